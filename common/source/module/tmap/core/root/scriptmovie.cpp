@@ -10,6 +10,7 @@
 #include "common/source/module/flow/placeholdermap.h"
 #include "common/source/module/flow/runningmap.h"
 #include "common/source/module/tmap/backlog/mapbacklog.h"
+#include "common/source/module/tmap/eventscriptrunner.h"
 
 namespace TMap {
 namespace {
@@ -33,9 +34,13 @@ int CreateMovie(lua_State* L) {
   const int32_t number = IntegerArgument(L, 1);
   const int32_t kind = IntegerArgument(L, 2);
   const std::string name = GameFlow::MapMovie::MakeMovieName(number, kind);
+  // While the event is skipped the movie is only logged and registered.
+  const auto* runner =
+      static_cast<const EventScriptRunner*>(lua_touserdata(L, lua_upvalueindex(1)));
+  const bool skipping = runner != nullptr && runner->IsSkippingEvent();
   bool started = false;
   if (GameFlow::PlaceholderMap* map = RunningPlaceholder(); map != nullptr) {
-    started = !name.empty() && map->PlayMovie(number, kind);
+    started = !name.empty() && !skipping && map->PlayMovie(number, kind);
     if (map->GetBacklog() != nullptr) map->GetBacklog()->AddMovie(kind, number);
   }
   BBMovieProfileList::AddMovie(name.c_str());
@@ -58,7 +63,7 @@ int IsReadyMovie(lua_State* L) {
 
 }  // namespace
 
-void RegisterMovieScriptFunctions(lua_State* L) {
+void RegisterMovieScriptFunctions(lua_State* L, const EventScriptRunner* runner) {
   if (L == nullptr) return;
   if (lua_getglobal(L, kSystemTable) != LUA_TTABLE) {
     lua_pop(L, 1);
@@ -70,7 +75,8 @@ void RegisterMovieScriptFunctions(lua_State* L) {
                                         {"IsPlayingMovie", IsPlayingMovie},
                                         {"IsReadyMovie", IsReadyMovie},
                                         {nullptr, nullptr}};
-  luaL_setfuncs(L, kFunctions, 0);
+  lua_pushlightuserdata(L, const_cast<EventScriptRunner*>(runner));
+  luaL_setfuncs(L, kFunctions, 1);
   lua_pop(L, 1);
 }
 

@@ -4,14 +4,18 @@
 // (kind 1) on the running map, logs it in the map's dialogue log (so that
 // the player can replay it) and registers it as watched; IsPlayingMovie
 // answers whether a movie plays, IsReadyMovie whether none waits to be
-// prepared. Without a running map CreateMovie only registers the name.
-// Main thread only.
+// prepared. Without a running map, or while the runner skips the event,
+// CreateMovie plays nothing (it still logs and registers). Main thread
+// only.
 
 struct lua_State;
 
 namespace TMap {
 
-// Adds the functions to the state's "System" table (made when missing).
-void RegisterMovieScriptFunctions(lua_State* state);
+class EventScriptRunner;
+
+// Adds the functions to the state's "System" table (made when missing);
+// the runner (may be null) must outlive the state.
+void RegisterMovieScriptFunctions(lua_State* state, const EventScriptRunner* runner);
 
 }  // namespace TMap

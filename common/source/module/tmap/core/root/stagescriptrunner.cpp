@@ -26,7 +26,7 @@ StageScriptRunner::StageScriptRunner(const uint8_t* image, size_t size, const ch
   // The script's movie functions, there before its chunk runs (globals are
   // the state's, whichever thread sets them).
   if (lua_State* thread = executer_.CreateThread(); thread != nullptr) {
-    RegisterMovieScriptFunctions(thread);
+    RegisterMovieScriptFunctions(thread, this);
     executer_.ReleaseThread(thread);
   }
   std::string error;
