@@ -65,7 +65,8 @@ int IsReadyMovie(lua_State* L) {
 
 void RegisterMovieScriptFunctions(lua_State* L, const EventScriptRunner* runner) {
   if (L == nullptr) return;
-  if (lua_getglobal(L, kSystemTable) != LUA_TTABLE) {
+  lua_getglobal(L, kSystemTable);
+  if (!lua_istable(L, -1)) {
     lua_pop(L, 1);
     lua_newtable(L);
     lua_pushvalue(L, -1);
