@@ -385,6 +385,7 @@ void MwMvEasyPlayer::ResetRunCounters() {
   data_set_ = data_request_ != nullptr ? 0 : 1;
   main_channels_ = 0;
   base_timer_count_ = -1;
+  base_before_sound_ = false;
   last_sound_count_ = 0;
   last_sound_unit_ = 1;
   on_time_count_ = late_count_ = 0;
@@ -400,6 +401,7 @@ int32_t MwMvEasyPlayer::StartRun() {
   time_count_ = 0;
   time_unit_ = 1;
   base_timer_count_ = -1;
+  base_before_sound_ = false;
   sync_state_ = 0;
   if (!data_set_ && data_request_ != nullptr) data_request_(this, data_request_user_);
   if (!data_set_) {
@@ -1083,9 +1085,13 @@ void MwMvEasyPlayer::AudioTime(int64_t timer_count, int64_t timer_unit) {
   } else {
     time_count_ = s;
     time_unit_ = su;
-    // The sound counts again: a later take-over starts from its own last
-    // step, not from one made while the sound was not yet going.
-    base_timer_count_ = -1;
+    // The sound counts at last: a take-over made before it had counted at
+    // all (the output not yet going) ends, so that the take-over when the
+    // sound ends starts from the sound's last step, not from the run's
+    // start. (One fixed after the sound has counted stays, as a sound
+    // clock that wavers at its end must not hold the movie back.)
+    if (base_before_sound_) base_timer_count_ = -1;
+    base_before_sound_ = false;
   }
   last_sound_count_ = s;
   last_sound_unit_ = su;
@@ -1098,6 +1104,7 @@ void MwMvEasyPlayer::FixTimerBase(int64_t timer_count, int64_t timer_unit) {
   const bool same_run = last_timer_unit_ == timer_unit && last_timer_count_ <= timer_count;
   base_timer_count_ = same_run ? last_timer_count_ : timer_count;
   base_timer_unit_ = timer_unit > 0 ? timer_unit : 1;
+  base_before_sound_ = last_sound_count_ == 0;
 }
 
 void MwMvEasyPlayer::TimerAfterSound(int64_t timer_count, int64_t timer_unit) {

@@ -291,6 +291,8 @@ class MwMvEasyPlayer {
   int64_t last_timer_unit_ = 1;
   int64_t base_timer_count_ = -1;
   int64_t base_timer_unit_ = 1;
+  // The take-over's base was fixed before the sound had counted.
+  bool base_before_sound_ = false;
   int64_t last_sound_count_ = 0;
   int64_t last_sound_unit_ = 1;
 
