@@ -43,7 +43,7 @@ int CreateMovie(lua_State* L) {
     started = !name.empty() && !skipping && map->PlayMovie(number, kind);
     if (map->GetBacklog() != nullptr) map->GetBacklog()->AddMovie(kind, number);
   }
-  BBMovieProfileList::AddMovie(name.c_str());
+  Briefing::BBMovieProfileList::AddMovie(name.c_str());
   lua_pushboolean(L, started ? 1 : 0);
   return 1;
 }

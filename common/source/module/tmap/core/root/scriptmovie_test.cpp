@@ -51,13 +51,13 @@ class ScriptMovieTest : public ::testing::Test {
     ASSERT_TRUE(GameState::initPools());
     GameFlags::Clear(false);
     Backlog::ClearHeldEntries();
-    BBMovieProfileList::Clear();
+    Briefing::BBMovieProfileList::Clear();
     const std::string package = LayoutSample::BuildBacklogPackage();
     LayoutAnime::GetGlobalManager().AddLayout(reinterpret_cast<const uint8_t*>(package.data()),
                                               package.size(), Backlog::kPackageName);
   }
   void TearDown() override {
-    BBMovieProfileList::Clear();
+    Briefing::BBMovieProfileList::Clear();
     Backlog::ClearHeldEntries();
     GameFlags::Clear(false);
     GameState::releasePools();
@@ -92,7 +92,7 @@ TEST_F(ScriptMovieTest, AMovieTheScriptStartsPlaysOnTheMapAndIsLogged) {
   const GameFlow::MapMovie* movie = map.GetMovie();
   ASSERT_NE(movie, nullptr);
   ASSERT_NE(movie->GetPlayer(), nullptr);
-  EXPECT_TRUE(BBMovieProfileList::IsMovieRegistered("EVBTL001"));
+  EXPECT_TRUE(Briefing::BBMovieProfileList::IsMovieRegistered("EVBTL001"));
   const auto& entries = map.GetBacklog()->GetLog().GetEntries();
   ASSERT_EQ(entries.size(), logged + 2) << "each call is logged for a replay";
   EXPECT_EQ(entries.back().kind, Backlog::kMovie);
@@ -124,7 +124,7 @@ TEST_F(ScriptMovieTest, WithoutARunningMapTheMovieIsOnlyRegistered) {
               "end\n",
               "Startup", &log))
       << log;
-  EXPECT_TRUE(BBMovieProfileList::IsMovieRegistered("EVCPT005"));
+  EXPECT_TRUE(Briefing::BBMovieProfileList::IsMovieRegistered("EVCPT005"));
 }
 
 }  // namespace
