@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/source/module/database/army.h"
+#include "common/source/module/database/briefingbuffers.h"
 #include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/statusrecords.h"
 #include "common/source/module/flow/gameflags.h"
@@ -49,6 +50,7 @@ class ScriptMovieTest : public ::testing::Test {
   void SetUp() override {
     Army::initTable();
     ASSERT_TRUE(GameState::initPools());
+    allocateBriefingBuffers();  // the watched-movie list lives in the block
     GameFlags::Clear(false);
     Backlog::ClearHeldEntries();
     Briefing::BBMovieProfileList::Clear();
