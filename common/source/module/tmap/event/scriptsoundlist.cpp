@@ -42,8 +42,10 @@ void Handle::Pause(bool paused) {
 }
 
 Voice::Voice(const std::string& pathWithoutExtension) {
-  Sound::SetDucking(Sound::kDuckingVoice, -1.0f, -1.0f);
+  // The player first: the players' first construction resets the pool's
+  // ducking.
   Sound::Specific::Voice& player = Sound::Specific::GetVoice();
+  Sound::SetDucking(Sound::kDuckingVoice, -1.0f, -1.0f);
   player.PushParams();
   Sound::Specific::Base::Params& params = player.GetParams();
   params.playVolume = 1.0f;
@@ -58,8 +60,8 @@ void Voice::Stop(float fadeSeconds) {
 }
 
 Se::Se(const std::string& name, uint8_t option, bool startPaused, bool duckAsEffect) : name_(name) {
-  Sound::SetDucking(duckAsEffect ? Sound::kDuckingSe : Sound::kDuckingVoice, -1.0f, -1.0f);
   Sound::Specific::Se& player = Sound::Specific::GetSe();
+  Sound::SetDucking(duckAsEffect ? Sound::kDuckingSe : Sound::kDuckingVoice, -1.0f, -1.0f);
   player.PushParams();
   Sound::Specific::Base::Params& params = player.GetParams();
   params.playVolume = 1.0f;

@@ -8,7 +8,10 @@
 
 #include <string>
 
+#include "common/source/system/script/testsupport/datafolder.h"
+#include "common/source/system/sound/sebank.h"
 #include "common/source/system/sound/sound.h"
+#include "common/source/system/sound/testsupport/pkdbuilder.h"
 
 namespace TMap {
 namespace {
@@ -121,6 +124,49 @@ TEST_F(ScriptSoundListTest, NoHandleForANamelessSoundAndNoAnswerForAForeignOne) 
   const int local = 0;
   EXPECT_EQ(list_.FindVoice(&local), nullptr);
   EXPECT_EQ(list_.FindSe(nullptr), nullptr);
+}
+
+// An effect out of a loaded bank holds a channel: it is dropped once it has
+// ended, and stopping the effects stops it at once.
+TEST_F(ScriptSoundListTest, AnEffectFromABankIsDroppedOnceItEndsAndStopsWithTheEffects) {
+  ScriptTest::DataFolder folder;
+  // The pool plays silently here: the effect's bytes are never decoded.
+  folder.Write("data/sound/se/script.pkd",
+               SoundTest::BuildPkd({{"fx00001.hqa", "effect"}, {"fx00002.hqa", "effect"}}));
+  Sound::SeBank* bank = Sound::SeBankList::Create();
+  ASSERT_TRUE(bank->Add("script.pkd"));
+  ASSERT_FALSE(bank->IsLoading(true));
+
+  ScriptSound::Se* held = list_.PlaySe("fx00001.hqa", 5, true, false);
+  ScriptSound::Se* playing = list_.PlaySe("FX00002.HQA", 0, false, false);
+  ASSERT_NE(held, nullptr);
+  ASSERT_NE(playing, nullptr);
+  ASSERT_GE(held->GetChannel(), 0);
+  ASSERT_GE(playing->GetChannel(), 0);
+  EXPECT_EQ(Sound::Owners()[held->GetChannel()].tag, 5) << "the option goes to the owner record";
+  EXPECT_EQ(Sound::GetDucking().kind, Sound::kDuckingVoice) << "ducked as a voice";
+  EXPECT_FALSE(Sound::Specific::GetSe().GetParams().pause) << "the player's parameters are back";
+  Sound::Update(0.1f);
+  EXPECT_TRUE(held->IsHeld());
+  EXPECT_TRUE(playing->IsPlaying());
+
+  const int channel = playing->GetChannel();
+  playing->Stop(0.0f);
+  for (int frame = 0; frame < 10 && !ChannelIdle(channel); ++frame) Sound::Update(0.1f);
+  ASSERT_TRUE(ChannelIdle(channel));
+  list_.Update();
+  EXPECT_EQ(list_.FindSe(playing), nullptr);
+  EXPECT_EQ(list_.FindSe(held), held) << "a held effect waits to be resumed";
+
+  const int heldChannel = held->GetChannel();
+  list_.StopAllSe();
+  EXPECT_EQ(list_.GetSeCount(), 0u);
+  for (int frame = 0; frame < 10 && !ChannelIdle(heldChannel); ++frame) Sound::Update(0.1f);
+  EXPECT_TRUE(ChannelIdle(heldChannel));
+
+  Sound::SeBankList::Release(bank);
+  for (int frame = 0; frame < 10 && Sound::SeBankList::Contains(bank); ++frame) Sound::Update(0.1f);
+  EXPECT_FALSE(Sound::SeBankList::Contains(bank));
 }
 
 }  // namespace
