@@ -9,7 +9,8 @@
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/module/tmap/core/root/initialization.h"
 #include "common/source/module/tmap/core/stage/stage.h"
-#include "common/source/module/tmap/view/cameracontrol.h"  // cam73
+#include "common/source/module/tmap/event/scriptsoundlist.h"  // h73
+#include "common/source/module/tmap/view/cameracontrol.h"     // cam73
 #include "native/log.h"
 
 #include <utility>
@@ -56,6 +57,7 @@ void RootTask::Start() {
       AddTask(new ResourceManager, Task::kPriorityLast);
     residentLists_ = ResidentLists{};
     Database::StartLoadCharacterConversionList();
+    scriptSounds_ = std::make_unique<ScriptSoundList>();  // h73
   }
   Kpi::SendGameModeStart(0);
   // The stage of the number the game flow chose; the start-up task loads
@@ -111,6 +113,7 @@ void RootTask::Update(const TaskUpdateParam& param) {
   // ---- cam73: camera follow and shake ----
   UpdateCamera();
   // ---- end cam73 ----
+  if (scriptSounds_ != nullptr) scriptSounds_->Update();  // h73
   RestorePendingState();
   InstallArmyRelations();
   if (restartPending_) {
@@ -118,6 +121,7 @@ void RootTask::Update(const TaskUpdateParam& param) {
     const Task* resources = FindTask(TaskType::kResourceManager);
     const Task* resident = FindTask(TaskType::kResidentLayout);
     DestroyTasks({resources, resident});
+    StopScriptSounds();  // h73
     Start();
   }
 }
@@ -132,6 +136,7 @@ void RootTask::DestroyAllTasks() {
   // loaders first.
   DestroyTasks({FindTask(TaskType::kResourceManager)});
   DestroyTasks();
+  StopScriptSounds();  // h73
 }
 
 void RootTask::End() {
@@ -139,6 +144,7 @@ void RootTask::End() {
   KillAllChildren();
   placeholder_ = nullptr;
   DestroyAllTasks();
+  EndNeighbours();  // h73
   // ---- cam73 ----
   EndCamera();
   FinishMapMode();

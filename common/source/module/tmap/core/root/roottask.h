@@ -41,6 +41,7 @@ namespace TMap {
 class CameraControl;
 class Map;
 class ResourceManager;
+class ScriptSoundList;
 
 class RootTask final : public BaseTaskHandler, public TaskRegistry {
  public:
@@ -196,6 +197,12 @@ class RootTask final : public BaseTaskHandler, public TaskRegistry {
   Task* FindGoalAreaRenderer(std::string_view name) const;
   // ---- end cam73 ----
 
+  // ---- h73: the script's voices and sound effects (made by a fresh start,
+  // updated at the end of every frame, stopped when the map's tasks go and
+  // deleted when the map mode ends); null outside the map mode ----
+  ScriptSoundList* GetScriptSoundList() const { return scriptSounds_.get(); }
+  // ---- end h73 ----
+
  private:
   // Every map task, the resource manager last.
   void DestroyAllTasks();
@@ -257,6 +264,16 @@ class RootTask final : public BaseTaskHandler, public TaskRegistry {
   void FinishMapMode();
   std::unique_ptr<CameraControl> camera_;
   // ---- end cam73 ----
+
+  // ---- h73 (roottaskend.cpp) ----
+  // The script's sounds stop and their handles go (the map's tasks are
+  // gone).
+  void StopScriptSounds();
+  // The end's calls into the subsystems beside the map, and the lists the
+  // map mode owns.
+  void EndNeighbours();
+  std::unique_ptr<ScriptSoundList> scriptSounds_;
+  // ---- end h73 ----
 };
 
 }  // namespace TMap

@@ -7,6 +7,7 @@
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
+#include "common/source/module/tmap/core/root/mapendservices.h"
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/sound/sound.h"
@@ -50,6 +51,7 @@ void RootTask::FinishMapMode() {
        {dav::DrawManager::Get2dLayer().layer, dav::DrawManager::Get3dLayers().defaultLayer}) {
     if (layer != nullptr) layer->colorAdjust = dav::ColorCorrectionParameter{};
   }
+  RunEndStep("map windows' lists", [] { MapEndServices::Get().ClearWindowLists(); });
   if (exitKind_ == kExitStageClear && closingTalk) {
     GameFlags::SetWord(GameFlags::kClosingTalkStageWord,
                        static_cast<uint32_t>(record.GetId() + kClosingTalkOffset));
