@@ -27,6 +27,7 @@
 #include "common/source/module/tmap/core/resource/resourcereloadmanager.h"
 #include "common/source/module/tmap/core/task/maptask.h"
 #include "common/source/module/tmap/core/unit/unitgroups.h"
+#include "common/source/module/tmap/event/stageconditions.h"
 #include "common/source/system/task/basetaskhandler.h"
 
 namespace GameFlow {
@@ -124,6 +125,8 @@ class RootTask final : public BaseTaskHandler, public TaskRegistry {
     return residentLists_.actAbilityEffects.FindEffect(character, secondVariant);
   }
   ResidentLists& GetResidentLists() { return residentLists_; }
+  // The stage's conditions, read by the start-up once the stage exists.
+  StageConditions& GetStageConditions() { return stageConditions_; }
   // The map restores a loaded main save's map state (not only its log).
   bool IsRestoringMap() const { return restoring_; }
   // The start-up's end: the exit kind goes back to none.
@@ -229,6 +232,7 @@ class RootTask final : public BaseTaskHandler, public TaskRegistry {
   std::map<uint16_t, uint16_t> useCounts_[2];
   GameFlow::PlaceholderMap* placeholder_ = nullptr;
   ResidentLists residentLists_;
+  StageConditions stageConditions_;
   Input::ButtonState buttons_{};
   Input::MouseState mouse_{};
   ArmyRelationTable armyRelations_{};
