@@ -13,6 +13,7 @@
 
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/militarybuffers.h"
+#include "common/source/module/database/residentdata.h"
 #include "common/source/module/database/specid.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/scene.h"
@@ -254,33 +255,49 @@ std::string PowerUpImage(uint32_t stage, const std::vector<PowerUpFixture>& reco
   return out;
 }
 
+// The start-up over the resident database, which the stage's units are
+// built from.
+class MapStartUpWithUnitsTest : public MapStartUpTest {
+ protected:
+  void SetUp() override {
+    MapStartUpTest::SetUp();
+    ASSERT_TRUE(Database::loadResidentData());
+  }
+  void TearDown() override {
+    MapStartUpTest::TearDown();
+    Database::ReleaseResidentData();
+  }
+};
+
 // The enemy units' power-ups go to the first unit of the record's key as
 // the stage starts; a key no unit has is skipped.
-TEST_F(MapStartUpTest, PowerUpsStrengthenTheFirstUnitOfTheirKey) {
+TEST_F(MapStartUpWithUnitsTest, PowerUpsStrengthenTheFirstUnitOfTheirKey) {
   struct Values {
     int32_t hpPoints, attackPoints, training[5], maxHp, hp;
     uint8_t aptitude[5];
     int16_t value16F;
+    bool hasPilot;
   };
   const auto master = [&]() -> Values {
     auto* stage = dynamic_cast<Stage*>(root_->FindTask(TaskType::kStage));
     Values v{};
     for (const auto& unit : stage->GetUnits()) {
-      if (unit->settings.label != "EnemyMaster") continue;
-      EXPECT_EQ(unit->settings.name, "G1400U00100");
+      // The first unit of the key in the unit list.
       Military::Machine* machine = unit->GetUnitRecord();
+      if (machine == nullptr || Database::formatSpecId(machine->spec.GetId()) != "G1400U00100")
+        continue;
       Military::Character* pilot = unit->GetCharacter(0);
-      if (machine == nullptr || pilot == nullptr) break;
       v.hpPoints = machine->hpPoints;
       v.attackPoints = machine->attackPoints;
-      for (int i = 0; i < 5; ++i) v.training[i] = pilot->training[i];
+      v.hasPilot = pilot != nullptr;
+      for (int i = 0; i < 5 && pilot != nullptr; ++i) v.training[i] = pilot->training[i];
       v.maxHp = unit->GetMaxHp();
       v.hp = unit->GetHp();
       for (int i = 0; i < 5; ++i) v.aptitude[i] = unit->GetAptitudeOverride(i);
       v.value16F = unit->value16F;
       return v;
     }
-    ADD_FAILURE() << "no enemy master";
+    ADD_FAILURE() << "no unit of the key";
     return v;
   };
   data_->Remove("data/tmap/resident/powerUpList.dat");
@@ -308,7 +325,9 @@ TEST_F(MapStartUpTest, PowerUpsStrengthenTheFirstUnitOfTheirKey) {
   const Values after = master();
   EXPECT_EQ(after.hpPoints, before.hpPoints + 1000);
   EXPECT_EQ(after.attackPoints, before.attackPoints + 7);
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(after.training[i], before.training[i] + i + 1) << i;
+  // The pilot's training, when the unit is crewed.
+  for (int i = 0; i < 5 && after.hasPilot; ++i)
+    EXPECT_EQ(after.training[i], before.training[i] + i + 1) << i;
   EXPECT_GT(after.maxHp, before.maxHp);
   EXPECT_EQ(after.hp, after.maxHp) << "full HP";
   for (int i = 0; i < 5; ++i)

@@ -2,6 +2,7 @@
 
 #include "common/source/module/database/abilityspec.h"
 #include "common/source/module/database/records.h"
+#include "common/source/module/database/specid.h"
 #include "common/source/module/tmap/core/stage/mapunitrules.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 
@@ -19,9 +20,12 @@ constexpr int kTrainedStats[5] = {Military::Character::kShot, Military::Characte
                                   Military::Character::kDefense, Military::Character::kResponse,
                                   Military::Character::kAwake};
 
+// A unit's key is its machine's spec id text.
 Unit* FindUnit(const std::vector<Unit*>& units, const std::string& key) {
-  for (Unit* unit : units)
-    if (unit != nullptr && unit->settings.name == key) return unit;
+  for (Unit* unit : units) {
+    const Military::Machine* machine = unit != nullptr ? unit->GetUnitRecord() : nullptr;
+    if (machine != nullptr && Database::formatSpecId(machine->spec.GetId()) == key) return unit;
+  }
   return nullptr;
 }
 

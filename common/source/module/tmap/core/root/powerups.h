@@ -1,8 +1,8 @@
 #pragma once
 // The enemy units' power-ups as a stage starts: the records of the power-up
 // list for the stage (its number rounded down to tens) and the campaign's
-// difficulty level, each given to the first unit whose stage-file name
-// equals the record's unit key.
+// difficulty level, each given to the first unit whose machine's spec id
+// text equals the record's unit key.
 //
 // Per unit, in this order: the machine's HP and attack growth points; for
 // a unit of the secret army the character override; the pilot's training
