@@ -1,6 +1,7 @@
 #include "common/source/module/tmap/core/root/initialization.h"
 
 #include <cstdio>
+#include <vector>
 
 #include <lua.hpp>
 
@@ -13,10 +14,13 @@
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/module/tmap/core/root/gridlinesview.h"
+#include "common/source/module/tmap/core/root/powerups.h"
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/core/root/stagescriptrunner.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/stage/stagefile.h"
+#include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/event/scoutcharactermessage.h"
 #include "common/source/module/tmap/playerturn/input/firstcommandoperation.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/module/tmap/view/displayunitinformation.h"
@@ -145,6 +149,9 @@ void Initialization::HandResidentFile(const uint8_t* data, uint32_t size, const 
     case kStepMapWeaponList:
       lists.effects.ReadMapWeaponList(data, size);
       return;
+    case kStepScoutMessages:
+      ScoutCharacterMessage::Load(data, size);
+      return;
     case kStepMovieList:
       lists.movies.Read(data, size);
       return;
@@ -152,6 +159,11 @@ void Initialization::HandResidentFile(const uint8_t* data, uint32_t size, const 
       // A refused list leaves the map without it: the callers fall back to
       // their default effects.
       lists.actAbilityEffects.Read(data, size);
+      return;
+    case kStepStageConditions:
+      // A refused file leaves every condition empty: the stage then has
+      // none to check.
+      root->GetStageConditions().LoadFile(data, size);
       return;
     default:
       return;
@@ -163,7 +175,11 @@ bool Initialization::ReadResidentFile(const char* path, bool required) {
   if (file_ == nullptr && manager != nullptr)
     file_ = manager->LoadBinary(path, step_ == kStepMapTypes || step_ == kStepActAbilityEffects);
   if (file_ == nullptr) {
-    if (required) Fail("ファイルを読み込めません。", path);
+    if (required) {
+      Fail("ファイルを読み込めません。", path);
+    } else {
+      ++step_;
+    }
     return true;
   }
   if (!file_->IsReady() && !file_->IsFailed()) return false;
@@ -247,9 +263,7 @@ bool Initialization::RunStep(RootTask* root) {
     case kStepMapWeaponList:
       return ReadResidentFile(EffectList::kMapWeaponListPath, true);
     case kStepScoutMessages:
-      // The scout lines' table has no reader in the program yet.
-      ++step_;
-      return true;
+      return ReadResidentFile(ScoutCharacterMessage::kPath, false);
     case kStepMovieList:
       return ReadResidentFile(MovieList::kPath, false);
     case kStepActAbilityEffects: {
@@ -314,10 +328,11 @@ bool Initialization::RunStep(RootTask* root) {
       step_ = kStepStageConditions;
       return true;
     }
-    case kStepStageConditions:
-      // The stage conditions have no reader in the program yet.
-      step_ = kStepStandingTasks;
-      return true;
+    case kStepStageConditions: {
+      const std::string path =
+          GetBaseStageFolder(GetCurrentStageRecord().stageNumber) + StageConditions::kFileName;
+      return ReadResidentFile(path.c_str(), false);
+    }
     case kStepStandingTasks: {
       Stage* stage = FindStage();
       if (stage == nullptr) {
@@ -330,11 +345,27 @@ bool Initialization::RunStep(RootTask* root) {
       step_ = restoring_ ? kStepRestoredLinks : kStepPowerUps;
       return true;
     }
-    case kStepPowerUps:
-      // The enemy units' power-ups are not applied yet: the units carry no
-      // key text to match the records with.
+    case kStepPowerUps: {
+      if (powerUps_ == nullptr) powerUps_ = std::make_unique<PowerUpList>();
+      powerUps_->Load();
+      // A list that cannot be read gives no power-ups; the stage goes on.
+      if (powerUps_->GetState() != PowerUpList::kDone &&
+          powerUps_->GetState() != PowerUpList::kFailed) {
+        return false;
+      }
+      const int32_t n = GetCurrentStageRecord().stageNumber;
+      const auto level = static_cast<int32_t>(GameFlags::GetWord(kStageLevelWord));
+      std::vector<Unit*> units;
+      if (Stage* stage = FindStage()) {
+        for (const auto& unit : stage->GetUnits()) units.push_back(unit.get());
+      }
+      ApplyPowerUps(
+          powerUps_->Find(static_cast<uint32_t>(n / 10 * 10), static_cast<uint32_t>(level)), units,
+          level, &random_);
+      powerUps_.reset();
       step_ = kStepNextFrame;
       return true;
+    }
     case kStepNextFrame:
       step_ = kStepWaitReady;
       return false;

@@ -9,8 +9,8 @@
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/module/tmap/core/root/initialization.h"
 #include "common/source/module/tmap/core/stage/stage.h"
-#include "common/source/module/tmap/event/scriptsoundlist.h"  // h73
-#include "common/source/module/tmap/view/cameracontrol.h"     // cam73
+#include "common/source/module/tmap/event/scriptsoundlist.h"
+#include "common/source/module/tmap/view/cameracontrol.h"
 #include "native/log.h"
 
 #include <utility>
@@ -35,7 +35,7 @@ void RootTask::RegisterScene() {
 
 void RootTask::Start() {
   const bool fresh = exitKind_ != kExitRetry;
-  phase_ = kNoPhase;  // ---- phase81: no phase entered yet ----
+  phase_ = kNoPhase;  // No phase entered yet
   experienceTotal_ = 0;
   pendingState_.clear();
   // A loaded main save's map state waits until the stage has loaded; it
@@ -57,7 +57,7 @@ void RootTask::Start() {
       AddTask(new ResourceManager, Task::kPriorityLast);
     residentLists_ = ResidentLists{};
     Database::StartLoadCharacterConversionList();
-    scriptSounds_ = std::make_unique<ScriptSoundList>();  // h73
+    scriptSounds_ = std::make_unique<ScriptSoundList>();
   }
   Kpi::SendGameModeStart(0);
   // The stage of the number the game flow chose; the start-up task loads
@@ -74,12 +74,12 @@ void RootTask::Start() {
   }
   GetCurrentStageRecord().stageNumber = number;
   randomSeed_ = static_cast<uint32_t>(number) * 2654435761u + 1u;
+  stageConditions_ = StageConditions{};
   restoring_ = !pendingState_.empty() && !logOnly;
   // The start-up reads the exit kind (a retry keeps the resident data).
   AddTask(new Initialization, Initialization::kPriority);
-  // ---- cam73: the camera (reads the exit kind as the start mode) ----
+  // The camera (reads the exit kind as the start mode)
   StartCamera(fresh);
-  // ---- end cam73 ----
   exitKind_ = kExitNone;
   SetFlags(kFlagConfirmSkips);
 }
@@ -110,10 +110,9 @@ void RootTask::Update(const TaskUpdateParam& param) {
   frame.deltaTime = param.deltaTime;
   HandleSkipRequests(frame);
   RunPasses(frame);
-  // ---- cam73: camera follow and shake ----
+  // Camera follow and shake
   UpdateCamera();
-  // ---- end cam73 ----
-  if (scriptSounds_ != nullptr) scriptSounds_->Update();  // h73
+  if (scriptSounds_ != nullptr) scriptSounds_->Update();
   RestorePendingState();
   InstallArmyRelations();
   if (restartPending_) {
@@ -121,7 +120,7 @@ void RootTask::Update(const TaskUpdateParam& param) {
     const Task* resources = FindTask(TaskType::kResourceManager);
     const Task* resident = FindTask(TaskType::kResidentLayout);
     DestroyTasks({resources, resident});
-    StopScriptSounds();  // h73
+    StopScriptSounds();
     Start();
   }
 }
@@ -136,7 +135,7 @@ void RootTask::DestroyAllTasks() {
   // loaders first.
   DestroyTasks({FindTask(TaskType::kResourceManager)});
   DestroyTasks();
-  StopScriptSounds();  // h73
+  StopScriptSounds();
 }
 
 void RootTask::End() {
@@ -144,11 +143,9 @@ void RootTask::End() {
   KillAllChildren();
   placeholder_ = nullptr;
   DestroyAllTasks();
-  EndNeighbours();  // h73
-  // ---- cam73 ----
+  EndNeighbours();
   EndCamera();
   FinishMapMode();
-  // ---- end cam73 ----
   if (GetRoot() == this) SetRoot(nullptr);
   Kpi::SendGameModeEnd(0);
 }

@@ -17,7 +17,8 @@ void RootTask::EndNeighbours() {
   MapEndServices& services = MapEndServices::Get();
   RunEndStep("battle shutdown", [&services] { services.ShutdownBattle(); });
   RunEndStep("event script lists", [&services] { services.ClearEventScriptLists(); });
-  // ---- h73: lists the map mode owns ----
+  // Lists the map mode owns
+  stageConditions_ = StageConditions{};
   StopScriptSounds();
   scriptSounds_.reset();
 }

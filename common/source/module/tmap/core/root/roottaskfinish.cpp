@@ -9,6 +9,7 @@
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/root/mapendservices.h"
 #include "common/source/module/tmap/core/root/roottask.h"
+#include "common/source/module/tmap/event/scoutcharactermessage.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/sound/sound.h"
 #include "engine/layer/defaultlayers.h"
@@ -39,6 +40,7 @@ void RootTask::FinishMapMode() {
     for (const char* table : kStageTextTables) Language::UnloadTable(table);
   }
   Database::ReleaseCharacterConversionList();
+  ScoutCharacterMessage::Clear();
   // The map's render objects go back to the heap at the end of the frame;
   // the music crossfades and voices duck the other sounds again, with the
   // times and level they had.

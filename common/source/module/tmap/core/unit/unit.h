@@ -251,6 +251,8 @@ class Unit final : public MapObject,
   int32_t GetMaxHp() const override;
   int32_t GetMaxEn() const override;
   uint8_t GetAptitudeOverride(int terrain) const override;
+  // Terrain layers 0..4; others are ignored.
+  void SetAptitudeOverride(int terrain, uint8_t grade);
   const GameState::WeaponUpgrade* FindWeaponUpgrade(uint8_t weaponNumber) const override;
   uint32_t GetAbilityStateWord() const override {
     return settings.flags & Setting1::kFlagNoTension ? GameState::kTensionWaived : 0;
