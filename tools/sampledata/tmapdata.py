@@ -373,11 +373,7 @@ def stage_image(master, stage):
     return out
 
 
-# The sample stage's script: its opening plays the sample event movie
-# (EVBTL001, with its voice line and caption) over the map, which logs it
-# in the dialogue log for a replay.
-STAGE_SCRIPT = (b"-- the sample stage's script: the opening's event movie\n"
-                b"function Startup() System.CreateMovie(1, 0) end\n")
+STAGE_SCRIPT = b"-- the sample stage's script: nothing happens yet\nfunction Startup() end\n"
 
 
 def stage_folder(number):
