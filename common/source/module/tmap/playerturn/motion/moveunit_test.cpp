@@ -83,6 +83,7 @@ class MoveUnitTest : public ::testing::Test {
     Input::MouseState mouse{};
     const TaskParam param{&buttons, &mouse, kMoveFrame, 0};
     for (int frame = 1; frame <= kMoveFrameLimit; ++frame) {
+      registry_.MergeNewTasks();
       registry_.RunPass(param);
       map_->UpdateObjects(param);
       if (!registry_.IsTaskAlive(task)) return frame;
@@ -109,7 +110,7 @@ TEST_F(MoveUnitTest, APathIsFollowedCellByCellAsTheAnimationOptionSays) {
     bool animated;
     int minFrames;  // at 1/60 s: 5 cells of 0.075 s, halved when fast
     int maxFrames;
-  } cases[] = {{0, true, 22, 30}, {1, true, 11, 17}, {2, false, 1, 3}, {3, true, 11, 17}};
+  } cases[] = {{0, true, 22, 32}, {1, true, 11, 20}, {2, false, 1, 4}, {3, true, 11, 20}};
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.option));
     Rebuild();

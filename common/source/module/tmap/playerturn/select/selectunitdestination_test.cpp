@@ -98,6 +98,8 @@ class SelectUnitDestinationTest : public ::testing::Test {
     held_ = held;
     Input::Update(&buttons_, &mouse_, 1.0f);
     const TaskParam param{&buttons_, &mouse_, kDestFrame, 0};
+    // As the map's root does: the tasks added since the last frame first.
+    registry_.MergeNewTasks();
     registry_.RunPass(param);
     map_->UpdateObjects(param);
   }
