@@ -76,6 +76,12 @@ SelectUnitDestination::SelectUnitDestination(Unit* unit, uint16_t typeId)
 
 SelectUnitDestination::~SelectUnitDestination() = default;
 
+Task* SelectUnitDestination::Make(Unit* subject, Unit* other, uintptr_t data, uint16_t typeId) {
+  (void)other;
+  (void)data;
+  return new SelectUnitDestination(subject, typeId);
+}
+
 bool SelectUnitDestination::IsIrregular() const {
   return unit_ != nullptr && unit_->GetSizeClass() == kDestIrregularSize;
 }
@@ -255,7 +261,7 @@ void SelectUnitDestination::Confirm() {
 void SelectUnitDestination::OnCancel(Unit* unit) {
   (void)unit;
   if (state_ == kAfterMove) {
-    OnMenuClose(true);
+    CloseMenu(true);
     return;
   }
   Cancel();
@@ -406,18 +412,18 @@ void SelectUnitDestination::UpdateAfterMove(const TaskParam& param) {
     PlayDestSound("sa00140.hqa");
   } else if (IsButtonTriggered(b, kPadCancel)) {
     PlayDestSound("sa00040.hqa");
-    OnMenuClose(true);
+    CloseMenu(true);
   } else if (IsButtonTriggered(b, kPadDecide)) {
     if (menuSelection_ < count && menu_.items[menuSelection_].selectable) {
       PlayDestSound("sa00010.hqa");
-      OnCommandDecide(menu_.items[menuSelection_].id);
+      ChooseCommand(menu_.items[menuSelection_].id);
     } else {
       PlayDestSound("sa00070.hqa");
     }
   }
 }
 
-void SelectUnitDestination::OnCommandDecide(uint16_t id) {
+void SelectUnitDestination::ChooseCommand(uint16_t id) {
   if (state_ != kAfterMove) return;
   TaskRegistry* root = GetRoot();
   switch (id) {
@@ -433,14 +439,14 @@ void SelectUnitDestination::OnCommandDecide(uint16_t id) {
       End();
       break;
     case UnitCommand::kClose:
-      OnMenuClose(true);
+      CloseMenu(true);
       break;
     default:
       break;
   }
 }
 
-void SelectUnitDestination::OnMenuClose(bool cancelled) {
+void SelectUnitDestination::CloseMenu(bool cancelled) {
   if (state_ != kAfterMove) return;
   menuOpen_ = false;
   if (!cancelled) {

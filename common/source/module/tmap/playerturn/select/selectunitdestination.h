@@ -61,6 +61,9 @@ class SelectUnitDestination final : public MapControllerOperation {
   // The move of `unit` from its cell (command 1001 or 1002).
   SelectUnitDestination(Unit* unit, uint16_t typeId);
   ~SelectUnitDestination() override;
+  // The command table's maker for the move commands (1001, 1002, 1037):
+  // the selection for `subject`; the other arguments are not used.
+  static Task* Make(Unit* subject, Unit* other, uintptr_t data, uint16_t typeId);
 
   void Initialize(const TaskParam& param) override;
   void Update(const TaskParam& param) override;
@@ -72,8 +75,8 @@ class SelectUnitDestination final : public MapControllerOperation {
 
   // The post-move menu: a chosen command, and the menu closed (cancelled:
   // the move is undone and the choice begins again).
-  void OnCommandDecide(uint16_t id);
-  void OnMenuClose(bool cancelled);
+  void ChooseCommand(uint16_t id);
+  void CloseMenu(bool cancelled);
 
   // Not choosing and not moving.
   bool IsIdle() const { return state_ < kChoosing || state_ > kMoveStarted; }
