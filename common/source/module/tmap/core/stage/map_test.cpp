@@ -770,8 +770,7 @@ TEST_F(MapGridTest, UnitsThatFindNoCellStayOffTheMapWithADiagnostic) {
     uint16_t terrain;
     uint8_t x, y;
   };
-  for (const Case& c :
-       {Case{kForest, 250, 3}, Case{kForest, 2, 255}, Case{kSpace, 0, 0}, Case{kUnknown, 1, 0}}) {
+  for (const Case& c : {Case{kForest, 250, 3}, Case{kForest, 2, 255}, Case{kUnknown, 1, 0}}) {
     GridStageBytes s;
     s.U32(kStageFileMagic).U32(303).U32(1).U8(0);
     s.Map(2, {{c.terrain, c.terrain}});

@@ -23,7 +23,7 @@ RangeArea::RangeArea(Unit* unit, int32_t range, int32_t budget) { Init(unit, 0, 
 void RangeArea::Init(Unit* unit, int32_t minimum, int32_t range, int32_t budget) {
   budget_ = budget < 0 ? kDefaultBudget : budget;
   unit_ = unit;
-  map_ = unit != nullptr ? unit->GetMap() : nullptr;
+  map_ = unit != nullptr ? unit->map : nullptr;
   footprintCells_.clear();
   results_.clear();
   nodes_.clear();

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <utility>
 
-#include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/core/utility/mapgeometry.h"
@@ -12,6 +11,7 @@
 #include "common/source/module/tmap/flow/phasechange.h"
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/playerturn/select/unitmovecalculation.h"
+#include "common/source/module/tmap/view/cameracontrol.h"
 
 namespace TMap {
 
@@ -74,6 +74,14 @@ Pow2Curve gPow2;
 
 }  // namespace
 
+void ZoomMapCamera(float scale) {
+  TaskRegistry* root = GetRoot();
+  const CameraControl* camera = GetCameraControl();
+  if (root == nullptr || camera == nullptr || camera->GetZoom() == scale) return;
+  root->EndTask(CameraAction::kTypeZoom);
+  root->AddTask(new CameraAction(scale, CameraAction::kZoomStepSeconds), Task::kPriorityLast);
+}
+
 uint8_t GetMapAnimationOption() {
   const PhaseFlowFactories& f = GetPhaseFlowFactories();
   return f.readOption ? f.readOption(kOptionMapAnimation) : 0;
@@ -113,9 +121,7 @@ void MoveUnit::Initialize(const TaskParam& param) {
     }
   }
   if (!IsEventRunning()) {
-    if (auto* root = dynamic_cast<RootTask*>(GetRoot()); root != nullptr) {
-      root->ZoomCamera(GetCameraScale(kCameraStandard, 0));
-    }
+    ZoomMapCamera(GetCameraScale(kCameraStandard, 0));
     const uint8_t option = GetMapAnimationOption();
     if (option == kAnimationOff || (option == kAnimationOffForComputer && !InPlayerPhase())) {
       animate_ = false;
@@ -156,7 +162,7 @@ void MoveUnit::Update(const TaskParam& param) {
 }
 
 void MoveUnit::PlaceOnDestination() {
-  Map* map = unit_->GetMap();
+  Map* map = unit_->map;
   if (map == nullptr) return;
   const CellPos d = GetDestination();
   if (unit_->GetTerrainAptitude(unit_->terrainLayer, map->IsWaterMap()) != 0) {
@@ -242,7 +248,7 @@ std::vector<NormalMoveUnit::Crossing> NormalMoveUnit::FindLayerCrossings(
     const Unit* unit, const std::vector<CellPos>& path, const UnitMoveCalculation& calculation) {
   std::vector<Crossing> out;
   if (path.empty() || unit == nullptr) return out;
-  const Map* map = unit->GetMap();
+  const Map* map = unit->map;
   if (map != nullptr && map->HasNoLayerDistinction()) return out;
   uint8_t current = unit->terrainLayer;
   const CellPos start = path.back();
@@ -453,7 +459,7 @@ bool StraightMoveUnit::StepMove() {
 }
 
 void StraightMoveUnit::SetOthersAlpha(float alpha) {
-  Map* map = unit_->GetMap();
+  Map* map = unit_->map;
   if (map == nullptr) return;
   std::vector<Unit*> units;
   map->CollectUnits(&units);

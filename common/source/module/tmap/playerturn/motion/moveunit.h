@@ -24,6 +24,9 @@ class UnitMoveCalculation;
 // Option byte 12 of the persisted options as the movement tasks read it
 // (0 when the options are not installed).
 uint8_t GetMapAnimationOption();
+// The map camera's zoom to `scale` in the root's zoom steps (a running
+// zoom is replaced); nothing without a camera or at that zoom already.
+void ZoomMapCamera(float scale);
 
 class MoveUnit : public Task {
  public:

@@ -71,8 +71,9 @@ class MoveUnitTest : public ::testing::Test {
     ASSERT_NE(unit_, nullptr);
   }
   static void SetAnimationOption(uint8_t value) {
-    SetPhaseFlowFactories(
-        {.readOption = [value](int index) -> uint8_t { return index == 12 ? value : 0; }});
+    PhaseFlowFactories factories;
+    factories.readOption = [value](int index) -> uint8_t { return index == 12 ? value : 0; };
+    SetPhaseFlowFactories(factories);
   }
   // Frames until the task is gone; -1 when it never ends. `watch` runs
   // each frame while it lives.
@@ -86,7 +87,10 @@ class MoveUnitTest : public ::testing::Test {
       registry_.MergeNewTasks();
       registry_.RunPass(param);
       map_->UpdateObjects(param);
-      if (!registry_.IsTaskAlive(task)) return frame;
+      if (!registry_.IsTaskAlive(task)) {
+        registry_.RunPass(param);  // the ended task is reaped (its Terminate runs)
+        return frame;
+      }
       watch();
     }
     return -1;

@@ -4,6 +4,7 @@
 
 #include "common/source/module/database/abilityspec.h"
 #include "common/source/module/database/army.h"
+#include "common/source/module/database/recordview.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/eventscriptrunner.h"
@@ -21,6 +22,8 @@ constexpr uint16_t kFinishSallyWindow = 117;
 constexpr uint16_t kFinishTutorialFromScript = 147;
 constexpr uint8_t kFinishSallyMark = 1u << 4;
 constexpr uint8_t kFinishMoveAgainGroup = 2;
+// The extra ability's group byte in its skill record.
+constexpr size_t kFinishAbilityGroupByte = 7;
 constexpr uint8_t kFinishPlayerPhase = 0;
 
 EventScriptRunner* FindFinishRunner() {
@@ -47,7 +50,8 @@ void RemoveMoveAgainAbility(Unit* unit) {
   if (unit == nullptr) return;
   const Database::SkillSpec ability =
       unit->FindExtraAbility(UnitSetFinishedAction::kMoveAgainAbility);
-  if (ability && ability.GetGroup() == kFinishMoveAgainGroup) {
+  if (ability &&
+      Database::ReadU8(ability.Data(), kFinishAbilityGroupByte) == kFinishMoveAgainGroup) {
     unit->RemoveExtraAbility(UnitSetFinishedAction::kMoveAgainAbility);
   }
 }

@@ -5,7 +5,6 @@
 
 #include "common/source/module/database/army.h"
 #include "common/source/module/tmap/core/cursor/cursor.h"
-#include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/mapconstants.h"
@@ -40,11 +39,7 @@ constexpr uint8_t kDestTintAllMove = 1u << 0;
 
 void PlayDestSound(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
 
-void ZoomDestCamera(int kind) {
-  if (auto* root = dynamic_cast<RootTask*>(GetRoot()); root != nullptr) {
-    root->ZoomCamera(GetCameraScale(kind, 0));
-  }
-}
+void ZoomDestCamera(int kind) { ZoomMapCamera(GetCameraScale(kind, 0)); }
 
 uint8_t PlayerPhaseOfArmy() {
   const Army* player = Army::get(0);
@@ -57,7 +52,7 @@ SelectUnitDestination::SelectUnitDestination(Unit* unit, uint16_t typeId)
     : MapControllerOperation(TaskType::kNone), unit_(unit) {
   SetTypeId(typeId);
   if (unit_ == nullptr) return;
-  map_ = unit_->GetMap();
+  map_ = unit_->map;
   cursor_ = map_ != nullptr ? map_->GetCursor() : nullptr;
   cursorCell_ = map_ != nullptr ? map_->GetCursorCell() : CellPos::None();
   if (unit_->GetSizeClass() == kDestIrregularSize) {

@@ -283,7 +283,9 @@ TEST_F(SelectUnitDestinationTest, WaitEndsTheActionAndTheLastUnitEndsThePhase) {
 
 TEST_F(SelectUnitDestinationTest, ActionEndTakesOverTheSelectionAndSkipsFinishedUnits) {
   // The option that keeps the phase going (byte 14 set).
-  SetPhaseFlowFactories({.readOption = [](int index) -> uint8_t { return index == 14 ? 1 : 0; }});
+  PhaseFlowFactories factories;
+  factories.readOption = [](int index) -> uint8_t { return index == 14 ? 1 : 0; };
+  SetPhaseFlowFactories(factories);
   registry_.SetPhase(0);
   Unit* enemy = world_->Labelled("E");
   SelectUnitDestination* selection = Start();
