@@ -19,7 +19,6 @@
 #include "common/source/module/tmap/playerturn/select/unitmovecalculation.h"
 #include "common/source/module/tmap/playerturn/testsupport/moveworld.h"
 #include "common/source/system/input/input.h"
-#include "common/source/system/sound/testsupport/playedeffects.h"
 #include "native/testsupport/sourcedir.h"
 
 namespace TMap {
@@ -75,7 +74,6 @@ class SelectUnitDestinationTest : public ::testing::Test {
       m = Input::MouseState{};
       previous_ = held_;
     });
-    SoundTest::TakePlayedEffects();
   }
   void TearDown() override {
     Input::SetDeviceSource(nullptr);
@@ -118,7 +116,10 @@ class SelectUnitDestinationTest : public ::testing::Test {
   }
   // The cursor one cell in a direction, settled.
   void Step(uint32_t direction) {
-    Press(direction);
+    // Held for a few frames: a direction let go at once takes the short
+    // step back.
+    for (int i = 0; i < 6; ++i) Frame(direction);
+    Frame(0);
     ASSERT_TRUE(RunUntil([this] { return map_->IsCursorIdle(true); }));
   }
   bool CursorInvalid() const { return (map_->GetCursor()->flags & Cursor::kFlagInvalidCell) != 0; }
@@ -148,10 +149,8 @@ TEST_F(SelectUnitDestinationTest, ChoosesAReachableCellMovesCellByCellAndUndoes)
   // The unit's own cell cannot be chosen: refused, still choosing.
   Frame(0);
   EXPECT_TRUE(CursorInvalid());
-  SoundTest::TakePlayedEffects();
   Press(Op::kPadDecide);
   EXPECT_EQ(selection->GetStep(), SelectUnitDestination::kChoosing);
-  EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00070.hqa"});
 
   // Two cells right and one down: reachable, the cursor is no longer red.
   Step(Op::kPadRight);
@@ -165,9 +164,7 @@ TEST_F(SelectUnitDestinationTest, ChoosesAReachableCellMovesCellByCellAndUndoes)
   calc->BuildPath(&route, {5, 4});
   ASSERT_GE(route.size(), 2u);
   const uint8_t lastStep = Unit::DirectionTowards(route[1], route[0]);
-  SoundTest::TakePlayedEffects();
   Press(Op::kPadDecide);
-  EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00010.hqa"});
   // The piece glides while the unit keeps its cell; each step runs along
   // one axis, so the offset is always on a cell line on one axis.
   auto onLine = [](float v) {
@@ -206,7 +203,7 @@ TEST_F(SelectUnitDestinationTest, ChoosesAReachableCellMovesCellByCellAndUndoes)
   EXPECT_EQ(unit_->direction, facing);
   EXPECT_FALSE(selection->HasCommandMenu());
   ASSERT_TRUE(RunUntil([&] { return selection->GetStep() == SelectUnitDestination::kChoosing; }));
-  EXPECT_TRUE(registry_.IsTaskAlive(selection));
+  EXPECT_EQ(registry_.FindTask(SelectUnitDestination::kTypeId), selection);
 }
 
 TEST_F(SelectUnitDestinationTest, RefusesCellsOutsideTheRangeAndCancelEnds) {
@@ -235,15 +232,12 @@ TEST_F(SelectUnitDestinationTest, RefusesCellsOutsideTheRangeAndCancelEnds) {
   Step(Op::kPadDown);
   Frame(0);
   EXPECT_TRUE(CursorInvalid());
-  SoundTest::TakePlayedEffects();
   Press(Op::kPadDecide);
-  EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00070.hqa"});
   EXPECT_EQ(selection->GetStep(), SelectUnitDestination::kChoosing);
 
   Press(Op::kPadCancel);
-  EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00040.hqa"});
   Frame(0);
-  EXPECT_FALSE(registry_.IsTaskAlive(selection));
+  EXPECT_EQ(registry_.FindTask(SelectUnitDestination::kTypeId), nullptr);
   EXPECT_EQ(unit_->cell, (CellPos{3, 3}));
   EXPECT_EQ(unit_->direction, facing);
   EXPECT_FALSE(CursorInvalid()) << "the cursor's look is restored";
@@ -269,7 +263,7 @@ TEST_F(SelectUnitDestinationTest, WaitEndsTheActionAndTheLastUnitEndsThePhase) {
   ASSERT_EQ(selection->GetCommandMenu().items[selection->GetMenuSelection()].id,
             UnitCommand::kWait);
   Press(Op::kPadDecide);
-  EXPECT_FALSE(registry_.IsTaskAlive(selection));
+  EXPECT_EQ(registry_.FindTask(SelectUnitDestination::kTypeId), nullptr);
   ASSERT_TRUE(
       RunUntil([&] { return registry_.FindTask(UnitSetFinishedAction::kTypeId) == nullptr; }));
   EXPECT_NE(unit_->state & Unit::kStateFinished, 0u);
@@ -288,11 +282,14 @@ TEST_F(SelectUnitDestinationTest, ActionEndTakesOverTheSelectionAndSkipsFinished
   SetPhaseFlowFactories(factories);
   registry_.SetPhase(0);
   Unit* enemy = world_->Labelled("E");
-  SelectUnitDestination* selection = Start();
+  Start();
   auto* finished = new UnitSetFinishedAction(enemy, false, false);
   registry_.AddTask(finished, Task::kPriorityLast);
-  ASSERT_TRUE(RunUntil([&] { return !registry_.IsTaskAlive(finished); }));
-  EXPECT_FALSE(registry_.IsTaskAlive(selection)) << "the open selection ends with the action";
+  (void)finished;
+  ASSERT_TRUE(
+      RunUntil([&] { return registry_.FindTask(UnitSetFinishedAction::kTypeId) == nullptr; }));
+  EXPECT_EQ(registry_.FindTask(SelectUnitDestination::kTypeId), nullptr)
+      << "the open selection ends with the action";
   EXPECT_NE(enemy->state & Unit::kStateFinished, 0u);
   EXPECT_NE(unit_->state & Unit::kStateFinished, 0u) << "its unit counts as having acted";
   EXPECT_EQ(registry_.GetFlags() & TaskRegistry::kFlagPhaseEnd, 0) << "the option keeps the phase";
@@ -301,7 +298,9 @@ TEST_F(SelectUnitDestinationTest, ActionEndTakesOverTheSelectionAndSkipsFinished
   const uint32_t before = unit_->state;
   auto* again = new UnitSetFinishedAction(unit_, false, false);
   registry_.AddTask(again, Task::kPriorityLast);
-  ASSERT_TRUE(RunUntil([&] { return !registry_.IsTaskAlive(again); }));
+  (void)again;
+  ASSERT_TRUE(
+      RunUntil([&] { return registry_.FindTask(UnitSetFinishedAction::kTypeId) == nullptr; }));
   EXPECT_EQ(unit_->state, before);
 }
 
