@@ -272,6 +272,7 @@ TEST_F(SelectUnitDestinationTest, WaitEndsTheActionAndTheLastUnitEndsThePhase) {
   // No other unit of the player's army can act: the phase ends and the
   // phase change is handed the map.
   EXPECT_NE(registry_.GetFlags() & TaskRegistry::kFlagPhaseEnd, 0);
+  registry_.RunPass(TaskParam{&buttons_, &mouse_, kDestFrame, 0});  // reaped: its Terminate
   EXPECT_NE(registry_.FindTask(TaskType::kPhaseChange), nullptr);
 }
 
