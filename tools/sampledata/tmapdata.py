@@ -27,9 +27,12 @@ The resident packages the map start asks for:
   data/tmap/txds/TMapCommon.txd      common textures (uncompressed DDS):
       "cursor" (left half the frame, right half its glow), the markers
       "marker_N"/"marker_NL", "marker_A"/"marker_AL", "marker_T"/"marker_TL",
-      "multi_lock" and the unit "shadow"
+      "multi_lock", the unit "shadow" and the unit information overlay's
+      pictures (see unitoverlay.py)
   data/tmap/txds/TMapCommonLua.zip   common scripts: "lock.luac", the
-      lock-on text settings (none set: the text effector keeps its defaults)
+      lock-on text settings (none set: the text effector keeps its
+      defaults), and the overlay's label fonts "HP.luac", "EN.luac" and
+      "step.luac"
   data/layout/map/tmapLayout.pkd     map layout packages: written by the
       layout sample tool (tools/layoutsample), which builds the layouts
   data/tmap/resident/tmapEffect.pkd  map effect packages (none yet: a valid
@@ -49,6 +52,7 @@ import zipfile
 import icons
 import masterdata
 import pkd
+import unitoverlay
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import stringtable  # noqa: E402
@@ -309,7 +313,11 @@ def stage_image(master, stage):
     return out
 
 
-STAGE_SCRIPT = b"-- the sample stage's script: nothing happens yet\nfunction Startup() end\n"
+# The sample stage's script: its opening plays the sample event movie
+# (EVBTL001, with its voice line and caption) over the map, which logs it
+# in the dialogue log for a replay.
+STAGE_SCRIPT = (b"-- the sample stage's script: the opening's event movie\n"
+                b"function Startup() System.CreateMovie(1, 0) end\n")
 
 
 def stage_folder(number):
@@ -419,7 +427,8 @@ def common_textures():
         ("marker_TL.dds", icons.encode_dds(marker("diamond", (170, 255, 190, 255)))),
         ("multi_lock.dds", icons.encode_dds(marker("ring", (255, 60, 60, 255)), icons.DDS_BGR)),
         ("shadow.dds", icons.encode_dds(shadow_rows(), icons.DDS_BGRA)),
-    ]
+    ] + [(name + ".dds", icons.encode_dds(rows, icons.DDS_RGBA))
+         for name, rows in unitoverlay.textures()]
 
 
 LOCK_SCRIPT = b"""-- Lock-on text settings of the map cursor. No setting is given: the
@@ -432,7 +441,7 @@ def build_packages(out):
                            common_textures())
     # A texture dictionary is a plain zip: the same writer serves the scripts.
     icons.write_dictionary(os.path.join(out, "data", "tmap", "txds", "TMapCommonLua.zip"),
-                           [("lock.luac", LOCK_SCRIPT)])
+                           [("lock.luac", LOCK_SCRIPT)] + unitoverlay.font_scripts())
     pkd.write_pkd(os.path.join(out, "data", "tmap", "resident", "tmapEffect.pkd"), [])
 
 

@@ -17,8 +17,9 @@
 #include "common/source/module/tmap/core/root/stagescriptrunner.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/stage/stagefile.h"
+#include "common/source/module/tmap/playerturn/input/firstcommandoperation.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
-#include "common/source/system/input/pointerbuttons.h"
+#include "common/source/module/tmap/view/displayunitinformation.h"
 #include "common/source/system/language/language.h"
 #include "native/log.h"
 
@@ -26,37 +27,31 @@ namespace TMap {
 
 namespace {
 
+// The system menu's give-up command.
+constexpr uint16_t kSystemGiveUp = 14;
 // The game flow's word that holds the level the stage was started at.
 constexpr int kStageLevelWord = 2;
 
-// The first input state's stand-in until the player's turn exists: it
-// holds the focus like the map's first input state and ends the scene the
-// ways the stage clear and the game over do.
-class StandInFirstCommand final : public Task {
+// The system menu's give-up until the game-over display exists: the map
+// ends back at the title.
+class GiveUpStage final : public Task {
  public:
-  StandInFirstCommand() : Task(TaskType::kFirstCommandOperation, true) {}
-
-  void Initialize(const TaskParam& param) override {
-    (void)param;
-    native::Log(
-        ">> [TMap::RootTask] player turn not built yet; Confirm or a primary click clears the "
-        "stage, Cancel or a secondary click ends at the title\n");
-  }
   void Update(const TaskParam& param) override {
-    auto* root = dynamic_cast<RootTask*>(GetRoot());
-    if (root == nullptr) return;
-    // A player with only a pointer must be able to leave the map too.
-    const uint32_t clicks = param.mouse != nullptr ? param.mouse->triggered : 0;
-    if (param.buttons->IsTriggered(Input::kConfirm) || (clicks & Input::kFirstPointer) != 0) {
-      Scene::SetSceneResultCode(Scene::kResultDefault);
-      root->EndScene(RootTask::kExitStageClear);
-    } else if (param.buttons->IsTriggered(Input::kCancel) ||
-               (clicks & Input::kSecondPointer) != 0) {
+    (void)param;
+    if (auto* root = dynamic_cast<RootTask*>(GetRoot())) {
       Scene::SetSceneResultCode(Scene::kResultTitle);
       root->EndScene(RootTask::kExitGameOverTitle);
     }
+    End();
   }
 };
+
+Task* MakeGiveUpStage(Unit* subject, Unit* other, uintptr_t data) {
+  (void)subject;
+  (void)other;
+  (void)data;
+  return new GiveUpStage;
+}
 
 ResourceManager* FindResourceManager() {
   TaskRegistry* root = GetRoot();
@@ -225,7 +220,8 @@ void Initialization::CreateScriptRunner() {
 
 void Initialization::CreateStandingTasks() {
   TaskRegistry* root = GetRoot();
-  root->AddTask(new StandInFirstCommand, kPriorityLast);
+  root->AddTask(new FirstCommandOperation, kPriorityLast);
+  MapControllerOperation::SetCommandTaskFactory(kSystemGiveUp, &MakeGiveUpStage);
   // The ground and grid lines until the map background draws them.
   root->AddTask(new GridLinesView, kPriorityLast);
   // The stage's display switches start from their defaults.
@@ -310,6 +306,11 @@ bool Initialization::RunStep(RootTask* root) {
       options.restoring = restoring_;
       options.mapTypes = &root->GetResidentLists().mapTypes;
       root->AddTask(new Stage(options), kPriorityLast);
+      // The overlay exists before the stage is ready: a restored map state
+      // reads its display mode as soon as the stage has loaded.
+      root->AddTask(new DisplayUnitInformation(root->GetResidentLists().effects.GetEffectName(
+                        DisplayUnitInformation::kHeldAbilityEffect)),
+                    kPriorityLast);
       step_ = kStepStageConditions;
       return true;
     }
@@ -361,13 +362,18 @@ bool Initialization::RunStep(RootTask* root) {
       step_ = kStepWaitReady;
       return true;
     }
-    case kStepWaitReady:
+    case kStepWaitReady: {
       if (FindStage() == nullptr) {
         Fail("ステージがありません。", "TMap::Stage");
         return true;
       }
+      // The overlay is ready once its effect plays or has failed.
+      const auto* overlay = dynamic_cast<const DisplayUnitInformation*>(
+          root->FindTask(TaskType::kDisplayUnitInformation));
+      if (overlay != nullptr && !overlay->IsReady()) return false;
       step_ = kStepStartup;
       return true;
+    }
     case kStepStartup: {
       auto* runner =
           dynamic_cast<StageScriptRunner*>(root->FindTask(TaskType::kEventScriptExecuter));

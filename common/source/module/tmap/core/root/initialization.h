@@ -12,10 +12,12 @@
 //         common script zip and the map layout package, then the effect
 //         package, then the stage's minimap dictionary
 //   10    the string tables of a restored map, pool 0 copied into pool 2
-//         (not on a retry), the stage created
+//         (not on a retry), the stage and the unit information overlay
+//         created
 //   12    once the stage is ready: the first input state, the cursor
 //         display switches and the stage script's runner
-//   18    waits until the stage still exists
+//   18    checks that the stage still exists and waits until the unit
+//         information overlay is ready (its effect plays or has failed)
 //   21    starts the script's "Startup" hook (not on a restored map,
 //         whose "LoadScriptTable" ran in steps 16 and 17)
 //   22    the start-up ends
