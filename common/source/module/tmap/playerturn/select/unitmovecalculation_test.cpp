@@ -378,7 +378,7 @@ TEST_F(UnitMoveCalculationTest, ALargeShipMayTurnInPlaceAndPassesOpponents) {
   ASSERT_EQ(ship->GetSizeClass(), 6);
   ASSERT_EQ(ship->cell, (CellPos{7, 7}));
   ship->direction = 0;
-  ship->terrainLayer = 0;  // on the ground of the plain
+  ship->terrainLayer = kGroundLayer;  // on the ground of the plain
   for (uint8_t facing : {uint8_t{0}, uint8_t{1}}) {
     UnitMoveCalculation calc(ship, facing, nullptr, Unit::kLayerNone);
     EXPECT_EQ(calc.GetFlags() & UnitMoveCalculation::kFlagIrregular,
