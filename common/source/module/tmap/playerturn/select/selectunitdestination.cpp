@@ -71,10 +71,10 @@ SelectUnitDestination::SelectUnitDestination(Unit* unit, uint16_t typeId)
 
 SelectUnitDestination::~SelectUnitDestination() = default;
 
-Task* SelectUnitDestination::Make(Unit* subject, Unit* other, uintptr_t data, uint16_t typeId) {
+Task* SelectUnitDestination::Make(Unit* subject, Unit* other, uintptr_t data) {
   (void)other;
   (void)data;
-  return new SelectUnitDestination(subject, typeId);
+  return new SelectUnitDestination(subject, kTypeId);
 }
 
 bool SelectUnitDestination::IsIrregular() const {

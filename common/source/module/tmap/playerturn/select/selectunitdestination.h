@@ -62,8 +62,10 @@ class SelectUnitDestination final : public MapControllerOperation {
   SelectUnitDestination(Unit* unit, uint16_t typeId);
   ~SelectUnitDestination() override;
   // The command table's maker for the move commands (1001, 1002, 1037):
-  // the selection for `subject`; the other arguments are not used.
-  static Task* Make(Unit* subject, Unit* other, uintptr_t data, uint16_t typeId);
+  // the selection for `subject`, of type 94; the table gives the type the
+  // command asks for (95 for a rider on its own) before the task starts.
+  // The other arguments are not used.
+  static Task* Make(Unit* subject, Unit* other, uintptr_t data);
 
   void Initialize(const TaskParam& param) override;
   void Update(const TaskParam& param) override;
