@@ -322,7 +322,10 @@ class MasterData:
         cells_at = 16 + 8 * len(shapes)
         for i, shape in enumerate(shapes):
             at = 16 + 8 * i
-            rngl.put(at, "<iHBB", cells_at - at, len(shape["cells"]), 4 if shape.get("chain_end") else 0, 0)
+            # Flag bits: 2 the shape is tested by the weapon's minimum and
+            # maximum range instead of cell by cell; 4 the last of a chain.
+            shape_flags = (2 if shape.get("by_range") else 0) | (4 if shape.get("chain_end") else 0)
+            rngl.put(at, "<iHBB", cells_at - at, len(shape["cells"]), shape_flags, 0)
             for x, y in shape["cells"]:
                 rngl.put(cells_at, "<bb", x, y)
                 cells_at += 2

@@ -271,6 +271,8 @@ def stage_string_table(stage_number):
 
 STAGE_MAGIC = 0x544D5349  # 'TMSI'
 STAGE_VERSION = 303
+# The layer flags of the sample maps' type 2: bit 1 air, bit 2 ground.
+SAMPLE_MAP_LAYER_FLAGS = 0x06
 
 
 def u8s(*values):
@@ -363,7 +365,9 @@ def stage_image(master, stage):
     first stage, one for the others), base level bonus 1, each map's
     record and areas, then each map's unit block."""
     map_count = 2 if stage is master["stages"][0] else 1
-    cell_ids = [c["id"] for c in master["cell_attributes"]]
+    # The maps are of type 2 (air and ground): only the cell attributes
+    # that allow one of those layers, so every cell can be entered.
+    cell_ids = [c["id"] for c in master["cell_attributes"] if c["flags"] & SAMPLE_MAP_LAYER_FLAGS]
     width, height = 12, 10
     out = struct.pack("<III", STAGE_MAGIC, STAGE_VERSION, map_count) + u8s(1)
     for m in range(map_count):

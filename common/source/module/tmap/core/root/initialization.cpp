@@ -21,7 +21,9 @@
 #include "common/source/module/tmap/core/stage/stagefile.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/event/scoutcharactermessage.h"
+#include "common/source/module/tmap/playerturn/command/unitcommandlist.h"
 #include "common/source/module/tmap/playerturn/input/firstcommandoperation.h"
+#include "common/source/module/tmap/playerturn/select/selectunitdestination.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/module/tmap/view/displayunitinformation.h"
 #include "common/source/system/language/language.h"
@@ -238,6 +240,9 @@ void Initialization::CreateStandingTasks() {
   TaskRegistry* root = GetRoot();
   root->AddTask(new FirstCommandOperation, kPriorityLast);
   MapControllerOperation::SetCommandTaskFactory(kSystemGiveUp, &MakeGiveUpStage);
+  for (uint16_t move : {UnitCommand::kMove, UnitCommand::kRiderMove, UnitCommand::kGroupMove}) {
+    MapControllerOperation::SetCommandTaskFactory(move, &SelectUnitDestination::Make);
+  }
   // The ground and grid lines until the map background draws them.
   root->AddTask(new GridLinesView, kPriorityLast);
   // The stage's display switches start from their defaults.

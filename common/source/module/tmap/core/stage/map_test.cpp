@@ -95,9 +95,10 @@ struct GridStageBytes {
   std::vector<uint8_t> Bytes() const { return {b.begin(), b.end()}; }
 };
 
-constexpr uint16_t kSpace = 0;   // no layer
-constexpr uint16_t kForest = 2;  // layers 0 and 1
-constexpr uint16_t kSea = 3;     // layer 2
+// Layers: 0 space, 1 air, 2 ground, 3 water surface, 4 under water.
+constexpr uint16_t kSpace = 0;   // space
+constexpr uint16_t kForest = 2;  // air and ground
+constexpr uint16_t kSea = 3;     // air, surface and under water
 constexpr uint16_t kUnknown = 99;
 
 // The sample master data (cell attributes, machine specs, the map types
@@ -135,7 +136,7 @@ class MapGridTest : public ::testing::Test {
 
   // The grid of the unit fixtures, map type 2 (layer 1 class 1, layer 2
   // class 2), with a hidden column at x = 5 unless `hideColumn` is off:
-  //   y0: F F F F F S      F forest (0, 1), W sea (2), S space (none),
+  //   y0: F F F F F S      F forest (1, 2), W sea (1, 3, 4), S space (0),
   //   y1: F F F F F W      ? an id the attribute table lacks
   //   y2: F F F F F ?
   //   y3: W W F F F F
@@ -193,9 +194,9 @@ TEST_F(MapGridTest, CellsResolveTheirAttributesAndAnswerOnlyInsideTheBounds) {
   ASSERT_NE(corner, nullptr);
   EXPECT_EQ(corner->map, map);
   EXPECT_EQ(corner->GetPos(), (CellPos{5, 1}));
-  EXPECT_EQ(GetCellDefaultLayer(corner), 2) << "sea";
-  EXPECT_EQ(GetCellDefaultLayer(map->GetCellAt(0, 0)), 0) << "forest: layer 0 first";
-  EXPECT_EQ(GetCellDefaultLayer(map->GetCellAt(5, 0)), Map::kNoLayer) << "space";
+  EXPECT_EQ(GetCellDefaultLayer(corner), 4) << "sea: under water first";
+  EXPECT_EQ(GetCellDefaultLayer(map->GetCellAt(0, 0)), 2) << "forest: the ground before the air";
+  EXPECT_EQ(GetCellDefaultLayer(map->GetCellAt(5, 0)), 0) << "space";
   EXPECT_EQ(GetCellDefaultLayer(nullptr), Map::kNoLayer);
   const Cell* unknown = map->GetCellAt(5, 2);
   ASSERT_NE(unknown, nullptr);
@@ -304,7 +305,7 @@ TEST_F(MapGridTest, StartUnitsStandOnTheirCellsAndEntryStatesFollowWhoIsThere) {
        {Case{{3, 0}, 0, "free forest"}, Case{{2, 1}, 0, "its own cell"},
         Case{{1, 1}, 1, "its group's warship"}, Case{{3, 2}, 2, "reserved"},
         Case{{4, 3}, 3, "an opponent"}, Case{{4, 2}, 3, "an opposing warship"},
-        Case{{5, 0}, 4, "space allows no layer"}, Case{{5, 2}, 4, "unknown terrain"}}) {
+        Case{{5, 0}, 0, "space: its space layer"}, Case{{5, 2}, 4, "unknown terrain"}}) {
     EXPECT_EQ(map->GetUnitEntryState(map->GetCell(c.cell), enemy, enemy->direction, false), c.state)
         << c.why;
   }
@@ -359,12 +360,13 @@ TEST_F(MapGridTest, LayersFitByTheCellsFlagsAndTheUnitsAptitudes) {
   ASSERT_NE(enemy, nullptr);
   const Cell* forest = map->GetCellAt(3, 0);
   const Cell* sea = map->GetCellAt(0, 3);
+  const Cell* space = map->GetCellAt(5, 0);
   EXPECT_EQ(map->GetLayerFit(forest, enemy, 0, 1, 5), 4u * 0x1000000u + 4u);
   EXPECT_EQ(map->GetLayerFit(forest, enemy, 0, 1, 1), 0x40000000u + 4u * 0x1000000u + 4u);
-  EXPECT_EQ(map->GetLayerFit(forest, enemy, 0, 2, 5), 0u) << "forest has no layer 2";
+  EXPECT_EQ(map->GetLayerFit(forest, enemy, 0, 2, 5), 2u * 0x1000000u + 3u) << "the ground";
   EXPECT_EQ(map->GetLayerFit(forest, enemy, 0, 4, 5), 0u) << "no aptitude under water";
-  EXPECT_EQ(map->GetLayerFit(sea, enemy, 0, 2, 5), 2u * 0x1000000u + 3u);
-  EXPECT_EQ(map->GetLayerFit(sea, enemy, 0, 3, 5), 0u) << "P > S decides for layer 2";
+  EXPECT_EQ(map->GetLayerFit(sea, enemy, 0, 3, 5), 2u * 0x1000000u + 2u);
+  EXPECT_EQ(map->GetLayerFit(sea, enemy, 0, 2, 5), 0u) << "S > P decides for layer 3";
   struct Case {
     const Cell* cell;
     int32_t current;
@@ -372,8 +374,9 @@ TEST_F(MapGridTest, LayersFitByTheCellsFlagsAndTheUnitsAptitudes) {
     uint8_t best;
   };
   for (const Case& c :
-       {Case{forest, 5, false, 0}, Case{forest, 1, false, 1}, Case{sea, 5, false, 2},
-        Case{sea, 1, true, 5}, Case{sea, 3, true, 2}, Case{forest, 2, true, 5}}) {
+       {Case{forest, 5, false, 1}, Case{forest, 1, false, 1}, Case{sea, 5, false, 1},
+        Case{sea, 1, true, 1}, Case{sea, 3, true, 3}, Case{forest, 2, true, 2},
+        Case{space, 2, false, 0}, Case{space, 2, true, 5}}) {
     EXPECT_EQ(map->GetBestLayer(c.cell, enemy, 0, c.current, c.restrict), c.best)
         << c.cell->x << "," << c.cell->y << " current " << c.current;
   }
@@ -643,7 +646,7 @@ TEST_F(MapGridTest, StartUnitsTakeTheAirUnlessTheirRecordAsksForTheGround) {
   s.Text("units").U16(3);
   s.Unit(3, true, false, "", 0, 0, "", 0);  // a group without warship
   s.Unit(3, false, true, kEnemyUnit, 0, 0, "Air");
-  s.Unit(3, false, true, kEnemyUnit, 2, 0, "Ground", 0x80, 2);
+  s.Unit(3, false, true, kEnemyUnit, 1, 0, "Ground", 0x80, 2);
   Stage::Options options;
   options.stageNumber = 1011;
   options.mapTypes = &mapTypes_;
@@ -659,7 +662,7 @@ TEST_F(MapGridTest, StartUnitsTakeTheAirUnlessTheirRecordAsksForTheGround) {
   EXPECT_NE(air->state & Unit::kStateAirborne, 0u);
   EXPECT_EQ(ground->terrainLayer, 2);
   EXPECT_EQ(ground->state & Unit::kStateAirborne, 0u);
-  EXPECT_GT(stage_->GetMap(0)->GetUnitLayerFit(ground, 2), 0u) << "the sea cell has layer 2";
+  EXPECT_GT(stage_->GetMap(0)->GetUnitLayerFit(ground, 2), 0u) << "the forest has the ground";
 }
 
 TEST_F(MapGridTest, UnitsThatStartAboardBoardTheirWarshipWhenItIsPlaced) {
@@ -767,8 +770,7 @@ TEST_F(MapGridTest, UnitsThatFindNoCellStayOffTheMapWithADiagnostic) {
     uint16_t terrain;
     uint8_t x, y;
   };
-  for (const Case& c :
-       {Case{kForest, 250, 3}, Case{kForest, 2, 255}, Case{kSpace, 0, 0}, Case{kUnknown, 1, 0}}) {
+  for (const Case& c : {Case{kForest, 250, 3}, Case{kForest, 2, 255}, Case{kUnknown, 1, 0}}) {
     GridStageBytes s;
     s.U32(kStageFileMagic).U32(303).U32(1).U8(0);
     s.Map(2, {{c.terrain, c.terrain}});

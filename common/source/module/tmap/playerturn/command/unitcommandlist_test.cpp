@@ -23,7 +23,8 @@ namespace C = UnitCommand;
 
 // A player's warship group (the warship at (3, 3) with two team members
 // beside it), a lone player unit at (8, 3), and an enemy unit at (8, 8);
-// the player's phase is played.
+// the player's phase is played. The units fly over the plain, whose
+// ground is open to them: before the move they may land.
 class UnitCommandListTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -84,19 +85,19 @@ TEST_F(UnitCommandListTest, CommandsComeInTheirOrderForTheSituation) {
        0,
        none,
        nothing,
-       {C::kMove, C::kAttack, C::kSkillSet, C::kStatus, C::kWait}},
+       {C::kMove, C::kAttack, C::kSkillSet, C::kLand, C::kStatus, C::kWait}},
       {"attack without a target is not offered by option",
        "lone",
        0,
        [](UnitCommandFacts& f) { f.attackWithoutTarget = false; },
        nothing,
-       {C::kMove, C::kSkillSet, C::kStatus, C::kWait}},
+       {C::kMove, C::kSkillSet, C::kLand, C::kStatus, C::kWait}},
       {"no wait in the top menu by option",
        "lone",
        0,
        [](UnitCommandFacts& f) { f.noWaitInTopMenu = true; },
        nothing,
-       {C::kMove, C::kAttack, C::kSkillSet, C::kStatus}},
+       {C::kMove, C::kAttack, C::kSkillSet, C::kLand, C::kStatus}},
       {"a finished unit",
        "lone",
        0,
@@ -109,20 +110,20 @@ TEST_F(UnitCommandListTest, CommandsComeInTheirOrderForTheSituation) {
        none,
        nothing,
        {C::kGroupMove, C::kMove, C::kAttack, C::kGroupAttack, C::kSkillSet, C::kChangeDirection,
-        C::kStatus, C::kWait}},
+        C::kLand, C::kStatus, C::kWait}},
       {"no group move by option",
        "ship",
        0,
        [](UnitCommandFacts& f) { f.noGroupMove = true; },
        nothing,
-       {C::kMove, C::kAttack, C::kGroupAttack, C::kSkillSet, C::kChangeDirection, C::kStatus,
-        C::kWait}},
+       {C::kMove, C::kAttack, C::kGroupAttack, C::kSkillSet, C::kChangeDirection, C::kLand,
+        C::kStatus, C::kWait}},
       {"a team member with others of its group still to act",
        "member1",
        0,
        none,
        nothing,
-       {C::kGroupMove, C::kMove, C::kAttack, C::kStatus, C::kWait}},
+       {C::kGroupMove, C::kMove, C::kAttack, C::kLand, C::kStatus, C::kWait}},
       {"the group move counts only those still to act",
        "member1",
        0,
@@ -131,7 +132,7 @@ TEST_F(UnitCommandListTest, CommandsComeInTheirOrderForTheSituation) {
          U("ship")->state |= Unit::kStateFinished;
          U("member2")->state |= Unit::kStateFinished;
        },
-       {C::kMove, C::kAttack, C::kStatus, C::kWait}},
+       {C::kMove, C::kAttack, C::kLand, C::kStatus, C::kWait}},
       {"after a move", "lone", 1, none, nothing, {C::kAttack, C::kClose, C::kWait}},
       {"after a move onto its group's warship",
        "member1",

@@ -362,10 +362,11 @@ TEST_F(FirstCommandOperationTest, DecideOpensTheSystemMenuOnAnEmptyCellAndTheUni
   EXPECT_EQ(HelpLine(), 4590);
   Run({{Op::kPadDecide}, {0}});
   ASSERT_TRUE(first_->HasCommandMenu());
-  // A lone unit without pilot: it moves or waits; its raid group's range
-  // is shown.
+  // A lone unit without pilot, in the air over the plain: it moves, lands
+  // or waits; its raid group's range is shown.
   EXPECT_EQ(first_->GetCommandMenu().Ids(),
-            (std::vector<uint16_t>{UnitCommand::kMove, UnitCommand::kStatus, UnitCommand::kWait}));
+            (std::vector<uint16_t>{UnitCommand::kMove, UnitCommand::kLand, UnitCommand::kStatus,
+                                   UnitCommand::kWait}));
   EXPECT_EQ(first_->GetPendingRangeUnits(), (std::vector<Unit*>{unit}));
   unit->state |= Unit::kStateFinished;
   EXPECT_EQ(HelpLine(), 4581);
@@ -395,7 +396,7 @@ TEST_F(FirstCommandOperationTest, ConfirmOnAUnitOpensItsMenuWhichTheKeysStepAndC
   EXPECT_EQ(menu->GetCurrentCommand(), UnitCommand::kMove);
 
   Run({{Op::kPadDown}, {0}});
-  EXPECT_EQ(menu->GetCurrentCommand(), UnitCommand::kStatus);
+  EXPECT_EQ(menu->GetCurrentCommand(), UnitCommand::kLand);
   EXPECT_EQ(map_->GetCursorCell(), unit->cell) << "the map's cursor stays with the unit";
   Run({{Op::kPadUp}, {0}});
   EXPECT_EQ(menu->GetCurrentCommand(), UnitCommand::kMove);
@@ -428,7 +429,7 @@ TEST_F(FirstCommandOperationTest, MoveStartsTheDestinationSelectionForTheUnit) {
   // A command whose task is not on the map only closes the menu.
   Run({{Op::kPadDecide}, {0}});
   ASSERT_NE(OpenedMenu(), nullptr);
-  Run({{Op::kPadDown}, {0}, {Op::kPadDown}, {0}});
+  Run({{Op::kPadDown}, {0}, {Op::kPadDown}, {0}, {Op::kPadDown}, {0}});
   ASSERT_EQ(OpenedMenu()->GetCurrentCommand(), UnitCommand::kWait);
   Run({{Op::kPadDecide}, {0}, {0}});
   EXPECT_EQ(registry_.FindTask(CommandMenu::kTypeId), nullptr);

@@ -24,6 +24,7 @@
 
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/core/utility/rangearea.h"
 #include "common/source/module/tmap/playerturn/select/unitmovecalculation.h"
 #include "common/source/module/tmap/playerturn/testsupport/moveworld.h"
 
@@ -34,13 +35,20 @@ using TMap::UnitMoveCalculation;
 constexpr int kBenchMapSize = 48;
 constexpr const char* kBenchUnit = "G1300U00100";
 constexpr const char* kBenchLargeShip = "G1300W00300";
+constexpr const char* kBenchWideShip = "G1300W00400";
 // The unit at move 15; a large warship built on the player's warship with
-// a five-cell cross as its footprint.
+// a five-cell cross as its footprint; one with a 3 x 5 block (for the
+// range area search).
 constexpr const char* kBenchPatch =
     "unit(src, 'G1300U00100')['move'] = 15\n"
     "big = dict(unit(src, 'G1300W00100'))\n"
     "big.update(id='G1300W00300', size=6, footprint=2, move=15)\n"
-    "src['warships'].append(big)\n";
+    "src['warships'].append(big)\n"
+    "src['range_shapes'].append({'cells': [[x, y] for y in range(-2, 3) for x in range(-1, 2)],"
+    " 'chain_end': True})\n"
+    "wide = dict(unit(src, 'G1300W00100'))\n"
+    "wide.update(id='G1300W00400', size=6, footprint=len(src['range_shapes']) - 1)\n"
+    "src['warships'].append(wide)\n";
 
 // Plain with forest in every third column and third row, crossing into
 // thick patches, and a small lake every 12 cells.
@@ -71,7 +79,8 @@ struct BenchWorld {
     ready = !source.empty() && world.Prepare(source, kBenchPatch, &error) &&
             world.Build(2, BenchGround(),
                         {{0, true, false, kBenchUnit, 24, 24, "unit"},
-                         {3, true, false, kBenchLargeShip, 24, 24, "ship"}}) != nullptr;
+                         {3, true, false, kBenchLargeShip, 24, 24, "ship"},
+                         {3, true, false, kBenchWideShip, 24, 24, "wide"}}) != nullptr;
     if (source.empty()) error = "the source folder was not found (set TAVIS_SOURCE_DIR)";
   }
 };
@@ -81,24 +90,26 @@ BenchWorld& GetBenchWorld() {
   return *world;
 }
 
-// One stage holds either the unit or the ship at the centre: the one not
-// measured is taken off the map.
+// One stage holds one of its units at the centre: the ones not measured
+// are taken off the map.
 TMap::Unit* BenchSubject(const char* label, benchmark::State& state) {
   BenchWorld& w = GetBenchWorld();
   if (!w.ready) {
     state.SkipWithError(w.error.c_str());
     return nullptr;
   }
-  TMap::Unit* unit = w.world.Labelled("unit");
-  TMap::Unit* ship = w.world.Labelled("ship");
   TMap::Map* map = w.world.GetMap();
-  if (unit == nullptr || ship == nullptr || map == nullptr) {
+  TMap::Unit* subject = w.world.Labelled(label);
+  if (subject == nullptr || map == nullptr) {
     state.SkipWithError("the bench stage lacks its units");
     return nullptr;
   }
-  TMap::Unit* subject = std::string(label) == "unit" ? unit : ship;
-  TMap::Unit* other = subject == unit ? ship : unit;
-  if (other->map != nullptr) map->RemoveObject(other, TMap::Unit::kNotPlaced, false);
+  for (const char* name : {"unit", "ship", "wide"}) {
+    TMap::Unit* other = w.world.Labelled(name);
+    if (other != nullptr && other != subject && other->map != nullptr) {
+      map->RemoveObject(other, TMap::Unit::kNotPlaced, false);
+    }
+  }
   if (subject->map == nullptr || subject->cell != (TMap::CellPos{24, 24})) {
     map->PlaceObject(subject, 24, 24, true, 5, false, false);
   }
@@ -244,5 +255,32 @@ void BM_BoostDijkstraWithMapCosts(benchmark::State& state) {
   state.counters["reached"] = static_cast<double>(reached);
 }
 BENCHMARK(BM_BoostDijkstraWithMapCosts)->Unit(benchmark::kMicrosecond);
+
+// The range area search (the command, capture and skill areas) at ranges
+// 5, 15 and 25 around a unit of one cell and a warship of a 3 x 5 block,
+// run to the end at the default budget; "calls" is how many frames it
+// needs, "cells" the area's size.
+void RunRangeArea(benchmark::State& state, const char* label) {
+  TMap::Unit* subject = BenchSubject(label, state);
+  if (subject == nullptr) return;
+  const auto range = static_cast<int32_t>(state.range(0));
+  int64_t calls = 0;
+  int64_t cells = 0;
+  for (auto _ : state) {
+    TMap::RangeArea area(subject, range);
+    calls = 1;
+    while (!area.Step()) ++calls;
+    cells = static_cast<int64_t>(area.GetResults().size());
+    benchmark::DoNotOptimize(area.GetResults().data());
+  }
+  state.counters["calls"] = static_cast<double>(calls);
+  state.counters["cells"] = static_cast<double>(cells);
+}
+
+void BM_RangeAreaOneCell(benchmark::State& state) { RunRangeArea(state, "unit"); }
+BENCHMARK(BM_RangeAreaOneCell)->Arg(5)->Arg(15)->Arg(25)->Unit(benchmark::kMicrosecond);
+
+void BM_RangeAreaBlock3x5(benchmark::State& state) { RunRangeArea(state, "wide"); }
+BENCHMARK(BM_RangeAreaBlock3x5)->Arg(5)->Arg(15)->Arg(25)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

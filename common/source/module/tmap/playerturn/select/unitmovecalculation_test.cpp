@@ -34,7 +34,8 @@ using MoveTest::MoveUnitRecord;
 constexpr const char* kFastUnit = "G1300U00200";
 constexpr const char* kStillUnit = "G1300U00300";
 constexpr const char* kFreeShip = "G1400W00200";
-constexpr const char* kLandUnit = "G1400U00200";   // no aptitude for the sea
+constexpr const char* kLandUnit = "G1400U00200";  // space and ground only: not the sea
+constexpr uint8_t kGroundLayer = 2;
 constexpr const char* kLargeShip = "G1300W00300";  // a five-cell cross
 constexpr const char* kMovePatch =
     "unit(src, 'G1300U00200')['move'] = 20\n"
@@ -44,7 +45,7 @@ constexpr const char* kMovePatch =
     "free = dict(unit(src, 'G1400W00100'))\n"
     "free.update(id='G1400W00200', move=15, move_percent=[200, 200, 200])\n"
     "src['warships'].append(free)\n"
-    "unit(src, 'G1400U00200')['aptitudes'] = [4, 4, 0, 0, 0]\n"
+    "unit(src, 'G1400U00200')['aptitudes'] = [4, 0, 4, 0, 0]\n"
     "big = dict(unit(src, 'G1300W00100'))\n"
     "big.update(id='G1300W00300', size=6, footprint=2, move=4)\n"
     "src['warships'].append(big)\n"
@@ -122,7 +123,7 @@ TEST_F(UnitMoveCalculationTest, OpenGroundGivesADiamondWithTenPointsPerStep) {
       } else if (d <= 5) {
         EXPECT_EQ(c->rest, 50 - 10 * d) << x << "," << y;
         EXPECT_TRUE(c->IsStop()) << x << "," << y;
-        EXPECT_EQ(c->layer, 0);
+        EXPECT_EQ(c->layer, unit->terrainLayer) << "the layer the stage placed it on";
       } else {
         EXPECT_FALSE(c->IsStop()) << x << "," << y;
       }
@@ -136,12 +137,13 @@ TEST_F(UnitMoveCalculationTest, OpenGroundGivesADiamondWithTenPointsPerStep) {
 }
 
 TEST_F(UnitMoveCalculationTest, TerrainCostsChargeEachEntry) {
-  // Column 7 is forest (20 per entry on the ground), the rest plain.
+  // Column 7 is forest (20 per entry on the ground), the rest plain; the
+  // range is calculated on the ground layer.
   auto cells = FilledGrid(13, 13, kPlainCell);
   for (auto& row : cells) row[7] = kForestCell;
   Unit* unit = Place(cells, {{0, true, false, kPlayerUnit, 6, 6, "P"}}, "P");
   ASSERT_NE(unit, nullptr);
-  UnitMoveCalculation calc(unit, unit->direction, nullptr, Unit::kLayerNone);
+  UnitMoveCalculation calc(unit, unit->direction, nullptr, kGroundLayer);
   ASSERT_EQ(RunMoveCalculation(calc), 1);
   struct Case {
     CellPos cell;
@@ -364,7 +366,7 @@ TEST_F(UnitMoveCalculationTest, AUnitWhereNoLayerFitsMayStepOntoItsNeighbours) {
     EXPECT_EQ(calc.GetCell(s)->rest, 0);
     EXPECT_EQ(calc.GetCell(s)->flags & UnitMoveCalculation::Cell::kOneStep,
               UnitMoveCalculation::Cell::kOneStep);
-    EXPECT_EQ(calc.GetCell(s)->layer, 0);
+    EXPECT_EQ(calc.GetCell(s)->layer, kGroundLayer) << "the plain's own layer";
   }
 }
 
@@ -376,7 +378,7 @@ TEST_F(UnitMoveCalculationTest, ALargeShipMayTurnInPlaceAndPassesOpponents) {
   ASSERT_EQ(ship->GetSizeClass(), 6);
   ASSERT_EQ(ship->cell, (CellPos{7, 7}));
   ship->direction = 0;
-  ship->terrainLayer = 0;  // on the ground of the plain
+  ship->terrainLayer = kGroundLayer;  // on the ground of the plain
   for (uint8_t facing : {uint8_t{0}, uint8_t{1}}) {
     UnitMoveCalculation calc(ship, facing, nullptr, Unit::kLayerNone);
     EXPECT_EQ(calc.GetFlags() & UnitMoveCalculation::kFlagIrregular,

@@ -33,10 +33,11 @@
 namespace MoveTest {
 
 // Cell attribute ids of the sample data.
-constexpr uint16_t kSpaceCell = 0;   // no layer
-constexpr uint16_t kPlainCell = 1;   // layer 0, cost 10
-constexpr uint16_t kForestCell = 2;  // layers 0 (cost 20) and 1
-constexpr uint16_t kSeaCell = 3;     // layer 2
+// Layers: 0 space, 1 air, 2 ground, 3 water surface, 4 under water.
+constexpr uint16_t kSpaceCell = 0;   // space
+constexpr uint16_t kPlainCell = 1;   // air and ground, cost 10
+constexpr uint16_t kForestCell = 2;  // air (cost 10) and ground (cost 20)
+constexpr uint16_t kSeaCell = 3;     // air, surface and under water
 
 // Machines of the sample data.
 constexpr const char* kPlayerUnit = "G1300U00100";  // move 5, rides carrier platforms

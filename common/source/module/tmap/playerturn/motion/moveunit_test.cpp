@@ -1,0 +1,160 @@
+#include "common/source/module/tmap/playerturn/motion/moveunit.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/source/module/tmap/core/stage/map.h"
+#include "common/source/module/tmap/core/stage/stage.h"
+#include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/flow/phasechange.h"
+#include "common/source/module/tmap/mapconstants.h"
+#include "common/source/module/tmap/playerturn/testsupport/moveworld.h"
+#include "native/testsupport/sourcedir.h"
+
+namespace TMap {
+namespace {
+
+constexpr float kMoveFrame = 1.0f / 60.0f;
+constexpr float kMoveGrid = 10.0f;
+constexpr int kMoveFrameLimit = 600;
+
+// Two player units on a 10 x 6 sample plain, the mover at (1, 1), a
+// bystander at (8, 5); the movement tasks run in a registry of the test's
+// own, one pass and one update of the map's objects per frame.
+class MoveUnitTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    world_ = new MoveTest::MoveWorld();
+    if (!world_->Prepare(native::testing::SourceDir(), "", &error_)) {
+      delete world_;
+      world_ = nullptr;
+    }
+  }
+  static void TearDownTestSuite() {
+    delete world_;
+    world_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_NE(world_, nullptr) << error_;
+    {
+      std::ofstream constants(kMapConstantPath);
+      constants << "GridSize = 10\n";
+    }
+    ResetMapConstants();
+    ASSERT_TRUE(LoadMapConstants());
+    Rebuild();
+    registry_.SetPhase(0);
+    SetRoot(&registry_);
+  }
+  void TearDown() override {
+    registry_.DestroyTasks();
+    SetRoot(nullptr);
+    SetPhaseFlowFactories({});
+    ResetMapConstants();
+  }
+  // A fresh stage: the mover at (1, 1), the bystander at (8, 5).
+  void Rebuild() {
+    const std::vector<std::vector<uint16_t>> cells(6,
+                                                   std::vector<uint16_t>(10, MoveTest::kPlainCell));
+    ASSERT_NE(world_->Build(2, cells,
+                            {{0, true, false, MoveTest::kPlayerUnit, 1, 1, "P"},
+                             {0, true, false, MoveTest::kPlayerUnit, 8, 5, "Q"}}),
+              nullptr);
+    map_ = world_->GetMap();
+    unit_ = world_->Labelled("P");
+    other_ = world_->Labelled("Q");
+    ASSERT_NE(unit_, nullptr);
+  }
+  static void SetAnimationOption(uint8_t value) {
+    PhaseFlowFactories factories;
+    factories.readOption = [value](int index) -> uint8_t { return index == 12 ? value : 0; };
+    SetPhaseFlowFactories(factories);
+  }
+  // Frames until the task is gone; -1 when it never ends. `watch` runs
+  // each frame while it lives.
+  template <typename Watch>
+  int RunMove(Task* task, Watch watch) {
+    registry_.AddTask(task, Task::kPriorityLast);
+    Input::ButtonState buttons{};
+    Input::MouseState mouse{};
+    const TaskParam param{&buttons, &mouse, kMoveFrame, 0};
+    for (int frame = 1; frame <= kMoveFrameLimit; ++frame) {
+      registry_.MergeNewTasks();
+      registry_.RunPass(param);
+      map_->UpdateObjects(param);
+      if (!registry_.IsTaskAlive(task)) {
+        registry_.RunPass(param);  // the ended task is reaped (its Terminate runs)
+        return frame;
+      }
+      watch();
+    }
+    return -1;
+  }
+
+  static MoveTest::MoveWorld* world_;
+  static std::string error_;
+  TaskRegistry registry_;
+  Map* map_ = nullptr;
+  Unit* unit_ = nullptr;
+  Unit* other_ = nullptr;
+};
+MoveTest::MoveWorld* MoveUnitTest::world_ = nullptr;
+std::string MoveUnitTest::error_;
+
+TEST_F(MoveUnitTest, APathIsFollowedCellByCellAsTheAnimationOptionSays) {
+  // The route (1, 1) -> (4, 1) -> (4, 3), listed from the destination.
+  const std::vector<CellPos> path = {{4, 3}, {4, 1}, {1, 1}};
+  struct Case {
+    uint8_t option;
+    bool animated;
+    int minFrames;  // at 1/60 s: 5 cells of 0.075 s, halved when fast
+    int maxFrames;
+  } cases[] = {{0, true, 22, 32}, {1, true, 11, 20}, {2, false, 1, 4}, {3, true, 11, 20}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.option));
+    Rebuild();
+    SetAnimationOption(c.option);
+    unit_->direction = 0;
+    std::vector<CellPos> seen;
+    const int frames = RunMove(new NormalMoveUnit(unit_, path, {}, 1.0f, true, true), [&] {
+      EXPECT_EQ(unit_->cell, (CellPos{1, 1})) << "the unit keeps its cell while it glides";
+      const CellPos at{static_cast<int16_t>(1 + std::lround(unit_->cellOffset[0] / kMoveGrid)),
+                       static_cast<int16_t>(1 + std::lround(unit_->cellOffset[1] / kMoveGrid))};
+      if (seen.empty() || seen.back() != at) seen.push_back(at);
+    });
+    EXPECT_GE(frames, c.minFrames);
+    EXPECT_LE(frames, c.maxFrames);
+    EXPECT_EQ(unit_->cell, (CellPos{4, 3}));
+    EXPECT_EQ(map_->GetCellAt(4, 3)->occupant, unit_);
+    EXPECT_EQ(map_->GetCellAt(1, 1)->occupant, nullptr);
+    EXPECT_EQ(unit_->cellOffset[0], 0.0f);
+    EXPECT_EQ(unit_->direction, 2) << "faces the last step";
+    EXPECT_EQ(unit_->drawFlags & Unit::kDrawNoSpark, 0) << "the spark is back";
+    if (c.animated) {
+      const std::vector<CellPos> cellByCell = {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {4, 2}, {4, 3}};
+      EXPECT_EQ(seen, cellByCell);
+    }
+  }
+}
+
+TEST_F(MoveUnitTest, AStraightMoveFadesTheOthersAndBringsThemBack) {
+  float lowest = 1.0f;
+  const int frames = RunMove(new StraightMoveUnit(unit_, {5, 4}), [&] {
+    lowest = std::min(lowest, other_->pieceColor[3]);
+    EXPECT_EQ(unit_->pieceColor[3], 1.0f) << "the mover stays opaque";
+  });
+  ASSERT_GT(frames, 0);
+  EXPECT_LT(lowest, 0.05f);
+  EXPECT_EQ(other_->pieceColor[3], 1.0f);
+  EXPECT_EQ(unit_->cell, (CellPos{5, 4}));
+  EXPECT_EQ(unit_->cellOffset[0], 0.0f);
+  EXPECT_EQ(unit_->cellOffset[1], 0.0f);
+}
+
+}  // namespace
+}  // namespace TMap

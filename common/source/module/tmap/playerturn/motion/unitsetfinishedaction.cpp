@@ -1,0 +1,205 @@
+#include "common/source/module/tmap/playerturn/motion/unitsetfinishedaction.h"
+
+#include <algorithm>
+
+#include "common/source/module/database/abilityspec.h"
+#include "common/source/module/database/army.h"
+#include "common/source/module/database/recordview.h"
+#include "common/source/module/tmap/core/stage/stage.h"
+#include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/eventscriptrunner.h"
+#include "common/source/module/tmap/flow/phasechange.h"
+#include "common/source/module/tmap/playerturn/select/selectunitdestination.h"
+
+namespace TMap {
+
+namespace {
+
+constexpr uint16_t kFinishMapMoveA = 31;
+constexpr uint16_t kFinishMapMoveB = 32;
+constexpr uint16_t kFinishVerticalMove = 118;
+constexpr uint16_t kFinishSallyWindow = 117;
+constexpr uint16_t kFinishTutorialFromScript = 147;
+constexpr uint8_t kFinishSallyMark = 1u << 4;
+constexpr uint8_t kFinishMoveAgainGroup = 2;
+// The extra ability's group byte in its skill record.
+constexpr size_t kFinishAbilityGroupByte = 7;
+constexpr uint8_t kFinishPlayerPhase = 0;
+
+EventScriptRunner* FindFinishRunner() {
+  TaskRegistry* root = GetRoot();
+  return root != nullptr
+             ? dynamic_cast<EventScriptRunner*>(root->FindTask(TaskType::kEventScriptExecuter))
+             : nullptr;
+}
+
+// The unit's index in the running stage's unit list; -1 when not there.
+int32_t FinishUnitIndex(const Unit* unit) {
+  const TaskRegistry* root = GetRoot();
+  const auto* stage =
+      root != nullptr ? dynamic_cast<const Stage*>(root->FindTask(TaskType::kStage)) : nullptr;
+  if (stage == nullptr) return -1;
+  const auto& units = stage->GetUnits();
+  for (size_t i = 0; i < units.size(); ++i) {
+    if (units[i].get() == unit) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+void RemoveMoveAgainAbility(Unit* unit) {
+  if (unit == nullptr) return;
+  const Database::SkillSpec ability =
+      unit->FindExtraAbility(UnitSetFinishedAction::kMoveAgainAbility);
+  if (ability &&
+      Database::ReadU8(ability.Data(), kFinishAbilityGroupByte) == kFinishMoveAgainGroup) {
+    unit->RemoveExtraAbility(UnitSetFinishedAction::kMoveAgainAbility);
+  }
+}
+
+uint8_t ReadFinishOption(int index) {
+  const PhaseFlowFactories& f = GetPhaseFlowFactories();
+  return f.readOption ? f.readOption(index) : 0;
+}
+
+}  // namespace
+
+UnitSetFinishedAction::UnitSetFinishedAction(Unit* unit, bool again, bool mayGainAction)
+    : Task(kTypeId, true), again_(again), mayGainAction_(mayGainAction) {
+  if (unit != nullptr) {
+    units_.push_back(unit);
+    actionCell_ = unit->cell;
+  }
+}
+
+UnitSetFinishedAction::UnitSetFinishedAction(Unit* unit, Unit* second)
+    : UnitSetFinishedAction(unit, false, false) {
+  if (second != nullptr) units_.push_back(second);
+}
+
+void UnitSetFinishedAction::Initialize(const TaskParam& param) {
+  Task::Initialize(param);
+  TaskRegistry* root = GetRoot();
+  auto join = [this](Unit* u) {
+    if (u != nullptr && std::find(units_.begin(), units_.end(), u) == units_.end()) {
+      units_.push_back(u);
+    }
+  };
+  if (root != nullptr && units_.size() >= 2) {
+    root->EndTasks({kFinishMapMoveA, kFinishMapMoveB, kFinishVerticalMove});
+  } else if (root != nullptr && units_.size() == 1) {
+    // The destination selections still open end with this action.
+    for (uint16_t type : {SelectUnitDestination::kTypeId, SelectUnitDestination::kTypeId,
+                          SelectUnitDestination::kRiderTypeId}) {
+      auto* selection = dynamic_cast<SelectUnitDestination*>(root->FindTask(type));
+      if (selection == nullptr) continue;
+      if (selection->GetUnit() != units_.front()) join(selection->GetUnit());
+      RemoveMoveAgainAbility(selection->GetUnit());
+      selection->End();
+    }
+    root->EndTasks({kFinishMapMoveA, kFinishMapMoveB, kFinishVerticalMove});
+    Unit* acting = units_.front();
+    if (Army::indexOf(acting->GetForce()) != 0) {
+      join(acting->mount);
+      join(acting->rider);
+    }
+  }
+  std::erase_if(units_, [](const Unit* u) { return (u->state & Unit::kStateFinished) != 0; });
+  if (units_.empty()) {
+    End();
+    return;
+  }
+  hookCursor_ = 0;
+  Unit* acting = units_.front();
+  if (acting->perTurnCount == 0) {
+    again_ = false;
+  } else if (mayGainAction_ && !again_) {
+    again_ = acting->HasExtraAbility(kExtraActionAbility);
+    if (again_) acting->RemoveExtraAbility(kExtraActionAbility);
+  }
+  for (Unit* u : units_) {
+    u->state |= kStateActed;
+    if (u->rider != nullptr) u->rider->state |= kStateActed;
+  }
+}
+
+void UnitSetFinishedAction::Update(const TaskParam& param) {
+  (void)param;
+  TaskRegistry* root = GetRoot();
+  EventScriptRunner* runner = FindFinishRunner();
+  switch (step_) {
+    case kNextHook: {
+      if (hookCursor_ >= units_.size()) {
+        step_ = kFinish;
+        break;
+      }
+      Unit* unit = units_[hookCursor_++];
+      const bool player = Army::indexOf(unit->GetForce()) == 0;
+      // A carrier platform of another army gets no hook.
+      if (!player && unit->IsCarrierPlatform()) break;
+      if (runner == nullptr || runner->IsStageDecided()) {
+        step_ = kFinish;
+        break;
+      }
+      if (runner->StartHookWithArg(kHookName, FinishUnitIndex(unit))) step_ = kWaitHook;
+      break;
+    }
+    case kWaitHook:
+      if (runner != nullptr) {
+        if (runner->IsScreenCovered() && root != nullptr) root->EndTask(kFinishSallyWindow);
+        if (runner->IsRunningHook() || runner->IsSkippingEvent()) break;
+      }
+      if (root == nullptr || root->FindTask(kFinishTutorialFromScript) == nullptr) {
+        step_ = kNextHook;
+      }
+      break;
+    case kFinish:
+      FinishUnits();
+      step_ = kQuestCheck;
+      [[fallthrough]];
+    case kQuestCheck:
+      step_ = kCursorBack;
+      [[fallthrough]];
+    case kCursorBack:
+      // The cursor's way back to the warship belongs to the sally window;
+      // without one (or without a warship) the decision follows at once.
+      step_ = kPhaseEnd;
+      [[fallthrough]];
+    case kPhaseEnd:
+      if (root != nullptr && ReadFinishOption(kOptionNoAutoPhaseEnd) == 0 &&
+          root->GetPhase() == kFinishPlayerPhase && CountActableUnits() == 0) {
+        root->SetFlags(TaskRegistry::kFlagPhaseEnd);
+      }
+      End();
+      break;
+    default:
+      break;
+  }
+}
+
+void UnitSetFinishedAction::FinishUnits() {
+  // An extra action needs the stage script's executer and a placed unit;
+  // otherwise every unit is done for this turn.
+  for (Unit* u : units_) {
+    u->state |= Unit::kStateFinished;
+    u->drawFlags = static_cast<uint8_t>(u->drawFlags & ~kFinishSallyMark);
+  }
+}
+
+bool UnitSetFinishedAction::OnTaskEnd(Task* task) {
+  (void)task;
+  return false;
+}
+
+bool UnitSetFinishedAction::IsAgainUnit(const Unit* unit) const {
+  return again_ && !units_.empty() && unit != nullptr && units_.front()->GetRiderOrSelf() == unit;
+}
+
+void UnitSetFinishedAction::Terminate(const TaskParam& param) {
+  Task::Terminate(param);
+  TaskRegistry* root = GetRoot();
+  if (root != nullptr && (root->GetFlags() & TaskRegistry::kFlagPhaseEnd) != 0) {
+    root->AddTask(new PhaseChange(), kPriorityLast);
+  }
+}
+
+}  // namespace TMap

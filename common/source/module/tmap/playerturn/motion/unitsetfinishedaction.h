@@ -1,0 +1,66 @@
+#pragma once
+// The end of every unit action on the map (type 93). It takes over the
+// units whose action ends (the acting unit first, and the units of the
+// destination selections it ends), calls the stage script's "BeforeEnd"
+// hook for each, marks them finished for this turn, and decides whether
+// the player's phase is over: then the phase change follows when the task
+// is reaped. Main thread only.
+
+#include <cstdint>
+#include <vector>
+
+#include "common/source/module/tmap/core/task/maptask.h"
+#include "common/source/module/tmap/core/utility/cellpos.h"
+
+namespace TMap {
+
+class Unit;
+
+class UnitSetFinishedAction final : public Task, public Task::EventListener {
+ public:
+  static constexpr uint16_t kTypeId = 93;
+  static constexpr const char* kHookName = "BeforeEnd";
+  // A unit state bit: it has ended an action on this map.
+  static constexpr uint32_t kStateActed = 1u << 31;
+  // The extra ability that may grant one more action.
+  static constexpr uint16_t kExtraActionAbility = 710;
+  static constexpr uint16_t kMoveAgainAbility = 480;
+  static constexpr int kOptionNoAutoPhaseEnd = 14;
+
+  enum Step : int32_t {
+    kQuestCheck = 0,
+    kNextHook = 1,
+    kWaitHook = 2,
+    kFinish = 3,
+    kCursorBack = 4,
+    kPhaseEnd = 5,
+  };
+
+  UnitSetFinishedAction(Unit* unit, bool again, bool mayGainAction);
+  // A carrier and the unit it carries end together.
+  UnitSetFinishedAction(Unit* unit, Unit* second);
+
+  void Initialize(const TaskParam& param) override;
+  void Update(const TaskParam& param) override;
+  void Terminate(const TaskParam& param) override;
+  bool OnTaskEnd(Task* task) override;
+  void OnTaskRemoved(Task* task) override { (void)task; }
+
+  // The acting unit acts once more this turn and `unit` is its rider (or
+  // itself).
+  bool IsAgainUnit(const Unit* unit) const;
+  const std::vector<Unit*>& GetUnits() const { return units_; }
+  int32_t GetStep() const { return step_; }
+
+ private:
+  void FinishUnits();
+
+  int32_t step_ = kNextHook;
+  std::vector<Unit*> units_;
+  size_t hookCursor_ = 0;
+  bool again_ = false;
+  bool mayGainAction_ = false;
+  CellPos actionCell_ = CellPos::None();
+};
+
+}  // namespace TMap

@@ -1,0 +1,533 @@
+#include "common/source/module/tmap/playerturn/select/selectunitdestination.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/source/module/database/army.h"
+#include "common/source/module/tmap/core/cursor/cursor.h"
+#include "common/source/module/tmap/core/stage/map.h"
+#include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/mapconstants.h"
+#include "common/source/module/tmap/playerturn/motion/moveunit.h"
+#include "common/source/module/tmap/playerturn/motion/unitsetfinishedaction.h"
+#include "common/source/module/tmap/playerturn/select/moverangerender.h"
+#include "common/source/module/tmap/playerturn/select/unitmovecalculation.h"
+#include "common/source/system/sound/sound.h"
+
+namespace TMap {
+
+namespace {
+
+constexpr uint8_t kDestIrregularSize = 6;
+constexpr uint8_t kDestNoTension = 6;
+constexpr uint8_t kDestNoLayer = 5;
+constexpr int kDestCameraMove = 1;
+constexpr int kDestCameraCommand = 0;
+constexpr int kDestCameraStandard = 3;
+constexpr int32_t kDestClickSettleFrames = 2;
+constexpr float kDestClickCursorSeconds = 0.1f;
+constexpr uint8_t kDestAfterMoveMode = 1;
+// Task types the state ends or waits for.
+constexpr uint16_t kDestCommandMenuType = 17;
+constexpr uint16_t kDestSortieWindowType = 117;
+constexpr uint16_t kDestLaunchWindowType = 24;
+constexpr uint16_t kDestRiderWindowType = 25;
+constexpr uint16_t kDestTargetMarkersType = 46;
+constexpr uint32_t kDestNoGroupAttack = 1u << 14;
+constexpr uint8_t kDestDrawSallyMark = 1u << 4;
+constexpr uint8_t kDestTintAllMove = 1u << 0;
+
+void PlayDestSound(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
+
+void ZoomDestCamera(int kind) { ZoomMapCamera(GetCameraScale(kind, 0)); }
+
+uint8_t PlayerPhaseOfArmy() {
+  const Army* player = Army::get(0);
+  return player != nullptr ? player->phase : Army::kNoPhase;
+}
+
+}  // namespace
+
+SelectUnitDestination::SelectUnitDestination(Unit* unit, uint16_t typeId)
+    : MapControllerOperation(TaskType::kNone), unit_(unit) {
+  SetTypeId(typeId);
+  if (unit_ == nullptr) return;
+  map_ = unit_->map;
+  cursor_ = map_ != nullptr ? map_->GetCursor() : nullptr;
+  cursorCell_ = map_ != nullptr ? map_->GetCursorCell() : CellPos::None();
+  if (unit_->GetSizeClass() == kDestIrregularSize) {
+    const Military::Character* pilot = unit_->GetCharacter(0);
+    tensionLevel_ = pilot != nullptr ? static_cast<uint8_t>(pilot->getTensionLevel()) : 0;
+    unit_->pieceFlags |= Unit::kPieceTopOrder;
+  }
+  primaryLayer_ = shownLayer_ = unit_->terrainLayer;
+  const uint8_t shown = Unit::kDrawVisible | Unit::kDrawSquares;
+  if ((unit_->drawFlags & shown) == shown) flags_ |= kFlagShowSquares;
+  if (unit_->GetCurrentCell() != nullptr) flags_ |= kFlagOnMapCell;
+  homeCell_ = unit_->cell;
+  homeDirection_ = direction_ = unit_->direction;
+  if (unit_->rider != nullptr) flags_ |= kFlagHadRider;
+}
+
+SelectUnitDestination::~SelectUnitDestination() = default;
+
+Task* SelectUnitDestination::Make(Unit* subject, Unit* other, uintptr_t data) {
+  (void)other;
+  (void)data;
+  return new SelectUnitDestination(subject, kTypeId);
+}
+
+bool SelectUnitDestination::IsIrregular() const {
+  return unit_ != nullptr && unit_->GetSizeClass() == kDestIrregularSize;
+}
+
+void SelectUnitDestination::Initialize(const TaskParam& param) {
+  MapControllerOperation::Initialize(param);
+  ZoomDestCamera(kDestCameraMove);
+  if (unit_ != nullptr && tensionLevel_ != kDestNoTension) {
+    unit_->SetPieceMark(false, 4);
+    unit_->SetPieceMark(false, 5);
+  }
+}
+
+bool SelectUnitDestination::Calculate(Calculations& calcs, RenderTasks& renders, uint8_t layer) {
+  const int count = IsIrregular() ? 4 : 1;
+  for (int i = 0; i < count; ++i) {
+    const auto dir = static_cast<uint8_t>((direction_ + i) % 4);
+    if (calcs[dir] == nullptr) {
+      calcs[dir] = std::make_unique<UnitMoveCalculation>(unit_, dir, nullptr, layer);
+    }
+    if (!calcs[dir]->IsDone()) {
+      calcs[dir]->Step();
+      return false;
+    }
+    if (renders[dir] == nullptr) renders[dir] = std::make_unique<MoveRangeRenderTask>(*calcs[dir]);
+  }
+  return true;
+}
+
+UnitMoveCalculation* SelectUnitDestination::CurrentCalculation() {
+  return calculations_[CurrentLayerIndex()][direction_].get();
+}
+const UnitMoveCalculation* SelectUnitDestination::GetCurrentCalculation() const {
+  return calculations_[CurrentLayerIndex()][direction_].get();
+}
+MoveRangeRenderTask* SelectUnitDestination::CurrentRenderTask() {
+  return renderTasks_[CurrentLayerIndex()][direction_].get();
+}
+const MoveRangeRenderTask* SelectUnitDestination::GetCurrentRenderTask() const {
+  return renderTasks_[CurrentLayerIndex()][direction_].get();
+}
+
+void SelectUnitDestination::Update(const TaskParam& param) {
+  if (unit_ == nullptr || map_ == nullptr) {
+    End();
+    return;
+  }
+  switch (state_) {
+    case kCalculatePrimary:
+      if (Calculate(calculations_[0], renderTasks_[0], primaryLayer_)) {
+        state_ = alternateLayer_ != kDestNoLayer ? kCalculateAlternate : kPrepare;
+      }
+      break;
+    case kCalculateAlternate:
+      if (Calculate(calculations_[1], renderTasks_[1], alternateLayer_)) {
+        shownLayer_ = primaryLayer_;
+        state_ = kPrepare;
+      }
+      break;
+    case kPrepare:
+      if (IsIrregular()) {
+        if (unit_->pieceState != 3) break;
+        unit_->SetVisible(false, false);
+        if (cursor_ != nullptr) cursor_->flags |= Cursor::kFlagTurnButtons;
+        unit_->SetDirection(direction_, false);
+      }
+      // No tutorial dialog runs on this map: the two tutorial steps pass.
+      state_ = kSecondTutorial;
+      break;
+    case kSecondTutorial:
+      state_ = kWaitTutorial;
+      break;
+    case kWaitTutorial:
+      state_ = kChoosing;
+      break;
+    case kChoosing:
+      UpdateChoosing(param);
+      break;
+    case kStartMove:
+      ExecuteMove();
+      break;
+    case kMoveStarted:
+      state_ = kAfterMove;
+      UpdateAfterMove(param);
+      break;
+    case kAfterMove:
+      UpdateAfterMove(param);
+      break;
+    case kSettleClick:
+      ++clickFrames_;
+      if ((flags_ & (kFlagTurnRight | kFlagTurnLeft)) == 0) {
+        if (clickFrames_ > kDestClickSettleFrames) {
+          state_ = kChoosing;
+          if ((flags_ & kFlagClickOnCursor) != 0) {
+            Confirm();
+          } else if (clickedCell_ != CellPos::None()) {
+            map_->MoveCursorTo(clickedCell_, kDestClickCursorSeconds, false);
+          }
+        }
+      } else {
+        Turn((flags_ & kFlagTurnRight) != 0);
+        flags_ = static_cast<uint8_t>(flags_ & ~(kFlagTurnRight | kFlagTurnLeft));
+        state_ = kChoosing;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void SelectUnitDestination::UpdateChoosing(const TaskParam& param) {
+  MapControllerOperation::Update(param);
+  if (state_ != kChoosing) return;
+  cursorCell_ = map_->GetCursorCell();
+  const UnitMoveCalculation* calc = CurrentCalculation();
+  const UnitMoveCalculation::Cell* c = calc != nullptr ? calc->GetCell(cursorCell_) : nullptr;
+  const bool valid = c != nullptr && c->IsStop();
+  if (cursor_ != nullptr) {
+    cursor_->flags = valid ? static_cast<uint8_t>(cursor_->flags & ~Cursor::kFlagInvalidCell)
+                           : static_cast<uint8_t>(cursor_->flags | Cursor::kFlagInvalidCell);
+  }
+  if (map_->IsCursorIdle(false) && (flags_ & kFlagOnMapCell) == 0) {
+    const Unit* onCursor = map_->GetUnitAtCursor(false);
+    const Unit* warship = unit_->GetGroupWarship();
+    if (warship == nullptr || onCursor != warship) flags_ |= kFlagOnMapCell;
+  }
+  if (MoveRangeRenderTask* render = CurrentRenderTask()) render->Update(param);
+}
+
+void SelectUnitDestination::Draw(const TaskParam& param) {
+  if (state_ != kChoosing && state_ != kSettleClick) return;
+  if (MoveRangeRenderTask* render = CurrentRenderTask()) render->Draw(param);
+}
+
+void SelectUnitDestination::OnDecide(Unit* unit) {
+  (void)unit;
+  Confirm();
+}
+
+void SelectUnitDestination::Confirm() {
+  if (state_ != kChoosing) return;
+  const UnitMoveCalculation* calc = CurrentCalculation();
+  const CellPos at = map_->GetCursorCell();
+  const UnitMoveCalculation::Cell* c = calc != nullptr ? calc->GetCell(at) : nullptr;
+  if (c == nullptr || !c->IsStop() || (at == unit_->cell && direction_ == unit_->direction)) {
+    PlayDestSound("sa00070.hqa");
+    return;
+  }
+  occupantLayer_ = kDestNoLayer;
+  if (at == unit_->cell) {
+    // A turning unit that keeps its cell: no move, the menu at once.
+    ShowUnit();
+    if (IsIrregular()) {
+      unit_->cellOffset = {0.0f, 0.0f};
+      unit_->SetPieceColor(1.0f, 1.0f, 1.0f, 1.0f);
+    }
+    unit_->SetDirection(direction_, true);
+    RestorePieceMarks();
+    state_ = kAfterMove;
+  } else {
+    const Cell* target = map_->GetCell(at);
+    const Unit* occupant = target != nullptr ? target->occupant : nullptr;
+    if (occupant != nullptr && occupant != unit_ && !occupant->IsCarrierPlatform() &&
+        !occupant->IsWarship()) {
+      occupantLayer_ = occupant->terrainLayer;
+    }
+    state_ = kStartMove;
+  }
+  if (cursor_ != nullptr) {
+    cursor_->flags = static_cast<uint8_t>(cursor_->flags & ~Cursor::kFlagTurnButtons);
+    cursor_->SetHealVisible(false);
+  }
+  unit_->pieceFlags = static_cast<uint8_t>(unit_->pieceFlags & ~Unit::kPieceTopOrder);
+  PlayDestSound("sa00010.hqa");
+}
+
+void SelectUnitDestination::OnCancel(Unit* unit) {
+  (void)unit;
+  if (state_ == kAfterMove) {
+    CloseMenu(true);
+    return;
+  }
+  Cancel();
+}
+
+void SelectUnitDestination::OnPointerSecondary(const Input::MouseState& mouse) {
+  (void)mouse;
+  Cancel();
+}
+
+void SelectUnitDestination::Cancel() {
+  if (state_ > kChoosing && state_ != kSettleClick) return;
+  unit_->SetDirection(homeDirection_, false);
+  if (unit_->mount != nullptr) {
+    unit_->mount->drawFlags = static_cast<uint8_t>(unit_->mount->drawFlags & ~kDestDrawSallyMark);
+  }
+  Unit* self = unit_->GetRiderOrSelf();
+  self->tintFlags = static_cast<uint8_t>(self->tintFlags & ~kDestTintAllMove);
+  PlayDestSound("sa00040.hqa");
+  if (TaskRegistry* root = GetRoot()) root->EndTask(kDestSortieWindowType);
+  ShowUnit();
+  End();
+}
+
+void SelectUnitDestination::OnPrevAPressed() {
+  if (state_ == kChoosing && IsIrregular()) Turn(false);
+}
+void SelectUnitDestination::OnNextAPressed() {
+  if (state_ == kChoosing && IsIrregular()) Turn(true);
+}
+
+void SelectUnitDestination::Turn(bool right) {
+  PlayDestSound("sa00150.hqa");
+  direction_ = static_cast<uint8_t>((direction_ + (right ? 1 : 3)) % 4);
+  unit_->SetPiecesDirection(direction_);
+}
+
+void SelectUnitDestination::OnModifierPressed(Unit* unit) {
+  (void)unit;
+  SwitchLayer();
+}
+
+void SelectUnitDestination::SwitchLayer() {
+  if (alternateLayer_ == kDestNoLayer) return;
+  shownLayer_ = shownLayer_ == primaryLayer_ ? alternateLayer_ : primaryLayer_;
+  PlayDestSound("sb10260.hqa");
+}
+
+void SelectUnitDestination::OnPointerInput(const Input::MouseState& mouse) {
+  MapControllerOperation::OnPointerInput(mouse);
+  if (map_ == nullptr || state_ != kChoosing) return;
+  clickedCell_ = ScreenToCell(mouse);
+  flags_ = clickedCell_ == map_->GetCursorCell()
+               ? static_cast<uint8_t>(flags_ | kFlagClickOnCursor)
+               : static_cast<uint8_t>(flags_ & ~kFlagClickOnCursor);
+  state_ = kSettleClick;
+  clickFrames_ = 0;
+}
+
+void SelectUnitDestination::ExecuteMove() {
+  UnitMoveCalculation* calc = CurrentCalculation();
+  const CellPos d = map_->GetCursorCell();
+  TaskRegistry* root = GetRoot();
+  MoveUnit* move = nullptr;
+  if (!unit_->HasRegularFootprint()) {
+    if (IsIrregular()) {
+      unit_->SetDirection(direction_, true);
+    } else {
+      unit_->TurnTowardsCell(d, false);
+    }
+    move = new StraightMoveUnit(unit_, d);
+  } else {
+    std::vector<CellPos> route;
+    if (calc != nullptr) calc->BuildPath(&route, d);
+    if (unit_->mount != nullptr) {
+      Unit* platform = unit_->mount;
+      platform->SetRider(nullptr);
+      if (shownLayer_ != kDestNoLayer) unit_->ChangeTerrainLayer(shownLayer_, false);
+      unit_->SetRaisedOrder(true);
+    }
+    move = new NormalMoveUnit(unit_, std::move(route), calc);
+  }
+  move->SetEventListener(this);
+  moveTask_ = move;
+  if (root != nullptr) {
+    root->AddTask(move, kPriorityLast);
+  } else {
+    delete move;
+    moveTask_ = nullptr;
+  }
+  Suspend();
+  ShowUnit();
+  if (IsIrregular()) {
+    unit_->cellOffset = {0.0f, 0.0f};
+    unit_->SetPieceColor(1.0f, 1.0f, 1.0f, 1.0f);
+  }
+  state_ = kMoveStarted;
+}
+
+bool SelectUnitDestination::OnTaskEnd(Task* task) {
+  if (task == moveTask_) moveTask_ = nullptr;
+  return true;
+}
+
+void SelectUnitDestination::UpdateAfterMove(const TaskParam& param) {
+  TaskRegistry* root = GetRoot();
+  if (root != nullptr && root->FindTask(kDestCommandMenuType) != nullptr) return;
+  if (!menuOpen_) {
+    const uint8_t phase = PlayerPhaseOfArmy();
+    UnitCommandFacts facts = UnitCommandFacts::FromRegistry(phase);
+    const bool attackWithoutTarget = facts.attackWithoutTarget;
+    bool warshipGroup = false;
+    bool warshipShown = false;
+    bool raidGroup = false;
+    bool raidShown = false;
+    groupPartners_.clear();
+    groupTargets_.clear();
+    if (unit_->IsWarship()) {
+      warshipGroup =
+          CollectGroupAttackPartners(unit_, &groupPartners_, &groupTargets_) || attackWithoutTarget;
+      warshipShown = (unit_->restrictions & kDestNoGroupAttack) == 0 && !groupPartners_.empty() &&
+                     (attackWithoutTarget || (!groupTargets_.empty() && warshipGroup));
+    } else if (unit_->GetRiderOrSelf()->IsRaidGroupMember()) {
+      Unit* r = unit_->GetRiderOrSelf();
+      raidGroup =
+          CollectRaidAttackPartners(r, &groupPartners_, &groupTargets_) || attackWithoutTarget;
+      raidShown = (r->restrictions & kDestNoGroupAttack) == 0 && !groupPartners_.empty() &&
+                  (attackWithoutTarget || (!groupTargets_.empty() && raidGroup));
+    }
+    menuOpen_ = BuildUnitCommandList(kDestAfterMoveMode, unit_, facts, UnitCommandServices(),
+                                     warshipGroup, warshipShown, raidGroup, raidShown, &menu_);
+    menuSelection_ = 0;
+    while (menuSelection_ < menu_.items.size() && !menu_.items[menuSelection_].selectable) {
+      ++menuSelection_;
+    }
+    ZoomDestCamera(kDestCameraMove);
+    return;
+  }
+  // The menu's own input while no menu window shows it.
+  const Input::ButtonState& b = *param.buttons;
+  const size_t count = menu_.items.size();
+  if (count > 0 && (b.triggered & (kPadUp | kPadDown)) != 0) {
+    const size_t step = (b.triggered & kPadDown) != 0 ? 1 : count - 1;
+    for (size_t n = 0; n < count; ++n) {
+      menuSelection_ = (menuSelection_ + step) % count;
+      if (menu_.items[menuSelection_].selectable) break;
+    }
+    PlayDestSound("sa00140.hqa");
+  } else if (IsButtonTriggered(b, kPadCancel)) {
+    PlayDestSound("sa00040.hqa");
+    CloseMenu(true);
+  } else if (IsButtonTriggered(b, kPadDecide)) {
+    if (menuSelection_ < count && menu_.items[menuSelection_].selectable) {
+      PlayDestSound("sa00010.hqa");
+      ChooseCommand(menu_.items[menuSelection_].id);
+    } else {
+      PlayDestSound("sa00070.hqa");
+    }
+  }
+}
+
+void SelectUnitDestination::ChooseCommand(uint16_t id) {
+  if (state_ != kAfterMove) return;
+  TaskRegistry* root = GetRoot();
+  switch (id) {
+    case UnitCommand::kStay:
+      unit_->drawFlags |= kDestDrawSallyMark;
+      break;
+    case UnitCommand::kWait:
+      // The unit's action ends here.
+      if (root != nullptr) {
+        root->AddTask(new UnitSetFinishedAction(unit_, false, false), kPriorityLast);
+      }
+      menuOpen_ = false;
+      End();
+      break;
+    case UnitCommand::kClose:
+      CloseMenu(true);
+      break;
+    default:
+      break;
+  }
+}
+
+void SelectUnitDestination::CloseMenu(bool cancelled) {
+  if (state_ != kAfterMove) return;
+  menuOpen_ = false;
+  if (!cancelled) {
+    Suspend();
+    ZoomDestCamera(kDestCameraCommand);
+    return;
+  }
+  UndoMove();
+}
+
+void SelectUnitDestination::UndoMove() {
+  unit_->SetDirection(homeDirection_, true);
+  if (homeCell_ != unit_->cell && homeCell_ != CellPos::None()) {
+    map_->PlaceUnitNear(unit_, homeCell_, false);
+  }
+  if (shownLayer_ != kDestNoLayer) unit_->ChangeTerrainLayer(shownLayer_, false);
+  unit_->drawFlags = static_cast<uint8_t>(unit_->drawFlags & ~kDestDrawSallyMark);
+  unit_->SetPiecesDirection(direction_);
+  if (IsIrregular()) {
+    unit_->SetPieceColor(1.0f, 1.0f, 1.0f, 0.5f);
+    unit_->pieceFlags |= Unit::kPieceTopOrder;
+  }
+  if (TaskRegistry* root = GetRoot()) root->EndTask(kDestTargetMarkersType);
+  if (tensionLevel_ != kDestNoTension) {
+    unit_->SetPieceMark(false, 4);
+    unit_->SetPieceMark(false, 5);
+  }
+  direction_ = homeDirection_;
+  state_ = kPrepare;
+}
+
+void SelectUnitDestination::RestorePieceMarks() {
+  if (tensionLevel_ == kDestNoTension) return;
+  const Military::Character* pilot = unit_->GetCharacter(0);
+  if (pilot == nullptr || pilot->getTensionLevel() != tensionLevel_) return;
+  unit_->SetPieceMark(tensionLevel_ > 4, 5);
+  unit_->SetPieceMark(tensionLevel_ > 3, 4);
+}
+
+void SelectUnitDestination::ShowUnit() {
+  unit_->SetVisible(true, (flags_ & kFlagShowSquares) != 0);
+}
+
+bool SelectUnitDestination::FocusQueryPrimary() const {
+  return HasFocus() && state_ != kMoveStarted && state_ != kAfterMove &&
+         (flags_ & kFlagOnMapCell) != 0;
+}
+
+bool SelectUnitDestination::FocusQuerySecondary() const {
+  return HasFocus() && state_ != kMoveStarted && state_ != kAfterMove;
+}
+
+void SelectUnitDestination::GetInformationMessageId(int32_t* messageId, int32_t* hideCount) {
+  (void)hideCount;
+  *messageId = kHelpMessage;
+}
+
+void SelectUnitDestination::Terminate(const TaskParam& param) {
+  if (unit_ != nullptr) {
+    unit_->pieceFlags = static_cast<uint8_t>(unit_->pieceFlags & ~Unit::kPieceTopOrder);
+    RestorePieceMarks();
+    if (IsIrregular()) {
+      unit_->cellOffset = {0.0f, 0.0f};
+      unit_->SetPieceColor(1.0f, 1.0f, 1.0f, 1.0f);
+    }
+    ShowUnit();
+  }
+  if (cursor_ != nullptr) {
+    cursor_->flags = static_cast<uint8_t>(cursor_->flags &
+                                          ~(Cursor::kFlagInvalidCell | Cursor::kFlagTurnButtons));
+    cursor_->SetHealVisible(false);
+  }
+  if (TaskRegistry* root = GetRoot()) {
+    if (GetTypeId() == kTypeId) {
+      bool another = false;
+      for (const Task* t : root->GetLiveTasks()) {
+        another = another || (t != this && t->GetTypeId() == kTypeId && t->GetState() != kEnded);
+      }
+      if (!another) root->EndTask(kDestLaunchWindowType);
+    } else {
+      root->EndTask(kDestRiderWindowType);
+    }
+    root->EndTask(kDestTargetMarkersType);
+  }
+  ZoomDestCamera(kDestCameraStandard);
+  Task::Terminate(param);
+}
+
+}  // namespace TMap

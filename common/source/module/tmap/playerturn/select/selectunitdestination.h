@@ -1,0 +1,154 @@
+#pragma once
+// The player's input state of the move command (types 94 and 95). It
+// calculates the unit's move range a slice per frame (one range per
+// facing for a unit with a turning footprint), shows its squares, and
+// lets the player move the cursor onto a destination: the cursor is red
+// off the range, a confirm there is refused. Confirming a reachable cell
+// starts the movement task along the traced route; once the unit stands
+// there the after-move command menu is composed for it. Cancelling that
+// menu puts the unit back on its cell, layer and facing and returns to
+// the choice; cancelling the choice ends the state.
+//
+// Until a menu window of its own shows the after-move menu, this state
+// takes the menu's input itself: up and down step through the items,
+// decide chooses the highlighted one, cancel closes the menu. Main thread
+// only.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "common/source/module/tmap/core/utility/cellpos.h"
+#include "common/source/module/tmap/playerturn/command/unitcommandlist.h"
+#include "common/source/module/tmap/playerturn/input/mapcontrolleroperation.h"
+
+namespace TMap {
+
+class Cursor;
+class Map;
+class MoveRangeRenderTask;
+class Unit;
+class UnitMoveCalculation;
+
+class SelectUnitDestination final : public MapControllerOperation {
+ public:
+  static constexpr uint16_t kTypeId = 94;       // command 1001 (and 1037)
+  static constexpr uint16_t kRiderTypeId = 95;  // command 1002, a rider on its own
+  static constexpr int32_t kHelpMessage = 4940;
+
+  enum State : uint8_t {
+    kCalculatePrimary = 0,
+    kCalculateAlternate = 1,
+    kPrepare = 2,
+    kSecondTutorial = 3,
+    kWaitTutorial = 4,
+    kChoosing = 5,
+    kStartMove = 6,
+    kMoveStarted = 7,
+    kAfterMove = 8,
+    kSettleClick = 10,
+  };
+
+  // `flags`.
+  static constexpr uint8_t kFlagHadRider = 0x01;
+  static constexpr uint8_t kFlagShowSquares = 0x02;
+  static constexpr uint8_t kFlagOnMapCell = 0x04;
+  static constexpr uint8_t kFlagTurnRight = 0x20;
+  static constexpr uint8_t kFlagTurnLeft = 0x40;
+  static constexpr uint8_t kFlagClickOnCursor = 0x80;
+
+  // The move of `unit` from its cell (command 1001 or 1002).
+  SelectUnitDestination(Unit* unit, uint16_t typeId);
+  ~SelectUnitDestination() override;
+  // The command table's maker for the move commands (1001, 1002, 1037):
+  // the selection for `subject`, of type 94; the table gives the type the
+  // command asks for (95 for a rider on its own) before the task starts.
+  // The other arguments are not used.
+  static Task* Make(Unit* subject, Unit* other, uintptr_t data);
+
+  void Initialize(const TaskParam& param) override;
+  void Update(const TaskParam& param) override;
+  void Draw(const TaskParam& param) override;
+  void Terminate(const TaskParam& param) override;
+  void GetInformationMessageId(int32_t* messageId, int32_t* hideCount) override;
+  // The movement task's end brings the state back.
+  bool OnTaskEnd(Task* task) override;
+
+  // The post-move menu: a chosen command, and the menu closed (cancelled:
+  // the move is undone and the choice begins again).
+  void ChooseCommand(uint16_t id);
+  void CloseMenu(bool cancelled);
+
+  // Not choosing and not moving.
+  bool IsIdle() const { return state_ < kChoosing || state_ > kMoveStarted; }
+  bool FocusQueryPrimary() const;
+  bool FocusQuerySecondary() const;
+
+  uint8_t GetStep() const { return state_; }
+  Unit* GetUnit() const { return unit_; }
+  uint8_t GetDirection() const { return direction_; }
+  CellPos GetHomeCell() const { return homeCell_; }
+  // The range on screen (null until calculated).
+  const UnitMoveCalculation* GetCurrentCalculation() const;
+  const MoveRangeRenderTask* GetCurrentRenderTask() const;
+  bool HasCommandMenu() const { return menuOpen_; }
+  const UnitCommandList& GetCommandMenu() const { return menu_; }
+  size_t GetMenuSelection() const { return menuSelection_; }
+
+ protected:
+  void OnPrevAPressed() override;
+  void OnNextAPressed() override;
+  void OnCancel(Unit* unit) override;
+  void OnModifierPressed(Unit* unit) override;
+  void OnDecide(Unit* unit) override;
+  void OnPointerInput(const Input::MouseState& mouse) override;
+  void OnPointerSecondary(const Input::MouseState& mouse) override;
+
+ private:
+  using Calculations = std::array<std::unique_ptr<UnitMoveCalculation>, 4>;
+  using RenderTasks = std::array<std::unique_ptr<MoveRangeRenderTask>, 4>;
+
+  bool Calculate(Calculations& calcs, RenderTasks& renders, uint8_t layer);
+  int CurrentLayerIndex() const { return shownLayer_ == primaryLayer_ ? 0 : 1; }
+  UnitMoveCalculation* CurrentCalculation();
+  MoveRangeRenderTask* CurrentRenderTask();
+  void UpdateChoosing(const TaskParam& param);
+  void Confirm();
+  void Cancel();
+  void Turn(bool right);
+  void SwitchLayer();
+  void ExecuteMove();
+  void UpdateAfterMove(const TaskParam& param);
+  void UndoMove();
+  void RestorePieceMarks();
+  void ShowUnit();
+  bool IsIrregular() const;
+
+  uint8_t state_ = kCalculatePrimary;
+  Unit* unit_;
+  Map* map_ = nullptr;
+  CellPos homeCell_ = CellPos::None();
+  uint8_t homeDirection_ = 0;
+  uint8_t direction_ = 0;
+  uint8_t primaryLayer_ = 5;
+  uint8_t alternateLayer_ = 5;
+  uint8_t shownLayer_ = 5;
+  uint8_t occupantLayer_ = 5;
+  std::array<Calculations, 2> calculations_;
+  std::array<RenderTasks, 2> renderTasks_;
+  Cursor* cursor_ = nullptr;
+  CellPos cursorCell_ = CellPos::None();
+  uint8_t tensionLevel_ = 6;
+  int32_t clickFrames_ = 0;
+  CellPos clickedCell_ = CellPos::None();
+  uint8_t flags_ = 0;
+  Task* moveTask_ = nullptr;
+  UnitCommandList menu_;
+  bool menuOpen_ = false;
+  size_t menuSelection_ = 0;
+  std::vector<Unit*> groupPartners_;
+  std::vector<Unit*> groupTargets_;
+};
+
+}  // namespace TMap

@@ -1,0 +1,309 @@
+#include "common/source/module/tmap/playerturn/select/selectunitdestination.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/source/module/tmap/core/cursor/cursor.h"
+#include "common/source/module/tmap/core/stage/map.h"
+#include "common/source/module/tmap/core/stage/stage.h"
+#include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/flow/phasechange.h"
+#include "common/source/module/tmap/mapconstants.h"
+#include "common/source/module/tmap/playerturn/motion/moveunit.h"
+#include "common/source/module/tmap/playerturn/motion/unitsetfinishedaction.h"
+#include "common/source/module/tmap/playerturn/select/unitmovecalculation.h"
+#include "common/source/module/tmap/playerturn/testsupport/moveworld.h"
+#include "common/source/system/input/input.h"
+#include "native/testsupport/sourcedir.h"
+
+namespace TMap {
+namespace {
+
+using Op = MapControllerOperation;
+constexpr float kDestFrame = 1.0f / 59.94f;
+constexpr float kGrid = 10.0f;
+// Frames a test waits at most for a state it expects (each frame is 1/60
+// s of map time, whatever the machine's load).
+constexpr int kDestFrameLimit = 600;
+
+// The player's unit at (3, 3) of a 10 x 8 sample plain with a forest
+// column at x = 6, an enemy at (3, 6); frames of input go through the
+// input layer into a registry of the test's own.
+class SelectUnitDestinationTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    world_ = new MoveTest::MoveWorld();
+    if (!world_->Prepare(native::testing::SourceDir(), "", &error_)) {
+      delete world_;
+      world_ = nullptr;
+    }
+  }
+  static void TearDownTestSuite() {
+    delete world_;
+    world_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_NE(world_, nullptr) << error_;
+    {
+      std::ofstream constants(kMapConstantPath);
+      constants << "GridSize = 10\n";
+    }
+    ResetMapConstants();
+    ASSERT_TRUE(LoadMapConstants());
+    std::vector<std::vector<uint16_t>> cells(8, std::vector<uint16_t>(10, MoveTest::kPlainCell));
+    for (auto& row : cells) row[6] = MoveTest::kForestCell;
+    ASSERT_NE(world_->Build(2, cells,
+                            {{0, true, false, MoveTest::kPlayerUnit, 3, 3, "P"},
+                             {3, true, false, MoveTest::kEnemyUnit, 3, 6, "E"}}),
+              nullptr);
+    map_ = world_->GetMap();
+    world_->GetStage()->SwitchMap(0);
+    unit_ = world_->Labelled("P");
+    ASSERT_NE(unit_, nullptr);
+    map_->SetCursorCell(unit_->cell);
+    SetRoot(&registry_);
+    Input::SetDeviceSource([this](Input::ButtonState& b, Input::MouseState& m, float) {
+      b.triggered = held_ & ~previous_;
+      b.released = previous_ & ~held_;
+      b.held = held_;
+      m = Input::MouseState{};
+      previous_ = held_;
+    });
+  }
+  void TearDown() override {
+    Input::SetDeviceSource(nullptr);
+    registry_.DestroyTasks();
+    SetRoot(nullptr);
+    SetPhaseFlowFactories({});
+    ResetMapConstants();
+  }
+
+  SelectUnitDestination* Start() {
+    auto* selection = new SelectUnitDestination(unit_, SelectUnitDestination::kTypeId);
+    selection->SetStage(world_->GetStage());
+    registry_.AddTask(selection, Task::kPriorityLast);
+    registry_.MergeNewTasks();
+    return selection;
+  }
+  // One frame with `held` pad bits: the input layer, the registry's pass
+  // (tasks and timings), then the map's objects.
+  void Frame(uint32_t held) {
+    held_ = held;
+    Input::Update(&buttons_, &mouse_, 1.0f);
+    const TaskParam param{&buttons_, &mouse_, kDestFrame, 0};
+    // As the map's root does: the tasks added since the last frame first.
+    registry_.MergeNewTasks();
+    registry_.RunPass(param);
+    map_->UpdateObjects(param);
+  }
+  void Press(uint32_t bit) {
+    Frame(bit);
+    Frame(0);
+  }
+  // Idle frames until `done` holds; false when it never does.
+  template <typename Pred>
+  bool RunUntil(Pred done) {
+    for (int i = 0; i < kDestFrameLimit; ++i) {
+      if (done()) return true;
+      Frame(0);
+    }
+    return done();
+  }
+  // The cursor one cell in a direction, settled.
+  void Step(uint32_t direction) {
+    // Held for a few frames: a direction let go at once takes the short
+    // step back.
+    for (int i = 0; i < 6; ++i) Frame(direction);
+    Frame(0);
+    ASSERT_TRUE(RunUntil([this] { return map_->IsCursorIdle(true); }));
+  }
+  bool CursorInvalid() const { return (map_->GetCursor()->flags & Cursor::kFlagInvalidCell) != 0; }
+
+  static MoveTest::MoveWorld* world_;
+  static std::string error_;
+  TaskRegistry registry_;
+  Map* map_ = nullptr;
+  Unit* unit_ = nullptr;
+  uint32_t held_ = 0;
+  uint32_t previous_ = 0;
+  Input::ButtonState buttons_{};
+  Input::MouseState mouse_{};
+};
+MoveTest::MoveWorld* SelectUnitDestinationTest::world_ = nullptr;
+std::string SelectUnitDestinationTest::error_;
+
+TEST_F(SelectUnitDestinationTest, ChoosesAReachableCellMovesCellByCellAndUndoes) {
+  const uint8_t facing = unit_->direction;
+  SelectUnitDestination* selection = Start();
+  ASSERT_TRUE(RunUntil([&] { return selection->GetStep() == SelectUnitDestination::kChoosing; }));
+  const UnitMoveCalculation* calc = selection->GetCurrentCalculation();
+  ASSERT_NE(calc, nullptr);
+  ASSERT_TRUE(calc->IsDone());
+  EXPECT_NE(selection->GetCurrentRenderTask(), nullptr) << "the range is shown";
+
+  // The unit's own cell cannot be chosen: refused, still choosing.
+  Frame(0);
+  EXPECT_TRUE(CursorInvalid());
+  Press(Op::kPadDecide);
+  EXPECT_EQ(selection->GetStep(), SelectUnitDestination::kChoosing);
+
+  // Two cells right and one down: reachable, the cursor is no longer red.
+  Step(Op::kPadRight);
+  Step(Op::kPadRight);
+  Step(Op::kPadDown);
+  Frame(0);
+  ASSERT_EQ(map_->GetCursorCell(), (CellPos{5, 4}));
+  EXPECT_FALSE(CursorInvalid());
+
+  std::vector<CellPos> route;
+  calc->BuildPath(&route, {5, 4});
+  ASSERT_GE(route.size(), 2u);
+  const uint8_t lastStep = Unit::DirectionTowards(route[1], route[0]);
+  Press(Op::kPadDecide);
+  // The piece glides while the unit keeps its cell; each step runs along
+  // one axis, so the offset is always on a cell line on one axis.
+  auto onLine = [](float v) {
+    const float r = std::fmod(std::fabs(v), kGrid);
+    return r < 1e-2f || kGrid - r < 1e-2f;
+  };
+  float farthest = 0.0f;
+  bool offRoute = false;
+  ASSERT_TRUE(RunUntil([&] {
+    if (registry_.FindTask(NormalMoveUnit::kTypeId) != nullptr) {
+      EXPECT_EQ(unit_->cell, (CellPos{3, 3}));
+      const float x = unit_->cellOffset[0];
+      const float z = unit_->cellOffset[1];
+      farthest = std::max(farthest, std::fabs(x) + std::fabs(z));
+      offRoute = offRoute || (!onLine(x) && !onLine(z));
+    }
+    return selection->HasCommandMenu();
+  }));
+  EXPECT_GT(farthest, kGrid) << "the piece went past the first cell before the unit moved";
+  EXPECT_FALSE(offRoute) << "a diagonal glide";
+  EXPECT_EQ(selection->GetStep(), SelectUnitDestination::kAfterMove);
+  EXPECT_EQ(unit_->cell, (CellPos{5, 4}));
+  EXPECT_EQ(map_->GetCellAt(5, 4)->occupant, unit_);
+  EXPECT_EQ(map_->GetCellAt(3, 3)->occupant, nullptr);
+  EXPECT_EQ(unit_->cellOffset[0], 0.0f);
+  EXPECT_EQ(unit_->cellOffset[1], 0.0f);
+  EXPECT_EQ(unit_->direction, lastStep) << "faces the route's last step";
+  EXPECT_TRUE(selection->GetCommandMenu().Has(UnitCommand::kWait));
+  EXPECT_FALSE(selection->GetCommandMenu().Has(UnitCommand::kMove)) << "moved already";
+
+  // Cancelling the menu puts it back and the choice begins again.
+  Press(Op::kPadCancel);
+  EXPECT_EQ(unit_->cell, (CellPos{3, 3}));
+  EXPECT_EQ(map_->GetCellAt(3, 3)->occupant, unit_);
+  EXPECT_EQ(map_->GetCellAt(5, 4)->occupant, nullptr);
+  EXPECT_EQ(unit_->direction, facing);
+  EXPECT_FALSE(selection->HasCommandMenu());
+  ASSERT_TRUE(RunUntil([&] { return selection->GetStep() == SelectUnitDestination::kChoosing; }));
+  EXPECT_EQ(registry_.FindTask(SelectUnitDestination::kTypeId), selection);
+}
+
+TEST_F(SelectUnitDestinationTest, RefusesCellsOutsideTheRangeAndCancelEnds) {
+  // On the ground the forest column costs double (the unit stands in the
+  // air after placement).
+  unit_->ChangeTerrainLayer(2, false);
+  ASSERT_EQ(unit_->terrainLayer, 2);
+  SelectUnitDestination* selection = Start();
+  const uint8_t facing = unit_->direction;
+  ASSERT_TRUE(RunUntil([&] { return selection->GetStep() == SelectUnitDestination::kChoosing; }));
+  const UnitMoveCalculation* calc = selection->GetCurrentCalculation();
+  // Move 5: five plain cells, or three and the forest; not the enemy's
+  // cell, not its own.
+  struct Case {
+    CellPos cell;
+    bool stop;
+  } cases[] = {{{3, 6}, false}, {{8, 3}, false}, {{7, 3}, true},  {{6, 3}, true}, {{5, 3}, true},
+               {{3, 5}, true},  {{3, 0}, true},  {{0, 0}, false}, {{3, 3}, false}};
+  for (const Case& c : cases) {
+    const UnitMoveCalculation::Cell* cell = calc->GetCell(c.cell);
+    EXPECT_EQ(cell != nullptr && cell->IsStop(), c.stop) << c.cell.x << "," << c.cell.y;
+  }
+  // The cursor on the enemy: red, and decide is refused.
+  Step(Op::kPadDown);
+  Step(Op::kPadDown);
+  Step(Op::kPadDown);
+  Frame(0);
+  EXPECT_TRUE(CursorInvalid());
+  Press(Op::kPadDecide);
+  EXPECT_EQ(selection->GetStep(), SelectUnitDestination::kChoosing);
+
+  Press(Op::kPadCancel);
+  Frame(0);
+  EXPECT_EQ(registry_.FindTask(SelectUnitDestination::kTypeId), nullptr);
+  EXPECT_EQ(unit_->cell, (CellPos{3, 3}));
+  EXPECT_EQ(unit_->direction, facing);
+  EXPECT_FALSE(CursorInvalid()) << "the cursor's look is restored";
+}
+
+TEST_F(SelectUnitDestinationTest, WaitEndsTheActionAndTheLastUnitEndsThePhase) {
+  registry_.SetPhase(0);
+  SelectUnitDestination* selection = Start();
+  ASSERT_TRUE(RunUntil([&] { return selection->GetStep() == SelectUnitDestination::kChoosing; }));
+  Step(Op::kPadUp);
+  Press(Op::kPadDecide);
+  ASSERT_TRUE(RunUntil([&] { return selection->HasCommandMenu(); }));
+  // Down through the menu to the wait command, then decide.
+  const std::vector<uint16_t> ids = selection->GetCommandMenu().Ids();
+  const auto wait = std::find(ids.begin(), ids.end(), UnitCommand::kWait);
+  ASSERT_NE(wait, ids.end());
+  for (int guard = 0; guard < 64; ++guard) {
+    if (selection->GetCommandMenu().items[selection->GetMenuSelection()].id == UnitCommand::kWait) {
+      break;
+    }
+    Press(Op::kPadDown);
+  }
+  ASSERT_EQ(selection->GetCommandMenu().items[selection->GetMenuSelection()].id,
+            UnitCommand::kWait);
+  Press(Op::kPadDecide);
+  EXPECT_EQ(registry_.FindTask(SelectUnitDestination::kTypeId), nullptr);
+  ASSERT_TRUE(
+      RunUntil([&] { return registry_.FindTask(UnitSetFinishedAction::kTypeId) == nullptr; }));
+  EXPECT_NE(unit_->state & Unit::kStateFinished, 0u);
+  EXPECT_NE(unit_->state & UnitSetFinishedAction::kStateActed, 0u);
+  EXPECT_EQ(unit_->cell, (CellPos{3, 2}));
+  // No other unit of the player's army can act: the phase ends and the
+  // phase change is handed the map.
+  EXPECT_NE(registry_.GetFlags() & TaskRegistry::kFlagPhaseEnd, 0);
+  registry_.RunPass(TaskParam{&buttons_, &mouse_, kDestFrame, 0});  // reaped: its Terminate
+  EXPECT_NE(registry_.FindTask(TaskType::kPhaseChange), nullptr);
+}
+
+TEST_F(SelectUnitDestinationTest, ActionEndTakesOverTheSelectionAndSkipsFinishedUnits) {
+  // The option that keeps the phase going (byte 14 set).
+  PhaseFlowFactories factories;
+  factories.readOption = [](int index) -> uint8_t { return index == 14 ? 1 : 0; };
+  SetPhaseFlowFactories(factories);
+  registry_.SetPhase(0);
+  Unit* enemy = world_->Labelled("E");
+  Start();
+  auto* finished = new UnitSetFinishedAction(enemy, false, false);
+  registry_.AddTask(finished, Task::kPriorityLast);
+  (void)finished;
+  ASSERT_TRUE(
+      RunUntil([&] { return registry_.FindTask(UnitSetFinishedAction::kTypeId) == nullptr; }));
+  EXPECT_EQ(registry_.FindTask(SelectUnitDestination::kTypeId), nullptr)
+      << "the open selection ends with the action";
+  EXPECT_NE(enemy->state & Unit::kStateFinished, 0u);
+  EXPECT_NE(unit_->state & Unit::kStateFinished, 0u) << "its unit counts as having acted";
+  EXPECT_EQ(registry_.GetFlags() & TaskRegistry::kFlagPhaseEnd, 0) << "the option keeps the phase";
+
+  // A unit already done this turn is not processed again.
+  const uint32_t before = unit_->state;
+  auto* again = new UnitSetFinishedAction(unit_, false, false);
+  registry_.AddTask(again, Task::kPriorityLast);
+  (void)again;
+  ASSERT_TRUE(
+      RunUntil([&] { return registry_.FindTask(UnitSetFinishedAction::kTypeId) == nullptr; }));
+  EXPECT_EQ(unit_->state, before);
+}
+
+}  // namespace
+}  // namespace TMap
