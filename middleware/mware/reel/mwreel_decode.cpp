@@ -30,7 +30,8 @@ struct DecodeState {
   MwEvent* event = nullptr;
   MwReelDecodeEntry* head = nullptr;
   MwReelDecodeEntry* tail = nullptr;
-  int32_t count = 0;
+  int32_t count = 0;       // entries in the list (one fewer while a pass serves one)
+  int32_t registered = 0;  // players registered, whether in the list or being served
   alignas(8) uint8_t decode_lock_work[MW_CS_WORK_SIZE]{};
   alignas(8) uint8_t list_lock_work[MW_CS_WORK_SIZE]{};
   alignas(8) uint8_t event_work[MW_EVENT_WORK_SIZE]{};
@@ -120,6 +121,7 @@ int32_t mwReelDecode_Initialize() {
   }
   d.head = d.tail = nullptr;
   d.count = 0;
+  d.registered = 0;
   mwAtomic_Store(&d.initialized, 1);
   return MW_RESULT_OK;
 }
@@ -138,6 +140,7 @@ void mwReelDecode_Finalize() {
   }
   d.head = d.tail = nullptr;
   d.count = 0;
+  d.registered = 0;
   mwCs_Destroy(d.list_lock);
   mwEvent_Destroy(d.event);
   mwCs_Destroy(d.decode_lock);
@@ -157,6 +160,7 @@ void mwReelDecode_Register(MwReelDecodeEntry* entry) {
     entry->queued = 1;
     entry->removing = 0;
     DecodeAppend(d, entry);
+    ++d.registered;
   }
   mwEvent_Signal(d.event);
 }
@@ -172,6 +176,7 @@ int32_t mwReelDecode_Unregister(MwReelDecodeEntry* entry) {
       if (!entry->queued) return MW_RESULT_OK;
       entry->removing = 1;
       if (DecodeUnlink(d, entry)) {
+        --d.registered;
         entry->queued = 0;
         entry->removing = 0;
         return MW_RESULT_OK;
@@ -193,8 +198,10 @@ int32_t mwReelDecode_Unregister(MwReelDecodeEntry* entry) {
 int32_t mwReelDecode_GetCount() {
   DecodeState& d = Decode();
   if (!mwAtomic_Load(&d.initialized)) return 0;
+  // The players registered: the one a pass is serving is out of the list
+  // for its step but still counts.
   MwCsLock lock(d.list_lock);
-  return d.count;
+  return d.registered;
 }
 
 void mwReelDecode_Wake() {

@@ -126,6 +126,7 @@ TEST_F(DecodeThreadTest, UnregisterWaitsForTheStepInProgress) {
   p.hold = true;
   mwReelDecode_Register(&p.entry);
   ASSERT_TRUE(DecodeWaitFor([&] { return p.inside.load(); }));
+  EXPECT_EQ(mwReelDecode_GetCount(), 1);  // the player being served still counts
   std::atomic<int32_t> result{1};
   std::thread remover([&] { result = mwReelDecode_Unregister(&p.entry); });
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
