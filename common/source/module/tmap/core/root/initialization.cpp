@@ -17,6 +17,7 @@
 #include "common/source/module/tmap/core/root/stagescriptrunner.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/stage/stagefile.h"
+#include "common/source/module/tmap/flow/phasechange.h"  // phase81
 #include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/language/language.h"
@@ -40,7 +41,7 @@ class StandInFirstCommand final : public Task {
     (void)param;
     native::Log(
         ">> [TMap::RootTask] player turn not built yet; Confirm or a primary click clears the "
-        "stage, Cancel or a secondary click ends at the title\n");
+        "stage, Cancel or a secondary click ends at the title, Start ends the phase\n");
   }
   void Update(const TaskParam& param) override {
     auto* root = dynamic_cast<RootTask*>(GetRoot());
@@ -54,6 +55,9 @@ class StandInFirstCommand final : public Task {
                (clicks & Input::kSecondPointer) != 0) {
       Scene::SetSceneResultCode(Scene::kResultTitle);
       root->EndScene(RootTask::kExitGameOverTitle);
+    } else if (param.buttons->IsTriggered(Input::kStart) && root->GetPhase() == 0) {
+      // ---- phase81: the system menu's end-phase command ----
+      RequestPhaseEnd();
     }
   }
 };

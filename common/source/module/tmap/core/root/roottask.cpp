@@ -8,6 +8,7 @@
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/module/tmap/core/root/initialization.h"
+#include "common/source/module/tmap/core/root/phaseflow.h"  // phase81
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/view/cameracontrol.h"  // cam73
 #include "native/log.h"
@@ -34,7 +35,8 @@ void RootTask::RegisterScene() {
 
 void RootTask::Start() {
   const bool fresh = exitKind_ != kExitRetry;
-  phase_ = kNoPhase;  // ---- phase81: no phase entered yet ----
+  phase_ = kNoPhase;   // ---- phase81: no phase entered yet ----
+  InstallPhaseFlow();  // ---- phase81: the phase change's banners, question, save, computer ----
   experienceTotal_ = 0;
   pendingState_.clear();
   // A loaded main save's map state waits until the stage has loaded; it
