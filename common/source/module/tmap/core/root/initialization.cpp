@@ -377,6 +377,8 @@ bool Initialization::RunStep(RootTask* root) {
           dynamic_cast<StageScriptRunner*>(root->FindTask(TaskType::kEventScriptExecuter));
       if (runner != nullptr) {
         runner->SetRestored(restoring_);
+        // ---- phase81: a map saved before its first phase enters it ----
+        if (restoring_) StartFirstPhase();
         if (!restoring_) {
           runner->StartHook("Startup");
           if (retry_ || (root->GetFlags() & RootTask::kFlagSkipInAdvance) != 0) {
