@@ -63,20 +63,18 @@ void AutoSaveTask::Update(const TaskParam& param) {
         node->SetPriority(kIconPriority, true);
       }
       state_ = 1;
-    } else if (!layouts.IsPackageUnavailable(kIconName)) {
-      return;
-    } else {
-      // No icon to show: the save goes on without it.
-      state_ = 1;
+    } else if (layouts.IsPackageUnavailable(kIconName)) {
+      state_ = 1;  // no icon to show
     }
   }
+  // A slow icon holds nothing back: the save runs from the first frame.
   if (save_ == nullptr) {
     End();
     return;
   }
-  // The main save shows no waiting dialog: a dialog is its error.
-  if (state_ == 1 && save_->GetDialog() != nullptr && !save_->IsFinished()) {
-    // The player answers the error dialog.
+  // The main save shows no waiting dialog: a dialog is its error, which
+  // the player answers.
+  if (state_ != 2 && save_->GetDialog() != nullptr && !save_->IsFinished()) {
     SetInputEnabled(true);
     state_ = 2;
     return;
@@ -86,7 +84,7 @@ void AutoSaveTask::Update(const TaskParam& param) {
 
 void AutoSaveTask::Draw(const TaskParam& param) {
   (void)param;
-  if (state_ > 0 && iconRegistered_) {
+  if (iconRegistered_) {
     LayoutAnime::LayAniPackage* icon = LayoutAnime::GetGlobalManager().FindPackage(kIconName);
     if (icon != nullptr && LayoutAnime::GetGlobalManager().IsPackageReady(kIconName)) icon->Draw();
   }

@@ -3,7 +3,8 @@
 // 1, with the map's state and a picture of the screen as its icon) without
 // asking, while the turning save icon ("autoSaveIcon" of the map's layout
 // package) shows. The save runs on the save task's worker from the first
-// frame; the icon shows once its package is ready. While the task lives
+// frame; the icon shows once its package is ready, and a package still
+// loading when the save is done holds nothing back. While the task lives
 // the soft reset is off and IsAutoSaveRunning() answers true (the map's
 // save screen and menus refuse to open). A failed save shows the save
 // task's error dialog, which takes the input until the player answers.

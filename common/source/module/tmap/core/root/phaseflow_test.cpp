@@ -16,6 +16,7 @@
 
 #include "common/source/module/commonlayout/commondialog.h"
 #include "common/source/module/database/army.h"
+#include "common/source/module/database/residentdata.h"
 #include "common/source/module/database/stagelist.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/pendingsaveload.h"
@@ -55,6 +56,8 @@ class PhaseFlowTest : public ::testing::Test {
     ASSERT_TRUE(native::client::Init());
     SaveLoad::InstallSaveContent();
     ASSERT_NO_FATAL_FAILURE(TMapTest::PrepareMapScenes());
+    // The master data start-up reads (the stage records name the music).
+    ASSERT_TRUE(Database::loadResidentData());
     GameFlags::SetWord(1, TMapTest::SampleMapData::kStage);
     // The map's questions use the resident message box.
     LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
@@ -80,6 +83,7 @@ class PhaseFlowTest : public ::testing::Test {
     Sound::Specific::GetBgm().StopAll();
     GameFlags::Clear(false);
     GameState::releasePools();
+    Database::ReleaseResidentData();
     Game::ResetAppFlagsForTest();
     LayoutAnime::GetGlobalManager().ResetTextureCache();
     Language::ReleaseAllTables();
@@ -115,6 +119,14 @@ class PhaseFlowTest : public ::testing::Test {
         banners.push_back(banner);
     }
     return banners;
+  }
+  // The map's live task types, for a failure's message.
+  std::string Tasks() const {
+    std::string text;
+    for (const Task* task : Map()->GetLiveTasks()) {
+      text += std::to_string(task->GetTypeId()) + ":" + std::to_string(task->GetState()) + " ";
+    }
+    return text + "phase " + std::to_string(Map()->GetPhase());
   }
   Stage* GetStage() const { return dynamic_cast<Stage*>(Map()->FindTask(TaskType::kStage)); }
 
@@ -161,12 +173,15 @@ TEST_F(PhaseFlowTest, TheMapEntersThePlayersPhaseWithBannersJingleMusicAndASave)
   const int16_t music = GetStageBgmNo(Database::FindStage(stage, true), stage, 0, false);
   ASSERT_GE(music, 0);
   ASSERT_TRUE(RunUntil([&] { return Banners().empty(); }));
-  ASSERT_TRUE(RunUntil([&] { return map->FindTask(TaskType::kAutoSave) != nullptr; }));
+  ASSERT_TRUE(RunUntil([&] {
+    const Task* save = map->FindTask(TaskType::kAutoSave);
+    return save != nullptr && save->GetState() == Task::kRunning;
+  }));
   EXPECT_TRUE(IsAutoSaveRunning());
   EXPECT_FALSE(Game::IsSoftResetEnabled()) << "no soft reset while saving";
   ASSERT_TRUE(softReset);
   EXPECT_EQ(Sound::Specific::GetBgm().CurrentTrack(), music);
-  ASSERT_TRUE(RunUntil([&] { return TMapTest::IsPlayerPhaseUnderWay(*map); }));
+  ASSERT_TRUE(RunUntil([&] { return TMapTest::IsPlayerPhaseUnderWay(*map); })) << Tasks();
   EXPECT_FALSE(IsAutoSaveRunning());
   EXPECT_EQ(Game::IsSoftResetEnabled(), softReset);
   EXPECT_TRUE(
