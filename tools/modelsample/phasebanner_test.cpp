@@ -23,7 +23,9 @@ TEST(PhaseBanners, EachPlaysOnceWithAnAnimationPerBannerIndex) {
     player.SetAnimation(animations[which] - 1);
     player.Update(ModelSample::kPhaseBannerSeconds * 0.5f);
     EXPECT_TRUE(player.playing);
+    // The player evaluates, then steps: the frame after the end stops it.
     player.Update(ModelSample::kPhaseBannerSeconds);
+    player.Update(0.0f);
     EXPECT_FALSE(player.playing) << "a banner does not loop";
   }
 }
