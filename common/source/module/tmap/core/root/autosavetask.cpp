@@ -22,7 +22,7 @@ AutoSaveTask::AutoSaveTask() : Task(TaskType::kAutoSave, false) {
   ++autoSaveTasks;
 }
 
-AutoSaveTask::~AutoSaveTask() { --autoSaveTasks; }
+AutoSaveTask::~AutoSaveTask() { Release(); }
 
 void AutoSaveTask::Initialize(const TaskParam& param) {
   (void)param;
@@ -97,8 +97,20 @@ void AutoSaveTask::Terminate(const TaskParam& param) {
   iconRegistered_ = false;
   save_.reset();
   SaveLoad::SaveIcon::Release();
+  Release();
+}
+
+void AutoSaveTask::End() {
+  Task::End();
+  // A save ended from outside still runs on its worker until Terminate.
+  if (save_ == nullptr || save_->IsFinished()) Release();
+}
+
+void AutoSaveTask::Release() {
   if (softResetTaken_) Game::SetSoftResetEnabled(softResetWas_);
   softResetTaken_ = false;
+  if (counted_) --autoSaveTasks;
+  counted_ = false;
 }
 
 }  // namespace TMap

@@ -2,6 +2,7 @@
 
 #include "common/source/module/commonlayout/commondialog.h"
 #include "common/source/module/database/messagetext.h"
+#include "native/log.h"
 
 namespace TMap {
 
@@ -65,6 +66,8 @@ void PhaseChangeWindow::Update(const TaskParam& param) {
   const char* message = Database::GetMessageText(kMessageId);
   TaskRegistry* root = GetRoot();
   if (message == nullptr || *message == '\0' || root == nullptr) {
+    native::Log("## TMap::PhaseChangeWindow - no text for message %d; the phase is not ended\n",
+                kMessageId);
     End();
     return;
   }

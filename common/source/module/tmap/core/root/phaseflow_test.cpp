@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -38,12 +37,12 @@
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/save/saveicon.h"
-#include "common/source/system/save/savestorage.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/system/task/testsupport/hosttask.h"
 #include "common/source/system/telemetry/kpisettings.h"
 #include "common/source/system/telemetry/offlinedatabank.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "native/client/clientstorage.h"
 #include "native/client/platformclient.h"
 #include "tools/layoutsample/samplelayouts.h"
 
@@ -56,8 +55,10 @@ class PhaseFlowTest : public ::testing::Test {
     ASSERT_TRUE(native::client::Init());
     SaveLoad::InstallSaveContent();
     ASSERT_NO_FATAL_FAILURE(TMapTest::PrepareMapScenes());
-    // The master data start-up reads (the stage records name the music).
+    // The master data start-up reads (the stage records name the music),
+    // and the messages the program loads at its start (the questions).
     ASSERT_TRUE(Database::loadResidentData());
+    ASSERT_TRUE(Language::LoadTable("messagestring"));
     GameFlags::SetWord(1, TMapTest::SampleMapData::kStage);
     // The map's questions use the resident message box.
     LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
@@ -126,7 +127,9 @@ class PhaseFlowTest : public ::testing::Test {
     for (const Task* task : Map()->GetLiveTasks()) {
       text += std::to_string(task->GetTypeId()) + ":" + std::to_string(task->GetState()) + " ";
     }
-    return text + "phase " + std::to_string(Map()->GetPhase());
+      const Task* focus = Map()->GetFocusTask();
+  return text + "phase " + std::to_string(Map()->GetPhase()) + " focus " +
+         (focus != nullptr ? std::to_string(focus->GetTypeId()) : std::string("none"));
   }
   Stage* GetStage() const { return dynamic_cast<Stage*>(Map()->FindTask(TaskType::kStage)); }
 
@@ -184,8 +187,11 @@ TEST_F(PhaseFlowTest, TheMapEntersThePlayersPhaseWithBannersJingleMusicAndASave)
   ASSERT_TRUE(RunUntil([&] { return TMapTest::IsPlayerPhaseUnderWay(*map); })) << Tasks();
   EXPECT_FALSE(IsAutoSaveRunning());
   EXPECT_EQ(Game::IsSoftResetEnabled(), softReset);
-  EXPECT_TRUE(
-      std::filesystem::exists(SaveLoad::Storage::LocalSaveRoot() + "SaveData/savedata1.dat"));
+  // The client runs, so the save goes to its cloud storage first.
+  native::client::RemoteStorageInterface* cloud = native::client::RemoteStorage();
+  ASSERT_NE(cloud, nullptr);
+  EXPECT_GT(cloud->GetFileSize("SaveData/savedata1.dat"), 0);
+  EXPECT_TRUE(cloud->FileExists("SaveData/header1.dat"));
   EXPECT_EQ(GetStage()->GetTurn(), 1);
 }
 
@@ -215,12 +221,13 @@ TEST_F(PhaseFlowTest, EndingTheTurnAsksThenPlaysTheComputerPhasesAndComesBack) {
   for (const uint32_t answer : {Input::kCancel, Input::kConfirm}) {
     SCOPED_TRACE(answer == Input::kConfirm ? "yes" : "no");
     Frame(Input::kStart);
-    ASSERT_TRUE(RunUntil([&] { return map->FindTask(TaskType::kCommonDialog) != nullptr; }));
+    ASSERT_TRUE(RunUntil([&] { return map->FindTask(TaskType::kCommonDialog) != nullptr; }))
+        << Tasks();
     auto* dialog = static_cast<CommonDialog*>(map->FindTask(TaskType::kCommonDialog));
     EXPECT_NE(dialog->GetDialog().GetText().find(std::to_string(CountActableUnits())),
               std::string::npos)
         << dialog->GetDialog().GetText();
-    ASSERT_TRUE(RunUntil([&] { return !map->IsTaskAlive(dialog); }, answer));
+    ASSERT_TRUE(RunUntil([&] { return !map->IsTaskAlive(dialog); }, answer)) << Tasks();
     if (answer == Input::kCancel) {
       ASSERT_TRUE(RunUntil([&] { return map->FindTask(TaskType::kPhaseChange) == nullptr; }));
       EXPECT_EQ(map->GetPhase(), 0);
