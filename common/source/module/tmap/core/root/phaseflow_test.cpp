@@ -127,9 +127,9 @@ class PhaseFlowTest : public ::testing::Test {
     for (const Task* task : Map()->GetLiveTasks()) {
       text += std::to_string(task->GetTypeId()) + ":" + std::to_string(task->GetState()) + " ";
     }
-      const Task* focus = Map()->GetFocusTask();
-  return text + "phase " + std::to_string(Map()->GetPhase()) + " focus " +
-         (focus != nullptr ? std::to_string(focus->GetTypeId()) : std::string("none"));
+    const Task* focus = Map()->GetFocusTask();
+    return text + "phase " + std::to_string(Map()->GetPhase()) + " focus " +
+           (focus != nullptr ? std::to_string(focus->GetTypeId()) : std::string("none"));
   }
   Stage* GetStage() const { return dynamic_cast<Stage*>(Map()->FindTask(TaskType::kStage)); }
 
