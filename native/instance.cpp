@@ -106,6 +106,9 @@ bool SingleInstanceGuard::StartRaiseListener(std::function<void()> onRaise) {
   listenFd_ = fd;
   onRaise_ = std::move(onRaise);
   listener_ = std::thread([this] {
+    // Started before the process installs its exit: the quit signals are
+    // left to the thread that waits for them.
+    BlockQuitSignals();
     ExitWatchScope watch;
     Listen();
   });

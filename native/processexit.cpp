@@ -98,11 +98,41 @@ void* WatchdogMain(void*) {
   _exit(kOverdueStatus);
 }
 
-void OnQuitSignal(int signal) {
+// A quit signal was taken: the first requests the quit, a second ends the
+// process at once. Async-signal-safe.
+void TakeQuitSignal(int signal) {
   if (g_signalled.exchange(true)) _exit(kSignalStatusBase + signal);
   g_quitRequested.store(true);
   ArmDeadline();
 }
+
+sigset_t QuitSignalSet() {
+  sigset_t quit;
+  sigemptyset(&quit);
+  for (int signal : kQuitSignals) sigaddset(&quit, signal);
+  return quit;
+}
+
+// Takes the quit signals synchronously, for the whole process: every
+// thread started after InstallProcessExit inherits them blocked, so the
+// kernel keeps them pending until this wait takes them. No handler runs on
+// a thread that happened to be interrupted; ThreadSanitizer's runtime
+// loses a signal that interrupts a thread while it sets up its own signal
+// state (at that thread's first blocking call), which a handler-taken
+// quit signal met about once in thirty under load.
+void* QuitSignalMain(void*) {
+  const sigset_t quit = QuitSignalSet();
+  for (;;) {
+    const int signal = sigwaitinfo(&quit, nullptr);
+    if (signal > 0) TakeQuitSignal(signal);
+  }
+  return nullptr;
+}
+
+// For a thread that was running before InstallProcessExit and did not
+// block the quit signals (one of them may take a signal before the waiting
+// thread does).
+void OnQuitSignal(int signal) { TakeQuitSignal(signal); }
 
 int OnXError(Display* /*display*/, XErrorEvent* error) {
   // Later errors are mostly echoes of the first (every request on a
@@ -181,29 +211,41 @@ struct ExitSentinel {
 };
 thread_local ExitSentinel t_sentinel;
 
+bool StartServiceThread(void* (*body)(void*), const char* name) {
+  pthread_t thread;
+  if (pthread_create(&thread, nullptr, body, nullptr) != 0) {
+    Log("## native: the %s thread did not start\n", name);
+    return false;
+  }
+  pthread_setname_np(thread, name);
+  pthread_detach(thread);
+  return true;
+}
+
 void InstallOnce() {
   static const bool done = [] {
     sem_init(&g_watchdogWake, 0, 0);
-    // The watchdog starts with the quit signals blocked, so they always
-    // reach a thread that runs code: a thread parked in its wait could
-    // hold a signal back (sanitizer runtimes deliver a signal to the
-    // thread that took it only at that thread's next library call).
-    sigset_t quit;
-    sigemptyset(&quit);
-    for (int signal : kQuitSignals) sigaddset(&quit, signal);
-    sigset_t previous;
-    pthread_sigmask(SIG_BLOCK, &quit, &previous);
-    pthread_t watchdog;
-    if (pthread_create(&watchdog, nullptr, WatchdogMain, nullptr) == 0) {
-      pthread_setname_np(watchdog, "exit watchdog");
-      pthread_detach(watchdog);
-    }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    // The handler first, for threads that were running already; then the
+    // quit signals stay blocked on this thread and on every thread started
+    // from here on, and the signal thread waits for them. The two service
+    // threads take no other signal: parked for good in their waits, they
+    // would hold back one that a sanitizer's runtime defers to the thread's
+    // next library call.
     struct sigaction action {};
     action.sa_handler = OnQuitSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (int signal : kQuitSignals) sigaction(signal, &action, nullptr);
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &previous);
+    StartServiceThread(WatchdogMain, "exit watchdog");
+    const bool waiting = StartServiceThread(QuitSignalMain, "quit signals");
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    // Without the thread that waits for them the signals stay deliverable
+    // here, to the handler.
+    if (waiting) BlockQuitSignals();
     XSetErrorHandler(OnXError);
     XSetIOErrorHandler(OnXIOError);
     on_exit(OnProcessExit, nullptr);
@@ -244,6 +286,11 @@ void FinishProcessExit() {
     // would run a second exit() beside it.
     for (;;) pause();
   }
+}
+
+void BlockQuitSignals() {
+  const sigset_t quit = QuitSignalSet();
+  pthread_sigmask(SIG_BLOCK, &quit, nullptr);
 }
 
 bool QuitRequested() { return g_quitRequested.load(); }

@@ -5,7 +5,12 @@
 //
 //  - SIGTERM, SIGINT and SIGHUP request the quit: QuitRequested() turns
 //    true and the frame loop leaves and shuts down in order. A second such
-//    signal ends the process at once (_exit with 128 + the signal).
+//    signal ends the process at once (_exit with 128 + the signal). A
+//    thread of this layer waits for them: from InstallProcessExit on they
+//    are blocked on the calling thread and so on every thread it starts
+//    later (a child process started from such a thread inherits that mask
+//    and should set its own). Threads started before block them with
+//    BlockQuitSignals(); a handler stands in for those that do not.
 //  - An X protocol error (for instance the server destroyed the game
 //    window) is printed and requests the quit, in place of Xlib's default
 //    handler that calls exit() from inside the failing request. A lost
@@ -56,6 +61,10 @@ void InstallProcessExit(std::function<void()> shutdown, const ProcessExitSetting
 // When another thread is inside exit() waiting for this, the call does not
 // return: that thread ends the process.
 void FinishProcessExit();
+
+// The calling thread leaves the quit signals to the thread that waits for
+// them. For threads started before InstallProcessExit; any thread.
+void BlockQuitSignals();
 
 // True once a signal, an X error, a lost display or exit() on another
 // thread asked the program to quit. Read by the frame loop every pump.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -144,11 +145,9 @@ TEST(ProcessExitTest, DISABLED_QuitSignalChild) {
   Say("ready\n");
   if (RunUntilQuitRequested()) Say("quit requested\n");
   if (std::getenv("TAVIS_TEST_STUCK") != nullptr) {
-    // A shutdown step that never returns. It sleeps in short turns rather
-    // than in pause(): ThreadSanitizer may hold a signal that arrives between
-    // two library calls until the thread's next one, and a thread parked
-    // in pause() then never took it (seen once on a loaded machine).
-    for (;;) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // A shutdown step that never returns; the quit signals go to their own
+    // thread meanwhile.
+    for (;;) pause();
   }
   FinishProcessExit();
 }

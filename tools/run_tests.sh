@@ -191,12 +191,20 @@ report_disk() {
 # build's failed steps and compiler errors, the assertions and sanitizer
 # reports. Said again after the summary, so that the end of a long log
 # (all a CI report may keep) tells what went wrong.
-failure_digest() {
+# Its pipelines end early at head, which leaves sed and awk a broken pipe:
+# under pipefail that status would end the whole run before its summary,
+# so the digest runs without it and never fails.
+failure_digest() (
+  set +o pipefail
   local log="$1"
   sed -n '/The following tests FAILED:/,/^Errors while running/p' "$log" | head -n 40
-  grep -E '^FAILED: |error: |\[  FAILED  \]|Failure$|^(==[0-9]+==)?(ERROR|WARNING): [A-Za-z]+Sanitizer|runtime error:|\*\*\*Timeout' \
-    "$log" | awk '!seen[$0]++' | head -n 60
-}
+  grep -E '^FAILED: |error: |\[  FAILED  \]|^(==[0-9]+==)?(ERROR|WARNING): [A-Za-z]+Sanitizer|runtime error:|\*\*\*Timeout' \
+    "$log" | awk '!seen[$0]++' | head -n 40
+  # An assertion's own lines follow its "Failure" line: the values
+  # compared and the first line of what the test streamed after it.
+  grep -E -A5 'Failure$' "$log" | head -n 60
+  return 0
+)
 
 logs="$(mktemp -d)"
 shader_cache="$(mktemp -d)"

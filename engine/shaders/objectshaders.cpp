@@ -215,7 +215,8 @@ void main() {
 )";
 
 // Video planes in studio range to RGB (BT.601); THREE_PLANES selects
-// separate U and V planes over one interleaved UV plane.
+// separate U and V planes over one interleaved UV plane; TRANSPARENT takes
+// the alpha plane's red channel as the coverage.
 constexpr char kYuvFragment[] = R"(
 uniform sampler2D uYuvYTexture;
 #if THREE_PLANES
@@ -246,7 +247,9 @@ void main() {
 #else
   float alpha = 1.0;
 #endif
-  vec4 c = uMaterial.ambient * vec4(rgb, alpha);
+  // Premultiplied like every other drawer colour: the 2-D blend adds the
+  // source colour as it is, so a transparent texel must bring none.
+  vec4 c = uMaterial.ambient * vec4(rgb * alpha, alpha);
   c = BlendVertexColor(c, vColor);
   WriteOutput(ApplyColorMatrix(c));
 }

@@ -664,7 +664,8 @@ TEST_F(ShadingTest, EachFamilyDrawsItsColour) {
          t.BindPixels(kTextureUsageYuvV, {128}, 1, kPixelFormatLuminance8);
          t.BindPixels(kTextureUsageTransparent, {128, 0, 0, 255}, 1);
        },
-       {0.5023f, 0.5023f, 0.5023f, 0.502f}},
+       // Premultiplied by the plane's alpha, as the 2-D blend expects.
+       {0.2521f, 0.2521f, 0.2521f, 0.502f}},
       {"SsaShader, mode 0 at rate 0.5",
        [] { return std::make_unique<SsaShader>(); },
        0,

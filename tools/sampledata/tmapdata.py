@@ -1,9 +1,10 @@
 """Data of the tactical map in the sample data set: under
 data/tmap/resident/ MapTypes.cdb, the map types table, and the resident
-map lists effectList.dat, mapWeaponList.dat, movieList.dat and
-powerUpList.dat and ActAbilityEffectList.cdb; under
+map lists effectList.dat, mapWeaponList.dat, movieList.dat,
+powerUpList.dat and scoutMessageId.dat and ActAbilityEffectList.cdb; under
 data/tmap/stage/%03d_%03d/ each stage's stage file stage.dat, its script
-script.luac (see stage_image), its minimap dictionary miniMap.txd and its
+script.luac (see stage_image), the first variant's conditions
+stageConditions.dat (see stage_conditions_image), its minimap dictionary miniMap.txd and its
 string table stringTable/<language>/TMapStringTable.tbl and its voice
 table VoiceTable.tbl (second variants: TMapStringTable2.tbl,
 VoiceTable2.tbl); the scout lines' table
@@ -27,9 +28,12 @@ The resident packages the map start asks for:
   data/tmap/txds/TMapCommon.txd      common textures (uncompressed DDS):
       "cursor" (left half the frame, right half its glow), the markers
       "marker_N"/"marker_NL", "marker_A"/"marker_AL", "marker_T"/"marker_TL",
-      "multi_lock" and the unit "shadow"
+      "multi_lock", the unit "shadow" and the unit information overlay's
+      pictures (see unitoverlay.py)
   data/tmap/txds/TMapCommonLua.zip   common scripts: "lock.luac", the
-      lock-on text settings (none set: the text effector keeps its defaults)
+      lock-on text settings (none set: the text effector keeps its
+      defaults), and the overlay's label fonts "HP.luac", "EN.luac" and
+      "step.luac"
   data/layout/map/tmapLayout.pkd     map layout packages: written by the
       layout sample tool (tools/layoutsample), which builds the layouts
   data/tmap/resident/tmapEffect.pkd  map effect packages (none yet: a valid
@@ -49,6 +53,7 @@ import zipfile
 import icons
 import masterdata
 import pkd
+import unitoverlay
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import stringtable  # noqa: E402
@@ -196,6 +201,69 @@ def act_ability_effect_list_image(master):
     return out
 
 
+def scout_keys(master):
+    """The characters with a scout line: every sample character."""
+    return [c["id"] for c in master["characters"]]
+
+
+def scout_message_id_image(master):
+    """'TMSM', the entry count, then per character its key and the
+    expressions of the variants 2, 1 and 0."""
+    keys = scout_keys(master)
+    out = magic("TMSM") + struct.pack("<H", len(keys))
+    for key in keys:
+        out += text(key) + bytes([3, 2, 1])
+    return out
+
+
+def scout_lines(master):
+    """ScoutMessageTable: entry i's line of variant v has the id i x 10 + v."""
+    return [(i * 10 + v, "%s joins us (%d)" % (key, v))
+            for i, key in enumerate(scout_keys(master)) for v in range(3)]
+
+
+CONDITION_VERSION = 100
+LANGUAGE_COUNT = 11
+# Condition header bits: the slot index in bits 0-3, bit 5 the
+# event/challenge group, bit 6 the defeat group, bit 7 the normal set.
+CONDITION_DEFEAT = 0x40
+CONDITION_NORMAL_SET = 0x80
+# Condition types: 5 destroy a count of enemy units; 9 a named unit
+# falls.
+CONDITION_TYPE_ENEMY_COUNT = 5
+CONDITION_TYPE_LOSE_UNIT = 9
+# The enemy group of every sample map (unit_block).
+ENEMY_UNITS = 3
+
+
+def condition_record(header, texts, kind, turn_limit, names_a, target):
+    out = struct.pack("<H", header)
+    out += b"".join(text(t) for t in texts)
+    out += struct.pack("<BB", kind, turn_limit)
+    out += struct.pack("<B", len(names_a)) + b"".join(text(n) for n in names_a)
+    out += bytes(3)  # lists B, C and the goal areas: empty
+    out += struct.pack("<B", target)
+    out += b"".join(text(t[:20]) for t in texts)  # the short texts
+    return out
+
+
+def stage_conditions_image(master, stage):
+    """stageConditions.dat: in both sets a victory (destroy the three units
+    of the enemy group, see unit_block) and a defeat (the friendly
+    warship falls)."""
+    ships = [u for u, _ in stage["units"] if u in {w["id"] for w in master["warships"]}]
+    ship = ships[0] if ships else master["warships"][0]["id"]
+    friend_ship = next(w["id"] for w in master["warships"] if w["id"] != ship)
+    out = magic("TMSC") + struct.pack("<H", CONDITION_VERSION)
+    for normal in (0, CONDITION_NORMAL_SET):
+        victory = ["Destroy the %d enemy units" % ENEMY_UNITS] * LANGUAGE_COUNT
+        defeat = ["The friendly warship falls"] * LANGUAGE_COUNT
+        out += condition_record(normal, victory, CONDITION_TYPE_ENEMY_COUNT, 0, [], ENEMY_UNITS)
+        out += condition_record(normal | CONDITION_DEFEAT, defeat, CONDITION_TYPE_LOSE_UNIT, 0,
+                                [friend_ship], 0)
+    return out
+
+
 LANGUAGE_FOLDERS = ["japanese", "tchinese/tw", "tchinese/hk", "schinese", "korean", "english"]
 
 
@@ -308,7 +376,11 @@ def stage_image(master, stage):
     return out
 
 
-STAGE_SCRIPT = b"-- the sample stage's script: nothing happens yet\nfunction Startup() end\n"
+# The sample stage's script: its opening plays the sample event movie
+# (EVBTL001, with its voice line and caption) over the map, which logs it
+# in the dialogue log for a replay.
+STAGE_SCRIPT = (b"-- the sample stage's script: the opening's event movie\n"
+                b"function Startup() System.CreateMovie(1, 0) end\n")
 
 
 def stage_folder(number):
@@ -347,6 +419,8 @@ def build_stages(out, master):
             if variant == first:
                 with open(os.path.join(folder, "stage.dat"), "wb") as f:
                     f.write(stage_image(master, stage))
+                with open(os.path.join(folder, "stageConditions.dat"), "wb") as f:
+                    f.write(stage_conditions_image(master, stage))
             with open(os.path.join(folder, "script.luac"), "wb") as f:
                 f.write(STAGE_SCRIPT)
             name = "TMapStringTable.tbl" if variant == first else "TMapStringTable2.tbl"
@@ -418,7 +492,8 @@ def common_textures():
         ("marker_TL.dds", icons.encode_dds(marker("diamond", (170, 255, 190, 255)))),
         ("multi_lock.dds", icons.encode_dds(marker("ring", (255, 60, 60, 255)), icons.DDS_BGR)),
         ("shadow.dds", icons.encode_dds(shadow_rows(), icons.DDS_BGRA)),
-    ]
+    ] + [(name + ".dds", icons.encode_dds(rows, icons.DDS_RGBA))
+         for name, rows in unitoverlay.textures()]
 
 
 LOCK_SCRIPT = b"""-- Lock-on text settings of the map cursor. No setting is given: the
@@ -431,18 +506,19 @@ def build_packages(out):
                            common_textures())
     # A texture dictionary is a plain zip: the same writer serves the scripts.
     icons.write_dictionary(os.path.join(out, "data", "tmap", "txds", "TMapCommonLua.zip"),
-                           [("lock.luac", LOCK_SCRIPT)])
+                           [("lock.luac", LOCK_SCRIPT)] + unitoverlay.font_scripts())
     pkd.write_pkd(os.path.join(out, "data", "tmap", "resident", "tmapEffect.pkd"), [])
 
 
 def build_talk_tables(out, master):
     """The scout lines' table and the stage talk tables the map loads."""
     table = stringtable.build_string_table([(1, "")])
+    scout = stringtable.build_string_table(scout_lines(master))
     for language in LANGUAGE_FOLDERS:
         folder = os.path.join(out, "data", "tmap", "stage", "scoutMessage", language)
         os.makedirs(folder, exist_ok=True)
         with open(os.path.join(folder, "ScoutMessageTable.tbl"), "wb") as f:
-            f.write(table)
+            f.write(scout)
     for stage in master["stages"]:
         number = stage["id"] // 10 * 10 + 1
         talk = os.path.join(out, "data", "stageComment",
@@ -467,6 +543,7 @@ def build(out):
         "mapWeaponList.dat": map_weapon_list_image(master),
         "movieList.dat": movie_list_image(),
         "powerUpList.dat": power_up_list_image(master),
+        "scoutMessageId.dat": scout_message_id_image(master),
         "ActAbilityEffectList.cdb": act_ability_effect_list_image(master),
     }
     for name, data in files.items():

@@ -385,6 +385,7 @@ void MwMvEasyPlayer::ResetRunCounters() {
   data_set_ = data_request_ != nullptr ? 0 : 1;
   main_channels_ = 0;
   base_timer_count_ = -1;
+  base_before_sound_ = false;
   last_sound_count_ = 0;
   last_sound_unit_ = 1;
   on_time_count_ = late_count_ = 0;
@@ -400,6 +401,7 @@ int32_t MwMvEasyPlayer::StartRun() {
   time_count_ = 0;
   time_unit_ = 1;
   base_timer_count_ = -1;
+  base_before_sound_ = false;
   sync_state_ = 0;
   if (!data_set_ && data_request_ != nullptr) data_request_(this, data_request_user_);
   if (!data_set_) {
@@ -1009,7 +1011,13 @@ int32_t MwMvEasyPlayer::GetSyncMode() const {
 
 void MwMvEasyPlayer::SyncMasterTimer() {
   if (start_pending_ && !pause_) {
-    if (timer_ != nullptr) timer_->Start();
+    if (timer_ != nullptr) {
+      timer_->Start();
+      // The run's clock starts here: a take-over of the clock from the
+      // sound counts from this run's timer, never from a reading of the
+      // last run's (or of the stopped timer, in another unit).
+      timer_->GetTime(&last_timer_count_, &last_timer_unit_);
+    }
     for (int32_t i = 0; i < 3; ++i)
       if (sound_[i] != nullptr && attached_track_[i] >= 0) sound_[i]->Start();
     start_pending_ = 0;
@@ -1069,10 +1077,7 @@ void MwMvEasyPlayer::AudioTime(int64_t timer_count, int64_t timer_unit) {
       static_cast<double>(last_sound_count_) / static_cast<double>(last_sound_unit_);
   if (audio_over && seconds <= last && timer_ != nullptr && timer_unit > 0) {
     // The sound has ended: the clock runs on the timer from here.
-    if (base_timer_count_ < 0) {
-      base_timer_count_ = last_timer_count_;
-      base_timer_unit_ = last_timer_unit_ > 0 ? last_timer_unit_ : 1;
-    }
+    FixTimerBase(timer_count, timer_unit);
     const float run = static_cast<float>(timer_count - base_timer_count_) /
                       static_cast<float>(base_timer_unit_) * static_cast<float>(su);
     time_count_ = s + static_cast<int64_t>(run);
@@ -1080,18 +1085,30 @@ void MwMvEasyPlayer::AudioTime(int64_t timer_count, int64_t timer_unit) {
   } else {
     time_count_ = s;
     time_unit_ = su;
+    // The sound counts at last: a take-over made before it had counted at
+    // all (the output not yet going) ends, so that the take-over when the
+    // sound ends starts from the sound's last step, not from the run's
+    // start. (One fixed after the sound has counted stays, as a sound
+    // clock that wavers at its end must not hold the movie back.)
+    if (base_before_sound_) base_timer_count_ = -1;
+    base_before_sound_ = false;
   }
   last_sound_count_ = s;
   last_sound_unit_ = su;
 }
 
+void MwMvEasyPlayer::FixTimerBase(int64_t timer_count, int64_t timer_unit) {
+  if (base_timer_count_ >= 0) return;
+  // The timer time of the last step the sound still counted, when it is a
+  // reading of the same running timer; otherwise the clock takes over now.
+  const bool same_run = last_timer_unit_ == timer_unit && last_timer_count_ <= timer_count;
+  base_timer_count_ = same_run ? last_timer_count_ : timer_count;
+  base_timer_unit_ = timer_unit > 0 ? timer_unit : 1;
+  base_before_sound_ = last_sound_count_ == 0;
+}
+
 void MwMvEasyPlayer::TimerAfterSound(int64_t timer_count, int64_t timer_unit) {
-  if (base_timer_count_ < 0) {
-    // The timer time of the last step the sound still counted; a timer
-    // started afresh since (a new run) counts from its own start.
-    base_timer_count_ = std::min(last_timer_count_, timer_count);
-    base_timer_unit_ = timer_unit;
-  }
+  FixTimerBase(timer_count, timer_unit);
   const double run =
       static_cast<double>(timer_count - base_timer_count_) / static_cast<double>(base_timer_unit_);
   // Counted in the sound's unit once the sound gave one, else the timer's.

@@ -225,6 +225,9 @@ class MwMvEasyPlayer {
   void SeekStart();
   void AudioTime(int64_t timer_count, int64_t timer_unit);
   void TimerAfterSound(int64_t timer_count, int64_t timer_unit);
+  // Fixes where a take-over of the clock by the timer starts (once per
+  // take-over).
+  void FixTimerBase(int64_t timer_count, int64_t timer_unit);
   bool AllDataRead() const { return range_size_ >= 0 && read_position_ >= range_size_; }
 
   MwMvPlyHn core_ = nullptr;
@@ -288,6 +291,8 @@ class MwMvEasyPlayer {
   int64_t last_timer_unit_ = 1;
   int64_t base_timer_count_ = -1;
   int64_t base_timer_unit_ = 1;
+  // The take-over's base was fixed before the sound had counted.
+  bool base_before_sound_ = false;
   int64_t last_sound_count_ = 0;
   int64_t last_sound_unit_ = 1;
 

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -33,6 +35,10 @@ struct DecodeTestPlayer {
   std::atomic<bool> hold{false};
   std::atomic<bool> inside{false};
   std::atomic<uint32_t> thread{0};
+  // When set, every step appends this player to the shared order (the
+  // decode thread's own record of whom it served, in turn).
+  std::mutex* order_lock = nullptr;
+  std::vector<const DecodeTestPlayer*>* order = nullptr;
 
   DecodeTestPlayer() {
     entry.decode = Step;
@@ -44,6 +50,10 @@ struct DecodeTestPlayer {
     p->inside = true;
     DecodeWaitFor([p] { return !p->hold.load(); });
     ++p->steps;
+    if (p->order != nullptr) {
+      std::lock_guard<std::mutex> lock(*p->order_lock);
+      p->order->push_back(p);
+    }
     p->inside = false;
   }
 };
@@ -74,15 +84,29 @@ class DecodeThreadTest : public ::testing::Test {
 TEST_F(DecodeThreadTest, ServesEveryRegisteredPlayerInTurn) {
   // With no player the thread waits in its passes and still ends promptly.
   ASSERT_TRUE(DecodeWaitFor([this] { return mwReel_GetDecodeThreadPassCount(thread_) >= 2; }));
+  std::mutex order_lock;
+  std::vector<const DecodeTestPlayer*> order;
   DecodeTestPlayer a;
   DecodeTestPlayer b;
+  for (DecodeTestPlayer* p : {&a, &b}) {
+    p->order_lock = &order_lock;
+    p->order = &order;
+  }
   mwReelDecode_Register(&a.entry);
   mwReelDecode_Register(&b.entry);
   mwReelDecode_Register(&a.entry);  // once only
   EXPECT_EQ(mwReelDecode_GetCount(), 2);
   ASSERT_TRUE(DecodeWaitFor([&] { return a.steps >= 20 && b.steps >= 20; }));
   EXPECT_NE(a.thread.load(), mwThread_GetCurrentThreadId());
-  EXPECT_LE(std::abs(a.steps - b.steps), 2);
+  {
+    // In turn: once b is in the list, neither player is served twice in a
+    // row (a alone may have had a few passes before b was registered). The
+    // order is the thread's own record, so a busy machine cannot skew it.
+    std::lock_guard<std::mutex> lock(order_lock);
+    const auto first_b = std::find(order.begin(), order.end(), &b);
+    ASSERT_NE(first_b, order.end());
+    EXPECT_EQ(std::adjacent_find(first_b, order.end()), order.end());
+  }
 
   // Unregistered, a player gets no further step.
   ASSERT_EQ(mwReelDecode_Unregister(&a.entry), 0);

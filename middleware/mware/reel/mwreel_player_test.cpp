@@ -26,6 +26,7 @@
 #include "middleware/mware/aura/lowlevel/mwaura_device_output.h"
 #include "middleware/mware/aura/lowlevel/mwaura_voice.h"
 #include "middleware/mware/aura/mwaura.h"
+#include "middleware/mware/base/mw_heap.h"
 #include "middleware/mware/base/mw_server.h"
 #include "middleware/mware/base/testsupport/errorcapture.h"
 #include "middleware/mware/fs/testsupport/fslibrary.h"
@@ -33,6 +34,8 @@
 #include "middleware/mware/reel/mwmv_easyplayer.h"
 #include "middleware/mware/reel/mwmvply.h"
 #include "middleware/mware/reel/mwreel.h"
+#include "middleware/mware/reel/mwreel_filereader.h"
+#include "middleware/mware/reel/mwreel_timer.h"
 #include "middleware/mware/reel/mwumf.h"
 #include "middleware/mware/reel/testsupport/reeltestsupport.h"
 #include "tools/moviesample/mpeg1encoder.h"
@@ -630,6 +633,130 @@ TEST_F(ReelPlayerTest, AStartInsideAMovieReadWholeBeginsAtTheSeekFrame) {
   mwReelPlayer_StopAndWait(player);
   mwReelPlayer_Destroy(player);
   EXPECT_EQ(blocks.outstanding, 0);
+}
+
+// The device end of a movie sound output, as the test sets it: whether it
+// plays and how far its sound has played (48 kHz samples); each step takes
+// the movie's PCM as a device would.
+class RpDeviceSound final : public MwMvSoundInterface {
+ public:
+  int32_t Create(MwHeapInterface*, int32_t channels, int32_t) override {
+    channels_ = channels;
+    return 1;
+  }
+  void Release() override {}
+  int32_t IsInt16Output() override { return 0; }
+  void SetFloatCallback(FloatCallback callback, void* user) override {
+    callback_ = callback;
+    user_ = user;
+  }
+  void SetInt16Callback(Int16Callback, void*) override {}
+  void Start() override {}
+  void Stop() override {}
+  int32_t GetStatus() override { return status; }
+  void Pause(int32_t) override {}
+  void GetTime(int64_t* time, int64_t* unit) override {
+    *time = played;
+    *unit = kRate;
+  }
+  void Drain() {
+    if (callback_ == nullptr || channels_ <= 0) return;
+    std::vector<std::vector<float>> planes(static_cast<size_t>(channels_),
+                                           std::vector<float>(kBlock));
+    std::vector<float*> buffers;
+    for (auto& plane : planes) buffers.push_back(plane.data());
+    callback_(user_, channels_, buffers.data(), kBlock);
+  }
+
+  static constexpr int64_t kRate = 48000;
+  static constexpr int32_t kBlock = 1600;
+  int32_t status = 0;
+  int64_t played = 0;
+
+ private:
+  int32_t channels_ = 0;
+  FloatCallback callback_ = nullptr;
+  void* user_ = nullptr;
+};
+
+// When the sound stops counting with pictures left, the clock goes on by
+// the master timer from the sound's last step. A take-over made while the
+// sound had not started yet (the device not playing at the first step)
+// ends once the sound counts: the later take-over starts where the sound
+// stopped, not at the start of the run. (Manual timer: 1/30 s a tick.)
+TEST_F(ReelPlayerTest, TheClockTakesOverFromTheSoundWhereTheSoundStopped) {
+  const std::vector<uint8_t> bytes = RpReadFile(RpSamplePath());
+  ASSERT_FALSE(bytes.empty());
+  std::vector<uint64_t> heap_work(1 << 17);
+  MwHeap* heap = mwHeap_Create(heap_work.data(), heap_work.size() * sizeof(uint64_t));
+  ASSERT_NE(heap, nullptr);
+  MwReelFileReader* reader = mwReelFileReader_Create(&heap->interface);
+  MwReelSystemTimer* timer = mwReelSystemTimer_Create(&heap->interface);
+  ASSERT_NE(reader, nullptr);
+  ASSERT_NE(timer, nullptr);
+  mwReelSystemTimer_SetManualMode(timer, 1);
+  timer->SetManualUnit(1, 30);
+  RpDeviceSound sound;
+  std::vector<uint64_t> work(
+      static_cast<size_t>(MwMvEasyPlayer::CalculateWorkSize(nullptr)) / sizeof(uint64_t) + 1);
+  int32_t error = 0;
+  MwMvEasyPlayer* movie =
+      MwMvEasyPlayer::Create(work.data(), static_cast<int32_t>(work.size() * sizeof(uint64_t)),
+                             nullptr, reader, timer, &sound, &error);
+  ASSERT_NE(movie, nullptr) << errors_.Dump();
+  movie->SetTimerType(MWMV_TIMER_AUDIO);
+  auto step = [&] {
+    movie->ExecuteDecode();
+    movie->SyncMasterTimer();
+    movie->ExecuteMain();
+    sound.Drain();
+  };
+  auto seconds = [&] {
+    int64_t t = 0, u = 1;
+    movie->GetTime(&t, &u);
+    return static_cast<double>(t) / static_cast<double>(u);
+  };
+  auto until = [&](int32_t status) {
+    for (int i = 0; i < 2000 && movie->GetStatus() != status; ++i) {
+      step();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return movie->GetStatus() == status;
+  };
+  movie->SetData(bytes.data(), static_cast<int64_t>(bytes.size()), &error);
+  movie->DecodeHeader(&error);
+  ASSERT_TRUE(until(MWMV_EASY_STATUS_HEADER_DECODED)) << errors_.Dump();
+  MwMvMovieInfo info{};
+  ASSERT_EQ(movie->GetMovieInfo(&info), 1);
+  std::vector<uint64_t> playback(
+      static_cast<size_t>(movie->CalculatePlaybackWorkSize(&info)) / sizeof(uint64_t) + 1);
+  movie->SetPlaybackWork(playback.data(), static_cast<int32_t>(playback.size() * sizeof(uint64_t)));
+  movie->Start(&error);
+  // The device does not play yet at the first steps of the run.
+  ASSERT_TRUE(until(MWMV_EASY_STATUS_PLAYING)) << errors_.Dump();
+  step();
+  EXPECT_EQ(movie->GetSyncMode(), 2) << "timed by the sound";
+  // Then the sound plays four ticks' worth in step with the timer.
+  sound.status = 1;
+  for (int tick = 1; tick <= 4; ++tick) {
+    timer->Advance();
+    sound.played = tick * RpDeviceSound::kRate / 30;
+    step();
+    EXPECT_NEAR(seconds(), tick / 30.0, 1e-4) << tick;
+  }
+  // The sound has played out: two more ticks run the clock two ticks on.
+  sound.status = 0;
+  for (int tick = 5; tick <= 6; ++tick) {
+    timer->Advance();
+    step();
+    EXPECT_NEAR(seconds(), tick / 30.0, 1e-4) << tick;
+  }
+  EXPECT_EQ(movie->GetStatus(), MWMV_EASY_STATUS_PLAYING);
+  movie->Stop(&error);
+  until(MWMV_EASY_STATUS_STOP);
+  movie->Destroy(&error);
+  timer->Destroy();
+  reader->Destroy();
 }
 
 // Without a buffering time of its own a movie player buffers one second

@@ -38,6 +38,9 @@ struct FrmPoolInfo {
   uint32_t size;
   MwVdecFrameInfo info;
   int32_t release_line;
+  // The skipped B pictures counted when the frame was made ready: its time
+  // counts the same skips as its number.
+  int32_t b_skipped_at_output;
 };
 
 struct VmpvConcatEntry {
@@ -173,6 +176,7 @@ void VmpvPutEntry(MwVmpv* h, int32_t line, SjChunk c) { mwSj_PutChunk(h->pool_sj
 
 void VmpvMakeReady(MwVmpv* h, SjChunk c) {
   VmpvEntry(c)->info.skipped_at_output = h->pictures_skipped.load();
+  VmpvEntry(c)->b_skipped_at_output = h->b_skipped.load();
   VmpvPutEntry(h, 1, c);
   h->frames_ready_made.fetch_add(1);
 }
@@ -311,13 +315,13 @@ bool VmpvCreateMpvHandle(MwVmpv* h) {
 
 // ---- Frame hand-out ----
 
-void VmpvSetFrameNumberAndTime(MwVmpv* h, MwVdecFrameInfo* info) {
+void VmpvSetFrameNumberAndTime(MwVmpv* h, const FrmPoolInfo& entry, MwVdecFrameInfo* info) {
   int32_t base = h->frames_handed_out.load();
   if (h->start_frame > 0) base += h->start_frame;
   info->frame_number = base + info->skipped_at_output;
   VmpvLocateConcatIndex(h, static_cast<uint32_t>(info->frame_number), &info->movie_index,
                         &info->frame_in_movie);
-  const auto ticks = static_cast<uint32_t>(h->b_skipped.load() + base);
+  const auto ticks = static_cast<uint32_t>(entry.b_skipped_at_output + base);
   info->time = uint64_t{ticks} * uint64_t{info->framerate_d};
 }
 
@@ -339,7 +343,7 @@ uintptr_t VmpvPeekOrTake(MwVmpv* h, MwVdecFrameInfo* info, bool take) {
   if (c.data == nullptr) return 0;
   FrmPoolInfo* e = VmpvEntry(c);
   *info = e->info;
-  VmpvSetFrameNumberAndTime(h, info);
+  VmpvSetFrameNumberAndTime(h, *e, info);
   VmpvFillPlanes(info);
   if (!take) {
     mwSj_UngetChunk(h->pool_sj, 1, &c);
@@ -662,6 +666,9 @@ int32_t VmpvDecodeOnePicture(MwVmpv* h) {
         h->b_skipped.fetch_add(1);
         action = kVmpvSkip;
       } else if (!inside && action == kVmpvDecode && t == 3 && h->pending_skips.load() > 0) {
+        // A request counts as a skipped B picture only once a picture is
+        // skipped for it: one that no picture takes moves no frame's time.
+        h->b_skipped.fetch_add(1);
         action = kVmpvSkipRequest;
       }
     }
@@ -1089,7 +1096,6 @@ void mwVmpv_TermSupply(MwVmpv* h) {
 
 void mwVmpv_SkipPicture(MwVmpv* h) {
   if (h == nullptr) return;
-  h->b_skipped.fetch_add(1);
   h->pending_skips.fetch_add(1);
 }
 

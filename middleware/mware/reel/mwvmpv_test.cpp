@@ -346,6 +346,63 @@ TEST_F(VmpvFixture, DecodeStartAndSkipRequestsDropBPictures) {
   mwVmpv_Destroy(h);
 }
 
+// Skip requests (the late-frame skip) drop the next B pictures, each as one
+// frame's time slot: every frame keeps the time of its own number, the
+// numbers of the dropped pictures are missing. A request that no B picture
+// takes (a stream without them, or more requests than B pictures left)
+// stays pending and moves no frame's time.
+TEST_F(VmpvFixture, SkipRequestsDropBPicturesAndFramesKeepTheirOwnTimes) {
+  const struct {
+    const char* name;
+    int b_frames;
+    int32_t requests;
+    int32_t at_step;  // the step before which the requests are made
+    int32_t dropped;  // -1: every B picture
+  } cases[] = {
+      {"before the start, B pictures", 2, 2, 0, 2},
+      {"in the middle, B pictures", 2, 3, 4, 3},
+      {"more requests than B pictures", 2, 40, 0, -1},
+      {"no B pictures", 0, 3, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MovieSample::Mpeg1Pictures enc = VmpvEncode(12, c.b_frames, 6);
+    std::vector<VmpvBytes> chunks;
+    int32_t b_pictures = 0;
+    for (VmpvBytes& p : enc.pictures) {
+      b_pictures += VmpvPictureType(p) == 3 ? 1 : 0;
+      chunks.push_back(VmpvChunk(p));
+    }
+    const int32_t dropped = c.dropped < 0 ? b_pictures : c.dropped;
+    ASSERT_LT(dropped, c.requests + 1);
+    MwVmpv* h = Create();
+    mwVmpv_Start(h);
+    size_t fed = 0;
+    const auto frames = VmpvRun(h, [&](int32_t step) {
+      if (step == c.at_step)
+        for (int32_t i = 0; i < c.requests; ++i) mwVmpv_SkipPicture(h);
+      if (fed < chunks.size()) VmpvFeed(h, chunks[fed++]);
+      if (fed == chunks.size()) mwVmpv_TermSupply(h);
+    });
+    EXPECT_EQ(mwVmpv_GetStatus(h), MW_VMPV_STATUS_FINISHED) << errors_.Dump();
+    ASSERT_EQ(frames.size(), static_cast<size_t>(12 - dropped));
+    int32_t last = -1;
+    for (const VmpvFrame& f : frames) {
+      SCOPED_TRACE(f.info.frame_number);
+      EXPECT_GT(f.info.frame_number, last);
+      EXPECT_LT(f.info.frame_number, 12);
+      EXPECT_EQ(f.info.time, static_cast<uint64_t>(f.info.frame_number) * 1000u);
+      last = f.info.frame_number;
+    }
+    MwVmpvCounters n{};
+    mwVmpv_GetCounters(h, &n);
+    EXPECT_EQ(n.pictures_skipped, dropped);
+    EXPECT_EQ(n.b_pictures_skipped, dropped);
+    EXPECT_EQ(n.pending_skips, c.requests - dropped);
+    mwVmpv_Destroy(h);
+  }
+}
+
 // Section ends after pictures mark the ends of concatenated movies: frames
 // carry their movie's index and number within it, and each movie's start
 // time is its first picture's.

@@ -102,6 +102,9 @@ class CommandMenu {
   void Draw();
 
   int32_t GetCursor() const { return cursor_; }
+  // Puts the cursor on an entry (the previous index stays); an index
+  // outside the entries is kept as is, and no row is on the cursor.
+  void SetCursor(int32_t index) { cursor_ = index; }
   int32_t GetPreviousCursor() const { return previousCursor_; }
   size_t GetEntryCount() const { return entries_.size(); }
   const std::vector<Entry>& GetEntries() const { return entries_; }

@@ -201,12 +201,7 @@ int ReelPixelDistance(const std::array<int, 3>& a, const std::array<int, 3>& b) 
 // The build's alpha test movie on screen: its grey picture shows where
 // its alpha plane is opaque and the screen behind it where the plane is
 // transparent, frame by frame as the edge between them moves.
-// Disabled: on screen the picture still shows where its alpha plane is 0.
-// The plane reaches its texture and the sprite's transparency binding, but
-// the video shaders give straight (not premultiplied) colour while the 2-D
-// drawers blend premultiplied (one, one minus source alpha), so a
-// transparent texel adds its colour. Enable once the two agree.
-TEST_F(ReelMoviePlayerTest, DISABLED_AnAlphaMovieIsDrawnTransparentWhereItsAlphaPlaneSays) {
+TEST_F(ReelMoviePlayerTest, AnAlphaMovieIsDrawnTransparentWhereItsAlphaPlaneSays) {
   ASSERT_FALSE(alpha_.empty()) << "the build writes " << MovieSample::kSampleAlphaMovie;
   folder_->Write("ALPHA001.umv", alpha_);
   Player player(true);

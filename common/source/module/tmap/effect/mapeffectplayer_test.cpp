@@ -13,62 +13,22 @@
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/module/tmap/effect/texteffector.h"
 #include "common/source/module/tmap/mapconstants.h"
+#include "common/source/module/tmap/testsupport/effectpackage.h"
 #include "common/source/module/tmap/testsupport/taskregistryfixture.h"
 #include "common/source/system/file/zip.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/utility/drawing/effectplayer/effectplayer.h"
-#include "engine/exs/exswriter.h"
-#include "engine/image/testsupport/imagebytes.h"
 #include "engine/platform/window.h"
 #include "engine/renderer/drawmanager.h"
 #include "native/testsupport/logcapture.h"
 #include "native/window.h"
-#include "tools/layoutsample/zipwriter.h"
 
 namespace TMap {
 namespace {
 
 constexpr float kMapEffectFrame = 0.1f;
 
-// An animation of `frames` frames at 10 fps showing one sprite.
-std::string MapEffectAnimation(int16_t frames) {
-  Exs::FileDescription file;
-  Exs::CellDescription cell;
-  cell.name = "img0";
-  cell.regions.push_back(Exs::Region{0, 0, 4, 8, 2, 4});
-  file.cells.push_back(cell);
-  Exs::PartDescription body;
-  body.name = "body";
-  body.id = 0;
-  file.parts.push_back(body);
-  for (int16_t a = 0; a < 2; ++a) {
-    Exs::AnimationDescription animation;
-    animation.fps = 10;
-    animation.frameCount = frames;
-    animation.id = a;
-    Exs::EntryDescription entry;
-    entry.partIndex = 0;
-    Exs::TrackDescription track;
-    track.attribute = 0;
-    Exs::Key key;
-    key.valueType = Exs::ValueType::CellRef;
-    track.keys.push_back(key);
-    entry.tracks.push_back(track);
-    animation.entries.push_back(entry);
-    file.animations.push_back(animation);
-  }
-  const std::vector<uint8_t> bytes = Exs::Encode(file);
-  return std::string(bytes.begin(), bytes.end());
-}
-
-std::string MapEffectPackage(int16_t frames, const std::string& config) {
-  LayoutSample::ZipWriter zip;
-  zip.Add("fx.exs", MapEffectAnimation(frames));
-  const std::vector<uint8_t> dds = dav::testing::MakeDds("DXT1", 4, 8, 1, std::vector<uint8_t>(16));
-  zip.Add("img0", std::string(dds.begin(), dds.end()));
-  if (!config.empty()) zip.Add("config.luac", config);
-  return zip.Finish();
-}
+using TMapTest::MapEffectPackage;
 
 // A data folder, a GL device and a map registry with its resource manager.
 class MapEffectPlayerTest : public TMapTest::TaskRegistryFixture {

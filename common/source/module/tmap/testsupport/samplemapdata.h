@@ -14,10 +14,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/system/file/zip.h"
 #include "common/source/system/script/testsupport/datafolder.h"
+#include "engine/platform/filesystem/testsupport/tempfolder.h"
 #include "native/client/testsupport/tempdatahome.h"
 #include "native/testsupport/sourcedir.h"
 #include "tools/layoutsample/samplelayouts.h"
@@ -34,26 +36,63 @@ inline bool IsPlayerPhaseUnderWay(const TMap::RootTask& root) {
          !root.ExistsAnyTask({TMap::TaskType::kPhaseChange, TMap::TaskType::kAutoSave});
 }
 
+// The generated files, made once per test program in a folder of their
+// own (removed when the program ends): the generator takes seconds, tens
+// of them on a loaded machine, and every data set is the same.
+class GeneratedSampleFiles {
+ public:
+  // The folder holding the files ("data/..."), or empty when the
+  // generator failed.
+  static const std::string& Root() {
+    static GeneratedSampleFiles files;
+    return files.root_;
+  }
+
+ private:
+  GeneratedSampleFiles() {
+    temp_.MakeFolder("data");
+    const std::string command =
+        "cd '" + temp_.Path() + "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
+        native::testing::SourceDir() +
+        "/tools/sampledata'); import languages, masterdata, pieces, scripts, tmapdata; "
+        "languages.build('.'); masterdata.build('.'); scripts.build('.'); tmapdata.build('.'); "
+        "pieces.build('.')\"";
+    if (std::system(command.c_str()) != 0) {
+      ADD_FAILURE() << command;
+      return;
+    }
+    temp_.WriteFile(LayoutSample::kMapLayoutPackagePath, LayoutSample::BuildMapLayoutPackage());
+    for (int which = 0; which < 4; ++which) {
+      temp_.WriteFile(std::string(ModelSample::kPhaseBannerFolder) + "/" +
+                          ModelSample::kPhaseBannerNames[which] + ".zip",
+                      ModelSample::BuildPhaseBannerPackage(which));
+    }
+    root_ = temp_.Path();
+  }
+
+  dav::filesystem::test::TempFolder temp_;
+  std::string root_;
+};
+
 class SampleMapData {
  public:
   // The sample's first stage, which the map plays in these tests.
   static constexpr int32_t kStage = 1011;
 
+  // A data set of its own: a copy of the generated files.
   SampleMapData() {
     DecompressionPool::Start();
-    const std::string command =
-        "cd '" + folder_.Root() + "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
-        native::testing::SourceDir() +
-        "/tools/sampledata'); import languages, masterdata, pieces, scripts, tmapdata; "
-        "languages.build('.'); masterdata.build('.'); scripts.build('.'); tmapdata.build('.'); "
-        "pieces.build('.')\"";
-    if (std::system(command.c_str()) != 0) ADD_FAILURE() << command;
-    folder_.Write(LayoutSample::kMapLayoutPackagePath, LayoutSample::BuildMapLayoutPackage());
-    for (int which = 0; which < 4; ++which) {
-      folder_.Write(std::string(ModelSample::kPhaseBannerFolder) + "/" +
-                        ModelSample::kPhaseBannerNames[which] + ".zip",
-                    ModelSample::BuildPhaseBannerPackage(which));
+    const std::string& generated = GeneratedSampleFiles::Root();
+    if (generated.empty()) {
+      ADD_FAILURE() << "no sample data";
+      return;
     }
+    std::error_code error;
+    std::filesystem::copy(generated, folder_.Root(),
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::overwrite_existing,
+                          error);
+    if (error) ADD_FAILURE() << "copying the sample data: " << error.message();
   }
   ~SampleMapData() { DecompressionPool::Stop(); }
   SampleMapData(const SampleMapData&) = delete;

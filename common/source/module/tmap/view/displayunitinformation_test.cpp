@@ -2,10 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 
+#include "common/source/module/tmap/core/resource/resourcemanager.h"
+#include "common/source/module/tmap/mapconstants.h"
+#include "common/source/module/tmap/testsupport/effectpackage.h"
 #include "common/source/module/tmap/testsupport/taskregistryfixture.h"
+#include "common/source/system/file/zip.h"
+#include "common/source/system/script/testsupport/datafolder.h"
+#include "engine/platform/window.h"
+#include "engine/renderer/drawmanager.h"
 #include "native/testsupport/logcapture.h"
+#include "native/window.h"
 
 namespace TMap {
 namespace {
@@ -99,6 +111,87 @@ TEST_F(DisplayUnitInformationBlinkTest, TheAttentionMarkBlinksSevenTimesAndStops
     EXPECT_FALSE(overlay->blinkActive);
     EXPECT_EQ(overlay->blinkCount, DisplayUnitInformation::kBlinkToggles);
   }
+}
+
+// The overlay with its held-ability effect over a data folder, a GL device
+// and the map's resource manager.
+class DisplayUnitInformationEffectTest : public TMapTest::TaskRegistryFixture {
+ protected:
+  void SetUp() override {
+    TaskRegistryFixture::SetUp();
+    ResetMapConstants();
+    DecompressionPool::Start();
+    window_ = std::make_unique<dav::Window>(320, 180, "overlay");
+    ASSERT_NE(window_->GetHandle(), nullptr);
+    if (!dav::DrawManager::Initialize(window_->GetHandle(), {320.0f, 180.0f})) {
+      dav::DrawManager::Finalize();
+      GTEST_SKIP() << "no graphics device";
+    }
+    registry_.AddTask(new ResourceManager(), 0);
+    registry_.MergeNewTasks();
+  }
+  void TearDown() override {
+    registry_.DestroyTasks();
+    if (dav::DrawManager::IsInitialized()) dav::DrawManager::Finalize();
+    window_.reset();
+    while (!native::PumpEvents()) {
+    }
+    DecompressionPool::Stop();
+    ResetMapConstants();
+    TaskRegistryFixture::TearDown();
+  }
+  // Frames of 0.1 s until `done`, half a minute at most (files load on
+  // threads).
+  bool RunUntil(const std::function<bool()>& done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done() && std::chrono::steady_clock::now() < until) {
+      RunRegistryFrame(0.1f, 0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+  }
+
+  ScriptTest::DataFolder folder_;
+  std::unique_ptr<dav::Window> window_;
+};
+
+// The overlay is ready, and its attention mark blinks, once its effect
+// plays; an effect that cannot load, or that has ended, counts as ready
+// too, so the map's start-up never waits for it without end.
+TEST_F(DisplayUnitInformationEffectTest, TheOverlayIsReadyOnceItsEffectPlaysFailsOrEnds) {
+  folder_.Write("data/effect/fx_hold.zip", TMapTest::MapEffectPackage(50, ""));
+  folder_.Write("data/effect/fx_once.zip", TMapTest::MapEffectPackage(2, ""));
+  struct Case {
+    const char* name;
+    EffectHandle::Outcome outcome;  // once ready
+    bool diagnostic;
+  };
+  for (const Case& c :
+       {Case{"fx_hold", EffectHandle::kRunning, false},
+        Case{"fx_missing", EffectHandle::kFailed, true}, Case{"", EffectHandle::kFailed, true}}) {
+    SCOPED_TRACE(c.name);
+    native::testing::LogCapture log;
+    auto* overlay = new DisplayUnitInformation(c.name);
+    overlay->StartBlink(nullptr);
+    EXPECT_FALSE(overlay->IsReady()) << "the effect has not started";
+    registry_.AddTask(overlay, 0);
+    ASSERT_TRUE(RunUntil([&] { return overlay->IsReady(); }));
+    EXPECT_EQ(overlay->GetEffectHandle().GetOutcome(), c.outcome);
+    EXPECT_EQ(log.Contains("[TMapEffectPlayer]"), c.diagnostic) << log.Text();
+    // The blinking ran only from the frame the overlay became ready.
+    EXPECT_LE(overlay->blinkCount, 1);
+    ASSERT_TRUE(RunUntil([&] { return !overlay->blinkActive; }));
+    EXPECT_EQ(overlay->blinkCount, DisplayUnitInformation::kBlinkToggles);
+    overlay->End();
+    RunRegistryFrame(0.1f, 0);
+  }
+
+  // A short effect plays out: the overlay stays ready.
+  auto* overlay = new DisplayUnitInformation("fx_once");
+  registry_.AddTask(overlay, 0);
+  ASSERT_TRUE(RunUntil([&] { return overlay->GetEffectHandle().IsDone(); }));
+  EXPECT_TRUE(overlay->GetEffectHandle().IsFinished());
+  EXPECT_TRUE(overlay->IsReady());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "common/source/module/tmap/core/root/initialization.h"
 
 #include <cstdio>
+#include <vector>
 
 #include <lua.hpp>
 
@@ -13,13 +14,17 @@
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/module/tmap/core/root/gridlinesview.h"
+#include "common/source/module/tmap/core/root/powerups.h"
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/core/root/stagescriptrunner.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/stage/stagefile.h"
-#include "common/source/module/tmap/flow/phasechange.h"  // phase81
+#include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/event/scoutcharactermessage.h"
+#include "common/source/module/tmap/flow/phasechange.h"
+#include "common/source/module/tmap/playerturn/input/firstcommandoperation.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
-#include "common/source/system/input/pointerbuttons.h"
+#include "common/source/module/tmap/view/displayunitinformation.h"
 #include "common/source/system/language/language.h"
 #include "native/log.h"
 
@@ -27,40 +32,43 @@ namespace TMap {
 
 namespace {
 
+// The system menu's end-phase and give-up commands.
+constexpr uint16_t kSystemEndPhase = 0;
+constexpr uint16_t kSystemGiveUp = 14;
 // The game flow's word that holds the level the stage was started at.
 constexpr int kStageLevelWord = 2;
 
-// The first input state's stand-in until the player's turn exists: it
-// holds the focus like the map's first input state and ends the scene the
-// ways the stage clear and the game over do.
-class StandInFirstCommand final : public Task {
+// The system menu's give-up until the game-over display exists: the map
+// ends back at the title.
+class GiveUpStage final : public Task {
  public:
-  StandInFirstCommand() : Task(TaskType::kFirstCommandOperation, true) {}
-
-  void Initialize(const TaskParam& param) override {
-    (void)param;
-    native::Log(
-        ">> [TMap::RootTask] player turn not built yet; Confirm or a primary click clears the "
-        "stage, Cancel or a secondary click ends at the title, Start ends the phase\n");
-  }
   void Update(const TaskParam& param) override {
-    auto* root = dynamic_cast<RootTask*>(GetRoot());
-    if (root == nullptr) return;
-    // A player with only a pointer must be able to leave the map too.
-    const uint32_t clicks = param.mouse != nullptr ? param.mouse->triggered : 0;
-    if (param.buttons->IsTriggered(Input::kConfirm) || (clicks & Input::kFirstPointer) != 0) {
-      Scene::SetSceneResultCode(Scene::kResultDefault);
-      root->EndScene(RootTask::kExitStageClear);
-    } else if (param.buttons->IsTriggered(Input::kCancel) ||
-               (clicks & Input::kSecondPointer) != 0) {
+    (void)param;
+    if (auto* root = dynamic_cast<RootTask*>(GetRoot())) {
       Scene::SetSceneResultCode(Scene::kResultTitle);
       root->EndScene(RootTask::kExitGameOverTitle);
-    } else if (param.buttons->IsTriggered(Input::kStart) && root->GetPhase() == 0) {
-      // ---- phase81: the system menu's end-phase command ----
-      RequestPhaseEnd();
     }
+    End();
   }
 };
+
+Task* MakeGiveUpStage(Unit* subject, Unit* other, uintptr_t data) {
+  (void)subject;
+  (void)other;
+  (void)data;
+  return new GiveUpStage;
+}
+
+// The system menu's end of the phase: the phase change asks first while
+// units can still act; it adds itself, so the menu gets no task back.
+Task* EndPlayerPhase(Unit* subject, Unit* other, uintptr_t data) {
+  (void)subject;
+  (void)other;
+  (void)data;
+  TaskRegistry* root = GetRoot();
+  if (root != nullptr && root->GetPhase() == 0) RequestPhaseEnd();
+  return nullptr;
+}
 
 ResourceManager* FindResourceManager() {
   TaskRegistry* root = GetRoot();
@@ -154,6 +162,9 @@ void Initialization::HandResidentFile(const uint8_t* data, uint32_t size, const 
     case kStepMapWeaponList:
       lists.effects.ReadMapWeaponList(data, size);
       return;
+    case kStepScoutMessages:
+      ScoutCharacterMessage::Load(data, size);
+      return;
     case kStepMovieList:
       lists.movies.Read(data, size);
       return;
@@ -161,6 +172,11 @@ void Initialization::HandResidentFile(const uint8_t* data, uint32_t size, const 
       // A refused list leaves the map without it: the callers fall back to
       // their default effects.
       lists.actAbilityEffects.Read(data, size);
+      return;
+    case kStepStageConditions:
+      // A refused file leaves every condition empty: the stage then has
+      // none to check.
+      root->GetStageConditions().LoadFile(data, size);
       return;
     default:
       return;
@@ -172,7 +188,11 @@ bool Initialization::ReadResidentFile(const char* path, bool required) {
   if (file_ == nullptr && manager != nullptr)
     file_ = manager->LoadBinary(path, step_ == kStepMapTypes || step_ == kStepActAbilityEffects);
   if (file_ == nullptr) {
-    if (required) Fail("ファイルを読み込めません。", path);
+    if (required) {
+      Fail("ファイルを読み込めません。", path);
+    } else {
+      ++step_;
+    }
     return true;
   }
   if (!file_->IsReady() && !file_->IsFailed()) return false;
@@ -229,7 +249,9 @@ void Initialization::CreateScriptRunner() {
 
 void Initialization::CreateStandingTasks() {
   TaskRegistry* root = GetRoot();
-  root->AddTask(new StandInFirstCommand, kPriorityLast);
+  root->AddTask(new FirstCommandOperation, kPriorityLast);
+  MapControllerOperation::SetCommandTaskFactory(kSystemGiveUp, &MakeGiveUpStage);
+  MapControllerOperation::SetCommandTaskFactory(kSystemEndPhase, &EndPlayerPhase);
   // The ground and grid lines until the map background draws them.
   root->AddTask(new GridLinesView, kPriorityLast);
   // The stage's display switches start from their defaults.
@@ -255,9 +277,7 @@ bool Initialization::RunStep(RootTask* root) {
     case kStepMapWeaponList:
       return ReadResidentFile(EffectList::kMapWeaponListPath, true);
     case kStepScoutMessages:
-      // The scout lines' table has no reader in the program yet.
-      ++step_;
-      return true;
+      return ReadResidentFile(ScoutCharacterMessage::kPath, false);
     case kStepMovieList:
       return ReadResidentFile(MovieList::kPath, false);
     case kStepActAbilityEffects: {
@@ -314,13 +334,19 @@ bool Initialization::RunStep(RootTask* root) {
       options.restoring = restoring_;
       options.mapTypes = &root->GetResidentLists().mapTypes;
       root->AddTask(new Stage(options), kPriorityLast);
+      // The overlay exists before the stage is ready: a restored map state
+      // reads its display mode as soon as the stage has loaded.
+      root->AddTask(new DisplayUnitInformation(root->GetResidentLists().effects.GetEffectName(
+                        DisplayUnitInformation::kHeldAbilityEffect)),
+                    kPriorityLast);
       step_ = kStepStageConditions;
       return true;
     }
-    case kStepStageConditions:
-      // The stage conditions have no reader in the program yet.
-      step_ = kStepStandingTasks;
-      return true;
+    case kStepStageConditions: {
+      const std::string path =
+          GetBaseStageFolder(GetCurrentStageRecord().stageNumber) + StageConditions::kFileName;
+      return ReadResidentFile(path.c_str(), false);
+    }
     case kStepStandingTasks: {
       Stage* stage = FindStage();
       if (stage == nullptr) {
@@ -333,11 +359,27 @@ bool Initialization::RunStep(RootTask* root) {
       step_ = restoring_ ? kStepRestoredLinks : kStepPowerUps;
       return true;
     }
-    case kStepPowerUps:
-      // The enemy units' power-ups are not applied yet: the units carry no
-      // key text to match the records with.
+    case kStepPowerUps: {
+      if (powerUps_ == nullptr) powerUps_ = std::make_unique<PowerUpList>();
+      powerUps_->Load();
+      // A list that cannot be read gives no power-ups; the stage goes on.
+      if (powerUps_->GetState() != PowerUpList::kDone &&
+          powerUps_->GetState() != PowerUpList::kFailed) {
+        return false;
+      }
+      const int32_t n = GetCurrentStageRecord().stageNumber;
+      const auto level = static_cast<int32_t>(GameFlags::GetWord(kStageLevelWord));
+      std::vector<Unit*> units;
+      if (Stage* stage = FindStage()) {
+        for (const auto& unit : stage->GetUnits()) units.push_back(unit.get());
+      }
+      ApplyPowerUps(
+          powerUps_->Find(static_cast<uint32_t>(n / 10 * 10), static_cast<uint32_t>(level)), units,
+          level, &random_);
+      powerUps_.reset();
       step_ = kStepNextFrame;
       return true;
+    }
     case kStepNextFrame:
       step_ = kStepWaitReady;
       return false;
@@ -365,19 +407,24 @@ bool Initialization::RunStep(RootTask* root) {
       step_ = kStepWaitReady;
       return true;
     }
-    case kStepWaitReady:
+    case kStepWaitReady: {
       if (FindStage() == nullptr) {
         Fail("ステージがありません。", "TMap::Stage");
         return true;
       }
+      // The overlay is ready once its effect plays or has failed.
+      const auto* overlay = dynamic_cast<const DisplayUnitInformation*>(
+          root->FindTask(TaskType::kDisplayUnitInformation));
+      if (overlay != nullptr && !overlay->IsReady()) return false;
       step_ = kStepStartup;
       return true;
+    }
     case kStepStartup: {
       auto* runner =
           dynamic_cast<StageScriptRunner*>(root->FindTask(TaskType::kEventScriptExecuter));
       if (runner != nullptr) {
         runner->SetRestored(restoring_);
-        // ---- phase81: a map saved before its first phase enters it ----
+        // A map saved before its first phase enters it.
         if (restoring_) StartFirstPhase();
         if (!restoring_) {
           runner->StartHook("Startup");

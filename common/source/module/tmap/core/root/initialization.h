@@ -4,18 +4,22 @@
 // long as nothing has to be waited for.
 //
 //   0..5  the resident files, one at a time through the resource manager:
-//         the map types table, the effect and map-weapon lists, the movie
-//         list and the act-ability effect list (the movie list may be
-//         missing; the others end the map)
+//         the map types table, the effect and map-weapon lists, the scout
+//         lines, the movie list and the act-ability effect list (the scout
+//         lines and the movie list may be missing; the others end the map)
 //   6     the character conversion list started by the root's start
 //   7..9  the resident packages: the common texture dictionary, the
 //         common script zip and the map layout package, then the effect
 //         package, then the stage's minimap dictionary
 //   10    the string tables of a restored map, pool 0 copied into pool 2
-//         (not on a retry), the stage created
+//         (not on a retry), the stage and the unit information overlay
+//         created
+//   11    the stage's conditions (may be missing)
 //   12    once the stage is ready: the first input state, the cursor
 //         display switches and the stage script's runner
-//   18    waits until the stage still exists
+//   13    the enemy units' power-ups (the list loads a step per frame)
+//   18    checks that the stage still exists and waits until the unit
+//         information overlay is ready (its effect plays or has failed)
 //   21    starts the script's "Startup" hook (not on a restored map,
 //         whose "LoadScriptTable" ran in steps 16 and 17)
 //   22    the start-up ends
@@ -29,6 +33,7 @@
 #include <random>
 #include <string>
 
+#include "common/source/module/tmap/core/resource/poweruplist.h"
 #include "common/source/module/tmap/core/resource/resourceloader.h"
 #include "common/source/module/tmap/core/task/maptask.h"
 
@@ -109,6 +114,7 @@ class Initialization final : public Task {
   std::shared_ptr<BinaryLoader> file_;
   float savedMusicTime_ = 0.0f;
   std::mt19937 random_;
+  std::unique_ptr<PowerUpList> powerUps_;
   lua_State* scriptThread_ = nullptr;
   // Bit 0: this task showed the now-loading indicator.
   uint8_t flags_ = 0;

@@ -13,6 +13,7 @@
 
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/militarybuffers.h"
+#include "common/source/module/database/residentdata.h"
 #include "common/source/module/database/specid.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/scene.h"
@@ -22,6 +23,9 @@
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/core/root/stagescriptrunner.h"
 #include "common/source/module/tmap/core/stage/stage.h"
+#include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/event/scoutcharactermessage.h"
+#include "common/source/module/tmap/event/stageconditions.h"
 #include "common/source/module/tmap/testsupport/samplemapdata.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/language/stringtable.h"
@@ -97,6 +101,10 @@ TEST_F(MapStartUpTest, TheSampleStageComesUpAndItsStartupHookRuns) {
   // The resident tables answer their look-ups.
   ASSERT_NE(root_->GetMapTypeTable(), nullptr);
   EXPECT_NE(root_->GetMapTypeTable()->Find(4), nullptr);
+  const ScoutCharacterMessage::Line scout = ScoutCharacterMessage::Find("G1300C00200", 1);
+  EXPECT_EQ(scout.text, "G1300C00200 joins us (1)");
+  EXPECT_EQ(scout.messageId, 21);
+  EXPECT_EQ(scout.expression, 2);
   EXPECT_EQ(root_->GetEffectList().GetEffectName(3), "tmap_explode");
   EXPECT_EQ(root_->GetEffectList().GetEffectName(10015), "tmap_levelup") << "the status marker";
   EXPECT_EQ(root_->GetEffectList().GetMapWeaponCount(), 2u);
@@ -126,6 +134,13 @@ TEST_F(MapStartUpTest, TheSampleStageComesUpAndItsStartupHookRuns) {
   ASSERT_NE(stage, nullptr);
   EXPECT_TRUE(stage->IsReady());
   EXPECT_NE(root_->GetCurrentMap(), nullptr);
+  // The first variant's conditions, in its event-battle set.
+  const StageConditionRecord* victory =
+      root_->GetStageConditions().GetRecord(StageConditions::kVictory, 0);
+  ASSERT_NE(victory, nullptr);
+  EXPECT_EQ(victory->texts[0], "Destroy the 3 enemy units");
+  EXPECT_EQ(victory->countTarget, 3);
+  EXPECT_EQ(root_->GetStageConditions().GetRecord(StageConditions::kDefeat, 0)->type, 9);
   Language::StringTable* strings = Language::FindTable("TMapStringTable");
   ASSERT_NE(strings, nullptr);
   EXPECT_STREQ(strings->Find(1), "Stage 1011");
@@ -162,6 +177,8 @@ TEST_F(MapStartUpTest, AFileTheStageNeedsButLacksEndsTheMapWithOneDiagnostic) {
       {"data/tmap/stage/001_011/stage.dat",
        "[TMapInitialize] ステージを読み込めません。(data/tmap/stage/001_011)\n"},
       {"data/tmap/resident/movieList.dat", nullptr},
+      {"data/tmap/resident/scoutMessageId.dat", nullptr},
+      {"data/tmap/stage/001_011/stageConditions.dat", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -191,6 +208,129 @@ TEST_F(MapStartUpTest, AFileTheStageNeedsButLacksEndsTheMapWithOneDiagnostic) {
     root_->End();
     root_.reset();
   }
+}
+
+// One power-up record (see PowerUpList for the layout).
+struct PowerUpFixture {
+  std::string key;
+  uint32_t hpBonus = 0;
+  uint16_t machineBonus = 0;
+  uint16_t stats[5] = {};
+  uint8_t aptitudes[5] = {};
+  uint8_t tensionCode = 0;
+  bool flag1 = false;
+  uint16_t extraA = 0;
+};
+
+std::string PowerUpImage(uint32_t stage, const std::vector<PowerUpFixture>& records) {
+  std::string out = "DLUP";
+  const auto put = [&out](uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
+  };
+  const auto text = [&out](const std::string& t) {
+    out.push_back(static_cast<char>(t.size()));
+    out += t;
+  };
+  put(static_cast<uint32_t>(records.size()), 4);
+  for (const PowerUpFixture& r : records) {
+    put(stage, 4);
+    put(0, 1);  // level
+    text("");
+    put(0, 4);
+    text(r.key);
+    put(r.hpBonus, 4);
+    put(r.machineBonus, 2);
+    for (uint16_t v : r.stats) put(v, 2);
+    for (uint8_t v : r.aptitudes) put(v, 1);
+    put(r.tensionCode, 1);
+    put(0, 1);
+    put(r.flag1 ? 1 : 0, 1);
+    put(0, 1);
+    put(r.extraA, 2);
+    put(0, 2);
+  }
+  return out;
+}
+
+// The start-up over the resident database, which the stage's units are
+// built from.
+class MapStartUpWithUnitsTest : public MapStartUpTest {
+ protected:
+  void SetUp() override {
+    MapStartUpTest::SetUp();
+    ASSERT_TRUE(Database::loadResidentData());
+  }
+  void TearDown() override {
+    MapStartUpTest::TearDown();
+    Database::ReleaseResidentData();
+  }
+};
+
+// The enemy units' power-ups go to the first unit of the record's key as
+// the stage starts; a key no unit has is skipped.
+TEST_F(MapStartUpWithUnitsTest, PowerUpsStrengthenTheFirstUnitOfTheirKey) {
+  struct Values {
+    int32_t hpPoints, attackPoints, training[5], maxHp, hp;
+    uint8_t aptitude[5];
+    int16_t value16F;
+    bool hasPilot;
+  };
+  const auto master = [&]() -> Values {
+    auto* stage = dynamic_cast<Stage*>(root_->FindTask(TaskType::kStage));
+    Values v{};
+    for (const auto& unit : stage->GetUnits()) {
+      // The first unit of the key in the unit list.
+      Military::Machine* machine = unit->GetUnitRecord();
+      if (machine == nullptr || Database::formatSpecId(machine->spec.GetId()) != "G1400U00100")
+        continue;
+      Military::Character* pilot = unit->GetCharacter(0);
+      v.hpPoints = machine->hpPoints;
+      v.attackPoints = machine->attackPoints;
+      v.hasPilot = pilot != nullptr;
+      for (int i = 0; i < 5 && pilot != nullptr; ++i) v.training[i] = pilot->training[i];
+      v.maxHp = unit->GetMaxHp();
+      v.hp = unit->GetHp();
+      for (int i = 0; i < 5; ++i) v.aptitude[i] = unit->GetAptitudeOverride(i);
+      v.value16F = unit->value16F;
+      return v;
+    }
+    ADD_FAILURE() << "no unit of the key";
+    return v;
+  };
+  data_->Remove("data/tmap/resident/powerUpList.dat");
+  StartRoot();
+  ASSERT_TRUE(RunUntil([&] { return Started(); }));
+  const Values before = master();
+  root_->End();
+  root_.reset();
+
+  PowerUpFixture boost;
+  boost.key = "G1400U00100";
+  boost.hpBonus = 1000;
+  boost.machineBonus = 7;
+  for (int i = 0; i < 5; ++i) boost.stats[i] = static_cast<uint16_t>(i + 1);
+  boost.aptitudes[2] = 3;
+  boost.extraA = 12;  // an ability id, taken without a draw
+  PowerUpFixture nobody;
+  nobody.key = "G9999U99900";
+  nobody.hpBonus = 5;
+  data_->Folder().Write("data/tmap/resident/powerUpList.dat",
+                        PowerUpImage(TMapTest::SampleMapData::kStage / 10 * 10, {nobody, boost}));
+  native::testing::LogCapture logged;
+  StartRoot();
+  ASSERT_TRUE(RunUntil([&] { return Started(); })) << logged.Text();
+  const Values after = master();
+  EXPECT_EQ(after.hpPoints, before.hpPoints + 1000);
+  EXPECT_EQ(after.attackPoints, before.attackPoints + 7);
+  // The pilot's training, when the unit is crewed.
+  for (int i = 0; i < 5 && after.hasPilot; ++i)
+    EXPECT_EQ(after.training[i], before.training[i] + i + 1) << i;
+  EXPECT_GT(after.maxHp, before.maxHp);
+  EXPECT_EQ(after.hp, after.maxHp) << "full HP";
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(after.aptitude[i], i == 2 ? 3 : before.aptitude[i]) << "layer " << i;
+  EXPECT_EQ(after.value16F, 12);
+  EXPECT_EQ(logged.Text().find("[TMapInitialize]"), std::string::npos) << logged.Text();
 }
 
 TEST(MapStartUpStrings, TheStageStringFolderFollowsTheLanguage) {

@@ -30,12 +30,14 @@
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/testsupport/samplemapdata.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
+#include "common/source/module/tmap/view/displayunitinformation.h"
 #include "common/source/system/language/language.h"
 #include "engine/layer/defaultlayers.h"
 #include "engine/layer/layer.h"
 #include "engine/platform/window.h"
 #include "engine/renderer/drawmanager.h"
 #include "engine/renderer/glfunctions.h"
+#include "native/testsupport/logcapture.h"
 #include "native/window.h"
 
 namespace TMap {
@@ -143,10 +145,11 @@ class MapScreenTest : public ::testing::Test {
     const size_t i = (size_t(kScreenHeight - 1 - py) * kScreenWidth + size_t(px)) * 4;
     return {shot[i], shot[i + 1], shot[i + 2]};
   }
-  // Frames until `done`; a minute at most.
+  // Frames until `done`; two minutes at most (a loaded machine starts the
+  // map slowly).
   template <typename Done>
   bool RunUntil(Done done) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (std::chrono::steady_clock::now() < until) {
       if (done()) return true;
       if (root_->GetEndState() != BaseTaskHandler::kRunning) return false;
@@ -305,6 +308,228 @@ TEST_F(MapScreenTest, TheSampleStageShowsItsGridPiecesInArmyColoursAndTheGliding
   const Rgb arrived = frameAt(Screenshot(), ex + grid);
   EXPECT_TRUE(isFrame(arrived)) << Show(arrived);
   EXPECT_GT(cursor->GetRenderedQuadCount(), 2u) << "marker, overlay and frame quads";
+}
+
+// The unit information overlay on the running map. The sample data has no
+// package for its held-ability effect, so these also show that the map
+// starts and the overlay draws with that effect failed.
+class MapUnitInformationTest : public MapScreenTest {
+ protected:
+  // Starts the sample stage until the player has the map; the overlay and
+  // a unit of the map standing alone on screen, its piece loaded.
+  void StartMap() {
+    native::testing::LogCapture log;
+    root_ = std::make_unique<RootTask>();
+    root_->Start();
+    ASSERT_TRUE(RunUntil([&] {
+      Task* first = root_->FindTask(TaskType::kFirstCommandOperation);
+      return first != nullptr && root_->GetFocusTask() == first;
+    })) << "the start-up does not wait for the missing effect";
+    EXPECT_TRUE(log.Contains("[TMapEffectPlayer]")) << log.Text();
+    overlay_ =
+        dynamic_cast<DisplayUnitInformation*>(root_->FindTask(TaskType::kDisplayUnitInformation));
+    ASSERT_NE(overlay_, nullptr);
+    EXPECT_TRUE(overlay_->GetEffectHandle().IsFailed());
+    EXPECT_TRUE(overlay_->IsReady());
+    EXPECT_EQ(overlay_->displayMode, DisplayUnitInformation::kModeEffect) << "a fresh stage";
+    Map* map = root_->GetCurrentMap();
+    ASSERT_NE(map, nullptr);
+    const auto* stage = dynamic_cast<const Stage*>(root_->FindTask(TaskType::kStage));
+    ASSERT_NE(stage, nullptr);
+    for (const auto& unit : stage->GetUnits()) {
+      if (unit->placement == Unit::kPlaced && unit->GetMap() == map && unit->rider == nullptr &&
+          unit->mount == nullptr && !unit->IsCarrierPlatform() && unit->GetMaxHp() > 0) {
+        unit_ = unit.get();
+        break;
+      }
+    }
+    ASSERT_NE(unit_, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return unit_->pieceState == 3; })) << "the piece loads";
+    FocusCameraOnCell(unit_->cell, false, true);
+    // The cursor elsewhere, so that its frame stays off the unit's cell.
+    map->MoveCursorTo({map->GetXMin(), map->GetYMin()}, 1.0f / 60.0f, false);
+    for (int i = 0; i < 4; ++i) Frame();
+  }
+  // The screen pixel of texel (u, v) of a sprite the overlay drew at
+  // `corner` with the drawn scale: flat sprites turned by the camera tilt.
+  Rgb TexelAt(const std::vector<uint8_t>& shot, const dav::math::Vector3& corner, float scale,
+              float u, float v) const {
+    const dav::math::Vector3 offset = dav::math::Quaternion::Rotate(
+        GetCameraControl()->GetTiltRotation(), {u * scale, 0.0f, v * scale});
+    const dav::math::Vector3 world = corner + offset;
+    const dav::math::Vector2 screen = WorldToScreen(world);
+    const dav::math::Size2 size = dav::DrawManager::GetScreenSize();
+    const int px = static_cast<int>(screen.x * kScreenWidth / size.width);
+    const int py = static_cast<int>(screen.y * kScreenHeight / size.height);
+    if (px < 0 || py < 0 || px >= kScreenWidth || py >= kScreenHeight) return {-1, -1, -1};
+    const size_t i = (size_t(kScreenHeight - 1 - py) * kScreenWidth + size_t(px)) * 4;
+    return {shot[i], shot[i + 1], shot[i + 2]};
+  }
+  // The quads of the last frame over the chosen unit, by texture name
+  // ("label<n>" for a label).
+  std::vector<std::string> UnitQuads() const {
+    std::vector<std::string> names;
+    for (const DisplayUnitInformation::Quad& q : overlay_->GetDrawQuads()) {
+      if (q.unit != unit_) continue;
+      names.push_back(q.texture != nullptr ? q.texture : "label" + std::to_string(q.label));
+    }
+    return names;
+  }
+  const DisplayUnitInformation::Quad* FindQuad(const char* texture, int32_t priority) const {
+    for (const DisplayUnitInformation::Quad& q : overlay_->GetDrawQuads()) {
+      if (q.unit == unit_ && q.texture != nullptr && std::string(q.texture) == texture &&
+          q.priority == priority) {
+        return &q;
+      }
+    }
+    return nullptr;
+  }
+
+  DisplayUnitInformation* overlay_ = nullptr;
+  Unit* unit_ = nullptr;
+};
+
+// The action-done mark and the sealed mark over a unit, and its HP and EN
+// bars filled by its values, as they show on screen.
+TEST_F(MapUnitInformationTest, MarksAndBarsShowOverTheUnit) {
+  StartMap();
+  if (HasFatalFailure()) return;
+  const float g = GetMapConstants().gridSize;
+  const float x = (unit_->cell.x + 0.5f) * g + unit_->cellOffset[0];
+  const float z = (unit_->cell.y + 0.5f) * g + unit_->cellOffset[1];
+  // Texels of the sample's marks: the grey of the "E" tag beside its
+  // letter, and the red ring of the sealed mark.
+  const dav::math::Vector3 markCorner{x + std::trunc(0.1f * g), 0.0f, z - 0.5f * g};
+  const auto tagTexel = [&](const std::vector<uint8_t>& shot) {
+    return TexelAt(shot, markCorner, 0.6f, 7.5f, 16.5f);
+  };
+  const auto ringTexel = [&](const std::vector<uint8_t>& shot) {
+    return TexelAt(shot, markCorner, 0.5f, 27.5f, 15.5f);
+  };
+  overlay_->displayMode = DisplayUnitInformation::kModeNone;
+  Frame();
+  const std::vector<uint8_t> plain = Screenshot();
+  ASSERT_GE(tagTexel(plain)[0], 0) << "on screen";
+  EXPECT_TRUE(UnitQuads().empty());
+  const Rgb grey{110, 110, 120};
+  EXPECT_FALSE(IsNear(tagTexel(plain), grey, 20)) << Show(tagTexel(plain));
+
+  unit_->state |= Unit::kStateFinished;
+  Frame();
+  const std::vector<uint8_t> done = Screenshot();
+  EXPECT_TRUE(IsNear(tagTexel(done), grey, 20)) << Show(tagTexel(done));
+  EXPECT_EQ(UnitQuads(), std::vector<std::string>{"E_mark"});
+
+  // Sealed: the prohibition mark replaces it, unless the unit is exempt.
+  unit_->restrictions |= Unit::kRestrictOutOfAction;
+  Frame();
+  const std::vector<uint8_t> sealed = Screenshot();
+  const Rgb ring = ringTexel(sealed);
+  EXPECT_TRUE(ring[0] > 150 && ring[1] < 100 && ring[2] < 100) << "red: " << Show(ring);
+  EXPECT_EQ(UnitQuads(), std::vector<std::string>{"kinshi"});
+  unit_->settings.flags |= 1u << 13;
+  Frame();
+  EXPECT_EQ(UnitQuads(), std::vector<std::string>{"E_mark"}) << "exempt from the sealed mark";
+  unit_->settings.flags &= ~(1u << 13);
+  unit_->restrictions &= ~Unit::kRestrictOutOfAction;
+  unit_->state &= ~Unit::kStateFinished;
+
+  // Bars: the HP gauge at a quarter, the EN gauge full.
+  overlay_->displayMode = DisplayUnitInformation::kModeBars;
+  unit_->hp = unit_->GetMaxHp() / 4;
+  unit_->en = unit_->GetMaxEn();
+  Frame();
+  const std::vector<uint8_t> bars = Screenshot();
+  EXPECT_EQ(UnitQuads(),
+            (std::vector<std::string>{"label0", "HP_bar", "HP_bar", "label1", "EN_bar", "EN_bar"}));
+  const DisplayUnitInformation::Quad* hpFill =
+      FindQuad("HP_bar", DisplayUnitInformation::kPriorityFill);
+  const DisplayUnitInformation::Quad* enFill =
+      FindQuad("EN_bar", DisplayUnitInformation::kPriorityFill);
+  ASSERT_NE(hpFill, nullptr);
+  ASSERT_NE(enFill, nullptr);
+  EXPECT_FLOAT_EQ(hpFill->source[2],
+                  static_cast<float>(BarFillWidth(unit_->hp, unit_->GetMaxHp())));
+  EXPECT_FLOAT_EQ(enFill->source[2], 148.0f);
+  EXPECT_FLOAT_EQ(hpFill->position.x, x - 0.5f * g - 5.0f);
+  EXPECT_FLOAT_EQ(hpFill->position.z, z + 0.12f * g - 3.0f);
+  EXPECT_FLOAT_EQ(enFill->position.z, z + 0.26f * g - 3.0f);
+  // The middle row of the gauge: green up to the HP share, the frame's
+  // dark inside past it; the full EN gauge is blue to its end.
+  const auto fillTexel = [&](const DisplayUnitInformation::Quad* q, float u) {
+    return TexelAt(bars, q->position, q->scale, u, 8.0f);
+  };
+  const Rgb hpLow = fillTexel(hpFill, 54.0f);
+  const Rgb hpHigh = fillTexel(hpFill, 140.0f);
+  const Rgb enHigh = fillTexel(enFill, 140.0f);
+  EXPECT_TRUE(hpLow[1] > 150 && hpLow[0] < 150) << "green: " << Show(hpLow);
+  EXPECT_TRUE(hpHigh[1] < 80) << "past the HP: " << Show(hpHigh);
+  EXPECT_TRUE(enHigh[2] > 180 && enHigh[0] < 150) << "blue: " << Show(enHigh);
+  EXPECT_EQ(overlay_->GetRenderedQuadCount(), overlay_->GetDrawQuads().size())
+      << "every sprite has its picture, the labels their text";
+}
+
+// Which sprites a unit gets: the blinking attention marks and the chance
+// steps of the army whose phase runs; the takeover modes draw marks only.
+TEST_F(MapUnitInformationTest, AttentionMarksAndChanceStepsFollowTheUnitsState) {
+  StartMap();
+  if (HasFatalFailure()) return;
+  struct BlinkCase {
+    const char* name;
+    uint8_t marks;
+    int target;  // the blink's unit: 0 any, 1 this one, 2 another
+    std::vector<std::string> expected;
+  };
+  for (const BlinkCase& c :
+       {BlinkCase{"attention", Unit::kMarkAttention, 0, {"bikkuri"}},
+        BlinkCase{"attention, this unit's blink", Unit::kMarkAttention, 1, {"bikkuri"}},
+        BlinkCase{"attention, another unit's blink", Unit::kMarkAttention, 2, {}},
+        BlinkCase{"star", Unit::kMarkStar, 0, {"star"}},
+        BlinkCase{"star, this unit's blink", Unit::kMarkStar, 1, {}},
+        BlinkCase{"no mark", 0, 0, {}}}) {
+    SCOPED_TRACE(c.name);
+    overlay_->displayMode = DisplayUnitInformation::kModeNone;
+    unit_->overlayMarks = c.marks;
+    // Any address stands for another unit: it is only compared.
+    const Unit* other = reinterpret_cast<const Unit*>(overlay_);
+    overlay_->StartBlink(c.target == 0 ? nullptr : c.target == 1 ? unit_ : other);
+    Frame(0.15f);
+    ASSERT_TRUE(overlay_->blinkOn);
+    EXPECT_EQ(UnitQuads(), c.expected);
+    for (int i = 0; i < 10; ++i) Frame(0.15f);
+    EXPECT_FALSE(overlay_->blinkActive);
+    EXPECT_TRUE(UnitQuads().empty()) << "the blinking has stopped";
+  }
+  unit_->overlayMarks = 0;
+
+  overlay_->displayMode = DisplayUnitInformation::kModeChanceSteps;
+  root_->SetPhase(unit_->GetPhase());
+  struct StepCase {
+    uint8_t remaining;
+    std::vector<std::vector<float>> sources;  // the sheet cells, in order
+  };
+  const int32_t full = unit_->CalcPerTurnCount();
+  const UnitInformationRect f = FullStepCell(full);
+  const std::vector<float> fullCell{float(f.left), float(f.top), float(f.left + f.width),
+                                    float(f.top + f.height)};
+  for (const StepCase& c : {StepCase{0, {}}, StepCase{255, {{136, 204, 200, 252}}},
+                            StepCase{1, {{52, 4, 96, 52}, {202, 108, 240, 152}, fullCell}},
+                            StepCase{7, {{100, 56, 144, 104}, {202, 108, 240, 152}, fullCell}}}) {
+    SCOPED_TRACE(int{c.remaining});
+    unit_->perTurnCount = c.remaining;
+    Frame();
+    std::vector<std::vector<float>> sources;
+    for (const DisplayUnitInformation::Quad& q : overlay_->GetDrawQuads()) {
+      if (q.unit == unit_ && q.texture != nullptr && std::string(q.texture) == "chance_step")
+        sources.push_back({q.source[0], q.source[1], q.source[2], q.source[3]});
+    }
+    EXPECT_EQ(sources, c.sources);
+  }
+  // Another army's phase: no steps.
+  unit_->perTurnCount = 3;
+  root_->SetPhase(static_cast<uint8_t>((unit_->GetPhase() + 1) % 5));
+  Frame();
+  EXPECT_TRUE(UnitQuads().empty());
 }
 
 }  // namespace

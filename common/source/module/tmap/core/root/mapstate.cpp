@@ -37,7 +37,7 @@
 #include "common/source/module/tmap/core/stage/mapunitrules.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
-#include "common/source/module/tmap/view/displayunitinformation.h"  // layout82
+#include "common/source/module/tmap/view/displayunitinformation.h"
 #include "common/source/system/sound/sound.h"
 #include "native/log.h"
 
@@ -119,11 +119,10 @@ void RootTask::WriteMapState(SaveLoad::SaveStream& stream) {
   restoration_.Get().Write(stream);
   auto* stage = dynamic_cast<Stage*>(FindTask(TaskType::kStage));
   if (stage != nullptr) stage->Write(stream);
-  // ---- layout82: unit information overlay ----
+  // Unit information overlay
   auto* overlay =
       dynamic_cast<DisplayUnitInformation*>(FindTask(TaskType::kDisplayUnitInformation));
   if (overlay != nullptr) overlay->Write(stream);
-  // ---- end layout82 ----
   TMap::Backlog* log = placeholder_ != nullptr ? placeholder_->GetBacklog() : nullptr;
   if (log != nullptr) log->WriteState(stream);
   // Only units whose member sits in an owner pool can be found again.
@@ -215,13 +214,12 @@ bool RootTask::RestoreMapState(const std::vector<uint8_t>& image) {
   // The stage and the units name their own damage.
   if (stage->IsLoadFailed()) return false;
   if (stream.HasOverflowed()) return refuse("the state ends early", stream.GetUsed());
-  // ---- layout82: unit information overlay ----
+  // Unit information overlay
   // Its mode byte is there whenever the map that wrote the state had one.
   auto* overlay =
       dynamic_cast<DisplayUnitInformation*>(FindTask(TaskType::kDisplayUnitInformation));
   if (overlay != nullptr) overlay->Serialize(stream);
   if (stream.HasOverflowed()) return refuse("the state ends early", stream.GetUsed());
-  // ---- end layout82 ----
   // The state holds a log whenever the placeholder that wrote it had one.
   if (placeholder_ != nullptr && log == nullptr)
     return refuse("the dialogue log could not start", stream.GetUsed());

@@ -32,6 +32,7 @@
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/effect/mapeffectplayer.h"
 #include "common/source/module/tmap/flow/phasebanner.h"
+#include "common/source/module/tmap/window/menu/commandmenu.h"
 #include "common/source/module/tmap/testsupport/mapscenes.h"
 #include "common/source/module/tmap/testsupport/samplemapdata.h"
 #include "common/source/system/core/appflags.h"
@@ -216,11 +217,16 @@ TEST_F(PhaseFlowTest, EndingTheTurnAsksThenPlaysTheComputerPhasesAndComesBack) {
   ASSERT_NE(joined, nullptr);
   ASSERT_GT(CountActableUnits(), 0);
 
-  // Start ends the phase: the question names the units that can still act;
-  // cancel keeps the phase.
+  // The system menu's first item ends the phase: the question names the
+  // units that can still act; cancel keeps the phase.
   for (const uint32_t answer : {Input::kCancel, Input::kConfirm}) {
     SCOPED_TRACE(answer == Input::kConfirm ? "yes" : "no");
     Frame(Input::kStart);
+    ASSERT_TRUE(RunUntil([&] {
+      auto* menu = dynamic_cast<CommandMenu*>(map->FindTask(CommandMenu::kTypeId));
+      return menu != nullptr && menu->IsOpened() && menu->GetOwner() == nullptr;
+    })) << Tasks();
+    Frame(Input::kConfirm);
     ASSERT_TRUE(RunUntil([&] { return map->FindTask(TaskType::kCommonDialog) != nullptr; }))
         << Tasks();
     auto* dialog = static_cast<CommonDialog*>(map->FindTask(TaskType::kCommonDialog));

@@ -8,9 +8,10 @@
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/module/tmap/core/root/initialization.h"
-#include "common/source/module/tmap/core/root/phaseflow.h"  // phase81
+#include "common/source/module/tmap/core/root/phaseflow.h"
 #include "common/source/module/tmap/core/stage/stage.h"
-#include "common/source/module/tmap/view/cameracontrol.h"  // cam73
+#include "common/source/module/tmap/event/scriptsoundlist.h"
+#include "common/source/module/tmap/view/cameracontrol.h"
 #include "native/log.h"
 
 #include <utility>
@@ -35,8 +36,8 @@ void RootTask::RegisterScene() {
 
 void RootTask::Start() {
   const bool fresh = exitKind_ != kExitRetry;
-  phase_ = kNoPhase;   // ---- phase81: no phase entered yet ----
-  InstallPhaseFlow();  // ---- phase81: the phase change's banners, question, save, computer ----
+  phase_ = kNoPhase;   // No phase entered yet
+  InstallPhaseFlow();  // The phase change's banners, question, save and computer
   experienceTotal_ = 0;
   pendingState_.clear();
   // A loaded main save's map state waits until the stage has loaded; it
@@ -58,6 +59,7 @@ void RootTask::Start() {
       AddTask(new ResourceManager, Task::kPriorityLast);
     residentLists_ = ResidentLists{};
     Database::StartLoadCharacterConversionList();
+    scriptSounds_ = std::make_unique<ScriptSoundList>();
   }
   Kpi::SendGameModeStart(0);
   // The stage of the number the game flow chose; the start-up task loads
@@ -74,12 +76,12 @@ void RootTask::Start() {
   }
   GetCurrentStageRecord().stageNumber = number;
   randomSeed_ = static_cast<uint32_t>(number) * 2654435761u + 1u;
+  stageConditions_ = StageConditions{};
   restoring_ = !pendingState_.empty() && !logOnly;
   // The start-up reads the exit kind (a retry keeps the resident data).
   AddTask(new Initialization, Initialization::kPriority);
-  // ---- cam73: the camera (reads the exit kind as the start mode) ----
+  // The camera (reads the exit kind as the start mode)
   StartCamera(fresh);
-  // ---- end cam73 ----
   exitKind_ = kExitNone;
   SetFlags(kFlagConfirmSkips);
 }
@@ -110,9 +112,9 @@ void RootTask::Update(const TaskUpdateParam& param) {
   frame.deltaTime = param.deltaTime;
   HandleSkipRequests(frame);
   RunPasses(frame);
-  // ---- cam73: camera follow and shake ----
+  // Camera follow and shake
   UpdateCamera();
-  // ---- end cam73 ----
+  if (scriptSounds_ != nullptr) scriptSounds_->Update();
   RestorePendingState();
   InstallArmyRelations();
   if (restartPending_) {
@@ -120,6 +122,7 @@ void RootTask::Update(const TaskUpdateParam& param) {
     const Task* resources = FindTask(TaskType::kResourceManager);
     const Task* resident = FindTask(TaskType::kResidentLayout);
     DestroyTasks({resources, resident});
+    StopScriptSounds();
     Start();
   }
 }
@@ -134,6 +137,7 @@ void RootTask::DestroyAllTasks() {
   // loaders first.
   DestroyTasks({FindTask(TaskType::kResourceManager)});
   DestroyTasks();
+  StopScriptSounds();
 }
 
 void RootTask::End() {
@@ -141,10 +145,9 @@ void RootTask::End() {
   KillAllChildren();
   placeholder_ = nullptr;
   DestroyAllTasks();
-  // ---- cam73 ----
+  EndNeighbours();
   EndCamera();
   FinishMapMode();
-  // ---- end cam73 ----
   if (GetRoot() == this) SetRoot(nullptr);
   Kpi::SendGameModeEnd(0);
 }

@@ -27,6 +27,7 @@
 #include "common/source/module/tmap/core/resource/resourcereloadmanager.h"
 #include "common/source/module/tmap/core/task/maptask.h"
 #include "common/source/module/tmap/core/unit/unitgroups.h"
+#include "common/source/module/tmap/event/stageconditions.h"
 #include "common/source/system/task/basetaskhandler.h"
 
 namespace GameFlow {
@@ -41,6 +42,7 @@ namespace TMap {
 class CameraControl;
 class Map;
 class ResourceManager;
+class ScriptSoundList;
 
 class RootTask final : public BaseTaskHandler, public TaskRegistry {
  public:
@@ -124,6 +126,8 @@ class RootTask final : public BaseTaskHandler, public TaskRegistry {
     return residentLists_.actAbilityEffects.FindEffect(character, secondVariant);
   }
   ResidentLists& GetResidentLists() { return residentLists_; }
+  // The stage's conditions, read by the start-up once the stage exists.
+  StageConditions& GetStageConditions() { return stageConditions_; }
   // The map restores a loaded main save's map state (not only its log).
   bool IsRestoringMap() const { return restoring_; }
   // The start-up's end: the exit kind goes back to none.
@@ -156,7 +160,7 @@ class RootTask final : public BaseTaskHandler, public TaskRegistry {
   static constexpr float kRestoredMusicFade = 0.8f;
   int32_t ChooseRestoredMusic() const;
   // ---- end map state ----
-  // ---- phase81: the music the phase change started (saved with the map) ----
+  // The music the phase change started (saved with the map).
   void SetMusicNumber(int32_t number) { musicNumber_ = number; }
 
   // The armies' relations on this map: taken from the army table when the
@@ -182,7 +186,7 @@ class RootTask final : public BaseTaskHandler, public TaskRegistry {
   void StartBattleAnimationScene(const Btl::BattlePreset* preset);
   void GoToBriefing(intptr_t argument);
 
-  // ---- cam73: camera, keyed look-ups, sortie (roottaskcamera.cpp) ----
+  // Camera, keyed look-ups, sortie (roottaskcamera.cpp)
   // The map's camera is TMap::GetCameraControl() while the map runs.
   // Zooms it to `scale` by a short zoom action (type 10), ending a zoom
   // action still alive; nothing when the camera is at that scale.
@@ -196,7 +200,11 @@ class RootTask final : public BaseTaskHandler, public TaskRegistry {
   // ended tasks included. Null when none.
   Task* FindBlinkAroundUnitClass(uintptr_t key) const;
   Task* FindGoalAreaRenderer(std::string_view name) const;
-  // ---- end cam73 ----
+
+  // The script's voices and sound effects (made by a fresh start,
+  // updated at the end of every frame, stopped when the map's tasks go and
+  // deleted when the map mode ends); null outside the map mode
+  ScriptSoundList* GetScriptSoundList() const { return scriptSounds_.get(); }
 
  private:
   // Every map task, the resource manager last.
@@ -219,7 +227,7 @@ class RootTask final : public BaseTaskHandler, public TaskRegistry {
 
   int32_t exitKind_ = kExitNone;
   bool restartPending_ = false;
-  // ---- phase81: the current phase lives in TaskRegistry (GetPhase) ----
+  // The current phase lives in TaskRegistry (GetPhase)
   int32_t experienceTotal_ = 0;
   int32_t score_ = 0;
   uint32_t randomSeed_ = 0;
@@ -231,6 +239,7 @@ class RootTask final : public BaseTaskHandler, public TaskRegistry {
   std::map<uint16_t, uint16_t> useCounts_[2];
   GameFlow::PlaceholderMap* placeholder_ = nullptr;
   ResidentLists residentLists_;
+  StageConditions stageConditions_;
   Input::ButtonState buttons_{};
   Input::MouseState mouse_{};
   ArmyRelationTable armyRelations_{};
@@ -239,7 +248,7 @@ class RootTask final : public BaseTaskHandler, public TaskRegistry {
   InstalledRestorationBuffer restoration_;
   // ---- end map state ----
 
-  // ---- cam73: the camera's life with the map (roottaskcamera.cpp) ----
+  // The camera's life with the map (roottaskcamera.cpp)
   // Start: builds the control on a fresh start (default 3-D camera),
   // places the camera, turns and sets it up on a fresh start, then the
   // options' height.
@@ -258,7 +267,15 @@ class RootTask final : public BaseTaskHandler, public TaskRegistry {
   // and the now-loading overlay fades.
   void FinishMapMode();
   std::unique_ptr<CameraControl> camera_;
-  // ---- end cam73 ----
+
+  // Defined in roottaskend.cpp.
+  // The script's sounds stop and their handles go (the map's tasks are
+  // gone).
+  void StopScriptSounds();
+  // The end's calls into the subsystems beside the map, and the lists the
+  // map mode owns.
+  void EndNeighbours();
+  std::unique_ptr<ScriptSoundList> scriptSounds_;
 };
 
 }  // namespace TMap

@@ -19,6 +19,7 @@
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/module/tmap/testsupport/mapscenes.h"
 #include "common/source/module/tmap/testsupport/samplemapdata.h"
+#include "common/source/module/tmap/window/menu/commandmenu.h"
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/input/pointerbuttons.h"
@@ -103,6 +104,10 @@ class MapSceneTest : public ::testing::Test {
     host_.Update(TaskUpdateParam{&buttons, &mouse, 0.016f});
   }
   RootTask* Map() const { return dynamic_cast<RootTask*>(host_.GetFirstChild()); }
+  static bool SystemMenuOpen(RootTask* map) {
+    auto* menu = dynamic_cast<CommandMenu*>(map->FindTask(CommandMenu::kTypeId));
+    return menu != nullptr && menu->IsOpened() && menu->GetOwner() == nullptr;
+  }
   // Confirm through boot check, logo, title, top menu and opening talk.
   RootTask* WalkToMap() {
     for (int i = 0; i < 12 && Map() == nullptr; ++i) {
@@ -131,19 +136,16 @@ class MapSceneTest : public ::testing::Test {
 };
 
 TEST_F(MapSceneTest, TheMapRunsItsTasksUnderTheSceneSwitchAndEndsWithAnExitKind) {
+  // The player gives the stage up from the system menu (Start opens it;
+  // the give-up item is the second from the end).
   const struct {
-    uint32_t key;
-    uint32_t click;
     int32_t exitKind;
     const char* next;
   } cases[] = {
-      {Input::kConfirm, 0, RootTask::kExitStageClear, "TopMenu::TopMenuTask"},
-      {Input::kCancel, 0, RootTask::kExitGameOverTitle, "Title::TitleMainTask"},
-      {0, Input::kFirstPointer, RootTask::kExitStageClear, "TopMenu::TopMenuTask"},
-      {0, Input::kSecondPointer, RootTask::kExitGameOverTitle, "Title::TitleMainTask"},
+      {RootTask::kExitGameOverTitle, "Title::TitleMainTask"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.next << (c.click != 0 ? " by a click" : " by a key"));
+    SCOPED_TRACE(c.next);
     Restart();
     RootJournal().clear();
     native::testing::LogCapture logged;
@@ -166,7 +168,7 @@ TEST_F(MapSceneTest, TheMapRunsItsTasksUnderTheSceneSwitchAndEndsWithAnExitKind)
     // A newer input task takes the focus and the buttons; the stage waits.
     map->AddTask(new RootProbeTask("window", 200, true), Task::kPriorityLast);
     map->AddTask(new RootProbeTask("effect", 201, false), -5);
-    Frame(c.key, c.click);
+    Frame(Input::kStart);
     EXPECT_EQ(map->GetFocusTask(), map->FindTask(200));
     EXPECT_EQ(map->GetEndState(), BaseTaskHandler::kRunning);
     map->SuspendTask(201);
@@ -178,8 +180,8 @@ TEST_F(MapSceneTest, TheMapRunsItsTasksUnderTheSceneSwitchAndEndsWithAnExitKind)
               (std::vector<std::string>{"window:update+input", "effect:update", "window:update",
                                         "window:draw", "window:update", "effect:update"}));
 
-    // Once the window ends the focus is the stage's again, whose key ends
-    // the scene.
+    // Once the window ends the focus is the stage's again, whose system
+    // menu ends the scene.
     map->EndTask(200);
     RootJournal().clear();
     Frame(0);
@@ -187,7 +189,20 @@ TEST_F(MapSceneTest, TheMapRunsItsTasksUnderTheSceneSwitchAndEndsWithAnExitKind)
     EXPECT_EQ(RootJournal(),
               (std::vector<std::string>{"window:terminate", "effect:update", "window:deleted"}))
         << "reaped in the walk, deleted after it";
-    Frame(c.key, c.click);
+    Frame(Input::kStart);
+    Frame(0);
+    for (int i = 0; i < 600 && !SystemMenuOpen(map); ++i) {
+      Frame(0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(SystemMenuOpen(map));
+    Frame(Input::kUp);
+    Frame(0);
+    Frame(Input::kUp);
+    Frame(0);
+    EXPECT_EQ(map->GetExitKind(), RootTask::kExitNone);
+    Frame(Input::kConfirm);  // the give-up step starts with the next pass
+    Frame(0);
     EXPECT_EQ(map->GetExitKind(), c.exitKind);
     EXPECT_EQ(map->GetEndState(), BaseTaskHandler::kEndRequested);
     RootJournal().clear();

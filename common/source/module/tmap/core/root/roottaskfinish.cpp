@@ -7,7 +7,9 @@
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
+#include "common/source/module/tmap/core/root/mapendservices.h"
 #include "common/source/module/tmap/core/root/roottask.h"
+#include "common/source/module/tmap/event/scoutcharactermessage.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/sound/sound.h"
 #include "engine/layer/defaultlayers.h"
@@ -38,6 +40,7 @@ void RootTask::FinishMapMode() {
     for (const char* table : kStageTextTables) Language::UnloadTable(table);
   }
   Database::ReleaseCharacterConversionList();
+  ScoutCharacterMessage::Clear();
   // The map's render objects go back to the heap at the end of the frame;
   // the music crossfades and voices duck the other sounds again, with the
   // times and level they had.
@@ -50,6 +53,7 @@ void RootTask::FinishMapMode() {
        {dav::DrawManager::Get2dLayer().layer, dav::DrawManager::Get3dLayers().defaultLayer}) {
     if (layer != nullptr) layer->colorAdjust = dav::ColorCorrectionParameter{};
   }
+  RunEndStep("map windows' lists", [] { MapEndServices::Get().ClearWindowLists(); });
   if (exitKind_ == kExitStageClear && closingTalk) {
     GameFlags::SetWord(GameFlags::kClosingTalkStageWord,
                        static_cast<uint32_t>(record.GetId() + kClosingTalkOffset));

@@ -7,7 +7,7 @@
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/eventscriptrunner.h"
-#include "engine/renderer/drawmanager.h"  // cam73
+#include "engine/renderer/drawmanager.h"
 #include "native/log.h"
 
 namespace TMap {
@@ -50,9 +50,8 @@ void RootTask::GoToBriefing(intptr_t argument) {
     native::Log("[TMap::RootTask] the management menu cannot open: the map is not running\n");
     return;
   }
-  // ---- cam73: the map's pooled render objects go back while it waits ----
+  // The map's pooled render objects go back while it waits
   dav::DrawManager::RequestPoolRelease();
-  // ---- end cam73 ----
   ReplaceSelf(TaskCreateInfo(new BriefingRoom::BriefingRoomTask(1, argument), kBriefingName));
 }
 

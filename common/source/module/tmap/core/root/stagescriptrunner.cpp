@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "common/source/module/tmap/core/root/scriptmovie.h"
 #include "common/source/module/tmap/flow/phasechange.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
 #include "native/log.h"
@@ -23,6 +24,12 @@ void StopRunawayScript(lua_State* state, lua_Debug* debug) {
 
 StageScriptRunner::StageScriptRunner(const uint8_t* image, size_t size, const char* name)
     : EventScriptRunner(false) {
+  // The script's movie functions, there before its chunk runs (globals are
+  // the state's, whichever thread sets them).
+  if (lua_State* thread = executer_.CreateThread(); thread != nullptr) {
+    RegisterMovieScriptFunctions(thread, this);
+    executer_.ReleaseThread(thread);
+  }
   std::string error;
   loaded_ = image != nullptr && size > 0 &&
             executer_.Load(reinterpret_cast<const char*>(image), size, name, &error);

@@ -138,6 +138,11 @@ uint8_t Unit::GetAptitudeOverride(int terrain) const {
   return overridesC[kUnitAptitudeOverrideAt + static_cast<size_t>(terrain)];
 }
 
+void Unit::SetAptitudeOverride(int terrain, uint8_t grade) {
+  if (terrain < 0 || terrain > 4) return;
+  overridesC[kUnitAptitudeOverrideAt + static_cast<size_t>(terrain)] = grade;
+}
+
 const GameState::WeaponUpgrade* Unit::FindWeaponUpgrade(uint8_t weaponNumber) const {
   for (const GameState::WeaponUpgrade& w : weaponUpgrades) {
     if (w.weaponNumber == weaponNumber) return &w;

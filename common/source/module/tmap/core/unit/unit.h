@@ -251,6 +251,8 @@ class Unit final : public MapObject,
   int32_t GetMaxHp() const override;
   int32_t GetMaxEn() const override;
   uint8_t GetAptitudeOverride(int terrain) const override;
+  // Terrain layers 0..4; others are ignored.
+  void SetAptitudeOverride(int terrain, uint8_t grade);
   const GameState::WeaponUpgrade* FindWeaponUpgrade(uint8_t weaponNumber) const override;
   uint32_t GetAbilityStateWord() const override {
     return settings.flags & Setting1::kFlagNoTension ? GameState::kTensionWaived : 0;
@@ -548,6 +550,20 @@ class Unit final : public MapObject,
   // The low-HP spark effect is on (SetHp, SetSparkForced); the piece
   // drawing shows it.
   bool sparkShown = false;
+
+  // --- What the unit information overlay reads ---
+  // The two held abilities (the first and the second; 0 none): state bit
+  // 30 selects the first. Nothing fills them yet.
+  std::array<uint16_t, 2> heldAbilities{};
+  uint16_t GetCurrentHeldAbility() const {
+    return (state & kStateSelectValueE) != 0 ? heldAbilities[0] : heldAbilities[1];
+  }
+  // The marks the overlay blinks over the unit when the player's turn
+  // starts.
+  static constexpr uint8_t kMarkAttention = 1u << 0;
+  static constexpr uint8_t kMarkStar = 1u << 1;
+  uint8_t overlayMarks = 0;
+  // --- end of the overlay's values ---
 
   // --- What the map's grid keeps on the unit (grid placement) ---
   // Draw flag: other units may stop on the unit's cells (without it they

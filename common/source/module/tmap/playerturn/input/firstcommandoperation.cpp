@@ -8,12 +8,21 @@
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/core/utility/mapgeometry.h"
+#include "common/source/module/tmap/window/menu/commandmenu.h"
+#include "common/source/system/sound/sound.h"
 
 namespace TMap {
 
 namespace {
 
 constexpr uint32_t kFirstRestrictNoGroupAttack = 1u << 14;
+// The system commands this state carries out.
+constexpr uint16_t kSystemBacklog = 15;
+constexpr uint16_t kSystemGiveUp = 14;
+constexpr uint16_t kSystemTasks[] = {0, 1, 2, 9, 10, 11, 12, 13, 14, 16, 17, 18, 23};
+constexpr uint16_t kTerrainWindowType = 111;
+// The layout screen's width the system menu is placed on.
+constexpr float kSystemMenuScreenWidth = 1920.0f;
 
 // The player's phase: the phase its army plays in.
 uint8_t FirstPlayerPhase() {
@@ -45,7 +54,8 @@ void FirstCommandOperation::GetInformationMessageId(int32_t* messageId, int32_t*
   }
 }
 
-bool FirstCommandOperation::OpenCommandMenu(int mode, Unit* unit) {
+bool FirstCommandOperation::OpenCommandMenu(int mode, Unit* unit, CommandMenu::Listener* listener,
+                                            bool openSound) {
   bool warshipGroup = false;
   bool warshipShown = false;
   bool raidGroup = false;
@@ -79,6 +89,16 @@ bool FirstCommandOperation::OpenCommandMenu(int mode, Unit* unit) {
   facts.noGroupMove = options_.noGroupMove;
   menuOpen_ = BuildUnitCommandList(mode, unit, facts, UnitCommandServices(), warshipGroup,
                                    warshipShown, raidGroup, raidShown, &menu_);
+  TaskRegistry* root = GetRoot();
+  if (menuOpen_ && root != nullptr) {
+    auto* window = new CommandMenu(unit, listener, false, openSound, menu_.healMarks);
+    window->SetMap(GetCurrentMap());
+    for (const UnitCommandItem& item : menu_.items) {
+      window->AddItem(item.id, item.selectable, item.data, static_cast<int32_t>(item.data2),
+                      item.number, item.textId);
+    }
+    root->AddTask(window, kPriorityLast);
+  }
   if (!menuOpen_) pendingRangeUnits_.clear();
   return menuOpen_;
 }
@@ -87,6 +107,46 @@ void FirstCommandOperation::OpenSystemMenu() {
   systemMenu_ = {{0, {}},           {2, {}},  {15, {}}, {8, {11, 9, 12, 10, 13}},
                  {3, {4, 5, 6, 7}}, {16, {}}, {23, {}}, {17, {}},
                  {14, {}},          {18, {}}};
+  TaskRegistry* root = GetRoot();
+  if (root == nullptr) return;
+  auto* window = new CommandMenu(0.0f, 0.0f, this, false);
+  for (const SystemMenuItem& item : systemMenu_) window->AddItem(item.id, true, 0, -1, 0, -1);
+  root->AddTask(window, kPriorityLast);
+  window->SetPosition(kSystemMenuScreenWidth - kSystemMenuRight, kSystemMenuTop);
+}
+
+void FirstCommandOperation::OnCommandDecide(CommandMenu* menu, uint16_t command, Unit* owner,
+                                            uintptr_t data) {
+  MapControllerOperation::OnCommandDecide(menu, command, owner, data);
+  TaskRegistry* root = GetRoot();
+  if (root == nullptr || command >= 1000) return;
+  if (command == kSystemBacklog) {
+    if (Task* backlog = root->FindTask(TaskType::kBacklog)) backlog->Resume();
+    return;
+  }
+  // The windows and steps of the system menu come from their own parts:
+  // the phase change (0), the condition windows (1, 2), the lists (9 to
+  // 13), the give-up (14, its argument 1), the war records (16), the
+  // options (17), the save and load (18) and the music editor (23).
+  for (const uint16_t started : kSystemTasks) {
+    if (started == command) {
+      StartCommandTask(command, nullptr, nullptr, command == kSystemGiveUp ? 1 : 0, TaskType::kNone,
+                       false);
+    }
+  }
+}
+
+void FirstCommandOperation::OnMenuClose(CommandMenu* menu) {
+  MapControllerOperation::OnMenuClose(menu);
+  pendingRangeUnits_.clear();
+  const uint16_t chosen = menu->GetCurrentCommand();
+  TaskRegistry* root = GetRoot();
+  if (root == nullptr) return;
+  if ((menu->GetMenuFlags() & CommandMenu::kFlagCancelled) != 0 ||
+      (chosen != UnitCommand::kGroupAttack && chosen != UnitCommand::kRaidAttack)) {
+    root->EndTasks({kCommandRangeType, kLockonMarkerType, kGroupLockonMarkerType});
+  }
+  root->EndTasks({kLockonMarkerType, kTerrainWindowType});
 }
 
 void FirstCommandOperation::OnDecide(Unit* unit) {
@@ -98,9 +158,26 @@ void FirstCommandOperation::OnDecide(Unit* unit) {
   }
   if (unit == nullptr) {
     OpenSystemMenu();
+    Sound::Specific::GetSe().Play(kSystemMenuSound, nullptr);
     return;
   }
   OpenCommandMenu(0, unit);
+}
+
+void FirstCommandOperation::OnPointerInput(const Input::MouseState& mouse) {
+  MapControllerOperation::OnPointerInput(mouse);
+  Map* map = GetCurrentMap();
+  if (GetPointerDragState() != 0 || map == nullptr) return;
+  // A click on the cursor's own cell opens its unit's menu; a click
+  // elsewhere moves the cursor there.
+  const CellPos cell = ScreenToCell(mouse);
+  if (cell == CellPos::None()) return;
+  Unit* unit = map->GetUnitAtCursor(false);
+  if (cell == map->GetCursorCell() && unit != nullptr) {
+    OpenCommandMenu(0, unit);
+  } else if (cell != map->GetCursorCell()) {
+    map->MoveCursorTo(cell, 0.1f, false);
+  }
 }
 
 void FirstCommandOperation::OnButton0002(Unit* unit) {

@@ -1,11 +1,11 @@
 #pragma once
 // The top input state of the player on the tactical map (type 43): it
 // owns the free cursor whenever no other state holds the focus. Decide on
-// a unit prepares its group attack and composes its command menu (mode
-// 0); decide on an empty cell composes the system menu; the shoulder
-// buttons step the cursor through units or maps as the options choose.
-// The composed menus are kept for the map's menu window to show. Main
-// thread only.
+// a unit (or a click on the cursor's unit) prepares its group attack and
+// opens its command menu (mode 0, the menu window of type 17, this state
+// its listener); decide on an empty cell opens the system menu; the
+// shoulder buttons step the cursor through units or maps as the options
+// choose. Main thread only.
 
 #include <cstdint>
 #include <vector>
@@ -44,11 +44,21 @@ class FirstCommandOperation final : public MapControllerOperation {
   void GetInformationMessageId(int32_t* messageId, int32_t* hideCount) override;
 
   // Prepares the group attack (partners, targets, the units whose command
-  // range is shown) and composes the unit's command menu; false when no
-  // menu results.
-  bool OpenCommandMenu(int mode, Unit* unit);
-  // Composes the system menu.
+  // range is shown), composes the unit's command menu and adds its window
+  // (mode 0: the unit has not moved; 1: the menu after a move, which the
+  // state that moved the unit asks for); false when no menu results.
+  // `listener` hears the menu (the state that moved the unit listens to
+  // its after-move menu); `openSound` plays the opening sound.
+  bool OpenCommandMenu(int mode, Unit* unit, CommandMenu::Listener* listener, bool openSound);
+  bool OpenCommandMenu(int mode, Unit* unit) { return OpenCommandMenu(mode, unit, this, true); }
+  // Composes the system menu and adds its window at the screen's top
+  // right, its top-level items listed.
   void OpenSystemMenu();
+  // Where the system menu stands: this far from the screen's right edge,
+  // and from its top.
+  static constexpr float kSystemMenuRight = 110.0f;
+  static constexpr float kSystemMenuTop = 10.0f;
+  static constexpr const char* kSystemMenuSound = "sa00120.hqa";
   // The unit after (before) the one on the cursor in reading order; the
   // nearest one to the cursor when it stands on none.
   void CycleMapUnits(bool forward);
@@ -61,8 +71,15 @@ class FirstCommandOperation final : public MapControllerOperation {
   const std::vector<Unit*>& GetGroupTargets() const { return groupTargets_; }
   const std::vector<Unit*>& GetPendingRangeUnits() const { return pendingRangeUnits_; }
 
+  // CommandMenu::Listener: the system commands this state offers, after
+  // the unit commands of the base; a closed menu drops the group attack's
+  // range and markers unless a group attack was chosen.
+  void OnCommandDecide(CommandMenu* menu, uint16_t command, Unit* owner, uintptr_t data) override;
+  void OnMenuClose(CommandMenu* menu) override;
+
  protected:
   void OnDecide(Unit* unit) override;
+  void OnPointerInput(const Input::MouseState& mouse) override;
   void OnButton0002(Unit* unit) override;
   void OnPrevAReleased() override { Step(options_.stepA, false); }
   void OnNextAReleased() override { Step(options_.stepA, true); }

@@ -2,13 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <map>
 
 #include "common/source/module/tmap/core/cursor/cursor.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
+#include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/core/utility/mapgeometry.h"
 #include "common/source/module/tmap/mapconstants.h"
+#include "common/source/module/tmap/playerturn/command/unitcommandlist.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
+#include "native/log.h"
 
 namespace TMap {
 
@@ -22,7 +27,38 @@ bool gMapStickScroll[2] = {false, false};
 
 // One frame of 1/59.94 s scrolls 10 units.
 constexpr float kScrollFrameSeconds = 0.016683333f;
+
+// The makers of the unit commands' tasks, by command id.
+std::map<uint16_t, MapControllerOperation::CommandTaskFactory>& CommandTaskFactories() {
+  static std::map<uint16_t, MapControllerOperation::CommandTaskFactory> factories;
+  return factories;
+}
+
+// drawFlags bit 4: the rider was sent on its own during a move.
+constexpr uint8_t kDrawRiderDetached = 1u << 4;
+// tintFlags bit 0: the unit moves with its whole group.
+constexpr uint8_t kTintGroupMove = 1u << 0;
+// The form kinds of the transform command, in the order they are tried,
+// and the pilot's form.
+constexpr uint8_t kTransformKinds[] = {16, 17, 18};
+constexpr uint8_t kPilotFormKind = 5;
 }  // namespace
+
+void MapControllerOperation::SetCommandTaskFactory(uint16_t command, CommandTaskFactory factory) {
+  if (factory == nullptr) {
+    CommandTaskFactories().erase(command);
+  } else {
+    CommandTaskFactories()[command] = factory;
+  }
+}
+
+MapControllerOperation::CommandTaskFactory MapControllerOperation::GetCommandTaskFactory(
+    uint16_t command) {
+  const auto it = CommandTaskFactories().find(command);
+  return it != CommandTaskFactories().end() ? it->second : nullptr;
+}
+
+void MapControllerOperation::ClearCommandTaskFactories() { CommandTaskFactories().clear(); }
 
 bool MapControllerOperation::IsCameraScrolled() { return gMapCameraScrolled; }
 
@@ -128,6 +164,128 @@ bool MapControllerOperation::IsButtonReleased(const Input::ButtonState& buttons,
 bool MapControllerOperation::IsPointerReleased(const Input::MouseState& mouse,
                                                uint32_t mask) const {
   return (mouse.released & mask) == mask && (mask & pointerMask) != 0;
+}
+
+void MapControllerOperation::Terminate(const TaskParam& param) {
+  Task::Terminate(param);
+  if (TaskRegistry* root = GetRoot()) root->EndTasks({kLockonMarkerType, kGroupLockonMarkerType});
+}
+
+Task* MapControllerOperation::StartCommandTask(uint16_t command, Unit* subject, Unit* other,
+                                               uintptr_t data, uint16_t typeId, bool listen) {
+  TaskRegistry* root = GetRoot();
+  const CommandTaskFactory factory = GetCommandTaskFactory(command);
+  // Unit commands act for a unit; system commands for none.
+  if (root == nullptr || (command >= 1000 && subject == nullptr)) return nullptr;
+  if (factory == nullptr) {
+    native::Log(">> [TMap::MapControllerOperation] command %u has no task on this map\n",
+                static_cast<unsigned>(command));
+    return nullptr;
+  }
+  Task* task = factory(subject, other, data);
+  if (task == nullptr) return nullptr;
+  if (typeId != TaskType::kNone) task->SetTypeId(typeId);
+  if (listen) task->SetEventListener(this);
+  root->AddTask(task, kPriorityLast);
+  return task;
+}
+
+bool MapControllerOperation::IsReady(CommandMenu* menu) {
+  (void)menu;
+  return true;
+}
+
+void MapControllerOperation::OnCommandFocus(CommandMenu* menu, uint16_t command, Unit* owner) {
+  (void)menu;
+  (void)owner;
+  TaskRegistry* root = GetRoot();
+  Task* range = root != nullptr ? root->FindTask(kCommandRangeType) : nullptr;
+  if (range == nullptr) return;
+  Task* markers = root->FindTask(kLockonMarkerType);
+  if (command == UnitCommand::kGroupAttack || command == UnitCommand::kRaidAttack) {
+    range->Resume();
+    if (markers != nullptr) markers->Suspend();
+  } else {
+    range->Suspend();
+    if (markers != nullptr) markers->Resume();
+  }
+}
+
+void MapControllerOperation::OnCommandDecide(CommandMenu* menu, uint16_t command, Unit* owner,
+                                             uintptr_t data) {
+  (void)menu;
+  if (command < 1000 || owner == nullptr) return;
+  TaskRegistry* root = GetRoot();
+  if (root == nullptr) return;
+  Unit* const unit = owner;
+  Unit* const mountOrSelf = unit->mount != nullptr ? unit->mount : unit;
+  Unit* const riderOrSelf = unit->GetRiderOrSelf();
+  // The decide carries no second unit here: the form unit is the unit.
+  Unit* const formUnit = unit;
+  switch (command) {
+    case UnitCommand::kMove:
+      StartCommandTask(command, mountOrSelf, nullptr, 0, kMoveSelectionType, false);
+      break;
+    case UnitCommand::kRiderMove:
+      if (root->FindTask(kMoveSelectionType) != nullptr) unit->drawFlags |= kDrawRiderDetached;
+      StartCommandTask(command, unit->rider, nullptr, 0, kRiderMoveSelectionType, false);
+      break;
+    case UnitCommand::kAttack:
+    case UnitCommand::kSkillSet:
+    case UnitCommand::kCapture:
+      StartCommandTask(command, riderOrSelf, nullptr, 0, TaskType::kNone, false);
+      break;
+    case UnitCommand::kLaunch:
+    case UnitCommand::kRise:
+    case UnitCommand::kLand:
+    case UnitCommand::kSplashDown:
+    case UnitCommand::kSurface:
+    case UnitCommand::kDive:
+    case UnitCommand::kStatus:
+      StartCommandTask(command, unit, nullptr, 0, TaskType::kNone, false);
+      break;
+    case UnitCommand::kVerticalMove:
+      StartCommandTask(command, unit, nullptr, data, kVerticalMoveType, true);
+      break;
+    case UnitCommand::kBoard: {
+      const uint16_t type =
+          root->FindTask(kBoardingType) != nullptr ? kSecondBoardingType : kBoardingType;
+      StartCommandTask(command, mountOrSelf, nullptr, data, type, true);
+      break;
+    }
+    case UnitCommand::kTransform:
+      for (const uint8_t kind : kTransformKinds) {
+        if (formUnit->CanChangeForm(kind)) {
+          StartCommandTask(command, formUnit, nullptr, kind, TaskType::kNone, false);
+          break;
+        }
+      }
+      break;
+    case UnitCommand::kPilotForm:
+      StartCommandTask(command, formUnit, nullptr, kPilotFormKind, TaskType::kNone, false);
+      break;
+    case UnitCommand::kScatter:
+      StartCommandTask(command, unit, nullptr, kScatterAbility, TaskType::kNone, false);
+      break;
+    case UnitCommand::kIrradiate:
+      StartCommandTask(command, riderOrSelf, nullptr, kIrradiateAbility, TaskType::kNone, false);
+      break;
+    case UnitCommand::kWait:
+      StartCommandTask(command, (unit->state & Unit::kStateFinished) != 0 ? riderOrSelf : unit,
+                       nullptr, 0, TaskType::kNone, false);
+      break;
+    case UnitCommand::kGroupMove:
+      StartCommandTask(command, mountOrSelf, nullptr, 0, kMoveSelectionType, false);
+      riderOrSelf->tintFlags |= kTintGroupMove;
+      break;
+    default:
+      break;
+  }
+}
+
+void MapControllerOperation::OnMenuClose(CommandMenu* menu) {
+  if ((menu->GetMenuFlags() & CommandMenu::kFlagCancelled) == 0) return;
+  if (Map* map = GetCurrentMap()) map->SetAllUnitsBright(true);
 }
 
 bool MapControllerOperation::OnTaskEnd(Task* task) {

@@ -15,6 +15,7 @@
 
 #include "common/source/module/tmap/core/task/maptask.h"
 #include "common/source/module/tmap/core/utility/cellpos.h"
+#include "common/source/module/tmap/window/menu/commandmenu.h"
 #include "common/source/system/input/inputstate.h"
 
 namespace TMap {
@@ -23,8 +24,37 @@ class Map;
 class Stage;
 class Unit;
 
-class MapControllerOperation : public Task, public Task::EventListener {
+class MapControllerOperation : public Task,
+                               public CommandMenu::Listener,
+                               public Task::EventListener {
  public:
+  // Makes the task a command starts: `subject` is the unit a unit command
+  // acts for (the command table's choice; null for a system command),
+  // `other` the second unit of the decide, `data` the command's argument
+  // where the table gives one (the map-move record of 1011, the form kind
+  // of 1012 and 1013, the ability of 1017 and 1018, the give-up's 1).
+  // Each command's own part provides its maker; the map's start-up
+  // installs them.
+  using CommandTaskFactory = Task* (*)(Unit* subject, Unit* other, uintptr_t data);
+  // The ability ids of the scatter and irradiation commands.
+  static constexpr uintptr_t kScatterAbility = 120;
+  static constexpr uintptr_t kIrradiateAbility = 720;
+  // Type ids the command table gives the tasks it starts.
+  static constexpr uint16_t kMoveSelectionType = 94;
+  static constexpr uint16_t kRiderMoveSelectionType = 95;
+  static constexpr uint16_t kBoardingType = 31;
+  static constexpr uint16_t kSecondBoardingType = 32;
+  static constexpr uint16_t kVerticalMoveType = 118;
+  static constexpr uint16_t kCommandRangeType = 46;
+  static constexpr uint16_t kLockonMarkerType = 109;
+  static constexpr uint16_t kGroupLockonMarkerType = 48;
+
+  // Installs (null: removes) the maker of a command's task; every maker
+  // goes with ClearCommandTaskFactories.
+  static void SetCommandTaskFactory(uint16_t command, CommandTaskFactory factory);
+  static CommandTaskFactory GetCommandTaskFactory(uint16_t command);
+  static void ClearCommandTaskFactories();
+
   // How long a direction is held before the cursor steps continuously
   // (16 frames of 1/59.94 s), and the step durations (8 and 2 frames).
   static constexpr float kRepeatRampLimit = 0.26693332f;
@@ -65,6 +95,19 @@ class MapControllerOperation : public Task, public Task::EventListener {
   bool IsButtonTriggered(const Input::ButtonState& buttons, uint32_t mask) const;
   bool IsButtonReleased(const Input::ButtonState& buttons, uint32_t mask) const;
   bool IsPointerReleased(const Input::MouseState& mouse, uint32_t mask) const;
+
+  // Ends the lock-on markers (types 109 and 48) with the state.
+  void Terminate(const TaskParam& param) override;
+
+  // CommandMenu::Listener. The base is always ready; a focused group
+  // attack shows the command range (type 46) in place of the single
+  // attack's markers; a decide starts the task of the command table; a
+  // menu closed by cancel or its close item makes the map's units bright
+  // again.
+  bool IsReady(CommandMenu* menu) override;
+  void OnCommandFocus(CommandMenu* menu, uint16_t command, Unit* owner) override;
+  void OnCommandDecide(CommandMenu* menu, uint16_t command, Unit* owner, uintptr_t data) override;
+  void OnMenuClose(CommandMenu* menu) override;
 
   // Task::EventListener: tasks this state started.
   bool OnTaskEnd(Task* task) override;
@@ -131,6 +174,11 @@ class MapControllerOperation : public Task, public Task::EventListener {
 
   // The stage's current map, or null.
   Map* GetCurrentMap() const;
+  // Makes a command's task through its maker, gives it `typeId` (unless
+  // kNone) and, with `listen`, this state as its listener, and adds it
+  // after every task. Null when no maker is installed.
+  Task* StartCommandTask(uint16_t command, Unit* subject, Unit* other, uintptr_t data,
+                         uint16_t typeId, bool listen);
   Stage* GetStage() const { return stage_; }
 
  private:

@@ -15,8 +15,11 @@
 #include "common/source/module/tmap/playerturn/input/firstcommandoperation.h"
 #include "common/source/module/tmap/playerturn/testsupport/moveworld.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
+#include "common/source/module/tmap/window/menu/commandmenu.h"
 #include "common/source/system/input/input.h"
+#include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "native/testsupport/sourcedir.h"
+#include "tools/layoutsample/samplelayouts.h"
 
 namespace TMap {
 namespace {
@@ -106,6 +109,7 @@ class MapControllerOperationTest : public ::testing::Test {
       b.triggered = f.held & ~previous_.held;
       b.released = previous_.held & ~f.held;
       b.held = f.held;
+      b.repeat = b.triggered;  // a key repeats first on its press
       m.triggered = f.pointerHeld & ~previous_.pointerHeld;
       m.released = previous_.pointerHeld & ~f.pointerHeld;
       m.held = f.pointerHeld;
@@ -135,6 +139,8 @@ class MapControllerOperationTest : public ::testing::Test {
       next_ = f;
       Input::Update(&buttons_, &mouse_, 1.0f);
       const TaskParam param{&buttons_, &mouse_, kControllerFrame, 0};
+      // The root's frame: the tasks added since the last one join first.
+      registry_.MergeNewTasks();
       registry_.RunPass(param);
       map_->UpdateObjects(param);
     }
@@ -299,6 +305,27 @@ class FirstCommandOperationTest : public MapControllerOperationTest {
     first_->SetStage(world_->GetStage());
     registry_.AddTask(first_, 0);
     registry_.MergeNewTasks();
+    // The menus draw with the resident command pop-up.
+    LayoutAnime::LayAniManager& manager = LayoutAnime::GetGlobalManager();
+    manager.ResetTextureCache();
+    const std::string zip = LayoutSample::BuildCommandPackage("command");
+    manager.AddResidentLayout(reinterpret_cast<const uint8_t*>(zip.data()), zip.size(), "command");
+    for (int frame = 0; frame < 10 && !manager.IsPackageReady("command"); ++frame)
+      manager.UpdateNoInput(0.0f);
+  }
+  void TearDown() override {
+    MapControllerOperationTest::TearDown();
+    MapControllerOperation::ClearCommandTaskFactories();
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
+  }
+  // The menu window once it has opened (a few frames at most), or null.
+  CommandMenu* OpenedMenu() {
+    for (int i = 0; i < 30; ++i) {
+      auto* menu = dynamic_cast<CommandMenu*>(registry_.FindTask(CommandMenu::kTypeId));
+      if (menu != nullptr && menu->IsOpened()) return menu;
+      Run(Hold(0, 1));
+    }
+    return nullptr;
   }
   int32_t HelpLine() {
     int32_t id = -2;
@@ -320,6 +347,15 @@ TEST_F(FirstCommandOperationTest, DecideOpensTheSystemMenuOnAnEmptyCellAndTheUni
                                     {14, {}},          {18, {}}};
   EXPECT_EQ(first_->GetSystemMenu(), system);
   EXPECT_FALSE(first_->HasCommandMenu());
+  CommandMenu* window = OpenedMenu();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->GetOwner(), nullptr);
+  ASSERT_EQ(window->GetItemCount(), system.size()) << "the top-level items";
+  EXPECT_EQ(window->GetItems()[3].id, 8);
+  EXPECT_FLOAT_EQ(window->GetX(), 1920.0f - 110.0f);
+  EXPECT_FLOAT_EQ(window->GetY(), 10.0f);
+  Run({{Op::kPadCancel}, {0}});
+  EXPECT_EQ(registry_.FindTask(CommandMenu::kTypeId), nullptr);
 
   Unit* unit = world_->Labelled("P");
   map_->SetCursorCell(unit->cell);
@@ -333,6 +369,70 @@ TEST_F(FirstCommandOperationTest, DecideOpensTheSystemMenuOnAnEmptyCellAndTheUni
   EXPECT_EQ(first_->GetPendingRangeUnits(), (std::vector<Unit*>{unit}));
   unit->state |= Unit::kStateFinished;
   EXPECT_EQ(HelpLine(), 4581);
+  unit->state &= ~Unit::kStateFinished;
+}
+
+// A task a unit command started, with the unit it was made for.
+class CommandProbe final : public Task {
+ public:
+  explicit CommandProbe(Unit* unit) : subject(unit) {}
+  void Update(const TaskParam&) override {}
+  Unit* subject;
+};
+
+TEST_F(FirstCommandOperationTest, ConfirmOnAUnitOpensItsMenuWhichTheKeysStepAndCancelCloses) {
+  using Op = MapControllerOperation;
+  Unit* unit = world_->Labelled("P");
+  map_->SetCursorCell(unit->cell);
+  Run({{Op::kPadDecide}, {0}});
+  CommandMenu* menu = OpenedMenu();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->GetOwner(), unit);
+  std::vector<uint16_t> ids;
+  for (const CommandMenu::Item& item : menu->GetItems()) ids.push_back(item.id);
+  EXPECT_EQ(ids, first_->GetCommandMenu().Ids()) << "the unit's commands, in their order";
+  EXPECT_EQ(registry_.GetFocusTask(), menu) << "the menu takes the buttons";
+  EXPECT_EQ(menu->GetCurrentCommand(), UnitCommand::kMove);
+
+  Run({{Op::kPadDown}, {0}});
+  EXPECT_EQ(menu->GetCurrentCommand(), UnitCommand::kStatus);
+  EXPECT_EQ(map_->GetCursorCell(), unit->cell) << "the map's cursor stays with the unit";
+  Run({{Op::kPadUp}, {0}});
+  EXPECT_EQ(menu->GetCurrentCommand(), UnitCommand::kMove);
+
+  Run({{Op::kPadCancel}, {0}});
+  EXPECT_EQ(registry_.FindTask(CommandMenu::kTypeId), nullptr);
+  EXPECT_EQ(registry_.GetFocusTask(), first_) << "the free cursor again";
+  EXPECT_TRUE(first_->GetPendingRangeUnits().empty());
+  Run(Hold(Op::kPadRight, 8));
+  Run(Hold(0, 12));
+  EXPECT_GT(map_->GetCursorCell().x, unit->cell.x) << "the cursor moves again";
+}
+
+TEST_F(FirstCommandOperationTest, MoveStartsTheDestinationSelectionForTheUnit) {
+  using Op = MapControllerOperation;
+  Op::SetCommandTaskFactory(UnitCommand::kMove, [](Unit* subject, Unit*, uintptr_t) -> Task* {
+    return new CommandProbe(subject);
+  });
+  Unit* unit = world_->Labelled("P");
+  map_->SetCursorCell(unit->cell);
+  Run({{Op::kPadDecide}, {0}});
+  ASSERT_NE(OpenedMenu(), nullptr);
+  Run({{Op::kPadDecide}, {0}});
+  EXPECT_EQ(registry_.FindTask(CommandMenu::kTypeId), nullptr);
+  auto* selection = dynamic_cast<CommandProbe*>(registry_.FindTask(Op::kMoveSelectionType));
+  ASSERT_NE(selection, nullptr);
+  EXPECT_EQ(selection->subject, unit);
+  selection->End();
+
+  // A command whose task is not on the map only closes the menu.
+  Run({{Op::kPadDecide}, {0}});
+  ASSERT_NE(OpenedMenu(), nullptr);
+  Run({{Op::kPadDown}, {0}, {Op::kPadDown}, {0}});
+  ASSERT_EQ(OpenedMenu()->GetCurrentCommand(), UnitCommand::kWait);
+  Run({{Op::kPadDecide}, {0}, {0}});
+  EXPECT_EQ(registry_.FindTask(CommandMenu::kTypeId), nullptr);
+  EXPECT_EQ(registry_.GetFocusTask(), first_);
 }
 
 TEST_F(FirstCommandOperationTest, TheShoulderButtonsStepThroughTheMapsUnits) {

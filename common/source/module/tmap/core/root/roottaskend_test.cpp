@@ -1,0 +1,216 @@
+// The end of the map mode in the subsystems beside the map, reached as the
+// game reaches it: the map runs under the program's scene switch and ends
+// its scene. The end's calls are watched through the services the root
+// task uses; each one still does its real work.
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "common/source/module/battle/battleloader.h"
+#include "common/source/module/battle/battleresident.h"
+#include "common/source/module/database/militarybuffers.h"
+#include "common/source/module/flow/configparameter.h"
+#include "common/source/module/flow/gameflags.h"
+#include "common/source/module/flow/pendingsaveload.h"
+#include "common/source/module/flow/placeholderscene.h"
+#include "common/source/module/flow/roottask.h"
+#include "common/source/module/flow/scene.h"
+#include "common/source/module/telemetry/kpiservice.h"
+#include "common/source/module/telemetry/systemparameter.h"
+#include "common/source/module/tmap/core/root/mapendservices.h"
+#include "common/source/module/tmap/core/root/roottask.h"
+#include "common/source/module/tmap/event/scriptsoundlist.h"
+#include "common/source/module/tmap/testsupport/mapscenes.h"
+#include "common/source/module/tmap/testsupport/samplemapdata.h"
+#include "common/source/module/tmap/window/troopsinformation.h"
+#include "common/source/system/core/appflags.h"
+#include "common/source/system/input/inputstate.h"
+#include "common/source/system/language/language.h"
+#include "common/source/system/sound/sound.h"
+#include "common/source/system/task/testsupport/hosttask.h"
+#include "common/source/system/telemetry/kpisettings.h"
+#include "common/source/system/telemetry/offlinedatabank.h"
+#include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "native/testsupport/logcapture.h"
+
+namespace TMap {
+namespace {
+
+constexpr const char* kVoice = "data/sound/voice/EVT/S100_01A_0000";
+
+// Notes each call of the end and refuses (throws) the one named `failing`
+// before doing its work; the others do theirs.
+class EndJournal final : public MapEndServices {
+ public:
+  void StopScriptSounds(ScriptSoundList& sounds) override {
+    Step("script sounds");
+    MapEndServices::StopScriptSounds(sounds);
+  }
+  void ShutdownBattle() override {
+    Step("battle shutdown");
+    MapEndServices::ShutdownBattle();
+  }
+  void ClearEventScriptLists() override {
+    Step("event script lists");
+    MapEndServices::ClearEventScriptLists();
+  }
+  void ClearWindowLists() override {
+    Step("map windows' lists");
+    MapEndServices::ClearWindowLists();
+  }
+
+  std::vector<std::string> steps;
+  std::string failing;
+
+ private:
+  void Step(const std::string& name) {
+    steps.push_back(name);
+    if (name == failing) throw std::runtime_error("refused");
+  }
+};
+
+// Steps the channel pool until the channel is idle; false after a bound.
+bool SettleChannel(int channel) {
+  for (int frame = 0; frame < 100; ++frame) {
+    if (Sound::Channels()[channel].IsIdle()) return true;
+    Sound::Update(0.1f);
+  }
+  return false;
+}
+
+class MapEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // A channel without a low-level player plays silently until stopped.
+    for (const Sound::Channel& channel : Sound::Channels()) ASSERT_EQ(channel.player, nullptr);
+    ducking_ = Sound::GetDucking();
+    SystemBuffer::GetConfigParameter().Reset();
+    ASSERT_NO_FATAL_FAILURE(TMapTest::PrepareMapScenes());
+    GameFlags::SetWord(1, TMapTest::SampleMapData::kStage);
+    ::RootTask::ResetFirstBootForTest();
+    Game::ResetAppFlagsForTest();
+    host_.AddChild(TaskCreateInfo(new ::RootTask, "RootTask"), 1);
+    ASSERT_NO_FATAL_FAILURE(WalkToMap());
+  }
+  void WalkToMap() {
+    for (int i = 0; i < 12 && Map() == nullptr; ++i) {
+      Frame(Input::kConfirm);
+      Frame(0);
+    }
+    map_ = Map();
+    ASSERT_NE(map_, nullptr);
+  }
+  void TearDown() override {
+    MapEndServices::Install(nullptr);
+    host_.End();
+    Sound::Specific::GetVoice().StopAll();
+    for (int channel = 0; channel < Sound::kChannelCount; ++channel) SettleChannel(channel);
+    Sound::SetDucking(ducking_.kind, ducking_.time, ducking_.level);
+    Btl::Shutdown();
+    TroopsInformation::ClearAllUnitsList();
+    for (int i = Scene::kFirst; i <= Scene::kLast; ++i) Scene::SetFactory(i, nullptr);
+    Kpi::SetSettings(Kpi::Settings{});
+    Kpi::ResetServiceState();
+    Kpi::GetOfflineDataBank().Clear();
+    Agreement::GetSystemParameter().Reset();
+    SaveLoad::TakePendingSaveLoadRequest();
+    GameFlags::Clear(false);
+    GameState::releasePools();
+    Game::ResetAppFlagsForTest();
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
+    Language::ReleaseAllTables();
+    SystemBuffer::GetConfigParameter().Reset();
+  }
+  void Frame(uint32_t triggered) {
+    Input::ButtonState buttons{};
+    buttons.triggered = buttons.held = buttons.repeat = triggered;
+    Input::MouseState mouse;
+    Input::ClearMouseState(mouse);
+    host_.Update(TaskUpdateParam{&buttons, &mouse, 0.016f});
+  }
+  RootTask* Map() const { return dynamic_cast<RootTask*>(host_.GetFirstChild()); }
+
+  Sound::DuckingSettings ducking_;
+  TMapTest::SampleMapData data_;
+  TaskTest::HostTask host_;
+  RootTask* map_ = nullptr;
+};
+
+TEST_F(MapEndTest, TheNeighboursEndInTheirOrderAndAFailingOneDoesNotStopTheEnd) {
+  const std::vector<std::string> order = {"script sounds", "battle shutdown", "event script lists",
+                                          "script sounds", "map windows' lists"};
+  for (const std::string failing :
+       {"", "script sounds", "battle shutdown", "event script lists", "map windows' lists"}) {
+    SCOPED_TRACE("failing: " + failing);
+    EndJournal journal;
+    journal.failing = failing;
+    MapEndServices::Install(&journal);
+    ScriptSoundList* sounds = map_->GetScriptSoundList();
+    ASSERT_NE(sounds, nullptr);
+    ScriptSound::Voice* voice = sounds->PlayVoiceFromPath(kVoice);
+    ASSERT_NE(voice, nullptr);
+    const int channel = voice->GetChannel();
+    ASSERT_GE(channel, 0);
+    TroopsInformation::AllUnitsList().push_back(TroopsInformation::Entry{1, 1, nullptr});
+    // A battle the map left half handed over.
+    Btl::SetBattleOrigin(Btl::kOriginBattleControl);
+    Btl::SetHandOverState(Btl::kHandOverReleased);
+
+    native::testing::LogCapture log;
+    map_->EndScene(RootTask::kExitGameOverTitle);
+    Frame(0);
+    ASSERT_EQ(Map(), nullptr) << "the map ended";
+    EXPECT_EQ(GetRoot(), nullptr);
+    EXPECT_NE(dynamic_cast<const GameFlow::PlaceholderScene*>(host_.GetFirstChild()), nullptr)
+        << "the scene switch went on";
+    EXPECT_EQ(journal.steps, order);
+
+    const std::string text = log.Text();
+    if (failing.empty()) {
+      EXPECT_EQ(text.find("[TMap::RootTask] end:"), std::string::npos) << text;
+    } else {
+      EXPECT_NE(text.find("[TMap::RootTask] end: " + failing + " failed: refused\n"),
+                std::string::npos)
+          << text;
+    }
+    const bool battleShut = failing != "battle shutdown";
+    EXPECT_EQ(Btl::GetBattleOrigin(), battleShut ? Btl::kOriginNone : Btl::kOriginBattleControl);
+    EXPECT_EQ(Btl::GetHandOverState(), battleShut ? Btl::kHandOverIdle : Btl::kHandOverReleased);
+    EXPECT_EQ(TroopsInformation::AllUnitsList().empty(), failing != "map windows' lists");
+    // The list goes with the map, and its voices stop with it.
+    EXPECT_TRUE(SettleChannel(channel));
+
+    MapEndServices::Install(nullptr);
+    Btl::Shutdown();
+    TroopsInformation::ClearAllUnitsList();
+    ASSERT_NO_FATAL_FAILURE(WalkToMap());
+  }
+}
+
+TEST_F(MapEndTest, TheMapDropsEndedSoundsEachFrameAndARetryStopsTheRest) {
+  ScriptSoundList* sounds = map_->GetScriptSoundList();
+  ASSERT_NE(sounds, nullptr);
+  ScriptSound::Voice* ended = sounds->PlayVoiceFromPath(kVoice);
+  ScriptSound::Voice* held = sounds->PlayVoiceFromPath(kVoice);
+  ASSERT_NE(ended, nullptr);
+  ASSERT_NE(held, nullptr);
+  ended->Stop(0.0f);
+  ASSERT_TRUE(SettleChannel(ended->GetChannel()));
+  Frame(0);
+  EXPECT_EQ(sounds->FindVoice(ended), nullptr) << "the frame drops an ended voice";
+  EXPECT_EQ(sounds->FindVoice(held), held) << "and keeps one that waits to be resumed";
+
+  const int channel = held->GetChannel();
+  map_->RestartStage();
+  Frame(0);
+  ASSERT_EQ(Map(), map_) << "a retry keeps the scene";
+  EXPECT_EQ(map_->GetScriptSoundList(), sounds) << "and the list";
+  EXPECT_EQ(sounds->GetVoiceCount(), 0u) << "whose sounds stop with the map's tasks";
+  EXPECT_TRUE(SettleChannel(channel));
+}
+
+}  // namespace
+}  // namespace TMap

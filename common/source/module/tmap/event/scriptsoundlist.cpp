@@ -1,0 +1,151 @@
+#include "common/source/module/tmap/event/scriptsoundlist.h"
+
+#include "common/source/system/sound/sound.h"
+
+namespace TMap {
+
+namespace ScriptSound {
+
+namespace {
+
+Sound::Specific::Base& PlayerOf(int channel) {
+  if (Sound::IsValidChannel(channel) && Sound::Owners()[channel].kind == Sound::ChannelKind::kSe) {
+    return Sound::Specific::GetSe();
+  }
+  return Sound::Specific::GetVoice();
+}
+
+// Stops the channel over `fadeSeconds` without changing the player's own
+// fade for later stops.
+void StopChannel(Sound::Specific::Base& player, int channel, float fadeSeconds) {
+  if (!Sound::IsValidChannel(channel)) return;
+  player.PushParams();
+  player.GetParams().fadeTime = fadeSeconds;
+  player.Stop(channel);
+  player.PopParams();
+}
+
+}  // namespace
+
+bool Handle::IsPlaying() const { return PlayerOf(channel_).IsPlaying(channel_); }
+
+bool Handle::IsPaused() const { return PlayerOf(channel_).IsPaused(channel_); }
+
+bool Handle::IsHeld() const {
+  if (!Sound::IsValidChannel(channel_)) return false;
+  const Sound::Channel& channel = Sound::Channels()[channel_];
+  return channel.pause && !channel.IsIdle() && !channel.IsStopping();
+}
+
+void Handle::Pause(bool paused) {
+  if (Sound::IsValidChannel(channel_)) PlayerOf(channel_).SetPause(channel_, paused);
+}
+
+Voice::Voice(const std::string& pathWithoutExtension) {
+  // The player first: the players' first construction resets the pool's
+  // ducking.
+  Sound::Specific::Voice& player = Sound::Specific::GetVoice();
+  Sound::SetDucking(Sound::kDuckingVoice, -1.0f, -1.0f);
+  player.PushParams();
+  Sound::Specific::Base::Params& params = player.GetParams();
+  params.playVolume = 1.0f;
+  params.pause = true;
+  params.option = 0;
+  channel_ = player.PlayFile((pathWithoutExtension + ".hqa").c_str());
+  player.PopParams();
+}
+
+void Voice::Stop(float fadeSeconds) {
+  StopChannel(Sound::Specific::GetVoice(), channel_, fadeSeconds);
+}
+
+Se::Se(const std::string& name, uint8_t option, bool startPaused, bool duckAsEffect) : name_(name) {
+  Sound::Specific::Se& player = Sound::Specific::GetSe();
+  Sound::SetDucking(duckAsEffect ? Sound::kDuckingSe : Sound::kDuckingVoice, -1.0f, -1.0f);
+  player.PushParams();
+  Sound::Specific::Base::Params& params = player.GetParams();
+  params.playVolume = 1.0f;
+  params.pause = startPaused;
+  params.option = 0;
+  params.ownerTag = option;
+  channel_ = player.Play(name_.c_str(), nullptr);
+  player.PopParams();
+}
+
+void Se::Stop(float fadeSeconds) { StopChannel(Sound::Specific::GetSe(), channel_, fadeSeconds); }
+
+void Se::Release() {
+  if (Sound::IsValidChannel(channel_)) Sound::Specific::GetSe().Stop(channel_);
+  name_.clear();
+}
+
+}  // namespace ScriptSound
+
+namespace {
+
+template <typename T>
+T* FindIn(const std::vector<std::unique_ptr<T>>& list, const void* handle) {
+  for (const auto& entry : list) {
+    if (entry.get() == handle) return entry.get();
+  }
+  return nullptr;
+}
+
+// Ended: neither playing (nor about to start) nor paused nor held.
+bool HasEnded(const ScriptSound::Handle& sound) {
+  return !sound.IsPlaying() && !sound.IsPaused() && !sound.IsHeld();
+}
+
+}  // namespace
+
+ScriptSoundList::~ScriptSoundList() { StopAll(); }
+
+ScriptSound::Se* ScriptSoundList::PlaySe(const char* name, uint8_t option, bool startPaused,
+                                         bool duckAsEffect) {
+  if (name == nullptr || name[0] == '\0') return nullptr;
+  effects_.push_back(std::make_unique<ScriptSound::Se>(name, option, startPaused, duckAsEffect));
+  return effects_.back().get();
+}
+
+ScriptSound::Voice* ScriptSoundList::PlayVoiceFromPath(const char* path) {
+  if (path == nullptr || path[0] == '\0') return nullptr;
+  voices_.push_back(std::make_unique<ScriptSound::Voice>(path));
+  return voices_.back().get();
+}
+
+ScriptSound::Se* ScriptSoundList::FindSe(const void* handle) const {
+  return FindIn(effects_, handle);
+}
+
+ScriptSound::Voice* ScriptSoundList::FindVoice(const void* handle) const {
+  return FindIn(voices_, handle);
+}
+
+void ScriptSoundList::StopAllSe() {
+  for (const auto& effect : effects_) {
+    effect->Stop(0.0f);
+    effect->Release();
+  }
+  effects_.clear();
+}
+
+void ScriptSoundList::StopAllVoice() {
+  for (const auto& voice : voices_) voice->Stop(0.0f);
+  voices_.clear();
+}
+
+void ScriptSoundList::StopAll() {
+  StopAllSe();
+  StopAllVoice();
+  effects_.shrink_to_fit();
+  voices_.shrink_to_fit();
+}
+
+void ScriptSoundList::Update() {
+  // An ended sound's channel is idle already: nothing is left to stop.
+  std::erase_if(voices_, [](const auto& voice) { return HasEnded(*voice); });
+  std::erase_if(effects_,
+                [](const auto& effect) { return effect->GetChannel() >= 0 && HasEnded(*effect); });
+}
+
+}  // namespace TMap

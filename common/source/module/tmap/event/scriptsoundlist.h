@@ -1,0 +1,97 @@
+#pragma once
+// The voices and sound effects a stage script (or a talk window) starts,
+// kept as handles so that the script can stop, pause and ask about them
+// later, and so that they stop together when an event is skipped or the
+// map ends. A script holds the address of a handle; the list answers only
+// for addresses it holds. Handles of sounds that have ended are dropped
+// once per frame (Update); Stop never deletes a handle, so a script may
+// still ask a stopped handle about itself until the next frame. The map's
+// root task owns one list for the map mode. Main thread only.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace TMap {
+
+namespace ScriptSound {
+
+// The channel's state as the sound players report it; a handle without a
+// channel (negative) answers false and ignores stop and pause.
+class Handle {
+ public:
+  virtual ~Handle() = default;
+  int GetChannel() const { return channel_; }
+  bool IsPlaying() const;
+  bool IsPaused() const;
+  // Started paused and still waiting to be resumed.
+  bool IsHeld() const;
+  void Pause(bool paused);
+
+ protected:
+  int channel_ = -1;
+};
+
+// A voice file played on the voice player.
+class Voice final : public Handle {
+ public:
+  // Plays `path` + ".hqa" held paused (it sounds once resumed); voices
+  // duck the other sounds.
+  explicit Voice(const std::string& pathWithoutExtension);
+  // Stops the channel over `fadeSeconds`.
+  void Stop(float fadeSeconds);
+};
+
+// A sound effect played by name from the loaded banks.
+class Se final : public Handle {
+ public:
+  // The effect from the first loaded bank that holds it; `option` goes to
+  // the channel's owner record. With `duckAsEffect` effects duck the other
+  // sounds, else voices do.
+  Se(const std::string& name, uint8_t option, bool startPaused, bool duckAsEffect);
+  const std::string& GetName() const { return name_; }
+  // Stops the channel over `fadeSeconds` (when it has one).
+  void Stop(float fadeSeconds);
+  // Stops with the player's own fade and forgets the effect's name.
+  void Release();
+
+ private:
+  std::string name_;
+};
+
+}  // namespace ScriptSound
+
+class ScriptSoundList {
+ public:
+  ScriptSoundList() = default;
+  ~ScriptSoundList();
+  ScriptSoundList(const ScriptSoundList&) = delete;
+  ScriptSoundList& operator=(const ScriptSoundList&) = delete;
+
+  // The new handle; null for a null or empty name or path. A sound that
+  // does not start still gets a handle (without a channel).
+  ScriptSound::Se* PlaySe(const char* name, uint8_t option, bool startPaused, bool duckAsEffect);
+  ScriptSound::Voice* PlayVoiceFromPath(const char* path);
+  // The handle when the list holds that address, else null.
+  ScriptSound::Se* FindSe(const void* handle) const;
+  ScriptSound::Voice* FindVoice(const void* handle) const;
+
+  // Stop at once (fade 0) and drop the effects / the voices / both.
+  void StopAllSe();
+  void StopAllVoice();
+  void StopAll();
+  // Per frame: drops every voice, and every effect with a channel, that
+  // neither plays nor is paused or held. An effect that never got a
+  // channel stays until the list is emptied.
+  void Update();
+
+  size_t GetVoiceCount() const { return voices_.size(); }
+  size_t GetSeCount() const { return effects_.size(); }
+
+ private:
+  std::vector<std::unique_ptr<ScriptSound::Voice>> voices_;
+  std::vector<std::unique_ptr<ScriptSound::Se>> effects_;
+};
+
+}  // namespace TMap

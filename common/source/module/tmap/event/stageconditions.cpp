@@ -1,0 +1,109 @@
+#include "common/source/module/tmap/event/stageconditions.h"
+
+#include <algorithm>
+
+#include "common/source/module/tmap/core/data/datareader.h"
+#include "common/source/module/tmap/core/data/mapglobals.h"
+#include "native/log.h"
+
+namespace TMap {
+namespace {
+
+// Slot layout of one set: victory 0..2, defeat 3..5, event 6, challenge 7.
+constexpr int kDefeatBase = 3;
+constexpr int kEventSlot = 6;
+constexpr int kChallengeSlot = 7;
+constexpr int kMultiSlots = 3;
+constexpr int kMaxRecords = 16;
+
+constexpr uint16_t kHeaderIndexMask = 0x0F;
+constexpr uint16_t kHeaderEventGroup = 0x20;
+constexpr uint16_t kHeaderDefeatGroup = 0x40;
+constexpr uint16_t kHeaderNormalSet = 0x80;
+
+std::vector<std::string> ReadNames(DataReader* in) {
+  std::vector<std::string> names(in->ReadU8());
+  for (std::string& name : names) name = in->ReadText();
+  return names;
+}
+
+}  // namespace
+
+int StageConditions::SlotOf(int32_t kind, int32_t index) {
+  switch (kind) {
+    case kVictory:
+      return index;
+    case kDefeat:
+      return kDefeatBase + index;
+    case kEvent:
+      return kEventSlot;
+    default:
+      return kChallengeSlot;
+  }
+}
+
+int StageConditions::CurrentSet() {
+  return IsEventBattleStage(GetCurrentStageRecord().stageNumber) ? 0 : 1;
+}
+
+bool StageConditions::LoadFile(const uint8_t* image, size_t size) {
+  records_ = {};
+  oldFormat_ = false;
+  DataReader in(image, size);
+  const uint32_t signature = in.ReadU32();
+  if (signature != kSignature) {
+    native::Log("[TMapStageConditions] 違うタイプのデータです。(FourCC = %X)\n", signature);
+    return false;
+  }
+  // Old files carry no version: their first two bytes after the signature
+  // are already the first record's header.
+  oldFormat_ = !(size >= 6 && (image[4] | image[5] << 8) == kVersion);
+  if (!oldFormat_) in.Skip(2);
+  for (int read = 0; read < kMaxRecords && in.GetRemaining() > 0; ++read) {
+    const uint16_t header = in.ReadU16();
+    const int index = header & kHeaderIndexMask;
+    const bool defeat = (header & kHeaderDefeatGroup) != 0;
+    const bool eventGroup = !defeat && (header & kHeaderEventGroup) != 0;
+    if (index >= (eventGroup ? 2 : kMultiSlots)) break;
+    const int32_t kind = defeat       ? kDefeat
+                         : eventGroup ? (index == 0 ? kEvent : kChallenge)
+                                      : kVictory;
+    StageConditionRecord record;
+    for (std::string& text : record.texts) text = in.ReadText();
+    record.type = in.ReadU8();
+    record.turnLimit = in.ReadU8();
+    record.namesA = ReadNames(&in);
+    record.namesB = ReadNames(&in);
+    record.namesC = ReadNames(&in);
+    record.areaNames = ReadNames(&in);
+    record.countTarget = in.ReadU8();
+    if (!oldFormat_)
+      for (std::string& text : record.shortTexts) text = in.ReadText();
+    if (in.IsOverrun()) {
+      native::Log("[TMapStageConditions] データが途中で切れています。(%d)\n", read);
+      return false;
+    }
+    const int set = (header & kHeaderNormalSet) != 0 ? 1 : 0;
+    records_[set][SlotOf(kind, eventGroup ? 0 : index)] = std::move(record);
+  }
+  return true;
+}
+
+uint8_t StageConditions::GetStatus(int32_t kind, int32_t set) const {
+  const int s = set == kCurrentSet ? CurrentSet() : set == kEventBattleSet ? 0 : 1;
+  if (kind == kVictory || kind == kDefeat) {
+    uint8_t highest = kPending;
+    for (int i = 0; i < kMultiSlots; ++i)
+      highest = std::max(highest, records_[s][SlotOf(kind, i)].status);
+    return highest;
+  }
+  return records_[s][SlotOf(kind, 0)].status;
+}
+
+const StageConditionRecord* StageConditions::GetRecord(int32_t kind, int32_t index) const {
+  if (index < 0 || index >= kMultiSlots) return nullptr;
+  const bool multi = kind == kVictory || kind == kDefeat;
+  return &records_[CurrentSet()][SlotOf(kind, multi ? index : 0)];
+}
+
+}  // namespace TMap

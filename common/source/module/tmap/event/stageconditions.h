@@ -1,0 +1,86 @@
+#pragma once
+// The current stage's victory, defeat, event and challenge conditions, read
+// from the stage folder's "stageConditions.dat". One object per map mode,
+// held by the map's root task; the start-up fills it once the stage exists.
+//
+// Two condition sets live side by side: the event-battle set, used while
+// the current stage number ends in the digit 1, and the normal set. Each
+// set has three victory slots, three defeat slots, one event slot and one
+// challenge slot.
+//
+// File (little-endian; a text is a length byte and that many bytes):
+// 'TMSC' as the 32-bit value 0x544D5343, the 16-bit version 100 (absent in
+// old files: those two bytes already start the first record), then up to 16
+// records: a 16-bit header (low byte: bits 0-3 the slot index; bit 6 the
+// defeat group, else bit 5 the event/challenge group, else victory; bit 7
+// the normal set), 11 texts, type, turn limit, four name lists (a count
+// byte and that many texts), count target, and in version-100 files 11
+// short texts. Reading stops at a slot index out of range for its group.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace TMap {
+
+struct StageConditionRecord {
+  static constexpr int kLanguageCount = 11;
+
+  std::array<std::string, kLanguageCount> texts;
+  uint8_t type = 0;
+  uint8_t turnLimit = 0;
+  std::vector<std::string> namesA;
+  std::vector<std::string> namesB;
+  std::vector<std::string> namesC;
+  std::vector<std::string> areaNames;
+  uint8_t countTarget = 0;
+  std::array<std::string, kLanguageCount> shortTexts;
+  // Run-time state, not in the file.
+  bool open = false;
+  int32_t openedTurn = 0;
+  uint8_t progress = 0;
+  uint8_t firstStepDone = 0;
+  uint8_t status = 0;
+};
+
+class StageConditions {
+ public:
+  static constexpr const char* kFileName = "/stageConditions.dat";
+  static constexpr uint32_t kSignature = 0x544D5343u;
+  static constexpr uint16_t kVersion = 100;
+  enum Kind : int32_t { kVictory = 0, kDefeat = 1, kEvent = 2, kChallenge = 3 };
+  enum Status : uint8_t { kPending = 0, kAchieved = 1, kFailed = 2 };
+  // Set choices of GetStatus: the running stage's set, the event-battle
+  // set; any other value the normal set.
+  enum SetChoice : int32_t { kCurrentSet = 0, kEventBattleSet = 1, kNormalSet = 2 };
+
+  // Empties every slot, then reads the file image. A wrong signature
+  // prints "[TMapStageConditions] 違うタイプのデータです。(FourCC = %X)" and
+  // leaves every slot empty; a record cut short is dropped with a
+  // diagnostic, those before it stay. False in both cases.
+  bool LoadFile(const uint8_t* image, size_t size);
+
+  // The stored status, without evaluating; victory and defeat: the highest
+  // of their three slots.
+  uint8_t GetStatus(int32_t kind, int32_t set) const;
+  // The slot of the running stage's set; null for an index above 2 (event
+  // and challenge have one slot, whatever the index).
+  const StageConditionRecord* GetRecord(int32_t kind, int32_t index) const;
+  bool IsOldFormat() const { return oldFormat_; }
+
+  // The running stage is an event battle: its number ends in the digit 1.
+  static bool IsEventBattleStage(int32_t stageNumber) { return stageNumber % 10 == 1; }
+
+ private:
+  static constexpr int kSlotsPerSet = 8;
+  static constexpr int kSetCount = 2;
+  static int SlotOf(int32_t kind, int32_t index);
+  static int CurrentSet();
+
+  bool oldFormat_ = false;
+  std::array<std::array<StageConditionRecord, kSlotsPerSet>, kSetCount> records_{};
+};
+
+}  // namespace TMap
