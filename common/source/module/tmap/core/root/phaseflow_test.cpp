@@ -52,6 +52,7 @@ namespace {
 
 class PhaseFlowTest : public ::testing::Test {
  protected:
+  static constexpr float kFrameSeconds = 0.016f;
   void SetUp() override {
     ASSERT_TRUE(native::client::Init());
     SaveLoad::InstallSaveContent();
@@ -96,7 +97,10 @@ class PhaseFlowTest : public ::testing::Test {
     buttons.triggered = buttons.held = buttons.repeat = triggered;
     Input::MouseState mouse;
     Input::ClearMouseState(mouse);
-    host_.Update(TaskUpdateParam{&buttons, &mouse, 0.016f});
+    // The program steps the layout packages before its tasks each frame:
+    // the question's resident box loads and animates there.
+    LayoutAnime::GetGlobalManager().Update(kFrameSeconds, mouse);
+    host_.Update(TaskUpdateParam{&buttons, &mouse, kFrameSeconds});
     host_.Draw();
   }
   RootTask* Map() const { return dynamic_cast<RootTask*>(host_.GetFirstChild()); }
@@ -233,7 +237,10 @@ TEST_F(PhaseFlowTest, EndingTheTurnAsksThenPlaysTheComputerPhasesAndComesBack) {
     EXPECT_NE(dialog->GetDialog().GetText().find(std::to_string(CountActableUnits())),
               std::string::npos)
         << dialog->GetDialog().GetText();
-    ASSERT_TRUE(RunUntil([&] { return !map->IsTaskAlive(dialog); }, answer)) << Tasks();
+    ASSERT_TRUE(RunUntil([&] { return !map->IsTaskAlive(dialog); }, answer))
+        << Tasks() << " dialog state " << dialog->GetDialog().GetState() << " fade "
+        << dialog->GetDialog().GetFadeRate() << " result "
+        << static_cast<int>(dialog->GetDialog().GetResult());
     if (answer == Input::kCancel) {
       ASSERT_TRUE(RunUntil([&] { return map->FindTask(TaskType::kPhaseChange) == nullptr; }));
       EXPECT_EQ(map->GetPhase(), 0);
