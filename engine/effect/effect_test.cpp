@@ -13,22 +13,11 @@
 #include <vector>
 
 #include "engine/effect/workerpool.h"
+#include "native/testsupport/threadcount.h"
 
 namespace {
 
 namespace fx = dav::effect;
-
-// Threads of this process whose system name starts with `prefix`.
-int CountThreadsNamed(const std::string& prefix) {
-  int count = 0;
-  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-    std::ifstream comm(task.path() / "comm");
-    std::string name;
-    std::getline(comm, name);
-    if (name.rfind(prefix, 0) == 0) ++count;
-  }
-  return count;
-}
 
 bool IsChildManager(const dav::IChildManager* manager) {
   const auto& all = dav::DrawManager::GetChildManagers();
@@ -104,7 +93,7 @@ TEST(EffectWorkerPool, RunsEveryJobOnceOnTheWorkers) {
 
   fx::WorkerPool::Stop();
   EXPECT_FALSE(fx::WorkerPool::IsRunning());
-  EXPECT_EQ(CountThreadsNamed("3D effect worke"), 0);
+  EXPECT_EQ(native::testsupport::ThreadsLeft("3D effect worke"), 0);
   // A stopped pool can start again.
   fx::WorkerPool::Start();
   fx::WorkerPool::Dispatch(job, 3, 0.0f);
@@ -137,7 +126,7 @@ TEST(EffectSystem, InitializeAndFinalize) {
   ASSERT_TRUE(fx::IsInitialized());
   fx::EffectManager::Impl* manager = fx::EffectManager::Get();
   EXPECT_TRUE(IsChildManager(manager));
-  EXPECT_EQ(CountThreadsNamed("3D effect worke"), 3);
+  EXPECT_EQ(native::testsupport::CountThreads("3D effect worke"), 3);
   // The generator left the standard state when the system was created.
   EXPECT_NE(fx::SharedRandom().s1, fx::XorShift128{}.s1);
   // One hook missing: the defaults stay.
@@ -172,7 +161,7 @@ TEST(EffectSystem, InitializeAndFinalize) {
   fx::Finalize();
   EXPECT_FALSE(fx::IsInitialized());
   EXPECT_FALSE(IsChildManager(manager));
-  EXPECT_EQ(CountThreadsNamed("3D effect worke"), 0);
+  EXPECT_EQ(native::testsupport::ThreadsLeft("3D effect worke"), 0);
   EXPECT_EQ(fx::CallPlaySound("se001", 1.0f, 0, &owner), -1);
   EXPECT_EQ(g_played, 1);
 }

@@ -88,6 +88,7 @@
 // Xlib last: its macros clash with GoogleTest's names.
 // clang-format off
 #include "native/testsupport/xdisplay.h"
+#include "native/testsupport/threadcount.h"
 // clang-format on
 
 namespace {
@@ -393,19 +394,6 @@ std::vector<std::pair<ServicePhase, int>> Expected(int starts, int stops) {
   return v;
 }
 
-// Threads of this process whose name begins with `name` (the system keeps
-// 15 bytes of a thread's name).
-int ThreadsNamed(const std::string& name) {
-  const std::string wanted = name.substr(0, 15);
-  int count = 0;
-  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-    std::ifstream comm(task.path() / "comm");
-    std::string line;
-    if (std::getline(comm, line) && line == wanted) ++count;
-  }
-  return count;
-}
-
 // What one step brings about, seen from outside the step: a service up
 // after a start-up step, down after a shutdown step, done after a teardown
 // step. The test gives the game what each step needs to show its effect:
@@ -551,7 +539,8 @@ std::vector<StepEffect> StartEffects(OrderProbes* p) {
       {"particle effects and their workers",
        [] {
          return dav::effect::IsInitialized() &&
-                ThreadsNamed("3D effect worker") == dav::effect::WorkerPool::kThreadCount;
+                native::testsupport::CountThreads("3D effect worker") ==
+                    dav::effect::WorkerPool::kThreadCount;
        }},
       {"middleware with the whole audio engine",
        [] {
@@ -566,7 +555,10 @@ std::vector<StepEffect> StartEffects(OrderProbes* p) {
                 mwAuraHqaMx_GetNumMixers() == 1;
        }},
       {"file manager thread",
-       [] { return File::Manager::IsStarted() && ThreadsNamed(File::Manager::kThreadName) == 1; }},
+       [] {
+         return File::Manager::IsStarted() &&
+                native::testsupport::CountThreads(File::Manager::kThreadName) == 1;
+       }},
       {"system sounds and a player on every channel",
        [] {
          if (Sound::GetSystemBank() == nullptr) return false;
@@ -578,7 +570,8 @@ std::vector<StepEffect> StartEffects(OrderProbes* p) {
       {"decompression threads",
        [] {
          return DecompressionPool::IsStarted() &&
-                ThreadsNamed(DecompressionPool::kThreadName) == DecompressionPool::kThreadCount;
+                native::testsupport::CountThreads(DecompressionPool::kThreadName) ==
+                    DecompressionPool::kThreadCount;
        }},
       {"script library registered", [] { return LuaChunkRegistry::Count() > 0; }},
       {"downloadable-content list", [] { return DlcList::GetTable() != nullptr; }},
@@ -599,7 +592,7 @@ std::vector<StepEffect> StartEffects(OrderProbes* p) {
       {"telemetry sender thread",
        [] {
          return HttpRequestDispatcher::IsRunning() &&
-                ThreadsNamed(HttpRequestDispatcher::kThreadName) == 1;
+                native::testsupport::CountThreads(HttpRequestDispatcher::kThreadName) == 1;
        }},
       {"master data for the music tables, owner pools",
        [] { return UserBgm::GetMasterData() != nullptr && PoolsCreated(); }},

@@ -18,16 +18,17 @@
 #include "middleware/mware/fs/mwfs_loader.h"
 #include "middleware/mware/fs/testsupport/fslibrary.h"
 #include "middleware/mware/fs/testsupport/loadsupport.h"
+#include "native/testsupport/threadcount.h"
 
 namespace {
 
-using mwfstest::CountThreads;
 using mwfstest::FsLibrary;
 using mwfstest::Pattern;
 using mwfstest::TempFolder;
 using mwfstest::WaitBinding;
 using mwfstest::WaitLoader;
 using mwtest::ErrorCapture;
+using native::testsupport::ThreadsLeft;
 
 std::string Backslashed(std::string path) {
   for (char& c : path) {
@@ -46,7 +47,7 @@ class BinderTest : public ::testing::Test {
   }
   void TearDown() override {
     lib_.reset();
-    EXPECT_EQ(CountThreads("MW FS"), 0);
+    EXPECT_EQ(ThreadsLeft("MW FS"), 0);
     EXPECT_FALSE(errors_.Has("E2008071801")) << errors_.Dump();  // no handle left in a pool
   }
 

@@ -23,6 +23,7 @@
 #include "middleware/mware/fs/testsupport/fslibrary.h"
 #include "middleware/mware/fs/testsupport/loadsupport.h"
 #include "middleware/mware/fs/testsupport/lzpackwriter.h"
+#include "native/testsupport/threadcount.h"
 
 namespace {
 
@@ -32,7 +33,6 @@ using mwfstest::BpkLayout;
 using mwfstest::BpkOptions;
 using mwfstest::BpkWriter;
 using mwfstest::Bytes;
-using mwfstest::CountThreads;
 using mwfstest::FsLibrary;
 using mwfstest::LzpackCompress;
 using mwfstest::Pattern;
@@ -40,6 +40,7 @@ using mwfstest::TempFolder;
 using mwfstest::WaitBinding;
 using mwfstest::WaitLoader;
 using mwtest::ErrorCapture;
+using native::testsupport::ThreadsLeft;
 
 std::string Text(size_t n, uint32_t seed) {
   static const char* const kWords[] = {"pilot ",   "machine ", "beam rifle ", "shield ",
@@ -341,7 +342,7 @@ class BpkTest : public ::testing::Test {
   void SetUp() override { Start(0); }
   void TearDown() override {
     lib_.reset();
-    EXPECT_EQ(CountThreads("MW FS"), 0);
+    EXPECT_EQ(ThreadsLeft("MW FS"), 0);
     EXPECT_FALSE(errors_.Has("E2008071801")) << errors_.Dump();  // no handle left in a pool
   }
 

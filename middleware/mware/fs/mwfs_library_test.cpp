@@ -12,12 +12,14 @@
 #include "middleware/mware/fs/mwfs_io.h"
 #include "middleware/mware/fs/mwfs_module.h"
 #include "middleware/mware/fs/testsupport/fslibrary.h"
+#include "native/testsupport/threadcount.h"
 
 namespace {
 
-using mwfstest::CountThreads;
 using mwfstest::FsLibrary;
 using mwtest::ErrorCapture;
+using native::testsupport::CountThreads;
+using native::testsupport::ThreadsLeft;
 
 MwFsConfig Defaults() {
   MwFsConfig c;
@@ -79,7 +81,7 @@ TEST(MwFsLibrary, ConfigurationIsCheckedBeforeAnythingElse) {
       if (k.result != 0) {
         // A refused configuration leaves nothing behind.
         EXPECT_EQ(mwFs_IsInitialized(), 0);
-        EXPECT_EQ(CountThreads("MW FS"), 0);
+        EXPECT_EQ(ThreadsLeft("MW FS"), 0);
         EXPECT_EQ(errors.Messages().front(), k.message) << errors.Dump();
       } else {
         EXPECT_EQ(mwFs_IsInitialized(), 1);
@@ -166,7 +168,7 @@ TEST(MwFsLibrary, WorkBufferMustHoldTheComputedSize) {
     EXPECT_EQ(mwFs_InitializeLibrary(&c, work.data(), need - 1), -1);
     EXPECT_TRUE(errors.Has("E2009071603:Insufficient buffer size.")) << errors.Dump();
     EXPECT_EQ(mwFs_IsInitialized(), 0);
-    EXPECT_EQ(CountThreads("MW FS"), 0);
+    EXPECT_EQ(ThreadsLeft("MW FS"), 0);
   }
   // The size includes the alignment of the start: an odd start works.
   ASSERT_EQ(mwFs_InitializeLibrary(&c, work.data() + 3, need), 0);
@@ -282,7 +284,7 @@ TEST(MwFsLibrary, SettingsAreCheckedAndPersist) {
 }
 
 TEST(MwFsLibrary, DeviceThreadsLiveExactlyWhileInitialised) {
-  EXPECT_EQ(CountThreads("MW FS"), 0);
+  EXPECT_EQ(ThreadsLeft("MW FS"), 0);
   {
     FsLibrary lib;
     ASSERT_EQ(lib.result(), 0);
@@ -302,7 +304,7 @@ TEST(MwFsLibrary, DeviceThreadsLiveExactlyWhileInitialised) {
     EXPECT_GE(mwFs_GetServerTickCount(), before + 3);
   }
   // Finalisation joined every thread.
-  EXPECT_EQ(CountThreads("MW FS"), 0);
+  EXPECT_EQ(ThreadsLeft("MW FS"), 0);
   EXPECT_EQ(mwFsIoDevice_GetEntry(0), nullptr);
   EXPECT_EQ(mwFsDecodeDevice_Get(0), nullptr);
 }
@@ -371,7 +373,7 @@ TEST(MwFsLibrary, ModulesGetTheirShareOfTheWorkInOrder) {
     EXPECT_EQ(lib.result(), -3);
     EXPECT_EQ(mwFs_IsInitialized(), 0);
     EXPECT_EQ(mwFsIo_IsInitialized(), 0);
-    EXPECT_EQ(CountThreads("MW FS"), 0);
+    EXPECT_EQ(ThreadsLeft("MW FS"), 0);
   }
   EXPECT_EQ(Recorder::calls, (std::vector<std::string>{"init", "destroy", "finalize"}));
   Recorder::init_result = 0;
@@ -394,7 +396,7 @@ TEST(MwFsLibrary, WithoutDeviceThreadsTheServerStepsTheDevices) {
   c.thread_model = MWFS_THREAD_MODEL_USER_SINGLE;
   FsLibrary lib(&c);
   ASSERT_EQ(lib.result(), 0);
-  EXPECT_EQ(CountThreads("MW FS"), 0);
+  EXPECT_EQ(ThreadsLeft("MW FS"), 0);
   InlineJob file_job;
   InlineJob memory_job;
   mwFsJob_Init(&file_job.job, InlineJob::Step, &file_job, 0);

@@ -20,10 +20,10 @@
 #include "middleware/mware/fs/mwfs_loader_core.h"
 #include "middleware/mware/fs/testsupport/fslibrary.h"
 #include "middleware/mware/fs/testsupport/loadsupport.h"
+#include "native/testsupport/threadcount.h"
 
 namespace {
 
-using mwfstest::CountThreads;
 using mwfstest::DeviceBlocker;
 using mwfstest::FsLibrary;
 using mwfstest::Pattern;
@@ -31,6 +31,7 @@ using mwfstest::TempFolder;
 using mwfstest::WaitBinding;
 using mwfstest::WaitLoader;
 using mwtest::ErrorCapture;
+using native::testsupport::ThreadsLeft;
 
 constexpr uint8_t kUntouched = 0xCD;
 
@@ -124,7 +125,7 @@ class LoaderTest : public ::testing::Test {
   void SetUp() override { StartLibrary(); }
   void TearDown() override {
     lib_.reset();
-    EXPECT_EQ(CountThreads("MW FS"), 0);
+    EXPECT_EQ(ThreadsLeft("MW FS"), 0);
   }
   void StartLibrary() {
     lib_.reset();
@@ -812,7 +813,7 @@ TEST_F(LoaderTest, FinalisationEndsLoadsStillRunning) {
   mwFsLoader_SetCloseFileAfterLoad(l, 0);
   ASSERT_EQ(mwFsLoader_Load(l, nullptr, path.c_str(), 0, 2 << 20, buffer.data(), 2 << 20), 0);
   lib_.reset();  // destroys the loader, closes its file and joins the device threads
-  EXPECT_EQ(CountThreads("MW FS"), 0);
+  EXPECT_EQ(ThreadsLeft("MW FS"), 0);
   EXPECT_FALSE(errors_.Has("E2008071801")) << errors_.Dump();  // no handle left in a pool
 }
 

@@ -26,6 +26,7 @@
 #include "middleware/mware/fs/testsupport/bpkwriter.h"
 #include "middleware/mware/fs/testsupport/fslibrary.h"
 #include "middleware/mware/fs/testsupport/loadsupport.h"
+#include "native/testsupport/threadcount.h"
 
 namespace {
 
@@ -221,7 +222,7 @@ class ModuleTest : public ::testing::Test {
   void SetUp() override { Start(); }
   void TearDown() override {
     lib_.reset();
-    EXPECT_EQ(mwfstest::CountThreads("MW FS"), 0);
+    EXPECT_EQ(native::testsupport::ThreadsLeft("MW FS"), 0);
     EXPECT_EQ(mwFsInstaller_HasWorkerThread(), 0);
     EXPECT_FALSE(errors_.Has("E2008071801")) << errors_.Dump();  // no handle left in a pool
   }

@@ -13,6 +13,7 @@
 
 #include "middleware/mware/base/testsupport/errorcapture.h"
 #include "middleware/mware/fs/testsupport/fslibrary.h"
+#include "native/testsupport/threadcount.h"
 
 namespace {
 
@@ -65,13 +66,13 @@ class DecodeThreadTest : public ::testing::Test {
     work_.resize(mwReel_GetDecodeThreadWorkSize());
     thread_ = mwReel_CreateDecodeThread(nullptr, work_.data(), work_.size());
     ASSERT_NE(thread_, nullptr) << errors_.Dump();
-    EXPECT_EQ(mwfstest::CountThreads("MwReelDecode"), 1);
+    EXPECT_EQ(native::testsupport::CountThreads("MwReelDecode"), 1);
   }
   void TearDown() override {
     if (thread_ != nullptr) {
       EXPECT_EQ(mwReel_DestroyDecodeThread(thread_), 0);
     }
-    EXPECT_EQ(mwfstest::CountThreads("MwReelDecode"), 0);
+    EXPECT_EQ(native::testsupport::ThreadsLeft("MwReelDecode"), 0);
     mwReelDecode_Finalize();
     EXPECT_EQ(mwReelDecode_IsInitialized(), 0);
   }
@@ -160,7 +161,7 @@ TEST(DecodeThreadCreate, ShortWorkIsRefused) {
   EXPECT_EQ(mwReel_CreateDecodeThread(nullptr, work.data(), work.size()), nullptr);
   EXPECT_EQ(mwReel_CreateDecodeThread(nullptr, nullptr, 0), nullptr);
   EXPECT_EQ(errors.Count("E2010112505M:Failed to allocate memory."), 2) << errors.Dump();
-  EXPECT_EQ(mwfstest::CountThreads("MwReelDecode"), 0);
+  EXPECT_EQ(native::testsupport::ThreadsLeft("MwReelDecode"), 0);
   mwReelDecode_Finalize();
 }
 

@@ -17,6 +17,7 @@
 #include "middleware/mware/fs/testsupport/fslibrary.h"
 #include "middleware/mware/fs/testsupport/loadsupport.h"
 #include "middleware/mware/reel/mwmv_memreader.h"
+#include "native/testsupport/threadcount.h"
 #include "tools/moviesample/samplemovies.h"
 
 namespace {
@@ -65,7 +66,7 @@ class FileReaderTest : public ::testing::Test {
     EXPECT_EQ(mwHeap_GetUsedSize(heap_), used_at_start_);
     mwHeap_Finalize();
     lib_.reset();
-    EXPECT_EQ(mwfstest::CountThreads("MW FS"), 0);
+    EXPECT_EQ(native::testsupport::ThreadsLeft("MW FS"), 0);
   }
 
   int32_t OpenFile(const std::string& path, int64_t limit = 1 << 20) {

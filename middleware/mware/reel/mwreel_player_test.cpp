@@ -38,6 +38,7 @@
 #include "middleware/mware/reel/mwreel_timer.h"
 #include "middleware/mware/reel/mwumf.h"
 #include "middleware/mware/reel/testsupport/reeltestsupport.h"
+#include "native/testsupport/threadcount.h"
 #include "tools/moviesample/mpeg1encoder.h"
 #include "tools/moviesample/samplemovies.h"
 #include "tools/moviesample/umfmux.h"
@@ -826,7 +827,7 @@ TEST(ReelLibraryTest, ConfigurationLifecycleAndNullHandles) {
     const MwReelLibConfig config{2, model, MW_REEL_VERSION, 0, nullptr, -1};
     ASSERT_EQ(mwReel_Initialize(&config, nullptr, 0), MW_RESULT_OK);
     EXPECT_EQ(mwReel_HasDecodeThread(), model == 0 ? 1 : 0);
-    EXPECT_EQ(mwfstest::CountThreads("MwReelDecodeThr"), model == 0 ? 1 : 0);
+    EXPECT_EQ(native::testsupport::CountThreads("MwReelDecodeThr"), model == 0 ? 1 : 0);
     {
       mwtest::ErrorCapture errors;
       EXPECT_EQ(mwReel_Initialize(&config, nullptr, 0), MW_RESULT_NG);
@@ -845,7 +846,7 @@ TEST(ReelLibraryTest, ConfigurationLifecycleAndNullHandles) {
     EXPECT_EQ(mwReel_Finalize(), MW_RESULT_OK);
     EXPECT_EQ(mwReel_IsInitialized(), 0);
     EXPECT_EQ(mwMvPly_IsInitialized(), 0);
-    EXPECT_EQ(mwfstest::CountThreads("MwReelDecodeThr"), 0);
+    EXPECT_EQ(native::testsupport::ThreadsLeft("MwReelDecodeThr"), 0);
   }
   mwReel_SetUserAllocator(nullptr, nullptr, nullptr);
 }

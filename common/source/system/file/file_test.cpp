@@ -32,6 +32,7 @@
 #include "common/source/system/memory/memory.h"
 #include "common/source/system/mwcore/mwcore.h"
 #include "native/testsupport/logcapture.h"
+#include "native/testsupport/threadcount.h"
 
 namespace {
 
@@ -41,21 +42,6 @@ using TestSync::WaitFor;
 using TestSync::Watchdog;
 
 namespace fs = std::filesystem;
-
-int CountThreadsNamed(const std::string& wanted) {
-  int count = 0;
-  DIR* dir = opendir("/proc/self/task");
-  if (dir == nullptr) return -1;
-  while (dirent* d = readdir(dir)) {
-    if (d->d_name[0] == '.') continue;
-    std::ifstream comm(std::string("/proc/self/task/") + d->d_name + "/comm");
-    std::string name;
-    std::getline(comm, name);
-    if (name == wanted) ++count;
-  }
-  closedir(dir);
-  return count;
-}
 
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
@@ -655,7 +641,7 @@ TEST_F(FileRequests, ReReadAndCloseCancelARequestInFlight) {
 TEST_F(FileRequests, StopDropsQueuedRequestsFinishesTheReadInFlightAndJoins) {
   Watchdog watchdog(120);
   WriteFile("data/z.bin", Pattern(1000, 18));
-  EXPECT_EQ(CountThreadsNamed("File Manager"), 1);
+  EXPECT_EQ(native::testsupport::CountThreads("File Manager"), 1);
 
   static HeldRead* held = nullptr;
   HeldRead local;
@@ -675,7 +661,7 @@ TEST_F(FileRequests, StopDropsQueuedRequestsFinishesTheReadInFlightAndJoins) {
   File::Manager::Stop();
   opener.join();
   EXPECT_FALSE(File::Manager::IsStarted());
-  EXPECT_EQ(CountThreadsNamed("File Manager"), 0);
+  EXPECT_EQ(native::testsupport::ThreadsLeft("File Manager"), 0);
   EXPECT_EQ(inFlight.getState(), File::Handle::kDone);
   EXPECT_EQ(inFlight.getSize(), 1000u);
   EXPECT_EQ(queued.getState(), File::Handle::kIdle);
@@ -690,7 +676,7 @@ TEST_F(FileRequests, StopDropsQueuedRequestsFinishesTheReadInFlightAndJoins) {
   File::Manager::Stop();  // twice is harmless
 
   File::Manager::Start();
-  EXPECT_EQ(CountThreadsNamed("File Manager"), 1);
+  EXPECT_EQ(native::testsupport::CountThreads("File Manager"), 1);
   queued.read();
   EXPECT_FALSE(queued.wait(true));
   EXPECT_EQ(queued.getState(), File::Handle::kDone);

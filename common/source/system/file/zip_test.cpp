@@ -28,6 +28,7 @@
 #include "common/source/system/job/mainthreadqueue.h"
 #include "common/source/system/memory/memory.h"
 #include "native/testsupport/logcapture.h"
+#include "native/testsupport/threadcount.h"
 
 namespace {
 
@@ -40,22 +41,6 @@ using ZipTest::BuildZip;
 using ZipTest::EntryInput;
 using ZipTest::MakeText;
 using ZipTest::ToolFile;
-
-// Threads of this process whose system name is the decompression threads'.
-int CountDecompressionThreads() {
-  int count = 0;
-  DIR* dir = opendir("/proc/self/task");
-  if (dir == nullptr) return -1;
-  while (dirent* d = readdir(dir)) {
-    if (d->d_name[0] == '.') continue;
-    std::ifstream comm(std::string("/proc/self/task/") + d->d_name + "/comm");
-    std::string name;
-    std::getline(comm, name);
-    if (name == "QZ-A_DecompThre") ++count;
-  }
-  closedir(dir);
-  return count;
-}
 
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
@@ -429,18 +414,18 @@ TEST_F(ZipArchive, ThreeWorkersServeManyEntriesEachCompletingOnce) {
 
 TEST(DecompressionPoolLife, StartAndStopCreateAndJoinThreeThreads) {
   ASSERT_FALSE(DecompressionPool::IsStarted());
-  EXPECT_EQ(CountDecompressionThreads(), 0);
+  EXPECT_EQ(native::testsupport::ThreadsLeft("QZ-A_DecompThre"), 0);
 
   DecompressionPool::Start();
   DecompressionPool::Start();  // a second start changes nothing
   EXPECT_TRUE(DecompressionPool::IsStarted());
   EXPECT_EQ(DecompressionPool::GetThreadCount(), 3);
-  EXPECT_EQ(CountDecompressionThreads(), 3);
+  EXPECT_EQ(native::testsupport::CountThreads("QZ-A_DecompThre"), 3);
 
   DecompressionPool::Stop();
   EXPECT_FALSE(DecompressionPool::IsStarted());
   EXPECT_EQ(DecompressionPool::GetThreadCount(), 0);
-  EXPECT_EQ(CountDecompressionThreads(), 0);
+  EXPECT_EQ(native::testsupport::ThreadsLeft("QZ-A_DecompThre"), 0);
   DecompressionPool::Stop();  // nothing when not started
 
   // Without workers an entry is decompressed at once on the caller.
@@ -458,12 +443,12 @@ TEST(DecompressionPoolLife, StartAndStopCreateAndJoinThreeThreads) {
 
   // The pool starts again after a stop.
   DecompressionPool::Start();
-  EXPECT_EQ(CountDecompressionThreads(), 3);
+  EXPECT_EQ(native::testsupport::CountThreads("QZ-A_DecompThre"), 3);
   zip.load(0);
   EXPECT_FALSE(zip.isBusy(0, true));
   EXPECT_EQ(callbackThread, "QZ-A_DecompThre");
   DecompressionPool::Stop();
-  EXPECT_EQ(CountDecompressionThreads(), 0);
+  EXPECT_EQ(native::testsupport::ThreadsLeft("QZ-A_DecompThre"), 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -586,7 +571,7 @@ TEST_F(ZipArchive, HandleDestroyedWhileEntriesAreQueuedAndInFlight) {
     zip.reset();
     image.reset();
   }
-  EXPECT_EQ(CountDecompressionThreads(), 3);
+  EXPECT_EQ(native::testsupport::CountThreads("QZ-A_DecompThre"), 3);
 }
 
 // ---------------------------------------------------------------------------

@@ -15,22 +15,12 @@
 #include "native/client/platformclient.h"
 #include "native/client/testsupport/httpserver.h"
 #include "native/testsupport/logcapture.h"
+#include "native/testsupport/threadcount.h"
 
 namespace client = native::client;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-int CountThreadsNamed(const std::string& prefix) {
-  int count = 0;
-  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-    std::ifstream comm(task.path() / "comm");
-    std::string name;
-    std::getline(comm, name);
-    if (name.rfind(prefix, 0) == 0) ++count;
-  }
-  return count;
-}
 
 class DispatcherTest : public ::testing::Test {
  protected:
@@ -67,7 +57,7 @@ TEST_F(DispatcherTest, SendsQueuedPostsInOrderAndStopsCleanly) {
                               1);  // not running: dropped
   HttpRequestDispatcher::Initialize();
   ASSERT_TRUE(HttpRequestDispatcher::IsRunning());
-  EXPECT_EQ(CountThreadsNamed("HttpRequestDisp"), 1);
+  EXPECT_EQ(native::testsupport::CountThreads("HttpRequestDisp"), 1);
   for (int i = 0; i < 5; ++i) {
     const std::string body = "\x92\x01" + std::to_string(i);
     HttpRequestDispatcher::Post(server.Url("/000000/api/sys/kpi").c_str(), nullptr,
@@ -92,7 +82,7 @@ TEST_F(DispatcherTest, SendsQueuedPostsInOrderAndStopsCleanly) {
 
   HttpRequestDispatcher::Stop();
   EXPECT_FALSE(HttpRequestDispatcher::IsRunning());
-  EXPECT_EQ(CountThreadsNamed("HttpRequestDisp"), 0);
+  EXPECT_EQ(native::testsupport::ThreadsLeft("HttpRequestDisp"), 0);
   HttpRequestDispatcher::Post(server.Url("/late").c_str(), nullptr, "x", "b", 1);
   EXPECT_EQ(HttpRequestDispatcher::QueuedCount(), 0u);
   HttpRequestDispatcher::Stop();  // a second stop does nothing harmful
@@ -116,7 +106,7 @@ TEST_F(DispatcherTest, StopAbortsThePostInFlight) {
   // Without the abort, Stop would wait for the hanging server, which holds
   // a connection for 30 s; a loaded machine needs seconds, not tens.
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
-  EXPECT_EQ(CountThreadsNamed("HttpRequestDisp"), 0);
+  EXPECT_EQ(native::testsupport::ThreadsLeft("HttpRequestDisp"), 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   ASSERT_EQ(server.Requests().size(), 1u);
   EXPECT_EQ(server.Requests()[0].path, "/a");

@@ -1,6 +1,5 @@
 #include "middleware/mware/fs/testsupport/fslibrary.h"
 
-#include <dirent.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -22,28 +21,6 @@ FsLibrary::FsLibrary(const MwFsConfig* config) {
 
 FsLibrary::~FsLibrary() {
   if (result_ == 0) mwFs_FinalizeLibrary();
-}
-
-std::multiset<std::string> ThreadNames() {
-  std::multiset<std::string> names;
-  DIR* dir = opendir("/proc/self/task");
-  if (dir == nullptr) return names;
-  while (dirent* entry = readdir(dir)) {
-    if (entry->d_name[0] == '.') continue;
-    std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
-    std::string name;
-    if (std::getline(comm, name)) names.insert(name);
-  }
-  closedir(dir);
-  return names;
-}
-
-int CountThreads(const std::string& prefix) {
-  int n = 0;
-  for (const std::string& name : ThreadNames()) {
-    if (name.compare(0, prefix.size(), prefix) == 0) ++n;
-  }
-  return n;
 }
 
 TempFolder::TempFolder() {

@@ -1,7 +1,6 @@
 #pragma once
 // Test helpers for the file-system library: a library brought up in a work
 // buffer for the length of a scope, and the names of the process's threads.
-#include <set>
 #include <string>
 #include <vector>
 
@@ -27,11 +26,6 @@ class FsLibrary {
   std::vector<uint8_t> work_;
   int32_t result_ = -1;
 };
-
-// The system names of the threads of this process.
-std::multiset<std::string> ThreadNames();
-// Number of threads whose system name begins with prefix.
-int CountThreads(const std::string& prefix);
 
 // A fresh folder under the temporary folder, removed with its contents on
 // destruction.
