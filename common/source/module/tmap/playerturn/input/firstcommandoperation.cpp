@@ -8,6 +8,7 @@
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/core/utility/mapgeometry.h"
+#include "common/source/module/tmap/playerturn/motion/movecursor.h"
 #include "common/source/module/tmap/window/menu/commandmenu.h"
 #include "common/source/system/sound/sound.h"
 
@@ -176,7 +177,7 @@ void FirstCommandOperation::OnPointerInput(const Input::MouseState& mouse) {
   if (cell == map->GetCursorCell() && unit != nullptr) {
     OpenCommandMenu(0, unit);
   } else if (cell != map->GetCursorCell()) {
-    map->MoveCursorTo(cell, 0.1f, false);
+    GetRoot()->AddTask(new MoveCursor(cell, kPointerMoveSeconds, true, false, map), kPriorityLast);
   }
 }
 
@@ -226,7 +227,8 @@ void FirstCommandOperation::CycleMapUnits(bool forward) {
   }
   if (target == nullptr) return;
   ResetCameraReturnPoint();
-  map->MoveCursorTo(target->cell, 0.1f, false);
+  GetRoot()->AddTask(new MoveCursor(target, kPointerMoveSeconds, true, false, true, 0.0f, map),
+                     kPriorityLast);
 }
 
 }  // namespace TMap

@@ -12,6 +12,7 @@
 #include "common/source/module/tmap/core/utility/mapgeometry.h"
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/playerturn/command/unitcommandlist.h"
+#include "common/source/module/tmap/playerturn/motion/movecursor.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
 #include "native/log.h"
 
@@ -405,7 +406,10 @@ void MapControllerOperation::OnPointerInput(const Input::MouseState& mouse) {
   if (gMapPointerDragState != 1) return;
   if ((operationFlags & kFlagCursorLocked) == 0) {
     const CellPos cell = ScreenToCell(mouse);
-    if (cell != CellPos::None()) map->MoveCursorTo(cell, 0.1f, false);
+    if (cell != CellPos::None()) {
+      GetRoot()->AddTask(new MoveCursor(cell, kPointerMoveSeconds, true, false, map),
+                         kPriorityLast);
+    }
   }
   gMapPointerDragState = 0;
 }

@@ -60,6 +60,9 @@ class MapControllerOperation : public Task,
   static constexpr float kRepeatRampLimit = 0.26693332f;
   static constexpr float kSlowStep = 0.13346666f;
   static constexpr float kFastStep = 0.033366665f;
+  // A click moves the cursor to the clicked cell, or a cycle to its unit,
+  // over this time.
+  static constexpr float kPointerMoveSeconds = 0.1f;
 
   static constexpr uint8_t kFlagSelectionOnEnemy = 1u << 0;
   static constexpr uint8_t kFlagSelectionManaged = 1u << 1;

@@ -1,0 +1,158 @@
+#include "common/source/module/tmap/playerturn/motion/movecursor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/source/module/tmap/core/stage/map.h"
+#include "common/source/module/tmap/core/stage/stage.h"
+#include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/mapconstants.h"
+#include "common/source/module/tmap/playerturn/testsupport/moveworld.h"
+#include "native/testsupport/sourcedir.h"
+
+namespace TMap {
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+constexpr int kFrameLimit = 600;
+
+// A player unit at (3, 2) of a 24 x 6 sample plain with the cursor at
+// (1, 1); the cursor moves run in a registry of the test's own, one pass
+// and one update of the map's objects per frame.
+class MoveCursorTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    world_ = new MoveTest::MoveWorld();
+    if (!world_->Prepare(native::testing::SourceDir(), "", &error_)) {
+      delete world_;
+      world_ = nullptr;
+    }
+  }
+  static void TearDownTestSuite() {
+    delete world_;
+    world_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_NE(world_, nullptr) << error_;
+    {
+      std::ofstream constants(kMapConstantPath);
+      constants << "GridSize = 10\n";
+    }
+    ResetMapConstants();
+    ASSERT_TRUE(LoadMapConstants());
+    const std::vector<std::vector<uint16_t>> cells(6,
+                                                   std::vector<uint16_t>(24, MoveTest::kPlainCell));
+    ASSERT_NE(world_->Build(2, cells, {{0, true, false, MoveTest::kPlayerUnit, 3, 2, "P"}}),
+              nullptr);
+    map_ = world_->GetMap();
+    unit_ = world_->Labelled("P");
+    ASSERT_NE(unit_, nullptr);
+    SetRoot(&registry_);
+    map_->SetCursorCell({1, 1});
+  }
+  void TearDown() override {
+    registry_.DestroyTasks();
+    SetRoot(nullptr);
+    ResetMapConstants();
+  }
+  // Frames until the task is gone (1 when it ended on its first frame);
+  // -1 when it never ends. `watch` runs each frame while it lives.
+  template <typename Watch>
+  int Run(MoveCursor* task, Watch watch) {
+    registry_.AddTask(task, Task::kPriorityLast);
+    Input::ButtonState buttons{};
+    Input::MouseState mouse{};
+    const TaskParam param{&buttons, &mouse, kFrame, 0};
+    for (int frame = 1; frame <= kFrameLimit; ++frame) {
+      registry_.MergeNewTasks();
+      registry_.RunPass(param);
+      map_->UpdateObjects(param);
+      if (!registry_.IsTaskAlive(task)) {
+        registry_.RunPass(param);
+        return frame;
+      }
+      watch();
+    }
+    return -1;
+  }
+  int Run(MoveCursor* task) {
+    return Run(task, [] {});
+  }
+
+  static MoveTest::MoveWorld* world_;
+  static std::string error_;
+  TaskRegistry registry_;
+  Map* map_ = nullptr;
+  Unit* unit_ = nullptr;
+};
+MoveTest::MoveWorld* MoveCursorTest::world_ = nullptr;
+std::string MoveCursorTest::error_;
+
+TEST_F(MoveCursorTest, TheDurationFollowsTheDistanceAsAsked) {
+  struct Case {
+    const char* what;
+    CellPos target;
+    float duration;
+    bool scale;
+    float seconds;
+  } cases[] = {
+      {"a negative duration nine cells away", {10, 1}, -1.0f, false, 0.325f},
+      {"a negative duration to a neighbour", {2, 1}, -1.0f, false, 0.125f},
+      {"scaled by distance, 18 cells across", {19, 1}, 5.0f, true, 1.0f},
+      {"scaled by distance, 3 by 4 cells", {4, 5}, 5.0f, true, 5.0f / 18.0f},
+      {"as given", {6, 1}, 0.2f, false, 0.2f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    map_->SetCursorCell({1, 1});
+    auto* move = new MoveCursor(c.target, c.duration, false, c.scale, map_);
+    float seen = 0.0f;
+    bool focused = true;
+    const int frames = Run(move, [&] {
+      seen = move->GetDuration();
+      focused = focused && registry_.GetFocusTask() == move;
+    });
+    EXPECT_NEAR(seen, c.seconds, 1e-5f);
+    EXPECT_TRUE(focused) << "the move holds the input focus while it runs";
+    EXPECT_EQ(map_->GetCursorCell(), c.target);
+    // The task waits for the cursor's animated move, a frame or two around.
+    const float lived = static_cast<float>(frames) * kFrame;
+    EXPECT_GE(lived, c.seconds - 2 * kFrame);
+    EXPECT_LE(lived, c.seconds + 4 * kFrame);
+  }
+}
+
+TEST_F(MoveCursorTest, NothingToDoOrAJumpEndsOnTheFirstFrame) {
+  // Already there, no flags: nothing happens.
+  EXPECT_EQ(Run(new MoveCursor(CellPos{1, 1}, 0.5f, false, false, map_)), 1);
+  EXPECT_EQ(map_->GetCursorCell(), (CellPos{1, 1}));
+  // No duration: the cursor jumps.
+  EXPECT_EQ(Run(new MoveCursor(CellPos{7, 4}, 0.0f, false, false, map_)), 1);
+  EXPECT_EQ(map_->GetCursorCell(), (CellPos{7, 4}));
+  EXPECT_TRUE(map_->IsCursorIdle(false));
+  // Without a map (no stage among the tasks, none given) the task ends.
+  EXPECT_EQ(Run(new MoveCursor(CellPos{2, 2}, 0.5f, false, false)), 1);
+  EXPECT_EQ(map_->GetCursorCell(), (CellPos{7, 4}));
+}
+
+TEST_F(MoveCursorTest, AUnitIsFoundOnItsOwnMapAfterTheWait) {
+  // Switching to the unit's map: the cursor waits there, then moves.
+  constexpr float kWait = 0.25f;
+  int movedAt = 0;
+  int frame = 0;
+  auto* move = new MoveCursor(unit_, 0.1f, false, false, true, kWait);
+  const int frames = Run(move, [&] {
+    ++frame;
+    if (movedAt == 0 && map_->GetCursorCell() != CellPos{1, 1}) movedAt = frame;
+  });
+  EXPECT_EQ(map_->GetCursorCell(), unit_->cell);
+  EXPECT_GE(static_cast<float>(movedAt) * kFrame, kWait - 2 * kFrame) << "the wait came first";
+  EXPECT_GT(frames, movedAt);
+}
+
+}  // namespace
+}  // namespace TMap
