@@ -71,7 +71,8 @@ class MoveCursorTest : public ::testing::Test {
       registry_.MergeNewTasks();
       registry_.RunPass(param);
       map_->UpdateObjects(param);
-      if (!registry_.IsTaskAlive(task)) {
+      // By its id: a task ended in its first pass is already reaped.
+      if (registry_.FindTask(MoveCursor::kTypeId) == nullptr) {
         registry_.RunPass(param);
         return frame;
       }
