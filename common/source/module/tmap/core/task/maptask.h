@@ -171,7 +171,7 @@ class TaskRegistry {
   // In the new or the live list, ended or not, or reaped in the pass now
   // running: the registry owns it and will delete it. Compares addresses
   // only, so any pointer may be asked about, one to a task already deleted
-  // included.
+  // included (false, unless a task added since took over its address).
   bool HoldsTask(const Task* task) const;
   // Held and not ended (reads the task only once it is known to be held).
   bool IsTaskAlive(const Task* task) const;
