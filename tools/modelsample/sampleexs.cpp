@@ -133,9 +133,10 @@ bool WriteSampleExs(const std::string& root) {
   const std::vector<uint8_t> packageBytes(package.begin(), package.end());
   const bool effect = write(kEffectPackagePath, packageBytes);
   // The menu's effect backgrounds, before and after the campaign's
-  // completion.
-  const bool backgrounds =
-      write(kMenuEffectPath, packageBytes) && write(kMenuCompletedEffectPath, packageBytes);
+  // completion, and the map's held-ability mark.
+  const bool backgrounds = write(kMenuEffectPath, packageBytes) &&
+                           write(kMenuCompletedEffectPath, packageBytes) &&
+                           write(kHeldAbilityEffectPath, packageBytes);
   return block && image && effect && backgrounds;
 }
 

@@ -29,6 +29,11 @@ std::string BuildSampleEffectPackage();
 // The same package as the menu's effect backgrounds.
 inline constexpr const char* kMenuEffectPath = "data/topmenu/top_bg_4.zip";
 inline constexpr const char* kMenuCompletedEffectPath = "data/topmenu/top_bg_5.zip";
+// The same package as the map's held-ability mark over units: the effect
+// the map's effect list names for its number 10021
+// (tools/sampledata/tmapdata.py writes the list).
+inline constexpr const char* kHeldAbilityEffectName = "tmap_ability_hold";
+inline constexpr const char* kHeldAbilityEffectPath = "data/effect/tmap_ability_hold.zip";
 // Writes the block, the image and the effect package below `root`; false
 // when a file cannot be written.
 bool WriteSampleExs(const std::string& root);

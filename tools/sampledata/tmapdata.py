@@ -109,9 +109,11 @@ def text(value):
 
 # Effect numbers and their effect packages (map effects, then SSA
 # effects), ascending by number. 10015, the status marker over a unit, borrows
-# the level-up effect.
+# the level-up effect. 10021, the held-ability mark the unit information
+# overlay loads at every map start, is the package the model sample tool
+# writes as data/effect/tmap_ability_hold.zip (tools/modelsample).
 EFFECTS = [(1, "tmap_hit_s"), (2, "tmap_hit_m"), (3, "tmap_explode"), (10, "tmap_levelup"),
-           (10015, "tmap_levelup")]
+           (10015, "tmap_levelup"), (10021, "tmap_ability_hold")]
 SSA_EFFECTS = [(100, "ssa_appear"), (101, "ssa_warp")]
 
 

@@ -27,13 +27,6 @@ ParticleEffectFactory& MapEffectParticleFactory() {
   return factory;
 }
 
-ResourceManager* MapEffectResourceManager() {
-  TaskRegistry* root = GetRoot();
-  return root != nullptr
-             ? dynamic_cast<ResourceManager*>(root->FindTask(TaskType::kResourceManager))
-             : nullptr;
-}
-
 float MapEffectGridSize() { return GetMapConstants().gridSize; }
 
 float MapEffectNumberAt(lua_State* L, int table, int index) {
@@ -95,7 +88,7 @@ void EffectPlayer::GetInformationMessageId(int32_t* messageId, int32_t* hideCoun
 }
 
 void EffectPlayer::RequestPackage() {
-  ResourceManager* manager = MapEffectResourceManager();
+  ResourceManager* manager = FindResourceManager(GetRoot());
   if (manager == nullptr) {
     package_.reset();
     return;
@@ -393,7 +386,7 @@ void EffectPlayer::ReleaseResources() {
   position_ = player_->position;
   player_.reset();
   if (package_ != nullptr) {
-    if (ResourceManager* manager = MapEffectResourceManager()) manager->Remove(package_);
+    if (ResourceManager* manager = FindResourceManager(GetRoot())) manager->Remove(package_);
     package_->Release();
     package_.reset();
   }

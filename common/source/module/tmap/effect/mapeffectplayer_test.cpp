@@ -14,7 +14,7 @@
 #include "common/source/module/tmap/effect/texteffector.h"
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/testsupport/effectpackage.h"
-#include "common/source/module/tmap/testsupport/taskregistryfixture.h"
+#include "common/source/module/tmap/testsupport/mapresourcefixture.h"
 #include "common/source/system/file/zip.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/utility/drawing/effectplayer/effectplayer.h"
@@ -31,49 +31,13 @@ constexpr float kMapEffectFrame = 0.1f;
 using TMapTest::MapEffectPackage;
 
 // A data folder, a GL device and a map registry with its resource manager.
-class MapEffectPlayerTest : public TMapTest::TaskRegistryFixture {
+class MapEffectPlayerTest : public TMapTest::MapResourceFixture {
  protected:
-  void SetUp() override {
-    TaskRegistryFixture::SetUp();
-    ResetMapConstants();
-    DecompressionPool::Start();
-    window_ = std::make_unique<dav::Window>(320, 180, "effects");
-    ASSERT_NE(window_->GetHandle(), nullptr);
-    if (!dav::DrawManager::Initialize(window_->GetHandle(), {320.0f, 180.0f})) {
-      dav::DrawManager::Finalize();
-      GTEST_SKIP() << "no graphics device";
-    }
-    registry_.AddTask(new ResourceManager(), 0);
-    registry_.MergeNewTasks();
-  }
-  void TearDown() override {
-    registry_.DestroyTasks();
-    if (dav::DrawManager::IsInitialized()) dav::DrawManager::Finalize();
-    window_.reset();
-    while (!native::PumpEvents()) {
-    }
-    DecompressionPool::Stop();
-    ResetMapConstants();
-    TaskRegistryFixture::TearDown();
-  }
-
   EffectPlayer* Add(const std::string& name, int16_t x = 2, int16_t y = 3) {
     auto* effect = new EffectPlayer(name, x, y, 0);
     registry_.AddTask(effect, 10);
     return effect;
   }
-  // Frames until `done`, half a minute at most (files load on threads).
-  bool RunUntil(const std::function<bool()>& done) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done() && std::chrono::steady_clock::now() < until) {
-      RunRegistryFrame(kMapEffectFrame, 0);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
-  }
-
-  ScriptTest::DataFolder folder_;
-  std::unique_ptr<dav::Window> window_;
 };
 
 // A waiter on an effect that cannot load is released like one on a
@@ -191,7 +155,7 @@ TEST_F(MapEffectPlayerTest, ReleaseAndReloadKeepThePlayPosition) {
   effect->ReleaseResources();
   EXPECT_EQ(effect->GetEnginePlayer(), nullptr);
   effect->ReloadResources();
-  auto* manager = dynamic_cast<ResourceManager*>(registry_.FindTask(TaskType::kResourceManager));
+  ResourceManager* manager = FindResourceManager(&registry_);
   ASSERT_NE(manager, nullptr);
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (!effect->IsReloaded() && std::chrono::steady_clock::now() < until) {

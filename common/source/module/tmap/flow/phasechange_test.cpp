@@ -24,10 +24,10 @@
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/eventscriptrunner.h"
 #include "common/source/module/tmap/mapconstants.h"
+#include "common/source/module/tmap/testsupport/samplemasterdata.h"
 #include "common/source/system/file/zip.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/system/sound/sound.h"
-#include "native/testsupport/sourcedir.h"
 
 namespace TMap {
 namespace {
@@ -106,18 +106,7 @@ class PhaseChangeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     DecompressionPool::Start();
-    const std::string command =
-        "cd '" + folder_.Root() + "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
-        native::testing::SourceDir() +
-        "/tools/sampledata'); import languages, masterdata, scripts, tmapdata; "
-        "languages.build('.'); scripts.build('.'); masterdata.build('.'); tmapdata.build('.')\"";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    ASSERT_TRUE(BriefingConstants());
-    ASSERT_TRUE(Database::loadResidentData());
-    Army::initTable();
-    ASSERT_TRUE(GameState::initPools());
-    allocateBriefingBuffers();
-    resetBriefingBuffers();
+    ASSERT_NO_FATAL_FAILURE(TMapTest::LoadSampleMasterData(folder_.Root()));
     ResetMapConstants();
     ASSERT_TRUE(::LoadMapConstants());
     SetRoot(&registry_);
@@ -179,10 +168,7 @@ class PhaseChangeTest : public ::testing::Test {
     Sound::Specific::GetBgm().StopAll();
     GetCurrentStageRecord().stageNumber = 0;
     ResetMapConstants();
-    GameState::releasePools();
-    resetBriefingBuffers();
-    Database::ReleaseResidentData();
-    Briefing::ResetConstants();
+    TMapTest::ReleaseSampleMasterData();
     DecompressionPool::Stop();
   }
   void Frame(uint32_t triggered) {

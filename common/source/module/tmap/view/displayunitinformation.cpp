@@ -44,17 +44,10 @@ constexpr int32_t kLabelEn = 1;
 constexpr int32_t kLabelStep = 2;
 constexpr uint8_t kBlendPremultiplied = 1;
 
-ResourceManager* OverlayResourceManager() {
-  TaskRegistry* root = GetRoot();
-  return root != nullptr
-             ? dynamic_cast<ResourceManager*>(root->FindTask(TaskType::kResourceManager))
-             : nullptr;
-}
-
 // The device texture of a common texture; null while the dictionary does
 // not hold it.
 dav::Texture* OverlayTexture(const char* name) {
-  const ResourceManager* manager = OverlayResourceManager();
+  const ResourceManager* manager = FindResourceManager(GetRoot());
   const Drawing::Texture* texture = manager != nullptr ? manager->GetCommonTexture(name) : nullptr;
   if (texture == nullptr || texture->texture == nullptr || texture->texture->Get() == nullptr) {
     return nullptr;
@@ -111,7 +104,7 @@ void DisplayUnitInformation::Initialize(const TaskParam& param) {
 void DisplayUnitInformation::SetUpLabels() {
   if (labelsSetUp_) return;
   labelsSetUp_ = true;
-  const ResourceManager* manager = OverlayResourceManager();
+  const ResourceManager* manager = FindResourceManager(GetRoot());
   for (int i = 0; i < 3; ++i) {
     uint32_t size = 0;
     const uint8_t* script =

@@ -3,21 +3,29 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "common/source/module/tmap/core/resource/effectlist.h"
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/testsupport/effectpackage.h"
+#include "common/source/module/tmap/testsupport/mapresourcefixture.h"
 #include "common/source/module/tmap/testsupport/taskregistryfixture.h"
 #include "common/source/system/file/zip.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "engine/platform/window.h"
 #include "engine/renderer/drawmanager.h"
 #include "native/testsupport/logcapture.h"
+#include "native/testsupport/sourcedir.h"
 #include "native/window.h"
+#include "tools/modelsample/sampleexs.h"
 
 namespace TMap {
 namespace {
@@ -115,45 +123,7 @@ TEST_F(DisplayUnitInformationBlinkTest, TheAttentionMarkBlinksSevenTimesAndStops
 
 // The overlay with its held-ability effect over a data folder, a GL device
 // and the map's resource manager.
-class DisplayUnitInformationEffectTest : public TMapTest::TaskRegistryFixture {
- protected:
-  void SetUp() override {
-    TaskRegistryFixture::SetUp();
-    ResetMapConstants();
-    DecompressionPool::Start();
-    window_ = std::make_unique<dav::Window>(320, 180, "overlay");
-    ASSERT_NE(window_->GetHandle(), nullptr);
-    if (!dav::DrawManager::Initialize(window_->GetHandle(), {320.0f, 180.0f})) {
-      dav::DrawManager::Finalize();
-      GTEST_SKIP() << "no graphics device";
-    }
-    registry_.AddTask(new ResourceManager(), 0);
-    registry_.MergeNewTasks();
-  }
-  void TearDown() override {
-    registry_.DestroyTasks();
-    if (dav::DrawManager::IsInitialized()) dav::DrawManager::Finalize();
-    window_.reset();
-    while (!native::PumpEvents()) {
-    }
-    DecompressionPool::Stop();
-    ResetMapConstants();
-    TaskRegistryFixture::TearDown();
-  }
-  // Frames of 0.1 s until `done`, half a minute at most (files load on
-  // threads).
-  bool RunUntil(const std::function<bool()>& done) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done() && std::chrono::steady_clock::now() < until) {
-      RunRegistryFrame(0.1f, 0);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
-  }
-
-  ScriptTest::DataFolder folder_;
-  std::unique_ptr<dav::Window> window_;
-};
+class DisplayUnitInformationEffectTest : public TMapTest::MapResourceFixture {};
 
 // The overlay is ready, and its attention mark blinks, once its effect
 // plays; an effect that cannot load, or that has ended, counts as ready
@@ -192,6 +162,31 @@ TEST_F(DisplayUnitInformationEffectTest, TheOverlayIsReadyOnceItsEffectPlaysFail
   ASSERT_TRUE(RunUntil([&] { return overlay->GetEffectHandle().IsDone(); }));
   EXPECT_TRUE(overlay->GetEffectHandle().IsFinished());
   EXPECT_TRUE(overlay->IsReady());
+}
+
+// The sample data's effect list names the held-ability effect every map
+// start asks for, and the package the model sample tool writes under that
+// name plays: the start-up logs nothing about the effect.
+TEST_F(DisplayUnitInformationEffectTest, TheSampleDataHoldsTheHeldAbilityEffect) {
+  const std::string command =
+      "cd '" + folder_.Root() + "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
+      native::testing::SourceDir() + "/tools/sampledata'); import tmapdata; tmapdata.build('.')\"";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  ASSERT_TRUE(ModelSample::WriteSampleExs(folder_.Root()));
+  std::ifstream in(folder_.Absolute(EffectList::kEffectListPath), std::ios::binary);
+  const std::vector<uint8_t> image{std::istreambuf_iterator<char>(in),
+                                   std::istreambuf_iterator<char>()};
+  native::testing::LogCapture log;
+  EffectList list;
+  ASSERT_TRUE(list.ReadEffectList(image.data(), image.size()));
+  auto* overlay =
+      new DisplayUnitInformation(list.GetEffectName(DisplayUnitInformation::kHeldAbilityEffect));
+  registry_.AddTask(overlay, 0);
+  ASSERT_TRUE(RunUntil([&] { return overlay->IsReady(); }));
+  EXPECT_EQ(overlay->GetEffectHandle().GetOutcome(), EffectHandle::kRunning);
+  // (The label fonts come with the map's common scripts, not loaded here.)
+  EXPECT_FALSE(log.Contains("[TMapEffectList]")) << log.Text();
+  EXPECT_FALSE(log.Contains("[TMapEffectPlayer]")) << log.Text();
 }
 
 }  // namespace

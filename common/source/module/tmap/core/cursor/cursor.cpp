@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "common/source/module/tmap/core/data/mapglobals.h"
-#include "common/source/module/tmap/core/resource/layoutpackagesource.h"
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/mapunitrules.h"
+#include "common/source/module/tmap/core/task/layouttask.h"
 #include "common/source/module/tmap/core/task/maptask.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/mapconstants.h"
@@ -45,10 +45,7 @@ constexpr float kCursorStepDoneProgress = 0.995f;
 const Drawing::Texture* FindCursorTexture(const char* name, float* width, float* height) {
   *width = 0.0f;
   *height = 0.0f;
-  TaskRegistry* root = GetRoot();
-  // Another task may carry the manager's type id (test doubles): ask.
-  const auto* manager = dynamic_cast<const ResourceManager*>(
-      root != nullptr ? root->FindTask(TaskType::kResourceManager) : nullptr);
+  const ResourceManager* manager = FindResourceManager(GetRoot());
   const Drawing::Texture* texture = manager != nullptr ? manager->GetCommonTexture(name) : nullptr;
   if (texture != nullptr && texture->texture != nullptr && texture->texture->Get() != nullptr) {
     *width = static_cast<float>(texture->texture->Get()->GetWidth());
@@ -59,21 +56,6 @@ const Drawing::Texture* FindCursorTexture(const char* name, float* width, float*
 
 constexpr const char* kCursorTurnLayout = "warShipTurn";
 constexpr const char* kCursorHealLayout = "hpEnHeal";
-
-// Adds the package from the map's resource manager when the global
-// layout manager does not hold it yet (nothing when neither has it).
-void AddCursorLayout(const char* name) {
-  LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
-  if (layouts.FindPackage(name) != nullptr) return;
-  TaskRegistry* root = GetRoot();
-  auto* source =
-      root != nullptr
-          ? dynamic_cast<LayoutPackageSource*>(root->FindTask(TaskType::kResourceManager))
-          : nullptr;
-  size_t size = 0;
-  const uint8_t* zip = source != nullptr ? source->LoadLayoutPackage(name, &size) : nullptr;
-  if (zip != nullptr) layouts.AddLayout(zip, size, name);
-}
 
 }  // namespace
 
@@ -101,8 +83,8 @@ Cursor::Cursor() {
       blink->curve = new Sin360Curve(true, 1.0f, false);
     }
   }
-  AddCursorLayout(kCursorTurnLayout);
-  AddCursorLayout(kCursorHealLayout);
+  AddMapLayoutPackage(kCursorTurnLayout);
+  AddMapLayoutPackage(kCursorHealLayout);
   ++g_liveCursors;
 }
 

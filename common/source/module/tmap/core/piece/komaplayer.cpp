@@ -295,7 +295,7 @@ void KomaPlayer::InitPose(uint8_t facing) {
   }
   const dav::Texture* shadow = nullptr;
   if (!warship) {
-    auto* manager = FindKomaTask<ResourceManager>(TaskType::kResourceManager);
+    ResourceManager* manager = FindResourceManager(GetRoot());
     const Drawing::Texture* common =
         manager != nullptr ? manager->GetCommonTexture(kKomaShadowTexture) : nullptr;
     shadow = common != nullptr ? common->texture : nullptr;
@@ -377,7 +377,7 @@ void KomaPlayer::MarkUnitVariantDone() {
 void KomaPlayer::Update(const TaskParam& param) {
   switch (playState_) {
     case kPlayRequestParts: {
-      auto* manager = FindKomaTask<ResourceManager>(TaskType::kResourceManager);
+      ResourceManager* manager = FindResourceManager(GetRoot());
       parts_.clear();
       for (const std::string& name : partNames_) {
         std::shared_ptr<EffectLoader> part;

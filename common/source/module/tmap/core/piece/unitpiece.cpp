@@ -29,13 +29,6 @@ constexpr uint8_t kUnitPieceSizeCap = 6;
 constexpr uint8_t kUnitPieceWarshipSlot = 7;
 constexpr int32_t kUnitPieceViewMargin = 5;
 
-ResourceManager* UnitPieceManager() {
-  TaskRegistry* root = GetRoot();
-  return root != nullptr
-             ? dynamic_cast<ResourceManager*>(root->FindTask(TaskType::kResourceManager))
-             : nullptr;
-}
-
 bool UnitPieceLoading(const ResourceLoaderPtr& loader) {
   return loader != nullptr && !loader->IsReady() && !loader->IsFailed();
 }
@@ -98,7 +91,7 @@ bool Unit::LoadPiece(uint8_t variant, bool repeat) {
       return (drawFlags & kDrawRepeatVariant) != 0;
     }
   }
-  ResourceManager* manager = UnitPieceManager();
+  ResourceManager* manager = FindResourceManager(GetRoot());
   if (specPackage == nullptr) {
     const Military::Machine* machine = UnitPieceMachine(*this);
     if (manager != nullptr && machine != nullptr && machine->spec) {
@@ -137,7 +130,7 @@ void Unit::ReleasePiece() {
   // package's image in place, so the manager forgets them with it: a
   // request in the same frame must not find them over a freed image.
   if (specPackage != nullptr && specPackage.use_count() <= 2) {
-    if (ResourceManager* manager = UnitPieceManager(); manager != nullptr) {
+    if (ResourceManager* manager = FindResourceManager(GetRoot()); manager != nullptr) {
       mainPiece.reset();
       secondPiece.reset();
       for (const ResourceLoaderPtr& piece :
@@ -338,7 +331,7 @@ bool BuildUnitPiecePlayers(Unit& unit) {
     return true;
   };
   if (unit.mainPieceData == nullptr) {
-    ResourceManager* manager = UnitPieceManager();
+    ResourceManager* manager = FindResourceManager(GetRoot());
     // Without a manager or a machine nothing can load: no piece.
     if (unit.specPackage == nullptr || manager == nullptr) return true;
     if (unit.specPackage->IsFailed()) return fail("the piece package does not load");

@@ -26,6 +26,7 @@
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/mapconstants.h"
+#include "common/source/module/tmap/testsupport/effectpackage.h"
 #include "common/source/module/tmap/testsupport/taskregistryfixture.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/system/file/zip.h"
@@ -733,13 +734,6 @@ class AnimatedPieceTest : public UnitPieceTest {
     const std::vector<uint8_t> bytes = Exs::Encode(file);
     return std::string(bytes.begin(), bytes.end());
   }
-  // An effect package: an animation without locators and its image.
-  static std::string EffectPackage() {
-    LayoutSample::ZipWriter zip;
-    zip.Add("fx.exs", Animation(5, {}));
-    zip.Add("img0", PieceDds(4, 8));
-    return zip.Finish();
-  }
 };
 
 TEST_F(AnimatedPieceTest, AnAnimatedPieceLoadsItsPartsAndTurnsByAnimation) {
@@ -748,8 +742,8 @@ TEST_F(AnimatedPieceTest, AnAnimatedPieceLoadsItsPartsAndTurnsByAnimation) {
       kPieceUnit,
       {{id + "a.zip",
         PieceZip(4, {{"piece.exs", Animation(20, {"@vernier01", "@smoke", "@hover_ground01"})}})}});
-  folder_.Write("data/effect/@vernier01.zip", EffectPackage());
-  folder_.Write("data/effect/@smoke.zip", EffectPackage());
+  folder_.Write("data/effect/@vernier01.zip", TMapTest::MapEffectPackage(5, ""));
+  folder_.Write("data/effect/@smoke.zip", TMapTest::MapEffectPackage(5, ""));
   Unit* unit = NewUnit(kPieceUnit);
   ASSERT_EQ(unit->GetPieceKind(), 255) << "no colour variant";
   Map* map = NewMap(1);  // type flags 0x1860: vernier parts 0, 1, 6, 7; no ground hover

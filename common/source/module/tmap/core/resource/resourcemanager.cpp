@@ -31,6 +31,12 @@ std::string GetResidentPath(const char* name) {
   return std::string("data/tmap/resident/") + name;
 }
 
+ResourceManager* FindResourceManager(const TaskRegistry* registry) {
+  return registry != nullptr
+             ? dynamic_cast<ResourceManager*>(registry->FindTask(TaskType::kResourceManager))
+             : nullptr;
+}
+
 ResourceManager::ResourceManager() : Task(TaskType::kResourceManager, false) {}
 
 ResourceManager::~ResourceManager() {

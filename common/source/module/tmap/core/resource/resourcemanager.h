@@ -127,4 +127,9 @@ class ResourceManager final : public Task, public LayoutPackageSource {
   std::vector<CachedDictionary> dictionaryCache_;
 };
 
+// The resource manager the registry holds (its first task of type 80 that
+// has not ended); null for a null registry, when there is none, or when
+// the task of that type is of another class (a test double).
+ResourceManager* FindResourceManager(const TaskRegistry* registry);
+
 }  // namespace TMap

@@ -237,6 +237,26 @@ TEST_F(ResourceManagerTest, TheManagersEndReleasesWhatItsLoadersHold) {
   EXPECT_EQ(GetResidentPath(""), "");
 }
 
+// The registry's manager is found by its type and its class: a task of
+// another class carrying the type, or an ended manager, is not taken.
+TEST(FindResourceManagerTest, FindsTheRegistrysLiveManagerOnly) {
+  struct OtherTask : Task {
+    OtherTask() : Task(TaskType::kResourceManager, false) {}
+    void Update(const TaskParam&) override {}
+  };
+  EXPECT_EQ(FindResourceManager(nullptr), nullptr);
+  TaskRegistry registry;
+  EXPECT_EQ(FindResourceManager(&registry), nullptr);
+  registry.AddTask(new OtherTask, 0);
+  EXPECT_EQ(FindResourceManager(&registry), nullptr);
+  registry.EndTask(TaskType::kResourceManager);
+  auto* manager = new ResourceManager;
+  registry.AddTask(manager, 0);
+  EXPECT_EQ(FindResourceManager(&registry), manager);
+  manager->End();
+  EXPECT_EQ(FindResourceManager(&registry), nullptr);
+}
+
 // Texture dictionaries and texture packages on a real GL device.
 class ResourceTextureTest : public ResourceManagerTest {
  protected:

@@ -55,18 +55,11 @@ void ResourceReloadManager::Update(const TaskParam& param) {
   observer_->OnReloadTick();
   // The root runs this task alone meanwhile: the manager's loaders would
   // otherwise never drop what was released or finish what was requested.
-  if (auto* manager = dynamic_cast<ResourceManager*>(root->FindTask(TaskType::kResourceManager));
-      manager != nullptr) {
-    manager->Update();
-  }
+  if (ResourceManager* manager = FindResourceManager(root)) manager->Update();
   switch (step_) {
     case 0:
       Drawing::TextureCache::Trim();
-      if (auto* manager =
-              dynamic_cast<ResourceManager*>(root->FindTask(TaskType::kResourceManager));
-          manager != nullptr) {
-        manager->ClearTextureCache();
-      }
+      if (ResourceManager* manager = FindResourceManager(root)) manager->ClearTextureCache();
       for (Reloader* reloader : LiveReloaders()) reloader->ReleaseResources();
       step_ = 1;
       return;

@@ -59,13 +59,6 @@ Task* MakeGiveUpStage(Unit* subject, Unit* other, uintptr_t data) {
   return new GiveUpStage;
 }
 
-ResourceManager* FindResourceManager() {
-  TaskRegistry* root = GetRoot();
-  return root != nullptr
-             ? dynamic_cast<ResourceManager*>(root->FindTask(TaskType::kResourceManager))
-             : nullptr;
-}
-
 Stage* FindStage() {
   TaskRegistry* root = GetRoot();
   return root != nullptr ? dynamic_cast<Stage*>(root->FindTask(TaskType::kStage)) : nullptr;
@@ -173,7 +166,7 @@ void Initialization::HandResidentFile(const uint8_t* data, uint32_t size, const 
 }
 
 bool Initialization::ReadResidentFile(const char* path, bool required) {
-  ResourceManager* manager = FindResourceManager();
+  ResourceManager* manager = FindResourceManager(GetRoot());
   if (file_ == nullptr && manager != nullptr)
     file_ = manager->LoadBinary(path, step_ == kStepMapTypes || step_ == kStepActAbilityEffects);
   if (file_ == nullptr) {
@@ -259,7 +252,7 @@ void Initialization::CreateStandingTasks() {
 }
 
 bool Initialization::RunStep(RootTask* root) {
-  ResourceManager* manager = FindResourceManager();
+  ResourceManager* manager = FindResourceManager(GetRoot());
   switch (step_) {
     case kStepMapTypes:
       return ReadResidentFile(MapTypeTable::kPath, true);

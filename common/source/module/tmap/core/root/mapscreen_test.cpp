@@ -313,9 +313,11 @@ TEST_F(MapScreenTest, TheSampleStageShowsItsGridPiecesInArmyColoursAndTheGliding
   EXPECT_GT(cursor->GetRenderedQuadCount(), 2u) << "marker, overlay and frame quads";
 }
 
-// The unit information overlay on the running map. The sample data has no
-// package for its held-ability effect, so these also show that the map
-// starts and the overlay draws with that effect failed.
+// The unit information overlay on the running map. The tests' data set
+// holds no package for the held-ability effect (the game's gets it from
+// the model sample tool, which the tests' generator does not run), so
+// these also show that the map starts and the overlay draws with that
+// effect failed.
 class MapUnitInformationTest : public MapScreenTest {
  protected:
   // Starts the sample stage until the player has the map; the overlay and

@@ -27,12 +27,12 @@
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/core/unit/unitgroups.h"
+#include "common/source/module/tmap/testsupport/samplemasterdata.h"
 #include "common/source/module/tmap/view/displayunitinformation.h"
 #include "common/source/system/file/zip.h"
 #include "common/source/system/save/savestream.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "native/testsupport/logcapture.h"
-#include "native/testsupport/sourcedir.h"
 
 namespace TMap {
 namespace {
@@ -46,18 +46,7 @@ class MapStateTest : public ::testing::Test {
  protected:
   void SetUp() override {
     DecompressionPool::Start();
-    const std::string command =
-        "cd '" + folder_.Root() + "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
-        native::testing::SourceDir() +
-        "/tools/sampledata'); import languages, masterdata, scripts, tmapdata; "
-        "languages.build('.'); scripts.build('.'); masterdata.build('.'); tmapdata.build('.')\"";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    ASSERT_TRUE(BriefingConstants());
-    ASSERT_TRUE(Database::loadResidentData());
-    Army::initTable();
-    ASSERT_TRUE(GameState::initPools());
-    allocateBriefingBuffers();
-    resetBriefingBuffers();
+    ASSERT_NO_FATAL_FAILURE(TMapTest::LoadSampleMasterData(folder_.Root()));
     Input::ClearButtonState(buttons_);
     Input::ClearMouseState(mouse_);
     GetCurrentStageRecord().stageNumber = kSavedStage;
@@ -65,10 +54,7 @@ class MapStateTest : public ::testing::Test {
   void TearDown() override {
     for (auto* root : {&restored_, &saved_}) EndRoot(root);
     GetCurrentStageRecord().stageNumber = 0;
-    GameState::releasePools();
-    resetBriefingBuffers();
-    Database::ReleaseResidentData();
-    Briefing::ResetConstants();
+    TMapTest::ReleaseSampleMasterData();
     DecompressionPool::Stop();
   }
   void EndRoot(std::unique_ptr<RootTask>* root) {

@@ -75,17 +75,7 @@ class MapSceneTest : public ::testing::Test {
     host_.End();
     EXPECT_EQ(GetRoot(), nullptr) << "the map's end uninstalls its registry";
     EXPECT_FALSE(GameFlow::IsMapRunning());
-    for (int i = Scene::kFirst; i <= Scene::kLast; ++i) Scene::SetFactory(i, nullptr);
-    Kpi::SetSettings(Kpi::Settings{});
-    Kpi::ResetServiceState();
-    Kpi::GetOfflineDataBank().Clear();
-    Agreement::GetSystemParameter().Reset();
-    SaveLoad::TakePendingSaveLoadRequest();
-    GameFlags::Clear(false);
-    GameState::releasePools();
-    Game::ResetAppFlagsForTest();
-    LayoutAnime::GetGlobalManager().ResetTextureCache();
-    Language::ReleaseAllTables();
+    TMapTest::ReleaseMapScenes();
     RootJournal().clear();
   }
   // A new pass of the frame loop: a fresh scene switch.

@@ -98,17 +98,7 @@ class MapCameraRootTest : public ::testing::Test {
   void TearDown() override {
     host_.End();
     EXPECT_EQ(GetCameraControl(), nullptr) << "the camera goes with the map";
-    for (int i = Scene::kFirst; i <= Scene::kLast; ++i) Scene::SetFactory(i, nullptr);
-    Kpi::SetSettings(Kpi::Settings{});
-    Kpi::ResetServiceState();
-    Kpi::GetOfflineDataBank().Clear();
-    Agreement::GetSystemParameter().Reset();
-    SaveLoad::TakePendingSaveLoadRequest();
-    GameFlags::Clear(false);
-    GameState::releasePools();
-    Game::ResetAppFlagsForTest();
-    LayoutAnime::GetGlobalManager().ResetTextureCache();
-    Language::ReleaseAllTables();
+    TMapTest::ReleaseMapScenes();
     SystemBuffer::GetConfigParameter().Reset();
   }
   void Frame(uint32_t triggered) {

@@ -111,17 +111,7 @@ class MapEndTest : public ::testing::Test {
     Sound::SetDucking(ducking_.kind, ducking_.time, ducking_.level);
     Btl::Shutdown();
     TroopsInformation::ClearAllUnitsList();
-    for (int i = Scene::kFirst; i <= Scene::kLast; ++i) Scene::SetFactory(i, nullptr);
-    Kpi::SetSettings(Kpi::Settings{});
-    Kpi::ResetServiceState();
-    Kpi::GetOfflineDataBank().Clear();
-    Agreement::GetSystemParameter().Reset();
-    SaveLoad::TakePendingSaveLoadRequest();
-    GameFlags::Clear(false);
-    GameState::releasePools();
-    Game::ResetAppFlagsForTest();
-    LayoutAnime::GetGlobalManager().ResetTextureCache();
-    Language::ReleaseAllTables();
+    TMapTest::ReleaseMapScenes();
     SystemBuffer::GetConfigParameter().Reset();
   }
   void Frame(uint32_t triggered) {

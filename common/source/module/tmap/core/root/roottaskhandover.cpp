@@ -12,9 +12,7 @@
 
 namespace TMap {
 
-ResourceManager* RootTask::GetResourceManager() const {
-  return dynamic_cast<ResourceManager*>(FindTask(TaskType::kResourceManager));
-}
+ResourceManager* RootTask::GetResourceManager() const { return FindResourceManager(this); }
 
 bool RootTask::IsEventFadeCovering() const {
   const auto* runner =

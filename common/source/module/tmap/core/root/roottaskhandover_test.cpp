@@ -160,17 +160,7 @@ class MapHandOverTest : public ::testing::Test {
   void TearDown() override {
     host_.End();
     EXPECT_EQ(GetRoot(), nullptr);
-    for (int i = Scene::kFirst; i <= Scene::kLast; ++i) Scene::SetFactory(i, nullptr);
-    Kpi::SetSettings(Kpi::Settings{});
-    Kpi::ResetServiceState();
-    Kpi::GetOfflineDataBank().Clear();
-    Agreement::GetSystemParameter().Reset();
-    SaveLoad::TakePendingSaveLoadRequest();
-    GameFlags::Clear(false);
-    GameState::releasePools();
-    Game::ResetAppFlagsForTest();
-    LayoutAnime::GetGlobalManager().ResetTextureCache();
-    Language::ReleaseAllTables();
+    TMapTest::ReleaseMapScenes();
     StageComment::SetSkipRequest(StageComment::kSkipNone);
     Btl::SetBattleOrigin(Btl::kOriginNone);
     Btl::SetHandOverState(Btl::kHandOverIdle);

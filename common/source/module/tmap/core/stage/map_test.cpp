@@ -21,11 +21,11 @@
 #include "common/source/module/tmap/core/stage/mapunitrules.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/task/maptask.h"
+#include "common/source/module/tmap/testsupport/samplemasterdata.h"
 #include "common/source/system/file/zip.h"
 #include "common/source/system/save/savestream.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "native/testsupport/logcapture.h"
-#include "native/testsupport/sourcedir.h"
 
 namespace TMap {
 namespace {
@@ -111,16 +111,7 @@ class MapGridTest : public ::testing::Test {
   static constexpr const char* kFriendUnit = "G1300U00100";
 
   void SetUp() override {
-    const std::string command =
-        "cd '" + folder_.Root() + "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
-        native::testing::SourceDir() +
-        "/tools/sampledata'); import languages, masterdata, scripts, tmapdata; "
-        "languages.build('.'); scripts.build('.'); masterdata.build('.'); tmapdata.build('.')\"";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    ASSERT_TRUE(BriefingConstants());
-    ASSERT_TRUE(Database::loadResidentData());
-    Army::initTable();
-    ASSERT_TRUE(GameState::initPools());
+    ASSERT_NO_FATAL_FAILURE(TMapTest::LoadSampleMasterData(folder_.Root()));
     std::ifstream in(MapTypeTable::kPath, std::ios::binary);
     const std::vector<uint8_t> image{std::istreambuf_iterator<char>(in),
                                      std::istreambuf_iterator<char>()};
@@ -129,9 +120,7 @@ class MapGridTest : public ::testing::Test {
   }
   void TearDown() override {
     stage_.reset();
-    GameState::releasePools();
-    Database::ReleaseResidentData();
-    Briefing::ResetConstants();
+    TMapTest::ReleaseSampleMasterData();
   }
 
   // The grid of the unit fixtures, map type 2 (layer 1 class 1, layer 2

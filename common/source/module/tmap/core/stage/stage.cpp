@@ -35,10 +35,7 @@ Stage::~Stage() {
 
 void Stage::Initialize(const TaskParam& param) {
   (void)param;
-  auto* manager =
-      GetRoot() != nullptr
-          ? static_cast<ResourceManager*>(GetRoot()->FindTask(TaskType::kResourceManager))
-          : nullptr;
+  ResourceManager* manager = FindResourceManager(GetRoot());
   const std::string path = GetBaseStageFolder(options_.stageNumber) + "/stage.dat";
   if (manager != nullptr) request_ = manager->LoadBinary(path.c_str(), false);
   if (!request_) {
@@ -69,8 +66,7 @@ void Stage::CollectQuests() {
 
 bool Stage::LookUpMiniMapTextures() {
   miniMapTextures_.clear();
-  auto* manager = static_cast<ResourceManager*>(
-      GetRoot() != nullptr ? GetRoot()->FindTask(TaskType::kResourceManager) : nullptr);
+  ResourceManager* manager = FindResourceManager(GetRoot());
   if (manager == nullptr) return true;
   for (const auto& map : maps_) {
     if (const Drawing::Texture* t = manager->GetMiniMapTexture(map->GetInfo().mapName.c_str()))
@@ -100,8 +96,7 @@ void Stage::Update(const TaskParam& param) {
       request_->Release();
       request_.reset();
       miniMapPending_ = !LookUpMiniMapTextures();
-      auto* manager = static_cast<ResourceManager*>(
-          GetRoot() != nullptr ? GetRoot()->FindTask(TaskType::kResourceManager) : nullptr);
+      ResourceManager* manager = FindResourceManager(GetRoot());
       const std::string path = GetStageFolder(options_.stageNumber) + "/script.luac";
       if (manager != nullptr) request_ = manager->LoadBinary(path.c_str(), false);
       if (!request_) {

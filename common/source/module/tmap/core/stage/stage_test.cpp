@@ -23,11 +23,11 @@
 #include "common/source/module/database/statusrecords.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
+#include "common/source/module/tmap/testsupport/samplemasterdata.h"
 #include "common/source/system/file/zip.h"
 #include "common/source/system/save/savestream.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "native/testsupport/logcapture.h"
-#include "native/testsupport/sourcedir.h"
 
 namespace TMap {
 namespace {
@@ -375,19 +375,7 @@ class SampleStageTest : public ::testing::Test {
  protected:
   void SetUp() override {
     DecompressionPool::Start();
-    const std::string command =
-        "cd '" + folder_.Root() + "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
-        native::testing::SourceDir() +
-        "/tools/sampledata'); import languages, masterdata, scripts, tmapdata; "
-        "languages.build('.'); scripts.build('.'); masterdata.build('.'); tmapdata.build('.')\"";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    ASSERT_TRUE(BriefingConstants());
-    ASSERT_TRUE(Database::loadResidentData());
-    Army::initTable();
-    ASSERT_TRUE(GameState::initPools());
-    // The campaign block the stage enters its profiles in.
-    allocateBriefingBuffers();
-    resetBriefingBuffers();
+    ASSERT_NO_FATAL_FAILURE(TMapTest::LoadSampleMasterData(folder_.Root()));
     SetRoot(&registry_);
     Input::ClearButtonState(buttons_);
     Input::ClearMouseState(mouse_);
@@ -396,10 +384,7 @@ class SampleStageTest : public ::testing::Test {
     registry_.DestroyTasks({registry_.FindTask(TaskType::kResourceManager)});
     registry_.DestroyTasks();
     SetRoot(nullptr);
-    GameState::releasePools();
-    resetBriefingBuffers();
-    Database::ReleaseResidentData();
-    Briefing::ResetConstants();
+    TMapTest::ReleaseSampleMasterData();
     DecompressionPool::Stop();
   }
   // Runs map frames until the stage is ready or gone, a minute at most.

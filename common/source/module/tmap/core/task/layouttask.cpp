@@ -59,28 +59,31 @@ void LayoutTask::SetFailed(const TaskParam& param, bool given, const char* name)
   OnLayoutFailed(param);
 }
 
+bool AddMapLayoutPackage(const char* name) {
+  if (name == nullptr) return false;
+  LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
+  if (layouts.FindPackage(name) != nullptr) return true;
+  TaskRegistry* root = GetRoot();
+  // Test doubles carry the manager's type without being one: ask the
+  // interface, not the class.
+  auto* source =
+      root != nullptr
+          ? dynamic_cast<LayoutPackageSource*>(root->FindTask(TaskType::kResourceManager))
+          : nullptr;
+  size_t size = 0;
+  const uint8_t* zip = source != nullptr ? source->LoadLayoutPackage(name, &size) : nullptr;
+  if (zip == nullptr) return false;
+  layouts.AddLayout(zip, size, name);
+  return true;
+}
+
 void LayoutTask::Initialize(const TaskParam& param) {
   const char* name = GetLayoutName();
-  LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
-  bool given = true;
   if (name != nullptr) {
     hold_ = PackageHold::Take(name);
     if (keepResident_) hold_->KeepResident();
   }
-  if (name != nullptr && layouts.FindPackage(name) == nullptr) {
-    TaskRegistry* root = GetRoot();
-    auto* source =
-        root != nullptr
-            ? dynamic_cast<LayoutPackageSource*>(root->FindTask(TaskType::kResourceManager))
-            : nullptr;
-    size_t size = 0;
-    const uint8_t* zip = source != nullptr ? source->LoadLayoutPackage(name, &size) : nullptr;
-    if (zip != nullptr) {
-      layouts.AddLayout(zip, size, name);
-    } else {
-      given = false;
-    }
-  }
+  const bool given = name == nullptr || AddMapLayoutPackage(name);
   OnInitialize(param);
   if (!given) SetFailed(param, false, name);
 }

@@ -85,4 +85,10 @@ class LayoutTask : public Task {
   uint8_t layoutState_ = kLayoutLoading;
 };
 
+// Makes the layout package `name` available to the global layout
+// manager: true when the manager holds it already or it was added from the
+// map's layout package source (the task of the resource manager's type in
+// the map's registry); false for a null name or when neither has it.
+bool AddMapLayoutPackage(const char* name);
+
 }  // namespace TMap

@@ -18,6 +18,16 @@ void EraseTaskFrom(std::vector<Task*>& list, const Task* task) {
 TaskRegistry* GetRoot() { return g_mapRoot; }
 void SetRoot(TaskRegistry* root) { g_mapRoot = root; }
 
+void ReleaseTaskObject(Task* task, const TaskParam& param) {
+  if (task == nullptr) return;
+  if (TaskRegistry* root = GetRoot(); root != nullptr && root->HoldsTask(task)) {
+    task->End();
+    return;
+  }
+  task->Terminate(param);
+  delete task;
+}
+
 // ---- Task -----------------------------------------------------------------
 
 void Task::Terminate(const TaskParam& param) {
@@ -76,15 +86,21 @@ TaskRegistry::~TaskRegistry() {
 }
 
 void TaskRegistry::AddTask(Task* task, int32_t priority) {
-  if (task == nullptr || IsTaskAlive(task)) return;
+  if (task == nullptr || HoldsTask(task)) return;
   task->SetPriority(priority);
   new_.push_back(task);
 }
 
+bool TaskRegistry::HoldsTask(const Task* task) const {
+  if (task == nullptr) return false;
+  for (const std::vector<Task*>* list : {&live_, &new_, &reaped_}) {
+    if (std::find(list->begin(), list->end(), task) != list->end()) return true;
+  }
+  return false;
+}
+
 bool TaskRegistry::IsTaskAlive(const Task* task) const {
-  if (task == nullptr || task->state_ == Task::kEnded) return false;
-  return std::find(live_.begin(), live_.end(), task) != live_.end() ||
-         std::find(new_.begin(), new_.end(), task) != new_.end();
+  return HoldsTask(task) && task->state_ != Task::kEnded;
 }
 
 Task* TaskRegistry::FindTask(uint16_t id) const {

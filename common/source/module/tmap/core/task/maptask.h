@@ -6,6 +6,7 @@
 // and deletes them, and other tasks find them each frame by their 16-bit
 // type id. Main thread only.
 
+#include <concepts>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -163,11 +164,16 @@ class TaskRegistry {
   TaskRegistry(const TaskRegistry&) = delete;
   TaskRegistry& operator=(const TaskRegistry&) = delete;
 
-  // Null and tasks already alive are ignored; otherwise the task takes the
+  // Null and tasks already held are ignored; otherwise the task takes the
   // priority and waits in the new list until the next merge. The registry
   // owns it from then on.
   void AddTask(Task* task, int32_t priority);
-  // In the new or the live list and not ended.
+  // In the new or the live list, ended or not, or reaped in the pass now
+  // running: the registry owns it and will delete it. Compares addresses
+  // only, so any pointer may be asked about, one to a task already deleted
+  // included (false, unless a task added since took over its address).
+  bool HoldsTask(const Task* task) const;
+  // Held and not ended (reads the task only once it is known to be held).
   bool IsTaskAlive(const Task* task) const;
   // The first task with the id that has not ended, live list first.
   Task* FindTask(uint16_t id) const;
@@ -284,5 +290,29 @@ class TaskRegistry {
 // tolerates null.
 TaskRegistry* GetRoot();
 void SetRoot(TaskRegistry* root);
+
+// Lets go of a task its owner made. A task the map's registry holds, alive
+// or ended but not yet reaped, is only ended: the registry reaps and
+// deletes it on its next pass. Any other task is terminated with `param`
+// and deleted at once. Nothing for null. A task the registry has already
+// reaped is gone: its owner must have dropped the pointer.
+void ReleaseTaskObject(Task* task, const TaskParam& param);
+
+// ReleaseTaskObject with a cleared input record (the form owners use),
+// or with the caller's parameter; the owner's pointer becomes null.
+template <std::derived_from<Task> T>
+void ReleaseTask(T*& task) {
+  Input::ButtonState buttons;
+  Input::MouseState mouse;
+  Input::ClearButtonState(buttons);
+  Input::ClearMouseState(mouse);
+  ReleaseTaskObject(task, TaskParam{&buttons, &mouse, 0.0f, 0});
+  task = nullptr;
+}
+template <std::derived_from<Task> T>
+void ReleaseTask(T*& task, const TaskParam& param) {
+  ReleaseTaskObject(task, param);
+  task = nullptr;
+}
 
 }  // namespace TMap

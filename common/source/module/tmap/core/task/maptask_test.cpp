@@ -167,6 +167,59 @@ TEST_F(MapTaskRegistryTest, LookupsFindTheFirstLiveTaskOfAnIdAndSkipEndedOnes) {
   EXPECT_EQ(registry_.GetNewTasks().size(), 1u);
 }
 
+// A pointer to a task already reaped and deleted may still be asked about
+// (owners and waiters do); an ended task not yet reaped cannot be added a
+// second time.
+TEST_F(MapTaskRegistryTest, QuestionsAboutReapedTasksReadNothingOfThem) {
+  RecordingMapTask* gone = Add("gone", 7, false, 5);
+  Frame();
+  gone->End();
+  registry_.AddTask(gone, 5);
+  EXPECT_TRUE(registry_.HoldsTask(gone));
+  EXPECT_FALSE(registry_.IsTaskAlive(gone));
+  MapTaskJournal().clear();
+  Frame();
+  EXPECT_EQ(MapTaskJournal(), (std::vector<std::string>{"gone:terminate", "gone:deleted"}));
+  EXPECT_FALSE(registry_.HoldsTask(gone));
+  EXPECT_FALSE(registry_.IsTaskAlive(gone));
+}
+
+// Releasing ends what the registry holds (it reaps and deletes it once,
+// ended before or not) and terminates and deletes anything else at once.
+TEST_F(MapTaskRegistryTest, ReleasingEndsHeldTasksAndDeletesOthersOnce) {
+  const std::vector<std::string> reaped = {"t:terminate", "t:deleted"};
+  const struct {
+    const char* what;
+    bool add;
+    bool merge;
+    bool endFirst;
+    std::vector<std::string> atRelease;
+    std::vector<std::string> afterFrame;
+  } cases[] = {
+      {"never added", false, false, false, reaped, {}},
+      {"never added, ended", false, false, true, reaped, {}},
+      {"waiting in the new list", true, false, false, {}, reaped},
+      {"live", true, true, false, {}, reaped},
+      {"ended, not yet reaped", true, true, true, {}, reaped},
+  };
+  for (const auto& c : cases) {
+    auto* task = new RecordingMapTask("t", 7, false);
+    if (c.add) registry_.AddTask(task, 5);
+    if (c.merge) Frame();
+    if (c.endFirst) task->End();
+    MapTaskJournal().clear();
+    ReleaseTask(task);
+    EXPECT_EQ(task, nullptr) << c.what;
+    EXPECT_EQ(MapTaskJournal(), c.atRelease) << c.what;
+    MapTaskJournal().clear();
+    Frame();
+    EXPECT_EQ(MapTaskJournal(), c.afterFrame) << c.what;
+  }
+  RecordingMapTask* none = nullptr;
+  ReleaseTask(none);
+  EXPECT_EQ(none, nullptr);
+}
+
 TEST_F(MapTaskRegistryTest, StatesDecideWhatRunsAndEndedTasksAreReapedListenerFirst) {
   RecordingMapListener keeps(false);
   RecordingMapListener detaches(true);

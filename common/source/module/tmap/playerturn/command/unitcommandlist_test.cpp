@@ -8,8 +8,7 @@
 
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/unit/unit.h"
-#include "common/source/module/tmap/playerturn/testsupport/moveworld.h"
-#include "native/testsupport/sourcedir.h"
+#include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
 
 namespace TMap {
 namespace {
@@ -25,21 +24,11 @@ namespace C = UnitCommand;
 // beside it), a lone player unit at (8, 3), and an enemy unit at (8, 8);
 // the player's phase is played. The units fly over the plain, whose
 // ground is open to them: before the move they may land.
-class UnitCommandListTest : public ::testing::Test {
+class UnitCommandListTest : public MoveTest::MoveWorldTest {
  protected:
-  static void SetUpTestSuite() {
-    world_ = new MoveTest::MoveWorld();
-    if (!world_->Prepare(native::testing::SourceDir(), "", &error_)) {
-      delete world_;
-      world_ = nullptr;
-    }
-  }
-  static void TearDownTestSuite() {
-    delete world_;
-    world_ = nullptr;
-  }
   void SetUp() override {
-    ASSERT_NE(world_, nullptr) << error_;
+    MoveWorldTest::SetUp();
+    if (HasFatalFailure()) return;
     const std::vector<std::vector<uint16_t>> cells(12,
                                                    std::vector<uint16_t>(12, MoveTest::kPlainCell));
     ASSERT_NE(
@@ -55,12 +44,7 @@ class UnitCommandListTest : public ::testing::Test {
     }
   }
   static Unit* U(const char* label) { return world_->Labelled(label); }
-
-  static MoveTest::MoveWorld* world_;
-  static std::string error_;
 };
-MoveTest::MoveWorld* UnitCommandListTest::world_ = nullptr;
-std::string UnitCommandListTest::error_;
 
 TEST_F(UnitCommandListTest, CommandsComeInTheirOrderForTheSituation) {
   struct Case {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,12 +12,11 @@
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/playerturn/input/firstcommandoperation.h"
-#include "common/source/module/tmap/playerturn/testsupport/moveworld.h"
+#include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/module/tmap/window/menu/commandmenu.h"
 #include "common/source/system/input/input.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
-#include "native/testsupport/sourcedir.h"
 #include "tools/layoutsample/samplelayouts.h"
 
 namespace TMap {
@@ -69,27 +67,11 @@ struct ScriptFrame {
 // A player unit at (5, 5) of a 12 x 12 plain, cells of 10 world units;
 // the operation runs in a registry of its own (whose timings move the
 // cursor) on that stage, fed frame by frame through the input layer.
-class MapControllerOperationTest : public ::testing::Test {
+class MapControllerOperationTest : public MoveTest::MoveStageTest {
  protected:
-  static void SetUpTestSuite() {
-    world_ = new MoveTest::MoveWorld();
-    if (!world_->Prepare(native::testing::SourceDir(), "", &error_)) {
-      delete world_;
-      world_ = nullptr;
-    }
-  }
-  static void TearDownTestSuite() {
-    delete world_;
-    world_ = nullptr;
-  }
   void SetUp() override {
-    ASSERT_NE(world_, nullptr) << error_;
-    {
-      std::ofstream constants(kMapConstantPath);
-      constants << "GridSize = 10\n";
-    }
-    ResetMapConstants();
-    ASSERT_TRUE(LoadMapConstants());
+    MoveStageTest::SetUp();
+    if (HasFatalFailure()) return;
     const std::vector<std::vector<uint16_t>> cells(12,
                                                    std::vector<uint16_t>(12, MoveTest::kPlainCell));
     ASSERT_NE(world_->Build(2, cells, {{0, true, false, MoveTest::kPlayerUnit, 5, 5, "P"}}),
@@ -98,7 +80,6 @@ class MapControllerOperationTest : public ::testing::Test {
     world_->GetStage()->SwitchMap(0);
     ASSERT_EQ(world_->GetStage()->GetCurrentMap(), map_);
     map_->SetCursorCell({2, 2});
-    SetRoot(&registry_);
     operation_ = new RecordingOperation();
     operation_->SetStage(world_->GetStage());
     registry_.AddTask(operation_, 0);
@@ -126,10 +107,8 @@ class MapControllerOperationTest : public ::testing::Test {
     camera_.reset();
     MapControllerOperation::ResetCameraReturnPoint();
     Input::SetDeviceSource(nullptr);
-    registry_.DestroyTasks();
-    SetRoot(nullptr);
     MapControllerOperation::SetPointerDragState(0);
-    ResetMapConstants();
+    MoveStageTest::TearDown();
   }
 
   // Runs the frames: the input layer's records, the registry's pass (the
@@ -137,31 +116,18 @@ class MapControllerOperationTest : public ::testing::Test {
   void Run(const std::vector<ScriptFrame>& frames) {
     for (const ScriptFrame& f : frames) {
       next_ = f;
-      Input::Update(&buttons_, &mouse_, 1.0f);
-      const TaskParam param{&buttons_, &mouse_, kControllerFrame, 0};
-      // The root's frame: the tasks added since the last one join first.
-      registry_.MergeNewTasks();
-      registry_.RunPass(param);
-      map_->UpdateObjects(param);
+      RunInputFrame(kControllerFrame);
     }
   }
   static std::vector<ScriptFrame> Hold(uint32_t held, int count) {
     return std::vector<ScriptFrame>(static_cast<size_t>(count), ScriptFrame{held});
   }
 
-  static MoveTest::MoveWorld* world_;
-  static std::string error_;
-  TaskRegistry registry_;
   RecordingOperation* operation_ = nullptr;
-  Map* map_ = nullptr;
   ScriptFrame next_;
   ScriptFrame previous_;
-  Input::ButtonState buttons_{};
-  Input::MouseState mouse_{};
   std::unique_ptr<CameraControl> camera_;
 };
-MoveTest::MoveWorld* MapControllerOperationTest::world_ = nullptr;
-std::string MapControllerOperationTest::error_;
 
 TEST_F(MapControllerOperationTest, AHeldDirectionStepsSlowlyThenContinuously) {
   Run(Hold(MapControllerOperation::kPadRight, 1));

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -13,49 +12,28 @@
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/flow/phasechange.h"
 #include "common/source/module/tmap/mapconstants.h"
-#include "common/source/module/tmap/playerturn/testsupport/moveworld.h"
-#include "native/testsupport/sourcedir.h"
+#include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
 
 namespace TMap {
 namespace {
 
 constexpr float kMoveFrame = 1.0f / 60.0f;
-constexpr float kMoveGrid = 10.0f;
 constexpr int kMoveFrameLimit = 600;
 
 // Two player units on a 10 x 6 sample plain, the mover at (1, 1), a
 // bystander at (8, 5); the movement tasks run in a registry of the test's
 // own, one pass and one update of the map's objects per frame.
-class MoveUnitTest : public ::testing::Test {
+class MoveUnitTest : public MoveTest::MoveStageTest {
  protected:
-  static void SetUpTestSuite() {
-    world_ = new MoveTest::MoveWorld();
-    if (!world_->Prepare(native::testing::SourceDir(), "", &error_)) {
-      delete world_;
-      world_ = nullptr;
-    }
-  }
-  static void TearDownTestSuite() {
-    delete world_;
-    world_ = nullptr;
-  }
   void SetUp() override {
-    ASSERT_NE(world_, nullptr) << error_;
-    {
-      std::ofstream constants(kMapConstantPath);
-      constants << "GridSize = 10\n";
-    }
-    ResetMapConstants();
-    ASSERT_TRUE(LoadMapConstants());
+    MoveStageTest::SetUp();
+    if (HasFatalFailure()) return;
     Rebuild();
     registry_.SetPhase(0);
-    SetRoot(&registry_);
   }
   void TearDown() override {
-    registry_.DestroyTasks();
-    SetRoot(nullptr);
     SetPhaseFlowFactories({});
-    ResetMapConstants();
+    MoveStageTest::TearDown();
   }
   // A fresh stage: the mover at (1, 1), the bystander at (8, 5).
   void Rebuild() {
@@ -84,9 +62,7 @@ class MoveUnitTest : public ::testing::Test {
     Input::MouseState mouse{};
     const TaskParam param{&buttons, &mouse, kMoveFrame, 0};
     for (int frame = 1; frame <= kMoveFrameLimit; ++frame) {
-      registry_.MergeNewTasks();
-      registry_.RunPass(param);
-      map_->UpdateObjects(param);
+      RunStageFrame(param);
       if (!registry_.IsTaskAlive(task)) {
         registry_.RunPass(param);  // the ended task is reaped (its Terminate runs)
         return frame;
@@ -96,15 +72,9 @@ class MoveUnitTest : public ::testing::Test {
     return -1;
   }
 
-  static MoveTest::MoveWorld* world_;
-  static std::string error_;
-  TaskRegistry registry_;
-  Map* map_ = nullptr;
   Unit* unit_ = nullptr;
   Unit* other_ = nullptr;
 };
-MoveTest::MoveWorld* MoveUnitTest::world_ = nullptr;
-std::string MoveUnitTest::error_;
 
 TEST_F(MoveUnitTest, APathIsFollowedCellByCellAsTheAnimationOptionSays) {
   // The route (1, 1) -> (4, 1) -> (4, 3), listed from the destination.
@@ -123,8 +93,9 @@ TEST_F(MoveUnitTest, APathIsFollowedCellByCellAsTheAnimationOptionSays) {
     std::vector<CellPos> seen;
     const int frames = RunMove(new NormalMoveUnit(unit_, path, {}, 1.0f, true, true), [&] {
       EXPECT_EQ(unit_->cell, (CellPos{1, 1})) << "the unit keeps its cell while it glides";
-      const CellPos at{static_cast<int16_t>(1 + std::lround(unit_->cellOffset[0] / kMoveGrid)),
-                       static_cast<int16_t>(1 + std::lround(unit_->cellOffset[1] / kMoveGrid))};
+      const CellPos at{
+          static_cast<int16_t>(1 + std::lround(unit_->cellOffset[0] / kStageGridSize)),
+          static_cast<int16_t>(1 + std::lround(unit_->cellOffset[1] / kStageGridSize))};
       if (seen.empty() || seen.back() != at) seen.push_back(at);
     });
     EXPECT_GE(frames, c.minFrames);

@@ -18,9 +18,7 @@ namespace TMap {
 namespace {
 
 dav::Texture* FindSquareTexture(const char* name) {
-  const TaskRegistry* root = GetRoot();
-  const Task* task = root != nullptr ? root->FindTask(TaskType::kResourceManager) : nullptr;
-  const auto* resources = dynamic_cast<const ResourceManager*>(task);
+  const ResourceManager* resources = FindResourceManager(GetRoot());
   const Drawing::Texture* texture =
       resources != nullptr ? resources->GetCommonTexture(name) : nullptr;
   return texture != nullptr ? texture->texture : nullptr;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,16 +16,14 @@
 #include "common/source/module/tmap/playerturn/motion/moveunit.h"
 #include "common/source/module/tmap/playerturn/motion/unitsetfinishedaction.h"
 #include "common/source/module/tmap/playerturn/select/unitmovecalculation.h"
-#include "common/source/module/tmap/playerturn/testsupport/moveworld.h"
+#include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
 #include "common/source/system/input/input.h"
-#include "native/testsupport/sourcedir.h"
 
 namespace TMap {
 namespace {
 
 using Op = MapControllerOperation;
 constexpr float kDestFrame = 1.0f / 59.94f;
-constexpr float kGrid = 10.0f;
 // Frames a test waits at most for a state it expects (each frame is 1/60
 // s of map time, whatever the machine's load).
 constexpr int kDestFrameLimit = 600;
@@ -34,27 +31,11 @@ constexpr int kDestFrameLimit = 600;
 // The player's unit at (3, 3) of a 10 x 8 sample plain with a forest
 // column at x = 6, an enemy at (3, 6); frames of input go through the
 // input layer into a registry of the test's own.
-class SelectUnitDestinationTest : public ::testing::Test {
+class SelectUnitDestinationTest : public MoveTest::MoveStageTest {
  protected:
-  static void SetUpTestSuite() {
-    world_ = new MoveTest::MoveWorld();
-    if (!world_->Prepare(native::testing::SourceDir(), "", &error_)) {
-      delete world_;
-      world_ = nullptr;
-    }
-  }
-  static void TearDownTestSuite() {
-    delete world_;
-    world_ = nullptr;
-  }
   void SetUp() override {
-    ASSERT_NE(world_, nullptr) << error_;
-    {
-      std::ofstream constants(kMapConstantPath);
-      constants << "GridSize = 10\n";
-    }
-    ResetMapConstants();
-    ASSERT_TRUE(LoadMapConstants());
+    MoveStageTest::SetUp();
+    if (HasFatalFailure()) return;
     std::vector<std::vector<uint16_t>> cells(8, std::vector<uint16_t>(10, MoveTest::kPlainCell));
     for (auto& row : cells) row[6] = MoveTest::kForestCell;
     ASSERT_NE(world_->Build(2, cells,
@@ -66,7 +47,6 @@ class SelectUnitDestinationTest : public ::testing::Test {
     unit_ = world_->Labelled("P");
     ASSERT_NE(unit_, nullptr);
     map_->SetCursorCell(unit_->cell);
-    SetRoot(&registry_);
     Input::SetDeviceSource([this](Input::ButtonState& b, Input::MouseState& m, float) {
       b.triggered = held_ & ~previous_;
       b.released = previous_ & ~held_;
@@ -77,10 +57,8 @@ class SelectUnitDestinationTest : public ::testing::Test {
   }
   void TearDown() override {
     Input::SetDeviceSource(nullptr);
-    registry_.DestroyTasks();
-    SetRoot(nullptr);
     SetPhaseFlowFactories({});
-    ResetMapConstants();
+    MoveStageTest::TearDown();
   }
 
   SelectUnitDestination* Start() {
@@ -94,12 +72,7 @@ class SelectUnitDestinationTest : public ::testing::Test {
   // (tasks and timings), then the map's objects.
   void Frame(uint32_t held) {
     held_ = held;
-    Input::Update(&buttons_, &mouse_, 1.0f);
-    const TaskParam param{&buttons_, &mouse_, kDestFrame, 0};
-    // As the map's root does: the tasks added since the last frame first.
-    registry_.MergeNewTasks();
-    registry_.RunPass(param);
-    map_->UpdateObjects(param);
+    RunInputFrame(kDestFrame);
   }
   void Press(uint32_t bit) {
     Frame(bit);
@@ -124,18 +97,10 @@ class SelectUnitDestinationTest : public ::testing::Test {
   }
   bool CursorInvalid() const { return (map_->GetCursor()->flags & Cursor::kFlagInvalidCell) != 0; }
 
-  static MoveTest::MoveWorld* world_;
-  static std::string error_;
-  TaskRegistry registry_;
-  Map* map_ = nullptr;
   Unit* unit_ = nullptr;
   uint32_t held_ = 0;
   uint32_t previous_ = 0;
-  Input::ButtonState buttons_{};
-  Input::MouseState mouse_{};
 };
-MoveTest::MoveWorld* SelectUnitDestinationTest::world_ = nullptr;
-std::string SelectUnitDestinationTest::error_;
 
 TEST_F(SelectUnitDestinationTest, ChoosesAReachableCellMovesCellByCellAndUndoes) {
   const uint8_t facing = unit_->direction;
@@ -168,8 +133,8 @@ TEST_F(SelectUnitDestinationTest, ChoosesAReachableCellMovesCellByCellAndUndoes)
   // The piece glides while the unit keeps its cell; each step runs along
   // one axis, so the offset is always on a cell line on one axis.
   auto onLine = [](float v) {
-    const float r = std::fmod(std::fabs(v), kGrid);
-    return r < 1e-2f || kGrid - r < 1e-2f;
+    const float r = std::fmod(std::fabs(v), kStageGridSize);
+    return r < 1e-2f || kStageGridSize - r < 1e-2f;
   };
   float farthest = 0.0f;
   bool offRoute = false;
@@ -183,7 +148,7 @@ TEST_F(SelectUnitDestinationTest, ChoosesAReachableCellMovesCellByCellAndUndoes)
     }
     return selection->HasCommandMenu();
   }));
-  EXPECT_GT(farthest, kGrid) << "the piece went past the first cell before the unit moved";
+  EXPECT_GT(farthest, kStageGridSize) << "the piece went past the first cell before the unit moved";
   EXPECT_FALSE(offRoute) << "a diagonal glide";
   EXPECT_EQ(selection->GetStep(), SelectUnitDestination::kAfterMove);
   EXPECT_EQ(unit_->cell, (CellPos{5, 4}));

@@ -11,8 +11,7 @@
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/playerturn/select/moverangerender.h"
-#include "common/source/module/tmap/playerturn/testsupport/moveworld.h"
-#include "native/testsupport/sourcedir.h"
+#include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
 
 namespace TMap {
 namespace {
@@ -66,32 +65,16 @@ int RunMoveCalculation(UnitMoveCalculation& calc) {
 
 // The sample data is built once for the suite; each test builds its own
 // stage on it.
-class UnitMoveCalculationTest : public ::testing::Test {
+class UnitMoveCalculationTest : public MoveTest::MoveWorldTest {
  protected:
-  static void SetUpTestSuite() {
-    world_ = new MoveTest::MoveWorld();
-    if (!world_->Prepare(native::testing::SourceDir(), kMovePatch, &error_)) {
-      delete world_;
-      world_ = nullptr;
-    }
-  }
-  static void TearDownTestSuite() {
-    delete world_;
-    world_ = nullptr;
-  }
-  void SetUp() override { ASSERT_NE(world_, nullptr) << error_; }
+  static void SetUpTestSuite() { PrepareWorld(kMovePatch); }
 
   Unit* Place(const std::vector<std::vector<uint16_t>>& cells,
               const std::vector<MoveUnitRecord>& units, const std::string& label) {
     if (world_->Build(2, cells, units) == nullptr) return nullptr;
     return world_->Labelled(label);
   }
-
-  static MoveTest::MoveWorld* world_;
-  static std::string error_;
 };
-MoveTest::MoveWorld* UnitMoveCalculationTest::world_ = nullptr;
-std::string UnitMoveCalculationTest::error_;
 
 TEST_F(UnitMoveCalculationTest, OpenGroundGivesADiamondWithTenPointsPerStep) {
   Unit* unit =

@@ -1,0 +1,89 @@
+#pragma once
+// Fixtures for the player-turn tests on real stages of the sample data.
+//
+// MoveWorldTest builds the sample data once for its suite (a suite that
+// changes the master source first declares its own SetUpTestSuite calling
+// PrepareWorld with its patch) and fails each test while it is missing.
+//
+// MoveStageTest adds what the tests that run map tasks share: map cells of
+// 10 world units, a registry of the test's own installed as the map's root
+// for the test, and frames run as the root runs them.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "common/source/module/tmap/core/stage/map.h"
+#include "common/source/module/tmap/core/task/maptask.h"
+#include "common/source/module/tmap/mapconstants.h"
+#include "common/source/module/tmap/playerturn/testsupport/moveworld.h"
+#include "common/source/system/input/input.h"
+#include "native/testsupport/sourcedir.h"
+
+namespace MoveTest {
+
+class MoveWorldTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { PrepareWorld(""); }
+  static void TearDownTestSuite() {
+    delete world_;
+    world_ = nullptr;
+  }
+  // `patch`: see MoveWorld::Prepare.
+  static void PrepareWorld(const std::string& patch) {
+    world_ = new MoveWorld();
+    if (!world_->Prepare(native::testing::SourceDir(), patch, &error_)) {
+      delete world_;
+      world_ = nullptr;
+    }
+  }
+  void SetUp() override { ASSERT_NE(world_, nullptr) << error_; }
+
+  static inline MoveWorld* world_ = nullptr;
+  static inline std::string error_;
+};
+
+class MoveStageTest : public MoveWorldTest {
+ protected:
+  static constexpr float kStageGridSize = 10.0f;
+
+  void SetUp() override {
+    MoveWorldTest::SetUp();
+    if (HasFatalFailure()) return;
+    {
+      std::ofstream constants(TMap::kMapConstantPath);
+      constants << "GridSize = " << kStageGridSize << "\n";
+    }
+    TMap::ResetMapConstants();
+    ASSERT_TRUE(::LoadMapConstants());
+    TMap::SetRoot(&registry_);
+  }
+  void TearDown() override {
+    registry_.DestroyTasks();
+    TMap::SetRoot(nullptr);
+    TMap::ResetMapConstants();
+  }
+
+  // The root's frame: the tasks added since the last one join, one pass
+  // (tasks and timings), then the map's objects.
+  void RunStageFrame(const TMap::TaskParam& param) {
+    registry_.MergeNewTasks();
+    registry_.RunPass(param);
+    if (map_ != nullptr) map_->UpdateObjects(param);
+  }
+  // The same with the input layer's records of this frame (fed by the
+  // test's device source).
+  void RunInputFrame(float seconds) {
+    Input::Update(&buttons_, &mouse_, 1.0f);
+    RunStageFrame(TMap::TaskParam{&buttons_, &mouse_, seconds, 0});
+  }
+
+  TMap::TaskRegistry registry_;
+  // The map the frames update; set by the test once its stage is built.
+  TMap::Map* map_ = nullptr;
+  Input::ButtonState buttons_{};
+  Input::MouseState mouse_{};
+};
+
+}  // namespace MoveTest

@@ -1,0 +1,47 @@
+#pragma once
+// Test support: the sample data generator's tables written into a test's
+// own data folder (string tables, constant scripts, master data and the
+// map's data, by tools/sampledata), and the master data the map reads
+// loaded from them: the briefing constants, the resident data, the army
+// table, the game pools and a fresh campaign block.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "common/source/module/database/army.h"
+#include "common/source/module/database/briefingbuffers.h"
+#include "common/source/module/database/briefingconstants.h"
+#include "common/source/module/database/militarybuffers.h"
+#include "common/source/module/database/residentdata.h"
+#include "native/testsupport/sourcedir.h"
+
+namespace TMapTest {
+
+// `root`: the test's data folder, the working folder the file layer
+// serves. Call as ASSERT_NO_FATAL_FAILURE(LoadSampleMasterData(root)).
+inline void LoadSampleMasterData(const std::string& root) {
+  const std::string command =
+      "cd '" + root + "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
+      native::testing::SourceDir() +
+      "/tools/sampledata'); import languages, masterdata, scripts, tmapdata; "
+      "languages.build('.'); scripts.build('.'); masterdata.build('.'); tmapdata.build('.')\"";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  ASSERT_TRUE(BriefingConstants());
+  ASSERT_TRUE(Database::loadResidentData());
+  Army::initTable();
+  ASSERT_TRUE(GameState::initPools());
+  allocateBriefingBuffers();
+  resetBriefingBuffers();
+}
+
+// Gives back what LoadSampleMasterData loaded.
+inline void ReleaseSampleMasterData() {
+  GameState::releasePools();
+  resetBriefingBuffers();
+  Database::ReleaseResidentData();
+  Briefing::ResetConstants();
+}
+
+}  // namespace TMapTest
