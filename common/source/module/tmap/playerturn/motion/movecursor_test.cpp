@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -11,8 +10,7 @@
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/mapconstants.h"
-#include "common/source/module/tmap/playerturn/testsupport/moveworld.h"
-#include "native/testsupport/sourcedir.h"
+#include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
 
 namespace TMap {
 namespace {
@@ -21,29 +19,13 @@ constexpr float kFrame = 1.0f / 60.0f;
 constexpr int kFrameLimit = 600;
 
 // A player unit at (3, 2) of a 24 x 6 sample plain with the cursor at
-// (1, 1); the cursor moves run in a registry of the test's own, one pass
-// and one update of the map's objects per frame.
-class MoveCursorTest : public ::testing::Test {
+// (1, 1); the cursor moves run in the fixture's registry, one pass and one
+// update of the map's objects per frame.
+class MoveCursorTest : public MoveTest::MoveStageTest {
  protected:
-  static void SetUpTestSuite() {
-    world_ = new MoveTest::MoveWorld();
-    if (!world_->Prepare(native::testing::SourceDir(), "", &error_)) {
-      delete world_;
-      world_ = nullptr;
-    }
-  }
-  static void TearDownTestSuite() {
-    delete world_;
-    world_ = nullptr;
-  }
   void SetUp() override {
-    ASSERT_NE(world_, nullptr) << error_;
-    {
-      std::ofstream constants(kMapConstantPath);
-      constants << "GridSize = 10\n";
-    }
-    ResetMapConstants();
-    ASSERT_TRUE(LoadMapConstants());
+    MoveStageTest::SetUp();
+    if (HasFatalFailure()) return;
     const std::vector<std::vector<uint16_t>> cells(6,
                                                    std::vector<uint16_t>(24, MoveTest::kPlainCell));
     ASSERT_NE(world_->Build(2, cells, {{0, true, false, MoveTest::kPlayerUnit, 3, 2, "P"}}),
@@ -51,13 +33,7 @@ class MoveCursorTest : public ::testing::Test {
     map_ = world_->GetMap();
     unit_ = world_->Labelled("P");
     ASSERT_NE(unit_, nullptr);
-    SetRoot(&registry_);
     map_->SetCursorCell({1, 1});
-  }
-  void TearDown() override {
-    registry_.DestroyTasks();
-    SetRoot(nullptr);
-    ResetMapConstants();
   }
   // Frames until the task is gone (1 when it ended on its first frame);
   // -1 when it never ends. `watch` runs each frame while it lives.
@@ -68,9 +44,7 @@ class MoveCursorTest : public ::testing::Test {
     Input::MouseState mouse{};
     const TaskParam param{&buttons, &mouse, kFrame, 0};
     for (int frame = 1; frame <= kFrameLimit; ++frame) {
-      registry_.MergeNewTasks();
-      registry_.RunPass(param);
-      map_->UpdateObjects(param);
+      RunStageFrame(param);
       // By its id: a task ended in its first pass is already reaped.
       if (registry_.FindTask(MoveCursor::kTypeId) == nullptr) {
         registry_.RunPass(param);
@@ -84,14 +58,8 @@ class MoveCursorTest : public ::testing::Test {
     return Run(task, [] {});
   }
 
-  static MoveTest::MoveWorld* world_;
-  static std::string error_;
-  TaskRegistry registry_;
-  Map* map_ = nullptr;
   Unit* unit_ = nullptr;
 };
-MoveTest::MoveWorld* MoveCursorTest::world_ = nullptr;
-std::string MoveCursorTest::error_;
 
 TEST_F(MoveCursorTest, TheDurationFollowsTheDistanceAsAsked) {
   struct Case {
