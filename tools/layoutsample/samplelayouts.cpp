@@ -1696,11 +1696,19 @@ Pb::LayoutManager BuildTitleScreenLayout() {
 }
 
 // The dialogue log: a dark backdrop, the stage number and name, the
-// "IsMap" switch, the row loop "LogListLoop" (each row at "LoopOffset" with
-// the row-type switch, the speaker name, the voice icon, the selection mark,
-// the talk text and the "NameButton"/"MovieButton" plates), the scene mark
-// loop "SceneSkipMarkLoop" along the right edge and the "MessageText" line.
+// "IsMap" switch, the row loop "LogListLoop" and the scene mark loop
+// "SceneSkipMarkLoop" along the right edge, and the "MessageText" line.
+// Each row sits at "LoopOffset"; its type switch "LogTypeSwitch" shows one
+// kind of row: 0 a speaker header (the "NameButton" plate with the
+// speaker's "CharacterName" and the "VoiceIcon"), 1 a block of talk text
+// ("TalkMessage"), 2 a narration block (the log makes none), 3 an event
+// movie (the "MovieButton" plate of two lines with its label "MovieLabel"
+// saying that the row replays an event movie). The selection mark
+// "IsSelectedName" is beside every row.
 Pb::LayoutManager BuildBacklogLayout() {
+  constexpr float kRowWidth = 1400.0f;
+  constexpr float kHeaderHeight = 40.0f;
+  constexpr float kMovieHeight = 84.0f;  // the two lines a movie row takes
   Pb::LayoutManager manager;
   Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
   root->mutable_folder_item()->mutable_root_item();
@@ -1710,13 +1718,19 @@ Pb::LayoutManager BuildBacklogLayout() {
   AddSwitch(root, "IsMap", 2);
   Pb::BaseItem* rows = AddLoop(root, "LogListLoop", 200.0f, 120.0f, 0.0f);
   Pb::BaseItem* row = AddItem(rows, Pb::Folder, "LoopOffset", 0.0f, 0.0f);
-  AddSwitch(row, "LogTypeSwitch", 4);
-  AddPlateButton(row, "NameButton", 0.0f, 0.0f, 1400.0f, 40.0f);
-  AddPlateButton(row, "MovieButton", 0.0f, 0.0f, 1400.0f, 84.0f);
+  Pb::BaseItem* types = AddSwitch(row, "LogTypeSwitch", 4);
+  Pb::BaseItem* header = types->mutable_children(0);
+  AddPlateButton(header, "NameButton", 0.0f, 0.0f, kRowWidth, kHeaderHeight);
+  AddMessageText(header, "CharacterName", 0, 20.0f, 0.0f, 600.0f, kHeaderHeight,
+                 Pb::FACE_MAIN_MEDIUM, true);
+  SetItemRgb(AddRect(header, "VoiceIcon", kRowWidth - 40.0f, 8.0f, 24.0f, 24.0f), 0x60C0FFu);
+  MakeText(AddItem(types->mutable_children(1), Pb::Text, "TalkMessage", 60.0f, 4.0f), "",
+           Pb::FACE_MAIN_SMALL);
+  Pb::BaseItem* movie = types->mutable_children(3);
+  AddPlateButton(movie, "MovieButton", 0.0f, 0.0f, kRowWidth, kMovieHeight);
+  AddMessageText(movie, "MovieLabel", kBacklogMovieTextId, 20.0f, 18.0f, 600.0f, 48.0f,
+                 Pb::FACE_MAIN_MEDIUM, true);
   SetItemRgb(AddRect(row, "IsSelectedName", -24.0f, 8.0f, 16.0f, 24.0f), 0xFFC060u);
-  MakeText(AddItem(row, Pb::Text, "CharacterName", 20.0f, 4.0f), "", Pb::FACE_MAIN_MEDIUM);
-  SetItemRgb(AddRect(row, "VoiceIcon", 1360.0f, 8.0f, 24.0f, 24.0f), 0x60C0FFu);
-  MakeText(AddItem(row, Pb::Text, "TalkMessage", 60.0f, 4.0f), "", Pb::FACE_MAIN_SMALL);
   Pb::BaseItem* marks = AddLoop(root, "SceneSkipMarkLoop", 1760.0f, 140.0f, 0.0f);
   Pb::BaseItem* mark = AddItem(marks, Pb::Folder, "SceneSkipOffset", 0.0f, 0.0f);
   SetItemRgb(AddRect(mark, "SceneSkipMark", 0.0f, 0.0f, 24.0f, 8.0f), 0xFFC060u);

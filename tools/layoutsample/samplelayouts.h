@@ -110,7 +110,9 @@ std::string BuildScrollBarPackage();
 inline constexpr const char* kSubtitlePackageName = "subtitle";
 inline constexpr const char* kSubtitleLayoutName = "caption";
 std::string BuildSubtitlePackage();
-// The dialogue log's package "backlog" (the common package's "backlog.zip").
+// The dialogue log's package "backlog" (the common package's "backlog.zip");
+// its movie rows read message kBacklogMovieTextId as their label.
+inline constexpr int32_t kBacklogMovieTextId = 103300;
 std::string BuildBacklogPackage();
 // The tactical map's quest list "mapQuestList": the quest list's nodes with
 // "HeadTextSwitch", "ClearNumSwitch", the folder "ListOffset" and the

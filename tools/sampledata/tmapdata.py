@@ -379,7 +379,15 @@ def stage_image(master, stage):
     return out
 
 
-STAGE_SCRIPT = b"-- the sample stage's script: nothing happens yet\nfunction Startup() end\n"
+# The sample stage's script: its opening plays the sample event movie
+# (EVBTL001, with its voice line and caption) over the map and waits for
+# its end, so the player takes the map once the movie is over; the movie
+# is logged in the dialogue log for a replay.
+STAGE_SCRIPT = (b"-- the sample stage's script: the opening's event movie\n"
+                b"function Startup()\n"
+                b"  System.CreateMovie(1, 0)\n"
+                b"  while System.IsPlayingMovie() do coroutine.yield() end\n"
+                b"end\n")
 
 
 def stage_folder(number):

@@ -1,5 +1,8 @@
 #include "common/source/module/commonlayout/screencover.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/drawer/primitivedrawers.h"
 #include "engine/layer/layer.h"
 #include "engine/renderer/drawmanager.h"
@@ -8,6 +11,12 @@ namespace CommonLayout {
 
 ScreenCover::ScreenCover() = default;
 ScreenCover::~ScreenCover() = default;
+
+void ScreenCover::SetColour(float red, float green, float blue) {
+  const float given[3] = {red, green, blue};
+  for (int i = 0; i < 3; ++i)
+    colour_[i] = std::isnan(given[i]) ? 0.0f : std::clamp(given[i], 0.0f, 1.0f);
+}
 
 void ScreenCover::Draw(int32_t priority, float alpha, float threshold) {
   if (alpha <= threshold) return;
@@ -18,7 +27,9 @@ void ScreenCover::Draw(int32_t priority, float alpha, float threshold) {
   rect_->SetPosition(0.0f, 0.0f);
   rect_->renderObject.priority = priority;
   for (float(&corner)[4] : rect_->cornerColors.colors) {
-    corner[0] = corner[1] = corner[2] = 0.0f;
+    corner[0] = colour_[0];
+    corner[1] = colour_[1];
+    corner[2] = colour_[2];
     corner[3] = alpha;
   }
   rect_->MarkDirty();

@@ -3,10 +3,10 @@
 // replays it: the screen fades to black, the movie ("data/movie/event/"
 // EVBTL%03d or EVCPT%03d ".umv") plays at draw priority 90000 with its
 // voice lines, captions and music cues from the movie voice table, and
-// the screen comes back with a fade. Confirm, Cancel, the start button or
-// a click skips it. A missing or undecodable movie ends the task after
-// its one diagnostic; a bad number or kind ends it at once. A child task
-// of the map (placeholder) that plays it; one at a time.
+// the screen comes back with a fade (black, or the fade colour set). Confirm, Cancel, the start
+// button or a click skips it. A missing or undecodable movie ends the task after its one
+// diagnostic; a bad number or kind ends it at once. A child task of the map (placeholder) that
+// plays it; one at a time.
 
 #include <cstdint>
 #include <memory>
@@ -51,6 +51,11 @@ class MapMovie final : public BaseTaskHandler {
   void Update(const TaskUpdateParam& param) override;
   void Draw() override;
   void End() override;
+
+  // The colour the screen fades to around the movie (black unless the
+  // stage script gives another); each channel is taken within 0..1.
+  void SetFadeColour(float red, float green, float blue) { coverRect_.SetColour(red, green, blue); }
+  const float* GetFadeColour() const { return coverRect_.GetColour(); }
 
   Step GetStep() const { return step_; }
   const Movie::EventPlayer* GetPlayer() const { return player_.get(); }

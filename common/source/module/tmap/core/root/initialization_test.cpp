@@ -11,25 +11,36 @@
 
 #include <lua.hpp>
 
+#include "common/source/module/commonlayout/backlog.h"
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/residentdata.h"
 #include "common/source/module/database/specid.h"
 #include "common/source/module/flow/gameflags.h"
+#include "common/source/module/flow/mapmovie.h"
+#include "common/source/module/flow/placeholdermap.h"
 #include "common/source/module/flow/scene.h"
+#include "common/source/module/movie/eventplayer.h"
+#include "common/source/module/tmap/backlog/mapbacklog.h"
+#include "common/source/module/tmap/core/cursor/cursor.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/resource/actabilityeffectlist.h"
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/core/root/stagescriptrunner.h"
+#include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/core/utility/cellpos.h"
 #include "common/source/module/tmap/event/scoutcharactermessage.h"
 #include "common/source/module/tmap/event/stageconditions.h"
 #include "common/source/module/tmap/testsupport/samplemapdata.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/language/stringtable.h"
+#include "common/source/system/movie/testsupport/framesource.h"
+#include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "native/testsupport/logcapture.h"
+#include "tools/layoutsample/samplelayouts.h"
 
 namespace TMap {
 namespace {
@@ -62,7 +73,13 @@ class MapStartUpTest : public ::testing::Test {
     root_ = std::make_unique<RootTask>();
     root_->Start();
   }
-  void Frame() { root_->Update(TaskUpdateParam{&buttons_, &mouse_, 1.0f / 60.0f}); }
+  // A frame steps the layout packages before the tasks and draws after
+  // them, as the program does (a movie's frame counts as shown once drawn).
+  void Frame() {
+    LayoutAnime::GetGlobalManager().UpdateNoInput(1.0f / 60.0f);
+    root_->Update(TaskUpdateParam{&buttons_, &mouse_, 1.0f / 60.0f});
+    root_->Draw();
+  }
   // Frames until `done` or the map ends; a minute at most.
   template <typename Done>
   bool RunUntil(Done done) {
@@ -157,6 +174,93 @@ TEST_F(MapStartUpTest, TheSampleStageComesUpAndItsStartupHookRuns) {
   EXPECT_FALSE(runner->IsHookRunning());
   EXPECT_EQ(root_->GetExitKind(), RootTask::kExitNone);
   EXPECT_EQ(root_->GetEndState(), BaseTaskHandler::kRunning);
+}
+
+// The sample stage's own script opens with its event movie: the movie
+// plays over the map while the Startup hook waits for it, and the player
+// takes the map once it is over. A movie replayed from the dialogue log
+// while the player has the map takes the frame's input: the map under it
+// takes none, not even the press that skips it. A source that produces
+// numbered frames stands for the decoder.
+TEST_F(MapStartUpTest, TheSampleStageOpensWithItsEventMovieAndThePlayerTakesTheMapAfterIt) {
+  Movie::testing::FrameSourceFactory movies{
+      {{"data/movie/event/EVBTL001.umv", Movie::testing::PlanarMovie(12)}}, 1};
+  // The log's layout, which the game reads from its common package.
+  const std::string package = LayoutSample::BuildBacklogPackage();
+  LayoutAnime::GetGlobalManager().AddLayout(reinterpret_cast<const uint8_t*>(package.data()),
+                                            package.size(), CommonLayout::Backlog::kPackageName);
+  struct LayoutsDown {
+    ~LayoutsDown() { LayoutAnime::GetGlobalManager().ResetTextureCache(); }
+  } layoutsDown;
+  const auto press = [this](uint32_t bits) {
+    buttons_.triggered = buttons_.held = buttons_.repeat = bits;
+    Frame();
+    Input::ClearButtonState(buttons_);
+  };
+  native::testing::LogCapture logged;
+  StartRoot();
+  GameFlow::PlaceholderMap* map = root_->GetPlaceholderMap();
+  ASSERT_NE(map, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return map->GetMovie() != nullptr; })) << logged.Text();
+  EXPECT_EQ(movies.Opened(), std::vector<std::string>{"data/movie/event/EVBTL001.umv"});
+  StageScriptRunner* runner = Runner();
+  ASSERT_NE(runner, nullptr);
+  EXPECT_EQ(runner->GetHookName(), "Startup");
+  const auto& entries = map->GetBacklog()->GetLog().GetEntries();
+  ASSERT_FALSE(entries.empty());
+  EXPECT_EQ(entries.back().kind, CommonLayout::Backlog::kMovie) << "logged for a replay";
+
+  // The movie plays to its end under the waiting hook; the map under it
+  // keeps its cursor while the pad is held.
+  Map* stageMap = root_->GetCurrentMap();
+  ASSERT_NE(stageMap, nullptr);
+  const CellPos start = stageMap->GetCursorCell();
+  const uint32_t away = start.x < 5 ? Input::kRight : Input::kLeft;
+  buttons_.held = buttons_.repeat = away;
+  bool playedUnderHook = false;
+  bool movedUnderMovie = false;
+  ASSERT_TRUE(RunUntil([&] {
+    const GameFlow::MapMovie* movie = map->GetMovie();
+    if (movie == nullptr) return true;
+    if (movie->GetPlayer() != nullptr && movie->GetPlayer()->GetCurrentFrame() >= 11)
+      playedUnderHook = runner->IsHookRunning();
+    if (!(stageMap->GetCursorCell() == start)) movedUnderMovie = true;
+    return false;
+  })) << logged.Text();
+  Input::ClearButtonState(buttons_);
+  EXPECT_TRUE(playedUnderHook) << "every frame shows while the script waits";
+  EXPECT_FALSE(movedUnderMovie) << "the pad went to the movie alone";
+  ASSERT_TRUE(RunUntil([&] { return runner->GetFinishedHookCount() == 1 && Started(); }))
+      << logged.Text();
+  EXPECT_EQ(logged.Text().find("## lua_error"), std::string::npos) << logged.Text();
+
+  // The player has the map: the cursor follows the pad.
+  ASSERT_EQ(stageMap->GetCursorCell(), start);
+  press(away);
+  const CellPos moved = stageMap->GetCursorCell();
+  EXPECT_NE(moved.x, start.x) << "the map takes the pad once the movie is over";
+  ASSERT_TRUE(RunUntil([&] { return stageMap->GetCursor()->IsStill(); }));
+
+  // The log replays the movie (its newest row, selected); the map under
+  // the movie keeps its cursor while the pad is held and Confirm skips it.
+  press(Input::kShowDetail);
+  ASSERT_TRUE(RunUntil([&] { return map->GetBacklog()->GetLog().IsFullyShown(); }))
+      << logged.Text();
+  press(Input::kConfirm);
+  for (int i = 0; i < 20 && map->IsLogShowing(); ++i) press(Input::kCancel * (i > 0));
+  const GameFlow::MapMovie* replay = map->GetMovie();
+  ASSERT_NE(replay, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return replay->GetStep() == GameFlow::MapMovie::kPlaying; }));
+  for (int i = 0; i < 5; ++i) press(away);
+  press(Input::kConfirm);
+  EXPECT_EQ(replay->GetStep(), GameFlow::MapMovie::kSkipping);
+  EXPECT_EQ(stageMap->GetCursorCell(), moved) << "the pad went to the movie alone";
+  ASSERT_TRUE(RunUntil([&] { return map->GetMovie() == nullptr; }));
+  Frame();
+  EXPECT_EQ(stageMap->GetCursorCell(), moved);
+  EXPECT_TRUE(Started()) << "no menu opened under the movie";
+  press(away);
+  EXPECT_NE(stageMap->GetCursorCell(), moved) << "the map takes the pad again";
 }
 
 // Required files the data lacks end the map back to the menu with one

@@ -85,9 +85,14 @@ void RootTask::Start() {
 }
 
 void RootTask::Update(const TaskUpdateParam& param) {
-  // The placeholder's log takes the buttons while it shows, also in the
-  // frame it closes.
-  const bool logShown = placeholder_ != nullptr && placeholder_->IsLogShowing();
+  // The placeholder's log and its event movie take the buttons while they
+  // show, also in the frame they close: a press that skips the movie does
+  // not reach the map under it.
+  const auto placeholderShows = [this] {
+    return placeholder_ != nullptr &&
+           (placeholder_->IsLogShowing() || placeholder_->GetMovie() != nullptr);
+  };
+  const bool placeholderShown = placeholderShows();
   UpdateChildren(param);
   MergeNewTasks();
   if (param.buttons != nullptr) {
@@ -100,7 +105,7 @@ void RootTask::Update(const TaskUpdateParam& param) {
   } else {
     Input::ClearMouseState(mouse_);
   }
-  if (logShown || (placeholder_ != nullptr && placeholder_->IsLogShowing())) {
+  if (placeholderShown || placeholderShows()) {
     Input::ClearButtonState(buttons_);
     Input::ClearMouseState(mouse_);
   }

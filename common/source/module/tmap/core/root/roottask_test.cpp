@@ -11,6 +11,7 @@
 #include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/pendingsaveload.h"
+#include "common/source/module/flow/placeholdermap.h"
 #include "common/source/module/flow/roottask.h"
 #include "common/source/module/flow/runningmap.h"
 #include "common/source/module/flow/scene.h"
@@ -107,14 +108,17 @@ class MapSceneTest : public ::testing::Test {
     return Map();
   }
   // Frames until the map's start-up has handed over to the first input
-  // state (true) or the map has ended; a minute at most.
+  // state and no opening movie holds the input any more (true) or the map
+  // has ended; a minute at most.
   bool WaitForMapStart() {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < until) {
       RootTask* map = Map();
       if (map == nullptr || map->GetEndState() != BaseTaskHandler::kRunning) return false;
+      const GameFlow::PlaceholderMap* placeholder = map->GetPlaceholderMap();
       if (map->GetFocusTask() != nullptr &&
-          map->GetFocusTask() == map->FindTask(TaskType::kFirstCommandOperation))
+          map->GetFocusTask() == map->FindTask(TaskType::kFirstCommandOperation) &&
+          (placeholder == nullptr || placeholder->GetMovie() == nullptr))
         return true;
       Frame(0);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -48,6 +48,29 @@ int CreateMovie(lua_State* L) {
   return 1;
 }
 
+// The fade colour of the movie playing (red, green, blue); nothing when
+// none plays.
+int SetMovieFadeColor(lua_State* L) {
+  GameFlow::PlaceholderMap* map = RunningPlaceholder();
+  GameFlow::MapMovie* movie = map != nullptr ? map->GetMovie() : nullptr;
+  if (movie != nullptr) {
+    movie->SetFadeColour(static_cast<float>(lua_tonumberx(L, 1, nullptr)),
+                         static_cast<float>(lua_tonumberx(L, 2, nullptr)),
+                         static_cast<float>(lua_tonumberx(L, 3, nullptr)));
+  }
+  return 0;
+}
+
+// Registers the movie (number, kind) as watched without playing or
+// logging it; a bad number or kind is said by the movie name and
+// registers nothing.
+int AddProfileMovie(lua_State* L) {
+  const std::string name =
+      GameFlow::MapMovie::MakeMovieName(IntegerArgument(L, 1), IntegerArgument(L, 2));
+  if (!name.empty()) Briefing::BBMovieProfileList::AddMovie(name.c_str());
+  return 0;
+}
+
 int IsPlayingMovie(lua_State* L) {
   const GameFlow::PlaceholderMap* map = RunningPlaceholder();
   lua_pushboolean(L, map != nullptr && map->GetMovie() != nullptr ? 1 : 0);
@@ -72,10 +95,10 @@ void RegisterMovieScriptFunctions(lua_State* L, const EventScriptRunner* runner)
     lua_pushvalue(L, -1);
     lua_setglobal(L, kSystemTable);
   }
-  static const luaL_Reg kFunctions[] = {{"CreateMovie", CreateMovie},
-                                        {"IsPlayingMovie", IsPlayingMovie},
-                                        {"IsReadyMovie", IsReadyMovie},
-                                        {nullptr, nullptr}};
+  static const luaL_Reg kFunctions[] = {
+      {"CreateMovie", CreateMovie},         {"IsPlayingMovie", IsPlayingMovie},
+      {"IsReadyMovie", IsReadyMovie},       {"SetMovieFadeColor", SetMovieFadeColor},
+      {"AddProfileMovie", AddProfileMovie}, {nullptr, nullptr}};
   lua_pushlightuserdata(L, const_cast<EventScriptRunner*>(runner));
   luaL_setfuncs(L, kFunctions, 1);
   lua_pop(L, 1);

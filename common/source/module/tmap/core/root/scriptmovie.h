@@ -4,9 +4,11 @@
 // (kind 1) on the running map, logs it in the map's dialogue log (so that
 // the player can replay it) and registers it as watched; IsPlayingMovie
 // answers whether a movie plays, IsReadyMovie whether none waits to be
-// prepared. Without a running map, or while the runner skips the event,
-// CreateMovie plays nothing (it still logs and registers). Main thread
-// only.
+// prepared; SetMovieFadeColor (red, green, blue) sets the colour the
+// screen fades to around the movie playing; AddProfileMovie (number, kind)
+// only registers the movie as watched. Without a running map, or while
+// the runner skips the event, CreateMovie plays nothing (it still logs and
+// registers). Main thread only.
 
 struct lua_State;
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/briefingbuffers.h"
@@ -113,6 +114,58 @@ TEST_F(ScriptMovieTest, AMovieTheScriptStartsPlaysOnTheMapAndIsLogged) {
         << log;
     EXPECT_NE(log.find(c.said), std::string::npos) << log;
     EXPECT_EQ(map.GetMovie(), movie);
+  }
+}
+
+// The fade colour goes to the movie playing, each channel within 0..1;
+// with no movie the call does nothing. A profile movie is only registered:
+// nothing plays and nothing is logged.
+TEST_F(ScriptMovieTest, TheFadeColourGoesToThePlayingMovieAndAProfileMovieIsOnlyRegistered) {
+  GameFlow::PlaceholderMap map;
+  map.Start();
+  struct EndAtExit {
+    GameFlow::PlaceholderMap& map;
+    ~EndAtExit() { map.End(); }
+  } endAtExit{map};
+  ASSERT_NE(map.GetBacklog(), nullptr);
+  const size_t logged = map.GetBacklog()->GetLog().GetEntries().size();
+  std::string log;
+  ASSERT_TRUE(
+      RunHook("function Startup()\n"
+              "  System.SetMovieFadeColor(1, 1, 1)\n"
+              "  System.AddProfileMovie(7, 1)\n"
+              "  assert(not System.IsPlayingMovie())\n"
+              "  System.AddProfileMovie(0, 0)\n"
+              "  System.AddProfileMovie(2, 9)\n"
+              "end\n",
+              "Startup", &log))
+      << log;
+  EXPECT_TRUE(Briefing::BBMovieProfileList::IsMovieRegistered("EVCPT007"));
+  EXPECT_EQ(Briefing::BBMovieProfileList::GetCount(), 1) << "bad ones register nothing";
+  for (const char* said : {"ムービーの番号(0)", "ムービーの種類(9)"})
+    EXPECT_NE(log.find(said), std::string::npos) << log;
+  EXPECT_EQ(map.GetBacklog()->GetLog().GetEntries().size(), logged);
+
+  ASSERT_TRUE(RunHook("function Startup() System.CreateMovie(1, 0) end\n", "Startup", &log)) << log;
+  const GameFlow::MapMovie* movie = map.GetMovie();
+  ASSERT_NE(movie, nullptr);
+  const float* colour = movie->GetFadeColour();
+  EXPECT_EQ((std::vector<float>{colour[0], colour[1], colour[2]}),
+            (std::vector<float>{0.0f, 0.0f, 0.0f}))
+      << "black unless set: the call before the movie set nothing";
+  const struct {
+    const char* arguments;
+    std::vector<float> colour;
+  } cases[] = {{"0.25, 0.5, 1", {0.25f, 0.5f, 1.0f}},
+               {"2, -1, 'x'", {1.0f, 0.0f, 0.0f}},
+               {"0/0, 0.75", {0.0f, 0.75f, 0.0f}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    ASSERT_TRUE(RunHook(
+        std::string("function Startup() System.SetMovieFadeColor(") + c.arguments + ") end\n",
+        "Startup", &log))
+        << log;
+    EXPECT_EQ((std::vector<float>{colour[0], colour[1], colour[2]}), c.colour);
   }
 }
 
