@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "common/source/game/gamemain.h"
+#include "common/source/module/commonlayout/commandmenu.h"
 #include "common/source/module/commonlayout/informationmessage.h"
 #include "common/source/module/topmenu/stagestart.h"
 #include "common/source/system/core/appflags.h"
@@ -44,6 +45,7 @@
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
+#include "common/source/utility/drawing/layoutanime/spritenodes.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "engine/layer/defaultlayers.h"
 #include "engine/layer/layer.h"
@@ -171,6 +173,7 @@ constexpr SDL_Scancode kCancel = SDL_SCANCODE_BACKSPACE;
 constexpr SDL_Scancode kUp = SDL_SCANCODE_UP;
 constexpr SDL_Scancode kDown = SDL_SCANCODE_DOWN;
 constexpr SDL_Scancode kRight = SDL_SCANCODE_RIGHT;
+constexpr SDL_Scancode kLeft = SDL_SCANCODE_LEFT;
 constexpr SDL_Scancode kShowDetail = SDL_SCANCODE_X;
 constexpr SDL_Scancode kNextPage = SDL_SCANCODE_E;
 
@@ -231,6 +234,28 @@ const Path kToStageStart =
     Path{Press(kConfirm), AwaitPressed(kConfirm, "StageSelect", "StageTitle", "stage start",
                                        "StageStart", "DifficultyTxt")};
 
+// The stage's talk placeholder (Confirm ends it), then the map, where
+// Confirm on the unit under the cursor opens its command menu; the map
+// shows no labels while it loads, so Confirm is pressed again until the
+// menu shows.
+const Path kToUnitCommandMenu =
+    kToStageStart +
+    Path{Press(kConfirm),
+         AwaitPressed(kConfirm, "StageStart", "DifficultyTxt", "talk placeholder", "sample_title",
+                      "caption"),
+         Press(kConfirm),
+         AwaitPressed(kConfirm, nullptr, nullptr, "unit command menu", "command", "CommandName")};
+// Cancel closes the unit's menu; the cursor steps off the unit to an empty
+// cell, where Confirm opens the system menu.
+const Path kToMapSystemMenu =
+    kToUnitCommandMenu +
+    Path{Press(kCancel),
+         Gone("command", "CommandName"),
+         Press(kLeft),
+         Press(kLeft),
+         Press(kUp),
+         AwaitPressed(kConfirm, nullptr, nullptr, "map system menu", "command", "CommandName")};
+
 class GameRun;
 struct Image;
 
@@ -264,6 +289,8 @@ void ShowsTheHelpLine(GameRun& game, const Image& image, const Image& marked);
 void TutorialReadsAsABox(GameRun& game, const Image& image, const Image& marked);
 void BannerShowsTheNextSeries(GameRun& game, const Image& image, const Image& marked);
 void ListsEachRowOnce(GameRun& game, const Image& image, const Image& marked);
+void UnitMenuListsItsCommands(GameRun& game, const Image& image, const Image& marked);
+void SystemMenuListsTheSystemCommands(GameRun& game, const Image& image, const Image& marked);
 
 const std::vector<Screen>& Screens() {
   static const std::vector<Screen> screens = {
@@ -371,6 +398,10 @@ const std::vector<Screen>& Screens() {
                             AwaitPressed(kShowDetail, nullptr, nullptr, "dialogue log", "backlog",
                                          "MessageText")},
        {"backlog"}},
+      // The map's pop-up command lists: the unit's (its rows, the panel
+      // under them and the close button) and the system menu's.
+      {"unit command menu", kToUnitCommandMenu, {"command"}, nullptr, UnitMenuListsItsCommands},
+      {"map system menu", kToMapSystemMenu, {"command"}, nullptr, SystemMenuListsTheSystemCommands},
       {"management menu",
        TopMenuRow(1) + Path{Await("placeholder", "sample_title", "caption")},
        {"sample_title"}},
@@ -1094,6 +1125,69 @@ void ListsEachRowOnce(GameRun& game, const Image&, const Image&) {
   }
   EXPECT_GT(rows, 0) << "no row is drawn";
   EXPECT_EQ(buttons, rows) << "rows past the end of the list are drawn";
+}
+
+// The pop-up command list reads as a list: one name per row, top to
+// bottom, each on its row's plate, the plates on the list's panel (the
+// panel as wide as the rows, and long enough for all of them), its close
+// button's package loaded; returns the names in order.
+std::vector<std::string> CommandRows(GameRun& game) {
+  std::vector<DrawnText> names;
+  for (const DrawnText& t : game.Labels())
+    if (t.layout == "command" && t.node == "CommandName" && t.alpha >= kOpaque) names.push_back(t);
+  std::vector<DrawnButton> plates;
+  for (const DrawnButton& b : game.Buttons())
+    if (b.layout == "command" && b.node == "CommandButton") plates.push_back(b);
+  const auto byTop = [](const auto& a, const auto& b) { return a.top < b.top; };
+  std::sort(names.begin(), names.end(), byTop);
+  std::sort(plates.begin(), plates.end(), byTop);
+  LayoutAnime::LayAniPackage* package = LayoutAnime::GetGlobalManager().FindPackage("command");
+  EXPECT_NE(package, nullptr) << "the command list's package is not loaded";
+  if (package == nullptr) return {};
+  EXPECT_NE(package->FindSubPackage("Xmark_button"), nullptr)
+      << "the command list's close button is not loaded";
+  const LayoutAnime::LayoutNodeSprite* panel = package->GetNodeSprite("command", "CommandBaseTex");
+  const LayoutAnime::LayoutNodeBase* root = package->GetNodeBase("command", "Root");
+  EXPECT_TRUE(panel != nullptr && root != nullptr) << "the command list has no panel";
+  if (panel == nullptr || root == nullptr) return {};
+  const float left = root->GetPosition().x, top = root->GetPosition().y;
+  const float right = left + panel->GetSize().width, bottom = top + panel->GetSize().height;
+  EXPECT_FALSE(names.empty()) << "no row name is drawn; drew:\n" << Describe(game.Labels());
+  EXPECT_EQ(names.size(), plates.size()) << "rows without a name, or names without a row";
+  std::vector<std::string> texts;
+  for (size_t row = 0; row < std::min(names.size(), plates.size()); ++row) {
+    const DrawnText& name = names[row];
+    const DrawnButton& plate = plates[row];
+    texts.push_back(name.text);
+    EXPECT_TRUE(OnButton(name, plate))
+        << "row " << row << " \"" << name.text << "\" is not on its plate";
+    EXPECT_TRUE(plate.left >= left && plate.right <= right && plate.top >= top &&
+                plate.bottom <= bottom)
+        << "row " << row << " at (" << plate.left << ", " << plate.top << ")-(" << plate.right
+        << ", " << plate.bottom << ") lies outside the panel (" << left << ", " << top << ")-("
+        << right << ", " << bottom << ")";
+  }
+  return texts;
+}
+
+// A unit that has not moved is offered its move first.
+void UnitMenuListsItsCommands(GameRun& game, const Image&, const Image&) {
+  constexpr int32_t kMoveRow = 1;
+  const std::vector<std::string> rows = CommandRows(game);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows.front(), CommonLayout::CommandMenu::GetCommandTextOf(kMoveRow));
+}
+
+// The system menu lists, in order: end the phase, the event conditions,
+// the message log, the lists, the unit display, the war records, the
+// music editor, the options, give up and save/load (their command table
+// rows).
+void SystemMenuListsTheSystemCommands(GameRun& game, const Image&, const Image&) {
+  constexpr int32_t kSystemRows[] = {91, 93, 105, 104, 94, 103, 112, 101, 100, 102};
+  std::vector<std::string> expected;
+  for (const int32_t row : kSystemRows)
+    expected.push_back(CommonLayout::CommandMenu::GetCommandTextOf(row));
+  EXPECT_EQ(CommandRows(game), expected);
 }
 
 std::string CamelName(const char* words);

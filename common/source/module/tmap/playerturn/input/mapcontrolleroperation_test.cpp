@@ -352,8 +352,9 @@ TEST_F(FirstCommandOperationTest, DecideOpensTheSystemMenuOnAnEmptyCellAndTheUni
   EXPECT_EQ(window->GetOwner(), nullptr);
   ASSERT_EQ(window->GetItemCount(), system.size()) << "the top-level items";
   EXPECT_EQ(window->GetItems()[3].id, 8);
-  EXPECT_FLOAT_EQ(window->GetX(), 1920.0f - 110.0f);
-  EXPECT_FLOAT_EQ(window->GetY(), 10.0f);
+  // Its right side 110 in from the screen's right edge.
+  EXPECT_FLOAT_EQ(window->GetX(), 1920.0f - 110.0f - LayoutSample::kCommandMenuWidth);
+  EXPECT_FLOAT_EQ(window->GetY(), 60.0f);
   Run({{Op::kPadCancel}, {0}});
   EXPECT_EQ(registry_.FindTask(CommandMenu::kTypeId), nullptr);
 
