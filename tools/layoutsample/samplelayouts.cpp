@@ -3057,8 +3057,8 @@ uint32_t CommandBasePixel(int x, int y) {
 // The command list of `width`: the base plate "CommandBaseTex" (its height
 // set by the menu from the rows), the accent strip "CommandRectSize" along
 // its top (its height is part of the menu's), and the rows of
-// "CommandListLoop": a plate button across the row with the list cursor in
-// its focused look, the dimming band "UnavailableCommand" over the plate,
+// "CommandListLoop": a plate button across the row (lit on the cursor
+// row), the dimming band "UnavailableCommand" over the plate,
 // the name "CommandName" (left-aligned, shrunk to its box) and, at the
 // row's right end, the cost "ENConsumption". The close button
 // "Xmark_button" stands above the plate's top-right corner.
@@ -3075,13 +3075,12 @@ Pb::LayoutManager BuildCommandLayout(float width) {
   const float rowHeight = kCommandRowStep - kCommandRowGap;
   Pb::BaseItem* rows = AddLoop(root, "CommandListLoop", kCommandRowInset,
                                kCommandRectHeight + kCommandRowGap / 2.0f, kCommandRowStep);
-  Pb::BaseItem* button = AddPlateButton(rows, "CommandButton", 0.0f, 0.0f, rowWidth, rowHeight);
-  AddExternal(StateView(button, 2), "cursor_anime", 4.0f, (rowHeight - kCursorAnimeHeight) / 2.0f);
+  AddPlateButton(rows, "CommandButton", 0.0f, 0.0f, rowWidth, rowHeight);
   Pb::BaseItem* unavailable = AddItem(rows, Pb::Folder, "UnavailableCommand");
   SetItemColor(AddRect(unavailable, "UnavailableBand", 0.0f, 0.0f, rowWidth, rowHeight), 0.0f, 0.0f,
                0.0f, 0.5f);
-  // The name from the cursor's right to the cost's left.
-  const float nameLeft = kCursorAnimeWidth + kCursorAnimeSwing + 12.0f;
+  // The name from a little in from the row's left to the cost's left.
+  const float nameLeft = kCommandNameInset;
   Pb::BaseItem* name = AddItem(rows, Pb::Text, "CommandName", nameLeft, 0.0f);
   MakeText(name, "", Pb::FACE_MAIN_SMALL);
   for (Pb::TextParameter& p : *name->mutable_texture_holder_item()

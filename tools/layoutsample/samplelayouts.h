@@ -227,8 +227,8 @@ std::string BuildTitleCursorPackage();
 // "CommandBaseTex" (the menu's width), the rectangle "CommandRectSize"
 // (kCommandRectHeight high), the loop "CommandListLoop" (rows
 // kCommandRowStep apart, kCommandRowInset in from the sides) of the plate
-// button "CommandButton" (the list cursor "cursor_anime" in its focused
-// look), the folder "UnavailableCommand", the text "CommandName" and the
+// button "CommandButton", the folder "UnavailableCommand", the text
+// "CommandName" (kCommandNameInset in from the plate's left) and the
 // folder "ENConsumption" (switch "CosumptionTextSwitch": 0 the text
 // "ENValueText", 1 the texts "UsableSkillCount" and "MaxSkillCount";
 // folder "ENConsumptionUnavailable"), and the folder "Xmark_button" above
@@ -243,7 +243,11 @@ inline constexpr float kCommandRowInset = 8.0f;
 inline constexpr float kCommandCostWidth = 88.0f;
 inline constexpr float kCommandCloseGap = 6.0f;
 inline constexpr int32_t kCommandCloseTextId = 104751;
+inline constexpr float kCommandNameInset = 36.0f;
 inline constexpr const char* kCommandBaseTexture = "command_base";
+// The external packages (in the external folder) the menu embeds; the
+// package is not ready without them.
+inline constexpr const char* kCommandExternals[] = {"Xmark_button"};
 inline constexpr const char* kCommandLayoutName = "command";
 inline constexpr const char* kCommandLongLayoutName = "commandLong";
 std::string BuildCommandPackage(const std::string& name);

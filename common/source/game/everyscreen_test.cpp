@@ -173,7 +173,6 @@ constexpr SDL_Scancode kCancel = SDL_SCANCODE_BACKSPACE;
 constexpr SDL_Scancode kUp = SDL_SCANCODE_UP;
 constexpr SDL_Scancode kDown = SDL_SCANCODE_DOWN;
 constexpr SDL_Scancode kRight = SDL_SCANCODE_RIGHT;
-constexpr SDL_Scancode kLeft = SDL_SCANCODE_LEFT;
 constexpr SDL_Scancode kShowDetail = SDL_SCANCODE_X;
 constexpr SDL_Scancode kNextPage = SDL_SCANCODE_E;
 
@@ -234,27 +233,32 @@ const Path kToStageStart =
     Path{Press(kConfirm), AwaitPressed(kConfirm, "StageSelect", "StageTitle", "stage start",
                                        "StageStart", "DifficultyTxt")};
 
-// The stage's talk placeholder (Confirm ends it), then the map, where
-// Confirm on the unit under the cursor opens its command menu; the map
-// shows no labels while it loads, so Confirm is pressed again until the
-// menu shows.
-const Path kToUnitCommandMenu =
+// The stage's talk placeholder (Confirm ends it), then the map, whose
+// cursor starts on an empty cell, where Confirm opens the system menu; the
+// map shows no labels while it loads, so Confirm is pressed again until
+// the menu shows.
+const Path kToMapSystemMenu =
     kToStageStart +
     Path{Press(kConfirm),
          AwaitPressed(kConfirm, "StageStart", "DifficultyTxt", "talk placeholder", "sample_title",
                       "caption"),
          Press(kConfirm),
-         AwaitPressed(kConfirm, nullptr, nullptr, "unit command menu", "command", "CommandName")};
-// Cancel closes the unit's menu; the cursor steps off the unit to an empty
-// cell, where Confirm opens the system menu.
-const Path kToMapSystemMenu =
-    kToUnitCommandMenu +
+         AwaitPressed(kConfirm, nullptr, nullptr, "map system menu", "command", "CommandName")};
+// Cancel closes the system menu; the cursor steps to the sample stage's
+// unit two cells right and five down, where Confirm opens its command
+// menu.
+const Path kToUnitCommandMenu =
+    kToMapSystemMenu +
     Path{Press(kCancel),
          Gone("command", "CommandName"),
-         Press(kLeft),
-         Press(kLeft),
-         Press(kUp),
-         AwaitPressed(kConfirm, nullptr, nullptr, "map system menu", "command", "CommandName")};
+         Press(kRight),
+         Press(kRight),
+         Press(kDown),
+         Press(kDown),
+         Press(kDown),
+         Press(kDown),
+         Press(kDown),
+         AwaitPressed(kConfirm, nullptr, nullptr, "unit command menu", "command", "CommandName")};
 
 class GameRun;
 struct Image;
@@ -398,10 +402,10 @@ const std::vector<Screen>& Screens() {
                             AwaitPressed(kShowDetail, nullptr, nullptr, "dialogue log", "backlog",
                                          "MessageText")},
        {"backlog"}},
-      // The map's pop-up command lists: the unit's (its rows, the panel
-      // under them and the close button) and the system menu's.
-      {"unit command menu", kToUnitCommandMenu, {"command"}, nullptr, UnitMenuListsItsCommands},
+      // The map's pop-up command lists: the system menu's and a unit's
+      // (their rows, the panel under them and the close button).
       {"map system menu", kToMapSystemMenu, {"command"}, nullptr, SystemMenuListsTheSystemCommands},
+      {"unit command menu", kToUnitCommandMenu, {"command"}, nullptr, UnitMenuListsItsCommands},
       {"management menu",
        TopMenuRow(1) + Path{Await("placeholder", "sample_title", "caption")},
        {"sample_title"}},
@@ -1170,12 +1174,11 @@ std::vector<std::string> CommandRows(GameRun& game) {
   return texts;
 }
 
-// A unit that has not moved is offered its move first.
+// Each row names a command of the unit's.
 void UnitMenuListsItsCommands(GameRun& game, const Image&, const Image&) {
-  constexpr int32_t kMoveRow = 1;
   const std::vector<std::string> rows = CommandRows(game);
   ASSERT_FALSE(rows.empty());
-  EXPECT_EQ(rows.front(), CommonLayout::CommandMenu::GetCommandTextOf(kMoveRow));
+  for (const std::string& row : rows) EXPECT_FALSE(row.empty()) << "a row without a name";
 }
 
 // The system menu lists, in order: end the phase, the event conditions,

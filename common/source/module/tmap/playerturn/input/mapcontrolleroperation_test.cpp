@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -308,6 +309,13 @@ class FirstCommandOperationTest : public MapControllerOperationTest {
     // The menus draw with the resident command pop-up.
     LayoutAnime::LayAniManager& manager = LayoutAnime::GetGlobalManager();
     manager.ResetTextureCache();
+    // The menu's package becomes ready once the packages it embeds are
+    // read from the external folder.
+    std::filesystem::create_directories("data/layout/external");
+    for (const char* external : LayoutSample::kCommandExternals) {
+      std::ofstream(std::string("data/layout/external/") + external + ".zip", std::ios::binary)
+          << LayoutSample::BuildExternalPackage(external);
+    }
     const std::string zip = LayoutSample::BuildCommandPackage("command");
     manager.AddResidentLayout(reinterpret_cast<const uint8_t*>(zip.data()), zip.size(), "command");
     for (int frame = 0; frame < 10 && !manager.IsPackageReady("command"); ++frame)

@@ -62,6 +62,9 @@ class MapCommandMenuTest : public ::testing::Test {
     Sound::LoadSystemBank();
     LayoutAnime::LayAniManager& manager = LayoutAnime::GetGlobalManager();
     manager.ResetTextureCache();
+    for (const char* external : LayoutSample::kCommandExternals)
+      folder_.Write(std::string("data/layout/external/") + external + ".zip",
+                    LayoutSample::BuildExternalPackage(external));
     const std::string zip = LayoutSample::BuildCommandPackage(kLayout);
     manager.AddResidentLayout(reinterpret_cast<const uint8_t*>(zip.data()), zip.size(), kLayout);
     for (int frame = 0; frame < 10 && !manager.IsPackageReady(kLayout); ++frame)
