@@ -37,6 +37,7 @@
 #include "common/source/game/gamemain.h"
 #include "common/source/module/commonlayout/commandmenu.h"
 #include "common/source/module/commonlayout/informationmessage.h"
+#include "common/source/module/tmap/window/menu/commandmenu.h"
 #include "common/source/module/topmenu/stagestart.h"
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/core/assetreport.h"
@@ -127,7 +128,7 @@ constexpr float kLabelOverhang = 4.0f;
 // ---- The table -------------------------------------------------------------
 
 struct Step {
-  enum Kind { kPress, kClick, kAwait, kMark, kGone } kind = kPress;
+  enum Kind { kPress, kClick, kClickAt, kAwait, kMark, kGone } kind = kPress;
   SDL_Scancode key = SDL_SCANCODE_UNKNOWN;
   // kAwait: a label of `node` in `layout` is drawn opaque (with message
   // `textId` when it is not 0); kClick: the pointer clicks that label's
@@ -145,11 +146,21 @@ struct Step {
   // pressed again.
   const char* stillLayout = nullptr;
   const char* stillNode = nullptr;
+  // kClickAt: the pointer clicks this design point (a place of a screen
+  // that shows no label there, such as a cell of the map).
+  float x = 0.0f;
+  float y = 0.0f;
 };
 
 Step Press(SDL_Scancode key) { return {Step::kPress, key}; }
 Step Click(const char* layout, const char* node, int textId = 0) {
   return {Step::kClick, SDL_SCANCODE_UNKNOWN, layout, node, textId};
+}
+Step ClickAt(float x, float y) {
+  Step step{Step::kClickAt};
+  step.x = x;
+  step.y = y;
+  return step;
 }
 Step Await(const char* screen, const char* layout, const char* node, int textId = 0) {
   return {Step::kAwait, SDL_SCANCODE_UNKNOWN, layout, node, textId, screen};
@@ -244,20 +255,12 @@ const Path kToMapSystemMenu =
                       "caption"),
          Press(kConfirm),
          AwaitPressed(kConfirm, nullptr, nullptr, "map system menu", "command", "CommandName")};
-// Cancel closes the system menu; the cursor steps to the sample stage's
-// unit two cells right and five down, where Confirm opens its command
-// menu.
+// Cancel closes the system menu; a click on the sample stage's unit two
+// cells right and five down of the start cell (at that design point in the
+// start view) moves the cursor there, where Confirm opens its command menu.
 const Path kToUnitCommandMenu =
     kToMapSystemMenu +
-    Path{Press(kCancel),
-         Gone("command", "CommandName"),
-         Press(kRight),
-         Press(kRight),
-         Press(kDown),
-         Press(kDown),
-         Press(kDown),
-         Press(kDown),
-         Press(kDown),
+    Path{Press(kCancel), Gone("command", "CommandName"), ClickAt(824.0f, 992.0f), Press(kConfirm),
          AwaitPressed(kConfirm, nullptr, nullptr, "unit command menu", "command", "CommandName")};
 
 class GameRun;
@@ -1174,11 +1177,18 @@ std::vector<std::string> CommandRows(GameRun& game) {
   return texts;
 }
 
-// Each row names a command of the unit's.
+// Each row names a command of the unit's (not a system command).
 void UnitMenuListsItsCommands(GameRun& game, const Image&, const Image&) {
+  constexpr uint16_t kFirstUnitCommand = 1001, kLastUnitCommand = 1039;
+  std::set<std::string> unitCommands;
+  for (uint16_t id = kFirstUnitCommand; id <= kLastUnitCommand; ++id) {
+    const int32_t row = TMap::CommandMenu::GetCommandRow(id);
+    if (row > 0) unitCommands.insert(CommonLayout::CommandMenu::GetCommandTextOf(row));
+  }
   const std::vector<std::string> rows = CommandRows(game);
   ASSERT_FALSE(rows.empty());
-  for (const std::string& row : rows) EXPECT_FALSE(row.empty()) << "a row without a name";
+  for (const std::string& row : rows)
+    EXPECT_EQ(unitCommands.count(row), 1u) << "\"" << row << "\" is no unit command";
 }
 
 // The system menu lists, in order: end the phase, the event conditions,
@@ -1234,6 +1244,9 @@ TEST(EveryScreenTest, DISABLED_RowChild) {
             << "the game quit or reset";
         break;
       }
+      case Step::kClickAt:
+        ASSERT_TRUE(game.Click(step.x, step.y)) << "the game quit or reset";
+        break;
       case Step::kAwait:
         ASSERT_TRUE(AwaitLabel(game, step, screen));
         game.SetScreen(step.screen);
