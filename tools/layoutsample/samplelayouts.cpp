@@ -1270,25 +1270,6 @@ std::vector<NodeSpec> WarRecordNodes() {
   };
 }
 
-// The pop-up command list: the base plate, the size marker of the frame
-// and one row per command with its button, name, unavailable mark and, on
-// the cursor row, the cost (one value, or usable and maximum counts).
-std::vector<NodeSpec> CommandNodes() {
-  return {
-      Sprite("CommandBaseTex"),
-      Rect("CommandRectSize", 320),
-      Loop("CommandListLoop", 1,
-           {Button("CommandButton"), Text("CommandName", 16.0f, 0.0f), Folder("UnavailableCommand"),
-            Folder("ENConsumption",
-                   {Switch("CosumptionTextSwitch", 2,
-                           {Folder("", {Text("ENValueText")}),
-                            Folder("", {Text("UsableSkillCount"), Text("MaxSkillCount", 60.0f)})}),
-                    Folder("ENConsumptionUnavailable")},
-                   240.0f, 0.0f)},
-           0.0f, 40.0f),
-  };
-}
-
 // A push button of `width` x `height` with one plate per state (normal,
 // disabled, focused, focused while disabled, pressed).
 Pb::BaseItem* AddPlateButton(Pb::BaseItem* parent, const char* name, float x, float y, float width,
@@ -3073,8 +3054,102 @@ std::string BuildWarRecordPackage() {
   return BuildTreePackage(kWarRecordLayoutName, {{kWarRecordLayoutName, WarRecordNodes()}});
 }
 
+namespace {
+
+// The pop-up command list. The base plate's texture: a dark blue field,
+// a shade lighter towards the top, inside a one-texel light rim.
+constexpr int kCommandBaseTexelsWide = 160;
+constexpr int kCommandBaseTexelsHigh = 64;
+uint32_t CommandBasePixel(int x, int y) {
+  const bool rim =
+      x == 0 || y == 0 || x == kCommandBaseTexelsWide - 1 || y == kCommandBaseTexelsHigh - 1;
+  if (rim) return 0x6078B0F0u;
+  const uint32_t shade = 0x28u - static_cast<uint32_t>(y) / 4u;  // 0x28 at the top to 0x19
+  return (shade / 2u) << 24 | (shade * 3u / 4u) << 16 | shade << 8 | 0xE8u;
+}
+
+// The command list of `width`: the base plate "CommandBaseTex" (its height
+// set by the menu from the rows), the accent strip "CommandRectSize" along
+// its top (its height is part of the menu's), and the rows of
+// "CommandListLoop": a plate button across the row (lit on the cursor
+// row), the dimming band "UnavailableCommand" over the plate,
+// the name "CommandName" (left-aligned, shrunk to its box) and, at the
+// row's right end, the cost "ENConsumption". The close button
+// "Xmark_button" stands above the plate's top-right corner.
+Pb::LayoutManager BuildCommandLayout(float width) {
+  Pb::BaseItem* root = nullptr;
+  Pb::LayoutManager manager = NewTopMenuLayout(&root);
+  Pb::BaseItem* base = AddItem(root, Pb::Sprite, "CommandBaseTex");
+  MakeSprite(base, kCommandBaseTexture, 0.0f, 0.0f, static_cast<float>(kCommandBaseTexelsWide),
+             static_cast<float>(kCommandBaseTexelsHigh));
+  SetSpriteSize(base, width, static_cast<float>(kCommandBaseTexelsHigh));
+  SetItemRgb(AddRect(root, "CommandRectSize", 0.0f, 0.0f, width, kCommandRectHeight), 0x6078B0u);
+
+  const float rowWidth = width - 2.0f * kCommandRowInset;
+  const float rowHeight = kCommandRowStep - kCommandRowGap;
+  Pb::BaseItem* rows = AddLoop(root, "CommandListLoop", kCommandRowInset,
+                               kCommandRectHeight + kCommandRowGap / 2.0f, kCommandRowStep);
+  AddPlateButton(rows, "CommandButton", 0.0f, 0.0f, rowWidth, rowHeight);
+  Pb::BaseItem* unavailable = AddItem(rows, Pb::Folder, "UnavailableCommand");
+  SetItemColor(AddRect(unavailable, "UnavailableBand", 0.0f, 0.0f, rowWidth, rowHeight), 0.0f, 0.0f,
+               0.0f, 0.5f);
+  // The name from a little in from the row's left to the cost's left.
+  const float nameLeft = kCommandNameInset;
+  Pb::BaseItem* name = AddItem(rows, Pb::Text, "CommandName", nameLeft, 0.0f);
+  MakeText(name, "", Pb::FACE_MAIN_SMALL);
+  for (Pb::TextParameter& p : *name->mutable_texture_holder_item()
+                                   ->mutable_text_item()
+                                   ->mutable_text_parameter()
+                                   ->mutable_parameters()) {
+    p.set_align_x(Pb::ALIGN_LEFT);
+    SetSize(p.mutable_box_size(), rowWidth - nameLeft - kCommandCostWidth, rowHeight);
+  }
+
+  // The cost: one value, or the usable and the most uses of a skill; a
+  // red band under it when the command cannot be taken.
+  Pb::BaseItem* cost =
+      AddItem(rows, Pb::Folder, "ENConsumption", rowWidth - kCommandCostWidth, 0.0f);
+  SetItemRgb(AddRect(AddItem(cost, Pb::Folder, "ENConsumptionUnavailable"), "UnavailableCostBand",
+                     0.0f, 4.0f, kCommandCostWidth - 4.0f, rowHeight - 8.0f),
+             0x802020u);
+  Pb::BaseItem* kind = AddSwitch(cost, "CosumptionTextSwitch", 2);
+  const auto addValue = [&](Pb::BaseItem* parent, const char* node, const char* text, float x,
+                            float valueWidth) {
+    Pb::BaseItem* value = AddItem(parent, Pb::Text, node, x, 0.0f);
+    MakeText(value, text, Pb::FACE_MAIN_SMALL);
+    SetTextBox(value, valueWidth, rowHeight);
+  };
+  const float half = (kCommandCostWidth - 4.0f) / 2.0f;
+  addValue(kind->mutable_children(0), "ENValueText", "", 0.0f, kCommandCostWidth - 4.0f);
+  addValue(kind->mutable_children(1), "UsableSkillCount", "", 0.0f, half - 6.0f);
+  addValue(kind->mutable_children(1), "SkillCountSlash", "/", half - 6.0f, 12.0f);
+  addValue(kind->mutable_children(1), "MaxSkillCount", "", half + 6.0f, half - 6.0f);
+
+  // The shared close button is a bare hit area: the folder gives it its
+  // plate and label, and the menu shows or hides the three together.
+  Pb::BaseItem* close = AddItem(root, Pb::Folder, "Xmark_button", width - kSaveLoadBackWidth,
+                                -kSaveLoadBackHeight - kCommandCloseGap);
+  AddShade(close, "CloseButtonPlate", 0.0f, 0.0f, kSaveLoadBackWidth, kSaveLoadBackHeight,
+           kTitleRowNormal, 1.0f);
+  AddMessageText(close, "CloseButtonLabel", kCommandCloseTextId, 0.0f, 0.0f, kSaveLoadBackWidth,
+                 kSaveLoadBackHeight, Pb::FACE_MAIN_SMALL);
+  Pb::BaseItem* closeButton = AddItem(close, Pb::External, "CloseButton");
+  closeButton->mutable_file_item()->set_file_name("Xmark_button");
+  closeButton->mutable_file_item()->mutable_external_item()->set_anime_index(0);
+  return manager;
+}
+
+}  // namespace
+
 std::string BuildCommandPackage(const std::string& name) {
-  return BuildTreePackage(name, {{name, CommandNodes()}});
+  ZipWriter package;
+  const float width = name == kCommandLongLayoutName ? kCommandLongMenuWidth : kCommandMenuWidth;
+  package.Add(name + ".lab", BuildCommandLayout(width).SerializeAsString());
+  ZipWriter dictionary;
+  dictionary.Add(kCommandBaseTexture,
+                 RawTexture(kCommandBaseTexelsWide, kCommandBaseTexelsHigh, CommandBasePixel));
+  package.Add(name + kTextureDictionaryExtension, dictionary.Finish(), false);
+  return package.Finish();
 }
 
 std::string BuildCaptureListPackage() {

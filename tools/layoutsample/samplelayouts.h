@@ -223,13 +223,33 @@ std::string BuildAutoSaveIconPackage();
 // "TrialText", the switch "IsPremium" and the External "TitleCursor".
 std::string BuildTitleScreenPackage();
 std::string BuildTitleCursorPackage();
-// The pop-up command menu, "command" and "commandLong" (the same nodes):
-// "Root", the sprite "CommandBaseTex", the rectangle "CommandRectSize"
-// (8 high), the loop "CommandListLoop" (rows 40 apart) of the button
-// "CommandButton", the text "CommandName", the folder "UnavailableCommand"
-// and the folder "ENConsumption" (switch "CosumptionTextSwitch": 0 the
-// text "ENValueText", 1 the texts "UsableSkillCount" and "MaxSkillCount";
-// folder "ENConsumptionUnavailable").
+// The pop-up command menu, "command" and "commandLong" (the same nodes,
+// kCommandMenuWidth and kCommandLongMenuWidth wide), with the texture
+// kCommandBaseTexture in its dictionary: "Root", the sprite
+// "CommandBaseTex" (the menu's width), the rectangle "CommandRectSize"
+// (kCommandRectHeight high), the loop "CommandListLoop" (rows
+// kCommandRowStep apart, kCommandRowInset in from the sides) of the plate
+// button "CommandButton", the folder "UnavailableCommand", the text
+// "CommandName" (kCommandNameInset in from the plate's left) and the
+// folder "ENConsumption" (switch "CosumptionTextSwitch": 0 the text
+// "ENValueText", 1 the texts "UsableSkillCount" and "MaxSkillCount";
+// folder "ENConsumptionUnavailable"), and the folder "Xmark_button" above
+// the top-right corner: a labelled plate (message kCommandCloseTextId) under
+// the External "CloseButton" of the package "Xmark_button".
+inline constexpr float kCommandMenuWidth = 320.0f;
+inline constexpr float kCommandLongMenuWidth = 440.0f;
+inline constexpr float kCommandRectHeight = 8.0f;
+inline constexpr float kCommandRowStep = 40.0f;
+inline constexpr float kCommandRowGap = 4.0f;
+inline constexpr float kCommandRowInset = 8.0f;
+inline constexpr float kCommandCostWidth = 88.0f;
+inline constexpr float kCommandCloseGap = 6.0f;
+inline constexpr int32_t kCommandCloseTextId = 104751;
+inline constexpr float kCommandNameInset = 36.0f;
+inline constexpr const char* kCommandBaseTexture = "command_base";
+// The external packages (in the external folder) the menu embeds; the
+// package is not ready without them.
+inline constexpr const char* kCommandExternals[] = {"Xmark_button"};
 inline constexpr const char* kCommandLayoutName = "command";
 inline constexpr const char* kCommandLongLayoutName = "commandLong";
 std::string BuildCommandPackage(const std::string& name);

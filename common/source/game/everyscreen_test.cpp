@@ -35,7 +35,9 @@
 #include <vector>
 
 #include "common/source/game/gamemain.h"
+#include "common/source/module/commonlayout/commandmenu.h"
 #include "common/source/module/commonlayout/informationmessage.h"
+#include "common/source/module/tmap/window/menu/commandmenu.h"
 #include "common/source/module/topmenu/stagestart.h"
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/core/assetreport.h"
@@ -44,6 +46,7 @@
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
+#include "common/source/utility/drawing/layoutanime/spritenodes.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "engine/layer/defaultlayers.h"
 #include "engine/layer/layer.h"
@@ -125,7 +128,7 @@ constexpr float kLabelOverhang = 4.0f;
 // ---- The table -------------------------------------------------------------
 
 struct Step {
-  enum Kind { kPress, kClick, kAwait, kMark, kGone } kind = kPress;
+  enum Kind { kPress, kClick, kClickAt, kAwait, kMark, kGone } kind = kPress;
   SDL_Scancode key = SDL_SCANCODE_UNKNOWN;
   // kAwait: a label of `node` in `layout` is drawn opaque (with message
   // `textId` when it is not 0); kClick: the pointer clicks that label's
@@ -143,11 +146,21 @@ struct Step {
   // pressed again.
   const char* stillLayout = nullptr;
   const char* stillNode = nullptr;
+  // kClickAt: the pointer clicks this design point (a place of a screen
+  // that shows no label there, such as a cell of the map).
+  float x = 0.0f;
+  float y = 0.0f;
 };
 
 Step Press(SDL_Scancode key) { return {Step::kPress, key}; }
 Step Click(const char* layout, const char* node, int textId = 0) {
   return {Step::kClick, SDL_SCANCODE_UNKNOWN, layout, node, textId};
+}
+Step ClickAt(float x, float y) {
+  Step step{Step::kClickAt};
+  step.x = x;
+  step.y = y;
+  return step;
 }
 Step Await(const char* screen, const char* layout, const char* node, int textId = 0) {
   return {Step::kAwait, SDL_SCANCODE_UNKNOWN, layout, node, textId, screen};
@@ -231,6 +244,25 @@ const Path kToStageStart =
     Path{Press(kConfirm), AwaitPressed(kConfirm, "StageSelect", "StageTitle", "stage start",
                                        "StageStart", "DifficultyTxt")};
 
+// The stage's talk placeholder (Confirm ends it), then the map, whose
+// cursor starts on an empty cell, where Confirm opens the system menu; the
+// map shows no labels while it loads, so Confirm is pressed again until
+// the menu shows.
+const Path kToMapSystemMenu =
+    kToStageStart +
+    Path{Press(kConfirm),
+         AwaitPressed(kConfirm, "StageStart", "DifficultyTxt", "talk placeholder", "sample_title",
+                      "caption"),
+         Press(kConfirm),
+         AwaitPressed(kConfirm, nullptr, nullptr, "map system menu", "command", "CommandName")};
+// Cancel closes the system menu; a click on the sample stage's unit two
+// cells right and five down of the start cell (at that design point in the
+// start view) moves the cursor there, where Confirm opens its command menu.
+const Path kToUnitCommandMenu =
+    kToMapSystemMenu +
+    Path{Press(kCancel), Gone("command", "CommandName"), ClickAt(824.0f, 992.0f), Press(kConfirm),
+         AwaitPressed(kConfirm, nullptr, nullptr, "unit command menu", "command", "CommandName")};
+
 class GameRun;
 struct Image;
 
@@ -264,6 +296,8 @@ void ShowsTheHelpLine(GameRun& game, const Image& image, const Image& marked);
 void TutorialReadsAsABox(GameRun& game, const Image& image, const Image& marked);
 void BannerShowsTheNextSeries(GameRun& game, const Image& image, const Image& marked);
 void ListsEachRowOnce(GameRun& game, const Image& image, const Image& marked);
+void UnitMenuListsItsCommands(GameRun& game, const Image& image, const Image& marked);
+void SystemMenuListsTheSystemCommands(GameRun& game, const Image& image, const Image& marked);
 
 const std::vector<Screen>& Screens() {
   static const std::vector<Screen> screens = {
@@ -371,6 +405,10 @@ const std::vector<Screen>& Screens() {
                             AwaitPressed(kShowDetail, nullptr, nullptr, "dialogue log", "backlog",
                                          "MessageText")},
        {"backlog"}},
+      // The map's pop-up command lists: the system menu's and a unit's
+      // (their rows, the panel under them and the close button).
+      {"map system menu", kToMapSystemMenu, {"command"}, nullptr, SystemMenuListsTheSystemCommands},
+      {"unit command menu", kToUnitCommandMenu, {"command"}, nullptr, UnitMenuListsItsCommands},
       {"management menu",
        TopMenuRow(1) + Path{Await("placeholder", "sample_title", "caption")},
        {"sample_title"}},
@@ -1096,6 +1134,75 @@ void ListsEachRowOnce(GameRun& game, const Image&, const Image&) {
   EXPECT_EQ(buttons, rows) << "rows past the end of the list are drawn";
 }
 
+// The pop-up command list reads as a list: one name per row, top to
+// bottom, each on its row's plate, the plates on the list's panel (the
+// panel as wide as the rows, and long enough for all of them), its close
+// button's package loaded; returns the names in order.
+std::vector<std::string> CommandRows(GameRun& game) {
+  std::vector<DrawnText> names;
+  for (const DrawnText& t : game.Labels())
+    if (t.layout == "command" && t.node == "CommandName" && t.alpha >= kOpaque) names.push_back(t);
+  std::vector<DrawnButton> plates;
+  for (const DrawnButton& b : game.Buttons())
+    if (b.layout == "command" && b.node == "CommandButton") plates.push_back(b);
+  const auto byTop = [](const auto& a, const auto& b) { return a.top < b.top; };
+  std::sort(names.begin(), names.end(), byTop);
+  std::sort(plates.begin(), plates.end(), byTop);
+  LayoutAnime::LayAniPackage* package = LayoutAnime::GetGlobalManager().FindPackage("command");
+  EXPECT_NE(package, nullptr) << "the command list's package is not loaded";
+  if (package == nullptr) return {};
+  EXPECT_NE(package->FindSubPackage("Xmark_button"), nullptr)
+      << "the command list's close button is not loaded";
+  const LayoutAnime::LayoutNodeSprite* panel = package->GetNodeSprite("command", "CommandBaseTex");
+  const LayoutAnime::LayoutNodeBase* root = package->GetNodeBase("command", "Root");
+  EXPECT_TRUE(panel != nullptr && root != nullptr) << "the command list has no panel";
+  if (panel == nullptr || root == nullptr) return {};
+  const float left = root->GetPosition().x, top = root->GetPosition().y;
+  const float right = left + panel->GetSize().width, bottom = top + panel->GetSize().height;
+  EXPECT_FALSE(names.empty()) << "no row name is drawn; drew:\n" << Describe(game.Labels());
+  EXPECT_EQ(names.size(), plates.size()) << "rows without a name, or names without a row";
+  std::vector<std::string> texts;
+  for (size_t row = 0; row < std::min(names.size(), plates.size()); ++row) {
+    const DrawnText& name = names[row];
+    const DrawnButton& plate = plates[row];
+    texts.push_back(name.text);
+    EXPECT_TRUE(OnButton(name, plate))
+        << "row " << row << " \"" << name.text << "\" is not on its plate";
+    EXPECT_TRUE(plate.left >= left && plate.right <= right && plate.top >= top &&
+                plate.bottom <= bottom)
+        << "row " << row << " at (" << plate.left << ", " << plate.top << ")-(" << plate.right
+        << ", " << plate.bottom << ") lies outside the panel (" << left << ", " << top << ")-("
+        << right << ", " << bottom << ")";
+  }
+  return texts;
+}
+
+// Each row names a command of the unit's (not a system command).
+void UnitMenuListsItsCommands(GameRun& game, const Image&, const Image&) {
+  constexpr uint16_t kFirstUnitCommand = 1001, kLastUnitCommand = 1039;
+  std::set<std::string> unitCommands;
+  for (uint16_t id = kFirstUnitCommand; id <= kLastUnitCommand; ++id) {
+    const int32_t row = TMap::CommandMenu::GetCommandRow(id);
+    if (row > 0) unitCommands.insert(CommonLayout::CommandMenu::GetCommandTextOf(row));
+  }
+  const std::vector<std::string> rows = CommandRows(game);
+  ASSERT_FALSE(rows.empty());
+  for (const std::string& row : rows)
+    EXPECT_EQ(unitCommands.count(row), 1u) << "\"" << row << "\" is no unit command";
+}
+
+// The system menu lists, in order: end the phase, the event conditions,
+// the message log, the lists, the unit display, the war records, the
+// music editor, the options, give up and save/load (their command table
+// rows).
+void SystemMenuListsTheSystemCommands(GameRun& game, const Image&, const Image&) {
+  constexpr int32_t kSystemRows[] = {91, 93, 105, 104, 94, 103, 112, 101, 100, 102};
+  std::vector<std::string> expected;
+  for (const int32_t row : kSystemRows)
+    expected.push_back(CommonLayout::CommandMenu::GetCommandTextOf(row));
+  EXPECT_EQ(CommandRows(game), expected);
+}
+
 std::string CamelName(const char* words);
 
 // Whether the row checks what `layout` draws.
@@ -1137,6 +1244,9 @@ TEST(EveryScreenTest, DISABLED_RowChild) {
             << "the game quit or reset";
         break;
       }
+      case Step::kClickAt:
+        ASSERT_TRUE(game.Click(step.x, step.y)) << "the game quit or reset";
+        break;
       case Step::kAwait:
         ASSERT_TRUE(AwaitLabel(game, step, screen));
         game.SetScreen(step.screen);

@@ -130,6 +130,9 @@ class CaptureListTest : public ::testing::Test {
       folder_.Write(std::string("data/layout/external/") + external + ".zip",
                     LayoutSample::BuildExternalPackage(external));
     Register(CaptureList::kPackageName, LayoutSample::BuildCaptureListPackage());
+    for (const char* external : LayoutSample::kCommandExternals)
+      folder_.Write(std::string("data/layout/external/") + external + ".zip",
+                    LayoutSample::BuildExternalPackage(external));
     Register("command", LayoutSample::BuildCommandPackage("command"));
     Register(CommonDialog::kPackageName, LayoutSample::BuildDialogPackage());
     Register(BriefingRoom::BriefingSortTab::kPackageName, LayoutSample::BuildSortTabPackage());

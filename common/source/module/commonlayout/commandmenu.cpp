@@ -53,6 +53,9 @@ constexpr CommandRow kCommands[CommandMenu::kCommandCount] = {
 using Input::kDown;
 using Input::kFirstPointer;
 using Input::kUp;
+// The close button's sub-package, its node in the menu's layout and the
+// layout of the sub-package's own button.
+constexpr const char* kCloseButton = "Xmark_button";
 // Added below the rows to the base's height.
 constexpr float kBaseMargin = 10.0f;
 
@@ -147,7 +150,7 @@ float CommandMenu::GetWidth() const {
 void CommandMenu::SetCloseButtonVisible(bool visible) {
   LayoutAnime::LayAniPackage* package = FindReadyPackage();
   if (package == nullptr) return;
-  if (LayoutAnime::LayoutNodeBase* node = package->GetNodeBase(layoutName_, "Xmark_button")) {
+  if (LayoutAnime::LayoutNodeBase* node = package->GetNodeBase(layoutName_, kCloseButton)) {
     node->SetVisible(visible, false);
   }
 }
@@ -155,9 +158,9 @@ void CommandMenu::SetCloseButtonVisible(bool visible) {
 void CommandMenu::ResetCloseButton() {
   LayoutAnime::LayAniPackage* package = FindReadyPackage();
   LayoutAnime::LayAniPackage* close =
-      package != nullptr ? package->FindSubPackage("Xmark_button") : nullptr;
+      package != nullptr ? package->FindSubPackage(kCloseButton) : nullptr;
   if (close == nullptr) return;
-  if (LayoutAnime::LayoutNodeButton* button = close->GetNodeButton(nullptr, "Button")) {
+  if (LayoutAnime::LayoutNodeButton* button = close->GetNodeButton(kCloseButton, "Button")) {
     button->SetButtonState(LayoutAnime::LayoutNodeButton::kNormal);
   }
 }
@@ -223,8 +226,8 @@ void CommandMenu::Build(LayoutAnime::LayAniPackage* package) {
       if (mask == kFirstPointer) decided = true;
     });
   }
-  if (LayoutAnime::LayAniPackage* close = package->FindSubPackage("Xmark_button")) {
-    if (LayoutAnime::LayoutNodeButton* button = close->GetNodeButton(nullptr, "Button")) {
+  if (LayoutAnime::LayAniPackage* close = package->FindSubPackage(kCloseButton)) {
+    if (LayoutAnime::LayoutNodeButton* button = close->GetNodeButton(kCloseButton, "Button")) {
       button->SetReleaseCallback([this](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
         if (mask == kFirstPointer) closeRequested = true;
       });

@@ -38,6 +38,9 @@ class CommandMenuTest : public ::testing::Test {
         "data/language/japanese/messagestring.tbl",
         LanguageTest::BuildTable({{100410, "Move"}, {100480, "Skill"}, {100543, "Detail"}}));
     ASSERT_TRUE(Language::LoadTable("messagestring"));
+    for (const char* external : LayoutSample::kCommandExternals)
+      folder_.Write(std::string("data/layout/external/") + external + ".zip",
+                    LayoutSample::BuildExternalPackage(external));
   }
   void TearDown() override {
     LayoutAnime::GetGlobalManager().ResetTextureCache();

@@ -487,6 +487,9 @@ TEST_F(NoticesTest, DirectDeliveriesAreAnnouncedAndHandedToTheCaptureListByTheTo
     folder_.Write(std::string("data/layout/external/") + external + ".zip",
                   LayoutSample::BuildExternalPackage(external));
   const std::string listZip = LayoutSample::BuildCaptureListPackage();
+  for (const char* external : LayoutSample::kCommandExternals)
+    folder_.Write(std::string("data/layout/external/") + external + ".zip",
+                  LayoutSample::BuildExternalPackage(external));
   const std::string commandZip = LayoutSample::BuildCommandPackage("command");
   manager.AddResidentLayout(reinterpret_cast<const uint8_t*>(listZip.data()), listZip.size(),
                             CommonLayout::CaptureList::kPackageName);
@@ -546,6 +549,9 @@ TEST_F(NoticesTest, DirectDeliveriesWaitForRoomInTheCaptureListsOwnCapacity) {
     folder_.Write(std::string("data/layout/external/") + external + ".zip",
                   LayoutSample::BuildExternalPackage(external));
   const std::string listZip = LayoutSample::BuildCaptureListPackage();
+  for (const char* external : LayoutSample::kCommandExternals)
+    folder_.Write(std::string("data/layout/external/") + external + ".zip",
+                  LayoutSample::BuildExternalPackage(external));
   const std::string commandZip = LayoutSample::BuildCommandPackage("command");
   manager.AddResidentLayout(reinterpret_cast<const uint8_t*>(listZip.data()), listZip.size(),
                             CommonLayout::CaptureList::kPackageName);

@@ -40,6 +40,9 @@ class CampaignFixture : public GameStateTest::GameStateFixture {
     for (const char* external : LayoutSample::kCaptureListExternals)
       folder_.Write(std::string("data/layout/external/") + external + ".zip",
                     LayoutSample::BuildExternalPackage(external));
+    for (const char* external : LayoutSample::kCommandExternals)
+      folder_.Write(std::string("data/layout/external/") + external + ".zip",
+                    LayoutSample::BuildExternalPackage(external));
   }
   // Registers each package as resident (its bytes kept for the test) and
   // steps the layout manager until it is ready.

@@ -113,7 +113,8 @@ void FirstCommandOperation::OpenSystemMenu() {
   auto* window = new CommandMenu(0.0f, 0.0f, this, false);
   for (const SystemMenuItem& item : systemMenu_) window->AddItem(item.id, true, 0, -1, 0, -1);
   root->AddTask(window, kPriorityLast);
-  window->SetPosition(kSystemMenuScreenWidth - kSystemMenuRight, kSystemMenuTop);
+  window->SetPosition(kSystemMenuScreenWidth - kSystemMenuRight - window->GetMenuWidth(),
+                      kSystemMenuTop);
 }
 
 void FirstCommandOperation::OnCommandDecide(CommandMenu* menu, uint16_t command, Unit* owner,

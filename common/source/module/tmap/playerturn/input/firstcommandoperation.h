@@ -54,10 +54,11 @@ class FirstCommandOperation final : public MapControllerOperation {
   // Composes the system menu and adds its window at the screen's top
   // right, its top-level items listed.
   void OpenSystemMenu();
-  // Where the system menu stands: this far from the screen's right edge,
-  // and from its top.
+  // Where the system menu stands: its right side this far from the
+  // screen's right edge, its top this far down (room above it for the
+  // menu's close button).
   static constexpr float kSystemMenuRight = 110.0f;
-  static constexpr float kSystemMenuTop = 10.0f;
+  static constexpr float kSystemMenuTop = 60.0f;
   static constexpr const char* kSystemMenuSound = "sa00120.hqa";
   // The unit after (before) the one on the cursor in reading order; the
   // nearest one to the cursor when it stands on none.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -274,6 +276,13 @@ class FirstCommandOperationTest : public MapControllerOperationTest {
     // The menus draw with the resident command pop-up.
     LayoutAnime::LayAniManager& manager = LayoutAnime::GetGlobalManager();
     manager.ResetTextureCache();
+    // The menu's package becomes ready once the packages it embeds are
+    // read from the external folder.
+    std::filesystem::create_directories("data/layout/external");
+    for (const char* external : LayoutSample::kCommandExternals) {
+      std::ofstream(std::string("data/layout/external/") + external + ".zip", std::ios::binary)
+          << LayoutSample::BuildExternalPackage(external);
+    }
     const std::string zip = LayoutSample::BuildCommandPackage("command");
     manager.AddResidentLayout(reinterpret_cast<const uint8_t*>(zip.data()), zip.size(), "command");
     for (int frame = 0; frame < 10 && !manager.IsPackageReady("command"); ++frame)
@@ -318,8 +327,9 @@ TEST_F(FirstCommandOperationTest, DecideOpensTheSystemMenuOnAnEmptyCellAndTheUni
   EXPECT_EQ(window->GetOwner(), nullptr);
   ASSERT_EQ(window->GetItemCount(), system.size()) << "the top-level items";
   EXPECT_EQ(window->GetItems()[3].id, 8);
-  EXPECT_FLOAT_EQ(window->GetX(), 1920.0f - 110.0f);
-  EXPECT_FLOAT_EQ(window->GetY(), 10.0f);
+  // Its right side 110 in from the screen's right edge.
+  EXPECT_FLOAT_EQ(window->GetX(), 1920.0f - 110.0f - LayoutSample::kCommandMenuWidth);
+  EXPECT_FLOAT_EQ(window->GetY(), 60.0f);
   Run({{Op::kPadCancel}, {0}});
   EXPECT_EQ(registry_.FindTask(CommandMenu::kTypeId), nullptr);
 

@@ -177,6 +177,8 @@ void CommandMenu::SetPositionFromCell(CellPos cell, bool storeCell) {
   if (storeCell) cell_ = cell;
 }
 
+float CommandMenu::GetMenuWidth() const { return menu_->GetWidth(); }
+
 void CommandMenu::SetPosition(float x, float y) {
   x_ = x;
   y_ = y;

@@ -62,6 +62,9 @@ class MapCommandMenuTest : public ::testing::Test {
     Sound::LoadSystemBank();
     LayoutAnime::LayAniManager& manager = LayoutAnime::GetGlobalManager();
     manager.ResetTextureCache();
+    for (const char* external : LayoutSample::kCommandExternals)
+      folder_.Write(std::string("data/layout/external/") + external + ".zip",
+                    LayoutSample::BuildExternalPackage(external));
     const std::string zip = LayoutSample::BuildCommandPackage(kLayout);
     manager.AddResidentLayout(reinterpret_cast<const uint8_t*>(zip.data()), zip.size(), kLayout);
     for (int frame = 0; frame < 10 && !manager.IsPackageReady(kLayout); ++frame)
@@ -202,6 +205,11 @@ TEST_F(MapCommandMenuTest, RefusedItemsTheCloseItemAndARefusedCancel) {
   strict->SetMenuFlags(CommandMenu::kFlagNoCancel);
   registry_.AddTask(strict, Task::kPriorityLast);
   for (int i = 0; i < 5 && !strict->IsOpened(); ++i) Frame();
+  EXPECT_FALSE(LayoutAnime::GetGlobalManager()
+                   .FindPackage(kLayout)
+                   ->GetNodeBase(kLayout, "Xmark_button")
+                   ->IsVisible())
+      << "no close button where cancel is refused";
   Frame(0x100);
   Frame(0, 10.0f, 10.0f, 0, 0x2);
   EXPECT_TRUE(Alive(strict));
@@ -255,6 +263,26 @@ void MapCommandMenuTest::RunPointerCase() {
   Frame(0, x, y);
   EXPECT_EQ(listener_.decided, (std::vector<std::pair<uint16_t, uintptr_t>>{{1019, 0}}));
   EXPECT_FALSE(Alive(menu));
+
+  // A click on the close button above the list cancels it.
+  menu = OpenMenu({{1001, true, 0}, {1019, true, 0}});
+  ASSERT_TRUE(menu->IsOpened());
+  Frame();
+  LayoutAnime::LayAniPackage* package = LayoutAnime::GetGlobalManager().FindPackage(kLayout);
+  LayoutAnime::LayoutNodeBase* close = package->GetNodeBase(kLayout, "Xmark_button");
+  EXPECT_TRUE(close->IsVisible());
+  LayoutAnime::LayAniPackage* closePackage = package->FindSubPackage("Xmark_button");
+  ASSERT_NE(closePackage, nullptr);
+  const LayoutAnime::Rect hit = closePackage->GetNodeButton("Xmark_button", "Button")->GetHitRect();
+  const float closeX = menu->GetX() + close->GetPosition().x + (hit.left + hit.right) * 0.5f;
+  const float closeY = menu->GetY() + close->GetPosition().y + (hit.top + hit.bottom) * 0.5f;
+  Frame(0, closeX, closeY);
+  Frame(0, closeX, closeY, 0x1);
+  Frame(0, closeX, closeY, 0, 0x1);
+  Frame(0, closeX, closeY);
+  EXPECT_FALSE(Alive(menu));
+  EXPECT_EQ(listener_.decided.size(), 1u) << "the close button decides nothing";
+  EXPECT_NE(listener_.flagsAtClose & CommandMenu::kFlagCancelled, 0);
 }
 
 TEST_F(MapCommandMenuTest, RowsComeFromTheCommandTableAndTheMenuStaysOnTheScreen) {
