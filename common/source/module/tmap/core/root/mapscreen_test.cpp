@@ -31,6 +31,8 @@
 #include "common/source/module/tmap/testsupport/samplemapdata.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/module/tmap/view/displayunitinformation.h"
+#include "common/source/module/tmap/view/range/commandrangerenderer.h"
+#include "common/source/module/tmap/view/range/rangerenderer.h"
 #include "common/source/system/language/language.h"
 #include "engine/layer/defaultlayers.h"
 #include "engine/layer/layer.h"
@@ -533,6 +535,167 @@ TEST_F(MapUnitInformationTest, AttentionMarksAndChanceStepsFollowTheUnitsState) 
   root_->SetPhase(static_cast<uint8_t>((unit_->GetPhase() + 1) % 5));
   Frame();
   EXPECT_TRUE(UnitQuads().empty());
+}
+
+// The range marks on the running map: the dark overlay and the command
+// range's fill and outlines, through the stencil of the window's 3-D layer.
+class MapRangeScreenTest : public MapScreenTest {
+ protected:
+  // Starts the sample stage and looks at a 5 x 5 stretch of empty ground
+  // around `centre_`, the cursor away from it.
+  void StartMap() {
+    root_ = std::make_unique<RootTask>();
+    root_->Start();
+    ASSERT_TRUE(RunUntil([&] {
+      Task* first = root_->FindTask(TaskType::kFirstCommandOperation);
+      return first != nullptr && root_->GetFocusTask() == first;
+    }));
+    map_ = root_->GetCurrentMap();
+    ASSERT_NE(map_, nullptr);
+    const auto emptyAround = [&](int32_t cx, int32_t cy) {
+      for (int32_t y = cy - 2; y <= cy + 2; ++y) {
+        for (int32_t x = cx - 2; x <= cx + 2; ++x) {
+          const Cell* cell = map_->GetCellAt(x, y);
+          if (cell == nullptr || cell->occupant != nullptr) return false;
+        }
+      }
+      return true;
+    };
+    for (int32_t y = map_->GetYMin() + 3; y <= map_->GetYMax() - 2 && centre_.x < 0; ++y) {
+      for (int32_t x = map_->GetXMin() + 3; x <= map_->GetXMax() - 2; ++x) {
+        if (emptyAround(x, y)) {
+          centre_ = {static_cast<int16_t>(x), static_cast<int16_t>(y)};
+          break;
+        }
+      }
+    }
+    ASSERT_GE(centre_.x, 0) << "empty ground on the sample map";
+    FocusCameraOnCell(centre_, false, true);
+    map_->MoveCursorTo({map_->GetXMin(), map_->GetYMin()}, 1.0f / 60.0f, false);
+    for (int i = 0; i < 4; ++i) Frame();
+  }
+  // The pixel at a point of cell (centre + dx, centre + dy), in cell
+  // fractions from its corner.
+  Rgb CellPixel(const std::vector<uint8_t>& shot, int dx, int dy, float fx = 0.5f,
+                float fy = 0.5f) const {
+    const float g = GetMapConstants().gridSize;
+    return At(shot, (centre_.x + dx + fx) * g, (centre_.y + dy + fy) * g);
+  }
+  CellPos Near(int dx, int dy) const {
+    return {static_cast<int16_t>(centre_.x + dx), static_cast<int16_t>(centre_.y + dy)};
+  }
+  // Half of the plain ground's channels, within the rounding of blending.
+  static bool IsHalf(const Rgb& darkened, const Rgb& plain) {
+    for (int i = 0; i < 3; ++i) {
+      if (std::abs(darkened[i] * 2 - plain[i]) > 6) return false;
+    }
+    return true;
+  }
+
+  Map* map_ = nullptr;
+  CellPos centre_ = CellPos::None();
+};
+
+TEST_F(MapRangeScreenTest, TheDarkOverlayDimsEverythingButItsCells) {
+  StartMap();
+  if (HasFatalFailure()) return;
+  const std::vector<uint8_t> plain = Screenshot();
+  const Rgb ground = CellPixel(plain, 0, 0);
+  ASSERT_GE(ground[0], 0) << "on screen";
+  ASSERT_TRUE(IsNear(ground, CellPixel(plain, 2, 1), 4)) << "one ground colour";
+
+  // Two cells of one row: their squares keep the ground, the rest dims.
+  auto* dark = new DarkRangeRenderer({Near(0, 0), Near(1, 0)});
+  root_->AddTask(dark, Task::kPriorityLast);
+  Frame();
+  const std::vector<uint8_t> shot = Screenshot();
+  EXPECT_EQ(dark->GetRunCount(), 1u);
+  EXPECT_EQ(dark->GetDrawnRunCount(), 1u);
+  for (const auto& [dx, dy] : std::vector<std::pair<int, int>>{{0, 0}, {1, 0}}) {
+    SCOPED_TRACE(testing::Message() << "inside " << dx << "," << dy);
+    EXPECT_TRUE(IsNear(CellPixel(shot, dx, dy), ground, 4)) << Show(CellPixel(shot, dx, dy));
+    // Just inside the square's corners too.
+    EXPECT_TRUE(IsNear(CellPixel(shot, dx, dy, 0.1f, 0.1f), ground, 4));
+  }
+  for (const auto& [dx, dy] : std::vector<std::pair<int, int>>{{-1, 0}, {2, 0}, {0, 1}, {1, -1}}) {
+    SCOPED_TRACE(testing::Message() << "outside " << dx << "," << dy);
+    EXPECT_TRUE(IsHalf(CellPixel(shot, dx, dy), ground)) << Show(CellPixel(shot, dx, dy));
+  }
+  // Off the map the clear colour dims as well.
+  const float g = GetMapConstants().gridSize;
+  const Rgb offMap = At(shot, (map_->GetXMin() - 0.5f) * g, (centre_.y + 0.5f) * g);
+  if (offMap[0] >= 0) {
+    EXPECT_TRUE(IsHalf(offMap, At(plain, (map_->GetXMin() - 0.5f) * g, (centre_.y + 0.5f) * g)));
+  }
+
+  // Ended, the next frames show the plain ground again; an empty list dims
+  // every cell, its own as well.
+  dark->End();
+  Frame();
+  EXPECT_TRUE(IsNear(CellPixel(Screenshot(), 2, 0), ground, 4)) << "gone with its task";
+  root_->AddTask(new DarkRangeRenderer({}), Task::kPriorityLast);
+  Frame();
+  EXPECT_TRUE(IsHalf(CellPixel(Screenshot(), 0, 0), ground));
+}
+
+// A 3 x 3 range in a pure red at full strength: its fill covers its cells
+// and only them, the outlines brighten its border, and the dark overlay it
+// owns dims the rest without touching the fill.
+TEST_F(MapRangeScreenTest, ACommandRangeFillsItsCellsTracesItsBorderAndDimsTheRest) {
+  StartMap();
+  if (HasFatalFailure()) return;
+  const Rgb ground = CellPixel(Screenshot(), 0, 0);
+  ASSERT_GE(ground[0], 0) << "on screen";
+  std::vector<CellPos> block;
+  for (int dy = -1; dy <= 1; ++dy) {
+    for (int dx = -1; dx <= 1; ++dx) block.push_back(Near(dx, dy));
+  }
+  const float red[5] = {1.0f, 0.0f, 0.0f, 1.0f, 1.0f};
+  auto* range = new CommandRangeRenderer(block, red, nullptr, 1.0f);
+  range->options = 0;  // fill only, steady
+  root_->AddTask(range, Task::kPriorityLast);
+  Frame(0.05f);
+  Frame(0.1f);
+  Frame();
+  ASSERT_FLOAT_EQ(range->GetFillAlpha(), 1.0f) << "faded in";
+  const std::vector<uint8_t> fill = Screenshot();
+  const auto isRed = [](const Rgb& c) { return c[0] > 240 && c[1] < 15 && c[2] < 15; };
+  for (int dy = -1; dy <= 1; ++dy) {
+    for (int dx = -1; dx <= 1; ++dx) {
+      EXPECT_TRUE(isRed(CellPixel(fill, dx, dy)))
+          << dx << "," << dy << ": " << Show(CellPixel(fill, dx, dy));
+    }
+  }
+  for (const auto& [dx, dy] : std::vector<std::pair<int, int>>{{-2, 0}, {2, 0}, {0, -2}, {0, 2}}) {
+    EXPECT_TRUE(IsNear(CellPixel(fill, dx, dy), ground, 4))
+        << "outside " << dx << "," << dy << ": " << Show(CellPixel(fill, dx, dy));
+  }
+
+  // The outlines: white added along the border, just outside the block
+  // too (they straddle the edge); the inner cell edges stay plain.
+  range->options = CommandRangeRenderer::kOptionOutlines;
+  Frame();
+  const std::vector<uint8_t> outlined = Screenshot();
+  const Rgb outerEdge = CellPixel(outlined, 2, 0, 0.0f, 0.5f);
+  const Rgb innerEdge = CellPixel(outlined, 1, 0, 0.0f, 0.5f);
+  EXPECT_GT(outerEdge[1], CellPixel(fill, 2, 0, 0.0f, 0.5f)[1] + 20)
+      << "the right border: " << Show(outerEdge);
+  EXPECT_TRUE(isRed(CellPixel(outlined, 0, 0))) << "the middle keeps its fill";
+  EXPECT_TRUE(IsNear(innerEdge, CellPixel(fill, 1, 0, 0.0f, 0.5f), 6))
+      << "no outline between cells of the range: " << Show(innerEdge);
+
+  // With the dark overlay the fill stays whole and the rest dims.
+  range->options = CommandRangeRenderer::kOptionDark;
+  Frame();
+  const std::vector<uint8_t> dimmed = Screenshot();
+  EXPECT_TRUE(isRed(CellPixel(dimmed, 1, 1))) << Show(CellPixel(dimmed, 1, 1));
+  EXPECT_TRUE(IsHalf(CellPixel(dimmed, 2, 0), ground)) << Show(CellPixel(dimmed, 2, 0));
+  EXPECT_TRUE(IsHalf(CellPixel(dimmed, -1, -2), ground)) << Show(CellPixel(dimmed, -1, -2));
+
+  // Hidden: nothing of it shows.
+  range->flags |= RangeRenderer::kFlagHidden;
+  Frame();
+  EXPECT_TRUE(IsNear(CellPixel(Screenshot(), 0, 0), ground, 4));
 }
 
 }  // namespace

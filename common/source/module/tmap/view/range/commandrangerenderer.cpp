@@ -53,12 +53,12 @@ RangeColorSet RangeScaledColour(const float* set, float scale) {
 }
 
 void SetCommandRangeStencil(dav::DrawerBase& drawer) {
-  RangeDraw::SetStencil(drawer, Stencil::kGreaterEqual, 1, 0x7F, Stencil::kKeep,
-                        Stencil::kReplace, Stencil::kReplace);
+  RangeDraw::SetStencil(drawer, Stencil::kGreaterEqual, 1, 0x7F, Stencil::kKeep, Stencil::kReplace,
+                        Stencil::kReplace);
 }
 
 std::unique_ptr<dav::Sprite3d> MakeRangeOutline(dav::Texture* texture, bool horizontal, float x,
-                                           float z, float grid) {
+                                                float z, float grid) {
   auto sprite = std::make_unique<dav::Sprite3d>();
   if (texture != nullptr) sprite->SetTexture(texture);
   if (horizontal) {
@@ -87,8 +87,8 @@ void CancelRangeTimings(const TimingManager::Listener* listener) {
 
 }  // namespace
 
-CommandRangeRenderer::CommandRangeRenderer(const std::vector<CellPos>& cells,
-                                           const float* colorSet, Unit* owner, float scale)
+CommandRangeRenderer::CommandRangeRenderer(const std::vector<CellPos>& cells, const float* colorSet,
+                                           Unit* owner, float scale)
     : owner_(owner), scale_(scale), colour_(RangeScaledColour(colorSet, scale)) {
   ripple_ = RangeDraw::CommonTexture("ripple");
   outlineH_ = RangeDraw::CommonTexture("outlineH");
@@ -149,20 +149,20 @@ void CommandRangeRenderer::BuildOutlines(const std::vector<CellPos>& sorted) {
     const float left = c.x * grid;
     const float top = c.y * grid;
     if (!contains(c.x, c.y - 1)) {
-      horizontalOutlines_.push_back(
-          MakeRangeOutline(outlineH_, true, left - kCmdOutlineOverhang, top - kCmdOutlineOverhang, grid));
+      horizontalOutlines_.push_back(MakeRangeOutline(outlineH_, true, left - kCmdOutlineOverhang,
+                                                     top - kCmdOutlineOverhang, grid));
     }
     if (!contains(c.x + 1, c.y)) {
-      verticalOutlines_.push_back(MakeRangeOutline(outlineV_, false, left + grid - kCmdOutlineOverhang,
-                                              top - kCmdOutlineOverhang, grid));
+      verticalOutlines_.push_back(MakeRangeOutline(
+          outlineV_, false, left + grid - kCmdOutlineOverhang, top - kCmdOutlineOverhang, grid));
     }
     if (!contains(c.x, c.y + 1)) {
       horizontalOutlines_.push_back(MakeRangeOutline(outlineH_, true, left - kCmdOutlineOverhang,
-                                                top + grid - kCmdOutlineOverhang, grid));
+                                                     top + grid - kCmdOutlineOverhang, grid));
     }
     if (!contains(c.x - 1, c.y)) {
-      verticalOutlines_.push_back(
-          MakeRangeOutline(outlineV_, false, left - kCmdOutlineOverhang, top - kCmdOutlineOverhang, grid));
+      verticalOutlines_.push_back(MakeRangeOutline(outlineV_, false, left - kCmdOutlineOverhang,
+                                                   top - kCmdOutlineOverhang, grid));
     }
   }
 }
@@ -182,7 +182,8 @@ void CommandRangeRenderer::BuildRipples(const std::vector<CellPos>& cells) {
     dav::Sprite3d& s = *ring.sprite;
     if (ripple_ != nullptr) s.SetTexture(ripple_);
     // Without the picture the ring is a plain square of the same size.
-    if (!(s.size.x > 0.0f) || !(s.size.y > 0.0f)) s.size = {kCmdRippleFallbackSize, kCmdRippleFallbackSize};
+    if (!(s.size.x > 0.0f) || !(s.size.y > 0.0f))
+      s.size = {kCmdRippleFallbackSize, kCmdRippleFallbackSize};
     s.pivot = {s.size.x / 2.0f, 0.0f, s.size.y / 2.0f};
     s.SetPosition(centre.x, centre.y, centre.z);
     s.SetColor(kCmdRippleShade, kCmdRippleShade, kCmdRippleShade, kCmdRippleShade);

@@ -34,7 +34,9 @@ TEST(RangeRendererTest, CellListsSplitIntoRunsInTheirGivenOrder) {
   };
   for (const Case& c : std::vector<Case>{
            {"empty", {}, {}},
-           {"rows and gaps", {{2, 5}, {3, 5}, {4, 5}, {7, 5}, {8, 6}}, {{2, 5, 3}, {7, 5, 1}, {8, 6, 1}}},
+           {"rows and gaps",
+            {{2, 5}, {3, 5}, {4, 5}, {7, 5}, {8, 6}},
+            {{2, 5, 3}, {7, 5, 1}, {8, 6, 1}}},
            {"unsorted", {{4, 5}, {2, 5}, {3, 5}}, {{4, 5, 1}, {2, 5, 2}}},
            {"duplicate", {{2, 5}, {3, 5}, {3, 5}}, {{2, 5, 2}, {3, 5, 1}}},
            {"same x on the next row", {{1, 1}, {2, 2}}, {{1, 1, 1}, {2, 2, 1}}},
@@ -123,7 +125,8 @@ TEST_F(CommandRangeRendererTest, RunsFollowRowsAndOutlinesTraceTheBorderHolesInc
     EXPECT_EQ(r.GetRippleCount(), 0u) << "no owner, no rings";
     EXPECT_EQ(r.GetDark().GetRunCount(), c.darkRuns);
     EXPECT_EQ(r.GetTypeId(), RangeRenderer::kTypeId);
-    EXPECT_EQ(r.options, CommandRangeRenderer::kOptionOutlines | CommandRangeRenderer::kOptionPulse);
+    EXPECT_EQ(r.options,
+              CommandRangeRenderer::kOptionOutlines | CommandRangeRenderer::kOptionPulse);
   }
 }
 
