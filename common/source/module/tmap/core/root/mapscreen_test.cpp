@@ -28,6 +28,8 @@
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/core/utility/cellpos.h"
 #include "common/source/module/tmap/mapconstants.h"
+#include "common/source/module/tmap/playerturn/select/selectunitdestination.h"
+#include "common/source/module/tmap/playerturn/select/unitmovecalculation.h"
 #include "common/source/module/tmap/testsupport/samplemapdata.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/module/tmap/view/displayunitinformation.h"
@@ -696,6 +698,66 @@ TEST_F(MapRangeScreenTest, ACommandRangeFillsItsCellsTracesItsBorderAndDimsTheRe
   range->flags |= RangeRenderer::kFlagHidden;
   Frame();
   EXPECT_TRUE(IsNear(CellPixel(Screenshot(), 0, 0), ground, 4));
+}
+
+// The move command's destination selection on the running map, made as
+// the command table makes it: its range's cells keep their ground under
+// the range's colour, the cells it cannot reach darken.
+TEST_F(MapRangeScreenTest, TheDestinationSelectionShowsItsRangeAndDimsTheRest) {
+  StartMap();
+  if (HasFatalFailure()) return;
+  const auto* stage = dynamic_cast<const Stage*>(root_->FindTask(TaskType::kStage));
+  ASSERT_NE(stage, nullptr);
+  Unit* unit = nullptr;
+  for (const auto& u : stage->GetUnits()) {
+    if (u->placement == Unit::kPlaced && u->GetMap() == map_ && !u->IsWarship() &&
+        !u->IsCarrierPlatform() && u->rider == nullptr && u->mount == nullptr) {
+      unit = u.get();
+      break;
+    }
+  }
+  ASSERT_NE(unit, nullptr);
+  FocusCameraOnCell(unit->cell, false, true);
+  for (int i = 0; i < 4; ++i) Frame();
+  const std::vector<uint8_t> plain = Screenshot();
+
+  auto* selection =
+      static_cast<SelectUnitDestination*>(SelectUnitDestination::Make(unit, nullptr, 0));
+  root_->AddTask(selection, Task::kPriorityLast);
+  ASSERT_TRUE(RunUntil([&] { return selection->GetStep() == SelectUnitDestination::kChoosing; }));
+  Frame(0.1f);
+  Frame(0.1f);
+  const std::vector<uint8_t> shot = Screenshot();
+  const UnitMoveCalculation* calc = selection->GetCurrentCalculation();
+  ASSERT_NE(calc, nullptr);
+  ASSERT_NE(selection->GetRangeRenderer(), nullptr);
+  const float g = GetMapConstants().gridSize;
+  // Empty cells of the map on screen, inside and outside the range.
+  int inside = 0;
+  int outside = 0;
+  for (int32_t y = map_->GetYMin(); y <= map_->GetYMax(); ++y) {
+    for (int32_t x = map_->GetXMin(); x <= map_->GetXMax(); ++x) {
+      const TMap::Cell* cell = map_->GetCellAt(x, y);
+      if (cell == nullptr || cell->occupant != nullptr) continue;
+      const CellPos at{static_cast<int16_t>(x), static_cast<int16_t>(y)};
+      const Rgb before = At(plain, (x + 0.5f) * g, (y + 0.5f) * g);
+      const Rgb after = At(shot, (x + 0.5f) * g, (y + 0.5f) * g);
+      // Only the plain ground: pieces stand over neighbouring cells.
+      if (before[0] < 0 || after[0] < 0 || !IsNear(before, {41, 77, 51}, 24)) continue;
+      const UnitMoveCalculation::Cell* c = calc->GetCell(at);
+      SCOPED_TRACE(testing::Message() << "cell " << x << "," << y);
+      if (c != nullptr && c->IsStop()) {
+        ++inside;
+        EXPECT_FALSE(IsHalf(after, before)) << Show(after) << " over " << Show(before);
+        EXPECT_FALSE(IsNear(after, before, 4)) << "tinted: " << Show(after);
+      } else if (c == nullptr || c->rest < 0 || c->state > Map::kEntryPassOnly) {
+        ++outside;
+        EXPECT_TRUE(IsHalf(after, before)) << Show(after) << " over " << Show(before);
+      }
+    }
+  }
+  EXPECT_GT(inside, 0);
+  EXPECT_GT(outside, 0);
 }
 
 }  // namespace
