@@ -6,7 +6,9 @@ RGBA rows, top row first).
                        off from its middle; the horizontal outlines use
                        (2, 28)-(62, 36)
   "outlineV" 64 x 64   the same band down columns 28..35
-  "ripple"   64 x 64   a soft white ring, radius 24..31
+  "ripple"   512 x 512 a soft white ring, radius 216..232 (the rings are drawn
+                       at the texture's size times their growth, so the
+                       picture's size sets how far they spread)
   "edge"     48 x 48   a white frame, 12 texels wide from texel 10, brightest
                        at its middle line; the map edges use (25, 10)-(37, 22)
                        and (10, 25)-(22, 37)
@@ -32,12 +34,13 @@ def band(horizontal):
 
 
 def ripple():
-    rows = [[CLEAR] * 64 for _ in range(64)]
-    for y in range(64):
-        for x in range(64):
-            d = math.hypot(x + 0.5 - 32, y + 0.5 - 32)
-            if 24 <= d < 31:
-                rows[y][x] = white(255 * (1 - abs(d - 27.5) / 4))
+    size, middle, half_width = 512, 224, 8
+    rows = [[CLEAR] * size for _ in range(size)]
+    for y in range(size):
+        for x in range(size):
+            d = math.hypot(x + 0.5 - size / 2, y + 0.5 - size / 2)
+            if abs(d - middle) < half_width:
+                rows[y][x] = white(255 * (1 - abs(d - middle) / half_width))
     return rows
 
 
