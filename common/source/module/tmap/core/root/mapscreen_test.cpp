@@ -760,5 +760,42 @@ TEST_F(MapRangeScreenTest, TheDestinationSelectionShowsItsRangeAndDimsTheRest) {
   EXPECT_GT(outside, 0);
 }
 
+// The whole-map range fills the map's visible cells, not the ground off
+// the map, frames the map's border, and leaves the pixels another range
+// has already marked to that range.
+TEST_F(MapRangeScreenTest, TheWholeMapRangeFillsTheMapAroundTheRangesBeforeIt) {
+  StartMap();
+  if (HasFatalFailure()) return;
+  const std::vector<uint8_t> plain = Screenshot();
+  const float red[5] = {1.0f, 0.0f, 0.0f, 1.0f, 1.0f};
+  const float blue[5] = {0.0f, 0.0f, 1.0f, 1.0f, 1.0f};
+  auto* one = new CommandRangeRenderer({Near(0, 0)}, blue, nullptr, 1.0f);
+  one->options = 0;
+  auto* all = new CommandAllRangeRenderer(red, 1.0f);
+  root_->AddTask(one, Task::kPriorityLast);
+  root_->AddTask(all, Task::kPriorityLast);
+  Frame(0.05f);
+  Frame(0.1f);
+  Frame();
+  const std::vector<uint8_t> shot = Screenshot();
+  const auto isRed = [](const Rgb& c) { return c[0] > 240 && c[1] < 15 && c[2] < 15; };
+  const Rgb own = CellPixel(shot, 0, 0);
+  EXPECT_TRUE(own[2] > 240 && own[0] < 15) << "the cell range keeps its cell: " << Show(own);
+  for (const auto& [dx, dy] : std::vector<std::pair<int, int>>{{1, 0}, {-2, 2}, {2, -2}}) {
+    EXPECT_TRUE(isRed(CellPixel(shot, dx, dy)))
+        << dx << "," << dy << ": " << Show(CellPixel(shot, dx, dy));
+  }
+  const float g = GetMapConstants().gridSize;
+  const float z = (centre_.y + 0.5f) * g;
+  const float offX = (map_->GetXMin() - 0.5f) * g;
+  if (At(shot, offX, z)[0] >= 0) {
+    EXPECT_TRUE(IsNear(At(shot, offX, z), At(plain, offX, z), 4)) << "off the map";
+    // The frame straddles the left border: brighter than the plain edge.
+    const Rgb edge = At(shot, map_->GetXMin() * g - 2.0f, z);
+    const Rgb before = At(plain, map_->GetXMin() * g - 2.0f, z);
+    EXPECT_GT(edge[1], before[1] + 30) << Show(edge) << " over " << Show(before);
+  }
+}
+
 }  // namespace
 }  // namespace TMap
