@@ -488,6 +488,8 @@ void SelectUnitDestination::UndoMove() {
     unit_->SetPieceMark(false, 5);
   }
   direction_ = homeDirection_;
+  // The choice begins again: so does the range's appearance.
+  if (rangeRenderer_ != nullptr) rangeRenderer_->Restart();
   state_ = kPrepare;
 }
 

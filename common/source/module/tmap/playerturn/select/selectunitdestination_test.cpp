@@ -221,6 +221,8 @@ TEST_F(SelectUnitDestinationTest, ChoosesAReachableCellMovesCellByCellAndUndoes)
   EXPECT_EQ(map_->GetCellAt(5, 4)->occupant, nullptr);
   EXPECT_EQ(unit_->direction, facing);
   EXPECT_FALSE(selection->HasCommandMenu());
+  ASSERT_NE(selection->GetRangeRenderer(), nullptr);
+  EXPECT_LT(selection->GetRangeRenderer()->GetFade(), 1.0f) << "the range fades in again";
   ASSERT_TRUE(RunUntil([&] { return selection->GetStep() == SelectUnitDestination::kChoosing; }));
   EXPECT_EQ(registry_.FindTask(SelectUnitDestination::kTypeId), selection);
 }
