@@ -29,7 +29,8 @@ The resident packages the map start asks for:
       "cursor" (left half the frame, right half its glow), the markers
       "marker_N"/"marker_NL", "marker_A"/"marker_AL", "marker_T"/"marker_TL",
       "multi_lock", the unit "shadow" and the unit information overlay's
-      pictures (see unitoverlay.py)
+      pictures (see unitoverlay.py) and the range marks "outlineH",
+      "outlineV", "ripple" and "edge" (see rangemarks.py)
   data/tmap/txds/TMapCommonLua.zip   common scripts: "lock.luac", the
       lock-on text settings (none set: the text effector keeps its
       defaults), and the overlay's label fonts "HP.luac", "EN.luac" and
@@ -53,6 +54,7 @@ import zipfile
 import icons
 import masterdata
 import pkd
+import rangemarks
 import unitoverlay
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -500,7 +502,7 @@ def common_textures():
         ("multi_lock.dds", icons.encode_dds(marker("ring", (255, 60, 60, 255)), icons.DDS_BGR)),
         ("shadow.dds", icons.encode_dds(shadow_rows(), icons.DDS_BGRA)),
     ] + [(name + ".dds", icons.encode_dds(rows, icons.DDS_RGBA))
-         for name, rows in unitoverlay.textures()]
+         for name, rows in unitoverlay.textures() + rangemarks.textures()]
 
 
 LOCK_SCRIPT = b"""-- Lock-on text settings of the map cursor. No setting is given: the

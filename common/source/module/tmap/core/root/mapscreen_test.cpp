@@ -28,9 +28,13 @@
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/core/utility/cellpos.h"
 #include "common/source/module/tmap/mapconstants.h"
+#include "common/source/module/tmap/playerturn/select/selectunitdestination.h"
+#include "common/source/module/tmap/playerturn/select/unitmovecalculation.h"
 #include "common/source/module/tmap/testsupport/samplemapdata.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/module/tmap/view/displayunitinformation.h"
+#include "common/source/module/tmap/view/range/commandrangerenderer.h"
+#include "common/source/module/tmap/view/range/rangerenderer.h"
 #include "common/source/system/language/language.h"
 #include "engine/layer/defaultlayers.h"
 #include "engine/layer/layer.h"
@@ -535,6 +539,264 @@ TEST_F(MapUnitInformationTest, AttentionMarksAndChanceStepsFollowTheUnitsState) 
   root_->SetPhase(static_cast<uint8_t>((unit_->GetPhase() + 1) % 5));
   Frame();
   EXPECT_TRUE(UnitQuads().empty());
+}
+
+// The range marks on the running map: the dark overlay and the command
+// range's fill and outlines, through the stencil of the window's 3-D layer.
+class MapRangeScreenTest : public MapScreenTest {
+ protected:
+  // Starts the sample stage and looks at a 5 x 5 stretch of empty ground
+  // around `centre_`, the cursor away from it.
+  void StartMap() {
+    root_ = std::make_unique<RootTask>();
+    root_->Start();
+    ASSERT_TRUE(RunUntil([&] {
+      Task* first = root_->FindTask(TaskType::kFirstCommandOperation);
+      return first != nullptr && root_->GetFocusTask() == first;
+    }));
+    map_ = root_->GetCurrentMap();
+    ASSERT_NE(map_, nullptr);
+    const auto emptyAround = [&](int32_t cx, int32_t cy) {
+      for (int32_t y = cy - 2; y <= cy + 2; ++y) {
+        for (int32_t x = cx - 2; x <= cx + 2; ++x) {
+          const Cell* cell = map_->GetCellAt(x, y);
+          if (cell == nullptr || cell->occupant != nullptr) return false;
+        }
+      }
+      return true;
+    };
+    for (int32_t y = map_->GetYMin() + 3; y <= map_->GetYMax() - 2 && centre_.x < 0; ++y) {
+      for (int32_t x = map_->GetXMin() + 3; x <= map_->GetXMax() - 2; ++x) {
+        if (emptyAround(x, y)) {
+          centre_ = {static_cast<int16_t>(x), static_cast<int16_t>(y)};
+          break;
+        }
+      }
+    }
+    ASSERT_GE(centre_.x, 0) << "empty ground on the sample map";
+    FocusCameraOnCell(centre_, false, true);
+    map_->MoveCursorTo({map_->GetXMin(), map_->GetYMin()}, 1.0f / 60.0f, false);
+    for (int i = 0; i < 4; ++i) Frame();
+  }
+  // The pixel at a point of cell (centre + dx, centre + dy), in cell
+  // fractions from its corner.
+  Rgb CellPixel(const std::vector<uint8_t>& shot, int dx, int dy, float fx = 0.5f,
+                float fy = 0.5f) const {
+    const float g = GetMapConstants().gridSize;
+    return At(shot, (centre_.x + dx + fx) * g, (centre_.y + dy + fy) * g);
+  }
+  CellPos Near(int dx, int dy) const {
+    return {static_cast<int16_t>(centre_.x + dx), static_cast<int16_t>(centre_.y + dy)};
+  }
+  // Half of the plain ground's channels, within the rounding of blending.
+  static bool IsHalf(const Rgb& darkened, const Rgb& plain) {
+    for (int i = 0; i < 3; ++i) {
+      if (std::abs(darkened[i] * 2 - plain[i]) > 6) return false;
+    }
+    return true;
+  }
+
+  Map* map_ = nullptr;
+  CellPos centre_ = CellPos::None();
+};
+
+TEST_F(MapRangeScreenTest, TheDarkOverlayDimsEverythingButItsCells) {
+  StartMap();
+  if (HasFatalFailure()) return;
+  const std::vector<uint8_t> plain = Screenshot();
+  const Rgb ground = CellPixel(plain, 0, 0);
+  ASSERT_GE(ground[0], 0) << "on screen";
+  ASSERT_TRUE(IsNear(ground, CellPixel(plain, 2, 1), 4)) << "one ground colour";
+
+  // Two cells of one row: their squares keep the ground, the rest dims.
+  auto* dark = new DarkRangeRenderer({Near(0, 0), Near(1, 0)});
+  root_->AddTask(dark, Task::kPriorityLast);
+  Frame();
+  const std::vector<uint8_t> shot = Screenshot();
+  EXPECT_EQ(dark->GetRunCount(), 1u);
+  EXPECT_EQ(dark->GetDrawnRunCount(), 1u);
+  for (const auto& [dx, dy] : std::vector<std::pair<int, int>>{{0, 0}, {1, 0}}) {
+    SCOPED_TRACE(testing::Message() << "inside " << dx << "," << dy);
+    EXPECT_TRUE(IsNear(CellPixel(shot, dx, dy), ground, 4)) << Show(CellPixel(shot, dx, dy));
+    // Just inside the square's corners too.
+    EXPECT_TRUE(IsNear(CellPixel(shot, dx, dy, 0.1f, 0.1f), ground, 4));
+  }
+  for (const auto& [dx, dy] : std::vector<std::pair<int, int>>{{-1, 0}, {2, 0}, {0, 1}, {1, -1}}) {
+    SCOPED_TRACE(testing::Message() << "outside " << dx << "," << dy);
+    EXPECT_TRUE(IsHalf(CellPixel(shot, dx, dy), ground)) << Show(CellPixel(shot, dx, dy));
+  }
+  // Off the map the clear colour dims as well.
+  const float g = GetMapConstants().gridSize;
+  const Rgb offMap = At(shot, (map_->GetXMin() - 0.5f) * g, (centre_.y + 0.5f) * g);
+  if (offMap[0] >= 0) {
+    EXPECT_TRUE(IsHalf(offMap, At(plain, (map_->GetXMin() - 0.5f) * g, (centre_.y + 0.5f) * g)));
+  }
+
+  // Ended, the next frames show the plain ground again; an empty list dims
+  // every cell, its own as well.
+  dark->End();
+  Frame();
+  EXPECT_TRUE(IsNear(CellPixel(Screenshot(), 2, 0), ground, 4)) << "gone with its task";
+  root_->AddTask(new DarkRangeRenderer({}), Task::kPriorityLast);
+  Frame();
+  EXPECT_TRUE(IsHalf(CellPixel(Screenshot(), 0, 0), ground));
+}
+
+// A 3 x 3 range in a pure red at full strength: its fill covers its cells
+// and only them, the outlines brighten its border, and the dark overlay it
+// owns dims the rest without touching the fill.
+TEST_F(MapRangeScreenTest, ACommandRangeFillsItsCellsTracesItsBorderAndDimsTheRest) {
+  StartMap();
+  if (HasFatalFailure()) return;
+  const Rgb ground = CellPixel(Screenshot(), 0, 0);
+  ASSERT_GE(ground[0], 0) << "on screen";
+  std::vector<CellPos> block;
+  for (int dy = -1; dy <= 1; ++dy) {
+    for (int dx = -1; dx <= 1; ++dx) block.push_back(Near(dx, dy));
+  }
+  const float red[5] = {1.0f, 0.0f, 0.0f, 1.0f, 1.0f};
+  auto* range = new CommandRangeRenderer(block, red, nullptr, 1.0f);
+  range->options = 0;  // fill only, steady
+  root_->AddTask(range, Task::kPriorityLast);
+  Frame(0.05f);
+  Frame(0.1f);
+  Frame();
+  ASSERT_FLOAT_EQ(range->GetFillAlpha(), 1.0f) << "faded in";
+  const std::vector<uint8_t> fill = Screenshot();
+  const auto isRed = [](const Rgb& c) { return c[0] > 240 && c[1] < 15 && c[2] < 15; };
+  for (int dy = -1; dy <= 1; ++dy) {
+    for (int dx = -1; dx <= 1; ++dx) {
+      EXPECT_TRUE(isRed(CellPixel(fill, dx, dy)))
+          << dx << "," << dy << ": " << Show(CellPixel(fill, dx, dy));
+    }
+  }
+  for (const auto& [dx, dy] : std::vector<std::pair<int, int>>{{-2, 0}, {2, 0}, {0, -2}, {0, 2}}) {
+    EXPECT_TRUE(IsNear(CellPixel(fill, dx, dy), ground, 4))
+        << "outside " << dx << "," << dy << ": " << Show(CellPixel(fill, dx, dy));
+  }
+
+  // The outlines: white added along the border, just outside the block
+  // too (they straddle the edge); the inner cell edges stay plain.
+  range->options = CommandRangeRenderer::kOptionOutlines;
+  Frame();
+  const std::vector<uint8_t> outlined = Screenshot();
+  const Rgb outerEdge = CellPixel(outlined, 2, 0, 0.0f, 0.5f);
+  const Rgb innerEdge = CellPixel(outlined, 1, 0, 0.0f, 0.5f);
+  EXPECT_GT(outerEdge[1], CellPixel(fill, 2, 0, 0.0f, 0.5f)[1] + 20)
+      << "the right border: " << Show(outerEdge);
+  EXPECT_TRUE(isRed(CellPixel(outlined, 0, 0))) << "the middle keeps its fill";
+  EXPECT_TRUE(IsNear(innerEdge, CellPixel(fill, 1, 0, 0.0f, 0.5f), 6))
+      << "no outline between cells of the range: " << Show(innerEdge);
+
+  // With the dark overlay the fill stays whole and the rest dims.
+  range->options = CommandRangeRenderer::kOptionDark;
+  Frame();
+  const std::vector<uint8_t> dimmed = Screenshot();
+  EXPECT_TRUE(isRed(CellPixel(dimmed, 1, 1))) << Show(CellPixel(dimmed, 1, 1));
+  EXPECT_TRUE(IsHalf(CellPixel(dimmed, 2, 0), ground)) << Show(CellPixel(dimmed, 2, 0));
+  EXPECT_TRUE(IsHalf(CellPixel(dimmed, -1, -2), ground)) << Show(CellPixel(dimmed, -1, -2));
+
+  // Hidden: nothing of it shows.
+  range->flags |= RangeRenderer::kFlagHidden;
+  Frame();
+  EXPECT_TRUE(IsNear(CellPixel(Screenshot(), 0, 0), ground, 4));
+}
+
+// The move command's destination selection on the running map, made as
+// the command table makes it: its range's cells keep their ground under
+// the range's colour, the cells it cannot reach darken.
+TEST_F(MapRangeScreenTest, TheDestinationSelectionShowsItsRangeAndDimsTheRest) {
+  StartMap();
+  if (HasFatalFailure()) return;
+  const auto* stage = dynamic_cast<const Stage*>(root_->FindTask(TaskType::kStage));
+  ASSERT_NE(stage, nullptr);
+  Unit* unit = nullptr;
+  for (const auto& u : stage->GetUnits()) {
+    if (u->placement == Unit::kPlaced && u->GetMap() == map_ && !u->IsWarship() &&
+        !u->IsCarrierPlatform() && u->rider == nullptr && u->mount == nullptr) {
+      unit = u.get();
+      break;
+    }
+  }
+  ASSERT_NE(unit, nullptr);
+  FocusCameraOnCell(unit->cell, false, true);
+  for (int i = 0; i < 4; ++i) Frame();
+  const std::vector<uint8_t> plain = Screenshot();
+
+  auto* selection =
+      static_cast<SelectUnitDestination*>(SelectUnitDestination::Make(unit, nullptr, 0));
+  root_->AddTask(selection, Task::kPriorityLast);
+  ASSERT_TRUE(RunUntil([&] { return selection->GetStep() == SelectUnitDestination::kChoosing; }));
+  Frame(0.1f);
+  Frame(0.1f);
+  const std::vector<uint8_t> shot = Screenshot();
+  const UnitMoveCalculation* calc = selection->GetCurrentCalculation();
+  ASSERT_NE(calc, nullptr);
+  ASSERT_NE(selection->GetRangeRenderer(), nullptr);
+  const float g = GetMapConstants().gridSize;
+  // Empty cells of the map on screen, inside and outside the range.
+  int inside = 0;
+  int outside = 0;
+  for (int32_t y = map_->GetYMin(); y <= map_->GetYMax(); ++y) {
+    for (int32_t x = map_->GetXMin(); x <= map_->GetXMax(); ++x) {
+      const TMap::Cell* cell = map_->GetCellAt(x, y);
+      if (cell == nullptr || cell->occupant != nullptr) continue;
+      const CellPos at{static_cast<int16_t>(x), static_cast<int16_t>(y)};
+      const Rgb before = At(plain, (x + 0.5f) * g, (y + 0.5f) * g);
+      const Rgb after = At(shot, (x + 0.5f) * g, (y + 0.5f) * g);
+      // Only the plain ground: pieces stand over neighbouring cells.
+      if (before[0] < 0 || after[0] < 0 || !IsNear(before, {41, 77, 51}, 24)) continue;
+      const UnitMoveCalculation::Cell* c = calc->GetCell(at);
+      SCOPED_TRACE(testing::Message() << "cell " << x << "," << y);
+      if (c != nullptr && c->IsStop()) {
+        ++inside;
+        EXPECT_FALSE(IsHalf(after, before)) << Show(after) << " over " << Show(before);
+        EXPECT_FALSE(IsNear(after, before, 4)) << "tinted: " << Show(after);
+      } else if (c == nullptr || c->rest < 0 || c->state > Map::kEntryPassOnly) {
+        ++outside;
+        EXPECT_TRUE(IsHalf(after, before)) << Show(after) << " over " << Show(before);
+      }
+    }
+  }
+  EXPECT_GT(inside, 0);
+  EXPECT_GT(outside, 0);
+}
+
+// The whole-map range fills the map's visible cells, not the ground off
+// the map, frames the map's border, and leaves the pixels another range
+// has already marked to that range.
+TEST_F(MapRangeScreenTest, TheWholeMapRangeFillsTheMapAroundTheRangesBeforeIt) {
+  StartMap();
+  if (HasFatalFailure()) return;
+  const std::vector<uint8_t> plain = Screenshot();
+  const float red[5] = {1.0f, 0.0f, 0.0f, 1.0f, 1.0f};
+  const float blue[5] = {0.0f, 0.0f, 1.0f, 1.0f, 1.0f};
+  auto* one = new CommandRangeRenderer({Near(0, 0)}, blue, nullptr, 1.0f);
+  one->options = 0;
+  auto* all = new CommandAllRangeRenderer(red, 1.0f);
+  root_->AddTask(one, Task::kPriorityLast);
+  root_->AddTask(all, Task::kPriorityLast);
+  Frame(0.05f);
+  Frame(0.1f);
+  Frame();
+  const std::vector<uint8_t> shot = Screenshot();
+  const auto isRed = [](const Rgb& c) { return c[0] > 240 && c[1] < 15 && c[2] < 15; };
+  const Rgb own = CellPixel(shot, 0, 0);
+  EXPECT_TRUE(own[2] > 240 && own[0] < 15) << "the cell range keeps its cell: " << Show(own);
+  for (const auto& [dx, dy] : std::vector<std::pair<int, int>>{{1, 0}, {-2, 2}, {2, -2}}) {
+    EXPECT_TRUE(isRed(CellPixel(shot, dx, dy)))
+        << dx << "," << dy << ": " << Show(CellPixel(shot, dx, dy));
+  }
+  const float g = GetMapConstants().gridSize;
+  const float z = (centre_.y + 0.5f) * g;
+  const float offX = (map_->GetXMin() - 0.5f) * g;
+  if (At(shot, offX, z)[0] >= 0) {
+    EXPECT_TRUE(IsNear(At(shot, offX, z), At(plain, offX, z), 4)) << "off the map";
+    // The frame straddles the left border: brighter than the plain edge.
+    const Rgb edge = At(shot, map_->GetXMin() * g - 2.0f, z);
+    const Rgb before = At(plain, map_->GetXMin() * g - 2.0f, z);
+    EXPECT_GT(edge[1], before[1] + 30) << Show(edge) << " over " << Show(before);
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/playerturn/select/unitmovecalculation.h"
+#include "common/source/module/tmap/view/range/rangerenderer.h"
 #include "common/source/system/drawing/texture.h"
 #include "engine/drawer/drawer3d.h"
 #include "engine/layer/defaultlayers.h"
@@ -46,9 +47,13 @@ MoveRangeRenderTask::MoveRangeRenderTask(const UnitMoveCalculation& calc) : Task
   std::vector<UnitMoveCalculation::Cell> cells;
   calc.CopyCells(&cells);
   std::array<std::vector<CellPos>, kKindCount> lists;
+  // The overlay leaves the cells the unit can reach (to stop or to pass)
+  // undarkened, in the calculation's order.
+  std::vector<CellPos> reached;
   const Map* map = calc.GetMap();
   for (const UnitMoveCalculation::Cell& c : cells) {
     if (c.rest < 0) continue;
+    if (c.state >= Map::kEntryFree && c.state <= Map::kEntryPassOnly) reached.push_back(c.GetPos());
     if (c.state == Map::kEntryFree || c.state == Map::kEntryOwnWarship) {
       lists[c.recoveryKind == 1 ? kHp : c.recoveryKind == 2 ? kEn : kNormal].push_back(c.GetPos());
     } else if (c.state == Map::kEntryPassOnly) {
@@ -59,6 +64,8 @@ MoveRangeRenderTask::MoveRangeRenderTask(const UnitMoveCalculation& calc) : Task
       lists[shared ? kNormal : kPassOnly].push_back(c.GetPos());
     }
   }
+  dark_ = std::make_unique<DarkRangeRenderer>(reached);
+  dark_->priority = kDarkPriority;
   const float grid = GetMapConstants().gridSize;
   const char* names[kKindCount] = {"sq_move", "sq_move_01", "sq_move_02", "sq_move"};
   for (int k = 0; k < kKindCount; ++k) {
@@ -92,7 +99,6 @@ void MoveRangeRenderTask::Update(const TaskParam& param) {
 }
 
 void MoveRangeRenderTask::Draw(const TaskParam& param) {
-  (void)param;
   dav::Layer* layer = dav::DrawManager::Get3dLayers().defaultLayer;
   if (layer == nullptr) return;
   const MapConstants& k = GetMapConstants();
@@ -114,6 +120,7 @@ void MoveRangeRenderTask::Draw(const TaskParam& param) {
       layer->Draw(sprite.get(), nullptr);
     }
   }
+  dark_->Draw(param);
 }
 
 }  // namespace TMap

@@ -12,6 +12,7 @@
 #include "common/source/module/tmap/playerturn/motion/unitsetfinishedaction.h"
 #include "common/source/module/tmap/playerturn/select/moverangerender.h"
 #include "common/source/module/tmap/playerturn/select/unitmovecalculation.h"
+#include "common/source/module/tmap/view/range/commandrangerenderer.h"
 #include "common/source/system/sound/sound.h"
 
 namespace TMap {
@@ -36,6 +37,7 @@ constexpr uint16_t kDestTargetMarkersType = 46;
 constexpr uint32_t kDestNoGroupAttack = 1u << 14;
 constexpr uint8_t kDestDrawSallyMark = 1u << 4;
 constexpr uint8_t kDestTintAllMove = 1u << 0;
+constexpr float kDestRangeScale = 1.0f;
 
 void PlayDestSound(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
 
@@ -204,11 +206,27 @@ void SelectUnitDestination::UpdateChoosing(const TaskParam& param) {
     if (warship == nullptr || onCursor != warship) flags_ |= kFlagOnMapCell;
   }
   if (MoveRangeRenderTask* render = CurrentRenderTask()) render->Update(param);
+  FollowShownRange();
+  if (rangeRenderer_ != nullptr) rangeRenderer_->Update(param);
+}
+
+void SelectUnitDestination::FollowShownRange() {
+  const UnitMoveCalculation* calc = CurrentCalculation();
+  if (calc == rangeSource_) return;
+  rangeSource_ = calc;
+  rangeRenderer_.reset();
+  if (calc == nullptr) return;
+  std::vector<CellPos> stops;
+  calc->CollectStopCells(&stops);
+  rangeRenderer_ = std::make_unique<CommandRangeRenderer>(stops, GetMapConstants().moveAreaColor,
+                                                          unit_, kDestRangeScale);
+  rangeRenderer_->options |= CommandRangeRenderer::kOptionRipples;
 }
 
 void SelectUnitDestination::Draw(const TaskParam& param) {
   if (state_ != kChoosing && state_ != kSettleClick) return;
   if (MoveRangeRenderTask* render = CurrentRenderTask()) render->Draw(param);
+  if (rangeRenderer_ != nullptr) rangeRenderer_->Draw(param);
 }
 
 void SelectUnitDestination::OnDecide(Unit* unit) {
@@ -470,6 +488,8 @@ void SelectUnitDestination::UndoMove() {
     unit_->SetPieceMark(false, 5);
   }
   direction_ = homeDirection_;
+  // The choice begins again: so does the range's appearance.
+  if (rangeRenderer_ != nullptr) rangeRenderer_->Restart();
   state_ = kPrepare;
 }
 
@@ -525,6 +545,9 @@ void SelectUnitDestination::Terminate(const TaskParam& param) {
       root->EndTask(kDestRiderWindowType);
     }
     root->EndTask(kDestTargetMarkersType);
+    // Its timings go while the root is there to take them.
+    rangeRenderer_.reset();
+    rangeSource_ = nullptr;
   }
   ZoomDestCamera(kDestCameraStandard);
   Task::Terminate(param);

@@ -9,6 +9,10 @@
 // menu puts the unit back on its cell, layer and facing and returns to
 // the choice; cancelling the choice ends the state.
 //
+// The range on screen is drawn twice over: the calculation's squares with
+// everything else darkened, and a command range over the stop cells whose
+// outlines trace the range's border and whose rings spread from the unit.
+//
 // Until a menu window of its own shows the after-move menu, this state
 // takes the menu's input itself: up and down step through the items,
 // decide chooses the highlighted one, cancel closes the menu. Main thread
@@ -25,6 +29,7 @@
 
 namespace TMap {
 
+class CommandRangeRenderer;
 class Cursor;
 class Map;
 class MoveRangeRenderTask;
@@ -92,6 +97,9 @@ class SelectUnitDestination final : public MapControllerOperation {
   // The range on screen (null until calculated).
   const UnitMoveCalculation* GetCurrentCalculation() const;
   const MoveRangeRenderTask* GetCurrentRenderTask() const;
+  // The command range over the shown range's stop cells (null until
+  // calculated).
+  const CommandRangeRenderer* GetRangeRenderer() const { return rangeRenderer_.get(); }
   bool HasCommandMenu() const { return menuOpen_; }
   const UnitCommandList& GetCommandMenu() const { return menu_; }
   size_t GetMenuSelection() const { return menuSelection_; }
@@ -114,6 +122,8 @@ class SelectUnitDestination final : public MapControllerOperation {
   UnitMoveCalculation* CurrentCalculation();
   MoveRangeRenderTask* CurrentRenderTask();
   void UpdateChoosing(const TaskParam& param);
+  // Builds the command range again when the shown calculation changed.
+  void FollowShownRange();
   void Confirm();
   void Cancel();
   void Turn(bool right);
@@ -137,6 +147,8 @@ class SelectUnitDestination final : public MapControllerOperation {
   uint8_t occupantLayer_ = 5;
   std::array<Calculations, 2> calculations_;
   std::array<RenderTasks, 2> renderTasks_;
+  std::unique_ptr<CommandRangeRenderer> rangeRenderer_;
+  const UnitMoveCalculation* rangeSource_ = nullptr;
   Cursor* cursor_ = nullptr;
   CellPos cursorCell_ = CellPos::None();
   uint8_t tensionLevel_ = 6;

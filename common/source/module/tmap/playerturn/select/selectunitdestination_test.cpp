@@ -15,8 +15,10 @@
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/playerturn/motion/moveunit.h"
 #include "common/source/module/tmap/playerturn/motion/unitsetfinishedaction.h"
+#include "common/source/module/tmap/playerturn/select/moverangerender.h"
 #include "common/source/module/tmap/playerturn/select/unitmovecalculation.h"
 #include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
+#include "common/source/module/tmap/view/range/commandrangerenderer.h"
 #include "common/source/system/input/input.h"
 
 namespace TMap {
@@ -109,7 +111,24 @@ TEST_F(SelectUnitDestinationTest, ChoosesAReachableCellMovesCellByCellAndUndoes)
   const UnitMoveCalculation* calc = selection->GetCurrentCalculation();
   ASSERT_NE(calc, nullptr);
   ASSERT_TRUE(calc->IsDone());
-  EXPECT_NE(selection->GetCurrentRenderTask(), nullptr) << "the range is shown";
+  ASSERT_NE(selection->GetCurrentRenderTask(), nullptr) << "the range is shown";
+  // The command range over the stop cells, its rings spreading from the
+  // unit; the squares' dark overlay leaves the reached cells undarkened.
+  Frame(0);
+  const CommandRangeRenderer* range = selection->GetRangeRenderer();
+  ASSERT_NE(range, nullptr);
+  std::vector<CellPos> stops;
+  calc->CollectStopCells(&stops);
+  ASSERT_FALSE(stops.empty());
+  size_t rows = 0;
+  for (size_t i = 0; i < stops.size(); ++i) {
+    rows += i == 0 || stops[i].y != stops[i - 1].y || stops[i].x != stops[i - 1].x + 1 ? 1 : 0;
+  }
+  EXPECT_EQ(range->GetRunCount(), rows) << "one rectangle per run of the stop cells";
+  EXPECT_EQ(range->GetRippleCount(), 3u);
+  EXPECT_NE(range->options & CommandRangeRenderer::kOptionRipples, 0);
+  EXPECT_GT(range->GetHorizontalOutlineCount(), 0u);
+  EXPECT_GE(selection->GetCurrentRenderTask()->GetDark().GetRunCount(), rows);
 
   // The unit's own cell cannot be chosen: refused, still choosing.
   Frame(0);
@@ -167,6 +186,8 @@ TEST_F(SelectUnitDestinationTest, ChoosesAReachableCellMovesCellByCellAndUndoes)
   EXPECT_EQ(map_->GetCellAt(5, 4)->occupant, nullptr);
   EXPECT_EQ(unit_->direction, facing);
   EXPECT_FALSE(selection->HasCommandMenu());
+  ASSERT_NE(selection->GetRangeRenderer(), nullptr);
+  EXPECT_LT(selection->GetRangeRenderer()->GetFade(), 1.0f) << "the range fades in again";
   ASSERT_TRUE(RunUntil([&] { return selection->GetStep() == SelectUnitDestination::kChoosing; }));
   EXPECT_EQ(registry_.FindTask(SelectUnitDestination::kTypeId), selection);
 }
