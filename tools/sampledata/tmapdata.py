@@ -109,9 +109,12 @@ def text(value):
 
 # Effect numbers and their effect packages (map effects, then SSA
 # effects), ascending by number. 10015, the status marker over a unit, borrows
-# the level-up effect.
+# the level-up effect. 50007..50010 are the phase banners (frame, the phase
+# left, the phase entered, flash), loose packages under data/effect/ that
+# tools/modelsample writes.
 EFFECTS = [(1, "tmap_hit_s"), (2, "tmap_hit_m"), (3, "tmap_explode"), (10, "tmap_levelup"),
-           (10015, "tmap_levelup")]
+           (10015, "tmap_levelup"), (50007, "tmap_phase_frame"), (50008, "tmap_phase_from"),
+           (50009, "tmap_phase_to"), (50010, "tmap_phase_flash")]
 SSA_EFFECTS = [(100, "ssa_appear"), (101, "ssa_warp")]
 
 

@@ -71,6 +71,20 @@ void SetPhaseFlowFactories(PhaseFlowFactories factories) {
 
 const PhaseFlowFactories& GetPhaseFlowFactories() { return PhaseFactories(); }
 
+bool RequestPhaseEnd() {
+  TaskRegistry* root = GetRoot();
+  if (root == nullptr || root->FindTask(TaskType::kPhaseChange) != nullptr) return false;
+  root->AddTask(new PhaseChange, Task::kPriorityLast);
+  return true;
+}
+
+bool StartFirstPhase() {
+  TaskRegistry* root = GetRoot();
+  if (root == nullptr || root->GetPhase() != TaskRegistry::kNoPhase) return false;
+  if (!StageIsRunning(FindPhaseScriptRunner())) return false;
+  return RequestPhaseEnd();
+}
+
 std::vector<Unit*> CollectPhaseUnits(uint8_t phase) {
   std::vector<Unit*> units;
   const Stage* stage = FindPhaseStage();
@@ -165,6 +179,7 @@ void PhaseChange::Update(const TaskParam& param) {
       step_ = 7;
       [[fallthrough]];
     case 7:
+      PlayPhaseMusic();
       CallStartPhaseHook();
       step_ = 8;
       return;
@@ -300,6 +315,14 @@ void PhaseChange::ShowBanners() {
     banner->SetEventListener(this);
     root->AddTask(banner, 0);
     banners_.push_back(banner);
+  }
+}
+
+void PhaseChange::PlayPhaseMusic() {
+  const EventScriptRunner* runner = FindPhaseScriptRunner();
+  const PhaseFlowFactories& factories = PhaseFactories();
+  if ((runner == nullptr || !runner->IsMusicKept()) && factories.playPhaseMusic) {
+    factories.playPhaseMusic(CurrentPhase());
   }
 }
 

@@ -177,10 +177,7 @@ std::string Show(const Rgb& c) {
 TEST_F(MapScreenTest, TheSampleStageShowsItsGridPiecesInArmyColoursAndTheGlidingCursor) {
   root_ = std::make_unique<RootTask>();
   root_->Start();
-  ASSERT_TRUE(RunUntil([&] {
-    Task* first = root_->FindTask(TaskType::kFirstCommandOperation);
-    return first != nullptr && root_->GetFocusTask() == first;
-  }));
+  ASSERT_TRUE(RunUntil([&] { return TMapTest::IsPlayerPhaseUnderWay(*root_); }));
   Map* map = root_->GetCurrentMap();
   ASSERT_NE(map, nullptr);
   ASSERT_NE(GetCameraControl(), nullptr);

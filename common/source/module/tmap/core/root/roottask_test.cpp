@@ -117,15 +117,14 @@ class MapSceneTest : public ::testing::Test {
     return Map();
   }
   // Frames until the map's start-up has handed over to the first input
-  // state (true) or the map has ended; a minute at most.
+  // state in the player's phase (true) or the map has ended; a minute at
+  // most.
   bool WaitForMapStart() {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < until) {
       RootTask* map = Map();
       if (map == nullptr || map->GetEndState() != BaseTaskHandler::kRunning) return false;
-      if (map->GetFocusTask() != nullptr &&
-          map->GetFocusTask() == map->FindTask(TaskType::kFirstCommandOperation))
-        return true;
+      if (TMapTest::IsPlayerPhaseUnderWay(*map)) return true;
       Frame(0);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
