@@ -9,6 +9,7 @@
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/eventscriptrunner.h"
 #include "common/source/module/tmap/mapconstants.h"
+#include "common/source/module/tmap/view/displayunitinformation.h"
 #include "common/source/system/sound/sound.h"
 
 namespace TMap {
@@ -43,6 +44,13 @@ EventScriptRunner* FindPhaseScriptRunner() {
   return root != nullptr
              ? static_cast<EventScriptRunner*>(root->FindTask(TaskType::kEventScriptExecuter))
              : nullptr;
+}
+
+DisplayUnitInformation* FindUnitOverlay() {
+  TaskRegistry* root = GetRoot();
+  return root != nullptr ? dynamic_cast<DisplayUnitInformation*>(
+                               root->FindTask(TaskType::kDisplayUnitInformation))
+                         : nullptr;
 }
 
 bool StageIsRunning(const EventScriptRunner* runner) {
@@ -129,6 +137,7 @@ void PhaseChange::Initialize(const TaskParam& param) {
     return;
   }
   step_ = 1;
+  HideUnitDisplays();
   if (CurrentPhase() != 0) return;
   const int32_t actable = CountActableUnits();
   const PhaseFlowFactories& factories = PhaseFactories();
@@ -138,6 +147,22 @@ void PhaseChange::Initialize(const TaskParam& param) {
   window->SetEventListener(this);
   root->AddTask(window, kPriorityLast);
   step_ = 0;
+}
+
+void PhaseChange::HideUnitDisplays() {
+  DisplayUnitInformation* overlay = FindUnitOverlay();
+  if (overlay == nullptr || displaysHidden_) return;
+  savedDisplayMode_ = overlay->displayMode;
+  overlay->displayMode = DisplayUnitInformation::kModeNone;
+  displaysHidden_ = true;
+}
+
+void PhaseChange::RestoreUnitDisplays() {
+  // A phase change that ended at once never took the mode: nothing to give.
+  if (!displaysHidden_) return;
+  displaysHidden_ = false;
+  DisplayUnitInformation* overlay = FindUnitOverlay();
+  if (overlay != nullptr) overlay->displayMode = savedDisplayMode_;
 }
 
 void PhaseChange::Update(const TaskParam& param) {
@@ -197,6 +222,8 @@ void PhaseChange::Update(const TaskParam& param) {
         return;
       }
       if (root->FindTask(TaskType::kAutoSave) != nullptr) return;
+      // The save holds the overlay's own mode, not the hidden one.
+      RestoreUnitDisplays();
       const PhaseFlowFactories& factories = PhaseFactories();
       if (factories.makeAutoSave) root->AddTask(factories.makeAutoSave(), 0);
       step_ = 10;
@@ -217,6 +244,7 @@ void PhaseChange::Draw(const TaskParam& param) {
 
 void PhaseChange::Terminate(const TaskParam& param) {
   SimpleTaskManager::Terminate(param);
+  RestoreUnitDisplays();
   // Banners and the window outlive this task in the root: they must not
   // call back into it.
   for (PhaseBanner* banner : banners_) banner->SetEventListener(nullptr);

@@ -8,7 +8,9 @@
 // phase banners with the phase jingle, runs the script hook "StartPhase"
 // with the phase, asks for the auto-save at the start of phase 0 and hands
 // a computer phase to its computer player. It then ends; the phase runs
-// until the next phase change is added.
+// until the next phase change is added. While it runs, the unit
+// information overlay (type 115) shows its marks only; its per-unit
+// display comes back before the auto-save, so that the save holds it.
 //
 // It runs only while the stage script runner (type 34) reports the stage
 // started and not decided; otherwise it ends without touching the phase.
@@ -130,12 +132,18 @@ class PhaseChange final : public SimpleTaskManager, public Task::EventListener {
   // the music that plays).
   void PlayPhaseMusic();
   void CallStartPhaseHook();
+  // The unit information overlay shows its marks only while the phases
+  // change: its per-unit display is kept here and given back once.
+  void HideUnitDisplays();
+  void RestoreUnitDisplays();
   // False while the computer player has to wait (a battle runs).
   bool StartComputerPlayers();
 
   int32_t step_ = 1;
   std::vector<PhaseBanner*> banners_;
   uint8_t previousPhase_ = 0;
+  uint8_t savedDisplayMode_ = 0;
+  bool displaysHidden_ = false;
 };
 
 }  // namespace TMap

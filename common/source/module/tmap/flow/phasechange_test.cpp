@@ -25,6 +25,7 @@
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/eventscriptrunner.h"
 #include "common/source/module/tmap/mapconstants.h"
+#include "common/source/module/tmap/view/displayunitinformation.h"
 #include "common/source/system/file/zip.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/system/sound/sound.h"
@@ -350,6 +351,57 @@ TEST_F(PhaseChangeTest, PhasesWithoutFreeUnitsAreSkippedAndWithNoneThePhaseStays
   EXPECT_EQ(registry_.GetPhase(), 0);
   EXPECT_EQ(stage_->GetMap(0)->GetPhaseColor(), marker);
   EXPECT_TRUE(computerPlayers_.empty());
+}
+
+// The unit information overlay draws its marks only while the phases
+// change; its own mode is back before the auto-save (which saves it), and
+// also when the player stays in the phase. A phase change that ends at once
+// leaves the mode alone.
+TEST_F(PhaseChangeTest, TheUnitOverlayShowsMarksOnlyWhileThePhasesChange) {
+  auto* overlay = new DisplayUnitInformation;
+  registry_.AddTask(overlay, 20);
+  overlay->displayMode = DisplayUnitInformation::kModeBars;
+  std::vector<uint8_t> modesAtSave;
+  PhaseFlowFactories factories = GetPhaseFlowFactories();
+  factories.makeAutoSave = [&modesAtSave, overlay]() -> Task* {
+    modesAtSave.push_back(overlay->displayMode);
+    return new PhaseTestQuickSave;
+  };
+  factories.makeConfirmWindow = [](int32_t n) { return new PhaseTestWindow(n, false); };
+  SetPhaseFlowFactories(std::move(factories));
+
+  runner_->SetStageStarted(false);
+  auto* idle = new PhaseChange;
+  registry_.AddTask(idle, Task::kPriorityLast);
+  Frame(0);
+  Frame(0);
+  ASSERT_FALSE(Alive(idle));
+  EXPECT_EQ(overlay->displayMode, DisplayUnitInformation::kModeBars) << "the stage not running";
+  runner_->SetStageStarted(true);
+
+  auto* change = new PhaseChange;
+  registry_.AddTask(change, Task::kPriorityLast);
+  ASSERT_TRUE(RunUntil(change, 5));
+  EXPECT_EQ(overlay->displayMode, DisplayUnitInformation::kModeNone) << "the banners show";
+  Frame(PhaseChange::kSkipButton);
+  ASSERT_TRUE(RunUntil(change, 8));
+  EXPECT_EQ(overlay->displayMode, DisplayUnitInformation::kModeNone) << "the hook runs";
+  runner_->FinishHook();
+  ASSERT_TRUE(RunUntil(change, -1));
+  EXPECT_EQ(modesAtSave, std::vector<uint8_t>{DisplayUnitInformation::kModeBars});
+  EXPECT_EQ(overlay->displayMode, DisplayUnitInformation::kModeBars);
+
+  // Units can still act: the question, answered no.
+  ASSERT_GT(CountActableUnits(), 0);
+  overlay->displayMode = DisplayUnitInformation::kModeEffect;
+  auto* asked = new PhaseChange;
+  registry_.AddTask(asked, Task::kPriorityLast);
+  Frame(0);
+  EXPECT_EQ(overlay->displayMode, DisplayUnitInformation::kModeNone) << "the question is open";
+  for (int i = 0; i < 4; ++i) Frame(0);
+  ASSERT_FALSE(Alive(asked));
+  EXPECT_EQ(registry_.GetPhase(), 0);
+  EXPECT_EQ(overlay->displayMode, DisplayUnitInformation::kModeEffect);
 }
 
 // The range colour of the map constants, over the sample stage's units.
