@@ -338,8 +338,10 @@ def unit_record(army, head, new_team, machine, crews, slots, cell, label, flags,
 def unit_block(master, stage, map_index):
     """An enemy group led by the stage's warship with its pilot and a slot
     unit, a master and a team member with a generic pilot of a random
-    class, then a friendly group (another warship and a generic soldier):
-    every spec the block names is in the master data."""
+    class, then a friendly group (another warship and a generic soldier)
+    and a guest's lone warship (the guests move in the player's phase, so
+    that the phases come back to the player): every spec the block names
+    is in the master data."""
     units = [u for u, _ in stage["units"] if u in {m["id"] for m in master["units"]}]
     ships = [u for u, _ in stage["units"] if u in {w["id"] for w in master["warships"]}]
     ship = ships[0] if ships else master["warships"][0]["id"]
@@ -359,6 +361,8 @@ def unit_block(master, stage, map_index):
                     [""] * 8, (2, 6), "FriendWS", flags_placed, 0),
         unit_record(2, False, True, unit, [crew(generic, 0, 1)], [], (2, 5), "FriendMS",
                     flags_placed, 0),
+        unit_record(1, True, False, friend_ship, [crew(generic, 0, 1)] + [crew("")] * 5,
+                    [""] * 8, (7, 7), "GuestWS", flags_placed, 0),
     ]
     return text("block%d" % map_index) + struct.pack("<H", len(records)) + b"".join(records)
 
