@@ -3515,8 +3515,9 @@ std::string BuildWarShipTurnPackage() {
 }
 
 std::string BuildMapLayoutPackage() {
-  return BuildPkd(
-      {{"warShipTurn.zip", BuildWarShipTurnPackage()}, {"hpEnHeal.zip", BuildHpEnHealPackage()}});
+  return BuildPkd({{"warShipTurn.zip", BuildWarShipTurnPackage()},
+                   {"hpEnHeal.zip", BuildHpEnHealPackage()},
+                   {"autoSaveIcon.zip", BuildAutoSaveIconPackage()}});
 }
 
 std::string BuildPkd(const std::vector<std::pair<std::string, std::string>>& blobs) {

@@ -200,7 +200,7 @@ std::string BuildHpEnHealPackage();
 std::string BuildWarShipTurnPackage();
 // The tactical map's layout package "data/layout/map/tmapLayout.pkd": a
 // PKD of layout zips found by package name ("warShipTurn.zip",
-// "hpEnHeal.zip").
+// "hpEnHeal.zip", the auto-save's icon "autoSaveIcon.zip").
 inline constexpr const char* kMapLayoutPackagePath = "data/layout/map/tmapLayout.pkd";
 std::string BuildMapLayoutPackage();
 // The information line: layout "information_message" with the folder

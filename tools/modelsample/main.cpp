@@ -1,7 +1,9 @@
-// Writes the sample model, its animation library and the sample EXS part
-// animation below the given output folder (the folder that holds data/).
+// Writes the sample model, its animation library, the sample EXS part
+// animation and the map's phase banner effects below the given output folder (the folder that holds
+// data/).
 #include <cstdio>
 
+#include "tools/modelsample/phasebanner.h"
 #include "tools/modelsample/sampleexs.h"
 #include "tools/modelsample/samplemodel.h"
 
@@ -16,6 +18,10 @@ int main(int argc, char** argv) {
   }
   if (!ModelSample::WriteSampleExs(argv[1])) {
     std::fprintf(stderr, "cannot write %s below %s\n", ModelSample::kExsPath, argv[1]);
+    return 1;
+  }
+  if (!ModelSample::WritePhaseBanners(argv[1])) {
+    std::fprintf(stderr, "cannot write the phase banners below %s\n", argv[1]);
     return 1;
   }
   return 0;

@@ -1,6 +1,7 @@
 """The sample music: "data/sound/bgm/RO2ROV<nnn>.hqa" (three digits) for
-every music number the game plays on the sample data, and the jingle of
-the all-clear bonus, "data/sound/jingle/QZ2JIN023.hqa".
+every music number the game plays on the sample data, and the jingles of
+the all-clear bonus, "data/sound/jingle/QZ2JIN023.hqa", and of the map's
+phase banners, "data/sound/jingle/QZ2JIN020.hqa".
 
 The numbers come from two places: the ones the game's code plays by
 default (the menus' and scenes' own music), listed here, and the ones the
@@ -37,6 +38,7 @@ BANDS = 64
 
 MUSIC_PATH = os.path.join("data", "sound", "bgm", "RO2ROV%03d.hqa")
 JINGLE_PATH = os.path.join("data", "sound", "jingle", "QZ2JIN023.hqa")
+PHASE_JINGLE_PATH = os.path.join("data", "sound", "jingle", "QZ2JIN020.hqa")
 
 # The numbers the game's code plays by default, by role: the top menu, the
 # series select without series, group dispatch and the gallery; the eight
@@ -234,4 +236,6 @@ def build(out):
         if (role, loops) not in encoded:
             encoded[(role, loops)] = encode(piece(role), loops)
         write(os.path.join(out, MUSIC_PATH % number), encoded[(role, loops)])
-    write(os.path.join(out, JINGLE_PATH), encode(piece("jingle"), False))
+    jingle = encode(piece("jingle"), False)
+    write(os.path.join(out, JINGLE_PATH), jingle)
+    write(os.path.join(out, PHASE_JINGLE_PATH), jingle)

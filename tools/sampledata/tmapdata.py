@@ -114,8 +114,12 @@ def text(value):
 # the level-up effect. 10021, the held-ability mark the unit information
 # overlay loads at every map start, is the package the model sample tool
 # writes as data/effect/tmap_ability_hold.zip (tools/modelsample).
+# 50007..50010 are the phase banners (frame, the phase left, the phase
+# entered, flash), loose packages under data/effect/ that tools/modelsample
+# writes as well.
 EFFECTS = [(1, "tmap_hit_s"), (2, "tmap_hit_m"), (3, "tmap_explode"), (10, "tmap_levelup"),
-           (10015, "tmap_levelup"), (10021, "tmap_ability_hold")]
+           (10015, "tmap_levelup"), (10021, "tmap_ability_hold"), (50007, "tmap_phase_frame"),
+           (50008, "tmap_phase_from"), (50009, "tmap_phase_to"), (50010, "tmap_phase_flash")]
 SSA_EFFECTS = [(100, "ssa_appear"), (101, "ssa_warp")]
 
 
@@ -339,8 +343,10 @@ def unit_record(army, head, new_team, machine, crews, slots, cell, label, flags,
 def unit_block(master, stage, map_index):
     """An enemy group led by the stage's warship with its pilot and a slot
     unit, a master and a team member with a generic pilot of a random
-    class, then a friendly group (another warship and a generic soldier):
-    every spec the block names is in the master data."""
+    class, then a friendly group (another warship and a generic soldier)
+    and a guest's lone warship (the guests move in the player's phase, so
+    that the phases come back to the player): every spec the block names
+    is in the master data."""
     units = [u for u, _ in stage["units"] if u in {m["id"] for m in master["units"]}]
     ships = [u for u, _ in stage["units"] if u in {w["id"] for w in master["warships"]}]
     ship = ships[0] if ships else master["warships"][0]["id"]
@@ -360,6 +366,8 @@ def unit_block(master, stage, map_index):
                     [""] * 8, (2, 6), "FriendWS", flags_placed, 0),
         unit_record(2, False, True, unit, [crew(generic, 0, 1)], [], (2, 5), "FriendMS",
                     flags_placed, 0),
+        unit_record(1, True, False, friend_ship, [crew(generic, 0, 1)] + [crew("")] * 5,
+                    [""] * 8, (7, 7), "GuestWS", flags_placed, 0),
     ]
     return text("block%d" % map_index) + struct.pack("<H", len(records)) + b"".join(records)
 

@@ -9,6 +9,7 @@
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/eventscriptrunner.h"
 #include "common/source/module/tmap/mapconstants.h"
+#include "common/source/module/tmap/view/displayunitinformation.h"
 #include "common/source/system/sound/sound.h"
 
 namespace TMap {
@@ -45,6 +46,13 @@ EventScriptRunner* FindPhaseScriptRunner() {
              : nullptr;
 }
 
+DisplayUnitInformation* FindUnitOverlay() {
+  TaskRegistry* root = GetRoot();
+  return root != nullptr ? dynamic_cast<DisplayUnitInformation*>(
+                               root->FindTask(TaskType::kDisplayUnitInformation))
+                         : nullptr;
+}
+
 bool StageIsRunning(const EventScriptRunner* runner) {
   return runner != nullptr && runner->IsStageStarted() && !runner->IsStageDecided();
 }
@@ -70,6 +78,20 @@ void SetPhaseFlowFactories(PhaseFlowFactories factories) {
 }
 
 const PhaseFlowFactories& GetPhaseFlowFactories() { return PhaseFactories(); }
+
+bool RequestPhaseEnd() {
+  TaskRegistry* root = GetRoot();
+  if (root == nullptr || root->FindTask(TaskType::kPhaseChange) != nullptr) return false;
+  root->AddTask(new PhaseChange, Task::kPriorityLast);
+  return true;
+}
+
+bool StartFirstPhase() {
+  TaskRegistry* root = GetRoot();
+  if (root == nullptr || root->GetPhase() != TaskRegistry::kNoPhase) return false;
+  if (!StageIsRunning(FindPhaseScriptRunner())) return false;
+  return RequestPhaseEnd();
+}
 
 std::vector<Unit*> CollectPhaseUnits(uint8_t phase) {
   std::vector<Unit*> units;
@@ -115,6 +137,7 @@ void PhaseChange::Initialize(const TaskParam& param) {
     return;
   }
   step_ = 1;
+  HideUnitDisplays();
   if (CurrentPhase() != 0) return;
   const int32_t actable = CountActableUnits();
   const PhaseFlowFactories& factories = PhaseFactories();
@@ -124,6 +147,22 @@ void PhaseChange::Initialize(const TaskParam& param) {
   window->SetEventListener(this);
   root->AddTask(window, kPriorityLast);
   step_ = 0;
+}
+
+void PhaseChange::HideUnitDisplays() {
+  DisplayUnitInformation* overlay = FindUnitOverlay();
+  if (overlay == nullptr || displaysHidden_) return;
+  savedDisplayMode_ = overlay->displayMode;
+  overlay->displayMode = DisplayUnitInformation::kModeNone;
+  displaysHidden_ = true;
+}
+
+void PhaseChange::RestoreUnitDisplays() {
+  // A phase change that ended at once never took the mode: nothing to give.
+  if (!displaysHidden_) return;
+  displaysHidden_ = false;
+  DisplayUnitInformation* overlay = FindUnitOverlay();
+  if (overlay != nullptr) overlay->displayMode = savedDisplayMode_;
 }
 
 void PhaseChange::Update(const TaskParam& param) {
@@ -165,6 +204,7 @@ void PhaseChange::Update(const TaskParam& param) {
       step_ = 7;
       [[fallthrough]];
     case 7:
+      PlayPhaseMusic();
       CallStartPhaseHook();
       step_ = 8;
       return;
@@ -182,6 +222,8 @@ void PhaseChange::Update(const TaskParam& param) {
         return;
       }
       if (root->FindTask(TaskType::kAutoSave) != nullptr) return;
+      // The save holds the overlay's own mode, not the hidden one.
+      RestoreUnitDisplays();
       const PhaseFlowFactories& factories = PhaseFactories();
       if (factories.makeAutoSave) root->AddTask(factories.makeAutoSave(), 0);
       step_ = 10;
@@ -202,6 +244,7 @@ void PhaseChange::Draw(const TaskParam& param) {
 
 void PhaseChange::Terminate(const TaskParam& param) {
   SimpleTaskManager::Terminate(param);
+  RestoreUnitDisplays();
   // Banners and the window outlive this task in the root: they must not
   // call back into it.
   for (PhaseBanner* banner : banners_) banner->SetEventListener(nullptr);
@@ -300,6 +343,14 @@ void PhaseChange::ShowBanners() {
     banner->SetEventListener(this);
     root->AddTask(banner, 0);
     banners_.push_back(banner);
+  }
+}
+
+void PhaseChange::PlayPhaseMusic() {
+  const EventScriptRunner* runner = FindPhaseScriptRunner();
+  const PhaseFlowFactories& factories = PhaseFactories();
+  if ((runner == nullptr || !runner->IsMusicKept()) && factories.playPhaseMusic) {
+    factories.playPhaseMusic(CurrentPhase());
   }
 }
 

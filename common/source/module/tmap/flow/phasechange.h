@@ -8,14 +8,20 @@
 // phase banners with the phase jingle, runs the script hook "StartPhase"
 // with the phase, asks for the auto-save at the start of phase 0 and hands
 // a computer phase to its computer player. It then ends; the phase runs
-// until the next phase change is added.
+// until the next phase change is added. While it runs, the unit
+// information overlay (type 115) shows its marks only; its per-unit
+// display comes back before the auto-save, so that the save holds it.
 //
 // It runs only while the stage script runner (type 34) reports the stage
 // started and not decided; otherwise it ends without touching the phase.
-// The banner effects, the end-of-phase confirmation, the auto-save and the
-// computer player are made by the factories installed with
-// SetPhaseFlowFactories (each may be left empty: the step that needs it is
-// skipped). Main thread only.
+// The first phase change comes when the stage has started (StartFirstPhase),
+// the next from the player's end of the phase (RequestPhaseEnd) or from
+// the computer player when its phase is done.
+// The banner effects, the end-of-phase confirmation, the auto-save, the
+// computer player and the phase's music are made by the factories
+// installed with SetPhaseFlowFactories (each may be left empty: the step
+// that needs it is skipped; the map's root installs the game's own). Main
+// thread only.
 
 #include <array>
 #include <cstdint>
@@ -60,11 +66,23 @@ struct PhaseFlowFactories {
   std::function<Task*(uint8_t army)> makeComputerPlayer;
   // Option byte `index` of the persisted options (0 when not installed).
   std::function<uint8_t(int index)> readOption;
+  // The music of the phase entered, once its banners are done (not while
+  // the script keeps the music).
+  std::function<void(uint8_t phase)> playPhaseMusic;
 };
 
 // Installs the factories (empty ones: none) for every later phase change.
 void SetPhaseFlowFactories(PhaseFlowFactories factories);
 const PhaseFlowFactories& GetPhaseFlowFactories();
+
+// The player ends the phase (the end-phase command, or no unit can act
+// any more): adds a phase change with the lowest priority, which asks
+// first while units can still act. False without a map or while a phase
+// change is already alive.
+bool RequestPhaseEnd();
+// The stage has started and no phase has been entered yet: adds the phase
+// change that enters the first phase. False otherwise.
+bool StartFirstPhase();
 
 // The units of the running stage whose phase is `phase`, on an enabled map,
 // standing on it (placed and not aboard) and not out of play, in the
@@ -110,13 +128,22 @@ class PhaseChange final : public SimpleTaskManager, public Task::EventListener {
   // The per-turn reset of every unit when phase 0 is entered.
   void StartTurn();
   void ShowBanners();
+  // The phase's own music after the banners' jingle (the script may keep
+  // the music that plays).
+  void PlayPhaseMusic();
   void CallStartPhaseHook();
+  // The unit information overlay shows its marks only while the phases
+  // change: its per-unit display is kept here and given back once.
+  void HideUnitDisplays();
+  void RestoreUnitDisplays();
   // False while the computer player has to wait (a battle runs).
   bool StartComputerPlayers();
 
   int32_t step_ = 1;
   std::vector<PhaseBanner*> banners_;
   uint8_t previousPhase_ = 0;
+  uint8_t savedDisplayMode_ = 0;
+  bool displaysHidden_ = false;
 };
 
 }  // namespace TMap

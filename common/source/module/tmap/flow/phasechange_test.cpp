@@ -17,6 +17,7 @@
 #include "common/source/module/database/stagelist.h"
 #include "common/source/module/database/statusrecords.h"
 #include "common/source/module/database/warrecord.h"
+#include "common/source/module/tmap/com/comcontrol.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/module/tmap/core/stage/map.h"
@@ -25,6 +26,7 @@
 #include "common/source/module/tmap/eventscriptrunner.h"
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/testsupport/samplemasterdata.h"
+#include "common/source/module/tmap/view/displayunitinformation.h"
 #include "common/source/system/file/zip.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/system/sound/sound.h"
@@ -337,6 +339,57 @@ TEST_F(PhaseChangeTest, PhasesWithoutFreeUnitsAreSkippedAndWithNoneThePhaseStays
   EXPECT_TRUE(computerPlayers_.empty());
 }
 
+// The unit information overlay draws its marks only while the phases
+// change; its own mode is back before the auto-save (which saves it), and
+// also when the player stays in the phase. A phase change that ends at once
+// leaves the mode alone.
+TEST_F(PhaseChangeTest, TheUnitOverlayShowsMarksOnlyWhileThePhasesChange) {
+  auto* overlay = new DisplayUnitInformation;
+  registry_.AddTask(overlay, 20);
+  overlay->displayMode = DisplayUnitInformation::kModeBars;
+  std::vector<uint8_t> modesAtSave;
+  PhaseFlowFactories factories = GetPhaseFlowFactories();
+  factories.makeAutoSave = [&modesAtSave, overlay]() -> Task* {
+    modesAtSave.push_back(overlay->displayMode);
+    return new PhaseTestQuickSave;
+  };
+  factories.makeConfirmWindow = [](int32_t n) { return new PhaseTestWindow(n, false); };
+  SetPhaseFlowFactories(std::move(factories));
+
+  runner_->SetStageStarted(false);
+  auto* idle = new PhaseChange;
+  registry_.AddTask(idle, Task::kPriorityLast);
+  Frame(0);
+  Frame(0);
+  ASSERT_FALSE(Alive(idle));
+  EXPECT_EQ(overlay->displayMode, DisplayUnitInformation::kModeBars) << "the stage not running";
+  runner_->SetStageStarted(true);
+
+  auto* change = new PhaseChange;
+  registry_.AddTask(change, Task::kPriorityLast);
+  ASSERT_TRUE(RunUntil(change, 5));
+  EXPECT_EQ(overlay->displayMode, DisplayUnitInformation::kModeNone) << "the banners show";
+  Frame(PhaseChange::kSkipButton);
+  ASSERT_TRUE(RunUntil(change, 8));
+  EXPECT_EQ(overlay->displayMode, DisplayUnitInformation::kModeNone) << "the hook runs";
+  runner_->FinishHook();
+  ASSERT_TRUE(RunUntil(change, -1));
+  EXPECT_EQ(modesAtSave, std::vector<uint8_t>{DisplayUnitInformation::kModeBars});
+  EXPECT_EQ(overlay->displayMode, DisplayUnitInformation::kModeBars);
+
+  // Units can still act: the question, answered no.
+  ASSERT_GT(CountActableUnits(), 0);
+  overlay->displayMode = DisplayUnitInformation::kModeEffect;
+  auto* asked = new PhaseChange;
+  registry_.AddTask(asked, Task::kPriorityLast);
+  Frame(0);
+  EXPECT_EQ(overlay->displayMode, DisplayUnitInformation::kModeNone) << "the question is open";
+  for (int i = 0; i < 4; ++i) Frame(0);
+  ASSERT_FALSE(Alive(asked));
+  EXPECT_EQ(registry_.GetPhase(), 0);
+  EXPECT_EQ(overlay->displayMode, DisplayUnitInformation::kModeEffect);
+}
+
 // The range colour of the map constants, over the sample stage's units.
 TEST_F(PhaseChangeTest, RangeColoursFollowTheUnitsArmyAndRole) {
   const MapConstants& c = GetMapConstants();
@@ -409,6 +462,94 @@ TEST_F(PhaseChangeTest, EndingThePlayerPhaseEarlyAsksFirst) {
       EXPECT_TRUE(Alive(change));
       EXPECT_NE(registry_.GetPhase(), 0);
     }
+  }
+}
+
+// The player ends the turn: the computer's phases play (each unit ends
+// its action, one a frame, while no script hook runs) and hand on to the
+// next phase change, until the player's phase comes back with a new turn.
+TEST_F(PhaseChangeTest, EndingTheTurnRunsTheComputerPhasesAndComesBackToThePlayer) {
+  RunWholePhaseChange();
+  ASSERT_EQ(registry_.GetPhase(), 0);
+  for (Unit* unit : CollectPhaseUnits(0)) unit->state |= Unit::kStateFinished;
+  PhaseFlowFactories factories = GetPhaseFlowFactories();
+  factories.makeComputerPlayer = [this](uint8_t army) -> Task* {
+    computerPlayers_.push_back(army);
+    return new ComControl(false);
+  };
+  SetPhaseFlowFactories(std::move(factories));
+  autoSaves_ = 0;
+
+  ASSERT_TRUE(RequestPhaseEnd());
+  EXPECT_FALSE(RequestPhaseEnd()) << "one phase change at a time";
+  std::vector<uint8_t> phases;
+  for (int round = 0; round < 6 && (phases.empty() || phases.back() != 0); ++round) {
+    auto* change = static_cast<PhaseChange*>(registry_.FindTask(TaskType::kPhaseChange));
+    if (change == nullptr) {
+      Frame(0);
+      change = static_cast<PhaseChange*>(registry_.FindTask(TaskType::kPhaseChange));
+    }
+    ASSERT_NE(change, nullptr) << "the computer's phase hands on (round " << round << ")";
+    ASSERT_TRUE(RunUntil(change, 5));
+    const uint8_t phase = registry_.GetPhase();
+    phases.push_back(phase);
+    Frame(PhaseChange::kSkipButton);
+    ASSERT_TRUE(RunUntil(change, 8));
+    runner_->FinishHook();
+    ASSERT_TRUE(RunUntil(change, -1));
+    if (phase == 0) break;
+    auto* computer = dynamic_cast<ComControl*>(registry_.FindTask(TaskType::kComControl));
+    ASSERT_NE(computer, nullptr);
+    const std::vector<Unit*> acting = CollectPhaseUnits(phase);
+    ASSERT_FALSE(acting.empty());
+    // While a script hook runs nobody acts.
+    runner_->StartHookWithArg("BeforeBattle", 0);
+    Frame(0);
+    Frame(0);
+    for (const Unit* unit : acting) EXPECT_EQ(unit->state & Unit::kStateFinished, 0u);
+    runner_->FinishHook();
+    for (size_t done = 1; done <= acting.size(); ++done) {
+      Frame(0);
+      size_t finished = 0;
+      for (const Unit* unit : acting) finished += (unit->state & Unit::kStateFinished) != 0;
+      EXPECT_EQ(finished, done) << "one unit a frame";
+    }
+    EXPECT_EQ(registry_.FindTask(TaskType::kPhaseChange), nullptr);
+    Frame(0);
+    EXPECT_FALSE(registry_.IsTaskAlive(computer)) << "the turn is over";
+    EXPECT_NE(registry_.FindTask(TaskType::kPhaseChange), nullptr);
+  }
+  ASSERT_FALSE(phases.empty());
+  EXPECT_EQ(phases.back(), 0) << "back to the player";
+  EXPECT_GE(phases.size(), 2u) << "through a computer phase";
+  EXPECT_EQ(computerPlayers_.size(), phases.size() - 1);
+  EXPECT_EQ(stage_->GetTurn(), 2);
+  EXPECT_EQ(autoSaves_, 1) << "the new player phase saves";
+  for (const auto& unit : stage_->GetUnits()) {
+    EXPECT_EQ(unit->state & Unit::kStateNoAction, 0u) << "the acted marks go with the turn";
+  }
+}
+
+// A computer phase whose stage is over, or that has no script runner,
+// ends without handing on.
+TEST_F(PhaseChangeTest, AComputerTurnOfADecidedStageEndsWithoutAPhaseChange) {
+  RunWholePhaseChange();
+  uint8_t phase = 1;
+  while (phase < 5 && CollectPhaseUnits(phase).empty()) ++phase;
+  ASSERT_LT(phase, 5);
+  for (const bool decided : {true, false}) {
+    SCOPED_TRACE(decided ? "decided" : "no runner");
+    registry_.SetPhase(phase);
+    for (Unit* unit : CollectPhaseUnits(phase)) unit->state &= ~Unit::kStateFinished;
+    runner_->SetStageDecided(decided);
+    if (!decided) runner_->SetTypeId(TaskType::kNone);
+    auto* computer = new ComControl(false);
+    registry_.AddTask(computer, Task::kPriorityLast);
+    for (int i = 0; i < 40 && registry_.IsTaskAlive(computer); ++i) Frame(0);
+    EXPECT_FALSE(registry_.IsTaskAlive(computer));
+    EXPECT_EQ(registry_.FindTask(TaskType::kPhaseChange), nullptr);
+    runner_->SetTypeId(TaskType::kEventScriptExecuter);
+    runner_->SetStageDecided(false);
   }
 }
 

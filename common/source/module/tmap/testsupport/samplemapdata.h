@@ -4,8 +4,10 @@
 // the master data (the character conversion list and the stage records
 // the map reads) with its string tables, the constant scripts, the unit
 // pieces and the map's own data (resident tables, packages,
-// stages), written by the sample data generator in tools/sampledata, and
-// the map layout package of the layout sample tool.
+// stages), written by the sample data generator in tools/sampledata, the
+// map layout package of the layout sample tool and the phase banner
+// effects of the model sample tool. The user's data folder (saves) is a
+// temporary one for the object's life.
 
 #include <gtest/gtest.h>
 
@@ -14,13 +16,25 @@
 #include <string>
 #include <system_error>
 
+#include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/system/file/zip.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "engine/platform/filesystem/testsupport/tempfolder.h"
+#include "native/client/testsupport/tempdatahome.h"
 #include "native/testsupport/sourcedir.h"
 #include "tools/layoutsample/samplelayouts.h"
+#include "tools/modelsample/phasebanner.h"
 
 namespace TMapTest {
+
+// The player's phase is under way: the map has entered phase 0 and the
+// phase change with its auto-save is over, so the first input state holds
+// the focus.
+inline bool IsPlayerPhaseUnderWay(const TMap::RootTask& root) {
+  const TMap::Task* first = root.FindTask(TMap::TaskType::kFirstCommandOperation);
+  return first != nullptr && root.GetFocusTask() == first && root.GetPhase() == 0 &&
+         !root.ExistsAnyTask({TMap::TaskType::kPhaseChange, TMap::TaskType::kAutoSave});
+}
 
 // The generated files, made once per test program in a folder of their
 // own (removed when the program ends): the generator takes seconds, tens
@@ -48,6 +62,11 @@ class GeneratedSampleFiles {
       return;
     }
     temp_.WriteFile(LayoutSample::kMapLayoutPackagePath, LayoutSample::BuildMapLayoutPackage());
+    for (int which = 0; which < 4; ++which) {
+      temp_.WriteFile(std::string(ModelSample::kPhaseBannerFolder) + "/" +
+                          ModelSample::kPhaseBannerNames[which] + ".zip",
+                      ModelSample::BuildPhaseBannerPackage(which));
+    }
     root_ = temp_.Path();
   }
 
@@ -84,6 +103,7 @@ class SampleMapData {
   ScriptTest::DataFolder& Folder() { return folder_; }
 
  private:
+  testsupport::TempDataHome home_;
   ScriptTest::DataFolder folder_;
 };
 

@@ -21,6 +21,7 @@
 #include "common/source/module/tmap/core/stage/stagefile.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/event/scoutcharactermessage.h"
+#include "common/source/module/tmap/flow/phasechange.h"
 #include "common/source/module/tmap/playerturn/command/unitcommandlist.h"
 #include "common/source/module/tmap/playerturn/input/firstcommandoperation.h"
 #include "common/source/module/tmap/playerturn/select/selectunitdestination.h"
@@ -33,7 +34,8 @@ namespace TMap {
 
 namespace {
 
-// The system menu's give-up command.
+// The system menu's end-phase and give-up commands.
+constexpr uint16_t kSystemEndPhase = 0;
 constexpr uint16_t kSystemGiveUp = 14;
 // The game flow's word that holds the level the stage was started at.
 constexpr int kStageLevelWord = 2;
@@ -57,6 +59,17 @@ Task* MakeGiveUpStage(Unit* subject, Unit* other, uintptr_t data) {
   (void)other;
   (void)data;
   return new GiveUpStage;
+}
+
+// The system menu's end of the phase: the phase change asks first while
+// units can still act; it adds itself, so the menu gets no task back.
+Task* EndPlayerPhase(Unit* subject, Unit* other, uintptr_t data) {
+  (void)subject;
+  (void)other;
+  (void)data;
+  TaskRegistry* root = GetRoot();
+  if (root != nullptr && root->GetPhase() == 0) RequestPhaseEnd();
+  return nullptr;
 }
 
 Stage* FindStage() {
@@ -233,6 +246,7 @@ void Initialization::CreateStandingTasks() {
   TaskRegistry* root = GetRoot();
   root->AddTask(new FirstCommandOperation, kPriorityLast);
   MapControllerOperation::SetCommandTaskFactory(kSystemGiveUp, &MakeGiveUpStage);
+  MapControllerOperation::SetCommandTaskFactory(kSystemEndPhase, &EndPlayerPhase);
   for (uint16_t move : {UnitCommand::kMove, UnitCommand::kRiderMove, UnitCommand::kGroupMove}) {
     MapControllerOperation::SetCommandTaskFactory(move, &SelectUnitDestination::Make);
   }
@@ -408,6 +422,8 @@ bool Initialization::RunStep(RootTask* root) {
           dynamic_cast<StageScriptRunner*>(root->FindTask(TaskType::kEventScriptExecuter));
       if (runner != nullptr) {
         runner->SetRestored(restoring_);
+        // A map saved before its first phase enters it.
+        if (restoring_) StartFirstPhase();
         if (!restoring_) {
           runner->StartHook("Startup");
           if (retry_ || (root->GetFlags() & RootTask::kFlagSkipInAdvance) != 0) {

@@ -92,10 +92,7 @@ class MapStartUpTest : public ::testing::Test {
     }
     return false;
   }
-  bool Started() const {
-    Task* first = root_->FindTask(TaskType::kFirstCommandOperation);
-    return first != nullptr && root_->GetFocusTask() == first;
-  }
+  bool Started() const { return TMapTest::IsPlayerPhaseUnderWay(*root_); }
   StageScriptRunner* Runner() const {
     return dynamic_cast<StageScriptRunner*>(root_->FindTask(TaskType::kEventScriptExecuter));
   }

@@ -181,10 +181,7 @@ std::string Show(const Rgb& c) {
 TEST_F(MapScreenTest, TheSampleStageShowsItsGridPiecesInArmyColoursAndTheGlidingCursor) {
   root_ = std::make_unique<RootTask>();
   root_->Start();
-  ASSERT_TRUE(RunUntil([&] {
-    Task* first = root_->FindTask(TaskType::kFirstCommandOperation);
-    return first != nullptr && root_->GetFocusTask() == first;
-  }));
+  ASSERT_TRUE(RunUntil([&] { return TMapTest::IsPlayerPhaseUnderWay(*root_); }));
   Map* map = root_->GetCurrentMap();
   ASSERT_NE(map, nullptr);
   ASSERT_NE(GetCameraControl(), nullptr);
@@ -324,23 +321,27 @@ TEST_F(MapScreenTest, TheSampleStageShowsItsGridPiecesInArmyColoursAndTheGliding
 // effect failed.
 class MapUnitInformationTest : public MapScreenTest {
  protected:
-  // Starts the sample stage until the player has the map; the overlay and
-  // a unit of the map standing alone on screen, its piece loaded.
+  // Starts the sample stage until the player has the map (the first
+  // phase change with its banners over); the overlay and a unit of the map
+  // standing alone on screen, its piece loaded.
   void StartMap() {
     native::testing::LogCapture log;
     root_ = std::make_unique<RootTask>();
     root_->Start();
+    // While the first phase is entered the overlay shows marks only.
     ASSERT_TRUE(RunUntil([&] {
-      Task* first = root_->FindTask(TaskType::kFirstCommandOperation);
-      return first != nullptr && root_->GetFocusTask() == first;
+      return root_->GetPhase() == 0 && root_->FindTask(TaskType::kPhaseChange) != nullptr;
     })) << "the start-up does not wait for the missing effect";
-    EXPECT_TRUE(log.Contains("[TMapEffectPlayer]")) << log.Text();
     overlay_ =
         dynamic_cast<DisplayUnitInformation*>(root_->FindTask(TaskType::kDisplayUnitInformation));
     ASSERT_NE(overlay_, nullptr);
+    EXPECT_EQ(overlay_->displayMode, DisplayUnitInformation::kModeNone);
+    ASSERT_TRUE(RunUntil([&] { return TMapTest::IsPlayerPhaseUnderWay(*root_); }));
+    EXPECT_TRUE(log.Contains("[TMapEffectPlayer]")) << log.Text();
     EXPECT_TRUE(overlay_->GetEffectHandle().IsFailed());
     EXPECT_TRUE(overlay_->IsReady());
-    EXPECT_EQ(overlay_->displayMode, DisplayUnitInformation::kModeEffect) << "a fresh stage";
+    EXPECT_EQ(overlay_->displayMode, DisplayUnitInformation::kModeEffect)
+        << "a fresh stage, its mode given back";
     Map* map = root_->GetCurrentMap();
     ASSERT_NE(map, nullptr);
     const auto* stage = dynamic_cast<const Stage*>(root_->FindTask(TaskType::kStage));

@@ -8,6 +8,7 @@
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/module/tmap/core/root/initialization.h"
+#include "common/source/module/tmap/core/root/phaseflow.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/event/scriptsoundlist.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
@@ -35,7 +36,8 @@ void RootTask::RegisterScene() {
 
 void RootTask::Start() {
   const bool fresh = exitKind_ != kExitRetry;
-  phase_ = kNoPhase;  // No phase entered yet
+  phase_ = kNoPhase;   // No phase entered yet
+  InstallPhaseFlow();  // The phase change's banners, question, save and computer
   experienceTotal_ = 0;
   pendingState_.clear();
   // A loaded main save's map state waits until the stage has loaded; it

@@ -160,6 +160,8 @@ class RootTask final : public BaseTaskHandler, public TaskRegistry {
   static constexpr float kRestoredMusicFade = 0.8f;
   int32_t ChooseRestoredMusic() const;
   // ---- end map state ----
+  // The music the phase change started (saved with the map).
+  void SetMusicNumber(int32_t number) { musicNumber_ = number; }
 
   // The armies' relations on this map: taken from the army table when the
   // stage has loaded and installed for the unit rules

@@ -108,16 +108,15 @@ class MapSceneTest : public ::testing::Test {
     return Map();
   }
   // Frames until the map's start-up has handed over to the first input
-  // state and no opening movie holds the input any more (true) or the map
-  // has ended; a minute at most.
+  // state in the player's phase and no opening movie holds the input any
+  // more (true) or the map has ended; a minute at most.
   bool WaitForMapStart() {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < until) {
       RootTask* map = Map();
       if (map == nullptr || map->GetEndState() != BaseTaskHandler::kRunning) return false;
       const GameFlow::PlaceholderMap* placeholder = map->GetPlaceholderMap();
-      if (map->GetFocusTask() != nullptr &&
-          map->GetFocusTask() == map->FindTask(TaskType::kFirstCommandOperation) &&
+      if (TMapTest::IsPlayerPhaseUnderWay(*map) &&
           (placeholder == nullptr || placeholder->GetMovie() == nullptr))
         return true;
       Frame(0);

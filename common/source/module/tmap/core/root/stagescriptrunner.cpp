@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/source/module/tmap/core/root/scriptmovie.h"
+#include "common/source/module/tmap/flow/phasechange.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
 #include "native/log.h"
 
@@ -83,8 +84,11 @@ void StageScriptRunner::FinishHook() {
   hook_ = nullptr;
   ++finishedHooks_;
   SetRunningHook(false);
-  // The opening has run: the phases may cycle.
-  if (hookName_ == "Startup") SetStageStarted(true);
+  // The opening has run: the phases may cycle, starting with the first.
+  if (hookName_ == "Startup") {
+    SetStageStarted(true);
+    StartFirstPhase();
+  }
   if (eventView_) {
     eventView_ = false;
     if (CameraControl* camera = GetCameraControl()) camera->SetEventView(false);

@@ -9,7 +9,8 @@
 // a runner without hooks (one diagnostic). While a hook runs the runner
 // says so (IsRunningHook); once it has run longer than half a second the
 // map camera takes its event view until the hook ends. The stage counts as
-// started once its "Startup" hook has ended. Main thread only.
+// started once its "Startup" hook has ended; the first phase change is
+// then added. Main thread only.
 
 #include <cstddef>
 #include <cstdint>
@@ -60,8 +61,12 @@ class StageScriptRunner final : public EventScriptRunner {
   void ReleaseRunOnceThread(lua_State* thread);
   const std::string& GetLastError() const { return lastError_; }
 
-  // Set on a map restored from a save: its "Startup" has run already.
-  void SetRestored(bool on) { restored_ = on; }
+  // Set on a map restored from a save: its "Startup" has run already, so
+  // the stage counts as started (its phases go on from the saved one).
+  void SetRestored(bool on) {
+    restored_ = on;
+    if (on) SetStageStarted(true);
+  }
   bool IsRestored() const { return restored_; }
   // Skipping of the running event is allowed.
   void EnableEventSkip(bool on) { skipEnabled_ = on; }

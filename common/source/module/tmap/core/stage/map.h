@@ -120,7 +120,7 @@ class Map final : public GameState::Map, public ResourceReloadManager::Reloader 
   // Every unit on the map has its resources back.
   bool IsReloaded() override;
   uint8_t GetStateFlags() const { return stateFlags_; }
-  // ---- phase tint (phase81) ----
+  // ---- phase tint ----
   // The army colour of the current phase (RGBA), given by the phase change.
   void SetPhaseColor(const std::array<float, 4>& color) { phaseColor_ = color; }
   const std::array<float, 4>& GetPhaseColor() const { return phaseColor_; }
@@ -307,7 +307,7 @@ class Map final : public GameState::Map, public ResourceReloadManager::Reloader 
   std::vector<MapObject*> objects_;
   int16_t xMin_ = 0, yMin_ = 0, xMax_ = -1, yMax_ = -1;
   uint8_t stateFlags_ = kStateEnabled;
-  std::array<float, 4> phaseColor_{1.0f, 1.0f, 1.0f, 1.0f};  // phase81
+  std::array<float, 4> phaseColor_{1.0f, 1.0f, 1.0f, 1.0f};
   // Last: destroyed first, while the map is still whole.
   std::unique_ptr<Cursor> cursor_;
 };

@@ -472,9 +472,10 @@ TEST_F(SampleStageTest, TheFirstStageLoadsItsMapsAreasAndUnitsThroughTheResource
   EXPECT_EQ(info.populated, 1);
 
   // Per map: the enemy warship's slot unit, the warship, the master, a
-  // team member, and a friendly warship with a team member.
+  // team member, a friendly warship with a team member, and a guest's
+  // warship.
   const auto& units = stage->GetUnits();
-  ASSERT_EQ(units.size(), 12u);
+  ASSERT_EQ(units.size(), 14u);
   auto labelled = [&](const char* label) -> const Unit* {
     for (const auto& unit : units) {
       if (unit->settings.label == label) return unit.get();
@@ -519,9 +520,14 @@ TEST_F(SampleStageTest, TheFirstStageLoadsItsMapsAreasAndUnitsThroughTheResource
   EXPECT_EQ(friendly->GetMember()->getGroup(), friendShip->GetMember()->getGroup());
   EXPECT_FALSE(friendly->GetMember()->getGroup()->isRaid());
   EXPECT_EQ(friendly->overridesD[42], 1);
-  EXPECT_EQ(CountUsedGroups(), 4);
-  EXPECT_EQ(units[6]->settings.mapIndex, 1);
-  EXPECT_EQ(units[11]->settings.mapIndex, 1);
+  const Unit* guest = labelled("GuestWS");
+  ASSERT_NE(guest, nullptr);
+  EXPECT_EQ(Army::indexOf(guest->GetMember()->getArmy()), 1);
+  EXPECT_EQ(guest->GetMember()->getGroup()->getWarship(), guest->GetMember());
+  EXPECT_EQ(CountUsedGroups(), 6);
+  EXPECT_EQ(units[6]->settings.mapIndex, 0);
+  EXPECT_EQ(units[7]->settings.mapIndex, 1);
+  EXPECT_EQ(units[13]->settings.mapIndex, 1);
 
   // The minimap pictures, once their dictionary is in.
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);

@@ -23,6 +23,7 @@ namespace TMap {
 namespace TaskType {
 inline constexpr uint16_t kAutoSave = 3;
 inline constexpr uint16_t kBattleControl = 5;
+inline constexpr uint16_t kCommonDialog = 18;
 inline constexpr uint16_t kComControl = 19;
 inline constexpr uint16_t kEffectPlayer = 28;
 inline constexpr uint16_t kCameraZoom = 10;

@@ -1,0 +1,264 @@
+// The phase cycle as the running game plays it: the map reached through
+// the program's scene switch enters the player's phase with its banners,
+// jingle, music and auto-save; the player's end of the turn asks, plays
+// the computer's phases and comes back to the player.
+#include "common/source/module/tmap/core/root/phaseflow.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/source/module/commonlayout/commondialog.h"
+#include "common/source/module/database/army.h"
+#include "common/source/module/database/residentdata.h"
+#include "common/source/module/database/stagelist.h"
+#include "common/source/module/flow/gameflags.h"
+#include "common/source/module/flow/pendingsaveload.h"
+#include "common/source/module/flow/roottask.h"
+#include "common/source/module/flow/savedata.h"
+#include "common/source/module/flow/scene.h"
+#include "common/source/module/telemetry/kpiservice.h"
+#include "common/source/module/telemetry/systemparameter.h"
+#include "common/source/module/tmap/com/comcontrol.h"
+#include "common/source/module/tmap/core/data/mapglobals.h"
+#include "common/source/module/tmap/core/root/autosavetask.h"
+#include "common/source/module/tmap/core/root/mapdialog.h"
+#include "common/source/module/tmap/core/stage/stage.h"
+#include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/effect/mapeffectplayer.h"
+#include "common/source/module/tmap/flow/phasebanner.h"
+#include "common/source/module/tmap/testsupport/mapscenes.h"
+#include "common/source/module/tmap/testsupport/samplemapdata.h"
+#include "common/source/module/tmap/window/menu/commandmenu.h"
+#include "common/source/system/core/appflags.h"
+#include "common/source/system/language/language.h"
+#include "common/source/system/save/saveicon.h"
+#include "common/source/system/sound/sound.h"
+#include "common/source/system/task/testsupport/hosttask.h"
+#include "common/source/system/telemetry/kpisettings.h"
+#include "common/source/system/telemetry/offlinedatabank.h"
+#include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "native/client/clientstorage.h"
+#include "native/client/platformclient.h"
+#include "tools/layoutsample/samplelayouts.h"
+
+namespace TMap {
+namespace {
+
+class PhaseFlowTest : public ::testing::Test {
+ protected:
+  static constexpr float kFrameSeconds = 0.016f;
+  void SetUp() override {
+    ASSERT_TRUE(native::client::Init());
+    SaveLoad::InstallSaveContent();
+    ASSERT_NO_FATAL_FAILURE(TMapTest::PrepareMapScenes());
+    // The master data start-up reads (the stage records name the music),
+    // and the messages the program loads at its start (the questions).
+    ASSERT_TRUE(Database::loadResidentData());
+    ASSERT_TRUE(Language::LoadTable("messagestring"));
+    GameFlags::SetWord(1, TMapTest::SampleMapData::kStage);
+    // The map's questions use the resident message box.
+    LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
+    layouts.ResetTextureCache();
+    const std::string zip = LayoutSample::BuildDialogPackage();
+    layouts.AddResidentLayout(reinterpret_cast<const uint8_t*>(zip.data()), zip.size(),
+                              CommonLayout::CommonDialog::kPackageName);
+    ::RootTask::ResetFirstBootForTest();
+    Game::ResetAppFlagsForTest();
+    host_.AddChild(TaskCreateInfo(new ::RootTask, "RootTask"), 1);
+  }
+  void TearDown() override {
+    host_.End();
+    for (int i = Scene::kFirst; i <= Scene::kLast; ++i) Scene::SetFactory(i, nullptr);
+    Kpi::SetSettings(Kpi::Settings{});
+    Kpi::ResetServiceState();
+    Kpi::GetOfflineDataBank().Clear();
+    Agreement::GetSystemParameter().Reset();
+    SaveLoad::TakePendingSaveLoadRequest();
+    SaveLoad::SaveIcon::Release();
+    SaveLoad::SetSaveContent(nullptr);
+    SetPhaseFlowFactories({});
+    Sound::Specific::GetBgm().StopAll();
+    GameFlags::Clear(false);
+    GameState::releasePools();
+    Database::ReleaseResidentData();
+    Game::ResetAppFlagsForTest();
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
+    Language::ReleaseAllTables();
+    native::client::Shutdown();
+  }
+  void Frame(uint32_t triggered = 0) {
+    Input::ButtonState buttons{};
+    buttons.triggered = buttons.held = buttons.repeat = triggered;
+    Input::MouseState mouse;
+    Input::ClearMouseState(mouse);
+    // The program steps the layout packages before its tasks each frame:
+    // the question's resident box loads and animates there.
+    LayoutAnime::GetGlobalManager().Update(kFrameSeconds, mouse);
+    host_.Update(TaskUpdateParam{&buttons, &mouse, kFrameSeconds});
+    host_.Draw();
+  }
+  RootTask* Map() const { return dynamic_cast<RootTask*>(host_.GetFirstChild()); }
+  // Frames (with `key` pressed on each) until `done`, or false when the
+  // map has ended or a minute has passed.
+  bool RunUntil(const std::function<bool()>& done, uint32_t key = 0) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < until) {
+      if (done()) return true;
+      RootTask* map = Map();
+      if (map == nullptr || map->GetEndState() != BaseTaskHandler::kRunning) return false;
+      Frame(key);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
+  std::vector<EffectPhaseBanner*> Banners() const {
+    std::vector<EffectPhaseBanner*> banners;
+    for (Task* task : Map()->GetLiveTasks()) {
+      if (auto* banner = dynamic_cast<EffectPhaseBanner*>(task);
+          banner && task->GetState() != Task::kEnded)
+        banners.push_back(banner);
+    }
+    return banners;
+  }
+  // The map's live task types, for a failure's message.
+  std::string Tasks() const {
+    std::string text;
+    for (const Task* task : Map()->GetLiveTasks()) {
+      text += std::to_string(task->GetTypeId()) + ":" + std::to_string(task->GetState()) + " ";
+    }
+    const Task* focus = Map()->GetFocusTask();
+    return text + "phase " + std::to_string(Map()->GetPhase()) + " focus " +
+           (focus != nullptr ? std::to_string(focus->GetTypeId()) : std::string("none"));
+  }
+  Stage* GetStage() const { return dynamic_cast<Stage*>(Map()->FindTask(TaskType::kStage)); }
+
+  TMapTest::SampleMapData data_;
+  TaskTest::HostTask host_;
+};
+
+TEST_F(PhaseFlowTest, TheMapEntersThePlayersPhaseWithBannersJingleMusicAndASave) {
+  for (int i = 0; i < 12 && Map() == nullptr; ++i) {
+    Frame(Input::kConfirm);
+    Frame();
+  }
+  RootTask* map = Map();
+  ASSERT_NE(map, nullptr);
+  EXPECT_EQ(map->GetPhase(), TaskRegistry::kNoPhase);
+  const bool softReset = Game::IsSoftResetEnabled();
+  // The opening ends; the phase change enters phase 0 and shows the four
+  // banners, all playing, with the jingle.
+  ASSERT_TRUE(RunUntil([&] {
+    const std::vector<EffectPhaseBanner*> banners = Banners();
+    if (banners.size() != 4) return false;
+    for (const EffectPhaseBanner* banner : banners) {
+      if (!banner->IsPlaying()) return false;
+    }
+    return Sound::Specific::GetBgm().CurrentPath() == std::string(PhaseChange::kJinglePath);
+  }));
+  EXPECT_EQ(map->GetPhase(), 0);
+  EXPECT_EQ(GetStage()->GetTurn(), 1);
+  std::vector<std::string> names;
+  std::vector<int> indices;
+  for (const EffectPhaseBanner* banner : Banners()) {
+    names.push_back(banner->GetEffect().GetName());
+    indices.push_back(banner->GetEffect().ssaIndex);
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"tmap_phase_flash", "tmap_phase_frame",
+                                             "tmap_phase_from", "tmap_phase_to"}));
+  EXPECT_NE(map->GetFocusTask(), map->FindTask(TaskType::kFirstCommandOperation))
+      << "the phase change holds the input";
+
+  // The banners end by themselves; the stage's music of the player's phase
+  // follows, and the auto-save writes the map's save.
+  const int32_t stage = GetCurrentStageRecord().stageNumber;
+  const int16_t music = GetStageBgmNo(Database::FindStage(stage, true), stage, 0, false);
+  ASSERT_GE(music, 0);
+  ASSERT_TRUE(RunUntil([&] { return Banners().empty(); }));
+  ASSERT_TRUE(RunUntil([&] {
+    const Task* save = map->FindTask(TaskType::kAutoSave);
+    return save != nullptr && save->GetState() == Task::kRunning;
+  }));
+  EXPECT_TRUE(IsAutoSaveRunning());
+  EXPECT_FALSE(Game::IsSoftResetEnabled()) << "no soft reset while saving";
+  ASSERT_TRUE(softReset);
+  EXPECT_EQ(Sound::Specific::GetBgm().CurrentTrack(), music);
+  ASSERT_TRUE(RunUntil([&] { return TMapTest::IsPlayerPhaseUnderWay(*map); })) << Tasks();
+  EXPECT_FALSE(IsAutoSaveRunning());
+  EXPECT_EQ(Game::IsSoftResetEnabled(), softReset);
+  // The client runs, so the save goes to its cloud storage first.
+  native::client::RemoteStorageInterface* cloud = native::client::RemoteStorage();
+  ASSERT_NE(cloud, nullptr);
+  EXPECT_GT(cloud->GetFileSize("SaveData/savedata1.dat"), 0);
+  EXPECT_TRUE(cloud->FileExists("SaveData/header1.dat"));
+  EXPECT_EQ(GetStage()->GetTurn(), 1);
+}
+
+TEST_F(PhaseFlowTest, EndingTheTurnAsksThenPlaysTheComputerPhasesAndComesBack) {
+  for (int i = 0; i < 12 && Map() == nullptr; ++i) {
+    Frame(Input::kConfirm);
+    Frame();
+  }
+  RootTask* map = Map();
+  ASSERT_NE(map, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return TMapTest::IsPlayerPhaseUnderWay(*map); }));
+  // The sortie is not part of the program yet: one of the stage's groups
+  // joins the player's army, as it would by sortie.
+  Stage* stage = GetStage();
+  Unit* joined = nullptr;
+  for (const auto& unit : stage->GetUnits()) {
+    if (unit->GetPhase() != 0 && unit->GetGroupRecord() != nullptr && joined == nullptr) {
+      joined = unit.get();
+      Army::get(0)->addGroup(unit->GetGroupRecord());
+    }
+  }
+  ASSERT_NE(joined, nullptr);
+  ASSERT_GT(CountActableUnits(), 0);
+
+  // The system menu's first item ends the phase: the question names the
+  // units that can still act; cancel keeps the phase.
+  for (const uint32_t answer : {Input::kCancel, Input::kConfirm}) {
+    SCOPED_TRACE(answer == Input::kConfirm ? "yes" : "no");
+    Frame(Input::kStart);
+    ASSERT_TRUE(RunUntil([&] {
+      auto* menu = dynamic_cast<CommandMenu*>(map->FindTask(CommandMenu::kTypeId));
+      return menu != nullptr && menu->IsOpened() && menu->GetOwner() == nullptr;
+    })) << Tasks();
+    Frame(Input::kConfirm);
+    ASSERT_TRUE(RunUntil([&] { return map->FindTask(TaskType::kCommonDialog) != nullptr; }))
+        << Tasks();
+    auto* dialog = static_cast<CommonDialog*>(map->FindTask(TaskType::kCommonDialog));
+    EXPECT_NE(dialog->GetDialog().GetText().find(std::to_string(CountActableUnits())),
+              std::string::npos)
+        << dialog->GetDialog().GetText();
+    ASSERT_TRUE(RunUntil([&] { return !map->IsTaskAlive(dialog); }, answer))
+        << Tasks() << " dialog state " << dialog->GetDialog().GetState() << " fade "
+        << dialog->GetDialog().GetFadeRate() << " result "
+        << static_cast<int>(dialog->GetDialog().GetResult());
+    if (answer == Input::kCancel) {
+      ASSERT_TRUE(RunUntil([&] { return map->FindTask(TaskType::kPhaseChange) == nullptr; }));
+      EXPECT_EQ(map->GetPhase(), 0);
+      EXPECT_EQ(stage->GetTurn(), 1);
+    }
+  }
+  // The computer's phases play and the player's phase comes back: turn 2.
+  std::vector<uint8_t> phases;
+  ASSERT_TRUE(RunUntil([&] {
+    if (phases.empty() || phases.back() != map->GetPhase()) phases.push_back(map->GetPhase());
+    return stage->GetTurn() == 2 && TMapTest::IsPlayerPhaseUnderWay(*map);
+  }));
+  ASSERT_GE(phases.size(), 3u) << "from the player's through a computer phase and back";
+  EXPECT_EQ(phases.front(), 0);
+  EXPECT_NE(phases[1], 0);
+  EXPECT_EQ(phases.back(), 0);
+  EXPECT_EQ(map->FindTask(TaskType::kComControl), nullptr);
+}
+
+}  // namespace
+}  // namespace TMap
