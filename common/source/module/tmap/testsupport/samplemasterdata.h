@@ -19,6 +19,19 @@
 
 namespace TMapTest {
 
+// The master data the working folder holds, as the game's start-up loads
+// it: the briefing constants, the resident tables, the army table, the
+// owner pools and the briefing buffers. Call as
+// ASSERT_NO_FATAL_FAILURE(LoadMasterData()).
+inline void LoadMasterData() {
+  ASSERT_TRUE(BriefingConstants());
+  ASSERT_TRUE(Database::loadResidentData());
+  Army::initTable();
+  ASSERT_TRUE(GameState::initPools());
+  allocateBriefingBuffers();
+  resetBriefingBuffers();
+}
+
 // `root`: the test's data folder, the working folder the file layer
 // serves. Call as ASSERT_NO_FATAL_FAILURE(LoadSampleMasterData(root)).
 inline void LoadSampleMasterData(const std::string& root) {
@@ -28,12 +41,7 @@ inline void LoadSampleMasterData(const std::string& root) {
       "/tools/sampledata'); import languages, masterdata, scripts, tmapdata; "
       "languages.build('.'); scripts.build('.'); masterdata.build('.'); tmapdata.build('.')\"";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  ASSERT_TRUE(BriefingConstants());
-  ASSERT_TRUE(Database::loadResidentData());
-  Army::initTable();
-  ASSERT_TRUE(GameState::initPools());
-  allocateBriefingBuffers();
-  resetBriefingBuffers();
+  ASSERT_NO_FATAL_FAILURE(LoadMasterData());
 }
 
 // Gives back what LoadSampleMasterData loaded.

@@ -31,6 +31,7 @@
 #include "common/source/module/tmap/playerturn/select/selectunitdestination.h"
 #include "common/source/module/tmap/playerturn/select/unitmovecalculation.h"
 #include "common/source/module/tmap/testsupport/samplemapdata.h"
+#include "common/source/module/tmap/testsupport/samplemasterdata.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/module/tmap/view/displayunitinformation.h"
 #include "common/source/module/tmap/view/range/commandrangerenderer.h"
@@ -67,12 +68,7 @@ class MapScreenTest : public ::testing::Test {
     // The sample's map constants (GridSize, the army colours) and master
     // data (the units' machines and pilots), as start-up reads them.
     ASSERT_TRUE(::LoadMapConstants());
-    ASSERT_TRUE(BriefingConstants());
-    ASSERT_TRUE(Database::loadResidentData());
-    Army::initTable();
-    ASSERT_TRUE(GameState::initPools());
-    allocateBriefingBuffers();
-    resetBriefingBuffers();
+    ASSERT_NO_FATAL_FAILURE(TMapTest::LoadMasterData());
     GameFlags::Clear(false);
     GameFlags::SetWord(1, TMapTest::SampleMapData::kStage);
     Input::ClearButtonState(buttons_);

@@ -74,22 +74,12 @@ class PhaseFlowTest : public ::testing::Test {
   }
   void TearDown() override {
     host_.End();
-    for (int i = Scene::kFirst; i <= Scene::kLast; ++i) Scene::SetFactory(i, nullptr);
-    Kpi::SetSettings(Kpi::Settings{});
-    Kpi::ResetServiceState();
-    Kpi::GetOfflineDataBank().Clear();
-    Agreement::GetSystemParameter().Reset();
-    SaveLoad::TakePendingSaveLoadRequest();
     SaveLoad::SaveIcon::Release();
     SaveLoad::SetSaveContent(nullptr);
     SetPhaseFlowFactories({});
     Sound::Specific::GetBgm().StopAll();
-    GameFlags::Clear(false);
-    GameState::releasePools();
     Database::ReleaseResidentData();
-    Game::ResetAppFlagsForTest();
-    LayoutAnime::GetGlobalManager().ResetTextureCache();
-    Language::ReleaseAllTables();
+    TMapTest::ReleaseMapScenes();
     native::client::Shutdown();
   }
   void Frame(uint32_t triggered = 0) {
