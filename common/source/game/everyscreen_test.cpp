@@ -257,10 +257,11 @@ const Path kToMapSystemMenu =
          AwaitPressed(kConfirm, nullptr, nullptr, "map system menu", "command", "CommandName")};
 // Cancel closes the system menu; a click on the sample stage's unit two
 // cells right and five down of the start cell (at that design point in the
-// start view) moves the cursor there, where Confirm opens its command menu.
+// view once the first phase change is over) moves the cursor there, where
+// Confirm opens its command menu.
 const Path kToUnitCommandMenu =
     kToMapSystemMenu +
-    Path{Press(kCancel), Gone("command", "CommandName"), ClickAt(824.0f, 992.0f), Press(kConfirm),
+    Path{Press(kCancel), Gone("command", "CommandName"), ClickAt(770.0f, 733.0f), Press(kConfirm),
          AwaitPressed(kConfirm, nullptr, nullptr, "unit command menu", "command", "CommandName")};
 
 class GameRun;

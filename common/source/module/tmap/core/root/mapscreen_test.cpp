@@ -547,10 +547,8 @@ class MapRangeScreenTest : public MapScreenTest {
   void StartMap() {
     root_ = std::make_unique<RootTask>();
     root_->Start();
-    ASSERT_TRUE(RunUntil([&] {
-      Task* first = root_->FindTask(TaskType::kFirstCommandOperation);
-      return first != nullptr && root_->GetFocusTask() == first;
-    }));
+    // The player's phase under way: no phase banner over the ground.
+    ASSERT_TRUE(RunUntil([&] { return TMapTest::IsPlayerPhaseUnderWay(*root_); }));
     map_ = root_->GetCurrentMap();
     ASSERT_NE(map_, nullptr);
     const auto emptyAround = [&](int32_t cx, int32_t cy) {
@@ -562,15 +560,17 @@ class MapRangeScreenTest : public MapScreenTest {
       }
       return true;
     };
-    for (int32_t y = map_->GetYMin() + 3; y <= map_->GetYMax() - 2 && centre_.x < 0; ++y) {
-      for (int32_t x = map_->GetXMin() + 3; x <= map_->GetXMax() - 2; ++x) {
+    for (int32_t y = map_->GetYMin() + 2; y <= map_->GetYMax() - 2 && centre_.x < 0; ++y) {
+      for (int32_t x = map_->GetXMin() + 2; x <= map_->GetXMax() - 2; ++x) {
         if (emptyAround(x, y)) {
           centre_ = {static_cast<int16_t>(x), static_cast<int16_t>(y)};
           break;
         }
       }
     }
-    ASSERT_GE(centre_.x, 0) << "empty ground on the sample map";
+    ASSERT_GE(centre_.x, 0) << "empty ground on the sample map within x " << map_->GetXMin() << ".."
+                            << map_->GetXMax() << ", y " << map_->GetYMin() << ".."
+                            << map_->GetYMax();
     FocusCameraOnCell(centre_, false, true);
     map_->MoveCursorTo({map_->GetXMin(), map_->GetYMin()}, 1.0f / 60.0f, false);
     for (int i = 0; i < 4; ++i) Frame();
