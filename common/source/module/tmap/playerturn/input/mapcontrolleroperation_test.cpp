@@ -14,6 +14,7 @@
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/playerturn/input/firstcommandoperation.h"
+#include "common/source/module/tmap/playerturn/select/selectunitdestination.h"
 #include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/module/tmap/window/menu/commandmenu.h"
@@ -410,6 +411,80 @@ TEST_F(FirstCommandOperationTest, MoveStartsTheDestinationSelectionForTheUnit) {
   Run({{Op::kPadDecide}, {0}, {0}});
   EXPECT_EQ(registry_.FindTask(CommandMenu::kTypeId), nullptr);
   EXPECT_EQ(registry_.GetFocusTask(), first_);
+}
+
+// The stage the destination selections of the next test run on (the
+// factories are plain functions).
+Stage* gSelectionStage = nullptr;
+
+TEST_F(FirstCommandOperationTest, AfterAMoveTheMenuWindowOffersTheNextActionAndCancelUndoesIt) {
+  using Op = MapControllerOperation;
+  gSelectionStage = world_->GetStage();
+  Op::SetCommandTaskFactory(UnitCommand::kMove, [](Unit* subject, Unit*, uintptr_t) -> Task* {
+    auto* selection = new SelectUnitDestination(subject, SelectUnitDestination::kTypeId);
+    selection->SetStage(gSelectionStage);
+    return selection;
+  });
+  Unit* unit = world_->Labelled("P");
+  const CellPos home = unit->cell;
+  map_->SetCursorCell(home);
+  auto selection = [this] {
+    return dynamic_cast<SelectUnitDestination*>(registry_.FindTask(SelectUnitDestination::kTypeId));
+  };
+  // Move on the unit's menu, then a cell two to the right.
+  Run({{Op::kPadDecide}, {0}});
+  ASSERT_NE(OpenedMenu(), nullptr);
+  ASSERT_EQ(OpenedMenu()->GetCurrentCommand(), UnitCommand::kMove);
+  Run({{Op::kPadDecide}, {0}});
+  ASSERT_NE(selection(), nullptr);
+  auto runUntil = [this](auto done) {
+    for (int i = 0; i < 600 && !done(); ++i) Run(Hold(0, 1));
+    return done();
+  };
+  ASSERT_TRUE(runUntil([&] { return selection()->GetStep() == SelectUnitDestination::kChoosing; }));
+  for (int i = 0; i < 2; ++i) {
+    Run(Hold(Op::kPadRight, 6));
+    Run(Hold(0, 12));
+  }
+  ASSERT_EQ(map_->GetCursorCell(), (CellPos{static_cast<int16_t>(home.x + 2), home.y}));
+  Run({{Op::kPadDecide}, {0}});
+  // Once the unit stands there, the menu window asks for its next action.
+  ASSERT_TRUE(runUntil([&] { return registry_.FindTask(CommandMenu::kTypeId) != nullptr; }));
+  CommandMenu* menu = OpenedMenu();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->GetOwner(), unit);
+  EXPECT_EQ(unit->cell, (CellPos{static_cast<int16_t>(home.x + 2), home.y}));
+  bool offersWait = false;
+  bool offersMove = false;
+  for (size_t i = 0; i < menu->GetItemCount(); ++i) {
+    offersWait = offersWait || menu->GetItems()[i].id == UnitCommand::kWait;
+    offersMove = offersMove || menu->GetItems()[i].id == UnitCommand::kMove;
+  }
+  EXPECT_TRUE(offersWait);
+  EXPECT_FALSE(offersMove) << "moved already";
+  EXPECT_TRUE(selection()->HasCommandMenu());
+  // Cancel closes the window and puts the unit back; the choice goes on.
+  Run({{Op::kPadCancel}, {0}});
+  EXPECT_EQ(registry_.FindTask(CommandMenu::kTypeId), nullptr);
+  EXPECT_EQ(unit->cell, home);
+  ASSERT_NE(selection(), nullptr);
+  EXPECT_FALSE(selection()->HasCommandMenu());
+  ASSERT_TRUE(runUntil([&] { return selection()->GetStep() == SelectUnitDestination::kChoosing; }));
+
+  // Again, and Wait ends the unit's action and the selection.
+  Run({{Op::kPadDecide}, {0}});
+  ASSERT_TRUE(runUntil([&] { return registry_.FindTask(CommandMenu::kTypeId) != nullptr; }));
+  menu = OpenedMenu();
+  ASSERT_NE(menu, nullptr);
+  for (int i = 0; i < 12 && menu->GetCurrentCommand() != UnitCommand::kWait; ++i) {
+    Run({{Op::kPadDown}, {0}});
+  }
+  ASSERT_EQ(menu->GetCurrentCommand(), UnitCommand::kWait);
+  Run({{Op::kPadDecide}, {0}});
+  ASSERT_TRUE(runUntil([&] { return selection() == nullptr; }));
+  ASSERT_TRUE(runUntil([&] { return (unit->state & Unit::kStateFinished) != 0; }));
+  EXPECT_EQ(registry_.FindTask(CommandMenu::kTypeId), nullptr);
+  gSelectionStage = nullptr;
 }
 
 TEST_F(FirstCommandOperationTest, TheShoulderButtonsStepThroughTheMapsUnits) {

@@ -8,11 +8,13 @@
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/mapconstants.h"
+#include "common/source/module/tmap/playerturn/input/firstcommandoperation.h"
 #include "common/source/module/tmap/playerturn/motion/moveunit.h"
 #include "common/source/module/tmap/playerturn/motion/unitsetfinishedaction.h"
 #include "common/source/module/tmap/playerturn/select/moverangerender.h"
 #include "common/source/module/tmap/playerturn/select/unitmovecalculation.h"
 #include "common/source/module/tmap/view/range/commandrangerenderer.h"
+#include "common/source/module/tmap/window/menu/commandmenu.h"
 #include "common/source/system/sound/sound.h"
 
 namespace TMap {
@@ -383,6 +385,17 @@ void SelectUnitDestination::UpdateAfterMove(const TaskParam& param) {
   TaskRegistry* root = GetRoot();
   if (root != nullptr && root->FindTask(kDestCommandMenuType) != nullptr) return;
   if (!menuOpen_) {
+    // The menu window, through the first input state.
+    auto* first =
+        root != nullptr
+            ? dynamic_cast<FirstCommandOperation*>(root->FindTask(TaskType::kFirstCommandOperation))
+            : nullptr;
+    if (first != nullptr) {
+      menuOpen_ = first->OpenCommandMenu(kDestAfterMoveMode, unit_, this, true);
+      windowMenu_ = menuOpen_;
+      ZoomDestCamera(kDestCameraMove);
+      return;
+    }
     const uint8_t phase = PlayerPhaseOfArmy();
     UnitCommandFacts facts = UnitCommandFacts::FromRegistry(phase);
     const bool attackWithoutTarget = facts.attackWithoutTarget;
@@ -414,6 +427,7 @@ void SelectUnitDestination::UpdateAfterMove(const TaskParam& param) {
     return;
   }
   // The menu's own input while no menu window shows it.
+  if (windowMenu_) return;
   const Input::ButtonState& b = *param.buttons;
   const size_t count = menu_.items.size();
   if (count > 0 && (b.triggered & (kPadUp | kPadDown)) != 0) {
@@ -457,6 +471,19 @@ void SelectUnitDestination::ChooseCommand(uint16_t id) {
     default:
       break;
   }
+}
+
+void SelectUnitDestination::OnCommandDecide(CommandMenu* menu, uint16_t command, Unit* owner,
+                                            uintptr_t data) {
+  MapControllerOperation::OnCommandDecide(menu, command, owner, data);
+  ChooseCommand(command);
+}
+
+void SelectUnitDestination::OnMenuClose(CommandMenu* menu) {
+  MapControllerOperation::OnMenuClose(menu);
+  if (!windowMenu_) return;
+  windowMenu_ = false;
+  CloseMenu((menu->GetMenuFlags() & CommandMenu::kFlagCancelled) != 0);
 }
 
 void SelectUnitDestination::CloseMenu(bool cancelled) {
@@ -520,6 +547,11 @@ void SelectUnitDestination::GetInformationMessageId(int32_t* messageId, int32_t*
 }
 
 void SelectUnitDestination::Terminate(const TaskParam& param) {
+  // The menu window still open listens to this state: it goes first.
+  if (windowMenu_) {
+    if (TaskRegistry* root = GetRoot()) root->EndTask(CommandMenu::kTypeId);
+    windowMenu_ = false;
+  }
   if (unit_ != nullptr) {
     unit_->pieceFlags = static_cast<uint8_t>(unit_->pieceFlags & ~Unit::kPieceTopOrder);
     RestorePieceMarks();

@@ -13,7 +13,9 @@
 // everything else darkened, and a command range over the stop cells whose
 // outlines trace the range's border and whose rings spread from the unit.
 //
-// Until a menu window of its own shows the after-move menu, this state
+// The after-move menu is the command menu window, opened through the
+// first input state with this state as its listener. Where no first input
+// state runs (a registry without the player turn's top state) this state
 // takes the menu's input itself: up and down step through the items,
 // decide chooses the highlighted one, cancel closes the menu. Main thread
 // only.
@@ -84,6 +86,10 @@ class SelectUnitDestination final : public MapControllerOperation {
   // the move is undone and the choice begins again).
   void ChooseCommand(uint16_t id);
   void CloseMenu(bool cancelled);
+  // The menu window's listener: the base's handling (the command's task),
+  // then the choice above; a closed window closes the menu.
+  void OnCommandDecide(CommandMenu* menu, uint16_t command, Unit* owner, uintptr_t data) override;
+  void OnMenuClose(CommandMenu* menu) override;
 
   // Not choosing and not moving.
   bool IsIdle() const { return state_ < kChoosing || state_ > kMoveStarted; }
@@ -158,6 +164,8 @@ class SelectUnitDestination final : public MapControllerOperation {
   Task* moveTask_ = nullptr;
   UnitCommandList menu_;
   bool menuOpen_ = false;
+  // The open menu is the window (its listener calls close it).
+  bool windowMenu_ = false;
   size_t menuSelection_ = 0;
   std::vector<Unit*> groupPartners_;
   std::vector<Unit*> groupTargets_;
