@@ -16,6 +16,7 @@
 #include <string>
 #include <system_error>
 
+#include "common/source/module/flow/placeholdermap.h"
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/system/file/zip.h"
 #include "common/source/system/script/testsupport/datafolder.h"
@@ -27,10 +28,13 @@
 
 namespace TMapTest {
 
-// The player's phase is under way: the map has entered phase 0 and the
-// phase change with its auto-save is over, so the first input state holds
-// the focus.
+// The player's phase is under way: no opening movie plays (the stage's
+// opening waits for it, and the map takes no input under it), the map has
+// entered phase 0 and the phase change with its auto-save is over, so the
+// first input state holds the focus.
 inline bool IsPlayerPhaseUnderWay(const TMap::RootTask& root) {
+  const GameFlow::PlaceholderMap* placeholder = root.GetPlaceholderMap();
+  if (placeholder != nullptr && placeholder->GetMovie() != nullptr) return false;
   const TMap::Task* first = root.FindTask(TMap::TaskType::kFirstCommandOperation);
   return first != nullptr && root.GetFocusTask() == first && root.GetPhase() == 0 &&
          !root.ExistsAnyTask({TMap::TaskType::kPhaseChange, TMap::TaskType::kAutoSave});

@@ -115,10 +115,7 @@ class MapSceneTest : public ::testing::Test {
     while (std::chrono::steady_clock::now() < until) {
       RootTask* map = Map();
       if (map == nullptr || map->GetEndState() != BaseTaskHandler::kRunning) return false;
-      const GameFlow::PlaceholderMap* placeholder = map->GetPlaceholderMap();
-      if (TMapTest::IsPlayerPhaseUnderWay(*map) &&
-          (placeholder == nullptr || placeholder->GetMovie() == nullptr))
-        return true;
+      if (TMapTest::IsPlayerPhaseUnderWay(*map)) return true;
       Frame(0);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

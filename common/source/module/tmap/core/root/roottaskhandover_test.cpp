@@ -144,15 +144,17 @@ class MapHandOverTest : public ::testing::Test {
     }
     map_ = Map();
     ASSERT_NE(map_, nullptr);
-    // The start-up hands over to the first input state.
+    // The start-up hands over to the first input state once the opening
+    // (its movie, which holds the map's input) and the first phase change
+    // are over.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (map_->FindTask(TaskType::kFirstCommandOperation) == nullptr &&
+    while (!TMapTest::IsPlayerPhaseUnderWay(*map_) &&
            map_->GetEndState() == BaseTaskHandler::kRunning &&
            std::chrono::steady_clock::now() < until) {
       Frame(0);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    ASSERT_NE(map_->FindTask(TaskType::kFirstCommandOperation), nullptr);
+    ASSERT_TRUE(TMapTest::IsPlayerPhaseUnderWay(*map_));
     // The tests give the map runners of their own in place of the stage's.
     map_->EndTask(TaskType::kEventScriptExecuter);
     Frame(0);

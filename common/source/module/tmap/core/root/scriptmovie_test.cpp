@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,8 @@ class ScriptMovieTest : public ::testing::Test {
                                               package.size(), Backlog::kPackageName);
   }
   void TearDown() override {
+    if (map_ != nullptr) map_->End();
+    map_.reset();
     Briefing::BBMovieProfileList::Clear();
     Backlog::ClearHeldEntries();
     GameFlags::Clear(false);
@@ -67,18 +70,21 @@ class ScriptMovieTest : public ::testing::Test {
     LayoutAnime::GetGlobalManager().ResetTextureCache();
   }
 
+  // A running map with its dialogue log, ended before the test's clean-up.
+  GameFlow::PlaceholderMap& StartMap() {
+    map_ = std::make_unique<GameFlow::PlaceholderMap>();
+    map_->Start();
+    return *map_;
+  }
+
   ScriptTest::DataFolder folder_;
+  std::unique_ptr<GameFlow::PlaceholderMap> map_;
   Movie::testing::FrameSourceFactory movies_{
       {{"data/movie/event/EVBTL001.umv", Movie::testing::PlanarMovie(12)}}, 1};
 };
 
 TEST_F(ScriptMovieTest, AMovieTheScriptStartsPlaysOnTheMapAndIsLogged) {
-  GameFlow::PlaceholderMap map;
-  map.Start();
-  struct EndAtExit {
-    GameFlow::PlaceholderMap& map;
-    ~EndAtExit() { map.End(); }
-  } endAtExit{map};
+  GameFlow::PlaceholderMap& map = StartMap();
   ASSERT_NE(map.GetBacklog(), nullptr);
   const size_t logged = map.GetBacklog()->GetLog().GetEntries().size();
 
@@ -121,12 +127,7 @@ TEST_F(ScriptMovieTest, AMovieTheScriptStartsPlaysOnTheMapAndIsLogged) {
 // with no movie the call does nothing. A profile movie is only registered:
 // nothing plays and nothing is logged.
 TEST_F(ScriptMovieTest, TheFadeColourGoesToThePlayingMovieAndAProfileMovieIsOnlyRegistered) {
-  GameFlow::PlaceholderMap map;
-  map.Start();
-  struct EndAtExit {
-    GameFlow::PlaceholderMap& map;
-    ~EndAtExit() { map.End(); }
-  } endAtExit{map};
+  GameFlow::PlaceholderMap& map = StartMap();
   ASSERT_NE(map.GetBacklog(), nullptr);
   const size_t logged = map.GetBacklog()->GetLog().GetEntries().size();
   std::string log;
