@@ -26,6 +26,8 @@ class EventScriptRunner : public Task {
   // camera then goes where the script puts it, past the map's edges.
   bool IsRunningHook() const { return runningHook_; }
   bool IsSkippingEvent() const { return skippingEvent_; }
+  // Either of the two: the script, not the player, drives the map.
+  bool IsEventRunning() const { return runningHook_ || skippingEvent_; }
   // ---- stage state and hooks (the phase cycle asks) ----
   // The stage has started (its opening has run) / been decided (the script
   // called StageClear or GameOver): phase changes run only in between.
@@ -60,5 +62,16 @@ class EventScriptRunner : public Task {
   bool stageDecided_ = false;
   bool musicKept_ = false;
 };
+
+// The running map's stage script runner shows an event running (false
+// without a map or runner).
+inline bool IsScriptEventRunning() {
+  const TaskRegistry* root = GetRoot();
+  const auto* runner =
+      root != nullptr
+          ? dynamic_cast<const EventScriptRunner*>(root->FindTask(TaskType::kEventScriptExecuter))
+          : nullptr;
+  return runner != nullptr && runner->IsEventRunning();
+}
 
 }  // namespace TMap

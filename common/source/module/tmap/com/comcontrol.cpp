@@ -69,7 +69,7 @@ Unit* ComControl::TakeNextUnit() {
 void ComControl::Update(const TaskParam& param) {
   (void)param;
   const EventScriptRunner* runner = FindComScriptRunner();
-  if (runner != nullptr && (runner->IsRunningHook() || runner->IsSkippingEvent())) return;
+  if (runner != nullptr && runner->IsEventRunning()) return;
   Unit* unit = TakeNextUnit();
   if (unit == nullptr) {
     FinishTurn();

@@ -210,7 +210,7 @@ void PhaseChange::Update(const TaskParam& param) {
       return;
     case 8: {
       const EventScriptRunner* runner = FindPhaseScriptRunner();
-      if (runner != nullptr && (runner->IsRunningHook() || runner->IsSkippingEvent())) return;
+      if (runner != nullptr && runner->IsEventRunning()) return;
       step_ = CurrentPhase() == 0 ? 9 : 10;
       if (runner != nullptr && runner->IsStageDecided()) End();
       return;

@@ -86,7 +86,7 @@ void CameraControl::MoveTo(const dav::math::Vector3& wanted, bool clamp) {
     // the map too; a map weapon's presentation keeps it over the map.
     const auto* runner =
         dynamic_cast<const EventScriptRunner*>(root->FindTask(TaskType::kEventScriptExecuter));
-    if (runner != nullptr && (runner->IsRunningHook() || runner->IsSkippingEvent())) {
+    if (runner != nullptr && runner->IsEventRunning()) {
       clamp = root->FindTask(kMapWeaponBattleType) != nullptr;
     }
   }

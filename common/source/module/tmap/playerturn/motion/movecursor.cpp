@@ -24,17 +24,6 @@ Map* FindCurrentMap() {
   return stage != nullptr ? stage->GetCurrentMap() : nullptr;
 }
 
-// A script event runs or is being skipped: the camera then follows the
-// cursor's move with a move of its own.
-bool IsScriptEventRunning() {
-  TaskRegistry* root = GetRoot();
-  const auto* runner =
-      root != nullptr
-          ? dynamic_cast<const EventScriptRunner*>(root->FindTask(TaskType::kEventScriptExecuter))
-          : nullptr;
-  return runner != nullptr && (runner->IsRunningHook() || runner->IsSkippingEvent());
-}
-
 // The duration "scaled by distance": the straight distance from the
 // map's cursor to the target over kCellsPerSecond; `given` without a map.
 float ScaledDuration(const Map* map, CellPos target, float given) {

@@ -41,14 +41,24 @@ bool InPlayerPhase() {
   return root != nullptr && root->GetPhase() == kPlayerPhase;
 }
 
-// An event's script runs or is being skipped: the option does not apply.
-bool IsEventRunning() {
-  const TaskRegistry* root = GetRoot();
-  const auto* runner =
-      root != nullptr
-          ? dynamic_cast<const EventScriptRunner*>(root->FindTask(TaskType::kEventScriptExecuter))
-          : nullptr;
-  return runner != nullptr && (runner->IsRunningHook() || runner->IsSkippingEvent());
+// The map's animation option for a move outside script events: fast (or,
+// with "off for the computer", in the player's phase) doubles `speed`;
+// true when the move is to be skipped.
+bool AnimationOptionSkips(float* speed) {
+  if (IsScriptEventRunning()) return false;
+  switch (GetMapAnimationOption()) {
+    case kAnimationFast:
+      *speed *= 2.0f;
+      return false;
+    case kAnimationOff:
+      return true;
+    case kAnimationOffForComputer:
+      if (!InPlayerPhase()) return true;
+      *speed *= 2.0f;
+      return false;
+    default:
+      return false;
+  }
 }
 
 TimingParameterFloat* StartAxisTiming(TimingListener* listener, int32_t id, float seconds,
@@ -120,7 +130,7 @@ void MoveUnit::Initialize(const TaskParam& param) {
         break;
     }
   }
-  if (!IsEventRunning()) {
+  if (!IsScriptEventRunning()) {
     ZoomMapCamera(GetCameraScale(kCameraStandard, 0));
     const uint8_t option = GetMapAnimationOption();
     if (option == kAnimationOff || (option == kAnimationOffForComputer && !InPlayerPhase())) {
@@ -222,24 +232,7 @@ NormalMoveUnit::NormalMoveUnit(Unit* unit, std::vector<CellPos> path,
 }
 
 void NormalMoveUnit::ApplyOption() {
-  if (IsEventRunning()) return;
-  switch (GetMapAnimationOption()) {
-    case kAnimationFast:
-      speed_ *= 2.0f;
-      break;
-    case kAnimationOff:
-      skip_ = true;
-      break;
-    case kAnimationOffForComputer:
-      if (InPlayerPhase()) {
-        speed_ *= 2.0f;
-      } else {
-        skip_ = true;
-      }
-      break;
-    default:
-      break;
-  }
+  if (AnimationOptionSkips(&speed_)) skip_ = true;
 }
 
 CellPos NormalMoveUnit::GetDestination() const { return destination_; }
@@ -400,24 +393,7 @@ StraightMoveUnit::StraightMoveUnit(Unit* unit, CellPos destination, float speed,
 }
 
 void StraightMoveUnit::ApplyOption() {
-  if (IsEventRunning()) return;
-  switch (GetMapAnimationOption()) {
-    case kAnimationFast:
-      speed_ *= 2.0f;
-      break;
-    case kAnimationOff:
-      flags_ |= kFlagSkip;
-      break;
-    case kAnimationOffForComputer:
-      if (InPlayerPhase()) {
-        speed_ *= 2.0f;
-      } else {
-        flags_ |= kFlagSkip;
-      }
-      break;
-    default:
-      break;
-  }
+  if (AnimationOptionSkips(&speed_)) flags_ |= kFlagSkip;
 }
 
 void StraightMoveUnit::Turn() {

@@ -146,7 +146,7 @@ void UnitSetFinishedAction::Update(const TaskParam& param) {
     case kWaitHook:
       if (runner != nullptr) {
         if (runner->IsScreenCovered() && root != nullptr) root->EndTask(kFinishSallyWindow);
-        if (runner->IsRunningHook() || runner->IsSkippingEvent()) break;
+        if (runner->IsEventRunning()) break;
       }
       if (root == nullptr || root->FindTask(kFinishTutorialFromScript) == nullptr) {
         step_ = kNextHook;
