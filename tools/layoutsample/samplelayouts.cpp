@@ -3514,10 +3514,20 @@ std::string BuildWarShipTurnPackage() {
                           {{"warShipTurn", {Button("LeftButton", 0), Button("RightButton", 1)}}});
 }
 
+// A unit's GET gauge over the map: the gauge's back, the fill sprite the
+// gauge sizes, and the mark shown when it is full.
+std::string BuildGetBarPackage() {
+  return BuildTreePackage(
+      kGetBarLayoutName,
+      {{kGetBarLayoutName,
+        {Rect("BarBack", 100), Sprite("BarSprite"), Folder("GetMax", {Rect("MaxMark", 20, 104.0f)})}}});
+}
+
 std::string BuildMapLayoutPackage() {
   return BuildPkd({{"warShipTurn.zip", BuildWarShipTurnPackage()},
                    {"hpEnHeal.zip", BuildHpEnHealPackage()},
-                   {"autoSaveIcon.zip", BuildAutoSaveIconPackage()}});
+                   {"autoSaveIcon.zip", BuildAutoSaveIconPackage()},
+                   {std::string(kGetBarLayoutName) + ".zip", BuildGetBarPackage()}});
 }
 
 std::string BuildPkd(const std::vector<std::pair<std::string, std::string>>& blobs) {

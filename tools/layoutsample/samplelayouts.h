@@ -198,9 +198,13 @@ std::string BuildUnitGaugePackage();
 // The map cursor's "hpEnHeal" and "warShipTurn" packages.
 std::string BuildHpEnHealPackage();
 std::string BuildWarShipTurnPackage();
+// A unit's GET gauge over the map, layout "getBar": "Root", the fill
+// sprite "BarSprite" and the folder "GetMax" (shown when full).
+inline constexpr const char* kGetBarLayoutName = "getBar";
+std::string BuildGetBarPackage();
 // The tactical map's layout package "data/layout/map/tmapLayout.pkd": a
 // PKD of layout zips found by package name ("warShipTurn.zip",
-// "hpEnHeal.zip", the auto-save's icon "autoSaveIcon.zip").
+// "hpEnHeal.zip", the auto-save's icon "autoSaveIcon.zip", "getBar.zip").
 inline constexpr const char* kMapLayoutPackagePath = "data/layout/map/tmapLayout.pkd";
 std::string BuildMapLayoutPackage();
 // The information line: layout "information_message" with the folder

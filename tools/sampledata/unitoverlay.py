@@ -8,7 +8,8 @@ Textures (premultiplied RGBA rows, top row first):
   "kinshi" 32 x 32        the sealed mark: a red ring with a bar
   "bikkuri" 32 x 32       the attention mark: a yellow "!"
   "star" 32 x 32          the star mark: a yellow five-pointed star
-  "HP_bar", "EN_bar" 256 x 32  upper half the frame, lower half the fill;
+  "HP_bar", "EN_bar", "MP_bar" 256 x 32  upper half the frame, lower half
+      the fill;
       the fill's first 48 texels stay clear (a bar shows 48 + 100 x
       value / maximum texels), its gauge runs over texels 48..147
   "chance_step" 256 x 256 the step sheet: remaining counts 0..9 in 44 x 48
@@ -17,13 +18,14 @@ Textures (premultiplied RGBA rows, top row first):
       156), the "/" between them at 202,108-240,152 and the unlimited
       icon at 136,204-200,252
 
-Font scripts (Lua source; the text effector's keys): "HP.luac", "EN.luac"
-and "step.luac" name the messages LABEL_IDS (messagestring id + 100000).
+Font scripts (Lua source; the text effector's keys): "HP.luac", "EN.luac",
+"step.luac" and "MP.luac" (the changing-gauge's MP label) name the
+messages LABEL_IDS (messagestring id + 100000).
 """
 import math
 
 # The label messages' ids (the string tables hold id + 100000).
-LABEL_IDS = {"HP.luac": 951, "EN.luac": 952, "step.luac": 953}
+LABEL_IDS = {"HP.luac": 951, "EN.luac": 952, "step.luac": 953, "MP.luac": 954}
 
 # 3 x 5 digit glyphs, rows top first.
 DIGITS = [
@@ -157,6 +159,7 @@ def textures():
         ("star", star()),
         ("HP_bar", bar((80, 220, 90, 255))),
         ("EN_bar", bar((70, 150, 255, 255))),
+        ("MP_bar", bar((230, 120, 230, 255))),
         ("chance_step", chance_step()),
     ]
 

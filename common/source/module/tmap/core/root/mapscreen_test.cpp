@@ -27,6 +27,7 @@
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/core/utility/cellpos.h"
+#include "common/source/module/tmap/effect/animatehpbar.h"
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/playerturn/select/selectunitdestination.h"
 #include "common/source/module/tmap/playerturn/select/unitmovecalculation.h"
@@ -473,6 +474,91 @@ TEST_F(MapUnitInformationTest, MarksAndBarsShowOverTheUnit) {
   EXPECT_TRUE(enHigh[2] > 180 && enHigh[0] < 150) << "blue: " << Show(enHigh);
   EXPECT_EQ(overlay_->GetRenderedQuadCount(), overlay_->GetDrawQuads().size())
       << "every sprite has its picture, the labels their text";
+}
+
+// A changing gauge under the unit: its ratios from the unit's values and
+// the amount taken away, the fill sliding on screen from the old share to
+// the new in 0.3 s, held, and the task gone after 0.6 s; at speed 0 the
+// bar stays where it started.
+TEST_F(MapUnitInformationTest, AChangingGaugeSlidesToItsNewShareHoldsAndEnds) {
+  StartMap();
+  if (HasFatalFailure()) return;
+  overlay_->displayMode = DisplayUnitInformation::kModeNone;
+  const int32_t maxHp = unit_->GetMaxHp();
+  const int32_t maxEn = unit_->GetMaxEn();
+  ASSERT_GT(maxHp, 3);
+  ASSERT_GT(maxEn, 1);
+  unit_->hp = maxHp / 4;
+  unit_->en = maxEn;
+  const float quarter = static_cast<float>(maxHp / 4) / static_cast<float>(maxHp);
+  struct RatioCase {
+    const char* name;
+    int32_t kind, amount;
+    float start, end;
+  };
+  for (const RatioCase& c : {
+           RatioCase{"HP recovered", AnimateHpBar::kHp, -(maxHp / 2), quarter,
+                     static_cast<float>(maxHp / 4 + maxHp / 2) / static_cast<float>(maxHp)},
+           RatioCase{"HP lost beyond what is left", AnimateHpBar::kHp, maxHp, quarter, 0.0f},
+           RatioCase{"HP recovered beyond the maximum", AnimateHpBar::kHp, -2 * maxHp, quarter,
+                     1.0f},
+           RatioCase{"EN spent", AnimateHpBar::kEn, maxEn / 2, 1.0f,
+                     static_cast<float>(maxEn - maxEn / 2) / static_cast<float>(maxEn)},
+       }) {
+    SCOPED_TRACE(c.name);
+    const AnimateHpBar bar(c.kind, unit_, c.amount, 1.0f);
+    EXPECT_FLOAT_EQ(bar.GetStartRatio(), c.start);
+    EXPECT_FLOAT_EQ(bar.GetEndRatio(), c.end);
+    EXPECT_FLOAT_EQ(bar.GetRatio(), c.start);
+  }
+  EXPECT_FLOAT_EQ(AnimateHpBar::FillWidth(0.0f), 48.0f) << "never narrower than 48 texels";
+  EXPECT_FLOAT_EQ(AnimateHpBar::FillWidth(1.0f), 148.0f);
+
+  auto* bar = new AnimateHpBar(AnimateHpBar::kHp, unit_, -(maxHp / 2), 1.0f);
+  root_->AddTask(bar, 0);
+  const auto fillQuad = [](const AnimateHpBar& b) -> const AnimateHpBar::Quad* {
+    for (const AnimateHpBar::Quad& q : b.GetDrawQuads()) {
+      if (q.priority == AnimateHpBar::kPriorityFill) return &q;
+    }
+    return nullptr;
+  };
+  Frame(0.0f);
+  ASSERT_TRUE(root_->IsTaskAlive(bar));
+  const std::vector<uint8_t> before = Screenshot();
+  const AnimateHpBar::Quad* fill = fillQuad(*bar);
+  ASSERT_NE(fill, nullptr) << "the sample has the bar's texture";
+  const float g = GetMapConstants().gridSize;
+  EXPECT_FLOAT_EQ(fill->position.x, bar->GetPosition().x - 0.5f * g);
+  EXPECT_FLOAT_EQ(fill->position.z, bar->GetPosition().z + 0.12f * g);
+  EXPECT_FLOAT_EQ(fill->source[2], AnimateHpBar::FillWidth(quarter));
+  ASSERT_EQ(bar->GetDrawQuads().size(), 3u) << "frame, fill and label";
+  const dav::math::Vector3 corner = fill->position;
+  // A texel of the fill's middle row between the old and the new share.
+  const float u = 48.0f + 100.0f * (quarter + bar->GetEndRatio()) / 2.0f;
+  const Rgb empty = TexelAt(before, corner, 0.5f, u, 8.0f);
+  ASSERT_GE(empty[0], 0) << "on screen";
+  EXPECT_TRUE(empty[1] < 80) << "past the old share: " << Show(empty);
+
+  Frame(0.15f);
+  EXPECT_GT(bar->GetRatio(), quarter);
+  EXPECT_LT(bar->GetRatio(), bar->GetEndRatio()) << "half-way";
+  Frame(0.2f);
+  EXPECT_FLOAT_EQ(bar->GetRatio(), bar->GetEndRatio());
+  const std::vector<uint8_t> after = Screenshot();
+  const Rgb filled = TexelAt(after, corner, 0.5f, u, 8.0f);
+  EXPECT_TRUE(filled[1] > 150 && filled[0] < 150) << "green: " << Show(filled);
+  ASSERT_TRUE(root_->IsTaskAlive(bar)) << "the end value holds";
+  Frame(0.3f);
+  Frame(0.0f);
+  EXPECT_FALSE(root_->IsTaskAlive(bar)) << "ended after 0.6 s";
+
+  auto* still = new AnimateHpBar(AnimateHpBar::kEn, unit_, maxEn / 2, 0.0f);
+  root_->AddTask(still, 0);
+  for (int i = 0; i < 4; ++i) Frame(0.25f);
+  ASSERT_TRUE(root_->IsTaskAlive(still));
+  EXPECT_FLOAT_EQ(still->GetRatio(), still->GetStartRatio()) << "speed 0 never moves";
+  still->End();
+  Frame();
 }
 
 // Which sprites a unit gets: the blinking attention marks and the chance
