@@ -3517,10 +3517,9 @@ std::string BuildWarShipTurnPackage() {
 // A unit's GET gauge over the map: the gauge's back, the fill sprite the
 // gauge sizes, and the mark shown when it is full.
 std::string BuildGetBarPackage() {
-  return BuildTreePackage(
-      kGetBarLayoutName,
-      {{kGetBarLayoutName,
-        {Rect("BarBack", 100), Sprite("BarSprite"), Folder("GetMax", {Rect("MaxMark", 20, 104.0f)})}}});
+  return BuildTreePackage(kGetBarLayoutName, {{kGetBarLayoutName,
+                                               {Rect("BarBack", 100), Sprite("BarSprite"),
+                                                Folder("GetMax", {Rect("MaxMark", 20, 104.0f)})}}});
 }
 
 std::string BuildMapLayoutPackage() {

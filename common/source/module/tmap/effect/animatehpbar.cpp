@@ -285,9 +285,9 @@ void AnimateHpBar::DrawBar() {
     float tw = 0.0f;
     float th = 0.0f;
     if (!TextureSize(texture, &tw, &th)) continue;
-    const dav::math::Rect rect = isLabel ? dav::math::Rect{0.0f, 0.0f, tw, th}
-                                         : dav::math::Rect{quad.source[0], quad.source[1],
-                                                           quad.source[2], quad.source[3]};
+    const dav::math::Rect rect =
+        isLabel ? dav::math::Rect{0.0f, 0.0f, tw, th}
+                : dav::math::Rect{quad.source[0], quad.source[1], quad.source[2], quad.source[3]};
     std::unique_ptr<dav::Sprite3d>& sprite = sprites_[i];
     if (sprite == nullptr) {
       sprite = std::make_unique<dav::Sprite3d>();
