@@ -931,6 +931,10 @@ NodeSpec Switch(std::string name, int count, std::vector<NodeSpec> children = {}
   for (int i = static_cast<int>(children.size()); i < count; ++i) children.push_back(Folder(""));
   return {Pb::Switch, std::move(name), 0.0f, 0.0f, 0, std::move(children)};
 }
+// A number drawn with the digit sheet.
+NodeSpec Number(std::string name, float x = 0.0f, float y = 0.0f) {
+  return {Pb::Number, std::move(name), x, y, 0, {}};
+}
 // A nine-slice sprite `width` x 64 of the panel texture.
 NodeSpec Frame(std::string name, int width, float x = 0.0f, float y = 0.0f) {
   return {Pb::MiddleExtend, std::move(name), x, y, width, {}};
@@ -956,6 +960,21 @@ void BuildNode(Pb::BaseItem* parent, const NodeSpec& spec) {
       break;
     case Pb::Sprite:
       MakeSprite(item, kPanelTexture, 0.0f, 0.0f, 16.0f, 16.0f);
+      break;
+    case Pb::Number:
+      MakeSprite(item, kDigitsTexture, 0.0f, 0.0f, 16.0f, 24.0f);
+      FillRecords(item->mutable_texture_holder_item()
+                      ->mutable_sprite_item()
+                      ->mutable_number_item()
+                      ->mutable_number_parameter(),
+                  [](Pb::NumberParameter* p, int) {
+                    p->set_align(Pb::ALIGN_RIGHT);
+                    p->set_min_digits(1);
+                    p->set_digit_pitch(20.0f);
+                    p->mutable_cell_size()->set_x(16.0f);
+                    p->mutable_cell_size()->set_y(24.0f);
+                    p->set_cells_per_row(10);
+                  });
       break;
     case Pb::FillRect:
       FillRecords(
@@ -3522,11 +3541,29 @@ std::string BuildGetBarPackage() {
                                                 Folder("GetMax", {Rect("MaxMark", 20, 104.0f)})}}});
 }
 
+// An attack's result over a unit: the hits, the damage and fourteen
+// ability rows (a plus or a minus amount with the ability's name).
+std::string BuildSimpleDamagePackage() {
+  constexpr float kRowStep = 28.0f;
+  const std::vector<NodeSpec> row = {Folder(
+      "IsVisibleAbility",
+      {Switch(
+          "IsPlus", 2,
+          {Folder("", {Number("PlusNumber", 0.0f, 0.0f), Text("PlusAbility", 40.0f, 0.0f)}),
+           Folder("", {Number("MinusNumber", 0.0f, 0.0f), Text("MinusAbility", 40.0f, 0.0f)})})})};
+  return BuildTreePackage(
+      kSimpleDamageLayoutName,
+      {{kSimpleDamageLayoutName,
+        {Folder("IsVisibleHitCount", {Number("HitNumber", 0.0f, -40.0f)}),
+         Number("DamageNumber", 60.0f, -40.0f), Loop("AbilityLoop", 14, row, 0.0f, kRowStep)}}});
+}
+
 std::string BuildMapLayoutPackage() {
   return BuildPkd({{"warShipTurn.zip", BuildWarShipTurnPackage()},
                    {"hpEnHeal.zip", BuildHpEnHealPackage()},
                    {"autoSaveIcon.zip", BuildAutoSaveIconPackage()},
-                   {std::string(kGetBarLayoutName) + ".zip", BuildGetBarPackage()}});
+                   {std::string(kGetBarLayoutName) + ".zip", BuildGetBarPackage()},
+                   {std::string(kSimpleDamageLayoutName) + ".zip", BuildSimpleDamagePackage()}});
 }
 
 std::string BuildPkd(const std::vector<std::pair<std::string, std::string>>& blobs) {

@@ -202,9 +202,16 @@ std::string BuildWarShipTurnPackage();
 // sprite "BarSprite" and the folder "GetMax" (shown when full).
 inline constexpr const char* kGetBarLayoutName = "getBar";
 std::string BuildGetBarPackage();
+// An attack's result over a unit, layout "simpleDamage": the folder
+// "IsVisibleHitCount" with the number "HitNumber", the number
+// "DamageNumber" and the loop "AbilityLoop" (14 rows) of the folder
+// "IsVisibleAbility" with the switch "IsPlus" (0: "PlusNumber" and the
+// text "PlusAbility", 1: "MinusNumber" and "MinusAbility").
+inline constexpr const char* kSimpleDamageLayoutName = "simpleDamage";
+std::string BuildSimpleDamagePackage();
 // The tactical map's layout package "data/layout/map/tmapLayout.pkd": a
 // PKD of layout zips found by package name ("warShipTurn.zip",
-// "hpEnHeal.zip", the auto-save's icon "autoSaveIcon.zip", "getBar.zip").
+// "hpEnHeal.zip", the auto-save's icon "autoSaveIcon.zip", "getBar.zip", "simpleDamage.zip").
 inline constexpr const char* kMapLayoutPackagePath = "data/layout/map/tmapLayout.pkd";
 std::string BuildMapLayoutPackage();
 // The information line: layout "information_message" with the folder

@@ -59,10 +59,11 @@ void LayoutTask::SetFailed(const TaskParam& param, bool given, const char* name)
   OnLayoutFailed(param);
 }
 
-bool AddMapLayoutPackage(const char* name) {
+bool AddMapLayoutPackage(const char* name, const char* registeredAs) {
   if (name == nullptr) return false;
+  if (registeredAs == nullptr) registeredAs = name;
   LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
-  if (layouts.FindPackage(name) != nullptr) return true;
+  if (layouts.FindPackage(registeredAs) != nullptr) return true;
   TaskRegistry* root = GetRoot();
   // Test doubles carry the manager's type without being one: ask the
   // interface, not the class.
@@ -73,7 +74,7 @@ bool AddMapLayoutPackage(const char* name) {
   size_t size = 0;
   const uint8_t* zip = source != nullptr ? source->LoadLayoutPackage(name, &size) : nullptr;
   if (zip == nullptr) return false;
-  layouts.AddLayout(zip, size, name);
+  layouts.AddLayout(zip, size, registeredAs);
   return true;
 }
 

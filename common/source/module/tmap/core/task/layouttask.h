@@ -86,9 +86,12 @@ class LayoutTask : public Task {
 };
 
 // Makes the layout package `name` available to the global layout
-// manager: true when the manager holds it already or it was added from the
-// map's layout package source (the task of the resource manager's type in
-// the map's registry); false for a null name or when neither has it.
-bool AddMapLayoutPackage(const char* name);
+// manager under `registeredAs` (null: its own name): true when the manager
+// holds that name already or the package was added from the map's layout
+// package source (the task of the resource manager's type in the map's
+// registry); false for a null name or when neither has it. A package
+// registered under another name keeps its layouts' own names, so several
+// copies of one package can play side by side.
+bool AddMapLayoutPackage(const char* name, const char* registeredAs = nullptr);
 
 }  // namespace TMap
