@@ -6,6 +6,7 @@
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
+#include "common/source/module/tmap/core/task/movingunitquery.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/effect/texteffector.h"
 #include "common/source/module/tmap/mapconstants.h"
@@ -43,6 +44,8 @@ constexpr int32_t kLabelHp = 0;
 constexpr int32_t kLabelEn = 1;
 constexpr int32_t kLabelStep = 2;
 constexpr uint8_t kBlendPremultiplied = 1;
+// Units of this size class and above (irregular footprints, warships).
+constexpr uint8_t kLargeSizeClass = 6;
 
 // The device texture of a common texture; null while the dictionary does
 // not hold it.
@@ -168,9 +171,21 @@ void DisplayUnitInformation::Draw(const TaskParam& param) {
   const Map* map = OverlayCurrentMap();
   if (map == nullptr) return;
   const Unit* atCursor = map->GetUnitAtCursor(false);
+  // A large unit whose destination is being chosen shows no gauges or
+  // effect: its range and preview are in the way.
+  const Unit* moving = nullptr;
+  if (TaskRegistry* root = GetRoot()) {
+    const auto* choice =
+        dynamic_cast<const MovingUnitQuery*>(root->FindTask(MovingUnitQuery::kTaskType));
+    if (choice != nullptr && !choice->IsIdle() && choice->GetUnit() != nullptr &&
+        choice->GetUnit()->GetSizeClass() >= kLargeSizeClass) {
+      moving = choice->GetUnit();
+    }
+  }
   for (const MapObject* object : map->GetObjects()) {
     if (object == nullptr || !object->IsUnit()) continue;
-    CollectUnitQuads(*map, static_cast<const Unit&>(*object), atCursor);
+    const Unit& unit = static_cast<const Unit&>(*object);
+    CollectUnitQuads(*map, unit, atCursor, &unit != moving);
   }
   RenderQuads();
   if (effect_ != nullptr && effect_->IsPlaying()) {
@@ -193,7 +208,7 @@ void DisplayUnitInformation::AddQuad(const char* texture, float x, float z, floa
 }
 
 void DisplayUnitInformation::CollectUnitQuads(const Map& map, const Unit& unit,
-                                              const Unit* atCursor) {
+                                              const Unit* atCursor, bool withDisplay) {
   if (unit.map != &map || !map.HasCell(unit.cell.x, unit.cell.y)) return;
   if (unit.rider != nullptr || (unit.drawFlags & Unit::kDrawVisible) == 0) return;
   if (const CameraControl* camera = GetCameraControl();
@@ -230,6 +245,7 @@ void DisplayUnitInformation::CollectUnitQuads(const Map& map, const Unit& unit,
     }
   }
 
+  if (!withDisplay) return;
   switch (displayMode) {
     case kModeBars: {
       const auto bar = [&](int32_t label, const char* texture, float labelZ, int32_t value,

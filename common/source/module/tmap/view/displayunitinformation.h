@@ -143,7 +143,8 @@ class DisplayUnitInformation final : public Task, public SaveLoad::Serializable 
  private:
   void SetUpLabels();
   bool ShouldDraw() const;
-  void CollectUnitQuads(const Map& map, const Unit& unit, const Unit* atCursor);
+  // `withDisplay` false: the marks only, no gauges or effect.
+  void CollectUnitQuads(const Map& map, const Unit& unit, const Unit* atCursor, bool withDisplay);
   void AddQuad(const char* texture, float x, float z, float scale, int32_t priority,
                const Unit* unit);
   void RenderQuads();

@@ -25,6 +25,7 @@
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
+#include "common/source/module/tmap/core/task/movingunitquery.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/core/utility/cellpos.h"
 #include "common/source/module/tmap/effect/animatehpbar.h"
@@ -559,6 +560,72 @@ TEST_F(MapUnitInformationTest, AChangingGaugeSlidesToItsNewShareHoldsAndEnds) {
   EXPECT_FLOAT_EQ(still->GetRatio(), still->GetStartRatio()) << "speed 0 never moves";
   still->End();
   Frame();
+}
+
+// The player's move choice as the overlay sees it.
+class MoveChoiceStandIn final : public Task, public MovingUnitQuery {
+ public:
+  explicit MoveChoiceStandIn(Unit* unit) : Task(MovingUnitQuery::kTaskType, false), unit_(unit) {}
+  void Update(const TaskParam&) override {}
+  bool IsIdle() const override { return idle; }
+  Unit* GetUnit() const override { return unit_; }
+  bool idle = false;
+
+ private:
+  Unit* unit_;
+};
+
+// While a large unit's destination is chosen it keeps its marks but shows
+// no gauges; a smaller unit keeps them, and so does the large one once the
+// choice is idle.
+TEST_F(MapUnitInformationTest, ALargeUnitBeingMovedShowsNoGauges) {
+  StartMap();
+  if (HasFatalFailure()) return;
+  const auto* stage = dynamic_cast<const Stage*>(root_->FindTask(TaskType::kStage));
+  Unit* large = nullptr;
+  Unit* small = nullptr;
+  for (const auto& unit : stage->GetUnits()) {
+    if (unit->placement != Unit::kPlaced || unit->GetMap() != root_->GetCurrentMap() ||
+        unit->rider != nullptr || unit->IsCarrierPlatform()) {
+      continue;
+    }
+    if (unit->GetSizeClass() >= 6 && large == nullptr) large = unit.get();
+    if (unit->GetSizeClass() < 6 && small == nullptr) small = unit.get();
+  }
+  ASSERT_NE(large, nullptr) << "the sample's warship";
+  ASSERT_NE(small, nullptr);
+  const auto quadsOf = [&](const Unit* unit) {
+    std::vector<std::string> names;
+    for (const DisplayUnitInformation::Quad& q : overlay_->GetDrawQuads()) {
+      if (q.unit == unit) names.push_back(q.texture != nullptr ? q.texture : "label");
+    }
+    return names;
+  };
+  overlay_->displayMode = DisplayUnitInformation::kModeBars;
+  large->state |= Unit::kStateFinished;
+  const std::vector<std::string> withBars = {"E_mark", "label",  "HP_bar", "HP_bar",
+                                             "label",  "EN_bar", "EN_bar"};
+  struct Case {
+    const char* name;
+    Unit* moving;
+    bool idle;
+    std::vector<std::string> large;
+  };
+  for (const Case& c : {Case{"large unit choosing", large, false, {"E_mark"}},
+                        Case{"large unit, choice idle", large, true, withBars},
+                        Case{"small unit choosing", small, false, withBars}}) {
+    SCOPED_TRACE(c.name);
+    auto* choice = new MoveChoiceStandIn(c.moving);
+    choice->idle = c.idle;
+    root_->AddTask(choice, 0);
+    FocusCameraOnCell(large->cell, false, true);
+    Frame();
+    Frame();
+    EXPECT_EQ(quadsOf(large), c.large);
+    choice->End();
+    Frame();
+  }
+  large->state &= ~Unit::kStateFinished;
 }
 
 // Which sprites a unit gets: the blinking attention marks and the chance

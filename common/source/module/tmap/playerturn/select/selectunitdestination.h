@@ -25,6 +25,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/source/module/tmap/core/task/movingunitquery.h"
 #include "common/source/module/tmap/core/utility/cellpos.h"
 #include "common/source/module/tmap/playerturn/command/unitcommandlist.h"
 #include "common/source/module/tmap/playerturn/input/mapcontrolleroperation.h"
@@ -38,9 +39,9 @@ class MoveRangeRenderTask;
 class Unit;
 class UnitMoveCalculation;
 
-class SelectUnitDestination final : public MapControllerOperation {
+class SelectUnitDestination final : public MapControllerOperation, public MovingUnitQuery {
  public:
-  static constexpr uint16_t kTypeId = 94;       // command 1001 (and 1037)
+  static constexpr uint16_t kTypeId = MovingUnitQuery::kTaskType;  // command 1001 (and 1037)
   static constexpr uint16_t kRiderTypeId = 95;  // command 1002, a rider on its own
   static constexpr int32_t kHelpMessage = 4940;
 
@@ -92,12 +93,12 @@ class SelectUnitDestination final : public MapControllerOperation {
   void OnMenuClose(CommandMenu* menu) override;
 
   // Not choosing and not moving.
-  bool IsIdle() const { return state_ < kChoosing || state_ > kMoveStarted; }
+  bool IsIdle() const override { return state_ < kChoosing || state_ > kMoveStarted; }
   bool FocusQueryPrimary() const;
   bool FocusQuerySecondary() const;
 
   uint8_t GetStep() const { return state_; }
-  Unit* GetUnit() const { return unit_; }
+  Unit* GetUnit() const override { return unit_; }
   uint8_t GetDirection() const { return direction_; }
   CellPos GetHomeCell() const { return homeCell_; }
   // The range on screen (null until calculated).
