@@ -19,6 +19,7 @@
 #include "common/source/utility/drawing/layoutanime/layaniobject.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "engine/renderer/testsupport/drawmanagerwindow.h"
+#include "engine/scenegraph/camera.h"
 #include "native/testsupport/logcapture.h"
 #include "tools/layoutsample/samplelayouts.h"
 
