@@ -158,6 +158,36 @@ TEST_F(MoviePlayerTest, AMarkedMovieLowersTheMusicRunsAloneAndSkipsBackWithTheCo
   EXPECT_FALSE(Movie::IsVoiceTableLoaded());
 }
 
+// What skips a playing movie: the function button, Start, Cancel, either
+// of the first two pointer buttons, or the map's event skip; not Confirm
+// or the other buttons.
+TEST_F(MoviePlayerTest, TheSkipInputsAndTheEventSkipSkipAndNothingElse) {
+  const struct {
+    const char* what;
+    uint32_t buttons, pointer;
+    bool eventSkip, skips;
+  } cases[] = {{"function", Input::kCallFunction, 0, false, true},
+               {"start", Input::kStart, 0, false, true},
+               {"cancel", Input::kCancel, 0, false, true},
+               {"left click", 0, 1u << 0, false, true},
+               {"right click", 0, 1u << 1, false, true},
+               {"event skip", 0, 0, true, true},
+               {"confirm", Input::kConfirm, 0, false, false},
+               {"detail and pad", Input::kShowDetail | Input::kDown, 1u << 2, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MoviePlayer* movie = Add(1, MoviePlayer::kKindBattleEvent);
+    ASSERT_TRUE(RunUntil([&] { return movie->GetStep() == MoviePlayer::kPlaying; }));
+    mouse_.triggered = c.pointer;
+    if (c.eventSkip) registry_.SetFlags(MoviePlayer::kRootFlagEventSkip);
+    Frame(c.buttons);
+    mouse_.triggered = 0;
+    registry_.ClearFlags(MoviePlayer::kRootFlagEventSkip);
+    EXPECT_EQ(movie->GetStep(), c.skips ? MoviePlayer::kSkipping : MoviePlayer::kPlaying);
+    registry_.DestroyTasks();
+  }
+}
+
 // A battle movie comes from the battle folder and never lowers the
 // music, even with its id marked in both tables; played to its end it
 // covers at once and fades back.
