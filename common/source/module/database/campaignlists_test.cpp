@@ -434,7 +434,7 @@ TEST_F(CampaignListsTest, MusicAndMoviesAreRegisteredOnceAndLongNamesAreFoundAga
   EXPECT_TRUE(BBDlcBGMList::AddDlcBGMNum(31));
   native::testing::LogCapture logged;
   EXPECT_FALSE(BBDlcBGMList::AddDlcBGMNum(31));
-  EXPECT_TRUE(logged.Contains("既存BGMを登録しようとしました。 id:31"));
+  EXPECT_TRUE(logged.Contains("既存BGMを登録しようとしました。 id:31\n"));
   EXPECT_EQ(BBDlcBGMList::GetCount(), 1);
 
   const char* kLong = "opening_movie_full_version";  // 26 bytes, stored as 15
@@ -442,7 +442,9 @@ TEST_F(CampaignListsTest, MusicAndMoviesAreRegisteredOnceAndLongNamesAreFoundAga
   EXPECT_TRUE(BBMovieProfileList::IsMovieRegistered(kLong));
   EXPECT_EQ(BBMovieProfileList::GetMovieFlag(kLong), 1);
   EXPECT_FALSE(BBMovieProfileList::AddMovie(kLong));
-  EXPECT_TRUE(logged.Contains("登録済みムービーを登録しようとしました。"));
+  // One whole line: the message ends the line it prints.
+  EXPECT_TRUE(logged.Contains(
+      "登録済みムービーを登録しようとしました。 name:opening_movie_full_version\n"));
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(GetSection(27))), "opening_movie_f");
   // A name of multi-byte characters is cut before a character that would
   // not fit whole.

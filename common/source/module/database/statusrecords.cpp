@@ -681,17 +681,17 @@ bool AddDlcBGMNum(int32_t id) {
   uint8_t* b = GetSection(kSection);
   if (b == nullptr) return false;
   if (GetDlcBGM(id)) {
-    native::Log("BBDlcBGMList::AddDlcBGMNum 既存BGMを登録しようとしました。 id:%d", id);
+    native::Log("BBDlcBGMList::AddDlcBGMNum 既存BGMを登録しようとしました。 id:%d\n", id);
     return false;
   }
   const int32_t count = ReadS32(b, kCountAt);
   if (count < 0 || count >= kCount) {
-    native::Log("error: BBDlcBGMList::AddDlcBGMNum リスト確保最大数を超えています id:%d", id);
+    native::Log("error: BBDlcBGMList::AddDlcBGMNum リスト確保最大数を超えています id:%d\n", id);
     return false;
   }
   uint8_t* e = Entry(count);
   if (ReadS32(e, 0) != 0) {
-    native::Log("BBDlcBGMList::AddDlcBGMNum 登録インデックスが不正です。 id:%d[%d]", id, count);
+    native::Log("BBDlcBGMList::AddDlcBGMNum 登録インデックスが不正です。 id:%d[%d]\n", id, count);
     return false;
   }
   PutS32(e, 0, id);
@@ -733,7 +733,7 @@ std::string Stored(const char* name) {
 }
 uint8_t* Find(const char* name, bool quiet) {
   if (name == nullptr) {
-    native::Log("BBMovieProfileList::GetMovieProfile 指定名が無効です。 name:%s", "(null)");
+    native::Log("BBMovieProfileList::GetMovieProfile 指定名が無効です。 name:%s\n", "(null)");
     return nullptr;
   }
   const std::string key = Stored(name);
@@ -755,24 +755,26 @@ bool AddMovie(const char* name) {
   uint8_t* b = GetSection(kSection);
   if (b == nullptr) return false;
   if (name == nullptr || name[0] == 0) {
-    native::Log("BBMovieProfileList::AddMovie 登録名が無効です。 name:%s", name ? name : "(null)");
+    native::Log("BBMovieProfileList::AddMovie 登録名が無効です。 name:%s\n",
+                name ? name : "(null)");
     return false;
   }
   if (Find(name, false) != nullptr) {
-    native::Log("BBMovieProfileList::AddMovie 登録済みムービーを登録しようとしました。 name:%s",
+    native::Log("BBMovieProfileList::AddMovie 登録済みムービーを登録しようとしました。 name:%s\n",
                 name);
     return false;
   }
   const int32_t count = ReadS32(b, kCountAt);
   if (count < 0 || count >= kCount) {
-    native::Log("error: BBMovieProfileList::AddMovie リスト確保最大数を超えています name:%s", name);
+    native::Log("error: BBMovieProfileList::AddMovie リスト確保最大数を超えています name:%s\n",
+                name);
     return false;
   }
   uint8_t* e = Entry(count);
   if (e[0] != 0) {
     native::Log(
-        "BBMovieProfileList::AddMovie 登録インデックスが不正です。 name:%s, MovieListSize:%d", name,
-        count);
+        "BBMovieProfileList::AddMovie 登録インデックスが不正です。 name:%s, MovieListSize:%d\n",
+        name, count);
     return false;
   }
   const std::string stored = Stored(name);

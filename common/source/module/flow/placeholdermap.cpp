@@ -1,12 +1,14 @@
 #include "common/source/module/flow/placeholdermap.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "common/source/module/database/stagelist.h"
 #include "common/source/module/flow/gameflags.h"
-#include "common/source/module/flow/mapmovie.h"
 #include "common/source/module/tmap/backlog/mapbacklog.h"
+#include "common/source/module/tmap/core/task/maptask.h"
+#include "common/source/module/tmap/flow/movieplayer.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/save/savestream.h"
 #include "native/log.h"
@@ -47,6 +49,15 @@ void PlaceholderMap::Start() {
 }
 
 void PlaceholderMap::Update(const TaskUpdateParam& param) {
+  // While a movie task runs the log gives way: it stays open under the
+  // movie but takes no input, and has it again once the movie is over.
+  if (GetMovie() != nullptr) {
+    Input::ButtonState noButtons{};
+    Input::MouseState noMouse;
+    Input::ClearMouseState(noMouse);
+    UpdateChildren(TaskUpdateParam{&noButtons, &noMouse, param.deltaTime});
+    return;
+  }
   UpdateChildren(param);
   if (backlog_ == nullptr || param.buttons == nullptr || backlog_->IsShowing() ||
       GetMovie() != nullptr)
@@ -61,17 +72,19 @@ void PlaceholderMap::End() {
 }
 
 bool PlaceholderMap::PlayMovie(int32_t number, int32_t kind) {
-  if (GetMovie() != nullptr) return false;
-  auto* movie = new MapMovie(number, kind);
-  return AddChild(TaskCreateInfo(movie, MapMovie::kTaskName), 0);
+  TMap::TaskRegistry* root = TMap::GetRoot();
+  if (root == nullptr || GetMovie() != nullptr) return false;
+  const std::string name = TMap::MoviePlayer::MakeMovieName(number, kind);
+  if (name.empty()) return false;
+  root->AddTask(new TMap::MoviePlayer(name, number, kind, false), TMap::Task::kPriorityLast);
+  return true;
 }
 
-MapMovie* PlaceholderMap::GetMovie() const {
-  for (BaseTaskHandler* child = GetFirstChild(); child != nullptr; child = child->GetNextSibling())
-    if (auto* movie = dynamic_cast<MapMovie*>(child);
-        movie != nullptr && movie->GetEndState() == kRunning)
-      return movie;
-  return nullptr;
+TMap::MoviePlayer* PlaceholderMap::GetMovie() const {
+  TMap::TaskRegistry* root = TMap::GetRoot();
+  return root != nullptr
+             ? dynamic_cast<TMap::MoviePlayer*>(root->FindTask(TMap::MoviePlayer::kType))
+             : nullptr;
 }
 
 bool PlaceholderMap::IsLogShowing() const { return backlog_ != nullptr && backlog_->IsShowing(); }

@@ -6,8 +6,10 @@
 // state; otherwise the log takes what the opening talk handed on. Its head
 // shows the stage the stage start chose (progress word 1). The
 // placeholder opens the log with the Show Detail button; while it shows,
-// the frame's input is the log's. A movie row of the log replays its event
-// movie (MapMovie, a child task; one at a time, the log closed meanwhile).
+// the frame's input is the log's. A movie row of the log replays its movie
+// as the map's movie task (TMap::MoviePlayer in the map's registry; one at
+// a time): the log stays open under it without input and has the input
+// again once the movie is over.
 
 #include <cstdint>
 #include <functional>
@@ -17,11 +19,10 @@
 
 namespace TMap {
 class Backlog;
-}
+class MoviePlayer;
+}  // namespace TMap
 
 namespace GameFlow {
-
-class MapMovie;
 
 class PlaceholderMap final : public BaseTaskHandler, public RunningMap {
  public:
@@ -35,11 +36,12 @@ class PlaceholderMap final : public BaseTaskHandler, public RunningMap {
   // True while the log is on screen.
   bool IsLogShowing() const;
   TMap::Backlog* GetBacklog() const { return backlog_; }
-  // Plays an event movie (kind 0 "EVBTL", 1 "EVCPT") unless one plays;
-  // false when it did not start.
+  // Adds the map's movie task for the movie (kind 0 "EVBTL", 1 "EVCPT",
+  // 2 "M") unless one runs; false when none was added (a movie task runs,
+  // no map registry, or a bad number or kind, said once).
   bool PlayMovie(int32_t number, int32_t kind);
-  // The event movie playing, or null.
-  MapMovie* GetMovie() const;
+  // The map's movie task running, or null.
+  TMap::MoviePlayer* GetMovie() const;
 
   // The stage in progress word 1 (the stage the opening talk played); no
   // stage task, so no turn counter.

@@ -33,8 +33,7 @@ namespace TMapTest {
 // entered phase 0 and the phase change with its auto-save is over, so the
 // first input state holds the focus.
 inline bool IsPlayerPhaseUnderWay(const TMap::RootTask& root) {
-  const GameFlow::PlaceholderMap* placeholder = root.GetPlaceholderMap();
-  if (placeholder != nullptr && placeholder->GetMovie() != nullptr) return false;
+  if (root.FindTask(TMap::TaskType::kMoviePlayer) != nullptr) return false;
   const TMap::Task* first = root.FindTask(TMap::TaskType::kFirstCommandOperation);
   return first != nullptr && root.GetFocusTask() == first && root.GetPhase() == 0 &&
          !root.ExistsAnyTask({TMap::TaskType::kPhaseChange, TMap::TaskType::kAutoSave});

@@ -17,7 +17,6 @@
 #include "common/source/module/database/residentdata.h"
 #include "common/source/module/database/specid.h"
 #include "common/source/module/flow/gameflags.h"
-#include "common/source/module/flow/mapmovie.h"
 #include "common/source/module/flow/placeholdermap.h"
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/movie/eventplayer.h"
@@ -34,6 +33,7 @@
 #include "common/source/module/tmap/core/utility/cellpos.h"
 #include "common/source/module/tmap/event/scoutcharactermessage.h"
 #include "common/source/module/tmap/event/stageconditions.h"
+#include "common/source/module/tmap/flow/movieplayer.h"
 #include "common/source/module/tmap/testsupport/samplemapdata.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/language/stringtable.h"
@@ -199,6 +199,7 @@ TEST_F(MapStartUpTest, TheSampleStageOpensWithItsEventMovieAndThePlayerTakesTheM
   GameFlow::PlaceholderMap* map = root_->GetPlaceholderMap();
   ASSERT_NE(map, nullptr);
   ASSERT_TRUE(RunUntil([&] { return map->GetMovie() != nullptr; })) << logged.Text();
+  ASSERT_TRUE(RunUntil([&] { return !movies.Opened().empty(); })) << logged.Text();
   EXPECT_EQ(movies.Opened(), std::vector<std::string>{"data/movie/event/EVBTL001.umv"});
   StageScriptRunner* runner = Runner();
   ASSERT_NE(runner, nullptr);
@@ -217,7 +218,7 @@ TEST_F(MapStartUpTest, TheSampleStageOpensWithItsEventMovieAndThePlayerTakesTheM
   bool playedUnderHook = false;
   bool movedUnderMovie = false;
   ASSERT_TRUE(RunUntil([&] {
-    const GameFlow::MapMovie* movie = map->GetMovie();
+    const MoviePlayer* movie = map->GetMovie();
     if (movie == nullptr) return true;
     if (movie->GetPlayer() != nullptr && movie->GetPlayer()->GetCurrentFrame() >= 11)
       playedUnderHook = runner->IsHookRunning();
@@ -238,22 +239,27 @@ TEST_F(MapStartUpTest, TheSampleStageOpensWithItsEventMovieAndThePlayerTakesTheM
   EXPECT_NE(moved.x, start.x) << "the map takes the pad once the movie is over";
   ASSERT_TRUE(RunUntil([&] { return stageMap->GetCursor()->IsStill(); }));
 
-  // The log replays the movie (its newest row, selected); the map under
-  // the movie keeps its cursor while the pad is held and Confirm skips it.
+  // The log replays the movie (its newest row, selected); the log stays
+  // open under it without the pad, the map keeps its cursor, and Cancel
+  // skips the movie. The log then has the pad again; closed, the map.
   press(Input::kShowDetail);
   ASSERT_TRUE(RunUntil([&] { return map->GetBacklog()->GetLog().IsFullyShown(); }))
       << logged.Text();
   press(Input::kConfirm);
-  for (int i = 0; i < 20 && map->IsLogShowing(); ++i) press(Input::kCancel * (i > 0));
-  const GameFlow::MapMovie* replay = map->GetMovie();
+  const MoviePlayer* replay = map->GetMovie();
   ASSERT_NE(replay, nullptr);
-  ASSERT_TRUE(RunUntil([&] { return replay->GetStep() == GameFlow::MapMovie::kPlaying; }));
+  ASSERT_TRUE(RunUntil([&] { return replay->GetStep() == MoviePlayer::kPlaying; }));
+  EXPECT_EQ(root_->GetExclusiveTask(), replay);
   for (int i = 0; i < 5; ++i) press(away);
-  press(Input::kConfirm);
-  EXPECT_EQ(replay->GetStep(), GameFlow::MapMovie::kSkipping);
+  press(Input::kCancel);
+  EXPECT_EQ(replay->GetStep(), MoviePlayer::kSkipping);
   EXPECT_EQ(stageMap->GetCursorCell(), moved) << "the pad went to the movie alone";
   ASSERT_TRUE(RunUntil([&] { return map->GetMovie() == nullptr; }));
   Frame();
+  EXPECT_TRUE(map->IsLogShowing()) << "the log gave way and is back";
+  EXPECT_EQ(stageMap->GetCursorCell(), moved);
+  for (int i = 0; i < 20 && map->IsLogShowing(); ++i) press(Input::kCancel * (i == 0));
+  ASSERT_FALSE(map->IsLogShowing());
   EXPECT_EQ(stageMap->GetCursorCell(), moved);
   EXPECT_TRUE(Started()) << "no menu opened under the movie";
   press(away);

@@ -11,6 +11,7 @@
 #include "common/source/module/tmap/core/root/phaseflow.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/event/scriptsoundlist.h"
+#include "common/source/module/tmap/flow/movieplayer.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
 #include "native/log.h"
 
@@ -28,6 +29,7 @@ RootTask::~RootTask() {
   RemoveArmyRelations();
   DestroyAllTasks();
   if (GetRoot() == this) SetRoot(nullptr);
+  if (MoviePlayer::GetMovieList() == &residentLists_.movies) MoviePlayer::SetMovieList(nullptr);
 }
 
 void RootTask::RegisterScene() {
@@ -58,6 +60,7 @@ void RootTask::Start() {
     if (FindTask(TaskType::kResourceManager) == nullptr)
       AddTask(new ResourceManager, Task::kPriorityLast);
     residentLists_ = ResidentLists{};
+    MoviePlayer::SetMovieList(&residentLists_.movies);
     Database::StartLoadCharacterConversionList();
     scriptSounds_ = std::make_unique<ScriptSoundList>();
   }
@@ -87,12 +90,12 @@ void RootTask::Start() {
 }
 
 void RootTask::Update(const TaskUpdateParam& param) {
-  // The placeholder's log and its event movie take the buttons while they
-  // show, also in the frame they close: a press that skips the movie does
-  // not reach the map under it.
+  // The placeholder's log takes the buttons while it shows, also in the
+  // frame it closes; a movie task over it (a replay) has them instead (it
+  // holds the focus and the exclusive slot).
   const auto placeholderShows = [this] {
-    return placeholder_ != nullptr &&
-           (placeholder_->IsLogShowing() || placeholder_->GetMovie() != nullptr);
+    return placeholder_ != nullptr && placeholder_->IsLogShowing() &&
+           placeholder_->GetMovie() == nullptr;
   };
   const bool placeholderShown = placeholderShows();
   UpdateChildren(param);

@@ -6,11 +6,12 @@
 #include <string>
 
 #include "common/source/module/database/statusrecords.h"
-#include "common/source/module/flow/mapmovie.h"
 #include "common/source/module/flow/placeholdermap.h"
 #include "common/source/module/flow/runningmap.h"
 #include "common/source/module/tmap/backlog/mapbacklog.h"
+#include "common/source/module/tmap/core/task/maptask.h"
 #include "common/source/module/tmap/eventscriptrunner.h"
+#include "common/source/module/tmap/flow/movieplayer.h"
 
 namespace TMap {
 namespace {
@@ -30,30 +31,39 @@ int32_t IntegerArgument(lua_State* L, int index) {
   return static_cast<int32_t>(value);
 }
 
+MoviePlayer* LiveMovie() {
+  TaskRegistry* root = GetRoot();
+  return root != nullptr ? dynamic_cast<MoviePlayer*>(root->FindTask(MoviePlayer::kType)) : nullptr;
+}
+
+// Starts the movie task (which ends at once, after its message, for a
+// bad number or kind) and answers its handle: the null handle while the
+// event is skipped or without a running map. The movie is logged and
+// registered as watched in every case.
 int CreateMovie(lua_State* L) {
   const int32_t number = IntegerArgument(L, 1);
   const int32_t kind = IntegerArgument(L, 2);
-  const std::string name = GameFlow::MapMovie::MakeMovieName(number, kind);
-  // While the event is skipped the movie is only logged and registered.
+  const std::string name = MoviePlayer::MakeMovieName(number, kind);
   const auto* runner =
       static_cast<const EventScriptRunner*>(lua_touserdata(L, lua_upvalueindex(1)));
   const bool skipping = runner != nullptr && runner->IsSkippingEvent();
-  bool started = false;
-  if (GameFlow::PlaceholderMap* map = RunningPlaceholder(); map != nullptr) {
-    started = !name.empty() && !skipping && map->PlayMovie(number, kind);
-    if (map->GetBacklog() != nullptr) map->GetBacklog()->AddMovie(kind, number);
+  MoviePlayer* movie = nullptr;
+  if (TaskRegistry* root = GetRoot(); root != nullptr && !skipping) {
+    movie = new MoviePlayer(name, number, kind, false);
+    root->AddTask(movie, Task::kPriorityLast);
   }
+  if (GameFlow::PlaceholderMap* map = RunningPlaceholder();
+      map != nullptr && map->GetBacklog() != nullptr)
+    map->GetBacklog()->AddMovie(kind, number);
   Briefing::BBMovieProfileList::AddMovie(name.c_str());
-  lua_pushboolean(L, started ? 1 : 0);
+  lua_pushlightuserdata(L, movie);
   return 1;
 }
 
-// The fade colour of the movie playing (red, green, blue); nothing when
-// none plays.
+// The fade colour of the movie task (red, green, blue); nothing when none
+// runs.
 int SetMovieFadeColor(lua_State* L) {
-  GameFlow::PlaceholderMap* map = RunningPlaceholder();
-  GameFlow::MapMovie* movie = map != nullptr ? map->GetMovie() : nullptr;
-  if (movie != nullptr) {
+  if (MoviePlayer* movie = LiveMovie(); movie != nullptr) {
     movie->SetFadeColour(static_cast<float>(lua_tonumberx(L, 1, nullptr)),
                          static_cast<float>(lua_tonumberx(L, 2, nullptr)),
                          static_cast<float>(lua_tonumberx(L, 3, nullptr)));
@@ -65,22 +75,21 @@ int SetMovieFadeColor(lua_State* L) {
 // logging it; a bad number or kind is said by the movie name and
 // registers nothing.
 int AddProfileMovie(lua_State* L) {
-  const std::string name =
-      GameFlow::MapMovie::MakeMovieName(IntegerArgument(L, 1), IntegerArgument(L, 2));
+  const std::string name = MoviePlayer::MakeMovieName(IntegerArgument(L, 1), IntegerArgument(L, 2));
   if (!name.empty()) Briefing::BBMovieProfileList::AddMovie(name.c_str());
   return 0;
 }
 
 int IsPlayingMovie(lua_State* L) {
-  const GameFlow::PlaceholderMap* map = RunningPlaceholder();
-  lua_pushboolean(L, map != nullptr && map->GetMovie() != nullptr ? 1 : 0);
+  lua_pushboolean(L, LiveMovie() != nullptr ? 1 : 0);
   return 1;
 }
 
+// Ready: no movie task, or its movie is prepared (past the fade and the
+// covering).
 int IsReadyMovie(lua_State* L) {
-  const GameFlow::PlaceholderMap* map = RunningPlaceholder();
-  const GameFlow::MapMovie* movie = map != nullptr ? map->GetMovie() : nullptr;
-  lua_pushboolean(L, movie == nullptr || movie->GetStep() > GameFlow::MapMovie::kPreparing);
+  const MoviePlayer* movie = LiveMovie();
+  lua_pushboolean(L, movie == nullptr || movie->GetStep() > MoviePlayer::kPreparing);
   return 1;
 }
 

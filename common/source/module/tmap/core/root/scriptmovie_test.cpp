@@ -1,13 +1,15 @@
-// The stage script's movie functions on the running map's placeholder: a
-// movie the script starts plays as the map's movie task (a source that
-// produces numbered frames stands for the decoder), is logged in the map's
+// The stage script's movie functions on a running map (a map registry and
+// the placeholder's dialogue log): a movie the script starts is the map's
+// movie task, whose handle the script gets (a source that produces
+// numbered frames stands for the decoder); it is logged in the map's
 // dialogue log and registered as watched; bad numbers and kinds are said
-// once and start nothing.
+// once and play nothing.
 
 #include "common/source/module/tmap/core/root/scriptmovie.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,10 +19,11 @@
 #include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/statusrecords.h"
 #include "common/source/module/flow/gameflags.h"
-#include "common/source/module/flow/mapmovie.h"
 #include "common/source/module/flow/placeholdermap.h"
 #include "common/source/module/tmap/backlog/mapbacklog.h"
 #include "common/source/module/tmap/core/root/stagescriptrunner.h"
+#include "common/source/module/tmap/core/task/maptask.h"
+#include "common/source/module/tmap/flow/movieplayer.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/movie/testsupport/framesource.h"
 #include "common/source/system/script/testsupport/datafolder.h"
@@ -61,6 +64,8 @@ class ScriptMovieTest : public ::testing::Test {
                                               package.size(), Backlog::kPackageName);
   }
   void TearDown() override {
+    registry_.DestroyTasks();
+    SetRoot(nullptr);
     if (map_ != nullptr) map_->End();
     map_.reset();
     Briefing::BBMovieProfileList::Clear();
@@ -70,14 +75,26 @@ class ScriptMovieTest : public ::testing::Test {
     LayoutAnime::GetGlobalManager().ResetTextureCache();
   }
 
-  // A running map with its dialogue log, ended before the test's clean-up.
+  // A running map: its registry and its dialogue log, ended before the
+  // test's clean-up.
   GameFlow::PlaceholderMap& StartMap() {
+    SetRoot(&registry_);
     map_ = std::make_unique<GameFlow::PlaceholderMap>();
     map_->Start();
     return *map_;
   }
 
+  // One frame of the map's tasks.
+  void Frame() {
+    Input::ButtonState buttons{};
+    Input::MouseState mouse;
+    Input::ClearMouseState(mouse);
+    registry_.MergeNewTasks();
+    registry_.RunPass(TaskParam{&buttons, &mouse, 1.0f / 60.0f, 0});
+  }
+
   ScriptTest::DataFolder folder_;
+  TaskRegistry registry_;
   std::unique_ptr<GameFlow::PlaceholderMap> map_;
   Movie::testing::FrameSourceFactory movies_{
       {{"data/movie/event/EVBTL001.umv", Movie::testing::PlanarMovie(12)}}, 1};
@@ -86,27 +103,10 @@ class ScriptMovieTest : public ::testing::Test {
 TEST_F(ScriptMovieTest, AMovieTheScriptStartsPlaysOnTheMapAndIsLogged) {
   GameFlow::PlaceholderMap& map = StartMap();
   ASSERT_NE(map.GetBacklog(), nullptr);
-  const size_t logged = map.GetBacklog()->GetLog().GetEntries().size();
 
+  // Bad numbers and kinds: said once each; the task they start ends at
+  // once without a movie.
   std::string log;
-  ASSERT_TRUE(
-      RunHook("function Startup()\n"
-              "  assert(System.IsReadyMovie() and not System.IsPlayingMovie())\n"
-              "  assert(System.CreateMovie(1, 0) == true)\n"
-              "  assert(System.IsPlayingMovie() and not System.IsReadyMovie())\n"
-              "  assert(System.CreateMovie(1, 0) == false, 'one movie at a time')\n"
-              "end\n",
-              "Startup", &log))
-      << log;
-  const GameFlow::MapMovie* movie = map.GetMovie();
-  ASSERT_NE(movie, nullptr);
-  ASSERT_NE(movie->GetPlayer(), nullptr);
-  EXPECT_TRUE(Briefing::BBMovieProfileList::IsMovieRegistered("EVBTL001"));
-  const auto& entries = map.GetBacklog()->GetLog().GetEntries();
-  ASSERT_EQ(entries.size(), logged + 2) << "each call is logged for a replay";
-  EXPECT_EQ(entries.back().kind, Backlog::kMovie);
-
-  // Bad numbers and kinds: said once each, nothing more plays.
   const struct {
     const char* call;
     const char* said;
@@ -115,12 +115,41 @@ TEST_F(ScriptMovieTest, AMovieTheScriptStartsPlaysOnTheMapAndIsLogged) {
              {"System.CreateMovie('x', 0)", "ムービーの番号(0)"}};
   for (const auto& c : bad) {
     SCOPED_TRACE(c.call);
-    ASSERT_TRUE(RunHook(std::string("function Startup() assert(") + c.call + " == false) end\n",
+    ASSERT_TRUE(RunHook(std::string("function Startup() local bad = ") + c.call + " end\n",
                         "Startup", &log))
         << log;
     EXPECT_NE(log.find(c.said), std::string::npos) << log;
-    EXPECT_EQ(map.GetMovie(), movie);
+    ASSERT_EQ(registry_.GetNewTasks().size(), 1u);
+    const Task* started = registry_.GetNewTasks().front();
+    for (int i = 0; i < 3; ++i) Frame();
+    EXPECT_FALSE(registry_.IsTaskAlive(started));
+    EXPECT_EQ(map.GetMovie(), nullptr);
   }
+  EXPECT_TRUE(movies_.Opened().empty());
+
+  const size_t before = map.GetBacklog()->GetLog().GetEntries().size();
+  ASSERT_TRUE(
+      RunHook("function Startup()\n"
+              "  assert(System.IsReadyMovie() and not System.IsPlayingMovie())\n"
+              "  local movie = System.CreateMovie(1, 0)\n"
+              "  assert(type(movie) == 'userdata')\n"
+              "  assert(System.IsPlayingMovie() and not System.IsReadyMovie())\n"
+              "end\n",
+              "Startup", &log))
+      << log;
+  const MoviePlayer* movie = map.GetMovie();
+  ASSERT_NE(movie, nullptr);
+  EXPECT_EQ(movie->GetName(), "EVBTL001");
+  EXPECT_TRUE(Briefing::BBMovieProfileList::IsMovieRegistered("EVBTL001"));
+  const auto& entries = map.GetBacklog()->GetLog().GetEntries();
+  ASSERT_EQ(entries.size(), before + 1) << "logged for a replay";
+  EXPECT_EQ(entries.back().kind, Backlog::kMovie);
+  // Ready once the movie is prepared and started.
+  for (int i = 0; i < 200 && movie->GetStep() < MoviePlayer::kPlaying; ++i) Frame();
+  ASSERT_EQ(movie->GetStep(), MoviePlayer::kPlaying);
+  EXPECT_EQ(movies_.Opened(), std::vector<std::string>{"data/movie/event/EVBTL001.umv"});
+  ASSERT_TRUE(RunHook("function Startup() assert(System.IsReadyMovie()) end\n", "Startup", &log))
+      << log;
 }
 
 // The fade colour goes to the movie playing, each channel within 0..1;
@@ -148,7 +177,7 @@ TEST_F(ScriptMovieTest, TheFadeColourGoesToThePlayingMovieAndAProfileMovieIsOnly
   EXPECT_EQ(map.GetBacklog()->GetLog().GetEntries().size(), logged);
 
   ASSERT_TRUE(RunHook("function Startup() System.CreateMovie(1, 0) end\n", "Startup", &log)) << log;
-  const GameFlow::MapMovie* movie = map.GetMovie();
+  const TMap::MoviePlayer* movie = map.GetMovie();
   ASSERT_NE(movie, nullptr);
   const float* colour = movie->GetFadeColour();
   EXPECT_EQ((std::vector<float>{colour[0], colour[1], colour[2]}),
@@ -170,17 +199,20 @@ TEST_F(ScriptMovieTest, TheFadeColourGoesToThePlayingMovieAndAProfileMovieIsOnly
   }
 }
 
-// Without a running map the call only registers the movie as watched.
+// Without a running map the call starts nothing: the script gets the null
+// handle, and the movie is still registered as watched.
 TEST_F(ScriptMovieTest, WithoutARunningMapTheMovieIsOnlyRegistered) {
   std::string log;
   ASSERT_TRUE(
       RunHook("function Startup()\n"
-              "  assert(System.CreateMovie(5, 1) == false)\n"
-              "  assert(not System.IsPlayingMovie() and System.IsReadyMovie())\n"
+              "  local movie = System.CreateMovie(5, 1)\n"
+              "  assert(type(movie) == 'userdata' and not System.IsPlayingMovie())\n"
+              "  assert(System.IsReadyMovie())\n"
               "end\n",
               "Startup", &log))
       << log;
   EXPECT_TRUE(Briefing::BBMovieProfileList::IsMovieRegistered("EVCPT005"));
+  EXPECT_TRUE(registry_.GetNewTasks().empty());
 }
 
 }  // namespace

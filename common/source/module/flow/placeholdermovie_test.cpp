@@ -1,10 +1,11 @@
-// The map's event movie through the map placeholder's own path: a movie
+// The map's movie task through the map placeholder's own path: a movie
 // row of the map's dialogue log, chosen with the buttons, replays the
-// movie with its voice line and caption; a movie source that produces
-// numbered frames stands for the decoder, the voice table, voice texts
-// and the voice file are real files read through the file layer.
+// movie with its voice line and caption while the log gives way; a movie
+// source that produces numbered frames stands for the decoder, the voice
+// table, voice texts and the voice file are real files read through the
+// file layer. The build's sample movie plays through the real decoder.
 
-#include "common/source/module/flow/mapmovie.h"
+#include "common/source/module/flow/placeholdermap.h"
 
 #include <gtest/gtest.h>
 
@@ -22,10 +23,11 @@
 #include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/voicekey.h"
 #include "common/source/module/flow/gameflags.h"
-#include "common/source/module/flow/placeholdermap.h"
 #include "common/source/module/flow/placeholderscene.h"
 #include "common/source/module/movie/eventplayer.h"
 #include "common/source/module/tmap/backlog/mapbacklog.h"
+#include "common/source/module/tmap/core/task/maptask.h"
+#include "common/source/module/tmap/flow/movieplayer.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/language/testsupport/tablebuilder.h"
@@ -61,27 +63,7 @@ std::string MapMovieTone(float seconds) {
   return std::string(out.begin(), out.end());
 }
 
-TEST(MapMovieTest, MovieNamesAndBadOnesEndAtOnce) {
-  EXPECT_EQ(MapMovie::MakeMovieName(1, 0), "EVBTL001");
-  EXPECT_EQ(MapMovie::MakeMovieName(12, 1), "EVCPT012");
-  const struct {
-    int32_t number, kind;
-    const char* said;
-  } bad[] = {
-      {0, 0, "ムービーの番号(0)"}, {-3, 1, "ムービーの番号(-3)"}, {5, 2, "ムービーの種類(2)"}};
-  for (const auto& c : bad) {
-    native::testing::LogCapture logged;
-    MapMovie movie(c.number, c.kind);
-    movie.Start();
-    EXPECT_NE(logged.Text().find(c.said), std::string::npos) << logged.Text();
-    EXPECT_EQ(movie.GetEndState(), BaseTaskHandler::kEndRequested);
-    EXPECT_EQ(movie.GetPlayer(), nullptr);
-    movie.End();
-    EXPECT_FALSE(Movie::IsVoiceTableLoaded());
-  }
-}
-
-class MapMovieReplayTest : public ::testing::Test {
+class PlaceholderMovieTest : public ::testing::Test {
  protected:
   void SetUp() override {
     MovieVoiceTablePb::MovieVoiceTable table;
@@ -103,11 +85,14 @@ class MapMovieReplayTest : public ::testing::Test {
     GameFlags::Clear(false);
     Backlog::ClearHeldEntries();
     Sound::CreateChannelPlayers();
+    TMap::SetRoot(&registry_);
     const std::string package = LayoutSample::BuildBacklogPackage();
     LayoutAnime::GetGlobalManager().AddLayout(reinterpret_cast<const uint8_t*>(package.data()),
                                               package.size(), Backlog::kPackageName);
   }
   void TearDown() override {
+    registry_.DestroyTasks();
+    TMap::SetRoot(nullptr);
     TakeLoadedMapState();
     Backlog::ClearHeldEntries();
     GameFlags::Clear(false);
@@ -117,13 +102,34 @@ class MapMovieReplayTest : public ::testing::Test {
     Sound::Finalize();
   }
 
+  // One frame as the map's root runs it: the placeholder (the log), then
+  // the map's tasks.
+  void Frame(PlaceholderScene& scene, uint32_t triggered) {
+    Input::ButtonState buttons{};
+    buttons.triggered = buttons.held = buttons.repeat = triggered;
+    Input::MouseState mouse;
+    Input::ClearMouseState(mouse);
+    mwAura_ExecuteMain();
+    Sound::Update(0.05f);
+    LayoutAnime::GetGlobalManager().UpdateNoInput(0.05f);
+    scene.Update(TaskUpdateParam{&buttons, &mouse, 0.05f});
+    registry_.MergeNewTasks();
+    registry_.RunPass(TMap::TaskParam{&buttons, &mouse, 0.05f, 0});
+    scene.Draw();
+    registry_.DrawTasks(0);
+  }
+
   ScriptTest::DataFolder folder_;
   SoundTest::EngineVoices voices_;
+  TMap::TaskRegistry registry_;
   Movie::testing::FrameSourceFactory movies_{
       {{"data/movie/event/EVBTL001.umv", Movie::testing::PlanarMovie(12)}}, 1};
 };
 
-TEST_F(MapMovieReplayTest, AMovieRowOfTheLogReplaysTheMovieWithItsVoiceAndCaption) {
+// The log stays open under the movie but gives way: the presses that
+// skip the movie do not reach it, and it has the buttons again once the
+// movie is over.
+TEST_F(PlaceholderMovieTest, AMovieRowOfTheLogReplaysTheMovieWithItsVoiceAndCaption) {
   PlaceholderScene scene(Scene::kTacticalMap);
   struct EndAtExit {
     PlaceholderScene& scene;
@@ -132,41 +138,32 @@ TEST_F(MapMovieReplayTest, AMovieRowOfTheLogReplaysTheMovieWithItsVoiceAndCaptio
   scene.Start();
   PlaceholderMap* map = scene.GetMap();
   ASSERT_NE(map, nullptr);
-  Input::MouseState mouse;
-  Input::ClearMouseState(mouse);
-  auto frame = [&](uint32_t triggered) {
-    Input::ButtonState buttons{};
-    buttons.triggered = buttons.held = buttons.repeat = triggered;
-    mwAura_ExecuteMain();
-    Sound::Update(0.05f);
-    LayoutAnime::GetGlobalManager().UpdateNoInput(0.05f);
-    scene.Update(TaskUpdateParam{&buttons, &mouse, 0.05f});
-    scene.Draw();
-  };
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (map->GetBacklog()->GetLog().GetState() != Backlog::kClosed &&
          std::chrono::steady_clock::now() < until) {
-    frame(0);
+    Frame(scene, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ASSERT_EQ(map->GetBacklog()->GetLog().GetState(), Backlog::kClosed);
-  map->GetBacklog()->AddMovie(MapMovie::kKindBattle, 1);
+  map->GetBacklog()->AddMovie(TMap::MoviePlayer::kKindBattleEvent, 1);
 
-  frame(Input::kShowDetail);
-  for (int i = 0; i < 20 && !map->GetBacklog()->GetLog().IsFullyShown(); ++i) frame(0);
+  Frame(scene, Input::kShowDetail);
+  for (int i = 0; i < 20 && !map->GetBacklog()->GetLog().IsFullyShown(); ++i) Frame(scene, 0);
   ASSERT_TRUE(map->IsLogShowing());
   // The newest row, the movie, is selected: Confirm replays it.
-  frame(Input::kConfirm);
-  for (int i = 0; i < 20 && map->IsLogShowing(); ++i) frame(Input::kCancel * (i > 0));
-  ASSERT_NE(map->GetMovie(), nullptr);
-  EXPECT_FALSE(map->PlayMovie(1, MapMovie::kKindBattle)) << "one movie at a time";
-  EXPECT_TRUE(Movie::IsVoiceTableLoaded());
+  Frame(scene, Input::kConfirm);
+  const TMap::MoviePlayer* movie = map->GetMovie();
+  ASSERT_NE(movie, nullptr);
+  EXPECT_EQ(movie->GetName(), "EVBTL001");
+  EXPECT_FALSE(map->PlayMovie(1, TMap::MoviePlayer::kKindBattleEvent)) << "one movie at a time";
 
-  // Dark, then the movie plays: its line at frame 3 with its caption.
-  const MapMovie* movie = map->GetMovie();
-  for (int i = 0; i < 40 && movie->GetStep() != MapMovie::kPlaying; ++i) frame(0);
-  ASSERT_EQ(movie->GetStep(), MapMovie::kPlaying);
-  for (int i = 0; i < 40 && movie->GetPlayer()->GetCurrentFrame() < 3; ++i) frame(0);
+  // Dark, then the movie plays: its line at frame 3 with its caption. The
+  // log under it stays open and hears none of the presses.
+  for (int i = 0; i < 40 && movie->GetStep() != TMap::MoviePlayer::kPlaying; ++i)
+    Frame(scene, Input::kDown);
+  ASSERT_EQ(movie->GetStep(), TMap::MoviePlayer::kPlaying);
+  EXPECT_TRUE(Movie::IsVoiceTableLoaded());
+  for (int i = 0; i < 40 && movie->GetPlayer()->GetCurrentFrame() < 3; ++i) Frame(scene, 0);
   ASSERT_EQ(movie->GetPlayer()->GetCurrentFrame(), 3);
   const Movie::VoiceModule& line = movie->GetPlayer()->GetVoiceModule();
   ASSERT_GE(line.GetChannel(), 0);
@@ -175,20 +172,22 @@ TEST_F(MapMovieReplayTest, AMovieRowOfTheLogReplaysTheMovieWithItsVoiceAndCaptio
   EXPECT_EQ(line.GetText(), "Ready for launch.");
   EXPECT_EQ(line.GetSpeaker(), "T0001C00001");
 
-  // Confirm skips: dark, stopped, back; the log stays closed.
+  // Cancel skips: dark, stopped, back; the log is still open.
   const int channel = line.GetChannel();
-  frame(Input::kConfirm);
-  EXPECT_EQ(movie->GetStep(), MapMovie::kSkipping);
-  for (int i = 0; i < 80 && map->GetMovie() != nullptr; ++i) frame(0);
+  Frame(scene, Input::kCancel);
+  EXPECT_EQ(movie->GetStep(), TMap::MoviePlayer::kSkipping);
+  for (int i = 0; i < 80 && map->GetMovie() != nullptr; ++i) Frame(scene, 0);
   EXPECT_EQ(map->GetMovie(), nullptr);
-  frame(0);  // the map reaps the ended task
+  Frame(scene, 0);  // the map reaps the ended task
   EXPECT_FALSE(Movie::IsVoiceTableLoaded()) << "released with the movie";
-  EXPECT_FALSE(map->IsLogShowing());
-  for (int i = 0; i < 20 && Sound::Specific::GetVoice().IsPlaying(channel); ++i) frame(0);
+  for (int i = 0; i < 20 && Sound::Specific::GetVoice().IsPlaying(channel); ++i) Frame(scene, 0);
   EXPECT_FALSE(Sound::Specific::GetVoice().IsPlaying(channel)) << "the skipped movie's line stops";
+  ASSERT_TRUE(map->IsLogShowing()) << "the presses under the movie did not close the log";
+  for (int i = 0; i < 20 && map->IsLogShowing(); ++i) Frame(scene, Input::kCancel * (i == 0));
+  EXPECT_FALSE(map->IsLogShowing()) << "the log has the buttons again";
 }
 
-TEST_F(MapMovieReplayTest, AMovieThatCannotPlayEndsAndTheMapGoesOn) {
+TEST_F(PlaceholderMovieTest, AMovieThatCannotPlayEndsAndTheMapGoesOn) {
   PlaceholderScene scene(Scene::kTacticalMap);
   struct EndAtExit {
     PlaceholderScene& scene;
@@ -200,21 +199,23 @@ TEST_F(MapMovieReplayTest, AMovieThatCannotPlayEndsAndTheMapGoesOn) {
   native::testing::LogCapture logged;
   // Not among the source's movies: refused like a file the program cannot
   // open.
-  ASSERT_TRUE(map->PlayMovie(2, MapMovie::kKindChapter));
-  Input::ButtonState buttons{};
-  Input::MouseState mouse;
-  Input::ClearMouseState(mouse);
-  for (int i = 0; i < 40 && map->GetMovie() != nullptr; ++i)
-    scene.Update(TaskUpdateParam{&buttons, &mouse, 0.05f});
+  ASSERT_TRUE(map->PlayMovie(2, TMap::MoviePlayer::kKindChapter));
+  for (int i = 0; i < 40 && map->GetMovie() != nullptr; ++i) Frame(scene, 0);
   EXPECT_EQ(map->GetMovie(), nullptr);
-  scene.Update(TaskUpdateParam{&buttons, &mouse, 0.05f});  // reaped
+  Frame(scene, 0);  // reaped
   EXPECT_EQ(scene.GetEndState(), BaseTaskHandler::kRunning) << "the map goes on";
+  EXPECT_EQ(registry_.GetExclusiveTask(), nullptr);
   EXPECT_FALSE(Movie::IsVoiceTableLoaded());
+  // Without a map registry nothing can play.
+  TMap::SetRoot(nullptr);
+  EXPECT_FALSE(map->PlayMovie(1, TMap::MoviePlayer::kKindBattleEvent));
+  TMap::SetRoot(&registry_);
 }
 
 // The build's sample data: its event movie decoded by the movie library,
-// its voice table, voice line and voice texts.
-TEST(MapMovieSampleTest, TheSampleEventMoviePlaysToItsEndWithItsLineAndCaption) {
+// its voice table, voice line and voice texts, played by the map's movie
+// task to its end.
+TEST(PlaceholderMovieSampleTest, TheSampleEventMoviePlaysToItsEndWithItsLineAndCaption) {
   const std::string texts = std::string(Movie::kEventVoiceFolder) + "text/" +
                             Language::GetFolderName(Language::GetLanguage()) + "text.tbl";
   const std::string line = std::string(Movie::kEventVoiceFolder) + "T0001C00001/" +
@@ -231,39 +232,51 @@ TEST(MapMovieSampleTest, TheSampleEventMoviePlaysToItsEndWithItsLineAndCaption) 
   SoundTest::EngineVoices voices;
   for (const auto& [file, bytes] : files) folder.Write(file, bytes);
   Sound::CreateChannelPlayers();
-  struct SoundDown {
-    ~SoundDown() { Sound::Finalize(); }
-  } soundDown;
-  MapMovie movie(1, MapMovie::kKindBattle);
-  movie.Start();
-  ASSERT_NE(movie.GetPlayer(), nullptr);
+  TMap::TaskRegistry registry;
+  TMap::SetRoot(&registry);
+  struct Down {
+    TMap::TaskRegistry& registry;
+    ~Down() {
+      registry.DestroyTasks();
+      TMap::SetRoot(nullptr);
+      Sound::Finalize();
+    }
+  } down{registry};
+  auto* movie = new TMap::MoviePlayer("EVBTL001", 1, TMap::MoviePlayer::kKindBattleEvent, false);
+  registry.AddTask(movie, TMap::Task::kPriorityLast);
   Input::ButtonState buttons{};
   Input::MouseState mouse;
   Input::ClearMouseState(mouse);
   std::string caption;
   int channel = -1;
+  bool sawLastFrame = false;
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (movie.GetEndState() == BaseTaskHandler::kRunning &&
-         std::chrono::steady_clock::now() < until) {
+  while (registry.IsTaskAlive(movie) && std::chrono::steady_clock::now() < until) {
     MwCore::ExecuteServer();
     mwAura_ExecuteMain();
     Sound::Update(1.0f / 60.0f);
-    movie.Update(TaskUpdateParam{&buttons, &mouse, 1.0f / 60.0f});
-    movie.Draw();
-    const Movie::VoiceModule& voice = movie.GetPlayer()->GetVoiceModule();
+    registry.MergeNewTasks();
+    registry.RunPass(TMap::TaskParam{&buttons, &mouse, 1.0f / 60.0f, 0});
+    registry.DrawTasks(0);
+    if (!registry.IsTaskAlive(movie) || movie->GetPlayer() == nullptr) continue;
+    EXPECT_FALSE(movie->GetPlayer()->IsError());
+    const Movie::VoiceModule& voice = movie->GetPlayer()->GetVoiceModule();
     if (voice.GetChannel() >= 0 && channel < 0) {
       channel = voice.GetChannel();
       caption = voice.GetText();
-      EXPECT_GE(movie.GetPlayer()->GetCurrentFrame(), MovieSample::kSampleMovieVoiceFrame);
+      EXPECT_GE(movie->GetPlayer()->GetCurrentFrame(), MovieSample::kSampleMovieVoiceFrame);
     }
+    if (movie->GetPlayer()->GetCurrentFrame() + 1 ==
+        static_cast<int32_t>(movie->GetPlayer()->GetTotalFrames()))
+      sawLastFrame = true;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  EXPECT_EQ(movie.GetEndState(), BaseTaskHandler::kEndRequested) << "the movie ends by itself";
-  EXPECT_FALSE(movie.GetPlayer()->IsError());
-  EXPECT_EQ(movie.GetPlayer()->GetCurrentFrame(), -1) << "stopped after its last frame";
+  EXPECT_FALSE(registry.IsTaskAlive(movie)) << "the movie ends by itself";
+  EXPECT_TRUE(sawLastFrame) << "played to its last frame";
   ASSERT_GE(channel, 0) << "the line was spoken";
   EXPECT_FALSE(caption.empty()) << "with its caption";
-  movie.End();
+  registry.MergeNewTasks();
+  registry.RunPass(TMap::TaskParam{&buttons, &mouse, 1.0f / 60.0f, 0});
   EXPECT_FALSE(Movie::IsVoiceTableLoaded());
 }
 
