@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "common/source/module/battle/battleloader.h"
 #include "common/source/module/battle/voicetable.h"
 #include "common/source/system/script/testsupport/datafolder.h"
@@ -21,9 +24,11 @@ TEST(BattleResidentTest, TheStartUpEndsWithoutItsFilesAndTheMapsEndReleasesIt) {
   ResetResidentInit();
   EXPECT_EQ(GetResidentStep(), kResidentRequest) << "not done: starts again";
 
-  int calls = 1;
+  // A call per frame; the files are read on the file layer's thread.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (InitializeResidentData()) {
-    ASSERT_LT(++calls, 1000) << "the start-up never ended";
+    ASSERT_LT(std::chrono::steady_clock::now(), until) << "the start-up never ended";
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   EXPECT_EQ(GetResidentStep(), kResidentDone);
   EXPECT_TRUE(AreBattleTablesLoaded());

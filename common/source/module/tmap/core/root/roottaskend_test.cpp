@@ -307,5 +307,56 @@ TEST_F(MapEndTest, TheBattleTablesLoadWithTheMapAndGoWithIt) {
   EXPECT_EQ(Btl::GetResidentStep(), Btl::kResidentRequest);
 }
 
+// The start-up lists the stage's units army by army (guests, friends,
+// enemies; each group's warship heading its lines, groups of equal leads
+// in the order they appear), for the cursor's jumps from unit to unit,
+// which skip what is not on the map and units aboard, and wrap.
+TEST_F(MapEndTest, TheStartUpListsTheStagesUnitsArmyByArmyForTheCursorsJumps) {
+  // The stage builds its units from the master data the game holds.
+  ASSERT_TRUE(Database::loadResidentData());
+  map_->RestartStage();
+  TroopsInformation::ClearAllUnitsList();
+  for (int i = 0; i < 2000 && TroopsInformation::AllUnitsList().empty(); ++i) {
+    Frame(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const std::vector<TroopsInformation::Entry>& list = TroopsInformation::AllUnitsList();
+  // Each of the two maps has a guest, a friendly and an enemy group; the
+  // enemy warship's slot unit has not come out yet (no label, no map).
+  const std::vector<std::pair<std::string, uint8_t>> expected = {
+      {"GuestWS", 1},  {"GuestWS", 1},     {"FriendWS", 1},    {"FriendMS", 0}, {"FriendWS", 1},
+      {"FriendMS", 0}, {"EnemyWS", 1},     {"EnemyMaster", 0}, {"EnemyMS", 0},  {"", 0},
+      {"EnemyWS", 1},  {"EnemyMaster", 0}, {"EnemyMS", 0},     {"", 0}};
+  std::vector<std::pair<std::string, uint8_t>> lines;
+  for (const TroopsInformation::Entry& entry : list) {
+    ASSERT_NE(entry.unit, nullptr);
+    EXPECT_EQ(entry.groupNumber, 0);
+    lines.emplace_back(entry.unit->settings.label, entry.head);
+  }
+  ASSERT_EQ(lines, expected);
+  EXPECT_NE(list[0].unit->map, list[1].unit->map) << "the first map's group first";
+
+  const auto next = [](const Unit* from, bool forward) {
+    return TroopsInformation::FindNextUnit(from, forward);
+  };
+  EXPECT_EQ(next(nullptr, true), list[0].unit);
+  EXPECT_EQ(next(nullptr, false), list[12].unit) << "backwards from the end, past the one not out";
+  EXPECT_EQ(next(list[12].unit, true), list[0].unit) << "wraps past the one not out";
+  EXPECT_EQ(next(list[0].unit, false), list[12].unit);
+  // A unit aboard its warship is listed but never jumped to.
+  Unit* friendUnit = list[3].unit;
+  friendUnit->state |= Unit::kStateAboard;
+  EXPECT_TRUE(TroopsInformation::IsListable(friendUnit));
+  EXPECT_EQ(next(list[2].unit, true), list[4].unit);
+  friendUnit->state &= ~Unit::kStateAboard;
+  EXPECT_EQ(next(list[2].unit, true), list[3].unit);
+  // The map goes before the master data its units read.
+  map_->EndScene(RootTask::kExitGameOverTitle);
+  Frame(0);
+  ASSERT_EQ(Map(), nullptr);
+  EXPECT_TRUE(TroopsInformation::AllUnitsList().empty());
+  Database::ReleaseResidentData();
+}
+
 }  // namespace
 }  // namespace TMap
