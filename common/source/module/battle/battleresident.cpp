@@ -1,10 +1,43 @@
 #include "common/source/module/battle/battleresident.h"
 
 #include "common/source/module/battle/battleloader.h"
+#include "common/source/module/battle/voicetable.h"
 
 namespace Btl {
 
+namespace {
+int32_t g_residentStep = kResidentRequest;
+}  // namespace
+
+bool InitializeResidentData() {
+  switch (g_residentStep) {
+    case kResidentRequest:
+      RequestBattleTables();
+      g_residentStep = kResidentAdopt;
+      return true;
+    case kResidentAdopt:
+      if (!AdoptBattleTables(false)) g_residentStep = kResidentSceneTables;
+      return true;
+    case kResidentSceneTables:
+      g_residentStep = kResidentFinishing;
+      return true;
+    case kResidentFinishing:
+      g_residentStep = kResidentDone;
+      return false;
+    default:  // done
+      return false;
+  }
+}
+
+void ResetResidentInit() {
+  if (g_residentStep != kResidentDone) g_residentStep = kResidentRequest;
+}
+
+int32_t GetResidentStep() { return g_residentStep; }
+
 void Shutdown() {
+  if (g_residentStep != kResidentRequest) ResetBattleTables();
+  g_residentStep = kResidentRequest;
   SetBattleOrigin(kOriginNone);
   SetHandOverState(kHandOverIdle);
 }

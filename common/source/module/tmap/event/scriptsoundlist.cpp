@@ -1,5 +1,8 @@
 #include "common/source/module/tmap/event/scriptsoundlist.h"
 
+#include <cstdio>
+
+#include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/system/sound/sound.h"
 
 namespace TMap {
@@ -39,6 +42,38 @@ bool Handle::IsHeld() const {
 
 void Handle::Pause(bool paused) {
   if (Sound::IsValidChannel(channel_)) PlayerOf(channel_).SetPause(channel_, paused);
+}
+
+std::string MakeStageName(int32_t stageNumber) {
+  char name[32];
+  std::snprintf(name, sizeof name, "%03d_%03d", stageNumber / 1000, stageNumber % 1000);
+  return name;
+}
+
+std::string MakeEventVoicePath(const std::string& stageName, int32_t number) {
+  if (stageName.empty() || number < 0) return {};
+  const char last = stageName.back();
+  if (last < '0' || last > '9') return {};
+  std::string name = stageName;
+  name.back() = static_cast<char>('A' + (last - '0'));
+  char path[256];
+  const int n =
+      std::snprintf(path, sizeof path, "%s/S%s_%04d.hqa", kEventVoiceFolder, name.c_str(), number);
+  return n > 0 && static_cast<size_t>(n) < sizeof path ? std::string(path) : std::string();
+}
+
+Voice::Voice(const std::string& file, uint8_t option, bool startPaused) {
+  Sound::Specific::Voice& player = Sound::Specific::GetVoice();
+  Sound::SetDucking(Sound::kDuckingVoice, -1.0f, -1.0f);
+  if (file.empty()) return;
+  player.PushParams();
+  Sound::Specific::Base::Params& params = player.GetParams();
+  params.playVolume = 1.0f;
+  params.pause = startPaused;
+  params.option = 0;
+  params.ownerTag = option;
+  channel_ = player.PlayFile(file.c_str());
+  player.PopParams();
 }
 
 Voice::Voice(const std::string& pathWithoutExtension) {
@@ -110,6 +145,23 @@ ScriptSound::Se* ScriptSoundList::PlaySe(const char* name, uint8_t option, bool 
 ScriptSound::Voice* ScriptSoundList::PlayVoiceFromPath(const char* path) {
   if (path == nullptr || path[0] == '\0') return nullptr;
   voices_.push_back(std::make_unique<ScriptSound::Voice>(path));
+  return voices_.back().get();
+}
+
+ScriptSound::Voice* ScriptSoundList::PlayVoice(int32_t number, uint8_t option, bool startPaused) {
+  const std::string stage = stageName_.empty()
+                                ? ScriptSound::MakeStageName(GetCurrentStageRecord().stageNumber)
+                                : stageName_;
+  voices_.push_back(std::make_unique<ScriptSound::Voice>(
+      ScriptSound::MakeEventVoicePath(stage, number), option, startPaused));
+  return voices_.back().get();
+}
+
+ScriptSound::Voice* ScriptSoundList::PlayTalkVoice(const char* fileName, uint8_t option,
+                                                   bool startPaused) {
+  if (fileName == nullptr || fileName[0] == '\0') return nullptr;
+  const std::string file = std::string(ScriptSound::kEventVoiceFolder) + "/" + fileName + ".hqa";
+  voices_.push_back(std::make_unique<ScriptSound::Voice>(file, option, startPaused));
   return voices_.back().get();
 }
 

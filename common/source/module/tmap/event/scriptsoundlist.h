@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace TMap {
@@ -33,12 +34,27 @@ class Handle {
   int channel_ = -1;
 };
 
-// A voice file played on the voice player.
+// The folder of the event voices.
+inline constexpr const char* kEventVoiceFolder = "data/sound/voice/EVT";
+
+// The stage name of a map stage number: "%03d_%03d" of the thousands and
+// the rest (12340 -> "012_340").
+std::string MakeStageName(int32_t stageNumber);
+// The event voice `number` of the stage: the name's last digit n becomes
+// the letter 'A' + n, in "<folder>/S<name>_<number, 4 digits>.hqa"
+// ("012_340", 7 -> ".../S012_34A_0007.hqa"). Empty for a name that does
+// not end in a digit or a negative number.
+std::string MakeEventVoicePath(const std::string& stageName, int32_t number);
+
+// A voice file played on the voice player; voices duck the other sounds.
 class Voice final : public Handle {
  public:
-  // Plays `path` + ".hqa" held paused (it sounds once resumed); voices
-  // duck the other sounds.
+  // Plays `path` + ".hqa" held paused (it sounds once resumed).
   explicit Voice(const std::string& pathWithoutExtension);
+  // Plays the file (its whole path; none: a handle without a channel),
+  // started paused when asked; `option` goes to the channel's owner
+  // record.
+  Voice(const std::string& file, uint8_t option, bool startPaused);
   // Stops the channel over `fadeSeconds`.
   void Stop(float fadeSeconds);
 };
@@ -73,6 +89,15 @@ class ScriptSoundList {
   // does not start still gets a handle (without a channel).
   ScriptSound::Se* PlaySe(const char* name, uint8_t option, bool startPaused, bool duckAsEffect);
   ScriptSound::Voice* PlayVoiceFromPath(const char* path);
+  // The stage's event voice of that number (a stage name that gives no
+  // file still gets a handle, without a channel).
+  ScriptSound::Voice* PlayVoice(int32_t number, uint8_t option, bool startPaused);
+  // The event voice file of that name (without extension), for the talk
+  // windows' and captions' voice lines; null for a null or empty name.
+  ScriptSound::Voice* PlayTalkVoice(const char* fileName, uint8_t option, bool startPaused);
+  // The stage name the event voices are named after; empty (the map's
+  // list): the map's current stage number. The stage talk sets its own.
+  void SetStageName(std::string name) { stageName_ = std::move(name); }
   // The handle when the list holds that address, else null.
   ScriptSound::Se* FindSe(const void* handle) const;
   ScriptSound::Voice* FindVoice(const void* handle) const;
@@ -92,6 +117,7 @@ class ScriptSoundList {
  private:
   std::vector<std::unique_ptr<ScriptSound::Voice>> voices_;
   std::vector<std::unique_ptr<ScriptSound::Se>> effects_;
+  std::string stageName_;
 };
 
 }  // namespace TMap

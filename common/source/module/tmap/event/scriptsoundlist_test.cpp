@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/system/sound/sebank.h"
 #include "common/source/system/sound/sound.h"
@@ -77,6 +78,66 @@ TEST_F(ScriptSoundListTest, AVoiceIsHeldUntilResumedAndItsHandleGoesTheFrameAfte
   list_.Update();
   EXPECT_EQ(list_.FindVoice(voice), nullptr);
   EXPECT_EQ(list_.GetVoiceCount(), 0u);
+}
+
+// Event voices by number are named after the map's stage (or the name
+// the owner sets, as the stage talk does); the talk windows' voice lines
+// by file name. Both hand the option to the channel and start paused only
+// when asked.
+TEST_F(ScriptSoundListTest, EventVoicesAreNamedAfterTheStageAndPlayWithTheirOptions) {
+  struct Case {
+    int32_t stageNumber;
+    const char* stageName;  // set on the list; empty: the map's stage
+    int32_t number;
+    const char* path;  // empty: a handle without a channel
+  };
+  const Case cases[] = {
+      {12340, "", 7, "data/sound/voice/EVT/S012_34A_0007.hqa"},
+      {100010, "", 0, "data/sound/voice/EVT/S100_01A_0000.hqa"},
+      {1011, "", 1234, "data/sound/voice/EVT/S001_01B_1234.hqa"},
+      {1011, "100_019", 5, "data/sound/voice/EVT/S100_01J_0005.hqa"},
+      {1011, "talk", 5, ""},
+      {1011, "", -1, ""},
+  };
+  const int32_t stageBefore = GetCurrentStageRecord().stageNumber;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.stageNumber) + " " + c.stageName + " " +
+                 std::to_string(c.number));
+    GetCurrentStageRecord().stageNumber = c.stageNumber;
+    list_.SetStageName(c.stageName);
+    for (const bool paused : {false, true}) {
+      ScriptSound::Voice* voice = list_.PlayVoice(c.number, 6, paused);
+      ASSERT_NE(voice, nullptr) << "a handle whether or not it plays";
+      EXPECT_EQ(list_.FindVoice(voice), voice);
+      if (c.path[0] == '\0') {
+        EXPECT_LT(voice->GetChannel(), 0);
+        EXPECT_FALSE(voice->IsPlaying());
+        continue;
+      }
+      ASSERT_GE(voice->GetChannel(), 0);
+      EXPECT_EQ(std::string(Sound::Channels()[voice->GetChannel()].path), c.path);
+      EXPECT_EQ(Sound::Owners()[voice->GetChannel()].tag, 6);
+      Sound::Update(0.1f);
+      EXPECT_EQ(voice->IsHeld(), paused);
+    }
+    list_.StopAllVoice();
+  }
+  GetCurrentStageRecord().stageNumber = stageBefore;
+  EXPECT_EQ(Sound::GetDucking().kind, Sound::kDuckingVoice);
+  EXPECT_FALSE(Sound::Specific::GetVoice().GetParams().pause)
+      << "the player's shared parameters are as they were";
+
+  ScriptSound::Voice* line = list_.PlayTalkVoice("S100_01A_0000", 2, false);
+  ASSERT_NE(line, nullptr);
+  ASSERT_GE(line->GetChannel(), 0);
+  EXPECT_EQ(std::string(Sound::Channels()[line->GetChannel()].path), std::string(kVoice) + ".hqa");
+  EXPECT_EQ(Sound::Owners()[line->GetChannel()].tag, 2);
+  Sound::Update(0.1f);
+  EXPECT_TRUE(line->IsPlaying());
+  EXPECT_FALSE(line->IsHeld());
+  EXPECT_EQ(list_.PlayTalkVoice(nullptr, 0, false), nullptr);
+  EXPECT_EQ(list_.PlayTalkVoice("", 0, false), nullptr);
+  EXPECT_EQ(list_.GetVoiceCount(), 1u);
 }
 
 TEST_F(ScriptSoundListTest, AnEffectThatNeverPlayedWaitsForTheListToEmptyAndLeavesVoicesAlone) {

@@ -3,8 +3,8 @@
 // served by the real file layer, with the decompression threads running:
 // the master data (the character conversion list and the stage records
 // the map reads) with its string tables, the constant scripts, the unit
-// pieces and the map's own data (resident tables, packages,
-// stages), written by the sample data generator in tools/sampledata, the
+// pieces, the battle tables and the map's own data (resident tables,
+// packages, stages), written by the sample data generator in tools/sampledata, the
 // map layout package of the layout sample tool and the phase banner
 // effects of the model sample tool. The user's data folder (saves) is a
 // temporary one for the object's life.
@@ -57,9 +57,9 @@ class GeneratedSampleFiles {
     const std::string command =
         "cd '" + temp_.Path() + "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
         native::testing::SourceDir() +
-        "/tools/sampledata'); import languages, masterdata, pieces, scripts, tmapdata; "
-        "languages.build('.'); masterdata.build('.'); scripts.build('.'); tmapdata.build('.'); "
-        "pieces.build('.')\"";
+        "/tools/sampledata'); import battletables, languages, masterdata, pieces, scripts, "
+        "tmapdata; languages.build('.'); masterdata.build('.'); scripts.build('.'); "
+        "tmapdata.build('.'); pieces.build('.'); battletables.build('.')\"";
     if (std::system(command.c_str()) != 0) {
       ADD_FAILURE() << command;
       return;

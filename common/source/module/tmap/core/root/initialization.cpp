@@ -5,6 +5,7 @@
 
 #include <lua.hpp>
 
+#include "common/source/module/battle/battleresident.h"
 #include "common/source/module/commonlayout/nowloading.h"
 #include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/residentdata.h"
@@ -27,6 +28,7 @@
 #include "common/source/module/tmap/playerturn/select/selectunitdestination.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/module/tmap/view/displayunitinformation.h"
+#include "common/source/module/tmap/window/troopsinformation.h"
 #include "common/source/system/language/language.h"
 #include "native/log.h"
 
@@ -102,6 +104,8 @@ Initialization::Initialization() : Task(TaskType::kNone, true) {
   retry_ = root != nullptr && root->GetExitKind() == RootTask::kExitRetry;
   restoring_ = root != nullptr && root->IsRestoringMap();
   step_ = retry_ ? kStepStage : kStepMapTypes;
+  // The battle tables load beside the start-up (a retry keeps them).
+  if (!retry_) Btl::ResetResidentInit();
   // The power-ups' draws repeat for the same map.
   random_.seed(root != nullptr ? root->GetRandomSeed() : 0u);
 }
@@ -410,6 +414,7 @@ bool Initialization::RunStep(RootTask* root) {
         Fail("ステージがありません。", "TMap::Stage");
         return true;
       }
+      if (!residentDone_) return false;
       // The overlay is ready once its effect plays or has failed.
       const auto* overlay = dynamic_cast<const DisplayUnitInformation*>(
           root->FindTask(TaskType::kDisplayUnitInformation));
@@ -418,6 +423,9 @@ bool Initialization::RunStep(RootTask* root) {
       return true;
     }
     case kStepStartup: {
+      // The units the stage starts with, for the cursor's jumps from unit
+      // to unit (the stage's opening sequence is not part of the map yet).
+      TroopsInformation::BuildAllUnitsList();
       auto* runner =
           dynamic_cast<StageScriptRunner*>(root->FindTask(TaskType::kEventScriptExecuter));
       if (runner != nullptr) {
@@ -461,6 +469,7 @@ void Initialization::Update(const TaskParam& param) {
     End();
     return;
   }
+  residentDone_ = !Btl::InitializeResidentData();
   while (GetState() != kEnded && RunStep(root)) {
   }
 }

@@ -18,8 +18,9 @@
 //   12    once the stage is ready: the first input state, the cursor
 //         display switches and the stage script's runner
 //   13    the enemy units' power-ups (the list loads a step per frame)
-//   18    checks that the stage still exists and waits until the unit
-//         information overlay is ready (its effect plays or has failed)
+//   18    checks that the stage still exists and waits until the battle
+//         tables (a step of their start-up each frame) and the unit
+//         information overlay are ready (its effect plays or has failed)
 //   21    starts the script's "Startup" hook (not on a restored map,
 //         whose "LoadScriptTable" ran in steps 16 and 17)
 //   22    the start-up ends
@@ -111,6 +112,8 @@ class Initialization final : public Task {
   bool retry_ = false;
   bool restoring_ = false;
   bool failed_ = false;
+  // The battle module's resident start-up, a step per frame, is done.
+  bool residentDone_ = false;
   std::shared_ptr<BinaryLoader> file_;
   float savedMusicTime_ = 0.0f;
   std::mt19937 random_;

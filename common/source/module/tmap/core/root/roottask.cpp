@@ -129,6 +129,7 @@ void RootTask::Update(const TaskUpdateParam& param) {
     restartPending_ = false;
     const Task* resources = FindTask(TaskType::kResourceManager);
     const Task* resident = FindTask(TaskType::kResidentLayout);
+    GiveBackPlayerUnits();
     DestroyTasks({resources, resident});
     StopScriptSounds();
     Start();
@@ -141,6 +142,7 @@ void RootTask::Draw() {
 }
 
 void RootTask::DestroyAllTasks() {
+  GiveBackPlayerUnits();
   // The resource manager goes last: the other tasks let go of their
   // loaders first.
   DestroyTasks({FindTask(TaskType::kResourceManager)});

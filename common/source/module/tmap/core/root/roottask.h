@@ -269,6 +269,10 @@ class RootTask final : public BaseTaskHandler, public TaskRegistry {
   std::unique_ptr<CameraControl> camera_;
 
   // Defined in roottaskend.cpp.
+  // The player's units leave the map as the campaign knows them: a
+  // machine changed on the map gets its spec back, and a carrier platform
+  // lets go of its rider (before the map's tasks and units go).
+  void GiveBackPlayerUnits();
   // The script's sounds stop and their handles go (the map's tasks are
   // gone).
   void StopScriptSounds();

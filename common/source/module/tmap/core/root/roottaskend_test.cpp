@@ -5,13 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/source/module/battle/battleloader.h"
 #include "common/source/module/battle/battleresident.h"
+#include "common/source/module/battle/battletables.h"
+#include "common/source/module/battle/voicetable.h"
+#include "common/source/module/database/machinespec.h"
 #include "common/source/module/database/militarybuffers.h"
+#include "common/source/module/database/residentdata.h"
 #include "common/source/module/flow/configparameter.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/pendingsaveload.h"
@@ -22,6 +28,8 @@
 #include "common/source/module/telemetry/systemparameter.h"
 #include "common/source/module/tmap/core/root/mapendservices.h"
 #include "common/source/module/tmap/core/root/roottask.h"
+#include "common/source/module/tmap/core/stage/stage.h"
+#include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/event/scriptsoundlist.h"
 #include "common/source/module/tmap/testsupport/mapscenes.h"
 #include "common/source/module/tmap/testsupport/samplemapdata.h"
@@ -40,6 +48,21 @@ namespace TMap {
 namespace {
 
 constexpr const char* kVoice = "data/sound/voice/EVT/S100_01A_0000";
+// Sample machines: two ordinary units and a carrier platform.
+constexpr const char* kVanguard = "G1300U00100";
+constexpr const char* kSentinel = "G1300U00200";
+constexpr const char* kSkyrider = "G1300U00300";
+
+// A member of the player's pool with a machine of the spec.
+Military::Member* NewPlayerMember(const char* spec) {
+  Military::Buffers* player = Military::Buffers::get(0);
+  Military::Member* member = player->allocMember();
+  Military::Machine* machine = player->allocMachine();
+  if (member == nullptr || machine == nullptr) return nullptr;
+  machine->setSpec(Database::FindMachineSpec(Database::ParseSpecId(spec)), false);
+  member->setMachine(machine, false, nullptr, false);
+  return member;
+}
 
 // Notes each call of the end and refuses (throws) the one named `failing`
 // before doing its work; the others do theirs.
@@ -200,6 +223,139 @@ TEST_F(MapEndTest, TheMapDropsEndedSoundsEachFrameAndARetryStopsTheRest) {
   EXPECT_EQ(map_->GetScriptSoundList(), sounds) << "and the list";
   EXPECT_EQ(sounds->GetVoiceCount(), 0u) << "whose sounds stop with the map's tasks";
   EXPECT_TRUE(SettleChannel(channel));
+}
+
+// A player's unit that changed its machine on the map (a form change
+// remembers the spec it had) leaves with the campaign's machine, and a
+// carrier platform of the player lets go of its rider: after a retry and
+// after the end of the map.
+TEST_F(MapEndTest, ThePlayersUnitsLeaveTheMapWithTheirOwnMachinesAndNoRider) {
+  // The machines' specs, as the game holds them from its start.
+  ASSERT_TRUE(Database::loadResidentData());
+  const Database::SpecId vanguard = Database::ParseSpecId(kVanguard);
+  const Database::SpecId sentinel = Database::ParseSpecId(kSentinel);
+  ASSERT_TRUE(Database::FindMachineSpec(vanguard));
+  ASSERT_TRUE(Database::FindMachineSpec(sentinel));
+  for (const bool retry : {true, false}) {
+    SCOPED_TRACE(retry ? "retry" : "end");
+    // The stage holds the map's units once it has loaded.
+    for (int i = 0; i < 2000 && map_->GetCurrentMap() == nullptr; ++i) {
+      Frame(0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    Military::Member* changed = NewPlayerMember(kVanguard);
+    Military::Member* unknownBase = NewPlayerMember(kVanguard);
+    Military::Member* platform = NewPlayerMember(kSkyrider);
+    Military::Member* rider = NewPlayerMember(kVanguard);
+    ASSERT_TRUE(changed && unknownBase && platform && rider);
+    ASSERT_TRUE(platform->isSfs());
+    std::vector<Unit*> units;
+    for (Military::Member* member : {changed, unknownBase, platform, rider}) {
+      units.push_back(new Unit(member));
+      ASSERT_TRUE(RegisterMapUnit(units.back()));
+    }
+    // Transformed on the map: the machine is a Sentinel now.
+    changed->getMachine()->setSpec(Database::FindMachineSpec(sentinel), false);
+    units[0]->baseSpec = vanguard;
+    // A remembered spec the database does not know keeps the machine.
+    unknownBase->getMachine()->setSpec(Database::FindMachineSpec(sentinel), false);
+    units[1]->baseSpec = Database::ParseSpecId("G9999U99900");
+    platform->setRider(rider);
+    ASSERT_EQ(rider->mount.get(), platform);
+    if (retry) {
+      map_->RestartStage();
+      Frame(0);
+      ASSERT_EQ(Map(), map_);
+    } else {
+      map_->EndScene(RootTask::kExitStageClear);
+      Frame(0);
+      ASSERT_EQ(Map(), nullptr);
+    }
+    EXPECT_EQ(changed->getMachine()->getSpecId(), vanguard);
+    EXPECT_EQ(unknownBase->getMachine()->getSpecId(), sentinel);
+    EXPECT_EQ(platform->rider.get(), nullptr);
+    EXPECT_EQ(rider->mount.get(), nullptr);
+    EXPECT_EQ(changed->unit, nullptr) << "the units went with the map";
+    for (Military::Member* member : {changed, unknownBase, platform, rider}) {
+      EXPECT_NE(member->getMachine(), nullptr) << "the player's records stay";
+    }
+    if (!retry) break;
+  }
+  Database::ReleaseResidentData();
+}
+
+// The battle tables every battle of the map reads load beside the map's
+// start-up, which waits for them, and go when the map ends.
+TEST_F(MapEndTest, TheBattleTablesLoadWithTheMapAndGoWithIt) {
+  // The tables are read on the file layer's thread while the map runs.
+  for (int i = 0; i < 2000 && Btl::GetResidentStep() != Btl::kResidentDone; ++i) {
+    Frame(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(Btl::GetResidentStep(), Btl::kResidentDone);
+  EXPECT_TRUE(Btl::AreBattleTablesLoaded());
+  EXPECT_GT(Btl::GetAnimationTable().Count(), 0u) << "read from the sample's files";
+  EXPECT_FALSE(Btl::InitializeResidentData()) << "done stays done";
+  Btl::ResetResidentInit();
+  EXPECT_EQ(Btl::GetResidentStep(), Btl::kResidentDone) << "a start-up again keeps them";
+
+  map_->EndScene(RootTask::kExitGameOverTitle);
+  Frame(0);
+  ASSERT_EQ(Map(), nullptr);
+  EXPECT_FALSE(Btl::AreBattleTablesLoaded());
+  EXPECT_EQ(Btl::GetAnimationTable().Count(), 0u);
+  EXPECT_EQ(Btl::GetResidentStep(), Btl::kResidentRequest);
+}
+
+// The start-up lists the stage's units army by army (guests, friends,
+// enemies; each group's warship heading its lines, groups of equal leads
+// in the order they appear), for the cursor's jumps from unit to unit,
+// which skip what is not on the map and units aboard, and wrap.
+TEST_F(MapEndTest, TheStartUpListsTheStagesUnitsArmyByArmyForTheCursorsJumps) {
+  // The stage builds its units from the master data the game holds.
+  ASSERT_TRUE(Database::loadResidentData());
+  map_->RestartStage();
+  TroopsInformation::ClearAllUnitsList();
+  for (int i = 0; i < 2000 && TroopsInformation::AllUnitsList().empty(); ++i) {
+    Frame(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const std::vector<TroopsInformation::Entry>& list = TroopsInformation::AllUnitsList();
+  // Each of the two maps has a guest, a friendly and an enemy group; the
+  // enemy warship's slot unit has not come out yet (no label, no map).
+  const std::vector<std::pair<std::string, uint8_t>> expected = {
+      {"GuestWS", 1},  {"GuestWS", 1},     {"FriendWS", 1},    {"FriendMS", 0}, {"FriendWS", 1},
+      {"FriendMS", 0}, {"EnemyWS", 1},     {"EnemyMaster", 0}, {"EnemyMS", 0},  {"", 0},
+      {"EnemyWS", 1},  {"EnemyMaster", 0}, {"EnemyMS", 0},     {"", 0}};
+  std::vector<std::pair<std::string, uint8_t>> lines;
+  for (const TroopsInformation::Entry& entry : list) {
+    ASSERT_NE(entry.unit, nullptr);
+    EXPECT_EQ(entry.groupNumber, 0);
+    lines.emplace_back(entry.unit->settings.label, entry.head);
+  }
+  ASSERT_EQ(lines, expected);
+  EXPECT_NE(list[0].unit->map, list[1].unit->map) << "the first map's group first";
+
+  const auto next = [](const Unit* from, bool forward) {
+    return TroopsInformation::FindNextUnit(from, forward);
+  };
+  EXPECT_EQ(next(nullptr, true), list[0].unit);
+  EXPECT_EQ(next(nullptr, false), list[12].unit) << "backwards from the end, past the one not out";
+  EXPECT_EQ(next(list[12].unit, true), list[0].unit) << "wraps past the one not out";
+  EXPECT_EQ(next(list[0].unit, false), list[12].unit);
+  // A unit aboard its warship is listed but never jumped to.
+  Unit* friendUnit = list[3].unit;
+  friendUnit->state |= Unit::kStateAboard;
+  EXPECT_TRUE(TroopsInformation::IsListable(friendUnit));
+  EXPECT_EQ(next(list[2].unit, true), list[4].unit);
+  friendUnit->state &= ~Unit::kStateAboard;
+  EXPECT_EQ(next(list[2].unit, true), list[3].unit);
+  // The map goes before the master data its units read.
+  map_->EndScene(RootTask::kExitGameOverTitle);
+  Frame(0);
+  ASSERT_EQ(Map(), nullptr);
+  EXPECT_TRUE(TroopsInformation::AllUnitsList().empty());
+  Database::ReleaseResidentData();
 }
 
 }  // namespace
