@@ -1,12 +1,9 @@
 #include "common/source/module/tmap/playerturn/motion/unitlayeraction.h"
 
-#include <string>
-
-#include "common/source/module/tmap/core/resource/effectlist.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/playerturn/command/unitcommandlist.h"
 #include "common/source/module/tmap/playerturn/input/mapcontrolleroperation.h"
-#include "native/log.h"
+#include "common/source/module/tmap/playerturn/motion/moveunit.h"
 
 namespace TMap {
 
@@ -65,17 +62,7 @@ void UnitLayerAction::Initialize(const TaskParam& param) {
   const dav::math::Vector3 to = unit_->GetPieceOffset(targetLayer_);
   const dav::math::Vector3 from = unit_->GetPieceOffset(unit_->terrainLayer);
   delta_ = {to.x - from.x, to.y - from.y, to.z - from.z};
-  const EffectList* list = GetMapEffectList();
-  const std::string name = list != nullptr ? list->GetEffectName(effectNumber_) : std::string();
-  if (name.empty()) {
-    native::Log(">> [TMap::UnitLayerAction] effect %u is not in the map's effect list\n",
-                static_cast<unsigned>(effectNumber_));
-    return;
-  }
-  auto* effect = new EffectPlayer(name, unit_->cell.x, unit_->cell.y);
-  effect->flags = static_cast<uint8_t>(effect->flags & ~EffectPlayer::kFlagFollowUnit);
-  effect_ = effect->GetHandle();
-  root->AddTask(effect, kPriorityLast);
+  effect_ = PlayMapEffectAt(effectNumber_, unit_->cell);
 }
 
 void UnitLayerAction::Update(const TaskParam& param) {
