@@ -145,7 +145,7 @@ void SelectAttackTarget::HoverTarget() {
       TurnUnlessForbidden(u, attacker_);
       attacker_->CollectCommandAreaUnits(&supporters_, u, false, false);
       if ((changed || cameIntoRange) && !fromOrigin_) PlayAtkSound("sb10130.hqa");
-      if (!supporters_.empty()) map_->SetUnitsBright(supporters_, true, false, false);
+      for (Unit* s : supporters_) s->SetBright(true, false, false);
     }
     if (inRange && u != nullptr && u->IsWarship()) {
       u->SetPieceColor(kAtkMarkerColor[0], kAtkMarkerColor[1], kAtkMarkerColor[2],
@@ -166,9 +166,7 @@ void SelectAttackTarget::HoverTarget() {
 }
 
 void SelectAttackTarget::DropSupporters() {
-  if (!supporters_.empty() && map_ != nullptr) {
-    map_->SetUnitsBright(supporters_, false, false, false);
-  }
+  for (Unit* s : supporters_) s->SetBright(false, false, false);
   supporters_.clear();
 }
 

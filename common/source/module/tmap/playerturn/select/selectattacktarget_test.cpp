@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,7 +16,10 @@
 #include "common/source/module/tmap/playerturn/motion/movecursor.h"
 #include "common/source/module/tmap/playerturn/select/attackweaponsource.h"
 #include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
+#include "common/source/module/tmap/window/menu/commandmenu.h"
 #include "common/source/system/input/input.h"
+#include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "tools/layoutsample/samplelayouts.h"
 
 namespace TMap {
 namespace {
@@ -61,6 +66,7 @@ class WeaponWindow final : public Task, public AttackWeaponSource {
   }
   bool IsGroupCell(CellPos) const override { return false; }
   void Reopen() override { ++reopened; }
+  const std::vector<CellPos>& GetCells() const { return cells_; }
 
   SelectAttackTarget* selection_ = nullptr;
   int reopened = 0;
@@ -273,6 +279,87 @@ TEST_F(SelectAttackTargetTest, CancelTurnsTheAttackerBackAndReturnsToTheWeaponWi
   EXPECT_FALSE(Live(selection));
   EXPECT_EQ(map_->GetCursor()->mode, Cursor::kModeNormal);
   EXPECT_TRUE(Live(window_));
+}
+
+// A warship's target with another warship of its side (crewed, with the
+// target in its reach) in the command area: the confirm opens the attack menu (the sample "command"
+// layout); its attack item hands the supporters on with the choice, its close item goes back to
+// pointing.
+TEST_F(SelectAttackTargetTest, WithSupportersTheAttackMenuComesFirst) {
+  std::vector<std::vector<uint16_t>> cells(12, std::vector<uint16_t>(14, MoveTest::kPlainCell));
+  ASSERT_NE(world_->Build(2, cells,
+                          {{0, true, false, MoveTest::kPlayerShip, 3, 3, "W"},
+                           {0, true, false, MoveTest::kPlayerShip, 11, 9, "W2", "G1300C00200"},
+                           {3, true, false, MoveTest::kEnemyUnit, 3, 6, "E"}}),
+            nullptr);
+  map_ = world_->GetMap();
+  world_->GetStage()->SwitchMap(0);
+  unit_ = world_->Labelled("W");
+  Unit* enemy = world_->Labelled("E");
+  // E stands on the first free cell the warship's weapon reaches; a
+  // supporter needs E in its own reach.
+  {
+    const WeaponWindow reach(unit_, world_->GetStage());
+    for (const CellPos& c : reach.GetCells()) {
+      const Cell* cell = map_->GetCell(c);
+      if (cell != nullptr && cell->occupant == nullptr) {
+        map_->PlaceUnitNear(enemy, c, false);
+        break;
+      }
+    }
+  }
+  // W2 as far on E's other side: E is in its reach too.
+  map_->PlaceUnitNear(world_->Labelled("W2"),
+                      {static_cast<int16_t>(2 * enemy->cell.x - unit_->cell.x),
+                       static_cast<int16_t>(2 * enemy->cell.y - unit_->cell.y)},
+                      false);
+  map_->SetCursorCell(unit_->cell);
+  LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
+  for (const char* external : LayoutSample::kCommandExternals) {
+    std::filesystem::create_directories("data/layout/external");
+    std::ofstream(std::string("data/layout/external/") + external + ".zip", std::ios::binary)
+        << LayoutSample::BuildExternalPackage(external);
+  }
+  const std::string zip = LayoutSample::BuildCommandPackage("command");
+  layouts.AddResidentLayout(reinterpret_cast<const uint8_t*>(zip.data()), zip.size(), "command");
+  for (int frame = 0; frame < 10 && !layouts.IsPackageReady("command"); ++frame) {
+    layouts.UpdateNoInput(0.0f);
+  }
+  ASSERT_TRUE(layouts.IsPackageReady("command"));
+
+  SelectAttackTarget* selection = Open();
+  ASSERT_NE(selection, nullptr);
+  ASSERT_TRUE(window_->IsInWeaponRange(enemy->cell)) << "the sample warship reaches E";
+  ASSERT_EQ(selection->GetTarget(), enemy);
+  ASSERT_EQ(selection->GetSupporters(), std::vector<Unit*>{world_->Labelled("W2")});
+  Press(Op::kPadDecide);
+  EXPECT_EQ(gLastForecast, nullptr) << "the menu comes first";
+  EXPECT_EQ(selection->GetMode(), SelectAttackTarget::kTargetChosen);
+  auto menuOpen = [this] {
+    auto* menu = dynamic_cast<CommandMenu*>(registry_.FindTask(CommandMenu::kTypeId));
+    return menu != nullptr && menu->IsOpened();
+  };
+  ASSERT_TRUE(RunUntil(menuOpen));
+  auto* menu = dynamic_cast<CommandMenu*>(registry_.FindTask(CommandMenu::kTypeId));
+  ASSERT_EQ(menu->GetItemCount(), 2u);
+  EXPECT_EQ(menu->GetItems()[0].id, SelectAttackTarget::kAttackItem);
+  EXPECT_EQ(menu->GetItems()[1].id, CommandMenu::kCloseCommand);
+
+  // Cancel: back to pointing at the same target.
+  Press(Op::kPadCancel);
+  ASSERT_TRUE(RunUntil([&] { return selection->GetMode() == SelectAttackTarget::kChooseTarget; }));
+  Settle();
+  EXPECT_EQ(selection->GetTarget(), enemy);
+
+  // Again, and attack: the supporter goes with the choice.
+  Press(Op::kPadDecide);
+  ASSERT_TRUE(RunUntil(menuOpen));
+  Press(Op::kPadDecide);
+  ASSERT_TRUE(RunUntil([] { return gLastForecast != nullptr; }));
+  EXPECT_EQ(gLastForecast->choice.target, enemy);
+  EXPECT_EQ(gLastForecast->choice.supporters, std::vector<Unit*>{world_->Labelled("W2")});
+  layouts.RemoveLayout("command", true);
+  layouts.ResetTextureCache();
 }
 
 }  // namespace
