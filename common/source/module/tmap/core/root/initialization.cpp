@@ -25,6 +25,7 @@
 #include "common/source/module/tmap/flow/phasechange.h"
 #include "common/source/module/tmap/playerturn/command/unitcommandlist.h"
 #include "common/source/module/tmap/playerturn/input/firstcommandoperation.h"
+#include "common/source/module/tmap/playerturn/motion/unitlayeraction.h"
 #include "common/source/module/tmap/playerturn/select/selectunitdestination.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/module/tmap/view/displayunitinformation.h"
@@ -248,6 +249,7 @@ void Initialization::CreateScriptRunner() {
 
 void Initialization::CreateStandingTasks() {
   TaskRegistry* root = GetRoot();
+  UnitLayerAction::InstallCommandTasks();
   root->AddTask(new FirstCommandOperation, kPriorityLast);
   MapControllerOperation::SetCommandTaskFactory(kSystemGiveUp, &MakeGiveUpStage);
   MapControllerOperation::SetCommandTaskFactory(kSystemEndPhase, &EndPlayerPhase);

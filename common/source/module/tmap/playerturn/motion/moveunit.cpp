@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "common/source/module/tmap/core/resource/effectlist.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/core/utility/mapgeometry.h"
@@ -12,12 +13,14 @@
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/playerturn/select/unitmovecalculation.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
+#include "native/log.h"
 
 namespace TMap {
 
 namespace {
 
 constexpr int kOptionMapAnimation = 12;
+constexpr uint8_t kAnimationNormal = 0;
 constexpr uint8_t kAnimationFast = 1;
 constexpr uint8_t kAnimationOff = 2;
 constexpr uint8_t kAnimationOffForComputer = 3;
@@ -470,6 +473,81 @@ void StraightMoveUnit::Terminate(const TaskParam& param) {
   // Nobody stays faded when the move is cut short.
   if (unit_ != nullptr && (flags_ & kFlagFadeOthers) != 0) SetOthersAlpha(1.0f);
   MoveUnit::Terminate(param);
+}
+
+// ---- Effects by number ---------------------------------------------------
+
+EffectHandle PlayMapEffectAt(uint32_t number, CellPos cell) {
+  TaskRegistry* root = GetRoot();
+  const EffectList* list = GetMapEffectList();
+  const std::string name = list != nullptr ? list->GetEffectName(number) : std::string();
+  if (root == nullptr || name.empty()) {
+    native::Log(">> [TMap] effect %u is not in the map's effect list\n",
+                static_cast<unsigned>(number));
+    return EffectHandle();
+  }
+  auto* effect = new EffectPlayer(name, cell.x, cell.y);
+  effect->flags = static_cast<uint8_t>(effect->flags & ~EffectPlayer::kFlagFollowUnit);
+  EffectHandle handle = effect->GetHandle();
+  root->AddTask(effect, Task::kPriorityLast);
+  return handle;
+}
+
+// ---- WarpMoveUnit ----------------------------------------------------------
+
+namespace {
+constexpr int32_t kWarpPauseTiming = 0;
+}  // namespace
+
+WarpMoveUnit::WarpMoveUnit(Unit* unit, CellPos destination)
+    : MoveUnit(unit, false, false), destination_(destination) {}
+
+void WarpMoveUnit::Initialize(const TaskParam& param) {
+  MoveUnit::Initialize(param);
+  if (unit_ == nullptr) return;
+  const int32_t dx = destination_.x - unit_->cell.x;
+  const int32_t dy = destination_.y - unit_->cell.y;
+  if (std::abs(dx) < std::abs(dy)) {
+    direction_ = dy > 0 ? 2 : 0;
+  } else {
+    direction_ = dx > 0 ? 1 : 3;
+  }
+  const float grid = GetMapConstants().gridSize;
+  offset_[0] = static_cast<float>(dx) * grid;
+  offset_[1] = static_cast<float>(dy) * grid;
+  if (GetMapAnimationOption() == kAnimationOff) {
+    unit_->SetDirection(direction_, false);
+    warpStep_ = kWaitEffect;
+  }
+}
+
+bool WarpMoveUnit::StepMove() {
+  TaskRegistry* root = GetRoot();
+  switch (warpStep_) {
+    case kVanish: {
+      PlayMapEffectAt(kWarpEffect, unit_->cell);
+      unit_->SetVisible(false, false);
+      const float pause =
+          GetMapAnimationOption() != kAnimationNormal ? kShortPauseSeconds : kPauseSeconds;
+      if (root != nullptr) root->StartTiming(kWarpPauseTiming, 0.0f, pause, this, false, true);
+      warpStep_ = kPause;
+      return false;
+    }
+    case kPause:
+      if (root != nullptr && root->IsTimingActive(kWarpPauseTiming, this)) return false;
+      warpStep_ = kAppear;
+      [[fallthrough]];
+    case kAppear:
+      targetEffect_ = PlayMapEffectAt(kWarpEffect, destination_);
+      unit_->SetDirection(direction_, false);
+      SetOffset(offset_[0], offset_[1]);
+      unit_->SetVisible(true, true);
+      warpStep_ = kWaitEffect;
+      return false;
+    case kWaitEffect:
+    default:
+      return targetEffect_.IsDone();
+  }
 }
 
 }  // namespace TMap

@@ -15,6 +15,7 @@
 
 #include "common/source/module/tmap/core/task/maptask.h"
 #include "common/source/module/tmap/core/utility/cellpos.h"
+#include "common/source/module/tmap/effect/mapeffectplayer.h"
 
 namespace TMap {
 
@@ -27,6 +28,11 @@ uint8_t GetMapAnimationOption();
 // The map camera's zoom to `scale` in the root's zoom steps (a running
 // zoom is replaced); nothing without a camera or at that zoom already.
 void ZoomMapCamera(float scale);
+
+// Adds the map effect of the effect list's `number` on `cell` (its
+// centre), not following a unit; the empty handle (with one diagnostic
+// line) when the running map's effect list does not name it.
+EffectHandle PlayMapEffectAt(uint32_t number, CellPos cell);
 
 class MoveUnit : public Task {
  public:
@@ -151,6 +157,38 @@ class StraightMoveUnit final : public MoveUnit, public TimingListener {
   CellPos destination_;
   float speed_ = 1.0f;
   uint8_t flags_ = 0;
+};
+
+// Vanishes with an effect and shows up again at the destination with
+// another: the source effect plays and the unit hides, a short pause, the
+// destination effect plays and the unit stands there, facing the way it
+// went. With the map animations off (option 2) it moves at once without
+// effects. Each effect is added when it is due.
+class WarpMoveUnit final : public MoveUnit, public TimingListener {
+ public:
+  static constexpr uint32_t kWarpEffect = 70003;
+  static constexpr float kPauseSeconds = 0.2f;
+  // The pause with the animations sped up or off.
+  static constexpr float kShortPauseSeconds = 0.1f;
+  enum WarpStep : int32_t { kVanish = 0, kAppear = 1, kPause = 2, kWaitEffect = 3 };
+
+  WarpMoveUnit(Unit* unit, CellPos destination);
+
+  void Initialize(const TaskParam& param) override;
+  CellPos GetDestination() const override { return destination_; }
+  void OnTiming(TimingParameter* timing) override { (void)timing; }
+  int32_t GetWarpStep() const { return warpStep_; }
+  uint8_t GetWarpDirection() const { return direction_; }
+
+ protected:
+  bool StepMove() override;
+
+ private:
+  CellPos destination_;
+  uint8_t direction_ = 0;
+  float offset_[2] = {0.0f, 0.0f};
+  int32_t warpStep_ = kVanish;
+  EffectHandle targetEffect_;
 };
 
 }  // namespace TMap

@@ -7,12 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "common/source/module/tmap/core/resource/effectlist.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/effect/mapeffectplayer.h"
 #include "common/source/module/tmap/flow/phasechange.h"
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
+#include "common/source/module/tmap/testsupport/listbytes.h"
 
 namespace TMap {
 namespace {
@@ -125,6 +128,44 @@ TEST_F(MoveUnitTest, AStraightMoveFadesTheOthersAndBringsThemBack) {
   EXPECT_EQ(unit_->cell, (CellPos{5, 4}));
   EXPECT_EQ(unit_->cellOffset[0], 0.0f);
   EXPECT_EQ(unit_->cellOffset[1], 0.0f);
+}
+
+TEST_F(MoveUnitTest, AWarpHidesTheUnitPausesAndShowsItAtTheDestination) {
+  // The effect list names the warp effect; its package is not in the
+  // sample data, so each effect ends at once as failed.
+  TMapTest::ListBytes list;
+  list.Magic("TMEL").U32(1).U32(WarpMoveUnit::kWarpEffect).Text("warp").U32(0);
+  EffectList effects;
+  ASSERT_TRUE(effects.ReadEffectList(list.Data(), list.Size()));
+  SetMapEffectList(&effects);
+  struct Case {
+    uint8_t option;
+    bool hides;
+    int minFrames;
+  } cases[] = {{0, true, 12}, {1, true, 6}, {2, false, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.option));
+    Rebuild();
+    SetAnimationOption(c.option);
+    unit_->direction = 1;
+    bool hidden = false;
+    int effectsSeen = 0;
+    const int frames = RunMove(new WarpMoveUnit(unit_, {2, 4}), [&] {
+      hidden = hidden || (unit_->drawFlags & Unit::kDrawVisible) == 0;
+      for (const Task* t : registry_.GetLiveTasks()) {
+        effectsSeen += dynamic_cast<const EffectPlayer*>(t) != nullptr ? 1 : 0;
+      }
+    });
+    ASSERT_GT(frames, 0);
+    EXPECT_GE(frames, c.minFrames) << "the pause between the two effects";
+    EXPECT_EQ(hidden, c.hides);
+    EXPECT_EQ(effectsSeen > 0, c.hides) << "no effects with the animations off";
+    EXPECT_EQ(unit_->cell, (CellPos{2, 4}));
+    EXPECT_EQ(unit_->direction, 2) << "it faces down, the longer way it went";
+    EXPECT_NE(unit_->drawFlags & Unit::kDrawVisible, 0);
+    EXPECT_EQ(unit_->cellOffset, (std::array<float, 2>{0.0f, 0.0f}));
+  }
+  SetMapEffectList(nullptr);
 }
 
 }  // namespace

@@ -5,11 +5,16 @@
 #include "common/source/module/database/abilityspec.h"
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/recordview.h"
+#include "common/source/module/tmap/core/resource/effectlist.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/effect/mapeffectplayer.h"
 #include "common/source/module/tmap/eventscriptrunner.h"
 #include "common/source/module/tmap/flow/phasechange.h"
+#include "common/source/module/tmap/playerturn/motion/movecursor.h"
 #include "common/source/module/tmap/playerturn/select/selectunitdestination.h"
+#include "common/source/system/random/sharedrandom.h"
+#include "native/log.h"
 
 namespace TMap {
 
@@ -153,16 +158,16 @@ void UnitSetFinishedAction::Update(const TaskParam& param) {
       }
       break;
     case kFinish:
-      FinishUnits();
       step_ = kQuestCheck;
+      // Suspended for the extra action's cursor: the check waits.
+      if (!FinishUnits()) break;
       [[fallthrough]];
     case kQuestCheck:
       step_ = kCursorBack;
       [[fallthrough]];
     case kCursorBack:
-      // The cursor's way back to the warship belongs to the sally window;
-      // without one (or without a warship) the decision follows at once.
-      step_ = kPhaseEnd;
+      StartCursorBack();
+      if (step_ != kPhaseEnd) break;
       [[fallthrough]];
     case kPhaseEnd:
       if (root != nullptr && ReadFinishOption(kOptionNoAutoPhaseEnd) == 0 &&
@@ -176,18 +181,109 @@ void UnitSetFinishedAction::Update(const TaskParam& param) {
   }
 }
 
-void UnitSetFinishedAction::FinishUnits() {
+bool UnitSetFinishedAction::FinishUnits() {
+  Unit* acting = units_.front();
+  EventScriptRunner* runner = FindFinishRunner();
+  TaskRegistry* root = GetRoot();
   // An extra action needs the stage script's executer and a placed unit;
   // otherwise every unit is done for this turn.
+  if (again_ && acting->IsPlaced() && runner != nullptr && !runner->IsStageDecided() &&
+      root != nullptr) {
+    actionCell_ = acting->cell;
+    auto* move = new MoveCursor(acting, -1.0f, false, false, true, 0.0f, acting->map);
+    move->SetEventListener(this);
+    root->AddTask(move, kPriorityLast);
+    acting->drawFlags = static_cast<uint8_t>(acting->drawFlags & ~kFinishSallyMark);
+    if (units_.size() > 1) {
+      Unit* last = units_.back();
+      if (last->rider == nullptr) {
+        last->state |= Unit::kStateFinished;
+      } else {
+        last->state &= ~Unit::kStateFinished;
+      }
+      last->drawFlags = static_cast<uint8_t>(last->drawFlags & ~kFinishSallyMark);
+    }
+    Suspend();
+    return false;
+  }
   for (Unit* u : units_) {
     u->state |= Unit::kStateFinished;
     u->drawFlags = static_cast<uint8_t>(u->drawFlags & ~kFinishSallyMark);
   }
+  return true;
+}
+
+void UnitSetFinishedAction::StartCursorBack() {
+  TaskRegistry* root = GetRoot();
+  const Unit* warship = units_.front()->GetGroupWarship();
+  // Without a sally window, or without a warship to go back to, the
+  // decision follows at once.
+  if (root == nullptr || root->FindTask(kFinishSallyWindow) == nullptr || warship == nullptr) {
+    step_ = kPhaseEnd;
+    return;
+  }
+  auto* move = new MoveCursor(warship->cell, -1.0f, true, false, warship->map);
+  move->SetTypeId(kCursorToWarshipType);
+  move->SetEventListener(this);
+  root->AddTask(move, kPriorityLast);
+  Suspend();
+}
+
+void UnitSetFinishedAction::PlayActionEffect(uint32_t number, int32_t ssaIndex) {
+  TaskRegistry* root = GetRoot();
+  const EffectList* list = GetMapEffectList();
+  const std::string name = list != nullptr ? list->GetEffectName(number) : std::string();
+  if (root == nullptr || name.empty()) {
+    native::Log(">> [TMap::UnitSetFinishedAction] effect %u is not in the map's effect list\n",
+                static_cast<unsigned>(number));
+    return;
+  }
+  auto* effect = new EffectPlayer(name, actionCell_.x, actionCell_.y,
+                                  static_cast<uint8_t>(ssaIndex < 0 ? 0 : ssaIndex));
+  effect->priorityOverride = kActionEffectPriority;
+  // The effect outlives this task (which goes on at once), so it gets no
+  // listener here.
+  root->AddTask(effect, kPriorityLast);
+}
+
+void UnitSetFinishedAction::UseExtraAction() {
+  Unit* acting = units_.front();
+  if (!acting->IsPlaced() || acting->perTurnCount == kUnlimitedActions) return;
+  if (acting->HasUnitAbility(kFreeActionAbility) &&
+      MersenneTwister::NextInt(GetSharedRandom(), 0, 99) < acting->GetMovePower() * 2) {
+    PlayActionEffect(kFreeActionEffect, -1);
+    return;
+  }
+  const uint8_t before = acting->perTurnCount;
+  acting->perTurnCount = static_cast<uint8_t>(before - 1);
+  if (before == 1) {
+    PlayActionEffect(kLastActionEffect, 0);
+  } else {
+    PlayActionEffect(kExtraActionEffect, acting->CalcPerTurnCount() - before);
+  }
 }
 
 bool UnitSetFinishedAction::OnTaskEnd(Task* task) {
-  (void)task;
-  return false;
+  if (units_.empty()) return true;
+  switch (task->GetTypeId()) {
+    case kCursorToUnitType:
+      UseExtraAction();
+      return false;
+    case kCursorToWarshipType:
+      if (TaskRegistry* root = GetRoot()) {
+        if (Task* window = root->FindTask(kFinishSallyWindow)) {
+          if (ReadFinishOption(kOptionNoAutoPhaseEnd) != 0 || CountActableUnits() > 1) {
+            window->Resume();
+          } else {
+            window->End();
+          }
+        }
+      }
+      step_ = kPhaseEnd;
+      return true;
+    default:
+      return false;
+  }
 }
 
 bool UnitSetFinishedAction::IsAgainUnit(const Unit* unit) const {

@@ -25,6 +25,21 @@ class UnitSetFinishedAction final : public Task, public Task::EventListener {
   // The extra ability that may grant one more action.
   static constexpr uint16_t kExtraActionAbility = 710;
   static constexpr uint16_t kMoveAgainAbility = 480;
+  // A unit ability that sometimes grants the extra action for free (a
+  // draw below twice the move power in 100).
+  static constexpr uint16_t kFreeActionAbility = 1020;
+  // The effects of an extra action: the last one of the turn, another one
+  // (its animation counts the actions used), a free one.
+  static constexpr uint32_t kLastActionEffect = 30002;
+  static constexpr uint32_t kExtraActionEffect = 30001;
+  static constexpr uint32_t kFreeActionEffect = 40087;
+  static constexpr int32_t kActionEffectPriority = 210000;
+  // The cursor moves this task waits for: to the acting unit (extra
+  // action) and back to its group's warship (sally window open).
+  static constexpr uint16_t kCursorToUnitType = 63;
+  static constexpr uint16_t kCursorToWarshipType = 64;
+  // The per-turn count of a unit that never runs out.
+  static constexpr uint8_t kUnlimitedActions = 255;
   static constexpr int kOptionNoAutoPhaseEnd = 14;
 
   enum Step : int32_t {
@@ -53,7 +68,11 @@ class UnitSetFinishedAction final : public Task, public Task::EventListener {
   int32_t GetStep() const { return step_; }
 
  private:
-  void FinishUnits();
+  // False when the task suspended itself for the extra action's cursor.
+  bool FinishUnits();
+  void StartCursorBack();
+  void PlayActionEffect(uint32_t number, int32_t ssaIndex);
+  void UseExtraAction();
 
   int32_t step_ = kNextHook;
   std::vector<Unit*> units_;

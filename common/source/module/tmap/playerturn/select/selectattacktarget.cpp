@@ -1,0 +1,410 @@
+#include "common/source/module/tmap/playerturn/select/selectattacktarget.h"
+
+#include <algorithm>
+
+#include "common/source/module/tmap/core/cursor/cursor.h"
+#include "common/source/module/tmap/core/stage/map.h"
+#include "common/source/module/tmap/core/stage/mapunitrules.h"
+#include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/core/utility/mapgeometry.h"
+#include "common/source/module/tmap/flow/phasechange.h"
+#include "common/source/module/tmap/mapconstants.h"
+#include "common/source/module/tmap/playerturn/motion/movecursor.h"
+#include "common/source/module/tmap/playerturn/motion/moveunit.h"
+#include "common/source/module/tmap/playerturn/select/attackweaponsource.h"
+#include "common/source/module/tmap/view/cameracontrol.h"
+#include "common/source/module/tmap/window/menu/commandmenu.h"
+#include "common/source/system/sound/sound.h"
+#include "native/log.h"
+
+namespace TMap {
+
+namespace {
+
+SelectAttackTarget::ForecastFactory gForecastFactory = nullptr;
+
+// Option bytes: the cursor stays where it is instead of going to the
+// nearest target; the two shoulder pairs step through the targets.
+constexpr int kAtkOptionKeepCursor = 1;
+constexpr int kAtkOptionCycleA = 26;
+constexpr int kAtkOptionCycleB = 27;
+// Camera views (GetCameraScale kinds).
+constexpr int kAtkCameraAttack = 2;
+constexpr int kAtkCameraStandard = 3;
+// Unit settings flag: the unit keeps its facing when attacked or attacking.
+constexpr uint32_t kAtkNoTurn = 0x100;
+// The battle's attacking side holds the attacker and two supporters.
+constexpr size_t kAtkAttackingSide = 3;
+constexpr float kAtkCycleSeconds = 0.1f;
+// A warship under the cursor is tinted so the player sees which one.
+constexpr float kAtkMarkerColor[4] = {1.0f, 1.0f, 1.0f, 0.627451f};
+// The type of the first input state, whose selection effect this state
+// takes over while it runs.
+constexpr uint16_t kAtkFirstCommandType = TaskType::kFirstCommandOperation;
+
+void PlayAtkSound(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
+
+uint8_t ReadAtkOption(int index) {
+  const PhaseFlowFactories& f = GetPhaseFlowFactories();
+  return f.readOption ? f.readOption(index) : 0;
+}
+
+bool IsBright(const Unit* unit) {
+  return unit != nullptr && (unit->drawFlags & Unit::kDrawBright) != 0;
+}
+
+void TurnUnlessForbidden(Unit* unit, const Unit* towards) {
+  if (unit == nullptr || towards == nullptr) return;
+  if ((unit->settings.flags & kAtkNoTurn) != 0) return;
+  unit->TurnTowardsUnit(towards, false);
+}
+
+void SetOperationFlag(Task* task, uint8_t bit, bool on) {
+  auto* op = dynamic_cast<MapControllerOperation*>(task);
+  if (op == nullptr) return;
+  op->operationFlags = on ? static_cast<uint8_t>(op->operationFlags | bit)
+                          : static_cast<uint8_t>(op->operationFlags & ~bit);
+}
+
+}  // namespace
+
+void SelectAttackTarget::SetForecastFactory(ForecastFactory factory) { gForecastFactory = factory; }
+SelectAttackTarget::ForecastFactory SelectAttackTarget::GetForecastFactory() {
+  return gForecastFactory;
+}
+
+SelectAttackTarget::SelectAttackTarget(Unit* attacker)
+    : MapControllerOperation(kTypeId), attacker_(attacker) {
+  if (attacker_ != nullptr) direction_ = attacker_->direction;
+  operationFlags |= kFlagSelectionManaged;
+}
+
+SelectAttackTarget::~SelectAttackTarget() = default;
+
+Task* SelectAttackTarget::FindWeaponWindow() const {
+  const TaskRegistry* root = GetRoot();
+  return root != nullptr ? root->FindTask(AttackWeaponSource::kTypeId) : nullptr;
+}
+
+AttackWeaponSource* SelectAttackTarget::FindWeaponSource() const {
+  return dynamic_cast<AttackWeaponSource*>(FindWeaponWindow());
+}
+
+void SelectAttackTarget::Initialize(const TaskParam& param) {
+  MapControllerOperation::Initialize(param);
+  map_ = attacker_ != nullptr ? attacker_->map : nullptr;
+  SetInputEnabled(true);
+  if (map_ != nullptr) map_->GetCursor()->SetMode(Cursor::kModeAttack);
+  if (ReadAtkOption(kAtkOptionKeepCursor) == 0) FocusNearestTarget();
+  if (TaskRegistry* root = GetRoot()) {
+    SetOperationFlag(root->FindTask(kAtkFirstCommandType), kFlagSelectionManaged, false);
+  }
+}
+
+bool SelectAttackTarget::IsSettled() const { return map_ != nullptr && map_->IsCursorIdle(true); }
+
+void SelectAttackTarget::Update(const TaskParam& param) {
+  if (attacker_ == nullptr || map_ == nullptr) {
+    End();
+    return;
+  }
+  switch (mode_) {
+    case kChooseTarget:
+      HoverTarget();
+      break;
+    case kTargetChosen:
+      OpenAttackMenu();
+      return;
+  }
+  MapControllerOperation::Update(param);
+}
+
+void SelectAttackTarget::HoverTarget() {
+  if (!IsSettled()) return;
+  const AttackWeaponSource* source = FindWeaponSource();
+  Unit* u = map_->GetUnitAtCursor(true);
+  const CellPos c = map_->GetCursorCell();
+  fromOrigin_ = map_->IsCursorOnUnitOrigin() && !attacker_->IsWarship();
+  const bool inRange = source != nullptr && source->IsInWeaponRange(c);
+  const bool lastInRange = source != nullptr && source->IsInWeaponRange(lastCell_);
+  const bool changed = u != target_;
+  const bool cameIntoRange = inRange && !lastInRange;
+  if (attacker_->IsWarship()) {
+    operationFlags = static_cast<uint8_t>(operationFlags & ~kFlagSelectionOnEnemy);
+  } else {
+    operationFlags |= kFlagSelectionOnEnemy;
+  }
+  const bool selectable = u != nullptr && inRange && attacker_->IsOpponent(u) && IsBright(u);
+  if (changed || c != lastCell_) {
+    RestoreTargetColor();
+    target_ = u;
+    lastCell_ = c;
+    DropSupporters();
+    if (selectable) {
+      TurnUnlessForbidden(attacker_, u);
+      TurnUnlessForbidden(u, attacker_);
+      attacker_->CollectCommandAreaUnits(&supporters_, u, false, false);
+      if ((changed || cameIntoRange) && !fromOrigin_) PlayAtkSound("sb10130.hqa");
+      for (Unit* s : supporters_) s->SetBright(true, false, false);
+    }
+    if (inRange && u != nullptr && u->IsWarship()) {
+      u->SetPieceColor(kAtkMarkerColor[0], kAtkMarkerColor[1], kAtkMarkerColor[2],
+                       kAtkMarkerColor[3]);
+    }
+  }
+  Cursor* cursor = map_->GetCursor();
+  if (selectable) {
+    if (attacker_->IsWarship() || !fromOrigin_) {
+      cursor->SetMode(Cursor::kModeSkill);
+    } else {
+      cursor->SetMode(Cursor::kModeWeaponAim);
+      operationFlags = static_cast<uint8_t>(operationFlags & ~kFlagSelectionOnEnemy);
+    }
+  } else {
+    cursor->SetMode(Cursor::kModeAttack);
+  }
+}
+
+void SelectAttackTarget::DropSupporters() {
+  for (Unit* s : supporters_) s->SetBright(false, false, false);
+  supporters_.clear();
+}
+
+void SelectAttackTarget::RestoreTargetColor() {
+  if (target_ != nullptr && target_->IsWarship()) target_->SetPieceColor(1.0f, 1.0f, 1.0f, 1.0f);
+}
+
+void SelectAttackTarget::OnPrevAReleased() {
+  if (ReadAtkOption(kAtkOptionCycleA) != 0) CycleTarget(false);
+}
+void SelectAttackTarget::OnNextAReleased() {
+  if (ReadAtkOption(kAtkOptionCycleA) != 0) CycleTarget(true);
+}
+void SelectAttackTarget::OnPrevBReleased() {
+  if (ReadAtkOption(kAtkOptionCycleB) != 0) CycleTarget(false);
+}
+void SelectAttackTarget::OnNextBReleased() {
+  if (ReadAtkOption(kAtkOptionCycleB) != 0) CycleTarget(true);
+}
+
+void SelectAttackTarget::CycleTarget(bool forward) {
+  if (mode_ != kChooseTarget || map_ == nullptr) return;
+  const AttackWeaponSource* source = FindWeaponSource();
+  const std::vector<Unit*>* targets =
+      source != nullptr ? source->GetSelectedWeaponTargets() : nullptr;
+  if (targets == nullptr || targets->empty()) return;
+  const Unit* next = FindNextUnitInReadingOrder(*targets, map_->GetCursorCell(), forward, false);
+  if (next == nullptr) return;
+  MoveCursorToUnit(next, kAtkCycleSeconds);
+  if (!IsBright(next)) PlayAtkSound("sa00140.hqa");
+}
+
+void SelectAttackTarget::MoveCursorToUnit(const Unit* unit, float seconds) {
+  const AttackWeaponSource* source = FindWeaponSource();
+  std::vector<Cell*> cells;
+  unit->CollectOccupiedCells(&cells);
+  CellPos to = unit->cell;
+  for (const Cell* cell : cells) {
+    const CellPos at{cell->x, cell->y};
+    if (source != nullptr && source->IsInWeaponRange(at)) {
+      to = at;
+      break;
+    }
+  }
+  if (to == CellPos::None() || to == map_->GetCursorCell()) return;
+  if (TaskRegistry* root = GetRoot()) {
+    root->AddTask(new MoveCursor(to, seconds, true, false, map_), kPriorityLast);
+  }
+}
+
+void SelectAttackTarget::FocusNearestTarget() {
+  const AttackWeaponSource* source = FindWeaponSource();
+  const std::vector<Unit*>* targets =
+      source != nullptr ? source->GetSelectedWeaponTargets() : nullptr;
+  if (targets == nullptr || map_ == nullptr) return;
+  Unit* best = nullptr;
+  int32_t bestDistance = 0;
+  for (Unit* u : *targets) {
+    if (u == nullptr) continue;
+    const int32_t d = CellDistance(attacker_->cell, u->cell);
+    if (best == nullptr || d < bestDistance) {
+      best = u;
+      bestDistance = d;
+    }
+  }
+  if (best == nullptr) return;
+  target_ = best;
+  MoveCursorToUnit(best, kAtkCycleSeconds);
+}
+
+void SelectAttackTarget::OnDecide(Unit* unit) {
+  (void)unit;
+  Confirm();
+}
+
+void SelectAttackTarget::OnPointerInput(const Input::MouseState& mouse) {
+  MapControllerOperation::OnPointerInput(mouse);
+  if (map_ == nullptr || mode_ != kChooseTarget) return;
+  const CellPos at = ScreenToCell(mouse);
+  if (at != CellPos::None() && at == map_->GetCursorCell() &&
+      map_->GetUnitAtCursor(false) != nullptr) {
+    Confirm();
+  }
+}
+
+void SelectAttackTarget::Confirm() {
+  if (mode_ != kChooseTarget || map_ == nullptr) return;
+  const AttackWeaponSource* source = FindWeaponSource();
+  Unit* u = map_->GetUnitAtCursor(true);
+  if (u == nullptr || u == attacker_ || !IsBright(u) || !IsSettled() || source == nullptr ||
+      !source->IsInWeaponRange(map_->GetCursorCell())) {
+    PlayAtkSound("sa00070.hqa");
+    return;
+  }
+  if (gForecastFactory == nullptr) {
+    native::Log(">> [TMap::SelectAttackTarget] no battle forecast on this map\n");
+    PlayAtkSound("sa00070.hqa");
+    return;
+  }
+  PlayAtkSound("sa00010.hqa");
+  choice_ = AttackChoice{};
+  choice_.attacker = attacker_->GetRiderOrSelf();
+  choice_.weapon = source->GetSelectedWeapon();
+  choice_.fromOrigin = fromOrigin_;
+  choice_.target = u;
+  choice_.supporters = supporters_;
+  target_ = u;
+  if (!supporters_.empty() && kAtkAttackingSide > 1) {
+    modeStack_.push_back(mode_);
+    mode_ = kTargetChosen;
+  } else {
+    StartForecast();
+  }
+  RestoreTargetColor();
+  map_->GetCursor()->SetMode(Cursor::kModeNormal);
+}
+
+void SelectAttackTarget::OpenAttackMenu() {
+  TaskRegistry* root = GetRoot();
+  if (root == nullptr || menuOpen_ || root->FindTask(CommandMenu::kTypeId) != nullptr) return;
+  auto* menu = new CommandMenu(target_, this, false, true, false);
+  menu->AddItem(kAttackItem, true, 0, -1, -1, -1);
+  menu->AddItem(CommandMenu::kCloseCommand, true, 0, -1, -1, -1);
+  menu->restoreScale = GetCameraScale(kAtkCameraAttack, 0);
+  root->AddTask(menu, kPriorityLast);
+  menuOpen_ = true;
+  if (Task* window = FindWeaponWindow()) window->Suspend();
+  map_->SetAllUnitsBright(true);
+}
+
+void SelectAttackTarget::OnCommandDecide(CommandMenu* menu, uint16_t command, Unit* owner,
+                                         uintptr_t data) {
+  (void)menu;
+  (void)owner;
+  (void)data;
+  if (command == kAttackItem && mode_ == kTargetChosen) StartForecast();
+}
+
+void SelectAttackTarget::OnMenuClose(CommandMenu* menu) {
+  menuOpen_ = false;
+  if ((menu->GetMenuFlags() & CommandMenu::kFlagCancelled) == 0) return;
+  PopMode();
+  ZoomMapCamera(GetCameraScale(kAtkCameraAttack, 0));
+}
+
+void SelectAttackTarget::StartForecast() {
+  TaskRegistry* root = GetRoot();
+  Task* forecast = gForecastFactory != nullptr ? gForecastFactory(choice_) : nullptr;
+  if (root == nullptr || forecast == nullptr) {
+    native::Log(">> [TMap::SelectAttackTarget] the battle forecast could not be made\n");
+    delete forecast;
+    return;
+  }
+  forecast->SetTypeId(kForecastType);
+  forecast->SetEventListener(this);
+  root->AddTask(forecast, kPriorityLast);
+  forecast_ = forecast;
+  Suspend();
+  if (Task* window = FindWeaponWindow()) window->Suspend();
+  ZoomMapCamera(GetCameraScale(kAtkCameraStandard, 0));
+  operationFlags = static_cast<uint8_t>(operationFlags & ~kFlagSelectionOnEnemy);
+}
+
+bool SelectAttackTarget::OnTaskEnd(Task* task) {
+  if (task != forecast_) return false;
+  forecast_ = nullptr;
+  if (GetState() == kEnded) return true;
+  ZoomMapCamera(GetCameraScale(kAtkCameraAttack, 0));
+  modeStack_.clear();
+  mode_ = kChooseTarget;
+  ResetSupporters();
+  if (map_ != nullptr) FocusCameraOnCell(map_->GetCursorCell(), false, false);
+  return true;
+}
+
+void SelectAttackTarget::PopMode() {
+  if (modeStack_.empty()) return;
+  mode_ = modeStack_.back();
+  modeStack_.pop_back();
+  if (modeStack_.empty()) ResetSupporters();
+}
+
+void SelectAttackTarget::ResetSupporters() {
+  if (Task* window = FindWeaponWindow()) window->Resume();
+  target_ = nullptr;
+  lastCell_ = CellPos::None();
+  supporters_.clear();
+  if (map_ != nullptr) {
+    map_->SetAllUnitsBright(true);
+    HoverTarget();
+  }
+}
+
+void SelectAttackTarget::OnCancel(Unit* unit) {
+  (void)unit;
+  Cancel();
+}
+
+void SelectAttackTarget::OnPointerSecondary(const Input::MouseState& mouse) {
+  (void)mouse;
+  Cancel();
+}
+
+void SelectAttackTarget::Cancel() {
+  if (mode_ != kChooseTarget) return;
+  PlayAtkSound("sa00040.hqa");
+  if (!modeStack_.empty()) {
+    mode_ = modeStack_.back();
+    modeStack_.pop_back();
+    return;
+  }
+  attacker_->SetDirection(direction_, false);
+  FocusCameraOnCell(attacker_->cell, false, true);
+  RestoreScrolledCamera(map_);
+  RestoreTargetColor();
+  DropSupporters();
+  if (AttackWeaponSource* source = FindWeaponSource()) source->Reopen();
+  End();
+}
+
+void SelectAttackTarget::GetInformationMessageId(int32_t* messageId, int32_t* hideCount) {
+  (void)hideCount;
+  if (mode_ == kChooseTarget) *messageId = kHelpChooseTarget;
+}
+
+bool SelectAttackTarget::FocusQueryPrimary() const { return HasFocus() && mode_ != kTargetChosen; }
+
+void SelectAttackTarget::Terminate(const TaskParam& param) {
+  if (menuOpen_) {
+    if (TaskRegistry* root = GetRoot()) root->EndTask(CommandMenu::kTypeId);
+    menuOpen_ = false;
+  }
+  if (map_ != nullptr) map_->GetCursor()->SetMode(Cursor::kModeNormal);
+  RestoreTargetColor();
+  if (TaskRegistry* root = GetRoot()) {
+    SetOperationFlag(root->FindTask(kAtkFirstCommandType), kFlagSelectionManaged, true);
+  }
+  MapControllerOperation::Terminate(param);
+}
+
+}  // namespace TMap

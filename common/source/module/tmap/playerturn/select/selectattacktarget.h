@@ -1,0 +1,130 @@
+#pragma once
+// The player's input state between choosing a weapon and the battle
+// forecast (type 88). The weapon window (type 91, an AttackWeaponSource)
+// opens it and stays alive underneath. The player points the cursor at an
+// opponent in the weapon's reach: the cursor takes its attack look on a
+// bright opponent, both units turn to face each other, the units of the
+// attacker's command area that may support light up and the rest of the
+// map dims. The previous and next buttons (when the options give them this
+// use) step through the weapon's targets in reading order; the cursor
+// starts on the nearest one. Confirming a target with possible supporters
+// opens a menu (attack, close); without supporters, or on its attack item,
+// the choice goes to the battle forecast. Cancel undoes one step: the
+// menu back to pointing, pointing back to the weapon window.
+//
+// The choice handed on is an AttackChoice: the attacker (the rider when
+// the unit carries one), the window's weapon, whether the cursor was on a
+// warship's own cell, the target and the support candidates. The forecast
+// is made by the maker installed with SetForecastFactory; it gets this
+// state as its listener and its end (type 4) brings the state back to
+// pointing. Without a maker a confirm is refused with one diagnostic line.
+// Main thread only.
+
+#include <cstdint>
+#include <vector>
+
+#include "common/source/module/database/records.h"
+#include "common/source/module/tmap/core/utility/cellpos.h"
+#include "common/source/module/tmap/playerturn/input/mapcontrolleroperation.h"
+
+namespace TMap {
+
+class AttackWeaponSource;
+class Map;
+class Unit;
+
+// What the battle forecast is built from.
+struct AttackChoice {
+  Unit* attacker = nullptr;
+  Military::MachineWeapon weapon;
+  // The cursor was on a warship's own cell (its origin) when confirmed.
+  bool fromOrigin = false;
+  Unit* target = nullptr;
+  // The attacker's command-area units that may support the attack.
+  std::vector<Unit*> supporters;
+};
+
+class SelectAttackTarget final : public MapControllerOperation {
+ public:
+  static constexpr uint16_t kTypeId = 88;
+  static constexpr uint16_t kForecastType = 4;
+  static constexpr int32_t kHelpChooseTarget = 4970;
+
+  enum Mode : uint8_t {
+    kChooseTarget = 0,
+    kTargetChosen = 1,  // the attack menu
+  };
+  // The attack menu's items.
+  static constexpr uint16_t kAttackItem = 1020;
+
+  // The battle forecast (type 4) for a choice; null when it cannot be made.
+  using ForecastFactory = Task* (*)(const AttackChoice& choice);
+  static void SetForecastFactory(ForecastFactory factory);
+  static ForecastFactory GetForecastFactory();
+
+  explicit SelectAttackTarget(Unit* attacker);
+  ~SelectAttackTarget() override;
+
+  void Initialize(const TaskParam& param) override;
+  void Update(const TaskParam& param) override;
+  void Terminate(const TaskParam& param) override;
+  void GetInformationMessageId(int32_t* messageId, int32_t* hideCount) override;
+  // While the state has the focus and points at targets.
+  bool FocusQueryPrimary() const;
+
+  // The attack menu.
+  void OnCommandDecide(CommandMenu* menu, uint16_t command, Unit* owner, uintptr_t data) override;
+  void OnMenuClose(CommandMenu* menu) override;
+  // The forecast closed.
+  bool OnTaskEnd(Task* task) override;
+
+  Mode GetMode() const { return mode_; }
+  Unit* GetAttacker() const { return attacker_; }
+  Unit* GetTarget() const { return target_; }
+  const std::vector<Unit*>& GetSupporters() const { return supporters_; }
+  // The last choice handed to the forecast.
+  const AttackChoice& GetChoice() const { return choice_; }
+
+ protected:
+  void OnPrevAReleased() override;
+  void OnNextAReleased() override;
+  void OnPrevBReleased() override;
+  void OnNextBReleased() override;
+  void OnCancel(Unit* unit) override;
+  void OnDecide(Unit* unit) override;
+  void OnPointerInput(const Input::MouseState& mouse) override;
+  void OnPointerSecondary(const Input::MouseState& mouse) override;
+
+ private:
+  AttackWeaponSource* FindWeaponSource() const;
+  Task* FindWeaponWindow() const;
+  void HoverTarget();
+  void CycleTarget(bool forward);
+  void FocusNearestTarget();
+  // The cursor to the first cell of the unit's footprint the weapon takes.
+  void MoveCursorToUnit(const Unit* unit, float seconds);
+  void Confirm();
+  void Cancel();
+  void OpenAttackMenu();
+  void StartForecast();
+  void PopMode();
+  void ResetSupporters();
+  void DropSupporters();
+  void RestoreTargetColor();
+  bool IsSettled() const;
+
+  Mode mode_ = kChooseTarget;
+  Unit* attacker_ = nullptr;
+  Map* map_ = nullptr;
+  uint8_t direction_ = 0;
+  Unit* target_ = nullptr;
+  CellPos lastCell_ = CellPos::None();
+  std::vector<Mode> modeStack_;
+  std::vector<Unit*> supporters_;
+  bool fromOrigin_ = false;
+  bool menuOpen_ = false;
+  Task* forecast_ = nullptr;
+  AttackChoice choice_;
+};
+
+}  // namespace TMap

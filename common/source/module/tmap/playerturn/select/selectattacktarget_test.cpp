@@ -1,0 +1,366 @@
+#include "common/source/module/tmap/playerturn/select/selectattacktarget.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/source/module/tmap/core/cursor/cursor.h"
+#include "common/source/module/tmap/core/stage/map.h"
+#include "common/source/module/tmap/core/stage/stage.h"
+#include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/core/utility/rangearea.h"
+#include "common/source/module/tmap/flow/phasechange.h"
+#include "common/source/module/tmap/playerturn/motion/movecursor.h"
+#include "common/source/module/tmap/playerturn/select/attackweaponsource.h"
+#include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
+#include "common/source/module/tmap/window/menu/commandmenu.h"
+#include "common/source/system/input/input.h"
+#include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "tools/layoutsample/samplelayouts.h"
+
+namespace TMap {
+namespace {
+
+using Op = MapControllerOperation;
+constexpr float kAtkFrame = 1.0f / 59.94f;
+constexpr int kAtkFrameLimit = 600;
+
+// The weapon window as the selection meets it: the owner's first listed
+// weapon, the cells within its range around the owner and the units on
+// them. Once running it opens the selection, as its decide does, and
+// counts the times the player came back to it.
+class WeaponWindow final : public Task, public AttackWeaponSource {
+ public:
+  // The stage stands for the map's registry entry of type 103, which the
+  // test's registry does not hold.
+  WeaponWindow(Unit* owner, Stage* stage) : Task(kTypeId, true), owner_(owner), stage_(stage) {
+    weapon_ = owner->GetUsableWeapon(1);
+    RangeArea area(owner, 0);
+    area.Init(owner, weapon_.getMinRange(), weapon_.getMaxRange(), RangeArea::kDefaultBudget);
+    while (!area.Step()) {
+    }
+    cells_ = area.GetResults();
+    for (const CellPos& c : cells_) {
+      const Cell* cell = owner->map->GetCell(c);
+      if (cell != nullptr && cell->occupant != nullptr && cell->occupant != owner) {
+        targets_.push_back(cell->occupant);
+      }
+    }
+  }
+  void Update(const TaskParam&) override {
+    if (selection_ != nullptr) return;
+    selection_ = new SelectAttackTarget(owner_);
+    selection_->SetStage(stage_);
+    GetRoot()->AddTask(selection_, kPriorityLast);
+  }
+  Military::MachineWeapon GetSelectedWeapon() const override { return weapon_; }
+  const std::vector<Unit*>* GetSelectedWeaponTargets() const override { return &targets_; }
+  bool IsInWeaponRange(CellPos cell) const override {
+    for (const CellPos& c : cells_) {
+      if (c == cell) return true;
+    }
+    return false;
+  }
+  bool IsGroupCell(CellPos) const override { return false; }
+  void Reopen() override { ++reopened; }
+  const std::vector<CellPos>& GetCells() const { return cells_; }
+
+  SelectAttackTarget* selection_ = nullptr;
+  int reopened = 0;
+
+ private:
+  Unit* owner_;
+  Stage* stage_;
+  Military::MachineWeapon weapon_;
+  std::vector<CellPos> cells_;
+  std::vector<Unit*> targets_;
+};
+
+// The forecast as the selection hands over to it: it keeps the choice and
+// closes when the test says so.
+class Forecast final : public Task {
+ public:
+  explicit Forecast(const AttackChoice& choice) : Task(TaskType::kNone, true), choice(choice) {}
+  void Update(const TaskParam&) override {}
+  AttackChoice choice;
+};
+Forecast* gLastForecast = nullptr;
+Task* MakeForecast(const AttackChoice& choice) {
+  gLastForecast = new Forecast(choice);
+  return gLastForecast;
+}
+
+// The player's unit P at (3, 3) of a 10 x 8 plain with its first weapon
+// (which reaches 2 cells); enemies at (3, 5) and (5, 3) in reach, one at
+// (9, 7) out of it. Frames of input go through the input layer.
+class SelectAttackTargetTest : public MoveTest::MoveStageTest {
+ protected:
+  void SetUp() override {
+    MoveStageTest::SetUp();
+    if (HasFatalFailure()) return;
+    std::vector<std::vector<uint16_t>> cells(8, std::vector<uint16_t>(10, MoveTest::kPlainCell));
+    ASSERT_NE(world_->Build(2, cells,
+                            {{0, true, false, MoveTest::kPlayerUnit, 3, 3, "P"},
+                             {3, true, false, MoveTest::kEnemyUnit, 3, 5, "Near"},
+                             {3, true, false, MoveTest::kEnemyUnit, 5, 3, "Side"},
+                             {3, true, false, MoveTest::kEnemyUnit, 9, 7, "Far"}}),
+              nullptr);
+    map_ = world_->GetMap();
+    world_->GetStage()->SwitchMap(0);
+    unit_ = world_->Labelled("P");
+    ASSERT_NE(unit_, nullptr);
+    map_->SetCursorCell(unit_->cell);
+    Input::SetDeviceSource([this](Input::ButtonState& b, Input::MouseState& m, float) {
+      b.triggered = held_ & ~previous_;
+      b.released = previous_ & ~held_;
+      b.held = held_;
+      m = Input::MouseState{};
+      previous_ = held_;
+    });
+    SelectAttackTarget::SetForecastFactory(&MakeForecast);
+    gLastForecast = nullptr;
+  }
+  void TearDown() override {
+    Input::SetDeviceSource(nullptr);
+    SelectAttackTarget::SetForecastFactory(nullptr);
+    SetPhaseFlowFactories({});
+    MoveStageTest::TearDown();
+  }
+
+  // The window opens the selection; the cursor settles on its first target.
+  SelectAttackTarget* Open() {
+    window_ = new WeaponWindow(unit_, world_->GetStage());
+    registry_.AddTask(window_, Task::kPriorityLast);
+    EXPECT_TRUE(RunUntil([this] { return window_->selection_ != nullptr; }));
+    Settle();
+    return window_->selection_;
+  }
+  void Frame(uint32_t held) {
+    held_ = held;
+    RunInputFrame(kAtkFrame);
+  }
+  void Press(uint32_t bit) {
+    Frame(bit);
+    Frame(0);
+  }
+  template <typename Pred>
+  bool RunUntil(Pred done) {
+    for (int i = 0; i < kAtkFrameLimit; ++i) {
+      if (done()) return true;
+      Frame(0);
+    }
+    return done();
+  }
+  void Settle() {
+    // A cursor move added this frame starts on the next.
+    Frame(0);
+    ASSERT_TRUE(RunUntil([this] {
+      return map_->IsCursorIdle(true) && registry_.FindTask(MoveCursor::kTypeId) == nullptr;
+    }));
+    Frame(0);
+  }
+  void Step(uint32_t direction) {
+    for (int i = 0; i < 6; ++i) Frame(direction);
+    Settle();
+  }
+  bool Live(const Task* task) const { return registry_.IsTaskAlive(task); }
+
+  Unit* unit_ = nullptr;
+  WeaponWindow* window_ = nullptr;
+  uint32_t held_ = 0;
+  uint32_t previous_ = 0;
+};
+
+TEST_F(SelectAttackTargetTest, PointsAtTheNearestTargetAndHandsTheChoiceToTheForecast) {
+  // Both targets are as near: the first of the window's list wins.
+  Unit* near = world_->Labelled("Side");
+  SelectAttackTarget* selection = Open();
+  ASSERT_NE(selection, nullptr);
+  EXPECT_EQ(map_->GetCursorCell(), near->cell) << "the cursor starts on the nearest target";
+  EXPECT_EQ(selection->GetTarget(), near);
+  EXPECT_EQ(map_->GetCursor()->mode, Cursor::kModeSkill) << "the attack look on a target";
+  EXPECT_EQ(unit_->direction, 1) << "the attacker faces the target on its right";
+  EXPECT_EQ(near->direction, 3) << "and the target faces the attacker";
+
+  Press(Op::kPadDecide);
+  ASSERT_NE(gLastForecast, nullptr);
+  EXPECT_EQ(gLastForecast->GetTypeId(), SelectAttackTarget::kForecastType);
+  EXPECT_EQ(gLastForecast->choice.attacker, unit_);
+  EXPECT_EQ(gLastForecast->choice.target, near);
+  EXPECT_EQ(gLastForecast->choice.weapon.getWeaponNumber(),
+            unit_->GetUsableWeapon(1).getWeaponNumber());
+  EXPECT_FALSE(gLastForecast->choice.fromOrigin);
+  Frame(0);
+  EXPECT_EQ(selection->GetState(), Task::kSuspended) << "the selection waits for the forecast";
+  EXPECT_EQ(window_->GetState(), Task::kSuspended);
+
+  // The forecast closes: the selection points again, from scratch.
+  gLastForecast->End();
+  Frame(0);
+  Frame(0);
+  EXPECT_TRUE(Live(selection));
+  EXPECT_NE(selection->GetState(), Task::kSuspended);
+  EXPECT_EQ(selection->GetMode(), SelectAttackTarget::kChooseTarget);
+  EXPECT_EQ(selection->GetTarget(), near) << "the unit under the cursor is the target again";
+}
+
+TEST_F(SelectAttackTargetTest, RefusesCellsOutsideTheReachAndAnEmptyCell) {
+  SelectAttackTarget* selection = Open();
+  ASSERT_NE(selection, nullptr);
+  // Below the first target: an empty cell in reach.
+  Step(Op::kPadDown);
+  Step(Op::kPadLeft);
+  EXPECT_EQ(map_->GetCursor()->mode, Cursor::kModeAttack) << "no target under the cursor";
+  Press(Op::kPadDecide);
+  EXPECT_EQ(gLastForecast, nullptr);
+  // The far enemy is out of reach.
+  map_->SetCursorCell(world_->Labelled("Far")->cell);
+  Settle();
+  EXPECT_EQ(map_->GetCursor()->mode, Cursor::kModeAttack);
+  Press(Op::kPadDecide);
+  EXPECT_EQ(gLastForecast, nullptr);
+  EXPECT_EQ(selection->GetMode(), SelectAttackTarget::kChooseTarget);
+
+  // Without a forecast on the map a target is refused too, and the
+  // selection goes on.
+  SelectAttackTarget::SetForecastFactory(nullptr);
+  map_->SetCursorCell(world_->Labelled("Near")->cell);
+  Settle();
+  Press(Op::kPadDecide);
+  EXPECT_EQ(gLastForecast, nullptr);
+  EXPECT_TRUE(Live(selection));
+  EXPECT_EQ(selection->GetState(), Task::kRunning);
+}
+
+TEST_F(SelectAttackTargetTest, TheShoulderButtonsStepThroughTheTargetsOnlyWhenTheOptionsSaySo) {
+  uint8_t cycleA = 0;
+  PhaseFlowFactories factories;
+  factories.readOption = [&cycleA](int index) -> uint8_t { return index == 26 ? cycleA : 0; };
+  SetPhaseFlowFactories(factories);
+  Unit* near = world_->Labelled("Near");
+  Unit* side = world_->Labelled("Side");
+  SelectAttackTarget* selection = Open();
+  ASSERT_NE(selection, nullptr);
+  ASSERT_EQ(map_->GetCursorCell(), side->cell);
+
+  Press(Op::kPadNextA);
+  Settle();
+  EXPECT_EQ(map_->GetCursorCell(), side->cell) << "option off: nothing";
+
+  cycleA = 1;
+  // Reading order: (5, 3), then (3, 5); the list wraps.
+  Press(Op::kPadNextA);
+  Settle();
+  EXPECT_EQ(map_->GetCursorCell(), near->cell);
+  EXPECT_EQ(selection->GetTarget(), near);
+  EXPECT_EQ(unit_->direction, 2) << "the attacker turns to the new target";
+  Press(Op::kPadNextA);
+  Settle();
+  EXPECT_EQ(map_->GetCursorCell(), side->cell);
+  Press(Op::kPadPrevA);
+  Settle();
+  EXPECT_EQ(map_->GetCursorCell(), near->cell);
+}
+
+TEST_F(SelectAttackTargetTest, CancelTurnsTheAttackerBackAndReturnsToTheWeaponWindow) {
+  unit_->SetDirection(0, true);
+  const uint8_t facing = unit_->direction;
+  SelectAttackTarget* selection = Open();
+  ASSERT_NE(selection, nullptr);
+  ASSERT_NE(unit_->direction, facing) << "the attacker turned to its first target";
+  Frame(Op::kPadCancel);
+  EXPECT_EQ(unit_->direction, facing);
+  EXPECT_EQ(window_->reopened, 1);
+  EXPECT_EQ(selection->GetState(), Task::kEnded);
+  Frame(0);
+  EXPECT_FALSE(Live(selection));
+  EXPECT_EQ(map_->GetCursor()->mode, Cursor::kModeNormal);
+  EXPECT_TRUE(Live(window_));
+}
+
+// A warship's target with another warship of its side (crewed, with the
+// target in its reach) in the command area: the confirm opens the attack menu (the sample "command"
+// layout); its attack item hands the supporters on with the choice, its close item goes back to
+// pointing.
+TEST_F(SelectAttackTargetTest, WithSupportersTheAttackMenuComesFirst) {
+  std::vector<std::vector<uint16_t>> cells(12, std::vector<uint16_t>(14, MoveTest::kPlainCell));
+  ASSERT_NE(world_->Build(2, cells,
+                          {{0, true, false, MoveTest::kPlayerShip, 3, 3, "W"},
+                           {0, true, false, MoveTest::kPlayerShip, 11, 9, "W2", "G1300C00200"},
+                           {3, true, false, MoveTest::kEnemyUnit, 3, 6, "E"}}),
+            nullptr);
+  map_ = world_->GetMap();
+  world_->GetStage()->SwitchMap(0);
+  unit_ = world_->Labelled("W");
+  Unit* enemy = world_->Labelled("E");
+  // E stands on the first free cell the warship's weapon reaches; a
+  // supporter needs E in its own reach.
+  {
+    const WeaponWindow reach(unit_, world_->GetStage());
+    for (const CellPos& c : reach.GetCells()) {
+      const Cell* cell = map_->GetCell(c);
+      if (cell != nullptr && cell->occupant == nullptr) {
+        map_->PlaceUnitNear(enemy, c, false);
+        break;
+      }
+    }
+  }
+  // W2 as far on E's other side: E is in its reach too.
+  map_->PlaceUnitNear(world_->Labelled("W2"),
+                      {static_cast<int16_t>(2 * enemy->cell.x - unit_->cell.x),
+                       static_cast<int16_t>(2 * enemy->cell.y - unit_->cell.y)},
+                      false);
+  map_->SetCursorCell(unit_->cell);
+  LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
+  for (const char* external : LayoutSample::kCommandExternals) {
+    std::filesystem::create_directories("data/layout/external");
+    std::ofstream(std::string("data/layout/external/") + external + ".zip", std::ios::binary)
+        << LayoutSample::BuildExternalPackage(external);
+  }
+  const std::string zip = LayoutSample::BuildCommandPackage("command");
+  layouts.AddResidentLayout(reinterpret_cast<const uint8_t*>(zip.data()), zip.size(), "command");
+  for (int frame = 0; frame < 10 && !layouts.IsPackageReady("command"); ++frame) {
+    layouts.UpdateNoInput(0.0f);
+  }
+  ASSERT_TRUE(layouts.IsPackageReady("command"));
+
+  SelectAttackTarget* selection = Open();
+  ASSERT_NE(selection, nullptr);
+  ASSERT_TRUE(window_->IsInWeaponRange(enemy->cell)) << "the sample warship reaches E";
+  ASSERT_EQ(selection->GetTarget(), enemy);
+  ASSERT_EQ(selection->GetSupporters(), std::vector<Unit*>{world_->Labelled("W2")});
+  Press(Op::kPadDecide);
+  EXPECT_EQ(gLastForecast, nullptr) << "the menu comes first";
+  EXPECT_EQ(selection->GetMode(), SelectAttackTarget::kTargetChosen);
+  auto menuOpen = [this] {
+    auto* menu = dynamic_cast<CommandMenu*>(registry_.FindTask(CommandMenu::kTypeId));
+    return menu != nullptr && menu->IsOpened();
+  };
+  ASSERT_TRUE(RunUntil(menuOpen));
+  auto* menu = dynamic_cast<CommandMenu*>(registry_.FindTask(CommandMenu::kTypeId));
+  ASSERT_EQ(menu->GetItemCount(), 2u);
+  EXPECT_EQ(menu->GetItems()[0].id, SelectAttackTarget::kAttackItem);
+  EXPECT_EQ(menu->GetItems()[1].id, CommandMenu::kCloseCommand);
+
+  // Cancel: back to pointing at the same target.
+  Press(Op::kPadCancel);
+  ASSERT_TRUE(RunUntil([&] { return selection->GetMode() == SelectAttackTarget::kChooseTarget; }));
+  Settle();
+  EXPECT_EQ(selection->GetTarget(), enemy);
+
+  // Again, and attack: the supporter goes with the choice.
+  Press(Op::kPadDecide);
+  ASSERT_TRUE(RunUntil(menuOpen));
+  Press(Op::kPadDecide);
+  ASSERT_TRUE(RunUntil([] { return gLastForecast != nullptr; }));
+  EXPECT_EQ(gLastForecast->choice.target, enemy);
+  EXPECT_EQ(gLastForecast->choice.supporters, std::vector<Unit*>{world_->Labelled("W2")});
+  layouts.RemoveLayout("command", true);
+  layouts.ResetTextureCache();
+}
+
+}  // namespace
+}  // namespace TMap
