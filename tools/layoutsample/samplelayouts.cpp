@@ -3171,6 +3171,107 @@ std::string BuildCommandPackage(const std::string& name) {
   return package.Finish();
 }
 
+namespace {
+
+// The map's system menu: the panel at the top right, the open command's
+// sub-list to its left and the information panel under the sub-list.
+Pb::LayoutManager BuildSystemCommandLayout() {
+  Pb::BaseItem* root = nullptr;
+  Pb::LayoutManager manager = NewTopMenuLayout(&root);
+  for (Pb::BaseParameter& record : *root->mutable_base_parameter()->mutable_parameters()) {
+    record.mutable_position()->mutable_constant()->set_x(kSystemCommandX);
+    record.mutable_position()->mutable_constant()->set_y(kSystemCommandY);
+  }
+  const float width = kSystemCommandWidth;
+  const float rowWidth = width - 2.0f * kCommandRowInset;
+  const float rowHeight = kSystemCommandRowStep - kCommandRowGap;
+  Pb::BaseItem* base = AddItem(root, Pb::Sprite, "SystemCommandBaseTex");
+  MakeSprite(base, kCommandBaseTexture, 0.0f, 0.0f, static_cast<float>(kCommandBaseTexelsWide),
+             static_cast<float>(kCommandBaseTexelsHigh));
+  SetSpriteSize(base, width, static_cast<float>(kCommandBaseTexelsHigh));
+  AddMessageText(root, "SystemCommandTitle", kSystemCommandTitleTextId, kCommandRowInset, 4.0f,
+                 rowWidth, kSystemCommandFirstRowY - 8.0f, Pb::FACE_MAIN_SMALL, true);
+
+  const auto addRows = [&](Pb::BaseItem* parent, const char* loopName, const char* buttonName,
+                           const char* nameNode, const char* disabledNode, float y,
+                           float plateWidth) {
+    Pb::BaseItem* rows = AddLoop(parent, loopName, kCommandRowInset, y, kSystemCommandRowStep);
+    AddPlateButton(rows, buttonName, 0.0f, 0.0f, plateWidth, rowHeight);
+    if (disabledNode != nullptr) {
+      SetItemColor(AddRect(AddItem(rows, Pb::Folder, disabledNode), "DisableBand", 0.0f, 0.0f,
+                           plateWidth, rowHeight),
+                   0.0f, 0.0f, 0.0f, 0.5f);
+    }
+    AddBoxText(rows, nameNode, kCommandNameInset, 0.0f, plateWidth - kCommandNameInset - 8.0f,
+               rowHeight, true, Pb::FACE_MAIN_SMALL);
+  };
+  addRows(root, "CommandLoop", "CommandButton", "CommandName", "DisableTex",
+          kSystemCommandFirstRowY, rowWidth);
+
+  Pb::BaseItem* sub = AddItem(root, Pb::Folder, "SubCommandFolder", kSubCommandX, kSubCommandY);
+  Pb::BaseItem* subBase = AddItem(sub, Pb::Sprite, "SubCommandBaseTex");
+  MakeSprite(subBase, kCommandBaseTexture, 0.0f, 0.0f, static_cast<float>(kCommandBaseTexelsWide),
+             static_cast<float>(kCommandBaseTexelsHigh));
+  SetSpriteSize(subBase, kSubCommandWidth, static_cast<float>(kCommandBaseTexelsHigh));
+  addRows(sub, "SubCommandLoop", "SubCommandButton", "SubCommandName", nullptr,
+          kSubCommandFirstRowY, kSubCommandWidth - 2.0f * kCommandRowInset);
+
+  // The information panel: turn, funds, open quests (a button that opens
+  // their list) and the difficulty.
+  Pb::BaseItem* info =
+      AddItem(root, Pb::Folder, "informationDisplay", kSubCommandX, kSystemInformationY);
+  AddShade(info, "InformationPlate", 0.0f, 0.0f, kSubCommandWidth, kSystemInformationHeight,
+           0x182030u, 1.0f);
+  const float labelWidth = 130.0f;
+  const float valueX = kCommandRowInset + labelWidth;
+  const float valueWidth = kSubCommandWidth - valueX - 2.0f * kCommandRowInset;
+  const auto addLine = [&](Pb::BaseItem* parent, const char* label, int32_t textId,
+                           const char* value, float y) {
+    AddMessageText(parent, label, textId, 2.0f * kCommandRowInset, y, labelWidth, rowHeight,
+                   Pb::FACE_MAIN_SMALL, true);
+    AddBoxText(parent, value, valueX, y, valueWidth, rowHeight, false, Pb::FACE_MAIN_SMALL);
+  };
+  addLine(info, "TurnLabel", kSystemTurnTextId, "TurnText", 8.0f);
+  addLine(info, "CapitalLabel", kSystemCapitalTextId, "CapitalText", 8.0f + kSystemCommandRowStep);
+  Pb::BaseItem* quests = AddItem(info, Pb::Folder, "TargetQuest");
+  AddPlateButton(quests, "QuestButton", kCommandRowInset, 8.0f + 2.0f * kSystemCommandRowStep,
+                 kSubCommandWidth - 2.0f * kCommandRowInset, rowHeight);
+  addLine(quests, "QuestLabel", kSystemQuestTextId, "QuestCount",
+          8.0f + 2.0f * kSystemCommandRowStep);
+  Pb::BaseItem* level = AddSwitch(info, "DifficultSwitch", kSystemDifficultyCount);
+  for (int i = 0; i < kSystemDifficultyCount; ++i) {
+    AddMessageText(level->mutable_children(i), "DifficultText", kSystemDifficultyTextIds[i],
+                   2.0f * kCommandRowInset, 8.0f + 3.0f * kSystemCommandRowStep,
+                   kSubCommandWidth - 4.0f * kCommandRowInset, rowHeight, Pb::FACE_MAIN_SMALL,
+                   true);
+  }
+
+  // The close button above the panel's top right, as on the pop-up list.
+  Pb::BaseItem* close = AddItem(root, Pb::Folder, "Xmark_button", width - kSaveLoadBackWidth,
+                                -kSaveLoadBackHeight - kCommandCloseGap);
+  AddShade(close, "CloseButtonPlate", 0.0f, 0.0f, kSaveLoadBackWidth, kSaveLoadBackHeight,
+           kTitleRowNormal, 1.0f);
+  AddMessageText(close, "CloseButtonLabel", kCommandCloseTextId, 0.0f, 0.0f, kSaveLoadBackWidth,
+                 kSaveLoadBackHeight, Pb::FACE_MAIN_SMALL);
+  Pb::BaseItem* closeButton = AddItem(close, Pb::External, "CloseButton");
+  closeButton->mutable_file_item()->set_file_name("Xmark_button");
+  closeButton->mutable_file_item()->mutable_external_item()->set_anime_index(0);
+  return manager;
+}
+
+}  // namespace
+
+std::string BuildSystemCommandPackage() {
+  ZipWriter package;
+  const std::string name = kSystemCommandLayoutName;
+  package.Add(name + ".lab", BuildSystemCommandLayout().SerializeAsString());
+  ZipWriter dictionary;
+  dictionary.Add(kCommandBaseTexture,
+                 RawTexture(kCommandBaseTexelsWide, kCommandBaseTexelsHigh, CommandBasePixel));
+  package.Add(name + kTextureDictionaryExtension, dictionary.Finish(), false);
+  return package.Finish();
+}
+
 std::string BuildCaptureListPackage() {
   const std::vector<NodeSpec> cell = {
       Button("NormalBtn"),
@@ -3560,6 +3661,7 @@ std::string BuildSimpleDamagePackage() {
 
 std::string BuildMapLayoutPackage() {
   return BuildPkd({{"warShipTurn.zip", BuildWarShipTurnPackage()},
+                   {"systemCommand.zip", BuildSystemCommandPackage()},
                    {"hpEnHeal.zip", BuildHpEnHealPackage()},
                    {"autoSaveIcon.zip", BuildAutoSaveIconPackage()},
                    {std::string(kGetBarLayoutName) + ".zip", BuildGetBarPackage()},

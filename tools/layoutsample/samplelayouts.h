@@ -264,6 +264,38 @@ inline constexpr const char* kCommandExternals[] = {"Xmark_button"};
 inline constexpr const char* kCommandLayoutName = "command";
 inline constexpr const char* kCommandLongLayoutName = "commandLong";
 std::string BuildCommandPackage(const std::string& name);
+// The map's system menu "systemCommand" (an entry of the map's layout
+// package): "Root" (placed at kSystemCommandX/Y), the panel sprite
+// "SystemCommandBaseTex" (kSystemCommandWidth wide), the loop "CommandLoop"
+// (rows kSystemCommandRowStep apart from kSystemCommandFirstRowY) of the
+// plate "CommandButton", the band "DisableTex" and the text "CommandName";
+// the folder "SubCommandFolder" left of the panel with "SubCommandBaseTex"
+// and the loop "SubCommandLoop" of "SubCommandButton" and "SubCommandName";
+// the panel "informationDisplay" with "TurnText", "CapitalText", the folder
+// "TargetQuest" ("QuestButton", "QuestCount") and the switch
+// "DifficultSwitch" (one labelled child per difficulty); and the close
+// button "Xmark_button" as on the pop-up list.
+inline constexpr const char* kSystemCommandLayoutName = "systemCommand";
+inline constexpr float kSystemCommandWidth = 360.0f;
+inline constexpr float kSystemCommandX = 1920.0f - 110.0f - kSystemCommandWidth;
+inline constexpr float kSystemCommandY = 60.0f;
+inline constexpr float kSystemCommandRowStep = 44.0f;
+inline constexpr float kSystemCommandFirstRowY = 40.0f;
+inline constexpr float kSubCommandWidth = 300.0f;
+inline constexpr float kSubCommandX = -kSubCommandWidth - 10.0f;
+inline constexpr float kSubCommandY = 40.0f;
+inline constexpr float kSubCommandFirstRowY = 20.0f;
+inline constexpr float kSystemInformationY = 320.0f;
+inline constexpr float kSystemInformationHeight = 4.0f * kSystemCommandRowStep + 12.0f;
+inline constexpr int32_t kSystemCommandTitleTextId = 103310;
+inline constexpr int32_t kSystemTurnTextId = 103311;
+inline constexpr int32_t kSystemCapitalTextId = 103312;
+inline constexpr int32_t kSystemQuestTextId = 103313;
+// The campaign's difficulties, easiest first.
+inline constexpr int kSystemDifficultyCount = 4;
+inline constexpr int32_t kSystemDifficultyTextIds[kSystemDifficultyCount] = {100101, 100099, 100098,
+                                                                             100097};
+std::string BuildSystemCommandPackage();
 // The captured-units panel "ListCapture": the grid layout "List_Capture"
 // (root "Root"; "MS_MA_LIST" with "List" holding the row loop "LoopY"
 // (5 rows of 96) of the cell loop "LoopX" (5 cells of 200) with

@@ -249,19 +249,20 @@ const Path kToStageStart =
 // map shows no labels while it loads, so Confirm is pressed again until
 // the menu shows.
 const Path kToMapSystemMenu =
-    kToStageStart +
-    Path{Press(kConfirm),
-         AwaitPressed(kConfirm, "StageStart", "DifficultyTxt", "talk placeholder", "sample_title",
-                      "caption"),
-         Press(kConfirm),
-         AwaitPressed(kConfirm, nullptr, nullptr, "map system menu", "command", "CommandName")};
+    kToStageStart + Path{Press(kConfirm),
+                         AwaitPressed(kConfirm, "StageStart", "DifficultyTxt", "talk placeholder",
+                                      "sample_title", "caption"),
+                         Press(kConfirm),
+                         AwaitPressed(kConfirm, nullptr, nullptr, "map system menu",
+                                      "systemCommand", "CommandName")};
 // Cancel closes the system menu; a click on the sample stage's unit two
 // cells right and five down of the start cell (at that design point in the
 // view once the first phase change is over) moves the cursor there, where
 // Confirm opens its command menu.
 const Path kToUnitCommandMenu =
     kToMapSystemMenu +
-    Path{Press(kCancel), Gone("command", "CommandName"), ClickAt(770.0f, 733.0f), Press(kConfirm),
+    Path{Press(kCancel), Gone("systemCommand", "CommandName"), ClickAt(770.0f, 733.0f),
+         Press(kConfirm),
          AwaitPressed(kConfirm, nullptr, nullptr, "unit command menu", "command", "CommandName")};
 
 class GameRun;
@@ -408,7 +409,11 @@ const std::vector<Screen>& Screens() {
        {"backlog"}},
       // The map's pop-up command lists: the system menu's and a unit's
       // (their rows, the panel under them and the close button).
-      {"map system menu", kToMapSystemMenu, {"command"}, nullptr, SystemMenuListsTheSystemCommands},
+      {"map system menu",
+       kToMapSystemMenu,
+       {"systemCommand"},
+       nullptr,
+       SystemMenuListsTheSystemCommands},
       {"unit command menu", kToUnitCommandMenu, {"command"}, nullptr, UnitMenuListsItsCommands},
       {"management menu",
        TopMenuRow(1) + Path{Await("placeholder", "sample_title", "caption")},
@@ -1135,27 +1140,29 @@ void ListsEachRowOnce(GameRun& game, const Image&, const Image&) {
   EXPECT_EQ(buttons, rows) << "rows past the end of the list are drawn";
 }
 
-// The pop-up command list reads as a list: one name per row, top to
-// bottom, each on its row's plate, the plates on the list's panel (the
-// panel as wide as the rows, and long enough for all of them), its close
-// button's package loaded; returns the names in order.
-std::vector<std::string> CommandRows(GameRun& game) {
+// A command list reads as a list: one name per row, top to bottom, each
+// on its row's plate, the plates on the list's panel (the panel as wide as
+// the rows, and long enough for all of them), its close button's package
+// loaded; returns the names in order. The pop-up list ("command") and the
+// map's system menu ("systemCommand") share their row nodes.
+std::vector<std::string> CommandRows(GameRun& game, const char* layout = "command",
+                                     const char* panelNode = "CommandBaseTex") {
   std::vector<DrawnText> names;
   for (const DrawnText& t : game.Labels())
-    if (t.layout == "command" && t.node == "CommandName" && t.alpha >= kOpaque) names.push_back(t);
+    if (t.layout == layout && t.node == "CommandName" && t.alpha >= kOpaque) names.push_back(t);
   std::vector<DrawnButton> plates;
   for (const DrawnButton& b : game.Buttons())
-    if (b.layout == "command" && b.node == "CommandButton") plates.push_back(b);
+    if (b.layout == layout && b.node == "CommandButton") plates.push_back(b);
   const auto byTop = [](const auto& a, const auto& b) { return a.top < b.top; };
   std::sort(names.begin(), names.end(), byTop);
   std::sort(plates.begin(), plates.end(), byTop);
-  LayoutAnime::LayAniPackage* package = LayoutAnime::GetGlobalManager().FindPackage("command");
+  LayoutAnime::LayAniPackage* package = LayoutAnime::GetGlobalManager().FindPackage(layout);
   EXPECT_NE(package, nullptr) << "the command list's package is not loaded";
   if (package == nullptr) return {};
   EXPECT_NE(package->FindSubPackage("Xmark_button"), nullptr)
       << "the command list's close button is not loaded";
-  const LayoutAnime::LayoutNodeSprite* panel = package->GetNodeSprite("command", "CommandBaseTex");
-  const LayoutAnime::LayoutNodeBase* root = package->GetNodeBase("command", "Root");
+  const LayoutAnime::LayoutNodeSprite* panel = package->GetNodeSprite(layout, panelNode);
+  const LayoutAnime::LayoutNodeBase* root = package->GetNodeBase(layout, "Root");
   EXPECT_TRUE(panel != nullptr && root != nullptr) << "the command list has no panel";
   if (panel == nullptr || root == nullptr) return {};
   const float left = root->GetPosition().x, top = root->GetPosition().y;
@@ -1201,7 +1208,7 @@ void SystemMenuListsTheSystemCommands(GameRun& game, const Image&, const Image&)
   std::vector<std::string> expected;
   for (const int32_t row : kSystemRows)
     expected.push_back(CommonLayout::CommandMenu::GetCommandTextOf(row));
-  EXPECT_EQ(CommandRows(game), expected);
+  EXPECT_EQ(CommandRows(game, "systemCommand", "SystemCommandBaseTex"), expected);
 }
 
 std::string CamelName(const char* words);

@@ -35,6 +35,10 @@ namespace {
 using Input::kDown;
 using Input::kUp;
 constexpr uint32_t kIconButton = 0x40;
+// The embedded button packages: the return button and the condition
+// panel's close mark.
+constexpr const char* kReturnButton = "return_button";
+constexpr const char* kCloseButton = "Xmark_button";
 using Input::kCancel;
 using Input::kConfirm;
 using Input::kFirstPointer;
@@ -306,11 +310,13 @@ void NewGetInfo::BindButtons() {
        [this](LayoutAnime::LayoutNodeButton*, unsigned int mask) { OnOk(mask); });
   bind(package_->GetNodeButton(kLayoutName, "IconButton"),
        [this](LayoutAnime::LayoutNodeButton*, unsigned int mask) { OnIcon(mask); });
-  if (LayoutAnime::LayAniPackage* sub = package_->FindSubPackage("return_button"))
-    bind(sub->GetNodeButton(nullptr, "Button"),
+  // Each embedded button package holds its button in its own layout, named
+  // like the package.
+  if (LayoutAnime::LayAniPackage* sub = package_->FindSubPackage(kReturnButton))
+    bind(sub->GetNodeButton(kReturnButton, "Button"),
          [this](LayoutAnime::LayoutNodeButton*, unsigned int mask) { OnReturn(mask); });
-  if (LayoutAnime::LayAniPackage* sub = package_->FindSubPackage("Xmark_button"))
-    bind(sub->GetNodeButton(nullptr, "Button"),
+  if (LayoutAnime::LayAniPackage* sub = package_->FindSubPackage(kCloseButton))
+    bind(sub->GetNodeButton(kCloseButton, "Button"),
          [this](LayoutAnime::LayoutNodeButton*, unsigned int mask) { OnCloseMark(mask); });
   if (auto* row = package_->GetNodeButton(kLayoutName, "ListButton")) {
     row->SetAutoState(false);

@@ -53,6 +53,7 @@
 #include "common/source/system/sound/testsupport/pkdbuilder.h"
 #include "common/source/system/sound/testsupport/playedeffects.h"
 #include "common/source/system/task/testsupport/frametime.h"
+#include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
@@ -372,6 +373,9 @@ TEST_F(NoticesTest, DirectlyDeliveredRewardsReachTheCaptureListOnlyWhenAllFit) {
 // ---- The notice on entering the top menu ------------------------------------------
 
 TEST_F(NoticesTest, TheNoticePagesThroughTheAcquisitionsAndTheTopMenuFollows) {
+  for (const char* embedded : {"return_button", "Xmark_button"})
+    folder_.Write(std::string("data/layout/external/") + embedded + ".zip",
+                  LayoutSample::BuildExternalPackage(embedded));
   ASSERT_TRUE(Briefing::AddPendingSpec(kUnit, 1, 0));
   // Ten option parts: one more than the rows shown.
   for (uint16_t part = 100; part < 110; ++part)
@@ -392,6 +396,15 @@ TEST_F(NoticesTest, TheNoticePagesThroughTheAcquisitionsAndTheTopMenuFollows) {
             1);
   EXPECT_EQ(package->GetNodeLoop(NewGetInfo::kLayoutName, "ListLoop")->GetLoopCount(), 1);
   EXPECT_EQ(package->GetNodeSwitch(NewGetInfo::kLayoutName, "IsButtonNext")->GetSwitchIndex(), 0);
+  // The return button and the close mark are the buttons of their own
+  // embedded packages' layouts, and the notice listens to both.
+  for (const char* embedded : {"return_button", "Xmark_button"}) {
+    LayoutAnime::LayAniPackage* sub = package->FindSubPackage(embedded);
+    ASSERT_NE(sub, nullptr) << embedded;
+    LayoutAnime::LayoutNodeButton* button = sub->GetNodeButton(embedded, "Button");
+    ASSERT_NE(button, nullptr) << embedded;
+    EXPECT_TRUE(button->HasPointerCallback()) << embedded;
+  }
   SoundTest::TakePlayedEffects();
 
   // Cancel on the first page does nothing.

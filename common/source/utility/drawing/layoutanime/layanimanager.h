@@ -65,8 +65,9 @@ class LayAniManager {
   LayAniPackage* FindPackage(const char* name) const;
   // True when the package exists and has loaded.
   bool IsPackageReady(const char* name) const;
-  // True when the package exists and failed to load (it or one of its
-  // external packages); it then never becomes ready.
+  // True when the package exists and failed to load; it then never becomes
+  // ready. (A missing or damaged external package only leaves its
+  // External nodes empty.)
   bool IsPackageFailed(const char* name) const;
   // True when the package failed or is not there at all: it will never
   // become ready, so a screen waiting for it takes its failure path (it

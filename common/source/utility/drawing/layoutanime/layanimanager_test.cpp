@@ -15,6 +15,7 @@
 #include "common/source/system/memory/memory.h"
 #include "common/source/system/mwcore/mwcore.h"
 #include "common/source/utility/drawing/layoutanime/asynclayoutloader.h"
+#include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layoutloader.h"
 #include "common/source/utility/drawing/layoutanime/testsupport/packagefixture.h"
 #include "engine/platform/filesystem/testsupport/tempfolder.h"
@@ -183,9 +184,12 @@ TEST_F(LayAniManagerTest, EveryUpdateWritesThePointerRecordEvenAfterRelease) {
   EXPECT_EQ(pointer.current.triggered, 0u);
 }
 
-TEST_F(LayAniManagerTest, PackagesThatCannotLoadFailAndSoDoesTheHostOfABrokenExternal) {
+// A package whose own file cannot load fails; a missing or damaged
+// external package only leaves its node empty: the host still becomes
+// ready (a screen shows what it has). Either way one line says why.
+TEST_F(LayAniManagerTest, PackagesThatCannotLoadFailAndTheHostOfABrokenExternalGoesOnWithout) {
   WriteFile("data/layout/test/garbage.zip", "this is not a zip archive");
-  WriteFile("data/layout/test/host.zip", Package("host", {"missing"}));
+  WriteFile("data/layout/test/host.zip", Package("host", {"missing", "sample_embed"}));
   WriteFile("data/layout/test/nested.zip", Package("nested", {"broken"}));
   WriteFile("data/layout/external/broken.zip", Package("broken", {"garbage"}));
   WriteFile("data/layout/external/garbage.zip", "PK\x03\x04 cut short");
@@ -193,34 +197,46 @@ TEST_F(LayAniManagerTest, PackagesThatCannotLoadFailAndSoDoesTheHostOfABrokenExt
     const char* path;
     const char* name;
     const char* message;
-    size_t lines;  // one for each package that failed
+    bool ready;
   };
   const Case cases[] = {
       {"data/layout/test/none.zip", "none",
-       "## LayoutLoader: package none: its file cannot be read", 1},
+       "## LayoutLoader: package none: its file cannot be read", false},
       {"data/layout/test/garbage.zip", "garbage", "its archive is damaged before its first entry",
-       1},
+       false},
       {"data/layout/test/host.zip", "host",
-       "## LayAniPackage: package host: its external package missing could not be loaded", 2},
-      {"data/layout/test/nested.zip", "nested",
-       "## LayAniPackage: package nested: its external package broken could not be loaded", 3},
+       "## LayoutLoader: package missing: its file cannot be read", true},
+      {"data/layout/test/nested.zip", "nested", "## LayoutLoader: package garbage: its archive",
+       true},
   };
   for (const Case& c : cases) {
     native::testing::LogCapture logged;
     manager_.AddLayoutFile(c.path);
     ASSERT_TRUE(Settle(c.name)) << c.path;
-    EXPECT_TRUE(manager_.IsPackageFailed(c.name)) << c.path;
-    EXPECT_FALSE(manager_.IsPackageReady(c.name)) << c.path;
+    EXPECT_EQ(manager_.IsPackageFailed(c.name), !c.ready) << c.path;
+    EXPECT_EQ(manager_.IsPackageReady(c.name), c.ready) << c.path;
     EXPECT_TRUE(logged.Contains(c.message)) << logged.Text();
     size_t lines = 0;
     for (const std::string& line : logged.Messages())
       if (line.rfind("## Layout", 0) == 0 || line.rfind("## LayAni", 0) == 0) ++lines;
-    EXPECT_EQ(lines, c.lines) << logged.Text();
-    // Failed packages are no longer loading and draw nothing.
+    EXPECT_EQ(lines, 1u) << logged.Text();
+    // The packages are no longer loading and draw what they have.
     EXPECT_FALSE(manager_.UpdateNoInput(kSixtieth));
     manager_.FindPackage(c.name)->Draw();
   }
+  // The host's missing external stays empty, its other one is there.
+  LayAniPackage* host = manager_.FindPackage("host");
+  EXPECT_EQ(host->FindSubPackage("missing"), nullptr);
+  EXPECT_NE(host->FindSubPackage("sample_embed"), nullptr);
+  EXPECT_EQ(host->GetNodeExternal("host", "external0")->GetPackage(), nullptr);
+  EXPECT_EQ(host->GetNodeExternal("host", "external1")->GetPackage(),
+            host->FindSubPackage("sample_embed"));
   EXPECT_FALSE(manager_.GetTextures()->HasDictionary("hostmissing"));
+  // The nested host keeps its ready external whose own external was damaged.
+  LayAniPackage* broken = manager_.FindPackage("nested")->FindSubPackage("broken");
+  ASSERT_NE(broken, nullptr);
+  EXPECT_TRUE(broken->IsReady());
+  EXPECT_EQ(broken->FindSubPackage("garbage"), nullptr);
 }
 
 // Packages wait for their manager's texture registry; a dictionary of it

@@ -172,15 +172,20 @@ void LayAniPackage::StepLoad(float dt) {
       loadState_ = kStateWaitingForSubPackages;
       return;
     case kStateWaitingForSubPackages: {
+      // A sub-package that cannot load has reported why; the host goes on
+      // without it (its External nodes stay empty) rather than never
+      // becoming ready, so a screen shows what it has.
       bool allReady = true;
-      for (const auto& sub : subPackages_) {
+      for (size_t i = 0; i < subPackages_.size();) {
+        LayAniPackage* sub = subPackages_[i].get();
         sub->Update(dt);
         if (sub->IsFailed()) {
-          const std::string why = "its external package " + sub->name_ + " could not be loaded";
-          Fail(why.c_str());
-          return;
+          if (textures_ != nullptr) textures_->RemoveDictionary(fullName_ + sub->name_);
+          subPackages_.erase(subPackages_.begin() + static_cast<std::ptrdiff_t>(i));
+          continue;
         }
         if (!sub->IsReady()) allReady = false;
+        ++i;
       }
       if (!allReady) return;
       AttachSubPackages();

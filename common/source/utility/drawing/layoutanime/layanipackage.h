@@ -11,10 +11,9 @@
 // null name means every layout of the package.
 //
 // A package that cannot load (its file cannot be read, its archive has no
-// entries) or one of whose sub-packages cannot load ends failed: it is
-// never ready, IsFailed answers true, and the failure is reported in one
-// line (the loader's, or for a failed sub-package the host's own line
-// after the sub-package's).
+// entries) ends failed: it is never ready, IsFailed answers true, and the
+// loader reports the failure in one line. A sub-package that fails so is
+// dropped: its host becomes ready with those External nodes empty.
 
 #include <cstddef>
 #include <cstdint>

@@ -101,6 +101,8 @@ class Stage final : public Task,
   uint32_t GetStageFileChecksum() const { return stageFileChecksum_; }
   uint32_t GetScriptChecksum() const { return scriptChecksum_; }
   int32_t GetTurn() const { return turn_; }
+  // The campaign difficulty the stage was built for (0..3).
+  int32_t GetDifficulty() const { return options_.difficulty; }
   void AddTurn() { ++turn_; }
   uint8_t GetBaseBonus() const { return baseBonus_; }
   const std::vector<std::unique_ptr<Unit>>& GetUnits() const { return units_; }

@@ -10,6 +10,8 @@
 #include "common/source/module/tmap/core/utility/mapgeometry.h"
 #include "common/source/module/tmap/playerturn/motion/movecursor.h"
 #include "common/source/module/tmap/window/menu/commandmenu.h"
+#include "common/source/module/tmap/window/menu/systemcommandmenu.h"
+#include "common/source/module/tmap/window/troopsinformation.h"
 #include "common/source/system/sound/sound.h"
 
 namespace TMap {
@@ -22,8 +24,6 @@ constexpr uint16_t kSystemBacklog = 15;
 constexpr uint16_t kSystemGiveUp = 14;
 constexpr uint16_t kSystemTasks[] = {0, 1, 2, 9, 10, 11, 12, 13, 14, 16, 17, 18, 23};
 constexpr uint16_t kTerrainWindowType = 111;
-// The layout screen's width the system menu is placed on.
-constexpr float kSystemMenuScreenWidth = 1920.0f;
 
 // The player's phase: the phase its army plays in.
 uint8_t FirstPlayerPhase() {
@@ -110,11 +110,9 @@ void FirstCommandOperation::OpenSystemMenu() {
                  {14, {}},          {18, {}}};
   TaskRegistry* root = GetRoot();
   if (root == nullptr) return;
-  auto* window = new CommandMenu(0.0f, 0.0f, this, false);
-  for (const SystemMenuItem& item : systemMenu_) window->AddItem(item.id, true, 0, -1, 0, -1);
+  auto* window = new SystemCommandMenu(this, false);
+  for (const SystemMenuItem& item : systemMenu_) window->AddCommand(item.id, true, item.subItems);
   root->AddTask(window, kPriorityLast);
-  window->SetPosition(kSystemMenuScreenWidth - kSystemMenuRight - window->GetMenuWidth(),
-                      kSystemMenuTop);
 }
 
 void FirstCommandOperation::OnCommandDecide(CommandMenu* menu, uint16_t command, Unit* owner,
@@ -193,7 +191,37 @@ void FirstCommandOperation::Step(uint8_t kind, bool forward) {
     if (stage != nullptr) stage->SwitchMap(stage->GetCurrentMapIndex() + (forward ? 1 : -1));
   } else if (kind == 2) {
     CycleMapUnits(forward);
+  } else if (kind == 3) {
+    CycleTroopsList(forward);
   }
+}
+
+void FirstCommandOperation::CycleTroopsList(bool forward) {
+  Map* map = GetCurrentMap();
+  if (map == nullptr) return;
+  const std::vector<TroopsInformation::Entry>& list = TroopsInformation::AllUnitsList();
+  const auto size = static_cast<ptrdiff_t>(list.size());
+  if (size == 0) return;
+  const Unit* onCursor = map->GetUnitAtCursor(true);
+  ptrdiff_t at = -1;
+  for (ptrdiff_t i = 0; i < size; ++i) {
+    if (onCursor != nullptr && list[static_cast<size_t>(i)].unit == onCursor) at = i;
+  }
+  // From the cursor's unit (or, without one, from before the first entry)
+  // the next one in the step's direction that stands on the map, round the
+  // list at most once.
+  const ptrdiff_t step = forward ? 1 : -1;
+  ptrdiff_t i = at >= 0 ? at : (forward ? -1 : size);
+  Unit* target = nullptr;
+  for (ptrdiff_t n = 0; n < size && target == nullptr; ++n) {
+    i = ((i + step) % size + size) % size;
+    Unit* unit = list[static_cast<size_t>(i)].unit;
+    if (unit != nullptr && unit != onCursor && !unit->IsAboard()) target = unit;
+  }
+  if (target == nullptr) return;
+  ResetCameraReturnPoint();
+  GetRoot()->AddTask(new MoveCursor(target, kPointerMoveSeconds, true, false, true, 0.0f, map),
+                     kPriorityLast);
 }
 
 void FirstCommandOperation::CycleMapUnits(bool forward) {

@@ -51,18 +51,18 @@ class FirstCommandOperation final : public MapControllerOperation {
   // its after-move menu); `openSound` plays the opening sound.
   bool OpenCommandMenu(int mode, Unit* unit, CommandMenu::Listener* listener, bool openSound);
   bool OpenCommandMenu(int mode, Unit* unit) { return OpenCommandMenu(mode, unit, this, true); }
-  // Composes the system menu and adds its window at the screen's top
-  // right, its top-level items listed.
+  // Composes the system menu and adds its window (type 20), the commands
+  // with their sub-lists.
   void OpenSystemMenu();
-  // Where the system menu stands: its right side this far from the
-  // screen's right edge, its top this far down (room above it for the
-  // menu's close button).
-  static constexpr float kSystemMenuRight = 110.0f;
-  static constexpr float kSystemMenuTop = 60.0f;
   static constexpr const char* kSystemMenuSound = "sa00120.hqa";
   // The unit after (before) the one on the cursor in reading order; the
   // nearest one to the cursor when it stands on none.
   void CycleMapUnits(bool forward);
+  // The unit after (before) the one on the cursor in the troops
+  // information's list of all units, round the list, skipping units
+  // aboard; from the list's first (last) unit when the cursor's unit is
+  // not listed.
+  void CycleTroopsList(bool forward);
 
   void SetOptions(const Options& options) { options_ = options; }
   const UnitCommandList& GetCommandMenu() const { return menu_; }

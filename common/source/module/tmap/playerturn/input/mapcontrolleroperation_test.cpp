@@ -18,6 +18,8 @@
 #include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/module/tmap/window/menu/commandmenu.h"
+#include "common/source/module/tmap/window/menu/systemcommandmenu.h"
+#include "common/source/module/tmap/window/troopsinformation.h"
 #include "common/source/system/input/input.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "tools/layoutsample/samplelayouts.h"
@@ -288,10 +290,17 @@ class FirstCommandOperationTest : public MapControllerOperationTest {
     manager.AddResidentLayout(reinterpret_cast<const uint8_t*>(zip.data()), zip.size(), "command");
     for (int frame = 0; frame < 10 && !manager.IsPackageReady("command"); ++frame)
       manager.UpdateNoInput(0.0f);
+    // The system menu's layout, as the map's layout package hands it over.
+    manager.AddLayout(reinterpret_cast<const uint8_t*>(systemZip_.data()), systemZip_.size(),
+                      SystemCommandMenu::kLayoutName);
+    for (int frame = 0; frame < 10 && !manager.IsPackageReady(SystemCommandMenu::kLayoutName);
+         ++frame)
+      manager.UpdateNoInput(0.0f);
   }
   void TearDown() override {
     MapControllerOperationTest::TearDown();
     MapControllerOperation::ClearCommandTaskFactories();
+    TroopsInformation::ClearAllUnitsList();
     LayoutAnime::GetGlobalManager().ResetTextureCache();
   }
   // The menu window once it has opened (a few frames at most), or null.
@@ -311,6 +320,7 @@ class FirstCommandOperationTest : public MapControllerOperationTest {
   }
 
   FirstCommandOperation* first_ = nullptr;
+  const std::string systemZip_ = LayoutSample::BuildSystemCommandPackage();
 };
 
 TEST_F(FirstCommandOperationTest, DecideOpensTheSystemMenuOnAnEmptyCellAndTheUnitsMenuOnAUnit) {
@@ -323,16 +333,28 @@ TEST_F(FirstCommandOperationTest, DecideOpensTheSystemMenuOnAnEmptyCellAndTheUni
                                     {14, {}},          {18, {}}};
   EXPECT_EQ(first_->GetSystemMenu(), system);
   EXPECT_FALSE(first_->HasCommandMenu());
-  CommandMenu* window = OpenedMenu();
+  auto* window = dynamic_cast<SystemCommandMenu*>(registry_.FindTask(SystemCommandMenu::kTypeId));
   ASSERT_NE(window, nullptr);
-  EXPECT_EQ(window->GetOwner(), nullptr);
+  for (int i = 0; i < 60 && window->GetMenuState() != SystemCommandMenu::kCommands; ++i)
+    Run(Hold(0, 1));
+  ASSERT_EQ(window->GetMenuState(), SystemCommandMenu::kCommands);
+  EXPECT_EQ(registry_.FindTask(CommandMenu::kTypeId), nullptr) << "not the pop-up list";
   ASSERT_EQ(window->GetItemCount(), system.size()) << "the top-level items";
   EXPECT_EQ(window->GetItems()[3].id, 8);
-  // Its right side 110 in from the screen's right edge.
-  EXPECT_FLOAT_EQ(window->GetX(), 1920.0f - 110.0f - LayoutSample::kCommandMenuWidth);
-  EXPECT_FLOAT_EQ(window->GetY(), 60.0f);
+  // The lists' sub-list opens in place; cancel closes it, cancel again the
+  // menu.
+  for (int i = 0; i < 3; ++i) Run({{Op::kPadDown}, {0}});
+  Run({{Op::kPadDecide}, {0}});
+  EXPECT_TRUE(window->IsSubListOpen());
+  for (int i = 0; i < 60 && window->GetMenuState() != SystemCommandMenu::kSubCommands; ++i)
+    Run(Hold(0, 1));
   Run({{Op::kPadCancel}, {0}});
-  EXPECT_EQ(registry_.FindTask(CommandMenu::kTypeId), nullptr);
+  for (int i = 0; i < 60 && window->GetMenuState() != SystemCommandMenu::kCommands; ++i)
+    Run(Hold(0, 1));
+  Run({{Op::kPadCancel}, {0}});
+  for (int i = 0; i < 60 && registry_.FindTask(SystemCommandMenu::kTypeId) != nullptr; ++i)
+    Run(Hold(0, 1));
+  EXPECT_EQ(registry_.FindTask(SystemCommandMenu::kTypeId), nullptr);
 
   Unit* unit = world_->Labelled("P");
   map_->SetCursorCell(unit->cell);
@@ -501,6 +523,24 @@ TEST_F(FirstCommandOperationTest, TheShoulderButtonsStepThroughTheMapsUnits) {
   Run({{MapControllerOperation::kPadNextA}, {0}});
   Run(Hold(0, 12));
   EXPECT_EQ(map_->GetCursorCell(), (CellPos{0, 0}));
+
+  // The troops list: its empty lines are passed over, and the cursor's
+  // own unit, the only one listed, has no other to step to.
+  options.stepA = 3;
+  first_->SetOptions(options);
+  Unit* unit = world_->Labelled("P");
+  TroopsInformation::AllUnitsList() = {{1, 1, nullptr}, {0, 1, unit}, {0, 0, nullptr}};
+  Run({{MapControllerOperation::kPadPrevA}, {0}});
+  Run(Hold(0, 12));
+  EXPECT_EQ(map_->GetCursorCell(), unit->cell);
+  Run({{MapControllerOperation::kPadNextA}, {0}});
+  Run(Hold(0, 12));
+  EXPECT_EQ(map_->GetCursorCell(), unit->cell);
+  TroopsInformation::ClearAllUnitsList();
+  map_->SetCursorCell({0, 0});
+  Run({{MapControllerOperation::kPadNextA}, {0}});
+  Run(Hold(0, 12));
+  EXPECT_EQ(map_->GetCursorCell(), (CellPos{0, 0})) << "nothing listed, nothing to step to";
 }
 
 }  // namespace

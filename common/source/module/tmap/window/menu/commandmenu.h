@@ -124,6 +124,11 @@ class CommandMenu : public Task {
   // The table row of a command id; -1 for ids that choose their row by key.
   static int32_t GetCommandRow(uint16_t command);
 
+ protected:
+  Listener* GetListener() const { return listener_; }
+  void SetCursor(int cursor) { cursor_ = cursor; }
+  void ClearMenuFlags(uint8_t bits) { menuFlags_ &= static_cast<uint8_t>(~bits); }
+
  private:
   Map* FindMap() const;
   bool IsWaitingForCamera() const;
