@@ -3514,9 +3514,16 @@ std::string BuildWarShipTurnPackage() {
                           {{"warShipTurn", {Button("LeftButton", 0), Button("RightButton", 1)}}});
 }
 
+std::string BuildUnitAbilityTextPackage() {
+  return BuildTreePackage(kUnitAbilityTextLayoutName,
+                          {{kUnitAbilityTextLayoutName,
+                            {Loop("Loop", 1, {Text("Label")}, 0.0f, kUnitAbilityTextRowStep)}}});
+}
+
 std::string BuildMapLayoutPackage() {
   return BuildPkd({{"warShipTurn.zip", BuildWarShipTurnPackage()},
                    {"hpEnHeal.zip", BuildHpEnHealPackage()},
+                   {"unitAbilityText.zip", BuildUnitAbilityTextPackage()},
                    {"autoSaveIcon.zip", BuildAutoSaveIconPackage()}});
 }
 

@@ -24,6 +24,7 @@
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/eventscriptrunner.h"
+#include "common/source/module/tmap/flow/turnstartrecovery.h"
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/testsupport/samplemasterdata.h"
 #include "common/source/module/tmap/view/displayunitinformation.h"
@@ -190,6 +191,15 @@ class PhaseChangeTest : public ::testing::Test {
       Frame(0);
     }
     return false;
+  }
+  // The unit of the sample stage labelled `label` on map `mapIndex`.
+  Unit* Labelled(const char* label, int32_t mapIndex = 0) const {
+    for (const auto& unit : stage_->GetUnits()) {
+      if (unit->settings.label == label && unit->map == stage_->GetMap(mapIndex)) {
+        return unit.get();
+      }
+    }
+    return nullptr;
   }
   // A phase change run through to its end, the hook finished at once.
   void RunWholePhaseChange() {
@@ -550,6 +560,58 @@ TEST_F(PhaseChangeTest, AComputerTurnOfADecidedStageEndsWithoutAPhaseChange) {
     EXPECT_EQ(registry_.FindTask(TaskType::kPhaseChange), nullptr);
     runner_->SetTypeId(TaskType::kEventScriptExecuter);
     runner_->SetStageDecided(false);
+  }
+}
+
+// The base recovery of a new turn over the sample stage's groups, by the
+// sample's recovery rows (machines 5 % HP, 10 % EN, 20 % tension; warships
+// 10 % HP and EN) and the enemy warship's energy relay (10 % EN to allies
+// within 3 squares): a warship recovers by its own row, a group master by
+// the machines' row (its tension without the half-maximum rule), a team
+// member standing on the map gets nothing, and a unit aboard its warship
+// is repaired (an enemy's in full, others by 1000) and refuelled.
+TEST_F(PhaseChangeTest, ANewTurnRecoversEachUnitByItsArmyRoleAndBoarding) {
+  struct Case {
+    const char* label;
+    bool aboard;
+    int32_t maxHp, maxEn;
+    int32_t hp, en;
+    uint16_t mp;
+    int32_t hpAfter, enAfter;
+    uint16_t mpAfter;
+  } cases[] = {
+      // 10 % of 19100 HP and 306 EN (31); the reactor's 10 EN is not paid
+      // in turn 1, and the relay does not feed its own warship.
+      {"EnemyWS", false, 19100, 306, 1000, 100, 100, 2910, 131, 100},
+      // 5 % of 2980 HP (149), 10 % of 102 EN (10) and 10 more by the relay,
+      // tension 100 + 20 % of 400.
+      {"EnemyMaster", false, 2980, 102, 1000, 10, 100, 1149, 30, 180},
+      // A team member: only the relay's 10 % of 101 EN.
+      {"EnemyMS", false, 2890, 101, 1000, 10, 100, 1000, 20, 100},
+      // Aboard: an enemy's HP and EN in full, tension up to half of 400.
+      {"EnemyMS", true, 2890, 101, 1000, 10, 100, 2890, 101, 200},
+      // The player's (the sample's friend group): 1000 HP, no mechanic in
+      // the warship's crew slot 4; tension above half stays.
+      {"FriendMS", true, 2800, 100, 1000, 10, 300, 2000, 100, 300},
+      // 10 % of 15500 HP and 250 EN; the warship row gives no tension.
+      {"FriendWS", false, 15500, 250, 1000, 100, 0, 2550, 125, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.label) + (c.aboard ? " aboard" : ""));
+    for (const auto& unit : stage_->GetUnits()) unit->state &= ~Unit::kStateAboard;
+    Unit* unit = Labelled(c.label);
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(unit->GetMaxHp(), c.maxHp);
+    EXPECT_EQ(unit->GetMaxEn(), c.maxEn);
+    if (c.aboard) unit->state |= Unit::kStateAboard;
+    unit->hp = c.hp;
+    unit->en = c.en;
+    unit->mp = c.mp;
+    registry_.SetPhase(TaskRegistry::kNoPhase);
+    RunWholePhaseChange();
+    EXPECT_EQ(unit->hp, c.hpAfter);
+    EXPECT_EQ(unit->en, c.enAfter);
+    EXPECT_EQ(unit->mp, c.mpAfter);
   }
 }
 
