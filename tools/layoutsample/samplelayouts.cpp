@@ -3659,10 +3659,17 @@ std::string BuildSimpleDamagePackage() {
          Number("DamageNumber", 60.0f, -40.0f), Loop("AbilityLoop", 14, row, 0.0f, kRowStep)}}});
 }
 
+std::string BuildUnitAbilityTextPackage() {
+  return BuildTreePackage(kUnitAbilityTextLayoutName,
+                          {{kUnitAbilityTextLayoutName,
+                            {Loop("Loop", 1, {Text("Label")}, 0.0f, kUnitAbilityTextRowStep)}}});
+}
+
 std::string BuildMapLayoutPackage() {
   return BuildPkd({{"warShipTurn.zip", BuildWarShipTurnPackage()},
                    {"systemCommand.zip", BuildSystemCommandPackage()},
                    {"hpEnHeal.zip", BuildHpEnHealPackage()},
+                   {"unitAbilityText.zip", BuildUnitAbilityTextPackage()},
                    {"autoSaveIcon.zip", BuildAutoSaveIconPackage()},
                    {std::string(kGetBarLayoutName) + ".zip", BuildGetBarPackage()},
                    {std::string(kSimpleDamageLayoutName) + ".zip", BuildSimpleDamagePackage()}});

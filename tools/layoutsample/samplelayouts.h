@@ -209,9 +209,16 @@ std::string BuildGetBarPackage();
 // text "PlusAbility", 1: "MinusNumber" and "MinusAbility").
 inline constexpr const char* kSimpleDamageLayoutName = "simpleDamage";
 std::string BuildSimpleDamagePackage();
+// The names of the abilities behind a unit's turn-start recovery: the
+// loop "Loop" (one row per ability, kUnitAbilityTextRowStep apart) of the
+// text "Label".
+inline constexpr const char* kUnitAbilityTextLayoutName = "unitAbilityText";
+inline constexpr float kUnitAbilityTextRowStep = 28.0f;
+std::string BuildUnitAbilityTextPackage();
 // The tactical map's layout package "data/layout/map/tmapLayout.pkd": a
 // PKD of layout zips found by package name ("warShipTurn.zip",
-// "hpEnHeal.zip", the auto-save's icon "autoSaveIcon.zip", "getBar.zip", "simpleDamage.zip").
+// "hpEnHeal.zip", "unitAbilityText.zip", the auto-save's icon
+// "autoSaveIcon.zip", "getBar.zip", "simpleDamage.zip").
 inline constexpr const char* kMapLayoutPackagePath = "data/layout/map/tmapLayout.pkd";
 std::string BuildMapLayoutPackage();
 // The information line: layout "information_message" with the folder

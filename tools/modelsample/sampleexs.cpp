@@ -46,7 +46,7 @@ void Put32(std::vector<uint8_t>& out, uint32_t value) {
 
 }  // namespace
 
-std::vector<uint8_t> BuildSampleExs() {
+std::vector<uint8_t> BuildSampleExs(int animations) {
   using Exs::Attribute;
   Exs::FileDescription f;
   const auto size = static_cast<float>(kExsCellSize);
@@ -60,24 +60,28 @@ std::vector<uint8_t> BuildSampleExs() {
   cell.cell = 0;
   cell.region = 0;
   const int16_t half = kFrames / 2;
-  f.animations = {
-      {kFps,
-       kFrames,
-       kAnimationId,
-       {{0, -1, {Track(Attribute::Hide, {FloatKey(0, 0)})}},
-        {1,
-         -1,
-         {{0, {cell}},
-          Track(Attribute::Hide, {FloatKey(0, 0)}),
-          Track(Attribute::RotationZ, {FloatKey(0, 0), FloatKey(kFrames - 1, 354)}),
-          Track(Attribute::ScaleX, {FloatKey(0, 2), FloatKey(half, 3), FloatKey(kFrames - 1, 2)}),
-          Track(Attribute::ScaleY, {FloatKey(0, 2), FloatKey(half, 3), FloatKey(kFrames - 1, 2)}),
-          Track(Attribute::Alpha,
-                {FloatKey(0, 1), FloatKey(half, 0.6f), FloatKey(kFrames - 1, 1)})}},
-        {2,
-         -1,
-         {Track(Attribute::Hide, {FloatKey(0, 0)}),
-          Track(Attribute::PositionX, {FloatKey(0, size / 2)})}}}}};
+  Exs::AnimationDescription spark = {
+      kFps,
+      kFrames,
+      kAnimationId,
+      {{0, -1, {Track(Attribute::Hide, {FloatKey(0, 0)})}},
+       {1,
+        -1,
+        {{0, {cell}},
+         Track(Attribute::Hide, {FloatKey(0, 0)}),
+         Track(Attribute::RotationZ, {FloatKey(0, 0), FloatKey(kFrames - 1, 354)}),
+         Track(Attribute::ScaleX, {FloatKey(0, 2), FloatKey(half, 3), FloatKey(kFrames - 1, 2)}),
+         Track(Attribute::ScaleY, {FloatKey(0, 2), FloatKey(half, 3), FloatKey(kFrames - 1, 2)}),
+         Track(Attribute::Alpha,
+               {FloatKey(0, 1), FloatKey(half, 0.6f), FloatKey(kFrames - 1, 1)})}},
+       {2,
+        -1,
+        {Track(Attribute::Hide, {FloatKey(0, 0)}),
+         Track(Attribute::PositionX, {FloatKey(0, size / 2)})}}}};
+  for (int i = 0; i < animations; ++i) {
+    f.animations.push_back(spark);
+    f.animations.back().id = static_cast<int16_t>(kAnimationId + i);
+  }
   return Exs::Encode(f);
 }
 
@@ -137,11 +141,14 @@ bool WriteSampleExs(const std::string& root) {
   const bool backgrounds = write(kMenuEffectPath, packageBytes) &&
                            write(kMenuCompletedEffectPath, packageBytes) &&
                            write(kHeldAbilityEffectPath, packageBytes);
-  return block && image && effect && backgrounds;
+  const std::string recovery = BuildSampleEffectPackage(kRecoveryEffectAnimations);
+  const bool recoveryEffect =
+      write(kRecoveryEffectPath, std::vector<uint8_t>(recovery.begin(), recovery.end()));
+  return block && image && effect && backgrounds && recoveryEffect;
 }
 
-std::string BuildSampleEffectPackage() {
-  const std::vector<uint8_t> block = BuildSampleExs();
+std::string BuildSampleEffectPackage(int animations) {
+  const std::vector<uint8_t> block = BuildSampleExs(animations);
   const std::vector<uint8_t> image = BuildSparkImage();
   LayoutSample::ZipWriter zip;
   zip.Add("sample.exs", std::string(block.begin(), block.end()));

@@ -19,13 +19,14 @@ inline constexpr int kExsCellSize = 32;
 // The EXS block: cell "spark" (one region over the whole image), parts
 // "root" (Null), "spark" (a sprite under it) and "tip" (Null, at the
 // spark's edge); animation 0 (id 1): two seconds at 30 frames per second.
-std::vector<uint8_t> BuildSampleExs();
+// `animations` copies of the animation (ids 1, 2, ...).
+std::vector<uint8_t> BuildSampleExs(int animations = 1);
 // A 32 x 32 DXT1 image: a bright diamond on transparent black.
 std::vector<uint8_t> BuildSparkImage();
 // The effect package of the sample layout's effect node: a zip of the
 // block (entry 0, "sample.exs") and the cell image ("spark.dds").
 inline constexpr const char* kEffectPackagePath = "data/sample_sparkle.zip";
-std::string BuildSampleEffectPackage();
+std::string BuildSampleEffectPackage(int animations = 1);
 // The same package as the menu's effect backgrounds.
 inline constexpr const char* kMenuEffectPath = "data/topmenu/top_bg_4.zip";
 inline constexpr const char* kMenuCompletedEffectPath = "data/topmenu/top_bg_5.zip";
@@ -34,6 +35,12 @@ inline constexpr const char* kMenuCompletedEffectPath = "data/topmenu/top_bg_5.z
 // (tools/sampledata/tmapdata.py writes the list).
 inline constexpr const char* kHeldAbilityEffectName = "tmap_ability_hold";
 inline constexpr const char* kHeldAbilityEffectPath = "data/effect/tmap_ability_hold.zip";
+// The same spark with four animations as the map's turn-start recovery
+// effects (numbers 10034, 10036, 40088 and 40089 of the effect list), whose
+// animation index tells HP, EN, MP or several apart.
+inline constexpr const char* kRecoveryEffectName = "tmap_recovery";
+inline constexpr const char* kRecoveryEffectPath = "data/effect/tmap_recovery.zip";
+inline constexpr int kRecoveryEffectAnimations = 4;
 // Writes the block, the image and the effect package below `root`; false
 // when a file cannot be written.
 bool WriteSampleExs(const std::string& root);

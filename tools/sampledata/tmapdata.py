@@ -116,10 +116,14 @@ def text(value):
 # writes as data/effect/tmap_ability_hold.zip (tools/modelsample).
 # 50007..50010 are the phase banners (frame, the phase left, the phase
 # entered, flash), loose packages under data/effect/ that tools/modelsample
-# writes as well.
+# writes as well. 10034 and 10036 (a turn start's losses and gains) and
+# 40088 and 40089 (the support-skill marks) share its four-animation
+# recovery spark, data/effect/tmap_recovery.zip.
 EFFECTS = [(1, "tmap_hit_s"), (2, "tmap_hit_m"), (3, "tmap_explode"), (10, "tmap_levelup"),
-           (10015, "tmap_levelup"), (10021, "tmap_ability_hold"), (50007, "tmap_phase_frame"),
-           (50008, "tmap_phase_from"), (50009, "tmap_phase_to"), (50010, "tmap_phase_flash")]
+           (10015, "tmap_levelup"), (10021, "tmap_ability_hold"), (10034, "tmap_recovery"),
+           (10036, "tmap_recovery"), (40088, "tmap_recovery"), (40089, "tmap_recovery"),
+           (50007, "tmap_phase_frame"), (50008, "tmap_phase_from"), (50009, "tmap_phase_to"),
+           (50010, "tmap_phase_flash")]
 SSA_EFFECTS = [(100, "ssa_appear"), (101, "ssa_warp")]
 
 

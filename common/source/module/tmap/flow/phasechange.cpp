@@ -8,6 +8,8 @@
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/eventscriptrunner.h"
+#include "common/source/module/tmap/flow/recoverypresentation.h"
+#include "common/source/module/tmap/flow/turnstartrecovery.h"
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/view/displayunitinformation.h"
 #include "common/source/system/sound/sound.h"
@@ -321,13 +323,21 @@ void PhaseChange::StartTurn() {
   if (stage == nullptr) return;
   stage->AddTurn();
   BriefingBuffer::GetUserWarRecord().AddTurns(1);
-  for (const auto& owned : stage->GetUnits()) {
-    Unit* unit = owned.get();
-    if (unit == nullptr || unit->map == nullptr || unit->placement != Unit::kPlaced) continue;
+  const std::vector<Unit*> units = CollectTurnStartUnits(*stage);
+  const TurnStartSupport support = BuildSupportLists(units);
+  const PhaseFlowFactories& factories = PhaseFactories();
+  const uint8_t animation =
+      factories.readOption ? factories.readOption(RecoveryEffects::kOptionMapAnimation) : 0;
+  RecoveryPresentation presentation(this, animation);
+  for (Unit* unit : units) {
+    ApplyBaseRecovery(*unit);
+    unit->RemoveExtraAbilityGroup(TurnStart::kOneTurnAbilities);
     unit->SetPerTurnCount(unit->CalcPerTurnCount());
     unit->state &= ~kPhaseTurnStateBits;
     unit->drawFlags = static_cast<uint8_t>(unit->drawFlags & ~kPhaseTurnDrawBit);
+    presentation.Show(*unit, ApplyTurnStartEffects(*unit, support, stage->GetTurn()));
   }
+  presentation.Finish();
 }
 
 void PhaseChange::ShowBanners() {

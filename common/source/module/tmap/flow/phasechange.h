@@ -26,6 +26,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "common/source/module/tmap/core/task/simpletaskmanager.h"
@@ -69,6 +70,11 @@ struct PhaseFlowFactories {
   // The music of the phase entered, once its banners are done (not while
   // the script keeps the music).
   std::function<void(uint8_t phase)> playPhaseMusic;
+  // The effect package the map's effect list names for an effect number
+  // (empty: none) and a cursor move to a unit over `seconds` (negative:
+  // by distance), for the turn start's recovery presentation.
+  std::function<std::string(int32_t effectId)> effectName;
+  std::function<Task*(const Unit* unit, float seconds)> makeCursorMove;
 };
 
 // Installs the factories (empty ones: none) for every later phase change.

@@ -18,12 +18,15 @@
 #include "common/source/module/database/statusrecords.h"
 #include "common/source/module/database/warrecord.h"
 #include "common/source/module/tmap/com/comcontrol.h"
+#include "common/source/module/tmap/core/cursor/cursor.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/eventscriptrunner.h"
+#include "common/source/module/tmap/flow/recoverypresentation.h"
+#include "common/source/module/tmap/flow/turnstartrecovery.h"
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/testsupport/samplemasterdata.h"
 #include "common/source/module/tmap/view/displayunitinformation.h"
@@ -190,6 +193,15 @@ class PhaseChangeTest : public ::testing::Test {
       Frame(0);
     }
     return false;
+  }
+  // The unit of the sample stage labelled `label` on map `mapIndex`.
+  Unit* Labelled(const char* label, int32_t mapIndex = 0) const {
+    for (const auto& unit : stage_->GetUnits()) {
+      if (unit->settings.label == label && unit->map == stage_->GetMap(mapIndex)) {
+        return unit.get();
+      }
+    }
+    return nullptr;
   }
   // A phase change run through to its end, the hook finished at once.
   void RunWholePhaseChange() {
@@ -550,6 +562,198 @@ TEST_F(PhaseChangeTest, AComputerTurnOfADecidedStageEndsWithoutAPhaseChange) {
     EXPECT_EQ(registry_.FindTask(TaskType::kPhaseChange), nullptr);
     runner_->SetTypeId(TaskType::kEventScriptExecuter);
     runner_->SetStageDecided(false);
+  }
+}
+
+// The base recovery of a new turn over the sample stage's groups, by the
+// sample's recovery rows (machines 5 % HP, 10 % EN, 20 % tension; warships
+// 10 % HP and EN) and the enemy warship's energy relay (10 % EN to allies
+// within 3 squares): a warship recovers by its own row, a group master by
+// the machines' row (its tension without the half-maximum rule), a team
+// member standing on the map gets nothing, and a unit aboard its warship
+// is repaired (an enemy's in full, others by 1000) and refuelled.
+TEST_F(PhaseChangeTest, ANewTurnRecoversEachUnitByItsArmyRoleAndBoarding) {
+  struct Case {
+    const char* label;
+    bool aboard;
+    int32_t maxHp, maxEn;
+    int32_t hp, en;
+    uint16_t mp;
+    int32_t hpAfter, enAfter;
+    uint16_t mpAfter;
+  } cases[] = {
+      // 10 % of 19100 HP and 306 EN (31); the reactor's 10 EN is not paid
+      // in turn 1, and the relay does not feed its own warship.
+      {"EnemyWS", false, 19100, 306, 1000, 100, 100, 2910, 131, 100},
+      // 5 % of 2980 HP (149), 10 % of 102 EN (10) and 10 more by the relay,
+      // tension 100 + 20 % of 400.
+      {"EnemyMaster", false, 2980, 102, 1000, 10, 100, 1149, 30, 180},
+      // A team member: only the relay's 10 % of 101 EN.
+      {"EnemyMS", false, 2890, 101, 1000, 10, 100, 1000, 20, 100},
+      // Aboard: an enemy's HP and EN in full, tension up to half of 400.
+      {"EnemyMS", true, 2890, 101, 1000, 10, 100, 2890, 101, 200},
+      // The player's (the sample's friend group): 1000 HP, no mechanic in
+      // the warship's crew slot 4; tension above half stays.
+      {"FriendMS", true, 2800, 100, 1000, 10, 300, 2000, 100, 300},
+      // 10 % of 15500 HP and 250 EN; the warship row gives no tension.
+      {"FriendWS", false, 15500, 250, 1000, 100, 0, 2550, 125, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.label) + (c.aboard ? " aboard" : ""));
+    for (const auto& unit : stage_->GetUnits()) unit->state &= ~Unit::kStateAboard;
+    Unit* unit = Labelled(c.label);
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(unit->GetMaxHp(), c.maxHp);
+    EXPECT_EQ(unit->GetMaxEn(), c.maxEn);
+    if (c.aboard) unit->state |= Unit::kStateAboard;
+    unit->hp = c.hp;
+    unit->en = c.en;
+    unit->mp = c.mp;
+    registry_.SetPhase(TaskRegistry::kNoPhase);
+    RunWholePhaseChange();
+    EXPECT_EQ(unit->hp, c.hpAfter);
+    EXPECT_EQ(unit->en, c.enAfter);
+    EXPECT_EQ(unit->mp, c.mpAfter);
+  }
+}
+
+// Who a turn start takes and in which order: the current map's units
+// first, each the nearest to the one before from the cursor's cell; units
+// out of the turn (no HP left) lose their extra abilities, the others only
+// those that last one turn.
+TEST_F(PhaseChangeTest, ATurnStartTakesTheLivingUnitsNearestFirstFromTheCursor) {
+  Map* first = stage_->GetMap(0);
+  ASSERT_EQ(stage_->GetCurrentMap(), first);
+  auto labels = [this, first]() {
+    std::vector<std::string> out;
+    bool otherMap = false;
+    for (const Unit* unit : CollectTurnStartUnits(*stage_)) {
+      if (unit->map != first) {
+        otherMap = true;
+        continue;
+      }
+      EXPECT_FALSE(otherMap) << "the current map's units come first";
+      out.push_back(unit->settings.label);
+    }
+    return out;
+  };
+  // From (0, 0): EnemyWS at 6 cells, EnemyMaster 2 from it, EnemyMS 1, the
+  // guest 5, FriendWS 6, FriendMS 1.
+  first->GetCursor()->SetCell(CellPos{0, 0});
+  EXPECT_EQ(labels(), (std::vector<std::string>{"EnemyWS", "EnemyMaster", "EnemyMS", "GuestWS",
+                                                "FriendWS", "FriendMS"}));
+  first->GetCursor()->SetCell(CellPos{2, 7});
+  EXPECT_EQ(labels(), (std::vector<std::string>{"FriendWS", "FriendMS", "EnemyMaster", "EnemyMS",
+                                                "EnemyWS", "GuestWS"}));
+
+  // 2120 lasts one turn, 2100 stays; a destroyed unit keeps nothing.
+  Unit* master = Labelled("EnemyMaster");
+  Unit* wreck = Labelled("EnemyMS");
+  ASSERT_GE(master->AddExtraAbility(2120), 0);
+  ASSERT_GE(master->AddExtraAbility(2100), 0);
+  ASSERT_GE(wreck->AddExtraAbility(2100), 0);
+  wreck->hp = 0;
+  RunWholePhaseChange();
+  EXPECT_FALSE(master->HasExtraAbility(2120));
+  EXPECT_TRUE(master->HasExtraAbility(2100));
+  EXPECT_FALSE(wreck->HasExtraAbility(2100));
+  EXPECT_EQ(wreck->hp, 0) << "no recovery without HP";
+}
+
+// The turn-start effects of parts, skills and supporters, summed and
+// capped, and the per-turn EN of the reactor (ability 180), charged from
+// turn 2 on.
+TEST_F(PhaseChangeTest, TurnStartEffectsAddPartsSkillsAndSupportUpToTheCaps) {
+  Unit* soldier = Labelled("FriendMS");  // the player's, 2800 HP, 100 EN
+  Unit* ship = Labelled("FriendWS");     // one cell from the soldier
+  Unit* enemyShip = Labelled("EnemyWS");
+  ASSERT_TRUE(soldier != nullptr && ship != nullptr && enemyShip != nullptr);
+  auto fit = [](Unit* unit, uint16_t id) {
+    Military::OptionPart* part = unit->GetUnitRecord()->pool()->allocOptionPart();
+    part->spec = Database::FindAbilitySpec(id);
+    part->flags |= Military::kInUse;
+    unit->GetUnitRecord()->fitOptionPart(part, 0);
+    ASSERT_NE(unit->FindPartByAbility(id), nullptr) << id;
+  };
+  // The repair kit: 10 % HP and a flat 5 EN; the relay on the warship:
+  // 10 % HP to units within 3 cells.
+  ASSERT_NO_FATAL_FAILURE(fit(soldier, 1110));
+  ASSERT_NO_FATAL_FAILURE(fit(ship, 1100));
+  soldier->hp = 100;
+  soldier->en = 0;
+  enemyShip->en = 100;
+  RunWholePhaseChange();
+  // 280 + 280 HP, 5 EN (the base recovery gives a team member nothing).
+  EXPECT_EQ(soldier->hp, 660);
+  EXPECT_EQ(soldier->en, 5);
+  // The reactor is in force from turn 1, paid from turn 2: 10 % of 306 EN
+  // (31) each turn, 10 less in turn 2.
+  EXPECT_EQ(enemyShip->en, 131);
+  EXPECT_NE(enemyShip->state & TurnStart::kStateEnCostPaid, 0u);
+  // The pilot's Second Wind (4110): twice Martial + Shot + Defense + Awake
+  // + Response (400 for this pilot) in HP, a tenth of that in EN: 1360 HP,
+  // within the cap of 50 % of 2800; 85 EN, capped at 50 % of 100.
+  const Military::Character* pilot = soldier->GetCharacter(0);
+  ASSERT_NE(pilot, nullptr);
+  ASSERT_EQ(pilot->getStat(0) + pilot->getStat(1) + pilot->getStat(2) + pilot->getStat(3) +
+                pilot->getStat(4),
+            400);
+  ASSERT_TRUE(soldier->GetCharacter(0)->equipAbility(TurnStart::kSkillOwnStats));
+  soldier->hp = 100;
+  soldier->en = 0;
+  registry_.SetPhase(TaskRegistry::kNoPhase);
+  RunWholePhaseChange();
+  ASSERT_EQ(stage_->GetTurn(), 2);
+  EXPECT_EQ(soldier->hp, 1460);
+  EXPECT_EQ(soldier->en, 50);
+  EXPECT_EQ(enemyShip->en, 152);
+}
+
+// What the player sees of a turn start, by the map-animation option: a
+// cursor move to each unit shown and its recovery effect (normal, fast),
+// or a single cursor move and the effects of the first map shown one
+// after another (off). Units aboard show nothing.
+TEST_F(PhaseChangeTest, TheRecoveryIsShownUnitByUnitByTheMapAnimationOption) {
+  std::vector<std::string> shown;
+  std::vector<float> cursorTimes;
+  uint8_t animation = 0;
+  PhaseFlowFactories factories = GetPhaseFlowFactories();
+  factories.readOption = [&animation](int index) -> uint8_t {
+    return index == RecoveryEffects::kOptionMapAnimation ? animation : 0;
+  };
+  factories.effectName = [&shown](int32_t id) {
+    shown.push_back(std::to_string(id));
+    return std::string();
+  };
+  factories.makeCursorMove = [&shown, &cursorTimes](const Unit* unit, float seconds) -> Task* {
+    shown.push_back(unit->settings.label);
+    cursorTimes.push_back(seconds);
+    return new PhaseTestQuickSave;  // a task that is done at once
+  };
+  SetPhaseFlowFactories(std::move(factories));
+  Labelled("FriendMS")->state |= Unit::kStateAboard;
+  struct Case {
+    uint8_t animation;
+    std::vector<std::string> shown;
+    float cursorTime;
+  } cases[] = {
+      // The relay's EN to the enemy master and team member (nearest first
+      // from the cursor).
+      {0, {"EnemyMaster", "10036", "EnemyMS", "10036"}, -1.0f},
+      {1, {"EnemyMaster", "10036", "EnemyMS", "10036"}, 0.1f},
+      {2, {"EnemyMaster", "10036", "10036"}, -1.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.animation));
+    animation = c.animation;
+    shown.clear();
+    cursorTimes.clear();
+    for (const char* label : {"EnemyMaster", "EnemyMS"}) Labelled(label)->en = 0;
+    registry_.SetPhase(TaskRegistry::kNoPhase);
+    stage_->GetMap(0)->GetCursor()->SetCell(CellPos{5, 3});
+    RunWholePhaseChange();
+    EXPECT_EQ(shown, c.shown);
+    for (const float t : cursorTimes) EXPECT_FLOAT_EQ(t, c.cursorTime);
   }
 }
 

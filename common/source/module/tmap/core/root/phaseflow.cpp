@@ -9,6 +9,7 @@
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/flow/phasebanner.h"
+#include "common/source/module/tmap/playerturn/motion/movecursor.h"
 #include "common/source/system/sound/sound.h"
 
 namespace TMap {
@@ -56,6 +57,15 @@ void InstallPhaseFlow() {
     return index >= 0 ? SystemBuffer::GetConfigParameter().Get(static_cast<size_t>(index)) : 0;
   };
   factories.playPhaseMusic = PlayPhaseMusic;
+  factories.effectName = [](int32_t effectId) -> std::string {
+    const RootTask* root = PhaseRoot();
+    return root != nullptr && effectId >= 0
+               ? root->GetEffectList().GetEffectName(static_cast<uint32_t>(effectId))
+               : std::string();
+  };
+  factories.makeCursorMove = [](const Unit* unit, float seconds) -> Task* {
+    return new MoveCursor(unit, seconds, false, false, false, 0.0f);
+  };
   SetPhaseFlowFactories(std::move(factories));
 }
 
