@@ -177,4 +177,11 @@ bool EffectList::IsMapWeaponKomaAnime(const std::string& unitKey) const {
   return at >= 0 && mapWeaponKomaAnime_[static_cast<size_t>(at)];
 }
 
+namespace {
+const EffectList* g_mapEffectList = nullptr;
+}  // namespace
+
+const EffectList* GetMapEffectList() { return g_mapEffectList; }
+void SetMapEffectList(const EffectList* list) { g_mapEffectList = list; }
+
 }  // namespace TMap

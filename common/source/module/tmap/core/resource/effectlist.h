@@ -68,4 +68,9 @@ class EffectList {
   std::vector<CellPos> mapWeaponOffsets_;
 };
 
+// The running map's effect list (the root task's while the map runs),
+// for the map tasks that play effects by number; null outside the map.
+const EffectList* GetMapEffectList();
+void SetMapEffectList(const EffectList* list);
+
 }  // namespace TMap
