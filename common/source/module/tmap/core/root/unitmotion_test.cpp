@@ -18,12 +18,14 @@
 #include "common/source/module/database/residentdata.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/roottask.h"
+#include "common/source/module/flow/savedata.h"
 #include "common/source/module/tmap/core/resource/effectlist.h"
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/core/root/stagescriptrunner.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/effect/mapeffectplayer.h"
+#include "common/source/module/tmap/flow/phasechange.h"
 #include "common/source/module/tmap/playerturn/command/unitcommandlist.h"
 #include "common/source/module/tmap/playerturn/input/mapcontrolleroperation.h"
 #include "common/source/module/tmap/playerturn/motion/appearunit.h"
@@ -35,12 +37,15 @@
 #include "common/source/module/tmap/window/menu/commandmenu.h"
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/language/language.h"
+#include "common/source/system/save/saveicon.h"
+#include "common/source/system/sound/sound.h"
 #include "common/source/system/task/testsupport/hosttask.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "native/client/platformclient.h"
 #include "native/testsupport/logcapture.h"
 #include "tools/layoutsample/samplelayouts.h"
 #include "tools/modelsample/phasebanner.h"
+#include "tools/modelsample/sampleexs.h"
 
 namespace TMap {
 namespace {
@@ -61,8 +66,9 @@ constexpr const char* kRemovalEffects =
     "end\n";
 
 // An effect list whose default appearance effect (10022) is a sample
-// package that plays for two seconds, beside the phase banners
-// (50007..50010).
+// package that plays for two seconds, beside the held-ability mark
+// (10021) and the phase banners (50007..50010).
+constexpr uint32_t kHeldAbilityMark = 10021;
 std::string AppearanceEffectList() {
   std::string image = "LEMT";
   auto u32 = [&image](uint32_t v) {
@@ -73,8 +79,9 @@ std::string AppearanceEffectList() {
     image.push_back(static_cast<char>(name.size()));
     image += name;
   };
-  u32(5);
+  u32(6);
   entry(AppearUnit::kUnitEffect, ModelSample::kPhaseBannerNames[3]);
+  entry(kHeldAbilityMark, ModelSample::kHeldAbilityEffectName);
   for (uint32_t i = 0; i < 4; ++i) entry(50007 + i, ModelSample::kPhaseBannerNames[i]);
   u32(0);
   return image;
@@ -86,6 +93,7 @@ class UnitMotionTest : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(native::client::Init());
+    SaveLoad::InstallSaveContent();
     ASSERT_NO_FATAL_FAILURE(TMapTest::PrepareMapScenes());
     ASSERT_TRUE(Database::loadResidentData());
     ASSERT_TRUE(Language::LoadTable("messagestring"));
@@ -116,6 +124,10 @@ class UnitMotionTest : public ::testing::Test {
   }
   void TearDown() override {
     host_.End();
+    SaveLoad::SaveIcon::Release();
+    SaveLoad::SetSaveContent(nullptr);
+    SetPhaseFlowFactories({});
+    Sound::Specific::GetBgm().StopAll();
     Database::ReleaseResidentData();
     TMapTest::ReleaseMapScenes();
     native::client::Shutdown();
@@ -157,7 +169,7 @@ class UnitMotionTest : public ::testing::Test {
     lua_getglobal(thread, "calls");
     const lua_Integer n = luaL_len(thread, -1);
     for (lua_Integer i = 1; i <= n; ++i) {
-      lua_geti(thread, -1, i);
+      lua_rawgeti(thread, -1, static_cast<int>(i));
       text += (text.empty() ? "" : ";") + std::string(lua_tostring(thread, -1));
       lua_pop(thread, 1);
     }
@@ -327,12 +339,13 @@ TEST_F(UnitMotionTest, AUnitBoardsThroughTheGateAndACancelledMenuTakesItBack) {
   ASSERT_NE(task, nullptr);
   Map()->AddTask(task, Task::kPriorityLast);
   // On the other map, in the middle of its gate, with the command menu.
-  ASSERT_TRUE(RunUntil([&] { return Alive(CommandMenu::kTypeId); }));
+  ASSERT_TRUE(RunUntil([&] { return task->GetMoveState() == MapMoveUnit::kPlaced; }));
   EXPECT_EQ(GetStage()->GetCurrentMap(), second);
   EXPECT_EQ(ship->map, second);
   EXPECT_EQ(ship->cell, (CellPos{3, 3}));
   EXPECT_EQ(second->GetCursorCell(), (CellPos{3, 3}));
   EXPECT_FALSE(first->ContainsObject(ship));
+  ASSERT_TRUE(RunUntil([&] { return Alive(CommandMenu::kTypeId); }));
 
   // Cancelling the menu brings the unit back where it was.
   ASSERT_TRUE(RunUntil([&] { return !Alive(CommandMenu::kTypeId); }, Input::kCancel));

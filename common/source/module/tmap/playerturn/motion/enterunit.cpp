@@ -47,7 +47,12 @@ bool EnterUnit::PlaceOnMap(Map* map) {
   CellPos cell = CellPos::None();
   const bool found = FindEntryCell(GetUnit(), area, &cell);
   if (found) map->PlaceObjectAt(GetUnit(), cell, false, 1, false, false);
-  if (cell.x >= 0 && cell.y >= 0) FocusCameraOnCell(cell, true, true);
+  if (cell.x >= 0 && cell.y >= 0) {
+    // The cursor goes there with the camera (and without one, as in a map
+    // without a render device).
+    FocusCameraOnCell(cell, true, true);
+    map->SetCursorCell(cell);
+  }
   return found;
 }
 
