@@ -27,6 +27,7 @@
 #include "common/source/module/tmap/effect/mapeffectplayer.h"
 #include "common/source/module/tmap/flow/phasechange.h"
 #include "common/source/module/tmap/playerturn/command/unitcommandlist.h"
+#include "common/source/module/tmap/playerturn/input/firstcommandoperation.h"
 #include "common/source/module/tmap/playerturn/input/mapcontrolleroperation.h"
 #include "common/source/module/tmap/playerturn/motion/appearunit.h"
 #include "common/source/module/tmap/playerturn/motion/disappearunit.h"
@@ -332,6 +333,23 @@ TEST_F(UnitMotionTest, AUnitBoardsThroughTheGateAndACancelledMenuTakesItBack) {
   EXPECT_TRUE(UnitCommandServices().AcceptsBoarding(*ship, *gate));
   // Far from the area there is none.
   EXPECT_EQ(EnterUnit::FindAreaCell(Labelled("FriendWS"), gate), nullptr);
+
+  // The unit's command menu offers it, with the area.
+  auto* first =
+      dynamic_cast<FirstCommandOperation*>(Map()->FindTask(TaskType::kFirstCommandOperation));
+  ASSERT_NE(first, nullptr);
+  ASSERT_TRUE(first->OpenCommandMenu(0, ship));
+  ASSERT_TRUE(RunUntil([&] { return Alive(CommandMenu::kTypeId); }));
+  const auto* menu = dynamic_cast<const CommandMenu*>(Map()->FindTask(CommandMenu::kTypeId));
+  ASSERT_NE(menu, nullptr);
+  bool offered = false;
+  for (const CommandMenu::Item& item : menu->GetItems()) {
+    offered = offered || (item.id == UnitCommand::kBoard &&
+                          item.data == reinterpret_cast<uintptr_t>(gate) && item.enabled);
+  }
+  EXPECT_TRUE(offered);
+  ASSERT_TRUE(RunUntil([&] { return !Alive(CommandMenu::kTypeId); }, Input::kCancel));
+  ASSERT_TRUE(RunUntil([&] { return TMapTest::IsPlayerPhaseUnderWay(*Map()); }));
 
   const auto make = MapControllerOperation::GetCommandTaskFactory(UnitCommand::kBoard);
   ASSERT_NE(make, nullptr);
