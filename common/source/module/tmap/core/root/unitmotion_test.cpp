@@ -335,10 +335,10 @@ TEST_F(UnitMotionTest, AUnitBoardsThroughTheGateAndACancelledMenuTakesItBack) {
   EXPECT_EQ(EnterUnit::FindAreaCell(Labelled("FriendWS"), gate), nullptr);
 
   // The unit's command menu offers it, with the area.
-  auto* first =
+  auto* input =
       dynamic_cast<FirstCommandOperation*>(Map()->FindTask(TaskType::kFirstCommandOperation));
-  ASSERT_NE(first, nullptr);
-  ASSERT_TRUE(first->OpenCommandMenu(0, ship));
+  ASSERT_NE(input, nullptr);
+  ASSERT_TRUE(input->OpenCommandMenu(0, ship));
   ASSERT_TRUE(RunUntil([&] { return Alive(CommandMenu::kTypeId); }));
   const auto* menu = dynamic_cast<const CommandMenu*>(Map()->FindTask(CommandMenu::kTypeId));
   ASSERT_NE(menu, nullptr);
