@@ -291,9 +291,15 @@ def u8s(*values):
     return bytes(v & 0xFF for v in values)
 
 
+# The name of the boarding areas' command: a row of the pop-up command
+# table (language/commandmenu.json names it).
+BOARD_COMMAND_NAME = 104550
+
+
 def map_record(map_index, map_count, width, height, cell_ids):
     """The map's own record: type 2, the grid of cell attribute ids of the
-    master data, and for a stage of two maps a link to the other map."""
+    master data, and for a stage of two maps a link to the other map and a
+    boarding area leading there."""
     out = u8s(2, height, width) + text("map%d" % map_index) + text("")
     out += struct.pack("<Hhhh", 100, 0, 0, 0) + struct.pack("<III", 1000, 0, 0)
     out += u8s(*([255, 255, 255, 255] * 4))
@@ -304,7 +310,14 @@ def map_record(map_index, map_count, width, height, cell_ids):
     for _ in range(3):
         out += u8s(0) + struct.pack("<hhh", 0, 0, 0) + u8s(255, 255, 255, 255)
     if map_count > 1:
-        out += u8s(1, 1) + struct.pack("<I", 0) + u8s(0, 1 - map_index)
+        # The same-position link, then a boarding area of three by three
+        # cells (round the guest's warship on the first map) that leads to
+        # the area of the other map.
+        gate = (6, 6) if map_index == 0 else (2, 2)
+        out += u8s(2, 1) + struct.pack("<I", 0) + u8s(0, 1 - map_index)
+        out += u8s(2) + struct.pack("<I", BOARD_COMMAND_NAME) + u8s(gate[0], gate[1], 3, 3, 0)
+        out += u8s(80, 160, 255, 96) + text("gate%d" % map_index) + u8s(1 - map_index)
+        out += text("gate%d" % (1 - map_index))
     else:
         out += u8s(0)
     return out

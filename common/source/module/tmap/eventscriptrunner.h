@@ -9,6 +9,8 @@
 
 #include "common/source/module/tmap/core/task/maptask.h"
 
+struct lua_State;
+
 namespace TMap {
 
 class EventScriptRunner : public Task {
@@ -45,6 +47,23 @@ class EventScriptRunner : public Task {
     return false;
   }
   // ---- end of stage state and hooks ----
+  // ---- script functions the map's tasks run beside the hooks ----
+  // A coroutine of the script's global function `name`, the function
+  // already pushed on it; the caller pushes its arguments (integers and
+  // booleans). Null without a loaded script or without that function.
+  virtual lua_State* CreateFunctionThread(const char* name) {
+    (void)name;
+    return nullptr;
+  }
+  // One bounded resume with `arguments` values pushed since the last: 1
+  // yielded, 0 finished, negative the Lua status of an error.
+  virtual int ResumeFunctionThread(lua_State* thread, int arguments) {
+    (void)thread;
+    (void)arguments;
+    return 0;
+  }
+  virtual void ReleaseFunctionThread(lua_State* thread) { (void)thread; }
+  // ---- end of script functions ----
 
  protected:
   void SetScreenFade(float fade) { screenFade_ = fade; }

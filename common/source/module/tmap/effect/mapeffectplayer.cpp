@@ -441,6 +441,10 @@ bool EffectPlayer::RemoveLoopPoint() {
   return player_->ExitLoop() || loopPoints.empty();
 }
 
+void EffectPlayer::SetPaused(bool paused) {
+  if (player_ != nullptr) player_->SetPause(paused);
+}
+
 float EffectPlayer::GetPlayTime() const { return player_ != nullptr ? player_->GetTime() : 0.0f; }
 
 void EffectPlayer::Stop() {

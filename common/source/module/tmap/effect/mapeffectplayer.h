@@ -167,6 +167,9 @@ class EffectPlayer : public Task,
   float GetPlayTime() const;
   // Stops the engine player; the next Update ends the task as finished.
   void Stop();
+  // Pauses or resumes the engine player (one that started paused waits
+  // for its creator); nothing without one.
+  void SetPaused(bool paused);
 
   const EffectPlayerBase* GetEnginePlayer() const { return player_.get(); }
   const std::string& GetName() const { return name_; }

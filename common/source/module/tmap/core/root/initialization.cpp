@@ -6,6 +6,7 @@
 #include <lua.hpp>
 
 #include "common/source/module/battle/battleresident.h"
+#include "common/source/module/commonlayout/commondialog.h"
 #include "common/source/module/commonlayout/nowloading.h"
 #include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/residentdata.h"
@@ -15,6 +16,7 @@
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/module/tmap/core/root/gridlinesview.h"
+#include "common/source/module/tmap/core/root/mapdialog.h"
 #include "common/source/module/tmap/core/root/powerups.h"
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/core/root/stagescriptrunner.h"
@@ -25,6 +27,7 @@
 #include "common/source/module/tmap/flow/phasechange.h"
 #include "common/source/module/tmap/playerturn/command/unitcommandlist.h"
 #include "common/source/module/tmap/playerturn/input/firstcommandoperation.h"
+#include "common/source/module/tmap/playerturn/motion/enterunit.h"
 #include "common/source/module/tmap/playerturn/motion/unitlayeraction.h"
 #include "common/source/module/tmap/playerturn/select/selectunitdestination.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
@@ -40,6 +43,10 @@ namespace {
 // The system menu's end-phase and give-up commands.
 constexpr uint16_t kSystemEndPhase = 0;
 constexpr uint16_t kSystemGiveUp = 14;
+// The notice of a map move that found no place: above the map's windows,
+// closed with the decide button.
+constexpr int32_t kMapMoveFailurePriority = 3000;
+constexpr uint32_t kMapMoveNoticeButton = 0x80;
 // The game flow's word that holds the level the stage was started at.
 constexpr int kStageLevelWord = 2;
 
@@ -256,6 +263,13 @@ void Initialization::CreateStandingTasks() {
   for (uint16_t move : {UnitCommand::kMove, UnitCommand::kRiderMove, UnitCommand::kGroupMove}) {
     MapControllerOperation::SetCommandTaskFactory(move, &SelectUnitDestination::Make);
   }
+  // Boarding through a move area to another map, and its failure notice.
+  MapControllerOperation::SetCommandTaskFactory(UnitCommand::kBoard, &EnterUnit::Make);
+  MapMoveUnit::SetFailureDialogFactory([]() -> Task* {
+    return new CommonDialog(kMapMoveFailurePriority, MapMoveUnit::kFailureMessage, 1,
+                            kMapMoveNoticeButton, CommonLayout::CommonDialog::DefaultPosition,
+                            CommonLayout::CommonDialog::DefaultPosition, true, true);
+  });
   // The ground and grid lines until the map background draws them.
   root->AddTask(new GridLinesView, kPriorityLast);
   // The stage's display switches start from their defaults.

@@ -21,6 +21,12 @@ CommonDialog::CommonDialog(int32_t priority, const char* text, int8_t value1, ui
       dialog_(std::make_unique<CommonLayout::CommonDialog>(priority, text, value1, mask1, value2,
                                                            mask2, x, y, darken, fade)) {}
 
+CommonDialog::CommonDialog(int32_t priority, const char* text, int8_t value1, uint32_t mask1,
+                           float x, float y, bool darken, bool fade)
+    : Task(TaskType::kCommonDialog, true),
+      dialog_(std::make_unique<CommonLayout::CommonDialog>(priority, text, value1, mask1, x, y,
+                                                           darken, fade)) {}
+
 CommonDialog::~CommonDialog() = default;
 
 void CommonDialog::Update(const TaskParam& param) {

@@ -25,6 +25,9 @@ class CommonDialog final : public Task {
   // The common box's two-button form, its arguments as it takes them.
   CommonDialog(int32_t priority, const char* text, int8_t value1, uint32_t mask1, int8_t value2,
                uint32_t mask2, float x, float y, bool darken, bool fade);
+  // The one-button form (a notice the player closes).
+  CommonDialog(int32_t priority, const char* text, int8_t value1, uint32_t mask1, float x, float y,
+               bool darken, bool fade);
   ~CommonDialog() override;
 
   void Update(const TaskParam& param) override;

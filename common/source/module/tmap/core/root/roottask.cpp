@@ -26,6 +26,7 @@ RootTask::RootTask() {
 }
 
 RootTask::~RootTask() {
+  if (GetMapEffectList() == &residentLists_.effects) SetMapEffectList(nullptr);
   RemoveArmyRelations();
   DestroyAllTasks();
   if (GetRoot() == this) SetRoot(nullptr);
@@ -40,6 +41,7 @@ void RootTask::Start() {
   const bool fresh = exitKind_ != kExitRetry;
   phase_ = kNoPhase;   // No phase entered yet
   InstallPhaseFlow();  // The phase change's banners, question, save and computer
+  SetMapEffectList(&residentLists_.effects);  // The map tasks play effects by number
   experienceTotal_ = 0;
   pendingState_.clear();
   // A loaded main save's map state waits until the stage has loaded; it

@@ -124,7 +124,12 @@ lua_State* StageScriptRunner::CreateRunOnceThread(const char* name) {
 
 int StageScriptRunner::ResumeRunOnceThread(lua_State* thread) {
   if (thread == nullptr) return LUA_ERRRUN;
-  const int status = Resume(thread);
+  return ResumeFunctionThread(thread, 0);
+}
+
+int StageScriptRunner::ResumeFunctionThread(lua_State* thread, int arguments) {
+  if (thread == nullptr) return -LUA_ERRRUN;
+  const int status = Resume(thread, arguments);
   if (status == LUA_YIELD) return 1;
   return status == LUA_OK ? 0 : -status;
 }

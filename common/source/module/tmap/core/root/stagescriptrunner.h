@@ -59,6 +59,11 @@ class StageScriptRunner final : public EventScriptRunner {
   // error (the message is left for GetLastError).
   int ResumeRunOnceThread(lua_State* thread);
   void ReleaseRunOnceThread(lua_State* thread);
+  // The same for the map's tasks (a unit's removal runs its script
+  // effect), with the arguments the caller pushed.
+  lua_State* CreateFunctionThread(const char* name) override { return CreateRunOnceThread(name); }
+  int ResumeFunctionThread(lua_State* thread, int arguments) override;
+  void ReleaseFunctionThread(lua_State* thread) override { ReleaseRunOnceThread(thread); }
   const std::string& GetLastError() const { return lastError_; }
 
   // Set on a map restored from a save: its "Startup" has run already, so

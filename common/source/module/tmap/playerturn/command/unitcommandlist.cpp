@@ -1,4 +1,5 @@
 #include "common/source/module/tmap/playerturn/command/unitcommandlist.h"
+#include "common/source/module/tmap/playerturn/motion/enterunit.h"
 
 #include <algorithm>
 
@@ -118,8 +119,10 @@ UnitCommandFacts UnitCommandFacts::FromRegistry(uint8_t phase) {
 
 // ---- Services: what is known here ----
 
-bool UnitCommandServices::AcceptsBoarding(const Unit&, const MapOtherSettings&) const {
-  return false;
+bool UnitCommandServices::AcceptsBoarding(const Unit& unit, const MapOtherSettings& record) const {
+  return record.kind == MapOtherSettings::kAnyPositionMove &&
+         EnterUnit::FindAreaCell(
+             &unit, static_cast<const MapOtherSettings::AnyPositionMoveInfo*>(&record)) != nullptr;
 }
 bool UnitCommandServices::AcceptsVerticalMove(const Unit&, const MapOtherSettings&) const {
   return false;
