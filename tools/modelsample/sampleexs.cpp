@@ -137,10 +137,14 @@ bool WriteSampleExs(const std::string& root) {
   const std::vector<uint8_t> packageBytes(package.begin(), package.end());
   const bool effect = write(kEffectPackagePath, packageBytes);
   // The menu's effect backgrounds, before and after the campaign's
-  // completion, and the map's held-ability mark.
-  const bool backgrounds = write(kMenuEffectPath, packageBytes) &&
-                           write(kMenuCompletedEffectPath, packageBytes) &&
-                           write(kHeldAbilityEffectPath, packageBytes);
+  // completion, the map's held-ability mark, and the units' status marker
+  // and low-HP sparks.
+  const std::string looping = BuildLoopingEffectPackage();
+  const std::vector<uint8_t> loopingBytes(looping.begin(), looping.end());
+  const bool backgrounds =
+      write(kMenuEffectPath, packageBytes) && write(kMenuCompletedEffectPath, packageBytes) &&
+      write(kHeldAbilityEffectPath, packageBytes) && write(kStatusMarkerEffectPath, loopingBytes) &&
+      write(kSparkEffectPath, loopingBytes);
   const std::string recovery = BuildSampleEffectPackage(kRecoveryEffectAnimations);
   const bool recoveryEffect =
       write(kRecoveryEffectPath, std::vector<uint8_t>(recovery.begin(), recovery.end()));
@@ -153,6 +157,21 @@ std::string BuildSampleEffectPackage(int animations) {
   LayoutSample::ZipWriter zip;
   zip.Add("sample.exs", std::string(block.begin(), block.end()));
   zip.Add(std::string(kExsCellName) + ".dds", std::string(image.begin(), image.end()));
+  return zip.Finish();
+}
+
+std::string BuildLoopingEffectPackage() {
+  const std::vector<uint8_t> block = BuildSampleExs();
+  const std::vector<uint8_t> image = BuildSparkImage();
+  LayoutSample::ZipWriter zip;
+  zip.Add("sample.exs", std::string(block.begin(), block.end()));
+  zip.Add(std::string(kExsCellName) + ".dds", std::string(image.begin(), image.end()));
+  // One loop section (in seconds) from the start to the last frame.
+  const float last = static_cast<float>(kFrames - 1) / static_cast<float>(kFps);
+  zip.Add("config.luac",
+          "-- A map effect that plays until its owner stops it.\n"
+          "function GetLoopPoint() return {{0, " +
+              std::to_string(last) + "}} end\n");
   return zip.Finish();
 }
 

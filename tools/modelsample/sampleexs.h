@@ -41,6 +41,14 @@ inline constexpr const char* kHeldAbilityEffectPath = "data/effect/tmap_ability_
 inline constexpr const char* kRecoveryEffectName = "tmap_recovery";
 inline constexpr const char* kRecoveryEffectPath = "data/effect/tmap_recovery.zip";
 inline constexpr int kRecoveryEffectAnimations = 4;
+// The package with a "config.luac" that loops its whole animation, as
+// the map units' status marker (effect 10015) and low-HP sparks (effect
+// 10016), which play for as long as their unit keeps them.
+std::string BuildLoopingEffectPackage();
+inline constexpr const char* kStatusMarkerEffectName = "tmap_status_marker";
+inline constexpr const char* kStatusMarkerEffectPath = "data/effect/tmap_status_marker.zip";
+inline constexpr const char* kSparkEffectName = "tmap_spark";
+inline constexpr const char* kSparkEffectPath = "data/effect/tmap_spark.zip";
 // Writes the block, the image and the effect package below `root`; false
 // when a file cannot be written.
 bool WriteSampleExs(const std::string& root);

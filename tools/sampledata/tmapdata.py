@@ -110,8 +110,9 @@ def text(value):
 
 
 # Effect numbers and their effect packages (map effects, then SSA
-# effects), ascending by number. 10015, the status marker over a unit, borrows
-# the level-up effect. 10021, the held-ability mark the unit information
+# effects), ascending by number. 10015, the status marker over a unit, and
+# 10016, the sparks on a damaged unit, are packages the model sample tool
+# writes (data/effect/tmap_status_marker.zip, tmap_spark.zip). 10021, the held-ability mark the unit information
 # overlay loads at every map start, is the package the model sample tool
 # writes as data/effect/tmap_ability_hold.zip (tools/modelsample).
 # 50007..50010 are the phase banners (frame, the phase left, the phase
@@ -120,8 +121,9 @@ def text(value):
 # 40088 and 40089 (the support-skill marks) share its four-animation
 # recovery spark, data/effect/tmap_recovery.zip.
 EFFECTS = [(1, "tmap_hit_s"), (2, "tmap_hit_m"), (3, "tmap_explode"), (10, "tmap_levelup"),
-           (10015, "tmap_levelup"), (10021, "tmap_ability_hold"), (10034, "tmap_recovery"),
-           (10036, "tmap_recovery"), (40088, "tmap_recovery"), (40089, "tmap_recovery"),
+           (10015, "tmap_status_marker"), (10016, "tmap_spark"), (10021, "tmap_ability_hold"),
+           (10034, "tmap_recovery"), (10036, "tmap_recovery"), (40088, "tmap_recovery"),
+           (40089, "tmap_recovery"),
            (50007, "tmap_phase_frame"), (50008, "tmap_phase_from"), (50009, "tmap_phase_to"),
            (50010, "tmap_phase_flash")]
 SSA_EFFECTS = [(100, "ssa_appear"), (101, "ssa_warp")]

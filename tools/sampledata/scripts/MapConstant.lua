@@ -12,8 +12,13 @@ CameraScaleMov = 1.2
 CameraScaleAtk = 0.9
 CameraScaleStd = 1.0
 MarkerOffsetG = 0
-MarkerOffsetF = {0, 4, 8, 12, 16, 20, 24, 28}
-FlyOffset = {0, 8, 16, 24, 32, 40, 48, 56}
+-- Flying pieces are lifted up the screen (towards -z, away from the
+-- viewer) by size class, the last entry a warship's; the lift stays well
+-- under half a cell, so a piece is still seen (and clicked) over its own
+-- cell, with its shadow on that cell. The cursor's marker rises as much
+-- over a flying unit.
+MarkerOffsetF = {-8, -8, -10, -10, -12, -12, -14, -16}
+FlyOffset = {-8, -8, -10, -10, -12, -12, -14, -16}
 DiveOffset = -8
 -- The camera height of a script event's view (the camera keeps within
 -- heights 1600 to 5000).

@@ -14,8 +14,9 @@ UnitEffectFactory SetUnitEffectFactory(UnitEffectFactory factory) {
   return previous;
 }
 
-std::unique_ptr<UnitEffect> CreateUnitEffect(UnitEffect::Kind kind, uint32_t effectNumber) {
-  return g_unitEffectFactory != nullptr ? g_unitEffectFactory(kind, effectNumber) : nullptr;
+std::unique_ptr<UnitEffect> CreateUnitEffect(UnitEffect::Kind kind, uint32_t effectNumber,
+                                             Unit* unit) {
+  return g_unitEffectFactory != nullptr ? g_unitEffectFactory(kind, effectNumber, unit) : nullptr;
 }
 
 }  // namespace TMap

@@ -37,11 +37,15 @@ class UnitEffect {
   virtual bool IsReady() const = 0;
 };
 
+class Unit;
+
+// Makes an effect of the kind for `unit` (which owns it).
 using UnitEffectFactory = std::unique_ptr<UnitEffect> (*)(UnitEffect::Kind kind,
-                                                          uint32_t effectNumber);
+                                                          uint32_t effectNumber, Unit* unit);
 // Installs the factory (null: none); returns the previous one.
 UnitEffectFactory SetUnitEffectFactory(UnitEffectFactory factory);
 // An effect of the kind; null without a factory or when it makes none.
-std::unique_ptr<UnitEffect> CreateUnitEffect(UnitEffect::Kind kind, uint32_t effectNumber);
+std::unique_ptr<UnitEffect> CreateUnitEffect(UnitEffect::Kind kind, uint32_t effectNumber,
+                                             Unit* unit);
 
 }  // namespace TMap

@@ -234,7 +234,8 @@ void Unit::SetStatusMarker(bool on) {
     state |= kStateStatusMarker;
     statusMarkerOn_ = true;
     if (statusMarker == nullptr) {
-      statusMarker = CreateUnitEffect(UnitEffect::kStatusMarker, UnitEffect::kStatusMarkerEffect);
+      statusMarker =
+          CreateUnitEffect(UnitEffect::kStatusMarker, UnitEffect::kStatusMarkerEffect, this);
       if (statusMarker != nullptr) statusMarker->SetPosition(cell.ToWorld(true));
     }
     return;
@@ -249,7 +250,7 @@ void Unit::SetSparkForced(bool on) {
   if (on) {
     state |= kStateSparkForced;
     sparkShown = true;
-    if (sparkEffect == nullptr) sparkEffect = CreateUnitEffect(UnitEffect::kSpark, 0);
+    if (sparkEffect == nullptr) sparkEffect = CreateUnitEffect(UnitEffect::kSpark, 0, this);
     if (sparkEffect != nullptr) {
       sparkEffect->SetPosition(cell.ToWorld(true));
       sparkEffect->SetOn(true);
@@ -444,7 +445,7 @@ void Unit::Update(const TaskParam& param) {
   }
   // The spark follows the HP (RefreshSparkEffect) and the forced state.
   if (sparkShown && sparkEffect == nullptr) {
-    sparkEffect = CreateUnitEffect(UnitEffect::kSpark, 0);
+    sparkEffect = CreateUnitEffect(UnitEffect::kSpark, 0, this);
     if (sparkEffect != nullptr) sparkEffect->SetOn(true);
   } else if (!sparkShown && sparkEffect != nullptr) {
     sparkEffect.reset();

@@ -22,15 +22,20 @@
 #include "common/source/module/tmap/core/data/maptypetable.h"
 #include "common/source/module/tmap/core/piece/komainstance.h"
 #include "common/source/module/tmap/core/piece/komaplayer.h"
+#include "common/source/module/tmap/core/resource/effectlist.h"
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/effect/mapeffectplayer.h"
+#include "common/source/module/tmap/effect/piripirieffect.h"
+#include "common/source/module/tmap/effect/unitmarkers.h"
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/testsupport/effectpackage.h"
 #include "common/source/module/tmap/testsupport/taskregistryfixture.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/system/file/zip.h"
 #include "common/source/system/script/testsupport/datafolder.h"
+#include "common/source/utility/drawing/effectplayer/effectplayer.h"
 #include "engine/drawer/drawer3d.h"
 #include "engine/exs/exswriter.h"
 #include "engine/image/testsupport/imagebytes.h"
@@ -46,6 +51,7 @@
 #include "native/window.h"
 #include "tools/layoutsample/samplelayouts.h"
 #include "tools/layoutsample/zipwriter.h"
+#include "tools/modelsample/sampleexs.h"
 
 namespace TMap {
 namespace {
@@ -641,7 +647,7 @@ struct CountedEffect : UnitEffect {
   void SetOn(bool) override {}
   void Stop(float) override { ++stopped; }
   bool IsReady() const override { return true; }
-  static std::unique_ptr<UnitEffect> Make(UnitEffect::Kind, uint32_t) {
+  static std::unique_ptr<UnitEffect> Make(UnitEffect::Kind, uint32_t, Unit*) {
     ++made;
     return std::make_unique<CountedEffect>();
   }
@@ -913,6 +919,106 @@ TEST_F(AnimatedPieceTest, TheEventSkipCutsOneShotAnimationsOnly) {
       EXPECT_EQ(unit->pieceVariant, 0);
     }
   }
+}
+
+// The map's own unit effects, made from the sample's effect list: the
+// status marker and the low-HP sparks play their packages over the unit.
+TEST_F(UnitPieceTest, TheMapsStatusMarkerAndSparksPlayOverTheUnit) {
+  const std::string package = ModelSample::BuildLoopingEffectPackage();
+  folder_.Write(ModelSample::kStatusMarkerEffectPath, package);
+  folder_.Write(ModelSample::kSparkEffectPath, package);
+  std::ifstream in(EffectList::kEffectListPath, std::ios::binary);
+  const std::vector<uint8_t> image{std::istreambuf_iterator<char>(in),
+                                   std::istreambuf_iterator<char>()};
+  EffectList effects;
+  ASSERT_TRUE(effects.ReadEffectList(image.data(), image.size()));
+  InstallUnitEffects(effects);
+  Unit* unit = NewUnit(kPieceShip, 3);
+  ASSERT_TRUE(LoadUnit(unit));
+  Place(unit, NewMap(2), 1);
+
+  unit->SetStatusMarker(true);
+  ASSERT_NE(unit->statusMarker, nullptr);
+  ASSERT_TRUE(Step([&] {
+    unit->Update(Frame());
+    return unit->statusMarker->IsReady();
+  })) << "the marker's package plays";
+  unit->Draw(TaskParam{});
+
+  // Below half the HP: sparks over the piece, lifted with it.
+  unit->SetHp(unit->GetMaxHp() / 4);
+  unit->Update(Frame());
+  auto* spark = dynamic_cast<PiriPiriEffect*>(unit->sparkEffect.get());
+  ASSERT_NE(spark, nullptr);
+  ASSERT_TRUE(Step([&] {
+    unit->Update(Frame());
+    return spark->IsReady();
+  }));
+  const EffectPlayer* player = spark->GetPlayer();
+  ASSERT_NE(player, nullptr);
+  ASSERT_NE(player->GetEnginePlayer(), nullptr);
+  const dav::math::Vector3 expected = unit->cell.ToWorld(true) + unit->GetPieceOffset(1);
+  const dav::math::Vector3 at = player->GetEnginePlayer()->position;
+  EXPECT_FLOAT_EQ(at.x, expected.x);
+  EXPECT_FLOAT_EQ(at.z, expected.z);
+  EXPECT_NE(unit->GetPieceOffset(1).z, 0.0f) << "the sample's warships fly";
+  // Off and on again while it plays: drawn at once, the same player.
+  spark->SetActive(false);
+  EXPECT_FALSE(spark->IsReady());
+  spark->SetActive(true);
+  EXPECT_TRUE(spark->IsReady());
+  EXPECT_EQ(spark->GetPlayer(), player);
+  // The sparks loop: they keep playing past their animation's length.
+  for (int i = 0; i < 200; ++i) unit->Update(Frame());
+  EXPECT_TRUE(spark->IsReady());
+  unit->Draw(TaskParam{});
+
+  unit->SetHp(unit->GetMaxHp());
+  unit->Update(Frame());
+  EXPECT_EQ(unit->sparkEffect, nullptr);
+  unit->SetStatusMarker(false);
+  EXPECT_EQ(unit->statusMarker, nullptr);
+}
+
+// An effect list without the packages: the marker never plays, one line
+// says so, and the unit goes on.
+TEST_F(UnitPieceTest, AMissingMarkerPackageIsReportedOnceAndTheUnitGoesOn) {
+  std::ifstream in(EffectList::kEffectListPath, std::ios::binary);
+  const std::vector<uint8_t> image{std::istreambuf_iterator<char>(in),
+                                   std::istreambuf_iterator<char>()};
+  EffectList effects;
+  ASSERT_TRUE(effects.ReadEffectList(image.data(), image.size()));
+  InstallUnitEffects(effects);
+  Unit* unit = NewUnit(kPieceUnit, 3);
+  ASSERT_TRUE(LoadUnit(unit));
+  Place(unit, NewMap(2), 2);
+  native::testing::LogCapture logged;
+  unit->SetStatusMarker(true);
+  unit->SetHp(unit->GetMaxHp() / 4);
+  const auto reports = [&logged] {
+    const std::string text = logged.Text();
+    size_t lines = 0;
+    for (size_t at = text.find("[TMapEffectPlayer]"); at != std::string::npos;
+         at = text.find("[TMapEffectPlayer]", at + 1)) {
+      ++lines;
+    }
+    return lines;
+  };
+  ASSERT_TRUE(Step([&] {
+    unit->Update(Frame());
+    unit->Draw(TaskParam{});
+    return reports() >= 2;
+  })) << logged.Text();
+  for (int i = 0; i < 10; ++i) {
+    unit->Update(Frame());
+    unit->Draw(TaskParam{});
+  }
+  EXPECT_EQ(reports(), 2u) << "the marker and the sparks, once each: " << logged.Text();
+  ASSERT_NE(unit->statusMarker, nullptr);
+  EXPECT_FALSE(unit->statusMarker->IsReady());
+  ASSERT_NE(unit->sparkEffect, nullptr);
+  EXPECT_FALSE(unit->sparkEffect->IsReady());
+  EXPECT_EQ(unit->pieceState, 3);
 }
 
 }  // namespace

@@ -23,6 +23,8 @@
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/stage/stagefile.h"
 #include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/effect/fade.h"
+#include "common/source/module/tmap/effect/unitmarkers.h"
 #include "common/source/module/tmap/event/scoutcharactermessage.h"
 #include "common/source/module/tmap/flow/phasechange.h"
 #include "common/source/module/tmap/playerturn/command/unitcommandlist.h"
@@ -49,6 +51,11 @@ constexpr int32_t kMapMoveFailurePriority = 3000;
 constexpr uint32_t kMapMoveNoticeButton = 0x80;
 // The game flow's word that holds the level the stage was started at.
 constexpr int kStageLevelWord = 2;
+// A restored map starts under a cover of its own (type id and priority),
+// which clears over a second once the start-up is done.
+constexpr uint16_t kRestoreFadeType = 41;
+constexpr int32_t kRestoreFadePriority = -100;
+constexpr float kRestoreFadeInSeconds = 1.0f;
 
 // The system menu's give-up until the game-over display exists: the map
 // ends back at the title.
@@ -336,6 +343,9 @@ bool Initialization::RunStep(RootTask* root) {
     case kStepStage: {
       if (manager == nullptr || manager->GetLoadingCount() != 0) return false;
       if (restoring_) {
+        auto* fade = new Fade(kRestoreFadeInSeconds, 0.0f, true);
+        fade->SetTypeId(kRestoreFadeType);
+        root->AddTask(fade, kRestoreFadePriority);
         ReloadStringTables();
       } else if (!retry_) {
         // The player's pool as the stage begins, for a retry and the
@@ -344,6 +354,8 @@ bool Initialization::RunStep(RootTask* root) {
         Military::Buffers* to = Military::Buffers::get(2);
         if (from != nullptr && to != nullptr) to->copyFrom(*from);
       }
+      // The units' status markers and sparks, made as the units come.
+      InstallUnitEffects(root->GetResidentLists().effects);
       Stage::Options options;
       options.stageNumber = GetCurrentStageRecord().stageNumber;
       // The level chosen on the stage start screen (the stage clamps it).
@@ -460,10 +472,19 @@ bool Initialization::RunStep(RootTask* root) {
       step_ = kStepEnd;
       return true;
     }
-    case kStepEnd:
-      root->ClearExitKind();
+    case kStepEnd: {
+      // A restored map's cover goes once it is whole (its fade out takes
+      // no time), so the map shows up from black.
+      auto* fade = restoring_ ? dynamic_cast<Fade*>(root->FindTask(kRestoreFadeType)) : nullptr;
+      if (fade != nullptr && fade->IsHolding()) {
+        if (fade->alpha < 1.0f) return false;
+        fade->ReleaseHold();
+      } else {
+        root->ClearExitKind();
+      }
       End();
       return false;
+    }
     case kStepFailed:
       if (!failed_) {
         failed_ = true;

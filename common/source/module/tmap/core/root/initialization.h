@@ -11,9 +11,10 @@
 //   7..9  the resident packages: the common texture dictionary, the
 //         common script zip and the map layout package, then the effect
 //         package, then the stage's minimap dictionary
-//   10    the string tables of a restored map, pool 0 copied into pool 2
-//         (not on a retry), the stage and the unit information overlay
-//         created
+//   10    a restored map: its cover (a holding fade, type 41) and its
+//         string tables; otherwise pool 0 copied into pool 2 (not on a
+//         retry); the units' effect factory installed; the stage and the
+//         unit information overlay created
 //   11    the stage's conditions (may be missing)
 //   12    once the stage is ready: the first input state, the cursor
 //         display switches and the stage script's runner
@@ -23,7 +24,7 @@
 //         information overlay are ready (its effect plays or has failed)
 //   21    starts the script's "Startup" hook (not on a restored map,
 //         whose "LoadScriptTable" ran in steps 16 and 17)
-//   22    the start-up ends
+//   22    the start-up ends; a restored map's cover, once whole, clears
 //   23    failure: one diagnostic, the map scene ends back to the menu
 //
 // A retry in place (the root's exit kind 2) starts at step 10: the

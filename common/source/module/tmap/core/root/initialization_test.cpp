@@ -123,7 +123,8 @@ TEST_F(MapStartUpTest, TheSampleStageComesUpAndItsStartupHookRuns) {
   EXPECT_EQ(scout.messageId, 21);
   EXPECT_EQ(scout.expression, 2);
   EXPECT_EQ(root_->GetEffectList().GetEffectName(3), "tmap_explode");
-  EXPECT_EQ(root_->GetEffectList().GetEffectName(10015), "tmap_levelup") << "the status marker";
+  EXPECT_EQ(root_->GetEffectList().GetEffectName(10015), "tmap_status_marker")
+      << "the status marker";
   EXPECT_EQ(root_->GetEffectList().GetMapWeaponCount(), 2u);
   EXPECT_TRUE(root_->GetMovieList().IsBgmFade(0, 3));
   const ActAbilityEffectList& abilities = root_->GetActAbilityEffectList();

@@ -312,6 +312,73 @@ TEST_F(MapScreenTest, TheSampleStageShowsItsGridPiecesInArmyColoursAndTheGliding
   EXPECT_GT(cursor->GetRenderedQuadCount(), 2u) << "marker, overlay and frame quads";
 }
 
+// A flying piece is lifted up the screen (towards -z) but stays over its
+// own cell: a click where the player sees it picks the unit's cell.
+TEST_F(MapScreenTest, AClickOnAFlyingPiecePicksTheUnitsCell) {
+  root_ = std::make_unique<RootTask>();
+  root_->Start();
+  ASSERT_TRUE(RunUntil([&] { return TMapTest::IsPlayerPhaseUnderWay(*root_); }));
+  Map* map = root_->GetCurrentMap();
+  ASSERT_NE(map, nullptr);
+  const auto* stage = dynamic_cast<const Stage*>(root_->FindTask(TaskType::kStage));
+  ASSERT_NE(stage, nullptr);
+  // The unit lifted furthest: the sample's warships fly.
+  Unit* flying = nullptr;
+  float lift = 0.0f;
+  for (const auto& unit : stage->GetUnits()) {
+    if (unit->placement != Unit::kPlaced || unit->GetMap() != map) continue;
+    const float z = unit->GetPieceOffset(unit->terrainLayer).z;
+    if (std::fabs(z) > std::fabs(lift)) {
+      lift = z;
+      flying = unit.get();
+    }
+  }
+  ASSERT_NE(flying, nullptr) << "a flying unit on the sample stage";
+  EXPECT_LT(lift, 0.0f) << "lifted up the screen";
+  ASSERT_TRUE(RunUntil([&] { return flying->pieceState == 3; })) << "the piece loads";
+  FocusCameraOnCell(flying->cell, false, true);
+  map->MoveCursorTo({map->GetXMin(), map->GetYMin()}, 1.0f / 60.0f, false);
+  for (int i = 0; i < 4; ++i) Frame();
+  ASSERT_NE(map->GetCursorCell(), flying->cell);
+  // Where the piece shows: the pixels that change when it is hidden.
+  const std::vector<uint8_t> shown = Screenshot();
+  flying->drawFlags &= static_cast<uint8_t>(~Unit::kDrawVisible);
+  const std::vector<uint8_t> hidden = Screenshot();
+  flying->drawFlags |= Unit::kDrawVisible;
+  double sumX = 0.0;
+  double sumY = 0.0;
+  int count = 0;
+  for (int y = 0; y < kScreenHeight; ++y) {
+    for (int x = 0; x < kScreenWidth; ++x) {
+      const size_t i = (size_t(y) * kScreenWidth + size_t(x)) * 4;
+      const Rgb a{shown[i], shown[i + 1], shown[i + 2]};
+      const Rgb b{hidden[i], hidden[i + 1], hidden[i + 2]};
+      if (IsNear(a, b, 40)) continue;
+      sumX += x;
+      sumY += kScreenHeight - 1 - y;  // rows are stored bottom first
+      ++count;
+    }
+  }
+  ASSERT_GT(count, 20) << "the piece's pixels";
+  // A click there, in the design resolution the pointer reports.
+  const dav::math::Size2 size = dav::DrawManager::GetScreenSize();
+  mouse_.x = static_cast<float>(sumX / count) * size.width / kScreenWidth;
+  mouse_.y = static_cast<float>(sumY / count) * size.height / kScreenHeight;
+  mouse_.held = 0x1;
+  mouse_.triggered = 0x1;
+  Frame();
+  mouse_.held = 0;
+  mouse_.triggered = 0;
+  mouse_.released = 0x1;
+  Frame();
+  mouse_.released = 0;
+  ASSERT_TRUE(RunUntil([&] {
+    return map->GetCursorCell() != CellPos{map->GetXMin(), map->GetYMin()};
+  })) << "the click moves the cursor";
+  EXPECT_EQ(map->GetCursorCell(), flying->cell)
+      << "picked " << map->GetCursorCell().x << "," << map->GetCursorCell().y;
+}
+
 // The unit information overlay on the running map. The tests' data set
 // holds no package for the held-ability effect (the game's gets it from
 // the model sample tool, which the tests' generator does not run), so

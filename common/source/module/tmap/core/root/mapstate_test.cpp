@@ -27,6 +27,7 @@
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/core/unit/unitgroups.h"
+#include "common/source/module/tmap/effect/fade.h"
 #include "common/source/module/tmap/testsupport/samplemasterdata.h"
 #include "common/source/module/tmap/view/displayunitinformation.h"
 #include "common/source/system/file/zip.h"
@@ -412,6 +413,7 @@ TEST_F(MapStateTest, TheRootInstallsTheArmyRelationsWhileItsStageRuns) {
 // game's own writer and reader: the loaded root restores the stage before
 // its first player turn; a state of another version ends the map at once.
 TEST_F(MapStateTest, AMainSaveTakenOnTheMapPutsTheNextMapBackOnItsTurn) {
+  constexpr uint16_t kRestoreCover = 41;
   GameFlags::SetWord(1, 1010);  // the stage the game flow chose
   const TaskUpdateParam frame{&buttons_, &mouse_, 1.0f / 60.0f};
   auto run = [&](RootTask* root, auto done) {
@@ -491,6 +493,14 @@ TEST_F(MapStateTest, AMainSaveTakenOnTheMapPutsTheNextMapBackOnItsTurn) {
       EXPECT_EQ(restored_->GetEndState(), BaseTaskHandler::kRunning);
       for (const char* refusal : {"cannot be restored", "[TMapStage]", "[TMapUnit]", "[TMapMap]"})
         EXPECT_EQ(logged.Text().find(refusal), std::string::npos) << logged.Text();
+      // It shows up from under a cover of its own, which clears once the
+      // start-up is done.
+      const auto* cover = dynamic_cast<const Fade*>(restored_->FindTask(kRestoreCover));
+      ASSERT_NE(cover, nullptr) << "a restored map starts covered";
+      EXPECT_FLOAT_EQ(cover->alpha, 1.0f);
+      run(restored_.get(), [&] { return restored_->FindTask(kRestoreCover) == nullptr; });
+      EXPECT_EQ(restored_->FindTask(kRestoreCover), nullptr) << "the cover clears";
+      EXPECT_EQ(restored_->GetEndState(), BaseTaskHandler::kRunning);
     } else {
       EXPECT_EQ(restored_->GetExitKind(), RootTask::kExitGameOverMenu);
       EXPECT_EQ(restored_->GetEndState(), BaseTaskHandler::kEndRequested);
