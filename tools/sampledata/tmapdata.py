@@ -119,10 +119,13 @@ def text(value):
 # entered, flash), loose packages under data/effect/ that tools/modelsample
 # writes as well. 10034 and 10036 (a turn start's losses and gains) and
 # 40088 and 40089 (the support-skill marks) share its four-animation
-# recovery spark, data/effect/tmap_recovery.zip.
+# recovery spark, data/effect/tmap_recovery.zip, as do a unit's and a
+# warship's appearance (10022, 10023) and an escape from destruction
+# (10041).
 EFFECTS = [(1, "tmap_hit_s"), (2, "tmap_hit_m"), (3, "tmap_explode"), (10, "tmap_levelup"),
            (10015, "tmap_status_marker"), (10016, "tmap_spark"), (10021, "tmap_ability_hold"),
-           (10034, "tmap_recovery"), (10036, "tmap_recovery"), (40088, "tmap_recovery"),
+           (10022, "tmap_recovery"), (10023, "tmap_recovery"), (10034, "tmap_recovery"),
+           (10036, "tmap_recovery"), (10041, "tmap_recovery"), (40088, "tmap_recovery"),
            (40089, "tmap_recovery"),
            (50007, "tmap_phase_frame"), (50008, "tmap_phase_from"), (50009, "tmap_phase_to"),
            (50010, "tmap_phase_flash")]
