@@ -113,6 +113,21 @@ AnimateHpBar::AnimateHpBar(int32_t kind, const Unit* unit, int32_t amount, float
   barTexture_ = kBarTextures[kind_];
 }
 
+AnimateHpBar* AnimateHpBar::FromValue(int32_t kind, const Unit* unit, int32_t value, int32_t amount,
+                                      float speed) {
+  auto* bar = new AnimateHpBar(kind, unit, amount, speed);
+  if (bar->IsGetGauge() || unit == nullptr) return bar;
+  const int64_t maximum = kind == kHp   ? unit->GetMaxHp()
+                          : kind == kEn ? unit->GetMaxEn()
+                          : unit->GetCharacter(0) != nullptr
+                              ? unit->GetCharacter(0)->getTensionMax()
+                              : 0;
+  bar->startRatio_ = Ratio(value, maximum);
+  bar->endRatio_ = Ratio(int64_t{value} - amount, maximum);
+  bar->ratio_ = bar->startRatio_;
+  return bar;
+}
+
 AnimateHpBar::~AnimateHpBar() = default;
 
 float AnimateHpBar::FillWidth(float ratio) { return (ratio * 50.0f + 24.0f) * 2.0f; }

@@ -46,6 +46,10 @@ class AnimateHpBar final : public Task {
   // unit's value and maximum now (HP, EN, or MP and its pilot's maximum
   // tension); a maximum of 0 shows an empty bar.
   AnimateHpBar(int32_t kind, const Unit* unit, int32_t amount, float speed);
+  // The same bar for kinds 0..2 made after the change was applied: it
+  // slides from `value` (the value before) as if made then.
+  static AnimateHpBar* FromValue(int32_t kind, const Unit* unit, int32_t value, int32_t amount,
+                                 float speed);
   ~AnimateHpBar() override;
 
   void Initialize(const TaskParam& param) override;

@@ -24,6 +24,7 @@
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/effect/animatehpbar.h"
 #include "common/source/module/tmap/eventscriptrunner.h"
 #include "common/source/module/tmap/flow/recoverypresentation.h"
 #include "common/source/module/tmap/flow/turnstartrecovery.h"
@@ -754,6 +755,57 @@ TEST_F(PhaseChangeTest, TheRecoveryIsShownUnitByUnitByTheMapAnimationOption) {
     RunWholePhaseChange();
     EXPECT_EQ(shown, c.shown);
     for (const float t : cursorTimes) EXPECT_FLOAT_EQ(t, c.cursorTime);
+  }
+}
+
+// Besides its effect, a unit's shown recovery slides a bar from the value
+// before to the value after (fast: at twice the speed); with the map
+// animation off there are no bars.
+TEST_F(PhaseChangeTest, TheRecoveryShowsABarFromTheOldValueToTheNew) {
+  Unit* master = Labelled("EnemyMaster");
+  const int32_t maxEn = master->GetMaxEn();
+  ASSERT_GT(maxEn, 0);
+  struct Case {
+    uint8_t animation;
+    size_t bars;
+    float speed;
+  };
+  for (const Case& c : {Case{0, 1, 1.0f}, Case{1, 1, 2.0f}, Case{2, 0, 0.0f}}) {
+    SCOPED_TRACE(int(c.animation));
+    master->en = 0;
+    const std::vector<Unit*> units = CollectTurnStartUnits(*stage_);
+    const TurnStartSupport support = BuildSupportLists(units);
+    SimpleTaskManager parent(TaskType::kNone, false, -1.0f);
+    RecoveryPresentation presentation(&parent, c.animation);
+    const TurnStartEffects effects = ApplyTurnStartEffects(*master, support, 2);
+    ASSERT_GT(master->en, 0) << "the relay's EN";
+    presentation.Show(*master, effects);
+    presentation.Finish();
+    std::vector<AnimateHpBar*> bars;
+    for (size_t i = 0; i < parent.GetPendingCount(); ++i) {
+      if (auto* bar = dynamic_cast<AnimateHpBar*>(parent.GetPending(i))) bars.push_back(bar);
+    }
+    TaskParam frame;
+    Input::ButtonState buttons{};
+    Input::MouseState mouse{};
+    frame.buttons = &buttons;
+    frame.mouse = &mouse;
+    frame.deltaTime = 0.1f;
+    // The presentation's tasks go with their parent.
+    struct TerminateAtEnd {
+      SimpleTaskManager& parent;
+      const TaskParam& frame;
+      ~TerminateAtEnd() { parent.Terminate(frame); }
+    } terminate{parent, frame};
+    ASSERT_EQ(bars.size(), c.bars);
+    if (bars.empty()) continue;
+    EXPECT_EQ(bars[0]->GetKind(), AnimateHpBar::kEn);
+    EXPECT_FLOAT_EQ(bars[0]->GetStartRatio(), 0.0f) << "from the EN before";
+    EXPECT_FLOAT_EQ(bars[0]->GetEndRatio(),
+                    static_cast<float>(master->en) / static_cast<float>(maxEn));
+    bars[0]->Update(frame);
+    EXPECT_FLOAT_EQ(bars[0]->GetRatio(),
+                    bars[0]->GetEndRatio() * c.speed * 0.1f / AnimateHpBar::kSlideTime);
   }
 }
 

@@ -5,6 +5,7 @@
 #include "common/source/module/database/abilityspec.h"
 #include "common/source/module/tmap/core/task/simpletaskmanager.h"
 #include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/effect/animatehpbar.h"
 #include "common/source/module/tmap/effect/mapeffectplayer.h"
 #include "common/source/module/tmap/flow/phasechange.h"
 #include "common/source/module/tmap/flow/turnstartrecovery.h"
@@ -25,6 +26,8 @@ constexpr float kTextEndFrames = 2.0f;
 constexpr float kFastCursorSeconds = 0.1f;
 constexpr float kNormalCursorSeconds = -1.0f;
 constexpr float kFastEffectSpeed = 3.0f;
+// The gauges' speed when the map animation is fast.
+constexpr float kFastBarSpeed = 2.0f;
 constexpr float kFastTextSpeed = 2.5f;
 // Animation indices of the recovery effects: 10036 shows HP, EN, MP or
 // several gains; 10034 the losses in its own order.
@@ -177,6 +180,17 @@ void RecoveryPresentation::Show(Unit& unit, const TurnStartEffects& e) {
                                 kLossIndexMp, kLossIndexSeveral),
                         unit, e.lossSources);
   }
+  if (mode_ == kAnimationOff) return;
+  // The bars of what is shown, the change passed negated; then the
+  // per-turn EN cost's own bar.
+  const float barSpeed = mode_ == kAnimationFast ? kFastBarSpeed : 1.0f;
+  const auto bar = [&](int32_t kind, bool shown, int32_t before, int32_t change) {
+    if (shown) parent_->Add(AnimateHpBar::FromValue(kind, &unit, before, -change, barSpeed));
+  };
+  bar(AnimateHpBar::kHp, e.gainHp || e.lossHp, e.hpBefore, e.hp);
+  bar(AnimateHpBar::kEn, e.gainEn || e.lossEn, e.enBefore, e.en);
+  bar(AnimateHpBar::kMp, e.gainMp || e.lossMp, e.mpBefore, e.mp);
+  bar(AnimateHpBar::kEn, e.enCost > 0, e.enBeforeCost, -e.enCost);
 }
 
 void RecoveryPresentation::QueueCursorMove(const Unit& unit) {

@@ -407,8 +407,12 @@ TurnStartEffects ApplyTurnStartEffects(Unit& unit, const TurnStartSupport& suppo
   e.lossHp = hp < 0 && unit.hp >= 1;
   e.lossEn = en < 0 && unit.en >= 1;
   e.lossMp = mp < 0 && unit.mp >= 1;
+  e.hpBefore = unit.hp;
+  e.enBefore = unit.en;
+  e.mpBefore = unit.mp;
   unit.SetHp(unit.hp + hp);
   unit.SetEn(unit.en + en);
+  e.enBeforeCost = unit.en;
 
   // The EN that ability 180 costs every turn (a flat amount only).
   const Military::OptionPart perTurn = unit.FindUnitAbility(kAbilityEnPerTurn);

@@ -66,6 +66,9 @@ struct TurnStartEffects {
   // its maximum), the losses while it had something to lose.
   bool gainHp = false, gainEn = false, gainMp = false;
   bool lossHp = false, lossEn = false, lossMp = false;
+  // The values before the change, and the EN before the per-turn cost,
+  // for the bars that show it.
+  int32_t hpBefore = 0, enBefore = 0, mpBefore = 0, enBeforeCost = 0;
 };
 // Sums the effects of `unit` in turn `turn` (at the stage start, `turn` 0:
 // no adjacency, no cost) and applies them.

@@ -68,6 +68,10 @@ Task* SimpleTaskManager::GetScheduled(size_t index) const {
   return index < schedule_.size() ? schedule_[index].task : nullptr;
 }
 
+Task* SimpleTaskManager::GetPending(size_t index) const {
+  return index < pending_.size() ? pending_[index].task : nullptr;
+}
+
 float SimpleTaskManager::GetStartTime(size_t index) const {
   return index < schedule_.size() ? schedule_[index].start : 0.0f;
 }

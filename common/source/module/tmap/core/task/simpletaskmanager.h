@@ -72,6 +72,8 @@ class SimpleTaskManager : public Task {
   size_t GetPendingCount() const { return pending_.size(); }
   // The scheduled child at `index` and its start time; null out of range.
   Task* GetScheduled(size_t index) const;
+  // The child added at `index` and not yet scheduled; null out of range.
+  Task* GetPending(size_t index) const;
   float GetStartTime(size_t index) const;
   float GetClock() const { return clock_; }
 
