@@ -35,6 +35,7 @@
 #include "common/source/module/tmap/testsupport/mapscenes.h"
 #include "common/source/module/tmap/testsupport/samplemapdata.h"
 #include "common/source/module/tmap/window/menu/commandmenu.h"
+#include "common/source/module/tmap/window/menu/systemcommandmenu.h"
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/save/saveicon.h"
@@ -217,8 +218,8 @@ TEST_F(PhaseFlowTest, EndingTheTurnAsksThenPlaysTheComputerPhasesAndComesBack) {
     SCOPED_TRACE(answer == Input::kConfirm ? "yes" : "no");
     Frame(Input::kStart);
     ASSERT_TRUE(RunUntil([&] {
-      auto* menu = dynamic_cast<CommandMenu*>(map->FindTask(CommandMenu::kTypeId));
-      return menu != nullptr && menu->IsOpened() && menu->GetOwner() == nullptr;
+      auto* menu = dynamic_cast<SystemCommandMenu*>(map->FindTask(SystemCommandMenu::kTypeId));
+      return menu != nullptr && menu->GetMenuState() == SystemCommandMenu::kCommands;
     })) << Tasks();
     Frame(Input::kConfirm);
     ASSERT_TRUE(RunUntil([&] { return map->FindTask(TaskType::kCommonDialog) != nullptr; }))

@@ -21,6 +21,7 @@
 #include "common/source/module/tmap/testsupport/mapscenes.h"
 #include "common/source/module/tmap/testsupport/samplemapdata.h"
 #include "common/source/module/tmap/window/menu/commandmenu.h"
+#include "common/source/module/tmap/window/menu/systemcommandmenu.h"
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/input/pointerbuttons.h"
@@ -96,8 +97,8 @@ class MapSceneTest : public ::testing::Test {
   }
   RootTask* Map() const { return dynamic_cast<RootTask*>(host_.GetFirstChild()); }
   static bool SystemMenuOpen(RootTask* map) {
-    auto* menu = dynamic_cast<CommandMenu*>(map->FindTask(CommandMenu::kTypeId));
-    return menu != nullptr && menu->IsOpened() && menu->GetOwner() == nullptr;
+    auto* menu = dynamic_cast<SystemCommandMenu*>(map->FindTask(SystemCommandMenu::kTypeId));
+    return menu != nullptr && menu->GetMenuState() == SystemCommandMenu::kCommands;
   }
   // Confirm through boot check, logo, title, top menu and opening talk.
   RootTask* WalkToMap() {
@@ -182,7 +183,10 @@ TEST_F(MapSceneTest, TheMapRunsItsTasksUnderTheSceneSwitchAndEndsWithAnExitKind)
         << "reaped in the walk, deleted after it";
     Frame(Input::kStart);
     Frame(0);
-    for (int i = 0; i < 600 && !SystemMenuOpen(map); ++i) {
+    // The menu's own layout loads from the map's package: layout time runs
+    // with the frames, as the game's frame loop runs it.
+    for (int i = 0; i < 6000 && !SystemMenuOpen(map); ++i) {
+      LayoutAnime::GetGlobalManager().UpdateNoInput(0.016f);
       Frame(0);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/source/module/tmap/core/cursor/cursor.h"
@@ -293,9 +295,15 @@ class FirstCommandOperationTest : public MapControllerOperationTest {
     // The system menu's layout, as the map's layout package hands it over.
     manager.AddLayout(reinterpret_cast<const uint8_t*>(systemZip_.data()), systemZip_.size(),
                       SystemCommandMenu::kLayoutName);
-    for (int frame = 0; frame < 10 && !manager.IsPackageReady(SystemCommandMenu::kLayoutName);
-         ++frame)
+    // Its entries are read on the loader's thread: real time, a minute at
+    // most on a loaded machine.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!manager.IsPackageReady(SystemCommandMenu::kLayoutName) &&
+           std::chrono::steady_clock::now() < until) {
       manager.UpdateNoInput(0.0f);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(manager.IsPackageReady(SystemCommandMenu::kLayoutName));
   }
   void TearDown() override {
     MapControllerOperationTest::TearDown();
