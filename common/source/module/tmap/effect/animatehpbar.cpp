@@ -41,22 +41,6 @@ constexpr float kGetFullAnimationTime = 2.0f;
 constexpr int kGetFullAnimation = 1;
 constexpr float kGetRootShiftX = -20.0f;
 
-dav::Texture* CommonTexture(const char* name) {
-  const ResourceManager* manager = FindResourceManager(GetRoot());
-  const Drawing::Texture* texture = manager != nullptr ? manager->GetCommonTexture(name) : nullptr;
-  if (texture == nullptr || texture->texture == nullptr || texture->texture->Get() == nullptr) {
-    return nullptr;
-  }
-  return texture->texture;
-}
-
-bool TextureSize(const dav::Texture* texture, float* width, float* height) {
-  if (texture == nullptr || texture->Get() == nullptr) return false;
-  *width = static_cast<float>(texture->Get()->GetWidth());
-  *height = static_cast<float>(texture->Get()->GetHeight());
-  return *width > 0.0f && *height > 0.0f;
-}
-
 float Ratio(int64_t value, int64_t maximum) {
   if (maximum <= 0) return 0.0f;
   return std::clamp(static_cast<float>(value) / static_cast<float>(maximum), 0.0f, 1.0f);
@@ -273,7 +257,7 @@ void AnimateHpBar::DrawBar() {
   const float g = GetMapConstants().gridSize;
   float w = 0.0f;
   float h = 0.0f;
-  if (TextureSize(CommonTexture(barTexture_), &w, &h)) {
+  if (GetDeviceTextureSize(FindCommonDeviceTexture(barTexture_), &w, &h)) {
     const dav::math::Vector3 corner{position_.x - 0.5f * g, 0.0f, position_.z + 0.12f * g};
     quads_.push_back({barTexture_, {0.0f, 0.0f, w, 0.5f * h}, corner, kBarScale, kPriorityFrame});
     quads_.push_back(
@@ -296,10 +280,11 @@ void AnimateHpBar::DrawBar() {
   for (size_t i = 0; i < quads_.size(); ++i) {
     const Quad& quad = quads_[i];
     const bool isLabel = quad.texture == std::string_view("label");
-    dav::Texture* texture = isLabel ? label_->GetTextTexture().get() : CommonTexture(quad.texture);
+    dav::Texture* texture =
+        isLabel ? label_->GetTextTexture().get() : FindCommonDeviceTexture(quad.texture);
     float tw = 0.0f;
     float th = 0.0f;
-    if (!TextureSize(texture, &tw, &th)) continue;
+    if (!GetDeviceTextureSize(texture, &tw, &th)) continue;
     const dav::math::Rect rect =
         isLabel ? dav::math::Rect{0.0f, 0.0f, tw, th}
                 : dav::math::Rect{quad.source[0], quad.source[1], quad.source[2], quad.source[3]};

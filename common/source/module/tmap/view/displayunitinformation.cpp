@@ -47,24 +47,6 @@ constexpr uint8_t kBlendPremultiplied = 1;
 // Units of this size class and above (irregular footprints, warships).
 constexpr uint8_t kLargeSizeClass = 6;
 
-// The device texture of a common texture; null while the dictionary does
-// not hold it.
-dav::Texture* OverlayTexture(const char* name) {
-  const ResourceManager* manager = FindResourceManager(GetRoot());
-  const Drawing::Texture* texture = manager != nullptr ? manager->GetCommonTexture(name) : nullptr;
-  if (texture == nullptr || texture->texture == nullptr || texture->texture->Get() == nullptr) {
-    return nullptr;
-  }
-  return texture->texture;
-}
-
-bool TextureSize(const dav::Texture* texture, float* width, float* height) {
-  if (texture == nullptr || texture->Get() == nullptr) return false;
-  *width = static_cast<float>(texture->Get()->GetWidth());
-  *height = static_cast<float>(texture->Get()->GetHeight());
-  return *width > 0.0f && *height > 0.0f;
-}
-
 Map* OverlayCurrentMap() {
   TaskRegistry* root = GetRoot();
   const auto* stage =
@@ -260,7 +242,7 @@ void DisplayUnitInformation::CollectUnitQuads(const Map& map, const Unit& unit,
         quads_.push_back(text);
         float w = 0.0f;
         float h = 0.0f;
-        if (!TextureSize(OverlayTexture(texture), &w, &h)) return;
+        if (!GetDeviceTextureSize(FindCommonDeviceTexture(texture), &w, &h)) return;
         AddQuad(texture, lx - 5.0f, labelZ - 3.0f, kScaleBar, kPriorityMark, &unit);
         Quad& frame = quads_.back();
         frame.source[2] = w;
@@ -330,13 +312,13 @@ void DisplayUnitInformation::RenderQuads() {
     const Quad& quad = quads_[i];
     dav::Texture* texture = nullptr;
     if (quad.texture != nullptr) {
-      texture = OverlayTexture(quad.texture);
+      texture = FindCommonDeviceTexture(quad.texture);
     } else if (quad.label >= 0 && quad.label < 3 && labels_[quad.label] != nullptr) {
       texture = labels_[quad.label]->GetTextTexture().get();
     }
     float width = 0.0f;
     float height = 0.0f;
-    if (!TextureSize(texture, &width, &height)) continue;
+    if (!GetDeviceTextureSize(texture, &width, &height)) continue;
     std::unique_ptr<dav::Sprite3d>& sprite = sprites_[i];
     if (sprite == nullptr) {
       sprite = std::make_unique<dav::Sprite3d>();

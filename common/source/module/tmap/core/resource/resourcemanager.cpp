@@ -5,7 +5,9 @@
 
 #include "common/source/module/tmap/core/data/datareader.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
+#include "common/source/system/drawing/texture.h"
 #include "common/source/system/file/zip.h"
+#include "engine/renderer/devicetexture.h"
 #include "native/log.h"
 
 namespace TMap {
@@ -35,6 +37,22 @@ ResourceManager* FindResourceManager(const TaskRegistry* registry) {
   return registry != nullptr
              ? dynamic_cast<ResourceManager*>(registry->FindTask(TaskType::kResourceManager))
              : nullptr;
+}
+
+dav::Texture* FindCommonDeviceTexture(const char* name) {
+  const ResourceManager* manager = FindResourceManager(GetRoot());
+  const Drawing::Texture* texture = manager != nullptr ? manager->GetCommonTexture(name) : nullptr;
+  if (texture == nullptr || texture->texture == nullptr || texture->texture->Get() == nullptr) {
+    return nullptr;
+  }
+  return texture->texture;
+}
+
+bool GetDeviceTextureSize(const dav::Texture* texture, float* width, float* height) {
+  if (texture == nullptr || texture->Get() == nullptr) return false;
+  *width = static_cast<float>(texture->Get()->GetWidth());
+  *height = static_cast<float>(texture->Get()->GetHeight());
+  return *width > 0.0f && *height > 0.0f;
 }
 
 ResourceManager::ResourceManager() : Task(TaskType::kResourceManager, false) {}

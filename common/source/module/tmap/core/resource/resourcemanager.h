@@ -29,6 +29,10 @@
 #include "common/source/module/tmap/core/resource/resourceloader.h"
 #include "common/source/module/tmap/core/task/maptask.h"
 
+namespace dav {
+class Texture;
+}
+
 namespace TMap {
 
 // "data/tmap/resident/" + name; empty for a null or empty name.
@@ -131,5 +135,10 @@ class ResourceManager final : public Task, public LayoutPackageSource {
 // has not ended); null for a null registry, when there is none, or when
 // the task of that type is of another class (a test double).
 ResourceManager* FindResourceManager(const TaskRegistry* registry);
+// The device texture of the running map's common texture of that name;
+// null while its dictionary does not hold it or it has no device texture.
+dav::Texture* FindCommonDeviceTexture(const char* name);
+// The device texture's size in texels; false without one or when empty.
+bool GetDeviceTextureSize(const dav::Texture* texture, float* width, float* height);
 
 }  // namespace TMap
