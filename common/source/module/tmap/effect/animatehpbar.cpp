@@ -8,17 +8,13 @@
 #include "common/source/module/tmap/core/utility/cellpos.h"
 #include "common/source/module/tmap/effect/texteffector.h"
 #include "common/source/module/tmap/mapconstants.h"
-#include "common/source/module/tmap/view/cameracontrol.h"
+#include "common/source/module/tmap/view/displayunitinformation.h"
 #include "common/source/system/drawing/texture.h"
 #include "common/source/system/script/luastate.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/spritenodes.h"
-#include "engine/drawer/drawer3d.h"
-#include "engine/layer/defaultlayers.h"
-#include "engine/layer/layer.h"
-#include "engine/renderer/drawmanager.h"
 #include "native/log.h"
 
 namespace TMap {
@@ -28,7 +24,6 @@ namespace {
 constexpr const char* kBarTextures[3] = {"HP_bar", "EN_bar", "MP_bar"};
 constexpr const char* kLabelScripts[3] = {"HP.luac", "EN.luac", "MP.luac"};
 constexpr float kBarScale = 0.5f;
-constexpr uint8_t kBlendPremultiplied = 1;
 constexpr int32_t kHideHelpLine = -3;
 // The GET gauge: its layout's nodes, priority and timings.
 constexpr const char* kGetRoot = "Root";
@@ -271,42 +266,14 @@ void AnimateHpBar::DrawBar() {
                       kPriorityLabel});
   }
 
-  dav::Layer* layer = dav::DrawManager::Get3dLayers().defaultLayer;
-  if (layer == nullptr || layer->scene == nullptr) return;
-  const CameraControl* camera = GetCameraControl();
-  const dav::math::Quaternion facing =
-      camera != nullptr ? camera->GetTiltRotation() : dav::math::Quaternion{};
   if (sprites_.size() < quads_.size()) sprites_.resize(quads_.size());
   for (size_t i = 0; i < quads_.size(); ++i) {
     const Quad& quad = quads_[i];
     const bool isLabel = quad.texture == std::string_view("label");
     dav::Texture* texture =
         isLabel ? label_->GetTextTexture().get() : FindCommonDeviceTexture(quad.texture);
-    float tw = 0.0f;
-    float th = 0.0f;
-    if (!GetDeviceTextureSize(texture, &tw, &th)) continue;
-    const dav::math::Rect rect =
-        isLabel ? dav::math::Rect{0.0f, 0.0f, tw, th}
-                : dav::math::Rect{quad.source[0], quad.source[1], quad.source[2], quad.source[3]};
-    std::unique_ptr<dav::Sprite3d>& sprite = sprites_[i];
-    if (sprite == nullptr) {
-      sprite = std::make_unique<dav::Sprite3d>();
-      if (isLabel) {
-        sprite->textureBinding.minFilter = 1;
-        sprite->textureBinding.magFilter = 1;
-      }
-    }
-    if (sprite->textureBinding.texture != texture) sprite->SetTexture(texture);
-    sprite->SetTextureRect(rect.left, rect.top, rect.right, rect.bottom);
-    sprite->size = {rect.right - rect.left, rect.bottom - rect.top};
-    sprite->renderObject.priority = quad.priority;
-    sprite->MarkDirty();
-    sprite->SetRotation(facing);
-    sprite->SetScale(quad.scale);
-    sprite->SetPosition(quad.position.x, quad.position.y, quad.position.z);
-    sprite->SetBlendMode(kBlendPremultiplied);
-    sprite->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
-    layer->Draw(sprite.get());
+    DrawGroundSprite(sprites_[i], texture, quad.source, quad.position, quad.scale, quad.priority,
+                     isLabel);
   }
 }
 

@@ -301,12 +301,51 @@ void DisplayUnitInformation::CollectUnitQuads(const Map& map, const Unit& unit,
   }
 }
 
-void DisplayUnitInformation::RenderQuads() {
+bool DrawGroundSprite(std::unique_ptr<dav::Sprite3d>& sprite, dav::Texture* texture,
+                      const float (&source)[4], const dav::math::Vector3& position, float scale,
+                      int32_t priority, bool linear) {
   dav::Layer* layer = dav::DrawManager::Get3dLayers().defaultLayer;
-  if (layer == nullptr || layer->scene == nullptr) return;
+  float width = 0.0f;
+  float height = 0.0f;
+  if (layer == nullptr || layer->scene == nullptr ||
+      !GetDeviceTextureSize(texture, &width, &height)) {
+    return false;
+  }
+  if (sprite == nullptr) {
+    sprite = std::make_unique<dav::Sprite3d>();
+    if (linear) {
+      sprite->textureBinding.minFilter = 1;
+      sprite->textureBinding.magFilter = 1;
+    }
+  }
+  if (sprite->textureBinding.texture != texture) sprite->SetTexture(texture);
+  const bool whole = source[2] <= source[0] || source[3] <= source[1];
+  const dav::math::Rect rect = whole ? dav::math::Rect{0.0f, 0.0f, width, height}
+                                     : dav::math::Rect{source[0], source[1], source[2], source[3]};
+  if (sprite->sourceRect.left != rect.left || sprite->sourceRect.top != rect.top ||
+      sprite->sourceRect.right != rect.right || sprite->sourceRect.bottom != rect.bottom) {
+    sprite->SetTextureRect(rect.left, rect.top, rect.right, rect.bottom);
+  }
+  const dav::math::Vector2 size{rect.right - rect.left, rect.bottom - rect.top};
+  if (sprite->size.x != size.x || sprite->size.y != size.y) {
+    sprite->size = size;
+    sprite->MarkDirty();
+  }
+  if (sprite->renderObject.priority != priority) {
+    sprite->renderObject.priority = priority;
+    sprite->MarkDirty();
+  }
   const CameraControl* camera = GetCameraControl();
-  const dav::math::Quaternion facing =
-      camera != nullptr ? camera->GetTiltRotation() : dav::math::Quaternion{};
+  sprite->SetRotation(camera != nullptr ? camera->GetTiltRotation() : dav::math::Quaternion{});
+  sprite->SetScale(scale);
+  sprite->SetPosition(position.x, position.y, position.z);
+  sprite->SetBlendMode(kBlendPremultiplied);
+  sprite->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+  layer->Draw(sprite.get());
+  return true;
+}
+
+void DisplayUnitInformation::RenderQuads() {
   if (sprites_.size() < quads_.size()) sprites_.resize(quads_.size());
   for (size_t i = 0; i < quads_.size(); ++i) {
     const Quad& quad = quads_[i];
@@ -316,40 +355,10 @@ void DisplayUnitInformation::RenderQuads() {
     } else if (quad.label >= 0 && quad.label < 3 && labels_[quad.label] != nullptr) {
       texture = labels_[quad.label]->GetTextTexture().get();
     }
-    float width = 0.0f;
-    float height = 0.0f;
-    if (!GetDeviceTextureSize(texture, &width, &height)) continue;
-    std::unique_ptr<dav::Sprite3d>& sprite = sprites_[i];
-    if (sprite == nullptr) {
-      sprite = std::make_unique<dav::Sprite3d>();
-      sprite->textureBinding.minFilter = 1;
-      sprite->textureBinding.magFilter = 1;
+    if (DrawGroundSprite(sprites_[i], texture, quad.source, quad.position, quad.scale,
+                         quad.priority, true)) {
+      ++rendered_;
     }
-    if (sprite->textureBinding.texture != texture) sprite->SetTexture(texture);
-    const bool whole = quad.source[2] <= quad.source[0] || quad.source[3] <= quad.source[1];
-    const dav::math::Rect rect =
-        whole ? dav::math::Rect{0.0f, 0.0f, width, height}
-              : dav::math::Rect{quad.source[0], quad.source[1], quad.source[2], quad.source[3]};
-    if (sprite->sourceRect.left != rect.left || sprite->sourceRect.top != rect.top ||
-        sprite->sourceRect.right != rect.right || sprite->sourceRect.bottom != rect.bottom) {
-      sprite->SetTextureRect(rect.left, rect.top, rect.right, rect.bottom);
-    }
-    const dav::math::Vector2 size{rect.right - rect.left, rect.bottom - rect.top};
-    if (sprite->size.x != size.x || sprite->size.y != size.y) {
-      sprite->size = size;
-      sprite->MarkDirty();
-    }
-    if (sprite->renderObject.priority != quad.priority) {
-      sprite->renderObject.priority = quad.priority;
-      sprite->MarkDirty();
-    }
-    sprite->SetRotation(facing);
-    sprite->SetScale(quad.scale);
-    sprite->SetPosition(quad.position.x, quad.position.y, quad.position.z);
-    sprite->SetBlendMode(kBlendPremultiplied);
-    sprite->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
-    layer->Draw(sprite.get());
-    ++rendered_;
   }
 }
 

@@ -33,7 +33,8 @@
 
 namespace dav {
 class Sprite3d;
-}
+class Texture;
+}  // namespace dav
 
 namespace TMap {
 
@@ -59,6 +60,17 @@ UnitInformationRect FullStepCell(int32_t count);
 // the value clamped to 0..maximum; a maximum of 0 or less shows the empty
 // fill (2 x 24).
 int32_t BarFillWidth(int32_t value, int32_t maximum);
+
+// Draws a flat sprite of the map's marks and gauges into the map's 3-D
+// layer, turned by the camera's tilt: `source` (x0, y0, x1, y1 in texels;
+// empty: the whole texture) of `texture` with its top-left corner at
+// `position`, at the drawn scale and priority, premultiplied. The sprite is
+// made on first use (`linear`: with linear filtering) and marked dirty only
+// when its rectangle, size or priority changes. False, drawing nothing,
+// without a texture or a 3-D layer.
+bool DrawGroundSprite(std::unique_ptr<dav::Sprite3d>& sprite, dav::Texture* texture,
+                      const float (&source)[4], const dav::math::Vector3& position, float scale,
+                      int32_t priority, bool linear);
 
 class DisplayUnitInformation final : public Task, public SaveLoad::Serializable {
  public:
