@@ -49,6 +49,49 @@ option(TAVIS_PCH "Precompile the heavy standard and library headers" ON)
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
+# Test programs are registered with CTest a test suite a process (chunks
+# of at most TAVIS_TEST_CHUNK cases), by cmake/gtest_groups.py after each
+# link: starting a sanitized program with its graphics context cost more
+# than most tests themselves. Suites whose cases each start the whole game
+# or a running map (tens of seconds apiece) keep a process per case, so they
+# spread over the cores; regular expressions on the suite's name:
+set(TAVIS_TEST_CHUNK 12 CACHE STRING "Test cases a test process runs at most")
+set(TAVIS_TESTS_ALONE
+  # The every-screen walk and the play tests start the whole game.
+  "EveryScreenTest$"
+  "PlayTest$"
+  "^SaveLoadOnScreenTest$"
+  # The map on screen: the sample stage started and drawn.
+  "^MapScreenTest$"
+  "^MapUnitInformationTest$"
+  "^MapRangeScreenTest$"
+)
+# A hung test case fails after five minutes instead of holding the run until
+# ctest's default of 25 (a process of several cases: their sum, at most
+# three times that).
+set(TAVIS_TEST_TIMEOUT 300)
+
+# Registers the tests of a GoogleTest program (see above), labelled LABEL.
+function(tavis_add_test_groups TARGET LABEL)
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${TARGET}_groups.cmake)
+  list(JOIN TAVIS_TESTS_ALONE "|" alone)
+  add_custom_command(
+    TARGET ${TARGET} POST_BUILD
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/gtest_groups.py
+            --program $<TARGET_FILE:${TARGET}> --output ${script}
+            --working-directory ${CMAKE_BINARY_DIR}/tests --label ${LABEL}
+            --timeout ${TAVIS_TEST_TIMEOUT} --chunk ${TAVIS_TEST_CHUNK} --alone "${alone}"
+            --property "ENVIRONMENT=SDL_AUDIODRIVER=dummy"
+            --property "ENVIRONMENT_MODIFICATION=TAVIS_SAMPLE_LAYOUTS=set:${CMAKE_BINARY_DIR}/testdata/layouts"
+    BYPRODUCTS ${script}
+    VERBATIM)
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${TARGET}_include.cmake)
+  file(WRITE ${include_file}
+       "if(EXISTS \"${script}\")\n  include(\"${script}\")\nelse()\n"
+       "  add_test(${TARGET}_NOT_BUILT ${TARGET}_NOT_BUILT)\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
+endfunction()
+
 function(tavis_build_speed TARGET)
   cmake_parse_arguments(ARG "" "" "PCH" ${ARGN})
   if(TAVIS_UNITY)
@@ -223,19 +266,12 @@ function(tavis_library NAME)
     set_target_properties(${NAME}_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     tavis_build_speed(${NAME}_tests PCH <gtest/gtest.h>)
     if(TAVIS_SANITIZER STREQUAL "address")
-      # ctest starts a test program once per test case. A position-dependent
+      # ctest starts a test program once per suite or test case. A position-dependent
       # program skips the start-up relocation of its (sanitizer-enlarged)
       # data, about 40% of an empty test run's start.
       target_link_options(${NAME}_tests PRIVATE -no-pie)
     endif()
-    gtest_discover_tests(${NAME}_tests
-      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-      DISCOVERY_TIMEOUT 60
-      # A hung test fails after five minutes instead of holding the run
-      # until ctest's default of 25.
-      PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy"
-                 ENVIRONMENT_MODIFICATION "TAVIS_SAMPLE_LAYOUTS=set:${CMAKE_BINARY_DIR}/testdata/layouts"
-                 LABELS ${NAME} TIMEOUT 300)
+    tavis_add_test_groups(${NAME}_tests ${NAME})
     # Tests that build on the sample layouts copy the set the build wrote
     # for them (tools/CMakeLists.txt).
     if("layoutsample" IN_LIST ARG_TEST_DEPS)
