@@ -251,7 +251,7 @@ TEST_F(MapControllerOperationTest, DragsScrollTheCameraAndTheNextCursorMoveBring
   const dav::math::Vector3 start = camera_->GetStoredPosition();
   ASSERT_GT(clamp.maxX - start.x, 12.0f) << "room to scroll";
   // A drag of 12 units to the left moves the camera 12 units right.
-  Run({{0, 0x1, 50.0f, 50.0f, -12.0f, 0.0f}});
+  Run({{0, 0x1, 50.0f, 50.0f}, {0, 0x1, 50.0f, 50.0f, -12.0f, 0.0f}});
   EXPECT_EQ(MapControllerOperation::GetPointerDragState(), 2);
   EXPECT_TRUE(MapControllerOperation::IsCameraScrolled());
   EXPECT_NEAR(camera_->GetStoredPosition().x - start.x, 12.0f, 1e-3f);
@@ -384,6 +384,30 @@ TEST_F(FirstCommandOperationTest, DecideOpensTheSystemMenuOnAnEmptyCellAndTheUni
   unit->state |= Unit::kStateFinished;
   EXPECT_EQ(HelpLine(), 4581);
   unit->state &= ~Unit::kStateFinished;
+}
+
+TEST_F(FirstCommandOperationTest, AClickRightAfterThePointerMovedOpensTheMenuOfTheCursorsUnit) {
+  // The map's camera (no engine camera: it keeps its own position).
+  camera_ = std::make_unique<CameraControl>(nullptr);
+  SetCameraControl(camera_.get());
+  camera_->ClampToMap(map_);
+  const GroundRect clamp = camera_->GetClampRect();
+  camera_->MoveTo({(clamp.minX + clamp.maxX) / 2, 2000.0f, (clamp.minZ + clamp.maxZ) / 2}, true);
+  const dav::math::Vector3 start = camera_->GetStoredPosition();
+  // Without a 3-D camera the pointer's x is the ground's x: the unit goes
+  // to the first row, where the pointer reaches it.
+  Unit* unit = world_->Labelled("P");
+  ASSERT_TRUE(map_->MoveUnitTo(unit, 5, 0, false, 0, false));
+  ASSERT_EQ(unit->cell, (CellPos{5, 0}));
+  map_->SetCursorCell(unit->cell);
+  // The pointer rested at the screen's lower edge; it is brought to the
+  // unit and pressed at once, so the press's frame carries the motion.
+  Run({{0, 0, 55.0f, 1000.0f}});
+  Run({{0, 0x1, 55.0f, 5.0f, 0.0f, -995.0f}, {0, 0, 55.0f, 5.0f}});
+  EXPECT_NE(OpenedMenu(), nullptr) << "the click opens the unit's menu";
+  EXPECT_EQ(MapControllerOperation::GetPointerDragState(), 0);
+  EXPECT_NEAR(camera_->GetStoredPosition().z, start.z, 1e-3f) << "no scroll";
+  EXPECT_FALSE(MapControllerOperation::IsCameraScrolled());
 }
 
 // A task a unit command started, with the unit it was made for.
