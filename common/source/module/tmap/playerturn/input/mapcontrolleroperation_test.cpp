@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "common/source/module/database/army.h"
+#include "common/source/module/database/machinespec.h"
 #include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/records.h"
-#include "common/source/module/database/machinespec.h"
 #include "common/source/module/database/specid.h"
 #include "common/source/module/tmap/core/cursor/cursor.h"
 #include "common/source/module/tmap/core/stage/map.h"

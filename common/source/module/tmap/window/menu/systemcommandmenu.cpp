@@ -307,9 +307,9 @@ void SystemCommandMenu::SetupCommandRow(int row) {
     // While a sub-list is open the rows show dimmed (their input is off).
     const bool on = button->IsButtonEnabled();
     const bool focused = row == GetCursor();
-    button->SetButtonState(focused ? (on ? LayoutNodeButton::kFocused
-                                         : LayoutNodeButton::kFocusedDisabled)
-                                   : (on ? LayoutNodeButton::kNormal : LayoutNodeButton::kDisabled));
+    button->SetButtonState(
+        focused ? (on ? LayoutNodeButton::kFocused : LayoutNodeButton::kFocusedDisabled)
+                : (on ? LayoutNodeButton::kNormal : LayoutNodeButton::kDisabled));
   }
   if (LayoutAnime::LayoutNodeBase* band = package->GetNodeBase(kLayout, "DisableTex")) {
     band->SetVisible(!IsSelectable(entry), false);
