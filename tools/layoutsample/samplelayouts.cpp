@@ -3207,6 +3207,13 @@ Pb::LayoutManager BuildSystemCommandLayout() {
   };
   addRows(root, "CommandLoop", "CommandButton", "CommandName", "DisableTex",
           kSystemCommandFirstRowY, rowWidth);
+  // The cursor's mark at the left of the focused command row, hidden while
+  // a sub-list has the cursor.
+  Pb::BaseItem* rows = root->mutable_children(root->children_size() - 1);
+  Pb::BaseItem* cursor =
+      AddItem(StateView(rows->mutable_children(0), 2), Pb::Folder, "CursorExternal");
+  SetItemRgb(AddRect(cursor, "CursorMark", -14.0f, rowHeight / 2.0f - 6.0f, 10.0f, 12.0f),
+             0xFFC060u);
 
   Pb::BaseItem* sub = AddItem(root, Pb::Folder, "SubCommandFolder", kSubCommandX, kSubCommandY);
   Pb::BaseItem* subBase = AddItem(sub, Pb::Sprite, "SubCommandBaseTex");
@@ -3233,15 +3240,16 @@ Pb::LayoutManager BuildSystemCommandLayout() {
   };
   addLine(info, "TurnLabel", kSystemTurnTextId, "TurnText", 8.0f);
   addLine(info, "CapitalLabel", kSystemCapitalTextId, "CapitalText", 8.0f + kSystemCommandRowStep);
+  addLine(info, "ScoreLabel", kSystemScoreTextId, "ScoreText", 8.0f + 2.0f * kSystemCommandRowStep);
   Pb::BaseItem* quests = AddItem(info, Pb::Folder, "TargetQuest");
-  AddPlateButton(quests, "QuestButton", kCommandRowInset, 8.0f + 2.0f * kSystemCommandRowStep,
+  AddPlateButton(quests, "QuestButton", kCommandRowInset, 8.0f + 3.0f * kSystemCommandRowStep,
                  kSubCommandWidth - 2.0f * kCommandRowInset, rowHeight);
   addLine(quests, "QuestLabel", kSystemQuestTextId, "QuestCount",
-          8.0f + 2.0f * kSystemCommandRowStep);
+          8.0f + 3.0f * kSystemCommandRowStep);
   Pb::BaseItem* level = AddSwitch(info, "DifficultSwitch", kSystemDifficultyCount);
   for (int i = 0; i < kSystemDifficultyCount; ++i) {
     AddMessageText(level->mutable_children(i), "DifficultText", kSystemDifficultyTextIds[i],
-                   2.0f * kCommandRowInset, 8.0f + 3.0f * kSystemCommandRowStep,
+                   2.0f * kCommandRowInset, 8.0f + 4.0f * kSystemCommandRowStep,
                    kSubCommandWidth - 4.0f * kCommandRowInset, rowHeight, Pb::FACE_MAIN_SMALL,
                    true);
   }

@@ -293,11 +293,12 @@ inline constexpr float kSubCommandX = -kSubCommandWidth - 10.0f;
 inline constexpr float kSubCommandY = 40.0f;
 inline constexpr float kSubCommandFirstRowY = 20.0f;
 inline constexpr float kSystemInformationY = 320.0f;
-inline constexpr float kSystemInformationHeight = 4.0f * kSystemCommandRowStep + 12.0f;
+inline constexpr float kSystemInformationHeight = 5.0f * kSystemCommandRowStep + 12.0f;
 inline constexpr int32_t kSystemCommandTitleTextId = 103310;
 inline constexpr int32_t kSystemTurnTextId = 103311;
 inline constexpr int32_t kSystemCapitalTextId = 103312;
 inline constexpr int32_t kSystemQuestTextId = 103313;
+inline constexpr int32_t kSystemScoreTextId = 103314;
 // The campaign's difficulties, easiest first.
 inline constexpr int kSystemDifficultyCount = 4;
 inline constexpr int32_t kSystemDifficultyTextIds[kSystemDifficultyCount] = {100101, 100099, 100098,

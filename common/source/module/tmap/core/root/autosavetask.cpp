@@ -9,18 +9,8 @@
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
 
 namespace TMap {
-namespace {
 
-int autoSaveTasks = 0;
-
-}  // namespace
-
-bool IsAutoSaveRunning() { return autoSaveTasks > 0; }
-
-AutoSaveTask::AutoSaveTask() : Task(TaskType::kAutoSave, false) {
-  SetAlwaysInput(true);
-  ++autoSaveTasks;
-}
+AutoSaveTask::AutoSaveTask() : Task(TaskType::kAutoSave, false) { SetAlwaysInput(true); }
 
 AutoSaveTask::~AutoSaveTask() { Release(); }
 
@@ -109,8 +99,7 @@ void AutoSaveTask::End() {
 void AutoSaveTask::Release() {
   if (softResetTaken_) Game::SetSoftResetEnabled(softResetWas_);
   softResetTaken_ = false;
-  if (counted_) --autoSaveTasks;
-  counted_ = false;
+  running_.Release();
 }
 
 }  // namespace TMap

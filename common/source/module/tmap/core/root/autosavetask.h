@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "common/source/module/tmap/core/task/autosavestate.h"
 #include "common/source/module/tmap/core/task/maptask.h"
 
 namespace SaveLoad {
@@ -53,10 +54,7 @@ class AutoSaveTask final : public Task {
   bool iconRegistered_ = false;
   bool softResetTaken_ = false;
   bool softResetWas_ = true;
-  bool counted_ = true;
+  AutoSaveRunningMark running_;
 };
-
-// An auto-save task exists that has not ended.
-bool IsAutoSaveRunning();
 
 }  // namespace TMap

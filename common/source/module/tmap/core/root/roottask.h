@@ -149,7 +149,6 @@ class RootTask final : public BaseTaskHandler, public TaskRegistry {
   static bool IsLogOnlyMapState(const std::vector<uint8_t>& image);
   // True while a loaded map state waits for the stage.
   bool IsRestorePending() const { return !pendingState_.empty(); }
-  int32_t GetScore() const { return score_; }
   uint32_t GetRandomSeed() const { return randomSeed_; }
   // ---- map state (mapstate.cpp) ----
   // What a retry or a give-up puts back (saved with the map state).
@@ -229,7 +228,6 @@ class RootTask final : public BaseTaskHandler, public TaskRegistry {
   bool restartPending_ = false;
   // The current phase lives in TaskRegistry (GetPhase)
   int32_t experienceTotal_ = 0;
-  int32_t score_ = 0;
   uint32_t randomSeed_ = 0;
   int32_t battleCounts_[2] = {0, 0};
   // The music playing; -1 while the map plays none.

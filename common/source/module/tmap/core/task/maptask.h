@@ -222,6 +222,9 @@ class TaskRegistry {
   TimingManager& GetTimingManager() { return timing_; }
   uint8_t GetPhase() const { return phase_; }
   void SetPhase(uint8_t phase) { phase_ = phase; }
+  // The map's score, shown by the system menu's information panel.
+  int32_t GetScore() const { return score_; }
+  void SetScore(int32_t score) { score_ = score; }
 
   // The map's timings, keyed by (listener, id); the listener hears them.
   // The creators answer null when the manager refuses the timing (a
@@ -268,6 +271,7 @@ class TaskRegistry {
  protected:
   // Saved with the map state by the root.
   uint8_t phase_ = kNoPhase;
+  int32_t score_ = 0;
 
  private:
   // Reaps an ended task of the list being walked; false when it was not

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "common/source/module/database/army.h"
+#include "common/source/module/database/militarybuffers.h"
+#include "common/source/module/database/records.h"
 #include "common/source/module/tmap/core/cursor/cursor.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
@@ -24,6 +26,78 @@ constexpr uint16_t kSystemBacklog = 15;
 constexpr uint16_t kSystemGiveUp = 14;
 constexpr uint16_t kSystemTasks[] = {0, 1, 2, 9, 10, 11, 12, 13, 14, 16, 17, 18, 23};
 constexpr uint16_t kTerrainWindowType = 111;
+
+// The cycle's armies: the player's and the guests'.
+constexpr uint8_t kCyclePlayerArmy = 0;
+constexpr uint8_t kCycleGuestArmy = 1;
+constexpr uint16_t kCyclePlayerGroups = 4;
+// The pause on the target's map before a cycle's cursor move.
+constexpr float kCycleMapWait = 0.2f;
+
+Unit* CycleUnitOf(const Military::Member* member) {
+  return member != nullptr ? dynamic_cast<Unit*>(member->unit) : nullptr;
+}
+
+// The units one step of CycleGroupUnits goes through on `map`: those of
+// the given finished state that stand inside the map, not aboard and
+// carrying no rider, in group order.
+class CycleCandidates {
+ public:
+  CycleCandidates(const Map* map, bool finished, std::vector<Unit*>* out)
+      : map_(map), finished_(finished), out_(out) {
+    out_->clear();
+  }
+
+  void Take(Unit* unit) {
+    if (unit == nullptr || unit->map != map_ || !map_->HasCell(unit->cell.x, unit->cell.y) ||
+        unit->IsAboard() || unit->rider != nullptr ||
+        ((unit->state & Unit::kStateFinished) != 0) != finished_) {
+      return;
+    }
+    out_->push_back(unit);
+  }
+  // Warship, master, team 0 and team 1 slot by slot, the master's carrier
+  // platform (each slot's own member, so a wide machine counts once).
+  void TakeGroup(const Military::Group* group) {
+    if (group == nullptr) return;
+    Take(CycleUnitOf(group->getWarship()));
+    Take(CycleUnitOf(group->getMaster()));
+    for (int slot = 0; slot < 2 * Military::kTeamSlots; ++slot)
+      Take(CycleUnitOf(group->getTeamMember(slot, true)));
+    Take(CycleUnitOf(group->getMasterSfs()));
+  }
+
+ private:
+  const Map* map_;
+  bool finished_;
+  std::vector<Unit*>* out_;
+};
+
+void CollectCycleCandidates(const Stage& stage, const Map* map, bool finished,
+                            std::vector<Unit*>* out) {
+  CycleCandidates take(map, finished, out);
+  if (map == nullptr) return;
+  if (const Military::Buffers* player = Military::Buffers::get(kCyclePlayerArmy)) {
+    for (uint16_t g = 0; g < kCyclePlayerGroups; ++g) {
+      const Military::Group* group = player->getGroup(g);
+      if (group == nullptr) continue;
+      if (group->isRaid()) {
+        for (int n = 1; n <= group->countRaidMembers(); ++n)
+          take.Take(CycleUnitOf(group->getOccupiedTeamMember(n)));
+      } else if (group->hasCrewedLeader() && group->getWarship() != nullptr) {
+        take.TakeGroup(group);
+      }
+    }
+  }
+  for (const auto& unit : stage.GetUnits()) {
+    if (Army::indexOf(unit->GetForce()) != kCycleGuestArmy) continue;
+    if (unit->IsWarship()) {
+      take.TakeGroup(unit->GetGroupRecord());
+    } else if (unit->GetGroupWarship() == nullptr) {
+      take.Take(unit.get());
+    }
+  }
+}
 
 // The player's phase: the phase its army plays in.
 uint8_t FirstPlayerPhase() {
@@ -189,11 +263,66 @@ void FirstCommandOperation::Step(uint8_t kind, bool forward) {
   if (kind == 0) {
     Stage* stage = GetStage();
     if (stage != nullptr) stage->SwitchMap(stage->GetCurrentMapIndex() + (forward ? 1 : -1));
+  } else if (kind == 1) {
+    CycleGroupUnits(forward);
   } else if (kind == 2) {
     CycleMapUnits(forward);
   } else if (kind == 3) {
     CycleTroopsList(forward);
   }
+}
+
+void FirstCommandOperation::CycleGroupUnits(bool forward) {
+  Stage* stage = GetStage();
+  Map* map = GetCurrentMap();
+  if (stage == nullptr || map == nullptr) return;
+  const int32_t step = forward ? 1 : -1;
+  const int32_t mapCount = stage->GetMapCount();
+  std::vector<Unit*> list;
+  // From the map after (before) the current one round the stage's maps,
+  // the other finished state after every wrap: the first (last) unit of
+  // the first active map that has one. `walks` bounds the maps looked at.
+  const auto walk = [&](bool finished, int32_t walks) -> Unit* {
+    int32_t index = stage->GetMapIndex(map);
+    for (int32_t n = 0; n < walks && mapCount > 0; ++n) {
+      index += step;
+      if (index < 0 || index >= mapCount) {
+        index = index < 0 ? mapCount - 1 : 0;
+        finished = !finished;
+      }
+      const Map* other = stage->GetMap(index);
+      if (other == nullptr || !other->IsEnabled()) continue;
+      CollectCycleCandidates(*stage, other, finished, &list);
+      if (!list.empty()) return forward ? list.front() : list.back();
+    }
+    return nullptr;
+  };
+
+  Unit* target = nullptr;
+  Unit* onCursor = map->GetUnitAtCursor(true);
+  const uint8_t army = onCursor != nullptr ? Army::indexOf(onCursor->GetForce()) : Army::kNone;
+  if (army == kCyclePlayerArmy || army == kCycleGuestArmy) {
+    const bool finished = (onCursor->state & Unit::kStateFinished) != 0;
+    CollectCycleCandidates(*stage, map, finished, &list);
+    const auto at = std::find(list.begin(), list.end(), onCursor);
+    if (at != list.end()) {
+      const ptrdiff_t next = (at - list.begin()) + step;
+      if (next >= 0 && next < static_cast<ptrdiff_t>(list.size()))
+        target = list[static_cast<size_t>(next)];
+    }
+    // Round every map twice: both finished states of each, the cursor's
+    // own map last.
+    if (target == nullptr) target = walk(finished, 2 * mapCount);
+  } else {
+    CollectCycleCandidates(*stage, map, false, &list);
+    if (list.empty()) CollectCycleCandidates(*stage, map, true, &list);
+    target = !list.empty() ? list.front() : walk(false, mapCount);
+  }
+  if (target == nullptr) return;
+  ResetCameraReturnPoint();
+  GetRoot()->AddTask(
+      new MoveCursor(target, kPointerMoveSeconds, true, false, true, kCycleMapWait, map),
+      kPriorityLast);
 }
 
 void FirstCommandOperation::CycleTroopsList(bool forward) {

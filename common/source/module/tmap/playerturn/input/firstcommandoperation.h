@@ -55,6 +55,17 @@ class FirstCommandOperation final : public MapControllerOperation {
   // with their sub-lists.
   void OpenSystemMenu();
   static constexpr const char* kSystemMenuSound = "sa00120.hqa";
+  // The player's units in group order: the raid members of the player's
+  // groups 0..3, or (for a group with a usable warship) warship, master,
+  // the team slots and the master's carrier platform; then the guests'
+  // groups and lone guests in the stage's unit order. Only units standing
+  // free on the map (not aboard, carrying no rider) with the same finished
+  // state as the cursor's unit are stepped through; past the map's last
+  // (first) one the stage's other active maps follow, and every wrap
+  // round the map list turns to the units of the other finished state.
+  // Without an own unit on the cursor: the map's first unfinished unit,
+  // else its first finished one.
+  void CycleGroupUnits(bool forward);
   // The unit after (before) the one on the cursor in reading order; the
   // nearest one to the cursor when it stands on none.
   void CycleMapUnits(bool forward);

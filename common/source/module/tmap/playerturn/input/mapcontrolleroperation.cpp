@@ -82,7 +82,11 @@ void MapControllerOperation::ScrollCamera(const TaskParam& param, bool padAllowe
   const float step = param.deltaTime / kScrollFrameSeconds * 10.0f;
   float sx = 0.0f;
   float sy = 0.0f;
-  if ((m.held & 0x1) != 0 && (std::fabs(m.deltaX) > 3.0f || std::fabs(m.deltaY) > 3.0f)) {
+  // A drag moves the pointer with the primary button already down: the
+  // motion of the frame that presses it came before the press (a pointer
+  // brought to a cell and clicked at once), so that click stays a click.
+  const bool dragging = (m.held & ~m.triggered & 0x1) != 0;
+  if (dragging && (std::fabs(m.deltaX) > 3.0f || std::fabs(m.deltaY) > 3.0f)) {
     sx = -m.deltaX;
     sy = -m.deltaY;
     gMapPointerDragState = 2;

@@ -127,7 +127,8 @@ class MapControllerOperation : public Task,
   static void SetPointerDragState(uint8_t state);
 
   // Camera scrolling, shared by every input state and the map windows: a
-  // pointer drag, a stick whose function is the camera, or (when allowed)
+  // pointer drag (motion while the primary button stays down from an
+  // earlier frame), a stick whose function is the camera, or (when allowed)
   // the pad directions move the camera, four times as fast with the
   // modifier; the wheel zooms, 0x8000 or the middle pointer button goes
   // back to the options' zoom; with 0x1 held the vertical scroll zooms.

@@ -10,12 +10,18 @@
 #include <thread>
 #include <vector>
 
+#include "common/source/module/database/army.h"
+#include "common/source/module/database/machinespec.h"
+#include "common/source/module/database/militarybuffers.h"
+#include "common/source/module/database/records.h"
+#include "common/source/module/database/specid.h"
 #include "common/source/module/tmap/core/cursor/cursor.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/playerturn/input/firstcommandoperation.h"
+#include "common/source/module/tmap/playerturn/motion/movecursor.h"
 #include "common/source/module/tmap/playerturn/select/selectunitdestination.h"
 #include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
@@ -245,7 +251,7 @@ TEST_F(MapControllerOperationTest, DragsScrollTheCameraAndTheNextCursorMoveBring
   const dav::math::Vector3 start = camera_->GetStoredPosition();
   ASSERT_GT(clamp.maxX - start.x, 12.0f) << "room to scroll";
   // A drag of 12 units to the left moves the camera 12 units right.
-  Run({{0, 0x1, 50.0f, 50.0f, -12.0f, 0.0f}});
+  Run({{0, 0x1, 50.0f, 50.0f}, {0, 0x1, 50.0f, 50.0f, -12.0f, 0.0f}});
   EXPECT_EQ(MapControllerOperation::GetPointerDragState(), 2);
   EXPECT_TRUE(MapControllerOperation::IsCameraScrolled());
   EXPECT_NEAR(camera_->GetStoredPosition().x - start.x, 12.0f, 1e-3f);
@@ -378,6 +384,30 @@ TEST_F(FirstCommandOperationTest, DecideOpensTheSystemMenuOnAnEmptyCellAndTheUni
   unit->state |= Unit::kStateFinished;
   EXPECT_EQ(HelpLine(), 4581);
   unit->state &= ~Unit::kStateFinished;
+}
+
+TEST_F(FirstCommandOperationTest, AClickRightAfterThePointerMovedOpensTheMenuOfTheCursorsUnit) {
+  // The map's camera (no engine camera: it keeps its own position).
+  camera_ = std::make_unique<CameraControl>(nullptr);
+  SetCameraControl(camera_.get());
+  camera_->ClampToMap(map_);
+  const GroundRect clamp = camera_->GetClampRect();
+  camera_->MoveTo({(clamp.minX + clamp.maxX) / 2, 2000.0f, (clamp.minZ + clamp.maxZ) / 2}, true);
+  const dav::math::Vector3 start = camera_->GetStoredPosition();
+  // Without a 3-D camera the pointer's x is the ground's x: the unit goes
+  // to the first row, where the pointer reaches it.
+  Unit* unit = world_->Labelled("P");
+  ASSERT_TRUE(map_->MoveUnitTo(unit, 5, 0, false, 0, false));
+  ASSERT_EQ(unit->cell, (CellPos{5, 0}));
+  map_->SetCursorCell(unit->cell);
+  // The pointer rested at the screen's lower edge; it is brought to the
+  // unit and pressed at once, so the press's frame carries the motion.
+  Run({{0, 0, 55.0f, 1000.0f}});
+  Run({{0, 0x1, 55.0f, 5.0f, 0.0f, -995.0f}, {0, 0, 55.0f, 5.0f}});
+  EXPECT_NE(OpenedMenu(), nullptr) << "the click opens the unit's menu";
+  EXPECT_EQ(MapControllerOperation::GetPointerDragState(), 0);
+  EXPECT_NEAR(camera_->GetStoredPosition().z, start.z, 1e-3f) << "no scroll";
+  EXPECT_FALSE(MapControllerOperation::IsCameraScrolled());
 }
 
 // A task a unit command started, with the unit it was made for.
@@ -549,6 +579,115 @@ TEST_F(FirstCommandOperationTest, TheShoulderButtonsStepThroughTheMapsUnits) {
   Run({{MapControllerOperation::kPadNextA}, {0}});
   Run(Hold(0, 12));
   EXPECT_EQ(map_->GetCursorCell(), (CellPos{0, 0})) << "nothing listed, nothing to step to";
+}
+
+// The player's raid group 0 (two members) and the guests: a warship with
+// a team member, a lone unit; an enemy as well.
+class CycleGroupUnitsTest : public MapControllerOperationTest {
+ protected:
+  void SetUp() override {
+    MapControllerOperationTest::SetUp();
+    if (HasFatalFailure()) return;
+    registry_.DestroyTasks();
+    operation_ = nullptr;
+    map_ = nullptr;
+    const std::vector<std::vector<uint16_t>> cells(12,
+                                                   std::vector<uint16_t>(12, MoveTest::kPlainCell));
+    Stage* stage = world_->Build(2, cells,
+                                 {{1, true, false, MoveTest::kPlayerShip, 2, 2, "GW"},
+                                  {1, false, true, MoveTest::kPlayerUnit, 4, 2, "GU"},
+                                  {1, true, false, MoveTest::kPlayerUnit, 8, 8, "L"},
+                                  {3, true, false, MoveTest::kEnemyUnit, 10, 10, "E"}});
+    ASSERT_NE(stage, nullptr);
+    map_ = world_->GetMap();
+    stage->SwitchMap(0);
+    ASSERT_EQ(stage->GetCurrentMap(), map_);
+    // The raid members of the player's first group, placed as the raid
+    // sortie places them.
+    Military::Buffers* player = Military::Buffers::get(0);
+    ASSERT_NE(player, nullptr);
+    group_ = player->getGroup(0);
+    ASSERT_NE(group_, nullptr);
+    group_->setArmy(Army::get(0));
+    group_->setRaid(true);
+    const Database::MachineSpec spec =
+        Database::FindMachineSpec(Database::ParseSpecId(MoveTest::kPlayerUnit));
+    for (const CellPos at : {CellPos{6, 6}, CellPos{7, 7}}) {
+      Military::Member* member = player->allocMember();
+      Military::Machine* machine = player->allocMachine();
+      ASSERT_TRUE(member != nullptr && machine != nullptr);
+      machine->setSpec(spec, false);
+      member->setMachine(machine, false, nullptr, false);
+      ASSERT_TRUE(group_->teams[0].setMember(static_cast<int>(members_.size()), member));
+      members_.push_back(member);
+      auto* unit = new Unit(member);
+      ASSERT_TRUE(stage->RegisterUnit(unit));
+      ASSERT_TRUE(map_->PlaceObject(unit, at.x, at.y, false, 0, false, false));
+      ASSERT_EQ(unit->cell, at);
+    }
+    first_ = new FirstCommandOperation();
+    first_->SetStage(stage);
+    registry_.AddTask(first_, 0);
+    registry_.MergeNewTasks();
+  }
+  void TearDown() override {
+    registry_.DestroyTasks();
+    world_->Build(2, {{MoveTest::kPlainCell}}, {});
+    for (Military::Member* member : members_) member->release();
+    if (group_ != nullptr) group_->release();
+    MapControllerOperationTest::TearDown();
+  }
+  // One shoulder button's press and release, then the frames until the
+  // cursor's move (a pause on the map, then 0.1 s) is over.
+  void Step(uint32_t button) {
+    Run({{button}, {0}});
+    for (int i = 0; i < 600 && registry_.FindTask(MoveCursor::kTypeId) != nullptr; ++i)
+      Run(Hold(0, 1));
+    ASSERT_EQ(registry_.FindTask(MoveCursor::kTypeId), nullptr);
+  }
+
+  FirstCommandOperation* first_ = nullptr;
+  Military::Group* group_ = nullptr;
+  std::vector<Military::Member*> members_;
+};
+
+TEST_F(CycleGroupUnitsTest, TheShoulderButtonsStepThroughGroupsThenWrapToTheOtherFinishedState) {
+  using Op = MapControllerOperation;
+  world_->Labelled("GU")->state |= Unit::kStateFinished;
+  // Unfinished, in group order: the raid members (6, 6) and (7, 7), the
+  // guest warship (2, 2) (its finished team member skipped), the lone
+  // guest (8, 8). Finished: the guest's team member (4, 2).
+  struct Case {
+    const char* name;
+    CellPos from;
+    uint32_t button;
+    CellPos to;
+  };
+  const std::vector<Case> cases = {
+      {"to the next raid member", {6, 6}, Op::kPadNextA, {7, 7}},
+      {"from the player's groups to the guests'", {7, 7}, Op::kPadNextA, {2, 2}},
+      {"back to the player's last", {2, 2}, Op::kPadPrevA, {7, 7}},
+      {"past the last unfinished: round to the finished", {8, 8}, Op::kPadNextA, {4, 2}},
+      {"past the last finished: round to the unfinished", {4, 2}, Op::kPadNextA, {6, 6}},
+      {"before the first: round to the last finished", {6, 6}, Op::kPadPrevA, {4, 2}},
+      {"an empty cell: the first unfinished", {0, 0}, Op::kPadNextA, {6, 6}},
+      {"an enemy: the first unfinished", {10, 10}, Op::kPadPrevA, {6, 6}},
+  };
+  for (const Case& c : cases) {
+    map_->SetCursorCell(c.from);
+    Step(c.button);
+    EXPECT_EQ(map_->GetCursorCell(), c.to) << c.name;
+  }
+  // With every unit done, an empty cell leads to the first finished one;
+  // units aboard or carrying a rider are passed over.
+  for (const auto& unit : world_->GetStage()->GetUnits()) unit->state |= Unit::kStateFinished;
+  map_->SetCursorCell({0, 0});
+  Step(Op::kPadNextA);
+  EXPECT_EQ(map_->GetCursorCell(), (CellPos{6, 6}));
+  map_->GetUnitAtCursor(false)->state |= Unit::kStateAboard;
+  map_->SetCursorCell({0, 0});
+  Step(Op::kPadNextA);
+  EXPECT_EQ(map_->GetCursorCell(), (CellPos{7, 7}));
 }
 
 }  // namespace

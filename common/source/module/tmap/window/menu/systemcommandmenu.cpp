@@ -6,6 +6,7 @@
 #include "common/source/module/commonlayout/commandmenu.h"
 #include "common/source/module/database/briefingbuffers.h"
 #include "common/source/module/tmap/core/stage/stage.h"
+#include "common/source/module/tmap/core/task/autosavestate.h"
 #include "common/source/module/tmap/core/task/layouttask.h"
 #include "common/source/module/tmap/core/utility/maptext.h"
 #include "common/source/module/tmap/listcursor.h"
@@ -43,6 +44,9 @@ constexpr uint32_t kPointerCancel = Input::kSecondPointer;
 // The pad button that opens the stage's quest list from the menu.
 constexpr uint32_t kPadQuestList = 0x40;
 constexpr uint16_t kQuestListCommand = 9;
+// Save and load, refused while an auto-save runs.
+constexpr uint16_t kSaveLoadCommand = 18;
+constexpr const char* kCursorNode = "CursorExternal";
 
 struct SubRow {
   uint16_t command;
@@ -282,6 +286,7 @@ void SystemCommandMenu::ShowInformation(LayAniPackage* package) {
   };
   write("TurnText", stage != nullptr ? stage->GetTurn() : 0);
   write("CapitalText", Briefing::GetCapital());
+  write("ScoreText", root != nullptr ? root->GetScore() : 0);
   write("QuestCount", quests);
   if (auto* level = package->GetNodeSwitch(kLayout, "DifficultSwitch")) {
     level->SetSwitchIndex(stage != nullptr ? stage->GetDifficulty() : 0, false);
@@ -299,11 +304,15 @@ void SystemCommandMenu::SetupCommandRow(int row) {
   if (package == nullptr || row < 0 || row >= static_cast<int>(commands_.size())) return;
   const Entry& entry = commands_[static_cast<size_t>(row)];
   if (LayoutNodeButton* button = package->GetNodeButton(kLayout, "CommandButton")) {
-    button->SetButtonState(row == GetCursor() ? LayoutNodeButton::kFocused
-                                              : LayoutNodeButton::kNormal);
+    // While a sub-list is open the rows show dimmed (their input is off).
+    const bool on = button->IsButtonEnabled();
+    const bool focused = row == GetCursor();
+    button->SetButtonState(
+        focused ? (on ? LayoutNodeButton::kFocused : LayoutNodeButton::kFocusedDisabled)
+                : (on ? LayoutNodeButton::kNormal : LayoutNodeButton::kDisabled));
   }
   if (LayoutAnime::LayoutNodeBase* band = package->GetNodeBase(kLayout, "DisableTex")) {
-    band->SetVisible(!entry.enabled, false);
+    band->SetVisible(!IsSelectable(entry), false);
   }
   if (LayoutAnime::LayoutNodeText* name = package->GetNodeText(kLayout, "CommandName")) {
     name->SetText(CommonLayout::CommandMenu::GetCommandTextOf(GetCommandRow(entry.id)).c_str(),
@@ -355,7 +364,7 @@ void SystemCommandMenu::UpdateCommandList(const TaskParam& param) {
   systemFlags_ &= static_cast<uint8_t>(~kFlagRowReleased);
   const Entry* entry = OpenEntry();
   if (entry == nullptr) return;
-  if (!entry->enabled) {
+  if (!IsSelectable(*entry)) {
     PlaySe(kRefusedSound);
     return;
   }
@@ -365,6 +374,7 @@ void SystemCommandMenu::UpdateCommandList(const TaskParam& param) {
     fadeTime_ = 0.0f;
     subAlpha_ = 0.0f;
     PlaySe(kSubListSound);
+    SetCommandListInput(false);
     state_ = kSubOpening;
     return;
   }
@@ -391,6 +401,7 @@ void SystemCommandMenu::UpdateSubCommandList(const TaskParam& param) {
     systemFlags_ &= static_cast<uint8_t>(~kFlagCloseReleased);
     PlaySe(kCancelSound);
     fadeTime_ = 0.0f;
+    SetCommandListInput(true);
     state_ = kSubClosing;
     return;
   }
@@ -406,6 +417,21 @@ void SystemCommandMenu::UpdateSubCommandList(const TaskParam& param) {
     listener->OnCommandDecide(this, open->subCommands[static_cast<size_t>(subCursor_)], nullptr, 0);
   }
   StartClosing(false, kDecideSound);
+}
+
+bool SystemCommandMenu::IsSelectable(const Entry& entry) {
+  return entry.enabled && !(entry.id == kSaveLoadCommand && IsAutoSaveRunning());
+}
+
+void SystemCommandMenu::SetCommandListInput(bool on) {
+  LayAniPackage* package = Package();
+  if (package == nullptr) return;
+  if (LayoutNodeButton* button = package->GetNodeButton(kLayout, "CommandButton")) {
+    button->SetButtonEnabled(on);
+  }
+  if (LayoutAnime::LayoutNodeBase* cursor = package->FindNode(kLayout, kCursorNode)) {
+    cursor->SetVisible(on, false);
+  }
 }
 
 int32_t SystemCommandMenu::CountTargetQuests() {

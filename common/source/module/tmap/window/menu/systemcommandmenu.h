@@ -3,8 +3,8 @@
 // the condition windows, the lists, options, save and load, give up ...)
 // in a panel of its own, the layout "systemCommand" of the map's layout
 // package. A command may hold a sub-list that opens beside the panel; an
-// information panel shows the turn, the funds, the open quests and the
-// difficulty. It keeps the item list, cursor and listener of the pop-up
+// information panel shows the turn, the funds, the map's score, the open
+// quests and the difficulty. It keeps the item list, cursor and listener of the pop-up
 // command list it derives from, but draws and reads input itself and
 // never moves the camera.
 //
@@ -90,6 +90,12 @@ class SystemCommandMenu final : public CommandMenu {
   void UpdateCommandList(const TaskParam& param);
   void UpdateSubCommandList(const TaskParam& param);
   void StartClosing(bool cancelled, const char* sound);
+  // Whether the command may be chosen now: save and load (18) is refused
+  // while an auto-save runs, and shown as refused.
+  static bool IsSelectable(const Entry& entry);
+  // The command list's input and its cursor mark: off while a sub-list
+  // has the cursor.
+  void SetCommandListInput(bool on);
   // The quest button and its pad button: the listener hears the quest
   // list's command and the menu closes as cancelled; nothing without
   // quests of the stage.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "common/source/module/commonlayout/commandmenu.h"
+#include "common/source/module/tmap/core/task/autosavestate.h"
+#include "common/source/module/tmap/core/utility/maptext.h"
 #include "common/source/system/input/input.h"
 #include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/language/language.h"
@@ -101,12 +104,12 @@ class SystemCommandMenuTest : public ::testing::Test {
                                               zip_.size(), kLayout);
   }
   // The player phase's menu, added and run until it takes input.
-  SystemCommandMenu* OpenMenu() {
+  SystemCommandMenu* OpenMenu(bool saveLoadEnabled = false) {
     auto* menu = new SystemCommandMenu(&listener_, false);
     menu->AddCommand(0, true, {});
     menu->AddCommand(8, true, {11, 9, 12, 10, 13});
     menu->AddCommand(3, true, {4, 5, 6, 7});
-    menu->AddCommand(18, false, {});
+    menu->AddCommand(18, saveLoadEnabled, {});
     registry_.AddTask(menu, Task::kPriorityLast);
     // The package loads on the loader's threads: frames until it is set up
     // (or the menu gives up), bounded by time.
@@ -221,6 +224,9 @@ TEST_F(SystemCommandMenuTest, TheKeysStepDecideAndCancelAndSubListsOpenBeside) {
   for (int i = 0; i < 30 && menu->GetMenuState() != SystemCommandMenu::kSubCommands; ++i) Frame();
   ASSERT_EQ(menu->GetMenuState(), SystemCommandMenu::kSubCommands);
   EXPECT_TRUE(package->GetNodeBase(kLayout, "SubCommandFolder")->IsVisible());
+  // The commands' rows take no input and their cursor mark hides.
+  EXPECT_FALSE(package->GetNodeButton(kLayout, "CommandButton")->IsButtonEnabled());
+  EXPECT_FALSE(package->FindNode(kLayout, "CursorExternal")->IsVisible());
   EXPECT_EQ(package->GetNodeLoop(kLayout, "SubCommandLoop")->GetLoopCount(), 5);
   EXPECT_FLOAT_EQ(package->GetNodeSprite(kLayout, "SubCommandBaseTex")->GetSize().height,
                   5 * 44.0f + 39.0f);
@@ -242,6 +248,8 @@ TEST_F(SystemCommandMenuTest, TheKeysStepDecideAndCancelAndSubListsOpenBeside) {
   ASSERT_EQ(menu->GetMenuState(), SystemCommandMenu::kCommands);
   EXPECT_FALSE(menu->IsSubListOpen());
   EXPECT_FALSE(package->GetNodeBase(kLayout, "SubCommandFolder")->IsVisible());
+  EXPECT_TRUE(package->GetNodeButton(kLayout, "CommandButton")->IsButtonEnabled());
+  EXPECT_TRUE(package->FindNode(kLayout, "CursorExternal")->IsVisible());
   EXPECT_EQ(listener_.closes, 0);
 
   // A sub-command decides with data 0 and the menu fades out and ends.
@@ -269,6 +277,39 @@ TEST_F(SystemCommandMenuTest, TheKeysStepDecideAndCancelAndSubListsOpenBeside) {
   EXPECT_EQ(listener_.closes, 3);
   EXPECT_NE(listener_.flagsAtClose & CommandMenu::kFlagCancelled, 0);
   EXPECT_EQ(listener_.decided.size(), 2u);
+}
+
+TEST_F(SystemCommandMenuTest, SaveAndLoadIsRefusedWhileAnAutoSaveRunsAndTheScoreShows) {
+  AddLayout();
+  registry_.SetScore(1234);
+  auto autoSave = std::make_unique<AutoSaveRunningMark>();
+  SystemCommandMenu* menu = OpenMenu(true);
+  ASSERT_EQ(menu->GetMenuState(), SystemCommandMenu::kCommands);
+  LayoutAnime::LayAniPackage* package = Package();
+  ASSERT_NE(package, nullptr);
+  EXPECT_STREQ(package->GetNodeText(kLayout, "ScoreText")->GetText(),
+               ToFullWidthNumber(1234, 0).c_str());
+  // Save and load, the last row: the rows are set up in order as they
+  // draw, so its refusal band is the one left standing.
+  const auto band = [&] {
+    registry_.DrawTasks(0);
+    return package->GetNodeBase(kLayout, "DisableTex")->IsVisible();
+  };
+  Frame(kUp);
+  ASSERT_EQ(menu->GetCurrentCommand(), 18);
+  EXPECT_TRUE(band()) << "shown as refused during the auto-save";
+  Sounds();
+  Frame(kDecide);
+  EXPECT_EQ(Sounds(), (std::vector<std::string>{CommandMenu::kRefusedSound}));
+  EXPECT_EQ(menu->GetMenuState(), SystemCommandMenu::kCommands);
+  EXPECT_TRUE(listener_.decided.empty());
+  // Once the save is done it opens.
+  autoSave.reset();
+  EXPECT_FALSE(band());
+  Frame(kDecide);
+  EXPECT_EQ(listener_.decided, (std::vector<std::pair<uint16_t, uintptr_t>>{{18, 0}}));
+  RunUntilEnded(menu);
+  EXPECT_EQ(listener_.flagsAtClose & CommandMenu::kFlagCancelled, 0);
 }
 
 TEST_F(SystemCommandMenuTest, ThePointerHoversAndReleasesRowsAndTheCloseButtonCloses) {
