@@ -15,6 +15,7 @@
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/playerturn/input/mapcontrolleroperation.h"
 #include "common/source/module/tmap/playerturn/select/selectattacktarget.h"
+#include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/module/tmap/view/range/commandrangerenderer.h"
 #include "common/source/module/tmap/window/simplestatus.h"
 #include "common/source/system/drawing/texturecache.h"
@@ -72,6 +73,16 @@ constexpr int32_t kMpMessage = 100770;
 constexpr int32_t kEnMessage = 100570;
 // The error panel's animation.
 constexpr int kErrorAnimation = 2;
+
+// The camera looks this far right of the unit, so that the window beside
+// it leaves the unit in view.
+constexpr float kCameraShift = 340.0f;
+constexpr float kCameraSeconds = 0.2f;
+
+void MoveCamera(const dav::math::Vector3& to) {
+  if (TaskRegistry* root = GetRoot())
+    root->AddTask(new CameraAction(to, kCameraSeconds), Task::kPriorityLast);
+}
 
 void PlaySe(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
 
@@ -363,6 +374,8 @@ void SelectWeaponWindow::Update(const TaskParam& param) {
       UpdateForecast();
       state_ = kActive;
       StartSlide(kSlideIn);
+      if (CameraControl* camera = GetCameraControl()) savedCamera_ = camera->GetStoredPosition();
+      ShiftCamera();
     }
   } else {
     UpdateInput(param);
@@ -385,6 +398,7 @@ void SelectWeaponWindow::UpdateInput(const TaskParam& param) {
     pointerFlags_ = static_cast<uint8_t>(pointerFlags_ & ~kPointerCancel);
     PlaySe("sa00040.hqa");
     flags_ |= kFlagCancelled;
+    MoveCamera(savedCamera_);
     StartSlide(kSlideOut);
   } else if ((b.triggered & kPadDecide) != 0 || (pointerFlags_ & kPointerDecide) != 0) {
     pointerFlags_ = static_cast<uint8_t>(pointerFlags_ & ~kPointerDecide);
@@ -405,6 +419,7 @@ void SelectWeaponWindow::Decide() {
   }
   PlaySe("sa00010.hqa");
   if (target_ != nullptr) {
+    MoveCamera(savedCamera_);
     End();
     return;
   }
@@ -425,6 +440,17 @@ void SelectWeaponWindow::Reopen() {
   flags_ = static_cast<uint8_t>(flags_ & ~kFlagHidden);
   StartSlide(kSlideIn);
   UpdateForecast();
+  if (CameraControl* camera = GetCameraControl()) camera->MoveTo(savedCamera_, true);
+  ShiftCamera();
+}
+
+void SelectWeaponWindow::ShiftCamera() {
+  CameraControl* camera = GetCameraControl();
+  if (camera == nullptr || owner_ == nullptr) return;
+  dav::math::Vector3 to = camera->GetStoredPosition();
+  to.x = owner_->cell.ToWorld(true).x + kCameraShift;
+  camera->SetExtraRightMargin(CameraControl::kWeaponWindowMarginCells * GetMapConstants().gridSize);
+  MoveCamera(to);
 }
 
 void SelectWeaponWindow::StartSlide(Slide slide) {
@@ -442,6 +468,7 @@ void SelectWeaponWindow::StepSlide(float seconds) {
   slide_ = kNoSlide;
   if (ended == kSlideOut) {
     flags_ |= kFlagHidden;
+    if (CameraControl* camera = GetCameraControl()) camera->SetExtraRightMargin(0.0f);
     if (IsCancelled()) End();
   }
 }
@@ -511,6 +538,7 @@ void SelectWeaponWindow::End() {
 
 void SelectWeaponWindow::Terminate(const TaskParam& param) {
   Task::Terminate(param);
+  if (CameraControl* camera = GetCameraControl()) camera->SetExtraRightMargin(0.0f);
   if (TaskRegistry* root = GetRoot()) {
     for (uint16_t type : kRangeDisplayTypes) root->ResumeTask(type);
   }

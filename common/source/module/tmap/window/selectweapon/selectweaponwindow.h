@@ -27,6 +27,7 @@
 #include "common/source/module/tmap/core/task/maptask.h"
 #include "common/source/module/tmap/core/utility/cellpos.h"
 #include "common/source/module/tmap/playerturn/select/attackweaponsource.h"
+#include "engine/math/vector.h"
 
 namespace LayoutAnime {
 class LayAniPackage;
@@ -126,6 +127,8 @@ class SelectWeaponWindow final : public Task, public AttackWeaponSource {
   void StepSlide(float seconds);
   void ApplySlide();
   void Decide();
+  // The camera keeps the unit in view left of the window.
+  void ShiftCamera();
   const Entry* Current() const;
 
   Unit* owner_;
@@ -140,6 +143,8 @@ class SelectWeaponWindow final : public Task, public AttackWeaponSource {
   Slide slide_ = kNoSlide;
   float slideTime_ = 0.0f;
   int32_t moveState_ = 0;
+  // Where the camera was when the window opened.
+  dav::math::Vector3 savedCamera_{0.0f, 0.0f, 0.0f};
 };
 
 }  // namespace TMap

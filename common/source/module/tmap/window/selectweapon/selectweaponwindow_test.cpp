@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,10 @@
 #include "common/source/module/tmap/playerturn/input/mapcontrolleroperation.h"
 #include "common/source/module/tmap/playerturn/select/selectattacktarget.h"
 #include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
+#include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/system/input/input.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "engine/scenegraph/camera.h"
 #include "tools/layoutsample/samplelayouts.h"
 
 namespace TMap {
@@ -73,6 +76,8 @@ class SelectWeaponWindowTest : public MoveTest::MoveStageTest {
     unit_ = world_->Labelled("P");
     ASSERT_NE(unit_, nullptr);
     map_->SetCursorCell(unit_->cell);
+    camera_ = std::make_unique<CameraControl>(&cameraNode_);
+    SetCameraControl(camera_.get());
     Input::SetDeviceSource([this](Input::ButtonState& b, Input::MouseState& m, float) {
       b.triggered = held_ & ~previous_;
       b.repeat = b.triggered;
@@ -104,6 +109,7 @@ class SelectWeaponWindowTest : public MoveTest::MoveStageTest {
     Input::SetDeviceSource(nullptr);
     SetPhaseFlowFactories({});
     MoveStageTest::TearDown();
+    camera_.reset();
     LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
     layouts.RemoveLayout(SelectWeaponWindow::kLayoutName, true);
     layouts.ResetTextureCache();
@@ -133,9 +139,10 @@ class SelectWeaponWindowTest : public MoveTest::MoveStageTest {
     EXPECT_TRUE(RunUntil([&] { return !Live(window) || Settled(window); }));
     return window;
   }
-  // Slid in: the window reads input.
-  static bool Settled(const SelectWeaponWindow* window) {
-    return window->IsActive() && !window->IsSliding() && !window->IsHidden();
+  // Slid in, the camera still: the window reads input.
+  bool Settled(const SelectWeaponWindow* window) const {
+    return window->IsActive() && !window->IsSliding() && !window->IsHidden() &&
+           registry_.FindTask(CameraAction::kTypeMove) == nullptr;
   }
   bool Live(const Task* task) const { return registry_.IsTaskAlive(task); }
   SelectAttackTarget* Selection() const {
@@ -143,11 +150,16 @@ class SelectWeaponWindowTest : public MoveTest::MoveStageTest {
   }
 
   Unit* unit_ = nullptr;
+  dav::Camera cameraNode_;
+  std::unique_ptr<CameraControl> camera_;
   uint32_t held_ = 0;
   uint32_t previous_ = 0;
 };
 
 TEST_F(SelectWeaponWindowTest, ListsUsableWeaponsFirstAndHandsTheChoiceToTheTargetSelection) {
+  CameraControl* camera = GetCameraControl();
+  ASSERT_NE(camera, nullptr);
+  const dav::math::Vector3 before = camera->GetStoredPosition();
   SelectWeaponWindow* window = Open();
   ASSERT_TRUE(Live(window));
   ASSERT_EQ(window->GetEntryCount(), unit_->CountUsableWeapons());
@@ -189,6 +201,7 @@ TEST_F(SelectWeaponWindowTest, ListsUsableWeaponsFirstAndHandsTheChoiceToTheTarg
   // Decide: the window slides out under the target selection.
   Press(Op::kPadDecide);
   ASSERT_TRUE(RunUntil([&] { return Selection() != nullptr && window->IsHidden(); }));
+  EXPECT_NE(camera->GetStoredPosition().x, before.x) << "the window's shift";
   EXPECT_TRUE(Live(window));
   EXPECT_EQ(Selection()->GetAttacker(), unit_);
 
@@ -202,6 +215,11 @@ TEST_F(SelectWeaponWindowTest, ListsUsableWeaponsFirstAndHandsTheChoiceToTheTarg
   EXPECT_TRUE(Live(window)) << "the slide out comes first";
   ASSERT_TRUE(RunUntil([&] { return !Live(window); }));
   EXPECT_TRUE(world_->Labelled("Far")->drawFlags & Unit::kDrawBright);
+  // The camera looked past the unit while the window was open and comes
+  // back to where it was.
+  ASSERT_TRUE(RunUntil([&] { return registry_.FindTask(CameraAction::kTypeMove) == nullptr; }));
+  EXPECT_FLOAT_EQ(camera->GetStoredPosition().x, before.x);
+  EXPECT_FLOAT_EQ(camera->GetStoredPosition().z, before.z);
 }
 
 TEST_F(SelectWeaponWindowTest, RefusedWeaponsNameTheirReasonAndCannotBeChosen) {
