@@ -3599,6 +3599,8 @@ std::string BuildExternalPackage(const std::string& name) {
     nodes = {Button("Button")};
   } else if (name == kStageStartPopupName) {
     nodes = {Text("Text")};
+  } else if (name == kSelectWeaponErrorLayoutName) {
+    nodes = {Text("ErrorName")};
   } else if (name == "develop_lv") {
     nodes = {Text("Text_develop_lv_num"), Text("Text_develop_lv_num_anime")};
   } else if (name == "HPGauge" || name == "ENGauge") {
@@ -3673,14 +3675,59 @@ std::string BuildUnitAbilityTextPackage() {
                             {Loop("Loop", 1, {Text("Label")}, 0.0f, kUnitAbilityTextRowStep)}}});
 }
 
+// The map's weapon list: the small status panel, six weapon rows (button,
+// icon, name, range or random count, power, EN, MP, attribute, tension
+// mark and the refusal panel), the scroll bar, the close button and the
+// list cursor.
+std::string BuildSelectWeaponWindowPackage() {
+  const std::vector<NodeSpec> row = {
+      Button("WeaponButton"),
+      Sprite("WeaponChip", 8.0f, 4.0f),
+      ClippedText("WeaponName", 320, 56.0f, 8.0f),
+      Folder("IsVisibleRange", {Text("MinRange"), Text("MaxRange", 60.0f)}, 400.0f, 8.0f),
+      Text("RandomText", 400.0f, 8.0f),
+      Text("MapText", 400.0f, 8.0f),
+      Text("PowerValue", 520.0f, 8.0f),
+      Text("ENValue", 640.0f, 8.0f),
+      Text("MPValue", 720.0f, 8.0f),
+      Text("WeaponEffectText", 800.0f, 8.0f),
+      Text("TensionText", 56.0f, 36.0f),
+      Folder("Error", {External(kSelectWeaponErrorLayoutName, 120.0f, 0.0f)}),
+  };
+  // On the right of the screen, beside the attacking unit.
+  const std::vector<NodeSpec> nodes = {Folder(
+      "Panel",
+      {
+          Frame("BaseTex", kSelectWeaponWindowWidth, 0.0f, 0.0f),
+          External(kSimpleStatusLayoutName, 24.0f, 16.0f),
+          Folder("List",
+                 {Loop("WeaponListLoop", kSelectWeaponRows, row, 0.0f, kSelectWeaponRowStep)}, 0.0f,
+                 kSelectWeaponListY),
+          ExternalOf("ScrollBar", kScrollBarLayoutName, kSelectWeaponWindowWidth - 24.0f,
+                     kSelectWeaponListY),
+          External("Xmark_button", kSelectWeaponWindowWidth - 40.0f, -20.0f),
+          External("cursor_anime", -40.0f, kSelectWeaponListY),
+      },
+      kSelectWeaponWindowX, kSelectWeaponWindowY)};
+
+  ZipWriter package;
+  package.Add(std::string(kSelectWeaponWindowLayoutName) + ".lab",
+              BuildTreeLayout(nodes).SerializeAsString());
+  package.Add(std::string(kSelectWeaponWindowLayoutName) + kTextureDictionaryExtension,
+              BuildTextureDictionary(), false);
+  return package.Finish();
+}
+
 std::string BuildMapLayoutPackage() {
-  return BuildPkd({{"warShipTurn.zip", BuildWarShipTurnPackage()},
-                   {"systemCommand.zip", BuildSystemCommandPackage()},
-                   {"hpEnHeal.zip", BuildHpEnHealPackage()},
-                   {"unitAbilityText.zip", BuildUnitAbilityTextPackage()},
-                   {"autoSaveIcon.zip", BuildAutoSaveIconPackage()},
-                   {std::string(kGetBarLayoutName) + ".zip", BuildGetBarPackage()},
-                   {std::string(kSimpleDamageLayoutName) + ".zip", BuildSimpleDamagePackage()}});
+  return BuildPkd(
+      {{"warShipTurn.zip", BuildWarShipTurnPackage()},
+       {"systemCommand.zip", BuildSystemCommandPackage()},
+       {std::string(kSelectWeaponWindowLayoutName) + ".zip", BuildSelectWeaponWindowPackage()},
+       {"hpEnHeal.zip", BuildHpEnHealPackage()},
+       {"unitAbilityText.zip", BuildUnitAbilityTextPackage()},
+       {"autoSaveIcon.zip", BuildAutoSaveIconPackage()},
+       {std::string(kGetBarLayoutName) + ".zip", BuildGetBarPackage()},
+       {std::string(kSimpleDamageLayoutName) + ".zip", BuildSimpleDamagePackage()}});
 }
 
 std::string BuildPkd(const std::vector<std::pair<std::string, std::string>>& blobs) {

@@ -154,6 +154,19 @@ std::string BuildSimpleStatusPackage();
 // apart) of "UnitButton" and "UnitChip", "NameOffset" with the External
 // nodes "cursor_anime" and "popupName", and the External close button
 // "Xmark_button".
+// The map's weapon list "selectWeaponWindow" (in the map layout archive):
+// kSelectWeaponRows rows of the loop "WeaponListLoop" kSelectWeaponRowStep
+// apart from kSelectWeaponListY; each row's refusal panel is the external
+// layout "error" with its text "ErrorName".
+inline constexpr const char* kSelectWeaponWindowLayoutName = "selectWeaponWindow";
+inline constexpr const char* kSelectWeaponErrorLayoutName = "error";
+inline constexpr int kSelectWeaponWindowWidth = 1000;
+inline constexpr float kSelectWeaponWindowX = 880.0f;
+inline constexpr float kSelectWeaponWindowY = 120.0f;
+inline constexpr int kSelectWeaponRows = 6;
+inline constexpr float kSelectWeaponRowStep = 64.0f;
+inline constexpr float kSelectWeaponListY = 200.0f;
+std::string BuildSelectWeaponWindowPackage();
 inline constexpr const char* kFormChangeLayoutName = "transformExchange";
 inline constexpr int kFormChangeWidth = 267;
 inline constexpr float kFormChangeRowStep = 79.0f;

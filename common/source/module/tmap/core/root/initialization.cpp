@@ -34,6 +34,7 @@
 #include "common/source/module/tmap/playerturn/select/selectunitdestination.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/module/tmap/view/displayunitinformation.h"
+#include "common/source/module/tmap/window/selectweapon/selectweaponwindow.h"
 #include "common/source/module/tmap/window/troopsinformation.h"
 #include "common/source/system/language/language.h"
 #include "native/log.h"
@@ -270,6 +271,8 @@ void Initialization::CreateStandingTasks() {
   for (uint16_t move : {UnitCommand::kMove, UnitCommand::kRiderMove, UnitCommand::kGroupMove}) {
     MapControllerOperation::SetCommandTaskFactory(move, &SelectUnitDestination::Make);
   }
+  // The attack command opens the weapon list, which leads to the target.
+  MapControllerOperation::SetCommandTaskFactory(UnitCommand::kAttack, &SelectWeaponWindow::Make);
   // Boarding through a move area to another map, and its failure notice.
   MapControllerOperation::SetCommandTaskFactory(UnitCommand::kBoard, &EnterUnit::Make);
   MapMoveUnit::SetFailureDialogFactory([]() -> Task* {

@@ -36,6 +36,7 @@
 #include "common/source/module/tmap/testsupport/mapscenes.h"
 #include "common/source/module/tmap/testsupport/samplemapdata.h"
 #include "common/source/module/tmap/window/menu/commandmenu.h"
+#include "common/source/module/tmap/window/selectweapon/selectweaponwindow.h"
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/save/saveicon.h"
@@ -353,6 +354,9 @@ TEST_F(UnitMotionTest, AUnitBoardsThroughTheGateAndACancelledMenuTakesItBack) {
 
   const auto make = MapControllerOperation::GetCommandTaskFactory(UnitCommand::kBoard);
   ASSERT_NE(make, nullptr);
+  // The running map's attack command opens the weapon list.
+  EXPECT_EQ(MapControllerOperation::GetCommandTaskFactory(UnitCommand::kAttack),
+            &SelectWeaponWindow::Make);
   auto* task = static_cast<EnterUnit*>(make(ship, nullptr, reinterpret_cast<uintptr_t>(gate)));
   ASSERT_NE(task, nullptr);
   Map()->AddTask(task, Task::kPriorityLast);

@@ -1,0 +1,249 @@
+#include "common/source/module/tmap/window/selectweapon/selectweaponwindow.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/source/module/tmap/core/stage/map.h"
+#include "common/source/module/tmap/core/stage/stage.h"
+#include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/flow/phasechange.h"
+#include "common/source/module/tmap/playerturn/input/mapcontrolleroperation.h"
+#include "common/source/module/tmap/playerturn/select/selectattacktarget.h"
+#include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
+#include "common/source/module/tmap/view/cameracontrol.h"
+#include "common/source/system/input/input.h"
+#include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "engine/scenegraph/camera.h"
+#include "tools/layoutsample/samplelayouts.h"
+
+namespace TMap {
+namespace {
+
+using Op = MapControllerOperation;
+constexpr float kFrame = 1.0f / 59.94f;
+constexpr int kFrameLimit = 600;
+
+TEST(SelectWeaponWindowErrorTest, TheFirstReasonInOrderNamesTheRefusal) {
+  struct Case {
+    uint16_t error;
+    bool mapWeapon;
+    uint8_t tension;
+    int32_t message;
+  };
+  const Case cases[] = {
+      {0, false, 0, 0},
+      {Unit::kWeaponLayer | Unit::kWeaponEn | Unit::kWeaponTension, false, 3, 100681},
+      {Unit::kWeaponMapWeapon, true, 0, 106455},
+      // Refused as a map weapon only when that is the whole word.
+      {Unit::kWeaponMapWeapon | Unit::kWeaponEn, true, 0, 100570},
+      {Unit::kWeaponTension | Unit::kWeaponRange, false, 5, 105740},
+      {Unit::kWeaponTension, false, 4, 105730},
+      {Unit::kWeaponRange | Unit::kWeaponMp | Unit::kWeaponEn, false, 0, 109070},
+      {Unit::kWeaponMp | Unit::kWeaponEn, false, 0, 100770},
+      {Unit::kWeaponEn, false, 0, 100570},
+      {Unit::kWeaponTargetLayer, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SelectWeaponWindow::GetErrorMessageId(c.error, c.mapWeapon, c.tension), c.message)
+        << "error 0x" << std::hex << c.error;
+  }
+}
+
+// The player's unit P at (3, 3) of a 10 x 8 plain (its sample machine has
+// a weapon of range 1 and one of range 2), enemies at (3, 4) and (5, 3),
+// one at (9, 7) out of reach; the window
+// on the sample layout, opened by the attack command's maker, and frames
+// of input through the input layer.
+class SelectWeaponWindowTest : public MoveTest::MoveStageTest {
+ protected:
+  void SetUp() override {
+    MoveStageTest::SetUp();
+    if (HasFatalFailure()) return;
+    std::vector<std::vector<uint16_t>> cells(8, std::vector<uint16_t>(10, MoveTest::kPlainCell));
+    ASSERT_NE(world_->Build(2, cells,
+                            {{0, true, false, MoveTest::kPlayerUnit, 3, 3, "P"},
+                             {3, true, false, MoveTest::kEnemyUnit, 3, 4, "Near"},
+                             {3, true, false, MoveTest::kEnemyUnit, 5, 3, "Side"},
+                             {3, true, false, MoveTest::kEnemyUnit, 9, 7, "Far"}}),
+              nullptr);
+    map_ = world_->GetMap();
+    world_->GetStage()->SwitchMap(0);
+    unit_ = world_->Labelled("P");
+    ASSERT_NE(unit_, nullptr);
+    map_->SetCursorCell(unit_->cell);
+    camera_ = std::make_unique<CameraControl>(&cameraNode_);
+    SetCameraControl(camera_.get());
+    Input::SetDeviceSource([this](Input::ButtonState& b, Input::MouseState& m, float) {
+      b.triggered = held_ & ~previous_;
+      b.repeat = b.triggered;
+      b.released = previous_ & ~held_;
+      b.held = held_;
+      m = Input::MouseState{};
+      previous_ = held_;
+    });
+    std::filesystem::create_directories("data/layout/external");
+    for (const char* external : {"Xmark_button", "cursor_anime", "error"}) {
+      std::ofstream(std::string("data/layout/external/") + external + ".zip", std::ios::binary)
+          << LayoutSample::BuildExternalPackage(external);
+    }
+    std::ofstream("data/layout/external/scrollBar.zip", std::ios::binary)
+        << LayoutSample::BuildScrollBarPackage();
+    std::ofstream("data/layout/external/simpleStatus.zip", std::ios::binary)
+        << LayoutSample::BuildSimpleStatusPackage();
+    const std::string zip = LayoutSample::BuildSelectWeaponWindowPackage();
+    LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
+    layouts.AddResidentLayout(reinterpret_cast<const uint8_t*>(zip.data()), zip.size(),
+                              SelectWeaponWindow::kLayoutName);
+    for (int i = 0; i < kFrameLimit && !layouts.IsPackageReady(SelectWeaponWindow::kLayoutName);
+         ++i) {
+      layouts.UpdateNoInput(0.0f);
+    }
+    ASSERT_TRUE(layouts.IsPackageReady(SelectWeaponWindow::kLayoutName));
+  }
+  void TearDown() override {
+    Input::SetDeviceSource(nullptr);
+    SetPhaseFlowFactories({});
+    MoveStageTest::TearDown();
+    camera_.reset();
+    LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
+    layouts.RemoveLayout(SelectWeaponWindow::kLayoutName, true);
+    layouts.ResetTextureCache();
+  }
+
+  void Frame(uint32_t held) {
+    held_ = held;
+    RunInputFrame(kFrame);
+  }
+  void Press(uint32_t bit) {
+    Frame(bit);
+    Frame(0);
+  }
+  template <typename Pred>
+  bool RunUntil(Pred done) {
+    for (int i = 0; i < kFrameLimit; ++i) {
+      if (done()) return true;
+      Frame(0);
+    }
+    return done();
+  }
+  // The window the attack command starts, once it has slid in.
+  SelectWeaponWindow* Open() {
+    Task* task = SelectWeaponWindow::Make(unit_, nullptr, 0);
+    auto* window = dynamic_cast<SelectWeaponWindow*>(task);
+    registry_.AddTask(task, Task::kPriorityLast);
+    EXPECT_TRUE(RunUntil([&] { return !Live(window) || Settled(window); }));
+    return window;
+  }
+  // Slid in, the camera still: the window reads input.
+  bool Settled(const SelectWeaponWindow* window) const {
+    return window->IsActive() && !window->IsSliding() && !window->IsHidden() &&
+           registry_.FindTask(CameraAction::kTypeMove) == nullptr;
+  }
+  bool Live(const Task* task) const { return registry_.IsTaskAlive(task); }
+  SelectAttackTarget* Selection() const {
+    return dynamic_cast<SelectAttackTarget*>(registry_.FindTask(SelectAttackTarget::kTypeId));
+  }
+
+  Unit* unit_ = nullptr;
+  dav::Camera cameraNode_;
+  std::unique_ptr<CameraControl> camera_;
+  uint32_t held_ = 0;
+  uint32_t previous_ = 0;
+};
+
+TEST_F(SelectWeaponWindowTest, ListsUsableWeaponsFirstAndHandsTheChoiceToTheTargetSelection) {
+  CameraControl* camera = GetCameraControl();
+  ASSERT_NE(camera, nullptr);
+  const dav::math::Vector3 before = camera->GetStoredPosition();
+  SelectWeaponWindow* window = Open();
+  ASSERT_TRUE(Live(window));
+  ASSERT_EQ(window->GetEntryCount(), unit_->CountUsableWeapons());
+  ASSERT_GT(window->GetEntryCount(), 0);
+  // Normal weapons by minimum, then maximum range; map weapons last.
+  for (int i = 1; i < window->GetEntryCount(); ++i) {
+    const Military::MachineWeapon a = window->GetEntryWeapon(i - 1);
+    const Military::MachineWeapon b = window->GetEntryWeapon(i);
+    ASSERT_LE(a.isMapWeapon(), b.isMapWeapon()) << "row " << i;
+    if (a.isMapWeapon() || b.isMapWeapon()) continue;
+    ASSERT_TRUE(a.getMinRange() < b.getMinRange() ||
+                (a.getMinRange() == b.getMinRange() && a.getMaxRange() <= b.getMaxRange()))
+        << "row " << i;
+  }
+  const int first = window->GetCursor();
+  EXPECT_EQ(window->GetEntryError(first), 0) << "the cursor starts on the first usable weapon";
+  for (int i = 0; i < first; ++i) EXPECT_NE(window->GetEntryError(i), 0) << "row " << i;
+  // The weapon under the cursor shows its reach and lights the units in
+  // it; the rest of the map dims.
+  struct Reach {
+    int row;
+    bool nearInRange;
+    bool sideInRange;
+  };
+  for (const Reach& r : {Reach{0, true, false}, Reach{1, false, true}}) {
+    ASSERT_EQ(window->GetEntryWeapon(r.row).getMaxRange(), r.row + 1) << "the sample's weapons";
+    if (window->GetCursor() != r.row) Press(Op::kPadDown);
+    ASSERT_EQ(window->GetCursor(), r.row);
+    for (const char* label : {"Near", "Side"}) {
+      const Unit* u = world_->Labelled(label);
+      const bool expected = label[0] == 'N' ? r.nearInRange : r.sideInRange;
+      EXPECT_EQ(window->IsInWeaponRange(u->cell), expected) << label << " row " << r.row;
+      EXPECT_EQ((u->drawFlags & Unit::kDrawBright) != 0, expected) << label << " row " << r.row;
+    }
+    EXPECT_FALSE(window->IsInWeaponRange(world_->Labelled("Far")->cell));
+    EXPECT_FALSE(world_->Labelled("Far")->drawFlags & Unit::kDrawBright);
+  }
+
+  // Decide: the window slides out under the target selection.
+  Press(Op::kPadDecide);
+  ASSERT_TRUE(RunUntil([&] { return Selection() != nullptr && window->IsHidden(); }));
+  EXPECT_NE(camera->GetStoredPosition().x, before.x) << "the window's shift";
+  EXPECT_TRUE(Live(window));
+  EXPECT_EQ(Selection()->GetAttacker(), unit_);
+
+  // Cancel in the selection: back in the window, which takes input again.
+  ASSERT_TRUE(RunUntil([&] { return Selection()->HasFocus(); }));
+  Press(Op::kPadCancel);
+  ASSERT_TRUE(RunUntil([&] { return Selection() == nullptr && Settled(window); }));
+
+  // Cancel in the window: it slides out, then ends, every unit bright again.
+  Press(Op::kPadCancel);
+  EXPECT_TRUE(Live(window)) << "the slide out comes first";
+  ASSERT_TRUE(RunUntil([&] { return !Live(window); }));
+  EXPECT_TRUE(world_->Labelled("Far")->drawFlags & Unit::kDrawBright);
+  // The camera looked past the unit while the window was open and comes
+  // back to where it was.
+  ASSERT_TRUE(RunUntil([&] { return registry_.FindTask(CameraAction::kTypeMove) == nullptr; }));
+  EXPECT_FLOAT_EQ(camera->GetStoredPosition().x, before.x);
+  EXPECT_FLOAT_EQ(camera->GetStoredPosition().z, before.z);
+}
+
+TEST_F(SelectWeaponWindowTest, RefusedWeaponsNameTheirReasonAndCannotBeChosen) {
+  // No EN: every weapon that costs EN is refused.
+  unit_->en = 0;
+  SelectWeaponWindow* window = Open();
+  ASSERT_TRUE(Live(window));
+  int refused = -1;
+  for (int i = 0; i < window->GetEntryCount(); ++i) {
+    if (window->GetEntryWeapon(i).getConsumeEn() > 0) {
+      EXPECT_EQ(window->GetEntryError(i) & Unit::kWeaponEn, Unit::kWeaponEn) << "row " << i;
+      if (refused < 0) refused = i;
+    }
+  }
+  ASSERT_GE(refused, 0) << "the sample unit has a weapon that costs EN";
+  // Step to the refused row and decide: nothing opens.
+  for (int i = 0; i < window->GetEntryCount() && window->GetCursor() != refused; ++i)
+    Press(Op::kPadDown);
+  ASSERT_EQ(window->GetCursor(), refused);
+  Press(Op::kPadDecide);
+  Frame(0);
+  EXPECT_EQ(Selection(), nullptr);
+  EXPECT_TRUE(Settled(window)) << "a refused weapon does not close the window";
+}
+
+}  // namespace
+}  // namespace TMap
