@@ -27,6 +27,9 @@
 #include "common/source/module/tmap/effect/unitmarkers.h"
 #include "common/source/module/tmap/event/scoutcharactermessage.h"
 #include "common/source/module/tmap/flow/phasechange.h"
+#include "common/source/module/tmap/playerturn/command/captureunit.h"
+#include "common/source/module/tmap/playerturn/command/changeunit.h"
+#include "common/source/module/tmap/playerturn/command/mapnotice.h"
 #include "common/source/module/tmap/playerturn/command/unitcommandlist.h"
 #include "common/source/module/tmap/playerturn/input/firstcommandoperation.h"
 #include "common/source/module/tmap/playerturn/motion/enterunit.h"
@@ -272,6 +275,14 @@ void Initialization::CreateStandingTasks() {
   }
   // Boarding through a move area to another map, and its failure notice.
   MapControllerOperation::SetCommandTaskFactory(UnitCommand::kBoard, &EnterUnit::Make);
+  // Capture and the form changes; the notices their commands raise.
+  CaptureUnit::InstallCommandTask();
+  ChangeUnit::InstallCommandTasks();
+  SetMapNoticeFactory([](const char* messageKey) -> Task* {
+    return new CommonDialog(kMapMoveFailurePriority, messageKey, 1, kMapMoveNoticeButton,
+                            CommonLayout::CommonDialog::DefaultPosition,
+                            CommonLayout::CommonDialog::DefaultPosition, true, true);
+  });
   MapMoveUnit::SetFailureDialogFactory([]() -> Task* {
     return new CommonDialog(kMapMoveFailurePriority, MapMoveUnit::kFailureMessage, 1,
                             kMapMoveNoticeButton, CommonLayout::CommonDialog::DefaultPosition,
