@@ -238,7 +238,7 @@ void CaptureUnit::OnDecide(Unit* unit) {
   }
   if (hovered_ == chosen || hovered_ == partner) hovered_ = nullptr;
   if (LockonEffectRenderer* lockon = GetLockon()) {
-    lockon->SetUnits(candidates_, user_->GetSideColor());
+    lockon->Rebuild(candidates_, user_->GetSideColor());
   }
 }
 

@@ -130,8 +130,8 @@ TEST_F(CaptureUnitTest, TheMenuOffersCaptureAndEachChoiceTakesItsMachinesOffTheM
   Frame();
   EXPECT_EQ(capture->GetCandidates(), (std::vector<Unit*>{units_['E'], units_['R']}));
   ASSERT_NE(capture->GetLockon(), nullptr);
-  EXPECT_TRUE(capture->GetLockon()->Marks(units_['R']));
-  EXPECT_FALSE(capture->GetLockon()->Marks(units_['N']));
+  EXPECT_TRUE(capture->GetLockon()->HasTarget(units_['R']));
+  EXPECT_FALSE(capture->GetLockon()->HasTarget(units_['N']));
   EXPECT_EQ(units_['N']->drawFlags & Unit::kDrawBright, 0) << "non-candidates are dimmed";
 
   // Refusals change nothing: an unmarked opponent, and a list with room

@@ -191,6 +191,9 @@ class MapControllerOperation : public Task,
   bool ShowAttackTargetMarkers(const Unit& unit, bool* mapWeapon);
 
  private:
+  // Shows the markers for the command list's attack targets.
+  friend class MarkingCommandServices;
+
   // Calls the first matching handler; false when none matched.
   bool DispatchButtons(const Input::ButtonState& b, const Input::MouseState& m, Unit* unit);
 

@@ -97,7 +97,7 @@ TEST_F(SelectSupportUnitTest, OnlyTheMarkedCandidateIsPickedAndTheOwnerHearsIt) 
   Settle();
   EXPECT_EQ(map_->GetCursorCell(), b_->cell);
   ASSERT_NE(pick->GetMarker(), nullptr);
-  EXPECT_TRUE(pick->GetMarker()->Marks(b_));
+  EXPECT_TRUE(pick->GetMarker()->HasTarget(b_));
   Frame(MapControllerOperation::kPadDecide);
   EXPECT_EQ(listener_.ends, 1);
   EXPECT_EQ(listener_.picked, b_);
