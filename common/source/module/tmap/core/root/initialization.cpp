@@ -27,6 +27,9 @@
 #include "common/source/module/tmap/effect/unitmarkers.h"
 #include "common/source/module/tmap/event/scoutcharactermessage.h"
 #include "common/source/module/tmap/flow/phasechange.h"
+#include "common/source/module/tmap/playerturn/command/captureunit.h"
+#include "common/source/module/tmap/playerturn/command/changeunit.h"
+#include "common/source/module/tmap/playerturn/command/mapnotice.h"
 #include "common/source/module/tmap/playerturn/command/unitcommandlist.h"
 #include "common/source/module/tmap/playerturn/input/firstcommandoperation.h"
 #include "common/source/module/tmap/playerturn/motion/enterunit.h"
@@ -34,6 +37,7 @@
 #include "common/source/module/tmap/playerturn/select/selectunitdestination.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/module/tmap/view/displayunitinformation.h"
+#include "common/source/module/tmap/view/range/occupiedrangerenderer.h"
 #include "common/source/module/tmap/window/selectweapon/selectweaponwindow.h"
 #include "common/source/module/tmap/window/troopsinformation.h"
 #include "common/source/system/language/language.h"
@@ -275,6 +279,14 @@ void Initialization::CreateStandingTasks() {
   MapControllerOperation::SetCommandTaskFactory(UnitCommand::kAttack, &SelectWeaponWindow::Make);
   // Boarding through a move area to another map, and its failure notice.
   MapControllerOperation::SetCommandTaskFactory(UnitCommand::kBoard, &EnterUnit::Make);
+  // Capture and the form changes; the notices their commands raise.
+  CaptureUnit::InstallCommandTask();
+  ChangeUnit::InstallCommandTasks();
+  SetMapNoticeFactory([](const char* messageKey) -> Task* {
+    return new CommonDialog(kMapMoveFailurePriority, messageKey, 1, kMapMoveNoticeButton,
+                            CommonLayout::CommonDialog::DefaultPosition,
+                            CommonLayout::CommonDialog::DefaultPosition, true, true);
+  });
   MapMoveUnit::SetFailureDialogFactory([]() -> Task* {
     return new CommonDialog(kMapMoveFailurePriority, MapMoveUnit::kFailureMessage, 1,
                             kMapMoveNoticeButton, CommonLayout::CommonDialog::DefaultPosition,
@@ -284,6 +296,7 @@ void Initialization::CreateStandingTasks() {
   root->AddTask(new GridLinesView, kPriorityLast);
   // The stage's display switches start from their defaults.
   GetCursorDisplayState() = CursorDisplayState{};
+  GetOccupiedSquareSwitches() = OccupiedSquareSwitches{};
   CreateScriptRunner();
   // The camera keeps to the stage's current map and looks at its cursor
   // until the stage start's own camera work exists.

@@ -1,5 +1,4 @@
 #include "common/source/module/tmap/playerturn/command/unitcommandlist.h"
-#include "common/source/module/tmap/playerturn/motion/enterunit.h"
 
 #include <algorithm>
 
@@ -10,6 +9,8 @@
 #include "common/source/module/tmap/core/stage/mapunitrules.h"
 #include "common/source/module/tmap/core/task/maptask.h"
 #include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/playerturn/command/captureunit.h"
+#include "common/source/module/tmap/playerturn/motion/enterunit.h"
 
 namespace TMap {
 
@@ -127,8 +128,14 @@ bool UnitCommandServices::AcceptsBoarding(const Unit& unit, const MapOtherSettin
 bool UnitCommandServices::AcceptsVerticalMove(const Unit&, const MapOtherSettings&) const {
   return false;
 }
-bool UnitCommandServices::HasCapturePart(const Unit&) const { return false; }
-bool UnitCommandServices::HasCaptureTarget(const Unit&) const { return false; }
+bool UnitCommandServices::HasCapturePart(const Unit& rider) const {
+  return TMap::HasCapturePart(rider);
+}
+bool UnitCommandServices::HasCaptureTarget(const Unit& rider) const {
+  std::vector<Unit*> candidates;
+  CollectCaptureCandidates(rider, &candidates);
+  return !candidates.empty();
+}
 bool UnitCommandServices::GetScatter(const Unit&, int32_t*) const { return false; }
 bool UnitCommandServices::HasIrradiationTarget(const Unit&) const { return false; }
 
