@@ -12,6 +12,14 @@ RGBA rows, top row first).
   "edge"     48 x 48   a white frame, 12 texels wide from texel 10, brightest
                        at its middle line; the map edges use (25, 10)-(37, 22)
                        and (10, 25)-(22, 37)
+  "cursor03a" 64 x 64  the lock-on marker's inner frame: a white line 3
+                       texels wide, 4 in from the edge, cut to its corners
+  "cursor03b" 64 x 64  the lock-on marker's outer frame: corner brackets 6
+                       texels wide along the edge, 20 long
+  "sq_attack" 24 x 24  the top-left quarter of a unit's square (drawn
+                       mirrored): a 3-texel white border and a faint fill
+  "sq_capture" 24 x 24 the same quarter with a dashed border (a unit that
+                       may be captured)
 """
 import math
 
@@ -55,7 +63,31 @@ def edge():
     return rows
 
 
+def lock_frame(inset, width, corner_length):
+    rows = [[CLEAR] * 64 for _ in range(64)]
+    for y in range(64):
+        for x in range(64):
+            across = min(x, y, 63 - x, 63 - y) - inset
+            along = min(max(min(x, 63 - x), min(y, 63 - y)), 64)
+            if 0 <= across < width and along < corner_length:
+                rows[y][x] = white(255)
+    return rows
+
+
+def square(dashed):
+    rows = [[white(48)] * 24 for _ in range(24)]
+    for y in range(24):
+        for x in range(24):
+            edge_distance = min(x, y)
+            along = max(x, y)
+            if edge_distance < 3 and (not dashed or (along // 4) % 2 == 0):
+                rows[y][x] = white(230)
+    return rows
+
+
 def textures():
     """(name, rows) of the range marks' textures."""
     return [("outlineH", band(True)), ("outlineV", band(False)), ("ripple", ripple()),
-            ("edge", edge())]
+            ("edge", edge()), ("cursor03a", lock_frame(4, 3, 64)),
+            ("cursor03b", lock_frame(0, 6, 20)), ("sq_attack", square(False)),
+            ("sq_capture", square(True))]

@@ -30,7 +30,9 @@ The resident packages the map start asks for:
       "marker_N"/"marker_NL", "marker_A"/"marker_AL", "marker_T"/"marker_TL",
       "multi_lock", the unit "shadow" and the unit information overlay's
       pictures (see unitoverlay.py) and the range marks "outlineH",
-      "outlineV", "ripple" and "edge" (see rangemarks.py)
+      "outlineV", "ripple", "edge", the lock-on frames "cursor03a" and
+      "cursor03b" and the units' squares "sq_attack" and "sq_capture"
+      (see rangemarks.py)
   data/tmap/txds/TMapCommonLua.zip   common scripts: "lock.luac", the
       lock-on text settings (none set: the text effector keeps its
       defaults), and the overlay's label fonts "HP.luac", "EN.luac" and

@@ -14,6 +14,7 @@
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
+#include "common/source/module/tmap/view/range/occupiedrangerenderer.h"
 #include "common/source/system/random/sharedrandom.h"
 #include "native/log.h"
 
@@ -410,6 +411,10 @@ bool BuildUnitPiecePlayers(Unit& unit) {
 }  // namespace
 
 void Unit::Update(const TaskParam& param) {
+  // The square fades whether or not the piece is ready.
+  if (occupiedRenderer_ != nullptr && (drawFlags & kDrawSquares) != 0) {
+    occupiedRenderer_->Update(param);
+  }
   if (pieceState == 0) LoadPiece(0, true);
   if (pieceState == 1) {
     if (!BuildUnitPiecePlayers(*this)) return;
@@ -471,8 +476,12 @@ void Unit::Draw(const TaskParam& param) {
                             cellOffset[1] + extraOffset[2])) {
     return;
   }
-  // The occupied squares of the unit are the map presentation's; until
-  // they exist only the piece and its effects are drawn.
+  if (occupiedRenderer_ != nullptr && (drawFlags & kDrawSquares) != 0) {
+    occupiedRenderer_->priority = UnitPieceUnderWater(*this)
+                                      ? OccupiedRangeRenderer::kUnderWaterPriority
+                                      : OccupiedRangeRenderer::kPriority;
+    occupiedRenderer_->Draw(param);
+  }
   if ((drawFlags & kDrawVisible) == 0) return;
   const float grid = GetMapConstants().gridSize;
   dav::math::Vector3 position{(static_cast<float>(cell.x) + 0.5f) * grid + cellOffset[0], 0.0f,

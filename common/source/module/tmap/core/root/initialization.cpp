@@ -34,6 +34,7 @@
 #include "common/source/module/tmap/playerturn/select/selectunitdestination.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/module/tmap/view/displayunitinformation.h"
+#include "common/source/module/tmap/view/range/occupiedrangerenderer.h"
 #include "common/source/module/tmap/window/troopsinformation.h"
 #include "common/source/system/language/language.h"
 #include "native/log.h"
@@ -281,6 +282,7 @@ void Initialization::CreateStandingTasks() {
   root->AddTask(new GridLinesView, kPriorityLast);
   // The stage's display switches start from their defaults.
   GetCursorDisplayState() = CursorDisplayState{};
+  GetOccupiedSquareSwitches() = OccupiedSquareSwitches{};
   CreateScriptRunner();
   // The camera keeps to the stage's current map and looks at its cursor
   // until the stage start's own camera work exists.

@@ -3,6 +3,7 @@
 #include "common/source/module/database/records.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/task/maptask.h"
+#include "common/source/module/tmap/view/range/occupiedrangerenderer.h"
 #include "common/source/system/random/sharedrandom.h"
 
 namespace TMap {
@@ -58,7 +59,6 @@ void Unit::InitFields() {
            ? static_cast<uint16_t>(std::max<int16_t>(0, member_->getPilotTensionMax()) / 2)
            : 0;
   kind = kUnit;
-  occupiedRenderer_ = true;
   terrainLayer = kLayerNone;
   SetDirection(0, false);
   perTurnCount = static_cast<uint8_t>(CalcPerTurnCount());
@@ -66,6 +66,7 @@ void Unit::InitFields() {
   randomSeed =
       static_cast<uint32_t>(MersenneTwister::NextInt(GetSharedRandom(), 0, kUnitLargestSeed));
   pieceAlpha = 1.0f;
+  occupiedRenderer_ = std::make_unique<OccupiedRangeRenderer>(this);
 }
 
 Unit::~Unit() {
@@ -78,8 +79,13 @@ Unit::~Unit() {
   if (map != nullptr) map->RemoveObject(this, kNotPlaced, false);
   statusMarkerOn_ = false;
   sparkShown = false;
-  occupiedRenderer_ = false;
+  occupiedRenderer_.reset();
   if (member_ != nullptr && member_->unit == this) member_->clearUnit();
+}
+
+void Unit::SetMember(Military::Member* member) {
+  member_ = member;
+  if (member != nullptr) occupiedRenderer_ = std::make_unique<OccupiedRangeRenderer>(this);
 }
 
 dav::math::Vector2 Unit::GetPlanePosition(bool centre) const {
@@ -88,8 +94,9 @@ dav::math::Vector2 Unit::GetPlanePosition(bool centre) const {
 }
 
 void Unit::OnCellChanged() {
-  // The occupied squares and the spark effect follow the cell by
-  // themselves; a marker is never left behind off the map.
+  // The spark effect follows the cell by itself; a marker is never left
+  // behind off the map.
+  if (occupiedRenderer_ != nullptr) occupiedRenderer_->FollowUnit();
   if (cell.x < 0 || cell.y < 0) statusMarkerOn_ = false;
 }
 
@@ -122,7 +129,9 @@ void Unit::RefreshSparkEffect() {
   sparkShown = ratio > 0.0 && ratio < 0.5;
 }
 
-void Unit::RefreshOccupiedRenderer() { occupiedRenderer_ = true; }
+void Unit::RefreshOccupiedRenderer() {
+  if (occupiedRenderer_ != nullptr) occupiedRenderer_->Refresh();
+}
 
 Database::SpecId Unit::GetCrewPictureOverride(int crewSlot) const {
   if (crewSlot < 0 || crewSlot >= static_cast<int>(specSlots.size())) return Database::SpecId();

@@ -40,6 +40,7 @@ namespace TMap {
 class Map;
 struct Cell;
 class KomaPlayer;
+class OccupiedRangeRenderer;
 
 class Unit final : public MapObject,
                    public SaveLoad::Serializable,
@@ -150,7 +151,10 @@ class Unit final : public MapObject,
   // kStateSparkForced on or off, the spark effect following it.
   void SetSparkForced(bool on);
   // Whether the occupied squares follow the unit (created with it).
-  bool HasOccupiedRenderer() const { return occupiedRenderer_; }
+  bool HasOccupiedRenderer() const { return occupiedRenderer_ != nullptr; }
+  // The square under the unit's footprint; null only once the unit is
+  // being destroyed.
+  OccupiedRangeRenderer* GetOccupiedRenderer() const { return occupiedRenderer_.get(); }
 
   // ---- Footprint and cells ----
   // The map cell under the unit; null without map or off the map.
@@ -222,7 +226,8 @@ class Unit final : public MapObject,
 
   // ---- Member link and game-state answers ----
   Military::Member* GetMember() const override { return member_; }
-  void SetMember(Military::Member* member) override { member_ = member; }
+  // Linking a member builds the unit's square for its machine anew.
+  void SetMember(Military::Member* member) override;
   int16_t GetTension() const override { return static_cast<int16_t>(mp); }
   int32_t GetStageDestroyCount() const override { return 0; }
   uint8_t GetCommandOverride() const override { return settings.byte66; }
@@ -595,7 +600,7 @@ class Unit final : public MapObject,
 
   Military::Member* member_ = nullptr;
   bool statusMarkerOn_ = false;
-  bool occupiedRenderer_ = false;
+  std::unique_ptr<OccupiedRangeRenderer> occupiedRenderer_;
 };
 
 }  // namespace TMap

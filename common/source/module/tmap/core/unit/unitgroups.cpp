@@ -14,6 +14,7 @@
 #include "common/source/module/tmap/core/stage/mapunitrules.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/mapconstants.h"
+#include "common/source/module/tmap/view/range/occupiedrangerenderer.h"
 
 namespace TMap {
 
@@ -431,6 +432,8 @@ void Unit::SetRider(Unit* u) {
   }
   LinkPlatformRider(*this, u);
   if (u != nullptr) u->ChangeTerrainLayer(terrainLayer, false);
+  // The platform's square takes its rider's side.
+  if (occupiedRenderer_ != nullptr) occupiedRenderer_->UpdateTexture();
 }
 
 void Unit::SetVisible(bool visible, bool showSquares) {

@@ -88,7 +88,7 @@ bool FirstCommandOperation::OpenCommandMenu(int mode, Unit* unit, CommandMenu::L
   facts.attackWithoutTarget = options_.attackWithoutTarget;
   facts.noWaitInTopMenu = options_.noWaitInTopMenu;
   facts.noGroupMove = options_.noGroupMove;
-  menuOpen_ = BuildUnitCommandList(mode, unit, facts, UnitCommandServices(), warshipGroup,
+  menuOpen_ = BuildUnitCommandList(mode, unit, facts, MarkingCommandServices(*this), warshipGroup,
                                    warshipShown, raidGroup, raidShown, &menu_);
   TaskRegistry* root = GetRoot();
   if (menuOpen_ && root != nullptr) {

@@ -14,6 +14,7 @@
 #include "common/source/module/tmap/playerturn/command/unitcommandlist.h"
 #include "common/source/module/tmap/playerturn/motion/movecursor.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
+#include "common/source/module/tmap/view/range/lockoneffectrenderer.h"
 #include "native/log.h"
 
 namespace TMap {
@@ -170,6 +171,37 @@ bool MapControllerOperation::IsPointerReleased(const Input::MouseState& mouse,
 void MapControllerOperation::Terminate(const TaskParam& param) {
   Task::Terminate(param);
   if (TaskRegistry* root = GetRoot()) root->EndTasks({kLockonMarkerType, kGroupLockonMarkerType});
+}
+
+bool MapControllerOperation::ShowAttackTargetMarkers(const Unit& unit, bool* mapWeapon) {
+  TaskRegistry* root = GetRoot();
+  if (root == nullptr || unit.map == nullptr || !unit.CanAttack(false)) return false;
+  if (mapWeapon != nullptr) {
+    for (int n = 1; n <= unit.CountUsableWeapons(); ++n) {
+      if (unit.GetUsableWeapon(n).isMapWeapon()) *mapWeapon = true;
+    }
+  }
+  std::vector<Unit*> opponents;
+  std::vector<Unit*> targets;
+  unit.map->CollectOpponents(&unit, &opponents);
+  for (Unit* o : opponents) {
+    if (unit.HasTargetInRange(o, false, true) &&
+        std::find(targets.begin(), targets.end(), o) == targets.end()) {
+      targets.push_back(o);
+    }
+  }
+  if (targets.empty()) return false;
+  const float* c = GetMapConstants().borderColor[0];
+  const LockonEffectRenderer::Colour colour{c[0], c[1], c[2], c[3]};
+  if (auto* markers = dynamic_cast<LockonEffectRenderer*>(root->FindTask(kLockonMarkerType))) {
+    markers->Rebuild(targets, colour);
+    markers->Resume();
+  } else {
+    auto* created = new LockonEffectRenderer(targets, colour);
+    created->SetTypeId(kLockonMarkerType);
+    root->AddTask(created, kPriorityLast);
+  }
+  return true;
 }
 
 Task* MapControllerOperation::StartCommandTask(uint16_t command, Unit* subject, Unit* other,

@@ -15,6 +15,7 @@
 
 #include "common/source/module/tmap/core/task/maptask.h"
 #include "common/source/module/tmap/core/utility/cellpos.h"
+#include "common/source/module/tmap/playerturn/command/unitcommandlist.h"
 #include "common/source/module/tmap/window/menu/commandmenu.h"
 #include "common/source/system/input/inputstate.h"
 
@@ -183,6 +184,11 @@ class MapControllerOperation : public Task,
   Task* StartCommandTask(uint16_t command, Unit* subject, Unit* other, uintptr_t data,
                          uint16_t typeId, bool listen);
   Stage* GetStage() const { return stage_; }
+  // Lock-on markers (the renderer of type kLockonMarkerType, made or given
+  // the new list and resumed) over the opponents `unit` can hit now with a
+  // weapon; true when there is one. `mapWeapon` (when given) is set when a
+  // usable map weapon exists. Nothing is shown without a target.
+  bool ShowAttackTargetMarkers(const Unit& unit, bool* mapWeapon);
 
  private:
   // Calls the first matching handler; false when none matched.
@@ -190,6 +196,19 @@ class MapControllerOperation : public Task,
 
   Stage* stage_ = nullptr;
   float repeatRamp_ = 0.0f;
+};
+
+// The command list's services of an input state: the attack targets it
+// finds also get the state's lock-on markers.
+class MarkingCommandServices final : public UnitCommandServices {
+ public:
+  explicit MarkingCommandServices(MapControllerOperation& operation) : operation_(operation) {}
+  bool FindAttackTargets(const Unit& rider, bool* mapWeapon) const override {
+    return operation_.ShowAttackTargetMarkers(rider, mapWeapon);
+  }
+
+ private:
+  MapControllerOperation& operation_;
 };
 
 }  // namespace TMap

@@ -14,6 +14,7 @@
 #include "common/source/module/tmap/playerturn/select/moverangerender.h"
 #include "common/source/module/tmap/playerturn/select/unitmovecalculation.h"
 #include "common/source/module/tmap/view/range/commandrangerenderer.h"
+#include "common/source/module/tmap/view/range/occupiedrangerenderer.h"
 #include "common/source/module/tmap/window/menu/commandmenu.h"
 #include "common/source/system/sound/sound.h"
 
@@ -87,6 +88,8 @@ bool SelectUnitDestination::IsIrregular() const {
 
 void SelectUnitDestination::Initialize(const TaskParam& param) {
   MapControllerOperation::Initialize(param);
+  // Every unit's square shows while a destination is being chosen.
+  GetOccupiedSquareSwitches().unitPlacingActive = true;
   ZoomDestCamera(kDestCameraMove);
   if (unit_ != nullptr && tensionLevel_ != kDestNoTension) {
     unit_->SetPieceMark(false, 4);
@@ -417,8 +420,9 @@ void SelectUnitDestination::UpdateAfterMove(const TaskParam& param) {
       raidShown = (r->restrictions & kDestNoGroupAttack) == 0 && !groupPartners_.empty() &&
                   (attackWithoutTarget || (!groupTargets_.empty() && raidGroup));
     }
-    menuOpen_ = BuildUnitCommandList(kDestAfterMoveMode, unit_, facts, UnitCommandServices(),
-                                     warshipGroup, warshipShown, raidGroup, raidShown, &menu_);
+    menuOpen_ =
+        BuildUnitCommandList(kDestAfterMoveMode, unit_, facts, MarkingCommandServices(*this),
+                             warshipGroup, warshipShown, raidGroup, raidShown, &menu_);
     menuSelection_ = 0;
     while (menuSelection_ < menu_.items.size() && !menu_.items[menuSelection_].selectable) {
       ++menuSelection_;
@@ -481,6 +485,8 @@ void SelectUnitDestination::OnCommandDecide(CommandMenu* menu, uint16_t command,
 
 void SelectUnitDestination::OnMenuClose(CommandMenu* menu) {
   MapControllerOperation::OnMenuClose(menu);
+  // The attack targets were marked for the menu only.
+  if (TaskRegistry* root = GetRoot()) root->EndTask(kLockonMarkerType);
   if (!windowMenu_) return;
   windowMenu_ = false;
   CloseMenu((menu->GetMenuFlags() & CommandMenu::kFlagCancelled) != 0);
@@ -547,6 +553,7 @@ void SelectUnitDestination::GetInformationMessageId(int32_t* messageId, int32_t*
 }
 
 void SelectUnitDestination::Terminate(const TaskParam& param) {
+  GetOccupiedSquareSwitches().unitPlacingActive = false;
   // The menu window still open listens to this state: it goes first.
   if (windowMenu_) {
     if (TaskRegistry* root = GetRoot()) root->EndTask(CommandMenu::kTypeId);
