@@ -17,13 +17,16 @@ RGBA rows, top row first).
   "cursor03b" 64 x 64  the lock-on marker's outer frame: corner brackets 6
                        texels wide along the edge, 20 long
   "sq_attack" 24 x 24  the top-left quarter of a unit's square (drawn
-                       mirrored): a 3-texel white border and a faint fill
+                       mirrored): a 3-texel white border and a fill of
+                       opacity 96 (of 255)
   "sq_capture" 24 x 24 the same quarter with a dashed border (a unit that
                        may be captured)
 """
 import math
 
 CLEAR = (0, 0, 0, 0)
+# The squares' fill opacity (of 255) inside their border.
+SQUARE_FILL = 96
 
 
 def white(alpha):
@@ -75,7 +78,7 @@ def lock_frame(inset, width, corner_length):
 
 
 def square(dashed):
-    rows = [[white(48)] * 24 for _ in range(24)]
+    rows = [[white(SQUARE_FILL)] * 24 for _ in range(24)]
     for y in range(24):
         for x in range(24):
             edge_distance = min(x, y)

@@ -476,7 +476,9 @@ void Unit::Draw(const TaskParam& param) {
                             cellOffset[1] + extraOffset[2])) {
     return;
   }
-  if (occupiedRenderer_ != nullptr && (drawFlags & kDrawSquares) != 0) {
+  // A hidden unit leaves no square either.
+  if (occupiedRenderer_ != nullptr && (drawFlags & kDrawSquares) != 0 &&
+      (drawFlags & kDrawVisible) != 0) {
     occupiedRenderer_->priority = UnitPieceUnderWater(*this)
                                       ? OccupiedRangeRenderer::kUnderWaterPriority
                                       : OccupiedRangeRenderer::kPriority;

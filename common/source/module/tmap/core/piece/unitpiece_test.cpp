@@ -33,6 +33,7 @@
 #include "common/source/module/tmap/testsupport/effectpackage.h"
 #include "common/source/module/tmap/testsupport/taskregistryfixture.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
+#include "common/source/module/tmap/view/range/occupiedrangerenderer.h"
 #include "common/source/system/file/zip.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/utility/drawing/effectplayer/effectplayer.h"
@@ -272,8 +273,8 @@ TEST_F(UnitPieceTest, EverySampleMachineShowsItsPieceAndShadow) {
 }
 
 // The piece goes to the 3-D default layer at the cell's centre (lifted by
-// its layer), with the unit's sort key, its shadow under it, and the
-// frame renders on the device.
+// its layer), with the unit's sort key, its shadow and its square under
+// it, and the frame renders on the device.
 TEST_F(UnitPieceTest, APlacedUnitDrawsItsPieceAndShadowIntoTheMapLayer) {
   Unit* unit = NewUnit(kPieceUnit);
   ASSERT_TRUE(LoadUnit(unit));
@@ -284,7 +285,7 @@ TEST_F(UnitPieceTest, APlacedUnitDrawsItsPieceAndShadowIntoTheMapLayer) {
   unit->Draw(TaskParam{});
   const KomaPlayer& piece = *unit->mainPiece;
   EXPECT_EQ(piece.GetLastDrawCount(), 2) << "the piece and its shadow";
-  ASSERT_EQ(Drawn().size(), before + 2);
+  ASSERT_EQ(Drawn().size(), before + 3) << "with the unit's square";
   const float grid = GetMapConstants().gridSize;
   const dav::math::Vector3 lift = unit->GetPieceOffset(2);
   EXPECT_FLOAT_EQ(piece.GetPosition().x, 3.5f * grid + lift.x);
@@ -293,10 +294,13 @@ TEST_F(UnitPieceTest, APlacedUnitDrawsItsPieceAndShadowIntoTheMapLayer) {
   EXPECT_EQ(piece.GetDrawPriority(), key);
   bool pieceDrawn = false;
   bool shadowDrawn = false;
+  bool squareDrawn = false;
   for (size_t i = before; i < Drawn().size(); ++i) {
     pieceDrawn = pieceDrawn || Drawn()[i]->priority == key;
     shadowDrawn = shadowDrawn || Drawn()[i]->priority == unit->GetSecondPieceKey();
+    squareDrawn = squareDrawn || Drawn()[i]->priority == OccupiedRangeRenderer::kPriority;
   }
+  EXPECT_TRUE(squareDrawn);
   EXPECT_TRUE(pieceDrawn);
   EXPECT_TRUE(shadowDrawn);
   dav::DrawManager::DrawAndEndFrame();

@@ -1,10 +1,8 @@
 #include "common/source/module/tmap/core/root/gridlinesview.h"
 
-#include "common/source/module/database/army.h"
 #include "common/source/module/tmap/core/cursor/cursor.h"
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/core/stage/map.h"
-#include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/mapconstants.h"
 #include "engine/drawer/drawer3d.h"
 #include "engine/layer/defaultlayers.h"
@@ -60,20 +58,6 @@ void GridLinesView::Draw(const TaskParam& param) {
     place(x * grid - half, z0, kLineWidth, z1 - z0, kPriorityLines, 0.75f, 0.85f, 0.75f, 0.8f);
   for (int32_t y = map->GetYMin(); y <= map->GetYMax() + 1; ++y)
     place(x0, y * grid - half, x1 - x0, kLineWidth, kPriorityLines, 0.75f, 0.85f, 0.75f, 0.8f);
-  // Each unit's cells in its army's team colour, inside the lines.
-  const MapConstants& k = GetMapConstants();
-  for (int32_t y = map->GetYMin(); y <= map->GetYMax(); ++y) {
-    for (int32_t x = map->GetXMin(); x <= map->GetXMax(); ++x) {
-      const Cell* cell = map->GetCellAt(x, y);
-      const Unit* unit = cell != nullptr ? cell->occupant : nullptr;
-      if (unit == nullptr || unit->placement != Unit::kPlaced) continue;
-      const uint8_t army = Army::indexOf(unit->GetForce());
-      if (army >= 6) continue;
-      const float* c = k.teamAreaColor[army];
-      place(x * grid + half, y * grid + half, grid - kLineWidth, grid - kLineWidth,
-            kPrioritySquares, c[0], c[1], c[2], c[3]);
-    }
-  }
 }
 
 }  // namespace TMap

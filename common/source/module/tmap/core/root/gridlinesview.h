@@ -1,12 +1,10 @@
 #pragma once
 // The current map's ground and grid lines, drawn flat into the first
-// default 3-D layer: a ground plate under the playable cells, a line
-// along every cell border, and under each unit standing on the map the
-// cells it covers in its army's team colour. The map background (its
-// model, its grid texture and its switches) and the occupied squares of
-// the map presentation take this place once the program has them; until
-// then this task lets the map show where its cells are and whose units
-// stand there. Main thread only.
+// default 3-D layer: a ground plate under the playable cells and a line
+// along every cell border (the units' own squares mark whose units stand
+// where). The map background (its model, its grid texture and its
+// switches) takes this place once the program has it; until then this
+// task lets the map show where its cells are. Main thread only.
 
 #include <cstdint>
 #include <memory>
@@ -25,7 +23,6 @@ class GridLinesView final : public Task {
   // Below the cursor's frame (50800) and the pieces.
   static constexpr int32_t kPriorityGround = 10000;
   static constexpr int32_t kPriorityLines = 10001;
-  static constexpr int32_t kPrioritySquares = 10002;
   // Line width in world units.
   static constexpr float kLineWidth = 1.5f;
 

@@ -71,6 +71,7 @@ class MapScreenTest : public ::testing::Test {
     // data (the units' machines and pilots), as start-up reads them.
     ASSERT_TRUE(::LoadMapConstants());
     ASSERT_NO_FATAL_FAILURE(TMapTest::LoadMasterData());
+    Army::setColorTables(GetMapConstants().armyColor, GetMapConstants().masterColor);
     GameFlags::Clear(false);
     GameFlags::SetWord(1, TMapTest::SampleMapData::kStage);
     Input::ClearButtonState(buttons_);
@@ -88,6 +89,7 @@ class MapScreenTest : public ::testing::Test {
     Database::ReleaseResidentData();
     Briefing::ResetConstants();
     Language::ReleaseAllTables();
+    Army::setColorTables(nullptr, nullptr);
     ResetMapConstants();
     data_.reset();
     if (window_ != nullptr) {
@@ -212,8 +214,8 @@ TEST_F(MapScreenTest, TheSampleStageShowsItsGridPiecesInArmyColoursAndTheGliding
   ASSERT_GE(outside[0], 0) << "on screen";
   EXPECT_FALSE(IsNear(outside, ground, 8)) << Show(outside);
 
-  // The units standing on the map show their pieces over their cells,
-  // which take their army's team colour.
+  // The units standing on the map show their pieces over their squares,
+  // which take their side's colour.
   const auto* stage = dynamic_cast<const Stage*>(root_->FindTask(TaskType::kStage));
   ASSERT_NE(stage, nullptr);
   std::vector<const Unit*> placed;
@@ -229,7 +231,6 @@ TEST_F(MapScreenTest, TheSampleStageShowsItsGridPiecesInArmyColoursAndTheGliding
   })) << "the pieces load";
   Frame();
   const std::vector<uint8_t> pieces = Screenshot();
-  const MapConstants& k = GetMapConstants();
   std::vector<uint8_t> armiesSeen;
   for (const Unit* unit : placed) {
     const uint8_t army = Army::indexOf(unit->GetForce());
@@ -239,22 +240,21 @@ TEST_F(MapScreenTest, TheSampleStageShowsItsGridPiecesInArmyColoursAndTheGliding
     const dav::math::Vector3 offset = unit->GetPieceOffset(unit->terrainLayer);
     const float px = (unit->cell.x + 0.5f) * grid + offset.x;
     const float pz = (unit->cell.y + 0.5f) * grid + offset.z;
-    // A corner of its cell, clear of the piece: the team colour over the
-    // ground.
-    const float* team = k.teamAreaColor[army];
+    // A corner of its cell, clear of the piece: the square's fill (opacity
+    // 96 of 255 in the sample texture) in the side colour over the ground.
+    const std::array<float, 4> side = unit->GetSideColor();
+    constexpr float kFill = 96.0f / 255.0f;
     const auto blend = [&](int i) {
-      return static_cast<int>(std::lround((team[i] * team[3] + (i == 0   ? 0.16f
-                                                                : i == 1 ? 0.30f
-                                                                         : 0.20f) *
-                                                                   (1.0f - team[3])) *
-                                          255.0f));
+      const float groundPart = i == 0 ? 0.16f : i == 1 ? 0.30f : 0.20f;
+      return static_cast<int>(std::lround(
+          (side[static_cast<size_t>(i)] * kFill + groundPart * (1.0f - kFill)) * 255.0f));
     };
     const Rgb square = At(pieces, (unit->cell.x + 0.12f) * grid, (unit->cell.y + 0.12f) * grid);
     if (square[0] < 0 || At(pieces, px, pz)[0] < 0) continue;  // off screen
     SCOPED_TRACE(testing::Message()
                  << "army " << int{army} << " at " << unit->cell.x << "," << unit->cell.y);
     EXPECT_TRUE(IsNear(square, {blend(0), blend(1), blend(2)}, 24))
-        << Show(square) << " for the team colour " << blend(0) << "," << blend(1) << ","
+        << Show(square) << " for the side colour " << blend(0) << "," << blend(1) << ","
         << blend(2);
     int covered = 0;
     for (int i = -8; i <= 8; ++i) {

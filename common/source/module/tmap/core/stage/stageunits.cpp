@@ -7,6 +7,7 @@
 #include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/records.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
+#include "common/source/module/tmap/view/range/occupiedrangerenderer.h"
 
 namespace TMap {
 
@@ -293,12 +294,17 @@ void StageUnitBuilder::BuildBlock(const StageUnitBlock& block, uint8_t mapIndex,
       for (size_t i = firstNew; carrier != nullptr && i < out->size(); ++i) {
         Unit* other = (*out)[i].get();
         if (other->GetMember() != carrier) continue;
-        other->cell = unit->cell;
+        other->SetCell(unit->cell);
         other->direction = unit->direction;
         other->settings.flags = (other->settings.flags & ~Setting1::kFlagPlaceAtStart) |
                                 (unit->settings.flags & Setting1::kFlagPlaceAtStart);
         other->auxWord = static_cast<uint16_t>((other->auxWord & ~1u) | (unit->auxWord & 1u));
       }
+    }
+    // The square follows the record's cell, group and script flags.
+    if (OccupiedRangeRenderer* square = unit->GetOccupiedRenderer()) {
+      square->Refresh();
+      square->UpdateTexture();
     }
     out->push_back(std::move(unit));
   }

@@ -56,6 +56,12 @@ class MapControllerOperation : public Task,
   static CommandTaskFactory GetCommandTaskFactory(uint16_t command);
   static void ClearCommandTaskFactories();
 
+  // Lock-on markers (the renderer of type kLockonMarkerType, made or given
+  // the new list and resumed) over the opponents `unit` can hit now with a
+  // weapon; true when there is one. `mapWeapon` (when given) is set when a
+  // usable map weapon exists. Nothing is shown without a target.
+  bool ShowAttackTargetMarkers(const Unit& unit, bool* mapWeapon);
+
   // How long a direction is held before the cursor steps continuously
   // (16 frames of 1/59.94 s), and the step durations (8 and 2 frames).
   static constexpr float kRepeatRampLimit = 0.26693332f;

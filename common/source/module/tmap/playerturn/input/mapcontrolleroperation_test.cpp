@@ -25,6 +25,7 @@
 #include "common/source/module/tmap/playerturn/select/selectunitdestination.h"
 #include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
+#include "common/source/module/tmap/view/range/lockoneffectrenderer.h"
 #include "common/source/module/tmap/window/menu/commandmenu.h"
 #include "common/source/module/tmap/window/menu/systemcommandmenu.h"
 #include "common/source/module/tmap/window/troopsinformation.h"
@@ -688,6 +689,41 @@ TEST_F(CycleGroupUnitsTest, TheShoulderButtonsStepThroughGroupsThenWrapToTheOthe
   map_->SetCursorCell({0, 0});
   Step(Op::kPadNextA);
   EXPECT_EQ(map_->GetCursorCell(), (CellPos{7, 7}));
+}
+
+// The unit's menu marks the opponents its weapons reach now, and only
+// while the menu is open.
+TEST_F(FirstCommandOperationTest, TheUnitsMenuMarksTheTargetsInReach) {
+  const std::vector<std::vector<uint16_t>> cells(12,
+                                                 std::vector<uint16_t>(12, MoveTest::kPlainCell));
+  ASSERT_NE(world_->Build(2, cells,
+                          {{0, true, false, MoveTest::kPlayerUnit, 5, 5, "P", "G1300C00100"},
+                           {3, true, false, MoveTest::kEnemyUnit, 5, 6, "near", "G1400C00100"},
+                           {3, true, false, MoveTest::kEnemyUnit, 10, 10, "far", "G1400C00100"}}),
+            nullptr);
+  map_ = world_->GetMap();
+  world_->GetStage()->SwitchMap(0);
+  first_->SetStage(world_->GetStage());
+  Unit* unit = world_->Labelled("P");
+  Unit* nearUnit = world_->Labelled("near");
+  ASSERT_NE(nearUnit, nullptr);
+  ASSERT_TRUE(unit->HasTargetInRange(nearUnit, false, true));
+  map_->SetCursorCell(unit->cell);
+  Run({{MapControllerOperation::kPadDecide}, {0}});
+  ASSERT_NE(OpenedMenu(), nullptr);
+  auto* markers = dynamic_cast<LockonEffectRenderer*>(
+      registry_.FindTask(MapControllerOperation::kLockonMarkerType));
+  ASSERT_NE(markers, nullptr);
+  EXPECT_TRUE(markers->HasTarget(nearUnit));
+  EXPECT_FALSE(markers->HasTarget(world_->Labelled("far")));
+  EXPECT_EQ(markers->GetTargets().size(), 1u);
+  // Drawn once the marker has started, over the enemy's footprint.
+  Run(Hold(0, 3));
+  EXPECT_NE(markers->GetTargets()[0].state, LockonEffectRenderer::kWaiting);
+
+  Run({{MapControllerOperation::kPadCancel}, {0}});
+  Run(Hold(0, 1));
+  EXPECT_EQ(registry_.FindTask(MapControllerOperation::kLockonMarkerType), nullptr);
 }
 
 }  // namespace

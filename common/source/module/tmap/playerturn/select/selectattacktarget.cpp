@@ -13,6 +13,7 @@
 #include "common/source/module/tmap/playerturn/motion/moveunit.h"
 #include "common/source/module/tmap/playerturn/select/attackweaponsource.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
+#include "common/source/module/tmap/view/range/lockoneffectrenderer.h"
 #include "common/source/module/tmap/window/menu/commandmenu.h"
 #include "common/source/system/sound/sound.h"
 #include "native/log.h"
@@ -81,6 +82,11 @@ SelectAttackTarget::SelectAttackTarget(Unit* attacker)
 
 SelectAttackTarget::~SelectAttackTarget() = default;
 
+void SelectAttackTarget::Draw(const TaskParam& param) {
+  if (targetMarker_ != nullptr) targetMarker_->Draw(param);
+  if (supporterMarkers_ != nullptr) supporterMarkers_->Draw(param);
+}
+
 Task* SelectAttackTarget::FindWeaponWindow() const {
   const TaskRegistry* root = GetRoot();
   return root != nullptr ? root->FindTask(AttackWeaponSource::kTypeId) : nullptr;
@@ -108,6 +114,8 @@ void SelectAttackTarget::Update(const TaskParam& param) {
     End();
     return;
   }
+  if (targetMarker_ != nullptr) targetMarker_->Update(param);
+  if (supporterMarkers_ != nullptr) supporterMarkers_->Update(param);
   switch (mode_) {
     case kChooseTarget:
       HoverTarget();
@@ -146,6 +154,26 @@ void SelectAttackTarget::HoverTarget() {
       attacker_->CollectCommandAreaUnits(&supporters_, u, false, false);
       if ((changed || cameIntoRange) && !fromOrigin_) PlayAtkSound("sb10130.hqa");
       for (Unit* s : supporters_) s->SetBright(true, false, false);
+      const float* border = GetMapConstants().borderColor[0];
+      targetMarker_ = std::make_unique<LockonEffectRenderer>(
+          std::vector<Unit*>{u},
+          LockonEffectRenderer::Colour{border[0], border[1], border[2], border[3]});
+      // The supporters' markers keep running while the target stays.
+      if (supporters_.empty()) {
+        supporterMarkers_.reset();
+      } else if (changed || supporterMarkers_ == nullptr) {
+        supporterMarkers_ = std::make_unique<LockonEffectRenderer>(supporters_);
+      } else {
+        for (const LockonEffectRenderer::Target& t : supporterMarkers_->GetTargets()) {
+          const bool still =
+              std::find(supporters_.begin(), supporters_.end(), t.unit) != supporters_.end();
+          supporterMarkers_->SetTargetVisible(still, t.unit);
+        }
+        for (Unit* s : supporters_) supporterMarkers_->AddTarget(s);
+      }
+    } else {
+      targetMarker_.reset();
+      supporterMarkers_.reset();
     }
     if (inRange && u != nullptr && u->IsWarship()) {
       u->SetPieceColor(kAtkMarkerColor[0], kAtkMarkerColor[1], kAtkMarkerColor[2],
@@ -401,6 +429,8 @@ void SelectAttackTarget::Terminate(const TaskParam& param) {
   }
   if (map_ != nullptr) map_->GetCursor()->SetMode(Cursor::kModeNormal);
   RestoreTargetColor();
+  targetMarker_.reset();
+  supporterMarkers_.reset();
   if (TaskRegistry* root = GetRoot()) {
     SetOperationFlag(root->FindTask(kAtkFirstCommandType), kFlagSelectionManaged, true);
   }

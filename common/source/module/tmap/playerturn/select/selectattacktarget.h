@@ -21,6 +21,7 @@
 // Main thread only.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "common/source/module/database/records.h"
@@ -30,6 +31,7 @@
 namespace TMap {
 
 class AttackWeaponSource;
+class LockonEffectRenderer;
 class Map;
 class Unit;
 
@@ -67,6 +69,8 @@ class SelectAttackTarget final : public MapControllerOperation {
 
   void Initialize(const TaskParam& param) override;
   void Update(const TaskParam& param) override;
+  // The lock-on markers over the target and its supporters.
+  void Draw(const TaskParam& param) override;
   void Terminate(const TaskParam& param) override;
   void GetInformationMessageId(int32_t* messageId, int32_t* hideCount) override;
   // While the state has the focus and points at targets.
@@ -84,6 +88,10 @@ class SelectAttackTarget final : public MapControllerOperation {
   const std::vector<Unit*>& GetSupporters() const { return supporters_; }
   // The last choice handed to the forecast.
   const AttackChoice& GetChoice() const { return choice_; }
+  // The markers over the pointed target and over its supporters; null
+  // while there is none.
+  const LockonEffectRenderer* GetTargetMarker() const { return targetMarker_.get(); }
+  const LockonEffectRenderer* GetSupporterMarkers() const { return supporterMarkers_.get(); }
 
  protected:
   void OnPrevAReleased() override;
@@ -125,6 +133,8 @@ class SelectAttackTarget final : public MapControllerOperation {
   bool menuOpen_ = false;
   Task* forecast_ = nullptr;
   AttackChoice choice_;
+  std::unique_ptr<LockonEffectRenderer> targetMarker_;
+  std::unique_ptr<LockonEffectRenderer> supporterMarkers_;
 };
 
 }  // namespace TMap

@@ -16,6 +16,7 @@
 #include "common/source/module/tmap/playerturn/motion/movecursor.h"
 #include "common/source/module/tmap/playerturn/select/attackweaponsource.h"
 #include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
+#include "common/source/module/tmap/view/range/lockoneffectrenderer.h"
 #include "common/source/module/tmap/window/menu/commandmenu.h"
 #include "common/source/system/input/input.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
@@ -184,6 +185,9 @@ TEST_F(SelectAttackTargetTest, PointsAtTheNearestTargetAndHandsTheChoiceToTheFor
   EXPECT_EQ(map_->GetCursor()->mode, Cursor::kModeSkill) << "the attack look on a target";
   EXPECT_EQ(unit_->direction, 1) << "the attacker faces the target on its right";
   EXPECT_EQ(near->direction, 3) << "and the target faces the attacker";
+  ASSERT_NE(selection->GetTargetMarker(), nullptr) << "a lock-on marker frames the target";
+  EXPECT_TRUE(selection->GetTargetMarker()->HasTarget(near));
+  EXPECT_EQ(selection->GetTargetMarker()->GetTargets().size(), 1u);
 
   Press(Op::kPadDecide);
   ASSERT_NE(gLastForecast, nullptr);
@@ -214,6 +218,7 @@ TEST_F(SelectAttackTargetTest, RefusesCellsOutsideTheReachAndAnEmptyCell) {
   Step(Op::kPadDown);
   Step(Op::kPadLeft);
   EXPECT_EQ(map_->GetCursor()->mode, Cursor::kModeAttack) << "no target under the cursor";
+  EXPECT_EQ(selection->GetTargetMarker(), nullptr) << "nor a marker";
   Press(Op::kPadDecide);
   EXPECT_EQ(gLastForecast, nullptr);
   // The far enemy is out of reach.
@@ -332,6 +337,8 @@ TEST_F(SelectAttackTargetTest, WithSupportersTheAttackMenuComesFirst) {
   ASSERT_TRUE(window_->IsInWeaponRange(enemy->cell)) << "the sample warship reaches E";
   ASSERT_EQ(selection->GetTarget(), enemy);
   ASSERT_EQ(selection->GetSupporters(), std::vector<Unit*>{world_->Labelled("W2")});
+  ASSERT_NE(selection->GetSupporterMarkers(), nullptr) << "the supporters are marked too";
+  EXPECT_TRUE(selection->GetSupporterMarkers()->HasTarget(world_->Labelled("W2")));
   Press(Op::kPadDecide);
   EXPECT_EQ(gLastForecast, nullptr) << "the menu comes first";
   EXPECT_EQ(selection->GetMode(), SelectAttackTarget::kTargetChosen);
