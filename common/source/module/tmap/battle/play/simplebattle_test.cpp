@@ -2,14 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/source/module/database/combatrecords.h"
+#include "common/source/module/database/combatresolver.h"
 #include "common/source/module/tmap/core/resource/effectlist.h"
+#include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
@@ -19,7 +25,12 @@
 #include "common/source/module/tmap/playerturn/motion/disappearunit.h"
 #include "common/source/module/tmap/playerturn/motion/movecursor.h"
 #include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
+#include "common/source/module/tmap/testsupport/effectpackage.h"
 #include "common/source/module/tmap/testsupport/listbytes.h"
+#include "common/source/system/file/zip.h"
+#include "engine/platform/window.h"
+#include "engine/renderer/drawmanager.h"
+#include "native/window.h"
 
 namespace TMap {
 namespace {
@@ -28,30 +39,37 @@ using Combat::AttackFlag::kCritical;
 using Combat::AttackFlag::kMissed;
 
 // The effect numbers the tests name (each plays "e<number>").
-constexpr uint32_t kListedEffects[] = {40002, 40003, 40005, 40008, 40009, 40010, 40011,
-                                       40012, 40037, 40038, 40039, 40043, 40067};
+constexpr uint32_t kBattleEffectsListed[] = {40002, 40003, 40005, 40008, 40009, 40010, 40011,
+                                             40012, 40037, 40038, 40039, 40043, 40067};
 
-std::string Describe(Task* task);
+constexpr float kBattleFrame = 1.0f / 59.94f;
+// Generous: the battle of the running test lasts a few seconds and its
+// effects load on threads.
+constexpr auto kBattleTimeLimit = std::chrono::seconds(60);
 
-std::string DescribeChildren(const SimpleTaskManager& manager) {
+std::string DescribeBattleChild(Task* task);
+
+std::string DescribeBattleChildren(const SimpleTaskManager& manager) {
   std::string out;
   for (size_t i = 0; i < manager.GetPendingCount(); ++i) {
     if (!out.empty()) out += " ";
-    out += Describe(manager.GetPending(i));
+    out += DescribeBattleChild(manager.GetPending(i));
   }
   return out;
 }
 
-std::string CellText(CellPos cell) { return std::to_string(cell.x) + "," + std::to_string(cell.y); }
+std::string BattleCellText(CellPos cell) {
+  return std::to_string(cell.x) + "," + std::to_string(cell.y);
+}
 
 // One token per child: cursor moves with their cell and duration, effects
 // by name, shakes, damage numbers with the damage, gauges by kind,
 // disappearances, and nested managers in brackets with their interval.
-std::string Describe(Task* task) {
+std::string DescribeBattleChild(Task* task) {
   if (auto* move = dynamic_cast<MoveCursor*>(task)) {
     char duration[16];
     std::snprintf(duration, sizeof duration, "%g", move->GetDuration());
-    return "cur" + CellText(move->GetTarget()) + "/" + duration;
+    return "cur" + BattleCellText(move->GetTarget()) + "/" + duration;
   }
   if (auto* shake = dynamic_cast<ShakeUnitTask*>(task)) {
     return "shake:" + (shake->GetEffect() != nullptr ? shake->GetEffect()->GetName() : "-");
@@ -70,7 +88,7 @@ std::string Describe(Task* task) {
   if (auto* group = dynamic_cast<SimpleTaskManager*>(task)) {
     char interval[16];
     std::snprintf(interval, sizeof interval, "%g", group->GetInterval());
-    return std::string("[") + interval + ": " + DescribeChildren(*group) + "]";
+    return std::string("[") + interval + ": " + DescribeBattleChildren(*group) + "]";
   }
   return "?";
 }
@@ -93,8 +111,9 @@ class SimpleBattleTest : public MoveTest::MoveStageTest {
     map_ = world_->GetMap();
     world_->GetStage()->SwitchMap(0);
     TMapTest::ListBytes list;
-    list.Magic("TMEL").U32(static_cast<uint32_t>(std::size(kListedEffects)));
-    for (uint32_t number : kListedEffects) list.U32(number).Text("e" + std::to_string(number));
+    list.Magic("TMEL").U32(static_cast<uint32_t>(std::size(kBattleEffectsListed)));
+    for (uint32_t number : kBattleEffectsListed)
+      list.U32(number).Text("e" + std::to_string(number));
     list.U32(0);
     ASSERT_TRUE(effects_.ReadEffectList(list.Data(), list.Size()));
     SetMapEffectList(&effects_);
@@ -120,11 +139,6 @@ class SimpleBattleTest : public MoveTest::MoveStageTest {
   }
 
   EffectList effects_;
-};
-
-struct TimelineCase {
-  const char* what;
-  std::string expected;
 };
 
 TEST_F(SimpleBattleTest, TheTimelineFollowsTheRecordsAndTheOptions) {
@@ -256,9 +270,72 @@ TEST_F(SimpleBattleTest, TheTimelineFollowsTheRecordsAndTheOptions) {
     exchange.defenders = {e.get(), f.get(), g.get()};
     for (const auto& r : c.records) exchange.records.push_back(&r);
     SimpleBattle battle(exchange, c.afterScene, c.options);
-    EXPECT_EQ(DescribeChildren(battle), c.expected) << c.what;
+    EXPECT_EQ(DescribeBattleChildren(battle), c.expected) << c.what;
     registry_.DestroyTasks();  // the shakes' effects wait in the root
   }
+}
+
+// The real path: a resolved exchange (P always hits E, left with 1 HP) is
+// played on the map to its end: the hit shakes E while the hit effect
+// plays, the shake is over with it, E leaves the map and the battle ends.
+TEST_F(SimpleBattleTest, AResolvedBattlePlaysToItsEndOnTheMap) {
+  // Both hit shakes (ordinary and special) have a package.
+  std::filesystem::create_directories("data/effect");
+  for (int32_t shake : {SimpleBattle::kEffectShake, SimpleBattle::kEffectShakeSpecial}) {
+    std::ofstream("data/effect/e" + std::to_string(shake) + ".zip", std::ios::binary)
+        << TMapTest::MapEffectPackage(5, "");
+  }
+  PhaseFlowFactories factories;
+  factories.readOption = [](int index) -> uint8_t {
+    return index == SimpleBattle::kOptionBattleSpeed ? 1 : 0;
+  };
+  SetPhaseFlowFactories(factories);
+  Unit* attacker = world_->Labelled("P");
+  Unit* target = world_->Labelled("E");
+  ASSERT_NE(attacker, nullptr);
+  ASSERT_NE(target, nullptr);
+  target->hp = 1;
+  Combat::BattleUnitStack stack;
+  stack.attackers.push_back({attacker, attacker->GetWeaponView(0)});
+  stack.targets.push_back({target, {}});
+  Combat::CombatResolver resolver(stack);
+  resolver.Resolve(Combat::kWithAftermath, Combat::ResolveFlag::kAlwaysHit);
+  ASSERT_GE(resolver.GetAttackRecordCount(), 1);
+  ASSERT_TRUE(resolver.GetDefender(0)->IsDestroyed());
+
+  // Effects load through the map's resource manager and draw on a device.
+  DecompressionPool::Start();
+  struct Device {
+    ~Device() {
+      if (dav::DrawManager::IsInitialized()) dav::DrawManager::Finalize();
+      DecompressionPool::Stop();
+    }
+  } device;
+  auto window = std::make_unique<dav::Window>(320, 180, "map");
+  ASSERT_NE(window->GetHandle(), nullptr);
+  if (!dav::DrawManager::Initialize(window->GetHandle(), {320.0f, 180.0f})) {
+    GTEST_SKIP() << "no graphics device";
+  }
+  registry_.AddTask(new ResourceManager(), 0);
+
+  auto* battle = new SimpleBattle(resolver, false);
+  registry_.AddTask(battle, Task::kPriorityLast);
+  bool shaken = false;
+  const auto until = std::chrono::steady_clock::now() + kBattleTimeLimit;
+  while (registry_.HoldsTask(battle) && std::chrono::steady_clock::now() < until) {
+    RunStageFrame(TaskParam{&buttons_, &mouse_, kBattleFrame, 0});
+    shaken = shaken || (target->pieceFlags & Unit::kPieceShake) != 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_FALSE(registry_.HoldsTask(battle)) << "the battle never ended";
+  registry_.DestroyTasks();
+  window.reset();
+  while (!native::PumpEvents()) {
+  }
+  EXPECT_TRUE(shaken);
+  EXPECT_EQ(target->pieceFlags & Unit::kPieceShake, 0);
+  EXPECT_NE(target->placement, Unit::kPlaced);
+  EXPECT_EQ(attacker->placement, Unit::kPlaced);
 }
 
 }  // namespace
