@@ -50,6 +50,11 @@ constexpr int32_t kStatusEffects[] = {40035, 40036, 40055, 40056, 40057};
 constexpr int kStatusAttributeCount = 5;
 constexpr int32_t kDrainEffect = 40033;
 constexpr int32_t kSealEffect = 40034;
+// Abilities that acted in an attack: 1010 and the machine-stat corrections
+// are shown once per attack; 761 and 800 bring no extra hit effect.
+constexpr uint16_t kSingleDisplayAbility = 1010;
+constexpr uint16_t kNoExtraHitAbilities[] = {761, 800};
+constexpr int32_t kReducedEffect = 40079;
 // The status bits 1..6 of a receiver that make any hit shake it.
 constexpr uint8_t kShakingStatuses = 0x7E;
 
@@ -92,6 +97,33 @@ int32_t WeaponHitEffect(const Military::MachineWeapon& weapon) {
     default:
       return 0;
   }
+}
+
+// The weapon's extra hit effect by its kind (played after an ability that
+// has no mark of its own).
+int32_t WeaponExtraHitEffect(const Military::MachineWeapon& weapon) {
+  switch (weapon.getKind()) {
+    case 1:
+      return 40068;
+    case 2:
+      return 40069;
+    case 3:
+      return 40070;
+    case 4:
+      return 40071;
+    case 7:
+      return 40072;
+    default:
+      return 0;
+  }
+}
+
+// Abilities that never bring the weapon's extra hit effect: 761 and 800,
+// and those with a mark of their own (except 1010, shown once).
+bool SuppressesExtraHit(const Military::OptionPart& entry) {
+  const uint16_t id = entry.getAbilityId();
+  if (id == kNoExtraHitAbilities[0] || id == kNoExtraHitAbilities[1]) return true;
+  return id != kSingleDisplayAbility && entry.hasDisplayedEffect();
 }
 
 bool ShakesSpecial(uint8_t attribute) {
@@ -273,6 +305,23 @@ void SimpleBattle::BuildAttack(const Attack& attack) {
     if ((flags & Combat::AttackFlag::kGuarded) != 0) {
       AddEffect(receiver == record.guard ? kEffectGuardedByOther : kEffectGuarded, cell,
                 attackerSpeed, kPriorityHit, kKeepAnimation);
+    }
+    if (t < kResultsOnly) {
+      bool singleShown = false;
+      for (const Military::OptionPart& entry : record.partsUsed) {
+        const bool single = entry.hasStatCorrection();
+        if (single && singleShown) continue;
+        singleShown = singleShown || single;
+        const int32_t mark = entry.getDisplayCode();
+        if (mark != 0) AddEffect(mark, cell, targetSpeed, -1, kKeepAnimation);
+        if (!single && (flags & Combat::AttackFlag::kReduced) != 0) {
+          AddEffect(kReducedEffect, cell, targetSpeed, -1, kKeepAnimation);
+        }
+        const int32_t extra = WeaponExtraHitEffect(weapon);
+        if (!SuppressesExtraHit(entry) && extra != 0) {
+          AddEffect(extra, cell, targetSpeed, -1, kKeepAnimation);
+        }
+      }
     }
     // The hit shake.
     int32_t shake = 0;

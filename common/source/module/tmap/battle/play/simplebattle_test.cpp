@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/source/module/database/abilityspec.h"
 #include "common/source/module/database/combatrecords.h"
 #include "common/source/module/database/combatresolver.h"
 #include "common/source/module/tmap/core/resource/effectlist.h"
@@ -40,12 +41,18 @@ using Combat::AttackFlag::kMissed;
 
 // The effect numbers the tests name (each plays "e<number>").
 constexpr uint32_t kBattleEffectsListed[] = {40002, 40003, 40005, 40008, 40009, 40010, 40011,
-                                             40012, 40037, 40038, 40039, 40043, 40067};
+                                             40012, 40015, 40037, 40038, 40039, 40043, 40067,
+                                             40068, 40069, 40070, 40071, 40072, 40074, 40079};
 
 constexpr float kBattleFrame = 1.0f / 59.94f;
 // Generous: the battle of the running test lasts a few seconds and its
 // effects load on threads.
 constexpr auto kBattleTimeLimit = std::chrono::seconds(60);
+
+// Sample abilities: a machine-stat correction (shown once per attack) and a
+// damage reduction (the no-mark class, which still brings the extra hit).
+constexpr uint16_t kStatAbility = 100;
+constexpr uint16_t kReductionAbility = 150;
 
 std::string DescribeBattleChild(Task* task);
 
@@ -201,6 +208,20 @@ TEST_F(SimpleBattleTest, TheTimelineFollowsTheRecordsAndTheOptions) {
        {record(p.get(), e.get(), 200, 0), record(p.get(), e.get(), 300, 0)},
        "cur3,3/-1 e40037 cur5,3/-1 shake:e40011 dmg200 "
        "cur3,3/-1 e40037 cur5,3/-1 shake:e40011 dmg300 hp"},
+      {"abilities that acted: a stat correction once; marks, the reduction mark, extra hits",
+       [&] { e->damageTaken = 10; },
+       false,
+       {},
+       {[&] {
+         auto r = record(p.get(), e.get(), 10, Combat::AttackFlag::kReduced);
+         for (uint16_t id : {kStatAbility, kStatAbility, kReductionAbility}) {
+           Military::OptionPart part;
+           part.spec = Database::FindAbilitySpec(id);
+           r.partsUsed.push_back(part);
+         }
+         return r;
+       }()},
+       "cur3,3/-1 e40037 cur5,3/-1 e40068 e40015 e40079 e40068 shake:e40011 dmg10 hp"},
       {"a miss: the miss mark alone, no shake, no number",
        [] {},
        false,
@@ -329,6 +350,7 @@ TEST_F(SimpleBattleTest, AResolvedBattlePlaysToItsEndOnTheMap) {
   }
   EXPECT_FALSE(registry_.HoldsTask(battle)) << "the battle never ended";
   registry_.DestroyTasks();
+  dav::DrawManager::Finalize();
   window.reset();
   while (!native::PumpEvents()) {
   }
