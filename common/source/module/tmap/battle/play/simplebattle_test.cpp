@@ -81,6 +81,7 @@ std::string DescribeBattleChild(Task* task) {
   if (auto* shake = dynamic_cast<ShakeUnitTask*>(task)) {
     return "shake:" + (shake->GetEffect() != nullptr ? shake->GetEffect()->GetName() : "-");
   }
+  if (auto* scaled = dynamic_cast<ScaledEffectPlayer*>(task)) return "scaled:" + scaled->GetName();
   if (auto* effect = dynamic_cast<EffectPlayer*>(task)) return effect->GetName();
   if (auto* number = dynamic_cast<NewDamageEffect*>(task)) {
     return "dmg" + std::to_string(number->GetDamage());
@@ -173,6 +174,8 @@ TEST_F(SimpleBattleTest, TheTimelineFollowsTheRecordsAndTheOptions) {
     SimpleBattle::Options options;
     std::vector<Combat::CombatAttackRecord> records;
     std::string expected;
+    // G fights on the attacking side.
+    bool withHelper = false;
   };
   auto reset = [&] {
     for (auto* x : {p.get(), e.get(), f.get(), g.get()}) {
@@ -280,15 +283,23 @@ TEST_F(SimpleBattleTest, TheTimelineFollowsTheRecordsAndTheOptions) {
        false,
        {2, false},
        {record(p.get(), e.get(), e->hp, 0), record(p.get(), f.get(), f->hp, 0)},
-       "cur3,3/0 [0: e40005] cur5,3/0 shake:e40011 dmg" + std::to_string(e->hp) +
-           " cur6,4/0 shake:e40011 dmg" + std::to_string(f->hp) + " [0.2: gone:E gone:F]"},
+       "cur3,3/0 [0: e40005 scaled:e40037] cur5,3/0 shake:e40011 dmg" + std::to_string(e->hp) +
+           " cur6,4/0 shake:e40011 dmg" + std::to_string(f->hp) + " [0.2: gone:E gone:F]",
+       true},
+      {"after the scene with the replay on: results only, cursor moves of 0, no bars",
+       [&] { e->damageTaken = 10; },
+       true,
+       {0, false},
+       {record(p.get(), e.get(), 10, 0)},
+       "cur3,3/0 e40037 cur5,3/0 shake:e40011 dmg10"},
   };
   for (const Case& c : cases) {
     reset();
     c.arrange();
     SimpleBattle::Exchange exchange;
     exchange.attackers = {p.get()};
-    exchange.defenders = {e.get(), f.get(), g.get()};
+    exchange.defenders = {e.get(), f.get()};
+    (c.withHelper ? exchange.attackers : exchange.defenders).push_back(g.get());
     for (const auto& r : c.records) exchange.records.push_back(&r);
     SimpleBattle battle(exchange, c.afterScene, c.options);
     EXPECT_EQ(DescribeBattleChildren(battle), c.expected) << c.what;
