@@ -28,9 +28,11 @@
 #include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
 #include "common/source/module/tmap/testsupport/effectpackage.h"
 #include "common/source/module/tmap/testsupport/listbytes.h"
+#include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/system/file/zip.h"
 #include "engine/platform/window.h"
 #include "engine/renderer/drawmanager.h"
+#include "engine/scenegraph/camera.h"
 #include "native/window.h"
 
 namespace TMap {
@@ -350,8 +352,33 @@ TEST_F(SimpleBattleTest, AResolvedBattlePlaysToItsEndOnTheMap) {
   }
   registry_.AddTask(new ResourceManager(), 0);
 
+  // The map's camera looks at G, far from the battle (the attacker's cell
+  // is not in its view): the battle brings its first cell, the attacker's,
+  // into view when it starts.
+  // (The control gives the layer's camera back, so it goes before the
+  // device.)
+  auto control =
+      std::make_unique<CameraControl>(dav::DrawManager::Get3dLayers().defaultLayer->view->camera);
+  CameraControl& camera = *control;
+  SetCameraControl(&camera);
+  struct CameraGuard {
+    ~CameraGuard() { SetCameraControl(nullptr); }
+  } cameraGuard;
+  constexpr float kNarrowView = 2.0f * 3.14159265f / 180.0f;  // a few cells of ground
+  camera.SetFieldOfView(kNarrowView);
+  camera.ClampToMap(map_);
+  const CellPos far = world_->Labelled("G")->cell;
+  camera.MoveTo((far.x + 0.5f) * kStageGridSize, CameraControl::kMinHeight,
+                (far.y + 0.5f) * kStageGridSize, false);
+  ASSERT_FALSE(camera.IsCellInView(attacker->cell, -2, 0.0f, 0.0f));
+
   auto* battle = new SimpleBattle(resolver, false);
   registry_.AddTask(battle, Task::kPriorityLast);
+  RunStageFrame(TaskParam{&buttons_, &mouse_, kBattleFrame, 0});
+  // Brought over the attacker's cell.
+  const dav::math::Vector3 at = camera.GetPosition();
+  EXPECT_FLOAT_EQ(at.x, (attacker->cell.x + 0.5f) * kStageGridSize);
+
   bool shaken = false;
   const auto until = std::chrono::steady_clock::now() + kBattleTimeLimit;
   while (registry_.HoldsTask(battle) && std::chrono::steady_clock::now() < until) {
@@ -361,6 +388,8 @@ TEST_F(SimpleBattleTest, AResolvedBattlePlaysToItsEndOnTheMap) {
   }
   EXPECT_FALSE(registry_.HoldsTask(battle)) << "the battle never ended";
   registry_.DestroyTasks();
+  SetCameraControl(nullptr);
+  control.reset();
   dav::DrawManager::Finalize();
   window.reset();
   while (!native::PumpEvents()) {
