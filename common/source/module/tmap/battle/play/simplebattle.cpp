@@ -509,6 +509,13 @@ void ShakeUnitTask::Update(const TaskParam& param) {
   End();
 }
 
+void ShakeUnitTask::Terminate(const TaskParam& param) {
+  Task::Terminate(param);
+  TaskRegistry* root = GetRoot();
+  if (state_ == 0 && root != nullptr && root->IsTaskAlive(effect_)) effect_->End();
+  if (state_ != 0 && unit_ != nullptr) unit_->SetShake(false);
+}
+
 void ShakeUnitTask::GetInformationMessageId(int32_t* messageId, int32_t* hideCount) {
   (void)messageId;
   (void)hideCount;

@@ -136,6 +136,9 @@ class ShakeUnitTask final : public Task {
   ShakeUnitTask(Unit* unit, const std::string& effectName, float speed, uint8_t ssaIndex);
   void Initialize(const TaskParam& param) override;
   void Update(const TaskParam& param) override;
+  // A shake reaped before its effect started (its battle cut short) ends
+  // the effect, which would otherwise wait paused in the root.
+  void Terminate(const TaskParam& param) override;
   void GetInformationMessageId(int32_t* messageId, int32_t* hideCount) override;
 
   EffectPlayer* GetEffect() const { return effect_; }

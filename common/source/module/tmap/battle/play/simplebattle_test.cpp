@@ -307,6 +307,18 @@ TEST_F(SimpleBattleTest, TheTimelineFollowsTheRecordsAndTheOptions) {
     EXPECT_EQ(DescribeBattleChildren(battle), c.expected) << c.what;
     registry_.DestroyTasks();  // the shakes' effects wait in the root
   }
+  // A battle reaped before it played ends the hit effects it prepared.
+  reset();
+  e->damageTaken = 10;
+  const Combat::CombatAttackRecord hit = record(p.get(), e.get(), 10, 0);
+  SimpleBattle::Exchange exchange;
+  exchange.attackers = {p.get()};
+  exchange.defenders = {e.get()};
+  exchange.records = {&hit};
+  auto battle = std::make_unique<SimpleBattle>(exchange, false, SimpleBattle::Options{});
+  ASSERT_NE(registry_.FindTask(EffectPlayer::kType), nullptr);
+  battle->Terminate(TaskParam{&buttons_, &mouse_, 0.0f, 0});
+  EXPECT_EQ(registry_.FindTask(EffectPlayer::kType), nullptr);
 }
 
 // The real path: a resolved exchange (P always hits E, left with 1 HP) is
