@@ -131,6 +131,17 @@ EFFECTS = [(1, "tmap_hit_s"), (2, "tmap_hit_m"), (3, "tmap_explode"), (10, "tmap
            (40089, "tmap_recovery"),
            (50007, "tmap_phase_frame"), (50008, "tmap_phase_from"), (50009, "tmap_phase_to"),
            (50010, "tmap_phase_flash")]
+# The on-map battle's effects (attacker marks, hits, shakes, criticals,
+# statuses, the abilities' marks, the weapons' hit effects and the
+# explosion) play the same four-animation spark: the hit shake of a sealing
+# weapon uses animation 1.
+ON_MAP_BATTLE_EFFECTS = [40002, 40003, 40005, 40006, 40008, 40009, 40010, 40011, 40012, 40013,
+                         40015, 40018, 40019, 40020, 40021, 40022, 40023, 40025, 40026, 40027,
+                         40028, 40029, 40030, 40031, 40032, 40033, 40034, 40035, 40036, 40037,
+                         40038, 40039, 40040, 40043, 40052, 40053, 40054, 40055, 40056, 40057,
+                         40063, 40064, 40065, 40066, 40067, 40068, 40069, 40070, 40071, 40072,
+                         40074, 40079, 40085, 40086, 40090, 40091, 40092]
+EFFECTS = sorted(EFFECTS + [(number, "tmap_recovery") for number in ON_MAP_BATTLE_EFFECTS])
 SSA_EFFECTS = [(100, "ssa_appear"), (101, "ssa_warp")]
 
 
