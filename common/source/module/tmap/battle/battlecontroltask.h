@@ -16,11 +16,25 @@
 
 namespace Combat {
 class CombatResolver;
+struct BattleParticipant;
 }
 
 namespace TMap {
 
 class BattleUnitStack;
+class Unit;
+
+// The player turn's tasks the control shows (the map installs them; a
+// missing one skips what it would show, and the battle goes on).
+struct BattlePresentation {
+  // The battle played on the map.
+  Task* (*showOnMap)(const Combat::CombatResolver& resolver) = nullptr;
+  // The end of the attacker's action (`again`: it may act once more).
+  Task* (*finishAction)(Unit* unit, bool again, bool mayGainAction) = nullptr;
+  // The cursor brought to a unit before something is shown on it.
+  Task* (*moveCursor)(const Unit* unit) = nullptr;
+};
+void SetBattlePresentation(const BattlePresentation& presentation);
 
 class BattleControlTask final : public BattleControl {
  public:
@@ -60,6 +74,22 @@ class BattleControlTask final : public BattleControl {
   static constexpr uint8_t kFlagRemoveAbility700 = 1u << 4;
 
   struct Impl;
+
+  void PrepareBattle();
+  void ChooseMusic();
+  void StartHook(const char* name);
+  bool HookRunning() const;
+  bool RunNextSubTask();
+  void Present();
+  void CollectAbilityAcquisitions();
+  void ApplyResults();
+  void ApplyParticipantCosts(Combat::BattleParticipant& p, bool main);
+  void SortDestroyedUnit(const Combat::BattleParticipant& p);
+  void ApplyRewards();
+  void ApplyGetGauge(const Combat::BattleParticipant& p, int32_t points);
+  void ApplyParticipantResults(Combat::BattleParticipant& p, bool main);
+  void StirUnitRandomWords();
+  void Queue(Task* task);
 
   int32_t step_ = 0;
   std::unique_ptr<Combat::CombatResolver> resolver_;
