@@ -1,0 +1,164 @@
+#include "common/source/module/tmap/battle/battlecontroltask.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "common/source/module/database/combatresolver.h"
+#include "common/source/module/database/testsupport/rulesfixture.h"
+#include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/system/random/sharedrandom.h"
+
+namespace TMap {
+namespace {
+
+using RulesTest::kCrew;
+using RulesTest::kRifle;
+using RulesTest::kUnit;
+
+constexpr uint32_t kPlacedStates = (1u << 13) | (1u << 14) | (1u << 22) | (1u << 23) | (1u << 24);
+
+// One battle of a PLAYER unit against an ENEMY1 unit, its results written
+// by hand into the participants, run by the control on a bare map (no
+// script, no presentation) to its end.
+class BattleControlResultsTest : public RulesTest::RulesFixture {
+ protected:
+  void SetUp() override {
+    RulesFixture::SetUp();
+    SetRoot(&registry_);
+  }
+  void TearDown() override {
+    registry_.DestroyTasks();
+    SetRoot(nullptr);
+    units_.clear();
+    MersenneTwister::Seed(GetSharedRandom(), MersenneTwister::kDefaultSeed);
+    RulesFixture::TearDown();
+  }
+  Unit* Make(uint8_t army) {
+    Military::Member* member = NewMember(kUnit, kCrew, army);
+    units_.push_back(std::make_unique<Unit>());
+    Unit* unit = units_.back().get();
+    member->setUnit(unit);
+    unit->terrainLayer = 0;
+    unit->hp = unit->GetMaxHp();
+    unit->en = unit->GetMaxEn();
+    return unit;
+  }
+  // Runs the battle with `write` filling the attacker's and the target's
+  // results; false when the control does not end.
+  bool Fight(Unit* attacker, Unit* target,
+             const std::function<void(Combat::BattleParticipant&, Combat::BattleParticipant&)>&
+                 write) {
+    Combat::BattleUnitStack stack;
+    Combat::BattleStackEntry a;
+    a.unit = attacker;
+    a.weapon = attacker->GetMember()->getMachine()->findWeapon(kRifle);
+    Combat::BattleStackEntry t;
+    t.unit = target;
+    stack.attackers.push_back(a);
+    stack.targets.push_back(t);
+    auto resolver = std::make_unique<Combat::CombatResolver>(stack);
+    write(*resolver->GetParticipantAt(0), *resolver->GetDefender(0));
+    weaponEnCost_ = Combat::GetWeaponEnCost(*resolver->GetParticipantAt(0), true);
+    auto* control = new BattleControlTask(std::move(resolver), true);
+    registry_.AddTask(control, Task::kPriorityLast);
+    Input::ButtonState buttons{};
+    Input::MouseState mouse;
+    Input::ClearMouseState(mouse);
+    for (int frame = 0; frame < 100; ++frame) {
+      registry_.MergeNewTasks();
+      registry_.RunPass(TaskParam{&buttons, &mouse, 0.016f, 0});
+      if (!registry_.HoldsTask(control)) return true;
+    }
+    return false;
+  }
+
+  TaskRegistry registry_;
+  std::vector<std::unique_ptr<Unit>> units_;
+  int32_t weaponEnCost_ = 0;
+};
+
+TEST_F(BattleControlResultsTest, DamageCostsAndRecoveryReachTheUnits) {
+  Unit* attacker = Make(0);
+  Unit* target = Make(3);
+  attacker->hp = attacker->GetMaxHp() - 50;
+  const int32_t attackerEn = attacker->en;
+  ASSERT_TRUE(Fight(attacker, target, [](auto& a, auto& t) {
+    t.damageTaken = 100;
+    a.enLoss = 7;
+    a.barrierEnUse = 3;
+    a.hpRecovery = 20;
+  }));
+  EXPECT_EQ(target->hp, target->GetMaxHp() - 100);
+  EXPECT_GT(weaponEnCost_, 0) << "the rifle costs EN";
+  EXPECT_EQ(attacker->en, attackerEn - 7 - 3 - weaponEnCost_);
+  EXPECT_EQ(attacker->hp, attacker->GetMaxHp() - 30);
+}
+
+TEST_F(BattleControlResultsTest, ThePlayersUnitGainsExperienceKillsAndBattlesUpToTheirCaps) {
+  struct Case {
+    uint32_t kills;
+    int16_t battles;
+    uint32_t killsAfter;
+    int16_t battlesAfter;
+  } cases[] = {{4, 9, 5, 10}, {999'999, 32'767, 999'999, 32'767}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kills);
+    Unit* attacker = Make(0);
+    Unit* target = Make(3);
+    attacker->battleTotal = c.kills;
+    attacker->value16C = c.battles;
+    const Military::Machine* machine = attacker->GetUnitRecord();
+    const int32_t machineExp = machine->experience;
+    const int16_t machineLevel = machine->level;
+    const int32_t pilotExp = attacker->GetCharacter(0)->experience;
+    ASSERT_TRUE(Fight(attacker, target, [&](auto& a, auto& t) {
+      t.damageTaken = target->hp;
+      a.experience = 40;
+    }));
+    EXPECT_EQ(target->hp, 0);
+    EXPECT_EQ(attacker->battleTotal, c.killsAfter);
+    EXPECT_EQ(attacker->value16C, c.battlesAfter);
+    EXPECT_EQ(target->value16C, 0) << "only the player's units count battles";
+    EXPECT_TRUE(machine->experience != machineExp || machine->level != machineLevel);
+    EXPECT_GT(attacker->GetCharacter(0)->experience, pilotExp);
+  }
+}
+
+TEST_F(BattleControlResultsTest, InflictedStatesAreSetAndACureClearsThem) {
+  Unit* attacker = Make(0);
+  Unit* target = Make(3);
+  ASSERT_TRUE(Fight(attacker, target, [](auto& a, auto& t) {
+    (void)a;
+    t.statusInflicted = (1u << 1) | (1u << 3) | (1u << 6) | (1u << 7);
+  }));
+  EXPECT_EQ(target->state & kPlacedStates, (1u << 13) | (1u << 22));
+  EXPECT_EQ(target->state & ((1u << 0) | (1u << 4) | (1u << 25)),
+            (1u << 0) | (1u << 4) | (1u << 25));
+  ASSERT_TRUE(Fight(attacker, target, [](auto& a, auto& t) {
+    (void)a;
+    t.resultFlags = 1;
+  }));
+  EXPECT_EQ(target->state & (kPlacedStates | (1u << 4)), 0u);
+  EXPECT_NE(target->state & (1u << 25), 0u) << "the mark stays";
+}
+
+TEST_F(BattleControlResultsTest, AUnitOnTheMapThatSurvivesDestructionKeepsItsHpOnce) {
+  Unit* attacker = Make(0);
+  Unit* target = Make(3);
+  target->placement = Unit::kPlaced;
+  target->extraAbilities[0] = 740;
+  const int32_t hp = target->hp;
+  ASSERT_TRUE(Fight(attacker, target, [&](auto& a, auto& t) {
+    (void)a;
+    t.damageTaken = hp;
+  }));
+  EXPECT_EQ(target->hp, hp);
+  EXPECT_FALSE(target->HasExtraAbility(740)) << "the survival is used up";
+  EXPECT_EQ(attacker->battleTotal, 1u) << "it still counts as destroyed";
+}
+
+}  // namespace
+}  // namespace TMap
