@@ -203,8 +203,8 @@ void BattleControlTask::ChooseMusic() {
   // scene is not built, so the player's battles play the pilot's music.
   if (Army::indexOf(unit->GetForce()) != 0) music = RunUniqueMusicFunction(runner);
   if (music < 0) {
-    music = pilot->getTensionLevel() < kHighTensionLevel ? pilot->getBgmNo()
-                                                          : pilot->getSecondBgmNo();
+    music =
+        pilot->getTensionLevel() < kHighTensionLevel ? pilot->getBgmNo() : pilot->getSecondBgmNo();
   }
   if (music >= 0) Sound::Specific::GetBgm().Play(music);
 }
@@ -236,7 +236,8 @@ void BattleControlTask::Present() {
   // The battle scene and the map-weapon presentation are not built: every
   // battle is shown on the map.
   TaskRegistry* root = GetRoot();
-  Task* shown = Presentation().showOnMap != nullptr ? Presentation().showOnMap(*resolver_) : nullptr;
+  Task* shown =
+      Presentation().showOnMap != nullptr ? Presentation().showOnMap(*resolver_) : nullptr;
   if (root == nullptr || shown == nullptr) {
     delete shown;
     return;

@@ -17,7 +17,7 @@
 namespace Combat {
 class CombatResolver;
 struct BattleParticipant;
-}
+}  // namespace Combat
 
 namespace TMap {
 

@@ -48,9 +48,9 @@ class BattleControlResultsTest : public RulesTest::RulesFixture {
   }
   // Runs the battle with `write` filling the attacker's and the target's
   // results; false when the control does not end.
-  bool Fight(Unit* attacker, Unit* target,
-             const std::function<void(Combat::BattleParticipant&, Combat::BattleParticipant&)>&
-                 write) {
+  bool Fight(
+      Unit* attacker, Unit* target,
+      const std::function<void(Combat::BattleParticipant&, Combat::BattleParticipant&)>& write) {
     Combat::BattleUnitStack stack;
     Combat::BattleStackEntry a;
     a.unit = attacker;

@@ -148,8 +148,8 @@ void BattleControlTask::ApplyRewards() {
       Unit* unit = UnitOf(p);
       if (!player || unit == nullptr) continue;
       if (!p.IsDestroyed()) {
-        unit->value32B = std::min<uint32_t>(unit->value32B + static_cast<uint32_t>(scoreSum),
-                                            kMaxScoreTotal);
+        unit->value32B =
+            std::min<uint32_t>(unit->value32B + static_cast<uint32_t>(scoreSum), kMaxScoreTotal);
       }
       unit->value16C = static_cast<int16_t>(std::min<int32_t>(unit->value16C + 1, kMaxBattleCount));
     }
@@ -185,7 +185,8 @@ void BattleControlTask::ApplyGetGauge(const Combat::BattleParticipant& p, int32_
   const bool complete = unit->AddGaugePoints(points);
   const uint8_t after = unit->GetGetGaugePercent();
   if (!unit->IsPlaced() || (before == after && !complete)) return;
-  if (GetBattlePresentation().moveCursor != nullptr) Queue(GetBattlePresentation().moveCursor(unit));
+  if (GetBattlePresentation().moveCursor != nullptr)
+    Queue(GetBattlePresentation().moveCursor(unit));
   if (before != after) Queue(new AnimateHpBar(kBarGet, unit, before - after, kBarSpeed));
   if (complete) Queue(MakeEffect(kGetGaugeCompleteEffect, unit, 0));
 }
@@ -204,14 +205,16 @@ void BattleControlTask::ApplyParticipantResults(Combat::BattleParticipant& p, bo
   // Recovery: shown on the unit (HP not for a map weapon), then applied.
   if (p.hpRecovery > 0 && unit->GetHp() < unit->GetMaxHp()) {
     if (!IsMapWeapon()) {
-      if (GetBattlePresentation().moveCursor != nullptr) Queue(GetBattlePresentation().moveCursor(unit));
+      if (GetBattlePresentation().moveCursor != nullptr)
+        Queue(GetBattlePresentation().moveCursor(unit));
       Queue(MakeEffect(kRecoveryEffect, unit, kHpRecoveryAnimation));
       Queue(new AnimateHpBar(kBarHp, unit, -p.hpRecovery, kBarSpeed));
     }
     unit->SetHp(unit->GetHp() + p.hpRecovery);
   }
   if (p.enRecovery > 0 && unit->GetEn() < unit->GetMaxEn()) {
-    if (GetBattlePresentation().moveCursor != nullptr) Queue(GetBattlePresentation().moveCursor(unit));
+    if (GetBattlePresentation().moveCursor != nullptr)
+      Queue(GetBattlePresentation().moveCursor(unit));
     Queue(MakeEffect(kRecoveryEffect, unit, kEnRecoveryAnimation));
     Queue(new AnimateHpBar(kBarEn, unit, -p.enRecovery, kBarSpeed));
     unit->SetEn(unit->GetEn() + p.enRecovery);
@@ -231,7 +234,8 @@ void BattleControlTask::ApplyParticipantResults(Combat::BattleParticipant& p, bo
   }
   // Kills.
   const int32_t kills = resolver_->CountDestroyedExceptAttribute24(1 - Side(*resolver_, p));
-  if (main || p.IsAreaAction()) unit->SetBattleTotal(unit->battleTotal + static_cast<uint32_t>(kills));
+  if (main || p.IsAreaAction())
+    unit->SetBattleTotal(unit->battleTotal + static_cast<uint32_t>(kills));
   // MP.
   if (p.mpGain + p.mpUse + p.mpChangeByOpponent != p.mpLoss) {
     unit->SetMp(unit->GetMp() + p.mpUse);
@@ -256,8 +260,8 @@ void BattleControlTask::StirUnitRandomWords() {
     for (const Combat::BattleParticipant& p : list) {
       Unit* unit = UnitOf(p);
       if (unit == nullptr) continue;
-      unit->randomSeed += static_cast<uint32_t>(
-          MersenneTwister::NextInt(GetSharedRandom(), 0, 2'147'483'647));
+      unit->randomSeed +=
+          static_cast<uint32_t>(MersenneTwister::NextInt(GetSharedRandom(), 0, 2'147'483'647));
     }
   }
 }

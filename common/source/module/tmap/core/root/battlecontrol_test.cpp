@@ -82,9 +82,8 @@ class BattleControlTest : public ::testing::Test {
     runner_ = dynamic_cast<StageScriptRunner*>(Map()->FindTask(TaskType::kEventScriptExecuter));
     ASSERT_NE(runner_, nullptr);
     std::string error;
-    ASSERT_TRUE(runner_->GetExecuter().Load(kBattleHooks,
-                                            std::char_traits<char>::length(kBattleHooks),
-                                            "battle hooks", &error))
+    ASSERT_TRUE(runner_->GetExecuter().Load(
+        kBattleHooks, std::char_traits<char>::length(kBattleHooks), "battle hooks", &error))
         << error;
   }
   void TearDown() override {
@@ -182,7 +181,8 @@ TEST_F(BattleControlTest, TheHooksFrameTheResultsAndACancelledBattleOnlyEndsTheA
     const int32_t counter = resolver.GetSideA()[0].damageTaken;
     ASSERT_TRUE(RunUntil([&] { return Map()->FindTask(TaskType::kBattleControl) == nullptr; }));
     ASSERT_TRUE(RunUntil([&] {
-      return Map()->FindTask(UnitSetFinishedAction::kTypeId) == nullptr && !runner_->IsRunningHook();
+      return Map()->FindTask(UnitSetFinishedAction::kTypeId) == nullptr &&
+             !runner_->IsRunningHook();
     }));
     EXPECT_EQ(Global("calls"), c.calls);
     if (c.cancel) {

@@ -13,9 +13,9 @@ constexpr const char* kBattleFunctionTable = "System";
 int CancelBattle(lua_State* L) {
   (void)L;
   TaskRegistry* root = GetRoot();
-  auto* control = root != nullptr ? dynamic_cast<BattleControlTask*>(
-                                        root->FindTask(TaskType::kBattleControl))
-                                  : nullptr;
+  auto* control = root != nullptr
+                      ? dynamic_cast<BattleControlTask*>(root->FindTask(TaskType::kBattleControl))
+                      : nullptr;
   if (control != nullptr) control->Cancel();
   return 0;
 }
