@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "common/source/module/database/army.h"
+#include "common/source/module/database/charactermusic.h"
 #include "common/source/module/database/combatresolver.h"
 #include "common/source/module/database/records.h"
 #include "common/source/module/tmap/battle/battlecontrolimpl.h"
@@ -13,6 +14,7 @@
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/eventscriptrunner.h"
 #include "common/source/module/tmap/view/displayunitinformation.h"
+#include "common/source/system/random/sharedrandom.h"
 #include "common/source/system/sound/sound.h"
 #include "native/log.h"
 
@@ -26,6 +28,9 @@ constexpr char kAfterBattleHook[] = "AfterBattle";
 constexpr char kUniqueMusicFunction[] = "GetUniqueCharacterBgmNo";
 // At this tension level and above the pilot's second music plays.
 constexpr int kHighTensionLevel = 4;
+constexpr uint8_t kPlayerArmy = 0;
+// The player's music assignments per pilot.
+constexpr int kMusicSlots = 6;
 
 BattlePresentation& Presentation() {
   static BattlePresentation presentation;
@@ -61,6 +66,21 @@ int RunUniqueMusicFunction(EventScriptRunner* runner) {
   }
   runner->ReleaseFunctionThread(thread);
   return music;
+}
+
+// The player's music slot of the battle: a draw of the shared generator
+// for a crew or whole-side attack, else the attacking weapon's place in
+// the unit's weapon list; -1 when it is not there.
+int PlayerMusicSlot(const Combat::BattleParticipant& attacker, const Unit& unit) {
+  if (attacker.IsAreaAction()) {
+    return MersenneTwister::NextInt(GetSharedRandom(), 0, kMusicSlots - 1);
+  }
+  const uint8_t number = attacker.weapon.spec.GetNumber();
+  const int count = unit.CountUsableWeapons();
+  for (int n = 1; n <= count; ++n) {
+    if (unit.GetUsableWeapon(n).spec.GetNumber() == number) return n - 1;
+  }
+  return -1;
 }
 
 }  // namespace
@@ -199,9 +219,15 @@ void BattleControlTask::ChooseMusic() {
   const Military::Character* pilot = attacker->GetPilot();
   if (unit == nullptr || pilot == nullptr) return;
   int music = -1;
-  // The player's own music assignment is the battle scene's to play; the
-  // scene is not built, so the player's battles play the pilot's music.
-  if (Army::indexOf(unit->GetForce()) != 0) music = RunUniqueMusicFunction(runner);
+  if (Army::indexOf(unit->GetForce()) == kPlayerArmy) {
+    // The player's own music for the pilot; it plays now, the battle being
+    // shown on the map.
+    const int slot = PlayerMusicSlot(*attacker, *unit);
+    if (slot >= 0) music = Database::PlayBattleMusic(pilot, slot);
+    if (music >= 0) return;
+  } else {
+    music = RunUniqueMusicFunction(runner);
+  }
   if (music < 0) {
     music =
         pilot->getTensionLevel() < kHighTensionLevel ? pilot->getBgmNo() : pilot->getSecondBgmNo();

@@ -52,6 +52,10 @@ constexpr const char* kBattleHooks =
     "end\n"
     "function AfterBattle()\n"
     "  calls[#calls + 1] = 'after'\n"
+    "end\n"
+    "function GetUniqueCharacterBgmNo()\n"
+    "  calls[#calls + 1] = 'music'\n"
+    "  return 10\n"
     "end\n";
 
 class BattleControlTest : public ::testing::Test {
@@ -159,12 +163,17 @@ TEST_F(BattleControlTest, TheHooksFrameTheResultsAndACancelledBattleOnlyEndsTheA
   ASSERT_NE(attacker, nullptr);
   ASSERT_NE(target, nullptr);
   ASSERT_TRUE(static_cast<bool>(attacker->GetUsableWeapon(1)));
+  // A battle not shown on the map asks the script for the enemy's music
+  // first (the battle scene is not there: the map shows it all the same).
   struct Case {
     bool cancel;
+    bool onMap;
     const char* calls;
-  } cases[] = {{true, "before"}, {false, "before;after"}};
+  } cases[] = {
+      {true, true, "before"}, {false, true, "before;after"}, {false, false, "music;before;after"}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.cancel ? "cancelled" : "fought");
+    SCOPED_TRACE(c.calls);
+    Sound::Specific::GetBgm().StopAll();
     SetCancel(c.cancel);
     attacker->state &= ~(Unit::kStateFinished | UnitSetFinishedAction::kStateActed);
     auto* stack = new BattleUnitStack(1, 1, false, false, false);
@@ -173,7 +182,7 @@ TEST_F(BattleControlTest, TheHooksFrameTheResultsAndACancelledBattleOnlyEndsTheA
     ASSERT_EQ(stack->PushTarget(Armed(target), false), 0);
     const int32_t targetHp = target->GetHp();
     const int32_t attackerHp = attacker->GetHp();
-    BattleControlTask* control = BattleControlTask::Start(*stack, true);
+    BattleControlTask* control = BattleControlTask::Start(*stack, c.onMap);
     ASSERT_NE(control, nullptr);
     stack->End();
     const Combat::CombatResolver& resolver = control->GetResolver();
@@ -185,6 +194,7 @@ TEST_F(BattleControlTest, TheHooksFrameTheResultsAndACancelledBattleOnlyEndsTheA
              !runner_->IsRunningHook();
     }));
     EXPECT_EQ(Global("calls"), c.calls);
+    EXPECT_EQ(Sound::Specific::GetBgm().CurrentTrack(), c.onMap ? -1 : 10);
     if (c.cancel) {
       EXPECT_EQ(target->GetHp(), targetHp);
       EXPECT_EQ(attacker->GetHp(), attackerHp);
