@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "common/source/module/database/combatresolver.h"
+#include "common/source/module/database/statusrecords.h"
 #include "common/source/module/database/testsupport/rulesfixture.h"
+#include "common/source/module/database/warrecord.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/system/random/sharedrandom.h"
 
@@ -46,11 +48,8 @@ class BattleControlResultsTest : public RulesTest::RulesFixture {
     unit->en = unit->GetMaxEn();
     return unit;
   }
-  // Runs the battle with `write` filling the attacker's and the target's
-  // results; false when the control does not end.
-  bool Fight(
-      Unit* attacker, Unit* target,
-      const std::function<void(Combat::BattleParticipant&, Combat::BattleParticipant&)>& write) {
+  // The exchange of the attacker's rifle against the target, unresolved.
+  static std::unique_ptr<Combat::CombatResolver> MakeResolver(Unit* attacker, Unit* target) {
     Combat::BattleUnitStack stack;
     Combat::BattleStackEntry a;
     a.unit = attacker;
@@ -59,9 +58,21 @@ class BattleControlResultsTest : public RulesTest::RulesFixture {
     t.unit = target;
     stack.attackers.push_back(a);
     stack.targets.push_back(t);
-    auto resolver = std::make_unique<Combat::CombatResolver>(stack);
+    return std::make_unique<Combat::CombatResolver>(stack);
+  }
+  // Runs the battle with `write` filling the attacker's and the target's
+  // results; false when the control does not end.
+  bool Fight(
+      Unit* attacker, Unit* target,
+      const std::function<void(Combat::BattleParticipant&, Combat::BattleParticipant&)>& write) {
+    auto resolver = MakeResolver(attacker, target);
     write(*resolver->GetParticipantAt(0), *resolver->GetDefender(0));
     weaponEnCost_ = Combat::GetWeaponEnCost(*resolver->GetParticipantAt(0), true);
+    return Run(std::move(resolver));
+  }
+  // Runs the control over the resolver to its end; false when it does not
+  // end.
+  bool Run(std::unique_ptr<Combat::CombatResolver> resolver) {
     auto* control = new BattleControlTask(std::move(resolver), true);
     registry_.AddTask(control, Task::kPriorityLast);
     Input::ButtonState buttons{};
@@ -158,6 +169,34 @@ TEST_F(BattleControlResultsTest, AUnitOnTheMapThatSurvivesDestructionKeepsItsHpO
   EXPECT_EQ(target->hp, hp);
   EXPECT_FALSE(target->HasExtraAbility(740)) << "the survival is used up";
   EXPECT_EQ(attacker->battleTotal, 1u) << "it still counts as destroyed";
+}
+
+// The war record keeps the highest damage of the player's attacks and
+// counts what the player's first attack destroyed (also in the quest
+// status word 0); another army's battle leaves both alone.
+TEST_F(BattleControlResultsTest, ThePlayersAttacksRaiseTheWarRecord) {
+  auto& record = BriefingBuffer::GetUserWarRecord();
+  const int32_t questWord = Briefing::QuestStatusBuffer::GetFreeBuffer(0);
+  for (const uint8_t army : {uint8_t{3}, uint8_t{0}}) {
+    SCOPED_TRACE(army);
+    record.Clear();
+    Unit* attacker = Make(army);
+    Unit* target = Make(army == 0 ? 3 : 2);
+    target->hp = 1;
+    auto resolver = MakeResolver(attacker, target);
+    resolver->Resolve(Combat::kWithAftermath,
+                      Combat::ResolveFlag::kAlwaysHit | Combat::ResolveFlag::kContributions);
+    const int32_t damage = resolver->GetDefender(0)->damageTaken;
+    ASSERT_TRUE(resolver->GetDefender(0)->IsDestroyed());
+    ASSERT_TRUE(Run(std::move(resolver)));
+    EXPECT_EQ(target->hp, 0);
+    const bool player = army == 0;
+    EXPECT_EQ(record.GetMaxDamage(), player ? damage : 0);
+    EXPECT_EQ(record.GetDestroyed(), player ? 1 : 0);
+    EXPECT_EQ(Briefing::QuestStatusBuffer::GetFreeBuffer(0), questWord + (player ? 1 : 0));
+    Briefing::QuestStatusBuffer::SetFreeBuffer(0, questWord);
+  }
+  record.Clear();
 }
 
 }  // namespace
