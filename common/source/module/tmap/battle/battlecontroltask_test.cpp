@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "common/source/module/database/testsupport/rulesfixture.h"
 #include "common/source/module/database/warrecord.h"
 #include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/view/displayunitinformation.h"
 #include "common/source/system/random/sharedrandom.h"
 
 namespace TMap {
@@ -64,15 +66,17 @@ class BattleControlResultsTest : public RulesTest::RulesFixture {
   // results; false when the control does not end.
   bool Fight(
       Unit* attacker, Unit* target,
-      const std::function<void(Combat::BattleParticipant&, Combat::BattleParticipant&)>& write) {
+      const std::function<void(Combat::BattleParticipant&, Combat::BattleParticipant&)>& write,
+      const std::function<void()>& eachFrame = {}) {
     auto resolver = MakeResolver(attacker, target);
     write(*resolver->GetParticipantAt(0), *resolver->GetDefender(0));
     weaponEnCost_ = Combat::GetWeaponEnCost(*resolver->GetParticipantAt(0), true);
-    return Run(std::move(resolver));
+    return Run(std::move(resolver), eachFrame);
   }
   // Runs the control over the resolver to its end; false when it does not
   // end.
-  bool Run(std::unique_ptr<Combat::CombatResolver> resolver) {
+  bool Run(std::unique_ptr<Combat::CombatResolver> resolver,
+           const std::function<void()>& eachFrame = {}) {
     auto* control = new BattleControlTask(std::move(resolver), true);
     registry_.AddTask(control, Task::kPriorityLast);
     Input::ButtonState buttons{};
@@ -81,6 +85,7 @@ class BattleControlResultsTest : public RulesTest::RulesFixture {
     for (int frame = 0; frame < 100; ++frame) {
       registry_.MergeNewTasks();
       registry_.RunPass(TaskParam{&buttons, &mouse, 0.016f, 0});
+      if (eachFrame) eachFrame();
       if (!registry_.HoldsTask(control)) return true;
     }
     return false;
@@ -169,6 +174,26 @@ TEST_F(BattleControlResultsTest, AUnitOnTheMapThatSurvivesDestructionKeepsItsHpO
   EXPECT_EQ(target->hp, hp);
   EXPECT_FALSE(target->HasExtraAbility(740)) << "the survival is used up";
   EXPECT_EQ(attacker->battleTotal, 1u) << "it still counts as destroyed";
+}
+
+// The battle hides the unit overlay's per-unit displays while it runs and
+// puts the overlay's mode back when it ends.
+TEST_F(BattleControlResultsTest, TheUnitOverlayIsHiddenDuringTheBattle) {
+  auto* overlay = new DisplayUnitInformation();
+  overlay->displayMode = DisplayUnitInformation::kModeBars;
+  registry_.AddTask(overlay, 0);
+  Unit* attacker = Make(0);
+  Unit* target = Make(3);
+  uint8_t shownMode = 255;
+  ASSERT_TRUE(Fight(
+      attacker, target,
+      [&](auto& a, auto& t) {
+        (void)a;
+        (void)t;
+      },
+      [&] { shownMode = std::min(shownMode, overlay->displayMode); }));
+  EXPECT_EQ(shownMode, DisplayUnitInformation::kModeNone);
+  EXPECT_EQ(overlay->displayMode, DisplayUnitInformation::kModeBars);
 }
 
 // The war record keeps the highest damage of the player's attacks and
