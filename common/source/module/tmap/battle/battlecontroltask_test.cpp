@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "common/source/module/database/combatresolver.h"
@@ -194,6 +196,48 @@ TEST_F(BattleControlResultsTest, TheUnitOverlayIsHiddenDuringTheBattle) {
       [&] { shownMode = std::min(shownMode, overlay->displayMode); }));
   EXPECT_EQ(shownMode, DisplayUnitInformation::kModeNone);
   EXPECT_EQ(overlay->displayMode, DisplayUnitInformation::kModeBars);
+}
+
+// A stand-in for the player turn's tasks: records its name when it runs.
+std::vector<std::string> shown;
+class RecordingTask final : public Task {
+ public:
+  explicit RecordingTask(std::string name) : Task(TaskType::kNone, true), name_(std::move(name)) {}
+  void Update(const TaskParam& param) override {
+    (void)param;
+    shown.push_back(name_);
+    End();
+  }
+
+ private:
+  std::string name_;
+};
+
+// What the battle shows after its results runs in the order it was
+// queued, the end of the attacker's action last.
+TEST_F(BattleControlResultsTest, TheResultsAreShownInOrderAndTheAttackersActionEndsLast) {
+  shown.clear();
+  BattlePresentation presentation;
+  presentation.showOnMap = [](const Combat::CombatResolver&) -> Task* {
+    return new RecordingTask("battle");
+  };
+  presentation.finishAction = [](Unit*, bool again, bool) -> Task* {
+    return new RecordingTask(again ? "again" : "finish");
+  };
+  presentation.moveCursor = [](const Unit*) -> Task* { return new RecordingTask("cursor"); };
+  SetBattlePresentation(presentation);
+  Unit* attacker = Make(0);
+  Unit* target = Make(3);
+  attacker->hp = attacker->GetMaxHp() - 50;
+  attacker->en = attacker->GetMaxEn() - 50;
+  const bool ended = Fight(attacker, target, [](auto& a, auto& t) {
+    (void)t;
+    a.hpRecovery = 20;
+    a.enRecovery = 10;
+  });
+  SetBattlePresentation({});
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(shown, (std::vector<std::string>{"battle", "cursor", "cursor", "finish"}));
 }
 
 // The war record keeps the highest damage of the player's attacks and
