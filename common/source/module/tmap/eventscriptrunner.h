@@ -38,6 +38,11 @@ class EventScriptRunner : public Task {
   // The script asked to keep the music across phase changes
   // (SetNoChangeBGM).
   bool IsMusicKept() const { return musicKept_; }
+  // Starts the script's hook `name` without arguments; false as below.
+  virtual bool StartHook(const char* name) {
+    (void)name;
+    return false;
+  }
   // Starts the script's hook `name` with one integer argument; false when
   // the script has no such hook or cannot run it now. The runner reports
   // the hook as running (IsRunningHook) until it has ended.

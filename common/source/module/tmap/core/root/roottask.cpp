@@ -5,6 +5,7 @@
 #include "common/source/module/flow/placeholdermap.h"
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/telemetry/kpisendpoints.h"
+#include "common/source/module/tmap/battle/play/battlepresentation.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/module/tmap/core/root/initialization.h"
@@ -23,6 +24,7 @@ RootTask::RootTask() {
   Input::ClearButtonState(buttons_);
   Input::ClearMouseState(mouse_);
   SetFlags(kFlagCameraFollow);
+  InstallBattlePresentation();
 }
 
 RootTask::~RootTask() {

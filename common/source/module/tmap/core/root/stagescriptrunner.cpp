@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "common/source/module/tmap/core/root/scriptbattle.h"
 #include "common/source/module/tmap/core/root/scriptmovie.h"
 #include "common/source/module/tmap/flow/phasechange.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
@@ -28,6 +29,7 @@ StageScriptRunner::StageScriptRunner(const uint8_t* image, size_t size, const ch
   // the state's, whichever thread sets them).
   if (lua_State* thread = executer_.CreateThread(); thread != nullptr) {
     RegisterMovieScriptFunctions(thread, this);
+    RegisterBattleScriptFunctions(thread);
     executer_.ReleaseThread(thread);
   }
   std::string error;

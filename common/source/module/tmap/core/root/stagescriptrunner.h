@@ -44,7 +44,7 @@ class StageScriptRunner final : public EventScriptRunner {
   // Starts the global function `name` as the running hook (it runs its
   // first stretch on the next Update). False without a loaded script,
   // while another hook runs, or when the script has no such function.
-  bool StartHook(const char* name);
+  bool StartHook(const char* name) override;
   // The same with one integer argument.
   bool StartHookWithArg(const char* name, int32_t argument) override;
   bool IsHookRunning() const { return hook_ != nullptr; }

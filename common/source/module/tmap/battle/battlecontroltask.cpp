@@ -1,0 +1,303 @@
+#include "common/source/module/tmap/battle/battlecontroltask.h"
+
+#include <lua.hpp>
+
+#include <algorithm>
+#include <utility>
+
+#include "common/source/module/database/army.h"
+#include "common/source/module/database/charactermusic.h"
+#include "common/source/module/database/combatresolver.h"
+#include "common/source/module/database/records.h"
+#include "common/source/module/tmap/battle/battlecontrolimpl.h"
+#include "common/source/module/tmap/battle/battleunitstack.h"
+#include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/eventscriptrunner.h"
+#include "common/source/module/tmap/view/displayunitinformation.h"
+#include "common/source/system/random/sharedrandom.h"
+#include "common/source/system/sound/sound.h"
+#include "native/log.h"
+
+namespace TMap {
+
+namespace {
+
+constexpr int32_t kHiddenHelpLine = -3;
+constexpr char kBeforeBattleHook[] = "BeforeBattle";
+constexpr char kAfterBattleHook[] = "AfterBattle";
+constexpr char kUniqueMusicFunction[] = "GetUniqueCharacterBgmNo";
+// At this tension level and above the pilot's second music plays.
+constexpr int kHighTensionLevel = 4;
+constexpr uint8_t kPlayerArmy = 0;
+// The player's music assignments per pilot.
+constexpr int kMusicSlots = 6;
+
+BattlePresentation& Presentation() {
+  static BattlePresentation presentation;
+  return presentation;
+}
+
+EventScriptRunner* FindScriptRunner() {
+  TaskRegistry* root = GetRoot();
+  return root != nullptr
+             ? dynamic_cast<EventScriptRunner*>(root->FindTask(TaskType::kEventScriptExecuter))
+             : nullptr;
+}
+
+DisplayUnitInformation* FindUnitOverlay() {
+  TaskRegistry* root = GetRoot();
+  return root != nullptr ? dynamic_cast<DisplayUnitInformation*>(
+                               root->FindTask(TaskType::kDisplayUnitInformation))
+                         : nullptr;
+}
+
+Unit* UnitOf(const Combat::BattleParticipant& p) { return dynamic_cast<Unit*>(p.GetUnit()); }
+
+// The script's unique music for the battle: its first result when it is an
+// integer above 0, else -1.
+int RunUniqueMusicFunction(EventScriptRunner* runner) {
+  if (runner == nullptr) return -1;
+  lua_State* thread = runner->CreateFunctionThread(kUniqueMusicFunction);
+  if (thread == nullptr) return -1;
+  int music = -1;
+  if (runner->ResumeFunctionThread(thread, 0) == 0 && lua_gettop(thread) >= 1 &&
+      lua_type(thread, 1) == LUA_TNUMBER && lua_tointeger(thread, 1) > 0) {
+    music = static_cast<int>(lua_tointeger(thread, 1));
+  }
+  runner->ReleaseFunctionThread(thread);
+  return music;
+}
+
+// The player's music slot of the battle: a draw of the shared generator
+// for a crew or whole-side attack, else the attacking weapon's place in
+// the unit's weapon list; -1 when it is not there.
+int PlayerMusicSlot(const Combat::BattleParticipant& attacker, const Unit& unit) {
+  if (attacker.IsAreaAction()) {
+    return MersenneTwister::NextInt(GetSharedRandom(), 0, kMusicSlots - 1);
+  }
+  const uint8_t number = attacker.weapon.spec.GetNumber();
+  const int count = unit.CountUsableWeapons();
+  for (int n = 1; n <= count; ++n) {
+    if (unit.GetUsableWeapon(n).spec.GetNumber() == number) return n - 1;
+  }
+  return -1;
+}
+
+}  // namespace
+
+void SetBattlePresentation(const BattlePresentation& presentation) {
+  Presentation() = presentation;
+}
+
+const BattlePresentation& GetBattlePresentation() { return Presentation(); }
+
+BattleControlTask::BattleControlTask(std::unique_ptr<Combat::CombatResolver> resolver, bool onMap)
+    : resolver_(std::move(resolver)), impl_(std::make_unique<Impl>()) {
+  if (onMap) flags_ |= kFlagOnMap;
+}
+
+BattleControlTask::BattleControlTask(std::unique_ptr<Combat::CombatResolver> resolver,
+                                     std::vector<CellPos> area, bool removeAbility700)
+    : resolver_(std::move(resolver)),
+      flags_(kFlagMapWeapon),
+      mapWeaponArea_(std::move(area)),
+      impl_(std::make_unique<Impl>()) {
+  if (removeAbility700) flags_ |= kFlagRemoveAbility700;
+}
+
+BattleControlTask::~BattleControlTask() = default;
+
+BattleControlTask* BattleControlTask::Start(const BattleUnitStack& stack, bool onMap) {
+  TaskRegistry* root = GetRoot();
+  if (root == nullptr) return nullptr;
+  auto resolver = std::make_unique<Combat::CombatResolver>(stack.GetStack());
+  resolver->Resolve(Combat::kWithAftermath, Combat::ResolveFlag::kContributions);
+  auto* control = new BattleControlTask(std::move(resolver), onMap);
+  root->AddTask(control, kPriorityLast);
+  return control;
+}
+
+void BattleControlTask::Initialize(const TaskParam& param) {
+  (void)param;
+  if (DisplayUnitInformation* overlay = FindUnitOverlay()) {
+    impl_->savedUnitInfoMode = overlay->displayMode;
+    overlay->displayMode = DisplayUnitInformation::kModeNone;
+  }
+}
+
+void BattleControlTask::Terminate(const TaskParam& param) {
+  BattleControl::Terminate(param);
+  for (auto& task : impl_->subTasks) task->Terminate(param);
+  impl_->subTasks.clear();
+  if (DisplayUnitInformation* overlay = FindUnitOverlay()) {
+    overlay->displayMode = impl_->savedUnitInfoMode;
+  }
+}
+
+void BattleControlTask::GetInformationMessageId(int32_t* messageId, int32_t* hideCount) {
+  (void)hideCount;
+  *messageId = kHiddenHelpLine;
+}
+
+void BattleControlTask::Update(const TaskParam& param) {
+  (void)param;
+  switch (step_) {
+    case 0:
+      PrepareBattle();
+      break;
+    case 1:
+      if (HookRunning()) return;
+      if (IsCancelled()) {
+        Combat::BattleParticipant* attacker = resolver_->GetParticipantAt(0);
+        Unit* unit = attacker != nullptr ? UnitOf(*attacker) : nullptr;
+        if (unit != nullptr && unit->IsPlaced() && Presentation().finishAction != nullptr) {
+          Queue(Presentation().finishAction(unit, false, false));
+        }
+        step_ = 2;
+      } else {
+        step_ = 3;
+      }
+      break;
+    case 2:
+      if (RunNextSubTask()) step_ = 11;
+      break;
+    case 3:
+      step_ = 4;
+      CollectAbilityAcquisitions();
+      Present();
+      break;
+    case 4:
+      ApplyResults();
+      step_ = 5;
+      break;
+    case 5:
+      // The secret leaders' defeat effect is not built: a destroyed leader
+      // shows nothing more.
+      step_ = 6;
+      break;
+    case 6:
+      if (RunNextSubTask()) step_ = 7;
+      break;
+    case 7:
+      StartHook(kAfterBattleHook);
+      step_ = 8;
+      break;
+    case 8:
+      if (!HookRunning()) step_ = 9;
+      break;
+    case 9:
+      ApplyRewards();
+      StirUnitRandomWords();
+      step_ = 10;
+      break;
+    case 10:
+      if (RunNextSubTask()) step_ = 11;
+      break;
+    default:
+      End();
+      break;
+  }
+}
+
+void BattleControlTask::PrepareBattle() {
+  const Combat::BattleParticipant* attacker = resolver_->GetParticipantAt(0);
+  if (attacker == nullptr || attacker->weapon.isMapWeapon()) {
+    step_ = 3;
+    return;
+  }
+  ChooseMusic();
+  StartHook(kBeforeBattleHook);
+  step_ = 1;
+}
+
+void BattleControlTask::ChooseMusic() {
+  if (IsOnMap()) return;
+  EventScriptRunner* runner = FindScriptRunner();
+  if (runner != nullptr && runner->IsMusicKept()) return;
+  const Combat::BattleParticipant* attacker = resolver_->GetParticipantAt(0);
+  const Unit* unit = UnitOf(*attacker);
+  const Military::Character* pilot = attacker->GetPilot();
+  if (unit == nullptr || pilot == nullptr) return;
+  int music = -1;
+  if (Army::indexOf(unit->GetForce()) == kPlayerArmy) {
+    // The player's own music for the pilot; it plays now, the battle being
+    // shown on the map.
+    const int slot = PlayerMusicSlot(*attacker, *unit);
+    if (slot >= 0) music = Database::PlayBattleMusic(pilot, slot);
+    if (music >= 0) return;
+  } else {
+    music = RunUniqueMusicFunction(runner);
+  }
+  if (music < 0) {
+    music =
+        pilot->getTensionLevel() < kHighTensionLevel ? pilot->getBgmNo() : pilot->getSecondBgmNo();
+  }
+  if (music >= 0) Sound::Specific::GetBgm().Play(music);
+}
+
+void BattleControlTask::StartHook(const char* name) {
+  if (EventScriptRunner* runner = FindScriptRunner()) runner->StartHook(name);
+}
+
+bool BattleControlTask::HookRunning() const {
+  const EventScriptRunner* runner = FindScriptRunner();
+  return runner != nullptr && runner->IsRunningHook();
+}
+
+void BattleControlTask::Queue(Task* task) {
+  if (task != nullptr) impl_->subTasks.emplace_back(task);
+}
+
+bool BattleControlTask::RunNextSubTask() {
+  TaskRegistry* root = GetRoot();
+  if (impl_->subTasks.empty() || root == nullptr) return true;
+  Task* task = impl_->subTasks.back().release();
+  impl_->subTasks.pop_back();
+  root->AddTask(task, kPriorityLast);
+  Suspend();
+  return false;
+}
+
+void BattleControlTask::Present() {
+  // The battle scene and the map-weapon presentation are not built: every
+  // battle is shown on the map.
+  TaskRegistry* root = GetRoot();
+  Task* shown =
+      Presentation().showOnMap != nullptr ? Presentation().showOnMap(*resolver_) : nullptr;
+  if (root == nullptr || shown == nullptr) {
+    delete shown;
+    return;
+  }
+  root->AddTask(shown, kPriorityLast);
+  Suspend();
+}
+
+void BattleControlTask::CollectAbilityAcquisitions() {
+  Combat::BattleParticipant* attacker = resolver_->GetParticipantAt(0);
+  if (attacker == nullptr || attacker->member == nullptr) return;
+  const uint8_t army = Army::indexOf(attacker->member->getArmy());
+  Combat::BattleParticipant* receiver = nullptr;
+  const std::vector<Combat::BattleParticipant>* opponents = nullptr;
+  if (army == 0 || army == 1) {
+    receiver = attacker;
+    opponents = &resolver_->GetSideB();
+  } else if (army >= 3 && army <= 5) {
+    Combat::BattleParticipant* defender = resolver_->GetDefender(0);
+    if (defender != nullptr && Combat::IsPlayerSide(*defender)) {
+      receiver = defender;
+      opponents = &resolver_->GetSideA();
+    }
+  }
+  if (receiver == nullptr || receiver->IsDestroyed()) return;
+  impl_->abilityPilot = receiver->GetPilot();
+  for (const Combat::BattleParticipant& opponent : *opponents) {
+    const Unit* unit = UnitOf(opponent);
+    if (!opponent.IsDestroyed() || unit == nullptr) continue;
+    const uint16_t held = unit->GetCurrentHeldAbility();
+    if (held == 0) continue;
+    impl_->acquiredAbilities.push_back(held);
+    impl_->abilitySources.push_back(unit->cell);
+  }
+}
+
+}  // namespace TMap

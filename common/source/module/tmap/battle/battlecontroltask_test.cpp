@@ -1,0 +1,272 @@
+#include "common/source/module/tmap/battle/battlecontroltask.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/source/module/database/combatresolver.h"
+#include "common/source/module/database/statusrecords.h"
+#include "common/source/module/database/testsupport/rulesfixture.h"
+#include "common/source/module/database/warrecord.h"
+#include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/view/displayunitinformation.h"
+#include "common/source/system/random/sharedrandom.h"
+
+namespace TMap {
+namespace {
+
+using RulesTest::kCrew;
+using RulesTest::kRifle;
+using RulesTest::kUnit;
+
+constexpr uint32_t kPlacedStates = (1u << 13) | (1u << 14) | (1u << 22) | (1u << 23) | (1u << 24);
+
+// One battle of a PLAYER unit against an ENEMY1 unit, its results written
+// by hand into the participants, run by the control on a bare map (no
+// script, no presentation) to its end.
+class BattleControlResultsTest : public RulesTest::RulesFixture {
+ protected:
+  void SetUp() override {
+    RulesFixture::SetUp();
+    SetRoot(&registry_);
+  }
+  void TearDown() override {
+    registry_.DestroyTasks();
+    SetRoot(nullptr);
+    units_.clear();
+    MersenneTwister::Seed(GetSharedRandom(), MersenneTwister::kDefaultSeed);
+    RulesFixture::TearDown();
+  }
+  Unit* Make(uint8_t army) {
+    Military::Member* member = NewMember(kUnit, kCrew, army);
+    units_.push_back(std::make_unique<Unit>());
+    Unit* unit = units_.back().get();
+    member->setUnit(unit);
+    unit->terrainLayer = 0;
+    unit->hp = unit->GetMaxHp();
+    unit->en = unit->GetMaxEn();
+    return unit;
+  }
+  // The exchange of the attacker's rifle against the target, unresolved.
+  static std::unique_ptr<Combat::CombatResolver> MakeResolver(Unit* attacker, Unit* target) {
+    Combat::BattleUnitStack stack;
+    Combat::BattleStackEntry a;
+    a.unit = attacker;
+    a.weapon = attacker->GetMember()->getMachine()->findWeapon(kRifle);
+    Combat::BattleStackEntry t;
+    t.unit = target;
+    stack.attackers.push_back(a);
+    stack.targets.push_back(t);
+    return std::make_unique<Combat::CombatResolver>(stack);
+  }
+  // Runs the battle with `write` filling the attacker's and the target's
+  // results; false when the control does not end.
+  bool Fight(
+      Unit* attacker, Unit* target,
+      const std::function<void(Combat::BattleParticipant&, Combat::BattleParticipant&)>& write,
+      const std::function<void()>& eachFrame = {}) {
+    auto resolver = MakeResolver(attacker, target);
+    write(*resolver->GetParticipantAt(0), *resolver->GetDefender(0));
+    weaponEnCost_ = Combat::GetWeaponEnCost(*resolver->GetParticipantAt(0), true);
+    return Run(std::move(resolver), eachFrame);
+  }
+  // Runs the control over the resolver to its end; false when it does not
+  // end.
+  bool Run(std::unique_ptr<Combat::CombatResolver> resolver,
+           const std::function<void()>& eachFrame = {}) {
+    auto* control = new BattleControlTask(std::move(resolver), true);
+    registry_.AddTask(control, Task::kPriorityLast);
+    Input::ButtonState buttons{};
+    Input::MouseState mouse;
+    Input::ClearMouseState(mouse);
+    for (int frame = 0; frame < 100; ++frame) {
+      registry_.MergeNewTasks();
+      registry_.RunPass(TaskParam{&buttons, &mouse, 0.016f, 0});
+      if (eachFrame) eachFrame();
+      if (!registry_.HoldsTask(control)) return true;
+    }
+    return false;
+  }
+
+  TaskRegistry registry_;
+  std::vector<std::unique_ptr<Unit>> units_;
+  int32_t weaponEnCost_ = 0;
+};
+
+TEST_F(BattleControlResultsTest, DamageCostsAndRecoveryReachTheUnits) {
+  Unit* attacker = Make(0);
+  Unit* target = Make(3);
+  attacker->hp = attacker->GetMaxHp() - 50;
+  const int32_t attackerEn = attacker->en;
+  ASSERT_TRUE(Fight(attacker, target, [](auto& a, auto& t) {
+    t.damageTaken = 100;
+    a.enLoss = 7;
+    a.barrierEnUse = 3;
+    a.hpRecovery = 20;
+  }));
+  EXPECT_EQ(target->hp, target->GetMaxHp() - 100);
+  EXPECT_GT(weaponEnCost_, 0) << "the rifle costs EN";
+  EXPECT_EQ(attacker->en, attackerEn - 7 - 3 - weaponEnCost_);
+  EXPECT_EQ(attacker->hp, attacker->GetMaxHp() - 30);
+}
+
+TEST_F(BattleControlResultsTest, ThePlayersUnitGainsExperienceKillsAndBattlesUpToTheirCaps) {
+  struct Case {
+    uint32_t kills;
+    int16_t battles;
+    uint32_t killsAfter;
+    int16_t battlesAfter;
+  } cases[] = {{4, 9, 5, 10}, {999'999, 32'767, 999'999, 32'767}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kills);
+    Unit* attacker = Make(0);
+    Unit* target = Make(3);
+    attacker->battleTotal = c.kills;
+    attacker->value16C = c.battles;
+    const Military::Machine* machine = attacker->GetUnitRecord();
+    const int32_t machineExp = machine->experience;
+    const int16_t machineLevel = machine->level;
+    const int32_t pilotExp = attacker->GetCharacter(0)->experience;
+    ASSERT_TRUE(Fight(attacker, target, [&](auto& a, auto& t) {
+      t.damageTaken = target->hp;
+      a.experience = 40;
+    }));
+    EXPECT_EQ(target->hp, 0);
+    EXPECT_EQ(attacker->battleTotal, c.killsAfter);
+    EXPECT_EQ(attacker->value16C, c.battlesAfter);
+    EXPECT_EQ(target->value16C, 0) << "only the player's units count battles";
+    EXPECT_TRUE(machine->experience != machineExp || machine->level != machineLevel);
+    EXPECT_GT(attacker->GetCharacter(0)->experience, pilotExp);
+  }
+}
+
+TEST_F(BattleControlResultsTest, InflictedStatesAreSetAndACureClearsThem) {
+  Unit* attacker = Make(0);
+  Unit* target = Make(3);
+  ASSERT_TRUE(Fight(attacker, target, [](auto& a, auto& t) {
+    (void)a;
+    t.statusInflicted = (1u << 1) | (1u << 3) | (1u << 6) | (1u << 7);
+  }));
+  EXPECT_EQ(target->state & kPlacedStates, (1u << 13) | (1u << 22));
+  EXPECT_EQ(target->state & ((1u << 0) | (1u << 4) | (1u << 25)),
+            (1u << 0) | (1u << 4) | (1u << 25));
+  ASSERT_TRUE(Fight(attacker, target, [](auto& a, auto& t) {
+    (void)a;
+    t.resultFlags = 1;
+  }));
+  EXPECT_EQ(target->state & (kPlacedStates | (1u << 4)), 0u);
+  EXPECT_NE(target->state & (1u << 25), 0u) << "the mark stays";
+}
+
+TEST_F(BattleControlResultsTest, AUnitOnTheMapThatSurvivesDestructionKeepsItsHpOnce) {
+  Unit* attacker = Make(0);
+  Unit* target = Make(3);
+  target->placement = Unit::kPlaced;
+  target->extraAbilities[0] = 740;
+  const int32_t hp = target->hp;
+  ASSERT_TRUE(Fight(attacker, target, [&](auto& a, auto& t) {
+    (void)a;
+    t.damageTaken = hp;
+  }));
+  EXPECT_EQ(target->hp, hp);
+  EXPECT_FALSE(target->HasExtraAbility(740)) << "the survival is used up";
+  EXPECT_EQ(attacker->battleTotal, 1u) << "it still counts as destroyed";
+}
+
+// The battle hides the unit overlay's per-unit displays while it runs and
+// puts the overlay's mode back when it ends.
+TEST_F(BattleControlResultsTest, TheUnitOverlayIsHiddenDuringTheBattle) {
+  auto* overlay = new DisplayUnitInformation();
+  overlay->displayMode = DisplayUnitInformation::kModeBars;
+  registry_.AddTask(overlay, 0);
+  Unit* attacker = Make(0);
+  Unit* target = Make(3);
+  uint8_t shownMode = 255;
+  ASSERT_TRUE(Fight(
+      attacker, target,
+      [&](auto& a, auto& t) {
+        (void)a;
+        (void)t;
+      },
+      [&] { shownMode = std::min(shownMode, overlay->displayMode); }));
+  EXPECT_EQ(shownMode, DisplayUnitInformation::kModeNone);
+  EXPECT_EQ(overlay->displayMode, DisplayUnitInformation::kModeBars);
+}
+
+// A stand-in for the player turn's tasks: records its name when it runs.
+std::vector<std::string> shown;
+class RecordingTask final : public Task {
+ public:
+  explicit RecordingTask(std::string name) : Task(TaskType::kNone, true), name_(std::move(name)) {}
+  void Update(const TaskParam& param) override {
+    (void)param;
+    shown.push_back(name_);
+    End();
+  }
+
+ private:
+  std::string name_;
+};
+
+// What the battle shows after its results runs in the order it was
+// queued, the end of the attacker's action last.
+TEST_F(BattleControlResultsTest, TheResultsAreShownInOrderAndTheAttackersActionEndsLast) {
+  shown.clear();
+  BattlePresentation presentation;
+  presentation.showOnMap = [](const Combat::CombatResolver&) -> Task* {
+    return new RecordingTask("battle");
+  };
+  presentation.finishAction = [](Unit*, bool again, bool) -> Task* {
+    return new RecordingTask(again ? "again" : "finish");
+  };
+  presentation.moveCursor = [](const Unit*) -> Task* { return new RecordingTask("cursor"); };
+  SetBattlePresentation(presentation);
+  Unit* attacker = Make(0);
+  Unit* target = Make(3);
+  attacker->hp = attacker->GetMaxHp() - 50;
+  attacker->en = attacker->GetMaxEn() - 50;
+  const bool ended = Fight(attacker, target, [](auto& a, auto& t) {
+    (void)t;
+    a.hpRecovery = 20;
+    a.enRecovery = 10;
+  });
+  SetBattlePresentation({});
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(shown, (std::vector<std::string>{"battle", "cursor", "cursor", "finish"}));
+}
+
+// The war record keeps the highest damage of the player's attacks and
+// counts what the player's first attack destroyed (also in the quest
+// status word 0); another army's battle leaves both alone.
+TEST_F(BattleControlResultsTest, ThePlayersAttacksRaiseTheWarRecord) {
+  auto& record = BriefingBuffer::GetUserWarRecord();
+  const int32_t questWord = Briefing::QuestStatusBuffer::GetFreeBuffer(0);
+  for (const uint8_t army : {uint8_t{3}, uint8_t{0}}) {
+    SCOPED_TRACE(army);
+    record.Clear();
+    Unit* attacker = Make(army);
+    Unit* target = Make(army == 0 ? 3 : 2);
+    target->hp = 1;
+    auto resolver = MakeResolver(attacker, target);
+    resolver->Resolve(Combat::kWithAftermath,
+                      Combat::ResolveFlag::kAlwaysHit | Combat::ResolveFlag::kContributions);
+    const int32_t damage = resolver->GetDefender(0)->damageTaken;
+    ASSERT_TRUE(resolver->GetDefender(0)->IsDestroyed());
+    ASSERT_TRUE(Run(std::move(resolver)));
+    EXPECT_EQ(target->hp, 0);
+    const bool player = army == 0;
+    EXPECT_EQ(record.GetMaxDamage(), player ? damage : 0);
+    EXPECT_EQ(record.GetDestroyed(), player ? 1 : 0);
+    EXPECT_EQ(Briefing::QuestStatusBuffer::GetFreeBuffer(0), questWord + (player ? 1 : 0));
+    Briefing::QuestStatusBuffer::SetFreeBuffer(0, questWord);
+  }
+  record.Clear();
+}
+
+}  // namespace
+}  // namespace TMap

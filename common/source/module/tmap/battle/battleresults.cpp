@@ -1,0 +1,269 @@
+// The battle control's result rules: what a resolved battle changes on the
+// units and records, and the presentation tasks that show it.
+
+#include <algorithm>
+
+#include "common/source/module/database/army.h"
+#include "common/source/module/database/combatresolver.h"
+#include "common/source/module/database/records.h"
+#include "common/source/module/database/statusrecords.h"
+#include "common/source/module/database/warrecord.h"
+#include "common/source/module/tmap/battle/battlecontrolimpl.h"
+#include "common/source/module/tmap/core/resource/effectlist.h"
+#include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/effect/animatehpbar.h"
+#include "common/source/module/tmap/effect/mapeffectplayer.h"
+#include "common/source/system/random/sharedrandom.h"
+
+namespace TMap {
+
+namespace {
+
+constexpr uint8_t kPlayerArmy = 0;
+constexpr uint8_t kGuestArmy = 1;
+// The unit's battle tallies (saved with the unit) and their caps.
+constexpr uint32_t kMaxScoreTotal = 999'900;
+constexpr int16_t kMaxBattleCount = 32'767;
+// Bar kinds of AnimateHpBar.
+constexpr int32_t kBarHp = 0;
+constexpr int32_t kBarEn = 1;
+constexpr int32_t kBarGet = 3;
+constexpr float kBarSpeed = 1.0f;
+// Effects on a unit that recovers or completes its get gauge.
+constexpr uint32_t kRecoveryEffect = 10036;
+constexpr uint8_t kHpRecoveryAnimation = 1;
+constexpr uint8_t kEnRecoveryAnimation = 2;
+constexpr uint32_t kGetGaugeCompleteEffect = 10014;
+// A get-gauge percentage from here on is no gauge to fill.
+constexpr uint8_t kGetGaugeNotApplicable = 128;
+// The quest status word the battles count destroyed opponents in.
+constexpr int kDestroyedQuestWord = 0;
+// Extra ability taken from a map weapon's attacker afterwards.
+constexpr uint16_t kMapWeaponAbility = 700;
+constexpr uint16_t kSurvivalAbility = 740;
+// Status bits the battle writes on the unit.
+constexpr uint32_t kStatusStates[] = {0, 1u << 13, 1u << 14, 1u << 22, 1u << 23, 1u << 24};
+constexpr uint32_t kStatusStunned = (1u << 0) | (1u << 4);
+constexpr uint32_t kStatusMarked = 1u << 25;
+constexpr uint32_t kStatusCleared =
+    (1u << 4) | (1u << 13) | (1u << 14) | (1u << 22) | (1u << 23) | (1u << 24);
+constexpr uint8_t kResultCured = 1u << 0;
+
+Unit* UnitOf(const Combat::BattleParticipant& p) { return dynamic_cast<Unit*>(p.GetUnit()); }
+
+uint8_t ArmyOf(const Combat::BattleParticipant& p) {
+  return p.member != nullptr ? Army::indexOf(p.member->getArmy()) : Army::kNone;
+}
+
+// Surviving destruction: the participant is destroyed, its unit stands on
+// the map and holds an ability that keeps it alive.
+bool IsSurvivingDestruction(const Combat::BattleParticipant& p) {
+  const Unit* unit = UnitOf(p);
+  return p.IsDestroyed() && unit != nullptr && unit->IsPlaced() && unit->HasAbility740();
+}
+
+Task* MakeEffect(uint32_t number, const Unit* unit, uint8_t animation) {
+  const EffectList* list = GetMapEffectList();
+  const std::string name = list != nullptr ? list->GetEffectName(number) : std::string();
+  if (name.empty()) return nullptr;
+  return new EffectPlayer(name, unit->cell.x, unit->cell.y, animation);
+}
+
+int32_t Side(const Combat::CombatResolver& resolver, const Combat::BattleParticipant& p) {
+  return resolver.IsOnSideA(&p) ? 0 : 1;
+}
+
+}  // namespace
+
+void BattleControlTask::ApplyResults() {
+  impl_->destroyedUnits.clear();
+  impl_->destroyedOwnUnits.clear();
+  flags_ &= static_cast<uint8_t>(~kFlagLeaderDestroyed);
+  for (int side = 0; side < 2; ++side) {
+    const int count = side == 0 ? resolver_->GetSideACount() : resolver_->GetSideBCount();
+    for (int i = 0; i < count; ++i) {
+      Combat::BattleParticipant* p =
+          side == 0 ? resolver_->GetParticipantAt(i) : resolver_->GetDefender(i);
+      ApplyParticipantCosts(*p, i == 0);
+      SortDestroyedUnit(*p);
+    }
+  }
+  // The war record: the player's highest damage, and the opponents the
+  // player's first attack of the battle destroyed.
+  const Army* player = Army::get(kPlayerArmy);
+  if (player == nullptr) return;
+  bool counted = false;
+  auto& record = BriefingBuffer::GetUserWarRecord();
+  for (int i = 0; i < resolver_->GetAttackRecordCount(); ++i) {
+    const Combat::CombatAttackRecord* attack = resolver_->GetAttackRecord(i);
+    if (attack->attacker == nullptr || attack->attacker->member == nullptr ||
+        !player->isSamePhase(attack->attacker->member->getArmy())) {
+      continue;
+    }
+    if (attack->defender != nullptr) record.UpdateMaxDamage(attack->defender->damageTaken, true);
+    if (counted) continue;
+    counted = true;
+    const int32_t destroyed =
+        resolver_->CountDestroyedExceptAttribute24(1 - Side(*resolver_, *attack->attacker));
+    Briefing::QuestStatusBuffer::SetFreeBuffer(
+        kDestroyedQuestWord,
+        Briefing::QuestStatusBuffer::GetFreeBuffer(kDestroyedQuestWord) + destroyed);
+    record.AddDestroyed(destroyed);
+  }
+}
+
+void BattleControlTask::ApplyParticipantCosts(Combat::BattleParticipant& p, bool main) {
+  Unit* unit = UnitOf(p);
+  if (unit == nullptr) return;
+  if (p.damageTaken > 0 && !IsSurvivingDestruction(p)) unit->SetHp(unit->GetHp() - p.damageTaken);
+  if (p.enLoss > 0) unit->SetEn(unit->GetEn() - p.enLoss);
+  unit->SetEn(unit->GetEn() - (p.barrierEnUse + Combat::GetWeaponEnCost(p, main)));
+}
+
+void BattleControlTask::SortDestroyedUnit(const Combat::BattleParticipant& p) {
+  Unit* unit = UnitOf(p);
+  if (unit == nullptr || !p.IsDestroyed() || IsSurvivingDestruction(p)) return;
+  if (ArmyOf(p) != kPlayerArmy || unit->IsCarrierPlatform()) {
+    impl_->destroyedUnits.push_back(unit);
+  } else {
+    impl_->destroyedOwnUnits.push_back(unit);
+  }
+}
+
+void BattleControlTask::ApplyRewards() {
+  const auto& rewards = resolver_->GetRewards();
+  std::copy(std::begin(rewards.values), std::end(rewards.values), impl_->score);
+  const int32_t scoreSum = impl_->score[0] + impl_->score[2] + impl_->score[3];
+  bool anyDefenderDestroyed = false;
+  for (int side = 0; side < 2; ++side) {
+    const int count = side == 0 ? resolver_->GetSideACount() : resolver_->GetSideBCount();
+    for (int i = 0; i < count; ++i) {
+      Combat::BattleParticipant& p =
+          side == 0 ? *resolver_->GetParticipantAt(i) : *resolver_->GetDefender(i);
+      if (side == 1 && p.IsDestroyed()) anyDefenderDestroyed = true;
+      if (i == 0) ApplyGetGauge(p, impl_->score[0]);
+      const bool player = ArmyOf(p) == kPlayerArmy;
+      if (player && p.member != nullptr) impl_->playerMembers.push_back(p.member);
+      ApplyParticipantResults(p, i == 0);
+      Unit* unit = UnitOf(p);
+      if (!player || unit == nullptr) continue;
+      if (!p.IsDestroyed()) {
+        unit->value32B =
+            std::min<uint32_t>(unit->value32B + static_cast<uint32_t>(scoreSum), kMaxScoreTotal);
+      }
+      unit->value16C = static_cast<int16_t>(std::min<int32_t>(unit->value16C + 1, kMaxBattleCount));
+    }
+  }
+  // The attacker's action ends; it may act once more after destroying its
+  // target with an extra action left.
+  Combat::BattleParticipant* attacker = resolver_->GetParticipantAt(0);
+  Unit* attackerUnit = attacker != nullptr ? UnitOf(*attacker) : nullptr;
+  if (attackerUnit != nullptr && GetBattlePresentation().finishAction != nullptr) {
+    const Combat::BattleParticipant* target = resolver_->GetDefender(0);
+    const Combat::BattleParticipant* lastTarget =
+        resolver_->GetSideBCount() > 0 ? resolver_->GetDefender(resolver_->GetSideBCount() - 1)
+                                       : nullptr;
+    const bool again = target != nullptr && lastTarget != nullptr &&
+                       lastTarget->GetUnit() != nullptr && anyDefenderDestroyed &&
+                       !IsSurvivingDestruction(*target) && !attacker->weapon.isMapWeapon() &&
+                       attackerUnit->IsPlaced() && attackerUnit->HasExtraAction();
+    Queue(GetBattlePresentation().finishAction(attackerUnit, again, true));
+  }
+  // From here on the queue runs in the order the tasks were pushed.
+  std::reverse(impl_->subTasks.begin(), impl_->subTasks.end());
+  if ((flags_ & kFlagRemoveAbility700) != 0 && attackerUnit != nullptr) {
+    attackerUnit->RemoveExtraAbility(kMapWeaponAbility);
+  }
+}
+
+void BattleControlTask::ApplyGetGauge(const Combat::BattleParticipant& p, int32_t points) {
+  const uint8_t army = ArmyOf(p);
+  Unit* unit = UnitOf(p);
+  if ((army != kPlayerArmy && army != kGuestArmy) || unit == nullptr) return;
+  const uint8_t before = unit->GetGetGaugePercent();
+  if (before >= kGetGaugeNotApplicable) return;
+  const bool complete = unit->AddGaugePoints(points);
+  const uint8_t after = unit->GetGetGaugePercent();
+  if (!unit->IsPlaced() || (before == after && !complete)) return;
+  if (GetBattlePresentation().moveCursor != nullptr)
+    Queue(GetBattlePresentation().moveCursor(unit));
+  if (before != after) Queue(new AnimateHpBar(kBarGet, unit, before - after, kBarSpeed));
+  if (complete) Queue(MakeEffect(kGetGaugeCompleteEffect, unit, 0));
+}
+
+void BattleControlTask::ApplyParticipantResults(Combat::BattleParticipant& p, bool main) {
+  Unit* unit = UnitOf(p);
+  if (unit == nullptr) return;
+  if (p.IsDestroyed()) {
+    if (!IsSurvivingDestruction(p)) return;
+    if (unit->HasExtraAbility(kSurvivalAbility)) {
+      unit->RemoveExtraAbility(kSurvivalAbility);
+    } else {
+      unit->state |= Unit::kStateNo740;
+    }
+  }
+  // Recovery: shown on the unit (HP not for a map weapon), then applied.
+  if (p.hpRecovery > 0 && unit->GetHp() < unit->GetMaxHp()) {
+    if (!IsMapWeapon()) {
+      if (GetBattlePresentation().moveCursor != nullptr)
+        Queue(GetBattlePresentation().moveCursor(unit));
+      Queue(MakeEffect(kRecoveryEffect, unit, kHpRecoveryAnimation));
+      Queue(new AnimateHpBar(kBarHp, unit, -p.hpRecovery, kBarSpeed));
+    }
+    unit->SetHp(unit->GetHp() + p.hpRecovery);
+  }
+  if (p.enRecovery > 0 && unit->GetEn() < unit->GetMaxEn()) {
+    if (GetBattlePresentation().moveCursor != nullptr)
+      Queue(GetBattlePresentation().moveCursor(unit));
+    Queue(MakeEffect(kRecoveryEffect, unit, kEnRecoveryAnimation));
+    Queue(new AnimateHpBar(kBarEn, unit, -p.enRecovery, kBarSpeed));
+    unit->SetEn(unit->GetEn() + p.enRecovery);
+  }
+  // Experience: the machine, then the crew (the pilot in full, the others
+  // half).
+  if (ArmyOf(p) == kPlayerArmy && p.GetMachine() != nullptr) {
+    p.GetMachine()->addExperience(p.experience);
+    const int crew = p.member->isWarship() ? Military::kCrewSlots : 1;
+    for (int slot = 0; slot < crew; ++slot) {
+      Military::Character* character = p.GetCharacter(slot);
+      if (character == nullptr) continue;
+      const int32_t gain = character->adjustExpGain(p.experience);
+      std::vector<Military::SkillRef> learned;
+      character->addExp(slot == 0 ? gain : gain / 2, &learned, true);
+    }
+  }
+  // Kills.
+  const int32_t kills = resolver_->CountDestroyedExceptAttribute24(1 - Side(*resolver_, p));
+  if (main || p.IsAreaAction())
+    unit->SetBattleTotal(unit->battleTotal + static_cast<uint32_t>(kills));
+  // MP.
+  if (p.mpGain + p.mpUse + p.mpChangeByOpponent != p.mpLoss) {
+    unit->SetMp(unit->GetMp() + p.mpUse);
+    unit->SetMp(unit->GetMp() + p.mpGain - p.mpLoss);
+    unit->SetMp(unit->GetMp() + p.mpChangeByOpponent);
+  }
+  // Status.
+  if ((p.resultFlags & kResultCured) != 0) {
+    unit->state &= ~kStatusCleared;
+  } else {
+    for (int bit = 1; bit <= 5; ++bit) {
+      if ((p.statusInflicted & (1u << bit)) != 0) unit->state |= kStatusStates[bit];
+    }
+    if ((p.statusInflicted & (1u << 7)) != 0) unit->state |= kStatusStunned;
+  }
+  if ((p.statusInflicted & (1u << 6)) != 0) unit->state |= kStatusMarked;
+}
+
+void BattleControlTask::StirUnitRandomWords() {
+  for (int side = 0; side < 2; ++side) {
+    const auto& list = side == 0 ? resolver_->GetSideA() : resolver_->GetSideB();
+    for (const Combat::BattleParticipant& p : list) {
+      Unit* unit = UnitOf(p);
+      if (unit == nullptr) continue;
+      unit->randomSeed +=
+          static_cast<uint32_t>(MersenneTwister::NextInt(GetSharedRandom(), 0, 2'147'483'647));
+    }
+  }
+}
+
+}  // namespace TMap

@@ -1,0 +1,37 @@
+#include "common/source/module/tmap/battle/play/battlepresentation.h"
+
+#include "common/source/module/tmap/battle/battlecontroltask.h"
+#include "common/source/module/tmap/battle/play/simplebattle.h"
+#include "common/source/module/tmap/playerturn/motion/movecursor.h"
+#include "common/source/module/tmap/playerturn/motion/unitsetfinishedaction.h"
+
+namespace TMap {
+
+namespace {
+
+// The cursor's distance-scaled move (one cell less than the distance).
+constexpr float kCursorToUnitSeconds = -1.0f;
+
+Task* ShowBattleOnMap(const Combat::CombatResolver& resolver) {
+  return new SimpleBattle(resolver, false);
+}
+
+Task* FinishAttackerAction(Unit* unit, bool again, bool mayGainAction) {
+  return new UnitSetFinishedAction(unit, again, mayGainAction);
+}
+
+Task* MoveCursorToBattleUnit(const Unit* unit) {
+  return new MoveCursor(unit, kCursorToUnitSeconds, true, false, false, 0.0f);
+}
+
+}  // namespace
+
+void InstallBattlePresentation() {
+  BattlePresentation presentation;
+  presentation.showOnMap = ShowBattleOnMap;
+  presentation.finishAction = FinishAttackerAction;
+  presentation.moveCursor = MoveCursorToBattleUnit;
+  SetBattlePresentation(presentation);
+}
+
+}  // namespace TMap
