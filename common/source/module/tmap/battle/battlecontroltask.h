@@ -1,0 +1,71 @@
+#pragma once
+// The map's battle control: runs one decided battle from the music choice
+// and the script's "BeforeBattle" to the applied results, "AfterBattle",
+// the rewards and the end of the attacker's action. The exchange is
+// resolved completely before the control exists; the control owns that
+// resolver and only reads it. Presentations it queues (gauges, damage
+// numbers, cursor moves, level-ups) are shown one at a time in front of
+// everything while the control waits suspended. Main thread only.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "common/source/module/tmap/battle/battlecontrol.h"
+#include "common/source/module/tmap/core/utility/cellpos.h"
+
+namespace Combat {
+class CombatResolver;
+}
+
+namespace TMap {
+
+class BattleUnitStack;
+
+class BattleControlTask final : public BattleControl {
+ public:
+  // An ordinary battle; `onMap` shows it on the map instead of the battle
+  // scene. The resolver has been resolved with kWithAftermath.
+  BattleControlTask(std::unique_ptr<Combat::CombatResolver> resolver, bool onMap);
+  // A map-weapon battle over `area`; `removeAbility700` takes extra
+  // ability 700 from the attacker afterwards.
+  BattleControlTask(std::unique_ptr<Combat::CombatResolver> resolver, std::vector<CellPos> area,
+                    bool removeAbility700);
+  ~BattleControlTask() override;
+
+  // What a confirmed forecast does: resolves the stack's exchange
+  // completely, creates the control and adds it to the running map after
+  // every other task. Null (nothing resolved) without a running map.
+  static BattleControlTask* Start(const BattleUnitStack& stack, bool onMap);
+
+  void Initialize(const TaskParam& param) override;
+  void Update(const TaskParam& param) override;
+  void Terminate(const TaskParam& param) override;
+  void GetInformationMessageId(int32_t* messageId, int32_t* hideCount) override;
+
+  const Combat::CombatResolver& GetResolver() const { return *resolver_; }
+  // The script cancels the battle from its "BeforeBattle" hook: nothing is
+  // shown or applied, the attacker's action ends.
+  void Cancel() { flags_ |= kFlagCancelled; }
+  bool IsCancelled() const { return (flags_ & kFlagCancelled) != 0; }
+  bool IsOnMap() const { return (flags_ & kFlagOnMap) != 0; }
+  bool IsMapWeapon() const { return (flags_ & kFlagMapWeapon) != 0; }
+  int32_t GetStep() const { return step_; }
+
+ private:
+  static constexpr uint8_t kFlagOnMap = 1u << 0;
+  static constexpr uint8_t kFlagLeaderDestroyed = 1u << 1;
+  static constexpr uint8_t kFlagMapWeapon = 1u << 2;
+  static constexpr uint8_t kFlagCancelled = 1u << 3;
+  static constexpr uint8_t kFlagRemoveAbility700 = 1u << 4;
+
+  struct Impl;
+
+  int32_t step_ = 0;
+  std::unique_ptr<Combat::CombatResolver> resolver_;
+  uint8_t flags_ = 0;
+  std::vector<CellPos> mapWeaponArea_;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace TMap
