@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "common/source/module/database/testsupport/rulesfixture.h"
@@ -28,6 +30,12 @@ constexpr uint8_t kEnemy = 3;
 constexpr uint16_t kSelection = 88;
 constexpr int kFrameLimit = 60;
 constexpr int16_t kMapSide = 8;
+constexpr uint8_t kGroundLayer = 0;
+constexpr size_t kWeaponRecords = 7;
+constexpr size_t kWeaponsAt = 28;
+constexpr size_t kWeaponSize = 36;
+constexpr size_t kWeaponLayersAt = 26;
+constexpr char kAllLayers = 0x0F;
 constexpr int32_t kFullEn = 100;
 constexpr uint16_t kFullMp = 200;  // tension level above 0
 
@@ -42,6 +50,16 @@ class Idle final : public Task {
 // own, the options read from a table, frames of input handed in.
 class BattleConfirmationTest : public RulesTest::RulesFixture {
  protected:
+  // Every weapon (36-byte records from offset 28) may be used from layers
+  // 0..3.
+  std::map<Database::Table, std::string> Data() override {
+    std::map<Database::Table, std::string> t = RulesTest::Tables();
+    std::string& weapons = t[Database::kWeaponSpecList];
+    for (size_t i = 0; i < kWeaponRecords; ++i) {
+      weapons[kWeaponsAt + kWeaponSize * i + kWeaponLayersAt] = kAllLayers;
+    }
+    return t;
+  }
   void SetUp() override {
     RulesFixture::SetUp();
     if (HasFatalFailure()) return;
@@ -84,7 +102,7 @@ class BattleConfirmationTest : public RulesTest::RulesFixture {
     member->setUnit(unit);
     const auto y = static_cast<int16_t>(units_.size());
     EXPECT_TRUE(map_->PlaceObject(unit, 2, y, true, 5, false, false));
-    unit->terrainLayer = 0;  // the test grid's cells name no terrain
+    unit->terrainLayer = kGroundLayer;
     unit->hp = unit->GetMaxHp();
     unit->SetEn(kFullEn);
     unit->SetMp(kFullMp);
@@ -183,7 +201,7 @@ TEST_F(BattleConfirmationTest, ComputerTargetsChooseTheirReactions) {
   };
   const Case cases[] = {
       {"armed and whole: counters with its best weapon", 10000, false, 0, Conf::kActionCounter},
-      {"below one percent: no counter, destroyed: evades", 1, false, 0, Conf::kActionEvade},
+      {"below one percent: no counter: evades", 1, false, 0, Conf::kActionEvade},
       {"cannot act: no action", 10000, false, Unit::kStateNoAction, Conf::kActionNone},
   };
   for (const Case& c : cases) {

@@ -5,7 +5,7 @@
 #include "common/source/module/tmap/com/comcontrol.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/root/autosavetask.h"
-#include "common/source/module/tmap/core/root/battleforecast.h"
+#include "common/source/module/tmap/playerturn/select/battleforecast.h"
 #include "common/source/module/tmap/core/root/mapdialog.h"
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/core/stage/stage.h"

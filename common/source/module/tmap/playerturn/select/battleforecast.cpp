@@ -1,4 +1,4 @@
-#include "common/source/module/tmap/core/root/battleforecast.h"
+#include "common/source/module/tmap/playerturn/select/battleforecast.h"
 
 #include "common/source/module/tmap/battle/battleconfirmation.h"
 #include "common/source/module/tmap/battle/battleunitstack.h"
