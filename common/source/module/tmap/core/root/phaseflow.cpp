@@ -5,12 +5,12 @@
 #include "common/source/module/tmap/com/comcontrol.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/root/autosavetask.h"
-#include "common/source/module/tmap/playerturn/select/battleforecast.h"
 #include "common/source/module/tmap/core/root/mapdialog.h"
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/flow/phasebanner.h"
 #include "common/source/module/tmap/playerturn/motion/movecursor.h"
+#include "common/source/module/tmap/playerturn/select/battleforecast.h"
 #include "common/source/module/tmap/playerturn/select/selectattacktarget.h"
 #include "common/source/system/sound/sound.h"
 
