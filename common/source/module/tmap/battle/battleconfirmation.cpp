@@ -5,6 +5,7 @@
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/combatresolver.h"
 #include "common/source/module/database/specid.h"
+#include "common/source/module/telemetry/kpisendpoints.h"
 #include "common/source/module/tmap/battle/battleunitstack.h"
 #include "common/source/module/tmap/com/comcontrol.h"
 #include "common/source/module/tmap/core/stage/map.h"
@@ -36,6 +37,10 @@ constexpr float kGroupFadeSeconds = 0.2002f;
 constexpr uint8_t kStackGroupA = 1u << 0;
 constexpr uint8_t kStackGroupB = 1u << 1;
 constexpr uint8_t kStackPanelEnabled = 1u << 3;
+
+// The telemetry's group kinds of the attacker.
+constexpr int32_t kGroupKindA = 1;
+constexpr int32_t kGroupKindB = 2;
 
 // Option bytes: watch battles between computer armies; watch raid actions.
 constexpr int kOptionWatchComputerBattles = 3;
@@ -94,6 +99,18 @@ const ComControl* RaidingComputer() {
                         ? dynamic_cast<const ComControl*>(root->FindTask(TaskType::kComControl))
                         : nullptr;
   return com != nullptr && com->IsRaidMode() ? com : nullptr;
+}
+
+// The telemetry of an animated battle: one event for the entry's unit when
+// it has a machine and a pilot.
+void SendAnimatedBattle(const BattleStackEntry* entry, bool playerHalf, int32_t groupKind) {
+  const Unit* unit = UnitOf(entry);
+  const Military::Machine* machine = unit != nullptr ? unit->GetUnitRecord() : nullptr;
+  const Military::Character* pilot = unit != nullptr ? unit->GetCharacter(0) : nullptr;
+  if (machine == nullptr || pilot == nullptr) return;
+  Kpi::SendBattleAnimeInfo(playerHalf, Database::formatSpecId(machine->getSpecId()),
+                           Database::formatSpecId(pilot->getSpecId()), groupKind,
+                           entry->weapon.getWeaponNumber());
 }
 
 void PlaySe(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
@@ -392,6 +409,15 @@ void BattleConfirmation::Confirm(bool onMap) {
     step_ = kStepGroupClose;
   } else {
     step_ = kStepHidePanel;
+  }
+  if ((flags_ & kFlagOnMapOnly) == 0 && (flags3_ & kFlag3OnMap) == 0) {
+    const bool swapped = (flags_ & kFlagSwapped) != 0;
+    const uint8_t group = stack_->GetFlags();
+    const int32_t groupKind = (group & kStackGroupA) != 0   ? kGroupKindA
+                              : (group & kStackGroupB) != 0 ? kGroupKindB
+                                                            : 0;
+    SendAnimatedBattle(stack_->GetAttackerSideEntry(0), !swapped, groupKind);
+    SendAnimatedBattle(stack_->GetTargetSideEntry(0), swapped, 0);
   }
 }
 
