@@ -141,7 +141,7 @@ int32_t TrialDamage(Unit* unit, const Military::MachineWeapon& weapon, Unit* def
 
 }  // namespace
 
-BattleConfirmation::BattleConfirmation() : Task(kType, true) {}
+BattleConfirmation::BattleConfirmation(BattleUnitStack* stack) : Task(kType, true), stack_(stack) {}
 
 bool BattleConfirmation::EvaluateReactionConditions(const ReactionSlot (&slots)[kReactionSlots],
                                                     int supporters, float hpPercent,
@@ -182,8 +182,13 @@ bool BattleConfirmation::IsGroupForm() const {
 void BattleConfirmation::Initialize(const TaskParam& param) {
   (void)param;
   TaskRegistry* root = GetRoot();
-  stack_ = root != nullptr ? dynamic_cast<BattleUnitStack*>(root->FindTask(BattleUnitStack::kType))
-                           : nullptr;
+  if (root == nullptr) {
+    stack_ = nullptr;
+  } else if (stack_ == nullptr) {
+    stack_ = dynamic_cast<BattleUnitStack*>(root->FindTask(BattleUnitStack::kType));
+  } else if (!root->IsTaskAlive(stack_)) {
+    stack_ = nullptr;
+  }
   if (stack_ == nullptr) {
     End();
     return;
@@ -310,6 +315,13 @@ void BattleConfirmation::ChooseTargetReaction(Unit* unit, int attackingEntries, 
 }
 
 void BattleConfirmation::Update(const TaskParam& param) {
+  // A stack ended under the window leaves nothing to confirm.
+  TaskRegistry* root = GetRoot();
+  if (stack_ == nullptr || root == nullptr || !root->IsTaskAlive(stack_)) {
+    stack_ = nullptr;
+    End();
+    return;
+  }
   switch (step_) {
     case kStepPanelOpening:
       step_ = kStepInput;

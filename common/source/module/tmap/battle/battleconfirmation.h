@@ -11,7 +11,8 @@
 // resolved completely with the combat rules and handed to the battle
 // control (MakeBattleControl); the stack and the selection windows end.
 // A cancel leaves the stack to its creator unless EndStackOnCancel was
-// asked for. Without a stack the window ends at once. Main thread only.
+// asked for. Without a live stack the window ends at once. Main thread
+// only.
 
 #include <cstdint>
 #include <memory>
@@ -72,7 +73,8 @@ class BattleConfirmation final : public Task {
   static bool EvaluateReactionConditions(const ReactionSlot (&slots)[kReactionSlots],
                                          int supporters, float hpPercent, bool noCounter);
 
-  BattleConfirmation();
+  // The stack of the battle, or null to take the map's (type 7).
+  explicit BattleConfirmation(BattleUnitStack* stack = nullptr);
 
   void Initialize(const TaskParam& param) override;
   void Update(const TaskParam& param) override;

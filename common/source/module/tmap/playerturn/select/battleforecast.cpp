@@ -27,8 +27,6 @@ Military::MachineWeapon SupportWeapon(const Unit* supporter, const Unit* target)
 Task* MakeBattleForecast(const AttackChoice& choice) {
   TaskRegistry* root = GetRoot();
   if (root == nullptr || choice.attacker == nullptr || choice.target == nullptr) return nullptr;
-  // A stack left from an abandoned choice gives way to this one.
-  root->EndTask(BattleUnitStack::kType);
   auto* stack = new BattleUnitStack(kForecastAttackers, kForecastTargets, false, true, false);
   BattleStackEntry attacker;
   attacker.unit = choice.attacker;
@@ -46,7 +44,7 @@ Task* MakeBattleForecast(const AttackChoice& choice) {
   target.unit = choice.target;
   stack->PushTarget(target, true);
   root->AddTask(stack, Task::kPriorityLast);
-  auto* forecast = new BattleConfirmation;
+  auto* forecast = new BattleConfirmation(stack);
   forecast->EndStackOnCancel();
   return forecast;
 }
