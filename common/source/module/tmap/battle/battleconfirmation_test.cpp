@@ -294,13 +294,20 @@ TEST_F(BattleConfirmationTest, PlayerConfirmsOrCancelsTheForecast) {
 
 // Two computer armies with the option to watch them off fight at once, on
 // the map; with the option on the forecast waits and cannot be cancelled.
-// A window without a stack ends at once.
+// A window without a stack, or whose stack ends, ends without a battle.
 TEST_F(BattleConfirmationTest, ComputerBattlesStartAtOnceUnlessWatched) {
   Conf* window = new Conf;
   registry_.AddTask(window, Task::kPriorityLast);
   Frame(0);
   Frame(0);
   EXPECT_FALSE(registry_.IsTaskAlive(window)) << "no stack";
+  window = Open(Make(kPlayer), {Make(kEnemy)});
+  stack_->End();
+  Frame(0);
+  Frame(0);
+  EXPECT_FALSE(registry_.IsTaskAlive(window)) << "the stack ended under the window";
+  EXPECT_EQ(Control(), nullptr);
+  Clear();
 
   for (const uint8_t watch : {0, 1}) {
     SCOPED_TRACE(watch);
