@@ -10,6 +10,8 @@
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/flow/phasebanner.h"
 #include "common/source/module/tmap/playerturn/motion/movecursor.h"
+#include "common/source/module/tmap/playerturn/select/battleforecast.h"
+#include "common/source/module/tmap/playerturn/select/selectattacktarget.h"
 #include "common/source/system/sound/sound.h"
 
 namespace TMap {
@@ -67,6 +69,7 @@ void InstallPhaseFlow() {
     return new MoveCursor(unit, seconds, false, false, false, 0.0f);
   };
   SetPhaseFlowFactories(std::move(factories));
+  SelectAttackTarget::SetForecastFactory(&MakeBattleForecast);
 }
 
 }  // namespace TMap

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "common/source/module/tmap/battle/battleconfirmation.h"
+#include "common/source/module/tmap/battle/battleunitstack.h"
 #include "common/source/module/tmap/core/cursor/cursor.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
@@ -15,6 +17,7 @@
 #include "common/source/module/tmap/flow/phasechange.h"
 #include "common/source/module/tmap/playerturn/motion/movecursor.h"
 #include "common/source/module/tmap/playerturn/select/attackweaponsource.h"
+#include "common/source/module/tmap/playerturn/select/battleforecast.h"
 #include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
 #include "common/source/module/tmap/view/range/lockoneffectrenderer.h"
 #include "common/source/module/tmap/window/menu/commandmenu.h"
@@ -209,6 +212,44 @@ TEST_F(SelectAttackTargetTest, PointsAtTheNearestTargetAndHandsTheChoiceToTheFor
   EXPECT_NE(selection->GetState(), Task::kSuspended);
   EXPECT_EQ(selection->GetMode(), SelectAttackTarget::kChooseTarget);
   EXPECT_EQ(selection->GetTarget(), near) << "the unit under the cursor is the target again";
+}
+
+// The game's forecast: the choice fills the battle unit stack and the
+// forecast window shows it; a cancel ends both and the selection points
+// again; a confirmation on the map hands the battle to the battle control
+// and ends the selection and the weapon window.
+TEST_F(SelectAttackTargetTest, TheGamesForecastShowsTheChoiceAndConfirmsOrCancelsIt) {
+  SelectAttackTarget::SetForecastFactory(&MakeBattleForecast);
+  Unit* near = world_->Labelled("Side");
+  SelectAttackTarget* selection = Open();
+  ASSERT_NE(selection, nullptr);
+  for (const bool confirm : {false, true}) {
+    SCOPED_TRACE(confirm ? "confirm" : "cancel");
+    Press(Op::kPadDecide);
+    auto* forecast =
+        dynamic_cast<BattleConfirmation*>(registry_.FindTask(SelectAttackTarget::kForecastType));
+    ASSERT_NE(forecast, nullptr);
+    auto* stack = dynamic_cast<BattleUnitStack*>(registry_.FindTask(BattleUnitStack::kType));
+    ASSERT_NE(stack, nullptr);
+    ASSERT_NE(stack->GetAttackerSideEntry(0), nullptr);
+    EXPECT_EQ(stack->GetAttackerSideEntry(0)->unit, unit_);
+    EXPECT_EQ(stack->GetAttackerSideEntry(0)->weapon.getWeaponNumber(),
+              unit_->GetUsableWeapon(1).getWeaponNumber());
+    ASSERT_NE(stack->GetTargetSideEntry(0), nullptr);
+    EXPECT_EQ(stack->GetTargetSideEntry(0)->unit, near);
+    ASSERT_TRUE(RunUntil([&] { return forecast->GetStep() == 3; }));
+    Press(confirm ? Op::kPadModifier : Op::kPadCancel);
+    ASSERT_TRUE(RunUntil([&] { return !Live(forecast); }));
+    EXPECT_FALSE(Live(stack));
+    EXPECT_EQ(registry_.FindTask(TaskType::kBattleControl) != nullptr, confirm);
+    if (!confirm) {
+      ASSERT_TRUE(RunUntil([&] { return selection->GetState() != Task::kSuspended; }));
+      EXPECT_EQ(selection->GetMode(), SelectAttackTarget::kChooseTarget);
+      Settle();
+    }
+  }
+  EXPECT_FALSE(Live(selection));
+  EXPECT_FALSE(Live(window_));
 }
 
 TEST_F(SelectAttackTargetTest, RefusesCellsOutsideTheReachAndAnEmptyCell) {

@@ -1,0 +1,348 @@
+#include "common/source/module/tmap/battle/battleconfirmation.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/source/module/database/testsupport/rulesfixture.h"
+#include "common/source/module/tmap/battle/battlecontroltask.h"
+#include "common/source/module/tmap/battle/battleunitstack.h"
+#include "common/source/module/tmap/core/stage/map.h"
+#include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/flow/phasechange.h"
+#include "common/source/system/input/inputstate.h"
+#include "common/source/system/random/sharedrandom.h"
+
+namespace TMap {
+namespace {
+
+using RulesTest::kPilot;
+using RulesTest::kRifle;
+using RulesTest::kUnit;
+using Conf = BattleConfirmation;
+
+constexpr uint8_t kPlayer = 0;
+constexpr uint8_t kFriend = 2;
+constexpr uint8_t kEnemy = 3;
+constexpr uint16_t kSelection = 88;
+constexpr int kFrameLimit = 60;
+constexpr int16_t kMapSide = 8;
+constexpr uint8_t kGroundLayer = 0;
+constexpr size_t kWeaponRecords = 7;
+constexpr size_t kWeaponsAt = 28;
+constexpr size_t kWeaponSize = 36;
+constexpr size_t kWeaponLayersAt = 26;
+constexpr char kAllLayers = 0x0F;
+constexpr int32_t kFullEn = 100;
+constexpr uint16_t kFullMp = 200;  // tension level above 0
+
+// A task standing for one the started battle ends (the target selection).
+class Idle final : public Task {
+ public:
+  explicit Idle(uint16_t type) : Task(type, false) {}
+  void Update(const TaskParam&) override {}
+};
+
+// The battle unit stack and its forecast window on a registry of their
+// own, the options read from a table, frames of input handed in.
+class BattleConfirmationTest : public RulesTest::RulesFixture {
+ protected:
+  // Every weapon (36-byte records from offset 28) may be used from layers
+  // 0..3.
+  std::map<Database::Table, std::string> Data() override {
+    std::map<Database::Table, std::string> t = RulesTest::Tables();
+    std::string& weapons = t[Database::kWeaponSpecList];
+    for (size_t i = 0; i < kWeaponRecords; ++i) {
+      weapons[kWeaponsAt + kWeaponSize * i + kWeaponLayersAt] = kAllLayers;
+    }
+    return t;
+  }
+  void SetUp() override {
+    RulesFixture::SetUp();
+    if (HasFatalFailure()) return;
+    SetRoot(&registry_);
+    PhaseFlowFactories factories;
+    factories.readOption = [this](int index) -> uint8_t {
+      return index >= 0 && index < static_cast<int>(sizeof(options_)) ? options_[index] : 0;
+    };
+    SetPhaseFlowFactories(std::move(factories));
+    MapInfo info;
+    info.width = kMapSide;
+    info.height = kMapSide;
+    info.cells.resize(kMapSide * kMapSide);
+    map_ = std::make_unique<Map>(std::move(info));
+  }
+  void TearDown() override {
+    Clear();
+    map_.reset();
+    SetRoot(nullptr);
+    SetPhaseFlowFactories({});
+    units_.clear();
+    MersenneTwister::Seed(GetSharedRandom(), MersenneTwister::kDefaultSeed);
+    RulesFixture::TearDown();
+  }
+
+  // The tasks ended and the units taken off the map, for the next case.
+  void Clear() {
+    registry_.DestroyTasks();
+    for (auto& u : units_) {
+      if (u->map != nullptr) u->map->RemoveObject(u.get(), Map::kNotPlaced, false);
+    }
+    units_.clear();
+  }
+  // A unit of the army at full HP, EN and tension, on the next cell of a
+  // column (each in its neighbours' rifle reach), linked to its member.
+  Unit* Make(uint8_t army, const Database::SpecId& pilot = kPilot) {
+    Military::Member* member = NewMember(kUnit, pilot, army);
+    units_.push_back(std::make_unique<Unit>());
+    Unit* unit = units_.back().get();
+    member->setUnit(unit);
+    const auto y = static_cast<int16_t>(units_.size());
+    EXPECT_TRUE(map_->PlaceObject(unit, 2, y, true, 5, false, false));
+    unit->terrainLayer = kGroundLayer;
+    unit->hp = unit->GetMaxHp();
+    unit->SetEn(kFullEn);
+    unit->SetMp(kFullMp);
+    return unit;
+  }
+  static BattleStackEntry Entry(Unit* unit, bool armed) {
+    BattleStackEntry e;
+    e.unit = unit;
+    if (armed) e.weapon = unit->GetMember()->getMachine()->findWeapon(kRifle);
+    return e;
+  }
+  // The stack of an armed attacker against the targets, and its window.
+  Conf* Open(Unit* attacker, std::vector<Unit*> targets, bool groupA = false) {
+    stack_ = new BattleUnitStack(3, 3, groupA, true, false);
+    stack_->PushAttacker(Entry(attacker, true), false);
+    for (Unit* t : targets) stack_->PushTarget(Entry(t, false), false);
+    registry_.AddTask(stack_, Task::kPriorityLast);
+    selection_ = new Idle(kSelection);
+    registry_.AddTask(selection_, 0);
+    auto* window = new Conf;
+    registry_.AddTask(window, Task::kPriorityLast);
+    Frame(0);
+    return window;
+  }
+  void Frame(uint32_t pressed, uint32_t pointer = 0) {
+    Input::ButtonState buttons;
+    Input::MouseState mouse;
+    Input::ClearButtonState(buttons);
+    Input::ClearMouseState(mouse);
+    buttons.triggered = pressed;
+    mouse.triggered = pointer;
+    TaskParam param;
+    param.buttons = &buttons;
+    param.mouse = &mouse;
+    param.deltaTime = 1.0f / 59.94f;
+    registry_.MergeNewTasks();
+    registry_.RunPass(param);
+  }
+  // Frames without input until the window has ended.
+  bool RunOut(const Conf* window) {
+    for (int i = 0; i < kFrameLimit && registry_.IsTaskAlive(window); ++i) Frame(0);
+    return !registry_.IsTaskAlive(window);
+  }
+  const BattleControlTask* Control() const {
+    return dynamic_cast<const BattleControlTask*>(registry_.FindTask(TaskType::kBattleControl));
+  }
+
+  TaskRegistry registry_;
+  std::unique_ptr<Map> map_;
+  uint8_t options_[32] = {};
+  BattleUnitStack* stack_ = nullptr;
+  Task* selection_ = nullptr;
+  std::vector<std::unique_ptr<Unit>> units_;
+};
+
+// The conditions join in slot order by the previous counted slot's
+// operator; empty slots are skipped and keep the pending operator.
+TEST(BattleConfirmationRules, ReactionConditionsJoinInSlotOrder) {
+  using Slot = Conf::ReactionSlot;
+  struct Case {
+    const char* name;
+    Slot slots[Conf::kReactionSlots];
+    int supporters;
+    float hp;
+    bool noCounter;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"no slot counts", {}, 2, 10.0f, true, false},
+      {"supporters at least", {{1, 2, 0}}, 2, 100.0f, false, true},
+      {"supporters too few", {{1, 2, 0}}, 1, 100.0f, false, false},
+      {"HP at most holds at the bound", {{4, 30, 0}}, 0, 30.0f, false, true},
+      {"HP at least fails below", {{3, 50, 0}}, 0, 49.5f, false, false},
+      {"AND needs both", {{4, 30, 0}, {5, 0, 0}}, 0, 20.0f, false, false},
+      {"OR takes either", {{4, 30, 1}, {5, 0, 0}}, 0, 90.0f, true, true},
+      {"an empty slot keeps the OR", {{4, 30, 1}, {0, 0, 0}, {5, 0, 0}}, 0, 90.0f, true, true},
+      {"an unknown kind is false", {{2, 0, 0}}, 5, 100.0f, true, false},
+      {"left to right: (a OR b) AND c", {{5, 0, 1}, {1, 9, 0}, {3, 80, 0}}, 0, 50.0f, true, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Conf::EvaluateReactionConditions(c.slots, c.supporters, c.hp, c.noCounter),
+              c.expected)
+        << c.name;
+  }
+}
+
+// A computer target chooses its reaction from its weapons, its HP and the
+// forecast; supporters evade; a unit that cannot act takes no action.
+TEST_F(BattleConfirmationTest, ComputerTargetsChooseTheirReactions) {
+  struct Case {
+    const char* name;
+    int32_t hpOf10000;  // of the maximum HP
+    bool unarmedAttacker;
+    uint32_t state;
+    uint8_t expected;
+  };
+  const Case cases[] = {
+      {"armed and whole: counters with its best weapon", 10000, false, 0, Conf::kActionCounter},
+      {"below one percent: no counter: evades", 1, false, 0, Conf::kActionEvade},
+      {"cannot act: no action", 10000, false, Unit::kStateNoAction, Conf::kActionNone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Unit* attacker = Make(kPlayer);
+    Unit* target = Make(kEnemy);
+    Unit* supporter = Make(kEnemy);
+    target->hp =
+        static_cast<int32_t>(static_cast<int64_t>(target->GetMaxHp()) * c.hpOf10000 / 10000);
+    target->state |= c.state;
+    Conf* window = Open(attacker, {target, supporter});
+    EXPECT_NE(window->GetConfirmationFlags() & Conf::kFlagComputerTarget, 0);
+    EXPECT_EQ(window->GetConfirmationFlags() & Conf::kFlagNoCancel, 0) << "the player may cancel";
+    const BattleStackEntry* reaction = stack_->GetTargetSideEntry(0);
+    ASSERT_NE(reaction, nullptr);
+    EXPECT_EQ(reaction->action, c.expected);
+    EXPECT_EQ(static_cast<bool>(reaction->weapon), c.expected == Conf::kActionCounter);
+    EXPECT_EQ(stack_->GetTargetSideEntry(1)->action, Conf::kActionEvade) << "the supporter";
+    Clear();
+  }
+}
+
+// The player's cancel is refused while not allowed; the buttons confirm on
+// the map (0x200) or with the animation (0x80): the battle control gets
+// the resolved exchange and the stack and the selection end. A cancel the
+// window may make ends the window only, or the stack as well when asked.
+TEST_F(BattleConfirmationTest, PlayerConfirmsOrCancelsTheForecast) {
+  struct Case {
+    const char* name;
+    uint32_t button;
+    uint32_t pointer;
+    bool playerTarget;  // a player-side target that takes no action: no cancel
+    bool endStack;
+    bool battle;
+    bool onMap;
+  };
+  const Case cases[] = {
+      {"0x200 confirms on the map", Conf::kButtonOnMap, 0, false, false, true, true},
+      {"0x80 confirms with the animation", Conf::kButtonAnimation, 0, false, false, true, false},
+      {"cancel keeps the stack for its creator", Conf::kButtonCancel, 0, false, false, false,
+       false},
+      {"the second pointer button cancels", 0, 2, false, true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Unit* attacker = Make(kEnemy);
+    Unit* target = Make(kPlayer);
+    Conf* window = Open(attacker, {target});
+    if (c.endStack) window->EndStackOnCancel();
+    EXPECT_EQ(window->GetStep(), 3);
+    int32_t help = -9;
+    int32_t hide = 0;
+    window->GetInformationMessageId(&help, &hide);
+    EXPECT_EQ(help, Conf::kHelpForecast);
+    Frame(c.button, c.pointer);
+    ASSERT_TRUE(RunOut(window));
+    const BattleControlTask* control = Control();
+    EXPECT_EQ(control != nullptr, c.battle);
+    if (control != nullptr) {
+      EXPECT_EQ(control->IsOnMap(), c.onMap);
+      EXPECT_GT(control->GetResolver().GetAttackRecordCount(), 0);
+    }
+    EXPECT_EQ(registry_.IsTaskAlive(stack_), !c.battle && !c.endStack);
+    EXPECT_EQ(registry_.IsTaskAlive(selection_), !c.battle);
+    Clear();
+  }
+
+  // Cancel refused for a player-side target that takes no action; the
+  // confirm buttons still work.
+  Unit* attacker = Make(kEnemy);
+  Unit* target = Make(kPlayer);
+  stack_ = new BattleUnitStack(3, 3, false, true, false);
+  stack_->PushAttacker(Entry(attacker, true), false);
+  BattleStackEntry none = Entry(target, false);
+  none.action = Conf::kActionNone;
+  stack_->PushTarget(none, false);
+  registry_.AddTask(stack_, Task::kPriorityLast);
+  auto* window = new Conf;
+  registry_.AddTask(window, Task::kPriorityLast);
+  Frame(0);
+  EXPECT_NE(window->GetConfirmationFlags() & Conf::kFlagNoCancel, 0);
+  Frame(Conf::kButtonCancel);
+  Frame(0, 2);
+  EXPECT_EQ(window->GetStep(), 3) << "cancel refused";
+  Frame(Conf::kButtonAnimation);
+  ASSERT_TRUE(RunOut(window));
+  ASSERT_NE(Control(), nullptr);
+  EXPECT_FALSE(Control()->IsOnMap());
+}
+
+// Two computer armies with the option to watch them off fight at once, on
+// the map; with the option on the forecast waits and cannot be cancelled.
+// A window without a stack, or whose stack ends, ends without a battle.
+TEST_F(BattleConfirmationTest, ComputerBattlesStartAtOnceUnlessWatched) {
+  Conf* window = new Conf;
+  registry_.AddTask(window, Task::kPriorityLast);
+  Frame(0);
+  Frame(0);
+  EXPECT_FALSE(registry_.IsTaskAlive(window)) << "no stack";
+  window = Open(Make(kPlayer), {Make(kEnemy)});
+  stack_->End();
+  Frame(0);
+  Frame(0);
+  EXPECT_FALSE(registry_.IsTaskAlive(window)) << "the stack ended under the window";
+  EXPECT_EQ(Control(), nullptr);
+  Clear();
+
+  for (const uint8_t watch : {0, 1}) {
+    SCOPED_TRACE(watch);
+    options_[3] = watch;
+    window = Open(Make(kFriend), {Make(kEnemy)});
+    EXPECT_NE(window->GetConfirmationFlags() & Conf::kFlagNoCancel, 0);
+    if (watch != 0) {
+      for (int i = 0; i < 5; ++i) Frame(0);
+      EXPECT_TRUE(registry_.IsTaskAlive(window)) << "the forecast waits for the player";
+      Frame(Conf::kButtonCancel);
+      EXPECT_EQ(window->GetStep(), 3) << "cancel refused";
+      Frame(Conf::kButtonAnimation);
+    }
+    ASSERT_TRUE(RunOut(window));
+    ASSERT_NE(Control(), nullptr);
+    EXPECT_EQ(Control()->IsOnMap(), watch == 0);
+    Clear();
+  }
+}
+
+// A group attack marks its attacking unit as having attacked.
+TEST_F(BattleConfirmationTest, GroupAttackMarksTheAttacker) {
+  Unit* attacker = Make(kPlayer);
+  Conf* window = Open(attacker, {Make(kEnemy)}, true);
+  int32_t help = 0;
+  int32_t hide = 0;
+  window->GetInformationMessageId(&help, &hide);
+  EXPECT_EQ(help, -3) << "the group form hides the help line";
+  for (int i = 0; i < kFrameLimit && window->GetStep() != 3; ++i) Frame(0);
+  Frame(Conf::kButtonOnMap);
+  EXPECT_NE(attacker->state & (1u << 17), 0u);
+  ASSERT_TRUE(RunOut(window));
+  ASSERT_NE(Control(), nullptr);
+  EXPECT_TRUE(Control()->IsOnMap());
+}
+
+}  // namespace
+}  // namespace TMap
