@@ -191,15 +191,7 @@ class MapControllerOperation : public Task,
   Task* StartCommandTask(uint16_t command, Unit* subject, Unit* other, uintptr_t data,
                          uint16_t typeId, bool listen);
   Stage* GetStage() const { return stage_; }
-  // Lock-on markers (the renderer of type kLockonMarkerType, made or given
-  // the new list and resumed) over the opponents `unit` can hit now with a
-  // weapon; true when there is one. `mapWeapon` (when given) is set when a
-  // usable map weapon exists. Nothing is shown without a target.
-  bool ShowAttackTargetMarkers(const Unit& unit, bool* mapWeapon);
-
  private:
-  // Shows the markers for the command list's attack targets.
-  friend class MarkingCommandServices;
 
   // Calls the first matching handler; false when none matched.
   bool DispatchButtons(const Input::ButtonState& b, const Input::MouseState& m, Unit* unit);
