@@ -27,6 +27,7 @@
 #include "common/source/module/tmap/flow/phasechange.h"
 #include "common/source/module/tmap/playerturn/motion/unitsetfinishedaction.h"
 #include "common/source/module/tmap/testsupport/mapscenes.h"
+#include "common/source/module/tmap/testsupport/runningmap.h"
 #include "common/source/module/tmap/testsupport/samplemapdata.h"
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/language/language.h"
@@ -58,68 +59,18 @@ constexpr const char* kBattleHooks =
     "  return 10\n"
     "end\n";
 
-class BattleControlTest : public ::testing::Test {
+class BattleControlTest : public TMapTest::RunningMapTest {
  protected:
-  static constexpr float kFrameSeconds = 0.016f;
-
   void SetUp() override {
-    ASSERT_TRUE(native::client::Init());
-    SaveLoad::InstallSaveContent();
-    ASSERT_NO_FATAL_FAILURE(TMapTest::PrepareMapScenes());
-    ASSERT_TRUE(Database::loadResidentData());
-    ASSERT_TRUE(Language::LoadTable("messagestring"));
-    GameFlags::SetWord(1, TMapTest::SampleMapData::kStage);
-    LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
-    layouts.ResetTextureCache();
-    const std::string zip = LayoutSample::BuildDialogPackage();
-    layouts.AddResidentLayout(reinterpret_cast<const uint8_t*>(zip.data()), zip.size(),
-                              CommonLayout::CommonDialog::kPackageName);
-    ::RootTask::ResetFirstBootForTest();
-    Game::ResetAppFlagsForTest();
-    host_.AddChild(TaskCreateInfo(new ::RootTask, "RootTask"), 1);
-    for (int i = 0; i < 12 && Map() == nullptr; ++i) {
-      Frame(Input::kConfirm);
-      Frame();
-    }
-    ASSERT_NE(Map(), nullptr);
-    ASSERT_TRUE(RunUntil([&] { return TMapTest::IsPlayerPhaseUnderWay(*Map()); }));
+    TMapTest::RunningMapTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_NO_FATAL_FAILURE(StartToPlayerPhase());
     runner_ = dynamic_cast<StageScriptRunner*>(Map()->FindTask(TaskType::kEventScriptExecuter));
     ASSERT_NE(runner_, nullptr);
     std::string error;
     ASSERT_TRUE(runner_->GetExecuter().Load(
         kBattleHooks, std::char_traits<char>::length(kBattleHooks), "battle hooks", &error))
         << error;
-  }
-  void TearDown() override {
-    host_.End();
-    SaveLoad::SaveIcon::Release();
-    SaveLoad::SetSaveContent(nullptr);
-    SetPhaseFlowFactories({});
-    Sound::Specific::GetBgm().StopAll();
-    Database::ReleaseResidentData();
-    TMapTest::ReleaseMapScenes();
-    native::client::Shutdown();
-  }
-  void Frame(uint32_t triggered = 0) {
-    Input::ButtonState buttons{};
-    buttons.triggered = buttons.held = buttons.repeat = triggered;
-    Input::MouseState mouse;
-    Input::ClearMouseState(mouse);
-    LayoutAnime::GetGlobalManager().Update(kFrameSeconds, mouse);
-    host_.Update(TaskUpdateParam{&buttons, &mouse, kFrameSeconds});
-    host_.Draw();
-  }
-  RootTask* Map() const { return dynamic_cast<RootTask*>(host_.GetFirstChild()); }
-  bool RunUntil(const std::function<bool()>& done) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < until) {
-      if (done()) return true;
-      RootTask* map = Map();
-      if (map == nullptr || map->GetEndState() != BaseTaskHandler::kRunning) return false;
-      Frame();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
   }
   Unit* Labelled(const std::string& label) const {
     auto* stage = dynamic_cast<Stage*>(Map()->FindTask(TaskType::kStage));
@@ -152,8 +103,6 @@ class BattleControlTest : public ::testing::Test {
     return entry;
   }
 
-  TMapTest::SampleMapData data_;
-  TaskTest::HostTask host_;
   StageScriptRunner* runner_ = nullptr;
 };
 

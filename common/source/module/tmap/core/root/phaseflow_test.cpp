@@ -33,6 +33,7 @@
 #include "common/source/module/tmap/effect/mapeffectplayer.h"
 #include "common/source/module/tmap/flow/phasebanner.h"
 #include "common/source/module/tmap/testsupport/mapscenes.h"
+#include "common/source/module/tmap/testsupport/runningmap.h"
 #include "common/source/module/tmap/testsupport/samplemapdata.h"
 #include "common/source/module/tmap/window/menu/commandmenu.h"
 #include "common/source/module/tmap/window/menu/systemcommandmenu.h"
@@ -51,62 +52,12 @@
 namespace TMap {
 namespace {
 
-class PhaseFlowTest : public ::testing::Test {
+class PhaseFlowTest : public TMapTest::RunningMapTest {
  protected:
-  static constexpr float kFrameSeconds = 0.016f;
   void SetUp() override {
-    ASSERT_TRUE(native::client::Init());
-    SaveLoad::InstallSaveContent();
-    ASSERT_NO_FATAL_FAILURE(TMapTest::PrepareMapScenes());
-    // The master data start-up reads (the stage records name the music),
-    // and the messages the program loads at its start (the questions).
-    ASSERT_TRUE(Database::loadResidentData());
-    ASSERT_TRUE(Language::LoadTable("messagestring"));
-    GameFlags::SetWord(1, TMapTest::SampleMapData::kStage);
-    // The map's questions use the resident message box.
-    LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
-    layouts.ResetTextureCache();
-    const std::string zip = LayoutSample::BuildDialogPackage();
-    layouts.AddResidentLayout(reinterpret_cast<const uint8_t*>(zip.data()), zip.size(),
-                              CommonLayout::CommonDialog::kPackageName);
-    ::RootTask::ResetFirstBootForTest();
-    Game::ResetAppFlagsForTest();
-    host_.AddChild(TaskCreateInfo(new ::RootTask, "RootTask"), 1);
-  }
-  void TearDown() override {
-    host_.End();
-    SaveLoad::SaveIcon::Release();
-    SaveLoad::SetSaveContent(nullptr);
-    SetPhaseFlowFactories({});
-    Sound::Specific::GetBgm().StopAll();
-    Database::ReleaseResidentData();
-    TMapTest::ReleaseMapScenes();
-    native::client::Shutdown();
-  }
-  void Frame(uint32_t triggered = 0) {
-    Input::ButtonState buttons{};
-    buttons.triggered = buttons.held = buttons.repeat = triggered;
-    Input::MouseState mouse;
-    Input::ClearMouseState(mouse);
-    // The program steps the layout packages before its tasks each frame:
-    // the question's resident box loads and animates there.
-    LayoutAnime::GetGlobalManager().Update(kFrameSeconds, mouse);
-    host_.Update(TaskUpdateParam{&buttons, &mouse, kFrameSeconds});
-    host_.Draw();
-  }
-  RootTask* Map() const { return dynamic_cast<RootTask*>(host_.GetFirstChild()); }
-  // Frames (with `key` pressed on each) until `done`, or false when the
-  // map has ended or a minute has passed.
-  bool RunUntil(const std::function<bool()>& done, uint32_t key = 0) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < until) {
-      if (done()) return true;
-      RootTask* map = Map();
-      if (map == nullptr || map->GetEndState() != BaseTaskHandler::kRunning) return false;
-      Frame(key);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
+    TMapTest::RunningMapTest::SetUp();
+    if (HasFatalFailure()) return;
+    StartRoot();
   }
   std::vector<EffectPhaseBanner*> Banners() const {
     std::vector<EffectPhaseBanner*> banners;
@@ -128,9 +79,6 @@ class PhaseFlowTest : public ::testing::Test {
            (focus != nullptr ? std::to_string(focus->GetTypeId()) : std::string("none"));
   }
   Stage* GetStage() const { return dynamic_cast<Stage*>(Map()->FindTask(TaskType::kStage)); }
-
-  TMapTest::SampleMapData data_;
-  TaskTest::HostTask host_;
 };
 
 TEST_F(PhaseFlowTest, TheMapEntersThePlayersPhaseWithBannersJingleMusicAndASave) {

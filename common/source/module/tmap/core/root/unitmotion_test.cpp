@@ -34,6 +34,7 @@
 #include "common/source/module/tmap/playerturn/motion/enterunit.h"
 #include "common/source/module/tmap/playerturn/motion/maptimewait.h"
 #include "common/source/module/tmap/testsupport/mapscenes.h"
+#include "common/source/module/tmap/testsupport/runningmap.h"
 #include "common/source/module/tmap/testsupport/samplemapdata.h"
 #include "common/source/module/tmap/window/menu/commandmenu.h"
 #include "common/source/module/tmap/window/selectweapon/selectweaponwindow.h"
@@ -89,33 +90,13 @@ std::string AppearanceEffectList() {
   return image;
 }
 
-class UnitMotionTest : public ::testing::Test {
+class UnitMotionTest : public TMapTest::RunningMapTest {
  protected:
-  static constexpr float kFrameSeconds = 0.016f;
-
   void SetUp() override {
-    ASSERT_TRUE(native::client::Init());
-    SaveLoad::InstallSaveContent();
-    ASSERT_NO_FATAL_FAILURE(TMapTest::PrepareMapScenes());
-    ASSERT_TRUE(Database::loadResidentData());
-    ASSERT_TRUE(Language::LoadTable("messagestring"));
-    GameFlags::SetWord(1, TMapTest::SampleMapData::kStage);
+    TMapTest::RunningMapTest::SetUp();
+    if (HasFatalFailure()) return;
     data_.Folder().Write(EffectList::kEffectListPath, AppearanceEffectList());
-    // The map's notices use the resident message box.
-    LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
-    layouts.ResetTextureCache();
-    const std::string zip = LayoutSample::BuildDialogPackage();
-    layouts.AddResidentLayout(reinterpret_cast<const uint8_t*>(zip.data()), zip.size(),
-                              CommonLayout::CommonDialog::kPackageName);
-    ::RootTask::ResetFirstBootForTest();
-    Game::ResetAppFlagsForTest();
-    host_.AddChild(TaskCreateInfo(new ::RootTask, "RootTask"), 1);
-    for (int i = 0; i < 12 && Map() == nullptr; ++i) {
-      Frame(Input::kConfirm);
-      Frame();
-    }
-    ASSERT_NE(Map(), nullptr);
-    ASSERT_TRUE(RunUntil([&] { return TMapTest::IsPlayerPhaseUnderWay(*Map()); }));
+    ASSERT_NO_FATAL_FAILURE(StartToPlayerPhase());
     runner_ = dynamic_cast<StageScriptRunner*>(Map()->FindTask(TaskType::kEventScriptExecuter));
     ASSERT_NE(runner_, nullptr);
     std::string error;
@@ -123,39 +104,6 @@ class UnitMotionTest : public ::testing::Test {
                                             std::char_traits<char>::length(kRemovalEffects),
                                             "removal effects", &error))
         << error;
-  }
-  void TearDown() override {
-    host_.End();
-    SaveLoad::SaveIcon::Release();
-    SaveLoad::SetSaveContent(nullptr);
-    SetPhaseFlowFactories({});
-    Sound::Specific::GetBgm().StopAll();
-    Database::ReleaseResidentData();
-    TMapTest::ReleaseMapScenes();
-    native::client::Shutdown();
-  }
-  void Frame(uint32_t triggered = 0) {
-    Input::ButtonState buttons{};
-    buttons.triggered = buttons.held = buttons.repeat = triggered;
-    Input::MouseState mouse;
-    Input::ClearMouseState(mouse);
-    LayoutAnime::GetGlobalManager().Update(kFrameSeconds, mouse);
-    host_.Update(TaskUpdateParam{&buttons, &mouse, kFrameSeconds});
-    host_.Draw();
-  }
-  RootTask* Map() const { return dynamic_cast<RootTask*>(host_.GetFirstChild()); }
-  // Frames (with `key` pressed on each) until `done`; false when the map
-  // ends or a minute passes.
-  bool RunUntil(const std::function<bool()>& done, uint32_t key = 0) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < until) {
-      if (done()) return true;
-      RootTask* map = Map();
-      if (map == nullptr || map->GetEndState() != BaseTaskHandler::kRunning) return false;
-      Frame(key);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
   }
   Stage* GetStage() const { return dynamic_cast<Stage*>(Map()->FindTask(TaskType::kStage)); }
   Unit* Labelled(const std::string& label) const {
@@ -181,8 +129,6 @@ class UnitMotionTest : public ::testing::Test {
   bool Alive(uint16_t type) const { return Map()->FindTask(type) != nullptr; }
   static bool Visible(const Unit* unit) { return (unit->drawFlags & Unit::kDrawVisible) != 0; }
 
-  TMapTest::SampleMapData data_;
-  TaskTest::HostTask host_;
   StageScriptRunner* runner_ = nullptr;
 };
 

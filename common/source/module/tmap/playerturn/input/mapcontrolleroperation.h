@@ -191,8 +191,8 @@ class MapControllerOperation : public Task,
   Task* StartCommandTask(uint16_t command, Unit* subject, Unit* other, uintptr_t data,
                          uint16_t typeId, bool listen);
   Stage* GetStage() const { return stage_; }
- private:
 
+ private:
   // Calls the first matching handler; false when none matched.
   bool DispatchButtons(const Input::ButtonState& b, const Input::MouseState& m, Unit* unit);
 

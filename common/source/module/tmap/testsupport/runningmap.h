@@ -1,0 +1,124 @@
+#pragma once
+// A test fixture around the program's own root task on the sample stage:
+// the scene switch with only the map's scene, a data set of the generated
+// sample files, the master data and messages start-up reads and the
+// resident message box the map's questions and notices use. Frames step as
+// the game loop steps them: the layout packages, then the tasks, then the
+// drawing.
+//
+// SetUp prepares everything but the root; a test puts what its map should
+// find into `data_` first, then calls StartRoot (the root alone) or
+// StartToPlayerPhase (through the title to the player's first phase).
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "common/source/module/commonlayout/commondialog.h"
+#include "common/source/module/database/residentdata.h"
+#include "common/source/module/flow/gameflags.h"
+#include "common/source/module/flow/roottask.h"
+#include "common/source/module/flow/savedata.h"
+#include "common/source/module/tmap/core/root/roottask.h"
+#include "common/source/module/tmap/flow/phasechange.h"
+#include "common/source/module/tmap/testsupport/mapscenes.h"
+#include "common/source/module/tmap/testsupport/samplemapdata.h"
+#include "common/source/system/core/appflags.h"
+#include "common/source/system/input/inputstate.h"
+#include "common/source/system/language/language.h"
+#include "common/source/system/save/savecontent.h"
+#include "common/source/system/save/saveicon.h"
+#include "common/source/system/sound/sound.h"
+#include "common/source/system/task/testsupport/hosttask.h"
+#include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "native/client/platformclient.h"
+#include "tools/layoutsample/samplelayouts.h"
+
+namespace TMapTest {
+
+class RunningMapTest : public ::testing::Test {
+ protected:
+  static constexpr float kFrameSeconds = 0.016f;
+
+  void SetUp() override {
+    ASSERT_TRUE(native::client::Init());
+    SaveLoad::InstallSaveContent();
+    ASSERT_NO_FATAL_FAILURE(PrepareMapScenes());
+    // The master data start-up reads (the stage records name the music),
+    // and the messages the program loads at its start (the questions).
+    ASSERT_TRUE(Database::loadResidentData());
+    ASSERT_TRUE(Language::LoadTable("messagestring"));
+    GameFlags::SetWord(1, SampleMapData::kStage);
+    LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
+    layouts.ResetTextureCache();
+    const std::string zip = LayoutSample::BuildDialogPackage();
+    layouts.AddResidentLayout(reinterpret_cast<const uint8_t*>(zip.data()), zip.size(),
+                              CommonLayout::CommonDialog::kPackageName);
+  }
+  void TearDown() override {
+    host_.End();
+    SaveLoad::SaveIcon::Release();
+    SaveLoad::SetSaveContent(nullptr);
+    TMap::SetPhaseFlowFactories({});
+    Sound::Specific::GetBgm().StopAll();
+    Database::ReleaseResidentData();
+    ReleaseMapScenes();
+    native::client::Shutdown();
+  }
+
+  // The program's root task, as at a first start.
+  void StartRoot() {
+    ::RootTask::ResetFirstBootForTest();
+    Game::ResetAppFlagsForTest();
+    host_.AddChild(TaskCreateInfo(new ::RootTask, "RootTask"), 1);
+  }
+  // StartRoot, Confirm through the title until the map is there, then the
+  // frames until the player's first phase is under way. Call as
+  // ASSERT_NO_FATAL_FAILURE(StartToPlayerPhase()).
+  void StartToPlayerPhase() {
+    StartRoot();
+    for (int i = 0; i < 12 && Map() == nullptr; ++i) {
+      Frame(Input::kConfirm);
+      Frame();
+    }
+    ASSERT_NE(Map(), nullptr);
+    ASSERT_TRUE(RunUntil([&] { return IsPlayerPhaseUnderWay(*Map()); }));
+  }
+
+  // One frame with `triggered` pressed.
+  void Frame(uint32_t triggered = 0) {
+    Input::ButtonState buttons{};
+    buttons.triggered = buttons.held = buttons.repeat = triggered;
+    Input::MouseState mouse;
+    Input::ClearMouseState(mouse);
+    // The program steps the layout packages before its tasks each frame:
+    // the resident message box loads and animates there.
+    LayoutAnime::GetGlobalManager().Update(kFrameSeconds, mouse);
+    host_.Update(TaskUpdateParam{&buttons, &mouse, kFrameSeconds});
+    host_.Draw();
+  }
+  // The running map, or null before the scene switch has made it.
+  TMap::RootTask* Map() const { return dynamic_cast<TMap::RootTask*>(host_.GetFirstChild()); }
+  // Frames (with `key` pressed on each) until `done`; false when the map
+  // has ended or a minute has passed.
+  bool RunUntil(const std::function<bool()>& done, uint32_t key = 0) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < until) {
+      if (done()) return true;
+      TMap::RootTask* map = Map();
+      if (map == nullptr || map->GetEndState() != BaseTaskHandler::kRunning) return false;
+      Frame(key);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
+
+  SampleMapData data_;
+  TaskTest::HostTask host_;
+};
+
+}  // namespace TMapTest
