@@ -114,6 +114,23 @@ Database::RangeShape MachineWeapon::getRangeShape() const {
   return AdvanceShape(shape, std::min(steps, kMaxSkillSteps));
 }
 
+int32_t MachineWeapon::getExtraHitEffectId() const {
+  switch (getKind()) {
+    case 1:
+      return 40068;
+    case 2:
+      return 40069;
+    case 3:
+      return 40070;
+    case 4:
+      return 40071;
+    case 7:
+      return 40072;
+    default:
+      return 0;
+  }
+}
+
 int32_t MachineWeapon::getPower(bool doubled) const {
   constexpr int32_t kUnit = 100;
   if (!spec) return 0;

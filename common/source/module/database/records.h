@@ -616,6 +616,11 @@ struct MachineWeapon {
   uint8_t getAttribute() const { return spec.GetAttribute(); }
   std::pair<const char*, const char*> getAttributeText() const { return spec.GetAttributeTexts(); }
   int32_t getAttributeTextId() const { return spec.GetAttributeTextId(); }
+  // The map hit effect by the weapon's attribute (the attribute text's id
+  // doubles as the effect's number), 0 for attributes without one.
+  int32_t getHitEffectId() const { return spec.GetAttributeTextId(); }
+  // The extra hit effect by the weapon's kind, 0 for kinds without one.
+  int32_t getExtraHitEffectId() const;
   uint8_t getKind() const { return spec.GetKind(); }
   const char* getKindName() const { return spec.GetKindName(); }
   uint8_t getIconKind() const { return spec.GetIconKind(); }

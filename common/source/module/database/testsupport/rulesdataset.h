@@ -192,6 +192,35 @@ inline std::string WeaponTable() {
       {{3, 60, 40, 0, kCannon, 7, 0, 100, 4, 0, 7, 8, 1}});
 }
 
+// A plain kUnit for a test's own machine table: size class 2 on one cell,
+// no abilities, the first weapon only, no map weapon, no flags.
+inline MachineRecord PlainUnit() {
+  return MachineRecord{.id = kUnit,
+                       .profile = kUnit,
+                       .product = {},
+                       .hp = 3000,
+                       .en = 100,
+                       .attack = 100,
+                       .defense = 100,
+                       .mobility = 100,
+                       .expBase = 300,
+                       .expValue = 40,
+                       .growthRate = 30,
+                       .aptitudes = 4 | 4 << 3 | 3 << 6 | 2 << 9 | 1 << 12,
+                       .footprint = 1,
+                       .abilities = {},
+                       .firstWeapon = 0,
+                       .weapons = 1,
+                       .firstMapWeapon = 0,
+                       .mapWeapons = 0,
+                       .move = 5,
+                       .size = 2,
+                       .classByte = 2,
+                       .flags100 = 0,
+                       .traits = 0,
+                       .flags106 = 0};
+}
+
 inline std::string MachineTable() {
   const uint16_t aptitudes = 4 | 4 << 3 | 3 << 6 | 2 << 9 | 1 << 12;
   // The unit: six weapons and the map cannon, size class 2, class 2,

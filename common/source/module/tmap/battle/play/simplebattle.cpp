@@ -75,49 +75,6 @@ uint8_t ReadOption(int index) {
   return f.readOption ? f.readOption(index) : 0;
 }
 
-// The weapon's map hit effect by its attribute (played on a special hit).
-int32_t WeaponHitEffect(const Military::MachineWeapon& weapon) {
-  switch (weapon.getAttribute()) {
-    case 2:
-      return 40063;
-    case 3:
-      return 40030;
-    case 4:
-      return 40031;
-    case 5:
-      return 40032;
-    case 6:
-      return 40064;
-    case 7:
-      return 40065;
-    case 31:
-      return 40066;
-    case 34:
-      return 40053;
-    default:
-      return 0;
-  }
-}
-
-// The weapon's extra hit effect by its kind (played after an ability that
-// has no mark of its own).
-int32_t WeaponExtraHitEffect(const Military::MachineWeapon& weapon) {
-  switch (weapon.getKind()) {
-    case 1:
-      return 40068;
-    case 2:
-      return 40069;
-    case 3:
-      return 40070;
-    case 4:
-      return 40071;
-    case 7:
-      return 40072;
-    default:
-      return 0;
-  }
-}
-
 // Abilities that never bring the weapon's extra hit effect: 761 and 800,
 // and those with a mark of their own (except 1010, shown once).
 bool SuppressesExtraHit(const Military::OptionPart& entry) {
@@ -317,7 +274,7 @@ void SimpleBattle::BuildAttack(const Attack& attack) {
         if (!single && (flags & Combat::AttackFlag::kReduced) != 0) {
           AddEffect(kReducedEffect, cell, targetSpeed, -1, kKeepAnimation);
         }
-        const int32_t extra = WeaponExtraHitEffect(weapon);
+        const int32_t extra = weapon.getExtraHitEffectId();
         if (!SuppressesExtraHit(entry) && extra != 0) {
           AddEffect(extra, cell, targetSpeed, -1, kKeepAnimation);
         }
@@ -349,7 +306,7 @@ void SimpleBattle::BuildAttack(const Attack& attack) {
       AddEffect(kEffectCriticalMax, cell, 1.0f, kPriorityHit, kKeepAnimation);
     }
     if ((flags & Combat::AttackFlag::kSpecial) != 0) {
-      const int32_t hit = WeaponHitEffect(weapon);
+      const int32_t hit = weapon.getHitEffectId();
       if (hit != 0) AddEffect(hit, cell, attackerSpeed, -1, kKeepAnimation);
     }
     // The damage number; an explosive weapon shows up to 500 of it with

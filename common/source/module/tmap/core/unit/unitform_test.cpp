@@ -27,33 +27,9 @@ class MapUnitFormTest : public RulesTest::RulesFixture {
   std::map<Database::Table, std::string> Data() override {
     using RulesTest::MachineRecord;
     std::map<Database::Table, std::string> tables = RulesTest::Tables();
-    const uint16_t aptitudes = 4 | 4 << 3 | 3 << 6 | 2 << 9 | 1 << 12;
     // kUnit (size class 2, one cell) and its large form (size class 6,
     // the two-cell shape (0, 0), (1, 0)) through conversion kind 8.
-    MachineRecord unit{.id = kUnit,
-                       .profile = kUnit,
-                       .product = {},
-                       .hp = 3000,
-                       .en = 100,
-                       .attack = 100,
-                       .defense = 100,
-                       .mobility = 100,
-                       .expBase = 300,
-                       .expValue = 40,
-                       .growthRate = 30,
-                       .aptitudes = aptitudes,
-                       .footprint = 1,
-                       .abilities = {},
-                       .firstWeapon = 0,
-                       .weapons = 1,
-                       .firstMapWeapon = 0,
-                       .mapWeapons = 0,
-                       .move = 5,
-                       .size = 2,
-                       .classByte = 2,
-                       .flags100 = 0,
-                       .traits = 0,
-                       .flags106 = 0};
+    MachineRecord unit = RulesTest::PlainUnit();
     MachineRecord large = unit;
     large.id = large.profile = kLargeForm;
     large.hp = 8000;

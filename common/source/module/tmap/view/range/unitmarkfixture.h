@@ -26,30 +26,7 @@ class UnitMarkFixture : public RulesTest::RulesFixture {
  protected:
   std::map<Database::Table, std::string> Data() override {
     std::map<Database::Table, std::string> tables = RulesTest::Tables();
-    RulesTest::MachineRecord unit{.id = RulesTest::kUnit,
-                                  .profile = RulesTest::kUnit,
-                                  .product = {},
-                                  .hp = 3000,
-                                  .en = 100,
-                                  .attack = 100,
-                                  .defense = 100,
-                                  .mobility = 100,
-                                  .expBase = 300,
-                                  .expValue = 40,
-                                  .growthRate = 30,
-                                  .aptitudes = 4 | 4 << 3 | 3 << 6 | 2 << 9 | 1 << 12,
-                                  .footprint = 1,
-                                  .abilities = {},
-                                  .firstWeapon = 0,
-                                  .weapons = 1,
-                                  .firstMapWeapon = 0,
-                                  .mapWeapons = 0,
-                                  .move = 5,
-                                  .size = 2,
-                                  .classByte = 2,
-                                  .flags100 = 0,
-                                  .traits = 0,
-                                  .flags106 = 0};
+    RulesTest::MachineRecord unit = RulesTest::PlainUnit();
     RulesTest::MachineRecord large = unit;
     large.id = large.profile = kMarkLargeForm;
     large.size = 6;
