@@ -888,6 +888,8 @@ struct NodeSpec {
   std::vector<NodeSpec> children;
   // An External node's package when it is not named like the node.
   std::string file = {};
+  // A button's hit width when it is not the default.
+  float hitWidth = 0.0f;
 };
 
 NodeSpec Folder(std::string name, std::vector<NodeSpec> children = {}, float x = 0.0f,
@@ -910,6 +912,12 @@ NodeSpec Rect(std::string name, int width, float x = 0.0f, float y = 0.0f) {
 }
 NodeSpec Button(std::string name, int number = 0, std::vector<NodeSpec> children = {}) {
   return {Pb::Button, std::move(name), 0.0f, 0.0f, number, std::move(children)};
+}
+// A button whose hit area spans a whole list row, `width` wide.
+NodeSpec RowButton(std::string name, float width) {
+  NodeSpec button = Button(std::move(name));
+  button.hitWidth = width;
+  return button;
 }
 NodeSpec Loop(std::string name, int count, std::vector<NodeSpec> children, float dx = 0.0f,
               float dy = 40.0f) {
@@ -1015,8 +1023,9 @@ void BuildNode(Pb::BaseItem* parent, const NodeSpec& spec) {
       Pb::ButtonBaseItem* base = item->mutable_folder_item()->mutable_button_base_item();
       base->set_button_value(spec.value);
       base->mutable_button_item()->set_state(Pb::BUTTON_STATUS_NORMAL);
-      FillRecords(base->mutable_button_parameter(), [](Pb::ButtonParameter* p, int) {
-        p->mutable_hit_size()->set_width(120.0f);
+      const float hitWidth = spec.hitWidth > 0.0f ? spec.hitWidth : 120.0f;
+      FillRecords(base->mutable_button_parameter(), [hitWidth](Pb::ButtonParameter* p, int) {
+        p->mutable_hit_size()->set_width(hitWidth);
         p->mutable_hit_size()->set_height(32.0f);
       });
       break;
@@ -3680,8 +3689,10 @@ std::string BuildUnitAbilityTextPackage() {
 // mark and the refusal panel), the scroll bar, the close button and the
 // list cursor.
 std::string BuildSelectWeaponWindowPackage() {
+  // The row's button covers the row up to the scroll bar, so a click on
+  // any of its columns picks the weapon.
   const std::vector<NodeSpec> row = {
-      Button("WeaponButton"),
+      RowButton("WeaponButton", kSelectWeaponWindowWidth - 64.0f),
       Sprite("WeaponChip", 8.0f, 4.0f),
       ClippedText("WeaponName", 320, 56.0f, 8.0f),
       Folder("IsVisibleRange", {Text("MinRange"), Text("MaxRange", 60.0f)}, 400.0f, 8.0f),
