@@ -263,7 +263,8 @@ void TopMenuTop::Step(BriefingTask::BriefingTaskParam* param) {
         // Directly delivered units and parts go to the capture list after
         // the notice.
         dialog_ = std::make_unique<CommonLayout::CommonDialog>(
-            kDialogPriority, "d01224", kYes, kConfirm, CommonLayout::CommonDialog::DefaultPosition,
+            kDialogPriority, kRewardsDeliveredMessage, kYes, kConfirm,
+            CommonLayout::CommonDialog::DefaultPosition,
             CommonLayout::CommonDialog::DefaultPosition, true, true);
         deliverDirect_ = true;
         postWaitState_ = kCompletionNotice;
@@ -276,7 +277,8 @@ void TopMenuTop::Step(BriefingTask::BriefingTaskParam* param) {
       if (GameFlags::GetWord(GameFlags::kCompletionWord) == 1) {
         GameFlags::SetWord(GameFlags::kCompletionWord, 2);
         dialog_ = std::make_unique<CommonLayout::CommonDialog>(
-            kDialogPriority, "d00531", kYes, kConfirm, CommonLayout::CommonDialog::DefaultPosition,
+            kDialogPriority, kCompletionMessage, kYes, kConfirm,
+            CommonLayout::CommonDialog::DefaultPosition,
             CommonLayout::CommonDialog::DefaultPosition, true, true);
         postWaitState_ = kEntryChecks;
         state_ = kWaitDialog;

@@ -79,6 +79,10 @@ class TopMenuTop final : public TopMenuTaskHandler {
   static constexpr int kCollectionChangedWord = 151;
   static constexpr int kStageStartedWord = 82;
   static constexpr int kSavePromptWord = 32;
+  // Shown once after the game was completed; rewards delivered to the
+  // capture list.
+  static constexpr const char* kCompletionMessage = "d00531";
+  static constexpr const char* kRewardsDeliveredMessage = "d01224";
   // Vertical distance of the rows once spread.
   static constexpr float kRowSpacing = 48.0f;
 
