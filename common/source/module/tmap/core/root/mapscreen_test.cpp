@@ -488,6 +488,30 @@ TEST_F(MapScreenTest, TheAttackTargetIsPointedAtAndChosenWithTheMouse) {
   EXPECT_EQ(map->GetCursorCell(), enemy->cell);
   EXPECT_EQ(selection()->GetTarget(), enemy);
 
+  // A drag scrolls the map; its release leaves the cursor where it is.
+  {
+    const dav::math::Vector2 from = WorldToScreen(enemy->cell.ToWorld(true));
+    mouse_.x = from.x;
+    mouse_.y = from.y;
+    mouse_.held = mouse_.triggered = 0x1;
+    Frame();
+    mouse_.triggered = 0;
+    for (int i = 0; i < 4; ++i) {
+      mouse_.deltaX = 20.0f;
+      mouse_.x += mouse_.deltaX;
+      Frame();
+    }
+    mouse_.deltaX = 0.0f;
+    mouse_.held = 0;
+    mouse_.released = 0x1;
+    Frame();
+    mouse_.released = 0;
+    ASSERT_TRUE(RunUntil(settled));
+    EXPECT_EQ(map->GetCursorCell(), enemy->cell);
+    EXPECT_EQ(root_->FindTask(SelectAttackTarget::kForecastType), nullptr);
+    EXPECT_NE(MapControllerOperation::GetPointerDragState(), 0) << "it was a drag";
+  }
+
   // Clicks: where the cursor goes, and whether the forecast opens.
   const CellPos empty{6, 4};
   ASSERT_EQ(map->GetCell(empty)->occupant, nullptr);

@@ -616,6 +616,12 @@ void SelectAttackTarget::Terminate(const TaskParam& param) {
   targetMarker_.reset();
   supporterMarkers_.reset();
   if (dark_ != nullptr) dark_->Terminate(param);
+  // A supporter's weapon list still open reports to no one once this ends.
+  if (TaskRegistry* root = GetRoot(); root != nullptr && root->IsTaskAlive(supporterWindow_)) {
+    supporterWindow_->SetEventListener(nullptr);
+    supporterWindow_->End();
+  }
+  supporterWindow_ = nullptr;
   if (TaskRegistry* root = GetRoot()) {
     SetOperationFlag(root->FindTask(kAtkFirstCommandType), kFlagSelectionManaged, true);
   }
