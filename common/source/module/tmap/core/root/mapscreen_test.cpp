@@ -19,6 +19,7 @@
 #include "common/source/module/database/briefingconstants.h"
 #include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/residentdata.h"
+#include "common/source/module/flow/configparameter.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/tmap/core/cursor/cursor.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
@@ -30,6 +31,10 @@
 #include "common/source/module/tmap/core/utility/cellpos.h"
 #include "common/source/module/tmap/effect/animatehpbar.h"
 #include "common/source/module/tmap/mapconstants.h"
+#include "common/source/module/tmap/playerturn/command/unitcommandlist.h"
+#include "common/source/module/tmap/playerturn/input/mapcontrolleroperation.h"
+#include "common/source/module/tmap/playerturn/motion/movecursor.h"
+#include "common/source/module/tmap/playerturn/select/selectattacktarget.h"
 #include "common/source/module/tmap/playerturn/select/selectunitdestination.h"
 #include "common/source/module/tmap/playerturn/select/unitmovecalculation.h"
 #include "common/source/module/tmap/testsupport/samplemapdata.h"
@@ -38,7 +43,9 @@
 #include "common/source/module/tmap/view/displayunitinformation.h"
 #include "common/source/module/tmap/view/range/commandrangerenderer.h"
 #include "common/source/module/tmap/view/range/rangerenderer.h"
+#include "common/source/module/tmap/window/selectweapon/selectweaponwindow.h"
 #include "common/source/system/language/language.h"
+#include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "engine/layer/defaultlayers.h"
 #include "engine/layer/layer.h"
 #include "engine/platform/window.h"
@@ -82,6 +89,7 @@ class MapScreenTest : public ::testing::Test {
       root_->End();
       root_.reset();
     }
+    if (stepLayouts_) LayoutAnime::GetGlobalManager().ResetTextureCache();
     GetCurrentStageRecord().stageNumber = 0;
     GameFlags::Clear(false);
     GameState::releasePools();
@@ -103,6 +111,9 @@ class MapScreenTest : public ::testing::Test {
   // of map time pass.
   void Frame(float seconds = 1.0f / 60.0f) {
     dav::DrawManager::Update(seconds);
+    // The program steps the layout packages before its tasks; the map's
+    // windows load and animate there.
+    if (stepLayouts_) LayoutAnime::GetGlobalManager().Update(seconds, mouse_);
     root_->Update(TaskUpdateParam{&buttons_, &mouse_, seconds});
     root_->Draw();
     dav::DrawManager::Draw();
@@ -167,6 +178,9 @@ class MapScreenTest : public ::testing::Test {
   Input::ButtonState buttons_{};
   Input::MouseState mouse_{};
   std::unique_ptr<RootTask> root_;
+  // Frames step the layout packages too (the screens that check the map's
+  // own drawing leave its windows out).
+  bool stepLayouts_ = false;
 };
 
 bool IsNear(const Rgb& a, const Rgb& b, int tolerance) {
@@ -377,6 +391,152 @@ TEST_F(MapScreenTest, AClickOnAFlyingPiecePicksTheUnitsCell) {
   })) << "the click moves the cursor";
   EXPECT_EQ(map->GetCursorCell(), flying->cell)
       << "picked " << map->GetCursorCell().x << "," << map->GetCursorCell().y;
+}
+
+// Pointing at the attack's target with the mouse on the running sample
+// stage, its guest warship two cells from the enemy: the options say
+// whether the cursor starts on the attacker or on the nearest target; a
+// click on another cell moves the cursor there, and a click on the
+// cursor's own cell chooses the unit under it.
+TEST_F(MapScreenTest, TheAttackTargetIsPointedAtAndChosenWithTheMouse) {
+  SystemBuffer::ConfigParameter& options = SystemBuffer::GetConfigParameter();
+  constexpr size_t kCursorOption = 1;
+  const uint8_t keptOption = options.Get(kCursorOption);
+  struct RestoreOption {
+    SystemBuffer::ConfigParameter& options;
+    uint8_t value;
+    ~RestoreOption() { options.Set(kCursorOption, value); }
+  } restore{options, keptOption};
+  stepLayouts_ = true;
+  root_ = std::make_unique<RootTask>();
+  root_->Start();
+  ASSERT_TRUE(RunUntil([&] { return TMapTest::IsPlayerPhaseUnderWay(*root_); }));
+  Map* map = root_->GetCurrentMap();
+  ASSERT_NE(map, nullptr);
+  Unit* ship = nullptr;
+  Unit* enemy = nullptr;
+  const auto* stage = dynamic_cast<const Stage*>(root_->FindTask(TaskType::kStage));
+  ASSERT_NE(stage, nullptr);
+  for (const auto& unit : stage->GetUnits()) {
+    if (unit->map != map) continue;
+    if (unit->cell == CellPos{7, 7}) ship = unit.get();
+    if (unit->cell == CellPos{6, 3}) enemy = unit.get();
+  }
+  ASSERT_NE(ship, nullptr);
+  ASSERT_NE(enemy, nullptr);
+  ASSERT_TRUE(map->PlaceUnitNear(ship, {7, 4}, false));
+  ASSERT_EQ(ship->cell, (CellPos{7, 4}));
+  map->SetCursorCell(ship->cell);
+  FocusCameraOnCell(ship->cell, false, true);
+
+  auto settled = [&] {
+    return map->IsCursorIdle(true) && root_->FindTask(MoveCursor::kTypeId) == nullptr &&
+           root_->FindTask(CameraAction::kTypeMove) == nullptr;
+  };
+  auto press = [&](uint32_t bit) {
+    buttons_.triggered = buttons_.held = bit;
+    Frame();
+    buttons_.triggered = buttons_.held = 0;
+    Frame();
+  };
+  // A click of `button` on the middle of a cell, in the design resolution
+  // the pointer reports.
+  auto click = [&](CellPos cell, uint32_t button) {
+    const dav::math::Vector2 at = WorldToScreen(cell.ToWorld(true));
+    const dav::math::Size2 size = dav::DrawManager::GetScreenSize();
+    ASSERT_TRUE(at.x > 0.0f && at.y > 0.0f && at.x < size.width && at.y < size.height)
+        << "cell " << cell.x << "," << cell.y << " on screen";
+    mouse_.x = at.x;
+    mouse_.y = at.y;
+    mouse_.held = mouse_.triggered = button;
+    Frame();
+    mouse_.held = mouse_.triggered = 0;
+    mouse_.released = button;
+    Frame();
+    mouse_.released = 0;
+  };
+  auto selection = [&]() -> SelectAttackTarget* {
+    return dynamic_cast<SelectAttackTarget*>(root_->FindTask(SelectAttackTarget::kTypeId));
+  };
+  // The attack command opens the weapon list; its decide (on the first,
+  // usable weapon) opens the target selection.
+  const auto make = MapControllerOperation::GetCommandTaskFactory(UnitCommand::kAttack);
+  ASSERT_NE(make, nullptr);
+  Task* list = make(ship, nullptr, 0);
+  ASSERT_NE(list, nullptr);
+  root_->AddTask(list, Task::kPriorityLast);
+  auto* window = dynamic_cast<SelectWeaponWindow*>(list);
+  ASSERT_NE(window, nullptr);
+  auto open = [&] {
+    ASSERT_TRUE(RunUntil([&] { return window->IsActive() && !window->IsSliding() && settled(); }));
+    ASSERT_TRUE(window->IsInWeaponRange(enemy->cell)) << "the main gun reaches the enemy";
+    press(MapControllerOperation::kPadDecide);
+    ASSERT_TRUE(RunUntil([&] { return selection() != nullptr && settled(); }));
+    for (int i = 0; i < 3; ++i) Frame();
+  };
+
+  // The options' default keeps the cursor on the attacker; a right click
+  // goes back to the list.
+  ASSERT_NE(keptOption, 0);
+  ASSERT_NO_FATAL_FAILURE(open());
+  EXPECT_EQ(map->GetCursorCell(), ship->cell);
+  ASSERT_NO_FATAL_FAILURE(click(enemy->cell, 0x2));
+  ASSERT_TRUE(RunUntil([&] { return selection() == nullptr; }));
+  // With the option on it starts on the nearest target.
+  options.Set(kCursorOption, 0);
+  ASSERT_NO_FATAL_FAILURE(open());
+  EXPECT_EQ(map->GetCursorCell(), enemy->cell);
+  EXPECT_EQ(selection()->GetTarget(), enemy);
+
+  // A drag scrolls the map; its release leaves the cursor where it is.
+  {
+    const dav::math::Vector2 from = WorldToScreen(enemy->cell.ToWorld(true));
+    mouse_.x = from.x;
+    mouse_.y = from.y;
+    mouse_.held = mouse_.triggered = 0x1;
+    Frame();
+    mouse_.triggered = 0;
+    for (int i = 0; i < 4; ++i) {
+      mouse_.deltaX = 20.0f;
+      mouse_.x += mouse_.deltaX;
+      Frame();
+    }
+    mouse_.deltaX = 0.0f;
+    mouse_.held = 0;
+    mouse_.released = 0x1;
+    Frame();
+    mouse_.released = 0;
+    ASSERT_TRUE(RunUntil(settled));
+    EXPECT_EQ(map->GetCursorCell(), enemy->cell);
+    EXPECT_EQ(root_->FindTask(SelectAttackTarget::kForecastType), nullptr);
+    EXPECT_NE(MapControllerOperation::GetPointerDragState(), 0) << "it was a drag";
+  }
+
+  // Clicks: where the cursor goes, and whether the forecast opens.
+  const CellPos empty{6, 4};
+  ASSERT_EQ(map->GetCell(empty)->occupant, nullptr);
+  const struct {
+    const char* name;
+    CellPos cell;
+    CellPos cursorAfter;
+    bool forecast;
+  } kCases[] = {
+      {"another cell: the cursor goes there", empty, empty, false},
+      {"the enemy's cell: the cursor goes there", enemy->cell, enemy->cell, false},
+      {"the cursor's cell: the enemy is chosen", enemy->cell, enemy->cell, true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(click(c.cell, 0x1));
+    ASSERT_TRUE(RunUntil([&] {
+      return settled() && (!c.forecast || root_->FindTask(SelectAttackTarget::kForecastType));
+    }));
+    for (int i = 0; i < 3; ++i) Frame();
+    EXPECT_EQ(map->GetCursorCell(), c.cursorAfter);
+    EXPECT_EQ(root_->FindTask(SelectAttackTarget::kForecastType) != nullptr, c.forecast);
+    ASSERT_NE(selection(), nullptr);
+  }
+  EXPECT_EQ(selection()->GetChoice().target, enemy);
 }
 
 // The unit information overlay on the running map. The tests' data set

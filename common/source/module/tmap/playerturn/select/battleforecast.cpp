@@ -13,15 +13,6 @@ namespace {
 constexpr uint8_t kForecastAttackers = 3;
 constexpr uint8_t kForecastTargets = 3;
 
-// The supporter's first listed weapon it can use on the target; empty
-// when none.
-Military::MachineWeapon SupportWeapon(const Unit* supporter, const Unit* target) {
-  for (int n = 1; n <= supporter->CountUsableWeapons(); ++n) {
-    if (supporter->CanUseListedWeapon(n, target, false, true)) return supporter->GetUsableWeapon(n);
-  }
-  return {};
-}
-
 }  // namespace
 
 Task* MakeBattleForecast(const AttackChoice& choice) {
@@ -32,12 +23,11 @@ Task* MakeBattleForecast(const AttackChoice& choice) {
   attacker.unit = choice.attacker;
   attacker.weapon = choice.weapon;
   stack->PushAttacker(attacker, false);
-  for (Unit* supporter : choice.supporters) {
-    if (supporter == nullptr) continue;
+  for (const AttackSupporter& supporter : choice.supporters) {
+    if (supporter.unit == nullptr || !supporter.weapon) continue;
     BattleStackEntry entry;
-    entry.unit = supporter;
-    entry.weapon = SupportWeapon(supporter, choice.target);
-    if (!entry.weapon) continue;
+    entry.unit = supporter.unit;
+    entry.weapon = supporter.weapon;
     stack->PushAttacker(entry, false);
   }
   BattleStackEntry target;

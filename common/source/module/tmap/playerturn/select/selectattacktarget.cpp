@@ -14,7 +14,9 @@
 #include "common/source/module/tmap/playerturn/select/attackweaponsource.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/module/tmap/view/range/lockoneffectrenderer.h"
+#include "common/source/module/tmap/view/range/rangerenderer.h"
 #include "common/source/module/tmap/window/menu/commandmenu.h"
+#include "common/source/module/tmap/window/selectweapon/selectweaponwindow.h"
 #include "common/source/system/sound/sound.h"
 #include "native/log.h"
 
@@ -34,9 +36,11 @@ constexpr int kAtkCameraAttack = 2;
 constexpr int kAtkCameraStandard = 3;
 // Unit settings flag: the unit keeps its facing when attacked or attacking.
 constexpr uint32_t kAtkNoTurn = 0x100;
-// The battle's attacking side holds the attacker and two supporters.
-constexpr size_t kAtkAttackingSide = 3;
 constexpr float kAtkCycleSeconds = 0.1f;
+// A click elsewhere than the cursor's cell moves the cursor there.
+constexpr float kAtkClickSeconds = 0.1f;
+// The dimmed map while pointing at a supporter draws over the ranges.
+constexpr int32_t kAtkDarkPriority = 50700;
 // A warship under the cursor is tinted so the player sees which one.
 constexpr float kAtkMarkerColor[4] = {1.0f, 1.0f, 1.0f, 0.627451f};
 // The type of the first input state, whose selection effect this state
@@ -83,8 +87,12 @@ SelectAttackTarget::SelectAttackTarget(Unit* attacker)
 SelectAttackTarget::~SelectAttackTarget() = default;
 
 void SelectAttackTarget::Draw(const TaskParam& param) {
-  if (targetMarker_ != nullptr) targetMarker_->Draw(param);
-  if (supporterMarkers_ != nullptr) supporterMarkers_->Draw(param);
+  if (mode_ == kChooseTarget && supporterMarkers_ != nullptr) supporterMarkers_->Draw(param);
+  if (mode_ == kChooseSupporter && dark_ != nullptr) {
+    dark_->priority = kAtkDarkPriority;
+    dark_->Draw(param);
+  }
+  if (mode_ != kTargetChosen && targetMarker_ != nullptr) targetMarker_->Draw(param);
 }
 
 Task* SelectAttackTarget::FindWeaponWindow() const {
@@ -101,6 +109,7 @@ void SelectAttackTarget::Initialize(const TaskParam& param) {
   map_ = attacker_ != nullptr ? attacker_->map : nullptr;
   SetInputEnabled(true);
   if (map_ != nullptr) map_->GetCursor()->SetMode(Cursor::kModeAttack);
+  dark_ = std::make_unique<DarkRangeRenderer>(std::vector<CellPos>{});
   if (ReadAtkOption(kAtkOptionKeepCursor) == 0) FocusNearestTarget();
   if (TaskRegistry* root = GetRoot()) {
     SetOperationFlag(root->FindTask(kAtkFirstCommandType), kFlagSelectionManaged, false);
@@ -123,6 +132,10 @@ void SelectAttackTarget::Update(const TaskParam& param) {
     case kTargetChosen:
       OpenAttackMenu();
       return;
+    case kChooseSupporter:
+      HoverSupporter();
+      if (dark_ != nullptr) dark_->Update(param);
+      break;
   }
   MapControllerOperation::Update(param);
 }
@@ -193,6 +206,27 @@ void SelectAttackTarget::HoverTarget() {
   }
 }
 
+void SelectAttackTarget::HoverSupporter() {
+  if (!supportersShown_) {
+    map_->SetUnitsBright(supporters_, true, false, true);
+    operationFlags = static_cast<uint8_t>(operationFlags & ~kFlagSelectionOnEnemy);
+    supportersShown_ = true;
+    hovered_ = nullptr;
+    targetMarker_.reset();
+  }
+  if (!IsSettled()) return;
+  Unit* u = map_->GetUnitAtCursor(true);
+  if (u == hovered_) return;
+  targetMarker_.reset();
+  if (IsBright(u)) {
+    const std::array<float, 4> side = u->GetSideColor();
+    targetMarker_ = std::make_unique<LockonEffectRenderer>(
+        std::vector<Unit*>{u}, LockonEffectRenderer::Colour{side[0], side[1], side[2], side[3]});
+    PlayAtkSound("sb10140.hqa");
+  }
+  hovered_ = u;
+}
+
 void SelectAttackTarget::DropSupporters() {
   for (Unit* s : supporters_) s->SetBright(false, false, false);
   supporters_.clear();
@@ -216,7 +250,17 @@ void SelectAttackTarget::OnNextBReleased() {
 }
 
 void SelectAttackTarget::CycleTarget(bool forward) {
-  if (mode_ != kChooseTarget || map_ == nullptr) return;
+  if (map_ == nullptr) return;
+  if (mode_ == kChooseSupporter) {
+    const Unit* next =
+        FindNextUnitInReadingOrder(supporters_, map_->GetCursorCell(), forward, false);
+    TaskRegistry* root = GetRoot();
+    if (next != nullptr && root != nullptr) {
+      root->AddTask(new MoveCursor(next->cell, kAtkCycleSeconds, true, false, map_), kPriorityLast);
+    }
+    return;
+  }
+  if (mode_ != kChooseTarget) return;
   const AttackWeaponSource* source = FindWeaponSource();
   const std::vector<Unit*>* targets =
       source != nullptr ? source->GetSelectedWeaponTargets() : nullptr;
@@ -271,17 +315,36 @@ void SelectAttackTarget::OnDecide(Unit* unit) {
 }
 
 void SelectAttackTarget::OnPointerInput(const Input::MouseState& mouse) {
+  // The end of a drag (and the click after it) is the base's: it moves the
+  // cursor there itself. A plain click is this state's.
+  const uint8_t dragState = GetPointerDragState();
   MapControllerOperation::OnPointerInput(mouse);
-  if (map_ == nullptr || mode_ != kChooseTarget) return;
+  if (dragState != 0 || map_ == nullptr) return;
+  if (mode_ != kChooseTarget && mode_ != kChooseSupporter) return;
   const CellPos at = ScreenToCell(mouse);
-  if (at != CellPos::None() && at == map_->GetCursorCell() &&
-      map_->GetUnitAtCursor(false) != nullptr) {
+  if (at == CellPos::None()) return;
+  if (at == map_->GetCursorCell() && map_->GetUnitAtCursor(false) != nullptr) {
     Confirm();
+    return;
   }
+  if (at != map_->GetCursorCell()) {
+    if (TaskRegistry* root = GetRoot()) {
+      root->AddTask(new MoveCursor(at, kAtkClickSeconds, true, false, map_), kPriorityLast);
+    }
+  }
+  supporterMarkers_.reset();
 }
 
 void SelectAttackTarget::Confirm() {
-  if (mode_ != kChooseTarget || map_ == nullptr) return;
+  if (map_ == nullptr) return;
+  if (mode_ == kChooseTarget) {
+    ConfirmTarget();
+  } else if (mode_ == kChooseSupporter) {
+    ConfirmSupporter();
+  }
+}
+
+void SelectAttackTarget::ConfirmTarget() {
   const AttackWeaponSource* source = FindWeaponSource();
   Unit* u = map_->GetUnitAtCursor(true);
   if (u == nullptr || u == attacker_ || !IsBright(u) || !IsSettled() || source == nullptr ||
@@ -300,11 +363,11 @@ void SelectAttackTarget::Confirm() {
   choice_.weapon = source->GetSelectedWeapon();
   choice_.fromOrigin = fromOrigin_;
   choice_.target = u;
-  choice_.supporters = supporters_;
   target_ = u;
-  if (!supporters_.empty() && kAtkAttackingSide > 1) {
-    modeStack_.push_back(mode_);
-    mode_ = kTargetChosen;
+  picked_.clear();
+  pickedFrom_.clear();
+  if (!supporters_.empty() && AttackingSideHasRoom()) {
+    EnterMode(kTargetChosen);
   } else {
     StartForecast();
   }
@@ -312,12 +375,74 @@ void SelectAttackTarget::Confirm() {
   map_->GetCursor()->SetMode(Cursor::kModeNormal);
 }
 
+void SelectAttackTarget::ConfirmSupporter() {
+  Unit* u = map_->GetUnitAtCursor(true);
+  TaskRegistry* root = GetRoot();
+  const bool candidate =
+      u != nullptr && std::find(supporters_.begin(), supporters_.end(), u) != supporters_.end();
+  if (!candidate || !IsBright(u) || !IsSettled() || root == nullptr ||
+      supporterWindow_ != nullptr) {
+    PlayAtkSound("sa00070.hqa");
+    return;
+  }
+  PlayAtkSound("sa00010.hqa");
+  // The supporter's weapons against the target, from where the attacker
+  // aims at it.
+  auto* window = new SelectWeaponWindow(u->GetRiderOrSelf(), target_, choice_.fromOrigin);
+  window->SetTypeId(kSupporterWeaponType);
+  window->SetEventListener(this);
+  root->AddTask(window, kPriorityLast);
+  supporterWindow_ = window;
+  FocusCameraOnCell(u->cell, false, true);
+  TurnUnlessForbidden(u, target_);
+  targetMarker_.reset();
+}
+
+void SelectAttackTarget::SupporterWeaponClosed(Task* task) {
+  supporterWindow_ = nullptr;
+  auto* window = dynamic_cast<SelectWeaponWindow*>(task);
+  if (window == nullptr || window->IsCancelled() || !window->GetSelectedWeapon()) {
+    // Back to pointing at a supporter, its look set up again.
+    supportersShown_ = false;
+    return;
+  }
+  Unit* owner = window->GetOwner();
+  Unit* unit = owner;
+  for (Unit* s : supporters_) {
+    if (s == owner || s->GetRiderOrSelf() == owner) unit = s;
+  }
+  supporters_.erase(std::remove(supporters_.begin(), supporters_.end(), unit), supporters_.end());
+  picked_.push_back(AttackSupporter{owner, window->GetSelectedWeapon()});
+  pickedFrom_.push_back(unit);
+  // One warship supports at most when the attacker is none.
+  if (!attacker_->IsWarship() && unit->IsWarship()) {
+    for (Unit* s : supporters_) {
+      if (s->IsWarship()) setAsideWarships_.push_back(s);
+    }
+    supporters_.erase(std::remove_if(supporters_.begin(), supporters_.end(),
+                                     [](const Unit* s) { return s->IsWarship(); }),
+                      supporters_.end());
+  }
+  EnterMode(kTargetChosen);
+}
+
+void SelectAttackTarget::EnterMode(Mode mode) {
+  modeStack_.push_back(mode_);
+  mode_ = mode;
+}
+
 void SelectAttackTarget::OpenAttackMenu() {
   TaskRegistry* root = GetRoot();
   if (root == nullptr || menuOpen_ || root->FindTask(CommandMenu::kTypeId) != nullptr) return;
+  targetMarker_.reset();
+  supporterMarkers_.reset();
   auto* menu = new CommandMenu(target_, this, false, true, false);
   menu->AddItem(kAttackItem, true, 0, -1, -1, -1);
+  if (!supporters_.empty() && AttackingSideHasRoom()) {
+    menu->AddItem(kSupportItem, true, 0, -1, -1, -1);
+  }
   menu->AddItem(CommandMenu::kCloseCommand, true, 0, -1, -1, -1);
+  if (1 + picked_.size() >= kAttackingSide) menu->AddItem(kUndoItem, true, 0, -1, -1, -1);
   menu->restoreScale = GetCameraScale(kAtkCameraAttack, 0);
   root->AddTask(menu, kPriorityLast);
   menuOpen_ = true;
@@ -330,7 +455,34 @@ void SelectAttackTarget::OnCommandDecide(CommandMenu* menu, uint16_t command, Un
   (void)menu;
   (void)owner;
   (void)data;
-  if (command == kAttackItem && mode_ == kTargetChosen) StartForecast();
+  if (mode_ != kTargetChosen) return;
+  switch (command) {
+    case kAttackItem:
+      StartForecast();
+      break;
+    case kSupportItem:
+      supportersShown_ = false;
+      EnterMode(kChooseSupporter);
+      break;
+    case kUndoItem:
+      UndoSupporters();
+      if (attacker_ != nullptr) FocusCameraOnCell(attacker_->cell, false, true);
+      break;
+    default:
+      break;
+  }
+}
+
+void SelectAttackTarget::UndoSupporters() {
+  // Each pop drops the last supporter; then the step before the first one.
+  while (!picked_.empty() && !modeStack_.empty()) {
+    modeStack_.back() = kTargetChosen;
+    PopMode();
+  }
+  if (modeStack_.empty()) return;
+  mode_ = modeStack_.back();
+  modeStack_.pop_back();
+  supportersShown_ = false;
 }
 
 void SelectAttackTarget::OnMenuClose(CommandMenu* menu) {
@@ -342,6 +494,7 @@ void SelectAttackTarget::OnMenuClose(CommandMenu* menu) {
 
 void SelectAttackTarget::StartForecast() {
   TaskRegistry* root = GetRoot();
+  choice_.supporters = picked_;
   Task* forecast = gForecastFactory != nullptr ? gForecastFactory(choice_) : nullptr;
   if (root == nullptr || forecast == nullptr) {
     native::Log(">> [TMap::SelectAttackTarget] the battle forecast could not be made\n");
@@ -359,13 +512,18 @@ void SelectAttackTarget::StartForecast() {
 }
 
 bool SelectAttackTarget::OnTaskEnd(Task* task) {
+  if (task != nullptr && task == supporterWindow_) {
+    SupporterWeaponClosed(task);
+    return true;
+  }
   if (task != forecast_) return false;
   forecast_ = nullptr;
   if (GetState() == kEnded) return true;
-  ZoomMapCamera(GetCameraScale(kAtkCameraAttack, 0));
-  modeStack_.clear();
-  mode_ = kChooseTarget;
-  ResetSupporters();
+  if (mode_ == kChooseTarget) {
+    ZoomMapCamera(GetCameraScale(kAtkCameraAttack, 0));
+    ResetSupporters();
+  }
+  // From the menu the menu comes back, the supporters kept.
   if (map_ != nullptr) FocusCameraOnCell(map_->GetCursorCell(), false, false);
   return true;
 }
@@ -374,7 +532,22 @@ void SelectAttackTarget::PopMode() {
   if (modeStack_.empty()) return;
   mode_ = modeStack_.back();
   modeStack_.pop_back();
-  if (modeStack_.empty()) ResetSupporters();
+  supportersShown_ = false;
+  if (modeStack_.empty()) {
+    ResetSupporters();
+    return;
+  }
+  if (pickedFrom_.empty()) return;
+  // The last supporter goes back among the candidates, and with a warship
+  // the warships set aside for it.
+  Unit* unit = pickedFrom_.back();
+  pickedFrom_.pop_back();
+  picked_.pop_back();
+  supporters_.push_back(unit);
+  if (unit->IsWarship()) {
+    supporters_.insert(supporters_.end(), setAsideWarships_.begin(), setAsideWarships_.end());
+    setAsideWarships_.clear();
+  }
 }
 
 void SelectAttackTarget::ResetSupporters() {
@@ -382,6 +555,9 @@ void SelectAttackTarget::ResetSupporters() {
   target_ = nullptr;
   lastCell_ = CellPos::None();
   supporters_.clear();
+  picked_.clear();
+  pickedFrom_.clear();
+  setAsideWarships_.clear();
   if (map_ != nullptr) {
     map_->SetAllUnitsBright(true);
     HoverTarget();
@@ -399,11 +575,18 @@ void SelectAttackTarget::OnPointerSecondary(const Input::MouseState& mouse) {
 }
 
 void SelectAttackTarget::Cancel() {
-  if (mode_ != kChooseTarget) return;
+  if (mode_ == kTargetChosen) return;
   PlayAtkSound("sa00040.hqa");
   if (!modeStack_.empty()) {
+    // One step back without touching the picked supporters; the menu of
+    // that step opens again.
     mode_ = modeStack_.back();
     modeStack_.pop_back();
+    targetMarker_.reset();
+    if (mode_ == kTargetChosen) {
+      const Unit* last = picked_.empty() ? attacker_ : picked_.back().unit;
+      if (last != nullptr) FocusCameraOnCell(last->cell, false, true);
+    }
     return;
   }
   attacker_->SetDirection(direction_, false);
@@ -418,6 +601,7 @@ void SelectAttackTarget::Cancel() {
 void SelectAttackTarget::GetInformationMessageId(int32_t* messageId, int32_t* hideCount) {
   (void)hideCount;
   if (mode_ == kChooseTarget) *messageId = kHelpChooseTarget;
+  if (mode_ == kChooseSupporter) *messageId = kHelpChooseSupporter;
 }
 
 bool SelectAttackTarget::FocusQueryPrimary() const { return HasFocus() && mode_ != kTargetChosen; }
@@ -431,6 +615,13 @@ void SelectAttackTarget::Terminate(const TaskParam& param) {
   RestoreTargetColor();
   targetMarker_.reset();
   supporterMarkers_.reset();
+  if (dark_ != nullptr) dark_->Terminate(param);
+  // A supporter's weapon list still open reports to no one once this ends.
+  if (TaskRegistry* root = GetRoot(); root != nullptr && root->IsTaskAlive(supporterWindow_)) {
+    supporterWindow_->SetEventListener(nullptr);
+    supporterWindow_->End();
+  }
+  supporterWindow_ = nullptr;
   if (TaskRegistry* root = GetRoot()) {
     SetOperationFlag(root->FindTask(kAtkFirstCommandType), kFlagSelectionManaged, true);
   }

@@ -6,19 +6,28 @@
 // bright opponent, both units turn to face each other, the units of the
 // attacker's command area that may support light up and the rest of the
 // map dims. The previous and next buttons (when the options give them this
-// use) step through the weapon's targets in reading order; the cursor
-// starts on the nearest one. Confirming a target with possible supporters
-// opens a menu (attack, close); without supporters, or on its attack item,
-// the choice goes to the battle forecast. Cancel undoes one step: the
-// menu back to pointing, pointing back to the weapon window.
+// use) step through the weapon's targets in reading order; unless the
+// options keep the cursor where it is, it starts on the nearest target. A
+// click on another cell moves the cursor there; a click on the cursor's
+// own cell confirms like the decide button.
+//
+// Confirming a target with possible supporters opens a menu: attack,
+// support (while the attacking side has room: the player points at one of
+// the lit supporters and chooses its weapon against the target in a second
+// weapon window, type 92), close, and undo (once two supporters are in:
+// all are dropped and the player points at a supporter again). Without
+// supporters, or on the attack item, the choice goes to the battle
+// forecast. Cancel undoes one step: a supporter, a menu, the target, then
+// back to the weapon window.
 //
 // The choice handed on is an AttackChoice: the attacker (the rider when
 // the unit carries one), the window's weapon, whether the cursor was on a
-// warship's own cell, the target and the support candidates. The forecast
-// is made by the maker installed with SetForecastFactory; it gets this
-// state as its listener and its end (type 4) brings the state back to
-// pointing. Without a maker a confirm is refused with one diagnostic line.
-// Main thread only.
+// warship's own cell, the target and the supporters picked with their
+// weapons. The forecast is made by the maker installed with
+// SetForecastFactory; it gets this state as its listener and its end
+// (type 4) brings the state back to where it was confirmed (pointing, or
+// the menu with the supporters kept). Without a maker a confirm is
+// refused with one diagnostic line. Main thread only.
 
 #include <cstdint>
 #include <memory>
@@ -31,9 +40,16 @@
 namespace TMap {
 
 class AttackWeaponSource;
+class DarkRangeRenderer;
 class LockonEffectRenderer;
 class Map;
 class Unit;
+
+// A unit the player added to the attacking side, with its weapon.
+struct AttackSupporter {
+  Unit* unit = nullptr;
+  Military::MachineWeapon weapon;
+};
 
 // What the battle forecast is built from.
 struct AttackChoice {
@@ -42,22 +58,30 @@ struct AttackChoice {
   // The cursor was on a warship's own cell (its origin) when confirmed.
   bool fromOrigin = false;
   Unit* target = nullptr;
-  // The attacker's command-area units that may support the attack.
-  std::vector<Unit*> supporters;
+  // The supporters the player picked, in order.
+  std::vector<AttackSupporter> supporters;
 };
 
 class SelectAttackTarget final : public MapControllerOperation {
  public:
   static constexpr uint16_t kTypeId = 88;
   static constexpr uint16_t kForecastType = 4;
+  // The weapon window of a supporter.
+  static constexpr uint16_t kSupporterWeaponType = 92;
   static constexpr int32_t kHelpChooseTarget = 4970;
+  static constexpr int32_t kHelpChooseSupporter = 5100;
+  // The battle's attacking side: the attacker and two supporters.
+  static constexpr size_t kAttackingSide = 3;
 
   enum Mode : uint8_t {
     kChooseTarget = 0,
     kTargetChosen = 1,  // the attack menu
+    kChooseSupporter = 2,
   };
   // The attack menu's items.
   static constexpr uint16_t kAttackItem = 1020;
+  static constexpr uint16_t kSupportItem = 1021;
+  static constexpr uint16_t kUndoItem = 1036;
 
   // The battle forecast (type 4) for a choice; null when it cannot be made.
   using ForecastFactory = Task* (*)(const AttackChoice& choice);
@@ -79,13 +103,18 @@ class SelectAttackTarget final : public MapControllerOperation {
   // The attack menu.
   void OnCommandDecide(CommandMenu* menu, uint16_t command, Unit* owner, uintptr_t data) override;
   void OnMenuClose(CommandMenu* menu) override;
-  // The forecast closed.
+  // The forecast or a supporter's weapon window closed.
   bool OnTaskEnd(Task* task) override;
 
   Mode GetMode() const { return mode_; }
   Unit* GetAttacker() const { return attacker_; }
   Unit* GetTarget() const { return target_; }
+  // The units that may still support the attack on the target.
   const std::vector<Unit*>& GetSupporters() const { return supporters_; }
+  // The supporters picked so far, in order.
+  const std::vector<AttackSupporter>& GetPicked() const { return picked_; }
+  // The unit last under the cursor while pointing at a supporter.
+  Unit* GetHovered() const { return hovered_; }
   // The last choice handed to the forecast.
   const AttackChoice& GetChoice() const { return choice_; }
   // The markers over the pointed target and over its supporters; null
@@ -111,15 +140,22 @@ class SelectAttackTarget final : public MapControllerOperation {
   void FocusNearestTarget();
   // The cursor to the first cell of the unit's footprint the weapon takes.
   void MoveCursorToUnit(const Unit* unit, float seconds);
+  void HoverSupporter();
   void Confirm();
+  void ConfirmTarget();
+  void ConfirmSupporter();
   void Cancel();
   void OpenAttackMenu();
   void StartForecast();
+  void EnterMode(Mode mode);
   void PopMode();
+  void UndoSupporters();
+  void SupporterWeaponClosed(Task* window);
   void ResetSupporters();
   void DropSupporters();
   void RestoreTargetColor();
   bool IsSettled() const;
+  bool AttackingSideHasRoom() const { return 1 + picked_.size() < kAttackingSide; }
 
   Mode mode_ = kChooseTarget;
   Unit* attacker_ = nullptr;
@@ -129,12 +165,23 @@ class SelectAttackTarget final : public MapControllerOperation {
   CellPos lastCell_ = CellPos::None();
   std::vector<Mode> modeStack_;
   std::vector<Unit*> supporters_;
+  std::vector<AttackSupporter> picked_;
+  // The candidate each supporter was picked as (a platform for its rider).
+  std::vector<Unit*> pickedFrom_;
+  // Warships set aside while a warship supports a unit that is none (one
+  // warship supports at most); they come back when it is dropped.
+  std::vector<Unit*> setAsideWarships_;
+  Unit* hovered_ = nullptr;
+  // The supporters' look has been set up for pointing at them.
+  bool supportersShown_ = false;
   bool fromOrigin_ = false;
   bool menuOpen_ = false;
   Task* forecast_ = nullptr;
+  Task* supporterWindow_ = nullptr;
   AttackChoice choice_;
   std::unique_ptr<LockonEffectRenderer> targetMarker_;
   std::unique_ptr<LockonEffectRenderer> supporterMarkers_;
+  std::unique_ptr<DarkRangeRenderer> dark_;
 };
 
 }  // namespace TMap

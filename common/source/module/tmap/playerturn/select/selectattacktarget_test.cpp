@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -21,6 +22,7 @@
 #include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
 #include "common/source/module/tmap/view/range/lockoneffectrenderer.h"
 #include "common/source/module/tmap/window/menu/commandmenu.h"
+#include "common/source/module/tmap/window/selectweapon/selectweaponwindow.h"
 #include "common/source/system/input/input.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "tools/layoutsample/samplelayouts.h"
@@ -119,6 +121,7 @@ class SelectAttackTargetTest : public MoveTest::MoveStageTest {
     map_->SetCursorCell(unit_->cell);
     Input::SetDeviceSource([this](Input::ButtonState& b, Input::MouseState& m, float) {
       b.triggered = held_ & ~previous_;
+      b.repeat = b.triggered;
       b.released = previous_ & ~held_;
       b.held = held_;
       m = Input::MouseState{};
@@ -327,23 +330,29 @@ TEST_F(SelectAttackTargetTest, CancelTurnsTheAttackerBackAndReturnsToTheWeaponWi
   EXPECT_TRUE(Live(window_));
 }
 
-// A warship's target with another warship of its side (crewed, with the
-// target in its reach) in the command area: the confirm opens the attack menu (the sample "command"
-// layout); its attack item hands the supporters on with the choice, its close item goes back to
-// pointing.
-TEST_F(SelectAttackTargetTest, WithSupportersTheAttackMenuComesFirst) {
+// A warship's target with two other warships of its side (crewed, with
+// the target in their reach) in its command area, on the sample "command"
+// and weapon list layouts: the confirm opens the attack menu; its support
+// item points at the lit supporters, and a supporter's own weapon list
+// against the target adds it; undo drops them all, cancel one step; the
+// attack item hands the picked supporters on with the choice.
+TEST_F(SelectAttackTargetTest, SupportersArePickedWithTheirWeaponsAndUndoneStepByStep) {
   std::vector<std::vector<uint16_t>> cells(12, std::vector<uint16_t>(14, MoveTest::kPlainCell));
   ASSERT_NE(world_->Build(2, cells,
                           {{0, true, false, MoveTest::kPlayerShip, 3, 3, "W"},
                            {0, true, false, MoveTest::kPlayerShip, 11, 9, "W2", "G1300C00200"},
+                           {0, true, false, MoveTest::kPlayerShip, 12, 10, "W3", "G1300C00300"},
                            {3, true, false, MoveTest::kEnemyUnit, 3, 6, "E"}}),
             nullptr);
   map_ = world_->GetMap();
   world_->GetStage()->SwitchMap(0);
   unit_ = world_->Labelled("W");
   Unit* enemy = world_->Labelled("E");
-  // E stands on the first free cell the warship's weapon reaches; a
-  // supporter needs E in its own reach.
+  Unit* w2 = world_->Labelled("W2");
+  Unit* w3 = world_->Labelled("W3");
+  // E stands on the first free cell the warship's weapon reaches; each
+  // supporter needs E in its own reach: W2 on E's other side, W3 beside
+  // it.
   {
     const WeaponWindow reach(unit_, world_->GetStage());
     for (const CellPos& c : reach.GetCells()) {
@@ -354,59 +363,140 @@ TEST_F(SelectAttackTargetTest, WithSupportersTheAttackMenuComesFirst) {
       }
     }
   }
-  // W2 as far on E's other side: E is in its reach too.
-  map_->PlaceUnitNear(world_->Labelled("W2"),
-                      {static_cast<int16_t>(2 * enemy->cell.x - unit_->cell.x),
-                       static_cast<int16_t>(2 * enemy->cell.y - unit_->cell.y)},
-                      false);
+  const int dx = enemy->cell.x - unit_->cell.x;
+  const int dy = enemy->cell.y - unit_->cell.y;
+  map_->PlaceUnitNear(
+      w2, {static_cast<int16_t>(enemy->cell.x + dx), static_cast<int16_t>(enemy->cell.y + dy)},
+      false);
+  map_->PlaceUnitNear(w3, {static_cast<int16_t>(enemy->cell.x + 1), enemy->cell.y}, false);
   map_->SetCursorCell(unit_->cell);
   LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
-  for (const char* external : LayoutSample::kCommandExternals) {
-    std::filesystem::create_directories("data/layout/external");
+  std::filesystem::create_directories("data/layout/external");
+  for (const char* external : {"Xmark_button", "cursor_anime", "error"}) {
     std::ofstream(std::string("data/layout/external/") + external + ".zip", std::ios::binary)
         << LayoutSample::BuildExternalPackage(external);
   }
-  const std::string zip = LayoutSample::BuildCommandPackage("command");
-  layouts.AddResidentLayout(reinterpret_cast<const uint8_t*>(zip.data()), zip.size(), "command");
-  for (int frame = 0; frame < 10 && !layouts.IsPackageReady("command"); ++frame) {
-    layouts.UpdateNoInput(0.0f);
+  std::ofstream("data/layout/external/scrollBar.zip", std::ios::binary)
+      << LayoutSample::BuildScrollBarPackage();
+  std::ofstream("data/layout/external/simpleStatus.zip", std::ios::binary)
+      << LayoutSample::BuildSimpleStatusPackage();
+  const std::pair<const char*, std::string> packages[] = {
+      {"command", LayoutSample::BuildCommandPackage("command")},
+      {SelectWeaponWindow::kLayoutName, LayoutSample::BuildSelectWeaponWindowPackage()}};
+  for (const auto& [name, zip] : packages) {
+    layouts.AddResidentLayout(reinterpret_cast<const uint8_t*>(zip.data()), zip.size(), name);
+    for (int frame = 0; frame < 10 && !layouts.IsPackageReady(name); ++frame) {
+      layouts.UpdateNoInput(0.0f);
+    }
+    ASSERT_TRUE(layouts.IsPackageReady(name));
   }
-  ASSERT_TRUE(layouts.IsPackageReady("command"));
 
   SelectAttackTarget* selection = Open();
   ASSERT_NE(selection, nullptr);
-  ASSERT_TRUE(window_->IsInWeaponRange(enemy->cell)) << "the sample warship reaches E";
   ASSERT_EQ(selection->GetTarget(), enemy);
-  ASSERT_EQ(selection->GetSupporters(), std::vector<Unit*>{world_->Labelled("W2")});
+  std::vector<Unit*> candidates = selection->GetSupporters();
+  std::sort(candidates.begin(), candidates.end());
+  std::vector<Unit*> both{w2, w3};
+  std::sort(both.begin(), both.end());
+  ASSERT_EQ(candidates, both) << "both warships may support";
   ASSERT_NE(selection->GetSupporterMarkers(), nullptr) << "the supporters are marked too";
-  EXPECT_TRUE(selection->GetSupporterMarkers()->HasTarget(world_->Labelled("W2")));
+  EXPECT_TRUE(selection->GetSupporterMarkers()->HasTarget(w2));
+
+  using S = SelectAttackTarget;
+  auto menuItems = [this]() -> std::vector<uint16_t> {
+    auto* menu = dynamic_cast<CommandMenu*>(registry_.FindTask(CommandMenu::kTypeId));
+    if (menu == nullptr || !menu->IsOpened()) return {};
+    std::vector<uint16_t> ids;
+    for (const CommandMenu::Item& item : menu->GetItems()) ids.push_back(item.id);
+    return ids;
+  };
+  // The menu's item `id`: the cursor steps down to it and decides.
+  auto choose = [&](uint16_t id) {
+    ASSERT_TRUE(RunUntil([&] { return !menuItems().empty(); }));
+    const std::vector<uint16_t> ids = menuItems();
+    const auto at = std::find(ids.begin(), ids.end(), id);
+    ASSERT_NE(at, ids.end()) << id;
+    for (auto i = ids.begin(); i != at; ++i) Press(Op::kPadDown);
+    Press(Op::kPadDecide);
+    ASSERT_TRUE(RunUntil([&] { return registry_.FindTask(CommandMenu::kTypeId) == nullptr; }));
+  };
+  // Points at `supporter` and picks its first weapon against the target.
+  auto pick = [&](Unit* supporter) {
+    ASSERT_EQ(selection->GetMode(), S::kChooseSupporter);
+    map_->SetCursorCell(supporter->cell);
+    Settle();
+    EXPECT_EQ(selection->GetHovered(), supporter);
+    ASSERT_NE(selection->GetTargetMarker(), nullptr) << "the hovered supporter is marked";
+    EXPECT_TRUE(selection->GetTargetMarker()->HasTarget(supporter));
+    Press(Op::kPadDecide);
+    auto* list = dynamic_cast<SelectWeaponWindow*>(registry_.FindTask(S::kSupporterWeaponType));
+    ASSERT_NE(list, nullptr) << "the supporter's weapon list";
+    EXPECT_EQ(list->GetOwner(), supporter);
+    ASSERT_TRUE(RunUntil([&] { return list->IsActive() && !list->IsSliding(); }));
+    Press(Op::kPadDecide);
+    ASSERT_TRUE(RunUntil([&] { return !Live(list); }));
+  };
+  auto pickedUnits = [&] {
+    std::vector<Unit*> units;
+    for (const AttackSupporter& p : selection->GetPicked()) {
+      units.push_back(p.unit);
+      EXPECT_TRUE(p.weapon) << "each supporter has its weapon";
+    }
+    return units;
+  };
+
   Press(Op::kPadDecide);
   EXPECT_EQ(gLastForecast, nullptr) << "the menu comes first";
-  EXPECT_EQ(selection->GetMode(), SelectAttackTarget::kTargetChosen);
-  auto menuOpen = [this] {
-    auto* menu = dynamic_cast<CommandMenu*>(registry_.FindTask(CommandMenu::kTypeId));
-    return menu != nullptr && menu->IsOpened();
-  };
-  ASSERT_TRUE(RunUntil(menuOpen));
-  auto* menu = dynamic_cast<CommandMenu*>(registry_.FindTask(CommandMenu::kTypeId));
-  ASSERT_EQ(menu->GetItemCount(), 2u);
-  EXPECT_EQ(menu->GetItems()[0].id, SelectAttackTarget::kAttackItem);
-  EXPECT_EQ(menu->GetItems()[1].id, CommandMenu::kCloseCommand);
-
-  // Cancel: back to pointing at the same target.
+  EXPECT_EQ(selection->GetMode(), S::kTargetChosen);
+  ASSERT_TRUE(RunUntil([&] { return !menuItems().empty(); }));
+  EXPECT_EQ(menuItems(),
+            (std::vector<uint16_t>{S::kAttackItem, S::kSupportItem, CommandMenu::kCloseCommand}));
+  // Two supporters: the attacking side is full, undo is offered.
+  ASSERT_NO_FATAL_FAILURE(choose(S::kSupportItem));
+  ASSERT_NO_FATAL_FAILURE(pick(w2));
+  ASSERT_TRUE(RunUntil([&] { return !menuItems().empty(); }));
+  EXPECT_EQ(menuItems(),
+            (std::vector<uint16_t>{S::kAttackItem, S::kSupportItem, CommandMenu::kCloseCommand}));
+  ASSERT_NO_FATAL_FAILURE(choose(S::kSupportItem));
+  ASSERT_NO_FATAL_FAILURE(pick(w3));
+  EXPECT_EQ(pickedUnits(), (std::vector<Unit*>{w2, w3}));
+  ASSERT_TRUE(RunUntil([&] { return !menuItems().empty(); }));
+  EXPECT_EQ(menuItems(),
+            (std::vector<uint16_t>{S::kAttackItem, CommandMenu::kCloseCommand, S::kUndoItem}));
+  // Undo drops both and points at a supporter again; cancel there goes
+  // back to the menu.
+  ASSERT_NO_FATAL_FAILURE(choose(S::kUndoItem));
+  EXPECT_TRUE(selection->GetPicked().empty());
+  EXPECT_EQ(selection->GetSupporters().size(), 2u);
+  EXPECT_EQ(selection->GetMode(), S::kChooseSupporter);
   Press(Op::kPadCancel);
-  ASSERT_TRUE(RunUntil([&] { return selection->GetMode() == SelectAttackTarget::kChooseTarget; }));
-  Settle();
-  EXPECT_EQ(selection->GetTarget(), enemy);
-
-  // Again, and attack: the supporter goes with the choice.
-  Press(Op::kPadDecide);
-  ASSERT_TRUE(RunUntil(menuOpen));
-  Press(Op::kPadDecide);
+  EXPECT_EQ(selection->GetMode(), S::kTargetChosen);
+  // A supporter picked, then the menu cancelled: that supporter alone is
+  // dropped.
+  ASSERT_NO_FATAL_FAILURE(choose(S::kSupportItem));
+  ASSERT_NO_FATAL_FAILURE(pick(w3));
+  ASSERT_TRUE(RunUntil([&] { return !menuItems().empty(); }));
+  Press(Op::kPadCancel);
+  ASSERT_TRUE(RunUntil([&] { return registry_.FindTask(CommandMenu::kTypeId) == nullptr; }));
+  EXPECT_TRUE(selection->GetPicked().empty());
+  EXPECT_EQ(selection->GetMode(), S::kChooseSupporter);
+  EXPECT_EQ(selection->GetSupporters().size(), 2u);
+  // Again, and attack: the picked supporter goes with the choice.
+  ASSERT_NO_FATAL_FAILURE(pick(w2));
+  ASSERT_NO_FATAL_FAILURE(choose(S::kAttackItem));
   ASSERT_TRUE(RunUntil([] { return gLastForecast != nullptr; }));
   EXPECT_EQ(gLastForecast->choice.target, enemy);
-  EXPECT_EQ(gLastForecast->choice.supporters, std::vector<Unit*>{world_->Labelled("W2")});
-  layouts.RemoveLayout("command", true);
+  ASSERT_EQ(gLastForecast->choice.supporters.size(), 1u);
+  EXPECT_EQ(gLastForecast->choice.supporters[0].unit, w2);
+  EXPECT_TRUE(gLastForecast->choice.supporters[0].weapon);
+  // The forecast closed: the menu again, the supporter kept.
+  gLastForecast->End();
+  ASSERT_TRUE(RunUntil([&] { return !menuItems().empty(); }));
+  EXPECT_EQ(pickedUnits(), std::vector<Unit*>{w2});
+  EXPECT_EQ(selection->GetMode(), S::kTargetChosen);
+  for (const char* layout : {"command", SelectWeaponWindow::kLayoutName}) {
+    layouts.RemoveLayout(layout, true);
+  }
   layouts.ResetTextureCache();
 }
 
