@@ -144,14 +144,17 @@ void CharacterLevelup::Draw(const TaskParam& param) {
 
 void CharacterLevelup::OnLayoutFailed(const TaskParam& param) {
   (void)param;
-  // Without its panel the screen has nothing to show: the banner (if any)
-  // ends by itself and the battle goes on.
+  // Without its panel the screen has nothing to show; the battle goes on.
   End();
 }
 
 void CharacterLevelup::OnTerminate(const TaskParam& param) {
   (void)param;
   portrait_.reset();
+  // A banner still held paused would stay on the map for good.
+  if (step_ < kBannerPlaying) {
+    if (EffectPlayer* effect = banner_.Get()) effect->End();
+  }
 }
 
 void CharacterLevelup::OnUpdate(const TaskParam& param) {
