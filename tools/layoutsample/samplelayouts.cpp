@@ -890,6 +890,10 @@ struct NodeSpec {
   std::string file = {};
   // A button's hit width when it is not the default.
   float hitWidth = 0.0f;
+  // A text's fixed words, a fill's or frame's height, a sprite's side
+  // (0: the defaults).
+  std::string label = {};
+  float height = 0.0f;
 };
 
 NodeSpec Folder(std::string name, std::vector<NodeSpec> children = {}, float x = 0.0f,
@@ -906,6 +910,24 @@ NodeSpec ClippedText(std::string name, int width, float x = 0.0f, float y = 0.0f
 }
 NodeSpec Sprite(std::string name, float x = 0.0f, float y = 0.0f) {
   return {Pb::Sprite, std::move(name), x, y, 0, {}};
+}
+// A text that shows fixed words.
+NodeSpec Label(std::string name, std::string words, float x = 0.0f, float y = 0.0f) {
+  NodeSpec text = Text(std::move(name), x, y);
+  text.label = std::move(words);
+  return text;
+}
+// A square sprite `side` wide (a picture the screen fills in).
+NodeSpec Picture(std::string name, float side, float x = 0.0f, float y = 0.0f) {
+  NodeSpec sprite = Sprite(std::move(name), x, y);
+  sprite.height = side;
+  return sprite;
+}
+// A fill `width` x `height`.
+NodeSpec Fill(std::string name, int width, float height, float x = 0.0f, float y = 0.0f) {
+  NodeSpec fill{Pb::FillRect, std::move(name), x, y, width, {}};
+  fill.height = height;
+  return fill;
 }
 NodeSpec Rect(std::string name, int width, float x = 0.0f, float y = 0.0f) {
   return {Pb::FillRect, std::move(name), x, y, width, {}};
@@ -944,8 +966,10 @@ NodeSpec Number(std::string name, float x = 0.0f, float y = 0.0f) {
   return {Pb::Number, std::move(name), x, y, 0, {}};
 }
 // A nine-slice sprite `width` x 64 of the panel texture.
-NodeSpec Frame(std::string name, int width, float x = 0.0f, float y = 0.0f) {
-  return {Pb::MiddleExtend, std::move(name), x, y, width, {}};
+NodeSpec Frame(std::string name, int width, float x = 0.0f, float y = 0.0f, float height = 0.0f) {
+  NodeSpec frame{Pb::MiddleExtend, std::move(name), x, y, width, {}};
+  frame.height = height;
+  return frame;
 }
 
 void BuildNode(Pb::BaseItem* parent, const NodeSpec& spec) {
@@ -954,7 +978,7 @@ void BuildNode(Pb::BaseItem* parent, const NodeSpec& spec) {
       AddItem(parent, spec.type, spec.name.c_str(), loop ? 0.0f : spec.x, loop ? 0.0f : spec.y);
   switch (spec.type) {
     case Pb::Text:
-      MakeText(item, "", Pb::FACE_MAIN_SMALL);
+      MakeText(item, spec.label.c_str(), Pb::FACE_MAIN_SMALL);
       if (spec.value > 0) {
         for (Pb::TextParameter& p : *item->mutable_texture_holder_item()
                                          ->mutable_text_item()
@@ -968,6 +992,11 @@ void BuildNode(Pb::BaseItem* parent, const NodeSpec& spec) {
       break;
     case Pb::Sprite:
       MakeSprite(item, kPanelTexture, 0.0f, 0.0f, 16.0f, 16.0f);
+      if (spec.height > 0.0f) {
+        for (Pb::SpriteParameter& p :
+             *item->mutable_texture_holder_item()->mutable_sprite_parameter()->mutable_parameters())
+          SetSize(p.mutable_size(), spec.height, spec.height);
+      }
       break;
     case Pb::Number:
       MakeSprite(item, kDigitsTexture, 0.0f, 0.0f, 16.0f, 24.0f);
@@ -988,7 +1017,8 @@ void BuildNode(Pb::BaseItem* parent, const NodeSpec& spec) {
       FillRecords(
           item->mutable_primitive_item()->mutable_fill_rect_item()->mutable_fill_rect_parameter(),
           [&](Pb::FillRectParameter* p, int) {
-            SetSize(p->mutable_size(), static_cast<float>(spec.value), 8.0f);
+            SetSize(p->mutable_size(), static_cast<float>(spec.value),
+                    spec.height > 0.0f ? spec.height : 8.0f);
           });
       break;
     case Pb::Loop:
@@ -1017,7 +1047,8 @@ void BuildNode(Pb::BaseItem* parent, const NodeSpec& spec) {
           [](Pb::MiddleExtendParameter* p, int) { SetVec2(p->mutable_split_point(), 8.0f, 8.0f); });
       for (Pb::SpriteParameter& p :
            *item->mutable_texture_holder_item()->mutable_sprite_parameter()->mutable_parameters())
-        SetSize(p.mutable_size(), static_cast<float>(spec.value), 64.0f);
+        SetSize(p.mutable_size(), static_cast<float>(spec.value),
+                spec.height > 0.0f ? spec.height : 64.0f);
       break;
     case Pb::Button: {
       Pb::ButtonBaseItem* base = item->mutable_folder_item()->mutable_button_base_item();
@@ -3488,6 +3519,61 @@ std::string BuildUnitLevelupEffectPackage() {
                             {Loop("EffectLoop", 1, {Sprite("EffectPip")}, 20.0f, 0.0f)}}});
 }
 
+std::string BuildCharacterLevelupPackage() {
+  auto statRows = [](int n, const char* upFolder) {
+    const std::string i = std::to_string(n);
+    return std::vector<NodeSpec>{
+        Text("StatusName" + i, 0.0f, 0.0f),
+        Switch("IsParameterUp" + i, 2,
+               {Folder("", {Text("TotalValue" + i, 200.0f, 0.0f),
+                            Label("Plus" + i, "+", 300.0f, 0.0f)}),
+                Folder("", {Text("NormalValue" + i, 200.0f, 0.0f)})}),
+        Folder(upFolder, {Text("AddValue" + i, 360.0f, 0.0f)}),
+        Text("ParameterEffect" + i, 200.0f, 0.0f),
+    };
+  };
+  NodeSpec next = Button("NextButton", 0,
+                         {Fill("NextPlate", 160, 40.0f), Label("NextLabel", "OK", 80.0f, 20.0f)});
+  next.x = kCharacterLevelupNextX;
+  next.y = kCharacterLevelupNextY;
+  next.hitWidth = 160.0f;
+  const std::vector<NodeSpec> nodes = {
+      Fill("PanelBase", 1200, 880.0f, 360.0f, 100.0f),
+      Label("TitleLabel", "LEVEL UP!", 560.0f, 140.0f),
+      Label("LevelLabel", "Lv", 420.0f, 200.0f),
+      Text("BeforeLevel", 500.0f, 200.0f),
+      Label("LevelArrow", "->", 600.0f, 200.0f),
+      Text("AfterLevel", 700.0f, 200.0f),
+      ClippedText("CharacterName", 480, 420.0f, 256.0f),
+      Picture("CharacterBgTxd", 256.0f, 1240.0f, 150.0f),
+      Picture("CharacterTxd", 256.0f, 1230.0f, 140.0f),
+      Label("CommandLabel", "Command", 420.0f, 330.0f),
+      Switch("IsCommandUp", 2,
+             {Folder("", {Text("CommandTotalValue", 620.0f, 330.0f),
+                          Label("CommandPlus", "+", 720.0f, 330.0f)}),
+              Folder("", {Text("CommandNormalValue", 620.0f, 330.0f)})}),
+      Folder("CommandUp", {Text("CommandAddValue", 780.0f, 330.0f)}),
+      Text("CommandEffect", 620.0f, 330.0f),
+      Folder("Stats0", {Loop("StatusLoop0", 5, statRows(0, "ParamaterUp0"), 0.0f, 48.0f)}, 420.0f,
+             390.0f),
+      Folder("Stats1", {Loop("StatusLoop1", 5, statRows(1, "ParameterUp1"), 0.0f, 48.0f)}, 960.0f,
+             390.0f),
+      Folder("SkillArea",
+             {Folder("SkillOffset",
+                     {Frame("SkillGetBase", 760, -16.0f, -12.0f, 284.0f),
+                      Label("SkillTitle", "Learned abilities", 0.0f, -56.0f),
+                      Loop("SkillLoop", 3,
+                           {Sprite("SkillIcon", 0.0f, 8.0f), Text("SkillName", 64.0f, 0.0f)}, 0.0f,
+                           76.0f)},
+                     0.0f, 361.0f),
+              ExternalOf("ScrollBarExternal", kScrollBarLayoutName, 760.0f, 361.0f)},
+             420.0f, 300.0f),
+      next,
+      External("Xmark_button", 1500.0f, 110.0f),
+  };
+  return BuildTreePackage(kCharacterLevelupLayoutName, {{kCharacterLevelupLayoutName, nodes}});
+}
+
 std::string BuildFormChangePackage() {
   const std::vector<NodeSpec> nodes = {
       Frame("BaseTex", kFormChangeWidth),
@@ -3738,7 +3824,8 @@ std::string BuildMapLayoutPackage() {
        {"unitAbilityText.zip", BuildUnitAbilityTextPackage()},
        {"autoSaveIcon.zip", BuildAutoSaveIconPackage()},
        {std::string(kGetBarLayoutName) + ".zip", BuildGetBarPackage()},
-       {std::string(kSimpleDamageLayoutName) + ".zip", BuildSimpleDamagePackage()}});
+       {std::string(kSimpleDamageLayoutName) + ".zip", BuildSimpleDamagePackage()},
+       {std::string(kCharacterLevelupLayoutName) + ".zip", BuildCharacterLevelupPackage()}});
 }
 
 std::string BuildPkd(const std::vector<std::pair<std::string, std::string>>& blobs) {

@@ -228,6 +228,22 @@ std::string BuildSimpleDamagePackage();
 inline constexpr const char* kUnitAbilityTextLayoutName = "unitAbilityText";
 inline constexpr float kUnitAbilityTextRowStep = 28.0f;
 std::string BuildUnitAbilityTextPackage();
+// A character's level-up panel, layout "characterLevelup": the level
+// texts "BeforeLevel" and "AfterLevel", the marquee "CharacterName", the
+// pictures "CharacterTxd" and "CharacterBgTxd", the Command row (switch
+// "IsCommandUp" with "CommandTotalValue" or "CommandNormalValue", folder
+// "CommandUp" with "CommandAddValue", effect "CommandEffect"), the stat
+// loops "StatusLoop0" and "StatusLoop1" (five rows each of "StatusName<n>",
+// switch "IsParameterUp<n>" with "TotalValue<n>" or "NormalValue<n>",
+// folder "ParamaterUp0"/"ParameterUp1" with "AddValue<n>", effect
+// "ParameterEffect<n>"), the learned abilities ("SkillOffset" with the
+// frame "SkillGetBase" and the loop "SkillLoop" of "SkillIcon" and
+// "SkillName", the scroll bar "ScrollBarExternal"), "NextButton" (at
+// kCharacterLevelupNextX/Y, 160 x 32) and "Xmark_button".
+inline constexpr const char* kCharacterLevelupLayoutName = "characterLevelup";
+inline constexpr float kCharacterLevelupNextX = 1300.0f;
+inline constexpr float kCharacterLevelupNextY = 940.0f;
+std::string BuildCharacterLevelupPackage();
 // The tactical map's layout package "data/layout/map/tmapLayout.pkd": a
 // PKD of layout zips found by package name ("warShipTurn.zip",
 // "hpEnHeal.zip", "unitAbilityText.zip", the auto-save's icon

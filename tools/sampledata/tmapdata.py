@@ -123,9 +123,9 @@ def text(value):
 # 40088 and 40089 (the support-skill marks) share its four-animation
 # recovery spark, data/effect/tmap_recovery.zip, as do a unit's and a
 # warship's appearance (10022, 10023) and an escape from destruction
-# (10041).
+# (10041), and so does a character's level-up banner (10008).
 EFFECTS = [(1, "tmap_hit_s"), (2, "tmap_hit_m"), (3, "tmap_explode"), (10, "tmap_levelup"),
-           (10015, "tmap_status_marker"), (10016, "tmap_spark"), (10021, "tmap_ability_hold"),
+           (10008, "tmap_recovery"), (10015, "tmap_status_marker"), (10016, "tmap_spark"), (10021, "tmap_ability_hold"),
            (10022, "tmap_recovery"), (10023, "tmap_recovery"), (10034, "tmap_recovery"),
            (10036, "tmap_recovery"), (10041, "tmap_recovery"), (40088, "tmap_recovery"),
            (40089, "tmap_recovery"),

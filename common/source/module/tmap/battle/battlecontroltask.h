@@ -7,12 +7,18 @@
 // numbers, cursor moves, level-ups) are shown one at a time in front of
 // everything while the control waits suspended. Main thread only.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "common/source/module/tmap/battle/battlecontrol.h"
 #include "common/source/module/tmap/core/utility/cellpos.h"
+
+namespace Military {
+struct Character;
+struct SkillRef;
+}  // namespace Military
 
 namespace Combat {
 class CombatResolver;
@@ -33,8 +39,19 @@ struct BattlePresentation {
   Task* (*finishAction)(Unit* unit, bool again, bool mayGainAction) = nullptr;
   // The cursor brought to a unit before something is shown on it.
   Task* (*moveCursor)(const Unit* unit) = nullptr;
+  // A crew character's level-up screen: `before` holds the level and the
+  // eleven stats before the level-up (ReadLevelupStats' order),
+  // `learned` the abilities it brought; `banner` plays the level-up banner.
+  Task* (*characterLevelup)(CellPos cell, Military::Character* character,
+                            const std::array<int32_t, 12>& before,
+                            std::vector<Military::SkillRef> learned, bool banner) = nullptr;
 };
 void SetBattlePresentation(const BattlePresentation& presentation);
+
+// A character's eleven base stats (without bonuses) in the order the
+// level-up screen shows them: Command, Shot, Martial, Defense, Response,
+// Awake, Assistance, Communication, Steering, Maintenance, Charm.
+std::array<int32_t, 11> ReadLevelupStats(const Military::Character& character);
 
 class BattleControlTask final : public BattleControl {
  public:

@@ -2,6 +2,9 @@
 // units and records, and the presentation tasks that show it.
 
 #include <algorithm>
+#include <array>
+#include <utility>
+#include <vector>
 
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/combatresolver.h"
@@ -74,6 +77,17 @@ int32_t Side(const Combat::CombatResolver& resolver, const Combat::BattlePartici
 }
 
 }  // namespace
+
+std::array<int32_t, 11> ReadLevelupStats(const Military::Character& character) {
+  using Stat = Military::Character::Stat;
+  constexpr Stat kOrder[] = {Stat::kCommand,     Stat::kShot,          Stat::kMartial,
+                             Stat::kDefense,     Stat::kResponse,      Stat::kAwake,
+                             Stat::kAssistance,  Stat::kCommunication, Stat::kSteering,
+                             Stat::kMaintenance, Stat::kCharm};
+  std::array<int32_t, 11> stats{};
+  for (size_t k = 0; k < stats.size(); ++k) stats[k] = character.getBaseStat(kOrder[k]);
+  return stats;
+}
 
 void BattleControlTask::ApplyResults() {
   impl_->destroyedUnits.clear();
@@ -224,12 +238,23 @@ void BattleControlTask::ApplyParticipantResults(Combat::BattleParticipant& p, bo
   if (ArmyOf(p) == kPlayerArmy && p.GetMachine() != nullptr) {
     p.GetMachine()->addExperience(p.experience);
     const int crew = p.member->isWarship() ? Military::kCrewSlots : 1;
+    bool banner = true;
     for (int slot = 0; slot < crew; ++slot) {
       Military::Character* character = p.GetCharacter(slot);
       if (character == nullptr) continue;
+      std::array<int32_t, 12> before{};
+      before[0] = character->level;
+      const std::array<int32_t, 11> stats = ReadLevelupStats(*character);
+      std::copy(stats.begin(), stats.end(), before.begin() + 1);
       const int32_t gain = character->adjustExpGain(p.experience);
       std::vector<Military::SkillRef> learned;
-      character->addExp(slot == 0 ? gain : gain / 2, &learned, true);
+      const int levels = character->addExp(slot == 0 ? gain : gain / 2, &learned, true);
+      if (levels <= 0 || GetBattlePresentation().characterLevelup == nullptr) continue;
+      if (GetBattlePresentation().moveCursor != nullptr)
+        Queue(GetBattlePresentation().moveCursor(unit));
+      Queue(GetBattlePresentation().characterLevelup(unit->cell, character, before,
+                                                     std::move(learned), banner));
+      banner = false;
     }
   }
   // Kills.

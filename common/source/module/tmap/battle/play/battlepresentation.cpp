@@ -1,6 +1,7 @@
 #include "common/source/module/tmap/battle/play/battlepresentation.h"
 
 #include "common/source/module/tmap/battle/battlecontroltask.h"
+#include "common/source/module/tmap/battle/play/characterlevelup.h"
 #include "common/source/module/tmap/battle/play/simplebattle.h"
 #include "common/source/module/tmap/playerturn/motion/movecursor.h"
 #include "common/source/module/tmap/playerturn/motion/unitsetfinishedaction.h"
@@ -24,6 +25,12 @@ Task* MoveCursorToBattleUnit(const Unit* unit) {
   return new MoveCursor(unit, kCursorToUnitSeconds, true, false, false, 0.0f);
 }
 
+Task* ShowCharacterLevelup(CellPos cell, Military::Character* character,
+                           const std::array<int32_t, 12>& before,
+                           std::vector<Military::SkillRef> learned, bool banner) {
+  return new CharacterLevelup(cell, character, before, std::move(learned), banner);
+}
+
 }  // namespace
 
 void InstallBattlePresentation() {
@@ -31,6 +38,7 @@ void InstallBattlePresentation() {
   presentation.showOnMap = ShowBattleOnMap;
   presentation.finishAction = FinishAttackerAction;
   presentation.moveCursor = MoveCursorToBattleUnit;
+  presentation.characterLevelup = ShowCharacterLevelup;
   SetBattlePresentation(presentation);
 }
 

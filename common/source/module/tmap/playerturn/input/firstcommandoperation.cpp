@@ -10,6 +10,7 @@
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/core/utility/mapgeometry.h"
+#include "common/source/module/tmap/playerturn/input/rdowninformation.h"
 #include "common/source/module/tmap/playerturn/motion/movecursor.h"
 #include "common/source/module/tmap/window/menu/commandmenu.h"
 #include "common/source/module/tmap/window/menu/systemcommandmenu.h"
@@ -236,6 +237,15 @@ void FirstCommandOperation::OnDecide(Unit* unit) {
     return;
   }
   OpenCommandMenu(0, unit);
+}
+
+void FirstCommandOperation::OnCancel(Unit* unit) {
+  TaskRegistry* root = GetRoot();
+  if (unit == nullptr || root == nullptr || root->FindTask(RDownInformation::kTypeId) != nullptr) {
+    return;
+  }
+  Sound::Specific::GetSe().Play(RDownInformation::kOpenSound, nullptr);
+  root->AddTask(new RDownInformation(unit), kPriorityLast);
 }
 
 void FirstCommandOperation::OnPointerInput(const Input::MouseState& mouse) {

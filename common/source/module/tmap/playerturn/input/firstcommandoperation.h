@@ -91,6 +91,9 @@ class FirstCommandOperation final : public MapControllerOperation {
 
  protected:
   void OnDecide(Unit* unit) override;
+  // With a unit on the cursor: its lower-right information (its map
+  // ranges), unless one is open.
+  void OnCancel(Unit* unit) override;
   void OnPointerInput(const Input::MouseState& mouse) override;
   void OnButton0002(Unit* unit) override;
   void OnPrevAReleased() override { Step(options_.stepA, false); }

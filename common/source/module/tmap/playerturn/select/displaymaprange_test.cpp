@@ -1,0 +1,154 @@
+#include "common/source/module/tmap/playerturn/select/displaymaprange.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "common/source/module/flow/configparameter.h"
+#include "common/source/module/tmap/core/stage/map.h"
+#include "common/source/module/tmap/core/stage/stage.h"
+#include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/playerturn/input/firstcommandoperation.h"
+#include "common/source/module/tmap/playerturn/input/rdowninformation.h"
+#include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
+#include "common/source/module/tmap/view/displayunitinformation.h"
+#include "common/source/module/tmap/view/range/commandrangerenderer.h"
+#include "common/source/system/input/input.h"
+
+namespace TMap {
+namespace {
+
+constexpr float kRangeFrame = 1.0f / 60.0f;
+constexpr uint32_t kPadCancel = MapControllerOperation::kPadCancel;
+constexpr uint32_t kPointerSecondary = 0x2;
+// Frames a test waits at most for the areas (a few dozen suffice).
+constexpr int kRangeFrameLimit = 600;
+constexpr size_t kRangeOption = 19;
+
+// Two player groups headed by warships on a 16 x 12 plain, the first
+// with a unit in its team, and an enemy unit: the player cancels on a
+// unit in the top input state, which opens its lower-right information
+// and with it the map range display.
+class DisplayMapRangeTest : public MoveTest::MoveStageTest {
+ protected:
+  void SetUp() override {
+    MoveStageTest::SetUp();
+    if (HasFatalFailure()) return;
+    const std::vector<std::vector<uint16_t>> cells(12,
+                                                   std::vector<uint16_t>(16, MoveTest::kPlainCell));
+    ASSERT_NE(world_->Build(2, cells,
+                            {{0, true, false, MoveTest::kPlayerShip, 3, 3, "W", "G1300C00200"},
+                             {0, false, true, MoveTest::kPlayerUnit, 3, 6, "U"},
+                             {0, true, false, MoveTest::kPlayerShip, 12, 8, "W2", "G1300C00200"},
+                             {3, true, false, MoveTest::kEnemyUnit, 13, 2, "E"}}),
+              nullptr);
+    map_ = world_->GetMap();
+    world_->GetStage()->SwitchMap(0);
+    first_ = new FirstCommandOperation();
+    first_->SetStage(world_->GetStage());
+    registry_.AddTask(first_, 0);
+    overlay_ = new DisplayUnitInformation();
+    registry_.AddTask(overlay_, 0);
+    registry_.MergeNewTasks();
+    savedOption_ = SystemBuffer::GetConfigParameter().Get(kRangeOption);
+    Input::SetDeviceSource([this](Input::ButtonState& b, Input::MouseState& m, float) {
+      b = Input::ButtonState{};
+      b.triggered = held_ & ~previous_;
+      b.released = previous_ & ~held_;
+      b.held = held_;
+      m = Input::MouseState{};
+      m.released = pointerReleased_;
+      previous_ = held_;
+    });
+  }
+  void TearDown() override {
+    Input::SetDeviceSource(nullptr);
+    SystemBuffer::GetConfigParameter().Set(kRangeOption, savedOption_);
+    MoveStageTest::TearDown();
+  }
+
+  void Frame(uint32_t held = 0, uint32_t pointerReleased = 0) {
+    held_ = held;
+    pointerReleased_ = pointerReleased;
+    RunInputFrame(kRangeFrame);
+  }
+  // Cancel on the unit's cell, then frames until its display shows.
+  DisplayMapRange* OpenOn(const char* label) {
+    map_->SetCursorCell(world_->Labelled(label)->cell);
+    Frame(kPadCancel);
+    Frame();
+    auto* display = dynamic_cast<DisplayMapRange*>(registry_.FindTask(DisplayMapRange::kTypeId));
+    for (int i = 0; display != nullptr && i < kRangeFrameLimit &&
+                    display->GetPhase() != DisplayMapRange::kPhaseShowing;
+         ++i) {
+      Frame();
+    }
+    return display;
+  }
+  Unit* U(const char* label) { return world_->Labelled(label); }
+
+  FirstCommandOperation* first_ = nullptr;
+  DisplayUnitInformation* overlay_ = nullptr;
+  uint32_t held_ = 0;
+  uint32_t previous_ = 0;
+  uint32_t pointerReleased_ = 0;
+  uint8_t savedOption_ = 0;
+};
+
+TEST_F(DisplayMapRangeTest, CancelOnAUnitShowsItsGroupsRangesUntilCancelledAgain) {
+  overlay_->displayMode = DisplayUnitInformation::kModeEffect;
+  DisplayMapRange* display = OpenOn("U");
+  ASSERT_NE(display, nullptr);
+  ASSERT_EQ(display->GetPhase(), DisplayMapRange::kPhaseShowing);
+  EXPECT_NE(registry_.FindTask(RDownInformation::kTypeId), nullptr);
+  // The unit, its group's warship and the player's other warship; never
+  // the enemy.
+  const std::vector<Unit*> expected = {U("U"), U("W"), U("W2")};
+  EXPECT_EQ(display->GetUnits(), expected);
+  EXPECT_NE(display->GetMoveRangeRenderer(), nullptr);
+  EXPECT_EQ(overlay_->displayMode, DisplayUnitInformation::kModeBars);
+  // The group's warship gives its captain's command area; the other
+  // group's warship none (only a warship sees it in command view).
+  ASSERT_GT(U("W")->GetCaptainCommandRange(), 0);
+  const auto& children = display->GetCommandRenderer().GetChildren();
+  ASSERT_EQ(children.size(), 1u);
+  EXPECT_EQ(display->GetBucketCounts()[0], 1);
+  // A single kind fades in over 0.1 s and stays.
+  for (int i = 0; i < 12; ++i) Frame();
+  EXPECT_FLOAT_EQ(children[0]->alpha, 1.0f);
+  // The group's pieces pulse.
+  EXPECT_LT(U("W")->pieceAlpha, 1.0f);
+  // A right click closes it: the overlay and the pieces come back.
+  Frame(0, kPointerSecondary);
+  Frame();
+  Frame();
+  EXPECT_EQ(registry_.FindTask(DisplayMapRange::kTypeId), nullptr);
+  EXPECT_EQ(registry_.FindTask(RDownInformation::kTypeId), nullptr);
+  EXPECT_EQ(overlay_->displayMode, DisplayUnitInformation::kModeEffect);
+  for (const char* label : {"U", "W", "W2"}) EXPECT_FLOAT_EQ(U(label)->pieceAlpha, 1.0f) << label;
+}
+
+TEST_F(DisplayMapRangeTest, TheRangeOptionHidesTheCommandAreas) {
+  struct Case {
+    uint8_t option;
+    size_t areas;
+  } cases[] = {{0, 1}, {1, 0}, {2, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    SystemBuffer::GetConfigParameter().Set(kRangeOption, c.option);
+    DisplayMapRange* display = OpenOn("W");
+    ASSERT_NE(display, nullptr);
+    ASSERT_EQ(display->GetPhase(), DisplayMapRange::kPhaseShowing);
+    EXPECT_EQ(display->GetCommandRenderer().GetChildren().size(), c.areas);
+    EXPECT_EQ(display->GetRenderers().empty(), c.areas == 0);
+    Frame(kPadCancel);
+    Frame();
+    Frame();
+    ASSERT_EQ(registry_.FindTask(DisplayMapRange::kTypeId), nullptr);
+  }
+}
+
+}  // namespace
+}  // namespace TMap
