@@ -109,7 +109,9 @@ bool LoadComConstants(const std::string& path) {
 }
 
 void SetComStageLevel(int64_t level) {
-  StageLevel() = static_cast<int32_t>(level < 0 ? 0 : level > kMaxStageLevel ? kMaxStageLevel : level);
+  StageLevel() = static_cast<int32_t>(level < 0                ? 0
+                                      : level > kMaxStageLevel ? kMaxStageLevel
+                                                               : level);
 }
 
 int32_t GetComStageLevel() { return StageLevel(); }
@@ -119,11 +121,13 @@ bool RollUnitSupport() { return Roll(ComConstantValues::kMsSupportPercent); }
 bool RollWarshipSupport() { return Roll(ComConstantValues::kWsSupportPercent); }
 
 bool IsUnitSupportValue(int32_t value) {
-  return value < GetComConstants().values[ComConstantValues::kMsSupportPercent + GetComStageLevel()];
+  return value <
+         GetComConstants().values[ComConstantValues::kMsSupportPercent + GetComStageLevel()];
 }
 
 bool IsWarshipSupportValue(int32_t value) {
-  return value < GetComConstants().values[ComConstantValues::kWsSupportPercent + GetComStageLevel()];
+  return value <
+         GetComConstants().values[ComConstantValues::kWsSupportPercent + GetComStageLevel()];
 }
 
 bool RollAttackPreference(uint8_t kind) {

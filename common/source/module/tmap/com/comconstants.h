@@ -14,8 +14,8 @@ namespace TMap {
 
 struct ComConstantValues {
   static constexpr int kCount = 29;
-  static constexpr int kAttackPreferDamage = 0;   // 4 entries
-  static constexpr int kCounterPreferDamage = 4;  // 4
+  static constexpr int kAttackPreferDamage = 0;       // 4 entries
+  static constexpr int kCounterPreferDamage = 4;      // 4
   static constexpr int kCharacterAddWeaponTrend = 8;  // 6
   static constexpr int kMsAddWeaponTrend = 14;        // 3, stored as running sums
   static constexpr int kMsSupportPercent = 17;        // 4

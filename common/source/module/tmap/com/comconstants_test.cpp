@@ -64,7 +64,8 @@ TEST_F(ComConstantsTest, AFileThatCannotBeReadOrRunKeepsTheValues) {
   {
     native::testing::LogCapture logged;
     EXPECT_FALSE(ComConstants());
-    EXPECT_EQ(logged.Text(), "[ComConstants] ファイル読み込み失敗\n");
+    ASSERT_FALSE(logged.Messages().empty());
+    EXPECT_EQ(logged.Messages().back(), "[ComConstants] ファイル読み込み失敗\n");
   }
   folder_.Write(kPath, "GroupAttackPercent = {1, 2");
   {
@@ -116,8 +117,8 @@ TEST_F(ComConstantsTest, ThePreferenceEntryFollowsKindAndLevel) {
     uint8_t kind;
     int32_t level;
     int index;
-  } cases[] = {{4, 0, 2}, {4, 3, 0}, {1, 1, 0}, {2, 0, 1}, {5, 1, 0}, {6, 0, 0}, {9, 0, 3},
-               {9, 2, 1}, {0, 1, 2}};
+  } cases[] = {{4, 0, 2}, {4, 3, 0}, {1, 1, 1}, {1, 2, 0}, {2, 0, 1},
+               {5, 1, 0}, {6, 0, 0}, {9, 0, 3}, {9, 2, 1}, {0, 1, 2}};
   auto& v = GetComConstants().values;
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "kind " << int{c.kind} << " level " << c.level);

@@ -15,7 +15,8 @@ constexpr int8_t kDamageSelection = 1;
 int32_t EstimateComDamage(Unit* attacker, Unit* target, const Military::MachineWeapon& weapon) {
   if (attacker == nullptr || target == nullptr) return 0;
   Combat::BattleUnitStack trial;
-  trial.attackers.push_back(Combat::BattleStackEntry{attacker, weapon, 0, 0, Combat::kWeaponAttack, 0});
+  trial.attackers.push_back(
+      Combat::BattleStackEntry{attacker, weapon, 0, 0, Combat::kWeaponAttack, 0});
   // The target does not answer: only the one attack is measured.
   trial.targets.push_back(Combat::BattleStackEntry{target, {}, 0, 0, Combat::kEvade, 0});
   const MersenneTwister saved = GetSharedRandom();

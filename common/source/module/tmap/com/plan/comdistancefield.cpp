@@ -35,8 +35,9 @@ ComDistanceField::ComDistanceField(const Unit* unit, CellPos goal) {
   originY_ = map->GetYMin();
   width_ = map->GetXMax() - map->GetXMin() + 1;
   height_ = map->GetYMax() - map->GetYMin() + 1;
-  goal_ = CellPos{static_cast<int16_t>(std::clamp<int32_t>(goal.x, originX_, originX_ + width_ - 1)),
-                  static_cast<int16_t>(std::clamp<int32_t>(goal.y, originY_, originY_ + height_ - 1))};
+  goal_ =
+      CellPos{static_cast<int16_t>(std::clamp<int32_t>(goal.x, originX_, originX_ + width_ - 1)),
+              static_cast<int16_t>(std::clamp<int32_t>(goal.y, originY_, originY_ + height_ - 1))};
   steps_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_), kUnreached);
   // Closed cells count as visited from the start; the goal is the walk's
   // root whatever stands on it.
@@ -56,7 +57,8 @@ ComDistanceField::ComDistanceField(const Unit* unit, CellPos goal) {
   while (!open.empty()) {
     const CellPos at = open.front();
     open.pop_front();
-    const int32_t next = steps_[static_cast<size_t>((at.y - originY_) * width_ + (at.x - originX_))] + 1;
+    const int32_t next =
+        steps_[static_cast<size_t>((at.y - originY_) * width_ + (at.x - originX_))] + 1;
     for (const CellPos step : kSteps) {
       const int32_t x = at.x + step.x - originX_;
       const int32_t y = at.y + step.y - originY_;
@@ -65,7 +67,8 @@ ComDistanceField::ComDistanceField(const Unit* unit, CellPos goal) {
       if (visited[i] != 0) continue;
       visited[i] = 1;
       steps_[i] = next;
-      open.push_back(CellPos{static_cast<int16_t>(x + originX_), static_cast<int16_t>(y + originY_)});
+      open.push_back(
+          CellPos{static_cast<int16_t>(x + originX_), static_cast<int16_t>(y + originY_)});
     }
   }
 }

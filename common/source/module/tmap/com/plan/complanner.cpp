@@ -69,7 +69,9 @@ bool IsWarshipAboardGone(const Unit* warship) {
 
 }  // namespace
 
-ComPlanner::ComPlanner() { std::fill(std::begin(bestScore_), std::end(bestScore_), kBestScoreNone); }
+ComPlanner::ComPlanner() {
+  std::fill(std::begin(bestScore_), std::end(bestScore_), kBestScoreNone);
+}
 
 ComPlanner::~ComPlanner() = default;
 
@@ -324,8 +326,8 @@ void ComPlanner::StepMoveAndAttack() {
   }
   if (!searchDone_) return;
 
-  const int chosen = ChooseComOption(*unit_, &options_,
-                                     (unit_->com.targetRules & ComSettings::kRuleScriptedOnly) == 0);
+  const int chosen = ChooseComOption(
+      *unit_, &options_, (unit_->com.targetRules & ComSettings::kRuleScriptedOnly) == 0);
   if (chosen < 0) {
     options_.clear();
     if ((planFlags_ & kPlanScripted) != 0) {

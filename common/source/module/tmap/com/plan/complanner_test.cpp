@@ -19,6 +19,7 @@ namespace TMap {
 namespace {
 
 using Kind = ComPlanStep::Kind;
+using MoveTest::kEnemyShip;
 using MoveTest::kEnemyUnit;
 using MoveTest::kPlainCell;
 using MoveTest::kPlayerUnit;
@@ -33,8 +34,8 @@ constexpr int32_t kEnemyLongestRange = 2;
 constexpr int kFrameLimit = 1000;
 
 std::vector<std::vector<uint16_t>> OpenGround(int width, int height) {
-  return std::vector<std::vector<uint16_t>>(static_cast<size_t>(height),
-                                            std::vector<uint16_t>(static_cast<size_t>(width), kPlainCell));
+  return std::vector<std::vector<uint16_t>>(
+      static_cast<size_t>(height), std::vector<uint16_t>(static_cast<size_t>(width), kPlainCell));
 }
 
 std::vector<Kind> KindsOf(const std::vector<ComPlanStep>& plan) {
@@ -95,7 +96,8 @@ TEST_F(ComPlannerTest, TheSampleConstantsLoad) {
   const auto& v = GetComConstants().values;
   EXPECT_GT(v[ComConstantValues::kGroupAttackPercent + 3], 0);
   EXPECT_GT(v[ComConstantValues::kMsSupportPercent], 0);
-  EXPECT_GE(v[ComConstantValues::kMsAddWeaponTrend + 2], v[ComConstantValues::kMsAddWeaponTrend + 1])
+  EXPECT_GE(v[ComConstantValues::kMsAddWeaponTrend + 2],
+            v[ComConstantValues::kMsAddWeaponTrend + 1])
       << "the weapon-trend thresholds are running sums";
 }
 
@@ -112,10 +114,13 @@ TEST_F(ComPlannerTest, ChoosesWhomToAttackWithWhatAndFromWhere) {
     // ((-1, -1): not checked).
     const char* target;
     CellPos destination;
+    // The enemy belongs to a group whose warship "W" stands at (4, 7).
+    bool withWarship = false;
   };
-  const std::vector<Kind> kAttackHere = {Kind::kMoveCursor, Kind::kCheckAttackTarget, Kind::kAttack};
-  const std::vector<Kind> kMoveAndAttack = {Kind::kMoveCursor, Kind::kCheckAttackTarget, Kind::kMove,
-                                            Kind::kAttack};
+  const std::vector<Kind> kAttackHere = {Kind::kMoveCursor, Kind::kCheckAttackTarget,
+                                         Kind::kAttack};
+  const std::vector<Kind> kMoveAndAttack = {Kind::kMoveCursor, Kind::kCheckAttackTarget,
+                                            Kind::kMove, Kind::kAttack};
   const std::vector<Kind> kApproach = {Kind::kMoveCursor, Kind::kMove, Kind::kFinish};
   // Already as near as it gets: no move.
   const std::vector<Kind> kStay = {Kind::kMoveCursor, Kind::kFinish};
@@ -123,51 +128,84 @@ TEST_F(ComPlannerTest, ChoosesWhomToAttackWithWhatAndFromWhere) {
   const std::vector<Case> cases = {
       {"target next to it: attacks from where it stands",
        {{0, true, false, kPlayerUnit, 3, 5, "P", kPlayerPilot}},
-       none, kAttackHere, "P", CellPos::None()},
+       none,
+       kAttackHere,
+       "P",
+       CellPos::None()},
       {"target in reach: moves into range and attacks",
        {{0, true, false, kPlayerUnit, 7, 5, "P", kPlayerPilot}},
-       none, kMoveAndAttack, "P", CellPos::None()},
+       none,
+       kMoveAndAttack,
+       "P",
+       CellPos::None()},
       {"target out of reach: approaches along the shortest path",
        {{0, true, false, kPlayerUnit, 18, 5, "P", kPlayerPilot}},
-       none, kApproach, "", CellPos{7, 5}},
+       none,
+       kApproach,
+       "",
+       CellPos{7, 5}},
       {"HP at the retreat threshold: no attack, only a move",
        {{0, true, false, kPlayerUnit, 7, 5, "P", kPlayerPilot}},
        [](Unit* e) {
          e->com.retreatHpPercent = 50;
          e->SetHp(e->GetMaxHp() / 2);
        },
-       kApproach, "", CellPos::None()},
+       kApproach,
+       "",
+       CellPos::None()},
       {"no usable weapon: approaches up to the target",
        {{0, true, false, kPlayerUnit, 7, 5, "P", kPlayerPilot}},
        [](Unit* e) { e->sealedWeapons = 0xFFFFFFFFu; },
-       kApproach, "", CellPos{6, 5}},
+       kApproach,
+       "",
+       CellPos{6, 5}},
       {"scripted target kind matching nobody: no attack though next to it, and it stays",
        {{0, true, false, kPlayerUnit, 3, 5, "P", kPlayerPilot}},
        [](Unit* e) { e->com.attackKinds[0] = ComSettings::kTargetGuest; },
-       kStay, "", CellPos::None()},
+       kStay,
+       "",
+       CellPos::None()},
       {"a spared army is never attacked",
        {{0, true, false, kPlayerUnit, 3, 5, "P", kPlayerPilot}},
        [](Unit* e) { e->com.avoidKinds[1] = ComSettings::kTargetPlayer; },
-       kStay, "", CellPos::None()},
+       kStay,
+       "",
+       CellPos::None()},
       {"attack kind 8: the first option, the target with the lowest HP",
        {{0, true, false, kPlayerUnit, 3, 5, "Weak", kPlayerPilot},
         {0, true, false, kPlayerUnit, 2, 4, "Strong", kPlayerPilot}},
        [](Unit* e) { e->com.attackKinds[0] = ComSettings::kTargetFirstOption; },
-       kAttackHere, "Weak", CellPos::None()},
+       kAttackHere,
+       "Weak",
+       CellPos::None()},
       {"attack kind 7: the last option, the target with the highest HP",
        {{0, true, false, kPlayerUnit, 3, 5, "Weak", kPlayerPilot},
         {0, true, false, kPlayerUnit, 2, 4, "Strong", kPlayerPilot}},
        [](Unit* e) { e->com.attackKinds[0] = ComSettings::kTargetLastOption; },
-       kAttackHere, "Strong", CellPos::None()},
+       kAttackHere,
+       "Strong",
+       CellPos::None()},
+      {"below 30 % HP with its warship on the map: goes back aboard instead of attacking",
+       {{0, true, false, kPlayerUnit, 3, 5, "P", kPlayerPilot}},
+       [](Unit* e) { e->SetHp(e->GetMaxHp() / 4); },
+       kApproach,
+       "",
+       CellPos{4, 7},
+       true},
       {"never the previous target: the other one",
        {{0, true, false, kPlayerUnit, 3, 5, "Weak", kPlayerPilot},
         {0, true, false, kPlayerUnit, 2, 4, "Strong", kPlayerPilot}},
-       nullptr, kAttackHere, "Strong", CellPos::None()},
+       nullptr,
+       kAttackHere,
+       "Strong",
+       CellPos::None()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<MoveUnitRecord> records = c.players;
-    records.push_back({kEnemyArmy, true, false, kEnemyUnit, 2, 5, "E", kEnemyPilot});
+    if (c.withWarship) records.push_back({kEnemyArmy, true, false, kEnemyShip, 4, 7, "W"});
+    records.push_back(
+        {kEnemyArmy, !c.withWarship, c.withWarship, kEnemyUnit, 2, 5, "E", kEnemyPilot});
     ASSERT_NE(world_->Build(kGroundMap, OpenGround(20, 11), records), nullptr);
     Unit* enemy = world_->Labelled("E");
     ASSERT_NE(enemy, nullptr);
@@ -206,6 +244,8 @@ TEST_F(ComPlannerTest, ChoosesWhomToAttackWithWhatAndFromWhere) {
       if (c.destination != CellPos::None()) {
         EXPECT_EQ(move->cell, c.destination);
       }
+      EXPECT_EQ(move->toWarship, c.withWarship);
+      EXPECT_EQ(move->warship, c.withWarship ? world_->Labelled("W") : nullptr);
     }
   }
 }

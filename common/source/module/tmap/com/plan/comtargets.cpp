@@ -138,9 +138,8 @@ int ChooseBySlot(const Unit& unit, uint8_t kind, int16_t number,
                  const std::vector<ComAttackOption>& options) {
   switch (kind) {
     case ComSettings::kTargetPlayerOrGuest: {
-      const int player = FirstWhere(options, [](const ComAttackOption& o) {
-        return ArmyOf(*o.target) == kPlayerArmy;
-      });
+      const int player = FirstWhere(
+          options, [](const ComAttackOption& o) { return ArmyOf(*o.target) == kPlayerArmy; });
       return player >= 0 ? player : FirstWhere(options, [](const ComAttackOption& o) {
         return ArmyOf(*o.target) == kGuestArmy;
       });
@@ -183,8 +182,8 @@ int ChooseByTrend(const Unit& unit, const std::vector<ComAttackOption>& options)
     chosen = LastWhere(options, [&](const ComAttackOption& o) { return kindIn(o, 1, 3, 5); });
   } else if (r < WeaponTrendThreshold(kTrendLongest) && (traits & kTrendLongest) != 0) {
     for (size_t i = 0; i < options.size(); ++i) {
-      if (chosen < 0 ||
-          options[i].weapon.getMaxRange() > options[static_cast<size_t>(chosen)].weapon.getMaxRange()) {
+      if (chosen < 0 || options[i].weapon.getMaxRange() >
+                            options[static_cast<size_t>(chosen)].weapon.getMaxRange()) {
         chosen = static_cast<int>(i);
       }
     }
@@ -206,11 +205,13 @@ int ChooseByTrend(const Unit& unit, const std::vector<ComAttackOption>& options)
         return o.weapon.getMaxRange() >= kLongRangeBottom;
       });
     case kTrendAttribute1:
-      return FirstWhere(options, [](const ComAttackOption& o) { return o.weapon.getAttribute() == 1; });
+      return FirstWhere(options,
+                        [](const ComAttackOption& o) { return o.weapon.getAttribute() == 1; });
     case kTrendNone:
       return -1;
     case kTrendAdjacent:
-      return FirstWhere(options, [](const ComAttackOption& o) { return o.weapon.getMaxRange() == 1; });
+      return FirstWhere(options,
+                        [](const ComAttackOption& o) { return o.weapon.getMaxRange() == 1; });
     default:
       return options.empty() ? -1 : Draw(0, static_cast<int32_t>(options.size()) - 1);
   }

@@ -76,8 +76,8 @@ struct ComSettings {
     return stay || (aiFlags & kAiBerserk) != 0 || patrol || followKind != 0;
   }
   bool HasScriptedTargets() const {
-    return (targetRules & kRuleScriptedOnly) != 0 || attackKinds[0] != 0 ||
-           attackKinds[1] != 0 || attackKinds[2] != 0;
+    return (targetRules & kRuleScriptedOnly) != 0 || attackKinds[0] != 0 || attackKinds[1] != 0 ||
+           attackKinds[2] != 0;
   }
 };
 
