@@ -32,6 +32,12 @@ constexpr uint8_t kEnemyArmy = 3;
 // The enemy's sample weapons: vulcan (range 1..2) and lance (1).
 constexpr int32_t kEnemyLongestRange = 2;
 constexpr int kFrameLimit = 1000;
+// A sample machine that holds ability 420 (never targeted) at 100 %.
+constexpr const char* kUntargetableUnit = "G1300U00300";
+constexpr const char* kNotTargetPatch =
+    "src['machine_abilities'].append({'id': 420, 'name': 'Phantom', 'always': True,\n"
+    "    'description': {'text': 'Never targeted.', 'value': 100}})\n"
+    "unit(src, 'G1300U00300')['abilities'] = [420]\n";
 
 std::vector<std::vector<uint16_t>> OpenGround(int width, int height) {
   return std::vector<std::vector<uint16_t>>(
@@ -55,6 +61,7 @@ const ComPlanStep* FindStep(const std::vector<ComPlanStep>& plan, Kind kind) {
 // "E" against player units, the AI constants set by each case.
 class ComPlannerTest : public MoveTest::MoveWorldTest {
  protected:
+  static void SetUpTestSuite() { PrepareWorld(kNotTargetPatch); }
   void SetUp() override {
     MoveWorldTest::SetUp();
     savedConstants_ = GetComConstants();
@@ -192,6 +199,19 @@ TEST_F(ComPlannerTest, ChoosesWhomToAttackWithWhatAndFromWhere) {
        "",
        CellPos{4, 7},
        true},
+      {"a target whose ability turns attacks away: the animation plays, no attack",
+       {{0, true, false, kUntargetableUnit, 3, 5, "S", kPlayerPilot}},
+       none,
+       {Kind::kMoveCursor, Kind::kCheckAttackTarget, Kind::kNotTargetEffect, Kind::kFinish},
+       "",
+       CellPos::None()},
+      {"the same after a move into range",
+       {{0, true, false, kUntargetableUnit, 6, 5, "S", kPlayerPilot}},
+       none,
+       {Kind::kMoveCursor, Kind::kCheckAttackTarget, Kind::kMove, Kind::kNotTargetEffect,
+        Kind::kFinish},
+       "",
+       CellPos::None()},
       {"never the previous target: the other one",
        {{0, true, false, kPlayerUnit, 3, 5, "Weak", kPlayerPilot},
         {0, true, false, kPlayerUnit, 2, 4, "Strong", kPlayerPilot}},
@@ -235,6 +255,11 @@ TEST_F(ComPlannerTest, ChoosesWhomToAttackWithWhatAndFromWhere) {
       const int16_t distance = CellDistance(from, attack->target->cell);
       EXPECT_GE(distance, attack->weapon.getMinRange());
       EXPECT_LE(distance, attack->weapon.getMaxRange()) << "the weapon reaches from the cell";
+    }
+    if (const ComPlanStep* effect = FindStep(plan, Kind::kNotTargetEffect)) {
+      ASSERT_NE(FindStep(plan, Kind::kCheckAttackTarget), nullptr);
+      EXPECT_EQ(effect->units,
+                std::vector<Unit*>{FindStep(plan, Kind::kCheckAttackTarget)->target});
     }
     if (const ComPlanStep* move = FindStep(plan, Kind::kMove); move != nullptr) {
       ASSERT_NE(move->moveCalc, nullptr) << "the move keeps its calculation";
