@@ -96,18 +96,6 @@ class ComPlannerTest : public MoveTest::MoveWorldTest {
   MersenneTwister savedRandom_;
 };
 
-// The sample data's file holds the seven tables.
-TEST_F(ComPlannerTest, TheSampleConstantsLoad) {
-  GetComConstants() = ComConstantValues{};
-  ASSERT_TRUE(ComConstants());
-  const auto& v = GetComConstants().values;
-  EXPECT_GT(v[ComConstantValues::kGroupAttackPercent + 3], 0);
-  EXPECT_GT(v[ComConstantValues::kMsSupportPercent], 0);
-  EXPECT_GE(v[ComConstantValues::kMsAddWeaponTrend + 2],
-            v[ComConstantValues::kMsAddWeaponTrend + 1])
-      << "the weapon-trend thresholds are running sums";
-}
-
 // What one enemy unit plans against the player's units in the situations
 // its turn meets.
 TEST_F(ComPlannerTest, ChoosesWhomToAttackWithWhatAndFromWhere) {
@@ -275,9 +263,10 @@ TEST_F(ComPlannerTest, ChoosesWhomToAttackWithWhatAndFromWhere) {
   }
 }
 
-// With the damage preference sure to win, the unit takes its most damaging
-// weapon by the trial resolution; the trial leaves the random sequence and
-// the units as they were. The same seed plans the same turn.
+// The sample constants load. With the damage preference sure to win, the
+// unit takes its most damaging weapon by the trial resolution; the trial
+// leaves the random sequence and the units as they were. The same seed
+// plans the same turn.
 TEST_F(ComPlannerTest, ThePreferenceTakesTheGreatestTrialDamageAndTurnsReplay) {
   ASSERT_NE(world_->Build(kGroundMap, OpenGround(12, 9),
                           {{0, true, false, kPlayerUnit, 3, 5, "P", kPlayerPilot},
@@ -286,6 +275,16 @@ TEST_F(ComPlannerTest, ThePreferenceTakesTheGreatestTrialDamageAndTurnsReplay) {
   Unit* enemy = world_->Labelled("E");
   Unit* player = world_->Labelled("P");
   ASSERT_NE(enemy, nullptr);
+  // The sample data's file holds the tables (one world serves both checks).
+  GetComConstants() = ComConstantValues{};
+  ASSERT_TRUE(ComConstants());
+  const auto& v = GetComConstants().values;
+  EXPECT_GT(v[ComConstantValues::kGroupAttackPercent + 3], 0);
+  EXPECT_GT(v[ComConstantValues::kMsSupportPercent], 0);
+  EXPECT_GE(v[ComConstantValues::kMsAddWeaponTrend + 2],
+            v[ComConstantValues::kMsAddWeaponTrend + 1])
+      << "the weapon-trend thresholds are running sums";
+
   int bestNumber = 0;
   int32_t bestDamage = -1;
   for (int n = 1; n <= enemy->CountUsableWeapons(); ++n) {

@@ -301,11 +301,27 @@ int ChooseComOption(const Unit& unit, std::vector<ComAttackOption>* options, boo
 int ChooseComPreferred(const Unit& unit, const std::vector<ComAttackOption>& options) {
   if (options.empty()) return -1;
   if (RollAttackPreference(unit.com.preferKind)) {
+    // The trial is made from where the unit stands, so options that differ
+    // only in their cell share it: each target and weapon is tried once.
+    struct Tried {
+      const Unit* target;
+      uint8_t weapon;  // the weapon's own number
+      int32_t damage;
+    };
+    std::vector<Tried> tried;
     int best = -1;
     int32_t bestDamage = 0;
     for (size_t i = 0; i < options.size(); ++i) {
-      const int32_t damage =
-          EstimateComDamage(const_cast<Unit*>(&unit), options[i].target, options[i].weapon);
+      const ComAttackOption& o = options[i];
+      auto known = std::find_if(tried.begin(), tried.end(), [&o](const Tried& t) {
+        return t.target == o.target && t.weapon == o.weapon.getWeaponNumber();
+      });
+      if (known == tried.end()) {
+        tried.push_back({o.target, o.weapon.getWeaponNumber(),
+                         EstimateComDamage(const_cast<Unit*>(&unit), o.target, o.weapon)});
+        known = tried.end() - 1;
+      }
+      const int32_t damage = known->damage;
       if (best < 0 || damage > bestDamage) {
         best = static_cast<int>(i);
         bestDamage = damage;
