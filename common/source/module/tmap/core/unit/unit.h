@@ -28,6 +28,7 @@
 #include "common/source/module/tmap/core/resource/resourcereloadmanager.h"
 #include "common/source/module/tmap/core/stage/mapobject.h"
 #include "common/source/module/tmap/core/stage/stagefile.h"
+#include "common/source/module/tmap/core/unit/comsettings.h"
 #include "common/source/module/tmap/core/unit/footprint.h"
 #include "common/source/module/tmap/core/utility/cellpos.h"
 #include "common/source/system/save/savestream.h"
@@ -552,6 +553,8 @@ class Unit final : public MapObject,
   Database::SpecId pictureSpec;
   uint32_t nameTextId = 0;
   uint8_t unitNumber = 50;
+  // What the computer player reads and the stage script sets.
+  ComSettings com;
   // The low-HP spark effect is on (SetHp, SetSparkForced); the piece
   // drawing shows it.
   bool sparkShown = false;
