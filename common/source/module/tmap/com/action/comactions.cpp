@@ -5,6 +5,7 @@
 #include "common/source/module/database/army.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/flow/phasechange.h"
+#include "common/source/module/tmap/playerturn/command/changeunit.h"
 #include "common/source/module/tmap/playerturn/motion/movecursor.h"
 #include "common/source/module/tmap/playerturn/motion/unitsetfinishedaction.h"
 #include "common/source/module/tmap/playerturn/select/battleforecast.h"
@@ -119,6 +120,35 @@ void ComFinishedActionUnit::Update() {
 void ComFinishedActionUnit::OnWatchedRemoved(uint16_t typeId) {
   (void)typeId;
   flags |= kDone;
+}
+
+// ---- ComTransform ------------------------------------------------------------
+
+void ComTransform::Update() {
+  if (started_) return;
+  started_ = true;
+  if (unit_ == nullptr || !Watch(new ChangeUnit(unit_, kFormChangeKind))) flags |= kDone;
+}
+
+void ComTransform::OnWatchedRemoved(uint16_t typeId) {
+  (void)typeId;
+  flags |= kDone;
+}
+
+// ---- ComNotTargetAbilityEffect ------------------------------------------------
+
+void ComNotTargetAbilityEffect::Update() {
+  if (step_ == 0) {
+    for (Unit* unit : units_) {
+      if (unit != nullptr) unit->StartNonTargetAbilityEffect();
+    }
+    step_ = 1;
+    return;
+  }
+  TaskRegistry* root = GetRoot();
+  if (root == nullptr || root->FindTask(TaskType::kNonTargetAbilityKoma) == nullptr) {
+    flags |= kDone;
+  }
 }
 
 // ---- ComMoveUnit -------------------------------------------------------------

@@ -92,6 +92,33 @@ class ComRescheduler final : public ComAction {
   void Update() override { flags |= kNewPlan; }
 };
 
+// Changes the unit's form (form change kind 16) and waits for the change.
+class ComTransform final : public ComTaskAction {
+ public:
+  static constexpr int32_t kFormChangeKind = 16;
+  explicit ComTransform(Unit* unit) : unit_(unit) {}
+  void Update() override;
+
+ protected:
+  void OnWatchedRemoved(uint16_t typeId) override;
+
+ private:
+  Unit* unit_;
+  bool started_ = false;
+};
+
+// The listed units play their not-target ability animation; done once
+// every after-image has gone.
+class ComNotTargetAbilityEffect final : public ComAction {
+ public:
+  explicit ComNotTargetAbilityEffect(std::vector<Unit*> units) : units_(std::move(units)) {}
+  void Update() override;
+
+ private:
+  std::vector<Unit*> units_;
+  int32_t step_ = 0;
+};
+
 // How a computer move ends.
 struct ComMoveOption {
   // Turn to this direction before moving (4: none).
