@@ -1,7 +1,8 @@
 """Lua data scripts of the sample data: param.luac beside the program,
 the script library data/resident/libc.luac and the resident constants
 data/resident/SystemConstants.luac and data/resident/MapConstant.luac, the
-new game's starting campaign data/resident/NewGameParam.luac.
+new game's starting campaign data/resident/NewGameParam.luac, and the
+computer players' probabilities data/tmap/resident/comConstant.luac.
 
 The game loads scripts as source text only (the Lua virtual machine does
 not verify bytecode), so each file is the readable source from scripts/
@@ -20,6 +21,7 @@ CHUNKS = [
     ("SystemConstants.lua", os.path.join("data", "resident", "SystemConstants.luac")),
     ("MapConstant.lua", os.path.join("data", "resident", "MapConstant.luac")),
     ("NewGameParam.lua", os.path.join("data", "resident", "NewGameParam.luac")),
+    ("comConstant.lua", os.path.join("data", "tmap", "resident", "comConstant.luac")),
 ]
 
 

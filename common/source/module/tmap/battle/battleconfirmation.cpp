@@ -8,6 +8,7 @@
 #include "common/source/module/telemetry/kpisendpoints.h"
 #include "common/source/module/tmap/battle/battleunitstack.h"
 #include "common/source/module/tmap/com/comcontrol.h"
+#include "common/source/module/tmap/com/comestimate.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/flow/phasechange.h"
@@ -118,25 +119,6 @@ void PlaySe(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
 float HpPercent(const Unit* unit) {
   const int32_t max = unit->GetMaxHp();
   return max > 0 ? static_cast<float>(unit->GetHp()) * 100.0f / static_cast<float>(max) : 0.0f;
-}
-
-// The damage the unit's weapon would deal to the defender in a single
-// attack that always hits and is never critical. The trial leaves the
-// shared random sequence as it found it.
-int32_t TrialDamage(Unit* unit, const Military::MachineWeapon& weapon, Unit* defender) {
-  Combat::BattleUnitStack trial;
-  trial.attackers.push_back(BattleStackEntry{unit, weapon, 0, 0, Combat::kWeaponAttack, 0});
-  trial.targets.push_back(BattleStackEntry{defender, {}, 0, 0, Combat::kEvade, 0});
-  const MersenneTwister saved = GetSharedRandom();
-  Combat::CombatResolver resolver(trial);
-  resolver.Resolve(1, Combat::ResolveFlag::kAlwaysHit | Combat::ResolveFlag::kNoCritical);
-  GetSharedRandom() = saved;
-  int32_t damage = 0;
-  for (int i = 0; i < resolver.GetAttackRecordCount(); ++i) {
-    const Combat::CombatAttackRecord* record = resolver.GetAttackRecord(i);
-    if (record->attacker == &resolver.GetSideA().front()) damage += record->damage;
-  }
-  return damage;
 }
 
 }  // namespace
@@ -286,7 +268,7 @@ void BattleConfirmation::ChooseTargetReaction(Unit* unit, int attackingEntries, 
       if (unit->GetListedWeaponUsability(n, attacker, false, true) != allowed) continue;
       const Military::MachineWeapon weapon = unit->GetUsableWeapon(n);
       if (!weapon || weapon.isMapWeapon()) continue;
-      const int32_t damage = TrialDamage(unit, weapon, attacker);
+      const int32_t damage = EstimateComDamage(unit, attacker, weapon);
       if (damage > bestDamage) {
         bestDamage = damage;
         best = weapon;

@@ -30,7 +30,10 @@ bool ComConstants();
 bool LoadComConstants(const std::string& path);
 // The array itself (tests set it directly).
 ComConstantValues& GetComConstants();
-// The stage level the tables are indexed with, clamped to 0..3.
+// The stage level the tables are indexed with: the map's root task sets it
+// from the campaign's progress word when the map starts or is loaded; any
+// value outside 0..3 (a damaged save) is clamped into it.
+void SetComStageLevel(int64_t level);
 int32_t GetComStageLevel();
 
 bool RollGroupAttack();

@@ -50,7 +50,7 @@ struct ComPlanStep {
   int32_t weaponNumber = 0;
   // kMove: the destination, the direction to face there (4: as the route
   // ends), the calculation the route is traced on (kept alive by the step),
-  // a sortie from the warship (`sortieCell`: the route's first cell off the
+  // a sortie from the warship (`sortieCell`: the route's start on the
   // warship) and a return aboard (`toWarship`: the cell is the warship's).
   CellPos cell = CellPos::None();
   uint8_t direction = 4;
@@ -151,6 +151,14 @@ class ComPlanner {
   void StepAttackHere();
   void StepMoveAndAttack();
   void StepApproach();
+  // The warship a sortieing unit measures its ranges from; null otherwise.
+  Unit* SortieWarship() const;
+  // Appends an option for every target and usable weapon that can strike
+  // it from where the unit stands now, marked with `cell`.
+  void CollectOptionsHere(const std::vector<Unit*>& targets, CellPos cell);
+  // The steps of the chosen attack (after a move to its cell when `move`).
+  void QueueAttack(const ComAttackOption& option, bool move);
+  void QueueNotTargetEffect();
 
   uint8_t state_ = kStateDone;
   Unit* unit_ = nullptr;
@@ -165,7 +173,10 @@ class ComPlanner {
   Unit* followGoal_ = nullptr;
   bool goalChosen_ = false;
   int32_t scanIndex_ = 0;
+  // The stop cells of the move calculation in grid order (the destination
+  // search puts the unit's own cell in front).
   std::vector<CellPos> reachable_;
+  bool reachableCollected_ = false;
   int32_t bestScore_[4];
   int32_t bestCell_ = -1;
   int32_t minimumRange_ = 0;

@@ -12,6 +12,7 @@
 #include "common/source/module/database/residentdata.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/scene.h"
+#include "common/source/module/tmap/com/comconstants.h"
 #include "common/source/module/tmap/core/cursor/cursor.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
@@ -372,6 +373,11 @@ bool Initialization::RunStep(RootTask* root) {
       }
       // The units' status markers and sparks, made as the units come.
       InstallUnitEffects(root->GetResidentLists().effects);
+      // The computer players' probabilities (a file that cannot be read
+      // keeps the values the program has) and the level that picks them;
+      // a damaged save's level is clamped to the levels the tables have.
+      ComConstants();
+      SetComStageLevel(GameFlags::GetWord(kStageLevelWord));
       Stage::Options options;
       options.stageNumber = GetCurrentStageRecord().stageNumber;
       // The level chosen on the stage start screen (the stage clamps it).

@@ -1,0 +1,458 @@
+#include "common/source/module/tmap/com/plan/complanner.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "common/source/module/database/army.h"
+#include "common/source/module/tmap/com/comconstants.h"
+#include "common/source/module/tmap/com/comestimate.h"
+#include "common/source/module/tmap/com/plan/comdistancefield.h"
+#include "common/source/module/tmap/com/plan/comtargets.h"
+#include "common/source/module/tmap/core/stage/map.h"
+#include "common/source/module/tmap/core/stage/mapunitrules.h"
+#include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/core/utility/mapgeometry.h"
+#include "common/source/module/tmap/playerturn/select/unitmovecalculation.h"
+#include "common/source/system/random/sharedrandom.h"
+
+namespace TMap {
+namespace {
+
+// Probed cells per frame of the move search, and the options after which
+// it stops for good.
+constexpr uint32_t kProbeCellsPerFrame = 20;
+constexpr size_t kEnoughOptions = 30;
+// Scored cells per call of the destination search.
+constexpr int32_t kScoredCellsPerCall = 100;
+constexpr int32_t kBestScoreNone = 2147483647;
+// A destination nearer to the goal than the unit's shortest weapon reach.
+constexpr int32_t kTooNearPenalty = 1000;
+// HP share below which a unit heads back to its warship, and at or above
+// which one aboard sorties, in percent.
+constexpr int64_t kReturnHpPercent = 30;
+constexpr int64_t kSortieHpPercent = 70;
+// Move states of the calculation's cells.
+constexpr int32_t kMoveStateOwnWarship = Map::kEntryOwnWarship;
+constexpr uint8_t kNoDirection = 4;
+// Release rules of the half move.
+constexpr uint8_t kReleaseByOpponent = 1;
+constexpr uint8_t kReleaseByTurns = 2;
+constexpr uint8_t kReleaseByEither = 3;
+
+// A unit stands on a probe cell only while the guard lives: its cell (and
+// so its weapons' reach) is measured from there, and it is back on its own
+// cell before the planner returns. The map's grid is not touched: the probe
+// cells are free stop cells.
+class ProbeGuard {
+ public:
+  ProbeGuard(Unit* unit, CellPos cell) : unit_(unit), saved_(unit->cell) { unit_->cell = cell; }
+  ~ProbeGuard() { unit_->cell = saved_; }
+  ProbeGuard(const ProbeGuard&) = delete;
+  ProbeGuard& operator=(const ProbeGuard&) = delete;
+
+ private:
+  Unit* unit_;
+  CellPos saved_;
+};
+
+ComPlanStep MakeStep(ComPlanStep::Kind kind, Unit* unit, Unit* target = nullptr) {
+  ComPlanStep step;
+  step.kind = kind;
+  step.unit = unit;
+  step.target = target;
+  return step;
+}
+
+bool IsWarshipAboardGone(const Unit* warship) {
+  return warship == nullptr || warship->placement != Unit::kPlaced;
+}
+
+}  // namespace
+
+ComPlanner::ComPlanner() { std::fill(std::begin(bestScore_), std::end(bestScore_), kBestScoreNone); }
+
+ComPlanner::~ComPlanner() = default;
+
+std::vector<ComPlanStep> ComPlanner::TakePlan() { return std::exchange(plan_, {}); }
+
+int32_t ComPlanner::EstimateDamage(Unit* attacker, Unit* target,
+                                   const Military::MachineWeapon& weapon) {
+  return EstimateComDamage(attacker, target, weapon);
+}
+
+void ComPlanner::Start(Unit* unit) {
+  state_ = kStateDone;
+  unit_ = nullptr;
+  plan_.clear();
+  moveCalc_.reset();
+  distanceField_.reset();
+  targets_.clear();
+  options_.clear();
+  cellIndex_ = 0;
+  targetsCollected_ = false;
+  searchDone_ = false;
+  followGoal_ = nullptr;
+  goalChosen_ = false;
+  scanIndex_ = 0;
+  reachable_.clear();
+  reachableCollected_ = false;
+  std::fill(std::begin(bestScore_), std::end(bestScore_), kBestScoreNone);
+  bestCell_ = -1;
+  minimumRange_ = 0;
+  turnFirst_ = false;
+  forcedDirection_ = kNoDirection;
+  notTargetUnits_.clear();
+  planFlags_ = 0;
+  destination_ = CellPos::None();
+  if (unit == nullptr) return;
+  unit_ = unit;
+  if (unit->com.HasScriptedMovement()) planFlags_ |= kPlanScripted;
+  const bool scripted = (planFlags_ & kPlanScripted) != 0;
+  Unit* warship = unit->GetGroupWarship();
+
+  if (!unit->IsAboard()) {
+    const bool lowHp = ComHpPercent(*unit) < kReturnHpPercent;
+    const Military::Character* pilot = unit->GetCharacter(0);
+    const bool spent = pilot != nullptr && pilot->getTensionLevel() == 0;
+    if (!unit->IsWarship() && warship != nullptr && warship != unit &&
+        warship->placement == Unit::kPlaced && (lowHp || spent)) {
+      if (!scripted) planFlags_ |= kPlanReturn;
+      state_ = scripted ? kStateScripted : kStateApproach;
+    } else {
+      state_ = kStateBegin;
+    }
+    if (unit->com.followTarget != nullptr && unit->com.followTarget->IsAboard()) {
+      planFlags_ |= kPlanReturn;
+    }
+    ComSettings& com = unit->com;
+    if (com.halfMove) {
+      const bool turnsDone = com.halfMoveCounter >= com.halfMoveTurns;
+      if (com.halfMoveRelease == kReleaseByTurns && turnsDone) {
+        com.halfMove = false;
+      } else if (com.halfMoveRelease == kReleaseByOpponent ||
+                 (com.halfMoveRelease == kReleaseByEither && !turnsDone)) {
+        com.halfMove = !HasOpponentWithin(*unit, *unit, com.guardRange);
+      } else if (com.halfMoveRelease == kReleaseByEither) {
+        com.halfMove = false;
+      }
+    }
+    plan_.push_back(MakeStep(ComPlanStep::Kind::kMoveCursor, unit));
+    return;
+  }
+
+  // Aboard: a warship plans nothing for its riders unless it stands on the
+  // map; a healthy unit sorties when an opponent comes near the warship.
+  if (unit->IsWarship() || IsWarshipAboardGone(warship)) return;
+  if (ComHpPercent(*unit) >= kSortieHpPercent &&
+      HasOpponentWithin(*unit, *warship, warship->com.guardRange)) {
+    planFlags_ |= kPlanSortie;
+    plan_.push_back(MakeStep(ComPlanStep::Kind::kMoveCursor, warship));
+    state_ = scripted ? kStateScripted : kStateMoveAndAttack;
+  }
+}
+
+bool ComPlanner::Update() {
+  switch (state_) {
+    case kStateBegin:
+      state_ = kStateMapWeapon;
+      break;
+    case kStateMapWeapon:
+      StepMapWeapon();
+      break;
+    case kStateScripted:
+      StepScripted();
+      break;
+    case kStateGroupAttack:
+      StepGroupAttack();
+      break;
+    case kStateAttackHere:
+      StepAttackHere();
+      break;
+    case kStateMoveAndAttack:
+      StepMoveAndAttack();
+      break;
+    case kStateApproach:
+      StepApproach();
+      break;
+    case kStateFinish:
+      plan_.push_back(MakeStep(ComPlanStep::Kind::kFinish, unit_));
+      state_ = kStateDone;
+      break;
+    default:
+      state_ = kStateDone;
+      break;
+  }
+  return state_ == kStateDone;
+}
+
+// Map weapons are not chosen by the computer player yet: the unit goes on
+// to its scripted movement or its ordinary attacks.
+void ComPlanner::StepMapWeapon() {
+  const ComSettings& com = unit_->com;
+  if (com.stay || (com.aiFlags & ComSettings::kAiBerserk) != 0 ||
+      Army::isPlayerSide(unit_->GetForce())) {
+    state_ = kStateScripted;
+    return;
+  }
+  state_ = (planFlags_ & kPlanScripted) != 0 ? kStateScripted : kStateGroupAttack;
+}
+
+// Group attacks led by a warship are not planned yet: every unit goes on
+// to attack from where it stands.
+void ComPlanner::StepGroupAttack() { state_ = kStateAttackHere; }
+
+void ComPlanner::CollectTargets(std::vector<Unit*>* out) const {
+  CollectComTargets(*unit_, (planFlags_ & kPlanReturn) != 0, SortieWarship(), out);
+}
+
+Unit* ComPlanner::SortieWarship() const {
+  return (planFlags_ & kPlanSortie) != 0 && unit_ != nullptr ? unit_->GetGroupWarship() : nullptr;
+}
+
+void ComPlanner::CollectOptionsHere(const std::vector<Unit*>& targets, CellPos cell) {
+  const int count = unit_->CountUsableWeapons();
+  for (Unit* target : targets) {
+    for (int n = 1; n <= count; ++n) {
+      const Military::MachineWeapon weapon = unit_->GetUsableWeapon(n);
+      if (!weapon || weapon.isMapWeapon()) continue;
+      if (!unit_->CanUseListedWeapon(n, target, false, true)) continue;
+      options_.push_back(ComAttackOption{target, weapon, n, cell, false});
+    }
+  }
+}
+
+void ComPlanner::StepAttackHere() {
+  if ((planFlags_ & kPlanScripted) != 0 && unit_->cell != destination_) {
+    state_ = kStateMoveAndAttack;
+    return;
+  }
+  std::vector<Unit*> candidates;
+  CollectTargets(&candidates);
+  options_.clear();
+  if (unit_->CanAttack(false)) CollectOptionsHere(candidates, unit_->cell);
+  const int chosen = ChooseComOption(*unit_, &options_, !unit_->com.HasScriptedTargets());
+  if (chosen < 0) {
+    destination_ = CellPos::None();
+    state_ = (planFlags_ & kPlanScripted) != 0 ? kStateFinish : kStateMoveAndAttack;
+    options_.clear();
+    return;
+  }
+  const ComAttackOption option = options_[static_cast<size_t>(chosen)];
+  options_.clear();
+  QueueAttack(option, false);
+}
+
+void ComPlanner::QueueAttack(const ComAttackOption& option, bool move) {
+  CollectNotTargetUnits(option.target, &notTargetUnits_);
+  unit_->com.lastTarget = option.target;
+  plan_.push_back(MakeStep(ComPlanStep::Kind::kCheckAttackTarget, unit_, option.target));
+  if (move) QueueMove(option.cell);
+  if (notTargetUnits_.empty()) {
+    ComPlanStep attack = MakeStep(ComPlanStep::Kind::kAttack, unit_, option.target);
+    attack.weapon = option.weapon;
+    attack.weaponNumber = option.weaponNumber;
+    plan_.push_back(std::move(attack));
+  } else {
+    // The target's ability turns the attack away: the unit plays the
+    // effect (after its move, when it moved) and ends its action.
+    if (!move) QueueNotTargetEffect();
+    plan_.push_back(MakeStep(ComPlanStep::Kind::kFinish, unit_));
+  }
+  state_ = kStateDone;
+}
+
+bool ComPlanner::StepMoveCalculation() {
+  if (moveCalc_ == nullptr) {
+    Unit* mover = unit_->mount != nullptr ? unit_->mount : unit_;
+    std::vector<CellPos> starts;
+    Unit* warship = unit_->GetGroupWarship();
+    if (unit_->IsAboard() && warship != nullptr) {
+      std::vector<Cell*> cells;
+      warship->CollectOccupiedCells(&cells);
+      for (const Cell* cell : cells) starts.push_back(cell->GetPos());
+      if (starts.empty()) starts.push_back(warship->cell);
+      moveCalc_ = std::make_shared<UnitMoveCalculation>(mover, warship->direction, &starts,
+                                                        Unit::kLayerNone);
+    } else {
+      moveCalc_ =
+          std::make_shared<UnitMoveCalculation>(mover, mover->direction, nullptr, Unit::kLayerNone);
+    }
+  }
+  if (!moveCalc_->Step()) return false;
+  if (!reachableCollected_) {
+    reachableCollected_ = true;
+    moveCalc_->CollectStopCells(&reachable_);
+  }
+  return true;
+}
+
+void ComPlanner::StepMoveAndAttack() {
+  if (!CanMoveNow(*unit_)) {
+    state_ = kStateApproach;
+    return;
+  }
+  if (!StepMoveCalculation()) return;
+  if (!targetsCollected_) {
+    CollectTargets(&targets_);
+    targetsCollected_ = true;
+  }
+  const bool canAttack = unit_->CanAttack(false);
+  if ((planFlags_ & kPlanScripted) != 0) {
+    if (canAttack && destination_ != CellPos::None()) {
+      const uint8_t savedDirection = unit_->direction;
+      if (forcedDirection_ != kNoDirection) unit_->direction = forcedDirection_;
+      {
+        ProbeGuard probe(unit_, destination_);
+        CollectOptionsHere(targets_, destination_);
+      }
+      unit_->direction = savedDirection;
+    }
+    searchDone_ = true;
+  }
+  uint32_t probed = 0;
+  while (!searchDone_ && canAttack && cellIndex_ < reachable_.size() &&
+         options_.size() < kEnoughOptions && probed < kProbeCellsPerFrame) {
+    const CellPos cell = reachable_[cellIndex_++];
+    const UnitMoveCalculation::Cell* moveCell = moveCalc_->GetCell(cell);
+    if (moveCell == nullptr || moveCell->state == kMoveStateOwnWarship) continue;
+    ++probed;
+    ProbeGuard probe(unit_, cell);
+    CollectOptionsHere(targets_, cell);
+  }
+  if (!canAttack || cellIndex_ >= reachable_.size() || options_.size() >= kEnoughOptions) {
+    searchDone_ = true;
+  }
+  if (!searchDone_) return;
+
+  const int chosen = ChooseComOption(*unit_, &options_,
+                                     (unit_->com.targetRules & ComSettings::kRuleScriptedOnly) == 0);
+  if (chosen < 0) {
+    options_.clear();
+    if ((planFlags_ & kPlanScripted) != 0) {
+      QueueMove(destination_);
+      state_ = kStateFinish;
+    } else {
+      state_ = kStateApproach;
+    }
+    return;
+  }
+  const ComAttackOption option = options_[static_cast<size_t>(chosen)];
+  options_.clear();
+  QueueAttack(option, true);
+}
+
+void ComPlanner::StepApproach() {
+  if (!StepMoveCalculation()) return;
+  const CellPos cell = ChooseDestination(0, CellPos::None());
+  if ((planFlags_ & kPlanDestinationChosen) == 0) return;
+  destination_ = cell;
+  QueueMove(cell);
+  state_ = kStateFinish;
+}
+
+CellPos ComPlanner::ChooseDestination(uint8_t followKind, CellPos fixedCell) {
+  if ((planFlags_ & kPlanDestinationChosen) != 0) {
+    return bestCell_ >= 0 ? reachable_[static_cast<size_t>(bestCell_)] : CellPos::None();
+  }
+  if (!StepMoveCalculation()) return CellPos::None();
+  const bool returning = (planFlags_ & kPlanReturn) != 0;
+  if (!CanMoveNow(*unit_)) {
+    planFlags_ |= kPlanDestinationChosen;
+    return CellPos::None();
+  }
+  const bool fixed = fixedCell != CellPos::None();
+  if (!goalChosen_) {
+    goalChosen_ = true;
+    CellPos goal = fixedCell;
+    if (!fixed) {
+      followGoal_ = returning ? unit_->GetGroupWarship()
+                              : PickComFollowGoal(*unit_, followKind, SortieWarship());
+      // A goal on another map is not reached through map links yet.
+      if (followGoal_ != nullptr && followGoal_->map == unit_->map) goal = followGoal_->cell;
+    }
+    if (goal == CellPos::None()) {
+      planFlags_ |= kPlanDestinationChosen;
+      return CellPos::None();
+    }
+    distanceField_ = std::make_unique<ComDistanceField>(unit_, goal);
+    minimumRange_ = fixed ? 0 : ShortestWeaponReach(*unit_);
+    // A unit standing on the map may stay: its cell is scored first.
+    if (!unit_->IsAboard() && (planFlags_ & kPlanSortie) == 0) {
+      reachable_.insert(reachable_.begin(), unit_->cell);
+    }
+  }
+  const CellPos ownCell = unit_->IsAboard() ? CellPos::None() : unit_->cell;
+  const CellPos goal = distanceField_->GetGoal();
+  const Map* map = unit_->map;
+  const bool sliced = (planFlags_ & kPlanScripted) == 0;
+  int32_t scored = 0;
+  while (scanIndex_ < static_cast<int32_t>(reachable_.size())) {
+    if (sliced && scored >= kScoredCellsPerCall) return CellPos::None();
+    const int32_t index = scanIndex_++;
+    const CellPos cell = reachable_[static_cast<size_t>(index)];
+    const UnitMoveCalculation::Cell* moveCell = moveCalc_->GetCell(cell);
+    // The unit's own cell is no stop of the calculation, yet staying is
+    // as good a destination as any.
+    if (moveCell == nullptr && cell != ownCell) continue;
+    if (moveCell != nullptr && moveCell->state == kMoveStateOwnWarship) {
+      if (!returning) continue;
+      // Back aboard: the warship's cell ends the search.
+      bestCell_ = index;
+      break;
+    }
+    const Cell* mapCell = map != nullptr ? map->GetCell(cell) : nullptr;
+    if (mapCell != nullptr && mapCell->occupant != nullptr && mapCell->occupant != unit_ &&
+        mapCell->occupant != unit_->mount) {
+      continue;
+    }
+    ++scored;
+    const int32_t distance = CellDistance(cell, goal);
+    const int32_t dx = cell.x - goal.x;
+    const int32_t dy = cell.y - goal.y;
+    const int32_t score[4] = {distance < minimumRange_ ? kTooNearPenalty : 0,
+                              distanceField_->StepsAt(cell), distance, dx * dx + dy * dy};
+    if (std::lexicographical_compare(std::begin(score), std::end(score), std::begin(bestScore_),
+                                     std::end(bestScore_))) {
+      std::copy(std::begin(score), std::end(score), std::begin(bestScore_));
+      bestCell_ = index;
+    }
+  }
+  planFlags_ |= kPlanDestinationChosen;
+  return bestCell_ >= 0 ? reachable_[static_cast<size_t>(bestCell_)] : CellPos::None();
+}
+
+int ComPlanner::ChoosePreferred(const std::vector<ComAttackOption>& options) const {
+  return ChooseComPreferred(*unit_, options);
+}
+
+void ComPlanner::QueueMove(CellPos cell) {
+  if (cell == CellPos::None() || unit_ == nullptr || cell == unit_->cell || moveCalc_ == nullptr) {
+    return;
+  }
+  ComPlanStep step = MakeStep(ComPlanStep::Kind::kMove, unit_);
+  step.cell = cell;
+  step.direction = turnFirst_ ? Unit::DirectionTowards(unit_->cell, cell) : kNoDirection;
+  step.moveCalc = moveCalc_;
+  if ((planFlags_ & kPlanSortie) != 0) {
+    step.sortie = true;
+    step.warship = unit_->GetGroupWarship();
+    std::vector<CellPos> path;
+    moveCalc_->BuildPath(&path, cell);
+    if (!path.empty()) step.sortieCell = path.back();
+  }
+  if ((planFlags_ & kPlanReturn) != 0) {
+    const UnitMoveCalculation::Cell* moveCell = moveCalc_->GetCell(cell);
+    step.toWarship = moveCell != nullptr && moveCell->state == kMoveStateOwnWarship;
+    step.warship = unit_->GetGroupWarship();
+  }
+  plan_.push_back(std::move(step));
+  if (!notTargetUnits_.empty()) QueueNotTargetEffect();
+}
+
+void ComPlanner::QueueNotTargetEffect() {
+  ComPlanStep effect = MakeStep(ComPlanStep::Kind::kNotTargetEffect, unit_);
+  effect.units = notTargetUnits_;
+  plan_.push_back(std::move(effect));
+}
+
+}  // namespace TMap
