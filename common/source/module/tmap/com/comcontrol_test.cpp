@@ -138,8 +138,8 @@ class ComControlTest : public ::testing::Test {
     return false;
   }
   ComControl* AddControl(std::function<ComPlan(Unit*)> makePlan) {
-    auto* control = new ComControl(
-        false, std::make_unique<ComTestPlanning>(std::move(makePlan), &started_));
+    auto* control =
+        new ComControl(false, std::make_unique<ComTestPlanning>(std::move(makePlan), &started_));
     registry_.AddTask(control, Task::kPriorityLast);
     return control;
   }
@@ -191,8 +191,8 @@ TEST_F(ComControlTest, UnitsActBySmallestOrderFirstOneAtATimeAndTheTurnHandsOn) 
 TEST_F(ComControlTest, ANewPlanReplansTheSameUnitUnlessItIsDestroyedAndEveryTurnEnds) {
   struct Case {
     const char* name;
-    bool destroyed;      // the first action leaves the unit at HP 0
-    bool alwaysReplan;   // every action asks for a new plan
+    bool destroyed;     // the first action leaves the unit at HP 0
+    bool alwaysReplan;  // every action asks for a new plan
     size_t firstUnitPlans;
   } cases[] = {
       {"attacked and may move", false, false, 2},

@@ -155,9 +155,7 @@ void ComNotTargetAbilityEffect::Update() {
 
 ComMoveUnit::ComMoveUnit(const UnitMoveCalculation& calculation, CellPos destination,
                          const ComMoveOption& option)
-    : unit_(const_cast<Unit*>(calculation.GetUnit())),
-      destination_(destination),
-      option_(option) {
+    : unit_(const_cast<Unit*>(calculation.GetUnit())), destination_(destination), option_(option) {
   warp_ = unit_ != nullptr && (unit_->com.aiFlags & ComSettings::kAiBerserk) != 0;
   if (unit_ == nullptr || destination_ == CellPos::None() || destination_ == unit_->cell) {
     step_ = kArrived;

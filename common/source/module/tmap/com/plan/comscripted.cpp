@@ -101,7 +101,8 @@ void ComPlanner::StepScripted() {
 
   // Stay.
   if (com.stay) {
-    const bool turnsOver = com.stayCounter >= static_cast<uint16_t>(std::max<int16_t>(0, com.stayTurns));
+    const bool turnsOver =
+        com.stayCounter >= static_cast<uint16_t>(std::max<int16_t>(0, com.stayTurns));
     bool release = false;
     switch (com.stayRelease) {
       case kReleaseByOpponent:
@@ -145,8 +146,8 @@ void ComPlanner::StepScripted() {
       state_ = kStateFinish;
       return;
     }
-    const int32_t pick = MersenneTwister::NextInt(
-        GetSharedRandom(), 0, static_cast<int32_t>(targets.size()) - 1);
+    const int32_t pick =
+        MersenneTwister::NextInt(GetSharedRandom(), 0, static_cast<int32_t>(targets.size()) - 1);
     Unit* target = targets[static_cast<size_t>(pick)];
     std::vector<CellPos> ring;
     std::vector<ComAttackOption> options;
@@ -159,7 +160,7 @@ void ComPlanner::StepScripted() {
         int chosen = ChoosePreferred(options);
         if (chosen < 0) {
           chosen = MersenneTwister::NextInt(GetSharedRandom(), 0,
-                                                    static_cast<int32_t>(options.size()) - 1);
+                                            static_cast<int32_t>(options.size()) - 1);
         }
         com.lastTarget = target;
         ComPlanStep check;
@@ -203,8 +204,8 @@ void ComPlanner::StepScripted() {
       const int i = com.loopIndex % count;
       const CellPos point{com.loopX[static_cast<size_t>(i)], com.loopY[static_cast<size_t>(i)]};
       const Stage* stage = FindStage();
-      const Map* pointMap = stage != nullptr ? stage->GetMap(com.loopMaps[static_cast<size_t>(i)])
-                                             : nullptr;
+      const Map* pointMap =
+          stage != nullptr ? stage->GetMap(com.loopMaps[static_cast<size_t>(i)]) : nullptr;
       const bool onPoint = unit_->map == pointMap && unit_->cell == point;
       if (onPoint) {
         destination_ = point;
