@@ -204,8 +204,9 @@ void ComPlanner::StepScripted() {
       const int i = com.loopIndex % count;
       const CellPos point{com.loopX[static_cast<size_t>(i)], com.loopY[static_cast<size_t>(i)]};
       const Stage* stage = FindStage();
+      // Without a stage among the tasks the unit's map is the only one.
       const Map* pointMap =
-          stage != nullptr ? stage->GetMap(com.loopMaps[static_cast<size_t>(i)]) : nullptr;
+          stage != nullptr ? stage->GetMap(com.loopMaps[static_cast<size_t>(i)]) : unit_->map;
       const bool onPoint = unit_->map == pointMap && unit_->cell == point;
       if (onPoint) {
         destination_ = point;
