@@ -11,7 +11,8 @@
 namespace TMap {
 namespace {
 
-constexpr uint32_t kComOutOfPlay = 1u << 1;
+// The raid's followers follow the marked unit (follow kind 4).
+constexpr uint8_t kFollowMarkedUnit = 4;
 
 EventScriptRunner* FindComScriptRunner() {
   TaskRegistry* root = GetRoot();
@@ -20,44 +21,104 @@ EventScriptRunner* FindComScriptRunner() {
              : nullptr;
 }
 
+const Stage* FindStage() {
+  TaskRegistry* root = GetRoot();
+  return root != nullptr ? static_cast<const Stage*>(root->FindTask(TaskType::kStage)) : nullptr;
+}
+
 // Still able to act when its turn comes: on an enabled map, inside it or
 // aboard, neither finished nor out of play.
 bool CanStillAct(const Unit& unit) {
   if (unit.map == nullptr || !unit.map->IsEnabled()) return false;
   if (!unit.IsAboard() && !unit.map->HasCell(unit.cell.x, unit.cell.y)) return false;
-  return (unit.state & (Unit::kStateFinished | kComOutOfPlay)) == 0;
+  return (unit.state & (Unit::kStateFinished | ComControl::kStateOutOfPlay)) == 0;
 }
 
 }  // namespace
 
-ComControl::ComControl(bool raidMode) : Task(TaskType::kComControl, true), raidMode_(raidMode) {
+ComControl::ComControl(bool raidMode, std::unique_ptr<ComPlanning> planner)
+    : Task(TaskType::kComControl, true), planner_(std::move(planner)), raidMode_(raidMode) {
   SetAlwaysInput(true);
 }
 
+ComControl::~ComControl() = default;
+
 void ComControl::Initialize(const TaskParam& param) {
   (void)param;
-  if (raidMode_) return;
-  TaskRegistry* root = GetRoot();
-  const auto* stage =
-      root != nullptr ? static_cast<const Stage*>(root->FindTask(TaskType::kStage)) : nullptr;
+  if (raidMode_) {
+    CollectRaidUnits();
+    return;
+  }
+  const Stage* stage = FindStage();
   if (stage == nullptr) return;
-  for (const auto& unit : stage->GetUnits()) AddUnit(unit.get());
+  for (const auto& unit : stage->GetUnits()) AddUnit(unit.get(), false);
+  SortUnits(&units_);
 }
 
-void ComControl::AddUnit(Unit* unit) {
+void ComControl::AddUnit(Unit* unit, bool resort) {
   if (raidMode_ || unit == nullptr) return;
   TaskRegistry* root = GetRoot();
   if (root == nullptr || unit->GetPhase() != root->GetPhase()) return;
-  if (unit->placement != Unit::kPlaced || unit->IsAboard() || unit->IsCarrierPlatform()) return;
+  if (unit->placement != Unit::kPlaced || unit->IsCarrierPlatform()) return;
+  if ((unit->restrictions & Unit::kRestrictOutOfAction) != 0) return;
   if (unit->map == nullptr || !unit->map->IsEnabled()) return;
   if (std::find(units_.begin(), units_.end(), unit) != units_.end()) return;
   units_.insert(units_.begin(), unit);
+  if (resort) SortUnits(&units_);
+}
+
+void ComControl::SortUnits(std::vector<Unit*>* units) {
+  // Greater orders first, so that the smallest is taken (from the back)
+  // first; a stable sort keeps the turn the same from one play to the next.
+  std::stable_sort(units->begin(), units->end(), [](const Unit* a, const Unit* b) {
+    if (a == nullptr || b == nullptr) return a == nullptr && b != nullptr;
+    return a->com.actionOrder > b->com.actionOrder;
+  });
+}
+
+bool ComControl::IsRaidUnitEligible(const Unit* unit) {
+  if (unit == nullptr) return false;
+  if (unit->IsCarrierPlatform() && unit->rider != nullptr) return false;
+  if (unit->mount != nullptr && (unit->mount->state & Unit::kStateFinished) != 0) return false;
+  if (unit->com.raidMark) return false;
+  return unit->placement == Unit::kPlaced && (unit->state & Unit::kStateFinished) == 0 &&
+         !unit->IsAboard() && unit->map != nullptr && unit->map->IsEnabled();
+}
+
+void ComControl::CollectRaidUnits() {
+  const EventScriptRunner* runner = FindComScriptRunner();
+  if (runner != nullptr && runner->IsStageDecided()) return;
+  const Stage* stage = FindStage();
+  if (stage == nullptr) return;
+  Unit* marked = nullptr;
+  for (const auto& unit : stage->GetUnits()) {
+    if (unit->com.raidMark) {
+      marked = unit.get();
+      break;
+    }
+  }
+  if (marked == nullptr) return;
+  if (marked->GetHp() > 0 && marked->GetGroupRecord() != nullptr) {
+    std::vector<Unit*> group;
+    marked->CollectGroupUnits(&group);
+    for (Unit* unit : group) {
+      if (!IsRaidUnitEligible(unit)) continue;
+      if (std::find(units_.begin(), units_.end(), unit) != units_.end()) continue;
+      units_.push_back(unit);
+    }
+  }
+  for (Unit* unit : units_) {
+    unit->com.followKind = kFollowMarkedUnit;
+    unit->com.followTarget = marked;
+  }
+  std::reverse(units_.begin(), units_.end());
+  marked->com.raidMark = false;
 }
 
 Unit* ComControl::TakeNextUnit() {
   while (!units_.empty()) {
     Unit* unit = units_.back();
-    if (CanStillAct(*unit)) {
+    if (unit != nullptr && CanStillAct(*unit)) {
       units_.pop_back();
       return unit;
     }
@@ -70,13 +131,78 @@ void ComControl::Update(const TaskParam& param) {
   (void)param;
   const EventScriptRunner* runner = FindComScriptRunner();
   if (runner != nullptr && runner->IsEventRunning()) return;
-  Unit* unit = TakeNextUnit();
-  if (unit == nullptr) {
+
+  if (planner_ == nullptr) {
+    // No planning installed: the unit's whole action is to end it where
+    // it stands.
+    Unit* unit = TakeNextUnit();
+    if (unit == nullptr) {
+      FinishTurn();
+      return;
+    }
+    unit->state |= Unit::kStateFinished | Unit::kStateNoAction;
+    return;
+  }
+
+  if (planningUnit_ == nullptr && queue_.IsEmpty()) {
+    if (Unit* unit = TakeNextUnit(); unit != nullptr) {
+      planningUnit_ = unit;
+      planner_->Start(unit);
+      StepQueue();
+      return;
+    }
+    // Nobody is planned, nothing runs and nobody is left: the turn is over.
     FinishTurn();
     return;
   }
-  // The unit's action: it ends where it stands.
-  unit->state |= Unit::kStateFinished | Unit::kStateNoAction;
+
+  if (planningUnit_ != nullptr && planner_->Update() && queue_.IsEmpty()) {
+    ComPlan plan = planner_->TakePlan();
+    // A unit destroyed while it was planned loses its plan; a plan without
+    // actions leaves the unit where it is.
+    if (planningUnit_->GetHp() > 0 && !plan.empty()) {
+      actingUnit_ = planningUnit_;
+      queue_.Replace(std::move(plan));
+    } else {
+      actingUnit_ = nullptr;
+      queue_.Clear();
+    }
+    planner_->Start(nullptr);
+    planningUnit_ = nullptr;
+  }
+  StepQueue();
+}
+
+void ComControl::StepQueue() {
+  if (!queue_.Step()) {
+    if (queue_.IsEmpty()) actingUnit_ = nullptr;
+    return;
+  }
+  // The action asks for a new plan: the same unit is planned next, unless
+  // it has been destroyed.
+  // A unit planned again and again ends its turn all the same.
+  if (actingUnit_ != nullptr && actingUnit_ == replannedUnit_) {
+    ++replanCount_;
+  } else {
+    replannedUnit_ = actingUnit_;
+    replanCount_ = 1;
+  }
+  if (actingUnit_ != nullptr && actingUnit_->GetHp() > 0 && replanCount_ <= kMaxReplans) {
+    units_.push_back(actingUnit_);
+  } else if (actingUnit_ != nullptr) {
+    actingUnit_->state |= Unit::kStateFinished;
+  }
+  actingUnit_ = nullptr;
+  if (planner_ != nullptr) planner_->Start(nullptr);
+  queue_.Clear();
+}
+
+void ComControl::Terminate(const TaskParam& param) {
+  if (planner_ != nullptr) planner_->Start(nullptr);
+  queue_.Clear();
+  planningUnit_ = nullptr;
+  actingUnit_ = nullptr;
+  Task::Terminate(param);
 }
 
 void ComControl::FinishTurn() {

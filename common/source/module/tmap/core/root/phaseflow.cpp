@@ -1,7 +1,10 @@
 #include "common/source/module/tmap/core/root/phaseflow.h"
 
+#include <memory>
+
 #include "common/source/module/database/stagelist.h"
 #include "common/source/module/flow/configparameter.h"
+#include "common/source/module/tmap/com/action/complanning.h"
 #include "common/source/module/tmap/com/comcontrol.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/root/autosavetask.h"
@@ -53,7 +56,7 @@ void InstallPhaseFlow() {
   factories.makeAutoSave = []() -> Task* { return new AutoSaveTask; };
   factories.makeComputerPlayer = [](uint8_t army) -> Task* {
     (void)army;
-    return new ComControl(false);
+    return new ComControl(false, std::make_unique<ComPlannerPlanning>());
   };
   factories.readOption = [](int index) -> uint8_t {
     return index >= 0 ? SystemBuffer::GetConfigParameter().Get(static_cast<size_t>(index)) : 0;

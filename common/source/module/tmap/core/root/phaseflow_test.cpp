@@ -1,7 +1,8 @@
 // The phase cycle as the running game plays it: the map reached through
 // the program's scene switch enters the player's phase with its banners,
 // jingle, music and auto-save; the player's end of the turn asks, plays
-// the computer's phases and comes back to the player.
+// the computer's phases (its units move toward the player's and attack
+// them) and comes back to the player.
 #include "common/source/module/tmap/core/root/phaseflow.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,12 +26,14 @@
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/telemetry/kpiservice.h"
 #include "common/source/module/telemetry/systemparameter.h"
+#include "common/source/module/tmap/battle/battleconfirmation.h"
 #include "common/source/module/tmap/com/comcontrol.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/root/autosavetask.h"
 #include "common/source/module/tmap/core/root/mapdialog.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/core/utility/mapgeometry.h"
 #include "common/source/module/tmap/effect/mapeffectplayer.h"
 #include "common/source/module/tmap/flow/phasebanner.h"
 #include "common/source/module/tmap/testsupport/mapscenes.h"
@@ -79,6 +83,17 @@ class PhaseFlowTest : public TMapTest::RunningMapTest {
            (focus != nullptr ? std::to_string(focus->GetTypeId()) : std::string("none"));
   }
   Stage* GetStage() const { return dynamic_cast<Stage*>(Map()->FindTask(TaskType::kStage)); }
+  // The nearest distance in cells from `unit` to a unit of the player's
+  // army standing on its map.
+  int NearestPlayerDistance(const Unit& unit) const {
+    int best = 1 << 30;
+    for (const auto& other : GetStage()->GetUnits()) {
+      if (Army::indexOf(other->GetForce()) != 0 || other->map != unit.map) continue;
+      if (other->placement != Unit::kPlaced || other->IsAboard()) continue;
+      best = std::min(best, static_cast<int>(CellDistance(unit.cell, other->cell)));
+    }
+    return best;
+  }
 };
 
 TEST_F(PhaseFlowTest, TheMapEntersThePlayersPhaseWithBannersJingleMusicAndASave) {
@@ -147,18 +162,36 @@ TEST_F(PhaseFlowTest, EndingTheTurnAsksThenPlaysTheComputerPhasesAndComesBack) {
   RootTask* map = Map();
   ASSERT_NE(map, nullptr);
   ASSERT_TRUE(RunUntil([&] { return TMapTest::IsPlayerPhaseUnderWay(*map); }));
-  // The sortie is not part of the program yet: one of the stage's groups
-  // joins the player's army, as it would by sortie.
+  // The sortie is not part of the program yet: the stage's friendly group
+  // joins the player's army, as it would by sortie (the enemy's units then
+  // stand a few cells away from the player's).
   Stage* stage = GetStage();
   Unit* joined = nullptr;
   for (const auto& unit : stage->GetUnits()) {
-    if (unit->GetPhase() != 0 && unit->GetGroupRecord() != nullptr && joined == nullptr) {
+    if (unit->settings.label == "FriendMS" && unit->GetGroupRecord() != nullptr &&
+        joined == nullptr) {
       joined = unit.get();
       Army::get(0)->addGroup(unit->GetGroupRecord());
     }
   }
   ASSERT_NE(joined, nullptr);
   ASSERT_GT(CountActableUnits(), 0);
+  // Where the computer's units stand, and how far from the player's.
+  struct Start {
+    CellPos cell;
+    int distance;
+  };
+  std::map<const Unit*, Start> computer;
+  std::map<const Unit*, int32_t> players;
+  for (const auto& unit : stage->GetUnits()) {
+    if (unit->placement != Unit::kPlaced || unit->map != stage->GetMap(0)) continue;
+    if (Army::indexOf(unit->GetForce()) == 0) {
+      players[unit.get()] = unit->GetHp();
+    } else if (!unit->IsAboard() && !unit->IsCarrierPlatform()) {
+      computer[unit.get()] = {unit->cell, NearestPlayerDistance(*unit)};
+    }
+  }
+  ASSERT_FALSE(computer.empty());
 
   // The system menu's first item ends the phase: the question names the
   // units that can still act; cancel keeps the phase.
@@ -187,15 +220,53 @@ TEST_F(PhaseFlowTest, EndingTheTurnAsksThenPlaysTheComputerPhasesAndComesBack) {
     }
   }
   // The computer's phases play and the player's phase comes back: turn 2.
+  // Every forecast of an attack on the player's units is confirmed on the
+  // map (the accelerate button), as the player would.
   std::vector<uint8_t> phases;
-  ASSERT_TRUE(RunUntil([&] {
-    if (phases.empty() || phases.back() != map->GetPhase()) phases.push_back(map->GetPhase());
-    return stage->GetTurn() == 2 && TMapTest::IsPlayerPhaseUnderWay(*map);
-  }));
+  const Task* lastBattle = nullptr;
+  int computerBattles = 0;
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        if (phases.empty() || phases.back() != map->GetPhase()) phases.push_back(map->GetPhase());
+        const Task* battle = map->FindTask(TaskType::kBattleControl);
+        const auto* com = dynamic_cast<const ComControl*>(map->FindTask(TaskType::kComControl));
+        if (battle != nullptr && battle != lastBattle && com != nullptr &&
+            com->GetActingUnit() != nullptr) {
+          lastBattle = battle;
+          ++computerBattles;
+        }
+        return stage->GetTurn() == 2 && TMapTest::IsPlayerPhaseUnderWay(*map);
+      },
+      BattleConfirmation::kButtonOnMap))
+      << Tasks();
   ASSERT_GE(phases.size(), 3u) << "from the player's through a computer phase and back";
   EXPECT_EQ(phases.front(), 0);
   EXPECT_NE(phases[1], 0);
   EXPECT_EQ(phases.back(), 0);
+  // What the computer's units did: they went for the player's units and
+  // attacked them with battles on the map.
+  int moved = 0;
+  int closer = 0;
+  for (const auto& [unit, start] : computer) {
+    moved += unit->cell != start.cell;
+    closer += unit->GetHp() > 0 && NearestPlayerDistance(*unit) < start.distance;
+  }
+  int hurt = 0;
+  for (const auto& [unit, hp] : players) hurt += unit->GetHp() < hp;
+  const struct {
+    const char* what;
+    bool holds;
+  } checks[] = {
+      {"a computer unit moved", moved > 0},
+      {"a computer unit came closer to the player's units", closer > 0},
+      {"a computer unit attacked", computerBattles > 0},
+      {"the battle hurt a player's unit", hurt > 0},
+      {"no battle is left", map->FindTask(TaskType::kBattleControl) == nullptr},
+  };
+  for (const auto& check : checks) {
+    EXPECT_TRUE(check.holds) << check.what << " (moved " << moved << ", closer " << closer
+                             << ", battles " << computerBattles << ", hurt " << hurt << ")";
+  }
   EXPECT_EQ(map->FindTask(TaskType::kComControl), nullptr);
 }
 

@@ -71,6 +71,9 @@ struct ComSettings {
   uint8_t preferKind = 0;  // personality 1..9
   Unit* lastTarget = nullptr;
   Unit* followTarget = nullptr;
+  // Set by the player's raid command on the unit whose group then acts by
+  // itself; the computer's raid turn reads and clears it.
+  bool raidMark = false;
 
   bool HasScriptedMovement() const {
     return stay || (aiFlags & kAiBerserk) != 0 || patrol || followKind != 0;

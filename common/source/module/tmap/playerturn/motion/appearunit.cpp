@@ -138,7 +138,7 @@ bool AppearUnit::Place() {
   (carrier_ != nullptr ? carrier_ : unit_)->RefreshOccupied();
   if (TaskRegistry* root = GetRoot()) {
     if (auto* com = dynamic_cast<ComControl*>(root->FindTask(TaskType::kComControl))) {
-      com->AddUnit(unit_);
+      com->AddUnit(unit_, true);
     }
   }
   if (Army::indexOf(unit_->GetForce()) != 0) {

@@ -1,0 +1,192 @@
+#pragma once
+// The computer's unit actions on the running map. Each creates the map
+// tasks the player's commands use (cursor moves, unit motions, the battle
+// forecast and control, the end of an action), listens for their removal
+// and ends itself when what it waited for is over. An action never waits
+// for a task the map does not hold: when a task cannot be made or added,
+// the action goes on as if it had run, so a computer turn always ends.
+// Main thread only.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "common/source/module/database/records.h"
+#include "common/source/module/tmap/com/comaction.h"
+#include "common/source/module/tmap/core/task/maptask.h"
+#include "common/source/module/tmap/core/utility/cellpos.h"
+#include "common/source/module/tmap/playerturn/motion/moveunit.h"
+
+namespace TMap {
+
+class Unit;
+class UnitMoveCalculation;
+
+// The seconds of a computer cursor move by a three-valued option: 0.25,
+// 0.1, then 0 for 2 and above.
+float ComCursorDuration(uint8_t option);
+
+// An action that waits for one map task at a time: Watch adds the task to
+// the running map after every other and listens for it; the listener is
+// taken back when the action goes first.
+class ComTaskAction : public ComAction, public Task::EventListener {
+ public:
+  ~ComTaskAction() override;
+  bool OnTaskEnd(Task* task) override;
+  void OnTaskRemoved(Task* task) override;
+
+ protected:
+  // False (the task deleted) without a running map.
+  bool Watch(Task* task);
+  bool IsWatching() const { return watched_ != nullptr; }
+  // The watched task has been reaped; its type id.
+  virtual void OnWatchedRemoved(uint16_t typeId) = 0;
+
+ private:
+  Task* watched_ = nullptr;
+};
+
+// Brings the map (and the camera with the cursor) to the unit.
+class ComMoveCursor final : public ComTaskAction {
+ public:
+  explicit ComMoveCursor(Unit* unit) : unit_(unit) {}
+  void Update() override;
+
+ protected:
+  void OnWatchedRemoved(uint16_t typeId) override;
+
+ private:
+  Unit* unit_;
+  int32_t step_ = 0;
+};
+
+// The rest of the plan is planned anew when the target has been destroyed.
+class ComCheckAttackTarget final : public ComAction {
+ public:
+  explicit ComCheckAttackTarget(Unit* target) : target_(target) {}
+  void Update() override;
+
+ private:
+  Unit* target_;
+};
+
+// Ends the unit's action (its platform's, for a PLAYER unit riding one that
+// has not finished); a destroyed unit asks for a new plan instead, which
+// the turn drops.
+class ComFinishedActionUnit final : public ComTaskAction {
+ public:
+  explicit ComFinishedActionUnit(Unit* unit) : unit_(unit) {}
+  void Update() override;
+
+ protected:
+  void OnWatchedRemoved(uint16_t typeId) override;
+
+ private:
+  Unit* unit_;
+  bool started_ = false;
+};
+
+// Asks for a new plan at once.
+class ComRescheduler final : public ComAction {
+ public:
+  void Update() override { flags |= kNewPlan; }
+};
+
+// Changes the unit's form (form change kind 16) and waits for the change.
+class ComTransform final : public ComTaskAction {
+ public:
+  static constexpr int32_t kFormChangeKind = 16;
+  explicit ComTransform(Unit* unit) : unit_(unit) {}
+  void Update() override;
+
+ protected:
+  void OnWatchedRemoved(uint16_t typeId) override;
+
+ private:
+  Unit* unit_;
+  bool started_ = false;
+};
+
+// The listed units play their not-target ability animation; done once
+// every after-image has gone.
+class ComNotTargetAbilityEffect final : public ComAction {
+ public:
+  explicit ComNotTargetAbilityEffect(std::vector<Unit*> units) : units_(std::move(units)) {}
+  void Update() override;
+
+ private:
+  std::vector<Unit*> units_;
+  int32_t step_ = 0;
+};
+
+// How a computer move ends.
+struct ComMoveOption {
+  // Turn to this direction before moving (4: none).
+  uint8_t direction = 4;
+  // The move ends aboard the unit's warship.
+  bool enterWarship = false;
+};
+
+// Moves the unit along the route of a done move calculation to the
+// destination (an irregular footprint glides straight there, a berserk unit
+// warps), then brings the cursor to where it stands. The route is taken at
+// construction: the calculation may go before the action runs. An invalid
+// destination, or the unit's own cell, ends the action without a move.
+class ComMoveUnit final : public ComTaskAction {
+ public:
+  static constexpr float kMoveSpeed = 1.2f;
+
+  ComMoveUnit(const UnitMoveCalculation& calculation, CellPos destination,
+              const ComMoveOption& option);
+  void Update() override;
+
+  const std::vector<CellPos>& GetRoute() const { return route_; }
+  CellPos GetDestination() const { return destination_; }
+
+ protected:
+  void OnWatchedRemoved(uint16_t typeId) override;
+
+ private:
+  enum Step : int32_t { kTurn = 0, kMove = 3, kCursor = 4, kArrived = 5, kWaiting = 6 };
+  Unit* unit_;
+  CellPos destination_;
+  ComMoveOption option_;
+  std::vector<CellPos> route_;
+  std::vector<NormalMoveUnit::Crossing> crossings_;
+  bool warp_ = false;
+  int32_t step_ = kMove;
+};
+
+// One attack: the cursor to the target, the two face each other, the
+// battle forecast (the computer's reactions, or the player's confirmation
+// when a player-side unit is attacked) and the battle control. Done when
+// the attacker's action has ended or it is of a player-side army; else a
+// new plan (it may still move). A battle that never starts (cancelled,
+// nothing to resolve) ends the attacker's action.
+class ComAttackUnit final : public ComTaskAction {
+ public:
+  ComAttackUnit(Unit* attacker, Unit* target, const Military::MachineWeapon& weapon);
+  void Update() override;
+
+  int32_t GetStep() const { return step_; }
+
+ protected:
+  void OnWatchedRemoved(uint16_t typeId) override;
+
+ private:
+  enum Step : int32_t {
+    kCursor = 1,
+    kForecast = 2,
+    kWaiting = 3,
+    kFinishAction = 4,
+    kBattle = 5,
+  };
+  void AfterBattle();
+  Unit* attacker_;
+  Unit* target_;
+  Military::MachineWeapon weapon_;
+  int32_t step_ = kCursor;
+  Task* battle_ = nullptr;
+};
+
+}  // namespace TMap
