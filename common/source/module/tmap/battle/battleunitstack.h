@@ -32,6 +32,7 @@
 #include "common/source/module/tmap/core/timing/timingmanager.h"
 
 namespace LayoutAnime {
+class LayAniPackage;
 class LayoutNodeBase;
 class LayoutNodeFolder;
 }  // namespace LayoutAnime
@@ -160,6 +161,8 @@ class BattleUnitStack final : public LayoutTask, public TimingManager::Listener 
   };
 
   bool IsPanelSetUp() const;
+  // The bound layout package while the layout manager holds it, else null.
+  LayoutAnime::LayAniPackage* Panel() const;
   bool IsGroupForm() const;
   // The node's alpha x 255; 0 without the node.
   float NodeAlpha255(const char* node) const;

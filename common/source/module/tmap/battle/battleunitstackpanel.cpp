@@ -16,6 +16,7 @@
 #include "common/source/system/input/pointerbuttons.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
+#include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/spritenodes.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
@@ -115,7 +116,7 @@ BattleConfirmation* ForecastWindow() {
 BattleUnitStack::~BattleUnitStack() {
   // The package stays with the layout manager: none of its callbacks may
   // reach this stack once it is gone.
-  LayAniPackage* package = GetPackage();
+  LayAniPackage* package = Panel();
   if (package == nullptr || (flags_ & kFlagPanelReady) == 0) return;
   const char* layout = GetLayoutName();
   for (const char* loop : {"MainLoop", "PlayerSupportLoop", "EnemySupportLoop"}) {
@@ -130,6 +131,17 @@ BattleUnitStack::~BattleUnitStack() {
     if (auto* button = close->FindNodeOfClass<LayoutNodeButton>("Xmark_button", "Button"))
       button->SetReleaseCallback(nullptr);
   }
+}
+
+LayAniPackage* BattleUnitStack::Panel() const {
+  // The package bound, while the layout manager still holds it: another
+  // owner may have dropped it.
+  LayAniPackage* bound = GetPackage();
+  const char* name = GetLayoutName();
+  return bound != nullptr && name != nullptr &&
+                 LayoutAnime::GetGlobalManager().FindPackage(name) == bound
+             ? bound
+             : nullptr;
 }
 
 const char* BattleUnitStack::GetLayoutName() const {
@@ -156,11 +168,11 @@ void BattleUnitStack::OnLayoutReady(const TaskParam& param) {
 
 void BattleUnitStack::OnTerminate(const TaskParam& param) {
   (void)param;
-  if (LayAniPackage* package = GetPackage()) package->SetVisible(false, GetLayoutName());
+  if (LayAniPackage* package = Panel()) package->SetVisible(false, GetLayoutName());
 }
 
 void BattleUnitStack::SetUpPanel() {
-  LayAniPackage* package = GetPackage();
+  LayAniPackage* package = Panel();
   if (package == nullptr) return;
   flags_ |= kFlagPanelReady;
   const char* layout = GetLayoutName();
@@ -220,7 +232,7 @@ void BattleUnitStack::SetUpPanel() {
 }
 
 void BattleUnitStack::BindPanelButtons() {
-  LayAniPackage* package = GetPackage();
+  LayAniPackage* package = Panel();
   const char* layout = GetLayoutName();
   for (const char* name : {"OnButton", "OffButton", "OnOffButton"}) {
     auto* button = package->FindNodeOfClass<LayoutNodeButton>(layout, name);
@@ -244,13 +256,13 @@ void BattleUnitStack::BindPanelButtons() {
 }
 
 void BattleUnitStack::Draw(const TaskParam& param) {
-  if ((flags2_ & kFlag2PanelHidden) != 0 || !IsPanelSetUp()) return;
+  if ((flags2_ & kFlag2PanelHidden) != 0 || !IsPanelSetUp() || Panel() == nullptr) return;
   PrepareDisplayLists();
   LayoutTask::Draw(param);
 }
 
 void BattleUnitStack::RefreshPanel() {
-  LayAniPackage* package = GetPackage();
+  LayAniPackage* package = Panel();
   if (package == nullptr) return;
   const char* layout = GetLayoutName();
   const std::vector<BattleStackEntry>& player = *playerSideList_;
@@ -336,7 +348,7 @@ void BattleUnitStack::FillUnitInfo(LayoutNodeBase* panel, const BattleStackEntry
 void BattleUnitStack::FillSupporter(bool playerHalf, int index) {
   const std::vector<BattleStackEntry>& list = playerHalf ? *playerSideList_ : *enemySideList_;
   const auto at = static_cast<size_t>(index) + 1;
-  LayAniPackage* package = GetPackage();
+  LayAniPackage* package = Panel();
   if (package == nullptr || index < 0 || at >= list.size()) return;
   const BattleStackEntry& entry = list[at];
   const Unit* unit = PanelUnit(entry.unit);
@@ -380,13 +392,13 @@ void BattleUnitStack::FillSupporter(bool playerHalf, int index) {
 // ---- Fades ---------------------------------------------------------------
 
 void BattleUnitStack::SetNodeAlpha(const char* node, float alpha) {
-  LayAniPackage* package = GetPackage();
+  LayAniPackage* package = Panel();
   if (package == nullptr) return;
   if (LayoutNodeBase* n = package->FindNode(GetLayoutName(), node)) n->SetAlpha(alpha, false);
 }
 
 float BattleUnitStack::NodeAlpha255(const char* node) const {
-  LayAniPackage* package = GetPackage();
+  LayAniPackage* package = Panel();
   LayoutNodeBase* n = package != nullptr ? package->FindNode(GetLayoutName(), node) : nullptr;
   return n != nullptr ? n->GetColor().a * kOpaque : 0.0f;
 }
@@ -430,7 +442,7 @@ void BattleUnitStack::SetForecastMode(bool on) {
                           false, true);
     StartArrowBlink(on);
   }
-  LayAniPackage* package = GetPackage();
+  LayAniPackage* package = Panel();
   if (package == nullptr || IsGroupForm()) return;
   if (LayAniPackage* close = package->FindSubPackage("Xmark_button")) {
     if (auto* button = close->FindNodeOfClass<LayoutNodeButton>("Xmark_button", "Button"))
