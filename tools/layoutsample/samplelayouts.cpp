@@ -3817,8 +3817,9 @@ Pb::BaseItem* AddForecastHalf(Pb::BaseItem* parent, bool player, float x) {
   AddPanelLabel(accuracy, "HitLabel", kForecastHitTextId, 560.0f, 92.0f, 100.0f);
   AddPanelText(accuracy, player ? "PlayerAccuracy" : "EnemyAccuracy", 660.0f, 88.0f, 180.0f,
                Pb::FACE_MAIN_MEDIUM);
+  // The arrow of the attacking army shows with the hit rate.
   Pb::BaseItem* arrow =
-      AddItem(half, Pb::Folder, player ? "arrowAnimationPlayerS" : "arrowAnimationEnemyS");
+      AddItem(accuracy, Pb::Folder, player ? "arrowAnimationPlayerS" : "arrowAnimationEnemyS");
   AddArmySwitch(arrow, "ArmyType", kForecastHalfWidth - 24.0f, 96.0f, 16.0f, 24.0f);
   Pb::BaseItem* supportParent = player ? half : AddItem(half, Pb::Folder, "enemySupportAttack");
   Pb::BaseItem* loop = AddLoop(supportParent, player ? "PlayerSupportLoop" : "EnemySupportLoop",
