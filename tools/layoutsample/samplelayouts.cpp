@@ -3815,11 +3815,171 @@ std::string BuildSelectWeaponWindowPackage() {
   return package.Finish();
 }
 
+// ---- Battle forecast panel ---------------------------------------------------
+
+namespace {
+
+constexpr int32_t kPanelTextPriority = 10;
+// The armies' colours (PLAYER, GUEST, FRIEND, ENEMY1, ENEMY2, SECRET).
+constexpr uint32_t kArmyColours[] = {0x3070F0u, 0x30C0E0u, 0x40C040u,
+                                     0xE04040u, 0xE09030u, 0xA050D0u};
+constexpr uint32_t kPanelShade = 0x101828u;
+constexpr uint32_t kGaugeBack = 0x303030u;
+constexpr uint32_t kHpColour = 0x40D060u;
+constexpr uint32_t kEnColour = 0xE0C040u;
+
+// A text the panel fills, left-aligned in a `width` x 40 box, drawn over
+// the plates.
+Pb::BaseItem* AddPanelText(Pb::BaseItem* parent, const char* name, float x, float y, float width,
+                           Pb::FontSlot font = Pb::FACE_MAIN_SMALL) {
+  Pb::BaseItem* text = AddBoxText(parent, name, x, y, width, 40.0f, true, font);
+  for (Pb::BaseParameter& record : *text->mutable_base_parameter()->mutable_parameters())
+    record.mutable_priority()->set_constant(kPanelTextPriority);
+  return text;
+}
+
+Pb::BaseItem* AddPanelLabel(Pb::BaseItem* parent, const char* name, int32_t id, float x, float y,
+                            float width) {
+  return AddMessageText(parent, name, id, x, y, width, 40.0f, Pb::FACE_MAIN_SMALL, true);
+}
+
+// A switch of one coloured plate per army.
+void AddArmySwitch(Pb::BaseItem* parent, const char* name, float x, float y, float width,
+                   float height) {
+  Pb::BaseItem* armies = AddSwitch(parent, name, 6);
+  for (int i = 0; i < 6; ++i) {
+    SetItemRgb(AddRect(armies->mutable_children(i), "ArmyPlate", x, y, width, height),
+               kArmyColours[i]);
+  }
+}
+
+// A gauge: its back and the fill "<name>" the panel scales.
+void AddPanelGauge(Pb::BaseItem* parent, const char* name, float x, float y, uint32_t colour) {
+  constexpr float kWidth = 300.0f, kHeight = 12.0f;
+  SetItemRgb(AddRect(parent, "GaugeBack", x, y, kWidth, kHeight), kGaugeBack);
+  SetItemRgb(AddRect(parent, name, x, y, kWidth, kHeight), colour);
+}
+
+// One half's main unit: army strip, unit chip and name, pilot chip and
+// name, HP and EN with gauges, and the weapon (icon, name, power and
+// attribute) or the action taken instead.
+void AddUnitInfo(Pb::BaseItem* half, const char* name) {
+  Pb::BaseItem* info = AddItem(half, Pb::Folder, name);
+  AddArmySwitch(info, "ArmyType", 0.0f, 0.0f, 8.0f, 240.0f);
+  AddPicture(info, "UnitChip", 24.0f, 12.0f, 64.0f, 64.0f);
+  AddPanelText(info, "UnitName", 100.0f, 12.0f, 440.0f, Pb::FACE_MAIN_MEDIUM);
+  Pb::BaseItem* pilot = AddItem(info, Pb::Folder, "IsVisibleCharacter");
+  AddPicture(pilot, "CharacterChip", 560.0f, 16.0f, 40.0f, 40.0f);
+  AddPanelText(pilot, "CharacterName", 610.0f, 16.0f, 260.0f);
+  AddMessageText(info, "HPLabel", 100951, 24.0f, 92.0f, 60.0f, 40.0f, Pb::FACE_MAIN_SMALL, true);
+  AddPanelText(info, "HPValue", 90.0f, 92.0f, 140.0f);
+  AddPanelGauge(info, "HPGauge", 240.0f, 106.0f, kHpColour);
+  Pb::BaseItem* en = AddItem(info, Pb::Folder, "IsVisibleEN");
+  AddMessageText(en, "ENLabel", 100952, 24.0f, 134.0f, 60.0f, 40.0f, Pb::FACE_MAIN_SMALL, true);
+  AddPanelText(en, "ENValue", 90.0f, 134.0f, 140.0f);
+  AddPanelGauge(en, "ENGauge", 240.0f, 148.0f, kEnColour);
+  Pb::BaseItem* weapon = AddSwitch(info, "IsEnableWeapon", 2);
+  AddPanelText(weapon->mutable_children(0), "ActionName", 24.0f, 184.0f, 500.0f);
+  Pb::BaseItem* armed = weapon->mutable_children(1);
+  AddPicture(armed, "WeaponChip", 24.0f, 184.0f, 40.0f, 40.0f);
+  AddPanelText(armed, "WeaponName", 72.0f, 184.0f, 360.0f);
+  AddPanelLabel(armed, "PowerLabel", kForecastPowerTextId, 440.0f, 184.0f, 100.0f);
+  AddPanelText(armed, "PowerValue", 540.0f, 184.0f, 120.0f);
+  AddPanelText(armed, "WeaponEffectName", 670.0f, 184.0f, 200.0f);
+  Pb::BaseItem* abilities = AddLoop(info, "AbilityLoop", 560.0f, 60.0f, 28.0f);
+  AddPanelText(abilities, "AbilityNumber0", 0.0f, 0.0f, 40.0f);
+  AddSwitch(abilities, "IsEnableAbility", 2);
+}
+
+// One half: its plate, main unit, hit rate with the army's arrow, and its
+// supporters in a loop above the plate.
+Pb::BaseItem* AddForecastHalf(Pb::BaseItem* parent, bool player, float x) {
+  Pb::BaseItem* half =
+      AddItem(parent, Pb::Folder, player ? "PlayerSide" : "EnemySide", x, kForecastHalfY);
+  AddShade(half, "Plate", 0.0f, 0.0f, kForecastHalfWidth, 240.0f, kPanelShade, 0.85f);
+  AddUnitInfo(half, player ? "playerSideInfo" : "enemySideInfo");
+  Pb::BaseItem* accuracy =
+      AddItem(half, Pb::Folder, player ? "PlayerAccuracyFolder" : "EnemyAccuracyFolder");
+  AddPanelLabel(accuracy, "HitLabel", kForecastHitTextId, 560.0f, 92.0f, 100.0f);
+  AddPanelText(accuracy, player ? "PlayerAccuracy" : "EnemyAccuracy", 660.0f, 88.0f, 180.0f,
+               Pb::FACE_MAIN_MEDIUM);
+  // The arrow of the attacking army shows with the hit rate.
+  Pb::BaseItem* arrow =
+      AddItem(accuracy, Pb::Folder, player ? "arrowAnimationPlayerS" : "arrowAnimationEnemyS");
+  AddArmySwitch(arrow, "ArmyType", kForecastHalfWidth - 24.0f, 96.0f, 16.0f, 24.0f);
+  Pb::BaseItem* supportParent = player ? half : AddItem(half, Pb::Folder, "enemySupportAttack");
+  Pb::BaseItem* loop = AddLoop(supportParent, player ? "PlayerSupportLoop" : "EnemySupportLoop",
+                               0.0f, -kForecastSupportStep, -kForecastSupportStep);
+  SetLoopCount(loop, 0);
+  AddShade(loop, "SupportPlate", 0.0f, 0.0f, kForecastHalfWidth, kForecastSupportStep - 4.0f,
+           kPanelShade, 0.8f);
+  if (player) {
+    AddPanelText(loop, "SupportNumber", 8.0f, 4.0f, 40.0f);
+    AddArmySwitch(loop, "PlayerSupportArmyType", 48.0f, 4.0f, 6.0f, 40.0f);
+    AddPicture(loop, "PlayerUnitChip", 60.0f, 4.0f, 40.0f, 40.0f);
+    AddPicture(loop, "PlayerCharacterChip", 104.0f, 4.0f, 40.0f, 40.0f);
+    Pb::BaseItem* enable = AddItem(loop, Pb::Folder, "PlayerSupportEnable");
+    AddSwitch(enable, "IsSupportAttack", 2);
+    AddPicture(enable, "WeaponChip", 150.0f, 4.0f, 40.0f, 40.0f);
+    AddPanelText(enable, "PowerValue", 196.0f, 4.0f, 120.0f);
+    AddPanelText(enable, "PlayerSupportAccuracy", 320.0f, 4.0f, 120.0f);
+    AddPanelText(enable, "PlayerWeaponEffectName", 440.0f, 4.0f, 160.0f);
+    AddPanelText(loop, "HPValue", 600.0f, 4.0f, 120.0f);
+    AddPanelGauge(loop, "HPGauge", 600.0f, 36.0f, kHpColour);
+  } else {
+    AddPanelText(loop, "GroupNumber", 8.0f, 4.0f, 40.0f);
+    AddArmySwitch(loop, "EnemySupportArmyType", 48.0f, 4.0f, 6.0f, 40.0f);
+    AddPicture(loop, "UnitChip", 60.0f, 4.0f, 40.0f, 40.0f);
+    AddPicture(loop, "CharacterChip", 104.0f, 4.0f, 40.0f, 40.0f);
+    Pb::BaseItem* power = AddItem(loop, Pb::Folder, "PowerFolder");
+    AddPicture(power, "WeaponChip", 150.0f, 4.0f, 40.0f, 40.0f);
+    AddPanelText(power, "PowerValue", 196.0f, 4.0f, 120.0f);
+    AddPanelText(power, "WeaponEffectName", 440.0f, 4.0f, 160.0f);
+    Pb::BaseItem* rate = AddItem(loop, Pb::Folder, "EnemyAccuracyFolder");
+    AddPanelText(rate, "EnemyAccuracy", 320.0f, 4.0f, 120.0f);
+  }
+  return half;
+}
+
+}  // namespace
+
+Pb::LayoutManager BuildBattleConfirmationLayout() {
+  Pb::LayoutManager manager;
+  Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
+  root->mutable_folder_item()->mutable_root_item();
+  Pb::BaseItem* main = AddLoop(root, "MainLoop", 0.0f, 0.0f, 0.0f);
+  AddForecastHalf(main, true, kForecastPlayerX);
+  AddForecastHalf(main, false, kForecastEnemyX);
+  // The battle-animation choice at the top, with the close button.
+  Pb::BaseItem* window = AddItem(main, Pb::Folder, "SelectAnimationWindow", 660.0f, 40.0f);
+  Pb::BaseItem* animation = AddItem(window, Pb::Folder, "selectBattleAnimation");
+  AddShade(animation, "Plate", 0.0f, 0.0f, 600.0f, 110.0f, kPanelShade, 0.85f);
+  AddMessageText(animation, "Title", kForecastAnimationTextId, 0.0f, 4.0f, 600.0f, 40.0f,
+                 Pb::FACE_MAIN_SMALL);
+  Pb::BaseItem* enabled = AddSwitch(animation, "IsEnableAnimation", 2);
+  Pb::BaseItem* both = enabled->mutable_children(0);
+  AddIdButton(both, "OnButton", 0, 60.0f, 52.0f, 200.0f, 44.0f);
+  AddMessageText(both, "OnText", 102910, 60.0f, 54.0f, 200.0f, 40.0f, Pb::FACE_MAIN_SMALL);
+  AddIdButton(both, "OffButton", 1, 340.0f, 52.0f, 200.0f, 44.0f);
+  AddMessageText(both, "OffText", 102920, 340.0f, 54.0f, 200.0f, 40.0f, Pb::FACE_MAIN_SMALL);
+  // Without a scene the battle is shown on the map only.
+  Pb::BaseItem* mapOnly = enabled->mutable_children(1);
+  AddIdButton(mapOnly, "OnOffButton", 1, 200.0f, 52.0f, 200.0f, 44.0f);
+  AddMessageText(mapOnly, "OnOffText", 102920, 200.0f, 54.0f, 200.0f, 40.0f, Pb::FACE_MAIN_SMALL);
+  AddExternal(animation, "Xmark_button", 560.0f, -20.0f);
+  return manager;
+}
+
+std::string BuildBattleConfirmationPackage() {
+  return BuildSinglePackage(kBattleConfirmationLayoutName, BuildBattleConfirmationLayout());
+}
+
 std::string BuildMapLayoutPackage() {
   return BuildPkd(
       {{"warShipTurn.zip", BuildWarShipTurnPackage()},
        {"systemCommand.zip", BuildSystemCommandPackage()},
        {std::string(kSelectWeaponWindowLayoutName) + ".zip", BuildSelectWeaponWindowPackage()},
+       {std::string(kBattleConfirmationLayoutName) + ".zip", BuildBattleConfirmationPackage()},
        {"hpEnHeal.zip", BuildHpEnHealPackage()},
        {"unitAbilityText.zip", BuildUnitAbilityTextPackage()},
        {"autoSaveIcon.zip", BuildAutoSaveIconPackage()},

@@ -167,6 +167,34 @@ inline constexpr int kSelectWeaponRows = 6;
 inline constexpr float kSelectWeaponRowStep = 64.0f;
 inline constexpr float kSelectWeaponListY = 200.0f;
 std::string BuildSelectWeaponWindowPackage();
+// The battle forecast panel "battleConfirmation" (in the map layout
+// archive): the halves "PlayerSide" (from kForecastPlayerX) and
+// "EnemySide" (from kForecastEnemyX), kForecastHalfWidth wide at
+// kForecastHalfY, each with its unit panel ("playerSideInfo" /
+// "enemySideInfo": "ArmyType", "UnitChip", "UnitName",
+// "IsVisibleCharacter" with "CharacterChip" and "CharacterName", "HPValue"
+// and the gauge "HPGauge", "IsVisibleEN" with "ENValue" and "ENGauge", the
+// switch "IsEnableWeapon" (0 "ActionName"; 1 "WeaponChip", "WeaponName",
+// "PowerValue", "WeaponEffectName") and "AbilityLoop"), its hit rate
+// ("PlayerAccuracyFolder"/"PlayerAccuracy" or the enemy's), its arrow's
+// "ArmyType" and its supporters' loop ("PlayerSupportLoop", or
+// "EnemySupportLoop" in "enemySupportAttack") rising kForecastSupportStep
+// a row above the half; all in the loop "MainLoop", with
+// "SelectAnimationWindow"/"selectBattleAnimation" ("IsEnableAnimation":
+// 0 "OnButton" (id 0) and "OffButton" (id 1), 1 "OnOffButton"; the
+// External "Xmark_button"). Labels read messages 100951 (HP), 100952
+// (EN), 102910 (On), 102920 (Off) and the ids below.
+inline constexpr const char* kBattleConfirmationLayoutName = "battleConfirmation";
+inline constexpr float kForecastPlayerX = 40.0f;
+inline constexpr float kForecastEnemyX = 980.0f;
+inline constexpr float kForecastHalfY = 780.0f;
+inline constexpr float kForecastHalfWidth = 900.0f;
+inline constexpr float kForecastSupportStep = 56.0f;
+inline constexpr int32_t kForecastPowerTextId = 109800;
+inline constexpr int32_t kForecastHitTextId = 109801;
+inline constexpr int32_t kForecastAnimationTextId = 109802;
+LayoutAnimakerPb::LayoutManager BuildBattleConfirmationLayout();
+std::string BuildBattleConfirmationPackage();
 inline constexpr const char* kFormChangeLayoutName = "transformExchange";
 inline constexpr int kFormChangeWidth = 267;
 inline constexpr float kFormChangeRowStep = 79.0f;
@@ -246,7 +274,7 @@ inline constexpr float kCharacterLevelupNextY = 940.0f;
 std::string BuildCharacterLevelupPackage();
 // The tactical map's layout package "data/layout/map/tmapLayout.pkd": a
 // PKD of layout zips found by package name ("warShipTurn.zip",
-// "hpEnHeal.zip", "unitAbilityText.zip", the auto-save's icon
+// "hpEnHeal.zip", "unitAbilityText.zip", "battleConfirmation.zip", the auto-save's icon
 // "autoSaveIcon.zip", "getBar.zip", "simpleDamage.zip").
 inline constexpr const char* kMapLayoutPackagePath = "data/layout/map/tmapLayout.pkd";
 std::string BuildMapLayoutPackage();

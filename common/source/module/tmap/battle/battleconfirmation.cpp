@@ -176,6 +176,7 @@ void BattleConfirmation::Initialize(const TaskParam& param) {
     return;
   }
   stack_->PrepareDisplayLists();
+  stack_->ShowPlayerSide(true);
 
   Unit* target = UnitOf(stack_->GetTargetSideEntry(0));
   if (target != nullptr) {
@@ -195,6 +196,7 @@ void BattleConfirmation::Initialize(const TaskParam& param) {
   // The battle scene needs every unit on the map and free to fight; the
   // scene's own tables are asked when the battle scene starts.
   if (stack_->HasMissingOrFlaggedUnit()) flags_ |= kFlagOnMapOnly;
+  stack_->SetSceneAvailable((flags_ & kFlagOnMapOnly) == 0);
 
   if ((flags_ & kFlagComputerTarget) != 0) ChooseComputerReactions();
 
@@ -216,7 +218,12 @@ void BattleConfirmation::Initialize(const TaskParam& param) {
     flags3_ |= kFlag3OnMap;
     step_ = kStepStart;
   } else if (IsGroupForm()) {
+    stack_->HideRoot(true);
     step_ = kStepGroupOpening;
+  } else {
+    // The stack's panel turns to the forecast: both halves shown.
+    stack_->SetForecastMode(true);
+    stack_->HideRoot(false);
   }
 
   if (attacker != nullptr && attacker->map != nullptr) attacker->map->SetAllUnitsBright(true);
@@ -306,7 +313,7 @@ void BattleConfirmation::Update(const TaskParam& param) {
   }
   switch (step_) {
     case kStepPanelOpening:
-      step_ = kStepInput;
+      if (!stack_->IsForecastModeChanging()) step_ = kStepInput;
       break;
     case kStepGroupOpening:
       waited_ = 0.0f;
@@ -319,6 +326,7 @@ void BattleConfirmation::Update(const TaskParam& param) {
       HandleInput(param);
       break;
     case kStepCancelled:
+      if (stack_->IsForecastModeChanging()) break;
       if (!IsGroupForm() && (flags_ & kFlagComputerTarget) != 0 && stack_ != nullptr) {
         stack_->TrimTargets();
         auto* entry = const_cast<BattleStackEntry*>(stack_->GetTargetSideEntry(0));
@@ -331,10 +339,11 @@ void BattleConfirmation::Update(const TaskParam& param) {
       step_ = kStepStart;
       break;
     case kStepHidePanel:
+      stack_->HideRoot(true);
       step_ = kStepPanelHiding;
       break;
     case kStepPanelHiding:
-      step_ = kStepStart;
+      if (!stack_->IsRootFading()) step_ = kStepStart;
       break;
     case kStepGroupClose:
       waited_ = 0.0f;
@@ -372,6 +381,7 @@ void BattleConfirmation::HandleInput(const TaskParam& param) {
     flags3_ &= static_cast<uint8_t>(~kFlag3CloseRequested);
     flags_ |= kFlagCancelled;
     PlaySe("sa00040.hqa");
+    stack_->SetForecastMode(false);
     step_ = IsGroupForm() ? kStepGroupClose : kStepCancelled;
   } else if ((pressed & kButtonOnMap) != 0) {
     Confirm(true);

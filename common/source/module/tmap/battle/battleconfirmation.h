@@ -11,7 +11,10 @@
 // resolved completely with the combat rules and handed to the battle
 // control (MakeBattleControl); the stack and the selection windows end.
 // A cancel leaves the stack to its creator unless EndStackOnCancel was
-// asked for. Without a live stack the window ends at once. Main thread
+// asked for. The stack's panel shows the forecast: the window turns it to
+// the forecast (both halves) on opening and waits for that before it
+// takes input, turns it back on a cancel, and fades the panel out before
+// the battle starts. Without a live stack the window ends at once. Main thread
 // only.
 
 #include <cstdint>

@@ -12,9 +12,17 @@
 #include "common/source/module/tmap/battle/battleunitstack.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/core/utility/maptext.h"
 #include "common/source/module/tmap/flow/phasechange.h"
 #include "common/source/system/input/inputstate.h"
+#include "common/source/system/language/language.h"
+#include "common/source/system/language/testsupport/tablebuilder.h"
 #include "common/source/system/random/sharedrandom.h"
+#include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "common/source/utility/drawing/layoutanime/layoutnode.h"
+#include "common/source/utility/drawing/layoutanime/textnode.h"
+#include "tools/layoutsample/samplelayouts.h"
 
 namespace TMap {
 namespace {
@@ -77,6 +85,11 @@ class BattleConfirmationTest : public RulesTest::RulesFixture {
   }
   void TearDown() override {
     Clear();
+    if (panelAdded_) {
+      LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
+      layouts.RemoveLayout(BattleUnitStack::kLayoutName, true);
+      layouts.ResetTextureCache();
+    }
     map_.reset();
     SetRoot(nullptr);
     SetPhaseFlowFactories({});
@@ -114,17 +127,24 @@ class BattleConfirmationTest : public RulesTest::RulesFixture {
     if (armed) e.weapon = unit->GetMember()->getMachine()->findWeapon(kRifle);
     return e;
   }
-  // The stack of an armed attacker against the targets, and its window.
-  Conf* Open(Unit* attacker, std::vector<Unit*> targets, bool groupA = false) {
+  // The stack of an armed attacker against the targets, and its window,
+  // once the panel has turned to the forecast. With `rates` the stack
+  // forecasts the hit rates as the last target joins.
+  Conf* Open(Unit* attacker, std::vector<Unit*> targets, bool groupA = false, bool rates = false,
+             Unit* supporter = nullptr) {
     stack_ = new BattleUnitStack(3, 3, groupA, true, false);
     stack_->PushAttacker(Entry(attacker, true), false);
-    for (Unit* t : targets) stack_->PushTarget(Entry(t, false), false);
+    if (supporter != nullptr) stack_->PushAttacker(Entry(supporter, true), false);
+    for (size_t i = 0; i < targets.size(); ++i)
+      stack_->PushTarget(Entry(targets[i], false), rates && i + 1 == targets.size());
     registry_.AddTask(stack_, Task::kPriorityLast);
     selection_ = new Idle(kSelection);
     registry_.AddTask(selection_, 0);
     auto* window = new Conf;
     registry_.AddTask(window, Task::kPriorityLast);
     Frame(0);
+    for (int i = 0; i < kFrameLimit && registry_.IsTaskAlive(window) && window->GetStep() == 0; ++i)
+      Frame(0);
     return window;
   }
   void Frame(uint32_t pressed, uint32_t pointer = 0) {
@@ -141,10 +161,39 @@ class BattleConfirmationTest : public RulesTest::RulesFixture {
     registry_.MergeNewTasks();
     registry_.RunPass(param);
   }
+  // Frames without input until the window takes input and the panel has
+  // faded in.
+  bool RunUntilPanel(const Conf* window) {
+    const auto ready = [&] {
+      return window->GetStep() == 3 && stack_ != nullptr && !stack_->IsRootFading() &&
+             (stack_->GetFlags2() & BattleUnitStack::kFlag2PanelHidden) == 0;
+    };
+    for (int i = 0; i < kFrameLimit && registry_.IsTaskAlive(window) && !ready(); ++i) Frame(0);
+    return ready();
+  }
   // Frames without input until the window has ended.
   bool RunOut(const Conf* window) {
     for (int i = 0; i < kFrameLimit && registry_.IsTaskAlive(window); ++i) Frame(0);
     return !registry_.IsTaskAlive(window);
+  }
+  // The forecast panel's sample layout, its close button and the action
+  // texts, for the tests that look at the panel.
+  LayoutAnime::LayAniPackage* AddPanelLayout() {
+    folder_.Write("data/layout/external/Xmark_button.zip",
+                  LayoutSample::BuildExternalPackage("Xmark_button"));
+    folder_.Write("data/language/japanese/messagestring.tbl",
+                  LanguageTest::BuildTable({{104800, "Evade"}}));
+    EXPECT_TRUE(Language::LoadTable("messagestring"));
+    const std::string zip = LayoutSample::BuildBattleConfirmationPackage();
+    LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
+    layouts.AddResidentLayout(reinterpret_cast<const uint8_t*>(zip.data()), zip.size(),
+                              BattleUnitStack::kLayoutName);
+    for (int i = 0; i < kFrameLimit && !layouts.IsPackageReady(BattleUnitStack::kLayoutName); ++i)
+      layouts.UpdateNoInput(0.0f);
+    panelAdded_ = true;
+    return layouts.IsPackageReady(BattleUnitStack::kLayoutName)
+               ? layouts.FindPackage(BattleUnitStack::kLayoutName)
+               : nullptr;
   }
   const BattleControlTask* Control() const {
     return dynamic_cast<const BattleControlTask*>(registry_.FindTask(TaskType::kBattleControl));
@@ -156,7 +205,19 @@ class BattleConfirmationTest : public RulesTest::RulesFixture {
   BattleUnitStack* stack_ = nullptr;
   Task* selection_ = nullptr;
   std::vector<std::unique_ptr<Unit>> units_;
+  bool panelAdded_ = false;
 };
+
+// The first node of the name below `parent`: both halves of the panel
+// use the same names.
+LayoutAnime::LayoutNodeBase* Below(LayoutAnime::LayoutNodeBase* parent, const std::string& name) {
+  if (parent == nullptr) return nullptr;
+  for (LayoutAnime::LayoutNodeBase* child : parent->GetChildren()) {
+    if (child->GetName() == name) return child;
+    if (LayoutAnime::LayoutNodeBase* found = Below(child, name)) return found;
+  }
+  return nullptr;
+}
 
 // The conditions join in slot order by the previous counted slot's
 // operator; empty slots are skipped and keep the pending operator.
@@ -281,7 +342,7 @@ TEST_F(BattleConfirmationTest, PlayerConfirmsOrCancelsTheForecast) {
   registry_.AddTask(stack_, Task::kPriorityLast);
   auto* window = new Conf;
   registry_.AddTask(window, Task::kPriorityLast);
-  Frame(0);
+  for (int i = 0; i < kFrameLimit && window->GetStep() != 3; ++i) Frame(0);
   EXPECT_NE(window->GetConfirmationFlags() & Conf::kFlagNoCancel, 0);
   Frame(Conf::kButtonCancel);
   Frame(0, 2);
@@ -342,6 +403,132 @@ TEST_F(BattleConfirmationTest, GroupAttackMarksTheAttacker) {
   ASSERT_TRUE(RunOut(window));
   ASSERT_NE(Control(), nullptr);
   EXPECT_TRUE(Control()->IsOnMap());
+}
+
+// The stack's panel shows the forecast the window opened: each half's
+// main unit with its name, HP, weapon and power (or the action it takes)
+// and its hit rate, the attacker on the player half unless the target is
+// the player's, and the supporters in their loop. Confirming fades the
+// panel out before the battle starts.
+TEST_F(BattleConfirmationTest, ThePanelShowsBothSidesOfTheForecast) {
+  LayoutAnime::LayAniPackage* package = AddPanelLayout();
+  ASSERT_NE(package, nullptr);
+  const char* layout = BattleUnitStack::kLayoutName;
+  const auto node = [&](const char* half, const char* name) {
+    return Below(package->FindNode(layout, half), name);
+  };
+  const auto text = [&](const char* half, const char* name) -> std::string {
+    auto* t = LayoutAnime::AsNodeOfClass<LayoutAnime::LayoutNodeText>(node(half, name));
+    return t != nullptr && t->GetText() != nullptr ? t->GetText() : "<none>";
+  };
+  // Names of the rules data set may be missing (no name tables): empty.
+  const auto str = [](const char* name) { return std::string(name != nullptr ? name : ""); };
+  const auto shown = [&](const char* half, const char* name) {
+    LayoutAnime::LayoutNodeBase* n = node(half, name);
+    return n != nullptr && n->IsVisible();
+  };
+  const Military::MachineWeapon rifle = [&] {
+    Unit* probe = Make(kPlayer);
+    Military::MachineWeapon w = probe->GetMember()->getMachine()->findWeapon(kRifle);
+    Clear();
+    return w;
+  }();
+  ASSERT_TRUE(rifle);
+
+  struct Case {
+    const char* name;
+    uint8_t attackerArmy;
+    uint8_t targetArmy;
+    bool supporter;
+    bool attackerOnPlayerHalf;
+    const char* targetAction;  // the target's action text; null: it counters
+  };
+  const Case cases[] = {
+      {"the player's attack: a computer target counters", kPlayer, kEnemy, false, true, nullptr},
+      {"with a supporter under the attacker", kPlayer, kEnemy, true, true, nullptr},
+      {"an enemy's attack: the player's target on the player half", kEnemy, kPlayer, false, false,
+       "Evade"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Unit* attacker = Make(c.attackerArmy);
+    Unit* supporter = c.supporter ? Make(c.attackerArmy) : nullptr;
+    Unit* target = Make(c.targetArmy);
+    // Told apart by their HP.
+    target->hp = target->GetMaxHp() - 7;
+    if (supporter != nullptr) supporter->hp = supporter->GetMaxHp() - 3;
+    stack_ = nullptr;
+    Conf* window;
+    if (c.targetAction != nullptr) {
+      // The player's unit evades the enemy's attack.
+      stack_ = new BattleUnitStack(3, 3, false, true, false);
+      stack_->PushAttacker(Entry(attacker, true), false);
+      BattleStackEntry evade = Entry(target, false);
+      evade.action = Conf::kActionEvade;
+      stack_->PushTarget(evade, true);
+      registry_.AddTask(stack_, Task::kPriorityLast);
+      window = new Conf;
+      registry_.AddTask(window, Task::kPriorityLast);
+    } else {
+      window = Open(attacker, {target}, false, true, supporter);
+    }
+    ASSERT_TRUE(RunUntilPanel(window));
+    registry_.DrawTasks(0);
+
+    const char* attackerHalf = c.attackerOnPlayerHalf ? "PlayerSide" : "EnemySide";
+    const char* targetHalf = c.attackerOnPlayerHalf ? "EnemySide" : "PlayerSide";
+    EXPECT_TRUE(package->FindNode(layout, "PlayerSide")->IsVisible());
+    EXPECT_TRUE(package->FindNode(layout, "EnemySide")->IsVisible());
+    EXPECT_TRUE(package->FindNode(layout, "SelectAnimationWindow")->IsVisible());
+    EXPECT_FLOAT_EQ(package->FindNode(layout, "Root")->GetColor().a, 1.0f) << "faded in";
+
+    const BattleStackEntry* own = stack_->GetAttackerSideEntry(0);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(text(attackerHalf, "UnitName"), str(attacker->GetUnitRecord()->getName()));
+    EXPECT_EQ(text(attackerHalf, "HPValue"), ToFullWidthNumber(attacker->GetHp(), 0));
+    EXPECT_EQ(text(attackerHalf, "WeaponName"), str(rifle.spec.GetName()));
+    EXPECT_EQ(text(attackerHalf, "PowerValue"), ToFullWidthNumber(rifle.getPower(false), 0));
+    EXPECT_GT(own->shownOwnHitRate, 0);
+    const char* ownRate = c.attackerOnPlayerHalf ? "PlayerAccuracy" : "EnemyAccuracy";
+    EXPECT_EQ(text(attackerHalf, ownRate), ToFullWidthNumber(own->shownOwnHitRate, 0) + "％");
+
+    const BattleStackEntry* answer = stack_->GetTargetSideEntry(0);
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(text(targetHalf, "HPValue"), ToFullWidthNumber(target->GetHp(), 0));
+    EXPECT_EQ(text(targetHalf, "UnitName"), str(target->GetUnitRecord()->getName()));
+    const char* targetRate =
+        c.attackerOnPlayerHalf ? "EnemyAccuracyFolder" : "PlayerAccuracyFolder";
+    if (c.targetAction == nullptr) {
+      ASSERT_TRUE(answer->weapon) << "the computer target counters";
+      EXPECT_EQ(text(targetHalf, "WeaponName"), str(answer->weapon.spec.GetName()));
+      EXPECT_TRUE(shown(targetHalf, targetRate));
+      EXPECT_EQ(text(targetHalf, "EnemyAccuracy"),
+                ToFullWidthNumber(answer->shownOwnHitRate, 0) + "％");
+    } else {
+      EXPECT_EQ(text(targetHalf, "ActionName"), c.targetAction);
+      EXPECT_FALSE(shown(targetHalf, targetRate)) << "no hit rate without an attack";
+    }
+    auto* supporters = LayoutAnime::AsNodeOfClass<LayoutAnime::LayoutNodeLoop>(
+        node(attackerHalf, c.attackerOnPlayerHalf ? "PlayerSupportLoop" : "EnemySupportLoop"));
+    ASSERT_NE(supporters, nullptr);
+    EXPECT_EQ(supporters->GetLoopCount(), c.supporter ? 1 : 0);
+    if (supporter != nullptr) {
+      EXPECT_EQ(text(attackerHalf, "SupportNumber"), "１");
+      auto* hp =
+          LayoutAnime::AsNodeOfClass<LayoutAnime::LayoutNodeText>(Below(supporters, "HPValue"));
+      ASSERT_NE(hp, nullptr);
+      EXPECT_EQ(str(hp->GetText()), ToFullWidthNumber(supporter->GetHp(), 0));
+    }
+
+    // Confirmed: the panel fades out, then the battle starts.
+    Frame(Conf::kButtonOnMap);
+    Frame(0);
+    EXPECT_TRUE(registry_.IsTaskAlive(window)) << "the panel fades first";
+    EXPECT_EQ(Control(), nullptr);
+    ASSERT_TRUE(RunOut(window));
+    EXPECT_NE(Control(), nullptr);
+    Clear();
+  }
 }
 
 }  // namespace

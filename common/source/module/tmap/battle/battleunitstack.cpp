@@ -36,13 +36,29 @@ const BattleStackEntry* MoveGuardForward(std::vector<BattleStackEntry>* list) {
 
 BattleUnitStack::BattleUnitStack(uint8_t attackerCapacity, uint8_t targetCapacity, bool groupA,
                                  bool panelEnabled, bool groupB)
-    : Task(kType, false), attackerCapacity_(attackerCapacity), targetCapacity_(targetCapacity) {
+    : LayoutTask(kType, false, true),
+      attackerCapacity_(attackerCapacity),
+      targetCapacity_(targetCapacity) {
   if (groupA) flags_ |= kFlagGroupA;
   if (groupB) flags_ |= kFlagGroupB;
   if (panelEnabled) flags_ |= kFlagPanelEnabled;
 }
 
-void BattleUnitStack::Update(const TaskParam& param) { (void)param; }
+int32_t BattleUnitStack::EstimateScore(bool crew) const {
+  constexpr int32_t kStep = 100;
+  // The resolver's estimates are at least 100 each (B is 0 but for a
+  // warship's crew attack).
+  Combat::CombatResolver resolver(stack_);
+  const float estimate =
+      crew ? resolver.EstimateCrewAttackPower() : resolver.EstimateSideAttackPower();
+  const float factor =
+      Combat::CombatResolver::TargetCountFactor(static_cast<int>(stack_.targets.size()));
+  const auto score = static_cast<int32_t>(estimate * factor);
+  return score - score % kStep;
+}
+
+int32_t BattleUnitStack::EstimateScoreA() const { return EstimateScore(false); }
+int32_t BattleUnitStack::EstimateScoreB() const { return EstimateScore(true); }
 
 const BattleStackEntry* BattleUnitStack::GetAttackerSideEntry(int i) const {
   return stack_.GetAttackerSideEntry(i);

@@ -10,14 +10,32 @@
 // The display copies put the guarding supporter of each side right after
 // the main entry and decide which half of the screen each side takes: the
 // attacker is on the player's half unless it is of the ENEMY1 army or its
-// target is of the PLAYER, GUEST or FRIEND army. Main thread only.
+// target is of the PLAYER, GUEST or FRIEND army.
+//
+// A stack made for the player's forecast (panel enabled) also shows the
+// forecast panel, the layout "battleConfirmation" of the map's layout
+// archive: both halves' main units with name, pilot, HP, EN, weapon (or
+// action), power and hit rate, the supporters in loops under them, and
+// the battle-animation buttons and close button while a forecast window
+// (type 4) runs. The panel fades in once its layout is ready; HideRoot
+// fades the whole panel, ShowPlayerSide the player half, SetForecastMode
+// switches the enemy half on for the forecast (each over 0.2002 s on the
+// map's timings). A layout that cannot be had leaves the stack working
+// without a panel (one diagnostic line). Main thread only.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "common/source/module/database/combatresolver.h"
-#include "common/source/module/tmap/core/task/maptask.h"
+#include "common/source/module/tmap/core/task/layouttask.h"
+#include "common/source/module/tmap/core/timing/timingmanager.h"
+
+namespace LayoutAnime {
+class LayAniPackage;
+class LayoutNodeBase;
+class LayoutNodeFolder;
+}  // namespace LayoutAnime
 
 namespace TMap {
 
@@ -25,9 +43,14 @@ class Unit;
 
 using BattleStackEntry = Combat::BattleStackEntry;
 
-class BattleUnitStack final : public Task {
+class BattleUnitStack final : public LayoutTask, public TimingManager::Listener {
  public:
   static constexpr uint16_t kType = 7;
+  static constexpr const char* kLayoutName = "battleConfirmation";
+  static constexpr const char* kGroupLayoutName = "selectGroupAttackTarget";
+  // The panel's draw priority and its fades.
+  static constexpr int32_t kRootPriority = 3700;
+  static constexpr float kFadeSeconds = 0.2002f;
   // The unit's script flag that keeps it out of a battle.
   static constexpr uint32_t kRestrictNoBattle = 1u << 7;
 
@@ -36,7 +59,14 @@ class BattleUnitStack final : public Task {
   BattleUnitStack(uint8_t attackerCapacity, uint8_t targetCapacity, bool groupA, bool panelEnabled,
                   bool groupB);
 
-  void Update(const TaskParam& param) override;
+  ~BattleUnitStack() override;
+
+  // The panel's layout; none for a stack without panel.
+  const char* GetLayoutName() const override;
+  // The panel, unless hidden or not set up: the display lists, then the
+  // layout.
+  void Draw(const TaskParam& param) override;
+  void OnTiming(TimingParameter* timing) override;
 
   // Entry i, or null when i is outside the list.
   const BattleStackEntry* GetAttackerSideEntry(int i) const;
@@ -79,15 +109,73 @@ class BattleUnitStack final : public Task {
   const BattleStackEntry* GetEnemySideDefender() const { return enemySideDefender_; }
   bool IsAttackerOnPlayerSide() const { return (flags2_ & kFlag2AttackerOnPlayerSide) != 0; }
 
+  // The group power of the attacking side (at least 100 each), for the
+  // targets' count, rounded down to a multiple of 100: A the whole side's
+  // attack, B the crew attack of a warship.
+  int32_t EstimateScoreA() const;
+  int32_t EstimateScoreB() const;
+
+  // The panel. ShowPlayerSide, HideRoot and SetForecastMode only note the
+  // wish until the panel is set up; then they fade (see above).
+  void ShowPlayerSide(bool show);
+  void HideRoot(bool hide);
+  void SetForecastMode(bool on);
+  // The arrows' blink clock: on starts (or keeps) it looping; off lets the
+  // running cycle run out.
+  void StartArrowBlink(bool on);
+  bool IsForecastModeChanging() const;
+  bool IsRootFading() const;
+  // Written by the forecast window: the battle can be shown as a scene.
+  void SetSceneAvailable(bool available);
+
   const Combat::BattleUnitStack& GetStack() const { return stack_; }
   uint8_t GetFlags() const { return flags_; }
+  uint8_t GetFlags2() const { return flags2_; }
 
- private:
   static constexpr uint8_t kFlagGroupA = 1u << 0;
   static constexpr uint8_t kFlagGroupB = 1u << 1;
+  static constexpr uint8_t kFlagPlayerSideShown = 1u << 2;
   static constexpr uint8_t kFlagPanelEnabled = 1u << 3;
+  static constexpr uint8_t kFlagPanelReady = 1u << 4;
+  static constexpr uint8_t kFlagForecastMode = 1u << 5;
   static constexpr uint8_t kFlag2PanelHidden = 1u << 1;
   static constexpr uint8_t kFlag2AttackerOnPlayerSide = 1u << 2;
+  static constexpr uint8_t kFlag2SceneAvailable = 1u << 3;
+
+ protected:
+  void OnLayoutReady(const TaskParam& param) override;
+  void OnTerminate(const TaskParam& param) override;
+
+ private:
+  // Timing ids of the panel.
+  enum TimingId : int32_t {
+    kTimingClockA = 0,
+    kTimingClockB = 1,
+    kTimingForecastOn = 2,
+    kTimingForecastOff = 3,
+    kTimingBlink = 4,
+    kTimingRootShow = 5,
+    kTimingRootHide = 6,
+    kTimingSideShow = 7,
+    kTimingSideHide = 8,
+  };
+
+  bool IsPanelSetUp() const;
+  // The bound layout package while the layout manager holds it, else null.
+  LayoutAnime::LayAniPackage* Panel() const;
+  bool IsGroupForm() const;
+  // The node's alpha x 255; 0 without the node.
+  float NodeAlpha255(const char* node) const;
+  // Starts the fade timing unless it runs.
+  void StartFade(int32_t id);
+  void SetNodeAlpha(const char* node, float alpha);
+  void SetUpPanel();
+  // The loop callbacks of the panel.
+  void RefreshPanel();
+  void FillSupporter(bool playerHalf, int index);
+  void FillUnitInfo(LayoutAnime::LayoutNodeBase* panel, const BattleStackEntry& entry);
+  void BindPanelButtons();
+  int32_t EstimateScore(bool crew) const;
 
   uint8_t attackerCapacity_;
   uint8_t targetCapacity_;

@@ -14,6 +14,7 @@
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/core/utility/maptext.h"
 #include "common/source/module/tmap/core/utility/rangearea.h"
 #include "common/source/module/tmap/flow/phasechange.h"
 #include "common/source/module/tmap/playerturn/motion/movecursor.h"
@@ -25,6 +26,9 @@
 #include "common/source/module/tmap/window/selectweapon/selectweaponwindow.h"
 #include "common/source/system/input/input.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "common/source/utility/drawing/layoutanime/layoutnode.h"
+#include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "tools/layoutsample/samplelayouts.h"
 
 namespace TMap {
@@ -217,11 +221,63 @@ TEST_F(SelectAttackTargetTest, PointsAtTheNearestTargetAndHandsTheChoiceToTheFor
   EXPECT_EQ(selection->GetTarget(), near) << "the unit under the cursor is the target again";
 }
 
+// The forecast panel's sample layout, held by the layout manager while the
+// test runs.
+class ForecastPanelLayout {
+ public:
+  ForecastPanelLayout() {
+    std::filesystem::create_directories("data/layout/external");
+    std::ofstream("data/layout/external/Xmark_button.zip", std::ios::binary)
+        << LayoutSample::BuildExternalPackage("Xmark_button");
+    const std::string zip = LayoutSample::BuildBattleConfirmationPackage();
+    LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
+    layouts.AddResidentLayout(reinterpret_cast<const uint8_t*>(zip.data()), zip.size(),
+                              BattleUnitStack::kLayoutName);
+    for (int i = 0; i < kAtkFrameLimit && !layouts.IsPackageReady(BattleUnitStack::kLayoutName);
+         ++i)
+      layouts.UpdateNoInput(0.0f);
+  }
+  ~ForecastPanelLayout() {
+    LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
+    layouts.RemoveLayout(BattleUnitStack::kLayoutName, true);
+    layouts.ResetTextureCache();
+  }
+  LayoutAnime::LayAniPackage* Package() const {
+    LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
+    return layouts.IsPackageReady(BattleUnitStack::kLayoutName)
+               ? layouts.FindPackage(BattleUnitStack::kLayoutName)
+               : nullptr;
+  }
+  // The text of the first node of the name in the half ("PlayerSide" or
+  // "EnemySide"): both halves use the same names.
+  std::string Text(const char* half, const char* name) const {
+    const LayoutAnime::LayoutNodeBase* node =
+        Below(Package()->FindNode(BattleUnitStack::kLayoutName, half), name);
+    const auto* text = dynamic_cast<const LayoutAnime::LayoutNodeText*>(node);
+    return text != nullptr && text->GetText() != nullptr ? text->GetText() : "<none>";
+  }
+
+ private:
+  static const LayoutAnime::LayoutNodeBase* Below(const LayoutAnime::LayoutNodeBase* parent,
+                                                  const std::string& name) {
+    if (parent == nullptr) return nullptr;
+    for (const LayoutAnime::LayoutNodeBase* child : parent->GetChildren()) {
+      if (child->GetName() == name) return child;
+      if (const LayoutAnime::LayoutNodeBase* found = Below(child, name)) return found;
+    }
+    return nullptr;
+  }
+};
+
 // The game's forecast: the choice fills the battle unit stack and the
-// forecast window shows it; a cancel ends both and the selection points
-// again; a confirmation on the map hands the battle to the battle control
-// and ends the selection and the weapon window.
+// forecast window shows it on the stack's panel (the attacker on the
+// player half with its weapon and hit rate, the target on the other); a
+// cancel ends both and the selection points again; a confirmation on the
+// map hands the battle to the battle control and ends the selection and
+// the weapon window.
 TEST_F(SelectAttackTargetTest, TheGamesForecastShowsTheChoiceAndConfirmsOrCancelsIt) {
+  const ForecastPanelLayout panel;
+  ASSERT_NE(panel.Package(), nullptr);
   SelectAttackTarget::SetForecastFactory(&MakeBattleForecast);
   Unit* near = world_->Labelled("Side");
   SelectAttackTarget* selection = Open();
@@ -241,6 +297,23 @@ TEST_F(SelectAttackTargetTest, TheGamesForecastShowsTheChoiceAndConfirmsOrCancel
     ASSERT_NE(stack->GetTargetSideEntry(0), nullptr);
     EXPECT_EQ(stack->GetTargetSideEntry(0)->unit, near);
     ASSERT_TRUE(RunUntil([&] { return forecast->GetStep() == 3; }));
+    ASSERT_TRUE(RunUntil([&] {
+      return !stack->IsRootFading() &&
+             (stack->GetFlags2() & BattleUnitStack::kFlag2PanelHidden) == 0;
+    })) << "the panel fades in";
+    registry_.DrawTasks(0);
+    const Military::MachineWeapon weapon = unit_->GetUsableWeapon(1);
+    // Names the fixture's tables lack are empty.
+    const auto str = [](const char* name) { return std::string(name != nullptr ? name : ""); };
+    EXPECT_EQ(panel.Text("PlayerSide", "UnitName"), str(unit_->GetUnitRecord()->getName()));
+    EXPECT_EQ(panel.Text("PlayerSide", "HPValue"), ToFullWidthNumber(unit_->GetHp(), 0));
+    EXPECT_EQ(panel.Text("PlayerSide", "WeaponName"), str(weapon.spec.GetName()));
+    EXPECT_EQ(panel.Text("PlayerSide", "PowerValue"), ToFullWidthNumber(weapon.getPower(false), 0));
+    const uint8_t rate = stack->GetAttackerSideEntry(0)->shownOwnHitRate;
+    EXPECT_GT(rate, 0);
+    EXPECT_EQ(panel.Text("PlayerSide", "PlayerAccuracy"), ToFullWidthNumber(rate, 0) + "％");
+    EXPECT_EQ(panel.Text("EnemySide", "UnitName"), str(near->GetUnitRecord()->getName()));
+    EXPECT_EQ(panel.Text("EnemySide", "HPValue"), ToFullWidthNumber(near->GetHp(), 0));
     Press(confirm ? Op::kPadModifier : Op::kPadCancel);
     ASSERT_TRUE(RunUntil([&] { return !Live(forecast); }));
     EXPECT_FALSE(Live(stack));
