@@ -30,16 +30,22 @@ bool EventScriptExecuter::Load(const char* chunk, size_t size, const char* name,
                                std::string* error) {
   lua_State* L = main_.Get();
   if (L == nullptr) {
+    loadStatus_ = LUA_ERRMEM;
     if (error != nullptr) *error = "no script state";
     return false;
   }
   lua_State* thread = CreateThread();
-  if (thread == nullptr) return false;
+  if (thread == nullptr) {
+    loadStatus_ = LUA_ERRMEM;
+    return false;
+  }
   LuaState runner(thread, false);
   int status = runner.LoadBuffer(chunk, size, name);
   // The chunk runs as a coroutine under the budget; a yield from its top
   // level leaves it unfinished, which counts as a failure.
   if (status == LUA_OK) status = runner.Resume(0);
+  // A chunk that yields did not run to its end.
+  loadStatus_ = status == LUA_YIELD ? LUA_ERRRUN : status;
   bool loaded = status == LUA_OK;
   if (!loaded && error != nullptr) {
     const char* message =

@@ -34,6 +34,8 @@ class EventScriptExecuter final : public Quests::ScriptExecuter {
   // instruction budget; false with the Lua message in `error` when it is
   // refused (a precompiled chunk), does not load, fails or yields.
   bool Load(const char* chunk, size_t size, const char* name, std::string* error);
+  // The Lua status of the last Load (LUA_OK, LUA_ERRSYNTAX, LUA_ERRRUN, ...).
+  int GetLoadStatus() const { return loadStatus_; }
 
   // A new thread of the state, kept alive until released; null when the
   // state is gone.
@@ -53,6 +55,7 @@ class EventScriptExecuter final : public Quests::ScriptExecuter {
 
  private:
   LuaState main_;
+  int loadStatus_ = LUA_OK;
 };
 
 }  // namespace TMap

@@ -269,10 +269,11 @@ bool RootTask::RestoreMapState(const std::vector<uint8_t>& image) {
   }
   for (int32_t m = 0; m < stage->GetMapCount(); ++m) stage->GetMap(m)->ComputeVisibleBounds();
   // The script's values, when the map that wrote the state had a script
-  // (the script takes them back with its "LoadScriptTable").
+  // (the script takes them back with its "LoadScriptTable"); the runner
+  // names its own damage.
   if (auto* runner = dynamic_cast<StageScriptRunner*>(FindTask(TaskType::kEventScriptExecuter));
       runner != nullptr && stream.GetRemaining() > 0 && !runner->LoadScriptState(stream)) {
-    return refuse("the script's saved values are damaged", stream.GetUsed());
+    return false;
   }
   // Rewards waiting for a quest the quest table no longer holds can never
   // be explained to the player: they go, and a retry does not bring the

@@ -51,9 +51,12 @@ StageScriptRunner::StageScriptRunner(const uint8_t* image, size_t size, const ch
     RegisterSystemFunctions(L);
   }
   std::string error = "the stage has no script";
-  if (image != nullptr && size > 0)
+  int status = LUA_ERRSYNTAX;
+  if (image != nullptr && size > 0) {
     loaded_ = executer_.Load(reinterpret_cast<const char*>(image), size, name, &error);
-  if (!loaded_) native::Log("## lua_error %d: %s\n", LUA_ERRSYNTAX, error.c_str());
+    status = executer_.GetLoadStatus();
+  }
+  if (!loaded_) native::Log("## lua_error %d: %s\n", status, error.c_str());
 }
 
 StageScriptRunner::~StageScriptRunner() {

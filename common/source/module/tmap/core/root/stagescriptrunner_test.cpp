@@ -38,7 +38,7 @@ size_t CountOf(const std::string& text, const std::string& part) {
   return count;
 }
 
-class StageScriptRunnerTest : public TMapTest::TaskRegistryFixture {
+class ScriptRunnerTest : public TMapTest::TaskRegistryFixture {
  protected:
   void TearDown() override {
     TaskRegistryFixture::TearDown();
@@ -77,7 +77,7 @@ class StageScriptRunnerTest : public TMapTest::TaskRegistryFixture {
 
 // A script that is missing, damaged, precompiled or runs away gives a
 // runner without hooks and one diagnostic; the map goes on.
-TEST_F(StageScriptRunnerTest, AScriptThatDoesNotLoadLeavesARunnerWithoutHooks) {
+TEST_F(ScriptRunnerTest, AScriptThatDoesNotLoadLeavesARunnerWithoutHooks) {
   struct Case {
     const char* name;
     std::string script;
@@ -116,7 +116,7 @@ TEST_F(StageScriptRunnerTest, AScriptThatDoesNotLoadLeavesARunnerWithoutHooks) {
 // The budget is per resume: a hook that works hard but yields every frame
 // goes on (its three stretches together run past one budget); one that never yields is stopped with
 // one diagnostic. A hook that returns at once is finished in the frame it ran.
-TEST_F(StageScriptRunnerTest, HooksRunAFrameAtATimeUnderAPerResumeBudget) {
+TEST_F(ScriptRunnerTest, HooksRunAFrameAtATimeUnderAPerResumeBudget) {
   StageScriptRunner* runner = Start(
       "function Busy() for frame = 1, 3 do\n"
       "  local n = 0 for i = 1, 4000000 do n = n + i end coroutine.yield() end end\n"
@@ -164,7 +164,7 @@ TEST_F(StageScriptRunnerTest, HooksRunAFrameAtATimeUnderAPerResumeBudget) {
   EXPECT_TRUE(GetOccupiedSquareSwitches().squaresVisible) << "hidden once per event";
 }
 
-TEST_F(StageScriptRunnerTest, AnEndedHookGivesTheBoardBack) {
+TEST_F(ScriptRunnerTest, AnEndedHookGivesTheBoardBack) {
   StageScriptRunner* runner = Start("function Long() for i = 1, 40 do coroutine.yield() end end\n");
   GetCursorDisplayState().visible = false;
   GetScriptCursorColor().enabled = true;
@@ -181,7 +181,7 @@ TEST_F(StageScriptRunnerTest, AnEndedHookGivesTheBoardBack) {
 
 // Run-at-once calls run to their end in the call, yields included; a call
 // that yields for ever is cut off and fails with one diagnostic.
-TEST_F(StageScriptRunnerTest, RunAtOnceCallsFinishInTheCallOrFail) {
+TEST_F(ScriptRunnerTest, RunAtOnceCallsFinishInTheCallOrFail) {
   StageScriptRunner* runner = Start(
       "function Answer(a, b) coroutine.yield() coroutine.yield() return a + b, 'done' end\n"
       "function Restless() while true do coroutine.yield() end end\n"
@@ -215,7 +215,7 @@ TEST_F(StageScriptRunnerTest, RunAtOnceCallsFinishInTheCallOrFail) {
 // The skip: the overlay fades in over 0.3 s, then the root's skip flag is
 // set and the System functions take their skip paths until the hook ends;
 // the overlay then fades back.
-TEST_F(StageScriptRunnerTest, TheEventSkipCoversTheRestOfTheHookAndFadesBack) {
+TEST_F(ScriptRunnerTest, TheEventSkipCoversTheRestOfTheHookAndFadesBack) {
   StageScriptRunner* runner = Start(
       "function Event()\n"
       "  while not System.IsEventSkip() do coroutine.yield() end\n"
@@ -271,7 +271,7 @@ TEST_F(StageScriptRunnerTest, TheEventSkipCoversTheRestOfTheHookAndFadesBack) {
   ASSERT_TRUE(FramesUntil([&] { return runner->GetOverlayAlpha() == 0.0f; }, 60));
 }
 
-TEST_F(StageScriptRunnerTest, AScriptTutorialHoldsTheSkipBack) {
+TEST_F(ScriptRunnerTest, AScriptTutorialHoldsTheSkipBack) {
   StageScriptRunner* runner = Start("function Event() while true do coroutine.yield() end end");
   class Tutorial final : public Task {
    public:
@@ -292,7 +292,7 @@ TEST_F(StageScriptRunnerTest, AScriptTutorialHoldsTheSkipBack) {
 
 // The System table the stage script sees: exactly the functions built so
 // far, each a name of the table.
-TEST_F(StageScriptRunnerTest, TheSystemTableHoldsTheBuiltFunctionsByTheirNames) {
+TEST_F(ScriptRunnerTest, TheSystemTableHoldsTheBuiltFunctionsByTheirNames) {
   StageScriptRunner* runner = Start("-- nothing");
   lua_State* L = runner->GetExecuter().GetState();
   std::set<std::string> registered;
@@ -338,13 +338,16 @@ TEST_F(StageScriptRunnerTest, TheSystemTableHoldsTheBuiltFunctionsByTheirNames) 
 
 // Every function called with nothing, -1, 1e9 and wrong types: no crash
 // and no Lua error.
-TEST_F(StageScriptRunnerTest, EveryFunctionTakesAnyArguments) {
+TEST_F(ScriptRunnerTest, EveryFunctionTakesAnyArguments) {
   StageScriptRunner* runner = Start(
       "function Probe()\n"
       "  local args = { {}, {-1}, {1e9}, {-1e9, 1e9, 0.5}, {'x', true, {}},\n"
       "                 {{}, 'y', nil, false}, {System}, {0/0, 1/0} }\n"
       "  local failures = {}\n"
-      "  for name, f in pairs(System) do\n"
+      "  -- A copy: passed System itself, LoadScriptTable may overwrite it.\n"
+      "  local functions = {}\n"
+      "  for name, f in pairs(System) do functions[name] = f end\n"
+      "  for name, f in pairs(functions) do\n"
       "    if name ~= 'DebugPrint' then\n"
       "      for _, a in ipairs(args) do\n"
       "        local ok, err = pcall(f, a[1], a[2], a[3], a[4])\n"
@@ -368,7 +371,7 @@ TEST_F(StageScriptRunnerTest, EveryFunctionTakesAnyArguments) {
 // The saved values: out through the script's "SaveScriptTable", back in
 // through its "LoadScriptTable"; a damaged block is refused with one
 // diagnostic.
-TEST_F(StageScriptRunnerTest, SavedValuesRoundTripAndDamagedBlocksAreRefused) {
+TEST_F(ScriptRunnerTest, SavedValuesRoundTripAndDamagedBlocksAreRefused) {
   const std::string script =
       "kept = { phases = 3, name = 7.5 }\n"
       "function SaveScriptTable() System.SaveScriptTable(kept) end\n"
@@ -427,7 +430,7 @@ TEST_F(StageScriptRunnerTest, SavedValuesRoundTripAndDamagedBlocksAreRefused) {
   EXPECT_TRUE(restored->GetSavedValueList().empty());
 }
 
-TEST_F(StageScriptRunnerTest, MoreValuesThanTheCountByteHoldsAreCutWithADiagnostic) {
+TEST_F(ScriptRunnerTest, MoreValuesThanTheCountByteHoldsAreCutWithADiagnostic) {
   StageScriptRunner* runner = Start(
       "function SaveScriptTable() local t = {} for i = 1, 300 do t['k' .. i] = i end\n"
       "  System.SaveScriptTable(t) end\n");
