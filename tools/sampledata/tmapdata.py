@@ -424,15 +424,14 @@ def stage_image(master, stage):
     return out
 
 
-# The sample stage's script: its opening plays the sample event movie
-# (EVBTL001, with its voice line and caption) over the map and waits for
-# its end, so the player takes the map once the movie is over; the movie
-# is logged in the dialogue log for a replay.
-STAGE_SCRIPT = (b"-- the sample stage's script: the opening's event movie\n"
-                b"function Startup()\n"
-                b"  System.CreateMovie(1, 0)\n"
-                b"  while System.IsPlayingMovie() do coroutine.yield() end\n"
-                b"end\n")
+# The sample stage's script: scripts/stage.lua, read as source text.
+STAGE_SCRIPT_SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                   "scripts", "stage.lua")
+
+
+def stage_script():
+    with open(STAGE_SCRIPT_SOURCE, "rb") as f:
+        return f.read()
 
 
 def stage_folder(number):
@@ -474,7 +473,7 @@ def build_stages(out, master):
                 with open(os.path.join(folder, "stageConditions.dat"), "wb") as f:
                     f.write(stage_conditions_image(master, stage))
             with open(os.path.join(folder, "script.luac"), "wb") as f:
-                f.write(STAGE_SCRIPT)
+                f.write(stage_script())
             name = "TMapStringTable.tbl" if variant == first else "TMapStringTable2.tbl"
             voices = "VoiceTable.tbl" if variant == first else "VoiceTable2.tbl"
             with open(os.path.join(folder, voices), "wb") as f:

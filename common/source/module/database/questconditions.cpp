@@ -15,6 +15,7 @@
 #include "common/source/module/database/statusrecords.h"
 #include "common/source/module/database/warrecord.h"
 #include "common/source/module/telemetry/kpiquest.h"
+#include "common/source/system/script/luastate.h"
 
 namespace Quests {
 namespace {
@@ -460,7 +461,8 @@ bool QuestCheckHook(uint16_t questId) {
   if (g_executer == nullptr) return false;
   lua_State* thread = g_executer->CreateThread();
   if (thread == nullptr) return false;
-  lua_getglobal(thread, "CheckQuest");
+  // Raw: looking the hook up runs none of the script's metamethods.
+  PushGlobalRaw(thread, "CheckQuest");
   lua_pushunsigned(thread, questId);
   bool result = false;
   if (g_executer->RunThread(thread, 1)) result = lua_toboolean(thread, -1) != 0;

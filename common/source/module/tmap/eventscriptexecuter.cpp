@@ -2,49 +2,99 @@
 
 #include <lua.hpp>
 
-namespace TMap {
+#include <mutex>
 
-EventScriptExecuter::EventScriptExecuter() : state_(luaL_newstate()) {
-  if (state_ != nullptr) luaL_openlibs(state_);
+namespace TMap {
+namespace {
+
+// Serialises every creation and release of script threads.
+std::mutex& ThreadLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+}  // namespace
+
+EventScriptExecuter::EventScriptExecuter() {
+  main_.Open(true);
   Quests::SetScriptExecuter(this);
 }
 
 EventScriptExecuter::~EventScriptExecuter() {
   Quests::SetScriptExecuter(nullptr);
-  if (state_ != nullptr) lua_close(state_);
+  if (main_.Get() != nullptr) lua_settop(main_.Get(), 0);
+  main_.Close();
 }
 
 bool EventScriptExecuter::Load(const char* chunk, size_t size, const char* name,
                                std::string* error) {
-  if (state_ == nullptr) return false;
-  if (luaL_loadbufferx(state_, chunk, size, name, nullptr) != LUA_OK ||
-      lua_pcall(state_, 0, 0, 0) != LUA_OK) {
-    if (error != nullptr) *error = lua_tostring(state_, -1) ? lua_tostring(state_, -1) : "";
-    lua_pop(state_, 1);
+  lua_State* L = main_.Get();
+  if (L == nullptr) {
+    loadStatus_ = LUA_ERRMEM;
+    if (error != nullptr) *error = "no script state";
     return false;
   }
-  return true;
+  lua_State* thread = CreateThread();
+  if (thread == nullptr) {
+    loadStatus_ = LUA_ERRMEM;
+    return false;
+  }
+  LuaState runner(thread, false);
+  int status = runner.LoadBuffer(chunk, size, name);
+  // The chunk runs as a coroutine under the budget; a yield from its top
+  // level leaves it unfinished, which counts as a failure.
+  if (status == LUA_OK) status = runner.Resume(0);
+  // A chunk that yields did not run to its end.
+  loadStatus_ = status == LUA_YIELD ? LUA_ERRRUN : status;
+  bool loaded = status == LUA_OK;
+  if (!loaded && error != nullptr) {
+    const char* message =
+        status == LUA_YIELD ? "the chunk yielded at its top level" : lua_tostring(thread, -1);
+    *error = message != nullptr ? message : "(error object is not a string)";
+  }
+  lua_settop(thread, 0);
+  ReleaseThread(thread);
+  return loaded;
 }
 
 lua_State* EventScriptExecuter::CreateThread() {
-  if (state_ == nullptr) return nullptr;
-  lua_State* thread = lua_newthread(state_);
+  lua_State* L = main_.Get();
+  if (L == nullptr) return nullptr;
+  std::lock_guard<std::mutex> hold(ThreadLock());
+  if (lua_checkstack(L, 2) == 0) return nullptr;
+  lua_State* thread = lua_newthread(L);
   // The registry keeps the thread alive; its address is the key.
-  lua_rawsetp(state_, LUA_REGISTRYINDEX, thread);
+  lua_rawsetp(L, LUA_REGISTRYINDEX, thread);
   return thread;
 }
 
 bool EventScriptExecuter::RunThread(lua_State* thread, int results) {
-  if (thread == nullptr) return false;
-  const int args = lua_gettop(thread) - 1;
-  if (args < 0) return false;
-  return lua_pcall(thread, args, results, 0) == LUA_OK;
+  if (thread == nullptr || lua_status(thread) != LUA_OK) return false;
+  const int arguments = lua_gettop(thread) - 1;
+  if (arguments < 0) return false;
+  LuaState runner(thread, false);
+  int status = runner.Resume(arguments);
+  for (int resumes = 1; status == LUA_YIELD; ++resumes) {
+    if (resumes >= kRunAtOnceResumeLimit) {
+      lua_settop(thread, 0);
+      lua_pushfstring(thread, "a run-at-once call yielded more than %d times",
+                      kRunAtOnceResumeLimit);
+      return false;
+    }
+    lua_settop(thread, 0);
+    status = runner.Resume(0, true);
+  }
+  if (status != LUA_OK) return false;
+  if (results >= 0 && lua_checkstack(thread, results)) lua_settop(thread, results);
+  return true;
 }
 
 void EventScriptExecuter::ReleaseThread(lua_State* thread) {
-  if (state_ == nullptr || thread == nullptr) return;
-  lua_pushnil(state_);
-  lua_rawsetp(state_, LUA_REGISTRYINDEX, thread);
+  lua_State* L = main_.Get();
+  if (L == nullptr || thread == nullptr) return;
+  std::lock_guard<std::mutex> hold(ThreadLock());
+  lua_pushnil(L);
+  lua_rawsetp(L, LUA_REGISTRYINDEX, thread);
 }
 
 }  // namespace TMap

@@ -505,6 +505,24 @@ int LuaState::PCall(int argumentCount, int resultCount, int messageHandler) {
   return status;
 }
 
+int LuaState::Resume(int argumentCount, bool continueRun) {
+  StateLimits* limits = LimitsOf(state_);
+  if (limits == nullptr) return lua_resume(state_, nullptr, argumentCount);
+  const bool outermost = limits->depth == 0;
+  if (outermost && !continueRun) {
+    limits->remaining = kInstructionBudget;
+    limits->stopped = false;
+  }
+  // The hook belongs to the thread: set it on this one for the resume, and
+  // coroutines it makes inherit it.
+  lua_sethook(state_, BudgetHook, LUA_MASKCOUNT, kHookStep);
+  ++limits->depth;
+  const int status = lua_resume(state_, nullptr, argumentCount);
+  --limits->depth;
+  lua_sethook(state_, nullptr, 0, 0);
+  return status;
+}
+
 int LuaState::DoBuffer(const void* bytes, size_t size, const char* name) {
   const int status = LoadBuffer(bytes, size, name);
   if (status != LUA_OK) {

@@ -84,6 +84,14 @@ class LuaState {
   // LoadBuffer, then a protected call with no arguments and all results;
   // a load or run error is printed and popped.
   int DoBuffer(const void* bytes, size_t size, const char* name);
+  // lua_resume of this wrapper's thread under the instruction budget: a
+  // new run with a fresh budget, or, with `continueRun`, the rest of the
+  // budget the last run of the state left (a caller that resumes a thread
+  // again and again within one frame gives all the resumes one budget).
+  // Inside a run already in progress it is part of that run. Returns the
+  // status of lua_resume; on an error the message stays on top of the
+  // thread's stack and nothing is printed (the caller decides).
+  int Resume(int argumentCount, bool continueRun = false);
 
   lua_State* Get() const { return state_; }
   bool Owns() const { return owns_; }

@@ -453,6 +453,55 @@ TEST_F(LuaStateTest, EveryRunStopsAtItsInstructionBudgetAndMemoryLimit) {
     EXPECT_EQ(state.DoBuffer(busy, std::strlen(busy), "busy"), LUA_OK);
 }
 
+// A resume is a run of its own (a fresh budget), or continues the last
+// run's budget; a coroutine made inside inherits the budget, and the
+// memory limit holds while it runs.
+TEST_F(LuaStateTest, ResumesRunUnderTheBudgetFreshOrContinued) {
+  LuaState state;
+  ASSERT_NE(state.Open(true), nullptr);
+  const char* script =
+      "function Stretches() for f = 1, 3 do\n"
+      "  local n = 0 for i = 1, 2000000 do n = n + i end coroutine.yield(f) end return 'end' end\n"
+      "function Nested() coroutine.wrap(function() while true do end end)() end\n"
+      "function Greedy() local t = {} while true do t[#t + 1] = string.rep('x', 4000000) .. #t "
+      "end end\n";
+  ASSERT_EQ(state.DoBuffer(script, std::strlen(script), "test"), LUA_OK);
+  struct Case {
+    const char* function;
+    bool continued;             // the later resumes share the first one's budget
+    std::vector<int> statuses;  // of each resume, until one is not a yield
+    const char* message;        // of the last, when it failed
+  } cases[] = {
+      {"Stretches", false, {LUA_YIELD, LUA_YIELD, LUA_YIELD, LUA_OK}, nullptr},
+      {"Stretches", true, {LUA_YIELD, LUA_YIELD, LUA_ERRRUN}, "ran past its budget"},
+      {"Nested", false, {LUA_ERRRUN}, "ran past its budget"},
+      {"Greedy", false, {LUA_ERRMEM}, "not enough memory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.function);
+    lua_State* thread = lua_newthread(state.Get());
+    lua_getglobal(thread, c.function);
+    LuaState wrapper(thread, false);
+    std::vector<int> statuses;
+    int status = LUA_YIELD;
+    for (int resume = 0; status == LUA_YIELD && resume < 10; ++resume) {
+      status = wrapper.Resume(0, c.continued && resume > 0);
+      statuses.push_back(status);
+      if (status == LUA_YIELD) lua_settop(thread, 0);
+    }
+    EXPECT_EQ(statuses, c.statuses);
+    if (c.message != nullptr) {
+      const char* message = lua_tostring(thread, -1);
+      ASSERT_NE(message, nullptr);
+      EXPECT_NE(std::string(message).find(c.message), std::string::npos) << message;
+    }
+    lua_pop(state.Get(), 1);  // the thread
+  }
+  // The state runs on afterwards with a whole budget.
+  const char* next = "x = 0 for i = 1, 1000000 do x = x + i end";
+  EXPECT_EQ(state.DoBuffer(next, std::strlen(next), "next"), LUA_OK);
+}
+
 TEST_F(LuaStateTest, RawReadsOfAScriptsResultsRunNoScriptCode) {
   LuaState state;
   state.Open(true);

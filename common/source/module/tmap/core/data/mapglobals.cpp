@@ -33,6 +33,7 @@ static_assert(GenericTableIsWhole(), "every generic class entry is a valid spec 
 
 CurrentStageRecord g_currentStageRecord;
 ScriptCursorColor g_scriptCursorColor;
+MapDisplaySwitches g_displaySwitches;
 
 }  // namespace
 
@@ -53,11 +54,15 @@ uint32_t ComputeStageChecksum(const void* image, size_t size) {
 }
 
 CurrentStageRecord& GetCurrentStageRecord() { return g_currentStageRecord; }
+
 ScriptCursorColor& GetScriptCursorColor() { return g_scriptCursorColor; }
+
+MapDisplaySwitches& GetMapDisplaySwitches() { return g_displaySwitches; }
 
 void ResetMapGlobals() {
   g_currentStageRecord = {};
   g_scriptCursorColor = {};
+  g_displaySwitches = {};
 }
 
 }  // namespace TMap

@@ -68,6 +68,14 @@ struct ScriptCursorColor {
 };
 ScriptCursorColor& GetScriptCursorColor();
 
+// The grid lines switch of the map's presentation (the cursor's and the
+// squares' switches live with them); a long script event hides the lines,
+// and the script runner shows them again when the event ends.
+struct MapDisplaySwitches {
+  bool gridLinesVisible = true;
+};
+MapDisplaySwitches& GetMapDisplaySwitches();
+
 // Back to the start values (a new program run; tests).
 void ResetMapGlobals();
 

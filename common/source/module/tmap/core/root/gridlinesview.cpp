@@ -1,5 +1,7 @@
 #include "common/source/module/tmap/core/root/gridlinesview.h"
 
+#include "common/source/module/tmap/core/data/mapglobals.h"
+
 #include "common/source/module/tmap/core/cursor/cursor.h"
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/core/stage/map.h"
@@ -53,6 +55,8 @@ void GridLinesView::Draw(const TaskParam& param) {
     layer->Draw(quad);
   };
   place(x0, z0, x1 - x0, z1 - z0, kPriorityGround, 0.16f, 0.30f, 0.20f, 1.0f);
+  // A long script event hides the lines (the ground stays).
+  if (!GetMapDisplaySwitches().gridLinesVisible) return;
   const float half = kLineWidth * 0.5f;
   for (int32_t x = map->GetXMin(); x <= map->GetXMax() + 1; ++x)
     place(x * grid - half, z0, kLineWidth, z1 - z0, kPriorityLines, 0.75f, 0.85f, 0.75f, 0.8f);

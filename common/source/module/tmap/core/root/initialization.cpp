@@ -436,6 +436,8 @@ bool Initialization::RunStep(RootTask* root) {
       step_ = kStepWaitReady;
       return false;
     case kStepRestoredLinks: {
+      // The saved state (the script's values with it) is restored first.
+      if (root->IsRestorePending()) return false;
       if (Stage* stage = FindStage()) stage->UpdateMapLinks();
       auto* runner =
           dynamic_cast<StageScriptRunner*>(root->FindTask(TaskType::kEventScriptExecuter));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -38,6 +39,7 @@
 #include "common/source/system/language/language.h"
 #include "common/source/system/language/stringtable.h"
 #include "common/source/system/movie/testsupport/framesource.h"
+#include "common/source/system/save/savestream.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "native/testsupport/logcapture.h"
 #include "tools/layoutsample/samplelayouts.h"
@@ -229,9 +231,23 @@ TEST_F(MapStartUpTest, TheSampleStageOpensWithItsEventMovieAndThePlayerTakesTheM
   Input::ClearButtonState(buttons_);
   EXPECT_TRUE(playedUnderHook) << "every frame shows while the script waits";
   EXPECT_FALSE(movedUnderMovie) << "the pad went to the movie alone";
-  ASSERT_TRUE(RunUntil([&] { return runner->GetFinishedHookCount() == 1 && Started(); }))
+  // The opening, then the first phase's hook.
+  ASSERT_TRUE(RunUntil([&] { return runner->GetFinishedHookCount() >= 2 && Started(); }))
       << logged.Text();
   EXPECT_EQ(logged.Text().find("## lua_error"), std::string::npos) << logged.Text();
+  // The sample script keeps its counts for a saved map.
+  {
+    SaveLoad::SaveStream saved;
+    saved.Create(SaveLoad::kSaveTypeMap);
+    runner->SaveScriptState(saved);
+    const Script::SavedValues& values = runner->GetSavedValueList();
+    EXPECT_NE(std::find(values.begin(), values.end(), std::make_pair(std::string("openings"), 1)),
+              values.end());
+    const auto phases = std::find_if(values.begin(), values.end(),
+                                     [](const auto& pair) { return pair.first == "phases"; });
+    ASSERT_NE(phases, values.end());
+    EXPECT_GE(phases->second, 1);
+  }
 
   // The player has the map: the cursor follows the pad.
   ASSERT_EQ(stageMap->GetCursorCell(), start);

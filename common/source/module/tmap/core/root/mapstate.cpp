@@ -34,6 +34,7 @@
 #include "common/source/module/tmap/backlog/mapbacklog.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/root/roottask.h"
+#include "common/source/module/tmap/core/root/stagescriptrunner.h"
 #include "common/source/module/tmap/core/stage/mapunitrules.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
@@ -147,6 +148,9 @@ void RootTask::WriteMapState(SaveLoad::SaveStream& stream) {
     stream.SerializeValue(&mapByte);
     unit->SaveRecord(stream);
   }
+  // The stage script's own values close the state.
+  if (auto* runner = dynamic_cast<StageScriptRunner*>(FindTask(TaskType::kEventScriptExecuter)))
+    runner->SaveScriptState(stream);
 }
 
 bool RootTask::IsLogOnlyMapState(const std::vector<uint8_t>& image) {
@@ -264,6 +268,13 @@ bool RootTask::RestoreMapState(const std::vector<uint8_t>& image) {
     }
   }
   for (int32_t m = 0; m < stage->GetMapCount(); ++m) stage->GetMap(m)->ComputeVisibleBounds();
+  // The script's values, when the map that wrote the state had a script
+  // (the script takes them back with its "LoadScriptTable"); the runner
+  // names its own damage.
+  if (auto* runner = dynamic_cast<StageScriptRunner*>(FindTask(TaskType::kEventScriptExecuter));
+      runner != nullptr && stream.GetRemaining() > 0 && !runner->LoadScriptState(stream)) {
+    return false;
+  }
   // Rewards waiting for a quest the quest table no longer holds can never
   // be explained to the player: they go, and a retry does not bring the
   // quest back either.

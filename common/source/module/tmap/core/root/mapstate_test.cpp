@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/module/tmap/core/root/roottask.h"
+#include "common/source/module/tmap/core/root/stagescriptrunner.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/core/unit/unitgroups.h"
@@ -252,6 +254,47 @@ TEST_F(MapStateTest, AMapStateRestoresTheSameTurnWithEveryUnitWhereItStood) {
     const size_t first = log.find("[TMap");
     EXPECT_NE(first, std::string::npos) << log;
     EXPECT_EQ(log.find("[TMap", first + 1), std::string::npos) << log;
+    EndRoot(&restored_);
+  }
+}
+
+// The stage script's values close the state: its "SaveScriptTable" hands
+// them over, and a restored map's runner holds them for its
+// "LoadScriptTable". A state cut inside them is refused with one line.
+TEST_F(MapStateTest, TheScriptsSavedValuesTravelWithTheMap) {
+  const std::string script =
+      "kept = { phases = 2, flag = -1.5 }\n"
+      "function SaveScriptTable() System.SaveScriptTable(kept) end\n";
+  auto addRunner = [&script](RootTask& root) {
+    auto* runner = new StageScriptRunner(reinterpret_cast<const uint8_t*>(script.data()),
+                                         script.size(), "test");
+    root.AddTask(runner, Task::kPriorityLast);
+    root.MergeNewTasks();
+    return runner;
+  };
+  saved_ = StartRoot(false);
+  addRunner(*saved_);
+  const std::vector<uint8_t> bytes = Written(*saved_);
+  const std::vector<uint8_t> pools = SavePools();
+  EndRoot(&saved_);
+  for (const size_t cut : {size_t{0}, size_t{1}}) {
+    SCOPED_TRACE(cut);
+    LoadPools(pools);
+    restored_ = StartRoot(true);
+    StageScriptRunner* runner = addRunner(*restored_);
+    native::testing::LogCapture logged;
+    const bool restored =
+        restored_->RestoreMapState(std::vector<uint8_t>(bytes.begin(), bytes.end() - cut));
+    if (cut == 0) {
+      EXPECT_TRUE(restored) << logged.Text();
+      const std::set<std::pair<std::string, int32_t>> values(runner->GetSavedValueList().begin(),
+                                                             runner->GetSavedValueList().end());
+      EXPECT_EQ(values, (std::set<std::pair<std::string, int32_t>>{{"phases", 2}, {"flag", -2}}));
+    } else {
+      EXPECT_FALSE(restored);
+      EXPECT_EQ(logged.Text().find('\n'), logged.Text().size() - 1) << logged.Text();
+      EXPECT_NE(logged.Text().find("saved values are damaged"), std::string::npos);
+    }
     EndRoot(&restored_);
   }
 }

@@ -173,6 +173,13 @@ void RootTask::RestorePendingState() {
   // start-up ends the map and the state is dropped with it).
   const auto* stage = dynamic_cast<const Stage*>(FindTask(TaskType::kStage));
   if (stage == nullptr || !stage->IsReady()) return;
+  // The state ends with the stage script's values, for its runner, which
+  // the start-up makes once the stage is ready.
+  size_t scriptSize = 0;
+  if (stage->GetScriptImage(&scriptSize) != nullptr && scriptSize > 0 &&
+      FindTask(TaskType::kEventScriptExecuter) == nullptr) {
+    return;
+  }
   const std::vector<uint8_t> image = std::exchange(pendingState_, {});
   if (!RestoreMapState(image)) EndScene(kExitGameOverMenu);
 }

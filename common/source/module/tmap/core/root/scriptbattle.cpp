@@ -8,8 +8,6 @@ namespace TMap {
 
 namespace {
 
-constexpr const char* kBattleFunctionTable = "System";
-
 int CancelBattle(lua_State* L) {
   (void)L;
   TaskRegistry* root = GetRoot();
@@ -20,20 +18,12 @@ int CancelBattle(lua_State* L) {
   return 0;
 }
 
+constexpr luaL_Reg kBattleFunctions[] = {
+    {"CancelBattle", CancelBattle},
+};
+
 }  // namespace
 
-void RegisterBattleScriptFunctions(lua_State* L) {
-  if (L == nullptr) return;
-  lua_getglobal(L, kBattleFunctionTable);
-  if (!lua_istable(L, -1)) {
-    lua_pop(L, 1);
-    lua_newtable(L);
-    lua_pushvalue(L, -1);
-    lua_setglobal(L, kBattleFunctionTable);
-  }
-  lua_pushcfunction(L, CancelBattle);
-  lua_setfield(L, -2, "CancelBattle");
-  lua_pop(L, 1);
-}
+Script::Family BattleScriptFunctions() { return kBattleFunctions; }
 
 }  // namespace TMap

@@ -3,10 +3,10 @@
 // CancelBattle() (from "BeforeBattle": the live battle is neither shown nor
 // applied, the attacker's action ends).
 
-struct lua_State;
+#include "common/source/module/tmap/script/scriptfunctiontable.h"
 
 namespace TMap {
 
-void RegisterBattleScriptFunctions(lua_State* L);
+Script::Family BattleScriptFunctions();
 
 }  // namespace TMap

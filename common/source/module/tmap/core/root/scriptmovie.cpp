@@ -10,26 +10,20 @@
 #include "common/source/module/flow/runningmap.h"
 #include "common/source/module/tmap/backlog/mapbacklog.h"
 #include "common/source/module/tmap/core/task/maptask.h"
-#include "common/source/module/tmap/eventscriptrunner.h"
 #include "common/source/module/tmap/flow/movieplayer.h"
+#include "common/source/module/tmap/script/scriptargs.h"
+#include "common/source/module/tmap/script/scriptcontext.h"
 
 namespace TMap {
 namespace {
-
-constexpr const char* kSystemTable = "System";
 
 GameFlow::PlaceholderMap* RunningPlaceholder() {
   return dynamic_cast<GameFlow::PlaceholderMap*>(GameFlow::GetRunningMap());
 }
 
-// A number argument as an integer; anything else (or a number too large
-// for one) is 0, which the movie name refuses with its own message.
-int32_t IntegerArgument(lua_State* L, int index) {
-  int isInteger = 0;
-  const lua_Integer value = lua_tointegerx(L, index, &isInteger);
-  if (isInteger == 0 || value < INT32_MIN || value > INT32_MAX) return 0;
-  return static_cast<int32_t>(value);
-}
+// A number argument as an integer (see Script::ReadInt32); a bad number
+// is refused by the movie name with its own message.
+int32_t IntegerArgument(lua_State* L, int index) { return Script::ReadInt32(L, index); }
 
 MoviePlayer* LiveMovie() {
   TaskRegistry* root = GetRoot();
@@ -44,9 +38,8 @@ int CreateMovie(lua_State* L) {
   const int32_t number = IntegerArgument(L, 1);
   const int32_t kind = IntegerArgument(L, 2);
   const std::string name = MoviePlayer::MakeMovieName(number, kind);
-  const auto* runner =
-      static_cast<const EventScriptRunner*>(lua_touserdata(L, lua_upvalueindex(1)));
-  const bool skipping = runner != nullptr && runner->IsSkippingEvent();
+  const Script::Context* context = Script::GetContext(L);
+  const bool skipping = context != nullptr && context->IsEventSkipping();
   MoviePlayer* movie = nullptr;
   if (TaskRegistry* root = GetRoot(); root != nullptr && !skipping) {
     movie = new MoviePlayer(name, number, kind, false);
@@ -64,9 +57,7 @@ int CreateMovie(lua_State* L) {
 // runs.
 int SetMovieFadeColor(lua_State* L) {
   if (MoviePlayer* movie = LiveMovie(); movie != nullptr) {
-    movie->SetFadeColour(static_cast<float>(lua_tonumberx(L, 1, nullptr)),
-                         static_cast<float>(lua_tonumberx(L, 2, nullptr)),
-                         static_cast<float>(lua_tonumberx(L, 3, nullptr)));
+    movie->SetFadeColour(Script::ReadFloat(L, 1), Script::ReadFloat(L, 2), Script::ReadFloat(L, 3));
   }
   return 0;
 }
@@ -93,24 +84,14 @@ int IsReadyMovie(lua_State* L) {
   return 1;
 }
 
+constexpr luaL_Reg kMovieFunctions[] = {
+    {"CreateMovie", CreateMovie},         {"IsPlayingMovie", IsPlayingMovie},
+    {"IsReadyMovie", IsReadyMovie},       {"SetMovieFadeColor", SetMovieFadeColor},
+    {"AddProfileMovie", AddProfileMovie},
+};
+
 }  // namespace
 
-void RegisterMovieScriptFunctions(lua_State* L, const EventScriptRunner* runner) {
-  if (L == nullptr) return;
-  lua_getglobal(L, kSystemTable);
-  if (!lua_istable(L, -1)) {
-    lua_pop(L, 1);
-    lua_newtable(L);
-    lua_pushvalue(L, -1);
-    lua_setglobal(L, kSystemTable);
-  }
-  static const luaL_Reg kFunctions[] = {
-      {"CreateMovie", CreateMovie},         {"IsPlayingMovie", IsPlayingMovie},
-      {"IsReadyMovie", IsReadyMovie},       {"SetMovieFadeColor", SetMovieFadeColor},
-      {"AddProfileMovie", AddProfileMovie}, {nullptr, nullptr}};
-  lua_pushlightuserdata(L, const_cast<EventScriptRunner*>(runner));
-  luaL_setfuncs(L, kFunctions, 1);
-  lua_pop(L, 1);
-}
+Script::Family MovieScriptFunctions() { return kMovieFunctions; }
 
 }  // namespace TMap

@@ -2,50 +2,77 @@
 
 #include <lua.hpp>
 
+#include <array>
 #include <utility>
 
+#include "common/source/module/commonlayout/nowloading.h"
+#include "common/source/module/tmap/core/cursor/cursor.h"
+#include "common/source/module/tmap/core/data/mapglobals.h"
+#include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/core/root/scriptbattle.h"
 #include "common/source/module/tmap/core/root/scriptmovie.h"
+#include "common/source/module/tmap/core/utility/mapdraw.h"
 #include "common/source/module/tmap/flow/phasechange.h"
+#include "common/source/module/tmap/playerturn/motion/maptimewait.h"
+#include "common/source/module/tmap/script/scriptfamilies.h"
+#include "common/source/module/tmap/script/scriptfunctiontable.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
+#include "common/source/module/tmap/view/range/occupiedrangerenderer.h"
+#include "common/source/system/save/savestream.h"
+#include "common/source/system/script/luastate.h"
 #include "native/log.h"
 
 namespace TMap {
 
 namespace {
 
-// The count hook: the budget of one resume is spent.
-void StopRunawayScript(lua_State* state, lua_Debug* debug) {
-  (void)debug;
-  luaL_error(state, "the script ran %d instructions without yielding",
-             StageScriptRunner::kResumeBudget);
+// The map root's event-skip flag (set while a skip runs fast).
+constexpr uint16_t kRunnerSkipFlag = RootTask::kFlagEventSkipRunning;
+
+bool IsNowLoadingHidden() {
+  const CommonLayout::NowLoading* overlay = CommonLayout::NowLoading::Get();
+  return overlay == nullptr || overlay->GetState() == CommonLayout::NowLoading::kHidden;
+}
+
+// The whole "System" table the stage script sees, family by family.
+void RegisterSystemFunctions(lua_State* L) {
+  const std::array<Script::Family, 5> families = {
+      Script::UtilityFunctions(), Script::UnitSettingFunctions(), BattleScriptFunctions(),
+      Script::StageConditionFunctions(), MovieScriptFunctions()};
+  Script::RegisterSystemTable(L, families);
 }
 
 }  // namespace
 
 StageScriptRunner::StageScriptRunner(const uint8_t* image, size_t size, const char* name)
     : EventScriptRunner(false) {
-  // The script's movie functions, there before its chunk runs (globals are
-  // the state's, whichever thread sets them).
-  if (lua_State* thread = executer_.CreateThread(); thread != nullptr) {
-    RegisterMovieScriptFunctions(thread, this);
-    RegisterBattleScriptFunctions(thread);
-    executer_.ReleaseThread(thread);
+  if (lua_State* L = executer_.GetState(); L != nullptr) {
+    Script::SetContext(L, this);
+    RegisterSystemFunctions(L);
   }
-  std::string error;
-  loaded_ = image != nullptr && size > 0 &&
-            executer_.Load(reinterpret_cast<const char*>(image), size, name, &error);
-  if (!loaded_) native::Log("## lua_error %d: %s\n", LUA_ERRSYNTAX, error.c_str());
+  std::string error = "the stage has no script";
+  int status = LUA_ERRSYNTAX;
+  if (image != nullptr && size > 0) {
+    loaded_ = executer_.Load(reinterpret_cast<const char*>(image), size, name, &error);
+    status = executer_.GetLoadStatus();
+  }
+  if (!loaded_) native::Log("## lua_error %d: %s\n", status, error.c_str());
 }
 
 StageScriptRunner::~StageScriptRunner() {
   if (hook_ != nullptr) executer_.ReleaseThread(hook_);
+  Script::SetContext(executer_.GetState(), nullptr);
+}
+
+void StageScriptRunner::SetHookState(uint8_t state) {
+  hookState_ = state;
+  SetRunningHook(state != kIdle);
+  SetSkippingEvent(state == kSkipping);
 }
 
 int StageScriptRunner::Resume(lua_State* thread, int arguments) {
-  lua_sethook(thread, StopRunawayScript, LUA_MASKCOUNT, kResumeBudget);
-  const int status = lua_resume(thread, nullptr, arguments);
-  lua_sethook(thread, nullptr, 0, 0);
+  LuaState wrapper(thread, false);
+  const int status = wrapper.Resume(arguments);
   if (status != LUA_OK && status != LUA_YIELD) {
     const char* message = lua_tostring(thread, -1);
     lastError_ = message != nullptr ? message : "(error object is not a string)";
@@ -64,7 +91,7 @@ bool StageScriptRunner::BeginHook(const char* name, const int32_t* argument) {
   if (!loaded_ || hook_ != nullptr || name == nullptr) return false;
   lua_State* thread = executer_.CreateThread();
   if (thread == nullptr) return false;
-  lua_getglobal(thread, name);
+  PushGlobalRaw(thread, name);
   if (!lua_isfunction(thread, -1)) {
     executer_.ReleaseThread(thread);
     return false;
@@ -77,55 +104,194 @@ bool StageScriptRunner::BeginHook(const char* name, const int32_t* argument) {
   hook_ = thread;
   hookName_ = name;
   hookSeconds_ = 0.0f;
-  SetRunningHook(true);
+  SetHookState(kRunning);
   return true;
 }
 
 void StageScriptRunner::FinishHook() {
+  if (lua_State* L = executer_.GetState()) lua_settop(L, 0);
   executer_.ReleaseThread(hook_);
   hook_ = nullptr;
   ++finishedHooks_;
-  SetRunningHook(false);
-  // The opening has run: the phases may cycle, starting with the first.
-  if (hookName_ == "Startup") {
-    SetStageStarted(true);
-    StartFirstPhase();
+  // The board as the player knows it: whatever the script turned off
+  // comes back.
+  GetCursorDisplayState().visible = true;
+  GetMapDisplaySwitches().gridLinesVisible = true;
+  GetOccupiedSquareSwitches().squaresVisible = true;
+  GetScriptCursorColor().enabled = false;
+  flags_ |= kFlagBoardResetPending;
+  TaskRegistry* root = GetRoot();
+  if (hookState_ == kSkipping) {
+    // Skipping every event of an opening battle keeps the indicator up
+    // into the next event.
+    const bool keepIndicator = root != nullptr &&
+                               (root->GetFlags() & RootTask::kFlagSkipInAdvance) != 0 &&
+                               GetCurrentStageRecord().stageNumber % 10 == 1;
+    if (!keepIndicator) CommonLayout::NowLoading::Hide();
+    flags_ |= kFlagFadeBackPending;
   }
   if (eventView_) {
     eventView_ = false;
     if (CameraControl* camera = GetCameraControl()) camera->SetEventView(false);
   }
+  if (root != nullptr) root->ClearFlags(kRunnerSkipFlag);
+  hookSeconds_ = 0.0f;
+  SetHookState(kIdle);
+  // The opening has run: the phases may cycle, starting with the first.
+  if (hookName_ == "Startup") {
+    MarkStageStarted();
+    StartFirstPhase();
+  }
 }
 
 void StageScriptRunner::Update(const TaskParam& param) {
+  TaskRegistry* root = GetRoot();
+  // The overlay fades back once the skip is over and the indicator gone.
+  if (hookState_ != kSkipping && (flags_ & kFlagFadeBackPending) != 0 && IsNowLoadingHidden()) {
+    if (root != nullptr) {
+      if (TimingParameterFloat* fade = root->CreateTimingFloat(
+              kTimingFadeBack, kFadeBackDelay, kSkipFadeSeconds, this, false, true)) {
+        fade->from = overlayAlpha_;
+        fade->to = 0.0f;
+      }
+    } else {
+      overlayAlpha_ = 0.0f;
+    }
+    SetScreenFade(overlayAlpha_);
+    flags_ &= static_cast<uint8_t>(~kFlagFadeBackPending);
+  }
+  // The runner takes no input of its own: the windows a hook opens read
+  // the player's, and the map's other tasks wait on the hook state.
   if (hook_ == nullptr) return;
-  hookSeconds_ += param.deltaTime;
+  if ((flags_ & kFlagBoardResetPending) != 0 && hookSeconds_ > kEventViewSeconds) {
+    GetMapDisplaySwitches().gridLinesVisible = false;
+    GetOccupiedSquareSwitches().squaresVisible = false;
+    flags_ &= static_cast<uint8_t>(~kFlagBoardResetPending);
+  }
   if (!eventView_ && hookSeconds_ > kEventViewSeconds) {
     eventView_ = true;
     if (CameraControl* camera = GetCameraControl()) camera->SetEventView(true);
   }
+  frameTime_ = param.deltaTime;
+  hookSeconds_ += param.deltaTime;
   const int status = Resume(hook_, std::exchange(hookArguments_, 0));
-  if (status == LUA_YIELD) return;
+  if (status == LUA_YIELD) {
+    lua_settop(hook_, 0);
+    return;
+  }
   if (status != LUA_OK) native::Log("## lua_error %d: %s\n", status, lastError_.c_str());
   FinishHook();
 }
 
+void StageScriptRunner::Draw(const TaskParam& param) {
+  (void)param;
+  if (overlayAlpha_ > 0.0f) DrawFullScreenRect(kOverlayPriority, RectColor{0, 0, 0, overlayAlpha_});
+}
+
+void StageScriptRunner::Terminate(const TaskParam& param) {
+  EventScriptRunner::Terminate(param);
+  if (TaskRegistry* root = GetRoot()) root->ClearFlags(kRunnerSkipFlag);
+}
+
+void StageScriptRunner::GetInformationMessageId(int32_t* messageId, int32_t* hideCount) {
+  (void)hideCount;
+  if (messageId != nullptr) *messageId = -3;
+}
+
 void StageScriptRunner::StartEventSkip() {
-  if (hook_ != nullptr) FinishHook();
+  TaskRegistry* root = GetRoot();
+  if ((flags_ & kFlagSkipAllowed) == 0 || hook_ == nullptr || hookState_ == kSkipping ||
+      overlayAlpha_ > 0.0f || root == nullptr ||
+      root->FindTask(Script::kScriptTutorialType) != nullptr) {
+    return;
+  }
+  TimingParameterFloat* fade =
+      root->CreateTimingFloat(kTimingSkipFade, 0.0f, kSkipFadeSeconds, this, false, true);
+  if (fade == nullptr) return;
+  fade->from = 0.0f;
+  fade->to = 1.0f;
+  SetHookState(kSkipping);
+}
+
+void StageScriptRunner::EndEventSkip() {
+  if (hookState_ != kSkipping) return;
+  CommonLayout::NowLoading::Hide();
+  if (TaskRegistry* root = GetRoot()) root->ClearFlags(kRunnerSkipFlag);
+  flags_ |= kFlagFadeBackPending;
+  SetHookState(kRunning);
+}
+
+void StageScriptRunner::EnableEventSkip(bool allowed) {
+  if (allowed) {
+    flags_ |= kFlagSkipAllowed;
+    return;
+  }
+  flags_ &= static_cast<uint8_t>(~kFlagSkipAllowed);
+  EndEventSkip();
+}
+
+void StageScriptRunner::OnTiming(TimingParameter* timing) {
+  const int32_t id = timing->key.id;
+  if (id != kTimingSkipFade && id != kTimingFadeBack) return;
+  if (const auto* fade = dynamic_cast<const TimingParameterFloat*>(timing)) {
+    overlayAlpha_ = fade->GetValue();
+  }
+  SetScreenFade(overlayAlpha_);
+  if (id != kTimingSkipFade || !timing->IsFinished() || hookState_ != kSkipping) return;
+  // Covered: the rest of the event runs fast, unseen.
+  if (TaskRegistry* root = GetRoot()) root->SetFlags(kRunnerSkipFlag);
+  if (IsNowLoadingHidden()) CommonLayout::NowLoading::Show();
+}
+
+bool StageScriptRunner::IsEventSkipping() const {
+  const TaskRegistry* root = GetRoot();
+  return root != nullptr && (root->GetFlags() & kRunnerSkipFlag) != 0;
+}
+
+bool StageScriptRunner::IsTaskAlive(const void* handle) const {
+  const TaskRegistry* root = GetRoot();
+  return root != nullptr && handle != nullptr &&
+         root->IsTaskAlive(static_cast<const Task*>(handle));
+}
+
+bool StageScriptRunner::IsTaskTypeLive(uint16_t typeId) const {
+  const TaskRegistry* root = GetRoot();
+  return root != nullptr && root->FindTask(typeId) != nullptr;
+}
+
+const void* StageScriptRunner::StartWait(float seconds) {
+  TaskRegistry* root = GetRoot();
+  if (root == nullptr) return nullptr;
+  auto* wait = new Wait(seconds);
+  wait->SetTypeId(Script::kAsyncProcedureType);
+  root->AddTask(wait, kPriorityLast);
+  return wait;
+}
+
+bool StageScriptRunner::RunThread(lua_State* thread, int arguments) {
+  if (thread == nullptr) return false;
+  // RunThread takes the function below the arguments; the count is the
+  // caller's word.
+  if (lua_gettop(thread) != arguments + 1) return false;
+  if (executer_.RunThread(thread, LUA_MULTRET)) return true;
+  const char* message = lua_tostring(thread, -1);
+  native::Log("## lua_error %d: %s\n", LUA_ERRRUN,
+              message != nullptr ? message : "(error object is not a string)");
+  lua_settop(thread, 0);
+  return false;
 }
 
 lua_State* StageScriptRunner::CreateRunOnceThread(const char* name) {
   if (!loaded_ || name == nullptr) return nullptr;
   lua_State* thread = executer_.CreateThread();
   if (thread == nullptr) return nullptr;
-  lua_getglobal(thread, name);
+  PushGlobalRaw(thread, name);
   if (lua_isfunction(thread, -1)) return thread;
   executer_.ReleaseThread(thread);
   return nullptr;
 }
 
 int StageScriptRunner::ResumeRunOnceThread(lua_State* thread) {
-  if (thread == nullptr) return LUA_ERRRUN;
   return ResumeFunctionThread(thread, 0);
 }
 
@@ -138,6 +304,55 @@ int StageScriptRunner::ResumeFunctionThread(lua_State* thread, int arguments) {
 
 void StageScriptRunner::ReleaseRunOnceThread(lua_State* thread) {
   if (thread != nullptr) executer_.ReleaseThread(thread);
+}
+
+void StageScriptRunner::SaveScriptState(SaveLoad::SaveStream& stream) {
+  savedValues_.clear();
+  if (lua_State* thread = CreateRunOnceThread("SaveScriptTable")) {
+    RunThread(thread, 0);
+    ReleaseThread(thread);
+  }
+  if (savedValues_.size() > kMaxSavedValues) {
+    native::Log("[ScriptInterface] the script keeps %zu values; only the first %zu are saved\n",
+                savedValues_.size(), kMaxSavedValues);
+    savedValues_.resize(kMaxSavedValues);
+  }
+  uint8_t count = static_cast<uint8_t>(savedValues_.size());
+  stream.SerializeValue(&count);
+  for (auto& [key, value] : savedValues_) {
+    uint32_t length = static_cast<uint32_t>(key.size());
+    stream.SerializeValue(&length);
+    stream.SerializeValue(&length);
+    stream.WriteBytes(key.data(), key.size());
+    stream.SerializeValue(&value);
+  }
+}
+
+bool StageScriptRunner::LoadScriptState(SaveLoad::SaveStream& stream) {
+  savedValues_.clear();
+  auto refuse = [this](const char* why) {
+    native::Log("[ScriptInterface] the script's saved values are damaged: %s\n", why);
+    savedValues_.clear();
+    return false;
+  };
+  uint8_t count = 0;
+  stream.SerializeValue(&count);
+  if (stream.HasOverflowed()) return refuse("the block ends early");
+  for (uint8_t i = 0; i < count; ++i) {
+    uint32_t length = 0, again = 0;
+    int32_t value = 0;
+    stream.SerializeValue(&length);
+    stream.SerializeValue(&again);
+    if (stream.HasOverflowed()) return refuse("the block ends early");
+    if (length != again) return refuse("a key's two lengths differ");
+    if (length > stream.GetRemaining()) return refuse("a key is longer than the block");
+    std::string key(length, '\0');
+    stream.ReadBytes(key.data(), length);
+    stream.SerializeValue(&value);
+    if (stream.HasOverflowed()) return refuse("the block ends early");
+    savedValues_.emplace_back(std::move(key), value);
+  }
+  return true;
 }
 
 }  // namespace TMap

@@ -1,46 +1,96 @@
 #pragma once
-// The stage script's runner on the map (type 34): it holds the stage
-// script's Lua state (TMap::EventScriptExecuter) for as long as the map
-// plays the stage, and runs the script's hooks by name as coroutines, a
-// resume per frame until the hook returns. A hook that fails prints
-// "## lua_error %d: %s" once and counts as finished; a resume that does
-// not yield within its instruction budget is stopped the same way, so a
-// runaway script cannot hang the map. A script that does not load leaves
-// a runner without hooks (one diagnostic). While a hook runs the runner
-// says so (IsRunningHook); once it has run longer than half a second the
-// map camera takes its event view until the hook ends. The stage counts as
-// started once its "Startup" hook has ended; the first phase change is
-// then added. Main thread only.
+// The stage script's runner on the map (type 34). It owns the stage
+// script's Lua state (TMap::EventScriptExecuter: source text only, an
+// instruction budget per resume), registers the "System" table in it, runs
+// the chunk once, and afterwards calls the script's global functions by
+// name:
+// - coroutine hooks ("Startup", "StartPhase", "BeforeEnd", "BeforeBattle",
+//   "AfterBattle", ...): the single running hook is resumed once per frame
+//   until it returns; while it runs the map waits for it;
+// - run-at-once calls ("SaveScriptTable", "CheckQuest", ...): run to their
+//   end in the calling frame (RunThread).
+// A hook that fails prints "## lua_error %d: %s" once and counts as
+// finished; a resume that runs past its budget fails the same way, so a
+// runaway script cannot hang the map. A script that is missing, damaged
+// or precompiled leaves a runner without hooks (one diagnostic) and the
+// map goes on.
+//
+// The event skip: StartEventSkip fades a black overlay in over 0.3 s, then
+// sets the root's event-skip flag, under which the root runs the map fast
+// and every System function takes its skip path until the hook ends (or
+// the script ends or forbids the skip); the overlay then fades back once
+// the now-loading indicator is hidden again.
+//
+// The script's saved values (SaveScriptTable / LoadScriptTable) go into
+// and come back from the saved map as a block: a count byte, then per pair
+// the key length twice (u32), the key's bytes and the value (s32), all
+// little-endian. Main thread only.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "common/source/module/tmap/core/timing/timingmanager.h"
 #include "common/source/module/tmap/eventscriptexecuter.h"
 #include "common/source/module/tmap/eventscriptrunner.h"
+#include "common/source/module/tmap/script/scriptcontext.h"
 
 struct lua_State;
 
+namespace SaveLoad {
+class SaveStream;
+}
+
 namespace TMap {
 
-class StageScriptRunner final : public EventScriptRunner {
+class StageScriptRunner final : public EventScriptRunner,
+                                public TimingManager::Listener,
+                                public Script::Context {
  public:
-  // Instructions one resume may run before it is stopped.
-  static constexpr int32_t kResumeBudget = 10'000'000;
-  // A hook running longer than this takes the camera's event view.
+  // Hook states.
+  static constexpr uint8_t kIdle = 0;
+  static constexpr uint8_t kRunning = 1;
+  static constexpr uint8_t kSkipping = 2;
+  // Flag bits.
+  static constexpr uint8_t kFlagStageStarted = 1u << 0;
+  static constexpr uint8_t kFlagEndedByScript = 1u << 1;
+  static constexpr uint8_t kFlagBoardResetPending = 1u << 2;
+  static constexpr uint8_t kFlagFadeBackPending = 1u << 3;
+  static constexpr uint8_t kFlagSkipAllowed = 1u << 4;
+  // Timing ids: the overlay's fade in at a skip's start, and back.
+  static constexpr int32_t kTimingSkipFade = 14;
+  static constexpr int32_t kTimingFadeBack = 15;
+  static constexpr float kSkipFadeSeconds = 0.3f;
+  static constexpr float kFadeBackDelay = 0.05f;
+  // The overlay's draw order.
+  static constexpr int32_t kOverlayPriority = 110000;
+  // A hook running longer than this takes the camera's event view and
+  // hides the grid lines and move squares.
   static constexpr float kEventViewSeconds = 0.5f;
+  // The count byte of the saved block holds at most this many pairs.
+  static constexpr size_t kMaxSavedValues = 255;
 
-  // Loads the script image (compiled or source); `name` names it in
-  // diagnostics.
+  // Loads the script image (source text); `name` names it in diagnostics.
   StageScriptRunner(const uint8_t* image, size_t size, const char* name);
   ~StageScriptRunner() override;
 
-  // Resumes the running hook once.
+  // The per-frame step: overlay fade-back, board reset, camera event view,
+  // then one resume of the running hook.
   void Update(const TaskParam& param) override;
-  // Nothing to fade yet: the running hook is stopped at once.
-  void StartEventSkip() override;
+  // The skip overlay.
+  void Draw(const TaskParam& param) override;
+  // Clears the root's event-skip flag.
+  void Terminate(const TaskParam& param) override;
+  // The help line is hidden.
+  void GetInformationMessageId(int32_t* messageId, int32_t* hideCount) override;
+  // The overlay's fades.
+  void OnTiming(TimingParameter* timing) override;
 
   bool IsLoaded() const { return loaded_; }
+  uint8_t GetHookState() const { return hookState_; }
+  uint8_t GetRunnerFlags() const { return flags_; }
+  float GetHookSeconds() const { return hookSeconds_; }
+  float GetOverlayAlpha() const { return overlayAlpha_; }
   // Starts the global function `name` as the running hook (it runs its
   // first stretch on the next Update). False without a loaded script,
   // while another hook runs, or when the script has no such function.
@@ -52,11 +102,33 @@ class StageScriptRunner final : public EventScriptRunner {
   const std::string& GetHookName() const { return hookName_; }
   uint32_t GetFinishedHookCount() const { return finishedHooks_; }
 
-  // A thread that runs the function `name` at once when resumed (the
-  // start-up's "LoadScriptTable"); null without it.
+  // ---- the event skip ----
+  // Starts a skip of the running hook: nothing unless skipping is allowed,
+  // a hook runs, no skip runs, the overlay has faded back fully and no
+  // tutorial a script opened is up.
+  void StartEventSkip() override;
+  // Ends a skip in progress (the hook goes on unskipped).
+  void EndEventSkip() override;
+  // Allows or forbids skipping; forbidding ends a skip in progress.
+  void EnableEventSkip(bool allowed) override;
+  bool IsEventSkipEnabled() const { return (flags_ & kFlagSkipAllowed) != 0; }
+  // A skip is in progress or the overlay is still up.
+  bool IsEventSkipInProgress() const { return hookState_ == kSkipping || overlayAlpha_ > 0.0f; }
+
+  // ---- run-at-once calls ----
+  // A thread of the state, held until released; the caller pushes the
+  // function (PushGlobalRaw) and its arguments.
+  lua_State* CreateThread() { return executer_.CreateThread(); }
+  // Runs the pushed function to its end now (see EventScriptExecuter);
+  // true with its results from index 1. A failure prints one diagnostic.
+  bool RunThread(lua_State* thread, int arguments);
+  void ReleaseThread(lua_State* thread) { executer_.ReleaseThread(thread); }
+
+  // A thread that runs the function `name` when resumed (the start-up's
+  // "LoadScriptTable"); null without it.
   lua_State* CreateRunOnceThread(const char* name);
-  // One resume: 1 yielded, 0 finished, negative the Lua status of an
-  // error (the message is left for GetLastError).
+  // One resume under a fresh budget: 1 yielded, 0 finished, negative the
+  // Lua status of an error (the message is left for GetLastError).
   int ResumeRunOnceThread(lua_State* thread);
   void ReleaseRunOnceThread(lua_State* thread);
   // The same for the map's tasks (a unit's removal runs its script
@@ -66,37 +138,67 @@ class StageScriptRunner final : public EventScriptRunner {
   void ReleaseFunctionThread(lua_State* thread) override { ReleaseRunOnceThread(thread); }
   const std::string& GetLastError() const { return lastError_; }
 
+  // ---- the saved values ----
+  // Calls the script's "SaveScriptTable" and writes the values it handed
+  // over (at most kMaxSavedValues; more are left out with one diagnostic).
+  void SaveScriptState(SaveLoad::SaveStream& stream);
+  // Reads the block back; false (the list empty, one diagnostic) when it
+  // is damaged: ends early, or a key's two lengths differ or exceed what
+  // the stream holds.
+  bool LoadScriptState(SaveLoad::SaveStream& stream);
+  const Script::SavedValues& GetSavedValueList() const { return savedValues_; }
+
   // Set on a map restored from a save: its "Startup" has run already, so
   // the stage counts as started (its phases go on from the saved one).
   void SetRestored(bool on) {
     restored_ = on;
-    if (on) SetStageStarted(true);
+    if (on) MarkStageStarted();
   }
   bool IsRestored() const { return restored_; }
-  // Skipping of the running event is allowed.
-  void EnableEventSkip(bool on) { skipEnabled_ = on; }
-  bool IsEventSkipEnabled() const { return skipEnabled_; }
+  // The script ended the stage (StageClear, GameOver).
+  void MarkStageEndedByScript() {
+    flags_ |= kFlagEndedByScript;
+    SetStageDecided(true);
+  }
 
   EventScriptExecuter& GetExecuter() { return executer_; }
 
+  // ---- Script::Context ----
+  bool IsEventSkipping() const override;
+  float GetElapsedTime() const override { return frameTime_; }
+  bool IsTaskAlive(const void* handle) const override;
+  bool IsTaskTypeLive(uint16_t typeId) const override;
+  const void* StartWait(float seconds) override;
+  Script::SavedValues* GetSavedValues() override { return &savedValues_; }
+
  private:
-  // One bounded resume of `thread` with `arguments` values on it: the
-  // status of lua_resume, or LUA_ERRRUN when the budget ran out.
+  // One resume of `thread` under a fresh budget: the status of lua_resume
+  // (an error's message moved to lastError_).
   int Resume(lua_State* thread, int arguments = 0);
   bool BeginHook(const char* name, const int32_t* argument);
+  // The finishing steps of a hook that returned or failed.
   void FinishHook();
+  void MarkStageStarted() {
+    flags_ |= kFlagStageStarted;
+    SetStageStarted(true);
+  }
+  void SetHookState(uint8_t state);
 
   EventScriptExecuter executer_;
   bool loaded_ = false;
+  uint8_t hookState_ = kIdle;
+  uint8_t flags_ = kFlagBoardResetPending | kFlagSkipAllowed;
+  int hookArguments_ = 0;
+  float overlayAlpha_ = 0.0f;
+  float hookSeconds_ = 0.0f;
+  float frameTime_ = 0.0f;
   lua_State* hook_ = nullptr;
   std::string hookName_;
-  float hookSeconds_ = 0.0f;
-  int hookArguments_ = 0;
   bool eventView_ = false;
   uint32_t finishedHooks_ = 0;
   std::string lastError_;
   bool restored_ = false;
-  bool skipEnabled_ = false;
+  Script::SavedValues savedValues_;
 };
 
 }  // namespace TMap

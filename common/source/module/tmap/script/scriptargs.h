@@ -1,0 +1,32 @@
+#pragma once
+// How the "System" functions read their arguments and push their results.
+// No function checks an argument's type or raises a Lua error: a missing
+// or wrong argument reads as its empty value (0, false, "", the null
+// handle). Main thread only.
+
+#include <cstdint>
+
+struct lua_State;
+
+namespace TMap::Script {
+
+// The number at `index` as a 32-bit integer: rounded half to even (1.6
+// gives 2, 2.5 gives 2), clamped to the 32-bit range; not a number (or a
+// NaN) gives 0. Lua's own conversion truncates and holds 64 bits.
+int32_t ReadInt32(lua_State* L, int index);
+// The number at `index` as a float; 0 when it is none.
+float ReadFloat(lua_State* L, int index);
+// Lua's truth: only nil, false and a missing argument are false.
+bool ReadBool(lua_State* L, int index);
+// The string at `index` ("" for anything that is neither a string nor a
+// number). Never converts the value in place.
+const char* ReadString(lua_State* L, int index);
+// A task handle (a light userdata; any other value is the null handle).
+const void* ReadHandle(lua_State* L, int index);
+
+// A cell or a size: a table with the integer fields "X" and "Y".
+void PushXY(lua_State* L, int32_t x, int32_t y);
+// A task handle: a light userdata of the task, null for none.
+void PushHandle(lua_State* L, const void* task);
+
+}  // namespace TMap::Script

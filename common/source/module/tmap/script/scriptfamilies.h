@@ -1,0 +1,35 @@
+#pragma once
+// The function families of the "System" table that need nothing but the
+// script context (each family is one source file): waiting, event skip,
+// saved values and utilities; the stage's condition setters; the unit
+// settings without effect. The map's own families (movies, battles) live
+// beside the runner. Main thread only.
+
+#include <cstdint>
+
+#include "common/source/module/tmap/script/scriptfunctiontable.h"
+
+namespace TMap::Script {
+
+// Wait, FindProcedure, WaitAllAsyncProcedures, IsEventSkip, EndEventSkip,
+// EnableEventSkip, IsShowTutorial, GetLanguageType, GetScreenSize,
+// GetRandomValue, DebugPrint, GetElapsedTime, SaveScriptTable,
+// LoadScriptTable and IsExistSSA (FindProcedure's function).
+Family UtilityFunctions();
+// SetVictoryCondition, SetDefeatCondition, SetEventCondition and
+// SetChallengeCondition: the stage's conditions come from its condition
+// file, so these read nothing and change nothing.
+Family StageConditionFunctions();
+// ChangeZeal: kept for old scripts; reads nothing and changes nothing.
+Family UnitSettingFunctions();
+
+// The one function behind every name that has no effect.
+int NoEffect(lua_State* L);
+
+// Task type of the waits and scripted cursor moves a script can wait for
+// all at once (WaitAllAsyncProcedures).
+inline constexpr uint16_t kAsyncProcedureType = 86;
+// Task type of a tutorial a script opened.
+inline constexpr uint16_t kScriptTutorialType = 147;
+
+}  // namespace TMap::Script

@@ -1,0 +1,234 @@
+// The "System" table's registration, the argument conventions and the
+// waiting / skip / saved-value family, on a fake script context (no map).
+
+#include "common/source/module/tmap/script/scriptfunctiontable.h"
+
+#include <gtest/gtest.h>
+
+#include <lua.hpp>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/source/module/tmap/script/scriptargs.h"
+#include "common/source/module/tmap/script/scriptcontext.h"
+#include "common/source/module/tmap/script/scriptfamilies.h"
+#include "common/source/system/script/luastate.h"
+#include "native/testsupport/logcapture.h"
+
+namespace {
+
+using TMap::Script::Context;
+using TMap::Script::SavedValues;
+
+class FakeContext final : public Context {
+ public:
+  bool IsEventSkipping() const override { return skipping; }
+  void EndEventSkip() override { ++endSkips; }
+  void EnableEventSkip(bool allowed) override { skipAllowed = allowed; }
+  float GetElapsedTime() const override { return elapsed; }
+  bool IsTaskAlive(const void* handle) const override { return handle == &aliveTask; }
+  bool IsTaskTypeLive(uint16_t typeId) const override { return liveTypes.count(typeId) != 0; }
+  const void* StartWait(float seconds) override {
+    waits.push_back(seconds);
+    return &aliveTask;
+  }
+  SavedValues* GetSavedValues() override { return &values; }
+
+  bool skipping = false;
+  int endSkips = 0;
+  bool skipAllowed = true;
+  float elapsed = 0.25f;
+  int aliveTask = 0;
+  std::set<uint16_t> liveTypes;
+  std::vector<float> waits;
+  SavedValues values;
+};
+
+// A sandboxed state with the context-only families as its System table.
+class ScriptFamilyTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(lua_.Open(true), nullptr);
+    const std::array<TMap::Script::Family, 3> families = {TMap::Script::UtilityFunctions(),
+                                                          TMap::Script::StageConditionFunctions(),
+                                                          TMap::Script::UnitSettingFunctions()};
+    TMap::Script::RegisterSystemTable(lua_.Get(), families);
+    TMap::Script::SetContext(lua_.Get(), &context_);
+  }
+  // Runs source text; true when it ran without error.
+  bool Run(const std::string& source) {
+    return lua_.DoBuffer(source.data(), source.size(), "test") == LUA_OK;
+  }
+  std::string Global(const char* name) {
+    lua_getglobal(lua_.Get(), name);
+    const char* text = luaL_tolstring(lua_.Get(), -1, nullptr);
+    std::string value = text != nullptr ? text : "";
+    lua_pop(lua_.Get(), 2);
+    return value;
+  }
+
+  LuaState lua_;
+  FakeContext context_;
+};
+
+TEST(ScriptFunctionTableTest, TheNameListHoldsTheTableInOrderWithoutRepeats) {
+  const auto names = TMap::Script::FunctionNames();
+  ASSERT_EQ(names.size(), 256u);
+  EXPECT_STREQ(names.front(), "Wait");
+  EXPECT_STREQ(names[12], "GetUnit");
+  EXPECT_STREQ(names.back(), "LoadScriptTable");
+  std::set<std::string> unique(names.begin(), names.end());
+  EXPECT_EQ(unique.size(), names.size());
+  EXPECT_EQ(TMap::Script::FindFunctionIndex("ChangeSeVolume"), 253);
+  EXPECT_EQ(TMap::Script::FindFunctionIndex("changesevolume"), -1);
+  EXPECT_EQ(TMap::Script::FindFunctionIndex(nullptr), -1);
+}
+
+TEST(ScriptFunctionTableTest, FamiliesAreTakenInTableOrderAndStrangersRefused) {
+  const luaL_Reg late[] = {{"LoadScriptTable", TMap::Script::NoEffect},
+                           {"NotASystemFunction", TMap::Script::NoEffect}};
+  const luaL_Reg early[] = {{"Wait", TMap::Script::NoEffect},
+                            {"LoadScriptTable", TMap::Script::NoEffect},
+                            {"GetUnit", TMap::Script::NoEffect}};
+  const std::array<TMap::Script::Family, 2> families = {late, early};
+  native::testing::LogCapture logged;
+  const std::vector<luaL_Reg> entries = TMap::Script::CollectFunctions(families);
+  std::vector<std::string> names;
+  for (const luaL_Reg& entry : entries) names.push_back(entry.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"Wait", "GetUnit", "LoadScriptTable"}));
+  EXPECT_NE(logged.Text().find("[ScriptInterface] NotASystemFunction is not a System function"),
+            std::string::npos)
+      << logged.Text();
+  EXPECT_NE(logged.Text().find("[ScriptInterface] LoadScriptTable is registered twice"),
+            std::string::npos)
+      << logged.Text();
+}
+
+// Integers round half to even and clamp to 32 bits; anything that is no
+// number reads 0.
+TEST_F(ScriptFamilyTest, IntegerArgumentsRoundHalfToEvenAndClamp) {
+  struct Case {
+    const char* value;
+    int32_t expected;
+  } cases[] = {
+      {"1.6", 2},          {"2.5", 2},
+      {"3.5", 4},          {"-2.5", -2},
+      {"-1.4", -1},        {"7", 7},
+      {"'12'", 12},        {"'x'", 0},
+      {"nil", 0},          {"true", 0},
+      {"{}", 0},           {"0/0", 0},
+      {"1e10", INT32_MAX}, {"-1e10", INT32_MIN},
+      {"1/0", INT32_MAX},  {"4294967297", INT32_MAX},
+  };
+  lua_State* L = lua_.Get();
+  for (const Case& c : cases) {
+    const std::string source = std::string("return ") + c.value;
+    ASSERT_EQ(luaL_loadstring(L, source.c_str()), LUA_OK) << c.value;
+    ASSERT_EQ(lua_pcall(L, 0, 1, 0), LUA_OK) << c.value;
+    EXPECT_EQ(TMap::Script::ReadInt32(L, -1), c.expected) << c.value;
+    lua_pop(L, 1);
+  }
+  // A number read as text is converted from a copy, never in place.
+  lua_pushnumber(L, 42);
+  EXPECT_STREQ(TMap::Script::ReadString(L, -1), "42");
+  EXPECT_EQ(lua_type(L, -2), LUA_TNUMBER);
+  lua_pop(L, 2);
+  // A missing argument.
+  EXPECT_EQ(TMap::Script::ReadInt32(L, 5), 0);
+  EXPECT_STREQ(TMap::Script::ReadString(L, 5), "");
+  EXPECT_FALSE(TMap::Script::ReadBool(L, 5));
+}
+
+TEST_F(ScriptFamilyTest, SavedValuesGoOutAsIntegersAndComeBackIntoTheTable) {
+  ASSERT_TRUE(
+      Run("System.SaveScriptTable({ a = 1.6, b = 'x', [3] = -2.5, [{}] = 9 })\n"
+          "System.SaveScriptTable(5)"));
+  std::set<std::pair<std::string, int32_t>> saved(context_.values.begin(), context_.values.end());
+  EXPECT_EQ(saved, (std::set<std::pair<std::string, int32_t>>{{"a", 2}, {"b", 0}, {"3", -2}}));
+  // Later pairs of one key win; the table given is the table returned.
+  context_.values = {{"count", 4}, {"count", 5}, {"flag", -1}};
+  ASSERT_TRUE(
+      Run("local t = { keep = 'yes' }\n"
+          "same = System.LoadScriptTable(t) == t\n"
+          "count, flag, keep = t.count, t.flag, t.keep\n"
+          "other = System.LoadScriptTable('text')"));
+  EXPECT_EQ(Global("same"), "true");
+  EXPECT_EQ(Global("count"), "5");
+  EXPECT_EQ(Global("flag"), "-1");
+  EXPECT_EQ(Global("keep"), "yes");
+  EXPECT_EQ(Global("other"), "text");
+  // Nothing saved: the table stays as it was.
+  context_.values.clear();
+  ASSERT_TRUE(
+      Run("local t = { v = 1 }\nSystem.LoadScriptTable(t)\nv = t.v\nn = 0\n"
+          "for _ in pairs(t) do n = n + 1 end"));
+  EXPECT_EQ(Global("v"), "1");
+  EXPECT_EQ(Global("n"), "1");
+}
+
+TEST_F(ScriptFamilyTest, WaitsAndTheSkipFollowTheContext) {
+  ASSERT_TRUE(
+      Run("h = System.Wait(0.5)\nalive = System.FindProcedure(h)\n"
+          "ssa = System.IsExistSSA(h)\n"
+          "none = System.FindProcedure(nil)\nbad = System.FindProcedure(5)"));
+  EXPECT_EQ(context_.waits, (std::vector<float>{0.5f}));
+  EXPECT_EQ(Global("alive"), "true");
+  EXPECT_EQ(Global("ssa"), "true");
+  EXPECT_EQ(Global("none"), "false");
+  EXPECT_EQ(Global("bad"), "false");
+  // During a skip a wait starts nothing and its null handle is not alive.
+  context_.skipping = true;
+  ASSERT_TRUE(
+      Run("h = System.Wait(3)\nnull = h == nil and 'nil' or tostring(h)\n"
+          "alive = System.FindProcedure(h)\nskip = System.IsEventSkip()\n"
+          "System.EndEventSkip()\nSystem.EnableEventSkip()"));
+  EXPECT_EQ(context_.waits.size(), 1u);
+  EXPECT_EQ(Global("alive"), "false");
+  EXPECT_EQ(Global("skip"), "true");
+  EXPECT_EQ(context_.endSkips, 1);
+  EXPECT_FALSE(context_.skipAllowed) << "a missing boolean is false";
+  // The asynchronous procedures and a script's tutorial by task type.
+  ASSERT_TRUE(Run("async = System.WaitAllAsyncProcedures()\ntut = System.IsShowTutorial()"));
+  EXPECT_EQ(Global("async"), "false");
+  EXPECT_EQ(Global("tut"), "false");
+  context_.liveTypes = {TMap::Script::kAsyncProcedureType, TMap::Script::kScriptTutorialType};
+  ASSERT_TRUE(
+      Run("async = System.WaitAllAsyncProcedures()\ntut = System.IsShowTutorial()\n"
+          "t = System.GetElapsedTime()\nr = System.GetRandomValue()\n"
+          "size = System.GetScreenSize()\nsx = type(size.X)\n"
+          "lang = type(System.GetLanguageType())\n"
+          "System.SetVictoryCondition(1, 2)\nSystem.ChangeZeal('x')"));
+  EXPECT_EQ(Global("async"), "true");
+  EXPECT_EQ(Global("tut"), "true");
+  EXPECT_EQ(Global("t"), "0.25");
+  EXPECT_GE(std::stoll(Global("r")), 0);
+  EXPECT_EQ(Global("sx"), "number");
+  EXPECT_EQ(Global("lang"), "number");
+  native::testing::LogCapture logged;
+  ASSERT_TRUE(Run("System.DebugPrint('hello')\nSystem.DebugPrint(12)\nSystem.DebugPrint()"));
+  EXPECT_EQ(logged.Text(), "hello\n12\n\n");
+}
+
+TEST_F(ScriptFamilyTest, WithoutAContextEveryFunctionGivesItsEmptyResult) {
+  TMap::Script::SetContext(lua_.Get(), nullptr);
+  ASSERT_TRUE(
+      Run("h = System.Wait(1)\nalive = System.FindProcedure(h)\n"
+          "skip = System.IsEventSkip()\nt = System.GetElapsedTime()\n"
+          "System.EndEventSkip()\nSystem.EnableEventSkip(true)\n"
+          "System.SaveScriptTable({ a = 1 })\n"
+          "local t = {}\nback = System.LoadScriptTable(t) == t"));
+  EXPECT_EQ(Global("alive"), "false");
+  EXPECT_EQ(Global("skip"), "false");
+  EXPECT_EQ(Global("t"), "0");
+  EXPECT_EQ(Global("back"), "true");
+  EXPECT_TRUE(context_.values.empty());
+  EXPECT_TRUE(context_.waits.empty());
+}
+
+}  // namespace
