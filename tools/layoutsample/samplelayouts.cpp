@@ -3289,6 +3289,123 @@ std::string BuildSystemCommandPackage() {
   return package.Finish();
 }
 
+// The slide every item gets in animation 1 is taken away again (the panel
+// animates its forms itself).
+void ClearSlides(Pb::BaseItem* item) {
+  Pb::PbTimelineParamVec2F* position =
+      item->mutable_base_parameter()->mutable_parameters(1)->mutable_position();
+  position->set_animated(false);
+  position->mutable_timeline()->clear_keys();
+  for (Pb::BaseItem& child : *item->mutable_children()) ClearSlides(&child);
+}
+
+Pb::LayoutManager BuildTurnLimitLayout() {
+  AnimationScope scope(2, kTurnLimitFormFrames);
+  Pb::LayoutManager manager;
+  Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", kTurnLimitX, kTurnLimitY);
+  root->mutable_folder_item()->mutable_root_item();
+  constexpr float kRowStep = 40.0f, kRowHeight = 36.0f, kInset = 12.0f;
+  constexpr float kShortWidth = 470.0f, kLongWidth = 640.0f, kGap = 10.0f;
+  constexpr float kLabelWidth = 170.0f, kNumberWidth = 130.0f;
+  constexpr uint32_t kPlate = 0x182030u, kHeadingPlate = 0x2C3C60u;
+  const auto heading = [&](Pb::BaseItem* parent, const char* name, float width) {
+    Pb::BaseItem* choice = AddSwitch(parent, name, 2);
+    const int32_t ids[2] = {kTurnLimitEventBattleTextId, kTurnLimitStageTextId};
+    for (int i = 0; i < 2; ++i) {
+      Pb::BaseItem* child = choice->mutable_children(i);
+      AddShade(child, "HeadingPlate", 0.0f, 0.0f, width, kRowHeight, kHeadingPlate, 0.9f);
+      AddMessageText(child, "HeadingText", ids[i], kInset, 0.0f, kLabelWidth, kRowHeight,
+                     Pb::FACE_MAIN_SMALL, true);
+    }
+  };
+  const auto kindLabels = [&](Pb::BaseItem* row, const char* name) {
+    Pb::BaseItem* labels = AddSwitch(row, name, 4);
+    for (int kind = 0; kind < 4; ++kind) {
+      AddMessageText(labels->mutable_children(kind), "KindText", kTurnLimitKindTextIds[kind],
+                     kInset, 0.0f, kLabelWidth - kInset, kRowHeight, Pb::FACE_MAIN_SMALL, true);
+    }
+  };
+
+  Pb::BaseItem* compact = AddItem(root, Pb::Folder, "ShortForm");
+  heading(compact, "IsEventBattleShort", kShortWidth);
+  AddMessageText(compact, "TurnsLabel", kTurnLimitTurnsTextId, kLabelWidth, 0.0f, kNumberWidth,
+                 kRowHeight, Pb::FACE_MAIN_SMALL);
+  AddMessageText(compact, "UnitsLabel", kTurnLimitUnitsTextId, kLabelWidth + kNumberWidth + kGap,
+                 0.0f, kNumberWidth, kRowHeight, Pb::FACE_MAIN_SMALL);
+  Pb::BaseItem* shortRows = AddLoop(compact, "ShortLoop", 0.0f, kRowStep, kRowStep);
+  AddShade(shortRows, "RowPlate", 0.0f, 0.0f, kShortWidth, kRowHeight, kPlate, 0.85f);
+  kindLabels(shortRows, "ShortSwitch");
+  AddBoxText(shortRows, "VictoryTurn", kLabelWidth, 0.0f, kNumberWidth, kRowHeight, false,
+             Pb::FACE_MAIN_SMALL);
+  AddBoxText(shortRows, "VictoryUnit", kLabelWidth + kNumberWidth + kGap, 0.0f, kNumberWidth,
+             kRowHeight, false, Pb::FACE_MAIN_SMALL);
+
+  Pb::BaseItem* expanded = AddItem(root, Pb::Folder, "LongForm", kShortWidth + kGap, 0.0f);
+  heading(expanded, "IsEventBattleLong", kLongWidth);
+  Pb::BaseItem* longRows = AddLoop(expanded, "LongLoop", 0.0f, kRowStep, kRowStep);
+  AddShade(longRows, "RowPlate", 0.0f, 0.0f, kLongWidth, kRowHeight, kPlate, 0.85f);
+  kindLabels(longRows, "LongSwitch");
+  Pb::BaseItem* texts = AddSwitch(longRows, "LongStrSwitch", 4);
+  const char* names[4] = {"VictoryConditionText", "DefeatConditionText", "EventConditionText",
+                          "ChallengeConditionText"};
+  for (int kind = 0; kind < 4; ++kind) {
+    Pb::BaseItem* script =
+        AddItem(texts->mutable_children(kind), Pb::Script, names[kind], kLabelWidth, 2.0f);
+    MakeText(script, "", Pb::FACE_MAIN_SMALL);
+    FillRecords(script->mutable_texture_holder_item()
+                    ->mutable_text_item()
+                    ->mutable_script_string_item()
+                    ->mutable_script_string_parameter(),
+                [](Pb::ScriptStringParameter*, int) {});
+    for (Pb::TextParameter& p : *script->mutable_texture_holder_item()
+                                     ->mutable_text_item()
+                                     ->mutable_text_parameter()
+                                     ->mutable_parameters()) {
+      p.set_align_x(Pb::ALIGN_LEFT);
+      SetSize(p.mutable_box_size(), kLongWidth - kLabelWidth - kInset, kRowHeight);
+    }
+    for (Pb::BaseParameter& record : *script->mutable_base_parameter()->mutable_parameters())
+      record.mutable_priority()->set_constant(kSaveLoadLabelPriority);
+  }
+  ClearSlides(root);
+  // Animation 1: the long form fades in (the expanded form at its end).
+  Pb::PbTimelineParamFloat* alpha = expanded->mutable_base_parameter()
+                                        ->mutable_parameters(1)
+                                        ->mutable_color()
+                                        ->mutable_color_top_left()
+                                        ->mutable_alpha();
+  alpha->set_animated(true);
+  const float frames = static_cast<float>(kTurnLimitFormFrames);
+  AddLinearKey(alpha->mutable_timeline(), 0.0f, 0.0f, 1.0f / frames);
+  AddLinearKey(alpha->mutable_timeline(), frames, 1.0f, 0.0f);
+  return manager;
+}
+
+std::string BuildTurnLimitPackage() {
+  ZipWriter package;
+  package.Add(std::string(kTurnLimitLayoutName) + ".lab",
+              BuildTurnLimitLayout().SerializeAsString());
+  package.Add(std::string(kTurnLimitLayoutName) + kTextureDictionaryExtension,
+              BuildTextureDictionary(), false);
+  return package.Finish();
+}
+
+std::string BuildSystemButtonPackage() {
+  Pb::LayoutManager manager;
+  Pb::BaseItem* root =
+      InitItem(manager.mutable_root(), Pb::Root, "Root", kSystemButtonX, kSystemButtonY);
+  root->mutable_folder_item()->mutable_root_item();
+  AddPlateButton(root, "Button", 0.0f, 0.0f, kSystemButtonWidth, kSystemButtonHeight);
+  AddMessageText(root, "ButtonLabel", kSystemCommandTitleTextId, 0.0f, 0.0f, kSystemButtonWidth,
+                 kSystemButtonHeight, Pb::FACE_MAIN_MEDIUM);
+  ClearSlides(root);
+  ZipWriter package;
+  package.Add(std::string(kSystemButtonLayoutName) + ".lab", manager.SerializeAsString());
+  package.Add(std::string(kSystemButtonLayoutName) + kTextureDictionaryExtension,
+              BuildTextureDictionary(), false);
+  return package.Finish();
+}
+
 std::string BuildCaptureListPackage() {
   const std::vector<NodeSpec> cell = {
       Button("NormalBtn"),
@@ -3733,6 +3850,8 @@ std::string BuildMapLayoutPackage() {
   return BuildPkd(
       {{"warShipTurn.zip", BuildWarShipTurnPackage()},
        {"systemCommand.zip", BuildSystemCommandPackage()},
+       {std::string(kTurnLimitLayoutName) + ".zip", BuildTurnLimitPackage()},
+       {std::string(kSystemButtonLayoutName) + ".zip", BuildSystemButtonPackage()},
        {std::string(kSelectWeaponWindowLayoutName) + ".zip", BuildSelectWeaponWindowPackage()},
        {"hpEnHeal.zip", BuildHpEnHealPackage()},
        {"unitAbilityText.zip", BuildUnitAbilityTextPackage()},

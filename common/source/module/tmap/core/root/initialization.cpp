@@ -38,6 +38,8 @@
 #include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/module/tmap/view/displayunitinformation.h"
 #include "common/source/module/tmap/view/range/occupiedrangerenderer.h"
+#include "common/source/module/tmap/window/menu/systemcommandbar.h"
+#include "common/source/module/tmap/window/menu/turnlimit.h"
 #include "common/source/module/tmap/window/selectweapon/selectweaponwindow.h"
 #include "common/source/module/tmap/window/troopsinformation.h"
 #include "common/source/system/language/language.h"
@@ -61,6 +63,8 @@ constexpr int kStageLevelWord = 2;
 constexpr uint16_t kRestoreFadeType = 41;
 constexpr int32_t kRestoreFadePriority = -100;
 constexpr float kRestoreFadeInSeconds = 1.0f;
+// The system button runs before the map's other standing tasks.
+constexpr int32_t kSystemBarPriority = -2147483647;
 
 // The system menu's give-up until the game-over display exists: the map
 // ends back at the title.
@@ -270,6 +274,9 @@ void Initialization::CreateStandingTasks() {
   TaskRegistry* root = GetRoot();
   UnitLayerAction::InstallCommandTasks();
   root->AddTask(new FirstCommandOperation, kPriorityLast);
+  // The always-on displays: the conditions' panel and the system button.
+  root->AddTask(new TurnLimit, kPriorityLast);
+  root->AddTask(new SystemCommandBar, kSystemBarPriority);
   MapControllerOperation::SetCommandTaskFactory(kSystemGiveUp, &MakeGiveUpStage);
   MapControllerOperation::SetCommandTaskFactory(kSystemEndPhase, &EndPlayerPhase);
   for (uint16_t move : {UnitCommand::kMove, UnitCommand::kRiderMove, UnitCommand::kGroupMove}) {
@@ -430,6 +437,17 @@ bool Initialization::RunStep(RootTask* root) {
       step_ = kStepWaitReady;
       return false;
     case kStepRestoredLinks: {
+      // The restored conditions' limits go to the panel once it is set up.
+      auto* panel = dynamic_cast<TurnLimit*>(root->FindTask(TurnLimit::kTypeId));
+      if (panel != nullptr && !panel->IsSetUp() && !panel->IsLayoutFailed()) return false;
+      if (panel != nullptr) {
+        const Stage* stage = FindStage();
+        const int32_t turn = stage != nullptr ? stage->GetTurn() : -1;
+        for (int32_t kind = 0; kind < TurnLimit::kKinds; ++kind) {
+          const StageConditions::Limits limits = root->GetStageConditions().GetLimits(kind, turn);
+          panel->SetLimitOverride(kind, limits.turns, limits.count);
+        }
+      }
       if (Stage* stage = FindStage()) stage->UpdateMapLinks();
       auto* runner =
           dynamic_cast<StageScriptRunner*>(root->FindTask(TaskType::kEventScriptExecuter));

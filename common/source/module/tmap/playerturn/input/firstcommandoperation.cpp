@@ -249,7 +249,7 @@ void FirstCommandOperation::OnPointerInput(const Input::MouseState& mouse) {
   Unit* unit = map->GetUnitAtCursor(false);
   if (cell == map->GetCursorCell() && unit != nullptr) {
     OpenCommandMenu(0, unit);
-  } else if (cell != map->GetCursorCell()) {
+  } else if (cell != map->GetCursorCell() && !IsSystemBarClick(mouse)) {
     GetRoot()->AddTask(new MoveCursor(cell, kPointerMoveSeconds, true, false, map), kPriorityLast);
   }
 }

@@ -1,0 +1,158 @@
+// The map's always-on displays as the running game shows them: the
+// stage conditions' panel and the system button come with the map, the
+// button opens the system menu with the pointer (the click is not a click
+// on the map), the panel switches its form with the menu and the options,
+// and both give way to the windows that take the screen.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/source/module/flow/configparameter.h"
+#include "common/source/module/tmap/core/stage/map.h"
+#include "common/source/module/tmap/core/stage/stage.h"
+#include "common/source/module/tmap/testsupport/runningmap.h"
+#include "common/source/module/tmap/window/menu/systemcommandbar.h"
+#include "common/source/module/tmap/window/menu/systemcommandmenu.h"
+#include "common/source/module/tmap/window/menu/turnlimit.h"
+#include "common/source/system/input/inputstate.h"
+#include "common/source/system/input/pointerbuttons.h"
+#include "common/source/utility/drawing/layoutanime/buttonnodes.h"
+#include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "common/source/utility/drawing/layoutanime/scriptnode.h"
+
+namespace TMap {
+namespace {
+
+class StandingDisplaysTest : public TMapTest::RunningMapTest {
+ protected:
+  void TearDown() override {
+    SystemBuffer::GetConfigParameter() = savedOptions_;
+    TMapTest::RunningMapTest::TearDown();
+  }
+  // One frame with the pointer at (x, y): `pointer` pressed this frame,
+  // or released.
+  void PointerFrame(float x, float y, bool press, bool release) {
+    Input::ButtonState buttons{};
+    Input::MouseState mouse;
+    Input::ClearMouseState(mouse);
+    mouse.x = x;
+    mouse.y = y;
+    if (press) mouse.triggered = mouse.held = Input::kFirstPointer;
+    if (release) mouse.released = Input::kFirstPointer;
+    LayoutAnime::GetGlobalManager().Update(kFrameSeconds, mouse);
+    host_.Update(TaskUpdateParam{&buttons, &mouse, kFrameSeconds});
+    host_.Draw();
+  }
+  TurnLimit* Panel() const { return dynamic_cast<TurnLimit*>(Map()->FindTask(TurnLimit::kTypeId)); }
+  SystemCommandBar* Bar() const {
+    return dynamic_cast<SystemCommandBar*>(Map()->FindTask(SystemCommandBar::kTypeId));
+  }
+  const TMap::Map* CurrentMap() const {
+    const auto* stage = dynamic_cast<const Stage*>(Map()->FindTask(TaskType::kStage));
+    return stage != nullptr ? stage->GetCurrentMap() : nullptr;
+  }
+  bool CursorOnUnit() const {
+    const TMap::Map* map = CurrentMap();
+    return map != nullptr && map->GetUnitAtCursor(false) != nullptr;
+  }
+
+  SystemBuffer::ConfigParameter savedOptions_ = SystemBuffer::GetConfigParameter();
+};
+
+TEST_F(StandingDisplaysTest, PanelAndSystemButtonFollowTheMenuTheOptionsAndTheCursor) {
+  // The options' default for the panel: the expanded form.
+  SystemBuffer::GetConfigParameter().Set(TurnLimit::kOptionByte, 0);
+  ASSERT_NO_FATAL_FAILURE(StartToPlayerPhase());
+  ASSERT_NE(Panel(), nullptr);
+  ASSERT_NE(Bar(), nullptr);
+  // A cursor standing on a unit keeps the button away: step off it.
+  for (int i = 0; i < 12 && CursorOnUnit(); ++i) {
+    ASSERT_TRUE(RunUntil([&] { return CurrentMap()->IsCursorIdle(true); }));
+    Frame(Input::kLeft);
+  }
+  ASSERT_FALSE(CursorOnUnit());
+  ASSERT_TRUE(RunUntil(
+      [&] { return Panel()->GetPanelState() == TurnLimit::kShown && Bar()->GetAlpha() >= 1.0f; }));
+
+  // The sample stage is its opening event battle: the expanded form lists
+  // the challenge alone, with its short text.
+  LayoutAnime::LayAniPackage* panel =
+      LayoutAnime::GetGlobalManager().FindPackage(TurnLimit::kLayoutName);
+  ASSERT_NE(panel, nullptr);
+  EXPECT_FALSE(Panel()->IsCompact());
+  EXPECT_EQ(Panel()->GetListedKinds(), std::vector<uint8_t>{StageConditions::kChallenge});
+  EXPECT_STREQ(panel->GetNodeScript(TurnLimit::kLayoutName, "ChallengeConditionText")->GetText(),
+               "3 enemies in 5 turns");
+  // The challenge's limits (5 turns from its opening turn, here never
+  // opened: turn 0; 3 units); victory has none while no slot is open.
+  const auto* stage = dynamic_cast<const Stage*>(Map()->FindTask(TaskType::kStage));
+  ASSERT_NE(stage, nullptr);
+  EXPECT_EQ(Panel()->GetLimitByte(StageConditions::kChallenge, 0), 5 - stage->GetTurn());
+  EXPECT_EQ(Panel()->GetLimitByte(StageConditions::kChallenge, 1), 3);
+  EXPECT_EQ(Panel()->GetLimitByte(StageConditions::kVictory, 0), 255);
+  EXPECT_EQ(Panel()->GetLimitByte(4, 0), 0);
+
+  // A click on the system button opens the menu and leaves the cursor.
+  LayoutAnime::LayAniPackage* button =
+      LayoutAnime::GetGlobalManager().FindPackage(SystemCommandBar::kLayoutName);
+  ASSERT_NE(button, nullptr);
+  const LayoutAnime::Rect rect =
+      button->GetNodeButton(SystemCommandBar::kLayoutName, "Button")->GetScreenRect();
+  const float x = (rect.left + rect.right) / 2.0f;
+  const float y = (rect.top + rect.bottom) / 2.0f;
+  Input::MouseState at;
+  Input::ClearMouseState(at);
+  at.x = x;
+  at.y = y;
+  EXPECT_TRUE(Bar()->HitTest(at));
+  const CellPos cursor = CurrentMap()->GetCursorCell();
+  PointerFrame(x, y, false, false);
+  PointerFrame(x, y, true, false);
+  PointerFrame(x, y, false, true);
+  ASSERT_TRUE(RunUntil([&] { return Map()->FindTask(SystemCommandMenu::kTypeId) != nullptr; }));
+  EXPECT_EQ(CurrentMap()->GetCursorCell(), cursor);
+  // The menu holds the focus: the button goes; the panel stays expanded.
+  ASSERT_TRUE(RunUntil([&] { return Bar()->GetAlpha() <= 0.0f; }));
+  EXPECT_FALSE(Bar()->HitTest(at));
+  EXPECT_FALSE(Panel()->IsCompact());
+
+  // Closing the menu goes back to the compact form only when the options
+  // ask for it; the challenge stays listed for its limits.
+  struct Case {
+    const char* what;
+    uint8_t option;
+    bool compact;
+    std::vector<uint8_t> kinds;
+  };
+  const Case cases[] = {
+      {"expanded by the options", 0, false, {StageConditions::kChallenge}},
+      {"compact by the options", 1, true, {StageConditions::kChallenge}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (Map()->FindTask(SystemCommandMenu::kTypeId) == nullptr) {
+      ASSERT_TRUE(RunUntil([&] { return Bar()->GetAlpha() >= 1.0f; }));
+      Frame(Input::kConfirm);  // on an empty cell: the system menu
+      ASSERT_TRUE(RunUntil([&] { return Map()->FindTask(SystemCommandMenu::kTypeId) != nullptr; }));
+    }
+    auto* menu = dynamic_cast<SystemCommandMenu*>(Map()->FindTask(SystemCommandMenu::kTypeId));
+    ASSERT_TRUE(RunUntil([&] { return menu->GetMenuState() == SystemCommandMenu::kCommands; }));
+    EXPECT_FALSE(Panel()->IsCompact());
+    SystemBuffer::GetConfigParameter().Set(TurnLimit::kOptionByte, c.option);
+    Frame(Input::kCancel);
+    ASSERT_TRUE(RunUntil([&] { return Map()->FindTask(SystemCommandMenu::kTypeId) == nullptr; }));
+    EXPECT_EQ(Panel()->IsCompact(), c.compact);
+    EXPECT_EQ(Panel()->GetListedKinds(), c.kinds);
+    // The free cursor has the focus again: the button comes back.
+    ASSERT_TRUE(RunUntil([&] { return Bar()->GetAlpha() >= 1.0f; }));
+  }
+
+  // The options can hide the panel altogether.
+  SystemBuffer::GetConfigParameter().Set(TurnLimit::kOptionByte, 2);
+  ASSERT_TRUE(RunUntil([&] { return Panel()->GetPanelState() == TurnLimit::kHidden; }));
+}
+
+}  // namespace
+}  // namespace TMap
