@@ -12,6 +12,7 @@
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/testsupport/runningmap.h"
+#include "common/source/module/tmap/view/displayunitinformation.h"
 #include "common/source/module/tmap/window/menu/systemcommandbar.h"
 #include "common/source/module/tmap/window/menu/systemcommandmenu.h"
 #include "common/source/module/tmap/window/menu/turnlimit.h"
@@ -21,6 +22,7 @@
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/scriptnode.h"
+#include "native/testsupport/logcapture.h"
 
 namespace TMap {
 namespace {
@@ -41,6 +43,18 @@ class StandingDisplaysTest : public TMapTest::RunningMapTest {
     mouse.y = y;
     if (press) mouse.triggered = mouse.held = Input::kFirstPointer;
     if (release) mouse.released = Input::kFirstPointer;
+    LayoutAnime::GetGlobalManager().Update(kFrameSeconds, mouse);
+    host_.Update(TaskUpdateParam{&buttons, &mouse, kFrameSeconds});
+    host_.Draw();
+  }
+  // One frame of the pad with separate pressed, held and released masks.
+  void PadFrame(uint32_t pressed, uint32_t held, uint32_t released) {
+    Input::ButtonState buttons{};
+    buttons.triggered = buttons.repeat = pressed;
+    buttons.held = held;
+    buttons.released = released;
+    Input::MouseState mouse;
+    Input::ClearMouseState(mouse);
     LayoutAnime::GetGlobalManager().Update(kFrameSeconds, mouse);
     host_.Update(TaskUpdateParam{&buttons, &mouse, kFrameSeconds});
     host_.Draw();
@@ -147,6 +161,46 @@ TEST_F(StandingDisplaysTest, PanelAndSystemButtonFollowTheMenuTheOptionsAndTheCu
     EXPECT_EQ(Panel()->GetListedKinds(), c.kinds);
     // The free cursor has the focus again: the button comes back.
     ASSERT_TRUE(RunUntil([&] { return Bar()->GetAlpha() >= 1.0f; }));
+  }
+
+  // The shortcuts of the modified shoulder buttons (the options choose
+  // them): windows this map has run, the others are refused with a line.
+  constexpr uint32_t kModifier = 0x200, kPrevA = 0x400;
+  constexpr size_t kPrevAShortcut = 28;
+  auto* overlay =
+      dynamic_cast<DisplayUnitInformation*>(Map()->FindTask(TaskType::kDisplayUnitInformation));
+  ASSERT_NE(overlay, nullptr);
+  struct Shortcut {
+    int number;
+    const char* refused;  // the diagnostic, or null
+  };
+  const Shortcut shortcuts[] = {
+      {4, nullptr},
+      {5, "shortcut 5: this map has no window for it"},
+      {7, "shortcut 7: this map has no window for it"},
+      {12, nullptr},
+  };
+  for (const Shortcut& shortcut : shortcuts) {
+    SCOPED_TRACE(shortcut.number);
+    ASSERT_TRUE(RunUntil([&] { return CurrentMap()->IsCursorIdle(true); }));
+    SystemBuffer::GetConfigParameter().Set(kPrevAShortcut, static_cast<uint8_t>(shortcut.number));
+    const uint8_t mode = overlay->displayMode;
+    const CellPos before = CurrentMap()->GetCursorCell();
+    native::testing::LogCapture log;
+    PadFrame(kPrevA, kModifier | kPrevA, 0);
+    // The shoulder's release steps through the group's units, except after
+    // shortcuts 4 and 7 while the modifier stays held.
+    PadFrame(0, kModifier, kPrevA);
+    PadFrame(0, 0, kModifier);
+    ASSERT_TRUE(RunUntil([&] { return CurrentMap()->IsCursorIdle(true); }));
+    if (shortcut.refused != nullptr) {
+      EXPECT_TRUE(log.Contains(shortcut.refused)) << log.Text();
+    } else {
+      EXPECT_FALSE(log.Contains("this map has no window")) << log.Text();
+    }
+    EXPECT_EQ(overlay->displayMode, shortcut.number == 4 ? (mode + 1) & 3 : mode);
+    EXPECT_EQ(CurrentMap()->GetCursorCell() != before,
+              shortcut.number != 4 && shortcut.number != 7);
   }
 
   // The options can hide the panel altogether.
