@@ -3406,6 +3406,99 @@ std::string BuildSystemButtonPackage() {
   return package.Finish();
 }
 
+Pb::LayoutManager BuildConditionWindowLayout(bool victory) {
+  constexpr float kX = 360.0f, kY = 60.0f, kWidth = 1200.0f, kHeight = 900.0f;
+  constexpr float kRowStep = 48.0f, kRowHeight = 44.0f, kInset = 40.0f, kStatusWidth = 180.0f;
+  Pb::LayoutManager manager;
+  Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
+  root->mutable_folder_item()->mutable_root_item();
+  ClearSlides(root);
+  AddShade(root, "Frame", kX, kY, kWidth, kHeight, 0x8898C8u, 1.0f);
+  AddShade(root, "Inside", kX + 4.0f, kY + 4.0f, kWidth - 8.0f, kHeight - 8.0f, 0x182030u, 0.95f);
+  const float textWidth = kWidth - 2.0f * kInset - kStatusWidth;
+  const auto script = [&](Pb::BaseItem* parent, const char* name, float x, float y) {
+    Pb::BaseItem* item = AddItem(parent, Pb::Script, name, x, y);
+    MakeText(item, "", Pb::FACE_MAIN_SMALL);
+    FillRecords(item->mutable_texture_holder_item()
+                    ->mutable_text_item()
+                    ->mutable_script_string_item()
+                    ->mutable_script_string_parameter(),
+                [](Pb::ScriptStringParameter*, int) {});
+    for (Pb::TextParameter& p : *item->mutable_texture_holder_item()
+                                     ->mutable_text_item()
+                                     ->mutable_text_parameter()
+                                     ->mutable_parameters()) {
+      p.set_align_x(Pb::ALIGN_LEFT);
+      SetSize(p.mutable_box_size(), textWidth, kRowHeight);
+    }
+    for (Pb::BaseParameter& record : *item->mutable_base_parameter()->mutable_parameters())
+      record.mutable_priority()->set_constant(kSaveLoadLabelPriority);
+    return item;
+  };
+  const auto label = [&](Pb::BaseItem* parent, const char* name, int32_t id, float x, float y) {
+    return AddMessageText(parent, name, id, x, y, textWidth, kRowHeight, Pb::FACE_MAIN_MEDIUM,
+                          true);
+  };
+  const auto status = [&](Pb::BaseItem* parent, const char* name, float y) {
+    Pb::BaseItem* choice = AddSwitch(parent, name, 3);
+    for (int i = 0; i < 3; ++i) {
+      AddMessageText(choice->mutable_children(i), "StatusText", kConditionStatusTextIds[i],
+                     kX + kWidth - kInset - kStatusWidth, y, kStatusWidth, kRowHeight,
+                     Pb::FACE_MAIN_SMALL);
+    }
+  };
+  // A list: its heading, then per line count n the loop of n rows.
+  const auto lines = [&](Pb::BaseItem* parent, const char* stem, int32_t heading, float y) {
+    label(parent, (std::string(stem) + "Heading").c_str(), heading, kX + kInset, y);
+    Pb::BaseItem* choice = AddSwitch(parent, (std::string(stem) + "LineSwitch").c_str(), 3);
+    for (int n = 0; n < 3; ++n) {
+      const std::string index = std::to_string(n);
+      Pb::BaseItem* rows =
+          AddLoop(choice->mutable_children(n), (std::string(stem) + "Loop" + index).c_str(),
+                  kX + kInset, y + kRowStep, kRowStep);
+      script(rows, (std::string(stem) + "Text" + index).c_str(), 24.0f, 0.0f);
+    }
+  };
+  if (victory) {
+    Pb::BaseItem* titles = AddSwitch(root, "EventTypeSwitch", 3);
+    const int32_t ids[3] = {kTurnLimitEventBattleTextId, kTurnLimitKindTextIds[2],
+                            kConditionWinLossTextId};
+    for (int i = 0; i < 3; ++i)
+      label(titles->mutable_children(i), "Title", ids[i], kX + kInset, kY + 24.0f);
+    Pb::BaseItem* upper = AddItem(root, Pb::Folder, "UpperText", 0.0f, 0.0f);
+    lines(upper, "Victory", kTurnLimitKindTextIds[0], kY + 120.0f);
+    status(upper, "MainEventStatus", kY + 120.0f);
+    Pb::BaseItem* lower = AddItem(root, Pb::Folder, "IsVisibleLowerText");
+    lines(lower, "Defeat", kTurnLimitKindTextIds[3], kY + 480.0f);
+    status(lower, "ChallengeEventStatus", kY + 480.0f);
+  } else {
+    Pb::BaseItem* titles = AddSwitch(root, "IsEventBattle", 2);
+    const int32_t ids[2] = {kTurnLimitEventBattleTextId, kTurnLimitStageTextId};
+    for (int i = 0; i < 2; ++i)
+      label(titles->mutable_children(i), "Title", ids[i], kX + kInset, kY + 24.0f);
+    label(root, "EventHeading", kTurnLimitKindTextIds[2], kX + kInset, kY + 720.0f);
+    script(root, "EventText", kX + kInset + 24.0f, kY + 720.0f + kRowStep);
+    status(root, "EventStatus", kY + 720.0f);
+    Pb::BaseItem* upper = AddItem(root, Pb::Folder, "UpperText", 0.0f, 0.0f);
+    lines(upper, "Victory", kTurnLimitKindTextIds[0], kY + 120.0f);
+    Pb::BaseItem* lower = AddItem(root, Pb::Folder, "IsVisibleLowerText");
+    lines(lower, "Defeat", kTurnLimitKindTextIds[1], kY + 320.0f);
+    label(lower, "ChallengeHeading", kTurnLimitKindTextIds[3], kX + kInset, kY + 520.0f);
+    script(lower, "ChallengeText", kX + kInset + 24.0f, kY + 520.0f + kRowStep);
+    status(lower, "ChallengeStatus", kY + 520.0f);
+  }
+  ClearSlides(root);
+  return manager;
+}
+
+std::string BuildConditionWindowPackage(bool victory) {
+  const std::string name = victory ? kVictoryConditionLayoutName : kEventConditionLayoutName;
+  ZipWriter package;
+  package.Add(name + ".lab", BuildConditionWindowLayout(victory).SerializeAsString());
+  package.Add(name + kTextureDictionaryExtension, BuildTextureDictionary(), false);
+  return package.Finish();
+}
+
 std::string BuildCaptureListPackage() {
   const std::vector<NodeSpec> cell = {
       Button("NormalBtn"),
@@ -3852,6 +3945,8 @@ std::string BuildMapLayoutPackage() {
        {"systemCommand.zip", BuildSystemCommandPackage()},
        {std::string(kTurnLimitLayoutName) + ".zip", BuildTurnLimitPackage()},
        {std::string(kSystemButtonLayoutName) + ".zip", BuildSystemButtonPackage()},
+       {std::string(kVictoryConditionLayoutName) + ".zip", BuildConditionWindowPackage(true)},
+       {std::string(kEventConditionLayoutName) + ".zip", BuildConditionWindowPackage(false)},
        {std::string(kSelectWeaponWindowLayoutName) + ".zip", BuildSelectWeaponWindowPackage()},
        {"hpEnHeal.zip", BuildHpEnHealPackage()},
        {"unitAbilityText.zip", BuildUnitAbilityTextPackage()},

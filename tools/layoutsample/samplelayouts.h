@@ -348,6 +348,23 @@ inline constexpr float kSystemButtonHeight = 52.0f;
 inline constexpr float kSystemButtonX = 1920.0f - 24.0f - kSystemButtonWidth;
 inline constexpr float kSystemButtonY = 24.0f;
 std::string BuildSystemButtonPackage();
+// The map's condition windows (entries of the map's layout package): the
+// victory window "winLoss" and the event window "event", a panel in the
+// middle of the screen. Both: "Root", the line lists "VictoryLineSwitch"
+// and "DefeatLineSwitch" (child n - 1 holds the loop "VictoryLoop<n-1>" /
+// "DefeatLoop<n-1>" of n rows with the script text "VictoryText<n-1>" /
+// "DefeatText<n-1>") in the folders "UpperText" and "IsVisibleLowerText".
+// "winLoss" adds the heading switch "EventTypeSwitch" (3) and the status
+// switches "MainEventStatus" and "ChallengeEventStatus"; "event" adds the
+// heading switch "IsEventBattle", the status switches "EventStatus" and
+// "ChallengeStatus" and the script texts "EventText" and "ChallengeText".
+// A status switch shows pending, achieved or failed
+// (kConditionStatusTextIds).
+inline constexpr const char* kVictoryConditionLayoutName = "winLoss";
+inline constexpr const char* kEventConditionLayoutName = "event";
+inline constexpr int32_t kConditionStatusTextIds[3] = {103348, 103349, 103350};
+inline constexpr int32_t kConditionWinLossTextId = 103351;
+std::string BuildConditionWindowPackage(bool victory);
 // The captured-units panel "ListCapture": the grid layout "List_Capture"
 // (root "Root"; "MS_MA_LIST" with "List" holding the row loop "LoopY"
 // (5 rows of 96) of the cell loop "LoopX" (5 cells of 200) with

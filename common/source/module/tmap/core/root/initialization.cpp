@@ -38,6 +38,7 @@
 #include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/module/tmap/view/displayunitinformation.h"
 #include "common/source/module/tmap/view/range/occupiedrangerenderer.h"
+#include "common/source/module/tmap/window/conditionwindow.h"
 #include "common/source/module/tmap/window/menu/systemcommandbar.h"
 #include "common/source/module/tmap/window/menu/turnlimit.h"
 #include "common/source/module/tmap/window/selectweapon/selectweaponwindow.h"
@@ -52,6 +53,8 @@ namespace {
 // The system menu's end-phase and give-up commands.
 constexpr uint16_t kSystemEndPhase = 0;
 constexpr uint16_t kSystemGiveUp = 14;
+constexpr uint16_t kSystemVictoryConditions = 1;
+constexpr uint16_t kSystemEventConditions = 2;
 // The notice of a map move that found no place: above the map's windows,
 // closed with the decide button.
 constexpr int32_t kMapMoveFailurePriority = 3000;
@@ -279,6 +282,12 @@ void Initialization::CreateStandingTasks() {
   root->AddTask(new SystemCommandBar, kSystemBarPriority);
   MapControllerOperation::SetCommandTaskFactory(kSystemGiveUp, &MakeGiveUpStage);
   MapControllerOperation::SetCommandTaskFactory(kSystemEndPhase, &EndPlayerPhase);
+  // The condition windows of the system menu and the shortcuts.
+  MapControllerOperation::SetCommandTaskFactory(
+      kSystemVictoryConditions,
+      [](Unit*, Unit*, uintptr_t) -> Task* { return new VictoryCondition; });
+  MapControllerOperation::SetCommandTaskFactory(
+      kSystemEventConditions, [](Unit*, Unit*, uintptr_t) -> Task* { return new EventCondition; });
   for (uint16_t move : {UnitCommand::kMove, UnitCommand::kRiderMove, UnitCommand::kGroupMove}) {
     MapControllerOperation::SetCommandTaskFactory(move, &SelectUnitDestination::Make);
   }

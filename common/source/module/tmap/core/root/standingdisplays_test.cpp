@@ -13,6 +13,7 @@
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/testsupport/runningmap.h"
 #include "common/source/module/tmap/view/displayunitinformation.h"
+#include "common/source/module/tmap/window/conditionwindow.h"
 #include "common/source/module/tmap/window/menu/systemcommandbar.h"
 #include "common/source/module/tmap/window/menu/systemcommandmenu.h"
 #include "common/source/module/tmap/window/menu/turnlimit.h"
@@ -163,10 +164,55 @@ TEST_F(StandingDisplaysTest, PanelAndSystemButtonFollowTheMenuTheOptionsAndTheCu
     ASSERT_TRUE(RunUntil([&] { return Bar()->GetAlpha() >= 1.0f; }));
   }
 
-  // The shortcuts of the modified shoulder buttons (the options choose
-  // them): windows this map has run, the others are refused with a line.
+  // The condition windows: the victory window from its shortcut, the event
+  // window from the system menu; the panel gives way to both.
   constexpr uint32_t kModifier = 0x200, kPrevA = 0x400;
   constexpr size_t kPrevAShortcut = 28;
+  const std::string challenge = "Destroy the 3 enemy units within 5 turns";
+  {
+    SystemBuffer::GetConfigParameter().Set(kPrevAShortcut, 5);
+    PadFrame(kPrevA, kModifier | kPrevA, 0);
+    PadFrame(0, 0, kModifier | kPrevA);
+    ASSERT_TRUE(RunUntil([&] { return Map()->FindTask(VictoryCondition::kTypeId) != nullptr; }));
+    auto* window = dynamic_cast<VictoryCondition*>(Map()->FindTask(VictoryCondition::kTypeId));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(RunUntil([&] {
+      return window->GetWindowState() == ConditionWindow::kOpen &&
+             Panel()->GetPanelState() == TurnLimit::kHidden;
+    }));
+    // The opening event battle: no victory slot is open yet; the
+    // challenge below.
+    EXPECT_EQ(window->GetMode(), 0);
+    EXPECT_TRUE(window->GetUpperLines().empty());
+    EXPECT_EQ(window->GetLowerLines(), std::vector<std::string>{challenge});
+    Frame(Input::kConfirm);
+    ASSERT_TRUE(RunUntil([&] { return Map()->FindTask(VictoryCondition::kTypeId) == nullptr; }));
+  }
+  {
+    ASSERT_TRUE(RunUntil([&] { return Bar()->GetAlpha() >= 1.0f; }));
+    Frame(Input::kConfirm);
+    ASSERT_TRUE(RunUntil([&] { return Map()->FindTask(SystemCommandMenu::kTypeId) != nullptr; }));
+    auto* menu = dynamic_cast<SystemCommandMenu*>(Map()->FindTask(SystemCommandMenu::kTypeId));
+    ASSERT_TRUE(RunUntil([&] { return menu->GetMenuState() == SystemCommandMenu::kCommands; }));
+    Frame(0x10);  // down to the conditions
+    Frame();
+    Frame(Input::kConfirm);
+    ASSERT_TRUE(RunUntil([&] { return Map()->FindTask(EventCondition::kTypeId) != nullptr; }));
+    auto* window = dynamic_cast<EventCondition*>(Map()->FindTask(EventCondition::kTypeId));
+    ASSERT_TRUE(RunUntil([&] { return window->GetWindowState() == ConditionWindow::kOpen; }));
+    LayoutAnime::LayAniPackage* layout =
+        LayoutAnime::GetGlobalManager().FindPackage(EventCondition::kLayoutName);
+    ASSERT_NE(layout, nullptr);
+    // On the opening event battle the event line is the challenge.
+    EXPECT_EQ(
+        std::string(layout->GetNodeScript(EventCondition::kLayoutName, "EventText")->GetText()),
+        challenge);
+    Frame(Input::kCancel);
+    ASSERT_TRUE(RunUntil([&] { return Map()->FindTask(EventCondition::kTypeId) == nullptr; }));
+  }
+
+  // The shortcuts of the modified shoulder buttons (the options choose
+  // them): windows this map has run, the others are refused with a line.
   auto* overlay =
       dynamic_cast<DisplayUnitInformation*>(Map()->FindTask(TaskType::kDisplayUnitInformation));
   ASSERT_NE(overlay, nullptr);
@@ -176,7 +222,7 @@ TEST_F(StandingDisplaysTest, PanelAndSystemButtonFollowTheMenuTheOptionsAndTheCu
   };
   const Shortcut shortcuts[] = {
       {4, nullptr},
-      {5, "shortcut 5: this map has no window for it"},
+      {9, "shortcut 9: this map has no window for it"},
       {7, "shortcut 7: this map has no window for it"},
       {12, nullptr},
   };
