@@ -3449,10 +3449,12 @@ Pb::LayoutManager BuildConditionWindowLayout(bool victory) {
   };
   // A list: its heading, then per line count n the loop of n rows.
   const auto lines = [&](Pb::BaseItem* parent, const char* stem, int32_t heading, float y) {
-    label(parent, (std::string(stem) + "Heading").c_str(), heading, kX + kInset, y);
+    // The heading goes with the lines: a list without lines shows nothing.
     Pb::BaseItem* choice = AddSwitch(parent, (std::string(stem) + "LineSwitch").c_str(), 3);
     for (int n = 0; n < 3; ++n) {
       const std::string index = std::to_string(n);
+      label(choice->mutable_children(n), (std::string(stem) + "Heading").c_str(), heading,
+            kX + kInset, y);
       Pb::BaseItem* rows =
           AddLoop(choice->mutable_children(n), (std::string(stem) + "Loop" + index).c_str(),
                   kX + kInset, y + kRowStep, kRowStep);
