@@ -3320,6 +3320,218 @@ std::string BuildSystemCommandPackage() {
   return package.Finish();
 }
 
+// The slide every item gets in animation 1 is taken away again (the panel
+// animates its forms itself).
+void ClearSlides(Pb::BaseItem* item) {
+  Pb::PbTimelineParamVec2F* position =
+      item->mutable_base_parameter()->mutable_parameters(1)->mutable_position();
+  position->set_animated(false);
+  position->mutable_timeline()->clear_keys();
+  for (Pb::BaseItem& child : *item->mutable_children()) ClearSlides(&child);
+}
+
+Pb::LayoutManager BuildTurnLimitLayout() {
+  AnimationScope scope(2, kTurnLimitFormFrames);
+  Pb::LayoutManager manager;
+  Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", kTurnLimitX, kTurnLimitY);
+  root->mutable_folder_item()->mutable_root_item();
+  constexpr float kRowStep = 40.0f, kRowHeight = 36.0f, kInset = 12.0f;
+  constexpr float kShortWidth = 470.0f, kLongWidth = 640.0f, kGap = 10.0f;
+  constexpr float kLabelWidth = 170.0f, kNumberWidth = 130.0f;
+  constexpr uint32_t kPlate = 0x182030u, kHeadingPlate = 0x2C3C60u;
+  const auto heading = [&](Pb::BaseItem* parent, const char* name, float width) {
+    Pb::BaseItem* choice = AddSwitch(parent, name, 2);
+    const int32_t ids[2] = {kTurnLimitEventBattleTextId, kTurnLimitStageTextId};
+    for (int i = 0; i < 2; ++i) {
+      Pb::BaseItem* child = choice->mutable_children(i);
+      AddShade(child, "HeadingPlate", 0.0f, 0.0f, width, kRowHeight, kHeadingPlate, 0.9f);
+      AddMessageText(child, "HeadingText", ids[i], kInset, 0.0f, kLabelWidth, kRowHeight,
+                     Pb::FACE_MAIN_SMALL, true);
+    }
+  };
+  const auto kindLabels = [&](Pb::BaseItem* row, const char* name) {
+    Pb::BaseItem* labels = AddSwitch(row, name, 4);
+    for (int kind = 0; kind < 4; ++kind) {
+      AddMessageText(labels->mutable_children(kind), "KindText", kTurnLimitKindTextIds[kind],
+                     kInset, 0.0f, kLabelWidth - kInset, kRowHeight, Pb::FACE_MAIN_SMALL, true);
+    }
+  };
+
+  Pb::BaseItem* compact = AddItem(root, Pb::Folder, "ShortForm");
+  heading(compact, "IsEventBattleShort", kShortWidth);
+  AddMessageText(compact, "TurnsLabel", kTurnLimitTurnsTextId, kLabelWidth, 0.0f, kNumberWidth,
+                 kRowHeight, Pb::FACE_MAIN_SMALL);
+  AddMessageText(compact, "UnitsLabel", kTurnLimitUnitsTextId, kLabelWidth + kNumberWidth + kGap,
+                 0.0f, kNumberWidth, kRowHeight, Pb::FACE_MAIN_SMALL);
+  Pb::BaseItem* shortRows = AddLoop(compact, "ShortLoop", 0.0f, kRowStep, kRowStep);
+  AddShade(shortRows, "RowPlate", 0.0f, 0.0f, kShortWidth, kRowHeight, kPlate, 0.85f);
+  kindLabels(shortRows, "ShortSwitch");
+  AddBoxText(shortRows, "VictoryTurn", kLabelWidth, 0.0f, kNumberWidth, kRowHeight, false,
+             Pb::FACE_MAIN_SMALL);
+  AddBoxText(shortRows, "VictoryUnit", kLabelWidth + kNumberWidth + kGap, 0.0f, kNumberWidth,
+             kRowHeight, false, Pb::FACE_MAIN_SMALL);
+
+  Pb::BaseItem* expanded = AddItem(root, Pb::Folder, "LongForm", kShortWidth + kGap, 0.0f);
+  heading(expanded, "IsEventBattleLong", kLongWidth);
+  Pb::BaseItem* longRows = AddLoop(expanded, "LongLoop", 0.0f, kRowStep, kRowStep);
+  AddShade(longRows, "RowPlate", 0.0f, 0.0f, kLongWidth, kRowHeight, kPlate, 0.85f);
+  kindLabels(longRows, "LongSwitch");
+  Pb::BaseItem* texts = AddSwitch(longRows, "LongStrSwitch", 4);
+  const char* names[4] = {"VictoryConditionText", "DefeatConditionText", "EventConditionText",
+                          "ChallengeConditionText"};
+  for (int kind = 0; kind < 4; ++kind) {
+    Pb::BaseItem* script =
+        AddItem(texts->mutable_children(kind), Pb::Script, names[kind], kLabelWidth, 2.0f);
+    MakeText(script, "", Pb::FACE_MAIN_SMALL);
+    FillRecords(script->mutable_texture_holder_item()
+                    ->mutable_text_item()
+                    ->mutable_script_string_item()
+                    ->mutable_script_string_parameter(),
+                [](Pb::ScriptStringParameter*, int) {});
+    for (Pb::TextParameter& p : *script->mutable_texture_holder_item()
+                                     ->mutable_text_item()
+                                     ->mutable_text_parameter()
+                                     ->mutable_parameters()) {
+      p.set_align_x(Pb::ALIGN_LEFT);
+      SetSize(p.mutable_box_size(), kLongWidth - kLabelWidth - kInset, kRowHeight);
+    }
+    for (Pb::BaseParameter& record : *script->mutable_base_parameter()->mutable_parameters())
+      record.mutable_priority()->set_constant(kSaveLoadLabelPriority);
+  }
+  ClearSlides(root);
+  // Animation 1: the long form fades in (the expanded form at its end).
+  Pb::PbTimelineParamFloat* alpha = expanded->mutable_base_parameter()
+                                        ->mutable_parameters(1)
+                                        ->mutable_color()
+                                        ->mutable_color_top_left()
+                                        ->mutable_alpha();
+  alpha->set_animated(true);
+  const float frames = static_cast<float>(kTurnLimitFormFrames);
+  AddLinearKey(alpha->mutable_timeline(), 0.0f, 0.0f, 1.0f / frames);
+  AddLinearKey(alpha->mutable_timeline(), frames, 1.0f, 0.0f);
+  return manager;
+}
+
+std::string BuildTurnLimitPackage() {
+  ZipWriter package;
+  package.Add(std::string(kTurnLimitLayoutName) + ".lab",
+              BuildTurnLimitLayout().SerializeAsString());
+  package.Add(std::string(kTurnLimitLayoutName) + kTextureDictionaryExtension,
+              BuildTextureDictionary(), false);
+  return package.Finish();
+}
+
+std::string BuildSystemButtonPackage() {
+  Pb::LayoutManager manager;
+  Pb::BaseItem* root =
+      InitItem(manager.mutable_root(), Pb::Root, "Root", kSystemButtonX, kSystemButtonY);
+  root->mutable_folder_item()->mutable_root_item();
+  AddPlateButton(root, "Button", 0.0f, 0.0f, kSystemButtonWidth, kSystemButtonHeight);
+  AddMessageText(root, "ButtonLabel", kSystemCommandTitleTextId, 0.0f, 0.0f, kSystemButtonWidth,
+                 kSystemButtonHeight, Pb::FACE_MAIN_MEDIUM);
+  ClearSlides(root);
+  ZipWriter package;
+  package.Add(std::string(kSystemButtonLayoutName) + ".lab", manager.SerializeAsString());
+  package.Add(std::string(kSystemButtonLayoutName) + kTextureDictionaryExtension,
+              BuildTextureDictionary(), false);
+  return package.Finish();
+}
+
+Pb::LayoutManager BuildConditionWindowLayout(bool victory) {
+  constexpr float kX = 360.0f, kY = 60.0f, kWidth = 1200.0f, kHeight = 900.0f;
+  constexpr float kRowStep = 48.0f, kRowHeight = 44.0f, kInset = 40.0f, kStatusWidth = 180.0f;
+  Pb::LayoutManager manager;
+  Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
+  root->mutable_folder_item()->mutable_root_item();
+  ClearSlides(root);
+  AddShade(root, "Frame", kX, kY, kWidth, kHeight, 0x8898C8u, 1.0f);
+  AddShade(root, "Inside", kX + 4.0f, kY + 4.0f, kWidth - 8.0f, kHeight - 8.0f, 0x182030u, 0.95f);
+  const float textWidth = kWidth - 2.0f * kInset - kStatusWidth;
+  const auto script = [&](Pb::BaseItem* parent, const char* name, float x, float y) {
+    Pb::BaseItem* item = AddItem(parent, Pb::Script, name, x, y);
+    MakeText(item, "", Pb::FACE_MAIN_SMALL);
+    FillRecords(item->mutable_texture_holder_item()
+                    ->mutable_text_item()
+                    ->mutable_script_string_item()
+                    ->mutable_script_string_parameter(),
+                [](Pb::ScriptStringParameter*, int) {});
+    for (Pb::TextParameter& p : *item->mutable_texture_holder_item()
+                                     ->mutable_text_item()
+                                     ->mutable_text_parameter()
+                                     ->mutable_parameters()) {
+      p.set_align_x(Pb::ALIGN_LEFT);
+      SetSize(p.mutable_box_size(), textWidth, kRowHeight);
+    }
+    for (Pb::BaseParameter& record : *item->mutable_base_parameter()->mutable_parameters())
+      record.mutable_priority()->set_constant(kSaveLoadLabelPriority);
+    return item;
+  };
+  const auto label = [&](Pb::BaseItem* parent, const char* name, int32_t id, float x, float y) {
+    return AddMessageText(parent, name, id, x, y, textWidth, kRowHeight, Pb::FACE_MAIN_MEDIUM,
+                          true);
+  };
+  const auto status = [&](Pb::BaseItem* parent, const char* name, float y) {
+    Pb::BaseItem* choice = AddSwitch(parent, name, 3);
+    for (int i = 0; i < 3; ++i) {
+      AddMessageText(choice->mutable_children(i), "StatusText", kConditionStatusTextIds[i],
+                     kX + kWidth - kInset - kStatusWidth, y, kStatusWidth, kRowHeight,
+                     Pb::FACE_MAIN_SMALL);
+    }
+  };
+  // A list: its heading, then per line count n the loop of n rows.
+  const auto lines = [&](Pb::BaseItem* parent, const char* stem, int32_t heading, float y) {
+    // The heading goes with the lines: a list without lines shows nothing.
+    Pb::BaseItem* choice = AddSwitch(parent, (std::string(stem) + "LineSwitch").c_str(), 3);
+    for (int n = 0; n < 3; ++n) {
+      const std::string index = std::to_string(n);
+      label(choice->mutable_children(n), (std::string(stem) + "Heading").c_str(), heading,
+            kX + kInset, y);
+      Pb::BaseItem* rows =
+          AddLoop(choice->mutable_children(n), (std::string(stem) + "Loop" + index).c_str(),
+                  kX + kInset, y + kRowStep, kRowStep);
+      script(rows, (std::string(stem) + "Text" + index).c_str(), 24.0f, 0.0f);
+    }
+  };
+  if (victory) {
+    Pb::BaseItem* titles = AddSwitch(root, "EventTypeSwitch", 3);
+    const int32_t ids[3] = {kTurnLimitEventBattleTextId, kTurnLimitKindTextIds[2],
+                            kConditionWinLossTextId};
+    for (int i = 0; i < 3; ++i)
+      label(titles->mutable_children(i), "Title", ids[i], kX + kInset, kY + 24.0f);
+    Pb::BaseItem* upper = AddItem(root, Pb::Folder, "UpperText", 0.0f, 0.0f);
+    lines(upper, "Victory", kTurnLimitKindTextIds[0], kY + 120.0f);
+    status(upper, "MainEventStatus", kY + 120.0f);
+    Pb::BaseItem* lower = AddItem(root, Pb::Folder, "IsVisibleLowerText");
+    lines(lower, "Defeat", kTurnLimitKindTextIds[3], kY + 480.0f);
+    status(lower, "ChallengeEventStatus", kY + 480.0f);
+  } else {
+    Pb::BaseItem* titles = AddSwitch(root, "IsEventBattle", 2);
+    const int32_t ids[2] = {kTurnLimitEventBattleTextId, kTurnLimitStageTextId};
+    for (int i = 0; i < 2; ++i)
+      label(titles->mutable_children(i), "Title", ids[i], kX + kInset, kY + 24.0f);
+    label(root, "EventHeading", kTurnLimitKindTextIds[2], kX + kInset, kY + 720.0f);
+    script(root, "EventText", kX + kInset + 24.0f, kY + 720.0f + kRowStep);
+    status(root, "EventStatus", kY + 720.0f);
+    Pb::BaseItem* upper = AddItem(root, Pb::Folder, "UpperText", 0.0f, 0.0f);
+    lines(upper, "Victory", kTurnLimitKindTextIds[0], kY + 120.0f);
+    Pb::BaseItem* lower = AddItem(root, Pb::Folder, "IsVisibleLowerText");
+    lines(lower, "Defeat", kTurnLimitKindTextIds[1], kY + 320.0f);
+    label(lower, "ChallengeHeading", kTurnLimitKindTextIds[3], kX + kInset, kY + 520.0f);
+    script(lower, "ChallengeText", kX + kInset + 24.0f, kY + 520.0f + kRowStep);
+    status(lower, "ChallengeStatus", kY + 520.0f);
+  }
+  ClearSlides(root);
+  return manager;
+}
+
+std::string BuildConditionWindowPackage(bool victory) {
+  const std::string name = victory ? kVictoryConditionLayoutName : kEventConditionLayoutName;
+  ZipWriter package;
+  package.Add(name + ".lab", BuildConditionWindowLayout(victory).SerializeAsString());
+  package.Add(name + kTextureDictionaryExtension, BuildTextureDictionary(), false);
+  return package.Finish();
+}
+
 std::string BuildCaptureListPackage() {
   const std::vector<NodeSpec> cell = {
       Button("NormalBtn"),
@@ -3978,6 +4190,10 @@ std::string BuildMapLayoutPackage() {
   return BuildPkd(
       {{"warShipTurn.zip", BuildWarShipTurnPackage()},
        {"systemCommand.zip", BuildSystemCommandPackage()},
+       {std::string(kTurnLimitLayoutName) + ".zip", BuildTurnLimitPackage()},
+       {std::string(kSystemButtonLayoutName) + ".zip", BuildSystemButtonPackage()},
+       {std::string(kVictoryConditionLayoutName) + ".zip", BuildConditionWindowPackage(true)},
+       {std::string(kEventConditionLayoutName) + ".zip", BuildConditionWindowPackage(false)},
        {std::string(kSelectWeaponWindowLayoutName) + ".zip", BuildSelectWeaponWindowPackage()},
        {std::string(kBattleConfirmationLayoutName) + ".zip", BuildBattleConfirmationPackage()},
        {"hpEnHeal.zip", BuildHpEnHealPackage()},

@@ -361,6 +361,54 @@ inline constexpr int kSystemDifficultyCount = 4;
 inline constexpr int32_t kSystemDifficultyTextIds[kSystemDifficultyCount] = {100101, 100099, 100098,
                                                                              100097};
 std::string BuildSystemCommandPackage();
+// The map's conditions panel "remainingTurn2" (an entry of the map's layout
+// package), at the top left: the compact form "ShortForm" (heading switch
+// "IsEventBattleShort" with the column labels, the loop "ShortLoop" of the
+// kind labels "ShortSwitch" and the numbers "VictoryTurn" / "VictoryUnit")
+// and, right of it, "LongForm" (heading switch "IsEventBattleLong", the
+// loop "LongLoop" of the kind labels "LongSwitch" and the script texts of
+// "LongStrSwitch": "VictoryConditionText", "DefeatConditionText",
+// "EventConditionText", "ChallengeConditionText"). Animation 1 fades the
+// long form in over kTurnLimitFormFrames (played backwards: out).
+inline constexpr const char* kTurnLimitLayoutName = "remainingTurn2";
+inline constexpr float kTurnLimitX = 24.0f;
+inline constexpr float kTurnLimitY = 24.0f;
+inline constexpr int kTurnLimitFormFrames = 12;
+// Labels: the kinds (victory, defeat, event, challenge), the columns
+// (turns, units left) and the headings (event battle, stage).
+inline constexpr int32_t kTurnLimitKindTextIds[4] = {103340, 103341, 103342, 103343};
+inline constexpr int32_t kTurnLimitTurnsTextId = 103344;
+inline constexpr int32_t kTurnLimitUnitsTextId = 103345;
+inline constexpr int32_t kTurnLimitEventBattleTextId = 103346;
+inline constexpr int32_t kTurnLimitStageTextId = 103347;
+std::string BuildTurnLimitPackage();
+// The map's system button "systemCommandButton" (an entry of the map's
+// layout package) at the top right: "Root" with the plate button "Button"
+// (kSystemButtonWidth x kSystemButtonHeight) labelled with the system
+// menu's title (kSystemCommandTitleTextId).
+inline constexpr const char* kSystemButtonLayoutName = "systemCommandButton";
+inline constexpr float kSystemButtonWidth = 200.0f;
+inline constexpr float kSystemButtonHeight = 52.0f;
+inline constexpr float kSystemButtonX = 1920.0f - 24.0f - kSystemButtonWidth;
+inline constexpr float kSystemButtonY = 24.0f;
+std::string BuildSystemButtonPackage();
+// The map's condition windows (entries of the map's layout package): the
+// victory window "winLoss" and the event window "event", a panel in the
+// middle of the screen. Both: "Root", the line lists "VictoryLineSwitch"
+// and "DefeatLineSwitch" (child n - 1 holds the loop "VictoryLoop<n-1>" /
+// "DefeatLoop<n-1>" of n rows with the script text "VictoryText<n-1>" /
+// "DefeatText<n-1>") in the folders "UpperText" and "IsVisibleLowerText".
+// "winLoss" adds the heading switch "EventTypeSwitch" (3) and the status
+// switches "MainEventStatus" and "ChallengeEventStatus"; "event" adds the
+// heading switch "IsEventBattle", the status switches "EventStatus" and
+// "ChallengeStatus" and the script texts "EventText" and "ChallengeText".
+// A status switch shows pending, achieved or failed
+// (kConditionStatusTextIds).
+inline constexpr const char* kVictoryConditionLayoutName = "winLoss";
+inline constexpr const char* kEventConditionLayoutName = "event";
+inline constexpr int32_t kConditionStatusTextIds[3] = {103348, 103349, 103350};
+inline constexpr int32_t kConditionWinLossTextId = 103351;
+std::string BuildConditionWindowPackage(bool victory);
 // The captured-units panel "ListCapture": the grid layout "List_Capture"
 // (root "Root"; "MS_MA_LIST" with "List" holding the row loop "LoopY"
 // (5 rows of 96) of the cell loop "LoopX" (5 cells of 200) with

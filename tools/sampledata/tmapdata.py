@@ -259,25 +259,31 @@ CONDITION_NORMAL_SET = 0x80
 # falls.
 CONDITION_TYPE_ENEMY_COUNT = 5
 CONDITION_TYPE_LOSE_UNIT = 9
+# The event/challenge group's header bit and the challenge's index in it.
+CONDITION_CHALLENGE = 0x20 | 1
+# Types 101..120: the types 1..20 with a turn limit.
+CONDITION_TURN_LIMITED = 100
+CHALLENGE_TURNS = 5
 # The enemy group of every sample map (unit_block).
 ENEMY_UNITS = 3
 
 
-def condition_record(header, texts, kind, turn_limit, names_a, target):
+def condition_record(header, texts, kind, turn_limit, names_a, target, short):
     out = struct.pack("<H", header)
     out += b"".join(text(t) for t in texts)
     out += struct.pack("<BB", kind, turn_limit)
     out += struct.pack("<B", len(names_a)) + b"".join(text(n) for n in names_a)
     out += bytes(3)  # lists B, C and the goal areas: empty
     out += struct.pack("<B", target)
-    out += b"".join(text(t[:20]) for t in texts)  # the short texts
+    out += b"".join(text(short) for _ in texts)  # the short texts
     return out
 
 
 def stage_conditions_image(master, stage):
     """stageConditions.dat: in both sets a victory (destroy the three units
-    of the enemy group, see unit_block) and a defeat (the friendly
-    warship falls)."""
+    of the enemy group, see unit_block), a defeat (the friendly warship
+    falls) and a challenge (the same victory within a few turns); each
+    with a short text for the map's conditions panel."""
     ships = [u for u, _ in stage["units"] if u in {w["id"] for w in master["warships"]}]
     ship = ships[0] if ships else master["warships"][0]["id"]
     friend_ship = next(w["id"] for w in master["warships"] if w["id"] != ship)
@@ -285,9 +291,16 @@ def stage_conditions_image(master, stage):
     for normal in (0, CONDITION_NORMAL_SET):
         victory = ["Destroy the %d enemy units" % ENEMY_UNITS] * LANGUAGE_COUNT
         defeat = ["The friendly warship falls"] * LANGUAGE_COUNT
-        out += condition_record(normal, victory, CONDITION_TYPE_ENEMY_COUNT, 0, [], ENEMY_UNITS)
+        out += condition_record(normal, victory, CONDITION_TYPE_ENEMY_COUNT, 0, [], ENEMY_UNITS,
+                                "Destroy %d enemies" % ENEMY_UNITS)
         out += condition_record(normal | CONDITION_DEFEAT, defeat, CONDITION_TYPE_LOSE_UNIT, 0,
-                                [friend_ship], 0)
+                                [friend_ship], 0, "Warship lost")
+        challenge = ["Destroy the %d enemy units within %d turns"
+                     % (ENEMY_UNITS, CHALLENGE_TURNS)] * LANGUAGE_COUNT
+        out += condition_record(normal | CONDITION_CHALLENGE, challenge,
+                                CONDITION_TYPE_ENEMY_COUNT + CONDITION_TURN_LIMITED,
+                                CHALLENGE_TURNS, [], ENEMY_UNITS,
+                                "%d enemies in %d turns" % (ENEMY_UNITS, CHALLENGE_TURNS))
     return out
 
 

@@ -106,4 +106,79 @@ const StageConditionRecord* StageConditions::GetRecord(int32_t kind, int32_t ind
   return &records_[CurrentSet()][SlotOf(kind, multi ? index : 0)];
 }
 
+bool StageConditions::IsCountingType(uint8_t type) {
+  const uint8_t base = type > 100 ? static_cast<uint8_t>(type - 100) : type;
+  switch (base) {
+    case 3:
+    case 5:
+    case 6:
+    case 15:
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+      return true;
+    default:
+      return false;
+  }
+}
+
+const StageConditionRecord* StageConditions::LimitSlot(int32_t kind) const {
+  if (kind < kVictory || kind > kChallenge) return nullptr;
+  const int set = CurrentSet();
+  if (kind == kEvent || kind == kChallenge) return &records_[set][SlotOf(kind, 0)];
+  for (int i = 0; i < kMultiSlots; ++i) {
+    const StageConditionRecord& record = records_[set][SlotOf(kind, i)];
+    if (!record.open) continue;
+    if (HasTurnLimit(record.type) || (IsCountingType(record.type) && record.countTarget != 0)) {
+      return &record;
+    }
+  }
+  return nullptr;
+}
+
+StageConditions::Limits StageConditions::GetLimits(int32_t kind, int32_t currentTurn) const {
+  Limits limits;
+  const StageConditionRecord* record = LimitSlot(kind);
+  if (record == nullptr || currentTurn < 0) return limits;
+  if (HasTurnLimit(record->type)) {
+    const int64_t left = int64_t{record->turnLimit} + record->openedTurn - currentTurn;
+    limits.turns = static_cast<int32_t>(std::clamp<int64_t>(left, 0, kUnlimited));
+  }
+  if (IsCountingType(record->type)) {
+    limits.count = std::max(0, int32_t{record->countTarget} - int32_t{record->progress});
+  }
+  return limits;
+}
+
+bool StageConditions::IsScriptCondition(int32_t kind) const {
+  constexpr uint8_t kScriptType = 99;
+  if (kind < kVictory || kind > kChallenge) return false;
+  const int set = CurrentSet();
+  if (kind == kEvent || kind == kChallenge)
+    return records_[set][SlotOf(kind, 0)].type == kScriptType;
+  for (int i = 0; i < kMultiSlots; ++i) {
+    const StageConditionRecord& record = records_[set][SlotOf(kind, i)];
+    if (record.open) return record.type == kScriptType;
+  }
+  return false;
+}
+
+StageConditions::Limits StageConditions::OpenCondition(int32_t kind, int32_t index, bool open,
+                                                       int32_t currentTurn) {
+  Limits shown{-1, -1};
+  const bool multi = kind == kVictory || kind == kDefeat;
+  if (kind < kVictory || kind > kChallenge || (multi && (index < 0 || index >= kMultiSlots))) {
+    return shown;
+  }
+  StageConditionRecord& record = records_[CurrentSet()][SlotOf(kind, multi ? index : 0)];
+  record.open = open;
+  record.openedTurn = std::max(1, currentTurn);
+  if (HasTurnLimit(record.type)) shown.turns = open ? record.turnLimit : kUnlimited;
+  if (IsCountingType(record.type) && record.countTarget != 0) {
+    shown.count = open ? record.countTarget : kUnlimited;
+  }
+  return shown;
+}
+
 }  // namespace TMap

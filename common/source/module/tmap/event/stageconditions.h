@@ -68,6 +68,32 @@ class StageConditions {
   // The slot of the running stage's set; null for an index above 2 (event
   // and challenge have one slot, whatever the index).
   const StageConditionRecord* GetRecord(int32_t kind, int32_t index) const;
+
+  // The value of a limit that does not apply.
+  static constexpr int32_t kUnlimited = 0x7FFFFFFF;
+  struct Limits {
+    int32_t turns = kUnlimited;
+    int32_t count = kUnlimited;
+  };
+  // Turns and count left of the kind in the running stage's set: victory
+  // and defeat take their first open slot that has a turn limit or a count
+  // target; turns left for the types with a turn limit (at least 0), count
+  // left for the counting types. `currentTurn` below 0 means there is no
+  // stage: nothing is limited.
+  Limits GetLimits(int32_t kind, int32_t currentTurn) const;
+  // The kind's slot (victory and defeat: the first open one) is decided by
+  // the script (type 99).
+  bool IsScriptCondition(int32_t kind) const;
+  // Opens or closes a slot of the running stage's set (victory and defeat:
+  // index 0..2; others their one slot), the opening turn at least 1.
+  // Answers the limits the turn-limit display is to show: the slot's turn
+  // limit when its type has one, its count target for a counting type
+  // with a target (kUnlimited while closed; -1 for none). Nothing for an
+  // index out of range (both -1).
+  Limits OpenCondition(int32_t kind, int32_t index, bool open, int32_t currentTurn);
+  // Types 101..120: the types 1..20 with a turn limit.
+  static bool HasTurnLimit(uint8_t type) { return type >= 101 && type <= 120; }
+  static bool IsCountingType(uint8_t type);
   bool IsOldFormat() const { return oldFormat_; }
 
   // The running stage is an event battle: its number ends in the digit 1.
@@ -78,6 +104,8 @@ class StageConditions {
   static constexpr int kSetCount = 2;
   static int SlotOf(int32_t kind, int32_t index);
   static int CurrentSet();
+  // The slot GetLimits reads; null when none applies.
+  const StageConditionRecord* LimitSlot(int32_t kind) const;
 
   bool oldFormat_ = false;
   std::array<std::array<StageConditionRecord, kSlotsPerSet>, kSetCount> records_{};

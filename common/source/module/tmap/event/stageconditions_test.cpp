@@ -146,5 +146,66 @@ TEST_F(StageConditionsTest, SixteenRecordsAreTheMost) {
   EXPECT_EQ(c.GetRecord(StageConditions::kVictory, 0)->type, 5);
 }
 
+// Records built by Record have turn limit 5 and count target 7.
+TEST_F(StageConditionsTest, LimitsComeFromTheOpenSlotThatHasOne) {
+  constexpr int32_t kNone = StageConditions::kUnlimited;
+  GetCurrentStageRecord().stageNumber = 1012;  // the normal set
+  const std::string image =
+      File(Record(kNormalSet | 0x00, "plain-win", 1, true) +           // no limit
+           Record(kNormalSet | 0x01, "timed-count-win", 103, true) +   // turns and count
+           Record(kNormalSet | kDefeatGroup, "count-lose", 5, true) +  // count only
+           Record(kNormalSet | kEventGroup | 0x01, "script", 99, true));
+  struct Case {
+    const char* what;
+    int32_t kind;
+    int32_t openSlot;  // -1: none opened
+    int32_t openedIn;
+    int32_t turnNow;
+    int32_t turns;
+    int32_t count;
+    StageConditions::Limits handed;  // what opening hands the panel
+  };
+  const Case cases[] = {
+      {"nothing open", StageConditions::kVictory, -1, 1, 3, kNone, kNone, {-1, -1}},
+      {"an open slot without limits is passed over",
+       StageConditions::kVictory,
+       0,
+       1,
+       3,
+       kNone,
+       kNone,
+       {-1, -1}},
+      {"turns count from the opening turn", StageConditions::kVictory, 1, 2, 4, 3, 7, {5, 7}},
+      {"turns left stay at 0", StageConditions::kVictory, 1, 1, 40, 0, 7, {5, 7}},
+      {"no stage: nothing is limited", StageConditions::kVictory, 1, 1, -1, kNone, kNone, {5, 7}},
+      {"a counting type without turn limit", StageConditions::kDefeat, 0, 1, 9, kNone, 7, {-1, 7}},
+      {"the script's own condition", StageConditions::kChallenge, 0, 1, 1, kNone, kNone, {-1, -1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StageConditions conditions;
+    ASSERT_TRUE(Load(&conditions, image));
+    if (c.openSlot >= 0) {
+      const StageConditions::Limits handed =
+          conditions.OpenCondition(c.kind, c.openSlot, true, c.openedIn);
+      EXPECT_EQ(handed.turns, c.handed.turns);
+      EXPECT_EQ(handed.count, c.handed.count);
+    }
+    const StageConditions::Limits limits = conditions.GetLimits(c.kind, c.turnNow);
+    EXPECT_EQ(limits.turns, c.turns);
+    EXPECT_EQ(limits.count, c.count);
+  }
+  StageConditions conditions;
+  ASSERT_TRUE(Load(&conditions, image));
+  EXPECT_TRUE(conditions.IsScriptCondition(StageConditions::kChallenge));
+  EXPECT_FALSE(conditions.IsScriptCondition(StageConditions::kVictory));  // none open
+  // Closing hands the largest value, so the panel drops the limit; an
+  // index out of range changes nothing.
+  conditions.OpenCondition(StageConditions::kVictory, 1, true, 1);
+  EXPECT_EQ(conditions.OpenCondition(StageConditions::kVictory, 1, false, 1).turns, kNone);
+  EXPECT_EQ(conditions.GetLimits(StageConditions::kVictory, 1).turns, kNone);
+  EXPECT_EQ(conditions.OpenCondition(StageConditions::kVictory, 3, true, 1).turns, -1);
+}
+
 }  // namespace
 }  // namespace TMap

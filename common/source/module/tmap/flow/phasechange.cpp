@@ -7,6 +7,7 @@
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/event/conditiondisplay.h"
 #include "common/source/module/tmap/eventscriptrunner.h"
 #include "common/source/module/tmap/flow/recoverypresentation.h"
 #include "common/source/module/tmap/flow/turnstartrecovery.h"
@@ -323,6 +324,13 @@ void PhaseChange::StartTurn() {
   if (stage == nullptr) return;
   stage->AddTurn();
   BriefingBuffer::GetUserWarRecord().AddTurns(1);
+  // Conditions whose turns have run out leave the conditions' panel.
+  TaskRegistry* root = GetRoot();
+  if (auto* panel = root != nullptr
+                        ? dynamic_cast<ConditionDisplay*>(root->FindTask(ConditionDisplay::kTypeId))
+                        : nullptr) {
+    panel->HideReachedLimits();
+  }
   const std::vector<Unit*> units = CollectTurnStartUnits(*stage);
   const TurnStartSupport support = BuildSupportLists(units);
   const PhaseFlowFactories& factories = PhaseFactories();

@@ -39,6 +39,9 @@
 #include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/module/tmap/view/displayunitinformation.h"
 #include "common/source/module/tmap/view/range/occupiedrangerenderer.h"
+#include "common/source/module/tmap/window/conditionwindow.h"
+#include "common/source/module/tmap/window/menu/systemcommandbar.h"
+#include "common/source/module/tmap/window/menu/turnlimit.h"
 #include "common/source/module/tmap/window/selectweapon/selectweaponwindow.h"
 #include "common/source/module/tmap/window/troopsinformation.h"
 #include "common/source/system/language/language.h"
@@ -51,6 +54,8 @@ namespace {
 // The system menu's end-phase and give-up commands.
 constexpr uint16_t kSystemEndPhase = 0;
 constexpr uint16_t kSystemGiveUp = 14;
+constexpr uint16_t kSystemVictoryConditions = 1;
+constexpr uint16_t kSystemEventConditions = 2;
 // The notice of a map move that found no place: above the map's windows,
 // closed with the decide button.
 constexpr int32_t kMapMoveFailurePriority = 3000;
@@ -62,6 +67,8 @@ constexpr int kStageLevelWord = 2;
 constexpr uint16_t kRestoreFadeType = 41;
 constexpr int32_t kRestoreFadePriority = -100;
 constexpr float kRestoreFadeInSeconds = 1.0f;
+// The system button runs before the map's other standing tasks.
+constexpr int32_t kSystemBarPriority = -2147483647;
 
 // The system menu's give-up until the game-over display exists: the map
 // ends back at the title.
@@ -271,8 +278,17 @@ void Initialization::CreateStandingTasks() {
   TaskRegistry* root = GetRoot();
   UnitLayerAction::InstallCommandTasks();
   root->AddTask(new FirstCommandOperation, kPriorityLast);
+  // The always-on displays: the conditions' panel and the system button.
+  root->AddTask(new TurnLimit, kPriorityLast);
+  root->AddTask(new SystemCommandBar, kSystemBarPriority);
   MapControllerOperation::SetCommandTaskFactory(kSystemGiveUp, &MakeGiveUpStage);
   MapControllerOperation::SetCommandTaskFactory(kSystemEndPhase, &EndPlayerPhase);
+  // The condition windows of the system menu and the shortcuts.
+  MapControllerOperation::SetCommandTaskFactory(
+      kSystemVictoryConditions,
+      [](Unit*, Unit*, uintptr_t) -> Task* { return new VictoryCondition; });
+  MapControllerOperation::SetCommandTaskFactory(
+      kSystemEventConditions, [](Unit*, Unit*, uintptr_t) -> Task* { return new EventCondition; });
   for (uint16_t move : {UnitCommand::kMove, UnitCommand::kRiderMove, UnitCommand::kGroupMove}) {
     MapControllerOperation::SetCommandTaskFactory(move, &SelectUnitDestination::Make);
   }
@@ -438,6 +454,17 @@ bool Initialization::RunStep(RootTask* root) {
     case kStepRestoredLinks: {
       // The saved state (the script's values with it) is restored first.
       if (root->IsRestorePending()) return false;
+      // The restored conditions' limits go to the panel once it is set up.
+      auto* panel = dynamic_cast<TurnLimit*>(root->FindTask(TurnLimit::kTypeId));
+      if (panel != nullptr && !panel->IsSetUp() && !panel->IsLayoutFailed()) return false;
+      if (panel != nullptr) {
+        const Stage* stage = FindStage();
+        const int32_t turn = stage != nullptr ? stage->GetTurn() : -1;
+        for (int32_t kind = 0; kind < TurnLimit::kKinds; ++kind) {
+          const StageConditions::Limits limits = root->GetStageConditions().GetLimits(kind, turn);
+          panel->SetLimitOverride(kind, limits.turns, limits.count);
+        }
+      }
       if (Stage* stage = FindStage()) stage->UpdateMapLinks();
       auto* runner =
           dynamic_cast<StageScriptRunner*>(root->FindTask(TaskType::kEventScriptExecuter));

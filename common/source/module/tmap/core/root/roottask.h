@@ -128,6 +128,7 @@ class RootTask final : public BaseTaskHandler, public TaskRegistry {
   ResidentLists& GetResidentLists() { return residentLists_; }
   // The stage's conditions, read by the start-up once the stage exists.
   StageConditions& GetStageConditions() { return stageConditions_; }
+  StageConditions* GetConditions() override { return &stageConditions_; }
   // The map restores a loaded main save's map state (not only its log).
   bool IsRestoringMap() const { return restoring_; }
   // The start-up's end: the exit kind goes back to none.

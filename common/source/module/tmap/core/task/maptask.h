@@ -20,6 +20,8 @@ namespace TMap {
 
 // Type ids the map looks tasks up by (two classes sharing an id are
 // interchangeable for every look-up).
+class StageConditions;
+
 namespace TaskType {
 inline constexpr uint16_t kAutoSave = 3;
 inline constexpr uint16_t kBattleControl = 5;
@@ -225,6 +227,8 @@ class TaskRegistry {
   // The map's score, shown by the system menu's information panel.
   int32_t GetScore() const { return score_; }
   void SetScore(int32_t score) { score_ = score; }
+  // The stage's conditions (the map's root holds them); null here.
+  virtual StageConditions* GetConditions() { return nullptr; }
 
   // The map's timings, keyed by (listener, id); the listener hears them.
   // The creators answer null when the manager refuses the timing (a

@@ -5,17 +5,22 @@
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/records.h"
+#include "common/source/module/flow/configparameter.h"
 #include "common/source/module/tmap/core/cursor/cursor.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
+#include "common/source/module/tmap/core/task/autosavestate.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/core/utility/mapgeometry.h"
 #include "common/source/module/tmap/playerturn/input/rdowninformation.h"
 #include "common/source/module/tmap/playerturn/motion/movecursor.h"
+#include "common/source/module/tmap/view/displayunitinformation.h"
 #include "common/source/module/tmap/window/menu/commandmenu.h"
 #include "common/source/module/tmap/window/menu/systemcommandmenu.h"
 #include "common/source/module/tmap/window/troopsinformation.h"
+#include "common/source/system/input/input.h"
 #include "common/source/system/sound/sound.h"
+#include "native/log.h"
 
 namespace TMap {
 
@@ -27,6 +32,15 @@ constexpr uint16_t kSystemBacklog = 15;
 constexpr uint16_t kSystemGiveUp = 14;
 constexpr uint16_t kSystemTasks[] = {0, 1, 2, 9, 10, 11, 12, 13, 14, 16, 17, 18, 23};
 constexpr uint16_t kTerrainWindowType = 111;
+// The system commands whose windows the shortcuts open.
+constexpr uint16_t kSystemEndPhase = 0;
+constexpr uint16_t kSystemVictory = 1;
+constexpr uint16_t kSystemQuestList = 9;
+constexpr uint16_t kSystemWarRecords = 16;
+constexpr uint16_t kSystemSaveLoad = 18;
+// The options fields of the four modified shoulder buttons' shortcuts.
+constexpr size_t kShortcutOptionFirst = 28;
+constexpr const char* kShortcutSound = "sa00010.hqa";
 
 // The cycle's armies: the player's and the guests'.
 constexpr uint8_t kCyclePlayerArmy = 0;
@@ -224,6 +238,97 @@ void FirstCommandOperation::OnMenuClose(CommandMenu* menu) {
   root->EndTasks({kLockonMarkerType, kTerrainWindowType});
 }
 
+void FirstCommandOperation::Update(const TaskParam& param) {
+  MapControllerOperation::Update(param);
+  if (!HasFocus()) return;
+  if (const int key = Input::FindPressedShortcut(); key != 0) RunShortcut(key, false);
+}
+
+void FirstCommandOperation::OnModifiedPrevA() {
+  RunShortcut(SystemBuffer::GetConfigParameter().Get(kShortcutOptionFirst), false);
+}
+void FirstCommandOperation::OnModifiedNextA() {
+  RunShortcut(SystemBuffer::GetConfigParameter().Get(kShortcutOptionFirst + 1), true);
+}
+void FirstCommandOperation::OnModifiedPrevB() {
+  RunShortcut(SystemBuffer::GetConfigParameter().Get(kShortcutOptionFirst + 2), false);
+}
+void FirstCommandOperation::OnModifiedNextB() {
+  RunShortcut(SystemBuffer::GetConfigParameter().Get(kShortcutOptionFirst + 3), true);
+}
+
+bool FirstCommandOperation::StartShortcutTask(int number, uint16_t command) {
+  if (GetCommandTaskFactory(command) == nullptr) {
+    native::Log("[TMap::FirstCommandOperation] shortcut %d: this map has no window for it\n",
+                number);
+    Sound::Specific::GetSe().Play(kRefusedSound, nullptr);
+    return false;
+  }
+  Sound::Specific::GetSe().Play(kShortcutSound, nullptr);
+  StartCommandTask(command, nullptr, nullptr, 0, TaskType::kNone, false);
+  return true;
+}
+
+void FirstCommandOperation::RunShortcut(int number, bool forward) {
+  shortcutLatch_ = number == 4 || number == 7 ? 1 : 0;
+  TaskRegistry* root = GetRoot();
+  if (root == nullptr) return;
+  switch (number) {
+    case 1:
+      StartShortcutTask(number, kSystemEndPhase);
+      break;
+    case 2:
+    case 3:
+      // Save and load wait for the auto-save, silently.
+      if (!IsAutoSaveRunning()) StartShortcutTask(number, kSystemSaveLoad);
+      break;
+    case 4:
+      if (auto* overlay = dynamic_cast<DisplayUnitInformation*>(
+              root->FindTask(TaskType::kDisplayUnitInformation))) {
+        Sound::Specific::GetSe().Play(kShortcutSound, nullptr);
+        overlay->displayMode = static_cast<uint8_t>((overlay->displayMode + 1) & 3);
+      }
+      break;
+    case 5:
+      StartShortcutTask(number, kSystemVictory);
+      break;
+    case 6:
+      StartShortcutTask(number, kSystemQuestList);
+      break;
+    case 7:
+      // The various-information window is not part of this map.
+      native::Log("[TMap::FirstCommandOperation] shortcut %d: this map has no window for it\n",
+                  number);
+      Sound::Specific::GetSe().Play(kRefusedSound, nullptr);
+      break;
+    case 8:
+      if (Task* backlog = root->FindTask(TaskType::kBacklog)) {
+        Sound::Specific::GetSe().Play(kShortcutSound, nullptr);
+        backlog->Resume();
+      }
+      break;
+    case 9:
+      StartShortcutTask(number, kSystemWarRecords);
+      break;
+    case 10:
+      if (Stage* stage = GetStage()) {
+        stage->SwitchMap(stage->GetCurrentMapIndex() + (forward ? 1 : -1));
+      }
+      break;
+    case 11:
+      CycleGroupUnits(forward);
+      break;
+    case 12:
+      CycleMapUnits(forward);
+      break;
+    case 13:
+      CycleTroopsList(forward);
+      break;
+    default:
+      break;
+  }
+}
+
 void FirstCommandOperation::OnDecide(Unit* unit) {
   Map* map = GetCurrentMap();
   RestoreScrolledCamera(map);
@@ -259,7 +364,7 @@ void FirstCommandOperation::OnPointerInput(const Input::MouseState& mouse) {
   Unit* unit = map->GetUnitAtCursor(false);
   if (cell == map->GetCursorCell() && unit != nullptr) {
     OpenCommandMenu(0, unit);
-  } else if (cell != map->GetCursorCell()) {
+  } else if (cell != map->GetCursorCell() && !IsSystemBarClick(mouse)) {
     GetRoot()->AddTask(new MoveCursor(cell, kPointerMoveSeconds, true, false, map), kPriorityLast);
   }
 }

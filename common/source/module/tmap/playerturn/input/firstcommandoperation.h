@@ -75,6 +75,18 @@ class FirstCommandOperation final : public MapControllerOperation {
   // not listed.
   void CycleTroopsList(bool forward);
 
+  // The shortcut table: 1 end the phase, 2 save, 3 load, 4 the unit
+  // overlay's next mode, 5 the victory conditions, 6 the quest list,
+  // 7 the various-information window, 8 the message log, 9 the war
+  // records, 10 the next (previous) map, 11..13 the unit cycles of the
+  // shoulder buttons, `forward` or backward. A shortcut whose window this
+  // map does not have is refused with one diagnostic line; save and load
+  // say nothing while an auto-save runs. The modified shoulder buttons run
+  // the shortcuts the options give them (fields 28..31), the keyboard's
+  // shortcut keys theirs (backward).
+  void RunShortcut(int number, bool forward);
+  static constexpr const char* kRefusedSound = "sa00070.hqa";
+
   void SetOptions(const Options& options) { options_ = options; }
   const UnitCommandList& GetCommandMenu() const { return menu_; }
   bool HasCommandMenu() const { return menuOpen_; }
@@ -96,15 +108,39 @@ class FirstCommandOperation final : public MapControllerOperation {
   void OnCancel(Unit* unit) override;
   void OnPointerInput(const Input::MouseState& mouse) override;
   void OnButton0002(Unit* unit) override;
-  void OnPrevAReleased() override { Step(options_.stepA, false); }
-  void OnNextAReleased() override { Step(options_.stepA, true); }
+  void OnPrevAReleased() override {
+    if ((shortcutLatch_ & 1) == 0) Step(options_.stepA, false);
+  }
+  void OnNextAReleased() override {
+    if ((shortcutLatch_ & 1) == 0) Step(options_.stepA, true);
+  }
+  void OnModifierReleased(Unit* unit) override {
+    (void)unit;
+    shortcutLatch_ = 0;
+  }
+  void OnModifiedPrevA() override;
+  void OnModifiedNextA() override;
+  void OnModifiedPrevB() override;
+  void OnModifiedNextB() override;
+
+ public:
+  void Update(const TaskParam& param) override;
+
+ protected:
   void OnPrevBReleased() override { Step(options_.stepB, false); }
   void OnNextBReleased() override { Step(options_.stepB, true); }
 
  private:
   void Step(uint8_t kind, bool forward);
 
+  // Runs the task of system command `command` for a shortcut: false
+  // (refused, with the diagnostic) when this map has none.
+  bool StartShortcutTask(int number, uint16_t command);
+
   Options options_;
+  // Bit 0: the last shortcut was 4 or 7 (the shoulder releases that
+  // follow do not step) until the modifier is released.
+  uint8_t shortcutLatch_ = 0;
   UnitCommandList menu_;
   bool menuOpen_ = false;
   std::vector<SystemMenuItem> systemMenu_;

@@ -15,6 +15,7 @@
 #include "common/source/module/tmap/playerturn/motion/movecursor.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/module/tmap/view/range/lockoneffectrenderer.h"
+#include "common/source/module/tmap/window/menu/systemcommandbar.h"
 #include "native/log.h"
 
 namespace TMap {
@@ -430,6 +431,15 @@ bool MapControllerOperation::DispatchButtons(const Input::ButtonState& b,
   return true;
 }
 
+bool MapControllerOperation::IsSystemBarClick(const Input::MouseState& mouse) {
+  TaskRegistry* root = GetRoot();
+  const auto* bar =
+      root != nullptr
+          ? dynamic_cast<const SystemCommandBar*>(root->FindTask(SystemCommandBar::kTypeId))
+          : nullptr;
+  return bar != nullptr && bar->HitTest(mouse);
+}
+
 void MapControllerOperation::OnPointerInput(const Input::MouseState& mouse) {
   Map* map = GetCurrentMap();
   if (map == nullptr || map->GetCursor() == nullptr) return;
@@ -440,7 +450,7 @@ void MapControllerOperation::OnPointerInput(const Input::MouseState& mouse) {
     return;
   }
   if (gMapPointerDragState != 1) return;
-  if ((operationFlags & kFlagCursorLocked) == 0) {
+  if ((operationFlags & kFlagCursorLocked) == 0 && !IsSystemBarClick(mouse)) {
     const CellPos cell = ScreenToCell(mouse);
     if (cell != CellPos::None()) {
       GetRoot()->AddTask(new MoveCursor(cell, kPointerMoveSeconds, true, false, map),

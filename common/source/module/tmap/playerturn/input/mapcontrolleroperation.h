@@ -149,6 +149,9 @@ class MapControllerOperation : public Task,
   // options' stick functions); off until the options say so.
   static void SetStickScrolling(bool first, bool second);
   static void ResetCameraReturnPoint();
+  // The map's system button takes this click (it shows and the pointer is
+  // on it): the click is not one on the map.
+  static bool IsSystemBarClick(const Input::MouseState& mouse);
 
  protected:
   // The handlers, one per frame at most; the unit is the one on the

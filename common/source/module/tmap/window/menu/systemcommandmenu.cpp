@@ -5,12 +5,14 @@
 
 #include "common/source/module/commonlayout/commandmenu.h"
 #include "common/source/module/database/briefingbuffers.h"
+#include "common/source/module/flow/configparameter.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/task/autosavestate.h"
 #include "common/source/module/tmap/core/task/layouttask.h"
 #include "common/source/module/tmap/core/utility/maptext.h"
 #include "common/source/module/tmap/listcursor.h"
 #include "common/source/module/tmap/playerturn/input/mapcontrolleroperation.h"
+#include "common/source/module/tmap/window/menu/turnlimit.h"
 #include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
@@ -57,6 +59,12 @@ constexpr SubRow kSubRows[] = {{4, 95},  {5, 96},   {6, 97},   {7, 98},  {9, 106
                                {10, 99}, {11, 107}, {12, 114}, {13, 108}};
 
 void PlaySe(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
+
+// The conditions' panel of the map, when it runs.
+TurnLimit* FindTurnLimit() {
+  TaskRegistry* root = GetRoot();
+  return root != nullptr ? dynamic_cast<TurnLimit*>(root->FindTask(TurnLimit::kTypeId)) : nullptr;
+}
 
 bool Cancelled(const TaskParam& param) {
   return (param.buttons->triggered & kPadCancel) != 0 ||
@@ -114,6 +122,8 @@ void SystemCommandMenu::Update(const TaskParam& param) {
       if (SetUp()) {
         fadeTime_ = 0.0f;
         state_ = kOpening;
+        // The conditions' panel shows its expanded form beside the menu.
+        if (TurnLimit* panel = FindTurnLimit()) panel->SetCompact(false);
       }
       break;
     case kOpening:
@@ -147,6 +157,10 @@ void SystemCommandMenu::Update(const TaskParam& param) {
     case kClose:
       fadeTime_ = 0.0f;
       state_ = kClosing;
+      // Back to the compact form when the options ask for it.
+      if (SystemBuffer::GetConfigParameter().Get(TurnLimit::kOptionByte) == 1) {
+        if (TurnLimit* panel = FindTurnLimit()) panel->SetCompact(true);
+      }
       [[fallthrough]];
     case kClosing: {
       const float left = 1.0f - std::min(1.0f, fadeTime_ / kFadeSeconds);

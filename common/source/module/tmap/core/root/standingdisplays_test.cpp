@@ -1,0 +1,258 @@
+// The map's always-on displays as the running game shows them: the
+// stage conditions' panel and the system button come with the map, the
+// button opens the system menu with the pointer (the click is not a click
+// on the map), the panel switches its form with the menu and the options,
+// and both give way to the windows that take the screen.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/source/module/flow/configparameter.h"
+#include "common/source/module/tmap/core/stage/map.h"
+#include "common/source/module/tmap/core/stage/stage.h"
+#include "common/source/module/tmap/testsupport/runningmap.h"
+#include "common/source/module/tmap/view/displayunitinformation.h"
+#include "common/source/module/tmap/window/conditionwindow.h"
+#include "common/source/module/tmap/window/menu/systemcommandbar.h"
+#include "common/source/module/tmap/window/menu/systemcommandmenu.h"
+#include "common/source/module/tmap/window/menu/turnlimit.h"
+#include "common/source/system/input/inputstate.h"
+#include "common/source/system/input/pointerbuttons.h"
+#include "common/source/utility/drawing/layoutanime/buttonnodes.h"
+#include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "common/source/utility/drawing/layoutanime/scriptnode.h"
+#include "native/testsupport/logcapture.h"
+
+namespace TMap {
+namespace {
+
+class StandingDisplaysTest : public TMapTest::RunningMapTest {
+ protected:
+  void TearDown() override {
+    SystemBuffer::GetConfigParameter() = savedOptions_;
+    TMapTest::RunningMapTest::TearDown();
+  }
+  // One frame with the pointer at (x, y): `pointer` pressed this frame,
+  // or released.
+  void PointerFrame(float x, float y, bool press, bool release) {
+    Input::ButtonState buttons{};
+    Input::MouseState mouse;
+    Input::ClearMouseState(mouse);
+    mouse.x = x;
+    mouse.y = y;
+    if (press) mouse.triggered = mouse.held = Input::kFirstPointer;
+    if (release) mouse.released = Input::kFirstPointer;
+    LayoutAnime::GetGlobalManager().Update(kFrameSeconds, mouse);
+    host_.Update(TaskUpdateParam{&buttons, &mouse, kFrameSeconds});
+    host_.Draw();
+  }
+  // One frame of the pad with separate pressed, held and released masks.
+  void PadFrame(uint32_t pressed, uint32_t held, uint32_t released) {
+    Input::ButtonState buttons{};
+    buttons.triggered = buttons.repeat = pressed;
+    buttons.held = held;
+    buttons.released = released;
+    Input::MouseState mouse;
+    Input::ClearMouseState(mouse);
+    LayoutAnime::GetGlobalManager().Update(kFrameSeconds, mouse);
+    host_.Update(TaskUpdateParam{&buttons, &mouse, kFrameSeconds});
+    host_.Draw();
+  }
+  TurnLimit* Panel() const { return dynamic_cast<TurnLimit*>(Map()->FindTask(TurnLimit::kTypeId)); }
+  SystemCommandBar* Bar() const {
+    return dynamic_cast<SystemCommandBar*>(Map()->FindTask(SystemCommandBar::kTypeId));
+  }
+  const TMap::Map* CurrentMap() const {
+    const auto* stage = dynamic_cast<const Stage*>(Map()->FindTask(TaskType::kStage));
+    return stage != nullptr ? stage->GetCurrentMap() : nullptr;
+  }
+  bool CursorOnUnit() const {
+    const TMap::Map* map = CurrentMap();
+    return map != nullptr && map->GetUnitAtCursor(false) != nullptr;
+  }
+
+  SystemBuffer::ConfigParameter savedOptions_ = SystemBuffer::GetConfigParameter();
+};
+
+TEST_F(StandingDisplaysTest, PanelAndSystemButtonFollowTheMenuTheOptionsAndTheCursor) {
+  // The options' default for the panel: the expanded form.
+  SystemBuffer::GetConfigParameter().Set(TurnLimit::kOptionByte, 0);
+  ASSERT_NO_FATAL_FAILURE(StartToPlayerPhase());
+  ASSERT_NE(Panel(), nullptr);
+  ASSERT_NE(Bar(), nullptr);
+  // A cursor standing on a unit keeps the button away: step off it.
+  for (int i = 0; i < 12 && CursorOnUnit(); ++i) {
+    ASSERT_TRUE(RunUntil([&] { return CurrentMap()->IsCursorIdle(true); }));
+    Frame(Input::kLeft);
+  }
+  ASSERT_FALSE(CursorOnUnit());
+  ASSERT_TRUE(RunUntil(
+      [&] { return Panel()->GetPanelState() == TurnLimit::kShown && Bar()->GetAlpha() >= 1.0f; }));
+
+  // The sample stage is its opening event battle: the expanded form lists
+  // the challenge alone, with its short text.
+  LayoutAnime::LayAniPackage* panel =
+      LayoutAnime::GetGlobalManager().FindPackage(TurnLimit::kLayoutName);
+  ASSERT_NE(panel, nullptr);
+  EXPECT_FALSE(Panel()->IsCompact());
+  EXPECT_EQ(Panel()->GetListedKinds(), std::vector<uint8_t>{StageConditions::kChallenge});
+  EXPECT_STREQ(panel->GetNodeScript(TurnLimit::kLayoutName, "ChallengeConditionText")->GetText(),
+               "3 enemies in 5 turns");
+  // The challenge's limits (5 turns from its opening turn, here never
+  // opened: turn 0; 3 units); victory has none while no slot is open.
+  const auto* stage = dynamic_cast<const Stage*>(Map()->FindTask(TaskType::kStage));
+  ASSERT_NE(stage, nullptr);
+  EXPECT_EQ(Panel()->GetLimitByte(StageConditions::kChallenge, 0), 5 - stage->GetTurn());
+  EXPECT_EQ(Panel()->GetLimitByte(StageConditions::kChallenge, 1), 3);
+  EXPECT_EQ(Panel()->GetLimitByte(StageConditions::kVictory, 0), 255);
+  EXPECT_EQ(Panel()->GetLimitByte(4, 0), 0);
+
+  // A click on the system button opens the menu and leaves the cursor.
+  LayoutAnime::LayAniPackage* button =
+      LayoutAnime::GetGlobalManager().FindPackage(SystemCommandBar::kLayoutName);
+  ASSERT_NE(button, nullptr);
+  const LayoutAnime::Rect rect =
+      button->GetNodeButton(SystemCommandBar::kLayoutName, "Button")->GetScreenRect();
+  const float x = (rect.left + rect.right) / 2.0f;
+  const float y = (rect.top + rect.bottom) / 2.0f;
+  Input::MouseState at;
+  Input::ClearMouseState(at);
+  at.x = x;
+  at.y = y;
+  EXPECT_TRUE(Bar()->HitTest(at));
+  const CellPos cursor = CurrentMap()->GetCursorCell();
+  PointerFrame(x, y, false, false);
+  PointerFrame(x, y, true, false);
+  PointerFrame(x, y, false, true);
+  ASSERT_TRUE(RunUntil([&] { return Map()->FindTask(SystemCommandMenu::kTypeId) != nullptr; }));
+  EXPECT_EQ(CurrentMap()->GetCursorCell(), cursor);
+  // The menu holds the focus: the button goes; the panel stays expanded.
+  ASSERT_TRUE(RunUntil([&] { return Bar()->GetAlpha() <= 0.0f; }));
+  EXPECT_FALSE(Bar()->HitTest(at));
+  EXPECT_FALSE(Panel()->IsCompact());
+
+  // Closing the menu goes back to the compact form only when the options
+  // ask for it; the challenge stays listed for its limits.
+  struct Case {
+    const char* what;
+    uint8_t option;
+    bool compact;
+    std::vector<uint8_t> kinds;
+  };
+  const Case cases[] = {
+      {"expanded by the options", 0, false, {StageConditions::kChallenge}},
+      {"compact by the options", 1, true, {StageConditions::kChallenge}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (Map()->FindTask(SystemCommandMenu::kTypeId) == nullptr) {
+      ASSERT_TRUE(RunUntil([&] { return Bar()->GetAlpha() >= 1.0f; }));
+      Frame(Input::kConfirm);  // on an empty cell: the system menu
+      ASSERT_TRUE(RunUntil([&] { return Map()->FindTask(SystemCommandMenu::kTypeId) != nullptr; }));
+    }
+    auto* menu = dynamic_cast<SystemCommandMenu*>(Map()->FindTask(SystemCommandMenu::kTypeId));
+    ASSERT_TRUE(RunUntil([&] { return menu->GetMenuState() == SystemCommandMenu::kCommands; }));
+    EXPECT_FALSE(Panel()->IsCompact());
+    SystemBuffer::GetConfigParameter().Set(TurnLimit::kOptionByte, c.option);
+    Frame(Input::kCancel);
+    ASSERT_TRUE(RunUntil([&] { return Map()->FindTask(SystemCommandMenu::kTypeId) == nullptr; }));
+    EXPECT_EQ(Panel()->IsCompact(), c.compact);
+    EXPECT_EQ(Panel()->GetListedKinds(), c.kinds);
+    // The free cursor has the focus again: the button comes back.
+    ASSERT_TRUE(RunUntil([&] { return Bar()->GetAlpha() >= 1.0f; }));
+  }
+
+  // The condition windows: the victory window from its shortcut, the event
+  // window from the system menu; the panel gives way to both.
+  constexpr uint32_t kModifier = 0x200, kPrevA = 0x400;
+  constexpr size_t kPrevAShortcut = 28;
+  const std::string challenge = "Destroy the 3 enemy units within 5 turns";
+  {
+    SystemBuffer::GetConfigParameter().Set(kPrevAShortcut, 5);
+    PadFrame(kPrevA, kModifier | kPrevA, 0);
+    PadFrame(0, 0, kModifier | kPrevA);
+    ASSERT_TRUE(RunUntil([&] { return Map()->FindTask(VictoryCondition::kTypeId) != nullptr; }));
+    auto* window = dynamic_cast<VictoryCondition*>(Map()->FindTask(VictoryCondition::kTypeId));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(RunUntil([&] {
+      return window->GetWindowState() == ConditionWindow::kOpen &&
+             Panel()->GetPanelState() == TurnLimit::kHidden;
+    }));
+    // The opening event battle: no victory slot is open yet; the
+    // challenge below.
+    EXPECT_EQ(window->GetMode(), 0);
+    EXPECT_TRUE(window->GetUpperLines().empty());
+    EXPECT_EQ(window->GetLowerLines(), std::vector<std::string>{challenge});
+    Frame(Input::kConfirm);
+    ASSERT_TRUE(RunUntil([&] { return Map()->FindTask(VictoryCondition::kTypeId) == nullptr; }));
+  }
+  {
+    ASSERT_TRUE(RunUntil([&] { return Bar()->GetAlpha() >= 1.0f; }));
+    Frame(Input::kConfirm);
+    ASSERT_TRUE(RunUntil([&] { return Map()->FindTask(SystemCommandMenu::kTypeId) != nullptr; }));
+    auto* menu = dynamic_cast<SystemCommandMenu*>(Map()->FindTask(SystemCommandMenu::kTypeId));
+    ASSERT_TRUE(RunUntil([&] { return menu->GetMenuState() == SystemCommandMenu::kCommands; }));
+    Frame(0x10);  // down to the conditions
+    Frame();
+    Frame(Input::kConfirm);
+    ASSERT_TRUE(RunUntil([&] { return Map()->FindTask(EventCondition::kTypeId) != nullptr; }));
+    auto* window = dynamic_cast<EventCondition*>(Map()->FindTask(EventCondition::kTypeId));
+    ASSERT_TRUE(RunUntil([&] { return window->GetWindowState() == ConditionWindow::kOpen; }));
+    LayoutAnime::LayAniPackage* layout =
+        LayoutAnime::GetGlobalManager().FindPackage(EventCondition::kLayoutName);
+    ASSERT_NE(layout, nullptr);
+    // On the opening event battle the event line is the challenge.
+    EXPECT_EQ(
+        std::string(layout->GetNodeScript(EventCondition::kLayoutName, "EventText")->GetText()),
+        challenge);
+    Frame(Input::kCancel);
+    ASSERT_TRUE(RunUntil([&] { return Map()->FindTask(EventCondition::kTypeId) == nullptr; }));
+  }
+
+  // The shortcuts of the modified shoulder buttons (the options choose
+  // them): windows this map has run, the others are refused with a line.
+  auto* overlay =
+      dynamic_cast<DisplayUnitInformation*>(Map()->FindTask(TaskType::kDisplayUnitInformation));
+  ASSERT_NE(overlay, nullptr);
+  struct Shortcut {
+    int number;
+    const char* refused;  // the diagnostic, or null
+  };
+  const Shortcut shortcuts[] = {
+      {4, nullptr},
+      {9, "shortcut 9: this map has no window for it"},
+      {7, "shortcut 7: this map has no window for it"},
+      {12, nullptr},
+  };
+  for (const Shortcut& shortcut : shortcuts) {
+    SCOPED_TRACE(shortcut.number);
+    ASSERT_TRUE(RunUntil([&] { return CurrentMap()->IsCursorIdle(true); }));
+    SystemBuffer::GetConfigParameter().Set(kPrevAShortcut, static_cast<uint8_t>(shortcut.number));
+    const uint8_t mode = overlay->displayMode;
+    const CellPos before = CurrentMap()->GetCursorCell();
+    native::testing::LogCapture log;
+    PadFrame(kPrevA, kModifier | kPrevA, 0);
+    // The shoulder's release steps through the group's units, except after
+    // shortcuts 4 and 7 while the modifier stays held.
+    PadFrame(0, kModifier, kPrevA);
+    PadFrame(0, 0, kModifier);
+    ASSERT_TRUE(RunUntil([&] { return CurrentMap()->IsCursorIdle(true); }));
+    if (shortcut.refused != nullptr) {
+      EXPECT_TRUE(log.Contains(shortcut.refused)) << log.Text();
+    } else {
+      EXPECT_FALSE(log.Contains("this map has no window")) << log.Text();
+    }
+    EXPECT_EQ(overlay->displayMode, shortcut.number == 4 ? (mode + 1) & 3 : mode);
+    EXPECT_EQ(CurrentMap()->GetCursorCell() != before,
+              shortcut.number != 4 && shortcut.number != 7);
+  }
+
+  // The options can hide the panel altogether.
+  SystemBuffer::GetConfigParameter().Set(TurnLimit::kOptionByte, 2);
+  ASSERT_TRUE(RunUntil([&] { return Panel()->GetPanelState() == TurnLimit::kHidden; }));
+}
+
+}  // namespace
+}  // namespace TMap
