@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/source/utility/drawing/layoutanime/layoutdata/layoutfile.h"
+#include "common/source/utility/drawing/layoutanime/layoutdata/layoutprotobuff/LayoutData.pb.h"
 #include "tools/layoutsample/samplelayouts.h"
 
 namespace {

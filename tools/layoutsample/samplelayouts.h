@@ -27,7 +27,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/source/utility/drawing/layoutanime/layoutdata/layoutprotobuff/LayoutData.pb.h"
+#include "common/source/utility/drawing/layoutanime/layoutdata/layoutmessages.h"
 
 namespace LayoutSample {
 

@@ -10,6 +10,7 @@
 
 #include "common/source/system/file/ziprecords.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/layoutfile.h"
+#include "common/source/utility/drawing/layoutanime/layoutdata/layoutprotobuff/LayoutData.pb.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/parameters.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/records.h"
 #include "engine/platform/filesystem/testsupport/tempfolder.h"

@@ -126,6 +126,10 @@ struct MwMvPlyHandle {
   int32_t dmx_started_for_play;
   MwVdec* video;
   MwVdec* alpha;  // the alpha stream's decoder (null: none)
+  // The alpha frame taken with the video frame last handed out, until the
+  // caller asks for it (mwMvPly_GetAlphaFrame) or takes the next frame.
+  MwVdecAlphaFrameInfo partner;
+  int32_t partner_held;
   MwMvPlyAmng* amng;
   MwMvPlyAudioHost host;
   MwHeap* parse_heap;
@@ -137,6 +141,25 @@ struct MwMvPlyHandle {
 };
 
 namespace {
+
+// The partner of the video frame numbered `number`: the alpha frame at the
+// head once the older ones are dropped; false while none is decoded.
+bool PlyFindPartner(MwMvPlyHandle* h, int32_t number, MwVdecAlphaFrameInfo* a) {
+  for (;;) {
+    *a = MwVdecAlphaFrameInfo{};
+    if (mwVdec_GetFrameInfo(h->alpha, a) == 0) return false;
+    if (a->frame_number >= number) return true;
+    if (mwVdec_GetFramePointer(h->alpha, a) == 0) return false;
+    mwVdec_ReleaseFramePointer(h->alpha, a);
+  }
+}
+
+// A partner nobody asked for goes back to its decoder.
+void PlyReleasePartner(MwMvPlyHandle* h) {
+  if (h->partner_held != 0 && h->alpha != nullptr)
+    mwVdec_ReleaseFramePointer(h->alpha, &h->partner);
+  h->partner_held = 0;
+}
 
 bool PlyFixed(const MwMvPlyHandle* h) { return h->fixed_flag != 0 && h->fixed_size != 0; }
 
@@ -469,6 +492,7 @@ void PlyFreeWork(MwMvPlyHandle* h) {
   h->subtitle = nullptr;
   if (h->amng != nullptr) mwMvPlyAmng_Destroy(h->amng, a);
   h->amng = nullptr;
+  PlyReleasePartner(h);
   if (h->alpha != nullptr) mwVdec_Destroy(h->alpha);
   h->alpha = nullptr;
   if (h->video != nullptr) mwVdec_Destroy(h->video);
@@ -665,6 +689,7 @@ void PlyStartPlayback(MwMvPlyHandle* h) {
     } else {
       PlyRegister(h, in, kPlySigAlpha, 0);
     }
+    PlyReleasePartner(h);
     mwVdec_Start(h->alpha);
     const int32_t start = h->alpha_seek_start > 0 ? h->alpha_seek_start : h->seek_data_start;
     if (start > 0) mwVdec_CallSlot(h->alpha, 21, static_cast<uintptr_t>(start), 0);
@@ -734,7 +759,8 @@ bool PlyReady(MwMvPlyHandle* h) {
 void PlyPlaying(MwMvPlyHandle* h) {
   if (h->video != nullptr && mwVdec_GetStatus(h->video) != 3) return;
   if (h->alpha != nullptr) {
-    // The video has ended: alpha frames nobody will pair are dropped.
+    // The video has ended: alpha frames nobody will pair are dropped (the
+    // partner of the last frame taken was set aside with it).
     for (MwVdecAlphaFrameInfo a{}; mwVdec_GetFramePointer(h->alpha, &a) != 0; a = {})
       mwVdec_ReleaseFramePointer(h->alpha, &a);
     if (mwVdec_GetStatus(h->alpha) != 3) {
@@ -1053,6 +1079,7 @@ int32_t mwMvPly_Start(MwMvPlyHn h) {
   }
   h->input_terminated = 0;
   h->input_capacity = h->input_buffered = h->input_target = 0;
+  PlyReleasePartner(h);
   mwMvHdr_ResetAnalysis(&h->analysis);
   std::memset(&h->current, 0, sizeof h->current);
   std::memset(h->slots, 0, sizeof h->slots);
@@ -1206,6 +1233,7 @@ void mwMvPly_ProceedStatus(MwMvPlyHn h) {
 void mwMvPly_Stop(MwMvPlyHn h) {
   if (h == nullptr) return;
   MwCsLock lock(h->cs);
+  PlyReleasePartner(h);
   const int32_t s = h->status.load();
   if (s == MWMVPLY_STATUS_STOP || s == MWMVPLY_STATUS_PLAYEND) {
     PlySetStatus(h, MWMVPLY_STATUS_STOP);
@@ -1561,17 +1589,8 @@ int32_t mwMvPly_PeekFrame(MwMvPlyHn h, MwMvFrameInfo* info) {
   const uintptr_t r = mwVdec_GetFrameInfo(h->video, &f);
   if (r == 0) return 0;
   MwVdecAlphaFrameInfo a{};
-  if (h->alpha != nullptr) {
-    // The partner: the alpha frame of the video frame's number; older ones
-    // are dropped, and none decoded yet means no frame.
-    for (;;) {
-      a = MwVdecAlphaFrameInfo{};
-      if (mwVdec_GetFrameInfo(h->alpha, &a) == 0) return 0;
-      if (a.frame_number >= f.frame_number) break;
-      if (mwVdec_GetFramePointer(h->alpha, &a) == 0) return 0;
-      mwVdec_ReleaseFramePointer(h->alpha, &a);
-    }
-  }
+  // No frame while its partner has not been decoded.
+  if (h->alpha != nullptr && !PlyFindPartner(h, f.frame_number, &a)) return 0;
   PlyFillFrame(h, f, r, false, info);
   if (h->alpha != nullptr && info->num_planes < 4) {
     info->alpha = a;
@@ -1587,14 +1606,24 @@ int32_t mwMvPly_GetFrame(MwMvPlyHn h, MwMvPlaneTable* planes, MwMvFrameInfo* inf
   if (info == nullptr) return 0;
   PlyResetFrame(info);
   if (planes != nullptr) std::memset(planes, 0, sizeof *planes);
-  if (h == nullptr || !PlyFramesAllowed(h)) return 0;
+  if (h == nullptr) return 0;
+  // The frame's partner is taken aside in the same step: once the video has
+  // ended the execution drops the alpha frames left in the decoder, and
+  // the caller asks for the alpha frame only after this returns.
+  MwCsLock lock(h->cs);
+  if (!PlyFramesAllowed(h)) return 0;
   MwVdecFrameInfo f{};
   const uintptr_t r = mwVdec_GetFramePointer(h->video, &f);
   if (r == 0) return 0;
   PlyFillFrame(h, f, r, true, info);
-  {
-    MwCsLock lock(h->cs);
-    h->output_slot = f.movie_index & 1;
+  h->output_slot = f.movie_index & 1;
+  if (h->alpha != nullptr) {
+    PlyReleasePartner(h);
+    MwVdecAlphaFrameInfo a{};
+    if (PlyFindPartner(h, f.frame_number, &a) && mwVdec_GetFramePointer(h->alpha, &a) != 0) {
+      h->partner = a;
+      h->partner_held = 1;
+    }
   }
   if (planes != nullptr)
     for (int32_t i = 0; i < info->num_planes; ++i)
@@ -1617,9 +1646,18 @@ int32_t mwMvPly_GetAlphaFrame(MwMvPlyHn h, MwMvPlaneTable* planes, MwMvAlphaFram
   if (info == nullptr) return 0;
   std::memset(info, 0, sizeof *info);
   info->frame_number = -1;
-  if (h == nullptr || !PlyFramesAllowed(h) || h->alpha == nullptr) return 0;
+  if (h == nullptr) return 0;
+  MwCsLock lock(h->cs);
   MwVdecAlphaFrameInfo a{};
-  if (mwVdec_GetFramePointer(h->alpha, &a) == 0) return 0;
+  if (h->partner_held != 0 && h->stop_requested.load() == 0) {
+    // The partner of the frame last taken, handed out even when the movie
+    // has ended since: the caller may still hold that frame.
+    a = h->partner;
+    h->partner_held = 0;
+  } else {
+    if (!PlyFramesAllowed(h) || h->alpha == nullptr) return 0;
+    if (mwVdec_GetFramePointer(h->alpha, &a) == 0) return 0;
+  }
   info->obtained = 1;
   info->buffer = a.buffer;
   info->frame_number = a.frame_number;

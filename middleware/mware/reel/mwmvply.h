@@ -225,8 +225,10 @@ int32_t mwMvPly_GetMovieInfo(MwMvPlyHn handle, MwMvMovieInfo* info);
 // frame with the alpha frame of its number (older alpha frames are dropped)
 // and appends that frame's luma as the fourth plane; no peek succeeds while
 // the partner has not been decoded. A take (GetFrame) hands out the video
-// frame only; GetAlphaFrame takes the alpha frame at the head and puts its
-// plane in the table's fourth entry.
+// frame and sets its partner aside; GetAlphaFrame hands out that partner
+// (also when the movie has ended meanwhile; a partner not asked for goes
+// back at the next take, a stop or a new start), else the alpha frame at
+// the head, and puts its plane in the table's fourth entry.
 int32_t mwMvPly_PeekFrame(MwMvPlyHn handle, MwMvFrameInfo* info);
 int32_t mwMvPly_GetFrame(MwMvPlyHn handle, MwMvPlaneTable* planes, MwMvFrameInfo* info);
 void mwMvPly_ReleaseFrame(MwMvPlyHn handle, const MwMvFrameInfo* info);

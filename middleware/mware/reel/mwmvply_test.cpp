@@ -179,10 +179,11 @@ class PlyDriver {
     info->video.num_frame_pool = 4;
     if (mwMvPly_AllocateWorkBuffer(handle_, heap_, info) != 1) return false;
     mwMvPly_ProceedStatus(handle_);
-    mwReelDecode_Register(&entry_);
+    if (!by_hand_) mwReelDecode_Register(&entry_);
     return Until([&] {
              Supply();
              mwMvPly_Update(handle_);
+             if (by_hand_) Step();
              return mwMvPly_GetStatus(handle_) == MWMVPLY_STATUS_READY || mwMvPly_IsError(handle_);
            }) &&
            mwMvPly_GetStatus(handle_) == MWMVPLY_STATUS_READY;
@@ -292,6 +293,13 @@ class PlyDriver {
   // The main track plays through the engine's voice output instead of an
   // AuraEx playback.
   void UseVoiceOutput() { use_voice_ = true; }
+  // The caller runs the player's execution and decoding (Step) instead of
+  // the library's decode thread, so that a test orders it among its calls.
+  void DecodeByHand() { by_hand_ = true; }
+  void Step() {
+    mwMvPly_Execute(handle_);
+    mwMvPly_ExecuteVideoDecode(handle_);
+  }
 
   const std::vector<PlyFrame>& frames() const { return frames_; }
   // As of the last frame taken.
@@ -303,7 +311,6 @@ class PlyDriver {
   }
   double EndTime() const { return static_cast<double>(end_time_) / static_cast<double>(end_unit_); }
 
- private:
   template <typename Done>
   static bool Until(Done done) {
     const auto deadline = PlyClock::now() + kPlyLimit;
@@ -335,6 +342,8 @@ class PlyDriver {
       mwMvPly_TerminateSupply(handle_);
     }
   }
+
+ private:
   // The sound output's PCM callback (the audio server's thread).
   static int32_t OnPcm(void* user, int32_t channels, float* const* data, int32_t samples) {
     auto* d = static_cast<PlyDriver*>(user);
@@ -395,6 +404,7 @@ class PlyDriver {
   MwReelSoundOutput* output_ = nullptr;
   bool use_voice_ = false;
   bool copy_ = false;
+  bool by_hand_ = false;
   MwReelSoundVoice* voice_ = nullptr;
   int32_t channels_ = 0;
   std::mutex pcm_mutex_;
@@ -728,11 +738,9 @@ PlyBytes PlyStreamBytes(const PlyBytes& file, const char (&signature)[5]) {
   return out;
 }
 
-// A movie with an alpha stream (its own picture size): every frame handed
-// out comes with the alpha frame of its number as its fourth plane, the
-// alpha stream's picture as FFmpeg decodes it, from the first frame and
-// from a seek target on; the movie ends once both streams have.
-TEST_F(MvPlyTest, AlphaFramesComeWithTheirVideoFrames) {
+// A movie of twelve frames (with B frames) and an alpha stream of its own
+// picture size (48 x 32, alpha type 2).
+PlyBytes PlyAlphaMovie() {
   MovieSample::Mpeg1Options options;
   options.bFrames = 2;
   MovieSample::Mpeg1Options alpha_options = options;
@@ -748,7 +756,15 @@ TEST_F(MvPlyTest, AlphaFramesComeWithTheirVideoFrames) {
   movie.alpha.height = 32;
   movie.alpha.pictures = MovieSample::EncodeMpeg1(alpha_options).pictures;
   movie.alphaType = 2;
-  const PlyBytes file = MovieSample::MuxMovie(movie);
+  return MovieSample::MuxMovie(movie);
+}
+
+// A movie with an alpha stream (its own picture size): every frame handed
+// out comes with the alpha frame of its number as its fourth plane, the
+// alpha stream's picture as FFmpeg decodes it, from the first frame and
+// from a seek target on; the movie ends once both streams have.
+TEST_F(MvPlyTest, AlphaFramesComeWithTheirVideoFrames) {
+  const PlyBytes file = PlyAlphaMovie();
   const auto reference = Mpv1Enc::DecodeMpeg1WithFfmpeg(PlyStreamBytes(file, "@ALP"));
   ASSERT_EQ(reference.size(), 12u);
   mwfstest::TempFolder folder;
@@ -788,6 +804,71 @@ TEST_F(MvPlyTest, AlphaFramesComeWithTheirVideoFrames) {
       EXPECT_EQ(f.copied_y, f.y);
       EXPECT_EQ(f.copied_alpha, f.alpha);
     }
+    EXPECT_EQ(errors_.Count("E"), 0) << errors_.Dump();
+  }
+}
+
+// The caller asks for a frame's alpha frame after taking the frame, and the
+// player's execution may run in between: after the video's last frame it
+// drops the alpha frames left and can end the movie. Each frame still gets
+// its own alpha frame, the last one after the end of play; a caller that
+// never asks for alpha frames, or keeps its last frame, does not hold the
+// end back.
+TEST_F(MvPlyTest, AFramesAlphaFrameSurvivesTheExecutionBetweenTakingAndAsking) {
+  const PlyBytes file = PlyAlphaMovie();
+  mwfstest::TempFolder folder;
+  const std::string path = folder.Write("alpha.umv", std::string(file.begin(), file.end()));
+  for (bool ask : {true, false}) {
+    SCOPED_TRACE(ask);
+    errors_.Clear();
+    PlyDriver driver(heap());
+    driver.DecodeByHand();
+    ASSERT_EQ(driver.DecodeHeader(path), 1) << errors_.Dump();
+    MwMvMovieInfo info{};
+    ASSERT_TRUE(driver.Prepare(&info)) << errors_.Dump();
+    MwMvPlyHn h = driver.handle();
+    mwMvPly_ProceedStatus(h);
+    // Each frame is kept until the next is taken; the last until the end.
+    MwMvFrameInfo held{};
+    MwMvAlphaFrameInfo held_alpha{};
+    std::vector<int32_t> numbers, alpha_numbers;
+    const bool ended = PlyDriver::Until([&] {
+      driver.Supply();
+      mwMvPly_Update(h);
+      driver.Step();
+      MwMvFrameInfo f{};
+      MwMvPlaneTable planes{};
+      if (mwMvPly_PeekFrame(h, &f) == 0 || mwMvPly_GetFrame(h, &planes, &f) == 0)
+        return mwMvPly_GetStatus(h) == MWMVPLY_STATUS_PLAYEND_PENDING || mwMvPly_IsError(h);
+      mwMvPly_ReleaseAlphaFrame(h, &held_alpha);
+      mwMvPly_ReleaseFrame(h, &held);
+      held = f;
+      held_alpha = MwMvAlphaFrameInfo{};
+      numbers.push_back(f.frame_number);
+      // The execution runs before the caller asks; after the last frame
+      // until the movie has ended.
+      driver.Step();
+      if (f.frame_number + 1 == static_cast<int32_t>(f.total_frames)) {
+        EXPECT_TRUE(PlyDriver::Until([&] {
+          driver.Step();
+          return mwMvPly_GetStatus(h) == MWMVPLY_STATUS_PLAYEND_PENDING;
+        }));
+      }
+      if (ask && mwMvPly_GetAlphaFrame(h, &planes, &held_alpha) == 1) {
+        alpha_numbers.push_back(held_alpha.frame_number);
+        EXPECT_NE(held_alpha.buffer, 0u);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(planes.planes[3].address), held_alpha.buffer);
+      }
+      return false;
+    });
+    ASSERT_TRUE(ended && !mwMvPly_IsError(h)) << errors_.Dump();
+    mwMvPly_ProceedStatus(h);
+    EXPECT_EQ(mwMvPly_GetStatus(h), MWMVPLY_STATUS_PLAYEND);
+    mwMvPly_ReleaseAlphaFrame(h, &held_alpha);
+    mwMvPly_ReleaseFrame(h, &held);
+    const std::vector<int32_t> all{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    EXPECT_EQ(numbers, all);
+    EXPECT_EQ(alpha_numbers, ask ? all : std::vector<int32_t>{});
     EXPECT_EQ(errors_.Count("E"), 0) << errors_.Dump();
   }
 }

@@ -11,6 +11,7 @@
 #include "common/source/system/language/languagefonts.h"
 #include "common/source/system/language/testsupport/residentfonts.h"
 #include "common/source/utility/drawing/layoutanime/layaniobject.h"
+#include "common/source/utility/drawing/layoutanime/layoutdata/layoutprotobuff/LayoutData.pb.h"
 #include "common/source/utility/drawing/layoutanime/scriptnode.h"
 #include "common/source/utility/drawing/layoutanime/testsupport/layoutbuilder.h"
 #include "common/source/utility/drawing/layoutanime/testsupport/packagefixture.h"

@@ -5,6 +5,7 @@
 
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layaniobject.h"
+#include "common/source/utility/drawing/layoutanime/layoutdata/layoutprotobuff/LayoutData.pb.h"
 #include "engine/scenegraph/rendernode.h"
 
 namespace LayoutAnime {

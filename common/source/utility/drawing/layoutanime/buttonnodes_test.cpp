@@ -11,6 +11,7 @@
 
 #include "common/source/system/input/input.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "common/source/utility/drawing/layoutanime/layoutdata/layoutprotobuff/LayoutData.pb.h"
 #include "common/source/utility/drawing/layoutanime/testsupport/layoutbuilder.h"
 #include "common/source/utility/drawing/layoutanime/testsupport/screenfixture.h"
 

@@ -17,6 +17,7 @@
 #include "common/source/system/language/testsupport/tablebuilder.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "common/source/utility/drawing/layoutanime/layoutdata/layoutprotobuff/LayoutData.pb.h"
 #include "common/source/utility/drawing/layoutanime/spritenodes.h"
 #include "common/source/utility/drawing/layoutanime/testsupport/layoutbuilder.h"
 #include "common/source/utility/drawing/layoutanime/testsupport/packagefixture.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/source/system/language/language.h"
+#include "common/source/utility/drawing/layoutanime/layoutdata/layoutprotobuff/LayoutData.pb.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/parameters.h"
 #include "common/source/utility/drawing/layoutanime/nodefactory.h"
 #include "common/source/utility/drawing/layoutanime/testsupport/layoutbuilder.h"

@@ -7,6 +7,7 @@
 #include "common/source/utility/drawing/effectplayer/effectplayer.h"
 #include "common/source/utility/drawing/layoutanime/layaniobject.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/layoutfile.h"
+#include "common/source/utility/drawing/layoutanime/layoutdata/layoutprotobuff/LayoutData.pb.h"
 #include "engine/scenegraph/rendernode.h"
 #include "native/log.h"
 

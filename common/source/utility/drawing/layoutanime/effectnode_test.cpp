@@ -11,6 +11,7 @@
 #include "common/source/utility/drawing/effectplayer/effectplayer.h"
 #include "common/source/utility/drawing/layoutanime/layaniobject.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "common/source/utility/drawing/layoutanime/layoutdata/layoutprotobuff/LayoutData.pb.h"
 #include "common/source/utility/drawing/layoutanime/testsupport/layoutbuilder.h"
 #include "common/source/utility/drawing/layoutanime/testsupport/packagefixture.h"
 #include "common/source/utility/drawing/layoutanime/testsupport/screenfixture.h"

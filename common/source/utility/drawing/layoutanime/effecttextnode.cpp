@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "common/source/utility/drawing/layoutanime/layoutdata/keyframe.h"
+#include "common/source/utility/drawing/layoutanime/layoutdata/layoutprotobuff/LayoutData.pb.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/parameters.h"
 #include "common/source/utility/drawing/layoutanime/layouttexture.h"
 #include "engine/drawer/textdrawer.h"

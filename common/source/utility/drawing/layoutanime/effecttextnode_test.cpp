@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 
+#include "common/source/utility/drawing/layoutanime/layoutdata/layoutprotobuff/LayoutData.pb.h"
 #include "common/source/utility/drawing/layoutanime/layouttexture.h"
 #include "common/source/utility/drawing/layoutanime/testsupport/textscreenfixture.h"
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "common/source/utility/drawing/layoutanime/layoutdata/layoutprotobuff/LayoutData.pb.h"
 #include "tools/layoutsample/samplelayouts.h"
 #include "tools/layoutsample/zipwriter.h"
 

@@ -16,6 +16,7 @@
 #include "common/source/system/mwcore/mwcore.h"
 #include "common/source/utility/drawing/layoutanime/asynclayoutloader.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
+#include "common/source/utility/drawing/layoutanime/layoutdata/layoutprotobuff/LayoutData.pb.h"
 #include "common/source/utility/drawing/layoutanime/layoutloader.h"
 #include "common/source/utility/drawing/layoutanime/testsupport/packagefixture.h"
 #include "engine/platform/filesystem/testsupport/tempfolder.h"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/source/utility/drawing/layoutanime/layoutdata/layoutprotobuff/LayoutData.pb.h"
 #include "common/source/utility/drawing/layoutanime/nodefactory.h"
 #include "common/source/utility/drawing/layoutanime/testsupport/layoutbuilder.h"
 

@@ -1,5 +1,6 @@
 #include "common/source/utility/drawing/layoutanime/layoutloader.h"
 
+#include "common/source/utility/drawing/layoutanime/layoutdata/layoutprotobuff/LayoutData.pb.h"
 #include "common/source/utility/drawing/layoutanime/layouttexture.h"
 #include "common/source/utility/drawing/layoutanime/nodefactory.h"
 #include "native/log.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/source/utility/drawing/layoutanime/layaniobject.h"
+#include "common/source/utility/drawing/layoutanime/layoutdata/layoutprotobuff/LayoutData.pb.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/parameters.h"
 #include "engine/drawer/drawer2dbase.h"
 #include "engine/layer/layer.h"

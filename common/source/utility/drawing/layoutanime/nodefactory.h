@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "common/source/utility/drawing/layoutanime/layoutdata/layoutprotobuff/LayoutData.pb.h"
+#include "common/source/utility/drawing/layoutanime/layoutdata/layoutmessages.h"
 
 namespace LayoutAnime {
 

@@ -6,6 +6,7 @@
 
 #include "common/source/utility/drawing/layoutanime/commondatamanager.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/keyframe.h"
+#include "common/source/utility/drawing/layoutanime/layoutdata/layoutprotobuff/LayoutData.pb.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/parameters.h"
 #include "common/source/utility/drawing/layoutanime/scriptstring.h"
 

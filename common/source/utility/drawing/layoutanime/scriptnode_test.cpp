@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/source/utility/drawing/layoutanime/layoutdata/layoutprotobuff/LayoutData.pb.h"
 #include "common/source/utility/drawing/layoutanime/scriptstring.h"
 #include "common/source/utility/drawing/layoutanime/testsupport/textscreenfixture.h"
 #include "native/testsupport/logcapture.h"

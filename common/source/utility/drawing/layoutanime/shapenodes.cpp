@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/source/utility/drawing/layoutanime/layoutdata/layoutprotobuff/LayoutData.pb.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/parameters.h"
 
 namespace LayoutAnime {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/source/utility/drawing/layoutanime/layoutdata/layoutprotobuff/LayoutData.pb.h"
 #include "common/source/utility/drawing/layoutanime/testsupport/findnode.h"
 #include "common/source/utility/drawing/layoutanime/testsupport/layoutbuilder.h"
 #include "engine/platform/window.h"

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "common/source/utility/drawing/layoutanime/layoutdata/layoutprotobuff/LayoutData.pb.h"
+
 namespace LayoutAnime {
 
 namespace Pb = LayoutAnimakerPb;

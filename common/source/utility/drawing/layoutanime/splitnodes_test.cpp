@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/source/utility/drawing/layoutanime/layoutdata/layoutprotobuff/LayoutData.pb.h"
 #include "common/source/utility/drawing/layoutanime/layouttexture.h"
 #include "common/source/utility/drawing/layoutanime/testsupport/findnode.h"
 #include "common/source/utility/drawing/layoutanime/testsupport/layoutbuilder.h"

@@ -8,6 +8,7 @@
 #include "common/source/system/drawing/texturecache.h"
 #include "common/source/utility/drawing/layoutanime/commondatamanager.h"
 #include "common/source/utility/drawing/layoutanime/layaniobject.h"
+#include "common/source/utility/drawing/layoutanime/layoutdata/layoutprotobuff/LayoutData.pb.h"
 #include "common/source/utility/drawing/layoutanime/layouttexture.h"
 #include "engine/layer/view.h"
 

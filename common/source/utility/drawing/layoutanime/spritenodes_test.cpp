@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/source/system/drawing/texturecache.h"
+#include "common/source/utility/drawing/layoutanime/layoutdata/layoutprotobuff/LayoutData.pb.h"
 #include "common/source/utility/drawing/layoutanime/layouttexture.h"
 #include "common/source/utility/drawing/layoutanime/testsupport/findnode.h"
 #include "common/source/utility/drawing/layoutanime/testsupport/layoutbuilder.h"

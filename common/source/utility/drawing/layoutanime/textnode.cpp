@@ -7,6 +7,7 @@
 #include "common/source/system/language/stringtable.h"
 #include "common/source/utility/drawing/layoutanime/commondatamanager.h"
 #include "common/source/utility/drawing/layoutanime/layaniobject.h"
+#include "common/source/utility/drawing/layoutanime/layoutdata/layoutprotobuff/LayoutData.pb.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/parameters.h"
 #include "engine/drawer/textdrawer.h"
 #include "native/log.h"

@@ -13,6 +13,7 @@
 #include "common/source/system/language/testsupport/tablebuilder.h"
 #include "common/source/utility/drawing/layoutanime/commondatamanager.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "common/source/utility/drawing/layoutanime/layoutdata/layoutprotobuff/LayoutData.pb.h"
 #include "common/source/utility/drawing/layoutanime/testsupport/findnode.h"
 #include "common/source/utility/drawing/layoutanime/testsupport/layoutbuilder.h"
 #include "common/source/utility/drawing/layoutanime/testsupport/packagefixture.h"

@@ -1,5 +1,7 @@
 #include "common/source/utility/drawing/layoutanime/layoutdata/itemtree.h"
 
+#include "common/source/utility/drawing/layoutanime/layoutdata/layoutprotobuff/LayoutData.pb.h"
+
 namespace LayoutAnime {
 
 namespace Pb = LayoutAnimakerPb;

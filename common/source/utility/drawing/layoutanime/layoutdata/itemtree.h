@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "common/source/utility/drawing/layoutanime/layoutdata/layoutprotobuff/LayoutData.pb.h"
+#include "common/source/utility/drawing/layoutanime/layoutdata/layoutmessages.h"
 
 namespace LayoutAnime {
 
@@ -70,7 +70,7 @@ KindData ResolveKindData(LayoutAnimakerPb::BaseItem* item);
 // One item that builds a node, with its kind data and the children that
 // build nodes, in file order.
 struct ItemNode {
-  LayoutAnimakerPb::ItemType type = LayoutAnimakerPb::None;
+  LayoutAnimakerPb::ItemType type{};  // None
   std::string name;
   LayoutAnimakerPb::BaseItem* item = nullptr;
   KindData data;

@@ -22,7 +22,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "common/source/utility/drawing/layoutanime/layoutdata/layoutprotobuff/LayoutData.pb.h"
+#include "common/source/utility/drawing/layoutanime/layoutdata/layoutmessages.h"
 
 namespace LayoutAnime {
 

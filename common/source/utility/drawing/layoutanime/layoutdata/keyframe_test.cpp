@@ -4,6 +4,8 @@
 
 #include <limits>
 
+#include "common/source/utility/drawing/layoutanime/layoutdata/layoutprotobuff/LayoutData.pb.h"
+
 namespace {
 
 namespace Pb = LayoutAnimakerPb;

@@ -9,6 +9,7 @@
 
 #include "common/source/system/file/zipcrc.h"
 #include "common/source/system/file/ziprecords.h"
+#include "common/source/utility/drawing/layoutanime/layoutdata/layoutprotobuff/LayoutData.pb.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/parameters.h"
 #include "native/log.h"
 
@@ -47,6 +48,8 @@ std::unique_ptr<LayoutFile> LayoutFile::Parse(const void* data, size_t size, std
   layout->rootNode_ = BuildItemTree(layout->manager_->mutable_root());
   return layout;
 }
+
+LayoutAnimakerPb::BaseItem& LayoutFile::GetRootItem() { return *manager_->mutable_root(); }
 
 int LayoutFile::GetAnimationCount() const {
   return manager_->root().base_parameter().parameters_size();

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "common/source/utility/drawing/layoutanime/layoutdata/itemtree.h"
-#include "common/source/utility/drawing/layoutanime/layoutdata/layoutprotobuff/LayoutData.pb.h"
+#include "common/source/utility/drawing/layoutanime/layoutdata/layoutmessages.h"
 
 namespace LayoutAnime {
 
@@ -55,7 +55,7 @@ class LayoutFile {
   LayoutAnimakerPb::LayoutManager& GetManager() { return *manager_; }
   const LayoutAnimakerPb::LayoutManager& GetManager() const { return *manager_; }
   // The root item (created empty when the file has none).
-  LayoutAnimakerPb::BaseItem& GetRootItem() { return *manager_->mutable_root(); }
+  LayoutAnimakerPb::BaseItem& GetRootItem();
   // The node tree built from the root item; null when the root's kind
   // builds no node (an empty file, or a root of another kind).
   const ItemNode* GetRootNode() const { return rootNode_.get(); }

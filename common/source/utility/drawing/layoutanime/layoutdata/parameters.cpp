@@ -5,6 +5,7 @@
 
 #include "common/source/system/language/languagefonts.h"
 #include "common/source/system/language/stringtable.h"
+#include "common/source/utility/drawing/layoutanime/layoutdata/layoutprotobuff/LayoutData.pb.h"
 
 namespace LayoutAnime {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "common/source/utility/drawing/layoutanime/layoutdata/keyframe.h"
-#include "common/source/utility/drawing/layoutanime/layoutdata/layoutprotobuff/LayoutData.pb.h"
+#include "common/source/utility/drawing/layoutanime/layoutdata/layoutmessages.h"
 
 namespace Language {
 class StringTable;

@@ -7,6 +7,7 @@
 #include "common/source/system/language/language.h"
 #include "common/source/system/language/languagefonts.h"
 #include "common/source/system/language/stringtable.h"
+#include "common/source/utility/drawing/layoutanime/layoutdata/layoutprotobuff/LayoutData.pb.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/records.h"
 #include "engine/font/fontcache.h"
 
