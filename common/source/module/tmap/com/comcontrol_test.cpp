@@ -21,7 +21,7 @@
 #include "common/source/module/tmap/eventscriptrunner.h"
 #include "common/source/module/tmap/flow/phasechange.h"
 #include "common/source/module/tmap/mapconstants.h"
-#include "common/source/module/tmap/testsupport/samplemasterdata.h"
+#include "common/source/module/tmap/testsupport/samplestagefixture.h"
 #include "common/source/system/file/zip.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/system/sound/sound.h"
@@ -76,28 +76,11 @@ class ComTestPlanning final : public ComPlanning {
   int frames_ = 0;
 };
 
-class ComControlTest : public ::testing::Test {
+class ComControlTest : public TMapTest::SampleStageFixture {
  protected:
   void SetUp() override {
-    DecompressionPool::Start();
-    ASSERT_NO_FATAL_FAILURE(TMapTest::LoadSampleMasterData(folder_.Root()));
-    ResetMapConstants();
-    ASSERT_TRUE(::LoadMapConstants());
-    SetRoot(&registry_);
-    Input::ClearButtonState(buttons_);
-    Input::ClearMouseState(mouse_);
-    registry_.AddTask(new ResourceManager, 100);
-    GetCurrentStageRecord().stageNumber = NormalizeStageNumber(1010);
-    stage_ = new Stage(Stage::Options{GetCurrentStageRecord().stageNumber, 0, false, 3});
-    registry_.AddTask(stage_, Task::kPriorityLast);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (registry_.IsTaskAlive(stage_) && !stage_->IsReady() &&
-           std::chrono::steady_clock::now() < until) {
-      Frame();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_TRUE(registry_.IsTaskAlive(stage_) && stage_->IsReady());
-    Frame();
+    ASSERT_NO_FATAL_FAILURE(LoadSampleData());
+    ASSERT_NO_FATAL_FAILURE(StartSampleStage());
     runner_ = new ComTestScriptRunner;
     registry_.AddTask(runner_, 10);
     // The computer phase with the most units.
@@ -114,20 +97,7 @@ class ComControlTest : public ::testing::Test {
     registry_.SetPhase(phase_);
     Frame();
   }
-  void TearDown() override {
-    registry_.DestroyTasks({registry_.FindTask(TaskType::kResourceManager)});
-    registry_.DestroyTasks();
-    SetRoot(nullptr);
-    Sound::Specific::GetBgm().StopAll();
-    GetCurrentStageRecord().stageNumber = 0;
-    ResetMapConstants();
-    TMapTest::ReleaseSampleMasterData();
-    DecompressionPool::Stop();
-  }
-  void Frame() {
-    registry_.MergeNewTasks();
-    registry_.RunPass(TaskParam{&buttons_, &mouse_, 1.0f / 60.0f, 0});
-  }
+  void Frame() { StageFrame(); }
   // Frames until the control has gone (a bounded number); false if it
   // is still there.
   bool RunTurn(ComControl* control) {
@@ -152,11 +122,6 @@ class ComControlTest : public ::testing::Test {
   }
   bool PhaseChangeAdded() const { return registry_.FindTask(TaskType::kPhaseChange) != nullptr; }
 
-  ScriptTest::DataFolder folder_;
-  TaskRegistry registry_;
-  Input::ButtonState buttons_{};
-  Input::MouseState mouse_{};
-  Stage* stage_ = nullptr;
   ComTestScriptRunner* runner_ = nullptr;
   std::vector<Unit*> units_;
   uint8_t phase_ = 0;

@@ -29,7 +29,7 @@
 #include "common/source/module/tmap/flow/recoverypresentation.h"
 #include "common/source/module/tmap/flow/turnstartrecovery.h"
 #include "common/source/module/tmap/mapconstants.h"
-#include "common/source/module/tmap/testsupport/samplemasterdata.h"
+#include "common/source/module/tmap/testsupport/samplestagefixture.h"
 #include "common/source/module/tmap/view/displayunitinformation.h"
 #include "common/source/system/file/zip.h"
 #include "common/source/system/script/testsupport/datafolder.h"
@@ -108,16 +108,10 @@ class PhaseTestWindow final : public PhaseConfirmWindow {
 
 // The sample data's first stage, loaded for real, with the recording
 // runner and banner factory in place.
-class PhaseChangeTest : public ::testing::Test {
+class PhaseChangeTest : public TMapTest::SampleStageFixture {
  protected:
   void SetUp() override {
-    DecompressionPool::Start();
-    ASSERT_NO_FATAL_FAILURE(TMapTest::LoadSampleMasterData(folder_.Root()));
-    ResetMapConstants();
-    ASSERT_TRUE(::LoadMapConstants());
-    SetRoot(&registry_);
-    Input::ClearButtonState(buttons_);
-    Input::ClearMouseState(mouse_);
+    ASSERT_NO_FATAL_FAILURE(LoadSampleData());
     PhaseFlowFactories factories;
     factories.makeBanner = [this](int32_t id, int32_t index) {
       auto* banner = new PhaseTestBanner(id, index);
@@ -134,18 +128,7 @@ class PhaseChangeTest : public ::testing::Test {
     };
     SetPhaseFlowFactories(std::move(factories));
 
-    registry_.AddTask(new ResourceManager, 100);
-    GetCurrentStageRecord().stageNumber = NormalizeStageNumber(1010);
-    stage_ = new Stage(Stage::Options{GetCurrentStageRecord().stageNumber, 0, false, 3});
-    registry_.AddTask(stage_, Task::kPriorityLast);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (registry_.IsTaskAlive(stage_) && !stage_->IsReady() &&
-           std::chrono::steady_clock::now() < until) {
-      Frame(0);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_TRUE(registry_.IsTaskAlive(stage_) && stage_->IsReady());
-    Frame(0);  // the stage chooses its first map
+    ASSERT_NO_FATAL_FAILURE(StartSampleStage());
     // The sample stage places only the computer armies (the player's come
     // by sortie): one of its groups, not the first, changes to the PLAYER
     // army.
@@ -167,21 +150,10 @@ class PhaseChangeTest : public ::testing::Test {
     Frame(0);
   }
   void TearDown() override {
-    registry_.DestroyTasks({registry_.FindTask(TaskType::kResourceManager)});
-    registry_.DestroyTasks();
-    SetRoot(nullptr);
+    SampleStageFixture::TearDown();
     SetPhaseFlowFactories({});
-    Sound::Specific::GetBgm().StopAll();
-    GetCurrentStageRecord().stageNumber = 0;
-    ResetMapConstants();
-    TMapTest::ReleaseSampleMasterData();
-    DecompressionPool::Stop();
   }
-  void Frame(uint32_t triggered) {
-    buttons_.triggered = triggered;
-    registry_.MergeNewTasks();
-    registry_.RunPass(TaskParam{&buttons_, &mouse_, 1.0f / 60.0f, 0});
-  }
+  void Frame(uint32_t triggered) { StageFrame(triggered); }
   // Compares pointers only: the task may have been deleted.
   bool Alive(const PhaseChange* change) const {
     return registry_.FindTask(TaskType::kPhaseChange) == change;
@@ -215,11 +187,6 @@ class PhaseChangeTest : public ::testing::Test {
     ASSERT_TRUE(RunUntil(change, -1));
   }
 
-  ScriptTest::DataFolder folder_;
-  TaskRegistry registry_;
-  Input::ButtonState buttons_{};
-  Input::MouseState mouse_{};
-  Stage* stage_ = nullptr;
   PhaseTestScriptRunner* runner_ = nullptr;
   std::vector<std::pair<int32_t, int32_t>> madeBanners_;
   int autoSaves_ = 0;
