@@ -128,7 +128,7 @@ constexpr float kLabelOverhang = 4.0f;
 // ---- The table -------------------------------------------------------------
 
 struct Step {
-  enum Kind { kPress, kClick, kClickAt, kAwait, kMark, kGone } kind = kPress;
+  enum Kind { kPress, kClick, kAwait, kMark, kGone } kind = kPress;
   SDL_Scancode key = SDL_SCANCODE_UNKNOWN;
   // kAwait: a label of `node` in `layout` is drawn opaque (with message
   // `textId` when it is not 0); kClick: the pointer clicks that label's
@@ -146,21 +146,11 @@ struct Step {
   // pressed again.
   const char* stillLayout = nullptr;
   const char* stillNode = nullptr;
-  // kClickAt: the pointer clicks this design point (a place of a screen
-  // that shows no label there, such as a cell of the map).
-  float x = 0.0f;
-  float y = 0.0f;
 };
 
 Step Press(SDL_Scancode key) { return {Step::kPress, key}; }
 Step Click(const char* layout, const char* node, int textId = 0) {
   return {Step::kClick, SDL_SCANCODE_UNKNOWN, layout, node, textId};
-}
-Step ClickAt(float x, float y) {
-  Step step{Step::kClickAt};
-  step.x = x;
-  step.y = y;
-  return step;
 }
 Step Await(const char* screen, const char* layout, const char* node, int textId = 0) {
   return {Step::kAwait, SDL_SCANCODE_UNKNOWN, layout, node, textId, screen};
@@ -255,13 +245,21 @@ const Path kToMapSystemMenu =
                          Press(kConfirm),
                          AwaitPressed(kConfirm, nullptr, nullptr, "map system menu",
                                       "systemCommand", "CommandName")};
-// Cancel closes the system menu; a click on the sample stage's unit two
-// cells right and five down of the start cell (at that design point in the
-// view once the first phase change is over) moves the cursor there, where
-// Confirm opens its command menu.
+// Cancel closes the system menu; the sample stage's unit stands two cells
+// right and five down of the start cell, where Confirm opens its command
+// menu. The cursor is walked there with the keys: where the unit shows on
+// screen depends on where the stage's opening event left the camera.
 const Path kToUnitCommandMenu =
     kToMapSystemMenu +
-    Path{Press(kCancel), Gone("systemCommand", "CommandName"), ClickAt(770.0f, 733.0f),
+    Path{Press(kCancel),
+         Gone("systemCommand", "CommandName"),
+         Press(kRight),
+         Press(kRight),
+         Press(kDown),
+         Press(kDown),
+         Press(kDown),
+         Press(kDown),
+         Press(kDown),
          Press(kConfirm),
          AwaitPressed(kConfirm, nullptr, nullptr, "unit command menu", "command", "CommandName")};
 
@@ -1252,9 +1250,6 @@ TEST(EveryScreenTest, DISABLED_RowChild) {
             << "the game quit or reset";
         break;
       }
-      case Step::kClickAt:
-        ASSERT_TRUE(game.Click(step.x, step.y)) << "the game quit or reset";
-        break;
       case Step::kAwait:
         ASSERT_TRUE(AwaitLabel(game, step, screen));
         game.SetScreen(step.screen);
