@@ -245,23 +245,24 @@ const Path kToMapSystemMenu =
                          Press(kConfirm),
                          AwaitPressed(kConfirm, nullptr, nullptr, "map system menu",
                                       "systemCommand", "CommandName")};
-// Cancel closes the system menu; the sample stage's unit stands two cells
-// right and five down of the start cell, where Confirm opens its command
-// menu. The cursor is walked there with the keys: where the unit shows on
-// screen depends on where the stage's opening event left the camera.
-const Path kToUnitCommandMenu =
-    kToMapSystemMenu +
-    Path{Press(kCancel),
-         Gone("systemCommand", "CommandName"),
-         Press(kRight),
-         Press(kRight),
-         Press(kDown),
-         Press(kDown),
-         Press(kDown),
-         Press(kDown),
-         Press(kDown),
-         Press(kConfirm),
-         AwaitPressed(kConfirm, nullptr, nullptr, "unit command menu", "command", "CommandName")};
+// Cancel closes the system menu; the sample stage's guest warship stands
+// seven cells right and seven down of the start cell, where Confirm opens
+// its command menu. The cursor is walked there with the keys once the map
+// takes input again (its System button shows only while the free cursor
+// has the focus): where the unit shows on screen depends on where the
+// stage's opening event left the camera.
+Path ToGuestWarship() {
+  Path path{Press(kCancel), Gone("systemCommand", "CommandName"),
+            Await("map", "systemCommandButton", "ButtonLabel")};
+  constexpr int kWarshipCells = 7;
+  for (int i = 0; i < kWarshipCells; ++i) path.push_back(Press(kRight));
+  for (int i = 0; i < kWarshipCells; ++i) path.push_back(Press(kDown));
+  path.push_back(Press(kConfirm));
+  path.push_back(
+      AwaitPressed(kConfirm, nullptr, nullptr, "unit command menu", "command", "CommandName"));
+  return path;
+}
+const Path kToUnitCommandMenu = kToMapSystemMenu + ToGuestWarship();
 
 class GameRun;
 struct Image;
