@@ -128,7 +128,7 @@ constexpr float kLabelOverhang = 4.0f;
 // ---- The table -------------------------------------------------------------
 
 struct Step {
-  enum Kind { kPress, kClick, kAwait, kMark, kGone } kind = kPress;
+  enum Kind { kPress, kClick, kClickAt, kAwait, kMark, kGone } kind = kPress;
   SDL_Scancode key = SDL_SCANCODE_UNKNOWN;
   // kAwait: a label of `node` in `layout` is drawn opaque (with message
   // `textId` when it is not 0); kClick: the pointer clicks that label's
@@ -146,6 +146,10 @@ struct Step {
   // pressed again.
   const char* stillLayout = nullptr;
   const char* stillNode = nullptr;
+  // kClickAt: the pointer clicks this design point (a place of a screen
+  // that shows no label there, such as a cell of the map).
+  float x = 0.0f;
+  float y = 0.0f;
 };
 
 Step Press(SDL_Scancode key) { return {Step::kPress, key}; }
@@ -156,6 +160,12 @@ Step Await(const char* screen, const char* layout, const char* node, int textId 
   return {Step::kAwait, SDL_SCANCODE_UNKNOWN, layout, node, textId, screen};
 }
 Step Mark() { return {Step::kMark}; }
+Step ClickAt(float x, float y) {
+  Step step{Step::kClickAt};
+  step.x = x;
+  step.y = y;
+  return step;
+}
 Step Gone(const char* layout, const char* node) {
   return {Step::kGone, SDL_SCANCODE_UNKNOWN, layout, node};
 }
@@ -245,24 +255,19 @@ const Path kToMapSystemMenu =
                          Press(kConfirm),
                          AwaitPressed(kConfirm, nullptr, nullptr, "map system menu",
                                       "systemCommand", "CommandName")};
-// Cancel closes the system menu; the sample stage's guest warship stands
-// seven cells right and seven down of the start cell, where Confirm opens
-// its command menu. The cursor is walked there with the keys once the map
-// takes input again (its System button shows only while the free cursor
-// has the focus): where the unit shows on screen depends on where the
-// stage's opening event left the camera.
-Path ToGuestWarship() {
-  Path path{Press(kCancel), Gone("systemCommand", "CommandName"),
-            Await("map", "systemCommandButton", "ButtonLabel")};
-  constexpr int kWarshipCells = 7;
-  for (int i = 0; i < kWarshipCells; ++i) path.push_back(Press(kRight));
-  for (int i = 0; i < kWarshipCells; ++i) path.push_back(Press(kDown));
-  path.push_back(Press(kConfirm));
-  path.push_back(
-      AwaitPressed(kConfirm, nullptr, nullptr, "unit command menu", "command", "CommandName"));
-  return path;
-}
-const Path kToUnitCommandMenu = kToMapSystemMenu + ToGuestWarship();
+// Cancel closes the system menu; once the map takes input again (its
+// System button shows only while the free cursor has the focus), a click
+// on the sample stage's enemy five cells right and one down of the start
+// cell (at that design point in the view the stage's opening event leaves)
+// moves the cursor there, where Confirm opens its command menu.
+const Path kToUnitCommandMenu =
+    kToMapSystemMenu +
+    Path{Press(kCancel),
+         Gone("systemCommand", "CommandName"),
+         Await("map", "systemCommandButton", "ButtonLabel"),
+         ClickAt(1102.0f, 630.0f),
+         Press(kConfirm),
+         AwaitPressed(kConfirm, nullptr, nullptr, "unit command menu", "command", "CommandName")};
 
 class GameRun;
 struct Image;
@@ -1257,6 +1262,9 @@ TEST(EveryScreenTest, DISABLED_RowChild) {
         break;
       case Step::kGone:
         ASSERT_TRUE(AwaitGone(game, step));
+        break;
+      case Step::kClickAt:
+        ASSERT_TRUE(game.Click(step.x, step.y)) << "the game quit or reset";
         break;
       case Step::kMark:
         ASSERT_TRUE(RunFor(game, kMarkFrames)) << "the game quit or reset";
