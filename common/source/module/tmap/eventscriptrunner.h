@@ -30,6 +30,11 @@ class EventScriptRunner : public Task {
   bool IsSkippingEvent() const { return skippingEvent_; }
   // Either of the two: the script, not the player, drives the map.
   bool IsEventRunning() const { return runningHook_ || skippingEvent_; }
+  // How long the current hook has run (0 when none runs). Past
+  // kLongEventSeconds the map's overlays stand aside for the event.
+  static constexpr float kLongEventSeconds = 0.5f;
+  float GetHookSeconds() const { return hookSeconds_; }
+  bool IsLongEvent() const { return hookSeconds_ > kLongEventSeconds; }
   // ---- stage state and hooks (the phase cycle asks) ----
   // The stage has started (its opening has run) / been decided (the script
   // called StageClear or GameOver): phase changes run only in between.
@@ -73,6 +78,7 @@ class EventScriptRunner : public Task {
  protected:
   void SetScreenFade(float fade) { screenFade_ = fade; }
   void SetRunningHook(bool on) { runningHook_ = on; }
+  void SetHookSeconds(float seconds) { hookSeconds_ = seconds; }
   void SetSkippingEvent(bool on) { skippingEvent_ = on; }
   void SetStageStarted(bool on) { stageStarted_ = on; }
   void SetStageDecided(bool on) { stageDecided_ = on; }
@@ -81,6 +87,7 @@ class EventScriptRunner : public Task {
  private:
   float screenFade_ = 0.0f;
   bool runningHook_ = false;
+  float hookSeconds_ = 0.0f;
   bool skippingEvent_ = false;
   bool stageStarted_ = false;
   bool stageDecided_ = false;

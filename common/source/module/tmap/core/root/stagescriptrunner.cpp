@@ -103,7 +103,7 @@ bool StageScriptRunner::BeginHook(const char* name, const int32_t* argument) {
   }
   hook_ = thread;
   hookName_ = name;
-  hookSeconds_ = 0.0f;
+  SetHookSeconds(0.0f);
   SetHookState(kRunning);
   return true;
 }
@@ -135,7 +135,7 @@ void StageScriptRunner::FinishHook() {
     if (CameraControl* camera = GetCameraControl()) camera->SetEventView(false);
   }
   if (root != nullptr) root->ClearFlags(kRunnerSkipFlag);
-  hookSeconds_ = 0.0f;
+  SetHookSeconds(0.0f);
   SetHookState(kIdle);
   // The opening has run: the phases may cycle, starting with the first.
   if (hookName_ == "Startup") {
@@ -163,17 +163,17 @@ void StageScriptRunner::Update(const TaskParam& param) {
   // The runner takes no input of its own: the windows a hook opens read
   // the player's, and the map's other tasks wait on the hook state.
   if (hook_ == nullptr) return;
-  if ((flags_ & kFlagBoardResetPending) != 0 && hookSeconds_ > kEventViewSeconds) {
+  if ((flags_ & kFlagBoardResetPending) != 0 && IsLongEvent()) {
     GetMapDisplaySwitches().gridLinesVisible = false;
     GetOccupiedSquareSwitches().squaresVisible = false;
     flags_ &= static_cast<uint8_t>(~kFlagBoardResetPending);
   }
-  if (!eventView_ && hookSeconds_ > kEventViewSeconds) {
+  if (!eventView_ && IsLongEvent()) {
     eventView_ = true;
     if (CameraControl* camera = GetCameraControl()) camera->SetEventView(true);
   }
   frameTime_ = param.deltaTime;
-  hookSeconds_ += param.deltaTime;
+  SetHookSeconds(GetHookSeconds() + param.deltaTime);
   const int status = Resume(hook_, std::exchange(hookArguments_, 0));
   if (status == LUA_YIELD) {
     lua_settop(hook_, 0);

@@ -66,7 +66,7 @@ class StageScriptRunner final : public EventScriptRunner,
   static constexpr int32_t kOverlayPriority = 110000;
   // A hook running longer than this takes the camera's event view and
   // hides the grid lines and move squares.
-  static constexpr float kEventViewSeconds = 0.5f;
+  static constexpr float kEventViewSeconds = kLongEventSeconds;
   // The count byte of the saved block holds at most this many pairs.
   static constexpr size_t kMaxSavedValues = 255;
 
@@ -89,7 +89,6 @@ class StageScriptRunner final : public EventScriptRunner,
   bool IsLoaded() const { return loaded_; }
   uint8_t GetHookState() const { return hookState_; }
   uint8_t GetRunnerFlags() const { return flags_; }
-  float GetHookSeconds() const { return hookSeconds_; }
   float GetOverlayAlpha() const { return overlayAlpha_; }
   // Starts the global function `name` as the running hook (it runs its
   // first stretch on the next Update). False without a loaded script,
@@ -190,7 +189,6 @@ class StageScriptRunner final : public EventScriptRunner,
   uint8_t flags_ = kFlagBoardResetPending | kFlagSkipAllowed;
   int hookArguments_ = 0;
   float overlayAlpha_ = 0.0f;
-  float hookSeconds_ = 0.0f;
   float frameTime_ = 0.0f;
   lua_State* hook_ = nullptr;
   std::string hookName_;

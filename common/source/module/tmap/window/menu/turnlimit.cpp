@@ -237,9 +237,11 @@ void TurnLimit::SetupShortRow(int entry) {
 }
 
 bool TurnLimit::ShouldHide() const {
-  if (hookSeconds_ > kLongEventSeconds || PanelOption() == kOptionHidden) return true;
   TaskRegistry* root = GetRoot();
-  if (root == nullptr) return true;
+  if (root == nullptr || PanelOption() == kOptionHidden) return true;
+  const auto* runner =
+      dynamic_cast<const EventScriptRunner*>(root->FindTask(TaskType::kEventScriptExecuter));
+  if (runner != nullptr && runner->IsLongEvent()) return true;
   for (const uint16_t type : kCoveringTasks) {
     if (root->FindTask(type) != nullptr) return true;
   }
@@ -247,12 +249,6 @@ bool TurnLimit::ShouldHide() const {
 }
 
 void TurnLimit::Update(const TaskParam& param) {
-  TaskRegistry* root = GetRoot();
-  const auto* runner =
-      root != nullptr
-          ? dynamic_cast<const EventScriptRunner*>(root->FindTask(TaskType::kEventScriptExecuter))
-          : nullptr;
-  hookSeconds_ = runner != nullptr && runner->IsRunningHook() ? hookSeconds_ + param.deltaTime : 0;
   switch (state_) {
     case kSetUp: {
       LayoutAnime::LayAniPackage* package = Package();

@@ -43,8 +43,6 @@ class TurnLimit final : public Task, public ConditionDisplay {
   static constexpr const char* kLayoutName = "remainingTurn2";
   static constexpr int kKinds = 4;
   static constexpr float kFadeSeconds = 0.3f;
-  // A script hook running longer than this hides the panel.
-  static constexpr float kLongEventSeconds = 0.5f;
   // The options byte of the panel: 1 compact form, 2 hidden.
   static constexpr size_t kOptionByte = 16;
 
@@ -108,7 +106,6 @@ class TurnLimit final : public Task, public ConditionDisplay {
   float alpha_ = 0.0f;
   float fadeTime_ = 0.0f;
   bool fadingIn_ = false;
-  float hookSeconds_ = 0.0f;
   bool layoutReported_ = false;
 };
 
