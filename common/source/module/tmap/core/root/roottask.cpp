@@ -2,6 +2,7 @@
 
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/residentdata.h"
+#include "common/source/module/database/warrecord.h"
 #include "common/source/module/flow/placeholdermap.h"
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/telemetry/kpisendpoints.h"
@@ -14,13 +15,20 @@
 #include "common/source/module/tmap/event/scriptsoundlist.h"
 #include "common/source/module/tmap/flow/movieplayer.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
+#include "common/source/system/drawing/texturecache.h"
+#include "common/source/system/random/sharedrandom.h"
 #include "native/log.h"
 
+#include <limits>
 #include <utility>
 
 namespace TMap {
 
 RootTask::RootTask() {
+  // One seed per scene: a retry in place keeps it, a saved map brings its
+  // own back.
+  randomSeed_ = static_cast<uint32_t>(
+      MersenneTwister::NextInt(GetSharedRandom(), 0, std::numeric_limits<int32_t>::max()));
   Input::ClearButtonState(buttons_);
   Input::ClearMouseState(mouse_);
   SetFlags(kFlagCameraFollow);
@@ -67,6 +75,8 @@ void RootTask::Start() {
     MoviePlayer::SetMovieList(&residentLists_.movies);
     Database::StartLoadCharacterConversionList();
     scriptSounds_ = std::make_unique<ScriptSoundList>();
+    // The war record's counts as the campaign stands when the map begins.
+    BriefingBuffer::GetUserWarRecord().Recount();
   }
   Kpi::SendGameModeStart(0);
   // The stage of the number the game flow chose; the start-up task loads
@@ -82,8 +92,10 @@ void RootTask::Start() {
                              static_cast<uint32_t>(pendingState_[3]) << 24);
   }
   GetCurrentStageRecord().stageNumber = number;
-  randomSeed_ = static_cast<uint32_t>(number) * 2654435761u + 1u;
   stageConditions_ = StageConditions{};
+  // The stage's play time is counted from here (a map restored from a
+  // save does not take it again).
+  if (pendingState_.empty()) stageStartPlayMinutes_ = CurrentPlayMinutes();
   restoring_ = !pendingState_.empty() && !logOnly;
   // The start-up reads the exit kind (a retry keeps the resident data).
   AddTask(new Initialization, Initialization::kPriority);
@@ -91,6 +103,14 @@ void RootTask::Start() {
   StartCamera(fresh);
   exitKind_ = kExitNone;
   SetFlags(kFlagConfirmSkips);
+  Drawing::TextureCache::SetCapacity(kIconCacheEntries);
+}
+
+int32_t RootTask::CurrentPlayMinutes() {
+  uint16_t hours = 0;
+  uint8_t minutes = 0;
+  if (!BriefingBuffer::GetUserWarRecord().GetPlayTime(&hours, &minutes, nullptr)) return 0;
+  return hours * 60 + minutes;
 }
 
 void RootTask::Update(const TaskUpdateParam& param) {

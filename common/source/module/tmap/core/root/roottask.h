@@ -150,7 +150,14 @@ class RootTask final : public BaseTaskHandler, public TaskRegistry {
   static bool IsLogOnlyMapState(const std::vector<uint8_t>& image);
   // True while a loaded map state waits for the stage.
   bool IsRestorePending() const { return !pendingState_.empty(); }
+  // Drawn from the shared generator when the scene is made (0 to
+  // 2,147,483,647); the start-up's own generator starts from it.
   uint32_t GetRandomSeed() const { return randomSeed_; }
+  // The play time (whole minutes) when the stage started; the stage's
+  // results count the minutes played since.
+  int32_t GetStageStartPlayMinutes() const { return stageStartPlayMinutes_; }
+  // The icon cache's size while the map runs.
+  static constexpr int kIconCacheEntries = 60;
   // ---- map state (mapstate.cpp) ----
   // What a retry or a give-up puts back (saved with the map state).
   BriefingRestorationBuffer& GetRestorationBuffer() { return restoration_.Get(); }
@@ -230,6 +237,9 @@ class RootTask final : public BaseTaskHandler, public TaskRegistry {
   // The current phase lives in TaskRegistry (GetPhase)
   int32_t experienceTotal_ = 0;
   uint32_t randomSeed_ = 0;
+  int32_t stageStartPlayMinutes_ = 0;
+  // Hours x 60 + minutes of the play-time counter.
+  static int32_t CurrentPlayMinutes();
   int32_t battleCounts_[2] = {0, 0};
   // The music playing; -1 while the map plays none.
   int32_t musicNumber_ = -1;

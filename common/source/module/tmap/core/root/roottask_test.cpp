@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/militarybuffers.h"
+#include "common/source/module/database/playtime.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/pendingsaveload.h"
 #include "common/source/module/flow/placeholdermap.h"
@@ -23,9 +25,11 @@
 #include "common/source/module/tmap/window/menu/commandmenu.h"
 #include "common/source/module/tmap/window/menu/systemcommandmenu.h"
 #include "common/source/system/core/appflags.h"
+#include "common/source/system/drawing/texturecache.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/language/language.h"
+#include "common/source/system/random/sharedrandom.h"
 #include "common/source/system/task/testsupport/hosttask.h"
 #include "common/source/system/telemetry/kpisettings.h"
 #include "common/source/system/telemetry/offlinedatabank.h"
@@ -209,10 +213,35 @@ TEST_F(MapSceneTest, TheMapRunsItsTasksUnderTheSceneSwitchAndEndsWithAnExitKind)
   }
 }
 
+// The program-wide state a map's start sets, put back as it was.
+class StartStateGuard {
+ public:
+  StartStateGuard()
+      : capacity_(Drawing::TextureCache::GetCapacity()), played_(Database::GetPlayTime()) {}
+  ~StartStateGuard() {
+    Drawing::TextureCache::SetCapacity(capacity_);
+    Database::SetPlayTime(played_);
+  }
+
+ private:
+  int capacity_;
+  uint64_t played_;
+};
+
+// Hours, minutes and seconds of play on the play-time counter.
+void SetPlayed(uint64_t hours, uint64_t minutes, uint64_t seconds) {
+  Database::SetPlayTime(((hours * 60 + minutes) * 60 + seconds) * 1000000u);
+}
+
 TEST_F(MapSceneTest, ARetryStartsTheMapAgainInPlaceAfterTheFramesPass) {
+  StartStateGuard guard;
+  // A small icon cache: the map's start sets its size.
+  Drawing::TextureCache::SetCapacity(5);
   RootTask* map = WalkToMap();
   ASSERT_NE(map, nullptr);
   ASSERT_TRUE(WaitForMapStart());
+  EXPECT_EQ(Drawing::TextureCache::GetCapacity(), RootTask::kIconCacheEntries);
+  const uint32_t seed = map->GetRandomSeed();
   const MapTypeTable* types = map->GetMapTypeTable();
   ASSERT_NE(types, nullptr);
   Task* firstStage = map->FindTask(TaskType::kFirstCommandOperation);
@@ -224,6 +253,9 @@ TEST_F(MapSceneTest, ARetryStartsTheMapAgainInPlaceAfterTheFramesPass) {
   map->AddTask(unit, 10);
   Frame(0);
   RootJournal().clear();
+  // A retry takes the stage's start time again.
+  SetPlayed(3, 7, 59);
+  Drawing::TextureCache::SetCapacity(5);
   map->RestartStage();
   EXPECT_TRUE(map->IsTaskAlive(unit)) << "nothing goes before the pass ends";
   Frame(0);
@@ -239,6 +271,22 @@ TEST_F(MapSceneTest, ARetryStartsTheMapAgainInPlaceAfterTheFramesPass) {
   EXPECT_EQ(map->GetMapTypeTable(), types);
   EXPECT_EQ(map->FindTask(TaskType::kResourceManager), resources);
   EXPECT_EQ(GetRoot(), map);
+  EXPECT_EQ(map->GetStageStartPlayMinutes(), 3 * 60 + 7);
+  EXPECT_EQ(Drawing::TextureCache::GetCapacity(), RootTask::kIconCacheEntries);
+  EXPECT_EQ(map->GetRandomSeed(), seed) << "one seed for the scene";
+}
+
+TEST(MapRootSeed, EachSceneDrawsItsSeedFromTheSharedGenerator) {
+  MersenneTwister& shared = GetSharedRandom();
+  const MersenneTwister saved = shared;
+  MersenneTwister::Seed(shared, 1234u);
+  MersenneTwister expected(1234u);
+  for (int scene = 0; scene < 2; ++scene) {
+    const RootTask root;
+    EXPECT_EQ(root.GetRandomSeed(), static_cast<uint32_t>(MersenneTwister::NextInt(
+                                        expected, 0, std::numeric_limits<int32_t>::max())));
+  }
+  shared = saved;
 }
 
 TEST(MapRootCounters, StageExperienceSaturatesAndItsBonusFollowsTheRank) {

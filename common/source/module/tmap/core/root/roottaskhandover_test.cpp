@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,8 +22,11 @@
 #include "common/source/module/tmap/battle/battlecontrol.h"
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/module/tmap/core/resource/resourcereloadmanager.h"
+#include "common/source/module/tmap/core/root/battlehandover.h"
 #include "common/source/module/tmap/core/root/roottask.h"
+#include "common/source/module/tmap/effect/mapeffectplayer.h"
 #include "common/source/module/tmap/eventscriptrunner.h"
+#include "common/source/module/tmap/testsupport/effectpackage.h"
 #include "common/source/module/tmap/testsupport/mapscenes.h"
 #include "common/source/module/tmap/testsupport/samplemapdata.h"
 #include "common/source/system/core/appflags.h"
@@ -93,17 +99,32 @@ class FakeBattleControl final : public BattleControl {
   void Update(const TaskParam&) override {}
 };
 
-// The map's side of the battle hand-over, as its launcher tasks answer.
-class FakeLauncher final : public Task {
+// A battle launcher: it follows the hand-over word with the map's half of
+// it; while the map's resources are away it is ticked, not updated.
+class HandOverLauncher final : public Task {
  public:
-  FakeLauncher() : Task(6, false) {}
-  void Update(const TaskParam&) override {
-    if (Btl::GetHandOverState() == Btl::kHandOverRelease) {
-      Btl::SetHandOverState(Btl::kHandOverReleased);
-    } else if (Btl::GetHandOverState() == Btl::kHandOverReload) {
-      Btl::SetHandOverState(Btl::kHandOverReloaded);
+  // With a preset: a scripted battle animation; else the battle control's.
+  explicit HandOverLauncher(const Btl::BattlePreset* preset)
+      : Task(6, false), preset_(preset), handOver_([this] { ++ticks; }) {}
+  void Initialize(const TaskParam&) override {
+    auto* root = static_cast<RootTask*>(GetRoot());
+    if (preset_ != nullptr) {
+      root->StartBattleAnimationScene(preset_);
+    } else {
+      root->StartBattleScene();
     }
   }
+  void Update(const TaskParam&) override {
+    ++updates;
+    handOver_.Follow();
+  }
+  BattleSceneHandOver::Progress GetProgress() const { return handOver_.GetProgress(); }
+  int updates = 0;
+  int ticks = 0;
+
+ private:
+  const Btl::BattlePreset* preset_;
+  BattleSceneHandOver handOver_;
 };
 
 // Counts its updates; on its first one it opens the management menu, as
@@ -175,6 +196,19 @@ class MapHandOverTest : public ::testing::Test {
     host_.Update(TaskUpdateParam{&buttons, &mouse, 0.016f});
   }
   RootTask* Map() const { return dynamic_cast<RootTask*>(host_.GetFirstChild()); }
+  // Frames until the condition holds; false after half a minute.
+  template <typename Condition>
+  bool FramesUntil(Condition condition) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() >= until) return false;
+      Frame(0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+  // The effect package a test writes into the map's data folder.
+  static constexpr const char* kEffectName = "fx_handover";
   // A runner added last, so it holds the focus and the frame's input.
   FakeScriptRunner* AddRunner(int skipPasses, bool covered) {
     auto* runner = new FakeScriptRunner(skipPasses);
@@ -305,33 +339,72 @@ TEST_F(MapHandOverTest, TheBattleLoaderRunsBesideTheMapThroughTheHandOver) {
     bool animation;
     int32_t origin;
   } cases[] = {{false, Btl::kOriginBattleControl}, {true, Btl::kOriginBattleAnimation}};
+  // A ten-second effect on the map: it gives its package up for the
+  // battle and plays on from where it was afterwards.
+  const std::string effectPath = std::string("data/effect/") + kEffectName + ".zip";
+  std::ofstream(effectPath, std::ios::binary) << TMapTest::MapEffectPackage(100, "");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.animation ? "animation" : "battle control");
+    auto* effect = new EffectPlayer(kEffectName, 3, 3);
+    const EffectHandle handle = effect->GetHandle();
+    map_->AddTask(effect, 5);
+    ASSERT_TRUE(FramesUntil([&] { return handle.IsDone() || effect->GetPlayTime() > 0.0f; }));
+    ASSERT_FALSE(handle.IsDone());
     auto* control = new FakeBattleControl(&data);
     map_->AddTask(control, 10);
-    map_->AddTask(new FakeLauncher, 20);
     Frame(0);
-    if (c.animation) {
-      map_->StartBattleAnimationScene(&preset);
-    } else {
-      map_->StartBattleScene();
-    }
+    auto* launcher = new HandOverLauncher(c.animation ? &preset : nullptr);
+    map_->AddTask(launcher, 20);
+    Frame(0);
     auto* loader = dynamic_cast<Btl::Loader*>(map_->FindChild(RootTask::kBattleLoaderName));
     ASSERT_NE(loader, nullptr);
     EXPECT_EQ(Btl::GetBattleOrigin(), c.origin);
-    EXPECT_EQ(Btl::GetHandOverState(), Btl::kHandOverRelease);
     EXPECT_EQ(loader->GetBattleData(), c.animation ? nullptr : &data);
     EXPECT_EQ(loader->GetPreset(), c.animation ? &preset : nullptr);
-    for (int i = 0; i < 6 && map_->FindChild(RootTask::kBattleLoaderName) != nullptr; ++i) {
-      Frame(0);
-    }
-    EXPECT_EQ(map_->FindChild(RootTask::kBattleLoaderName), nullptr);
+    // While the battle holds the screen the map draws nothing, runs only
+    // its reload, and the effect holds no package.
+    bool releasedSeen = false;
+    float keptTime = 0.0f;
+    float reloadedTime = -1.0f;
+    int launcherUpdates = 0;
+    ASSERT_TRUE(FramesUntil([&] {
+      if (Btl::GetHandOverState() == Btl::kHandOverReleased && !releasedSeen) {
+        releasedSeen = true;
+        EXPECT_EQ(effect->GetEnginePlayer(), nullptr);
+        Task* reload = map_->FindTask(TaskType::kResourceReloadManager);
+        EXPECT_NE(reload, nullptr);
+        EXPECT_EQ(map_->GetExclusiveTask(), reload);
+        EXPECT_EQ(map_->GetFullScreenTask(), reload);
+        launcherUpdates = launcher->updates;
+      }
+      if (!releasedSeen) keptTime = std::max(keptTime, effect->GetPlayTime());
+      // Back before the map runs again, at the time it had.
+      if (Btl::GetHandOverState() == Btl::kHandOverReloaded && reloadedTime < 0.0f)
+        reloadedTime = effect->GetPlayTime();
+      return map_->FindChild(RootTask::kBattleLoaderName) == nullptr;
+    }));
+    EXPECT_TRUE(releasedSeen);
+    EXPECT_NEAR(reloadedTime, keptTime, 0.05f) << "one frame of play between";
     EXPECT_EQ(Btl::GetHandOverState(), Btl::kHandOverDone);
     EXPECT_EQ(Map(), map_) << "the map kept running";
+    ASSERT_TRUE(
+        FramesUntil([&] { return launcher->GetProgress() == BattleSceneHandOver::kResumed; }));
+    EXPECT_GT(launcher->ticks, 0);
+    Frame(0);
+    Frame(0);
+    EXPECT_GT(launcher->updates, launcherUpdates) << "the map runs again";
+    EXPECT_EQ(map_->FindTask(TaskType::kResourceReloadManager), nullptr);
+    EXPECT_EQ(map_->GetExclusiveTask(), nullptr);
+    EXPECT_EQ(map_->GetFullScreenTask(), nullptr);
+    ASSERT_FALSE(handle.IsDone()) << "the effect came back";
+    EXPECT_NE(effect->GetEnginePlayer(), nullptr);
+    EXPECT_TRUE(effect->IsPlaying());
     map_->EndTasks({TaskType::kBattleControl, 6});
+    effect->End();
     Frame(0);
     Btl::SetBattleOrigin(Btl::kOriginNone);
   }
+  std::filesystem::remove(effectPath);
 
   // A map that never answers does not hold the battle for ever.
   map_->StartBattleAnimationScene(&preset);

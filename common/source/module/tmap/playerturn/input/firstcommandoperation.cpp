@@ -341,7 +341,16 @@ void FirstCommandOperation::OnDecide(Unit* unit) {
     Sound::Specific::GetSe().Play(kSystemMenuSound, nullptr);
     return;
   }
-  OpenCommandMenu(0, unit);
+  OpenUnitMenu(unit);
+}
+
+void FirstCommandOperation::OpenUnitMenu(Unit* unit) {
+  if (!OpenCommandMenu(0, unit)) return;
+  TaskRegistry* root = GetRoot();
+  if ((unit->settings.flags & Setting1::kFlagDeployed) == 0 || root == nullptr) return;
+  if (auto* overlay =
+          dynamic_cast<DisplayUnitInformation*>(root->FindTask(TaskType::kDisplayUnitInformation)))
+    overlay->StartBlink(unit);
 }
 
 void FirstCommandOperation::OnCancel(Unit* unit) {
@@ -363,7 +372,7 @@ void FirstCommandOperation::OnPointerInput(const Input::MouseState& mouse) {
   if (cell == CellPos::None()) return;
   Unit* unit = map->GetUnitAtCursor(false);
   if (cell == map->GetCursorCell() && unit != nullptr) {
-    OpenCommandMenu(0, unit);
+    OpenUnitMenu(unit);
   } else if (cell != map->GetCursorCell() && !IsSystemBarClick(mouse)) {
     GetRoot()->AddTask(new MoveCursor(cell, kPointerMoveSeconds, true, false, map), kPriorityLast);
   }

@@ -132,6 +132,9 @@ class FirstCommandOperation final : public MapControllerOperation {
 
  private:
   void Step(uint8_t kind, bool forward);
+  // The unit's menu by decide or click; a deployed player unit's menu
+  // points the unit overlay's attention mark at it.
+  void OpenUnitMenu(Unit* unit);
 
   // Runs the task of system command `command` for a shortcut: false
   // (refused, with the diagnostic) when this map has none.

@@ -25,6 +25,7 @@
 #include "common/source/module/tmap/playerturn/select/selectunitdestination.h"
 #include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
+#include "common/source/module/tmap/view/displayunitinformation.h"
 #include "common/source/module/tmap/view/range/lockoneffectrenderer.h"
 #include "common/source/module/tmap/window/menu/commandmenu.h"
 #include "common/source/module/tmap/window/menu/systemcommandmenu.h"
@@ -423,6 +424,8 @@ TEST_F(FirstCommandOperationTest, ConfirmOnAUnitOpensItsMenuWhichTheKeysStepAndC
   using Op = MapControllerOperation;
   Unit* unit = world_->Labelled("P");
   map_->SetCursorCell(unit->cell);
+  auto* overlay = new DisplayUnitInformation;
+  registry_.AddTask(overlay, -10);
   Run({{Op::kPadDecide}, {0}});
   CommandMenu* menu = OpenedMenu();
   ASSERT_NE(menu, nullptr);
@@ -446,6 +449,19 @@ TEST_F(FirstCommandOperationTest, ConfirmOnAUnitOpensItsMenuWhichTheKeysStepAndC
   Run(Hold(Op::kPadRight, 8));
   Run(Hold(0, 12));
   EXPECT_GT(map_->GetCursorCell().x, unit->cell.x) << "the cursor moves again";
+
+  // A unit the stage placed leaves the overlay's attention mark alone; the
+  // menu of a unit the player deployed points it at that unit.
+  EXPECT_FALSE(overlay->blinkActive);
+  EXPECT_EQ(overlay->blinkTarget, nullptr);
+  unit->settings.flags |= Setting1::kFlagDeployed;
+  map_->SetCursorCell(unit->cell);
+  Run(Hold(0, 12));
+  Run({{Op::kPadDecide}, {0}});
+  ASSERT_TRUE(first_->HasCommandMenu());
+  EXPECT_TRUE(overlay->blinkActive);
+  EXPECT_EQ(overlay->blinkTarget, unit);
+  Run({{Op::kPadCancel}, {0}});
 }
 
 TEST_F(FirstCommandOperationTest, MoveStartsTheDestinationSelectionForTheUnit) {
