@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <limits>
 #include <string>
@@ -9,8 +10,12 @@
 #include <vector>
 
 #include "common/source/module/database/army.h"
+#include "common/source/module/database/briefingbuffers.h"
+#include "common/source/module/database/campaignlists.h"
 #include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/playtime.h"
+#include "common/source/module/database/specid.h"
+#include "common/source/module/database/warrecord.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/pendingsaveload.h"
 #include "common/source/module/flow/placeholdermap.h"
@@ -217,15 +222,20 @@ TEST_F(MapSceneTest, TheMapRunsItsTasksUnderTheSceneSwitchAndEndsWithAnExitKind)
 class StartStateGuard {
  public:
   StartStateGuard()
-      : capacity_(Drawing::TextureCache::GetCapacity()), played_(Database::GetPlayTime()) {}
+      : capacity_(Drawing::TextureCache::GetCapacity()),
+        played_(Database::GetPlayTime()),
+        block_(Briefing::GetBlock(), Briefing::GetBlock() + Briefing::GetBlockSize()) {}
   ~StartStateGuard() {
     Drawing::TextureCache::SetCapacity(capacity_);
+    std::copy(block_.begin(), block_.end(), Briefing::GetBlock());
+    BriefingBuffer::GetUserWarRecord().Recount();
     Database::SetPlayTime(played_);
   }
 
  private:
   int capacity_;
   uint64_t played_;
+  std::vector<uint8_t> block_;
 };
 
 // Hours, minutes and seconds of play on the play-time counter.
@@ -234,13 +244,21 @@ void SetPlayed(uint64_t hours, uint64_t minutes, uint64_t seconds) {
 }
 
 TEST_F(MapSceneTest, ARetryStartsTheMapAgainInPlaceAfterTheFramesPass) {
+  allocateBriefingBuffers();  // as the program's start-up does
   StartStateGuard guard;
-  // A small icon cache: the map's start sets its size.
+  // A small icon cache and a war record that has not counted the
+  // campaign's products: the map's start sets both.
   Drawing::TextureCache::SetCapacity(5);
+  BriefingBuffer::UserWarRecord& record = BriefingBuffer::GetUserWarRecord();
+  record.Clear();
+  ASSERT_TRUE(Briefing::ProductListWSs::AddList(Database::MakeSpecId("WS000000001")));
+  ASSERT_EQ(record.GetProducts().base + record.GetProducts().pack, 0);
   RootTask* map = WalkToMap();
   ASSERT_NE(map, nullptr);
   ASSERT_TRUE(WaitForMapStart());
   EXPECT_EQ(Drawing::TextureCache::GetCapacity(), RootTask::kIconCacheEntries);
+  EXPECT_EQ(record.GetProducts().base + record.GetProducts().pack, 1)
+      << "the war record counted the campaign as the map began";
   const uint32_t seed = map->GetRandomSeed();
   const MapTypeTable* types = map->GetMapTypeTable();
   ASSERT_NE(types, nullptr);
