@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "common/source/module/flow/configparameter.h"
@@ -17,6 +18,7 @@
 #include "common/source/module/tmap/testsupport/runningmap.h"
 #include "common/source/module/tmap/window/menu/systemcommandmenu.h"
 #include "native/testsupport/logcapture.h"
+#include "tools/layoutsample/samplelayouts.h"
 
 namespace TMap {
 namespace {
@@ -27,6 +29,20 @@ constexpr size_t kPrevAShortcut = 28;
 
 class MapSaveLoadTest : public TMapTest::RunningMapTest {
  protected:
+  void SetUp() override {
+    TMapTest::RunningMapTest::SetUp();
+    if (HasFatalFailure()) return;
+    // The slot screen's packages and the shared buttons they embed, as
+    // the game's data folder holds them.
+    ScriptTest::DataFolder& folder = data_.Folder();
+    folder.Write(SaveLoad::kMenuPackagePath, LayoutSample::BuildSaveLoadMenuPackage());
+    folder.Write(SaveLoad::kListPackagePath, LayoutSample::BuildSaveLoadListPackage());
+    folder.Write(SaveLoad::kDialogPackagePath, LayoutSample::BuildSaveLoadDialogPackage());
+    for (const char* external : {"cursor_anime", "Xmark_button", "return_button", "top_00_base"}) {
+      folder.Write(std::string("data/layout/external/") + external + ".zip",
+                   LayoutSample::BuildExternalPackage(external));
+    }
+  }
   void TearDown() override {
     SystemBuffer::GetConfigParameter() = savedOptions_;
     TMapTest::RunningMapTest::TearDown();
@@ -70,6 +86,7 @@ class MapSaveLoadTest : public TMapTest::RunningMapTest {
 TEST_F(MapSaveLoadTest, TheMapIsSavedBehindItsFadeAndALoadLeavesForTheLoadedMap) {
   ASSERT_NO_FATAL_FAILURE(StartToPlayerPhase());
   ASSERT_FALSE(IsAutoSaveRunning());
+  CellPos saved = CellPos::None();
 
   {
     SCOPED_TRACE("an auto-save is running");
@@ -103,6 +120,7 @@ TEST_F(MapSaveLoadTest, TheMapIsSavedBehindItsFadeAndALoadLeavesForTheLoadedMap)
     EXPECT_EQ(cover->priority, MapSaveLoad::kFadePriority);
     EXPECT_EQ(Map()->GetExclusiveTask(), screen);
     const CellPos cursor = Map()->GetCurrentMap()->GetCursorCell();
+    saved = cursor;
     // Row 0 is the auto-save's slot, never saved into from here.
     const SaveLoad::SaveLoadList& list = screen->GetScreen()->GetList();
     for (int i = 0; i < 12 && list.GetCursorRow() != 1; ++i) {
@@ -154,9 +172,14 @@ TEST_F(MapSaveLoadTest, TheMapIsSavedBehindItsFadeAndALoadLeavesForTheLoadedMap)
     MapSaveLoad* screen = WaitForList();
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->GetScreenMode(), MapSaveLoad::kLoadList);
-    // The list opens on the newest save: the one made above.
+    // The save made above, beside the auto-save of the phase's start.
     const SaveLoad::SaveLoadList& list = screen->GetScreen()->GetList();
-    EXPECT_EQ(list.GetCursorRow(), 1);
+    EXPECT_FALSE(list.IsSlotEmpty(1));
+    for (int i = 0; i < 12 && list.GetCursorRow() != 1; ++i) {
+      Frame(Input::kDown);
+      Frame();
+    }
+    ASSERT_EQ(list.GetCursorRow(), 1);
     EXPECT_FALSE(list.IsSlotEmpty(2));
     Frame(Input::kConfirm);
     // The map ends for the loaded save without fading back in.
@@ -186,6 +209,8 @@ TEST_F(MapSaveLoadTest, TheMapIsSavedBehindItsFadeAndALoadLeavesForTheLoadedMap)
   ASSERT_TRUE(Map()->IsRestoringMap());
   EXPECT_FALSE(SaveLoad::HasPendingSaveLoadRequest());
   ASSERT_TRUE(RunUntil([&] { return TMapTest::IsPlayerPhaseUnderWay(*Map()); }));
+  // The slot saved above, not the auto-save: its cursor.
+  EXPECT_EQ(Map()->GetCurrentMap()->GetCursorCell(), saved);
 }
 
 }  // namespace
