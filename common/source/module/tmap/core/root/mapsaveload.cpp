@@ -51,7 +51,9 @@ void MapSaveLoad::Update(const TaskParam& param) {
     case kWaitFadeOut:
       // A fade taken away before its end leaves nothing to wait for.
       if (OwnFade() != nullptr && !fadeOutDone_) break;
+      // The screen covers the map: only it is updated and drawn.
       root->SetExclusiveTask(this);
+      root->SetFullScreenTask(this);
       step_ = kScreen;
       break;
     case kScreen: {
@@ -64,6 +66,7 @@ void MapSaveLoad::Update(const TaskParam& param) {
         break;
       }
       root->SetExclusiveTask(nullptr);
+      root->SetFullScreenTask(nullptr);
       if (Fade* fade = OwnFade()) {
         fade->ReleaseHold();
         step_ = kFadingIn;
@@ -96,6 +99,7 @@ void MapSaveLoad::Terminate(const TaskParam& param) {
   }
   fade_ = nullptr;
   if (root != nullptr && root->GetExclusiveTask() == this) root->SetExclusiveTask(nullptr);
+  if (root != nullptr && root->GetFullScreenTask() == this) root->SetFullScreenTask(nullptr);
   screen_.reset();
   SaveLoad::SaveIcon::Release();
 }

@@ -2,7 +2,8 @@
 // The save/load screen over the map (type 84): the game's slot screen for
 // map data, shown behind a black fade. The task captures the screen as the
 // icon of the saves made here, fades the map out and holds the fade, runs
-// the slot screen as the map's exclusive task, and then either lets the
+// the slot screen as the map's exclusive and full-screen task (the map is
+// neither updated nor drawn under it), and then either lets the
 // map fade back in (the task ends when the fade-in has ended) or, when a
 // save was loaded (or the screen asked for the title), ends the map with
 // exit kind 5 so that the scene switch serves the waiting load. While an

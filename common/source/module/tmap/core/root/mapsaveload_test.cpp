@@ -76,6 +76,7 @@ class MapSaveLoadTest : public TMapTest::RunningMapTest {
   bool BackOnTheMap() {
     return RunUntil([&] {
       return Screen() == nullptr && Cover() == nullptr && Map()->GetExclusiveTask() == nullptr &&
+             Map()->GetFullScreenTask() == nullptr &&
              Map()->GetFocusTask() == Map()->FindTask(TaskType::kFirstCommandOperation);
     });
   }
@@ -119,6 +120,7 @@ TEST_F(MapSaveLoadTest, TheMapIsSavedBehindItsFadeAndALoadLeavesForTheLoadedMap)
     EXPECT_TRUE(cover->IsHolding());
     EXPECT_EQ(cover->priority, MapSaveLoad::kFadePriority);
     EXPECT_EQ(Map()->GetExclusiveTask(), screen);
+    EXPECT_EQ(Map()->GetFullScreenTask(), screen);
     const CellPos cursor = Map()->GetCurrentMap()->GetCursorCell();
     saved = cursor;
     // Row 0 is the auto-save's slot, never saved into from here.
