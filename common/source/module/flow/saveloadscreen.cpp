@@ -31,6 +31,7 @@
 #include "engine/drawer/primitivedrawers.h"
 #include "engine/layer/layer.h"
 #include "engine/renderer/drawmanager.h"
+#include "native/log.h"
 
 namespace SaveLoad {
 namespace {
@@ -755,6 +756,14 @@ void SaveLoadLayout::Update(const TaskUpdateParam& param) {
   if (background_ != nullptr && state_ != kSetUp) background_->Update();
   switch (state_) {
     case kSetUp: {
+      // A package that can never load closes the screen: its owner goes on.
+      for (const char* name : {kMenuPackage, kListPackage, kDialogPackage}) {
+        if (LayoutAnime::GetGlobalManager().IsPackageUnavailable(name)) {
+          native::Log("[SaveLoad::SaveLoadLayout] the layout \"%s\" cannot load: closed\n", name);
+          state_ = kFinished;
+          return;
+        }
+      }
       LayoutAnime::LayAniPackage* menu = ReadyPackage(kMenuPackage);
       if (menu == nullptr || ReadyPackage(kListPackage) == nullptr ||
           ReadyPackage(kDialogPackage) == nullptr)

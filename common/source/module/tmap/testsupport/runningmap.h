@@ -101,6 +101,18 @@ class RunningMapTest : public ::testing::Test {
     host_.Update(TaskUpdateParam{&buttons, &mouse, kFrameSeconds});
     host_.Draw();
   }
+  // One frame of the pad with separate pressed, held and released masks.
+  void PadFrame(uint32_t pressed, uint32_t held, uint32_t released) {
+    Input::ButtonState buttons{};
+    buttons.triggered = buttons.repeat = pressed;
+    buttons.held = held;
+    buttons.released = released;
+    Input::MouseState mouse;
+    Input::ClearMouseState(mouse);
+    LayoutAnime::GetGlobalManager().Update(kFrameSeconds, mouse);
+    host_.Update(TaskUpdateParam{&buttons, &mouse, kFrameSeconds});
+    host_.Draw();
+  }
   // The running map, or null before the scene switch has made it.
   TMap::RootTask* Map() const { return dynamic_cast<TMap::RootTask*>(host_.GetFirstChild()); }
   // Frames (with `key` pressed on each) until `done`; false when the map

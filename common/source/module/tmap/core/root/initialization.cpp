@@ -18,6 +18,7 @@
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/module/tmap/core/root/gridlinesview.h"
 #include "common/source/module/tmap/core/root/mapdialog.h"
+#include "common/source/module/tmap/core/root/mapsaveload.h"
 #include "common/source/module/tmap/core/root/powerups.h"
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/core/root/stagescriptrunner.h"
@@ -56,6 +57,7 @@ constexpr uint16_t kSystemEndPhase = 0;
 constexpr uint16_t kSystemGiveUp = 14;
 constexpr uint16_t kSystemVictoryConditions = 1;
 constexpr uint16_t kSystemEventConditions = 2;
+constexpr uint16_t kSystemSaveLoad = 18;
 // The notice of a map move that found no place: above the map's windows,
 // closed with the decide button.
 constexpr int32_t kMapMoveFailurePriority = 3000;
@@ -289,6 +291,12 @@ void Initialization::CreateStandingTasks() {
       [](Unit*, Unit*, uintptr_t) -> Task* { return new VictoryCondition; });
   MapControllerOperation::SetCommandTaskFactory(
       kSystemEventConditions, [](Unit*, Unit*, uintptr_t) -> Task* { return new EventCondition; });
+  // The save/load screen: the system menu opens its small menu, the
+  // shortcuts pass the list they open as the command's data.
+  MapControllerOperation::SetCommandTaskFactory(
+      kSystemSaveLoad, [](Unit*, Unit*, uintptr_t screenMode) -> Task* {
+        return new MapSaveLoad(static_cast<int32_t>(screenMode), true);
+      });
   for (uint16_t move : {UnitCommand::kMove, UnitCommand::kRiderMove, UnitCommand::kGroupMove}) {
     MapControllerOperation::SetCommandTaskFactory(move, &SelectUnitDestination::Make);
   }

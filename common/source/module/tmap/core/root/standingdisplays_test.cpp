@@ -48,18 +48,6 @@ class StandingDisplaysTest : public TMapTest::RunningMapTest {
     host_.Update(TaskUpdateParam{&buttons, &mouse, kFrameSeconds});
     host_.Draw();
   }
-  // One frame of the pad with separate pressed, held and released masks.
-  void PadFrame(uint32_t pressed, uint32_t held, uint32_t released) {
-    Input::ButtonState buttons{};
-    buttons.triggered = buttons.repeat = pressed;
-    buttons.held = held;
-    buttons.released = released;
-    Input::MouseState mouse;
-    Input::ClearMouseState(mouse);
-    LayoutAnime::GetGlobalManager().Update(kFrameSeconds, mouse);
-    host_.Update(TaskUpdateParam{&buttons, &mouse, kFrameSeconds});
-    host_.Draw();
-  }
   TurnLimit* Panel() const { return dynamic_cast<TurnLimit*>(Map()->FindTask(TurnLimit::kTypeId)); }
   SystemCommandBar* Bar() const {
     return dynamic_cast<SystemCommandBar*>(Map()->FindTask(SystemCommandBar::kTypeId));

@@ -38,6 +38,9 @@ constexpr uint16_t kSystemVictory = 1;
 constexpr uint16_t kSystemQuestList = 9;
 constexpr uint16_t kSystemWarRecords = 16;
 constexpr uint16_t kSystemSaveLoad = 18;
+// The save/load screen's lists, as its command's data.
+constexpr uintptr_t kSaveLoadLoadList = 1;
+constexpr uintptr_t kSaveLoadSaveList = 2;
 // The options fields of the four modified shoulder buttons' shortcuts.
 constexpr size_t kShortcutOptionFirst = 28;
 constexpr const char* kShortcutSound = "sa00010.hqa";
@@ -257,7 +260,7 @@ void FirstCommandOperation::OnModifiedNextB() {
   RunShortcut(SystemBuffer::GetConfigParameter().Get(kShortcutOptionFirst + 3), true);
 }
 
-bool FirstCommandOperation::StartShortcutTask(int number, uint16_t command) {
+bool FirstCommandOperation::StartShortcutTask(int number, uint16_t command, uintptr_t data) {
   if (GetCommandTaskFactory(command) == nullptr) {
     native::Log("[TMap::FirstCommandOperation] shortcut %d: this map has no window for it\n",
                 number);
@@ -265,7 +268,7 @@ bool FirstCommandOperation::StartShortcutTask(int number, uint16_t command) {
     return false;
   }
   Sound::Specific::GetSe().Play(kShortcutSound, nullptr);
-  StartCommandTask(command, nullptr, nullptr, 0, TaskType::kNone, false);
+  StartCommandTask(command, nullptr, nullptr, data, TaskType::kNone, false);
   return true;
 }
 
@@ -279,8 +282,12 @@ void FirstCommandOperation::RunShortcut(int number, bool forward) {
       break;
     case 2:
     case 3:
-      // Save and load wait for the auto-save, silently.
-      if (!IsAutoSaveRunning()) StartShortcutTask(number, kSystemSaveLoad);
+      // Save and load wait for the auto-save, silently; the data is the
+      // list the screen opens on.
+      if (!IsAutoSaveRunning()) {
+        StartShortcutTask(number, kSystemSaveLoad,
+                          number == 2 ? kSaveLoadSaveList : kSaveLoadLoadList);
+      }
       break;
     case 4:
       if (auto* overlay = dynamic_cast<DisplayUnitInformation*>(
@@ -332,10 +339,7 @@ void FirstCommandOperation::RunShortcut(int number, bool forward) {
 void FirstCommandOperation::OnDecide(Unit* unit) {
   Map* map = GetCurrentMap();
   RestoreScrolledCamera(map);
-  if (map != nullptr && map->GetCursor() != nullptr) {
-    const Cursor* cursor = map->GetCursor();
-    if (cursor->stepOffset.x != 0.0f || cursor->stepOffset.y != 0.0f) return;
-  }
+  if (!IsCursorSettledOn(map) || IsPhaseEnding()) return;
   if (unit == nullptr) {
     OpenSystemMenu();
     Sound::Specific::GetSe().Play(kSystemMenuSound, nullptr);
@@ -376,6 +380,35 @@ void FirstCommandOperation::OnPointerInput(const Input::MouseState& mouse) {
   } else if (cell != map->GetCursorCell() && !IsSystemBarClick(mouse)) {
     GetRoot()->AddTask(new MoveCursor(cell, kPointerMoveSeconds, true, false, map), kPriorityLast);
   }
+}
+
+void FirstCommandOperation::OnPointerSecondary(const Input::MouseState& mouse) {
+  TaskRegistry* root = GetRoot();
+  Map* map = GetCurrentMap();
+  if (root == nullptr || map == nullptr || IsPhaseEnding() || !IsCursorSettledOn(map)) return;
+  // The release that ends a drag only brings the camera back.
+  if (GetPointerDragState() != 0) {
+    RestoreScrolledCamera(map);
+    return;
+  }
+  const CellPos cell = ScreenToCell(mouse);
+  if (cell == CellPos::None()) return;
+  if (cell != map->GetCursorCell()) {
+    root->AddTask(new MoveCursor(cell, kPointerMoveSeconds, true, false, map), kPriorityLast);
+    return;
+  }
+  // On the cursor's own cell: as the cancel button on its unit.
+  if (Unit* unit = map->GetUnitAtCursor(false)) OnCancel(unit);
+}
+
+bool FirstCommandOperation::IsPhaseEnding() const {
+  const TaskRegistry* root = GetRoot();
+  return root != nullptr && (root->GetFlags() & TaskRegistry::kFlagPhaseEnd) != 0;
+}
+
+bool FirstCommandOperation::IsCursorSettledOn(const Map* map) {
+  const Cursor* cursor = map != nullptr ? map->GetCursor() : nullptr;
+  return cursor == nullptr || (cursor->stepOffset.x == 0.0f && cursor->stepOffset.y == 0.0f);
 }
 
 void FirstCommandOperation::OnButton0002(Unit* unit) {

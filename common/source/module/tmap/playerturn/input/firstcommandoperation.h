@@ -107,6 +107,11 @@ class FirstCommandOperation final : public MapControllerOperation {
   // ranges), unless one is open.
   void OnCancel(Unit* unit) override;
   void OnPointerInput(const Input::MouseState& mouse) override;
+  // The secondary button's release: on the cursor's unit as the cancel
+  // button, on another cell the cursor goes there; nothing while the phase
+  // ends or the cursor is still stepping, and after a drag only the camera
+  // comes back.
+  void OnPointerSecondary(const Input::MouseState& mouse) override;
   void OnButton0002(Unit* unit) override;
   void OnPrevAReleased() override {
     if ((shortcutLatch_ & 1) == 0) Step(options_.stepA, false);
@@ -135,10 +140,14 @@ class FirstCommandOperation final : public MapControllerOperation {
   // The unit's menu by decide or click; a deployed player unit's menu
   // points the unit overlay's attention mark at it.
   void OpenUnitMenu(Unit* unit);
+  // The player turn's end was asked (no unit can act any more).
+  bool IsPhaseEnding() const;
+  // No cursor, or its cell step has finished.
+  static bool IsCursorSettledOn(const Map* map);
 
   // Runs the task of system command `command` for a shortcut: false
   // (refused, with the diagnostic) when this map has none.
-  bool StartShortcutTask(int number, uint16_t command);
+  bool StartShortcutTask(int number, uint16_t command, uintptr_t data = 0);
 
   Options options_;
   // Bit 0: the last shortcut was 4 or 7 (the shoulder releases that

@@ -21,6 +21,7 @@
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/playerturn/input/firstcommandoperation.h"
+#include "common/source/module/tmap/playerturn/input/rdowninformation.h"
 #include "common/source/module/tmap/playerturn/motion/movecursor.h"
 #include "common/source/module/tmap/playerturn/select/selectunitdestination.h"
 #include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
@@ -410,6 +411,45 @@ TEST_F(FirstCommandOperationTest, AClickRightAfterThePointerMovedOpensTheMenuOfT
   EXPECT_EQ(MapControllerOperation::GetPointerDragState(), 0);
   EXPECT_NEAR(camera_->GetStoredPosition().z, start.z, 1e-3f) << "no scroll";
   EXPECT_FALSE(MapControllerOperation::IsCameraScrolled());
+}
+
+TEST_F(FirstCommandOperationTest, TheSecondButtonMovesTheCursorOrShowsItsUnitUntilThePhaseEnds) {
+  // Without a 3-D camera the pointer's x is the ground's x (row 0).
+  Unit* unit = world_->Labelled("P");
+  ASSERT_TRUE(map_->MoveUnitTo(unit, 5, 0, false, 0, false));
+  map_->SetCursorCell(unit->cell);
+  struct Case {
+    const char* what;
+    bool phaseEnd;
+    float x;
+    CellPos cursor;
+    bool information;
+  };
+  const Case cases[] = {
+      {"the phase ends: the click is ignored", true, 25.0f, {5, 0}, false},
+      {"another cell: the cursor goes there", false, 25.0f, {2, 0}, false},
+      {"the cursor's empty cell: nothing", false, 25.0f, {2, 0}, false},
+      {"back to the unit", false, 55.0f, {5, 0}, false},
+      {"the cursor's unit: its information", false, 55.0f, {5, 0}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.phaseEnd) {
+      registry_.SetFlags(TaskRegistry::kFlagPhaseEnd);
+    } else {
+      registry_.ClearFlags(TaskRegistry::kFlagPhaseEnd);
+    }
+    Run({{0, 0x2, c.x, 0.0f}, {0, 0, c.x, 0.0f}});
+    Run(Hold(0, 12));
+    EXPECT_EQ(map_->GetCursorCell(), c.cursor);
+    EXPECT_EQ(registry_.FindTask(RDownInformation::kTypeId) != nullptr, c.information);
+    if (c.phaseEnd) {
+      // Nor does the decide button open the unit's menu.
+      Run({{MapControllerOperation::kPadDecide}, {0}});
+      EXPECT_FALSE(first_->HasCommandMenu());
+      EXPECT_EQ(registry_.FindTask(CommandMenu::kTypeId), nullptr);
+    }
+  }
 }
 
 // A task a unit command started, with the unit it was made for.
