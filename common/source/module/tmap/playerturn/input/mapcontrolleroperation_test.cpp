@@ -15,12 +15,12 @@
 #include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/records.h"
 #include "common/source/module/database/specid.h"
+#include "common/source/module/tmap/battle/battleconfirmation.h"
+#include "common/source/module/tmap/battle/battleunitstack.h"
 #include "common/source/module/tmap/core/cursor/cursor.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
-#include "common/source/module/tmap/battle/battleconfirmation.h"
-#include "common/source/module/tmap/battle/battleunitstack.h"
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/playerturn/input/firstcommandoperation.h"
 #include "common/source/module/tmap/playerturn/motion/movecursor.h"
@@ -739,14 +739,13 @@ TEST_F(FirstCommandOperationTest, TheWarshipsGroupAttackChoosesTargetsStepByStep
   using Sel = SelectAttackTarget;
   const std::vector<std::vector<uint16_t>> cells(12,
                                                  std::vector<uint16_t>(12, MoveTest::kPlainCell));
-  ASSERT_NE(
-      world_->Build(2, cells,
-                    {{0, true, false, MoveTest::kPlayerShip, 3, 3, "ship", "G1300C00300"},
-                     {0, false, true, MoveTest::kPlayerUnit, 4, 3, "m1", "G1300C00100"},
-                     {0, false, false, MoveTest::kPlayerUnit, 3, 4, "m2", "G1300C00100"},
-                     {3, true, false, MoveTest::kEnemyUnit, 2, 3, "e1", "G1400C00100"},
-                     {3, true, false, MoveTest::kEnemyUnit, 3, 1, "e2", "G1400C00100"}}),
-      nullptr);
+  ASSERT_NE(world_->Build(2, cells,
+                          {{0, true, false, MoveTest::kPlayerShip, 3, 3, "ship", "G1300C00300"},
+                           {0, false, true, MoveTest::kPlayerUnit, 4, 3, "m1", "G1300C00100"},
+                           {0, false, false, MoveTest::kPlayerUnit, 3, 4, "m2", "G1300C00100"},
+                           {3, true, false, MoveTest::kEnemyUnit, 2, 3, "e1", "G1400C00100"},
+                           {3, true, false, MoveTest::kEnemyUnit, 3, 1, "e2", "G1400C00100"}}),
+            nullptr);
   map_ = world_->GetMap();
   world_->GetStage()->SwitchMap(0);
   first_->SetStage(world_->GetStage());
@@ -846,8 +845,8 @@ TEST_F(FirstCommandOperationTest, TheWarshipsGroupAttackChoosesTargetsStepByStep
   EXPECT_EQ(map_->GetCursorCell(), e2->cell) << "the next nearest lit target";
   Run({{Op::kPadDecide}, {0}});
   EXPECT_EQ(selection->GetChosenTargets(), (std::vector<Unit*>{e1, e2}));
-  EXPECT_EQ(menuIds(), (std::vector<uint16_t>{Sel::kAttackItem, CommandMenu::kCloseCommand,
-                                              Sel::kUndoItem}))
+  EXPECT_EQ(menuIds(),
+            (std::vector<uint16_t>{Sel::kAttackItem, CommandMenu::kCloseCommand, Sel::kUndoItem}))
       << "no target left to add; undo once two are in";
 
   // Closing the menu drops the last target; cancel then returns to the

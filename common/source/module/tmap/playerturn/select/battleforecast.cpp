@@ -23,15 +23,14 @@ Task* MakeBattleForecast(const AttackChoice& choice) {
   if (root == nullptr || choice.attacker == nullptr || choice.target == nullptr) return nullptr;
   const bool group = choice.group != AttackChoice::kNoGroup;
   // A group attack's sides hold the whole group and every chosen target.
-  const auto attackers = group ? static_cast<uint8_t>(std::min<size_t>(
-                                     1 + choice.supporters.size(), UINT8_MAX))
-                               : kForecastAttackers;
+  const auto attackers =
+      group ? static_cast<uint8_t>(std::min<size_t>(1 + choice.supporters.size(), UINT8_MAX))
+            : kForecastAttackers;
   const auto targets =
       group ? static_cast<uint8_t>(std::clamp<size_t>(choice.targets.size(), 1, UINT8_MAX))
             : kForecastTargets;
-  auto* stack =
-      new BattleUnitStack(attackers, targets, choice.group == AttackChoice::kWarshipGroup, true,
-                          choice.group == AttackChoice::kRaidGroup);
+  auto* stack = new BattleUnitStack(attackers, targets, choice.group == AttackChoice::kWarshipGroup,
+                                    true, choice.group == AttackChoice::kRaidGroup);
   BattleStackEntry attacker;
   attacker.unit = choice.attacker;
   attacker.weapon = choice.weapon;
