@@ -909,6 +909,39 @@ TEST_F(FirstCommandOperationTest, TheWarshipsGroupAttackChoosesTargetsStepByStep
   EXPECT_EQ(registry_.FindTask(AttackWeaponSource::kTypeId), nullptr);
   EXPECT_EQ(registry_.GetFocusTask(), first_);
   for (Unit* m : members) EXPECT_NE(m->drawFlags & Unit::kDrawVisible, 0);
+
+  // Again, on both targets, and the forecast confirmed on the map: the
+  // battle is fought by the whole group and the warship has made its
+  // group attack.
+  map_->SetCursorCell(ship->cell);
+  Run({{Op::kPadDecide}, {0}});
+  menu = OpenedMenu();
+  ASSERT_NE(menu, nullptr);
+  for (int i = 0; i < 12 && menu->GetCurrentCommand() != UnitCommand::kGroupAttack; ++i) {
+    Run({{Op::kPadDown}, {0}});
+  }
+  Run({{Op::kPadDecide}, {0}});
+  settle();
+  ASSERT_NE(selection, nullptr);
+  Run({{Op::kPadDecide}, {0}});
+  choose(Sel::kMoreTargetsItem);
+  settle();
+  Run({{Op::kPadDecide}, {0}});
+  ASSERT_EQ(selection->GetChosenTargets(), (std::vector<Unit*>{e1, e2}));
+  choose(Sel::kAttackItem);
+  Run(Hold(0, 2));
+  stack = dynamic_cast<BattleUnitStack*>(registry_.FindTask(BattleUnitStack::kType));
+  ASSERT_NE(stack, nullptr);
+  ASSERT_NE(stack->GetTargetSideEntry(1), nullptr);
+  EXPECT_EQ(stack->GetTargetSideEntry(1)->unit, e2);
+  for (int i = 0; i < 120 && registry_.FindTask(Sel::kForecastType) != nullptr; ++i) {
+    Run({{Op::kPadModifier}, {0}});
+  }
+  EXPECT_EQ(registry_.FindTask(Sel::kForecastType), nullptr);
+  EXPECT_NE(registry_.FindTask(TaskType::kBattleControl), nullptr);
+  EXPECT_NE(ship->state & (1u << 17), 0u) << "no second group attack this turn";
+  EXPECT_EQ(registry_.FindTask(Sel::kTypeId), nullptr);
+  EXPECT_EQ(registry_.FindTask(AttackWeaponSource::kTypeId), nullptr);
 }
 
 }  // namespace
