@@ -944,5 +944,76 @@ TEST_F(FirstCommandOperationTest, TheWarshipsGroupAttackChoosesTargetsStepByStep
   EXPECT_EQ(registry_.FindTask(AttackWeaponSource::kTypeId), nullptr);
 }
 
+// A raid group (its member at (3, 3) and a partner beside it) attacks an
+// enemy in the partner's reach: the raid form of the same path.
+TEST_F(FirstCommandOperationTest, TheRaidGroupsAttackTakesTheWholeGroup) {
+  using Op = MapControllerOperation;
+  using Sel = SelectAttackTarget;
+  const std::vector<std::vector<uint16_t>> cells(12,
+                                                 std::vector<uint16_t>(12, MoveTest::kPlainCell));
+  ASSERT_NE(world_->Build(2, cells,
+                          {{0, true, false, MoveTest::kPlayerUnit, 3, 3, "r1", "G1300C00100"},
+                           {0, false, true, MoveTest::kPlayerUnit, 4, 3, "r2", "G1300C00100"},
+                           {3, true, false, MoveTest::kEnemyUnit, 5, 3, "e", "G1400C00100"}}),
+            nullptr);
+  map_ = world_->GetMap();
+  world_->GetStage()->SwitchMap(0);
+  first_->SetStage(world_->GetStage());
+  Sel::SetForecastFactory(&MakeBattleForecast);
+  struct Reset {
+    ~Reset() { Sel::SetForecastFactory(nullptr); }
+  } reset;
+  Unit* r1 = world_->Labelled("r1");
+  Unit* r2 = world_->Labelled("r2");
+  Unit* e = world_->Labelled("e");
+  {
+    std::vector<Unit*> partners;
+    std::vector<Unit*> targets;
+    ASSERT_TRUE(CollectRaidAttackPartners(r1, &partners, &targets));
+    ASSERT_EQ(partners, std::vector<Unit*>{r2});
+    ASSERT_EQ(targets, std::vector<Unit*>{e});
+  }
+  map_->SetCursorCell(r1->cell);
+  Run({{Op::kPadDecide}, {0}});
+  CommandMenu* menu = OpenedMenu();
+  ASSERT_NE(menu, nullptr);
+  for (int i = 0; i < 12 && menu->GetCurrentCommand() != UnitCommand::kRaidAttack; ++i) {
+    Run({{Op::kPadDown}, {0}});
+  }
+  ASSERT_EQ(menu->GetCurrentCommand(), UnitCommand::kRaidAttack);
+  Run({{Op::kPadDecide}, {0}});
+  Sel* selection = nullptr;
+  for (int i = 0; i < 120; ++i) {
+    Run(Hold(0, 1));
+    selection = dynamic_cast<Sel*>(registry_.FindTask(Sel::kTypeId));
+    if (selection != nullptr && map_->GetCursorCell() == e->cell && map_->IsCursorIdle(true)) break;
+  }
+  ASSERT_NE(selection, nullptr);
+  Run(Hold(0, 2));
+  EXPECT_EQ(selection->GetGroupKind(), AttackChoice::kRaidGroup);
+  EXPECT_EQ(selection->GetGroupCount(), 2) << "the partner and the member itself";
+  EXPECT_EQ(map_->GetCursorCell(), e->cell);
+  Run({{Op::kPadDecide}, {0}});
+  CommandMenu* groupMenu = OpenedMenu();
+  ASSERT_NE(groupMenu, nullptr);
+  std::vector<uint16_t> ids;
+  for (const CommandMenu::Item& item : groupMenu->GetItems()) ids.push_back(item.id);
+  EXPECT_EQ(ids, (std::vector<uint16_t>{Sel::kAttackItem, CommandMenu::kCloseCommand}))
+      << "no other target to add";
+  Run({{Op::kPadDecide}, {0}});
+  Run(Hold(0, 2));
+  auto* stack = dynamic_cast<BattleUnitStack*>(registry_.FindTask(BattleUnitStack::kType));
+  ASSERT_NE(stack, nullptr);
+  EXPECT_NE(stack->GetFlags() & BattleUnitStack::kFlagGroupB, 0);
+  ASSERT_NE(stack->GetAttackerSideEntry(1), nullptr);
+  EXPECT_EQ(stack->GetAttackerSideEntry(0)->unit, r1);
+  EXPECT_EQ(stack->GetAttackerSideEntry(1)->unit, r2);
+  for (int i = 0; i < 120 && registry_.FindTask(Sel::kForecastType) != nullptr; ++i) {
+    Run({{Op::kPadModifier}, {0}});
+  }
+  EXPECT_NE(registry_.FindTask(TaskType::kBattleControl), nullptr);
+  for (Unit* u : {r1, r2}) EXPECT_NE(u->state & (1u << 17), 0u) << "the whole group has attacked";
+}
+
 }  // namespace
 }  // namespace TMap
