@@ -4187,6 +4187,13 @@ std::string BuildBattleConfirmationPackage() {
   return BuildSinglePackage(kBattleConfirmationLayoutName, BuildBattleConfirmationLayout());
 }
 
+std::string BuildGroupAttackPanelPackage() {
+  Pb::LayoutManager manager;
+  Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
+  root->mutable_folder_item()->mutable_root_item();
+  return BuildSinglePackage(kGroupAttackPanelLayoutName, manager);
+}
+
 std::string BuildMapLayoutPackage() {
   return BuildPkd(
       {{"warShipTurn.zip", BuildWarShipTurnPackage()},
@@ -4197,6 +4204,7 @@ std::string BuildMapLayoutPackage() {
        {std::string(kEventConditionLayoutName) + ".zip", BuildConditionWindowPackage(false)},
        {std::string(kSelectWeaponWindowLayoutName) + ".zip", BuildSelectWeaponWindowPackage()},
        {std::string(kBattleConfirmationLayoutName) + ".zip", BuildBattleConfirmationPackage()},
+       {std::string(kGroupAttackPanelLayoutName) + ".zip", BuildGroupAttackPanelPackage()},
        {"hpEnHeal.zip", BuildHpEnHealPackage()},
        {"unitAbilityText.zip", BuildUnitAbilityTextPackage()},
        {"autoSaveIcon.zip", BuildAutoSaveIconPackage()},
