@@ -757,7 +757,11 @@ void SelectAttackTarget::Terminate(const TaskParam& param) {
     supporterWindow_->End();
   }
   supporterWindow_ = nullptr;
-  if (IsGroupAttack()) ShowMembers();
+  if (IsGroupAttack()) {
+    ShowMembers();
+    // The group's range and target marks the unit's menu left for it.
+    if (TaskRegistry* root = GetRoot()) root->EndTasks({kCommandRangeType, kGroupLockonMarkerType});
+  }
   if (TaskRegistry* root = GetRoot()) {
     SetOperationFlag(root->FindTask(kAtkFirstCommandType), kFlagSelectionManaged, true);
   }
@@ -854,6 +858,7 @@ void SelectAttackTarget::OpenGroupMenu() {
   menuOpen_ = true;
   map_->SetAllUnitsBright(true);
   if (Task* window = FindWeaponWindow()) window->Suspend();
+  root->EndTask(kGroupLockonMarkerType);
 }
 
 void SelectAttackTarget::OnGroupCommand(uint16_t command) {
