@@ -4187,6 +4187,80 @@ std::string BuildBattleConfirmationPackage() {
   return BuildSinglePackage(kBattleConfirmationLayoutName, BuildBattleConfirmationLayout());
 }
 
+namespace {
+
+// One main unit of the group forecast: HP, EN, weapon, power, hit rate or
+// the action's name, on a plate.
+void AddGroupMain(Pb::BaseItem* parent, const char* name, float x) {
+  Pb::BaseItem* main = AddItem(parent, Pb::Folder, name, x, kForecastHalfY);
+  AddShade(main, "Plate", 0.0f, 0.0f, kForecastHalfWidth, 200.0f, kPanelShade, 0.85f);
+  AddMessageText(main, "HPLabel", 100951, 20.0f, 12.0f, 80.0f, 40.0f, Pb::FACE_MAIN_SMALL);
+  AddPanelText(main, "HPValue", 100.0f, 12.0f, 160.0f);
+  AddMessageText(main, "ENLabel", 100952, 300.0f, 12.0f, 80.0f, 40.0f, Pb::FACE_MAIN_SMALL);
+  AddPanelText(main, "ENValue", 380.0f, 12.0f, 160.0f);
+  AddPanelText(main, "WeaponName", 20.0f, 70.0f, 420.0f);
+  AddPanelText(main, "CommandName", 20.0f, 70.0f, 420.0f);
+  AddMessageText(main, "PowerLabel", kForecastPowerTextId, 460.0f, 70.0f, 140.0f, 40.0f,
+                 Pb::FACE_MAIN_SMALL);
+  AddPanelText(main, "PowerValue", 600.0f, 70.0f, 140.0f);
+  AddMessageText(main, "HitLabel", kForecastHitTextId, 460.0f, 128.0f, 140.0f, 40.0f,
+                 Pb::FACE_MAIN_SMALL);
+  AddPanelText(main, "Accuracy", 600.0f, 128.0f, 140.0f);
+}
+
+// The further units of one side in a loop rising above its plate.
+void AddGroupSupport(Pb::BaseItem* parent, const char* loopName, const char* itemName, float x) {
+  Pb::BaseItem* loop =
+      AddLoop(parent, loopName, x, kForecastHalfY - kForecastSupportStep, -kForecastSupportStep);
+  Pb::BaseItem* item = AddItem(loop, Pb::Folder, itemName);
+  AddShade(item, "Plate", 0.0f, 0.0f, kForecastHalfWidth, kForecastSupportStep - 4.0f, kPanelShade,
+           0.85f);
+  AddPanelText(item, "GroupNumber", 20.0f, 6.0f, 60.0f);
+  AddMessageText(item, "HPLabel", 100951, 100.0f, 6.0f, 80.0f, 40.0f, Pb::FACE_MAIN_SMALL);
+  AddPanelText(item, "HPValue", 180.0f, 6.0f, 160.0f);
+  AddPanelText(item, "Accuracy", 600.0f, 6.0f, 140.0f);
+}
+
+}  // namespace
+
+Pb::LayoutManager BuildGroupAttackLayout() {
+  Pb::LayoutManager manager;
+  Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
+  root->mutable_folder_item()->mutable_root_item();
+  Pb::BaseItem* main = AddLoop(root, "MainLoop", 0.0f, 0.0f, 0.0f);
+  AddGroupMain(main, "playerMain", kForecastPlayerX);
+  AddGroupMain(main, "enemyMain", kForecastEnemyX);
+  AddGroupSupport(root, "PlayerSupportLoop", "playerSupport", kForecastPlayerX);
+  AddGroupSupport(root, "EnemySupportLoop", "enemySupport", kForecastEnemyX);
+  // The battle-animation choice at the top, with the close button.
+  Pb::BaseItem* animation = AddItem(main, Pb::Folder, "selectBattleAnimation", 660.0f, 40.0f);
+  AddShade(animation, "Plate", 0.0f, 0.0f, 600.0f, 110.0f, kPanelShade, 0.85f);
+  AddMessageText(animation, "Title", kForecastAnimationTextId, 0.0f, 4.0f, 600.0f, 40.0f,
+                 Pb::FACE_MAIN_SMALL);
+  Pb::BaseItem* enabled = AddSwitch(animation, "IsEnableAnimation", 2);
+  Pb::BaseItem* both = enabled->mutable_children(0);
+  AddIdButton(both, "OnButton", 0, 60.0f, 52.0f, 200.0f, 44.0f);
+  AddMessageText(both, "OnText", 102910, 60.0f, 54.0f, 200.0f, 40.0f, Pb::FACE_MAIN_SMALL);
+  AddIdButton(both, "OffButton", 1, 340.0f, 52.0f, 200.0f, 44.0f);
+  AddMessageText(both, "OffText", 102920, 340.0f, 54.0f, 200.0f, 40.0f, Pb::FACE_MAIN_SMALL);
+  Pb::BaseItem* mapOnly = enabled->mutable_children(1);
+  AddIdButton(mapOnly, "OnOffButton", 1, 200.0f, 52.0f, 200.0f, 44.0f);
+  AddMessageText(mapOnly, "OnOffText", 102920, 200.0f, 54.0f, 200.0f, 40.0f, Pb::FACE_MAIN_SMALL);
+  AddExternal(animation, "Xmark_button", 560.0f, -20.0f);
+  return manager;
+}
+
+std::string BuildGroupAttackPackage() {
+  return BuildSinglePackage(kGroupAttackLayoutName, BuildGroupAttackLayout());
+}
+
+std::string BuildGroupAttackPanelPackage() {
+  Pb::LayoutManager manager;
+  Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
+  root->mutable_folder_item()->mutable_root_item();
+  return BuildSinglePackage(kGroupAttackPanelLayoutName, manager);
+}
+
 std::string BuildMapLayoutPackage() {
   return BuildPkd(
       {{"warShipTurn.zip", BuildWarShipTurnPackage()},
@@ -4197,6 +4271,8 @@ std::string BuildMapLayoutPackage() {
        {std::string(kEventConditionLayoutName) + ".zip", BuildConditionWindowPackage(false)},
        {std::string(kSelectWeaponWindowLayoutName) + ".zip", BuildSelectWeaponWindowPackage()},
        {std::string(kBattleConfirmationLayoutName) + ".zip", BuildBattleConfirmationPackage()},
+       {std::string(kGroupAttackPanelLayoutName) + ".zip", BuildGroupAttackPanelPackage()},
+       {std::string(kGroupAttackLayoutName) + ".zip", BuildGroupAttackPackage()},
        {"hpEnHeal.zip", BuildHpEnHealPackage()},
        {"unitAbilityText.zip", BuildUnitAbilityTextPackage()},
        {"autoSaveIcon.zip", BuildAutoSaveIconPackage()},

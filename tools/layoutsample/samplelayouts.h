@@ -195,6 +195,20 @@ inline constexpr int32_t kForecastHitTextId = 109801;
 inline constexpr int32_t kForecastAnimationTextId = 109802;
 LayoutAnimakerPb::LayoutManager BuildBattleConfirmationLayout();
 std::string BuildBattleConfirmationPackage();
+// The stack's panel in a group attack, "selectGroupAttackTarget": its
+// "Root" only (the stack keeps it dark).
+inline constexpr const char* kGroupAttackPanelLayoutName = "selectGroupAttackTarget";
+std::string BuildGroupAttackPanelPackage();
+// The group attack's forecast "groupAttack": in the loop "MainLoop" the
+// main units "playerMain" (from kForecastPlayerX) and "enemyMain" (from
+// kForecastEnemyX) at kForecastHalfY ("HPValue", "ENValue", "WeaponName",
+// "CommandName", "PowerValue", "Accuracy"), "selectBattleAnimation" as in
+// the ordinary forecast; the loops "PlayerSupportLoop"/"playerSupport"
+// and "EnemySupportLoop"/"enemySupport" ("GroupNumber", "HPValue",
+// "Accuracy") rising kForecastSupportStep a row above the plates.
+inline constexpr const char* kGroupAttackLayoutName = "groupAttack";
+LayoutAnimakerPb::LayoutManager BuildGroupAttackLayout();
+std::string BuildGroupAttackPackage();
 inline constexpr const char* kFormChangeLayoutName = "transformExchange";
 inline constexpr int kFormChangeWidth = 267;
 inline constexpr float kFormChangeRowStep = 79.0f;
@@ -274,7 +288,8 @@ inline constexpr float kCharacterLevelupNextY = 940.0f;
 std::string BuildCharacterLevelupPackage();
 // The tactical map's layout package "data/layout/map/tmapLayout.pkd": a
 // PKD of layout zips found by package name ("warShipTurn.zip",
-// "hpEnHeal.zip", "unitAbilityText.zip", "battleConfirmation.zip", the auto-save's icon
+// "hpEnHeal.zip", "unitAbilityText.zip", "battleConfirmation.zip",
+// "selectGroupAttackTarget.zip", "groupAttack.zip", the auto-save's icon
 // "autoSaveIcon.zip", "getBar.zip", "simpleDamage.zip").
 inline constexpr const char* kMapLayoutPackagePath = "data/layout/map/tmapLayout.pkd";
 std::string BuildMapLayoutPackage();

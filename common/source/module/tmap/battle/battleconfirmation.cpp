@@ -1,5 +1,6 @@
 #include "common/source/module/tmap/battle/battleconfirmation.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "common/source/module/database/army.h"
@@ -7,6 +8,7 @@
 #include "common/source/module/database/specid.h"
 #include "common/source/module/telemetry/kpisendpoints.h"
 #include "common/source/module/tmap/battle/battleunitstack.h"
+#include "common/source/module/tmap/battle/groupforecastpanel.h"
 #include "common/source/module/tmap/com/comcontrol.h"
 #include "common/source/module/tmap/com/comestimate.h"
 #include "common/source/module/tmap/core/stage/map.h"
@@ -14,6 +16,7 @@
 #include "common/source/module/tmap/flow/phasechange.h"
 #include "common/source/system/random/sharedrandom.h"
 #include "common/source/system/sound/sound.h"
+#include "native/log.h"
 
 namespace TMap {
 
@@ -33,6 +36,9 @@ constexpr int32_t kStepStart = 11;
 
 // The group layout fades in and out over this time.
 constexpr float kGroupFadeSeconds = 0.2002f;
+// A group layout still not read after this long is given up (the window
+// goes on without it).
+constexpr float kGroupLayoutWaitSeconds = 10.0f;
 
 // The stack's flag bits that choose the group form.
 constexpr uint8_t kStackGroupA = 1u << 0;
@@ -157,6 +163,18 @@ bool BattleConfirmation::EvaluateReactionConditions(const ReactionSlot (&slots)[
   return result;
 }
 
+BattleConfirmation::~BattleConfirmation() = default;
+
+void BattleConfirmation::Draw(const TaskParam& param) {
+  (void)param;
+  if (groupPanel_ != nullptr && step_ >= kStepGroupFadeIn) groupPanel_->Draw();
+}
+
+void BattleConfirmation::Terminate(const TaskParam& param) {
+  groupPanel_.reset();
+  Task::Terminate(param);
+}
+
 bool BattleConfirmation::IsGroupForm() const {
   return stack_ != nullptr && (stack_->GetFlags() & (kStackGroupA | kStackGroupB)) != 0;
 }
@@ -219,6 +237,8 @@ void BattleConfirmation::Initialize(const TaskParam& param) {
     step_ = kStepStart;
   } else if (IsGroupForm()) {
     stack_->HideRoot(true);
+    groupPanel_ = std::make_unique<GroupForecastPanel>(this, stack_, (flags_ & kFlagSwapped) != 0);
+    waited_ = 0.0f;
     step_ = kStepGroupOpening;
   } else {
     // The stack's panel turns to the forecast: both halves shown.
@@ -316,11 +336,19 @@ void BattleConfirmation::Update(const TaskParam& param) {
       if (!stack_->IsForecastModeChanging()) step_ = kStepInput;
       break;
     case kStepGroupOpening:
+      if (groupPanel_ != nullptr && !groupPanel_->Prepare()) {
+        waited_ += param.deltaTime;
+        if (waited_ < kGroupLayoutWaitSeconds) break;
+        native::Log("[TMap::BattleConfirmation] the group forecast's layout did not load\n");
+        groupPanel_.reset();
+      }
       waited_ = 0.0f;
       step_ = kStepGroupFadeIn;
       break;
     case kStepGroupFadeIn:
       if (Wait(param)) step_ = kStepInput;
+      if (groupPanel_ != nullptr)
+        groupPanel_->SetAlpha(std::min(waited_ / kGroupFadeSeconds, 1.0f));
       break;
     case kStepInput:
       HandleInput(param);
@@ -351,6 +379,9 @@ void BattleConfirmation::Update(const TaskParam& param) {
       break;
     case kStepGroupFadeOut:
       if (Wait(param)) step_ = kStepStart;
+      if (groupPanel_ != nullptr) {
+        groupPanel_->SetAlpha(1.0f - std::min(waited_ / kGroupFadeSeconds, 1.0f));
+      }
       break;
     case kStepStart:
       if ((flags_ & kFlagCancelled) == 0) {

@@ -29,6 +29,7 @@ class CombatResolver;
 namespace TMap {
 
 class BattleUnitStack;
+class GroupForecastPanel;
 class Unit;
 
 // The battle control of a resolved battle, not yet added to the root task.
@@ -78,9 +79,13 @@ class BattleConfirmation final : public Task {
 
   // The stack of the battle, or null to take the map's (type 7).
   explicit BattleConfirmation(BattleUnitStack* stack = nullptr);
+  ~BattleConfirmation() override;
 
   void Initialize(const TaskParam& param) override;
   void Update(const TaskParam& param) override;
+  // The group form's own panel.
+  void Draw(const TaskParam& param) override;
+  void Terminate(const TaskParam& param) override;
   void GetInformationMessageId(int32_t* messageId, int32_t* hideCount) override;
 
   // Confirms the battle, on the map or with its animation.
@@ -111,6 +116,7 @@ class BattleConfirmation final : public Task {
   uint8_t flags3_ = 0;
   float waited_ = 0.0f;
   bool endStackOnCancel_ = false;
+  std::unique_ptr<GroupForecastPanel> groupPanel_;
 };
 
 }  // namespace TMap

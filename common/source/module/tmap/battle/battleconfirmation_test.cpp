@@ -405,6 +405,70 @@ TEST_F(BattleConfirmationTest, GroupAttackMarksTheAttacker) {
   EXPECT_TRUE(Control()->IsOnMap());
 }
 
+// The group form draws its own panel: both main units, the further units
+// of each side in their loops, faded in before the input and out after a
+// cancel; the stack's own panel stays dark.
+TEST_F(BattleConfirmationTest, TheGroupFormShowsItsOwnPanel) {
+  folder_.Write("data/layout/external/Xmark_button.zip",
+                LayoutSample::BuildExternalPackage("Xmark_button"));
+  const std::string zip = LayoutSample::BuildGroupAttackPackage();
+  LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
+  const char* layout = LayoutSample::kGroupAttackLayoutName;
+  layouts.AddResidentLayout(reinterpret_cast<const uint8_t*>(zip.data()), zip.size(), layout);
+  struct Remove {
+    ~Remove() {
+      LayoutAnime::GetGlobalManager().RemoveLayout(LayoutSample::kGroupAttackLayoutName, true);
+      LayoutAnime::GetGlobalManager().ResetTextureCache();
+    }
+  } remove;
+  for (int i = 0; i < kFrameLimit && !layouts.IsPackageReady(layout); ++i) layouts.UpdateNoInput(0);
+  LayoutAnime::LayAniPackage* package = layouts.FindPackage(layout);
+  ASSERT_NE(package, nullptr);
+  const auto text = [&](const char* part, const char* name) -> std::string {
+    auto* t = LayoutAnime::AsNodeOfClass<LayoutAnime::LayoutNodeText>(
+        Below(package->FindNode(layout, part), name));
+    return t != nullptr && t->GetText() != nullptr ? t->GetText() : "<none>";
+  };
+  const auto alpha = [&] {
+    LayoutAnime::LayoutNodeBase* root = package->FindNode(layout, "Root");
+    return root != nullptr ? root->GetColor().a : -1.0f;
+  };
+
+  Unit* attacker = Make(kPlayer);
+  Unit* member = Make(kPlayer);
+  Unit* first = Make(kEnemy);
+  Unit* second = Make(kEnemy);
+  // Told apart by their HP.
+  member->hp = member->GetMaxHp() - 3;
+  first->hp = first->GetMaxHp() - 7;
+  second->hp = second->GetMaxHp() - 9;
+  Conf* window = Open(attacker, {first, second}, true, true, member);
+  ASSERT_TRUE(registry_.IsTaskAlive(window));
+  for (int i = 0; i < kFrameLimit && window->GetStep() != 3; ++i) Frame(0);
+  ASSERT_EQ(window->GetStep(), 3);
+  EXPECT_FLOAT_EQ(alpha(), 1.0f) << "faded in before the input";
+  registry_.DrawTasks(0);
+  const Military::MachineWeapon weapon = stack_->GetAttackerSideEntry(0)->weapon;
+  ASSERT_TRUE(weapon);
+  const char* weaponName = weapon.spec.GetName();
+  EXPECT_EQ(text("playerMain", "WeaponName"), weaponName != nullptr ? weaponName : "");
+  EXPECT_EQ(text("playerMain", "HPValue"), ToFullWidthNumber(attacker->GetHp(), 0));
+  EXPECT_EQ(text("playerMain", "PowerValue"), ToFullWidthNumber(weapon.getPower(false), 0));
+  EXPECT_EQ(text("playerMain", "Accuracy"),
+            ToFullWidthNumber(stack_->GetAttackerSideEntry(0)->shownOwnHitRate, 0) + "％");
+  EXPECT_EQ(text("enemyMain", "HPValue"), ToFullWidthNumber(first->GetHp(), 0));
+  EXPECT_EQ(text("PlayerSupportLoop", "HPValue"), ToFullWidthNumber(member->GetHp(), 0));
+  EXPECT_EQ(text("PlayerSupportLoop", "GroupNumber"), ToFullWidthNumber(2, 0));
+  EXPECT_EQ(text("EnemySupportLoop", "HPValue"), ToFullWidthNumber(second->GetHp(), 0));
+  EXPECT_NE(stack_->GetFlags2() & BattleUnitStack::kFlag2PanelHidden, 0)
+      << "the stack's stays dark";
+
+  Frame(Conf::kButtonCancel);
+  ASSERT_TRUE(RunOut(window));
+  EXPECT_FLOAT_EQ(alpha(), 0.0f) << "faded out";
+  EXPECT_EQ(Control(), nullptr);
+}
+
 // The stack's panel shows the forecast the window opened: each half's
 // main unit with its name, HP, weapon and power (or the action it takes)
 // and its hit rate, the attacker on the player half unless the target is

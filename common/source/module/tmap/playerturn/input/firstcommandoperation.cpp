@@ -211,6 +211,11 @@ void FirstCommandOperation::OnCommandDecide(CommandMenu* menu, uint16_t command,
                                             uintptr_t data) {
   MapControllerOperation::OnCommandDecide(menu, command, owner, data);
   TaskRegistry* root = GetRoot();
+  if (root != nullptr && owner != nullptr && command == UnitCommand::kGroupAttack) {
+    OpenGroupAttackWindow(owner, groupPartners_, groupTargets_);
+  } else if (root != nullptr && owner != nullptr && command == UnitCommand::kRaidAttack) {
+    OpenGroupAttackWindow(owner->GetRiderOrSelf(), groupPartners_, groupTargets_);
+  }
   if (root == nullptr || command >= 1000) return;
   if (command == kSystemBacklog) {
     if (Task* backlog = root->FindTask(TaskType::kBacklog)) backlog->Resume();

@@ -13,6 +13,7 @@
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/playerturn/command/unitcommandlist.h"
 #include "common/source/module/tmap/playerturn/motion/movecursor.h"
+#include "common/source/module/tmap/playerturn/select/groupattacksource.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/module/tmap/view/range/lockoneffectrenderer.h"
 #include "common/source/module/tmap/window/menu/systemcommandbar.h"
@@ -226,6 +227,13 @@ Task* MapControllerOperation::StartCommandTask(uint16_t command, Unit* subject, 
   if (listen) task->SetEventListener(this);
   root->AddTask(task, kPriorityLast);
   return task;
+}
+
+void MapControllerOperation::OpenGroupAttackWindow(Unit* unit, const std::vector<Unit*>& partners,
+                                                   const std::vector<Unit*>& targets) {
+  TaskRegistry* root = GetRoot();
+  if (root == nullptr || unit == nullptr) return;
+  root->AddTask(new GroupAttackSource(unit, partners, targets), kPriorityLast);
 }
 
 bool MapControllerOperation::IsReady(CommandMenu* menu) {

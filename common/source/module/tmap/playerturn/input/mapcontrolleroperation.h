@@ -194,6 +194,11 @@ class MapControllerOperation : public Task,
   Task* StartCommandTask(uint16_t command, Unit* subject, Unit* other, uintptr_t data,
                          uint16_t typeId, bool listen);
   Stage* GetStage() const { return stage_; }
+  // The group attack commands (1005 the warship's, 1006 the raid group
+  // member's): the group form of the weapon window for the unit with its
+  // partners and targets, which opens the target selection at once.
+  void OpenGroupAttackWindow(Unit* unit, const std::vector<Unit*>& partners,
+                             const std::vector<Unit*>& targets);
 
  private:
   // Calls the first matching handler; false when none matched.

@@ -15,6 +15,8 @@
 #include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/records.h"
 #include "common/source/module/database/specid.h"
+#include "common/source/module/tmap/battle/battleconfirmation.h"
+#include "common/source/module/tmap/battle/battleunitstack.h"
 #include "common/source/module/tmap/core/cursor/cursor.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
@@ -23,6 +25,9 @@
 #include "common/source/module/tmap/playerturn/input/firstcommandoperation.h"
 #include "common/source/module/tmap/playerturn/input/rdowninformation.h"
 #include "common/source/module/tmap/playerturn/motion/movecursor.h"
+#include "common/source/module/tmap/playerturn/select/attackweaponsource.h"
+#include "common/source/module/tmap/playerturn/select/battleforecast.h"
+#include "common/source/module/tmap/playerturn/select/selectattacktarget.h"
 #include "common/source/module/tmap/playerturn/select/selectunitdestination.h"
 #include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
@@ -780,6 +785,290 @@ TEST_F(FirstCommandOperationTest, TheUnitsMenuMarksTheTargetsInReach) {
   Run({{MapControllerOperation::kPadCancel}, {0}});
   Run(Hold(0, 1));
   EXPECT_EQ(registry_.FindTask(MapControllerOperation::kLockonMarkerType), nullptr);
+}
+
+// A warship group (the ship at (3, 3), two members beside it) and two
+// enemies within the group's reach; the group attack goes from the ship's
+// menu through the selection's group form to the forecast and back.
+TEST_F(FirstCommandOperationTest, TheWarshipsGroupAttackChoosesTargetsStepByStep) {
+  using Op = MapControllerOperation;
+  using Sel = SelectAttackTarget;
+  const std::vector<std::vector<uint16_t>> cells(12,
+                                                 std::vector<uint16_t>(12, MoveTest::kPlainCell));
+  ASSERT_NE(world_->Build(2, cells,
+                          {{0, true, false, MoveTest::kPlayerShip, 3, 3, "ship", "G1300C00300"},
+                           {0, false, true, MoveTest::kPlayerUnit, 4, 3, "m1", "G1300C00100"},
+                           {0, false, false, MoveTest::kPlayerUnit, 3, 4, "m2", "G1300C00100"},
+                           {3, true, false, MoveTest::kEnemyUnit, 2, 3, "e1", "G1400C00100"},
+                           {3, true, false, MoveTest::kEnemyUnit, 3, 1, "e2", "G1400C00100"}}),
+            nullptr);
+  map_ = world_->GetMap();
+  world_->GetStage()->SwitchMap(0);
+  first_->SetStage(world_->GetStage());
+  Sel::SetForecastFactory(&MakeBattleForecast);
+  struct Reset {
+    ~Reset() { Sel::SetForecastFactory(nullptr); }
+  } reset;
+  Unit* ship = world_->Labelled("ship");
+  Unit* e1 = world_->Labelled("e1");
+  Unit* e2 = world_->Labelled("e2");
+  const std::vector<Unit*> members{world_->Labelled("m1"), world_->Labelled("m2")};
+  {
+    std::vector<Unit*> partners;
+    std::vector<Unit*> targets;
+    ASSERT_TRUE(CollectGroupAttackPartners(ship, &partners, &targets));
+    ASSERT_EQ(partners.size(), 2u);
+    ASSERT_EQ(targets.size(), 2u);
+  }
+  map_->SetCursorCell(ship->cell);
+  Run({{Op::kPadDecide}, {0}});
+  CommandMenu* menu = OpenedMenu();
+  ASSERT_NE(menu, nullptr);
+  for (int i = 0; i < 12 && menu->GetCurrentCommand() != UnitCommand::kGroupAttack; ++i) {
+    Run({{Op::kPadDown}, {0}});
+  }
+  ASSERT_EQ(menu->GetCurrentCommand(), UnitCommand::kGroupAttack);
+  Run({{Op::kPadDecide}, {0}});
+
+  Sel* selection = nullptr;
+  auto settle = [&] {
+    for (int i = 0; i < 120; ++i) {
+      Run(Hold(0, 1));
+      selection = dynamic_cast<Sel*>(registry_.FindTask(Sel::kTypeId));
+      if (selection != nullptr && map_->IsCursorIdle(true) &&
+          registry_.FindTask(MoveCursor::kTypeId) == nullptr)
+        break;
+    }
+    Run(Hold(0, 2));
+  };
+  auto menuIds = [&] {
+    std::vector<uint16_t> ids;
+    CommandMenu* m = OpenedMenu();
+    if (m != nullptr) {
+      for (const CommandMenu::Item& item : m->GetItems()) ids.push_back(item.id);
+    }
+    return ids;
+  };
+  auto choose = [&](uint16_t id) {
+    CommandMenu* m = OpenedMenu();
+    ASSERT_NE(m, nullptr);
+    for (int i = 0; i < 8 && m->GetCurrentCommand() != id; ++i) Run({{Op::kPadDown}, {0}});
+    ASSERT_EQ(m->GetCurrentCommand(), id);
+    Run({{Op::kPadDecide}, {0}});
+  };
+  settle();
+  ASSERT_NE(selection, nullptr) << "the group form opens the selection at once";
+  auto* source = dynamic_cast<AttackWeaponSource*>(registry_.FindTask(AttackWeaponSource::kTypeId));
+  ASSERT_NE(source, nullptr);
+  EXPECT_TRUE(source->IsGroupCell(e1->cell));
+  EXPECT_FALSE(source->IsGroupCell(members[0]->cell));
+  EXPECT_EQ(selection->GetGroupKind(), AttackChoice::kWarshipGroup);
+  EXPECT_EQ(selection->GetMode(), Sel::kChooseGroupTarget);
+  EXPECT_EQ(selection->GetGroupCount(), 2);
+  EXPECT_EQ(map_->GetCursorCell(), e1->cell) << "the nearest group target";
+  EXPECT_EQ(map_->GetCursor()->mode, Cursor::kModeSkill);
+  ASSERT_NE(selection->GetTargetMarker(), nullptr);
+  EXPECT_TRUE(selection->GetTargetMarker()->HasTarget(e1));
+  // The members blink while the player points.
+  bool hidden = false;
+  bool shownAgain = false;
+  for (int i = 0; i < 120 && !shownAgain; ++i) {
+    Run(Hold(0, 1));
+    const bool visible = (members[0]->drawFlags & Unit::kDrawVisible) != 0;
+    if (!visible) hidden = true;
+    if (hidden && visible) shownAgain = true;
+  }
+  EXPECT_TRUE(hidden && shownAgain);
+
+  // A member's cell is no group target.
+  map_->SetCursorCell(members[1]->cell);
+  Run(Hold(0, 2));
+  EXPECT_EQ(map_->GetCursor()->mode, Cursor::kModeAttack);
+  Run({{Op::kPadDecide}, {0}});
+  EXPECT_EQ(selection->GetMode(), Sel::kChooseGroupTarget) << "refused";
+  map_->SetCursorCell(e1->cell);
+  Run(Hold(0, 2));
+
+  Run({{Op::kPadDecide}, {0}});
+  EXPECT_EQ(selection->GetMode(), Sel::kGroupTargetChosen);
+  EXPECT_EQ(selection->GetChosenTargets(), std::vector<Unit*>{e1});
+  EXPECT_EQ(menuIds(), (std::vector<uint16_t>{Sel::kMoreTargetsItem, Sel::kAttackItem,
+                                              CommandMenu::kCloseCommand}));
+  choose(Sel::kMoreTargetsItem);
+  settle();
+  EXPECT_EQ(selection->GetMode(), Sel::kChooseGroupTarget);
+  EXPECT_EQ(e1->drawFlags & Unit::kDrawBright, 0) << "a chosen target is dimmed";
+  EXPECT_EQ(map_->GetCursorCell(), e2->cell) << "the next nearest lit target";
+  Run({{Op::kPadDecide}, {0}});
+  EXPECT_EQ(selection->GetChosenTargets(), (std::vector<Unit*>{e1, e2}));
+  EXPECT_EQ(menuIds(),
+            (std::vector<uint16_t>{Sel::kAttackItem, CommandMenu::kCloseCommand, Sel::kUndoItem}))
+      << "no target left to add; undo once two are in";
+
+  // Closing the menu drops the last target; cancel then returns to the
+  // menu of the first.
+  Run({{Op::kPadCancel}, {0}});
+  Run(Hold(0, 2));
+  EXPECT_EQ(selection->GetMode(), Sel::kChooseGroupTarget);
+  EXPECT_EQ(selection->GetChosenTargets(), std::vector<Unit*>{e1});
+  EXPECT_NE(e2->drawFlags & Unit::kDrawBright, 0);
+  Run({{Op::kPadCancel}, {0}});
+  EXPECT_EQ(selection->GetMode(), Sel::kGroupTargetChosen);
+  EXPECT_EQ(menuIds().size(), 3u);
+  choose(Sel::kMoreTargetsItem);
+  settle();
+  Run({{Op::kPadDecide}, {0}});
+  ASSERT_EQ(selection->GetChosenTargets().size(), 2u);
+  // Undo drops both.
+  choose(Sel::kUndoItem);
+  Run(Hold(0, 2));
+  EXPECT_EQ(selection->GetMode(), Sel::kChooseGroupTarget);
+  EXPECT_TRUE(selection->GetChosenTargets().empty());
+  EXPECT_NE(e1->drawFlags & Unit::kDrawBright, 0);
+
+  // Attack: the forecast holds the whole group against the chosen target.
+  map_->SetCursorCell(e2->cell);
+  Run(Hold(0, 2));
+  Run({{Op::kPadDecide}, {0}});
+  choose(Sel::kAttackItem);
+  Run(Hold(0, 2));
+  auto* stack = dynamic_cast<BattleUnitStack*>(registry_.FindTask(BattleUnitStack::kType));
+  ASSERT_NE(stack, nullptr);
+  ASSERT_NE(registry_.FindTask(Sel::kForecastType), nullptr);
+  EXPECT_NE(stack->GetFlags() & BattleUnitStack::kFlagGroupA, 0);
+  std::vector<Unit*> attackers;
+  for (int i = 0; stack->GetAttackerSideEntry(i) != nullptr; ++i) {
+    const BattleStackEntry* e = stack->GetAttackerSideEntry(i);
+    attackers.push_back(static_cast<Unit*>(e->unit));
+    EXPECT_TRUE(static_cast<bool>(e->weapon)) << "every attacker has its weapon";
+  }
+  EXPECT_EQ(attackers, (std::vector<Unit*>{ship, members[0], members[1]}));
+  ASSERT_NE(stack->GetTargetSideEntry(0), nullptr);
+  EXPECT_EQ(stack->GetTargetSideEntry(0)->unit, e2);
+  EXPECT_EQ(selection->GetChoice().targets, std::vector<Unit*>{e2});
+  for (Unit* m : members) EXPECT_NE(m->drawFlags & Unit::kDrawVisible, 0);
+
+  // Cancelling the forecast brings the menu back with the target kept.
+  for (int i = 0; i < 120 && registry_.FindTask(Sel::kForecastType) != nullptr; ++i) {
+    Run({{Op::kPadCancel}, {0}});
+  }
+  EXPECT_EQ(registry_.FindTask(Sel::kForecastType), nullptr);
+  EXPECT_EQ(menuIds().size(), 3u);
+  EXPECT_EQ(selection->GetChosenTargets(), std::vector<Unit*>{e2});
+  // Close, then cancel past the first step: the group attack ends.
+  Run({{Op::kPadCancel}, {0}});
+  Run(Hold(0, 2));
+  EXPECT_TRUE(selection->GetChosenTargets().empty());
+  Run({{Op::kPadCancel}, {0}});
+  Run(Hold(0, 3));
+  EXPECT_EQ(registry_.FindTask(Sel::kTypeId), nullptr);
+  EXPECT_EQ(registry_.FindTask(AttackWeaponSource::kTypeId), nullptr);
+  EXPECT_EQ(registry_.GetFocusTask(), first_);
+  for (Unit* m : members) EXPECT_NE(m->drawFlags & Unit::kDrawVisible, 0);
+
+  // Again, on both targets, and the forecast confirmed on the map: the
+  // battle is fought by the whole group and the warship has made its
+  // group attack.
+  map_->SetCursorCell(ship->cell);
+  Run({{Op::kPadDecide}, {0}});
+  menu = OpenedMenu();
+  ASSERT_NE(menu, nullptr);
+  for (int i = 0; i < 12 && menu->GetCurrentCommand() != UnitCommand::kGroupAttack; ++i) {
+    Run({{Op::kPadDown}, {0}});
+  }
+  Run({{Op::kPadDecide}, {0}});
+  settle();
+  ASSERT_NE(selection, nullptr);
+  Run({{Op::kPadDecide}, {0}});
+  choose(Sel::kMoreTargetsItem);
+  settle();
+  Run({{Op::kPadDecide}, {0}});
+  ASSERT_EQ(selection->GetChosenTargets(), (std::vector<Unit*>{e1, e2}));
+  choose(Sel::kAttackItem);
+  Run(Hold(0, 2));
+  stack = dynamic_cast<BattleUnitStack*>(registry_.FindTask(BattleUnitStack::kType));
+  ASSERT_NE(stack, nullptr);
+  ASSERT_NE(stack->GetTargetSideEntry(1), nullptr);
+  EXPECT_EQ(stack->GetTargetSideEntry(1)->unit, e2);
+  for (int i = 0; i < 120 && registry_.FindTask(Sel::kForecastType) != nullptr; ++i) {
+    Run({{Op::kPadModifier}, {0}});
+  }
+  EXPECT_EQ(registry_.FindTask(Sel::kForecastType), nullptr);
+  EXPECT_NE(registry_.FindTask(TaskType::kBattleControl), nullptr);
+  EXPECT_NE(ship->state & (1u << 17), 0u) << "no second group attack this turn";
+  EXPECT_EQ(registry_.FindTask(Sel::kTypeId), nullptr);
+  EXPECT_EQ(registry_.FindTask(AttackWeaponSource::kTypeId), nullptr);
+}
+
+// A raid group (its member at (3, 3) and a partner beside it) attacks an
+// enemy in the partner's reach: the raid form of the same path.
+TEST_F(FirstCommandOperationTest, TheRaidGroupsAttackTakesTheWholeGroup) {
+  using Op = MapControllerOperation;
+  using Sel = SelectAttackTarget;
+  const std::vector<std::vector<uint16_t>> cells(12,
+                                                 std::vector<uint16_t>(12, MoveTest::kPlainCell));
+  ASSERT_NE(world_->Build(2, cells,
+                          {{0, true, false, MoveTest::kPlayerUnit, 3, 3, "r1", "G1300C00100"},
+                           {0, false, true, MoveTest::kPlayerUnit, 4, 3, "r2", "G1300C00100"},
+                           {3, true, false, MoveTest::kEnemyUnit, 5, 3, "e", "G1400C00100"}}),
+            nullptr);
+  map_ = world_->GetMap();
+  world_->GetStage()->SwitchMap(0);
+  first_->SetStage(world_->GetStage());
+  Sel::SetForecastFactory(&MakeBattleForecast);
+  struct Reset {
+    ~Reset() { Sel::SetForecastFactory(nullptr); }
+  } reset;
+  Unit* r1 = world_->Labelled("r1");
+  Unit* r2 = world_->Labelled("r2");
+  Unit* e = world_->Labelled("e");
+  {
+    std::vector<Unit*> partners;
+    std::vector<Unit*> targets;
+    ASSERT_TRUE(CollectRaidAttackPartners(r1, &partners, &targets));
+    ASSERT_EQ(partners, std::vector<Unit*>{r2});
+    ASSERT_EQ(targets, std::vector<Unit*>{e});
+  }
+  map_->SetCursorCell(r1->cell);
+  Run({{Op::kPadDecide}, {0}});
+  CommandMenu* menu = OpenedMenu();
+  ASSERT_NE(menu, nullptr);
+  for (int i = 0; i < 12 && menu->GetCurrentCommand() != UnitCommand::kRaidAttack; ++i) {
+    Run({{Op::kPadDown}, {0}});
+  }
+  ASSERT_EQ(menu->GetCurrentCommand(), UnitCommand::kRaidAttack);
+  Run({{Op::kPadDecide}, {0}});
+  Sel* selection = nullptr;
+  for (int i = 0; i < 120; ++i) {
+    Run(Hold(0, 1));
+    selection = dynamic_cast<Sel*>(registry_.FindTask(Sel::kTypeId));
+    if (selection != nullptr && map_->GetCursorCell() == e->cell && map_->IsCursorIdle(true)) break;
+  }
+  ASSERT_NE(selection, nullptr);
+  Run(Hold(0, 2));
+  EXPECT_EQ(selection->GetGroupKind(), AttackChoice::kRaidGroup);
+  EXPECT_EQ(selection->GetGroupCount(), 2) << "the partner and the member itself";
+  EXPECT_EQ(map_->GetCursorCell(), e->cell);
+  Run({{Op::kPadDecide}, {0}});
+  CommandMenu* groupMenu = OpenedMenu();
+  ASSERT_NE(groupMenu, nullptr);
+  std::vector<uint16_t> ids;
+  for (const CommandMenu::Item& item : groupMenu->GetItems()) ids.push_back(item.id);
+  EXPECT_EQ(ids, (std::vector<uint16_t>{Sel::kAttackItem, CommandMenu::kCloseCommand}))
+      << "no other target to add";
+  Run({{Op::kPadDecide}, {0}});
+  Run(Hold(0, 2));
+  auto* stack = dynamic_cast<BattleUnitStack*>(registry_.FindTask(BattleUnitStack::kType));
+  ASSERT_NE(stack, nullptr);
+  EXPECT_NE(stack->GetFlags() & BattleUnitStack::kFlagGroupB, 0);
+  ASSERT_NE(stack->GetAttackerSideEntry(1), nullptr);
+  EXPECT_EQ(stack->GetAttackerSideEntry(0)->unit, r1);
+  EXPECT_EQ(stack->GetAttackerSideEntry(1)->unit, r2);
+  for (int i = 0; i < 120 && registry_.FindTask(Sel::kForecastType) != nullptr; ++i) {
+    Run({{Op::kPadModifier}, {0}});
+  }
+  EXPECT_NE(registry_.FindTask(TaskType::kBattleControl), nullptr);
+  for (Unit* u : {r1, r2}) EXPECT_NE(u->state & (1u << 17), 0u) << "the whole group has attacked";
 }
 
 }  // namespace

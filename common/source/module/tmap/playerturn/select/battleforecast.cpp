@@ -1,5 +1,8 @@
 #include "common/source/module/tmap/playerturn/select/battleforecast.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "common/source/module/tmap/battle/battleconfirmation.h"
 #include "common/source/module/tmap/battle/battleunitstack.h"
 #include "common/source/module/tmap/core/unit/unit.h"
@@ -18,7 +21,16 @@ constexpr uint8_t kForecastTargets = 3;
 Task* MakeBattleForecast(const AttackChoice& choice) {
   TaskRegistry* root = GetRoot();
   if (root == nullptr || choice.attacker == nullptr || choice.target == nullptr) return nullptr;
-  auto* stack = new BattleUnitStack(kForecastAttackers, kForecastTargets, false, true, false);
+  const bool group = choice.group != AttackChoice::kNoGroup;
+  // A group attack's sides hold the whole group and every chosen target.
+  const auto attackers =
+      group ? static_cast<uint8_t>(std::min<size_t>(1 + choice.supporters.size(), UINT8_MAX))
+            : kForecastAttackers;
+  const auto targets =
+      group ? static_cast<uint8_t>(std::clamp<size_t>(choice.targets.size(), 1, UINT8_MAX))
+            : kForecastTargets;
+  auto* stack = new BattleUnitStack(attackers, targets, choice.group == AttackChoice::kWarshipGroup,
+                                    true, choice.group == AttackChoice::kRaidGroup);
   BattleStackEntry attacker;
   attacker.unit = choice.attacker;
   attacker.weapon = choice.weapon;
@@ -30,9 +42,17 @@ Task* MakeBattleForecast(const AttackChoice& choice) {
     entry.weapon = supporter.weapon;
     stack->PushAttacker(entry, false);
   }
-  BattleStackEntry target;
-  target.unit = choice.target;
-  stack->PushTarget(target, true);
+  if (group && !choice.targets.empty()) {
+    for (size_t i = 0; i < choice.targets.size(); ++i) {
+      BattleStackEntry target;
+      target.unit = choice.targets[i];
+      stack->PushTarget(target, i + 1 == choice.targets.size());
+    }
+  } else {
+    BattleStackEntry target;
+    target.unit = choice.target;
+    stack->PushTarget(target, true);
+  }
   root->AddTask(stack, Task::kPriorityLast);
   auto* forecast = new BattleConfirmation(stack);
   forecast->EndStackOnCancel();

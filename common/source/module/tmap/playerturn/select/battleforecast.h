@@ -2,10 +2,12 @@
 // The battle forecast of the player's attack as the game makes it: the
 // battle unit stack is filled from the target selection's choice (the
 // attacker with the chosen weapon, then each supporter the player picked
-// with the weapon picked for it; the target) and added to
+// with the weapon picked for it; the target; for a group attack the whole
+// group and every chosen target, in the stack's group form) and added to
 // the map, and the forecast window that shows it (holding this stack, not
-// any other the map may have) is returned for the selection to add. The window ends the stack when
-// the player cancels, as the selection keeps none. Main thread only.
+// any other the map may have) is returned for the selection to add. The
+// window ends the stack when the player cancels, as the selection keeps
+// none. Main thread only.
 
 namespace TMap {
 

@@ -84,7 +84,45 @@ SelectAttackTarget::SelectAttackTarget(Unit* attacker)
   operationFlags |= kFlagSelectionManaged;
 }
 
+SelectAttackTarget::SelectAttackTarget(Unit* attacker, const std::vector<Unit*>* members,
+                                       const std::vector<Unit*>* targets)
+    : SelectAttackTarget(attacker) {
+  if (attacker_ == nullptr || members == nullptr) return;
+  if (attacker_->IsWarship()) {
+    group_ = AttackChoice::kWarshipGroup;
+  } else if (attacker_->IsRaidGroupMember()) {
+    group_ = AttackChoice::kRaidGroup;
+  } else {
+    return;
+  }
+  mode_ = kChooseGroupTarget;
+  supporters_ = *members;
+  if (targets != nullptr) groupTargets_ = *targets;
+}
+
 SelectAttackTarget::~SelectAttackTarget() = default;
+
+int SelectAttackTarget::GetGroupCount() const {
+  if (!IsGroupAttack()) return 0;
+  return static_cast<int>(supporters_.size()) + (group_ == AttackChoice::kRaidGroup ? 1 : 0);
+}
+
+bool SelectAttackTarget::IsGroupTarget(const Unit* unit) const {
+  if (unit == nullptr) return false;
+  const Unit* rider = unit->rider != nullptr ? unit->rider : unit;
+  return std::find(groupTargets_.begin(), groupTargets_.end(), unit) != groupTargets_.end() ||
+         std::find(groupTargets_.begin(), groupTargets_.end(), rider) != groupTargets_.end();
+}
+
+bool SelectAttackTarget::IsChosen(const Unit* unit) const {
+  return unit != nullptr && std::find(chosen_.begin(), chosen_.end(), unit) != chosen_.end();
+}
+
+bool SelectAttackTarget::AcceptsCell(CellPos cell) const {
+  const AttackWeaponSource* source = FindWeaponSource();
+  if (source == nullptr) return false;
+  return IsGroupAttack() ? source->IsGroupCell(cell) : source->IsInWeaponRange(cell);
+}
 
 void SelectAttackTarget::Draw(const TaskParam& param) {
   if (mode_ == kChooseTarget && supporterMarkers_ != nullptr) supporterMarkers_->Draw(param);
@@ -92,7 +130,10 @@ void SelectAttackTarget::Draw(const TaskParam& param) {
     dark_->priority = kAtkDarkPriority;
     dark_->Draw(param);
   }
-  if (mode_ != kTargetChosen && targetMarker_ != nullptr) targetMarker_->Draw(param);
+  if ((mode_ == kChooseTarget || mode_ == kChooseSupporter || mode_ == kChooseGroupTarget) &&
+      targetMarker_ != nullptr) {
+    targetMarker_->Draw(param);
+  }
 }
 
 Task* SelectAttackTarget::FindWeaponWindow() const {
@@ -110,6 +151,7 @@ void SelectAttackTarget::Initialize(const TaskParam& param) {
   SetInputEnabled(true);
   if (map_ != nullptr) map_->GetCursor()->SetMode(Cursor::kModeAttack);
   dark_ = std::make_unique<DarkRangeRenderer>(std::vector<CellPos>{});
+  if (IsGroupAttack()) ClearGroupMarks();
   if (ReadAtkOption(kAtkOptionKeepCursor) == 0) FocusNearestTarget();
   if (TaskRegistry* root = GetRoot()) {
     SetOperationFlag(root->FindTask(kAtkFirstCommandType), kFlagSelectionManaged, false);
@@ -136,6 +178,12 @@ void SelectAttackTarget::Update(const TaskParam& param) {
       HoverSupporter();
       if (dark_ != nullptr) dark_->Update(param);
       break;
+    case kChooseGroupTarget:
+      HoverGroupTarget(param.deltaTime);
+      break;
+    case kGroupTargetChosen:
+      OpenGroupMenu();
+      return;
   }
   MapControllerOperation::Update(param);
 }
@@ -260,6 +308,15 @@ void SelectAttackTarget::CycleTarget(bool forward) {
     }
     return;
   }
+  if (mode_ == kChooseGroupTarget) {
+    std::vector<Unit*> lit;
+    for (Unit* u : groupTargets_) {
+      if (IsBright(u)) lit.push_back(u);
+    }
+    const Unit* next = FindNextUnitInReadingOrder(lit, map_->GetCursorCell(), forward, false);
+    if (next != nullptr) MoveCursorToUnit(next, kAtkCycleSeconds);
+    return;
+  }
   if (mode_ != kChooseTarget) return;
   const AttackWeaponSource* source = FindWeaponSource();
   const std::vector<Unit*>* targets =
@@ -272,13 +329,12 @@ void SelectAttackTarget::CycleTarget(bool forward) {
 }
 
 void SelectAttackTarget::MoveCursorToUnit(const Unit* unit, float seconds) {
-  const AttackWeaponSource* source = FindWeaponSource();
   std::vector<Cell*> cells;
   unit->CollectOccupiedCells(&cells);
   CellPos to = unit->cell;
   for (const Cell* cell : cells) {
     const CellPos at{cell->x, cell->y};
-    if (source != nullptr && source->IsInWeaponRange(at)) {
+    if (AcceptsCell(at)) {
       to = at;
       break;
     }
@@ -290,6 +346,31 @@ void SelectAttackTarget::MoveCursorToUnit(const Unit* unit, float seconds) {
 }
 
 void SelectAttackTarget::FocusNearestTarget() {
+  if (IsGroupAttack()) {
+    // The lit group target nearest to the cursor; on equal distance the
+    // one with the lower share of its HP left.
+    if (map_ == nullptr) return;
+    const CellPos from = map_->GetCursorCell();
+    Unit* best = nullptr;
+    int32_t bestDistance = 0;
+    int64_t bestHp = 0;
+    int64_t bestMax = 1;
+    for (Unit* u : groupTargets_) {
+      if (u == nullptr || !IsBright(u)) continue;
+      const int32_t d = CellDistance(from, u->cell);
+      const int64_t hp = u->hp;
+      const int64_t max = std::max<int64_t>(u->GetMaxHp(), 1);
+      if (best == nullptr || d < bestDistance ||
+          (d == bestDistance && hp * bestMax < bestHp * max)) {
+        best = u;
+        bestDistance = d;
+        bestHp = hp;
+        bestMax = max;
+      }
+    }
+    if (best != nullptr) MoveCursorToUnit(best, kAtkCycleSeconds);
+    return;
+  }
   const AttackWeaponSource* source = FindWeaponSource();
   const std::vector<Unit*>* targets =
       source != nullptr ? source->GetSelectedWeaponTargets() : nullptr;
@@ -320,7 +401,7 @@ void SelectAttackTarget::OnPointerInput(const Input::MouseState& mouse) {
   const uint8_t dragState = GetPointerDragState();
   MapControllerOperation::OnPointerInput(mouse);
   if (dragState != 0 || map_ == nullptr) return;
-  if (mode_ != kChooseTarget && mode_ != kChooseSupporter) return;
+  if (mode_ != kChooseTarget && mode_ != kChooseSupporter && mode_ != kChooseGroupTarget) return;
   const CellPos at = ScreenToCell(mouse);
   if (at == CellPos::None()) return;
   if (at == map_->GetCursorCell() && map_->GetUnitAtCursor(false) != nullptr) {
@@ -341,6 +422,8 @@ void SelectAttackTarget::Confirm() {
     ConfirmTarget();
   } else if (mode_ == kChooseSupporter) {
     ConfirmSupporter();
+  } else if (mode_ == kChooseGroupTarget) {
+    ConfirmGroupTarget();
   }
 }
 
@@ -455,6 +538,10 @@ void SelectAttackTarget::OnCommandDecide(CommandMenu* menu, uint16_t command, Un
   (void)menu;
   (void)owner;
   (void)data;
+  if (mode_ == kGroupTargetChosen) {
+    OnGroupCommand(command);
+    return;
+  }
   if (mode_ != kTargetChosen) return;
   switch (command) {
     case kAttackItem:
@@ -488,12 +575,26 @@ void SelectAttackTarget::UndoSupporters() {
 void SelectAttackTarget::OnMenuClose(CommandMenu* menu) {
   menuOpen_ = false;
   if ((menu->GetMenuFlags() & CommandMenu::kFlagCancelled) == 0) return;
+  if (mode_ != kTargetChosen && mode_ != kGroupTargetChosen) return;
   PopMode();
   ZoomMapCamera(GetCameraScale(kAtkCameraAttack, 0));
 }
 
 void SelectAttackTarget::StartForecast() {
   TaskRegistry* root = GetRoot();
+  if (IsGroupAttack()) {
+    choice_ = AttackChoice{};
+    choice_.attacker = attacker_->GetRiderOrSelf();
+    choice_.weapon = choice_.attacker->GetUsableWeapon(1);
+    choice_.group = group_;
+    choice_.targets = chosen_;
+    choice_.target = chosen_.empty() ? nullptr : chosen_.front();
+    for (Unit* m : supporters_) {
+      Unit* rider = m->GetRiderOrSelf();
+      choice_.supporters.push_back(AttackSupporter{rider, rider->GetUsableWeapon(1)});
+    }
+    picked_ = choice_.supporters;
+  }
   choice_.supporters = picked_;
   Task* forecast = gForecastFactory != nullptr ? gForecastFactory(choice_) : nullptr;
   if (root == nullptr || forecast == nullptr) {
@@ -509,6 +610,7 @@ void SelectAttackTarget::StartForecast() {
   if (Task* window = FindWeaponWindow()) window->Suspend();
   ZoomMapCamera(GetCameraScale(kAtkCameraStandard, 0));
   operationFlags = static_cast<uint8_t>(operationFlags & ~kFlagSelectionOnEnemy);
+  if (IsGroupAttack()) ShowMembers();
 }
 
 bool SelectAttackTarget::OnTaskEnd(Task* task) {
@@ -523,6 +625,8 @@ bool SelectAttackTarget::OnTaskEnd(Task* task) {
     ZoomMapCamera(GetCameraScale(kAtkCameraAttack, 0));
     ResetSupporters();
   }
+  // A group attack comes back to its menu with its targets kept.
+  if (IsGroupAttack()) picked_.clear();
   // From the menu the menu comes back, the supporters kept.
   if (map_ != nullptr) FocusCameraOnCell(map_->GetCursorCell(), false, false);
   return true;
@@ -532,6 +636,15 @@ void SelectAttackTarget::PopMode() {
   if (modeStack_.empty()) return;
   mode_ = modeStack_.back();
   modeStack_.pop_back();
+  if (IsGroupAttack()) {
+    if (!chosen_.empty()) {
+      chosen_.pop_back();
+      target_ = nullptr;
+      lastCell_ = CellPos::None();
+      ClearGroupMarks();
+    }
+    return;
+  }
   supportersShown_ = false;
   if (modeStack_.empty()) {
     ResetSupporters();
@@ -575,8 +688,19 @@ void SelectAttackTarget::OnPointerSecondary(const Input::MouseState& mouse) {
 }
 
 void SelectAttackTarget::Cancel() {
-  if (mode_ == kTargetChosen) return;
+  if (mode_ == kTargetChosen || mode_ == kGroupTargetChosen) return;
   PlayAtkSound("sa00040.hqa");
+  if (!modeStack_.empty() && IsGroupAttack()) {
+    // Back to the menu with the targets kept.
+    mode_ = modeStack_.back();
+    modeStack_.pop_back();
+    targetMarker_.reset();
+    RestoreTargetColor();
+    map_->GetCursor()->SetMode(Cursor::kModeNormal);
+    if (!chosen_.empty()) FocusCameraOnCell(chosen_.back()->cell, false, true);
+    ShowMembers();
+    return;
+  }
   if (!modeStack_.empty()) {
     // One step back without touching the picked supporters; the menu of
     // that step opens again.
@@ -593,6 +717,15 @@ void SelectAttackTarget::Cancel() {
   FocusCameraOnCell(attacker_->cell, false, true);
   RestoreScrolledCamera(map_);
   RestoreTargetColor();
+  if (IsGroupAttack()) {
+    map_->GetCursor()->SetMode(Cursor::kModeNormal);
+    ShowMembers();
+    chosen_.clear();
+    map_->SetAllUnitsBright(true);
+    if (Task* window = FindWeaponWindow()) window->End();
+    End();
+    return;
+  }
   DropSupporters();
   if (AttackWeaponSource* source = FindWeaponSource()) source->Reopen();
   End();
@@ -600,11 +733,13 @@ void SelectAttackTarget::Cancel() {
 
 void SelectAttackTarget::GetInformationMessageId(int32_t* messageId, int32_t* hideCount) {
   (void)hideCount;
-  if (mode_ == kChooseTarget) *messageId = kHelpChooseTarget;
+  if (mode_ == kChooseTarget || mode_ == kChooseGroupTarget) *messageId = kHelpChooseTarget;
   if (mode_ == kChooseSupporter) *messageId = kHelpChooseSupporter;
 }
 
-bool SelectAttackTarget::FocusQueryPrimary() const { return HasFocus() && mode_ != kTargetChosen; }
+bool SelectAttackTarget::FocusQueryPrimary() const {
+  return HasFocus() && mode_ != kTargetChosen && mode_ != kGroupTargetChosen;
+}
 
 void SelectAttackTarget::Terminate(const TaskParam& param) {
   if (menuOpen_) {
@@ -622,10 +757,148 @@ void SelectAttackTarget::Terminate(const TaskParam& param) {
     supporterWindow_->End();
   }
   supporterWindow_ = nullptr;
+  if (IsGroupAttack()) {
+    ShowMembers();
+    // The group's range and target marks the unit's menu left for it.
+    if (TaskRegistry* root = GetRoot()) root->EndTasks({kCommandRangeType, kGroupLockonMarkerType});
+  }
   if (TaskRegistry* root = GetRoot()) {
     SetOperationFlag(root->FindTask(kAtkFirstCommandType), kFlagSelectionManaged, true);
   }
   MapControllerOperation::Terminate(param);
+}
+
+// ---- The group form ----
+
+void SelectAttackTarget::ShowMembers() {
+  blink_ = 0.0f;
+  membersShown_ = true;
+  for (Unit* m : supporters_) m->SetVisible(true, true);
+}
+
+void SelectAttackTarget::HoverGroupTarget(float deltaTime) {
+  if (!IsSettled()) return;
+  // The members blink while the player points.
+  blink_ += deltaTime;
+  while (blink_ >= kBlinkSeconds) blink_ -= kBlinkSeconds;
+  const bool shown = blink_ >= kBlinkShownFrom;
+  if (shown != membersShown_) {
+    membersShown_ = shown;
+    for (Unit* m : supporters_) m->SetVisible(shown, true);
+  }
+  Unit* u = map_->GetUnitAtCursor(true);
+  const CellPos c = map_->GetCursorCell();
+  const bool pass = AcceptsCell(c);
+  const bool lastPassed = AcceptsCell(lastCell_);
+  const bool changed = u != target_;
+  Cursor* cursor = map_->GetCursor();
+  if (changed || c != lastCell_) {
+    if (chosen_.empty() && pass && u != nullptr && attacker_->IsOpponent(u)) {
+      TurnUnlessForbidden(u, attacker_);
+    }
+    RestoreTargetColor();
+    target_ = u;
+    lastCell_ = c;
+    if (changed || !pass) targetMarker_.reset();
+  }
+  if (pass && IsGroupTarget(u) && IsBright(u) && !IsChosen(u)) {
+    cursor->SetMode(u->IsWarship() ? Cursor::kModeWeaponFollow : Cursor::kModeSkill);
+    if (targetMarker_ == nullptr) {
+      const float* border = GetMapConstants().borderColor[0];
+      targetMarker_ = std::make_unique<LockonEffectRenderer>(
+          std::vector<Unit*>{u},
+          LockonEffectRenderer::Colour{border[0], border[1], border[2], border[3]});
+      if (u->IsWarship()) {
+        u->SetPieceColor(kAtkMarkerColor[0], kAtkMarkerColor[1], kAtkMarkerColor[2],
+                         kAtkMarkerColor[3]);
+      }
+      if (changed || !lastPassed) PlayAtkSound("sb10130.hqa");
+    }
+  } else {
+    if (u != nullptr && u->IsWarship()) u->SetPieceColor(1.0f, 1.0f, 1.0f, 1.0f);
+    cursor->SetMode(Cursor::kModeAttack);
+  }
+}
+
+void SelectAttackTarget::ConfirmGroupTarget() {
+  Unit* u = map_->GetUnitAtCursor(true);
+  if (u == nullptr || !IsBright(u) || !attacker_->IsOpponent(u) || !IsGroupTarget(u) ||
+      IsChosen(u) || !IsSettled() || !AcceptsCell(map_->GetCursorCell())) {
+    PlayAtkSound("sa00070.hqa");
+    return;
+  }
+  PlayAtkSound("sa00010.hqa");
+  chosen_.push_back(u);
+  EnterMode(kGroupTargetChosen);
+  TurnUnlessForbidden(u, attacker_);
+  RestoreTargetColor();
+  targetMarker_.reset();
+  map_->GetCursor()->SetMode(Cursor::kModeNormal);
+  ShowMembers();
+}
+
+void SelectAttackTarget::OpenGroupMenu() {
+  TaskRegistry* root = GetRoot();
+  if (root == nullptr || menuOpen_ || root->FindTask(CommandMenu::kTypeId) != nullptr) return;
+  targetMarker_.reset();
+  Unit* owner = chosen_.empty() ? attacker_ : chosen_.back();
+  auto* menu = new CommandMenu(owner, this, false, true, false);
+  // More targets while the group has attackers for another and a target
+  // that is no warship is left to choose.
+  const bool room = static_cast<int>(chosen_.size()) < GetGroupCount();
+  const bool more = std::any_of(groupTargets_.begin(), groupTargets_.end(), [this](Unit* t) {
+    return t != nullptr && !t->IsWarship() && !IsChosen(t);
+  });
+  if (room && more) menu->AddItem(kMoreTargetsItem, true, 0, -1, -1, -1);
+  menu->AddItem(kAttackItem, true, 0, -1, -1, -1);
+  menu->AddItem(CommandMenu::kCloseCommand, true, 0, -1, -1, -1);
+  if (chosen_.size() >= 2) menu->AddItem(kUndoItem, true, 0, -1, -1, -1);
+  menu->restoreScale = GetCameraScale(kAtkCameraAttack, 0);
+  root->AddTask(menu, kPriorityLast);
+  menuOpen_ = true;
+  map_->SetAllUnitsBright(true);
+  if (Task* window = FindWeaponWindow()) window->Suspend();
+  root->EndTask(kGroupLockonMarkerType);
+}
+
+void SelectAttackTarget::OnGroupCommand(uint16_t command) {
+  switch (command) {
+    case kAttackItem:
+      StartForecast();
+      break;
+    case kMoreTargetsItem:
+      target_ = nullptr;
+      lastCell_ = CellPos::None();
+      EnterMode(kChooseGroupTarget);
+      ClearGroupMarks();
+      if (ReadAtkOption(kAtkOptionKeepCursor) == 0) FocusNearestTarget();
+      break;
+    case kUndoItem:
+      // Every target dropped; the choice starts again from nothing (the
+      // steps before are gone with them, so a cancel ends the attack).
+      chosen_.clear();
+      modeStack_.clear();
+      mode_ = kChooseGroupTarget;
+      target_ = nullptr;
+      lastCell_ = CellPos::None();
+      ClearGroupMarks();
+      if (attacker_ != nullptr) FocusCameraOnCell(attacker_->cell, false, true);
+      break;
+    default:
+      break;
+  }
+}
+
+void SelectAttackTarget::ClearGroupMarks() {
+  if (map_ == nullptr) return;
+  // Once the first chosen target is no warship, warships may not join.
+  const bool noWarships = !chosen_.empty() && !chosen_.front()->IsWarship();
+  for (Unit* t : groupTargets_) {
+    if (t == nullptr) continue;
+    const bool out = IsChosen(t) || (noWarships && t->IsWarship());
+    t->SetBright(!out, false, false);
+  }
+  if (Task* window = FindWeaponWindow()) window->Resume();
 }
 
 }  // namespace TMap

@@ -27,7 +27,19 @@
 // SetForecastFactory; it gets this state as its listener and its end
 // (type 4) brings the state back to where it was confirmed (pointing, or
 // the menu with the supporters kept). Without a maker a confirm is
-// refused with one diagnostic line. Main thread only.
+// refused with one diagnostic line.
+//
+// The group form (made with the group's members and targets by the group
+// attack's weapon window): the warship or raid group member attacks with
+// every member, each with its own first usable weapon, and the player
+// chooses one or more of the group targets. Pointing shows the attack look
+// on a lit group target; confirming one opens a menu: more targets (while
+// a target that is no warship is left and the group has attackers for
+// it), attack, close, and undo (once two are chosen: all are dropped). A
+// chosen target is dimmed; once the first chosen is no warship, warships
+// may not join it. While the player points, the members blink (shown from
+// 0.4 s of each 0.75 s). Cancel undoes one step; past the first target it
+// ends the group attack's window with the selection. Main thread only.
 
 #include <cstdint>
 #include <memory>
@@ -58,8 +70,17 @@ struct AttackChoice {
   // The cursor was on a warship's own cell (its origin) when confirmed.
   bool fromOrigin = false;
   Unit* target = nullptr;
-  // The supporters the player picked, in order.
+  // The supporters the player picked, in order; in a group attack the
+  // members, each with its first usable weapon.
   std::vector<AttackSupporter> supporters;
+  // A group attack: its kind and every chosen target in order (`target`
+  // is the first); empty otherwise.
+  uint8_t group = 0;
+  std::vector<Unit*> targets;
+
+  static constexpr uint8_t kNoGroup = 0;
+  static constexpr uint8_t kWarshipGroup = 1;
+  static constexpr uint8_t kRaidGroup = 2;
 };
 
 class SelectAttackTarget final : public MapControllerOperation {
@@ -77,11 +98,17 @@ class SelectAttackTarget final : public MapControllerOperation {
     kChooseTarget = 0,
     kTargetChosen = 1,  // the attack menu
     kChooseSupporter = 2,
+    kChooseGroupTarget = 3,
+    kGroupTargetChosen = 4,  // the group attack's menu
   };
+  // The group members are shown from this far into each blink.
+  static constexpr float kBlinkSeconds = 0.75f;
+  static constexpr float kBlinkShownFrom = 0.4f;
   // The attack menu's items.
   static constexpr uint16_t kAttackItem = 1020;
   static constexpr uint16_t kSupportItem = 1021;
   static constexpr uint16_t kUndoItem = 1036;
+  static constexpr uint16_t kMoreTargetsItem = 1024;
 
   // The battle forecast (type 4) for a choice; null when it cannot be made.
   using ForecastFactory = Task* (*)(const AttackChoice& choice);
@@ -89,6 +116,10 @@ class SelectAttackTarget final : public MapControllerOperation {
   static ForecastFactory GetForecastFactory();
 
   explicit SelectAttackTarget(Unit* attacker);
+  // The group form: `members` attack with the attacker, `targets` are the
+  // ones it may choose (both copied; null for the ordinary form).
+  SelectAttackTarget(Unit* attacker, const std::vector<Unit*>* members,
+                     const std::vector<Unit*>* targets);
   ~SelectAttackTarget() override;
 
   void Initialize(const TaskParam& param) override;
@@ -115,6 +146,12 @@ class SelectAttackTarget final : public MapControllerOperation {
   const std::vector<AttackSupporter>& GetPicked() const { return picked_; }
   // The unit last under the cursor while pointing at a supporter.
   Unit* GetHovered() const { return hovered_; }
+  // The group form: its kind, targets chosen so far, and the number of
+  // attackers a target needs (members, plus the member itself in a raid).
+  uint8_t GetGroupKind() const { return group_; }
+  bool IsGroupAttack() const { return group_ != AttackChoice::kNoGroup; }
+  const std::vector<Unit*>& GetChosenTargets() const { return chosen_; }
+  int GetGroupCount() const;
   // The last choice handed to the forecast.
   const AttackChoice& GetChoice() const { return choice_; }
   // The markers over the pointed target and over its supporters; null
@@ -156,6 +193,16 @@ class SelectAttackTarget final : public MapControllerOperation {
   void RestoreTargetColor();
   bool IsSettled() const;
   bool AttackingSideHasRoom() const { return 1 + picked_.size() < kAttackingSide; }
+  // The group form.
+  bool IsGroupTarget(const Unit* unit) const;
+  bool IsChosen(const Unit* unit) const;
+  void HoverGroupTarget(float deltaTime);
+  void ConfirmGroupTarget();
+  void OpenGroupMenu();
+  void OnGroupCommand(uint16_t command);
+  void ClearGroupMarks();
+  void ShowMembers();
+  bool AcceptsCell(CellPos cell) const;
 
   Mode mode_ = kChooseTarget;
   Unit* attacker_ = nullptr;
@@ -166,6 +213,11 @@ class SelectAttackTarget final : public MapControllerOperation {
   std::vector<Mode> modeStack_;
   std::vector<Unit*> supporters_;
   std::vector<AttackSupporter> picked_;
+  uint8_t group_ = AttackChoice::kNoGroup;
+  std::vector<Unit*> groupTargets_;
+  std::vector<Unit*> chosen_;
+  float blink_ = 0.0f;
+  bool membersShown_ = true;
   // The candidate each supporter was picked as (a platform for its rider).
   std::vector<Unit*> pickedFrom_;
   // Warships set aside while a warship supports a unit that is none (one

@@ -472,6 +472,12 @@ void SelectUnitDestination::ChooseCommand(uint16_t id) {
     case UnitCommand::kClose:
       CloseMenu(true);
       break;
+    case UnitCommand::kGroupAttack:
+      OpenGroupAttackWindow(unit_, groupPartners_, groupTargets_);
+      break;
+    case UnitCommand::kRaidAttack:
+      OpenGroupAttackWindow(unit_->GetRiderOrSelf(), groupPartners_, groupTargets_);
+      break;
     default:
       break;
   }
