@@ -247,6 +247,30 @@ TEST_F(MapStartUpTest, TheSampleStageOpensWithItsEventMovieAndThePlayerTakesTheM
                                      [](const auto& pair) { return pair.first == "phases"; });
     ASSERT_NE(phases, values.end());
     EXPECT_GE(phases->second, 1);
+    // It found the guest warship by its unit name, read its cell and
+    // counted the units on the map through the unit queries.
+    const auto kept = [&values](const char* key) {
+      const auto at = std::find_if(values.begin(), values.end(),
+                                   [key](const auto& pair) { return pair.first == key; });
+      return at != values.end() ? at->second : -100;
+    };
+    const auto* stage = dynamic_cast<Stage*>(root_->FindTask(TaskType::kStage));
+    ASSERT_NE(stage, nullptr);
+    int32_t onMap = 0;
+    const Unit* guest = nullptr;
+    for (size_t id = 0; id < stage->GetUnits().size(); ++id) {
+      const Unit* unit = stage->GetUnits()[id].get();
+      if (unit == nullptr) continue;
+      if (unit->IsPlaced()) ++onMap;
+      if (unit->settings.label == "GuestWS") {
+        guest = unit;
+        EXPECT_EQ(kept("guest"), static_cast<int32_t>(id));
+      }
+    }
+    ASSERT_NE(guest, nullptr);
+    EXPECT_EQ(kept("guestX"), guest->cell.x);
+    EXPECT_EQ(kept("guestY"), guest->cell.y);
+    EXPECT_EQ(kept("onMap"), onMap);
   }
 
   // The player has the map: the cursor follows the pad.

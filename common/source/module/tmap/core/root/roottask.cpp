@@ -84,6 +84,7 @@ void RootTask::Start() {
   GetCurrentStageRecord().stageNumber = number;
   randomSeed_ = static_cast<uint32_t>(number) * 2654435761u + 1u;
   stageConditions_ = StageConditions{};
+  scriptBuffer_.Reset();
   restoring_ = !pendingState_.empty() && !logOnly;
   // The start-up reads the exit kind (a retry keeps the resident data).
   AddTask(new Initialization, Initialization::kPriority);
