@@ -371,7 +371,9 @@ TEST_F(ScriptRunnerTest, ASkipRequestAsksTheDialogAndItsAnswerDecides) {
     }
     ASSERT_TRUE(FramesUntil([&] { return registry_.FindTask(SkipDialog::kTypeId) == nullptr; }));
     Frame();
-    if (dialog != nullptr) EXPECT_EQ(result, c.result);
+    if (dialog != nullptr) {
+      EXPECT_EQ(result, c.result);
+    }
     EXPECT_EQ(runner->GetHookState(), c.hookState);
     EXPECT_EQ(registry_.GetExclusiveTask(), nullptr);
     EXPECT_EQ(CountOf(testing::PrintToString(log.Messages()), "skipDialog cannot be had"),
