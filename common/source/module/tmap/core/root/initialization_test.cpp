@@ -258,16 +258,18 @@ TEST_F(MapStartUpTest, TheSampleStageOpensWithItsEventMovieAndThePlayerTakesTheM
     ASSERT_NE(stage, nullptr);
     int32_t onMap = 0;
     const Unit* guest = nullptr;
+    std::string names;
     for (size_t id = 0; id < stage->GetUnits().size(); ++id) {
       const Unit* unit = stage->GetUnits()[id].get();
       if (unit == nullptr) continue;
+      names += "[" + unit->settings.name + "|" + unit->settings.label + "]";
       if (unit->IsPlaced()) ++onMap;
       if (unit->settings.label == "GuestWS") {
         guest = unit;
         EXPECT_EQ(kept("guest"), static_cast<int32_t>(id));
       }
     }
-    ASSERT_NE(guest, nullptr);
+    ASSERT_NE(guest, nullptr) << names << " the script found " << kept("guest");
     EXPECT_EQ(kept("guestX"), guest->cell.x);
     EXPECT_EQ(kept("guestY"), guest->cell.y);
     EXPECT_EQ(kept("onMap"), onMap);

@@ -311,8 +311,9 @@ TEST_F(ScriptRunnerTest, ASkipRequestAsksTheDialogAndItsAnswerDecides) {
     int32_t result;
     uint8_t hookState;
   } cases[] = {
-      {"opening: only back, chosen", false, true, Input::kConfirm, true, SkipDialog::kRowBack,
-       StageScriptRunner::kRunning},
+      // The chosen row's value: its kind in the low byte, enabled above.
+      {"opening: only back, chosen", false, true, Input::kConfirm, true,
+       SkipDialog::kRowBack | SkipDialog::kRowEnabled, StageScriptRunner::kRunning},
       {"opening: cancelled", false, true, Input::kCancel, true, SkipDialog::kRowBack,
        StageScriptRunner::kRunning},
       {"started: nothing to ask", true, true, 0, false, SkipDialog::kResultNothingToAsk,
