@@ -4,7 +4,7 @@
 -- the player takes the map once the opening is over; the movie is logged
 -- in the dialogue log for a replay. The script counts the phases it has
 -- seen, notes where the guest warship stands once the opening is over and
--- how many units are on the map, and keeps all of it in a saved map.
+-- how many units the stage has, and keeps all of it in a saved map.
 
 local kept = { phases = 0, openings = 0 }
 
@@ -23,7 +23,7 @@ function Startup()
   local guest = System.GetUnit("GuestWS")
   local at = System.GetUnitPosition(guest)
   kept.guest, kept.guestX, kept.guestY = guest, at.X, at.Y
-  kept.onMap = #System.GetAllUnits(0, 2)
+  kept.units = #System.GetAllUnits(0, 0)
 end
 
 function StartPhase(phase)
