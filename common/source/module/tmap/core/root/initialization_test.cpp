@@ -454,7 +454,8 @@ TEST_F(MapStartUpWithUnitsTest, PowerUpsStrengthenTheFirstUnitOfTheirKey) {
       if (unit == nullptr) continue;
       names += "[" + unit->settings.name + "|" + unit->settings.label + "]";
       ++units;
-      if (unit->settings.label == "GuestWS") {
+      // The first of that name in list order (each map has one).
+      if (guest == nullptr && unit->settings.label == "GuestWS") {
         guest = unit;
         EXPECT_EQ(kept("guest"), static_cast<int32_t>(id));
       }
