@@ -3525,6 +3525,41 @@ Pb::LayoutManager BuildConditionWindowLayout(bool victory) {
   return manager;
 }
 
+namespace {
+
+// The event skip dialog: a panel at the screen's centre with up to four
+// rows (skip, skip every event, back, skip to the end); a refused row is
+// shaded. The row kinds' words are fixed labels.
+Pb::LayoutManager BuildSkipDialogLayout() {
+  constexpr float kWidth = 720.0f;
+  constexpr float kRowWidth = 640.0f;
+  constexpr float kRowHeight = 44.0f;
+  constexpr float kRowStep = 56.0f;
+  constexpr float kX = (1920.0f - kWidth) / 2.0f;
+  constexpr float kY = 340.0f;
+  Pb::BaseItem* root = nullptr;
+  Pb::LayoutManager manager = NewTopMenuLayout(&root);
+  AddShade(root, "SkipPlate", kX, kY, kWidth, 320.0f, 0x182030u, 0.9f);
+  Pb::BaseItem* rows = AddLoop(root, kSkipDialogRowsNode, kX + 40.0f, kY + 40.0f, kRowStep);
+  AddPlateButton(rows, kSkipDialogButtonNode, 0.0f, 0.0f, kRowWidth, kRowHeight);
+  Pb::BaseItem* kinds = AddSwitch(rows, kSkipDialogKindNode, 4);
+  for (int kind = 0; kind < 4; ++kind) {
+    AddBoxText(kinds->mutable_children(kind), "CommandName", 24.0f, 0.0f, kRowWidth - 48.0f,
+               kRowHeight, true, Pb::FACE_MAIN_SMALL, kSkipDialogRowWords[kind]);
+  }
+  SetItemColor(AddRect(AddItem(rows, Pb::Folder, kSkipDialogRefusedNode), "DisableBand", 0.0f, 0.0f,
+                       kRowWidth, kRowHeight),
+               0.0f, 0.0f, 0.0f, 0.5f);
+  ClearSlides(root);
+  return manager;
+}
+
+}  // namespace
+
+std::string BuildSkipDialogPackage() {
+  return BuildSinglePackage(kSkipDialogLayoutName, BuildSkipDialogLayout());
+}
+
 std::string BuildConditionWindowPackage(bool victory) {
   const std::string name = victory ? kVictoryConditionLayoutName : kEventConditionLayoutName;
   ZipWriter package;
@@ -4278,7 +4313,8 @@ std::string BuildMapLayoutPackage() {
        {"autoSaveIcon.zip", BuildAutoSaveIconPackage()},
        {std::string(kGetBarLayoutName) + ".zip", BuildGetBarPackage()},
        {std::string(kSimpleDamageLayoutName) + ".zip", BuildSimpleDamagePackage()},
-       {std::string(kCharacterLevelupLayoutName) + ".zip", BuildCharacterLevelupPackage()}});
+       {std::string(kCharacterLevelupLayoutName) + ".zip", BuildCharacterLevelupPackage()},
+       {std::string(kSkipDialogLayoutName) + ".zip", BuildSkipDialogPackage()}});
 }
 
 std::string BuildPkd(const std::vector<std::pair<std::string, std::string>>& blobs) {

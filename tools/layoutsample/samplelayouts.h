@@ -420,6 +420,18 @@ std::string BuildSystemButtonPackage();
 // A status switch shows pending, achieved or failed
 // (kConditionStatusTextIds).
 inline constexpr const char* kVictoryConditionLayoutName = "winLoss";
+// The event skip dialog "skipDialog" (an entry of the map's layout
+// package): "CommandLoop" of rows, each a "CommandButton", the kind switch
+// "CommandSwitch" (4 labelled children) and the refusal shade "IsDisable".
+inline constexpr const char* kSkipDialogLayoutName = "skipDialog";
+inline constexpr const char* kSkipDialogRowsNode = "CommandLoop";
+inline constexpr const char* kSkipDialogButtonNode = "CommandButton";
+inline constexpr const char* kSkipDialogKindNode = "CommandSwitch";
+inline constexpr const char* kSkipDialogRefusedNode = "IsDisable";
+inline constexpr const char* kSkipDialogRowWords[4] = {"Skip this event", "Skip every event",
+                                                       "Back", "Skip to the end"};
+std::string BuildSkipDialogPackage();
+
 inline constexpr const char* kEventConditionLayoutName = "event";
 inline constexpr int32_t kConditionStatusTextIds[3] = {103348, 103349, 103350};
 inline constexpr int32_t kConditionWinLossTextId = 103351;

@@ -3,7 +3,8 @@
 -- and caption) over the map and waits for its end, then a short pause, so
 -- the player takes the map once the opening is over; the movie is logged
 -- in the dialogue log for a replay. The script counts the phases it has
--- seen and keeps the count in a saved map.
+-- seen, notes where the guest warship stands once the opening is over and
+-- how many units the stage has, and keeps all of it in a saved map.
 
 local kept = { phases = 0, openings = 0 }
 
@@ -19,6 +20,10 @@ function Startup()
   while System.IsPlayingMovie() do coroutine.yield() end
   if not System.IsEventSkip() then WaitFor(System.Wait(0.2)) end
   while System.WaitAllAsyncProcedures() do coroutine.yield() end
+  local guest = System.GetUnit("GuestWS")
+  local at = System.GetUnitPosition(guest)
+  kept.guest, kept.guestX, kept.guestY = guest, at.X, at.Y
+  kept.units = #System.GetAllUnits(0, 0)
 end
 
 function StartPhase(phase)

@@ -1,9 +1,14 @@
 #include "common/source/module/tmap/event/stageconditions.h"
 
+#include <lua.hpp>
+
 #include <algorithm>
 
 #include "common/source/module/tmap/core/data/datareader.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
+#include "common/source/module/tmap/core/task/maptask.h"
+#include "common/source/module/tmap/eventscriptrunner.h"
+#include "common/source/system/save/savestream.h"
 #include "native/log.h"
 
 namespace TMap {
@@ -20,6 +25,55 @@ constexpr uint16_t kHeaderIndexMask = 0x0F;
 constexpr uint16_t kHeaderEventGroup = 0x20;
 constexpr uint16_t kHeaderDefeatGroup = 0x40;
 constexpr uint16_t kHeaderNormalSet = 0x80;
+
+// A check hook that keeps yielding is cut after this many resumes.
+constexpr int kMaxCheckResumes = 1000;
+constexpr uint8_t kScriptType = 99;
+constexpr uint8_t kTurnLimitAchieves = 107;
+constexpr uint8_t kTurnLimitOffset = 100;
+
+// The script's check hook of each kind.
+constexpr const char* kCheckHooks[] = {"CheckStageClear", "CheckGameOver", "CheckBreakEvent",
+                                       "CheckChallengeEvent"};
+
+EventScriptRunner* FindRunner() {
+  TaskRegistry* root = GetRoot();
+  return root != nullptr
+             ? dynamic_cast<EventScriptRunner*>(root->FindTask(TaskType::kEventScriptExecuter))
+             : nullptr;
+}
+
+// The script's verdict: the hook run to its end now; 0 when it is missing,
+// fails or never ends.
+uint8_t AskScript(int32_t kind) {
+  EventScriptRunner* runner = FindRunner();
+  if (runner == nullptr) return 0;
+  lua_State* thread = runner->CreateFunctionThread(kCheckHooks[kind]);
+  if (thread == nullptr) return 0;
+  int status = 1;
+  for (int resume = 0; resume < kMaxCheckResumes && status == 1; ++resume)
+    status = runner->ResumeFunctionThread(thread, 0);
+  uint8_t verdict = 0;
+  if (status == 0 && lua_gettop(thread) >= 1) {
+    const lua_Integer value = lua_tointegerx(thread, 1, nullptr);
+    verdict = static_cast<uint8_t>(std::clamp<lua_Integer>(value, 0, StageConditions::kFailed));
+  } else if (status != 0) {
+    native::Log("[TMapStageConditions] %s gave no verdict; the condition stays pending\n",
+                kCheckHooks[kind]);
+  }
+  runner->ReleaseFunctionThread(thread);
+  return verdict;
+}
+
+void SerializeRecord(SaveLoad::SaveStream& stream, StageConditionRecord& record) {
+  uint8_t open = record.open ? 1 : 0;
+  stream.SerializeValue(&open);
+  stream.SerializeValue(&record.openedTurn);
+  stream.SerializeValue(&record.progress);
+  stream.SerializeValue(&record.firstStepDone);
+  stream.SerializeValue(&record.status);
+  record.open = open != 0;
+}
 
 std::vector<std::string> ReadNames(DataReader* in) {
   std::vector<std::string> names(in->ReadU8());
@@ -179,6 +233,72 @@ StageConditions::Limits StageConditions::OpenCondition(int32_t kind, int32_t ind
     shown.count = open ? record.countTarget : kUnlimited;
   }
   return shown;
+}
+
+void StageConditions::SetStatus(int32_t kind, uint8_t status) {
+  if (kind != kEvent && kind != kChallenge) return;
+  records_[CurrentSet()][SlotOf(kind, 0)].status = status;
+}
+
+void StageConditions::SetEventBattleChallengeStatus(uint8_t status) {
+  records_[0][kChallengeSlot].status = status;
+}
+
+uint8_t StageConditions::Evaluate(StageConditionRecord& record, int32_t kind, bool afterBattle,
+                                  int32_t currentTurn) const {
+  (void)afterBattle;
+  if (record.status != kPending) return record.status;
+  if (currentTurn < 0 || !record.open) return kPending;
+  if (HasTurnLimit(record.type) &&
+      int64_t{currentTurn} - record.openedTurn + 1 > int64_t{record.turnLimit}) {
+    return record.type == kTurnLimitAchieves ? kAchieved : kFailed;
+  }
+  const uint8_t type = HasTurnLimit(record.type)
+                           ? static_cast<uint8_t>(record.type - kTurnLimitOffset)
+                           : record.type;
+  if (type == kScriptType || record.type == kScriptType) return AskScript(kind);
+  // The unit and battle types are judged by the map's units; until they
+  // can be asked here a slot of such a type stays pending.
+  return kPending;
+}
+
+uint8_t StageConditions::Check(int32_t kind, bool afterBattle, int32_t currentTurn) {
+  if (kind < kVictory || kind > kChallenge) return kPending;
+  const int set = CurrentSet();
+  const bool multi = kind == kVictory || kind == kDefeat;
+  // The opening event decides nothing.
+  if (const EventScriptRunner* runner = FindRunner();
+      runner != nullptr && !runner->IsStageStarted())
+    return GetStatus(kind, kCurrentSet);
+  if (kind == kVictory && set == 1 && triggeredEvent_ == 0) return kPending;
+  uint8_t result = kPending;
+  for (int i = 0; i < (multi ? kMultiSlots : 1); ++i) {
+    StageConditionRecord& record = records_[set][SlotOf(kind, i)];
+    result = std::max(result, Evaluate(record, kind, afterBattle, currentTurn));
+  }
+  SetStatus(kind, result);
+  return result;
+}
+
+void StageConditions::Serialize(SaveLoad::SaveStream& stream) {
+  // Read into a copy: a block that ends early changes nothing.
+  auto records = records_;
+  uint8_t triggered = triggeredEvent_;
+  for (int i = 0; i < kMultiSlots; ++i) {
+    SerializeRecord(stream, records[0][SlotOf(kVictory, i)]);
+    SerializeRecord(stream, records[1][SlotOf(kVictory, i)]);
+    SerializeRecord(stream, records[0][SlotOf(kDefeat, i)]);
+    SerializeRecord(stream, records[1][SlotOf(kDefeat, i)]);
+  }
+  for (int i = 0; i < 2; ++i) {
+    const int slot = i == 0 ? kEventSlot : kChallengeSlot;
+    SerializeRecord(stream, records[0][slot]);
+    SerializeRecord(stream, records[1][slot]);
+  }
+  stream.SerializeValue(&triggered);
+  if (stream.HasOverflowed()) return;
+  records_ = records;
+  triggeredEvent_ = triggered;
 }
 
 }  // namespace TMap

@@ -23,6 +23,10 @@
 #include <string>
 #include <vector>
 
+namespace SaveLoad {
+class SaveStream;
+}
+
 namespace TMap {
 
 struct StageConditionRecord {
@@ -96,6 +100,35 @@ class StageConditions {
   static bool IsCountingType(uint8_t type);
   bool IsOldFormat() const { return oldFormat_; }
 
+  // Stores the status of the event or challenge slot of the running
+  // stage's set; victory and defeat are evaluated anew at every check and
+  // not stored (nothing for them).
+  void SetStatus(int32_t kind, uint8_t status);
+  // The challenge status of the event-battle set, whatever stage runs.
+  void SetEventBattleChallengeStatus(uint8_t status);
+  // In the normal set victory is evaluated only once the script said the
+  // triggering event has happened.
+  void SetTriggeredEvent(bool on) { triggeredEvent_ = on ? 1 : 0; }
+  bool IsTriggeredEvent() const { return triggeredEvent_ != 0; }
+
+  // Evaluates the kind in the running stage's set (victory and defeat:
+  // the highest of their three slots) on turn `currentTurn` (below 0: no
+  // stage) and stores the result as SetStatus does. Achieved and failed
+  // statuses stay; only open slots change; a turn limit that has run out
+  // fails the slot (type 107: achieves it); type 99 asks the script's
+  // check hook ("CheckStageClear", "CheckGameOver", "CheckBreakEvent",
+  // "CheckChallengeEvent": its first result; 0 when it is missing or
+  // fails). While the stage's opening runs every kind answers its stored
+  // status.
+  uint8_t Check(int32_t kind, bool afterBattle, int32_t currentTurn);
+
+  // The run-time state of every slot and the triggered-event flag, in the
+  // saved map's order (kSavedSize bytes), written or read as the stream
+  // goes. A stream that ends early leaves the state as it was and is
+  // marked overflowed.
+  static constexpr size_t kSavedSize = 129;
+  void Serialize(SaveLoad::SaveStream& stream);
+
   // The running stage is an event battle: its number ends in the digit 1.
   static bool IsEventBattleStage(int32_t stageNumber) { return stageNumber % 10 == 1; }
 
@@ -107,7 +140,11 @@ class StageConditions {
   // The slot GetLimits reads; null when none applies.
   const StageConditionRecord* LimitSlot(int32_t kind) const;
 
+  uint8_t Evaluate(StageConditionRecord& record, int32_t kind, bool afterBattle,
+                   int32_t currentTurn) const;
+
   bool oldFormat_ = false;
+  uint8_t triggeredEvent_ = 0;
   std::array<std::array<StageConditionRecord, kSlotsPerSet>, kSetCount> records_{};
 };
 

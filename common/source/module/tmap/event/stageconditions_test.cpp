@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "common/source/module/tmap/core/data/mapglobals.h"
+#include "common/source/system/save/savestream.h"
 #include "native/testsupport/logcapture.h"
 
 namespace TMap {
@@ -205,6 +208,82 @@ TEST_F(StageConditionsTest, LimitsComeFromTheOpenSlotThatHasOne) {
   EXPECT_EQ(conditions.OpenCondition(StageConditions::kVictory, 1, false, 1).turns, kNone);
   EXPECT_EQ(conditions.GetLimits(StageConditions::kVictory, 1).turns, kNone);
   EXPECT_EQ(conditions.OpenCondition(StageConditions::kVictory, 3, true, 1).turns, -1);
+}
+
+}  // namespace
+}  // namespace TMap
+
+namespace TMap {
+namespace {
+
+// Checks on the normal set's slots (turn limit 5, opened on turn 2): a
+// turn limit that runs out fails the slot, or achieves it for type 107;
+// closed slots and, for victory, a stage whose triggering event has not
+// happened stay pending; event and challenge keep what they reach, victory
+// and defeat are judged anew. The run-time state goes through the saved
+// map's block and back; a block cut short changes nothing.
+TEST_F(StageConditionsTest, ChecksJudgeOpenSlotsAndTheStateGoesThroughTheSavedBlock) {
+  GetCurrentStageRecord().stageNumber = 1012;
+  StageConditions c;
+  ASSERT_TRUE(Load(&c, File(Record(kNormalSet | 0x00, "win", 107, true) +
+                            Record(kNormalSet | kDefeatGroup | 0x00, "lose", 101, true) +
+                            Record(kNormalSet | kEventGroup, "event", 102, true) +
+                            Record(kNormalSet | kEventGroup | 0x01, "challenge", 3, true))));
+  using C = StageConditions;
+  EXPECT_EQ(c.Check(C::kDefeat, false, 9), C::kPending) << "closed";
+  c.OpenCondition(C::kVictory, 0, true, 2);
+  c.OpenCondition(C::kDefeat, 0, true, 2);
+  c.OpenCondition(C::kEvent, 0, true, 2);
+  const struct {
+    int32_t turn;
+    bool triggered;
+    uint8_t victory, defeat, event;
+  } turns[] = {
+      {6, false, C::kPending, C::kPending, C::kPending},  // the fifth turn since opening
+      {7, false, C::kPending, C::kFailed, C::kFailed},    // victory waits for its event
+      {7, true, C::kAchieved, C::kFailed, C::kFailed},
+  };
+  for (const auto& t : turns) {
+    SCOPED_TRACE(t.turn);
+    c.SetTriggeredEvent(t.triggered);
+    EXPECT_EQ(c.Check(C::kVictory, false, t.turn), t.victory);
+    EXPECT_EQ(c.Check(C::kDefeat, true, t.turn), t.defeat);
+    EXPECT_EQ(c.Check(C::kEvent, false, t.turn), t.event);
+  }
+  EXPECT_EQ(c.GetStatus(C::kVictory, C::kCurrentSet), C::kPending) << "judged anew, not stored";
+  EXPECT_EQ(c.Check(C::kEvent, false, 1), C::kFailed) << "a reached status stays";
+  c.SetStatus(C::kChallenge, C::kAchieved);
+  c.SetEventBattleChallengeStatus(C::kFailed);
+  EXPECT_EQ(c.GetStatus(C::kChallenge, C::kCurrentSet), C::kAchieved);
+  EXPECT_EQ(c.GetStatus(C::kChallenge, C::kEventBattleSet), C::kFailed);
+
+  SaveLoad::SaveStream out;
+  out.Create(SaveLoad::kSaveTypeMap);
+  c.Serialize(out);
+  ASSERT_FALSE(out.HasOverflowed());
+  ASSERT_EQ(out.GetUsed(), C::kSavedSize);
+  const std::vector<uint8_t> block(out.GetBuffer(), out.GetBuffer() + out.GetUsed());
+  const auto read = [&](size_t length, StageConditions* into) {
+    SaveLoad::SaveStream in;
+    in.Create(SaveLoad::kSaveTypeMap);
+    std::copy(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(length), in.GetBuffer());
+    in.SetReadableLength(length);
+    in.SetReading(true);
+    into->Serialize(in);
+    return !in.HasOverflowed();
+  };
+  StageConditions back;
+  ASSERT_TRUE(Load(&back, File(Record(kNormalSet | kEventGroup, "event", 102, true))));
+  EXPECT_FALSE(read(C::kSavedSize - 1, &back));
+  EXPECT_EQ(back.GetStatus(C::kEvent, C::kCurrentSet), C::kPending)
+      << "a short block changes nothing";
+  EXPECT_FALSE(back.GetRecord(C::kEvent, 0)->open);
+  ASSERT_TRUE(read(C::kSavedSize, &back));
+  EXPECT_EQ(back.GetStatus(C::kEvent, C::kCurrentSet), C::kFailed);
+  EXPECT_EQ(back.GetStatus(C::kChallenge, C::kEventBattleSet), C::kFailed);
+  EXPECT_TRUE(back.IsTriggeredEvent());
+  EXPECT_TRUE(back.GetRecord(C::kDefeat, 0)->open);
+  EXPECT_EQ(back.GetRecord(C::kDefeat, 0)->openedTurn, 2);
 }
 
 }  // namespace

@@ -18,6 +18,38 @@ namespace TMap::Script {
 // (text key, value) pairs a script keeps in a saved game.
 using SavedValues = std::vector<std::pair<std::string, int32_t>>;
 
+// What the unit functions read of one entry of the map's unit list (the
+// unit id is the entry's position).
+struct UnitFacts {
+  // Map states.
+  static constexpr uint8_t kNotPlaced = 0;
+  static constexpr uint8_t kOnMap = 1;
+  static constexpr uint8_t kDestroyed = 2;
+  static constexpr uint8_t kWithdrawn = 3;
+
+  std::string name;   // the placement record's unit name
+  std::string group;  // its group identifier
+  uint16_t admiral = 0;
+  uint8_t mapState = kNotPlaced;
+  bool aboard = false;
+  bool sfs = false;
+  // Its force acts in the player's phase; its warship-lost mark is set;
+  // its map exists and is enabled.
+  bool playerPhase = false;
+  bool warshipLost = false;
+  bool mapEnabled = false;
+  // The cell and the stage data's cell as scripts see them (a unit aboard:
+  // its warship's), the cell recorded before a map weapon destroyed it.
+  int32_t x = -1, y = -1;
+  int32_t toolX = -1, toolY = -1;
+  int32_t beforeX = -1, beforeY = -1;
+  // The footprint's extreme offsets from the cell.
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+  // Spec id texts of the machine and of the pilot ("" when none).
+  std::string machineId;
+  std::string characterId;
+};
+
 class Context {
  public:
   virtual ~Context() = default;
@@ -38,6 +70,28 @@ class Context {
   // The runner's saved script values: SaveScriptTable appends to them,
   // LoadScriptTable reads them. Null without a runner.
   virtual SavedValues* GetSavedValues() = 0;
+
+  // ---- the map's unit list ----
+  virtual int32_t GetUnitCount() const { return 0; }
+  // False for an empty entry and for an id outside the list.
+  virtual bool GetUnitFacts(int32_t id, UnitFacts* facts) const {
+    (void)id;
+    (void)facts;
+    return false;
+  }
+  // Both units stand on the same map and `other` lies within 1..range
+  // cells of `id`, footprint to footprint.
+  virtual bool IsUnitNear(int32_t id, int32_t other, int32_t range) const {
+    (void)id;
+    (void)other;
+    (void)range;
+    return false;
+  }
+  // A draw in [0, count) from the game's shared random sequence.
+  virtual int32_t DrawRandom(int32_t count) {
+    (void)count;
+    return 0;
+  }
 };
 
 // Installs the context of the state (null removes it); the caller keeps it

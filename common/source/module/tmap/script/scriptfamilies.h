@@ -22,6 +22,13 @@ Family UtilityFunctions();
 Family StageConditionFunctions();
 // ChangeZeal: kept for old scripts; reads nothing and changes nothing.
 Family UnitSettingFunctions();
+// GetUnit, GetAllUnits, GetUnitsByAdmiId, FindAroundUnit,
+// GetRandomPlayerUnit, GetUnitName, GetMachineId, GetCharacterId,
+// GetUnitPosition, GetUnitToolPosition, GetUnitPositionBeforeExplosion and
+// GetOccupiedRange: units by id (the position in the map's unit list; -1
+// none). A negative id, an empty entry and an id past the list's end all
+// mean "no unit".
+Family UnitQueryFunctions();
 
 // The one function behind every name that has no effect.
 int NoEffect(lua_State* L);

@@ -7,8 +7,10 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <set>
@@ -25,6 +27,7 @@ namespace {
 
 using TMap::Script::Context;
 using TMap::Script::SavedValues;
+using TMap::Script::UnitFacts;
 
 class FakeContext final : public Context {
  public:
@@ -39,7 +42,29 @@ class FakeContext final : public Context {
     return &aliveTask;
   }
   SavedValues* GetSavedValues() override { return &values; }
+  // The unit list: an empty entry is a unit without a name and state 255.
+  int32_t GetUnitCount() const override { return static_cast<int32_t>(units.size()); }
+  bool GetUnitFacts(int32_t id, UnitFacts* facts) const override {
+    const UnitFacts& unit = units.at(static_cast<size_t>(id));
+    if (unit.mapState == kEmpty) return false;
+    *facts = unit;
+    return true;
+  }
+  // Near: within `range` cells along x on the same row (one-cell units).
+  bool IsUnitNear(int32_t id, int32_t other, int32_t range) const override {
+    const UnitFacts& a = units.at(static_cast<size_t>(id));
+    const UnitFacts& b = units.at(static_cast<size_t>(other));
+    const int32_t d = std::abs(a.x - b.x) + std::abs(a.y - b.y);
+    return d >= 1 && d <= range;
+  }
+  int32_t DrawRandom(int32_t count) override {
+    draws.push_back(count);
+    return count - 1;
+  }
 
+  static constexpr uint8_t kEmpty = 255;
+  std::vector<UnitFacts> units;
+  std::vector<int32_t> draws;
   bool skipping = false;
   int endSkips = 0;
   bool skipAllowed = true;
@@ -55,9 +80,9 @@ class ScriptFamilyTest : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(lua_.Open(true), nullptr);
-    const std::array<TMap::Script::Family, 3> families = {TMap::Script::UtilityFunctions(),
-                                                          TMap::Script::StageConditionFunctions(),
-                                                          TMap::Script::UnitSettingFunctions()};
+    const std::array<TMap::Script::Family, 4> families = {
+        TMap::Script::UtilityFunctions(), TMap::Script::StageConditionFunctions(),
+        TMap::Script::UnitSettingFunctions(), TMap::Script::UnitQueryFunctions()};
     TMap::Script::RegisterSystemTable(lua_.Get(), families);
     TMap::Script::SetContext(lua_.Get(), &context_);
   }
@@ -146,11 +171,17 @@ TEST_F(ScriptFamilyTest, IntegerArgumentsRoundHalfToEvenAndClamp) {
 }
 
 TEST_F(ScriptFamilyTest, SavedValuesGoOutAsIntegersAndComeBackIntoTheTable) {
+  native::testing::LogCapture logged;
   ASSERT_TRUE(
       Run("System.SaveScriptTable({ a = 1.6, b = 'x', [3] = -2.5, [{}] = 9 })\n"
           "System.SaveScriptTable(5)"));
   std::set<std::pair<std::string, int32_t>> saved(context_.values.begin(), context_.values.end());
   EXPECT_EQ(saved, (std::set<std::pair<std::string, int32_t>>{{"a", 2}, {"b", 0}, {"3", -2}}));
+  // What cannot be saved as it is is said, once each.
+  const std::string said = logged.Text();
+  EXPECT_NE(said.find("\"b\" holds a string, saved as 0"), std::string::npos) << said;
+  EXPECT_NE(said.find("a table key cannot be saved"), std::string::npos) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;
   // Later pairs of one key win; the table given is the table returned.
   context_.values = {{"count", 4}, {"count", 5}, {"flag", -1}};
   ASSERT_TRUE(
@@ -229,6 +260,106 @@ TEST_F(ScriptFamilyTest, WithoutAContextEveryFunctionGivesItsEmptyResult) {
   EXPECT_EQ(Global("back"), "true");
   EXPECT_TRUE(context_.values.empty());
   EXPECT_TRUE(context_.waits.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Unit queries over a small list: 0 a player unit on the map, 1 an empty
+// entry, 2 a destroyed enemy, 3 a player SFS aboard (its warship's cell),
+// 4 a player unit not yet placed, 5 an enemy two cells from unit 0 with a
+// two-cell footprint, 6 a withdrawn unit without a name. Ids past the
+// list's end, negative ids and the empty entry are no unit for every
+// function.
+TEST_F(ScriptFamilyTest, UnitQueriesNameUnitsByIdAndAnIdOutsideTheListIsNoUnit) {
+  const auto unit = [](const char* name, uint16_t admiral, uint8_t state, int32_t x, int32_t y) {
+    UnitFacts u;
+    u.name = name;
+    u.admiral = admiral;
+    u.mapState = state;
+    u.x = x;
+    u.y = y;
+    u.toolX = x + 10;
+    u.toolY = y + 20;
+    u.playerPhase = true;
+    u.mapEnabled = true;
+    u.machineId = std::string("G0001U0000") + name;
+    return u;
+  };
+  context_.units = {
+      unit("Argo", 7, UnitFacts::kOnMap, 3, 4),        {},
+      unit("Lancer", 9, UnitFacts::kDestroyed, 1, 1),  unit("Sfs", 7, UnitFacts::kOnMap, 3, 4),
+      unit("Later", 7, UnitFacts::kNotPlaced, -1, -1), unit("Rook", 9, UnitFacts::kOnMap, 5, 4),
+      unit("", 9, UnitFacts::kWithdrawn, 0, 0)};
+  context_.units[1].mapState = FakeContext::kEmpty;
+  context_.units[2].beforeX = 1;
+  context_.units[2].beforeY = 2;
+  context_.units[3].aboard = true;
+  context_.units[3].sfs = true;
+  context_.units[5].playerPhase = false;
+  context_.units[5].right = 1;
+  context_.units[0].characterId = "G1300C00100";
+  const struct {
+    const char* expression;
+    const char* expected;
+  } cases[] = {
+      {"System.GetUnit(7)", "7"},
+      {"System.GetUnit(2.5)", "2"},
+      {"System.GetUnit('Rook')", "5"},
+      {"System.GetUnit('rook')", "-1"},
+      {"System.GetUnit('')", "6"},
+      {"System.GetUnit(true)", "-1"},
+      {"list(System.GetAllUnits(0, 0))", "0,2,3,4,5,6"},
+      {"list(System.GetAllUnits(0, 1))", "4"},
+      {"list(System.GetAllUnits(0, 2))", "0,3,5"},
+      {"list(System.GetAllUnits(0, 3))", "2"},
+      {"list(System.GetAllUnits(0, 4))", "3"},
+      {"list(System.GetAllUnits(0, 9))", ""},
+      {"list(System.GetUnitsByAdmiId(7, 2))", "0,3"},
+      {"list(System.GetUnitsByAdmiId(9, 0))", "2,5,6"},
+      {"list(System.FindAroundUnit(0, 2))", "5"},
+      {"list(System.FindAroundUnit(0, 1))", ""},
+      {"list(System.FindAroundUnit(0, 0))", ""},
+      {"list(System.FindAroundUnit(1, 9))", ""},
+      {"list(System.FindAroundUnit(99, 9))", ""},
+      {"System.GetUnitName(5)", "Rook"},
+      {"System.GetUnitName(1) .. '|' .. System.GetUnitName(-1) .. '|' .. System.GetUnitName(7)",
+       "||"},
+      {"System.GetMachineId(0) .. '|' .. System.GetCharacterId(0)", "G0001U0000Argo|G1300C00100"},
+      {"System.GetCharacterId(1e9)", ""},
+      {"xy(System.GetUnitPosition(3))", "3,4"},
+      {"xy(System.GetUnitPosition(99))", "-1,-1"},
+      {"xy(System.GetUnitToolPosition(0))", "13,24"},
+      {"xy(System.GetUnitPositionBeforeExplosion(2))", "1,2"},
+      {"xy(System.GetUnitPositionBeforeExplosion(1))", "-1,-1"},
+      {"range(System.GetOccupiedRange(5))", "0,0,1,0"},
+      {"range(System.GetOccupiedRange(0))", "0,0,0,0"},
+      {"range(System.GetOccupiedRange(-1))", "nil,nil,nil,nil"},
+  };
+  ASSERT_TRUE(
+      Run("function list(t) local s = {} for i, v in ipairs(t) do s[i] = tostring(v) end "
+          "return table.concat(s, ',') end\n"
+          "function xy(p) return p.X .. ',' .. p.Y end\n"
+          "function range(r) return tostring(r.Left) .. ',' .. tostring(r.Top) .. ',' .. "
+          "tostring(r.Right) .. ',' .. tostring(r.Bottom) end"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expression);
+    ASSERT_TRUE(Run(std::string("result = ") + c.expression));
+    EXPECT_EQ(Global("result"), c.expected);
+  }
+  // The draw is among the usable player units (0 only: 3 is an SFS, 4 is
+  // not placed, 5 acts in another phase), then none once 0 is unusable.
+  ASSERT_TRUE(Run("drawn = System.GetRandomPlayerUnit()"));
+  EXPECT_EQ(Global("drawn"), "0");
+  EXPECT_EQ(context_.draws, std::vector<int32_t>{1});
+  context_.units[0].warshipLost = true;
+  ASSERT_TRUE(Run("drawn = System.GetRandomPlayerUnit()"));
+  EXPECT_EQ(Global("drawn"), "-1");
+  context_.units[0].warshipLost = false;
+  context_.units[5].playerPhase = true;
+  ASSERT_TRUE(Run("drawn = System.GetRandomPlayerUnit()"));
+  EXPECT_EQ(Global("drawn"), "5") << "the draw's index picks among the candidates in list order";
 }
 
 }  // namespace

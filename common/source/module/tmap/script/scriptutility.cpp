@@ -104,14 +104,26 @@ int SaveScriptTable(lua_State* L) {
     // Value at -1, key at -2; both are read from copies, so the walk's key
     // stays as it is.
     const int32_t value = ReadInt32(L, -1);
+    const bool number = lua_type(L, -1) == LUA_TNUMBER;
     lua_pushvalue(L, -2);
     size_t length = 0;
     const char* key = lua_type(L, -1) == LUA_TSTRING || lua_type(L, -1) == LUA_TNUMBER
                           ? lua_tolstring(L, -1, &length)
                           : nullptr;
     // Keys of other kinds (tables, booleans) have no text: the entry is
-    // left out.
-    if (key != nullptr) values->emplace_back(std::string(key, length), value);
+    // left out. A value that is no number is kept as 0; both are said, so
+    // a saved game never loses a value unnoticed.
+    if (key == nullptr) {
+      native::Log(
+          "[ScriptInterface] SaveScriptTable: a %s key cannot be saved; its entry is left out\n",
+          luaL_typename(L, -1));
+    } else {
+      if (!number) {
+        native::Log("[ScriptInterface] SaveScriptTable: \"%s\" holds a %s, saved as 0\n", key,
+                    luaL_typename(L, -2));
+      }
+      values->emplace_back(std::string(key, length), value);
+    }
     lua_pop(L, 2);
   }
   return 0;

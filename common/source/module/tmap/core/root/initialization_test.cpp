@@ -428,6 +428,46 @@ TEST_F(MapStartUpWithUnitsTest, PowerUpsStrengthenTheFirstUnitOfTheirKey) {
   StartRoot();
   ASSERT_TRUE(RunUntil([&] { return Started(); }));
   const Values before = master();
+  // The sample script's opening found the guest warship by its unit name,
+  // read its cell and counted the stage's units (the unit queries on the
+  // running map), and keeps what it found.
+  {
+    auto* runner =
+        dynamic_cast<StageScriptRunner*>(root_->FindTask(TaskType::kEventScriptExecuter));
+    ASSERT_NE(runner, nullptr);
+    SaveLoad::SaveStream saved;
+    saved.Create(SaveLoad::kSaveTypeMap);
+    runner->SaveScriptState(saved);
+    const Script::SavedValues& values = runner->GetSavedValueList();
+    const auto kept = [&values](const char* key) {
+      const auto at = std::find_if(values.begin(), values.end(),
+                                   [key](const auto& pair) { return pair.first == key; });
+      return at != values.end() ? at->second : -100;
+    };
+    const auto* stage = dynamic_cast<Stage*>(root_->FindTask(TaskType::kStage));
+    ASSERT_NE(stage, nullptr);
+    int32_t units = 0;
+    const Unit* guest = nullptr;
+    std::string names;
+    for (size_t id = 0; id < stage->GetUnits().size(); ++id) {
+      const Unit* unit = stage->GetUnits()[id].get();
+      if (unit == nullptr) continue;
+      names += "[" + unit->settings.name + "|" + unit->settings.label + "]";
+      ++units;
+      // The first of that name in list order (each map has one).
+      if (guest == nullptr && unit->settings.label == "GuestWS") {
+        guest = unit;
+        EXPECT_EQ(kept("guest"), static_cast<int32_t>(id));
+      }
+    }
+    ASSERT_NE(guest, nullptr) << names << " the script found " << kept("guest");
+    EXPECT_EQ(kept("guestX"), guest->cell.x);
+    EXPECT_EQ(kept("guestY"), guest->cell.y);
+    // The list grows as the first phase brings units in; the script counted
+    // it at its opening, the guest among them.
+    EXPECT_GT(kept("units"), kept("guest"));
+    EXPECT_LE(kept("units"), units);
+  }
   root_->End();
   root_.reset();
 

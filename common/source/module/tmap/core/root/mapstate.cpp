@@ -148,7 +148,10 @@ void RootTask::WriteMapState(SaveLoad::SaveStream& stream) {
     stream.SerializeValue(&mapByte);
     unit->SaveRecord(stream);
   }
-  // The stage script's own values close the state.
+  // The conditions' statuses, limits and progress, what the script keeps
+  // with the map, then the stage script's own values close the state.
+  stageConditions_.Serialize(stream);
+  scriptBuffer_.Serialize(stream);
   if (auto* runner = dynamic_cast<StageScriptRunner*>(FindTask(TaskType::kEventScriptExecuter)))
     runner->SaveScriptState(stream);
 }
@@ -268,6 +271,11 @@ bool RootTask::RestoreMapState(const std::vector<uint8_t>& image) {
     }
   }
   for (int32_t m = 0; m < stage->GetMapCount(); ++m) stage->GetMap(m)->ComputeVisibleBounds();
+  stageConditions_.Serialize(stream);
+  scriptBuffer_.Serialize(stream);
+  if (stream.HasOverflowed()) {
+    return refuse("the conditions' or the script's block ends early", stream.GetUsed());
+  }
   // The script's values, when the map that wrote the state had a script
   // (the script takes them back with its "LoadScriptTable"); the runner
   // names its own damage.

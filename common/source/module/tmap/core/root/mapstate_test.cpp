@@ -142,6 +142,10 @@ TEST_F(MapStateTest, AMapStateRestoresTheSameTurnWithEveryUnitWhereItStood) {
   kept.KeepGaugePoint(Database::MakeSpecId("G1300U01200"), 40);
   kept.achievedQuests = {5, 6};
   kept.startScore = 900;
+  // What the stage script changed and the conditions reached.
+  saved_->GetScriptBuffer().SetFlag(5, true);
+  saved_->GetScriptBuffer().SetHostile(3, 4, false);
+  saved_->GetStageConditions().SetEventBattleChallengeStatus(StageConditions::kAchieved);
   struct Where {
     uint16_t member;
     int32_t map;
@@ -156,7 +160,7 @@ TEST_F(MapStateTest, AMapStateRestoresTheSameTurnWithEveryUnitWhereItStood) {
   const std::vector<uint8_t> bytes = Written(*saved_);
   ASSERT_GE(bytes.size(), 8u);
   EXPECT_EQ((std::vector<uint8_t>(bytes.begin() + 4, bytes.begin() + 8)),
-            (std::vector<uint8_t>{0x00, 0x00, 0x24, 0x01}));
+            (std::vector<uint8_t>{0x00, 0x00, 0x25, 0x01}));
   const std::vector<uint8_t> pools = SavePools();
   EndRoot(&saved_);
 
@@ -173,6 +177,11 @@ TEST_F(MapStateTest, AMapStateRestoresTheSameTurnWithEveryUnitWhereItStood) {
   EXPECT_EQ(restored_->GetUseCount(7, false), 2);
   EXPECT_EQ(restored_->GetUseCount(3, false), 1);
   EXPECT_EQ(restored_->GetUseCount(0x9000, true), 1);
+  EXPECT_TRUE(restored_->GetScriptBuffer().GetFlag(5));
+  EXPECT_FALSE(restored_->GetScriptBuffer().IsHostile(4, 3));
+  EXPECT_EQ(restored_->GetStageConditions().GetStatus(StageConditions::kChallenge,
+                                                      StageConditions::kEventBattleSet),
+            StageConditions::kAchieved);
   EXPECT_EQ(restored_->GetUseCount(0x9000, false), 0);
   EXPECT_EQ(restored_->GetRestorationBuffer().gaugePoints,
             (std::vector<BriefingRestorationBuffer::GaugeSnapshot>{
@@ -202,8 +211,16 @@ TEST_F(MapStateTest, AMapStateRestoresTheSameTurnWithEveryUnitWhereItStood) {
     EXPECT_EQ(differ.first, again.end())
         << "first difference at " << (differ.first - again.begin());
   }
-  // Where the unit list starts: behind it only the unit entries follow.
+  // Where the unit list starts: behind it the unit entries, then the
+  // conditions' block and the script buffer's.
   size_t entries = 0;
+  {
+    SaveLoad::SaveStream blocks;
+    blocks.Create(SaveLoad::kSaveTypeMap);
+    restored_->GetStageConditions().Serialize(blocks);
+    restored_->GetScriptBuffer().Serialize(blocks);
+    entries += blocks.GetUsed();
+  }
   for (const auto& u : back->GetUnits()) {
     SaveLoad::SaveStream record;
     record.Create(SaveLoad::kSaveTypeMap);

@@ -96,6 +96,7 @@ void RootTask::Start() {
   // The stage's play time is counted from here (a map restored from a
   // save does not take it again).
   if (pendingState_.empty()) stageStartPlayMinutes_ = CurrentPlayMinutes();
+  scriptBuffer_.Reset();
   restoring_ = !pendingState_.empty() && !logOnly;
   // The start-up reads the exit kind (a retry keeps the resident data).
   AddTask(new Initialization, Initialization::kPriority);

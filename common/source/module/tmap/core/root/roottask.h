@@ -27,6 +27,7 @@
 #include "common/source/module/tmap/core/resource/resourcereloadmanager.h"
 #include "common/source/module/tmap/core/task/maptask.h"
 #include "common/source/module/tmap/core/unit/unitgroups.h"
+#include "common/source/module/tmap/event/scriptbuffer.h"
 #include "common/source/module/tmap/event/stageconditions.h"
 #include "common/source/system/task/basetaskhandler.h"
 
@@ -62,6 +63,8 @@ class RootTask final : public BaseTaskHandler, public TaskRegistry {
   static constexpr uint16_t kFlagSkipInAdvance = 0x0008;
   static constexpr uint16_t kFlagCameraFollow = 0x0010;
   static constexpr uint16_t kFlagConfirmSkips = 0x0020;
+  // Set by the script runner on every frame no hook runs, cleared while one does.
+  static constexpr uint16_t kFlagScriptIdle = 0x0040;
   static constexpr uint16_t kFlagSkipAccepted = 0x0100;  // the skip dialog's choice
   // Passes of one frame while an event skip runs, each at ten times the
   // frame time.
@@ -129,6 +132,9 @@ class RootTask final : public BaseTaskHandler, public TaskRegistry {
   // The stage's conditions, read by the start-up once the stage exists.
   StageConditions& GetStageConditions() { return stageConditions_; }
   StageConditions* GetConditions() override { return &stageConditions_; }
+  // What the stage script keeps with the map (music per phase, battle
+  // flags, hostility, music freeze, blink marks); reset with the stage.
+  ScriptBuffer& GetScriptBuffer() { return scriptBuffer_; }
   // The map restores a loaded main save's map state (not only its log).
   bool IsRestoringMap() const { return restoring_; }
   // The start-up's end: the exit kind goes back to none.
@@ -137,7 +143,7 @@ class RootTask final : public BaseTaskHandler, public TaskRegistry {
   // The map's part of a main save taken on the map (the placeholder's map
   // save hands the stream here): the stage number, then the map state
   // (mapstate.cpp tells the sequence).
-  static constexpr uint32_t kMapStateVersion = 0x01240000;
+  static constexpr uint32_t kMapStateVersion = 0x01250000;
   void WriteMapState(SaveLoad::SaveStream& stream);
   // Puts a saved map state back once the stage restored for it is ready:
   // root fields, stage, dialogue log and units. False, with one
@@ -249,6 +255,7 @@ class RootTask final : public BaseTaskHandler, public TaskRegistry {
   GameFlow::PlaceholderMap* placeholder_ = nullptr;
   ResidentLists residentLists_;
   StageConditions stageConditions_;
+  ScriptBuffer scriptBuffer_;
   Input::ButtonState buttons_{};
   Input::MouseState mouse_{};
   ArmyRelationTable armyRelations_{};

@@ -50,6 +50,7 @@ void RootTask::EndNeighbours() {
   // Lists the map mode owns
   residentLists_ = ResidentLists{};
   stageConditions_ = StageConditions{};
+  scriptBuffer_.Reset();
   StopScriptSounds();
   scriptSounds_.reset();
 }

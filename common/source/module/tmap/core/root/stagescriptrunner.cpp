@@ -4,6 +4,7 @@
 
 #include <array>
 #include <utility>
+#include <vector>
 
 #include "common/source/module/commonlayout/nowloading.h"
 #include "common/source/module/tmap/core/cursor/cursor.h"
@@ -12,12 +13,14 @@
 #include "common/source/module/tmap/core/root/scriptbattle.h"
 #include "common/source/module/tmap/core/root/scriptmovie.h"
 #include "common/source/module/tmap/core/utility/mapdraw.h"
+#include "common/source/module/tmap/event/scriptsoundlist.h"
 #include "common/source/module/tmap/flow/phasechange.h"
 #include "common/source/module/tmap/playerturn/motion/maptimewait.h"
 #include "common/source/module/tmap/script/scriptfamilies.h"
 #include "common/source/module/tmap/script/scriptfunctiontable.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/module/tmap/view/range/occupiedrangerenderer.h"
+#include "common/source/module/tmap/window/skipdialog.h"
 #include "common/source/system/save/savestream.h"
 #include "common/source/system/script/luastate.h"
 #include "native/log.h"
@@ -36,9 +39,10 @@ bool IsNowLoadingHidden() {
 
 // The whole "System" table the stage script sees, family by family.
 void RegisterSystemFunctions(lua_State* L) {
-  const std::array<Script::Family, 5> families = {
-      Script::UtilityFunctions(), Script::UnitSettingFunctions(), BattleScriptFunctions(),
-      Script::StageConditionFunctions(), MovieScriptFunctions()};
+  const std::array<Script::Family, 6> families = {
+      Script::UtilityFunctions(), Script::UnitSettingFunctions(),
+      BattleScriptFunctions(),    Script::StageConditionFunctions(),
+      MovieScriptFunctions(),     Script::UnitQueryFunctions()};
   Script::RegisterSystemTable(L, families);
 }
 
@@ -60,6 +64,8 @@ StageScriptRunner::StageScriptRunner(const uint8_t* image, size_t size, const ch
 }
 
 StageScriptRunner::~StageScriptRunner() {
+  DetachSkipDialog();
+  DetachProcedures();
   if (hook_ != nullptr) executer_.ReleaseThread(hook_);
   Script::SetContext(executer_.GetState(), nullptr);
 }
@@ -162,7 +168,14 @@ void StageScriptRunner::Update(const TaskParam& param) {
   }
   // The runner takes no input of its own: the windows a hook opens read
   // the player's, and the map's other tasks wait on the hook state.
-  if (hook_ == nullptr) return;
+  if (hook_ == nullptr) {
+    if (root != nullptr) root->SetFlags(RootTask::kFlagScriptIdle);
+    return;
+  }
+  if (root != nullptr) root->ClearFlags(RootTask::kFlagScriptIdle);
+  // The hook waits while the player is asked.
+  if (root != nullptr && root->FindTask(SkipDialog::kTypeId) != nullptr) return;
+  OfferSkip(param);
   if ((flags_ & kFlagBoardResetPending) != 0 && IsLongEvent()) {
     GetMapDisplaySwitches().gridLinesVisible = false;
     GetOccupiedSquareSwitches().squaresVisible = false;
@@ -188,7 +201,50 @@ void StageScriptRunner::Draw(const TaskParam& param) {
   if (overlayAlpha_ > 0.0f) DrawFullScreenRect(kOverlayPriority, RectColor{0, 0, 0, overlayAlpha_});
 }
 
+void StageScriptRunner::OfferSkip(const TaskParam& param) {
+  TaskRegistry* root = GetRoot();
+  if (root == nullptr || (param.flags & TaskParam::kFlagSkipRequested) == 0 ||
+      hookState_ == kSkipping || overlayAlpha_ > 0.0f) {
+    return;
+  }
+  auto* dialog = new SkipDialog;
+  dialog->SetEventListener(this);
+  root->AddTask(dialog, kPriorityLast);
+}
+
+bool StageScriptRunner::OnTaskEnd(Task* task) {
+  (void)task;
+  return false;
+}
+
+void StageScriptRunner::OnTaskRemoved(Task* task) {
+  std::erase_if(procedures_, [task](const auto& entry) { return entry.second == task; });
+  const auto* dialog = dynamic_cast<const SkipDialog*>(task);
+  if (dialog == nullptr) return;
+  const uint8_t choice = static_cast<uint8_t>(dialog->GetResult() & 0xFF);
+  if (choice == SkipDialog::kRowBack) return;
+  // Skipping every event: the root skips the stage's later events as
+  // they start.
+  if (choice == SkipDialog::kRowSkipAll) {
+    if (TaskRegistry* root = GetRoot()) root->SetFlags(RootTask::kFlagSkipInAdvance);
+  }
+  StartEventSkip();
+}
+
+void StageScriptRunner::DetachSkipDialog() {
+  TaskRegistry* root = GetRoot();
+  if (root == nullptr) return;
+  for (const std::vector<Task*>* list : {&root->GetLiveTasks(), &root->GetNewTasks()}) {
+    for (Task* task : *list) {
+      if (task->GetTypeId() == SkipDialog::kTypeId && task->GetEventListener() == this)
+        task->SetEventListener(nullptr);
+    }
+  }
+}
+
 void StageScriptRunner::Terminate(const TaskParam& param) {
+  DetachSkipDialog();
+  DetachProcedures();
   EventScriptRunner::Terminate(param);
   if (TaskRegistry* root = GetRoot()) root->ClearFlags(kRunnerSkipFlag);
 }
@@ -238,8 +294,13 @@ void StageScriptRunner::OnTiming(TimingParameter* timing) {
   }
   SetScreenFade(overlayAlpha_);
   if (id != kTimingSkipFade || !timing->IsFinished() || hookState_ != kSkipping) return;
-  // Covered: the rest of the event runs fast, unseen.
-  if (TaskRegistry* root = GetRoot()) root->SetFlags(kRunnerSkipFlag);
+  // Covered: the rest of the event runs fast, unseen, and unheard: the
+  // script's sound effects stop.
+  if (TaskRegistry* root = GetRoot()) {
+    root->SetFlags(kRunnerSkipFlag);
+    if (auto* map = dynamic_cast<RootTask*>(root); map != nullptr && map->GetScriptSoundList())
+      map->GetScriptSoundList()->StopAllSe();
+  }
   if (IsNowLoadingHidden()) CommonLayout::NowLoading::Show();
 }
 
@@ -250,8 +311,24 @@ bool StageScriptRunner::IsEventSkipping() const {
 
 bool StageScriptRunner::IsTaskAlive(const void* handle) const {
   const TaskRegistry* root = GetRoot();
-  return root != nullptr && handle != nullptr &&
-         root->IsTaskAlive(static_cast<const Task*>(handle));
+  const auto found = procedures_.find(reinterpret_cast<uintptr_t>(handle));
+  return root != nullptr && found != procedures_.end() && root->IsTaskAlive(found->second);
+}
+
+const void* StageScriptRunner::RegisterProcedure(Task* task) {
+  const uintptr_t serial = nextProcedure_++;
+  task->SetEventListener(this);
+  procedures_.emplace(serial, task);
+  return reinterpret_cast<const void*>(serial);
+}
+
+void StageScriptRunner::DetachProcedures() {
+  TaskRegistry* root = GetRoot();
+  for (const auto& [serial, task] : procedures_) {
+    if (root != nullptr && root->HoldsTask(task) && task->GetEventListener() == this)
+      task->SetEventListener(nullptr);
+  }
+  procedures_.clear();
 }
 
 bool StageScriptRunner::IsTaskTypeLive(uint16_t typeId) const {
@@ -265,7 +342,7 @@ const void* StageScriptRunner::StartWait(float seconds) {
   auto* wait = new Wait(seconds);
   wait->SetTypeId(Script::kAsyncProcedureType);
   root->AddTask(wait, kPriorityLast);
-  return wait;
+  return RegisterProcedure(wait);
 }
 
 bool StageScriptRunner::RunThread(lua_State* thread, int arguments) {

@@ -15,7 +15,10 @@
 // or precompiled leaves a runner without hooks (one diagnostic) and the
 // map goes on.
 //
-// The event skip: StartEventSkip fades a black overlay in over 0.3 s, then
+// The event skip: the player's request (the root's per-frame skip flag)
+// opens the skip dialog (type 101) while a hook runs; its answer, read when
+// the dialog is reaped, starts the skip or leaves the hook running.
+// StartEventSkip fades a black overlay in over 0.3 s, then
 // sets the root's event-skip flag, under which the root runs the map fast
 // and every System function takes its skip path until the hook ends (or
 // the script ends or forbids the skip); the overlay then fades back once
@@ -29,6 +32,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "common/source/module/tmap/core/timing/timingmanager.h"
 #include "common/source/module/tmap/eventscriptexecuter.h"
@@ -45,6 +49,7 @@ namespace TMap {
 
 class StageScriptRunner final : public EventScriptRunner,
                                 public TimingManager::Listener,
+                                public Task::EventListener,
                                 public Script::Context {
  public:
   // Hook states.
@@ -85,6 +90,9 @@ class StageScriptRunner final : public EventScriptRunner,
   void GetInformationMessageId(int32_t* messageId, int32_t* hideCount) override;
   // The overlay's fades.
   void OnTiming(TimingParameter* timing) override;
+  // The skip dialog's answer, when it is reaped.
+  bool OnTaskEnd(Task* task) override;
+  void OnTaskRemoved(Task* task) override;
 
   bool IsLoaded() const { return loaded_; }
   uint8_t GetHookState() const { return hookState_; }
@@ -169,6 +177,11 @@ class StageScriptRunner final : public EventScriptRunner,
   bool IsTaskTypeLive(uint16_t typeId) const override;
   const void* StartWait(float seconds) override;
   Script::SavedValues* GetSavedValues() override { return &savedValues_; }
+  // The stage's unit list (stagescriptunits.cpp).
+  int32_t GetUnitCount() const override;
+  bool GetUnitFacts(int32_t id, Script::UnitFacts* facts) const override;
+  bool IsUnitNear(int32_t id, int32_t other, int32_t range) const override;
+  int32_t DrawRandom(int32_t count) override;
 
  private:
   // One resume of `thread` under a fresh budget: the status of lua_resume
@@ -182,6 +195,15 @@ class StageScriptRunner final : public EventScriptRunner,
     SetStageStarted(true);
   }
   void SetHookState(uint8_t state);
+  // Opens the skip dialog on the player's request (see Update).
+  void OfferSkip(const TaskParam& param);
+  // A live skip dialog no longer reports to this runner.
+  void DetachSkipDialog();
+  // A procedure's handle is a serial number, never the task's address (an
+  // address is reused once the task is deleted): the task reports its
+  // removal to the runner, which forgets the number.
+  const void* RegisterProcedure(Task* task);
+  void DetachProcedures();
 
   EventScriptExecuter executer_;
   bool loaded_ = false;
@@ -197,6 +219,8 @@ class StageScriptRunner final : public EventScriptRunner,
   std::string lastError_;
   bool restored_ = false;
   Script::SavedValues savedValues_;
+  std::unordered_map<uintptr_t, Task*> procedures_;
+  uintptr_t nextProcedure_ = 1;
 };
 
 }  // namespace TMap

@@ -19,13 +19,17 @@
 #include "common/source/module/tmap/core/cursor/cursor.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/root/roottask.h"
+#include "common/source/module/tmap/event/stageconditions.h"
 #include "common/source/module/tmap/script/scriptfunctiontable.h"
 #include "common/source/module/tmap/testsupport/taskregistryfixture.h"
 #include "common/source/module/tmap/view/range/occupiedrangerenderer.h"
+#include "common/source/module/tmap/window/skipdialog.h"
 #include "common/source/system/save/savestream.h"
 #include "common/source/system/script/luastate.h"
 #include "common/source/system/script/testsupport/datafolder.h"
+#include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "native/testsupport/logcapture.h"
+#include "tools/layoutsample/samplelayouts.h"
 
 namespace TMap {
 namespace {
@@ -290,6 +294,162 @@ TEST_F(ScriptRunnerTest, AScriptTutorialHoldsTheSkipBack) {
   EXPECT_EQ(runner->GetHookState(), StageScriptRunner::kSkipping);
 }
 
+// The player's skip request while a hook runs opens the skip dialog; the
+// hook waits while it is open, and its answer decides: back leaves the
+// hook running, nothing to ask (the stage has started and its victory is
+// not achieved) skips at once. Without its layout the dialog says so and
+// the event goes on. The root's script-idle flag follows the hook.
+TEST_F(ScriptRunnerTest, ASkipRequestAsksTheDialogAndItsAnswerDecides) {
+  LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
+  const std::string zip = LayoutSample::BuildSkipDialogPackage();
+  const struct {
+    const char* name;
+    bool started;
+    bool layout;
+    uint32_t press;
+    bool shows;
+    int32_t result;
+    uint8_t hookState;
+  } cases[] = {
+      // The chosen row's value: its kind in the low byte, enabled above.
+      {"opening: only back, chosen", false, true, Input::kConfirm, true,
+       SkipDialog::kRowBack | SkipDialog::kRowEnabled, StageScriptRunner::kRunning},
+      {"opening: cancelled", false, true, Input::kCancel, true, SkipDialog::kRowBack,
+       StageScriptRunner::kRunning},
+      {"started: nothing to ask", true, true, 0, false, SkipDialog::kResultNothingToAsk,
+       StageScriptRunner::kSkipping},
+      {"no layout", false, false, Input::kConfirm, false, SkipDialog::kRowBack,
+       StageScriptRunner::kRunning},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.layout) {
+      layouts.AddLayout(reinterpret_cast<const uint8_t*>(zip.data()), zip.size(),
+                        SkipDialog::kLayout);
+    }
+    native::testing::LogCapture log;
+    StageScriptRunner* runner = Start(
+        "resumes = 0\nfunction Event() while true do resumes = resumes + 1; "
+        "coroutine.yield() end end");
+    runner->SetRestored(c.started);
+    Frame();
+    EXPECT_NE(registry_.GetFlags() & RootTask::kFlagScriptIdle, 0) << "no hook runs";
+    ASSERT_TRUE(runner->StartHook("Event"));
+    Frame();
+    EXPECT_EQ(registry_.GetFlags() & RootTask::kFlagScriptIdle, 0);
+    // The request: the dialog opens (or ends unseen) in the same frame.
+    registry_.MergeNewTasks();
+    registry_.RunPass(TaskParam{&buttons_, &mouse_, kFrame, TaskParam::kFlagSkipRequested});
+    registry_.MergeNewTasks();
+    auto* dialog = dynamic_cast<SkipDialog*>(registry_.FindTask(SkipDialog::kTypeId));
+    int32_t result = -1;
+    struct Reader final : Task::EventListener {
+      Task::EventListener* runner;
+      int32_t* result;
+      bool OnTaskEnd(Task*) override { return false; }
+      void OnTaskRemoved(Task* task) override {
+        *result = static_cast<SkipDialog*>(task)->GetResult();
+        runner->OnTaskRemoved(task);
+      }
+    } reader;
+    reader.runner = runner;
+    reader.result = &result;
+    if (dialog != nullptr) dialog->SetEventListener(&reader);
+    if (c.shows) {
+      ASSERT_NE(dialog, nullptr);
+      // The layout loads with the frames of the layout manager.
+      ASSERT_TRUE(FramesUntil([&] {
+        layouts.UpdateNoInput(kFrame);
+        return dialog->GetDialogState() == SkipDialog::kChoosing;
+      }));
+      EXPECT_EQ(registry_.GetExclusiveTask(), dialog);
+      EXPECT_EQ(dialog->GetRows(),
+                std::vector<uint16_t>{SkipDialog::kRowBack | SkipDialog::kRowEnabled});
+      const std::string before = Global(runner, "resumes");
+      for (int i = 0; i < 5; ++i) Frame();
+      EXPECT_EQ(Global(runner, "resumes"), before) << "the hook waits while asked";
+      RunRegistryFrame(kFrame, c.press);
+    }
+    ASSERT_TRUE(FramesUntil([&] { return registry_.FindTask(SkipDialog::kTypeId) == nullptr; }));
+    Frame();
+    if (dialog != nullptr) {
+      EXPECT_EQ(result, c.result);
+    }
+    EXPECT_EQ(runner->GetHookState(), c.hookState);
+    EXPECT_EQ(registry_.GetExclusiveTask(), nullptr);
+    EXPECT_EQ(CountOf(testing::PrintToString(log.Messages()), "skipDialog cannot be had"),
+              c.layout ? 0u : 1u);
+    if (c.shows) {
+      EXPECT_EQ(layouts.FindPackage(SkipDialog::kLayout), nullptr) << "the layout is released";
+    }
+    runner->End();
+    Frame();
+    layouts.RemoveLayout(SkipDialog::kLayout, true);
+  }
+}
+
+// A procedure's handle is a serial number: a handle of a procedure that has
+// ended stays dead whatever task takes its place later, and handles are
+// never reused.
+TEST_F(ScriptRunnerTest, ProcedureHandlesAreSerialNumbersNeverReused) {
+  StageScriptRunner* runner = Start(
+      "function Event()\n"
+      "  first = System.Wait(0.05)\n"
+      "  while System.FindProcedure(first) do coroutine.yield() end\n"
+      "  second = System.Wait(5)\n"
+      "  firstAlive, secondAlive = System.FindProcedure(first), System.FindProcedure(second)\n"
+      "  coroutine.yield()\n"
+      "end\n");
+  ASSERT_TRUE(runner->StartHook("Event"));
+  ASSERT_TRUE(FramesUntil([&] { return Global(runner, "secondAlive") != "nil"; }));
+  EXPECT_EQ(Global(runner, "firstAlive"), "false");
+  EXPECT_EQ(Global(runner, "secondAlive"), "true");
+  lua_State* L = runner->GetExecuter().GetState();
+  PushGlobalRaw(L, "first");
+  PushGlobalRaw(L, "second");
+  const auto first = reinterpret_cast<uintptr_t>(lua_touserdata(L, -2));
+  const auto second = reinterpret_cast<uintptr_t>(lua_touserdata(L, -1));
+  lua_pop(L, 2);
+  EXPECT_NE(first, 0u);
+  EXPECT_EQ(second, first + 1);
+}
+
+// A condition of type 99 is the script's to judge: its check hook's first
+// result is the status; a hook that fails or never ends leaves the
+// condition pending with one line, and the map goes on. While the opening
+// runs nothing is judged.
+TEST_F(ScriptRunnerTest, ScriptConditionsAskTheirCheckHooks) {
+  // The normal set's event, challenge and first defeat slots, type 99.
+  const auto record = [](uint8_t header) {
+    std::string out{static_cast<char>(header), '\0'};
+    for (int i = 0; i < 2 * StageConditionRecord::kLanguageCount + 7; ++i) out += '\0';
+    out[2 + StageConditionRecord::kLanguageCount] = 99;  // the type after the texts
+    return out;
+  };
+  const std::string file =
+      std::string("CSMT") + '\x64' + '\0' + record(0xA0) + record(0xA1) + record(0xC0);
+  GetCurrentStageRecord().stageNumber = 1012;
+  StageConditions conditions;
+  ASSERT_TRUE(conditions.LoadFile(reinterpret_cast<const uint8_t*>(file.data()), file.size()));
+  for (const int32_t kind :
+       {StageConditions::kEvent, StageConditions::kChallenge, StageConditions::kDefeat})
+    conditions.OpenCondition(kind, 0, true, 1);
+  StageScriptRunner* runner = Start(
+      "function CheckBreakEvent() coroutine.yield() return 1 end\n"
+      "function CheckChallengeEvent() error('no verdict') end\n"
+      "function CheckGameOver() while true do coroutine.yield() end end\n");
+  EXPECT_EQ(conditions.Check(StageConditions::kEvent, false, 2), StageConditions::kPending)
+      << "the opening decides nothing";
+  runner->SetRestored(true);
+  native::testing::LogCapture log;
+  EXPECT_EQ(conditions.Check(StageConditions::kEvent, false, 2), StageConditions::kAchieved);
+  EXPECT_EQ(conditions.GetStatus(StageConditions::kEvent, StageConditions::kCurrentSet),
+            StageConditions::kAchieved);
+  EXPECT_EQ(conditions.Check(StageConditions::kChallenge, false, 2), StageConditions::kPending);
+  EXPECT_EQ(conditions.Check(StageConditions::kDefeat, true, 2), StageConditions::kPending);
+  EXPECT_EQ(CountOf(log.Text(), "gave no verdict"), 2u) << log.Text();
+}
+
 // The System table the stage script sees: exactly the functions built so
 // far, each a name of the table.
 TEST_F(ScriptRunnerTest, TheSystemTableHoldsTheBuiltFunctionsByTheirNames) {
@@ -330,7 +490,19 @@ TEST_F(ScriptRunnerTest, TheSystemTableHoldsTheBuiltFunctionsByTheirNames) {
                                           "SetMovieFadeColor",
                                           "AddProfileMovie",
                                           "SaveScriptTable",
-                                          "LoadScriptTable"};
+                                          "LoadScriptTable",
+                                          "GetUnit",
+                                          "GetAllUnits",
+                                          "GetUnitsByAdmiId",
+                                          "FindAroundUnit",
+                                          "GetRandomPlayerUnit",
+                                          "GetUnitName",
+                                          "GetMachineId",
+                                          "GetCharacterId",
+                                          "GetUnitPosition",
+                                          "GetUnitToolPosition",
+                                          "GetUnitPositionBeforeExplosion",
+                                          "GetOccupiedRange"};
   EXPECT_EQ(registered, expected);
   for (const std::string& name : registered)
     EXPECT_GE(Script::FindFunctionIndex(name.c_str()), 0) << name;
