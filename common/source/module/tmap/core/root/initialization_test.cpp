@@ -227,6 +227,8 @@ TEST_F(MapStartUpTest, ASavedMapComesBackWithItsScoreAndTheMusicSettingIsGivenBa
   root_->End();
   root_.reset();
 
+  // (The ended map left its own setting; the next one finds this.)
+  Sound::SetBgmCrossfade(false, 2.5f);
   StartRoot();
   ASSERT_TRUE(root_->IsRestoringMap());
   bool slowWhileComing = false;
