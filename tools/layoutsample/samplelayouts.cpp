@@ -3441,8 +3441,7 @@ std::string BuildScorePackage() {
               {"Overkill", "MultiplierText"}};
   for (const auto& row : rows) {
     Pb::BaseItem* folder = AddItem(bonus, Pb::Folder, row.folder);
-    AddBoxText(folder, row.text, kInset, 0.0f, kTextWidth, kRowHeight, false,
-               Pb::FACE_MAIN_SMALL);
+    AddBoxText(folder, row.text, kInset, 0.0f, kTextWidth, kRowHeight, false, Pb::FACE_MAIN_SMALL);
   }
   ClearSlides(root);
   return BuildSinglePackage(kScoreLayoutName, manager);

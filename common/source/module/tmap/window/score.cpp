@@ -163,8 +163,7 @@ void Score::OnTiming(TimingParameter* timing) {
   const bool finished = timing->IsFinished();
   const int32_t base = gain_.base;
   const int32_t critical = base + gain_.critical;
-  const float countIn =
-      std::min(static_cast<float>(gain_.total) / kCountInRate, kCountInLongest);
+  const float countIn = std::min(static_cast<float>(gain_.total) / kCountInRate, kCountInLongest);
   switch (timing->key.id) {
     case kTimingBonusIn:
       ShowAlpha("Bonus", p);
@@ -203,8 +202,8 @@ void Score::OnTiming(TimingParameter* timing) {
       return;
     case kTimingCountIn:
       ShowNumber("GetScoreText", gain_.total - Between(0, gain_.total, p));
-      ShowNumber("ScoreText", Clamped(static_cast<int64_t>(shownScore_) +
-                                      Between(0, gain_.total, p)));
+      ShowNumber("ScoreText",
+                 Clamped(static_cast<int64_t>(shownScore_) + Between(0, gain_.total, p)));
       if (!finished) return;
       shownScore_ = Clamped(static_cast<int64_t>(shownScore_) + gain_.total);
       ShowNumber("ScoreText", shownScore_);

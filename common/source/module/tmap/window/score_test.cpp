@@ -122,12 +122,24 @@ TEST_F(ScoreTest, AGainShowsItsStepsAndCountsIntoTheTotal) {
       // fade in 0.5 + 0.3, count in 100 / 220, fade out 0.3
       {"plain", {100, 0, 0, 100}, 0.8f + 100.0f / 220.0f + 0.3f, false, false, nullptr},
       // + critical in 0.3 and its count 0.5 + 0.5, then 0.5 before the count in
-      {"critical", {100, 50, 0, 150}, 0.8f + 0.3f + 1.0f + 0.5f + 150.0f / 220.0f + 0.3f, true,
-       false, nullptr},
-      {"overkill", {100, 0, 5, 150}, 0.8f + 0.3f + 1.0f + 0.5f + 150.0f / 220.0f + 0.3f, false,
-       true, "×１．５"},
+      {"critical",
+       {100, 50, 0, 150},
+       0.8f + 0.3f + 1.0f + 0.5f + 150.0f / 220.0f + 0.3f,
+       true,
+       false,
+       nullptr},
+      {"overkill",
+       {100, 0, 5, 150},
+       0.8f + 0.3f + 1.0f + 0.5f + 150.0f / 220.0f + 0.3f,
+       false,
+       true,
+       "×１．５"},
       // both, and a count in that is capped at one second
-      {"both", {100, 50, 12, 300}, 0.8f + 0.3f + 1.0f + 0.8f + 1.0f + 1.5f + 0.3f, true, true,
+      {"both",
+       {100, 50, 12, 300},
+       0.8f + 0.3f + 1.0f + 0.8f + 1.0f + 1.5f + 0.3f,
+       true,
+       true,
        "×２．２"},
   };
   int32_t total = 1000;

@@ -36,9 +36,9 @@
 #include "common/source/module/tmap/event/scoutcharactermessage.h"
 #include "common/source/module/tmap/event/stageconditions.h"
 #include "common/source/module/tmap/flow/movieplayer.h"
+#include "common/source/module/tmap/testsupport/samplemapdata.h"
 #include "common/source/module/tmap/window/menu/informationmessage.h"
 #include "common/source/module/tmap/window/score.h"
-#include "common/source/module/tmap/testsupport/samplemapdata.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/language/stringtable.h"
 #include "common/source/system/movie/testsupport/framesource.h"
@@ -216,7 +216,8 @@ TEST_F(MapStartUpTest, ASavedMapComesBackWithItsScoreAndTheMusicSettingIsGivenBa
   ASSERT_FALSE(out.HasOverflowed());
   std::vector<uint8_t> image(out.GetBuffer(), out.GetBuffer() + out.GetUsed());
   const auto length = static_cast<uint32_t>(image.size() - 4);
-  for (int i = 0; i < 4; ++i) image[static_cast<size_t>(i)] = static_cast<uint8_t>(length >> (8 * i));
+  for (int i = 0; i < 4; ++i)
+    image[static_cast<size_t>(i)] = static_cast<uint8_t>(length >> (8 * i));
   const size_t used = image.size();
   image.resize(SaveLoad::kMainDataCapacity);
   SaveLoad::SaveStream in;
