@@ -511,12 +511,12 @@ bool Initialization::RunStep(RootTask* root) {
       const auto* overlay = dynamic_cast<const DisplayUnitInformation*>(
           root->FindTask(TaskType::kDisplayUnitInformation));
       if (overlay != nullptr && !overlay->IsReady()) return false;
-      // The score panel shows the stage's score before the map does; a
-      // panel whose layout cannot be had is not waited for.
+      // The score panel takes the stage's score once no gain shows. Its
+      // layout is not waited for: the panel comes in sliding from above
+      // the screen, and shows the score it keeps once the layout is there.
       auto* score = dynamic_cast<Score*>(root->FindTask(Score::kTypeId));
-      if (score == nullptr) return false;
-      if (!score->IsLayoutFailed() && (!score->IsBound() || score->IsBusy())) return false;
-      score->SetScoreQuiet(0);
+      if (score != nullptr && score->IsBusy()) return false;
+      if (score != nullptr) score->SetScoreQuiet(0);
       step_ = kStepStartup;
       return true;
     }

@@ -24,8 +24,8 @@
 //   18    checks that the stage still exists and waits until the battle
 //         tables (a step of their start-up each frame), the unit
 //         information overlay (its effect plays or has failed) and the
-//         score panel (its layout set up or failed, no gain showing) are
-//         ready; the panel then shows the stage's score
+//         score panel (no gain showing) are ready; the panel then takes
+//         the stage's score
 //   21    starts the script's "Startup" hook (not on a restored map,
 //         whose "LoadScriptTable" ran in steps 16 and 17)
 //   22    the start-up ends; a restored map's cover, once whole, clears

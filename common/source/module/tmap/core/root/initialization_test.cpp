@@ -203,7 +203,7 @@ TEST_F(MapStartUpTest, ASavedMapComesBackWithItsScoreAndTheMusicSettingIsGivenBa
   EXPECT_EQ(music.CrossfadeTime(), 2.5f);
   auto* score = dynamic_cast<Score*>(root_->FindTask(Score::kTypeId));
   ASSERT_NE(score, nullptr);
-  EXPECT_TRUE(score->IsBound()) << "the start-up waits for the panel";
+  EXPECT_TRUE(RunUntil([&] { return score->IsBound(); })) << "the panel comes with the map";
   EXPECT_NE(root_->FindTask(InformationMessage::kTypeId), nullptr);
   constexpr int32_t kSavedScore = 4321;
   score->SetScoreQuiet(kSavedScore);
