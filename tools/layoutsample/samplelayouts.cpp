@@ -3422,6 +3422,31 @@ std::string BuildTurnLimitPackage() {
   return package.Finish();
 }
 
+std::string BuildScorePackage() {
+  constexpr float kRowHeight = 44.0f, kInset = 16.0f;
+  constexpr float kTextWidth = kScoreWidth - 2.0f * kInset;
+  Pb::LayoutManager manager;
+  Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
+  root->mutable_folder_item()->mutable_root_item();
+  AddShade(root, "Plate", kScoreX, kScoreY, kScoreWidth, kRowHeight, 0x182030u, 0.85f);
+  AddBoxText(root, "ScoreText", kScoreX + kInset, kScoreY, kTextWidth, kRowHeight, false,
+             Pb::FACE_MAIN_MEDIUM);
+  Pb::BaseItem* bonus = AddItem(root, Pb::Folder, "Bonus", kScoreX, kScoreY + kRowHeight);
+  AddShade(bonus, "BonusPlate", 0.0f, 0.0f, kScoreWidth, kRowHeight, 0x2C3C60u, 0.85f);
+  const struct {
+    const char* folder;
+    const char* text;
+  } rows[] = {{"GetScore", "GetScoreText"},
+              {"Critical", "CriticalScoreText"},
+              {"Overkill", "MultiplierText"}};
+  for (const auto& row : rows) {
+    Pb::BaseItem* folder = AddItem(bonus, Pb::Folder, row.folder);
+    AddBoxText(folder, row.text, kInset, 0.0f, kTextWidth, kRowHeight, false, Pb::FACE_MAIN_SMALL);
+  }
+  ClearSlides(root);
+  return BuildSinglePackage(kScoreLayoutName, manager);
+}
+
 std::string BuildSystemButtonPackage() {
   Pb::LayoutManager manager;
   Pb::BaseItem* root =
@@ -4302,6 +4327,7 @@ std::string BuildMapLayoutPackage() {
        {"systemCommand.zip", BuildSystemCommandPackage()},
        {std::string(kTurnLimitLayoutName) + ".zip", BuildTurnLimitPackage()},
        {std::string(kSystemButtonLayoutName) + ".zip", BuildSystemButtonPackage()},
+       {std::string(kScoreLayoutName) + ".zip", BuildScorePackage()},
        {std::string(kVictoryConditionLayoutName) + ".zip", BuildConditionWindowPackage(true)},
        {std::string(kEventConditionLayoutName) + ".zip", BuildConditionWindowPackage(false)},
        {std::string(kSelectWeaponWindowLayoutName) + ".zip", BuildSelectWeaponWindowPackage()},

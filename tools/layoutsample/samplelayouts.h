@@ -397,6 +397,18 @@ inline constexpr int32_t kTurnLimitUnitsTextId = 103345;
 inline constexpr int32_t kTurnLimitEventBattleTextId = 103346;
 inline constexpr int32_t kTurnLimitStageTextId = 103347;
 std::string BuildTurnLimitPackage();
+// The map's score panel "score" (an entry of the map's layout package) at
+// the top, between the expanded conditions panel and the system button, low
+// enough that the panel's slide of 125 up takes it off the screen: "Root"
+// with a plate and the total "ScoreText", and the
+// gain's folder "Bonus" below it holding "GetScore" (the gain's number
+// "GetScoreText"), "Critical" ("CriticalScoreText") and "Overkill"
+// ("MultiplierText").
+inline constexpr const char* kScoreLayoutName = "score";
+inline constexpr float kScoreX = 1168.0f;
+inline constexpr float kScoreY = 24.0f;
+inline constexpr float kScoreWidth = 320.0f;
+std::string BuildScorePackage();
 // The map's system button "systemCommandButton" (an entry of the map's
 // layout package) at the top right: "Root" with the plate button "Button"
 // (kSystemButtonWidth x kSystemButtonHeight) labelled with the system

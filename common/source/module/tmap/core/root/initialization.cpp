@@ -41,11 +41,14 @@
 #include "common/source/module/tmap/view/displayunitinformation.h"
 #include "common/source/module/tmap/view/range/occupiedrangerenderer.h"
 #include "common/source/module/tmap/window/conditionwindow.h"
+#include "common/source/module/tmap/window/menu/informationmessage.h"
 #include "common/source/module/tmap/window/menu/systemcommandbar.h"
 #include "common/source/module/tmap/window/menu/turnlimit.h"
+#include "common/source/module/tmap/window/score.h"
 #include "common/source/module/tmap/window/selectweapon/selectweaponwindow.h"
 #include "common/source/module/tmap/window/troopsinformation.h"
 #include "common/source/system/language/language.h"
+#include "common/source/system/sound/sound.h"
 #include "native/log.h"
 
 namespace TMap {
@@ -71,6 +74,9 @@ constexpr int32_t kRestoreFadePriority = -100;
 constexpr float kRestoreFadeInSeconds = 1.0f;
 // The system button runs before the map's other standing tasks.
 constexpr int32_t kSystemBarPriority = -2147483647;
+// A restored map's music comes in over a slower cross-fade; the setting
+// before the map is given back when the start-up ends.
+constexpr float kRestoreMusicCrossfadeSeconds = 4.0f;
 
 // The system menu's give-up until the game-over display exists: the map
 // ends back at the title.
@@ -138,6 +144,9 @@ Initialization::Initialization() : Task(TaskType::kNone, true) {
   if (!retry_) Btl::ResetResidentInit();
   // The power-ups' draws repeat for the same map.
   random_.seed(root != nullptr ? root->GetRandomSeed() : 0u);
+  const Sound::Specific::Bgm& music = Sound::Specific::GetBgm();
+  savedMusicTime_ = music.CrossfadeTime();
+  if (music.IsCrossfade()) flags_ |= kFlagMusicCrossfade;
 }
 
 Initialization::~Initialization() = default;
@@ -155,6 +164,7 @@ void Initialization::Initialize(const TaskParam& param) {
 void Initialization::Terminate(const TaskParam& param) {
   Task::Terminate(param);
   if ((flags_ & 1u) != 0) CommonLayout::NowLoading::Hide();
+  Sound::SetBgmCrossfade((flags_ & kFlagMusicCrossfade) != 0, savedMusicTime_);
   if (scriptThread_ != nullptr) {
     TaskRegistry* root = GetRoot();
     if (auto* runner = root != nullptr ? dynamic_cast<StageScriptRunner*>(
@@ -282,6 +292,7 @@ void Initialization::CreateStandingTasks() {
   root->AddTask(new FirstCommandOperation, kPriorityLast);
   // The always-on displays: the conditions' panel and the system button.
   root->AddTask(new TurnLimit, kPriorityLast);
+  root->AddTask(new Score, kPriorityLast);
   root->AddTask(new SystemCommandBar, kSystemBarPriority);
   MapControllerOperation::SetCommandTaskFactory(kSystemGiveUp, &MakeGiveUpStage);
   MapControllerOperation::SetCommandTaskFactory(kSystemEndPhase, &EndPlayerPhase);
@@ -323,6 +334,7 @@ void Initialization::CreateStandingTasks() {
   GetCursorDisplayState() = CursorDisplayState{};
   GetOccupiedSquareSwitches() = OccupiedSquareSwitches{};
   CreateScriptRunner();
+  root->AddTask(new InformationMessage, kPriorityLast);
   // The camera keeps to the stage's current map and looks at its cursor
   // until the stage start's own camera work exists.
   auto* mapRoot = dynamic_cast<RootTask*>(root);
@@ -432,6 +444,7 @@ bool Initialization::RunStep(RootTask* root) {
       }
       if (!stage->IsReady()) return false;
       CreateStandingTasks();
+      if (restoring_) Sound::SetBgmCrossfade(true, kRestoreMusicCrossfadeSeconds);
       step_ = restoring_ ? kStepRestoredLinks : kStepPowerUps;
       return true;
     }
@@ -506,6 +519,12 @@ bool Initialization::RunStep(RootTask* root) {
       const auto* overlay = dynamic_cast<const DisplayUnitInformation*>(
           root->FindTask(TaskType::kDisplayUnitInformation));
       if (overlay != nullptr && !overlay->IsReady()) return false;
+      // The score panel takes the stage's score once no gain shows. Its
+      // layout is not waited for: the panel comes in sliding from above
+      // the screen, and shows the score it keeps once the layout is there.
+      auto* score = dynamic_cast<Score*>(root->FindTask(Score::kTypeId));
+      if (score != nullptr && score->IsBusy()) return false;
+      if (score != nullptr) score->SetScoreQuiet(0);
       step_ = kStepStartup;
       return true;
     }

@@ -19,9 +19,13 @@
 //   12    once the stage is ready: the first input state, the cursor
 //         display switches and the stage script's runner
 //   13    the enemy units' power-ups (the list loads a step per frame)
+//   12    (also) the score panel and the help line; a restored map's
+//         music cross-fades over 4 s until the start-up ends
 //   18    checks that the stage still exists and waits until the battle
-//         tables (a step of their start-up each frame) and the unit
-//         information overlay are ready (its effect plays or has failed)
+//         tables (a step of their start-up each frame), the unit
+//         information overlay (its effect plays or has failed) and the
+//         score panel (no gain showing) are ready; the panel then takes
+//         the stage's score
 //   21    starts the script's "Startup" hook (not on a restored map,
 //         whose "LoadScriptTable" ran in steps 16 and 17)
 //   22    the start-up ends; a restored map's cover, once whole, clears
@@ -120,7 +124,9 @@ class Initialization final : public Task {
   std::mt19937 random_;
   std::unique_ptr<PowerUpList> powerUps_;
   lua_State* scriptThread_ = nullptr;
-  // Bit 0: this task showed the now-loading indicator.
+  // Bit 0: this task showed the now-loading indicator; bit 1: the music's
+  // cross-fade was on when the start-up began.
+  static constexpr uint8_t kFlagMusicCrossfade = 1u << 1;
   uint8_t flags_ = 0;
 };
 

@@ -19,6 +19,7 @@
 #include "common/source/module/database/specid.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/placeholdermap.h"
+#include "common/source/module/flow/runningmap.h"
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/movie/eventplayer.h"
 #include "common/source/module/tmap/backlog/mapbacklog.h"
@@ -36,10 +37,13 @@
 #include "common/source/module/tmap/event/stageconditions.h"
 #include "common/source/module/tmap/flow/movieplayer.h"
 #include "common/source/module/tmap/testsupport/samplemapdata.h"
+#include "common/source/module/tmap/window/menu/informationmessage.h"
+#include "common/source/module/tmap/window/score.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/language/stringtable.h"
 #include "common/source/system/movie/testsupport/framesource.h"
 #include "common/source/system/save/savestream.h"
+#include "common/source/system/sound/sound.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "native/testsupport/logcapture.h"
 #include "tools/layoutsample/samplelayouts.h"
@@ -174,6 +178,73 @@ TEST_F(MapStartUpTest, TheSampleStageComesUpAndItsStartupHookRuns) {
   EXPECT_FALSE(runner->IsHookRunning());
   EXPECT_EQ(root_->GetExitKind(), RootTask::kExitNone);
   EXPECT_EQ(root_->GetEndState(), BaseTaskHandler::kRunning);
+}
+
+// A map saved while it ran comes back through the start-up: under its
+// cover, its music cross-fading more slowly while it comes (the setting
+// from before is given back at the end), and with its score on the panel,
+// which the start-up waited for.
+TEST_F(MapStartUpTest, ASavedMapComesBackWithItsScoreAndTheMusicSettingIsGivenBack) {
+  data_->Folder().Write("data/tmap/stage/001_011/script.luac",
+                        "function Startup() end\nfunction LoadScriptTable() end\n");
+  Sound::Specific::Bgm& music = Sound::Specific::GetBgm();
+  const bool crossfade = music.IsCrossfade();
+  const float crossfadeTime = music.CrossfadeTime();
+  struct MusicBack {
+    bool on;
+    float time;
+    ~MusicBack() { Sound::SetBgmCrossfade(on, time); }
+  } musicBack{crossfade, crossfadeTime};
+  Sound::SetBgmCrossfade(false, 2.5f);
+  native::testing::LogCapture logged;
+  StartRoot();
+  ASSERT_TRUE(RunUntil([&] { return Started(); })) << logged.Text();
+  EXPECT_FALSE(music.IsCrossfade());
+  EXPECT_EQ(music.CrossfadeTime(), 2.5f);
+  auto* score = dynamic_cast<Score*>(root_->FindTask(Score::kTypeId));
+  ASSERT_NE(score, nullptr);
+  EXPECT_TRUE(RunUntil([&] { return score->IsBound(); })) << "the panel comes with the map";
+  EXPECT_NE(root_->FindTask(InformationMessage::kTypeId), nullptr);
+  constexpr int32_t kSavedScore = 4321;
+  score->SetScoreQuiet(kSavedScore);
+
+  // The main save's map part: its length, then the state.
+  SaveLoad::SaveStream out;
+  out.Create(SaveLoad::kSaveTypeMap);
+  ASSERT_TRUE(out.WriteValue<uint32_t>(0));
+  root_->WriteMapState(out);
+  ASSERT_FALSE(out.HasOverflowed());
+  std::vector<uint8_t> image(out.GetBuffer(), out.GetBuffer() + out.GetUsed());
+  const auto length = static_cast<uint32_t>(image.size() - 4);
+  for (int i = 0; i < 4; ++i)
+    image[static_cast<size_t>(i)] = static_cast<uint8_t>(length >> (8 * i));
+  const size_t used = image.size();
+  image.resize(SaveLoad::kMainDataCapacity);
+  SaveLoad::SaveStream in;
+  in.Begin(image.data(), SaveLoad::kSaveTypeMap);
+  in.SetReadableLength(used);
+  in.SetReading(true);
+  ASSERT_TRUE(GameFlow::LoadMapState(in));
+  root_->End();
+  root_.reset();
+
+  // (The ended map left its own setting; the next one finds this.)
+  Sound::SetBgmCrossfade(false, 2.5f);
+  StartRoot();
+  ASSERT_TRUE(root_->IsRestoringMap());
+  bool slowWhileComing = false;
+  ASSERT_TRUE(RunUntil([&] {
+    if (music.IsCrossfade() && music.CrossfadeTime() == 4.0f) slowWhileComing = true;
+    return Started();
+  })) << logged.Text();
+  EXPECT_TRUE(slowWhileComing);
+  EXPECT_FALSE(music.IsCrossfade()) << "given back";
+  EXPECT_EQ(music.CrossfadeTime(), 2.5f);
+  score = dynamic_cast<Score*>(root_->FindTask(Score::kTypeId));
+  ASSERT_NE(score, nullptr);
+  EXPECT_EQ(root_->GetScore(), kSavedScore);
+  EXPECT_EQ(score->GetShownScore(), kSavedScore) << "shown as the map comes";
+  EXPECT_EQ(logged.Text().find("[TMapInitialize]"), std::string::npos) << logged.Text();
 }
 
 // The sample stage's own script opens with its event movie: the movie
