@@ -29,6 +29,7 @@
 #include "common/source/module/tmap/event/scoutcharactermessage.h"
 #include "common/source/module/tmap/flow/phasechange.h"
 #include "common/source/module/tmap/playerturn/command/captureunit.h"
+#include "common/source/module/tmap/playerturn/skill/skillwindow.h"
 #include "common/source/module/tmap/playerturn/command/changeunit.h"
 #include "common/source/module/tmap/playerturn/command/mapnotice.h"
 #include "common/source/module/tmap/playerturn/command/unitcommandlist.h"
@@ -299,6 +300,8 @@ void Initialization::CreateStandingTasks() {
   // Capture and the form changes; the notices their commands raise.
   CaptureUnit::InstallCommandTask();
   ChangeUnit::InstallCommandTasks();
+  // The Skill row opens the skill window, which leads to the targets.
+  SkillWindow::InstallCommandTask();
   SetMapNoticeFactory([](const char* messageKey) -> Task* {
     return new CommonDialog(kMapMoveFailurePriority, messageKey, 1, kMapMoveNoticeButton,
                             CommonLayout::CommonDialog::DefaultPosition,
