@@ -150,5 +150,64 @@ TEST_F(SkillTest, ReachByKindAndSide) {
   }
 }
 
+// The Skill row's task: the skill window over the warship's crew, the
+// repair skill chosen, the pick backed out of (the window comes back),
+// then chosen again, a unit picked and the skill carried out.
+TEST_F(SkillTest, SkillRowChoosesPicksAndRepairs) {
+  ASSERT_TRUE(LayoutSample::PutSampleData("."));
+  ASSERT_TRUE(CommonDataManager::Initialize());
+  SkillWindow::InstallCommandTask();
+  const MapControllerOperation::CommandTaskFactory make =
+      MapControllerOperation::GetCommandTaskFactory(UnitCommand::kSkillSet);
+  ASSERT_NE(make, nullptr);
+  const int32_t maxHp = p_->GetMaxHp();
+  const int32_t maxEn = p_->GetMaxEn();
+  p_->SetHp(maxHp / 4);
+  p_->SetEn(0);
+
+  auto* window = dynamic_cast<SkillWindow*>(make(w_, nullptr, 0));
+  ASSERT_NE(window, nullptr);
+  registry_.AddTask(window, Task::kPriorityLast);
+  const auto rowsShown = [&] {
+    return window->GetPanel() != nullptr &&
+           window->GetPanel()->GetMode() == CommonLayout::SkillSet::kChoosingRow &&
+           !window->GetPanel()->IsTimingActive(0);
+  };
+  ASSERT_TRUE(FramesUntil(rowsShown));
+  const auto& rows = window->GetPanel()->GetRows();
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows[0].skill.getEffectCode(), kRepairSkill);
+  EXPECT_TRUE(rows[0].usable);
+
+  for (const bool backOut : {true, false}) {
+    SCOPED_TRACE(backOut ? "backing out of the pick" : "picking P");
+    Frame(MapControllerOperation::kPadDecide);
+    ASSERT_TRUE(FramesUntil([&] { return Pick() != nullptr; }));
+    EXPECT_EQ(window->GetState(), Task::kSuspended);
+    EXPECT_NE(Find(SelectSkillTarget::kRangeRendererType), nullptr);
+    EXPECT_EQ(Labels(Pick()->GetCandidates()), (std::vector<std::string>{"W", "P", "G"}));
+    EXPECT_EQ(world_->Labelled("F")->drawFlags & Unit::kDrawBright, 0);
+    if (backOut) {
+      Frame(MapControllerOperation::kPadCancel);
+      ASSERT_TRUE(FramesUntil(rowsShown));
+      EXPECT_TRUE(registry_.HoldsTask(window));
+      EXPECT_EQ(Find(SelectSkillTarget::kRangeRendererType), nullptr);
+      EXPECT_EQ(Find(ExecuteSkill::kTypeId), nullptr);
+      EXPECT_NE(world_->Labelled("F")->drawFlags & Unit::kDrawBright, 0);
+      continue;
+    }
+    PickUnit(p_);
+    Frame();
+    EXPECT_NE(Find(ExecuteSkill::kTypeId), nullptr);
+    EXPECT_FALSE(registry_.HoldsTask(window)) << "the window ends once the skill is used";
+  }
+  ASSERT_TRUE(FramesUntil([&] { return Find(ExecuteSkill::kTypeId) == nullptr; }));
+  EXPECT_EQ(p_->GetHp(), maxHp / 4 + maxHp * 30 / 100);
+  EXPECT_EQ(p_->GetEn(), maxEn * 20 / 100);
+  EXPECT_EQ(w_->skillUseCount, 1);
+  EXPECT_EQ(registry_.GetUseCount(kRepairSkill, false), 1);
+  EXPECT_EQ(Find(SelectSkillTarget::kRangeRendererType), nullptr);
+}
+
 }  // namespace
 }  // namespace TMap
