@@ -64,13 +64,19 @@ void ExecuteSkill::Initialize(const TaskParam& param) {
   Unit* focus = user_;
   if ((kind == 1 || kind == 5) && !targets_.empty()) focus = targets_.front();
 
-  Add(new MoveCursor(focus, -1.0f, true, false, false, 0.0f));
-  Add(MakeUnitEffect(kActivationEffect, *focus, 0));
-  // Once the activation effect is gone, the rest starts together.
-  ChangeIntervalAfterLast(kTogether);
-
   bool alternate = false;
   const uint16_t effectId = skill_.getEffectId(&alternate);
+  const uint16_t code = skill_.getEffectCode();
+  const bool targetEffects = effectId != 0 && !targets_.empty();
+  const bool raisesMp = skill_.getMpIncrease() != 0 || code == kCodeTensionUp;
+
+  Add(new MoveCursor(focus, -1.0f, true, false, false, 0.0f));
+  Add(MakeUnitEffect(kActivationEffect, *focus, 0));
+  // Once the activation effect is gone, the rest starts together. An MP
+  // raise without target effects listens to the activation effect itself
+  // (a child hears one listener).
+  if (targetEffects || !raisesMp) ChangeIntervalAfterLast(kTogether);
+
   EffectPlayer* firstTargetEffect = nullptr;
   if (effectId != 0) {
     for (Unit* target : targets_) {
@@ -86,7 +92,6 @@ void ExecuteSkill::Initialize(const TaskParam& param) {
     SetLastChildListener(&mpUp_);
     return;
   }
-  const uint16_t code = skill_.getEffectCode();
   if (code == kCodeTensionUp) {
     SetLastChildListener(&mpUpEx_);
   } else if (IsReturnCode(code)) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -207,6 +208,57 @@ TEST_F(SkillTest, SkillRowChoosesPicksAndRepairs) {
   EXPECT_EQ(w_->skillUseCount, 1);
   EXPECT_EQ(registry_.GetUseCount(kRepairSkill, false), 1);
   EXPECT_EQ(Find(SelectSkillTarget::kRangeRendererType), nullptr);
+}
+
+// Skills that reach every candidate at once apply on one confirm: a
+// granted ability, or MP raised by a share of the tension maximum; a
+// confirm with every candidate dimmed is refused.
+TEST_F(SkillTest, AllAtOnceOnConfirm) {
+  struct Case {
+    uint16_t code;
+    std::vector<std::string> reached;
+    bool grants;
+  };
+  const Case cases[] = {{2175, {"W", "P", "E"}, true}, {2176, {"W", "P"}, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    std::vector<int32_t> mpBefore;
+    std::vector<int32_t> raise;
+    for (const std::string& label : c.reached) {
+      Unit* u = world_->Labelled(label);
+      u->SetMp(0);
+      mpBefore.push_back(u->GetMp());
+      const Military::Member* member = u->GetMember();
+      raise.push_back(member != nullptr ? member->getPilotTensionMax() * 60 / 100 : 0);
+    }
+    auto* choice = new SelectSkillTarget(Skill(c.code), w_);
+    registry_.AddTask(choice, Task::kPriorityLast);
+    ASSERT_TRUE(FramesUntil([&] { return Find(SelectSkillTarget::kRangeRendererType) != nullptr; }));
+    EXPECT_EQ(Labels(choice->GetCandidates()), c.reached);
+    EXPECT_EQ(Pick(), nullptr) << "nothing to pick";
+
+    map_->SetAllUnitsBright(false);
+    Frame(MapControllerOperation::kPadDecide);
+    EXPECT_TRUE(registry_.HoldsTask(choice)) << "no bright candidate: refused";
+    EXPECT_EQ(Find(ExecuteSkill::kTypeId), nullptr);
+
+    map_->SetUnitsBright(choice->GetCandidates(), true, false, true);
+    Frame(MapControllerOperation::kPadDecide);
+    Frame();
+    EXPECT_FALSE(registry_.HoldsTask(choice));
+    ASSERT_TRUE(FramesUntil([&] { return Find(ExecuteSkill::kTypeId) == nullptr; }));
+    for (size_t i = 0; i < c.reached.size(); ++i) {
+      const Unit* u = world_->Labelled(c.reached[i]);
+      SCOPED_TRACE(c.reached[i]);
+      const bool holds = std::find(u->extraAbilities.begin(), u->extraAbilities.end(), c.code) !=
+                         u->extraAbilities.end();
+      EXPECT_EQ(holds, c.grants);
+      if (!c.grants) {
+        EXPECT_EQ(u->GetMp(), mpBefore[i] + raise[i]);
+      }
+    }
+  }
+  EXPECT_EQ(w_->skillUseCount, 2);
 }
 
 }  // namespace
