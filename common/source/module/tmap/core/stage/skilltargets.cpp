@@ -70,14 +70,13 @@ std::vector<Unit*> CollectOwnInRange(const Unit* user, uint16_t effectCode, int3
                                      bool sameGroup) {
   return Scan(user, effectCode, range, [user, sameGroup](const Unit* u) {
     if (ArmyIndexOf(u) != kOwnArmy) return false;
-    return !sameGroup || (u->GetGroupRecord() != nullptr &&
-                          u->GetGroupRecord() == user->GetGroupRecord());
+    return !sameGroup ||
+           (u->GetGroupRecord() != nullptr && u->GetGroupRecord() == user->GetGroupRecord());
   });
 }
 
 std::vector<Unit*> CollectGuestsInRange(const Unit* user, uint16_t effectCode, int32_t range) {
-  return Scan(user, effectCode, range,
-              [](const Unit* u) { return ArmyIndexOf(u) == kGuestArmy; });
+  return Scan(user, effectCode, range, [](const Unit* u) { return ArmyIndexOf(u) == kGuestArmy; });
 }
 
 std::vector<Unit*> CollectSkillTargets(Unit* user, const Military::SkillRef& skill,

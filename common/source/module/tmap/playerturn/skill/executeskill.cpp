@@ -80,8 +80,7 @@ void ExecuteSkill::Initialize(const TaskParam& param) {
   EffectPlayer* firstTargetEffect = nullptr;
   if (effectId != 0) {
     for (Unit* target : targets_) {
-      EffectPlayer* effect =
-          MakeUnitEffect(effectId, *target, alternate ? kAlternateAnimation : 0);
+      EffectPlayer* effect = MakeUnitEffect(effectId, *target, alternate ? kAlternateAnimation : 0);
       effect->drawPriority = kEffectDrawPriority;
       if (firstTargetEffect == nullptr) firstTargetEffect = effect;
       Add(effect);

@@ -125,12 +125,10 @@ void SelectSkillTarget::Update(const TaskParam& param) {
   MapControllerOperation::ScrollCamera(param, false, true);
   const Input::ButtonState* b = param.buttons;
   const Input::MouseState* m = param.mouse;
-  const bool cancel =
-      (b != nullptr && (b->triggered & kPadCancel) != 0) ||
-      (m != nullptr && (m->released & kPointerCancel) != 0);
-  const bool confirm =
-      (b != nullptr && (b->triggered & kPadConfirm) != 0) ||
-      (m != nullptr && (m->released & kPointerConfirm) != 0);
+  const bool cancel = (b != nullptr && (b->triggered & kPadCancel) != 0) ||
+                      (m != nullptr && (m->released & kPointerCancel) != 0);
+  const bool confirm = (b != nullptr && (b->triggered & kPadConfirm) != 0) ||
+                       (m != nullptr && (m->released & kPointerConfirm) != 0);
   if (cancel) {
     BackToWindow();
     End();
@@ -213,8 +211,8 @@ void SelectSkillTarget::OnExecutionEnded() {
 
 void SelectSkillTarget::BackToWindow() {
   TaskRegistry* root = GetRoot();
-  auto* window = root != nullptr ? dynamic_cast<SkillWindow*>(root->FindTask(SkillWindow::kTypeId))
-                                 : nullptr;
+  auto* window =
+      root != nullptr ? dynamic_cast<SkillWindow*>(root->FindTask(SkillWindow::kTypeId)) : nullptr;
   if (window == nullptr) return;
   window->Resume();
   window->Reopen();
@@ -234,7 +232,8 @@ void SelectSkillTarget::Terminate(const TaskParam& param) {
   Map* map = user_ != nullptr ? user_->map : nullptr;
   if (map == nullptr) return;
   map->SetAllUnitsBright(true);
-  if (MapControllerOperation::IsCameraScrolled()) MapControllerOperation::RestoreScrolledCamera(map);
+  if (MapControllerOperation::IsCameraScrolled())
+    MapControllerOperation::RestoreScrolledCamera(map);
   SetCursorCounters(map, 0, 0, 0);
 }
 

@@ -132,12 +132,12 @@ TEST_F(SkillTest, ReachByKindAndSide) {
     bool wholeMap;                     // the whole map's range instead
   };
   const Case cases[] = {
-      {kRepairSkill, {"W", "P", "G"}, true, false},     // kind 1, own army and guests
-      {2171, {"E"}, true, false},                       // kind 2, opponents
-      {2172, {"W", "P", "F", "G", "E"}, false, true},   // kind 3, every side on the map
-      {2173, {"G"}, true, false},                       // kind 1, guests
-      {2174, {}, false, false},                         // kind 4 reaches nothing
-      {2175, {"W", "P", "E"}, true, false},             // own army and opponents
+      {kRepairSkill, {"W", "P", "G"}, true, false},    // kind 1, own army and guests
+      {2171, {"E"}, true, false},                      // kind 2, opponents
+      {2172, {"W", "P", "F", "G", "E"}, false, true},  // kind 3, every side on the map
+      {2173, {"G"}, true, false},                      // kind 1, guests
+      {2174, {}, false, false},                        // kind 4 reaches nothing
+      {2175, {"W", "P", "E"}, true, false},            // own army and opponents
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
@@ -233,7 +233,8 @@ TEST_F(SkillTest, AllAtOnceOnConfirm) {
     }
     auto* choice = new SelectSkillTarget(Skill(c.code), w_);
     registry_.AddTask(choice, Task::kPriorityLast);
-    ASSERT_TRUE(FramesUntil([&] { return Find(SelectSkillTarget::kRangeRendererType) != nullptr; }));
+    ASSERT_TRUE(
+        FramesUntil([&] { return Find(SelectSkillTarget::kRangeRendererType) != nullptr; }));
     EXPECT_EQ(Labels(choice->GetCandidates()), c.reached);
     EXPECT_EQ(Pick(), nullptr) << "nothing to pick";
 
