@@ -70,6 +70,9 @@ void SelectSkillTarget::Initialize(const TaskParam& param) {
     }
   }
   if (candidates_.empty() || user_ == nullptr || user_->map == nullptr) {
+    // Nothing to aim at any more: the window takes the player back
+    // rather than staying suspended.
+    BackToWindow();
     End();
     return;
   }
