@@ -117,6 +117,8 @@ DESCRIPTION_INT16 = {
     "crew_attack": 22, "side_attack": 24, "tension_gain": 48, "hp_recovery": 50,
     "threshold": 52, "experience": 54, "reward": 56, "damage_up": 88, "damage_down": 90,
     "value": 92, "second_value": 94, "en_use": 96, "menu_bits": 98,
+    # A skill used from the map: the visual effect it plays on each target.
+    "skill_effect": 58,
 }
 DESCRIPTION_INT16_LISTS = {"reductions": 60, "barriers": 74}
 DESCRIPTION_BYTES = {
@@ -125,6 +127,11 @@ DESCRIPTION_BYTES = {
     "hit_map": 115, "amount_percent": 117, "critical_shooting": 118, "critical_melee": 119,
     "critical_12": 120, "critical_34": 121, "accuracy": 123, "evasion": 124, "per_turn": 126,
     "command": 127, "range": 129, "condition": 130,
+    # A skill used from the map: whom it reaches (target kind and side),
+    # whether it grants its code as an extra ability, and whether its
+    # effect plays the alternate set.
+    "skill_target_kind": 116, "skill_target_side": 122, "skill_grants": 125,
+    "skill_effect_alternate": 131,
 }
 
 

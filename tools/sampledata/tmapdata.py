@@ -414,7 +414,10 @@ def unit_block(master, stage, map_index):
                     [""] * 8, (2, 6), "FriendWS", flags_placed, 0),
         unit_record(2, False, True, unit, [crew(generic, 0, 1)], [], (2, 5), "FriendMS",
                     flags_placed, 0),
-        unit_record(1, True, False, friend_ship, [crew(generic, 0, 1)] + [crew("")] * 5,
+        # Its last crew seat holds a character with a skill used from
+        # the map (the seat's stat counts only for the crew attack).
+        unit_record(1, True, False, friend_ship,
+                    [crew(generic, 0, 1)] + [crew("")] * 4 + [crew(pilots[2], 1)],
                     [""] * 8, (7, 7), "GuestWS", flags_placed, 0),
     ]
     return text("block%d" % map_index) + struct.pack("<H", len(records)) + b"".join(records)

@@ -101,6 +101,16 @@ class AbilityDescription : public RecordView {
   int8_t GetPerTurnValue() const { return S8(126); }
   int8_t GetCommandValue() const { return S8(127); }
   uint8_t GetEffectRange() const { return U8(129); }
+  // A skill used from the map: the visual effect played on each target
+  // (0: none) and whether it plays its alternate set, whom it reaches
+  // (target kind) and on which side, and whether it grants its effect
+  // code as an extra ability instead of recovering. These live in bytes
+  // no other field of the record uses.
+  uint16_t GetSkillEffectId() const { return U16(58); }
+  bool IsSkillEffectAlternate() const { return U8(131) != 0; }
+  uint8_t GetSkillTargetKind() const { return U8(116); }
+  uint8_t GetSkillTargetSide() const { return U8(122); }
+  bool GrantsSkillAbility() const { return U8(125) != 0; }
   uint8_t GetConditionKind() const { return U8(130); }
   // Any field by offset, for the rules that read the rest.
   int16_t Int16At(size_t offset) const { return offset + 2 <= kSize ? S16(offset) : 0; }

@@ -101,6 +101,23 @@ struct SkillRef {
   int8_t getAccuracy() const { return getDescription().GetAccuracy(); }
   int8_t getEvasion() const { return getDescription().GetEvasion(); }
   int8_t getMoveCorrection() const { return getDescription().GetMoveCorrection(); }
+  // A skill used from the map (see AbilityDescription): target kind and
+  // side, the grant flag, the description's condition kind as its kind,
+  // HP recovery (50) and EN recovery (52) as ability values, the MP
+  // increase in percent of the tension maximum (48), and the visual
+  // effect with its alternate flag (id 0: none).
+  uint8_t getTargetKind() const { return getDescription().GetSkillTargetKind(); }
+  uint8_t getTargetSide() const { return getDescription().GetSkillTargetSide(); }
+  bool grantsAbility() const { return !isEmpty() && getDescription().GrantsSkillAbility(); }
+  bool isDescriptionKind(uint8_t kind) const { return hasCondition(kind); }
+  int16_t getHpRecovery() const { return getDescription().GetHpRecovery(); }
+  int16_t getEnRecovery() const { return getDescription().GetThreshold(); }
+  int16_t getMpIncrease() const { return getDescription().GetTensionGain(); }
+  uint16_t getEffectId(bool* alternate) const {
+    const Database::AbilityDescription d = getDescription();
+    if (alternate != nullptr) *alternate = d.IsSkillEffectAlternate();
+    return d.GetSkillEffectId();
+  }
   // Texts: the record's name, its description's text, and for effect
   // records the text at offset 6, the text class and the use note.
   const char* getName() const;

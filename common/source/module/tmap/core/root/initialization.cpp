@@ -37,6 +37,7 @@
 #include "common/source/module/tmap/playerturn/motion/enterunit.h"
 #include "common/source/module/tmap/playerturn/motion/unitlayeraction.h"
 #include "common/source/module/tmap/playerturn/select/selectunitdestination.h"
+#include "common/source/module/tmap/playerturn/skill/skillwindow.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/module/tmap/view/displayunitinformation.h"
 #include "common/source/module/tmap/view/range/occupiedrangerenderer.h"
@@ -318,6 +319,8 @@ void Initialization::CreateStandingTasks() {
   // Capture and the form changes; the notices their commands raise.
   CaptureUnit::InstallCommandTask();
   ChangeUnit::InstallCommandTasks();
+  // The Skill row opens the skill window, which leads to the targets.
+  SkillWindow::InstallCommandTask();
   SetMapNoticeFactory([](const char* messageKey) -> Task* {
     return new CommonDialog(kMapMoveFailurePriority, messageKey, 1, kMapMoveNoticeButton,
                             CommonLayout::CommonDialog::DefaultPosition,

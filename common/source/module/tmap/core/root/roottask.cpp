@@ -247,17 +247,6 @@ int32_t RootTask::GetExperienceBonus(int32_t rank, bool half) const {
   return static_cast<int32_t>(bonus);
 }
 
-void RootTask::CountUse(uint16_t key, bool second) {
-  uint16_t& count = useCounts_[second ? 1 : 0][key];
-  ++count;
-}
-
-uint16_t RootTask::GetUseCount(uint16_t key, bool second) const {
-  const auto& counts = useCounts_[second ? 1 : 0];
-  const auto it = counts.find(key);
-  return it != counts.end() ? it->second : 0;
-}
-
 void RootTask::EndScene(ExitKind kind) {
   exitKind_ = kind;
   RequestEnd();

@@ -107,9 +107,6 @@ class RootTask final : public BaseTaskHandler, public TaskRegistry {
   // A share of the total for ranks 1..3 (a fifth, a tenth, a twentieth;
   // half of it when `half`), truncated; 0 for other ranks.
   int32_t GetExperienceBonus(int32_t rank, bool half) const;
-  // Counts one use of `key` in the first or the second counter.
-  void CountUse(uint16_t key, bool second);
-  uint16_t GetUseCount(uint16_t key, bool second) const;
   GameFlow::PlaceholderMap* GetPlaceholderMap() const { return placeholder_; }
   // The stage task's current map; null without a stage or before its
   // first map is chosen.
@@ -251,7 +248,6 @@ class RootTask final : public BaseTaskHandler, public TaskRegistry {
   int32_t musicNumber_ = -1;
   std::vector<uint8_t> pendingState_;
   bool restoring_ = false;
-  std::map<uint16_t, uint16_t> useCounts_[2];
   GameFlow::PlaceholderMap* placeholder_ = nullptr;
   ResidentLists residentLists_;
   StageConditions stageConditions_;

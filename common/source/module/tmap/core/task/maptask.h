@@ -9,6 +9,7 @@
 #include <concepts>
 #include <cstdint>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <span>
 #include <vector>
@@ -227,6 +228,14 @@ class TaskRegistry {
   // The map's score, shown by the system menu's information panel.
   int32_t GetScore() const { return score_; }
   void SetScore(int32_t score) { score_ = score; }
+  // Uses of skills and abilities on this map by key, in a first and a
+  // second counter (raid groups count in the second).
+  void CountUse(uint16_t key, bool second) { ++useCounts_[second ? 1 : 0][key]; }
+  uint16_t GetUseCount(uint16_t key, bool second) const {
+    const auto& counts = useCounts_[second ? 1 : 0];
+    const auto it = counts.find(key);
+    return it != counts.end() ? it->second : 0;
+  }
   // The stage's conditions (the map's root holds them); null here.
   virtual StageConditions* GetConditions() { return nullptr; }
 
@@ -276,6 +285,7 @@ class TaskRegistry {
   // Saved with the map state by the root.
   uint8_t phase_ = kNoPhase;
   int32_t score_ = 0;
+  std::map<uint16_t, uint16_t> useCounts_[2];
 
  private:
   // Reaps an ended task of the list being walked; false when it was not

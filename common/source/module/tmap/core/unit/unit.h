@@ -584,6 +584,10 @@ class Unit final : public MapObject,
   GameState::MapUnit* GetMount() const override { return mount; }
   GameState::MapUnit* GetRider() const override { return rider; }
   bool IsPlaced() const override { return placement == kPlaced; }
+  int32_t GetUsedSkillCount() const override { return skillUseCount; }
+  // The units a skill used by this unit reaches now (CollectSkillTargets).
+  void CollectSkillTargets(const Military::SkillRef& skill,
+                           std::vector<GameState::MapUnit*>* list) const override;
   // The map the unit stands on, and the terrain of its cell there (a null
   // view off the map).
   const GameState::Map* GetMap() const override;

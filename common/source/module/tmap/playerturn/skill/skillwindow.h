@@ -1,0 +1,53 @@
+#pragma once
+// The map's skill window (type 143), the unit command menu's Skill row:
+// the skill panel over the unit's pilot (its crew, its group's pilots or
+// its own learned skills), rows usable while their skill reaches a unit.
+// Deciding a row hands the skill to the target choice (SelectSkillTarget)
+// and suspends the window; the choice ends it once the skill is used, or
+// resumes it and reopens its rows when the player backs out. Cancel
+// closes it. Main thread only.
+
+#include <cstdint>
+#include <memory>
+
+#include "common/source/module/database/records.h"
+#include "common/source/module/tmap/core/task/maptask.h"
+
+namespace CommonLayout {
+class SkillSet;
+}
+
+namespace TMap {
+
+class Unit;
+
+class SkillWindow final : public Task {
+ public:
+  static constexpr uint16_t kTypeId = 143;
+  static constexpr int32_t kPanelPriority = 3000;
+
+  explicit SkillWindow(Unit* user);
+  ~SkillWindow() override;
+
+  // The Skill command's maker; installed with the map's command tasks.
+  static Task* Make(Unit* subject, Unit* other, uintptr_t data);
+  static void InstallCommandTask();
+
+  void Initialize(const TaskParam& param) override;
+  void Update(const TaskParam& param) override;
+  void Draw(const TaskParam& param) override;
+  void GetInformationMessageId(int32_t* messageId, int32_t* hideCount) override;
+
+  // Shows the rows again after the target choice was abandoned.
+  void Reopen();
+  CommonLayout::SkillSet* GetPanel() const { return panel_.get(); }
+  Unit* GetUser() const { return user_; }
+
+ private:
+  void OnSkillChosen(const Military::SkillRef& skill);
+
+  Unit* user_;
+  std::unique_ptr<CommonLayout::SkillSet> panel_;
+};
+
+}  // namespace TMap
