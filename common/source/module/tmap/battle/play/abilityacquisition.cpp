@@ -455,8 +455,7 @@ void CharacterAbilityAcquisition::ShowStockNotice() {
   ShowNotice(taken < kSmallNoticeRows, text,
              stockList_.empty() ? kLastButtonText : kNextButtonText);
   step_ = kStockNoticeOpen;
-  LayoutNodeBase* layoutRoot = GetLayout() != nullptr ? GetLayout()->GetRoot() : nullptr;
-  if (layoutRoot != nullptr && layoutRoot->GetAlpha() > 0.0f) {
+  if (rootAlpha_ > 0.0f) {
     if (LayoutNodeBase* announce = Node(GetPackage(), "AnnounceForm"))
       announce->SetAlpha(0.0f, false);
     root->StartTiming(kTimingNoticeIn, kNoticeDelay, kFadeSeconds, this, false, true);
@@ -694,6 +693,7 @@ void CharacterAbilityAcquisition::OnTiming(TimingParameter* timing) {
       package != nullptr && GetLayout() != nullptr ? GetLayout()->GetRoot() : nullptr;
   switch (timing->key.id) {
     case kTimingFadeIn:
+      rootAlpha_ = e;
       if (root != nullptr) root->SetAlpha(e, false);
       break;
     case kTimingNoticeIn:
@@ -711,6 +711,7 @@ void CharacterAbilityAcquisition::OnTiming(TimingParameter* timing) {
       if (timing->IsFinished()) Commit();
       break;
     case kTimingFadeOut:
+      rootAlpha_ = 1.0f - e;
       if (root != nullptr) root->SetAlpha(1.0f - e, false);
       if (timing->IsFinished()) End();
       break;

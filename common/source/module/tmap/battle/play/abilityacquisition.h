@@ -151,6 +151,8 @@ class CharacterAbilityAcquisition final : public LayoutTask, public TimingManage
   int32_t slotCount_ = 0;
   bool discard_ = false;
   bool scrolled_ = false;
+  // The screen's alpha (the layout's root node).
+  float rootAlpha_ = 0.0f;
   std::string noticeText_;
   std::unique_ptr<CommonLayout::ScrollText> nameScroll_;
   std::unique_ptr<CommonLayout::CommonScrollBar> scrollBar_;

@@ -10,12 +10,15 @@
 #include <thread>
 #include <vector>
 
+#include "common/source/module/commonlayout/commondialog.h"
 #include "common/source/module/database/abilityspec.h"
+#include "common/source/module/database/briefingbuffers.h"
 #include "common/source/module/database/campaignlists.h"
 #include "common/source/module/database/combatresolver.h"
 #include "common/source/module/database/messagetext.h"
 #include "common/source/module/database/records.h"
 #include "common/source/module/flow/configparameter.h"
+#include "common/source/module/tmap/battle/battlecontrolimpl.h"
 #include "common/source/module/tmap/battle/battlecontroltask.h"
 #include "common/source/module/tmap/battle/play/battlepresentation.h"
 #include "common/source/module/tmap/core/stage/map.h"
@@ -23,6 +26,8 @@
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
 #include "common/source/system/input/input.h"
+#include "common/source/system/language/language.h"
+#include "common/source/system/language/testsupport/tablebuilder.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
@@ -70,7 +75,28 @@ class AbilityAcquisitionTest : public MoveTest::MoveStageTest {
     BattlePresentation acquisitionOnly;
     acquisitionOnly.abilityAcquisition = GetBattlePresentation().abilityAcquisition;
     SetBattlePresentation(acquisitionOnly);
+    // The campaign block holds the ability stock.
+    allocateBriefingBuffers();
     Briefing::BBAbilityStockList::Clear();
+    savedLanguage_ = Language::GetLanguage();
+    Language::SetCurrentLanguage(Language::kJapanese);
+    std::filesystem::create_directories("data/language/japanese");
+    std::ofstream("data/language/japanese/messagestring.tbl", std::ios::binary)
+        << LanguageTest::BuildTable({{106722, "%s acquired abilities."},
+                                     {106723, "- %s"},
+                                     {106724, "Equipped."},
+                                     {106725, "Choose."},
+                                     {106726, "Stocked."},
+                                     {106727, "Next"},
+                                     {106728, "Close"},
+                                     {104780, "OK"},
+                                     {201227, "Discard?"}});
+    ASSERT_TRUE(Language::LoadTable("messagestring"));
+    // The editor's boxes need the resident message box.
+    const std::string dialog = LayoutSample::BuildDialogPackage();
+    LayoutAnime::GetGlobalManager().AddResidentLayout(
+        reinterpret_cast<const uint8_t*>(dialog.data()), dialog.size(),
+        CommonLayout::CommonDialog::kPackageName);
     savedOption_ = SystemBuffer::GetConfigParameter().Get(Screen::kChooseSlotsOption);
     Input::SetDeviceSource([this](Input::ButtonState& b, Input::MouseState& m, float) {
       b = Input::ButtonState{};
@@ -86,9 +112,12 @@ class AbilityAcquisitionTest : public MoveTest::MoveStageTest {
     SetBattlePresentation({});
     SystemBuffer::GetConfigParameter().Set(Screen::kChooseSlotsOption, savedOption_);
     Briefing::BBAbilityStockList::Clear();
+    Language::UnloadTable("messagestring");
+    Language::SetCurrentLanguage(savedLanguage_);
     MoveStageTest::TearDown();
     LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
     layouts.RemoveLayout(Screen::kLayoutName, true);
+    layouts.RemoveLayout(CommonLayout::CommonDialog::kPackageName, true);
     layouts.ResetTextureCache();
   }
   // The screen as the map's layout package would give it, with the
@@ -157,13 +186,15 @@ class AbilityAcquisitionTest : public MoveTest::MoveStageTest {
             reinterpret_cast<intptr_t>(s.GetDialog()),
             static_cast<intptr_t>(std::hash<std::string>{}(s.GetNoticeText()))};
   }
-  // The screen waits for the player: a notice, the editor or a box is up
-  // and nothing of it is fading.
+  // The screen waits for the player: a box is fully shown (an answer
+  // starts its fade-out), or a notice or the editor is up and nothing of
+  // the screen is fading.
   bool Waiting(const Screen& s) const {
     static constexpr int32_t kFades[] = {Screen::kTimingFadeIn, Screen::kTimingNoticeIn,
                                          Screen::kTimingNoticeOut, Screen::kTimingEditorOut,
                                          Screen::kTimingFadeOut};
-    const bool asks = s.GetDialog() != nullptr || s.GetStep() == Screen::kAutoEquipNotice ||
+    if (const CommonLayout::CommonDialog* box = s.GetDialog()) return box->GetFadeRate() >= 1.0f;
+    const bool asks = s.GetStep() == Screen::kAutoEquipNotice ||
                       s.GetStep() == Screen::kStockNoticeOpen || s.GetStep() == Screen::kSelection;
     return asks && !registry_.IsAnyTimingActive(&s, kFades);
   }
@@ -174,22 +205,28 @@ class AbilityAcquisitionTest : public MoveTest::MoveStageTest {
                  std::vector<std::string>* seen) {
     size_t next = 0;
     std::vector<intptr_t> before;
-    bool pressed = false;
+    bool pending = false;
     for (int i = 0; i < kFrameLimit && registry_.HoldsTask(control); ++i) {
       auto* screen = dynamic_cast<Screen*>(registry_.FindTask(Screen::kTypeId));
       if (screen != nullptr && !screen->GetNoticeText().empty() &&
           (seen->empty() || seen->back().rfind(screen->GetNoticeText(), 0) != 0)) {
         seen->push_back(screen->GetNoticeText() + "|" + Text("ButtonText"));
       }
-      if (pressed) {
-        pressed = false;
-        if (screen != nullptr && Signature(*screen) != before) ++next;
-        Frame();
-        continue;
+      // A key is taken when the screen has changed by the time it waits
+      // again (or has ended).
+      if (pending && screen == nullptr) {
+        pending = false;
+        ++next;
       }
       if (screen != nullptr && next < keys.size() && Waiting(*screen)) {
+        if (pending && Signature(*screen) != before) {
+          pending = false;
+          ++next;
+          Frame();
+          continue;
+        }
         before = Signature(*screen);
-        pressed = true;
+        pending = true;
         Frame(keys[next]);
         continue;
       }
@@ -198,15 +235,17 @@ class AbilityAcquisitionTest : public MoveTest::MoveStageTest {
     EXPECT_FALSE(registry_.HoldsTask(control)) << "the battle waits for ever";
     EXPECT_EQ(next, keys.size()) << "keys left unread";
   }
+  // A notice's line for the ability (the sample names are not loaded
+  // here: the name may be empty).
   static std::string Line(uint16_t ability) {
-    return std::string(Database::GetMessageText(106723))
-        .replace(std::string(Database::GetMessageText(106723)).find("%s"), 2,
-                 Database::FindAbilityEffect(ability).GetName());
+    const char* name = Database::FindAbilityEffect(ability).GetName();
+    return std::string("- ") + (name != nullptr ? name : "") + "\n";
   }
 
   uint32_t held_ = 0;
   uint32_t previous_ = 0;
   uint8_t savedOption_ = 0;
+  Language::Type savedLanguage_ = Language::kJapanese;
 };
 
 int SlotOf(const Military::Character& c, uint16_t ability) {
@@ -222,9 +261,8 @@ TEST_F(AbilityAcquisitionTest, AcquiredAbilitiesAreEquippedOrStockedAsThePlayerC
   Military::Character* pilot = world_->Labelled("P")->GetCharacter(0);
   ASSERT_NE(pilot, nullptr);
   ASSERT_GT(pilot->countFreeAbilitySlots(), 1);
-  const std::string close = Database::GetMessageText(106728);
-  const std::string ok = Database::GetMessageText(104780);
-  ASSERT_FALSE(close.empty());
+  const std::string close = "Close";
+  const std::string ok = "OK";
 
   // Without its layout the screen cannot ask: the ability is stocked and
   // the battle goes on.
