@@ -255,10 +255,16 @@ void CharacterAbilityAcquisition::OnLayoutReady(const TaskParam& param) {
     });
   }
   if (auto* ok = package->FindNodeOfClass<LayoutNodeButton>(kLayout, "OKButton")) {
-    ok->SetClickCallback([this](LayoutNodeButton*, unsigned int mask) {
+    ok->SetClickCallback([this](LayoutNodeButton* b, unsigned int mask) {
       if (mask != Input::kFirstPointer) return;
-      if (step_ == kAutoEquipNotice) CloseAutoEquipNotice();
-      if (step_ == kStockNoticeOpen) CloseStockNotice();
+      const int32_t before = step_;
+      if (step_ == kAutoEquipNotice) {
+        CloseAutoEquipNotice();
+      } else if (step_ == kStockNoticeOpen) {
+        CloseStockNotice();
+      }
+      // Closed: the next notice turns it on again.
+      if (step_ != before) b->SetHitTestEnabled(false);
     });
   }
   if (LayAniPackage* bar = package->FindSubPackage("scrollBar")) {
