@@ -423,10 +423,9 @@ void DisplayMapRange::SortIntoBuckets() {
     if (r == &commandRenderer_) return 0;
     return 1 + AreaBucketOf(r) + (r->GetTypeId() == kMainTypeId ? 0 : kAreaKinds);
   };
-  std::stable_sort(renderers_.begin(), renderers_.end(),
-                   [&](const RangeRenderer* a, const RangeRenderer* b) {
-                     return bucketOf(a) < bucketOf(b);
-                   });
+  std::stable_sort(
+      renderers_.begin(), renderers_.end(),
+      [&](const RangeRenderer* a, const RangeRenderer* b) { return bucketOf(a) < bucketOf(b); });
   bucketCounts_.fill(0);
   for (const RangeRenderer* r : renderers_) ++bucketCounts_[static_cast<size_t>(bucketOf(r))];
   bucket_ = 0;

@@ -108,8 +108,8 @@ void ScatterEffectRenderer::Draw(const TaskParam& param) {
   const float grid = GetMapConstants().gridSize;
   dav::Sprite3d noise;
   noise.renderObject.priority = RangePriority::kAreaMarks;
-  RangeDraw::SetStencil(noise, Stencil::kEqual, kStencilMark, 0xFF, Stencil::kKeep,
-                        Stencil::kKeep, Stencil::kKeep);
+  RangeDraw::SetStencil(noise, Stencil::kEqual, kStencilMark, 0xFF, Stencil::kKeep, Stencil::kKeep,
+                        Stencil::kKeep);
   if (noise_ != nullptr) noise.SetTexture(noise_);
   noise.textureBinding.wrapS = kAreaWrapRepeat;
   noise.textureBinding.wrapT = kAreaWrapRepeat;

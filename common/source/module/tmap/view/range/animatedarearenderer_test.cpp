@@ -132,7 +132,9 @@ TEST_F(AnimatedAreaRendererTest, FrameAnimationsRunUpAndLoopOrRunUpAndBack) {
              {0.7f, "noise_01"},
              {0.3f, "noise_04"}}},  // 0.25 s into the next round
            {TextureAnimeRangeRenderer::kLucent, 5, {{0.0f, "lucent_01"}, {0.76f, "lucent_05"}}},
-           {TextureAnimeRangeRenderer::kSunthrel, 20, {{0.0f, "sunthrel_01"}, {0.74f, "sunthrel_20"}}},
+           {TextureAnimeRangeRenderer::kSunthrel,
+            20,
+            {{0.0f, "sunthrel_01"}, {0.74f, "sunthrel_20"}}},
            {7, 5, {{0.0f, "lucent_01"}}},  // out of range: the first kind
        }) {
     SCOPED_TRACE(c.kind);
