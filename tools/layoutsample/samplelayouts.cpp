@@ -3847,6 +3847,61 @@ std::string BuildCharacterLevelupPackage() {
   return BuildTreePackage(kCharacterLevelupLayoutName, {{kCharacterLevelupLayoutName, nodes}});
 }
 
+std::string BuildAbilityAcquisitionPackage() {
+  auto rowButton = [](const char* name, int number, std::vector<NodeSpec> children) {
+    NodeSpec button = Button(name, number, std::move(children));
+    button.hitWidth = kAbilityAcquisitionRowWidth;
+    return button;
+  };
+  const std::vector<NodeSpec> slotRow = {
+      rowButton("NAButton", 0, {Fill("NAPlate", 480, 48.0f)}),
+      Folder("NormalAbilityEnabled",
+             {Text("NormalAbilityName", 24.0f, 8.0f), Text("EditingNAName", 24.0f, 8.0f)}),
+      Label("NormalAbilityEmpty", "-----", 24.0f, 8.0f),
+      Label("NACursor", ">", -32.0f, 8.0f),
+  };
+  const std::vector<NodeSpec> candidateRow = {
+      rowButton("CAButton", 1, {Fill("CAPlate", 480, 48.0f)}),
+      Text("CandidateAbilityName", 24.0f, 8.0f),
+      Fill("CABDark", 480, 48.0f),
+      Label("CACursor", ">", -32.0f, 8.0f),
+      Folder("CARemoveButton",
+             {Button("CARBButton", 2,
+                     {Fill("CARBPlate", 96, 40.0f), Label("CARBLabel", "Remove", 8.0f, 4.0f)})},
+             380.0f, 4.0f),
+  };
+  NodeSpec ok =
+      Button("OKButton", 0, {Fill("OKPlate", 200, 48.0f), Text("ButtonText", 24.0f, 8.0f)});
+  ok.hitWidth = 200.0f;
+  NodeSpec finish =
+      Button("SFDButtonBase", 3,
+             {Fill("SFDPlate", 240, 56.0f), Label("SFDLabel", "Finish", 40.0f, 12.0f)});
+  finish.x = kAbilityAcquisitionFinishX;
+  finish.y = kAbilityAcquisitionFinishY;
+  finish.hitWidth = 240.0f;
+  const std::vector<NodeSpec> nodes = {
+      Folder("AnnounceForm",
+             {Fill("FormBaseS", 960, 360.0f, 480.0f, 0.0f),
+              Fill("FormBaseM", 960, 560.0f, 480.0f, 0.0f), Text("FormText", 560.0f, 149.0f),
+              Folder("DecisionButton", {ok}, 860.0f, 377.0f)}),
+      Folder(
+          "SelectionForm",
+          {Fill("SelectionBase", 1520, 840.0f, 200.0f, 120.0f),
+           ClippedText("CNLabel", 480, 260.0f, 160.0f),
+           ExternalOf("CloseButton", "Xmark_button", 1640.0f, 110.0f),
+           Folder("Slots", {Loop("NormalAbilities", 6, slotRow, 0.0f, kAbilityAcquisitionRowStep)},
+                  kAbilityAcquisitionSlotX, kAbilityAcquisitionSlotY),
+           Folder("Candidates",
+                  {Loop("CandidateAbilities", 6, candidateRow, 0.0f, kAbilityAcquisitionRowStep)},
+                  kAbilityAcquisitionCandidateX, kAbilityAcquisitionCandidateY),
+           ExternalOf("ScrollBarExternal", kScrollBarLayoutName, 1498.0f, 300.0f),
+           Text("DGAbilityName", 260.0f, 700.0f), Text("DGAbilityText", 260.0f, 760.0f), finish,
+           Label("SFDCursor", ">", kAbilityAcquisitionFinishX - 40.0f,
+                 kAbilityAcquisitionFinishY + 12.0f)}),
+  };
+  return BuildTreePackage(kAbilityAcquisitionLayoutName, {{kAbilityAcquisitionLayoutName, nodes}});
+}
+
 std::string BuildFormChangePackage() {
   const std::vector<NodeSpec> nodes = {
       Frame("BaseTex", kFormChangeWidth),
@@ -4340,7 +4395,8 @@ std::string BuildMapLayoutPackage() {
        {std::string(kGetBarLayoutName) + ".zip", BuildGetBarPackage()},
        {std::string(kSimpleDamageLayoutName) + ".zip", BuildSimpleDamagePackage()},
        {std::string(kCharacterLevelupLayoutName) + ".zip", BuildCharacterLevelupPackage()},
-       {std::string(kSkipDialogLayoutName) + ".zip", BuildSkipDialogPackage()}});
+       {std::string(kSkipDialogLayoutName) + ".zip", BuildSkipDialogPackage()},
+       {std::string(kAbilityAcquisitionLayoutName) + ".zip", BuildAbilityAcquisitionPackage()}});
 }
 
 std::string BuildPkd(const std::vector<std::pair<std::string, std::string>>& blobs) {

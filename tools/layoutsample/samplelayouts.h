@@ -286,6 +286,32 @@ inline constexpr const char* kCharacterLevelupLayoutName = "characterLevelup";
 inline constexpr float kCharacterLevelupNextX = 1300.0f;
 inline constexpr float kCharacterLevelupNextY = 940.0f;
 std::string BuildCharacterLevelupPackage();
+// The ability acquisition screen, layout "characterAbilityAquisition"
+// (spelled so): the notice "AnnounceForm" (plates "FormBaseS" and
+// "FormBaseM", text "FormText", folder "DecisionButton" with "OKButton"
+// and its "ButtonText") and the slot editor "SelectionForm": the marquee
+// "CNLabel", "CloseButton" (the "Xmark_button" package), the slot loop
+// "NormalAbilities" (six rows of button "NAButton" number 0, folder
+// "NormalAbilityEnabled" with "NormalAbilityName" and "EditingNAName",
+// "NormalAbilityEmpty", "NACursor"), the candidate loop
+// "CandidateAbilities" (six rows of button "CAButton" number 1,
+// "CandidateAbilityName", "CABDark", "CACursor", "CARemoveButton" with
+// button "CARBButton"), the details "DGAbilityName" and "DGAbilityText",
+// the finish button "SFDButtonBase" (at kAbilityAcquisitionFinishX/Y) with
+// "SFDCursor", and the scroll bar "ScrollBarExternal". Rows are
+// kAbilityAcquisitionRowStep apart; the first slot row's button is at
+// kAbilityAcquisitionSlotX/Y, the first candidate's at
+// kAbilityAcquisitionCandidateX/Y, each kAbilityAcquisitionRowWidth wide.
+inline constexpr const char* kAbilityAcquisitionLayoutName = "characterAbilityAquisition";
+inline constexpr float kAbilityAcquisitionRowStep = 56.0f;
+inline constexpr float kAbilityAcquisitionRowWidth = 480.0f;
+inline constexpr float kAbilityAcquisitionSlotX = 260.0f;
+inline constexpr float kAbilityAcquisitionSlotY = 300.0f;
+inline constexpr float kAbilityAcquisitionCandidateX = 960.0f;
+inline constexpr float kAbilityAcquisitionCandidateY = 300.0f;
+inline constexpr float kAbilityAcquisitionFinishX = 1240.0f;
+inline constexpr float kAbilityAcquisitionFinishY = 900.0f;
+std::string BuildAbilityAcquisitionPackage();
 // The tactical map's layout package "data/layout/map/tmapLayout.pkd": a
 // PKD of layout zips found by package name ("warShipTurn.zip",
 // "hpEnHeal.zip", "unitAbilityText.zip", "battleConfirmation.zip",

@@ -21,6 +21,12 @@ RGBA rows, top row first).
                        opacity 96 (of 255)
   "sq_capture" 24 x 24 the same quarter with a dashed border (a unit that
                        may be captured)
+  "ewac"     32 x 32   the early-warning mark: a white ring, radius 11..14
+  "noise"    64 x 64   grey speckles from a fixed sequence (the scatter area
+                       tiles it one texel per world unit)
+  "lucent_01".."_05", "noise_01".."_10", "recovery_01".."_07",
+  "sunthrel_01".."_20"  16 x 16 frames of the area animations: a tinted
+                       disc whose radius grows with the frame number
 """
 import math
 
@@ -88,9 +94,58 @@ def square(dashed):
     return rows
 
 
+# The area animations' kinds: name, frames, tint (red, green, blue).
+AREA_ANIMATIONS = (("lucent", 5, (0.6, 0.9, 1.0)), ("noise", 10, (0.8, 0.8, 0.8)),
+                   ("recovery", 7, (0.4, 1.0, 0.5)), ("sunthrel", 20, (1.0, 0.85, 0.3)))
+AREA_FRAME_SIZE = 16
+
+
+def tinted(tint, alpha):
+    a = max(0, min(255, int(alpha)))
+    return tuple(int(c * a) for c in tint) + (a,)
+
+
+def ring(size, inner, outer):
+    rows = [[CLEAR] * size for _ in range(size)]
+    centre = size / 2
+    for y in range(size):
+        for x in range(size):
+            if inner <= math.hypot(x + 0.5 - centre, y + 0.5 - centre) < outer:
+                rows[y][x] = white(220)
+    return rows
+
+
+def speckles(size):
+    rows = [[CLEAR] * size for _ in range(size)]
+    state = 12345
+    for y in range(size):
+        for x in range(size):
+            state = (state * 1103515245 + 12345) & 0x7FFFFFFF
+            rows[y][x] = white((state >> 16) % 200)
+    return rows
+
+
+def area_frame(tint, frame, frames):
+    size = AREA_FRAME_SIZE
+    radius = 2 + (size / 2 - 2) * (frame + 1) / frames
+    rows = [[CLEAR] * size for _ in range(size)]
+    for y in range(size):
+        for x in range(size):
+            if math.hypot(x + 0.5 - size / 2, y + 0.5 - size / 2) < radius:
+                rows[y][x] = tinted(tint, 150)
+    return rows
+
+
+def area_textures():
+    out = [("ewac", ring(32, 11, 14)), ("noise", speckles(64))]
+    for name, frames, tint in AREA_ANIMATIONS:
+        out += [("%s_%02d" % (name, f + 1), area_frame(tint, f, frames)) for f in range(frames)]
+    return out
+
+
 def textures():
     """(name, rows) of the range marks' textures."""
     return [("outlineH", band(True)), ("outlineV", band(False)), ("ripple", ripple()),
             ("edge", edge()), ("cursor03a", lock_frame(4, 3, 64)),
             ("cursor03b", lock_frame(0, 6, 20)), ("sq_attack", square(False)),
-            ("sq_capture", square(True))]
+            ("sq_capture", square(True))] + area_textures()

@@ -186,6 +186,11 @@ void BattleControlTask::Update(const TaskParam& param) {
       if (!HookRunning()) step_ = 9;
       break;
     case 9:
+      if (!impl_->acquiredAbilities.empty() && impl_->abilityPilot != nullptr &&
+          GetBattlePresentation().abilityAcquisition != nullptr) {
+        Queue(GetBattlePresentation().abilityAcquisition(
+            impl_->abilityPilot, impl_->acquiredAbilities, impl_->abilitySources));
+      }
       ApplyRewards();
       StirUnitRandomWords();
       step_ = 10;

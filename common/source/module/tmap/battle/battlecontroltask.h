@@ -45,6 +45,11 @@ struct BattlePresentation {
   Task* (*characterLevelup)(CellPos cell, Military::Character* character,
                             const std::array<int32_t, 12>& before,
                             std::vector<Military::SkillRef> learned, bool banner) = nullptr;
+  // The abilities a player-side pilot acquired from the units it
+  // destroyed (`sources`: their cells), to equip or stock.
+  Task* (*abilityAcquisition)(Military::Character* character,
+                              const std::vector<uint16_t>& abilities,
+                              std::vector<CellPos> sources) = nullptr;
 };
 void SetBattlePresentation(const BattlePresentation& presentation);
 

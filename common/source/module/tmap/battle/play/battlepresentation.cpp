@@ -1,6 +1,9 @@
 #include "common/source/module/tmap/battle/play/battlepresentation.h"
 
+#include <utility>
+
 #include "common/source/module/tmap/battle/battlecontroltask.h"
+#include "common/source/module/tmap/battle/play/abilityacquisition.h"
 #include "common/source/module/tmap/battle/play/characterlevelup.h"
 #include "common/source/module/tmap/battle/play/simplebattle.h"
 #include "common/source/module/tmap/playerturn/motion/movecursor.h"
@@ -31,6 +34,11 @@ Task* ShowCharacterLevelup(CellPos cell, Military::Character* character,
   return new CharacterLevelup(cell, character, before, std::move(learned), banner);
 }
 
+Task* ShowAbilityAcquisition(Military::Character* character, const std::vector<uint16_t>& abilities,
+                             std::vector<CellPos> sources) {
+  return new CharacterAbilityAcquisition(character, abilities, std::move(sources));
+}
+
 }  // namespace
 
 void InstallBattlePresentation() {
@@ -39,6 +47,7 @@ void InstallBattlePresentation() {
   presentation.finishAction = FinishAttackerAction;
   presentation.moveCursor = MoveCursorToBattleUnit;
   presentation.characterLevelup = ShowCharacterLevelup;
+  presentation.abilityAcquisition = ShowAbilityAcquisition;
   SetBattlePresentation(presentation);
 }
 

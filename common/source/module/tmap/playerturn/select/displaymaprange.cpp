@@ -12,6 +12,7 @@
 #include "common/source/module/tmap/playerturn/select/moverangerender.h"
 #include "common/source/module/tmap/playerturn/select/unitmovecalculation.h"
 #include "common/source/module/tmap/view/displayunitinformation.h"
+#include "common/source/module/tmap/view/range/animatedarearenderer.h"
 #include "common/source/module/tmap/view/range/commandrangerenderer.h"
 
 namespace TMap {
@@ -69,6 +70,65 @@ uint8_t SelectionMask(const Unit* m) {
   if (m->IsRaidGroupMember()) return 0x1C;
   if (m->GetGroupRecord() == nullptr) return 0x07;
   return TeamIndex(m) == 1 ? 0x17 : 0x0F;
+}
+
+// Abilities with an area of their own kind.
+constexpr uint16_t kAbilityScatter = 120;
+constexpr uint16_t kAbilityRecovery = 60;
+constexpr uint16_t kAbility930 = 930;
+constexpr uint16_t kAbility720 = 720;
+// Unit state bit that shows the scatter ability's area.
+constexpr uint32_t kStateScatterArea = 1u << 21;
+// Area kinds (the queue's kind; 0 is a command area).
+constexpr uint8_t kKindCommand = 0;
+constexpr uint8_t kKindScatter = 1;
+constexpr uint8_t kKindPositive = 2;
+constexpr uint8_t kKindRecovery = 3;
+constexpr uint8_t kKind930 = 4;
+constexpr uint8_t kKindNegative = 5;
+constexpr uint8_t kKind720 = 6;
+
+// The effect range of the unit's active entry of the ability, or -1.
+int32_t AbilityRange(const Unit* u, uint16_t id) {
+  const Military::Machine* machine = u->GetUnitRecord();
+  if (machine == nullptr) return -1;
+  const Military::OptionPart part = machine->findAbility(id);
+  return part.isActive() ? part.getEffectRange() : -1;
+}
+
+// The largest effect range among the unit's active slot abilities with a
+// friendly (positive) or hostile (negative) area, or -1 without one.
+int32_t WidestFieldRange(const Unit* u, bool positive) {
+  const Military::Machine* machine = u->GetUnitRecord();
+  if (machine == nullptr) return -1;
+  int32_t widest = -1;
+  for (int slot = 0; slot < Military::Machine::kAbilitySlots; ++slot) {
+    const Military::OptionPart part = machine->getAbility(slot);
+    if (!part.isActive()) continue;
+    const bool field = positive ? part.spec.isFriendlyField() : part.spec.isHostileField();
+    if (field) widest = std::max<int32_t>(widest, part.getEffectRange());
+  }
+  return widest;
+}
+
+// Renderer classes in the order of their buckets (after the command
+// areas): scatter, texture kinds 0 and 1, early warning, texture kinds 3
+// and 2.
+int AreaBucketOf(const RangeRenderer* r) {
+  if (dynamic_cast<const ScatterEffectRenderer*>(r) != nullptr) return 0;
+  if (const auto* t = dynamic_cast<const TextureAnimeRangeRenderer*>(r)) {
+    switch (t->GetKind()) {
+      case TextureAnimeRangeRenderer::kLucent:
+        return 1;
+      case TextureAnimeRangeRenderer::kNoise:
+        return 2;
+      case TextureAnimeRangeRenderer::kSunthrel:
+        return 4;
+      default:
+        return 5;
+    }
+  }
+  return 3;  // early warning
 }
 
 void SetOwnType(RangeRenderer& renderer, bool main) {
@@ -156,7 +216,8 @@ void DisplayMapRange::CollectRelatedUnits(Unit* selected) {
   }
   std::vector<Unit*> onMap;
   map->CollectUnits(&onMap);
-  if (!selected->IsCarrierPlatform()) {
+  const bool collectGroups = !selected->IsCarrierPlatform();
+  if (collectGroups) {
     for (Unit* u : onMap) {
       if (u != m && !SameGroup(u, m) && !m->IsOpponent(u) && u->IsGroupMaster()) add(u);
     }
@@ -165,6 +226,13 @@ void DisplayMapRange::CollectRelatedUnits(Unit* selected) {
         if (u != m && ArmyOf(u) == kPlayerArmy && !SameGroup(u, m) && u->IsWarship()) add(u);
       }
     }
+  }
+  // Units whose area abilities reach into the picture.
+  for (Unit* u : onMap) {
+    const bool friendly = ArmyOf(u) == ArmyOf(m) &&
+                          ((u->state & kStateScatterArea) != 0 || WidestFieldRange(u, true) >= 0 ||
+                           AbilityRange(u, kAbilityRecovery) >= 0);
+    if (friendly || AbilityRange(u, kAbility930) >= 0 || WidestFieldRange(u, false) >= 0) add(u);
   }
 }
 
@@ -192,8 +260,32 @@ void DisplayMapRange::Initialize(const TaskParam& param) {
 
 void DisplayMapRange::QueueAreas() {
   queue_.clear();
-  if (SystemBuffer::GetConfigParameter().Get(kRangeDisplayOption) != 0) return;
-  for (Unit* u : units_) QueueCommandArea(u);
+  for (auto& cells : cellLists_) cells.clear();
+  mainKinds_ = 0;
+  nextKind_ = kKindScatter;
+  const bool commandAreas = SystemBuffer::GetConfigParameter().Get(kRangeDisplayOption) == 0;
+  for (Unit* u : units_) {
+    if (commandAreas) QueueCommandArea(u);
+    QueueAbilityAreas(u);
+  }
+}
+
+void DisplayMapRange::QueueAbilityAreas(Unit* u) {
+  const Unit* m = units_.front();
+  // A unit off the map's grid has no area.
+  if (u->cell.x < 0 || u->cell.y < 0) return;
+  const auto push = [&](uint8_t kind, int32_t range) {
+    if (range < 0) return;
+    queue_.push_back({kind, u, std::make_unique<RangeArea>(u, range)});
+  };
+  if (ArmyOf(u) == ArmyOf(m)) {
+    if ((u->state & kStateScatterArea) != 0) push(kKindScatter, AbilityRange(u, kAbilityScatter));
+    push(kKindPositive, WidestFieldRange(u, true));
+    push(kKindRecovery, AbilityRange(u, kAbilityRecovery));
+  }
+  push(kKind930, AbilityRange(u, kAbility930));
+  push(kKindNegative, WidestFieldRange(u, false));
+  push(kKind720, AbilityRange(u, kAbility720));
 }
 
 void DisplayMapRange::QueueCommandArea(Unit* u) {
@@ -221,7 +313,7 @@ void DisplayMapRange::QueueCommandArea(Unit* u) {
     budget = kRaidAreaBudget;
   }
   if (radius <= 0) return;
-  queue_.push_back({u, std::make_unique<RangeArea>(u, radius, budget)});
+  queue_.push_back({kKindCommand, u, std::make_unique<RangeArea>(u, radius, budget)});
 }
 
 void DisplayMapRange::Update(const TaskParam& param) {
@@ -254,6 +346,15 @@ bool DisplayMapRange::BuildStep() {
     if (!entry.area->Step()) return false;
     Unit* u = entry.owner;
     const Unit* m = units_.front();
+    if (entry.kind != kKindCommand) {
+      std::vector<CellPos>& cells = cellLists_[entry.kind - 1];
+      for (const CellPos& c : entry.area->GetResults()) {
+        if (std::find(cells.begin(), cells.end(), c) == cells.end()) cells.push_back(c);
+      }
+      if (u == m) mainKinds_ |= static_cast<uint8_t>(1u << entry.kind);
+      queue_.erase(queue_.begin());
+      return false;
+    }
     const bool masterScale = (u->IsGroupMaster() && u != m) || m->IsGroupMaster();
     auto renderer = std::make_unique<CommandRangeRenderer>(
         u, entry.area->GetResults(), masterScale ? kMasterCommandScale : kCommandScale);
@@ -271,15 +372,62 @@ bool DisplayMapRange::BuildStep() {
       std::find(renderers_.begin(), renderers_.end(), &commandRenderer_) == renderers_.end()) {
     renderers_.push_back(&commandRenderer_);
   }
+  if (!MakeAreaRenderers()) return false;
   SortIntoBuckets();
   return true;
 }
 
+bool DisplayMapRange::MakeAreaRenderers() {
+  while (nextKind_ <= kAreaKinds) {
+    const int kind = nextKind_++;
+    std::vector<CellPos>& cells = cellLists_[static_cast<size_t>(kind - 1)];
+    if (cells.empty()) continue;
+    std::unique_ptr<RangeRenderer> r;
+    switch (kind) {
+      case kKindScatter:
+        r = std::make_unique<ScatterEffectRenderer>(cells);
+        break;
+      case kKindPositive:
+        r = std::make_unique<EwacRangeRenderer>(cells);
+        break;
+      case kKindRecovery:
+        r = std::make_unique<TextureAnimeRangeRenderer>(cells,
+                                                        TextureAnimeRangeRenderer::kRecovery);
+        break;
+      case kKind930:
+        r = std::make_unique<TextureAnimeRangeRenderer>(cells, TextureAnimeRangeRenderer::kLucent);
+        break;
+      case kKindNegative:
+        r = std::make_unique<TextureAnimeRangeRenderer>(cells, TextureAnimeRangeRenderer::kNoise);
+        break;
+      default:
+        r = std::make_unique<TextureAnimeRangeRenderer>(cells,
+                                                        TextureAnimeRangeRenderer::kSunthrel);
+        break;
+    }
+    SetOwnType(*r, (mainKinds_ & (1u << kind)) != 0);
+    cells.clear();
+    renderers_.push_back(r.release());
+    // The costlier kinds end this frame's slice.
+    if (kind == kKindScatter || kind == kKindRecovery || kind == kKindNegative) {
+      return nextKind_ > kAreaKinds;
+    }
+  }
+  return true;
+}
+
 void DisplayMapRange::SortIntoBuckets() {
-  // The command areas are bucket 0; the area-ability kinds would follow in
-  // buckets 1..12 (the main unit's, then the others').
+  // The command areas are bucket 0; the area kinds follow in buckets 1..6
+  // (the main unit's) and 7..12 (the others').
+  const auto bucketOf = [&](const RangeRenderer* r) {
+    if (r == &commandRenderer_) return 0;
+    return 1 + AreaBucketOf(r) + (r->GetTypeId() == kMainTypeId ? 0 : kAreaKinds);
+  };
+  std::stable_sort(
+      renderers_.begin(), renderers_.end(),
+      [&](const RangeRenderer* a, const RangeRenderer* b) { return bucketOf(a) < bucketOf(b); });
   bucketCounts_.fill(0);
-  bucketCounts_[0] = static_cast<int32_t>(renderers_.size());
+  for (const RangeRenderer* r : renderers_) ++bucketCounts_[static_cast<size_t>(bucketOf(r))];
   bucket_ = 0;
   bucketFirst_ = 0;
   for (int b = 0; b < kBucketCount; ++b) {

@@ -3,7 +3,10 @@
 // range that matters for it and for the units related to it (its group's
 // warship, master, carrier platforms and team members, friendly group
 // masters, and the player's other warships): the unit's move range
-// (outside the command view) and the command areas of those units. While
+// (outside the command view), the command areas of those units and the
+// areas of their area abilities (scatter, early warning, recovery,
+// jamming and the others; friendly units with area abilities anywhere on
+// the map and hostile ones with negative areas join the list). While
 // it runs the pieces of the unit's group pulse in two opposite phases and
 // the unit information overlay shows the HP and EN bars (outside the
 // command view). Range kinds are shown one kind after another, 1.5 s
@@ -43,6 +46,10 @@ class DisplayMapRange final : public Task, public TimingManager::Listener {
   static constexpr float kPulseSeconds = 0.75f;
   static constexpr int32_t kTimingPulse = 0;
   enum Phase : uint8_t { kPhaseMoveRange = 0, kPhaseBuilding = 1, kPhaseShowing = 2 };
+  // Kinds of range: 0 the command areas, 1..6 the area-ability kinds
+  // (scatter, the widest positive area, recovery, ability 930, the widest
+  // negative area, ability 720).
+  static constexpr int kAreaKinds = 6;
 
   // Holds every command-area renderer and draws them as one.
   class GroupedRangeRenderer final : public RangeRenderer {
@@ -92,6 +99,7 @@ class DisplayMapRange final : public Task, public TimingManager::Listener {
 
  private:
   struct QueuedArea {
+    uint8_t kind = 0;
     Unit* owner = nullptr;
     std::unique_ptr<RangeArea> area;
   };
@@ -99,6 +107,10 @@ class DisplayMapRange final : public Task, public TimingManager::Listener {
   void CollectRelatedUnits(Unit* selected);
   void QueueAreas();
   void QueueCommandArea(Unit* u);
+  void QueueAbilityAreas(Unit* u);
+  // Makes the renderers of the collected area kinds from `nextKind_` on;
+  // false when it stopped for this frame before the last kind.
+  bool MakeAreaRenderers();
   // One build slice; true once every area is built and sorted.
   bool BuildStep();
   void SortIntoBuckets();
@@ -116,6 +128,9 @@ class DisplayMapRange final : public Task, public TimingManager::Listener {
   GroupedRangeRenderer commandRenderer_;
   std::unique_ptr<UnitMoveCalculation> moveCalculation_;
   std::vector<QueuedArea> queue_;
+  std::array<std::vector<CellPos>, kAreaKinds> cellLists_;
+  uint8_t mainKinds_ = 0;  // bit k: the main unit gave cells of kind k
+  int nextKind_ = 1;       // the next area kind to make a renderer of
   float timer_ = 0.0f;
   int32_t bucket_ = 0;
   uint8_t savedDisplayMode_ = 0;

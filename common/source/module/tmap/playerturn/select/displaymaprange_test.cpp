@@ -14,6 +14,7 @@
 #include "common/source/module/tmap/playerturn/input/rdowninformation.h"
 #include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
 #include "common/source/module/tmap/view/displayunitinformation.h"
+#include "common/source/module/tmap/view/range/animatedarearenderer.h"
 #include "common/source/module/tmap/view/range/commandrangerenderer.h"
 #include "common/source/system/input/input.h"
 
@@ -28,7 +29,8 @@ constexpr int kRangeFrameLimit = 600;
 constexpr size_t kRangeOption = 19;
 
 // Two player groups headed by warships on a 16 x 12 plain, the first
-// with a unit in its team, and an enemy unit: the player cancels on a
+// with a unit in its team, an enemy unit and an enemy warship whose
+// machine relays energy to allies within 3 squares: the player cancels on a
 // unit in the top input state, which opens its lower-right information
 // and with it the map range display.
 class DisplayMapRangeTest : public MoveTest::MoveStageTest {
@@ -42,7 +44,8 @@ class DisplayMapRangeTest : public MoveTest::MoveStageTest {
                             {{0, true, false, MoveTest::kPlayerShip, 3, 3, "W", "G1300C00200"},
                              {0, false, true, MoveTest::kPlayerUnit, 3, 6, "U"},
                              {0, true, false, MoveTest::kPlayerShip, 12, 8, "W2", "G1300C00200"},
-                             {3, true, false, MoveTest::kEnemyUnit, 13, 2, "E"}}),
+                             {3, true, false, MoveTest::kEnemyUnit, 13, 2, "E"},
+                             {3, true, false, MoveTest::kEnemyShip, 8, 10, "EW"}}),
               nullptr);
     map_ = world_->GetMap();
     world_->GetStage()->SwitchMap(0);
@@ -130,19 +133,42 @@ TEST_F(DisplayMapRangeTest, CancelOnAUnitShowsItsGroupsRangesUntilCancelledAgain
   for (const char* label : {"U", "W", "W2"}) EXPECT_FLOAT_EQ(U(label)->pieceAlpha, 1.0f) << label;
 }
 
-TEST_F(DisplayMapRangeTest, TheRangeOptionHidesTheCommandAreas) {
+// The option hides the command areas; the areas of abilities stay. The
+// enemy warship's energy relay (ability 60, 3 squares) is its own
+// recovery area, shown in the main unit's recovery bucket over the cells
+// within its reach.
+TEST_F(DisplayMapRangeTest, TheRangeOptionHidesTheCommandAreasButNotAbilityAreas) {
   struct Case {
+    const char* label;
     uint8_t option;
     size_t areas;
-  } cases[] = {{0, 1}, {1, 0}, {2, 0}};
+    bool recovery;
+  } cases[] = {{"W", 0, 1, false}, {"W", 1, 0, false}, {"W", 2, 0, false}, {"EW", 1, 0, true}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.option);
+    SCOPED_TRACE(std::string(c.label) + " " + std::to_string(c.option));
     SystemBuffer::GetConfigParameter().Set(kRangeOption, c.option);
-    DisplayMapRange* display = OpenOn("W");
+    DisplayMapRange* display = OpenOn(c.label);
     ASSERT_NE(display, nullptr);
     ASSERT_EQ(display->GetPhase(), DisplayMapRange::kPhaseShowing);
     EXPECT_EQ(display->GetCommandRenderer().GetChildren().size(), c.areas);
-    EXPECT_EQ(display->GetRenderers().empty(), c.areas == 0);
+    EXPECT_EQ(display->GetRenderers().size(), c.areas + (c.recovery ? 1u : 0u));
+    if (c.recovery) {
+      ASSERT_EQ(display->GetRenderers().size(), 1u);
+      const auto* relay =
+          dynamic_cast<const TextureAnimeRangeRenderer*>(display->GetRenderers().front());
+      ASSERT_NE(relay, nullptr);
+      EXPECT_EQ(relay->GetKind(), TextureAnimeRangeRenderer::kRecovery);
+      EXPECT_EQ(relay->GetTypeId(), DisplayMapRange::kMainTypeId);
+      EXPECT_EQ(display->GetBucket(), 6);
+      EXPECT_EQ(display->GetBucketCounts()[6], 1);
+      // Within 3 steps of (8, 10) on the plain, cut by the map's bottom
+      // edge at row 11: 25 cells less the 3 + 1 of rows 12 and 13.
+      EXPECT_EQ(relay->GetSprites().size(), 21u);
+      // It animates through the display: a single kind fades in and stays.
+      for (int i = 0; i < 12; ++i) Frame();
+      EXPECT_FLOAT_EQ(relay->alpha, 1.0f);
+      EXPECT_NE(relay->GetFrame(), 0) << "the frames run";
+    }
     Frame(kPadCancel);
     Frame();
     Frame();
