@@ -3,7 +3,8 @@
 -- and caption) over the map and waits for its end, then a short pause, so
 -- the player takes the map once the opening is over; the movie is logged
 -- in the dialogue log for a replay. The script counts the phases it has
--- seen and keeps the count in a saved map.
+-- seen and keeps the count in a saved map. Destroying every enemy clears
+-- the stage; losing every unit of the player's loses it.
 
 local kept = { phases = 0, openings = 0 }
 
@@ -24,6 +25,16 @@ end
 function StartPhase(phase)
   kept.phases = kept.phases + 1
   kept.lastPhase = phase
+end
+
+-- After each battle the stage is decided: won once no enemy stands on the
+-- map, lost once none of the player's units does.
+function AfterBattle()
+  if not System.EnemiesExist() then
+    System.StageClear()
+  elseif not System.PlayersExist() then
+    System.GameOver()
+  end
 end
 
 function SaveScriptTable()

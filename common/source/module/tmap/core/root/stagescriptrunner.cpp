@@ -11,6 +11,7 @@
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/core/root/scriptbattle.h"
 #include "common/source/module/tmap/core/root/scriptmovie.h"
+#include "common/source/module/tmap/core/root/scriptstageend.h"
 #include "common/source/module/tmap/core/utility/mapdraw.h"
 #include "common/source/module/tmap/flow/phasechange.h"
 #include "common/source/module/tmap/playerturn/motion/maptimewait.h"
@@ -36,9 +37,9 @@ bool IsNowLoadingHidden() {
 
 // The whole "System" table the stage script sees, family by family.
 void RegisterSystemFunctions(lua_State* L) {
-  const std::array<Script::Family, 5> families = {
-      Script::UtilityFunctions(), Script::UnitSettingFunctions(), BattleScriptFunctions(),
-      Script::StageConditionFunctions(), MovieScriptFunctions()};
+  const std::array<Script::Family, 6> families = {
+      Script::UtilityFunctions(),        Script::UnitSettingFunctions(), BattleScriptFunctions(),
+      Script::StageConditionFunctions(), MovieScriptFunctions(),         StageEndScriptFunctions()};
   Script::RegisterSystemTable(L, families);
 }
 
