@@ -76,7 +76,7 @@ int StageClearFunction(lua_State* L) {
 
 int GameOverFunction(lua_State* L) {
   (void)L;
-  if (DecideStage() != nullptr) GetRoot()->AddTask(new GameOver(false), Task::kPriorityLast);
+  if (DecideStage() != nullptr) GetRoot()->AddTask(new GameOver, Task::kPriorityLast);
   return 0;
 }
 

@@ -72,6 +72,9 @@ void FadeOutMusic(float seconds) {
 }  // namespace
 
 std::vector<size_t> StageClear::RankMvp(const std::vector<MvpKey>& keys) {
+  // Each pass takes the best key below the previous pick (keys compare
+  // element by element, the first difference deciding), so equal keys
+  // give one rank and the ranks fall strictly.
   std::vector<size_t> picked;
   MvpKey previous;
   previous.fill(INT32_MAX);
@@ -79,14 +82,9 @@ std::vector<size_t> StageClear::RankMvp(const std::vector<MvpKey>& keys) {
     MvpKey best{};
     size_t bestIndex = keys.size();
     for (size_t c = 0; c < keys.size(); ++c) {
-      const MvpKey& key = keys[c];
-      for (size_t e = 0; e < key.size(); ++e) {
-        if (key[e] > best[e] && key[e] < previous[e]) {
-          best = key;
-          bestIndex = c;
-          break;
-        }
-        if (key[e] < best[e] || key[e] > previous[e]) break;
+      if (keys[c] > best && keys[c] < previous) {
+        best = keys[c];
+        bestIndex = c;
       }
     }
     if (bestIndex == keys.size()) break;

@@ -5,6 +5,8 @@
 // MVP ranking.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -98,9 +100,9 @@ TEST_F(StageEndTest, ALostStageRetriesInPlaceAndAWonStageShowsItsResultsAndLeave
   Frame(Input::kUp);
   Frame(Input::kConfirm);
   EXPECT_EQ(screen->GetState(), GameOver::kStartFadeOut);
-  ASSERT_TRUE(RunUntil([&] { return map->GetExitKind() == RootTask::kExitRetry; }));
-  // The stage starts again on the same map: the guest stands again and the
-  // new script runner has not decided anything.
+  // The stage starts again on the same map (a retry skips the opening, so
+  // the start-up may end within one frame): the destroyed guest stands
+  // again and the new script runner has not decided anything.
   ASSERT_TRUE(RunUntil([&] {
     return Find<GameOver>(GameOver::kTypeId) == nullptr && TMapTest::IsPlayerPhaseUnderWay(*map);
   }));
@@ -113,7 +115,15 @@ TEST_F(StageEndTest, ALostStageRetriesInPlaceAndAWonStageShowsItsResultsAndLeave
     guestStands = guestStands || IsStandingPlayer(*unit, true);
   EXPECT_TRUE(guestStands);
 
-  // Won: the three enemy armies go. The results open on the MVP page.
+  // Won: the three enemy armies go. The results open on the MVP page. The
+  // campaign is the one a new game starts (every stage listed, the first
+  // ones open), made once per process as the start-up makes it; the test
+  // gives the block and the capital back at its end.
+  allocateBriefingBuffers();
+  ASSERT_NE(Briefing::GetBlock(), nullptr);
+  const std::vector<uint8_t> block(Briefing::GetBlock(),
+                                   Briefing::GetBlock() + Briefing::GetBlockSize());
+  Briefing::StageClearBuffer::Init();
   map->SetScore(1200);
   const int32_t capital = Briefing::GetCapital();
   const Database::Stage record = Database::FindStage(GetCurrentStageRecord().stageNumber, true);
@@ -144,6 +154,8 @@ TEST_F(StageEndTest, ALostStageRetriesInPlaceAndAWonStageShowsItsResultsAndLeave
   // The fade out ends the map as cleared.
   EXPECT_TRUE(RunUntil([&] { return map->GetExitKind() == RootTask::kExitStageClear; }));
   EXPECT_NE(map->GetEndState(), BaseTaskHandler::kRunning);
+  std::copy(block.begin(), block.end(), Briefing::GetBlock());
+  Briefing::SetCapital(capital);
 }
 
 }  // namespace
