@@ -158,5 +158,31 @@ TEST_F(StageEndTest, ALostStageRetriesInPlaceAndAWonStageShowsItsResultsAndLeave
   Briefing::SetCapital(capital);
 }
 
+TEST_F(StageEndTest, GivingUpALostStageEndsTheMapWithTheStageStartScore) {
+  ASSERT_NO_FATAL_FAILURE(StartToPlayerPhase());
+  RootTask* map = Map();
+  map->GetRestorationBuffer().startScore = 300;
+  map->SetScore(4500);
+  ASSERT_NO_FATAL_FAILURE(DestroyArmiesAndEndBattle(1, 1));
+  ASSERT_TRUE(RunUntil([&] {
+    const auto* screen = Find<GameOver>(GameOver::kTypeId);
+    return screen != nullptr && screen->GetState() == GameOver::kChoosing;
+  }));
+  // Up wraps to the last command, give up.
+  Frame(Input::kUp);
+  GameOver* screen = Find<GameOver>(GameOver::kTypeId);
+  ASSERT_EQ(screen->GetChoice(), GameOver::kGiveUp);
+  int32_t message = 0, hide = 0;
+  screen->GetInformationMessageId(&message, &hide);
+  EXPECT_EQ(message, 4860);
+  Frame(Input::kConfirm);
+  EXPECT_EQ(screen->GetState(), GameOver::kStartFadeOut);
+  EXPECT_EQ(map->GetScore(), 4500) << "nothing changes before the screen has faded out";
+  ASSERT_TRUE(RunUntil([&] { return map->GetExitKind() == RootTask::kExitGameOverMenu; }));
+  EXPECT_NE(map->GetEndState(), BaseTaskHandler::kRunning);
+  EXPECT_EQ(map->GetScore(), 300);
+  EXPECT_EQ(map->GetRestorationBuffer().startScore, 0);
+}
+
 }  // namespace
 }  // namespace TMap

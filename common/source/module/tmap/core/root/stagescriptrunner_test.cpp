@@ -329,6 +329,10 @@ TEST_F(ScriptRunnerTest, TheSystemTableHoldsTheBuiltFunctionsByTheirNames) {
                                           "IsPlayingMovie",
                                           "SetMovieFadeColor",
                                           "AddProfileMovie",
+                                          "EnemiesExist",
+                                          "PlayersExist",
+                                          "StageClear",
+                                          "GameOver",
                                           "SaveScriptTable",
                                           "LoadScriptTable"};
   EXPECT_EQ(registered, expected);
