@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "common/source/module/tmap/testsupport/samplemapdata.h"
 #include "native/testsupport/logcapture.h"
 
 namespace TMap {
@@ -110,6 +113,22 @@ TEST(StageClearTableTest, RefusesDamagedOrLyingTablesWithoutReadingPastThem) {
     EXPECT_EQ(table.Find(10), nullptr) << c.name;
     EXPECT_TRUE(log.Contains("[StageClearTable]")) << c.name;
   }
+}
+
+TEST(StageClearTableTest, TheGeneratedSampleTableListsEachStagesUnits) {
+  const std::string& root = TMapTest::GeneratedSampleFiles::Root();
+  ASSERT_FALSE(root.empty());
+  std::ifstream file(root + "/" + StageClearTable::kPath, std::ios::binary);
+  ASSERT_TRUE(file.good());
+  const std::vector<uint8_t> image((std::istreambuf_iterator<char>(file)),
+                                   std::istreambuf_iterator<char>());
+  StageClearTable table;
+  ASSERT_TRUE(table.Load(image));
+  // The sample's first stage (1011) is found by its base id.
+  const StageClearTable::Record* record = table.Find(TMapTest::SampleMapData::kStage / 10 * 10);
+  ASSERT_NE(record, nullptr);
+  ASSERT_FALSE(record->entries.empty());
+  for (const SpecId& item : record->entries) EXPECT_FALSE(item.IsNone());
 }
 
 }  // namespace
