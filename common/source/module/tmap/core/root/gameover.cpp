@@ -5,6 +5,7 @@
 
 #include "common/source/module/database/messagetext.h"
 #include "common/source/module/tmap/core/root/roottask.h"
+#include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/listcursor.h"
 #include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/sound/sound.h"
@@ -31,7 +32,6 @@ constexpr uint32_t kPadDecide = 0x80;
 constexpr int16_t kButtonNormal = 0;
 constexpr int16_t kButtonDisabled = 1;
 constexpr int16_t kButtonFocused = 2;
-constexpr uint32_t kRestoreScoreMax = 99999999;
 
 struct Command {
   int32_t text;
@@ -194,11 +194,12 @@ void GameOver::OnFadeOutEnd(Fade* fade) {
     root->RestartStage();
     return;
   }
-  // Give-up: the stage-start score comes back with the roster.
-  BriefingRestorationBuffer& buffer = root->GetRestorationBuffer();
-  root->SetScore(static_cast<int32_t>(
-      std::min<uint32_t>(static_cast<uint32_t>(std::max(buffer.startScore, 0)), kRestoreScoreMax)));
-  buffer.startScore = 0;
+  // Give-up: the roster and the score as the stage began; a stage that
+  // has played a turn also gives back its captures, quests and gauges.
+  const auto* stage = dynamic_cast<const Stage*>(root->FindTask(TaskType::kStage));
+  const bool full = stage != nullptr && stage->GetTurn() > 0;
+  if (full) root->GetRestorationBuffer().RestoreCaptureList();
+  root->RestoreStageStart(full);
   root->EndScene(RootTask::kExitGameOverMenu);
 }
 

@@ -1,6 +1,7 @@
 // The end of a stage as the running game plays it: the stage script's
 // check after a battle loses the stage (the game-over screen, whose retry
-// starts the stage again in place) or wins it (the results, whose pages
+// starts the stage again in place and whose give-up ends the map, both
+// with the campaign as the stage began) or wins it (the results, whose pages
 // lead to the capital and out of the map as cleared); and the results'
 // MVP ranking.
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/briefingbuffers.h"
+#include "common/source/module/database/campaignlists.h"
 #include "common/source/module/database/stagelist.h"
 #include "common/source/module/database/statusrecords.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
@@ -71,11 +73,58 @@ class StageEndTest : public TMapTest::RunningMapTest {
     ASSERT_TRUE(RunUntil([&] { return !runner->IsHookRunning(); }));
     ASSERT_TRUE(runner->StartHook("AfterBattle"));
   }
+  // The campaign the running map changes is the one a new game starts
+  // (made once per process as the start-up makes it); the test gives the
+  // block back at its end.
+  void KeepCampaign() {
+    allocateBriefingBuffers();
+    ASSERT_NE(Briefing::GetBlock(), nullptr);
+    block_.assign(Briefing::GetBlock(), Briefing::GetBlock() + Briefing::GetBlockSize());
+  }
+  void TearDown() override {
+    RunningMapTest::TearDown();
+    if (!block_.empty()) std::copy(block_.begin(), block_.end(), Briefing::GetBlock());
+  }
+  // What the stage changes in the campaign while it runs, as the game
+  // records it: a capture and a quest achieved; and a score.
+  static constexpr uint16_t kStageQuest = 4001;
+  static constexpr int32_t kQuestOpen = 1;
+  static constexpr int32_t kQuestDone = 3;
+  void ChangeCampaign(RootTask& map) {
+    ASSERT_GE(Briefing::BBCaptureList::AddListDirect(Database::MakeSpecId("G0980U08600")), 0);
+    Briefing::QuestStatusBuffer::Open(kStageQuest);
+    ASSERT_EQ(Briefing::QuestStatusBuffer::GetStatus(kStageQuest), kQuestOpen);
+    Briefing::QuestStatusBuffer::SetStatus(kStageQuest, kQuestDone);
+    map.GetRestorationBuffer().achievedQuests.push_back(kStageQuest);
+    map.SetScore(map.GetScore() + 4500);
+  }
+  // The campaign as the stage began: every capture entry as it was kept,
+  // the quest back to open, the score the stage started with.
+  void ExpectCampaignAtStart(const RootTask& map, int32_t startScore,
+                             const std::vector<Database::SpecId>& captures) {
+    for (size_t i = 0; i < captures.size(); ++i)
+      EXPECT_EQ(Briefing::BBCaptureList::GetEntry(static_cast<int32_t>(i)), captures[i]) << i;
+    EXPECT_EQ(Briefing::QuestStatusBuffer::GetStatus(kStageQuest), kQuestOpen);
+    EXPECT_EQ(map.GetScore(), startScore);
+  }
+  static std::vector<Database::SpecId> Captures() {
+    std::vector<Database::SpecId> ids;
+    for (int32_t i = 0; i < Briefing::BBCaptureList::GetCapacity(); ++i)
+      ids.push_back(Briefing::BBCaptureList::GetEntry(i));
+    return ids;
+  }
+
+ private:
+  std::vector<uint8_t> block_;
 };
 
 TEST_F(StageEndTest, ALostStageRetriesInPlaceAndAWonStageShowsItsResultsAndLeavesCleared) {
+  ASSERT_NO_FATAL_FAILURE(KeepCampaign());
   ASSERT_NO_FATAL_FAILURE(StartToPlayerPhase());
   RootTask* map = Map();
+  const std::vector<Database::SpecId> captures = Captures();
+  const int32_t startScore = map->GetRestorationBuffer().startScore;
+  ASSERT_NO_FATAL_FAILURE(ChangeCampaign(*map));
   // Lost: on this event battle the guest's units are the player's side.
   constexpr uint8_t kGuest = 1;
   ASSERT_NO_FATAL_FAILURE(DestroyArmiesAndEndBattle(kGuest, kGuest));
@@ -114,15 +163,11 @@ TEST_F(StageEndTest, ALostStageRetriesInPlaceAndAWonStageShowsItsResultsAndLeave
   for (const auto& unit : GetStage()->GetUnits())
     guestStands = guestStands || IsStandingPlayer(*unit, true);
   EXPECT_TRUE(guestStands);
+  ExpectCampaignAtStart(*map, startScore, captures);
 
-  // Won: the three enemy armies go. The results open on the MVP page. The
-  // campaign is the one a new game starts (every stage listed, the first
-  // ones open), made once per process as the start-up makes it; the test
-  // gives the block and the capital back at its end.
-  allocateBriefingBuffers();
-  ASSERT_NE(Briefing::GetBlock(), nullptr);
-  const std::vector<uint8_t> block(Briefing::GetBlock(),
-                                   Briefing::GetBlock() + Briefing::GetBlockSize());
+  // Won: the three enemy armies go. The results open on the MVP page (the
+  // campaign's stages listed, the first ones open); the test gives the
+  // capital back at its end.
   Briefing::StageClearBuffer::Init();
   map->SetScore(1200);
   const int32_t capital = Briefing::GetCapital();
@@ -154,15 +199,18 @@ TEST_F(StageEndTest, ALostStageRetriesInPlaceAndAWonStageShowsItsResultsAndLeave
   // The fade out ends the map as cleared.
   EXPECT_TRUE(RunUntil([&] { return map->GetExitKind() == RootTask::kExitStageClear; }));
   EXPECT_NE(map->GetEndState(), BaseTaskHandler::kRunning);
-  std::copy(block.begin(), block.end(), Briefing::GetBlock());
   Briefing::SetCapital(capital);
 }
 
 TEST_F(StageEndTest, GivingUpALostStageEndsTheMapWithTheStageStartScore) {
+  ASSERT_NO_FATAL_FAILURE(KeepCampaign());
   ASSERT_NO_FATAL_FAILURE(StartToPlayerPhase());
   RootTask* map = Map();
+  ASSERT_GT(GetStage()->GetTurn(), 0);
+  const std::vector<Database::SpecId> captures = Captures();
   map->GetRestorationBuffer().startScore = 300;
-  map->SetScore(4500);
+  map->SetScore(0);
+  ASSERT_NO_FATAL_FAILURE(ChangeCampaign(*map));
   ASSERT_NO_FATAL_FAILURE(DestroyArmiesAndEndBattle(1, 1));
   ASSERT_TRUE(RunUntil([&] {
     const auto* screen = Find<GameOver>(GameOver::kTypeId);
@@ -180,7 +228,7 @@ TEST_F(StageEndTest, GivingUpALostStageEndsTheMapWithTheStageStartScore) {
   EXPECT_EQ(map->GetScore(), 4500) << "nothing changes before the screen has faded out";
   ASSERT_TRUE(RunUntil([&] { return map->GetExitKind() == RootTask::kExitGameOverMenu; }));
   EXPECT_NE(map->GetEndState(), BaseTaskHandler::kRunning);
-  EXPECT_EQ(map->GetScore(), 300);
+  ExpectCampaignAtStart(*map, 300, captures);
   EXPECT_EQ(map->GetRestorationBuffer().startScore, 0);
 }
 
