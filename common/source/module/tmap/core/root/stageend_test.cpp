@@ -13,6 +13,7 @@
 
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/briefingbuffers.h"
+#include "common/source/module/database/briefingconstants.h"
 #include "common/source/module/database/campaignlists.h"
 #include "common/source/module/database/stagelist.h"
 #include "common/source/module/database/statusrecords.h"
@@ -77,6 +78,9 @@ class StageEndTest : public TMapTest::RunningMapTest {
   // (made once per process as the start-up makes it); the test gives the
   // block back at its end.
   void KeepCampaign() {
+    // The list sizes of the sample's system constants (the capture list's).
+    ASSERT_TRUE(::BriefingConstants());
+    constantsLoaded_ = true;
     allocateBriefingBuffers();
     ASSERT_NE(Briefing::GetBlock(), nullptr);
     block_.assign(Briefing::GetBlock(), Briefing::GetBlock() + Briefing::GetBlockSize());
@@ -84,6 +88,7 @@ class StageEndTest : public TMapTest::RunningMapTest {
   void TearDown() override {
     RunningMapTest::TearDown();
     if (!block_.empty()) std::copy(block_.begin(), block_.end(), Briefing::GetBlock());
+    if (constantsLoaded_) Briefing::ResetConstants();
   }
   // What the stage changes in the campaign while it runs, as the game
   // records it: a capture and a quest achieved; and a score.
@@ -91,7 +96,14 @@ class StageEndTest : public TMapTest::RunningMapTest {
   static constexpr int32_t kQuestOpen = 1;
   static constexpr int32_t kQuestDone = 3;
   void ChangeCampaign(RootTask& map) {
-    ASSERT_GE(Briefing::BBCaptureList::AddListDirect(Database::MakeSpecId("G0980U08600")), 0);
+    // An enemy's machine, as a capture takes it.
+    Database::SpecId captured;
+    for (const auto& unit : GetStage()->GetUnits()) {
+      const Military::Member* member = unit->GetMember();
+      if (member != nullptr && member->getMachine() != nullptr)
+        captured = member->getMachine()->getSpecId();
+    }
+    ASSERT_GE(Briefing::BBCaptureList::AddListDirect(captured), 0);
     Briefing::QuestStatusBuffer::Open(kStageQuest);
     ASSERT_EQ(Briefing::QuestStatusBuffer::GetStatus(kStageQuest), kQuestOpen);
     Briefing::QuestStatusBuffer::SetStatus(kStageQuest, kQuestDone);
@@ -116,6 +128,7 @@ class StageEndTest : public TMapTest::RunningMapTest {
 
  private:
   std::vector<uint8_t> block_;
+  bool constantsLoaded_ = false;
 };
 
 TEST_F(StageEndTest, ALostStageRetriesInPlaceAndAWonStageShowsItsResultsAndLeavesCleared) {
