@@ -3902,6 +3902,72 @@ std::string BuildAbilityAcquisitionPackage() {
   return BuildTreePackage(kAbilityAcquisitionLayoutName, {{kAbilityAcquisitionLayoutName, nodes}});
 }
 
+std::string BuildGameOverPackage() {
+  NodeSpec command =
+      Button("CommandButton", 0,
+             {Fill("CommandPlate", kGameOverRowWidth, 48.0f),
+              Switch("IsSelected", 2, {Folder("", {External("cursor_anime", -40.0f, 24.0f)})}),
+              Text("EnabledText", 40.0f, 24.0f), Text("DisabledText", 40.0f, 24.0f)});
+  command.hitWidth = static_cast<float>(kGameOverRowWidth);
+  const std::vector<NodeSpec> nodes = {
+      Fill("Backdrop", 1920, 1080.0f),
+      Label("GameOverLabel", "GAME OVER", 860.0f, 300.0f),
+      Folder("Commands", {Loop("CommandLoop", 3, {command}, 0.0f, kGameOverRowStep)},
+             kGameOverCommandX, kGameOverCommandY),
+  };
+  return BuildTreePackage(kGameOverLayoutName, {{kGameOverLayoutName, nodes}});
+}
+
+std::string BuildResultPackage() {
+  auto button = [](const char* name, const char* words, float x) {
+    NodeSpec b = Button(name, 0,
+                        {Fill(std::string(name) + "Plate", 160, 40.0f),
+                         Label(std::string(name) + "Label", words, 80.0f, 20.0f)});
+    b.x = x;
+    b.y = kResultButtonY;
+    b.hitWidth = 160.0f;
+    return b;
+  };
+  const std::vector<NodeSpec> nodes = {
+      Fill("PanelBase", 1600, 900.0f, 160.0f, 90.0f),
+      Label("CapitalLabel", "Capital", 200.0f, 120.0f),
+      Text("TotalCapital", 420.0f, 120.0f),
+      Folder("MVPRanking",
+             {Label("MVPTitle", "MVP", 0.0f, 0.0f),
+              Loop("MVPLoop", 3,
+                   {Switch("RankSwitch", 3), Folder("NoEntry", {Label("NoEntryLabel", "---")}),
+                    Folder("ExpFolder",
+                           {Text("DestroyNum", 200.0f, 0.0f), Text("ExpBonus", 400.0f, 0.0f)}),
+                    Loop("CharacterLoop", 6,
+                         {Sprite("CharacterChip"), Text("LevelUpText", 0.0f, 48.0f)}, 72.0f, 0.0f)},
+                   0.0f, 168.0f)},
+             200.0f, 220.0f),
+      Folder(
+          "ScoreResult",
+          {Folder("ScoreBonusFolder", {Label("ScoreLabel", "Score"), Text("ScoreBonus", 400.0f)},
+                  49.0f, 0.0f),
+           Folder("ClearBonusFolder",
+                  {Label("ClearLabel", "Clear bonus"), Text("ClearBonus", 400.0f)}, 49.0f, 80.0f),
+           Folder("TotalBonusFolder", {Label("TotalLabel", "Total"), Text("TotalBonus", 400.0f)},
+                  49.0f, 160.0f)},
+          200.0f, 300.0f),
+      Folder("StageReward",
+             {Loop("RewardLoop", 4, {Switch("RewardSwitch", 6), Text("RewardNum", 400.0f)}, 0.0f,
+                   60.0f),
+              Folder("RewardTotal", {Text("RewardTotalNum", 400.0f)}, 289.0f, 300.0f)},
+             200.0f, 300.0f),
+      Folder("IsVisibleOK", {Switch("IsTextOK", 2), button("OKButton", "OK", 0.0f)}, kResultOkX,
+             0.0f),
+      Folder("IsVisibleBack", {button("BackButton", "Back", 0.0f)}, kResultBackX, 0.0f),
+  };
+  return BuildTreePackage(kResultLayoutName, {{kResultLayoutName, nodes}});
+}
+
+std::string BuildLevelupEffectPackage() {
+  return BuildTreePackage(kLevelupEffectLayoutName,
+                          {{kLevelupEffectLayoutName, {Label("LevelUpLabel", "LEVEL UP")}}});
+}
+
 std::string BuildFormChangePackage() {
   const std::vector<NodeSpec> nodes = {
       Frame("BaseTex", kFormChangeWidth),
@@ -4396,7 +4462,10 @@ std::string BuildMapLayoutPackage() {
        {std::string(kSimpleDamageLayoutName) + ".zip", BuildSimpleDamagePackage()},
        {std::string(kCharacterLevelupLayoutName) + ".zip", BuildCharacterLevelupPackage()},
        {std::string(kSkipDialogLayoutName) + ".zip", BuildSkipDialogPackage()},
-       {std::string(kAbilityAcquisitionLayoutName) + ".zip", BuildAbilityAcquisitionPackage()}});
+       {std::string(kAbilityAcquisitionLayoutName) + ".zip", BuildAbilityAcquisitionPackage()},
+       {std::string(kGameOverLayoutName) + ".zip", BuildGameOverPackage()},
+       {std::string(kResultLayoutName) + ".zip", BuildResultPackage()},
+       {std::string(kLevelupEffectLayoutName) + ".zip", BuildLevelupEffectPackage()}});
 }
 
 std::string BuildPkd(const std::vector<std::pair<std::string, std::string>>& blobs) {

@@ -312,6 +312,31 @@ inline constexpr float kAbilityAcquisitionCandidateY = 300.0f;
 inline constexpr float kAbilityAcquisitionFinishX = 1240.0f;
 inline constexpr float kAbilityAcquisitionFinishY = 900.0f;
 std::string BuildAbilityAcquisitionPackage();
+// The game-over screen, layout "gameOver": a backdrop and the three
+// commands, "CommandLoop" rows kGameOverRowStep apart from
+// (kGameOverCommandX, kGameOverCommandY), each a "CommandButton"
+// kGameOverRowWidth wide with "IsSelected" (the "cursor_anime" on its
+// first child), "EnabledText" and "DisabledText".
+inline constexpr const char* kGameOverLayoutName = "gameOver";
+inline constexpr float kGameOverCommandX = 760.0f;
+inline constexpr float kGameOverCommandY = 520.0f;
+inline constexpr float kGameOverRowStep = 72.0f;
+inline constexpr int kGameOverRowWidth = 400;
+std::string BuildGameOverPackage();
+// The stage results, layout "result": the capital, the MVP page
+// ("MVPLoop" of three rows with "RankSwitch", "NoEntry", "ExpFolder",
+// "DestroyNum", "ExpBonus" and the "CharacterLoop" of six chips), the
+// score page (the three bonus folders and texts), the reward page
+// ("RewardLoop", "RewardTotal"), and the OK and Back buttons (160 x 40 at
+// x kResultOkX / kResultBackX, y kResultButtonY). Layout "levelupEffect"
+// is the mark over a character who gained a level.
+inline constexpr const char* kResultLayoutName = "result";
+inline constexpr const char* kLevelupEffectLayoutName = "levelupEffect";
+inline constexpr float kResultOkX = 1500.0f;
+inline constexpr float kResultBackX = 1300.0f;
+inline constexpr float kResultButtonY = 900.0f;
+std::string BuildResultPackage();
+std::string BuildLevelupEffectPackage();
 // The tactical map's layout package "data/layout/map/tmapLayout.pkd": a
 // PKD of layout zips found by package name ("warShipTurn.zip",
 // "hpEnHeal.zip", "unitAbilityText.zip", "battleConfirmation.zip",

@@ -2,7 +2,8 @@
 data/tmap/resident/ MapTypes.cdb, the map types table, and the resident
 map lists effectList.dat, mapWeaponList.dat, movieList.dat,
 powerUpList.dat and scoutMessageId.dat and ActAbilityEffectList.cdb; under
-data/tmap/stage/%03d_%03d/ each stage's stage file stage.dat, its script
+data/tmap/stage/ the stage clear acquisition table StageClearGetList.cdb
+(see stage_clear_get_list_image); under data/tmap/stage/%03d_%03d/ each stage's stage file stage.dat, its script
 script.luac (see stage_image), the first variant's conditions
 stageConditions.dat (see stage_conditions_image), its minimap dictionary miniMap.txd and its
 string table stringTable/<language>/TMapStringTable.tbl and its voice
@@ -600,6 +601,36 @@ def build_talk_tables(out, master):
                 f.write(stringtable.build_string_table([(1, "Stage %d" % number)]))
 
 
+# StageClearGetList.cdb (little-endian): magic 'STGC' (the bytes "CGTS"),
+# version 0x01000000, record count, 12-byte records sorted by stage base id
+# (key, entry count, offset of the first entry from the record), then the
+# 8-byte spec ids. Each stage's clear makes the units of its unit list
+# obtainable, once each.
+STAGE_CLEAR_MAGIC = 0x53544743
+STAGE_CLEAR_VERSION = 0x01000000
+
+
+def stage_clear_get_list_image(master):
+    records = []
+    for stage in master["stages"]:
+        items = []
+        for spec, _ in stage["units"]:
+            if spec not in items:
+                items.append(spec)
+        records.append((stage["id"] // 10 * 10, items))
+    records.sort(key=lambda r: r[0])
+    head = struct.pack("<III", STAGE_CLEAR_MAGIC, STAGE_CLEAR_VERSION, len(records))
+    table = b""
+    entries = b""
+    first = 12 + 12 * len(records)
+    for i, (key, items) in enumerate(records):
+        at = 12 + 12 * i
+        table += struct.pack("<iII", key, len(items), first + len(entries) - at)
+        for spec in items:
+            entries += struct.pack("<II", *masterdata.spec_id(spec))
+    return head + table + entries
+
+
 def build(out):
     folder = os.path.join(out, "data", "tmap", "resident")
     os.makedirs(folder, exist_ok=True)
@@ -617,5 +648,7 @@ def build(out):
         with open(os.path.join(folder, name), "wb") as f:
             f.write(data)
     build_stages(out, master)
+    with open(os.path.join(out, "data", "tmap", "stage", "StageClearGetList.cdb"), "wb") as f:
+        f.write(stage_clear_get_list_image(master))
     build_talk_tables(out, master)
     build_packages(out)

@@ -5,6 +5,8 @@
 -- in the dialogue log for a replay. The script counts the phases it has
 -- seen, notes where the guest warship stands once the opening is over and
 -- how many units the stage has, and keeps all of it in a saved map.
+-- Destroying every enemy clears the stage; losing every unit of the
+-- player's loses it.
 
 local kept = { phases = 0, openings = 0 }
 
@@ -29,6 +31,16 @@ end
 function StartPhase(phase)
   kept.phases = kept.phases + 1
   kept.lastPhase = phase
+end
+
+-- After each battle the stage is decided: won once no enemy stands on the
+-- map, lost once none of the player's units does.
+function AfterBattle()
+  if not System.EnemiesExist() then
+    System.StageClear()
+  elseif not System.PlayersExist() then
+    System.GameOver()
+  end
 end
 
 function SaveScriptTable()

@@ -468,6 +468,21 @@ void SetMachineGrowthPoint(int index, const Military::Machine* machine, int32_t 
   }
 }
 
+int32_t GetMachineGetPoint(const Military::Machine* machine) {
+  if (machine == nullptr || machine->isSfs()) return 0;
+  return machine->isWarship() ? BBWarshipList::GetUnitGetPoint(machine)
+                              : BBUnitList::GetUnitGetPoint(machine);
+}
+
+void SetMachineGetPoint(const Military::Machine* machine, int32_t value) {
+  if (machine == nullptr || machine->isSfs()) return;
+  if (machine->isWarship()) {
+    BBWarshipList::SetUnassignedPoint(machine, value);
+  } else {
+    BBUnitList::SetUnitGetPoint(machine, value);
+  }
+}
+
 namespace BBSFSList {
 void Clear() { kSfs.Clear(0); }
 int32_t AddList(uint16_t poolIndex, int32_t slot, bool addProfile) {

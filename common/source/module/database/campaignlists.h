@@ -118,6 +118,10 @@ void ClearGrowth(const Military::Machine* machine);
 // warships go to the warship roster, the rest to the unit roster.
 int32_t GetMachineGrowthPoint(int index, const Military::Machine* machine);
 void SetMachineGrowthPoint(int index, const Military::Machine* machine, int32_t value);
+// The points a machine has earned on its roster: warships on the warship
+// roster, carrier platforms none (0), the rest on the unit roster.
+int32_t GetMachineGetPoint(const Military::Machine* machine);
+void SetMachineGetPoint(const Military::Machine* machine, int32_t value);
 
 // The carrier-platform roster.
 namespace BBSFSList {

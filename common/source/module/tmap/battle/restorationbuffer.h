@@ -26,6 +26,10 @@
 #include "common/source/module/database/specid.h"
 #include "common/source/system/save/savestream.h"
 
+namespace Military {
+struct Member;
+}  // namespace Military
+
 namespace TMap {
 
 class BriefingRestorationBuffer final : public SaveLoad::Serializable {
@@ -73,6 +77,24 @@ class BriefingRestorationBuffer final : public SaveLoad::Serializable {
   // Serialize's outcome: false (one "[TMapRestorationBuffer]" line) when a
   // read met a cut or lying form; the buffer was then left as it was.
   bool IsLoadFailed() const { return loadFailed_; }
+
+  // The stage begins: the machines of the given members of the player's
+  // pool (0) and their crews (six slots of a warship, else the pilot)
+  // become the snapshot, characters by index; the stage's quest and gauge
+  // notes start empty; the score and the stage-condition flag are kept.
+  // Members of other pools are passed over.
+  void TakeStageStartSnapshot(const std::vector<Military::Member*>& members, int32_t score,
+                              bool flag);
+  // The capture list's ids and new bytes as the stage begins, and back.
+  void KeepCaptureList();
+  void RestoreCaptureList() const;
+  // Puts the player's machines and crews back as the snapshot has them
+  // (records gone from the pool are passed over) and takes back the
+  // abilities the stage added to the stock; with `full` also the quests'
+  // progress and the gauge points. Empties what it used and answers the
+  // score the map takes back (the start score, at most kMaxScore).
+  int32_t Restore(bool full);
+  static constexpr int32_t kMaxScore = 99999999;
 
   // Removes every occurrence of a quest id from the achieved and updated
   // quest lists.

@@ -154,6 +154,9 @@ void RootTask::Update(const TaskUpdateParam& param) {
     restartPending_ = false;
     const Task* resources = FindTask(TaskType::kResourceManager);
     const Task* resident = FindTask(TaskType::kResidentLayout);
+    // The campaign as the stage began, before the units let go of it.
+    RestoreStageStart(true);
+    restoration_.Get().RestoreCaptureList();
     GiveBackPlayerUnits();
     DestroyTasks({resources, resident});
     StopScriptSounds();

@@ -164,6 +164,13 @@ class RootTask final : public BaseTaskHandler, public TaskRegistry {
   // ---- map state (mapstate.cpp) ----
   // What a retry or a give-up puts back (saved with the map state).
   BriefingRestorationBuffer& GetRestorationBuffer() { return restoration_.Get(); }
+  // The stage begins (roottaskrestore.cpp): the capture list and, unless
+  // the stage only plays its opening event, the player's units on the
+  // map, the score and the stage-condition flag go into the buffer.
+  void TakeStageStartSnapshot();
+  // Puts the campaign back as the stage began; the map's score takes the
+  // start score. `full` also gives back the quests and gauge points.
+  void RestoreStageStart(bool full);
   // The music a restored map plays: the saved music when the database
   // knows it, else the stage's own music for the saved phase; -1 plays
   // nothing. Played with a 0.8-second fade.

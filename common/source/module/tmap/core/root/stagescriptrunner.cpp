@@ -12,6 +12,7 @@
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/core/root/scriptbattle.h"
 #include "common/source/module/tmap/core/root/scriptmovie.h"
+#include "common/source/module/tmap/core/root/scriptstageend.h"
 #include "common/source/module/tmap/core/utility/mapdraw.h"
 #include "common/source/module/tmap/event/scriptsoundlist.h"
 #include "common/source/module/tmap/flow/phasechange.h"
@@ -42,7 +43,8 @@ void RegisterSystemFunctions(lua_State* L) {
   const std::array<Script::Family, 6> families = {
       Script::UtilityFunctions(), Script::UnitSettingFunctions(),
       BattleScriptFunctions(),    Script::StageConditionFunctions(),
-      MovieScriptFunctions(),     Script::UnitQueryFunctions()};
+      MovieScriptFunctions(),     Script::UnitQueryFunctions(),
+      StageEndScriptFunctions()};
   Script::RegisterSystemTable(L, families);
 }
 

@@ -1,0 +1,72 @@
+#pragma once
+// The game-over screen (map task type 44): the stage script adds it when
+// the stage is lost. It fades the layout "gameOver" in with three
+// commands (retry, load, give up) and the game-over music; the player
+// chooses with up/down and decide, or by pointing and clicking. Retry and
+// give-up fade the screen out over 1.5 s: retry restarts the stage in
+// place (exit kind 2, the map scene goes on), give-up ends the map with
+// exit kind 4 after the stage-start campaign state has been put back
+// (TMap::BriefingRestorationBuffer). The load command is shown disabled
+// while the map has no save/load screen to open. A layout the map cannot
+// give is reported once by the layout task and the screen gives up at
+// once, so a lost stage always leaves the map. Main thread only.
+
+#include <cstdint>
+
+#include "common/source/module/tmap/core/task/layouttask.h"
+#include "common/source/module/tmap/core/timing/timingmanager.h"
+#include "common/source/module/tmap/effect/fade.h"
+
+namespace TMap {
+
+class GameOver final : public LayoutTask, public TimingManager::Listener, public Fade::Listener {
+ public:
+  static constexpr uint16_t kTypeId = 44;
+  static constexpr const char* kLayoutName = "gameOver";
+  enum State : int32_t {
+    kWaitLayout = 1,
+    kFadingIn = 2,
+    kChoosing = 3,
+    kStartFadeOut = 6,
+    kFadingOut = 7,
+    kDone = 8,
+  };
+  enum Choice : int32_t { kRetry = 0, kLoad = 1, kGiveUp = 2, kChoiceCount = 3 };
+  static constexpr int32_t kTimingFadeIn = 111;
+  static constexpr float kFadeInSeconds = 0.5f;
+  static constexpr float kFadeOutSeconds = 1.5f;
+  static constexpr int32_t kFadePriority = 105100;
+  static constexpr int32_t kRootPriority = 10000;
+  static constexpr int32_t kMusic = 27;
+  static constexpr float kMusicFadeSeconds = 2.0f;
+
+  GameOver();
+  ~GameOver() override;
+
+  const char* GetLayoutName() const override { return kLayoutName; }
+  void Draw(const TaskParam& param) override;
+  // The highlighted command's help line while choosing; hidden otherwise.
+  void GetInformationMessageId(int32_t* messageId, int32_t* hideCount) override;
+  void OnTiming(TimingParameter* timing) override;
+  void OnFadeInEnd(Fade* fade) override { (void)fade; }
+  void OnFadeOutEnd(Fade* fade) override;
+
+  int32_t GetState() const { return state_; }
+  int32_t GetChoice() const { return choice_; }
+  // A command the player can take now.
+  static bool IsChoiceEnabled(int32_t choice);
+
+ protected:
+  void OnLayoutReady(const TaskParam& param) override;
+  void OnLayoutFailed(const TaskParam& param) override;
+  void OnUpdate(const TaskParam& param) override;
+
+ private:
+  void ShowCommand(int row);
+
+  int32_t state_ = kWaitLayout;
+  int32_t choice_ = kRetry;
+  bool clicked_ = false;
+};
+
+}  // namespace TMap

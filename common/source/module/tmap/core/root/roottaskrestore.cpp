@@ -1,0 +1,57 @@
+// The stage-start state a retry or a give-up puts back.
+
+#include <vector>
+
+#include "common/source/module/database/army.h"
+#include "common/source/module/tmap/battle/restorationbuffer.h"
+#include "common/source/module/tmap/core/data/mapglobals.h"
+#include "common/source/module/tmap/core/root/roottask.h"
+#include "common/source/module/tmap/core/stage/stage.h"
+#include "common/source/module/tmap/core/unit/unit.h"
+
+namespace TMap {
+
+namespace {
+constexpr uint8_t kPlayerArmy = 0;
+constexpr uint8_t kPlayerPool = 0;
+}  // namespace
+
+void RootTask::TakeStageStartSnapshot() {
+  BriefingRestorationBuffer& buffer = restoration_.Get();
+  buffer.KeepCaptureList();
+  // A stage that only plays its opening event keeps the snapshot of the
+  // stage before it.
+  if (StageConditions::IsEventBattleStage(GetCurrentStageRecord().stageNumber)) return;
+  std::vector<Military::Member*> members;
+  if (const auto* stage = dynamic_cast<const Stage*>(FindTask(TaskType::kStage))) {
+    for (const auto& unit : stage->GetUnits()) {
+      if (Army::indexOf(unit->GetForce()) == kPlayerArmy) members.push_back(unit->GetMember());
+    }
+  }
+  const bool flag =
+      stageConditions_.GetStatus(StageConditions::kChallenge, StageConditions::kEventBattleSet) ==
+      StageConditions::kAchieved;
+  buffer.TakeStageStartSnapshot(members, GetScore(), flag);
+}
+
+void RootTask::RestoreStageStart(bool full) {
+  BriefingRestorationBuffer& buffer = restoration_.Get();
+  // The machines take their snapshot specs back: the form a unit kept to
+  // return to on leaving the map no longer applies.
+  if (const auto* stage = dynamic_cast<const Stage*>(FindTask(TaskType::kStage))) {
+    for (const auto& unit : stage->GetUnits()) {
+      const Military::Member* member = unit->GetMember();
+      const Military::Machine* machine = member != nullptr ? member->getMachine() : nullptr;
+      if (machine == nullptr) continue;
+      for (const auto& kept : buffer.machines) {
+        if (kept.machineIndex == machine->getIndex() && machine->owner == kPlayerPool &&
+            !kept.spec.IsNone()) {
+          unit->baseSpec = Database::SpecId();
+        }
+      }
+    }
+  }
+  SetScore(buffer.Restore(full));
+}
+
+}  // namespace TMap

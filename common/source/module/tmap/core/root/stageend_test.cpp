@@ -1,0 +1,249 @@
+// The end of a stage as the running game plays it: the stage script's
+// check after a battle loses the stage (the game-over screen, whose retry
+// starts the stage again in place and whose give-up ends the map, both
+// with the campaign as the stage began) or wins it (the results, whose pages
+// lead to the capital and out of the map as cleared); and the results'
+// MVP ranking.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "common/source/module/database/army.h"
+#include "common/source/module/database/briefingbuffers.h"
+#include "common/source/module/database/briefingconstants.h"
+#include "common/source/module/database/campaignlists.h"
+#include "common/source/module/database/stagelist.h"
+#include "common/source/module/database/statusrecords.h"
+#include "common/source/module/tmap/core/data/mapglobals.h"
+#include "common/source/module/tmap/core/root/gameover.h"
+#include "common/source/module/tmap/core/root/scriptstageend.h"
+#include "common/source/module/tmap/core/root/stageclear.h"
+#include "common/source/module/tmap/core/root/stagescriptrunner.h"
+#include "common/source/module/tmap/core/stage/stage.h"
+#include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/testsupport/runningmap.h"
+
+namespace TMap {
+namespace {
+
+TEST(StageClearRankingTest, RanksByDestroyedThenScoreThenBattlesThenRole) {
+  using Key = StageClear::MvpKey;
+  struct Case {
+    const char* name;
+    std::vector<Key> keys;
+    std::vector<size_t> expected;
+  };
+  const Case cases[] = {
+      {"no candidate", {}, {}},
+      {"destroyed count first", {{1, 900, 9, 0}, {3, 100, 1, 0}, {2, 0, 0, 0}}, {1, 2, 0}},
+      {"ties fall to score, battles, role",
+       {{2, 100, 1, 0}, {2, 100, 1, 100000}, {2, 100, 2, 0}, {2, 200, 1, 0}},
+       {3, 2, 1}},
+      {"identical keys give one rank", {{2, 50, 1, 0}, {2, 50, 1, 0}, {1, 0, 1, 0}}, {0, 2}},
+      {"at most three", {{1, 0, 1, 0}, {2, 0, 1, 0}, {3, 0, 1, 0}, {4, 0, 1, 0}}, {3, 2, 1}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(StageClear::RankMvp(c.keys), c.expected) << c.name;
+  EXPECT_EQ(StageClear::ClampMoney(-5), 0);
+  EXPECT_EQ(StageClear::ClampMoney(1000000000), 999999999);
+  EXPECT_EQ(StageClear::ClampMoney(12345), 12345);
+}
+
+class StageEndTest : public TMapTest::RunningMapTest {
+ protected:
+  Stage* GetStage() const { return dynamic_cast<Stage*>(Map()->FindTask(TaskType::kStage)); }
+  template <typename T>
+  T* Find(uint16_t type) const {
+    return Map() != nullptr ? dynamic_cast<T*>(Map()->FindTask(type)) : nullptr;
+  }
+  // Every unit of the armies `first`..`last` is destroyed, then the hook
+  // the battle control runs after a battle starts.
+  void DestroyArmiesAndEndBattle(uint8_t first, uint8_t last) {
+    int destroyed = 0;
+    for (const auto& unit : GetStage()->GetUnits()) {
+      const uint8_t army = Army::indexOf(unit->GetForce());
+      if (army < first || army > last) continue;
+      unit->hp = 0;
+      ++destroyed;
+    }
+    ASSERT_GT(destroyed, 0);
+    auto* runner = Find<StageScriptRunner>(TaskType::kEventScriptExecuter);
+    ASSERT_NE(runner, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return !runner->IsHookRunning(); }));
+    ASSERT_TRUE(runner->StartHook("AfterBattle"));
+  }
+  // The campaign the running map changes is the one a new game starts
+  // (made once per process as the start-up makes it); the test gives the
+  // block back at its end.
+  void KeepCampaign() {
+    // The list sizes of the sample's system constants (the capture list's).
+    ASSERT_TRUE(::BriefingConstants());
+    constantsLoaded_ = true;
+    allocateBriefingBuffers();
+    ASSERT_NE(Briefing::GetBlock(), nullptr);
+    block_.assign(Briefing::GetBlock(), Briefing::GetBlock() + Briefing::GetBlockSize());
+  }
+  void TearDown() override {
+    RunningMapTest::TearDown();
+    if (!block_.empty()) std::copy(block_.begin(), block_.end(), Briefing::GetBlock());
+    if (constantsLoaded_) Briefing::ResetConstants();
+  }
+  // What the stage changes in the campaign while it runs, as the game
+  // records it: a capture and a quest achieved; and a score.
+  static constexpr uint16_t kStageQuest = 4001;
+  static constexpr int32_t kQuestOpen = 1;
+  static constexpr int32_t kQuestDone = 3;
+  void ChangeCampaign(RootTask& map) {
+    // An enemy's machine, as a capture takes it.
+    Database::SpecId captured;
+    for (const auto& unit : GetStage()->GetUnits()) {
+      const Military::Member* member = unit->GetMember();
+      if (member != nullptr && member->getMachine() != nullptr)
+        captured = member->getMachine()->getSpecId();
+    }
+    ASSERT_GE(Briefing::BBCaptureList::AddListDirect(captured), 0);
+    Briefing::QuestStatusBuffer::Open(kStageQuest);
+    ASSERT_EQ(Briefing::QuestStatusBuffer::GetStatus(kStageQuest), kQuestOpen);
+    Briefing::QuestStatusBuffer::SetStatus(kStageQuest, kQuestDone);
+    map.GetRestorationBuffer().achievedQuests.push_back(kStageQuest);
+    map.SetScore(map.GetScore() + 4500);
+  }
+  // The campaign as the stage began: every capture entry as it was kept,
+  // the quest back to open, the score the stage started with.
+  void ExpectCampaignAtStart(const RootTask& map, int32_t startScore,
+                             const std::vector<Database::SpecId>& captures) {
+    for (size_t i = 0; i < captures.size(); ++i)
+      EXPECT_EQ(Briefing::BBCaptureList::GetEntry(static_cast<int32_t>(i)), captures[i]) << i;
+    EXPECT_EQ(Briefing::QuestStatusBuffer::GetStatus(kStageQuest), kQuestOpen);
+    EXPECT_EQ(map.GetScore(), startScore);
+  }
+  static std::vector<Database::SpecId> Captures() {
+    std::vector<Database::SpecId> ids;
+    for (int32_t i = 0; i < Briefing::BBCaptureList::GetCapacity(); ++i)
+      ids.push_back(Briefing::BBCaptureList::GetEntry(i));
+    return ids;
+  }
+
+ private:
+  std::vector<uint8_t> block_;
+  bool constantsLoaded_ = false;
+};
+
+TEST_F(StageEndTest, ALostStageRetriesInPlaceAndAWonStageShowsItsResultsAndLeavesCleared) {
+  ASSERT_NO_FATAL_FAILURE(KeepCampaign());
+  ASSERT_NO_FATAL_FAILURE(StartToPlayerPhase());
+  RootTask* map = Map();
+  const std::vector<Database::SpecId> captures = Captures();
+  const int32_t startScore = map->GetRestorationBuffer().startScore;
+  ASSERT_NO_FATAL_FAILURE(ChangeCampaign(*map));
+  // Lost: on this event battle the guest's units are the player's side.
+  constexpr uint8_t kGuest = 1;
+  ASSERT_NO_FATAL_FAILURE(DestroyArmiesAndEndBattle(kGuest, kGuest));
+  ASSERT_TRUE(RunUntil([&] {
+    const auto* screen = Find<GameOver>(GameOver::kTypeId);
+    return screen != nullptr && screen->GetState() == GameOver::kChoosing;
+  }));
+  auto* runner = Find<StageScriptRunner>(TaskType::kEventScriptExecuter);
+  EXPECT_TRUE(runner->IsStageDecided());
+  EXPECT_EQ(Find<StageClear>(StageClear::kTypeId), nullptr);
+  GameOver* screen = Find<GameOver>(GameOver::kTypeId);
+  EXPECT_EQ(screen->GetChoice(), GameOver::kRetry);
+  int32_t message = 0, hide = 0;
+  screen->GetInformationMessageId(&message, &hide);
+  EXPECT_EQ(message, 4840);
+  // Down reaches the load command, which the map cannot offer yet: decide
+  // is refused there; up and decide retry.
+  Frame(Input::kDown);
+  EXPECT_EQ(screen->GetChoice(), GameOver::kLoad);
+  Frame(Input::kConfirm);
+  EXPECT_EQ(screen->GetState(), GameOver::kChoosing);
+  Frame(Input::kUp);
+  Frame(Input::kConfirm);
+  EXPECT_EQ(screen->GetState(), GameOver::kStartFadeOut);
+  // The stage starts again on the same map (a retry skips the opening, so
+  // the start-up may end within one frame): the destroyed guest stands
+  // again and the new script runner has not decided anything.
+  ASSERT_TRUE(RunUntil([&] {
+    return Find<GameOver>(GameOver::kTypeId) == nullptr && TMapTest::IsPlayerPhaseUnderWay(*map);
+  }));
+  EXPECT_EQ(Map(), map);
+  runner = Find<StageScriptRunner>(TaskType::kEventScriptExecuter);
+  ASSERT_NE(runner, nullptr);
+  EXPECT_FALSE(runner->IsStageDecided());
+  bool guestStands = false;
+  for (const auto& unit : GetStage()->GetUnits())
+    guestStands = guestStands || IsStandingPlayer(*unit, true);
+  EXPECT_TRUE(guestStands);
+  ExpectCampaignAtStart(*map, startScore, captures);
+
+  // Won: the three enemy armies go. The results open on the MVP page (the
+  // campaign's stages listed, the first ones open); the test gives the
+  // capital back at its end.
+  Briefing::StageClearBuffer::Init();
+  map->SetScore(1200);
+  const int32_t capital = Briefing::GetCapital();
+  const Database::Stage record = Database::FindStage(GetCurrentStageRecord().stageNumber, true);
+  ASSERT_TRUE(record);
+  const int32_t difficulty = GetStage()->GetDifficulty();
+  ASSERT_NO_FATAL_FAILURE(DestroyArmiesAndEndBattle(3, 5));
+  ASSERT_TRUE(RunUntil([&] {
+    const auto* results = Find<StageClear>(StageClear::kTypeId);
+    return results != nullptr && results->GetStep() == StageClear::kMvpPage;
+  }));
+  EXPECT_EQ(Find<GameOver>(GameOver::kTypeId), nullptr);
+  StageClear* results = Find<StageClear>(StageClear::kTypeId);
+  EXPECT_TRUE(Briefing::StageClearBuffer::IsCleared(record.GetId() / 10 * 10, difficulty));
+  EXPECT_EQ(results->GetScoreBonus(), 1200);
+  EXPECT_EQ(results->GetClearBonus(), record.GetBonus(difficulty));
+  EXPECT_EQ(results->GetCapitalAfter(), capital + 1200 + record.GetBonus(difficulty));
+  // Decide, back, decide, decide: the capital is paid on leaving.
+  for (const auto& [key, step] : {std::pair{Input::kConfirm, StageClear::kScorePage},
+                                  {Input::kCancel, StageClear::kMvpPage},
+                                  {Input::kConfirm, StageClear::kScorePage}}) {
+    Frame(key);
+    EXPECT_EQ(results->GetStep(), step);
+  }
+  EXPECT_EQ(Briefing::GetCapital(), capital);
+  Frame(Input::kConfirm);
+  EXPECT_EQ(results->GetStep(), StageClear::kLeaving);
+  EXPECT_EQ(Briefing::GetCapital(), capital + 1200 + record.GetBonus(difficulty));
+  // The fade out ends the map as cleared.
+  EXPECT_TRUE(RunUntil([&] { return map->GetExitKind() == RootTask::kExitStageClear; }));
+  EXPECT_NE(map->GetEndState(), BaseTaskHandler::kRunning);
+  Briefing::SetCapital(capital);
+}
+
+TEST_F(StageEndTest, GivingUpALostStageEndsTheMapWithTheStageStartScore) {
+  ASSERT_NO_FATAL_FAILURE(KeepCampaign());
+  ASSERT_NO_FATAL_FAILURE(StartToPlayerPhase());
+  RootTask* map = Map();
+  ASSERT_GT(GetStage()->GetTurn(), 0);
+  const std::vector<Database::SpecId> captures = Captures();
+  map->GetRestorationBuffer().startScore = 300;
+  map->SetScore(0);
+  ASSERT_NO_FATAL_FAILURE(ChangeCampaign(*map));
+  ASSERT_NO_FATAL_FAILURE(DestroyArmiesAndEndBattle(1, 1));
+  ASSERT_TRUE(RunUntil([&] {
+    const auto* screen = Find<GameOver>(GameOver::kTypeId);
+    return screen != nullptr && screen->GetState() == GameOver::kChoosing;
+  }));
+  // Up wraps to the last command, give up.
+  Frame(Input::kUp);
+  GameOver* screen = Find<GameOver>(GameOver::kTypeId);
+  ASSERT_EQ(screen->GetChoice(), GameOver::kGiveUp);
+  int32_t message = 0, hide = 0;
+  screen->GetInformationMessageId(&message, &hide);
+  EXPECT_EQ(message, 4860);
+  Frame(Input::kConfirm);
+  EXPECT_EQ(screen->GetState(), GameOver::kStartFadeOut);
+  EXPECT_EQ(map->GetScore(), 4500) << "nothing changes before the screen has faded out";
+  ASSERT_TRUE(RunUntil([&] { return map->GetExitKind() == RootTask::kExitGameOverMenu; }));
+  EXPECT_NE(map->GetEndState(), BaseTaskHandler::kRunning);
+  ExpectCampaignAtStart(*map, 300, captures);
+  EXPECT_EQ(map->GetRestorationBuffer().startScore, 0);
+}
+
+}  // namespace
+}  // namespace TMap
