@@ -40,7 +40,7 @@ bool IsNowLoadingHidden() {
 
 // The whole "System" table the stage script sees, family by family.
 void RegisterSystemFunctions(lua_State* L) {
-  const std::array<Script::Family, 6> families = {
+  const std::array<Script::Family, 7> families = {
       Script::UtilityFunctions(), Script::UnitSettingFunctions(),
       BattleScriptFunctions(),    Script::StageConditionFunctions(),
       MovieScriptFunctions(),     Script::UnitQueryFunctions(),
