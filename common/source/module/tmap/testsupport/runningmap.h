@@ -23,6 +23,7 @@
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/roottask.h"
 #include "common/source/module/flow/savedata.h"
+#include "common/source/module/flow/saveloadscreen.h"
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/flow/phasechange.h"
 #include "common/source/module/tmap/testsupport/mapscenes.h"
@@ -112,6 +113,19 @@ class RunningMapTest : public ::testing::Test {
     LayoutAnime::GetGlobalManager().Update(kFrameSeconds, mouse);
     host_.Update(TaskUpdateParam{&buttons, &mouse, kFrameSeconds});
     host_.Draw();
+  }
+  // The slot screen's packages and the shared buttons they embed, as the
+  // game's data folder holds them (for tests that open the save/load
+  // screen over the map).
+  void PutSaveLoadScreenData() {
+    ScriptTest::DataFolder& folder = data_.Folder();
+    folder.Write(SaveLoad::kMenuPackagePath, LayoutSample::BuildSaveLoadMenuPackage());
+    folder.Write(SaveLoad::kListPackagePath, LayoutSample::BuildSaveLoadListPackage());
+    folder.Write(SaveLoad::kDialogPackagePath, LayoutSample::BuildSaveLoadDialogPackage());
+    for (const char* external : {"cursor_anime", "Xmark_button", "return_button", "top_00_base"}) {
+      folder.Write(std::string("data/layout/external/") + external + ".zip",
+                   LayoutSample::BuildExternalPackage(external));
+    }
   }
   // The running map, or null before the scene switch has made it.
   TMap::RootTask* Map() const { return dynamic_cast<TMap::RootTask*>(host_.GetFirstChild()); }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "common/source/module/database/messagetext.h"
+#include "common/source/module/tmap/core/root/mapsaveload.h"
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/listcursor.h"
@@ -61,9 +62,9 @@ GameOver::GameOver() : LayoutTask(kTypeId, true, false) {}
 GameOver::~GameOver() = default;
 
 bool GameOver::IsChoiceEnabled(int32_t choice) {
-  // The map's save/load screen is not part of the map yet: loading is
-  // offered once it is.
-  return choice == kRetry || choice == kGiveUp;
+  // Load is offered even while an auto-save runs: the load list then
+  // ends at once and the commands come back.
+  return choice >= kRetry && choice < kChoiceCount;
 }
 
 void GameOver::Draw(const TaskParam& param) {
@@ -159,10 +160,28 @@ void GameOver::OnUpdate(const TaskParam& param) {
       return;
     }
     PlaySe("sa00010.hqa");
+    if (choice_ == kLoad) {
+      TaskRegistry* root = GetRoot();
+      if (root == nullptr) return;
+      auto* screen = new MapSaveLoad(MapSaveLoad::kLoadList, false);
+      root->AddTask(screen, kPriorityLast);
+      loadScreen_ = screen;
+      state_ = kLoading;
+      return;
+    }
     state_ = kStartFadeOut;
     return;
   }
   clicked_ = false;
+  if (state_ == kLoading) {
+    // A loaded save ends the map from the load list; back here, the
+    // player cancelled.
+    const TaskRegistry* root = GetRoot();
+    if (root != nullptr && root->IsTaskAlive(loadScreen_)) return;
+    loadScreen_ = nullptr;
+    state_ = kChoosing;
+    return;
+  }
   if (state_ != kStartFadeOut) return;
   TaskRegistry* root = GetRoot();
   if (root == nullptr) return;

@@ -6,8 +6,9 @@
 // give-up fade the screen out over 1.5 s: retry restarts the stage in
 // place (exit kind 2, the map scene goes on), give-up ends the map with
 // exit kind 4 after the stage-start campaign state has been put back
-// (TMap::BriefingRestorationBuffer). The load command is shown disabled
-// while the map has no save/load screen to open. A layout the map cannot
+// (TMap::BriefingRestorationBuffer). Load opens the map's load list over
+// the screen (the map leaves for a loaded save; a cancel comes back to the
+// commands). A layout the map cannot
 // give is reported once by the layout task and the screen gives up at
 // once, so a lost stage always leaves the map. Main thread only.
 
@@ -27,6 +28,7 @@ class GameOver final : public LayoutTask, public TimingManager::Listener, public
     kWaitLayout = 1,
     kFadingIn = 2,
     kChoosing = 3,
+    kLoading = 4,
     kStartFadeOut = 6,
     kFadingOut = 7,
     kDone = 8,
@@ -67,6 +69,7 @@ class GameOver final : public LayoutTask, public TimingManager::Listener, public
   int32_t state_ = kWaitLayout;
   int32_t choice_ = kRetry;
   bool clicked_ = false;
+  const Task* loadScreen_ = nullptr;  // the load list while it runs
 };
 
 }  // namespace TMap

@@ -32,16 +32,7 @@ class MapSaveLoadTest : public TMapTest::RunningMapTest {
   void SetUp() override {
     TMapTest::RunningMapTest::SetUp();
     if (HasFatalFailure()) return;
-    // The slot screen's packages and the shared buttons they embed, as
-    // the game's data folder holds them.
-    ScriptTest::DataFolder& folder = data_.Folder();
-    folder.Write(SaveLoad::kMenuPackagePath, LayoutSample::BuildSaveLoadMenuPackage());
-    folder.Write(SaveLoad::kListPackagePath, LayoutSample::BuildSaveLoadListPackage());
-    folder.Write(SaveLoad::kDialogPackagePath, LayoutSample::BuildSaveLoadDialogPackage());
-    for (const char* external : {"cursor_anime", "Xmark_button", "return_button", "top_00_base"}) {
-      folder.Write(std::string("data/layout/external/") + external + ".zip",
-                   LayoutSample::BuildExternalPackage(external));
-    }
+    PutSaveLoadScreenData();
   }
   void TearDown() override {
     SystemBuffer::GetConfigParameter() = savedOptions_;

@@ -19,6 +19,7 @@
 #include "common/source/module/database/statusrecords.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/root/gameover.h"
+#include "common/source/module/tmap/core/root/mapsaveload.h"
 #include "common/source/module/tmap/core/root/scriptstageend.h"
 #include "common/source/module/tmap/core/root/stageclear.h"
 #include "common/source/module/tmap/core/root/stagescriptrunner.h"
@@ -133,6 +134,7 @@ class StageEndTest : public TMapTest::RunningMapTest {
 
 TEST_F(StageEndTest, ALostStageRetriesInPlaceAndAWonStageShowsItsResultsAndLeavesCleared) {
   ASSERT_NO_FATAL_FAILURE(KeepCampaign());
+  PutSaveLoadScreenData();
   ASSERT_NO_FATAL_FAILURE(StartToPlayerPhase());
   RootTask* map = Map();
   const std::vector<Database::SpecId> captures = Captures();
@@ -153,12 +155,26 @@ TEST_F(StageEndTest, ALostStageRetriesInPlaceAndAWonStageShowsItsResultsAndLeave
   int32_t message = 0, hide = 0;
   screen->GetInformationMessageId(&message, &hide);
   EXPECT_EQ(message, 4840);
-  // Down reaches the load command, which the map cannot offer yet: decide
-  // is refused there; up and decide retry.
+  // Down reaches the load command: decide opens the map's load list over
+  // the screen, and a cancel there brings the commands back with the map
+  // still running; up and decide retry.
   Frame(Input::kDown);
   EXPECT_EQ(screen->GetChoice(), GameOver::kLoad);
   Frame(Input::kConfirm);
-  EXPECT_EQ(screen->GetState(), GameOver::kChoosing);
+  EXPECT_EQ(screen->GetState(), GameOver::kLoading);
+  MapSaveLoad* loadList = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    loadList = Find<MapSaveLoad>(MapSaveLoad::kType);
+    return loadList != nullptr && loadList->GetStep() == MapSaveLoad::kScreen &&
+           loadList->GetScreen()->GetList().GetState() == SaveLoad::SaveLoadList::kWaiting;
+  }));
+  EXPECT_EQ(loadList->GetScreenMode(), MapSaveLoad::kLoadList);
+  EXPECT_FALSE(loadList->IsFromMap());
+  Frame(Input::kCancel);
+  ASSERT_TRUE(RunUntil([&] { return screen->GetState() == GameOver::kChoosing; }));
+  EXPECT_EQ(Find<MapSaveLoad>(MapSaveLoad::kType), nullptr);
+  EXPECT_EQ(map->GetExitKind(), RootTask::kExitNone);
+  EXPECT_EQ(screen->GetChoice(), GameOver::kLoad);
   Frame(Input::kUp);
   Frame(Input::kConfirm);
   EXPECT_EQ(screen->GetState(), GameOver::kStartFadeOut);
