@@ -1,19 +1,33 @@
-// The sample data's dialog texts: every message key a screen hands to the
-// standard dialog (a layout string id such as "d01220") reads as text in
-// every language a player may pick. A key without its text opens a dialog
-// with an empty box, which a player cannot read.
+// The sample data's dialog texts and help lines: every message key a
+// screen hands to the standard dialog (a layout string id such as
+// "d01220") and every help line a map screen puts under the map (message
+// 300000 + its number) reads as text in every language a player may pick.
+// A key without its text opens a dialog with an empty box, and a help
+// line without one shows its bare number, which a player cannot read.
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "common/source/module/commonlayout/capturelist.h"
+#include "common/source/module/commonlayout/informationmessage.h"
 #include "common/source/module/commonlayout/unitlevelup.h"
 #include "common/source/module/database/messagetext.h"
 #include "common/source/module/title/title.h"
+#include "common/source/module/tmap/battle/battleconfirmation.h"
+#include "common/source/module/tmap/battle/play/abilityacquisition.h"
+#include "common/source/module/tmap/core/root/gameover.h"
 #include "common/source/module/tmap/playerturn/command/captureunit.h"
+#include "common/source/module/tmap/playerturn/input/firstcommandoperation.h"
+#include "common/source/module/tmap/playerturn/input/rdowninformation.h"
 #include "common/source/module/tmap/playerturn/motion/mapmoveunit.h"
+#include "common/source/module/tmap/playerturn/select/displaymaprange.h"
+#include "common/source/module/tmap/playerturn/select/selectattacktarget.h"
+#include "common/source/module/tmap/playerturn/select/selectunitdestination.h"
 #include "common/source/module/tmap/playerturn/skill/executesalvage.h"
+#include "common/source/module/tmap/playerturn/skill/selectskilltarget.h"
+#include "common/source/module/tmap/window/conditionwindow.h"
+#include "common/source/module/tmap/window/selectweapon/selectweaponwindow.h"
 #include "common/source/module/topmenu/topmenutop.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/script/testsupport/datafolder.h"
@@ -37,6 +51,34 @@ constexpr DialogKey kDialogKeys[] = {
     {"map: capture list full", TMap::CaptureUnit::kListFullMessage},
     {"map: salvage stopped", TMap::ExecuteSalvage::kListFullMessage},
     {"map: no free cell", TMap::MapMoveUnit::kFailureMessage},
+};
+
+struct HelpLine {
+  const char* who;
+  int32_t number;
+};
+
+constexpr HelpLine kMapHelpLines[] = {
+    {"map: empty cell", TMap::FirstCommandOperation::kHelpEmptyCell},
+    {"map: finished unit", TMap::FirstCommandOperation::kHelpFinishedUnit},
+    {"map: another army's unit", TMap::FirstCommandOperation::kHelpOtherArmy},
+    {"map: own unit", TMap::FirstCommandOperation::kHelpOwnUnit},
+    {"range display", TMap::DisplayMapRange::kHelpMessage},
+    {"unit information", TMap::RDownInformation::kHelpMessage},
+    {"condition window", TMap::ConditionWindow::kHelpLine},
+    {"destination", TMap::SelectUnitDestination::kHelpMessage},
+    {"weapon window", TMap::SelectWeaponWindow::kHelpLine},
+    {"attack target", TMap::SelectAttackTarget::kHelpChooseTarget},
+    {"attack supporter", TMap::SelectAttackTarget::kHelpChooseSupporter},
+    {"forecast", TMap::BattleConfirmation::kHelpForecast},
+    {"capture", TMap::CaptureUnit::kHelpMessage},
+    {"skill: pick one", TMap::SelectSkillTarget::kPickMessage},
+    {"skill: all in range", TMap::SelectSkillTarget::kAllMessage},
+    {"skill: raid pick", TMap::SelectSkillTarget::kRaidPickMessage},
+    {"ability acquisition", TMap::CharacterAbilityAcquisition::kHelpLine},
+    {"game over: retry", TMap::GameOver::kHelpRetry},
+    {"game over: load", TMap::GameOver::kHelpLoad},
+    {"game over: give up", TMap::GameOver::kHelpGiveUp},
 };
 
 class SampleDialogsTest : public testing::Test {
@@ -64,6 +106,20 @@ TEST_F(SampleDialogsTest, EveryDialogKeyReadsInEveryLanguage) {
       ASSERT_TRUE(Database::IsLayStringId(d.key)) << d.who << ": " << d.key;
       const std::string text = Database::GetLayStringById(d.key);
       EXPECT_FALSE(text.empty()) << d.who << " (" << d.key << ") has no text in "
+                                 << Language::GetFolderName(language);
+    }
+  }
+}
+
+TEST_F(SampleDialogsTest, EveryMapHelpLineReadsInEveryLanguage) {
+  for (const Language::Type language : Language::GetSelectableLanguages()) {
+    Language::ReleaseAllTables();
+    Language::SetCurrentLanguage(language);
+    ASSERT_TRUE(Language::LoadTable("messagestring")) << Language::GetFolderName(language);
+    for (const HelpLine& line : kMapHelpLines) {
+      const std::string text =
+          Database::GetMessageText(CommonLayout::InformationMessage::kMessageBase + line.number);
+      EXPECT_FALSE(text.empty()) << line.who << " (help line " << line.number << ") has no text in "
                                  << Language::GetFolderName(language);
     }
   }

@@ -52,7 +52,6 @@ constexpr float kScrollBarMinThumb = 12.0f;
 constexpr float kScrollBarFactor = 1.0f;
 constexpr size_t kStockPerNotice = 6;
 constexpr size_t kSmallNoticeRows = 4;
-constexpr int32_t kHelpLine = 1693;
 constexpr int32_t kHiddenHelpLine = -3;
 // Messages: the heading (the character's name), one line per ability
 // (its name), the auto-equip closing line, the editor's explanation, the

@@ -44,6 +44,8 @@ namespace TMap {
 class CharacterAbilityAcquisition final : public LayoutTask, public TimingManager::Listener {
  public:
   static constexpr uint16_t kTypeId = 14;
+  // The slot editor's help line.
+  static constexpr int32_t kHelpLine = 1693;
   static constexpr const char* kLayoutName = "characterAbilityAquisition";
   static constexpr int kVisibleRows = 6;
   // Option byte 8: the player chooses the slots even when all fit.

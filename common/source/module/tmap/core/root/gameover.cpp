@@ -39,7 +39,7 @@ struct Command {
   int32_t help;
 };
 constexpr Command kCommands[GameOver::kChoiceCount] = {
-    {105807, 4840}, {100060, 4850}, {105808, 4860}};
+    {105807, GameOver::kHelpRetry}, {100060, GameOver::kHelpLoad}, {105808, GameOver::kHelpGiveUp}};
 
 void PlaySe(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
 

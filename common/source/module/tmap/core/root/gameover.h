@@ -34,6 +34,10 @@ class GameOver final : public LayoutTask, public TimingManager::Listener, public
     kDone = 8,
   };
   enum Choice : int32_t { kRetry = 0, kLoad = 1, kGiveUp = 2, kChoiceCount = 3 };
+  // The commands' help lines.
+  static constexpr int32_t kHelpRetry = 4840;
+  static constexpr int32_t kHelpLoad = 4850;
+  static constexpr int32_t kHelpGiveUp = 4860;
   static constexpr int32_t kTimingFadeIn = 111;
   static constexpr float kFadeInSeconds = 0.5f;
   static constexpr float kFadeOutSeconds = 1.5f;

@@ -134,16 +134,16 @@ void FirstCommandOperation::GetInformationMessageId(int32_t* messageId, int32_t*
   const Map* map = GetCurrentMap();
   const Unit* unit = map != nullptr ? map->GetUnitAtCursor(false) : nullptr;
   if (unit == nullptr) {
-    *messageId = 4580;
+    *messageId = kHelpEmptyCell;
   } else if (unit->GetForce() == nullptr) {
     *messageId = -1;
   } else if (Army::indexOf(unit->GetForce()) > 1) {
-    *messageId = 4583;
+    *messageId = kHelpOtherArmy;
   } else if ((unit->state & (Unit::kStateFinished | Unit::kStateNoAction)) != 0 ||
              (unit->restrictions & Unit::kRestrictOutOfAction) != 0) {
-    *messageId = 4581;
+    *messageId = kHelpFinishedUnit;
   } else {
-    *messageId = 4590;
+    *messageId = kHelpOwnUnit;
   }
 }
 

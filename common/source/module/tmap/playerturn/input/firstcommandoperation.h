@@ -38,9 +38,15 @@ class FirstCommandOperation final : public MapControllerOperation {
 
   FirstCommandOperation();
 
-  // Help line for the unit on the cursor: 4580 empty cell, -1 without
-  // force, 4583 not the player's side, 4581 finished or out of action,
-  // 4590 otherwise.
+  // Help lines for the unit on the cursor.
+  static constexpr int32_t kHelpEmptyCell = 4580;
+  static constexpr int32_t kHelpFinishedUnit = 4581;
+  static constexpr int32_t kHelpOtherArmy = 4583;
+  static constexpr int32_t kHelpOwnUnit = 4590;
+
+  // Help line for the unit on the cursor: the empty cell's, none without
+  // force, another army's past the player's side, the finished one when
+  // finished or out of action, the own unit's otherwise.
   void GetInformationMessageId(int32_t* messageId, int32_t* hideCount) override;
 
   // Prepares the group attack (partners, targets, the units whose command
