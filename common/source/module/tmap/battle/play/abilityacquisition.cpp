@@ -14,6 +14,7 @@
 #include "common/source/module/flow/configparameter.h"
 #include "common/source/module/tmap/battle/restorationbuffer.h"
 #include "common/source/module/tmap/listcursor.h"
+#include "common/source/system/input/inputstate.h"
 #include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
@@ -34,11 +35,8 @@ using LayoutAnime::LayoutNodeLoop;
 using LayoutAnime::LayoutNodeText;
 
 constexpr const char* kLayout = CharacterAbilityAcquisition::kLayoutName;
-constexpr uint32_t kPadUp = 0x4;
-constexpr uint32_t kPadDown = 0x10;
-constexpr uint32_t kPadDecide = 0x80;
-constexpr uint32_t kPadCancel = 0x100;
-constexpr uint32_t kPadRemove = 0x8000;
+// The slot editor removes an ability with the reset button.
+constexpr uint32_t kPadRemove = Input::kReset;
 constexpr int32_t kRootPriority = 100;
 constexpr int32_t kDialogPriority = 3000;
 constexpr int8_t kAnswerYes = 1;
@@ -337,7 +335,7 @@ void CharacterAbilityAcquisition::OnUpdate(const TaskParam& param) {
       Decide();
       break;
     case kAutoEquipNotice:
-      if (Pressed(param, kPadDecide)) CloseAutoEquipNotice();
+      if (Pressed(param, Input::kConfirm)) CloseAutoEquipNotice();
       break;
     case kStockNotice: {
       static constexpr int32_t kWaits[] = {kTimingNoticeOut, kTimingEditorOut, kTimingFadeOut};
@@ -346,7 +344,7 @@ void CharacterAbilityAcquisition::OnUpdate(const TaskParam& param) {
       break;
     }
     case kStockNoticeOpen:
-      if (Pressed(param, kPadDecide)) CloseStockNotice();
+      if (Pressed(param, Input::kConfirm)) CloseStockNotice();
       break;
     case kSelectionSetUp:
       SetUpSelection();
@@ -387,7 +385,7 @@ void CharacterAbilityAcquisition::Decide() {
     const std::string text =
         FormatMessage(kHeadingText, character_->getName()) + "\n" + explanation;
     dialog_ = std::make_unique<CommonLayout::CommonDialog>(
-        kDialogPriority, text.c_str(), kAnswerYes, kPadDecide,
+        kDialogPriority, text.c_str(), kAnswerYes, Input::kConfirm,
         CommonLayout::CommonDialog::DefaultPosition, CommonLayout::CommonDialog::DefaultPosition,
         true, true);
     dialogAsksToQuit_ = false;
@@ -503,11 +501,13 @@ void CharacterAbilityAcquisition::SetUpSelection() {
 void CharacterAbilityAcquisition::UpdateSelection(const TaskParam& param) {
   if (Busy() || param.buttons == nullptr) return;
   scrolled_ = false;
-  const bool cancel = Pressed(param, kPadCancel) || PointerPressed(param, Input::kSecondPointer);
-  const bool decide = Pressed(param, kPadDecide);
+  const bool cancel =
+      Pressed(param, Input::kCancel) || PointerPressed(param, Input::kSecondPointer);
+  const bool decide = Pressed(param, Input::kConfirm);
   const int count = static_cast<int>(candidates_.size());
   if (mode_ == kChoosingSlot) {
-    if (StepListCursor(&slotIndex_, slotCount_, *param.buttons, kPadUp, kPadDown, true) != 0) {
+    if (StepListCursor(&slotIndex_, slotCount_, *param.buttons, Input::kUp, Input::kDown, true) !=
+        0) {
       PlaySe("sa00140.hqa");
     } else if (cancel) {
       mode_ = kChoosingCandidate;
@@ -519,11 +519,11 @@ void CharacterAbilityAcquisition::UpdateSelection(const TaskParam& param) {
     UpdateCandidateInput(param, cancel, decide);
   } else {
     const uint32_t repeat = param.buttons->repeat | param.buttons->triggered;
-    if ((repeat & kPadUp) != 0) {
+    if ((repeat & Input::kUp) != 0) {
       mode_ = kChoosingCandidate;
       candidateIndex_ = count - 1;
       PlaySe("sa00140.hqa");
-    } else if ((repeat & kPadDown) != 0) {
+    } else if ((repeat & Input::kDown) != 0) {
       mode_ = kChoosingCandidate;
       candidateIndex_ = 0;
       PlaySe("sa00140.hqa");
@@ -550,10 +550,11 @@ void CharacterAbilityAcquisition::UpdateCandidateInput(const TaskParam& param, b
                                                        bool decide) {
   const int count = static_cast<int>(candidates_.size());
   const int before = candidateIndex_;
-  int step = StepListCursor(&candidateIndex_, count, *param.buttons, kPadUp, kPadDown, true);
+  int step =
+      StepListCursor(&candidateIndex_, count, *param.buttons, Input::kUp, Input::kDown, true);
   if (step == 0 && count == 1) {
-    if (Pressed(param, kPadUp)) step = -1;
-    if (Pressed(param, kPadDown)) step = 1;
+    if (Pressed(param, Input::kUp)) step = -1;
+    if (Pressed(param, Input::kDown)) step = 1;
   }
   if (step != 0) {
     // Past either end the cursor goes to the finish button, which sits
@@ -642,8 +643,8 @@ void CharacterAbilityAcquisition::Finish(bool withSound) {
 void CharacterAbilityAcquisition::AskToQuit() {
   if (dialog_ != nullptr) return;
   dialog_ = std::make_unique<CommonLayout::CommonDialog>(
-      kDialogPriority, Database::GetLayStringById(kQuitQuestion), kAnswerYes, kPadDecide, kAnswerNo,
-      kPadCancel, CommonLayout::CommonDialog::DefaultPosition,
+      kDialogPriority, Database::GetLayStringById(kQuitQuestion), kAnswerYes, Input::kConfirm,
+      kAnswerNo, Input::kCancel, CommonLayout::CommonDialog::DefaultPosition,
       CommonLayout::CommonDialog::DefaultPosition, true, true);
   dialogAsksToQuit_ = true;
   SetEditorInput(false);

@@ -26,6 +26,7 @@
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
 #include "common/source/system/input/input.h"
+#include "common/source/system/input/inputstate.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/language/testsupport/tablebuilder.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
@@ -38,10 +39,6 @@ namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr int kFrameLimit = 1200;
-constexpr uint32_t kPadUp = 0x4;
-constexpr uint32_t kPadDown = 0x10;
-constexpr uint32_t kPadDecide = 0x80;
-constexpr uint32_t kPadCancel = 0x100;
 // Sample abilities that can be stocked, none in an exclusive group.
 constexpr uint16_t kFightingSpirit = 3670;
 constexpr uint16_t kRally = 3460;
@@ -281,7 +278,7 @@ TEST_F(AbilityAcquisitionTest, AcquiredAbilitiesAreEquippedOrStockedAsThePlayerC
     SystemBuffer::GetConfigParameter().Set(Screen::kChooseSlotsOption, 0);
     const int free = FirstFreeSlot(*pilot);
     std::vector<std::string> seen;
-    RunBattle(StartBattle("E1", kFightingSpirit), {kPadDecide}, &seen);
+    RunBattle(StartBattle("E1", kFightingSpirit), {Input::kConfirm}, &seen);
     EXPECT_EQ(SlotOf(*pilot, kFightingSpirit), free);
     EXPECT_EQ(Briefing::BBAbilityStockList::GetCount(kFightingSpirit), -1);
     ASSERT_EQ(seen.size(), 1u);
@@ -295,7 +292,7 @@ TEST_F(AbilityAcquisitionTest, AcquiredAbilitiesAreEquippedOrStockedAsThePlayerC
     SCOPED_TRACE("held already");
     ASSERT_NO_FATAL_FAILURE(ProvideLayout());
     std::vector<std::string> seen;
-    RunBattle(StartBattle("E2", kFightingSpirit), {kPadDecide}, &seen);
+    RunBattle(StartBattle("E2", kFightingSpirit), {Input::kConfirm}, &seen);
     EXPECT_EQ(Briefing::BBAbilityStockList::GetCount(kFightingSpirit), 1);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].rfind(Line(kFightingSpirit), 0), 0u) << seen[0];
@@ -314,9 +311,9 @@ TEST_F(AbilityAcquisitionTest, AcquiredAbilitiesAreEquippedOrStockedAsThePlayerC
     const int free = FirstFreeSlot(*pilot);
     ASSERT_GE(replaced, 0);
     ASSERT_GT(free, replaced);
-    std::vector<uint32_t> keys = {kPadDecide, kPadDecide};
-    for (int i = replaced; i < free; ++i) keys.push_back(kPadUp);
-    keys.insert(keys.end(), {kPadDecide, kPadDown, kPadDecide});
+    std::vector<uint32_t> keys = {Input::kConfirm, Input::kConfirm};
+    for (int i = replaced; i < free; ++i) keys.push_back(Input::kUp);
+    keys.insert(keys.end(), {Input::kConfirm, Input::kDown, Input::kConfirm});
     std::vector<std::string> seen;
     RunBattle(StartBattle("E3", kRally), keys, &seen);
     EXPECT_EQ(SlotOf(*pilot, kRally), replaced);
@@ -333,8 +330,8 @@ TEST_F(AbilityAcquisitionTest, AcquiredAbilitiesAreEquippedOrStockedAsThePlayerC
     for (int i = 0; i < Military::GetAbilitySlotCount(); ++i)
       before[static_cast<size_t>(i)] = pilot->getEquippedAbility(i).getEffectCode();
     std::vector<std::string> seen;
-    RunBattle(StartBattle("E4", kFieldRepair), {kPadDecide, kPadCancel, kPadDecide, kPadDecide},
-              &seen);
+    RunBattle(StartBattle("E4", kFieldRepair),
+              {Input::kConfirm, Input::kCancel, Input::kConfirm, Input::kConfirm}, &seen);
     for (int i = 0; i < Military::GetAbilitySlotCount(); ++i)
       EXPECT_EQ(pilot->getEquippedAbility(i).getEffectCode(), before[static_cast<size_t>(i)]);
     EXPECT_EQ(Briefing::BBAbilityStockList::GetCount(kFieldRepair), 2);

@@ -8,6 +8,7 @@
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/listcursor.h"
+#include "common/source/system/input/inputstate.h"
 #include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
@@ -27,9 +28,6 @@ using LayoutAnime::LayoutNodeSwitch;
 using LayoutAnime::LayoutNodeText;
 
 constexpr const char* kLayout = GameOver::kLayoutName;
-constexpr uint32_t kPadUp = 0x4;
-constexpr uint32_t kPadDown = 0x10;
-constexpr uint32_t kPadDecide = 0x80;
 constexpr int16_t kButtonNormal = 0;
 constexpr int16_t kButtonDisabled = 1;
 constexpr int16_t kButtonFocused = 2;
@@ -147,12 +145,12 @@ void GameOver::ShowCommand(int row) {
 void GameOver::OnUpdate(const TaskParam& param) {
   if (state_ == kChoosing) {
     int32_t next = choice_;
-    if (StepListCursor(&next, kChoiceCount, *param.buttons, kPadUp, kPadDown, false) != 0) {
+    if (StepListCursor(&next, kChoiceCount, *param.buttons, Input::kUp, Input::kDown, false) != 0) {
       choice_ = next;
       PlaySe("sa00140.hqa");
       return;
     }
-    const bool decide = (param.buttons->triggered & kPadDecide) != 0;
+    const bool decide = (param.buttons->triggered & Input::kConfirm) != 0;
     const bool clicked = std::exchange(clicked_, false);
     if (!decide && !clicked) return;
     if (!IsChoiceEnabled(choice_)) {

@@ -14,6 +14,7 @@
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/core/utility/maptext.h"
+#include "common/source/system/input/inputstate.h"
 #include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
@@ -33,8 +34,6 @@ using LayoutAnime::LayoutNodeSwitch;
 using LayoutAnime::LayoutNodeText;
 
 constexpr const char* kLayout = StageClear::kLayoutName;
-constexpr uint32_t kPadDecide = 0x80;
-constexpr uint32_t kPadCancel = 0x100;
 constexpr uint8_t kPlayerArmy = 0;
 constexpr int32_t kStageBlock = 10;
 constexpr int32_t kWarshipRole = 100000;
@@ -225,8 +224,8 @@ void StageClear::ShowMvpRow(int row) {
 
 void StageClear::OnUpdate(const TaskParam& param) {
   const bool decide =
-      (param.buttons->triggered & kPadDecide) != 0 || std::exchange(okPressed_, false);
-  const bool cancel = (param.buttons->triggered & kPadCancel) != 0 ||
+      (param.buttons->triggered & Input::kConfirm) != 0 || std::exchange(okPressed_, false);
+  const bool cancel = (param.buttons->triggered & Input::kCancel) != 0 ||
                       (param.mouse->released & Input::kSecondPointer) != 0 ||
                       std::exchange(backPressed_, false);
   const bool click = (param.mouse->released & Input::kFirstPointer) != 0;

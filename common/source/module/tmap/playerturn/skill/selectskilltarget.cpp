@@ -14,13 +14,12 @@
 #include "common/source/module/tmap/playerturn/skill/skillwindow.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/module/tmap/view/range/commandrangerenderer.h"
+#include "common/source/system/input/inputstate.h"
 #include "common/source/system/sound/sound.h"
 
 namespace TMap {
 
 namespace {
-constexpr uint32_t kPadConfirm = 0x80;
-constexpr uint32_t kPadCancel = 0x100;
 constexpr uint32_t kPointerConfirm = 0x1;
 constexpr uint32_t kPointerCancel = 0x2;
 constexpr const char* kHoverSound = "sb10140.hqa";
@@ -128,9 +127,9 @@ void SelectSkillTarget::Update(const TaskParam& param) {
   MapControllerOperation::ScrollCamera(param, false, true);
   const Input::ButtonState* b = param.buttons;
   const Input::MouseState* m = param.mouse;
-  const bool cancel = (b != nullptr && (b->triggered & kPadCancel) != 0) ||
+  const bool cancel = (b != nullptr && (b->triggered & Input::kCancel) != 0) ||
                       (m != nullptr && (m->released & kPointerCancel) != 0);
-  const bool confirm = (b != nullptr && (b->triggered & kPadConfirm) != 0) ||
+  const bool confirm = (b != nullptr && (b->triggered & Input::kConfirm) != 0) ||
                        (m != nullptr && (m->released & kPointerConfirm) != 0);
   if (cancel) {
     BackToWindow();
