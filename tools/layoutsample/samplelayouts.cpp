@@ -4337,16 +4337,13 @@ Pb::BaseItem* AddForecastHalf(Pb::BaseItem* parent, bool player, float x) {
 
 }  // namespace
 
-Pb::LayoutManager BuildBattleConfirmationLayout() {
-  Pb::LayoutManager manager;
-  Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
-  root->mutable_folder_item()->mutable_root_item();
-  Pb::BaseItem* main = AddLoop(root, "MainLoop", 0.0f, 0.0f, 0.0f);
-  AddForecastHalf(main, true, kForecastPlayerX);
-  AddForecastHalf(main, false, kForecastEnemyX);
-  // The battle-animation choice at the top, with the close button.
-  Pb::BaseItem* window = AddItem(main, Pb::Folder, "SelectAnimationWindow", 660.0f, 40.0f);
-  Pb::BaseItem* animation = AddItem(window, Pb::Folder, "selectBattleAnimation");
+namespace {
+
+// The battle-animation choice "selectBattleAnimation" at (x, y) under
+// `parent`: the On/Off buttons, or the one button when the battle has no
+// scene and is shown on the map only, and the close button.
+void AddBattleAnimationChoice(Pb::BaseItem* parent, float x, float y) {
+  Pb::BaseItem* animation = AddItem(parent, Pb::Folder, "selectBattleAnimation", x, y);
   AddShade(animation, "Plate", 0.0f, 0.0f, 600.0f, 110.0f, kPanelShade, 0.85f);
   AddMessageText(animation, "Title", kForecastAnimationTextId, 0.0f, 4.0f, 600.0f, 40.0f,
                  Pb::FACE_MAIN_SMALL);
@@ -4356,11 +4353,24 @@ Pb::LayoutManager BuildBattleConfirmationLayout() {
   AddMessageText(both, "OnText", 102910, 60.0f, 54.0f, 200.0f, 40.0f, Pb::FACE_MAIN_SMALL);
   AddIdButton(both, "OffButton", 1, 340.0f, 52.0f, 200.0f, 44.0f);
   AddMessageText(both, "OffText", 102920, 340.0f, 54.0f, 200.0f, 40.0f, Pb::FACE_MAIN_SMALL);
-  // Without a scene the battle is shown on the map only.
   Pb::BaseItem* mapOnly = enabled->mutable_children(1);
   AddIdButton(mapOnly, "OnOffButton", 1, 200.0f, 52.0f, 200.0f, 44.0f);
   AddMessageText(mapOnly, "OnOffText", 102920, 200.0f, 54.0f, 200.0f, 40.0f, Pb::FACE_MAIN_SMALL);
   AddExternal(animation, "Xmark_button", 560.0f, -20.0f);
+}
+
+}  // namespace
+
+Pb::LayoutManager BuildBattleConfirmationLayout() {
+  Pb::LayoutManager manager;
+  Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
+  root->mutable_folder_item()->mutable_root_item();
+  Pb::BaseItem* main = AddLoop(root, "MainLoop", 0.0f, 0.0f, 0.0f);
+  AddForecastHalf(main, true, kForecastPlayerX);
+  AddForecastHalf(main, false, kForecastEnemyX);
+  // The battle-animation choice at the top, with the close button.
+  Pb::BaseItem* window = AddItem(main, Pb::Folder, "SelectAnimationWindow", 660.0f, 40.0f);
+  AddBattleAnimationChoice(window, 0.0f, 0.0f);
   return manager;
 }
 
@@ -4414,20 +4424,7 @@ Pb::LayoutManager BuildGroupAttackLayout() {
   AddGroupSupport(root, "PlayerSupportLoop", "playerSupport", kForecastPlayerX);
   AddGroupSupport(root, "EnemySupportLoop", "enemySupport", kForecastEnemyX);
   // The battle-animation choice at the top, with the close button.
-  Pb::BaseItem* animation = AddItem(main, Pb::Folder, "selectBattleAnimation", 660.0f, 40.0f);
-  AddShade(animation, "Plate", 0.0f, 0.0f, 600.0f, 110.0f, kPanelShade, 0.85f);
-  AddMessageText(animation, "Title", kForecastAnimationTextId, 0.0f, 4.0f, 600.0f, 40.0f,
-                 Pb::FACE_MAIN_SMALL);
-  Pb::BaseItem* enabled = AddSwitch(animation, "IsEnableAnimation", 2);
-  Pb::BaseItem* both = enabled->mutable_children(0);
-  AddIdButton(both, "OnButton", 0, 60.0f, 52.0f, 200.0f, 44.0f);
-  AddMessageText(both, "OnText", 102910, 60.0f, 54.0f, 200.0f, 40.0f, Pb::FACE_MAIN_SMALL);
-  AddIdButton(both, "OffButton", 1, 340.0f, 52.0f, 200.0f, 44.0f);
-  AddMessageText(both, "OffText", 102920, 340.0f, 54.0f, 200.0f, 40.0f, Pb::FACE_MAIN_SMALL);
-  Pb::BaseItem* mapOnly = enabled->mutable_children(1);
-  AddIdButton(mapOnly, "OnOffButton", 1, 200.0f, 52.0f, 200.0f, 44.0f);
-  AddMessageText(mapOnly, "OnOffText", 102920, 200.0f, 54.0f, 200.0f, 40.0f, Pb::FACE_MAIN_SMALL);
-  AddExternal(animation, "Xmark_button", 560.0f, -20.0f);
+  AddBattleAnimationChoice(main, 660.0f, 40.0f);
   return manager;
 }
 
