@@ -22,6 +22,13 @@ import re
 import subprocess
 import sys
 
+# The cost CTest is told for a case that runs alone. A parallel run starts
+# its tests by descending cost; without the timings of an earlier run (a
+# clean clone, as on CI) it would start them in their listed order, and the
+# cases that take tens of seconds apiece, listed last, would run on after
+# every other test had ended. Started first, they overlap the short ones.
+ALONE_COST = 1000
+
 # GoogleTest's summary line when its filter selected no test.
 NOTHING_RAN = r"\[==========\] 0 tests from 0 test suites ran"
 
@@ -84,7 +91,7 @@ def main():
                       for name, value in (p.split("=", 1) for p in args.property))
     lines = []
 
-    def add(name, tests):
+    def add(name, tests, cost=None):
         # A process of several cases may take as long as its cases together,
         # within the one bound that still ends a real hang in minutes.
         timeout = min(args.timeout * len(tests), 3 * args.timeout)
@@ -95,12 +102,13 @@ def main():
                      f"LABELS {cmake_bracket(args.label)} TIMEOUT {timeout} "
                      # A filter that selects nothing passes in GoogleTest:
                      # a group whose names went astray must fail instead.
-                     f"FAIL_REGULAR_EXPRESSION {cmake_bracket(NOTHING_RAN)} {common})")
+                     f"FAIL_REGULAR_EXPRESSION {cmake_bracket(NOTHING_RAN)} {common}"
+                     + (f" COST {cost}" if cost is not None else "") + ")")
 
     for suite, tests in list_tests(args.program, args.list_timeout):
         if alone is not None and alone.search(suite):
             for test in tests:
-                add(test, [test])
+                add(test, [test], ALONE_COST)
             continue
         chunks = [tests[i:i + args.chunk] for i in range(0, len(tests), args.chunk)]
         for index, chunk in enumerate(chunks):

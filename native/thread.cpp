@@ -1,6 +1,7 @@
 #include "native/thread.h"
 
 #include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -137,6 +138,24 @@ int CurrentThreadNice() {
   errno = 0;
   const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(CurrentTid()));
   return (nice == -1 && errno != 0) ? 0 : nice;
+}
+
+bool LowerCurrentThreadToIdle() {
+  const pid_t tid = CurrentTid();
+  errno = 0;
+  const int current = getpriority(PRIO_PROCESS, static_cast<id_t>(tid));
+  if (!(current == -1 && errno != 0) && current < 19) {
+    setpriority(PRIO_PROCESS, static_cast<id_t>(tid), 19);
+  }
+  sched_param param{};
+  param.sched_priority = 0;
+  return pthread_setschedparam(pthread_self(), SCHED_IDLE, &param) == 0;
+}
+
+bool IsCurrentThreadIdle() {
+  int policy = 0;
+  sched_param param{};
+  return pthread_getschedparam(pthread_self(), &policy, &param) == 0 && policy == SCHED_IDLE;
 }
 
 }  // namespace native

@@ -50,4 +50,14 @@ void DetachThread(ThreadHandle* thread);
 std::string CurrentThreadName();
 int CurrentThreadNice();
 
+// Puts the calling thread at the lowest priority an unprivileged process
+// can take: nice 19 and the idle scheduling policy, which runs it only on
+// time no other thread wants. Both steps are one-way (nothing without
+// privileges brings the thread back up), so only a thread of background
+// work calls it on itself. True when the idle policy took; a refused step
+// is otherwise ignored.
+bool LowerCurrentThreadToIdle();
+// Whether the calling thread runs under the idle scheduling policy.
+bool IsCurrentThreadIdle();
+
 }  // namespace native

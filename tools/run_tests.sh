@@ -33,6 +33,12 @@ jobs="${TAVIS_JOBS:-$(nproc)}"
 export SDL_AUDIODRIVER=dummy
 export LIBGL_ALWAYS_SOFTWARE=1
 export MESA_GL_VERSION_OVERRIDE=4.5COMPAT
+# One rendering thread per test program: ctest runs a program per core, and
+# the software renderer's default of a thread per core in each of them
+# spent about twice the processor time on the same frames (a play test:
+# 54 s of processor time against 26 s), which a busy machine pays in wall
+# time.
+export LP_NUM_THREADS="${LP_NUM_THREADS:-1}"
 # No on-disk shader cache under the sanitizers: its writer thread, still
 # busy when a test program exits, trips LeakSanitizer's exit-time scan.
 # The optimized configuration turns it on (see shader_cache).
@@ -132,6 +138,7 @@ run_config() {
         -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
         -DTAVIS_SANITIZER=address -DTAVIS_BENCHMARKS=OFF >/dev/null || return
       cmake --build "$root/build/test" -j "$jobs" || return
+      echo "== $name: built in $((SECONDS - start)) s"
       (cd "$root/build/test" &&
         { run_ctest -E "$optimized_only" "${@:2}" || rerun_failed_with_symbols; }) || return
       ;;
@@ -144,6 +151,7 @@ run_config() {
       local targets=(sampledata dav_core_tests)
       for library in "${tsan_libraries[@]}"; do targets+=("${library}_tests"); done
       build_until_deadline "$name" "$root/build/tsan" -j "$jobs" --target "${targets[@]}" || return
+      echo "== $name: built in $((SECONDS - start)) s"
       local labels
       labels="^($(IFS='|'; echo "${tsan_libraries[*]}"))\$"
       (cd "$root/build/tsan" && run_ctest -L "$labels" -E "$tsan_skip" "${@:2}" &&
@@ -155,6 +163,7 @@ run_config() {
         "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
         -DTAVIS_SANITIZER=none -DTAVIS_BENCHMARKS=ON >/dev/null || return
       build_until_deadline "$name" "$root/build/optimized" -j "$jobs" || return
+      echo "== $name: built in $((SECONDS - start)) s"
       # Mesa's shader cache in a folder of this run's own: the test
       # programs (the every-screen rows above all, each a whole game)
       # compile the same shaders, which the software renderer otherwise
@@ -233,12 +242,13 @@ for config in $configs; do
     rm -rf "$(build_folder "$config")"
   fi
   report_disk
+  built="$(grep -o "^== $config: built in [0-9]* s" "$logs/$config.log" | grep -o '[0-9]* s' || true)"
   if [ "$result" = 0 ]; then
-    summary+=("$config passed in $((SECONDS - start)) s")
+    summary+=("$config passed in $((SECONDS - start)) s${built:+ (built in $built)}")
   elif [ "$result" = "$cut_short" ]; then
     summary+=("$config NOT RUN: build cut short at its deadline after $((SECONDS - start)) s")
   else
-    summary+=("$config FAILED after $((SECONDS - start)) s")
+    summary+=("$config FAILED after $((SECONDS - start)) s${built:+ (built in $built)}")
     status=1
   fi
 done

@@ -1,7 +1,19 @@
 #include "engine/effect/effect.h"
 
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "engine/effect/effectdrawerbase.h"
+#include "engine/effect/effectshaders.h"
 #include "engine/effect/workerpool.h"
+#include "engine/layer/defaultlayers.h"
+#include "engine/layer/layer.h"
+#include "engine/layer/view.h"
 #include "engine/platform/clock.h"
+#include "engine/scenegraph/camera.h"
+#include "native/log.h"
 
 namespace dav::effect {
 namespace {
@@ -19,6 +31,50 @@ struct Hooks {
 Hooks& H() {
   static Hooks hooks;
   return hooks;
+}
+
+// Guards the hooks while they are installed, reset and called. Recursive:
+// a hook may well reach the effect code again. Never destroyed (a worker
+// may still call a hook while the process exits).
+std::recursive_mutex& HookLock() {
+  static auto* lock = new std::recursive_mutex;
+  return *lock;
+}
+
+std::mutex& RandomLock() {
+  static auto* lock = new std::mutex;
+  return *lock;
+}
+
+struct Lists {
+  std::vector<EffectDrawerBase*> registry;
+  std::vector<EffectDrawerBase*> drawList;
+};
+
+std::unique_ptr<Camera>& Camera2d() {
+  static std::unique_ptr<Camera> camera;
+  return camera;
+}
+
+// A copy of the 2-D layer's camera (a default one without that layer),
+// placed half-way to its far plane on the z axis.
+void SetUpCamera2d() {
+  const Layer* layer = DrawManager::Get2dLayer().layer;
+  const Camera* source = layer && layer->view ? layer->view->camera : nullptr;
+  auto camera = source ? std::make_unique<Camera>(*source) : std::make_unique<Camera>();
+  const math::Vector3 wanted{0.0f, 0.0f, camera->farPlane / 2.0f};
+  if (!(camera->position == wanted)) {
+    camera->SetPosition(wanted);
+    camera->Invalidate();
+    RenderNode::UpdateSubtree(camera.get(), false);
+  }
+  Camera2d() = std::move(camera);
+}
+
+// Never destroyed: drawers of other threads may unregister late.
+Lists& L() {
+  static auto* lists = new Lists;
+  return *lists;
 }
 
 EffectManager::Impl*& Manager() {
@@ -62,20 +118,35 @@ XorShift128& SharedRandom() {
   return random;
 }
 
+uint32_t NextSharedRandom() {
+  std::lock_guard<std::mutex> hold(RandomLock());
+  return SharedRandom().Next();
+}
+
 CriticalSection& GetEffectListLock() {
   // Never destroyed: effect jobs on the worker threads take it.
   static CriticalSection* lock = new CriticalSection;
   return *lock;
 }
 
-void Initialize(SoundPlayFunc play, SoundVolumeFunc volume, SoundStopFunc stop, void* reserved) {
-  if (Manager() == nullptr) Manager() = new EffectManager::Impl(reserved);
+bool Initialize(SoundPlayFunc play, SoundVolumeFunc volume, SoundStopFunc stop, void* reserved) {
+  if (Manager() == nullptr) {
+    auto* manager = new EffectManager::Impl(reserved);
+    if (!manager->Started()) {
+      native::Log("dav::effect::Initialize: the effect worker threads could not be started\n");
+      delete manager;
+      return false;
+    }
+    Manager() = manager;
+  }
   if (play != nullptr && volume != nullptr && stop != nullptr) {
+    std::lock_guard<std::recursive_mutex> hold(HookLock());
     Hooks& h = H();
     h.play = play;
     h.volume = volume;
     h.stop = stop;
   }
+  return true;
 }
 
 void Finalize() {
@@ -86,30 +157,64 @@ void Finalize() {
 
 bool IsInitialized() { return Manager() != nullptr; }
 
-void ResetSoundHooks() { H() = Hooks{}; }
+void ResetSoundHooks() {
+  std::lock_guard<std::recursive_mutex> hold(HookLock());
+  H() = Hooks{};
+}
 
 int CallPlaySound(const char* name, float volume, uint8_t loop, const void* owner) {
+  std::lock_guard<std::recursive_mutex> hold(HookLock());
   return H().play(name, volume, loop, owner);
 }
 
 void CallSetSoundVolume(int channel, float volume, const void* owner) {
+  std::lock_guard<std::recursive_mutex> hold(HookLock());
   H().volume(channel, volume, owner);
 }
 
 void CallStopSound(int channel, float fadeSeconds, const void* owner) {
+  std::lock_guard<std::recursive_mutex> hold(HookLock());
   H().stop(channel, fadeSeconds, owner);
+}
+
+Camera* GetCamera2d() { return Camera2d().get(); }
+
+void RegisterEffect(EffectDrawerBase* drawer) { L().registry.push_back(drawer); }
+
+void UnregisterEffect(EffectDrawerBase* drawer) {
+  auto& registry = L().registry;
+  auto it = std::find(registry.begin(), registry.end(), drawer);
+  if (it != registry.end()) registry.erase(it);
+}
+
+const std::vector<EffectDrawerBase*>& GetRegisteredEffects() { return L().registry; }
+
+void AddToDrawList(EffectDrawerBase* drawer) { L().drawList.push_back(drawer); }
+
+const std::vector<EffectDrawerBase*>& GetDrawList() { return L().drawList; }
+
+void UpdateJob(int index, float seconds) {
+  const auto& registry = L().registry;
+  if (index >= 0 && static_cast<std::size_t>(index) < registry.size())
+    registry[static_cast<std::size_t>(index)]->TimeStep(seconds);
 }
 
 namespace EffectManager {
 
 Impl::Impl(void* reserved) {
   DrawManager::AddChildManager(this);
-  SharedRandom().Seed(static_cast<uint32_t>(GetTimeMilliseconds()));
-  WorkerPool::Start(reserved);
+  CreateEffectShaders();
+  {
+    std::lock_guard<std::mutex> hold(RandomLock());
+    SharedRandom().Seed(static_cast<uint32_t>(GetTimeMilliseconds()));
+  }
+  started_ = WorkerPool::Start(reserved);
+  SetUpCamera2d();
 }
 
 Impl::~Impl() {
   DrawManager::RemoveChildManager(this);
+  DestroyEffectShaders();
   // A frame that updated without drawing still holds the list lock.
   if (ListLockHeld()) {
     WorkerPool::WaitIdle();
@@ -117,24 +222,41 @@ Impl::~Impl() {
     GetEffectListLock().Leave();
   }
   WorkerPool::Stop();
+  Camera2d().reset();
 }
 
-void Impl::Update(float /*seconds*/) {
-  if (!ListLockHeld()) {
+void Impl::Update(float seconds) {
+  if (ListLockHeld()) {
+    // An update without a draw in between: last frame's jobs must be done
+    // before the registry is handed out again.
+    WorkerPool::WaitIdle();
+  } else {
     GetEffectListLock().Enter();
     ListLockHeld() = true;
   }
-  // The simulation of the live effects is handed to the workers here, one
-  // job per registered effect; with no effect registered nothing is
-  // published.
+  const auto& registry = L().registry;
+  if (registry.empty()) return;
+  WorkerPool::Dispatch(UpdateJob, static_cast<int>(registry.size()), seconds);
 }
 
 void Impl::Draw() {
   WorkerPool::WaitIdle();
   if (ListLockHeld()) {
+    for (EffectDrawerBase* drawer : L().registry)
+      if (drawer->GetTime() >= 0.0f) drawer->ExpireSounds();
     ListLockHeld() = false;
     GetEffectListLock().Leave();
   }
+  auto& drawList = L().drawList;
+  auto drawn = [](const EffectDrawerBase* d) {
+    return d->GetTime() >= 0.0f && !d->IsRootFinished();
+  };
+  for (EffectDrawerBase* drawer : drawList)
+    if (drawn(drawer)) drawer->PrepareFrame();
+  WorkerPool::WaitIdle();
+  for (EffectDrawerBase* drawer : drawList)
+    if (drawn(drawer)) drawer->BuildFrame();
+  drawList.clear();
 }
 
 Impl* Get() { return Manager(); }

@@ -10,9 +10,14 @@
 // worker threads); Finalize puts the default hooks back and deletes it.
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/platform/criticalsection.h"
 #include "engine/renderer/drawmanager.h"
+
+namespace dav {
+class Camera;
+}
 
 namespace dav::effect {
 
@@ -25,16 +30,22 @@ using SoundVolumeFunc = void (*)(int channel, float volume, const void* owner);
 // player's own fade.
 using SoundStopFunc = void (*)(int channel, float fadeSeconds, const void* owner);
 
+class EffectDrawerBase;
+
 // Creates the effect system; installs the three hooks only when all three
 // are given (otherwise the defaults stay: play returns -1, the others do
-// nothing). `reserved` is handed to the worker pool and not used.
-void Initialize(SoundPlayFunc play, SoundVolumeFunc volume, SoundStopFunc stop, void* reserved);
+// nothing). `reserved` is handed to the worker pool and not used. False
+// (and no effect system) when the worker threads cannot all be started.
+bool Initialize(SoundPlayFunc play, SoundVolumeFunc volume, SoundStopFunc stop, void* reserved);
 // Puts the default hooks back, then deletes the effect system. Safe when
 // it was never created.
 void Finalize();
 bool IsInitialized();
 
-// Puts the three default hooks back.
+// Puts the three default hooks back. The hooks are installed, reset and
+// called under one lock: the stop hook is called from the worker threads
+// (an effect that restarts in its update stops its sounds), and the
+// sound side is not made for two callers at once.
 void ResetSoundHooks();
 int CallPlaySound(const char* name, float volume, uint8_t loop, const void* owner);
 void CallSetSoundVolume(int channel, float volume, const void* owner);
@@ -58,9 +69,11 @@ struct XorShift128 {
 };
 
 // The process-wide generator: the standard initial state until the effect
-// system is created, then reseeded from the millisecond clock. Read and
-// stepped without a lock (by the main thread and the update jobs).
+// system is created, then reseeded from the millisecond clock. Effect code
+// steps it through NextSharedRandom, which holds a lock: the main thread
+// and the update jobs on the workers draw from it at the same time.
 XorShift128& SharedRandom();
+uint32_t NextSharedRandom();
 
 namespace EffectManager {
 
@@ -75,11 +88,18 @@ class Impl final : public IChildManager {
   Impl& operator=(const Impl&) = delete;
 
   // Last step of the engine's frame update: takes the effect list lock
-  // (held until Draw) and hands this frame's simulation to the workers.
+  // (held until Draw) and hands this frame's simulation to the workers,
+  // one job per registered effect.
   void Update(float seconds) override;
-  // First step of the engine's render: waits for the workers, then lets
-  // go of the effect list lock.
+  // First step of the engine's render: waits for the workers, expires the
+  // timed sounds of every registered effect, lets go of the effect list
+  // lock, then prepares and builds every effect drawn this frame.
   void Draw() override;
+  // False when the worker pool could not start.
+  bool Started() const { return started_; }
+
+ private:
+  bool started_ = false;
 };
 
 // The live manager, null while the system is not initialised.
@@ -90,5 +110,25 @@ Impl* Get();
 // Guards the registry of live effects; held by the main thread from the
 // manager's update to its draw.
 CriticalSection& GetEffectListLock();
+
+// The camera of 2-D effect drawers: a copy of the engine's 2-D layer
+// camera taken when the effect system starts, placed at (0, 0, far / 2).
+// Null while the system is not running.
+Camera* GetCamera2d();
+
+// The registry of live effects, in order of registration. The caller
+// holds the effect list lock. Unregistering removes the first occurrence
+// and keeps the order of the rest.
+void RegisterEffect(EffectDrawerBase* drawer);
+void UnregisterEffect(EffectDrawerBase* drawer);
+const std::vector<EffectDrawerBase*>& GetRegisteredEffects();
+// Main thread: the effect was drawn into a layer this frame (twice when
+// drawn twice); the manager's draw prepares and builds it and empties the
+// list.
+void AddToDrawList(EffectDrawerBase* drawer);
+const std::vector<EffectDrawerBase*>& GetDrawList();
+// The job each worker runs per registered effect: advances registry entry
+// `index` by `seconds`.
+void UpdateJob(int index, float seconds);
 
 }  // namespace dav::effect

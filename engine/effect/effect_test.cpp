@@ -12,7 +12,12 @@
 #include <thread>
 #include <vector>
 
+#include "engine/effect/effectdrawerbase.h"
 #include "engine/effect/workerpool.h"
+#include "engine/layer/defaultlayers.h"
+#include "engine/layer/layer.h"
+#include "engine/layer/view.h"
+#include "engine/scenegraph/camera.h"
 #include "native/testsupport/threadcount.h"
 
 namespace {
@@ -164,6 +169,201 @@ TEST(EffectSystem, InitializeAndFinalize) {
   EXPECT_EQ(native::testsupport::ThreadsLeft("3D effect worke"), 0);
   EXPECT_EQ(fx::CallPlaySound("se001", 1.0f, 0, &owner), -1);
   EXPECT_EQ(g_played, 1);
+}
+
+// A playing effect as the manager sees it: counts its steps and logs the
+// main thread's calls.
+class LoggingDrawer final : public fx::EffectDrawerBase {
+ public:
+  LoggingDrawer(std::string name, std::vector<std::string>* log, float time = 0.0f,
+                bool finished = false)
+      : name_(std::move(name)), log_(log), time_(time), finished_(finished) {}
+  void TimeStep(float seconds) override {
+    steps.fetch_add(1);
+    lastSeconds = seconds;
+    std::lock_guard<std::mutex> hold(threadsLock);
+    threads.insert(std::this_thread::get_id());
+  }
+  float GetTime() const override { return time_; }
+  bool IsRootFinished() const override { return finished_; }
+  void ExpireSounds() override { log_->push_back(name_ + " expire"); }
+  void PrepareFrame() override { log_->push_back(name_ + " prepare"); }
+  void BuildFrame() override { log_->push_back(name_ + " build"); }
+
+  std::atomic<int> steps{0};
+  std::atomic<float> lastSeconds{0.0f};
+  std::mutex threadsLock;
+  std::set<std::thread::id> threads;
+
+ private:
+  std::string name_;
+  std::vector<std::string>* log_;
+  float time_;
+  bool finished_;
+};
+
+void Register(fx::EffectDrawerBase* drawer) {
+  dav::ScopedCriticalSection hold(fx::GetEffectListLock());
+  fx::RegisterEffect(drawer);
+}
+void Unregister(fx::EffectDrawerBase* drawer) {
+  dav::ScopedCriticalSection hold(fx::GetEffectListLock());
+  fx::UnregisterEffect(drawer);
+}
+
+// One frame through the draw manager: every live effect is stepped once
+// on a worker; at the render, timed sounds expire for the playing ones,
+// then the drawn ones are prepared and built in drawing order.
+TEST(EffectSystem, FrameStepsEveryLiveEffectAndBuildsTheDrawnOnes) {
+  ASSERT_TRUE(fx::Initialize(nullptr, nullptr, nullptr, nullptr));
+  std::vector<std::string> log;
+  LoggingDrawer a("a", &log), hidden("hidden", &log, -1.0f), done("done", &log, 2.0f, true);
+  std::vector<std::unique_ptr<LoggingDrawer>> many;
+  for (int i = 0; i < 500; ++i)
+    many.push_back(std::make_unique<LoggingDrawer>("m" + std::to_string(i), &log, -1.0f));
+  Register(&a);
+  Register(&hidden);
+  Register(&a);
+  Register(&done);
+  Unregister(&a);  // the first occurrence; the order of the rest stays
+  EXPECT_EQ(fx::GetRegisteredEffects(), (std::vector<fx::EffectDrawerBase*>{&hidden, &a, &done}));
+  for (auto& m : many) Register(m.get());
+
+  for (int frame = 1; frame <= 3; ++frame) {
+    log.clear();
+    dav::DrawManager::Update(0.25f * frame);
+    fx::AddToDrawList(&a);
+    fx::AddToDrawList(&hidden);
+    fx::AddToDrawList(&done);
+    fx::AddToDrawList(&a);
+    dav::DrawManager::Draw();
+    EXPECT_EQ(log, (std::vector<std::string>{"a expire", "done expire", "a prepare", "a prepare",
+                                             "a build", "a build"}));
+    EXPECT_TRUE(fx::GetDrawList().empty());
+    EXPECT_EQ(a.steps.load(), frame);
+    EXPECT_EQ(hidden.steps.load(), frame) << "hidden effects are simulated all the same";
+    EXPECT_EQ(a.lastSeconds.load(), 0.25f * frame);
+    for (auto& m : many) ASSERT_EQ(m->steps.load(), frame);
+  }
+  EXPECT_EQ(a.threads.count(std::this_thread::get_id()), 0u) << "stepped on the workers";
+
+  for (auto& m : many) Unregister(m.get());
+  Unregister(&a);
+  Unregister(&hidden);
+  Unregister(&done);
+  EXPECT_TRUE(fx::GetRegisteredEffects().empty());
+  // Nothing registered: a frame publishes nothing and draws nothing.
+  log.clear();
+  dav::DrawManager::Update(0.1f);
+  EXPECT_EQ(fx::WorkerPool::IdleCount(), fx::WorkerPool::kThreadCount);
+  dav::DrawManager::Draw();
+  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(a.steps.load(), 3);
+  fx::Finalize();
+}
+
+// A worker that cannot be started fails initialisation at once (the
+// idle wait would wait for it for ever); the ones that did start end.
+TEST(EffectSystem, WorkerStartFailureFailsInitialisation) {
+  for (int started : {0, 1, 2}) {
+    SCOPED_TRACE(started);
+    fx::WorkerPool::testing::FailThreadStartsAfter(started);
+    EXPECT_FALSE(fx::Initialize(PlayHook, VolumeHook, StopHook, nullptr));
+    fx::WorkerPool::testing::FailThreadStartsAfter(-1);
+    EXPECT_FALSE(fx::IsInitialized());
+    EXPECT_FALSE(fx::WorkerPool::IsRunning());
+    EXPECT_EQ(native::testsupport::ThreadsLeft("3D effect worke"), 0);
+    EXPECT_EQ(fx::CallPlaySound("x", 1.0f, 0, nullptr), -1) << "no hooks without the system";
+    for (const dav::IChildManager* m : dav::DrawManager::GetChildManagers())
+      EXPECT_EQ(dynamic_cast<const fx::EffectManager::Impl*>(m), nullptr);
+  }
+  ASSERT_TRUE(fx::Initialize(nullptr, nullptr, nullptr, nullptr));
+  EXPECT_EQ(native::testsupport::CountThreads("3D effect worke"), 3);
+  fx::Finalize();
+}
+
+int g_unguarded = 0;  // changed by the hooks without a lock of their own
+int CountingPlay(const char*, float, uint8_t, const void*) { return ++g_unguarded; }
+void CountingVolume(int, float, const void*) { ++g_unguarded; }
+void CountingStop(int, float, const void*) { ++g_unguarded; }
+
+class RandomAndStopDrawer final : public fx::EffectDrawerBase {
+ public:
+  void TimeStep(float) override {
+    for (int i = 0; i < kDraws; ++i) {
+      fx::NextSharedRandom();
+      fx::CallStopSound(i, -1.0f, this);
+    }
+  }
+  float GetTime() const override { return 0.0f; }
+  bool IsRootFinished() const override { return false; }
+  void ExpireSounds() override {}
+  void PrepareFrame() override {}
+  void BuildFrame() override {}
+  static constexpr int kDraws = 2000;
+};
+
+// The stop hook (called from the update jobs) and the shared generator
+// are used from the workers and the main thread at once: no call and no
+// step is lost.
+TEST(EffectSystem, WorkersShareTheHooksAndTheGeneratorSafely) {
+  ASSERT_TRUE(fx::Initialize(CountingPlay, CountingVolume, CountingStop, nullptr));
+  g_unguarded = 0;
+  const fx::XorShift128 before = fx::SharedRandom();
+  std::vector<std::unique_ptr<RandomAndStopDrawer>> drawers(12);
+  for (auto& d : drawers) {
+    d = std::make_unique<RandomAndStopDrawer>();
+    Register(d.get());
+  }
+  constexpr int kMain = 3000;
+  dav::DrawManager::Update(0.016f);
+  for (int i = 0; i < kMain; ++i) {
+    fx::NextSharedRandom();
+    fx::CallPlaySound("se", 1.0f, 0, nullptr);
+  }
+  dav::DrawManager::Draw();
+  const int total = kMain + 12 * RandomAndStopDrawer::kDraws;
+  EXPECT_EQ(g_unguarded, total);
+  fx::XorShift128 expected = before;
+  for (int i = 0; i < total; ++i) expected.Next();
+  EXPECT_EQ(fx::SharedRandom().s3, expected.s3);
+  EXPECT_EQ(fx::SharedRandom().s0, expected.s0);
+  for (auto& d : drawers) Unregister(d.get());
+  fx::Finalize();
+}
+
+// The 2-D effect camera copies the 2-D layer's camera, projection and
+// all, and stands half-way to its far plane.
+TEST(EffectSystem, TwoDimensionalCameraCopiesTheLayerCamera) {
+  ASSERT_TRUE(fx::Initialize(nullptr, nullptr, nullptr, nullptr));
+  ASSERT_NE(fx::GetCamera2d(), nullptr);
+  EXPECT_EQ(fx::GetCamera2d()->position, (dav::math::Vector3{0.0f, 0.0f, 5000.0f}))
+      << "no 2-D layer: a default camera";
+  fx::Finalize();
+  EXPECT_EQ(fx::GetCamera2d(), nullptr);
+
+  dav::Camera layerCamera;
+  layerCamera.projection = dav::Camera::kOrthographic;
+  layerCamera.farPlane = 300.0f;
+  layerCamera.rect = {0.0f, 0.0f, 1280.0f, 720.0f};
+  layerCamera.position = {5.0f, 6.0f, 7.0f};
+  dav::Layer* layer = dav::Layer::Create();
+  dav::View* view = dav::View::Create("2DSceneView");
+  view->camera = &layerCamera;
+  layer->SetView(view);
+  dav::Layer* before = dav::DrawManager::Get2dLayer().layer;
+  dav::DrawManager::Get2dLayer().layer = layer;
+  ASSERT_TRUE(fx::Initialize(nullptr, nullptr, nullptr, nullptr));
+  dav::Camera* camera = fx::GetCamera2d();
+  ASSERT_NE(camera, nullptr);
+  EXPECT_NE(camera, &layerCamera);
+  EXPECT_EQ(camera->projection, dav::Camera::kOrthographic);
+  EXPECT_EQ(camera->rect.right, 1280.0f);
+  EXPECT_EQ(camera->position, (dav::math::Vector3{0.0f, 0.0f, 150.0f}));
+  EXPECT_EQ(layerCamera.position, (dav::math::Vector3{5.0f, 6.0f, 7.0f})) << "the layer's stays";
+  fx::Finalize();
+  dav::DrawManager::Get2dLayer().layer = before;
+  dav::Layer::Destroy(layer);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <climits>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 
 #include "engine/platform/criticalsection.h"
 #include "engine/platform/thread.h"
@@ -16,7 +17,8 @@ struct Pool {
   // Idle workers wait on `wake`; the main thread waits on `ready`.
   std::condition_variable_any wake;
   std::condition_variable_any ready;
-  bool running = false;
+  // Read by any thread that asks whether the pool runs.
+  std::atomic<bool> running{false};
   bool go = false;
   bool quit = false;
   Thread* threads[kThreadCount] = {};
@@ -57,7 +59,10 @@ void WorkerMain() {
       p.go = false;
       p.idle.fetch_add(1);
       p.ready.notify_one();
-      p.wake.wait(hold, [&p] { return p.go; });
+      // The quit request ends the wait too: a worker that reaches the lock
+      // only after a failed start has asked its fellows to quit would
+      // otherwise clear go and wait for ever.
+      p.wake.wait(hold, [&p] { return p.go || p.quit; });
       p.idle.fetch_sub(1);
       if (p.quit) return;
     }
@@ -68,25 +73,25 @@ void WorkerMain() {
 const char* const kThreadNames[kThreadCount] = {"3D effect worker1", "3D effect worker2",
                                                 "3D effect worker3"};
 
-}  // namespace
+// Thread starts allowed before the next one fails (tests); negative: all.
+std::atomic<int> g_startsBeforeFailure{-1};
 
-void Start(void* /*reserved*/) {
-  Pool& p = P();
-  if (p.running) return;
-  p.quit = false;
-  p.go = false;
-  p.idle = 0;
-  std::unique_lock<CriticalSection> hold(p.lock);
-  for (int i = 0; i < kThreadCount; ++i)
-    p.threads[i] = new Thread(
-        2, kStackSize, [] { WorkerMain(); }, kThreadNames[i]);
-  p.ready.wait(hold, [&p] { return p.idle.load() == kThreadCount; });
-  p.running = true;
+Thread* StartWorker(int index) {
+  int allowed = g_startsBeforeFailure.load();
+  if (allowed == 0) return nullptr;
+  if (allowed > 0) g_startsBeforeFailure.compare_exchange_strong(allowed, allowed - 1);
+  try {
+    auto* thread = new Thread(
+        2, kStackSize, [] { WorkerMain(); }, kThreadNames[index]);
+    if (thread->IsJoinable()) return thread;
+    delete thread;
+  } catch (const std::bad_alloc&) {
+  }
+  return nullptr;
 }
 
-void Stop() {
-  Pool& p = P();
-  if (!p.running) return;
+// Wakes every worker with the quit request and joins the ones that exist.
+void EndWorkers(Pool& p) {
   {
     std::lock_guard<CriticalSection> hold(p.lock);
     p.quit = true;
@@ -100,8 +105,45 @@ void Stop() {
     thread = nullptr;
   }
   p.count = INT_MIN;
+  p.idle = 0;
+}
+
+}  // namespace
+
+bool Start(void* /*reserved*/) {
+  Pool& p = P();
+  if (p.running) return true;
+  p.quit = false;
+  p.go = false;
+  p.idle = 0;
+  std::unique_lock<CriticalSection> hold(p.lock);
+  bool all = true;
+  for (int i = 0; i < kThreadCount && all; ++i) {
+    p.threads[i] = StartWorker(i);
+    all = p.threads[i] != nullptr;
+  }
+  if (!all) {
+    // Waiting for three idle workers would never end: the ones that did
+    // start are ended again and the pool stays stopped.
+    hold.unlock();
+    EndWorkers(p);
+    return false;
+  }
+  p.ready.wait(hold, [&p] { return p.idle.load() == kThreadCount; });
+  p.running = true;
+  return true;
+}
+
+void Stop() {
+  Pool& p = P();
+  if (!p.running) return;
+  EndWorkers(p);
   p.running = false;
 }
+
+namespace testing {
+void FailThreadStartsAfter(int starts) { g_startsBeforeFailure = starts; }
+}  // namespace testing
 
 bool IsRunning() { return P().running; }
 

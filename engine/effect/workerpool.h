@@ -27,8 +27,10 @@ using JobFunction = void (*)(int index, float argument);
 
 // Creates the three threads ("3D effect worker1" to "3D effect worker3",
 // normal priority) and returns when all three wait for work. Nothing when
-// the pool runs already. The argument is not used.
-void Start(void* reserved = nullptr);
+// the pool runs already. The argument is not used. When a thread cannot
+// be started the ones that did are ended again and the result is false
+// (the pool needs all three: the idle wait counts them).
+bool Start(void* reserved = nullptr);
 // Wakes every worker with the quit request, joins and destroys the three
 // threads. Nothing when the pool is not running.
 void Stop();
@@ -42,5 +44,11 @@ void WaitIdle();
 
 // Workers waiting for work (3 while the pool is idle).
 int IdleCount();
+
+namespace testing {
+// The next `starts` worker starts succeed and the one after fails;
+// negative: no failure.
+void FailThreadStartsAfter(int starts);
+}  // namespace testing
 
 }  // namespace dav::effect::WorkerPool

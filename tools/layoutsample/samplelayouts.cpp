@@ -895,6 +895,8 @@ struct NodeSpec {
   // (0: the defaults).
   std::string label = {};
   float height = 0.0f;
+  // A fill's colour (0: the default white).
+  uint32_t rgb = 0;
 };
 
 NodeSpec Folder(std::string name, std::vector<NodeSpec> children = {}, float x = 0.0f,
@@ -1021,6 +1023,7 @@ void BuildNode(Pb::BaseItem* parent, const NodeSpec& spec) {
             SetSize(p->mutable_size(), static_cast<float>(spec.value),
                     spec.height > 0.0f ? spec.height : 8.0f);
           });
+      if (spec.rgb != 0) SetItemRgb(item, spec.rgb);
       break;
     case Pb::Loop:
       FillRecords(item->mutable_folder_item()->mutable_loop_item()->mutable_loop_parameter(),
@@ -1037,6 +1040,9 @@ void BuildNode(Pb::BaseItem* parent, const NodeSpec& spec) {
     case Pb::External:
       item->mutable_file_item()->set_file_name(spec.file.empty() ? spec.name : spec.file);
       item->mutable_file_item()->mutable_external_item()->set_anime_index(0);
+      // The value the embedding screen reads (a gauge's kind).
+      if (spec.value != 0)
+        item->mutable_file_item()->mutable_external_item()->set_external_value(spec.value);
       break;
     case Pb::MiddleExtend:
       MakeSprite(item, kPanelTexture, 0.0f, 0.0f, 32.0f, 32.0f);
@@ -1287,11 +1293,99 @@ std::vector<NodeSpec> TroopInformationNodes() {
   };
 }
 
+// A switch of one coloured strip `width` x `height` per colour index of a
+// map unit: the six armies, a group master, the raid group.
+NodeSpec UnitColourSwitch(std::string name, int width, float height) {
+  constexpr uint32_t kUnitColours[] = {0x3070F0u, 0x30C0E0u, 0x40C040u, 0xE04040u,
+                                       0xE09030u, 0xA050D0u, 0xF0F0F0u, 0xF0D040u};
+  std::vector<NodeSpec> strips;
+  for (uint32_t rgb : kUnitColours) {
+    NodeSpec strip = Fill("ColourStrip", width, height);
+    strip.rgb = rgb;
+    strips.push_back(Folder("", {strip}));
+  }
+  return Switch(std::move(name), static_cast<int>(strips.size()), std::move(strips));
+}
+
+// A gauge sub-layout of kind `kind` (the External node's value) from the
+// external package `file`.
+NodeSpec GaugeExternal(std::string name, std::string file, int kind, float x, float y) {
+  NodeSpec node = ExternalOf(std::move(name), std::move(file), x, y);
+  node.value = kind;
+  return node;
+}
+
 std::vector<NodeSpec> SimpleStatusNodes() {
+  constexpr uint32_t kGetColour = 0xF0A030u;
+  constexpr uint32_t kGaugeBackColour = 0x303030u;
+  constexpr uint32_t kSfsHpColour = 0x40D060u;
+  NodeSpec getBase = Fill("GetGaugeBase", 200, 8.0f, 60.0f, 14.0f);
+  getBase.rgb = kGaugeBackColour;
+  NodeSpec getFill = Fill("GetGauge", 200, 8.0f, 60.0f, 14.0f);
+  getFill.rgb = kGetColour;
+  NodeSpec sfsBar = Fill("SfsHPFillRect", 96, 8.0f, 480.0f, 14.0f);
+  sfsBar.rgb = kSfsHpColour;
+  const std::vector<NodeSpec> character = {
+      UnitColourSwitch("CharacterArmyTypeSwitch", 6, 96.0f),
+      Picture("CharacterChipTex", 48.0f, 16.0f, 0.0f),
+      Folder(
+          "CharacterFolder",
+          {ClippedText("CharacterName", 300, 72.0f, 0.0f),
+           Label("CharacterLevelLabel", "Lv", 380.0f, 0.0f), Text("CharacterLevel", 420.0f, 0.0f),
+           Label("MPLabel", "MP", 72.0f, 36.0f), Text("MPValue", 120.0f, 36.0f)}),
+      Switch("TensionSwitch", 5,
+             {Label("Tension0", "-", 480.0f, 36.0f), Label("Tension1", "I", 480.0f, 36.0f),
+              Label("Tension2", "II", 480.0f, 36.0f), Label("Tension3", "III", 480.0f, 36.0f),
+              Label("Tension4", "MAX", 480.0f, 36.0f)}),
+      GaugeExternal("MPExternal", "MPGauge", 2, 220.0f, 50.0f),
+      GaugeExternal("CharacterEXPExternal", "EXPGauge", 4, 420.0f, 30.0f),
+      Folder("Get",
+             {Label("GetLabel", "GET", 0.0f, 0.0f), getBase, getFill,
+              Switch("IsGetGaugeMax", 2, {Label("GetMaxLabel", "MAX", 270.0f, 0.0f)})},
+             72.0f, 72.0f),
+  };
   return {
-      Folder("UnitFolder", {Text("UnitName"), Text("UnitLevel"), Text("CurrentHP"), Text("MaxHP"),
-                            Text("CurrentEN"), Text("MaxEN")}),
-      Folder("CharacterFolder", {Text("CharacterName"), Text("CharacterLevel")}, 0.0f, 120.0f),
+      UnitColourSwitch("UnitArmyTypeSwitch", 6, 112.0f),
+      Picture("UnitChipTex", 64.0f, 16.0f, 8.0f),
+      Sprite("BikkuriTex", 4.0f, 4.0f),
+      Folder("LeaderStar", {Label("LeaderStarMark", "★")}, 64.0f, 4.0f),
+      // A lone carrier platform's name, or the machine's.
+      Switch("IsOnlySfs", 2,
+             {Folder("OnlySfs", {ClippedText("OnlySfsName", 400, 100.0f, 8.0f)}),
+              Folder("Machine", {ClippedText("UnitName", 400, 100.0f, 8.0f)})}),
+      Folder("UnitFolder", {Folder("Level", {Label("UnitLevelLabel", "Lv", 520.0f, 8.0f),
+                                             Text("UnitLevel", 560.0f, 8.0f)}),
+                            Label("HPLabel", "HP", 100.0f, 48.0f),
+                            Switch("IsUnknownHP", 2,
+                                   {Label("UnknownHP", "？？？？？", 150.0f, 48.0f),
+                                    Folder("KnownHP", {Text("HPValue", 150.0f, 48.0f),
+                                                       Label("HPSlash", "/", 250.0f, 48.0f),
+                                                       Text("MaxHP", 270.0f, 48.0f)})}),
+                            GaugeExternal("HPExternal", "HPGauge", 0, 400.0f, 64.0f),
+                            Label("ENLabel", "EN", 100.0f, 80.0f), Text("ENValue", 150.0f, 80.0f),
+                            Label("ENSlash", "/", 250.0f, 80.0f), Text("MaxEN", 270.0f, 80.0f),
+                            GaugeExternal("ENExternal", "ENGauge", 1, 400.0f, 96.0f),
+                            GaugeExternal("UnitEXPExternal", "EXPGauge", 3, 400.0f, 28.0f)}),
+      Folder("Score", {Label("ScoreLabel", "Score"), Text("ScoreValue", 100.0f, 0.0f)}, 420.0f,
+             112.0f),
+      Switch("IsVisibleCharacter", 3, {Folder("Character", character, 0.0f, 120.0f)}),
+      Folder("IsRider",
+             {Label("SfsLabel", "SFS", 0.0f, 0.0f), ClippedText("SfsName", 260, 60.0f, 0.0f),
+              Switch("IsUnknownSfsHP", 2,
+                     {Label("UnknownSfsHP", "？？？？？", 340.0f, 0.0f),
+                      Text("SfsHPValue", 340.0f, 0.0f)}),
+              sfsBar},
+             16.0f, 230.0f),
+      // The skill row stands below the platform line; the window moves it up
+      // when there is none.
+      Folder("SkillBase",
+             {Folder("SkillOffset",
+                     {Loop("SkillLoop", 9,
+                           {Picture("SkillIcon", 32.0f),
+                            Switch("IsEnableIcon", 2,
+                                   {Folder(""), Label("MoreSkills", "+", 36.0f, 0.0f)})},
+                           40.0f, 0.0f)})},
+             16.0f, 272.0f),
   };
 }
 
@@ -3585,12 +3679,39 @@ std::string BuildSkipDialogPackage() {
   return BuildSinglePackage(kSkipDialogLayoutName, BuildSkipDialogLayout());
 }
 
+std::string BuildAnnouncePackage() {
+  // One banner of kAnnounceFrames frames across the upper middle of the
+  // screen: the challenge form (child 0) with its score, the quest form
+  // (child 1) with the quest's name.
+  const AnimationScope banner(1, kAnnounceFrames);
+  const std::vector<NodeSpec> nodes = {
+      Folder("Banner",
+             {Rect("Plate", static_cast<int>(kAnnounceWidth)),
+              Switch("IsEventBattle", 2, {Folder(""), Folder("")}),
+              Switch("IsChallenge", 2,
+                     {Folder("", {Text("ScoreValue", 40.0f, 8.0f)}),
+                      Folder("", {ClippedText("QuestName", static_cast<int>(kAnnounceWidth) - 80,
+                                              40.0f, 8.0f)})})},
+             kAnnounceX, kAnnounceY)};
+  return BuildTreePackage(kAnnounceLayoutName, {{kAnnounceLayoutName, nodes}});
+}
+
 std::string BuildConditionWindowPackage(bool victory) {
   const std::string name = victory ? kVictoryConditionLayoutName : kEventConditionLayoutName;
   ZipWriter package;
   package.Add(name + ".lab", BuildConditionWindowLayout(victory).SerializeAsString());
   package.Add(name + kTextureDictionaryExtension, BuildTextureDictionary(), false);
   return package.Finish();
+}
+
+std::string BuildTerrainWindowPackage() {
+  const std::vector<NodeSpec> nodes = {
+      Picture("BaseTex", kTerrainWindowWidth),
+      Loop("TerrainLoop", 4,
+           {Folder("BaseFolder", {ClippedText("TerrainName", 150, 16.0f, 16.0f),
+                                  ClippedText("Number", 60, 170.0f, 16.0f)})},
+           0.0f, 40.0f)};
+  return BuildTreePackage(kTerrainWindowLayoutName, {{kTerrainWindowLayoutName, nodes}});
 }
 
 std::string BuildCaptureListPackage() {
@@ -3902,6 +4023,49 @@ std::string BuildAbilityAcquisitionPackage() {
   return BuildTreePackage(kAbilityAcquisitionLayoutName, {{kAbilityAcquisitionLayoutName, nodes}});
 }
 
+std::string BuildAbilityGetPackage() {
+  const auto texts = [](const std::string& suffix, const char* words) {
+    std::vector<NodeSpec> rows = {Label("AGTitle" + suffix, words, 0.0f, 0.0f)};
+    for (int i = 1; i <= 5; ++i)
+      rows.push_back(
+          Text("AGText" + suffix + std::to_string(i), 0.0f, 40.0f * static_cast<float>(i)));
+    return rows;
+  };
+  std::vector<NodeSpec> portraits;
+  for (int i = 1; i <= 4; ++i)
+    portraits.push_back(
+        Sprite("CharaSprite" + std::to_string(i), 120.0f * static_cast<float>(i - 1), 0.0f));
+  const std::vector<NodeSpec> nodes = {
+      Fill("AGBand", 1920, 240.0f, 0.0f, 420.0f),
+      Folder("FlashBomb", {}, 960.0f, 540.0f),
+      Folder("FlashTextBomb", {}, 960.0f, 500.0f),
+      Folder("AbilityBall", {}, 960.0f, 560.0f),
+      Folder("AbilityGetJpKr", texts("JpKr", "ABILITY GET"), 720.0f, 440.0f),
+      Folder("AbilityGetCn", texts("Cn", "ABILITY GET"), 720.0f, 440.0f),
+      Folder("AbilityGetEn", texts("En", "ABILITY GET!"), 720.0f, 440.0f),
+      Folder("Character", portraits, 1200.0f, 440.0f),
+  };
+  return BuildTreePackage(kAbilityGetLayoutName, {{kAbilityGetLayoutName, nodes}});
+}
+
+std::string BuildPlayerGroupAttackPanelPackage() {
+  const std::vector<NodeSpec> nodes = {
+      Fill("PanelPlate", 640, 200.0f, 20.0f, 560.0f),
+      Sprite("WeaponChip", 40.0f, 580.0f),
+      Text("WeaponName", 120.0f, 580.0f),
+      Label("PowerLabel", "POWER", 40.0f, 630.0f),
+      Text("PowerValue", 240.0f, 630.0f),
+      Label("LockLabel", "LOCK", 40.0f, 680.0f),
+      Text("LockValue", 240.0f, 680.0f),
+      Folder("RangeFolder",
+             {Label("RangeLabel", "RANGE", 0.0f, 0.0f), Text("MinRange", 200.0f, 0.0f),
+              Label("RangeDash", "-", 280.0f, 0.0f), Text("MaxRange", 320.0f, 0.0f)},
+             40.0f, 720.0f),
+  };
+  return BuildTreePackage(kPlayerGroupAttackPanelLayoutName,
+                          {{kPlayerGroupAttackPanelLayoutName, nodes}});
+}
+
 std::string BuildGameOverPackage() {
   NodeSpec command =
       Button("CommandButton", 0,
@@ -4077,6 +4241,8 @@ Pb::LayoutManager BuildCursorAnimeLayout() {
 
 std::string BuildExternalPackage(const std::string& name) {
   if (name == kScrollBarLayoutName) return BuildScrollBarPackage();
+  if (name == kTalkWindowButtonLayoutName) return BuildTalkWindowButtonPackage();
+  if (name == "talkCursor") return BuildTalkCursorPackage();
   if (name == "cursor_anime") {
     // A rectangle only: no texture dictionary to wait for.
     ZipWriter package;
@@ -4092,8 +4258,23 @@ std::string BuildExternalPackage(const std::string& name) {
     nodes = {Text("ErrorName")};
   } else if (name == "develop_lv") {
     nodes = {Text("Text_develop_lv_num"), Text("Text_develop_lv_num_anime")};
-  } else if (name == "HPGauge" || name == "ENGauge") {
-    nodes = {Rect("BaseRect", 96), Rect("GaugeRect", 96)};
+  } else if (name == "HPGauge" || name == "ENGauge" || name == "EXPGauge") {
+    // A dark back and the fill in the gauge's own colour.
+    NodeSpec back = Rect("BaseRect", 96);
+    back.rgb = 0x303030u;
+    NodeSpec fill = Rect("GaugeRect", 96);
+    fill.rgb = name == "HPGauge" ? 0x40D060u : name == "ENGauge" ? 0xE0C040u : 0x40A0F0u;
+    nodes = {back, fill};
+  } else if (name == "MPGauge") {
+    // The tension zones, drawn from the top band down so each shows.
+    NodeSpec red = Rect("RedRect", 172);
+    red.rgb = 0xE04040u;
+    NodeSpec green = Rect("GreenRect", 172);
+    green.rgb = 0x40C040u;
+    NodeSpec blue = Rect("BlueRect", 172);
+    blue.rgb = 0x3070F0u;
+    nodes = {red, green, blue,
+             Folder("MPCursor", {Label("MPCursorMark", "|", -4.0f, -20.0f)}, 0.0f, 10.0f)};
   } else {
     return BuildPlainPackage(name);
   }
@@ -4205,6 +4386,30 @@ std::string BuildSelectWeaponWindowPackage() {
   package.Add(std::string(kSelectWeaponWindowLayoutName) + ".lab",
               BuildTreeLayout(nodes).SerializeAsString());
   package.Add(std::string(kSelectWeaponWindowLayoutName) + kTextureDictionaryExtension,
+              BuildTextureDictionary(), false);
+  return package.Finish();
+}
+
+// The reaction window: the attacked unit's small status panel and the
+// rows of its reactions (button and label), with the list cursor.
+std::string BuildCounterWindowPackage() {
+  const std::vector<NodeSpec> row = {RowButton("CommandButton", kCounterWindowWidth - 32.0f),
+                                     Text("CommandText", 24.0f, 8.0f)};
+  const std::vector<NodeSpec> nodes = {
+      Folder("Panel",
+             {
+                 Frame("BaseTex", kCounterWindowWidth, 0.0f, 0.0f),
+                 External(kSimpleStatusLayoutName, 24.0f, 16.0f),
+                 Folder("counterCommand",
+                        {Loop("CommandLoop", kCounterWindowRows, row, 0.0f, kCounterWindowRowStep)},
+                        16.0f, kCounterWindowListY),
+                 External("cursor_anime", -24.0f, kCounterWindowListY),
+             },
+             kCounterWindowX, kCounterWindowY)};
+  ZipWriter package;
+  package.Add(std::string(kCounterWindowLayoutName) + ".lab",
+              BuildTreeLayout(nodes).SerializeAsString());
+  package.Add(std::string(kCounterWindowLayoutName) + kTextureDictionaryExtension,
               BuildTextureDictionary(), false);
   return package.Finish();
 }
@@ -4439,6 +4644,103 @@ std::string BuildGroupAttackPanelPackage() {
   return BuildSinglePackage(kGroupAttackPanelLayoutName, manager);
 }
 
+// The map's talk window: two speaker windows ("First", "Second") in the
+// same place at the bottom of the screen, each a panel with the face
+// picture (and its communication twin under "Is<slot>Communication"),
+// the name plate, the colour-kind switch, the front marker and a hit area
+// over the whole window; the buttons' strip and the page cursor are
+// externals. The page text itself is drawn by the window.
+namespace {
+std::vector<NodeSpec> TalkWindowSlot(const std::string& slot) {
+  const float kX = kTalkWindowX;
+  const float kY = kTalkWindowY;
+  NodeSpec hit = RowButton(slot + "WindowButton", kTalkWindowWidth);
+  std::vector<NodeSpec> colours;
+  for (int kind = 0; kind < 5; ++kind) colours.push_back(Folder(""));
+  return {
+      Frame(slot + "WindowPanel", static_cast<int>(kTalkWindowWidth), kX, kY, kTalkWindowHeight),
+      Picture(slot + "CharacterTxd", kTalkFaceSide, kX + 16.0f, kY + 4.0f),
+      Switch("Is" + slot + "Communication", 3,
+             {Folder("", {Picture(slot + "CharacterTxdCommunication", kTalkFaceSide, kX + 16.0f,
+                                  kY + 4.0f)})}),
+      ClippedText(slot + "CharacterName", 360, kX + 232.0f, kY - 40.0f),
+      Switch(slot + "ColorSwitch", 5, colours),
+      Folder("IsVisible" + slot + "Front", {Rect(slot + "FrontMark", 24, kX + 8.0f, kY + 8.0f)}),
+      Folder(slot + "WindowHit", {hit}, kX, kY),
+  };
+}
+}  // namespace
+
+std::string BuildTalkCursorPackage() {
+  ZipWriter package;
+  package.Add("talkCursor.lab",
+              BuildTreeLayout({Fill("Mark", 24, 24.0f, 0.0f, 0.0f)}).SerializeAsString());
+  return package.Finish();
+}
+
+std::string BuildTalkWindowPackage() { return BuildTalkWindowPackageNamed(kTalkWindowLayoutName); }
+
+// The two-speaker window's lower half: the talk window's nodes under the
+// layout name "talkWindow2".
+std::string BuildTalkWindow2Package() {
+  return BuildTalkWindowPackageNamed(kTalkWindow2LayoutName);
+}
+
+// The caption window: a framed panel in "ScalingFolder" (placed at the
+// panel's centre so that the fold scales it about its middle) with a hit
+// area "WindowButton" over it; the talk window's button strip and page
+// cursor as externals.
+std::string BuildTelopWindowPackage() {
+  constexpr float kCentreX = kTelopWindowX + kTelopWindowWidth / 2.0f;
+  constexpr float kCentreY = kTelopWindowY + kTelopWindowHeight / 2.0f;
+  return BuildTreePackage(
+      kTelopWindowLayoutName,
+      {{kTelopWindowLayoutName,
+        {Folder("ScalingFolder",
+                {Frame("WindowPanel", static_cast<int>(kTelopWindowWidth),
+                       -kTelopWindowWidth / 2.0f, -kTelopWindowHeight / 2.0f, kTelopWindowHeight),
+                 Folder("WindowHit", {RowButton("WindowButton", kTelopWindowWidth)},
+                        -kTelopWindowWidth / 2.0f, -kTelopWindowHeight / 2.0f)},
+                kCentreX, kCentreY),
+         ExternalOf("ButtonExternal", kTalkWindowButtonLayoutName, kTelopWindowX,
+                    kTelopWindowY - 48.0f),
+         ExternalOf("CursorExternal", "talkCursor", kTelopWindowX + kTelopWindowWidth - 48.0f,
+                    kTelopWindowY + kTelopWindowHeight - 40.0f)}}});
+}
+
+std::string BuildTalkWindowPackageNamed(const std::string& name) {
+  return BuildTreePackage(
+      name,
+      {{name,
+        {Folder("FirstWindow", TalkWindowSlot("First")),
+         Folder("SecondWindow", TalkWindowSlot("Second")),
+         ExternalOf("ButtonExternal", kTalkWindowButtonLayoutName, 388.0f, kTalkWindowY - 48.0f),
+         ExternalOf("CursorExternal", "talkCursor", kTalkWindowX + kTalkWindowWidth - 48.0f,
+                    kTalkWindowY + kTalkWindowHeight - 40.0f)}}});
+}
+
+// The talk window's button strip: skip (in "SkipFolder"), log, auto with
+// its speed marks ("AutoSpeedLoop": nothing, then one to four marks) and
+// the fast-forward button, 130 apart.
+std::string BuildTalkWindowButtonPackage() {
+  const auto labelled = [](const char* name, const char* words, float x) {
+    return Folder(std::string(name) + "Place", {Button(name, 0, {Label("Label", words)})}, x, 0.0f);
+  };
+  NodeSpec speeds =
+      Switch("AutoSpeedLoop", 5,
+             {Folder(""), Label("Speed1", ">", 0.0f, 0.0f), Label("Speed2", ">>", 0.0f, 0.0f),
+              Label("Speed3", ">>>", 0.0f, 0.0f), Label("Speed4", ">>>>", 0.0f, 0.0f)});
+  ZipWriter package;
+  package.Add(
+      std::string(kTalkWindowButtonLayoutName) + ".lab",
+      BuildTreeLayout({Folder("SkipFolder", {labelled("SkipButton", "SKIP", 0.0f)}),
+                       labelled("LogButton", "LOG", 130.0f), labelled("AutoButton", "AUTO", 260.0f),
+                       Folder("AutoSpeedPlace", {speeds}, 330.0f, 0.0f),
+                       labelled("SpeedButton", "FAST", 390.0f)})
+          .SerializeAsString());
+  return package.Finish();
+}
+
 std::string BuildMapLayoutPackage() {
   return BuildPkd(
       {{"warShipTurn.zip", BuildWarShipTurnPackage()},
@@ -4446,12 +4748,19 @@ std::string BuildMapLayoutPackage() {
        {std::string(kTurnLimitLayoutName) + ".zip", BuildTurnLimitPackage()},
        {std::string(kSystemButtonLayoutName) + ".zip", BuildSystemButtonPackage()},
        {std::string(kScoreLayoutName) + ".zip", BuildScorePackage()},
+       {std::string(kAnnounceLayoutName) + ".zip", BuildAnnouncePackage()},
        {std::string(kVictoryConditionLayoutName) + ".zip", BuildConditionWindowPackage(true)},
        {std::string(kEventConditionLayoutName) + ".zip", BuildConditionWindowPackage(false)},
+       {std::string(kTerrainWindowLayoutName) + ".zip", BuildTerrainWindowPackage()},
+       {std::string(kMapQuestListLayoutName) + ".zip", BuildMapQuestListPackage()},
        {std::string(kSelectWeaponWindowLayoutName) + ".zip", BuildSelectWeaponWindowPackage()},
+       {std::string(kCounterWindowLayoutName) + ".zip", BuildCounterWindowPackage()},
+       {std::string(kSimpleStatusLayoutName) + ".zip", BuildSimpleStatusPackage()},
        {std::string(kBattleConfirmationLayoutName) + ".zip", BuildBattleConfirmationPackage()},
        {std::string(kGroupAttackPanelLayoutName) + ".zip", BuildGroupAttackPanelPackage()},
        {std::string(kGroupAttackLayoutName) + ".zip", BuildGroupAttackPackage()},
+       {std::string(kPlayerGroupAttackPanelLayoutName) + ".zip",
+        BuildPlayerGroupAttackPanelPackage()},
        {"hpEnHeal.zip", BuildHpEnHealPackage()},
        {"unitAbilityText.zip", BuildUnitAbilityTextPackage()},
        {"autoSaveIcon.zip", BuildAutoSaveIconPackage()},
@@ -4460,9 +4769,18 @@ std::string BuildMapLayoutPackage() {
        {std::string(kCharacterLevelupLayoutName) + ".zip", BuildCharacterLevelupPackage()},
        {std::string(kSkipDialogLayoutName) + ".zip", BuildSkipDialogPackage()},
        {std::string(kAbilityAcquisitionLayoutName) + ".zip", BuildAbilityAcquisitionPackage()},
+       {std::string(kAbilityGetLayoutName) + ".zip", BuildAbilityGetPackage()},
        {std::string(kGameOverLayoutName) + ".zip", BuildGameOverPackage()},
        {std::string(kResultLayoutName) + ".zip", BuildResultPackage()},
-       {std::string(kLevelupEffectLayoutName) + ".zip", BuildLevelupEffectPackage()}});
+       {std::string(kLevelupEffectLayoutName) + ".zip", BuildLevelupEffectPackage()},
+       // Kept loaded for the whole stage beside the windows above; their
+       // screens draw nothing of them yet.
+       {"abilityHolder.zip", BuildPlainPackage("abilityHolder")},
+       {"unitTable.zip", BuildPlainPackage("unitTable")},
+
+       {std::string(kTalkWindowLayoutName) + ".zip", BuildTalkWindowPackage()},
+       {std::string(kTalkWindow2LayoutName) + ".zip", BuildTalkWindow2Package()},
+       {std::string(kTelopWindowLayoutName) + ".zip", BuildTelopWindowPackage()}});
 }
 
 std::string BuildPkd(const std::vector<std::pair<std::string, std::string>>& blobs) {

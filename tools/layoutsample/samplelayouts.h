@@ -143,9 +143,23 @@ std::string BuildStatusBasePackage();
 std::string BuildDetailedStatusPackage();
 std::string BuildCharacterDetailedStatusPackage();
 std::string BuildRightDetailedStatusPackage();
-// The external "simpleStatus": the map's small status panel ("UnitFolder"
-// with the machine's name, level, HP and EN, "CharacterFolder" with the
-// character's name and level).
+// The external "simpleStatus" (also in the map layout archive, for the
+// map's unit status window): the map's small status panel - colour strips
+// "UnitArmyTypeSwitch"/"CharacterArmyTypeSwitch" (the six armies, a group
+// master, the raid group), chips "UnitChipTex"/"CharacterChipTex", the
+// marks "BikkuriTex" and "LeaderStar", "IsOnlySfs" with "OnlySfsName",
+// "UnitFolder" with the machine's name, "Level" with "UnitLevel",
+// "IsUnknownHP" with "HPValue"/"MaxHP", "ENValue"/"MaxEN" and the gauges
+// "HPExternal", "ENExternal", "UnitEXPExternal" (External nodes of the
+// packages "HPGauge", "ENGauge", "EXPGauge" with the gauge kind as their
+// value), "Score" with "ScoreValue", "IsVisibleCharacter" whose first
+// child is "Character" ("CharacterFolder" with name, level and tension
+// points "MPValue", "TensionSwitch", "MPExternal", "CharacterEXPExternal",
+// the get gauge "Get" with "GetGaugeBase", "GetGauge", "IsGetGaugeMax"),
+// the platform line "IsRider" ("SfsName", "IsUnknownSfsHP" with
+// "SfsHPValue", "SfsHPFillRect") and "SkillOffset" with nine "SkillLoop"
+// rows of "SkillIcon" and the switch "IsEnableIcon". Every label is
+// fixed words.
 inline constexpr const char* kSimpleStatusLayoutName = "simpleStatus";
 std::string BuildSimpleStatusPackage();
 
@@ -167,6 +181,18 @@ inline constexpr int kSelectWeaponRows = 6;
 inline constexpr float kSelectWeaponRowStep = 64.0f;
 inline constexpr float kSelectWeaponListY = 200.0f;
 std::string BuildSelectWeaponWindowPackage();
+// The reaction window "counterWindow" (in the map layout archive): the
+// small status panel and kCounterWindowRows rows of the loop "CommandLoop"
+// (button "CommandButton", text "CommandText") kCounterWindowRowStep apart
+// in the folder "counterCommand", with the list cursor "cursor_anime".
+inline constexpr const char* kCounterWindowLayoutName = "counterWindow";
+inline constexpr int kCounterWindowWidth = 420;
+inline constexpr float kCounterWindowX = 1440.0f;
+inline constexpr float kCounterWindowY = 480.0f;
+inline constexpr int kCounterWindowRows = 3;
+inline constexpr float kCounterWindowRowStep = 56.0f;
+inline constexpr float kCounterWindowListY = 160.0f;
+std::string BuildCounterWindowPackage();
 // The battle forecast panel "battleConfirmation" (in the map layout
 // archive): the halves "PlayerSide" (from kForecastPlayerX) and
 // "EnemySide" (from kForecastEnemyX), kForecastHalfWidth wide at
@@ -312,6 +338,18 @@ inline constexpr float kAbilityAcquisitionCandidateY = 300.0f;
 inline constexpr float kAbilityAcquisitionFinishX = 1240.0f;
 inline constexpr float kAbilityAcquisitionFinishY = 900.0f;
 std::string BuildAbilityAcquisitionPackage();
+// The group attack's side panel, "playerGroupAttackPanel": "Root" with the
+// plate, "WeaponChip", "WeaponName", "PowerValue", "LockValue" and the
+// "RangeFolder" with "MinRange" and "MaxRange".
+inline constexpr const char* kPlayerGroupAttackPanelLayoutName = "playerGroupAttackPanel";
+std::string BuildPlayerGroupAttackPanelPackage();
+// The banner over the ability acquisition screen, layout "abilityGet":
+// the effect anchors "FlashBomb", "FlashTextBomb" and "AbilityBall", the
+// language folders "AbilityGetJpKr", "AbilityGetCn" and "AbilityGetEn"
+// with the texts "AGTextJpKr1".."5" (and "Cn", "En"), and the folder
+// "Character" with the portrait sprites "CharaSprite1".."4".
+inline constexpr const char* kAbilityGetLayoutName = "abilityGet";
+std::string BuildAbilityGetPackage();
 // The game-over screen, layout "gameOver": a backdrop and the three
 // commands, "CommandLoop" rows kGameOverRowStep apart from
 // (kGameOverCommandX, kGameOverCommandY), each a "CommandButton"
@@ -341,9 +379,48 @@ std::string BuildLevelupEffectPackage();
 // PKD of layout zips found by package name ("warShipTurn.zip",
 // "hpEnHeal.zip", "unitAbilityText.zip", "battleConfirmation.zip",
 // "selectGroupAttackTarget.zip", "groupAttack.zip", the auto-save's icon
-// "autoSaveIcon.zip", "getBar.zip", "simpleDamage.zip").
+// "autoSaveIcon.zip", "getBar.zip", "simpleDamage.zip", the talk windows
+// "talkWindow.zip" and "talkWindow2.zip", the caption window
+// "telopWindow.zip").
 inline constexpr const char* kMapLayoutPackagePath = "data/layout/map/tmapLayout.pkd";
 std::string BuildMapLayoutPackage();
+// The map's talk window "talkWindow" (an entry of the map's layout
+// package): the folders "FirstWindow" and "SecondWindow", each with its
+// panel (kTalkWindowWidth x kTalkWindowHeight at kTalkWindowX/Y), the face
+// sprite "<slot>CharacterTxd" (kTalkFaceSide square), the switch
+// "Is<slot>Communication" (child 0 holds "<slot>CharacterTxdCommunication"),
+// the name text "<slot>CharacterName", the switch "<slot>ColorSwitch",
+// the folder "IsVisible<slot>Front" and the button "<slot>WindowButton";
+// and the externals "ButtonExternal" (the package "talkWindowButton":
+// "SkipFolder" with "SkipButton", "LogButton", "AutoButton", "SpeedButton"
+// and the switch "AutoSpeedLoop") and "CursorExternal" ("talkCursor").
+inline constexpr const char* kTalkWindowLayoutName = "talkWindow";
+inline constexpr const char* kTalkWindowButtonLayoutName = "talkWindowButton";
+inline constexpr float kTalkWindowX = 540.0f;
+inline constexpr float kTalkWindowY = 770.0f;
+inline constexpr float kTalkWindowWidth = 1220.0f;
+inline constexpr float kTalkWindowHeight = 200.0f;
+inline constexpr float kTalkFaceSide = 192.0f;
+std::string BuildTalkWindowPackage();
+std::string BuildTalkWindowPackageNamed(const std::string& name);
+std::string BuildTalkWindowButtonPackage();
+// The two-speaker window's lower half "talkWindow2": the talk window's
+// nodes under that layout name.
+inline constexpr const char* kTalkWindow2LayoutName = "talkWindow2";
+std::string BuildTalkWindow2Package();
+// The caption window "telopWindow" (an entry of the map's layout package):
+// the folder "ScalingFolder" at the panel's centre holding the panel
+// "WindowPanel" (kTelopWindowWidth x kTelopWindowHeight at kTelopWindowX/Y)
+// and the hit area "WindowButton"; the externals "ButtonExternal" (the
+// package "talkWindowButton") and "CursorExternal" ("talkCursor").
+inline constexpr const char* kTelopWindowLayoutName = "telopWindow";
+inline constexpr float kTelopWindowX = 460.0f;
+inline constexpr float kTelopWindowY = 770.0f;
+inline constexpr float kTelopWindowWidth = 1000.0f;
+inline constexpr float kTelopWindowHeight = 185.0f;
+std::string BuildTelopWindowPackage();
+// The blinking mark at the end of a read page ("talkCursor": "Mark").
+std::string BuildTalkCursorPackage();
 // The information line: layout "information_message" with the folder
 // "Root" and the text "MessageText" along the bottom of the screen.
 inline constexpr const char* kInformationMessageLayoutName = "information_message";
@@ -460,6 +537,16 @@ inline constexpr float kScoreX = 1168.0f;
 inline constexpr float kScoreY = 24.0f;
 inline constexpr float kScoreWidth = 320.0f;
 std::string BuildScorePackage();
+// The map's announcement banner "announce" (an entry of the map's layout
+// package): "Banner" with a plate, the switches "IsEventBattle" and
+// "IsChallenge" (child 0 the score "ScoreValue", child 1 the quest name
+// "QuestName"); its one animation lasts kAnnounceFrames frames.
+inline constexpr const char* kAnnounceLayoutName = "announce";
+inline constexpr int kAnnounceFrames = 150;
+inline constexpr float kAnnounceX = 460.0f;
+inline constexpr float kAnnounceY = 180.0f;
+inline constexpr float kAnnounceWidth = 1000.0f;
+std::string BuildAnnouncePackage();
 // The map's system button "systemCommandButton" (an entry of the map's
 // layout package) at the top right: "Root" with the plate button "Button"
 // (kSystemButtonWidth x kSystemButtonHeight) labelled with the system
@@ -494,6 +581,15 @@ inline constexpr const char* kSkipDialogRefusedNode = "IsDisable";
 inline constexpr const char* kSkipDialogRowWords[4] = {"Skip this event", "Skip every event",
                                                        "Back", "Skip to the end"};
 std::string BuildSkipDialogPackage();
+
+// The terrain window "terrainSuitability" (an entry of the map's layout
+// package): "Root", the plate "BaseTex" (kTerrainWindowWidth square,
+// whose width places the window beside the command menu) and the row
+// loop "TerrainLoop" (up to four rows 40 apart) of the folder
+// "BaseFolder" with the texts "TerrainName" and "Number".
+inline constexpr const char* kTerrainWindowLayoutName = "terrainSuitability";
+inline constexpr float kTerrainWindowWidth = 240.0f;
+std::string BuildTerrainWindowPackage();
 
 inline constexpr const char* kEventConditionLayoutName = "event";
 inline constexpr int32_t kConditionStatusTextIds[3] = {103348, 103349, 103350};

@@ -3,7 +3,8 @@ the id sets "data/battle/table/idset.tbl" (sets 1..299) and
 "data/sound/voice/btl/idset.tbl" (sets 300..512), the unit information,
 weapon, scene condition ("animation"), cut-in and cut-in alias tables of
 "data/battle/table/", and the subtitles of the sample voice lines,
-"data/sound/voice/btl/text/<language folder>/text.tbl".
+"data/sound/voice/btl/text/<language folder>/text.tbl"; and the battle preset
+"data/battle/preset/sample.bvp" of the sample stage's first exchange.
 
 All little-endian, each beginning with its magic and version; tables with
 texts end with a language string table (tools/stringtable.py) that their
@@ -72,17 +73,59 @@ def idset_blob(a=(), b=(), c=(), d=()):
     return out + data
 
 
+# Every machine of the sample master data has a record, so that each
+# battle of the sample stages can be shown as a battle scene.
+SAMPLE_MACHINES = ("G1300U00100", "G1300U00200", "G1300U00300", "G1300U01000", "G1300U03300",
+                   "G1300U03301", "G1400U00100", "G1400U00200", "G5190U00100", "G1300W00100",
+                   "G1400W00100")
+
+
 def information():
-    record = bytearray(1472)
-    struct.pack_into("<II", record, 0, packed("G1300U00100"), 1 | 2)
-    struct.pack_into("<9f", record, 8, 0.0, 0.0, 0.0, 12.0, 12.0, 12.0, 4.0, 4.0, 4.0)
-    struct.pack_into("<4B", record, 56, 1, 1, 2, 1)
-    struct.pack_into("<ff", record, 116, 1.0, 1.0)
-    struct.pack_into("<II", record, 128, 1, 1)
-    struct.pack_into("<I", record, 140, 2)
-    struct.pack_into("<I", record, 152, 3)
-    struct.pack_into("<I", record, 248, 4)
-    return header(0x494E4654, 0x20400, 1) + bytes(record) + strings()
+    records = b""
+    for machine in SAMPLE_MACHINES:
+        record = bytearray(1472)
+        struct.pack_into("<II", record, 0, packed(machine), 1)
+        struct.pack_into("<f", record, 20, 10.0)
+        if machine == "G1300U00100":
+            struct.pack_into("<II", record, 0, packed(machine), 1 | 2)
+            struct.pack_into("<9f", record, 8, 0.0, 0.0, 0.0, 12.0, 12.0, 12.0, 4.0, 4.0, 4.0)
+            struct.pack_into("<4B", record, 56, 1, 1, 2, 1)
+            struct.pack_into("<ff", record, 116, 1.0, 1.0)
+            struct.pack_into("<II", record, 128, 1, 1)
+            struct.pack_into("<I", record, 140, 2)
+            struct.pack_into("<I", record, 152, 3)
+            struct.pack_into("<I", record, 248, 4)
+        records += bytes(record)
+    return header(0x494E4654, 0x20400, len(SAMPLE_MACHINES)) + records + strings()
+
+
+PRESET_SIZE = 7324
+PRESET_MAGIC = 0x42565003
+SLOT_SIZE = 352
+SIDE_OFFSETS = (4, 3524)
+
+
+def preset_slot(block, side, index, unit, pilot, army, hp, damage, weapon, hits, destroyed):
+    at = SIDE_OFFSETS[side] + SLOT_SIZE * index
+    struct.pack_into("<III", block, at, 1, packed(unit), packed(pilot))
+    struct.pack_into("<I", block, at + 12, packed(pilot))
+    block[at + 36:at + 36 + len(b"bg_spac")] = b"bg_spac"
+    struct.pack_into("<IiIi", block, at + 44, weapon, hits, 1, damage if hits else 0)
+    struct.pack_into("<II", block, at + 68, army, 2)
+    struct.pack_into("<IIiii", block, at + 76, 1, destroyed, hp, hp, damage)
+    struct.pack_into("<II", block, at + 96, 10, 10)
+    struct.pack_into("<II", block, at + 104, packed(pilot), packed(pilot))
+
+
+def preset():
+    """The sample stage's first exchange: the player's machine against the
+    first enemy machine, which it destroys."""
+    block = bytearray(PRESET_SIZE)
+    struct.pack_into("<I", block, 0, PRESET_MAGIC)
+    preset_slot(block, 0, 0, "G1300U00100", "G1300C00100", 0, 3000, 0, 1, 2, 0)
+    preset_slot(block, 1, 0, "G1400U00100", "G1300C00200", 3, 2000, 2000, 0, 0, 1)
+    struct.pack_into("<i", block, 7056, 1010)
+    return bytes(block)
 
 
 def weapons():
@@ -145,3 +188,4 @@ def build(out):
     write(os.path.join(table, "cutin_same.tbl"), cutin_aliases())
     for language in languages.LANGUAGE_FOLDERS:
         write(os.path.join(voice, "text", language, "text.tbl"), subtitles())
+    write(os.path.join(out, "data", "battle", "preset", "sample.bvp"), preset())

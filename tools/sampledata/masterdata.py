@@ -242,15 +242,21 @@ class MasterData:
             terrain = sum(v << (2 * n) for n, v in enumerate(w["terrain"]))
             blob.put(at + 8, "<HHhhhH", texts.add(w["name"]), w["shape"], w["power"], w["en"],
                      w.get("mp", 0), terrain)
-            blob.put(at + 20, "<BBBBBB", w["number"], w["kind"], w["icon"], w["attribute"], w["tension"], 0)
+            # Byte 25 of a map weapon: the area a shape without cells
+            # stands for (1 the whole map, 2 the user's own cells).
+            blob.put(at + 20, "<BBBBBB", w["number"], w["kind"], w["icon"], w["attribute"], w["tension"],
+                     w.get("area_kind", 0))
             # The layers the weapon can be fired from (bit n: terrain layer
             # n). Unless a weapon lists them, a weapon fires from every layer
             # it can also reach.
             layers = w.get("fired_from", [n for n, v in enumerate(w["terrain"]) if v > 0])
             blob.put(at + 26, "<B", sum(1 << n for n in layers))
             if w["kind"] == 7:
-                blob.put(at + 28, "<HBB", w["area"], 0, w["map_type"])
-                blob.put(at + 33, "<B", w["map_subtype"])
+                # The impact shape round an aim point, whether the player
+                # turns the user first, the aim mode (0 fixed area, 1 aim
+                # point, 2 charge, 3 line), the target kind and its count.
+                blob.put(at + 28, "<HBBBB", w["area"], w.get("directional", 0), w.get("aim", 0),
+                         w["map_type"], w["map_subtype"])
             else:
                 blob.put(at + 28, "<BBBBB", w["min"], w["max"], w["hit"], w["critical"], w["count"])
             blob.grow(at + 36)
@@ -678,7 +684,8 @@ class MasterData:
             # The cost of entering the cell in terrain layers 0..4, in tenths
             # of a move (0: the standard 10; 255: impassable).
             catl.put(at + 10, "<5B", *c.get("costs", [0, 0, 0, 0, 0]))
-            catl.put(at + 22, "<BB", c["flags"], 0)
+            # The layer flags and the terrain value the map's windows show.
+            catl.put(at + 22, "<BB", c["flags"], c.get("value", 0))
         backgrounds = s["battle_backgrounds"]
         btbg = Blob("BTBG", 0x01000000, size=12)
         btbg.put(8, "<i", len(backgrounds))

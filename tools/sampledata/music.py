@@ -1,7 +1,8 @@
 """The sample music: "data/sound/bgm/RO2ROV<nnn>.hqa" (three digits) for
 every music number the game plays on the sample data, and the jingles of
 the all-clear bonus, "data/sound/jingle/QZ2JIN023.hqa", and of the map's
-phase banners, "data/sound/jingle/QZ2JIN020.hqa".
+phase banners, "data/sound/jingle/QZ2JIN020.hqa", and of a cleared stage,
+"data/sound/jingle/QZ2JIN028.hqa".
 
 The numbers come from two places: the ones the game's code plays by
 default (the menus' and scenes' own music), listed here, and the ones the
@@ -39,6 +40,7 @@ BANDS = 64
 MUSIC_PATH = os.path.join("data", "sound", "bgm", "RO2ROV%03d.hqa")
 JINGLE_PATH = os.path.join("data", "sound", "jingle", "QZ2JIN023.hqa")
 PHASE_JINGLE_PATH = os.path.join("data", "sound", "jingle", "QZ2JIN020.hqa")
+CLEAR_JINGLE_PATH = os.path.join("data", "sound", "jingle", "QZ2JIN028.hqa")
 
 # The numbers the game's code plays by default, by role: the top menu, the
 # series select without series, group dispatch and the gallery; the eight
@@ -239,3 +241,4 @@ def build(out):
     jingle = encode(piece("jingle"), False)
     write(os.path.join(out, JINGLE_PATH), jingle)
     write(os.path.join(out, PHASE_JINGLE_PATH), jingle)
+    write(os.path.join(out, CLEAR_JINGLE_PATH), jingle)

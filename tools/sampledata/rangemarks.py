@@ -24,6 +24,21 @@ RGBA rows, top row first).
   "ewac"     32 x 32   the early-warning mark: a white ring, radius 11..14
   "noise"    64 x 64   grey speckles from a fixed sequence (the scatter area
                        tiles it one texel per world unit)
+  "gridLine" 64 x 64   one cell of the map's grid: a white line 1 texel
+                       wide along its left and top edges, repeated along a
+                       run (each border of the grid gets one line)
+  "gridOutlineH" 128 x 128, "gridOutlineV" 128 x 128  the map's outline:
+                       a white band over rows (columns) 63..66
+  "target_spot" 64 x 64  the free-placement area's nine-patch frame: a white
+                       border 6 texels wide round a faint fill (opacity 48)
+  "target spot_01" 64 x 64  the goal area's nine-patch, also the frame a
+                       script blinks around a unit (its top-left quarter
+                       drawn mirrored): a white border 4 texels wide round a
+                       fill of opacity 128
+  "sunthrel_beam" 64 x 64  the energy beam between two units, laid along
+                       its rows: a pale blue glow across the rows whose
+                       opacity falls off from the middle (rows 31 and 32)
+                       to nothing at the edges
   "lucent_01".."_05", "noise_01".."_10", "recovery_01".."_07",
   "sunthrel_01".."_20"  16 x 16 frames of the area animations: a tinted
                        disc whose radius grows with the frame number
@@ -79,6 +94,15 @@ def lock_frame(inset, width, corner_length):
             across = min(x, y, 63 - x, 63 - y) - inset
             along = min(max(min(x, 63 - x), min(y, 63 - y)), 64)
             if 0 <= across < width and along < corner_length:
+                rows[y][x] = white(255)
+    return rows
+
+
+def spot(border, fill):
+    rows = [[white(fill)] * 64 for _ in range(64)]
+    for y in range(64):
+        for x in range(64):
+            if min(x, y, 63 - x, 63 - y) < border:
                 rows[y][x] = white(255)
     return rows
 
@@ -143,9 +167,37 @@ def area_textures():
     return out
 
 
+def beam():
+    rows = []
+    for y in range(64):
+        a = max(0.0, 1 - abs(y + 0.5 - 32) / 32) ** 1.5
+        rows.append([(int(150 * a), int(220 * a), int(255 * a), int(255 * a))] * 64)
+    return rows
+
+
+def grid_cell():
+    rows = [[CLEAR] * 64 for _ in range(64)]
+    for y in range(64):
+        for x in range(64):
+            if x == 0 or y == 0:
+                rows[y][x] = white(255)
+    return rows
+
+
+def grid_outline(horizontal):
+    rows = [[CLEAR] * 128 for _ in range(128)]
+    for y in range(128):
+        for x in range(128):
+            if 63 <= (y if horizontal else x) <= 66:
+                rows[y][x] = white(255)
+    return rows
+
+
 def textures():
-    """(name, rows) of the range marks' textures."""
-    return [("outlineH", band(True)), ("outlineV", band(False)), ("ripple", ripple()),
+    """(name, rows) of the range marks' and the grid's textures."""
+    return [("gridLine", grid_cell()), ("gridOutlineH", grid_outline(True)),
+            ("gridOutlineV", grid_outline(False)), ("outlineH", band(True)), ("outlineV", band(False)), ("ripple", ripple()),
             ("edge", edge()), ("cursor03a", lock_frame(4, 3, 64)),
             ("cursor03b", lock_frame(0, 6, 20)), ("sq_attack", square(False)),
-            ("sq_capture", square(True))] + area_textures()
+            ("sq_capture", square(True)), ("target_spot", spot(6, 48)),
+            ("target spot_01", spot(4, 128)), ("sunthrel_beam", beam())] + area_textures()

@@ -20,6 +20,7 @@ import struct
 import subprocess
 
 import pkd
+import tmapdata
 
 
 # Speakers of the sample voice table: the character text and its lines
@@ -94,7 +95,10 @@ EFFECTS = [
     ("sa00150.hqa", 0.09, 1180.0, 1400.0),
     ("sa00180.hqa", 0.22, 440.0, 660.0),
     ("sa00200.hqa", 0.25, 330.0, 990.0),
+    ("sa00220.hqa", 0.04, 1400.0, 1400.0),  # the results' count-up tick
     ("sa00260.hqa", 0.20, 880.0, 660.0),
+    ("sb10040.hqa", 0.15, 1200.0, 900.0),  # a unit blinks for the script
+    ("sb10160.hqa", 0.40, 160.0, 640.0),  # an animated battle starts
     ("sb10240.hqa", 0.35, 180.0, 720.0),  # form change
     ("sf91250.hqa", 0.45, 520.0, 1560.0),  # reveal
 ]
@@ -172,5 +176,8 @@ def build(out):
             seed += 1
             write(os.path.join(sound, "BTL", character, code + ".hqa"), encode(voice(length, seed)))
     write(os.path.join(sound, "EVT", "S100_01A_0000.hqa"), encode(voice(1.2, 100)))
+    # The voice lines of the sample stage's opening talk.
+    for seed, (name, length) in enumerate(tmapdata.STAGE_TALK_VOICES, 110):
+        write(os.path.join(sound, "EVT", name + ".hqa"), encode(voice(length, seed)))
     for seed, (voice_id, length) in enumerate(MOVIE_VOICES, 200):
         write(os.path.join(sound, "EVM", voice_id[:11], voice_id + ".hqa"), encode(voice(length, seed)))

@@ -32,8 +32,9 @@ The resident packages the map start asks for:
       "multi_lock", the unit "shadow" and the unit information overlay's
       pictures (see unitoverlay.py) and the range marks "outlineH",
       "outlineV", "ripple", "edge", the lock-on frames "cursor03a" and
-      "cursor03b" and the units' squares "sq_attack" and "sq_capture"
-      (see rangemarks.py)
+      "cursor03b", the units' squares "sq_attack" and "sq_capture" and the
+      grid's "gridLine", "gridOutlineH" and "gridOutlineV" (see
+      rangemarks.py)
   data/tmap/txds/TMapCommonLua.zip   common scripts: "lock.luac", the
       lock-on text settings (none set: the text effector keeps its
       defaults), and the overlay's label fonts "HP.luac", "EN.luac" and
@@ -56,6 +57,7 @@ import zipfile
 
 import icons
 import masterdata
+import menuimages
 import pkd
 import rangemarks
 import unitoverlay
@@ -120,28 +122,36 @@ def text(value):
 # writes as data/effect/tmap_ability_hold.zip (tools/modelsample).
 # 50007..50010 are the phase banners (frame, the phase left, the phase
 # entered, flash), loose packages under data/effect/ that tools/modelsample
-# writes as well. 10034 and 10036 (a turn start's losses and gains) and
+# writes as well; a cleared stage's effect (50005) plays the banners' flash. 10034 and 10036 (a turn start's losses and gains) and
 # 40088 and 40089 (the support-skill marks) share its four-animation
 # recovery spark, data/effect/tmap_recovery.zip, as do a unit's and a
 # warship's appearance (10022, 10023) and an escape from destruction
-# (10041), and so does a character's level-up banner (10008).
+# (10041), the scatter field's effect on its unit (10044), the energy
+# beam's sending and receiving effects (10054, 10055), and so does a
+# character's level-up banner (10008), and the
+# ability acquisition banner's flash, text flash and ball (50015, 50016,
+# 50019).
 EFFECTS = [(1, "tmap_hit_s"), (2, "tmap_hit_m"), (3, "tmap_explode"), (10, "tmap_levelup"),
            (10008, "tmap_recovery"), (10015, "tmap_status_marker"), (10016, "tmap_spark"), (10021, "tmap_ability_hold"),
            (10022, "tmap_recovery"), (10023, "tmap_recovery"), (10034, "tmap_recovery"),
-           (10036, "tmap_recovery"), (10041, "tmap_recovery"), (40088, "tmap_recovery"),
+           (10036, "tmap_recovery"), (10041, "tmap_recovery"), (10044, "tmap_recovery"),
+           (10054, "tmap_recovery"), (10055, "tmap_recovery"), (40088, "tmap_recovery"),
            (40089, "tmap_recovery"),
-           (50007, "tmap_phase_frame"), (50008, "tmap_phase_from"), (50009, "tmap_phase_to"),
-           (50010, "tmap_phase_flash")]
+           (50005, "tmap_phase_flash"), (50007, "tmap_phase_frame"), (50008, "tmap_phase_from"),
+           (50009, "tmap_phase_to"), (50010, "tmap_phase_flash"), (50015, "tmap_recovery"),
+           (50016, "tmap_recovery"), (50019, "tmap_recovery")]
 # The on-map battle's effects (attacker marks, hits, shakes, criticals,
 # statuses, the abilities' marks, the weapons' hit effects and the
 # explosion) play the same four-animation spark: the hit shake of a sealing
-# weapon uses animation 1.
-ON_MAP_BATTLE_EFFECTS = [40002, 40003, 40005, 40006, 40008, 40009, 40010, 40011, 40012, 40013,
-                         40015, 40018, 40019, 40020, 40021, 40022, 40023, 40025, 40026, 40027,
-                         40028, 40029, 40030, 40031, 40032, 40033, 40034, 40035, 40036, 40037,
-                         40038, 40039, 40040, 40043, 40052, 40053, 40054, 40055, 40056, 40057,
-                         40063, 40064, 40065, 40066, 40067, 40068, 40069, 40070, 40071, 40072,
-                         40074, 40079, 40085, 40086, 40090, 40091, 40092]
+# weapon uses animation 1. A map weapon's hits and marks (40001, 40004,
+# 40058, 40059, 40080 beside the battle's own) play it too.
+ON_MAP_BATTLE_EFFECTS = [40001, 40002, 40003, 40004, 40005, 40006, 40008, 40009, 40010, 40011,
+                         40012, 40013, 40015, 40018, 40019, 40020, 40021, 40022, 40023, 40025,
+                         40026, 40027, 40028, 40029, 40030, 40031, 40032, 40033, 40034, 40035,
+                         40036, 40037, 40038, 40039, 40040, 40043, 40052, 40053, 40054, 40055,
+                         40056, 40057, 40058, 40059, 40063, 40064, 40065, 40066, 40067, 40068,
+                         40069, 40070, 40071, 40072, 40074, 40079, 40080, 40085, 40086, 40090,
+                         40091, 40092]
 EFFECTS = sorted(EFFECTS + [(number, "tmap_recovery") for number in ON_MAP_BATTLE_EFFECTS])
 SSA_EFFECTS = [(100, "ssa_appear"), (101, "ssa_warp")]
 
@@ -195,10 +205,14 @@ def movie_list_image():
 
 def power_up_list_image(master):
     """One record per enemy machine of each stage and difficulty level, the
-    first of each stage also naming a character and the ability it brings."""
+    first of each stage also naming a character and the ability it brings.
+    Every record gives its unit that ability to hold (a stage names the same
+    machine more than once, and the first unit with the key takes each of
+    its records): a pilot who destroys it acquires the ability."""
     characters = [c["id"] for c in master["characters"]]
-    # The ability the named character brings: the first ability effect.
-    ability = master["effects"][0]["code"]
+    # The ability the named character brings: the first ability effect the
+    # ability stock takes (a guest pilot's acquisitions all go there).
+    ability = next(e["code"] for e in master["effects"] if e.get("stock_max", 0) > 0)
     out = b""
     count = 0
     for stage_index, stage in enumerate(master["stages"]):
@@ -209,8 +223,7 @@ def power_up_list_image(master):
                 out += struct.pack("<I", 0) + text(unit)
                 out += struct.pack("<IH", 500 * (level + 1), 10 * level)
                 out += struct.pack("<5H", *[5 * level] * 5) + bytes(5)
-                out += struct.pack("<BBBBHH", (10, 20, 30)[level], 0, 0, 0,
-                                   ability if spec else 0, 0)
+                out += struct.pack("<BBBBHH", (10, 20, 30)[level], 0, 0, 0, ability, 0)
                 count += 1
     return magic("PULD") + struct.pack("<I", count) + out
 
@@ -308,9 +321,62 @@ def stage_conditions_image(master, stage):
 LANGUAGE_FOLDERS = ["japanese", "tchinese/tw", "tchinese/hk", "schinese", "korean", "english"]
 
 
-def stage_string_table(stage_number):
-    """The map's lines of a stage: its name line for the dialogue log."""
-    return stringtable.build_string_table([(1, "Stage %d" % stage_number)])
+# The opening talk of the sample stages (its stage script shows it before
+# the opening movie): (message id, speaker, voice entry, text by language).
+# The voice entry is "voice[,expression[,colour kind[,keep front]]]"; the
+# talk window reads it from the voice table under the same id. The texts
+# use the formatter's escapes: "$c" colours, "$s" slows the typing.
+STAGE_TALK = [
+    (10, "G1300C00100", "S100_01A_0010,0,1",
+     {"japanese": "全機、配置についたか？\n$cFFD040敵艦隊$d$cFFFFFFが接近している……",
+      "*": "All units, in position?\n$cFFD040The enemy fleet$d is closing in..."}),
+    (11, "G1400C00100", "S100_01A_0011,1,2",
+     {"japanese": "こちら準備完了。$s080いつでも行ける。",
+      "*": "Ready here. $s080We can go any time."}),
+]
+# The captions after the opening talk: one block of two lines (the first
+# entry chains the next message into the block; each line ends with its
+# line feed; no voice line).
+STAGE_CAPTIONS = [
+    (20, ",0,0,1", {"japanese": "作戦開始。", "*": "Operation start."}),
+    (21, ",0,0,0", {"japanese": "敵艦隊を撃破せよ。", "*": "Destroy the enemy fleet."}),
+]
+STAGE_TALK_VOICES = [(voice.split(",")[0], 1.0 + 0.4 * i) for i, (_, _, voice, _) in enumerate(STAGE_TALK)]
+
+
+def talk_text(texts, language):
+    return texts.get(language, texts["*"])
+
+
+def stage_string_table(stage_number, language="english"):
+    """The map's lines of a stage: its name line for the dialogue log, the
+    lines of its opening talk and its captions."""
+    return stringtable.build_string_table(
+        [(1, "Stage %d" % stage_number)]
+        + [(number, talk_text(texts, language)) for number, _, _, texts in STAGE_TALK]
+        + [(number, talk_text(texts, language)) for number, _, texts in STAGE_CAPTIONS])
+
+
+def stage_voice_table():
+    """The voice table of a stage: each talk line's and caption's voice
+    entry."""
+    return stringtable.build_string_table(
+        [(1, "")] + [(number, voice) for number, _, voice, _ in STAGE_TALK]
+        + [(number, entry) for number, entry, _ in STAGE_CAPTIONS])
+
+
+def talk_faces(out, master):
+    """Each character's talk faces, data/tmap/txds/talkChara/<picture>.txd:
+    two expressions "<picture>_00_win" and "<picture>_01_win" (the second in
+    a colour of its own)."""
+    folder = os.path.join(out, "data", "tmap", "txds", "talkChara")
+    for record in master["characters"]:
+        picture = record.get("picture", record["id"])
+        # Entry names carry a four-letter extension, which the map drops.
+        entries = [(name + ".raw", data) for name, data in
+                   (menuimages.entry_of(picture + "_%02d_win" % expression, 128, 128)
+                    for expression in range(2))]
+        icons.write_dictionary(os.path.join(folder, picture + ".txd"), entries)
 
 
 STAGE_MAGIC = 0x544D5349  # 'TMSI'
@@ -371,13 +437,13 @@ def crew(spec, level=0, generic=0):
     return text(spec) + u8s(level) + struct.pack("<7H", 100, 100, 100, 100, 100, 100, 100) + u8s(generic, 0)
 
 
-def unit_record(army, head, new_team, machine, crews, slots, cell, label, flags, level):
+def unit_record(army, head, new_team, machine, crews, slots, cell, label, flags, level, group=""):
     out = u8s(army - 1, 1 if head else 0, 1 if new_team else 0) + text(machine)
     for c in crews:
         out += c
     for slot in slots:
         out += text(slot)
-    out += u8s(cell[0], cell[1]) + text("") + text(label) + struct.pack("<HHH", 0, 0, 0)
+    out += u8s(cell[0], cell[1]) + text(group) + text(label) + struct.pack("<HHH", 0, 0, 0)
     out += u8s(0, 0, 0, 0xFF) + struct.pack("<IIH", 0, 0, flags)
     out += u8s(2, 0) + struct.pack("<H", 0) + u8s(level, 100, 100)
     out += struct.pack("<5H", 100, 100, 100, 100, 100)
@@ -390,12 +456,12 @@ def unit_record(army, head, new_team, machine, crews, slots, cell, label, flags,
 
 
 def unit_block(master, stage, map_index):
-    """An enemy group led by the stage's warship with its pilot and a slot
-    unit, a master and a team member with a generic pilot of a random
+    """An enemy group ("EnemyFleet", the identifier scripts find it by) led
+    by the stage's warship with its pilot and a slot unit, a master and a team member with a generic pilot of a random
     class, then a friendly group (another warship and a generic soldier)
-    and a guest's lone warship (the guests move in the player's phase, so
-    that the phases come back to the player): every spec the block names
-    is in the master data."""
+    and a guest's warship with a team member (the guests move in the
+    player's phase, so that the phases come back to the player): every spec
+    the block names is in the master data."""
     units = [u for u, _ in stage["units"] if u in {m["id"] for m in master["units"]}]
     ships = [u for u, _ in stage["units"] if u in {w["id"] for w in master["warships"]}]
     ship = ships[0] if ships else master["warships"][0]["id"]
@@ -406,11 +472,12 @@ def unit_block(master, stage, map_index):
     flags_placed = 0x80
     records = [
         unit_record(3, True, False, ship, [crew(pilots[-1], 2)] + [crew("")] * 5,
-                    ["", unit] + [""] * 6, (5, 1 + map_index), "EnemyWS", flags_placed, 3),
+                    ["", unit] + [""] * 6, (5, 1 + map_index), "EnemyWS", flags_placed, 3,
+                    "EnemyFleet"),
         unit_record(3, False, True, unit, [crew(pilots[-2], 1)], [], (5, 3), "EnemyMaster",
-                    flags_placed | 0x2, 2),
+                    flags_placed | 0x2, 2, "EnemyFleet"),
         unit_record(3, False, False, unit, [crew(generic, 0, 10)], [], (6, 3), "EnemyMS",
-                    flags_placed, 1),
+                    flags_placed, 1, "EnemyFleet"),
         unit_record(2, True, False, friend_ship, [crew(pilots[0], 0)] + [crew("")] * 5,
                     [""] * 8, (2, 6), "FriendWS", flags_placed, 0),
         unit_record(2, False, True, unit, [crew(generic, 0, 1)], [], (2, 5), "FriendMS",
@@ -420,6 +487,11 @@ def unit_block(master, stage, map_index):
         unit_record(1, True, False, friend_ship,
                     [crew(generic, 0, 1)] + [crew("")] * 4 + [crew(pilots[2], 1)],
                     [""] * 8, (7, 7), "GuestWS", flags_placed, 0),
+        # The guest warship's team, beside it: with it the warship's menu
+        # offers the group attack once an enemy stands within its captain's
+        # reach.
+        unit_record(1, False, True, unit, [crew(generic, 0, 1)], [], (8, 7), "GuestMS",
+                    flags_placed, 0),
     ]
     return text("block%d" % map_index) + struct.pack("<H", len(records)) + b"".join(records)
 
@@ -494,12 +566,12 @@ def build_stages(out, master):
             name = "TMapStringTable.tbl" if variant == first else "TMapStringTable2.tbl"
             voices = "VoiceTable.tbl" if variant == first else "VoiceTable2.tbl"
             with open(os.path.join(folder, voices), "wb") as f:
-                f.write(stringtable.build_string_table([(1, "")]))
+                f.write(stage_voice_table())
             for language in LANGUAGE_FOLDERS:
                 strings = os.path.join(folder, "stringTable", language)
                 os.makedirs(strings, exist_ok=True)
                 with open(os.path.join(strings, name), "wb") as f:
-                    f.write(stage_string_table(variant))
+                    f.write(stage_string_table(variant, language))
             icons.write_dictionary(os.path.join(folder, "miniMap.txd"),
                                    [("map%d.dds" % m, icons.encode_dds(minimap_rows(m)))
                                     for m in range(map_count)])
@@ -652,3 +724,4 @@ def build(out):
         f.write(stage_clear_get_list_image(master))
     build_talk_tables(out, master)
     build_packages(out)
+    talk_faces(out, master)

@@ -418,7 +418,12 @@ const std::vector<Screen>& Screens() {
        {"systemCommand"},
        nullptr,
        SystemMenuListsTheSystemCommands},
-      {"unit command menu", kToUnitCommandMenu, {"command"}, nullptr, UnitMenuListsItsCommands},
+      // The unit's terrain shows beside its menu.
+      {"unit command menu",
+       kToUnitCommandMenu,
+       {"command", "terrainSuitability"},
+       nullptr,
+       UnitMenuListsItsCommands},
       {"management menu",
        TopMenuRow(1) + Path{Await("placeholder", "sample_title", "caption")},
        {"sample_title"}},

@@ -28,6 +28,7 @@
 #include "common/source/module/tmap/playerturn/skill/selectskilltarget.h"
 #include "common/source/module/tmap/window/conditionwindow.h"
 #include "common/source/module/tmap/window/selectweapon/selectweaponwindow.h"
+#include "common/source/module/tmap/window/tutorial/tutorialdialog.h"
 #include "common/source/module/topmenu/topmenutop.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/script/testsupport/datafolder.h"
@@ -79,6 +80,7 @@ constexpr HelpLine kMapHelpLines[] = {
     {"game over: retry", TMap::GameOver::kHelpRetry},
     {"game over: load", TMap::GameOver::kHelpLoad},
     {"game over: give up", TMap::GameOver::kHelpGiveUp},
+    {"tutorial list", TMap::Tutorial::kHelpId},
 };
 
 class SampleDialogsTest : public testing::Test {

@@ -163,6 +163,8 @@ void GameInitialize() {
   Platform::SetFullScreenSize(screen.width, screen.height);
 
   Step(ServicePhase::kStart, 9);  // particle effects with the sound hooks
+  // Without its worker threads the effect system is not created (its own
+  // diagnostic says so); the game goes on without particle effects.
   dav::effect::Initialize(Sound::EffectHookPlaySe, Sound::EffectHookSetSeVolume,
                           Sound::EffectHookStopSe, nullptr);
 

@@ -1,12 +1,20 @@
 -- The sample stage's event script (data/tmap/stage/<stage>/script.luac).
--- Its opening plays the sample event movie (EVBTL001, with its voice line
+-- Its opening starts with a short talk of two pilots in the map's talk
+-- window (faces, typed lines and their voices; the player reads each page
+-- with Confirm), then shows a block of two captions over the map (each
+-- finishes by itself a moment after it is typed out; the block then fades
+-- out), then plays the sample event movie (EVBTL001, with its voice line
 -- and caption) over the map and waits for its end, then a short pause, so
 -- the player takes the map once the opening is over; the movie is logged
 -- in the dialogue log for a replay. The script counts the phases it has
--- seen, notes where the guest warship stands once the opening is over and
--- how many units the stage has, and keeps all of it in a saved map.
+-- seen, notes where the guest warship stands once the opening is over, the
+-- free cell nearest to it, how many units the stage and its first map have
+-- and how many of the enemy fleet stand on the map, and keeps all of it in
+-- a saved map. The guest warship blinks once the opening is over.
 -- Destroying every enemy clears the stage; losing every unit of the
--- player's loses it.
+-- player's loses it. After each battle it notes that a battle was fought
+-- (battle flag 1) and the challenge's status. A map weapon's shot shakes
+-- the camera before its hits.
 
 local kept = { phases = 0, openings = 0 }
 
@@ -15,9 +23,32 @@ local function WaitFor(handle)
   while System.FindProcedure(handle) do coroutine.yield() end
 end
 
+-- One page of the talk: waits for the window, shows the line of the
+-- stage's message table with the speaker's face and name, and waits until
+-- the player has read it.
+local function Say(message, speaker)
+  while not System.IsReadyMessageWindow() do coroutine.yield() end
+  System.ShowMessageWithCharacterId(message, speaker)
+  while not System.IsShowNextMessage() do coroutine.yield() end
+end
+
+-- One caption of a block: waits for the caption task, types the line of
+-- the stage's message table over the map and waits until it has finished
+-- (for the block's last caption, until the block has faded out).
+local function Caption(message, seconds)
+  while not System.IsReadyTelop() do coroutine.yield() end
+  System.ShowTelopWithoutKeyWait(message, seconds, false)
+  while not System.IsShowNextMessage() do coroutine.yield() end
+end
+
 function Startup()
   System.EnableEventSkip(true)
   kept.openings = kept.openings + 1
+  Say(10, "G1300C00100")
+  Say(11, "G1400C00100")
+  System.CloseMessageWindow()
+  Caption(20, 0.3)
+  Caption(21, 0.3)
   System.CreateMovie(1, 0)
   while System.IsPlayingMovie() do coroutine.yield() end
   if not System.IsEventSkip() then WaitFor(System.Wait(0.2)) end
@@ -25,7 +56,16 @@ function Startup()
   local guest = System.GetUnit("GuestWS")
   local at = System.GetUnitPosition(guest)
   kept.guest, kept.guestX, kept.guestY = guest, at.X, at.Y
+  -- The guest warship blinks as the player takes the map.
+  local blink = System.BlinkUnit(guest, 0.1, 0.3)
+  kept.blinking = System.FindProcedure(blink) and 1 or 0
+  WaitFor(blink)
+  kept.music = System.GetMapBgmNo()
   kept.units = #System.GetAllUnits(0, 0)
+  local free = System.GetNoUnitCell(at.X, at.Y)
+  kept.freeX, kept.freeY = free.X, free.Y
+  kept.firstMap = #System.GetUnitsByMapIndex(0, true)
+  kept.fleet = #System.GetUnitsByGroupName("EnemyFleet", 2)
 end
 
 function StartPhase(phase)
@@ -36,11 +76,34 @@ end
 -- After each battle the stage is decided: won once no enemy stands on the
 -- map, lost once none of the player's units does.
 function AfterBattle()
+  System.SetBattleFlag(1, true)
+  kept.challenge = System.CheckCondition(3)
   if not System.EnemiesExist() then
     System.StageClear()
   elseif not System.PlayersExist() then
     System.GameOver()
   end
+end
+
+-- A map weapon's shot, played before its hits: the camera shakes a
+-- moment. The script notes the shot's effect cell, origin and kind.
+function MapWeaponEffect(x, y, origin, kind)
+  kept.mapWeaponShots = (kept.mapWeaponShots or 0) + 1
+  kept.mapWeaponX, kept.mapWeaponY = x, y
+  kept.mapWeaponOrigin, kept.mapWeaponKind = origin, kind
+  if System.IsEventSkip() then return end
+  System.StartShakeCamera()
+  WaitFor(System.Wait(0.3))
+  System.EndShakeCamera()
+end
+
+-- The dragon's breath: a longer shake.
+function DragonMapWeapon()
+  kept.mapWeaponShots = (kept.mapWeaponShots or 0) + 1
+  if System.IsEventSkip() then return end
+  System.StartShakeCamera()
+  WaitFor(System.Wait(0.6))
+  System.EndShakeCamera()
 end
 
 function SaveScriptTable()

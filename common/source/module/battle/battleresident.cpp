@@ -38,7 +38,7 @@ int32_t GetResidentStep() { return g_residentStep; }
 void Shutdown() {
   if (g_residentStep != kResidentRequest) ResetBattleTables();
   g_residentStep = kResidentRequest;
-  SetBattleOrigin(kOriginNone);
+  SetLaunchMode(kLaunchNone);
   SetHandOverState(kHandOverIdle);
 }
 

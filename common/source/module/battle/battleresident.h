@@ -1,6 +1,6 @@
 #pragma once
 // The battle module's state that lives beside the tactical map: what the
-// map and a battle scene exchange (the battle origin and the hand-over
+// map and a battle scene exchange (the launch mode and the hand-over
 // word, see battleloader.h), and the battle tables every battle of the map
 // reads, which the map's start-up loads a step per frame and the map's end
 // releases. Main thread only.

@@ -34,12 +34,12 @@ TEST(BattleResidentTest, TheStartUpEndsWithoutItsFilesAndTheMapsEndReleasesIt) {
   EXPECT_TRUE(AreBattleTablesLoaded());
   EXPECT_EQ(GetVoiceTable().SpeakerCount(), 0u);
 
-  SetBattleOrigin(kOriginBattleControl);
+  SetLaunchMode(kLaunchFromMap);
   SetHandOverState(kHandOverReleased);
   Shutdown();
   EXPECT_EQ(GetResidentStep(), kResidentRequest);
   EXPECT_FALSE(AreBattleTablesLoaded());
-  EXPECT_EQ(GetBattleOrigin(), kOriginNone);
+  EXPECT_EQ(GetLaunchMode(), kLaunchNone);
   EXPECT_EQ(GetHandOverState(), kHandOverIdle);
 }
 

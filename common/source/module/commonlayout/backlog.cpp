@@ -247,10 +247,11 @@ void Backlog::AppendTextLines(size_t entryIndex, bool asNew) {
     // The formatter expands the icon escapes once; their values are kept
     // so that the line reads the same when it is rebuilt later.
     TMap::ScriptString formatted(text.c_str(), 1, 0, 0, 1920, 1080, 0, 0, true, false, false, {});
-    const std::vector<uint8_t>& values = formatted.GetVariables();
+    // The saved entry holds each value in one byte.
+    const std::vector<int32_t>& values = formatted.GetVariables();
     entry.iconCount = static_cast<uint8_t>(std::min<size_t>(values.size(), kMaxIcons));
     std::fill(std::begin(entry.icons), std::end(entry.icons), 0);
-    std::copy_n(values.begin(), entry.iconCount, entry.icons);
+    for (size_t i = 0; i < entry.iconCount; ++i) entry.icons[i] = static_cast<uint8_t>(values[i]);
   }
   const std::string clean = RemoveEndMarks(text);
   size_t icon = 0;

@@ -49,8 +49,11 @@ struct Roster {
                : nullptr;
   }
   // The usable entries: the list maximum of the constants, kept within
-  // the section.
-  int Usable() const { return std::clamp(GetConstant(maxConstant), 0, physical); }
+  // the section; none while the campaign has no such section (no saved
+  // campaign block yet), so that no entry is read from it.
+  int Usable() const {
+    return GetSection(section) != nullptr ? std::clamp(GetConstant(maxConstant), 0, physical) : 0;
+  }
   // Every physical entry free, the bytes from 4 to clearEnd zeroed.
   void Clear(size_t clearEnd) const {
     for (int slot = 0; slot < physical; ++slot) {

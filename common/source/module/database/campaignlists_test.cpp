@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -487,3 +488,31 @@ TEST_F(CampaignListsTest, EveryListLivesInTheBlockAndRoundTripsThroughTheSave) {
 }
 
 }  // namespace
+
+// The rosters are asked before the campaign block exists (a map test
+// without a campaign, a start-up that failed before the allocation), with
+// the list maxima already read: every one answers that it holds nothing
+// instead of reading the missing block. The block is allocated once per
+// process, so the questions run in a process of their own (the test run
+// again from its start) that never allocated it.
+class CampaignListsWithoutABlockTest : public GameStateTest::GameStateFixture {
+ protected:
+  void SetUp() override {
+    GameStateFixture::SetUp();
+    folder_.Write(Briefing::kSystemConstantsPath, "MS_ListMax = 8 Chara_ListMax = 6");
+    ASSERT_TRUE(BriefingConstants());
+  }
+};
+
+TEST_F(CampaignListsWithoutABlockTest, RostersHoldNothingBeforeTheBlockExists) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const bool empty =
+            Briefing::GetBlock() == nullptr && BBCharaList::GetCharacter(0) == nullptr &&
+            BBCharaList::GetCount() == 0 && BBUnitList::GetMachine(0) == nullptr &&
+            BBUnitList::GetCount() == 0 && !BBCharaList::HasFree() && !BBCharaList::IsUsed(0);
+        std::_Exit(empty ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}

@@ -829,6 +829,16 @@ const char* Character::getName() const {
   return owner == 0 || owner == 3 ? spec.GetLongName() : spec.GetName();
 }
 
+Database::SpecId Character::getVoiceId() const {
+  if (isMyCharacter()) {
+    const Database::BBMyCharacterParam param = MyParam(this);
+    return param.Data() != nullptr
+               ? Database::ReadSpecId(param.Data(), Database::BBMyCharacterParam::kVoiceIdOffset)
+               : Database::SpecId{};
+  }
+  return getSpecId();
+}
+
 Database::SpecId Character::getPictureId() const {
   if (isMyCharacter()) {
     const Database::BBMyCharacterParam param = MyParam(this);

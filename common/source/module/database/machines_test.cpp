@@ -275,7 +275,18 @@ TEST_F(MachinesTest, WeaponPowerCostsAndCriticals) {
   EXPECT_EQ(cannon.getMapWeaponType(), 1);
   EXPECT_EQ(cannon.getMapWeaponParam1(), 7);
   EXPECT_EQ(cannon.getMapWeaponParam2(), 8);
-  EXPECT_EQ(cannon.getMapAreaShape().GetCellCount(), 4);
+  EXPECT_EQ(cannon.getImpactRangeShape().GetCellCount(), 4);
+  EXPECT_EQ(cannon.getAimMode(), 8);
+  EXPECT_FALSE(cannon.isDirectional()) << "byte 30 is 7, not 1";
+  // An ordinary weapon's bytes 25, 28, 30 and 31 are its own values, not
+  // aiming bytes.
+  const MachineWeapon saber = m->findWeapon(kSaber);
+  ASSERT_NE(saber.spec.GetCriticalValue(), 0);
+  ASSERT_NE(saber.spec.GetMinRange(), 0);
+  EXPECT_EQ(saber.getAimMode(), 0);
+  EXPECT_FALSE(saber.isDirectional());
+  EXPECT_EQ(saber.getAreaKind(), 0);
+  EXPECT_FALSE(saber.getImpactRangeShape());
   EXPECT_EQ(MachineWeapon().getPower(true), 0);
 }
 

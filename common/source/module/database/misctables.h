@@ -214,6 +214,8 @@ class BattleBackground : public RecordView {
   const char* GetName() const;
   const uint8_t* GetData() const { return r_ ? r_ + S32(8) : nullptr; }
   bool HasFlag(uint16_t mask) const { return (U16(12) & mask) != 0; }
+  // The terrain bits the background suits (bits 0..11).
+  uint16_t GetTerrainWord() const { return U16(12); }
 };
 
 class CellAttribute : public RecordView {
@@ -224,6 +226,10 @@ class CellAttribute : public RecordView {
   BattleBackground GetBattleBackground1() const;
   BattleBackground GetBattleBackground2() const;
   bool HasFlag(uint8_t mask) const { return (U8(22) & mask) != 0; }
+  // The layer flags (bit k: terrain layer k) and the terrain value the
+  // map's windows show.
+  uint8_t GetLayerFlags() const { return U8(22); }
+  uint8_t GetTerrainValue() const { return U8(23); }
 };
 
 class CharacterConversion : public RecordView {

@@ -571,6 +571,12 @@ struct OptionPart {
   int16_t getValue() const { return spec.GetDescription().GetValue(); }
   // The linked value: the value read as a flat amount.
   int32_t getLinkedValue() const;
+  // The effect's value: a percentage, or above 1000 in magnitude a flat
+  // amount (see abilityvalue.h).
+  int16_t getEffectValue() const { return getValue(); }
+  // The EN an ability used from the map costs: the flat part of its value
+  // when its condition kind is 11 (a flat EN amount), else 0.
+  int32_t getEnCost() const;
   // The threshold; for condition kind 11 its absolute value.
   int16_t getThreshold() const;
   uint8_t getEffectRange() const { return spec.GetDescription().GetEffectRange(); }
@@ -629,7 +635,9 @@ struct MachineWeapon {
   int32_t getHitValue() const;
   int32_t getCountByte() const;
   Database::RangeShape getRangeShape() const;
-  Database::RangeShape getMapAreaShape() const { return spec.GetMapRangeShape(); }
+  // Map weapons only: the second shape, the impact area placed round an
+  // aim point (null for other weapons).
+  Database::RangeShape getImpactRangeShape() const { return spec.GetMapRangeShape(); }
   uint8_t getAttribute() const { return spec.GetAttribute(); }
   std::pair<const char*, const char*> getAttributeText() const { return spec.GetAttributeTexts(); }
   int32_t getAttributeTextId() const { return spec.GetAttributeTextId(); }
@@ -653,6 +661,16 @@ struct MachineWeapon {
   uint8_t getMapWeaponType() const { return spec.GetMapWeaponType(); }
   uint8_t getMapWeaponSubType() const { return spec.GetMapWeaponSubtype(); }
   uint8_t getMapWeaponParam1() const { return isMapWeapon() ? spec.GetHitValue() : 0; }
+  // The aiming bytes of a map weapon (0 for any other weapon): the area
+  // kind a shape without cells stands for (1 the whole map, 2 the user's
+  // own footprint), whether the player turns the user to a direction
+  // first (byte 30 is 1), and the aim mode (0 fixed area, 1 aim point,
+  // 2 charge to a cell, 3 line to a cell).
+  uint8_t getAreaKind() const { return isMapWeapon() ? spec.GetByte25() : 0; }
+  bool isDirectional() const { return getMapWeaponParam1() == 1; }
+  uint8_t getAimMode() const { return getMapWeaponParam2(); }
+  // The target's carrier platform is hit as well (attributes 18 and 35).
+  bool hitsMountToo() const { return isAttribute18or35(); }
   uint8_t getMapWeaponParam2() const { return isMapWeapon() ? spec.GetCriticalValue() : 0; }
   bool isKind12() const { return spec.IsKind12(); }
   bool isKind34() const { return spec.IsKind34(); }
@@ -807,6 +825,9 @@ struct Character {
   const char* getName() const;
   Database::SpecId getPictureId() const;
   Database::SpecId getSecondPictureId() const;
+  // Whose voice lines the character speaks: an own character the voice
+  // its player chose, any other its own spec.
+  Database::SpecId getVoiceId() const;
   int16_t getBgmNo() const;
   int16_t getSecondBgmNo() const;
   int16_t getStageBgmForArmy() const;

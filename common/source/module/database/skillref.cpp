@@ -280,6 +280,12 @@ const char* OptionPart::getActiveDescriptionText() const {
 
 int32_t OptionPart::getLinkedValue() const { return Database::FlatAmount(getValue()); }
 
+int32_t OptionPart::getEnCost() const {
+  constexpr uint8_t kFlatEnKind = 11;
+  if (!spec || spec.GetDescription().GetConditionKind() != kFlatEnKind) return 0;
+  return Database::FlatAmount(getValue());
+}
+
 int16_t OptionPart::getThreshold() const {
   constexpr uint8_t kFlatEnKind = 11;
   const Database::AbilityDescription d = spec.GetDescription();

@@ -95,7 +95,7 @@ int32_t PlaceholderMap::GetStageNumber() const {
 
 bool PlaceholderMap::GetTurnCounter(int32_t* turn) const {
   *turn = 0;
-  return false;
+  return turnReader_ && turnReader_(turn);
 }
 
 void PlaceholderMap::WriteState(SaveLoad::SaveStream& stream) {

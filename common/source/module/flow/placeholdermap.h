@@ -43,10 +43,12 @@ class PlaceholderMap final : public BaseTaskHandler, public RunningMap {
   // The map's movie task running, or null.
   TMap::MoviePlayer* GetMovie() const;
 
-  // The stage in progress word 1 (the stage the opening talk played); no
-  // stage task, so no turn counter.
+  // The stage in progress word 1 (the stage the opening talk played).
   int32_t GetStageNumber() const override;
+  // The stage task's turn counter, read through the turn reader the map's
+  // root sets; false (turn 0) while there is no reader or no stage task.
   bool GetTurnCounter(int32_t* turn) const override;
+  void SetTurnReader(std::function<bool(int32_t*)> reader) { turnReader_ = std::move(reader); }
   int16_t GetStageBgmNo() const override { return 0; }
   // The map's state: what the state writer writes when one is set (the
   // map's root, whose state holds the log), else the log's stored form.
@@ -58,6 +60,7 @@ class PlaceholderMap final : public BaseTaskHandler, public RunningMap {
  private:
   TMap::Backlog* backlog_ = nullptr;
   std::function<void(SaveLoad::SaveStream&)> stateWriter_;
+  std::function<bool(int32_t*)> turnReader_;
 };
 
 }  // namespace GameFlow

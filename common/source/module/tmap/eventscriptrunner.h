@@ -6,6 +6,7 @@
 // the root runs many passes per frame. Main thread only.
 
 #include <cstdint>
+#include <string>
 
 #include "common/source/module/tmap/core/task/maptask.h"
 
@@ -40,9 +41,9 @@ class EventScriptRunner : public Task {
   // called StageClear or GameOver): phase changes run only in between.
   bool IsStageStarted() const { return stageStarted_; }
   bool IsStageDecided() const { return stageDecided_; }
-  // The script asked to keep the music across phase changes
-  // (SetNoChangeBGM).
-  bool IsMusicKept() const { return musicKept_; }
+  // The script asked to keep the music as it is (SetNoChangeBGM): the
+  // phase changes and the battles leave it playing.
+  virtual bool IsMusicKept() const { return musicKept_; }
   // Starts the script's hook `name` without arguments; false as below.
   virtual bool StartHook(const char* name) {
     (void)name;
@@ -73,6 +74,12 @@ class EventScriptRunner : public Task {
     return 0;
   }
   virtual void ReleaseFunctionThread(lua_State* thread) { (void)thread; }
+  // The message of the last resume that failed (empty when none has).
+  virtual std::string GetFunctionError() const { return {}; }
+  // A bare thread of the script's state for reading or writing its globals
+  // (nothing pushed); released with ReleaseFunctionThread. Null without a
+  // loaded script.
+  virtual lua_State* CreateGlobalsThread() { return nullptr; }
   // ---- end of script functions ----
 
  protected:

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "common/source/system/random/crandom.h"
 #include "common/source/system/random/sharedrandom.h"
@@ -72,6 +74,66 @@ TEST(SharedRandom, UnitDrawsAreOneOutputOverTwoToThe32) {
     ASSERT_GE(u, 0.0);
     ASSERT_LT(u, 1.0);
   }
+}
+
+// Indices for the shuffle: the output modulo m, redrawn only in the
+// uneven tail; float draws between bounds in either order, equal bounds
+// giving the bound without a draw, spans wider than a float halved.
+TEST(SharedRandom, IndexAndFloatDrawsOfTheBattleDirector) {
+  MersenneTwister engine;
+  const struct {
+    uint32_t m;
+    uint32_t expected;
+  } indices[] = {{1, 0}, {2, 3499211612u % 2}, {3, 3499211612u % 3}, {100, 3499211612u % 100}};
+  for (const auto& c : indices) {
+    SCOPED_TRACE(c.m);
+    MersenneTwister::Seed(engine, 5489u);
+    EXPECT_EQ(MersenneTwister::NextIndex(engine, c.m), c.expected);
+  }
+  // 0xFFFFFFFF % 2^31 + 1 ... : m = 0x80000001 rejects outputs of 2^31+1
+  // and above (3499211612 is one) and takes the next, 581869302.
+  MersenneTwister::Seed(engine, 5489u);
+  EXPECT_EQ(MersenneTwister::NextIndex(engine, 0x80000001u), 581869302u);
+
+  MersenneTwister& shared = GetSharedRandom();
+  MersenneTwister::Seed(shared, 5489u);
+  EXPECT_EQ(RandomFloatBetween(7.0f, 7.0f), 7.0f);
+  EXPECT_EQ(MersenneTwister::Next(shared), 3499211612u) << "equal bounds draw nothing";
+  for (int i = 0; i < 500; ++i) {
+    const float f = RandomFloatBetween(5.0f, 2.0f);
+    ASSERT_GE(f, 2.0f);
+    ASSERT_LT(f, 5.0f);
+  }
+  const float huge = 3.0e38f;
+  for (int i = 0; i < 200; ++i) {
+    const float f = RandomFloatBetween(huge, -huge);
+    ASSERT_TRUE(std::isfinite(f));
+    ASSERT_GE(f, -huge);
+    ASSERT_LT(f, huge);
+  }
+  MersenneTwister::Seed(shared, MersenneTwister::kDefaultSeed);
+}
+
+TEST(SharedRandom, TheShuffleSwapsForwardWithOneDrawPerElement) {
+  MersenneTwister& shared = GetSharedRandom();
+  // Four elements: k = 1, 2, 3 draw indices in [0, k] from the seed's
+  // outputs, which the test repeats.
+  MersenneTwister::Seed(shared, 5489u);
+  std::vector<int> expected = {0, 1, 2, 3};
+  MersenneTwister copy;
+  for (size_t k = 1; k < expected.size(); ++k) {
+    std::swap(expected[k],
+              expected[MersenneTwister::NextIndex(copy, static_cast<uint32_t>(k + 1))]);
+  }
+  std::vector<int> list = {0, 1, 2, 3};
+  ShuffleShared(list);
+  EXPECT_EQ(list, expected);
+  // One element: nothing is drawn.
+  MersenneTwister::Seed(shared, 5489u);
+  std::vector<int> one = {9};
+  ShuffleShared(one);
+  EXPECT_EQ(MersenneTwister::Next(shared), 3499211612u);
+  MersenneTwister::Seed(shared, MersenneTwister::kDefaultSeed);
 }
 
 TEST(SharedRandom, ClockSeedKeepsBits20To51OfTheMicroseconds) {

@@ -60,6 +60,34 @@ float MersenneTwister::NextFloat(MersenneTwister& engine, float lo, float hi) {
   return value < hi ? value : std::nextafter(hi, lo);
 }
 
+float MersenneTwister::NextFloatWide(MersenneTwister& engine, float lo, float hi) {
+  constexpr float kWidest = 1.7014117e38f;
+  float scale = 1.0f;
+  while (hi / 2.0f - lo / 2.0f > kWidest) {
+    hi /= 2.0f;
+    lo /= 2.0f;
+    scale *= 2.0f;
+  }
+  return NextFloat(engine, lo, hi) * scale;
+}
+
+uint32_t MersenneTwister::NextIndex(MersenneTwister& engine, uint32_t m) {
+  if (m < 2) return 0;
+  constexpr uint32_t kMax = 0xFFFFFFFFu;
+  uint32_t r = Next(engine);
+  if (kMax % m != m - 1) {
+    while (r / m >= kMax / m) r = Next(engine);
+  }
+  return r % m;
+}
+
+float RandomFloatBetween(float a, float b) {
+  const float lo = a < b ? a : b;
+  const float hi = a < b ? b : a;
+  if (!(hi > lo)) return hi;
+  return MersenneTwister::NextFloatWide(GetSharedRandom(), lo, hi);
+}
+
 MersenneTwister& GetSharedRandom() {
   static MersenneTwister engine;
   return engine;

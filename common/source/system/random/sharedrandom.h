@@ -9,7 +9,9 @@
 // The engine has no lock: draws are made on the main thread. Only the
 // creation on first use is thread-safe.
 
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 
 class MersenneTwister {
  public:
@@ -31,6 +33,14 @@ class MersenneTwister {
   static double NextUnit(MersenneTwister& engine);
   // A uniform real in [lo, hi) from one raw output (lo when hi <= lo).
   static float NextFloat(MersenneTwister& engine, float lo, float hi);
+  // The same for spans too wide for a float (hi - lo beyond the largest
+  // float): the bounds are halved until the span fits and the draw is
+  // doubled.
+  static float NextFloatWide(MersenneTwister& engine, float lo, float hi);
+  // A uniform index in [0, m) (0 for m below 2): a raw output modulo m,
+  // drawn again while output / m reaches 0xFFFFFFFF / m, except when
+  // 0xFFFFFFFF mod m is m - 1 (every remainder is then equally likely).
+  static uint32_t NextIndex(MersenneTwister& engine, uint32_t m);
 
  private:
   // Regenerates all 624 words.
@@ -42,6 +52,23 @@ class MersenneTwister {
 
 // The shared engine, created on first use with the default seed.
 MersenneTwister& GetSharedRandom();
+
+// A uniform real between the two bounds given in either order, the
+// smaller included and the larger excluded, on the shared engine; the
+// bound itself when both are equal.
+float RandomFloatBetween(float a, float b);
+
+// A forward shuffle on the shared engine: for k = 1 .. n - 1 element k is
+// swapped with a uniform index in [0, k]. A list of one element draws
+// nothing.
+template <typename List>
+void ShuffleShared(List& list) {
+  const size_t n = list.size();
+  for (size_t k = 1; k < n; ++k) {
+    const size_t j = MersenneTwister::NextIndex(GetSharedRandom(), static_cast<uint32_t>(k + 1));
+    if (j != k) std::swap(list[k], list[j]);
+  }
+}
 
 // The start-up seed: a steady-clock reading in nanoseconds, divided by
 // 1000 (microseconds), shifted right by 20 bits, low 32 bits kept.

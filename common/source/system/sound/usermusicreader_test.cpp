@@ -180,7 +180,13 @@ TEST_F(UserMusicReaderTest, DecodingStaysTwoBlocksAheadAndAHandedOutBlockStaysVa
   EXPECT_EQ(reader->GetOutstandingReads(), 0);
   const Sound::UserMusicReader::Block a = reader->GetNextBlock();
   ASSERT_EQ(a.size, size_t{Sound::UserMusicReader::kBlockSamples} * 4);
-  EXPECT_EQ(reader->GetOutstandingReads() + 1, 2) << "one new read per block taken";
+  // The block taken is replaced by one new read; the decoder may serve it
+  // at once, so wait for it and see both slots full again.
+  const auto served = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (reader->GetOutstandingReads() > 0 && std::chrono::steady_clock::now() < served)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(reader->GetOutstandingReads(), 0) << "the new read is served";
+  EXPECT_FALSE(reader->Prime()) << "one new read per block taken fills the slot again";
   const std::vector<uint8_t> copy(a.data, a.data + a.size);
   const Sound::UserMusicReader::Block b = reader->GetNextBlock();
   ASSERT_NE(b.size, 0u) << "the second slot was full";

@@ -10,6 +10,7 @@
 #include "common/source/module/database/testsupport/rulesfixture.h"
 #include "common/source/module/tmap/battle/battlecontroltask.h"
 #include "common/source/module/tmap/battle/battleunitstack.h"
+#include "common/source/module/tmap/battle/counteraction.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/core/utility/maptext.h"
@@ -592,6 +593,57 @@ TEST_F(BattleConfirmationTest, ThePanelShowsBothSidesOfTheForecast) {
     ASSERT_TRUE(RunOut(window));
     EXPECT_NE(Control(), nullptr);
     Clear();
+  }
+}
+
+// The reactions offered to an attacked unit and their hand-over to the
+// stack the forecast resolves.
+TEST_F(BattleConfirmationTest, AttackedPlayerUnitChoosesItsReaction) {
+  Unit* player = Make(kPlayer);
+  Unit* enemy = Make(kEnemy);
+  EXPECT_TRUE(BuildCounterChoices(enemy).empty());
+  EXPECT_TRUE(BuildCounterChoices(nullptr).empty());
+  const std::vector<CounterChoice> choices = BuildCounterChoices(player);
+  ASSERT_GE(choices.size(), 2u);
+  EXPECT_EQ(choices.front().kind, CounterActionKind::Counter);
+  EXPECT_EQ(choices.front().labelId, 104760);
+  EXPECT_EQ(choices.back().kind, CounterActionKind::Evade);
+  EXPECT_EQ(choices.back().labelId, 104800);
+
+  const struct {
+    uint8_t kind;
+    int32_t help;
+  } helps[] = {{CounterActionKind::Counter, 5470},
+               {CounterActionKind::Defend, 5480},
+               {CounterActionKind::Evade, 5490},
+               {CounterActionKind::None, -1},
+               {1, -1}};
+  for (const auto& h : helps) EXPECT_EQ(GetCounterHelpLine(h.kind), h.help) << int{h.kind};
+
+  stack_ = new BattleUnitStack(3, 3, false, true, false);
+  stack_->PushAttacker(Entry(enemy, true), false);
+  stack_->PushTarget(Entry(player, false), false);
+  registry_.AddTask(stack_, Task::kPriorityLast);
+  const Military::MachineWeapon rifle = Entry(player, true).weapon;
+  ASSERT_TRUE(rifle);
+  SetDefenderReaction(nullptr, CounterActionKind::Evade, rifle);  // no stack: nothing to write
+
+  const struct {
+    uint8_t kind;
+    bool armed;
+  } cases[] = {{CounterActionKind::Evade, false},
+               {CounterActionKind::Counter, true},
+               {CounterActionKind::Defend, false},
+               {CounterActionKind::None, false}};
+  for (const auto& c : cases) {
+    SetDefenderReaction(stack_, c.kind, rifle);
+    const BattleStackEntry* defender = stack_->GetTargetSideEntry(0);
+    ASSERT_NE(defender, nullptr);
+    EXPECT_EQ(defender->unit, player);
+    EXPECT_EQ(defender->action, c.kind);
+    EXPECT_EQ(static_cast<bool>(defender->weapon), c.armed) << int{c.kind};
+    EXPECT_EQ(stack_->GetTargetSideEntry(1), nullptr);
+    EXPECT_EQ(stack_->GetAttackerSideEntry(0)->unit, enemy);
   }
 }
 

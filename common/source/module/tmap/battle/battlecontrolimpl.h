@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/source/module/battle/battlepreset.h"
 #include "common/source/module/tmap/battle/battlecontroltask.h"
 
 namespace Military {
@@ -14,8 +15,6 @@ struct Member;
 }  // namespace Military
 
 namespace TMap {
-
-const BattlePresentation& GetBattlePresentation();
 
 struct BattleControlTask::Impl {
   // Presentation tasks waiting to be shown, the last first.
@@ -29,6 +28,8 @@ struct BattleControlTask::Impl {
   std::vector<CellPos> abilitySources;
   // The player's members that took part (the achievement check).
   std::vector<Military::Member*> playerMembers;
+  // What the battle scene is built from (the control's resolver).
+  Btl::BattleData battleData;
 };
 
 }  // namespace TMap

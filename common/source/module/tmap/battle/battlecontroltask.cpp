@@ -3,15 +3,20 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <climits>
 #include <utility>
 
+#include "common/source/module/battle/battleloader.h"
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/charactermusic.h"
 #include "common/source/module/database/combatresolver.h"
 #include "common/source/module/database/records.h"
 #include "common/source/module/tmap/battle/battlecontrolimpl.h"
 #include "common/source/module/tmap/battle/battleunitstack.h"
+#include "common/source/module/tmap/core/data/mapglobals.h"
+#include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/event/stageconditions.h"
 #include "common/source/module/tmap/eventscriptrunner.h"
 #include "common/source/module/tmap/view/displayunitinformation.h"
 #include "common/source/system/random/sharedrandom.h"
@@ -91,9 +96,37 @@ void SetBattlePresentation(const BattlePresentation& presentation) {
 
 const BattlePresentation& GetBattlePresentation() { return Presentation(); }
 
+BattleScoreGain BattleControlTask::MakeScoreGain(const int32_t (&words)[5]) {
+  BattleScoreGain gain;
+  gain.base = words[0];
+  gain.critical = words[2];
+  // Below 100 percent the word holds no multiplier: an unsigned tenth
+  // count would show a large bogus one.
+  gain.multiplier = static_cast<uint8_t>(std::clamp((words[4] - 100) / 10, 0, 255));
+  gain.total = static_cast<int32_t>(std::clamp<int64_t>(
+      static_cast<int64_t>(words[0]) + words[2] + words[3], INT32_MIN, INT32_MAX));
+  return gain;
+}
+
+const char* TerrainCodeOfLayer(uint8_t layer) {
+  static const char* const kCodes[] = {"s", "s", "g", "g", "um"};
+  return layer < 5 ? kCodes[layer] : "s";
+}
+
 BattleControlTask::BattleControlTask(std::unique_ptr<Combat::CombatResolver> resolver, bool onMap)
     : resolver_(std::move(resolver)), impl_(std::make_unique<Impl>()) {
   if (onMap) flags_ |= kFlagOnMap;
+  impl_->battleData.resolver = resolver_.get();
+  impl_->battleData.stageNo = GetCurrentStageRecord().stageNumber;
+  impl_->battleData.describe = [](const Combat::BattleParticipant& p) {
+    Btl::MapUnitFacts facts;
+    if (const Unit* unit = UnitOf(p)) {
+      facts.color = unit->GetSideColor();
+      facts.terrainCode = TerrainCodeOfLayer(unit->GetTerrainLayer());
+    }
+    return facts;
+  };
+  SetBattleData(&impl_->battleData);
 }
 
 BattleControlTask::BattleControlTask(std::unique_ptr<Combat::CombatResolver> resolver,
@@ -139,6 +172,20 @@ void BattleControlTask::GetInformationMessageId(int32_t* messageId, int32_t* hid
   *messageId = kHiddenHelpLine;
 }
 
+namespace {
+
+// After every battle the stage's pending conditions are checked with the
+// battle's counts, before the script's "AfterBattle" hook reads them.
+void RecheckConditions() {
+  TaskRegistry* root = GetRoot();
+  StageConditions* conditions = root != nullptr ? root->GetConditions() : nullptr;
+  if (conditions == nullptr) return;
+  const auto* stage = dynamic_cast<const Stage*>(root->FindTask(TaskType::kStage));
+  conditions->CheckAfterBattle(stage != nullptr ? stage->GetTurn() : -1);
+}
+
+}  // namespace
+
 void BattleControlTask::Update(const TaskParam& param) {
   (void)param;
   switch (step_) {
@@ -179,6 +226,7 @@ void BattleControlTask::Update(const TaskParam& param) {
       if (RunNextSubTask()) step_ = 7;
       break;
     case 7:
+      RecheckConditions();
       StartHook(kAfterBattleHook);
       step_ = 8;
       break;
@@ -196,7 +244,10 @@ void BattleControlTask::Update(const TaskParam& param) {
       step_ = 10;
       break;
     case 10:
-      if (RunNextSubTask()) step_ = 11;
+      if (!RunNextSubTask()) break;
+      if (GetBattlePresentation().addScore != nullptr)
+        GetBattlePresentation().addScore(MakeScoreGain(impl_->score));
+      step_ = 11;
       break;
     default:
       End();
@@ -264,11 +315,20 @@ bool BattleControlTask::RunNextSubTask() {
 }
 
 void BattleControlTask::Present() {
-  // The battle scene and the map-weapon presentation are not built: every
-  // battle is shown on the map.
+  // A map weapon plays its own presentation on the map; any other battle
+  // with the battle animation on goes to the battle scene unless one of
+  // its units cannot be shown there.
   TaskRegistry* root = GetRoot();
-  Task* shown =
-      Presentation().showOnMap != nullptr ? Presentation().showOnMap(*resolver_) : nullptr;
+  Task* shown = nullptr;
+  if (IsMapWeapon() && Presentation().showMapWeapon != nullptr) {
+    shown = Presentation().showMapWeapon(*resolver_, mapWeaponArea_);
+  } else if (!IsOnMap() && !IsMapWeapon() && Presentation().showScene != nullptr &&
+             !Btl::CheckBattleUnits(&impl_->battleData)) {
+    shown = Presentation().showScene(*resolver_);
+  }
+  if (shown == nullptr && Presentation().showOnMap != nullptr) {
+    shown = Presentation().showOnMap(*resolver_);
+  }
   if (root == nullptr || shown == nullptr) {
     delete shown;
     return;

@@ -30,11 +30,27 @@ namespace TMap {
 class BattleUnitStack;
 class Unit;
 
+// One battle's score gain as the score panel shows it: the base score,
+// the critical bonus, the overkill multiplier (tenths above 1.0) and the
+// total added to the stage score.
+struct BattleScoreGain {
+  int32_t base = 0;
+  int32_t critical = 0;
+  uint8_t multiplier = 0;
+  int32_t total = 0;
+};
+
 // The player turn's tasks the control shows (the map installs them; a
 // missing one skips what it would show, and the battle goes on).
 struct BattlePresentation {
   // The battle played on the map.
   Task* (*showOnMap)(const Combat::CombatResolver& resolver) = nullptr;
+  // A map weapon's resolved attack over its area cells, played on the map.
+  Task* (*showMapWeapon)(const Combat::CombatResolver& resolver,
+                         const std::vector<CellPos>& cells) = nullptr;
+  // The battle shown as a battle scene (the launcher that hands the map
+  // over to it); null: every battle is played on the map.
+  Task* (*showScene)(const Combat::CombatResolver& resolver) = nullptr;
   // The end of the attacker's action (`again`: it may act once more).
   Task* (*finishAction)(Unit* unit, bool again, bool mayGainAction) = nullptr;
   // The cursor brought to a unit before something is shown on it.
@@ -50,8 +66,16 @@ struct BattlePresentation {
   Task* (*abilityAcquisition)(Military::Character* character,
                               const std::vector<uint16_t>& abilities,
                               std::vector<CellPos> sources) = nullptr;
+  // The battle's score added to the stage score on the score panel (a map
+  // without the panel keeps its score as it was).
+  void (*addScore)(const BattleScoreGain& gain) = nullptr;
 };
 void SetBattlePresentation(const BattlePresentation& presentation);
+const BattlePresentation& GetBattlePresentation();
+
+// The terrain text the battle scene chooses its motions by, from a map
+// terrain layer (0 space, 1 air, 2 ground, 3 water surface, 4 under water).
+const char* TerrainCodeOfLayer(uint8_t layer);
 
 // A character's eleven base stats (without bonuses) in the order the
 // level-up screen shows them: Command, Shot, Martial, Defense, Response,
@@ -79,6 +103,11 @@ class BattleControlTask final : public BattleControl {
   void Terminate(const TaskParam& param) override;
   void GetInformationMessageId(int32_t* messageId, int32_t* hideCount) override;
 
+  // The gain of the resolver's five score words: base = word 0, critical
+  // = word 2, multiplier = (word 4 - 100) / 10 (a percentage of 100 or
+  // less is no multiplier), total = words 0 + 2 + 3.
+  static BattleScoreGain MakeScoreGain(const int32_t (&words)[5]);
+
   const Combat::CombatResolver& GetResolver() const { return *resolver_; }
   // The script cancels the battle from its "BeforeBattle" hook: nothing is
   // shown or applied, the attacker's action ends.
@@ -87,6 +116,10 @@ class BattleControlTask final : public BattleControl {
   bool IsOnMap() const { return (flags_ & kFlagOnMap) != 0; }
   bool IsMapWeapon() const { return (flags_ & kFlagMapWeapon) != 0; }
   int32_t GetStep() const { return step_; }
+  // The units the battle destroyed (other armies and carrier platforms;
+  // the player's own), filled once its results are applied.
+  const std::vector<Unit*>& GetDestroyedUnits() const;
+  const std::vector<Unit*>& GetDestroyedOwnUnits() const;
 
  private:
   static constexpr uint8_t kFlagOnMap = 1u << 0;

@@ -9,9 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include "common/source/module/battle/battlepreset.h"
 #include "common/source/module/database/combatresolver.h"
 #include "common/source/module/database/statusrecords.h"
 #include "common/source/module/database/testsupport/rulesfixture.h"
+#include "common/source/module/database/voicekey.h"
 #include "common/source/module/database/warrecord.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/view/displayunitinformation.h"
@@ -115,6 +117,79 @@ TEST_F(BattleControlResultsTest, DamageCostsAndRecoveryReachTheUnits) {
   EXPECT_EQ(attacker->hp, attacker->GetMaxHp() - 30);
 }
 
+// The battle scene's set-up block comes from the control's resolved
+// exchange and the map's units: ids, levels, HP, the side colour, the
+// terrain of the cell and the attack of each side.
+TEST_F(BattleControlResultsTest, TheBattleScenesSetUpBlockComesFromTheResolvedExchange) {
+  Unit* attacker = Make(0);
+  Unit* target = Make(3);
+  attacker->terrainLayer = 2;  // ground
+  target->terrainLayer = 4;    // under water
+  target->hp = 40;
+  auto resolver = MakeResolver(attacker, target);
+  resolver->Resolve(Combat::kWithAftermath, Combat::ResolveFlag::kContributions);
+  ASSERT_GT(resolver->GetAttackRecordCount(), 0);
+  const Combat::CombatAttackRecord* first = resolver->GetAttackRecord(0);
+  ASSERT_EQ(first->attacker, resolver->GetParticipantAt(0));
+  const Combat::BattleParticipant defender = *resolver->GetDefender(0);
+  BattleControlTask control(std::move(resolver), false);
+  ASSERT_NE(control.GetBattleData(), nullptr);
+
+  Btl::BattlePreset preset;
+  preset.Put32(Btl::BattlePreset::kBgmIdAt, 9);  // cleared by the build
+  ASSERT_TRUE(preset.BuildFromMap(control.GetBattleData()));
+  EXPECT_EQ(preset.U32(0), Btl::BattlePreset::kMagic);
+  EXPECT_EQ(preset.U32(Btl::BattlePreset::kBgmIdAt), 0u);
+  EXPECT_EQ(preset.U32(Btl::BattlePreset::kBattleKindAt), 0u);
+  EXPECT_EQ(preset.U32(Btl::BattlePreset::kHasSupportAt), 0u);
+  using Slot = Btl::BattlePreset::UnitSlot;
+  const auto packed = [](const char* text) {
+    Database::PackedSpecId id;
+    id.Parse(text);
+    return id.value;
+  };
+  const auto color = [](const Unit* unit) {
+    const std::array<float, 4> c = unit->GetSideColor();
+    uint32_t out = 0;
+    for (int i = 0; i < 4; ++i)
+      out |= (static_cast<uint32_t>(c[i] * 255.0f) & 0xFFu) << (24 - 8 * i);
+    return out;
+  };
+  const struct {
+    int side;
+    Unit* unit;
+    uint32_t army;
+    uint32_t terrain;
+  } sides[] = {{0, attacker, 0, 2}, {1, target, 3, 32}};
+  for (const auto& s : sides) {
+    SCOPED_TRACE(s.side);
+    Slot slot = preset.Slot(s.side, 0);
+    const Military::Member* m = s.unit->GetMember();
+    EXPECT_EQ(slot.U32(Slot::kInUse), 1u);
+    EXPECT_EQ(slot.U32(Slot::kUnitId), packed("G1300U00100"));
+    EXPECT_EQ(slot.U32(Slot::kPilotId), packed("G1300C00200"));
+    EXPECT_EQ(slot.U32(Slot::kCrewIds), packed("G1300C00200"));
+    EXPECT_EQ(slot.U32(Slot::kPilotVoice), packed("G1300C00200"));
+    EXPECT_EQ(slot.U32(Slot::kUnitLevel), static_cast<uint32_t>(m->getMachineLevel() * 100 / 99));
+    EXPECT_EQ(slot.U32(Slot::kArmyCode), m->isGroupMaster() ? 6u : s.army);
+    EXPECT_EQ(slot.U32(Slot::kTerrainFlags), s.terrain);
+    EXPECT_EQ(slot.U32(Slot::kColor), color(s.unit));
+    EXPECT_EQ(slot.S32(Slot::kMaxHp), s.unit->GetMaxHp());
+    EXPECT_EQ(slot.U32(Slot::kInUse + Btl::BattlePreset::kSlotSize), 0u) << "slot 1 is empty";
+  }
+  Slot a = preset.Slot(0, 0);
+  EXPECT_EQ(a.U32(Slot::kWeaponNo), first->attacker->weapon.spec.GetNumber());
+  EXPECT_EQ(a.S32(Slot::kHitCount), first->hits);
+  EXPECT_EQ(a.S32(Slot::kAttackDamage), first->damage);
+  Slot t = preset.Slot(1, 0);
+  EXPECT_EQ(t.S32(Slot::kHp), 40);
+  EXPECT_EQ(t.S32(Slot::kDamage), defender.damageTaken);
+  EXPECT_EQ(t.U32(Slot::kDestroyed), defender.IsDestroyed() ? 1u : 0u);
+  EXPECT_EQ(t.U32(Slot::kWeaponShots), defender.weapon.spec ? defender.weapon.spec.GetCount() : 1u);
+  EXPECT_FALSE(preset.BuildFromMap(nullptr));
+  EXPECT_EQ(preset.Slot(0, 0).U32(Slot::kInUse), 1u) << "untouched without an exchange";
+}
+
 TEST_F(BattleControlResultsTest, ThePlayersUnitGainsExperienceKillsAndBattlesUpToTheirCaps) {
   struct Case {
     uint32_t kills;
@@ -180,6 +255,27 @@ TEST_F(BattleControlResultsTest, AUnitOnTheMapThatSurvivesDestructionKeepsItsHpO
 
 // The battle hides the unit overlay's per-unit displays while it runs and
 // puts the overlay's mode back when it ends.
+// The score panel's gain from the resolver's five score words.
+TEST(BattleScoreGainTest, WordsGiveBaseCriticalMultiplierAndTotal) {
+  struct Case {
+    int32_t words[5];
+    BattleScoreGain gain;
+  } cases[] = {
+      {{100, 7, 20, 30, 150}, {100, 20, 5, 150}},
+      {{400, 0, 0, 0, 100}, {400, 0, 0, 400}},
+      // No multiplier word at all (the usual battle) shows none.
+      {{250, 9, 50, 0, 0}, {250, 50, 0, 300}},
+      {{10, 0, 0, 0, 200}, {10, 0, 10, 10}},
+  };
+  for (const Case& c : cases) {
+    const BattleScoreGain gain = BattleControlTask::MakeScoreGain(c.words);
+    EXPECT_EQ(gain.base, c.gain.base) << c.words[0];
+    EXPECT_EQ(gain.critical, c.gain.critical) << c.words[0];
+    EXPECT_EQ(gain.multiplier, c.gain.multiplier) << c.words[0];
+    EXPECT_EQ(gain.total, c.gain.total) << c.words[0];
+  }
+}
+
 TEST_F(BattleControlResultsTest, TheUnitOverlayIsHiddenDuringTheBattle) {
   auto* overlay = new DisplayUnitInformation();
   overlay->displayMode = DisplayUnitInformation::kModeBars;

@@ -134,6 +134,14 @@ void BattleControlTask::ApplyParticipantCosts(Combat::BattleParticipant& p, bool
   unit->SetEn(unit->GetEn() - (p.barrierEnUse + Combat::GetWeaponEnCost(p, main)));
 }
 
+const std::vector<Unit*>& BattleControlTask::GetDestroyedUnits() const {
+  return impl_->destroyedUnits;
+}
+
+const std::vector<Unit*>& BattleControlTask::GetDestroyedOwnUnits() const {
+  return impl_->destroyedOwnUnits;
+}
+
 void BattleControlTask::SortDestroyedUnit(const Combat::BattleParticipant& p) {
   Unit* unit = UnitOf(p);
   if (unit == nullptr || !p.IsDestroyed() || IsSurvivingDestruction(p)) return;

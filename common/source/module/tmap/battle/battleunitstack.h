@@ -77,6 +77,10 @@ class BattleUnitStack final : public LayoutTask, public TimingManager::Listener 
   // changed. With `refresh` the hit rates are forecast again.
   int32_t PushAttacker(const BattleStackEntry& entry, bool refresh);
   int32_t PushTarget(const BattleStackEntry& entry, bool refresh);
+  // The target side's capacity from now on (entries above it stay); the
+  // reaction window narrows it to the supporters the defender may call.
+  void SetTargetCapacity(uint8_t capacity) { targetCapacity_ = capacity; }
+  uint8_t GetTargetCapacity() const { return targetCapacity_; }
   // The last entry, removed; an entry without unit when the list is empty.
   BattleStackEntry PopAttacker();
   BattleStackEntry PopTarget();
@@ -127,6 +131,14 @@ class BattleUnitStack final : public LayoutTask, public TimingManager::Listener 
   bool IsRootFading() const;
   // Written by the forecast window: the battle can be shown as a scene.
   void SetSceneAvailable(bool available);
+  // Written by the reaction window while its support menu's cursor rests
+  // on a support command: the defender's side is about to take a
+  // supporter.
+  void SetSupportPreview(bool on) {
+    flags2_ =
+        static_cast<uint8_t>(on ? flags2_ | kFlag2SupportPreview : flags2_ & ~kFlag2SupportPreview);
+  }
+  bool IsSupportPreview() const { return (flags2_ & kFlag2SupportPreview) != 0; }
 
   const Combat::BattleUnitStack& GetStack() const { return stack_; }
   uint8_t GetFlags() const { return flags_; }
@@ -141,6 +153,7 @@ class BattleUnitStack final : public LayoutTask, public TimingManager::Listener 
   static constexpr uint8_t kFlag2PanelHidden = 1u << 1;
   static constexpr uint8_t kFlag2AttackerOnPlayerSide = 1u << 2;
   static constexpr uint8_t kFlag2SceneAvailable = 1u << 3;
+  static constexpr uint8_t kFlag2SupportPreview = 1u << 4;
 
  protected:
   void OnLayoutReady(const TaskParam& param) override;

@@ -4,6 +4,7 @@
 
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/module/tmap/core/task/layouttask.h"
+#include "common/source/module/tmap/core/task/tutorialrequest.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/core/utility/cellpos.h"
 #include "common/source/module/tmap/effect/texteffector.h"
@@ -34,6 +35,7 @@ constexpr float kGetBarWidth = 100.0f;
 constexpr float kGetFullAfter = 0.6f;
 constexpr float kGetFullAnimationTime = 2.0f;
 constexpr int kGetFullAnimation = 1;
+constexpr int32_t kGetGaugeTutorial = 600080;
 constexpr float kGetRootShiftX = -20.0f;
 
 float Ratio(int64_t value, int64_t maximum) {
@@ -173,9 +175,15 @@ void AnimateHpBar::UpdateGetGauge(float dt) {
   const auto setWidth = [bar](float ratio) {
     if (bar != nullptr) bar->SetSize(ratio * kGetBarWidth, bar->GetSize().height);
   };
-  // The map has no tutorial dialog of its own to ask for the gauge's
-  // tutorial, so the gauge is done whether it has been seen or not.
-  const auto tutorialCheck = [&gauge] { gauge.done = true; };
+  // The gauge's first-time explanation; the gauge waits for its dialog.
+  const auto tutorialCheck = [&gauge] {
+    if (IsTutorialShown(kGetGaugeTutorial)) {
+      gauge.done = true;
+      return;
+    }
+    RequestTutorial(kGetGaugeTutorial);
+    gauge.step = 3;
+  };
   switch (gauge.step) {
     case 0: {
       const LayoutAnime::LayAniObject* layout =
@@ -212,6 +220,12 @@ void AnimateHpBar::UpdateGetGauge(float dt) {
     case 2:
       if (gauge.elapsed >= kGetFullAnimationTime) tutorialCheck();
       break;
+    case 3: {
+      const TaskRegistry* root = GetRoot();
+      if (root == nullptr || root->FindTask(TaskType::kTutorialDialog) == nullptr)
+        gauge.done = true;
+      break;
+    }
     default:
       break;
   }

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <deque>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "common/source/module/tmap/core/resource/layoutpackagesource.h"
+#include "common/source/module/tmap/core/task/tutorialrequest.h"
 #include "common/source/module/tmap/testsupport/taskregistryfixture.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
@@ -85,7 +87,14 @@ TEST_F(AnimateHpBarTest, AGetGaugeFillsToItsShareThenEndsAndRemovesItsLayout) {
   Frame(0.15f);
   EXPECT_TRUE(registry_.IsTaskAlive(gauge)) << "held";
   EXPECT_FALSE(gauge->GetGetGauge()->done);
+  TMap::TutorialQueue().clear();
   Frame(0.15f);
+  // Never explained yet: the gauge asks for its tutorial and waits while a
+  // tutorial dialog shows (none is made here).
+  EXPECT_EQ(gauge->GetGetGauge()->step, 3);
+  EXPECT_EQ(TMap::TutorialQueue(), (std::deque<int32_t>{600080}));
+  TMap::TutorialQueue().clear();
+  Frame(0.0f);
   EXPECT_TRUE(gauge->GetGetGauge()->done);
   EXPECT_EQ(gauge->GetState(), Task::kEnded);
   EXPECT_EQ(LayoutAnime::GetGlobalManager().FindPackage(AnimateHpBar::kGetBarLayout), nullptr);

@@ -445,6 +445,14 @@ void EffectPlayer::SetPaused(bool paused) {
   if (player_ != nullptr) player_->SetPause(paused);
 }
 
+void EffectPlayer::SetEngineScale(float scale) {
+  if (player_ != nullptr) player_->SetScale({scale, scale, scale});
+}
+
+void EffectPlayer::SetEngineTime(float seconds) {
+  if (player_ != nullptr) player_->SetTime(seconds);
+}
+
 float EffectPlayer::GetPlayTime() const { return player_ != nullptr ? player_->GetTime() : 0.0f; }
 
 void EffectPlayer::Stop() {

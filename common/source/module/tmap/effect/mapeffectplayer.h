@@ -170,6 +170,10 @@ class EffectPlayer : public Task,
   // Pauses or resumes the engine player (one that started paused waits
   // for its creator); nothing without one.
   void SetPaused(bool paused);
+  // The engine player's uniform scale and play time (seconds); nothing
+  // without one.
+  void SetEngineScale(float scale);
+  void SetEngineTime(float seconds);
 
   const EffectPlayerBase* GetEnginePlayer() const { return player_.get(); }
   const std::string& GetName() const { return name_; }

@@ -18,6 +18,9 @@ class ConditionDisplay {
   // Limits to show for a kind instead of the conditions' own (negative:
   // the conditions' own).
   virtual void SetLimitOverride(int32_t kind, int32_t first, int32_t second) = 0;
+  // Decides again whether the kind is listed, from its stored status and
+  // its limits (a status the conditions just set).
+  virtual void RefreshCondition(int32_t kind) = 0;
   // Unlists every kind whose turns have run out (a new turn).
   virtual void HideReachedLimits() = 0;
 };

@@ -8,7 +8,7 @@
 namespace TMap {
 
 FadeBgmVolume::FadeBgmVolume(float targetVolume, float seconds)
-    : Task(kType, false),
+    : ScriptProcedure(kType, false),
       start_(Sound::Specific::GetBgm().GetVolume()),
       // NaN reads as silence rather than reaching the player.
       target_(std::isnan(targetVolume) ? 0.0f : std::clamp(targetVolume, 0.0f, 1.0f)),

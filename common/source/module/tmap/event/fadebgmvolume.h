@@ -1,14 +1,14 @@
 #pragma once
-// A map task (type 39) that moves the music player's volume from where it
+// A script procedure (type 39) that moves the music player's volume from where it
 // is at construction to a target (taken within 0..1) in a straight line
 // over a duration, then ends. The map's movie task lowers the music under
 // a movie with one and raises it back with another. Main thread only.
 
-#include "common/source/module/tmap/core/task/maptask.h"
+#include "common/source/module/tmap/script/scriptprocedure.h"
 
 namespace TMap {
 
-class FadeBgmVolume final : public Task {
+class FadeBgmVolume final : public ScriptProcedure {
  public:
   static constexpr uint16_t kType = 39;
 

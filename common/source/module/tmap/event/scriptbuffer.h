@@ -56,6 +56,9 @@ class ScriptBuffer {
   // symmetric.
   bool IsHostile(int32_t a, int32_t b) const;
   void SetHostile(int32_t a, int32_t b, bool on);
+  // Row a: bit b set while armies a and b are enemies. The map's rules of
+  // who may attack whom read these rows while the map runs.
+  const std::array<uint8_t, kArmyCount>& GetHostilityRows() const { return hostility_; }
   bool IsMusicFrozen() const { return musicFrozen_ != 0; }
   void SetMusicFrozen(bool on) { musicFrozen_ = on ? 1 : 0; }
 

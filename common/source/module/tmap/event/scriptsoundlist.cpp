@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/source/module/tmap/core/data/mapglobals.h"
+#include "common/source/module/tmap/flow/phasechange.h"
 #include "common/source/system/sound/sound.h"
 
 namespace TMap {
@@ -29,6 +30,24 @@ void StopChannel(Sound::Specific::Base& player, int channel, float fadeSeconds) 
 }
 
 }  // namespace
+
+void PlayBgm(int32_t number, float fadeSeconds) {
+  Sound::Specific::Bgm& player = Sound::Specific::GetBgm();
+  const PhaseFlowFactories& options = GetPhaseFlowFactories();
+  const uint8_t keep = options.readOption ? options.readOption(kMusicRestartOption) : 0;
+  player.PushParams();
+  Sound::Specific::Base::Params& params = player.GetParams();
+  params.playVolume = 1.0f;
+  params.fadeTime = fadeSeconds;
+  params.pause = false;
+  params.option = 1;
+  player.SetRestart(keep == 0);
+  player.Play(number);
+  player.SetRestart(false);
+  player.PopParams();
+}
+
+void StopBgm() { Sound::Specific::GetBgm().StopAll(); }
 
 bool Handle::IsPlaying() const { return PlayerOf(channel_).IsPlaying(channel_); }
 

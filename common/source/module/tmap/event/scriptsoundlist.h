@@ -34,6 +34,17 @@ class Handle {
   int channel_ = -1;
 };
 
+// Plays music `number` on the music player over `fadeSeconds` (volume
+// 1.0, not paused, option byte 1). While option byte 36 is 0 the music
+// that already plays starts again; otherwise it plays on. The player's
+// shared settings are as they were afterwards.
+void PlayBgm(int32_t number, float fadeSeconds);
+// Stops all music (over the music player's fade time).
+void StopBgm();
+// Option byte of the persistent options that keeps the music playing when
+// the same music is asked for again.
+inline constexpr int kMusicRestartOption = 36;
+
 // The folder of the event voices.
 inline constexpr const char* kEventVoiceFolder = "data/sound/voice/EVT";
 

@@ -7,6 +7,7 @@
 #include "common/source/module/tmap/core/data/datareader.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/task/maptask.h"
+#include "common/source/module/tmap/event/conditiondisplay.h"
 #include "common/source/module/tmap/eventscriptrunner.h"
 #include "common/source/system/save/savestream.h"
 #include "native/log.h"
@@ -63,6 +64,68 @@ uint8_t AskScript(int32_t kind) {
   }
   runner->ReleaseFunctionThread(thread);
   return verdict;
+}
+
+StageConditions::FactsProvider gFactsProvider = nullptr;
+
+using Names = std::vector<std::string>;
+constexpr uint8_t kPlayer = 0;
+constexpr uint8_t kGuest = 1;
+constexpr uint8_t kTensionFour = 4;
+
+// A name is a machine's or a pilot's spec id text, or (not starting with
+// "G") a decimal admiral id; anything else never matches.
+bool Matches(const ConditionUnit& unit, const std::string& name) {
+  if (name.empty()) return false;
+  if (name == unit.machineId || name == unit.characterId) return true;
+  if (name[0] == 'G' || name.size() > 5) return false;
+  uint32_t value = 0;
+  for (char c : name) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<uint32_t>(c - '0');
+  }
+  return value == unit.admiral;
+}
+
+bool MatchesAny(const ConditionUnit& unit, const Names& names) {
+  return std::any_of(names.begin(), names.end(),
+                     [&](const std::string& n) { return Matches(unit, n); });
+}
+
+// The player's own units never count for a list.
+bool AnyAlive(const ConditionFacts& facts, const Names& names) {
+  return std::any_of(facts.units.begin(), facts.units.end(), [&](const ConditionUnit& u) {
+    return u.alive && u.army != kPlayer && MatchesAny(u, names);
+  });
+}
+
+int DestroyedOf(const ConditionFacts& facts, const Names& names) {
+  return static_cast<int>(
+      std::count_if(facts.destroyed.begin(), facts.destroyed.end(),
+                    [&](const ConditionUnit& u) { return MatchesAny(u, names); }));
+}
+
+int EnemiesDestroyed(const ConditionFacts& facts) {
+  return static_cast<int>(std::count_if(facts.destroyed.begin(), facts.destroyed.end(),
+                                        [](const ConditionUnit& u) { return u.army >= 3; }));
+}
+
+bool Involves(const ConditionFacts& facts, const Names& names, uint8_t weapon = 0,
+              uint8_t tension = 0) {
+  const ConditionUnit& u = facts.battleUnit;
+  return facts.hasBattleUnit && u.army != kPlayer && MatchesAny(u, names) &&
+         (weapon == 0 || facts.battleWeapon == weapon) && facts.battleTension >= tension;
+}
+
+bool Duel(const ConditionFacts& facts, const Names& x, const Names& y, uint8_t weapon = 0,
+          uint8_t tension = 0) {
+  return Involves(facts, x, weapon, tension) && Involves(facts, y);
+}
+
+// Counts only in a check after a battle; true once the target is reached.
+bool AddProgress(StageConditionRecord& record, int count, bool afterBattle) {
+  if (afterBattle) record.progress = static_cast<uint8_t>(std::min(255, record.progress + count));
+  return record.progress >= record.countTarget;
 }
 
 void SerializeRecord(SaveLoad::SaveStream& stream, StageConditionRecord& record) {
@@ -236,17 +299,133 @@ StageConditions::Limits StageConditions::OpenCondition(int32_t kind, int32_t ind
 }
 
 void StageConditions::SetStatus(int32_t kind, uint8_t status) {
-  if (kind != kEvent && kind != kChallenge) return;
-  records_[CurrentSet()][SlotOf(kind, 0)].status = status;
+  if (kind == kEvent || kind == kChallenge) records_[CurrentSet()][SlotOf(kind, 0)].status = status;
+  if (status == kPending || kind < kVictory || kind > kChallenge) return;
+  TaskRegistry* root = GetRoot();
+  if (auto* display = root != nullptr ? dynamic_cast<ConditionDisplay*>(
+                                            root->FindTask(ConditionDisplay::kTypeId))
+                                      : nullptr) {
+    display->RefreshCondition(kind);
+  }
+}
+
+void StageConditions::CheckAfterBattle(int32_t currentTurn) {
+  for (int32_t kind = kVictory; kind <= kChallenge; ++kind) {
+    // Check sets its result (SetStatus).
+    if (GetStatus(kind, kCurrentSet) == kPending) Check(kind, true, currentTurn);
+  }
 }
 
 void StageConditions::SetEventBattleChallengeStatus(uint8_t status) {
   records_[0][kChallengeSlot].status = status;
 }
 
+void StageConditions::SetFactsProvider(FactsProvider provider) { gFactsProvider = provider; }
+
+uint8_t StageConditions::Judge(StageConditionRecord& r, const ConditionFacts& f, bool afterBattle) {
+  const uint8_t type =
+      HasTurnLimit(r.type) ? static_cast<uint8_t>(r.type - kTurnLimitOffset) : r.type;
+  const Names& a = r.namesA;
+  const Names& b = r.namesB;
+  const Names& c = r.namesC;
+  const auto verdict = [](bool achieved, bool failed) {
+    return achieved ? kAchieved : failed ? kFailed : kPending;
+  };
+  // Types 6, 17, 18 and 19 record their first step only outside battle
+  // checks; 4 and 12 in any check.
+  const auto step = [&](bool reached, bool anyCheck) {
+    if (reached && (anyCheck || !afterBattle)) r.firstStepDone = 1;
+  };
+  switch (type) {
+    case 1:
+      return verdict(Involves(f, b), !AnyAlive(f, b));
+    case 9:
+      return verdict(Involves(f, a), !AnyAlive(f, a));
+    case 2:
+      return verdict(DestroyedOf(f, b) > 0, !AnyAlive(f, b));
+    case 3:
+      return verdict(AddProgress(r, DestroyedOf(f, b), afterBattle), false);
+    case 4:
+      if (r.firstStepDone == 0) {
+        step(DestroyedOf(f, b) > 0, true);
+        return verdict(false, r.firstStepDone == 0 && !AnyAlive(f, b));
+      }
+      return verdict(DestroyedOf(f, c) > 0, !AnyAlive(f, c));
+    case 5:
+      return verdict(AddProgress(r, EnemiesDestroyed(f), afterBattle), false);
+    case 6:
+      if (r.firstStepDone == 0) {
+        step(AddProgress(r, EnemiesDestroyed(f), afterBattle), false);
+        return verdict(false, !AnyAlive(f, b));
+      }
+      return verdict(DestroyedOf(f, b) > 0, !AnyAlive(f, b));
+    case 8: {
+      bool any = false, inside = false;
+      for (const ConditionUnit& u : f.units) {
+        if (!u.alive || (u.army != kPlayer && u.army != kGuest)) continue;
+        any = true;
+        inside = inside || u.inGoalArea;
+      }
+      return verdict(inside, !any);
+    }
+    case 16: {
+      const bool inside = std::any_of(f.units.begin(), f.units.end(), [&](const ConditionUnit& u) {
+        return u.alive && u.army != kPlayer && u.inGoalArea && MatchesAny(u, a);
+      });
+      return verdict(inside, !AnyAlive(f, a));
+    }
+    case 10:
+      return verdict(Duel(f, a, b), !AnyAlive(f, a) || !AnyAlive(f, b));
+    case 11:
+      return verdict(Duel(f, a, b) && DestroyedOf(f, b) > 0, !AnyAlive(f, a) || !AnyAlive(f, b));
+    case 12:
+      if (r.firstStepDone == 0) {
+        step(Duel(f, a, b) && DestroyedOf(f, b) > 0, true);
+        return verdict(
+            false, r.firstStepDone == 0 && (!AnyAlive(f, a) || !AnyAlive(f, b) || !AnyAlive(f, c)));
+      }
+      return verdict(Duel(f, a, c) && DestroyedOf(f, c) > 0, !AnyAlive(f, a) || !AnyAlive(f, c));
+    case 13:
+      return verdict(Duel(f, a, b, r.countTarget) && DestroyedOf(f, b) > 0,
+                     !AnyAlive(f, a) || !AnyAlive(f, b));
+    case 14:
+      return verdict(Duel(f, a, b, 0, kTensionFour) && DestroyedOf(f, b) > 0,
+                     !AnyAlive(f, a) || !AnyAlive(f, b));
+    case 15:
+      return verdict(Involves(f, a) && AddProgress(r, EnemiesDestroyed(f), afterBattle), false);
+    case 17:
+      if (r.firstStepDone == 0) {
+        step(AddProgress(r, EnemiesDestroyed(f), afterBattle), false);
+        return verdict(false, !AnyAlive(f, a) || !AnyAlive(f, b));
+      }
+      return verdict(Duel(f, a, b) && DestroyedOf(f, b) > 0, !AnyAlive(f, a) || !AnyAlive(f, b));
+    case 18:
+    case 19: {
+      const bool failed = !AnyAlive(f, c) || (type == 19 && !AnyAlive(f, a));
+      if (r.firstStepDone == 0) {
+        step(AddProgress(r, DestroyedOf(f, b), afterBattle), false);
+        return verdict(false, failed);
+      }
+      const bool achieved =
+          type == 18 ? DestroyedOf(f, c) > 0 : Duel(f, a, c) && DestroyedOf(f, c) > 0;
+      return verdict(achieved, failed);
+    }
+    case 20:
+      return verdict(Involves(f, a) && AddProgress(r, DestroyedOf(f, b), afterBattle), false);
+    default:
+      break;
+  }
+  if (r.type == 201) {
+    const bool enemyLeft = std::any_of(f.units.begin(), f.units.end(), [](const ConditionUnit& u) {
+      return u.alive && u.army >= 3 && !u.warshipLost;
+    });
+    return verdict(!enemyLeft, false);
+  }
+  return kPending;
+}
+
 uint8_t StageConditions::Evaluate(StageConditionRecord& record, int32_t kind, bool afterBattle,
                                   int32_t currentTurn) const {
-  (void)afterBattle;
   if (record.status != kPending) return record.status;
   if (currentTurn < 0 || !record.open) return kPending;
   if (HasTurnLimit(record.type) &&
@@ -257,9 +436,9 @@ uint8_t StageConditions::Evaluate(StageConditionRecord& record, int32_t kind, bo
                            ? static_cast<uint8_t>(record.type - kTurnLimitOffset)
                            : record.type;
   if (type == kScriptType || record.type == kScriptType) return AskScript(kind);
-  // The unit and battle types are judged by the map's units; until they
-  // can be asked here a slot of such a type stays pending.
-  return kPending;
+  ConditionFacts facts;
+  if (gFactsProvider == nullptr || !gFactsProvider(record.areaNames, &facts)) return kPending;
+  return Judge(record, facts, afterBattle);
 }
 
 uint8_t StageConditions::Check(int32_t kind, bool afterBattle, int32_t currentTurn) {

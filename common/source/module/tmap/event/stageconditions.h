@@ -29,6 +29,35 @@ class SaveStream;
 
 namespace TMap {
 
+// What a check reads of one unit of the map (an entry of the unit list, or
+// a unit destroyed in the battle). Armies in their order: 0 PLAYER,
+// 1 GUEST, 2 FRIEND, 3 ENEMY1, 4 ENEMY2, 5 SECRET.
+struct ConditionUnit {
+  std::string machineId;    // spec id text of the machine ("" when none)
+  std::string characterId;  // spec id text of the pilot ("" when none)
+  uint16_t admiral = 0;
+  uint8_t army = 0;
+  // On the map (map state 1), not destroyed, its map enabled.
+  bool alive = false;
+  bool warshipLost = false;
+  // Stands in the first enabled goal area named by the slot, as that
+  // area's own unit filter counts it (filled per slot by the provider).
+  bool inGoalArea = false;
+};
+
+// The map and the battle as a check sees them.
+struct ConditionFacts {
+  std::vector<ConditionUnit> units;
+  // The units destroyed in the battle that runs or has just run.
+  std::vector<ConditionUnit> destroyed;
+  // The battle's main attacker (failing that its main target), the unit
+  // riding it when it is a carrier platform; absent without a battle.
+  bool hasBattleUnit = false;
+  ConditionUnit battleUnit;
+  uint8_t battleWeapon = 0;   // weapon number its participant used
+  uint8_t battleTension = 0;  // its pilot's tension level
+};
+
 struct StageConditionRecord {
   static constexpr int kLanguageCount = 11;
 
@@ -102,7 +131,8 @@ class StageConditions {
 
   // Stores the status of the event or challenge slot of the running
   // stage's set; victory and defeat are evaluated anew at every check and
-  // not stored (nothing for them).
+  // not stored. A status other than pending makes the map's turn-limit
+  // display (type 113) decide again whether it lists the kind.
   void SetStatus(int32_t kind, uint8_t status);
   // The challenge status of the event-battle set, whatever stage runs.
   void SetEventBattleChallengeStatus(uint8_t status);
@@ -121,13 +151,25 @@ class StageConditions {
   // fails). While the stage's opening runs every kind answers its stored
   // status.
   uint8_t Check(int32_t kind, bool afterBattle, int32_t currentTurn);
-
+  // The battle control's re-check after every battle: each kind whose
+  // stored status is pending is checked with the battle's counts (Check
+  // with afterBattle) and its result set as SetStatus does.
+  void CheckAfterBattle(int32_t currentTurn);
   // The run-time state of every slot and the triggered-event flag, in the
   // saved map's order (kSavedSize bytes), written or read as the stream
   // goes. A stream that ends early leaves the state as it was and is
   // marked overflowed.
   static constexpr size_t kSavedSize = 129;
   void Serialize(SaveLoad::SaveStream& stream);
+
+  // Gives the facts a check judges by; `areaNames` are the slot's goal
+  // areas (for ConditionUnit::inGoalArea). The running map installs one;
+  // without it nothing but turn limits and the script decide.
+  using FactsProvider = bool (*)(const std::vector<std::string>& areaNames, ConditionFacts* facts);
+  static void SetFactsProvider(FactsProvider provider);
+  // One slot's verdict by its type (turn limits and the script aside),
+  // updating its progress and first step; exposed for the checks' table.
+  static uint8_t Judge(StageConditionRecord& record, const ConditionFacts& facts, bool afterBattle);
 
   // The running stage is an event battle: its number ends in the digit 1.
   static bool IsEventBattleStage(int32_t stageNumber) { return stageNumber % 10 == 1; }

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "common/source/module/tmap/core/data/mapglobals.h"
+#include "common/source/module/tmap/core/task/maptask.h"
+#include "common/source/module/tmap/event/conditiondisplay.h"
 #include "common/source/system/save/savestream.h"
 #include "native/testsupport/logcapture.h"
 
@@ -284,6 +286,194 @@ TEST_F(StageConditionsTest, ChecksJudgeOpenSlotsAndTheStateGoesThroughTheSavedBl
   EXPECT_TRUE(back.IsTriggeredEvent());
   EXPECT_TRUE(back.GetRecord(C::kDefeat, 0)->open);
   EXPECT_EQ(back.GetRecord(C::kDefeat, 0)->openedTurn, 2);
+}
+
+// A turn-limit display that notes which kinds it was asked to decide again.
+class RecordingDisplay final : public Task, public ConditionDisplay {
+ public:
+  RecordingDisplay() : Task(ConditionDisplay::kTypeId, false) {}
+  void Update(const TaskParam&) override {}
+  void SetConditionShown(int32_t, bool) override {}
+  void SetLimitOverride(int32_t, int32_t, int32_t) override {}
+  void RefreshCondition(int32_t kind) override { refreshed.push_back(kind); }
+  void HideReachedLimits() override {}
+  std::vector<int32_t> refreshed;
+};
+
+// After a battle every pending kind is checked once; a kind that is
+// decided is not checked again; each status set other than pending has
+// the map's turn-limit display decide that kind again.
+TEST_F(StageConditionsTest, TheBattlesRecheckPendingKindsAndDecidedOnesRefreshTheDisplay) {
+  GetCurrentStageRecord().stageNumber = 1012;
+  TaskRegistry root;
+  SetRoot(&root);
+  auto* display = new RecordingDisplay;
+  root.AddTask(display, Task::kPriorityLast);
+  root.MergeNewTasks();
+  StageConditions c;
+  ASSERT_TRUE(Load(&c, File(Record(kNormalSet | 0x00, "win", 107, true) +
+                            Record(kNormalSet | kDefeatGroup | 0x00, "lose", 101, true) +
+                            Record(kNormalSet | kEventGroup, "event", 107, true) +
+                            Record(kNormalSet | kEventGroup | 0x01, "challenge", 102, true))));
+  using C = StageConditions;
+  c.OpenCondition(C::kDefeat, 0, true, 2);
+  c.OpenCondition(C::kEvent, 0, true, 2);
+  c.OpenCondition(C::kChallenge, 0, true, 4);
+  c.CheckAfterBattle(5);
+  EXPECT_TRUE(display->refreshed.empty()) << "nothing decided yet";
+  c.CheckAfterBattle(7);  // past the event's and defeat's five turns
+  EXPECT_EQ(display->refreshed, (std::vector<int32_t>{C::kDefeat, C::kEvent}));
+  EXPECT_EQ(c.GetStatus(C::kEvent, C::kCurrentSet), C::kAchieved);
+  EXPECT_EQ(c.GetStatus(C::kDefeat, C::kCurrentSet), C::kPending) << "defeat is not stored";
+  display->refreshed.clear();
+  c.CheckAfterBattle(9);  // the challenge's limit too; the event stays decided
+  EXPECT_EQ(display->refreshed, (std::vector<int32_t>{C::kDefeat, C::kChallenge}));
+  EXPECT_EQ(c.GetStatus(C::kChallenge, C::kCurrentSet), C::kFailed);
+  display->refreshed.clear();
+  c.SetStatus(C::kEvent, C::kPending);
+  EXPECT_TRUE(display->refreshed.empty()) << "a pending status asks nothing";
+  c.SetStatus(C::kVictory, C::kAchieved);
+  EXPECT_EQ(display->refreshed, std::vector<int32_t>{C::kVictory});
+  root.DestroyTasks();
+  SetRoot(nullptr);
+  c.SetStatus(C::kEvent, C::kFailed);  // no map: nothing to tell
+  EXPECT_EQ(c.GetStatus(C::kEvent, C::kCurrentSet), C::kFailed);
+}
+
+}  // namespace
+}  // namespace TMap
+
+namespace TMap {
+namespace {
+
+// A small stage: "Gboss" (admiral 12, ENEMY1) and "Gmob" (ENEMY2) alive,
+// the player's "Gown" alive; a battle whose involved unit and destroyed
+// units each case chooses.
+ConditionUnit U(const std::string& id, uint8_t army, bool alive = true, uint16_t admiral = 0) {
+  ConditionUnit u;
+  u.characterId = id;
+  u.army = army;
+  u.alive = alive;
+  u.admiral = admiral;
+  return u;
+}
+
+struct JudgeCase {
+  const char* what;
+  uint8_t type;
+  std::vector<std::string> a, b, c;
+  std::vector<ConditionUnit> units;
+  std::vector<ConditionUnit> destroyed;
+  const char* battleUnit;  // its spec id; null: no battle
+  uint8_t firstStep;
+  uint8_t progress;
+  bool afterBattle;
+  uint8_t expected;
+  uint8_t expectedProgress;
+  uint8_t expectedFirstStep;
+};
+
+TEST(StageConditionJudge, EachTypeJudgesTheUnitsAndTheBattleItNames) {
+  const ConditionUnit boss = U("Gboss", 3, true, 12);
+  const ConditionUnit mob = U("Gmob", 4);
+  const ConditionUnit own = U("Gown", 0);
+  const std::vector<ConditionUnit> all{boss, mob, own};
+  const std::vector<ConditionUnit> noBoss{U("Gboss", 3, false, 12), mob, own};
+  const JudgeCase cases[] = {
+      {"1 involves B", 1, {}, {"Gboss"}, {}, all, {}, "Gboss", 0, 0, true, 1, 0, 0},
+      {"101 involves B", 101, {}, {"Gboss"}, {}, all, {}, "Gmob", 0, 0, true, 0, 0, 0},
+      {"109 uses A", 109, {"Gboss"}, {}, {}, all, {}, "Gboss", 0, 0, true, 1, 0, 0},
+      {"9 fails without A", 9, {"Gboss"}, {}, {}, noBoss, {}, nullptr, 0, 0, false, 2, 0, 0},
+      {"admiral id matches", 1, {}, {"12"}, {}, all, {}, "Gboss", 0, 0, true, 1, 0, 0},
+      {"player unit never involved", 1, {}, {"Gown"}, {}, all, {}, "Gown", 0, 0, true, 2, 0, 0},
+      {"2 destroyed B", 2, {}, {"Gboss"}, {}, noBoss, {boss}, "Gmob", 0, 0, true, 1, 0, 0},
+      {"2 no B left fails", 2, {}, {"Gboss"}, {}, noBoss, {}, nullptr, 0, 0, false, 2, 0, 0},
+      // Type 3 aims at 3, every other counting type at 7.
+      {"3 third of B", 3, {}, {"Gmob"}, {}, all, {mob}, "Gboss", 0, 2, true, 1, 3, 0},
+      {"3 second of B", 3, {}, {"Gmob"}, {}, all, {mob}, "Gboss", 0, 1, true, 0, 2, 0},
+      {"3 script check adds nothing",
+       3,
+       {},
+       {"Gmob"},
+       {},
+       all,
+       {mob},
+       nullptr,
+       0,
+       2,
+       false,
+       0,
+       2,
+       0},
+      {"3 counts player units", 3, {}, {"Gown"}, {}, all, {own}, "Gboss", 0, 2, true, 1, 3, 0},
+      {"4 first step", 4, {}, {"Gmob"}, {"Gboss"}, all, {mob}, "Gboss", 0, 0, true, 0, 0, 1},
+      {"4 second step", 4, {}, {"Gmob"}, {"Gboss"}, noBoss, {boss}, "Gboss", 1, 0, true, 1, 0, 1},
+      {"5 enemies only", 5, {}, {}, {}, all, {mob, own}, "Gboss", 0, 6, true, 1, 7, 0},
+      {"6 step not in battle", 6, {}, {"Gboss"}, {}, all, {mob}, "Gboss", 0, 6, true, 0, 7, 0},
+      {"6 step by script", 6, {}, {"Gboss"}, {}, all, {}, nullptr, 0, 7, false, 0, 7, 1},
+      {"6 after step", 6, {}, {"Gboss"}, {}, noBoss, {boss}, "Gboss", 1, 7, true, 1, 7, 1},
+      {"10 duel", 10, {"Gboss"}, {"12"}, {}, all, {}, "Gboss", 0, 0, true, 1, 0, 0},
+      {"11 duel without loss", 11, {"Gboss"}, {"12"}, {}, all, {}, "Gboss", 0, 0, true, 0, 0, 0},
+      {"11 duel with loss", 11, {"Gboss"}, {"12"}, {}, all, {boss}, "Gboss", 0, 0, true, 1, 0, 0},
+      {"15 involves A and counts", 15, {"Gboss"}, {}, {}, all, {mob}, "Gboss", 0, 6, true, 1, 7, 0},
+      {"15 not involved", 15, {"Gboss"}, {}, {}, all, {mob}, "Gmob", 0, 6, true, 0, 6, 0},
+      {"18 step not in battle",
+       18,
+       {},
+       {"Gmob"},
+       {"Gboss"},
+       all,
+       {mob},
+       "Gboss",
+       0,
+       6,
+       true,
+       0,
+       7,
+       0},
+      {"18 after step", 18, {}, {"Gmob"}, {"Gboss"}, all, {boss}, "Gboss", 1, 7, true, 1, 7, 1},
+      {"18 no C fails", 18, {}, {"Gmob"}, {"Gboss"}, noBoss, {}, nullptr, 0, 0, false, 2, 0, 0},
+      {"20 counts B", 20, {"Gboss"}, {"Gmob"}, {}, all, {mob}, "Gboss", 0, 6, true, 1, 7, 0},
+      {"201 enemies left", 201, {}, {}, {}, all, {}, nullptr, 0, 0, false, 0, 0, 0},
+      {"201 none left",
+       201,
+       {},
+       {},
+       {},
+       {U("Gboss", 3, false), own},
+       {},
+       nullptr,
+       0,
+       0,
+       false,
+       1,
+       0,
+       0},
+      {"unknown type", 50, {}, {}, {}, {}, {}, nullptr, 0, 0, false, 0, 0, 0},
+  };
+  for (const JudgeCase& t : cases) {
+    SCOPED_TRACE(t.what);
+    StageConditionRecord record;
+    record.type = t.type;
+    record.namesA = t.a;
+    record.namesB = t.b;
+    record.namesC = t.c;
+    record.countTarget = 7;
+    record.progress = t.progress;
+    record.firstStepDone = t.firstStep;
+    if (t.type == 3) record.countTarget = 3;
+    ConditionFacts facts;
+    facts.units = t.units;
+    facts.destroyed = t.destroyed;
+    if (t.battleUnit != nullptr) {
+      facts.hasBattleUnit = true;
+      for (const ConditionUnit& u : all)
+        if (u.characterId == t.battleUnit) facts.battleUnit = u;
+    }
+    EXPECT_EQ(StageConditions::Judge(record, facts, t.afterBattle), t.expected);
+    EXPECT_EQ(record.progress, t.expectedProgress);
+    EXPECT_EQ(record.firstStepDone, t.expectedFirstStep);
+  }
 }
 
 }  // namespace

@@ -606,13 +606,13 @@ TEST_F(PhaseChangeTest, ATurnStartTakesTheLivingUnitsNearestFirstFromTheCursor) 
     return out;
   };
   // From (0, 0): EnemyWS at 6 cells, EnemyMaster 2 from it, EnemyMS 1, the
-  // guest 5, FriendWS 6, FriendMS 1.
+  // guest 5, its team member 2, FriendWS 6, FriendMS 1.
   first->GetCursor()->SetCell(CellPos{0, 0});
   EXPECT_EQ(labels(), (std::vector<std::string>{"EnemyWS", "EnemyMaster", "EnemyMS", "GuestWS",
-                                                "FriendWS", "FriendMS"}));
+                                                "GuestMS", "FriendWS", "FriendMS"}));
   first->GetCursor()->SetCell(CellPos{2, 7});
   EXPECT_EQ(labels(), (std::vector<std::string>{"FriendWS", "FriendMS", "EnemyMaster", "EnemyMS",
-                                                "EnemyWS", "GuestWS"}));
+                                                "EnemyWS", "GuestWS", "GuestMS"}));
 
   // 2120 lasts one turn, 2100 stays; a destroyed unit keeps nothing.
   Unit* master = Labelled("EnemyMaster");

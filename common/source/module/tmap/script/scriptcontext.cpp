@@ -2,6 +2,8 @@
 
 #include <lua.hpp>
 
+#include "common/source/module/tmap/core/task/maptask.h"
+
 namespace TMap::Script {
 namespace {
 
@@ -9,6 +11,11 @@ namespace {
 const char kScriptContextKey = 0;
 
 }  // namespace
+
+const void* Context::StartProcedure(Task* procedure) {
+  delete procedure;
+  return nullptr;
+}
 
 void SetContext(lua_State* L, Context* context) {
   if (L == nullptr) return;

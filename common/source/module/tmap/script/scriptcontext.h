@@ -13,6 +13,14 @@
 
 struct lua_State;
 
+namespace TMap {
+class ScriptBuffer;
+class ScriptSoundList;
+class StageConditions;
+class Task;
+class Unit;
+}  // namespace TMap
+
 namespace TMap::Script {
 
 // (text key, value) pairs a script keeps in a saved game.
@@ -32,6 +40,7 @@ struct UnitFacts {
   uint16_t admiral = 0;
   uint8_t mapState = kNotPlaced;
   bool aboard = false;
+  bool warship = false;
   bool sfs = false;
   // Its force acts in the player's phase; its warship-lost mark is set;
   // its map exists and is enabled.
@@ -67,9 +76,26 @@ class Context {
   // Starts a map wait of `seconds` as an asynchronous procedure; its
   // handle, null when nothing was started (during a skip, without a map).
   virtual const void* StartWait(float seconds) = 0;
+  // Adds a procedure the script started to the map, after every other
+  // task, and gives its handle (never one an earlier procedure had). Null
+  // without a map: the procedure is then deleted.
+  virtual const void* StartProcedure(Task* procedure);
+  // The live (not ended) tasks of `typeId`, new ones included.
+  virtual std::vector<Task*> FindLiveTasks(uint16_t typeId) const {
+    (void)typeId;
+    return {};
+  }
+  // Ends the first live task of `typeId`; false when there is none.
+  virtual bool EndTaskOfType(uint16_t typeId) {
+    (void)typeId;
+    return false;
+  }
   // The runner's saved script values: SaveScriptTable appends to them,
   // LoadScriptTable reads them. Null without a runner.
   virtual SavedValues* GetSavedValues() = 0;
+  // Starts the procedure that shows tutorial `id` (task type 147); the
+  // caller has found it not yet seen. Nothing without a map.
+  virtual void StartScriptTutorial(int32_t id) { (void)id; }
 
   // ---- the map's unit list ----
   virtual int32_t GetUnitCount() const { return 0; }
@@ -79,6 +105,12 @@ class Context {
     (void)facts;
     return false;
   }
+  // The map's unit object of entry `id`; null for an empty entry and an id
+  // outside the list.
+  virtual Unit* GetUnitObject(int32_t id) const {
+    (void)id;
+    return nullptr;
+  }
   // Both units stand on the same map and `other` lies within 1..range
   // cells of `id`, footprint to footprint.
   virtual bool IsUnitNear(int32_t id, int32_t other, int32_t range) const {
@@ -86,6 +118,64 @@ class Context {
     (void)other;
     (void)range;
     return false;
+  }
+  // The units of the group of unit `id`, in the group's own order: the n-th
+  // occupied member of a raid group (unless `teamWalk`), else team 0 then
+  // team 1, each in slot order; -1 for a member without a live unit. False
+  // (nothing added) when the unit has no group.
+  virtual bool GetGroupMemberIds(int32_t id, bool teamWalk, std::vector<int32_t>* ids) const {
+    (void)id;
+    (void)teamWalk;
+    (void)ids;
+    return false;
+  }
+  // The units standing on the stage's map `mapIndex`, in the map's own
+  // object order. False without a stage or such a map.
+  virtual bool GetUnitsOnMap(int32_t mapIndex, std::vector<int32_t>* ids) const {
+    (void)mapIndex;
+    (void)ids;
+    return false;
+  }
+  // Whether the current map's first enabled goal area named `area` holds
+  // unit `id` as the area counts units (its filter, on that map, not
+  // aboard, the footprint touching the area). False without such an area.
+  virtual bool IsUnitInArea(const std::string& area, int32_t id) const {
+    (void)area;
+    (void)id;
+    return false;
+  }
+  // The first free cell around (x, y) within `radius` cells on the current
+  // map (a cell of the map that no unit covers); false when none is.
+  virtual bool FindFreeCell(int32_t x, int32_t y, int32_t radius, int32_t* freeX,
+                            int32_t* freeY) const {
+    (void)x;
+    (void)y;
+    (void)radius;
+    (void)freeX;
+    (void)freeY;
+    return false;
+  }
+  // ---- the map's script sound and script state ----
+  // The voices and sound effects scripts started (the root's list); null
+  // without a map.
+  virtual ScriptSoundList* GetSoundList() { return nullptr; }
+  // The state the script keeps with the map (phase music, battle flags,
+  // army hostility, music freeze, blink marks); null without a map.
+  virtual ScriptBuffer* GetScriptBuffer() { return nullptr; }
+  // The map's current phase 0..4 (negative before the first).
+  virtual int32_t GetPhase() const { return -1; }
+  // The stage's own music for the current situation (negative: none).
+  virtual int32_t GetStageMusic() const { return -1; }
+  // The stage's conditions (the root's); null without a map.
+  virtual StageConditions* GetStageConditions() { return nullptr; }
+  // The stage's turn counter; negative without a stage.
+  virtual int32_t GetTurn() const { return -1; }
+  // Hands the map's turn-limit display the limits of a kind the script
+  // opened or closed (negative: none).
+  virtual void ShowConditionLimits(int32_t kind, int32_t turns, int32_t count) {
+    (void)kind;
+    (void)turns;
+    (void)count;
   }
   // A draw in [0, count) from the game's shared random sequence.
   virtual int32_t DrawRandom(int32_t count) {

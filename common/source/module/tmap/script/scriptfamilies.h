@@ -12,23 +12,42 @@
 namespace TMap::Script {
 
 // Wait, FindProcedure, WaitAllAsyncProcedures, IsEventSkip, EndEventSkip,
-// EnableEventSkip, IsShowTutorial, GetLanguageType, GetScreenSize,
+// EnableEventSkip, IsShowTutorial, ShowTutorial, GetLanguageType, GetScreenSize,
 // GetRandomValue, DebugPrint, GetElapsedTime, SaveScriptTable,
 // LoadScriptTable and IsExistSSA (FindProcedure's function).
 Family UtilityFunctions();
 // SetVictoryCondition, SetDefeatCondition, SetEventCondition and
-// SetChallengeCondition: the stage's conditions come from its condition
-// file, so these read nothing and change nothing.
+// SetChallengeCondition (the stage's conditions come from its condition
+// file, so these read nothing and change nothing); SetOpenCondition,
+// CheckCondition, SetEventStatus, SetChallengeStatus, GetEventStatus,
+// GetChallengeStatus and IsTriggeredEvent.
 Family StageConditionFunctions();
 // ChangeZeal: kept for old scripts; reads nothing and changes nothing.
 Family UnitSettingFunctions();
-// GetUnit, GetAllUnits, GetUnitsByAdmiId, FindAroundUnit,
-// GetRandomPlayerUnit, GetUnitName, GetMachineId, GetCharacterId,
-// GetUnitPosition, GetUnitToolPosition, GetUnitPositionBeforeExplosion and
-// GetOccupiedRange: units by id (the position in the map's unit list; -1
+// GetUnit, GetAllUnits, GetUnitsByGroupName, GetUnitsByAdmiId,
+// GetUnitsByMapIndex, GetUnitsByArea, FindAroundUnit, GetRandomPlayerUnit,
+// GetUnitName, GetMachineId, GetCharacterId, GetUnitPosition,
+// GetUnitToolPosition, GetUnitPositionBeforeExplosion, GetOccupiedRange and
+// the free-cell search GetNoUnitCell: units by id (the position in the map's unit list; -1
 // none). A negative id, an empty entry and an id past the list's end all
 // mean "no unit".
 Family UnitQueryFunctions();
+
+// PlayBGM, PlayBGMIgnoreEventSkip, StopBGM, EnableCrossfade, GetMapBgmNo,
+// SetMapBgmNo, SetNoChangeBGM, GetCurrentBgmNo; PlayVoice,
+// PlayVoiceFromPath, StopVoice, StopAllVoice, PauseVoice, IsPrepareVoice,
+// IsPlayingVoice; PlaySE, StopSE, StopAllSE, PauseSE, IsPrepareSE,
+// IsPlayingSE, IsReadySE and ChangeSeVolume: the map's music and the
+// script's voices and sound effects by handle.
+Family SoundFunctions();
+// GetBattleFlag, SetBattleFlag, SetEnableEnemyBattle and
+// SetOpponentArmyFlag: the script state kept with the map.
+Family ScriptStateFunctions();
+
+// BlinkUnit, BlinkAroundUnit, StartShakeCamera and EndShakeCamera:
+// procedures the script starts (a blink it can wait for by its handle, the
+// frame around a unit and the camera shake it ends by name).
+Family ProcedureFunctions();
 
 // The one function behind every name that has no effect.
 int NoEffect(lua_State* L);
@@ -38,5 +57,7 @@ int NoEffect(lua_State* L);
 inline constexpr uint16_t kAsyncProcedureType = 86;
 // Task type of a tutorial a script opened.
 inline constexpr uint16_t kScriptTutorialType = 147;
+// A script names a tutorial by its number: the id less this base.
+inline constexpr int32_t kScriptTutorialBase = 600000;
 
 }  // namespace TMap::Script

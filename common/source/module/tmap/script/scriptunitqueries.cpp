@@ -3,12 +3,15 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "common/source/module/tmap/script/scriptargs.h"
 #include "common/source/module/tmap/script/scriptcontext.h"
 #include "common/source/module/tmap/script/scriptfamilies.h"
+#include "native/log.h"
 
 namespace TMap::Script {
 namespace {
@@ -18,6 +21,8 @@ constexpr int32_t kNoUnit = -1;
 // aboard, any other k the map state k - 1.
 constexpr int32_t kEveryUnit = 0;
 constexpr int32_t kOnMapAboard = 4;
+// How far GetNoUnitCell looks around its cell.
+constexpr int32_t kNoUnitCellRadius = 100;
 
 bool Selected(const UnitFacts& unit, int32_t kind) {
   if (kind == kEveryUnit) return true;
@@ -85,6 +90,115 @@ int GetUnitsByAdmiId(lua_State* L) {
   PushUnitIds(L, [admiral, kind](int32_t, const UnitFacts& unit) {
     return unit.admiral == admiral && Selected(unit, kind);
   });
+  return 1;
+}
+
+void PushIdList(lua_State* L, const std::vector<int32_t>& ids) {
+  lua_createtable(L, static_cast<int>(std::min<size_t>(ids.size(), 1024)), 0);
+  lua_Integer key = 1;
+  for (const int32_t id : ids) {
+    lua_pushinteger(L, id);
+    lua_rawseti(L, -2, key++);
+  }
+}
+
+// GetUnitsByGroupName (group identifier, kind): the group of the first unit
+// carrying the identifier. Kind 0: that unit when it is a warship, then
+// every member (-1 for one without a live unit); kind 4: the members on
+// the map and aboard, only when that unit is a warship on the map; other
+// kinds: the warship and the members whose map state is kind - 1.
+int GetUnitsByGroupName(lua_State* L) {
+  const std::string name = ReadString(L, 1);
+  const int32_t kind = ReadInt32(L, 2);
+  const Context* context = GetContext(L);
+  std::vector<int32_t> ids;
+  if (context == nullptr) {
+    PushIdList(L, ids);
+    return 1;
+  }
+  int32_t found = kNoUnit;
+  UnitFacts first;
+  for (int32_t id = 0; id < context->GetUnitCount(); ++id) {
+    first = UnitFacts{};
+    if (context->GetUnitFacts(id, &first) && first.group == name) {
+      found = id;
+      break;
+    }
+  }
+  if (found == kNoUnit) {
+    native::Log("[ScriptInterface] 指定されたグループ識別名(%s)のユニットが見つかりません。\n",
+                name.c_str());
+    PushIdList(L, ids);
+    return 1;
+  }
+  const auto facts = [context](int32_t id, UnitFacts* out) {
+    *out = UnitFacts{};
+    return id >= 0 && id < context->GetUnitCount() && context->GetUnitFacts(id, out);
+  };
+  std::vector<int32_t> members;
+  UnitFacts member;
+  if (kind == kOnMapAboard) {
+    if (first.mapState == UnitFacts::kOnMap && first.warship) {
+      context->GetGroupMemberIds(found, true, &members);
+      for (const int32_t id : members) {
+        if (facts(id, &member) && member.mapState == UnitFacts::kOnMap && member.aboard)
+          ids.push_back(id);
+      }
+    }
+  } else if (kind == kEveryUnit) {
+    if (first.warship) ids.push_back(found);
+    context->GetGroupMemberIds(found, false, &members);
+    for (const int32_t id : members) ids.push_back(id < 0 ? kNoUnit : id);
+  } else {
+    const auto wanted = static_cast<uint8_t>(kind - 1);
+    if (first.warship && first.mapState == wanted) ids.push_back(found);
+    context->GetGroupMemberIds(found, false, &members);
+    for (const int32_t id : members) {
+      if (facts(id, &member) && member.mapState == wanted) ids.push_back(id);
+    }
+  }
+  PushIdList(L, ids);
+  return 1;
+}
+
+// GetUnitsByMapIndex (map index, SFS first): the units on that stage map
+// in the map's order; with the flag the SFS units come first.
+int GetUnitsByMapIndex(lua_State* L) {
+  const int32_t index = ReadInt32(L, 1);
+  const bool sfsFirst = ReadBool(L, 2);
+  const Context* context = GetContext(L);
+  std::vector<int32_t> ids;
+  if (context != nullptr && context->GetUnitsOnMap(index, &ids) && sfsFirst) {
+    std::stable_partition(ids.begin(), ids.end(), [context](int32_t id) {
+      UnitFacts facts;
+      return context->GetUnitFacts(id, &facts) && facts.sfs;
+    });
+  }
+  PushIdList(L, ids);
+  return 1;
+}
+
+// GetUnitsByArea (area name): the units the current map's enabled goal
+// area of that name holds, in list order.
+int GetUnitsByArea(lua_State* L) {
+  const std::string area = ReadString(L, 1);
+  const Context* context = GetContext(L);
+  PushUnitIds(L, [&](int32_t id, const UnitFacts&) { return context->IsUnitInArea(area, id); });
+  return 1;
+}
+
+// GetNoUnitCell (x, y): the nearest cell of the current map around (x, y)
+// that no unit covers; (-1, -1) when none is within reach.
+int GetNoUnitCell(lua_State* L) {
+  const int32_t x = ReadInt32(L, 1);
+  const int32_t y = ReadInt32(L, 2);
+  const Context* context = GetContext(L);
+  int32_t freeX = -1, freeY = -1;
+  if (context == nullptr || !context->FindFreeCell(x, y, kNoUnitCellRadius, &freeX, &freeY)) {
+    freeX = -1;
+    freeY = -1;
+  }
+  PushXY(L, freeX, freeY);
   return 1;
 }
 
@@ -168,7 +282,10 @@ int GetOccupiedRange(lua_State* L) {
 constexpr luaL_Reg kUnitQueries[] = {
     {"GetUnit", GetUnit},
     {"GetAllUnits", GetAllUnits},
+    {"GetUnitsByGroupName", GetUnitsByGroupName},
     {"GetUnitsByAdmiId", GetUnitsByAdmiId},
+    {"GetUnitsByMapIndex", GetUnitsByMapIndex},
+    {"GetUnitsByArea", GetUnitsByArea},
     {"FindAroundUnit", FindAroundUnit},
     {"GetRandomPlayerUnit", GetRandomPlayerUnit},
     {"GetUnitName", PushText<&UnitFacts::name>},
@@ -178,6 +295,7 @@ constexpr luaL_Reg kUnitQueries[] = {
     {"GetUnitToolPosition", PushPosition<&UnitFacts::toolX, &UnitFacts::toolY>},
     {"GetUnitPositionBeforeExplosion", PushPosition<&UnitFacts::beforeX, &UnitFacts::beforeY>},
     {"GetOccupiedRange", GetOccupiedRange},
+    {"GetNoUnitCell", GetNoUnitCell},
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/source/module/tmap/core/task/tutorialrequest.h"
 #include "common/source/module/tmap/script/scriptargs.h"
 #include "common/source/module/tmap/script/scriptcontext.h"
 #include "common/source/module/tmap/script/scriptfamilies.h"
@@ -62,6 +63,18 @@ int IsShowTutorial(lua_State* L) {
   Context* context = GetContext(L);
   lua_pushboolean(L, context != nullptr && context->IsTaskTypeLive(kScriptTutorialType));
   return 1;
+}
+
+// ShowTutorial (number): tutorial 600000 + number, unless it was seen.
+// Returns nothing: the script waits with IsShowTutorial.
+int ShowTutorial(lua_State* L) {
+  Context* context = GetContext(L);
+  const int64_t id = int64_t{kScriptTutorialBase} + ReadInt32(L, 1);
+  if (context == nullptr || id > INT32_MAX || id < INT32_MIN) return 0;
+  if (!IsTutorialShown(static_cast<int32_t>(id))) {
+    context->StartScriptTutorial(static_cast<int32_t>(id));
+  }
+  return 0;
 }
 
 int GetLanguageType(lua_State* L) {
@@ -153,6 +166,7 @@ constexpr luaL_Reg kUtility[] = {
     {"EndEventSkip", EndEventSkip},
     {"EnableEventSkip", EnableEventSkip},
     {"IsShowTutorial", IsShowTutorial},
+    {"ShowTutorial", ShowTutorial},
     {"GetLanguageType", GetLanguageType},
     {"GetScreenSize", GetScreenSize},
     {"GetRandomValue", GetRandomValue},

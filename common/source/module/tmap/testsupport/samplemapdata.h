@@ -18,8 +18,10 @@
 
 #include "common/source/module/flow/placeholdermap.h"
 #include "common/source/module/tmap/core/root/roottask.h"
+#include "common/source/module/tmap/core/root/talkwindow.h"
 #include "common/source/system/file/zip.h"
 #include "common/source/system/script/testsupport/datafolder.h"
+#include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "engine/platform/filesystem/testsupport/tempfolder.h"
 #include "native/client/testsupport/tempdatahome.h"
 #include "native/testsupport/sourcedir.h"
@@ -28,11 +30,26 @@
 
 namespace TMapTest {
 
-// The player's phase is under way: no opening movie plays (the stage's
-// opening waits for it, and the map takes no input under it), the map has
-// entered phase 0 and the phase change with its auto-save is over, so the
-// first input state holds the focus.
+// The stage's opening talk read as a player reads it: a page that is
+// fully shown is finished, as Confirm would. Tests whose frames leave the
+// layout packages alone step them while the talk waits for its layout (the
+// game steps them every frame). True while a talk window is up.
+inline bool ReadStageTalk(const TMap::RootTask& root) {
+  auto* talk = dynamic_cast<TMap::TalkWindow*>(root.FindTask(TMap::TalkWindow::kTypeId));
+  if (talk == nullptr) return false;
+  if (talk->GetWindowState() == TMap::TalkWindow::kLoading)
+    LayoutAnime::GetGlobalManager().UpdateNoInput(0.0f);
+  if (talk->GetWindowState() == TMap::TalkWindow::kPageShown) talk->FinishPage();
+  return true;
+}
+
+// The player's phase is under way: the opening talk has been read (see
+// ReadStageTalk; each call reads a page that waits), no opening movie plays
+// (the stage's opening waits for it, and the map takes no input under it),
+// the map has entered phase 0 and the phase change with its auto-save is
+// over, so the first input state holds the focus.
 inline bool IsPlayerPhaseUnderWay(const TMap::RootTask& root) {
+  if (ReadStageTalk(root)) return false;
   if (root.FindTask(TMap::TaskType::kMoviePlayer) != nullptr) return false;
   const TMap::Task* first = root.FindTask(TMap::TaskType::kFirstCommandOperation);
   return first != nullptr && root.GetFocusTask() == first && root.GetPhase() == 0 &&
@@ -65,6 +82,11 @@ class GeneratedSampleFiles {
       return;
     }
     temp_.WriteFile(LayoutSample::kMapLayoutPackagePath, LayoutSample::BuildMapLayoutPackage());
+    // The talk window's strip of buttons and its page cursor.
+    for (const char* external : {LayoutSample::kTalkWindowButtonLayoutName, "talkCursor"}) {
+      temp_.WriteFile(std::string("data/layout/external/") + external + ".zip",
+                      LayoutSample::BuildExternalPackage(external));
+    }
     for (int which = 0; which < 4; ++which) {
       temp_.WriteFile(std::string(ModelSample::kPhaseBannerFolder) + "/" +
                           ModelSample::kPhaseBannerNames[which] + ".zip",

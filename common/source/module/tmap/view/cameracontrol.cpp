@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/source/module/tmap/core/cursor/cursor.h"
+#include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/utility/mapgeometry.h"
@@ -21,10 +22,6 @@ constexpr float kDegreesToRadians = kPi / 180.0f;
 // The map-weapon battle's type: while it runs, a script hook's camera
 // moves are still kept over the map.
 constexpr uint16_t kMapWeaponBattleType = 55;
-// The design screen the view rectangle is taken from when the draw
-// manager has none.
-constexpr float kDesignWidth = 1920.0f;
-constexpr float kDesignHeight = 1080.0f;
 
 CameraControl* g_cameraControl = nullptr;
 

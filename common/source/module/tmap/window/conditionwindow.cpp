@@ -3,11 +3,14 @@
 #include <algorithm>
 
 #include "common/source/module/tmap/core/data/mapglobals.h"
+#include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/task/layouttask.h"
 #include "common/source/module/tmap/event/stageconditions.h"
+#include "common/source/module/tmap/eventscriptrunner.h"
 #include "common/source/module/tmap/window/conditionlines.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/input/pointerbuttons.h"
+#include "common/source/system/script/luastate.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
@@ -31,6 +34,37 @@ bool IsEventBattle() {
 }
 
 void PlaySe(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
+
+// The stages of group 50010 but its first keep the challenge's progress in
+// the script's saved table: while their triggered event runs, the window
+// writes the challenge's status there and starts its enemy count again.
+constexpr int32_t kChallengeTableGroup = 50010;
+
+void WriteChallengeToSaveTable(const StageConditions& conditions) {
+  const int32_t stage = GetCurrentStageRecord().stageNumber;
+  if (stage / 10 * 10 != kChallengeTableGroup || stage == kChallengeTableGroup + 1) return;
+  TaskRegistry* root = GetRoot();
+  auto* runner =
+      root != nullptr
+          ? dynamic_cast<EventScriptRunner*>(root->FindTask(TaskType::kEventScriptExecuter))
+          : nullptr;
+  if (runner == nullptr || !conditions.IsTriggeredEvent()) return;
+  lua_State* thread = runner->CreateGlobalsThread();
+  if (thread == nullptr) return;
+  // Raw reads and writes: no script code runs outside its instruction budget.
+  PushGlobalRaw(thread, "SaveTable");
+  if (lua_istable(thread, -1)) {
+    lua_pushstring(thread, "Challenge_flag");
+    lua_pushinteger(
+        thread, conditions.GetStatus(StageConditions::kChallenge, StageConditions::kCurrentSet));
+    lua_rawset(thread, -3);
+    lua_pushstring(thread, "challenge_ene");
+    lua_pushinteger(thread, 0);
+    lua_rawset(thread, -3);
+  }
+  lua_settop(thread, 0);
+  runner->ReleaseFunctionThread(thread);
+}
 
 }  // namespace
 
@@ -120,8 +154,9 @@ void ConditionWindow::GetInformationMessageId(int32_t* messageId, int32_t* hideC
   *messageId = kHelpLine;
 }
 
-void VictoryCondition::Collect(const StageConditions* conditions) {
+void VictoryCondition::Collect(StageConditions* conditions) {
   if (conditions == nullptr) return;
+  WriteChallengeToSaveTable(*conditions);
   const bool eventBattle = IsEventBattle();
   if (!eventBattle) {
     mode_ =
@@ -130,8 +165,14 @@ void VictoryCondition::Collect(const StageConditions* conditions) {
   challengeStatus_ =
       conditions->GetStatus(StageConditions::kChallenge, StageConditions::kCurrentSet);
   if (mode_ == 1) {
+    // The event and the challenge are judged again as the window opens.
+    const TaskRegistry* root = GetRoot();
+    const auto* stage =
+        root != nullptr ? dynamic_cast<const Stage*>(root->FindTask(TaskType::kStage)) : nullptr;
+    const int32_t turn = stage != nullptr ? stage->GetTurn() : -1;
+    mainStatus_ = conditions->Check(StageConditions::kEvent, false, turn);
+    challengeStatus_ = conditions->Check(StageConditions::kChallenge, false, turn);
     upper_.push_back(ConditionLines::Text(*conditions, StageConditions::kEvent, 0));
-    mainStatus_ = conditions->GetStatus(StageConditions::kEvent, StageConditions::kCurrentSet);
     lower_.push_back(ConditionLines::Text(*conditions, StageConditions::kChallenge, 0));
     return;
   }
@@ -156,7 +197,7 @@ void VictoryCondition::Fill(LayoutAnime::LayAniPackage* package) {
   package->GetNodeSwitch(layout, "ChallengeEventStatus")->SetSwitchIndex(challengeStatus_, false);
 }
 
-void EventCondition::Collect(const StageConditions* conditions) {
+void EventCondition::Collect(StageConditions* conditions) {
   eventBattle_ = IsEventBattle();
   if (conditions == nullptr) return;
   for (int slot = 0; slot < kMultiSlots; ++slot) {

@@ -46,7 +46,7 @@ class ConditionWindow : public Task {
  protected:
   ConditionWindow(uint16_t typeId, const char* layout, bool fadeOut);
   // Once, at Initialize: the lists from the conditions (null: none).
-  virtual void Collect(const StageConditions* conditions) = 0;
+  virtual void Collect(StageConditions* conditions) = 0;
   // Once the layout is ready: the window's own nodes.
   virtual void Fill(LayoutAnime::LayAniPackage* package) = 0;
   const char* Layout() const { return layout_; }
@@ -76,7 +76,7 @@ class VictoryCondition final : public ConditionWindow {
   int GetMode() const { return mode_; }
 
  protected:
-  void Collect(const StageConditions* conditions) override;
+  void Collect(StageConditions* conditions) override;
   void Fill(LayoutAnime::LayAniPackage* package) override;
 
  private:
@@ -93,7 +93,7 @@ class EventCondition final : public ConditionWindow {
   EventCondition() : ConditionWindow(kTypeId, kLayoutName, true) {}
 
  protected:
-  void Collect(const StageConditions* conditions) override;
+  void Collect(StageConditions* conditions) override;
   void Fill(LayoutAnime::LayAniPackage* package) override;
 
  private:

@@ -55,6 +55,7 @@ class Score final : public Task, public TimingListener {
   // Adds to the stage score at once (at most kMaxScore) and shows it.
   void SetScoreQuiet(int32_t value);
   void RaisePriority() { drawPriority_ = kRaisedPriority; }
+  int32_t GetDrawPriority() const { return drawPriority_; }
 
   // Another window or a long script event has the screen.
   bool IsHidden() const;

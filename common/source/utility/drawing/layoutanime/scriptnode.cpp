@@ -20,7 +20,7 @@ constexpr int kCentre = 1;
 
 std::unique_ptr<TMap::ScriptString> MakeString(const Pb::TextParameter& param, Vec2 position,
                                                Size2 area, Size2 spacing,
-                                               const std::vector<uint8_t>& variables) {
+                                               const std::vector<int32_t>& variables) {
   return std::make_unique<TMap::ScriptString>(
       param.text().c_str(), static_cast<int>(param.font()), position.x, position.y,
       position.x + area.width, position.y + area.height, spacing.height, spacing.width, true,

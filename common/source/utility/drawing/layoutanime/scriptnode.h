@@ -52,7 +52,7 @@ class LayoutNodeScript : public LayoutNodeBase, public LayoutNodeClassTypes<Layo
   // Columns after which lines break; 0 or less: no wrapping.
   int32_t visibleLength = 0;
   // Values of the message's "$i" escapes, in order.
-  std::vector<uint8_t> variables;
+  std::vector<int32_t> variables;
   // Icons of the pad only (the glyph set inline button escapes show).
   uint8_t buttonGlyphSet = 0;
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/source/utility/drawing/layoutanime/layoutdata/layoutprotobuff/LayoutData.pb.h"
@@ -20,7 +21,7 @@ namespace Pb = LayoutAnimakerPb;
 
 class ScriptTextTest : public LayoutTest::TextScreenTest {
  protected:
-  static ScriptString Make(const char* text, std::vector<uint8_t> variables = {}, int font = 2) {
+  static ScriptString Make(const char* text, std::vector<int32_t> variables = {}, int font = 2) {
     return ScriptString(text, font, 0, 0, 400, 240, 0, 0, true, false, false, variables);
   }
   static bool Bright(const std::array<int, 3>& p) { return p[0] + p[1] + p[2] > 450; }
@@ -66,11 +67,104 @@ TEST_F(ScriptTextTest, VariablesComeFromTheListThenFromTheGameAndPrintAsFullWidt
   // Japanese prints full-width digits; the second value is index + 10
   // without a running script.
   EXPECT_EQ(s.GetLaidOutText(), "\xEF\xBC\x97:\xEF\xBC\x91\xEF\xBC\x91");
-  EXPECT_EQ(s.GetVariables(), (std::vector<uint8_t>{7, 11}));
+  EXPECT_EQ(s.GetVariables(), (std::vector<int32_t>{7, 11}));
   TMap::GetScriptStringHooks().scriptVariable = [](int n) { return n * 100 + 5; };
   ScriptString hooked = Make("$i3");
   TMap::GetScriptStringHooks().scriptVariable = nullptr;
   EXPECT_EQ(hooked.GetLaidOutText(), "\xEF\xBC\x93\xEF\xBC\x90\xEF\xBC\x95");
+}
+
+TEST_F(ScriptTextTest, CharactersOfOneToFourBytesTakeOneDelayAndOneOrTwoColumns) {
+  struct Case {
+    const char* text;
+    int wrap;
+    std::string laidOut;
+    std::vector<int32_t> times;
+  };
+  const Case cases[] = {
+      // A four-byte character is one character: one reveal time for its
+      // bytes, two columns.
+      {"A\xF0\x9F\x98\x80"
+       "B",
+       0,
+       "A\xF0\x9F\x98\x80"
+       "B",
+       {0, 35, 35, 35, 35, 70}},
+      {"\xF0\x9F\x98\x80\xF0\x9F\x98\x80",
+       3,
+       "\xF0\x9F\x98\x80\xF0\x9F\x98\x80 ",
+       {0, 0, 0, 0, 35, 35, 35, 35, 70}},
+      {"\xC3\xA9\xE3\x81\x82", 0, "\xC3\xA9\xE3\x81\x82", {0, 0, 35, 35, 35}},
+      // A character cut off by the end of the text is left out.
+      {"A\xF0\x9F", 0, "A", {0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.laidOut);
+    ScriptString s = Make(c.text);
+    if (c.wrap > 0) s.SetWrapColumns(c.wrap);
+    EXPECT_EQ(s.GetLaidOutText(), c.laidOut);
+    EXPECT_EQ(s.GetRevealTimes(), c.times);
+  }
+}
+
+TEST_F(ScriptTextTest, LongTextsAndExpandedGlyphStringsStayInsideTheTextAndEndOnACharacter) {
+  std::string wide;
+  for (int i = 0; i < 400; ++i) wide += "\xE3\x81\x82";  // 1200 bytes
+  std::string glyphs;
+  for (int i = 0; i < 250; ++i) glyphs += "$b92";  // each expands to 11 bytes
+  std::string emoji = "A";
+  for (int i = 0; i < 300; ++i) emoji += "\xF0\x9F\x98\x80";
+  for (const std::string& text : {wide, glyphs, emoji}) {
+    native::testing::LogCapture log;
+    ScriptString s = Make(text.c_str());
+    const std::string& out = s.GetLaidOutText();
+    EXPECT_LT(out.size(), 1024u);
+    EXPECT_EQ(s.GetRevealTimes().size(), out.size());
+    ASSERT_FALSE(out.empty());
+    // The last character is whole.
+    size_t lead = out.size() - 1;
+    while (lead > 0 && (static_cast<uint8_t>(out[lead]) & 0xC0) == 0x80) --lead;
+    EXPECT_EQ(lead + static_cast<size_t>(TMap::Utf8Length(static_cast<uint8_t>(out[lead]))),
+              out.size());
+  }
+}
+
+TEST_F(ScriptTextTest, AScriptVariableKeepsItsWholeValueAcrossARelayout) {
+  TMap::GetScriptStringHooks().scriptVariable = [](int) { return 300; };
+  ScriptString s = Make("$i1");
+  TMap::GetScriptStringHooks().scriptVariable = [](int) { return 5; };  // asked once only
+  const std::string threeHundred = "\xEF\xBC\x93\xEF\xBC\x90\xEF\xBC\x90";
+  EXPECT_EQ(s.GetLaidOutText(), threeHundred);
+  s.SetWrapColumns(40);
+  TMap::GetScriptStringHooks().scriptVariable = nullptr;
+  EXPECT_EQ(s.GetLaidOutText(), threeHundred);
+  EXPECT_EQ(s.GetVariables(), (std::vector<int32_t>{300}));
+}
+
+TEST_F(ScriptTextTest, CollectedVariablesFollowEachDollarIAndItsOneDigit) {
+  TMap::GetScriptStringHooks().scriptVariable = [](int n) { return n * 2; };
+  EXPECT_EQ(TMap::CollectScriptVariables("$i1 x $i23 $$i4 $i $iA $i9"),
+            (std::vector<int32_t>{2, 4, 18}));
+  TMap::GetScriptStringHooks().scriptVariable = nullptr;
+  EXPECT_EQ(TMap::CollectScriptVariables("$i1$i2"), (std::vector<int32_t>{-1, -1}));
+  EXPECT_TRUE(TMap::CollectScriptVariables(nullptr).empty());
+}
+
+TEST_F(ScriptTextTest, APageStartsWithAnEllipsisOnlyForOneToThreeOfThem) {
+  const std::string e = "\xE2\x80\xA6";
+  const std::pair<std::string, bool> cases[] = {
+      {e, true},
+      {e + e + "A", true},
+      {e + e + e, true},
+      {e + e + e + "AB", true},
+      {e + e + e + e, false},
+      {"A" + e, false},
+      {"", false},
+  };
+  for (const auto& [text, starts] : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(Make(text.c_str()).StartsWithEllipsis(), starts);
+  }
 }
 
 TEST_F(ScriptTextTest, WrongEscapesFontsAndLengthsAreReportedAndTheTextStillLaysOut) {
@@ -104,7 +198,7 @@ TEST_F(ScriptTextTest, WrapColumnsBreakLinesAndKeepTheVariablesFound) {
   s.SetWrapColumns(4);
   EXPECT_EQ(s.GetLineCount(), 3);
   EXPECT_LT(s.GetLineWidth(0), whole);
-  EXPECT_EQ(s.GetVariables(), (std::vector<uint8_t>{10}));
+  EXPECT_EQ(s.GetVariables(), (std::vector<int32_t>{10}));
   s.SetWrapColumns(0);  // ignored
   EXPECT_EQ(s.GetLineCount(), 3);
 }

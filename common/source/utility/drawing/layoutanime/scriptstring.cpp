@@ -20,6 +20,7 @@ namespace {
 constexpr uint8_t kEnglish = 5;
 // Texts and icons blend over what lies beneath (the drawers' alpha mode).
 constexpr int kBlendAlpha = 1;
+constexpr int32_t kOutlineWidth = 2;
 // The glyph strings the key-option icons 90..94 expand to.
 constexpr const char* kGlyphStrings[8] = {
     "$b13",       "$b14",       "$b07＆$b10", "$b04＋$b07＆$b10",
@@ -87,10 +88,36 @@ ScriptStringHooks& GetScriptStringHooks() {
   return hooks;
 }
 
+int Utf8Length(uint8_t lead) {
+  if (lead >= 0xF0 && lead <= 0xF7) return 4;
+  if (lead >= 0xE0 && lead < 0xF0) return 3;
+  if (lead >= 0xC0 && lead < 0xE0) return 2;
+  return 1;
+}
+
+std::vector<int32_t> CollectScriptVariables(const char* text) {
+  std::vector<int32_t> values;
+  if (text == nullptr) return values;
+  const ScriptStringHooks& hooks = GetScriptStringHooks();
+  for (const char* p = text; p[0] != '\0' && p[1] != '\0'; ++p) {
+    if (p[0] != '$') continue;
+    if (p[1] == '$') {  // a literal "$" starts nothing
+      ++p;
+      continue;
+    }
+    if (p[1] != 'i' || !IsDigit(p[2])) continue;
+    const int value = hooks.scriptVariable != nullptr ? hooks.scriptVariable(p[2] - '0')
+                                                      : ScriptStringHooks::kNoScriptRunning;
+    values.push_back(value == ScriptStringHooks::kNoScriptRunning ? -1 : value);
+    p += 2;
+  }
+  return values;
+}
+
 ScriptString::ScriptString(const char* text, int fontId, float left, float top, float right,
                            float bottom, float lineSpacing, float letterSpacing, bool showAtOnce,
                            bool centreVertically, bool centreHorizontally,
-                           const std::vector<uint8_t>& variables)
+                           const std::vector<int32_t>& variables)
     : source_(text != nullptr ? text : ""),
       fontId_(fontId),
       lineSpacing_(lineSpacing),
@@ -189,6 +216,14 @@ std::string ScriptString::SubstituteGlyphs() const {
     }
     work += source_[i];
   }
+  // The work text holds kMaxBytes like the laid-out text: what the glyph
+  // strings push past it is cut, and so is a character cut in two there.
+  if (work.size() > static_cast<size_t>(kMaxBytes)) work.resize(kMaxBytes);
+  size_t lead = work.size();
+  while (lead > 0 && (static_cast<uint8_t>(work[lead - 1]) & 0xC0) == 0x80) --lead;
+  if (lead > 0 && lead - 1 + static_cast<size_t>(Utf8Length(static_cast<uint8_t>(work[lead - 1]))) >
+                      work.size())
+    work.resize(lead - 1);
   return work;
 }
 
@@ -208,11 +243,8 @@ void ScriptString::Layout() {
       delay_ /= 5;
       inEllipsis_ = 0;
     }
-    if (c >= 0xE0) {
-      AppendCharacter(work, 3);
-      columns_ += 2;
-    } else if (c >= 0xC0) {
-      AppendCharacter(work, 2);
+    if (const int length = Utf8Length(c); length > 1) {
+      AppendCharacter(work, length);
       columns_ += 2;
     } else if (c == '$') {
       HandleEscape(work);
@@ -233,6 +265,8 @@ void ScriptString::Layout() {
 void ScriptString::AppendCharacter(const std::string& work, int length) {
   const size_t available = work.size() - readPosition_;
   const size_t n = std::min(static_cast<size_t>(length), available);
+  // A character that does not fit whole (the text and its NUL) is left
+  // out.
   if (laidOut_.size() + n < static_cast<size_t>(kMaxBytes)) {
     laidOut_.append(work, readPosition_, n);
     revealTimes_.insert(revealTimes_.end(), n, timeCounter_);
@@ -383,8 +417,10 @@ void ScriptString::HandleEscape(const std::string& work) {
         value = variables_[variableIndex_];
       } else {
         value = hooks.scriptVariable != nullptr ? hooks.scriptVariable(number)
-                                                : static_cast<int>(variableIndex_) + 10;
-        variables_.push_back(static_cast<uint8_t>(value & 0xFF));
+                                                : ScriptStringHooks::kNoScriptRunning;
+        if (value == ScriptStringHooks::kNoScriptRunning)
+          value = static_cast<int>(variableIndex_) + 10;
+        variables_.push_back(value);
       }
       ++variableIndex_;
       readPosition_ = p;
@@ -546,6 +582,23 @@ bool ScriptString::RevealAll() {
 
 void ScriptString::SetFadeAlpha(float alpha) { fadeAlpha_ = alpha; }
 
+void ScriptString::SetOutlineColor(const float rgba[4]) {
+  std::copy(rgba, rgba + 4, outlineColor_);
+}
+
+void ScriptString::SetShadowColor(const float rgba[4]) { std::copy(rgba, rgba + 4, shadowColor_); }
+
+void ScriptString::SetShadowOffset(float x, float y) {
+  shadowOffset_[0] = x;
+  shadowOffset_[1] = y;
+}
+
+bool ScriptString::StartsWithEllipsis() const {
+  constexpr const char* kEllipsis = "\xE2\x80\xA6";
+  if (laidOut_.compare(0, 3, kEllipsis) != 0) return false;
+  return laidOut_.size() < 12 || laidOut_.compare(9, 3, kEllipsis) != 0;
+}
+
 float ScriptString::GetLineWidth(int line) const {
   if (runs_.empty() || line < 0) return 0.0f;
   float width = 0.0f;
@@ -604,10 +657,20 @@ void ScriptString::Draw(dav::RenderNode* parent) {
     drawer->SetText(laidOut_.substr(offset, static_cast<size_t>(std::max(count, 0))));
     const float a = fadeAlpha_ * run.color[3];
     drawer->SetColor(run.color[0], run.color[1], run.color[2], a);
-    if (run.outlineColor[3] > 0.0f) {
-      drawer->outline = true;
-      std::copy(std::begin(run.outlineColor), std::end(run.outlineColor), drawer->outlineColor);
+    // A run's own outline colour, else the string's (two pixels wide).
+    const float* outline = run.outlineColor[3] > 0.0f ? run.outlineColor : outlineColor_;
+    drawer->outline = outline[3] > 0.0f;
+    if (drawer->outline) {
+      std::copy(outline, outline + 4, drawer->outlineColor);
       drawer->outlineColor[3] *= fadeAlpha_;
+      drawer->outlineWidth = kOutlineWidth;
+    }
+    drawer->shadow = shadowColor_[3] > 0.0f;
+    if (drawer->shadow) {
+      std::copy(std::begin(shadowColor_), std::end(shadowColor_), drawer->shadowColor);
+      drawer->shadowColor[3] *= fadeAlpha_;
+      drawer->shadowOffset[0] = shadowOffset_[0];
+      drawer->shadowOffset[1] = shadowOffset_[1];
     }
     drawer->GetTemplate().priority = priority;
     drawer->SetPosition(drawOffset[0] + run.rect[0], drawOffset[1] + run.rect[1]);

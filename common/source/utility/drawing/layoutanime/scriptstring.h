@@ -21,6 +21,14 @@
 // exclamation texture) come through ScriptStringHooks, which the game's
 // modes install; the defaults answer as when no map is running.
 //
+// Characters are UTF-8 of one to four bytes; a character takes one
+// column when it is one byte, else two. Every write into the laid-out text
+// stays inside kMaxBytes; a character that does not fit whole is left out.
+//
+// Script variables are asked of the game once per object: the values
+// found by the first layout are kept whole (not cut to a byte), so a
+// re-layout (SetWrapColumns) prints the same numbers.
+//
 // The object is plain: created with its text, drawn once per frame,
 // Release before deleting it. The source text must outlive the object.
 // Main thread only.
@@ -41,9 +49,11 @@ class TextDrawer;
 namespace TMap {
 
 struct ScriptStringHooks {
-  // The value of script variable n (no running script: null, and the
-  // value is the variable's index + 10).
+  // The value of script variable n; -1 when the script's answer fails.
+  // Without a running script (a null hook, or the hook answers
+  // kNoScriptRunning) the value is the variable's index + 10.
   int (*scriptVariable)(int number) = nullptr;
+  static constexpr int kNoScriptRunning = INT32_MIN;
   // First and second limit of stage condition kind n; false (0 printed)
   // without a running map.
   bool (*conditionLimits)(int kind, int* first, int* second) = nullptr;
@@ -57,6 +67,15 @@ struct ScriptStringHooks {
 };
 // The hooks in use; the game's modes set them while they run.
 ScriptStringHooks& GetScriptStringHooks();
+
+// The values of the "$i" escapes of a raw message text, in order: for
+// each "$i" followed by a digit, the script variable of that one digit
+// (the scriptVariable hook; -1 without one).
+std::vector<int32_t> CollectScriptVariables(const char* text);
+
+// The byte length of the UTF-8 character whose first byte is `lead`: 1
+// for ASCII and for bytes that cannot start a character, else 2, 3 or 4.
+int Utf8Length(uint8_t lead);
 
 class ScriptString {
  public:
@@ -87,7 +106,7 @@ class ScriptString {
   // 1 used; a text of 1024 bytes or more is reported and cut.
   ScriptString(const char* text, int fontId, float left, float top, float right, float bottom,
                float lineSpacing, float letterSpacing, bool showAtOnce, bool centreVertically,
-               bool centreHorizontally, const std::vector<uint8_t>& variables);
+               bool centreHorizontally, const std::vector<int32_t>& variables);
   ~ScriptString();
   ScriptString(const ScriptString&) = delete;
   ScriptString& operator=(const ScriptString&) = delete;
@@ -105,8 +124,18 @@ class ScriptString {
   // Draws the visible runs into the 2-D layer under `parent` (the scene
   // root when null).
   void Draw(dav::RenderNode* parent);
-  // Multiplies every colour's alpha.
+  // Multiplies every colour's alpha (the outline and shadow colours too).
   void SetFadeAlpha(float alpha);
+  // The outline of every run (on while its alpha is not 0, two pixels
+  // wide); a run's own outline colour ("$o") replaces it for that run.
+  void SetOutlineColor(const float rgba[4]);
+  // The drop shadow of every run (on while its alpha is not 0), offset by
+  // SetShadowOffset.
+  void SetShadowColor(const float rgba[4]);
+  void SetShadowOffset(float x, float y);
+  // The laid-out text begins with one to three ellipses (U+2026), not
+  // four or more.
+  bool StartsWithEllipsis() const;
   // The sum of the run widths of a line; 0 when nothing is laid out.
   float GetLineWidth(int line) const;
   int GetLineCount() const { return static_cast<int>(lineWidths_.size()); }
@@ -114,7 +143,7 @@ class ScriptString {
   const std::string& GetLaidOutText() const { return laidOut_; }
   const std::vector<TextRun>& GetRuns() const { return runs_; }
   const std::vector<int32_t>& GetRevealTimes() const { return revealTimes_; }
-  const std::vector<uint8_t>& GetVariables() const { return variables_; }
+  const std::vector<int32_t>& GetVariables() const { return variables_; }
   bool HasEndMark() const { return endMark_ != 0; }
   float GetTextHeight() const { return textHeight_; }
   int GetFontId() const { return fontId_; }
@@ -165,7 +194,10 @@ class ScriptString {
   uint8_t showAtOnce_ = 0;
   uint8_t inEllipsis_ = 0;
   float fadeAlpha_ = 1.0f;
-  std::vector<uint8_t> variables_;
+  float outlineColor_[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  float shadowColor_[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  float shadowOffset_[2] = {2.0f, 2.0f};
+  std::vector<int32_t> variables_;
   size_t variableIndex_ = 0;
   std::vector<TextRun> runs_;
   // One drawer per run (the text runs use theirs), and the icon sprite.

@@ -1,6 +1,7 @@
 #include "common/source/module/tmap/battle/play/abilityacquisition.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include "common/source/module/commonlayout/commondialog.h"
@@ -13,14 +14,20 @@
 #include "common/source/module/database/records.h"
 #include "common/source/module/flow/configparameter.h"
 #include "common/source/module/tmap/battle/restorationbuffer.h"
+#include "common/source/module/tmap/core/resource/effectlist.h"
+#include "common/source/module/tmap/core/task/tutorialrequest.h"
+#include "common/source/module/tmap/effect/layoutplayer.h"
+#include "common/source/module/tmap/effect/mapeffectplayer.h"
 #include "common/source/module/tmap/listcursor.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/input/pointerbuttons.h"
+#include "common/source/system/language/language.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layaniobject.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "common/source/utility/drawing/layoutanime/layoutnode.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "native/log.h"
 
@@ -35,6 +42,8 @@ using LayoutAnime::LayoutNodeLoop;
 using LayoutAnime::LayoutNodeText;
 
 constexpr const char* kLayout = CharacterAbilityAcquisition::kLayoutName;
+// The first-time explanation of abilities.
+constexpr int32_t kAcquisitionTutorial = 600300;
 // The slot editor removes an ability with the reset button.
 constexpr uint32_t kPadRemove = Input::kReset;
 constexpr int32_t kRootPriority = 100;
@@ -79,6 +88,35 @@ constexpr int kSlotButton = 0;
 constexpr int kCandidateButton = 1;
 
 void PlaySe(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
+
+// The banner: the effects' engine scales, the seconds of one layout frame,
+// the time the ball jumps to when the banner is skipped, and the text the
+// ball's banner shows when nothing can be equipped.
+constexpr float kFlashScale = 5.3f;
+constexpr float kFlashTextScale = 8.3f;
+constexpr float kFrameSeconds = 0.016683333f;
+constexpr float kBallSkipSeconds = 4.004f;
+constexpr int32_t kNothingToEquipText = 106758;
+constexpr int kBannerTexts = 5;
+constexpr int kPortraitSprites = 4;
+// A timing needs a duration: an effect whose node starts on frame 0 is
+// let go at once.
+constexpr float kShortestHold = 0.001f;
+
+// A map effect by its number, not on a cell; null when the map's effect
+// list does not name it.
+std::unique_ptr<EffectPlayer> MakeEffect(uint32_t number) {
+  const EffectList* list = GetMapEffectList();
+  const std::string name = list != nullptr ? list->GetEffectName(number) : std::string();
+  if (name.empty()) return nullptr;
+  auto effect = std::make_unique<EffectPlayer>(name, -1, -1, 0);
+  effect->SetInputEnabled(false);
+  return effect;
+}
+
+bool Alive(const Task* task) { return task != nullptr && task->GetState() != Task::kEnded; }
+
+bool Playing(const EffectPlayer* effect) { return Alive(effect) && effect->IsPlaying(); }
 
 bool Pressed(const TaskParam& param, uint32_t mask) {
   return param.buttons != nullptr && (param.buttons->triggered & mask) != 0;
@@ -160,7 +198,12 @@ LayoutNodeButton* CloseButton(LayAniPackage* package, LayAniPackage** sub) {
 CharacterAbilityAcquisition::CharacterAbilityAcquisition(Military::Character* character,
                                                          const std::vector<uint16_t>& abilities,
                                                          std::vector<CellPos> sources)
-    : LayoutTask(kTypeId, true, false), character_(character), sources_(std::move(sources)) {
+    : LayoutTask(kTypeId, true, false),
+      character_(character),
+      sources_(std::move(sources)),
+      flash_(MakeEffect(kFlashEffect)),
+      flashText_(MakeEffect(kFlashTextEffect)),
+      banner_(std::make_unique<LayoutPlayer>(kBannerLayoutName, false, false, false, nullptr)) {
   for (uint16_t id : abilities) {
     if (Database::FindAbilityEffect(id)) candidates_.push_back(id);
   }
@@ -174,14 +217,129 @@ void CharacterAbilityAcquisition::GetInformationMessageId(int32_t* messageId, in
 }
 
 void CharacterAbilityAcquisition::OnInitialize(const TaskParam& param) {
-  (void)param;
   const uint8_t army = character_ != nullptr ? ArmyIndexOf(*character_) : 0xFF;
   if (army != 0 && army != 1) {
+    // Nothing is shown: the players never start.
+    flash_.reset();
+    flashText_.reset();
+    banner_.reset();
     End();
     return;
   }
   slotCount_ = Military::GetAbilitySlotCount();
   SplitCandidates();
+  // Nothing to equip: the ball shows the ability going to the stock.
+  if (candidates_.empty()) ball_ = MakeEffect(kBallEffect);
+  ForEachPlayer([&param](Task* player) { player->Initialize(param); });
+}
+
+void CharacterAbilityAcquisition::ForEachPlayer(const std::function<void(Task*)>& action) {
+  for (Task* player : {static_cast<Task*>(flash_.get()), static_cast<Task*>(flashText_.get()),
+                       static_cast<Task*>(ball_.get()), static_cast<Task*>(banner_.get())}) {
+    if (Alive(player)) action(player);
+  }
+}
+
+bool CharacterAbilityAcquisition::PreparePlayers() {
+  bool ready = true;
+  for (EffectPlayer* effect : {flash_.get(), flashText_.get(), ball_.get()}) {
+    if (!Alive(effect)) continue;  // none, or failed: nothing to wait for
+    if (!effect->IsPlaying()) {
+      ready = false;
+      continue;
+    }
+    effect->SetPaused(true);
+    effect->flags = static_cast<uint8_t>(effect->flags & ~EffectPlayer::kFlagVisible);
+  }
+  if (Alive(banner_.get())) {
+    if (banner_->GetLayoutState() == kLayoutLoading) {
+      ready = false;
+    } else if (banner_->GetLayoutState() == kLayoutReady) {
+      banner_->SetStopped(true);
+      banner_->SetVisible(false);
+    }
+  }
+  return ready;
+}
+
+void CharacterAbilityAcquisition::StartBanner() {
+  if (Alive(banner_.get()) && banner_->GetLayoutState() == kLayoutReady) {
+    banner_->Play(1.0f, 0);
+    banner_->SetStopped(false);
+    banner_->SetVisible(true);
+    FillBanner();
+  } else {
+    // No banner: the effects play at once.
+    for (EffectPlayer* effect : {flash_.get(), flashText_.get(), ball_.get()}) {
+      if (!Playing(effect)) continue;
+      effect->SetPaused(false);
+      effect->flags |= EffectPlayer::kFlagVisible;
+    }
+  }
+  if (Playing(flash_.get())) flash_->SetEngineScale(kFlashScale);
+  if (Playing(flashText_.get())) flashText_->SetEngineScale(kFlashTextScale);
+}
+
+void CharacterAbilityAcquisition::BindEffect(EffectPlayer* effect, const char* node,
+                                             int32_t timing) {
+  if (!Playing(effect)) return;
+  LayAniPackage* package = banner_->GetPackage();
+  const LayoutNodeBase* n =
+      package != nullptr ? package->FindNode(kBannerLayoutName, node) : nullptr;
+  float hold = kShortestHold;
+  if (n != nullptr) {
+    hold = std::max(kShortestHold, static_cast<float>(n->GetStartFrame()) * kFrameSeconds);
+    effect->drawPriority = n->GetPriority();
+  }
+  if (TaskRegistry* root = GetRoot()) root->StartTiming(timing, 0.0f, hold, this, false, true);
+}
+
+void CharacterAbilityAcquisition::FillBanner() {
+  BindEffect(flash_.get(), "FlashBomb", kTimingFlash);
+  BindEffect(flashText_.get(), "FlashTextBomb", kTimingFlashText);
+  BindEffect(ball_.get(), "AbilityBall", kTimingBall);
+  LayAniPackage* package = banner_->GetPackage();
+  if (package == nullptr) return;
+  const auto show = [package](const std::string& name, bool visible) {
+    if (LayoutNodeBase* n = package->FindNode(kBannerLayoutName, name.c_str()))
+      n->SetVisible(visible, false);
+  };
+  const int language = Language::GetLanguage();
+  const bool jpKr = language == Language::kJapanese;
+  const bool cn = language >= Language::kTraditionalChineseTaiwan && language <= Language::kKorean;
+  show("AbilityGetJpKr", jpKr);
+  show("AbilityGetCn", cn);
+  show("AbilityGetEn", !jpKr && !cn);
+  const char* pattern = jpKr ? "AGTextJpKr" : cn ? "AGTextCn" : "AGTextEn";
+  show("Character", !candidates_.empty());
+  if (!candidates_.empty()) {
+    // The character's status picture is not loaded by the map yet: the
+    // sprites stay hidden, as for a picture without a texture.
+    for (int i = 1; i <= kPortraitSprites; ++i) show("CharaSprite" + std::to_string(i), false);
+    return;
+  }
+  for (int i = 1; i <= kBannerTexts; ++i) {
+    const std::string name = pattern + std::to_string(i);
+    if (auto* text = package->FindNodeOfClass<LayoutNodeText>(kBannerLayoutName, name.c_str()))
+      text->SetStringId(kNothingToEquipText, false);
+  }
+}
+
+void CharacterAbilityAcquisition::SkipBanner() {
+  if (Playing(flash_.get())) flash_->Stop();
+  if (Playing(flashText_.get())) flashText_->Stop();
+  if (Playing(ball_.get())) {
+    ball_->SetEngineTime(kBallSkipSeconds);
+    ball_->SetPaused(false);
+    ball_->flags |= EffectPlayer::kFlagVisible;
+  }
+  if (TaskRegistry* root = GetRoot()) root->StopTiming(kTimingBall, this);
+  if (Alive(banner_.get()) && banner_->GetLayoutState() == kLayoutReady) banner_->SkipToEnd();
+}
+
+bool CharacterAbilityAcquisition::BannerPlaying() const {
+  return Playing(flash_.get()) || Playing(flashText_.get()) ||
+         (Alive(banner_.get()) && banner_->IsPlaying());
 }
 
 void CharacterAbilityAcquisition::SplitCandidates() {
@@ -289,13 +447,18 @@ void CharacterAbilityAcquisition::StockAll() {
 }
 
 void CharacterAbilityAcquisition::OnTerminate(const TaskParam& param) {
-  (void)param;
   dialog_.reset();
   if (TaskRegistry* root = GetRoot()) root->CancelTimings(this);
+  // Every player, ended or not: an owned task is not reaped by the root,
+  // so this is where it lets go of its package.
+  for (Task* player : {static_cast<Task*>(flash_.get()), static_cast<Task*>(flashText_.get()),
+                       static_cast<Task*>(ball_.get()), static_cast<Task*>(banner_.get())}) {
+    if (player != nullptr) player->Terminate(param);
+  }
 }
 
 void CharacterAbilityAcquisition::OnDraw(const TaskParam& param) {
-  (void)param;
+  ForEachPlayer([&param](Task* player) { player->Draw(param); });
   if (dialog_ != nullptr) dialog_->Draw();
 }
 
@@ -310,6 +473,7 @@ bool CharacterAbilityAcquisition::Busy() const {
 }
 
 void CharacterAbilityAcquisition::OnUpdate(const TaskParam& param) {
+  ForEachPlayer([&param](Task* player) { player->Update(param); });
   if (scrollBar_ != nullptr && step_ == kSelection)
     scrollBar_->Update(candidateTop_, param.deltaTime);
   if (GetLayoutState() != kLayoutReady) return;
@@ -323,12 +487,34 @@ void CharacterAbilityAcquisition::OnUpdate(const TaskParam& param) {
       step_ = kStart;
       [[fallthrough]];
     case kStart:
-      // The banner and its effects are not shown: the screen goes on to
-      // its choice at once.
+      if (!PreparePlayers()) break;
+      StartBanner();
       step_ = kBanner;
-      [[fallthrough]];
+      break;
     case kBanner:
+      if (Pressed(param, Input::kConfirm | Input::kCancel) ||
+          PointerPressed(param, Input::kFirstPointer | Input::kSecondPointer)) {
+        SkipBanner();
+      }
+      if (BannerPlaying()) break;
+      // The first acquisition explains abilities before the choice; the
+      // dialog takes the input while it shows.
+      if (!IsTutorialShown(kAcquisitionTutorial)) {
+        RequestTutorial(kAcquisitionTutorial);
+        // Without a dialog to hand the keys to (none is made off the
+        // map), the screen keeps them.
+        if (root != nullptr && root->FindTask(TaskType::kTutorialDialog) != nullptr) {
+          SetInputEnabled(false);
+          step_ = kTutorial;
+          break;
+        }
+      }
+      step_ = kDecide;
+      Decide();
+      break;
     case kTutorial:
+      if (root != nullptr && root->FindTask(TaskType::kTutorialDialog) != nullptr) break;
+      SetInputEnabled(true);
       step_ = kDecide;
       [[fallthrough]];
     case kDecide:
@@ -698,6 +884,18 @@ void CharacterAbilityAcquisition::OnTiming(TimingParameter* timing) {
   LayoutNodeBase* root =
       package != nullptr && GetLayout() != nullptr ? GetLayout()->GetRoot() : nullptr;
   switch (timing->key.id) {
+    case kTimingFlash:
+    case kTimingFlashText:
+    case kTimingBall: {
+      EffectPlayer* effect = timing->key.id == kTimingFlash       ? flash_.get()
+                             : timing->key.id == kTimingFlashText ? flashText_.get()
+                                                                  : ball_.get();
+      if (timing->IsFinished() && Playing(effect)) {
+        effect->SetPaused(false);
+        effect->flags |= EffectPlayer::kFlagVisible;
+      }
+      break;
+    }
     case kTimingFadeIn:
       rootAlpha_ = e;
       if (root != nullptr) root->SetAlpha(e, false);
@@ -719,6 +917,11 @@ void CharacterAbilityAcquisition::OnTiming(TimingParameter* timing) {
     case kTimingFadeOut:
       rootAlpha_ = 1.0f - e;
       if (root != nullptr) root->SetAlpha(1.0f - e, false);
+      if (Alive(ball_.get())) {
+        for (float& channel : ball_->colour) channel = 1.0f - p;
+      }
+      if (Alive(banner_.get()) && banner_->GetLayoutState() == kLayoutReady)
+        banner_->SetColour({1.0f - p, 1.0f - p, 1.0f - p, 1.0f - p});
       if (timing->IsFinished()) End();
       break;
     default:

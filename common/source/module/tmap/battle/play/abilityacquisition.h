@@ -17,6 +17,7 @@
 // and it ends, so the battle that waits on it goes on. Main thread only.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +41,9 @@ class LayoutNodeButton;
 }
 
 namespace TMap {
+
+class EffectPlayer;
+class LayoutPlayer;
 
 class CharacterAbilityAcquisition final : public LayoutTask, public TimingManager::Listener {
  public:
@@ -76,6 +80,16 @@ class CharacterAbilityAcquisition final : public LayoutTask, public TimingManage
   static constexpr int32_t kTimingNoticeOut = 5;
   static constexpr int32_t kTimingEditorOut = 6;
   static constexpr int32_t kTimingFadeOut = 7;
+  // The banner "abilityGet" and its three effects: the flash, the flash
+  // of the text, and the ball shown when nothing can be equipped. Timings
+  // 0..2 hold each effect back until its node's start frame.
+  static constexpr const char* kBannerLayoutName = "abilityGet";
+  static constexpr uint32_t kFlashEffect = 50015;
+  static constexpr uint32_t kFlashTextEffect = 50016;
+  static constexpr uint32_t kBallEffect = 50019;
+  static constexpr int32_t kTimingFlash = 0;
+  static constexpr int32_t kTimingFlashText = 1;
+  static constexpr int32_t kTimingBall = 2;
 
   struct Slot {
     uint16_t id = 0;
@@ -102,6 +116,12 @@ class CharacterAbilityAcquisition final : public LayoutTask, public TimingManage
   const std::string& GetNoticeText() const { return noticeText_; }
   // The question or explanation box on show (null when none).
   const CommonLayout::CommonDialog* GetDialog() const { return dialog_.get(); }
+  // The banner and its effects (null when not made, or for an effect the
+  // map's effect list does not name).
+  const LayoutPlayer* GetBanner() const { return banner_.get(); }
+  const EffectPlayer* GetFlashEffect() const { return flash_.get(); }
+  const EffectPlayer* GetFlashTextEffect() const { return flashText_.get(); }
+  const EffectPlayer* GetBallEffect() const { return ball_.get(); }
 
  protected:
   void OnInitialize(const TaskParam& param) override;
@@ -114,6 +134,17 @@ class CharacterAbilityAcquisition final : public LayoutTask, public TimingManage
 
  private:
   void SplitCandidates();
+  // The banner's players: each owned effect and the banner layout forward
+  // the screen's Initialize, Update, Draw and Terminate.
+  void ForEachPlayer(const std::function<void(Task*)>& action);
+  // Holds back the effects and the banner until all have loaded; true
+  // once they have (or failed, which counts as ready).
+  bool PreparePlayers();
+  void StartBanner();
+  void FillBanner();
+  void BindEffect(EffectPlayer* effect, const char* node, int32_t timing);
+  void SkipBanner();
+  bool BannerPlaying() const;
   void Decide();
   void ShowNotice(bool small, const std::string& text, int32_t buttonText);
   void CloseAutoEquipNotice();
@@ -163,6 +194,10 @@ class CharacterAbilityAcquisition final : public LayoutTask, public TimingManage
   // screen's input while it is up.
   std::unique_ptr<CommonLayout::CommonDialog> dialog_;
   bool dialogAsksToQuit_ = false;
+  std::unique_ptr<EffectPlayer> flash_;
+  std::unique_ptr<EffectPlayer> flashText_;
+  std::unique_ptr<EffectPlayer> ball_;
+  std::unique_ptr<LayoutPlayer> banner_;
 };
 
 }  // namespace TMap

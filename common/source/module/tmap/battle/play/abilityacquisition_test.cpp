@@ -144,7 +144,8 @@ class AbilityAcquisitionTest : public MoveTest::MoveStageTest {
   BattleControlTask* StartBattle(const char* enemy, uint16_t ability) {
     Unit* p = world_->Labelled("P");
     Unit* e = world_->Labelled(enemy);
-    e->heldAbilities = {ability, ability};
+    e->value16E = static_cast<int16_t>(ability);
+    e->value16F = static_cast<int16_t>(ability);
     Combat::BattleUnitStack stack;
     Combat::BattleStackEntry a;
     a.unit = p;
@@ -239,8 +240,6 @@ class AbilityAcquisitionTest : public MoveTest::MoveStageTest {
     return std::string("- ") + (name != nullptr ? name : "") + "\n";
   }
 
-  uint32_t held_ = 0;
-  uint32_t previous_ = 0;
   uint8_t savedOption_ = 0;
   Language::Type savedLanguage_ = Language::kJapanese;
 };

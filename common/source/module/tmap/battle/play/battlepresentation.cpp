@@ -6,8 +6,10 @@
 #include "common/source/module/tmap/battle/play/abilityacquisition.h"
 #include "common/source/module/tmap/battle/play/characterlevelup.h"
 #include "common/source/module/tmap/battle/play/simplebattle.h"
+#include "common/source/module/tmap/playerturn/command/mapweaponbattle.h"
 #include "common/source/module/tmap/playerturn/motion/movecursor.h"
 #include "common/source/module/tmap/playerturn/motion/unitsetfinishedaction.h"
+#include "common/source/module/tmap/window/score.h"
 
 namespace TMap {
 
@@ -39,15 +41,29 @@ Task* ShowAbilityAcquisition(Military::Character* character, const std::vector<u
   return new CharacterAbilityAcquisition(character, abilities, std::move(sources));
 }
 
+void AddBattleScore(const BattleScoreGain& gain) {
+  TaskRegistry* root = GetRoot();
+  auto* panel = root != nullptr ? dynamic_cast<Score*>(root->FindTask(Score::kTypeId)) : nullptr;
+  if (panel == nullptr) return;
+  Score::Gain shown;
+  shown.base = gain.base;
+  shown.critical = gain.critical;
+  shown.multiplier = gain.multiplier;
+  shown.total = gain.total;
+  panel->AddScore(shown);
+}
+
 }  // namespace
 
 void InstallBattlePresentation() {
   BattlePresentation presentation;
   presentation.showOnMap = ShowBattleOnMap;
+  presentation.showMapWeapon = ShowMapWeaponBattle;
   presentation.finishAction = FinishAttackerAction;
   presentation.moveCursor = MoveCursorToBattleUnit;
   presentation.characterLevelup = ShowCharacterLevelup;
   presentation.abilityAcquisition = ShowAbilityAcquisition;
+  presentation.addScore = AddBattleScore;
   SetBattlePresentation(presentation);
 }
 

@@ -125,9 +125,6 @@ class CharacterLevelupTest : public MoveTest::MoveStageTest {
                                     : nullptr;
     return text != nullptr && text->GetText() != nullptr ? text->GetText() : "";
   }
-
-  uint32_t held_ = 0;
-  uint32_t previous_ = 0;
 };
 
 TEST_F(CharacterLevelupTest, APilotsLevelUpShowsTheScreenUntilThePlayerClosesIt) {

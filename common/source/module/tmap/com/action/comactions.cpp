@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "common/source/module/database/army.h"
+#include "common/source/module/tmap/battle/battleunitstack.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/flow/phasechange.h"
 #include "common/source/module/tmap/playerturn/command/changeunit.h"
@@ -11,6 +12,7 @@
 #include "common/source/module/tmap/playerturn/select/battleforecast.h"
 #include "common/source/module/tmap/playerturn/select/selectattacktarget.h"
 #include "common/source/module/tmap/playerturn/select/unitmovecalculation.h"
+#include "common/source/module/tmap/window/counteraction/selectcounteractionwindow.h"
 
 namespace TMap {
 namespace {
@@ -237,8 +239,19 @@ void ComAttackUnit::Update() {
       choice.attacker = attacker_;
       choice.weapon = weapon_;
       choice.target = target_;
-      // The forecast resolves the computer target's reactions, or waits for
-      // the player's confirmation of an attack on a player-side unit.
+      if (IsPlayerSide(target_)) {
+        // The player answers for an attacked unit of the player's side: the
+        // reaction window writes the answer into the battle's stack and
+        // opens the forecast, which ends the window when the battle starts.
+        stack_ = AddBattleStack(choice);
+        if (stack_ == nullptr ||
+            !Watch(new SelectCounterActionWindow(target_, attacker_, stack_))) {
+          EndOwnStack();
+          step_ = kFinishAction;
+        }
+        break;
+      }
+      // The forecast resolves the computer target's reactions.
       if (!Watch(MakeBattleForecast(choice))) step_ = kFinishAction;
       break;
     }
@@ -275,11 +288,20 @@ void ComAttackUnit::OnWatchedRemoved(uint16_t typeId) {
     flags |= kDone;
     return;
   }
-  // The forecast is over: the battle control it started runs now; without
-  // one the battle was cancelled or could not be resolved.
+  // The forecast (or the reaction window) is over: the battle control it
+  // started runs now; without one the battle was cancelled or could not be
+  // resolved, and a stack made for the window is left to no one.
   TaskRegistry* root = GetRoot();
   battle_ = root != nullptr ? root->FindTask(TaskType::kBattleControl) : nullptr;
+  if (battle_ == nullptr) EndOwnStack();
+  stack_ = nullptr;
   step_ = battle_ != nullptr ? kBattle : kFinishAction;
+}
+
+void ComAttackUnit::EndOwnStack() {
+  TaskRegistry* root = GetRoot();
+  if (stack_ != nullptr && root != nullptr && root->IsTaskAlive(stack_)) stack_->End();
+  stack_ = nullptr;
 }
 
 void ComAttackUnit::AfterBattle() {

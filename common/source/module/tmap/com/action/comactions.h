@@ -19,6 +19,7 @@
 
 namespace TMap {
 
+class BattleUnitStack;
 class Unit;
 class UnitMoveCalculation;
 
@@ -158,8 +159,9 @@ class ComMoveUnit final : public ComTaskAction {
 };
 
 // One attack: the cursor to the target, the two face each other, the
-// battle forecast (the computer's reactions, or the player's confirmation
-// when a player-side unit is attacked) and the battle control. Done when
+// battle forecast (the computer's reactions; for an attacked player-side
+// unit the reaction window asks the player first and opens it) and the
+// battle control. Done when
 // the attacker's action has ended or it is of a player-side army; else a
 // new plan (it may still move). A battle that never starts (cancelled,
 // nothing to resolve) ends the attacker's action.
@@ -182,11 +184,14 @@ class ComAttackUnit final : public ComTaskAction {
     kBattle = 5,
   };
   void AfterBattle();
+  void EndOwnStack();
   Unit* attacker_;
   Unit* target_;
   Military::MachineWeapon weapon_;
   int32_t step_ = kCursor;
   Task* battle_ = nullptr;
+  // The stack made for the reaction window, until the battle takes it.
+  BattleUnitStack* stack_ = nullptr;
 };
 
 }  // namespace TMap

@@ -14,6 +14,7 @@
 #include "common/source/system/drawing/texture.h"
 #include "common/source/system/language/fullwidthnumber.h"
 #include "common/source/system/save/savestream.h"
+#include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
@@ -56,6 +57,13 @@ const Drawing::Texture* FindCursorTexture(const char* name, float* width, float*
 
 constexpr const char* kCursorTurnLayout = "warShipTurn";
 constexpr const char* kCursorHealLayout = "hpEnHeal";
+// The states that take the turning buttons' clicks.
+constexpr uint16_t kTurningType = 135;
+constexpr uint16_t kSortieTurningType = 125;
+constexpr uint16_t kMapWeaponAimType = 136;
+constexpr uint16_t kDestinationType = 94;
+constexpr uint16_t kRaidSortieType = 76;
+constexpr uint32_t kPrimaryPointer = 0x1;
 
 }  // namespace
 
@@ -94,6 +102,22 @@ Cursor::~Cursor() {
   LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
   for (const char* name : {kCursorTurnLayout, kCursorHealLayout}) {
     if (layouts.FindPackage(name) != nullptr) layouts.RemoveLayout(name, false);
+  }
+}
+
+void Cursor::OnTurnButton(int number, uint32_t mask) {
+  TaskRegistry* root = GetRoot();
+  if (mask != kPrimaryPointer || root == nullptr) return;
+  const bool next = number != 0;
+  for (const uint16_t type : {kTurningType, kSortieTurningType}) {
+    if (auto* target = dynamic_cast<TurnButtonTarget*>(root->FindTask(type))) {
+      target->OnTurnButton(next);
+      return;
+    }
+  }
+  for (const uint16_t type : {kMapWeaponAimType, kDestinationType, kRaidSortieType}) {
+    if (auto* target = dynamic_cast<TurnButtonTarget*>(root->FindTask(type)))
+      target->OnTurnButton(next);
   }
 }
 
@@ -304,12 +328,20 @@ void Cursor::Update(const TaskParam& param) {
   LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
   if ((flags & kFlagTurnLayoutSet) == 0) {
     if (layouts.IsPackageReady(kCursorTurnLayout)) {
-      // The buttons' release goes to the turning and aiming states once
-      // the map has them; here the package loops its animation.
+      // The package loops its animation; the buttons' release goes to the
+      // turning and aiming states.
       turnLayout_ = layouts.FindPackage(kCursorTurnLayout);
       turnLayout_->GetNodeFolder(kCursorTurnLayout, "Root")->SetPriority(0, false);
       turnLayout_->SetLoop(true, nullptr);
       turnLayout_->StartAnime(-1, nullptr, 1.0f, false);
+      for (const char* name : {"LeftButton", "RightButton"}) {
+        if (auto* button = turnLayout_->FindNodeOfClass<LayoutAnime::LayoutNodeButton>(
+                kCursorTurnLayout, name)) {
+          button->SetReleaseCallback([](LayoutAnime::LayoutNodeButton* b, unsigned int mask) {
+            if (b != nullptr) OnTurnButton(b->GetButtonNumber(), mask);
+          });
+        }
+      }
       flags |= kFlagTurnLayoutSet;
     } else if (layouts.IsPackageUnavailable(kCursorTurnLayout)) {
       flags |= kFlagTurnLayoutSet;

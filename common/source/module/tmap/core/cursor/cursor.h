@@ -42,6 +42,14 @@ class SaveStream;
 
 namespace TMap {
 
+// An input state that takes the clicks of the cursor's turning buttons.
+class TurnButtonTarget {
+ public:
+  virtual ~TurnButtonTarget() = default;
+  // `next`: the button numbered other than 0 (clockwise; the next path).
+  virtual void OnTurnButton(bool next) = 0;
+};
+
 class Cursor final : public MapObject, public TimingManager::Listener {
  public:
   // Looks.
@@ -130,6 +138,12 @@ class Cursor final : public MapObject, public TimingManager::Listener {
   void RevertShortStep();
   // Modes 1 and 2: the glow flashes once, then pulses again.
   void PulseLock();
+  // A turning button released (`number` its button number, `mask` the
+  // pointer buttons; only the primary one counts): the turning state
+  // (type 135, else 125) takes it alone; otherwise the map-weapon aiming
+  // (136), the destination selection (94) and the raid sortie (76) each
+  // take it while they run. Nothing without a running map.
+  static void OnTurnButton(int number, uint32_t mask);
   // No step timing is active.
   bool IsStill() const;
   // Still and settled.

@@ -2,6 +2,7 @@
 // script's "BeforeBattle" and "AfterBattle" around the battle, applies the
 // resolved damage to the units and ends the attacker's action; a battle the
 // script cancels changes nothing but still ends the attacker's action.
+// The battle's score reaches the stage score through the score panel.
 #include <gtest/gtest.h>
 
 #include <lua.hpp>
@@ -12,29 +13,51 @@
 #include <thread>
 
 #include "common/source/module/commonlayout/commondialog.h"
+#include "common/source/module/database/abilityspec.h"
 #include "common/source/module/database/army.h"
+#include "common/source/module/database/briefingbuffers.h"
+#include "common/source/module/database/campaignlists.h"
 #include "common/source/module/database/combatresolver.h"
+#include "common/source/module/database/messagetext.h"
 #include "common/source/module/database/residentdata.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/roottask.h"
 #include "common/source/module/flow/savedata.h"
 #include "common/source/module/tmap/battle/battlecontroltask.h"
 #include "common/source/module/tmap/battle/battleunitstack.h"
+#include "common/source/module/tmap/battle/play/abilityacquisition.h"
+#include "common/source/module/tmap/core/cursor/cursor.h"
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/core/root/stagescriptrunner.h"
+#include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/core/utility/maptext.h"
+#include "common/source/module/tmap/effect/layoutplayer.h"
+#include "common/source/module/tmap/event/stageconditions.h"
 #include "common/source/module/tmap/flow/phasechange.h"
+#include "common/source/module/tmap/playerturn/command/unitcommandlist.h"
+#include "common/source/module/tmap/playerturn/input/mapcontrolleroperation.h"
+#include "common/source/module/tmap/playerturn/motion/movecursor.h"
 #include "common/source/module/tmap/playerturn/motion/unitsetfinishedaction.h"
+#include "common/source/module/tmap/playerturn/select/mapweaponoperation.h"
+#include "common/source/module/tmap/playerturn/select/selectattacktarget.h"
 #include "common/source/module/tmap/testsupport/mapscenes.h"
 #include "common/source/module/tmap/testsupport/runningmap.h"
 #include "common/source/module/tmap/testsupport/samplemapdata.h"
+#include "common/source/module/tmap/window/menu/commandmenu.h"
+#include "common/source/module/tmap/window/score.h"
+#include "common/source/module/tmap/window/selectweapon/groupattackpanel.h"
+#include "common/source/module/tmap/window/selectweapon/selectweaponwindow.h"
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/language/language.h"
+#include "common/source/system/random/sharedrandom.h"
 #include "common/source/system/save/saveicon.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/system/task/testsupport/hosttask.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "native/client/platformclient.h"
 #include "tools/layoutsample/samplelayouts.h"
 
@@ -57,7 +80,32 @@ constexpr const char* kBattleHooks =
     "function GetUniqueCharacterBgmNo()\n"
     "  calls[#calls + 1] = 'music'\n"
     "  return 10\n"
+    "end\n"
+    "function CheckChallengeEvent()\n"
+    "  calls[#calls + 1] = 'check'\n"
+    "  return 0\n"
     "end\n";
+
+// A condition file whose only slots are the challenges, decided by the
+// script (type 99).
+std::string ScriptChallengeConditions() {
+  const auto texts = [] {
+    std::string out;
+    for (int i = 0; i < StageConditionRecord::kLanguageCount; ++i)
+      out += std::string(1, '\1') + "c";
+    return out;
+  };
+  std::string image = "CSMT";
+  image += std::string{static_cast<char>(StageConditions::kVersion), '\0'};
+  // The challenge slot of the event-battle set, then of the normal set.
+  for (const char header : {'\x21', '\xA1'}) {
+    image += std::string{header, '\0'};
+    image += texts();
+    image += std::string{99, 0, 0, 0, 0, 0, 0};  // type, turn limit, four empty lists, count
+    image += texts();
+  }
+  return image;
+}
 
 class BattleControlTest : public TMapTest::RunningMapTest {
  protected:
@@ -103,47 +151,102 @@ class BattleControlTest : public TMapTest::RunningMapTest {
     return entry;
   }
 
+  // The unit menu's `command`, by the pad: down to it, then decide once
+  // the menu takes input (it opens over a few frames) until it has closed.
+  void ChooseFromMenu(uint16_t command) {
+    using Op = MapControllerOperation;
+    const auto menu = [&] { return Menu(); };
+    ASSERT_TRUE(RunUntil([&] { return menu() != nullptr && menu()->IsOpened(); }));
+    for (int i = 0; i < 16 && menu()->GetCurrentCommand() != command; ++i) {
+      Frame(Op::kPadDown);
+      Frame();
+    }
+    ASSERT_EQ(menu()->GetCurrentCommand(), command);
+    for (int i = 0; i < 30 && menu() != nullptr && menu()->IsOpened(); ++i) {
+      Frame(Op::kPadDecide);
+      Frame();
+      Frame();
+    }
+    ASSERT_TRUE(RunUntil([&] { return menu() == nullptr; }));
+  }
+  CommandMenu* Menu() const {
+    return dynamic_cast<CommandMenu*>(Map()->FindTask(CommandMenu::kTypeId));
+  }
+
   StageScriptRunner* runner_ = nullptr;
 };
 
 TEST_F(BattleControlTest, TheHooksFrameTheResultsAndACancelledBattleOnlyEndsTheAction) {
-  Unit* attacker = Labelled("EnemyMS");
-  Unit* target = Labelled("FriendMS");
-  ASSERT_NE(attacker, nullptr);
-  ASSERT_NE(target, nullptr);
-  ASSERT_TRUE(static_cast<bool>(attacker->GetUsableWeapon(1)));
+  Unit* enemy = Labelled("EnemyMS");
+  Unit* friendly = Labelled("FriendMS");
+  Unit* guest = Labelled("GuestWS");
+  ASSERT_NE(enemy, nullptr);
+  ASSERT_NE(friendly, nullptr);
+  ASSERT_NE(guest, nullptr);
+  ASSERT_TRUE(static_cast<bool>(enemy->GetUsableWeapon(1)));
+  ASSERT_TRUE(static_cast<bool>(guest->GetUsableWeapon(1)));
   // A battle not shown on the map asks the script for the enemy's music
   // first (the battle scene is not there: the map shows it all the same).
+  // After every battle fought the stage's pending conditions are checked
+  // before "AfterBattle" (here the script's challenge); the script's music
+  // freeze keeps the battle from asking for music.
+  const std::string conditions = ScriptChallengeConditions();
+  ASSERT_TRUE(Map()->GetStageConditions().LoadFile(
+      reinterpret_cast<const uint8_t*>(conditions.data()), conditions.size()));
+  Map()->GetStageConditions().OpenCondition(StageConditions::kChallenge, 0, true, 1);
   struct Case {
     bool cancel;
     bool onMap;
+    bool frozen;
+    bool byGuest;  // the player's side destroys the enemy (1 HP left)
     const char* calls;
-  } cases[] = {
-      {true, true, "before"}, {false, true, "before;after"}, {false, false, "music;before;after"}};
+  } cases[] = {{true, true, false, false, "before"},
+               {false, true, false, false, "before;check;after"},
+               {false, false, false, false, "music;before;check;after"},
+               {false, false, true, false, "before;check;after"},
+               {false, true, false, true, "before;check;after"}};
+  bool scored = false;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.calls);
+    Unit* attacker = c.byGuest ? guest : enemy;
+    Unit* target = c.byGuest ? enemy : friendly;
+    // The exchange's hits are drawn: the same draws every run.
+    MersenneTwister::Seed(GetSharedRandom(), MersenneTwister::kDefaultSeed);
     Sound::Specific::GetBgm().StopAll();
+    Map()->GetScriptBuffer().SetMusicFrozen(c.frozen);
     SetCancel(c.cancel);
     attacker->state &= ~(Unit::kStateFinished | UnitSetFinishedAction::kStateActed);
     auto* stack = new BattleUnitStack(1, 1, false, false, false);
     Map()->AddTask(stack, Task::kPriorityLast);
     ASSERT_EQ(stack->PushAttacker(Armed(attacker), false), 0);
     ASSERT_EQ(stack->PushTarget(Armed(target), false), 0);
+    if (c.byGuest) target->SetHp(1);
     const int32_t targetHp = target->GetHp();
     const int32_t attackerHp = attacker->GetHp();
+    const int32_t score = Map()->GetScore();
     BattleControlTask* control = BattleControlTask::Start(*stack, c.onMap);
     ASSERT_NE(control, nullptr);
     stack->End();
     const Combat::CombatResolver& resolver = control->GetResolver();
     const int32_t damage = resolver.GetSideB()[0].damageTaken;
     const int32_t counter = resolver.GetSideA()[0].damageTaken;
+    const auto& words = resolver.GetRewards().values;
+    const int32_t gain = BattleControlTask::MakeScoreGain(words).total;
     ASSERT_TRUE(RunUntil([&] { return Map()->FindTask(TaskType::kBattleControl) == nullptr; }));
     ASSERT_TRUE(RunUntil([&] {
       return Map()->FindTask(UnitSetFinishedAction::kTypeId) == nullptr &&
              !runner_->IsRunningHook();
     }));
     EXPECT_EQ(Global("calls"), c.calls);
-    EXPECT_EQ(Sound::Specific::GetBgm().CurrentTrack(), c.onMap ? -1 : 10);
+    EXPECT_EQ(Sound::Specific::GetBgm().CurrentTrack(), c.onMap || c.frozen ? -1 : 10);
+    EXPECT_EQ(Map()->GetScore(), c.cancel ? score : score + std::max(0, gain));
+    if (!c.cancel && gain > 0) {
+      scored = true;
+      const auto* panel = dynamic_cast<const Score*>(Map()->FindTask(Score::kTypeId));
+      ASSERT_NE(panel, nullptr);
+      EXPECT_EQ(panel->GetLastGain().total, gain);
+      EXPECT_EQ(panel->GetLastGain().base, words[0]);
+    }
     if (c.cancel) {
       EXPECT_EQ(target->GetHp(), targetHp);
       EXPECT_EQ(attacker->GetHp(), attackerHp);
@@ -155,6 +258,231 @@ TEST_F(BattleControlTest, TheHooksFrameTheResultsAndACancelledBattleOnlyEndsTheA
     EXPECT_NE(attacker->state & UnitSetFinishedAction::kStateActed, 0u)
         << "the attacker's action ends";
   }
+  EXPECT_TRUE(scored) << "the player's side scores for a destroyed enemy";
+}
+
+// The sample stage's enemies hold the abilities their power-ups give them:
+// the guest warship that destroys one acquires its ability, and the
+// acquisition screen (a guest's acquisitions all go to the ability stock)
+// stocks it and says so before the battle ends.
+TEST_F(BattleControlTest, DestroyingAnEnemyThatHoldsAnAbilityStocksIt) {
+  Unit* guest = Labelled("GuestWS");
+  ASSERT_NE(guest, nullptr);
+  auto* stage = dynamic_cast<Stage*>(Map()->FindTask(TaskType::kStage));
+  Unit* holder = nullptr;
+  for (const auto& unit : stage->GetUnits()) {
+    if (unit->map == stage->GetMap(0) && unit->placement == Unit::kPlaced && !unit->IsAboard() &&
+        Army::indexOf(unit->GetForce()) >= 3 && unit->GetCurrentHeldAbility() != 0) {
+      holder = unit.get();
+      break;
+    }
+  }
+  ASSERT_NE(holder, nullptr) << "no enemy on the map holds an ability";
+  const uint16_t ability = holder->GetCurrentHeldAbility();
+  // The ability's name, when the names are loaded.
+  const char* name = Database::FindAbilityEffect(ability).GetName();
+  // The campaign block as the program's start-up allocates it, with the
+  // ability stock of a new campaign.
+  allocateBriefingBuffers();
+  Briefing::BBAbilityStockList::Clear();
+  const int32_t stocked = Briefing::BBAbilityStockList::GetCount(ability);
+
+  // The exchange destroys the holder and leaves the guest standing.
+  Combat::BattleUnitStack stack;
+  stack.attackers.push_back(Armed(guest));
+  stack.targets.push_back(Armed(holder));
+  auto resolver = std::make_unique<Combat::CombatResolver>(stack);
+  resolver->GetParticipantAt(0)->damageTaken = 0;
+  Combat::BattleParticipant* target = resolver->GetDefender(0);
+  ASSERT_NE(target, nullptr);
+  target->damageTaken = target->hp;
+  auto* control = new BattleControlTask(std::move(resolver), true);
+  Map()->AddTask(control, Task::kPriorityLast);
+
+  const auto screen = [&] {
+    return dynamic_cast<CharacterAbilityAcquisition*>(
+        Map()->FindTask(CharacterAbilityAcquisition::kTypeId));
+  };
+  // First the banner with its effects; nothing can be equipped by a guest,
+  // so the ball shows the ability going to the stock. Confirm skips it.
+  ASSERT_TRUE(RunUntil([&] {
+    return screen() != nullptr && screen()->GetStep() == CharacterAbilityAcquisition::kBanner;
+  }));
+  ASSERT_NE(screen()->GetBanner(), nullptr);
+  EXPECT_TRUE(screen()->GetBanner()->IsPlaying());
+  EXPECT_NE(screen()->GetFlashEffect(), nullptr);
+  EXPECT_NE(screen()->GetFlashTextEffect(), nullptr);
+  EXPECT_NE(screen()->GetBallEffect(), nullptr);
+  Frame(Input::kConfirm);
+  for (int i = 0; i < 5 && screen()->GetStep() == CharacterAbilityAcquisition::kBanner; ++i)
+    Frame();
+  EXPECT_NE(screen()->GetStep(), CharacterAbilityAcquisition::kBanner);
+  EXPECT_FALSE(screen()->GetBanner()->IsPlaying());
+  ASSERT_TRUE(RunUntil([&] {
+    return screen() != nullptr &&
+           screen()->GetStep() == CharacterAbilityAcquisition::kStockNoticeOpen;
+  }));
+  EXPECT_NE(screen()->GetNoticeText().find(name != nullptr ? name : ""), std::string::npos)
+      << screen()->GetNoticeText();
+  EXPECT_FALSE(screen()->GetNoticeText().empty());
+  EXPECT_EQ(stocked, -1);
+  EXPECT_EQ(Briefing::BBAbilityStockList::GetCount(ability), 1);
+  ASSERT_TRUE(RunUntil([&] { return screen() == nullptr; }, Input::kConfirm));
+  ASSERT_TRUE(RunUntil([&] { return Map()->FindTask(TaskType::kBattleControl) == nullptr; }));
+}
+
+// The guest warship and its team make the sample stage's group attack: from
+// the warship's menu through the target choice (the side panel slides in
+// with the attack's name and the targets left to lock, the cursor counts
+// the locked ones) to the forecast and the battle.
+TEST_F(BattleControlTest, TheGuestWarshipsGroupAttackIsPlayedFromItsMenuToTheBattle) {
+  using Op = MapControllerOperation;
+  using Sel = SelectAttackTarget;
+  Unit* ship = Labelled("GuestWS");
+  Unit* member = Labelled("GuestMS");
+  ASSERT_NE(ship, nullptr);
+  ASSERT_NE(member, nullptr);
+  {
+    std::vector<Unit*> partners;
+    std::vector<Unit*> targets;
+    const bool can = CollectGroupAttackPartners(ship, &partners, &targets);
+    EXPECT_EQ(partners, std::vector<Unit*>{member});
+    EXPECT_FALSE(can) << "no enemy within the captain's reach yet";
+  }
+  // An enemy comes beside the warship (as the enemies' advance brings
+  // them): the group attack is offered on it.
+  Unit* enemy = Labelled("EnemyMS");
+  ASSERT_NE(enemy, nullptr);
+  ASSERT_TRUE(ship->map->MoveUnitTo(enemy, ship->cell.x - 1, ship->cell.y, false, 0, false));
+  {
+    std::vector<Unit*> partners;
+    std::vector<Unit*> targets;
+    ASSERT_TRUE(CollectGroupAttackPartners(ship, &partners, &targets));
+    EXPECT_EQ(targets, std::vector<Unit*>{enemy});
+  }
+  TMap::Map* map = ship->map;
+  map->SetCursorCell(ship->cell);
+  Frame();
+  Frame(Op::kPadDecide);
+  ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(UnitCommand::kGroupAttack));
+  Sel* selection = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    selection = dynamic_cast<Sel*>(Map()->FindTask(Sel::kTypeId));
+    return selection != nullptr && selection->GetGroupPanel() != nullptr &&
+           map->IsCursorIdle(true) && Map()->FindTask(MoveCursor::kTypeId) == nullptr;
+  }));
+  EXPECT_EQ(selection->GetGroupKind(), AttackChoice::kWarshipGroup);
+  const int count = selection->GetGroupCount();
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(map->GetCursor()->lockMax, count);
+  EXPECT_EQ(map->GetCursor()->lockCount, 0);
+
+  auto* panel =
+      dynamic_cast<PlayerGroupAttackPanel*>(Map()->FindTask(PlayerGroupAttackPanel::kTypeId));
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(RunUntil([&] {
+    return panel->GetPanelState() == PlayerGroupAttackPanel::kShown &&
+           panel->GetX() == 1920.0f - PlayerGroupAttackPanel::kSlideDistance;
+  })) << "the panel slides in";
+  const auto text = [&](const char* node) -> std::string {
+    auto* t = panel->GetPackage()->FindNodeOfClass<LayoutAnime::LayoutNodeText>(
+        PlayerGroupAttackPanel::kLayoutName, node);
+    return t != nullptr && t->GetText() != nullptr ? t->GetText() : "";
+  };
+  EXPECT_EQ(text("WeaponName"), Database::GetMessageText(PlayerGroupAttackPanel::kWarshipLabel));
+  EXPECT_EQ(text("LockValue"), ToFullWidthNumber(count, 0));
+  EXPECT_EQ(text("PowerValue"),
+            ToFullWidthNumber(PlayerGroupAttackPanel::ShownPower(selection->GetGroupPower()), 0));
+  EXPECT_EQ(text("MaxRange"), ToFullWidthNumber(ship->GetCaptainCommandRange(), 0));
+
+  // The cursor onto the enemy: lock it and attack.
+  map->SetCursorCell(enemy->cell);
+  Frame();
+  Frame();
+  Frame(Op::kPadDecide);
+  ASSERT_TRUE(RunUntil([&] { return Menu() != nullptr; }));
+  ASSERT_EQ(selection->GetChosenTargets().size(), 1u);
+  EXPECT_EQ(map->GetCursor()->lockCount, 1);
+  EXPECT_EQ(text("LockValue"), ToFullWidthNumber(count - 1, 0));
+  ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(Sel::kAttackItem));
+  ASSERT_TRUE(RunUntil([&] { return Map()->FindTask(Sel::kForecastType) != nullptr; }));
+  ASSERT_TRUE(RunUntil([&] { return Map()->FindTask(TaskType::kBattleControl) != nullptr; },
+                       Op::kPadModifier));
+  EXPECT_NE(ship->state & (1u << 17), 0u) << "the warship has led its group attack";
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        return Map()->FindTask(TaskType::kBattleControl) == nullptr &&
+               Map()->FindTask(PlayerGroupAttackPanel::kTypeId) == nullptr;
+      },
+      Input::kConfirm));
+  EXPECT_EQ(map->GetCursor()->lockMax, 0);
+}
+
+// The guest warship's wide beam from its unit menu on the sample stage:
+// Attack, the weapon list, the beam chosen, turned right and back up with
+// the pad (only the pieces turn), confirmed in its menu; the resolved
+// attack on the two enemies the beam covers goes to the battle control.
+TEST_F(BattleControlTest, TheGuestWarshipsWideBeamIsAimedFromItsMenuToTheBattleControl) {
+  using Op = MapControllerOperation;
+  Unit* ship = Labelled("GuestWS");
+  Unit* master = Labelled("EnemyMaster");
+  Unit* soldier = Labelled("EnemyMS");
+  ASSERT_NE(ship, nullptr);
+  ASSERT_NE(master, nullptr);
+  ASSERT_NE(soldier, nullptr);
+  TMap::Map* map = ship->map;
+  ship->SetDirection(0, true);
+  map->SetCursorCell(ship->cell);
+  Frame();
+  Frame(Op::kPadDecide);
+  ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(UnitCommand::kAttack));
+  SelectWeaponWindow* window = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    window =
+        dynamic_cast<SelectWeaponWindow*>(Map()->FindTask(MapWeaponOperation::kWeaponWindowType));
+    return window != nullptr && window->IsActive() && !window->IsSliding();
+  }));
+  for (int i = 0;
+       i < window->GetEntryCount() && !window->GetEntryWeapon(window->GetCursor()).isDirectional();
+       ++i) {
+    Frame(Op::kPadDown);
+    Frame();
+  }
+  ASSERT_TRUE(window->GetEntryWeapon(window->GetCursor()).isDirectional()) << "the wide beam";
+  EXPECT_EQ(window->GetEntryError(window->GetCursor()), 0);
+  Frame(Op::kPadDecide);
+  MapWeaponOperation* aim = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    aim = dynamic_cast<MapWeaponOperation*>(Map()->FindTask(MapWeaponOperation::kTypeId));
+    return aim != nullptr && aim->HasFocus();
+  }));
+  EXPECT_EQ(window->GetState(), Task::kSuspended);
+  const std::vector<Unit*> covered{soldier, master};
+  EXPECT_EQ(aim->GetActiveArea()->targets, covered);
+  Frame(Op::kPadNextA);
+  Frame();
+  EXPECT_EQ(aim->GetDirection(), 1);
+  EXPECT_TRUE(aim->GetActiveArea()->targets.empty()) << "only the guests' own unit lies right";
+  Frame(Op::kPadPrevA);
+  Frame();
+  EXPECT_EQ(aim->GetDirection(), 0);
+  EXPECT_EQ(ship->direction, 0);
+  Frame(Op::kPadDecide);
+  ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(MapWeaponOperation::kAttackItem));
+  BattleControlTask* control = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    control = dynamic_cast<BattleControlTask*>(Map()->FindTask(TaskType::kBattleControl));
+    return control != nullptr;
+  }));
+  EXPECT_TRUE(control->IsMapWeapon());
+  std::vector<Unit*> defenders;
+  for (const Combat::BattleParticipant& p : control->GetResolver().GetSideB())
+    defenders.push_back(dynamic_cast<Unit*>(p.GetUnit()));
+  EXPECT_EQ(defenders, covered);
+  ASSERT_EQ(control->GetResolver().GetSideA().size(), 1u);
+  EXPECT_EQ(control->GetResolver().GetSideA()[0].GetUnit(), ship);
+  EXPECT_EQ(Map()->FindTask(MapWeaponOperation::kTypeId), nullptr);
+  EXPECT_EQ(Map()->FindTask(MapWeaponOperation::kWeaponWindowType), nullptr);
 }
 
 }  // namespace

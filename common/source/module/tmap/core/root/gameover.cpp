@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <utility>
 
+#include "common/source/module/commonlayout/commondialog.h"
 #include "common/source/module/database/messagetext.h"
+#include "common/source/module/tmap/core/root/mapdialog.h"
 #include "common/source/module/tmap/core/root/mapsaveload.h"
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/listcursor.h"
+#include "common/source/module/tmap/window/menu/informationmessage.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/sound/sound.h"
@@ -43,6 +46,16 @@ void PlaySe(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
 
 RootTask* MapRoot() { return dynamic_cast<RootTask*>(GetRoot()); }
 
+constexpr int8_t kAnswerYes = 1;
+
+void SetHelpLinePriority(int32_t priority) {
+  TaskRegistry* root = GetRoot();
+  auto* line = root != nullptr
+                   ? dynamic_cast<InformationMessage*>(root->FindTask(InformationMessage::kTypeId))
+                   : nullptr;
+  if (line != nullptr) line->SetLinePriority(priority);
+}
+
 // The music fades out over two seconds; the record of the track that was
 // playing survives the stop.
 void FadeOutMusic(float seconds) {
@@ -55,7 +68,8 @@ void FadeOutMusic(float seconds) {
 
 }  // namespace
 
-GameOver::GameOver() : LayoutTask(kTypeId, true, false) {}
+GameOver::GameOver(bool confirm)
+    : LayoutTask(kTypeId, true, false), state_(confirm ? kConfirming : kWaitLayout) {}
 
 GameOver::~GameOver() = default;
 
@@ -74,16 +88,60 @@ void GameOver::GetInformationMessageId(int32_t* messageId, int32_t* hideCount) {
   *messageId = state_ == kChoosing ? kCommands[choice_].help : -3;
 }
 
-void GameOver::OnLayoutFailed(const TaskParam& param) {
+void GameOver::OnInitialize(const TaskParam& param) {
   (void)param;
-  // Without its screen the stage is given up at once: a lost stage must
-  // leave the map.
-  choice_ = kGiveUp;
-  state_ = kStartFadeOut;
+  SetHelpLinePriority(kHelpLineRaisedPriority);
+  if (state_ != kConfirming) return;
+  TaskRegistry* root = GetRoot();
+  if (root == nullptr) {
+    End();
+    return;
+  }
+  auto* question = new CommonDialog(kConfirmPriority, Database::GetLayStringById(kConfirmQuestion),
+                                    kAnswerYes, Input::kConfirm, 2, Input::kCancel,
+                                    CommonLayout::CommonDialog::DefaultPosition,
+                                    CommonLayout::CommonDialog::DefaultPosition, true, true);
+  question->SetEventListener(this);
+  root->AddTask(question, kPriorityLast);
+  question_ = question;
 }
 
-void GameOver::OnLayoutReady(const TaskParam& param) {
+void GameOver::OnTerminate(const TaskParam& param) {
   (void)param;
+  SetHelpLinePriority(kHelpLinePriority);
+  if (question_ != nullptr) {
+    question_->SetEventListener(nullptr);
+    question_->End();
+    question_ = nullptr;
+  }
+}
+
+bool GameOver::OnTaskEnd(Task* task) {
+  (void)task;
+  return false;
+}
+
+void GameOver::OnTaskRemoved(Task* task) {
+  if (task != question_) return;
+  const bool yes = static_cast<CommonDialog*>(task)->GetResult() == kAnswerYes;
+  question_ = nullptr;
+  if (!yes) {
+    // The player stays on the stage.
+    End();
+    return;
+  }
+  state_ = kWaitLayout;
+}
+
+void GameOver::OnLayoutFailed(const TaskParam& param) {
+  (void)param;
+  // Without its screen the stage is given up (once the player has said
+  // yes): a lost stage must leave the map.
+  choice_ = kGiveUp;
+  if (state_ == kWaitLayout) state_ = kStartFadeOut;
+}
+
+void GameOver::StartScreen() {
   LayAniPackage* package = GetPackage();
   package->SetLoop(true, nullptr);
   package->StartAnime(-1, nullptr, 1.0f, false);
@@ -143,6 +201,16 @@ void GameOver::ShowCommand(int row) {
 }
 
 void GameOver::OnUpdate(const TaskParam& param) {
+  if (state_ == kWaitLayout) {
+    if (IsLayoutFailed()) {
+      state_ = kStartFadeOut;
+    } else if (GetLayoutState() == kLayoutReady) {
+      StartScreen();
+      return;
+    } else {
+      return;
+    }
+  }
   if (state_ == kChoosing) {
     int32_t next = choice_;
     if (StepListCursor(&next, kChoiceCount, *param.buttons, Input::kUp, Input::kDown, false) != 0) {

@@ -1,6 +1,8 @@
 #pragma once
 // The game-over screen (map task type 44): the stage script adds it when
-// the stage is lost. It fades the layout "gameOver" in with three
+// the stage is lost; the system menu's give-up adds it asking first (the
+// question "d00290": yes goes on to the screen, no ends it and the stage
+// goes on). It fades the layout "gameOver" in with three
 // commands (retry, load, give up) and the game-over music; the player
 // chooses with up/down and decide, or by pointing and clicking. Retry and
 // give-up fade the screen out over 1.5 s: retry restarts the stage in
@@ -20,11 +22,21 @@
 
 namespace TMap {
 
-class GameOver final : public LayoutTask, public TimingManager::Listener, public Fade::Listener {
+class GameOver final : public LayoutTask,
+                       public TimingManager::Listener,
+                       public Fade::Listener,
+                       public Task::EventListener {
  public:
   static constexpr uint16_t kTypeId = 44;
   static constexpr const char* kLayoutName = "gameOver";
+  // The give-up question and its box's priority.
+  static constexpr const char* kConfirmQuestion = "d00290";
+  static constexpr int32_t kConfirmPriority = 3000;
+  // The help line's priority over the screen, and its own.
+  static constexpr int32_t kHelpLineRaisedPriority = 50000;
+  static constexpr int32_t kHelpLinePriority = 4800;
   enum State : int32_t {
+    kConfirming = 0,
     kWaitLayout = 1,
     kFadingIn = 2,
     kChoosing = 3,
@@ -46,7 +58,8 @@ class GameOver final : public LayoutTask, public TimingManager::Listener, public
   static constexpr int32_t kMusic = 27;
   static constexpr float kMusicFadeSeconds = 2.0f;
 
-  GameOver();
+  // `confirm`: the player gave up from the system menu and is asked first.
+  explicit GameOver(bool confirm = false);
   ~GameOver() override;
 
   const char* GetLayoutName() const override { return kLayoutName; }
@@ -56,6 +69,9 @@ class GameOver final : public LayoutTask, public TimingManager::Listener, public
   void OnTiming(TimingParameter* timing) override;
   void OnFadeInEnd(Fade* fade) override { (void)fade; }
   void OnFadeOutEnd(Fade* fade) override;
+  // The question's box: yes shows the screen, no ends it.
+  bool OnTaskEnd(Task* task) override;
+  void OnTaskRemoved(Task* task) override;
 
   int32_t GetState() const { return state_; }
   int32_t GetChoice() const { return choice_; }
@@ -63,17 +79,22 @@ class GameOver final : public LayoutTask, public TimingManager::Listener, public
   static bool IsChoiceEnabled(int32_t choice);
 
  protected:
-  void OnLayoutReady(const TaskParam& param) override;
+  void OnInitialize(const TaskParam& param) override;
   void OnLayoutFailed(const TaskParam& param) override;
   void OnUpdate(const TaskParam& param) override;
+  void OnTerminate(const TaskParam& param) override;
 
  private:
   void ShowCommand(int row);
+  // The screen's set-up once its layout is bound and the player is past
+  // the question.
+  void StartScreen();
 
   int32_t state_ = kWaitLayout;
   int32_t choice_ = kRetry;
   bool clicked_ = false;
   const Task* loadScreen_ = nullptr;  // the load list while it runs
+  Task* question_ = nullptr;          // the give-up question while it is up
 };
 
 }  // namespace TMap

@@ -5,6 +5,7 @@
 #include "common/source/module/tmap/core/cursor/cursor.h"
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/core/stage/map.h"
+#include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/mapconstants.h"
 #include "engine/drawer/drawer3d.h"
 #include "engine/layer/defaultlayers.h"
@@ -28,6 +29,10 @@ void GridLinesView::Draw(const TaskParam& param) {
   drawn_ = 0;
   auto* root = dynamic_cast<RootTask*>(GetRoot());
   const Map* map = root != nullptr ? root->GetCurrentMap() : nullptr;
+  // A map with a background model stands on it.
+  const auto* stage =
+      root != nullptr ? dynamic_cast<const Stage*>(root->FindTask(TaskType::kStage)) : nullptr;
+  if (stage != nullptr && stage->GetBackground()->GetModel() != nullptr) return;
   dav::Layer* layer = dav::DrawManager::Get3dLayers().defaultLayer;
   if (map == nullptr || layer == nullptr || layer->scene == nullptr) return;
   if (map->GetXMax() < map->GetXMin() || map->GetYMax() < map->GetYMin()) return;
@@ -55,13 +60,6 @@ void GridLinesView::Draw(const TaskParam& param) {
     layer->Draw(quad);
   };
   place(x0, z0, x1 - x0, z1 - z0, kPriorityGround, 0.16f, 0.30f, 0.20f, 1.0f);
-  // A long script event hides the lines (the ground stays).
-  if (!GetMapDisplaySwitches().gridLinesVisible) return;
-  const float half = kLineWidth * 0.5f;
-  for (int32_t x = map->GetXMin(); x <= map->GetXMax() + 1; ++x)
-    place(x * grid - half, z0, kLineWidth, z1 - z0, kPriorityLines, 0.75f, 0.85f, 0.75f, 0.8f);
-  for (int32_t y = map->GetYMin(); y <= map->GetYMax() + 1; ++y)
-    place(x0, y * grid - half, x1 - x0, kLineWidth, kPriorityLines, 0.75f, 0.85f, 0.75f, 0.8f);
 }
 
 }  // namespace TMap

@@ -1,10 +1,7 @@
 #pragma once
-// The current map's ground and grid lines, drawn flat into the first
-// default 3-D layer: a ground plate under the playable cells and a line
-// along every cell border (the units' own squares mark whose units stand
-// where). The map background (its model, its grid texture and its
-// switches) takes this place once the program has it; until then this
-// task lets the map show where its cells are. Main thread only.
+// The ground under a map without a background model: a plate under the
+// playable cells, drawn flat into the first default 3-D layer (the map
+// background draws the grid over it). Main thread only.
 
 #include <cstdint>
 #include <memory>
@@ -22,9 +19,6 @@ class GridLinesView final : public Task {
  public:
   // Below the cursor's frame (50800) and the pieces.
   static constexpr int32_t kPriorityGround = 10000;
-  static constexpr int32_t kPriorityLines = 10001;
-  // Line width in world units.
-  static constexpr float kLineWidth = 1.5f;
 
   GridLinesView();
   ~GridLinesView() override;
@@ -32,7 +26,7 @@ class GridLinesView final : public Task {
   void Update(const TaskParam& param) override { (void)param; }
   void Draw(const TaskParam& param) override;
 
-  // Quads drawn by the last Draw (the plate and the lines).
+  // Quads drawn by the last Draw (the plate).
   size_t GetDrawnCount() const { return drawn_; }
 
  private:

@@ -16,6 +16,7 @@
 #include "common/source/module/tmap/core/cursor/cursor.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
+#include "common/source/module/tmap/core/root/gameover.h"
 #include "common/source/module/tmap/core/root/gridlinesview.h"
 #include "common/source/module/tmap/core/root/mapdialog.h"
 #include "common/source/module/tmap/core/root/mapsaveload.h"
@@ -29,12 +30,18 @@
 #include "common/source/module/tmap/effect/unitmarkers.h"
 #include "common/source/module/tmap/event/scoutcharactermessage.h"
 #include "common/source/module/tmap/flow/phasechange.h"
+#include "common/source/module/tmap/flow/residentlayout.h"
+#include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/playerturn/command/captureunit.h"
 #include "common/source/module/tmap/playerturn/command/changeunit.h"
+#include "common/source/module/tmap/playerturn/command/irradiateability.h"
 #include "common/source/module/tmap/playerturn/command/mapnotice.h"
+#include "common/source/module/tmap/playerturn/command/scatterability.h"
 #include "common/source/module/tmap/playerturn/command/unitcommandlist.h"
 #include "common/source/module/tmap/playerturn/input/firstcommandoperation.h"
+#include "common/source/module/tmap/playerturn/motion/disappearunit.h"
 #include "common/source/module/tmap/playerturn/motion/enterunit.h"
+#include "common/source/module/tmap/playerturn/motion/fadeobjects.h"
 #include "common/source/module/tmap/playerturn/motion/unitlayeraction.h"
 #include "common/source/module/tmap/playerturn/select/selectunitdestination.h"
 #include "common/source/module/tmap/playerturn/skill/skillwindow.h"
@@ -42,12 +49,17 @@
 #include "common/source/module/tmap/view/displayunitinformation.h"
 #include "common/source/module/tmap/view/range/occupiedrangerenderer.h"
 #include "common/source/module/tmap/window/conditionwindow.h"
+#include "common/source/module/tmap/window/menu/announcewindow.h"
 #include "common/source/module/tmap/window/menu/informationmessage.h"
+#include "common/source/module/tmap/window/menu/informationpanels.h"
+#include "common/source/module/tmap/window/menu/statuspanel.h"
 #include "common/source/module/tmap/window/menu/systemcommandbar.h"
 #include "common/source/module/tmap/window/menu/turnlimit.h"
 #include "common/source/module/tmap/window/score.h"
 #include "common/source/module/tmap/window/selectweapon/selectweaponwindow.h"
+#include "common/source/module/tmap/window/simplestatus.h"
 #include "common/source/module/tmap/window/troopsinformation.h"
+#include "common/source/module/tmap/window/tutorial/tutorialdialog.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/sound/sound.h"
 #include "native/log.h"
@@ -62,6 +74,7 @@ constexpr uint16_t kSystemGiveUp = 14;
 constexpr uint16_t kSystemVictoryConditions = 1;
 constexpr uint16_t kSystemEventConditions = 2;
 constexpr uint16_t kSystemSaveLoad = 18;
+constexpr uint16_t kSystemTutorialList = 13;
 // The notice of a map move that found no place: above the map's windows,
 // closed with the decide button.
 constexpr int32_t kMapMoveFailurePriority = 3000;
@@ -73,31 +86,22 @@ constexpr int kStageLevelWord = 2;
 constexpr uint16_t kRestoreFadeType = 41;
 constexpr int32_t kRestoreFadePriority = -100;
 constexpr float kRestoreFadeInSeconds = 1.0f;
+// The unit action end that closes a unit's action.
+constexpr uint16_t kUnitActionEndType = 93;
 // The system button runs before the map's other standing tasks.
 constexpr int32_t kSystemBarPriority = -2147483647;
 // A restored map's music comes in over a slower cross-fade; the setting
 // before the map is given back when the start-up ends.
 constexpr float kRestoreMusicCrossfadeSeconds = 4.0f;
+// The camera scale kind of the standard view.
+constexpr int kStandardViewScale = 3;
 
-// The system menu's give-up until the game-over display exists: the map
-// ends back at the title.
-class GiveUpStage final : public Task {
- public:
-  void Update(const TaskParam& param) override {
-    (void)param;
-    if (auto* root = dynamic_cast<RootTask*>(GetRoot())) {
-      Scene::SetSceneResultCode(Scene::kResultTitle);
-      root->EndScene(RootTask::kExitGameOverTitle);
-    }
-    End();
-  }
-};
-
+// The system menu's give-up: the game-over screen, asking first.
 Task* MakeGiveUpStage(Unit* subject, Unit* other, uintptr_t data) {
   (void)subject;
   (void)other;
   (void)data;
-  return new GiveUpStage;
+  return new GameOver(true);
 }
 
 // The system menu's end of the phase: the phase change asks first while
@@ -136,13 +140,14 @@ const char* GetStringFolderName(int language) {
 
 }  // namespace
 
-Initialization::Initialization() : Task(TaskType::kNone, true) {
+Initialization::Initialization(bool continueStage) : Task(TaskType::kNone, true) {
   auto* root = dynamic_cast<RootTask*>(GetRoot());
   retry_ = root != nullptr && root->GetExitKind() == RootTask::kExitRetry;
-  restoring_ = root != nullptr && root->IsRestoringMap();
-  step_ = retry_ ? kStepStage : kStepMapTypes;
-  // The battle tables load beside the start-up (a retry keeps them).
-  if (!retry_) Btl::ResetResidentInit();
+  restoring_ = !retry_ && !continueStage && root != nullptr && root->IsRestoringMap();
+  step_ = retry_ ? kStepStage : (continueStage ? kStepContinue : kStepMapTypes);
+  // The battle tables load beside the start-up (a retry and the second
+  // variant keep them).
+  if (!retry_ && !continueStage) Btl::ResetResidentInit();
   // The power-ups' draws repeat for the same map.
   random_.seed(root != nullptr ? root->GetRandomSeed() : 0u);
   const Sound::Specific::Bgm& music = Sound::Specific::GetBgm();
@@ -160,6 +165,15 @@ void Initialization::Initialize(const TaskParam& param) {
     flags_ |= 1u;
   }
   SetPriority(kPriority);
+  // The map opens at the standard view's zoom.
+  if (auto* root = dynamic_cast<RootTask*>(GetRoot())) {
+    const CameraControl* camera = GetCameraControl();
+    const float scale =
+        GetCameraScale(kStandardViewScale, camera != nullptr ? camera->ReadCameraOption()
+                                                             : CameraControl::kDefaultCameraOption);
+    // Constants that were never read give no scale to zoom to.
+    if (scale > 0.0f) root->ZoomCamera(scale);
+  }
 }
 
 void Initialization::Terminate(const TaskParam& param) {
@@ -290,19 +304,33 @@ void Initialization::CreateScriptRunner() {
 void Initialization::CreateStandingTasks() {
   TaskRegistry* root = GetRoot();
   UnitLayerAction::InstallCommandTasks();
+  // A background shared by the next map rises while the objects fade.
+  Background::SetObjectFadeFactory([]() -> Task* { return new FadeObjects; });
   root->AddTask(new FirstCommandOperation, kPriorityLast);
+  root->AddTask(new SimpleStatus, kPriorityLast);
+  root->AddTask(new AnnounceWindow, kPriorityLast);
   // The always-on displays: the conditions' panel and the system button.
   root->AddTask(new TurnLimit, kPriorityLast);
   root->AddTask(new Score, kPriorityLast);
+  // The battle flow's and windows' frequent layouts stay loaded.
+  root->AddTask(new ResidentLayout, kPriorityLast);
   root->AddTask(new SystemCommandBar, kSystemBarPriority);
   MapControllerOperation::SetCommandTaskFactory(kSystemGiveUp, &MakeGiveUpStage);
   MapControllerOperation::SetCommandTaskFactory(kSystemEndPhase, &EndPlayerPhase);
+  // The first-time explanations the map's tasks ask for, and the list of
+  // the system menu that shows them again.
+  TutorialDialog::InstallFactory();
+  MapControllerOperation::SetCommandTaskFactory(
+      kSystemTutorialList, [](Unit*, Unit*, uintptr_t) -> Task* { return new Tutorial; });
   // The condition windows of the system menu and the shortcuts.
   MapControllerOperation::SetCommandTaskFactory(
       kSystemVictoryConditions,
       [](Unit*, Unit*, uintptr_t) -> Task* { return new VictoryCondition; });
   MapControllerOperation::SetCommandTaskFactory(
       kSystemEventConditions, [](Unit*, Unit*, uintptr_t) -> Task* { return new EventCondition; });
+  // The quest list (the shortcut's lists the stage's quests, its data 1)
+  // and the war records.
+  InstallInformationPanelTasks();
   // The save/load screen: the system menu opens its small menu, the
   // shortcuts pass the list they open as the command's data.
   MapControllerOperation::SetCommandTaskFactory(
@@ -312,12 +340,19 @@ void Initialization::CreateStandingTasks() {
   for (uint16_t move : {UnitCommand::kMove, UnitCommand::kRiderMove, UnitCommand::kGroupMove}) {
     MapControllerOperation::SetCommandTaskFactory(move, &SelectUnitDestination::Make);
   }
+  // The status row shows the unit's full status.
+  MapControllerOperation::SetCommandTaskFactory(
+      UnitCommand::kStatus,
+      [](Unit* unit, Unit*, uintptr_t) -> Task* { return new StatusPanel(unit, true, 1, 0); });
   // The attack command opens the weapon list, which leads to the target.
   MapControllerOperation::SetCommandTaskFactory(UnitCommand::kAttack, &SelectWeaponWindow::Make);
   // Boarding through a move area to another map, and its failure notice.
   MapControllerOperation::SetCommandTaskFactory(UnitCommand::kBoard, &EnterUnit::Make);
-  // Capture and the form changes; the notices their commands raise.
+  // Capture, scatter, irradiation and the form changes; the notices their
+  // commands raise.
   CaptureUnit::InstallCommandTask();
+  ScatterAbility::InstallCommandTask();
+  IrradiateAbility::InstallCommandTask();
   ChangeUnit::InstallCommandTasks();
   // The Skill row opens the skill window, which leads to the targets.
   SkillWindow::InstallCommandTask();
@@ -346,6 +381,51 @@ void Initialization::CreateStandingTasks() {
     camera->ClampToMap(map);
     FocusCameraOnCell(map->GetCursorCell(), false, true);
   }
+}
+
+bool Initialization::ContinueStage(RootTask* root) {
+  // The unit whose action ends the first variant finishes it first.
+  if (root->FindTask(kUnitActionEndType) != nullptr) return false;
+  if (Task* battle = root->FindTask(TaskType::kBattleControl)) {
+    battle->Resume();
+    return false;
+  }
+  if (auto* banner = dynamic_cast<AnnounceWindow*>(root->FindTask(AnnounceWindow::kTypeId))) {
+    banner->Reset();
+  }
+  int32_t& number = GetCurrentStageRecord().stageNumber;
+  number = number / 10 * 10 + 2;
+  if (Task* runner = root->FindTask(TaskType::kEventScriptExecuter)) runner->End();
+  Stage* stage = FindStage();
+  if (stage == nullptr) return true;
+  stage->SetTurn(0);
+  root->SetPhase(0);
+  root->GetScriptBuffer().Reset();
+  root->SetFlags(RootTask::kFlagConfirmSkips);
+  GetCursorDisplayState() = CursorDisplayState{};
+  GetOccupiedSquareSwitches() = OccupiedSquareSwitches{};
+  GetMapDisplaySwitches().gridLinesVisible = true;
+  if (auto* panel = dynamic_cast<TurnLimit*>(root->FindTask(TurnLimit::kTypeId))) {
+    for (int32_t kind = 0; kind < TurnLimit::kKinds; ++kind) panel->SetLimitOverride(kind, 0, 0);
+  }
+  const float* colour = GetMapConstants().armyColor[0];
+  for (int32_t i = 0; i < stage->GetMapCount(); ++i) {
+    Map* map = stage->GetMap(i);
+    if (map->IsEnabled()) {
+      std::vector<Unit*> units;
+      map->CollectUnits(&units);
+      for (Unit* unit : units) {
+        if (unit->IsPlaced()) {
+          root->AddTask(new DisappearUnit(unit, DisappearUnit::kKindAtOnce, true, true),
+                        kPriorityLast);
+        }
+      }
+      map->SetEnabled(false);
+    }
+    map->SetCursorColor(colour[0], colour[1], colour[2], colour[3]);
+  }
+  stage->LoadVariantScript();
+  return true;
 }
 
 bool Initialization::RunStep(RootTask* root) {
@@ -448,6 +528,8 @@ bool Initialization::RunStep(RootTask* root) {
       if (!stage->IsReady()) return false;
       CreateStandingTasks();
       if (restoring_) Sound::SetBgmCrossfade(true, kRestoreMusicCrossfadeSeconds);
+      // A retry starts again from the log of the stage's first turn.
+      if (retry_) root->RestoreStageStartBacklog();
       step_ = restoring_ ? kStepRestoredLinks : kStepPowerUps;
       return true;
     }
@@ -475,6 +557,22 @@ bool Initialization::RunStep(RootTask* root) {
     case kStepNextFrame:
       step_ = kStepWaitReady;
       return false;
+    case kStepContinue:
+      if (!ContinueStage(root)) return false;
+      step_ = kStepContinueScript;
+      return true;
+    case kStepContinueScript: {
+      Stage* stage = FindStage();
+      if (stage == nullptr) {
+        const std::string folder = GetStageFolder(GetCurrentStageRecord().stageNumber);
+        Fail("ステージを読み込めません。", folder.c_str());
+        return true;
+      }
+      if (!stage->IsReady()) return false;
+      CreateScriptRunner();
+      step_ = kStepWaitReady;
+      return true;
+    }
     case kStepRestoredLinks: {
       // The saved state (the script's values with it) is restored first.
       if (root->IsRestorePending()) return false;
@@ -513,9 +611,19 @@ bool Initialization::RunStep(RootTask* root) {
       return true;
     }
     case kStepWaitReady: {
-      if (FindStage() == nullptr) {
+      Stage* stage = FindStage();
+      if (stage == nullptr) {
         Fail("ステージがありません。", "TMap::Stage");
         return true;
+      }
+      // The background has moved past its load on the first turn (the
+      // stage start uncovers it); on a later turn it is at rest.
+      // A stage that shows no map has no background to wait for.
+      const Background* background = stage->GetBackground();
+      if (background->GetMap() != nullptr &&
+          (stage->GetTurn() == 0 ? !background->IsSwitchable()
+                                 : background->GetState() != Background::kShown)) {
+        return false;
       }
       if (!residentDone_) return false;
       // The overlay is ready once its effect plays or has failed.
@@ -528,6 +636,8 @@ bool Initialization::RunStep(RootTask* root) {
       auto* score = dynamic_cast<Score*>(root->FindTask(Score::kTypeId));
       if (score != nullptr && score->IsBusy()) return false;
       if (score != nullptr) score->SetScoreQuiet(0);
+      // The log as the stage begins, for a retry.
+      if (stage->GetTurn() == 0) root->KeepStageStartBacklog();
       step_ = kStepStartup;
       return true;
     }

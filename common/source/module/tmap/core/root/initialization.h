@@ -26,6 +26,10 @@
 //         information overlay (its effect plays or has failed) and the
 //         score panel (no gain showing) are ready; the panel then takes
 //         the stage's score
+//   15    (the second variant) waits for the last action and battle to
+//         end, then clears the first variant's script, turn, units and
+//         maps and asks the stage for the second variant's script
+//   20    once the stage has it, the second variant's script runner
 //   21    starts the script's "Startup" hook (not on a restored map,
 //         whose "LoadScriptTable" ran in steps 16 and 17)
 //   22    the start-up ends; a restored map's cover, once whole, clears
@@ -67,9 +71,11 @@ class Initialization final : public Task {
     kStepStandingTasks = 12,
     kStepPowerUps = 13,
     kStepNextFrame = 14,
+    kStepContinue = 15,
     kStepRestoredLinks = 16,
     kStepLoadScriptTable = 17,
     kStepWaitReady = 18,
+    kStepContinueScript = 20,
     kStepStartup = 21,
     kStepEnd = 22,
     kStepFailed = 23,
@@ -78,8 +84,9 @@ class Initialization final : public Task {
   static constexpr int32_t kPriority = INT32_MIN + 2;
 
   // Takes its first step from the running root (GetRoot()): 10 on a retry
-  // in place, else 0.
-  Initialization();
+  // in place, else 15 to go on with the stage's second variant on the
+  // same maps (`continueStage`), else 0.
+  explicit Initialization(bool continueStage = false);
   ~Initialization() override;
 
   void Initialize(const TaskParam& param) override;
@@ -109,6 +116,9 @@ class Initialization final : public Task {
   void HandResidentFile(const uint8_t* data, uint32_t size, const char* path);
   void Fail(const char* why, const char* what);
   void CreateStandingTasks();
+  // Step 15: the first variant's units go, the maps wait for the second
+  // variant's script; false while a unit's action or a battle still runs.
+  bool ContinueStage(RootTask* root);
   void CreateScriptRunner();
   // False while the step has to wait.
   bool RunStep(RootTask* root);

@@ -13,10 +13,12 @@
 #include <lua.hpp>
 
 #include "common/source/module/commonlayout/backlog.h"
+#include "common/source/module/database/abilityspec.h"
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/residentdata.h"
 #include "common/source/module/database/specid.h"
+#include "common/source/module/database/stagelist.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/placeholdermap.h"
 #include "common/source/module/flow/runningmap.h"
@@ -30,6 +32,7 @@
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/core/root/stagescriptrunner.h"
 #include "common/source/module/tmap/core/stage/map.h"
+#include "common/source/module/tmap/core/stage/mapsearch.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/core/utility/cellpos.h"
@@ -37,6 +40,8 @@
 #include "common/source/module/tmap/event/stageconditions.h"
 #include "common/source/module/tmap/flow/movieplayer.h"
 #include "common/source/module/tmap/testsupport/samplemapdata.h"
+#include "common/source/module/tmap/view/background.h"
+#include "common/source/module/tmap/window/menu/announcewindow.h"
 #include "common/source/module/tmap/window/menu/informationmessage.h"
 #include "common/source/module/tmap/window/score.h"
 #include "common/source/system/language/language.h"
@@ -169,6 +174,14 @@ TEST_F(MapStartUpTest, TheSampleStageComesUpAndItsStartupHookRuns) {
   ASSERT_NE(strings, nullptr);
   EXPECT_STREQ(strings->Find(1), "Stage 1011");
 
+  // The standing banner and the stage's background at rest on the first
+  // map (the sample maps name no background model: the grid only).
+  EXPECT_NE(root_->FindTask(AnnounceWindow::kTypeId), nullptr);
+  EXPECT_EQ(stage->GetBackground()->GetMap(), root_->GetCurrentMap());
+  EXPECT_TRUE(stage->GetBackground()->IsSwitchable());
+  ASSERT_TRUE(RunUntil([&] { return stage->GetBackground()->GetState() == Background::kShown; }));
+  EXPECT_EQ(root_->FindTask(Background::kFadeType), nullptr) << "the cover has gone";
+
   // The Startup hook started with the hand-over and finishes a frame
   // later.
   StageScriptRunner* runner = Runner();
@@ -272,7 +285,11 @@ TEST_F(MapStartUpTest, TheSampleStageOpensWithItsEventMovieAndThePlayerTakesTheM
   StartRoot();
   GameFlow::PlaceholderMap* map = root_->GetPlaceholderMap();
   ASSERT_NE(map, nullptr);
-  ASSERT_TRUE(RunUntil([&] { return map->GetMovie() != nullptr; })) << logged.Text();
+  // The opening talk comes first; read, the movie starts.
+  ASSERT_TRUE(RunUntil([&] {
+    TMapTest::ReadStageTalk(*root_);
+    return map->GetMovie() != nullptr;
+  })) << logged.Text();
   ASSERT_TRUE(RunUntil([&] { return !movies.Opened().empty(); })) << logged.Text();
   EXPECT_EQ(movies.Opened(), std::vector<std::string>{"data/movie/event/EVBTL001.umv"});
   StageScriptRunner* runner = Runner();
@@ -464,6 +481,61 @@ class MapStartUpWithUnitsTest : public MapStartUpTest {
   }
 };
 
+// A first variant that is won goes on with the stage's second variant on
+// the same maps: the first variant's units go, the turn starts again and
+// the second variant's own script, conditions and texts take over.
+TEST_F(MapStartUpWithUnitsTest, TheSecondVariantGoesOnWithItsOwnScriptOnTheSameMaps) {
+  data_->Folder().Write("data/tmap/stage/001_011/script.luac",
+                        "function Startup() end\nfunction LoadScriptTable() end\n");
+  data_->Folder().Write("data/tmap/stage/001_012/script.luac",
+                        "second = true\nfunction Startup() coroutine.yield() end\n");
+  native::testing::LogCapture logged;
+  StartRoot();
+  ASSERT_TRUE(RunUntil([&] { return Started(); })) << logged.Text();
+  auto* stage = dynamic_cast<Stage*>(root_->FindTask(TaskType::kStage));
+  ASSERT_NE(stage, nullptr);
+  StageScriptRunner* first = Runner();
+  ASSERT_NE(first, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return first->GetFinishedHookCount() == 1; }));
+  auto* banner = dynamic_cast<AnnounceWindow*>(root_->FindTask(AnnounceWindow::kTypeId));
+  ASSERT_NE(banner, nullptr);
+  banner->Announce(1, 100);
+  banner->Announce(1, 200);
+  std::vector<Unit*> placed;
+  for (int32_t i = 0; i < stage->GetMapCount(); ++i) {
+    std::vector<Unit*> units;
+    stage->GetMap(i)->CollectUnits(&units);
+    for (Unit* unit : units) {
+      if (unit->IsPlaced()) placed.push_back(unit);
+    }
+  }
+  ASSERT_FALSE(placed.empty());
+
+  auto* next = new Initialization(true);
+  EXPECT_EQ(next->GetStep(), Initialization::kStepContinue);
+  root_->AddTask(next, Task::kPriorityLast);
+  ASSERT_TRUE(RunUntil([&] { return !root_->IsTaskAlive(next); })) << logged.Text();
+  EXPECT_EQ(GetCurrentStageRecord().stageNumber, 1012);
+  EXPECT_EQ(stage->GetTurn(), 0);
+  EXPECT_EQ(root_->GetPhase(), 0);
+  EXPECT_NE(root_->GetFlags() & RootTask::kFlagConfirmSkips, 0);
+  EXPECT_EQ(banner->GetQueuedCount(), 0u);
+  for (int32_t i = 0; i < stage->GetMapCount(); ++i) {
+    std::vector<Unit*> units;
+    stage->GetMap(i)->CollectUnits(&units);
+    EXPECT_TRUE(std::none_of(units.begin(), units.end(), [](Unit* u) { return u->IsPlaced(); }))
+        << "map " << i;
+  }
+  // The second variant's script runs its own Startup.
+  StageScriptRunner* second = Runner();
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->GetFinishedHookCount(), 0) << "a new runner";
+  EXPECT_EQ(second->GetHookName(), "Startup");
+  EXPECT_NE(Language::FindTable("TMapStringTable2"), nullptr);
+  EXPECT_EQ(root_->GetEndState(), BaseTaskHandler::kRunning);
+  EXPECT_EQ(logged.Text().find("[TMapInitialize]"), std::string::npos) << logged.Text();
+}
+
 // The enemy units' power-ups go to the first unit of the record's key as
 // the stage starts; a key no unit has is skipped.
 TEST_F(MapStartUpWithUnitsTest, PowerUpsStrengthenTheFirstUnitOfTheirKey) {
@@ -538,6 +610,53 @@ TEST_F(MapStartUpWithUnitsTest, PowerUpsStrengthenTheFirstUnitOfTheirKey) {
     // it at its opening, the guest among them.
     EXPECT_GT(kept("units"), kept("guest"));
     EXPECT_LE(kept("units"), units);
+    // The free cell nearest the guest (its own cell is taken), the units
+    // standing on the first map and the enemy fleet's units on the map (the
+    // fleet of the first unit carrying the identifier).
+    const Map* current = stage->GetCurrentMap();
+    ASSERT_NE(current, nullptr);
+    const CellPos free = FindFreeCellAround(guest->cell, 100, *current);
+    EXPECT_NE(free, guest->cell);
+    EXPECT_EQ(kept("freeX"), free.x);
+    EXPECT_EQ(kept("freeY"), free.y);
+    int32_t onFirstMap = 0;
+    for (const MapObject* object : stage->GetMap(0)->GetObjects())
+      onFirstMap += dynamic_cast<const Unit*>(object) != nullptr ? 1 : 0;
+    EXPECT_EQ(kept("firstMap"), onFirstMap);
+    // The fleet on the map: its warship and the members of its first two
+    // teams in slot order (the group's master is in no team).
+    const Unit* fleetShip = nullptr;
+    for (const auto& unit : stage->GetUnits()) {
+      if (unit != nullptr && unit->settings.name == "EnemyFleet") {
+        fleetShip = unit.get();
+        break;
+      }
+    }
+    ASSERT_NE(fleetShip, nullptr);
+    const Military::Group* fleet = fleetShip->GetGroupRecord();
+    ASSERT_NE(fleet, nullptr);
+    auto placedUnitOf = [&](const Military::Member* member) {
+      for (const auto& unit : stage->GetUnits()) {
+        if (unit != nullptr && unit->GetMember() == member) return unit->IsPlaced();
+      }
+      return false;
+    };
+    int32_t fleetOnMap = fleetShip->IsPlaced() && fleetShip->GetMember()->isWarship() ? 1 : 0;
+    for (int t = 0; t < 2 && t < fleet->getTeamCount(); ++t) {
+      const Military::GroupTeam* team = fleet->getTeam(t);
+      if (team == nullptr) continue;
+      for (int n = 1; n <= team->countSlotMembers(); ++n)
+        fleetOnMap += placedUnitOf(team->getMemberInOrder(n)) ? 1 : 0;
+    }
+    EXPECT_GT(fleetOnMap, 1);
+    EXPECT_EQ(kept("fleet"), fleetOnMap);
+    // The guest blinked (its handle live as it started) and has its colour
+    // back; the music asked for before the first phase is the stage's own
+    // for the player's phase.
+    EXPECT_EQ(kept("blinking"), 1);
+    EXPECT_FLOAT_EQ(guest->pieceColor[3], 1.0f);
+    const int32_t number = GetCurrentStageRecord().stageNumber;
+    EXPECT_EQ(kept("music"), GetStageBgmNo(Database::FindStage(number, true), number, 0, false));
   }
   root_->End();
   root_.reset();
@@ -569,6 +688,33 @@ TEST_F(MapStartUpWithUnitsTest, PowerUpsStrengthenTheFirstUnitOfTheirKey) {
     EXPECT_EQ(after.aptitude[i], i == 2 ? 3 : before.aptitude[i]) << "layer " << i;
   EXPECT_EQ(after.value16F, 12);
   EXPECT_EQ(logged.Text().find("[TMapInitialize]"), std::string::npos) << logged.Text();
+}
+
+// The sample stage's power-ups give its enemy machines an ability to hold:
+// the first unit of each record's key holds it as the stage starts (a
+// pilot who destroys it acquires the ability).
+TEST_F(MapStartUpWithUnitsTest, TheSamplePowerUpsGiveTheirUnitsAnAbilityToHold) {
+  StartRoot();
+  ASSERT_TRUE(RunUntil([&] { return Started(); }));
+  auto* stage = dynamic_cast<Stage*>(root_->FindTask(TaskType::kStage));
+  ASSERT_NE(stage, nullptr);
+  std::vector<std::string> keys;
+  int holders = 0;
+  for (const auto& unit : stage->GetUnits()) {
+    const Military::Machine* machine = unit->GetUnitRecord();
+    if (machine == nullptr) continue;
+    const std::string key = Database::formatSpecId(machine->spec.GetId());
+    const bool first = std::find(keys.begin(), keys.end(), key) == keys.end();
+    keys.push_back(key);
+    const bool enemy = Army::indexOf(unit->GetForce()) >= 3;
+    // The sample's enemies are of the stage's machines; each key's first
+    // unit takes its records.
+    if (!enemy || !first) continue;
+    EXPECT_NE(unit->GetCurrentHeldAbility(), 0) << key;
+    EXPECT_TRUE(Database::FindAbilityEffect(unit->GetCurrentHeldAbility())) << key;
+    ++holders;
+  }
+  EXPECT_GE(holders, 2);
 }
 
 TEST(MapStartUpStrings, TheStageStringFolderFollowsTheLanguage) {

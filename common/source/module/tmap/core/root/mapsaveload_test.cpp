@@ -11,9 +11,11 @@
 #include <string>
 #include <thread>
 
+#include "common/source/module/database/messagetext.h"
 #include "common/source/module/flow/configparameter.h"
 #include "common/source/module/flow/pendingsaveload.h"
 #include "common/source/module/flow/saveloadscreen.h"
+#include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/task/autosavestate.h"
 #include "common/source/module/tmap/testsupport/runningmap.h"
 #include "common/source/module/tmap/window/menu/systemcommandmenu.h"
@@ -26,6 +28,9 @@ namespace {
 constexpr uint32_t kModifier = 0x200;
 constexpr uint32_t kPrevA = 0x400;
 constexpr size_t kPrevAShortcut = 28;
+// The turn texts of the auto-save's row and of the other rows.
+constexpr int32_t kAutoSaveTurnText = 103198;
+constexpr int32_t kSaveTurnText = 103199;
 
 class MapSaveLoadTest : public TMapTest::RunningMapTest {
  protected:
@@ -174,6 +179,18 @@ TEST_F(MapSaveLoadTest, TheMapIsSavedBehindItsFadeAndALoadLeavesForTheLoadedMap)
     }
     ASSERT_EQ(list.GetCursorRow(), 1);
     EXPECT_FALSE(list.IsSlotEmpty(2));
+    // Both rows show the turn the stage had counted when they were saved
+    // (the phase's auto-save and the save above, both on this turn).
+    const auto* stage = dynamic_cast<const Stage*>(Map()->FindTask(TaskType::kStage));
+    ASSERT_NE(stage, nullptr);
+    ASSERT_GE(stage->GetTurn(), 1);
+    auto label = [&](int32_t message) {
+      std::string text = Database::GetMessageText(message);
+      const size_t at = text.find("%d");
+      return at == std::string::npos ? text : text.replace(at, 2, std::to_string(stage->GetTurn()));
+    };
+    EXPECT_EQ(list.GetTurnLabel(1), label(kAutoSaveTurnText));
+    EXPECT_EQ(list.GetTurnLabel(2), label(kSaveTurnText));
     Frame(Input::kConfirm);
     // The map ends for the loaded save without fading back in.
     RootTask* left = nullptr;

@@ -17,8 +17,12 @@
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/briefingbuffers.h"
 #include "common/source/module/database/briefingconstants.h"
+#include "common/source/module/database/mapinterface.h"
 #include "common/source/module/database/militarybuffers.h"
+#include "common/source/module/database/misctables.h"
 #include "common/source/module/database/residentdata.h"
+#include "common/source/module/database/tutorialflags.h"
+#include "common/source/module/flow/campaignenvironment.h"
 #include "common/source/module/flow/configparameter.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/tmap/core/cursor/cursor.h"
@@ -81,6 +85,12 @@ class MapScreenTest : public ::testing::Test {
     Army::setColorTables(GetMapConstants().armyColor, GetMapConstants().masterColor);
     GameFlags::Clear(false);
     GameFlags::SetWord(1, TMapTest::SampleMapData::kStage);
+    // Most of these screens leave the map's windows out (the layouts are
+    // not stepped): the first-time explanations count as read, so that no
+    // page waits over the map for a layout that never loads.
+    GameState::SetEnvironment(&GameFlow::GetCampaignEnvironment());
+    for (int i = 0; i < Database::GetTutorialCount(); ++i)
+      Tutorials::SetSeen(Database::GetTutorial(i).GetId(), true);
     Input::ClearButtonState(buttons_);
     Input::ClearMouseState(mouse_);
   }
@@ -92,6 +102,7 @@ class MapScreenTest : public ::testing::Test {
     if (stepLayouts_) LayoutAnime::GetGlobalManager().ResetTextureCache();
     GetCurrentStageRecord().stageNumber = 0;
     GameFlags::Clear(false);
+    GameState::SetEnvironment(nullptr);
     GameState::releasePools();
     resetBriefingBuffers();
     Database::ReleaseResidentData();
@@ -160,11 +171,12 @@ class MapScreenTest : public ::testing::Test {
     const size_t i = (size_t(kScreenHeight - 1 - py) * kScreenWidth + size_t(px)) * 4;
     return {shot[i], shot[i + 1], shot[i + 2]};
   }
-  // Frames until `done`; two minutes at most (a loaded machine starts the
-  // map slowly).
+  // Frames until `done`; five minutes at most. Every frame draws the whole
+  // screen in software, and the stage's opening plays before the first
+  // phase: on a machine with every core busy that took over two minutes.
   template <typename Done>
   bool RunUntil(Done done) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(300);
     while (std::chrono::steady_clock::now() < until) {
       if (done()) return true;
       if (root_->GetEndState() != BaseTaskHandler::kRunning) return false;
@@ -555,6 +567,7 @@ class MapUnitInformationTest : public MapScreenTest {
     root_->Start();
     // While the first phase is entered the overlay shows marks only.
     ASSERT_TRUE(RunUntil([&] {
+      TMapTest::ReadStageTalk(*root_);  // the opening talk comes first
       return root_->GetPhase() == 0 && root_->FindTask(TaskType::kPhaseChange) != nullptr;
     })) << "the start-up does not wait for the missing effect";
     overlay_ =

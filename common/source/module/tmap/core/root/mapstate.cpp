@@ -38,6 +38,7 @@
 #include "common/source/module/tmap/core/stage/mapunitrules.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/script/blinkaroundunit.h"
 #include "common/source/module/tmap/view/displayunitinformation.h"
 #include "common/source/system/sound/sound.h"
 #include "native/log.h"
@@ -275,6 +276,15 @@ bool RootTask::RestoreMapState(const std::vector<uint8_t>& image) {
   scriptBuffer_.Serialize(stream);
   if (stream.HasOverflowed()) {
     return refuse("the conditions' or the script's block ends early", stream.GetUsed());
+  }
+  // The frames the script had put around units blink again; a mark whose
+  // unit is not in the list stays kept and shows nothing.
+  for (const ScriptBuffer::Mark& mark : scriptBuffer_.GetMarks()) {
+    const auto& units = stage->GetUnits();
+    if (mark.unitId >= units.size() || units[mark.unitId] == nullptr) continue;
+    AddTask(new BlinkAroundUnitClass(units[mark.unitId].get(), mark.blink,
+                                     {mark.rgba[0], mark.rgba[1], mark.rgba[2]}),
+            Task::kPriorityLast);
   }
   // The script's values, when the map that wrote the state had a script
   // (the script takes them back with its "LoadScriptTable"); the runner

@@ -30,6 +30,7 @@
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/core/unit/unitgroups.h"
 #include "common/source/module/tmap/effect/fade.h"
+#include "common/source/module/tmap/script/blinkaroundunit.h"
 #include "common/source/module/tmap/testsupport/samplemasterdata.h"
 #include "common/source/module/tmap/view/displayunitinformation.h"
 #include "common/source/system/file/zip.h"
@@ -145,6 +146,14 @@ TEST_F(MapStateTest, AMapStateRestoresTheSameTurnWithEveryUnitWhereItStood) {
   // What the stage script changed and the conditions reached.
   saved_->GetScriptBuffer().SetFlag(5, true);
   saved_->GetScriptBuffer().SetHostile(3, 4, false);
+  // Two blink marks: one around the first unit, one naming no unit.
+  ScriptBuffer::Mark mark;
+  mark.unitId = 0;
+  mark.rgba = {1.0f, 0.5f, 0.25f, 1.0f};
+  mark.blink = 2;
+  ASSERT_TRUE(saved_->GetScriptBuffer().AddMark(mark));
+  mark.unitId = 100000;
+  ASSERT_TRUE(saved_->GetScriptBuffer().AddMark(mark));
   saved_->GetStageConditions().SetEventBattleChallengeStatus(StageConditions::kAchieved);
   struct Where {
     uint16_t member;
@@ -179,6 +188,21 @@ TEST_F(MapStateTest, AMapStateRestoresTheSameTurnWithEveryUnitWhereItStood) {
   EXPECT_EQ(restored_->GetUseCount(0x9000, true), 1);
   EXPECT_TRUE(restored_->GetScriptBuffer().GetFlag(5));
   EXPECT_FALSE(restored_->GetScriptBuffer().IsHostile(4, 3));
+  // Both marks are kept; the one around a unit blinks again with its
+  // colour and thickness.
+  ASSERT_EQ(restored_->GetScriptBuffer().GetMarks().size(), 2u);
+  EXPECT_NEAR(restored_->GetScriptBuffer().GetMarks()[0].rgba[1], 0.5f, 1.0f / 255.0f);
+  std::vector<const BlinkAroundUnitClass*> blinks;
+  for (const std::vector<Task*>* list : {&restored_->GetLiveTasks(), &restored_->GetNewTasks()}) {
+    for (const Task* task : *list) {
+      if (const auto* blink = dynamic_cast<const BlinkAroundUnitClass*>(task))
+        blinks.push_back(blink);
+    }
+  }
+  ASSERT_EQ(blinks.size(), 1u);
+  EXPECT_EQ(blinks[0]->GetUnit(), back->GetUnits()[0].get());
+  EXPECT_EQ(blinks[0]->GetTypeId(), BlinkAroundUnitClass::kType);
+  EXPECT_FALSE(blinks[0]->GetTiles().empty());
   EXPECT_EQ(restored_->GetStageConditions().GetStatus(StageConditions::kChallenge,
                                                       StageConditions::kEventBattleSet),
             StageConditions::kAchieved);
@@ -465,6 +489,17 @@ TEST_F(MapStateTest, TheRootInstallsTheArmyRelationsWhileItsStageRuns) {
   }
   EXPECT_GT(hostile, 0);
   EXPECT_LT(hostile, Army::kCount * Army::kCount);
+  // The rows are the script state's: the script making the two enemy
+  // armies allies, or the player's side and SECRET, shows in the rules at
+  // once, both ways; a restart of the stage brings the campaign's rows back.
+  saved_->GetScriptBuffer().SetHostile(3, 4, false);
+  saved_->GetScriptBuffer().SetHostile(5, 1, false);
+  EXPECT_FALSE(IsOpponentArmy(3, 4));
+  EXPECT_FALSE(IsOpponentArmy(4, 3));
+  EXPECT_FALSE(IsOpponentArmy(1, 5));
+  EXPECT_TRUE(IsOpponentArmy(0, 5));
+  saved_->GetScriptBuffer().Reset();
+  EXPECT_TRUE(IsOpponentArmy(4, 3));
   EndRoot(&saved_);
   EXPECT_EQ(GetArmyRelationTable(), nullptr);
 }

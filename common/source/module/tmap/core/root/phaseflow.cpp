@@ -34,8 +34,12 @@ PhaseBanner* MakeBanner(int32_t effectId, int32_t ssaIndex) {
 void PlayPhaseMusic(uint8_t phase) {
   RootTask* root = PhaseRoot();
   if (root == nullptr) return;
-  const int32_t number = GetCurrentStageRecord().stageNumber;
-  const int16_t music = GetStageBgmNo(Database::FindStage(number, true), number, phase, false);
+  // The music the script chose for the phase, else the stage's own.
+  int32_t music = root->GetScriptBuffer().GetPhaseMusic(phase);
+  if (music < 0) {
+    const int32_t number = GetCurrentStageRecord().stageNumber;
+    music = GetStageBgmNo(Database::FindStage(number, true), number, phase, false);
+  }
   if (music < 0) return;
   Sound::Specific::Bgm& bgm = Sound::Specific::GetBgm();
   bgm.PushParams();

@@ -2,7 +2,8 @@
 // the program's scene switch enters the player's phase with its banners,
 // jingle, music and auto-save; the player's end of the turn asks, plays
 // the computer's phases (its units move toward the player's and attack
-// them) and comes back to the player.
+// them, the player answering each attack with a reaction) and comes back
+// to the player.
 #include "common/source/module/tmap/core/root/phaseflow.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <thread>
@@ -17,6 +19,7 @@
 
 #include "common/source/module/commonlayout/commondialog.h"
 #include "common/source/module/database/army.h"
+#include "common/source/module/database/combatresolver.h"
 #include "common/source/module/database/residentdata.h"
 #include "common/source/module/database/stagelist.h"
 #include "common/source/module/flow/gameflags.h"
@@ -27,6 +30,8 @@
 #include "common/source/module/telemetry/kpiservice.h"
 #include "common/source/module/telemetry/systemparameter.h"
 #include "common/source/module/tmap/battle/battleconfirmation.h"
+#include "common/source/module/tmap/battle/battlecontroltask.h"
+#include "common/source/module/tmap/battle/counteraction.h"
 #include "common/source/module/tmap/com/comcontrol.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/root/autosavetask.h"
@@ -39,8 +44,11 @@
 #include "common/source/module/tmap/testsupport/mapscenes.h"
 #include "common/source/module/tmap/testsupport/runningmap.h"
 #include "common/source/module/tmap/testsupport/samplemapdata.h"
+#include "common/source/module/tmap/view/cameracontrol.h"
+#include "common/source/module/tmap/window/counteraction/selectcounteractionwindow.h"
 #include "common/source/module/tmap/window/menu/commandmenu.h"
 #include "common/source/module/tmap/window/menu/systemcommandmenu.h"
+#include "common/source/module/tmap/window/selectweapon/selectweaponwindow.h"
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/save/saveicon.h"
@@ -108,6 +116,7 @@ TEST_F(PhaseFlowTest, TheMapEntersThePlayersPhaseWithBannersJingleMusicAndASave)
   // The opening ends; the phase change enters phase 0 and shows the four
   // banners, all playing, with the jingle.
   ASSERT_TRUE(RunUntil([&] {
+    TMapTest::ReadStageTalk(*map);  // the opening talk comes first
     const std::vector<EffectPhaseBanner*> banners = Banners();
     if (banners.size() != 4) return false;
     for (const EffectPhaseBanner* banner : banners) {
@@ -219,30 +228,119 @@ TEST_F(PhaseFlowTest, EndingTheTurnAsksThenPlaysTheComputerPhasesAndComesBack) {
       EXPECT_EQ(stage->GetTurn(), 1);
     }
   }
+  // The script chose music 7 for the player's phase (the stage's own is 1).
+  constexpr int32_t kChosenMusic = 7;
+  map->GetScriptBuffer().SetPhaseMusic(0, kChosenMusic);
   // The computer's phases play and the player's phase comes back: turn 2.
-  // Every forecast of an attack on the player's units is confirmed on the
-  // map (the accelerate button), as the player would.
+  // Every attack on the player's units opens the reaction window, which
+  // the player answers with the next reaction of the table the unit is
+  // offered (a counter-attack only when a weapon reaches the attacker, else
+  // the list is cancelled and the next reaction taken); the forecast is
+  // confirmed on the map (the accelerate button), as the player would.
+  const uint8_t reactions[] = {CounterActionKind::Counter, CounterActionKind::Evade,
+                               CounterActionKind::Defend};
+  size_t nextReaction = 0;
+  const SelectCounterActionWindow* asking = nullptr;
+  uint8_t wanted = CounterActionKind::None;
+  bool counterRefused = false;
+  // The unit that answered and its reaction, until its battle starts.
+  const Unit* answering = nullptr;
+  uint8_t answered = CounterActionKind::None;
+  int answers = 0;
+  int reactionsInBattle = 0;
+  const auto offers = [](const SelectCounterActionWindow& w, uint8_t kind) {
+    for (const CounterChoice& c : w.GetChoices())
+      if (c.kind == kind) return true;
+    return false;
+  };
+  // The key of the frame: the player's answer to whatever asks.
+  const auto answer = [&]() -> uint32_t {
+    if (map->FindTask(TaskType::kTutorialDialog) != nullptr) return Input::kConfirm;
+    const bool cameraStill = map->FindTask(CameraAction::kTypeMove) == nullptr;
+    if (auto* weapons =
+            dynamic_cast<SelectWeaponWindow*>(map->FindTask(AttackWeaponSource::kTypeId))) {
+      if (!weapons->IsActive() || weapons->IsSliding() || !cameraStill) return 0;
+      if (weapons->GetEntryError(weapons->GetCursor()) == 0) return Input::kConfirm;
+      counterRefused = true;
+      return Input::kCancel;
+    }
+    auto* window =
+        dynamic_cast<SelectCounterActionWindow*>(map->FindTask(SelectCounterActionWindow::kTypeId));
+    // The support menu after the answer: on to the forecast.
+    if (auto* menu = dynamic_cast<CommandMenu*>(map->FindTask(CommandMenu::kTypeId));
+        window != nullptr && menu != nullptr) {
+      if (!menu->IsOpened() || !cameraStill) return 0;
+      return menu->GetCurrentCommand() == SelectCounterActionWindow::kForecastCommand
+                 ? Input::kConfirm
+                 : Input::kUp;
+    }
+    if (window == nullptr || window->GetWindowState() != SelectCounterActionWindow::kChoosing ||
+        !cameraStill)
+      return BattleConfirmation::kButtonOnMap;
+    if (window != asking) {
+      asking = window;
+      counterRefused = false;
+      wanted = CounterActionKind::None;
+    }
+    if (wanted == CounterActionKind::None ||
+        (wanted == CounterActionKind::Counter && counterRefused)) {
+      for (size_t i = 0; i < std::size(reactions); ++i) {
+        const uint8_t kind = reactions[nextReaction++ % std::size(reactions)];
+        if (offers(*window, kind) && !(kind == CounterActionKind::Counter && counterRefused)) {
+          wanted = kind;
+          break;
+        }
+      }
+    }
+    const auto& choices = window->GetChoices();
+    if (choices.empty() || wanted == CounterActionKind::None) return Input::kConfirm;
+    if (choices[static_cast<size_t>(window->GetCursor())].kind != wanted) return Input::kDown;
+    answering = window->GetOwner();
+    answered = wanted;
+    return Input::kConfirm;
+  };
   std::vector<uint8_t> phases;
   const Task* lastBattle = nullptr;
   int computerBattles = 0;
-  ASSERT_TRUE(RunUntil(
-      [&] {
-        if (phases.empty() || phases.back() != map->GetPhase()) phases.push_back(map->GetPhase());
-        const Task* battle = map->FindTask(TaskType::kBattleControl);
-        const auto* com = dynamic_cast<const ComControl*>(map->FindTask(TaskType::kComControl));
-        if (battle != nullptr && battle != lastBattle && com != nullptr &&
-            com->GetActingUnit() != nullptr) {
-          lastBattle = battle;
-          ++computerBattles;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  bool back = false;
+  while (!back && std::chrono::steady_clock::now() < until &&
+         map->GetEndState() == BaseTaskHandler::kRunning) {
+    if (phases.empty() || phases.back() != map->GetPhase()) phases.push_back(map->GetPhase());
+    const auto* battle =
+        dynamic_cast<const BattleControlTask*>(map->FindTask(TaskType::kBattleControl));
+    const auto* com = dynamic_cast<const ComControl*>(map->FindTask(TaskType::kComControl));
+    if (battle != nullptr && battle != lastBattle && com != nullptr &&
+        com->GetActingUnit() != nullptr) {
+      lastBattle = battle;
+      ++computerBattles;
+      if (answering != nullptr) {
+        ++answers;
+        // The battle fights with the reaction the player chose.
+        const Combat::CombatResolver& r = battle->GetResolver();
+        for (const auto* side : {&r.GetSideA(), &r.GetSideB()}) {
+          for (const Combat::BattleParticipant& p : *side) {
+            if (p.GetUnit() != answering) continue;
+            EXPECT_EQ(p.action, answered) << "battle " << computerBattles;
+            reactionsInBattle += p.action == answered;
+          }
         }
-        return stage->GetTurn() == 2 && TMapTest::IsPlayerPhaseUnderWay(*map);
-      },
-      BattleConfirmation::kButtonOnMap))
-      << Tasks();
+        answering = nullptr;
+      }
+    }
+    back = stage->GetTurn() == 2 && TMapTest::IsPlayerPhaseUnderWay(*map);
+    if (!back) Frame(answer());
+  }
+  ASSERT_TRUE(back) << Tasks();
+  EXPECT_GT(answers, 0) << "an attack on the player's units asked for the reaction";
+  EXPECT_EQ(reactionsInBattle, answers) << "every answer reached its battle";
   ASSERT_GE(phases.size(), 3u) << "from the player's through a computer phase and back";
   EXPECT_EQ(phases.front(), 0);
   EXPECT_NE(phases[1], 0);
   EXPECT_EQ(phases.back(), 0);
+  EXPECT_TRUE(RunUntil([] { return Sound::Specific::GetBgm().CurrentTrack() == kChosenMusic; }))
+      << "the player's phase plays the music the script chose for it, not "
+      << Sound::Specific::GetBgm().CurrentTrack();
   // What the computer's units did: they went for the player's units and
   // attacked them with battles on the map.
   int moved = 0;

@@ -49,7 +49,7 @@ void ApplyRecord(const PowerUpRecord& r, Unit* unit, int32_t level, std::mt19937
   unit->SetHp(unit->GetMaxHp());
   unit->value16F = static_cast<int16_t>(ChooseExtraAbility(r.extraA, random));
   unit->value16E = static_cast<int16_t>(ChooseExtraAbility(r.extraB, random));
-  if (level > kReportDrawLevel && r.extraB != 0) {
+  if (level > kReportDrawLevel && unit->value16E != 0) {
     if (DrawIndex(random, kReportDrawRange) + 1 > kReportDrawHalf) {
       unit->state |= Unit::kStateSelectValueE;
     } else {

@@ -1,4 +1,7 @@
 #include "common/source/module/tmap/core/root/roottask.h"
+#include "common/source/module/tmap/core/root/battletasklauncher.h"
+
+#include "common/source/module/tmap/core/root/conditionfacts.h"
 
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/residentdata.h"
@@ -11,6 +14,7 @@
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/module/tmap/core/root/initialization.h"
 #include "common/source/module/tmap/core/root/phaseflow.h"
+#include "common/source/module/tmap/core/root/scriptmessage.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/event/scriptsoundlist.h"
 #include "common/source/module/tmap/flow/movieplayer.h"
@@ -33,6 +37,7 @@ RootTask::RootTask() {
   Input::ClearMouseState(mouse_);
   SetFlags(kFlagCameraFollow);
   InstallBattlePresentation();
+  InstallBattleSceneLauncher();
 }
 
 RootTask::~RootTask() {
@@ -59,12 +64,20 @@ void RootTask::Start() {
   if (fresh && GameFlow::HasLoadedMapState()) pendingState_ = GameFlow::TakeLoadedMapState();
   if (fresh) {
     SetRoot(this);
+    InstallMessageHooks();  // The formatter asks the map for script values
     // The placeholder's log and map save, until the map's own windows
     // take them over.
     auto* map = new GameFlow::PlaceholderMap;
     if (AddChild(TaskCreateInfo(map, GameFlow::PlaceholderMap::kTaskName), 0)) {
       placeholder_ = map;
       map->SetStateWriter([this](SaveLoad::SaveStream& stream) { WriteMapState(stream); });
+      // A save's information record shows the turn the stage task counts.
+      map->SetTurnReader([this](int32_t* turn) {
+        const auto* stage = dynamic_cast<const Stage*>(FindTask(TaskType::kStage));
+        if (stage == nullptr) return false;
+        *turn = stage->GetTurn();
+        return true;
+      });
     }
     // Every file the map reads goes through its resource manager, which
     // lives as long as the map (a restart in place keeps it); the resident
@@ -93,6 +106,7 @@ void RootTask::Start() {
   }
   GetCurrentStageRecord().stageNumber = number;
   stageConditions_ = StageConditions{};
+  StageConditions::SetFactsProvider(&ReadConditionFacts);
   // The stage's play time is counted from here (a map restored from a
   // save does not take it again).
   if (pendingState_.empty()) stageStartPlayMinutes_ = CurrentPlayMinutes();
@@ -186,6 +200,7 @@ void RootTask::End() {
   EndNeighbours();
   EndCamera();
   FinishMapMode();
+  RemoveMessageHooks();
   if (GetRoot() == this) SetRoot(nullptr);
   Kpi::SendGameModeEnd(0);
 }
@@ -212,23 +227,17 @@ void RootTask::InstallArmyRelations() {
   if (relationsInstalled_) return;
   const auto* stage = dynamic_cast<const Stage*>(FindTask(TaskType::kStage));
   if (stage == nullptr || !stage->IsReady()) return;
-  // The relations the campaign's army table holds as the stage begins;
-  // the map's rules read this copy for as long as the map runs.
-  for (uint8_t a = 0; a < Army::kCount; ++a) {
-    uint8_t row = 0;
-    const Army* army = Army::get(a);
-    for (uint8_t b = 0; b < Army::kCount; ++b) {
-      if (army != nullptr && army->isHostile(Army::get(b))) row |= static_cast<uint8_t>(1u << b);
-    }
-    armyRelations_[a] = row;
-  }
-  SetArmyRelationTable(&armyRelations_);
+  // The map's rules read the script state's hostility rows for as long as
+  // the map runs: a script that makes two armies allies (or enemies)
+  // changes who may attack whom at once, and a saved map brings its rows
+  // back.
+  SetArmyRelationTable(&scriptBuffer_.GetHostilityRows());
   relationsInstalled_ = true;
 }
 
 void RootTask::RemoveArmyRelations() {
   if (!relationsInstalled_) return;
-  if (GetArmyRelationTable() == &armyRelations_) SetArmyRelationTable(nullptr);
+  if (GetArmyRelationTable() == &scriptBuffer_.GetHostilityRows()) SetArmyRelationTable(nullptr);
   relationsInstalled_ = false;
 }
 

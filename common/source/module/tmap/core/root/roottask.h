@@ -35,7 +35,7 @@ namespace GameFlow {
 class PlaceholderMap;
 }
 namespace Btl {
-struct BattlePreset;
+struct PresetRecord;
 }
 
 namespace TMap {
@@ -132,6 +132,7 @@ class RootTask final : public BaseTaskHandler, public TaskRegistry {
   // What the stage script keeps with the map (music per phase, battle
   // flags, hostility, music freeze, blink marks); reset with the stage.
   ScriptBuffer& GetScriptBuffer() { return scriptBuffer_; }
+  const ScriptBuffer& GetScriptBuffer() const { return scriptBuffer_; }
   // The map restores a loaded main save's map state (not only its log).
   bool IsRestoringMap() const { return restoring_; }
   // The start-up's end: the exit kind goes back to none.
@@ -171,6 +172,11 @@ class RootTask final : public BaseTaskHandler, public TaskRegistry {
   // Puts the campaign back as the stage began; the map's score takes the
   // start score. `full` also gives back the quests and gauge points.
   void RestoreStageStart(bool full);
+  // The dialogue log as the first turn begins, kept in the buffer (saved
+  // with it) and given back to the log on a retry; false, the log as it
+  // was, without a log, a kept image or for a damaged one.
+  void KeepStageStartBacklog();
+  bool RestoreStageStartBacklog();
   // The music a restored map plays: the saved music when the database
   // knows it, else the stage's own music for the saved phase; -1 plays
   // nothing. Played with a 0.8-second fade.
@@ -180,11 +186,11 @@ class RootTask final : public BaseTaskHandler, public TaskRegistry {
   // The music the phase change started (saved with the map).
   void SetMusicNumber(int32_t number) { musicNumber_ = number; }
 
-  // The armies' relations on this map: taken from the army table when the
-  // stage has loaded and installed for the unit rules
-  // (SetArmyRelationTable) until the scene ends. False before that.
+  // The armies' relations on this map: the script state's hostility rows,
+  // installed for the unit rules (SetArmyRelationTable) once the stage has
+  // loaded, until the scene ends. False before that.
   bool HasArmyRelations() const { return relationsInstalled_; }
-  const ArmyRelationTable& GetArmyRelations() const { return armyRelations_; }
+  const ArmyRelationTable& GetArmyRelations() const { return scriptBuffer_.GetHostilityRows(); }
 
   // The map's resource manager (type 80), null before the start made it.
   ResourceManager* GetResourceManager() const;
@@ -197,10 +203,11 @@ class RootTask final : public BaseTaskHandler, public TaskRegistry {
   // Hand-overs. The battle scene's loader becomes a child of this task in
   // the program's tree (the map keeps running beside it): with the battle
   // control's data (nothing without a battle control, type 5), or with a
-  // scripted battle animation's preset. The management menu takes the
-  // map's place in the tree; the map comes back when it ends.
+  // scripted battle animation's preset record (which must outlive the
+  // loader). The management menu takes the map's place in the tree; the
+  // map comes back when it ends.
   void StartBattleScene();
-  void StartBattleAnimationScene(const Btl::BattlePreset* preset);
+  void StartBattleAnimationScene(const Btl::PresetRecord* record);
   void GoToBriefing(intptr_t argument);
 
   // Camera, keyed look-ups, sortie (roottaskcamera.cpp)
@@ -261,7 +268,6 @@ class RootTask final : public BaseTaskHandler, public TaskRegistry {
   ScriptBuffer scriptBuffer_;
   Input::ButtonState buttons_{};
   Input::MouseState mouse_{};
-  ArmyRelationTable armyRelations_{};
   bool relationsInstalled_ = false;
   // ---- map state (mapstate.cpp) ----
   InstalledRestorationBuffer restoration_;

@@ -25,6 +25,8 @@
 #include "common/source/module/telemetry/kpiservice.h"
 #include "common/source/module/telemetry/systemparameter.h"
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
+#include "common/source/module/tmap/core/root/gameover.h"
+#include "common/source/module/tmap/core/root/mapdialog.h"
 #include "common/source/module/tmap/testsupport/mapscenes.h"
 #include "common/source/module/tmap/testsupport/samplemapdata.h"
 #include "common/source/module/tmap/window/menu/commandmenu.h"
@@ -137,13 +139,14 @@ class MapSceneTest : public ::testing::Test {
 };
 
 TEST_F(MapSceneTest, TheMapRunsItsTasksUnderTheSceneSwitchAndEndsWithAnExitKind) {
-  // The player gives the stage up from the system menu (Start opens it;
-  // the give-up item is the second from the end).
+  // The stage is lost and the player gives it up on the game-over screen
+  // (the system menu's give-up, which asks first, is played through the
+  // running map in the stage-end tests).
   const struct {
     int32_t exitKind;
     const char* next;
   } cases[] = {
-      {RootTask::kExitGameOverTitle, "Title::TitleMainTask"},
+      {RootTask::kExitGameOverMenu, "TopMenu::TopMenuTask"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.next);
@@ -200,15 +203,29 @@ TEST_F(MapSceneTest, TheMapRunsItsTasksUnderTheSceneSwitchAndEndsWithAnExitKind)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_TRUE(SystemMenuOpen(map));
-    Frame(Input::kUp);
-    Frame(0);
-    Frame(Input::kUp);
-    Frame(0);
+    Frame(Input::kCancel);  // the menu closes: the stage is lost by the script instead
+    auto step = [&](auto done) {
+      for (int i = 0; i < 6000 && !done(); ++i) {
+        LayoutAnime::GetGlobalManager().UpdateNoInput(0.016f);
+        Frame(0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      return done();
+    };
+    // The game-over screen as the stage script opens it (without the
+    // question the system menu's give-up asks); its give-up ends the scene.
+    map->AddTask(new GameOver(false), Task::kPriorityLast);
+    ASSERT_TRUE(step([&] {
+      auto* screen = dynamic_cast<GameOver*>(map->FindTask(GameOver::kTypeId));
+      return screen != nullptr && screen->GetState() == GameOver::kChoosing;
+    }));
     EXPECT_EQ(map->GetExitKind(), RootTask::kExitNone);
-    Frame(Input::kConfirm);  // the give-up step starts with the next pass
+    Frame(Input::kUp);
     Frame(0);
+    Frame(Input::kConfirm);
+    ASSERT_TRUE(step([&] { return map->GetExitKind() != RootTask::kExitNone; }));
     EXPECT_EQ(map->GetExitKind(), c.exitKind);
-    EXPECT_EQ(map->GetEndState(), BaseTaskHandler::kEndRequested);
+    ASSERT_TRUE(step([&] { return map->GetEndState() != BaseTaskHandler::kRunning; }));
     RootJournal().clear();
     Frame(0);
     ASSERT_NE(host_.GetFirstChild(), nullptr);

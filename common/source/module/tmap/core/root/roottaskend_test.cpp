@@ -169,7 +169,7 @@ TEST_F(MapEndTest, TheNeighboursEndInTheirOrderAndAFailingOneDoesNotStopTheEnd) 
     ASSERT_GE(channel, 0);
     TroopsInformation::AllUnitsList().push_back(TroopsInformation::Entry{1, 1, nullptr});
     // A battle the map left half handed over.
-    Btl::SetBattleOrigin(Btl::kOriginBattleControl);
+    Btl::SetLaunchMode(Btl::kLaunchFromMap);
     Btl::SetHandOverState(Btl::kHandOverReleased);
 
     native::testing::LogCapture log;
@@ -190,7 +190,7 @@ TEST_F(MapEndTest, TheNeighboursEndInTheirOrderAndAFailingOneDoesNotStopTheEnd) 
           << text;
     }
     const bool battleShut = failing != "battle shutdown";
-    EXPECT_EQ(Btl::GetBattleOrigin(), battleShut ? Btl::kOriginNone : Btl::kOriginBattleControl);
+    EXPECT_EQ(Btl::GetLaunchMode(), battleShut ? Btl::kLaunchNone : Btl::kLaunchFromMap);
     EXPECT_EQ(Btl::GetHandOverState(), battleShut ? Btl::kHandOverIdle : Btl::kHandOverReleased);
     EXPECT_EQ(TroopsInformation::AllUnitsList().empty(), failing != "map windows' lists");
     // The list goes with the map, and its voices stop with it.
@@ -321,12 +321,14 @@ TEST_F(MapEndTest, TheStartUpListsTheStagesUnitsArmyByArmyForTheCursorsJumps) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   const std::vector<TroopsInformation::Entry>& list = TroopsInformation::AllUnitsList();
-  // Each of the two maps has a guest, a friendly and an enemy group; the
-  // enemy warship's slot unit has not come out yet (no label, no map).
+  // Each of the two maps has a guest (a warship and its team member), a
+  // friendly and an enemy group; the enemy warship's slot unit has not
+  // come out yet (no label, no map).
   const std::vector<std::pair<std::string, uint8_t>> expected = {
-      {"GuestWS", 1},  {"GuestWS", 1},     {"FriendWS", 1},    {"FriendMS", 0}, {"FriendWS", 1},
-      {"FriendMS", 0}, {"EnemyWS", 1},     {"EnemyMaster", 0}, {"EnemyMS", 0},  {"", 0},
-      {"EnemyWS", 1},  {"EnemyMaster", 0}, {"EnemyMS", 0},     {"", 0}};
+      {"GuestWS", 1},  {"GuestMS", 0},     {"GuestWS", 1},  {"GuestMS", 0},
+      {"FriendWS", 1}, {"FriendMS", 0},    {"FriendWS", 1}, {"FriendMS", 0},
+      {"EnemyWS", 1},  {"EnemyMaster", 0}, {"EnemyMS", 0},  {"", 0},
+      {"EnemyWS", 1},  {"EnemyMaster", 0}, {"EnemyMS", 0},  {"", 0}};
   std::vector<std::pair<std::string, uint8_t>> lines;
   for (const TroopsInformation::Entry& entry : list) {
     ASSERT_NE(entry.unit, nullptr);
@@ -334,22 +336,22 @@ TEST_F(MapEndTest, TheStartUpListsTheStagesUnitsArmyByArmyForTheCursorsJumps) {
     lines.emplace_back(entry.unit->settings.label, entry.head);
   }
   ASSERT_EQ(lines, expected);
-  EXPECT_NE(list[0].unit->map, list[1].unit->map) << "the first map's group first";
+  EXPECT_NE(list[0].unit->map, list[2].unit->map) << "the first map's groups first";
 
   const auto next = [](const Unit* from, bool forward) {
     return TroopsInformation::FindNextUnit(from, forward);
   };
   EXPECT_EQ(next(nullptr, true), list[0].unit);
-  EXPECT_EQ(next(nullptr, false), list[12].unit) << "backwards from the end, past the one not out";
-  EXPECT_EQ(next(list[12].unit, true), list[0].unit) << "wraps past the one not out";
-  EXPECT_EQ(next(list[0].unit, false), list[12].unit);
+  EXPECT_EQ(next(nullptr, false), list[14].unit) << "backwards from the end, past the one not out";
+  EXPECT_EQ(next(list[14].unit, true), list[0].unit) << "wraps past the one not out";
+  EXPECT_EQ(next(list[0].unit, false), list[14].unit);
   // A unit aboard its warship is listed but never jumped to.
-  Unit* friendUnit = list[3].unit;
+  Unit* friendUnit = list[5].unit;
   friendUnit->state |= Unit::kStateAboard;
   EXPECT_TRUE(TroopsInformation::IsListable(friendUnit));
-  EXPECT_EQ(next(list[2].unit, true), list[4].unit);
+  EXPECT_EQ(next(list[4].unit, true), list[6].unit);
   friendUnit->state &= ~Unit::kStateAboard;
-  EXPECT_EQ(next(list[2].unit, true), list[3].unit);
+  EXPECT_EQ(next(list[4].unit, true), list[5].unit);
   // The map goes before the master data its units read.
   map_->EndScene(RootTask::kExitGameOverTitle);
   Frame(0);

@@ -32,13 +32,16 @@ void RootTask::CollectReloaders(std::vector<ResourceReloadManager::Reloader*>* o
 void RootTask::StartBattleScene() {
   const auto* control = dynamic_cast<const BattleControl*>(FindTask(TaskType::kBattleControl));
   if (control == nullptr) return;
-  Btl::SetBattleOrigin(Btl::kOriginBattleControl);
-  AddChild(TaskCreateInfo(new Btl::Loader(control->GetBattleData()), kBattleLoaderName), 0);
+  Btl::SetLaunchMode(Btl::kLaunchFromMap);
+  AddChild(TaskCreateInfo(new Btl::Loader, kBattleLoaderName,
+                          reinterpret_cast<intptr_t>(control->GetBattleData())),
+           0);
 }
 
-void RootTask::StartBattleAnimationScene(const Btl::BattlePreset* preset) {
-  Btl::SetBattleOrigin(Btl::kOriginBattleAnimation);
-  AddChild(TaskCreateInfo(new Btl::Loader(preset), kBattleLoaderName), 0);
+void RootTask::StartBattleAnimationScene(const Btl::PresetRecord* record) {
+  Btl::SetLaunchMode(Btl::kLaunchPresetFile);
+  AddChild(TaskCreateInfo(new Btl::Loader, kBattleLoaderName, reinterpret_cast<intptr_t>(record)),
+           0);
 }
 
 void RootTask::GoToBriefing(intptr_t argument) {

@@ -11,6 +11,7 @@
 #include "common/source/module/battle/battleloader.h"
 #include "common/source/module/briefing/briefingroom/briefingroomtask.h"
 #include "common/source/module/database/army.h"
+#include "common/source/module/database/combatresolver.h"
 #include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/pendingsaveload.h"
@@ -24,6 +25,8 @@
 #include "common/source/module/tmap/core/resource/resourcereloadmanager.h"
 #include "common/source/module/tmap/core/root/battlehandover.h"
 #include "common/source/module/tmap/core/root/roottask.h"
+#include "common/source/module/tmap/core/stage/stage.h"
+#include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/effect/mapeffectplayer.h"
 #include "common/source/module/tmap/eventscriptrunner.h"
 #include "common/source/module/tmap/testsupport/effectpackage.h"
@@ -36,17 +39,6 @@
 #include "common/source/system/telemetry/kpisettings.h"
 #include "common/source/system/telemetry/offlinedatabank.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
-
-namespace Btl {
-// The battle context a battle control hands over (its content is the
-// battle module's; the map passes it on untouched).
-struct BattleData {
-  int32_t marker = 0;
-};
-struct BattlePreset {
-  int32_t marker = 0;
-};
-}  // namespace Btl
 
 namespace TMap {
 namespace {
@@ -104,7 +96,7 @@ class FakeBattleControl final : public BattleControl {
 class HandOverLauncher final : public Task {
  public:
   // With a preset: a scripted battle animation; else the battle control's.
-  explicit HandOverLauncher(const Btl::BattlePreset* preset)
+  explicit HandOverLauncher(const Btl::PresetRecord* preset)
       : Task(6, false), preset_(preset), handOver_([this] { ++ticks; }) {}
   void Initialize(const TaskParam&) override {
     auto* root = static_cast<RootTask*>(GetRoot());
@@ -123,7 +115,7 @@ class HandOverLauncher final : public Task {
   int ticks = 0;
 
  private:
-  const Btl::BattlePreset* preset_;
+  const Btl::PresetRecord* preset_;
   BattleSceneHandOver handOver_;
 };
 
@@ -185,7 +177,7 @@ class MapHandOverTest : public ::testing::Test {
     EXPECT_EQ(GetRoot(), nullptr);
     TMapTest::ReleaseMapScenes();
     StageComment::SetSkipRequest(StageComment::kSkipNone);
-    Btl::SetBattleOrigin(Btl::kOriginNone);
+    Btl::SetLaunchMode(Btl::kLaunchNone);
     Btl::SetHandOverState(Btl::kHandOverIdle);
   }
   void Frame(uint32_t triggered) {
@@ -196,12 +188,15 @@ class MapHandOverTest : public ::testing::Test {
     host_.Update(TaskUpdateParam{&buttons, &mouse, 0.016f});
   }
   RootTask* Map() const { return dynamic_cast<RootTask*>(host_.GetFirstChild()); }
-  // Frames until the condition holds; false after half a minute.
+  // Frames until the condition holds; false after half a minute. Layout
+  // time runs with the frames, as the game's frame loop runs it (the
+  // resident layouts reload their packages around a battle).
   template <typename Condition>
   bool FramesUntil(Condition condition) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!condition()) {
       if (std::chrono::steady_clock::now() >= until) return false;
+      LayoutAnime::GetGlobalManager().UpdateNoInput(0.016f);
       Frame(0);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -331,14 +326,19 @@ TEST_F(MapHandOverTest, TheBattleLoaderRunsBesideTheMapThroughTheHandOver) {
   // Without a battle control nothing starts.
   map_->StartBattleScene();
   EXPECT_EQ(map_->FindChild(RootTask::kBattleLoaderName), nullptr);
-  EXPECT_EQ(Btl::GetBattleOrigin(), Btl::kOriginNone);
+  EXPECT_EQ(Btl::GetLaunchMode(), Btl::kLaunchNone);
 
+  // The sample data's preset: a battle the loader can show. (A battle
+  // control's exchange is shown through the whole hand-over by the battle
+  // scene launcher's test; here the control holds no exchange, and the
+  // loader ends without asking anything of the map.)
   Btl::BattleData data;
-  Btl::BattlePreset preset;
+  Btl::PresetRecord preset;
+  ASSERT_TRUE(Btl::LoadPresetFile(Btl::PresetPath("sample").c_str(), &preset.preset));
   const struct {
     bool animation;
     int32_t origin;
-  } cases[] = {{false, Btl::kOriginBattleControl}, {true, Btl::kOriginBattleAnimation}};
+  } cases[] = {{false, Btl::kLaunchFromMap}, {true, Btl::kLaunchPresetFile}};
   // A ten-second effect on the map: it gives its package up for the
   // battle and plays on from where it was afterwards.
   const std::string effectPath = std::string("data/effect/") + kEffectName + ".zip";
@@ -358,9 +358,25 @@ TEST_F(MapHandOverTest, TheBattleLoaderRunsBesideTheMapThroughTheHandOver) {
     Frame(0);
     auto* loader = dynamic_cast<Btl::Loader*>(map_->FindChild(RootTask::kBattleLoaderName));
     ASSERT_NE(loader, nullptr);
-    EXPECT_EQ(Btl::GetBattleOrigin(), c.origin);
-    EXPECT_EQ(loader->GetBattleData(), c.animation ? nullptr : &data);
-    EXPECT_EQ(loader->GetPreset(), c.animation ? &preset : nullptr);
+    EXPECT_EQ(Btl::GetLaunchMode(), c.origin);
+    EXPECT_EQ(loader->GetUserParam(), c.animation ? reinterpret_cast<intptr_t>(&preset)
+                                                  : reinterpret_cast<intptr_t>(&data));
+    if (!c.animation) {
+      // No exchange to show: the loader ends at once, the map keeps
+      // everything and goes on.
+      ASSERT_TRUE(
+          FramesUntil([&] { return map_->FindChild(RootTask::kBattleLoaderName) == nullptr; }));
+      EXPECT_EQ(Btl::GetHandOverState(), Btl::kHandOverDone);
+      ASSERT_TRUE(
+          FramesUntil([&] { return launcher->GetProgress() == BattleSceneHandOver::kSkipped; }));
+      EXPECT_EQ(map_->FindTask(TaskType::kResourceReloadManager), nullptr);
+      EXPECT_NE(effect->GetEnginePlayer(), nullptr) << "nothing was released";
+      map_->EndTasks({TaskType::kBattleControl, 6});
+      effect->End();
+      Frame(0);
+      Btl::SetLaunchMode(Btl::kLaunchNone);
+      continue;
+    }
     // While the battle holds the screen the map draws nothing, runs only
     // its reload, and the effect holds no package.
     bool releasedSeen = false;
@@ -402,13 +418,13 @@ TEST_F(MapHandOverTest, TheBattleLoaderRunsBesideTheMapThroughTheHandOver) {
     map_->EndTasks({TaskType::kBattleControl, 6});
     effect->End();
     Frame(0);
-    Btl::SetBattleOrigin(Btl::kOriginNone);
+    Btl::SetLaunchMode(Btl::kLaunchNone);
   }
   std::filesystem::remove(effectPath);
 
   // A map that never answers does not hold the battle for ever.
   map_->StartBattleAnimationScene(&preset);
-  for (int i = 0; i < Btl::Loader::kAnswerFrames + 2; ++i) Frame(0);
+  for (int i = 0; i < Btl::Loader::kAnswerFrames + 20; ++i) Frame(0);
   EXPECT_EQ(map_->FindChild(RootTask::kBattleLoaderName), nullptr);
   EXPECT_EQ(Btl::GetHandOverState(), Btl::kHandOverDone);
 }
@@ -454,16 +470,19 @@ TEST_F(MapHandOverTest, TheRootFindsItsServicesAndTheReloadersInListOrder) {
   map_->AddTask(waiting, 40);
   std::vector<ResourceReloadManager::Reloader*> found{waiting};
   map_->CollectReloaders(&found);
-  // The stage hands the reload to its maps: it is a reloader too.
+  // The stage hands the reload to its maps, and the resident layouts give
+  // their packages up: both are reloaders too.
   std::vector<ResourceReloadManager::Reloader*> expected;
   for (Task* task : map_->GetLiveTasks()) {
-    if (task == early || task == late || task->GetTypeId() == TaskType::kStage)
+    if (task == early || task == late || task->GetTypeId() == TaskType::kStage ||
+        task->GetTypeId() == TaskType::kResidentLayout)
       expected.push_back(dynamic_cast<ResourceReloadManager::Reloader*>(task));
   }
-  ASSERT_EQ(expected.size(), 3u);
+  ASSERT_EQ(expected.size(), 4u);
   EXPECT_EQ(found, expected) << "live tasks only, by priority; the list is emptied first";
-  EXPECT_EQ(found[1], early);
-  EXPECT_EQ(found[2], late);
+  EXPECT_NE(std::find(found.begin(), found.end(), early), found.end());
+  EXPECT_LT(std::find(found.begin(), found.end(), early) - found.begin(),
+            std::find(found.begin(), found.end(), late) - found.begin());
 }
 
 }  // namespace

@@ -1,6 +1,11 @@
 // The stage-start state a retry or a give-up puts back.
 
+#include <cstring>
 #include <vector>
+
+#include "common/source/module/flow/placeholdermap.h"
+#include "common/source/module/tmap/backlog/mapbacklog.h"
+#include "common/source/system/save/savestream.h"
 
 #include "common/source/module/database/army.h"
 #include "common/source/module/tmap/battle/restorationbuffer.h"
@@ -52,6 +57,30 @@ void RootTask::RestoreStageStart(bool full) {
     }
   }
   SetScore(buffer.Restore(full));
+}
+
+void RootTask::KeepStageStartBacklog() {
+  TMap::Backlog* log = placeholder_ != nullptr ? placeholder_->GetBacklog() : nullptr;
+  std::vector<uint8_t>& image = restoration_.Get().backlogImage;
+  image.clear();
+  if (log == nullptr) return;
+  SaveLoad::SaveStream out;
+  out.Create(SaveLoad::kSaveTypeMap);
+  if (!log->WriteState(out) || out.HasOverflowed()) return;
+  image.assign(out.GetBuffer(), out.GetBuffer() + out.GetUsed());
+}
+
+bool RootTask::RestoreStageStartBacklog() {
+  TMap::Backlog* log = placeholder_ != nullptr ? placeholder_->GetBacklog() : nullptr;
+  const std::vector<uint8_t>& image = restoration_.Get().backlogImage;
+  if (log == nullptr || image.empty()) return false;
+  SaveLoad::SaveStream in;
+  in.Create(SaveLoad::kSaveTypeMap);
+  if (image.size() > static_cast<size_t>(in.GetCapacity())) return false;
+  std::memcpy(in.GetBuffer(), image.data(), image.size());
+  in.SetReadableLength(image.size());
+  in.SetReading(true);
+  return log->LoadState(in);
 }
 
 }  // namespace TMap

@@ -7,20 +7,30 @@
 
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/briefingbuffers.h"
+#include "common/source/module/database/records.h"
 #include "common/source/module/database/stagelist.h"
 #include "common/source/module/database/statusrecords.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
+#include "common/source/module/tmap/core/data/stagecleartable.h"
+#include "common/source/module/tmap/core/resource/effectlist.h"
+#include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/core/utility/maptext.h"
+#include "common/source/module/tmap/event/stageconditions.h"
+#include "common/source/module/tmap/window/score.h"
+#include "common/source/system/drawing/texturecache.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
+#include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "common/source/utility/drawing/layoutanime/spritenodes.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
+#include "native/log.h"
 
 namespace TMap {
 
@@ -30,6 +40,7 @@ using LayoutAnime::LayAniPackage;
 using LayoutAnime::LayoutNodeBase;
 using LayoutAnime::LayoutNodeButton;
 using LayoutAnime::LayoutNodeLoop;
+using LayoutAnime::LayoutNodeSprite;
 using LayoutAnime::LayoutNodeSwitch;
 using LayoutAnime::LayoutNodeText;
 
@@ -40,6 +51,28 @@ constexpr int32_t kWarshipRole = 100000;
 constexpr int32_t kMasterRole = 10000;
 constexpr int32_t kMaxDestroyed = 999999;
 constexpr float kBonusFolderX = 49.0f;
+constexpr float kRewardTotalX = 289.0f;
+// The level-up marks beside the MVP rows' chips.
+constexpr float kLevelUpX = 670.0f;
+constexpr float kLevelUpSlotStep = 136.0f;
+constexpr float kLevelUpY = 400.0f;
+constexpr float kLevelUpRankStep = 168.0f;
+constexpr float kRowX = 49.0f;
+// How far rows and folders slide in from.
+constexpr float kSlide = 800.0f;
+constexpr const char* kBonusTexts[] = {"ScoreBonus", "ClearBonus", "TotalBonus"};
+constexpr const char* kBonusFolders[] = {"ScoreBonusFolder", "ClearBonusFolder",
+                                         "TotalBonusFolder"};
+// Quest status free words counting the clears a normal and a raid group
+// took part in.
+constexpr int kNormalGroupClearWord = 2;
+constexpr int kRaidGroupClearWord = 3;
+constexpr uint8_t kFullGetGauge = 100;
+// The stage rewards by difficulty 0..3 (see ComputeRewards).
+constexpr int32_t kRewardTable[StageClear::kRewardKinds][4] = {
+    {1, 2, 3, 4}, {1, 1, 1, 2}, {1, 2, 3, 5}, {0, 1, 2, 4}};
+// The reward row's switch: kinds 0..2 as they are, kind 3 by difficulty.
+constexpr int32_t kDifficultyRewardSwitch = 2;
 
 void PlaySe(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
 
@@ -97,9 +130,60 @@ int32_t StageClear::ClampMoney(int64_t value) {
   return static_cast<int32_t>(std::clamp<int64_t>(value, 0, Briefing::kCapitalMax));
 }
 
+std::array<int32_t, StageClear::kRewardKinds> StageClear::ComputeRewards(int32_t difficulty,
+                                                                         bool firstClear,
+                                                                         bool challenge1,
+                                                                         bool challenge2) {
+  const size_t d = static_cast<size_t>(std::clamp(difficulty, 0, 3));
+  const bool earned[kRewardKinds] = {firstClear, challenge1, challenge2, true};
+  std::array<int32_t, kRewardKinds> rewards{};
+  for (size_t k = 0; k < rewards.size(); ++k) rewards[k] = earned[k] ? kRewardTable[k][d] : 0;
+  return rewards;
+}
+
 StageClear::StageClear() : LayoutTask(kTypeId, true, false) {}
 
-StageClear::~StageClear() = default;
+StageClear::~StageClear() {
+  for (const LevelUpEffect& effect : levelUpEffects_)
+    LayoutAnime::GetGlobalManager().RemoveLayout(effect.layoutName.c_str(), false);
+}
+
+bool StageClear::PlaceLevelUpEffects() {
+  LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
+  bool loading = false;
+  for (LevelUpEffect& effect : levelUpEffects_) {
+    if (effect.placed) continue;
+    LayAniPackage* package = layouts.FindPackage(effect.layoutName.c_str());
+    // A missing instance (or one that failed) does not hold the results.
+    if (package == nullptr || layouts.IsPackageUnavailable(effect.layoutName.c_str())) continue;
+    if (!package->IsReady()) {
+      loading = true;
+      continue;
+    }
+    if (LayoutNodeBase* root = package->FindNode(kLevelUpLayoutName, "Root")) {
+      root->SetPositionX(kLevelUpX + kLevelUpSlotStep * effect.slot, false);
+      root->SetPositionY(kLevelUpY + kLevelUpRankStep * static_cast<float>(effect.rank), false);
+      root->SetPriority(kLevelUpPriority, false);
+    }
+    package->SetVisible(true, nullptr);
+    package->StopAnime(nullptr);
+    effect.placed = true;
+  }
+  return !loading;
+}
+
+void StageClear::StartLevelUpEffects(int32_t rank, float elapsed) {
+  LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
+  for (LevelUpEffect& effect : levelUpEffects_) {
+    if (!effect.placed || effect.started || (rank >= 0 && effect.rank != rank)) continue;
+    if (rank >= 0 && effect.triggerTime >= elapsed) continue;
+    LayAniPackage* package = layouts.FindPackage(effect.layoutName.c_str());
+    if (package == nullptr) continue;
+    package->SetLoop(false, nullptr);
+    package->StartAnime(-1, nullptr, 1.0f, false);
+    effect.started = true;
+  }
+}
 
 void StageClear::GetInformationMessageId(int32_t* messageId, int32_t* hideCount) {
   (void)hideCount;
@@ -107,16 +191,49 @@ void StageClear::GetInformationMessageId(int32_t* messageId, int32_t* hideCount)
 }
 
 void StageClear::Draw(const TaskParam& param) {
-  if (step_ >= kFadingIn) LayoutTask::Draw(param);
+  if (step_ < kFadingIn) return;
+  LayoutTask::Draw(param);
+  LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
+  for (const LevelUpEffect& effect : levelUpEffects_) {
+    if (!effect.placed) continue;
+    if (LayAniPackage* package = layouts.FindPackage(effect.layoutName.c_str())) package->Draw();
+  }
 }
 
 void StageClear::OnInitialize(const TaskParam& param) {
   (void)param;
   const Stage* stage = FindStage();
   const int32_t number = GetCurrentStageRecord().stageNumber;
-  const int32_t baseId = number / kStageBlock * kStageBlock;
+  baseId_ = number / kStageBlock * kStageBlock;
   const int32_t difficulty = stage != nullptr ? stage->GetDifficulty() : 0;
-  Briefing::StageClearBuffer::SetClear(baseId, difficulty);
+  if (ResourceManager* resources = FindResourceManager(GetRoot()))
+    getList_ = resources->LoadBinary(StageClearTable::kPath, false);
+  // Who took part, and the enemies' machines whose get gauge is full.
+  bool normalGroup = false;
+  bool raidGroup = false;
+  if (stage != nullptr) {
+    for (const auto& unit : stage->GetUnits()) {
+      if (unit == nullptr) continue;
+      if (Army::indexOf(unit->GetForce()) == kPlayerArmy) {
+        if (!unit->IsPlaced()) continue;
+        const Military::Member* member = unit->GetMember();
+        const Military::Group* group = member != nullptr ? member->getGroup() : nullptr;
+        (group != nullptr && group->isRaid() ? raidGroup : normalGroup) = true;
+      } else if (unit->GetGetGaugePercent() == kFullGetGauge && unit->GetMember() != nullptr &&
+                 unit->GetMember()->getMachine() != nullptr) {
+        Briefing::AddPendingSpec(unit->GetMember()->getMachine()->getSpecId(), kFullGaugeSource,
+                                 baseId_);
+      }
+    }
+  }
+  for (const auto& [took, word] :
+       {std::pair{normalGroup, kNormalGroupClearWord}, std::pair{raidGroup, kRaidGroupClearWord}}) {
+    if (took) {
+      Briefing::QuestStatusBuffer::SetFreeBuffer(
+          word, Briefing::QuestStatusBuffer::GetFreeBuffer(word) + 1);
+    }
+  }
+  Briefing::StageClearBuffer::SetClear(baseId_, difficulty);
   // The ranking: the player's units that destroyed an enemy, in map order.
   std::vector<Unit*> candidates;
   std::vector<MvpKey> keys;
@@ -138,22 +255,96 @@ void StageClear::OnInitialize(const TaskParam& param) {
     expBonus_[r] =
         root != nullptr ? root->GetExperienceBonus(static_cast<int32_t>(r) + 1, false) : 0;
   }
+  GainMvpExperience();
+  // The score panel stays above the results screen.
+  if (auto* score = GetRoot() != nullptr ? dynamic_cast<Score*>(GetRoot()->FindTask(Score::kTypeId))
+                                         : nullptr) {
+    score->RaisePriority();
+  }
   const Database::Stage record = Database::FindStage(number, true);
   scoreBonus_ = ClampMoney(GetRoot() != nullptr ? GetRoot()->GetScore() : 0);
   clearBonus_ = record ? record.GetBonus(difficulty) : 0;
   totalBonus_ = ClampMoney(static_cast<int64_t>(scoreBonus_) + clearBonus_);
   capitalBefore_ = Briefing::GetCapital();
   capitalAfter_ = ClampMoney(static_cast<int64_t>(totalBonus_) + capitalBefore_);
+  ComputeRewards();
+}
+
+void StageClear::GainMvpExperience() {
+  for (size_t r = 0; r < mvpUnits_.size(); ++r) {
+    const Military::Member* member = mvpUnits_[r]->GetMember();
+    if (member == nullptr) continue;
+    const int crew = member->isWarship() ? kCrewSlots : 1;
+    for (int slot = 0; slot < crew; ++slot) {
+      Military::Character* character = member->getCharacter(slot);
+      if (character == nullptr) continue;
+      const int32_t needed = character->getNextLevelExp() - character->experience;
+      const int32_t gain = character->adjustExpGain(expBonus_[r]);
+      std::vector<Military::SkillRef> learned;
+      if (character->addExp(slot == 0 ? gain : gain / 2, &learned, true) <= 0) continue;
+      levelUpMarks_[r][static_cast<size_t>(slot)] = true;
+      LevelUpEffect effect;
+      effect.slot = static_cast<uint8_t>(slot);
+      effect.rank = static_cast<int32_t>(r);
+      effect.triggerTime = static_cast<float>(needed) / kCountPerSecond;
+      effect.layoutName = kLevelUpLayoutName + std::to_string(r * 100 + static_cast<size_t>(slot));
+      AddMapLayoutPackage(kLevelUpLayoutName, effect.layoutName.c_str());
+      levelUpEffects_.push_back(std::move(effect));
+    }
+  }
+}
+
+void StageClear::ComputeRewards() {
+  const Stage* stage = FindStage();
+  const int32_t difficulty = stage != nullptr ? stage->GetDifficulty() : 0;
+  TaskRegistry* root = GetRoot();
+  const StageConditions* conditions = root != nullptr ? root->GetConditions() : nullptr;
+  auto challenge = [&](int32_t set) {
+    return conditions != nullptr &&
+           conditions->GetStatus(StageConditions::kChallenge, set) == StageConditions::kAchieved;
+  };
+  const bool first = Briefing::StageClearBuffer::GetStageClearCountLevel(
+                         baseId_, std::clamp(difficulty, 0, 3)) <= 1;
+  reward_ = ComputeRewards(difficulty, first, challenge(1), challenge(2));
+  rewardTotal_ = 0;
+  rewardKinds_.clear();
+  for (int k = 0; k < kRewardKinds; ++k) {
+    rewardTotal_ += reward_[static_cast<size_t>(k)];
+    if (reward_[static_cast<size_t>(k)] > 0) rewardKinds_.push_back(k);
+  }
+}
+
+bool StageClear::GrantGetList() {
+  if (getListDone_) return true;
+  if (getList_ != nullptr && !getList_->IsReady() && !getList_->IsFailed()) return false;
+  getListDone_ = true;
+  if (getList_ == nullptr || getList_->IsFailed()) {
+    native::Log("[TMapStageClear] %s could not be read: the stage grants nothing\n",
+                StageClearTable::kPath);
+    return true;
+  }
+  StageClearTable table;
+  table.Load(std::span<const uint8_t>(getList_->GetData(), getList_->GetSize()));
+  const StageClearTable::Record* record = table.Find(baseId_);
+  if (record == nullptr) return true;
+  for (const Database::SpecId& item : record->entries) {
+    if (item.IsNone()) continue;
+    // Already held or waiting; or no room left in the pending list.
+    if (!Briefing::AddPendingSpec(item, kGetListSource, baseId_)) {
+      native::Log("[TMapStageClear] %s of stage %d not granted (held, waiting or no room)\n",
+                  Database::formatSpecId(item).c_str(), baseId_);
+    }
+  }
+  return true;
 }
 
 void StageClear::OnLayoutFailed(const TaskParam& param) {
   (void)param;
-  // Without the screen the clear still counts and the map still ends.
-  step_ = kCommit;
+  // Without the screen the clear still counts and the map still ends
+  // (once the clear effect has played).
 }
 
-void StageClear::OnLayoutReady(const TaskParam& param) {
-  (void)param;
+void StageClear::SetUpScreen() {
   LayAniPackage* package = GetPackage();
   package->SetVisible(true, nullptr);
   if (LayoutNodeBase* root = package->FindNode(kLayout, "Root")) {
@@ -162,9 +353,31 @@ void StageClear::OnLayoutReady(const TaskParam& param) {
   }
   SetText(package, "TotalCapital", capitalBefore_);
   for (const char* text : {"ScoreBonus", "ClearBonus", "TotalBonus"}) SetText(package, text, 0);
-  if (auto* loop = package->FindNodeOfClass<LayoutNodeLoop>(kLayout, "MVPLoop")) {
-    loop->SetItemCallback(
-        [this, loop](LayoutAnime::LayoutNodeFolder*) { ShowMvpRow(loop->GetCurrentIndex()); });
+  auto* mvpLoop = package->FindNodeOfClass<LayoutNodeLoop>(kLayout, "MVPLoop");
+  if (mvpLoop != nullptr) {
+    mvpLoop->SetItemCallback([this, mvpLoop](LayoutAnime::LayoutNodeFolder* item) {
+      const int row = mvpLoop->GetCurrentIndex();
+      // The rows slide in from alternate sides as the ranking fades in.
+      if (item != nullptr)
+        item->SetPositionX(kRowX + (row % 2 == 1 ? 1.0f : -1.0f) * (1.0f - mvpAlpha_) * kSlide,
+                           false);
+      ShowMvpRow(row);
+    });
+  }
+  if (auto* chips = package->FindNodeOfClass<LayoutNodeLoop>(kLayout, "CharacterLoop")) {
+    chips->SetItemCallback([this, chips](LayoutAnime::LayoutNodeFolder*) {
+      ShowCharacterChip(mvpRow_, chips->GetCurrentIndex());
+    });
+  }
+  if (auto* rewards = package->FindNodeOfClass<LayoutNodeLoop>(kLayout, "RewardLoop")) {
+    rewards->SetLoopCount(static_cast<int>(rewardKinds_.size()), false);
+    rewards->SetItemCallback([this, rewards](LayoutAnime::LayoutNodeFolder* item) {
+      const int row = rewards->GetCurrentIndex();
+      if (item != nullptr)
+        item->SetPositionX(kRowX + (row % 2 == 1 ? 1.0f : -1.0f) * (1.0f - rewardAlpha_) * kSlide,
+                           false);
+      ShowRewardRow(row);
+    });
   }
   if (auto* ok = package->FindNodeOfClass<LayoutNodeButton>(kLayout, "OKButton")) {
     ok->SetReleaseCallback([this](LayoutNodeButton*, unsigned int mask) {
@@ -176,38 +389,52 @@ void StageClear::OnLayoutReady(const TaskParam& param) {
       if (mask == Input::kFirstPointer) backPressed_ = true;
     });
   }
-  ShowPage(false);
-  if (TaskRegistry* root = GetRoot())
-    root->StartTiming(kTimingFadeIn, 0.0f, kFadeInSeconds, this, false, false);
-  Sound::Specific::GetBgm().Play(kMusic);
+  ShowPage(kPageMvp);
+  // The ranking and the prompts come in with their timings.
+  SetAlpha("MVPRanking", 0.0f);
+  mvpAlpha_ = 0.0f;
+  SetAlpha("IsVisibleOK", 0.0f);
+  ShowNode(package, "IsVisibleBack", false);
+  shownExpBonus_.fill(0);
+  StartTiming(kTimingFadeIn, kFadeInSeconds);
   PlaySe("sa00230.hqa");
   step_ = kFadingIn;
 }
 
-void StageClear::ShowPage(bool scorePage) {
+void StageClear::ShowPage(int32_t page) {
   LayAniPackage* package = GetLayoutState() == kLayoutReady ? GetPackage() : nullptr;
   if (package == nullptr) return;
-  ShowNode(package, "MVPRanking", !scorePage);
-  ShowNode(package, "ScoreResult", scorePage);
-  ShowNode(package, "StageReward", false);
+  ShowNode(package, "MVPRanking", page == kPageMvp);
+  ShowNode(package, "ScoreResult", page == kPageScore);
+  ShowNode(package, "StageReward", page == kPageReward);
+  mvpAlpha_ = page == kPageMvp ? 1.0f : 0.0f;
+  rewardAlpha_ = page == kPageReward ? 1.0f : 0.0f;
   ShowNode(package, "IsVisibleOK", true);
-  ShowNode(package, "IsVisibleBack", scorePage);
+  ShowNode(package, "IsVisibleBack", page != kPageMvp);
+  // "OK" leads on to another page, "Next" to the commit.
+  const bool lastPage = page == kPageReward || (page == kPageScore && rewardTotal_ == 0);
   if (auto* ok = package->FindNodeOfClass<LayoutNodeSwitch>(kLayout, "IsTextOK"))
-    ok->SetSwitchIndex(scorePage ? 0 : 1, false);
-  SetText(package, "TotalCapital", scorePage ? capitalAfter_ : capitalBefore_);
-  if (!scorePage) return;
-  SetText(package, "ScoreBonus", scoreBonus_);
-  SetText(package, "ClearBonus", clearBonus_);
-  SetText(package, "TotalBonus", totalBonus_);
-  for (const char* folder : {"ScoreBonusFolder", "ClearBonusFolder", "TotalBonusFolder"}) {
-    if (LayoutNodeBase* f = package->FindNode(kLayout, folder))
-      f->SetPositionX(kBonusFolderX, false);
+    ok->SetSwitchIndex(lastPage ? 0 : 1, false);
+  SetText(package, "TotalCapital", page == kPageMvp ? capitalBefore_ : capitalAfter_);
+  if (page == kPageScore) {
+    const int32_t bonuses[] = {scoreBonus_, clearBonus_, totalBonus_};
+    for (int b = 0; b < 3; ++b) {
+      ShowBonus(b, bonuses[b]);
+      SetX(kBonusFolders[b], kBonusFolderX);
+    }
+  } else if (page == kPageReward) {
+    shownReward_ = reward_;
+    shownRewardTotal_ = rewardTotal_;
+    SetText(package, "RewardTotalNum", rewardTotal_);
+    if (LayoutNodeBase* total = package->FindNode(kLayout, "RewardTotal"))
+      total->SetPositionX(kRewardTotalX, false);
   }
 }
 
 void StageClear::ShowMvpRow(int row) {
   LayAniPackage* package = GetLayoutState() == kLayoutReady ? GetPackage() : nullptr;
   if (package == nullptr || row < 0 || row >= kMvpRanks) return;
+  mvpRow_ = row;
   const bool ranked = static_cast<size_t>(row) < mvpUnits_.size();
   ShowNode(package, "NoEntry", !ranked);
   ShowNode(package, "ExpFolder", ranked);
@@ -215,11 +442,44 @@ void StageClear::ShowMvpRow(int row) {
     rank->SetSwitchIndex(row, false);
   const Unit* unit = ranked ? mvpUnits_[static_cast<size_t>(row)] : nullptr;
   if (auto* chips = package->FindNodeOfClass<LayoutNodeLoop>(kLayout, "CharacterLoop"))
-    chips->SetLoopCount(unit == nullptr ? 0 : 1, false);
+    chips->SetLoopCount(unit == nullptr ? 0 : (unit->IsWarship() ? kCrewSlots : 1), false);
   if (unit == nullptr) return;
-  SetText(package, "ExpBonus", expBonus_[static_cast<size_t>(row)]);
+  SetText(package, "ExpBonus", shownExpBonus_[static_cast<size_t>(row)]);
   SetText(package, "DestroyNum",
           static_cast<int32_t>(std::min<uint32_t>(unit->battleTotal, kMaxDestroyed)));
+}
+
+void StageClear::ShowCharacterChip(int row, int slot) {
+  LayAniPackage* package = GetLayoutState() == kLayoutReady ? GetPackage() : nullptr;
+  if (package == nullptr || row < 0 || row >= kMvpRanks || slot < 0 || slot >= kCrewSlots) return;
+  const Unit* unit =
+      static_cast<size_t>(row) < mvpUnits_.size() ? mvpUnits_[static_cast<size_t>(row)] : nullptr;
+  const Military::Member* member = unit != nullptr ? unit->GetMember() : nullptr;
+  const Military::Character* character = member != nullptr ? member->getCharacter(slot) : nullptr;
+  if (auto* chip = package->FindNodeOfClass<LayoutNodeSprite>(kLayout, "CharacterChip")) {
+    chip->SetVisible(character != nullptr, false);
+    if (character != nullptr) {
+      chip->SetTextureRef(
+          Drawing::TextureCache::Get(Database::formatSpecId(character->getPictureId())), true);
+    }
+  }
+  if (LayoutNodeBase* text = package->FindNode(kLayout, "LevelUpText")) {
+    text->SetVisible(step_ == kMvpRevisited && character != nullptr && HasLevelUp(row, slot),
+                     false);
+  }
+}
+
+void StageClear::ShowRewardRow(int row) {
+  LayAniPackage* package = GetLayoutState() == kLayoutReady ? GetPackage() : nullptr;
+  if (package == nullptr || row < 0 || static_cast<size_t>(row) >= rewardKinds_.size()) return;
+  const int32_t kind = rewardKinds_[static_cast<size_t>(row)];
+  const Stage* stage = FindStage();
+  const int32_t difficulty = stage != nullptr ? stage->GetDifficulty() : 0;
+  if (auto* icon = package->FindNodeOfClass<LayoutNodeSwitch>(kLayout, "RewardSwitch")) {
+    icon->SetSwitchIndex(kind == kRewardKinds - 1 ? difficulty + kDifficultyRewardSwitch : kind,
+                         false);
+  }
+  SetText(package, "RewardNum", shownReward_[static_cast<size_t>(kind)]);
 }
 
 void StageClear::OnUpdate(const TaskParam& param) {
@@ -229,29 +489,153 @@ void StageClear::OnUpdate(const TaskParam& param) {
                       (param.mouse->released & Input::kSecondPointer) != 0 ||
                       std::exchange(backPressed_, false);
   const bool click = (param.mouse->released & Input::kFirstPointer) != 0;
+  const bool rewards = rewardTotal_ > 0;
+  // Forward from the score page: the reward page when there is one, else
+  // the commit.
+  auto fromScorePage = [&] {
+    PlaySe("sa00010.hqa");
+    if (!rewards) {
+      step_ = kCommit;
+      return;
+    }
+    if (rewardPageShown_) {
+      ShowPage(kPageReward);
+      step_ = kRewardPage;
+      return;
+    }
+    // The first visit counts the rewards up.
+    rewardPageShown_ = true;
+    shownReward_.fill(0);
+    shownRewardTotal_ = 0;
+    if (LayAniPackage* package = GetPackage()) {
+      SetText(package, "RewardNum", 0);
+      SetText(package, "RewardTotalNum", 0);
+    }
+    StartTiming(kTimingScoreOut, kPageSeconds);
+    step_ = kRewardAnimating;
+  };
+  auto backToMvp = [&] {
+    PlaySe("sa00040.hqa");
+    step_ = kMvpRevisited;
+    ShowPage(kPageMvp);
+  };
   switch (step_) {
-    case kFadingIn:
-      if (!decide && !click) break;
-      if (TaskRegistry* root = GetRoot()) root->CancelTimings(this);
-      if (LayAniPackage* package = GetPackage()) {
-        if (LayoutNodeBase* r = package->FindNode(kLayout, "Root")) r->SetAlpha(1.0f, false);
+    case kStart:
+      if (PlaceLevelUpEffects()) step_ = kSettle;
+      break;
+    case kSettle: {
+      // The score's last gain is shown to its end first.
+      TaskRegistry* root = GetRoot();
+      const auto* score =
+          root != nullptr ? dynamic_cast<const Score*>(root->FindTask(Score::kTypeId)) : nullptr;
+      if (score != nullptr && score->IsBusy()) break;
+      FadeOutMusic(kMusicOutSeconds);
+      step_ = kPause;
+      break;
+    }
+    case kPause:
+      waitTime_ += param.deltaTime;
+      if (waitTime_ >= kPauseSeconds) step_ = kClearEffect;
+      break;
+    case kClearEffect: {
+      const EffectList* list = GetMapEffectList();
+      const std::string name = list != nullptr ? list->GetEffectName(kClearEffectId) : "";
+      TaskRegistry* root = GetRoot();
+      if (name.empty() || root == nullptr) {
+        step_ = kEffectEnding;
+        break;
       }
-      step_ = kMvpPage;
+      auto* effect = new EffectPlayer(name, -1, -1);
+      clearEffect_ = effect->GetHandle();
+      root->AddTask(effect, kPriorityLast);
+      step_ = kClearEffect + 1;
+      break;
+    }
+    case kClearEffect + 1:
+      if (EffectPlayer* effect = clearEffect_.Get()) {
+        if (!effect->IsPlaying()) break;
+        Sound::Specific::GetBgm().PlayFile(kClearJingle);
+        effect->drawPriority = kClearEffectPriority;
+        effect->SetInputEnabled(false);
+        step_ = kEffectPlaying;
+      } else {
+        step_ = kEffectEnding;
+      }
+      break;
+    case kEffectPlaying:
+      if (EffectPlayer* effect = clearEffect_.Get()) {
+        if (decide || click) {
+          effect->speed = kSkipSpeed;
+          step_ = kEffectEnding;
+        }
+      } else {
+        step_ = kEffectEnding;
+      }
+      break;
+    case kEffectEnding:
+      if (clearEffect_.Get() != nullptr) break;
+      Sound::Specific::GetBgm().Play(kMusic);
+      step_ = kWaitLayout;
+      break;
+    case kWaitLayout:
+      if (IsLayoutFailed()) {
+        step_ = kCommit;
+      } else if (GetLayoutState() == kLayoutReady) {
+        SetUpScreen();
+      }
+      break;
+    case kFadingIn:
+      if (decide || click) FinishMvpPage();
       break;
     case kMvpPage:
       if (!decide) break;
       PlaySe("sa00010.hqa");
-      ShowPage(true);
-      step_ = kScorePage;
+      shownBonus_.fill(0);
+      for (int b = 0; b < 3; ++b) ShowBonus(b, 0);
+      if (LayAniPackage* package = GetPackage()) {
+        ShowNode(package, "IsVisibleBack", true);
+        if (auto* ok = package->FindNodeOfClass<LayoutNodeSwitch>(kLayout, "IsTextOK"))
+          ok->SetSwitchIndex(rewards ? 1 : 0, false);
+      }
+      SetAlpha("IsVisibleBack", 0.0f);
+      SetAlpha("IsVisibleOK", 0.0f);
+      StartTiming(kTimingRankingOut, kPageSeconds);
+      step_ = kScoreAnimating;
+      break;
+    case kScoreAnimating:
+      if (decide || click) FinishScorePage();
+      break;
+    case kRewardAnimating:
+      if (decide || click) FinishRewardPage();
       break;
     case kScorePage:
+      if (decide) {
+        fromScorePage();
+      } else if (cancel) {
+        backToMvp();
+      }
+      break;
+    case kRewardPage:
       if (decide) {
         PlaySe("sa00010.hqa");
         step_ = kCommit;
       } else if (cancel) {
         PlaySe("sa00040.hqa");
-        ShowPage(false);
-        step_ = kMvpPage;
+        ShowPage(kPageScore);
+        step_ = kScoreRevisited;
+      }
+      break;
+    case kMvpRevisited:
+      if (!decide) break;
+      PlaySe("sa00010.hqa");
+      ShowPage(kPageScore);
+      step_ = kScoreRevisited;
+      break;
+    case kScoreRevisited:
+      if (decide) {
+        fromScorePage();
+      } else if (cancel) {
+        backToMvp();
       }
       break;
     default:
@@ -260,18 +644,193 @@ void StageClear::OnUpdate(const TaskParam& param) {
   if (step_ == kCommit) Commit();
 }
 
-void StageClear::OnTiming(TimingParameter* timing) {
-  if (timing->key.id != kTimingFadeIn) return;
+void StageClear::StartTiming(int32_t id, float seconds) {
+  if (TaskRegistry* root = GetRoot()) root->StartTiming(id, 0.0f, seconds, this, false, true);
+}
+
+void StageClear::SetAlpha(const char* node, float alpha) {
   LayAniPackage* package = GetLayoutState() == kLayoutReady ? GetPackage() : nullptr;
-  if (LayoutNodeBase* root = package != nullptr ? package->FindNode(kLayout, "Root") : nullptr)
-    root->SetAlpha(timing->progress, false);
-  if (timing->IsFinished() && step_ == kFadingIn) step_ = kMvpPage;
+  if (LayoutNodeBase* n = package != nullptr ? package->FindNode(kLayout, node) : nullptr) {
+    n->SetVisible(true, false);
+    n->SetAlpha(alpha, false);
+  }
+}
+
+void StageClear::SetX(const char* node, float x) {
+  LayAniPackage* package = GetLayoutState() == kLayoutReady ? GetPackage() : nullptr;
+  if (LayoutNodeBase* n = package != nullptr ? package->FindNode(kLayout, node) : nullptr)
+    n->SetPositionX(x, false);
+}
+
+void StageClear::ShowBonus(int bonus, int32_t value) {
+  shownBonus_[static_cast<size_t>(bonus)] = value;
+  LayAniPackage* package = GetLayoutState() == kLayoutReady ? GetPackage() : nullptr;
+  if (package == nullptr) return;
+  SetText(package, kBonusTexts[bonus], value);
+  if (bonus == 2) SetText(package, "TotalCapital", ClampMoney(int64_t{capitalBefore_} + value));
+}
+
+void StageClear::Tick(float elapsed) {
+  if (elapsed - lastTickTime_ <= kTickInterval) return;
+  lastTickTime_ = elapsed;
+  PlaySe("sa00220.hqa");
+}
+
+void StageClear::FinishMvpPage() {
+  if (TaskRegistry* root = GetRoot()) root->CancelTimings(this);
+  SetAlpha("Root", 1.0f);
+  SetAlpha("MVPRanking", 1.0f);
+  mvpAlpha_ = 1.0f;
+  SetAlpha("IsVisibleOK", 1.0f);
+  LayAniPackage* package = GetLayoutState() == kLayoutReady ? GetPackage() : nullptr;
+  if (package != nullptr) ShowNode(package, "ScoreResult", false);
+  shownExpBonus_ = expBonus_;
+  StartLevelUpEffects(-1, 0.0f);
+  step_ = kMvpPage;
+}
+
+void StageClear::FinishScorePage() {
+  if (TaskRegistry* root = GetRoot()) root->CancelTimings(this);
+  ShowPage(kPageScore);
+  step_ = kScorePage;
+}
+
+void StageClear::FinishRewardPage() {
+  if (TaskRegistry* root = GetRoot()) root->CancelTimings(this);
+  ShowPage(kPageReward);
+  step_ = kRewardPage;
+}
+
+void StageClear::StartNextScoreCount(int32_t after) {
+  const int32_t bonuses[] = {scoreBonus_, clearBonus_, totalBonus_};
+  for (int32_t id = after + 1; id < kTimingScorePrompts; ++id) {
+    const int32_t value = bonuses[id - kTimingScoreCount];
+    if (value <= 0) continue;
+    lastTickTime_ = 0.0f;
+    StartTiming(id, std::min(static_cast<float>(value) / kCountPerSecond, kLongestScoreCount));
+    return;
+  }
+  StartTiming(kTimingScorePrompts, kPageSeconds);
+}
+
+void StageClear::OnTiming(TimingParameter* timing) {
+  if (GetLayoutState() != kLayoutReady) return;
+  const int32_t id = timing->key.id;
+  const float p = timing->progress;
+  const bool finished = timing->IsFinished();
+  const float counted = timing->elapsed * kCountPerSecond;
+  auto countTo = [&](int32_t value) {
+    return finished ? value : std::min(value, static_cast<int32_t>(counted));
+  };
+  switch (id) {
+    case kTimingFadeIn:
+      SetAlpha("Root", p);
+      if (finished) StartTiming(kTimingRanking, kPageSeconds);
+      break;
+    case kTimingRanking:
+      SetAlpha("MVPRanking", p);
+      mvpAlpha_ = p;
+      if (!finished) break;
+      lastTickTime_ = 0.0f;
+      for (size_t r = 0; r < mvpUnits_.size(); ++r) {
+        StartTiming(kTimingExpCount + static_cast<int32_t>(r),
+                    static_cast<float>(expBonus_[r]) / kCountPerSecond);
+      }
+      if (mvpUnits_.empty()) StartTiming(kTimingMvpPrompt, kPageSeconds);
+      break;
+    case kTimingExpCount:
+    case kTimingExpCount + 1:
+    case kTimingExpCount + 2: {
+      const size_t rank = static_cast<size_t>(id - kTimingExpCount);
+      Tick(timing->elapsed);
+      shownExpBonus_[rank] = countTo(expBonus_[rank]);
+      StartLevelUpEffects(static_cast<int32_t>(rank), timing->elapsed);
+      if (finished && rank == 0) StartTiming(kTimingMvpPrompt, kPageSeconds);
+      break;
+    }
+    case kTimingMvpPrompt:
+      SetAlpha("IsVisibleOK", p);
+      if (finished && step_ == kFadingIn) step_ = kMvpPage;
+      break;
+    case kTimingRankingOut:
+      SetAlpha("MVPRanking", 1.0f - p);
+      mvpAlpha_ = 1.0f - p;
+      if (finished) StartTiming(kTimingScoreIn, kPageSeconds);
+      break;
+    case kTimingScoreIn:
+      SetAlpha("ScoreResult", p);
+      for (const char* folder : kBonusFolders) SetX(folder, kBonusFolderX + (1.0f - p) * kSlide);
+      if (finished) StartNextScoreCount(kTimingScoreCount - 1);
+      break;
+    case kTimingScoreCount:
+    case kTimingScoreCount + 1:
+    case kTimingScoreCount + 2: {
+      const int bonus = id - kTimingScoreCount;
+      const int32_t bonuses[] = {scoreBonus_, clearBonus_, totalBonus_};
+      Tick(timing->elapsed);
+      ShowBonus(bonus, finished ? bonuses[bonus]
+                                : static_cast<int32_t>(static_cast<float>(bonuses[bonus]) * p));
+      if (finished) {
+        if (bonus == 2) SetText(GetPackage(), "TotalCapital", capitalAfter_);
+        StartNextScoreCount(id);
+      }
+      break;
+    }
+    case kTimingScorePrompts:
+      SetAlpha("IsVisibleOK", p);
+      SetAlpha("IsVisibleBack", p);
+      if (finished && step_ == kScoreAnimating) FinishScorePage();
+      break;
+    case kTimingScoreOut:
+      SetAlpha("ScoreResult", 1.0f - p);
+      if (finished) StartTiming(kTimingRewards, kPageSeconds);
+      break;
+    case kTimingRewards:
+      SetAlpha("StageReward", p);
+      rewardAlpha_ = p;
+      SetX("RewardTotal", kRewardTotalX - (1.0f - p) * kSlide);
+      if (!finished) break;
+      lastTickTime_ = 0.0f;
+      for (int32_t kind : rewardKinds_) {
+        StartTiming(kTimingRewardCount + kind,
+                    static_cast<float>(reward_[static_cast<size_t>(kind)]) / kCountPerSecond);
+      }
+      if (rewardTotal_ > 0) {
+        StartTiming(kTimingRewardTotal, static_cast<float>(rewardTotal_) / kCountPerSecond);
+      } else {
+        StartTiming(kTimingRewardPrompts, kPageSeconds);
+      }
+      break;
+    case kTimingRewardCount:
+    case kTimingRewardCount + 1:
+    case kTimingRewardCount + 2:
+    case kTimingRewardCount + 3: {
+      const size_t kind = static_cast<size_t>(id - kTimingRewardCount);
+      PlaySe("sa00220.hqa");
+      shownReward_[kind] = countTo(reward_[kind]);
+      break;
+    }
+    case kTimingRewardTotal:
+      Tick(timing->elapsed);
+      shownRewardTotal_ = countTo(rewardTotal_);
+      SetText(GetPackage(), "RewardTotalNum", shownRewardTotal_);
+      if (finished) StartTiming(kTimingRewardPrompts, kPageSeconds);
+      break;
+    case kTimingRewardPrompts:
+      SetAlpha("IsVisibleOK", p);
+      SetAlpha("IsVisibleBack", p);
+      if (finished && step_ == kRewardAnimating) FinishRewardPage();
+      break;
+    default:
+      break;
+  }
 }
 
 void StageClear::Commit() {
   TaskRegistry* root = GetRoot();
-  if (root == nullptr) return;
+  if (root == nullptr || !GrantGetList()) return;
   Briefing::SetCapital(capitalAfter_);
+  Briefing::SetTimeItems(std::clamp(Briefing::GetTimeItems() + rewardTotal_, 0, kMaxTimeItems));
   auto* fade = new Fade(Fade::kFadeOut, kFadeOutSeconds, false);
   fade->priority = kFadePriority;
   fade->listener = this;

@@ -7,18 +7,24 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
+#include "common/source/module/commonlayout/commondialog.h"
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/briefingbuffers.h"
 #include "common/source/module/database/briefingconstants.h"
 #include "common/source/module/database/campaignlists.h"
+#include "common/source/module/database/messagetext.h"
 #include "common/source/module/database/stagelist.h"
 #include "common/source/module/database/statusrecords.h"
+#include "common/source/module/flow/placeholdermap.h"
+#include "common/source/module/tmap/backlog/mapbacklog.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/root/gameover.h"
+#include "common/source/module/tmap/core/root/mapdialog.h"
 #include "common/source/module/tmap/core/root/mapsaveload.h"
 #include "common/source/module/tmap/core/root/scriptstageend.h"
 #include "common/source/module/tmap/core/root/stageclear.h"
@@ -26,6 +32,9 @@
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/testsupport/runningmap.h"
+#include "common/source/module/tmap/window/menu/systemcommandmenu.h"
+#include "common/source/module/tmap/window/score.h"
+#include "common/source/system/sound/sound.h"
 
 namespace TMap {
 namespace {
@@ -50,6 +59,24 @@ TEST(StageClearRankingTest, RanksByDestroyedThenScoreThenBattlesThenRole) {
   EXPECT_EQ(StageClear::ClampMoney(-5), 0);
   EXPECT_EQ(StageClear::ClampMoney(1000000000), 999999999);
   EXPECT_EQ(StageClear::ClampMoney(12345), 12345);
+}
+
+TEST(StageClearRankingTest, RewardsFollowTheDifficulty) {
+  struct Case {
+    int32_t difficulty;
+    bool first, challenge1, challenge2;
+    std::array<int32_t, 4> rewards;
+  };
+  const Case cases[] = {
+      {0, true, false, false, {1, 0, 0, 0}},  {1, true, true, true, {2, 1, 2, 1}},
+      {2, false, false, true, {0, 0, 3, 2}},  {3, true, true, true, {4, 2, 5, 4}},
+      {3, false, false, false, {0, 0, 0, 4}}, {9, false, true, false, {0, 2, 0, 4}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(StageClear::ComputeRewards(c.difficulty, c.first, c.challenge1, c.challenge2),
+              c.rewards)
+        << c.difficulty;
+  }
 }
 
 class StageEndTest : public TMapTest::RunningMapTest {
@@ -140,6 +167,15 @@ TEST_F(StageEndTest, ALostStageRetriesInPlaceAndAWonStageShowsItsResultsAndLeave
   const std::vector<Database::SpecId> captures = Captures();
   const int32_t startScore = map->GetRestorationBuffer().startScore;
   ASSERT_NO_FATAL_FAILURE(ChangeCampaign(*map));
+  // The dialogue log as the first turn began; a line logged since goes
+  // with a retry.
+  ASSERT_NE(map->GetPlaceholderMap(), nullptr);
+  TMap::Backlog* log = map->GetPlaceholderMap()->GetBacklog();
+  ASSERT_NE(log, nullptr);
+  EXPECT_FALSE(map->GetRestorationBuffer().backlogImage.empty());
+  const size_t startLines = log->GetLog().GetEntries().size();
+  log->AddMovie(2, 0);
+  ASSERT_EQ(log->GetLog().GetEntries().size(), startLines + 1);
   // Lost: on this event battle the guest's units are the player's side.
   constexpr uint8_t kGuest = 1;
   ASSERT_NO_FATAL_FAILURE(DestroyArmiesAndEndBattle(kGuest, kGuest));
@@ -193,42 +229,136 @@ TEST_F(StageEndTest, ALostStageRetriesInPlaceAndAWonStageShowsItsResultsAndLeave
     guestStands = guestStands || IsStandingPlayer(*unit, true);
   EXPECT_TRUE(guestStands);
   ExpectCampaignAtStart(*map, startScore, captures);
+  EXPECT_EQ(log->GetLog().GetEntries().size(), startLines);
 
   // Won: the three enemy armies go. The results open on the MVP page (the
   // campaign's stages listed, the first ones open); the test gives the
-  // capital back at its end.
+  // capital back at its end. The guest's warship is taken into the
+  // player's army as a destroyer of one enemy: it ranks first and its
+  // crew gain a share of the stage's experience, each one point short of a
+  // level.
   Briefing::StageClearBuffer::Init();
+  Briefing::ClearPending();
+  Briefing::SetTimeItems(0);
   map->SetScore(1200);
   const int32_t capital = Briefing::GetCapital();
   const Database::Stage record = Database::FindStage(GetCurrentStageRecord().stageNumber, true);
   ASSERT_TRUE(record);
+  const int32_t baseId = record.GetId() / 10 * 10;
   const int32_t difficulty = GetStage()->GetDifficulty();
+  Unit* mvp = nullptr;
+  for (const auto& unit : GetStage()->GetUnits()) {
+    if (unit->settings.label == "GuestWS" && unit->IsPlaced()) mvp = unit.get();
+  }
+  ASSERT_NE(mvp, nullptr);
+  mvp->GetMember()->getGroup()->army = 0;
+  mvp->battleTotal = 1;
+  constexpr int kLastSeat = 5;
+  std::vector<Military::Character*> crew;
+  for (int slot : {0, kLastSeat}) {
+    Military::Character* c = mvp->GetMember()->getCharacter(slot);
+    ASSERT_NE(c, nullptr) << slot;
+    c->setExp(c->getNextLevelExp() - 1);
+    crew.push_back(c);
+  }
+  const int16_t levels[] = {crew[0]->level, crew[1]->level};
+  map->AddStageExperience(100);
+  const int32_t normalGroupClears = Briefing::QuestStatusBuffer::GetFreeBuffer(2);
   ASSERT_NO_FATAL_FAILURE(DestroyArmiesAndEndBattle(3, 5));
+  // The music goes, two quiet seconds pass and the clear effect plays
+  // before the screen comes up with its own music.
+  ASSERT_TRUE(RunUntil([&] {
+    const auto* results = Find<StageClear>(StageClear::kTypeId);
+    return results != nullptr && results->GetStep() == StageClear::kPause;
+  }));
   ASSERT_TRUE(RunUntil([&] {
     const auto* results = Find<StageClear>(StageClear::kTypeId);
     return results != nullptr && results->GetStep() == StageClear::kMvpPage;
   }));
+  EXPECT_EQ(Sound::Specific::GetBgm().CurrentTrack(), StageClear::kMusic);
   EXPECT_EQ(Find<GameOver>(GameOver::kTypeId), nullptr);
   StageClear* results = Find<StageClear>(StageClear::kTypeId);
-  EXPECT_TRUE(Briefing::StageClearBuffer::IsCleared(record.GetId() / 10 * 10, difficulty));
+  EXPECT_TRUE(Briefing::StageClearBuffer::IsCleared(baseId, difficulty));
+  EXPECT_EQ(Briefing::QuestStatusBuffer::GetFreeBuffer(2), normalGroupClears + 1);
+  ASSERT_EQ(results->GetMvpUnits(), std::vector<Unit*>{mvp});
+  EXPECT_EQ(results->GetExpBonus(0), 20);
+  EXPECT_EQ(Find<Score>(Score::kTypeId)->GetDrawPriority(), Score::kRaisedPriority);
+  EXPECT_EQ(crew[0]->level, levels[0] + 1) << "the pilot gains the whole bonus";
+  EXPECT_EQ(crew[1]->level, levels[1] + 1) << "the last seat gains half of it";
+  EXPECT_TRUE(results->HasLevelUp(0, 0));
+  EXPECT_TRUE(results->HasLevelUp(0, kLastSeat));
+  EXPECT_FALSE(results->HasLevelUp(0, 1)) << "an empty seat";
+  // Each level-up has its mark beside its chip, started by the count-up.
+  const auto& marks = results->GetLevelUpEffects();
+  ASSERT_EQ(marks.size(), 2u);
+  EXPECT_EQ(marks[0].layoutName, "levelupEffect0");
+  EXPECT_EQ(marks[1].layoutName, "levelupEffect5");
+  for (const auto& mark : marks) {
+    EXPECT_TRUE(mark.placed) << mark.layoutName;
+    EXPECT_TRUE(mark.started) << mark.layoutName;
+    EXPECT_FLOAT_EQ(mark.triggerTime, 1.0f / 220.0f) << mark.layoutName;
+  }
   EXPECT_EQ(results->GetScoreBonus(), 1200);
   EXPECT_EQ(results->GetClearBonus(), record.GetBonus(difficulty));
   EXPECT_EQ(results->GetCapitalAfter(), capital + 1200 + record.GetBonus(difficulty));
-  // Decide, back, decide, decide: the capital is paid on leaving.
-  for (const auto& [key, step] : {std::pair{Input::kConfirm, StageClear::kScorePage},
-                                  {Input::kCancel, StageClear::kMvpPage},
-                                  {Input::kConfirm, StageClear::kScorePage}}) {
+  // A first clear: its reward and the difficulty's are paid.
+  EXPECT_EQ(results->GetReward(0), StageClear::ComputeRewards(difficulty, true, false, false)[0]);
+  EXPECT_GT(results->GetRewardTotal(), 0);
+  EXPECT_FALSE(results->GetRewardKinds().empty());
+  // The MVP page has counted its bonus up; decide counts the score page
+  // up to the capital after the bonuses.
+  EXPECT_EQ(results->GetShownExpBonus(0), 20);
+  Frame(Input::kConfirm);
+  EXPECT_EQ(results->GetStep(), StageClear::kScoreAnimating);
+  EXPECT_EQ(results->GetShownBonus(0), 0);
+  ASSERT_TRUE(RunUntil([&] { return results->GetStep() == StageClear::kScorePage; }));
+  EXPECT_EQ(results->GetShownBonus(0), 1200);
+  EXPECT_EQ(results->GetShownBonus(1), record.GetBonus(difficulty));
+  EXPECT_EQ(results->GetShownBonus(2), 1200 + record.GetBonus(difficulty));
+  // Back, decide: the score page again; decide then opens the reward page
+  // (never seen yet) with its count-up, which decide skips to its end;
+  // back and decide come back to it, and decide there commits: the capital
+  // and the rewards are paid on leaving, the stage's acquisition list waits
+  // in the campaign.
+  for (const auto& [key, step] : {std::pair{Input::kCancel, StageClear::kMvpRevisited},
+                                  {Input::kConfirm, StageClear::kScoreRevisited},
+                                  {Input::kConfirm, StageClear::kRewardAnimating}}) {
+    Frame(key);
+    EXPECT_EQ(results->GetStep(), step);
+  }
+  EXPECT_EQ(results->GetShownRewardTotal(), 0);
+  Frame(Input::kConfirm);
+  EXPECT_EQ(results->GetStep(), StageClear::kRewardPage);
+  EXPECT_EQ(results->GetShownRewardTotal(), results->GetRewardTotal());
+  for (int32_t kind : results->GetRewardKinds())
+    EXPECT_EQ(results->GetShownReward(kind), results->GetReward(kind)) << kind;
+  for (const auto& [key, step] : {std::pair{Input::kCancel, StageClear::kScoreRevisited},
+                                  {Input::kConfirm, StageClear::kRewardPage}}) {
     Frame(key);
     EXPECT_EQ(results->GetStep(), step);
   }
   EXPECT_EQ(Briefing::GetCapital(), capital);
+  EXPECT_EQ(Briefing::GetTimeItems(), 0);
   Frame(Input::kConfirm);
-  EXPECT_EQ(results->GetStep(), StageClear::kLeaving);
+  ASSERT_TRUE(RunUntil([&] { return results->GetStep() == StageClear::kLeaving; }));
   EXPECT_EQ(Briefing::GetCapital(), capital + 1200 + record.GetBonus(difficulty));
+  EXPECT_EQ(Briefing::GetTimeItems(), results->GetRewardTotal());
+  EXPECT_TRUE(results->IsGetListGranted());
+  int granted = 0;
+  Briefing::PendingSource source{};
+  Database::SpecId id;
+  for (int i = 0; i < 256; ++i) {  // past the list's end answers false
+    if (Briefing::GetPendingSpec(i, &source, &id) && source.kind == StageClear::kGetListSource &&
+        source.parameter == baseId) {
+      ++granted;
+    }
+  }
+  EXPECT_GT(granted, 0) << "the sample stage's list names machines a new campaign lacks";
   // The fade out ends the map as cleared.
   EXPECT_TRUE(RunUntil([&] { return map->GetExitKind() == RootTask::kExitStageClear; }));
   EXPECT_NE(map->GetEndState(), BaseTaskHandler::kRunning);
   Briefing::SetCapital(capital);
+  Briefing::ClearPending();
 }
 
 TEST_F(StageEndTest, GivingUpALostStageEndsTheMapWithTheStageStartScore) {
@@ -259,6 +389,70 @@ TEST_F(StageEndTest, GivingUpALostStageEndsTheMapWithTheStageStartScore) {
   EXPECT_NE(map->GetEndState(), BaseTaskHandler::kRunning);
   ExpectCampaignAtStart(*map, 300, captures);
   EXPECT_EQ(map->GetRestorationBuffer().startScore, 0);
+}
+
+// The system menu's give-up asks first: no leaves the stage running, yes
+// shows the game-over screen, whose give-up ends the map.
+TEST_F(StageEndTest, TheSystemMenusGiveUpAsksFirst) {
+  ASSERT_NO_FATAL_FAILURE(KeepCampaign());
+  ASSERT_NO_FATAL_FAILURE(StartToPlayerPhase());
+  RootTask* map = Map();
+  constexpr uint16_t kGiveUpCommand = 14;
+  constexpr int32_t kAnswering = 100;  // the box waits for an answer
+  auto askToGiveUp = [&]() -> CommonDialog* {
+    for (int i = 0; i < 12 && map->GetCurrentMap()->GetUnitAtCursor(false) != nullptr; ++i) {
+      EXPECT_TRUE(RunUntil([&] { return map->GetCurrentMap()->IsCursorIdle(true); }));
+      Frame(Input::kLeft);
+    }
+    EXPECT_TRUE(RunUntil([&] { return map->GetCurrentMap()->IsCursorIdle(true); }));
+    Frame(Input::kConfirm);  // on an empty cell: the system menu
+    SystemCommandMenu* menu = nullptr;
+    EXPECT_TRUE(RunUntil([&] {
+      menu = Find<SystemCommandMenu>(SystemCommandMenu::kTypeId);
+      return menu != nullptr && menu->GetMenuState() == SystemCommandMenu::kCommands;
+    }));
+    if (menu == nullptr) return nullptr;
+    for (int i = 0; i < 24 && menu->GetCurrentCommand() != kGiveUpCommand; ++i) {
+      Frame(Input::kDown);
+      Frame();
+    }
+    EXPECT_EQ(menu->GetCurrentCommand(), kGiveUpCommand);
+    Frame(Input::kConfirm);
+    CommonDialog* question = nullptr;
+    EXPECT_TRUE(RunUntil([&] {
+      question = Find<CommonDialog>(TaskType::kCommonDialog);
+      return question != nullptr && Find<GameOver>(GameOver::kTypeId) != nullptr;
+    }));
+    return question;
+  };
+  CommonDialog* question = askToGiveUp();
+  ASSERT_NE(question, nullptr);
+  EXPECT_EQ(Find<GameOver>(GameOver::kTypeId)->GetState(), GameOver::kConfirming);
+  EXPECT_NE(question->GetDialog().GetText(), "");
+  EXPECT_EQ(question->GetDialog().GetText(), Database::GetMessageText(200290));
+  ASSERT_TRUE(RunUntil([&] { return question->GetDialog().GetState() == kAnswering; }));
+  Frame(Input::kCancel);
+  ASSERT_TRUE(RunUntil([&] {
+    return Find<GameOver>(GameOver::kTypeId) == nullptr &&
+           Find<CommonDialog>(TaskType::kCommonDialog) == nullptr;
+  }));
+  EXPECT_EQ(map->GetExitKind(), RootTask::kExitNone);
+  EXPECT_EQ(map->GetEndState(), BaseTaskHandler::kRunning);
+
+  question = askToGiveUp();
+  ASSERT_NE(question, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return question->GetDialog().GetState() == kAnswering; }));
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] {
+    const auto* screen = Find<GameOver>(GameOver::kTypeId);
+    return screen != nullptr && screen->GetState() == GameOver::kChoosing;
+  }));
+  EXPECT_EQ(Find<CommonDialog>(TaskType::kCommonDialog), nullptr);
+  Frame(Input::kUp);
+  ASSERT_EQ(Find<GameOver>(GameOver::kTypeId)->GetChoice(), GameOver::kGiveUp);
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] { return map->GetExitKind() == RootTask::kExitGameOverMenu; }));
+  EXPECT_NE(map->GetEndState(), BaseTaskHandler::kRunning);
 }
 
 }  // namespace

@@ -10,9 +10,13 @@
 #include "common/source/module/tmap/core/cursor/cursor.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/root/roottask.h"
+#include "common/source/module/tmap/core/root/scriptarea.h"
 #include "common/source/module/tmap/core/root/scriptbattle.h"
+#include "common/source/module/tmap/core/root/scriptmessage.h"
 #include "common/source/module/tmap/core/root/scriptmovie.h"
 #include "common/source/module/tmap/core/root/scriptstageend.h"
+#include "common/source/module/tmap/core/stage/map.h"
+#include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/utility/mapdraw.h"
 #include "common/source/module/tmap/event/scriptsoundlist.h"
 #include "common/source/module/tmap/flow/phasechange.h"
@@ -22,6 +26,7 @@
 #include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/module/tmap/view/range/occupiedrangerenderer.h"
 #include "common/source/module/tmap/window/skipdialog.h"
+#include "common/source/module/tmap/window/tutorial/tutorialdialog.h"
 #include "common/source/system/save/savestream.h"
 #include "common/source/system/script/luastate.h"
 #include "native/log.h"
@@ -32,6 +37,10 @@ namespace {
 
 // The map root's event-skip flag (set while a skip runs fast).
 constexpr uint16_t kRunnerSkipFlag = RootTask::kFlagEventSkipRunning;
+// Switching between the maps of a stage, and the stage start sequence
+// that asks for it itself.
+constexpr int32_t kMapSwitchTutorial = 600130;
+constexpr uint16_t kStageStartType = 105;
 
 bool IsNowLoadingHidden() {
   const CommonLayout::NowLoading* overlay = CommonLayout::NowLoading::Get();
@@ -40,11 +49,13 @@ bool IsNowLoadingHidden() {
 
 // The whole "System" table the stage script sees, family by family.
 void RegisterSystemFunctions(lua_State* L) {
-  const std::array<Script::Family, 7> families = {
-      Script::UtilityFunctions(), Script::UnitSettingFunctions(),
-      BattleScriptFunctions(),    Script::StageConditionFunctions(),
-      MovieScriptFunctions(),     Script::UnitQueryFunctions(),
-      StageEndScriptFunctions()};
+  const Script::Family families[] = {
+      Script::UtilityFunctions(),     Script::UnitSettingFunctions(),
+      BattleScriptFunctions(),        Script::StageConditionFunctions(),
+      MovieScriptFunctions(),         Script::UnitQueryFunctions(),
+      StageEndScriptFunctions(),      Script::SoundFunctions(),
+      Script::ScriptStateFunctions(), Script::ProcedureFunctions(),
+      MessageScriptFunctions(),       AreaScriptFunctions()};
   Script::RegisterSystemTable(L, families);
 }
 
@@ -142,14 +153,36 @@ void StageScriptRunner::FinishHook() {
     eventView_ = false;
     if (CameraControl* camera = GetCameraControl()) camera->SetEventView(false);
   }
+  // A stage of several maps explains how to switch between them once its
+  // first event is over (the stage start asks itself while it runs).
+  if (!IsTutorialShown(kMapSwitchTutorial) && (flags_ & kFlagEndedByScript) == 0 &&
+      !IsStageDecided() && root != nullptr && root->FindTask(kStageStartType) == nullptr) {
+    const auto* stage = dynamic_cast<const Stage*>(root->FindTask(TaskType::kStage));
+    int enabled = 0;
+    for (int i = 0; stage != nullptr && i < stage->GetMapCount(); ++i) {
+      const Map* map = stage->GetMap(i);
+      if (map != nullptr && map->IsEnabled()) ++enabled;
+    }
+    if (enabled >= 2) RequestTutorial(kMapSwitchTutorial);
+  }
   if (root != nullptr) root->ClearFlags(kRunnerSkipFlag);
   SetHookSeconds(0.0f);
   SetHookState(kIdle);
   // The opening has run: the phases may cycle, starting with the first.
+  // The tutorial a stage start asks for is read before its first phase.
   if (hookName_ == "Startup") {
     MarkStageStarted();
-    StartFirstPhase();
+    firstPhasePending_ = true;
+    StartPendingFirstPhase();
   }
+}
+
+void StageScriptRunner::StartPendingFirstPhase() {
+  if (!firstPhasePending_) return;
+  const TaskRegistry* root = GetRoot();
+  if (root != nullptr && root->FindTask(TaskType::kTutorialDialog) != nullptr) return;
+  firstPhasePending_ = false;
+  StartFirstPhase();
 }
 
 void StageScriptRunner::Update(const TaskParam& param) {
@@ -168,6 +201,7 @@ void StageScriptRunner::Update(const TaskParam& param) {
     SetScreenFade(overlayAlpha_);
     flags_ &= static_cast<uint8_t>(~kFlagFadeBackPending);
   }
+  StartPendingFirstPhase();
   // The runner takes no input of its own: the windows a hook opens read
   // the player's, and the map's other tasks wait on the hook state.
   if (hook_ == nullptr) {
@@ -204,9 +238,13 @@ void StageScriptRunner::Draw(const TaskParam& param) {
 }
 
 void StageScriptRunner::OfferSkip(const TaskParam& param) {
+  if ((param.flags & TaskParam::kFlagSkipRequested) != 0) OpenSkipDialog();
+}
+
+void StageScriptRunner::OpenSkipDialog() {
   TaskRegistry* root = GetRoot();
-  if (root == nullptr || (param.flags & TaskParam::kFlagSkipRequested) == 0 ||
-      hookState_ == kSkipping || overlayAlpha_ > 0.0f) {
+  if (root == nullptr || hookState_ == kSkipping || overlayAlpha_ > 0.0f ||
+      root->FindTask(SkipDialog::kTypeId) != nullptr) {
     return;
   }
   auto* dialog = new SkipDialog;
@@ -338,6 +376,40 @@ bool StageScriptRunner::IsTaskTypeLive(uint16_t typeId) const {
   return root != nullptr && root->FindTask(typeId) != nullptr;
 }
 
+const void* StageScriptRunner::StartProcedure(Task* procedure) {
+  TaskRegistry* root = GetRoot();
+  if (root == nullptr || procedure == nullptr) {
+    delete procedure;
+    return nullptr;
+  }
+  root->AddTask(procedure, kPriorityLast);
+  return RegisterProcedure(procedure);
+}
+
+std::vector<Task*> StageScriptRunner::FindLiveTasks(uint16_t typeId) const {
+  std::vector<Task*> found;
+  const TaskRegistry* root = GetRoot();
+  if (root == nullptr) return found;
+  for (const std::vector<Task*>* list : {&root->GetLiveTasks(), &root->GetNewTasks()}) {
+    for (Task* task : *list) {
+      if (task->GetTypeId() == typeId && task->GetState() != Task::kEnded) found.push_back(task);
+    }
+  }
+  return found;
+}
+
+bool StageScriptRunner::EndTaskOfType(uint16_t typeId) {
+  TaskRegistry* root = GetRoot();
+  Task* task = root != nullptr ? root->FindTask(typeId) : nullptr;
+  if (task == nullptr) return false;
+  task->End();
+  return true;
+}
+
+void StageScriptRunner::StartScriptTutorial(int32_t id) {
+  if (TaskRegistry* root = GetRoot()) root->AddTask(new ShowTutorialFromScript(id), kPriorityLast);
+}
+
 const void* StageScriptRunner::StartWait(float seconds) {
   TaskRegistry* root = GetRoot();
   if (root == nullptr) return nullptr;
@@ -368,6 +440,10 @@ lua_State* StageScriptRunner::CreateRunOnceThread(const char* name) {
   if (lua_isfunction(thread, -1)) return thread;
   executer_.ReleaseThread(thread);
   return nullptr;
+}
+
+lua_State* StageScriptRunner::CreateGlobalsThread() {
+  return loaded_ ? executer_.CreateThread() : nullptr;
 }
 
 int StageScriptRunner::ResumeRunOnceThread(lua_State* thread) {

@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "common/source/module/tmap/core/timing/timingmanager.h"
 #include "common/source/module/tmap/eventscriptexecuter.h"
@@ -46,6 +47,12 @@ class SaveStream;
 }
 
 namespace TMap {
+
+class Unit;
+
+// The unit a stage script names by its id (the position in the stage's
+// unit list); null for an empty entry or an id outside the list.
+const Unit* FindScriptUnit(int32_t id);
 
 class StageScriptRunner final : public EventScriptRunner,
                                 public TimingManager::Listener,
@@ -119,6 +126,10 @@ class StageScriptRunner final : public EventScriptRunner,
   // Allows or forbids skipping; forbidding ends a skip in progress.
   void EnableEventSkip(bool allowed) override;
   bool IsEventSkipEnabled() const { return (flags_ & kFlagSkipAllowed) != 0; }
+  // Opens the skip dialog for a window's skip button (nothing while a skip
+  // runs or a dialog is open); its choice reaches the runner as the
+  // player's own request does.
+  void OpenSkipDialog();
   // A skip is in progress or the overlay is still up.
   bool IsEventSkipInProgress() const { return hookState_ == kSkipping || overlayAlpha_ > 0.0f; }
 
@@ -143,7 +154,9 @@ class StageScriptRunner final : public EventScriptRunner,
   lua_State* CreateFunctionThread(const char* name) override { return CreateRunOnceThread(name); }
   int ResumeFunctionThread(lua_State* thread, int arguments) override;
   void ReleaseFunctionThread(lua_State* thread) override { ReleaseRunOnceThread(thread); }
+  lua_State* CreateGlobalsThread() override;
   const std::string& GetLastError() const { return lastError_; }
+  std::string GetFunctionError() const override { return lastError_; }
 
   // ---- the saved values ----
   // Calls the script's "SaveScriptTable" and writes the values it handed
@@ -176,12 +189,33 @@ class StageScriptRunner final : public EventScriptRunner,
   bool IsTaskAlive(const void* handle) const override;
   bool IsTaskTypeLive(uint16_t typeId) const override;
   const void* StartWait(float seconds) override;
+  const void* StartProcedure(Task* procedure) override;
+  bool EndTaskOfType(uint16_t typeId) override;
+  std::vector<Task*> FindLiveTasks(uint16_t typeId) const override;
+  Unit* GetUnitObject(int32_t id) const override;
+  // Adds the tutorial procedure after the live tasks.
+  void StartScriptTutorial(int32_t id) override;
   Script::SavedValues* GetSavedValues() override { return &savedValues_; }
   // The stage's unit list (stagescriptunits.cpp).
   int32_t GetUnitCount() const override;
   bool GetUnitFacts(int32_t id, Script::UnitFacts* facts) const override;
   bool IsUnitNear(int32_t id, int32_t other, int32_t range) const override;
+  bool GetGroupMemberIds(int32_t id, bool teamWalk, std::vector<int32_t>* ids) const override;
+  bool GetUnitsOnMap(int32_t mapIndex, std::vector<int32_t>* ids) const override;
+  bool IsUnitInArea(const std::string& area, int32_t id) const override;
+  bool FindFreeCell(int32_t x, int32_t y, int32_t radius, int32_t* freeX,
+                    int32_t* freeY) const override;
   int32_t DrawRandom(int32_t count) override;
+  // The map root's script sound list and script state.
+  ScriptSoundList* GetSoundList() override;
+  ScriptBuffer* GetScriptBuffer() override;
+  int32_t GetPhase() const override;
+  int32_t GetStageMusic() const override;
+  StageConditions* GetStageConditions() override;
+  int32_t GetTurn() const override;
+  void ShowConditionLimits(int32_t kind, int32_t turns, int32_t count) override;
+  // The script's music freeze (SetNoChangeBGM) holds the map's music.
+  bool IsMusicKept() const override;
 
  private:
   // One resume of `thread` under a fresh budget: the status of lua_resume
@@ -190,6 +224,9 @@ class StageScriptRunner final : public EventScriptRunner,
   bool BeginHook(const char* name, const int32_t* argument);
   // The finishing steps of a hook that returned or failed.
   void FinishHook();
+  // Starts the first phase once "Startup" has finished and no tutorial
+  // dialog is up.
+  void StartPendingFirstPhase();
   void MarkStageStarted() {
     flags_ |= kFlagStageStarted;
     SetStageStarted(true);
@@ -209,6 +246,7 @@ class StageScriptRunner final : public EventScriptRunner,
   bool loaded_ = false;
   uint8_t hookState_ = kIdle;
   uint8_t flags_ = kFlagBoardResetPending | kFlagSkipAllowed;
+  bool firstPhasePending_ = false;
   int hookArguments_ = 0;
   float overlayAlpha_ = 0.0f;
   float frameTime_ = 0.0f;

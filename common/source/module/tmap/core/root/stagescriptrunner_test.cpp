@@ -10,6 +10,7 @@
 #include <lua.hpp>
 
 #include <cstring>
+#include <deque>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "common/source/module/tmap/core/cursor/cursor.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/root/roottask.h"
+#include "common/source/module/tmap/core/task/tutorialrequest.h"
 #include "common/source/module/tmap/event/stageconditions.h"
 #include "common/source/module/tmap/script/scriptfunctiontable.h"
 #include "common/source/module/tmap/testsupport/taskregistryfixture.h"
@@ -27,6 +29,7 @@
 #include "common/source/system/save/savestream.h"
 #include "common/source/system/script/luastate.h"
 #include "common/source/system/script/testsupport/datafolder.h"
+#include "common/source/system/sound/sound.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "native/testsupport/logcapture.h"
 #include "tools/layoutsample/samplelayouts.h"
@@ -294,6 +297,25 @@ TEST_F(ScriptRunnerTest, AScriptTutorialHoldsTheSkipBack) {
   EXPECT_EQ(runner->GetHookState(), StageScriptRunner::kSkipping);
 }
 
+// System.ShowTutorial starts the tutorial procedure for a tutorial not yet
+// seen; the script waits on it with IsShowTutorial, and it lasts as long
+// as the tutorial dialog it asked for.
+TEST_F(ScriptRunnerTest, AScriptsTutorialIsAskedForAndWaitedOn) {
+  TutorialQueue().clear();
+  StageScriptRunner* runner = Start(
+      "function Event() System.ShowTutorial(170) shown = System.IsShowTutorial()\n"
+      "while System.IsShowTutorial() do coroutine.yield() end end");
+  ASSERT_TRUE(runner->StartHook("Event"));
+  Frame();
+  EXPECT_EQ(Global(runner, "shown"), "true");
+  Frame();
+  EXPECT_EQ(TutorialQueue(), (std::deque<int32_t>{600170}));
+  EXPECT_TRUE(FramesUntil([&] { return !runner->IsHookRunning(); }))
+      << "without a dialog on screen the procedure ends";
+  EXPECT_EQ(registry_.FindTask(TaskType::kTutorialFromScript), nullptr);
+  TutorialQueue().clear();
+}
+
 // The player's skip request while a hook runs opens the skip dialog; the
 // hook waits while it is open, and its answer decides: back leaves the
 // hook running, nothing to ask (the stage has started and its victory is
@@ -472,6 +494,7 @@ TEST_F(ScriptRunnerTest, TheSystemTableHoldsTheBuiltFunctionsByTheirNames) {
                                           "EndEventSkip",
                                           "EnableEventSkip",
                                           "IsShowTutorial",
+                                          "ShowTutorial",
                                           "GetLanguageType",
                                           "GetScreenSize",
                                           "GetRandomValue",
@@ -506,7 +529,69 @@ TEST_F(ScriptRunnerTest, TheSystemTableHoldsTheBuiltFunctionsByTheirNames) {
                                           "GetUnitPosition",
                                           "GetUnitToolPosition",
                                           "GetUnitPositionBeforeExplosion",
-                                          "GetOccupiedRange"};
+                                          "GetOccupiedRange",
+                                          "GetUnitsByGroupName",
+                                          "GetUnitsByMapIndex",
+                                          "GetUnitsByArea",
+                                          "GetNoUnitCell",
+                                          "IsEnableArea",
+                                          "PlayBGM",
+                                          "PlayBGMIgnoreEventSkip",
+                                          "StopBGM",
+                                          "EnableCrossfade",
+                                          "GetMapBgmNo",
+                                          "SetMapBgmNo",
+                                          "SetNoChangeBGM",
+                                          "GetCurrentBgmNo",
+                                          "PlayVoice",
+                                          "PlayVoiceFromPath",
+                                          "StopVoice",
+                                          "StopAllVoice",
+                                          "PauseVoice",
+                                          "IsPrepareVoice",
+                                          "IsPlayingVoice",
+                                          "PlaySE",
+                                          "StopSE",
+                                          "StopAllSE",
+                                          "PauseSE",
+                                          "IsPrepareSE",
+                                          "IsPlayingSE",
+                                          "IsReadySE",
+                                          "ChangeSeVolume",
+                                          "GetBattleFlag",
+                                          "SetBattleFlag",
+                                          "SetEnableEnemyBattle",
+                                          "SetOpponentArmyFlag",
+                                          "BlinkUnit",
+                                          "BlinkAroundUnit",
+                                          "StartShakeCamera",
+                                          "EndShakeCamera",
+                                          "SetOpenCondition",
+                                          "CheckCondition",
+                                          "SetEventStatus",
+                                          "SetChallengeStatus",
+                                          "GetEventStatus",
+                                          "GetChallengeStatus",
+                                          "IsTriggeredEvent",
+
+                                          "ShowMessage",
+                                          "ShowMessageWithCharacterId",
+                                          "ShowMessageOnline",
+                                          "ShowScoutMessage",
+                                          "IsShowNextMessage",
+                                          "CloseMessageWindow",
+                                          "CloseMessageWindowRight",
+                                          "CloseMessageWindowFront",
+                                          "IsCloseMessageWindowFront",
+                                          "IsReadyMessageWindow",
+                                          "ShowTwoMessage",
+                                          "IsReadyTwoMessageWindow",
+                                          "ShowTelop",
+                                          "ShowTelopCenter",
+                                          "ShowTelopWithoutKeyWait",
+                                          "IsReadyTelop",
+                                          "ShowTelopWindow",
+                                          "IsReadyTelopWindow"};
   EXPECT_EQ(registered, expected);
   for (const std::string& name : registered)
     EXPECT_GE(Script::FindFunctionIndex(name.c_str()), 0) << name;
@@ -533,7 +618,9 @@ TEST_F(ScriptRunnerTest, EveryFunctionTakesAnyArguments) {
       "  end\n"
       "  probeFailures = table.concat(failures, '; ')\n"
       "end\n");
-  // The movie functions note the movies as watched in the campaign block.
+  // The movie functions note the movies as watched in the campaign block;
+  // the effect volume is the process's own.
+  const float effectVolume = Sound::Specific::GetSe().GetVolume();
   allocateBriefingBuffers();
   Briefing::BBMovieProfileList::Clear();
   lua_State* thread = runner->CreateThread();
@@ -542,6 +629,8 @@ TEST_F(ScriptRunnerTest, EveryFunctionTakesAnyArguments) {
   runner->ReleaseThread(thread);
   EXPECT_EQ(Global(runner, "probeFailures"), "");
   Briefing::BBMovieProfileList::Clear();
+  Sound::Specific::GetSe().SetVolume(effectVolume);
+  Sound::Specific::GetBgm().StopAll();
 }
 
 // The saved values: out through the script's "SaveScriptTable", back in

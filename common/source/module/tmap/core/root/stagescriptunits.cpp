@@ -7,11 +7,16 @@
 
 #include "common/source/module/database/records.h"
 #include "common/source/module/database/specid.h"
+#include "common/source/module/database/stagelist.h"
+#include "common/source/module/tmap/core/data/mapglobals.h"
+#include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/core/root/stagescriptrunner.h"
 #include "common/source/module/tmap/core/stage/map.h"
+#include "common/source/module/tmap/core/stage/mapsearch.h"
 #include "common/source/module/tmap/core/stage/mapunitrules.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/event/conditiondisplay.h"
 #include "common/source/system/random/sharedrandom.h"
 
 namespace TMap {
@@ -23,12 +28,7 @@ const Stage* FindStage() {
   return root != nullptr ? dynamic_cast<const Stage*>(root->FindTask(TaskType::kStage)) : nullptr;
 }
 
-const Unit* UnitAt(int32_t id) {
-  const Stage* stage = FindStage();
-  if (stage == nullptr || id < 0 || static_cast<size_t>(id) >= stage->GetUnits().size())
-    return nullptr;
-  return stage->GetUnits()[static_cast<size_t>(id)].get();
-}
+const Unit* UnitAt(int32_t id) { return FindScriptUnit(id); }
 
 // The warship of the group a unit aboard rides in (null when none).
 const Unit* CarryingWarship(const Unit& unit) {
@@ -44,11 +44,34 @@ const Unit* CarryingWarship(const Unit& unit) {
   return nullptr;
 }
 
+// The position of the unit in the stage's list, -1 when it is not there.
+int32_t FindUnitId(const GameState::MapUnit* unit) {
+  const Stage* stage = FindStage();
+  if (stage == nullptr || unit == nullptr) return -1;
+  const auto& units = stage->GetUnits();
+  for (size_t i = 0; i < units.size() && i < static_cast<size_t>(INT32_MAX); ++i) {
+    if (units[i] != nullptr && static_cast<const GameState::MapUnit*>(units[i].get()) == unit)
+      return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+int32_t MemberUnitId(const Military::Member* member) {
+  return member != nullptr ? FindUnitId(member->unit) : -1;
+}
+
 std::string SpecText(const Database::SpecId& id) {
   return id == Database::SpecId{} ? std::string() : Database::formatSpecId(id);
 }
 
 }  // namespace
+
+const Unit* FindScriptUnit(int32_t id) {
+  const Stage* stage = FindStage();
+  if (stage == nullptr || id < 0 || static_cast<size_t>(id) >= stage->GetUnits().size())
+    return nullptr;
+  return stage->GetUnits()[static_cast<size_t>(id)].get();
+}
 
 int32_t StageScriptRunner::GetUnitCount() const {
   const Stage* stage = FindStage();
@@ -69,6 +92,7 @@ bool StageScriptRunner::GetUnitFacts(int32_t id, Script::UnitFacts* facts) const
                     : unit->hp <= 0 && unit->GetMember() != nullptr ? Facts::kDestroyed
                                                                     : Facts::kNotPlaced;
   facts->aboard = unit->IsAboard();
+  facts->warship = unit->IsWarship();
   const Database::MachineSpec spec =
       unit->GetMember() != nullptr ? unit->GetMember()->getMachineSpec() : Database::MachineSpec();
   facts->sfs = spec.IsSfs();
@@ -96,6 +120,8 @@ bool StageScriptRunner::GetUnitFacts(int32_t id, Script::UnitFacts* facts) const
   return true;
 }
 
+Unit* StageScriptRunner::GetUnitObject(int32_t id) const { return const_cast<Unit*>(UnitAt(id)); }
+
 bool StageScriptRunner::IsUnitNear(int32_t id, int32_t other, int32_t range) const {
   const Unit* a = UnitAt(id);
   const Unit* b = UnitAt(other);
@@ -104,6 +130,106 @@ bool StageScriptRunner::IsUnitNear(int32_t id, int32_t other, int32_t range) con
     return false;
   }
   return IsUnitWithinRange(a, b, 1, static_cast<uint8_t>(std::min(range, UINT8_MAX)));
+}
+
+bool StageScriptRunner::GetGroupMemberIds(int32_t id, bool teamWalk,
+                                          std::vector<int32_t>* ids) const {
+  const Unit* unit = UnitAt(id);
+  const Military::Group* group = unit != nullptr ? unit->GetGroupRecord() : nullptr;
+  if (group == nullptr || ids == nullptr) return false;
+  if (group->isRaid() && !teamWalk) {
+    for (int n = 1; n <= group->countRaidMembers(); ++n)
+      ids->push_back(MemberUnitId(group->getOccupiedTeamMember(n)));
+    return true;
+  }
+  for (int t = 0; t < 2 && t < group->getTeamCount(); ++t) {
+    const Military::GroupTeam* team = group->getTeam(t);
+    if (team == nullptr) continue;
+    for (int n = 1; n <= team->countSlotMembers(); ++n)
+      ids->push_back(MemberUnitId(team->getMemberInOrder(n)));
+  }
+  return true;
+}
+
+bool StageScriptRunner::GetUnitsOnMap(int32_t mapIndex, std::vector<int32_t>* ids) const {
+  const Stage* stage = FindStage();
+  const Map* map = stage != nullptr ? stage->GetMap(mapIndex) : nullptr;
+  if (map == nullptr || ids == nullptr) return false;
+  for (const MapObject* object : map->GetObjects()) {
+    const auto* unit = dynamic_cast<const Unit*>(object);
+    const int32_t found = unit != nullptr ? FindUnitId(unit) : -1;
+    if (found >= 0) ids->push_back(found);
+  }
+  return true;
+}
+
+bool StageScriptRunner::IsUnitInArea(const std::string& area, int32_t id) const {
+  const Stage* stage = FindStage();
+  const Map* map = stage != nullptr ? stage->GetCurrentMap() : nullptr;
+  const Unit* unit = UnitAt(id);
+  if (map == nullptr || unit == nullptr) return false;
+  const NonUnitSettings::GoalAreaInfo* found = FindEnabledGoalArea(*map, area);
+  return found != nullptr && GoalAreaHoldsUnit(*found, *map, *unit);
+}
+
+bool StageScriptRunner::FindFreeCell(int32_t x, int32_t y, int32_t radius, int32_t* freeX,
+                                     int32_t* freeY) const {
+  const Stage* stage = FindStage();
+  const Map* map = stage != nullptr ? stage->GetCurrentMap() : nullptr;
+  if (map == nullptr || freeX == nullptr || freeY == nullptr) return false;
+  const auto clamp = [](int32_t v) {
+    return static_cast<int16_t>(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX));
+  };
+  const CellPos found = FindFreeCellAround(CellPos{clamp(x), clamp(y)}, radius, *map);
+  if (found == CellPos::None()) return false;
+  *freeX = found.x;
+  *freeY = found.y;
+  return true;
+}
+
+ScriptSoundList* StageScriptRunner::GetSoundList() {
+  auto* root = dynamic_cast<RootTask*>(GetRoot());
+  return root != nullptr ? root->GetScriptSoundList() : nullptr;
+}
+
+ScriptBuffer* StageScriptRunner::GetScriptBuffer() {
+  auto* root = dynamic_cast<RootTask*>(GetRoot());
+  return root != nullptr ? &root->GetScriptBuffer() : nullptr;
+}
+
+int32_t StageScriptRunner::GetPhase() const {
+  const TaskRegistry* root = GetRoot();
+  const uint8_t phase = root != nullptr ? root->GetPhase() : TaskRegistry::kNoPhase;
+  return phase < TaskRegistry::kNoPhase ? phase : -1;
+}
+
+int32_t StageScriptRunner::GetStageMusic() const {
+  const int32_t phase = GetPhase();
+  const int32_t number = GetCurrentStageRecord().stageNumber;
+  return GetStageBgmNo(Database::FindStage(number, true), number, phase < 0 ? 0 : phase, false);
+}
+
+StageConditions* StageScriptRunner::GetStageConditions() {
+  TaskRegistry* root = GetRoot();
+  return root != nullptr ? root->GetConditions() : nullptr;
+}
+
+int32_t StageScriptRunner::GetTurn() const {
+  const Stage* stage = FindStage();
+  return stage != nullptr ? stage->GetTurn() : -1;
+}
+
+void StageScriptRunner::ShowConditionLimits(int32_t kind, int32_t turns, int32_t count) {
+  TaskRegistry* root = GetRoot();
+  auto* display = root != nullptr
+                      ? dynamic_cast<ConditionDisplay*>(root->FindTask(ConditionDisplay::kTypeId))
+                      : nullptr;
+  if (display != nullptr) display->SetLimitOverride(kind, turns, count);
+}
+
+bool StageScriptRunner::IsMusicKept() const {
+  const auto* root = dynamic_cast<const RootTask*>(GetRoot());
+  return root != nullptr && root->GetScriptBuffer().IsMusicFrozen();
 }
 
 int32_t StageScriptRunner::DrawRandom(int32_t count) {

@@ -8,21 +8,31 @@
 #include <string>
 #include <vector>
 
+#include "common/source/module/commonlayout/warrecords.h"
 #include "common/source/module/flow/configparameter.h"
+#include "common/source/module/tmap/core/data/mapglobals.h"
+#include "common/source/module/tmap/core/root/stagescriptrunner.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
+#include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/event/stageconditions.h"
 #include "common/source/module/tmap/testsupport/runningmap.h"
 #include "common/source/module/tmap/view/displayunitinformation.h"
 #include "common/source/module/tmap/window/conditionwindow.h"
+#include "common/source/module/tmap/window/menu/informationpanels.h"
 #include "common/source/module/tmap/window/menu/systemcommandbar.h"
 #include "common/source/module/tmap/window/menu/systemcommandmenu.h"
 #include "common/source/module/tmap/window/menu/turnlimit.h"
+#include "common/source/module/tmap/window/simplestatus.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/input/pointerbuttons.h"
+#include "common/source/system/language/fullwidthnumber.h"
+#include "common/source/system/script/luastate.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/scriptnode.h"
+#include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "native/testsupport/logcapture.h"
 
 namespace TMap {
@@ -70,12 +80,67 @@ TEST_F(StandingDisplaysTest, PanelAndSystemButtonFollowTheMenuTheOptionsAndTheCu
   ASSERT_NO_FATAL_FAILURE(StartToPlayerPhase());
   ASSERT_NE(Panel(), nullptr);
   ASSERT_NE(Bar(), nullptr);
+  // The cursor brought onto a unit with the pad: the unit status window
+  // slides in with it.
+  auto* status = dynamic_cast<SimpleStatus*>(Map()->FindTask(SimpleStatus::kTypeId));
+  ASSERT_NE(status, nullptr);
+  const Unit* under = nullptr;
+  std::vector<Unit*> units;
+  CurrentMap()->CollectUnits(&units);
+  for (const Unit* u : units) {
+    if (u->placement == Unit::kPlaced && !u->IsAboard()) {
+      under = u;
+      break;
+    }
+  }
+  ASSERT_NE(under, nullptr);
+  for (int i = 0; i < 64 && CurrentMap()->GetCursorCell() != under->cell; ++i) {
+    ASSERT_TRUE(RunUntil([&] { return CurrentMap()->IsCursorIdle(true); }));
+    const CellPos at = CurrentMap()->GetCursorCell();
+    Frame(at.x < under->cell.x   ? Input::kRight
+          : at.x > under->cell.x ? Input::kLeft
+          : at.y < under->cell.y ? Input::kDown
+                                 : Input::kUp);
+  }
+  ASSERT_TRUE(RunUntil([&] { return CurrentMap()->IsCursorIdle(true); }));
+  ASSERT_EQ(CurrentMap()->GetUnitAtCursor(false), under);
+  ASSERT_TRUE(RunUntil(
+      [&] { return status->GetStatusState() == SimpleStatus::kShown && !status->IsSliding(); }));
+  EXPECT_EQ(status->GetUnit(), under);
+  EXPECT_FLOAT_EQ(status->GetSlideX(), SimpleStatus::kScreenWidth - SimpleStatus::kSlideWidth);
+  LayoutAnime::LayAniPackage* statusPackage =
+      LayoutAnime::GetGlobalManager().FindPackage(SimpleStatus::kLayout);
+  ASSERT_NE(statusPackage, nullptr);
+  const Military::Machine* machine = const_cast<Unit*>(under)->GetRiderOrSelf()->GetUnitRecord();
+  ASSERT_NE(machine, nullptr);
+  EXPECT_EQ(std::string(statusPackage->GetNodeText(SimpleStatus::kLayout, "HPValue")->GetText()),
+            Language::ToFullWidthNumber(machine->getCurrentHp(), 0, false, true));
+  EXPECT_EQ(std::string(statusPackage->GetNodeText(SimpleStatus::kLayout, "UnitLevel")->GetText()),
+            Language::ToFullWidthNumber(machine->level, 0, false, true));
+  EXPECT_TRUE(statusPackage->GetNodeBase(SimpleStatus::kLayout, "Root")->IsVisible());
+  // The option that turns the window off sends it out at once, the cursor
+  // still on the unit; turned on again, the window comes back with it.
+  SystemBuffer::GetConfigParameter().Set(SimpleStatus::kOptionByte, 1);
+  ASSERT_TRUE(RunUntil(
+      [&] { return status->GetStatusState() == SimpleStatus::kHidden && !status->IsSliding(); }));
+  EXPECT_EQ(status->GetUnit(), nullptr);
+  EXPECT_FALSE(statusPackage->GetNodeBase(SimpleStatus::kLayout, "Root")->IsVisible());
+  SystemBuffer::GetConfigParameter().Set(SimpleStatus::kOptionByte, 0);
+  ASSERT_TRUE(RunUntil(
+      [&] { return status->GetStatusState() == SimpleStatus::kShown && !status->IsSliding(); }));
+  EXPECT_EQ(status->GetUnit(), under);
   // A cursor standing on a unit keeps the button away: step off it.
   for (int i = 0; i < 12 && CursorOnUnit(); ++i) {
     ASSERT_TRUE(RunUntil([&] { return CurrentMap()->IsCursorIdle(true); }));
     Frame(Input::kLeft);
   }
   ASSERT_FALSE(CursorOnUnit());
+  // Off the unit, the window slides out and hides.
+  ASSERT_TRUE(RunUntil(
+      [&] { return status->GetStatusState() == SimpleStatus::kHidden && !status->IsSliding(); }));
+  EXPECT_EQ(status->GetUnit(), nullptr);
+  EXPECT_FLOAT_EQ(status->GetSlideX(), SimpleStatus::kScreenWidth);
+  EXPECT_FALSE(statusPackage->GetNodeBase(SimpleStatus::kLayout, "Root")->IsVisible());
   ASSERT_TRUE(RunUntil(
       [&] { return Panel()->GetPanelState() == TurnLimit::kShown && Bar()->GetAlpha() >= 1.0f; }));
 
@@ -177,6 +242,49 @@ TEST_F(StandingDisplaysTest, PanelAndSystemButtonFollowTheMenuTheOptionsAndTheCu
     ASSERT_TRUE(RunUntil([&] { return Map()->FindTask(VictoryCondition::kTypeId) == nullptr; }));
   }
   {
+    // Stage group 50010 but its first stage: while the triggered event
+    // runs, the victory window writes the challenge's status into the
+    // script's saved table and zeroes its enemy count.
+    auto* runner =
+        dynamic_cast<StageScriptRunner*>(Map()->FindTask(TaskType::kEventScriptExecuter));
+    ASSERT_NE(runner, nullptr);
+    StageConditions* conditions = Map()->GetConditions();
+    const int32_t stageNumber = GetCurrentStageRecord().stageNumber;
+    const bool triggered = conditions->IsTriggeredEvent();
+    struct TableCase {
+      int32_t stage;
+      bool triggered;
+      bool written;
+    };
+    const TableCase tableCases[] = {
+        {50012, true, true}, {50011, true, false}, {50012, false, false}, {50020, true, false}};
+    for (const TableCase& c : tableCases) {
+      SCOPED_TRACE(testing::Message() << "stage " << c.stage << " triggered " << c.triggered);
+      GetCurrentStageRecord().stageNumber = c.stage;
+      conditions->SetTriggeredEvent(c.triggered);
+      conditions->SetStatus(StageConditions::kChallenge, StageConditions::kFailed);
+      lua_State* L = runner->CreateThread();
+      ASSERT_NE(L, nullptr);
+      ASSERT_EQ(luaL_dostring(L, "SaveTable = { Challenge_flag = 7, challenge_ene = 3 }"), LUA_OK);
+      SystemBuffer::GetConfigParameter().Set(kPrevAShortcut, 5);
+      PadFrame(kPrevA, kModifier | kPrevA, 0);
+      PadFrame(0, 0, kModifier | kPrevA);
+      ASSERT_TRUE(RunUntil([&] {
+        auto* window = dynamic_cast<VictoryCondition*>(Map()->FindTask(VictoryCondition::kTypeId));
+        return window != nullptr && window->GetWindowState() == ConditionWindow::kOpen;
+      }));
+      ASSERT_TRUE(luaL_dostring(L, "return SaveTable.Challenge_flag, SaveTable.challenge_ene") ==
+                  LUA_OK);
+      EXPECT_EQ(lua_tointeger(L, -2), c.written ? StageConditions::kFailed : 7);
+      EXPECT_EQ(lua_tointeger(L, -1), c.written ? 0 : 3);
+      runner->ReleaseThread(L);
+      Frame(Input::kConfirm);
+      ASSERT_TRUE(RunUntil([&] { return Map()->FindTask(VictoryCondition::kTypeId) == nullptr; }));
+    }
+    GetCurrentStageRecord().stageNumber = stageNumber;
+    conditions->SetTriggeredEvent(triggered);
+  }
+  {
     ASSERT_TRUE(RunUntil([&] { return Bar()->GetAlpha() >= 1.0f; }));
     Frame(Input::kConfirm);
     ASSERT_TRUE(RunUntil([&] { return Map()->FindTask(SystemCommandMenu::kTypeId) != nullptr; }));
@@ -201,18 +309,22 @@ TEST_F(StandingDisplaysTest, PanelAndSystemButtonFollowTheMenuTheOptionsAndTheCu
 
   // The shortcuts of the modified shoulder buttons (the options choose
   // them): windows this map has run, the others are refused with a line.
+  // The war records need their layout, as the game's data holds it.
+  data_.Folder().Write(CommonLayout::WarRecordsPanel::kPackagePath,
+                       LayoutSample::BuildWarRecordPackage());
   auto* overlay =
       dynamic_cast<DisplayUnitInformation*>(Map()->FindTask(TaskType::kDisplayUnitInformation));
   ASSERT_NE(overlay, nullptr);
   struct Shortcut {
     int number;
     const char* refused;  // the diagnostic, or null
+    uint16_t window;      // the window it opens (which takes the input), or none
   };
   const Shortcut shortcuts[] = {
-      {4, nullptr},
-      {9, "shortcut 9: this map has no window for it"},
-      {7, "shortcut 7: this map has no window for it"},
-      {12, nullptr},
+      {4, nullptr, TaskType::kNone},
+      {9, nullptr, WarRecordsPanel::kTypeId},
+      {7, "shortcut 7: this map has no window for it", TaskType::kNone},
+      {12, nullptr, TaskType::kNone},
   };
   for (const Shortcut& shortcut : shortcuts) {
     SCOPED_TRACE(shortcut.number);
@@ -233,8 +345,21 @@ TEST_F(StandingDisplaysTest, PanelAndSystemButtonFollowTheMenuTheOptionsAndTheCu
       EXPECT_FALSE(log.Contains("this map has no window")) << log.Text();
     }
     EXPECT_EQ(overlay->displayMode, shortcut.number == 4 ? (mode + 1) & 3 : mode);
+    const bool opened = shortcut.window != TaskType::kNone;
     EXPECT_EQ(CurrentMap()->GetCursorCell() != before,
-              shortcut.number != 4 && shortcut.number != 7);
+              shortcut.number != 4 && shortcut.number != 7 && !opened);
+    if (opened) {
+      // The window loads its layout and opens for browsing; Cancel closes it.
+      ASSERT_TRUE(RunUntil([&] {
+        auto* panel = dynamic_cast<WarRecordsPanel*>(Map()->FindTask(shortcut.window));
+        return panel == nullptr ||
+               (panel->GetPanel() != nullptr &&
+                panel->GetPanel()->GetState() == CommonLayout::WarRecordsPanel::kBrowsing);
+      }));
+      ASSERT_NE(Map()->FindTask(shortcut.window), nullptr) << log.Text();
+      Frame(Input::kCancel);
+      ASSERT_TRUE(RunUntil([&] { return Map()->FindTask(shortcut.window) == nullptr; }));
+    }
   }
 
   // The options can hide the panel altogether.

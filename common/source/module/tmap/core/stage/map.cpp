@@ -10,6 +10,7 @@
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
+#include "common/source/module/tmap/view/range/goalarearenderer.h"
 #include "common/source/system/save/savestream.h"
 #include "engine/drawer/drawer3d.h"
 #include "engine/layer/layer.h"
@@ -32,6 +33,17 @@ bool GridUnitAdmitted(const Map& map, const Cell& cell, const Unit& unit) {
 }
 
 }  // namespace
+
+uint8_t Cell::GetTerrainValue(uint8_t layer) const {
+  constexpr uint8_t kMaxValue = 50;
+  constexpr uint8_t kSkyReduction = 10;
+  constexpr uint8_t kSky = 1;
+  constexpr uint8_t kUnderWater = 4;
+  if (!attribute || layer >= kUnderWater) return 0;
+  const uint8_t value = std::min(attribute.GetTerrainValue(), kMaxValue);
+  if (layer == kSky) return value > kSkyReduction ? static_cast<uint8_t>(value - kSkyReduction) : 0;
+  return value;
+}
 
 uint8_t GetCellDefaultLayer(const Cell* cell) {
   if (cell == nullptr) return Map::kNoLayer;
@@ -764,9 +776,19 @@ bool TransferMapState(SaveLoad::SaveStream& stream, MapInfo& info, uint8_t& stat
   for (auto& area : info.areas) {
     move(area->enabled);
     if (area->kind == NonUnitSettings::kGoal) {
-      uint8_t rendererMap = 255;
-      move(static_cast<NonUnitSettings::GoalAreaInfo&>(*area).visible);
-      move(rendererMap);
+      auto& goal = static_cast<NonUnitSettings::GoalAreaInfo&>(*area);
+      // The map index of the area's renderer while the area is enabled;
+      // 255 for none. Read back, it makes the renderer again.
+      const GoalAreaRangeRenderer* shown =
+          goal.enabled != 0 ? GoalAreaRangeRenderer::Find(goal.name) : nullptr;
+      uint8_t rendererMap = shown != nullptr ? static_cast<uint8_t>(shown->GetMapIndex()) : 255;
+      move(goal.visible);
+      ok &= stream.SerializeValue(&rendererMap);
+      if (apply && ok && goal.enabled != 0 && static_cast<int8_t>(rendererMap) >= 0 &&
+          GoalAreaRangeRenderer::Find(goal.name) == nullptr) {
+        GoalAreaRangeRenderer::Create(rendererMap, goal.name, goal.cells, goal.color,
+                                      goal.visible == 0);
+      }
     }
   }
   move(info.savedValue1);

@@ -552,7 +552,7 @@ TEST_F(MapGridTest, TheSampleStagesStartUnitsStandOnTheirMapsGrids) {
     EXPECT_NE(map->GetTypeRecord(), nullptr);
     EXPECT_GE(map->GetLayerClass(unit->terrainLayer), 1) << "a layer the map type has";
   }
-  EXPECT_EQ(placed, 12) << "six a map";
+  EXPECT_EQ(placed, 14) << "seven a map";
   for (int32_t m = 0; m < stage_->GetMapCount(); ++m) {
     Map* map = stage_->GetMap(m);
     map->ReloadResources();

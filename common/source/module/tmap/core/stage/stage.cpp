@@ -12,6 +12,7 @@
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/module/tmap/core/stage/mapunitrules.h"
+#include "common/source/module/tmap/view/range/goalarearenderer.h"
 #include "native/log.h"
 
 namespace TMap {
@@ -24,9 +25,13 @@ constexpr int32_t kOpenQuestStatus = 1;
 }  // namespace
 
 Stage::Stage(const Options& options)
-    : Task(TaskType::kStage, false), options_(options), builder_(options.seed) {}
+    : Task(TaskType::kStage, false),
+      options_(options),
+      builder_(options.seed),
+      background_(std::make_unique<Background>()) {}
 
 Stage::~Stage() {
+  background_.reset();
   // The maps first: they let go of the units standing on them.
   maps_.clear();
   builder_.ReleaseAll(&units_);
@@ -117,14 +122,22 @@ void Stage::Update(const TaskParam& param) {
     map->UpdateObjects(param);
   }
   if (miniMapPending_) miniMapPending_ = !LookUpMiniMapTextures();
-  if (switchPending_) CompleteSwitch();
+  background_->Update(param.deltaTime);
+  // The stage keeps no lists of its own to wait for: a placed background
+  // fades in at once.
+  background_->OnStageListsReady();
+  // The new map takes over once its background has moved past the load.
+  if (switchPending_ && background_->IsSwitchable()) CompleteSwitch();
 }
 
 void Stage::Draw(const TaskParam& param) {
+  background_->Draw();
   if (Map* map = GetMap(currentMap_); map != nullptr) map->DrawObjects(param);
 }
 
 bool Stage::Build(const uint8_t* image, size_t size) {
+  // The background lets go of the old maps first.
+  background_->SetMap(nullptr, true);
   maps_.clear();
   builder_.ReleaseAll(&units_);
   currentMap_ = -1;
@@ -149,6 +162,18 @@ bool Stage::Build(const uint8_t* image, size_t size) {
       AccountNewUnits(firstNew);
     }
     builder_.MarkRaidGroups();
+  }
+  // The goal areas the file shows from the start.
+  for (size_t m = 0; m < maps_.size(); ++m) {
+    for (const auto& area : maps_[m]->GetInfo().areas) {
+      if (area->kind != NonUnitSettings::kGoal) continue;
+      const auto& goal = static_cast<const NonUnitSettings::GoalAreaInfo&>(*area);
+      if (goal.show == 0 || GoalAreaRangeRenderer::Find(goal.name) != nullptr) continue;
+      if (GoalAreaRangeRenderer* renderer = GoalAreaRangeRenderer::Create(
+              static_cast<int32_t>(m), goal.name, goal.cells, goal.color, false)) {
+        renderer->creatorFlag = 1;
+      }
+    }
   }
   UpdateMapLinks();
   return ok;
@@ -384,6 +409,8 @@ void Stage::SwitchMap(int32_t index) {
                           : MapCellOnOtherMap(target, current, current->GetCursorCell());
   switchTarget_ = found;
   switchPending_ = true;
+  // The first map has nothing on screen to cover: it loads at once.
+  background_->SetMap(target, current == nullptr);
 }
 
 void Stage::SwitchToMap(const Map* map) {
@@ -426,6 +453,23 @@ void Stage::UpdateMapLinks() {
     for (size_t k = 0; k < mine.size() && k < 2; ++k) mapLinks_.push_back(mine[k]);
     mapLinks_.push_back(-1);
   }
+}
+
+void Stage::LoadVariantScript() {
+  options_.stageNumber = GetCurrentStageRecord().stageNumber;
+  if (request_) {
+    request_->Release();
+    request_.reset();
+  }
+  ResourceManager* manager = FindResourceManager(GetRoot());
+  const std::string path = GetStageFolder(options_.stageNumber) + "/script.luac";
+  if (manager != nullptr) request_ = manager->LoadBinary(path.c_str(), false);
+  if (!request_) {
+    native::Log("[TMapStage] ファイルを読めません。(%s)\n", path.c_str());
+    End();
+    return;
+  }
+  loadState_ = kWaitScript;
 }
 
 const uint8_t* Stage::GetScriptImage(size_t* size) const {

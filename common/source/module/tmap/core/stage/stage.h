@@ -30,6 +30,7 @@
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stageunits.h"
 #include "common/source/module/tmap/core/task/maptask.h"
+#include "common/source/module/tmap/view/background.h"
 #include "common/source/system/save/savestream.h"
 
 namespace Drawing {
@@ -91,6 +92,8 @@ class Stage final : public Task,
   void SwitchMap(int32_t index);
   void SwitchToMap(const Map* map);
   bool IsSwitchPending() const { return switchPending_; }
+  // The current map's background model, lights and grid (never null).
+  Background* GetBackground() const { return background_.get(); }
   // The map links for the mini map: per enabled map its index, its
   // partners (at most two) and -1.
   void UpdateMapLinks();
@@ -104,6 +107,12 @@ class Stage final : public Task,
   // The campaign difficulty the stage was built for (0..3).
   int32_t GetDifficulty() const { return options_.difficulty; }
   void AddTurn() { ++turn_; }
+  void SetTurn(int32_t turn) { turn_ = turn; }
+  // Goes on with the script of the current stage record's number (a
+  // stage's second variant on the same maps): the stage is not ready again
+  // until that script is read; a script that cannot be read ends the stage
+  // as at loading.
+  void LoadVariantScript();
   uint8_t GetBaseBonus() const { return baseBonus_; }
   const std::vector<std::unique_ptr<Unit>>& GetUnits() const { return units_; }
   // Takes a unit restored from a save into the unit list. Members of the
@@ -189,6 +198,7 @@ class Stage final : public Task,
   std::vector<const Drawing::Texture*> miniMapTextures_;
   bool miniMapPending_ = false;
   bool loadFailed_ = false;
+  std::unique_ptr<Background> background_;
 };
 
 // Stages whose saves are restored whatever their stage file's checksum.

@@ -473,9 +473,9 @@ TEST_F(SampleStageTest, TheFirstStageLoadsItsMapsAreasAndUnitsThroughTheResource
 
   // Per map: the enemy warship's slot unit, the warship, the master, a
   // team member, a friendly warship with a team member, and a guest's
-  // warship.
+  // warship with a team member.
   const auto& units = stage->GetUnits();
-  ASSERT_EQ(units.size(), 14u);
+  ASSERT_EQ(units.size(), 16u);
   auto labelled = [&](const char* label) -> const Unit* {
     for (const auto& unit : units) {
       if (unit->settings.label == label) return unit.get();
@@ -525,9 +525,9 @@ TEST_F(SampleStageTest, TheFirstStageLoadsItsMapsAreasAndUnitsThroughTheResource
   EXPECT_EQ(Army::indexOf(guest->GetMember()->getArmy()), 1);
   EXPECT_EQ(guest->GetMember()->getGroup()->getWarship(), guest->GetMember());
   EXPECT_EQ(CountUsedGroups(), 6);
-  EXPECT_EQ(units[6]->settings.mapIndex, 0);
-  EXPECT_EQ(units[7]->settings.mapIndex, 1);
-  EXPECT_EQ(units[13]->settings.mapIndex, 1);
+  EXPECT_EQ(units[7]->settings.mapIndex, 0);
+  EXPECT_EQ(units[8]->settings.mapIndex, 1);
+  EXPECT_EQ(units[15]->settings.mapIndex, 1);
 
   // The minimap pictures, once their dictionary is in.
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);

@@ -39,6 +39,10 @@ struct Setting1 {
   // Flag bits.
   static constexpr uint32_t kFlagMaster = 1u << 1;
   static constexpr uint32_t kFlagDeployed = 1u << 4;
+  // The same bit read as the game-over mark: losing the unit loses the
+  // stage. Bit 9 marks the secret leader.
+  static constexpr uint32_t kFlagGameOverMark = 1u << 4;
+  static constexpr uint32_t kFlagSecretLeader = 1u << 9;
   static constexpr uint32_t kFlagPlaceAtStart = 1u << 7;
   static constexpr uint32_t kFlagNoDifficultyPower = 1u << 10;
   static constexpr uint32_t kFlagNoFormChange = 1u << 11;

@@ -78,6 +78,17 @@ bool AddMapLayoutPackage(const char* name, const char* registeredAs) {
   return true;
 }
 
+std::shared_ptr<void> LayoutTask::HoldPackage(const char* name, bool* given) {
+  if (name == nullptr) {
+    if (given != nullptr) *given = false;
+    return nullptr;
+  }
+  std::shared_ptr<PackageHold> hold = PackageHold::Take(name);
+  const bool added = AddMapLayoutPackage(name);
+  if (given != nullptr) *given = added;
+  return hold;
+}
+
 void LayoutTask::Initialize(const TaskParam& param) {
   const char* name = GetLayoutName();
   if (name != nullptr) {

@@ -55,6 +55,12 @@ class LayoutTask : public Task {
   // The package name (a layout package's base name).
   virtual const char* GetLayoutName() const = 0;
 
+  // A hold on a map layout package as a layout task takes it (loaded and
+  // registered when the layout manager lacks it; the last hold to go
+  // removes the package), for owners that are not layout tasks. `given`
+  // tells whether the map could give the package.
+  static std::shared_ptr<void> HoldPackage(const char* name, bool* given);
+
   // The package's layout of the same name; null while unbound.
   LayoutAnime::LayAniObject* GetLayout() const;
   // Shows or hides every layout of the bound package.

@@ -121,6 +121,9 @@ class Task {
     (void)messageId;
     (void)hideCount;
   }
+  // Whether the map's unit status window may show the unit under the map
+  // cursor while this task holds the focus (the player's input states).
+  virtual bool ShowsUnitStatus() const { return false; }
 
   void SetInputEnabled(bool enabled);
   // Stores the priority and asks the root to re-sort and re-choose.

@@ -560,11 +560,13 @@ class Unit final : public MapObject,
   bool sparkShown = false;
 
   // --- What the unit information overlay reads ---
-  // The two held abilities (the first and the second; 0 none): state bit
-  // 30 selects the first. Nothing fills them yet.
-  std::array<uint16_t, 2> heldAbilities{};
+  // The two held abilities are value16E (the first) and value16F (the
+  // second): the stage's power-ups fill them, a defeat hands the current
+  // one to the defeating pilot, and state bit 30 selects the first.
+  uint16_t GetFirstHeldAbility() const { return static_cast<uint16_t>(value16E); }
+  uint16_t GetSecondHeldAbility() const { return static_cast<uint16_t>(value16F); }
   uint16_t GetCurrentHeldAbility() const {
-    return (state & kStateSelectValueE) != 0 ? heldAbilities[0] : heldAbilities[1];
+    return static_cast<uint16_t>((state & kStateSelectValueE) != 0 ? value16E : value16F);
   }
   // The marks the overlay blinks over the unit when the player's turn
   // starts.

@@ -10,6 +10,8 @@
 #include "common/source/module/tmap/core/task/maptask.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/playerturn/command/captureunit.h"
+#include "common/source/module/tmap/playerturn/command/irradiateability.h"
+#include "common/source/module/tmap/playerturn/command/scatterability.h"
 #include "common/source/module/tmap/playerturn/motion/enterunit.h"
 
 namespace TMap {
@@ -136,8 +138,13 @@ bool UnitCommandServices::HasCaptureTarget(const Unit& rider) const {
   CollectCaptureCandidates(rider, &candidates);
   return !candidates.empty();
 }
-bool UnitCommandServices::GetScatter(const Unit&, int32_t*) const { return false; }
-bool UnitCommandServices::HasIrradiationTarget(const Unit&) const { return false; }
+bool UnitCommandServices::GetScatter(const Unit& unit, int32_t* cost) const {
+  return ScatterAbility::FindScatter(unit, cost);
+}
+bool UnitCommandServices::HasIrradiationTarget(const Unit& rider) const {
+  return rider.HasUnitAbility(IrradiateAbility::kAbilityId) &&
+         !IrradiateAbility::CollectReceivers(&rider).empty();
+}
 
 bool UnitCommandServices::FindAttackTargets(const Unit& rider, bool* mapWeapon) const {
   if (rider.map == nullptr || !rider.CanAttack(false)) return false;

@@ -12,11 +12,14 @@
 #include "common/source/module/tmap/core/task/autosavestate.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/core/utility/mapgeometry.h"
+#include "common/source/module/tmap/eventscriptrunner.h"
 #include "common/source/module/tmap/playerturn/input/rdowninformation.h"
+#include "common/source/module/tmap/playerturn/input/unitturninground.h"
 #include "common/source/module/tmap/playerturn/motion/movecursor.h"
 #include "common/source/module/tmap/view/displayunitinformation.h"
 #include "common/source/module/tmap/window/menu/commandmenu.h"
 #include "common/source/module/tmap/window/menu/systemcommandmenu.h"
+#include "common/source/module/tmap/window/menu/terrainwindow.h"
 #include "common/source/module/tmap/window/troopsinformation.h"
 #include "common/source/system/input/input.h"
 #include "common/source/system/sound/sound.h"
@@ -31,7 +34,6 @@ constexpr uint32_t kFirstRestrictNoGroupAttack = 1u << 14;
 constexpr uint16_t kSystemBacklog = 15;
 constexpr uint16_t kSystemGiveUp = 14;
 constexpr uint16_t kSystemTasks[] = {0, 1, 2, 9, 10, 11, 12, 13, 14, 16, 17, 18, 23};
-constexpr uint16_t kTerrainWindowType = 111;
 // The system commands whose windows the shortcuts open.
 constexpr uint16_t kSystemEndPhase = 0;
 constexpr uint16_t kSystemVictory = 1;
@@ -41,6 +43,8 @@ constexpr uint16_t kSystemSaveLoad = 18;
 // The save/load screen's lists, as its command's data.
 constexpr uintptr_t kSaveLoadLoadList = 1;
 constexpr uintptr_t kSaveLoadSaveList = 2;
+// The quest list's data: its stage mode.
+constexpr uintptr_t kQuestListStageMode = 1;
 // The options fields of the four modified shoulder buttons' shortcuts.
 constexpr size_t kShortcutOptionFirst = 28;
 constexpr const char* kShortcutSound = "sa00010.hqa";
@@ -215,6 +219,8 @@ void FirstCommandOperation::OnCommandDecide(CommandMenu* menu, uint16_t command,
     OpenGroupAttackWindow(owner, groupPartners_, groupTargets_);
   } else if (root != nullptr && owner != nullptr && command == UnitCommand::kRaidAttack) {
     OpenGroupAttackWindow(owner->GetRiderOrSelf(), groupPartners_, groupTargets_);
+  } else if (root != nullptr && owner != nullptr && command == UnitCommand::kChangeDirection) {
+    root->AddTask(new UnitTurningRound(owner), kPriorityLast);
   }
   if (root == nullptr || command >= 1000) return;
   if (command == kSystemBacklog) {
@@ -243,7 +249,7 @@ void FirstCommandOperation::OnMenuClose(CommandMenu* menu) {
       (chosen != UnitCommand::kGroupAttack && chosen != UnitCommand::kRaidAttack)) {
     root->EndTasks({kCommandRangeType, kLockonMarkerType, kGroupLockonMarkerType});
   }
-  root->EndTasks({kLockonMarkerType, kTerrainWindowType});
+  root->EndTasks({kLockonMarkerType, TerrainWindow::kTypeId});
 }
 
 void FirstCommandOperation::Update(const TaskParam& param) {
@@ -280,7 +286,7 @@ bool FirstCommandOperation::StartShortcutTask(int number, uint16_t command, uint
 void FirstCommandOperation::RunShortcut(int number, bool forward) {
   shortcutLatch_ = number == 4 || number == 7 ? 1 : 0;
   TaskRegistry* root = GetRoot();
-  if (root == nullptr) return;
+  if (root == nullptr || IsPhaseEnding()) return;
   switch (number) {
     case 1:
       StartShortcutTask(number, kSystemEndPhase);
@@ -305,7 +311,8 @@ void FirstCommandOperation::RunShortcut(int number, bool forward) {
       StartShortcutTask(number, kSystemVictory);
       break;
     case 6:
-      StartShortcutTask(number, kSystemQuestList);
+      // The quest list of the stage's quests.
+      StartShortcutTask(number, kSystemQuestList, kQuestListStageMode);
       break;
     case 7:
       // The various-information window is not part of this map.
@@ -350,23 +357,38 @@ void FirstCommandOperation::OnDecide(Unit* unit) {
     Sound::Specific::GetSe().Play(kSystemMenuSound, nullptr);
     return;
   }
-  OpenUnitMenu(unit);
+  // A unit without commands shows its terrain at once, taking input.
+  if (!OpenUnitMenu(unit)) AddTerrainWindow(unit, true);
 }
 
-void FirstCommandOperation::OpenUnitMenu(Unit* unit) {
-  if (!OpenCommandMenu(0, unit)) return;
+bool FirstCommandOperation::OpenUnitMenu(Unit* unit) {
+  if (!OpenCommandMenu(0, unit)) return false;
   TaskRegistry* root = GetRoot();
-  if ((unit->settings.flags & Setting1::kFlagDeployed) == 0 || root == nullptr) return;
-  if (auto* overlay =
-          dynamic_cast<DisplayUnitInformation*>(root->FindTask(TaskType::kDisplayUnitInformation)))
-    overlay->StartBlink(unit);
+  if ((unit->settings.flags & Setting1::kFlagDeployed) != 0 && root != nullptr) {
+    if (auto* overlay = dynamic_cast<DisplayUnitInformation*>(
+            root->FindTask(TaskType::kDisplayUnitInformation)))
+      overlay->StartBlink(unit);
+  }
+  // The unit's terrain, shown by the menu beside itself as it opens.
+  AddTerrainWindow(unit, false);
+  return true;
+}
+
+void FirstCommandOperation::AddTerrainWindow(const Unit* unit, bool takesInput) {
+  if (TaskRegistry* root = GetRoot()) {
+    root->AddTask(new TerrainWindow(unit, takesInput, GetCurrentMap()), kPriorityLast);
+  }
 }
 
 void FirstCommandOperation::OnCancel(Unit* unit) {
   TaskRegistry* root = GetRoot();
-  if (unit == nullptr || root == nullptr || root->FindTask(RDownInformation::kTypeId) != nullptr) {
+  if (root == nullptr || IsPhaseEnding()) return;
+  // On an empty cell: its terrain.
+  if (unit == nullptr) {
+    AddTerrainWindow(nullptr, true);
     return;
   }
+  if (root->FindTask(RDownInformation::kTypeId) != nullptr) return;
   Sound::Specific::GetSe().Play(RDownInformation::kOpenSound, nullptr);
   root->AddTask(new RDownInformation(unit), kPriorityLast);
 }
@@ -381,7 +403,7 @@ void FirstCommandOperation::OnPointerInput(const Input::MouseState& mouse) {
   if (cell == CellPos::None()) return;
   Unit* unit = map->GetUnitAtCursor(false);
   if (cell == map->GetCursorCell() && unit != nullptr) {
-    OpenUnitMenu(unit);
+    if (!IsPhaseEnding()) OpenUnitMenu(unit);
   } else if (cell != map->GetCursorCell() && !IsSystemBarClick(mouse)) {
     GetRoot()->AddTask(new MoveCursor(cell, kPointerMoveSeconds, true, false, map), kPriorityLast);
   }
@@ -402,13 +424,21 @@ void FirstCommandOperation::OnPointerSecondary(const Input::MouseState& mouse) {
     root->AddTask(new MoveCursor(cell, kPointerMoveSeconds, true, false, map), kPriorityLast);
     return;
   }
-  // On the cursor's own cell: as the cancel button on its unit.
-  if (Unit* unit = map->GetUnitAtCursor(false)) OnCancel(unit);
+  // On the cursor's own cell: as the cancel button (its unit's
+  // information, or the empty cell's terrain).
+  OnCancel(map->GetUnitAtCursor(false));
 }
 
 bool FirstCommandOperation::IsPhaseEnding() const {
   const TaskRegistry* root = GetRoot();
-  return root != nullptr && (root->GetFlags() & TaskRegistry::kFlagPhaseEnd) != 0;
+  if (root == nullptr) return false;
+  if ((root->GetFlags() & TaskRegistry::kFlagPhaseEnd) != 0) return true;
+  // The stage's opening event still runs (its captions, movies and waits
+  // leave the free cursor the focus): no phase has begun, so no menu,
+  // window or shortcut opens over the opening and the first phase change.
+  const auto* runner =
+      dynamic_cast<const EventScriptRunner*>(root->FindTask(TaskType::kEventScriptExecuter));
+  return runner != nullptr && !runner->IsStageStarted();
 }
 
 bool FirstCommandOperation::IsCursorSettledOn(const Map* map) {
@@ -418,6 +448,7 @@ bool FirstCommandOperation::IsCursorSettledOn(const Map* map) {
 
 void FirstCommandOperation::OnButton0002(Unit* unit) {
   (void)unit;
+  if (IsPhaseEnding()) return;
   OpenSystemMenu();
 }
 

@@ -110,7 +110,7 @@ class FirstCommandOperation final : public MapControllerOperation {
  protected:
   void OnDecide(Unit* unit) override;
   // With a unit on the cursor: its lower-right information (its map
-  // ranges), unless one is open.
+  // ranges), unless one is open; on an empty cell its terrain window.
   void OnCancel(Unit* unit) override;
   void OnPointerInput(const Input::MouseState& mouse) override;
   // The secondary button's release: on the cursor's unit as the cancel
@@ -119,6 +119,9 @@ class FirstCommandOperation final : public MapControllerOperation {
   // comes back.
   void OnPointerSecondary(const Input::MouseState& mouse) override;
   void OnButton0002(Unit* unit) override;
+  // The status button on a unit: its status, the panel told it came from
+  // the top state.
+  void OnStatusReleased(Unit* unit) override { ShowUnitStatus(unit, true); }
   void OnPrevAReleased() override {
     if ((shortcutLatch_ & 1) == 0) Step(options_.stepA, false);
   }
@@ -145,8 +148,14 @@ class FirstCommandOperation final : public MapControllerOperation {
   void Step(uint8_t kind, bool forward);
   // The unit's menu by decide or click; a deployed player unit's menu
   // points the unit overlay's attention mark at it.
-  void OpenUnitMenu(Unit* unit);
-  // The player turn's end was asked (no unit can act any more).
+  // False when the unit has no menu.
+  bool OpenUnitMenu(Unit* unit);
+  // The terrain window of the cursor's cell (for `unit`'s layer when
+  // given); one that takes input shows at once.
+  void AddTerrainWindow(const Unit* unit, bool takesInput);
+  // The player turn's end was asked (no unit can act any more), or the
+  // stage's opening event still runs (no phase has begun): the player's
+  // commands wait.
   bool IsPhaseEnding() const;
   // No cursor, or its cell step has finished.
   static bool IsCursorSettledOn(const Map* map);

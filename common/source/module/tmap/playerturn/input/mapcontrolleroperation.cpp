@@ -16,6 +16,7 @@
 #include "common/source/module/tmap/playerturn/select/groupattacksource.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/module/tmap/view/range/lockoneffectrenderer.h"
+#include "common/source/module/tmap/window/menu/statuspanel.h"
 #include "common/source/module/tmap/window/menu/systemcommandbar.h"
 #include "native/log.h"
 
@@ -208,6 +209,14 @@ bool MapControllerOperation::ShowAttackTargetMarkers(const Unit& unit, bool* map
     root->AddTask(created, kPriorityLast);
   }
   return true;
+}
+
+void MapControllerOperation::ShowUnitStatus(Unit* unit, bool value) {
+  TaskRegistry* root = GetRoot();
+  if (unit == nullptr || root == nullptr) return;
+  root->AddTask(new MoveCursor(unit, -1.0f, false, false, false, 0.0f, GetCurrentMap()),
+                kPriorityLast);
+  root->AddTask(new StatusPanel(unit, true, value ? 1 : 0, kStatusPriority), kPriorityLast);
 }
 
 Task* MapControllerOperation::StartCommandTask(uint16_t command, Unit* subject, Unit* other,

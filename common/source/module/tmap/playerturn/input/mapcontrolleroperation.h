@@ -99,6 +99,9 @@ class MapControllerOperation : public Task,
   // The stage the state works on (its current map has the cursor).
   void SetStage(Stage* stage) { stage_ = stage; }
   void Update(const TaskParam& param) override;
+  // The player looks over the map: the unit status window follows the
+  // cursor.
+  bool ShowsUnitStatus() const override { return true; }
 
   // The mask bits must all be in the record's pressed (released) mask and
   // one of them in `buttonMask` (`pointerMask`).
@@ -167,7 +170,8 @@ class MapControllerOperation : public Task,
   virtual void OnButton4000() {}
   virtual void OnButton8000() {}
   virtual void OnStatusPressed(Unit* unit) { (void)unit; }
-  virtual void OnStatusReleased(Unit* unit) { (void)unit; }
+  // The status button's release: the unit's full status.
+  virtual void OnStatusReleased(Unit* unit) { ShowUnitStatus(unit, false); }
   virtual void OnCancel(Unit* unit) { (void)unit; }
   virtual void OnModifierPressed(Unit* unit) { (void)unit; }
   virtual void OnModifierReleased(Unit* unit) { (void)unit; }
@@ -188,6 +192,11 @@ class MapControllerOperation : public Task,
 
   // The stage's current map, or null.
   Map* GetCurrentMap() const;
+  // The cursor goes to the unit and its status panel opens over the map
+  // (on the machine page, `value` kept by the panel). Nothing without a
+  // unit.
+  void ShowUnitStatus(Unit* unit, bool value);
+  static constexpr int32_t kStatusPriority = 4000;
   // Makes a command's task through its maker, gives it `typeId` (unless
   // kNone) and, with `listen`, this state as its listener, and adds it
   // after every task. Null when no maker is installed.

@@ -18,6 +18,7 @@
 #include "common/source/module/tmap/battle/battleconfirmation.h"
 #include "common/source/module/tmap/battle/battleunitstack.h"
 #include "common/source/module/tmap/core/cursor/cursor.h"
+#include "common/source/module/tmap/core/resource/layoutpackagesource.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
@@ -34,7 +35,11 @@
 #include "common/source/module/tmap/view/displayunitinformation.h"
 #include "common/source/module/tmap/view/range/lockoneffectrenderer.h"
 #include "common/source/module/tmap/window/menu/commandmenu.h"
+#include "common/source/module/tmap/window/menu/informationpanels.h"
+#include "common/source/module/tmap/window/menu/statuspanel.h"
 #include "common/source/module/tmap/window/menu/systemcommandmenu.h"
+#include "common/source/module/tmap/window/menu/terrainwindow.h"
+#include "common/source/module/tmap/window/selectweapon/groupattackpanel.h"
 #include "common/source/module/tmap/window/troopsinformation.h"
 #include "common/source/system/input/input.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
@@ -83,6 +88,8 @@ struct ScriptFrame {
   float dx = 0.0f;
   float dy = 0.0f;
   float wheel = 0.0f;
+  float rightX = 0.0f;
+  float rightY = 0.0f;
 };
 
 // A player unit at (5, 5) of a 12 x 12 plain, cells of 10 world units;
@@ -120,6 +127,8 @@ class MapControllerOperationTest : public MoveTest::MoveStageTest {
       m.deltaX = f.dx;
       m.deltaY = f.dy;
       m.wheelDelta = f.wheel;
+      b.rightX = f.rightX;
+      b.rightY = f.rightY;
       previous_ = f;
     });
   }
@@ -433,7 +442,11 @@ TEST_F(FirstCommandOperationTest, TheSecondButtonMovesTheCursorOrShowsItsUnitUnt
   const Case cases[] = {
       {"the phase ends: the click is ignored", true, 25.0f, {5, 0}, false},
       {"another cell: the cursor goes there", false, 25.0f, {2, 0}, false},
-      {"the cursor's empty cell: nothing", false, 25.0f, {2, 0}, false},
+      {"the cursor's empty cell: its terrain (closed at once here: no layout)",
+       false,
+       25.0f,
+       {2, 0},
+       false},
       {"back to the unit", false, 55.0f, {5, 0}, false},
       {"the cursor's unit: its information", false, 55.0f, {5, 0}, true},
   };
@@ -455,6 +468,170 @@ TEST_F(FirstCommandOperationTest, TheSecondButtonMovesTheCursorOrShowsItsUnitUnt
       EXPECT_EQ(registry_.FindTask(CommandMenu::kTypeId), nullptr);
     }
   }
+}
+
+TEST_F(FirstCommandOperationTest, TheStatusButtonShowsTheCursorsUnitsStatus) {
+  using Op = MapControllerOperation;
+  const auto panel = [this] {
+    return dynamic_cast<StatusPanel*>(registry_.FindTask(StatusPanel::kTypeId));
+  };
+  // On an empty cell: nothing.
+  Run({{Op::kPadStatus}, {0}});
+  EXPECT_EQ(panel(), nullptr);
+  EXPECT_EQ(registry_.FindTask(MoveCursor::kTypeId), nullptr);
+  // On the unit: the cursor goes to it and its panel opens, told it came
+  // from the top state; the press alone opens nothing.
+  Unit* unit = world_->Labelled("P");
+  map_->SetCursorCell(unit->cell);
+  Run({{Op::kPadStatus}});
+  EXPECT_EQ(panel(), nullptr);
+  Run({{0}});
+  ASSERT_NE(panel(), nullptr);
+  EXPECT_EQ(panel()->GetShownUnit(), unit);
+  EXPECT_EQ(panel()->GetValue(), 1);
+  EXPECT_TRUE(panel()->HasScreen());
+  const auto* move = dynamic_cast<MoveCursor*>(registry_.FindTask(MoveCursor::kTypeId));
+  ASSERT_NE(move, nullptr);
+  EXPECT_EQ(move->GetTarget(), unit->cell);
+  // The status screen's layouts are not loaded here: the panel ends
+  // instead of holding the input.
+  Run(Hold(0, 3));
+  EXPECT_EQ(panel(), nullptr);
+  Run({{Op::kPadDecide}, {0}});
+  EXPECT_TRUE(first_->HasCommandMenu()) << "the input is back with the top state";
+}
+
+TEST_F(FirstCommandOperationTest, ShortcutsAndTheSystemMenuOpenTheQuestListAndTheWarRecords) {
+  InstallInformationPanelTasks();
+  struct Case {
+    const char* what;
+    int shortcut;  // 0: the system menu's command instead
+    uint16_t command;
+    uint16_t type;
+    bool stageMode;
+  };
+  const Case cases[] = {
+      {"shortcut 6: the stage's quests", 6, 0, QuestList::kTypeId, true},
+      {"system command 9: every quest", 0, 9, QuestList::kTypeId, false},
+      {"shortcut 9: the war records", 9, 0, WarRecordsPanel::kTypeId, false},
+      {"system command 16: the war records", 0, 16, WarRecordsPanel::kTypeId, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.shortcut != 0) {
+      first_->RunShortcut(c.shortcut, false);
+    } else {
+      first_->OnCommandDecide(nullptr, c.command, nullptr, 0);
+    }
+    registry_.MergeNewTasks();
+    Task* panel = registry_.FindTask(c.type);
+    ASSERT_NE(panel, nullptr);
+    if (auto* quests = dynamic_cast<QuestList*>(panel)) {
+      EXPECT_EQ(quests->IsStageMode(), c.stageMode);
+      // Its layout is not in this map's package: the panel says so and
+      // closes instead of holding the input.
+    } else {
+      // The war records count the campaign, which this map does not have.
+      EXPECT_EQ(dynamic_cast<WarRecordsPanel*>(panel)->GetPanel(), nullptr);
+      panel->End();
+    }
+    Run(Hold(0, 3));
+    EXPECT_EQ(registry_.FindTask(c.type), nullptr);
+  }
+  Run({{MapControllerOperation::kPadDecide}, {0}});
+  EXPECT_NE(registry_.FindTask(SystemCommandMenu::kTypeId), nullptr)
+      << "the input is back with the top state";
+}
+
+// The map's resource manager as the terrain window asks it: the sample
+// "terrainSuitability" package.
+class TerrainLayoutSource final : public Task, public LayoutPackageSource {
+ public:
+  TerrainLayoutSource() : Task(TaskType::kResourceManager, false) {}
+  void Update(const TaskParam&) override {}
+  const uint8_t* LoadLayoutPackage(const char* name, size_t* size) override {
+    if (std::string(name) != TerrainWindow::kLayoutName) return nullptr;
+    *size = zip_.size();
+    return reinterpret_cast<const uint8_t*>(zip_.data());
+  }
+
+ private:
+  const std::string zip_ = LayoutSample::BuildTerrainWindowPackage();
+};
+
+TEST_F(FirstCommandOperationTest, TheTerrainWindowTellsTheCursorsCellAndAnyInputClosesIt) {
+  using Op = MapControllerOperation;
+  registry_.AddTask(new TerrainLayoutSource, 100);
+  const auto terrain = [this] {
+    return dynamic_cast<TerrainWindow*>(registry_.FindTask(TerrainWindow::kTypeId));
+  };
+  // Its entries are read on the loader's thread: real time, a minute at
+  // most on a loaded machine.
+  const auto setUp = [&] {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (terrain() != nullptr && !terrain()->IsSetUp() &&
+           std::chrono::steady_clock::now() < until) {
+      LayoutAnime::GetGlobalManager().UpdateNoInput(0.0f);
+      Run(Hold(0, 1));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return terrain() != nullptr && terrain()->IsSetUp();
+  };
+  using Row = TerrainWindow::Row;
+  struct Case {
+    const char* what;
+    ScriptFrame input;
+    bool closes;
+  };
+  const Case cases[] = {
+      {"a pad button", {Op::kPadDecide}, true},
+      {"the second pointer button", {0, 0x2, 25.0f, 25.0f}, true},
+      {"the second stick to the right", {0, 0, 0, 0, 0, 0, 0, 0.5f, 0}, true},
+      {"the second stick down", {0, 0, 0, 0, 0, 0, 0, 0, 0.5f}, true},
+      {"the second stick up", {0, 0, 0, 0, 0, 0, 0, 0, -0.5f}, false},
+      {"nothing", {0}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Cancel on the empty cell (2, 2) of the plain: its sky and ground.
+    Run({{Op::kPadCancel}, {0}});
+    ASSERT_TRUE(setUp());
+    TerrainWindow* window = terrain();
+    EXPECT_EQ(window->GetCell(), (CellPos{2, 2}));
+    EXPECT_TRUE(window->IsShown());
+    EXPECT_TRUE(window->HasFocus());
+    const TerrainWindow::Rows& rows = window->GetRows();
+    EXPECT_EQ(std::vector<Row>(rows.rows.begin(), rows.rows.begin() + rows.count),
+              (std::vector<Row>{{1, 0}, {2, 10}}));
+    Run({c.input, {0}});
+    EXPECT_EQ(terrain() != nullptr, !c.closes);
+    EXPECT_EQ(registry_.FindTask(SystemCommandMenu::kTypeId), nullptr)
+        << "the input went to the window";
+    if (terrain() != nullptr) Run({{Op::kPadCancel}, {0}});
+    ASSERT_EQ(terrain(), nullptr);
+  }
+
+  // A unit's menu: its own layer's mean value, hidden until the menu
+  // shows it beside itself; the menu's close ends it.
+  Unit* unit = world_->Labelled("P");
+  unit->terrainLayer = 2;
+  map_->SetCursorCell(unit->cell);
+  Run({{Op::kPadDecide}, {0}});
+  ASSERT_TRUE(first_->HasCommandMenu());
+  ASSERT_NE(terrain(), nullptr);
+  EXPECT_FALSE(terrain()->IsShown());
+  EXPECT_FALSE(terrain()->IsInputEnabled());
+  CommandMenu* menu = OpenedMenu();
+  ASSERT_NE(menu, nullptr);
+  ASSERT_TRUE(setUp());
+  EXPECT_TRUE(terrain()->IsShown());
+  const TerrainWindow::Rows& rows = terrain()->GetRows();
+  EXPECT_EQ(std::vector<Row>(rows.rows.begin(), rows.rows.begin() + rows.count),
+            (std::vector<Row>{{2, 10}}));
+  Run({{Op::kPadCancel}, {0}});
+  Run(Hold(0, 2));
+  EXPECT_EQ(registry_.FindTask(CommandMenu::kTypeId), nullptr);
+  EXPECT_EQ(terrain(), nullptr);
 }
 
 // A task a unit command started, with the unit it was made for.
@@ -867,6 +1044,24 @@ TEST_F(FirstCommandOperationTest, TheWarshipsGroupAttackChoosesTargetsStepByStep
   EXPECT_EQ(selection->GetGroupCount(), 2);
   EXPECT_EQ(map_->GetCursorCell(), e1->cell) << "the nearest group target";
   EXPECT_EQ(map_->GetCursor()->mode, Cursor::kModeSkill);
+  // The cursor counts the targets locked of those the group may lock; the
+  // side panel shows the warship's ranged kind, the captain's reach, the
+  // group's power and the targets left to lock.
+  EXPECT_EQ(map_->GetCursor()->lockCount, 0);
+  EXPECT_EQ(map_->GetCursor()->lockMax, 2);
+  PlayerGroupAttackPanel* panel = selection->GetGroupPanel();
+  ASSERT_NE(panel, nullptr);
+  ASSERT_EQ(registry_.FindTask(PlayerGroupAttackPanel::kTypeId), panel);
+  EXPECT_TRUE(panel->IsRanged());
+  EXPECT_EQ(panel->GetLock(), 2);
+  EXPECT_EQ(panel->GetPower(), selection->GetGroupPower());
+  {
+    int32_t power = 0;
+    for (const Unit* u : {ship, members[0], members[1]})
+      power += u->GetUsableWeapon(1).getPower(false);
+    EXPECT_GT(power, 0);
+    EXPECT_EQ(selection->GetGroupPower(), power);
+  }
   ASSERT_NE(selection->GetTargetMarker(), nullptr);
   EXPECT_TRUE(selection->GetTargetMarker()->HasTarget(e1));
   // The members blink while the player points.
@@ -892,6 +1087,8 @@ TEST_F(FirstCommandOperationTest, TheWarshipsGroupAttackChoosesTargetsStepByStep
   Run({{Op::kPadDecide}, {0}});
   EXPECT_EQ(selection->GetMode(), Sel::kGroupTargetChosen);
   EXPECT_EQ(selection->GetChosenTargets(), std::vector<Unit*>{e1});
+  EXPECT_EQ(map_->GetCursor()->lockCount, 1);
+  EXPECT_EQ(panel->GetLock(), 1);
   EXPECT_EQ(menuIds(), (std::vector<uint16_t>{Sel::kMoreTargetsItem, Sel::kAttackItem,
                                               CommandMenu::kCloseCommand}));
   choose(Sel::kMoreTargetsItem);
@@ -959,11 +1156,17 @@ TEST_F(FirstCommandOperationTest, TheWarshipsGroupAttackChoosesTargetsStepByStep
   Run({{Op::kPadCancel}, {0}});
   Run(Hold(0, 2));
   EXPECT_TRUE(selection->GetChosenTargets().empty());
+  EXPECT_EQ(map_->GetCursor()->lockCount, 0) << "the dropped target is counted off";
+  EXPECT_EQ(panel->GetLock(), 2);
   Run({{Op::kPadCancel}, {0}});
   Run(Hold(0, 3));
   EXPECT_EQ(registry_.FindTask(Sel::kTypeId), nullptr);
   EXPECT_EQ(registry_.FindTask(AttackWeaponSource::kTypeId), nullptr);
   EXPECT_EQ(registry_.GetFocusTask(), first_);
+  EXPECT_EQ(map_->GetCursor()->lockMax, 0) << "the counters go with the selection";
+  // The panel fades out and ends.
+  Run(Hold(0, 20));
+  EXPECT_EQ(registry_.FindTask(PlayerGroupAttackPanel::kTypeId), nullptr);
   for (Unit* m : members) EXPECT_NE(m->drawFlags & Unit::kDrawVisible, 0);
 
   // Again, on both targets, and the forecast confirmed on the map: the

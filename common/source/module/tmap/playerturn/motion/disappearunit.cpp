@@ -13,6 +13,7 @@
 #include "common/source/module/tmap/effect/mapeffectplayer.h"
 #include "common/source/module/tmap/eventscriptrunner.h"
 #include "common/source/module/tmap/playerturn/motion/maptimewait.h"
+#include "common/source/module/tmap/window/tutorial/tutorialdialog.h"
 #include "native/log.h"
 
 namespace TMap {
@@ -21,6 +22,8 @@ namespace {
 // Placement of a unit taken off: gone for this stage, or kept to come
 // back (it keeps its place in its group).
 constexpr uint8_t kRemovedPlacement = 2;
+// The map root's flag while an event skip runs the map fast.
+constexpr uint16_t kDisappearSkipFlag = 0x0004;
 constexpr uint8_t kRemovedKeptPlacement = 3;
 // Setting1 flag: the unit counts as a master of its own.
 constexpr uint32_t kRemovalOwnMasterFlag = 1u << 9;
@@ -155,9 +158,25 @@ void DisappearUnit::Update(const TaskParam& param) {
       phase_ = kFinish;
       return;
     }
-    case kFinish:
-    default:
+    case kFinish: {
       RestoreHp();
+      TaskRegistry* root = GetRoot();
+      if (root != nullptr && (root->GetFlags() & kDisappearSkipFlag) == 0 &&
+          (disappearFlags & kFlagTutorial) != 0 && !IsTutorialShown(kRemovalTutorial) &&
+          root->FindTask(TaskType::kTutorialDialog) == nullptr) {
+        auto* dialog = new TutorialDialog(kRemovalTutorial);
+        dialog->SetEventListener(this);
+        root->AddTask(dialog, kPriorityLast);
+        phase_ = kTutorial;
+        return;
+      }
+      End();
+      return;
+    }
+    case kTutorial:
+      // The dialog's end (OnTaskEnd) ends this task.
+      return;
+    default:
       End();
       return;
   }
@@ -169,6 +188,14 @@ void DisappearUnit::Draw(const TaskParam& param) {
 
 void DisappearUnit::Terminate(const TaskParam& param) {
   SimpleTaskManager::Terminate(param);
+  // A dialog that outlives this task no longer reports to it.
+  if (const TaskRegistry* root = GetRoot(); root != nullptr && phase_ == kTutorial) {
+    for (const std::vector<Task*>* list : {&root->GetLiveTasks(), &root->GetNewTasks()}) {
+      for (Task* task : *list) {
+        if (task->GetEventListener() == this) task->SetEventListener(nullptr);
+      }
+    }
+  }
   if (thread_ != nullptr) {
     if (EventScriptRunner* runner = RemovalScriptRunner()) runner->ReleaseFunctionThread(thread_);
     thread_ = nullptr;
@@ -181,7 +208,10 @@ void DisappearUnit::GetInformationMessageId(int32_t* messageId, int32_t* hideCou
 }
 
 bool DisappearUnit::OnTaskEnd(Task* task) {
-  (void)task;
+  if (phase_ == kTutorial && task != nullptr && task->GetTypeId() == TaskType::kTutorialDialog) {
+    End();
+    return true;
+  }
   return false;
 }
 

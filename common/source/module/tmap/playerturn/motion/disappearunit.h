@@ -49,7 +49,10 @@ class DisappearUnit final : public SimpleTaskManager, public Task::EventListener
     kRemove = 2,
     kPause = 3,
     kFinish = 4,
+    kTutorial = 5,  // waiting for the removal's first-time explanation
   };
+  // The explanation a removal with kFlagTutorial shows once.
+  static constexpr int32_t kRemovalTutorial = 600120;
   // The effect a destroyed unit that escapes plays, after a pause.
   static constexpr uint32_t kEscapeEffect = 10041;
   static constexpr float kEscapePause = 0.5f;

@@ -9,10 +9,11 @@
 #include <cstdint>
 
 #include "common/source/module/tmap/core/task/maptask.h"
+#include "common/source/module/tmap/view/background.h"
 
 namespace TMap {
 
-class FadeObjects final : public Task, public TimingManager::Listener {
+class FadeObjects final : public Task, public TimingManager::Listener, public ObjectFadeTask {
  public:
   static constexpr uint16_t kTypeId = 42;
   static constexpr int32_t kTimingFade = 20;
@@ -29,7 +30,7 @@ class FadeObjects final : public Task, public TimingManager::Listener {
   void OnTiming(TimingParameter* timing) override;
 
   // The objects are faded out and coming back.
-  bool IsHalfDone() const { return halfDone_ != 0; }
+  bool IsHalfDone() const override { return halfDone_ != 0; }
 
  private:
   bool StartFade();

@@ -7,6 +7,7 @@
 #include "common/source/module/database/recordview.h"
 #include "common/source/module/tmap/core/resource/effectlist.h"
 #include "common/source/module/tmap/core/stage/stage.h"
+#include "common/source/module/tmap/core/task/tutorialrequest.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/effect/mapeffectplayer.h"
 #include "common/source/module/tmap/eventscriptrunner.h"
@@ -30,6 +31,7 @@ constexpr uint8_t kFinishMoveAgainGroup = 2;
 // The extra ability's group byte in its skill record.
 constexpr size_t kFinishAbilityGroupByte = 7;
 constexpr uint8_t kFinishPlayerPhase = 0;
+constexpr int32_t kExtraActionTutorial = 600030;
 
 EventScriptRunner* FindFinishRunner() {
   TaskRegistry* root = GetRoot();
@@ -253,6 +255,14 @@ void UnitSetFinishedAction::UseExtraAction() {
       MersenneTwister::NextInt(GetSharedRandom(), 0, 99) < acting->GetMovePower() * 2) {
     PlayActionEffect(kFreeActionEffect, -1);
     return;
+  }
+  // The player's first extra action explains the per-turn actions. It is
+  // asked for as the effect starts: the effect outlives this task, which
+  // therefore does not listen to it.
+  if (const TaskRegistry* root = GetRoot(); root != nullptr &&
+                                            root->GetPhase() == kFinishPlayerPhase &&
+                                            !IsTutorialShown(kExtraActionTutorial)) {
+    RequestTutorial(kExtraActionTutorial);
   }
   const uint8_t before = acting->perTurnCount;
   acting->perTurnCount = static_cast<uint8_t>(before - 1);

@@ -18,7 +18,7 @@ constexpr uint8_t kForecastTargets = 3;
 
 }  // namespace
 
-Task* MakeBattleForecast(const AttackChoice& choice) {
+BattleUnitStack* AddBattleStack(const AttackChoice& choice) {
   TaskRegistry* root = GetRoot();
   if (root == nullptr || choice.attacker == nullptr || choice.target == nullptr) return nullptr;
   const bool group = choice.group != AttackChoice::kNoGroup;
@@ -54,6 +54,12 @@ Task* MakeBattleForecast(const AttackChoice& choice) {
     stack->PushTarget(target, true);
   }
   root->AddTask(stack, Task::kPriorityLast);
+  return stack;
+}
+
+Task* MakeBattleForecast(const AttackChoice& choice) {
+  BattleUnitStack* stack = AddBattleStack(choice);
+  if (stack == nullptr) return nullptr;
   auto* forecast = new BattleConfirmation(stack);
   forecast->EndStackOnCancel();
   return forecast;

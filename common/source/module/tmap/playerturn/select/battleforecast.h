@@ -12,7 +12,12 @@
 namespace TMap {
 
 struct AttackChoice;
+class BattleUnitStack;
 class Task;
+
+// The stack of the choice, filled as above and added to the map; null
+// when the choice has no attacker or target or no map runs.
+BattleUnitStack* AddBattleStack(const AttackChoice& choice);
 
 // Null when the choice has no attacker or target or no map runs.
 Task* MakeBattleForecast(const AttackChoice& choice);

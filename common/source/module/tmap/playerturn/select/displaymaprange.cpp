@@ -14,6 +14,7 @@
 #include "common/source/module/tmap/view/displayunitinformation.h"
 #include "common/source/module/tmap/view/range/animatedarearenderer.h"
 #include "common/source/module/tmap/view/range/commandrangerenderer.h"
+#include "common/source/module/tmap/view/range/goalarearenderer.h"
 
 namespace TMap {
 
@@ -173,6 +174,9 @@ void DisplayMapRange::GroupedRangeRenderer::SetAlpha(float value) {
 DisplayMapRange::DisplayMapRange(Unit* unit, bool commandView, bool startSuspended)
     : Task(kTypeId, false), commandView_(commandView), startSuspended_(startSuspended) {
   if (unit != nullptr) CollectRelatedUnits(unit);
+  if (!units_.empty() && units_.front()->map != nullptr) {
+    freePlacement_ = std::make_unique<AnyPositionMoveAreaRangeRenderer>(units_.front()->map);
+  }
 }
 
 DisplayMapRange::~DisplayMapRange() {
@@ -237,7 +241,7 @@ void DisplayMapRange::CollectRelatedUnits(Unit* selected) {
 }
 
 void DisplayMapRange::Initialize(const TaskParam& param) {
-  (void)param;
+  if (freePlacement_ != nullptr) freePlacement_->Initialize(param);
   Unit* m = units_.empty() ? nullptr : units_.front();
   if (!commandView_ && m != nullptr) {
     Unit* mover = m->mount != nullptr ? m->mount : m;
@@ -317,6 +321,13 @@ void DisplayMapRange::QueueCommandArea(Unit* u) {
 }
 
 void DisplayMapRange::Update(const TaskParam& param) {
+  if (freePlacement_ != nullptr) {
+    freePlacement_->Update(param);
+    if (freePlacement_->GetState() == kEnded) {
+      freePlacement_->Terminate(param);
+      freePlacement_.reset();
+    }
+  }
   switch (phase_) {
     case kPhaseMoveRange:
       if (moveCalculation_ == nullptr || moveCalculation_->Step()) {
@@ -471,6 +482,7 @@ void DisplayMapRange::ShowStep(const TaskParam& param) {
 }
 
 void DisplayMapRange::Draw(const TaskParam& param) {
+  if (freePlacement_ != nullptr) freePlacement_->Draw(param);
   if (phase_ != kPhaseShowing) return;
   if (moveRange_ != nullptr) moveRange_->Draw(param);
   if (renderers_.empty()) return;
@@ -530,6 +542,10 @@ void DisplayMapRange::Terminate(const TaskParam& param) {
     u->pieceAlpha = 1.0f;
   }
   DropRenderers(param);
+  if (freePlacement_ != nullptr) {
+    freePlacement_->Terminate(param);
+    freePlacement_.reset();
+  }
   if (moveRange_ != nullptr) {
     moveRange_->Terminate(param);
     moveRange_.reset();

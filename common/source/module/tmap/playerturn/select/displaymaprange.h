@@ -26,6 +26,8 @@
 
 namespace TMap {
 
+class AnyPositionMoveAreaRangeRenderer;
+
 class CommandRangeRenderer;
 class Unit;
 class UnitMoveCalculation;
@@ -96,6 +98,9 @@ class DisplayMapRange final : public Task, public TimingManager::Listener {
   const std::vector<RangeRenderer*>& GetRenderers() const { return renderers_; }
   // The move range's squares once computed, or null.
   const Task* GetMoveRangeRenderer() const { return moveRange_.get(); }
+  const AnyPositionMoveAreaRangeRenderer* GetFreePlacementRenderer() const {
+    return freePlacement_.get();
+  }
 
  private:
   struct QueuedArea {
@@ -122,6 +127,9 @@ class DisplayMapRange final : public Task, public TimingManager::Listener {
   std::vector<Unit*> units_;
   uint8_t phase_ = kPhaseBuilding;
   std::unique_ptr<Task> moveRange_;
+  // The free-placement areas of the main unit's map, shown with the
+  // ranges (null when the map has none: it ends itself and is dropped).
+  std::unique_ptr<AnyPositionMoveAreaRangeRenderer> freePlacement_;
   std::vector<RangeRenderer*> renderers_;
   std::array<int32_t, kBucketCount> bucketCounts_{};
   int32_t bucketFirst_ = 0;

@@ -32,9 +32,12 @@ constexpr size_t kRangeOption = 19;
 // with a unit in its team, an enemy unit and an enemy warship whose
 // machine relays energy to allies within 3 squares: the player cancels on a
 // unit in the top input state, which opens its lower-right information
-// and with it the map range display.
+// and with it the map range display. The player's warships carry only
+// their shield, so that they show no ability area of their own (the
+// sample warship's EN irradiation would add one).
 class DisplayMapRangeTest : public MoveTest::MoveStageTest {
  protected:
+  static void SetUpTestSuite() { PrepareWorld("unit(src, 'G1300W00100')['abilities'] = [40]"); }
   void SetUp() override {
     MoveStageTest::SetUp();
     if (HasFatalFailure()) return;
@@ -94,8 +97,6 @@ class DisplayMapRangeTest : public MoveTest::MoveStageTest {
 
   FirstCommandOperation* first_ = nullptr;
   DisplayUnitInformation* overlay_ = nullptr;
-  uint32_t held_ = 0;
-  uint32_t previous_ = 0;
   uint32_t pointerReleased_ = 0;
   uint8_t savedOption_ = 0;
 };

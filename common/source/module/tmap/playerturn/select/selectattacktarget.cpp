@@ -5,6 +5,7 @@
 #include "common/source/module/tmap/core/cursor/cursor.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/mapunitrules.h"
+#include "common/source/module/tmap/core/task/tutorialrequest.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/core/utility/mapgeometry.h"
 #include "common/source/module/tmap/flow/phasechange.h"
@@ -16,6 +17,7 @@
 #include "common/source/module/tmap/view/range/lockoneffectrenderer.h"
 #include "common/source/module/tmap/view/range/rangerenderer.h"
 #include "common/source/module/tmap/window/menu/commandmenu.h"
+#include "common/source/module/tmap/window/selectweapon/groupattackpanel.h"
 #include "common/source/module/tmap/window/selectweapon/selectweaponwindow.h"
 #include "common/source/system/sound/sound.h"
 #include "native/log.h"
@@ -29,6 +31,11 @@ SelectAttackTarget::ForecastFactory gForecastFactory = nullptr;
 // Option bytes: the cursor stays where it is instead of going to the
 // nearest target; the two shoulder pairs step through the targets.
 constexpr int kAtkOptionKeepCursor = 1;
+// First-time explanations: aiming at a warship from its own cell, and the
+// group attacks of a warship group and of a raid group.
+constexpr int32_t kAtkAimTutorial = 600170;
+constexpr int32_t kAtkWarshipGroupTutorial = 600100;
+constexpr int32_t kAtkRaidGroupTutorial = 600110;
 constexpr int kAtkOptionCycleA = 26;
 constexpr int kAtkOptionCycleB = 27;
 // Camera views (GetCameraScale kinds).
@@ -82,6 +89,7 @@ SelectAttackTarget::SelectAttackTarget(Unit* attacker)
     : MapControllerOperation(kTypeId), attacker_(attacker) {
   if (attacker_ != nullptr) direction_ = attacker_->direction;
   operationFlags |= kFlagSelectionManaged;
+  aimTutorialPending_ = !IsTutorialShown(kAtkAimTutorial);
 }
 
 SelectAttackTarget::SelectAttackTarget(Unit* attacker, const std::vector<Unit*>* members,
@@ -151,7 +159,13 @@ void SelectAttackTarget::Initialize(const TaskParam& param) {
   SetInputEnabled(true);
   if (map_ != nullptr) map_->GetCursor()->SetMode(Cursor::kModeAttack);
   dark_ = std::make_unique<DarkRangeRenderer>(std::vector<CellPos>{});
-  if (IsGroupAttack()) ClearGroupMarks();
+  if (IsGroupAttack()) {
+    OpenGroupPanel();
+    ClearGroupMarks();
+    const int32_t tutorial =
+        group_ == AttackChoice::kRaidGroup ? kAtkRaidGroupTutorial : kAtkWarshipGroupTutorial;
+    if (!IsTutorialShown(tutorial)) RequestTutorial(tutorial);
+  }
   if (ReadAtkOption(kAtkOptionKeepCursor) == 0) FocusNearestTarget();
   if (TaskRegistry* root = GetRoot()) {
     SetOperationFlag(root->FindTask(kAtkFirstCommandType), kFlagSelectionManaged, false);
@@ -167,9 +181,10 @@ void SelectAttackTarget::Update(const TaskParam& param) {
   }
   if (targetMarker_ != nullptr) targetMarker_->Update(param);
   if (supporterMarkers_ != nullptr) supporterMarkers_->Update(param);
+  bool spent = false;
   switch (mode_) {
     case kChooseTarget:
-      HoverTarget();
+      spent = HoverTarget();
       break;
     case kTargetChosen:
       OpenAttackMenu();
@@ -185,11 +200,20 @@ void SelectAttackTarget::Update(const TaskParam& param) {
       OpenGroupMenu();
       return;
   }
+  if (spent) {
+    // The tutorial takes this frame's buttons: none reaches the cursor.
+    Input::ButtonState buttons;
+    Input::MouseState mouse;
+    Input::ClearButtonState(buttons);
+    Input::ClearMouseState(mouse);
+    MapControllerOperation::Update(TaskParam{&buttons, &mouse, param.deltaTime, param.flags});
+    return;
+  }
   MapControllerOperation::Update(param);
 }
 
-void SelectAttackTarget::HoverTarget() {
-  if (!IsSettled()) return;
+bool SelectAttackTarget::HoverTarget() {
+  if (!IsSettled()) return false;
   const AttackWeaponSource* source = FindWeaponSource();
   Unit* u = map_->GetUnitAtCursor(true);
   const CellPos c = map_->GetCursorCell();
@@ -248,10 +272,16 @@ void SelectAttackTarget::HoverTarget() {
     } else {
       cursor->SetMode(Cursor::kModeWeaponAim);
       operationFlags = static_cast<uint8_t>(operationFlags & ~kFlagSelectionOnEnemy);
+      if (aimTutorialPending_) {
+        aimTutorialPending_ = false;
+        RequestTutorial(kAtkAimTutorial);
+        return true;
+      }
     }
   } else {
     cursor->SetMode(Cursor::kModeAttack);
   }
+  return false;
 }
 
 void SelectAttackTarget::HoverSupporter() {
@@ -760,7 +790,15 @@ void SelectAttackTarget::Terminate(const TaskParam& param) {
   if (IsGroupAttack()) {
     ShowMembers();
     // The group's range and target marks the unit's menu left for it.
-    if (TaskRegistry* root = GetRoot()) root->EndTasks({kCommandRangeType, kGroupLockonMarkerType});
+    if (TaskRegistry* root = GetRoot()) {
+      root->EndTasks({kCommandRangeType, kGroupLockonMarkerType});
+      if (root->IsTaskAlive(panel_)) panel_->Close();
+    }
+    panel_ = nullptr;
+    if (map_ != nullptr) {
+      map_->GetCursor()->lockCount = 0;
+      map_->GetCursor()->lockMax = 0;
+    }
   }
   if (TaskRegistry* root = GetRoot()) {
     SetOperationFlag(root->FindTask(kAtkFirstCommandType), kFlagSelectionManaged, true);
@@ -835,6 +873,7 @@ void SelectAttackTarget::ConfirmGroupTarget() {
   targetMarker_.reset();
   map_->GetCursor()->SetMode(Cursor::kModeNormal);
   ShowMembers();
+  UpdateGroupCounters();
 }
 
 void SelectAttackTarget::OpenGroupMenu() {
@@ -899,6 +938,48 @@ void SelectAttackTarget::ClearGroupMarks() {
     t->SetBright(!out, false, false);
   }
   if (Task* window = FindWeaponWindow()) window->Resume();
+  UpdateGroupCounters();
+}
+
+int32_t SelectAttackTarget::GetGroupPower() const {
+  if (!IsGroupAttack() || attacker_ == nullptr) return 0;
+  // The weapons the battle stack takes: each attacker's first usable one.
+  int32_t power = 0;
+  const auto add = [&power](const Unit* unit) {
+    const Military::MachineWeapon weapon = unit->GetUsableWeapon(1);
+    if (weapon) power += weapon.getPower(false);
+  };
+  add(attacker_->GetRiderOrSelf());
+  for (Unit* m : supporters_) {
+    if (m != nullptr) add(m->GetRiderOrSelf());
+  }
+  return power;
+}
+
+void SelectAttackTarget::OpenGroupPanel() {
+  TaskRegistry* root = GetRoot();
+  if (root == nullptr || attacker_ == nullptr) return;
+  const bool warship = group_ == AttackChoice::kWarshipGroup;
+  const int32_t reach =
+      warship ? attacker_->GetCaptainCommandRange() : attacker_->GetRaidCommandRange();
+  auto* panel =
+      new PlayerGroupAttackPanel(attacker_, GetGroupPower(), GetGroupCount(), 1, reach, warship);
+  root->AddTask(panel, kPriorityLast);
+  panel_ = panel;
+}
+
+void SelectAttackTarget::UpdateGroupCounters() {
+  const int32_t count = GetGroupCount();
+  const auto chosen = static_cast<int32_t>(chosen_.size());
+  if (map_ != nullptr) {
+    Cursor* cursor = map_->GetCursor();
+    cursor->lockCount = static_cast<uint8_t>(std::clamp(chosen, 0, 255));
+    cursor->lockMax = static_cast<uint8_t>(std::clamp(count, 0, 255));
+  }
+  TaskRegistry* root = GetRoot();
+  if (root != nullptr && root->IsTaskAlive(panel_)) {
+    panel_->SetLockValue(std::max(count - chosen, 0), GetGroupPower());
+  }
 }
 
 }  // namespace TMap

@@ -55,6 +55,7 @@ class AttackWeaponSource;
 class DarkRangeRenderer;
 class LockonEffectRenderer;
 class Map;
+class PlayerGroupAttackPanel;
 class Unit;
 
 // A unit the player added to the attacking side, with its weapon.
@@ -152,6 +153,11 @@ class SelectAttackTarget final : public MapControllerOperation {
   bool IsGroupAttack() const { return group_ != AttackChoice::kNoGroup; }
   const std::vector<Unit*>& GetChosenTargets() const { return chosen_; }
   int GetGroupCount() const;
+  // The group's power: each attacker's first usable weapon, as the
+  // battle stack takes them.
+  int32_t GetGroupPower() const;
+  // The group attack's side panel while it is shown (null otherwise).
+  PlayerGroupAttackPanel* GetGroupPanel() const { return panel_; }
   // The last choice handed to the forecast.
   const AttackChoice& GetChoice() const { return choice_; }
   // The markers over the pointed target and over its supporters; null
@@ -172,7 +178,8 @@ class SelectAttackTarget final : public MapControllerOperation {
  private:
   AttackWeaponSource* FindWeaponSource() const;
   Task* FindWeaponWindow() const;
-  void HoverTarget();
+  // True when the frame's input is spent (a first-time tutorial opened).
+  bool HoverTarget();
   void CycleTarget(bool forward);
   void FocusNearestTarget();
   // The cursor to the first cell of the unit's footprint the weapon takes.
@@ -201,6 +208,10 @@ class SelectAttackTarget final : public MapControllerOperation {
   void OpenGroupMenu();
   void OnGroupCommand(uint16_t command);
   void ClearGroupMarks();
+  void OpenGroupPanel();
+  // The cursor's lock-on count (targets chosen of those the group may
+  // lock) and the panel's lock value follow the chosen targets.
+  void UpdateGroupCounters();
   void ShowMembers();
   bool AcceptsCell(CellPos cell) const;
 
@@ -215,6 +226,7 @@ class SelectAttackTarget final : public MapControllerOperation {
   std::vector<AttackSupporter> picked_;
   uint8_t group_ = AttackChoice::kNoGroup;
   std::vector<Unit*> groupTargets_;
+  PlayerGroupAttackPanel* panel_ = nullptr;
   std::vector<Unit*> chosen_;
   float blink_ = 0.0f;
   bool membersShown_ = true;
@@ -227,6 +239,8 @@ class SelectAttackTarget final : public MapControllerOperation {
   // The supporters' look has been set up for pointing at them.
   bool supportersShown_ = false;
   bool fromOrigin_ = false;
+  // The aim from a warship's own cell has not been explained yet.
+  bool aimTutorialPending_ = false;
   bool menuOpen_ = false;
   Task* forecast_ = nullptr;
   Task* supporterWindow_ = nullptr;

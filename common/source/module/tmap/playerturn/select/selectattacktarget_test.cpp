@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/source/module/tmap/battle/battleconfirmation.h"
@@ -13,6 +16,7 @@
 #include "common/source/module/tmap/core/cursor/cursor.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
+#include "common/source/module/tmap/core/task/tutorialrequest.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/core/utility/maptext.h"
 #include "common/source/module/tmap/core/utility/rangearea.h"
@@ -112,25 +116,13 @@ class SelectAttackTargetTest : public MoveTest::MoveStageTest {
     MoveStageTest::SetUp();
     if (HasFatalFailure()) return;
     std::vector<std::vector<uint16_t>> cells(8, std::vector<uint16_t>(10, MoveTest::kPlainCell));
-    ASSERT_NE(world_->Build(2, cells,
-                            {{0, true, false, MoveTest::kPlayerUnit, 3, 3, "P"},
-                             {3, true, false, MoveTest::kEnemyUnit, 3, 5, "Near"},
-                             {3, true, false, MoveTest::kEnemyUnit, 5, 3, "Side"},
-                             {3, true, false, MoveTest::kEnemyUnit, 9, 7, "Far"}}),
-              nullptr);
+    ASSERT_NE(world_->Build(2, cells, Units()), nullptr);
     map_ = world_->GetMap();
     world_->GetStage()->SwitchMap(0);
     unit_ = world_->Labelled("P");
     ASSERT_NE(unit_, nullptr);
     map_->SetCursorCell(unit_->cell);
-    Input::SetDeviceSource([this](Input::ButtonState& b, Input::MouseState& m, float) {
-      b.triggered = held_ & ~previous_;
-      b.repeat = b.triggered;
-      b.released = previous_ & ~held_;
-      b.held = held_;
-      m = Input::MouseState{};
-      previous_ = held_;
-    });
+    UseHeldButtons();
     SelectAttackTarget::SetForecastFactory(&MakeForecast);
     gLastForecast = nullptr;
   }
@@ -141,6 +133,13 @@ class SelectAttackTargetTest : public MoveTest::MoveStageTest {
     MoveStageTest::TearDown();
   }
 
+  // The stage's units (P is the attacker).
+  virtual std::vector<MoveTest::MoveUnitRecord> Units() const {
+    return {{0, true, false, MoveTest::kPlayerUnit, 3, 3, "P"},
+            {3, true, false, MoveTest::kEnemyUnit, 3, 5, "Near"},
+            {3, true, false, MoveTest::kEnemyUnit, 5, 3, "Side"},
+            {3, true, false, MoveTest::kEnemyUnit, 9, 7, "Far"}};
+  }
   // The window opens the selection; the cursor settles on its first target.
   SelectAttackTarget* Open() {
     window_ = new WeaponWindow(unit_, world_->GetStage());
@@ -181,8 +180,6 @@ class SelectAttackTargetTest : public MoveTest::MoveStageTest {
 
   Unit* unit_ = nullptr;
   WeaponWindow* window_ = nullptr;
-  uint32_t held_ = 0;
-  uint32_t previous_ = 0;
 };
 
 TEST_F(SelectAttackTargetTest, PointsAtTheNearestTargetAndHandsTheChoiceToTheForecast) {
@@ -444,22 +441,18 @@ TEST_F(SelectAttackTargetTest, SupportersArePickedWithTheirWeaponsAndUndoneStepB
   map_->PlaceUnitNear(w3, {static_cast<int16_t>(enemy->cell.x + 1), enemy->cell.y}, false);
   map_->SetCursorCell(unit_->cell);
   LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
-  std::filesystem::create_directories("data/layout/external");
-  for (const char* external : {"Xmark_button", "cursor_anime", "error"}) {
-    std::ofstream(std::string("data/layout/external/") + external + ".zip", std::ios::binary)
-        << LayoutSample::BuildExternalPackage(external);
-  }
-  std::ofstream("data/layout/external/scrollBar.zip", std::ios::binary)
-      << LayoutSample::BuildScrollBarPackage();
-  std::ofstream("data/layout/external/simpleStatus.zip", std::ios::binary)
-      << LayoutSample::BuildSimpleStatusPackage();
+  PutWindowParts();
   const std::pair<const char*, std::string> packages[] = {
       {"command", LayoutSample::BuildCommandPackage("command")},
       {SelectWeaponWindow::kLayoutName, LayoutSample::BuildSelectWeaponWindowPackage()}};
   for (const auto& [name, zip] : packages) {
     layouts.AddResidentLayout(reinterpret_cast<const uint8_t*>(zip.data()), zip.size(), name);
-    for (int frame = 0; frame < 10 && !layouts.IsPackageReady(name); ++frame) {
+    // The weapon window's panel embeds the gauge packages, read from files
+    // on the file threads: wait for them (or their failure) by time.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!layouts.IsPackageReady(name) && std::chrono::steady_clock::now() < until) {
       layouts.UpdateNoInput(0.0f);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_TRUE(layouts.IsPackageReady(name));
   }
@@ -571,6 +564,46 @@ TEST_F(SelectAttackTargetTest, SupportersArePickedWithTheirWeaponsAndUndoneStepB
     layouts.RemoveLayout(layout, true);
   }
   layouts.ResetTextureCache();
+}
+
+}  // namespace
+}  // namespace TMap
+
+namespace TMap {
+namespace {
+
+// P against an enemy warship two cells below it.
+class AimAtWarshipTest : public SelectAttackTargetTest {
+ protected:
+  std::vector<MoveTest::MoveUnitRecord> Units() const override {
+    return {{0, true, false, MoveTest::kPlayerUnit, 3, 3, "P"},
+            {3, true, false, MoveTest::kEnemyShip, 3, 5, "Ship"}};
+  }
+  void SetUp() override {
+    TutorialQueue().clear();
+    SelectAttackTargetTest::SetUp();
+  }
+  void TearDown() override {
+    TutorialQueue().clear();
+    SelectAttackTargetTest::TearDown();
+  }
+};
+
+TEST_F(AimAtWarshipTest, TheFirstAimAtAWarshipsOwnCellAsksForItsTutorialOnce) {
+  Unit* ship = world_->Labelled("Ship");
+  ASSERT_NE(ship, nullptr);
+  SelectAttackTarget* selection = Open();
+  ASSERT_NE(selection, nullptr);
+  const CellPos away = unit_->cell + CellPos{1, 0};
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    map_->SetCursorCell(ship->cell);
+    Settle();
+    EXPECT_EQ(map_->GetCursor()->mode, Cursor::kModeWeaponAim);
+    EXPECT_EQ(TutorialQueue(), (std::deque<int32_t>{600170})) << "asked for once";
+    map_->SetCursorCell(away);
+    Settle();
+  }
 }
 
 }  // namespace

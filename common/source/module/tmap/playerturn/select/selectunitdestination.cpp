@@ -6,6 +6,7 @@
 #include "common/source/module/database/army.h"
 #include "common/source/module/tmap/core/cursor/cursor.h"
 #include "common/source/module/tmap/core/stage/map.h"
+#include "common/source/module/tmap/core/task/tutorialrequest.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/playerturn/input/firstcommandoperation.h"
@@ -35,6 +36,17 @@ constexpr uint8_t kDestAfterMoveMode = 1;
 constexpr uint16_t kDestCommandMenuType = 17;
 constexpr uint16_t kDestSortieWindowType = 117;
 constexpr uint16_t kDestLaunchWindowType = 24;
+// First-time explanations: the group move (its command marks the mover's
+// tint), and the raid group of two or more standing members.
+constexpr uint8_t kDestGroupMoveTint = 1u << 0;
+constexpr int32_t kDestGroupMoveTutorial = 600290;
+constexpr int32_t kDestRaidTutorial = 600226;
+constexpr int kDestRaidSlots = 8;
+
+bool TutorialDialogLive() {
+  const TaskRegistry* root = GetRoot();
+  return root != nullptr && root->FindTask(TaskType::kTutorialDialog) != nullptr;
+}
 constexpr uint16_t kDestRiderWindowType = 25;
 constexpr uint16_t kDestTargetMarkersType = 46;
 constexpr uint32_t kDestNoGroupAttack = 1u << 14;
@@ -126,6 +138,23 @@ const MoveRangeRenderTask* SelectUnitDestination::GetCurrentRenderTask() const {
   return renderTasks_[CurrentLayerIndex()][direction_].get();
 }
 
+int SelectUnitDestination::CountStandingRaidMembers() const {
+  Unit* mover = unit_->GetRiderOrSelf();
+  if (!mover->IsRaidGroupMember()) return 0;
+  const Military::Group* group = mover->GetGroupRecord();
+  if (group == nullptr) return 0;
+  int standing = 0;
+  for (int n = 1; n <= kDestRaidSlots; ++n) {
+    const Military::Member* member = group->getOccupiedTeamMember(n);
+    const Unit* unit = member != nullptr ? dynamic_cast<const Unit*>(member->unit) : nullptr;
+    if (member != nullptr && member->isCrewed() && unit != nullptr && unit->hp > 0 &&
+        unit->IsPlaced()) {
+      ++standing;
+    }
+  }
+  return standing;
+}
+
 void SelectUnitDestination::Update(const TaskParam& param) {
   if (unit_ == nullptr || map_ == nullptr) {
     End();
@@ -150,13 +179,21 @@ void SelectUnitDestination::Update(const TaskParam& param) {
         if (cursor_ != nullptr) cursor_->flags |= Cursor::kFlagTurnButtons;
         unit_->SetDirection(direction_, false);
       }
-      // No tutorial dialog runs on this map: the two tutorial steps pass.
+      if ((unit_->GetRiderOrSelf()->tintFlags & kDestGroupMoveTint) != 0 &&
+          !IsTutorialShown(kDestGroupMoveTutorial)) {
+        RequestTutorial(kDestGroupMoveTutorial);
+      }
       state_ = kSecondTutorial;
       break;
     case kSecondTutorial:
+      if (TutorialDialogLive()) break;
+      if (!IsTutorialShown(kDestRaidTutorial) && CountStandingRaidMembers() >= 2) {
+        RequestTutorial(kDestRaidTutorial);
+      }
       state_ = kWaitTutorial;
       break;
     case kWaitTutorial:
+      if (TutorialDialogLive()) break;
       state_ = kChoosing;
       break;
     case kChoosing:

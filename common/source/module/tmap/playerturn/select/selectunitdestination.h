@@ -125,6 +125,9 @@ class SelectUnitDestination final : public MapControllerOperation, public Moving
   using RenderTasks = std::array<std::unique_ptr<MoveRangeRenderTask>, 4>;
 
   bool Calculate(Calculations& calcs, RenderTasks& renders, uint8_t layer);
+  // For a raid-group mover: its group's crewed team members standing on
+  // the map with HP left; 0 for any other unit.
+  int CountStandingRaidMembers() const;
   int CurrentLayerIndex() const { return shownLayer_ == primaryLayer_ ? 0 : 1; }
   UnitMoveCalculation* CurrentCalculation();
   MoveRangeRenderTask* CurrentRenderTask();

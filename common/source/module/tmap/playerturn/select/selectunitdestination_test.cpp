@@ -100,8 +100,6 @@ class SelectUnitDestinationTest : public MoveTest::MoveStageTest {
   bool CursorInvalid() const { return (map_->GetCursor()->flags & Cursor::kFlagInvalidCell) != 0; }
 
   Unit* unit_ = nullptr;
-  uint32_t held_ = 0;
-  uint32_t previous_ = 0;
 };
 
 TEST_F(SelectUnitDestinationTest, ChoosesAReachableCellMovesCellByCellAndUndoes) {

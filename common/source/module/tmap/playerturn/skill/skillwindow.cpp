@@ -1,6 +1,7 @@
 #include "common/source/module/tmap/playerturn/skill/skillwindow.h"
 
 #include "common/source/module/commonlayout/skillset.h"
+#include "common/source/module/tmap/core/task/tutorialrequest.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/playerturn/command/unitcommandlist.h"
 #include "common/source/module/tmap/playerturn/input/mapcontrolleroperation.h"
@@ -17,6 +18,10 @@ Task* SkillWindow::Make(Unit* subject, Unit* other, uintptr_t data) {
   (void)data;
   return subject != nullptr ? new SkillWindow(subject) : nullptr;
 }
+
+namespace {
+constexpr int32_t kSkillTutorial = 600190;
+}  // namespace
 
 void SkillWindow::InstallCommandTask() {
   MapControllerOperation::SetCommandTaskFactory(UnitCommand::kSkillSet, &SkillWindow::Make);
@@ -36,7 +41,31 @@ void SkillWindow::Initialize(const TaskParam& param) {
 
 void SkillWindow::Update(const TaskParam& param) {
   if (panel_ == nullptr || param.buttons == nullptr || param.mouse == nullptr) return;
-  if (!panel_->Update(param.deltaTime, *param.buttons, *param.mouse)) End();
+  const bool going = panel_->Update(param.deltaTime, *param.buttons, *param.mouse);
+  switch (tutorial_) {
+    case kTutorialOpening:
+      // The first use explains skills once the rows are up; the panel
+      // ignores the pointer while the explanation shows.
+      if (panel_->GetMode() < CommonLayout::SkillSet::kChoosingRow) break;
+      if (IsTutorialShown(kSkillTutorial)) {
+        tutorial_ = kTutorialDone;
+        break;
+      }
+      RequestTutorial(kSkillTutorial);
+      panel_->SetInputEnabled(false);
+      tutorial_ = kTutorialShowing;
+      break;
+    case kTutorialShowing: {
+      const TaskRegistry* root = GetRoot();
+      if (root != nullptr && root->FindTask(TaskType::kTutorialDialog) != nullptr) return;
+      panel_->SetInputEnabled(true);
+      tutorial_ = kTutorialDone;
+      return;
+    }
+    default:
+      break;
+  }
+  if (!going) End();
 }
 
 void SkillWindow::Draw(const TaskParam& param) {

@@ -46,8 +46,12 @@ class SkillWindow final : public Task {
  private:
   void OnSkillChosen(const Military::SkillRef& skill);
 
+  // The first-use explanation: waiting for the rows, on screen, done.
+  enum TutorialStep : uint8_t { kTutorialOpening = 0, kTutorialShowing = 1, kTutorialDone = 3 };
+
   Unit* user_;
   std::unique_ptr<CommonLayout::SkillSet> panel_;
+  uint8_t tutorial_ = kTutorialOpening;
 };
 
 }  // namespace TMap

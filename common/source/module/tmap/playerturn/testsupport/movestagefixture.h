@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -20,6 +22,7 @@
 #include "common/source/module/tmap/playerturn/testsupport/moveworld.h"
 #include "common/source/system/input/input.h"
 #include "native/testsupport/sourcedir.h"
+#include "tools/layoutsample/samplelayouts.h"
 
 namespace MoveTest {
 
@@ -79,7 +82,38 @@ class MoveStageTest : public MoveWorldTest {
     RunStageFrame(TMap::TaskParam{&buttons_, &mouse_, seconds, 0});
   }
 
+  // The input layer reads `held_` as the pad: a button is triggered (and
+  // repeated) in the first frame it is held and released in the first
+  // frame it is not; the pointer stays idle. The test's TearDown removes
+  // the source (Input::SetDeviceSource(nullptr)).
+  void UseHeldButtons() {
+    Input::SetDeviceSource([this](Input::ButtonState& b, Input::MouseState& m, float) {
+      b.triggered = held_ & ~previous_;
+      b.repeat = b.triggered;
+      b.released = previous_ & ~held_;
+      b.held = held_;
+      m = Input::MouseState{};
+      previous_ = held_;
+    });
+  }
+  // The shared window parts the map's windows embed (close mark, cursor,
+  // error box, scroll bar, unit status panel), written into the test's
+  // data folder as the game's data holds them.
+  static void PutWindowParts() {
+    std::filesystem::create_directories("data/layout/external");
+    for (const char* external : {"Xmark_button", "cursor_anime", "error"}) {
+      std::ofstream(std::string("data/layout/external/") + external + ".zip", std::ios::binary)
+          << LayoutSample::BuildExternalPackage(external);
+    }
+    std::ofstream("data/layout/external/scrollBar.zip", std::ios::binary)
+        << LayoutSample::BuildScrollBarPackage();
+    std::ofstream("data/layout/external/simpleStatus.zip", std::ios::binary)
+        << LayoutSample::BuildSimpleStatusPackage();
+  }
+
   TMap::TaskRegistry registry_;
+  uint32_t held_ = 0;
+  uint32_t previous_ = 0;
   // The map the frames update; set by the test once its stage is built.
   TMap::Map* map_ = nullptr;
   Input::ButtonState buttons_{};

@@ -12,6 +12,7 @@
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/playerturn/input/mapcontrolleroperation.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
+#include "common/source/module/tmap/window/menu/terrainwindow.h"
 #include "common/source/system/sound/sound.h"
 #include "engine/layer/defaultlayers.h"
 #include "engine/renderer/drawmanager.h"
@@ -294,6 +295,11 @@ void CommandMenu::Open() {
   }
   menu_->SetCursor(cursor_);
   Focus();
+  // The terrain of the cursor's cell shows beside the menu.
+  if (const TaskRegistry* root = GetRoot()) {
+    if (auto* terrain = dynamic_cast<TerrainWindow*>(root->FindTask(TerrainWindow::kTypeId)))
+      terrain->ShowBeside(true, x_, y_);
+  }
   if ((menuFlags_ & kFlagOpenSound) != 0) PlaySe(kOpenSound);
   // The rows are built on the first update of the common menu.
   menu_->Update(0.0f, nullptr);

@@ -23,6 +23,9 @@ class InformationMessage final : public Task {
   // The line's draw priority (the game-over screen lifts it over itself).
   void SetLinePriority(int32_t priority) { line_.SetPriority(priority); }
   const CommonLayout::InformationMessage& GetLine() const { return line_; }
+  // The line itself, for a panel that sets its own help id (the tutorial
+  // list).
+  CommonLayout::InformationMessage& GetLine() { return line_; }
 
   void Update(const TaskParam& param) override;
   void Draw(const TaskParam& param) override;

@@ -125,6 +125,10 @@ void TurnLimit::HideReachedLimits() {
   }
 }
 
+void TurnLimit::RefreshCondition(int32_t kind) {
+  if (kind >= 0 && kind < kKinds) DecideVisibility(kind);
+}
+
 void TurnLimit::DecideVisibility(int32_t kind) {
   const StageConditions* conditions = Conditions();
   if (conditions == nullptr) return;

@@ -62,6 +62,8 @@ class TurnLimit final : public Task, public ConditionDisplay {
   uint8_t GetLimitByte(int32_t kind, int32_t which) const;
   // Unlists every kind whose turns left have reached 0 (a new phase).
   void HideReachedLimits() override;
+  // The visibility rule for the kind (nothing for a kind outside 0..3).
+  void RefreshCondition(int32_t kind) override;
   // The compact (true) or expanded form; nothing until the layout is set
   // up or when the form does not change. The overrides are dropped and
   // every kind's visibility decided again.

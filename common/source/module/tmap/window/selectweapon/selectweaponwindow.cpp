@@ -14,6 +14,7 @@
 #include "common/source/module/tmap/listcursor.h"
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/playerturn/input/mapcontrolleroperation.h"
+#include "common/source/module/tmap/playerturn/select/mapweaponoperation.h"
 #include "common/source/module/tmap/playerturn/select/selectattacktarget.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/module/tmap/view/range/commandrangerenderer.h"
@@ -27,7 +28,6 @@
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/spritenodes.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
-#include "native/log.h"
 
 namespace TMap {
 
@@ -424,10 +424,14 @@ void SelectWeaponWindow::Decide() {
     return;
   }
   if (e->weapon.isMapWeapon()) {
-    // The map weapon's own aiming is not on this map yet: the choice is
-    // refused with one line rather than lost silently.
-    native::Log(">> [TMap::SelectWeaponWindow] map weapons have no task on this map\n");
-    PlaySe("sa00070.hqa");
+    // The map weapon's aiming takes over; it suspends this window and
+    // resumes it when the player backs out. A map weapon fired after a
+    // move (extra ability 700) costs that ability.
+    if (TaskRegistry* root = GetRoot()) {
+      root->AddTask(new MapWeaponOperation(owner_, e->listed - 1,
+                                           (pointerFlags_ & kPointerMapWeaponAfterMove) != 0),
+                    kPriorityLast);
+    }
     return;
   }
   if (TaskRegistry* root = GetRoot()) {

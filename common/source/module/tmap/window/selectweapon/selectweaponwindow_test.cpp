@@ -78,23 +78,8 @@ class SelectWeaponWindowTest : public MoveTest::MoveStageTest {
     map_->SetCursorCell(unit_->cell);
     camera_ = std::make_unique<CameraControl>(&cameraNode_);
     SetCameraControl(camera_.get());
-    Input::SetDeviceSource([this](Input::ButtonState& b, Input::MouseState& m, float) {
-      b.triggered = held_ & ~previous_;
-      b.repeat = b.triggered;
-      b.released = previous_ & ~held_;
-      b.held = held_;
-      m = Input::MouseState{};
-      previous_ = held_;
-    });
-    std::filesystem::create_directories("data/layout/external");
-    for (const char* external : {"Xmark_button", "cursor_anime", "error"}) {
-      std::ofstream(std::string("data/layout/external/") + external + ".zip", std::ios::binary)
-          << LayoutSample::BuildExternalPackage(external);
-    }
-    std::ofstream("data/layout/external/scrollBar.zip", std::ios::binary)
-        << LayoutSample::BuildScrollBarPackage();
-    std::ofstream("data/layout/external/simpleStatus.zip", std::ios::binary)
-        << LayoutSample::BuildSimpleStatusPackage();
+    UseHeldButtons();
+    PutWindowParts();
     const std::string zip = LayoutSample::BuildSelectWeaponWindowPackage();
     LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
     layouts.AddResidentLayout(reinterpret_cast<const uint8_t*>(zip.data()), zip.size(),
@@ -152,8 +137,6 @@ class SelectWeaponWindowTest : public MoveTest::MoveStageTest {
   Unit* unit_ = nullptr;
   dav::Camera cameraNode_;
   std::unique_ptr<CameraControl> camera_;
-  uint32_t held_ = 0;
-  uint32_t previous_ = 0;
 };
 
 TEST_F(SelectWeaponWindowTest, ListsUsableWeaponsFirstAndHandsTheChoiceToTheTargetSelection) {

@@ -1,0 +1,215 @@
+#include "common/source/module/battle/battleloader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/source/module/battle/battlepreset.h"
+#include "common/source/module/battle/battletasks.h"
+#include "common/source/module/battle/voicetable.h"
+#include "common/source/system/script/testsupport/datafolder.h"
+#include "common/source/system/task/testsupport/hosttask.h"
+#include "native/testsupport/logcapture.h"
+#include "native/testsupport/sourcedir.h"
+
+namespace Btl {
+namespace {
+
+using UnitSlot = BattlePreset::UnitSlot;
+
+// The sample data's battle tables and preset in a fresh data folder; the
+// tables are read and adopted as the map's start-up does.
+class BattleLoaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string command = "cd '" + folder_.Root() +
+                                "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
+                                native::testing::SourceDir() +
+                                "/tools/sampledata'); import battletables; "
+                                "battletables.build('.')\"";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    ASSERT_TRUE(LoadPresetFile(PresetPath("sample").c_str(), &record_.preset));
+    SetAssetLoaderState(0);
+    SetMapWipeLoadState(0);
+  }
+  void TearDown() override {
+    host_.KillAllChildren();
+    ResetBattleTables();
+    SetLaunchMode(kLaunchNone);
+    SetHandOverState(kHandOverIdle);
+    SetAssetLoaderState(0);
+  }
+  static void LoadTables() {
+    RequestBattleTables();
+    EXPECT_FALSE(AdoptBattleTables(true));
+    ASSERT_TRUE(AreBattleTablesLoaded());
+  }
+  Loader* Launch(int32_t mode, intptr_t param) {
+    SetLaunchMode(mode);
+    auto* loader = new Loader;
+    EXPECT_TRUE(host_.AddChild(TaskCreateInfo(loader, "Btl::Loader From TMap", param), 0));
+    return loader;
+  }
+  void Frame() { host_.Update(TaskUpdateParam{nullptr, nullptr, 1.0f / 60.0f}); }
+  bool LoaderAlive() const { return host_.GetFirstChild() != nullptr; }
+  std::vector<std::string> Children(const Loader* loader) const {
+    std::vector<std::string> names;
+    for (auto* t = loader->GetFirstChild(); t != nullptr; t = t->GetNextSibling()) {
+      if (t->GetEndState() == 0) names.push_back(t->GetName());
+    }
+    return names;
+  }
+
+  ScriptTest::DataFolder folder_;
+  TaskTest::HostTask host_;
+  PresetRecord record_;
+};
+
+// The map's half, played by the test: it answers 1 with 2 and 3 with 4.
+// Returns the states in the order they were seen; stops when the loader
+// is gone.
+std::vector<int32_t> RunHandOver(BattleLoaderTest* test, const std::function<void()>& frame,
+                                 const std::function<bool()>& alive, bool answer) {
+  std::vector<int32_t> seen;
+  for (int i = 0; i < 3 * Loader::kAnswerFrames && alive(); ++i) {
+    frame();
+    const int32_t state = GetHandOverState();
+    if (seen.empty() || seen.back() != state) seen.push_back(state);
+    if (answer && state == kHandOverRelease) SetHandOverState(kHandOverReleased);
+    if (answer && state == kHandOverReload) SetHandOverState(kHandOverReloaded);
+    if (answer && GetHandOverState() != state) seen.push_back(GetHandOverState());
+  }
+  (void)test;
+  return seen;
+}
+
+TEST_F(BattleLoaderTest, ALaunchItCannotShowEndsOnTheFirstUpdateWithoutAHandOver) {
+  const uint8_t wrongMagic[BattlePreset::kSize] = {};
+  BattlePreset noUnits;  // cleared: no slot in use
+  const struct {
+    const char* what;
+    bool tables;
+    int32_t mode;
+    intptr_t param;
+  } cases[] = {
+      {"tables not loaded", false, kLaunchPresetFile, reinterpret_cast<intptr_t>(&record_)},
+      {"no exchange", true, kLaunchFromMap, 0},
+      {"no preset record", true, kLaunchPresetFile, 0},
+      {"a block without the magic", true, kLaunchBlock, reinterpret_cast<intptr_t>(wrongMagic)},
+      {"a block without units", true, kLaunchBlock, reinterpret_cast<intptr_t>(noUnits.Bytes())},
+      {"no launch mode", true, kLaunchNone, reinterpret_cast<intptr_t>(&record_)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.tables) LoadTables();
+    native::testing::LogCapture log;
+    Loader* loader = Launch(c.mode, c.param);
+    EXPECT_EQ(loader->GetStep(), 999);
+    Frame();
+    EXPECT_EQ(GetHandOverState(), kHandOverDone);
+    EXPECT_EQ(loader->GetFirstChild(), nullptr) << "no battle task";
+    Frame();
+    EXPECT_FALSE(LoaderAlive());
+    EXPECT_EQ(GetLaunchMode(), kLaunchNone);
+    EXPECT_NE(log.Text().find("[Btl::Loader]"), std::string::npos) << "one diagnostic line";
+    ResetBattleTables();
+  }
+}
+
+TEST_F(BattleLoaderTest, APresetFileBattleRunsTheWholeHandOverWithItsThreeTasks) {
+  LoadTables();
+  // The file asks for no result scene and HUD mode 0; the record's flags
+  // decide.
+  record_.preset.Put8(BattlePreset::kPresetFlagsAt, BattlePreset::kFlagNoResult);
+  record_.preset.Slot(0, 0).PutS32(UnitSlot::kHitCount, -3);
+  record_.hudFlag = 1;
+  record_.simpleFlag = 0;
+  record_.noResultFlag = 0;
+  Loader* loader = Launch(kLaunchPresetFile, reinterpret_cast<intptr_t>(&record_));
+  EXPECT_EQ(loader->GetStep(), 0);
+  EXPECT_EQ(loader->GetPreset().U8(BattlePreset::kHudModeAt), 1);
+  EXPECT_EQ(GetCurrentHudMode(), 1);
+  EXPECT_EQ(loader->GetPreset().U8(BattlePreset::kPresetFlagsAt), 0);
+  EXPECT_EQ(BattlePreset(loader->GetPreset()).Slot(0, 0).S32(UnitSlot::kHitCount), 0) << "clamped";
+
+  // Until the map answers, the battle waits with its three tasks.
+  for (int i = 0; i < 6; ++i) Frame();
+  EXPECT_EQ(GetHandOverState(), kHandOverRelease);
+  EXPECT_TRUE(IsMapWipeCovered());
+  EXPECT_EQ(Children(loader), (std::vector<std::string>{"Btl::BaseTask", "Btl::Ui"}))
+      << "the wipe covered the map and ended; the battle task runs before the HUD";
+  const std::vector<int32_t> seen = RunHandOver(
+      this, [this] { Frame(); }, [this] { return LoaderAlive(); }, true);
+  EXPECT_EQ(seen, (std::vector<int32_t>{1, 2, 3, 4, 5}));
+  EXPECT_FALSE(LoaderAlive());
+  EXPECT_TRUE(IsMapRestored());
+  EXPECT_TRUE(IsClosingFinished());
+  EXPECT_EQ(GetLaunchMode(), kLaunchNone);
+}
+
+TEST_F(BattleLoaderTest, AWholeBlockSkipsTheMapsReleaseAndRebuild) {
+  LoadTables();
+  Launch(kLaunchBlock, reinterpret_cast<intptr_t>(record_.preset.Bytes()));
+  const std::vector<int32_t> seen = RunHandOver(
+      this, [this] { Frame(); }, [this] { return LoaderAlive(); }, false);
+  EXPECT_EQ(seen, (std::vector<int32_t>{0, 2, 5}));
+}
+
+TEST_F(BattleLoaderTest, TheTasksWaitForTheAssetLoaderAndTheWipesOwnLoad) {
+  LoadTables();
+  Loader* loader = Launch(kLaunchPresetFile, reinterpret_cast<intptr_t>(&record_));
+  SetAssetLoaderState(1);
+  for (int i = 0; i < 3; ++i) Frame();
+  EXPECT_EQ(loader->GetFirstChild(), nullptr) << "wipes not preloaded";
+  const struct {
+    int32_t assets;
+    int32_t wipeLoad;
+    int32_t step;
+  } stages[] = {{3, 0, 1}, {4, 0, 2}, {4, 1, 2}, {5, 1, 3}};
+  for (const auto& s : stages) {
+    SCOPED_TRACE(testing::Message() << "assets " << s.assets << " wipe " << s.wipeLoad);
+    SetAssetLoaderState(s.assets);
+    SetMapWipeLoadState(s.wipeLoad);
+    Frame();
+    Frame();
+    EXPECT_EQ(loader->GetStep() >= 10 ? 3 : loader->GetStep(), s.step);
+  }
+  // Without the asset loader the battle task waits for the wipe's load.
+  host_.KillAllChildren();
+  SetAssetLoaderState(0);
+  SetMapWipeLoadState(1);
+  loader = Launch(kLaunchPresetFile, reinterpret_cast<intptr_t>(&record_));
+  for (int i = 0; i < 4; ++i) Frame();
+  EXPECT_EQ(loader->GetStep(), 2);
+  SetMapWipeLoadState(3);  // failed: the battle goes on
+  Frame();
+  EXPECT_NE(loader->FindChild(Loader::kBaseTaskName), nullptr);
+}
+
+TEST_F(BattleLoaderTest, AMapThatNeverAnswersDoesNotHoldTheBattle) {
+  LoadTables();
+  native::testing::LogCapture log;
+  Launch(kLaunchPresetFile, reinterpret_cast<intptr_t>(&record_));
+  const std::vector<int32_t> seen = RunHandOver(
+      this, [this] { Frame(); }, [this] { return LoaderAlive(); }, false);
+  EXPECT_FALSE(LoaderAlive());
+  EXPECT_EQ(seen, (std::vector<int32_t>{0, 1, 5})) << "never asked to rebuild what it kept";
+  EXPECT_NE(log.Text().find("did not answer"), std::string::npos);
+}
+
+TEST_F(BattleLoaderTest, RemovedFromOutsideItRemovesItsTasksAndResetsTheLaunch) {
+  LoadTables();
+  Loader* loader = Launch(kLaunchPresetFile, reinterpret_cast<intptr_t>(&record_));
+  for (int i = 0; i < 6; ++i) Frame();
+  ASSERT_NE(loader->GetFirstChild(), nullptr);
+  host_.RemoveChild(loader);
+  EXPECT_EQ(GetLaunchMode(), kLaunchNone);
+  EXPECT_FALSE(LoaderAlive());
+}
+
+}  // namespace
+}  // namespace Btl

@@ -1,0 +1,105 @@
+#include "common/source/module/battle/battlepreset.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/source/system/script/testsupport/datafolder.h"
+#include "native/testsupport/logcapture.h"
+
+namespace Btl {
+namespace {
+
+using UnitSlot = BattlePreset::UnitSlot;
+
+std::string Block(size_t size, uint32_t magic) {
+  std::string bytes(size, '\0');
+  for (size_t i = 0; i < 4 && i < size; ++i) bytes[i] = static_cast<char>(magic >> (8 * i));
+  return bytes;
+}
+
+TEST(BattlePresetTest, APresetFileMustHaveTheBlocksSizeAndMagic) {
+  ScriptTest::DataFolder folder;
+  std::string good = Block(BattlePreset::kSize, BattlePreset::kMagic);
+  good[BattlePreset::kStageNoAt] = 7;
+  folder.Write("data/battle/preset/good.bvp", good);
+  folder.Write("data/battle/preset/short.bvp",
+               Block(BattlePreset::kSize - 1, BattlePreset::kMagic));
+  folder.Write("data/battle/preset/long.bvp", Block(BattlePreset::kSize + 4, BattlePreset::kMagic));
+  folder.Write("data/battle/preset/magic.bvp", Block(BattlePreset::kSize, 0x42565004));
+  const struct {
+    const char* name;
+    bool ok;
+  } cases[] = {
+      {"good", true}, {"short", false}, {"long", false}, {"magic", false}, {"none", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BattlePreset preset;
+    preset.Put32(BattlePreset::kStageNoAt, 99);
+    native::testing::LogCapture log;
+    EXPECT_EQ(LoadPresetFile(PresetPath(c.name).c_str(), &preset), c.ok);
+    EXPECT_EQ(preset.U32(BattlePreset::kStageNoAt), c.ok ? 7u : 99u) << "untouched on failure";
+    EXPECT_EQ(log.Text().find("## Btl::BattlePreset") != std::string::npos, !c.ok) << log.Text();
+  }
+  EXPECT_EQ(PresetPath("good"), "data/battle/preset/good.bvp");
+}
+
+TEST(BattlePresetTest, ClearClampAndBoundedFields) {
+  BattlePreset preset;
+  EXPECT_EQ(preset.U32(0), BattlePreset::kMagic);
+  const struct {
+    int side;
+    int slot;
+    int32_t hits;
+    int32_t clamped;
+  } cases[] = {{0, 0, -3, 0}, {0, 9, 5, 5}, {1, 4, -1, 0}, {1, 9, 0, 0}};
+  for (const auto& c : cases) preset.Slot(c.side, c.slot).PutS32(UnitSlot::kHitCount, c.hits);
+  preset.ClampSlotValues();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.side << "/" << c.slot);
+    EXPECT_EQ(preset.Slot(c.side, c.slot).S32(UnitSlot::kHitCount), c.clamped);
+  }
+  // An index past the last slot stays on it instead of reaching the
+  // battle kind behind the slots.
+  preset.Put32(BattlePreset::kBattleKindAt, 2);
+  preset.Slot(1, 12).Put32(UnitSlot::kInUse, 0xFFFFFFFFu);
+  preset.Slot(1, 12).Put32(UnitSlot::kColor + 76, 0xFFFFFFFFu);
+  EXPECT_EQ(preset.U32(BattlePreset::kBattleKindAt), 2u);
+  EXPECT_EQ(preset.Slot(1, 9).U32(UnitSlot::kInUse), 0xFFFFFFFFu);
+  // A background name that fills its field without a terminator reads
+  // seven characters.
+  preset.Slot(0, 0).SetBgName("bg_space_long");
+  EXPECT_EQ(preset.Slot(0, 0).BgName(), "bg_spac");
+  preset.Clear();
+  EXPECT_EQ(preset.Slot(1, 9).U32(UnitSlot::kInUse), 0u);
+  EXPECT_EQ(preset.U32(BattlePreset::kBattleKindAt), 0u);
+}
+
+TEST(BattlePresetTest, TerrainTextsAndAbilityRanks) {
+  const struct {
+    const char* code;
+    uint32_t flags;
+  } terrains[] = {{"s", 1}, {"g", 2}, {"um", 32}, {"sx", 64}, {"gx", 128}, {"u", 1}, {"", 1}};
+  for (const auto& t : terrains) EXPECT_EQ(TerrainCodeToFlags(t.code), t.flags) << t.code;
+  EXPECT_EQ(TerrainCodeToFlags(nullptr), 1u);
+  const struct {
+    uint16_t ability;
+    uint8_t attack;
+    uint8_t guard;
+  } abilities[] = {{160, 1, 0}, {370, 23, 0}, {130, 27, 0}, {1200, 32, 0},
+                   {190, 4, 1}, {240, 9, 6},  {110, 0, 0},  {9999, 0, 0}};
+  for (const auto& a : abilities) {
+    SCOPED_TRACE(a.ability);
+    EXPECT_EQ(AttackAbilityCode(a.ability), a.attack);
+    EXPECT_EQ(GuardAbilityCode(a.ability), a.guard);
+    if (a.attack != 0) {
+      EXPECT_EQ(AttackAbilityOfCode(a.attack), a.ability);
+    }
+  }
+  EXPECT_EQ(AttackAbilityOfCode(0), 0);
+  EXPECT_EQ(AttackAbilityOfCode(33), 0);
+}
+
+}  // namespace
+}  // namespace Btl

@@ -1,0 +1,139 @@
+// A battle shown with the battle animation on, as the running game plays
+// it: the computer's attack on the player's unit is confirmed with the
+// animation; the battle control hands it to the battle scene launcher,
+// which starts the battle loader beside the map, releases and rebuilds
+// the map's resources through the hand-over, fades the map in and plays
+// the battle's results on the map; then the turn goes on.
+#include "common/source/module/tmap/core/root/battletasklauncher.h"
+#include "common/source/module/tmap/core/task/tutorialrequest.h"
+#include "common/source/module/tmap/window/counteraction/selectcounteractionwindow.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "common/source/module/battle/battleloader.h"
+#include "common/source/module/commonlayout/commondialog.h"
+#include "common/source/module/database/army.h"
+#include "common/source/module/flow/configparameter.h"
+#include "common/source/module/tmap/battle/battleconfirmation.h"
+#include "common/source/module/tmap/battle/battlecontroltask.h"
+#include "common/source/module/tmap/battle/play/simplebattle.h"
+#include "common/source/module/tmap/core/root/roottask.h"
+#include "common/source/module/tmap/core/stage/stage.h"
+#include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/effect/fade.h"
+#include "common/source/module/tmap/testsupport/runningmap.h"
+#include "common/source/module/tmap/window/menu/systemcommandmenu.h"
+
+namespace TMap {
+namespace {
+
+class BattleSceneLaunchTest : public TMapTest::RunningMapTest {
+ protected:
+  // The map's live tasks and the hand-over, for a failure's message.
+  std::string State() const {
+    std::string text;
+    for (const Task* task : Map()->GetLiveTasks()) {
+      text += std::to_string(task->GetTypeId()) + ":" + std::to_string(task->GetState()) + " ";
+    }
+    const auto* loader =
+        dynamic_cast<const Btl::Loader*>(Map()->FindChild(RootTask::kBattleLoaderName));
+    return text + "phase " + std::to_string(Map()->GetPhase()) + " hand-over " +
+           std::to_string(Btl::GetHandOverState()) + " loader step " +
+           (loader != nullptr ? std::to_string(loader->GetStep()) : std::string("none"));
+  }
+};
+
+TEST_F(BattleSceneLaunchTest, AnAnimatedBattleGoesThroughTheHandOverAndBackToTheMap) {
+  ASSERT_NO_FATAL_FAILURE(StartToPlayerPhase());
+  RootTask* map = Map();
+  auto* stage = dynamic_cast<Stage*>(map->FindTask(TaskType::kStage));
+  ASSERT_NE(stage, nullptr);
+  // The stage's friendly group joins the player's army (as by sortie), so
+  // the enemy's units attack the player's this turn.
+  for (const auto& unit : stage->GetUnits()) {
+    if (unit->settings.label == "FriendMS" && unit->GetGroupRecord() != nullptr) {
+      Army::get(0)->addGroup(unit->GetGroupRecord());
+      break;
+    }
+  }
+  // The player ends the phase through the system menu.
+  Frame(Input::kStart);
+  ASSERT_TRUE(RunUntil([&] {
+    auto* menu = dynamic_cast<SystemCommandMenu*>(map->FindTask(SystemCommandMenu::kTypeId));
+    return menu != nullptr && menu->GetMenuState() == SystemCommandMenu::kCommands;
+  }));
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] { return map->FindTask(TaskType::kCommonDialog) != nullptr; }));
+  ASSERT_TRUE(
+      RunUntil([&] { return map->FindTask(TaskType::kCommonDialog) == nullptr; }, Input::kConfirm));
+
+  // Every forecast of the computer's attacks is confirmed with the
+  // animation (the same button answers an attacked unit's reaction window
+  // with its first reaction). Watch the first battle shown as a battle scene.
+  std::vector<int32_t> states;
+  bool launched = false;
+  bool loaderSeen = false;
+  bool released = false;
+  bool afterScene = false;
+  bool fadeIn = false;
+  const BattleTaskLauncher* launcher = nullptr;
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        if (!launched) {
+          launcher =
+              dynamic_cast<const BattleTaskLauncher*>(map->FindTask(BattleTaskLauncher::kType));
+          launched = launcher != nullptr;
+          return false;
+        }
+        loaderSeen |= map->FindChild(RootTask::kBattleLoaderName) != nullptr;
+        const int32_t state = Btl::GetHandOverState();
+        if (states.empty() || states.back() != state) states.push_back(state);
+        if (state == Btl::kHandOverReleased &&
+            map->FindTask(TaskType::kResourceReloadManager) != nullptr) {
+          released = true;
+        }
+        if (map->FindTask(Fade::kType) != nullptr) fadeIn = true;
+        for (Task* task : map->GetLiveTasks()) {
+          if (auto* battle = dynamic_cast<SimpleBattle*>(task))
+            afterScene |= battle->IsAfterScene();
+        }
+        return afterScene && map->FindTask(BattleTaskLauncher::kType) == nullptr;
+      },
+      BattleConfirmation::kButtonAnimation));
+  EXPECT_TRUE(loaderSeen) << "the launcher started the battle loader beside the map";
+  EXPECT_EQ(states, (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
+  EXPECT_TRUE(released) << "the map gave its resources up while the battle had the screen";
+  EXPECT_TRUE(fadeIn);
+  EXPECT_EQ(map->FindChild(RootTask::kBattleLoaderName), nullptr) << "the loader has ended";
+  EXPECT_EQ(Btl::GetLaunchMode(), Btl::kLaunchNone);
+
+  // The turn goes on to the player's next phase with no battle left (each
+  // of the computer's battles takes the hand-over and the fade-in: a few
+  // minutes of frames at most).
+  const auto turnTwo = [&] {
+    return stage->GetTurn() == 2 && TMapTest::IsPlayerPhaseUnderWay(*map);
+  };
+  // The animation button (the decide button) only while a forecast or an
+  // attacked unit's reaction window asks (in the player's phase the button
+  // is the player's own): the first reaction, its first usable weapon and
+  // the support menu's first item, the forecast.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+  while (!turnTwo() && std::chrono::steady_clock::now() < until &&
+         map->GetEndState() == BaseTaskHandler::kRunning) {
+    const bool asks = map->FindTask(BattleConfirmation::kType) != nullptr ||
+                      map->FindTask(SelectCounterActionWindow::kTypeId) != nullptr ||
+                      map->FindTask(TaskType::kTutorialDialog) != nullptr;
+    Frame(asks ? BattleConfirmation::kButtonAnimation : 0);
+  }
+  ASSERT_TRUE(turnTwo()) << State();
+  EXPECT_EQ(map->FindTask(TaskType::kBattleControl), nullptr);
+  EXPECT_EQ(map->FindTask(TaskType::kResourceReloadManager), nullptr);
+  EXPECT_EQ(map->GetExclusiveTask(), nullptr);
+}
+
+}  // namespace
+}  // namespace TMap

@@ -1,0 +1,17 @@
+#pragma once
+// The stage script's area switch in its "System" table:
+// IsEnableArea(name, on [, map index]) enables or disables every area of
+// that name on the map (the current one when no index is given). A goal
+// area takes the flag and, enabled, shows its renderer (one per name);
+// disabled, its live renderer fades out and ends. A hidden area takes the
+// flag, the map's playable bounds are computed again and the background
+// redraws its grid when it shows that map. A bad index or no stage does
+// nothing. Main thread only.
+
+#include "common/source/module/tmap/script/scriptfunctiontable.h"
+
+namespace TMap {
+
+Script::Family AreaScriptFunctions();
+
+}  // namespace TMap

@@ -1,0 +1,190 @@
+#include "common/source/module/tmap/playerturn/command/mapweaponbattle.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "common/source/module/database/combatresolver.h"
+#include "common/source/module/database/testsupport/rulesfixture.h"
+#include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/playerturn/command/commandsteps.h"
+#include "common/source/module/tmap/playerturn/motion/disappearunit.h"
+#include "common/source/module/tmap/playerturn/motion/maptimewait.h"
+
+namespace TMap {
+namespace {
+
+using RulesTest::kCrew;
+using RulesTest::kUnit;
+
+// The weapon bytes the battle reads, over a record of its own.
+struct WeaponBytes {
+  uint8_t attribute = 6;
+  uint8_t aim = 0;
+  uint8_t targetKind = 0;
+  uint8_t targetCount = 0;
+};
+
+class MapWeaponBattleBuildTest : public RulesTest::RulesFixture {
+ protected:
+  void SetUp() override {
+    RulesFixture::SetUp();
+    SetRoot(&registry_);
+  }
+  void TearDown() override {
+    registry_.DestroyTasks();
+    SetRoot(nullptr);
+    units_.clear();
+    RulesFixture::TearDown();
+  }
+  Unit* Make(uint8_t army, CellPos cell, bool pilot = true) {
+    Military::Member* member = NewMember(kUnit, pilot ? kCrew : Database::SpecId{}, army);
+    units_.push_back(std::make_unique<Unit>());
+    Unit* unit = units_.back().get();
+    member->setUnit(unit);
+    unit->cell = cell;
+    unit->hp = unit->GetMaxHp();
+    return unit;
+  }
+  // The attacker's map weapon of the given bytes against the targets,
+  // unresolved (the tests write the results they need).
+  std::unique_ptr<Combat::CombatResolver> MakeResolver(Unit* attacker,
+                                                       const std::vector<Unit*>& targets,
+                                                       const WeaponBytes& bytes) {
+    record_.fill(0);
+    record_[20] = 9;  // number: the script's effect kind
+    record_[21] = Database::WeaponSpec::kMapWeaponKind;
+    record_[23] = bytes.attribute;
+    record_[31] = bytes.aim;
+    record_[32] = bytes.targetKind;
+    record_[33] = bytes.targetCount;
+    Combat::BattleUnitStack stack;
+    Combat::BattleStackEntry a;
+    a.unit = attacker;
+    a.weapon = Military::MachineWeapon(Database::WeaponSpec(record_.data()), nullptr);
+    stack.attackers.push_back(a);
+    for (Unit* target : targets) {
+      Combat::BattleStackEntry t;
+      t.unit = target;
+      stack.targets.push_back(t);
+    }
+    return std::make_unique<Combat::CombatResolver>(stack);
+  }
+
+  TaskRegistry registry_;
+  std::vector<std::unique_ptr<Unit>> units_;
+  std::array<uint8_t, Database::WeaponSpec::kSize> record_{};
+};
+
+TEST_F(MapWeaponBattleBuildTest, TheEffectPlaysWhereTheWeaponAimsOrOnItsTargets) {
+  const std::vector<CellPos> area = {{3, 4}, {4, 4}, {5, 4}};
+  struct Case {
+    const char* name;
+    WeaponBytes bytes;
+    int defenders;
+    CellPos cell;
+    int32_t origin;
+  } cases[] = {
+      {"a charge ends on the last cell",
+       {6, 2, 0, 0},
+       1,
+       {5, 4},
+       MapWeaponBattle::kOriginChargeEnd},
+      {"an aim point is the first cell", {6, 1, 0, 0}, 1, {3, 4}, MapWeaponBattle::kOriginAimPoint},
+      {"picked targets, two: the attacker",
+       {6, 0, 2, 2},
+       2,
+       {1, 1},
+       MapWeaponBattle::kOriginTarget},
+      {"picked targets, one: the target", {6, 0, 2, 1}, 1, {7, 2}, MapWeaponBattle::kOriginTarget},
+      {"picked targets, none: the first cell",
+       {6, 0, 2, 1},
+       0,
+       {3, 4},
+       MapWeaponBattle::kOriginTarget},
+      {"picked targets without a count",
+       {6, 0, 2, 0},
+       1,
+       CellPos::None(),
+       MapWeaponBattle::kOriginAttacker},
+      {"self-destruction", {24, 0, 0, 0}, 1, CellPos::None(), MapWeaponBattle::kOriginSelfDestruct},
+      {"a fixed area", {6, 0, 0, 0}, 1, CellPos::None(), MapWeaponBattle::kOriginAttacker},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Unit* attacker = Make(0, {1, 1});
+    std::vector<Unit*> targets;
+    for (int i = 0; i < c.defenders; ++i)
+      targets.push_back(Make(3, {7, static_cast<int16_t>(2 + i)}));
+    const auto resolver = MakeResolver(attacker, targets, c.bytes);
+    const MapWeaponBattle battle(*resolver, area);
+    EXPECT_EQ(battle.GetEffectCell(), c.cell);
+    EXPECT_EQ(battle.GetEffectOrigin(), c.origin);
+    EXPECT_EQ(battle.GetEffectKind(), 9);
+    EXPECT_EQ(attacker->explosionCell,
+              c.origin == MapWeaponBattle::kOriginSelfDestruct ? attacker->cell : CellPos::None());
+    // The area comes first; with nobody hit a one-second pause follows.
+    ASSERT_GE(battle.GetStepCount(), 2u);
+    const auto* start = dynamic_cast<const StartTask*>(battle.GetStep(0));
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(start->GetHandedTypeId(), MapWeaponBattle::kAreaTypeId);
+    const auto* pause = dynamic_cast<const Wait*>(battle.GetStep(1));
+    EXPECT_EQ(pause != nullptr && pause->GetSeconds() == 1.0f, c.defenders == 0);
+    // Self-destruction takes the attacker off the map among the closing
+    // steps, right after the area ends.
+    bool attackerLeaves = false;
+    for (size_t i = 1; i < battle.GetStepCount(); ++i) {
+      const auto* leave = dynamic_cast<const DisappearUnit*>(battle.GetStep(i));
+      if (leave != nullptr && leave->GetUnit() == attacker) {
+        attackerLeaves = dynamic_cast<const EndTask*>(battle.GetStep(i - 1)) != nullptr;
+      }
+    }
+    EXPECT_EQ(attackerLeaves, c.origin == MapWeaponBattle::kOriginSelfDestruct);
+  }
+}
+
+TEST_F(MapWeaponBattleBuildTest, OnlyDestroyedTargetsTheBattleMayRemoveAreHandedToTheRemoval) {
+  struct Case {
+    const char* name;
+    uint8_t army;
+    bool pilot;
+    bool destroyed;
+    bool defeatForm;
+    bool keepSetting;
+    bool removed;
+  } cases[] = {
+      {"a destroyed enemy", 3, true, true, false, false, true},
+      {"an enemy that survives", 3, true, false, false, false, false},
+      {"a destroyed enemy kept for its event", 3, true, true, false, true, false},
+      {"a destroyed player unit with a pilot", 0, true, true, false, false, false},
+      {"a destroyed player unit without a pilot", 0, false, true, false, false, true},
+      {"a destroyed guest unit with a pilot", 1, true, true, false, false, true},
+      {"a destroyed player unit with a defeat form", 0, true, true, true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Unit* attacker = Make(3, {1, 1});
+    Unit* target = Make(c.army, {2, 1}, c.pilot);
+    Unit* survivor = Make(c.army, {3, 1}, c.pilot);
+    if (c.keepSetting) target->settings.flags |= 1u << 2;
+    auto resolver = MakeResolver(attacker, {target, survivor}, {});
+    Combat::BattleParticipant& hit = *resolver->GetDefender(0);
+    if (c.destroyed) hit.damageTaken = hit.hp;
+    if (c.defeatForm) hit.formChangeTarget = target->GetMember()->getMachine();
+    const MapWeaponBattle battle(*resolver, {{2, 1}, {3, 1}});
+    EXPECT_EQ(battle.GetRemovedUnits(),
+              c.removed ? std::vector<Unit*>{target} : std::vector<Unit*>{});
+    // The removal is the last step, a 0.2-second schedule of removals.
+    const auto* removal =
+        dynamic_cast<const SimpleTaskManager*>(battle.GetStep(battle.GetStepCount() - 1));
+    const bool last = removal != nullptr && removal->GetInterval() == 0.2f &&
+                      removal->GetPendingCount() == 1 &&
+                      dynamic_cast<const DisappearUnit*>(removal->GetPending(0)) != nullptr;
+    EXPECT_EQ(last, c.removed);
+  }
+}
+
+}  // namespace
+}  // namespace TMap

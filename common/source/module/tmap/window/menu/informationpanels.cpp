@@ -1,0 +1,149 @@
+#include "common/source/module/tmap/window/menu/informationpanels.h"
+
+#include <vector>
+
+#include "common/source/module/commonlayout/mapquestlist.h"
+#include "common/source/module/commonlayout/warrecords.h"
+#include "common/source/module/tmap/core/stage/stage.h"
+#include "common/source/module/tmap/core/task/layouttask.h"
+#include "common/source/module/tmap/playerturn/input/mapcontrolleroperation.h"
+#include "common/source/module/tmap/window/menu/informationmessage.h"
+#include "common/source/system/task/basetaskhandler.h"
+#include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "native/log.h"
+
+namespace TMap {
+
+namespace {
+
+// The map's help line, when it runs.
+CommonLayout::InformationMessage* MapHelpLine() {
+  const TaskRegistry* root = GetRoot();
+  auto* line = root != nullptr
+                   ? dynamic_cast<InformationMessage*>(root->FindTask(InformationMessage::kTypeId))
+                   : nullptr;
+  return line != nullptr ? &line->GetLine() : nullptr;
+}
+
+TaskUpdateParam PanelParam(const TaskParam& param) {
+  return TaskUpdateParam{param.buttons, param.mouse, param.deltaTime};
+}
+
+// A panel still waiting for a layout that will never come.
+bool LayoutLost(const char* task, const char* layout) {
+  if (!LayoutAnime::GetGlobalManager().IsPackageUnavailable(layout)) return false;
+  native::Log("## %s: the layout %s cannot be had; the panel closes\n", task, layout);
+  return true;
+}
+
+constexpr uint16_t kSystemQuestList = 9;
+constexpr uint16_t kSystemWarRecords = 16;
+
+}  // namespace
+
+void InstallInformationPanelTasks() {
+  QuestList::InstallMapSource();
+  MapControllerOperation::SetCommandTaskFactory(
+      kSystemQuestList, [](Unit*, Unit*, uintptr_t stageMode) -> Task* {
+        return new QuestList(stageMode != 0, 0, QuestList::kPriority, 0);
+      });
+  MapControllerOperation::SetCommandTaskFactory(
+      kSystemWarRecords, [](Unit*, Unit*, uintptr_t) -> Task* { return new WarRecordsPanel; });
+}
+
+QuestList::QuestList(bool stageMode, uint16_t value, int32_t priority, uint16_t value2)
+    : Task(kTypeId, true),
+      panel_(std::make_unique<CommonLayout::MapQuestList>(priority, MapHelpLine())) {
+  (void)value;
+  (void)value2;
+  panel_->SetStageMode(stageMode);
+}
+
+QuestList::~QuestList() = default;
+
+bool QuestList::IsStageMode() const { return panel_->IsStageMode(); }
+
+void QuestList::InstallMapSource() {
+  CommonLayout::MapQuestList::MapSource source;
+  source.loadLayoutPackage = [](const char* name) { return AddMapLayoutPackage(name); };
+  source.stageQuests = [] {
+    const TaskRegistry* root = GetRoot();
+    const auto* stage =
+        root != nullptr ? dynamic_cast<const Stage*>(root->FindTask(TaskType::kStage)) : nullptr;
+    return stage != nullptr ? stage->GetQuests() : std::vector<uint16_t>();
+  };
+  CommonLayout::MapQuestList::SetMapSource(std::move(source));
+}
+
+void QuestList::Initialize(const TaskParam& param) {
+  (void)param;
+  panel_->Start();
+}
+
+void QuestList::Update(const TaskParam& param) {
+  if (panel_->GetState() == CommonLayout::QuestListBase::kLoading &&
+      LayoutLost("TMap::QuestList", CommonLayout::MapQuestList::kLayoutName)) {
+    End();
+    return;
+  }
+  panel_->Update(PanelParam(param));
+  if (panel_->GetState() == CommonLayout::QuestListBase::kFinished) End();
+}
+
+void QuestList::Draw(const TaskParam& param) {
+  (void)param;
+  panel_->Draw();
+}
+
+void QuestList::Terminate(const TaskParam& param) {
+  Task::Terminate(param);
+  panel_->End();
+}
+
+void QuestList::GetInformationMessageId(int32_t* messageId, int32_t* hideCount) {
+  (void)hideCount;
+  *messageId = panel_->GetState() == CommonLayout::QuestListBase::kSortTab
+                   ? -2
+                   : CommonLayout::QuestListBase::kInformationId;
+}
+
+WarRecordsPanel::WarRecordsPanel() : Task(kTypeId, true) {}
+
+WarRecordsPanel::~WarRecordsPanel() = default;
+
+void WarRecordsPanel::Initialize(const TaskParam& param) {
+  (void)param;
+  panel_ = std::make_unique<CommonLayout::WarRecordsPanel>(kPriority, MapHelpLine());
+}
+
+void WarRecordsPanel::Update(const TaskParam& param) {
+  if (panel_ == nullptr) {
+    End();
+    return;
+  }
+  if (panel_->GetState() == CommonLayout::WarRecordsPanel::kSetUp &&
+      LayoutLost("TMap::WarRecordsPanel", CommonLayout::WarRecordsPanel::kPackageName)) {
+    End();
+    return;
+  }
+  panel_->Update(PanelParam(param));
+  if (panel_->GetState() == CommonLayout::WarRecordsPanel::kFinished) End();
+}
+
+void WarRecordsPanel::Draw(const TaskParam& param) {
+  (void)param;
+  if (panel_ != nullptr) panel_->Draw();
+}
+
+void WarRecordsPanel::Terminate(const TaskParam& param) {
+  if (panel_ != nullptr) panel_->Close();
+  panel_.reset();
+  Task::Terminate(param);
+}
+
+void WarRecordsPanel::GetInformationMessageId(int32_t* messageId, int32_t* hideCount) {
+  (void)hideCount;
+  *messageId = kHelpLine;
+}
+
+}  // namespace TMap

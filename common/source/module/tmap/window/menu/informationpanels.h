@@ -1,0 +1,76 @@
+#pragma once
+// The common information panels on the tactical map, each a map task that
+// owns its panel, hands it the frame's input, draws it and ends once the
+// panel is done: the quest list (type 144, the map form of the quest
+// list) and the war records (type 139). Both show their help lines on the
+// map's help line (type 53) when it runs. A panel whose layout cannot be
+// had ends its task with one diagnostic line. Main thread only.
+
+#include <cstdint>
+#include <memory>
+
+#include "common/source/module/tmap/core/task/maptask.h"
+
+namespace CommonLayout {
+class MapQuestList;
+class WarRecordsPanel;
+}  // namespace CommonLayout
+
+namespace TMap {
+
+// The system commands that open the panels (the quest list's command data
+// 1 asks for its stage mode), and the quest list's map source.
+void InstallInformationPanelTasks();
+
+class QuestList final : public Task {
+ public:
+  static constexpr uint16_t kTypeId = 144;
+  static constexpr int32_t kPriority = 3000;
+
+  // `stageMode` lists only the current stage's quests; the two values
+  // are kept for the creator. The panel's layout comes from the map's
+  // layout package.
+  QuestList(bool stageMode, uint16_t value, int32_t priority, uint16_t value2);
+  ~QuestList() override;
+
+  // The quests of the running map's stage and its layouts, for the panel
+  // (installed by the map's start-up).
+  static void InstallMapSource();
+
+  const CommonLayout::MapQuestList* GetPanel() const { return panel_.get(); }
+  bool IsStageMode() const;
+
+  void Initialize(const TaskParam& param) override;
+  void Update(const TaskParam& param) override;
+  void Draw(const TaskParam& param) override;
+  void Terminate(const TaskParam& param) override;
+  // Keeps the line while the sort tab is open, else the list's own.
+  void GetInformationMessageId(int32_t* messageId, int32_t* hideCount) override;
+
+ private:
+  std::unique_ptr<CommonLayout::MapQuestList> panel_;
+};
+
+class WarRecordsPanel final : public Task {
+ public:
+  static constexpr uint16_t kTypeId = 139;
+  static constexpr int32_t kPriority = 3010;
+  static constexpr int32_t kHelpLine = 4661;
+
+  WarRecordsPanel();
+  ~WarRecordsPanel() override;
+
+  // The panel exists from Initialize on; before, a draw shows nothing.
+  const CommonLayout::WarRecordsPanel* GetPanel() const { return panel_.get(); }
+
+  void Initialize(const TaskParam& param) override;
+  void Update(const TaskParam& param) override;
+  void Draw(const TaskParam& param) override;
+  void Terminate(const TaskParam& param) override;
+  void GetInformationMessageId(int32_t* messageId, int32_t* hideCount) override;
+
+ private:
+  std::unique_ptr<CommonLayout::WarRecordsPanel> panel_;
+};
+
+}  // namespace TMap

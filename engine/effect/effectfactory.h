@@ -1,0 +1,89 @@
+#pragma once
+// The public face of the effect system: a factory parses an effect
+// definition once and makes any number of playing effects from it.
+//
+// PlayingEffect is the effect half of a drawer: the effect's clock
+// (time, speed, loop, seek) and its instance root. It registers itself
+// with the effect manager for as long as it lives, so the manager's
+// workers advance it every frame. A factory must outlive the effects it
+// made: they read its definition.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/effect/definition.h"
+#include "engine/effect/effectdrawerbase.h"
+#include "engine/effect/root.h"
+
+namespace dav::effect {
+
+// One effect frame in seconds.
+inline constexpr double kFrameSeconds = 1.0 / 30.0;
+// The longest time step: four effect frames, in single precision.
+inline constexpr float kMaxStepSeconds = 0.13333334f;
+
+class PlayingEffect : public EffectDrawerBase {
+ public:
+  explicit PlayingEffect(const EffectDefinition* definition);
+  ~PlayingEffect() override;
+  PlayingEffect(const PlayingEffect&) = delete;
+  PlayingEffect& operator=(const PlayingEffect&) = delete;
+
+  // The manager's update job (worker thread).
+  void TimeStep(float seconds) override { AdvanceTime(seconds); }
+  void AdvanceTime(float elapsed);
+  float GetTime() const override { return static_cast<float>(time_); }
+  bool IsRootFinished() const override { return root_->IsFinished(); }
+  void ExpireSounds() override;
+  void PrepareFrame() override {}
+  // Starts the sounds due this frame.
+  void BuildFrame() override;
+
+  // The effect frame; kept as an integer beside the time so that a seek
+  // to frame f reads back f.
+  int32_t GetCurrentFrame() const { return frame_; }
+  int32_t GetEndFrame() const { return definition_->Root()->lifetime; }
+  bool IsPlaying() const { return !root_->IsFinished(); }
+  void SetVolume(float volume) { root_->SetVolume(volume); }
+  float GetVolume() const { return root_->Volume(); }
+  void StopAllSounds() { root_->StopAllSeCues(); }
+  const Root& GetRoot() const { return *root_; }
+
+  // Written directly by the players: 0 pauses; a pending seek is applied
+  // by the next time step even while paused.
+  int32_t speed = 1;
+  bool loop = false;
+  bool seekPending = false;
+  int32_t seekFrame = 0;
+
+ private:
+  const EffectDefinition* definition_;
+  std::unique_ptr<Root> root_;
+  double time_ = 0.0;
+  int32_t frame_ = 0;
+};
+
+class EffectFactory {
+ public:
+  // Null for no bytes or a rejected definition.
+  static std::unique_ptr<EffectFactory> Create(const uint8_t* data, std::size_t size);
+
+  std::unique_ptr<PlayingEffect> CreatePlayingEffect() const;
+  std::vector<std::string> GetTextureNames() const { return definition_->TextureNames(); }
+  // An unknown name changes nothing; effects made later take the binding.
+  bool SetTexture(const std::string& name, TexturePtr texture);
+  int32_t GetHitFrame() const { return definition_->Root()->hitFrame; }
+  int32_t GetShockCount() const;
+  // Zeros with a start of -1 for an index outside the table.
+  ShockEntry GetShock(int32_t index) const;
+  const EffectDefinition& Definition() const { return *definition_; }
+
+ private:
+  explicit EffectFactory(std::unique_ptr<EffectDefinition> definition)
+      : definition_(std::move(definition)) {}
+  std::unique_ptr<EffectDefinition> definition_;
+};
+
+}  // namespace dav::effect

@@ -1,0 +1,227 @@
+#include "tools/effectwriter/sampleeffects.h"
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "tools/effectwriter/effectwriter.h"
+#include "tools/layoutsample/zipwriter.h"
+
+namespace EffectWriter {
+namespace {
+
+using dav::math::Vector3;
+
+constexpr int kImageSize = 16;
+
+void Put16(std::string& out, uint16_t v) {
+  out.push_back(static_cast<char>(v & 0xFF));
+  out.push_back(static_cast<char>(v >> 8));
+}
+void Put32(std::string& out, uint32_t v) {
+  Put16(out, static_cast<uint16_t>(v & 0xFFFF));
+  Put16(out, static_cast<uint16_t>(v >> 16));
+}
+
+// A 16 x 16 DXT1 image: a soft-edged disc of `colour` (RGB565) on clear.
+std::string DiscImage(uint16_t colour) {
+  std::string out = "DDS ";
+  Put32(out, 124);
+  Put32(out, 0x1007);  // caps, height, width, pixel format
+  Put32(out, kImageSize);
+  Put32(out, kImageSize);
+  Put32(out, 0);
+  Put32(out, 0);
+  Put32(out, 1);
+  out.append(44, '\0');
+  Put32(out, 32);
+  Put32(out, 4);  // four-character code
+  out += "DXT1";
+  out.append(20, '\0');
+  Put32(out, 0x1000);
+  out.append(16, '\0');
+  const float centre = (kImageSize - 1) / 2.0f;
+  for (int by = 0; by < kImageSize; by += 4) {
+    for (int bx = 0; bx < kImageSize; bx += 4) {
+      // colour0 <= colour1: index 3 is transparent black.
+      Put16(out, 0);
+      Put16(out, colour);
+      for (int y = by; y < by + 4; ++y) {
+        uint8_t row = 0;
+        for (int x = bx; x < bx + 4; ++x) {
+          const float dx = x - centre, dy = y - centre;
+          const float d2 = dx * dx + dy * dy;
+          const uint8_t index = d2 < 16.0f ? 1 : d2 < 49.0f ? 2 : 3;
+          row |= static_cast<uint8_t>(index << (2 * (x - bx)));
+        }
+        out.push_back(static_cast<char>(row));
+      }
+    }
+  }
+  return out;
+}
+
+fx::TextureLayer Layer(const std::string& name, int32_t animKind) {
+  fx::TextureLayer layer;
+  layer.m_texture_name = name;
+  layer.m_address_mode = 1;  // clamp
+  layer.m_filter = 1;
+  layer.m_anim_kind = animKind;
+  layer.m_frame_interval = 2;
+  layer.m_grid_division = animKind == 1 ? 3 : 0;
+  return layer;
+}
+
+fx::NodeCoreParameter Core(int32_t life, int32_t count, int32_t duration) {
+  fx::NodeCoreParameter p;
+  p.m_particle_life = life;
+  p.m_finite = 1;
+  p.m_emit_count = count;
+  p.m_emit_duration = duration;
+  p.m_repeat_count = 1;
+  p.m_start_scale = {1.0f, 1.0f, 1.0f};
+  p.m_uniform_scale = 1;
+  p.m_color = {1.0f, 1.0f, 1.0f};
+  p.m_alpha = 1.0f;
+  p.m_blend_mode = 2;
+  return p;
+}
+
+// Sparks thrown up and falling back: a particle node with a quad child,
+// under gravity, with a sound cue and a hit marker.
+SampleEffect Spark() {
+  EffectStream s;
+  s.records.push_back(RootRecord{30, "type=trigger hit=f6", 0, 0});
+  NodeRecord sparks;
+  sparks.kind = fx::NodeKind::kParticle;
+  sparks.core = Core(20, 12, 4);
+  sparks.core.m_user_data = "se=SA00010@2";
+  sparks.core.m_position_mode = 1;
+  sparks.core.m_start_velocity = {0.0f, 0.6f, 0.0f};
+  sparks.core.m_velocity_random = {0.4f, 0.2f, 0.4f};
+  sparks.core.m_emit_shape = 2;
+  sparks.core.m_emit_size = {0.5f, 0.5f, 0.5f};
+  sparks.core.m_velocity_along_shape = 1;
+  sparks.core.m_alpha_mode = 1;
+  sparks.core.m_alpha_curve = LinearCurve(1, {1.0f, 0, 0}, {-0.05f, 0, 0});
+  sparks.core.m_texture_setting.m_layer_count = 1;
+  sparks.core.m_texture_setting.m_layers.push_back(Layer("spark.dds", 0));
+  sparks.parent = 0;
+  s.records.push_back(sparks);
+  NodeRecord flash;
+  flash.kind = fx::NodeKind::kQuad;
+  flash.core = Core(6, 1, 0);
+  flash.core.m_scale_mode = 2;
+  flash.core.m_scale_curve = LinearCurve(3, {0.5f, 0.5f, 0.5f}, {0.2f, 0.2f, 0.2f});
+  flash.core.m_texture_setting.m_layer_count = 1;
+  flash.core.m_texture_setting.m_layers.push_back(Layer("flash.dds", 1));
+  auto quad = std::make_shared<fx::QuadParameter>();
+  quad->singleColour = 1;
+  quad->halfSize = {1.0f, 1.0f};
+  for (fx::ColourBlock& c : quad->colours) c.colour = {1.0f, 0.9f, 0.6f};
+  flash.block = quad;
+  flash.parent = 1;
+  s.records.push_back(flash);
+  auto gravity = std::make_shared<fx::GravityField>();
+  gravity->strength = 0.02f;
+  gravity->direction = {0.0f, -1.0f, 0.0f};
+  s.records.push_back(ForceFieldRecord{gravity, 1});
+  return {"data/effect/particle/spark.zip", Encode(s), {"flash.dds", "spark.dds"}};
+}
+
+// A looping glow in the legacy layout: a quad node whose grid animation
+// cross-fades (the legacy head word), and a model node without its block.
+SampleEffect Glow() {
+  EffectStream s;
+  s.legacy = true;
+  s.records.push_back(RootRecord{0, "seloop=SA00020 type=always", 0, 1});
+  NodeRecord glow;
+  glow.kind = fx::NodeKind::kQuad;
+  glow.core = Core(40, 2, 20);
+  glow.core.m_loop = 1;
+  glow.core.m_finite = 0;
+  glow.core.m_texture_setting.m_layer_count = 1;
+  glow.core.m_texture_setting.m_legacy_cross_fade = 4;
+  glow.core.m_texture_setting.m_layers.push_back(Layer("glow.dds", 1));
+  glow.parent = 0;
+  s.records.push_back(glow);
+  NodeRecord model;
+  model.kind = fx::NodeKind::kModel;
+  model.core = Core(40, 1, 0);
+  model.parent = 1;
+  s.records.push_back(model);
+  auto slow = std::make_shared<fx::DecelerationField>();
+  slow->rate = 0.1f;
+  s.records.push_back(ForceFieldRecord{slow, 1});
+  return {"data/effect/particle/glow.zip", Encode(s), {"glow.dds"}};
+}
+
+// A ribbon trail of two layers (the second one's alpha cuts the first)
+// drawn toward a shared goal.
+SampleEffect Trail() {
+  EffectStream s;
+  s.records.push_back(RootRecord{45, "se=SA00030,SA00040@1-30e6 shock=2@10-20", 5, 0});
+  NodeRecord head;
+  head.kind = fx::NodeKind::kNull;
+  head.core = Core(45, 1, 0);
+  head.core.m_position_mode = 2;
+  head.core.m_position_curve = LinearCurve(3, {0, 0, 0}, {0.2f, 0.05f, 0.0f});
+  head.parent = 0;
+  s.records.push_back(head);
+  NodeRecord trail;
+  trail.kind = fx::NodeKind::kRibbon;
+  trail.core = Core(15, 30, 30);
+  trail.core.m_position_inherit = 3;
+  fx::TextureSetting& t = trail.core.m_texture_setting;
+  t.m_combine_mode = 8;
+  t.m_layer_count = 2;
+  t.m_layers.push_back(Layer("trail.dds", 2));
+  t.m_layers.back().m_scroll_u = 0.05f;
+  t.m_layers.push_back(Layer("mask.dds", 0));
+  auto ribbon = std::make_shared<fx::RibbonParameter>();
+  ribbon->startColour.colour = {0.6f, 0.8f, 1.0f};
+  ribbon->endColour.colour = {0.2f, 0.3f, 1.0f};
+  ribbon->width = 0.3f;
+  ribbon->subdivision = 8;
+  ribbon->parentTangentScale = 1.0f;
+  ribbon->particleTangentScale = 0.5f;
+  trail.block = ribbon;
+  trail.parent = 1;
+  s.records.push_back(trail);
+  auto goal = std::make_shared<fx::GoalField>();
+  goal->shared = 1;
+  goal->endFraction = 1.0f;
+  goal->goal = {4.0f, 1.0f, 0.0f};
+  s.records.push_back(ForceFieldRecord{goal, 2});
+  return {"data/effect/particle/trail.zip", Encode(s), {"mask.dds", "trail.dds"}};
+}
+
+}  // namespace
+
+std::vector<SampleEffect> BuildSampleEffects() { return {Spark(), Glow(), Trail()}; }
+
+std::string BuildSamplePackage(const SampleEffect& effect) {
+  LayoutSample::ZipWriter zip;
+  zip.Add("effect.bin", std::string(effect.definition.begin(), effect.definition.end()));
+  uint16_t colour = 0xFEA0;
+  for (const std::string& name : effect.textureNames) {
+    zip.Add(name, DiscImage(colour));
+    colour = static_cast<uint16_t>(colour ^ 0x07E0);
+  }
+  return zip.Finish();
+}
+
+bool WriteSampleEffects(const std::string& root) {
+  for (const SampleEffect& effect : BuildSampleEffects()) {
+    const std::filesystem::path path = std::filesystem::path(root) / effect.path;
+    std::error_code error;
+    std::filesystem::create_directories(path.parent_path(), error);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    const std::string package = BuildSamplePackage(effect);
+    out.write(package.data(), static_cast<std::streamsize>(package.size()));
+    if (!out) return false;
+  }
+  return true;
+}
+
+}  // namespace EffectWriter

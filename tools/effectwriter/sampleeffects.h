@@ -1,0 +1,26 @@
+#pragma once
+// The sample data's particle-effect packages, written with the effect
+// definition writer: zip archives whose entry 0 is the definition and
+// whose other entries are the ".dds" textures its layers name.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace EffectWriter {
+
+struct SampleEffect {
+  const char* path;  // below the folder that holds data/
+  std::vector<uint8_t> definition;
+  // Texture file names the definition's layers use, with their images.
+  std::vector<std::string> textureNames;
+};
+
+std::vector<SampleEffect> BuildSampleEffects();
+// The package of one sample effect: the definition as "effect.bin", then
+// one small DXT1 image per texture name.
+std::string BuildSamplePackage(const SampleEffect& effect);
+// Writes every package below `root`; false when one cannot be written.
+bool WriteSampleEffects(const std::string& root);
+
+}  // namespace EffectWriter
