@@ -2,10 +2,15 @@
 // the player's aiming (or the computer player) hands them to: the stage
 // script's "MapWeaponEffect" runs first (the sample shakes the camera),
 // then the area shows until the closing steps, the hits and numbers play,
-// and the destroyed targets the battle may remove leave the map.
+// and the destroyed targets the battle may remove leave the map. A weapon
+// whose list entry tracks the hits plays its camera package with the
+// numbers, and the map's camera follows it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -13,14 +18,20 @@
 
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/combatresolver.h"
+#include "common/source/module/database/specid.h"
 #include "common/source/module/tmap/battle/battlecontroltask.h"
+#include "common/source/module/tmap/core/resource/effectlist.h"
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/core/root/stagescriptrunner.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/effect/mapweapontrackdamage.h"
 #include "common/source/module/tmap/playerturn/command/mapweaponbattle.h"
 #include "common/source/module/tmap/playerturn/motion/unitsetfinishedaction.h"
+#include "common/source/module/tmap/testsupport/effectpackage.h"
+#include "common/source/module/tmap/testsupport/listbytes.h"
 #include "common/source/module/tmap/testsupport/runningmap.h"
+#include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/module/tmap/view/shakecamera.h"
 #include "native/log.h"
 
@@ -28,6 +39,20 @@ namespace TMap {
 namespace {
 
 constexpr char kBrokenEffect[] = "function MapWeaponEffect() error('broken shot') end\n";
+
+// Puts the map's effect list back when a case that replaced it ends.
+class EffectListSwap {
+ public:
+  explicit EffectListSwap(const EffectList* list) : previous_(GetMapEffectList()) {
+    SetMapEffectList(list);
+  }
+  ~EffectListSwap() { SetMapEffectList(previous_); }
+  EffectListSwap(const EffectListSwap&) = delete;
+  EffectListSwap& operator=(const EffectListSwap&) = delete;
+
+ private:
+  const EffectList* previous_;
+};
 
 class MapWeaponBattleTest : public TMapTest::RunningMapTest {
  protected:
@@ -90,19 +115,44 @@ TEST_F(MapWeaponBattleTest, TheScriptRunsThenTheAreaHitsAndRemovalsPlay) {
   Army::get(0)->addGroup(friendly->GetMember()->getGroup());
   ASSERT_EQ(Army::indexOf(friendly->GetForce()), 0);
 
+  // The tracking case's list: the sample's effects and the ship's map
+  // weapon of the tracking kind, whose camera package stands 40 units
+  // left of and 20 below its origin.
+  constexpr float kPartX = -40.0f;
+  constexpr float kPartY = 20.0f;
+  EffectList trackingList;
+  {
+    std::ifstream in(data_.Folder().Absolute("data/tmap/resident/effectList.dat"),
+                     std::ios::binary);
+    const std::string effects{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_TRUE(trackingList.ReadEffectList(reinterpret_cast<const uint8_t*>(effects.data()),
+                                            effects.size()));
+    TMapTest::ListBytes weapons;
+    weapons.Magic("TMMW").U32(1).Text(
+        Database::formatSpecId(ship->GetMember()->getMachineSpecId()));
+    weapons.Text("mw_track").U8(0).U8(MapWeaponBattle::kCameraTracksHits).U8(0).U8(0);
+    ASSERT_TRUE(trackingList.ReadMapWeaponList(weapons.Data(), weapons.Size()));
+    const TMapTest::CameraPart part{kPartX, kPartY};
+    data_.Folder().Write("data/effect/mw_track_camera.zip",
+                         TMapTest::MapEffectPackage(10, "", &part));
+  }
+
   struct Case {
     const char* name;
     const char* target;  // null: the area holds no unit
     bool brokenScript;
     bool removed;
+    bool tracking;  // the ship's list entry tracks the hits
   } cases[] = {
-      {"no defenders", nullptr, false, false},
-      {"a destroyed enemy", "EnemyMS", false, true},
-      {"a destroyed player unit with a pilot", "FriendMS", false, false},
-      {"a script that fails", "EnemyMaster", true, true},
+      {"no defenders", nullptr, false, false, false},
+      {"a camera that tracks the hits", nullptr, false, false, true},
+      {"a destroyed enemy", "EnemyMS", false, true, false},
+      {"a destroyed player unit with a pilot", "FriendMS", false, false, false},
+      {"a script that fails", "EnemyMaster", true, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    const EffectListSwap list(c.tracking ? &trackingList : GetMapEffectList());
     if (c.brokenScript) {
       std::string error;
       ASSERT_TRUE(runner_->GetExecuter().Load(kBrokenEffect, sizeof kBrokenEffect - 1,
@@ -131,12 +181,45 @@ TEST_F(MapWeaponBattleTest, TheScriptRunsThenTheAreaHitsAndRemovalsPlay) {
     bool shook = false;
     bool areaBeforeScriptEnded = false;
     std::vector<Unit*> removed;
+    EffectHandle track;
+    std::string trackName;
+    bool followed = false;
     ASSERT_TRUE(RunUntil([&] {
       auto* battle = dynamic_cast<MapWeaponBattle*>(Map()->FindTask(MapWeaponBattle::kTypeId));
       const bool area = Map()->FindTask(MapWeaponBattle::kAreaTypeId) != nullptr;
       if (battle != nullptr) {
         removed = battle->GetRemovedUnits();
         if (area && battle->GetPhase() == 0) areaBeforeScriptEnded = true;
+        // The presentation is built before it plays: the track waits
+        // among the steps.
+        for (size_t i = 0; trackName.empty() && i < battle->GetStepCount(); ++i) {
+          const auto* step = dynamic_cast<const SimpleTaskManager*>(battle->GetStep(i));
+          for (size_t j = 0; step != nullptr && j < step->GetPendingCount(); ++j) {
+            if (auto* found = dynamic_cast<MapWeaponTrackDamage*>(step->GetPending(j))) {
+              track = found->GetHandle();
+              trackName = found->GetName();
+            }
+          }
+        }
+      }
+      // While the track plays the camera moves to the package's camera
+      // part, turned to the ship's facing, from where the track began (as
+      // far as the map's bounds let it).
+      const auto* playing = dynamic_cast<const MapWeaponTrackDamage*>(track.Get());
+      if (playing != nullptr && playing->IsPlaying() && playing->HasCameraPart()) {
+        const CameraControl* camera = GetCameraControl();
+        float dx = 0.0f;
+        float dz = 0.0f;
+        MapWeaponTrackDamage::TurnOffset(kPartX, kPartY, ship->direction, &dx, &dz);
+        const dav::math::Vector3 at = camera->GetStoredPosition();
+        const dav::math::Vector3& from = playing->GetCameraStart();
+        const GroundRect& bounds = camera->GetClampRect();
+        const float x =
+            std::clamp(from.x + dx, bounds.minX, bounds.maxX + camera->GetExtraRightMargin());
+        const float z = std::clamp(from.z + dz, bounds.minZ, bounds.maxZ);
+        const bool moved = at.x != from.x || at.z != from.z;
+        followed = followed || (moved && std::fabs(at.x - x) < 0.5f && std::fabs(at.z - z) < 0.5f &&
+                                at.y == from.y);
       }
       if (area) ++areaFrames;
       shook = shook || Map()->FindTask(ShakeCamera::kType) != nullptr;
@@ -164,6 +247,9 @@ TEST_F(MapWeaponBattleTest, TheScriptRunsThenTheAreaHitsAndRemovalsPlay) {
       EXPECT_TRUE(removed.empty());
     }
     EXPECT_NE(ship->state & UnitSetFinishedAction::kStateActed, 0u) << "the attacker's action ends";
+    EXPECT_EQ(trackName, c.tracking ? "mw_track_camera" : "");
+    EXPECT_EQ(track.IsFinished(), c.tracking) << "the camera package plays to its end";
+    EXPECT_EQ(followed, c.tracking);
   }
 }
 

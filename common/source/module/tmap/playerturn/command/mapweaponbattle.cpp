@@ -15,6 +15,7 @@
 #include "common/source/module/tmap/core/utility/mapgeometry.h"
 #include "common/source/module/tmap/effect/animatehpbar.h"
 #include "common/source/module/tmap/effect/mapeffectplayer.h"
+#include "common/source/module/tmap/effect/mapweapontrackdamage.h"
 #include "common/source/module/tmap/effect/newdamageeffect.h"
 #include "common/source/module/tmap/eventscriptrunner.h"
 #include "common/source/module/tmap/mapconstants.h"
@@ -216,6 +217,9 @@ MapWeaponBattle::MapWeaponBattle(const Combat::CombatResolver& resolver, std::ve
   }
   for (Task* step : closing) steps_.Add(step);
   BuildRemovals(resolver);
+  // Only the default presentation shows damage numbers; the other ones
+  // play no camera track.
+  trackDamage_.reset();
 }
 
 MapWeaponBattle::~MapWeaponBattle() = default;
@@ -242,9 +246,16 @@ void MapWeaponBattle::SetUpCamera() {
   if (weapon_.getMapWeaponParam1() == 1 || kind == 5) {
     offset = TurnOffset(offset, attacker_->direction);
   }
-  // Kind 3 would follow the hits with the weapon's own camera effect
-  // ("<effect>_camera"); the map has no such tracking task, so that camera
-  // stays on the target cell below.
+  if (kind == kCameraTracksHits && list != nullptr) {
+    // The weapon's own camera package follows the hits over the area.
+    const std::string& effect = list->GetMapWeaponEffectName(key);
+    if (!effect.empty()) {
+      const CellPos at{static_cast<int16_t>(attackerCell_.x + offset.x),
+                       static_cast<int16_t>(attackerCell_.y + offset.y)};
+      trackDamage_ =
+          std::make_unique<MapWeaponTrackDamage>(effect + kTrackSuffix, at, attacker_->direction);
+    }
+  }
   if (height != current) camera->ChangeHeight(height - current);
   const CellPos target = effectOrigin_ == kOriginTarget && firstTarget_ != nullptr
                              ? firstTarget_->cell
@@ -258,6 +269,7 @@ void MapWeaponBattle::BuildDefaultPresentation(const Combat::CombatResolver& res
   const uint8_t attribute = weapon_.getAttribute();
   SimpleTaskManager* hits = MakeManager(kTypeId, kStepInterval);
   SimpleTaskManager* damage = MakeManager(TaskType::kNone, kStepInterval);
+  if (trackDamage_ != nullptr) damage->Add(trackDamage_.release());
   for (int i = 0; i < resolver.GetAttackRecordCount(); ++i) {
     const Combat::CombatAttackRecord* record = resolver.GetAttackRecord(i);
     const Combat::BattleParticipant* target = record != nullptr ? record->defender : nullptr;

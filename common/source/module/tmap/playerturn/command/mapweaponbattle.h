@@ -8,13 +8,16 @@
 // under type 137 until the closing steps, the hit effects, the damage
 // numbers and the HP, EN and MP bars of every target, the removal of the
 // destroyed targets, and the camera back on the attacker. Nothing is
-// decided while it plays.
+// decided while it plays. A weapon whose map-weapon list entry asks the
+// camera to track the hits (kind 3) plays its "<effect>_camera" package
+// with the damage numbers, and the camera follows that package.
 //
 // A script that is missing skips the script phase; one that fails prints
 // one "[TMapMapWeaponBattle]" line and the steps still run. Main thread
 // only.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "common/source/module/database/records.h"
@@ -33,6 +36,7 @@ struct BattleParticipant;
 
 namespace TMap {
 
+class MapWeaponTrackDamage;
 class Unit;
 
 class MapWeaponBattle final : public Task, public Task::EventListener, public ProxyTask::Listener {
@@ -67,6 +71,10 @@ class MapWeaponBattle final : public Task, public Task::EventListener, public Pr
   // Hits further than this many cells from the attacker wait 0.03 s a cell.
   static constexpr int16_t kNearCells = 12;
   static constexpr float kSecondsPerFarCell = 0.03f;
+  // The map-weapon list's camera kind that tracks the hits, and the suffix
+  // of the tracking package's name.
+  static constexpr uint8_t kCameraTracksHits = 3;
+  static constexpr const char* kTrackSuffix = "_camera";
 
   // Reads the resolved attack and the area cells the battle control hands
   // over and builds the whole presentation; the resolver is read here
@@ -128,6 +136,8 @@ class MapWeaponBattle final : public Task, public Task::EventListener, public Pr
   dav::math::Vector3 savedCamera_{0.0f, 0.0f, 0.0f};
   bool cameraMoved_ = false;
   CellPos attackerCell_ = CellPos::None();
+  // The camera track, kept until the damage numbers take it.
+  std::unique_ptr<MapWeaponTrackDamage> trackDamage_;
   std::vector<Unit*> removed_;
 };
 

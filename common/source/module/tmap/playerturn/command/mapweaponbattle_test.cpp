@@ -7,11 +7,16 @@
 #include <vector>
 
 #include "common/source/module/database/combatresolver.h"
+#include "common/source/module/database/specid.h"
 #include "common/source/module/database/testsupport/rulesfixture.h"
+#include "common/source/module/tmap/core/resource/effectlist.h"
 #include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/effect/mapweapontrackdamage.h"
 #include "common/source/module/tmap/playerturn/command/commandsteps.h"
 #include "common/source/module/tmap/playerturn/motion/disappearunit.h"
 #include "common/source/module/tmap/playerturn/motion/maptimewait.h"
+#include "common/source/module/tmap/testsupport/listbytes.h"
+#include "common/source/module/tmap/view/cameracontrol.h"
 
 namespace TMap {
 namespace {
@@ -25,6 +30,7 @@ struct WeaponBytes {
   uint8_t aim = 0;
   uint8_t targetKind = 0;
   uint8_t targetCount = 0;
+  uint8_t directional = 0;
 };
 
 class MapWeaponBattleBuildTest : public RulesTest::RulesFixture {
@@ -57,6 +63,7 @@ class MapWeaponBattleBuildTest : public RulesTest::RulesFixture {
     record_[20] = 9;  // number: the script's effect kind
     record_[21] = Database::WeaponSpec::kMapWeaponKind;
     record_[23] = bytes.attribute;
+    record_[30] = bytes.directional;
     record_[31] = bytes.aim;
     record_[32] = bytes.targetKind;
     record_[33] = bytes.targetCount;
@@ -184,6 +191,74 @@ TEST_F(MapWeaponBattleBuildTest, OnlyDestroyedTargetsTheBattleMayRemoveAreHanded
                       dynamic_cast<const DisappearUnit*>(removal->GetPending(0)) != nullptr;
     EXPECT_EQ(last, c.removed);
   }
+}
+
+// The map-weapon list's camera kinds: the tracking kind hands the damage
+// numbers a camera track of the weapon's "<effect>_camera" package, first,
+// at the attacker's cell plus the list's offset (turned to the attacker's
+// facing for a directional weapon), its camera turned to that facing. No
+// other kind, and no presentation without damage numbers, plays one.
+TEST_F(MapWeaponBattleBuildTest, TheTrackingKindPlaysTheWeaponsCameraPackageWithTheNumbers) {
+  const std::string key = Database::formatSpecId(kUnit);
+  CameraControl camera(nullptr);
+  SetCameraControl(&camera);
+  struct Case {
+    const char* name;
+    uint8_t kind;
+    uint8_t attribute;
+    uint8_t directional;
+    uint8_t facing;
+    bool tracked;
+    CellPos cell;
+  } cases[] = {
+      {"tracking, facing down", 3, 6, 0, 2, true, {7, 6}},
+      {"tracking, facing left: the offset stays", 3, 6, 0, 3, true, {7, 6}},
+      {"tracking, directional, facing up", 3, 6, 1, 0, true, {7, 4}},
+      {"tracking, directional, facing right", 3, 6, 1, 1, true, {6, 7}},
+      {"tracking, directional, facing left", 3, 6, 1, 3, true, {4, 7}},
+      {"tracking, but no damage numbers", 3, 17, 0, 2, false, {}},
+      {"the plain kind", 1, 6, 0, 2, false, {}},
+      {"the high kind", 2, 6, 0, 2, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The list: the attacker's machine, package "mw_test", offset x 2, y 1.
+    TMapTest::ListBytes file;
+    file.Magic("TMMW").U32(1).Text(key).Text("mw_test").U8(0).U8(c.kind).U8(1).U8(2);
+    EffectList list;
+    ASSERT_TRUE(list.ReadMapWeaponList(file.Data(), file.Size()));
+    SetMapEffectList(&list);
+    Unit* attacker = Make(3, {5, 5});
+    attacker->direction = c.facing;
+    Unit* target = Make(0, {6, 5});
+    WeaponBytes bytes;
+    bytes.attribute = c.attribute;
+    bytes.directional = c.directional;
+    const auto resolver = MakeResolver(attacker, {target}, bytes);
+    {
+      const MapWeaponBattle battle(*resolver, {{6, 5}});
+      const MapWeaponTrackDamage* track = nullptr;
+      for (size_t i = 0; i < battle.GetStepCount(); ++i) {
+        const auto* manager = dynamic_cast<const SimpleTaskManager*>(battle.GetStep(i));
+        if (manager == nullptr || manager->GetPendingCount() == 0) continue;
+        for (size_t j = 0; j < manager->GetPendingCount(); ++j) {
+          const auto* found = dynamic_cast<const MapWeaponTrackDamage*>(manager->GetPending(j));
+          if (found == nullptr) continue;
+          EXPECT_EQ(track, nullptr) << "one track";
+          EXPECT_EQ(j, 0u) << "the track starts with the numbers";
+          track = found;
+        }
+      }
+      ASSERT_EQ(track != nullptr, c.tracked);
+      if (track != nullptr) {
+        EXPECT_EQ(track->GetName(), "mw_test_camera");
+        EXPECT_EQ(track->GetCell(), c.cell);
+        EXPECT_EQ(track->GetCameraDirection(), c.facing);
+      }
+    }
+    SetMapEffectList(nullptr);
+  }
+  SetCameraControl(nullptr);
 }
 
 }  // namespace
