@@ -123,8 +123,16 @@ bool Duel(const ConditionFacts& facts, const Names& x, const Names& y, uint8_t w
 }
 
 // Counts only in a check after a battle; true once the target is reached.
-bool AddProgress(StageConditionRecord& record, int count, bool afterBattle) {
+// The turn-limit display shows the count left of the kind (a negative kind:
+// a slot judged on its own, nothing to tell).
+bool AddProgress(StageConditionRecord& record, int count, bool afterBattle, int32_t kind) {
   if (afterBattle) record.progress = static_cast<uint8_t>(std::min(255, record.progress + count));
+  TaskRegistry* root = kind >= 0 ? GetRoot() : nullptr;
+  if (auto* display = root != nullptr ? dynamic_cast<ConditionDisplay*>(
+                                            root->FindTask(ConditionDisplay::kTypeId))
+                                      : nullptr) {
+    display->SetLimitOverride(kind, -1, std::max(0, record.countTarget - record.progress));
+  }
   return record.progress >= record.countTarget;
 }
 
@@ -322,7 +330,8 @@ void StageConditions::SetEventBattleChallengeStatus(uint8_t status) {
 
 void StageConditions::SetFactsProvider(FactsProvider provider) { gFactsProvider = provider; }
 
-uint8_t StageConditions::Judge(StageConditionRecord& r, const ConditionFacts& f, bool afterBattle) {
+uint8_t StageConditions::Judge(StageConditionRecord& r, const ConditionFacts& f, bool afterBattle,
+                               int32_t kind) {
   const uint8_t type =
       HasTurnLimit(r.type) ? static_cast<uint8_t>(r.type - kTurnLimitOffset) : r.type;
   const Names& a = r.namesA;
@@ -344,7 +353,7 @@ uint8_t StageConditions::Judge(StageConditionRecord& r, const ConditionFacts& f,
     case 2:
       return verdict(DestroyedOf(f, b) > 0, !AnyAlive(f, b));
     case 3:
-      return verdict(AddProgress(r, DestroyedOf(f, b), afterBattle), false);
+      return verdict(AddProgress(r, DestroyedOf(f, b), afterBattle, kind), false);
     case 4:
       if (r.firstStepDone == 0) {
         step(DestroyedOf(f, b) > 0, true);
@@ -352,10 +361,10 @@ uint8_t StageConditions::Judge(StageConditionRecord& r, const ConditionFacts& f,
       }
       return verdict(DestroyedOf(f, c) > 0, !AnyAlive(f, c));
     case 5:
-      return verdict(AddProgress(r, EnemiesDestroyed(f), afterBattle), false);
+      return verdict(AddProgress(r, EnemiesDestroyed(f), afterBattle, kind), false);
     case 6:
       if (r.firstStepDone == 0) {
-        step(AddProgress(r, EnemiesDestroyed(f), afterBattle), false);
+        step(AddProgress(r, EnemiesDestroyed(f), afterBattle, kind), false);
         return verdict(false, !AnyAlive(f, b));
       }
       return verdict(DestroyedOf(f, b) > 0, !AnyAlive(f, b));
@@ -392,10 +401,11 @@ uint8_t StageConditions::Judge(StageConditionRecord& r, const ConditionFacts& f,
       return verdict(Duel(f, a, b, 0, kTensionFour) && DestroyedOf(f, b) > 0,
                      !AnyAlive(f, a) || !AnyAlive(f, b));
     case 15:
-      return verdict(Involves(f, a) && AddProgress(r, EnemiesDestroyed(f), afterBattle), false);
+      return verdict(Involves(f, a) && AddProgress(r, EnemiesDestroyed(f), afterBattle, kind),
+                     false);
     case 17:
       if (r.firstStepDone == 0) {
-        step(AddProgress(r, EnemiesDestroyed(f), afterBattle), false);
+        step(AddProgress(r, EnemiesDestroyed(f), afterBattle, kind), false);
         return verdict(false, !AnyAlive(f, a) || !AnyAlive(f, b));
       }
       return verdict(Duel(f, a, b) && DestroyedOf(f, b) > 0, !AnyAlive(f, a) || !AnyAlive(f, b));
@@ -403,7 +413,7 @@ uint8_t StageConditions::Judge(StageConditionRecord& r, const ConditionFacts& f,
     case 19: {
       const bool failed = !AnyAlive(f, c) || (type == 19 && !AnyAlive(f, a));
       if (r.firstStepDone == 0) {
-        step(AddProgress(r, DestroyedOf(f, b), afterBattle), false);
+        step(AddProgress(r, DestroyedOf(f, b), afterBattle, kind), false);
         return verdict(false, failed);
       }
       const bool achieved =
@@ -411,7 +421,7 @@ uint8_t StageConditions::Judge(StageConditionRecord& r, const ConditionFacts& f,
       return verdict(achieved, failed);
     }
     case 20:
-      return verdict(Involves(f, a) && AddProgress(r, DestroyedOf(f, b), afterBattle), false);
+      return verdict(Involves(f, a) && AddProgress(r, DestroyedOf(f, b), afterBattle, kind), false);
     default:
       break;
   }
@@ -438,7 +448,7 @@ uint8_t StageConditions::Evaluate(StageConditionRecord& record, int32_t kind, bo
   if (type == kScriptType || record.type == kScriptType) return AskScript(kind);
   ConditionFacts facts;
   if (gFactsProvider == nullptr || !gFactsProvider(record.areaNames, &facts)) return kPending;
-  return Judge(record, facts, afterBattle);
+  return Judge(record, facts, afterBattle, kind);
 }
 
 uint8_t StageConditions::Check(int32_t kind, bool afterBattle, int32_t currentTurn) {

@@ -169,7 +169,11 @@ class StageConditions {
   static void SetFactsProvider(FactsProvider provider);
   // One slot's verdict by its type (turn limits and the script aside),
   // updating its progress and first step; exposed for the checks' table.
-  static uint8_t Judge(StageConditionRecord& record, const ConditionFacts& facts, bool afterBattle);
+  // A counting step tells the map's turn-limit display (type 113) the
+  // machines still to go for `kind` (none for a negative kind), as its
+  // limit override (turns: the conditions' own).
+  static uint8_t Judge(StageConditionRecord& record, const ConditionFacts& facts, bool afterBattle,
+                       int32_t kind = -1);
 
   // The running stage is an event battle: its number ends in the digit 1.
   static bool IsEventBattleStage(int32_t stageNumber) { return stageNumber % 10 == 1; }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -294,10 +295,13 @@ class RecordingDisplay final : public Task, public ConditionDisplay {
   RecordingDisplay() : Task(ConditionDisplay::kTypeId, false) {}
   void Update(const TaskParam&) override {}
   void SetConditionShown(int32_t, bool) override {}
-  void SetLimitOverride(int32_t, int32_t, int32_t) override {}
+  void SetLimitOverride(int32_t kind, int32_t first, int32_t second) override {
+    overrides.push_back({kind, first, second});
+  }
   void RefreshCondition(int32_t kind) override { refreshed.push_back(kind); }
   void HideReachedLimits() override {}
   std::vector<int32_t> refreshed;
+  std::vector<std::array<int32_t, 3>> overrides;
 };
 
 // After a battle every pending kind is checked once; a kind that is
@@ -338,6 +342,60 @@ TEST_F(StageConditionsTest, TheBattlesRecheckPendingKindsAndDecidedOnesRefreshTh
   SetRoot(nullptr);
   c.SetStatus(C::kEvent, C::kFailed);  // no map: nothing to tell
   EXPECT_EQ(c.GetStatus(C::kEvent, C::kCurrentSet), C::kFailed);
+}
+
+// The battle the facts provider below reports: two enemies and one of the
+// player's units destroyed.
+bool TwoEnemiesDestroyed(const std::vector<std::string>&, ConditionFacts* facts) {
+  ConditionUnit enemy;
+  enemy.army = 3;
+  ConditionUnit other = enemy;
+  other.army = 5;
+  ConditionUnit own;
+  facts->destroyed = {enemy, other, own};
+  return true;
+}
+
+// A counting condition tells the display the machines still to go each
+// time it is judged: after a battle with what the battle destroyed
+// counted, on the script's check with nothing added, and none below 0. A
+// closed slot is not judged and tells nothing.
+TEST_F(StageConditionsTest, CountingConditionsTellTheDisplayTheMachinesStillToGo) {
+  GetCurrentStageRecord().stageNumber = 1012;
+  TaskRegistry root;
+  SetRoot(&root);
+  auto* display = new RecordingDisplay;
+  root.AddTask(display, Task::kPriorityLast);
+  root.MergeNewTasks();
+  StageConditions c;
+  // Both count enemies destroyed up to 7; the challenge within 5 turns.
+  ASSERT_TRUE(Load(&c, File(Record(kNormalSet | 0x00, "win", 5, true) +
+                            Record(kNormalSet | kEventGroup | 0x01, "challenge", 105, true))));
+  StageConditions::SetFactsProvider(TwoEnemiesDestroyed);
+  using C = StageConditions;
+  using Told = std::array<int32_t, 3>;
+  c.SetTriggeredEvent(true);
+  c.OpenCondition(C::kChallenge, 0, true, 2);
+  c.CheckAfterBattle(3);
+  EXPECT_EQ(display->overrides, (std::vector<Told>{{C::kChallenge, -1, 5}}));
+  c.CheckAfterBattle(3);
+  EXPECT_EQ(c.Check(C::kChallenge, false, 3), C::kPending);
+  EXPECT_EQ(
+      display->overrides,
+      (std::vector<Told>{{C::kChallenge, -1, 5}, {C::kChallenge, -1, 3}, {C::kChallenge, -1, 3}}));
+  display->overrides.clear();
+  c.CheckAfterBattle(4);
+  c.CheckAfterBattle(4);  // eight of seven: achieved, and nothing is left
+  EXPECT_EQ(display->overrides,
+            (std::vector<Told>{{C::kChallenge, -1, 1}, {C::kChallenge, -1, 0}}));
+  EXPECT_EQ(c.GetStatus(C::kChallenge, C::kCurrentSet), C::kAchieved);
+  display->overrides.clear();
+  c.CheckAfterBattle(4);  // decided: not judged again
+  EXPECT_EQ(c.Check(C::kChallenge, true, 4), C::kAchieved);
+  EXPECT_TRUE(display->overrides.empty());
+  StageConditions::SetFactsProvider(nullptr);
+  root.DestroyTasks();
+  SetRoot(nullptr);
 }
 
 }  // namespace

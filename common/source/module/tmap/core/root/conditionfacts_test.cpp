@@ -21,9 +21,14 @@
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/core/utility/maptext.h"
 #include "common/source/module/tmap/event/stageconditions.h"
 #include "common/source/module/tmap/testsupport/runningmap.h"
 #include "common/source/module/tmap/view/range/goalarearenderer.h"
+#include "common/source/module/tmap/window/menu/turnlimit.h"
+#include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "common/source/utility/drawing/layoutanime/textnode.h"
 
 namespace TMap {
 namespace {
@@ -43,7 +48,8 @@ void PutList(std::vector<uint8_t>* out, const std::vector<std::string>& names) {
 // that): header low byte `slot` (group bits included).
 void PutRecord(std::vector<uint8_t>* out, uint8_t slot, uint8_t type,
                const std::vector<std::string>& a, const std::vector<std::string>& areas,
-               const std::vector<std::string>& b = {}, uint8_t countTarget = 0) {
+               const std::vector<std::string>& b = {}, uint8_t countTarget = 0,
+               const std::string& shortText = "") {
   for (uint8_t set : {uint8_t{0x00}, uint8_t{0x80}}) {
     out->push_back(static_cast<uint8_t>(slot | set));
     out->push_back(0);
@@ -55,7 +61,7 @@ void PutRecord(std::vector<uint8_t>* out, uint8_t slot, uint8_t type,
     PutList(out, {});
     PutList(out, areas);
     out->push_back(countTarget);
-    for (int i = 0; i < StageConditionRecord::kLanguageCount; ++i) PutText(out, "");
+    for (int i = 0; i < StageConditionRecord::kLanguageCount; ++i) PutText(out, shortText);
   }
 }
 
@@ -188,7 +194,10 @@ TEST_F(ConditionFactsTest, UnitsInTheFirstListedEnabledGoalAreaDecideTheAreaCond
 // event and challenge slots, decided by the check after a real battle on
 // the map: the guest fleet's warship (the sample's player commands the
 // guest army) destroys an enemy with its first weapon, at a tension below
-// and at the level the duel asks.
+// and at the level the duel asks. The conditions panel then shows what the
+// battle changed: the enemies still to go of the victory that counts them,
+// and the number the defeat's text asks the script for (here the battles
+// its "AfterBattle" hook has counted).
 TEST_F(ConditionFactsTest, TheBattlesWeaponAndTensionDecideTheDuelConditions) {
   ASSERT_NO_FATAL_FAILURE(StartToPlayerPhase());
   Stage* stage = TheStage();
@@ -222,6 +231,19 @@ TEST_F(ConditionFactsTest, TheBattlesWeaponAndTensionDecideTheDuelConditions) {
       {4, static_cast<uint8_t>(weapon + 1), StageConditions::kPending, StageConditions::kAchieved},
   };
   StageConditions& conditions = Map()->GetStageConditions();
+  auto* runner = dynamic_cast<StageScriptRunner*>(Map()->FindTask(TaskType::kEventScriptExecuter));
+  ASSERT_NE(runner, nullptr);
+  constexpr char kCountBattles[] =
+      "battles = 0\n"
+      "local afterBattle = AfterBattle\n"
+      "function AfterBattle() battles = battles + 1 afterBattle() end\n"
+      "function GetMessageScriptVariable(n) return battles * 10 + n end\n";
+  std::string error;
+  ASSERT_TRUE(
+      runner->GetExecuter().Load(kCountBattles, sizeof kCountBattles - 1, "count battles", &error))
+      << error;
+  auto* panel = dynamic_cast<TurnLimit*>(Map()->FindTask(TurnLimit::kTypeId));
+  ASSERT_NE(panel, nullptr);
   for (size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
     SCOPED_TRACE(testing::Message() << "tension " << c.tension);
@@ -235,10 +257,17 @@ TEST_F(ConditionFactsTest, TheBattlesWeaponAndTensionDecideTheDuelConditions) {
     std::vector<uint8_t> file = {0x43, 0x53, 0x4D, 0x54, 100, 0};
     PutRecord(&file, 0x20, 13, a, {}, b, c.eventWeapon);
     PutRecord(&file, 0x21, 14, a, {}, b);
+    // Victory: three enemies destroyed; defeat (slot 1, never decided):
+    // its text shows the script's number.
+    PutRecord(&file, 0x00, 5, {}, {}, {}, 3, "Destroy 3");
+    PutRecord(&file, 0x41, 0, {}, {}, {}, 0, "Battle $i1");
     ASSERT_TRUE(conditions.LoadFile(file.data(), file.size()));
     conditions.SetTriggeredEvent(true);
     conditions.OpenCondition(StageConditions::kEvent, 0, true, stage->GetTurn());
     conditions.OpenCondition(StageConditions::kChallenge, 0, true, stage->GetTurn());
+    conditions.OpenCondition(StageConditions::kVictory, 0, true, stage->GetTurn());
+    conditions.OpenCondition(StageConditions::kDefeat, 1, true, stage->GetTurn());
+    EXPECT_EQ(panel->GetShownLimits(StageConditions::kVictory).count, 3);
 
     guest->SetTensionLevel(c.tension);
     guest->state &= ~Unit::kStateFinished;
@@ -264,6 +293,26 @@ TEST_F(ConditionFactsTest, TheBattlesWeaponAndTensionDecideTheDuelConditions) {
     EXPECT_EQ(conditions.GetStatus(StageConditions::kEvent, StageConditions::kCurrentSet), c.event);
     EXPECT_EQ(conditions.GetStatus(StageConditions::kChallenge, StageConditions::kCurrentSet),
               c.challenge);
+    // The battle counted one enemy of three; the script's hook has counted
+    // the battle once it has run.
+    ASSERT_TRUE(RunUntil([&] { return !runner->IsRunningHook(); }));
+    EXPECT_EQ(panel->GetShownLimits(StageConditions::kVictory).count, 2);
+    EXPECT_EQ(panel->GetShownLimits(StageConditions::kDefeat).count,
+              static_cast<int32_t>(i + 1) * 10 + 1);
+    if (i == 0) {
+      // The panel, back in view, draws the victory's row last (the
+      // highest kind comes first): its machines left.
+      ASSERT_TRUE(RunUntil([&] { return panel->GetPanelState() == TurnLimit::kShown; }));
+      Frame();
+      const std::vector<uint8_t>& listed = panel->GetListedKinds();
+      EXPECT_NE(std::find(listed.begin(), listed.end(), StageConditions::kVictory), listed.end());
+      LayoutAnime::LayAniPackage* package =
+          LayoutAnime::GetGlobalManager().FindPackage(TurnLimit::kLayoutName);
+      ASSERT_NE(package, nullptr);
+      auto* left = package->GetNodeText(TurnLimit::kLayoutName, "VictoryUnit");
+      EXPECT_TRUE(left->IsVisible());
+      EXPECT_STREQ(left->GetText(), ToFullWidthNumber(2, 0).c_str());
+    }
   }
 }
 

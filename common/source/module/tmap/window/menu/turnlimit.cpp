@@ -15,6 +15,7 @@
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/scriptnode.h"
+#include "common/source/utility/drawing/layoutanime/scriptstring.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "native/log.h"
 
@@ -159,30 +160,54 @@ void TurnLimit::SetCompact(bool compactForm) {
 
 void TurnLimit::ApplyOption() { SetCompact(PanelOption() == kOptionCompact); }
 
+std::string TurnLimit::ShownText(int32_t kind) const {
+  const StageConditions* conditions = Conditions();
+  if (conditions == nullptr || kind < 0 || kind >= kKinds) return {};
+  // Victory: the first open slot of three; defeat: of slots 1 and 2 (slot
+  // 0 is not summarised); the last one tried when none is open.
+  const StageConditionRecord* record = nullptr;
+  if (kind == StageConditions::kVictory || kind == StageConditions::kDefeat) {
+    for (int32_t slot = kind == StageConditions::kVictory ? 0 : 1; slot < 3; ++slot) {
+      record = conditions->GetRecord(kind, slot);
+      if (record != nullptr && record->open) break;
+    }
+  } else {
+    record = conditions->GetRecord(kind, 0);
+  }
+  const auto language = static_cast<size_t>(Language::GetLanguage());
+  if (record == nullptr || language >= record->shortTexts.size()) return {};
+  // Files without short texts summarise with the full text.
+  return !record->shortTexts[language].empty() ? record->shortTexts[language]
+                                               : record->texts[language];
+}
+
+StageConditions::Limits TurnLimit::GetShownLimits(int32_t kind) const {
+  const StageConditions* conditions = Conditions();
+  if (conditions == nullptr || kind < 0 || kind >= kKinds) return {};
+  StageConditions::Limits limits = ConditionLimits(kind);
+  // A condition the script decides shows the limits the script gave.
+  if (conditions->IsScriptCondition(kind)) {
+    limits.turns = firstOverride_[static_cast<size_t>(kind)];
+    limits.count = secondOverride_[static_cast<size_t>(kind)];
+  }
+  // The script's numbers in the text stand for the row's counts.
+  const std::string text = ShownText(kind);
+  if (text.find("$i") == std::string::npos) return limits;
+  const std::vector<int32_t> numbers = CollectScriptVariables(text.c_str());
+  if (numbers.size() >= 2) {
+    limits.turns = numbers[0];
+    limits.count = numbers[1];
+  } else if (numbers.size() == 1) {
+    (IsShownNumber(limits.turns) ? limits.turns : limits.count) = numbers[0];
+  }
+  return limits;
+}
+
 void TurnLimit::RefreshTexts() {
   LayoutAnime::LayAniPackage* package = Package();
-  const StageConditions* found = Conditions();
-  if (package == nullptr || found == nullptr) return;
-  const StageConditions& conditions = *found;
-  const auto language = static_cast<size_t>(Language::GetLanguage());
+  if (package == nullptr || Conditions() == nullptr) return;
   for (const uint8_t kind : kinds_) {
-    // Victory: the first open slot of three; defeat: of slots 1 and 2
-    // (slot 0 is not summarised); the last one tried when none is open.
-    const StageConditionRecord* record = nullptr;
-    if (kind == StageConditions::kVictory || kind == StageConditions::kDefeat) {
-      for (int32_t slot = kind == StageConditions::kVictory ? 0 : 1; slot < 3; ++slot) {
-        record = conditions.GetRecord(kind, slot);
-        if (record != nullptr && record->open) break;
-      }
-    } else {
-      record = conditions.GetRecord(kind, 0);
-    }
-    std::string text;
-    if (record != nullptr && language < record->shortTexts.size()) {
-      text = record->shortTexts[language];
-      // Files without short texts summarise with the full text.
-      if (text.empty()) text = record->texts[language];
-    }
+    const std::string text = ShownText(kind);
     LayoutAnime::LayoutNodeScript* node = package->GetNodeScript(kLayout, kConditionTexts[kind]);
     node->ApplyText(text.c_str());
     auto& scroller = scrollers_[kind];
@@ -221,15 +246,9 @@ void TurnLimit::SetupLongRow(int entry) {
 
 void TurnLimit::SetupShortRow(int entry) {
   LayoutAnime::LayAniPackage* package = Package();
-  const StageConditions* conditions = Conditions();
   const int32_t kind = KindOfEntry(entry);
-  if (package == nullptr || conditions == nullptr || kind < 0) return;
-  // A condition the script decides shows the limits the script gave.
-  StageConditions::Limits limits = ConditionLimits(kind);
-  if (conditions->IsScriptCondition(kind)) {
-    limits.turns = firstOverride_[static_cast<size_t>(kind)];
-    limits.count = secondOverride_[static_cast<size_t>(kind)];
-  }
+  if (package == nullptr || Conditions() == nullptr || kind < 0) return;
+  const StageConditions::Limits limits = GetShownLimits(kind);
   package->GetNodeSwitch(kLayout, "ShortSwitch")->SetSwitchIndex(kind, false);
   const auto number = [&](const char* name, int32_t value) {
     LayoutAnime::LayoutNodeText* text = package->GetNodeText(kLayout, name);

@@ -22,6 +22,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "common/source/module/tmap/core/task/maptask.h"
@@ -70,6 +71,13 @@ class TurnLimit final : public Task, public ConditionDisplay {
   void SetCompact(bool compactForm);
   // The form the options ask for.
   void ApplyOption();
+  // The turns (first) and machines (second) the kind's row shows: the
+  // conditions' limits, or for a condition the script decides the limits
+  // the script gave; then the numbers the condition's text takes from the
+  // script ("$i" variables, asked again at every draw) replace them: two or
+  // more give both, one gives the machines while no turn count is shown,
+  // else the turns. A value outside 1 .. kUnlimited - 1 is not shown.
+  StageConditions::Limits GetShownLimits(int32_t kind) const;
 
   bool IsSetUp() const { return state_ != kSetUp; }
   // The layout cannot be had: the panel never sets up.
@@ -92,6 +100,9 @@ class TurnLimit final : public Task, public ConditionDisplay {
   // Whether another window or a long script event has the screen.
   bool ShouldHide() const;
   void RefreshTexts();
+  // The text the kind's row shows (its record's short text, or the full
+  // one when the file has none); empty without conditions.
+  std::string ShownText(int32_t kind) const;
   void UpdateLoops();
   void SetupLongRow(int entry);
   void SetupShortRow(int entry);
