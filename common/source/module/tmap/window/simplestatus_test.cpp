@@ -7,6 +7,10 @@
 #include <thread>
 
 #include "common/source/module/database/army.h"
+#include "common/source/module/database/briefingbuffers.h"
+#include "common/source/module/database/campaignlists.h"
+#include "common/source/module/database/mapinterface.h"
+#include "common/source/module/database/specid.h"
 #include "common/source/module/database/testsupport/gamestatefixture.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/mapunitrules.h"
@@ -95,9 +99,17 @@ TEST_F(SimpleStatusTest, MissingRecordsHideTheirHalfAndNoPackageIsHarmless) {
 
 // The map's units as the window shows them: a pilot-flown unit of the
 // player P, an enemy E, the carrier platforms C (alone) and K (carrying
-// the player's unit R).
+// the player's unit R), and the GUEST army's G (flown by a pilot), N (no
+// pilot) and X (a machine the guest table does not list). The guest table
+// asks 200 points for G's machine.
 class SimpleStatusUnitTest : public MoveTest::MoveStageTest {
  protected:
+  static void SetUpTestSuite() {
+    PrepareWorld("src['guest_units'].append(['" + std::string(MoveTest::kPlayerUnit) + "', " +
+                 std::to_string(kGuestPoints) + "])");
+  }
+  static constexpr int32_t kGuestPoints = 200;
+
   void SetUp() override {
     MoveStageTest::SetUp();
     if (HasFatalFailure()) return;
@@ -108,7 +120,10 @@ class SimpleStatusUnitTest : public MoveTest::MoveStageTest {
                              {0, false, false, kPlatform, 3, 1, "C"},
                              {0, false, false, kPlatform, 5, 1, "K"},
                              {0, false, false, MoveTest::kPlayerUnit, 5, 3, "R", "G1300C00100"},
-                             {3, true, false, MoveTest::kEnemyUnit, 1, 3, "E", "G1300C00200"}}),
+                             {3, true, false, MoveTest::kEnemyUnit, 1, 3, "E", "G1300C00200"},
+                             {1, true, false, MoveTest::kPlayerUnit, 7, 5, "G", "G1300C00100"},
+                             {1, false, false, MoveTest::kPlayerUnit, 7, 3, "N"},
+                             {1, false, false, MoveTest::kEnemyUnit, 3, 5, "X", "G1300C00200"}}),
               nullptr);
     ASSERT_NO_FATAL_FAILURE(AddStatusPackage(&package_));
   }
@@ -252,6 +267,78 @@ TEST_F(SimpleStatusUnitTest, ThePlatformsHpBarKeepsASliverWhileHpIsLeft) {
   }
   platform->hp = hp;
   EXPECT_FLOAT_EQ(SimpleStatus::SfsBarWidth(nullptr), 96.0f);
+}
+
+// The running map as the units' rules ask for it.
+class RunningMapEnvironment final : public GameState::Environment {
+ public:
+  uint32_t GetFlagWord(int) const override { return 0; }
+  void SetFlagWord(int, uint32_t) const override {}
+  bool IsMapRunning() const override { return running; }
+  int32_t GetStageId() const override { return 0; }
+  int16_t GetStageBgmNo() const override { return 0; }
+  bool running = true;
+};
+
+// The get gauge shows for a GUEST unit flown by a regular pilot while the
+// map runs: filled to its share of the points the guest table asks for,
+// full once the machine has been produced; a unit of another army, a
+// guest without a pilot or with a machine the table does not list, or a
+// unit outside a running map shows none.
+TEST_F(SimpleStatusUnitTest, AGuestsGetGaugeFillsToItsShareOfTheRequiredPoints) {
+  // The campaign's gauge points and product lists, fresh.
+  allocateBriefingBuffers();
+  resetBriefingBuffers();
+  RunningMapEnvironment environment;
+  GameState::SetEnvironment(&environment);
+  const Database::SpecId machine = Database::ParseSpecId(MoveTest::kPlayerUnit);
+  struct Case {
+    const char* what;
+    const char* unit;
+    int32_t points;
+    bool produced;
+    bool running;
+    bool shown;
+    float share;  // of the gauge's base width
+    int notFull;  // "IsGetGaugeMax"
+  };
+  const Case cases[] = {
+      {"no points yet", "G", 0, false, true, true, 0.0f, 1},
+      {"three quarters of them", "G", 150, false, true, true, 0.75f, 1},
+      {"all of them", "G", kGuestPoints, false, true, true, 1.0f, 0},
+      {"the machine produced", "G", 0, true, true, true, 1.0f, 0},
+      {"outside a running map", "G", 150, false, false, false, 0.0f, 0},
+      {"a guest without a pilot", "N", 150, false, true, false, 0.0f, 0},
+      {"a machine the table does not list", "X", 150, false, true, false, 0.0f, 0},
+      {"the player's unit of the same machine", "P", 150, false, true, false, 0.0f, 0},
+  };
+  const float baseWidth =
+      package_->GetNodeFillRect(SimpleStatus::kLayout, "GetGaugeBase")->GetSize().width;
+  ASSERT_GT(baseWidth, 0.0f);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Unit* unit = U(c.unit);
+    ASSERT_NE(unit, nullptr);
+    environment.running = c.running;
+    ASSERT_TRUE(Briefing::BBGetGaugePointList::SetPoint(machine, c.points));
+    if (c.produced) {
+      ASSERT_TRUE(Briefing::ProductListUnits::AddList(machine));
+    }
+    package_->GetNodeBase(SimpleStatus::kLayout, "Get")->SetVisible(true, false);
+    package_->GetNodeFillRect(SimpleStatus::kLayout, "GetGauge")->SetSize(-1.0f, 1.0f, false);
+    SimpleStatus::Refresh(package_, unit);
+    EXPECT_EQ(Visible("Get"), c.shown);
+    if (c.shown) {
+      EXPECT_NEAR(package_->GetNodeFillRect(SimpleStatus::kLayout, "GetGauge")->GetSize().width,
+                  c.share * baseWidth, 1e-3f);
+      EXPECT_EQ(Switch("IsGetGaugeMax"), c.notFull);
+    }
+    if (c.produced) {
+      ASSERT_TRUE(Briefing::ProductListUnits::Get().Remove(machine));
+    }
+  }
+  GameState::SetEnvironment(nullptr);
+  resetBriefingBuffers();
 }
 
 }  // namespace
