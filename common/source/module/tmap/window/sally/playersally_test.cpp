@@ -394,7 +394,7 @@ TEST_F(PlayerSallyTest, HeaderFadesAndThePromptChangesOnlyOnAChange) {
   header->state = PlayerSallyHeader::kStateLeave;
   Frame();
   EXPECT_TRUE(registry_.IsTimingActive(PlayerSallyHeader::kTimingOut, header));
-  ASSERT_TRUE(RunUntil([&] { return registry_.FindTask(PlayerSallyHeader::kTypeId) == nullptr; }));
+  ASSERT_TRUE(RunUntil([&] { return !registry_.HoldsTask(header); })) << "ended and reaped";
   EXPECT_EQ(LayoutAnime::GetGlobalManager().FindPackage(PlayerSallyHeader::kLayoutName), nullptr)
       << "its layout goes with it";
 }
