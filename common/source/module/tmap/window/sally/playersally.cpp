@@ -173,8 +173,8 @@ void PlayerSally::GetInformationMessageId(int32_t* messageId, int32_t* hideCount
 void PlayerSally::StartFade(int32_t id, float from, float to) {
   TaskRegistry* root = GetRoot();
   if (root == nullptr) return;
-  if (TimingParameterFloat* timing = root->CreateTimingFloat(id, 0.0f, kFadeSeconds, this, false,
-                                                             true)) {
+  if (TimingParameterFloat* timing =
+          root->CreateTimingFloat(id, 0.0f, kFadeSeconds, this, false, true)) {
     timing->from = from;
     timing->to = to;
   }
@@ -232,12 +232,14 @@ void PlayerSally::SetUpLayout() {
     root->SetPriority(kRootPriority, false);
   }
   if (LayoutNodeLoop* groups = package->GetNodeLoop(kLayout, "GroupLoop")) {
-    groups->SetItemCallback(
-        [this, groups](LayoutAnime::LayoutNodeFolder*) { SetupGroupItem(groups->GetCurrentIndex()); });
+    groups->SetItemCallback([this, groups](LayoutAnime::LayoutNodeFolder*) {
+      SetupGroupItem(groups->GetCurrentIndex());
+    });
   }
   if (LayoutNodeLoop* chips = package->GetNodeLoop(kLayout, "UnitChipLoop")) {
-    chips->SetItemCallback(
-        [this, chips](LayoutAnime::LayoutNodeFolder*) { SetupUnitChipItem(chips->GetCurrentIndex()); });
+    chips->SetItemCallback([this, chips](LayoutAnime::LayoutNodeFolder*) {
+      SetupUnitChipItem(chips->GetCurrentIndex());
+    });
   }
   int highest = -1;
   for (const SortiePoint* p : points)
@@ -344,9 +346,9 @@ void PlayerSally::SetupGroupItem(int row) {
     if (LayoutNodeButton* start = package->GetNodeButton(kLayout, "StageStartButton")) {
       const bool cursor = groupIndex == kBottomRow && buttonColumn == 0;
       const bool placed = (host->GetSallyFlags() & SortieHost::kPlaced) != 0;
-      start->SetButtonState(placed ? (cursor ? LayoutNodeButton::kFocused : LayoutNodeButton::kNormal)
-                                   : (cursor ? LayoutNodeButton::kFocusedDisabled
-                                             : LayoutNodeButton::kDisabled));
+      start->SetButtonState(
+          placed ? (cursor ? LayoutNodeButton::kFocused : LayoutNodeButton::kNormal)
+                 : (cursor ? LayoutNodeButton::kFocusedDisabled : LayoutNodeButton::kDisabled));
     }
   }
 }
@@ -415,7 +417,8 @@ void PlayerSally::SetupPointItem(int row) {
 void PlayerSally::OnGroupCursor(int id) {
   if (state != kStateInput) return;
   LayAniPackage* package = GetPackage();
-  LayoutNodeLoop* groups = package != nullptr ? package->GetNodeLoop(kLayout, "GroupLoop") : nullptr;
+  LayoutNodeLoop* groups =
+      package != nullptr ? package->GetNodeLoop(kLayout, "GroupLoop") : nullptr;
   switch (id) {
     case 0: {
       const int row = groups != nullptr ? groups->GetCurrentIndex() : groupIndex;
@@ -651,7 +654,8 @@ void PlayerSally::LoadUnitImage() {
   unitTextureName.clear();
   const Military::Group* group = GetPlayerSortieGroup(groupIndex);
   const Military::Member* leader =
-      group == nullptr ? nullptr : (group->isRaid() ? group->getFirstTeamMember() : group->getWarship());
+      group == nullptr ? nullptr
+                       : (group->isRaid() ? group->getFirstTeamMember() : group->getWarship());
   const Military::Machine* machine = leader != nullptr ? leader->getMachine() : nullptr;
   if (machine == nullptr || leader->getPilot() == nullptr || unitTexture == nullptr) return;
   const CommonLayout::StatusImageKind kind = leader->isWarship() ? 12 : 0;
@@ -676,11 +680,20 @@ void PlayerSally::ApplyUnitImage() {
 
 void PlayerSally::Update(const TaskParam& param) {
   switch (state) {
-    case kStateSetUp:
-      if (package_.Poll() != SallyLayoutPackage::kReady) break;
+    case kStateSetUp: {
+      const SallyLayoutPackage::Status status = package_.Poll();
+      if (status == SallyLayoutPackage::kUnavailable) {
+        // Without its layout the screen cannot be used: it ends as closed
+        // (the package reported why), so the placement goes on.
+        flags |= kFlagClosed;
+        state = kStateEnd;
+        break;
+      }
+      if (status != SallyLayoutPackage::kReady) break;
       SetUpLayout();
       state = kStateFadeIn;
       break;
+    }
     case 1:
       state = kStateFadeIn;
       break;
@@ -738,8 +751,8 @@ void PlayerSally::Update(const TaskParam& param) {
       SortieHost* host = Host();
       if (host != nullptr && !host->IsRestoreReady(param.deltaTime)) break;
       TaskRegistry* root = GetRoot();
-      auto* fade = root != nullptr ? dynamic_cast<Fade*>(root->FindTask(TaskType::kSortieFade))
-                                   : nullptr;
+      auto* fade =
+          root != nullptr ? dynamic_cast<Fade*>(root->FindTask(TaskType::kSortieFade)) : nullptr;
       if (fade == nullptr) {
         // The cover went away: nothing is left to uncover.
         state = kStateUncovered;

@@ -124,8 +124,7 @@ class PlayerSally final : public Task,
   using QuestionFactory = Task* (*)(int32_t priority, const char* messageKey);
   using AnswerReader = int8_t (*)(const Task* question);
   using BriefingStarter = void (*)(intptr_t groupIndex);
-  static void SetMapHooks(QuestionFactory question, AnswerReader answer,
-                          BriefingStarter briefing);
+  static void SetMapHooks(QuestionFactory question, AnswerReader answer, BriefingStarter briefing);
 
   // `point` may be null (opened from the operation's menu); the list is
   // copied (the records stay the operation's). A group index outside 0..3

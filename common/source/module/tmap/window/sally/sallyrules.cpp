@@ -87,7 +87,8 @@ bool IsSortieGroupValid(const Military::Group* group) {
 }
 
 bool IsSortieGroupDispatched(int index) {
-  return index >= 0 && index < kGroupCount && Briefing::GroupRecords::GetDispatchMission(index) != 0;
+  return index >= 0 && index < kGroupCount &&
+         Briefing::GroupRecords::GetDispatchMission(index) != 0;
 }
 
 Military::Member* GetSortieLeader(const Military::Group* group) {
@@ -288,8 +289,8 @@ SallyRules::Confirmation SallyRules::GetConfirmMessage() const {
   if (result.key == nullptr && !group->isRaid() && group->getWarship() != nullptr &&
       current_ != nullptr && current_->map != nullptr) {
     UnitForQuestion warship(group->getWarship());
-    const PlacementDirection found = FindPlacementDirection(
-        current_->map, AnchorCell(*current_), warship.get(), current_->direction);
+    const PlacementDirection found = FindPlacementDirection(current_->map, AnchorCell(*current_),
+                                                            warship.get(), current_->direction);
     if (found.state == Map::kEntryPassOnly) {
       result.key = kSortieDisplaceGroupKey;
       for (int other = 0; other < kGroupCount; ++other) {
