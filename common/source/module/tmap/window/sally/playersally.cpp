@@ -153,6 +153,8 @@ void PlayerSally::Terminate(const TaskParam& param) {
       if (LayoutNodeButton* button = close->GetNodeButton("Xmark_button", "Button"))
         button->SetReleaseCallback(nullptr);
     }
+    // A layout kept by the layout manager (resident) must not stay on screen.
+    package->SetVisible(false, kLayout);
   }
   package_.Release();
   Task::Terminate(param);

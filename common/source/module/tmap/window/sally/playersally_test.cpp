@@ -12,6 +12,8 @@
 #include "common/source/module/tmap/core/task/tutorialrequest.h"
 #include "common/source/module/tmap/window/sally/testsupport/sortiestage.h"
 #include "common/source/system/input/input.h"
+#include "common/source/utility/drawing/layoutanime/buttonnodes.h"
+#include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "tools/layoutsample/samplelayouts.h"
 
@@ -367,6 +369,45 @@ TEST_F(PlayerSallyTest, TheBriefingRoomSavesAndRestoresThePlacementUnderAFade) {
   EXPECT_EQ(host_->restored, 1);
   EXPECT_TRUE(RunUntil([this] { return registry_.FindTask(TaskType::kSortieFade) == nullptr; }))
       << "the cover went away";
+}
+
+TEST_F(PlayerSallyTest, TheLayoutShowsTheOrdinalsAndTheStageStartButtonsLook) {
+  using LayoutAnime::LayoutNodeButton;
+  // Only ordinal-0 points: one ordinal row and no "L"/"R" mark.
+  points_ = {Point("P0"), Point("R0")};
+  Open("P0", 0);
+  LayoutAnime::LayAniPackage* package = screen_->GetPackage();
+  ASSERT_NE(package, nullptr);
+  EXPECT_EQ(package->GetNodeLoop(PlayerSally::kLayoutName, "LRLoop")->GetLoopCount(), 1);
+  EXPECT_FALSE(package->FindNode(PlayerSally::kLayoutName, "IsVisibleLRIcon")->IsVisible());
+  Press(PlayerSally::kPadClose);
+  ASSERT_TRUE(RunToEnd());
+
+  // Both ordinals: two rows and the mark. The stage-start button looks
+  // disabled until the operation has a group placed (the rows set it up
+  // while the layout draws).
+  host_->ended = false;
+  points_ = {Point("P0"), Point("P1"), Point("R0"), Point("R1")};
+  Open("P0", 0);
+  package = screen_->GetPackage();
+  ASSERT_NE(package, nullptr);
+  EXPECT_EQ(package->GetNodeLoop(PlayerSally::kLayoutName, "LRLoop")->GetLoopCount(), 2);
+  EXPECT_TRUE(package->FindNode(PlayerSally::kLayoutName, "IsVisibleLRIcon")->IsVisible());
+  LayoutNodeButton* start = package->GetNodeButton(PlayerSally::kLayoutName, "StageStartButton");
+  ASSERT_NE(start, nullptr);
+  struct Look {
+    bool placed;
+    int state;
+  } const looks[] = {
+      {false, LayoutNodeButton::kDisabled},
+      {true, LayoutNodeButton::kNormal},
+      {false, LayoutNodeButton::kDisabled},
+  };
+  for (const Look& look : looks) {
+    host_->sallyFlags = look.placed ? SortieHost::kPlaced : 0;
+    package->Draw();
+    EXPECT_EQ(start->GetStateIndex(), look.state) << look.placed;
+  }
 }
 
 }  // namespace
