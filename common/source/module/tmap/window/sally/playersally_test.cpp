@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/source/module/tmap/core/task/tutorialrequest.h"
+#include "common/source/module/tmap/window/sally/playersallypoint.h"
 #include "common/source/module/tmap/window/sally/testsupport/sortiestage.h"
 #include "common/source/system/input/input.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
@@ -408,6 +409,36 @@ TEST_F(PlayerSallyTest, TheLayoutShowsTheOrdinalsAndTheStageStartButtonsLook) {
     package->Draw();
     EXPECT_EQ(start->GetStateIndex(), look.state) << look.placed;
   }
+}
+
+TEST_F(PlayerSallyTest, TheMarkersAndTheOperationFollowTheSelectedGroupsKind) {
+  auto* markers = new PlayerSallyPoint(&points_);
+  registry_.AddTask(markers, Task::kPriorityLast);
+  const auto extraOf = [this, markers](const char* name) -> int {
+    for (const PlayerSallyPoint::Marker& m : markers->GetMarkers()) {
+      if (m.point == Point(name) && m.kind == PlayerSallyPoint::Marker::kKindPoint)
+        return m.showExtra;
+    }
+    return -1;
+  };
+  Open("P0", 0);
+  ASSERT_FALSE(markers->GetMarkers().empty());
+  EXPECT_EQ(markers->raidSelected, 0);
+  EXPECT_EQ(host_->sallyFlags & SortieHost::kRaidMode, 0);
+  EXPECT_EQ(extraOf("R0"), 0);
+
+  ASSERT_NO_FATAL_FAILURE(Step(PlayerSally::kPadDown));  // the raid group
+  EXPECT_EQ(screen_->currentPoint, Point("R0"));
+  EXPECT_EQ(markers->raidSelected, 1);
+  EXPECT_NE(host_->sallyFlags & SortieHost::kRaidMode, 0) << "the raid points are in use";
+  EXPECT_EQ(extraOf("R0"), 1) << "the free raid point shows its further cells";
+  EXPECT_EQ(extraOf("R1"), 0) << "only the current ordinal";
+
+  // Leaving with nothing placed hides them again.
+  Press(PlayerSally::kPadClose);
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(extraOf("R0"), 0);
+  EXPECT_EQ(markers->raidSelected, 1) << "the selection stays";
 }
 
 }  // namespace
