@@ -100,7 +100,10 @@ void PlayerSallyHeader::SetStageStartVisible(bool show) {
   if (package == nullptr || IsStageStartVisible() == show) return;
   TaskRegistry* root = GetRoot();
   if (root == nullptr) return;
-  root->CancelTimings(this);
+  // Only the prompt's own fades stop: the banner's fade in or out goes on
+  // (stopping it would leave the banner part-faded for the whole phase).
+  root->StopTiming(kTimingPromptIn, this);
+  root->StopTiming(kTimingPromptOut, this);
   flags = static_cast<uint8_t>(show ? flags | kFlagStageStart : flags & ~kFlagStageStart);
   const float from = package->GetNodeBase(kLayoutName, kStageStartNode)->GetColor().a;
   StartFade(show ? kTimingPromptIn : kTimingPromptOut, kFadeSeconds, from, show ? 1.0f : 0.0f);

@@ -50,8 +50,9 @@ class PlayerSallyHeader : public Task, public TimingManager::Listener {
   // Removes the layout.
   void Terminate(const TaskParam& param) override;
 
-  // Fades the stage-start prompt in or out from its current alpha; nothing
-  // without the layout or when the prompt already is so.
+  // Fades the stage-start prompt in or out from its current alpha, in
+  // place of a prompt fade still running; nothing without the layout or
+  // when the prompt already is so.
   void SetStageStartVisible(bool show);
   bool IsStageStartVisible() const { return (flags & kFlagStageStart) != 0; }
   // The layout package once it is ready; null otherwise.

@@ -30,6 +30,8 @@ EffectPlayer* MakeMarkerEffect(uint32_t id, int32_t x, int32_t y, uint8_t ssaInd
   // Shown only once they all play.
   effect->flags &= static_cast<uint8_t>(~EffectPlayer::kFlagVisible);
   effect->priorityOverride = PlayerSallyPoint::kDrawPriority;
+  // On the ground, not lifted with a unit standing there.
+  effect->flags &= static_cast<uint8_t>(~EffectPlayer::kFlagFollowUnit);
   return effect;
 }
 
