@@ -10,8 +10,13 @@ series, stage, unit, warship and character of the sample master data:
   data/images/ms_pick_up/<unit>_pu.txd         unit pick-up (flow chart)
   data/images/chara_pick_up/<character>_pu.txd character pick-up (power-ups)
   data/images/unit_status/<unit>_status.txd    unit status picture (quest
-                                               reward cut-in; G0880U00200 is
-                                               the options menu's preview)
+                                               reward cut-in, the sortie
+                                               screen's raid leader;
+                                               G0880U00200 is the options
+                                               menu's preview)
+  data/images/ws_lvup/<warship>_lvup.txd       warship picture (level-up,
+                                               profile, the sortie screen's
+                                               group leader)
   data/images/chara_status/<character>_status.txd  character status picture
 
 and the top menu's two dictionaries of the series select, one texture per
@@ -25,7 +30,9 @@ code is the stage id's thousands and tens ("001_01" for stage 1010). Each
 dictionary holds one raw RGBA texture named like the file without its
 extension. The drawings are plain: a two-colour gradient in a colour taken
 from the name, with a lighter band and a dark rim, so that pictures of
-different records look different.
+different records look different. The machine pictures (unit status and
+warship) carry a dark silhouette of their kind over it: a standing figure
+for a unit, a hull with a bridge for a warship.
 """
 import json
 import os
@@ -69,6 +76,44 @@ def picture(name, width, height):
     return rows
 
 
+def _inside_unit(u, v):
+    """A standing figure in the unit square (u, v in 0..1, v down): head,
+    trunk, arms and two legs."""
+    head = abs(u - 0.5) < 0.08 and 0.12 < v < 0.26
+    trunk = abs(u - 0.5) < 0.16 and 0.27 < v < 0.58
+    arms = 0.2 < abs(u - 0.5) + 0.02 < 0.3 and 0.29 < v < 0.56
+    legs = 0.03 < abs(u - 0.5) < 0.13 and 0.58 <= v < 0.9
+    return head or trunk or arms or legs
+
+
+def _inside_warship(u, v):
+    """A warship side-on in the unit square: a hull narrowing to the bow on
+    the right, a bridge tower and a mast."""
+    hull = 0.55 < v < 0.75 and 0.08 < u < 0.92 - (v - 0.55) * 1.2
+    bridge = 0.38 < v <= 0.55 and 0.52 < u < 0.68
+    mast = 0.2 < v <= 0.38 and 0.58 < u < 0.61
+    deck = 0.5 < v <= 0.55 and 0.2 < u < 0.8
+    return hull or bridge or mast or deck
+
+
+def machine_picture(name, width, height, warship):
+    """The name's picture with the machine's silhouette in dark ink, kept
+    inside the rim."""
+    rows = picture(name, width, height)
+    inside = _inside_warship if warship else _inside_unit
+    for y in range(1, height - 1):
+        for x in range(1, width - 1):
+            if inside(x / (width - 1), y / (height - 1)):
+                rows[y][x] = (16, 16, 28, 255)
+    return rows
+
+
+def write_rows(out, folder, name, rows):
+    entry = icons.encode_raw_direct(rows, icons.RAW_RGBA)
+    icons.write_dictionary(os.path.join(out, "data", "images", folder, name + ".txd"),
+                           [(name, entry)])
+
+
 def write_one(out, folder, name, width, height):
     entry = icons.encode_raw_direct(picture(name, width, height), icons.RAW_RGBA)
     icons.write_dictionary(os.path.join(out, "data", "images", folder, name + ".txd"),
@@ -79,9 +124,28 @@ def entry_of(name, width, height):
     return name, icons.encode_raw_direct(picture(name, width, height), icons.RAW_RGBA)
 
 
-def build(out):
+def load_master():
     with open(MASTER, encoding="utf-8") as f:
-        master = json.load(f)
+        return json.load(f)
+
+
+def build_machine_pictures(out, master=None):
+    """The status picture of every unit and warship, and the warship
+    picture of every warship: whichever machine leads a player group on the
+    sortie screen has its picture."""
+    master = master if master is not None else load_master()
+    for record in master["units"]:
+        write_rows(out, "unit_status", record["id"] + "_status",
+                   machine_picture(record["id"] + "_status", 128, 96, False))
+    for record in master["warships"]:
+        write_rows(out, "unit_status", record["id"] + "_status",
+                   machine_picture(record["id"] + "_status", 128, 96, True))
+        write_rows(out, "ws_lvup", record["id"] + "_lvup",
+                   machine_picture(record["id"] + "_lvup", 192, 96, True))
+
+
+def build(out):
+    master = load_master()
     banners = []
     units = []
     for series in master["series"]:
@@ -99,7 +163,7 @@ def build(out):
     for record in master["units"] + master["warships"]:
         write_one(out, "ms_get", record["id"] + "_get", 64, 32)
         write_one(out, "ms_pick_up", record["id"] + "_pu", 64, 64)
-        write_one(out, "unit_status", record["id"] + "_status", 128, 96)
+    build_machine_pictures(out, master)
     for record in master["characters"]:
         write_one(out, "chara_pick_up", record["id"] + "_pu", 64, 64)
         write_one(out, "chara_status", record["id"] + "_status", 128, 96)

@@ -269,8 +269,13 @@ void PlayerSally::SetUpLayout() {
       LayAniPackage* p = GetPackage();
       LayoutNodeLoop* rows = p != nullptr ? p->GetNodeLoop(kLayout, "LRLoop") : nullptr;
       if (rows == nullptr) return;
-      pointCursor = rows->GetCurrentIndex();
-      flags |= pointCursor == 0 ? kFlagOrdinal0Released : kFlagOrdinal1Released;
+      // The screen switches between ordinals 0 and 1 only; a row of a
+      // higher ordinal (a point list numbered beyond them) shows its state
+      // but must not send the player to the ordinal-1 point.
+      const int row = rows->GetCurrentIndex();
+      if (row != 0 && row != 1) return;
+      pointCursor = row;
+      flags |= row == 0 ? kFlagOrdinal0Released : kFlagOrdinal1Released;
     });
   }
   if (LayAniPackage* close = package->FindSubPackage("Xmark_button")) {

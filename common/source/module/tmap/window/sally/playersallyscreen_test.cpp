@@ -2,20 +2,31 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "common/source/module/database/campaignlists.h"
 #include "common/source/module/tmap/core/task/tutorialrequest.h"
 #include "common/source/module/tmap/window/sally/playersallypoint.h"
 #include "common/source/module/tmap/window/sally/testsupport/sortiestage.h"
+#include "common/source/system/drawing/texturecache.h"
 #include "common/source/system/input/input.h"
+#include "common/source/system/input/pointerbuttons.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "common/source/utility/drawing/layoutanime/layouttexture.h"
+#include "common/source/utility/drawing/layoutanime/testsupport/screenfixture.h"
+#include "common/source/utility/drawing/layoutanime/textnode.h"
+#include "native/testsupport/logcapture.h"
+#include "native/testsupport/sourcedir.h"
 #include "tools/layoutsample/samplelayouts.h"
 
 namespace TMap {
@@ -88,7 +99,19 @@ class PlayerSallyScreenTest : public SortieStageTest {
   void SetUp() override {
     SortieStageTest::SetUp();
     if (HasFatalFailure()) return;
-    UseHeldButtons();
+    // The pad from `held_`, the pointer from `pointer_` (idle: no position).
+    Input::SetDeviceSource([this](Input::ButtonState& b, Input::MouseState& m, float) {
+      b.triggered = held_ & ~previous_;
+      b.repeat = b.triggered;
+      b.released = previous_ & ~held_;
+      b.held = held_;
+      previous_ = held_;
+      Input::ClearMouseState(m);
+      m.x = pointer_.x;
+      m.y = pointer_.y;
+      m.triggered = m.held = pointer_.pressed;
+      m.released = pointer_.released;
+    });
     PutWindowParts();
     std::ofstream(
         std::string("data/layout/external/") + LayoutSample::kGroupSallyPointLayoutName + ".zip",
@@ -125,11 +148,83 @@ class PlayerSallyScreenTest : public SortieStageTest {
     LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
     layouts.RemoveLayout(PlayerSally::kLayoutName, true);
     layouts.ResetTextureCache();
+    if (display_ != nullptr) {
+      // What holds device objects goes before the device.
+      Drawing::TextureCache::Clear();
+      display_->Close();
+      display_.reset();
+    }
+  }
+  // A window and draw manager of the design size for the cases that place
+  // the pointer on drawn buttons; false without a graphics device.
+  bool OpenDisplay() {
+    display_ = std::make_unique<LayoutTest::Screen>();
+    if (display_->Open()) return true;
+    display_.reset();
+    return false;
   }
 
   void Frame(uint32_t held) {
     held_ = held;
     RunInputFrame(kFrame);
+  }
+  // A frame as the game runs one with the pointer at (x, y): the input
+  // layer, the layout manager's pointer record, the tasks, then the screen's
+  // layout drawn (its buttons test the pointer where they are drawn).
+  void PointerFrame(float x, float y, uint32_t pressed = 0, uint32_t released = 0) {
+    held_ = 0;
+    pointer_ = {x, y, pressed, released};
+    Input::Update(&buttons_, &mouse_, 1.0f);
+    LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
+    layouts.Update(kFrame, mouse_);
+    RunStageFrame(TaskParam{&buttons_, &mouse_, kFrame, 0});
+    LayoutAnime::LayAniPackage* package = layouts.FindPackage(PlayerSally::kLayoutName);
+    if (package != nullptr && display_ != nullptr) {
+      LayoutTest::Screen::Frame([package] { package->Draw(); });
+    } else if (package != nullptr) {
+      package->Draw();
+    }
+    pointer_ = {};
+  }
+  struct Spot {
+    float x = Input::kNoPointer;
+    float y = Input::kNoPointer;
+  };
+  // The middle of every drawn repetition of the button `node` of `layout`,
+  // in drawing order.
+  std::vector<Spot> DrawnSpots(const char* layout, const char* node) {
+    std::vector<Spot> spots;
+    LayoutAnime::SetButtonDrawObserver([&](const LayoutAnime::DrawnButton& drawn) {
+      if (drawn.layout == layout && drawn.node == node && drawn.acts)
+        spots.push_back({(drawn.left + drawn.right) * 0.5f, (drawn.top + drawn.bottom) * 0.5f});
+    });
+    PointerFrame(Input::kNoPointer, Input::kNoPointer);
+    LayoutAnime::SetButtonDrawObserver(nullptr);
+    return spots;
+  }
+  // The pointer moves onto the spot (the button's cursor-enter) and stays.
+  void Hover(const Spot& at) {
+    PointerFrame(at.x, at.y);
+    PointerFrame(at.x, at.y);
+  }
+  // A first-pointer click on the spot.
+  void Click(const Spot& at, uint32_t mask = Input::kFirstPointer) {
+    Hover(at);
+    PointerFrame(at.x, at.y, mask);
+    PointerFrame(at.x, at.y, 0, mask);
+    PointerFrame(at.x, at.y);
+  }
+  // Pointer frames until `done`, bounded by time.
+  bool PointUntil(const Spot& at, const std::function<bool()>& done) {
+    const auto until = std::chrono::steady_clock::now() + kWaitLimit;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      PointerFrame(at.x, at.y);
+    }
+    return true;
+  }
+  bool InputAgain(const Spot& at) {
+    return PointUntil(at, [this] { return screen_->state == PlayerSally::kStateInput; });
   }
   void Press(uint32_t bit) {
     Frame(bit);
@@ -170,6 +265,14 @@ class PlayerSallyScreenTest : public SortieStageTest {
     return id;
   }
 
+  struct PointerRecord {
+    float x = Input::kNoPointer;
+    float y = Input::kNoPointer;
+    uint32_t pressed = 0;
+    uint32_t released = 0;
+  };
+  PointerRecord pointer_;
+  std::unique_ptr<LayoutTest::Screen> display_;
   std::string zip_;
   TestSortieHost* host_ = nullptr;
   PlayerSally* screen_ = nullptr;
@@ -439,6 +542,157 @@ TEST_F(PlayerSallyScreenTest, TheMarkersAndTheOperationFollowTheSelectedGroupsKi
   ASSERT_TRUE(RunToEnd());
   EXPECT_EQ(extraOf("R0"), 0);
   EXPECT_EQ(markers->raidSelected, 1) << "the selection stays";
+}
+
+// The leader's picture: the warship picture for an ordinary group, the unit
+// status picture for a raid group, both as the sample data writes them.
+TEST_F(PlayerSallyScreenTest, TheLeadersPictureIsReadFromTheSampleDataPictures) {
+  const std::string command = "python3 -B -c \"import sys; sys.path.insert(0, '" +
+                              native::testing::SourceDir() +
+                              "/tools/sampledata'); import menuimages; "
+                              "menuimages.build_machine_pictures('.')\"";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  native::testing::LogCapture logged;
+  Open("P0", 0);
+  struct Leader {
+    int group;
+    const char* texture;
+  } const leaders[] = {{0, "G1300W00100_lvup"}, {1, "G1300U00100_status"}};
+  for (const Leader& l : leaders) {
+    SCOPED_TRACE(l.group);
+    if (l.group == 1) {
+      ASSERT_NO_FATAL_FAILURE(Step(PlayerSally::kPadDown));
+    }
+    EXPECT_EQ(screen_->GetUnitTextureName(), l.texture);
+    LayoutAnime::LayoutTexture* registry = screen_->unitTexture.get();
+    ASSERT_TRUE(RunUntil([&] {
+      return registry->HasDictionary(l.texture) && registry->FindDictionary(l.texture)->IsSettled();
+    }));
+    const LayoutAnime::DecorateTexture* dictionary = registry->FindDictionary(l.texture);
+    EXPECT_TRUE(dictionary->IsLoaded());
+    EXPECT_FALSE(dictionary->IsFailed());
+  }
+  EXPECT_FALSE(logged.Contains("テクスチャ辞書を読めません")) << logged.Text();
+  std::filesystem::remove_all("data/images/ws_lvup");
+  std::filesystem::remove_all("data/images/unit_status");
+}
+
+TEST_F(PlayerSallyScreenTest, ThePointerMovesTheCursorOverTheRowsAndTheBottomButtons) {
+  if (!OpenDisplay()) GTEST_SKIP() << "no graphics device";
+  Open("P0", 0);
+  const std::vector<Spot> rows = DrawnSpots(PlayerSally::kLayoutName, "GroupButton");
+  ASSERT_EQ(rows.size(), 4u) << "one group button per row";
+  const std::vector<Spot> start = DrawnSpots(PlayerSally::kLayoutName, "StageStartButton");
+  const std::vector<Spot> briefing = DrawnSpots(PlayerSally::kLayoutName, "BriefingButton");
+  ASSERT_EQ(start.size(), 1u);
+  ASSERT_EQ(briefing.size(), 1u);
+  struct Move {
+    Spot at;
+    int group;
+    int column;
+    int32_t help;
+    const char* point;  // where the screen stands after the move
+  } const moves[] = {
+      {rows[1], 1, 0, PlayerSally::kHelpGroupRow, "R0"},  // the raid group's point
+      {briefing[0], PlayerSally::kBottomRow, 1, PlayerSally::kHelpBriefing, "R0"},
+      {start[0], PlayerSally::kBottomRow, 0, PlayerSally::kHelpStageStart, "R0"},
+      {rows[0], 0, 0, PlayerSally::kHelpGroupRow, "P0"},
+      {rows[2], 2, 0, PlayerSally::kHelpGroupRow, "P0"},
+  };
+  for (const Move& m : moves) {
+    SCOPED_TRACE(m.group * 10 + m.column);
+    Hover(m.at);
+    ASSERT_TRUE(InputAgain(m.at)) << "state " << screen_->state;
+    EXPECT_EQ(screen_->groupIndex, m.group);
+    EXPECT_EQ(screen_->buttonColumn, m.column);
+    EXPECT_EQ(HelpLine(), m.help);
+    EXPECT_EQ(screen_->currentPoint, Point(m.point));
+  }
+
+  // A click on a row decides that group where the screen stands.
+  Click(rows[0]);
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(host_->resultFlags & (PlayerSally::kFlagClosed | PlayerSally::kFlagStageStart), 0);
+  EXPECT_EQ(host_->group, 0);
+  EXPECT_EQ(host_->point, Point("P0"));
+}
+
+TEST_F(PlayerSallyScreenTest, PointerClicksStartCloseAndOpenTheBriefingRoom) {
+  if (!OpenDisplay()) GTEST_SKIP() << "no graphics device";
+  // The stage-start button: refused until a group is placed, then it ends
+  // the screen asking for the start.
+  Open("P0", 0);
+  Spot start = DrawnSpots(PlayerSally::kLayoutName, "StageStartButton").at(0);
+  Click(start);
+  for (int i = 0; i < 10; ++i) PointerFrame(start.x, start.y);
+  EXPECT_EQ(screen_->state, PlayerSally::kStateInput);
+  EXPECT_FALSE(host_->ended);
+  EXPECT_EQ(screen_->groupIndex, PlayerSally::kBottomRow);
+  host_->sallyFlags |= SortieHost::kPlaced;
+  Click(start);
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(host_->resultFlags & (PlayerSally::kFlagClosed | PlayerSally::kFlagStageStart),
+            PlayerSally::kFlagStageStart);
+
+  // The close mark and the second pointer's release anywhere close it.
+  struct CloseCase {
+    const char* what;
+    bool mark;
+  } const closes[] = {{"close mark", true}, {"second pointer", false}};
+  for (const CloseCase& c : closes) {
+    SCOPED_TRACE(c.what);
+    host_->ended = false;
+    Open("P0", 0);
+    std::vector<Spot> mark = DrawnSpots("Xmark_button", "Button");
+    ASSERT_EQ(mark.size(), 1u) << "the close mark takes the pointer";
+    if (c.mark) {
+      Click(mark[0]);
+    } else {
+      Click(Spot{900.0f, 900.0f}, Input::kSecondPointer);
+    }
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(host_->resultFlags & (PlayerSally::kFlagClosed | PlayerSally::kFlagStageStart),
+              PlayerSally::kFlagClosed);
+  }
+
+  // The briefing button: the room under its fade, then the list again.
+  host_->ended = false;
+  Open("P0", 2);
+  const Spot briefing = DrawnSpots(PlayerSally::kLayoutName, "BriefingButton").at(0);
+  Click(briefing);
+  ASSERT_TRUE(PointUntil(briefing, [this] { return host_->restored == 1; }));
+  ASSERT_TRUE(InputAgain(briefing));
+  EXPECT_EQ(host_->saved, 1);
+  EXPECT_FALSE(host_->ended);
+  EXPECT_EQ(screen_->groupIndex, PlayerSally::kBottomRow);
+  EXPECT_EQ(screen_->buttonColumn, 1);
+}
+
+TEST_F(PlayerSallyScreenTest, TheOrdinalButtonsGoToThePointOfTheirOrdinal) {
+  if (!OpenDisplay()) GTEST_SKIP() << "no graphics device";
+  Open("P0", 0);
+  const std::vector<Spot> ordinals = DrawnSpots(PlayerSally::kLayoutName, "GroupPointButton");
+  // One row per ordinal up to the highest (the point T has ordinal 3).
+  ASSERT_EQ(ordinals.size(), 4u);
+  struct Case {
+    int ordinal;
+    const char* point;
+    CellPos cursor;
+  } const cases[] = {
+      {1, "P1", {1, 4}},
+      {1, "P1", {1, 4}},  // the ordinal shown stays
+      {0, "P0", {1, 1}},
+      {3, "P0", {1, 1}},  // only ordinals 0 and 1 are switched to
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ordinal);
+    Click(ordinals[static_cast<size_t>(c.ordinal)]);
+    ASSERT_TRUE(InputAgain(ordinals[static_cast<size_t>(c.ordinal)]));
+    EXPECT_EQ(screen_->currentPoint, Point(c.point));
+    EXPECT_EQ(map_->GetCursorCell(), c.cursor);
+    EXPECT_EQ(screen_->groupIndex, 0) << "the group stays";
+  }
+  EXPECT_FALSE(host_->ended);
 }
 
 }  // namespace
