@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/source/module/commonlayout/scrolltext.h"
 #include "common/source/module/database/campaignlists.h"
 #include "common/source/module/tmap/core/task/tutorialrequest.h"
 #include "common/source/module/tmap/window/sally/playersallypoint.h"
@@ -171,13 +172,14 @@ class PlayerSallyScreenTest : public SortieStageTest {
   // A frame as the game runs one with the pointer at (x, y): the input
   // layer, the layout manager's pointer record, the tasks, then the screen's
   // layout drawn (its buttons test the pointer where they are drawn).
-  void PointerFrame(float x, float y, uint32_t pressed = 0, uint32_t released = 0) {
+  void PointerFrame(float x, float y, uint32_t pressed = 0, uint32_t released = 0,
+                    float seconds = kFrame) {
     held_ = 0;
     pointer_ = {x, y, pressed, released};
     Input::Update(&buttons_, &mouse_, 1.0f);
     LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
-    layouts.Update(kFrame, mouse_);
-    RunStageFrame(TaskParam{&buttons_, &mouse_, kFrame, 0});
+    layouts.Update(seconds, mouse_);
+    RunStageFrame(TaskParam{&buttons_, &mouse_, seconds, 0});
     LayoutAnime::LayAniPackage* package = layouts.FindPackage(PlayerSally::kLayoutName);
     if (package != nullptr && display_ != nullptr) {
       LayoutTest::Screen::Frame([package] { package->Draw(); });
@@ -693,6 +695,54 @@ TEST_F(PlayerSallyScreenTest, TheOrdinalButtonsGoToThePointOfTheirOrdinal) {
     EXPECT_EQ(screen_->groupIndex, 0) << "the group stays";
   }
   EXPECT_FALSE(host_->ended);
+}
+
+// The selected group's name, wider than its row, slides after a wait; the
+// other rows' names stay at rest, and another group starts its own cycle.
+TEST_F(PlayerSallyScreenTest, TheSelectedGroupsLongNameSlidesAndTheOthersStay) {
+  if (!OpenDisplay()) GTEST_SKIP() << "no graphics device";
+  const std::string saved = Briefing::GroupRecords::GetGroupRecordName(0);
+  Briefing::GroupRecords::SetGroupRecordName(
+      0, "The First Long Range Expeditionary Group Of The Northern Fleet");
+  Briefing::GroupRecords::SetGroupRecordName(1, "Raid");
+  Open("P0", 0);
+  // Where each row's name is drawn (left edge), in row order.
+  const auto lefts = [this] {
+    std::vector<float> drawn;
+    LayoutAnime::SetTextDrawObserver([&](const LayoutAnime::DrawnText& text) {
+      if (text.layout == PlayerSally::kLayoutName && text.node == "GroupNameText")
+        drawn.push_back(text.left);
+    });
+    PointerFrame(Input::kNoPointer, Input::kNoPointer);
+    LayoutAnime::SetTextDrawObserver(nullptr);
+    return drawn;
+  };
+  const std::vector<float> rest = lefts();
+  ASSERT_EQ(rest.size(), 4u);
+  ASSERT_NE(screen_->nameScroll, nullptr);
+  EXPECT_GT(screen_->nameScroll->GetOverflow(), 0.0f);
+  // Long frames (a slow machine's) through the wait before the slide.
+  const auto until = std::chrono::steady_clock::now() + kWaitLimit;
+  while (screen_->nameScroll->GetState() != CommonLayout::ScrollText::kSliding ||
+         screen_->nameScroll->GetCurrentX() >= screen_->nameScroll->GetRestX() - 2.0f) {
+    ASSERT_LT(std::chrono::steady_clock::now(), until) << screen_->nameScroll->GetState();
+    PointerFrame(Input::kNoPointer, Input::kNoPointer, 0, 0, 0.1f);
+  }
+  const std::vector<float> sliding = lefts();
+  ASSERT_EQ(sliding.size(), 4u);
+  EXPECT_LT(sliding[0], rest[0] - 2.0f) << "the selected row's name moved left";
+  for (size_t row = 1; row < 4; ++row) EXPECT_EQ(sliding[row], rest[row]) << row;
+
+  // The short name of the next group does not slide; the long one is back.
+  ASSERT_NO_FATAL_FAILURE(Step(PlayerSally::kPadDown));
+  const std::vector<float> after = lefts();
+  ASSERT_EQ(after.size(), 4u);
+  ASSERT_NE(screen_->nameScroll, nullptr);
+  EXPECT_EQ(screen_->nameScroll->GetOverflow(), 0.0f);
+  EXPECT_EQ(after[0], rest[0]);
+  EXPECT_EQ(after[1], rest[1]);
+  Briefing::GroupRecords::SetGroupRecordName(0, saved.c_str());
+  Briefing::GroupRecords::SetGroupRecordName(1, "");
 }
 
 }  // namespace
