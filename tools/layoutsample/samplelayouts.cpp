@@ -4494,8 +4494,12 @@ void AddUnitInfo(Pb::BaseItem* half, const char* name) {
   AddPanelText(armed, "PowerValue", 540.0f, 184.0f, 120.0f);
   AddPanelText(armed, "WeaponEffectName", 670.0f, 184.0f, 200.0f);
   Pb::BaseItem* abilities = AddLoop(info, "AbilityLoop", 560.0f, 60.0f, 28.0f);
-  AddPanelText(abilities, "AbilityNumber0", 0.0f, 0.0f, 40.0f);
-  AddSwitch(abilities, "IsEnableAbility", 2);
+  // The line's number, dim while nothing acts against that opponent and
+  // bright while something does.
+  Pb::BaseItem* ability = AddSwitch(abilities, "IsEnableAbility", 2);
+  AddPanelText(ability->mutable_children(0), "AbilityNumber0", 0.0f, 0.0f, 40.0f);
+  AddPanelText(ability->mutable_children(1), "AbilityNumber1", 0.0f, 0.0f, 40.0f,
+               Pb::FACE_MAIN_MEDIUM);
 }
 
 // One half: its plate, main unit, hit rate with the army's arrow, and its

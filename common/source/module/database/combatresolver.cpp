@@ -328,12 +328,17 @@ void CombatResolver::ResolveSide(std::vector<BattleParticipant>& from,
 
 // Participant and record queries.
 
-int32_t GetWeaponEnCost(const BattleParticipant& p, bool isFirstOfSide) {
+int32_t GetActionEnCost(const Military::MachineWeapon& weapon, uint8_t action, bool warship,
+                        bool main) {
   constexpr int32_t kAreaActionCost = 30;
-  if (p.weapon.spec) return p.weapon.getConsumeEn();
-  if (p.action == kCrewAttack && IsWarship(&p)) return kAreaActionCost;
-  if (p.action == kSideAttack && isFirstOfSide) return kAreaActionCost;
+  if (weapon.spec) return weapon.getConsumeEn();
+  if (action == kCrewAttack && warship) return kAreaActionCost;
+  if (action == kSideAttack && main) return kAreaActionCost;
   return 0;
+}
+
+int32_t GetWeaponEnCost(const BattleParticipant& p, bool isFirstOfSide) {
+  return GetActionEnCost(p.weapon, p.action, IsWarship(&p), isFirstOfSide);
 }
 
 bool IsNotSfs(const BattleParticipant& p) { return p.member != nullptr && !p.member->isSfs(); }

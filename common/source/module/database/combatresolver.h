@@ -153,6 +153,10 @@ class CombatResolver {
 // The EN the participant's action costs: its weapon's EN use, else 30 for
 // a crew attack of a warship or a whole-side attack of the side's first.
 int32_t GetWeaponEnCost(const BattleParticipant& p, bool isFirstOfSide);
+// The same rule on its parts: a weapon's EN use, else 30 for a crew attack
+// of a warship or a whole-side attack of the side's first entry.
+int32_t GetActionEnCost(const Military::MachineWeapon& weapon, uint8_t action, bool warship,
+                        bool main);
 bool IsNotSfs(const BattleParticipant& p);
 bool IsRegularPilotUnit(const BattleParticipant& p);
 // The member's army is PLAYER or GUEST.

@@ -365,6 +365,27 @@ OptionPart Machine::findAbility(uint16_t id) const {
   return OptionPart();
 }
 
+bool Machine::hasAbilityFor(const MachineWeapon& weapon, int32_t enCost, bool guard) const {
+  constexpr uint16_t kBarrierBreaker = 340;
+  constexpr uint8_t kBarrierBreakerAttribute = 34;
+  if (!weapon.spec) return false;
+  const int kind = weapon.getKind();
+  for (int slot = 0; slot < kAbilitySlots; ++slot) {
+    const OptionPart entry = getAbility(slot);
+    if (!entry.isActive()) continue;
+    if (entry.getAbilityId() == kBarrierBreaker &&
+        weapon.getAttribute() == kBarrierBreakerAttribute)
+      return true;
+    if (entry.getUsableValue(kind, enCost, guard) != 0) return true;
+    if (entry.getConditionalValue(kind, enCost, guard, false) < 0) return true;
+  }
+  for (int slot = 0; slot < kPartSlots; ++slot) {
+    const OptionPart* part = getOptionPart(slot);
+    if (part != nullptr && part->getConditionalValue(kind, enCost, guard, false) < 0) return true;
+  }
+  return false;
+}
+
 OptionPart Machine::getActiveAbility(int n) const {
   for (int slot = 0; slot < kAbilitySlots; ++slot) {
     const OptionPart view = getAbility(slot);

@@ -371,4 +371,63 @@ TEST_F(MachinesTest, ResetsConversionsAndFormations) {
   member->clearUnit();
 }
 
+// Whether a machine's entries or fitted parts act on an attack: barriers
+// of the attacking weapon's kind the unit can pay for, and reductions of
+// that kind under their conditions.
+TEST_F(MachinesTest, AbilitiesThatActAgainstAWeapon) {
+  constexpr uint16_t kNoPart = 0;
+  constexpr uint16_t kBarrierPart = 106;    // vs kind 1, for 5 EN
+  constexpr uint16_t kReductionPart = 107;  // vs kind 1
+  constexpr uint16_t kStatePart = 180;      // vs kind 2 while unit flag bit 18
+  constexpr uint8_t kUnarmed = 0;
+  struct Case {
+    const char* name;
+    SpecId machine;
+    uint16_t part;
+    uint8_t weapon;  // of a kUnit; kUnarmed: an empty view
+    bool live;
+    int32_t en;
+    int32_t cost;
+    uint32_t flags;
+    bool acts;
+  };
+  const Case cases[] = {
+      {"barrier entries against their kind", kGuardian, kNoPart, kRifle, true, 20, 10, 0, true},
+      {"the whole EN may be spent", kGuardian, kNoPart, kRifle, true, 10, 10, 0, true},
+      {"a barrier the unit cannot pay for", kGuardian, kNoPart, kRifle, true, 10, 11, 0, false},
+      {"a barrier without a live unit", kGuardian, kNoPart, kRifle, false, 0, 0, 0, false},
+      {"a barrier against another kind", kGuardian, kNoPart, kSaber, true, 20, 0, 0, false},
+      {"no weapon", kGuardian, kNoPart, kUnarmed, true, 20, 0, 0, false},
+      {"stat entries never act", kUnit, kNoPart, kRifle, true, 20, 0, 0, false},
+      {"a fitted reduction of the kind", kUnit, kReductionPart, kRifle, true, 0, 0, 0, true},
+      {"a fitted reduction of another kind", kUnit, kReductionPart, kGatling, true, 0, 0, 0, false},
+      {"a reduction bound to unit flag 18, set", kUnit, kStatePart, kSaber, true, 0, 0, 0x40000,
+       true},
+      {"the same, flag clear", kUnit, kStatePart, kSaber, true, 0, 0, 0, false},
+      {"a fitted barrier part does not stop attacks", kUnit, kBarrierPart, kRifle, true, 20, 0, 0,
+       false},
+  };
+  const MachineWeapon armed[] = {NewMachine(kUnit)->findWeapon(kRifle),
+                                 NewMachine(kUnit)->findWeapon(kSaber),
+                                 NewMachine(kUnit)->findWeapon(kGatling)};
+  for (const MachineWeapon& w : armed) ASSERT_TRUE(w);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Member* member = NewMember(c.machine, kPilot);
+    Machine* machine = member->getMachine();
+    if (c.part != kNoPart) machine->fitOptionPart(NewPart(c.part, 1), 0);
+    FakeUnit unit;
+    unit.en = c.en;
+    unit.flags = c.flags;
+    if (c.live) member->setUnit(&unit);
+    const MachineWeapon weapon = c.weapon == kUnarmed ? MachineWeapon()
+                                 : c.weapon == kRifle ? armed[0]
+                                 : c.weapon == kSaber ? armed[1]
+                                                      : armed[2];
+    EXPECT_EQ(machine->hasAbilityFor(weapon, c.cost, false), c.acts);
+    EXPECT_EQ(machine->hasAbilityFor(weapon, c.cost, true), c.acts) << "no guard-only entries";
+    member->clearUnit();
+  }
+}
+
 }  // namespace

@@ -451,6 +451,12 @@ struct Machine {
   OptionPart getActiveAbility(int n) const;
   int countActiveAbilities() const;
   bool hasActiveAbility(uint16_t id) const;
+  // True when one of the ability slots or fitted parts would act on an
+  // attack by `weapon` (its kind, and its attribute for the barrier
+  // breaker) while the unit spends `enCost` on its own action and guards
+  // or not: a barrier it can pay for, a reduction, or ability 340 against
+  // attribute 34. The same conditions the receiver's defences apply.
+  bool hasAbilityFor(const MachineWeapon& weapon, int32_t enCost, bool guard) const;
   void setAbilityOff(int slot, bool on);
 
   // Terrain aptitude 0..5 (6 none) for terrain 0..4.

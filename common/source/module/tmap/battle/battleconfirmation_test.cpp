@@ -507,13 +507,25 @@ TEST_F(BattleConfirmationTest, ThePanelShowsBothSidesOfTheForecast) {
     bool supporter;
     bool attackerOnPlayerHalf;
     const char* targetAction;  // the target's action text; null: it counters
+    // The target's machine is fitted with a reduction of the attackers'
+    // rifle; the attacker holds the ability seal; the target shows the
+    // status marker.
+    bool reduction = false;
+    bool seal = false;
+    bool marker = false;
   };
   const Case cases[] = {
       {"the player's attack: a computer target counters", kPlayer, kEnemy, false, true, nullptr},
-      {"with a supporter under the attacker", kPlayer, kEnemy, true, true, nullptr},
+      {"with a supporter under the attacker", kPlayer, kEnemy, true, true, nullptr, true},
       {"an enemy's attack: the player's target on the player half", kEnemy, kPlayer, false, false,
-       "Evade"},
+       "Evade", true},
+      {"a sealing attacker: only the supporter's line", kPlayer, kEnemy, true, true, nullptr, true,
+       true},
+      {"a marked target of the player's", kEnemy, kPlayer, false, false, "Evade", true, false,
+       true},
   };
+  constexpr uint16_t kRifleReduction = 107;
+  constexpr uint16_t kAbilitySeal = 730;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Unit* attacker = Make(c.attackerArmy);
@@ -522,6 +534,10 @@ TEST_F(BattleConfirmationTest, ThePanelShowsBothSidesOfTheForecast) {
     // Told apart by their HP.
     target->hp = target->GetMaxHp() - 7;
     if (supporter != nullptr) supporter->hp = supporter->GetMaxHp() - 3;
+    if (c.reduction)
+      target->GetMember()->getMachine()->fitOptionPart(NewPart(kRifleReduction, 1), 0);
+    if (c.seal) attacker->extraAbilities[0] = kAbilitySeal;
+    if (c.marker) target->state |= Unit::kStateStatusMarker;
     stack_ = nullptr;
     Conf* window;
     if (c.targetAction != nullptr) {
@@ -584,6 +600,41 @@ TEST_F(BattleConfirmationTest, ThePanelShowsBothSidesOfTheForecast) {
       ASSERT_NE(hp, nullptr);
       EXPECT_EQ(str(hp->GetText()), ToFullWidthNumber(supporter->GetHp(), 0));
     }
+
+    // The ability lines: each half has one per entry of the other half;
+    // the target's lines light where its part acts on that entry's rifle.
+    const bool targetOnPlayerHalf = !c.attackerOnPlayerHalf;
+    const size_t attackers = c.supporter ? 2 : 1;
+    auto* targetLines =
+        LayoutAnime::AsNodeOfClass<LayoutAnime::LayoutNodeLoop>(node(targetHalf, "AbilityLoop"));
+    auto* attackerLines =
+        LayoutAnime::AsNodeOfClass<LayoutAnime::LayoutNodeLoop>(node(attackerHalf, "AbilityLoop"));
+    ASSERT_NE(targetLines, nullptr);
+    ASSERT_NE(attackerLines, nullptr);
+    EXPECT_EQ(targetLines->GetLoopCount(), static_cast<int>(attackers));
+    EXPECT_EQ(attackerLines->GetLoopCount(), 1);
+    const bool firstLine = c.reduction && !c.seal && !c.marker;
+    EXPECT_EQ(stack_->IsAbilityLineEnabled(targetOnPlayerHalf, 0), firstLine);
+    if (c.supporter) {
+      EXPECT_EQ(stack_->IsAbilityLineEnabled(targetOnPlayerHalf, 1), c.reduction);
+    }
+    EXPECT_FALSE(stack_->IsAbilityLineEnabled(targetOnPlayerHalf, static_cast<int>(attackers)));
+    EXPECT_FALSE(stack_->IsAbilityLineEnabled(!targetOnPlayerHalf, 0))
+        << "nothing of the attacker's acts on the target's weapon";
+    // The loop draws its lines in order: the nodes hold the last one.
+    auto* lit = LayoutAnime::AsNodeOfClass<LayoutAnime::LayoutNodeSwitch>(
+        Below(targetLines, "IsEnableAbility"));
+    ASSERT_NE(lit, nullptr);
+    EXPECT_EQ(lit->GetSwitchIndex(), (c.supporter ? c.reduction : firstLine) ? 1 : 0);
+    const std::string number = ToFullWidthNumber(static_cast<int32_t>(attackers), 0);
+    EXPECT_EQ(str(LayoutAnime::AsNodeOfClass<LayoutAnime::LayoutNodeText>(
+                      Below(targetLines, "AbilityNumber0"))
+                      ->GetText()),
+              number);
+    EXPECT_EQ(str(LayoutAnime::AsNodeOfClass<LayoutAnime::LayoutNodeText>(
+                      Below(targetLines, "AbilityNumber1"))
+                      ->GetText()),
+              number);
 
     // Confirmed: the panel fades out, then the battle starts.
     Frame(Conf::kButtonOnMap);

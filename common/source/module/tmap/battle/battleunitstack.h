@@ -112,6 +112,12 @@ class BattleUnitStack final : public LayoutTask, public TimingManager::Listener 
   const BattleStackEntry* GetPlayerSideDefender() const { return playerSideDefender_; }
   const BattleStackEntry* GetEnemySideDefender() const { return enemySideDefender_; }
   bool IsAttackerOnPlayerSide() const { return (flags2_ & kFlag2AttackerOnPlayerSide) != 0; }
+  // The switch of an ability line of a half's info panel: whether that
+  // half's defender has an ability or part that acts against the opposite
+  // half's entry `index` (its weapon, with the defender's own action's EN
+  // cost and guard). Line 0 also needs the defender free of the status
+  // marker and an opposite unit without the ability seal (730).
+  bool IsAbilityLineEnabled(bool playerHalf, int index) const;
 
   // The group power of the attacking side (at least 100 each), for the
   // targets' count, rounded down to a multiple of 100: A the whole side's
@@ -186,6 +192,7 @@ class BattleUnitStack final : public LayoutTask, public TimingManager::Listener 
   // The loop callbacks of the panel.
   void RefreshPanel();
   void FillSupporter(bool playerHalf, int index);
+  void FillAbilityLine(LayoutAnime::LayoutNodeBase* line, bool playerHalf, int index);
   void FillUnitInfo(LayoutAnime::LayoutNodeBase* panel, const BattleStackEntry& entry);
   void BindPanelButtons();
   int32_t EstimateScore(bool crew) const;

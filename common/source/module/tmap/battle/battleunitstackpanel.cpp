@@ -211,12 +211,16 @@ void BattleUnitStack::SetUpPanel() {
       FillSupporter(false, loop->GetCurrentIndex());
     });
   }
-  // The ability lines need the machines' ability conditions, which the
-  // rules do not answer yet: the lines stay empty.
-  for (const char* info : {"playerSideInfo", "enemySideInfo"}) {
-    if (auto* lines = FindBelowAs<LayoutAnime::LayoutNodeLoop>(package->FindNode(layout, info),
-                                                               "AbilityLoop"))
-      lines->SetLoopCount(0, true);
+  // One ability line per entry of the opposite half; RefreshPanel sets the
+  // counts.
+  for (const bool playerHalf : {true, false}) {
+    auto* lines = FindBelowAs<LayoutAnime::LayoutNodeLoop>(
+        package->FindNode(layout, playerHalf ? "playerSideInfo" : "enemySideInfo"), "AbilityLoop");
+    if (lines == nullptr) continue;
+    lines->SetLoopCount(0, true);
+    lines->SetItemCallback([this, lines, playerHalf](LayoutAnime::LayoutNodeFolder*) {
+      FillAbilityLine(lines, playerHalf, lines->GetCurrentIndex());
+    });
   }
   LayoutNodeBase* animation = package->FindNode(layout, "selectBattleAnimation");
   if (auto* on = FindBelowAs<LayoutAnime::LayoutNodeController>(animation, "OnButtonTex"))
@@ -310,6 +314,10 @@ void BattleUnitStack::RefreshPanel() {
                                         : package->FindNode(layout, "PlayerSide");
     if (auto* loop = FindBelowAs<LayoutAnime::LayoutNodeLoop>(supportParent, half.supportLoop))
       loop->SetLoopCount(static_cast<int>(half.list->size()) - 1, false);
+    const std::vector<BattleStackEntry>& opposite = half.list == &player ? enemy : player;
+    if (auto* lines = FindBelowAs<LayoutAnime::LayoutNodeLoop>(package->FindNode(layout, half.info),
+                                                               "AbilityLoop"))
+      lines->SetLoopCount(static_cast<int>(opposite.size()), false);
   }
 }
 
@@ -387,6 +395,38 @@ void BattleUnitStack::FillSupporter(bool playerHalf, int index) {
   if (armed)
     SetIconBelow(item, "WeaponChip",
                  Drawing::TextureCache::GetWeaponIcon(entry.weapon.getIconKind()));
+}
+
+bool BattleUnitStack::IsAbilityLineEnabled(bool playerHalf, int index) const {
+  constexpr uint32_t kStatusMarker = Unit::kStateStatusMarker;
+  constexpr uint16_t kAbilitySeal = 730;
+  const std::vector<BattleStackEntry>& own = playerHalf ? *playerSideList_ : *enemySideList_;
+  const std::vector<BattleStackEntry>& opposite = playerHalf ? *enemySideList_ : *playerSideList_;
+  const BattleStackEntry* line = playerHalf ? playerSideDefender_ : enemySideDefender_;
+  if (line == nullptr || index < 0 || static_cast<size_t>(index) >= opposite.size()) return false;
+  const BattleStackEntry& other = opposite[static_cast<size_t>(index)];
+  const Unit* unit = PanelUnit(line->unit);
+  const Military::Machine* machine = unit != nullptr ? unit->GetUnitRecord() : nullptr;
+  if (machine == nullptr) return false;
+  // The area actions cost EN only for a warship's crew attack or the first
+  // entry's whole-side attack.
+  const bool main = !own.empty() && line == &own.front();
+  const int32_t enCost =
+      Combat::GetActionEnCost(line->weapon, line->action, machine->isWarship(), main);
+  if (!machine->hasAbilityFor(other.weapon, enCost, line->action == Combat::kGuard)) return false;
+  if (index == 0 && other.unit != nullptr) {
+    if ((unit->state & kStatusMarker) != 0) return false;
+    if (other.unit->HasExtraAbility(kAbilitySeal)) return false;
+  }
+  return true;
+}
+
+void BattleUnitStack::FillAbilityLine(LayoutNodeBase* line, bool playerHalf, int index) {
+  if (line == nullptr || index < 0) return;
+  const std::string number = ToFullWidthNumber(index + 1, 0);
+  SetTextBelow(line, "AbilityNumber0", number);
+  SetTextBelow(line, "AbilityNumber1", number);
+  SetSwitchBelow(line, "IsEnableAbility", IsAbilityLineEnabled(playerHalf, index) ? 1 : 0);
 }
 
 // ---- Fades ---------------------------------------------------------------
