@@ -6,13 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "common/source/module/database/army.h"
+#include "common/source/module/database/briefingbuffers.h"
+#include "common/source/module/database/briefingconstants.h"
 #include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/records.h"
+#include "common/source/module/flow/newgame.h"
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
@@ -35,6 +41,35 @@ class EndedTask final : public Task {
 
 class StageSortieTest : public TMapTest::RunningMapTest {
  protected:
+  void TearDown() override {
+    TMapTest::RunningMapTest::TearDown();
+    // The campaign the test built goes: the pool emptied, the block and
+    // the constants as they were.
+    if (Military::Buffers* pool = Military::Buffers::get(0)) pool->clear();
+    if (!block_.empty()) std::copy(block_.begin(), block_.end(), Briefing::GetBlock());
+    if (constantsLoaded_) Briefing::ResetConstants();
+  }
+  // The sample new game's campaign: the player's first groups, one with a
+  // warship, as the new game builds them.
+  void ApplySampleNewGame() {
+    std::ifstream file(data_.Folder().Absolute(NewGame::kParameterPath), std::ios::binary);
+    const std::string chunk((std::istreambuf_iterator<char>(file)),
+                            std::istreambuf_iterator<char>());
+    ASSERT_FALSE(chunk.empty());
+    // The list sizes of the sample's system constants, and the campaign
+    // block (made once per process, as the start-up makes it), emptied as
+    // the new game empties them.
+    ASSERT_TRUE(::BriefingConstants());
+    constantsLoaded_ = true;
+    allocateBriefingBuffers();
+    ASSERT_NE(Briefing::GetBlock(), nullptr);
+    block_.assign(Briefing::GetBlock(), Briefing::GetBlock() + Briefing::GetBlockSize());
+    Military::Buffers::get(0)->clear();
+    resetBriefingBuffers();
+    NewGame::NewGameParams params;
+    ASSERT_TRUE(
+        params.SetNewGameParameter(reinterpret_cast<const uint8_t*>(chunk.data()), chunk.size()));
+  }
   Stage* GetStage() const { return dynamic_cast<Stage*>(Map()->FindTask(TaskType::kStage)); }
   const TaskParam& Param() {
     Input::ClearMouseState(mouse_);
@@ -62,6 +97,8 @@ class StageSortieTest : public TMapTest::RunningMapTest {
     return PlayerSallyOperation::kNoGroup;
   }
 
+  std::vector<uint8_t> block_;
+  bool constantsLoaded_ = false;
   Input::ButtonState buttons_{};
   Input::MouseState mouse_{};
   TaskParam param_;
@@ -72,17 +109,20 @@ TEST_F(StageSortieTest, OpeningLeadsIntoTheSortieAndTheFirstPhaseWaitsForIt) {
   // and ends, and the stage goes on without it.
   data_.Folder().Write(PlayerSallyOperation::kPackagePath, "not a package");
   SetStageSortieEnabled(true);
+  ASSERT_NO_FATAL_FAILURE(ApplySampleNewGame());
+  ASSERT_NE(WarshipGroup(), PlayerSallyOperation::kNoGroup);
   native::testing::LogCapture log;
   StartRoot();
+  for (int i = 0; i < 12 && Map() == nullptr; ++i) {
+    Frame(Input::kConfirm);
+    Frame();
+  }
+  ASSERT_NE(Map(), nullptr);
   bool sawSortie = false;
   bool firstStateSuspended = false;
   bool phaseDuringSortie = false;
   ASSERT_TRUE(RunUntil([&] {
     TMap::RootTask* root = Map();
-    if (root == nullptr) {
-      Frame(Input::kConfirm);
-      return false;
-    }
     if (root->FindTask(PlayerSallyOperation::kTypeId) != nullptr) {
       sawSortie = true;
       const Task* first = root->FindTask(TaskType::kFirstCommandOperation);
@@ -90,7 +130,8 @@ TEST_F(StageSortieTest, OpeningLeadsIntoTheSortieAndTheFirstPhaseWaitsForIt) {
       phaseDuringSortie |= root->GetPhase() != TaskRegistry::kNoPhase;
     }
     return TMapTest::IsPlayerPhaseUnderWay(*root);
-  }));
+  })) << "sortie seen "
+      << sawSortie << "; phase " << int(Map()->GetPhase()) << "; " << log.Text();
   EXPECT_TRUE(sawSortie);
   EXPECT_TRUE(firstStateSuspended);
   EXPECT_FALSE(phaseDuringSortie);
@@ -111,7 +152,7 @@ TEST_F(StageSortieTest, PointsComeFromTheSortiePositions) {
     kept.push_back(stage->GetMap(m)->GetInfo().sortiePositions);
     if (m > 0) stage->GetMap(m)->GetInfo().sortiePositions.clear();
   }
-  Map* map = stage->GetMap(0);
+  TMap::Map* map = stage->GetMap(0);
   const auto w = static_cast<uint8_t>(map->GetWidth());
 
   struct Expected {
@@ -168,11 +209,12 @@ TEST_F(StageSortieTest, PointsComeFromTheSortiePositions) {
 
 TEST_F(StageSortieTest, PlacesReplacesRemovesKeepsAndStartsGroups) {
   ASSERT_NO_FATAL_FAILURE(StartToPlayerPhase());
+  ASSERT_NO_FATAL_FAILURE(ApplySampleNewGame());
   Stage* stage = GetStage();
   ASSERT_NE(stage, nullptr);
   stage->SwitchMap(0);
   ASSERT_TRUE(RunUntil([&] { return !stage->IsSwitchPending(); }));
-  Map* map = stage->GetCurrentMap();
+  TMap::Map* map = stage->GetCurrentMap();
   ASSERT_NE(map, nullptr);
   const uint16_t group = WarshipGroup();
   ASSERT_NE(group, PlayerSallyOperation::kNoGroup) << "the sample game has no warship group";
@@ -185,8 +227,6 @@ TEST_F(StageSortieTest, PlacesReplacesRemovesKeepsAndStartsGroups) {
   PlayerSallyOperation op;
   op.SetStage(stage);
   op.Initialize(Param());
-  EXPECT_EQ(Map()->FindTask(TaskType::kFirstCommandOperation), nullptr)
-      << "the top input state is suspended";
   const Task* first = nullptr;
   for (Task* task : Map()->GetLiveTasks()) {
     if (task->GetTypeId() == TaskType::kFirstCommandOperation) first = task;

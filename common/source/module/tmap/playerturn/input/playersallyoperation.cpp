@@ -374,6 +374,18 @@ void PlayerSallyOperation::Undeploy(Unit* unit) {
   }
   if (std::find(taken.begin(), taken.end(), restoredWarship_) != taken.end())
     restoredWarship_ = nullptr;
+  // An appearance still showing one of them ends without it.
+  if (TaskRegistry* root = GetRoot()) {
+    for (const std::vector<Task*>* list : {&root->GetLiveTasks(), &root->GetNewTasks()}) {
+      for (Task* task : *list) {
+        auto* appear = dynamic_cast<AppearUnit*>(task);
+        if (appear == nullptr || !root->IsTaskAlive(appear)) continue;
+        for (Unit* u : taken) {
+          if (appear->Abandon(u)) break;
+        }
+      }
+    }
+  }
   for (Unit* u : taken) stage->RemoveUnit(u);
   if (music > 0 && Sound::Specific::GetBgm().CurrentTrack() == music)
     ScriptSound::PlayBgm(kSortieBgm, kBgmFade);
@@ -563,7 +575,10 @@ void PlayerSallyOperation::Update(const TaskParam& param) {
       step_ = kStepWaitPackage;
       break;
     case kStepWaitPackage:
-      if (package_ == nullptr || package_->IsFailed()) {
+      // A package that cannot be read, or whose image is not a package,
+      // leaves the stage without placement.
+      if (package_ == nullptr || package_->IsFailed() ||
+          (package_->IsReady() && package_->GetPackage() == nullptr)) {
         native::Log(kLoadError);
         step_ = kStepEnd;
       } else if (package_->IsReady()) {
