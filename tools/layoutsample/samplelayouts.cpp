@@ -4783,6 +4783,24 @@ std::string BuildMapLayoutPackage() {
        {std::string(kTelopWindowLayoutName) + ".zip", BuildTelopWindowPackage()}});
 }
 
+std::string BuildPlayerSallyHeaderPackage() {
+  return BuildTreePackage(
+      kPlayerSallyHeaderLayoutName,
+      {{kPlayerSallyHeaderLayoutName,
+        {Fill("Band", 1920, 72.0f, 0.0f, 24.0f), Label("Title", "SORTIE", 64.0f, 40.0f),
+         Folder(
+             "StageStartFolder",
+             {Fill("PromptPlate", 520, 48.0f), Label("Prompt", "START: Stage Start", 24.0f, 8.0f)},
+             1340.0f, 36.0f)}}});
+}
+
+std::string BuildPlayerSallyPackage() {
+  std::vector<std::pair<std::string, std::string>> blobs;
+  for (const SallyPackageEntry& entry : kPlayerSallyPackages)
+    blobs.emplace_back(std::string(entry.layoutName) + ".zip", entry.build());
+  return BuildPkd(blobs);
+}
+
 std::string BuildPkd(const std::vector<std::pair<std::string, std::string>>& blobs) {
   constexpr uint32_t kMagic = 0x504B4420;
   constexpr uint32_t kVersion = 0x00030100;
@@ -5630,6 +5648,7 @@ bool WriteSampleData(const std::string& outputFolder) {
       !WriteFile(root / kTopMenuPackagePath, BuildTopMenuPackage()) ||
       !WriteFile(root / kGetInfoPackagePath, BuildGetInformationPackage()) ||
       !WriteFile(root / kMapLayoutPackagePath, BuildMapLayoutPackage()) ||
+      !WriteFile(root / kPlayerSallyPackagePath, BuildPlayerSallyPackage()) ||
       !WriteFile(root / LayoutAnime::kExternalPackageFolder /
                      (std::string(kTitleCursorLayoutName) + kPackageExtension),
                  BuildTitleCursorPackage())) {

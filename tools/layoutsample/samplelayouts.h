@@ -384,6 +384,23 @@ std::string BuildLevelupEffectPackage();
 // "telopWindow.zip").
 inline constexpr const char* kMapLayoutPackagePath = "data/layout/map/tmapLayout.pkd";
 std::string BuildMapLayoutPackage();
+// The sortie phase's layout package "data/layout/map/tmapPlayerSally.pkd":
+// a PKD of layout zips found by package name (kPlayerSallyPackages).
+// "groupSallyHeader" is the phase's banner: "Root" holds a band across the
+// top of the screen with the phase's title and the folder
+// "StageStartFolder" with the prompt to start the stage.
+inline constexpr const char* kPlayerSallyPackagePath = "data/layout/map/tmapPlayerSally.pkd";
+inline constexpr const char* kPlayerSallyHeaderLayoutName = "groupSallyHeader";
+std::string BuildPlayerSallyHeaderPackage();
+// The (zip name, builder) of every package of the sortie package.
+struct SallyPackageEntry {
+  const char* layoutName;
+  std::string (*build)();
+};
+inline constexpr SallyPackageEntry kPlayerSallyPackages[] = {
+    {kPlayerSallyHeaderLayoutName, &BuildPlayerSallyHeaderPackage},
+};
+std::string BuildPlayerSallyPackage();
 // The map's talk window "talkWindow" (an entry of the map's layout
 // package): the folders "FirstWindow" and "SecondWindow", each with its
 // panel (kTalkWindowWidth x kTalkWindowHeight at kTalkWindowX/Y), the face

@@ -148,7 +148,10 @@ bool WriteSampleExs(const std::string& root) {
   const std::string recovery = BuildSampleEffectPackage(kRecoveryEffectAnimations);
   const bool recoveryEffect =
       write(kRecoveryEffectPath, std::vector<uint8_t>(recovery.begin(), recovery.end()));
-  return block && image && effect && backgrounds && recoveryEffect;
+  const std::string markers = BuildLoopingEffectPackage(kSortieMarkerEffectAnimations);
+  const bool markerEffect =
+      write(kSortieMarkerEffectPath, std::vector<uint8_t>(markers.begin(), markers.end()));
+  return block && image && effect && backgrounds && recoveryEffect && markerEffect;
 }
 
 std::string BuildSampleEffectPackage(int animations) {
@@ -160,8 +163,8 @@ std::string BuildSampleEffectPackage(int animations) {
   return zip.Finish();
 }
 
-std::string BuildLoopingEffectPackage() {
-  const std::vector<uint8_t> block = BuildSampleExs();
+std::string BuildLoopingEffectPackage(int animations) {
+  const std::vector<uint8_t> block = BuildSampleExs(animations);
   const std::vector<uint8_t> image = BuildSparkImage();
   LayoutSample::ZipWriter zip;
   zip.Add("sample.exs", std::string(block.begin(), block.end()));

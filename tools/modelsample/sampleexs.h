@@ -44,11 +44,19 @@ inline constexpr int kRecoveryEffectAnimations = 4;
 // The package with a "config.luac" that loops its whole animation, as
 // the map units' status marker (effect 10015) and low-HP sparks (effect
 // 10016), which play for as long as their unit keeps them.
-std::string BuildLoopingEffectPackage();
+// `animations` copies of the animation, as BuildSampleExs.
+std::string BuildLoopingEffectPackage(int animations = 1);
 inline constexpr const char* kStatusMarkerEffectName = "tmap_status_marker";
 inline constexpr const char* kStatusMarkerEffectPath = "data/effect/tmap_status_marker.zip";
 inline constexpr const char* kSparkEffectName = "tmap_spark";
 inline constexpr const char* kSparkEffectPath = "data/effect/tmap_spark.zip";
+// The looping package with eight animations as the sortie point markers
+// (effects 10001..10003, 10045 and 10047), whose animation index tells a
+// free point, a free cell, an occupied one, or a raid point's capacity
+// (the number of its cells plus 3).
+inline constexpr const char* kSortieMarkerEffectName = "tmap_sortie_marker";
+inline constexpr const char* kSortieMarkerEffectPath = "data/effect/tmap_sortie_marker.zip";
+inline constexpr int kSortieMarkerEffectAnimations = 8;
 // Writes the block, the image and the effect package below `root`; false
 // when a file cannot be written.
 bool WriteSampleExs(const std::string& root);

@@ -29,7 +29,8 @@ The resident packages the map start asks for:
   data/tmap/txds/TMapCommon.txd      common textures (uncompressed DDS):
       "cursor" (left half the frame, right half its glow), the markers
       "marker_N"/"marker_NL", "marker_A"/"marker_AL", "marker_T"/"marker_TL",
-      "multi_lock", the unit "shadow" and the unit information overlay's
+      "multi_lock", the unit "shadow", "simple_damage" (the sortie points'
+      large cells) and the unit information overlay's
       pictures (see unitoverlay.py) and the range marks "outlineH",
       "outlineV", "ripple", "edge", the lock-on frames "cursor03a" and
       "cursor03b", the units' squares "sq_attack" and "sq_capture" and the
@@ -152,7 +153,16 @@ ON_MAP_BATTLE_EFFECTS = [40001, 40002, 40003, 40004, 40005, 40006, 40008, 40009,
                          40056, 40057, 40058, 40059, 40063, 40064, 40065, 40066, 40067, 40068,
                          40069, 40070, 40071, 40072, 40074, 40079, 40080, 40085, 40086, 40090,
                          40091, 40092]
-EFFECTS = sorted(EFFECTS + [(number, "tmap_recovery") for number in ON_MAP_BATTLE_EFFECTS])
+# The sortie phase: the markers of the sortie points (10001 and 10003 a
+# point, 10002 a raid point's further cell, 10045 and 10047 a large unit's
+# cell) loop the eight-animation package the model sample tool writes as
+# data/effect/tmap_sortie_marker.zip; the phase's opening effect (50003)
+# plays the banners' flash.
+SORTIE_EFFECTS = [(10001, "tmap_sortie_marker"), (10002, "tmap_sortie_marker"),
+                  (10003, "tmap_sortie_marker"), (10045, "tmap_sortie_marker"),
+                  (10047, "tmap_sortie_marker"), (50003, "tmap_phase_flash")]
+EFFECTS = sorted(EFFECTS + SORTIE_EFFECTS +
+                 [(number, "tmap_recovery") for number in ON_MAP_BATTLE_EFFECTS])
 SSA_EFFECTS = [(100, "ssa_appear"), (101, "ssa_warp")]
 
 
@@ -632,6 +642,9 @@ def common_textures():
         ("marker_TL.dds", icons.encode_dds(marker("diamond", (170, 255, 190, 255)))),
         ("multi_lock.dds", icons.encode_dds(marker("ring", (255, 60, 60, 255)), icons.DDS_BGR)),
         ("shadow.dds", icons.encode_dds(shadow_rows(), icons.DDS_BGRA)),
+        # The sortie point markers show the cells of raid points and large
+        # units only when the dictionary holds this picture.
+        ("simple_damage.dds", icons.encode_dds(marker("square", (255, 200, 80, 200)), icons.DDS_RGBA)),
     ] + [(name + ".dds", icons.encode_dds(rows, icons.DDS_RGBA))
          for name, rows in unitoverlay.textures() + rangemarks.textures()]
 

@@ -445,6 +445,10 @@ void EffectPlayer::SetPaused(bool paused) {
   if (player_ != nullptr) player_->SetPause(paused);
 }
 
+void EffectPlayer::SetLoop(bool loop) {
+  if (player_ != nullptr) player_->SetLoop(loop);
+}
+
 void EffectPlayer::SetEngineScale(float scale) {
   if (player_ != nullptr) player_->SetScale({scale, scale, scale});
 }

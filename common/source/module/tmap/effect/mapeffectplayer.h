@@ -170,6 +170,9 @@ class EffectPlayer : public Task,
   // Pauses or resumes the engine player (one that started paused waits
   // for its creator); nothing without one.
   void SetPaused(bool paused);
+  // Whether the engine player starts over at its end instead of
+  // finishing; nothing without one.
+  void SetLoop(bool loop);
   // The engine player's uniform scale and play time (seconds); nothing
   // without one.
   void SetEngineScale(float scale);

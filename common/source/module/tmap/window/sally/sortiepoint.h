@@ -26,11 +26,11 @@ struct SortieCell {
 // placement operation; the sortie screen and the point markers only read it.
 struct SortiePoint {
   Map* map = nullptr;
-  uint8_t x = 0, y = 0;    // the anchor cell
-  uint8_t direction = 0;   // 0..3, given to a warship placed here
-  uint8_t index = 0;       // number among the points of its kind (raid points, group points)
-  uint8_t forGroup = 0;    // takes an ordinary group (a warship)
-  uint8_t forRaid = 0;     // takes a raid group
+  uint8_t x = 0, y = 0;   // the anchor cell
+  uint8_t direction = 0;  // 0..3, given to a warship placed here
+  uint8_t index = 0;      // number among the points of its kind (raid points, group points)
+  uint8_t forGroup = 0;   // takes an ordinary group (a warship)
+  uint8_t forRaid = 0;    // takes a raid group
   // The anchor cell first, then (raid points) the other positions of its
   // slot group whose extra byte is 0.
   std::vector<SortieCell> cells;
