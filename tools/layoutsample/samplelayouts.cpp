@@ -4252,6 +4252,14 @@ std::string BuildExternalPackage(const std::string& name) {
   std::vector<NodeSpec> nodes;
   if (name == "Xmark_button" || name == "return_button") {
     nodes = {Button("Button")};
+  } else if (name == kGroupSallyPointLayoutName) {
+    // The sortie screen's point-ordinal mark: free, taken, raid; and the
+    // three looks of the ordinal in use.
+    nodes = {Switch("SallyPointSwitch", 3,
+                    {Label("Free", "o"), Label("Taken", "x"), Label("RaidFree", "r")}),
+             Folder("IsSelectedGreen", {Rect("Green", 24)}),
+             Folder("IsSelectedBlue", {Rect("Blue", 24)}),
+             Folder("IsSelectedRed", {Rect("Red", 24)})};
   } else if (name == kStageStartPopupName) {
     nodes = {Text("Text")};
   } else if (name == kSelectWeaponErrorLayoutName) {
@@ -4792,6 +4800,46 @@ std::string BuildPlayerSallyHeaderPackage() {
              "StageStartFolder",
              {Fill("PromptPlate", 520, 48.0f), Label("Prompt", "START: Stage Start", 24.0f, 8.0f)},
              1340.0f, 36.0f)}}});
+}
+
+// The sortie screen: four group rows (title, state, name, unit chips),
+// the stage-start and briefing buttons, the two point-ordinal rows ("L" and
+// "R", each with the "groupSallyPoint" external), the raid capacity line,
+// the unit picture, the shoulder glyphs, the close mark and the cursor.
+std::string BuildPlayerSallyScreenPackage() {
+  const std::vector<NodeSpec> chip = {Picture("UnitChip", 48.0f),
+                                      Picture("CharacterChip", 48.0f, 52.0f, 0.0f)};
+  const std::vector<NodeSpec> groupRow = {
+      RowButton("GroupButton", 600.0f), Text("group_text", 16.0f, 4.0f),
+      Folder("DisableAlphaFolder",
+             {Switch("IsRaidGroup", 2, {Label("Raid", "RAID"), Label("Ship", "SHIP")}),
+              Switch("GroupStateSwitch", 4,
+                     {Folder(""), Label("CannotSortie", "-"), Label("OnMap", "ON MAP"),
+                      Label("Dispatched", "DISPATCH")}),
+              ClippedText("GroupNameText", 220, 120.0f, 0.0f),
+              Loop("UnitChipLoop", 1, chip, 104.0f, 0.0f)},
+             120.0f, 4.0f),
+      Sprite("IsDisableGroup", 580.0f, 8.0f)};
+  const std::vector<NodeSpec> pointRow = {
+      Button("GroupPointButton"), Switch("GroupPointSwitch", 2, {Label("L", "L"), Label("R", "R")}),
+      External(kGroupSallyPointLayoutName, 40.0f, 0.0f)};
+  const std::vector<NodeSpec> nodes = {Folder(
+      "Panel",
+      {Frame("BaseTex", 680, 0.0f, 0.0f, 640.0f),
+       Folder("Groups", {Loop("GroupLoop", 4, groupRow, 0.0f, 96.0f)}, 24.0f, 96.0f),
+       Folder("StageStart", {Button("StageStartButton", 1), Label("StageStartText", "START")},
+              40.0f, 500.0f),
+       Folder("Briefing", {Button("BriefingButton", 2), Label("BriefingText", "BRIEFING")}, 360.0f,
+              500.0f),
+       Folder("Points", {Loop("LRLoop", 2, pointRow, 160.0f, 0.0f)}, 200.0f, 24.0f),
+       Sprite("IsVisibleLRIcon", 160.0f, 24.0f),
+       Folder("L1Icon", {Label("L1", "L1")}, 120.0f, 24.0f),
+       Folder("R1Icon", {Label("R1", "R1")}, 560.0f, 24.0f),
+       Folder("IsVisibleMaxNum", {Text("MaxNumText")}, 40.0f, 560.0f),
+       Picture("UnitImage", 256.0f, 700.0f, 96.0f), External("Xmark_button", 640.0f, 0.0f),
+       External("cursor_anime", 0.0f, 96.0f)},
+      160.0f, 140.0f)};
+  return BuildTreePackage(kPlayerSallyScreenLayoutName, {{kPlayerSallyScreenLayoutName, nodes}});
 }
 
 std::string BuildPlayerSallyPackage() {

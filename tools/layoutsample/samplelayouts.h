@@ -392,6 +392,22 @@ std::string BuildMapLayoutPackage();
 inline constexpr const char* kPlayerSallyPackagePath = "data/layout/map/tmapPlayerSally.pkd";
 inline constexpr const char* kPlayerSallyHeaderLayoutName = "groupSallyHeader";
 std::string BuildPlayerSallyHeaderPackage();
+// "groupSally" is the sortie screen: "Root" > "Panel" with the loop
+// "GroupLoop" (four rows: "GroupButton", "group_text", the folder
+// "DisableAlphaFolder" with the switches "IsRaidGroup" (2) and
+// "GroupStateSwitch" (4), the text "GroupNameText" and the loop
+// "UnitChipLoop" of the sprites "UnitChip" and "CharacterChip"; and the
+// sprite "IsDisableGroup"), the buttons "StageStartButton" (number 1) and
+// "BriefingButton" (2), the loop "LRLoop" (two rows: "GroupPointButton",
+// the switch "GroupPointSwitch" (2) and the external "groupSallyPoint"),
+// the sprite "IsVisibleLRIcon", the folders "L1Icon" and "R1Icon", the
+// folder "IsVisibleMaxNum" with the text "MaxNumText", the sprite
+// "UnitImage" and the externals "Xmark_button" and "cursor_anime". The
+// external "groupSallyPoint" holds the switch "SallyPointSwitch" (3) and
+// the folders "IsSelectedGreen", "IsSelectedBlue" and "IsSelectedRed".
+inline constexpr const char* kPlayerSallyScreenLayoutName = "groupSally";
+inline constexpr const char* kGroupSallyPointLayoutName = "groupSallyPoint";
+std::string BuildPlayerSallyScreenPackage();
 // The (zip name, builder) of every package of the sortie package.
 struct SallyPackageEntry {
   const char* layoutName;
@@ -399,6 +415,7 @@ struct SallyPackageEntry {
 };
 inline constexpr SallyPackageEntry kPlayerSallyPackages[] = {
     {kPlayerSallyHeaderLayoutName, &BuildPlayerSallyHeaderPackage},
+    {kPlayerSallyScreenLayoutName, &BuildPlayerSallyScreenPackage},
 };
 std::string BuildPlayerSallyPackage();
 // The map's talk window "talkWindow" (an entry of the map's layout

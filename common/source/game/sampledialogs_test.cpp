@@ -27,6 +27,7 @@
 #include "common/source/module/tmap/playerturn/skill/executesalvage.h"
 #include "common/source/module/tmap/playerturn/skill/selectskilltarget.h"
 #include "common/source/module/tmap/window/conditionwindow.h"
+#include "common/source/module/tmap/window/sally/playersally.h"
 #include "common/source/module/tmap/window/selectweapon/selectweaponwindow.h"
 #include "common/source/module/tmap/window/tutorial/tutorialdialog.h"
 #include "common/source/module/topmenu/topmenutop.h"
@@ -52,6 +53,8 @@ constexpr DialogKey kDialogKeys[] = {
     {"map: capture list full", TMap::CaptureUnit::kListFullMessage},
     {"map: salvage stopped", TMap::ExecuteSalvage::kListFullMessage},
     {"map: no free cell", TMap::MapMoveUnit::kFailureMessage},
+    {"sortie: displace a group", TMap::kSortieDisplaceGroupKey},
+    {"sortie: move the group", TMap::kSortieMoveGroupKey},
 };
 
 struct HelpLine {
@@ -78,6 +81,9 @@ constexpr HelpLine kMapHelpLines[] = {
     {"skill: raid pick", TMap::SelectSkillTarget::kRaidPickMessage},
     {"ability acquisition", TMap::CharacterAbilityAcquisition::kHelpLine},
     {"game over: retry", TMap::GameOver::kHelpRetry},
+    {"sortie: group row", TMap::PlayerSally::kHelpGroupRow},
+    {"sortie: stage start", TMap::PlayerSally::kHelpStageStart},
+    {"sortie: briefing", TMap::PlayerSally::kHelpBriefing},
     {"game over: load", TMap::GameOver::kHelpLoad},
     {"game over: give up", TMap::GameOver::kHelpGiveUp},
     {"tutorial list", TMap::Tutorial::kHelpId},

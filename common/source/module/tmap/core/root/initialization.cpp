@@ -55,6 +55,7 @@
 #include "common/source/module/tmap/window/menu/statuspanel.h"
 #include "common/source/module/tmap/window/menu/systemcommandbar.h"
 #include "common/source/module/tmap/window/menu/turnlimit.h"
+#include "common/source/module/tmap/window/sally/playersally.h"
 #include "common/source/module/tmap/window/score.h"
 #include "common/source/module/tmap/window/selectweapon/selectweaponwindow.h"
 #include "common/source/module/tmap/window/simplestatus.h"
@@ -361,6 +362,21 @@ void Initialization::CreateStandingTasks() {
                             CommonLayout::CommonDialog::DefaultPosition,
                             CommonLayout::CommonDialog::DefaultPosition, true, true);
   });
+  // The sortie screen asks its questions with the map's dialog and hands
+  // the map over to the briefing room through the root.
+  PlayerSally::SetMapHooks(
+      [](int32_t priority, const char* messageKey) -> Task* {
+        return new CommonDialog(priority, messageKey, 1, Input::kConfirm, 2, Input::kCancel,
+                                CommonLayout::CommonDialog::DefaultPosition,
+                                CommonLayout::CommonDialog::DefaultPosition, true, true);
+      },
+      [](const Task* question) -> int8_t {
+        const auto* dialog = dynamic_cast<const CommonDialog*>(question);
+        return dialog != nullptr ? dialog->GetResult() : 0;
+      },
+      [](intptr_t groupIndex) {
+        if (auto* mapRoot = dynamic_cast<RootTask*>(GetRoot())) mapRoot->GoToBriefing(groupIndex);
+      });
   MapMoveUnit::SetFailureDialogFactory([]() -> Task* {
     return new CommonDialog(kMapMoveFailurePriority, MapMoveUnit::kFailureMessage, 1,
                             kMapMoveNoticeButton, CommonLayout::CommonDialog::DefaultPosition,
