@@ -4,6 +4,7 @@
 #include "common/source/module/tmap/core/task/maptask.h"
 #include "common/source/module/tmap/event/scriptsoundlist.h"
 #include "common/source/module/tmap/playerturn/input/playersallyoperation.h"
+#include "common/source/module/tmap/window/sally/playersallyeffect.h"
 
 namespace TMap {
 
@@ -22,6 +23,9 @@ bool StartStageSortie() {
   const auto* stage = dynamic_cast<const Stage*>(root->FindTask(TaskType::kStage));
   if (!PlayerSallyOperation::CanDeploy(stage)) return false;
   ScriptSound::PlayBgm(PlayerSallyOperation::kSortieBgm, PlayerSallyOperation::kBgmFade);
+  // The phase's opening effect plays over the map while the placement
+  // loads its screens.
+  root->AddTask(new PlayerSallyEffect, Task::kPriorityLast);
   root->AddTask(new PlayerSallyOperation, Task::kPriorityLast);
   return true;
 }

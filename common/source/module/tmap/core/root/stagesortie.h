@@ -2,10 +2,10 @@
 // The sortie at the stage's start: once the stage's opening has run, and
 // before its first phase, the player places his groups when the stage
 // lets him (a point for an ordinary group and a crewed warship of his
-// that is not yet on the map). The sortie music starts, then the
-// placement operation (type 123) runs; the first phase waits until it is
-// gone. A map restored from a save does not deploy again. Main thread
-// only.
+// that is not yet on the map). The sortie music starts, the sortie's
+// opening effect plays and the placement operation (type 123) runs; the
+// first phase waits until it is gone. A map restored from a save does not
+// deploy again. Main thread only.
 
 namespace TMap {
 

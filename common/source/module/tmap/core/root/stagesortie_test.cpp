@@ -24,9 +24,12 @@
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/playerturn/input/playersallyoperation.h"
+#include "common/source/module/tmap/playerturn/input/unitturninground.h"
 #include "common/source/module/tmap/testsupport/runningmap.h"
 #include "common/source/module/tmap/testsupport/samplemapdata.h"
+#include "common/source/module/tmap/window/sally/playersally.h"
 #include "native/testsupport/logcapture.h"
+#include "tools/layoutsample/samplelayouts.h"
 
 namespace TMap {
 namespace {
@@ -139,6 +142,70 @@ TEST_F(StageSortieTest, OpeningLeadsIntoTheSortieAndTheFirstPhaseWaitsForIt) {
   const Task* first = Map()->FindTask(TaskType::kFirstCommandOperation);
   ASSERT_NE(first, nullptr);
   EXPECT_NE(first->GetState(), Task::kSuspended);
+}
+
+TEST_F(StageSortieTest, TheScreensChoicePlacesTheGroupAndTheStartBeginsThePhase) {
+  data_.Folder().Write(LayoutSample::kPlayerSallyPackagePath,
+                       LayoutSample::BuildPlayerSallyPackage());
+  SetStageSortieEnabled(true);
+  ASSERT_NO_FATAL_FAILURE(ApplySampleNewGame());
+  const uint16_t group = WarshipGroup();
+  ASSERT_NE(group, PlayerSallyOperation::kNoGroup);
+  Military::Member* warshipMember = PlayerGroup(group)->getWarship();
+  StartRoot();
+  for (int i = 0; i < 12 && Map() == nullptr; ++i) {
+    Frame(Input::kConfirm);
+    Frame();
+  }
+  ASSERT_NE(Map(), nullptr);
+  // The banner, the point markers and the sortie screen at the first
+  // group point, with the cursor there.
+  PlayerSallyOperation* op = nullptr;
+  PlayerSally* screen = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    op = dynamic_cast<PlayerSallyOperation*>(Map()->FindTask(PlayerSallyOperation::kTypeId));
+    screen = dynamic_cast<PlayerSally*>(Map()->FindTask(PlayerSally::kTypeId));
+    // The opening talk is read as the player reads it.
+    TMapTest::ReadStageTalk(*Map());
+    return op != nullptr && op->GetStep() == PlayerSallyOperation::kStepFree && screen != nullptr &&
+           screen->state == PlayerSally::kStateInput;
+  })) << "step "
+      << (op != nullptr ? op->GetStep() : -1) << ", screen "
+      << (screen != nullptr ? screen->state : -1) << ", header "
+      << (Map()->FindTask(PlayerSallyOperation::kHeaderType) != nullptr) << ", markers "
+      << (Map()->FindTask(PlayerSallyOperation::kPointMarkersType) != nullptr);
+  EXPECT_NE(Map()->FindTask(PlayerSallyOperation::kHeaderType), nullptr);
+  EXPECT_NE(Map()->FindTask(PlayerSallyOperation::kPointMarkersType), nullptr);
+  EXPECT_EQ(Map()->GetPhase(), TaskRegistry::kNoPhase);
+  SortiePoint* point = screen->currentPoint;
+  ASSERT_NE(point, nullptr);
+  EXPECT_NE(point->forGroup, 0);
+  EXPECT_EQ(point->map->GetCursorCell(), (CellPos{point->x, point->y}));
+
+  // The screen decides the group for its point: the warship appears there
+  // and the player turns it, confirms the facing and the placement.
+  screen->groupIndex = group;
+  screen->End();
+  ASSERT_TRUE(RunUntil(
+      [&] { return Map()->FindTask(PlayerSallyOperation::kPlacementTurnType) != nullptr; }));
+  auto* warship = dynamic_cast<Unit*>(warshipMember->unit);
+  ASSERT_NE(warship, nullptr);
+  EXPECT_EQ(warship->cell, (CellPos{point->x, point->y}));
+  ASSERT_TRUE(
+      RunUntil([&] { return Map()->FindTask(PlayerSallyOperation::kConfirmMenuType) != nullptr; },
+               Input::kConfirm));
+  ASSERT_TRUE(
+      RunUntil([&] { return (op->GetSallyFlags() & SortieHost::kPlaced) != 0; }, Input::kConfirm));
+
+  // The start: the placed group takes its colour, the sortie's tasks end
+  // and the first phase begins with the top input state back.
+  op->FinishSortie();
+  EXPECT_EQ((warship->state & Unit::kStateColorModeMask) >> Unit::kStateColorModeShift, 1u);
+  ASSERT_TRUE(RunUntil([&] { return TMapTest::IsPlayerPhaseUnderWay(*Map()); }));
+  EXPECT_EQ(Map()->FindTask(PlayerSallyOperation::kTypeId), nullptr);
+  EXPECT_EQ(Map()->FindTask(PlayerSallyOperation::kHeaderType), nullptr);
+  EXPECT_EQ(warshipMember->unit, warship);
+  EXPECT_TRUE(warship->map->ContainsObject(warship));
 }
 
 TEST_F(StageSortieTest, PointsComeFromTheSortiePositions) {

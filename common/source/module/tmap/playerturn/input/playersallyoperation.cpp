@@ -22,6 +22,9 @@
 #include "common/source/module/tmap/window/menu/informationpanels.h"
 #include "common/source/module/tmap/window/menu/systemcommandmenu.h"
 #include "common/source/module/tmap/window/menu/terrainwindow.h"
+#include "common/source/module/tmap/window/sally/playersally.h"
+#include "common/source/module/tmap/window/sally/playersallyheader.h"
+#include "common/source/module/tmap/window/sally/playersallypoint.h"
 #include "common/source/system/sound/sound.h"
 #include "native/log.h"
 
@@ -419,6 +422,10 @@ void PlayerSallyOperation::FinishSortie() {
     PlaySe(kRefusedSound);
     return;
   }
+  TaskRegistry* root = GetRoot();
+  if (auto* header =
+          root != nullptr ? dynamic_cast<PlayerSallyHeader*>(root->FindTask(kHeaderType)) : nullptr)
+    header->state = PlayerSallyHeader::kStateLeave;
   uint8_t counter = 0;
   std::vector<Unit*> units;
   for (const auto& p : points_) {
@@ -429,7 +436,7 @@ void PlayerSallyOperation::FinishSortie() {
     if (units.empty()) units.push_back(unit);
     for (Unit* u : units) u->SetColorMode(counter);
   }
-  if (TaskRegistry* root = GetRoot()) root->EndTask(kPointMarkersType);
+  if (root != nullptr) root->EndTask(kPointMarkersType);
   step_ = kStepFinishing;
 }
 
@@ -443,11 +450,44 @@ void PlayerSallyOperation::SetSallyFlags(uint8_t flags) {
 
 void PlayerSallyOperation::SetRaidMode(bool raid) {
   sallyFlags_ = static_cast<uint8_t>(raid ? sallyFlags_ | kRaidMode : sallyFlags_ & ~kRaidMode);
+  if (TaskRegistry* root = GetRoot()) {
+    if (auto* markers = dynamic_cast<PlayerSallyPoint*>(root->FindTask(kPointMarkersType)))
+      markers->raidSelected = raid ? 1 : 0;
+  }
 }
 
-void PlayerSallyOperation::SelectMarkerPoint(const SortiePoint* point) { (void)point; }
+void PlayerSallyOperation::SelectMarkerPoint(const SortiePoint* point) {
+  TaskRegistry* root = GetRoot();
+  auto* markers = root != nullptr
+                      ? dynamic_cast<PlayerSallyPoint*>(root->FindTask(kPointMarkersType))
+                      : nullptr;
+  // A raid point's further cells show while its ordinal is the one chosen.
+  if (markers != nullptr && point != nullptr && point->forRaid != 0)
+    markers->SetExtraVisible(point->index, 1);
+}
 
-void PlayerSallyOperation::NotifyHeader() {}
+void PlayerSallyOperation::NotifyHeader() {
+  TaskRegistry* root = GetRoot();
+  if (auto* header =
+          root != nullptr ? dynamic_cast<PlayerSallyHeader*>(root->FindTask(kHeaderType)) : nullptr)
+    header->SetStageStartVisible((sallyFlags_ & (kPlaced | kStartPrompt)) ==
+                                 (kPlaced | kStartPrompt));
+}
+
+std::vector<SortiePoint*> PlayerSallyOperation::PointList() const {
+  std::vector<SortiePoint*> list;
+  for (const auto& p : points_) list.push_back(p.get());
+  return list;
+}
+
+void PlayerSallyOperation::OpenSortieScreen(SortiePoint* point) {
+  TaskRegistry* root = GetRoot();
+  if (root == nullptr) return;
+  auto* screen = new PlayerSally(point, PointList(), currentGroup_);
+  screen->SetEventListener(this);
+  root->AddTask(screen, kPriorityLast);
+  PlaySe(kScreenSound);
+}
 
 void PlayerSallyOperation::PlayGroupBgm(const Military::Group* group) {
   if (group == nullptr) return;
@@ -455,6 +495,30 @@ void PlayerSallyOperation::PlayGroupBgm(const Military::Group* group) {
       group->isRaid() ? group->getOccupiedTeamMember(1) : group->getWarship();
   const Military::Character* pilot = first != nullptr ? first->getPilot() : nullptr;
   if (pilot != nullptr && pilot->getBgmNo() > 0) ScriptSound::PlayBgm(pilot->getBgmNo(), kBgmFade);
+}
+
+void PlayerSallyOperation::ApplySortieScreen(const PlayerSally& screen) {
+  if ((screen.flags & PlayerSally::kFlagStageStart) != 0) {
+    FinishSortie();
+    return;
+  }
+  if ((screen.flags & PlayerSally::kFlagClosed) != 0) {
+    currentGroup_ = static_cast<uint16_t>(screen.groupIndex);
+    return;
+  }
+  const int16_t displaced = screen.otherGroupIndex;
+  if (displaced >= 0) UndeployGroup(static_cast<uint16_t>(displaced), true);
+  if (screen.otherPoint != nullptr) {
+    ClearPoint(screen.otherPoint);
+    const Military::Group* other =
+        displaced >= 0 ? PlayerGroup(static_cast<uint16_t>(displaced)) : nullptr;
+    if (other != nullptr && !other->isRaid()) {
+      currentGroup_ = static_cast<uint16_t>(displaced);
+      DeployGroupAt(screen.otherPoint, false);
+    }
+  }
+  currentGroup_ = static_cast<uint16_t>(screen.groupIndex);
+  DeployGroupAt(screen.currentPoint, true);
 }
 
 // ---- kept placement ----
@@ -581,13 +645,27 @@ void PlayerSallyOperation::Update(const TaskParam& param) {
           (package_->IsReady() && package_->GetPackage() == nullptr)) {
         native::Log(kLoadError);
         step_ = kStepEnd;
-      } else if (package_->IsReady()) {
+      } else if (package_->IsReady() && root != nullptr) {
+        root->AddTask(new PlayerSallyHeader, kPriorityLast);
+        auto* markers = new PlayerSallyPoint(&points_);
+        const Military::Group* first = PlayerGroup(0);
+        markers->raidSelected = first != nullptr && first->isRaid() ? 1 : 0;
+        root->AddTask(markers, kPriorityLast);
         step_ = kStepWaitScreens;
       }
       break;
-    case kStepWaitScreens:
-      step_ = kStepFirstPoint;
+    case kStepWaitScreens: {
+      const auto* header =
+          root != nullptr ? dynamic_cast<PlayerSallyHeader*>(root->FindTask(kHeaderType)) : nullptr;
+      const auto* markers = root != nullptr
+                                ? dynamic_cast<PlayerSallyPoint*>(root->FindTask(kPointMarkersType))
+                                : nullptr;
+      // A banner or marker task that is gone (ended on its own) holds
+      // nothing up.
+      if ((header == nullptr || header->state > 2) && (markers == nullptr || markers->state > 1))
+        step_ = kStepFirstPoint;
       break;
+    }
     case kStepFirstPoint: {
       const Military::Group* first = PlayerGroup(0);
       SetRaidMode(first != nullptr && first->isRaid());
@@ -759,7 +837,7 @@ void PlayerSallyOperation::OnPointerSecondary(const Input::MouseState& mouse) {
 
 void PlayerSallyOperation::OpenSortieScreenAtCursor(bool matchMode, bool menuWhenNone) {
   const Map* map = GetCurrentMap();
-  const SortiePoint* point = nullptr;
+  SortiePoint* point = nullptr;
   if (map != nullptr) {
     const CellPos cursor = map->GetCursorCell();
     for (const auto& p : points_) {
@@ -770,8 +848,7 @@ void PlayerSallyOperation::OpenSortieScreenAtCursor(bool matchMode, bool menuWhe
     }
   }
   if (point != nullptr) {
-    // The sortie screen for the point is not part of this build yet.
-    PlaySe(kScreenSound);
+    OpenSortieScreen(point);
   } else if (menuWhenNone) {
     OpenSortieMenu();
     PlaySe(kSystemMenuSound);
@@ -849,8 +926,7 @@ void PlayerSallyOperation::OnCommandDecide(CommandMenu* menu, uint16_t command, 
       SelectPoint(false, kStepFree, nullptr);
       break;
     case kCommandSortieScreen:
-      // The sortie screen without a point is not part of this build yet.
-      PlaySe(kScreenSound);
+      OpenSortieScreen(nullptr);
       break;
     case kCommandUndeployAll:
       UndeployAll();
@@ -1002,6 +1078,9 @@ bool PlayerSallyOperation::OnTaskEnd(Task* task) {
       break;
     case kPointCursorMoveType:
       OpenSortieScreenAtCursor(false, false);
+      break;
+    case kSortieScreenType:
+      if (const auto* screen = dynamic_cast<const PlayerSally*>(task)) ApplySortieScreen(*screen);
       break;
     default:
       break;

@@ -30,6 +30,8 @@ struct Group;
 
 namespace TMap {
 
+class PlayerSally;
+
 class PlayerSallyOperation final : public MapControllerOperation, public SortieHost {
  public:
   static constexpr uint16_t kTypeId = TaskType::kPlayerSallyOperation;
@@ -225,6 +227,12 @@ class PlayerSallyOperation final : public MapControllerOperation, public SortieH
   void NotifyHeader();
   // Opens the sortie screen for the point at the cursor.
   void OpenSortieScreenAtCursor(bool matchMode, bool menuWhenNone);
+  // The sortie screen for the point (null: none chosen) and every point.
+  void OpenSortieScreen(SortiePoint* point);
+  std::vector<SortiePoint*> PointList() const;
+  // What the ended sortie screen asks for: the start, a new current group,
+  // or a placement (displacing and moving another group first).
+  void ApplySortieScreen(const PlayerSally& screen);
   void OpenSortieMenu();
   bool OpenSortieUnitMenu(int mode, Unit* unit, CommandMenu::Listener* listener);
   void OpenUnitMenuAt(Unit* unit);
