@@ -726,7 +726,16 @@ void PlayerSallyOperation::Update(const TaskParam& param) {
 void PlayerSallyOperation::Terminate(const TaskParam& param) {
   targetPoint_ = nullptr;
   points_.clear();
-  if (TaskRegistry* root = GetRoot()) root->ResumeTask(TaskType::kFirstCommandOperation);
+  if (TaskRegistry* root = GetRoot()) {
+    // Tasks this operation started and still runs (a window, an
+    // appearance) no longer report to it.
+    for (const std::vector<Task*>* list : {&root->GetLiveTasks(), &root->GetNewTasks()}) {
+      for (Task* task : *list) {
+        if (task != this && task->GetEventListener() == this) task->SetEventListener(nullptr);
+      }
+    }
+    root->ResumeTask(TaskType::kFirstCommandOperation);
+  }
   MapControllerOperation::Terminate(param);
 }
 
