@@ -234,18 +234,6 @@ class PlayerSallyTest : public TMapTest::SampleStageFixture {
   std::vector<SortiePoint*> pointers_;
 };
 
-// Every number the sortie phase plays is in the sample data's effect list.
-TEST_F(PlayerSallyTest, TheSampleEffectListNamesTheSortieEffects) {
-  std::ifstream in(folder_.Root() + "/" + EffectList::kEffectListPath, std::ios::binary);
-  const std::vector<uint8_t> image{std::istreambuf_iterator<char>(in),
-                                   std::istreambuf_iterator<char>()};
-  EffectList sample;
-  ASSERT_TRUE(sample.ReadEffectList(image.data(), image.size()));
-  for (const auto& listed : kListedEffects) {
-    EXPECT_FALSE(sample.GetEffectName(listed.id).empty()) << listed.id;
-  }
-}
-
 // Each kind of point gets its markers, and what stands on a point and
 // which kind of group is selected decide what each marker shows.
 TEST_F(PlayerSallyTest, MarkersFollowPointKindOccupancyAndSelectedGroup) {
@@ -350,7 +338,7 @@ TEST_F(PlayerSallyTest, RaidPointsWithoutThePictureAndUnloadableMarkers) {
 
 // The banner fades in and out by its timings and ends; the prompt fades
 // only on a change, from where it stands, and never stops the banner's
-// own fade.
+// own fade; nothing is drawn while a status panel is open.
 TEST_F(PlayerSallyTest, HeaderFadesAndThePromptChangesOnlyOnAChange) {
   PlayerSallyHeader* header = StartHeader();
   ASSERT_NE(header->GetPackage(), nullptr);
@@ -391,18 +379,7 @@ TEST_F(PlayerSallyTest, HeaderFadesAndThePromptChangesOnlyOnAChange) {
   SettleTimings(*header);
   EXPECT_FLOAT_EQ(Alpha(*header, PlayerSallyHeader::kStageStartNode), 1.0f);
 
-  header->state = PlayerSallyHeader::kStateLeave;
-  Frame();
-  EXPECT_TRUE(registry_.IsTimingActive(PlayerSallyHeader::kTimingOut, header));
-  ASSERT_TRUE(RunUntil([&] { return !registry_.HoldsTask(header); })) << "ended and reaped";
-  EXPECT_EQ(LayoutAnime::GetGlobalManager().FindPackage(PlayerSallyHeader::kLayoutName), nullptr)
-      << "its layout goes with it";
-}
-
-TEST_F(PlayerSallyTest, HeaderIsNotDrawnWhileAStatusPanelIsOpen) {
-  PlayerSallyHeader* header = StartHeader();
-  ASSERT_NE(header->GetPackage(), nullptr);
-  SettleTimings(*header);
+  // Not drawn while a status panel is open.
   auto drawn = [&] {
     const std::vector<dav::RenderObject*>& list =
         dav::DrawManager::Get2dLayer().layer->scene->renderList;
@@ -420,6 +397,13 @@ TEST_F(PlayerSallyTest, HeaderIsNotDrawnWhileAStatusPanelIsOpen) {
   panel->End();
   Frame();
   EXPECT_TRUE(drawn());
+
+  header->state = PlayerSallyHeader::kStateLeave;
+  Frame();
+  EXPECT_TRUE(registry_.IsTimingActive(PlayerSallyHeader::kTimingOut, header));
+  ASSERT_TRUE(RunUntil([&] { return !registry_.HoldsTask(header); })) << "ended and reaped";
+  EXPECT_EQ(LayoutAnime::GetGlobalManager().FindPackage(PlayerSallyHeader::kLayoutName), nullptr)
+      << "its layout goes with it";
 }
 
 // Without the sortie package the banner stays blank, says so once and
@@ -442,11 +426,11 @@ TEST_F(PlayerSallyTest, HeaderWithoutItsPackageGoesOnBlank) {
 
 // The opening effect plays and the task ends; past two seconds a long
 // effect takes input; an effect that cannot load is reported and the task
-// ends all the same.
+// ends all the same. The sample data lists every number the sortie plays.
 TEST_F(PlayerSallyTest, SortieEffectEndsAndReportsAnEffectThatDoesNotLoad) {
   const struct {
     const char* label;
-    const char* package;  // null: none written
+    const char* package;  // the listed name ("sortie_missing" has no file)
     int16_t frames;       // at 10 per second; 0: the sample flash
     bool failed;
   } cases[] = {
@@ -454,6 +438,18 @@ TEST_F(PlayerSallyTest, SortieEffectEndsAndReportsAnEffectThatDoesNotLoad) {
       {"three seconds", "sortie_long", 30, false},
       {"missing", "sortie_missing", 0, true},
   };
+  // Every number the sortie phase plays is in the sample data's effect
+  // list.
+  {
+    std::ifstream in(folder_.Root() + "/" + EffectList::kEffectListPath, std::ios::binary);
+    const std::vector<uint8_t> image{std::istreambuf_iterator<char>(in),
+                                     std::istreambuf_iterator<char>()};
+    EffectList sample;
+    ASSERT_TRUE(sample.ReadEffectList(image.data(), image.size()));
+    for (const auto& listed : kListedEffects) {
+      EXPECT_FALSE(sample.GetEffectName(listed.id).empty()) << listed.id;
+    }
+  }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     if (c.frames > 0) {
