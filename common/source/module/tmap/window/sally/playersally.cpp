@@ -832,8 +832,9 @@ void PlayerSally::Update(const TaskParam& param) {
     if (unitTexture != nullptr) unitTexture->Update(param.deltaTime);
     ApplyUnitImage();
   }
-  if (state == kStateInput && GetCameraControl() != nullptr)
-    MapControllerOperation::ScrollCamera(param, false, true);
+  // The camera may be dragged and zoomed freely (not by the directions,
+  // which move the list); the first scroll's start is kept for the return.
+  if (GetCameraControl() != nullptr) MapControllerOperation::ScrollCamera(param, false, true);
 }
 
 }  // namespace TMap

@@ -83,7 +83,7 @@ TestQuestion* gAsked = nullptr;
 
 // The screen on the sortie stage, its layout from the sample layouts and
 // frames of pad input through the input layer.
-class PlayerSallyTest : public SortieStageTest {
+class PlayerSallyScreenTest : public SortieStageTest {
  protected:
   void SetUp() override {
     SortieStageTest::SetUp();
@@ -175,7 +175,7 @@ class PlayerSallyTest : public SortieStageTest {
   PlayerSally* screen_ = nullptr;
 };
 
-TEST_F(PlayerSallyTest, ConstructionKeepsTheGroupAndFindsThePointInTheList) {
+TEST_F(PlayerSallyScreenTest, ConstructionKeepsTheGroupAndFindsThePointInTheList) {
   struct Case {
     const char* point;
     int group;
@@ -200,7 +200,7 @@ TEST_F(PlayerSallyTest, ConstructionKeepsTheGroupAndFindsThePointInTheList) {
   EXPECT_EQ(screen.pointCursor, static_cast<int32_t>(points_.size())) << "not in the list";
 }
 
-TEST_F(PlayerSallyTest, DecidingAGroupOnAFreePointEndsWithThatSortie) {
+TEST_F(PlayerSallyScreenTest, DecidingAGroupOnAFreePointEndsWithThatSortie) {
   Open("P0", 0);
   EXPECT_EQ(HelpLine(), PlayerSally::kHelpGroupRow);
   Press(PlayerSally::kPadDecide);
@@ -213,7 +213,7 @@ TEST_F(PlayerSallyTest, DecidingAGroupOnAFreePointEndsWithThatSortie) {
   EXPECT_EQ(gAsked, nullptr) << "nothing to confirm";
 }
 
-TEST_F(PlayerSallyTest, GroupsThatCannotSortieAreRefusedAndTheListStays) {
+TEST_F(PlayerSallyScreenTest, GroupsThatCannotSortieAreRefusedAndTheListStays) {
   for (int group : {2, 3}) {  // out on a dispatch; no pilot
     SCOPED_TRACE(group);
     host_->ended = false;
@@ -227,7 +227,7 @@ TEST_F(PlayerSallyTest, GroupsThatCannotSortieAreRefusedAndTheListStays) {
   }
 }
 
-TEST_F(PlayerSallyTest, CloseAndStageStartEndTheScreenWithTheirFlags) {
+TEST_F(PlayerSallyScreenTest, CloseAndStageStartEndTheScreenWithTheirFlags) {
   // Close: the close key, whatever is placed.
   Open("P0", 0);
   Press(PlayerSally::kPadClose);
@@ -260,7 +260,7 @@ TEST_F(PlayerSallyTest, CloseAndStageStartEndTheScreenWithTheirFlags) {
   EXPECT_NE(host_->resultFlags & PlayerSally::kFlagStageStart, 0) << "cancel asks for the start";
 }
 
-TEST_F(PlayerSallyTest, TheCursorWalksTheRowsAndTheHelpLineFollows) {
+TEST_F(PlayerSallyScreenTest, TheCursorWalksTheRowsAndTheHelpLineFollows) {
   Open("P0", 0);
   struct Move {
     uint32_t pad;
@@ -285,7 +285,7 @@ TEST_F(PlayerSallyTest, TheCursorWalksTheRowsAndTheHelpLineFollows) {
   }
 }
 
-TEST_F(PlayerSallyTest, MovingToARaidGroupJumpsToTheRaidPointOfTheOrdinal) {
+TEST_F(PlayerSallyScreenTest, MovingToARaidGroupJumpsToTheRaidPointOfTheOrdinal) {
   Open("P0", 0);
   Press(PlayerSally::kPadDown);  // group 1, a raid group
   ASSERT_TRUE(RunUntil([this] { return screen_->state == PlayerSally::kStateInput; }));
@@ -302,7 +302,7 @@ TEST_F(PlayerSallyTest, MovingToARaidGroupJumpsToTheRaidPointOfTheOrdinal) {
   EXPECT_EQ(screen_->currentPoint, Point("P0"));
 }
 
-TEST_F(PlayerSallyTest, AGroupStandingElsewhereIsMovedOnlyWhenThePlayerSaysSo) {
+TEST_F(PlayerSallyScreenTest, AGroupStandingElsewhereIsMovedOnlyWhenThePlayerSaysSo) {
   ASSERT_NO_FATAL_FAILURE(Put("g0", 1, 4));  // group 0 stands at P1
   Open("P0", 0);
   Press(PlayerSally::kPadDecide);
@@ -324,7 +324,7 @@ TEST_F(PlayerSallyTest, AGroupStandingElsewhereIsMovedOnlyWhenThePlayerSaysSo) {
   EXPECT_EQ(host_->otherGroup, -1);
 }
 
-TEST_F(PlayerSallyTest, AnotherGroupInTheWayIsNamedForDisplacement) {
+TEST_F(PlayerSallyScreenTest, AnotherGroupInTheWayIsNamedForDisplacement) {
   ASSERT_NO_FATAL_FAILURE(Put("g1", 5, 1));  // the raid group stands at R0
   Open("P0", 0);
   Press(PlayerSally::kPadDecide);
@@ -336,7 +336,7 @@ TEST_F(PlayerSallyTest, AnotherGroupInTheWayIsNamedForDisplacement) {
   EXPECT_EQ(host_->otherPoint, nullptr);
 }
 
-TEST_F(PlayerSallyTest, WithoutAPointDecideTravelsToAFreePointOfTheGroupsKindFirst) {
+TEST_F(PlayerSallyScreenTest, WithoutAPointDecideTravelsToAFreePointOfTheGroupsKindFirst) {
   ASSERT_NO_FATAL_FAILURE(Put("E1", 4, 1));  // R0 taken
   Open(nullptr, 1);
   Press(PlayerSally::kPadDecide);
@@ -346,7 +346,7 @@ TEST_F(PlayerSallyTest, WithoutAPointDecideTravelsToAFreePointOfTheGroupsKindFir
   EXPECT_EQ(map_->GetCursorCell(), (CellPos{4, 4}));
 }
 
-TEST_F(PlayerSallyTest, TheOrdinalSwitchGoesToTheOtherPointOfTheSelectedKind) {
+TEST_F(PlayerSallyScreenTest, TheOrdinalSwitchGoesToTheOtherPointOfTheSelectedKind) {
   Open("P0", 0);
   map_->SetCursorCell({1, 1});
   Press(PlayerSally::kPadNextPoint);
@@ -358,7 +358,7 @@ TEST_F(PlayerSallyTest, TheOrdinalSwitchGoesToTheOtherPointOfTheSelectedKind) {
   EXPECT_EQ(screen_->currentPoint, Point("P0")) << "either shoulder goes to the other ordinal";
 }
 
-TEST_F(PlayerSallyTest, TheBriefingRoomSavesAndRestoresThePlacementUnderAFade) {
+TEST_F(PlayerSallyScreenTest, TheBriefingRoomSavesAndRestoresThePlacementUnderAFade) {
   Open("P0", 2);
   Frame(PlayerSally::kPadBriefing);
   EXPECT_EQ(screen_->state, PlayerSally::kStateBriefingFade);
@@ -372,7 +372,7 @@ TEST_F(PlayerSallyTest, TheBriefingRoomSavesAndRestoresThePlacementUnderAFade) {
       << "the cover went away";
 }
 
-TEST_F(PlayerSallyTest, TheLayoutShowsTheOrdinalsAndTheStageStartButtonsLook) {
+TEST_F(PlayerSallyScreenTest, TheLayoutShowsTheOrdinalsAndTheStageStartButtonsLook) {
   using LayoutAnime::LayoutNodeButton;
   // Only ordinal-0 points: one ordinal row and no "L"/"R" mark.
   points_ = {Point("P0"), Point("R0")};
@@ -411,7 +411,7 @@ TEST_F(PlayerSallyTest, TheLayoutShowsTheOrdinalsAndTheStageStartButtonsLook) {
   }
 }
 
-TEST_F(PlayerSallyTest, TheMarkersAndTheOperationFollowTheSelectedGroupsKind) {
+TEST_F(PlayerSallyScreenTest, TheMarkersAndTheOperationFollowTheSelectedGroupsKind) {
   auto* markers = new PlayerSallyPoint(&points_);
   registry_.AddTask(markers, Task::kPriorityLast);
   const auto extraOf = [this, markers](const char* name) -> int {
