@@ -9,6 +9,9 @@
 // SetUp prepares everything but the root; a test puts what its map should
 // find into `data_` first, then calls StartRoot (the root alone) or
 // StartToPlayerPhase (through the title to the player's first phase).
+// The sortie at the stage's start is off, so that the stage goes from its
+// opening straight to its first phase; a test of the sortie turns it on
+// before it starts the root.
 
 #include <gtest/gtest.h>
 
@@ -25,6 +28,7 @@
 #include "common/source/module/flow/savedata.h"
 #include "common/source/module/flow/saveloadscreen.h"
 #include "common/source/module/tmap/core/root/roottask.h"
+#include "common/source/module/tmap/core/root/stagesortie.h"
 #include "common/source/module/tmap/flow/phasechange.h"
 #include "common/source/module/tmap/testsupport/mapscenes.h"
 #include "common/source/module/tmap/testsupport/samplemapdata.h"
@@ -54,6 +58,7 @@ class RunningMapTest : public ::testing::Test {
     ASSERT_TRUE(Database::loadResidentData());
     ASSERT_TRUE(Language::LoadTable("messagestring"));
     GameFlags::SetWord(1, SampleMapData::kStage);
+    TMap::SetStageSortieEnabled(false);
     LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
     layouts.ResetTextureCache();
     const std::string zip = LayoutSample::BuildDialogPackage();
@@ -65,6 +70,7 @@ class RunningMapTest : public ::testing::Test {
     SaveLoad::SaveIcon::Release();
     SaveLoad::SetSaveContent(nullptr);
     TMap::SetPhaseFlowFactories({});
+    TMap::SetStageSortieEnabled(true);
     Sound::Specific::GetBgm().StopAll();
     Database::ReleaseResidentData();
     ReleaseMapScenes();

@@ -15,6 +15,7 @@
 #include "common/source/module/tmap/core/root/scriptmessage.h"
 #include "common/source/module/tmap/core/root/scriptmovie.h"
 #include "common/source/module/tmap/core/root/scriptstageend.h"
+#include "common/source/module/tmap/core/root/stagesortie.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/utility/mapdraw.h"
@@ -172,6 +173,9 @@ void StageScriptRunner::FinishHook() {
   // The tutorial a stage start asks for is read before its first phase.
   if (hookName_ == "Startup") {
     MarkStageStarted();
+    // The player places his groups before the first phase, when the stage
+    // lets him.
+    if (!IsStageDecided()) StartStageSortie();
     firstPhasePending_ = true;
     StartPendingFirstPhase();
   }
@@ -181,6 +185,7 @@ void StageScriptRunner::StartPendingFirstPhase() {
   if (!firstPhasePending_) return;
   const TaskRegistry* root = GetRoot();
   if (root != nullptr && root->FindTask(TaskType::kTutorialDialog) != nullptr) return;
+  if (IsStageSortieRunning()) return;
   firstPhasePending_ = false;
   StartFirstPhase();
 }

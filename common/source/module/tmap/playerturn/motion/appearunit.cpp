@@ -253,6 +253,16 @@ void AppearUnit::Show() {
   End();
 }
 
+bool AppearUnit::Abandon(const Unit* unit) {
+  if (unit == nullptr || (unit != unit_ && unit != carrier_)) return false;
+  unit_ = nullptr;
+  carrier_ = nullptr;
+  // Its creator is not told: nothing appeared.
+  SetEventListener(nullptr);
+  End();
+  return true;
+}
+
 void AppearUnit::GetInformationMessageId(int32_t* messageId, int32_t* hideCount) {
   (void)messageId;
   (void)hideCount;

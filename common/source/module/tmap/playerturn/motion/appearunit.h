@@ -68,6 +68,12 @@ class AppearUnit final : public Task {
   uint8_t appearFlags = 0;
   uint8_t entryDirection = 4;
 
+  // The unit (or the carrier it comes with) leaves the map before its
+  // appearance is over (the sortie takes a placed group back): the
+  // appearance ends and touches neither again. Whether `unit` was one of
+  // them.
+  bool Abandon(const Unit* unit);
+
   int32_t GetPhase() const { return phase_; }
   CellPos GetTarget() const { return target_; }
   Unit* GetCarrier() const { return carrier_; }

@@ -1,0 +1,448 @@
+// The sortie on the running sample stage: the stage start places the
+// player's groups before the first phase, and the placement operation
+// builds its points from the maps' sortie positions, places, replaces,
+// removes, keeps and restores groups there and starts the stage.
+#include "common/source/module/tmap/core/root/stagesortie.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/source/module/database/army.h"
+#include "common/source/module/database/briefingbuffers.h"
+#include "common/source/module/database/briefingconstants.h"
+#include "common/source/module/database/militarybuffers.h"
+#include "common/source/module/database/records.h"
+#include "common/source/module/flow/newgame.h"
+#include "common/source/module/tmap/core/root/roottask.h"
+#include "common/source/module/tmap/core/stage/map.h"
+#include "common/source/module/tmap/core/stage/stage.h"
+#include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/playerturn/input/playersallyoperation.h"
+#include "common/source/module/tmap/playerturn/input/unitturninground.h"
+#include "common/source/module/tmap/testsupport/runningmap.h"
+#include "common/source/module/tmap/testsupport/samplemapdata.h"
+#include "common/source/module/tmap/window/sally/playersally.h"
+#include "native/testsupport/logcapture.h"
+#include "tools/layoutsample/samplelayouts.h"
+
+namespace TMap {
+namespace {
+
+// A task that only carries a type id, to hand the operation the end of
+// one of the tasks it waits for.
+class EndedTask final : public Task {
+ public:
+  explicit EndedTask(uint16_t type) : Task(type, false) {}
+  void Update(const TaskParam&) override {}
+};
+
+class StageSortieTest : public TMapTest::RunningMapTest {
+ protected:
+  void TearDown() override {
+    TMapTest::RunningMapTest::TearDown();
+    // The campaign the test built goes: the pool emptied, the block and
+    // the constants as they were.
+    if (Military::Buffers* pool = Military::Buffers::get(0)) pool->clear();
+    if (!block_.empty()) std::copy(block_.begin(), block_.end(), Briefing::GetBlock());
+    if (constantsLoaded_) Briefing::ResetConstants();
+  }
+  // The sample new game's campaign: the player's first groups, one with a
+  // warship, as the new game builds them.
+  void ApplySampleNewGame() {
+    std::ifstream file(data_.Folder().Absolute(NewGame::kParameterPath), std::ios::binary);
+    const std::string chunk((std::istreambuf_iterator<char>(file)),
+                            std::istreambuf_iterator<char>());
+    ASSERT_FALSE(chunk.empty());
+    // The list sizes of the sample's system constants, and the campaign
+    // block (made once per process, as the start-up makes it), emptied as
+    // the new game empties them.
+    ASSERT_TRUE(::BriefingConstants());
+    constantsLoaded_ = true;
+    allocateBriefingBuffers();
+    ASSERT_NE(Briefing::GetBlock(), nullptr);
+    block_.assign(Briefing::GetBlock(), Briefing::GetBlock() + Briefing::GetBlockSize());
+    Military::Buffers::get(0)->clear();
+    resetBriefingBuffers();
+    NewGame::NewGameParams params;
+    ASSERT_TRUE(
+        params.SetNewGameParameter(reinterpret_cast<const uint8_t*>(chunk.data()), chunk.size()));
+  }
+  Stage* GetStage() const { return dynamic_cast<Stage*>(Map()->FindTask(TaskType::kStage)); }
+  const TaskParam& Param() {
+    Input::ClearMouseState(mouse_);
+    param_.buttons = &buttons_;
+    param_.mouse = &mouse_;
+    param_.deltaTime = kFrameSeconds;
+    return param_;
+  }
+  std::vector<Unit*> Labelled(const std::string& label) const {
+    std::vector<Unit*> out;
+    for (const auto& unit : GetStage()->GetUnits()) {
+      if (unit->settings.label == label) out.push_back(unit.get());
+    }
+    return out;
+  }
+  static Military::Group* PlayerGroup(uint16_t index) {
+    return Military::Buffers::get(0)->getGroup(index);
+  }
+  // The first group of the player's pool with a crewed warship.
+  static uint16_t WarshipGroup() {
+    for (uint16_t g = 0; g < PlayerSallyOperation::kGroupCount; ++g) {
+      const Military::Group* group = PlayerGroup(g);
+      if (group != nullptr && !group->isRaid() && group->isPlayerDeployable()) return g;
+    }
+    return PlayerSallyOperation::kNoGroup;
+  }
+
+  std::vector<uint8_t> block_;
+  bool constantsLoaded_ = false;
+  Input::ButtonState buttons_{};
+  Input::MouseState mouse_{};
+  TaskParam param_;
+};
+
+TEST_F(StageSortieTest, OpeningLeadsIntoTheSortieAndTheFirstPhaseWaitsForIt) {
+  // The sortie screens' package is damaged: the placement says so once
+  // and ends, and the stage goes on without it.
+  data_.Folder().Write(PlayerSallyOperation::kPackagePath, "not a package");
+  SetStageSortieEnabled(true);
+  ASSERT_NO_FATAL_FAILURE(ApplySampleNewGame());
+  ASSERT_NE(WarshipGroup(), PlayerSallyOperation::kNoGroup);
+  native::testing::LogCapture log;
+  StartRoot();
+  for (int i = 0; i < 12 && Map() == nullptr; ++i) {
+    Frame(Input::kConfirm);
+    Frame();
+  }
+  ASSERT_NE(Map(), nullptr);
+  bool sawSortie = false;
+  bool firstStateSuspended = false;
+  bool phaseDuringSortie = false;
+  ASSERT_TRUE(RunUntil([&] {
+    TMap::RootTask* root = Map();
+    if (root->FindTask(PlayerSallyOperation::kTypeId) != nullptr) {
+      sawSortie = true;
+      const Task* first = root->FindTask(TaskType::kFirstCommandOperation);
+      firstStateSuspended |= first != nullptr && first->GetState() == Task::kSuspended;
+      phaseDuringSortie |= root->GetPhase() != TaskRegistry::kNoPhase;
+    }
+    return TMapTest::IsPlayerPhaseUnderWay(*root);
+  })) << "sortie seen "
+      << sawSortie << "; phase " << int(Map()->GetPhase()) << "; " << log.Text();
+  EXPECT_TRUE(sawSortie);
+  EXPECT_TRUE(firstStateSuspended);
+  EXPECT_FALSE(phaseDuringSortie);
+  EXPECT_TRUE(log.Contains(PlayerSallyOperation::kLoadError)) << log.Text();
+  const Task* first = Map()->FindTask(TaskType::kFirstCommandOperation);
+  ASSERT_NE(first, nullptr);
+  EXPECT_NE(first->GetState(), Task::kSuspended);
+}
+
+TEST_F(StageSortieTest, TheScreensChoicePlacesTheGroupAndTheStartBeginsThePhase) {
+  data_.Folder().Write(LayoutSample::kPlayerSallyPackagePath,
+                       LayoutSample::BuildPlayerSallyPackage());
+  SetStageSortieEnabled(true);
+  ASSERT_NO_FATAL_FAILURE(ApplySampleNewGame());
+  const uint16_t group = WarshipGroup();
+  ASSERT_NE(group, PlayerSallyOperation::kNoGroup);
+  Military::Member* warshipMember = PlayerGroup(group)->getWarship();
+  StartRoot();
+  for (int i = 0; i < 12 && Map() == nullptr; ++i) {
+    Frame(Input::kConfirm);
+    Frame();
+  }
+  ASSERT_NE(Map(), nullptr);
+  // The banner, the point markers and the sortie screen at the first
+  // group point, with the cursor there.
+  PlayerSallyOperation* op = nullptr;
+  PlayerSally* screen = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    op = dynamic_cast<PlayerSallyOperation*>(Map()->FindTask(PlayerSallyOperation::kTypeId));
+    screen = dynamic_cast<PlayerSally*>(Map()->FindTask(PlayerSally::kTypeId));
+    // The opening talk is read as the player reads it.
+    TMapTest::ReadStageTalk(*Map());
+    return op != nullptr && op->GetStep() == PlayerSallyOperation::kStepFree && screen != nullptr &&
+           screen->state == PlayerSally::kStateInput;
+  })) << "step "
+      << (op != nullptr ? op->GetStep() : -1) << ", screen "
+      << (screen != nullptr ? screen->state : -1) << ", header "
+      << (Map()->FindTask(PlayerSallyOperation::kHeaderType) != nullptr) << ", markers "
+      << (Map()->FindTask(PlayerSallyOperation::kPointMarkersType) != nullptr);
+  EXPECT_NE(Map()->FindTask(PlayerSallyOperation::kHeaderType), nullptr);
+  EXPECT_NE(Map()->FindTask(PlayerSallyOperation::kPointMarkersType), nullptr);
+  EXPECT_EQ(Map()->GetPhase(), TaskRegistry::kNoPhase);
+  SortiePoint* point = screen->currentPoint;
+  ASSERT_NE(point, nullptr);
+  EXPECT_NE(point->forGroup, 0);
+  EXPECT_EQ(point->map->GetCursorCell(), (CellPos{point->x, point->y}));
+
+  // The screen decides the group for its point: the warship appears there
+  // and the player turns it, confirms the facing and the placement.
+  screen->groupIndex = group;
+  screen->End();
+  ASSERT_TRUE(RunUntil(
+      [&] { return Map()->FindTask(PlayerSallyOperation::kPlacementTurnType) != nullptr; }));
+  auto* warship = dynamic_cast<Unit*>(warshipMember->unit);
+  ASSERT_NE(warship, nullptr);
+  EXPECT_EQ(warship->cell, (CellPos{point->x, point->y}));
+  ASSERT_TRUE(
+      RunUntil([&] { return Map()->FindTask(PlayerSallyOperation::kConfirmMenuType) != nullptr; },
+               Input::kConfirm));
+  ASSERT_TRUE(
+      RunUntil([&] { return (op->GetSallyFlags() & SortieHost::kPlaced) != 0; }, Input::kConfirm));
+
+  // The start: the placed group takes its colour, the sortie's tasks end
+  // and the first phase begins with the top input state back.
+  op->FinishSortie();
+  EXPECT_EQ((warship->state & Unit::kStateColorModeMask) >> Unit::kStateColorModeShift, 1u);
+  ASSERT_TRUE(RunUntil([&] { return TMapTest::IsPlayerPhaseUnderWay(*Map()); }));
+  EXPECT_EQ(Map()->FindTask(PlayerSallyOperation::kTypeId), nullptr);
+  EXPECT_EQ(Map()->FindTask(PlayerSallyOperation::kHeaderType), nullptr);
+  EXPECT_EQ(warshipMember->unit, warship);
+  EXPECT_TRUE(warship->map->ContainsObject(warship));
+}
+
+TEST_F(StageSortieTest, PointsComeFromTheSortiePositions) {
+  ASSERT_NO_FATAL_FAILURE(StartToPlayerPhase());
+  Stage* stage = GetStage();
+  ASSERT_NE(stage, nullptr);
+  ASSERT_GE(stage->GetMapCount(), 1);
+  // Only the first map's positions count here.
+  std::vector<std::vector<SortiePosition>> kept;
+  for (int32_t m = 0; m < stage->GetMapCount(); ++m) {
+    kept.push_back(stage->GetMap(m)->GetInfo().sortiePositions);
+    if (m > 0) stage->GetMap(m)->GetInfo().sortiePositions.clear();
+  }
+  TMap::Map* map = stage->GetMap(0);
+  const auto w = static_cast<uint8_t>(map->GetWidth());
+
+  struct Expected {
+    int x, y, index, forGroup, forRaid;
+    std::vector<std::pair<int, int>> cells;
+    std::vector<std::pair<int, int>> extraCells;
+  };
+  struct Case {
+    const char* name;
+    std::vector<SortiePosition> positions;  // x, y, direction, slot, extra
+    std::vector<Expected> points;
+  };
+  const std::vector<Case> cases = {
+      {"group slot first, then the raid slot group with its second cell",
+       {{1, 9, 0, 1, 0}, {2, 9, 0, 2, 0}, {3, 9, 2, 0, 0}},
+       {{3, 9, 0, 1, 0, {{3, 9}}, {}}, {1, 9, 0, 0, 1, {{1, 9}, {2, 9}}, {}}}},
+      {"a cell listed for both kinds is one point numbered among the raid points",
+       {{4, 4, 0, 0, 0}, {1, 1, 0, 0, 0}, {1, 1, 0, 1, 0}, {6, 6, 0, 9, 0}},
+       {{4, 4, 0, 1, 0, {{4, 4}}, {}},
+        {1, 1, 0, 1, 1, {{1, 1}}, {}},
+        {6, 6, 1, 0, 1, {{6, 6}}, {}}}},
+      {"extra positions and later slots give no point of their own",
+       {{1, 2, 0, 1, 0}, {2, 2, 0, 3, 1}, {3, 2, 0, 2, 0}, {5, 5, 0, 0, 1}},
+       {{1, 2, 0, 0, 1, {{1, 2}, {3, 2}}, {{2, 2}}}}},
+      {"a position outside the grid is skipped, the numbering goes on without it",
+       {{w, 0, 0, 0, 0}, {2, 3, 0, 0, 0}},
+       {{2, 3, 0, 1, 0, {{2, 3}}, {}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    map->GetInfo().sortiePositions = c.positions;
+    const auto points = PlayerSallyOperation::BuildSortiePoints(stage);
+    ASSERT_EQ(points.size(), c.points.size());
+    for (size_t i = 0; i < points.size(); ++i) {
+      SCOPED_TRACE(i);
+      const SortiePoint& p = *points[i];
+      const Expected& e = c.points[i];
+      EXPECT_EQ(p.map, map);
+      EXPECT_EQ(p.x, e.x);
+      EXPECT_EQ(p.y, e.y);
+      EXPECT_EQ(p.index, e.index);
+      EXPECT_EQ(p.forGroup, e.forGroup);
+      EXPECT_EQ(p.forRaid, e.forRaid);
+      std::vector<std::pair<int, int>> cells, extra;
+      for (const SortieCell& cell : p.cells) cells.emplace_back(cell.x, cell.y);
+      for (const SortieCell& cell : p.extraCells) extra.emplace_back(cell.x, cell.y);
+      EXPECT_EQ(cells, e.cells);
+      EXPECT_EQ(extra, e.extraCells);
+    }
+  }
+  for (int32_t m = 0; m < stage->GetMapCount(); ++m)
+    stage->GetMap(m)->GetInfo().sortiePositions = kept[static_cast<size_t>(m)];
+}
+
+TEST_F(StageSortieTest, PlacesReplacesRemovesKeepsAndStartsGroups) {
+  ASSERT_NO_FATAL_FAILURE(StartToPlayerPhase());
+  ASSERT_NO_FATAL_FAILURE(ApplySampleNewGame());
+  Stage* stage = GetStage();
+  ASSERT_NE(stage, nullptr);
+  stage->SwitchMap(0);
+  ASSERT_TRUE(RunUntil([&] { return !stage->IsSwitchPending(); }));
+  TMap::Map* map = stage->GetCurrentMap();
+  ASSERT_NE(map, nullptr);
+  const uint16_t group = WarshipGroup();
+  ASSERT_NE(group, PlayerSallyOperation::kNoGroup) << "the sample game has no warship group";
+  Military::Member* warshipMember = PlayerGroup(group)->getWarship();
+  ASSERT_EQ(warshipMember->unit, nullptr);
+  // The stage lets the player deploy: a group point and a warship off the
+  // map.
+  EXPECT_TRUE(PlayerSallyOperation::CanDeploy(stage));
+
+  PlayerSallyOperation op;
+  op.SetStage(stage);
+  op.Initialize(Param());
+  const Task* first = nullptr;
+  for (Task* task : Map()->GetLiveTasks()) {
+    if (task->GetTypeId() == TaskType::kFirstCommandOperation) first = task;
+  }
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->GetState(), Task::kSuspended);
+
+  // The sample map's bottom row: the group point at x 3, the raid point at
+  // x 1 with x 2 in its slot group.
+  SortiePoint* groupPoint = nullptr;
+  SortiePoint* raidPoint = nullptr;
+  for (const auto& p : op.GetPoints()) {
+    if (p->map != map) continue;
+    if (p->forGroup != 0 && groupPoint == nullptr) groupPoint = p.get();
+    if (p->forRaid != 0 && raidPoint == nullptr) raidPoint = p.get();
+  }
+  ASSERT_NE(groupPoint, nullptr);
+  ASSERT_NE(raidPoint, nullptr);
+  EXPECT_EQ(groupPoint->x, 3);
+  EXPECT_EQ(raidPoint->x, 1);
+  EXPECT_EQ(raidPoint->cells.size(), 2u);
+
+  // The cursor on no point: the nearest point of the mode on this map; on
+  // a point: the next one of the mode, round the list.
+  map->SetCursorCell({0, 0});
+  EXPECT_EQ(op.NextSortiePoint(false, false), groupPoint);
+  EXPECT_EQ(op.NextSortiePoint(true, false), raidPoint);
+  int32_t message = 0;
+  int32_t hide = 0;
+  op.GetInformationMessageId(&message, &hide);
+  EXPECT_EQ(message, PlayerSallyOperation::kHelpOffPoint);
+  map->SetCursorCell({groupPoint->x, groupPoint->y});
+  EXPECT_TRUE(op.IsCursorOnModePoint());
+  op.GetInformationMessageId(&message, &hide);
+  EXPECT_EQ(message, PlayerSallyOperation::kHelpOnPoint);
+  SortiePoint* nextGroup = op.NextSortiePoint(false, false);
+  ASSERT_NE(nextGroup, nullptr);
+  EXPECT_NE(nextGroup->forGroup, 0);
+  op.SelectPoint(false, PlayerSallyOperation::kStepFree, raidPoint);
+  EXPECT_EQ(op.GetTargetPoint(), raidPoint);
+  EXPECT_EQ(op.GetStep(), PlayerSallyOperation::kStepMoveCursor);
+
+  // Without a group, and for a point of the other kind, nothing is placed.
+  EXPECT_EQ(op.DeployGroupAt(groupPoint, false), nullptr);
+  op.SetCurrentGroup(group);
+  EXPECT_EQ(op.DeployGroupAt(raidPoint, false), nullptr);
+  EXPECT_EQ(warshipMember->unit, nullptr);
+  // A cell another unit stands on does not take the warship.
+  const std::vector<Unit*> enemies = Labelled("EnemyWS");
+  ASSERT_FALSE(enemies.empty());
+  SortiePoint blocked;
+  blocked.map = enemies.front()->map;
+  blocked.x = static_cast<uint8_t>(enemies.front()->cell.x);
+  blocked.y = static_cast<uint8_t>(enemies.front()->cell.y);
+  blocked.index = 99;
+  blocked.forGroup = 1;
+  blocked.cells.push_back({blocked.x, blocked.y, 0});
+  EXPECT_EQ(op.DeployGroupAt(&blocked, false), nullptr);
+  EXPECT_EQ(warshipMember->unit, nullptr);
+  EXPECT_TRUE(Labelled(PlayerSallyOperation::kLabelWarship).empty());
+
+  // Placed: the warship appears on the point facing its direction, the
+  // group's units aboard, all labelled for the script.
+  ASSERT_NE(op.DeployGroupAt(groupPoint, false), nullptr);
+  auto* warship = dynamic_cast<Unit*>(warshipMember->unit);
+  ASSERT_NE(warship, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return map->ContainsObject(warship) && warship->IsPlaced(); }));
+  EXPECT_EQ(warship->cell, (CellPos{groupPoint->x, groupPoint->y}));
+  EXPECT_EQ(warship->direction, groupPoint->direction);
+  EXPECT_EQ(warship->settings.label, PlayerSallyOperation::kLabelWarship);
+  EXPECT_NE(warship->settings.flags & Setting1::kFlagDeployed, 0u);
+  std::vector<Unit*> groupUnits;
+  warship->CollectGroupUnits(&groupUnits);
+  EXPECT_GT(groupUnits.size(), 1u);
+  for (Unit* u : groupUnits) {
+    if (u == warship) continue;
+    EXPECT_TRUE(u->IsAboard()) << u->settings.label;
+    EXPECT_TRUE(u->settings.label == PlayerSallyOperation::kLabelCarrier ||
+                u->settings.label == PlayerSallyOperation::kLabelMaster ||
+                u->settings.label == PlayerSallyOperation::kLabelMember)
+        << u->settings.label;
+  }
+  EXPECT_EQ(Labelled(PlayerSallyOperation::kLabelMaster).size(), 1u);
+  EXPECT_TRUE(op.AnyPlayerUnitPlaced());
+  map->SetCursorCell({groupPoint->x, groupPoint->y});
+  op.GetInformationMessageId(&message, &hide);
+  EXPECT_EQ(message, PlayerSallyOperation::kHelpOwnUnit);
+
+  // Placing the group again on its own point replaces it: one warship.
+  ASSERT_NE(op.DeployGroupAt(groupPoint, false), nullptr);
+  auto* again = dynamic_cast<Unit*>(warshipMember->unit);
+  ASSERT_NE(again, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return map->ContainsObject(again) && again->IsPlaced(); }));
+  EXPECT_EQ(Labelled(PlayerSallyOperation::kLabelWarship).size(), 1u);
+  EXPECT_EQ(Labelled(PlayerSallyOperation::kLabelMaster).size(), 1u);
+
+  // Starting with nothing confirmed is refused.
+  op.FinishSortie();
+  EXPECT_NE(op.GetStep(), PlayerSallyOperation::kStepFinishing);
+  EXPECT_EQ(again->state & Unit::kStateColorModeMask, 0u);
+
+  // Kept before the briefing room, removed, then placed again.
+  op.SaveDeployment();
+  ASSERT_EQ(op.GetSnapshot().size(), 1u);
+  const SortieSnapshotEntry entry = op.GetSnapshot().front();
+  EXPECT_EQ(entry.member, warshipMember);
+  EXPECT_EQ(entry.group, group);
+  EXPECT_EQ(entry.map, map);
+  EXPECT_EQ(entry.x, groupPoint->x);
+  EXPECT_EQ(entry.y, groupPoint->y);
+  op.UndeployAll();
+  EXPECT_EQ(warshipMember->unit, nullptr);
+  EXPECT_TRUE(Labelled(PlayerSallyOperation::kLabelWarship).empty());
+  EXPECT_TRUE(Labelled(PlayerSallyOperation::kLabelMaster).empty());
+  EXPECT_FALSE(op.AnyPlayerUnitPlaced());
+  op.RestoreDeployment();
+  ASSERT_NE(op.GetRestoredWarship(), nullptr);
+  EXPECT_EQ(op.GetRestoredWarship()->GetMember(), warshipMember);
+  ASSERT_TRUE(RunUntil([&] { return op.IsRestoreReady(kFrameSeconds); }));
+  EXPECT_EQ(op.GetRestoredWarship()->cell, (CellPos{groupPoint->x, groupPoint->y}));
+  EXPECT_TRUE(op.AnyPlayerUnitPlaced());
+  op.DropSnapshotGroup(group);
+  EXPECT_TRUE(op.GetSnapshot().empty());
+  EXPECT_TRUE(op.IsRestoreReady(kFrameSeconds));
+
+  // The confirmed placement lets the stage start: the placed group gets
+  // the first colour mode and the point markers end.
+  EndedTask confirmed(PlayerSallyOperation::kConfirmAppearType);
+  op.OnTaskEnd(&confirmed);
+  EXPECT_EQ(op.GetSallyFlags() & SortieHost::kPlaced, SortieHost::kPlaced);
+  op.FinishSortie();
+  EXPECT_EQ(op.GetStep(), PlayerSallyOperation::kStepFinishing);
+  Unit* restored = dynamic_cast<Unit*>(warshipMember->unit);
+  ASSERT_NE(restored, nullptr);
+  restored->CollectGroupUnits(&groupUnits);
+  for (Unit* u : groupUnits) {
+    EXPECT_EQ((u->state & Unit::kStateColorModeMask) >> Unit::kStateColorModeShift, 1u)
+        << u->settings.label;
+  }
+
+  // Removing the unit's group (its menu's command) clears the placed bits.
+  op.Undeploy(restored);
+  EXPECT_EQ(warshipMember->unit, nullptr);
+  op.UndeployGroup(group, true);
+  EXPECT_EQ(op.GetSallyFlags() & (SortieHost::kPlaced | SortieHost::kStartPrompt), 0);
+
+  op.Terminate(Param());
+  EXPECT_EQ(first->GetState(), Task::kResumed);
+}
+
+}  // namespace
+}  // namespace TMap
