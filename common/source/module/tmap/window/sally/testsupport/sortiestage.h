@@ -41,7 +41,7 @@ inline constexpr const char* kSortiePilot = "G1300C00100";
 class SortieStageTest : public MoveTest::MoveStageTest {
  protected:
   // The warship takes the largest size class, whose footprint is its
-  // spec's shape: the cell and the one ahead of it.
+  // machine's own shape: the cell and the one ahead of it.
   static void SetUpTestSuite() { PrepareWorld("unit(src, 'G1300W00100')['size'] = 6"); }
 
   void SetUp() override {
