@@ -16,6 +16,7 @@
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/combatresolver.h"
 #include "common/source/module/tmap/battle/battlecontroltask.h"
+#include "native/testsupport/logcapture.h"
 
 #include "common/source/module/tmap/core/root/stagescriptrunner.h"
 #include "common/source/module/tmap/core/stage/map.h"
@@ -233,6 +234,20 @@ TEST_F(ConditionFactsTest, TheBattlesWeaponAndTensionDecideTheDuelConditions) {
   StageConditions& conditions = Map()->GetStageConditions();
   auto* runner = dynamic_cast<StageScriptRunner*>(Map()->FindTask(TaskType::kEventScriptExecuter));
   ASSERT_NE(runner, nullptr);
+  {
+    // Before the script has the variable function, a text that names a
+    // variable is drawn without calling into the script (which would log
+    // an error at every draw).
+    std::vector<uint8_t> file = {0x43, 0x53, 0x4D, 0x54, 100, 0};
+    PutRecord(&file, 0x41, 0, {}, {}, {}, 0, "Battle $i1");
+    ASSERT_TRUE(conditions.LoadFile(file.data(), file.size()));
+    conditions.OpenCondition(StageConditions::kDefeat, 1, true, stage->GetTurn());
+    auto* shown = dynamic_cast<TurnLimit*>(Map()->FindTask(TurnLimit::kTypeId));
+    ASSERT_NE(shown, nullptr);
+    native::testing::LogCapture logged;
+    shown->GetShownLimits(StageConditions::kDefeat);
+    EXPECT_EQ(logged.Text().find("## lua_error"), std::string::npos) << logged.Text();
+  }
   constexpr char kCountBattles[] =
       "battles = 0\n"
       "local afterBattle = AfterBattle\n"

@@ -442,8 +442,16 @@ int ScriptVariable(int number) {
   lua_State* thread = runner->CreateThread();
   if (thread == nullptr) return -1;
   PushGlobalRaw(thread, "GetMessageScriptVariable");
-  lua_pushinteger(thread, number);
   int value = -1;
+  // A stage script without the function has no variables: asked at every
+  // draw of a text that names one, calling it would log the same error
+  // each frame.
+  if (!lua_isfunction(thread, -1)) {
+    lua_settop(thread, 0);
+    runner->ReleaseThread(thread);
+    return value;
+  }
+  lua_pushinteger(thread, number);
   if (runner->RunThread(thread, 1) && lua_gettop(thread) >= 1) {
     int valid = 0;
     const lua_Integer result = lua_tointegerx(thread, 1, &valid);
