@@ -315,13 +315,14 @@ uint32_t NativeWindow::GetStyle() const {
   uint32_t flags = SDL_GetWindowFlags(window_);
   uint32_t style = 0;
   if (!(flags & SDL_WINDOW_BORDERLESS)) style |= kStyleCaption;
-  if (flags & SDL_WINDOW_RESIZABLE) style |= kStyleSizeFrame;
+  if (sizeFrame_) style |= kStyleSizeFrame;
   if (maximizeBox_) style |= kStyleMaximizeBox;
   return style;
 }
 
 void NativeWindow::SetStyle(uint32_t style) {
   maximizeBox_ = (style & kStyleMaximizeBox) != 0;
+  sizeFrame_ = (style & kStyleSizeFrame) != 0;
   SDL_SetWindowBordered(window_, (style & kStyleCaption) ? SDL_TRUE : SDL_FALSE);
   SDL_SetWindowResizable(window_, (style & kStyleSizeFrame) ? SDL_TRUE : SDL_FALSE);
 }

@@ -119,6 +119,10 @@ class NativeWindow {
   WindowProcedure procedure_ = nullptr;
   void* userData_ = nullptr;
   bool maximizeBox_ = true;
+  // The resizable frame as the program last set it. SDL's own flag follows
+  // the window system's events and was seen, on a busy machine, to report
+  // a resizable frame just after the program had turned it off.
+  bool sizeFrame_ = true;
 };
 
 // Drains the events pending at the call: every event goes first to the
