@@ -132,8 +132,10 @@ void PlayerSally::Initialize(const TaskParam& param) {
 
 void PlayerSally::Draw(const TaskParam& param) {
   (void)param;
-  // The layout manager draws the package while it is visible; it is made
-  // visible by the set-up (flag bit 0) and hidden again when removed.
+  // The layout manager does not draw a package by itself: the window is
+  // drawn here once it is set up.
+  if ((flags & kFlagShown) == 0) return;
+  if (LayAniPackage* package = package_.GetPackage()) package->Draw();
 }
 
 void PlayerSally::Terminate(const TaskParam& param) {

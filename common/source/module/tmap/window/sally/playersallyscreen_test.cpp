@@ -170,8 +170,9 @@ class PlayerSallyScreenTest : public SortieStageTest {
     RunInputFrame(kFrame);
   }
   // A frame as the game runs one with the pointer at (x, y): the input
-  // layer, the layout manager's pointer record, the tasks, then the screen's
-  // layout drawn (its buttons test the pointer where they are drawn).
+  // layer, the layout manager's pointer record, the tasks, then the screen
+  // drawn by its own Draw (its buttons test the pointer where they are
+  // drawn).
   void PointerFrame(float x, float y, uint32_t pressed = 0, uint32_t released = 0,
                     float seconds = kFrame) {
     held_ = 0;
@@ -180,11 +181,13 @@ class PlayerSallyScreenTest : public SortieStageTest {
     LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
     layouts.Update(seconds, mouse_);
     RunStageFrame(TaskParam{&buttons_, &mouse_, seconds, 0});
-    LayoutAnime::LayAniPackage* package = layouts.FindPackage(PlayerSally::kLayoutName);
-    if (package != nullptr && display_ != nullptr) {
-      LayoutTest::Screen::Frame([package] { package->Draw(); });
-    } else if (package != nullptr) {
-      package->Draw();
+    // Looked up rather than kept: a closed screen is gone.
+    Task* screen = registry_.FindTask(TaskType::kPlayerSally);
+    const TaskParam drawing{&buttons_, &mouse_, seconds, 0};
+    if (screen != nullptr && display_ != nullptr) {
+      LayoutTest::Screen::Frame([screen, &drawing] { screen->Draw(drawing); });
+    } else if (screen != nullptr) {
+      screen->Draw(drawing);
     }
     pointer_ = {};
   }
