@@ -37,6 +37,7 @@
 #include "common/source/game/gamemain.h"
 #include "common/source/module/commonlayout/commandmenu.h"
 #include "common/source/module/commonlayout/informationmessage.h"
+#include "common/source/module/tmap/core/root/stagesortie.h"
 #include "common/source/module/tmap/window/menu/commandmenu.h"
 #include "common/source/module/topmenu/stagestart.h"
 #include "common/source/system/core/appflags.h"
@@ -248,6 +249,10 @@ const Path kToStageStart =
 // cursor starts on an empty cell, where Confirm opens the system menu; the
 // map shows no labels while it loads, so Confirm is pressed again until
 // the menu shows.
+// The stage opens the sortie before its first phase only in this row;
+// the rows that go on to the map's other screens start the stage at once.
+constexpr char kSortieRow[] = "sortie screen";
+
 const Path kToMapSystemMenu =
     kToStageStart + Path{Press(kConfirm),
                          AwaitPressed(kConfirm, "StageStart", "DifficultyTxt", "talk placeholder",
@@ -411,6 +416,20 @@ const std::vector<Screen>& Screens() {
                             AwaitPressed(kShowDetail, nullptr, nullptr, "dialogue log", "backlog",
                                          "MessageText")},
        {"backlog"}},
+      // Before the first phase the player deploys his groups: the sortie
+      // banner and the sortie screen's group rows (its tutorial page, shown
+      // on a first visit, is closed by the presses).
+      {kSortieRow,
+       kToStageStart +
+           Path{Press(kConfirm),
+                AwaitPressed(kConfirm, "StageStart", "DifficultyTxt", "talk placeholder",
+                             "sample_title", "caption"),
+                Press(kConfirm),
+                AwaitPressed(kConfirm, nullptr, nullptr, kSortieRow, "groupSally", "group_text")},
+       {"groupSally", "groupSallyHeader"},
+       "with the sortie, the map's start shows two tutorial pages (several maps, then the "
+       "sortie's) and a look-up of the tutorial layout's \"Dialog\" node fails between them "
+       "(cause not yet found)"},
       // The map's pop-up command lists: the system menu's and a unit's
       // (their rows, the panel under them and the close button).
       {"map system menu",
@@ -1242,6 +1261,7 @@ TEST(EveryScreenTest, DISABLED_RowChild) {
   const size_t index = static_cast<size_t>(std::atoi(row));
   ASSERT_LT(index, Screens().size());
   const Screen& screen = Screens()[index];
+  TMap::SetStageSortieEnabled(std::string(screen.name) == kSortieRow);
   Image marked;
   GameRun game;
   ASSERT_TRUE(game.Start()) << "the game did not start";

@@ -719,7 +719,13 @@ void PlayerSally::Update(const TaskParam& param) {
       break;
     case kStateTutorialWait: {
       TaskRegistry* root = GetRoot();
-      if (root != nullptr && root->FindTask(TaskType::kTutorialDialog) != nullptr) break;
+      if (Task* page = root != nullptr ? root->FindTask(TaskType::kTutorialDialog) : nullptr) {
+        // The keys go to the last task added: a page the map opened before
+        // this window would wait for ever behind it, so it is moved after.
+        if (page->GetPriority() >= GetPriority() && GetPriority() > 0)
+          page->SetPriority(GetPriority() - 1);
+        break;
+      }
       if (LayAniPackage* package = GetPackage()) package->SetInputEnable(true, true, kLayout);
       state = kStateInput;
       break;
