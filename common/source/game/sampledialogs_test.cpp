@@ -19,6 +19,7 @@
 #include "common/source/module/tmap/core/root/gameover.h"
 #include "common/source/module/tmap/playerturn/command/captureunit.h"
 #include "common/source/module/tmap/playerturn/input/firstcommandoperation.h"
+#include "common/source/module/tmap/playerturn/input/playersallyoperation.h"
 #include "common/source/module/tmap/playerturn/input/rdowninformation.h"
 #include "common/source/module/tmap/playerturn/motion/mapmoveunit.h"
 #include "common/source/module/tmap/playerturn/select/displaymaprange.h"
@@ -84,6 +85,10 @@ constexpr HelpLine kMapHelpLines[] = {
     {"sortie: group row", TMap::PlayerSally::kHelpGroupRow},
     {"sortie: stage start", TMap::PlayerSally::kHelpStageStart},
     {"sortie: briefing", TMap::PlayerSally::kHelpBriefing},
+    {"sortie placement: off a point", TMap::PlayerSallyOperation::kHelpOffPoint},
+    {"sortie placement: on a point", TMap::PlayerSallyOperation::kHelpOnPoint},
+    {"sortie placement: own unit", TMap::PlayerSallyOperation::kHelpOwnUnit},
+    {"sortie placement: other unit", TMap::PlayerSallyOperation::kHelpOtherUnit},
     {"game over: load", TMap::GameOver::kHelpLoad},
     {"game over: give up", TMap::GameOver::kHelpGiveUp},
     {"tutorial list", TMap::Tutorial::kHelpId},
