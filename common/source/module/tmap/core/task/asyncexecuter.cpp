@@ -50,7 +50,10 @@ AsyncExecuter::State AsyncExecuter::Poll() {
         break;
       }
       thread_ = thread;
-      break;
+      // The poll that starts the work reports it running even when a quick
+      // entry has already ended: its end is seen (and joined) by the next
+      // poll, so an owner always has one frame in which the work is out.
+      return kRunning;
     }
     case kDone:
     case kCancelled:

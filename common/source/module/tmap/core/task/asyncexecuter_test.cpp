@@ -82,7 +82,8 @@ TEST(AsyncExecuter, TheFirstPollRunsTheEntryOnALowestPriorityWorkerAndALaterOneJ
   EXPECT_EQ(entry.runs.load(), 1);
   EXPECT_EQ(entry.cancels.load(), 0);
   EXPECT_EQ(other.runs.load(), 0);
-  // A finished executer takes the next job.
+  // A finished executer takes the next job. The starting poll reports it
+  // running even though it is free to end at once.
   other.released.store(true);
   executer.SetEntry(&other);
   ASSERT_EQ(executer.Poll(), AsyncExecuter::kRunning);
