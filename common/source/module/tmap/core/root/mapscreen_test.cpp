@@ -118,17 +118,22 @@ class MapScreenTest : public ::testing::Test {
       }
     }
   }
-  // One frame of the map as the game loop runs it, rendered; `seconds`
-  // of map time pass.
-  void Frame(float seconds = 1.0f / 60.0f) {
+  // One frame of the map as the game loop runs it; `seconds` of map time
+  // pass. Without `render` the tasks still draw (they queue what they
+  // show) but the queued frame is dropped instead of rasterised.
+  void Frame(float seconds = 1.0f / 60.0f, bool render = true) {
     dav::DrawManager::Update(seconds);
     // The program steps the layout packages before its tasks; the map's
     // windows load and animate there.
     if (stepLayouts_) LayoutAnime::GetGlobalManager().Update(seconds, mouse_);
     root_->Update(TaskUpdateParam{&buttons_, &mouse_, seconds});
     root_->Draw();
-    dav::DrawManager::Draw();
-    dav::DrawManager::EndFrame();
+    if (render) {
+      dav::DrawManager::Draw();
+      dav::DrawManager::EndFrame();
+    } else {
+      dav::DrawManager::DiscardFrame();
+    }
   }
   // The map's next frame rendered and read back whole (rows bottom first).
   std::vector<uint8_t> Screenshot() {
@@ -171,19 +176,29 @@ class MapScreenTest : public ::testing::Test {
     const size_t i = (size_t(kScreenHeight - 1 - py) * kScreenWidth + size_t(px)) * 4;
     return {shot[i], shot[i + 1], shot[i + 2]};
   }
-  // Frames until `done`; five minutes at most. Every frame draws the whole
-  // screen in software, and the stage's opening plays before the first
-  // phase: on a machine with every core busy that took over two minutes.
+  // Frames until `done`; five minutes at most. A rendered frame draws the
+  // whole screen in software, and the stage's opening plays before the
+  // first phase: on a machine with every core busy that took over two
+  // minutes. Only one frame in `renderEvery` is rasterised.
   template <typename Done>
-  bool RunUntil(Done done) {
+  bool RunUntil(Done done, int renderEvery = 1) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(300);
-    while (std::chrono::steady_clock::now() < until) {
+    for (int frame = 1; std::chrono::steady_clock::now() < until; ++frame) {
       if (done()) return true;
       if (root_->GetEndState() != BaseTaskHandler::kRunning) return false;
-      Frame();
+      Frame(1.0f / 60.0f, frame % renderEvery == 0);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return false;
+  }
+  // The sample stage started and run until the player has the map. What
+  // these tests look at comes after the opening: it is rasterised only in
+  // one frame of kRunUpRenderEvery (its drawing code still runs in every
+  // frame), which takes most of a test's time off.
+  static constexpr int kRunUpRenderEvery = 8;
+  template <typename Done>
+  bool RunUpUntil(Done done) {
+    return RunUntil(done, kRunUpRenderEvery);
   }
   std::unique_ptr<dav::Window> window_;
   std::optional<TMapTest::SampleMapData> data_;
@@ -207,7 +222,7 @@ std::string Show(const Rgb& c) {
 TEST_F(MapScreenTest, TheSampleStageShowsItsGridPiecesInArmyColoursAndTheGlidingCursor) {
   root_ = std::make_unique<RootTask>();
   root_->Start();
-  ASSERT_TRUE(RunUntil([&] { return TMapTest::IsPlayerPhaseUnderWay(*root_); }));
+  ASSERT_TRUE(RunUpUntil([&] { return TMapTest::IsPlayerPhaseUnderWay(*root_); }));
   Map* map = root_->GetCurrentMap();
   ASSERT_NE(map, nullptr);
   ASSERT_NE(GetCameraControl(), nullptr);
@@ -343,7 +358,7 @@ TEST_F(MapScreenTest, TheSampleStageShowsItsGridPiecesInArmyColoursAndTheGliding
 TEST_F(MapScreenTest, AClickOnAFlyingPiecePicksTheUnitsCell) {
   root_ = std::make_unique<RootTask>();
   root_->Start();
-  ASSERT_TRUE(RunUntil([&] { return TMapTest::IsPlayerPhaseUnderWay(*root_); }));
+  ASSERT_TRUE(RunUpUntil([&] { return TMapTest::IsPlayerPhaseUnderWay(*root_); }));
   Map* map = root_->GetCurrentMap();
   ASSERT_NE(map, nullptr);
   const auto* stage = dynamic_cast<const Stage*>(root_->FindTask(TaskType::kStage));
@@ -422,7 +437,7 @@ TEST_F(MapScreenTest, TheAttackTargetIsPointedAtAndChosenWithTheMouse) {
   stepLayouts_ = true;
   root_ = std::make_unique<RootTask>();
   root_->Start();
-  ASSERT_TRUE(RunUntil([&] { return TMapTest::IsPlayerPhaseUnderWay(*root_); }));
+  ASSERT_TRUE(RunUpUntil([&] { return TMapTest::IsPlayerPhaseUnderWay(*root_); }));
   Map* map = root_->GetCurrentMap();
   ASSERT_NE(map, nullptr);
   Unit* ship = nullptr;
@@ -566,7 +581,7 @@ class MapUnitInformationTest : public MapScreenTest {
     root_ = std::make_unique<RootTask>();
     root_->Start();
     // While the first phase is entered the overlay shows marks only.
-    ASSERT_TRUE(RunUntil([&] {
+    ASSERT_TRUE(RunUpUntil([&] {
       TMapTest::ReadStageTalk(*root_);  // the opening talk comes first
       return root_->GetPhase() == 0 && root_->FindTask(TaskType::kPhaseChange) != nullptr;
     })) << "the start-up does not wait for the missing effect";
@@ -574,7 +589,7 @@ class MapUnitInformationTest : public MapScreenTest {
         dynamic_cast<DisplayUnitInformation*>(root_->FindTask(TaskType::kDisplayUnitInformation));
     ASSERT_NE(overlay_, nullptr);
     EXPECT_EQ(overlay_->displayMode, DisplayUnitInformation::kModeNone);
-    ASSERT_TRUE(RunUntil([&] { return TMapTest::IsPlayerPhaseUnderWay(*root_); }));
+    ASSERT_TRUE(RunUpUntil([&] { return TMapTest::IsPlayerPhaseUnderWay(*root_); }));
     EXPECT_TRUE(log.Contains("[TMapEffectPlayer]")) << log.Text();
     EXPECT_TRUE(overlay_->GetEffectHandle().IsFailed());
     EXPECT_TRUE(overlay_->IsReady());
@@ -941,7 +956,7 @@ class MapRangeScreenTest : public MapScreenTest {
     root_ = std::make_unique<RootTask>();
     root_->Start();
     // The player's phase under way: no phase banner over the ground.
-    ASSERT_TRUE(RunUntil([&] { return TMapTest::IsPlayerPhaseUnderWay(*root_); }));
+    ASSERT_TRUE(RunUpUntil([&] { return TMapTest::IsPlayerPhaseUnderWay(*root_); }));
     map_ = root_->GetCurrentMap();
     ASSERT_NE(map_, nullptr);
     const auto emptyAround = [&](int32_t cx, int32_t cy) {
