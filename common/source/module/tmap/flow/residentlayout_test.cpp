@@ -12,6 +12,7 @@
 
 #include "common/source/module/tmap/core/resource/layoutpackagesource.h"
 #include "common/source/module/tmap/core/task/layouttask.h"
+#include "common/source/module/tmap/testsupport/taskregistryfixture.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "native/testsupport/logcapture.h"
@@ -55,39 +56,19 @@ class Window final : public LayoutTask {
   const char* name_;
 };
 
-class ResidentLayoutTest : public ::testing::Test {
+class ResidentLayoutTest : public TMapTest::TaskRegistryFixture {
  protected:
-  void SetUp() override {
-    SetRoot(&registry_);
-    Input::ClearButtonState(buttons_);
-    Input::ClearMouseState(mouse_);
-  }
   void TearDown() override {
-    registry_.DestroyTasks();
-    SetRoot(nullptr);
+    TaskRegistryFixture::TearDown();
     LayoutAnime::GetGlobalManager().ResetTextureCache();
   }
-  void Frame() {
-    LayoutAnime::GetGlobalManager().UpdateNoInput(1.0f / 60.0f);
-    registry_.MergeNewTasks();
-    registry_.RunPass(TaskParam{&buttons_, &mouse_, 1.0f / 60.0f, 0});
-  }
-  bool FramesUntil(const std::function<bool()>& done) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done() && std::chrono::steady_clock::now() < until) {
-      Frame();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
-  }
+  void Frame() { LayoutFrame(); }
+  bool FramesUntil(const std::function<bool()>& done) { return LayoutFramesUntil(done); }
   static bool Registered(const char* name) {
     return LayoutAnime::GetGlobalManager().FindPackage(name) != nullptr;
   }
 
   ScriptTest::DataFolder folder_;
-  TaskRegistry registry_;
-  Input::ButtonState buttons_{};
-  Input::MouseState mouse_{};
 };
 
 // The packages load once for the stage (one the map cannot give is

@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <thread>
 
 #include "common/source/module/tmap/core/task/maptask.h"
 #include "common/source/system/input/inputstate.h"
+#include "common/source/utility/drawing/layoutanime/layanimanager.h"
 
 namespace TMapTest {
 
@@ -30,6 +34,24 @@ class TaskRegistryFixture : public ::testing::Test {
     registry_.RunPass(TMap::TaskParam{&buttons_, &mouse_, seconds, 0});
   }
 
+  // A frame as the program runs it for the map's windows: the layout
+  // packages step (they load and bind there), then the tasks.
+  void LayoutFrame() {
+    LayoutAnime::GetGlobalManager().UpdateNoInput(kLayoutFrameSeconds);
+    RunRegistryFrame(kLayoutFrameSeconds, 0);
+  }
+  // Layout frames until `done`, a minute at most (room for a loaded
+  // machine; a package that never binds still ends the wait).
+  bool LayoutFramesUntil(const std::function<bool()>& done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done() && std::chrono::steady_clock::now() < until) {
+      LayoutFrame();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+  }
+
+  static constexpr float kLayoutFrameSeconds = 1.0f / 60.0f;
   TMap::TaskRegistry registry_;
   Input::ButtonState buttons_{};
   Input::MouseState mouse_{};

@@ -10,6 +10,7 @@
 
 #include "common/source/module/tmap/core/resource/layoutpackagesource.h"
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
+#include "common/source/module/tmap/testsupport/taskregistryfixture.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "native/testsupport/logcapture.h"
@@ -59,40 +60,21 @@ class HookedLayoutTask : public LayoutTask {
   const char* name_;
 };
 
-class LayoutTaskTest : public ::testing::Test {
+class LayoutTaskTest : public TMapTest::TaskRegistryFixture {
  protected:
-  void SetUp() override {
-    SetRoot(&registry_);
-    Input::ClearButtonState(buttons_);
-    Input::ClearMouseState(mouse_);
-  }
   void TearDown() override {
-    registry_.DestroyTasks();
-    SetRoot(nullptr);
+    TaskRegistryFixture::TearDown();
     LayoutAnime::GetGlobalManager().ResetTextureCache();
   }
-  void Frame() {
-    LayoutAnime::GetGlobalManager().UpdateNoInput(1.0f / 60.0f);
-    registry_.MergeNewTasks();
-    registry_.RunPass(TaskParam{&buttons_, &mouse_, 1.0f / 60.0f, 0});
-  }
-  // Frames until the task is bound, a minute at most.
+  void Frame() { LayoutFrame(); }
   bool FramesUntilBound(const LayoutTask* task) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (task->GetPackage() == nullptr && std::chrono::steady_clock::now() < until) {
-      Frame();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return task->GetPackage() != nullptr;
+    return LayoutFramesUntil([task] { return task->GetPackage() != nullptr; });
   }
   static int CountHooks(const std::vector<std::string>& hooks, const char* hook) {
     return static_cast<int>(std::count(hooks.begin(), hooks.end(), hook));
   }
 
   ScriptTest::DataFolder folder_;
-  TaskRegistry registry_;
-  Input::ButtonState buttons_{};
-  Input::MouseState mouse_{};
 };
 
 TEST_F(LayoutTaskTest, ATaskLoadsItsPackageOnceBindsWhenReadyAndReleasesItUnlessResident) {
