@@ -63,8 +63,9 @@ class AsyncExecuter {
   // 0: the worker starts on the next Poll. Only while no worker runs.
   void SetEntry(Entry* entry);
   // State 0 with an entry: starts the worker and returns state 1 (even if
-  // the work has already ended), or state 4 when no thread could be made. States 2, 3 and 4: joins a finished worker.
-  // State 1 is left alone. Returns the state after these steps.
+  // the work has already ended), or state 4 when no thread could be made.
+  // States 2, 3 and 4: joins a finished worker. State 1 is left alone.
+  // Returns the state after these steps.
   State Poll();
   // State 0: nothing was started, state 3. States 2 and 3: nothing.
   // Otherwise, with a worker: the entry's Cancel and the cancel flag.
