@@ -130,6 +130,11 @@ BattleUnitStack::~BattleUnitStack() {
     if (auto* node = package->FindNodeOfClass<LayoutAnime::LayoutNodeLoop>(layout, loop))
       node->SetItemCallback(nullptr);
   }
+  for (const char* info : {"playerSideInfo", "enemySideInfo"}) {
+    if (auto* lines = FindBelowAs<LayoutAnime::LayoutNodeLoop>(package->FindNode(layout, info),
+                                                               "AbilityLoop"))
+      lines->SetItemCallback(nullptr);
+  }
   for (const char* name : {"OnButton", "OffButton", "OnOffButton"}) {
     if (auto* button = package->FindNodeOfClass<LayoutNodeButton>(layout, name))
       button->SetReleaseCallback(nullptr);

@@ -209,8 +209,6 @@ void SelectCounterActionWindow::OnLayoutReady(const TaskParam& param) {
                                          stack_->GetAttackerSideEntry(row), row);
     });
   }
-  // A marquee of an earlier binding holds a node of that binding.
-  unitName_.reset();
   FillPanel(0.0f);
   if (auto* rows = package->FindNodeOfClass<LayoutAnime::LayoutNodeLoop>(kLayout, "CommandLoop")) {
     rows->SetLoopCount(static_cast<int>(choices_.size()), false);
