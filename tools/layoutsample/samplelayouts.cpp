@@ -4398,30 +4398,6 @@ std::string BuildSelectWeaponWindowPackage() {
   return package.Finish();
 }
 
-// The reaction window: the attacked unit's small status panel and the
-// rows of its reactions (button and label), with the list cursor.
-std::string BuildCounterWindowPackage() {
-  const std::vector<NodeSpec> row = {RowButton("CommandButton", kCounterWindowWidth - 32.0f),
-                                     Text("CommandText", 24.0f, 8.0f)};
-  const std::vector<NodeSpec> nodes = {
-      Folder("Panel",
-             {
-                 Frame("BaseTex", kCounterWindowWidth, 0.0f, 0.0f),
-                 External(kSimpleStatusLayoutName, 24.0f, 16.0f),
-                 Folder("counterCommand",
-                        {Loop("CommandLoop", kCounterWindowRows, row, 0.0f, kCounterWindowRowStep)},
-                        16.0f, kCounterWindowListY),
-                 External("cursor_anime", -24.0f, kCounterWindowListY),
-             },
-             kCounterWindowX, kCounterWindowY)};
-  ZipWriter package;
-  package.Add(std::string(kCounterWindowLayoutName) + ".lab",
-              BuildTreeLayout(nodes).SerializeAsString());
-  package.Add(std::string(kCounterWindowLayoutName) + kTextureDictionaryExtension,
-              BuildTextureDictionary(), false);
-  return package.Finish();
-}
-
 // ---- Battle forecast panel ---------------------------------------------------
 
 namespace {
@@ -4461,39 +4437,65 @@ void AddArmySwitch(Pb::BaseItem* parent, const char* name, float x, float y, flo
 }
 
 // A gauge: its back and the fill "<name>" the panel scales.
-void AddPanelGauge(Pb::BaseItem* parent, const char* name, float x, float y, uint32_t colour) {
-  constexpr float kWidth = 300.0f, kHeight = 12.0f;
-  SetItemRgb(AddRect(parent, "GaugeBack", x, y, kWidth, kHeight), kGaugeBack);
-  SetItemRgb(AddRect(parent, name, x, y, kWidth, kHeight), colour);
+void AddPanelGauge(Pb::BaseItem* parent, const char* name, float x, float y, uint32_t colour,
+                   float width = 300.0f) {
+  constexpr float kHeight = 12.0f;
+  SetItemRgb(AddRect(parent, "GaugeBack", x, y, width, kHeight), kGaugeBack);
+  SetItemRgb(AddRect(parent, name, x, y, width, kHeight), colour);
 }
 
-// One half's main unit: army strip, unit chip and name, pilot chip and
+// Where a unit panel puts its parts: the forecast's halves are wide, the
+// reaction window's panel narrow (its ability lines beside the name).
+struct UnitInfoShape {
+  float height;          // of the army strip
+  float nameWidth;       // the unit name's box (a longer name runs as a marquee)
+  float pilotX, pilotY;  // the pilot's chip; its name follows
+  float pilotNameWidth;
+  float gaugeX, gaugeWidth;
+  float weaponY;
+  float abilityX, abilityY;
+};
+constexpr UnitInfoShape kForecastInfoShape{240.0f, 440.0f, 560.0f, 16.0f,  260.0f,
+                                           240.0f, 300.0f, 184.0f, 560.0f, 60.0f};
+constexpr UnitInfoShape kCounterInfoShape{180.0f, 220.0f, 100.0f, 52.0f,  180.0f,
+                                          230.0f, 100.0f, 184.0f, 340.0f, 12.0f};
+
+// One side's unit panel: army strip, unit chip and name, pilot chip and
 // name, HP and EN with gauges, and the weapon (icon, name, power and
-// attribute) or the action taken instead.
-void AddUnitInfo(Pb::BaseItem* half, const char* name) {
-  Pb::BaseItem* info = AddItem(half, Pb::Folder, name);
-  AddArmySwitch(info, "ArmyType", 0.0f, 0.0f, 8.0f, 240.0f);
+// attribute) or the action taken instead, and the ability lines.
+void AddUnitInfo(Pb::BaseItem* parent, const char* name, const UnitInfoShape& shape, float x = 0.0f,
+                 float y = 0.0f) {
+  Pb::BaseItem* info = AddItem(parent, Pb::Folder, name, x, y);
+  AddArmySwitch(info, "ArmyType", 0.0f, 0.0f, 8.0f, shape.height);
   AddPicture(info, "UnitChip", 24.0f, 12.0f, 64.0f, 64.0f);
-  AddPanelText(info, "UnitName", 100.0f, 12.0f, 440.0f, Pb::FACE_MAIN_MEDIUM);
+  // The name keeps its size: what does not fit runs past the box for the
+  // marquee.
+  Pb::BaseItem* unitName =
+      AddPanelText(info, "UnitName", 100.0f, 12.0f, shape.nameWidth, Pb::FACE_MAIN_MEDIUM);
+  for (Pb::TextParameter& p : *unitName->mutable_texture_holder_item()
+                                   ->mutable_text_item()
+                                   ->mutable_text_parameter()
+                                   ->mutable_parameters())
+    p.set_fit_x(Pb::FIT_NONE);
   Pb::BaseItem* pilot = AddItem(info, Pb::Folder, "IsVisibleCharacter");
-  AddPicture(pilot, "CharacterChip", 560.0f, 16.0f, 40.0f, 40.0f);
-  AddPanelText(pilot, "CharacterName", 610.0f, 16.0f, 260.0f);
+  AddPicture(pilot, "CharacterChip", shape.pilotX, shape.pilotY, 40.0f, 40.0f);
+  AddPanelText(pilot, "CharacterName", shape.pilotX + 50.0f, shape.pilotY, shape.pilotNameWidth);
   AddMessageText(info, "HPLabel", 100951, 24.0f, 92.0f, 60.0f, 40.0f, Pb::FACE_MAIN_SMALL, true);
   AddPanelText(info, "HPValue", 90.0f, 92.0f, 140.0f);
-  AddPanelGauge(info, "HPGauge", 240.0f, 106.0f, kHpColour);
+  AddPanelGauge(info, "HPGauge", shape.gaugeX, 106.0f, kHpColour, shape.gaugeWidth);
   Pb::BaseItem* en = AddItem(info, Pb::Folder, "IsVisibleEN");
   AddMessageText(en, "ENLabel", 100952, 24.0f, 134.0f, 60.0f, 40.0f, Pb::FACE_MAIN_SMALL, true);
   AddPanelText(en, "ENValue", 90.0f, 134.0f, 140.0f);
-  AddPanelGauge(en, "ENGauge", 240.0f, 148.0f, kEnColour);
+  AddPanelGauge(en, "ENGauge", shape.gaugeX, 148.0f, kEnColour, shape.gaugeWidth);
   Pb::BaseItem* weapon = AddSwitch(info, "IsEnableWeapon", 2);
-  AddPanelText(weapon->mutable_children(0), "ActionName", 24.0f, 184.0f, 500.0f);
+  AddPanelText(weapon->mutable_children(0), "ActionName", 24.0f, shape.weaponY, 500.0f);
   Pb::BaseItem* armed = weapon->mutable_children(1);
-  AddPicture(armed, "WeaponChip", 24.0f, 184.0f, 40.0f, 40.0f);
-  AddPanelText(armed, "WeaponName", 72.0f, 184.0f, 360.0f);
-  AddPanelLabel(armed, "PowerLabel", kForecastPowerTextId, 440.0f, 184.0f, 100.0f);
-  AddPanelText(armed, "PowerValue", 540.0f, 184.0f, 120.0f);
-  AddPanelText(armed, "WeaponEffectName", 670.0f, 184.0f, 200.0f);
-  Pb::BaseItem* abilities = AddLoop(info, "AbilityLoop", 560.0f, 60.0f, 28.0f);
+  AddPicture(armed, "WeaponChip", 24.0f, shape.weaponY, 40.0f, 40.0f);
+  AddPanelText(armed, "WeaponName", 72.0f, shape.weaponY, 360.0f);
+  AddPanelLabel(armed, "PowerLabel", kForecastPowerTextId, 440.0f, shape.weaponY, 100.0f);
+  AddPanelText(armed, "PowerValue", 540.0f, shape.weaponY, 120.0f);
+  AddPanelText(armed, "WeaponEffectName", 670.0f, shape.weaponY, 200.0f);
+  Pb::BaseItem* abilities = AddLoop(info, "AbilityLoop", shape.abilityX, shape.abilityY, 28.0f);
   // The line's number, dim while nothing acts against that opponent and
   // bright while something does.
   Pb::BaseItem* ability = AddSwitch(abilities, "IsEnableAbility", 2);
@@ -4508,7 +4510,7 @@ Pb::BaseItem* AddForecastHalf(Pb::BaseItem* parent, bool player, float x) {
   Pb::BaseItem* half =
       AddItem(parent, Pb::Folder, player ? "PlayerSide" : "EnemySide", x, kForecastHalfY);
   AddShade(half, "Plate", 0.0f, 0.0f, kForecastHalfWidth, 240.0f, kPanelShade, 0.85f);
-  AddUnitInfo(half, player ? "playerSideInfo" : "enemySideInfo");
+  AddUnitInfo(half, player ? "playerSideInfo" : "enemySideInfo", kForecastInfoShape);
   Pb::BaseItem* accuracy =
       AddItem(half, Pb::Folder, player ? "PlayerAccuracyFolder" : "EnemyAccuracyFolder");
   AddPanelLabel(accuracy, "HitLabel", kForecastHitTextId, 560.0f, 92.0f, 100.0f);
@@ -4593,6 +4595,29 @@ Pb::LayoutManager BuildBattleConfirmationLayout() {
 
 std::string BuildBattleConfirmationPackage() {
   return BuildSinglePackage(kBattleConfirmationLayoutName, BuildBattleConfirmationLayout());
+}
+
+// The reaction window: the attacked unit's panel (the forecast's unit
+// panel, narrow) and the rows of its reactions (button and label), with
+// the list cursor.
+std::string BuildCounterWindowPackage() {
+  const std::vector<NodeSpec> row = {RowButton("CommandButton", kCounterWindowWidth - 32.0f),
+                                     Text("CommandText", 24.0f, 8.0f)};
+  const std::vector<NodeSpec> nodes = {
+      Folder("Panel",
+             {
+                 Frame("BaseTex", kCounterWindowWidth, 0.0f, 0.0f,
+                       kCounterWindowListY + kCounterWindowRows * kCounterWindowRowStep + 16.0f),
+                 Folder("counterCommand",
+                        {Loop("CommandLoop", kCounterWindowRows, row, 0.0f, kCounterWindowRowStep)},
+                        16.0f, kCounterWindowListY),
+                 External("cursor_anime", -24.0f, kCounterWindowListY),
+             },
+             kCounterWindowX, kCounterWindowY)};
+  Pb::LayoutManager layout = BuildTreeLayout(nodes);
+  Pb::BaseItem* panel = layout.mutable_root()->mutable_children(0);
+  AddUnitInfo(panel, "playerSideInfo", kCounterInfoShape, 8.0f, 0.0f);
+  return BuildSinglePackage(kCounterWindowLayoutName, layout);
 }
 
 namespace {

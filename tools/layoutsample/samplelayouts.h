@@ -182,22 +182,26 @@ inline constexpr float kSelectWeaponRowStep = 64.0f;
 inline constexpr float kSelectWeaponListY = 200.0f;
 std::string BuildSelectWeaponWindowPackage();
 // The reaction window "counterWindow" (in the map layout archive): the
-// small status panel and kCounterWindowRows rows of the loop "CommandLoop"
-// (button "CommandButton", text "CommandText") kCounterWindowRowStep apart
-// in the folder "counterCommand", with the list cursor "cursor_anime".
+// attacked unit's panel "playerSideInfo", shaped as the forecast's unit
+// panels (below) but narrow, with its six ability lines beside the name,
+// and kCounterWindowRows rows of the loop "CommandLoop" (button
+// "CommandButton", text "CommandText") kCounterWindowRowStep apart in the
+// folder "counterCommand" from kCounterWindowListY, with the list cursor
+// "cursor_anime".
 inline constexpr const char* kCounterWindowLayoutName = "counterWindow";
 inline constexpr int kCounterWindowWidth = 420;
 inline constexpr float kCounterWindowX = 1440.0f;
 inline constexpr float kCounterWindowY = 480.0f;
 inline constexpr int kCounterWindowRows = 3;
 inline constexpr float kCounterWindowRowStep = 56.0f;
-inline constexpr float kCounterWindowListY = 160.0f;
+inline constexpr float kCounterWindowListY = 200.0f;
 std::string BuildCounterWindowPackage();
 // The battle forecast panel "battleConfirmation" (in the map layout
 // archive): the halves "PlayerSide" (from kForecastPlayerX) and
 // "EnemySide" (from kForecastEnemyX), kForecastHalfWidth wide at
 // kForecastHalfY, each with its unit panel ("playerSideInfo" /
-// "enemySideInfo": "ArmyType", "UnitChip", "UnitName",
+// "enemySideInfo": "ArmyType", "UnitChip", "UnitName" (kept at its size,
+// for the marquee),
 // "IsVisibleCharacter" with "CharacterChip" and "CharacterName", "HPValue"
 // and the gauge "HPGauge", "IsVisibleEN" with "ENValue" and "ENGauge", the
 // switch "IsEnableWeapon" (0 "ActionName"; 1 "WeaponChip", "WeaponName",

@@ -54,6 +54,8 @@ class ScrollText {
   void SetupWithText(float margin, const char* text);
 
   int32_t GetState() const { return state_; }
+  // The text node it runs (null for none).
+  LayoutAnime::LayoutNodeText* GetNode() const { return node_; }
   float GetOverflow() const { return overflow_; }
   // Where the text stands now and at rest, and its alpha now and at rest:
   // for an owner that places the node itself (do-not-move in a loop whose

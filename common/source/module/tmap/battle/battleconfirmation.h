@@ -24,6 +24,16 @@
 
 namespace Combat {
 class CombatResolver;
+struct BattleStackEntry;
+}  // namespace Combat
+namespace CommonLayout {
+class ScrollText;
+}
+namespace LayoutAnime {
+class LayoutNodeBase;
+}
+namespace Military {
+struct MachineWeapon;
 }
 
 namespace TMap {
@@ -96,6 +106,34 @@ class BattleConfirmation final : public Task {
   void OnCloseButton() { flags3_ |= kFlag3CloseRequested; }
   // A creator that does not keep the stack has it ended with a cancel.
   void EndStackOnCancel() { endStackOnCancel_ = true; }
+
+  // The unit panel of one side ("playerSideInfo" / "enemySideInfo", and
+  // the reaction window's own): army colour, unit chip and name, pilot,
+  // HP and EN with their gauges, the switch "IsEnableWeapon" (1 with the
+  // weapon's icon, name, power and attribute; 0 without a weapon, whose
+  // action text is the caller's) and `rows` ability lines. The unit name
+  // runs in the marquee `*marquee`, made on the first fill (and again
+  // when the panel's name node is another one) and measured again
+  // whenever the name shown changes; the owner runs it every frame.
+  // Returns the marquee, null without a name node. Nothing without a
+  // panel or unit.
+  static CommonLayout::ScrollText* FillSideInfo(LayoutAnime::LayoutNodeBase* panel,
+                                                const Unit* unit,
+                                                const Military::MachineWeapon& weapon, int rows,
+                                                std::unique_ptr<CommonLayout::ScrollText>* marquee);
+  // Ability line `index` of a unit panel (an "AbilityLoop" repetition):
+  // its number in full-width digits and the switch "IsEnableAbility",
+  // lit while IsAbilityRowEnabled.
+  static void FillAbilityRow(LayoutAnime::LayoutNodeBase* row,
+                             const Combat::BattleStackEntry* defender,
+                             const Combat::BattleStackEntry* attacker, int index);
+  // Whether the defender's machine has an ability or part that acts
+  // against the attacker entry's weapon, with the EN its own action costs
+  // and whether it guards. Line 0 also needs the defender free of the
+  // status marker and an attacking unit without the ability seal (730).
+  // False without either entry or without the defender's machine.
+  static bool IsAbilityRowEnabled(const Combat::BattleStackEntry* defender,
+                                  const Combat::BattleStackEntry* attacker, int index);
 
   int32_t GetStep() const { return step_; }
   uint8_t GetConfirmationFlags() const { return flags_; }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/source/module/commonlayout/scrolltext.h"
 #include "common/source/module/database/testsupport/rulesfixture.h"
 #include "common/source/module/tmap/battle/battlecontroltask.h"
 #include "common/source/module/tmap/battle/battleunitstack.h"
@@ -588,6 +589,15 @@ TEST_F(BattleConfirmationTest, ThePanelShowsBothSidesOfTheForecast) {
     } else {
       EXPECT_EQ(text(targetHalf, "ActionName"), c.targetAction);
       EXPECT_FALSE(shown(targetHalf, targetRate)) << "no hit rate without an attack";
+    }
+    // Each half's unit name runs in that half's own marquee.
+    for (const char* half : {attackerHalf, targetHalf}) {
+      const CommonLayout::ScrollText* marquee =
+          stack_->GetNameMarquee(std::string(half) == "PlayerSide");
+      ASSERT_NE(marquee, nullptr) << half;
+      EXPECT_EQ(static_cast<LayoutAnime::LayoutNodeBase*>(marquee->GetNode()),
+                node(half, "UnitName"))
+          << half;
     }
     auto* supporters = LayoutAnime::AsNodeOfClass<LayoutAnime::LayoutNodeLoop>(
         node(attackerHalf, c.attackerOnPlayerHalf ? "PlayerSupportLoop" : "EnemySupportLoop"));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/source/module/commonlayout/scrolltext.h"
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/messagetext.h"
 #include "common/source/module/tmap/core/unit/unit.h"

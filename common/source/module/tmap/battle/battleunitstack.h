@@ -15,7 +15,9 @@
 // A stack made for the player's forecast (panel enabled) also shows the
 // forecast panel, the layout "battleConfirmation" of the map's layout
 // archive: both halves' main units with name, pilot, HP, EN, weapon (or
-// action), power and hit rate, the supporters in loops under them, and
+// action), power and hit rate (a name wider than its box runs as a
+// marquee, one per half, advanced with the stack's frames), the
+// supporters in loops under them, and
 // the battle-animation buttons and close button while a forecast window
 // (type 4) runs. The panel fades in once its layout is ready; HideRoot
 // fades the whole panel, ShowPlayerSide the player half, SetForecastMode
@@ -24,6 +26,7 @@
 // without a panel (one diagnostic line). Main thread only.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,6 +34,9 @@
 #include "common/source/module/tmap/core/task/layouttask.h"
 #include "common/source/module/tmap/core/timing/timingmanager.h"
 
+namespace CommonLayout {
+class ScrollText;
+}
 namespace LayoutAnime {
 class LayAniPackage;
 class LayoutNodeBase;
@@ -146,6 +152,11 @@ class BattleUnitStack final : public LayoutTask, public TimingManager::Listener 
   }
   bool IsSupportPreview() const { return (flags2_ & kFlag2SupportPreview) != 0; }
 
+  // The marquee of a half's unit name; null until that half was filled.
+  const CommonLayout::ScrollText* GetNameMarquee(bool playerHalf) const {
+    return playerHalf ? playerInfoText_.get() : enemyInfoText_.get();
+  }
+
   const Combat::BattleUnitStack& GetStack() const { return stack_; }
   uint8_t GetFlags() const { return flags_; }
   uint8_t GetFlags2() const { return flags2_; }
@@ -163,6 +174,8 @@ class BattleUnitStack final : public LayoutTask, public TimingManager::Listener 
 
  protected:
   void OnLayoutReady(const TaskParam& param) override;
+  // Runs both halves' name marquees.
+  void OnUpdate(const TaskParam& param) override;
   void OnTerminate(const TaskParam& param) override;
 
  private:
@@ -193,7 +206,8 @@ class BattleUnitStack final : public LayoutTask, public TimingManager::Listener 
   void RefreshPanel();
   void FillSupporter(bool playerHalf, int index);
   void FillAbilityLine(LayoutAnime::LayoutNodeBase* line, bool playerHalf, int index);
-  void FillUnitInfo(LayoutAnime::LayoutNodeBase* panel, const BattleStackEntry& entry);
+  void FillUnitInfo(LayoutAnime::LayoutNodeBase* panel, const BattleStackEntry& entry, int rows,
+                    std::unique_ptr<CommonLayout::ScrollText>* marquee);
   void BindPanelButtons();
   int32_t EstimateScore(bool crew) const;
 
@@ -208,6 +222,9 @@ class BattleUnitStack final : public LayoutTask, public TimingManager::Listener 
   const BattleStackEntry* enemySideDefender_ = nullptr;
   uint8_t flags_ = 0;
   uint8_t flags2_ = kFlag2PanelHidden;
+  // The name marquees of the player and the enemy half's unit panels.
+  std::unique_ptr<CommonLayout::ScrollText> playerInfoText_;
+  std::unique_ptr<CommonLayout::ScrollText> enemyInfoText_;
 };
 
 }  // namespace TMap

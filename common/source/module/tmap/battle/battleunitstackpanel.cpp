@@ -1,11 +1,14 @@
 // The forecast panel of the battle unit stack: its set-up on the layout
 // "battleConfirmation", the loop callbacks that fill it while it draws,
-// and its fades.
+// and its fades; and the unit panel filler that the forecast shares with
+// the reaction window (BattleConfirmation::FillSideInfo, FillAbilityRow).
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 
+#include "common/source/module/commonlayout/scrolltext.h"
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/specid.h"
 #include "common/source/module/tmap/battle/battleconfirmation.h"
@@ -43,6 +46,10 @@ constexpr int kOffButtonTexIndex = 3;
 // The hit rate's sign after the number.
 constexpr const char* kPercentSign = "％";
 constexpr uint8_t kAttackAction = Combat::kWeaponAttack;
+// The unit name's marquee: layout units a second, and the gap left after
+// the end of the name.
+constexpr float kNameMarqueeSpeed = 100.0f;
+constexpr float kNameMarqueeMargin = 0.0f;
 
 const Unit* PanelUnit(const GameState::MapUnit* unit) { return dynamic_cast<const Unit*>(unit); }
 
@@ -123,6 +130,11 @@ BattleUnitStack::~BattleUnitStack() {
     if (auto* node = package->FindNodeOfClass<LayoutAnime::LayoutNodeLoop>(layout, loop))
       node->SetItemCallback(nullptr);
   }
+  for (const char* info : {"playerSideInfo", "enemySideInfo"}) {
+    if (auto* lines = FindBelowAs<LayoutAnime::LayoutNodeLoop>(package->FindNode(layout, info),
+                                                               "AbilityLoop"))
+      lines->SetItemCallback(nullptr);
+  }
   for (const char* name : {"OnButton", "OffButton", "OnOffButton"}) {
     if (auto* button = package->FindNodeOfClass<LayoutNodeButton>(layout, name))
       button->SetReleaseCallback(nullptr);
@@ -166,9 +178,21 @@ void BattleUnitStack::OnLayoutReady(const TaskParam& param) {
   SetUpPanel();
 }
 
+void BattleUnitStack::OnUpdate(const TaskParam& param) {
+  if (Panel() == nullptr) return;
+  if (playerInfoText_ != nullptr) playerInfoText_->Update(param.deltaTime);
+  if (enemyInfoText_ != nullptr) enemyInfoText_->Update(param.deltaTime);
+}
+
 void BattleUnitStack::OnTerminate(const TaskParam& param) {
   (void)param;
-  if (LayAniPackage* package = Panel()) package->SetVisible(false, GetLayoutName());
+  LayAniPackage* package = Panel();
+  if (package == nullptr) return;
+  package->SetVisible(false, GetLayoutName());
+  // The package outlives the stack: the names go back to rest for the
+  // next stack's marquees.
+  if (playerInfoText_ != nullptr) playerInfoText_->Reset();
+  if (enemyInfoText_ != nullptr) enemyInfoText_->Reset();
 }
 
 void BattleUnitStack::SetUpPanel() {
@@ -300,7 +324,10 @@ void BattleUnitStack::RefreshPanel() {
   for (const Half& half : halves) {
     if (!half.shown) continue;
     const BattleStackEntry& main = half.list->front();
-    FillUnitInfo(package->FindNode(layout, half.info), main);
+    // One ability line per entry of the opposite half.
+    const std::vector<BattleStackEntry>& opposite = half.list == &player ? enemy : player;
+    FillUnitInfo(package->FindNode(layout, half.info), main, static_cast<int>(opposite.size()),
+                 half.list == &player ? &playerInfoText_ : &enemyInfoText_);
     const bool attacks = main.action == kAttackAction;
     package->GetNodeBase(layout, half.accuracyFolder)->SetVisible(attacks, false);
     if (attacks) {
@@ -314,43 +341,15 @@ void BattleUnitStack::RefreshPanel() {
                                         : package->FindNode(layout, "PlayerSide");
     if (auto* loop = FindBelowAs<LayoutAnime::LayoutNodeLoop>(supportParent, half.supportLoop))
       loop->SetLoopCount(static_cast<int>(half.list->size()) - 1, false);
-    const std::vector<BattleStackEntry>& opposite = half.list == &player ? enemy : player;
-    if (auto* lines = FindBelowAs<LayoutAnime::LayoutNodeLoop>(package->FindNode(layout, half.info),
-                                                               "AbilityLoop"))
-      lines->SetLoopCount(static_cast<int>(opposite.size()), false);
   }
 }
 
-void BattleUnitStack::FillUnitInfo(LayoutNodeBase* panel, const BattleStackEntry& entry) {
+void BattleUnitStack::FillUnitInfo(LayoutNodeBase* panel, const BattleStackEntry& entry, int rows,
+                                   std::unique_ptr<CommonLayout::ScrollText>* marquee) {
   const Unit* unit = PanelUnit(entry.unit);
   if (panel == nullptr || unit == nullptr) return;
-  const Military::Machine* machine = unit->GetUnitRecord();
-  const Military::Character* pilot = unit->GetCharacter(0);
-  SetSwitchBelow(panel, "ArmyType", PanelArmyIndex(unit));
-  SetGaugeBelow(panel, "HPGauge", unit->GetHp(), unit->GetMaxHp());
-  const bool hasEn = unit->GetMaxEn() > 0;
-  SetVisibleBelow(panel, "IsVisibleEN", hasEn);
-  if (hasEn) SetGaugeBelow(panel, "ENGauge", unit->GetEn(), unit->GetMaxEn());
-  SetTextBelow(panel, "UnitName", NameOf(machine != nullptr ? machine->getName() : nullptr));
-  if (machine != nullptr) SetIconBelow(panel, "UnitChip", ChipOf(machine->getSpecId()));
-  SetVisibleBelow(panel, "IsVisibleCharacter", pilot != nullptr);
-  if (pilot != nullptr) {
-    SetTextBelow(panel, "CharacterName", NameOf(pilot->getName()));
-    SetIconBelow(panel, "CharacterChip", ChipOf(pilot->getSpecId()));
-  }
-  SetTextBelow(panel, "HPValue", ToFullWidthNumber(unit->GetHp(), 0));
-  SetTextBelow(panel, "ENValue", ToFullWidthNumber(unit->GetEn(), 0));
-  const Military::MachineWeapon& weapon = entry.weapon;
-  const bool armed = static_cast<bool>(weapon);
-  SetSwitchBelow(panel, "IsEnableWeapon", armed ? 1 : 0);
-  if (armed) {
-    SetTextBelow(panel, "WeaponName", NameOf(weapon.spec.GetName()));
-    SetTextBelow(panel, "PowerValue", ToFullWidthNumber(weapon.getPower(false), 0));
-    SetTextBelow(panel, "WeaponEffectName", NameOf(weapon.getAttributeText().first));
-    SetIconBelow(panel, "WeaponChip", Drawing::TextureCache::GetWeaponIcon(weapon.getIconKind()));
-  } else {
-    SetTextBelow(panel, "ActionName", GetActionText(unit, entry.action));
-  }
+  BattleConfirmation::FillSideInfo(panel, unit, entry.weapon, rows, marquee);
+  if (!entry.weapon) SetTextBelow(panel, "ActionName", GetActionText(unit, entry.action));
 }
 
 void BattleUnitStack::FillSupporter(bool playerHalf, int index) {
@@ -398,35 +397,104 @@ void BattleUnitStack::FillSupporter(bool playerHalf, int index) {
 }
 
 bool BattleUnitStack::IsAbilityLineEnabled(bool playerHalf, int index) const {
+  const std::vector<BattleStackEntry>& opposite = playerHalf ? *enemySideList_ : *playerSideList_;
+  const BattleStackEntry* other = index >= 0 && static_cast<size_t>(index) < opposite.size()
+                                      ? &opposite[static_cast<size_t>(index)]
+                                      : nullptr;
+  return BattleConfirmation::IsAbilityRowEnabled(
+      playerHalf ? playerSideDefender_ : enemySideDefender_, other, index);
+}
+
+void BattleUnitStack::FillAbilityLine(LayoutNodeBase* line, bool playerHalf, int index) {
+  const std::vector<BattleStackEntry>& opposite = playerHalf ? *enemySideList_ : *playerSideList_;
+  const BattleStackEntry* other = index >= 0 && static_cast<size_t>(index) < opposite.size()
+                                      ? &opposite[static_cast<size_t>(index)]
+                                      : nullptr;
+  BattleConfirmation::FillAbilityRow(line, playerHalf ? playerSideDefender_ : enemySideDefender_,
+                                     other, index);
+}
+
+// ---- The unit panel of one side ------------------------------------------
+
+CommonLayout::ScrollText* BattleConfirmation::FillSideInfo(
+    LayoutNodeBase* panel, const Unit* unit, const Military::MachineWeapon& weapon, int rows,
+    std::unique_ptr<CommonLayout::ScrollText>* marquee) {
+  CommonLayout::ScrollText* const none = marquee != nullptr ? marquee->get() : nullptr;
+  if (panel == nullptr || unit == nullptr) return none;
+  const Military::Machine* machine = unit->GetUnitRecord();
+  const Military::Character* pilot = unit->GetCharacter(0);
+  SetSwitchBelow(panel, "ArmyType", PanelArmyIndex(unit));
+  SetGaugeBelow(panel, "HPGauge", unit->GetHp(), unit->GetMaxHp());
+  const bool hasEn = unit->GetMaxEn() > 0;
+  SetVisibleBelow(panel, "IsVisibleEN", hasEn);
+  if (hasEn) SetGaugeBelow(panel, "ENGauge", unit->GetEn(), unit->GetMaxEn());
+  if (machine != nullptr) SetIconBelow(panel, "UnitChip", ChipOf(machine->getSpecId()));
+  SetVisibleBelow(panel, "IsVisibleCharacter", pilot != nullptr);
+  if (pilot != nullptr) {
+    SetTextBelow(panel, "CharacterName", NameOf(pilot->getName()));
+    SetIconBelow(panel, "CharacterChip", ChipOf(pilot->getSpecId()));
+  }
+  SetTextBelow(panel, "HPValue", ToFullWidthNumber(unit->GetHp(), 0));
+  SetTextBelow(panel, "ENValue", ToFullWidthNumber(unit->GetEn(), 0));
+  const bool armed = static_cast<bool>(weapon);
+  SetSwitchBelow(panel, "IsEnableWeapon", armed ? 1 : 0);
+  if (armed) {
+    SetTextBelow(panel, "WeaponName", NameOf(weapon.spec.GetName()));
+    SetTextBelow(panel, "PowerValue", ToFullWidthNumber(weapon.getPower(false), 0));
+    SetTextBelow(panel, "WeaponEffectName", NameOf(weapon.getAttributeText().first));
+    SetIconBelow(panel, "WeaponChip", Drawing::TextureCache::GetWeaponIcon(weapon.getIconKind()));
+  }
+  if (auto* lines = FindBelowAs<LayoutAnime::LayoutNodeLoop>(panel, "AbilityLoop"))
+    lines->SetLoopCount(std::max(rows, 0), false);
+
+  auto* name = FindBelowAs<LayoutAnime::LayoutNodeText>(panel, "UnitName");
+  if (name == nullptr) return none;
+  const char* shown = NameOf(machine != nullptr ? machine->getName() : nullptr);
+  bool changed = name->GetText() == nullptr || std::strcmp(name->GetText(), shown) != 0;
+  if (changed) name->SetTextString(shown, false);
+  if (marquee == nullptr) return nullptr;
+  if (*marquee == nullptr || (*marquee)->GetNode() != name) {
+    *marquee = std::make_unique<CommonLayout::ScrollText>(name, kNameMarqueeSpeed, false);
+    changed = true;
+  }
+  // Measured again for another name (a form change, another unit on the
+  // half), which starts from the beginning.
+  if (changed) {
+    (*marquee)->Setup(kNameMarqueeMargin);
+    (*marquee)->Reset();
+  }
+  return marquee->get();
+}
+
+bool BattleConfirmation::IsAbilityRowEnabled(const BattleStackEntry* defender,
+                                             const BattleStackEntry* attacker, int index) {
   constexpr uint32_t kStatusMarker = Unit::kStateStatusMarker;
   constexpr uint16_t kAbilitySeal = 730;
-  const std::vector<BattleStackEntry>& own = playerHalf ? *playerSideList_ : *enemySideList_;
-  const std::vector<BattleStackEntry>& opposite = playerHalf ? *enemySideList_ : *playerSideList_;
-  const BattleStackEntry* line = playerHalf ? playerSideDefender_ : enemySideDefender_;
-  if (line == nullptr || index < 0 || static_cast<size_t>(index) >= opposite.size()) return false;
-  const BattleStackEntry& other = opposite[static_cast<size_t>(index)];
-  const Unit* unit = PanelUnit(line->unit);
+  if (defender == nullptr || attacker == nullptr || index < 0) return false;
+  const Unit* unit = PanelUnit(defender->unit);
   const Military::Machine* machine = unit != nullptr ? unit->GetUnitRecord() : nullptr;
   if (machine == nullptr) return false;
-  // The area actions cost EN only for a warship's crew attack or the first
-  // entry's whole-side attack.
-  const bool main = !own.empty() && line == &own.front();
+  // The area actions cost EN only for a warship's crew attack or the main
+  // entry's whole-side attack; a defender that is not its side's main
+  // entry guards, which costs nothing either way.
   const int32_t enCost =
-      Combat::GetActionEnCost(line->weapon, line->action, machine->isWarship(), main);
-  if (!machine->hasAbilityFor(other.weapon, enCost, line->action == Combat::kGuard)) return false;
-  if (index == 0 && other.unit != nullptr) {
+      Combat::GetActionEnCost(defender->weapon, defender->action, machine->isWarship(), true);
+  if (!machine->hasAbilityFor(attacker->weapon, enCost, defender->action == Combat::kGuard))
+    return false;
+  if (index == 0 && attacker->unit != nullptr) {
     if ((unit->state & kStatusMarker) != 0) return false;
-    if (other.unit->HasExtraAbility(kAbilitySeal)) return false;
+    if (attacker->unit->HasExtraAbility(kAbilitySeal)) return false;
   }
   return true;
 }
 
-void BattleUnitStack::FillAbilityLine(LayoutNodeBase* line, bool playerHalf, int index) {
-  if (line == nullptr || index < 0) return;
+void BattleConfirmation::FillAbilityRow(LayoutNodeBase* row, const BattleStackEntry* defender,
+                                        const BattleStackEntry* attacker, int index) {
+  if (row == nullptr || index < 0) return;
   const std::string number = ToFullWidthNumber(index + 1, 0);
-  SetTextBelow(line, "AbilityNumber0", number);
-  SetTextBelow(line, "AbilityNumber1", number);
-  SetSwitchBelow(line, "IsEnableAbility", IsAbilityLineEnabled(playerHalf, index) ? 1 : 0);
+  SetTextBelow(row, "AbilityNumber0", number);
+  SetTextBelow(row, "AbilityNumber1", number);
+  SetSwitchBelow(row, "IsEnableAbility", IsAbilityRowEnabled(defender, attacker, index) ? 1 : 0);
 }
 
 // ---- Fades ---------------------------------------------------------------

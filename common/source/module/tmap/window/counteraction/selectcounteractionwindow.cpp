@@ -18,7 +18,6 @@
 #include "common/source/module/tmap/view/range/lockoneffectrenderer.h"
 #include "common/source/module/tmap/view/range/rangerenderer.h"
 #include "common/source/module/tmap/window/selectweapon/selectweaponwindow.h"
-#include "common/source/module/tmap/window/simplestatus.h"
 #include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
@@ -40,10 +39,10 @@ constexpr uint32_t kPadDown = MapControllerOperation::kPadDown;
 constexpr uint32_t kPadDecide = MapControllerOperation::kPadDecide;
 // Above the map's panels, below the forecast that follows it.
 constexpr int32_t kRootPriority = 3600;
-// The panel's name marquee: layout units a second, and the gap left after
-// the end of the name.
-constexpr float kNameMarqueeSpeed = 100.0f;
-constexpr float kNameMarqueeMargin = 0.0f;
+// The attacked unit's panel: the forecast's unit panel, its weapon line
+// hidden, with one ability line per possible attacker.
+constexpr const char* kPanelName = "playerSideInfo";
+constexpr int kAbilityRows = 6;
 
 void PlaySe(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
 
@@ -80,6 +79,9 @@ void SelectCounterActionWindow::UnbindLayout() {
   bound_ = false;
   if (auto* loop = package->FindNodeOfClass<LayoutAnime::LayoutNodeLoop>(kLayout, "CommandLoop"))
     loop->SetItemCallback(nullptr);
+  if (auto* lines = AbilityLines()) lines->SetItemCallback(nullptr);
+  // The package stays: the name goes back to rest for the next window.
+  if (unitName_ != nullptr) unitName_->Reset();
   if (auto* button = package->FindNodeOfClass<LayoutNodeButton>(kLayout, "CommandButton")) {
     button->SetCursorEnterCallback(nullptr);
     button->SetReleaseCallback(nullptr);
@@ -195,11 +197,19 @@ void SelectCounterActionWindow::OnLayoutReady(const TaskParam& param) {
     root->SetPriority(kRootPriority, false);
   SetAlpha(state_ == kEnter || state_ == kFadingIn ? fade_ / kFadeSeconds : 1.0f);
   Show(state_ != kWaiting);
-  if (LayAniPackage* panel = package->FindSubPackage(SimpleStatus::kLayout)) {
-    unitName_ = std::make_unique<CommonLayout::ScrollText>(
-        panel->GetNodeText(SimpleStatus::kLayout, "UnitName"), kNameMarqueeSpeed, false);
-    shownName_.clear();
+  // The attacked unit's panel: no weapon line; ability line i shows what
+  // of the unit's acts against attacker-side entry i.
+  if (LayoutAnime::LayoutNodeBase* weapon = package->FindNode(kLayout, "IsEnableWeapon"))
+    weapon->SetVisible(false, false);
+  if (auto* lines = AbilityLines()) {
+    lines->SetItemCallback([this, lines](LayoutAnime::LayoutNodeFolder*) {
+      if (!StackAlive()) return;
+      const int row = lines->GetCurrentIndex();
+      BattleConfirmation::FillAbilityRow(lines, stack_->GetTargetSideEntry(0),
+                                         stack_->GetAttackerSideEntry(row), row);
+    });
   }
+  FillPanel(0.0f);
   if (auto* rows = package->FindNodeOfClass<LayoutAnime::LayoutNodeLoop>(kLayout, "CommandLoop")) {
     rows->SetLoopCount(static_cast<int>(choices_.size()), false);
     rows->SetItemCallback(
@@ -242,21 +252,20 @@ void SelectCounterActionWindow::SetAlpha(float alpha) {
     root->SetAlpha(alpha, true);
 }
 
+LayoutAnime::LayoutNodeLoop* SelectCounterActionWindow::AbilityLines() const {
+  LayAniPackage* package = GetPackage();
+  return package != nullptr
+             ? package->FindNodeOfClass<LayoutAnime::LayoutNodeLoop>(kLayout, "AbilityLoop")
+             : nullptr;
+}
+
 void SelectCounterActionWindow::FillPanel(float seconds) {
   LayAniPackage* package = GetPackage();
-  if (package == nullptr || owner_ == nullptr) return;
-  LayAniPackage* panel = package->FindSubPackage(SimpleStatus::kLayout);
-  const Military::Machine* machine = owner_->GetUnitRecord();
-  SimpleStatus::Fill(panel, machine, owner_->GetCharacter(0));
-  if (unitName_ == nullptr) return;
-  // The name is measured when it changes (a form change shows another).
-  const char* name = machine != nullptr && machine->getName() != nullptr ? machine->getName() : "";
-  if (shownName_ != name) {
-    shownName_ = name;
-    unitName_->Setup(kNameMarqueeMargin);
-    unitName_->Reset();
-  }
-  unitName_->Update(seconds);
+  if (package == nullptr || owner_ == nullptr || !bound_) return;
+  CommonLayout::ScrollText* name =
+      BattleConfirmation::FillSideInfo(package->FindNode(kLayout, kPanelName), owner_,
+                                       Military::MachineWeapon{}, kAbilityRows, &unitName_);
+  if (name != nullptr) name->Update(seconds);
 }
 
 void SelectCounterActionWindow::SetSupportPreview(bool on) {

@@ -29,8 +29,11 @@
 // with the list) and the attacker is framed by a lock-on mark in the
 // reaction window's marker colour of the map constants (the unit's own
 // side colour when the constants give none); both go with the list. The
-// panel above the list shows the attacked unit, its name running as a
-// marquee when it is wider than its box. While the support menu's cursor
+// panel above the list is the forecast's unit panel for the attacked unit
+// (army, chips, name, pilot, HP and EN, without the weapon line), its name
+// running as a marquee when it is wider than its box, and six ability
+// lines: line i lights while an ability or part of the unit acts against
+// the weapon of the attacking side's entry i. While the support menu's cursor
 // rests on support attack or support defence, the stack's support-preview
 // flag is set for the forecast panel.
 //
@@ -51,7 +54,8 @@
 
 namespace LayoutAnime {
 class LayAniPackage;
-}
+class LayoutNodeLoop;
+}  // namespace LayoutAnime
 namespace CommonLayout {
 class ScrollText;
 }
@@ -167,9 +171,11 @@ class SelectCounterActionWindow final : public LayoutTask,
   void ReturnTo(uint8_t state);
   void DrawRow(int row);
   void SetAlpha(float alpha);
-  // The panel over the list for the attacked unit; the marquee measures
-  // its name again when the name changed.
+  // The panel over the list for the attacked unit, then its name's
+  // marquee runs `seconds` on.
   void FillPanel(float seconds);
+  // The panel's ability lines; null without the layout.
+  LayoutAnime::LayoutNodeLoop* AbilityLines() const;
   void SetSupportPreview(bool on);
   void Show(bool shown);
   void UnbindLayout();
@@ -197,7 +203,6 @@ class SelectCounterActionWindow final : public LayoutTask,
   std::unique_ptr<DarkRangeRenderer> darkRenderer_;
   std::unique_ptr<LockonEffectRenderer> lockOn_;
   std::unique_ptr<CommonLayout::ScrollText> unitName_;
-  std::string shownName_;
 };
 
 }  // namespace TMap

@@ -9,12 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "common/source/module/commonlayout/scrolltext.h"
+#include "common/source/module/database/residentdata.h"
 #include "common/source/module/tmap/battle/battleconfirmation.h"
 #include "common/source/module/tmap/battle/battleunitstack.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/task/tutorialrequest.h"
 #include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/core/utility/maptext.h"
 #include "common/source/module/tmap/flow/phasechange.h"
 #include "common/source/module/tmap/playerturn/input/mapcontrolleroperation.h"
 #include "common/source/module/tmap/playerturn/motion/movecursor.h"
@@ -27,9 +30,15 @@
 #include "common/source/module/tmap/view/range/rangerenderer.h"
 #include "common/source/module/tmap/window/menu/commandmenu.h"
 #include "common/source/module/tmap/window/selectweapon/selectweaponwindow.h"
-#include "common/source/module/tmap/window/simplestatus.h"
 #include "common/source/system/input/input.h"
+#include "common/source/system/language/language.h"
+#include "common/source/system/language/languagefonts.h"
+#include "common/source/system/language/testsupport/residentfonts.h"
+#include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "common/source/utility/drawing/layoutanime/textnode.h"
+#include "engine/font/fontcache.h"
 #include "engine/scenegraph/camera.h"
 #include "tools/layoutsample/samplelayouts.h"
 
@@ -136,6 +145,22 @@ class SelectCounterActionWindowTest : public MoveTest::MoveStageTest {
            registry_.FindTask(CameraAction::kTypeMove) == nullptr;
   }
   const BattleStackEntry* Defender() const { return stack_->GetTargetSideEntry(0); }
+  // A text node of the window's unit panel ("<none>" without it).
+  static std::string Text(const char* name) {
+    LayoutAnime::LayAniPackage* counter =
+        LayoutAnime::GetGlobalManager().FindPackage(Window::kLayoutName);
+    auto* node = counter != nullptr ? counter->FindNodeOfClass<LayoutAnime::LayoutNodeText>(
+                                          Window::kLayoutName, name)
+                                    : nullptr;
+    return node != nullptr && node->GetText() != nullptr ? node->GetText() : "<none>";
+  }
+  static LayoutAnime::LayoutNodeLoop* AbilityLines() {
+    LayoutAnime::LayAniPackage* counter =
+        LayoutAnime::GetGlobalManager().FindPackage(Window::kLayoutName);
+    return counter != nullptr ? counter->FindNodeOfClass<LayoutAnime::LayoutNodeLoop>(
+                                    Window::kLayoutName, "AbilityLoop")
+                              : nullptr;
+  }
   // The cursor moved to the choice of `kind` with the keys.
   void MoveTo(Window* window, uint8_t kind) {
     for (size_t i = 0; i < window->GetChoices().size(); ++i) {
@@ -214,19 +239,19 @@ TEST_F(SelectCounterActionWindowTest, TheCursorWritesTheReactionAndDecideOpensIt
   ASSERT_NE(window->GetDarkRenderer(), nullptr);
   EXPECT_FLOAT_EQ(window->GetDarkRenderer()->alpha, 1.0f);
   EXPECT_NE(window->GetNameMarquee(), nullptr);
-  // The embedded status panel shows the unit's known HP and none of the
-  // map status window's own parts, which would lie over the list.
+  // The panel over the list is the forecast's unit panel for P: its name,
+  // HP and EN, no weapon line, six ability lines.
   {
     LayoutAnime::LayAniPackage* counter =
         LayoutAnime::GetGlobalManager().FindPackage(Window::kLayoutName);
     ASSERT_NE(counter, nullptr);
-    LayoutAnime::LayAniPackage* panel = counter->FindSubPackage(SimpleStatus::kLayout);
-    ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(panel->GetNodeSwitch(SimpleStatus::kLayout, "IsUnknownHP")->GetSwitchIndex(), 1);
-    for (const char* node : {"Score", "IsRider", "SkillBase", "Get", "MPLabel", "HPExternal"}) {
-      SCOPED_TRACE(node);
-      EXPECT_FALSE(panel->GetNodeBase(SimpleStatus::kLayout, node)->IsVisible());
-    }
+    const char* name = player_->GetUnitRecord()->getName();
+    EXPECT_EQ(Text("UnitName"), name != nullptr ? name : "");
+    EXPECT_EQ(Text("HPValue"), ToFullWidthNumber(player_->GetHp(), 0));
+    EXPECT_EQ(Text("ENValue"), ToFullWidthNumber(player_->GetEn(), 0));
+    EXPECT_FALSE(counter->FindNode(Window::kLayoutName, "IsEnableWeapon")->IsVisible());
+    ASSERT_NE(AbilityLines(), nullptr);
+    EXPECT_EQ(AbilityLines()->GetLoopCount(), 6);
   }
   ASSERT_EQ(window->GetChoices().size(), expected.size());
   EXPECT_EQ(window->GetCursor(), 0);
@@ -323,6 +348,147 @@ TEST_F(SelectCounterActionWindowTest, AWindowWhoseStackGoesAwayEndsWithoutWaitin
   auto* orphan = new Window(player_, enemy_, nullptr);
   registry_.AddTask(orphan, Task::kPriorityLast);
   ASSERT_TRUE(RunUntil([&] { return !Live(orphan); }));
+}
+
+// P's machine wears a beam coat, which E's beam rifle meets; L's machine
+// has a name too long for the panel's box. The forecast's panel is loaded
+// too, to follow L into it.
+class CounterPanelTest : public SelectCounterActionWindowTest {
+ protected:
+  // The panel shows the machines' names, measured in the language's
+  // fonts: the names' string table, which the game loads with the
+  // language, is found by the machine table again.
+  static void SetUpTestSuite() {
+    PrepareWorld("");
+    if (world_ == nullptr) return;
+    LanguageTest::LinkResidentTestFonts();
+    Language::SetupFonts(Language::kJapanese);
+    if (!Language::LoadTable("MachineSpecList")) return;
+    size_t size = 0;
+    const uint8_t* machines = Database::GetTable(Database::kMachineSpecList, &size);
+    Database::CheckTable(Database::kMachineSpecList, machines, size);
+  }
+  static void TearDownTestSuite() {
+    Language::ReleaseFonts();
+    dav::FontCache::ClearRegistry();
+    MoveWorldTest::TearDownTestSuite();
+    Language::UnloadTable("MachineSpecList");
+  }
+  void SetUp() override {
+    SelectCounterActionWindowTest::SetUp();
+    if (HasFatalFailure()) return;
+    const std::string zip = LayoutSample::BuildBattleConfirmationPackage();
+    LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
+    layouts.AddResidentLayout(reinterpret_cast<const uint8_t*>(zip.data()), zip.size(),
+                              BattleUnitStack::kLayoutName);
+    for (int i = 0; i < kFrameLimit && !layouts.IsPackageReady(BattleUnitStack::kLayoutName); ++i)
+      layouts.UpdateNoInput(0.0f);
+    ASSERT_TRUE(layouts.IsPackageReady(BattleUnitStack::kLayoutName));
+  }
+  void TearDown() override {
+    SelectCounterActionWindowTest::TearDown();
+    LayoutAnime::GetGlobalManager().RemoveLayout(BattleUnitStack::kLayoutName, true);
+  }
+  std::vector<MoveTest::MoveUnitRecord> Units() const override {
+    return {{0, true, false, kBeamCoatMachine, 3, 3, "P", "G1300C00100"},
+            {0, true, false, kLongNameMachine, 6, 3, "L", "G1300C00100"},
+            {3, true, false, MoveTest::kPlayerUnit, 3, 4, "E", "G1300C00200"},
+            {3, true, false, MoveTest::kPlayerUnit, 6, 4, "E2", "G1300C00200"}};
+  }
+  // Frames for `seconds` of map time, drawn when `draw` (the forecast's
+  // panel fills itself while it draws).
+  void RunFor(float seconds, bool draw = false) {
+    for (float t = 0.0f; t < seconds; t += kFrame) {
+      Frame(0);
+      if (draw) registry_.DrawTasks(0);
+    }
+  }
+
+  static constexpr const char* kBeamCoatMachine = "G1400U00200";
+  static constexpr const char* kLongNameMachine = "G1300U03301";
+};
+
+TEST_F(CounterPanelTest, ThePanelShowsTheUnitsAbilityLinesAndRunsALongName) {
+  constexpr uint16_t kBeamCoat = 200;
+  ASSERT_TRUE(player_->GetUnitRecord()->hasActiveAbility(kBeamCoat));
+  ASSERT_NE(player_->GetUnitRecord()->getName(), nullptr);
+  Window* window = Open(player_);
+  ASSERT_TRUE(RunUntil([&] { return Choosing(window); }));
+  EXPECT_EQ(Text("UnitName"), player_->GetUnitRecord()->getName());
+  EXPECT_EQ(Text("HPValue"), ToFullWidthNumber(player_->GetHp(), 0));
+  ASSERT_TRUE(stack_->GetAttackerSideEntry(0)->weapon) << "E attacks with its beam rifle";
+
+  // Line 0 lights for the coat against E's rifle; the lines without an
+  // attacker stay dim. Each line is drawn by the window's own callback.
+  LayoutAnime::LayoutNodeLoop* lines = AbilityLines();
+  ASSERT_NE(lines, nullptr);
+  ASSERT_EQ(lines->GetLoopCount(), 6);
+  const auto lineSwitch = [&] {
+    auto* lit = LayoutAnime::GetGlobalManager()
+                    .FindPackage(Window::kLayoutName)
+                    ->FindNodeOfClass<LayoutAnime::LayoutNodeSwitch>(Window::kLayoutName,
+                                                                     "IsEnableAbility");
+    return lit != nullptr ? lit->GetSwitchIndex() : -1;
+  };
+  for (int row = 0; row < 6; ++row) {
+    SCOPED_TRACE(row);
+    lines->SetCurrentIndex(row);
+    lines->CallItemCallback();
+    EXPECT_EQ(lineSwitch(), row == 0 ? 1 : 0);
+    EXPECT_EQ(Text("AbilityNumber0"), ToFullWidthNumber(row + 1, 0));
+  }
+
+  // A name that fits stays at rest.
+  const CommonLayout::ScrollText* marquee = window->GetNameMarquee();
+  ASSERT_NE(marquee, nullptr);
+  const float rest = marquee->GetRestX();
+  RunFor(3.0f);
+  EXPECT_EQ(marquee->GetState(), CommonLayout::ScrollText::kIdle);
+  EXPECT_FLOAT_EQ(marquee->GetNode()->GetPosition().x, rest);
+
+  // The next attack is on L: its name overflows the box, waits at rest,
+  // then slides left.
+  stack_->End();
+  ASSERT_TRUE(RunUntil([&] { return !Live(window); }));
+  enemy_ = world_->Labelled("E2");
+  Unit* longName = world_->Labelled("L");
+  ASSERT_NE(longName, nullptr);
+  window = Open(longName);
+  ASSERT_TRUE(RunUntil([&] { return Choosing(window); }));
+  EXPECT_EQ(Text("UnitName"), longName->GetUnitRecord()->getName());
+  marquee = window->GetNameMarquee();
+  ASSERT_NE(marquee, nullptr);
+  EXPECT_GT(marquee->GetOverflow(), 0.0f);
+  EXPECT_EQ(marquee->GetState(), CommonLayout::ScrollText::kWaitStart);
+  EXPECT_FLOAT_EQ(marquee->GetNode()->GetPosition().x, marquee->GetRestX());
+  RunFor(CommonLayout::ScrollText::kWaitSeconds + 0.5f);
+  EXPECT_LT(marquee->GetNode()->GetPosition().x, marquee->GetRestX());
+  // The layout stays with the layout manager: the window that ends puts
+  // the name back where the next window's marquee takes it from.
+  LayoutAnime::LayoutNodeText* nameNode = marquee->GetNode();
+  stack_->End();
+  ASSERT_TRUE(RunUntil([&] { return !Live(window); }));
+  Frame(0);  // the ended window is taken out
+  EXPECT_FLOAT_EQ(nameNode->GetPosition().x, rest);
+  window = Open(longName);
+  ASSERT_TRUE(RunUntil([&] { return Choosing(window); }));
+
+  // In the forecast the stack's panel shows the name on L's half, in a
+  // marquee of that half, at rest: its box there is wide enough.
+  MoveTo(window, CounterActionKind::Evade);
+  Press(Op::kPadDecide);
+  auto* forecast = Find<BattleConfirmation>(BattleConfirmation::kType);
+  ASSERT_NE(forecast, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return forecast->GetStep() == 3; }));
+  registry_.DrawTasks(0);
+  const CommonLayout::ScrollText* half = stack_->GetNameMarquee(true);
+  ASSERT_NE(half, nullptr) << "L's half is the player's";
+  LayoutAnime::LayoutNodeText* halfName = half->GetNode();
+  ASSERT_NE(halfName, nullptr);
+  EXPECT_EQ(std::string(halfName->GetText()), longName->GetUnitRecord()->getName());
+  RunFor(CommonLayout::ScrollText::kWaitSeconds + 0.5f, true);
+  EXPECT_EQ(half->GetState(), CommonLayout::ScrollText::kIdle);
+  EXPECT_FLOAT_EQ(halfName->GetPosition().x, half->GetRestX());
 }
 
 // A team of the ship S's group: P attacked by E, its team mates M2 and M3
