@@ -27,7 +27,9 @@
 #include "common/source/module/tmap/playerturn/input/unitturninground.h"
 #include "common/source/module/tmap/testsupport/runningmap.h"
 #include "common/source/module/tmap/testsupport/samplemapdata.h"
+#include "common/source/module/tmap/window/sally/playerraidsally.h"
 #include "common/source/module/tmap/window/sally/playersally.h"
+#include "common/source/module/tmap/window/sally/raidgroupreplace.h"
 #include "native/testsupport/logcapture.h"
 #include "tools/layoutsample/samplelayouts.h"
 
@@ -98,6 +100,23 @@ class StageSortieTest : public TMapTest::RunningMapTest {
       if (group != nullptr && !group->isRaid() && group->isPlayerDeployable()) return g;
     }
     return PlayerSallyOperation::kNoGroup;
+  }
+  // The first raid group of the player's pool.
+  static uint16_t RaidGroup() {
+    for (uint16_t g = 0; g < PlayerSallyOperation::kGroupCount; ++g) {
+      const Military::Group* group = PlayerGroup(g);
+      if (group != nullptr && group->isRaid() && group->countRaidMembers() > 0) return g;
+    }
+    return PlayerSallyOperation::kNoGroup;
+  }
+  // The map cursor travels to the cell and settles.
+  bool CursorTo(TMap::Map* map, CellPos cell) {
+    map->MoveCursorTo(cell, 0.1f, false);
+    return RunUntil([&] { return map->GetCursorCell() == cell && map->IsCursorIdle(true); });
+  }
+  Unit* OccupantAt(const TMap::Map* map, const SortieCell& c) const {
+    const Cell* cell = map->GetCellAt(c.x, c.y);
+    return cell != nullptr ? cell->occupant : nullptr;
   }
 
   std::vector<uint8_t> block_;
@@ -197,10 +216,104 @@ TEST_F(StageSortieTest, TheScreensChoicePlacesTheGroupAndTheStartBeginsThePhase)
   ASSERT_TRUE(
       RunUntil([&] { return (op->GetSallyFlags() & SortieHost::kPlaced) != 0; }, Input::kConfirm));
 
-  // The start: the placed group takes its colour, the sortie's tasks end
-  // and the first phase begins with the top input state back.
+  // The sample's raid group goes to the raid point: the raid placement
+  // puts its member on the point's first cell, numbered for the script,
+  // and lists it.
+  const uint16_t raidGroup = RaidGroup();
+  ASSERT_NE(raidGroup, PlayerSallyOperation::kNoGroup) << "the sample game has no raid group";
+  Military::Member* raider = PlayerGroup(raidGroup)->getOccupiedTeamMember(1);
+  ASSERT_NE(raider, nullptr);
+  TMap::Map* map = point->map;
+  SortiePoint* raidPoint = nullptr;
+  for (const auto& p : op->GetPoints()) {
+    if (raidPoint == nullptr && p->map == map && p->forRaid != 0) raidPoint = p.get();
+  }
+  ASSERT_NE(raidPoint, nullptr);
+  ASSERT_GE(raidPoint->cells.size(), 2u);
+  const SortieCell first = raidPoint->cells[0];
+  const SortieCell second = raidPoint->cells[1];
+  op->SetCurrentGroup(raidGroup);
+  ASSERT_NE(dynamic_cast<PlayerRaidSally*>(op->DeployGroupAt(raidPoint, true)), nullptr);
+  EXPECT_EQ(op->GetStep(), PlayerSallyOperation::kStepRaidSortie);
+  const auto raidSally = [&] {
+    return dynamic_cast<PlayerRaidSally*>(Map()->FindTask(PlayerRaidSally::kTypeId));
+  };
+  ASSERT_TRUE(RunUntil([&] {
+    return raidSally() != nullptr && raidSally()->state == PlayerRaidSally::kStateList;
+  })) << "state "
+      << (raidSally() != nullptr ? raidSally()->state : -1);
+  PlayerRaidSally* raid = raidSally();
+  auto* member = dynamic_cast<Unit*>(raider->unit);
+  ASSERT_NE(member, nullptr);
+  EXPECT_EQ(OccupantAt(map, first), member);
+  EXPECT_EQ(member->settings.tag, 65000 + 8 * raidPoint->index);
+  EXPECT_EQ(raid->usedSlots, 1);
+  EXPECT_EQ(raid->capacity, static_cast<int32_t>(raidPoint->cells.size()));
+  EXPECT_EQ(raid->cursorSlot, PlayerRaidSally::kDecideSlot);
+
+  // Down wraps from the decide button to the member; decide takes it off.
+  Frame(Input::kDown);
+  EXPECT_EQ(raid->cursorSlot, 0);
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] { return OccupantAt(map, first) == nullptr; }));
+  EXPECT_EQ(raid->usedSlots, 0);
+  // Decide again places it by hand: the cursor goes to the second cell,
+  // off the point is refused, on it the member appears there.
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] { return raid->state == PlayerRaidSally::kStatePlacing; }));
+  ASSERT_TRUE(CursorTo(map, {static_cast<int16_t>(point->x), static_cast<int16_t>(point->y)}));
+  Frame(Input::kConfirm);
+  EXPECT_EQ(raid->state, PlayerRaidSally::kStatePlacing) << "a cell of no raid point";
+  ASSERT_TRUE(CursorTo(map, {second.x, second.y}));
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] { return raid->state == PlayerRaidSally::kStateList; }));
+  member = dynamic_cast<Unit*>(raider->unit);
+  ASSERT_NE(member, nullptr);
+  EXPECT_EQ(OccupantAt(map, second), member);
+  EXPECT_EQ(raid->usedSlots, 1);
+  // Up from the member wraps to the decide button, which confirms: the
+  // member comes back on its cell, the placement ends and the stage may
+  // start.
+  Frame(Input::kUp);
+  EXPECT_EQ(raid->cursorSlot, PlayerRaidSally::kDecideSlot);
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] { return raidSally() == nullptr; }));
+  EXPECT_EQ(op->GetStep(), PlayerSallyOperation::kStepFree);
+  EXPECT_NE(op->GetSallyFlags() & SortieHost::kPlaced, 0);
+  member = dynamic_cast<Unit*>(raider->unit);
+  ASSERT_NE(member, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return member->IsPlaced(); }));
+  EXPECT_EQ(OccupantAt(map, second), member);
+
+  // The member changes places on its point: one numbered marker per cell,
+  // the member follows the cursor translucent, and decided on the free
+  // first cell it moves there.
+  ASSERT_TRUE(CursorTo(map, {second.x, second.y}));
+  op->RaidReplaceAt(member);
+  const auto replacing = [&] {
+    return dynamic_cast<RaidGroupReplace*>(Map()->FindTask(RaidGroupReplace::kTypeId));
+  };
+  ASSERT_TRUE(RunUntil([&] {
+    return replacing() != nullptr && replacing()->state == RaidGroupReplace::kStateChoose;
+  }));
+  RaidGroupReplace* replace = replacing();
+  EXPECT_EQ(replace->GetMarkers().size(), raidPoint->cells.size());
+  EXPECT_EQ(replace->selected, 1);
+  EXPECT_EQ(member->pieceColor[3], RaidGroupReplace::kChosenAlpha);
+  ASSERT_TRUE(CursorTo(map, {first.x, first.y}));
+  EXPECT_EQ(replace->swapIndex, 0);
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] { return replacing() == nullptr; }));
+  ASSERT_TRUE(RunUntil([&] { return OccupantAt(map, first) == member && member->IsPlaced(); }));
+  EXPECT_EQ(OccupantAt(map, second), nullptr);
+  EXPECT_EQ(member->pieceColor[3], 1.0f);
+
+  // The start: the placed groups take their colours in point order, the
+  // sortie's tasks end and the first phase begins with the top input state
+  // back.
   op->FinishSortie();
   EXPECT_EQ((warship->state & Unit::kStateColorModeMask) >> Unit::kStateColorModeShift, 1u);
+  EXPECT_EQ((member->state & Unit::kStateColorModeMask) >> Unit::kStateColorModeShift, 2u);
   ASSERT_TRUE(RunUntil([&] { return TMapTest::IsPlayerPhaseUnderWay(*Map()); }));
   EXPECT_EQ(Map()->FindTask(PlayerSallyOperation::kTypeId), nullptr);
   EXPECT_EQ(Map()->FindTask(PlayerSallyOperation::kHeaderType), nullptr);
