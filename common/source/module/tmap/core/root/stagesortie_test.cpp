@@ -308,6 +308,108 @@ TEST_F(StageSortieTest, TheScreensChoicePlacesTheGroupAndTheStartBeginsThePhase)
   EXPECT_EQ(OccupantAt(map, second), nullptr);
   EXPECT_EQ(member->pieceColor[3], 1.0f);
 
+  // With three members the two-cell point is full after two: they stand
+  // on its cells in order, numbered for the script by the point's ordinal
+  // and their order, and the third finds no room.
+  Military::Group* raidRecord = PlayerGroup(raidGroup);
+  Military::Buffers* pool = Military::Buffers::get(0);
+  for (int slot = 1; slot <= 2; ++slot) {
+    Military::Member* extra = pool->allocMember();
+    Military::Machine* machine = pool->allocMachine();
+    machine->setSpec(raider->getMachine()->spec, false);
+    extra->setMachine(machine, false, nullptr, false);
+    Military::Character* pilot = pool->allocCharacter();
+    pilot->setSpec(raider->getPilot()->spec, false);
+    extra->setCharacter(pilot, 0, false);
+    ASSERT_TRUE(raider->getTeam()->setMember(slot, extra)) << slot;
+  }
+  ASSERT_EQ(raidRecord->countRaidMembers(), 3);
+  std::vector<Military::Member*> raiders;
+  for (int n = 1; n <= 3; ++n) raiders.push_back(raidRecord->getOccupiedTeamMember(n));
+  const auto unitOf = [](const Military::Member* m) { return dynamic_cast<Unit*>(m->unit); };
+  const auto openRaid = [&] {
+    op->UndeployGroup(raidGroup, true);
+    op->SetCurrentGroup(raidGroup);
+    ASSERT_NE(op->DeployGroupAt(raidPoint, true), nullptr);
+    ASSERT_TRUE(RunUntil([&] {
+      return raidSally() != nullptr && raidSally()->state == PlayerRaidSally::kStateList;
+    }));
+    EXPECT_EQ(raidSally()->usedSlots, 2);
+    for (size_t i = 0; i < 2; ++i) {
+      SCOPED_TRACE(i);
+      ASSERT_NE(unitOf(raiders[i]), nullptr);
+      EXPECT_EQ(OccupantAt(map, raidPoint->cells[i]), unitOf(raiders[i]));
+      EXPECT_EQ(unitOf(raiders[i])->settings.tag, 65000 + 8 * raidPoint->index + i);
+    }
+    EXPECT_EQ(raiders[2]->unit, nullptr) << "the placement stops once the point is full";
+  };
+  ASSERT_NO_FATAL_FAILURE(openRaid());
+  // Cancelled: every member leaves the point and, once the placement is
+  // reaped, the stage.
+  Frame(Input::kCancel);
+  ASSERT_TRUE(RunUntil([&] {
+    return raidSally() == nullptr && std::all_of(raiders.begin(), raiders.end(),
+                                                 [](const auto* m) { return m->unit == nullptr; });
+  }));
+  EXPECT_EQ(OccupantAt(map, first), nullptr);
+  EXPECT_EQ(OccupantAt(map, second), nullptr);
+  ASSERT_NO_FATAL_FAILURE(openRaid());
+  // The third has no room: its decide is refused. Confirmed, the two come
+  // back on the same cells.
+  for (int i = 0; i < 3; ++i) Frame(Input::kDown);
+  EXPECT_EQ(raidSally()->cursorSlot, 2);
+  Frame(Input::kConfirm);
+  EXPECT_EQ(raidSally()->state, PlayerRaidSally::kStateList);
+  for (int i = 0; i < 3; ++i) Frame(Input::kUp);
+  EXPECT_EQ(raidSally()->cursorSlot, PlayerRaidSally::kDecideSlot);
+  Frame(Input::kConfirm);
+  Unit* one = unitOf(raiders[0]);
+  Unit* two = unitOf(raiders[1]);
+  ASSERT_TRUE(
+      RunUntil([&] { return raidSally() == nullptr && one->IsPlaced() && two->IsPlaced(); }));
+  EXPECT_EQ(OccupantAt(map, first), one);
+  EXPECT_EQ(OccupantAt(map, second), two);
+
+  // Two members change places: the markers number the cells in order; the
+  // chosen unit's own cell is refused, the other one swaps them.
+  ASSERT_TRUE(CursorTo(map, {first.x, first.y}));
+  op->RaidReplaceAt(one);
+  ASSERT_TRUE(RunUntil([&] {
+    return replacing() != nullptr && replacing()->state == RaidGroupReplace::kStateChoose;
+  }));
+  const auto& markers = replacing()->GetMarkers();
+  ASSERT_EQ(markers.size(), raidPoint->cells.size());
+  for (size_t i = 0; i < markers.size(); ++i) {
+    float x = 0, y = 0, w = 0, h = 0;
+    RaidGroupReplace::DigitRect(static_cast<int>(i) + 1, &x, &y, &w, &h);
+    EXPECT_EQ(markers[i].source[0], x) << i;
+    EXPECT_EQ(markers[i].source[1], y) << i;
+    EXPECT_EQ(markers[i].x, raidPoint->cells[i].x) << i;
+  }
+  Frame(Input::kConfirm);
+  EXPECT_EQ(replacing()->state, RaidGroupReplace::kStateChoose) << "its own cell is refused";
+  ASSERT_TRUE(CursorTo(map, {second.x, second.y}));
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(
+      RunUntil([&] { return replacing() == nullptr && one->IsPlaced() && two->IsPlaced(); }));
+  EXPECT_EQ(OccupantAt(map, first), two);
+  EXPECT_EQ(OccupantAt(map, second), one);
+  // Backing out of another change leaves both where they are, drawn as
+  // before.
+  op->RaidReplaceAt(one);
+  ASSERT_TRUE(RunUntil([&] {
+    return replacing() != nullptr && replacing()->state == RaidGroupReplace::kStateChoose;
+  }));
+  EXPECT_EQ(one->pieceColor[3], RaidGroupReplace::kChosenAlpha);
+  Frame(Input::kCancel);
+  ASSERT_TRUE(RunUntil([&] { return replacing() == nullptr; }));
+  for (int i = 0; i < 3; ++i) Frame();
+  EXPECT_EQ(OccupantAt(map, first), two);
+  EXPECT_EQ(OccupantAt(map, second), one);
+  EXPECT_EQ(one->pieceColor[3], 1.0f);
+  EXPECT_EQ(one->cellOffset, (std::array<float, 2>{0.0f, 0.0f}));
+  member = two;
+
   // The start: the placed groups take their colours in point order, the
   // sortie's tasks end and the first phase begins with the top input state
   // back.

@@ -65,6 +65,7 @@ RaidGroupReplace::RaidGroupReplace(SortiePoint* sortiePoint, Unit* chosen)
       selected = static_cast<int32_t>(units.size()) - 1;
       unit->SetPieceColor(1.0f, 1.0f, 1.0f, kChosenAlpha);
       unit->SetRaisedOrder(true);
+      holding_ = true;
     }
     Marker marker;
     const uint32_t id = markers.empty() ? kFirstCellEffect : kOtherCellEffect;
@@ -262,7 +263,10 @@ void RaidGroupReplace::OnCancel(Unit* atCursor) {
 }
 
 void RaidGroupReplace::Release(Unit* u) {
-  if (u == nullptr) return;
+  // Only once: a replacement opened again for the same unit before this
+  // one is reaped must keep its own tint.
+  if (u == nullptr || !holding_) return;
+  holding_ = false;
   u->cellOffset = {0.0f, 0.0f};
   u->SetPieceColor(1.0f, 1.0f, 1.0f, 1.0f);
   u->SetRaisedOrder(false);

@@ -109,6 +109,7 @@ class RaidGroupReplace final : public MapControllerOperation, public TimingManag
 
   SallyLayoutPackage package_{kLayoutName};
   bool shown_ = false;
+  bool holding_ = false;  // the chosen unit is drawn as chosen
 };
 
 }  // namespace TMap
