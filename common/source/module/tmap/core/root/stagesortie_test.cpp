@@ -27,6 +27,7 @@
 #include "common/source/module/tmap/playerturn/input/unitturninground.h"
 #include "common/source/module/tmap/testsupport/runningmap.h"
 #include "common/source/module/tmap/testsupport/samplemapdata.h"
+#include "common/source/module/tmap/window/menu/commandmenu.h"
 #include "common/source/module/tmap/window/sally/playerraidsally.h"
 #include "common/source/module/tmap/window/sally/playersally.h"
 #include "common/source/module/tmap/window/sally/raidgroupreplace.h"
@@ -288,8 +289,18 @@ TEST_F(StageSortieTest, TheScreensChoicePlacesTheGroupAndTheStartBeginsThePhase)
   // The member changes places on its point: one numbered marker per cell,
   // the member follows the cursor translucent, and decided on the free
   // first cell it moves there.
+  // The member's menu offers the change first; deciding it opens the
+  // replacement.
   ASSERT_TRUE(CursorTo(map, {second.x, second.y}));
-  op->RaidReplaceAt(member);
+  Frame(Input::kConfirm);
+  CommandMenu* menu = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    menu = dynamic_cast<CommandMenu*>(Map()->FindTask(CommandMenu::kTypeId));
+    return menu != nullptr && menu->IsOpened();
+  }));
+  ASSERT_FALSE(menu->GetItems().empty());
+  EXPECT_EQ(menu->GetCurrentCommand(), PlayerSallyOperation::kCommandRaidReplace);
+  Frame(Input::kConfirm);
   const auto replacing = [&] {
     return dynamic_cast<RaidGroupReplace*>(Map()->FindTask(RaidGroupReplace::kTypeId));
   };
