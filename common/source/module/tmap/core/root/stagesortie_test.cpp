@@ -234,6 +234,11 @@ TEST_F(StageSortieTest, TheScreensChoicePlacesTheGroupAndTheStartBeginsThePhase)
   const SortieCell first = raidPoint->cells[0];
   const SortieCell second = raidPoint->cells[1];
   op->SetCurrentGroup(raidGroup);
+  // For this run the point has a cell for the largest units too.
+  const SortieCell big{0, first.y, 0};
+  ASSERT_NE(map->GetCellAt(big.x, big.y), nullptr);
+  ASSERT_FALSE(raidPoint->Contains(big.x, big.y));
+  raidPoint->extraCells.push_back(big);
   ASSERT_NE(dynamic_cast<PlayerRaidSally*>(op->DeployGroupAt(raidPoint, true)), nullptr);
   EXPECT_EQ(op->GetStep(), PlayerSallyOperation::kStepRaidSortie);
   const auto raidSally = [&] {
@@ -265,6 +270,22 @@ TEST_F(StageSortieTest, TheScreensChoicePlacesTheGroupAndTheStartBeginsThePhase)
   ASSERT_TRUE(CursorTo(map, {static_cast<int16_t>(point->x), static_cast<int16_t>(point->y)}));
   Frame(Input::kConfirm);
   EXPECT_EQ(raid->state, PlayerRaidSally::kStatePlacing) << "a cell of no raid point";
+  // The cell for the largest units refuses an ordinary one with a notice;
+  // once it is read the placing goes on.
+  ASSERT_TRUE(CursorTo(map, {big.x, big.y}));
+  Frame(Input::kConfirm);
+  EXPECT_EQ(raid->state, PlayerRaidSally::kStateDialog);
+  const Task* notice = Map()->FindTask(TaskType::kCommonDialog);
+  ASSERT_NE(notice, nullptr);
+  ASSERT_TRUE(RunUntil([&] {
+    if (raid->state != PlayerRaidSally::kStateDialog) return true;
+    Frame(Input::kConfirm);
+    return false;
+  }));
+  EXPECT_EQ(raid->state, PlayerRaidSally::kStatePlacing);
+  EXPECT_EQ(Map()->FindTask(TaskType::kCommonDialog), nullptr);
+  EXPECT_EQ(OccupantAt(map, big), nullptr);
+  raidPoint->extraCells.pop_back();
   ASSERT_TRUE(CursorTo(map, {second.x, second.y}));
   Frame(Input::kConfirm);
   ASSERT_TRUE(RunUntil([&] { return raid->state == PlayerRaidSally::kStateList; }));

@@ -11,6 +11,7 @@
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/core/utility/mapgeometry.h"
 #include "common/source/module/tmap/playerturn/command/mapnotice.h"
 #include "common/source/module/tmap/playerturn/motion/appearunit.h"
 #include "common/source/module/tmap/playerturn/motion/disappearunit.h"
@@ -315,6 +316,8 @@ void PlayerRaidSally::SetUpLayout() {
     });
   }
   UpdateCountText();
+  // The form change is not offered here: its hint stays hidden.
+  if (auto* hint = package->FindNode(kLayout, "IsTransform")) hint->SetVisible(false, true);
   if (LayAniPackage* cursor = package->FindSubPackage("cursor_anime"))
     cursor->SetAnime(0, nullptr, 0.0f, true, true, 1.0f, false);
   if (LayAniPackage* close = package->FindSubPackage("Xmark_button")) {
@@ -619,6 +622,24 @@ void PlayerRaidSally::OnCancel(Unit* atCursor) {
     PlaySe(kCancelSound);
     ShowMemberList();
   }
+}
+
+void PlayerRaidSally::OnPointerInput(const Input::MouseState& mouse) {
+  if (state != kStatePlacing || map == nullptr) return;
+  if (GetPointerDragState() == 0 && ScreenToCell(mouse) == map->GetCursorCell()) {
+    PlaceAtCursor();
+    return;
+  }
+  MapControllerOperation::OnPointerInput(mouse);
+}
+
+void PlayerRaidSally::OnPointerSecondary(const Input::MouseState& mouse) {
+  (void)mouse;
+  if (GetPointerDragState() != 0) {
+    RestoreScrolledCamera(map);
+    return;
+  }
+  OnCancel(nullptr);
 }
 
 bool PlayerRaidSally::ForeignUnitInFootprint(const Cell* cell, uint8_t direction) const {

@@ -124,6 +124,11 @@ class PlayerRaidSally final : public MapControllerOperation {
   // the member list.
   void OnDecide(Unit* atCursor) override;
   void OnCancel(Unit* atCursor) override;
+  // While placing by hand: a click on the cursor's cell places there, any
+  // other click moves the cursor (the base's).
+  void OnPointerInput(const Input::MouseState& mouse) override;
+  // The second pointer button backs out as the pad's back button does.
+  void OnPointerSecondary(const Input::MouseState& mouse) override;
 
  private:
   LayoutAnime::LayAniPackage* Package() const;
