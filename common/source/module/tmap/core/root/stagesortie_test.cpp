@@ -260,6 +260,13 @@ TEST_F(StageSortieTest, TheScreensChoicePlacesTheGroupAndTheStartBeginsThePhase)
   // Down wraps from the decide button to the member; decide takes it off.
   Frame(Input::kDown);
   EXPECT_EQ(raid->cursorSlot, 0);
+  // The status key shows the member's status over the list; once it is
+  // closed the list takes the keys again.
+  Frame(MapControllerOperation::kPadStatus);
+  ASSERT_TRUE(RunUntil([&] { return Map()->FindTask(TaskType::kStatusPanel) != nullptr; }));
+  ASSERT_TRUE(
+      RunUntil([&] { return Map()->FindTask(TaskType::kStatusPanel) == nullptr; }, Input::kCancel));
+  EXPECT_EQ(raid->state, PlayerRaidSally::kStateList);
   Frame(Input::kConfirm);
   ASSERT_TRUE(RunUntil([&] { return OccupantAt(map, first) == nullptr; }));
   EXPECT_EQ(raid->usedSlots, 0);

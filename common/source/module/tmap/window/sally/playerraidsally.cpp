@@ -15,6 +15,7 @@
 #include "common/source/module/tmap/playerturn/command/mapnotice.h"
 #include "common/source/module/tmap/playerturn/motion/appearunit.h"
 #include "common/source/module/tmap/playerturn/motion/disappearunit.h"
+#include "common/source/module/tmap/window/menu/commandmenu.h"
 #include "common/source/module/tmap/window/menu/statuspanel.h"
 #include "common/source/module/tmap/window/sally/playersallyheader.h"
 #include "common/source/module/tmap/window/simplestatus.h"
@@ -47,6 +48,10 @@ constexpr uint32_t kPadStatus = 0x40;
 constexpr uint32_t kPadShoulderBack = 0x400;
 constexpr uint32_t kPadShoulderOn = 0x800;
 constexpr uint8_t kTerrainLayers = 5;
+// The member menu beside "placement_change", a row lower per list slot.
+constexpr float kMenuOffsetX = 200.0f;
+constexpr float kMenuOffsetY = 120.0f;
+constexpr float kMenuRowStep = 76.0f;
 
 void PlaySe(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
 
@@ -139,7 +144,8 @@ void PlayerRaidSally::Terminate(const TaskParam& param) {
   MapControllerOperation::Terminate(param);
   if (LayAniPackage* package = package_.GetPackage()) {
     if (auto* loop = package->GetNodeLoop(kLayout, "MemberLoop")) loop->SetItemCallback(nullptr);
-    for (const char* name : {"MemberButton", "XLMemberButton", "XXLMemberButton", "DecideButton"}) {
+    for (const char* name :
+         {"MemberButton", "XLMemberButton", "XXLMemberButton", "CommandButton", "DecideButton"}) {
       if (LayoutNodeButton* button = package->GetNodeButton(kLayout, name)) {
         button->SetCursorEnterCallback(nullptr);
         button->SetReleaseCallback(nullptr);
@@ -305,6 +311,16 @@ void PlayerRaidSally::SetUpLayout() {
         if (state == kStateList && mask == Input::kFirstPointer) flags |= kFlagMemberClicked;
       });
     }
+  }
+  if (LayoutNodeButton* command = package->GetNodeButton(kLayout, "CommandButton")) {
+    command->SetCursorEnterCallback([this](LayoutNodeButton*) {
+      LayAniPackage* p = Package();
+      LayoutNodeLoop* loop = p != nullptr ? p->GetNodeLoop(kLayout, "MemberLoop") : nullptr;
+      if (state == kStateList && loop != nullptr) cursorSlot = loop->GetCurrentIndex();
+    });
+    command->SetReleaseCallback([this](LayoutNodeButton*, unsigned int mask) {
+      if (state == kStateList && mask == Input::kFirstPointer) flags |= kFlagMenuClicked;
+    });
   }
   if (LayoutNodeButton* decide = package->GetNodeButton(kLayout, "DecideButton")) {
     decide->SetAutoState(true);
@@ -584,6 +600,10 @@ void PlayerRaidSally::ListInput(const TaskParam& param) {
     return;
   }
   if ((b.triggered & kPadStatus) != 0) OpenStatus();
+  if ((flags & kFlagMenuClicked) != 0) {
+    flags &= static_cast<uint8_t>(~kFlagMenuClicked);
+    OpenMemberMenu();
+  }
   if (LayAniPackage* package = Package()) {
     if (LayoutNodeButton* decide = package->GetNodeButton(kLayout, "DecideButton"))
       decide->SetButtonState(cursorSlot == kDecideSlot ? LayoutNodeButton::kFocused
@@ -600,6 +620,40 @@ void PlayerRaidSally::OpenStatus() {
   root->AddTask(panel, kPriorityLast);
   SetListInput(false);
   PlaySe(kDecideSound);
+}
+
+void PlayerRaidSally::OpenMemberMenu() {
+  LayAniPackage* package = Package();
+  TaskRegistry* root = GetRoot();
+  if (MemberAtCursor() == nullptr || package == nullptr || root == nullptr) return;
+  float x = 0.0f;
+  float y = 0.0f;
+  if (const auto* anchor = package->FindNode(kLayout, "placement_change")) {
+    x = anchor->GetPosition().x;
+    y = anchor->GetPosition().y;
+  }
+  auto* menu = new CommandMenu(x + kMenuOffsetX,
+                               y + kMenuOffsetY + kMenuRowStep * static_cast<float>(cursorSlot),
+                               this, false);
+  // A menu of the list: the camera does not zoom to it.
+  menu->SetMenuFlags(CommandMenu::kFlagZoomDone);
+  menu->AddItem(kCommandStatus, true, 0, 0, 0, -1);
+  root->AddTask(menu, kPriorityLast);
+  SetListInput(false);
+  PlaySe(kDecideSound);
+}
+
+void PlayerRaidSally::OnCommandDecide(CommandMenu* menu, uint16_t command, Unit* owner,
+                                      uintptr_t data) {
+  (void)menu;
+  (void)owner;
+  (void)data;
+  if (command == kCommandStatus) OpenStatus();
+}
+
+void PlayerRaidSally::OnMenuClose(CommandMenu* menu) {
+  if (menu != nullptr && (menu->GetMenuFlags() & CommandMenu::kFlagCancelled) != 0)
+    SetListInput(true);
 }
 
 // ---- placing by hand -------------------------------------------------------

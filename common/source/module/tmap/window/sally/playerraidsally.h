@@ -55,6 +55,7 @@ class PlayerRaidSally final : public MapControllerOperation {
   static constexpr uint16_t kAutoAppearType = 129;
   static constexpr uint16_t kTakeOffType = 130;
   static constexpr int32_t kStatusPriority = 4000;
+  static constexpr uint16_t kCommandStatus = 1038;
   // The member list's slot of the decide button, and the list's slots.
   static constexpr int32_t kDecideSlot = 8;
   static constexpr int kSlotCount = 8;
@@ -69,6 +70,7 @@ class PlayerRaidSally final : public MapControllerOperation {
   static constexpr uint8_t kFlagCloseReleased = 0x04;
   static constexpr uint8_t kFlagDecideClicked = 0x08;
   static constexpr uint8_t kFlagMemberClicked = 0x10;
+  static constexpr uint8_t kFlagMenuClicked = 0x20;
 
   enum State : int32_t {
     kStateSetUp = 0,
@@ -98,6 +100,10 @@ class PlayerRaidSally final : public MapControllerOperation {
 
   bool OnTaskEnd(Task* task) override;
   void OnTaskRemoved(Task* task) override;
+  // The member menu: status (1038); closing it gives the list its input
+  // back.
+  void OnCommandDecide(CommandMenu* menu, uint16_t command, Unit* owner, uintptr_t data) override;
+  void OnMenuClose(CommandMenu* menu) override;
 
   // Slots a member takes on a point: 2 for size class 5, 4 for size class
   // 6, otherwise 1; kNoMemberSlot without a member.
@@ -155,6 +161,8 @@ class PlayerRaidSally final : public MapControllerOperation {
   void ShowMemberList();
   void ListInput(const TaskParam& param);
   void OpenStatus();
+  // The menu of the member at the list cursor, beside "placement_change".
+  void OpenMemberMenu();
   void FollowCursorDirection();
   void TurningInput(const TaskParam& param);
   void PlaceAtCursor();
