@@ -4871,6 +4871,43 @@ std::string BuildPlayerSallyScreenPackage() {
   return BuildTreePackage(kPlayerSallyScreenLayoutName, {{kPlayerSallyScreenLayoutName, nodes}});
 }
 
+// The raid group's member list: eight member rows (number, chips in one of
+// three size forms, on-map switch, status and selection marks, the member
+// menu's button), the count line, the decide button, the form-change hint
+// and the close mark and cursor.
+std::string BuildReplaceRaidGroupPackage() {
+  const auto form = [](const std::string& prefix, const std::string& onMap) {
+    std::vector<NodeSpec> nodes = {RowButton(prefix + "MemberButton", 420.0f),
+                                   Picture(prefix + "UnitChip", 48.0f, 40.0f, 0.0f),
+                                   Picture(prefix + "CharacterChip", 48.0f, 92.0f, 0.0f),
+                                   Switch(onMap, 2, {Label("OnMap", "ON"), Label("OffMap", "-")})};
+    if (prefix.empty()) {
+      nodes.push_back(Picture("SfsChip", 48.0f, 144.0f, 0.0f));
+      nodes.push_back(Label("IsEnableSfs", "x", 196.0f, 0.0f));
+    }
+    return Folder(prefix + "Form", nodes);
+  };
+  const std::vector<NodeSpec> row = {
+      Text("NumberText", 0.0f, 4.0f),
+      Folder("ChipFolder",
+             {Switch("UnitSizeSwitch", 3,
+                     {form("", "IsSally"), form("XL", "IsSallyXL"), form("XXL", "IsSallyXXL")})},
+             100.0f, 0.0f),
+      Sprite("StatusIconTex", 540.0f, 8.0f), Sprite("SelectedBaseTex", 40.0f, 0.0f),
+      Folder("IsVisibleCommandButton", {Button("CommandButton"), Label("CommandText", "...")},
+             580.0f, 0.0f)};
+  const std::vector<NodeSpec> nodes = {Folder(
+      "Panel",
+      {Frame("BaseTex", 680, 0.0f, 0.0f, 720.0f),
+       Folder("Members", {Loop("MemberLoop", 8, row, 0.0f, 64.0f)}, 24.0f, 80.0f),
+       Text("SallyCountText", 40.0f, 24.0f),
+       Folder("Decide", {Button("DecideButton", 1), Label("DecideText", "OK")}, 40.0f, 620.0f),
+       Sprite("IsTransform", 600.0f, 24.0f), Folder("placement_change", {}, 640.0f, 80.0f),
+       External("Xmark_button", 640.0f, 0.0f), External("cursor_anime", 0.0f, 80.0f)},
+      160.0f, 120.0f)};
+  return BuildTreePackage(kReplaceRaidGroupLayoutName, {{kReplaceRaidGroupLayoutName, nodes}});
+}
+
 std::string BuildPlayerSallyPackage() {
   std::vector<std::pair<std::string, std::string>> blobs;
   for (const SallyPackageEntry& entry : kPlayerSallyPackages)

@@ -412,6 +412,19 @@ std::string BuildPlayerSallyHeaderPackage();
 inline constexpr const char* kPlayerSallyScreenLayoutName = "groupSally";
 inline constexpr const char* kGroupSallyPointLayoutName = "groupSallyPoint";
 std::string BuildPlayerSallyScreenPackage();
+// "replaceRaidGroup" is the raid group's member list, shared by the raid
+// placement and the raid replacement: "Root" > "Panel" with the loop
+// "MemberLoop" (eight rows: "NumberText", the folder "ChipFolder" with the
+// switch "UnitSizeSwitch" (3 forms: normal "MemberButton", "UnitChip",
+// "CharacterChip", "SfsChip", "IsEnableSfs" and the switch "IsSally" (2);
+// XL and XXL with the same nodes prefixed "XL"/"XXL" and "IsSallyXL"/
+// "IsSallyXXL"), "StatusIconTex", "SelectedBaseTex" and the folder
+// "IsVisibleCommandButton" with "CommandButton"), the text
+// "SallyCountText", the button "DecideButton", the sprite "IsTransform",
+// the folder "placement_change" and the externals "cursor_anime" and
+// "Xmark_button".
+inline constexpr const char* kReplaceRaidGroupLayoutName = "replaceRaidGroup";
+std::string BuildReplaceRaidGroupPackage();
 // The (zip name, builder) of every package of the sortie package.
 struct SallyPackageEntry {
   const char* layoutName;
@@ -420,6 +433,7 @@ struct SallyPackageEntry {
 inline constexpr SallyPackageEntry kPlayerSallyPackages[] = {
     {kPlayerSallyHeaderLayoutName, &BuildPlayerSallyHeaderPackage},
     {kPlayerSallyScreenLayoutName, &BuildPlayerSallyScreenPackage},
+    {kReplaceRaidGroupLayoutName, &BuildReplaceRaidGroupPackage},
 };
 std::string BuildPlayerSallyPackage();
 // The map's talk window "talkWindow" (an entry of the map's layout

@@ -29,8 +29,10 @@ The resident packages the map start asks for:
   data/tmap/txds/TMapCommon.txd      common textures (uncompressed DDS):
       "cursor" (left half the frame, right half its glow), the markers
       "marker_N"/"marker_NL", "marker_A"/"marker_AL", "marker_T"/"marker_TL",
-      "multi_lock", the unit "shadow", "simple_damage" (the sortie points'
-      large cells) and the unit information overlay's
+      "multi_lock", the unit "shadow", "simple_damage" (a sheet of the
+      digits 0 to 9 in cells of 48 x 52 texels, five to a row, from (2, 2);
+      the raid replacement numbers the cells of a raid point with them, and
+      the sortie points show large cells only when it is there) and the unit information overlay's
       pictures (see unitoverlay.py) and the range marks "outlineH",
       "outlineV", "ripple", "edge", the lock-on frames "cursor03a" and
       "cursor03b", the units' squares "sq_attack" and "sq_capture" and the
@@ -644,9 +646,21 @@ def common_textures():
         ("shadow.dds", icons.encode_dds(shadow_rows(), icons.DDS_BGRA)),
         # The sortie point markers show the cells of raid points and large
         # units only when the dictionary holds this picture.
-        ("simple_damage.dds", icons.encode_dds(marker("square", (255, 200, 80, 200)), icons.DDS_RGBA)),
+        ("simple_damage.dds", icons.encode_dds(digit_sheet(), icons.DDS_RGBA)),
     ] + [(name + ".dds", icons.encode_dds(rows, icons.DDS_RGBA))
          for name, rows in unitoverlay.textures() + rangemarks.textures()]
+
+
+def digit_sheet():
+    """The digits 0 to 9 in cells of 48 x 52 texels from (2, 2), five to a
+    row: white blocks on an amber plate."""
+    rows = unitoverlay.blank(256, 128)
+    for n in range(10):
+        x = (n % 5) * 48 + 2
+        y = (n // 5) * 52 + 2
+        unitoverlay.fill_rect(rows, x + 2, y + 2, x + 46, y + 50, (255, 200, 80, 200))
+        unitoverlay.glyph(rows, unitoverlay.DIGITS[n], x + 12, y + 6, 8, (255, 255, 255, 255))
+    return rows
 
 
 LOCK_SCRIPT = b"""-- Lock-on text settings of the map cursor. No setting is given: the

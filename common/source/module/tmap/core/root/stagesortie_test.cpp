@@ -27,7 +27,10 @@
 #include "common/source/module/tmap/playerturn/input/unitturninground.h"
 #include "common/source/module/tmap/testsupport/runningmap.h"
 #include "common/source/module/tmap/testsupport/samplemapdata.h"
+#include "common/source/module/tmap/window/menu/commandmenu.h"
+#include "common/source/module/tmap/window/sally/playerraidsally.h"
 #include "common/source/module/tmap/window/sally/playersally.h"
+#include "common/source/module/tmap/window/sally/raidgroupreplace.h"
 #include "native/testsupport/logcapture.h"
 #include "tools/layoutsample/samplelayouts.h"
 
@@ -98,6 +101,23 @@ class StageSortieTest : public TMapTest::RunningMapTest {
       if (group != nullptr && !group->isRaid() && group->isPlayerDeployable()) return g;
     }
     return PlayerSallyOperation::kNoGroup;
+  }
+  // The first raid group of the player's pool.
+  static uint16_t RaidGroup() {
+    for (uint16_t g = 0; g < PlayerSallyOperation::kGroupCount; ++g) {
+      const Military::Group* group = PlayerGroup(g);
+      if (group != nullptr && group->isRaid() && group->countRaidMembers() > 0) return g;
+    }
+    return PlayerSallyOperation::kNoGroup;
+  }
+  // The map cursor travels to the cell and settles.
+  bool CursorTo(TMap::Map* map, CellPos cell) {
+    map->MoveCursorTo(cell, 0.1f, false);
+    return RunUntil([&] { return map->GetCursorCell() == cell && map->IsCursorIdle(true); });
+  }
+  Unit* OccupantAt(const TMap::Map* map, const SortieCell& c) const {
+    const Cell* cell = map->GetCellAt(c.x, c.y);
+    return cell != nullptr ? cell->occupant : nullptr;
   }
 
   std::vector<uint8_t> block_;
@@ -197,10 +217,244 @@ TEST_F(StageSortieTest, TheScreensChoicePlacesTheGroupAndTheStartBeginsThePhase)
   ASSERT_TRUE(
       RunUntil([&] { return (op->GetSallyFlags() & SortieHost::kPlaced) != 0; }, Input::kConfirm));
 
-  // The start: the placed group takes its colour, the sortie's tasks end
-  // and the first phase begins with the top input state back.
+  // The sample's raid group goes to the raid point: the raid placement
+  // puts its member on the point's first cell, numbered for the script,
+  // and lists it.
+  const uint16_t raidGroup = RaidGroup();
+  ASSERT_NE(raidGroup, PlayerSallyOperation::kNoGroup) << "the sample game has no raid group";
+  Military::Member* raider = PlayerGroup(raidGroup)->getOccupiedTeamMember(1);
+  ASSERT_NE(raider, nullptr);
+  TMap::Map* map = point->map;
+  SortiePoint* raidPoint = nullptr;
+  for (const auto& p : op->GetPoints()) {
+    if (raidPoint == nullptr && p->map == map && p->forRaid != 0) raidPoint = p.get();
+  }
+  ASSERT_NE(raidPoint, nullptr);
+  ASSERT_GE(raidPoint->cells.size(), 2u);
+  const SortieCell first = raidPoint->cells[0];
+  const SortieCell second = raidPoint->cells[1];
+  op->SetCurrentGroup(raidGroup);
+  // For this run the point has a cell for the largest units too.
+  const SortieCell big{0, first.y, 0};
+  ASSERT_NE(map->GetCellAt(big.x, big.y), nullptr);
+  ASSERT_FALSE(raidPoint->Contains(big.x, big.y));
+  raidPoint->extraCells.push_back(big);
+  ASSERT_NE(dynamic_cast<PlayerRaidSally*>(op->DeployGroupAt(raidPoint, true)), nullptr);
+  EXPECT_EQ(op->GetStep(), PlayerSallyOperation::kStepRaidSortie);
+  const auto raidSally = [&] {
+    return dynamic_cast<PlayerRaidSally*>(Map()->FindTask(PlayerRaidSally::kTypeId));
+  };
+  ASSERT_TRUE(RunUntil([&] {
+    return raidSally() != nullptr && raidSally()->state == PlayerRaidSally::kStateList;
+  })) << "state "
+      << (raidSally() != nullptr ? raidSally()->state : -1);
+  PlayerRaidSally* raid = raidSally();
+  auto* member = dynamic_cast<Unit*>(raider->unit);
+  ASSERT_NE(member, nullptr);
+  EXPECT_EQ(OccupantAt(map, first), member);
+  EXPECT_EQ(member->settings.tag, 65000 + 8 * raidPoint->index);
+  EXPECT_EQ(raid->usedSlots, 1);
+  EXPECT_EQ(raid->capacity, static_cast<int32_t>(raidPoint->cells.size()));
+  EXPECT_EQ(raid->cursorSlot, PlayerRaidSally::kDecideSlot);
+
+  // Down wraps from the decide button to the member; decide takes it off.
+  Frame(Input::kDown);
+  EXPECT_EQ(raid->cursorSlot, 0);
+  // The status key shows the member's status over the list; once it is
+  // closed the list takes the keys again.
+  Frame(MapControllerOperation::kPadStatus);
+  ASSERT_TRUE(RunUntil([&] { return Map()->FindTask(TaskType::kStatusPanel) != nullptr; }));
+  ASSERT_TRUE(
+      RunUntil([&] { return Map()->FindTask(TaskType::kStatusPanel) == nullptr; }, Input::kCancel));
+  EXPECT_EQ(raid->state, PlayerRaidSally::kStateList);
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] { return OccupantAt(map, first) == nullptr; }));
+  EXPECT_EQ(raid->usedSlots, 0);
+  // Decide again places it by hand: the cursor goes to the second cell,
+  // off the point is refused, on it the member appears there.
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] { return raid->state == PlayerRaidSally::kStatePlacing; }));
+  ASSERT_TRUE(CursorTo(map, {static_cast<int16_t>(point->x), static_cast<int16_t>(point->y)}));
+  Frame(Input::kConfirm);
+  EXPECT_EQ(raid->state, PlayerRaidSally::kStatePlacing) << "a cell of no raid point";
+  // The cell for the largest units refuses an ordinary one with a notice;
+  // once it is read the placing goes on.
+  ASSERT_TRUE(CursorTo(map, {big.x, big.y}));
+  Frame(Input::kConfirm);
+  EXPECT_EQ(raid->state, PlayerRaidSally::kStateDialog);
+  const Task* notice = Map()->FindTask(TaskType::kCommonDialog);
+  ASSERT_NE(notice, nullptr);
+  ASSERT_TRUE(RunUntil([&] {
+    if (raid->state != PlayerRaidSally::kStateDialog) return true;
+    Frame(Input::kConfirm);
+    return false;
+  }));
+  EXPECT_EQ(raid->state, PlayerRaidSally::kStatePlacing);
+  EXPECT_EQ(Map()->FindTask(TaskType::kCommonDialog), nullptr);
+  EXPECT_EQ(OccupantAt(map, big), nullptr);
+  raidPoint->extraCells.pop_back();
+  ASSERT_TRUE(CursorTo(map, {second.x, second.y}));
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] { return raid->state == PlayerRaidSally::kStateList; }));
+  member = dynamic_cast<Unit*>(raider->unit);
+  ASSERT_NE(member, nullptr);
+  EXPECT_EQ(OccupantAt(map, second), member);
+  EXPECT_EQ(raid->usedSlots, 1);
+  // Up from the member wraps to the decide button, which confirms: the
+  // member comes back on its cell, the placement ends and the stage may
+  // start.
+  Frame(Input::kUp);
+  EXPECT_EQ(raid->cursorSlot, PlayerRaidSally::kDecideSlot);
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] { return raidSally() == nullptr; }));
+  EXPECT_EQ(op->GetStep(), PlayerSallyOperation::kStepFree);
+  EXPECT_NE(op->GetSallyFlags() & SortieHost::kPlaced, 0);
+  member = dynamic_cast<Unit*>(raider->unit);
+  ASSERT_NE(member, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return member->IsPlaced(); }));
+  EXPECT_EQ(OccupantAt(map, second), member);
+
+  // The member changes places on its point: one numbered marker per cell,
+  // the member follows the cursor translucent, and decided on the free
+  // first cell it moves there.
+  // The member's menu offers the change first; deciding it opens the
+  // replacement.
+  ASSERT_TRUE(CursorTo(map, {second.x, second.y}));
+  Frame(Input::kConfirm);
+  CommandMenu* menu = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    menu = dynamic_cast<CommandMenu*>(Map()->FindTask(CommandMenu::kTypeId));
+    return menu != nullptr && menu->IsOpened();
+  }));
+  ASSERT_FALSE(menu->GetItems().empty());
+  EXPECT_EQ(menu->GetCurrentCommand(), PlayerSallyOperation::kCommandRaidReplace);
+  Frame(Input::kConfirm);
+  const auto replacing = [&] {
+    return dynamic_cast<RaidGroupReplace*>(Map()->FindTask(RaidGroupReplace::kTypeId));
+  };
+  ASSERT_TRUE(RunUntil([&] {
+    return replacing() != nullptr && replacing()->state == RaidGroupReplace::kStateChoose;
+  }));
+  RaidGroupReplace* replace = replacing();
+  EXPECT_EQ(replace->GetMarkers().size(), raidPoint->cells.size());
+  EXPECT_EQ(replace->selected, 1);
+  EXPECT_EQ(member->pieceColor[3], RaidGroupReplace::kChosenAlpha);
+  ASSERT_TRUE(CursorTo(map, {first.x, first.y}));
+  EXPECT_EQ(replace->swapIndex, 0);
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] { return replacing() == nullptr; }));
+  ASSERT_TRUE(RunUntil([&] { return OccupantAt(map, first) == member && member->IsPlaced(); }));
+  EXPECT_EQ(OccupantAt(map, second), nullptr);
+  EXPECT_EQ(member->pieceColor[3], 1.0f);
+
+  // With three members the two-cell point is full after two: they stand
+  // on its cells in order, numbered for the script by the point's ordinal
+  // and their order, and the third finds no room.
+  Military::Group* raidRecord = PlayerGroup(raidGroup);
+  Military::Buffers* pool = Military::Buffers::get(0);
+  for (int slot = 1; slot <= 2; ++slot) {
+    Military::Member* extra = pool->allocMember();
+    Military::Machine* machine = pool->allocMachine();
+    machine->setSpec(raider->getMachine()->spec, false);
+    extra->setMachine(machine, false, nullptr, false);
+    Military::Character* pilot = pool->allocCharacter();
+    pilot->setSpec(raider->getPilot()->spec, false);
+    extra->setCharacter(pilot, 0, false);
+    ASSERT_TRUE(raider->getTeam()->setMember(slot, extra)) << slot;
+  }
+  ASSERT_EQ(raidRecord->countRaidMembers(), 3);
+  std::vector<Military::Member*> raiders;
+  for (int n = 1; n <= 3; ++n) raiders.push_back(raidRecord->getOccupiedTeamMember(n));
+  const auto unitOf = [](const Military::Member* m) { return dynamic_cast<Unit*>(m->unit); };
+  const auto openRaid = [&] {
+    op->UndeployGroup(raidGroup, true);
+    op->SetCurrentGroup(raidGroup);
+    ASSERT_NE(op->DeployGroupAt(raidPoint, true), nullptr);
+    ASSERT_TRUE(RunUntil([&] {
+      return raidSally() != nullptr && raidSally()->state == PlayerRaidSally::kStateList;
+    }));
+    EXPECT_EQ(raidSally()->usedSlots, 2);
+    for (size_t i = 0; i < 2; ++i) {
+      SCOPED_TRACE(i);
+      ASSERT_NE(unitOf(raiders[i]), nullptr);
+      EXPECT_EQ(OccupantAt(map, raidPoint->cells[i]), unitOf(raiders[i]));
+      EXPECT_EQ(unitOf(raiders[i])->settings.tag, 65000 + 8 * raidPoint->index + i);
+    }
+    EXPECT_EQ(raiders[2]->unit, nullptr) << "the placement stops once the point is full";
+  };
+  ASSERT_NO_FATAL_FAILURE(openRaid());
+  // Cancelled: every member leaves the point and, once the placement is
+  // reaped, the stage.
+  Frame(Input::kCancel);
+  ASSERT_TRUE(RunUntil([&] {
+    return raidSally() == nullptr && std::all_of(raiders.begin(), raiders.end(),
+                                                 [](const auto* m) { return m->unit == nullptr; });
+  }));
+  EXPECT_EQ(OccupantAt(map, first), nullptr);
+  EXPECT_EQ(OccupantAt(map, second), nullptr);
+  ASSERT_NO_FATAL_FAILURE(openRaid());
+  // The third has no room: its decide is refused. Confirmed, the two come
+  // back on the same cells.
+  for (int i = 0; i < 3; ++i) Frame(Input::kDown);
+  EXPECT_EQ(raidSally()->cursorSlot, 2);
+  Frame(Input::kConfirm);
+  EXPECT_EQ(raidSally()->state, PlayerRaidSally::kStateList);
+  for (int i = 0; i < 3; ++i) Frame(Input::kUp);
+  EXPECT_EQ(raidSally()->cursorSlot, PlayerRaidSally::kDecideSlot);
+  Frame(Input::kConfirm);
+  Unit* one = unitOf(raiders[0]);
+  Unit* two = unitOf(raiders[1]);
+  ASSERT_TRUE(
+      RunUntil([&] { return raidSally() == nullptr && one->IsPlaced() && two->IsPlaced(); }));
+  EXPECT_EQ(OccupantAt(map, first), one);
+  EXPECT_EQ(OccupantAt(map, second), two);
+
+  // Two members change places: the markers number the cells in order; the
+  // chosen unit's own cell is refused, the other one swaps them.
+  ASSERT_TRUE(CursorTo(map, {first.x, first.y}));
+  op->RaidReplaceAt(one);
+  ASSERT_TRUE(RunUntil([&] {
+    return replacing() != nullptr && replacing()->state == RaidGroupReplace::kStateChoose;
+  }));
+  const auto& markers = replacing()->GetMarkers();
+  ASSERT_EQ(markers.size(), raidPoint->cells.size());
+  for (size_t i = 0; i < markers.size(); ++i) {
+    float x = 0, y = 0, w = 0, h = 0;
+    RaidGroupReplace::DigitRect(static_cast<int>(i) + 1, &x, &y, &w, &h);
+    EXPECT_EQ(markers[i].source[0], x) << i;
+    EXPECT_EQ(markers[i].source[1], y) << i;
+    EXPECT_EQ(markers[i].x, raidPoint->cells[i].x) << i;
+  }
+  Frame(Input::kConfirm);
+  EXPECT_EQ(replacing()->state, RaidGroupReplace::kStateChoose) << "its own cell is refused";
+  ASSERT_TRUE(CursorTo(map, {second.x, second.y}));
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(
+      RunUntil([&] { return replacing() == nullptr && one->IsPlaced() && two->IsPlaced(); }));
+  EXPECT_EQ(OccupantAt(map, first), two);
+  EXPECT_EQ(OccupantAt(map, second), one);
+  // Backing out of another change leaves both where they are, drawn as
+  // before.
+  op->RaidReplaceAt(one);
+  ASSERT_TRUE(RunUntil([&] {
+    return replacing() != nullptr && replacing()->state == RaidGroupReplace::kStateChoose;
+  }));
+  EXPECT_EQ(one->pieceColor[3], RaidGroupReplace::kChosenAlpha);
+  Frame(Input::kCancel);
+  ASSERT_TRUE(RunUntil([&] { return replacing() == nullptr; }));
+  for (int i = 0; i < 3; ++i) Frame();
+  EXPECT_EQ(OccupantAt(map, first), two);
+  EXPECT_EQ(OccupantAt(map, second), one);
+  EXPECT_EQ(one->pieceColor[3], 1.0f);
+  EXPECT_EQ(one->cellOffset, (std::array<float, 2>{0.0f, 0.0f}));
+  member = two;
+
+  // The start: the placed groups take their colours in point order, the
+  // sortie's tasks end and the first phase begins with the top input state
+  // back.
   op->FinishSortie();
   EXPECT_EQ((warship->state & Unit::kStateColorModeMask) >> Unit::kStateColorModeShift, 1u);
+  EXPECT_EQ((member->state & Unit::kStateColorModeMask) >> Unit::kStateColorModeShift, 2u);
   ASSERT_TRUE(RunUntil([&] { return TMapTest::IsPlayerPhaseUnderWay(*Map()); }));
   EXPECT_EQ(Map()->FindTask(PlayerSallyOperation::kTypeId), nullptr);
   EXPECT_EQ(Map()->FindTask(PlayerSallyOperation::kHeaderType), nullptr);

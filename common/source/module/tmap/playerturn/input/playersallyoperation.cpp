@@ -22,9 +22,11 @@
 #include "common/source/module/tmap/window/menu/informationpanels.h"
 #include "common/source/module/tmap/window/menu/systemcommandmenu.h"
 #include "common/source/module/tmap/window/menu/terrainwindow.h"
+#include "common/source/module/tmap/window/sally/playerraidsally.h"
 #include "common/source/module/tmap/window/sally/playersally.h"
 #include "common/source/module/tmap/window/sally/playersallyheader.h"
 #include "common/source/module/tmap/window/sally/playersallypoint.h"
+#include "common/source/module/tmap/window/sally/raidgroupreplace.h"
 #include "common/source/system/sound/sound.h"
 #include "native/log.h"
 
@@ -170,15 +172,34 @@ std::vector<std::unique_ptr<SortiePoint>> PlayerSallyOperation::BuildSortiePoint
 
 bool PlayerSallyOperation::CanDeploy(const Stage* stage) {
   const auto points = BuildSortiePoints(stage);
-  if (std::none_of(points.begin(), points.end(), [](const auto& p) { return p->forGroup != 0; }))
-    return false;
+  const bool groupPoint =
+      std::any_of(points.begin(), points.end(), [](const auto& p) { return p->forGroup != 0; });
+  const bool raidPoint =
+      std::any_of(points.begin(), points.end(), [](const auto& p) { return p->forRaid != 0; });
   for (uint16_t g = 0; g < kGroupCount; ++g) {
     const Military::Group* group = PlayerGroup(g);
-    if (group == nullptr || group->isRaid() || !group->isPlayerDeployable()) continue;
+    if (group == nullptr || !group->isPlayerDeployable()) continue;
+    if (group->isRaid()) {
+      if (!raidPoint) continue;
+      for (int n = 1; n <= group->countRaidMembers(); ++n) {
+        const Military::Member* member = group->getOccupiedTeamMember(n);
+        if (member != nullptr && member->isCrewed() && member->unit == nullptr) return true;
+      }
+      continue;
+    }
     const Military::Member* warship = group->getWarship();
-    if (HasMachineAndPilot(warship) && warship->unit == nullptr) return true;
+    if (groupPoint && HasMachineAndPilot(warship) && warship->unit == nullptr) return true;
   }
   return false;
+}
+
+void PlayerSallyOperation::RaidReplaceAt(Unit* unit) {
+  TaskRegistry* root = GetRoot();
+  SortiePoint* point = PointContaining(unit);
+  if (root == nullptr || point == nullptr) return;
+  auto* replace = new RaidGroupReplace(point, unit);
+  replace->SetEventListener(this);
+  root->AddTask(replace, kPriorityLast);
 }
 
 SortiePoint* PlayerSallyOperation::NextSortiePoint(bool raidMode, bool backward) const {
@@ -319,11 +340,29 @@ Task* PlayerSallyOperation::DeployGroupAt(SortiePoint* point, bool animate) {
   Stage* stage = GetStage();
   if (group == nullptr || point == nullptr || root == nullptr || stage == nullptr) return nullptr;
   if (group->isRaid() && point->forRaid != 0) {
-    // A raid group is placed member by member through the raid sortie
-    // screen, which this build does not have: the point stays as it is.
-    native::Log("[PlayerSallyOperation] raid group %u: no raid sortie screen\n",
-                static_cast<unsigned>(currentGroup_));
-    return nullptr;
+    // A raid group stands on one raid point at a time: its members on the
+    // other point of the raid kind leave first.
+    for (const auto& other : points_) {
+      if (other->forRaid == 0 || other->index == point->index) continue;
+      for (int n = 1; n <= group->countRaidMembers(); ++n) {
+        Unit* member = UnitOf(group->getOccupiedTeamMember(n));
+        if (member == nullptr || !IsPlayerUnit(member) || member->map != other->map ||
+            !other->Contains(member->cell.x, member->cell.y) ||
+            !member->map->ContainsObject(member)) {
+          continue;
+        }
+        Undeploy(member);
+        ClearPlacedBitsWhenEmpty();
+        break;
+      }
+    }
+    auto* raid = new PlayerRaidSally(point, currentGroup_);
+    raid->SetEventListener(this);
+    root->AddTask(raid, kPriorityLast);
+    if (auto* markers = dynamic_cast<PlayerSallyPoint*>(root->FindTask(kPointMarkersType)))
+      markers->SetExtraVisible(point->index, 1);
+    step_ = kStepRaidSortie;
+    return raid;
   }
   Task* added = nullptr;
   ClearPoint(point);
@@ -888,6 +927,11 @@ bool PlayerSallyOperation::OpenSortieUnitMenu(int mode, Unit* unit,
   if (mode == 0) {
     if (own) {
       if (unit->IsWarship()) menu->AddItem(kCommandTurn, true, 0, 0, 0, -1);
+      // A raid member on a raid point of several cells may change places.
+      const SortiePoint* point = PointContaining(unit);
+      if (point != nullptr && point->forRaid != 0 && point->cells.size() > 1 &&
+          unit->IsRaidGroupMember())
+        menu->AddItem(kCommandRaidReplace, true, 0, 0, 0, -1);
       menu->AddItem(kCommandToPoint, true, 0, 0, 0, -1);
       menu->AddItem(kCommandUndeploy, true, 0, 0, 0, -1);
     }
@@ -952,6 +996,9 @@ void PlayerSallyOperation::OnCommandDecide(CommandMenu* menu, uint16_t command, 
         root->AddTask(turning, kPriorityLast);
       }
       break;
+    case kCommandRaidReplace:
+      RaidReplaceAt(owner);
+      break;
     case kCommandToPoint: {
       const Map* map = GetCurrentMap();
       const CellPos cursor = map != nullptr ? map->GetCursorCell() : CellPos::None();
@@ -1007,6 +1054,20 @@ bool PlayerSallyOperation::OnTaskEnd(Task* task) {
       }
       break;
     case kRaidSortieType: {
+      // The placement leaves its point's further cells shown while members
+      // stand there.
+      const SortiePoint* ended = nullptr;
+      if (const auto* raid = dynamic_cast<const PlayerRaidSally*>(task)) {
+        ended = raid->GetPoint();
+        auto* markers = root != nullptr
+                            ? dynamic_cast<PlayerSallyPoint*>(root->FindTask(kPointMarkersType))
+                            : nullptr;
+        if (markers != nullptr && ended != nullptr)
+          markers->SetExtraVisible(ended->index, raid->usedSlots > 0 ? 1 : 0);
+      } else if (const auto* replace = dynamic_cast<const RaidGroupReplace*>(task)) {
+        ended = replace->GetPoint();
+        SelectMarkerPoint(ended);
+      }
       bool placed = false;
       for (uint16_t g = 0; g < kGroupCount; ++g) placed = placed || PlacedUnitOf(PlayerGroup(g));
       PlayGroupBgm(group);

@@ -122,10 +122,10 @@ class PlayerSallyOperation final : public MapControllerOperation, public SortieH
   // are numbered among the group points (a point of both kinds counting
   // there too). Positions outside their map's grid give none.
   static std::vector<std::unique_ptr<SortiePoint>> BuildSortiePoints(const Stage* stage);
-  // Whether the stage start lets the player deploy: the stage has a point
-  // for an ordinary group and the player's pool has a group whose warship
-  // is crewed and not yet on the map. (A raid group alone cannot be placed
-  // here: the raid sortie screen is not part of the map.)
+  // Whether the stage start lets the player deploy: the player's pool
+  // has a group that can still be placed - a crewed warship not yet on
+  // the map with a point for an ordinary group, or a raid group with a
+  // crewed member off the map and a raid point.
   static bool CanDeploy(const Stage* stage);
 
   // The base's, then the points; suspends the top input state (type 43).
@@ -150,6 +150,9 @@ class PlayerSallyOperation final : public MapControllerOperation, public SortieH
   void UndeployGroup(uint16_t group, bool updateFlags);
   // Removes the player unit of every point numbered as `point` is.
   void ClearPoint(const SortiePoint* point);
+  // Opens the raid group replacement for the unit on the point that holds
+  // its cell (nothing when none does).
+  void RaidReplaceAt(Unit* unit);
   void UndeployAll();
   // The next point of the mode after (before) the one at the cursor, or
   // the nearest free one when the cursor stands on none.

@@ -1,0 +1,931 @@
+#include "common/source/module/tmap/window/sally/playerraidsally.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "common/source/module/database/army.h"
+#include "common/source/module/database/messagetext.h"
+#include "common/source/module/database/militarybuffers.h"
+#include "common/source/module/database/records.h"
+#include "common/source/module/database/specid.h"
+#include "common/source/module/tmap/core/stage/map.h"
+#include "common/source/module/tmap/core/stage/stage.h"
+#include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/core/utility/mapgeometry.h"
+#include "common/source/module/tmap/playerturn/command/mapnotice.h"
+#include "common/source/module/tmap/playerturn/motion/appearunit.h"
+#include "common/source/module/tmap/playerturn/motion/disappearunit.h"
+#include "common/source/module/tmap/window/menu/commandmenu.h"
+#include "common/source/module/tmap/window/menu/statuspanel.h"
+#include "common/source/module/tmap/window/sally/playersallyheader.h"
+#include "common/source/module/tmap/window/simplestatus.h"
+#include "common/source/system/drawing/texturecache.h"
+#include "common/source/system/input/inputstate.h"
+#include "common/source/system/input/pointerbuttons.h"
+#include "common/source/system/sound/sound.h"
+#include "common/source/utility/drawing/layoutanime/buttonnodes.h"
+#include "common/source/utility/drawing/layoutanime/containernodes.h"
+#include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "common/source/utility/drawing/layoutanime/spritenodes.h"
+#include "common/source/utility/drawing/layoutanime/textnode.h"
+
+namespace TMap {
+
+namespace {
+
+using LayoutAnime::LayAniPackage;
+using LayoutAnime::LayoutNodeButton;
+using LayoutAnime::LayoutNodeLoop;
+
+constexpr const char* kLayout = PlayerRaidSally::kLayoutName;
+constexpr const char* kDecideSound = "sa00010.hqa";
+constexpr const char* kCancelSound = "sa00040.hqa";
+constexpr const char* kRefusedSound = "sa00070.hqa";
+constexpr const char* kCursorSound = "sa00140.hqa";
+constexpr uint8_t kLargestSizeClass = 6;
+constexpr uint8_t kLargeSizeClass = 5;
+constexpr uint32_t kPadStatus = 0x40;
+constexpr uint32_t kPadShoulderBack = 0x400;
+constexpr uint32_t kPadShoulderOn = 0x800;
+constexpr uint8_t kTerrainLayers = 5;
+// The member menu beside "placement_change", a row lower per list slot.
+constexpr float kMenuOffsetX = 200.0f;
+constexpr float kMenuOffsetY = 120.0f;
+constexpr float kMenuRowStep = 76.0f;
+
+void PlaySe(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
+
+Unit* UnitOf(const Military::Member* member) {
+  return member != nullptr ? dynamic_cast<Unit*>(member->unit) : nullptr;
+}
+
+bool IsCrewed(const Military::Member* member) { return member != nullptr && member->isCrewed(); }
+
+}  // namespace
+
+int32_t PlayerRaidSally::SlotSize(const Military::Member* member) {
+  if (member == nullptr) return kNoMemberSlot;
+  switch (member->getSizeClass()) {
+    case kLargeSizeClass:
+      return 2;
+    case kLargestSizeClass:
+      return 4;
+    default:
+      return 1;
+  }
+}
+
+PlayerRaidSally::PlayerRaidSally(SortiePoint* sortiePoint, int groupIndex)
+    : MapControllerOperation(TaskType::kNone), point(sortiePoint) {
+  SetTypeId(kTypeId);
+  const Military::Buffers* pool = Military::Buffers::get(0);
+  const Military::Group* group = pool != nullptr && groupIndex >= 0
+                                     ? pool->getGroup(static_cast<uint16_t>(groupIndex))
+                                     : nullptr;
+  int32_t total = 0;
+  if (group != nullptr && group->isRaid()) {
+    for (int n = 1; n <= kSlotCount; ++n) {
+      Military::Member* member = group->getOccupiedTeamMember(n);
+      if (!IsCrewed(member)) continue;
+      members.push_back(member);
+      slotStarts.push_back(total);
+      total += SlotSize(member);
+    }
+  }
+  for (int32_t slot = total; slot <= kSlotCount; ++slot) slotStarts.push_back(slot);
+  if (point != nullptr && point->map != nullptr) {
+    for (const auto* list : {&point->cells, &point->extraCells}) {
+      for (const SortieCell& c : *list) {
+        const Cell* cell = point->map->GetCellAt(c.x, c.y);
+        const Unit* standing = cell != nullptr ? cell->occupant : nullptr;
+        if (standing != nullptr && standing->cell == CellPos{c.x, c.y})
+          usedSlots += SlotSizeOfUnit(standing);
+      }
+    }
+    capacity = static_cast<int32_t>(point->cells.size());
+    if (!point->extraCells.empty()) flags |= kFlagBigCells;
+  }
+}
+
+PlayerRaidSally::~PlayerRaidSally() = default;
+
+int32_t PlayerRaidSally::SlotSizeOfUnit(const Unit* u) const {
+  return u != nullptr ? SlotSize(u->GetMember()) : kNoMemberSlot;
+}
+
+bool PlayerRaidSally::IsOnMap(const Unit* u) {
+  return u != nullptr && u->map != nullptr && u->map->ContainsObject(u);
+}
+
+LayAniPackage* PlayerRaidSally::Package() const { return shown_ ? package_.GetPackage() : nullptr; }
+
+// ---- task ------------------------------------------------------------------
+
+void PlayerRaidSally::Initialize(const TaskParam& param) {
+  MapControllerOperation::Initialize(param);
+  const Stage* stage = GetStage();
+  map = stage != nullptr ? stage->GetCurrentMap() : nullptr;
+  mapIndex = stage != nullptr ? stage->GetCurrentMapIndex() : -1;
+  if (members.empty() || point == nullptr || map == nullptr || map->GetCursor() == nullptr) {
+    End();
+    return;
+  }
+  package_.Request();
+  if (TaskRegistry* root = GetRoot()) {
+    if (auto* header =
+            dynamic_cast<PlayerSallyHeader*>(root->FindTask(TaskType::kPlayerSallyHeader)))
+      header->SetStageStartVisible(false);
+  }
+  SetStatusWindowEnabled(false);
+}
+
+void PlayerRaidSally::Terminate(const TaskParam& param) {
+  Detach();
+  MapControllerOperation::Terminate(param);
+  if (LayAniPackage* package = package_.GetPackage()) {
+    if (auto* loop = package->GetNodeLoop(kLayout, "MemberLoop")) loop->SetItemCallback(nullptr);
+    for (const char* name :
+         {"MemberButton", "XLMemberButton", "XXLMemberButton", "CommandButton", "DecideButton"}) {
+      if (LayoutNodeButton* button = package->GetNodeButton(kLayout, name)) {
+        button->SetCursorEnterCallback(nullptr);
+        button->SetReleaseCallback(nullptr);
+      }
+    }
+    if (LayAniPackage* close = package->FindSubPackage("Xmark_button")) {
+      if (LayoutNodeButton* button = close->GetNodeButton("Xmark_button", "Button"))
+        button->SetReleaseCallback(nullptr);
+    }
+    package->SetVisible(false, kLayout);
+  }
+  package_.Release();
+  SetStatusWindowEnabled(true);
+  if (usedSlots == 0) RemoveMemberUnits();
+}
+
+void PlayerRaidSally::Detach() {
+  TaskRegistry* root = GetRoot();
+  if (root == nullptr) return;
+  // Tasks still running no longer report to a window that is gone.
+  for (const std::vector<Task*>* list : {&root->GetLiveTasks(), &root->GetNewTasks()}) {
+    for (Task* task : *list) {
+      if (task != this && task->GetEventListener() == this) task->SetEventListener(nullptr);
+    }
+  }
+  dialog_ = nullptr;
+}
+
+void PlayerRaidSally::RemoveMemberUnits() {
+  TaskRegistry* root = GetRoot();
+  auto* stage = root != nullptr ? dynamic_cast<Stage*>(root->FindTask(TaskType::kStage)) : nullptr;
+  if (stage == nullptr) return;
+  for (Military::Member* member : members) {
+    for (Unit* u : {UnitOf(member), UnitOf(member->getSfsPartner(false))}) {
+      if (u == nullptr) continue;
+      if (u->map != nullptr && u->map->ContainsObject(u))
+        u->map->RemoveObject(u, Map::kNeverAboard, true);
+      stage->RemoveUnit(u);
+    }
+  }
+}
+
+void PlayerRaidSally::GetInformationMessageId(int32_t* messageId, int32_t* hideCount) {
+  (void)hideCount;
+  *messageId = kHelpLine;
+}
+
+void PlayerRaidSally::Draw(const TaskParam& param) {
+  (void)param;
+  if (LayAniPackage* package = Package()) package->Draw();
+}
+
+void PlayerRaidSally::Update(const TaskParam& param) {
+  switch (state) {
+    case kStateSetUp:
+      switch (package_.Poll()) {
+        case SallyLayoutPackage::kReady:
+          SetUpLayout();
+          fadeTime = 0.0f;
+          state = kStateFadeIn;
+          break;
+        case SallyLayoutPackage::kUnavailable:
+          // The package has said why; the owner goes on without members.
+          state = kStateEnd;
+          End();
+          break;
+        default:
+          break;
+      }
+      break;
+    case kStateFadeIn:
+      fadeTime += param.deltaTime;
+      SetRootAlpha(std::min(fadeTime / kFadeSeconds, 1.0f));
+      if (fadeTime >= kFadeSeconds) {
+        placeIndex = 0;
+        PlaceNextMember();
+      }
+      break;
+    case kStateList:
+      ListInput(param);
+      break;
+    case kStateLoadFigure:
+      state = kStateMakeFigure;
+      break;
+    case kStateMakeFigure:
+      SetRootVisible(false);
+      SetStatusWindowEnabled(true);
+      state = kStatePlacing;
+      break;
+    case kStatePlacing:
+      MapControllerOperation::Update(param);
+      if (state == kStatePlacing) FollowCursorDirection();
+      break;
+    case kStateTurning:
+      TurningInput(param);
+      break;
+    case kStateNextAuto:
+      NextAutomatic();
+      break;
+    case kStateTakeAllOff:
+      TakeAllOff();
+      break;
+    case kStateFadeOut:
+      fadeTime += param.deltaTime;
+      SetRootAlpha(std::max(1.0f - fadeTime / kFadeSeconds, 0.0f));
+      if (fadeTime >= kFadeSeconds) state = kStateEnd;
+      break;
+    case kStateEnd:
+      End();
+      break;
+    default:
+      break;
+  }
+}
+
+// ---- layout ----------------------------------------------------------------
+
+void PlayerRaidSally::SetRootAlpha(float alpha) {
+  if (LayAniPackage* package = Package()) {
+    if (auto* root = package->FindNode(kLayout, "Root")) root->SetAlpha(alpha, true);
+  }
+}
+
+void PlayerRaidSally::SetRootVisible(bool visible) {
+  if (LayAniPackage* package = Package()) {
+    if (auto* root = package->FindNode(kLayout, "Root")) root->SetVisible(visible, true);
+  }
+}
+
+void PlayerRaidSally::SetStatusWindowEnabled(bool enabled) {
+  TaskRegistry* root = GetRoot();
+  if (auto* status = root != nullptr
+                         ? dynamic_cast<SimpleStatus*>(root->FindTask(SimpleStatus::kTypeId))
+                         : nullptr)
+    status->enabled = enabled;
+}
+
+void PlayerRaidSally::SetListInput(bool on) {
+  if (LayAniPackage* package = Package()) package->SetInputEnable(on, true, kLayout);
+}
+
+void PlayerRaidSally::SetUpLayout() {
+  LayAniPackage* package = package_.GetPackage();
+  if (package == nullptr) return;
+  shown_ = true;
+  package->SetVisible(true, kLayout);
+  SetRootAlpha(0.0f);
+  if (LayoutNodeLoop* loop = package->GetNodeLoop(kLayout, "MemberLoop")) {
+    loop->SetItemCallback(
+        [this, loop](LayoutAnime::LayoutNodeFolder*) { SetupMemberItem(loop->GetCurrentIndex()); });
+  }
+  for (const char* name : {"MemberButton", "XLMemberButton", "XXLMemberButton"}) {
+    if (LayoutNodeButton* button = package->GetNodeButton(kLayout, name)) {
+      button->SetCursorEnterCallback([this](LayoutNodeButton*) {
+        if (state != kStateList) return;
+        LayAniPackage* p = Package();
+        LayoutNodeLoop* loop = p != nullptr ? p->GetNodeLoop(kLayout, "MemberLoop") : nullptr;
+        if (loop == nullptr || loop->GetCurrentIndex() == cursorSlot) return;
+        cursorSlot = loop->GetCurrentIndex();
+        PlaySe(kCursorSound);
+      });
+      button->SetReleaseCallback([this](LayoutNodeButton*, unsigned int mask) {
+        if (state == kStateList && mask == Input::kFirstPointer) flags |= kFlagMemberClicked;
+      });
+    }
+  }
+  if (LayoutNodeButton* command = package->GetNodeButton(kLayout, "CommandButton")) {
+    command->SetCursorEnterCallback([this](LayoutNodeButton*) {
+      LayAniPackage* p = Package();
+      LayoutNodeLoop* loop = p != nullptr ? p->GetNodeLoop(kLayout, "MemberLoop") : nullptr;
+      if (state == kStateList && loop != nullptr) cursorSlot = loop->GetCurrentIndex();
+    });
+    command->SetReleaseCallback([this](LayoutNodeButton*, unsigned int mask) {
+      if (state == kStateList && mask == Input::kFirstPointer) flags |= kFlagMenuClicked;
+    });
+  }
+  if (LayoutNodeButton* decide = package->GetNodeButton(kLayout, "DecideButton")) {
+    decide->SetAutoState(true);
+    decide->SetCursorEnterCallback([this](LayoutNodeButton*) {
+      if (state == kStateList) cursorSlot = kDecideSlot;
+    });
+    decide->SetReleaseCallback([this](LayoutNodeButton*, unsigned int mask) {
+      if (state == kStateList && mask == Input::kFirstPointer) flags |= kFlagDecideClicked;
+    });
+  }
+  UpdateCountText();
+  // The form change is not offered here: its hint stays hidden.
+  if (auto* hint = package->FindNode(kLayout, "IsTransform")) hint->SetVisible(false, true);
+  if (LayAniPackage* cursor = package->FindSubPackage("cursor_anime"))
+    cursor->SetAnime(0, nullptr, 0.0f, true, true, 1.0f, false);
+  if (LayAniPackage* close = package->FindSubPackage("Xmark_button")) {
+    if (LayoutNodeButton* button = close->GetNodeButton("Xmark_button", "Button")) {
+      button->SetAutoState(true);
+      button->SetReleaseCallback([this](LayoutNodeButton*, unsigned int mask) {
+        if (state == kStateList && mask == Input::kFirstPointer) flags |= kFlagCloseReleased;
+      });
+    }
+  }
+}
+
+void PlayerRaidSally::SetupMemberItem(int item) {
+  LayAniPackage* package = Package();
+  if (package == nullptr) return;
+  const auto at = std::find(slotStarts.begin(), slotStarts.end(), item);
+  if (at == slotStarts.end()) {
+    for (const char* name : {"UnitSizeSwitch", "IsVisibleCommandButton"}) {
+      if (auto* node = package->FindNode(kLayout, name)) node->SetVisible(false, true);
+    }
+    return;
+  }
+  const auto position = static_cast<size_t>(at - slotStarts.begin());
+  const Military::Member* member = position < members.size() ? members[position] : nullptr;
+  const uint8_t size = member != nullptr ? member->getSizeClass() : 0;
+  const char* unitChip = "UnitChip";
+  const char* characterChip = "CharacterChip";
+  const char* button = "MemberButton";
+  const char* onMapSwitch = "IsSally";
+  int form = 0;
+  if (size == kLargeSizeClass) {
+    unitChip = "XLUnitChip", characterChip = "XLCharacterChip", button = "XLMemberButton";
+    onMapSwitch = "IsSallyXL";
+    form = 1;
+  } else if (size == kLargestSizeClass) {
+    unitChip = "XXLUnitChip", characterChip = "XXLCharacterChip", button = "XXLMemberButton";
+    onMapSwitch = "IsSallyXXL";
+    form = 2;
+  }
+  if (auto* sizeSwitch = package->GetNodeSwitch(kLayout, "UnitSizeSwitch"))
+    sizeSwitch->SetSwitchIndex(form, false);
+  const Military::Machine* machine = member != nullptr ? member->getMachine() : nullptr;
+  const Military::Character* pilot = member != nullptr ? member->getPilot() : nullptr;
+  if (auto* chip = package->GetNodeSprite(kLayout, unitChip)) {
+    chip->SetVisible(machine != nullptr, true);
+    if (machine != nullptr)
+      chip->SetTextureRef(Drawing::TextureCache::Get(Database::formatSpecId(machine->getSpecId())),
+                          true);
+  }
+  if (auto* sfs = package->FindNode(kLayout, "IsEnableSfs"))
+    sfs->SetVisible(machine != nullptr && !machine->isSfsCapable(), true);
+  if (auto* chip = package->GetNodeSprite(kLayout, characterChip)) {
+    chip->SetVisible(pilot != nullptr, true);
+    if (pilot != nullptr)
+      chip->SetTextureRef(Drawing::TextureCache::Get(Database::formatSpecId(pilot->getPictureId())),
+                          true);
+  }
+  if (form == 0) {
+    const Military::Member* partner = member != nullptr ? member->getSfsPartner(true) : nullptr;
+    const Military::Machine* partnerMachine = partner != nullptr ? partner->getMachine() : nullptr;
+    if (auto* chip = package->GetNodeSprite(kLayout, "SfsChip")) {
+      chip->SetVisible(partnerMachine != nullptr, true);
+      if (partnerMachine != nullptr)
+        chip->SetTextureRef(
+            Drawing::TextureCache::Get(Database::formatSpecId(partnerMachine->getSpecId())), true);
+    }
+  }
+  const bool onMap = member != nullptr && IsOnMap(UnitOf(member));
+  if (auto* sally = package->GetNodeSwitch(kLayout, onMapSwitch))
+    sally->SetSwitchIndex(onMap ? 0 : 1, false);
+  if (LayoutNodeButton* b = package->GetNodeButton(kLayout, button)) {
+    const bool enabled = member != nullptr && (onMap || capacity >= usedSlots + SlotSize(member));
+    const bool focused = item == cursorSlot;
+    b->SetButtonState(
+        enabled ? (focused ? LayoutNodeButton::kFocused : LayoutNodeButton::kNormal)
+                : (focused ? LayoutNodeButton::kFocusedDisabled : LayoutNodeButton::kDisabled));
+  }
+  for (const char* name : {"UnitSizeSwitch", "IsVisibleCommandButton"}) {
+    if (auto* node = package->FindNode(kLayout, name)) node->SetVisible(true, true);
+  }
+}
+
+void PlayerRaidSally::UpdateCountText() {
+  LayAniPackage* package = Package();
+  auto* text = package != nullptr ? package->GetNodeText(kLayout, "SallyCountText") : nullptr;
+  if (text == nullptr) return;
+  const char* format = Database::GetMessageText(kCountText);
+  if (format == nullptr || *format == '\0') format = kCountFallback;
+  char buffer[256] = {};
+  // The table's text is a format of two integers, as is the fallback.
+  std::snprintf(buffer, sizeof(buffer), format, static_cast<int>(usedSlots),
+                static_cast<int>(capacity));
+  text->SetText(buffer, false);
+}
+
+// ---- members and cells -----------------------------------------------------
+
+Unit* PlayerRaidSally::EnsureUnit(Military::Member* member) {
+  Stage* stage = GetStage();
+  if (member == nullptr || stage == nullptr) return nullptr;
+  Unit* u = UnitOf(member);
+  if (u == nullptr) {
+    u = new Unit(member);
+    if (!stage->RegisterUnit(u)) {
+      delete u;
+      return nullptr;
+    }
+  }
+  Military::Member* partner = member->getSfsPartner(false);
+  if (partner != nullptr && partner->unit == nullptr && partner->getMachine() != nullptr) {
+    auto* carrier = new Unit(partner);
+    if (!stage->RegisterUnit(carrier)) delete carrier;
+  }
+  return u;
+}
+
+Military::Member* PlayerRaidSally::MemberAtCursor() const {
+  for (size_t i = 0; i < members.size() && i < slotStarts.size(); ++i) {
+    if (slotStarts[i] == cursorSlot) return members[i];
+  }
+  return nullptr;
+}
+
+const std::vector<SortieCell>& PlayerRaidSally::CellsFor(const Unit* u) const {
+  const bool largest = u != nullptr && u->GetSizeClass() == kLargestSizeClass;
+  return largest && !point->extraCells.empty() ? point->extraCells : point->cells;
+}
+
+bool PlayerRaidSally::IsPointCell(const std::vector<SortieCell>& list, CellPos pos,
+                                  uint8_t* direction) const {
+  for (const SortieCell& c : list) {
+    if (c.x == pos.x && c.y == pos.y) {
+      if (direction != nullptr) *direction = static_cast<uint8_t>(c.direction & 3);
+      return true;
+    }
+  }
+  return false;
+}
+
+void PlayerRaidSally::ApplyCellTerrain(Unit* u, const Cell* cell) const {
+  if (u == nullptr || cell == nullptr || map == nullptr) return;
+  int best = -1;
+  uint8_t bestAptitude = 0;
+  for (uint8_t layer = 0; layer < kTerrainLayers; ++layer) {
+    if (!cell->HasLayerFlag(static_cast<uint8_t>(1u << layer))) continue;
+    const uint8_t aptitude = u->GetTerrainAptitude(layer, map->IsWaterMap());
+    if (best < 0 || aptitude > bestAptitude) {
+      best = layer;
+      bestAptitude = aptitude;
+    }
+  }
+  if (best >= 0) u->ChangeTerrainLayer(static_cast<uint8_t>(best), false);
+}
+
+// ---- automatic placement ---------------------------------------------------
+
+void PlayerRaidSally::PlaceNextMember() {
+  TaskRegistry* root = GetRoot();
+  Military::Member* member = placeIndex < members.size() ? members[placeIndex] : nullptr;
+  Unit* u = EnsureUnit(member);
+  const int32_t size = SlotSize(member);
+  if (root == nullptr || u == nullptr || capacity < usedSlots + size || IsOnMap(u)) {
+    state = kStateNextAuto;
+    return;
+  }
+  Unit* carrier = UnitOf(member->getSfsPartner(false));
+  if (carrier != nullptr && !carrier->CanCarry(u)) carrier = nullptr;
+  const bool largest = u->GetSizeClass() == kLargestSizeClass;
+  for (const SortieCell& c : CellsFor(u)) {
+    const Cell* cell = map->GetCellAt(c.x, c.y);
+    if (cell == nullptr) continue;
+    std::vector<uint8_t> directions{static_cast<uint8_t>(c.direction & 3)};
+    if (largest) directions.insert(directions.end(), {0, 1, 2, 3});
+    for (const uint8_t d : directions) {
+      const bool fits =
+          map->GetCellEntryState(cell, u, d) == Map::kEntryFree ||
+          (carrier != nullptr && map->GetCellEntryState(cell, carrier, d) == Map::kEntryFree);
+      if (!fits) continue;
+      u->SetDirection(d, true);
+      u->settings.tag = static_cast<uint16_t>(kScriptNumberBase + 8u * point->index + placeIndex);
+      ApplyCellTerrain(u, cell);
+      auto* appear = new AppearUnit(u, CellPos{c.x, c.y}, 0, mapIndex);
+      appear->SetTypeId(kAutoAppearType);
+      appear->SetEventListener(this);
+      root->AddTask(appear, kPriorityLast);
+      usedSlots += size;
+      state = kStateWaitTask;
+      return;
+    }
+  }
+  state = kStateNextAuto;
+}
+
+void PlayerRaidSally::NextAutomatic() {
+  ++placeIndex;
+  if (placeIndex < members.size() && usedSlots < capacity) {
+    PlaceNextMember();
+  } else {
+    ShowMemberList();
+  }
+}
+
+void PlayerRaidSally::ShowMemberList() {
+  UpdateCountText();
+  SetStatusWindowEnabled(false);
+  SetRootVisible(true);
+  state = kStateList;
+}
+
+// ---- the member list -------------------------------------------------------
+
+void PlayerRaidSally::ListInput(const TaskParam& param) {
+  const Input::ButtonState& b = *param.buttons;
+  const int axis = Input::GetButtonAxis(b.repeat, kPadUp, kPadDown);
+  if (axis != 0 && !slotStarts.empty()) {
+    auto at = std::find(slotStarts.begin(), slotStarts.end(), cursorSlot);
+    const auto n = static_cast<ptrdiff_t>(slotStarts.size());
+    ptrdiff_t index = at != slotStarts.end() ? at - slotStarts.begin() : 0;
+    index = ((index + axis) % n + n) % n;
+    cursorSlot = slotStarts[static_cast<size_t>(index)];
+    PlaySe(kCursorSound);
+    return;
+  }
+  const bool pointerClose =
+      param.mouse != nullptr && (param.mouse->released & Input::kSecondPointer) != 0;
+  if ((b.triggered & kPadDecide) != 0 || (flags & (kFlagDecideClicked | kFlagMemberClicked)) != 0) {
+    const bool decideButton = (flags & kFlagDecideClicked) != 0;
+    flags &= static_cast<uint8_t>(~(kFlagDecideClicked | kFlagMemberClicked));
+    Military::Member* member = MemberAtCursor();
+    if (cursorSlot == kDecideSlot || decideButton) {
+      flags &= static_cast<uint8_t>(~kFlagCancelled);
+      fadeTime = 0.0f;
+      state = kStateTakeAllOff;
+      PlaySe(kDecideSound);
+    } else if (IsCrewed(member) && IsOnMap(UnitOf(member))) {
+      auto* off = new DisappearUnit(UnitOf(member), DisappearUnit::kKindAtOnce, true, true);
+      off->disappearFlags |= DisappearUnit::kFlagKeepPlacement;
+      if (TaskRegistry* root = GetRoot()) root->AddTask(off, kPriorityLast);
+      usedSlots -= SlotSize(member);
+      UpdateCountText();
+      PlaySe(kDecideSound);
+    } else if (IsCrewed(member) && capacity >= usedSlots + SlotSize(member)) {
+      Unit* own = EnsureUnit(member);
+      Unit* carrier = UnitOf(member->getSfsPartner(false));
+      if (own != nullptr && carrier != nullptr && carrier->CanCarry(own)) {
+        carrier->SetRider(own);
+        unit = carrier;
+      } else {
+        unit = own;
+      }
+      state = unit != nullptr ? kStateLoadFigure : kStateList;
+      PlaySe(unit != nullptr ? kDecideSound : kRefusedSound);
+    } else {
+      PlaySe(kRefusedSound);
+    }
+    return;
+  }
+  if ((b.triggered & kPadCancel) != 0 || pointerClose || (flags & kFlagCloseReleased) != 0) {
+    fadeTime = 0.0f;
+    state = kStateTakeAllOff;
+    flags |= kFlagCancelled;
+    flags &= static_cast<uint8_t>(~kFlagCloseReleased);
+    PlaySe(kCancelSound);
+    return;
+  }
+  if ((b.triggered & kPadStatus) != 0) OpenStatus();
+  if ((flags & kFlagMenuClicked) != 0) {
+    flags &= static_cast<uint8_t>(~kFlagMenuClicked);
+    OpenMemberMenu();
+  }
+  if (LayAniPackage* package = Package()) {
+    if (LayoutNodeButton* decide = package->GetNodeButton(kLayout, "DecideButton"))
+      decide->SetButtonState(cursorSlot == kDecideSlot ? LayoutNodeButton::kFocused
+                                                       : LayoutNodeButton::kNormal);
+  }
+}
+
+void PlayerRaidSally::OpenStatus() {
+  Military::Member* member = MemberAtCursor();
+  TaskRegistry* root = GetRoot();
+  if (member == nullptr || root == nullptr) return;
+  auto* panel = new StatusPanel(member, true, 0, kStatusPriority);
+  panel->SetEventListener(this);
+  root->AddTask(panel, kPriorityLast);
+  SetListInput(false);
+  PlaySe(kDecideSound);
+}
+
+void PlayerRaidSally::OpenMemberMenu() {
+  LayAniPackage* package = Package();
+  TaskRegistry* root = GetRoot();
+  if (MemberAtCursor() == nullptr || package == nullptr || root == nullptr) return;
+  float x = 0.0f;
+  float y = 0.0f;
+  if (const auto* anchor = package->FindNode(kLayout, "placement_change")) {
+    x = anchor->GetPosition().x;
+    y = anchor->GetPosition().y;
+  }
+  auto* menu = new CommandMenu(x + kMenuOffsetX,
+                               y + kMenuOffsetY + kMenuRowStep * static_cast<float>(cursorSlot),
+                               this, false);
+  // A menu of the list: the camera does not zoom to it.
+  menu->SetMenuFlags(CommandMenu::kFlagZoomDone);
+  menu->AddItem(kCommandStatus, true, 0, 0, 0, -1);
+  root->AddTask(menu, kPriorityLast);
+  SetListInput(false);
+  PlaySe(kDecideSound);
+}
+
+void PlayerRaidSally::OnCommandDecide(CommandMenu* menu, uint16_t command, Unit* owner,
+                                      uintptr_t data) {
+  (void)menu;
+  (void)owner;
+  (void)data;
+  if (command == kCommandStatus) OpenStatus();
+}
+
+void PlayerRaidSally::OnMenuClose(CommandMenu* menu) {
+  if (menu != nullptr && (menu->GetMenuFlags() & CommandMenu::kFlagCancelled) != 0)
+    SetListInput(true);
+}
+
+// ---- placing by hand -------------------------------------------------------
+
+void PlayerRaidSally::FollowCursorDirection() {
+  if (unit == nullptr || map == nullptr) return;
+  uint8_t direction = 0;
+  if (IsPointCell(CellsFor(unit), map->GetCursorCell(), &direction) && unit->direction != direction)
+    unit->SetDirection(direction, true);
+}
+
+void PlayerRaidSally::OnDecide(Unit* atCursor) {
+  (void)atCursor;
+  if (state == kStatePlacing) PlaceAtCursor();
+}
+
+void PlayerRaidSally::OnCancel(Unit* atCursor) {
+  (void)atCursor;
+  if (state == kStatePlacing) {
+    PlaySe(kCancelSound);
+    ShowMemberList();
+  }
+}
+
+void PlayerRaidSally::OnPointerInput(const Input::MouseState& mouse) {
+  if (state != kStatePlacing || map == nullptr) return;
+  if (GetPointerDragState() == 0 && ScreenToCell(mouse) == map->GetCursorCell()) {
+    PlaceAtCursor();
+    return;
+  }
+  MapControllerOperation::OnPointerInput(mouse);
+}
+
+void PlayerRaidSally::OnPointerSecondary(const Input::MouseState& mouse) {
+  (void)mouse;
+  if (GetPointerDragState() != 0) {
+    RestoreScrolledCamera(map);
+    return;
+  }
+  OnCancel(nullptr);
+}
+
+bool PlayerRaidSally::ForeignUnitInFootprint(const Cell* cell, uint8_t direction) const {
+  if (cell == nullptr || unit == nullptr) return true;
+  const Military::Group* group = unit->GetRiderOrSelf()->GetGroupRecord();
+  for (const CellPos offset : unit->GetFootprintForDirection(direction).offsets) {
+    const Cell* covered = map->GetCell(cell->GetPos() + offset);
+    const Unit* other = covered != nullptr ? covered->occupant : nullptr;
+    if (other == nullptr || other == unit) continue;
+    const Unit* rider = const_cast<Unit*>(other)->GetRiderOrSelf();
+    if (Army::indexOf(other->GetForce()) != 0 || rider->GetGroupRecord() != group) return true;
+  }
+  return false;
+}
+
+void PlayerRaidSally::PlaceAtCursor() {
+  if (unit == nullptr || map == nullptr) return;
+  const CellPos pos = map->GetCursorCell();
+  const Cell* cell = map->GetCell(pos);
+  const bool onCells = IsPointCell(point->cells, pos, nullptr);
+  const bool onBig = IsPointCell(point->extraCells, pos, nullptr);
+  if (cell == nullptr || (!onCells && !onBig)) {
+    PlaySe(kRefusedSound);
+    return;
+  }
+  const bool largest = unit->GetSizeClass() == kLargestSizeClass;
+  const char* notice = nullptr;
+  if ((flags & kFlagBigCells) != 0) {
+    if (largest && onCells && !onBig) notice = kLargeOnOrdinaryKey;
+    if (!largest && onBig && !onCells) notice = kOrdinaryOnBigKey;
+    if (notice == nullptr && largest && onBig) {
+      state = kStateTurning;
+      return;
+    }
+  }
+  if (notice == nullptr) {
+    uint8_t entry = map->GetCellEntryState(cell, unit, unit->direction);
+    if (entry != Map::kEntryFree && unit->rider != nullptr &&
+        (unit->rider->GetMember() == nullptr || !unit->rider->GetMember()->isSfs())) {
+      // The carrier does not fit: the member is tried alone.
+      Unit* rider = unit->rider;
+      unit->SetRider(nullptr);
+      unit = rider;
+      entry = map->GetCellEntryState(cell, unit, unit->direction);
+    }
+    if (ForeignUnitInFootprint(cell, unit->direction)) {
+      PlaySe(kRefusedSound);
+      return;
+    }
+    if (entry != Map::kEntryFree && entry != Map::kEntryPassOnly) {
+      notice = kUnsuitableKey;
+    } else {
+      uint8_t direction = unit->direction;
+      IsPointCell(onCells ? point->cells : point->extraCells, pos, &direction);
+      unit->SetDirection(direction, true);
+      PlaySe(kDecideSound);
+      MakeRoom();
+      return;
+    }
+  }
+  PlaySe(kDecideSound);
+  dialog_ = ShowMapNotice(notice);
+  if (dialog_ != nullptr) {
+    dialog_->SetEventListener(this);
+    state = kStateDialog;
+  }
+}
+
+void PlayerRaidSally::TurningInput(const TaskParam& param) {
+  const Input::ButtonState& b = *param.buttons;
+  const int step = Input::GetButtonAxis(b.repeat, kPadShoulderBack, kPadShoulderOn);
+  if (step != 0 && unit != nullptr) {
+    unit->SetDirection(static_cast<uint8_t>((unit->direction + step + 4) % 4), true);
+    return;
+  }
+  if ((b.triggered & kPadDecide) != 0) {
+    const Cell* cell = map != nullptr ? map->GetCell(map->GetCursorCell()) : nullptr;
+    const uint8_t entry = cell != nullptr && unit != nullptr
+                              ? map->GetCellEntryState(cell, unit, unit->direction)
+                              : static_cast<uint8_t>(Map::kEntryInvalid);
+    if (entry == Map::kEntryFree ||
+        (entry == Map::kEntryPassOnly && !ForeignUnitInFootprint(cell, unit->direction))) {
+      PlaySe(kDecideSound);
+      MakeRoom();
+    } else {
+      PlaySe(kRefusedSound);
+    }
+    return;
+  }
+  if ((b.triggered & kPadCancel) != 0 ||
+      (param.mouse != nullptr && (param.mouse->released & Input::kSecondPointer) != 0)) {
+    state = kStatePlacing;
+    PlaySe(kCancelSound);
+  }
+}
+
+void PlayerRaidSally::MakeRoom() {
+  TaskRegistry* root = GetRoot();
+  const Cell* cell = map->GetCell(map->GetCursorCell());
+  std::vector<Unit*> inWay;
+  const Military::Group* group = unit->GetRiderOrSelf()->GetGroupRecord();
+  for (const CellPos offset : unit->GetFootprintForDirection(unit->direction).offsets) {
+    const Cell* covered = cell != nullptr ? map->GetCell(cell->GetPos() + offset) : nullptr;
+    Unit* other = covered != nullptr ? covered->occupant : nullptr;
+    if (other == nullptr || other == unit) continue;
+    other = other->GetRiderOrSelf();
+    if (Army::indexOf(other->GetForce()) != 0 || other->GetGroupRecord() != group) continue;
+    if (std::find(inWay.begin(), inWay.end(), other) == inWay.end()) inWay.push_back(other);
+  }
+  if (inWay.empty() || root == nullptr) {
+    PlaceSelectedUnit();
+    return;
+  }
+  for (size_t i = 0; i < inWay.size(); ++i) {
+    auto* off = new DisappearUnit(inWay[i], DisappearUnit::kKindAtOnce, true, true);
+    off->disappearFlags |= DisappearUnit::kFlagKeepPlacement;
+    if (i + 1 == inWay.size()) {
+      off->SetTypeId(kTakeOffType);
+      off->SetEventListener(this);
+    }
+    root->AddTask(off, kPriorityLast);
+    usedSlots -= SlotSizeOfUnit(inWay[i]);
+  }
+  state = kStateWaitTask;
+}
+
+void PlayerRaidSally::PlaceSelectedUnit() {
+  TaskRegistry* root = GetRoot();
+  if (unit == nullptr || root == nullptr || map == nullptr) {
+    ShowMemberList();
+    return;
+  }
+  if (Unit* rider = unit->rider) {
+    // The appearance brings the carrier platform with the member.
+    unit->SetRider(nullptr);
+    rider->SetDirection(unit->direction, true);
+    unit = rider;
+  }
+  const CellPos pos = map->GetCursorCell();
+  ApplyCellTerrain(unit, map->GetCell(pos));
+  auto* appear = new AppearUnit(unit, pos, 0, mapIndex);
+  appear->SetTypeId(kPlaceAppearType);
+  appear->SetEventListener(this);
+  root->AddTask(appear, kPriorityLast);
+  usedSlots += SlotSizeOfUnit(unit);
+  state = kStateWaitTask;
+}
+
+// ---- confirm and cancel ----------------------------------------------------
+
+void PlayerRaidSally::TakeAllOff() {
+  TaskRegistry* root = GetRoot();
+  takenOff.clear();
+  for (Military::Member* member : members) {
+    Unit* u = UnitOf(member);
+    if (IsCrewed(member) && IsOnMap(u)) takenOff.emplace_back(u, u->cell);
+  }
+  if (takenOff.empty() || root == nullptr) {
+    if ((flags & kFlagCancelled) != 0) usedSlots = 0;
+    fadeTime = 0.0f;
+    state = kStateFadeOut;
+    return;
+  }
+  for (size_t i = 0; i < takenOff.size(); ++i) {
+    auto* off = new DisappearUnit(takenOff[i].first, DisappearUnit::kKindAtOnce, true, true);
+    off->disappearFlags |= DisappearUnit::kFlagKeepPlacement;
+    if (i + 1 == takenOff.size()) {
+      off->SetTypeId(kTakeOffType);
+      off->SetEventListener(this);
+    }
+    root->AddTask(off, kPriorityLast);
+  }
+  state = kStateWaitAll;
+}
+
+void PlayerRaidSally::PutAllBack() {
+  TaskRegistry* root = GetRoot();
+  for (size_t i = 0; i < takenOff.size() && root != nullptr; ++i) {
+    auto [u, pos] = takenOff[i];
+    ApplyCellTerrain(u, map->GetCell(pos));
+    auto* appear = new AppearUnit(u, pos, 1, mapIndex);
+    if (i + 1 == takenOff.size()) {
+      appear->SetTypeId(kPlaceAppearType);
+      appear->SetEventListener(this);
+    }
+    root->AddTask(appear, kPriorityLast);
+  }
+  state = kStateWaitAll;
+}
+
+// ---- task ends -------------------------------------------------------------
+
+bool PlayerRaidSally::OnTaskEnd(Task* task) {
+  (void)task;
+  return false;
+}
+
+void PlayerRaidSally::OnTaskRemoved(Task* task) {
+  if (task == nullptr) return;
+  switch (task->GetTypeId()) {
+    case TaskType::kCommonDialog:
+      dialog_ = nullptr;
+      if (state == kStateDialog) state = kStatePlacing;
+      break;
+    case kPlaceAppearType:
+      if (state == kStateWaitAll) {
+        fadeTime = 0.0f;
+        state = kStateFadeOut;
+      } else {
+        ShowMemberList();
+      }
+      break;
+    case kAutoAppearType:
+      state = kStateNextAuto;
+      break;
+    case kTakeOffType:
+      if (state != kStateWaitAll) {
+        PlaceSelectedUnit();
+      } else if ((flags & kFlagCancelled) != 0) {
+        usedSlots = 0;
+        fadeTime = 0.0f;
+        state = kStateFadeOut;
+      } else {
+        PutAllBack();
+      }
+      break;
+    case TaskType::kStatusPanel:
+      SetListInput(true);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace TMap
