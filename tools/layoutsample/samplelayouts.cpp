@@ -897,6 +897,9 @@ struct NodeSpec {
   float height = 0.0f;
   // A fill's colour (0: the default white).
   uint32_t rgb = 0;
+  // A text with a box (value): its words shrink to fit the box instead of
+  // running past it.
+  bool shrink = false;
 };
 
 NodeSpec Folder(std::string name, std::vector<NodeSpec> children = {}, float x = 0.0f,
@@ -910,6 +913,13 @@ NodeSpec Text(std::string name, float x = 0.0f, float y = 0.0f) {
 // does not fit runs past the box, for a marquee to scroll.
 NodeSpec ClippedText(std::string name, int width, float x = 0.0f, float y = 0.0f) {
   return {Pb::Text, std::move(name), x, y, width, {}};
+}
+// A text kept inside a box `width` wide (left-aligned): a longer text
+// shrinks to fit, so it never reaches what stands after the box.
+NodeSpec BoxText(std::string name, int width, float x = 0.0f, float y = 0.0f) {
+  NodeSpec text = ClippedText(std::move(name), width, x, y);
+  text.shrink = true;
+  return text;
 }
 NodeSpec Sprite(std::string name, float x = 0.0f, float y = 0.0f) {
   return {Pb::Sprite, std::move(name), x, y, 0, {}};
@@ -987,7 +997,7 @@ void BuildNode(Pb::BaseItem* parent, const NodeSpec& spec) {
                                          ->mutable_text_item()
                                          ->mutable_text_parameter()
                                          ->mutable_parameters()) {
-          p.set_fit_x(Pb::FIT_NONE);
+          p.set_fit_x(spec.shrink ? Pb::FIT_SHRINK : Pb::FIT_NONE);
           p.set_align_x(Pb::ALIGN_LEFT);
           SetSize(p.mutable_box_size(), static_cast<float>(spec.value), 48.0f);
         }
@@ -4838,17 +4848,30 @@ std::string BuildPlayerSallyHeaderPackage() {
 std::string BuildPlayerSallyScreenPackage() {
   const std::vector<NodeSpec> chip = {Picture("UnitChip", 48.0f),
                                       Picture("CharacterChip", 48.0f, 52.0f, 0.0f)};
+  // Each part of a row in its own box, left to right: the title, the
+  // name (a marquee box), the kind, the state and the chips.
+  const auto boxLabel = [](std::string name, std::string words, int width) {
+    NodeSpec label = BoxText(std::move(name), width);
+    label.label = std::move(words);
+    return label;
+  };
   const std::vector<NodeSpec> groupRow = {
-      RowButton("GroupButton", 600.0f), Text("group_text", 16.0f, 4.0f),
+      RowButton("GroupButton", 600.0f), BoxText("group_text", 120, 8.0f, 4.0f),
       Folder("DisableAlphaFolder",
-             {Switch("IsRaidGroup", 2, {Label("Raid", "RAID"), Label("Ship", "SHIP")}),
-              Switch("GroupStateSwitch", 4,
-                     {Folder(""), Label("CannotSortie", "-"), Label("OnMap", "ON MAP"),
-                      Label("Dispatched", "DISPATCH")}),
-              ClippedText("GroupNameText", 220, 120.0f, 0.0f),
-              Loop("UnitChipLoop", 1, chip, 104.0f, 0.0f)},
-             120.0f, 4.0f),
-      Sprite("IsDisableGroup", 580.0f, 8.0f)};
+             {Folder("Kind",
+                     {Switch("IsRaidGroup", 2,
+                             {boxLabel("Raid", "RAID", 64), boxLabel("Ship", "SHIP", 64)})},
+                     208.0f, 0.0f),
+              Folder("State",
+                     {Switch("GroupStateSwitch", 4,
+                             {Folder(""), boxLabel("CannotSortie", "-", 100),
+                              boxLabel("OnMap", "ON MAP", 100),
+                              boxLabel("Dispatched", "DISPATCH", 100)})},
+                     276.0f, 0.0f),
+              ClippedText("GroupNameText", 200, 0.0f, 0.0f),
+              Folder("Chips", {Loop("UnitChipLoop", 1, chip, 104.0f, 0.0f)}, 384.0f, -8.0f)},
+             136.0f, 4.0f),
+      Sprite("IsDisableGroup", 620.0f, 8.0f)};
   const std::vector<NodeSpec> pointRow = {
       Button("GroupPointButton"), Switch("GroupPointSwitch", 2, {Label("L", "L"), Label("R", "R")}),
       External(kGroupSallyPointLayoutName, 40.0f, 0.0f)};

@@ -426,10 +426,7 @@ const std::vector<Screen>& Screens() {
                              "sample_title", "caption"),
                 Press(kConfirm),
                 AwaitPressed(kConfirm, nullptr, nullptr, kSortieRow, "groupSally", "group_text")},
-       {"groupSally", "groupSallyHeader"},
-       "with the sortie, the map's start shows two tutorial pages (several maps, then the "
-       "sortie's) and a look-up of the tutorial layout's \"Dialog\" node fails between them "
-       "(cause not yet found)"},
+       {"groupSally", "groupSallyHeader"}},
       // The map's pop-up command lists: the system menu's and a unit's
       // (their rows, the panel under them and the close button).
       {"map system menu",
@@ -726,11 +723,13 @@ bool OverTheScreen(GameRun& game, const std::vector<const char*>& layouts) {
     if (!Signature(game.Labels(), {over}).empty()) return true;
     // A tutorial page takes the keys while its box has a width, also
     // while it closes with its texts already faded out (a screen that
-    // keeps the page's package leaves the box at zero width).
+    // keeps the page's package leaves the box at zero width). Between two
+    // pages the package is loaded again: while it loads it has no box yet
+    // (a look-up there would be reported as a node the data lacks).
     if (std::string(over) == "tutorialDialog") {
       LayoutAnime::LayAniPackage* page = LayoutAnime::GetGlobalManager().FindPackage(over);
       LayoutAnime::LayoutNodeBase* box =
-          page != nullptr ? page->GetNodeBase(over, "Dialog") : nullptr;
+          page != nullptr && page->IsReady() ? page->FindNode(over, "Dialog") : nullptr;
       if (box != nullptr && box->IsVisible() && box->GetScale().x > 0.0f) return true;
     }
   }

@@ -202,6 +202,23 @@ TEST_F(StageSortieTest, TheScreensChoicePlacesTheGroupAndTheStartBeginsThePhase)
   EXPECT_NE(point->forGroup, 0);
   EXPECT_EQ(point->map->GetCursorCell(), (CellPos{point->x, point->y}));
 
+  // Cancel closes the screen without starting: the placement goes on
+  // with the free cursor. Start is refused while nothing is placed, and
+  // Confirm on the point opens the screen there again.
+  Frame(Input::kCancel);
+  ASSERT_TRUE(RunUntil([&] { return Map()->FindTask(PlayerSally::kTypeId) == nullptr; }));
+  for (uint32_t key : {0u, static_cast<uint32_t>(Input::kStart), 0u}) Frame(key);
+  ASSERT_EQ(Map()->FindTask(PlayerSallyOperation::kTypeId), op) << "the placement goes on";
+  EXPECT_EQ(op->GetStep(), PlayerSallyOperation::kStepFree);
+  EXPECT_EQ(op->GetSallyFlags() & SortieHost::kPlaced, 0);
+  EXPECT_EQ(Map()->GetPhase(), TaskRegistry::kNoPhase);
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] {
+    screen = dynamic_cast<PlayerSally*>(Map()->FindTask(PlayerSally::kTypeId));
+    return screen != nullptr && screen->state == PlayerSally::kStateInput;
+  }));
+  EXPECT_EQ(screen->currentPoint, point);
+
   // The screen decides the group for its point: the warship appears there
   // and the player turns it, confirms the facing and the placement.
   screen->groupIndex = group;
@@ -449,10 +466,10 @@ TEST_F(StageSortieTest, TheScreensChoicePlacesTheGroupAndTheStartBeginsThePhase)
   EXPECT_EQ(one->cellOffset, (std::array<float, 2>{0.0f, 0.0f}));
   member = two;
 
-  // The start: the placed groups take their colours in point order, the
-  // sortie's tasks end and the first phase begins with the top input state
-  // back.
-  op->FinishSortie();
+  // The start (the Start button on the map): the placed groups take their
+  // colours in point order, the sortie's tasks end and the first phase
+  // begins with the top input state back.
+  Frame(Input::kStart);
   EXPECT_EQ((warship->state & Unit::kStateColorModeMask) >> Unit::kStateColorModeShift, 1u);
   EXPECT_EQ((member->state & Unit::kStateColorModeMask) >> Unit::kStateColorModeShift, 2u);
   ASSERT_TRUE(RunUntil([&] { return TMapTest::IsPlayerPhaseUnderWay(*Map()); }));

@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "common/source/system/drawing/texturecache.h"
 #include "common/source/system/input/input.h"
 #include "common/source/system/input/pointerbuttons.h"
+#include "common/source/system/language/language.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
@@ -702,13 +705,52 @@ TEST_F(PlayerSallyScreenTest, TheOrdinalButtonsGoToThePointOfTheirOrdinal) {
 
 // The selected group's name, wider than its row, slides after a wait; the
 // other rows' names stay at rest, and another group starts its own cycle.
+// At rest each row's title, name, kind and state stand apart.
 TEST_F(PlayerSallyScreenTest, TheSelectedGroupsLongNameSlidesAndTheOthersStay) {
   if (!OpenDisplay()) GTEST_SKIP() << "no graphics device";
+  const std::string longName = "The First Long Range Expeditionary Group Of The Northern Fleet";
   const std::string saved = Briefing::GroupRecords::GetGroupRecordName(0);
-  Briefing::GroupRecords::SetGroupRecordName(
-      0, "The First Long Range Expeditionary Group Of The Northern Fleet");
+  Briefing::GroupRecords::SetGroupRecordName(0, longName.c_str());
   Briefing::GroupRecords::SetGroupRecordName(1, "Raid");
+  Briefing::GroupRecords::SetGroupRecordName(2, "Group of the West");
+  // The rows' titles are the game's texts.
+  ASSERT_TRUE(Language::LoadTable("messagestring"));
   Open("P0", 0);
+
+  // The texts of every row drawn in one frame, by row (rows are the
+  // layout's 96 units apart).
+  struct Drawn {
+    std::string node;
+    std::string text;
+    float left, right;
+  };
+  std::map<int, std::vector<Drawn>> rows;
+  LayoutAnime::SetTextDrawObserver([&](const LayoutAnime::DrawnText& t) {
+    static const std::set<std::string> kRowTexts = {
+        "group_text", "GroupNameText", "Raid", "Ship", "CannotSortie", "OnMap", "Dispatched"};
+    if (t.layout == PlayerSally::kLayoutName && kRowTexts.count(t.node) != 0 && !t.text.empty())
+      rows[static_cast<int>(t.top / 96.0f)].push_back({t.node, t.text, t.left, t.right});
+  });
+  PointerFrame(Input::kNoPointer, Input::kNoPointer);
+  LayoutAnime::SetTextDrawObserver(nullptr);
+  ASSERT_EQ(rows.size(), 4u);
+  int titles = 0;
+  for (const auto& [row, texts] : rows) {
+    for (const Drawn& a : texts) {
+      titles += a.node == "group_text" ? 1 : 0;
+      for (const Drawn& b : texts) {
+        if (&a == &b || a.left > b.left) continue;
+        // A name too long for its box runs on (its marquee slides it
+        // through); it still starts after the title.
+        if (a.text == longName && b.node != "group_text") continue;
+        EXPECT_LE(a.right, b.left) << a.node << " \"" << a.text << "\" runs into " << b.node
+                                   << " \"" << b.text << "\" (row " << row << ")";
+      }
+    }
+  }
+  EXPECT_EQ(titles, 4) << "every row has its title";
+  Language::UnloadTable("messagestring");
+
   // Where each row's name is drawn (left edge), in row order.
   const auto lefts = [this] {
     std::vector<float> drawn;
@@ -746,6 +788,7 @@ TEST_F(PlayerSallyScreenTest, TheSelectedGroupsLongNameSlidesAndTheOthersStay) {
   EXPECT_EQ(after[1], rest[1]);
   Briefing::GroupRecords::SetGroupRecordName(0, saved.c_str());
   Briefing::GroupRecords::SetGroupRecordName(1, "");
+  Briefing::GroupRecords::SetGroupRecordName(2, "");
 }
 
 }  // namespace
