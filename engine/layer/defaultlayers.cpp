@@ -328,9 +328,11 @@ bool CanAntiAliasIntoScreen(const PostEffectChain& chain, const Layer& screen,
 // the window; the window is cleared to transparent black, over which
 // premultiplied blending leaves the quad's colour as it is; the quad turns
 // transparent black into transparent black (as it does where the screen
-// holds nothing); and it puts one texel on each pixel of the whole window.
-// The window's depth and stencil are then not cleared either: nothing
-// drawn into it reads them.
+// holds nothing); and the quad covers the whole window: the viewport is
+// the window and the quad spans at least the viewport. The quad's scale
+// does not matter: each pixel gets the colour the blended quad gives it,
+// texel for texel or filtered. The window's depth and stencil are then
+// not cleared either: nothing drawn into it reads them.
 bool CanReplaceWindow(const Layer& display, const Layer& screen, float scaleX, float scaleY,
                       const math::Size2& window) {
   if (!View::IsSkipUnchanged() || !display.scene || !display.view) return false;
@@ -342,11 +344,11 @@ bool CanReplaceWindow(const Layer& display, const Layer& screen, float scaleX, f
     return false;
   const DeviceFrameBuffer* frameBuffer = screen.view ? screen.view->GetFrameBuffer() : nullptr;
   if (!frameBuffer || screen.blendMode != kPremultipliedBlending ||
-      !BlackCompositesAsNothing(&screen, *frameBuffer) ||
-      !CopiesTexelForTexel(&screen, scaleX, scaleY, view))
+      !BlackCompositesAsNothing(&screen, *frameBuffer) || !(scaleX >= 1.0f) || !(scaleY >= 1.0f))
     return false;
   const float* vp = view.viewport;
-  return vp[0] == 0.0f && vp[1] == 0.0f && vp[2] == window.width && vp[3] == window.height;
+  return vp[0] == 0.0f && vp[1] == 0.0f && vp[2] == window.width && vp[3] == window.height &&
+         window.width > 0.0f && window.height > 0.0f;
 }
 
 void DiscardLayerFrame(Layer* layer) {
@@ -434,14 +436,50 @@ void DisplayScale(const Layer& display, const Layer& screen, float* scaleX, floa
 }
 
 // Queues the compositions the holder records into the screen layer: the
-// quads bounded for a target of the window's or of the layer's own rows.
+// quads bounded for a target of the window's or of the layer's own rows,
+// except `whole`, which is to write every pixel of its target.
 void QueueComposedQuads(DrawManager::ScreenLayerHolder& h, const Layer* const sources[3],
-                        bool intoWindow) {
+                        bool intoWindow, int whole = -1) {
   for (int i = 0; i < 3; ++i) {
     if (!h.composed[i]) continue;
-    if (h.layer->view) BoundQuad(h.quads[i], sources[i], *h.layer->view, !intoWindow);
+    if (i == whole) {
+      h.quads[i].GetTemplate().hasScissor = false;
+    } else if (h.layer->view) {
+      BoundQuad(h.quads[i], sources[i], *h.layer->view, !intoWindow);
+    }
     h.layer->Draw(&h.quads[i]);
   }
+}
+
+// The one image the screen composes this frame (an index of the holder's
+// quads), or -1 when it composes none or several.
+int SoleComposition(const DrawManager::ScreenLayerHolder& h) {
+  int sole = -1;
+  for (int i = 0; i < 3; ++i) {
+    if (!h.composed[i]) continue;
+    if (sole >= 0) return -1;
+    sole = i;
+  }
+  return sole;
+}
+
+// Whether the source's image, composed alone into the screen layer as it
+// goes into the window, can replace the window's pixels instead of the
+// window being cleared and the image blended over it. The pixels are the
+// same when nothing else is queued in the screen layer; its view clears
+// the colour to transparent black, over which premultiplied blending
+// leaves the quad's colour as it is; and the quad spans at least the
+// view's viewport, which is the whole window (ComposesIntoWindow). The
+// window's depth and stencil are then not cleared either: nothing drawn
+// into it reads them.
+bool ReplacesWindowAlone(const Layer& screen, const Layer& source) {
+  const View& view = *screen.view;
+  return screen.scene->renderList.empty() && view.renderScene &&
+         (view.clearFlags & kClearColor) != 0 &&
+         std::all_of(std::begin(view.clearColor), std::end(view.clearColor),
+                     [](float c) { return c == 0.0f; }) &&
+         source.blendMode == kPremultipliedBlending && source.screenScale[0] >= 1.0f &&
+         source.screenScale[1] >= 1.0f;
 }
 
 // Whether the screen layer can be rendered into the window in place of its
@@ -462,7 +500,8 @@ bool ComposesIntoWindow(const Layer& screen, const math::Size2& window) {
   float scaleX = 0.0f;
   float scaleY = 0.0f;
   DisplayScale(*display, screen, &scaleX, &scaleY);
-  return CanReplaceWindow(*display, screen, scaleX, scaleY, window);
+  return display->view && CopiesTexelForTexel(&screen, scaleX, scaleY, *display->view) &&
+         CanReplaceWindow(*display, screen, scaleX, scaleY, window);
 }
 
 void ComposedSources(const Layer* sources[3]) {
@@ -500,12 +539,24 @@ void ComposeScreen(Renderer* renderer, const math::Size2& window) {
       h.composed[i] = PrepareQuad(h.quads[i], source, source->screenScale[0],
                                   source->screenScale[1], h.layer->view);
   }
-  QueueComposedQuads(h, sources, intoWindow);
   if (!intoWindow) {
+    QueueComposedQuads(h, sources, false);
     h.layer->Render(renderer);
     return;
   }
-  h.layer->view->RenderIntoWindow(renderer, h.layer->overglowFilter.enable ? 2 : 1);
+  // One image alone (no anti-aliasing drawn first) may write the window
+  // whole, unblended, in place of the clear.
+  const int sole = h.antiAliased ? -1 : SoleComposition(h);
+  const Layer* alone = sole >= 0 ? sources[sole] : nullptr;
+  const bool replace = alone && ReplacesWindowAlone(*h.layer, *alone) &&
+                       PrepareQuad(h.quads[sole], alone, alone->screenScale[0],
+                                   alone->screenScale[1], h.layer->view, true);
+  QueueComposedQuads(h, sources, true, replace ? sole : -1);
+  View& view = *h.layer->view;
+  const uint32_t clearFlags = view.clearFlags;
+  if (replace) view.clearFlags = 0;
+  view.RenderIntoWindow(renderer, h.layer->overglowFilter.enable ? 2 : 1);
+  view.clearFlags = clearFlags;
   h.inWindow = true;
 }
 

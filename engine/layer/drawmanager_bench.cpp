@@ -21,6 +21,14 @@
 //                           bounded by where something is drawn
 //                           (View::SetBoundContent)
 //   ContentFrame/bound:0/ms:*  the same with every pass over its whole target
+//   PanelFrame/window:*/skip:*
+//                           a 2-D screen alone (a menu): a half-transparent
+//                           quad over the whole 2-D layer, in a window of the
+//                           design size (window:1920, the screen composed
+//                           straight into it) or of half of it (window:960,
+//                           the display scaling the screen's image), with
+//                           unchanged work left out (skip:1: the one image
+//                           writes the window whole, no clear) or not
 //   ClearAndPresent         the window cleared and presented, nothing else
 //   EmptyFramePaced         with DrawManager::EndFrame, which also paces the
 //                           frame to 59.94 Hz when the swap does not wait
@@ -54,13 +62,14 @@ constexpr int kWarmUpFrames = 30;
 // Graphics on a shown full-size window for the length of one benchmark.
 class Graphics {
  public:
-  Graphics() {
-    window_ = native::NativeWindow::Create(static_cast<int>(kWidth), static_cast<int>(kHeight),
-                                           "draw manager bench", nullptr, nullptr);
+  explicit Graphics(float windowWidth = kWidth, float windowHeight = kHeight) {
+    window_ =
+        native::NativeWindow::Create(static_cast<int>(windowWidth), static_cast<int>(windowHeight),
+                                     "draw manager bench", nullptr, nullptr);
     if (!window_) return;
     window_->Show();
     ok_ = DrawManager::Initialize(window_, {kWidth, kHeight});
-    if (ok_) DrawManager::SetWindowSize({kWidth, kHeight}, 1);
+    if (ok_) DrawManager::SetWindowSize({windowWidth, windowHeight}, 1);
   }
   ~Graphics() {
     DrawManager::Finalize();
@@ -171,6 +180,39 @@ BENCHMARK(BM_ContentFrame)
     ->Args({0, 1})
     ->Args({1, 0})
     ->Args({0, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_PanelFrame(benchmark::State& state) {
+  const auto windowWidth = static_cast<float>(state.range(0));
+  Graphics graphics(windowWidth, windowWidth * kHeight / kWidth);
+  if (!graphics.ok()) {
+    state.SkipWithError("no graphics device");
+    return;
+  }
+  View::SetSkipUnchanged(state.range(1) != 0);
+  Renderer* renderer = Renderer::GetInstance();
+  const uint8_t white[4] = {255, 255, 255, 255};
+  Texture texture(renderer->CreateTexture(0, 1, 1, white, sizeof(white), 0, 0));
+  FullScreenQuad panel;
+  panel.textureBinding.texture = &texture;
+  panel.SetColor(0.5f, 0.5f, 0.5f, 0.5f);
+  Layer* layer2d = DrawManager::Get2dLayer().layer;
+  auto frame = [&] {
+    layer2d->Draw(&panel);
+    UnpacedFrame(renderer);
+  };
+  for (int i = 0; i < 3; ++i) frame();
+  TimeFrames(state, renderer, frame);
+  panel.ReleaseDeviceObjects();
+  View::SetSkipUnchanged(true);
+}
+BENCHMARK(BM_PanelFrame)
+    ->ArgNames({"window", "skip"})
+    ->Args({1920, 1})
+    ->Args({1920, 0})
+    ->Args({960, 1})
+    ->Args({960, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

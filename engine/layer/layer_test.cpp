@@ -195,13 +195,25 @@ TEST_F(DrawManagerTest, DisplayLetterboxesTheComposedScreenIntoTheWindow) {
       {640, 640, 0, 140, 640, 360, false},  // bars above and below
       {960, 360, 160, 0, 640, 360, false},  // bars left and right
       {400, 400, 0, 87, 400, 225, false},   // non-integral scale
+      {640, 360, 0, 0, 640, 360, false},    // scaled up over the whole window
+      {160, 90, 0, 0, 160, 90, false},      // scaled down over the whole window
   };
   DrawManager::GetScreenLayers().layer->view->clearColor[2] = 1.0f;  // opaque blue
   DrawManager::GetScreenLayers().layer->view->clearColor[3] = 1.0f;
   RectProbe rect(100, 40, 200, 80, 1, 1, 1);
+  // The whole window, read before it is presented.
+  auto window = [](const Case& c) {
+    std::vector<uint8_t> pixels(static_cast<size_t>(c.windowWidth) * c.windowHeight * 4);
+    gl::BindFramebufferEXT(GL_FRAMEBUFFER, 0);
+    gl::ReadBuffer(GL_BACK);
+    gl::PixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl::ReadPixels(0, 0, c.windowWidth, c.windowHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.windowWidth) + "x" + std::to_string(c.windowHeight));
     Resize(c.windowWidth, c.windowHeight);
+    std::vector<uint8_t> lean;
     const float* viewport = DrawManager::GetDisplayLayer().view->viewport;
     EXPECT_EQ(static_cast<int>(viewport[0]), c.left);
     EXPECT_EQ(static_cast<int>(viewport[1]), c.bottom);
@@ -234,8 +246,15 @@ TEST_F(DrawManagerTest, DisplayLetterboxesTheComposedScreenIntoTheWindow) {
           EXPECT_EQ(Rgb(ReadWindowPixel(c.windowWidth - 1 - c.left / 2, c.windowHeight / 2)),
                     kBlack);
         }
+        lean = window(c);
       });
     }
+    // Every pixel as when each step runs in full (the window cleared and
+    // the screen composited over it, through its own frame buffer).
+    View::SetSkipUnchanged(false);
+    DrawManager::Get2dLayer().layer->Draw(&rect);
+    Frame([&] { EXPECT_TRUE(window(c) == lean) << "the window differs from the reference"; });
+    View::SetSkipUnchanged(true);
   }
 }
 
@@ -851,17 +870,18 @@ TEST_F(DrawManagerTest, WorkFollowsWhatIsDrawn) {
     Work work;
   } steps[] = {
       {"idle after start-up", false, false, {1, 0, 0}},
-      {"a sprite: 2-D layer and window cleared; the screen, at the window's size, is composed "
-       "straight into it",
+      {"a sprite: the 2-D layer cleared; the screen, at the window's size, is composed "
+       "straight into it, the sprite's image alone writing the whole window (no clear)",
        true,
        false,
-       {2, 2, 0}},
+       {1, 2, 0}},
       {"the sprite gone: 2-D layer and window cleared once", false, false, {2, 0, 0}},
       {"idle", false, false, {1, 0, 0}},
-      {"a 3-D object: multisampled, resolved for both targets; composed into the window",
+      {"a 3-D object: multisampled, resolved for both targets; its image alone written into "
+       "the window",
        false,
        true,
-       {2, 2, 2}},
+       {1, 2, 2}},
       {"the object gone: cleared on its textures, no resolve; the window cleared",
        false,
        false,
@@ -1072,6 +1092,22 @@ TEST_F(DrawManagerTest, WindowFitModesPlaceTheDisplayViewport) {
     EXPECT_EQ((std::array<float, 4>{v[0], v[1], v[2], v[3]}), c.rect);
     EXPECT_EQ(DrawManager::GetWindowSize().width, c.windowWidth);
   }
+}
+
+// The draw manager knows the window's size from the start, before the
+// window reports any change of it; the display stays where it was built.
+TEST(DrawManagerStateTest, TheWindowSizeIsKnownFromInitialize) {
+  Window window(200, 120, "window size");
+  ASSERT_NE(window.GetHandle(), nullptr);
+  if (!DrawManager::Initialize(window.GetHandle(), {kDesignWidth, kDesignHeight})) {
+    DrawManager::Finalize();
+    GTEST_SKIP() << "no graphics device";
+  }
+  EXPECT_EQ(DrawManager::GetWindowSize().width, 200.0f);
+  EXPECT_EQ(DrawManager::GetWindowSize().height, 120.0f);
+  EXPECT_EQ(DrawManager::GetDisplayLayer().view->viewport[2], kDesignWidth);
+  EXPECT_EQ(DrawManager::GetDisplayLayer().view->viewport[3], kDesignHeight);
+  DrawManager::Finalize();
 }
 
 TEST(DrawManagerStateTest, WindowSizeIsIgnoredBeforeInitialize) {

@@ -83,6 +83,19 @@ bool Initialize(native::NativeWindow* window, const math::Size2& screenSize) {
   s.window = window;
   s.windowId = window && window->GetSdlWindow() ? SDL_GetWindowID(window->GetSdlWindow()) : 0;
   s.screenSize = screenSize;
+  // The window's size as it is now, in the units its size messages use:
+  // the window reports only later changes of it (SetWindowSize). Known, it
+  // lets the compositions see when an image covers the whole window
+  // (defaultlayers). The display is not placed here: it stays where it is
+  // until the first change.
+  s.windowSize = {};
+  if (window && window->GetSdlWindow()) {
+    int width = 0;
+    int height = 0;
+    window->GetClientSize(&width, &height);
+    if (width > 0 && height > 0)
+      s.windowSize = math::Size2{static_cast<float>(width), static_cast<float>(height)};
+  }
   s.initialized = true;
   return true;
 }
