@@ -29,6 +29,12 @@ ParticleEffectFactory& MapEffectParticleFactory() {
 
 float MapEffectGridSize() { return GetMapConstants().gridSize; }
 
+// A turn of -90 degrees about the x axis.
+dav::math::Quaternion MapEffectBaseRotation() {
+  constexpr float kHalfRoot = 0.70710678f;
+  return {-kHalfRoot, 0.0f, 0.0f, kHalfRoot};
+}
+
 float MapEffectNumberAt(lua_State* L, int table, int index) {
   lua_rawgeti(L, table, index);
   const float value = lua_type(L, -1) == LUA_TNUMBER ? static_cast<float>(lua_tonumber(L, -1)) : 0;
@@ -212,7 +218,11 @@ bool EffectPlayer::BuildPlayer() {
     if (screen) {
       player_ = std::make_unique<EffectPlayerScreen>();
     } else {
-      player_ = std::make_unique<EffectPlayer3D>();
+      // The animation's plane laid onto the map (its +y up the screen,
+      // towards -z), facing the map's camera above it.
+      auto flat = std::make_unique<EffectPlayer3D>();
+      flat->SetRotation(MapEffectBaseRotation());
+      player_ = std::move(flat);
     }
   }
   drawPriority = screen ? kScreenPriority : kMapPriority;
@@ -319,6 +329,9 @@ void EffectPlayer::Draw(const TaskParam& param) {
   if (auto* screen = dynamic_cast<EffectPlayerScreen*>(player_.get())) {
     screen->DrawAt(drawPriority, nullptr);
   } else if (auto* flat = dynamic_cast<EffectPlayer3D*>(player_.get())) {
+    // Sorted by the effect's priority: the map's ground, drawn before it,
+    // must not paint over it.
+    flat->SetPriority(drawPriority);
     flat->Draw(nullptr);
   }
   if (textEffector_ != nullptr) {

@@ -240,6 +240,7 @@ bool EffectPlayer3D::Draw(dav::RenderNode* parent) {
   if (layer == nullptr || layer->scene == nullptr) return false;
   const dav::math::Vector3 scale = GetScale();
   if (onScreen_) {
+    screenDrawer_.GetTemplate().priority = priority_;
     screenDrawer_.scale = dav::math::Scale2{scale.x, scale.y};
     screenDrawer_.SetPosition(position.x, position.y);
     screenDrawer_.SetColor(color_[0], color_[1], color_[2], color_[3]);
@@ -247,7 +248,9 @@ bool EffectPlayer3D::Draw(dav::RenderNode* parent) {
     layer->Draw(&screenDrawer_, parent);
     return true;
   }
+  drawer_.GetTemplate().priority = priority_;
   drawer_.SetPosition(position.x, position.y, position.z);
+  drawer_.SetRotation(rotation_);
   drawer_.scale = dav::math::Scale3{scale.x, scale.y, scale.z};
   drawer_.SetColor(color_[0], color_[1], color_[2], color_[3]);
   drawer_.MarkDirty();

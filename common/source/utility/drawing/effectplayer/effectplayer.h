@@ -7,8 +7,10 @@
 // EffectPlayerBase plays the animation through the engine's EXS player
 // wrapper; EffectPlayerScreen draws it on the 2-D layer, turned about a
 // pivot; EffectPlayer3D draws it as flat quads in the 3-D default layer
-// (menu backdrops seen through that layer's camera). Callers load the package, set position, scale,
-// angle, colour and loop, then call Update and Draw once per frame. One thread, the owner's.
+// (menu backdrops seen through that layer's camera; the map's effects with
+// their plane laid onto the map and sorted over its ground). Callers load the package, set
+// position, scale, angle, colour and loop, then call Update and Draw once per frame. One thread,
+// the owner's.
 
 #include <cstdint>
 #include <memory>
@@ -168,6 +170,15 @@ class EffectPlayer3D : public EffectPlayerBase {
   // this frame under `parent` (the scene root when null). False when
   // nothing was handed over (not loaded, hidden, or no such layer).
   bool Draw(dav::RenderNode* parent = nullptr);
+  // The orientation of the animation's plane in the scene (identity: the
+  // plane faces +z, as a menu backdrop faces its camera). Screen mode
+  // ignores it.
+  void SetRotation(const dav::math::Quaternion& rotation) { rotation_ = rotation; }
+  const dav::math::Quaternion& GetRotation() const { return rotation_; }
+  // Where the parts sort among the layer's other objects (a lower value is
+  // drawn first, so a higher one shows over it); 0 at first.
+  void SetPriority(int32_t priority) { priority_ = priority; }
+  int32_t GetPriority() const { return priority_; }
   int32_t GetFlags() const { return flags3d_; }
   const dav::SsaDrawer3d& GetDrawer() const { return drawer_; }
 
@@ -175,5 +186,6 @@ class EffectPlayer3D : public EffectPlayerBase {
   dav::SsaDrawer3d drawer_;
   dav::SsaDrawer2d screenDrawer_;
   int32_t flags3d_;
+  int32_t priority_ = 0;
   bool onScreen_ = false;
 };

@@ -119,7 +119,10 @@ bool KomaInstance::DrawFlat(const dav::math::Vector3& at, float yaw,
   // The effect parts hang at the locators of their names.
   for (Part& part : parts_) {
     dav::RenderNode* locator = ssa_.GetLocator(part.loader->GetKey());
-    if (locator != nullptr) part.player->Draw(locator);
+    if (locator == nullptr) continue;
+    // Sorted with the piece, over the map's ground.
+    part.player->SetPriority(priority);
+    part.player->Draw(locator);
   }
   return true;
 }

@@ -47,6 +47,8 @@
 #include "common/source/module/tmap/view/displayunitinformation.h"
 #include "common/source/module/tmap/view/range/commandrangerenderer.h"
 #include "common/source/module/tmap/view/range/rangerenderer.h"
+#include "common/source/module/tmap/window/sally/playersallypoint.h"
+#include "common/source/module/tmap/window/sally/sortiepoint.h"
 #include "common/source/module/tmap/window/selectweapon/selectweaponwindow.h"
 #include "common/source/system/language/language.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
@@ -57,6 +59,7 @@
 #include "engine/renderer/glfunctions.h"
 #include "native/testsupport/logcapture.h"
 #include "native/window.h"
+#include "tools/modelsample/sampleexs.h"
 
 namespace TMap {
 namespace {
@@ -351,6 +354,43 @@ TEST_F(MapScreenTest, TheSampleStageShowsItsGridPiecesInArmyColoursAndTheGliding
   const Rgb arrived = frameAt(Screenshot(), ex + grid);
   EXPECT_TRUE(isFrame(arrived)) << Show(arrived);
   EXPECT_GT(cursor->GetRenderedQuadCount(), 2u) << "marker, overlay and frame quads";
+
+  // A sortie point on the empty cell: its marker effect, a flat animation
+  // placed in the map's 3-D scene, shows over the cell's middle.
+  map->MoveCursorTo({map->GetXMin(), map->GetYMin()}, 1.0f / 60.0f, false);
+  data_->Folder().Write(
+      ModelSample::kSortieMarkerEffectPath,
+      ModelSample::BuildLoopingEffectPackage(ModelSample::kSortieMarkerEffectAnimations));
+  SortiePoint point;
+  point.map = map;
+  point.x = static_cast<uint8_t>(empty.x);
+  point.y = static_cast<uint8_t>(empty.y);
+  point.forGroup = 1;
+  point.cells = {{empty.x, empty.y, 0}};
+  const std::vector<SortiePoint*> points = {&point};
+  auto* markers = new PlayerSallyPoint(&points);
+  root_->AddTask(markers, Task::kPriorityLast);
+  ASSERT_TRUE(RunUntil([&] { return markers->state == PlayerSallyPoint::kStateLive; }));
+  ASSERT_EQ(markers->GetMarkers().size(), 1u);
+  ASSERT_TRUE(markers->GetMarkers()[0].effect != nullptr &&
+              markers->GetMarkers()[0].effect->IsPlaying())
+      << "the marker effect loads and plays";
+  for (int i = 0; i < 4; ++i) Frame();
+  const std::vector<uint8_t> marked = Screenshot();
+  markers->shown = 0;
+  const std::vector<uint8_t> unmarked = Screenshot();
+  markers->shown = 1;
+  int changed = 0;
+  for (int i = -8; i <= 8; ++i) {
+    for (int j = -8; j <= 8; ++j) {
+      const float x = ex + grid * (0.5f + i / 32.0f);
+      const float z = ez + grid * j / 32.0f;
+      changed += IsNear(At(marked, x, z), At(unmarked, x, z), 16) ? 0 : 1;
+    }
+  }
+  EXPECT_GT(changed, 16) << "the marker's pixels around the cell's middle";
+  markers->End();
+  Frame();
 }
 
 // A flying piece is lifted up the screen (towards -z) but stays over its
