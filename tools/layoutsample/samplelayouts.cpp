@@ -4838,7 +4838,9 @@ std::string BuildPlayerSallyHeaderPackage() {
          Folder(
              "StageStartFolder",
              {Fill("PromptPlate", 520, 48.0f), Label("Prompt", "START: Stage Start", 24.0f, 8.0f)},
-             1340.0f, 36.0f)}}});
+             // Left of the unit status window, which the placement shows at
+             // the top right while the prompt is up.
+             620.0f, 36.0f)}}});
 }
 
 // The sortie screen: four group rows (title, state, name, unit chips),

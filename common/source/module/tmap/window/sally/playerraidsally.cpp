@@ -377,20 +377,12 @@ void PlayerRaidSally::SetupMemberItem(int item) {
     sizeSwitch->SetSwitchIndex(form, false);
   const Military::Machine* machine = member != nullptr ? member->getMachine() : nullptr;
   const Military::Character* pilot = member != nullptr ? member->getPilot() : nullptr;
-  if (auto* chip = package->GetNodeSprite(kLayout, unitChip)) {
-    chip->SetVisible(machine != nullptr, true);
-    if (machine != nullptr)
-      chip->SetTextureRef(Drawing::TextureCache::Get(Database::formatSpecId(machine->getSpecId())),
-                          true);
-  }
+  const Database::SpecId machineId = machine != nullptr ? machine->getSpecId() : Database::SpecId{};
+  const Database::SpecId pilotId = pilot != nullptr ? pilot->getPictureId() : Database::SpecId{};
+  ShowSpecChip(package, kLayout, unitChip, machine != nullptr ? &machineId : nullptr);
   if (auto* sfs = package->FindNode(kLayout, "IsEnableSfs"))
     sfs->SetVisible(machine != nullptr && !machine->isSfsCapable(), true);
-  if (auto* chip = package->GetNodeSprite(kLayout, characterChip)) {
-    chip->SetVisible(pilot != nullptr, true);
-    if (pilot != nullptr)
-      chip->SetTextureRef(Drawing::TextureCache::Get(Database::formatSpecId(pilot->getPictureId())),
-                          true);
-  }
+  ShowSpecChip(package, kLayout, characterChip, pilot != nullptr ? &pilotId : nullptr);
   if (form == 0) {
     const Military::Member* partner = member != nullptr ? member->getSfsPartner(true) : nullptr;
     const Military::Machine* partnerMachine = partner != nullptr ? partner->getMachine() : nullptr;

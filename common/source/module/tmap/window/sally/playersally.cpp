@@ -375,18 +375,10 @@ void PlayerSally::SetupUnitChipItem(int item) {
   }
   const Military::Machine* machine = member != nullptr ? member->getMachine() : nullptr;
   const Military::Character* pilot = member != nullptr ? member->getPilot() : nullptr;
-  if (auto* chip = package->GetNodeSprite(kLayout, "UnitChip")) {
-    chip->SetVisible(machine != nullptr, true);
-    if (machine != nullptr)
-      chip->SetTextureRef(Drawing::TextureCache::Get(Database::formatSpecId(machine->getSpecId())),
-                          true);
-  }
-  if (auto* chip = package->GetNodeSprite(kLayout, "CharacterChip")) {
-    chip->SetVisible(pilot != nullptr, true);
-    if (pilot != nullptr)
-      chip->SetTextureRef(Drawing::TextureCache::Get(Database::formatSpecId(pilot->getPictureId())),
-                          true);
-  }
+  const Database::SpecId machineId = machine != nullptr ? machine->getSpecId() : Database::SpecId{};
+  const Database::SpecId pilotId = pilot != nullptr ? pilot->getPictureId() : Database::SpecId{};
+  ShowSpecChip(package, kLayout, "UnitChip", machine != nullptr ? &machineId : nullptr);
+  ShowSpecChip(package, kLayout, "CharacterChip", pilot != nullptr ? &pilotId : nullptr);
 }
 
 void PlayerSally::SetupPointItem(int row) {

@@ -2,9 +2,13 @@
 
 #include <utility>
 
+#include "common/source/module/database/specid.h"
 #include "common/source/module/tmap/core/resource/resourceloader.h"
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
+#include "common/source/system/drawing/texturecache.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "common/source/utility/drawing/layoutanime/spritenodes.h"
 #include "native/log.h"
 
 namespace TMap {
@@ -70,6 +74,15 @@ void SallyLayoutPackage::Release() {
   // The image the layout read stays with the resource manager's loader
   // while the placement operation still holds it; this hold only goes.
   pkd_.reset();
+}
+
+void ShowSpecChip(LayoutAnime::LayAniPackage* package, const char* layout, const char* node,
+                  const Database::SpecId* id) {
+  auto* chip = package != nullptr ? package->GetNodeSprite(layout, node) : nullptr;
+  if (chip == nullptr) return;
+  chip->SetVisible(id != nullptr, true);
+  if (id != nullptr)
+    chip->SetTextureRef(Drawing::TextureCache::Get(Database::formatSpecId(*id)), true);
 }
 
 }  // namespace TMap

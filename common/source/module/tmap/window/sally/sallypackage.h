@@ -13,6 +13,9 @@
 #include <memory>
 #include <string>
 
+namespace Database {
+struct SpecId;
+}
 namespace LayoutAnime {
 class LayAniPackage;
 }
@@ -60,5 +63,11 @@ class SallyLayoutPackage {
   bool released_ = false;
   Status status_ = kLoading;
 };
+
+// The sortie windows' chips: the sprite `node` of `layout` shows the
+// picture of `id` (a machine's spec id or a pilot's picture id), or hides
+// when there is none (`id` null).
+void ShowSpecChip(LayoutAnime::LayAniPackage* package, const char* layout, const char* node,
+                  const Database::SpecId* id);
 
 }  // namespace TMap
