@@ -89,6 +89,7 @@ constexpr HelpLine kMapHelpLines[] = {
     {"sortie placement: on a point", TMap::PlayerSallyOperation::kHelpOnPoint},
     {"sortie placement: own unit", TMap::PlayerSallyOperation::kHelpOwnUnit},
     {"sortie placement: other unit", TMap::PlayerSallyOperation::kHelpOtherUnit},
+    {"sortie placement: confirm menu", TMap::PlayerSallyOperation::kConfirmText},
     {"game over: load", TMap::GameOver::kHelpLoad},
     {"game over: give up", TMap::GameOver::kHelpGiveUp},
     {"tutorial list", TMap::Tutorial::kHelpId},
