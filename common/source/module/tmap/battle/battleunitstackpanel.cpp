@@ -396,20 +396,24 @@ void BattleUnitStack::FillSupporter(bool playerHalf, int index) {
                  Drawing::TextureCache::GetWeaponIcon(entry.weapon.getIconKind()));
 }
 
+namespace {
+
+// Entry `index` of a half's list, or null past its end.
+const BattleStackEntry* EntryAt(const std::vector<BattleStackEntry>& list, int index) {
+  return index >= 0 && static_cast<size_t>(index) < list.size() ? &list[static_cast<size_t>(index)]
+                                                                : nullptr;
+}
+
+}  // namespace
+
 bool BattleUnitStack::IsAbilityLineEnabled(bool playerHalf, int index) const {
-  const std::vector<BattleStackEntry>& opposite = playerHalf ? *enemySideList_ : *playerSideList_;
-  const BattleStackEntry* other = index >= 0 && static_cast<size_t>(index) < opposite.size()
-                                      ? &opposite[static_cast<size_t>(index)]
-                                      : nullptr;
+  const BattleStackEntry* other = EntryAt(playerHalf ? *enemySideList_ : *playerSideList_, index);
   return BattleConfirmation::IsAbilityRowEnabled(
       playerHalf ? playerSideDefender_ : enemySideDefender_, other, index);
 }
 
 void BattleUnitStack::FillAbilityLine(LayoutNodeBase* line, bool playerHalf, int index) {
-  const std::vector<BattleStackEntry>& opposite = playerHalf ? *enemySideList_ : *playerSideList_;
-  const BattleStackEntry* other = index >= 0 && static_cast<size_t>(index) < opposite.size()
-                                      ? &opposite[static_cast<size_t>(index)]
-                                      : nullptr;
+  const BattleStackEntry* other = EntryAt(playerHalf ? *enemySideList_ : *playerSideList_, index);
   BattleConfirmation::FillAbilityRow(line, playerHalf ? playerSideDefender_ : enemySideDefender_,
                                      other, index);
 }
