@@ -706,20 +706,6 @@ Pb::BaseItem* AddHitButton(Pb::BaseItem* parent, const char* name, float x, floa
   return button;
 }
 
-// A button's five state views (normal, disabled, focused, focused while
-// disabled, pressed), each a plate of the button's size in its colour: the
-// focused row shows where the cursor is.
-void AddStatePlates(Pb::BaseItem* button, const std::string& name, float width, float height) {
-  const uint32_t looks[] = {kTitleRowNormal, 0x404040u, kTitleRowFocused, 0x806040u, 0xFFC060u};
-  int state = 0;
-  for (uint32_t look : looks) {
-    const std::string viewName = name + "_state" + std::to_string(state++);
-    Pb::BaseItem* view = AddItem(button, Pb::ButtonState, viewName.c_str());
-    view->mutable_button_state_item();
-    SetItemRgb(AddRect(view, (viewName + "_plate").c_str(), 0.0f, 0.0f, width, height), look);
-  }
-}
-
 // The vertical scroll bar: arrows at both ends, the track between them and
 // the thumb folder "Bar" (fill "BarRect", hit area "BarButton" and the
 // area below the thumb "LowerBarButton"), drawn 80 units long.
@@ -914,8 +900,6 @@ struct NodeSpec {
   // A text with a box (value): its words shrink to fit the box instead of
   // running past it.
   bool shrink = false;
-  // A button with this height (and its hit width) gets state plates.
-  float plateHeight = 0.0f;
 };
 
 NodeSpec Folder(std::string name, std::vector<NodeSpec> children = {}, float x = 0.0f,
@@ -964,12 +948,10 @@ NodeSpec Rect(std::string name, int width, float x = 0.0f, float y = 0.0f) {
 NodeSpec Button(std::string name, int number = 0, std::vector<NodeSpec> children = {}) {
   return {Pb::Button, std::move(name), 0.0f, 0.0f, number, std::move(children)};
 }
-// A button whose hit area spans a whole list row, `width` wide; with a
-// `plateHeight`, its state plates show the row under the cursor.
-NodeSpec RowButton(std::string name, float width, float plateHeight = 0.0f) {
+// A button whose hit area spans a whole list row, `width` wide.
+NodeSpec RowButton(std::string name, float width) {
   NodeSpec button = Button(std::move(name));
   button.hitWidth = width;
-  button.plateHeight = plateHeight;
   return button;
 }
 NodeSpec Loop(std::string name, int count, std::vector<NodeSpec> children, float dx = 0.0f,
@@ -1094,7 +1076,6 @@ void BuildNode(Pb::BaseItem* parent, const NodeSpec& spec) {
         p->mutable_hit_size()->set_width(hitWidth);
         p->mutable_hit_size()->set_height(32.0f);
       });
-      if (spec.plateHeight > 0.0f) AddStatePlates(item, spec.name, hitWidth, spec.plateHeight);
       break;
     }
     default:
@@ -1458,7 +1439,14 @@ std::vector<NodeSpec> WarRecordNodes() {
 Pb::BaseItem* AddPlateButton(Pb::BaseItem* parent, const char* name, float x, float y, float width,
                              float height) {
   Pb::BaseItem* button = AddHitButton(parent, name, x, y, width, height);
-  AddStatePlates(button, name, width, height);
+  const uint32_t looks[] = {kTitleRowNormal, 0x404040u, kTitleRowFocused, 0x806040u, 0xFFC060u};
+  int state = 0;
+  for (uint32_t look : looks) {
+    const std::string viewName = std::string(name) + "_state" + std::to_string(state++);
+    Pb::BaseItem* view = AddItem(button, Pb::ButtonState, viewName.c_str());
+    view->mutable_button_state_item();
+    SetItemRgb(AddRect(view, (viewName + "_plate").c_str(), 0.0f, 0.0f, width, height), look);
+  }
   return button;
 }
 
@@ -4623,9 +4611,8 @@ std::string BuildBattleConfirmationPackage() {
 // panel, narrow) and the rows of its reactions (button and label), with
 // the list cursor.
 std::string BuildCounterWindowPackage() {
-  const std::vector<NodeSpec> row = {
-      RowButton("CommandButton", kCounterWindowWidth - 32.0f, kCounterWindowRowStep - 8.0f),
-      Text("CommandText", 24.0f, 8.0f)};
+  const std::vector<NodeSpec> row = {RowButton("CommandButton", kCounterWindowWidth - 32.0f),
+                                     Text("CommandText", 24.0f, 8.0f)};
   const std::vector<NodeSpec> nodes = {
       Folder("Panel",
              {
@@ -4871,7 +4858,7 @@ std::string BuildPlayerSallyScreenPackage() {
     return label;
   };
   const std::vector<NodeSpec> groupRow = {
-      RowButton("GroupButton", 600.0f, 80.0f), BoxText("group_text", 120, 8.0f, 4.0f),
+      RowButton("GroupButton", 600.0f), BoxText("group_text", 120, 8.0f, 4.0f),
       Folder("DisableAlphaFolder",
              {Folder("Kind",
                      {Switch("IsRaidGroup", 2,
@@ -4915,7 +4902,7 @@ std::string BuildPlayerSallyScreenPackage() {
 // and the close mark and cursor.
 std::string BuildReplaceRaidGroupPackage() {
   const auto form = [](const std::string& prefix, const std::string& onMap) {
-    std::vector<NodeSpec> nodes = {RowButton(prefix + "MemberButton", 420.0f, 56.0f),
+    std::vector<NodeSpec> nodes = {RowButton(prefix + "MemberButton", 420.0f),
                                    Picture(prefix + "UnitChip", 48.0f, 40.0f, 0.0f),
                                    Picture(prefix + "CharacterChip", 48.0f, 92.0f, 0.0f),
                                    Switch(onMap, 2, {Label("OnMap", "ON"), Label("OffMap", "-")})};
