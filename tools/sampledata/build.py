@@ -4,6 +4,7 @@ import os
 import sys
 
 import analytics
+import battlescenes
 import battletables
 import credits
 import cursor
@@ -41,6 +42,7 @@ def main():
     credits.build(out)
     titlemusic.build(out)
     battletables.build(out)
+    battlescenes.build(out)
     menuimages.build(out)
     tmapdata.build(out)
     pieces.build(out)

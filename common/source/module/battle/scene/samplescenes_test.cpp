@@ -1,0 +1,127 @@
+// The sample battle scenes, written by the Python tool with its own small
+// encoder, read by the scene reader: the tree, the kinds and the timelines
+// are those the tool meant, and the model they name is in the sample data.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "common/source/module/battle/scene/nodekind.h"
+#include "common/source/module/battle/scene/proto/SceneManager.pb.h"
+#include "common/source/module/battle/scene/scenefile.h"
+#include "common/source/module/battle/scene/scenepath.h"
+#include "common/source/module/battle/scene/timeline.h"
+#include "native/testsupport/sourcedir.h"
+#include "native/testsupport/tempfolder.h"
+
+namespace Scene {
+namespace {
+
+class BattleSceneSampleDataTest : public testing::Test {
+ protected:
+  // The tool runs once for the suite; the tests only read its files.
+  static void SetUpTestSuite() {
+    folder_ = new native::testsupport::TempFolder();
+    const std::string command = "cd '" + folder_->Path() +
+                                "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
+                                native::testing::SourceDir() +
+                                "/tools/sampledata'); import models, battlescenes; "
+                                "models.build('.'); battlescenes.build('.')\"";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  }
+  static void TearDownTestSuite() {
+    delete folder_;
+    folder_ = nullptr;
+  }
+  bool Exists(const std::string& path) const {
+    return std::filesystem::is_regular_file(*folder_ / path);
+  }
+  std::string Read(const std::string& path) const {
+    std::ifstream in(*folder_ / path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::unique_ptr<SceneFile> Load(const std::string& path) const {
+    const std::string bytes = Read(path);
+    EXPECT_FALSE(bytes.empty()) << path;
+    std::unique_ptr<SceneFile> file =
+        SceneFile::Parse(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    // The tool writes fields in number order, as protobuf does.
+    if (file) {
+      EXPECT_EQ(file->Manager().SerializeAsString(), bytes) << path;
+    }
+    return file;
+  }
+
+  static native::testsupport::TempFolder* folder_;
+};
+
+native::testsupport::TempFolder* BattleSceneSampleDataTest::folder_ = nullptr;
+
+std::vector<std::string> ChildClasses(const SceneNode& node) {
+  std::vector<std::string> classes;
+  for (const SceneNode& child : node.children) classes.push_back(child.kind->playerClass);
+  return classes;
+}
+
+TEST_F(BattleSceneSampleDataTest, TheActionSceneHasItsCamerasAndTheSampleModel) {
+  const std::optional<std::string> path = ActionScenePath("ms", "t_sample", "G1300U00100", "");
+  ASSERT_TRUE(path);
+  EXPECT_EQ(ChooseSubScenePath(*path, true, [this](const std::string& p) { return Exists(p); }),
+            "data/battle/action_scene/target/ms/G1300U00100_r/motion/t_sample.asp");
+  std::unique_ptr<SceneFile> file = Load(*path);
+  ASSERT_NE(file, nullptr);
+  const std::optional<SceneNode> root = BuildNodeTree(file->Manager(), ScenePlace::kSubScene);
+  ASSERT_TRUE(root);
+  EXPECT_EQ(Evaluate(root->message->root_node().speed(), 0), 1.0f);
+  // The camera manager is not built in a sub-scene; at the top level it is.
+  ASSERT_EQ(root->children.size(), 2u);
+  const std::optional<SceneNode> top = BuildNodeTree(file->Manager(), ScenePlace::kTopLevel);
+  EXPECT_EQ(ChildClasses(*top),
+            (std::vector<std::string>{"Scene::SceneCamera", "Scene::SceneCameraManager",
+                                      "Scene::SceneModel"}));
+
+  const SceneEditorPb::BaseNode& camera = *top->children[0].message;
+  EXPECT_EQ(camera.camera_id(), 1);
+  EXPECT_FLOAT_EQ(camera.camera_node().field_of_view(), 45.0f);
+  EXPECT_EQ(Evaluate(camera.position(), 20), (Vec3{-20, 20, -150}));
+  EXPECT_EQ(Evaluate(top->children[1].message->camera_manager_node().active_camera(), 33), 1);
+
+  const SceneNode& model = top->children[2];
+  const auto* holder = static_cast<const SceneEditorPb::FileHolder*>(
+      FindKindMessage(*model.message, SceneEditorPb::NODE_TYPE_FILE_HOLDER));
+  ASSERT_NE(holder, nullptr);
+  const std::optional<std::string> modelPath = DataPath(holder->file_path());
+  ASSERT_TRUE(modelPath);
+  EXPECT_TRUE(Exists(*modelPath)) << *modelPath;
+  EXPECT_TRUE(holder->model_node().rim_light_enable());
+  EXPECT_EQ(Evaluate(holder->model_node().rim_light_color(), 10), (Color3{1, 0.5f, 0.25f}));
+  EXPECT_FLOAT_EQ(Evaluate(holder->model_node().rim_light_strength(), 10), 0.8f);
+  EXPECT_TRUE(Evaluate(model.message->visible(), 10));
+  EXPECT_EQ(model.message->unit_index(), 1);
+  EXPECT_EQ(ChildClasses(model),
+            (std::vector<std::string>{"Scene::SceneNullLight", "Scene::SceneNullCamera"}));
+  EXPECT_EQ(model.children[0].message->name(), "lamp");
+  EXPECT_NE(FindKindMessage(*model.children[1].message, SceneEditorPb::NODE_TYPE_NULL_CAMERA_NODE),
+            nullptr);
+}
+
+TEST_F(BattleSceneSampleDataTest, TheBackgroundSceneIsEndlessAndBuildsItsBackground) {
+  std::unique_ptr<SceneFile> file = Load("data/battle/bg/scene/1.asp");
+  ASSERT_NE(file, nullptr);
+  EXPECT_TRUE(file->Manager().endless());
+  const std::optional<SceneNode> root = BuildNodeTree(file->Manager(), ScenePlace::kSubScene);
+  ASSERT_TRUE(root);
+  ASSERT_EQ(ChildClasses(*root), (std::vector<std::string>{"Scene::SceneBg"}));
+  EXPECT_EQ(
+      root->children[0].message->composition_base_node().composition_node().bg_node().bomb_number(),
+      1);
+  EXPECT_EQ(ChildClasses(root->children[0]), (std::vector<std::string>{"Scene::SceneModel"}));
+}
+
+}  // namespace
+}  // namespace Scene

@@ -1,0 +1,180 @@
+"""Sample battle scene files (".asp"), each one serialized
+SceneEditorPb.SceneManager (common/source/module/battle/scene/proto/
+SceneManager.proto):
+
+- ACTION_SCENE, an action scene of the first sample machine: a camera
+  (camera id 1) that dollies along x, the camera manager selecting it, and a
+  model node on the sample pyramid (models.TARGET) with rim and hemisphere
+  lighting, holding a null light and a null camera (id 2) named after the
+  light and the camera inside the pyramid's file; MIRRORED_ACTION_SCENE is
+  the same scene for the mirrored side;
+- BACKGROUND_SCENE, an endless background sub-scene: a background node
+  (bomb number 1) over the pyramid model.
+
+Python's protobuf package is not needed: the few messages are written by the
+small proto2 encoder below (fields in number order, as protobuf writes them).
+"""
+import os
+import struct
+
+import models
+
+UNIT_SPEC_ID = "G1300U00100"
+ACTION_SCENE = "data/battle/action_scene/target/ms/%s/motion/t_sample.asp" % UNIT_SPEC_ID
+MIRRORED_ACTION_SCENE = (
+    "data/battle/action_scene/target/ms/%s_r/motion/t_sample.asp" % UNIT_SPEC_ID)
+BACKGROUND_SCENE = "data/battle/bg/scene/1.asp"
+# The model file as scene data names it: relative to "data/".
+MODEL_PATH = os.path.relpath(models.TARGET, "data").replace(os.sep, "/")
+
+# Node types (the field number of each kind message in its parent).
+ROOT, COMPOSITION_BASE, COMPOSITION, NULL = 1, 2, 3, 8
+NULL_CAMERA, NULL_LIGHT, CAMERA, CAMERA_MANAGER = 9, 10, 11, 12
+MODEL, BG, FILE_HOLDER = 14, 49, 93
+
+
+# ---- proto2 wire format ----------------------------------------------------
+
+def varint(value):
+    value &= (1 << 64) - 1  # negative int32 values take ten bytes
+    out = bytearray()
+    while True:
+        byte = value & 0x7F
+        value >>= 7
+        if value:
+            out.append(byte | 0x80)
+        else:
+            out.append(byte)
+            return bytes(out)
+
+
+def tag(number, wire_type):
+    return varint(number << 3 | wire_type)
+
+
+def integer(number, value):
+    return tag(number, 0) + varint(value)
+
+
+def boolean(number, value):
+    return integer(number, 1 if value else 0)
+
+
+def real(number, value):
+    return tag(number, 5) + struct.pack("<f", value)
+
+
+def nested(number, body):
+    return tag(number, 2) + varint(len(body)) + body
+
+
+def text(number, value):
+    return nested(number, value.encode("utf-8"))
+
+
+# ---- Values and timelines --------------------------------------------------
+
+def vec4(x=0.0, y=0.0, z=0.0, w=0.0):
+    return real(1, x) + real(2, y) + real(3, z) + real(4, w)
+
+
+def float_timeline(*keys):
+    """keys: (time, (c0, c1, c2, c3)) pairs; the segment's cubic."""
+    return b"".join(nested(1, real(1, time) + nested(2, vec4(*c))) for time, c in keys)
+
+
+def vector_timeline(*keys):
+    """keys: (time, row0, row1) with rows of three components: the
+    constant and the linear term of each component."""
+    out = b""
+    for time, row0, row1 in keys:
+        matrix = nested(1, vec4(*row0)) + nested(2, vec4(*row1))
+        out += nested(1, real(1, time) + nested(2, matrix))
+    return out
+
+
+def constant(value):
+    return float_timeline((0.0, (value,)))
+
+
+def bool_timeline(value):
+    return nested(1, real(1, 0.0) + boolean(2, value))
+
+
+# ---- Nodes -----------------------------------------------------------------
+
+def node(kinds, node_type, name, children=(), start=0, frames=0, extra=b""):
+    """A BaseNode: kinds is its kind chain (field bytes below 1100, already
+    nested), then the common fields in number order."""
+    out = kinds + integer(1100, node_type)
+    for child in children:
+        out += nested(1200, child)
+    out += text(1300, name) + integer(1500, start) + integer(1600, frames)
+    return out + extra
+
+
+def visible():
+    return nested(2800, bool_timeline(True))
+
+
+def camera(camera_id):
+    kinds = nested(CAMERA, real(1000, 1.0) + real(1100, 10000.0) + real(1200, 45.0))
+    place = nested(2200, vector_timeline((0.0, (-30.0, 20.0, -150.0), (0.5, 0.0, 0.0)))) + \
+        nested(2300, vector_timeline((0.0, (-5.0, 0.0, 0.0), (0.0, 0.0, 0.0))))
+    return node(kinds, CAMERA, "camera", frames=90,
+                extra=place + integer(2600, camera_id))
+
+
+def camera_manager(camera_id):
+    kinds = nested(CAMERA_MANAGER, nested(1000, constant(float(camera_id))))
+    return node(kinds, CAMERA_MANAGER, "camera manager", frames=90)
+
+
+def null_node(node_type, kind_body):
+    return nested(COMPOSITION_BASE, nested(COMPOSITION, nested(NULL, nested(node_type, kind_body))))
+
+
+def pyramid(children=(), unit_index=0):
+    model = (boolean(1000, True) +
+             nested(1100, vector_timeline((0.0, (1.0, 0.5, 0.25), (0.0, 0.0, 0.0)))) +
+             nested(1200, constant(0.8)) +
+             nested(1500, constant(2.0)) +
+             boolean(2000, True) +
+             nested(2100, vector_timeline((0.0, (0.4, 0.5, 0.7), (0.0, 0.0, 0.0)))) +
+             nested(2200, constant(1.0)) +
+             nested(2300, vector_timeline((0.0, (0.2, 0.15, 0.1), (0.0, 0.0, 0.0)))) +
+             nested(2400, constant(1.0)))
+    kinds = nested(FILE_HOLDER, nested(MODEL, model) + text(1000, MODEL_PATH))
+    extra = visible() + (integer(7200, unit_index) if unit_index else b"")
+    return node(kinds, MODEL, "pyramid", children, frames=90, extra=extra)
+
+
+def action_scene():
+    lamp = node(null_node(NULL_LIGHT, b""), NULL_LIGHT, "lamp", frames=90)
+    viewpoint = node(null_node(NULL_CAMERA, real(1000, 1.0) + real(1100, 5000.0)),
+                     NULL_CAMERA, "viewpoint", frames=90, extra=integer(2600, 2))
+    root = node(nested(ROOT, nested(1000, constant(1.0))), ROOT, "root",
+                [camera(1), camera_manager(1), pyramid([lamp, viewpoint], unit_index=1)],
+                frames=90)
+    return text(1000, "t_sample") + nested(1100, root)
+
+
+def background_scene():
+    bg_kind = nested(COMPOSITION_BASE, nested(COMPOSITION, nested(BG, integer(1400, 1))))
+    bg = node(bg_kind, BG, "bg", [pyramid()], extra=visible())
+    root = node(nested(ROOT, nested(1000, constant(1.0))), ROOT, "root", [bg])
+    return text(1000, "bg_1") + nested(1100, root) + boolean(1200, True)
+
+
+def write(out, path, data):
+    target = os.path.join(out, *path.split("/"))
+    os.makedirs(os.path.dirname(target), exist_ok=True)
+    with open(target, "wb") as f:
+        f.write(data)
+
+
+def build(out):
+    scene = action_scene()
+    write(out, ACTION_SCENE, scene)
+    write(out, MIRRORED_ACTION_SCENE, scene)
+    write(out, BACKGROUND_SCENE, background_scene())
