@@ -53,7 +53,7 @@ std::optional<std::string> SelectActionScene(std::string_view code,
 // The action scene file of a resolved scene name: kActionSceneFolder +
 // ("gca" for names beginning with 'g', else "target") + "/" + kind ("ms" or
 // "ws") + "/" + the unit's spec id text + "/motion" + motion suffix + "/" +
-// name + ".asp". Nothing when a part is empty (name, kind, spec id) or
+// name + ".asp". Nothing when a component is empty (name, kind, spec id) or
 // would step outside its folder.
 std::optional<std::string> ActionScenePath(std::string_view kind, std::string_view sceneName,
                                            std::string_view unitSpecId,
