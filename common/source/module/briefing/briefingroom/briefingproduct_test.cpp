@@ -306,8 +306,15 @@ TEST_F(BriefingProductTest, EachProductionScreenBuysOrRefusesByCapitalAndPagesOn
 }
 
 TEST_F(BriefingProductTest, TheSortTabRegroupsTheUnitsBySizeAndTheDirectionButtonReversesThem) {
+  // A remembered "new" view with nothing new left opens by cost.
+  Briefing::ProductListUnits::Get().ClearNew();
+  GameFlags::SetWord(51, static_cast<uint32_t>(BriefingProductBase::kFilterNew));
+  GameFlags::SetWord(52, 0x10000u);
   BriefingProductBase* screen = OpenEntry(0, kScreenProductUnit);
   ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->GetFilter(), BriefingProductBase::kFilterCost);
+  ASSERT_EQ(screen->GetSections().size(), 1u);
+  EXPECT_EQ(screen->GetSections()[0].size(), 2u);
   Frame(Input::kCallFunction);
   ASSERT_TRUE(RunUntil([&] {
     auto* tab = Screen<BriefingSortTabScreen>(kScreenSortTab);
