@@ -13,6 +13,7 @@
 #include "common/source/module/database/campaignlists.h"
 #include "common/source/module/database/machinespec.h"
 #include "common/source/module/database/messagetext.h"
+#include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/records.h"
 #include "common/source/module/database/stagelist.h"
 #include "common/source/module/database/statusrecords.h"
@@ -535,7 +536,12 @@ int32_t BriefingProductMachine::GetItemCost(const ProductItem& item) const {
 }
 
 void BriefingProductMachine::BuildSections(int32_t filter) {
-  if (!IsFilterKnown(filter)) filter = kFilterCost;
+  if (!IsFilterKnown(filter)) {
+    // A view this kind does not offer lists everything by cost, under
+    // that view's title.
+    filter = kFilterCost;
+    titles_ = {kFilterCost};
+  }
   const std::vector<ProductItem> all = ReadProducts();
   auto spec = [](const ProductItem& item) { return Database::FindMachineSpec(item.id); };
   auto known = [&](const ProductItem& item) { return !item.id.IsNone() && spec(item); };
@@ -697,7 +703,7 @@ void BriefingProductMachine::RefreshDetail() {
     SetParamNumber("ParamAtk", AttackWithBonus(spec));
     SetParamNumber("ParamDef", DefenseWithBonus(spec));
     SetParamNumber("ParamMob", MobilityWithBonus(spec));
-    SetParamText("ParamSize", kind_ == kWarships ? none : GetSizeName(spec.GetSizeClass()));
+    SetParamText("ParamSize", GetSizeName(spec.GetSizeClass()));
   }
   if (LayoutAnime::LayAniPackage* package = ProductPackage()) {
     package->GetNodeBase(kStatusLayout, "HPGauge")->SetVisible(true, true);
@@ -839,12 +845,22 @@ std::string BriefingProductUnit::SizeNoticeText(int32_t size) const {
 }
 
 bool BriefingProductUnit::CheckSize() {
-  if (group_ < 0 || team_ < 0 || slot_ < 0) return true;
-  // The organisation board's slot size comes with the board, which is
-  // not part of the program: any slot takes the largest class.
-  const int32_t allowed = kMaxSize;
-  const Database::MachineSpec spec = Database::FindMachineSpec(selectedId_);
-  if (allowed < spec.GetSizeClass()) {
+  int32_t allowed = kMaxSize;
+  if (group_ >= 0 && team_ >= 0 && slot_ >= 0) {
+    const Military::Buffers* pool = Military::Buffers::get(0);
+    const Military::Group* group =
+        pool != nullptr ? pool->getGroup(static_cast<uint16_t>(group_)) : nullptr;
+    if (group == nullptr) return false;
+    // The group's free team slots (both teams, from the target's) plus
+    // those the target slot's present member takes: 7 for none.
+    allowed = group->getMaxSizeClass(team_, slot_, nullptr);
+    if (allowed == Database::MachineSpec::kNoSize) {
+      ShowNotice(SizeNoticeText(allowed));
+      PlaySe("sa00070.hqa");
+      return false;
+    }
+  }
+  if (allowed < Database::FindMachineSpec(selectedId_).GetSizeClass()) {
     ShowNotice(SizeNoticeText(allowed));
     PlaySe("sa00070.hqa");
     return false;
