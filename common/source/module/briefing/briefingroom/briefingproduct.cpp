@@ -77,6 +77,15 @@ int32_t StatTotal(const Database::MachineSpec& s) {
          MobilityWithBonus(s) + s.GetMove();
 }
 
+// The fitting kind of a part (bits 3..5 of its target word): parts of
+// kind 4 exclude one another on a machine.
+class PartKindView : public Database::AbilitySpec {
+ public:
+  explicit PartKindView(const Database::AbilitySpec& spec) : Database::AbilitySpec(spec) {}
+  uint8_t GetKind() const { return static_cast<uint8_t>((U16(36) >> 3) & 7u); }
+};
+constexpr uint8_t kExclusiveKind = 4;
+
 // The part's cost: its 16-bit cost value times 100.
 int32_t PartCost(const Database::AbilitySpec& spec) {
   return spec ? static_cast<int32_t>(spec.GetPriceValue()) * 100 : 0;
@@ -1069,10 +1078,12 @@ bool BriefingProductOParts::CanPurchase() {
       refusal = target_->isWarship() ? "d00183" : "d00184";
     } else if (target_->hasOptionPart(selected_)) {
       refusal = "d00220";
-    } else if (spec.GetCategory() == 4) {
+    } else if (PartKindView(spec).GetKind() == kExclusiveKind) {
       for (int slot = 0; slot < Military::Machine::kPartSlots && refusal == nullptr; ++slot) {
         const Military::OptionPart* part = target_->getOptionPart(slot);
-        if (part != nullptr && Database::FindAbilitySpec(part->getAbilityId()).GetCategory() == 4)
+        if (part != nullptr &&
+            PartKindView(Database::FindAbilitySpec(part->getAbilityId())).GetKind() ==
+                kExclusiveKind)
           refusal = "d00221";
       }
     }

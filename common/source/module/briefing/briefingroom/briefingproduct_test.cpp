@@ -16,6 +16,7 @@
 
 #include "common/source/module/briefing/briefingroom/briefingdialog.h"
 #include "common/source/module/briefing/briefingroom/briefingroomtask.h"
+#include "common/source/module/database/abilityspec.h"
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/briefingbuffers.h"
 #include "common/source/module/database/briefingconstants.h"
@@ -358,6 +359,64 @@ TEST_F(BriefingProductTest, TheSortTabRegroupsTheUnitsBySizeAndTheDirectionButto
   EXPECT_FALSE(unit->IsAscending());
   EXPECT_EQ(unit->GetSections()[1][0].id, before[1].id);
   EXPECT_EQ(unit->GetSections()[1][1].id, before[0].id);
+}
+
+// Opened for a machine, the option-part screen refuses a part that cannot
+// go onto it with the reason, and offers the rest for purchase.
+TEST_F(BriefingProductTest, OpenedForAMachineTheOptionPartScreenRefusesPartsThatCannotGoOnIt) {
+  constexpr uint16_t kTargetingUnit = 140;  // units only, 1,200
+  ASSERT_TRUE(Briefing::AddOptionPartProduct(kTargetingUnit, true));
+  Military::Buffers* pool = Military::Buffers::get(0);
+  Military::Machine* warship = pool->allocMachine();
+  warship->setSpec(Database::FindMachineSpec(kArgo), false);
+  Military::Machine* unit = pool->allocMachine();
+  unit->setSpec(Database::FindMachineSpec(kVanguard), false);
+  Military::Machine* armoured = pool->allocMachine();
+  armoured->setSpec(Database::FindMachineSpec(kSentinel), false);
+  const int32_t fitted =
+      Briefing::BBOPartsList::CreateAddList(Database::FindAbilitySpec(kArmorPart), -1);
+  ASSERT_GE(fitted, 0);
+  armoured->fitOptionPart(Briefing::BBOPartsList::GetOptionPart(fitted), 1);
+  ASSERT_TRUE(armoured->hasOptionPart(kArmorPart));
+  ASSERT_TRUE(RunUntil([&] {
+    auto* top = Screen<BriefingTop>(kScreenTop);
+    return top != nullptr && top->IsActive() && !top->IsStarting();
+  }));
+  struct Case {
+    Military::Machine* target;
+    int row;             // 0 armour, 1 targeting unit (by cost)
+    const char* notice;  // null: offered for purchase
+  };
+  const Case cases[] = {
+      {warship, 1, "d00183"}, {armoured, 0, "d00220"}, {unit, 1, nullptr}, {warship, 0, nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.row << " " << (c.notice ? c.notice : "-"));
+    task_->AddTask(new BriefingProductOParts(c.target, BriefingProductBase::kModeList, -1),
+                   kScreenProductOParts, true, kScreenTop);
+    BriefingProductBase* screen = AwaitInput(kScreenProductOParts);
+    ASSERT_NE(screen, nullptr);
+    // The screen opens on the row it was left on: up to the top first.
+    Frame(Input::kUp);
+    for (int i = 0; i < c.row; ++i) Frame(Input::kDown);
+    ASSERT_EQ(screen->GetCursorRow(), c.row);
+    SoundTest::TakePlayedEffects();
+    Frame(Input::kConfirm);
+    Frame();
+    if (c.notice != nullptr) {
+      auto* notice = Screen<BriefingDialog>(kScreenDialog);
+      ASSERT_NE(notice, nullptr);
+      EXPECT_EQ(notice->GetShownText(), Database::GetLayStringById(c.notice));
+      EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00070.hqa"});
+    } else {
+      EXPECT_NE(Screen<BriefingProductDialog>(kScreenProductDialog), nullptr);
+    }
+    Frame(c.notice != nullptr ? Input::kConfirm : Input::kCancel);
+    ASSERT_NE(AwaitInput(kScreenProductOParts), nullptr);
+    Frame(Input::kCancel);
+    ASSERT_TRUE(RunUntil([&] { return task_->GetTask(kScreenProductOParts) == nullptr; }));
+  }
+  EXPECT_EQ(Briefing::GetCapital(), kStartCapital);
+  EXPECT_EQ(Briefing::BBOPartsList::GetCount(), 1);
 }
 
 // Texts that need no screen flow: the size notice puts the label in for
