@@ -14,6 +14,7 @@
 #include "common/source/module/database/machinespec.h"
 #include "common/source/module/database/messagetext.h"
 #include "common/source/module/database/militarybuffers.h"
+#include "common/source/module/database/misctables.h"
 #include "common/source/module/database/records.h"
 #include "common/source/module/database/stagelist.h"
 #include "common/source/module/database/statusrecords.h"
@@ -134,6 +135,9 @@ void BriefingProductBase::Start() {
        }())
     hasNew = hasNew || item.IsNew();
   if (!hasNew && filter_[0] == kFilterNew) filter_[0] = kFilterCost;
+  BuildSections(kFilterContentPack);
+  contentPackTab_ =
+      (kind_ == kUnits || kind_ == kWarships) && !sections_.empty() && !sections_[0].empty();
   fade_ = std::make_unique<BriefingTask::BriefingIPOGroupManager>();
   fade_->CreateGroup(0, 0.0f);
   fade_->AddInterpolation(0, BriefingTask::kCurveSmoothStep, 0.0f, 0.2f, false);
@@ -254,12 +258,16 @@ void BriefingProductBase::Update(BriefingTask::BriefingTaskParam* param) {
   }
   if (fade_ != nullptr) fade_->Update(param->deltaTime);
   if (LayoutAnime::LayAniPackage* package = ProductPackage()) {
-    const int32_t count = static_cast<int32_t>(titles_.size());
-    const int32_t title =
-        count > 0 ? titles_[static_cast<size_t>(std::clamp(section_, 0, count - 1))] : 0;
     package->GetNodeText(kFilterLayout, "Text_all")
-        ->SetTextString(Database::GetMessageText(title), true);
+        ->SetTextString(GetSectionTitleText(section_), true);
   }
+}
+
+const std::string& BriefingProductBase::GetSectionTitleText(int32_t section) const {
+  static const std::string kNone;
+  if (titleTexts_.empty()) return kNone;
+  return titleTexts_[static_cast<size_t>(
+      std::clamp(section, 0, static_cast<int32_t>(titleTexts_.size()) - 1))];
 }
 
 void BriefingProductBase::OnReturnButton(LayoutAnime::LayoutNodeButton*, uint32_t mask) {
@@ -305,9 +313,26 @@ void BriefingProductBase::SetFilter(int32_t filter, bool resetCursor) {
     case kFilterContentPack:
       titles_ = {kFilterContentPack};
       break;
+    case kFilterSeries:
+      // One section per series of the series table, in table order; the
+      // two reserved codes have none.
+      titles_.clear();
+      titleTexts_.clear();
+      for (int32_t i = 0; i < Database::GetSeriesCount(); ++i) {
+        const Database::Series series = Database::GetSeries(i);
+        const std::string code = Database::formatSeriesCode(series.GetWord());
+        if (code == "G9982" || code == "G9983") continue;
+        titles_.push_back(static_cast<int32_t>(series.GetWord()));
+        titleTexts_.emplace_back(Database::GetSeriesName(series));
+      }
+      break;
     default:
       titles_ = {kFilterCost};
       break;
+  }
+  if (filter != kFilterSeries) {
+    titleTexts_.clear();
+    for (int32_t id : titles_) titleTexts_.emplace_back(Database::GetMessageText(id));
   }
   if (resetCursor) {
     section_ = 0;
@@ -316,7 +341,10 @@ void BriefingProductBase::SetFilter(int32_t filter, bool resetCursor) {
   }
   if (LayoutAnime::LayAniPackage* package = ProductPackage()) {
     package->GetNodeSwitch(kFilterLayout, "SWFilterTab")
-        ->SetSwitchIndex(titles_.size() > 1 ? 0 : 2, true);
+        ->SetSwitchIndex(filter == kFilterSeries ? 1
+                         : titles_.size() > 1    ? 0
+                                                 : 2,
+                         true);
     package->GetNodeBase(kFilterLayout, "L1")->SetVisible(titles_.size() > 1, true);
     package->GetNodeBase(kFilterLayout, "R1")->SetVisible(titles_.size() > 1, true);
   }
@@ -550,6 +578,7 @@ void BriefingProductMachine::BuildSections(int32_t filter) {
     // that view's title.
     filter = kFilterCost;
     titles_ = {kFilterCost};
+    titleTexts_ = {Database::GetMessageText(kFilterCost)};
   }
   const std::vector<ProductItem> all = ReadProducts();
   auto spec = [](const ProductItem& item) { return Database::FindMachineSpec(item.id); };
@@ -643,6 +672,24 @@ void BriefingProductMachine::BuildSections(int32_t filter) {
         return {s.GetSortKey(), s.GetListOrder()};
       };
       break;
+    case kFilterSeries: {
+      sections_.assign(titles_.size(), {});
+      for (const ProductItem& item : all) {
+        if (!known(item)) continue;
+        const auto at =
+            std::find(titles_.begin(), titles_.end(), static_cast<int32_t>(item.id.series));
+        if (at == titles_.end()) {
+          native::Log("DBに無いシリーズが指定されました。%s: %s\n", IdText(item.id).c_str(),
+                      Database::formatSeriesCode(item.id.series).c_str());
+          continue;
+        }
+        sections_[static_cast<size_t>(at - titles_.begin())].push_back(item);
+      }
+      keys = [&](const ProductItem& item) -> std::vector<int64_t> {
+        return {spec(item).GetListOrder()};
+      };
+      break;
+    }
     case kFilterContentPack: {
       std::vector<ProductItem> pack;
       for (const ProductItem& item : all)
@@ -662,13 +709,12 @@ void BriefingProductMachine::BuildSections(int32_t filter) {
 }
 
 std::vector<std::pair<int32_t, int32_t>> BriefingProductMachine::GetSortTabEntries() const {
-  return {{kFilterNew, 301180},
-          {kFilterCost, 301190},
-          {kFilterTerrain, 301201},
-          {kFilterStats, 301210},
-          {kFilterSortKey, 301240}};
+  std::vector<std::pair<int32_t, int32_t>> entries = {
+      {kFilterNew, 301180},   {kFilterCost, 301190},   {kFilterTerrain, 301201},
+      {kFilterStats, 301210}, {kFilterSeries, 301231}, {kFilterSortKey, 301240}};
+  if (contentPackTab_ && kind_ != kSfs) entries.emplace_back(kFilterContentPack, 301241);
+  return entries;
 }
-
 std::string BriefingProductMachine::GetSelectedName() const {
   const Database::MachineSpec spec = Database::FindMachineSpec(selectedId_);
   return spec ? spec.GetName() : "";
@@ -839,8 +885,12 @@ std::vector<ProductItem> BriefingProductUnit::ReadProducts() const {
 }
 
 std::vector<std::pair<int32_t, int32_t>> BriefingProductUnit::GetSortTabEntries() const {
-  return {{kFilterNew, 301180},   {kFilterCost, 301190}, {kFilterTerrain, 301201},
-          {kFilterStats, 301210}, {kFilterSize, 301221}, {kFilterSortKey, 301240}};
+  std::vector<std::pair<int32_t, int32_t>> entries = {
+      {kFilterNew, 301180},    {kFilterCost, 301190}, {kFilterTerrain, 301201},
+      {kFilterStats, 301210},  {kFilterSize, 301221}, {kFilterSeries, 301231},
+      {kFilterSortKey, 301240}};
+  if (contentPackTab_) entries.emplace_back(kFilterContentPack, 301241);
+  return entries;
 }
 
 std::string BriefingProductUnit::SizeNoticeText(int32_t size) const {

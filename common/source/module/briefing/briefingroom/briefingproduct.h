@@ -71,6 +71,7 @@ class BriefingProductBase : public BriefingRoomTaskHandler {
   static constexpr int32_t kFilterSize = 101030;
   static constexpr int32_t kFilterSortKey = 101040;
   static constexpr int32_t kFilterContentPack = 108871;
+  static constexpr int32_t kFilterSeries = 101050;
   static constexpr int32_t kFilterPartTarget = 107690;
   static constexpr int32_t kFilterPartCategory = 107760;
   // The no-value text of the detail panel.
@@ -110,7 +111,9 @@ class BriefingProductBase : public BriefingRoomTaskHandler {
   int32_t GetSectionIndex() const { return section_; }
   int32_t GetCursorRow() const { return pageTop_ + pageRow_; }
   const std::vector<std::vector<ProductItem>>& GetSections() const { return sections_; }
+  // Message ids, or series words in the series view.
   const std::vector<int32_t>& GetSectionTitles() const { return titles_; }
+  const std::string& GetSectionTitleText(int32_t section) const;
   // The item at (section, row); -1 stands for the current section and the
   // cursor row. An empty item (id zero, part 0xFFFF) out of range.
   ProductItem GetListItem(int32_t section = -1, int32_t row = -1) const;
@@ -191,6 +194,9 @@ class BriefingProductBase : public BriefingRoomTaskHandler {
   std::unique_ptr<BriefingTask::BriefingIPOGroupManager> fade_;
   std::vector<std::vector<ProductItem>> sections_;
   std::vector<int32_t> titles_;
+  std::vector<std::string> titleTexts_;
+  // The product list holds a spec of a content pack (units, warships).
+  bool contentPackTab_ = false;
 };
 
 // Shared by the machine kinds: units, warships and carrier platforms.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -24,6 +25,7 @@
 #include "common/source/module/database/machinespec.h"
 #include "common/source/module/database/messagetext.h"
 #include "common/source/module/database/militarybuffers.h"
+#include "common/source/module/database/misctables.h"
 #include "common/source/module/database/records.h"
 #include "common/source/module/database/residentdata.h"
 #include "common/source/module/database/testsupport/gamestatefixture.h"
@@ -359,6 +361,28 @@ TEST_F(BriefingProductTest, TheSortTabRegroupsTheUnitsBySizeAndTheDirectionButto
   EXPECT_FALSE(unit->IsAscending());
   EXPECT_EQ(unit->GetSections()[1][0].id, before[1].id);
   EXPECT_EQ(unit->GetSections()[1][1].id, before[0].id);
+
+  // The series view: a section per series of the table, both units in
+  // their series' section, under the series' name.
+  Frame(Input::kCallFunction);
+  ASSERT_TRUE(RunUntil([&] {
+    auto* tab = Screen<BriefingSortTabScreen>(kScreenSortTab);
+    return tab != nullptr && tab->GetTab() != nullptr &&
+           tab->GetTab()->GetState() == BriefingSortTab::kInput;
+  }));
+  Frame(Input::kDown);
+  Frame(Input::kDown);
+  Frame(Input::kConfirm);
+  ASSERT_NE(AwaitInput(kScreenProductUnit), nullptr);
+  ASSERT_EQ(unit->GetFilter(), BriefingProductBase::kFilterSeries);
+  const std::vector<int32_t>& series = unit->GetSectionTitles();
+  ASSERT_EQ(unit->GetSections().size(), series.size());
+  const auto at = std::find(series.begin(), series.end(), static_cast<int32_t>(kVanguard.series));
+  ASSERT_NE(at, series.end());
+  const size_t section = static_cast<size_t>(at - series.begin());
+  EXPECT_EQ(unit->GetSections()[section].size(), 2u);
+  EXPECT_EQ(unit->GetSectionTitleText(static_cast<int32_t>(section)),
+            Database::GetSeriesName(Database::FindSeries(kVanguard.series)));
 }
 
 // Opened for a machine, the option-part screen refuses a part that cannot
