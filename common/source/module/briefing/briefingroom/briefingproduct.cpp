@@ -184,8 +184,11 @@ void BriefingProductBase::Start() {
   ShowHelp();
   SetInputEnabled(false);
   if (!setUp_) {
+    // Without its layouts the screen cannot be used: it hands back to
+    // its opener at once.
     native::Log("[BriefingRoom] production screen %d without its layouts\n", kind_);
     state_ = kStateEnded;
+    EndTask(kSelf, -1);
   }
 }
 

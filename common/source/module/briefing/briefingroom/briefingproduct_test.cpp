@@ -44,6 +44,7 @@
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "native/testsupport/logcapture.h"
 #include "native/testsupport/sourcedir.h"
 #include "tools/layoutsample/samplelayouts.h"
 
@@ -441,6 +442,30 @@ TEST_F(BriefingProductTest, OpenedForAMachineTheOptionPartScreenRefusesPartsThat
   }
   EXPECT_EQ(Briefing::GetCapital(), kStartCapital);
   EXPECT_EQ(Briefing::BBOPartsList::GetCount(), 1);
+}
+
+// A production package that cannot be read leaves the menu usable: the
+// entry hands straight back to it, with one diagnostic.
+TEST_F(BriefingProductTest, WithoutItsPackageAProductionScreenHandsBackToTheMenu) {
+  task_.reset();
+  LayoutAnime::GetGlobalManager().RemoveLayout(BriefingRoomTask::kProductPackage, true);
+  folder_.Write(LayoutSample::kProductPackagePath, "not a package");
+  native::testing::LogCapture logged;
+  task_ = std::make_unique<BriefingRoomTask>(0, 0);
+  task_->Start();
+  ASSERT_TRUE(RunUntil([&] {
+    auto* top = Screen<BriefingTop>(kScreenTop);
+    return top != nullptr && top->IsActive() && !top->IsStarting();
+  }));
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] {
+    return logged.Contains("production screen 0 without its layouts") &&
+           task_->GetTask(kScreenProductUnit) == nullptr &&
+           Screen<BriefingTop>(kScreenTop)->IsActive();
+  }));
+  EXPECT_TRUE(logged.Contains("data/layout/briefing/Product.zip could not be loaded"));
+  Frame(Input::kCancel);
+  EXPECT_EQ(task_->GetEndState(), BaseTaskHandler::kEndRequested);
 }
 
 // Texts that need no screen flow: the size notice puts the label in for
