@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "common/source/module/commonlayout/statusbase.h"
 #include "common/source/module/database/messagetext.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/language/fullwidthnumber.h"
@@ -144,6 +145,50 @@ void BriefingSortTabScreen::Update(BriefingTask::BriefingTaskParam* param) {
 
 void BriefingSortTabScreen::Draw() {
   if (tab_ != nullptr) tab_->Draw();
+}
+
+// ---- BriefingStatusPanel ------------------------------------------------------------
+
+class BriefingStatusPanel::LineSink final : public CommonLayout::InformationSink {
+ public:
+  explicit LineSink(BriefingStatusPanel* owner) : owner_(owner) {}
+  int32_t SetMessageId(int32_t id) override {
+    if (id != shown_) owner_->ShowHelpMessage(id);
+    shown_ = id;
+    return id;
+  }
+
+ private:
+  BriefingStatusPanel* owner_;
+  int32_t shown_ = -1;
+};
+
+BriefingStatusPanel::BriefingStatusPanel(const Database::SpecId& spec, int32_t priority, int32_t)
+    : spec_(spec), priority_(priority) {}
+
+BriefingStatusPanel::~BriefingStatusPanel() {
+  if (screen_ != nullptr) screen_->Close();
+}
+
+void BriefingStatusPanel::Start() {
+  sink_ = std::make_unique<LineSink>(this);
+  screen_ = std::make_unique<CommonLayout::StatusBase>();
+  screen_->OpenBySpec(spec_, Database::SpecId(), sink_.get(), priority_,
+                      CommonLayout::StatusBaseMode::kBriefing);
+}
+
+void BriefingStatusPanel::Update(BriefingTask::BriefingTaskParam* param) {
+  if (ended_ || screen_ == nullptr) return;
+  screen_->Update(param->buttons, param->mouse, param->deltaTime);
+  if (screen_->GetState() == CommonLayout::StatusBase::kEnded) {
+    ended_ = true;
+    screen_->Close();
+    EndTask(kSelf, -1);
+  }
+}
+
+void BriefingStatusPanel::Draw() {
+  if (screen_ != nullptr && !ended_) screen_->Draw();
 }
 
 }  // namespace BriefingRoom

@@ -11,6 +11,11 @@
 
 #include "common/source/module/briefing/briefingroom/briefingroomtask.h"
 #include "common/source/module/briefing/briefingroom/briefingsorttab.h"
+#include "common/source/module/database/specid.h"
+
+namespace CommonLayout {
+class StatusBase;
+}
 
 namespace BriefingRoom {
 
@@ -82,6 +87,27 @@ class BriefingSortTabScreen final : public BriefingRoomTaskHandler {
   int32_t keys_[BriefingSortTab::kMaxKeys] = {};
   BriefingSortTab::Result result_;
   std::unique_ptr<BriefingSortTab> tab_;
+};
+
+// The status screen of a spec (screen 33): the common unit status screen
+// on a scratch machine of the spec; its help ids go to the menu's help
+// line. It ends when the status screen has closed.
+class BriefingStatusPanel final : public BriefingRoomTaskHandler {
+ public:
+  BriefingStatusPanel(const Database::SpecId& spec, int32_t priority, int32_t flag);
+  ~BriefingStatusPanel() override;
+  void Start() override;
+  void Update(BriefingTask::BriefingTaskParam* param) override;
+  void Draw() override;
+  CommonLayout::StatusBase* GetScreen() const { return screen_.get(); }
+
+ private:
+  class LineSink;
+  Database::SpecId spec_;
+  int32_t priority_;
+  bool ended_ = false;
+  std::unique_ptr<LineSink> sink_;
+  std::unique_ptr<CommonLayout::StatusBase> screen_;
 };
 
 }  // namespace BriefingRoom

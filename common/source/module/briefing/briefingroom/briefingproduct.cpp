@@ -243,6 +243,7 @@ void BriefingProductBase::Update(BriefingTask::BriefingTaskParam* param) {
       break;
     case kStateFade:
       if (IsFadeEnded()) state_ = nextState_;
+      if (state_ == kStateStatus) OpenStatusPanel();
       break;
     case kStateClosing:
       if (IsFadeEnded()) {
@@ -417,6 +418,10 @@ void BriefingProductBase::HandleInput(const Input::ButtonState& buttons) {
     OnReturnButton(nullptr, 1);
     return;
   }
+  if (buttons.IsTriggered(Input::kShowDetail)) {
+    if (OpenStatus()) PlaySe("sa00010.hqa");
+    return;
+  }
   if (buttons.IsTriggered(kSortButton)) {
     PlaySe("sa00110.hqa");
     SetInputEnabled(false);
@@ -540,6 +545,26 @@ void BriefingProductBase::SwitchScreen(int32_t step) {
   SetInputEnabled(false);
   state_ = kStateClosing;
   PlaySe("sa00010.hqa");
+}
+
+bool BriefingProductBase::OpenStatus() {
+  if (kind_ == kOptionParts || GetSelectedSpec().IsNone()) return false;
+  StartFade(true);
+  state_ = kStateFade;
+  nextState_ = kStateStatus;
+  SetInputEnabled(false);
+  return true;
+}
+
+void BriefingProductBase::OpenStatusPanel() {
+  const Database::SpecId spec = GetSelectedSpec();
+  nextState_ = kStateResume;
+  state_ = kStateChild;
+  if (spec.IsNone()) return;
+  GetManager()->AddTask(new BriefingStatusPanel(spec, 1000, 0), kScreenStatus, true, GetId());
+  child_ = kScreenStatus;
+  SuspendTask(kSelf, -1);
+  StartFade(false);
 }
 
 void BriefingProductBase::SetProductName(const std::string& name) {

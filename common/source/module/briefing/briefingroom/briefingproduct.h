@@ -86,6 +86,7 @@ class BriefingProductBase : public BriefingRoomTaskHandler {
     kStateInput = 10,
     kStateChild = 50,
     kStateFade = 60,
+    kStateStatus = 110,
     kStateClosing = 990,
     kStateEnded = -1,
   };
@@ -141,6 +142,8 @@ class BriefingProductBase : public BriefingRoomTaskHandler {
   virtual std::vector<std::pair<int32_t, int32_t>> GetSortTabEntries() const = 0;
   // The menu entry of the neighbouring screen for a page step.
   virtual int32_t GetSwitchEntry(int32_t step) const = 0;
+  // The selected machine spec (none for option parts).
+  virtual Database::SpecId GetSelectedSpec() const { return {}; }
   // The confirmation panel's name, cost and new mark.
   virtual std::string GetSelectedName() const = 0;
 
@@ -159,6 +162,10 @@ class BriefingProductBase : public BriefingRoomTaskHandler {
   void OpenSortTab();
   void OnSortTabDecided(const int32_t* values, int32_t count);
   void SwitchScreen(int32_t step);
+  // The status button: the selected machine's status screen (screen 33)
+  // after the fade; false for option parts or without a selection.
+  bool OpenStatus();
+  void OpenStatusPanel();
   void SetInputEnabled(bool enabled) { inputEnabled_ = enabled; }
   void StartFade(bool reverse);
   bool IsFadeEnded() const;
@@ -220,6 +227,7 @@ class BriefingProductMachine : public BriefingProductBase {
   bool CanPurchase() override;
   int32_t PurchaseCursor() override;
   bool HasSelection() const override { return !selectedId_.IsNone(); }
+  Database::SpecId GetSelectedSpec() const override { return selectedId_; }
   bool RefreshListRoom() override;
   int32_t GetHelpId() const override { return 301170; }
   std::vector<std::pair<int32_t, int32_t>> GetSortTabEntries() const override;

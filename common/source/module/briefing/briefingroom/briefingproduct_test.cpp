@@ -17,6 +17,7 @@
 
 #include "common/source/module/briefing/briefingroom/briefingdialog.h"
 #include "common/source/module/briefing/briefingroom/briefingroomtask.h"
+#include "common/source/module/commonlayout/statusbase.h"
 #include "common/source/module/database/abilityspec.h"
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/briefingbuffers.h"
@@ -250,6 +251,35 @@ TEST_F(BriefingProductTest, TheMenuOpensTheUnitScreenAndADecidedPurchaseAddsTheU
   EXPECT_TRUE(screen->IsInputEnabled());
   EXPECT_EQ(Briefing::GetCapital(), kStartCapital - 12000);
   EXPECT_EQ(Briefing::BBUnitList::GetCount(), 1);
+
+  // The status button shows the selected unit in the common status screen
+  // in place of the list; its cancel brings the list back.
+  std::vector<std::string> zips;
+  zips.reserve(4);
+  for (const auto& [name, zip] :
+       {std::pair{LayoutSample::kStatusBaseLayoutName, LayoutSample::BuildStatusBasePackage()},
+        std::pair{LayoutSample::kDetailedStatusLayoutName,
+                  LayoutSample::BuildDetailedStatusPackage()},
+        std::pair{LayoutSample::kCharacterDetailedStatusLayoutName,
+                  LayoutSample::BuildCharacterDetailedStatusPackage()},
+        std::pair{LayoutSample::kRightDetailedStatusLayoutName,
+                  LayoutSample::BuildRightDetailedStatusPackage()}}) {
+    zips.push_back(zip);
+    LayoutAnime::GetGlobalManager().AddResidentLayout(
+        reinterpret_cast<const uint8_t*>(zips.back().data()), zips.back().size(), name);
+  }
+  Frame(Input::kShowDetail);
+  ASSERT_TRUE(RunUntil([&] {
+    auto* panel = Screen<BriefingStatusPanel>(kScreenStatus);
+    return panel != nullptr && panel->GetScreen() != nullptr &&
+           panel->GetScreen()->GetState() == CommonLayout::StatusBase::kInput;
+  }));
+  EXPECT_TRUE(screen->IsSuspended());
+  EXPECT_EQ(screen->GetState(), BriefingProductBase::kStateChild);
+  Frame(Input::kCancel);
+  ASSERT_NE(AwaitInput(kScreenProductUnit), nullptr);
+  EXPECT_EQ(task_->GetTask(kScreenStatus), nullptr);
+  EXPECT_FALSE(screen->IsSuspended());
 
   // Cancel closes the screen back to the menu, and the menu's cancel
   // leaves the scene for the top menu.
