@@ -3113,7 +3113,10 @@ std::string BuildProductPackage() {
               Switch("SwitchName", 2,
                      {Folder("NameOn", {Text("ItemName_T", 100.0f, 0.0f)}),
                       Folder("NameOff", {Text("ItemName_F", 100.0f, 0.0f)})}),
-              Text("CostNum", 620.0f, 0.0f)})};
+              Text("CostNum", 620.0f, 0.0f)}),
+      // The row's kind icon, one sprite per kind.
+      Picture("MSChip", 48.0f, -64.0f, -4.0f), Picture("WSChip", 48.0f, -64.0f, -4.0f),
+      Picture("SFSChip", 48.0f, -64.0f, -4.0f), Picture("OPChip", 48.0f, -64.0f, -4.0f)};
   NodeSpec gaugeHp = Rect("HPGaugeBar", 200);
   gaugeHp.rgb = 0x40D060u;
   NodeSpec gaugeEn = Rect("ENGaugeBar", 200);

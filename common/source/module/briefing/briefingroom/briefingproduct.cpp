@@ -19,12 +19,14 @@
 #include "common/source/module/database/stagelist.h"
 #include "common/source/module/database/statusrecords.h"
 #include "common/source/module/flow/gameflags.h"
+#include "common/source/system/drawing/texturecache.h"
 #include "common/source/system/language/fullwidthnumber.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
+#include "common/source/utility/drawing/layoutanime/spritenodes.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "native/log.h"
 
@@ -829,6 +831,16 @@ void BriefingProductMachine::DrawRow(const ProductItem& item, bool) {
   if (package == nullptr || !spec) return;
   package->GetNodeText(kBaseLayout, "ItemName_T")->SetTextString(spec.GetName(), true);
   package->GetNodeText(kBaseLayout, "ItemName_F")->SetTextString(spec.GetName(), true);
+  // The kind's icon sprite shows the machine's icon when the resident
+  // dictionary has one; the other kinds' sprites stay hidden.
+  const char* chip = kind_ == kWarships ? "WSChip" : kind_ == kSfs ? "SFSChip" : "MSChip";
+  for (const char* name : {"MSChip", "WSChip", "SFSChip", "OPChip"})
+    if (name != chip) package->GetNodeSprite(kBaseLayout, name)->SetVisible(false, true);
+  const Drawing::TextureCache::Entry icon =
+      Drawing::TextureCache::Get(Database::formatSpecId(item.id));
+  LayoutAnime::LayoutNodeSprite* sprite = package->GetNodeSprite(kBaseLayout, chip);
+  sprite->SetVisible(icon.index >= 0, true);
+  if (icon.index >= 0) sprite->SetTextureRef(icon, true);
 }
 
 bool BriefingProductMachine::CanPurchase() {
@@ -1129,6 +1141,12 @@ void BriefingProductOParts::DrawRow(const ProductItem& item, bool) {
   if (package == nullptr || !spec) return;
   package->GetNodeText(kBaseLayout, "ItemName_T")->SetTextString(spec.GetName(), true);
   package->GetNodeText(kBaseLayout, "ItemName_F")->SetTextString(spec.GetName(), true);
+  for (const char* name : {"MSChip", "WSChip", "SFSChip"})
+    package->GetNodeSprite(kBaseLayout, name)->SetVisible(false, true);
+  const Drawing::TextureCache::Entry icon = Drawing::TextureCache::GetOptionPartIcon(item.partId);
+  LayoutAnime::LayoutNodeSprite* sprite = package->GetNodeSprite(kBaseLayout, "OPChip");
+  sprite->SetVisible(icon.index >= 0, true);
+  if (icon.index >= 0) sprite->SetTextureRef(icon, true);
 }
 
 std::string BriefingProductOParts::GetSelectedName() const {
