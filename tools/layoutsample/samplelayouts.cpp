@@ -3078,6 +3078,94 @@ std::string BuildTopBgAnimePackage() {
   return package.Finish();
 }
 
+std::string BuildBriefingTopPackage() {
+  NodeSpec enabled = Fill("Col_TeamEnabled", 16, 16.0f, 1880.0f, 16.0f);
+  enabled.rgb = 0x40C0FFu;
+  NodeSpec disabled = Fill("Col_TeamDisabled", 16, 16.0f, 1900.0f, 16.0f);
+  disabled.rgb = 0x505050u;
+  NodeSpec band = Fill("HelpBand", 1920, 56.0f, 0.0f, 1024.0f);
+  band.rgb = 0x102030u;
+  NodeSpec back = Fill("DialogBack", 960, 280.0f, 0.0f, 0.0f);
+  back.rgb = 0x182838u;
+  const std::vector<NodeSpec> menuRow = {RowButton("MenuButton", 640.0f),
+                                         Folder("MenuCursor", {Rect("MenuCursorBar", 8)}),
+                                         Text("MenuName", 40.0f, 0.0f)};
+  return BuildTreePackage(
+      "BriefingTop",
+      {{"BriefingBG",
+        {enabled, disabled, band, Label("CapitalMark", "G", 1380.0f, 40.0f),
+         Text("CapitalNum", 1420.0f, 40.0f), Text("HelpText", 60.0f, 1032.0f)}},
+       {"BriefingTop",
+        {Folder("Menu", {Loop("MenuLoop", 4, menuRow, 0.0f, 96.0f)}, 240.0f, 300.0f)}},
+       {"BriefingDialog",
+        {Folder("Panel",
+                {back, Text("Message", 40.0f, 60.0f),
+                 Folder("DecideButton", {Label("DecideMark", "OK", 360.0f, 200.0f)}),
+                 Folder("CancelButton", {Label("CancelMark", "x", 560.0f, 200.0f)})},
+                480.0f, 400.0f)}}});
+}
+
+std::string BuildProductPackage() {
+  const std::vector<NodeSpec> row = {
+      RowButton("ItemPanelBtn", 900.0f),
+      Folder("FolItem",
+             {Folder("SelectCursor", {Rect("SelectBar", 8)}), Label("NEW", "NEW", 20.0f, 0.0f),
+              Switch("SwitchName", 2,
+                     {Folder("NameOn", {Text("ItemName_T", 100.0f, 0.0f)}),
+                      Folder("NameOff", {Text("ItemName_F", 100.0f, 0.0f)})}),
+              Text("CostNum", 620.0f, 0.0f)}),
+      // The row's kind icon, one sprite per kind.
+      Picture("MSChip", 48.0f, -64.0f, -4.0f), Picture("WSChip", 48.0f, -64.0f, -4.0f),
+      Picture("SFSChip", 48.0f, -64.0f, -4.0f), Picture("OPChip", 48.0f, -64.0f, -4.0f)};
+  NodeSpec gaugeHp = Rect("HPGaugeBar", 200);
+  gaugeHp.rgb = 0x40D060u;
+  NodeSpec gaugeEn = Rect("ENGaugeBar", 200);
+  gaugeEn.rgb = 0xE0C040u;
+  NodeSpec buyBack = Fill("BuyBack", 960, 320.0f, 0.0f, 0.0f);
+  buyBack.rgb = 0x182838u;
+  auto param = [](const char* label, const char* name, float y) {
+    return Folder(std::string(name) + "Row",
+                  {Label(std::string(name) + "Label", label), Text(name, 200.0f, 0.0f)}, 0.0f, y);
+  };
+  return BuildTreePackage(
+      "Product",
+      {{"Product_Base",
+        {Text("ProductName", 120.0f, 120.0f),
+         Folder("List", {Loop("ItemLoop", 9, row, 0.0f, kProductRowStep)}, 120.0f, kProductRowTop),
+         Switch("ItemSwitch", 2, {Folder("HasItems"), Folder("NoItems")}),
+         Folder("Text_up", {Label("UpMark", "\u25B2", 1020.0f, 160.0f)}),
+         Folder("Text_down", {Label("DownMark", "\u25BC", 1020.0f, 160.0f)}),
+         Folder("L2", {Label("L2Mark", "<", 60.0f, 120.0f)}),
+         Folder("R2", {Label("R2Mark", ">", 1060.0f, 120.0f)}), Button("return")}},
+       {"Product_Status",
+        {Folder(
+            "Panel",
+            {param("HP", "ParamHP", 0.0f), Folder("HPGauge", {gaugeHp}, 0.0f, 36.0f),
+             param("EN", "ParamEN", 60.0f), Folder("ENGauge", {gaugeEn}, 0.0f, 96.0f),
+             param("ATK", "ParamAtk", 120.0f), param("DEF", "ParamDef", 160.0f),
+             param("MOB", "ParamMob", 200.0f), param("MOV", "ParamMov", 240.0f),
+             param("SIZE", "ParamSize", 280.0f),
+             Folder("Aptitudes",
+                    {Loop("AptiLoop", 5,
+                          {Folder("Aptitude", {Text("AptiName"), Text("AptiRank", 200.0f, 0.0f)})},
+                          0.0f, 40.0f)},
+                    0.0f, 330.0f),
+             Folder("TeamNum1", {Rect("Team1Mark", 24)}, 0.0f, 540.0f),
+             Folder("TeamNum2", {Rect("Team2Mark", 24)}, 40.0f, 540.0f),
+             Text("OPName", 0.0f, 600.0f), Text("OPDetail", 0.0f, 640.0f)},
+            1200.0f, 220.0f)}},
+       {"FilterTab",
+        {Switch("SWFilterTab", 3), Text("Text_all", 400.0f, 160.0f),
+         Folder("L1", {Label("L1Mark", "[", 360.0f, 160.0f)}),
+         Folder("R1", {Label("R1Mark", "]", 900.0f, 160.0f)})}},
+       {"Product_BuyPanel",
+        {Folder("Panel",
+                {buyBack, Text("ItemName", 40.0f, 40.0f), Text("Cost", 40.0f, 120.0f),
+                 Text("Capital", 40.0f, 180.0f),
+                 Folder("IsNew", {Label("NewMark", "NEW", 800.0f, 40.0f)})},
+                480.0f, 380.0f)}}});
+}
+
 std::string BuildTopMenuPackage() {
   ZipWriter package;
   const std::pair<const char*, Pb::LayoutManager> layouts[] = {
@@ -5785,6 +5873,8 @@ bool WriteSampleData(const std::string& outputFolder) {
       !WriteFile(root / kSaveLoadListPackagePath, BuildSaveLoadListPackage()) ||
       !WriteFile(root / kSaveLoadDialogPackagePath, BuildSaveLoadDialogPackage()) ||
       !WriteFile(root / kTopMenuPackagePath, BuildTopMenuPackage()) ||
+      !WriteFile(root / kBriefingTopPackagePath, BuildBriefingTopPackage()) ||
+      !WriteFile(root / kProductPackagePath, BuildProductPackage()) ||
       !WriteFile(root / kGetInfoPackagePath, BuildGetInformationPackage()) ||
       !WriteFile(root / kMapLayoutPackagePath, BuildMapLayoutPackage()) ||
       !WriteFile(root / kPlayerSallyPackagePath, BuildPlayerSallyPackage()) ||

@@ -888,6 +888,22 @@ inline constexpr float kTopMenuRowStep = 48.0f;
 inline constexpr float kTopMenuRowWidth = 480.0f;
 inline constexpr float kTopMenuRowHeight = 44.0f;
 std::string BuildTopMenuPackage();
+
+// The management menu's two packages. "BriefingTop": the background
+// "BriefingBG" (the capital "CapitalNum", the help line "HelpText" and the
+// team colour swatches "Col_TeamEnabled" and "Col_TeamDisabled"), the menu
+// "BriefingTop" (rows "MenuLoop" of "MenuButton", "MenuName" and the
+// folder "MenuCursor") and the dialog "BriefingDialog" ("Message", the
+// folder "CancelButton"). "Product": the production screens' list
+// "Product_Base", detail panel "Product_Status", section title
+// "FilterTab" and confirmation "Product_BuyPanel".
+inline constexpr const char* kBriefingTopPackagePath = "data/layout/briefing/BriefingTop.zip";
+inline constexpr const char* kProductPackagePath = "data/layout/briefing/Product.zip";
+// Rows of the production list: first row's y and the step.
+inline constexpr float kProductRowTop = 220.0f;
+inline constexpr float kProductRowStep = 64.0f;
+std::string BuildBriefingTopPackage();
+std::string BuildProductPackage();
 std::string BuildTopBgAnimePackage();
 // The top menu's completion bonus (layouts "GetDragon" and "GetDragonBG"
 // of the top menu package: a kGetDragonSize plate at kGetDragonX/Y over a

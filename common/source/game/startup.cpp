@@ -6,6 +6,7 @@
 
 #include "common/source/game/gamemain.h"
 #include "common/source/module/battle/voicetable.h"
+#include "common/source/module/briefing/briefingroom/briefingroomtask.h"
 #include "common/source/module/commonlayout/informationmessage.h"
 #include "common/source/module/commonlayout/nowloading.h"
 #include "common/source/module/credit/endrolltask.h"
@@ -245,6 +246,7 @@ void GameInitialize() {
   NewGame::RegisterScene();
   GameFlow::RegisterQuestListScene();
   TopMenu::RegisterScenes();
+  BriefingRoom::RegisterScenes();
   Credit::RegisterScenes();
   TMap::RootTask::RegisterScene();
 

@@ -1,21 +1,284 @@
 #include "common/source/module/briefing/briefingroom/briefingroomtask.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "common/source/module/briefing/briefingroom/briefingproduct.h"
+#include "common/source/module/database/briefingbuffers.h"
+#include "common/source/module/database/messagetext.h"
+#include "common/source/module/flow/scene.h"
 #include "common/source/system/input/inputstate.h"
+#include "common/source/system/language/fullwidthnumber.h"
+#include "common/source/system/sound/sound.h"
+#include "common/source/utility/drawing/layoutanime/buttonnodes.h"
+#include "common/source/utility/drawing/layoutanime/containernodes.h"
+#include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "common/source/utility/drawing/layoutanime/layoutnode.h"
+#include "common/source/utility/drawing/layoutanime/shapenodes.h"
+#include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "native/log.h"
 
 namespace BriefingRoom {
+namespace {
+
+constexpr const char* kPackages[] = {BriefingRoomTask::kTopPackage,
+                                     BriefingRoomTask::kProductPackage};
+// Base of the help texts: the help line shows message id - 300000.
+constexpr int32_t kHelpBase = 300000;
+
+void PlaySe(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
+
+}  // namespace
+
+// ---- BriefingRoomTask ---------------------------------------------------------------
+
+BriefingRoomTask::BriefingRoomTask(int32_t mode, intptr_t argument)
+    : mode_(mode), argument_(argument) {}
+
+BriefingRoomTask::~BriefingRoomTask() {
+  if (mode_ == kModeFromMap) return;
+  for (const char* name : kPackages) LayoutAnime::GetGlobalManager().RemoveLayout(name, false);
+}
 
 void BriefingRoomTask::Start() {
-  native::Log(
-      ">> [BriefingRoom::BriefingRoomTask] management menu not built yet; Confirm or Cancel "
-      "returns\n");
+  if (mode_ == kModeFromMap) {
+    native::Log(
+        ">> [BriefingRoom::BriefingRoomTask] management menu not built for the map yet; Confirm "
+        "or Cancel returns\n");
+    return;
+  }
+  for (const char* name : kPackages) {
+    const std::string path = std::string(kPackageFolder) + name + ".zip";
+    LayoutAnime::GetGlobalManager().AddLayoutFile(path.c_str(), 1, nullptr, true);
+  }
 }
 
 void BriefingRoomTask::Update(const TaskUpdateParam& param) {
-  if (param.buttons == nullptr) return;
-  if (param.buttons->IsTriggered(Input::kConfirm) || param.buttons->IsTriggered(Input::kCancel)) {
-    RequestEnd();
+  if (mode_ == kModeFromMap) {
+    if (param.buttons == nullptr) return;
+    if (param.buttons->IsTriggered(Input::kConfirm) || param.buttons->IsTriggered(Input::kCancel))
+      RequestEnd();
+    return;
   }
+  if (!ready_) {
+    LayoutAnime::LayAniManager& manager = LayoutAnime::GetGlobalManager();
+    for (const char* name : kPackages) {
+      if (!manager.IsPackageReady(name) && !manager.IsPackageFailed(name)) return;
+    }
+    for (const char* name : kPackages) {
+      if (manager.IsPackageFailed(name)) {
+        // The screens find do-nothing nodes and still work; said once.
+        native::Log("[BriefingRoom] %s%s.zip could not be loaded\n", kPackageFolder, name);
+        manager.RemoveLayout(name, true);
+      }
+    }
+    ready_ = true;
+    AddTask(new BriefingBG, kScreenBG, false, -1);
+    AddTask(new BriefingTop, kScreenTop, true, -1);
+  }
+  BriefingTaskManager::Update(param);
+}
+
+void BriefingRoomTask::Draw() {
+  if (mode_ == kModeFromMap) return;
+  for (const char* name : kPackages)
+    if (LayoutAnime::LayAniPackage* package = GetPackage(name)) package->Draw();
+  BriefingTaskManager::Draw();
+}
+
+LayoutAnime::LayAniPackage* BriefingRoomTask::GetPackage(const char* name) const {
+  LayoutAnime::LayAniPackage* package = LayoutAnime::GetGlobalManager().FindPackage(name);
+  return package != nullptr && package->IsReady() ? package : nullptr;
+}
+
+void BriefingRoomTask::ShowMessageLine(int32_t id) {
+  messageLine_ = id > kHelpBase ? id - kHelpBase : id;
+  if (auto* bg = dynamic_cast<BriefingBG*>(GetTask(kScreenBG))) bg->ShowHelp(messageLine_);
+}
+
+void BriefingRoomTask::Leave() {
+  Scene::SetSceneResultCode(Scene::kResultDefault);
+  RequestEnd();
+}
+
+void RegisterScenes() {
+  Scene::SetFactory(Scene::kBriefingRoom,
+                    []() -> BaseTaskHandler* { return new BriefingRoomTask(0, 0); });
+}
+
+// ---- BriefingRoomTaskHandler --------------------------------------------------------
+
+BriefingRoomTaskHandler::BriefingRoomTaskHandler() {
+  static constexpr int32_t kTerrains[] = {100290, 100300, 100310, 100320, 100330};
+  static constexpr int32_t kRanks[] = {100922, 100915, 100916, 100917, 100918, 100919};
+  static constexpr int32_t kSizes[] = {100000, 101231, 101241, 101251, 100000, 101261, 101271};
+  for (size_t i = 0; i < terrains_.size(); ++i)
+    terrains_[i] = Database::GetMessageText(kTerrains[i]);
+  for (size_t i = 0; i < ranks_.size(); ++i) ranks_[i] = Database::GetMessageText(kRanks[i]);
+  for (size_t i = 0; i < sizes_.size(); ++i) sizes_[i] = Database::GetMessageText(kSizes[i]);
+}
+
+BriefingRoomTask* BriefingRoomTaskHandler::Task() const {
+  return static_cast<BriefingRoomTask*>(GetManager());
+}
+
+LayoutAnime::LayAniPackage* BriefingRoomTaskHandler::Package(const char* name) const {
+  return Task() != nullptr ? Task()->GetPackage(name) : nullptr;
+}
+
+void BriefingRoomTaskHandler::BindButton(const char* layout, const char* node,
+                                         ClickCallback callback) {
+  LayoutAnime::LayAniPackage* package = nullptr;
+  for (const char* name : kPackages) {
+    LayoutAnime::LayAniPackage* candidate = Package(name);
+    if (candidate != nullptr && candidate->FindLayout(layout) != nullptr) package = candidate;
+  }
+  if (package == nullptr) return;
+  LayoutAnime::LayoutNodeButton* button =
+      package->FindNodeOfClass<LayoutAnime::LayoutNodeButton>(layout, node);
+  if (button == nullptr) return;
+  returnButton_ = button;
+  button->SetAutoState(true);
+  button->SetClickCallback(std::move(callback));
+}
+
+void BriefingRoomTaskHandler::ShowHelpMessage(int32_t id) {
+  if (Task() != nullptr) Task()->ShowMessageLine(id);
+}
+
+int32_t BriefingRoomTaskHandler::GetCapital() { return Briefing::GetCapital(); }
+
+void BriefingRoomTaskHandler::SetCapital(int32_t value, bool roll) {
+  auto* bg = GetManager() != nullptr ? dynamic_cast<BriefingBG*>(GetTask(kScreenBG)) : nullptr;
+  if (bg != nullptr && roll && value >= 0 && value <= Briefing::kCapitalMax &&
+      value != bg->GetShownCapital())
+    bg->RollCapital(bg->GetShownCapital(), value);
+  Briefing::SetCapital(value);
+}
+
+const std::string& BriefingRoomTaskHandler::GetTerrainName(int terrain) const {
+  return terrains_[static_cast<size_t>(std::clamp(terrain, 0, 4))];
+}
+
+const std::string& BriefingRoomTaskHandler::GetRankName(int rank) const {
+  // Aptitudes are 3-bit values (0..7) while there are six rank labels:
+  // the ranks past the list read its last label.
+  return ranks_[static_cast<size_t>(std::clamp(rank, 0, static_cast<int>(ranks_.size()) - 1))];
+}
+
+const std::string& BriefingRoomTaskHandler::GetSizeName(int sizeClass) const {
+  return sizes_[static_cast<size_t>(sizeClass >= 0 && sizeClass <= 6 ? sizeClass : 2)];
+}
+
+// ---- BriefingBG ---------------------------------------------------------------------
+
+void BriefingBG::Start() {
+  shown_ = to_ = from_ = GetCapital();
+  if (LayoutAnime::LayAniPackage* package = Package(BriefingRoomTask::kTopPackage)) {
+    package->SetVisible(true, kLayoutName);
+    if (auto* fill = package->FindNode(kLayoutName, "Col_TeamEnabled"))
+      teamEnabled_ = fill->GetColor();
+    if (auto* fill = package->FindNode(kLayoutName, "Col_TeamDisabled"))
+      teamDisabled_ = fill->GetColor();
+  }
+  ShowCapital();
+}
+
+void BriefingBG::RollCapital(int32_t from, int32_t to) {
+  from_ = from;
+  to_ = to;
+  time_ = 0.0f;
+  duration_ = std::min(
+      1.5f, static_cast<float>(std::abs(static_cast<int64_t>(to) - from)) / 50000.0f + 0.2f);
+}
+
+void BriefingBG::Update(BriefingTask::BriefingTaskParam* param) {
+  if (shown_ != to_) {
+    time_ += param->deltaTime;
+    const float t = duration_ > 0.0f ? std::min(1.0f, time_ / duration_) : 1.0f;
+    shown_ = t >= 1.0f ? to_
+                       : from_ + static_cast<int32_t>(std::lround(static_cast<double>(to_ - from_) *
+                                                                  static_cast<double>(t)));
+    ShowCapital();
+  } else if (to_ != GetCapital() && time_ >= duration_) {
+    // Changed without a roll: shown as it is.
+    shown_ = to_ = from_ = GetCapital();
+    ShowCapital();
+  }
+}
+
+void BriefingBG::ShowCapital() {
+  if (LayoutAnime::LayAniPackage* package = Package(BriefingRoomTask::kTopPackage))
+    package->GetNodeText(kLayoutName, "CapitalNum")
+        ->SetTextString(Language::ToFullWidthNumber(shown_), true);
+}
+
+void BriefingBG::ShowHelp(int32_t messageId) {
+  if (LayoutAnime::LayAniPackage* package = Package(BriefingRoomTask::kTopPackage))
+    package->GetNodeText(kLayoutName, "HelpText")
+        ->SetTextString(Database::GetMessageText(messageId), true);
+}
+
+// ---- BriefingTop --------------------------------------------------------------------
+
+void BriefingTop::Start() {
+  if (LayoutAnime::LayAniPackage* package = Package(BriefingRoomTask::kTopPackage)) {
+    package->SetVisible(true, kLayoutName);
+    LayoutAnime::LayoutNodeLoop* rows = package->GetNodeLoop(kLayoutName, "MenuLoop");
+    rows->SetLoopCount(kEntryCount, true);
+    rows->SetItemCallback([this, package, rows](LayoutAnime::LayoutNodeFolder*) {
+      const int32_t row = rows->GetCurrentIndex();
+      if (row < 0 || row >= kEntryCount) return;
+      package->GetNodeText(kLayoutName, "MenuName")
+          ->SetTextString(Database::GetMessageText(kEntryNames[row]), true);
+      package->GetNodeBase(kLayoutName, "MenuCursor")->SetVisible(row == cursor_, true);
+    });
+  }
+  ShowHelpMessage(kHelp);
+}
+
+void BriefingTop::OnActivate() {
+  if (LayoutAnime::LayAniPackage* package = Package(BriefingRoomTask::kTopPackage))
+    package->SetVisible(true, kLayoutName);
+  ShowHelpMessage(kHelp);
+}
+
+void BriefingTop::OnDeactivate() {
+  if (LayoutAnime::LayAniPackage* package = Package(BriefingRoomTask::kTopPackage))
+    package->SetVisible(false, kLayoutName);
+}
+
+void BriefingTop::Update(BriefingTask::BriefingTaskParam* param) {
+  if (!IsActive() || IsStarting()) return;
+  const Input::ButtonState& buttons = param->buttons;
+  if (buttons.IsTriggered(Input::kCancel)) {
+    PlaySe("sa00040.hqa");
+    Task()->Leave();
+    return;
+  }
+  if (buttons.IsTriggered(Input::kConfirm)) {
+    PlaySe("sa00010.hqa");
+    OpenMenuEntry(kFirstEntry + cursor_);
+    return;
+  }
+  const bool up = (buttons.repeat & Input::kUp) != 0;
+  const bool down = (buttons.repeat & Input::kDown) != 0;
+  if (up != down) {
+    cursor_ = (cursor_ + (up ? kEntryCount - 1 : 1)) % kEntryCount;
+    PlaySe("sa00080.hqa");
+  }
+}
+
+BriefingTask::BriefingTaskHandler* BriefingTop::OpenMenuEntry(int32_t entry) {
+  BriefingProductBase* screen = CreateProductScreen(entry);
+  if (screen == nullptr) return nullptr;
+  cursor_ = entry - kFirstEntry;
+  // Added active: the menu is deactivated (and hidden) until it ends.
+  GetManager()->AddTask(screen, ProductScreenId(entry), true, GetId());
+  return screen;
 }
 
 }  // namespace BriefingRoom

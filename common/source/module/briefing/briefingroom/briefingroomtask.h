@@ -1,35 +1,188 @@
 #pragma once
-// The management menu's scene task. The tactical map opens it in
-// mid-stage by putting it in its own place in the task tree
-// (BaseTaskHandler::ReplaceSelf); the map waits behind it and runs again
-// once it ends.
+// The management menu's scene task and the base of its screens.
 //
-// The management menu's screens are not part of the program yet: until
-// they are, the task announces itself once and hands back on Confirm or
+// Opened by the scene switch from the top menu (mode 0), the task loads
+// its two layout packages ("data/layout/briefing/BriefingTop.zip" and
+// "data/layout/briefing/Product.zip"), waits until both have loaded, then
+// hosts its screens: 0 the background with the capital and the help line
+// (BriefingBG), 1 the top screen with the menu (BriefingTop), and the
+// screens the menu opens by their ids (ScreenId). The cancel button of
+// the top screen ends the scene back to the top menu.
+//
+// The tactical map opens it in mid-stage (mode 1) by putting it in its own
+// place in the task tree (BaseTaskHandler::ReplaceSelf); the map waits
+// behind it and runs again once it ends. That road has no screens of its
+// own yet: the task announces itself once and hands back on Confirm or
 // Cancel.
 
+#include <array>
 #include <cstdint>
+#include <functional>
+#include <string>
 
-#include "common/source/system/task/basetaskhandler.h"
+#include "common/source/module/briefing/briefingtask/briefingtaskmanager.h"
+#include "common/source/utility/drawing/layoutanime/layoutdata/keyframe.h"
+
+namespace LayoutAnime {
+class LayAniPackage;
+class LayoutNodeButton;
+}  // namespace LayoutAnime
 
 namespace BriefingRoom {
 
-class BriefingRoomTask final : public BaseTaskHandler {
+// Screen ids of the management menu.
+enum ScreenId : int16_t {
+  kScreenBG = 0,
+  kScreenTop = 1,
+  kScreenProductUnit = 20,
+  kScreenProductWarship = 21,
+  kScreenProductSFS = 22,
+  kScreenProductOParts = 24,
+  kScreenProductDialog = 25,
+  kScreenStatus = 33,
+  kScreenDialog = 34,
+  kScreenSortTab = 41,
+  kScreenTutorial = 46,
+};
+
+class BriefingRoomTask final : public BriefingTask::BriefingTaskManager {
  public:
-  // The map opens it with mode 1 and its own argument.
-  BriefingRoomTask(int32_t mode, intptr_t argument) : mode_(mode), argument_(argument) {}
+  static constexpr const char* kPackageFolder = "data/layout/briefing/";
+  static constexpr const char* kTopPackage = "BriefingTop";
+  static constexpr const char* kProductPackage = "Product";
+  // Mode of the task the tactical map opens.
+  static constexpr int32_t kModeFromMap = 1;
+
+  // The map opens it with mode 1 and its own argument; the scene switch
+  // with mode 0.
+  BriefingRoomTask(int32_t mode, intptr_t argument);
+  // Removes the packages it loaded.
+  ~BriefingRoomTask() override;
 
   void Start() override;
   void Update(const TaskUpdateParam& param) override;
-  void Draw() override {}
-  void End() override {}
+  void Draw() override;
 
   int32_t GetMode() const { return mode_; }
   intptr_t GetArgument() const { return argument_; }
+  // Both packages are there (or one failed: the screens then find do-
+  // nothing nodes) and the first screens are added.
+  bool IsReady() const { return ready_; }
+  // A package by name, null when it is not loaded.
+  LayoutAnime::LayAniPackage* GetPackage(const char* name) const;
+  // The help line: an id above 300000 shows message id - 300000.
+  void ShowMessageLine(int32_t id);
+  int32_t GetMessageLine() const { return messageLine_; }
+  // Ends the scene; the scene switch goes back to the top menu.
+  void Leave();
 
  private:
   int32_t mode_ = 0;
   intptr_t argument_ = 0;
+  bool ready_ = false;
+  int32_t messageLine_ = 0;
 };
+
+// The base of every management-menu screen: its task, the label tables,
+// the capital and the help line.
+class BriefingRoomTaskHandler : public BriefingTask::BriefingTaskHandler {
+ public:
+  using ClickCallback = std::function<void(LayoutAnime::LayoutNodeButton*, unsigned int)>;
+
+  BriefingRoomTaskHandler();
+
+  BriefingRoomTask* Task() const;
+  LayoutAnime::LayAniPackage* Package(const char* name) const;
+
+  // Finds the button (for an External node, the "Button" node of its
+  // sub-layout), remembers it as the return button, turns its automatic
+  // look on and binds the click callback.
+  virtual void BindButton(const char* layout, const char* node, ClickCallback callback);
+  virtual void ShowHelpMessage(int32_t id);
+  virtual void OnReturnButton(LayoutAnime::LayoutNodeButton* /*button*/, uint32_t /*mask*/) {}
+  virtual void SetButtonsEnabled(bool /*enabled*/) {}
+
+  static int32_t GetCapital();
+  // Sets the campaign capital; with `roll` the background rolls its shown
+  // value from the old to the new one.
+  void SetCapital(int32_t value, bool roll = true);
+
+  // Label texts: terrain 0..4, aptitude rank and size class. A rank past
+  // the label list reads the last label; a size class outside 0..6 reads
+  // label 2.
+  const std::string& GetTerrainName(int terrain) const;
+  const std::string& GetRankName(int rank) const;
+  const std::string& GetSizeName(int sizeClass) const;
+
+ private:
+  std::array<std::string, 5> terrains_;
+  std::array<std::string, 6> ranks_;
+  std::array<std::string, 7> sizes_;
+
+ protected:
+  LayoutAnime::LayoutNodeButton* returnButton_ = nullptr;
+};
+
+// Background (screen 0): the capital, rolled towards a new value, and the
+// team colours read from its fill rectangles.
+class BriefingBG final : public BriefingRoomTaskHandler {
+ public:
+  static constexpr const char* kLayoutName = "BriefingBG";
+
+  void Start() override;
+  void Update(BriefingTask::BriefingTaskParam* param) override;
+  void Draw() override {}
+
+  // Rolls the shown capital from `from` to `to` over min(1.5, |to - from| /
+  // 50000 + 0.2) seconds.
+  void RollCapital(int32_t from, int32_t to);
+  int32_t GetShownCapital() const { return shown_; }
+  void ShowHelp(int32_t messageId);
+  const LayoutAnime::Color4& GetTeamEnabledColor() const { return teamEnabled_; }
+  const LayoutAnime::Color4& GetTeamDisabledColor() const { return teamDisabled_; }
+
+ private:
+  void ShowCapital();
+
+  int32_t shown_ = 0;
+  int32_t from_ = 0;
+  int32_t to_ = 0;
+  float time_ = 0.0f;
+  float duration_ = 0.0f;
+  LayoutAnime::Color4 teamEnabled_{1.0f, 1.0f, 1.0f, 1.0f};
+  LayoutAnime::Color4 teamDisabled_{0.5f, 0.5f, 0.5f, 1.0f};
+};
+
+// Top screen (screen 1): the menu of the production screens. Up and down
+// move the cursor, decide opens the entry, cancel leaves the scene.
+class BriefingTop final : public BriefingRoomTaskHandler {
+ public:
+  static constexpr const char* kLayoutName = "BriefingTop";
+  // Menu entries: unit, warship, carrier-platform and option-part
+  // production.
+  static constexpr int32_t kFirstEntry = 20;
+  static constexpr int32_t kEntryCount = 4;
+  // Names of the entries (messages) and the menu's help line.
+  static constexpr int32_t kEntryNames[kEntryCount] = {108900, 108901, 108902, 108903};
+  static constexpr int32_t kHelp = 301160;
+
+  void Start() override;
+  void Update(BriefingTask::BriefingTaskParam* param) override;
+  void Draw() override {}
+  void OnActivate() override;
+  void OnDeactivate() override;
+
+  // Moves the menu to the entry and opens it: 20 unit, 21 warship, 22
+  // carrier-platform, 23 option-part production (mode 1). The screen it
+  // opened, null for another entry.
+  BriefingTask::BriefingTaskHandler* OpenMenuEntry(int32_t entry);
+  int32_t GetCursor() const { return cursor_; }
+
+ private:
+  int32_t cursor_ = 0;
+};
+
+// Registers the management menu with the scene switch.
+void RegisterScenes();
 
 }  // namespace BriefingRoom

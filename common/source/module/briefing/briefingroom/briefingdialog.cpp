@@ -1,0 +1,194 @@
+#include "common/source/module/briefing/briefingroom/briefingdialog.h"
+
+#include <utility>
+
+#include "common/source/module/commonlayout/statusbase.h"
+#include "common/source/module/database/messagetext.h"
+#include "common/source/system/input/inputstate.h"
+#include "common/source/system/language/fullwidthnumber.h"
+#include "common/source/system/sound/sound.h"
+#include "common/source/system/task/basetaskhandler.h"
+#include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "common/source/utility/drawing/layoutanime/layoutnode.h"
+#include "common/source/utility/drawing/layoutanime/textnode.h"
+
+namespace BriefingRoom {
+namespace {
+
+// Priority of the pop-ups' layouts over the screens'.
+constexpr int32_t kPopupPriority = 2000;
+
+void PlaySe(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
+
+void ShowLayout(LayoutAnime::LayAniPackage* package, const char* layout, bool visible) {
+  if (package == nullptr) return;
+  package->SetVisible(visible, layout);
+  if (visible) package->GetNodeBase(layout, "Root")->SetPriority(kPopupPriority, true);
+}
+
+}  // namespace
+
+// ---- BriefingDialog -----------------------------------------------------------------
+
+BriefingDialog::BriefingDialog(std::string text, bool question, DialogAnswer answer)
+    : text_(std::move(text)), question_(question), answer_(std::move(answer)) {}
+
+BriefingDialog* BriefingDialog::Open(const std::string& text, DialogAnswer answer) {
+  return new BriefingDialog(text, true, std::move(answer));
+}
+
+BriefingDialog* BriefingDialog::OpenText(const std::string& text, DialogAnswer answer) {
+  return new BriefingDialog(text, false, std::move(answer));
+}
+
+void BriefingDialog::Start() {
+  // A layout text id names its message; anything else (an already
+  // formatted message) is shown literally.
+  shown_ =
+      Database::IsLayStringId(text_.c_str()) ? Database::GetLayStringById(text_.c_str()) : text_;
+  LayoutAnime::LayAniPackage* package = Package(BriefingRoomTask::kTopPackage);
+  ShowLayout(package, kLayoutName, true);
+  if (package != nullptr) {
+    package->GetNodeText(kLayoutName, "Message")->SetTextString(shown_, true);
+    package->GetNodeBase(kLayoutName, "CancelButton")->SetVisible(question_, true);
+  }
+}
+
+void BriefingDialog::End() {
+  ShowLayout(Package(BriefingRoomTask::kTopPackage), kLayoutName, false);
+}
+
+void BriefingDialog::Update(BriefingTask::BriefingTaskParam* param) {
+  if (answered_ || IsStarting()) return;
+  if (param->buttons.IsTriggered(Input::kConfirm)) {
+    PlaySe("sa00010.hqa");
+    Answer(1);
+  } else if (param->buttons.IsTriggered(Input::kCancel)) {
+    PlaySe("sa00040.hqa");
+    Answer(question_ ? 2 : 1);
+  }
+}
+
+void BriefingDialog::Answer(int32_t answer) {
+  answered_ = true;
+  DialogAnswer callback = std::move(answer_);
+  EndTask(kSelf, -1);
+  if (callback) callback(answer);
+}
+
+// ---- BriefingProductDialog ----------------------------------------------------------
+
+BriefingProductDialog::BriefingProductDialog(std::string name, int32_t cost, bool isNew,
+                                             DialogAnswer answer)
+    : name_(std::move(name)), cost_(cost), isNew_(isNew), answer_(std::move(answer)) {}
+
+void BriefingProductDialog::Start() {
+  LayoutAnime::LayAniPackage* package = Package(BriefingRoomTask::kProductPackage);
+  ShowLayout(package, kLayoutName, true);
+  if (package == nullptr) return;
+  package->GetNodeText(kLayoutName, "ItemName")->SetTextString(name_, true);
+  package->GetNodeText(kLayoutName, "Cost")
+      ->SetTextString(Language::ToFullWidthNumber(cost_), true);
+  package->GetNodeText(kLayoutName, "Capital")
+      ->SetTextString(Language::ToFullWidthNumber(GetCapital()), true);
+  package->GetNodeBase(kLayoutName, "IsNew")->SetVisible(isNew_, true);
+}
+
+void BriefingProductDialog::End() {
+  ShowLayout(Package(BriefingRoomTask::kProductPackage), kLayoutName, false);
+}
+
+void BriefingProductDialog::Update(BriefingTask::BriefingTaskParam* param) {
+  if (answered_ || IsStarting()) return;
+  int32_t answer = 0;
+  if (param->buttons.IsTriggered(Input::kConfirm)) {
+    answer = 1;
+  } else if (param->buttons.IsTriggered(Input::kCancel)) {
+    PlaySe("sa00040.hqa");
+    answer = 2;
+  }
+  if (answer == 0) return;
+  answered_ = true;
+  DialogAnswer callback = std::move(answer_);
+  EndTask(kSelf, -1);
+  if (callback) callback(answer);
+}
+
+// ---- BriefingSortTabScreen ----------------------------------------------------------
+
+BriefingSortTabScreen::BriefingSortTabScreen(std::vector<BriefingSortTab::Entry> entries,
+                                             const int32_t* currentKeys,
+                                             BriefingSortTab::Result result)
+    : entries_(std::move(entries)), result_(std::move(result)) {
+  if (currentKeys != nullptr)
+    for (int i = 0; i < BriefingSortTab::kMaxKeys; ++i) keys_[i] = currentKeys[i];
+}
+
+void BriefingSortTabScreen::Start() {
+  tab_ = std::make_unique<BriefingSortTab>(
+      entries_, keys_, 2, 1000,
+      [this](const int32_t* keys, int32_t count) {
+        EndTask(kSelf, -1);
+        if (result_) result_(keys, count);
+      },
+      [this](int32_t id) { ShowHelpMessage(id); });
+}
+
+void BriefingSortTabScreen::Update(BriefingTask::BriefingTaskParam* param) {
+  if (tab_ == nullptr || tab_->IsFinished()) return;
+  TaskUpdateParam update;
+  update.buttons = &param->buttons;
+  update.mouse = &param->mouse;
+  update.deltaTime = param->deltaTime;
+  tab_->Update(update);
+}
+
+void BriefingSortTabScreen::Draw() {
+  if (tab_ != nullptr) tab_->Draw();
+}
+
+// ---- BriefingStatusPanel ------------------------------------------------------------
+
+class BriefingStatusPanel::LineSink final : public CommonLayout::InformationSink {
+ public:
+  explicit LineSink(BriefingStatusPanel* owner) : owner_(owner) {}
+  int32_t SetMessageId(int32_t id) override {
+    if (id != shown_) owner_->ShowHelpMessage(id);
+    shown_ = id;
+    return id;
+  }
+
+ private:
+  BriefingStatusPanel* owner_;
+  int32_t shown_ = -1;
+};
+
+BriefingStatusPanel::BriefingStatusPanel(const Database::SpecId& spec, int32_t priority, int32_t)
+    : spec_(spec), priority_(priority) {}
+
+BriefingStatusPanel::~BriefingStatusPanel() {
+  if (screen_ != nullptr) screen_->Close();
+}
+
+void BriefingStatusPanel::Start() {
+  sink_ = std::make_unique<LineSink>(this);
+  screen_ = std::make_unique<CommonLayout::StatusBase>();
+  screen_->OpenBySpec(spec_, Database::SpecId(), sink_.get(), priority_,
+                      CommonLayout::StatusBaseMode::kBriefing);
+}
+
+void BriefingStatusPanel::Update(BriefingTask::BriefingTaskParam* param) {
+  if (ended_ || screen_ == nullptr) return;
+  screen_->Update(param->buttons, param->mouse, param->deltaTime);
+  if (screen_->GetState() == CommonLayout::StatusBase::kEnded) {
+    ended_ = true;
+    screen_->Close();
+    EndTask(kSelf, -1);
+  }
+}
+
+void BriefingStatusPanel::Draw() {
+  if (screen_ != nullptr && !ended_) screen_->Draw();
+}
+
+}  // namespace BriefingRoom

@@ -1,0 +1,527 @@
+// The management menu over the bundled sample data: the scene task loads
+// its sample layouts, the menu opens the production screens, and the
+// player's buttons buy, refuse, filter and page through them.
+
+#include "common/source/module/briefing/briefingroom/briefingproduct.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/source/module/briefing/briefingroom/briefingdialog.h"
+#include "common/source/module/briefing/briefingroom/briefingroomtask.h"
+#include "common/source/module/commonlayout/statusbase.h"
+#include "common/source/module/database/abilityspec.h"
+#include "common/source/module/database/army.h"
+#include "common/source/module/database/briefingbuffers.h"
+#include "common/source/module/database/briefingconstants.h"
+#include "common/source/module/database/campaignlists.h"
+#include "common/source/module/database/machinespec.h"
+#include "common/source/module/database/messagetext.h"
+#include "common/source/module/database/militarybuffers.h"
+#include "common/source/module/database/misctables.h"
+#include "common/source/module/database/records.h"
+#include "common/source/module/database/residentdata.h"
+#include "common/source/module/database/testsupport/gamestatefixture.h"
+#include "common/source/module/flow/gameflags.h"
+#include "common/source/module/flow/scene.h"
+#include "common/source/system/file/zip.h"
+#include "common/source/system/input/inputstate.h"
+#include "common/source/system/language/language.h"
+#include "common/source/system/language/testsupport/tablebuilder.h"
+#include "common/source/system/memory/memory.h"
+#include "common/source/system/script/testsupport/datafolder.h"
+#include "common/source/system/sound/sound.h"
+#include "common/source/system/sound/testsupport/pkdbuilder.h"
+#include "common/source/system/sound/testsupport/playedeffects.h"
+#include "common/source/system/task/basetaskhandler.h"
+#include "common/source/utility/drawing/layoutanime/containernodes.h"
+#include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "native/testsupport/logcapture.h"
+#include "native/testsupport/sourcedir.h"
+#include "tools/layoutsample/samplelayouts.h"
+
+namespace BriefingRoom {
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+// Sample products and their costs (spec price x 100).
+const Database::SpecId kVanguard = Database::ParseSpecId("G1300U00100");  // 12,000, size 2
+const Database::SpecId kSentinel = Database::ParseSpecId("G1300U00200");  // 10,000, size 3
+const Database::SpecId kArgo = Database::ParseSpecId("G1300W00100");      // 80,000
+const Database::SpecId kSkyrider = Database::ParseSpecId("G1300U00300");  // carrier platform
+constexpr uint16_t kArmorPart = 100;                                      // 1,000
+constexpr int32_t kStartCapital = 50000;
+
+class BriefingProductTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string command =
+        "cd '" + folder_.Root() + "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
+        native::testing::SourceDir() +
+        "/tools/sampledata'); import languages, masterdata; languages.build('.'); "
+        "masterdata.build('.')\"";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    // One entry in each roster, so that a full list is one purchase away.
+    folder_.Write(Briefing::kSystemConstantsPath,
+                  "MS_ListMax = 1 WS_ListMax = 1 SFS_ListMax = 1 Chara_ListMax = 6 "
+                  "OParts_ListMax = 4 Capture_ListMax = 3 StartCapital = 50000");
+    folder_.Write(LayoutSample::kBriefingTopPackagePath, LayoutSample::BuildBriefingTopPackage());
+    folder_.Write(LayoutSample::kProductPackagePath, LayoutSample::BuildProductPackage());
+    folder_.Write("data/sound/se/system.pkd", SoundTest::BuildPkd({{"sa00010.hqa", "HQA-decide"},
+                                                                   {"sa00040.hqa", "HQA-cancel"},
+                                                                   {"sa00070.hqa", "HQA-refuse"},
+                                                                   {"sa00080.hqa", "HQA-move"},
+                                                                   {"sa00110.hqa", "HQA-sort"}}));
+    Sound::LoadSystemBank();
+    Memory::Manager::Initialize();
+    DecompressionPool::Start();
+    Language::SetCurrentLanguage(Language::kJapanese);
+    for (const char* name : {"AbilitySpecList", "MachineSpecList", "StageList", "messagestring",
+                             "SpecProfileList", "MiscData"})
+      ASSERT_TRUE(Language::LoadTable(name)) << name;
+    ASSERT_TRUE(BriefingConstants());
+    ASSERT_TRUE(Database::loadResidentData());
+    Army::initTable();
+    ASSERT_TRUE(GameState::initPools());
+    GameState::SetEnvironment(&environment_);
+    allocateBriefingBuffers();
+    resetBriefingBuffers();
+    ASSERT_EQ(Briefing::GetCapital(), kStartCapital);
+    ASSERT_TRUE(Briefing::RegisterUnitProduct(kVanguard, true));
+    ASSERT_TRUE(Briefing::RegisterUnitProduct(kSentinel, true));
+    ASSERT_TRUE(Briefing::RegisterWarshipProduct(kArgo, true));
+    ASSERT_TRUE(Briefing::RegisterSfsProduct(kSkyrider, true));
+    ASSERT_TRUE(Briefing::AddOptionPartProduct(kArmorPart, true));
+    GameFlags::Clear(false);
+    sortZip_ = LayoutSample::BuildSortTabPackage();
+    LayoutAnime::GetGlobalManager().AddResidentLayout(
+        reinterpret_cast<const uint8_t*>(sortZip_.data()), sortZip_.size(),
+        BriefingSortTab::kPackageName);
+    Scene::SetSceneResultCode(Scene::kResultBriefingRoom);
+    task_ = std::make_unique<BriefingRoomTask>(0, 0);
+    task_->Start();
+  }
+  void TearDown() override {
+    task_.reset();
+    LayoutAnime::GetGlobalManager().RemoveAllPackages(true);
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
+    resetBriefingBuffers();
+    GameState::SetEnvironment(nullptr);
+    GameState::releasePools();
+    Database::ReleaseResidentData();
+    Briefing::ResetConstants();
+    GameFlags::Clear(false);
+    Language::ReleaseAllTables();
+    DecompressionPool::Stop();
+    Memory::Manager::Finalize();
+    Sound::Finalize();
+    Scene::SetSceneResultCode(Scene::kResultDefault);
+  }
+
+  // One frame with these buttons newly pressed.
+  void Frame(uint32_t pressed = 0) {
+    Input::MouseState mouse;
+    Input::ClearMouseState(mouse);
+    LayoutAnime::GetGlobalManager().Update(kFrame, mouse);
+    Input::ButtonState buttons{};
+    buttons.triggered = pressed;
+    buttons.repeat = pressed;
+    buttons.held = pressed;
+    TaskUpdateParam param;
+    param.buttons = &buttons;
+    param.mouse = &mouse;
+    param.deltaTime = kFrame;
+    task_->Update(param);
+    task_->Draw();
+  }
+  bool RunUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      Frame();
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+  }
+  template <typename T>
+  T* Screen(int16_t id) const {
+    return dynamic_cast<T*>(task_->GetTask(id));
+  }
+  // The screen once it takes input (null when it does not come).
+  BriefingProductBase* AwaitInput(int16_t id) {
+    BriefingProductBase* screen = nullptr;
+    const bool ok = RunUntil([&] {
+      screen = Screen<BriefingProductBase>(id);
+      return screen != nullptr && screen->GetState() == BriefingProductBase::kStateInput &&
+             screen->IsActive();
+    });
+    return ok ? screen : nullptr;
+  }
+  // From the menu's first row down `row` rows into that entry's screen.
+  BriefingProductBase* OpenEntry(int row, int16_t id) {
+    if (!RunUntil([&] {
+          auto* top = Screen<BriefingTop>(kScreenTop);
+          return top != nullptr && top->IsActive() && !top->IsStarting();
+        }))
+      return nullptr;
+    for (int i = 0; i < row; ++i) Frame(Input::kDown);
+    Frame(Input::kConfirm);
+    return AwaitInput(id);
+  }
+  // Decide on the cursor row and decide again in the confirmation.
+  void BuyCursorRow() {
+    Frame(Input::kConfirm);
+    ASSERT_TRUE(RunUntil([&] {
+      return Screen<BriefingProductDialog>(kScreenProductDialog) &&
+             Screen<BriefingProductDialog>(kScreenProductDialog)->IsActive();
+    }));
+    Frame();
+    Frame(Input::kConfirm);
+    Frame();
+  }
+
+  ScriptTest::DataFolder folder_;
+  GameStateTest::FakeEnvironment environment_;
+  std::string sortZip_;
+  std::unique_ptr<BriefingRoomTask> task_;
+};
+
+TEST_F(BriefingProductTest, TheMenuOpensTheUnitScreenAndADecidedPurchaseAddsTheUnitForItsCost) {
+  BriefingProductBase* screen = OpenEntry(0, kScreenProductUnit);
+  ASSERT_NE(screen, nullptr);
+  // Cheapest first: Sentinel (10,000) before Vanguard (12,000).
+  ASSERT_EQ(screen->GetSections().size(), 1u);
+  ASSERT_EQ(screen->GetSections()[0].size(), 2u);
+  EXPECT_EQ(screen->GetSections()[0][0].id, kSentinel);
+  EXPECT_EQ(screen->GetSections()[0][1].id, kVanguard);
+  EXPECT_EQ(task_->GetPackage(BriefingRoomTask::kProductPackage)
+                ->GetNodeLoop(BriefingProductBase::kBaseLayout, "ItemLoop")
+                ->GetLoopCount(),
+            2);
+  EXPECT_EQ(task_->GetMessageLine(), 1170);
+  SoundTest::TakePlayedEffects();
+
+  // Declining in the confirmation buys nothing.
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(
+      RunUntil([&] { return Screen<BriefingProductDialog>(kScreenProductDialog) != nullptr; }));
+  Frame();
+  Frame(Input::kCancel);
+  ASSERT_NE(AwaitInput(kScreenProductUnit), nullptr);
+  EXPECT_EQ(Briefing::GetCapital(), kStartCapital);
+  EXPECT_EQ(Briefing::BBUnitList::GetCount(), 0);
+
+  Frame(Input::kDown);  // Vanguard
+  BuyCursorRow();
+  EXPECT_EQ(Briefing::GetCapital(), kStartCapital - 12000);
+  ASSERT_EQ(Briefing::BBUnitList::GetCount(), 1);
+  ASSERT_NE(Briefing::BBUnitList::GetMachine(0), nullptr);
+  EXPECT_EQ(Briefing::BBUnitList::GetMachine(0)->getSpecId(), kVanguard);
+  // The product stays on offer; the background rolls to the new capital.
+  EXPECT_TRUE(Briefing::ProductListUnits::Get().Contains(kVanguard));
+  ASSERT_TRUE(RunUntil(
+      [&] { return Screen<BriefingBG>(kScreenBG)->GetShownCapital() == kStartCapital - 12000; }));
+  // The list is full now: the next decide shows the list-full notice,
+  // which holds the list's buttons until it is closed.
+  ASSERT_NE(AwaitInput(kScreenProductUnit), nullptr);
+  EXPECT_FALSE(screen->HasListRoom());
+  SoundTest::TakePlayedEffects();
+  Frame(Input::kConfirm);
+  Frame();
+  auto* notice = Screen<BriefingDialog>(kScreenDialog);
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(notice->GetShownText(), Database::GetMessageText(200212));
+  EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00070.hqa"});
+  const int32_t row = screen->GetCursorRow();
+  Frame(Input::kUp);
+  EXPECT_EQ(screen->GetCursorRow(), row) << "the notice holds the list";
+  EXPECT_FALSE(screen->IsInputEnabled());
+  Frame(Input::kConfirm);
+  ASSERT_NE(AwaitInput(kScreenProductUnit), nullptr);
+  EXPECT_EQ(Screen<BriefingDialog>(kScreenDialog), nullptr);
+  EXPECT_TRUE(screen->IsInputEnabled());
+  EXPECT_EQ(Briefing::GetCapital(), kStartCapital - 12000);
+  EXPECT_EQ(Briefing::BBUnitList::GetCount(), 1);
+
+  // The status button shows the selected unit in the common status screen
+  // in place of the list; its cancel brings the list back.
+  std::vector<std::string> zips;
+  zips.reserve(4);
+  for (const auto& [name, zip] :
+       {std::pair{LayoutSample::kStatusBaseLayoutName, LayoutSample::BuildStatusBasePackage()},
+        std::pair{LayoutSample::kDetailedStatusLayoutName,
+                  LayoutSample::BuildDetailedStatusPackage()},
+        std::pair{LayoutSample::kCharacterDetailedStatusLayoutName,
+                  LayoutSample::BuildCharacterDetailedStatusPackage()},
+        std::pair{LayoutSample::kRightDetailedStatusLayoutName,
+                  LayoutSample::BuildRightDetailedStatusPackage()}}) {
+    zips.push_back(zip);
+    LayoutAnime::GetGlobalManager().AddResidentLayout(
+        reinterpret_cast<const uint8_t*>(zips.back().data()), zips.back().size(), name);
+  }
+  Frame(Input::kShowDetail);
+  ASSERT_TRUE(RunUntil([&] {
+    auto* panel = Screen<BriefingStatusPanel>(kScreenStatus);
+    return panel != nullptr && panel->GetScreen() != nullptr &&
+           panel->GetScreen()->GetState() == CommonLayout::StatusBase::kInput;
+  }));
+  EXPECT_TRUE(screen->IsSuspended());
+  EXPECT_EQ(screen->GetState(), BriefingProductBase::kStateChild);
+  Frame(Input::kCancel);
+  ASSERT_NE(AwaitInput(kScreenProductUnit), nullptr);
+  EXPECT_EQ(task_->GetTask(kScreenStatus), nullptr);
+  EXPECT_FALSE(screen->IsSuspended());
+
+  // Cancel closes the screen back to the menu, and the menu's cancel
+  // leaves the scene for the top menu.
+  Frame(Input::kCancel);
+  ASSERT_TRUE(RunUntil([&] {
+    return task_->GetTask(kScreenProductUnit) == nullptr &&
+           Screen<BriefingTop>(kScreenTop)->IsActive();
+  }));
+  Frame(Input::kCancel);
+  EXPECT_EQ(task_->GetEndState(), BaseTaskHandler::kEndRequested);
+  EXPECT_EQ(Scene::GetSceneResultCode(), Scene::kResultDefault);
+}
+
+// Refusals leave capital and rosters as they were; the page buttons walk
+// unit -> warship -> carrier platform -> option part.
+TEST_F(BriefingProductTest, EachProductionScreenBuysOrRefusesByCapitalAndPagesOnToTheNext) {
+  ASSERT_NE(OpenEntry(0, kScreenProductUnit), nullptr);
+  struct Case {
+    int16_t screen;
+    bool affordable;
+    int32_t cost;
+    std::function<int32_t()> owned;
+  };
+  const Case cases[] = {
+      {kScreenProductWarship, false, 80000, [] { return Briefing::BBWarshipList::GetCount(); }},
+      {kScreenProductSFS, true, 6000, [] { return Briefing::BBSFSList::GetCount(); }},
+      {kScreenProductOParts, true, 1000, [] { return Briefing::BBOPartsList::GetCount(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.screen);
+    Frame(Input::kRight2);
+    BriefingProductBase* screen = AwaitInput(c.screen);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->GetSections()[0].size(), 1u);
+    SoundTest::TakePlayedEffects();
+    const int32_t capital = Briefing::GetCapital();
+    if (c.affordable) {
+      BuyCursorRow();
+      EXPECT_EQ(Briefing::GetCapital(), capital - c.cost);
+      EXPECT_EQ(c.owned(), 1);
+    } else {
+      Frame(Input::kConfirm);
+      Frame();
+      EXPECT_EQ(task_->GetTask(kScreenProductDialog), nullptr);
+      EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00070.hqa"});
+      EXPECT_EQ(Briefing::GetCapital(), capital);
+      EXPECT_EQ(c.owned(), 0);
+    }
+    ASSERT_NE(AwaitInput(c.screen), nullptr);
+  }
+  // From the option parts forward again to the units, and the screen left
+  // behind is gone.
+  Frame(Input::kRight2);
+  ASSERT_NE(AwaitInput(kScreenProductUnit), nullptr);
+  EXPECT_EQ(task_->GetTask(kScreenProductOParts), nullptr);
+  Frame(Input::kLeft2);
+  EXPECT_NE(AwaitInput(kScreenProductOParts), nullptr);
+}
+
+TEST_F(BriefingProductTest, TheSortTabRegroupsTheUnitsBySizeAndTheDirectionButtonReversesThem) {
+  // A remembered "new" view with nothing new left opens by cost.
+  Briefing::ProductListUnits::Get().ClearNew();
+  GameFlags::SetWord(51, static_cast<uint32_t>(BriefingProductBase::kFilterNew));
+  GameFlags::SetWord(52, 0x10000u);
+  BriefingProductBase* screen = OpenEntry(0, kScreenProductUnit);
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->GetFilter(), BriefingProductBase::kFilterCost);
+  ASSERT_EQ(screen->GetSections().size(), 1u);
+  EXPECT_EQ(screen->GetSections()[0].size(), 2u);
+  Frame(Input::kCallFunction);
+  ASSERT_TRUE(RunUntil([&] {
+    auto* tab = Screen<BriefingSortTabScreen>(kScreenSortTab);
+    return tab != nullptr && tab->GetTab() != nullptr &&
+           tab->GetTab()->GetState() == BriefingSortTab::kInput;
+  }));
+  // Rows: new, cost (in use), terrain, stats, size, name.
+  for (int i = 0; i < 3; ++i) Frame(Input::kDown);
+  Frame(Input::kConfirm);
+  ASSERT_NE(AwaitInput(kScreenProductUnit), nullptr);
+  EXPECT_EQ(screen->GetFilter(), BriefingProductBase::kFilterSize);
+  EXPECT_EQ(GameFlags::GetWord(51), static_cast<uint32_t>(BriefingProductBase::kFilterSize));
+  // Sections by size class 1, 2, 3, 5, 6.
+  const auto& sections = screen->GetSections();
+  ASSERT_EQ(sections.size(), 5u);
+  ASSERT_EQ(sections[1].size(), 1u);
+  EXPECT_EQ(sections[1][0].id, kVanguard);
+  ASSERT_EQ(sections[2].size(), 1u);
+  EXPECT_EQ(sections[2][0].id, kSentinel);
+  EXPECT_TRUE(sections[0].empty() && sections[3].empty() && sections[4].empty());
+
+  // The stats view holds every unit in each of its seven sections; the
+  // direction button turns each section over.
+  screen = nullptr;
+  auto* unit = Screen<BriefingProductBase>(kScreenProductUnit);
+  Frame(Input::kCallFunction);
+  ASSERT_TRUE(RunUntil([&] {
+    auto* tab = Screen<BriefingSortTabScreen>(kScreenSortTab);
+    return tab != nullptr && tab->GetTab() != nullptr &&
+           tab->GetTab()->GetState() == BriefingSortTab::kInput;
+  }));
+  Frame(Input::kUp);
+  Frame(Input::kConfirm);
+  ASSERT_NE(AwaitInput(kScreenProductUnit), nullptr);
+  ASSERT_EQ(unit->GetFilter(), BriefingProductBase::kFilterStats);
+  ASSERT_EQ(unit->GetSections().size(), 7u);
+  const std::vector<ProductItem> before = unit->GetSections()[1];
+  ASSERT_EQ(before.size(), 2u);
+  EXPECT_TRUE(unit->IsAscending());
+  Frame(Input::kSwitch);
+  EXPECT_FALSE(unit->IsAscending());
+  EXPECT_EQ(unit->GetSections()[1][0].id, before[1].id);
+  EXPECT_EQ(unit->GetSections()[1][1].id, before[0].id);
+
+  // The series view: a section per series of the table, both units in
+  // their series' section, under the series' name.
+  Frame(Input::kCallFunction);
+  ASSERT_TRUE(RunUntil([&] {
+    auto* tab = Screen<BriefingSortTabScreen>(kScreenSortTab);
+    return tab != nullptr && tab->GetTab() != nullptr &&
+           tab->GetTab()->GetState() == BriefingSortTab::kInput;
+  }));
+  Frame(Input::kDown);
+  Frame(Input::kDown);
+  Frame(Input::kConfirm);
+  ASSERT_NE(AwaitInput(kScreenProductUnit), nullptr);
+  ASSERT_EQ(unit->GetFilter(), BriefingProductBase::kFilterSeries);
+  const std::vector<int32_t>& series = unit->GetSectionTitles();
+  ASSERT_EQ(unit->GetSections().size(), series.size());
+  const auto at = std::find(series.begin(), series.end(), static_cast<int32_t>(kVanguard.series));
+  ASSERT_NE(at, series.end());
+  const size_t section = static_cast<size_t>(at - series.begin());
+  EXPECT_EQ(unit->GetSections()[section].size(), 2u);
+  EXPECT_EQ(unit->GetSectionTitleText(static_cast<int32_t>(section)),
+            Database::GetSeriesName(Database::FindSeries(kVanguard.series)));
+}
+
+// Opened for a machine, the option-part screen refuses a part that cannot
+// go onto it with the reason, and offers the rest for purchase.
+TEST_F(BriefingProductTest, OpenedForAMachineTheOptionPartScreenRefusesPartsThatCannotGoOnIt) {
+  constexpr uint16_t kTargetingUnit = 140;  // units only, 1,200
+  ASSERT_TRUE(Briefing::AddOptionPartProduct(kTargetingUnit, true));
+  Military::Buffers* pool = Military::Buffers::get(0);
+  Military::Machine* warship = pool->allocMachine();
+  warship->setSpec(Database::FindMachineSpec(kArgo), false);
+  Military::Machine* unit = pool->allocMachine();
+  unit->setSpec(Database::FindMachineSpec(kVanguard), false);
+  Military::Machine* armoured = pool->allocMachine();
+  armoured->setSpec(Database::FindMachineSpec(kSentinel), false);
+  const int32_t fitted =
+      Briefing::BBOPartsList::CreateAddList(Database::FindAbilitySpec(kArmorPart), -1);
+  ASSERT_GE(fitted, 0);
+  armoured->fitOptionPart(Briefing::BBOPartsList::GetOptionPart(fitted), 1);
+  ASSERT_TRUE(armoured->hasOptionPart(kArmorPart));
+  ASSERT_TRUE(RunUntil([&] {
+    auto* top = Screen<BriefingTop>(kScreenTop);
+    return top != nullptr && top->IsActive() && !top->IsStarting();
+  }));
+  struct Case {
+    Military::Machine* target;
+    int row;             // 0 armour, 1 targeting unit (by cost)
+    const char* notice;  // null: offered for purchase
+  };
+  const Case cases[] = {
+      {warship, 1, "d00183"}, {armoured, 0, "d00220"}, {unit, 1, nullptr}, {warship, 0, nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.row << " " << (c.notice ? c.notice : "-"));
+    task_->AddTask(new BriefingProductOParts(c.target, BriefingProductBase::kModeList, -1),
+                   kScreenProductOParts, true, kScreenTop);
+    BriefingProductBase* screen = AwaitInput(kScreenProductOParts);
+    ASSERT_NE(screen, nullptr);
+    // The screen opens on the row it was left on: up to the top first.
+    Frame(Input::kUp);
+    for (int i = 0; i < c.row; ++i) Frame(Input::kDown);
+    ASSERT_EQ(screen->GetCursorRow(), c.row);
+    SoundTest::TakePlayedEffects();
+    Frame(Input::kConfirm);
+    Frame();
+    if (c.notice != nullptr) {
+      auto* notice = Screen<BriefingDialog>(kScreenDialog);
+      ASSERT_NE(notice, nullptr);
+      EXPECT_EQ(notice->GetShownText(), Database::GetLayStringById(c.notice));
+      EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00070.hqa"});
+    } else {
+      EXPECT_NE(Screen<BriefingProductDialog>(kScreenProductDialog), nullptr);
+    }
+    Frame(c.notice != nullptr ? Input::kConfirm : Input::kCancel);
+    ASSERT_NE(AwaitInput(kScreenProductOParts), nullptr);
+    Frame(Input::kCancel);
+    ASSERT_TRUE(RunUntil([&] { return task_->GetTask(kScreenProductOParts) == nullptr; }));
+  }
+  EXPECT_EQ(Briefing::GetCapital(), kStartCapital);
+  EXPECT_EQ(Briefing::BBOPartsList::GetCount(), 1);
+}
+
+// A production package that cannot be read leaves the menu usable: the
+// entry hands straight back to it, with one diagnostic.
+TEST_F(BriefingProductTest, WithoutItsPackageAProductionScreenHandsBackToTheMenu) {
+  task_.reset();
+  LayoutAnime::GetGlobalManager().RemoveLayout(BriefingRoomTask::kProductPackage, true);
+  folder_.Write(LayoutSample::kProductPackagePath, "not a package");
+  native::testing::LogCapture logged;
+  task_ = std::make_unique<BriefingRoomTask>(0, 0);
+  task_->Start();
+  ASSERT_TRUE(RunUntil([&] {
+    auto* top = Screen<BriefingTop>(kScreenTop);
+    return top != nullptr && top->IsActive() && !top->IsStarting();
+  }));
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] {
+    return logged.Contains("production screen 0 without its layouts") &&
+           task_->GetTask(kScreenProductUnit) == nullptr &&
+           Screen<BriefingTop>(kScreenTop)->IsActive();
+  }));
+  EXPECT_TRUE(logged.Contains("data/layout/briefing/Product.zip could not be loaded"));
+  Frame(Input::kCancel);
+  EXPECT_EQ(task_->GetEndState(), BaseTaskHandler::kEndRequested);
+}
+
+// Texts that need no screen flow: the size notice puts the label in for
+// the "%s" of message 200195 and nothing else of the text is a format;
+// aptitude ranks past the label list read its last label.
+TEST_F(BriefingProductTest, TheSizeNoticeSubstitutesItsLabelLiterallyAndRanksStayInTheLabelList) {
+  Language::ReleaseAllTables();
+  folder_.Write("data/language/japanese/messagestring.tbl",
+                LanguageTest::BuildTable({{200195, "%n%d[%s]%x%s"},
+                                          {101241, "S2"},
+                                          {101251, "M"},
+                                          {101261, "L"},
+                                          {101271, "XL"},
+                                          {100922, "-"},
+                                          {100919, "S"}}));
+  ASSERT_TRUE(Language::LoadTable("messagestring"));
+  const BriefingProductUnit unit(1);
+  const struct {
+    int32_t size;
+    const char* text;
+  } cases[] = {{3, "%n%d[M]%x%s"}, {5, "%n%d[L]%x%s"}, {6, "%n%d[XL]%x%s"}, {7, "%n%d[XL]%x%s"}};
+  for (const auto& c : cases) EXPECT_EQ(unit.SizeNoticeText(c.size), c.text) << c.size;
+  EXPECT_EQ(unit.GetRankName(0), "-");
+  for (int rank : {5, 6, 7}) EXPECT_EQ(unit.GetRankName(rank), "S") << rank;
+  EXPECT_EQ(unit.GetSizeName(9), "S2");
+}
+
+}  // namespace
+}  // namespace BriefingRoom
