@@ -4802,6 +4802,7 @@ std::string BuildMapLayoutPackage() {
        {std::string(kMapQuestListLayoutName) + ".zip", BuildMapQuestListPackage()},
        {std::string(kSelectWeaponWindowLayoutName) + ".zip", BuildSelectWeaponWindowPackage()},
        {std::string(kCounterWindowLayoutName) + ".zip", BuildCounterWindowPackage()},
+       {std::string(kUnitSallyLayoutName) + ".zip", BuildUnitSallyPackage()},
        {std::string(kSimpleStatusLayoutName) + ".zip", BuildSimpleStatusPackage()},
        {std::string(kBattleConfirmationLayoutName) + ".zip", BuildBattleConfirmationPackage()},
        {std::string(kGroupAttackPanelLayoutName) + ".zip", BuildGroupAttackPanelPackage()},
@@ -4931,6 +4932,56 @@ std::string BuildReplaceRaidGroupPackage() {
        External("Xmark_button", 640.0f, 0.0f), External("cursor_anime", 0.0f, 80.0f)},
       160.0f, 120.0f)};
   return BuildTreePackage(kReplaceRaidGroupLayoutName, {{kReplaceRaidGroupLayoutName, nodes}});
+}
+
+// The unit sortie window: the master column, then one column per team
+// of four member rows; each row's button first so that the row's chips
+// and marks draw over it, the row's menu button beside it.
+std::string BuildUnitSallyPackage() {
+  constexpr float kRowWidth = 230.0f;
+  const auto rowMarks = [](const std::string& prefix, const std::string& chipPrefix,
+                           const std::string& finished, const std::string& alert,
+                           const std::string& disable, const std::string& commandFolder,
+                           const std::string& command) {
+    return std::vector<NodeSpec>{
+        Picture(chipPrefix + "UnitChip", 48.0f, 8.0f, 8.0f),
+        Picture(chipPrefix + "CharacterChip", 48.0f, 60.0f, 8.0f),
+        Picture(chipPrefix + "SfsChip", 48.0f, 112.0f, 8.0f),
+        Folder(prefix + "Size",
+               {Switch(chipPrefix.empty() ? "UnitSizeSwitch" : chipPrefix + "SizeSwitch", 3,
+                       {Folder(""), Label("SizeXL", "XL"), Label("SizeXXL", "XXL")})},
+               168.0f, 4.0f),
+        Label(finished, "DONE", 168.0f, 36.0f),
+        Label(alert, "!", 212.0f, 4.0f),
+        Label(disable, "-", 212.0f, 36.0f),
+        Folder(commandFolder, {Button(command), Label(command + "Text", "...")}, 250.0f, 16.0f)};
+  };
+  std::vector<NodeSpec> master = {RowButton("MasterButton", kRowWidth)};
+  for (NodeSpec& n :
+       rowMarks("Master", "Master", "IsMasterFinishedAction", "IsMasterBikkuri", "IsMasterDisable",
+                "IsVisibleMasterCommandButton", "MasterCommandButton"))
+    master.push_back(std::move(n));
+  const std::vector<NodeSpec> member = {
+      Switch("IsLeaderSwitch", 2,
+             {Folder("Leader", {RowButton("LeaderButton", kRowWidth)}),
+              Folder("Member", {RowButton("MemberButton", kRowWidth)})}),
+      Folder("IsVisibleMember",
+             rowMarks("Member", "", "IsFinishedAction", "IsBikkuri", "IsMemberDisable",
+                      "IsVisibleCommandButton", "CommandButton"))};
+  const std::vector<NodeSpec> team = {
+      Switch("IsTeam1", 2, {Label("Team1Title", "TEAM 1"), Label("Team2Title", "TEAM 2")}),
+      Folder("Members", {Loop("MemberLoop", 4, member, 0.0f, kUnitSallyRowStep)}, 0.0f, 40.0f)};
+  const std::vector<NodeSpec> nodes = {Folder(
+      "Panel",
+      {Frame("BaseTex", 1040, -20.0f, -20.0f, 440.0f), UnitColourSwitch("ArmyType", 1040, 8.0f),
+       Label("MasterTitle", "MASTER", 0.0f, 20.0f),
+       Folder("Master", {Loop("MasterLoop", 1, master, 0.0f, 0.0f)}, 0.0f, 60.0f),
+       Folder("Teams", {Loop("TeamLoop", 2, team, kUnitSallyPageStep, 0.0f)}, kUnitSallyPageStep,
+              20.0f),
+       Label("IsTransform", "FORM", 0.0f, 380.0f), Label("IsSallyUnit", "ON MAP", 120.0f, 380.0f),
+       External("Xmark_button", 980.0f, -20.0f), External("cursor_anime", 0.0f, 60.0f)},
+      100.0f, 120.0f)};
+  return BuildTreePackage(kUnitSallyLayoutName, {{kUnitSallyLayoutName, nodes}});
 }
 
 std::string BuildPlayerSallyPackage() {

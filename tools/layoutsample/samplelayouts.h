@@ -425,6 +425,25 @@ std::string BuildPlayerSallyScreenPackage();
 // "Xmark_button".
 inline constexpr const char* kReplaceRaidGroupLayoutName = "replaceRaidGroup";
 std::string BuildReplaceRaidGroupPackage();
+// The unit sortie window "unitSally" (an entry of the map's layout
+// package): "Root" > "Panel" with the colour band "ArmyType", the master
+// row "MasterLoop" (one item: "MasterButton", "MasterUnitChip",
+// "MasterCharacterChip", "MasterSfsChip", "MasterSizeSwitch" (3),
+// "IsMasterFinishedAction", "IsMasterBikkuri", "IsMasterDisable" and the
+// folder "IsVisibleMasterCommandButton" with "MasterCommandButton"), the
+// team columns "TeamLoop" (kUnitSallyPageStep apart: the switch "IsTeam1"
+// (2) and "MemberLoop", four rows kUnitSallyRowStep apart: the switch
+// "IsLeaderSwitch" (2: "LeaderButton" / "MemberButton") and the folder
+// "IsVisibleMember" with "UnitChip", "CharacterChip", "SfsChip",
+// "UnitSizeSwitch" (3), "IsFinishedAction", "IsBikkuri",
+// "IsMemberDisable" and the folder "IsVisibleCommandButton" with
+// "CommandButton"), the marks "IsTransform" and "IsSallyUnit" and the
+// externals "cursor_anime" and "Xmark_button". Every row button sits under
+// its row's chips and labels.
+inline constexpr const char* kUnitSallyLayoutName = "unitSally";
+inline constexpr float kUnitSallyPageStep = 340.0f;
+inline constexpr float kUnitSallyRowStep = 76.0f;
+std::string BuildUnitSallyPackage();
 // The (zip name, builder) of every package of the sortie package.
 struct SallyPackageEntry {
   const char* layoutName;
