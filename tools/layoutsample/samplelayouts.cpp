@@ -954,6 +954,14 @@ NodeSpec RowButton(std::string name, float width) {
   button.hitWidth = width;
   return button;
 }
+// The plate a list window shows under its cursor's row: placed before the
+// row's chips and labels so that they draw over it, and not a look of the
+// row's button (which would lie over them).
+NodeSpec RowCursorPlate(std::string name, int width, float height) {
+  NodeSpec plate = Fill(std::move(name), width, height);
+  plate.rgb = kTitleRowFocused;
+  return plate;
+}
 NodeSpec Loop(std::string name, int count, std::vector<NodeSpec> children, float dx = 0.0f,
               float dy = 40.0f) {
   NodeSpec loop{Pb::Loop, std::move(name), dx, dy, count, std::move(children)};
@@ -4611,8 +4619,9 @@ std::string BuildBattleConfirmationPackage() {
 // panel, narrow) and the rows of its reactions (button and label), with
 // the list cursor.
 std::string BuildCounterWindowPackage() {
-  const std::vector<NodeSpec> row = {RowButton("CommandButton", kCounterWindowWidth - 32.0f),
-                                     Text("CommandText", 24.0f, 8.0f)};
+  const std::vector<NodeSpec> row = {
+      RowCursorPlate("CursorPlate", kCounterWindowWidth - 32, kCounterWindowRowStep - 8.0f),
+      RowButton("CommandButton", kCounterWindowWidth - 32.0f), Text("CommandText", 24.0f, 8.0f)};
   const std::vector<NodeSpec> nodes = {
       Folder("Panel",
              {
@@ -4859,7 +4868,8 @@ std::string BuildPlayerSallyScreenPackage() {
     return label;
   };
   const std::vector<NodeSpec> groupRow = {
-      RowButton("GroupButton", 600.0f), BoxText("group_text", 120, 8.0f, 4.0f),
+      RowCursorPlate("CursorPlate", 600, 80.0f), RowButton("GroupButton", 600.0f),
+      BoxText("group_text", 120, 8.0f, 4.0f),
       Folder("DisableAlphaFolder",
              {Folder("Kind",
                      {Switch("IsRaidGroup", 2,
@@ -4914,12 +4924,12 @@ std::string BuildReplaceRaidGroupPackage() {
     return Folder(prefix + "Form", nodes);
   };
   const std::vector<NodeSpec> row = {
-      Text("NumberText", 0.0f, 4.0f),
+      RowCursorPlate("SelectedBaseTex", 570, 56.0f), Text("NumberText", 0.0f, 4.0f),
       Folder("ChipFolder",
              {Switch("UnitSizeSwitch", 3,
                      {form("", "IsSally"), form("XL", "IsSallyXL"), form("XXL", "IsSallyXXL")})},
              100.0f, 0.0f),
-      Sprite("StatusIconTex", 540.0f, 8.0f), Sprite("SelectedBaseTex", 40.0f, 0.0f),
+      Sprite("StatusIconTex", 540.0f, 8.0f),
       Folder("IsVisibleCommandButton", {Button("CommandButton"), Label("CommandText", "...")},
              580.0f, 0.0f)};
   const std::vector<NodeSpec> nodes = {Folder(
@@ -4956,12 +4966,14 @@ std::string BuildUnitSallyPackage() {
         Label(disable, "-", 212.0f, 36.0f),
         Folder(commandFolder, {Button(command), Label(command + "Text", "...")}, 250.0f, 16.0f)};
   };
-  std::vector<NodeSpec> master = {RowButton("MasterButton", kRowWidth)};
+  std::vector<NodeSpec> master = {RowCursorPlate("MasterCursorPlate", 230, 68.0f),
+                                  RowButton("MasterButton", kRowWidth)};
   for (NodeSpec& n :
        rowMarks("Master", "Master", "IsMasterFinishedAction", "IsMasterBikkuri", "IsMasterDisable",
                 "IsVisibleMasterCommandButton", "MasterCommandButton"))
     master.push_back(std::move(n));
   const std::vector<NodeSpec> member = {
+      RowCursorPlate("CursorPlate", 230, 68.0f),
       Switch("IsLeaderSwitch", 2,
              {Folder("Leader", {RowButton("LeaderButton", kRowWidth)}),
               Folder("Member", {RowButton("MemberButton", kRowWidth)})}),

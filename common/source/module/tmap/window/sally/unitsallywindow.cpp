@@ -647,10 +647,10 @@ void UnitSallyWindow::FillRow(Unit* u, bool master) {
   SetSwitch(package, master ? "MasterSizeSwitch" : "UnitSizeSwitch", alive ? SizeSwitch(u) : 0);
   ShowNode(package, master ? "IsMasterFinishedAction" : "IsFinishedAction", alive && HasActed(u));
   ShowNode(package, master ? "IsMasterBikkuri" : "IsBikkuri",
-             alive && (u->overlayMarks & Unit::kMarkAttention) != 0);
+           alive && (u->overlayMarks & Unit::kMarkAttention) != 0);
   ShowNode(package, master ? "IsMasterDisable" : "IsMemberDisable", !(alive && CanSortie(u)));
   ShowNode(package, master ? "IsVisibleMasterCommandButton" : "IsVisibleCommandButton",
-             unitShown || carrierMachine != nullptr);
+           unitShown || carrierMachine != nullptr);
 }
 
 void UnitSallyWindow::DrawMasterRow() {
@@ -659,6 +659,7 @@ void UnitSallyWindow::DrawMasterRow() {
   FillRow(pages[0].empty() ? nullptr : pages[0].front().unit, true);
   if (LayoutNodeButton* button = package->GetNodeButton(kLayout, "MasterButton"))
     button->SetButtonState(page == 0 ? LayoutNodeButton::kFocused : LayoutNodeButton::kNormal);
+  ShowNode(package, "MasterCursorPlate", page == 0);
 }
 
 void UnitSallyWindow::DrawMemberRow() {
@@ -671,6 +672,8 @@ void UnitSallyWindow::DrawMemberRow() {
   const int r = members->GetCurrentIndex();
   SetSwitch(package, "IsLeaderSwitch", r != 0 ? 1 : 0);
   const Entry* e = FindEntry(pageIndex, r);
+  // The plate under the cursor's row (an empty row too), below its chips.
+  ShowNode(package, "CursorPlate", pageIndex == page && r == row);
   ShowNode(package, "IsVisibleMember", e != nullptr);
   if (e == nullptr) return;
   FillRow(e->unit, false);
