@@ -32,6 +32,8 @@ constexpr uint32_t kPreviousPage = 0x20;
 constexpr uint32_t kStatus = 0x40;
 constexpr uint32_t kDecide = 0x80;
 constexpr uint32_t kCancel = 0x100;
+constexpr const char* kPlayerUnit = MoveTest::kPlayerUnit;  // rides carrier platforms
+constexpr const char* kPlatform = "G1300U00300";
 
 // The player's input state as the unit command menu reports to it.
 class LaunchOperation final : public MapControllerOperation {
@@ -40,8 +42,8 @@ class LaunchOperation final : public MapControllerOperation {
 };
 
 // Group 0 of the sortie stage gets a master and a first team aboard its
-// warship: leader L, A who has acted this turn and O who is already out
-// on the map; the second team stays empty.
+// warship: leader L with its carrier platform P, A who has acted this turn
+// and O who is already out on the map; the second team stays empty.
 class UnitSallyWindowTest : public SortieStageTest {
  protected:
   void SetUp() override {
@@ -60,8 +62,8 @@ class UnitSallyWindowTest : public SortieStageTest {
     ASSERT_TRUE(layouts.IsPackageReady(UnitSallyWindow::kLayoutName));
 
     Military::Group* group = Military::Buffers::get(0)->getGroup(0);
-    const auto aboard = [this](const std::string& name) {
-      Military::Member* member = NewMember(MoveTest::kPlayerUnit, kSortiePilot);
+    const auto aboard = [this](const std::string& name, const char* machine = kPlayerUnit) {
+      Military::Member* member = NewMember(machine, kSortiePilot);
       owned_.push_back(std::make_unique<Unit>(member));
       Unit* u = owned_.back().get();
       u->placement = Unit::kPlaced;
@@ -71,6 +73,7 @@ class UnitSallyWindowTest : public SortieStageTest {
     };
     ASSERT_TRUE(group->setMaster(aboard("M")));
     ASSERT_TRUE(group->teams[0].setMember(0, aboard("L")));
+    ASSERT_TRUE(group->teams[0].setSfsMember(0, aboard("P", kPlatform)));
     ASSERT_TRUE(group->teams[0].setMember(1, aboard("A")));
     ASSERT_TRUE(group->teams[0].setMember(2, aboard("O")));
     units_["A"]->state |= Unit::kStateFinished;
@@ -164,11 +167,15 @@ TEST_F(UnitSallyWindowTest, PagesAndRowsWrapOverTheGroupWithEmptyRowsKept) {
       {kDown, 1, 3, "empty"}, {kDown, 1, 0, "L"},         {kUp, 1, 3, "empty"},
       {kUp, 1, 2, "O"},       {kPreviousPage, 0, 2, "M"}, {kPreviousPage, teams, 2, "empty"},
   };
+  Unit* platform = units_.at("P");
+  EXPECT_EQ(platform->rider, nullptr);
   for (const Step& s : steps) {
     Press(s.key);
     EXPECT_EQ(window->page, s.page) << s.key;
     EXPECT_EQ(window->row, s.row) << s.key;
     EXPECT_EQ(CursorName(window), s.cursor) << s.key;
+    // The leader is shown riding its platform from the first visit on.
+    EXPECT_EQ(platform->rider, units_.at("L")) << s.key;
   }
   // The member who has acted is refused; its status opens.
   Press(kNextPage);
@@ -186,6 +193,9 @@ TEST_F(UnitSallyWindowTest, PagesAndRowsWrapOverTheGroupWithEmptyRowsKept) {
   ASSERT_TRUE(RunUntil([window] { return (window->flags & UnitSallyWindow::kFlagStatus) == 0; }));
   Press(kCancel);
   EXPECT_TRUE(RunUntil([this] { return Window() == nullptr; }));
+  // Once the window is gone its platform carries nobody again.
+  EXPECT_TRUE(RunUntil([platform] { return platform->rider == nullptr; }));
+  EXPECT_EQ(units_.at("L")->mount, nullptr);
 }
 
 TEST_F(UnitSallyWindowTest, DecideMovesTheCursorToAUnitOutOrSendsOutOneAboard) {
@@ -219,7 +229,11 @@ TEST_F(UnitSallyWindowTest, DecideMovesTheCursorToAUnitOutOrSendsOutOneAboard) {
   const auto* selection =
       dynamic_cast<SelectUnitDestination*>(registry_.FindTask(SelectUnitDestination::kTypeId));
   ASSERT_NE(selection, nullptr);
+  // Its platform finds nowhere to go from the warship: the leader goes
+  // out alone.
   EXPECT_EQ(selection->GetUnit(), units_.at("L"));
+  EXPECT_EQ(window->flags & UnitSallyWindow::kFlagRidesPlatform, 0);
+  EXPECT_EQ(units_.at("P")->rider, nullptr);
   EXPECT_EQ(window, Window());
   EXPECT_EQ(window->GetState(), Task::kSuspended);
   EXPECT_EQ(window->state, UnitSallyWindow::kFadeInStart);
