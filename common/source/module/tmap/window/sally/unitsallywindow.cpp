@@ -402,8 +402,8 @@ void UnitSallyWindow::HandleInput(const TaskParam& param) {
   }
   if ((flags & kFlagCommandClick) != 0) {
     flags &= static_cast<uint16_t>(~kFlagCommandClick);
-    OpenRowMenu();
-    state = kMenuOpen;
+    // Without a menu (an empty row) nothing would ever close it.
+    if (OpenRowMenu()) state = kMenuOpen;
     return;
   }
   if ((buttons.triggered & kPadStatus) != 0) {
@@ -445,11 +445,11 @@ void UnitSallyWindow::Decide() {
   }
 }
 
-void UnitSallyWindow::OpenRowMenu() {
+bool UnitSallyWindow::OpenRowMenu() {
   LayAniPackage* package = GetPackage();
   Unit* u = GetCursorUnit();
   TaskRegistry* root = GetRoot();
-  if (package == nullptr || u == nullptr || root == nullptr) return;
+  if (package == nullptr || u == nullptr || root == nullptr) return false;
   SetPackageInput(false);
   float x = 0.0f;
   float y = 0.0f;
@@ -471,6 +471,7 @@ void UnitSallyWindow::OpenRowMenu() {
   menu->AddItem(kCommandStatus, true, 0, -1, -1, -1);
   root->AddTask(menu, kPriorityLast);
   PlaySe("sa00100.hqa");
+  return true;
 }
 
 bool UnitSallyWindow::IsReady(CommandMenu* menu) {
@@ -509,7 +510,11 @@ void UnitSallyWindow::OnCommandDecide(CommandMenu* menu, uint16_t command, Unit*
 }
 
 void UnitSallyWindow::OnMenuClose(CommandMenu* menu) {
-  if ((menu->GetMenuFlags() & CommandMenu::kFlagCancelled) != 0) SetPackageInput(true);
+  // The rows take the pointer again unless the chosen command opened a
+  // window that gives it back when it goes (the sortie command opens
+  // none, and the window must not stay deaf after it).
+  const bool cancelled = (menu->GetMenuFlags() & CommandMenu::kFlagCancelled) != 0;
+  if (cancelled || (flags & (kFlagStatus | kFlagFormChange)) == 0) SetPackageInput(true);
   state = kInput;
 }
 

@@ -136,7 +136,8 @@ class UnitSallyWindow final : public LayoutTask,
   void SetUpLayout();
   void HandleInput(const TaskParam& param);
   void Decide();
-  void OpenRowMenu();
+  // False when there is no menu to open (no cursor unit or no layout).
+  bool OpenRowMenu();
   void OpenStatus();
   void OpenFormChange(bool chain, bool alternatives);
   void PreviewRider();

@@ -11,6 +11,7 @@
 #include "common/source/module/tmap/playerturn/command/unitcommandlist.h"
 #include "common/source/module/tmap/playerturn/motion/movecursor.h"
 #include "common/source/module/tmap/playerturn/select/selectunitdestination.h"
+#include "common/source/module/tmap/window/menu/commandmenu.h"
 #include "common/source/module/tmap/window/menu/statuspanel.h"
 #include "common/source/module/tmap/window/sally/testsupport/sortiestage.h"
 #include "common/source/system/input/input.h"
@@ -49,7 +50,15 @@ class UnitSallyWindowTest : public SortieStageTest {
   void SetUp() override {
     SortieStageTest::SetUp();
     if (HasFatalFailure()) return;
-    UseHeldButtons();
+    // The pad from `held_`; the pointer is not in use (no position).
+    Input::SetDeviceSource([this](Input::ButtonState& b, Input::MouseState& m, float) {
+      b.triggered = held_ & ~previous_;
+      b.repeat = b.triggered;
+      b.released = previous_ & ~held_;
+      b.held = held_;
+      previous_ = held_;
+      Input::ClearMouseState(m);
+    });
     PutWindowParts();
     MapControllerOperation::SetCommandTaskFactory(UnitCommand::kLaunch, &UnitSallyWindow::Make);
     zip_ = LayoutSample::BuildUnitSallyPackage();
@@ -237,6 +246,57 @@ TEST_F(UnitSallyWindowTest, DecideMovesTheCursorToAUnitOutOrSendsOutOneAboard) {
   EXPECT_EQ(window, Window());
   EXPECT_EQ(window->GetState(), Task::kSuspended);
   EXPECT_EQ(window->state, UnitSallyWindow::kFadeInStart);
+}
+
+// The row's menu button (its release sets the command click) opens the
+// menu of what the cursor's unit allows; an empty row opens none and the
+// window goes on; the sortie row of the menu sends the unit out.
+TEST_F(UnitSallyWindowTest, TheRowMenuOffersWhatTheCursorUnitAllows) {
+  LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
+  const std::string command = LayoutSample::BuildCommandPackage("command");
+  layouts.AddResidentLayout(reinterpret_cast<const uint8_t*>(command.data()), command.size(),
+                            "command");
+  for (int i = 0; i < 600 && !layouts.IsPackageReady("command"); ++i) layouts.UpdateNoInput(0.0f);
+  UnitSallyWindow* window = Open();
+  ASSERT_NE(window, nullptr);
+  const auto menuItems = [this, window](const char* row) {
+    std::vector<uint16_t> ids;
+    window->flags |= UnitSallyWindow::kFlagCommandClick;
+    Frame(0);
+    if (const auto* menu =
+            dynamic_cast<const CommandMenu*>(registry_.FindTask(CommandMenu::kTypeId)))
+      for (const CommandMenu::Item& item : menu->GetItems()) ids.push_back(item.id);
+    EXPECT_EQ(window->state, ids.empty() ? UnitSallyWindow::kInput : UnitSallyWindow::kMenuOpen)
+        << row;
+    return ids;
+  };
+  // The empty row of the first team, then the member who has acted.
+  Press(kNextPage);
+  Press(kUp);
+  EXPECT_EQ(menuItems("empty"), std::vector<uint16_t>{});
+  Press(kUp);
+  Press(kUp);
+  ASSERT_EQ(CursorName(window), "A");
+  EXPECT_EQ(menuItems("A"), std::vector<uint16_t>{UnitSallyWindow::kCommandStatus});
+  Press(kCancel);
+  ASSERT_TRUE(RunUntil([window] { return window->state == UnitSallyWindow::kInput; }));
+  // The leader: sortie first; deciding it sends the leader out.
+  Press(kUp);
+  ASSERT_EQ(CursorName(window), "L") << window->page << " " << window->row << " " << window->state;
+  EXPECT_EQ(menuItems("L"), (std::vector<uint16_t>{UnitSallyWindow::kCommandSortie,
+                                                   UnitSallyWindow::kCommandStatus}));
+  ASSERT_TRUE(RunUntil([this, window] {
+    if (const auto* menu =
+            dynamic_cast<const CommandMenu*>(registry_.FindTask(CommandMenu::kTypeId));
+        menu != nullptr && menu->IsOpened())
+      Press(kDecide);
+    return window->GetState() == Task::kSuspended;
+  }));
+  const auto* selection =
+      dynamic_cast<SelectUnitDestination*>(registry_.FindTask(SelectUnitDestination::kTypeId));
+  ASSERT_NE(selection, nullptr);
+  EXPECT_EQ(selection->GetUnit(), units_.at("L"));
+  layouts.RemoveLayout("command", true);
 }
 
 }  // namespace
