@@ -119,6 +119,11 @@ void FormChangeWindow::Draw(const TaskParam& param) {
   list_->Draw();
 }
 
+void FormChangeWindow::GetInformationMessageId(int32_t* messageId, int32_t* hideCount) {
+  (void)hideCount;
+  *messageId = CommonLayout::FormChange::kInformationId;
+}
+
 // ---- window -----------------------------------------------------------------
 
 UnitSallyWindow::UnitSallyWindow(Unit* owner) : LayoutTask(kTypeId, true, false), unit(owner) {}

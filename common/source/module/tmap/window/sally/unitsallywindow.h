@@ -41,6 +41,8 @@ class FormChangeWindow final : public Task {
   void Initialize(const TaskParam& param) override;
   void Update(const TaskParam& param) override;
   void Draw(const TaskParam& param) override;
+  // The list's own help line.
+  void GetInformationMessageId(int32_t* messageId, int32_t* hideCount) override;
 
   const CommonLayout::FormChange* GetList() const { return list_.get(); }
 
