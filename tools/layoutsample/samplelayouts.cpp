@@ -954,6 +954,14 @@ NodeSpec RowButton(std::string name, float width) {
   button.hitWidth = width;
   return button;
 }
+// The plate a list window shows under its cursor's row: placed before the
+// row's chips and labels so that they draw over it, and not a look of the
+// row's button (which would lie over them).
+NodeSpec RowCursorPlate(std::string name, int width, float height) {
+  NodeSpec plate = Fill(std::move(name), width, height);
+  plate.rgb = kTitleRowFocused;
+  return plate;
+}
 NodeSpec Loop(std::string name, int count, std::vector<NodeSpec> children, float dx = 0.0f,
               float dy = 40.0f) {
   NodeSpec loop{Pb::Loop, std::move(name), dx, dy, count, std::move(children)};
@@ -4699,8 +4707,9 @@ std::string BuildBattleConfirmationPackage() {
 // panel, narrow) and the rows of its reactions (button and label), with
 // the list cursor.
 std::string BuildCounterWindowPackage() {
-  const std::vector<NodeSpec> row = {RowButton("CommandButton", kCounterWindowWidth - 32.0f),
-                                     Text("CommandText", 24.0f, 8.0f)};
+  const std::vector<NodeSpec> row = {
+      RowCursorPlate("CursorPlate", kCounterWindowWidth - 32, kCounterWindowRowStep - 8.0f),
+      RowButton("CommandButton", kCounterWindowWidth - 32.0f), Text("CommandText", 24.0f, 8.0f)};
   const std::vector<NodeSpec> nodes = {
       Folder("Panel",
              {
@@ -4890,6 +4899,7 @@ std::string BuildMapLayoutPackage() {
        {std::string(kMapQuestListLayoutName) + ".zip", BuildMapQuestListPackage()},
        {std::string(kSelectWeaponWindowLayoutName) + ".zip", BuildSelectWeaponWindowPackage()},
        {std::string(kCounterWindowLayoutName) + ".zip", BuildCounterWindowPackage()},
+       {std::string(kUnitSallyLayoutName) + ".zip", BuildUnitSallyPackage()},
        {std::string(kSimpleStatusLayoutName) + ".zip", BuildSimpleStatusPackage()},
        {std::string(kBattleConfirmationLayoutName) + ".zip", BuildBattleConfirmationPackage()},
        {std::string(kGroupAttackPanelLayoutName) + ".zip", BuildGroupAttackPanelPackage()},
@@ -4946,7 +4956,8 @@ std::string BuildPlayerSallyScreenPackage() {
     return label;
   };
   const std::vector<NodeSpec> groupRow = {
-      RowButton("GroupButton", 600.0f), BoxText("group_text", 120, 8.0f, 4.0f),
+      RowCursorPlate("CursorPlate", 600, 80.0f), RowButton("GroupButton", 600.0f),
+      BoxText("group_text", 120, 8.0f, 4.0f),
       Folder("DisableAlphaFolder",
              {Folder("Kind",
                      {Switch("IsRaidGroup", 2,
@@ -5001,12 +5012,12 @@ std::string BuildReplaceRaidGroupPackage() {
     return Folder(prefix + "Form", nodes);
   };
   const std::vector<NodeSpec> row = {
-      Text("NumberText", 0.0f, 4.0f),
+      RowCursorPlate("SelectedBaseTex", 570, 56.0f), Text("NumberText", 0.0f, 4.0f),
       Folder("ChipFolder",
              {Switch("UnitSizeSwitch", 3,
                      {form("", "IsSally"), form("XL", "IsSallyXL"), form("XXL", "IsSallyXXL")})},
              100.0f, 0.0f),
-      Sprite("StatusIconTex", 540.0f, 8.0f), Sprite("SelectedBaseTex", 40.0f, 0.0f),
+      Sprite("StatusIconTex", 540.0f, 8.0f),
       Folder("IsVisibleCommandButton", {Button("CommandButton"), Label("CommandText", "...")},
              580.0f, 0.0f)};
   const std::vector<NodeSpec> nodes = {Folder(
@@ -5019,6 +5030,58 @@ std::string BuildReplaceRaidGroupPackage() {
        External("Xmark_button", 640.0f, 0.0f), External("cursor_anime", 0.0f, 80.0f)},
       160.0f, 120.0f)};
   return BuildTreePackage(kReplaceRaidGroupLayoutName, {{kReplaceRaidGroupLayoutName, nodes}});
+}
+
+// The unit sortie window: the master column, then one column per team
+// of four member rows; each row's button first so that the row's chips
+// and marks draw over it, the row's menu button beside it.
+std::string BuildUnitSallyPackage() {
+  constexpr float kRowWidth = 230.0f;
+  const auto rowMarks = [](const std::string& prefix, const std::string& chipPrefix,
+                           const std::string& finished, const std::string& alert,
+                           const std::string& disable, const std::string& commandFolder,
+                           const std::string& command) {
+    return std::vector<NodeSpec>{
+        Picture(chipPrefix + "UnitChip", 48.0f, 8.0f, 8.0f),
+        Picture(chipPrefix + "CharacterChip", 48.0f, 60.0f, 8.0f),
+        Picture(chipPrefix + "SfsChip", 48.0f, 112.0f, 8.0f),
+        Folder(prefix + "Size",
+               {Switch(chipPrefix.empty() ? "UnitSizeSwitch" : chipPrefix + "SizeSwitch", 3,
+                       {Folder(""), Label("SizeXL", "XL"), Label("SizeXXL", "XXL")})},
+               168.0f, 4.0f),
+        Label(finished, "DONE", 168.0f, 36.0f),
+        Label(alert, "!", 212.0f, 4.0f),
+        Label(disable, "-", 212.0f, 36.0f),
+        Folder(commandFolder, {Button(command), Label(command + "Text", "...")}, 250.0f, 16.0f)};
+  };
+  std::vector<NodeSpec> master = {RowCursorPlate("MasterCursorPlate", 230, 68.0f),
+                                  RowButton("MasterButton", kRowWidth)};
+  for (NodeSpec& n :
+       rowMarks("Master", "Master", "IsMasterFinishedAction", "IsMasterBikkuri", "IsMasterDisable",
+                "IsVisibleMasterCommandButton", "MasterCommandButton"))
+    master.push_back(std::move(n));
+  const std::vector<NodeSpec> member = {
+      RowCursorPlate("CursorPlate", 230, 68.0f),
+      Switch("IsLeaderSwitch", 2,
+             {Folder("Leader", {RowButton("LeaderButton", kRowWidth)}),
+              Folder("Member", {RowButton("MemberButton", kRowWidth)})}),
+      Folder("IsVisibleMember",
+             rowMarks("Member", "", "IsFinishedAction", "IsBikkuri", "IsMemberDisable",
+                      "IsVisibleCommandButton", "CommandButton"))};
+  const std::vector<NodeSpec> team = {
+      Switch("IsTeam1", 2, {Label("Team1Title", "TEAM 1"), Label("Team2Title", "TEAM 2")}),
+      Folder("Members", {Loop("MemberLoop", 4, member, 0.0f, kUnitSallyRowStep)}, 0.0f, 40.0f)};
+  const std::vector<NodeSpec> nodes = {Folder(
+      "Panel",
+      {Frame("BaseTex", 1040, -20.0f, -20.0f, 440.0f), UnitColourSwitch("ArmyType", 1040, 8.0f),
+       Label("MasterTitle", "MASTER", 0.0f, 20.0f),
+       Folder("Master", {Loop("MasterLoop", 1, master, 0.0f, 0.0f)}, 0.0f, 60.0f),
+       Folder("Teams", {Loop("TeamLoop", 2, team, kUnitSallyPageStep, 0.0f)}, kUnitSallyPageStep,
+              20.0f),
+       Label("IsTransform", "FORM", 0.0f, 380.0f), Label("IsSallyUnit", "ON MAP", 120.0f, 380.0f),
+       External("Xmark_button", 980.0f, -20.0f), External("cursor_anime", 0.0f, 60.0f)},
+      100.0f, 120.0f)};
+  return BuildTreePackage(kUnitSallyLayoutName, {{kUnitSallyLayoutName, nodes}});
 }
 
 std::string BuildPlayerSallyPackage() {

@@ -184,8 +184,9 @@ std::string BuildSelectWeaponWindowPackage();
 // The reaction window "counterWindow" (in the map layout archive): the
 // attacked unit's panel "playerSideInfo", shaped as the forecast's unit
 // panels (below) but narrow, with its six ability lines beside the name,
-// and kCounterWindowRows rows of the loop "CommandLoop" (button
-// "CommandButton", text "CommandText") kCounterWindowRowStep apart in the
+// and kCounterWindowRows rows of the loop "CommandLoop" (the cursor's
+// plate "CursorPlate", button "CommandButton", text "CommandText")
+// kCounterWindowRowStep apart in the
 // folder "counterCommand" from kCounterWindowListY, with the list cursor
 // "cursor_anime".
 inline constexpr const char* kCounterWindowLayoutName = "counterWindow";
@@ -397,7 +398,8 @@ inline constexpr const char* kPlayerSallyPackagePath = "data/layout/map/tmapPlay
 inline constexpr const char* kPlayerSallyHeaderLayoutName = "groupSallyHeader";
 std::string BuildPlayerSallyHeaderPackage();
 // "groupSally" is the sortie screen: "Root" > "Panel" with the loop
-// "GroupLoop" (four rows: "GroupButton", "group_text", the folder
+// "GroupLoop" (four rows: the cursor's plate "CursorPlate",
+// "GroupButton", "group_text", the folder
 // "DisableAlphaFolder" with the switches "IsRaidGroup" (2) and
 // "GroupStateSwitch" (4), the text "GroupNameText" and the loop
 // "UnitChipLoop" of the sprites "UnitChip" and "CharacterChip"; and the
@@ -414,17 +416,39 @@ inline constexpr const char* kGroupSallyPointLayoutName = "groupSallyPoint";
 std::string BuildPlayerSallyScreenPackage();
 // "replaceRaidGroup" is the raid group's member list, shared by the raid
 // placement and the raid replacement: "Root" > "Panel" with the loop
-// "MemberLoop" (eight rows: "NumberText", the folder "ChipFolder" with the
+// "MemberLoop" (eight rows: the cursor's plate "SelectedBaseTex",
+// "NumberText", the folder "ChipFolder" with the
 // switch "UnitSizeSwitch" (3 forms: normal "MemberButton", "UnitChip",
 // "CharacterChip", "SfsChip", "IsEnableSfs" and the switch "IsSally" (2);
 // XL and XXL with the same nodes prefixed "XL"/"XXL" and "IsSallyXL"/
-// "IsSallyXXL"), "StatusIconTex", "SelectedBaseTex" and the folder
+// "IsSallyXXL"), "StatusIconTex" and the folder
 // "IsVisibleCommandButton" with "CommandButton"), the text
 // "SallyCountText", the button "DecideButton", the sprite "IsTransform",
 // the folder "placement_change" and the externals "cursor_anime" and
 // "Xmark_button".
 inline constexpr const char* kReplaceRaidGroupLayoutName = "replaceRaidGroup";
 std::string BuildReplaceRaidGroupPackage();
+// The unit sortie window "unitSally" (an entry of the map's layout
+// package): "Root" > "Panel" with the colour band "ArmyType", the master
+// row "MasterLoop" (one item: the cursor's plate
+// "MasterCursorPlate", "MasterButton", "MasterUnitChip",
+// "MasterCharacterChip", "MasterSfsChip", "MasterSizeSwitch" (3),
+// "IsMasterFinishedAction", "IsMasterBikkuri", "IsMasterDisable" and the
+// folder "IsVisibleMasterCommandButton" with "MasterCommandButton"), the
+// team columns "TeamLoop" (kUnitSallyPageStep apart: the switch "IsTeam1"
+// (2) and "MemberLoop", four rows kUnitSallyRowStep apart: the cursor's
+// plate "CursorPlate", the switch
+// "IsLeaderSwitch" (2: "LeaderButton" / "MemberButton") and the folder
+// "IsVisibleMember" with "UnitChip", "CharacterChip", "SfsChip",
+// "UnitSizeSwitch" (3), "IsFinishedAction", "IsBikkuri",
+// "IsMemberDisable" and the folder "IsVisibleCommandButton" with
+// "CommandButton"), the marks "IsTransform" and "IsSallyUnit" and the
+// externals "cursor_anime" and "Xmark_button". Every row button sits under
+// its row's chips and labels.
+inline constexpr const char* kUnitSallyLayoutName = "unitSally";
+inline constexpr float kUnitSallyPageStep = 340.0f;
+inline constexpr float kUnitSallyRowStep = 76.0f;
+std::string BuildUnitSallyPackage();
 // The (zip name, builder) of every package of the sortie package.
 struct SallyPackageEntry {
   const char* layoutName;

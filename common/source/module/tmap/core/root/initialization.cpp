@@ -56,6 +56,7 @@
 #include "common/source/module/tmap/window/menu/systemcommandbar.h"
 #include "common/source/module/tmap/window/menu/turnlimit.h"
 #include "common/source/module/tmap/window/sally/playersally.h"
+#include "common/source/module/tmap/window/sally/unitsallywindow.h"
 #include "common/source/module/tmap/window/score.h"
 #include "common/source/module/tmap/window/selectweapon/selectweaponwindow.h"
 #include "common/source/module/tmap/window/simplestatus.h"
@@ -341,6 +342,8 @@ void Initialization::CreateStandingTasks() {
   for (uint16_t move : {UnitCommand::kMove, UnitCommand::kRiderMove, UnitCommand::kGroupMove}) {
     MapControllerOperation::SetCommandTaskFactory(move, &SelectUnitDestination::Make);
   }
+  // The launch command lists the units aboard the group's warship.
+  MapControllerOperation::SetCommandTaskFactory(UnitCommand::kLaunch, &UnitSallyWindow::Make);
   // The status row shows the unit's full status.
   MapControllerOperation::SetCommandTaskFactory(
       UnitCommand::kStatus,

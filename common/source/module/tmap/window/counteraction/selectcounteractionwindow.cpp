@@ -238,6 +238,9 @@ void SelectCounterActionWindow::DrawRow(int row) {
   if (package == nullptr || row < 0 || row >= static_cast<int>(choices_.size())) return;
   if (auto* button = package->FindNodeOfClass<LayoutNodeButton>(kLayout, "CommandButton"))
     button->SetButtonState(row == cursor_ ? LayoutNodeButton::kFocused : LayoutNodeButton::kNormal);
+  // The plate under the cursor's row, below its label.
+  if (auto* plate = package->FindNode(kLayout, "CursorPlate"))
+    plate->SetVisible(row == cursor_, true);
   if (auto* text = package->FindNodeOfClass<LayoutAnime::LayoutNodeText>(kLayout, "CommandText"))
     text->SetText(Database::GetMessageText(choices_[static_cast<size_t>(row)].labelId), false);
 }

@@ -406,6 +406,9 @@ void PlayerRaidSally::SetupMemberItem(int item) {
   for (const char* name : {"UnitSizeSwitch", "IsVisibleCommandButton"}) {
     if (auto* node = package->FindNode(kLayout, name)) node->SetVisible(true, true);
   }
+  // The plate under the cursor's row, below its chips and labels.
+  if (auto* base = package->FindNode(kLayout, "SelectedBaseTex"))
+    base->SetVisible(item == cursorSlot, true);
 }
 
 void PlayerRaidSally::UpdateCountText() {

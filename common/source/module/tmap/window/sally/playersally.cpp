@@ -304,6 +304,9 @@ void PlayerSally::SetupGroupItem(int row) {
     if (LayoutNodeButton* button = package->GetNodeButton(kLayout, "GroupButton"))
       button->SetButtonState(row == groupIndex ? LayoutNodeButton::kFocused
                                                : LayoutNodeButton::kNormal);
+    // The plate under the cursor's row, below its labels and chips.
+    if (auto* plate = package->FindNode(kLayout, "CursorPlate"))
+      plate->SetVisible(row == groupIndex, true);
     const Military::Group* group = GetPlayerSortieGroup(row);
     const Military::Member* leader = GetSortieLeader(group);
     int stateIndex = 0;

@@ -1,0 +1,303 @@
+#include "common/source/module/tmap/window/sally/unitsallywindow.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/source/module/tmap/playerturn/command/unitcommandlist.h"
+#include "common/source/module/tmap/playerturn/motion/movecursor.h"
+#include "common/source/module/tmap/playerturn/select/selectunitdestination.h"
+#include "common/source/module/tmap/window/menu/commandmenu.h"
+#include "common/source/module/tmap/window/menu/statuspanel.h"
+#include "common/source/module/tmap/window/sally/testsupport/sortiestage.h"
+#include "common/source/system/input/input.h"
+#include "common/source/utility/drawing/layoutanime/buttonnodes.h"
+#include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "tools/layoutsample/samplelayouts.h"
+
+namespace TMap {
+namespace {
+
+constexpr float kFrame = 1.0f / 59.94f;
+constexpr auto kWaitLimit = std::chrono::seconds(30);
+// Pad bits the window reads.
+constexpr uint32_t kUp = 0x04;
+constexpr uint32_t kNextPage = 0x08;
+constexpr uint32_t kDown = 0x10;
+constexpr uint32_t kPreviousPage = 0x20;
+constexpr uint32_t kStatus = 0x40;
+constexpr uint32_t kDecide = 0x80;
+constexpr uint32_t kCancel = 0x100;
+constexpr const char* kPlayerUnit = MoveTest::kPlayerUnit;  // rides carrier platforms
+constexpr const char* kPlatform = "G1300U00300";
+
+// The player's input state as the unit command menu reports to it.
+class LaunchOperation final : public MapControllerOperation {
+ public:
+  LaunchOperation() : MapControllerOperation(TaskType::kNone) {}
+};
+
+// Group 0 of the sortie stage gets a master and a first team aboard its
+// warship: leader L with its carrier platform P, A who has acted this turn
+// and O who is already out on the map; the second team stays empty.
+class UnitSallyWindowTest : public SortieStageTest {
+ protected:
+  void SetUp() override {
+    SortieStageTest::SetUp();
+    if (HasFatalFailure()) return;
+    // The pad from `held_`; the pointer is not in use (no position).
+    Input::SetDeviceSource([this](Input::ButtonState& b, Input::MouseState& m, float) {
+      b.triggered = held_ & ~previous_;
+      b.repeat = b.triggered;
+      b.released = previous_ & ~held_;
+      b.held = held_;
+      previous_ = held_;
+      Input::ClearMouseState(m);
+    });
+    PutWindowParts();
+    MapControllerOperation::SetCommandTaskFactory(UnitCommand::kLaunch, &UnitSallyWindow::Make);
+    zip_ = LayoutSample::BuildUnitSallyPackage();
+    LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
+    // Kept by the manager as the map keeps it between two openings.
+    layouts.AddResidentLayout(reinterpret_cast<const uint8_t*>(zip_.data()), zip_.size(),
+                              UnitSallyWindow::kLayoutName);
+    for (int i = 0; i < 600 && !layouts.IsPackageReady(UnitSallyWindow::kLayoutName); ++i)
+      layouts.UpdateNoInput(0.0f);
+    ASSERT_TRUE(layouts.IsPackageReady(UnitSallyWindow::kLayoutName));
+
+    Military::Group* group = Military::Buffers::get(0)->getGroup(0);
+    const auto aboard = [this](const std::string& name, const char* machine = kPlayerUnit) {
+      Military::Member* member = NewMember(machine, kSortiePilot);
+      owned_.push_back(std::make_unique<Unit>(member));
+      Unit* u = owned_.back().get();
+      u->placement = Unit::kPlaced;
+      u->state |= Unit::kStateAboard;
+      units_[name] = u;
+      return member;
+    };
+    ASSERT_TRUE(group->setMaster(aboard("M")));
+    ASSERT_TRUE(group->teams[0].setMember(0, aboard("L")));
+    ASSERT_TRUE(group->teams[0].setSfsMember(0, aboard("P", kPlatform)));
+    ASSERT_TRUE(group->teams[0].setMember(1, aboard("A")));
+    ASSERT_TRUE(group->teams[0].setMember(2, aboard("O")));
+    units_["A"]->state |= Unit::kStateFinished;
+    units_["O"]->state &= ~Unit::kStateAboard;
+    ASSERT_NO_FATAL_FAILURE(Put("O", 6, 3));
+    operation_ = new LaunchOperation;
+    registry_.AddTask(operation_, Task::kPriorityLast);
+    registry_.MergeNewTasks();
+  }
+  void TearDown() override {
+    registry_.DestroyTasks();
+    MapControllerOperation::SetCommandTaskFactory(UnitCommand::kLaunch, nullptr);
+    Input::SetDeviceSource(nullptr);
+    SortieStageTest::TearDown();
+    LayoutAnime::GetGlobalManager().RemoveLayout(UnitSallyWindow::kLayoutName, true);
+  }
+
+  // A frame as the game runs it: input, the layout manager, the tasks,
+  // then the window drawn (its rows fill while they draw).
+  void Frame(uint32_t held) {
+    held_ = held;
+    Input::Update(&buttons_, &mouse_, 1.0f);
+    LayoutAnime::GetGlobalManager().Update(kFrame, mouse_);
+    RunStageFrame(TaskParam{&buttons_, &mouse_, kFrame, 0});
+    if (Task* window = registry_.FindTask(UnitSallyWindow::kTypeId))
+      window->Draw(TaskParam{nullptr, nullptr, 0.0f, 0});
+  }
+  void Press(uint32_t bit) {
+    Frame(bit);
+    Frame(0);
+  }
+  bool RunUntil(const std::function<bool()>& done) {
+    const auto until = std::chrono::steady_clock::now() + kWaitLimit;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      Frame(0);
+    }
+    return true;
+  }
+  UnitSallyWindow* Window() const {
+    return dynamic_cast<UnitSallyWindow*>(registry_.FindTask(UnitSallyWindow::kTypeId));
+  }
+  // The launch command chosen for the warship, then frames until the
+  // window takes input.
+  UnitSallyWindow* Open() {
+    operation_->OnCommandDecide(nullptr, UnitCommand::kLaunch, units_.at("g0"), 0);
+    registry_.MergeNewTasks();
+    EXPECT_TRUE(RunUntil(
+        [this] { return Window() == nullptr || Window()->state == UnitSallyWindow::kInput; }));
+    EXPECT_NE(Window(), nullptr);
+    return Window();
+  }
+  std::string CursorName(const UnitSallyWindow* window) const {
+    const Unit* u = window->GetCursorUnit();
+    if (u == nullptr) return "empty";
+    for (const auto& [name, unit] : units_)
+      if (unit == u) return name;
+    return "foreign";
+  }
+  bool Visible(const char* node) const {
+    LayoutAnime::LayAniPackage* package =
+        LayoutAnime::GetGlobalManager().FindPackage(UnitSallyWindow::kLayoutName);
+    const LayoutAnime::LayoutNodeBase* n =
+        package != nullptr ? package->FindNode(UnitSallyWindow::kLayoutName, node) : nullptr;
+    return n != nullptr && n->IsVisible();
+  }
+
+  LaunchOperation* operation_ = nullptr;
+  std::string zip_;
+};
+
+TEST_F(UnitSallyWindowTest, PagesAndRowsWrapOverTheGroupWithEmptyRowsKept) {
+  UnitSallyWindow* window = Open();
+  ASSERT_NE(window, nullptr);
+  const int teams = Military::Buffers::get(0)->getGroup(0)->getTeamCount();
+  EXPECT_EQ(window->pageCount, teams + 1);
+  EXPECT_EQ(CursorName(window), "M");
+  // The first team: three listed members in slot order, one empty row.
+  ASSERT_EQ(window->pages[1].size(), 4u);
+  EXPECT_EQ(window->pages[1][3].unit, nullptr);
+  // Up and down only move on a team page.
+  Press(kDown);
+  EXPECT_EQ(window->row, 0);
+  struct Step {
+    uint32_t key;
+    int page;
+    int row;
+    const char* cursor;
+  } const steps[] = {
+      {kNextPage, 1, 0, "L"}, {kDown, 1, 1, "A"},         {kDown, 1, 2, "O"},
+      {kDown, 1, 3, "empty"}, {kDown, 1, 0, "L"},         {kUp, 1, 3, "empty"},
+      {kUp, 1, 2, "O"},       {kPreviousPage, 0, 2, "M"}, {kPreviousPage, teams, 2, "empty"},
+  };
+  Unit* platform = units_.at("P");
+  EXPECT_EQ(platform->rider, nullptr);
+  for (const Step& s : steps) {
+    Press(s.key);
+    EXPECT_EQ(window->page, s.page) << s.key;
+    EXPECT_EQ(window->row, s.row) << s.key;
+    EXPECT_EQ(CursorName(window), s.cursor) << s.key;
+    // The leader is shown riding its platform from the first visit on.
+    EXPECT_EQ(platform->rider, units_.at("L")) << s.key;
+  }
+  // The member who has acted is refused; its status opens.
+  Press(kNextPage);
+  Press(kNextPage);
+  Press(kUp);
+  ASSERT_EQ(CursorName(window), "A");
+  Press(kDecide);
+  EXPECT_EQ(window->state, UnitSallyWindow::kInput);
+  EXPECT_EQ(window->flags & UnitSallyWindow::kFlagSortie, 0);
+  Frame(kStatus);
+  EXPECT_NE(registry_.FindTask(StatusPanel::kTypeId), nullptr);
+  EXPECT_NE(window->flags & UnitSallyWindow::kFlagStatus, 0);
+  // With the panel gone the window takes input again; cancel closes it.
+  registry_.EndTask(StatusPanel::kTypeId);
+  ASSERT_TRUE(RunUntil([window] { return (window->flags & UnitSallyWindow::kFlagStatus) == 0; }));
+  Press(kCancel);
+  EXPECT_TRUE(RunUntil([this] { return Window() == nullptr; }));
+  // Once the window is gone its platform carries nobody again.
+  EXPECT_TRUE(RunUntil([platform] { return platform->rider == nullptr; }));
+  EXPECT_EQ(units_.at("L")->mount, nullptr);
+}
+
+TEST_F(UnitSallyWindowTest, DecideMovesTheCursorToAUnitOutOrSendsOutOneAboard) {
+  // A member already out: the map cursor goes to it and the window closes.
+  UnitSallyWindow* window = Open();
+  ASSERT_NE(window, nullptr);
+  Press(kNextPage);
+  Press(kDown);
+  Press(kDown);
+  ASSERT_EQ(CursorName(window), "O");
+  Frame(0);
+  EXPECT_TRUE(Visible("IsSallyUnit"));
+  Frame(kDecide);
+  const auto* move = dynamic_cast<const MoveCursor*>(registry_.FindTask(MoveCursor::kTypeId));
+  ASSERT_NE(move, nullptr);
+  EXPECT_EQ(move->GetTarget(), units_.at("O")->cell);
+  EXPECT_FLOAT_EQ(move->GetDuration(), 0.25f);
+  EXPECT_TRUE(RunUntil([this] { return Window() == nullptr; }));
+  EXPECT_EQ(registry_.FindTask(SelectUnitDestination::kTypeId), nullptr);
+
+  // The leader aboard: the window hands over to the destination selection
+  // for it and waits suspended.
+  window = Open();
+  ASSERT_NE(window, nullptr);
+  Press(kNextPage);
+  ASSERT_EQ(CursorName(window), "L");
+  Frame(0);
+  EXPECT_FALSE(Visible("IsSallyUnit"));
+  Press(kDecide);
+  ASSERT_TRUE(RunUntil([this] { return registry_.FindTask(SelectUnitDestination::kTypeId); }));
+  const auto* selection =
+      dynamic_cast<SelectUnitDestination*>(registry_.FindTask(SelectUnitDestination::kTypeId));
+  ASSERT_NE(selection, nullptr);
+  // Its platform finds nowhere to go from the warship: the leader goes
+  // out alone.
+  EXPECT_EQ(selection->GetUnit(), units_.at("L"));
+  EXPECT_EQ(window->flags & UnitSallyWindow::kFlagRidesPlatform, 0);
+  EXPECT_EQ(units_.at("P")->rider, nullptr);
+  EXPECT_EQ(window, Window());
+  EXPECT_EQ(window->GetState(), Task::kSuspended);
+  EXPECT_EQ(window->state, UnitSallyWindow::kFadeInStart);
+}
+
+// The row's menu button (its release sets the command click) opens the
+// menu of what the cursor's unit allows; an empty row opens none and the
+// window goes on; the sortie row of the menu sends the unit out.
+TEST_F(UnitSallyWindowTest, TheRowMenuOffersWhatTheCursorUnitAllows) {
+  LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
+  const std::string command = LayoutSample::BuildCommandPackage("command");
+  layouts.AddResidentLayout(reinterpret_cast<const uint8_t*>(command.data()), command.size(),
+                            "command");
+  for (int i = 0; i < 600 && !layouts.IsPackageReady("command"); ++i) layouts.UpdateNoInput(0.0f);
+  UnitSallyWindow* window = Open();
+  ASSERT_NE(window, nullptr);
+  const auto menuItems = [this, window](const char* row) {
+    std::vector<uint16_t> ids;
+    window->flags |= UnitSallyWindow::kFlagCommandClick;
+    Frame(0);
+    if (const auto* menu =
+            dynamic_cast<const CommandMenu*>(registry_.FindTask(CommandMenu::kTypeId)))
+      for (const CommandMenu::Item& item : menu->GetItems()) ids.push_back(item.id);
+    EXPECT_EQ(window->state, ids.empty() ? UnitSallyWindow::kInput : UnitSallyWindow::kMenuOpen)
+        << row;
+    return ids;
+  };
+  // The empty row of the first team, then the member who has acted.
+  Press(kNextPage);
+  Press(kUp);
+  EXPECT_EQ(menuItems("empty"), std::vector<uint16_t>{});
+  Press(kUp);
+  Press(kUp);
+  ASSERT_EQ(CursorName(window), "A");
+  EXPECT_EQ(menuItems("A"), std::vector<uint16_t>{UnitSallyWindow::kCommandStatus});
+  Press(kCancel);
+  ASSERT_TRUE(RunUntil([window] { return window->state == UnitSallyWindow::kInput; }));
+  // The leader: sortie first; deciding it sends the leader out.
+  Press(kUp);
+  ASSERT_EQ(CursorName(window), "L") << window->page << " " << window->row << " " << window->state;
+  EXPECT_EQ(menuItems("L"), (std::vector<uint16_t>{UnitSallyWindow::kCommandSortie,
+                                                   UnitSallyWindow::kCommandStatus}));
+  ASSERT_TRUE(RunUntil([this, window] {
+    if (const auto* menu =
+            dynamic_cast<const CommandMenu*>(registry_.FindTask(CommandMenu::kTypeId));
+        menu != nullptr && menu->IsOpened())
+      Press(kDecide);
+    return window->GetState() == Task::kSuspended;
+  }));
+  const auto* selection =
+      dynamic_cast<SelectUnitDestination*>(registry_.FindTask(SelectUnitDestination::kTypeId));
+  ASSERT_NE(selection, nullptr);
+  EXPECT_EQ(selection->GetUnit(), units_.at("L"));
+  layouts.RemoveLayout("command", true);
+}
+
+}  // namespace
+}  // namespace TMap
