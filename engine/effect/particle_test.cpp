@@ -1,0 +1,185 @@
+#include "engine/effect/particle.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/effect/forcefieldinstance.h"
+
+namespace dav::effect {
+namespace {
+
+NodeDefinition Node(int32_t life) {
+  NodeDefinition node;
+  node.core.m_particle_life = life;
+  node.core.m_position_mode = 1;
+  node.core.m_scale_mode = 1;
+  node.core.m_start_scale = {1.0f, 1.0f, 1.0f};
+  node.core.m_alpha = 1.0f;
+  return node;
+}
+
+// Updates a spawned particle frame by frame up to `last`.
+void StepFrames(Particle& p, int32_t from, int32_t last) {
+  for (int32_t f = from; f <= last; ++f) {
+    p.SetTime(f);
+    p.Update();
+  }
+}
+
+TEST(ParticleTest, VisibleFromItsFirstVisibleAgeToItsLife) {
+  const NodeDefinition node = Node(10);
+  EffectFrame frame;
+  Particle sprite(node, &frame, &frame);
+  StripeParticle stripe(node, &frame, &frame);
+  EXPECT_FALSE(sprite.IsActive());  // unborn
+  for (Particle* p : {static_cast<Particle*>(&sprite), static_cast<Particle*>(&stripe)}) {
+    p->Spawn(100, 0, 1);
+    for (int32_t f : {99, 100, 101, 110, 111}) {
+      p->SetTime(f);
+      const bool expected = f >= 100 + p->FirstVisibleAge() && f <= 110;
+      EXPECT_EQ(p->IsActive(), expected) << f;
+    }
+  }
+}
+
+TEST(ParticleTest, ChannelsIntegrateClampAndKeepUniformScale) {
+  NodeDefinition node = Node(30);
+  node.core.m_start_velocity = {1.0f, 0.0f, 0.0f};
+  node.core.m_start_acceleration = {1.0f, 0.0f, 0.0f};
+  node.core.m_start_scale = {1.0f, 5.0f, 7.0f};
+  node.core.m_start_scale_velocity = {-0.4f, 3.0f, 3.0f};
+  node.core.m_uniform_scale = 1;
+  node.core.m_rotation_mode = 1;
+  node.core.m_start_angular_velocity = {0.0f, 0.0f, 0.5f};
+  EffectFrame frame;
+  StripeParticle p(node, &frame, &frame);
+  p.Spawn(0, 0, 1);
+  StepFrames(p, 0, 0);  // age 0: nothing moves
+  EXPECT_FLOAT_EQ(p.m_local_position.x, 0.0f);
+  const float expected[] = {2.0f, 5.0f, 9.0f};
+  for (int32_t age = 1; age <= 3; ++age) {
+    StepFrames(p, age, age);
+    EXPECT_FLOAT_EQ(p.m_local_position.x, expected[age - 1]) << age;
+    EXPECT_FLOAT_EQ(p.m_world_position.x, expected[age - 1]) << age;
+    EXPECT_FLOAT_EQ(p.m_rotation.z, 0.5f * static_cast<float>(age));
+  }
+  // The scale shrinks by 0.4 a frame and stops at 0; y and z follow x.
+  StepFrames(p, 4, 6);
+  EXPECT_EQ(p.m_scale, (math::Vector3{0.0f, 0.0f, 0.0f}));
+  EXPECT_FLOAT_EQ(p.m_world_movement.x, 7.0f);  // 27 - 20
+}
+
+TEST(ParticleTest, ASeedGivesTheSameLifeOffsetsAndShapePoint) {
+  NodeDefinition node = Node(20);
+  node.core.m_particle_life_random = 10;
+  node.core.m_position_random = {1.0f, 2.0f, 3.0f};
+  node.core.m_color_random = {0.5f, 0.5f, 0.5f};
+  node.core.m_alpha_random = 0.25f;
+  node.core.m_emit_shape = 2;
+  node.core.m_emit_size = {4.0f, 4.0f, 4.0f};
+  node.core.m_emit_angle_to = 1.0f;
+  node.core.m_emit_angle2_to = 1.0f;
+  EffectFrame frame;
+  Particle a(node, &frame, &frame), b(node, &frame, &frame);
+  a.Spawn(0, 0, 77);
+  b.Spawn(5, 1, 12);
+  b.Spawn(3, 0, 77);
+  EXPECT_EQ(a.m_life, b.m_life);
+  EXPECT_EQ(a.m_local_position, b.m_local_position);
+  EXPECT_EQ(a.m_color_offset, b.m_color_offset);
+  EXPECT_EQ(a.m_alpha_offset, b.m_alpha_offset);
+  EXPECT_GE(a.m_life, 10);
+  EXPECT_LE(a.m_life, 30);
+  b.Spawn(3, 0, 78);
+  EXPECT_NE(a.m_local_position, b.m_local_position);
+}
+
+TEST(ParticleTest, ShapePointsStayInTheirShapes) {
+  struct Case {
+    int32_t shape;
+    float minRadius, maxRadius;  // of the point's horizontal distance (box: max |coord|)
+  };
+  const Case cases[] = {{1, 0.0f, 2.0f}, {2, 1.0f, 2.0f}, {3, 1.0f, 2.0f}, {4, 0.0f, 2.0f}};
+  for (const Case& c : cases) {
+    EmitShape shape;
+    shape.shape = c.shape;
+    shape.inner = 0.25f;
+    shape.size = {2.0f, 2.0f, 2.0f};
+    shape.angleTo = 1.0f;
+    shape.angle2From = 0.5f;  // the sphere's lower half (the equator down)
+    shape.angle2To = 1.0f;
+    XorShift128 r;
+    for (int i = 0; i < 200; ++i) {
+      math::Vector3 p, d;
+      DrawShapePoint(shape, r, p, d);
+      const float radius = c.shape == 1   ? std::fmax(std::fabs(p.x), std::fabs(p.z))
+                           : c.shape == 2 ? math::Length(p)
+                                          : std::sqrt(p.x * p.x + p.z * p.z);
+      EXPECT_GE(radius, c.minRadius - 1e-5f) << c.shape;
+      EXPECT_LE(radius, c.maxRadius + 1e-5f) << c.shape;
+      if (c.shape == 2) {
+        EXPECT_LE(p.y, 1e-5f);
+      }
+      if (c.shape == 3 || c.shape == 4) {
+        EXPECT_GE(p.y, 0.0f);
+        EXPECT_LE(p.y, 2.0f);
+      }
+      if (c.shape == 1) {
+        // The direction is the axis of the largest coordinate.
+        const math::Vector3 a{std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)};
+        const float largest = std::fmax(a.x, std::fmax(a.y, a.z));
+        EXPECT_FLOAT_EQ(std::fabs(math::Dot(d, p)), largest);
+      }
+    }
+  }
+}
+
+TEST(ParticleTest, ColourAlphaAndDrawPositionFollowTheParent) {
+  NodeDefinition node = Node(10);
+  node.core.m_color = {1.0f, 0.0f, 0.0f};
+  node.core.m_color_inherit = 0.5f;
+  node.core.m_alpha = 0.8f;
+  node.core.m_start_position = {1.0f, 2.0f, 3.0f};
+  EffectFrame frame;
+  frame.alpha = 0.5f;
+  frame.mirror = -1.0f;
+  frame.position = {10.0f, 0.0f, 0.0f};
+  frame.scale = {2.0f, 2.0f, 2.0f};
+  Particle p(node, &frame, &frame);
+  p.Spawn(0, 0, 1);
+  StepFrames(p, 1, 1);
+  p.PrepareDraw();
+  EXPECT_EQ(p.GetParticleColor(), (math::Vector3{0.5f, 0.0f, 0.0f}));  // halfway to black
+  EXPECT_FLOAT_EQ(p.GetParticleAlpha(), (0.8f + (1.0f - 0.8f) * 0.0f) * 0.5f);
+  // Mirrored in x, scaled by 2, placed at x = 10.
+  EXPECT_EQ(p.m_draw_position, (math::Vector3{8.0f, 4.0f, 6.0f}));
+}
+
+TEST(ParticleTest, QuadCornersFollowTheirOrientation) {
+  NodeDefinition node = Node(10);
+  auto quad = std::make_unique<QuadParameter>();
+  quad->halfSize = {1.0f, 2.0f};
+  quad->orientationMode = 4;  // +Y along the movement
+  node.kind = std::move(quad);
+  node.core.m_start_velocity = {1.0f, 0.0f, 0.0f};
+  EffectFrame frame;
+  QuadParticle p(node, &frame, &frame);
+  p.Spawn(0, 0, 1);
+  StepFrames(p, 1, 2);
+  p.PrepareDraw();
+  // Moving along +x: the quad's upper edge points along +x.
+  const math::Vector3 up = p.CornerAt(2) - p.CornerAt(0);
+  EXPECT_NEAR(up.x, 4.0f, 1e-5f);
+  EXPECT_NEAR(up.y, 0.0f, 1e-5f);
+  // Without movement the quad keeps its own orientation.
+  node.core.m_start_velocity = {};
+  QuadParticle still(node, &frame, &frame);
+  still.Spawn(0, 0, 1);
+  StepFrames(still, 1, 2);
+  still.PrepareDraw();
+  EXPECT_EQ(still.CornerAt(3) - still.CornerAt(0), (math::Vector3{2.0f, 4.0f, 0.0f}));
+}
+
+}  // namespace
+}  // namespace dav::effect
