@@ -1,0 +1,133 @@
+#include "common/source/utility/drawing/effectplayer/particleeffectplayer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/source/system/file/zip.h"
+#include "engine/effect/effectfactory.h"
+#include "native/testsupport/logcapture.h"
+#include "tools/effectwriter/sampleeffects.h"
+#include "tools/layoutsample/zipwriter.h"
+
+namespace {
+
+class ParticleEffectPlayerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { DecompressionPool::Start(); }
+  void TearDown() override {
+    zip_.close();
+    DecompressionPool::Stop();
+  }
+  // An effect package: `definition` as entry 0, then the named entries.
+  Zip::Handle* Package(const std::string& definition, const std::vector<std::string>& others = {}) {
+    LayoutSample::ZipWriter writer;
+    writer.Add("effect.bin", definition);
+    for (const std::string& name : others) writer.Add(name, "not an image");
+    image_ = writer.Finish();
+    EXPECT_TRUE(zip_.open(image_.data(), image_.size()));
+    zip_.load(-1);
+    for (int i = 0; i < zip_.getCount(); ++i) EXPECT_FALSE(zip_.isBusy(i, true));
+    return &zip_;
+  }
+  static std::string SampleDefinition() {
+    const auto samples = EffectWriter::BuildSampleEffects();
+    return std::string(samples[0].definition.begin(), samples[0].definition.end());
+  }
+
+  std::string image_;
+  Zip::Handle zip_;
+};
+
+TEST_F(ParticleEffectPlayerTest, PlaysTheSampleEffectWithItsClockAndPlacement) {
+  ParticleEffectPlayer scene(false), screen(true);
+  scene.Load(Package(SampleDefinition()));
+  ASSERT_TRUE(scene.HasEffect());
+  EXPECT_TRUE(scene.IsLoaded());
+  EXPECT_TRUE(scene.IsPlaying());
+  const float end = static_cast<float>(scene.GetEffect()->GetEndFrame());
+  EXPECT_FLOAT_EQ(scene.GetDuration(), end / 60.0f);
+
+  scene.SetTime(1.0f);
+  EXPECT_EQ(scene.GetEffect()->seekFrame, 60);
+  EXPECT_TRUE(scene.GetEffect()->seekPending);
+
+  // A speed below 1 slows the effect down; pausing stops it, and the
+  // speed comes back with the un-pause.
+  scene.speed = 0.5f;
+  scene.Update(1.0f / 30.0f);
+  EXPECT_FLOAT_EQ(scene.GetEffect()->speed, 0.5f);
+  EXPECT_FALSE(scene.IsPaused());
+  scene.SetPause(true);
+  scene.Update(1.0f / 30.0f);
+  EXPECT_TRUE(scene.IsPaused());
+  scene.SetPause(false);
+  EXPECT_FLOAT_EQ(scene.GetEffect()->speed, 0.5f);
+
+  scene.SetUniformScale(2.0f);
+  screen.SetUniformScale(2.0f);
+  EXPECT_EQ(scene.GetScale(), (dav::math::Vector3{2.0f, 1.0f, 2.0f}));
+  EXPECT_EQ(screen.GetScale(), (dav::math::Vector3{2.0f, 2.0f, 1.0f}));
+  scene.SetFlip(false, true);
+  screen.SetFlip(false, true);
+  EXPECT_EQ(scene.GetScale(), (dav::math::Vector3{2.0f, 1.0f, -2.0f}));
+  EXPECT_EQ(screen.GetScale(), (dav::math::Vector3{2.0f, -2.0f, 1.0f}));
+
+  scene.SetAngle(90.0f);
+  EXPECT_NEAR(scene.GetRotation().y, 0.70710677f, 1e-6f);
+  screen.SetAngle(90.0f);
+  EXPECT_EQ(screen.GetRotation().w, 1.0f);  // ignored on the screen
+  scene.SetColor(1.0f, 0.5f, 0.0f, 0.5f);
+  EXPECT_FLOAT_EQ(scene.GetColor()[0], 0.5f);
+  EXPECT_FLOAT_EQ(scene.GetColor()[1], 0.25f);
+
+  native::testing::LogCapture log;
+  EXPECT_EQ(scene.AddLoopRange(0.0f, 1.0f), -1);
+  EXPECT_EQ(log.Text(), "[EffectPlayer3D] 3Dエフェクトのループポイントは未実装です。\n");
+
+  scene.Stop();
+  EXPECT_FALSE(scene.HasEffect());
+  EXPECT_FALSE(scene.IsPlaying());
+}
+
+TEST_F(ParticleEffectPlayerTest, ARejectedDefinitionLeavesAPlayerThatDoesNothing) {
+  native::testing::LogCapture log;
+  ParticleEffectPlayer player(false);
+  player.Load(Package("this is no effect definition"));
+  EXPECT_EQ(log.Text(), "[EffectPlayer3D] effect.bin: the effect definition is not accepted\n");
+  EXPECT_TRUE(player.IsLoaded());
+  EXPECT_FALSE(player.HasEffect());
+  player.speed = 2.0f;
+  player.Update(0.1f);
+  player.SetTime(1.0f);
+  player.SetLoop(true);
+  player.SetPause(false);
+  player.Rewind();
+  EXPECT_FALSE(player.IsPlaying());
+  EXPECT_TRUE(player.IsPaused());
+  EXPECT_FALSE(player.IsLoop());
+  EXPECT_EQ(player.GetTime(), 0.0f);
+  EXPECT_EQ(player.GetDuration(), 0.0f);
+  EXPECT_FALSE(player.Draw());
+}
+
+TEST_F(ParticleEffectPlayerTest, TheToolsScriptIsNeverATexture) {
+  EXPECT_FALSE(IsEffectTextureEntry("config.luac"));
+  EXPECT_TRUE(IsEffectTextureEntry("config.lua"));
+  EXPECT_TRUE(IsEffectTextureEntry("spark.dds"));
+  // Entries that are no images bind nothing (each prints its reason).
+  native::testing::LogCapture log;
+  ParticleEffectPlayer player(true);
+  player.Load(Package(SampleDefinition(), {"config.luac", "spark.dds"}));
+  EXPECT_TRUE(player.HasEffect());
+  EXPECT_TRUE(player.GetBoundTextureNames().empty());
+  // One texture attempt (the ".dds" entry's), none for the script.
+  const std::string text = log.Text();
+  std::size_t attempts = 0;
+  for (std::size_t at = text.find("Drawing::Texture::Create()"); at != std::string::npos;
+       at = text.find("Drawing::Texture::Create()", at + 1))
+    ++attempts;
+  EXPECT_EQ(attempts, 1u) << text;
+}
+
+}  // namespace
