@@ -171,4 +171,54 @@ void DrawShapePoint(const EmitShape& e, XorShift128& r, math::Vector3& point,
   }
 }
 
+Mat3 TwoAxisMatrix(const math::Vector3& a, const math::Vector3& b) {
+  if (math::Length(a) < kEpsilon || math::Length(b) < kEpsilon) return Mat3::Identity();
+  const math::Vector3 na = Normalized(a);
+  Mat3 r1;
+  const math::Vector3 turn{na.z, 0.0f, -na.x};
+  if (math::Length(turn) >= kEpsilon) {
+    const float angle = static_cast<float>(std::acos(std::fmax(-1.0, std::fmin(1.0, na.y))));
+    if (angle != 0.0f) r1 = AxisAngleMatrix(Normalized(turn), angle);
+  }
+  const math::Vector3 nb = Normalized(b);
+  const math::Vector3 p = Normalized(nb - na * math::Dot(nb, na));
+  const math::Vector3 x = r1.Row(0);
+  const float angle =
+      static_cast<float>(std::acos(std::fmax(-1.0, std::fmin(1.0, double{math::Dot(p, x)}))));
+  const math::Vector3 axis = math::Cross(x, p);
+  if (math::Length(axis) < kEpsilon || angle == 0.0f) return r1;
+  return r1 * AxisAngleMatrix(Normalized(axis), angle);
+}
+
+Mat3 AxialBillboardMatrix(const Mat3& m, const math::Vector3& position, const math::Vector3& camera,
+                          bool negate) {
+  const math::Vector3 axis = m.Row(1);
+  if (math::Length(axis) < kEpsilon) return Mat3::Identity();
+  const math::Vector3 c = camera - position;
+  float angle = static_cast<float>(std::atan2(math::Dot(m.Row(0), c), math::Dot(m.Row(2), c)));
+  if (negate) angle = -angle;
+  if (angle == 0.0f) return Mat3::Identity();
+  return AxisAngleMatrix(Normalized(axis), angle);
+}
+
+math::Vector3 HermiteSegment::At(float t) const {
+  const float t2 = t * t, t3 = t2 * t;
+  return p0 * (2 * t3 - 3 * t2 + 1) + p1 * (-2 * t3 + 3 * t2) + t0 * (t3 - 2 * t2 + t) +
+         t1 * (t3 - t2);
+}
+
+HermiteSegment HermiteSegment::FromThree(const math::Vector3& a, const math::Vector3& b,
+                                         const math::Vector3& c) {
+  return {a, b, b * 2.0f - c - a, (c - a) * 0.5f};
+}
+
+HermiteSegment HermiteSegment::Continue(const HermiteSegment& s, const math::Vector3& b,
+                                        const math::Vector3& x) {
+  return {s.p1, b, s.t1, x - s.p1};
+}
+
+HermiteSegment HermiteSegment::End(const HermiteSegment& s, const math::Vector3& b) {
+  return {s.p1, b, s.t1, {}};
+}
+
 }  // namespace dav::effect

@@ -64,6 +64,28 @@ Mat3 AimMatrix(const math::Vector3& v);
 // +Y turned onto v by the shortest arc; the identity for a zero vector.
 Mat3 AlignYMatrix(const math::Vector3& v);
 
+// +Y along a, +X turned toward b; the identity when either is shorter
+// than kEpsilon.
+Mat3 TwoAxisMatrix(const math::Vector3& a, const math::Vector3& b);
+// Turns an object about its own Y axis (second row of m) toward the
+// camera; the angle is negated with `negate`.
+Mat3 AxialBillboardMatrix(const Mat3& m, const math::Vector3& position, const math::Vector3& camera,
+                          bool negate);
+
+// A cubic Hermite segment of a trail: P0 to P1 with tangents T0 and T1.
+struct HermiteSegment {
+  math::Vector3 p0, p1, t0, t1;
+  math::Vector3 At(float t) const;
+  // Through A and B, heading on to C.
+  static HermiteSegment FromThree(const math::Vector3& a, const math::Vector3& b,
+                                  const math::Vector3& c);
+  // Continues `s` to B, heading on to X.
+  static HermiteSegment Continue(const HermiteSegment& s, const math::Vector3& b,
+                                 const math::Vector3& x);
+  // Ends `s` at B.
+  static HermiteSegment End(const HermiteSegment& s, const math::Vector3& b);
+};
+
 // The emission shapes of nodes and goal fields.
 struct EmitShape {
   int32_t shape = 0;  // 0 point, 1 box, 2 sphere, 3 cylinder, 4 cone, 5 torus

@@ -287,14 +287,37 @@ void QuadParticle::PrepareDraw() {
   const Mat3 E = EulerMatrix(m_rotation);
   const Mat3 mirror = Mat3::Diagonal({m, 1.0f, 1.0f});
   const math::Vector3 v{m * m_world_movement.x, m_world_movement.y, m_world_movement.z};
+  const math::Vector3 w{m * m_world_position.x, m_world_position.y, m_world_position.z};
+  const math::Vector3& cam = m_root->cameraPosition;
+  const Mat3& D = m_draw_frame.matrix;
+  const Mat3 Ds = Mat3::Diagonal(m_captured_scale);
+  const int32_t sub = m_quad->orientationSubMode;
   switch (m_quad->orientationMode) {
     case 0:
       m_draw_matrix = S2 * RotationZ(m_rotation.z) * m_root->cameraRotation *
-                      m_captured_rotation.Transposed() *
-                      (m_parent_scale * Mat3::Diagonal(m_captured_scale)) * m_captured_rotation;
+                      m_captured_rotation.Transposed() * (m_parent_scale * Ds) *
+                      m_captured_rotation;
       break;
+    case 2:
+      m_draw_matrix = sub == 1 ? S2 * E * AimMatrix(cam - m_draw_position) * m_parent_scale * Ds
+                               : S2 * E * AimMatrix(w) * m_parent_scale * D;
+      break;
+    case 3: {
+      const Mat3 t = E * m_parent_scale * m_parent_rotation * mirror * D;
+      m_draw_matrix = S * t * AxialBillboardMatrix(t, m_draw_position, cam, m < 0.0f);
+      break;
+    }
     case 4:
-      m_draw_matrix = S2 * E * AlignYMatrix(v) * m_parent_scale * m_draw_frame.matrix;
+      m_draw_matrix = S2 * E * AlignYMatrix(v) * m_parent_scale * D;
+      break;
+    case 5:
+      if (sub == 1) {
+        const Mat3 u = E * AlignYMatrix(v);
+        m_draw_matrix = S2 * u * m_parent_scale * D *
+                        AxialBillboardMatrix(u * m_captured_rotation, m_draw_position, cam, false);
+      } else {
+        m_draw_matrix = S2 * TwoAxisMatrix(v, w) * m_parent_scale * D;
+      }
       break;
     default:
       // Free orientation in the parent's frame (also for the orientation
@@ -306,6 +329,68 @@ void QuadParticle::PrepareDraw() {
 
 math::Vector3 QuadParticle::CornerAt(int k) const {
   return m_corner_points[k] * m_draw_matrix + m_draw_position;
+}
+
+StripeParticle::StripeParticle(const NodeDefinition& node, const IParentable* parent,
+                               const EffectFrame* frame,
+                               const std::vector<SharedGoalState*>* shared)
+    : Particle(node, parent, frame, shared),
+      m_stripe(dynamic_cast<const StripeParameter*>(node.kind.get())) {}
+
+void StripeParticle::StepRotation() {
+  if (m_stripe != nullptr && m_stripe->widthMode == 1) Particle::StepRotation();
+}
+
+math::Vector3 StripeParticle::HalfWidth(const math::Vector3& first, const math::Vector3& second,
+                                        bool aimOnly) const {
+  const float b = m_stripe != nullptr ? m_stripe->width : 0.0f;
+  const float m = m_root->mirror;
+  const float k = b * m * m_effective_scale;
+  const int32_t mode = m_stripe != nullptr ? m_stripe->widthMode : -1;
+  switch (mode) {
+    case 0:
+      return Mul(m_root->cameraRotation.Row(0) * k, m_captured_scale);
+    case 1:
+      return math::Vector3{b * m * m_scale.x, 0.0f, 0.0f} * EulerMatrix(m_rotation) *
+             m_parent_scale * m_parent_rotation * m_draw_frame.matrix;
+    case 2: {
+      const Mat3 r = aimOnly ? AimMatrix(second) : TwoAxisMatrix(first, second);
+      return Mul(r.Row(0) * k, m_captured_scale);
+    }
+    default:
+      return {b, 0.0f, 0.0f};
+  }
+}
+
+void StripeParticle::UpdateEdges(const math::Vector3& segment) {
+  const math::Vector3& cam = m_root->cameraPosition;
+  const math::Vector3 w{m_root->mirror * m_world_position.x, m_world_position.y,
+                        m_world_position.z};
+  const int32_t sub = m_stripe != nullptr ? m_stripe->widthSubMode : 0;
+  math::Vector3 half;
+  if (sub == 1)
+    half = HalfWidth(m_sim_transform.matrix.Row(1), m_draw_position - cam, false);
+  else if (sub == 2)
+    half = HalfWidth(segment, m_draw_position - cam, false);
+  else
+    half = HalfWidth(segment, w, false);
+  m_edges[0] = m_draw_position + half;
+  m_edges[1] = m_draw_position - half;
+}
+
+math::Vector3 StripeParticle::GetRibbonWidthVector(const math::Vector3& p, const math::Vector3& q,
+                                                   bool towardOther) const {
+  const math::Vector3 pm{m_root->mirror * p.x, p.y, p.z};
+  const math::Vector3 first = towardOther ? q - pm : pm - q;
+  const math::Vector3& cam = m_root->cameraPosition;
+  switch (m_stripe != nullptr ? m_stripe->widthSubMode : 0) {
+    case 1:
+      return HalfWidth(first, pm - cam, true);
+    case 2:
+      return HalfWidth(first, pm - cam, false);
+    default:
+      return HalfWidth(first, pm - m_parent->GetPosition(), false);
+  }
 }
 
 }  // namespace dav::effect

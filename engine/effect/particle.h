@@ -78,8 +78,9 @@ class EffectFrame final : public IParentable {
   float alpha = 1.0f;
   float mirror = 1.0f;  // sign of the placement's x scale
   math::Vector3 localGoal;
-  // The camera's orientation (billboards).
+  // The camera's orientation (billboards) and position.
   Mat3 cameraRotation;
+  math::Vector3 cameraPosition;
   // The view matrix's third column: (x, y, z, 1) . it is a point's depth.
   math::Vector4 depthAxis{0.0f, 0.0f, 1.0f, 0.0f};
 };
@@ -175,11 +176,30 @@ class QuadParticle final : public Particle {
   Mat3 m_draw_matrix;
 };
 
-// Trail control points: shown from age 0.
+// Trail control points: shown from age 0. Each carries the two edge
+// points of the band at its place.
 class StripeParticle final : public Particle {
  public:
-  using Particle::Particle;
+  StripeParticle(const NodeDefinition& node, const IParentable* parent, const EffectFrame* frame,
+                 const std::vector<SharedGoalState*>* shared = nullptr);
   int32_t FirstVisibleAge() const override { return 0; }
+  // Turns only when the band's width follows the particle's own frame.
+  void StepRotation() override;
+  // The edges m_draw_position +- the half width; `segment` is the trail's
+  // direction at this point (toward the next point for the first one,
+  // from the previous one otherwise).
+  void UpdateEdges(const math::Vector3& segment);
+  // The half-width vector of a ribbon point `p` next to `q`.
+  math::Vector3 GetRibbonWidthVector(const math::Vector3& p, const math::Vector3& q,
+                                     bool towardOther) const;
+
+  const StripeParameter* m_stripe = nullptr;
+  math::Vector3 m_edges[2];
+  int32_t m_stripe_index = 0;
+
+ private:
+  math::Vector3 HalfWidth(const math::Vector3& first, const math::Vector3& second,
+                          bool aimOnly) const;
 };
 
 }  // namespace dav::effect

@@ -52,6 +52,9 @@ TEST(ParticleTest, ChannelsIntegrateClampAndKeepUniformScale) {
   node.core.m_uniform_scale = 1;
   node.core.m_rotation_mode = 1;
   node.core.m_start_angular_velocity = {0.0f, 0.0f, 0.5f};
+  auto band = std::make_unique<StripeParameter>();
+  band->widthMode = 1;  // the band turns with the particle
+  node.kind = std::move(band);
   EffectFrame frame;
   StripeParticle p(node, &frame, &frame);
   p.Spawn(0, 0, 1);
@@ -179,6 +182,74 @@ TEST(ParticleTest, QuadCornersFollowTheirOrientation) {
   StepFrames(still, 1, 2);
   still.PrepareDraw();
   EXPECT_EQ(still.CornerAt(3) - still.CornerAt(0), (math::Vector3{2.0f, 4.0f, 0.0f}));
+}
+
+}  // namespace
+}  // namespace dav::effect
+
+namespace dav::effect {
+namespace {
+
+void ExpectNear(const math::Vector3& a, const math::Vector3& b, const char* what) {
+  EXPECT_NEAR(a.x, b.x, 1e-5f) << what;
+  EXPECT_NEAR(a.y, b.y, 1e-5f) << what;
+  EXPECT_NEAR(a.z, b.z, 1e-5f) << what;
+}
+
+TEST(EffectMathTest, RotationsTurnTheirAxesOntoTheGivenDirections) {
+  const math::Vector3 dirs[] = {{1, 0, 0}, {0, 0, -3}, {1, 2, 3}, {0, 1, 0}};
+  for (const math::Vector3& d : dirs) {
+    const math::Vector3 n = Normalized(d);
+    ExpectNear(AlignYMatrix(d).Row(1), n, "AlignY: +Y along v");
+    ExpectNear(AimMatrix(d).Row(2), n, "Aim: +Z along v");
+    EXPECT_NEAR(AimMatrix(d).Row(0).y, 0.0f, 1e-6f) << "Aim keeps X level";
+    const math::Vector3 b{0.0f, 0.5f, 1.0f};
+    const Mat3 two = TwoAxisMatrix(d, b);
+    ExpectNear(two.Row(1), n, "TwoAxis: +Y along a");
+    EXPECT_GT(math::Dot(two.Row(0), b), -1e-6f) << "TwoAxis: +X toward b";
+    EXPECT_NEAR(math::Dot(two.Row(0), n), 0.0f, 1e-5f);
+  }
+  // Straight down is the half turn; nothing to align is the identity.
+  EXPECT_EQ(AlignYMatrix({0.0f, -2.0f, 0.0f}), Mat3::Diagonal({-1.0f, -1.0f, -1.0f}));
+  EXPECT_EQ(AlignYMatrix({}), Mat3::Identity());
+  EXPECT_EQ(TwoAxisMatrix({}, {1.0f, 0.0f, 0.0f}), Mat3::Identity());
+  EXPECT_EQ(EulerMatrix({}), Mat3::Identity());
+}
+
+TEST(EffectMathTest, HermiteSegmentsJoinTheirPoints) {
+  const math::Vector3 a{0, 0, 0}, b{1, 0, 0}, c{2, 1, 0}, d{3, 1, 0};
+  const HermiteSegment first = HermiteSegment::FromThree(a, b, c);
+  ExpectNear(first.At(0.0f), a, "start");
+  ExpectNear(first.At(1.0f), b, "end");
+  const HermiteSegment next = HermiteSegment::Continue(first, c, d);
+  ExpectNear(next.At(0.0f), b, "continues where the first ended");
+  ExpectNear(next.t0, first.t1, "with the same tangent");
+  const HermiteSegment last = HermiteSegment::End(next, d);
+  ExpectNear(last.At(1.0f), d, "ends on the last point");
+  ExpectNear(last.t1, {}, "at rest");
+}
+
+TEST(StripeParticleTest, EdgesLieAcrossTheTrail) {
+  NodeDefinition node = Node(10);
+  auto stripe = std::make_unique<StripeParameter>();
+  stripe->width = 0.5f;
+  stripe->widthMode = 2;  // across the segment, away from the origin
+  node.kind = std::move(stripe);
+  node.core.m_start_position = {0.0f, 0.0f, 4.0f};
+  node.core.m_start_velocity = {1.0f, 0.0f, 0.0f};
+  node.core.m_rotation_mode = 1;
+  node.core.m_start_angular_velocity = {0.0f, 0.0f, 0.5f};
+  EffectFrame frame;
+  StripeParticle p(node, &frame, &frame);
+  p.Spawn(0, 0, 1);
+  StepFrames(p, 0, 2);
+  p.PrepareDraw();
+  p.UpdateEdges({1.0f, 0.0f, 0.0f});
+  // The band runs along x at z = 4: its width goes along +z (away from
+  // the origin), 0.5 each way at scale 1.
+  ExpectNear(p.m_edges[0] - p.m_draw_position, {0.0f, 0.0f, 0.5f}, "edge A");
+  ExpectNear(p.m_edges[1] - p.m_draw_position, {0.0f, 0.0f, -0.5f}, "edge B");
+  EXPECT_FLOAT_EQ(p.m_rotation.z, 0.0f);  // no turning outside width mode 1
 }
 
 }  // namespace
