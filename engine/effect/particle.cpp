@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/effect/forcefieldinstance.h"
 
@@ -132,8 +133,8 @@ void Particle::Spawn(int32_t birthFrame, uint8_t subStep, int32_t seed) {
 }
 
 void Particle::SetTime(int32_t frame) {
-  m_age = static_cast<int32_t>(static_cast<int64_t>(frame) - m_birth_frame);
-  if (int64_t{frame} - m_birth_frame < INT32_MIN) m_age = INT32_MIN;
+  m_age = static_cast<int32_t>(
+      std::clamp<int64_t>(int64_t{frame} - m_birth_frame, INT32_MIN, INT32_MAX));
   m_inactive = (m_age < FirstVisibleAge() || m_age > m_life) ? 1 : 0;
 }
 
@@ -193,6 +194,13 @@ void Particle::ComposeSimTransform() {
 }
 
 void Particle::PrepareDraw() {
+  CaptureDrawFrame();
+  const math::Vector3 w{m_root->mirror * m_world_position.x, m_world_position.y,
+                        m_world_position.z};
+  m_draw_position = m_draw_frame.Apply(w);
+}
+
+void Particle::CaptureDrawFrame() {
   const NodeCoreParameter& p = *m_parameter;
   const bool first = m_needs_capture != 0;
   if (first || (p.m_rotation_inherit != 2 && p.m_rotation_inherit != 4)) {
@@ -211,9 +219,6 @@ void Particle::PrepareDraw() {
   m_needs_capture = 0;
   const Mat3 r = p.m_rotation_inherit == 4 ? Mat3::Identity() : m_captured_rotation;
   m_draw_frame = {Mat3::Diagonal(m_captured_scale) * r, m_captured_position};
-  const math::Vector3 w{m_root->mirror * m_world_position.x, m_world_position.y,
-                        m_world_position.z};
-  m_draw_position = m_draw_frame.Apply(w);
 }
 
 math::Vector3 Particle::GetParticleColor() const {
@@ -391,6 +396,107 @@ math::Vector3 StripeParticle::GetRibbonWidthVector(const math::Vector3& p, const
     default:
       return HalfWidth(first, pm - m_parent->GetPosition(), false);
   }
+}
+
+namespace {
+// The life of null and model particles: the node's whole effective life
+// with its random range.
+int32_t WholeLife(Particle& p) {
+  return static_cast<int32_t>(SignedRandom(p.m_random) *
+                              static_cast<float>(p.m_parameter->m_particle_life_random)) +
+         p.m_parameter->m_effective_life;
+}
+}  // namespace
+
+void NullParticle::Spawn(int32_t birthFrame, uint8_t subStep, int32_t seed) {
+  Particle::Spawn(birthFrame, subStep, seed);
+  m_life = WholeLife(*this);
+  for (ChildEmitter* child : m_child_emitters) {
+    child->Reset();
+    child->Start();
+  }
+}
+
+void NullParticle::SetTime(int32_t frame) {
+  const int64_t age = int64_t{frame} - m_birth_frame;
+  m_age = static_cast<int32_t>(std::clamp<int64_t>(age, INT32_MIN, INT32_MAX));
+  const NodeCoreParameter& p = *m_parameter;
+  bool childShowing = false;
+  for (const ChildEmitter* child : m_child_emitters) childShowing |= child->HasActiveParticle();
+  const bool over =
+      age > m_life && (p.m_finite == 1 || (p.m_has_endless_child == 0 && !childShowing));
+  m_inactive = (m_parent->IsFinished() || age < 0 || over) ? 1 : 0;
+}
+
+void NullParticle::ComposeSimTransform() {
+  const NodeCoreParameter& p = *m_parameter;
+  const Mat3 E = EulerMatrix(m_rotation);
+  if (p.m_rotation_inherit == 3) m_parent_rotation = m_parent->GetSimRotation();
+  const bool inherits =
+      p.m_rotation_inherit == 1 || p.m_rotation_inherit == 2 || p.m_rotation_inherit == 3;
+  m_own_rotation = inherits ? E * m_parent_rotation : E;
+  if (p.m_scale_inherit != 0) {
+    if (p.m_scale_inherit != 1 && p.m_scale_inherit != 2) m_parent_scale = m_parent->GetSimScale();
+    m_own_scale = Mat3::Diagonal(m_scale) * E * m_parent_scale * m_parent_rotation *
+                  InverseOrIdentity(m_own_rotation);
+  } else {
+    m_own_scale = Mat3::Diagonal(m_scale);
+  }
+  if (p.m_position_inherit == 3) m_parent_position = m_parent->GetSimPosition();
+  m_sim_transform = {m_parent_scale * m_parent_rotation, m_parent_position};
+}
+
+void NullParticle::PrepareDraw() {
+  m_alpha = GetParticleAlpha();
+  m_color = GetParticleColor();
+  CaptureDrawFrame();
+  m_draw_stale = true;
+}
+
+math::Vector3 NullParticle::GetDrawPosition() const {
+  if (m_draw_stale) {
+    // Children ask from the main thread's draw step, one at a time.
+    auto* self = const_cast<NullParticle*>(this);
+    self->m_draw_position = m_draw_frame.Apply(m_world_position);
+    m_draw_stale = false;
+  }
+  return m_draw_position;
+}
+
+Mat3 NullParticle::GetRotationAt(uint8_t subStep) const {
+  const int32_t code = m_parameter->m_rotation_inherit;
+  return code == 2 || code == 4 ? m_captured_rotation : m_parent->GetRotationAt(subStep);
+}
+
+math::Vector3 NullParticle::GetPositionAt(uint8_t subStep) const {
+  return m_parameter->m_position_inherit == 2 ? m_captured_position
+                                              : m_parent->GetPositionAt(subStep);
+}
+
+math::Vector3 NullParticle::GetScaleAt(uint8_t subStep) const {
+  return m_parameter->m_scale_inherit == 2 ? m_captured_scale : m_parent->GetScaleAt(subStep);
+}
+
+bool NullParticle::IsFinished() const { return m_inactive != 0 || m_parent->IsFinished(); }
+
+ModelParticle::ModelParticle(const NodeDefinition& node, const IParentable* parent,
+                             const EffectFrame* frame, const std::vector<SharedGoalState*>* shared)
+    : Particle(node, parent, frame, shared) {
+  if (const auto* model = dynamic_cast<const ModelParameter*>(node.kind.get()))
+    m_follow_rotation = model->value;
+}
+
+void ModelParticle::Spawn(int32_t birthFrame, uint8_t subStep, int32_t seed) {
+  Particle::Spawn(birthFrame, subStep, seed);
+  m_life = WholeLife(*this);
+}
+
+void ModelParticle::PrepareDraw() {
+  Particle::PrepareDraw();
+  const Mat3 SE = Mat3::Diagonal(m_scale) * EulerMatrix(m_rotation);
+  m_draw_matrix = m_follow_rotation == 1
+                      ? SE * m_parent_scale * m_parent_rotation * m_draw_frame.matrix
+                      : SE * AlignYMatrix(m_world_movement) * m_parent_scale * m_draw_frame.matrix;
 }
 
 }  // namespace dav::effect

@@ -157,6 +157,9 @@ class Particle {
 
  protected:
   void ApplyFields();
+  // Takes the parent's draw parts (once, or every frame, by the inherit
+  // codes) and composes m_draw_frame.
+  void CaptureDrawFrame();
 };
 
 // Quad nodes' particles: four corner points in the particle's plane,
@@ -200,6 +203,70 @@ class StripeParticle final : public Particle {
  private:
   math::Vector3 HalfWidth(const math::Vector3& first, const math::Vector3& second,
                           bool aimOnly) const;
+};
+
+// What a null particle needs of the emitters of its child nodes: they are
+// emptied and restarted at each of its spawns, and they keep it alive
+// while they still show particles. The owner of the emitters attaches
+// them (m_child_emitters); the null particle does not own them.
+class ChildEmitter {
+ public:
+  virtual ~ChildEmitter() = default;
+  virtual void Reset() = 0;
+  virtual void Start() = 0;
+  virtual bool HasActiveParticle() const = 0;
+};
+
+// Null nodes' particles: an invisible moving frame that parents the
+// particles of its child nodes (their simulation runs in its full
+// rotation and scale at its position) and hands them its colour and
+// alpha.
+class NullParticle final : public Particle, public IParentable {
+ public:
+  using Particle::Particle;
+  void Spawn(int32_t birthFrame, uint8_t subStep, int32_t seed) override;
+  void SetTime(int32_t frame) override;
+  void PrepareDraw() override;
+  void ComposeSimTransform() override;
+  int32_t FirstVisibleAge() const override { return 0; }
+
+  Mat3 GetSimScale() const override { return m_own_scale; }
+  math::Vector3 GetSimPosition() const override { return m_world_position; }
+  Mat3 GetSimRotation() const override { return m_own_rotation; }
+  math::Vector3 GetColor() const override { return m_color; }
+  float GetAlpha() const override { return m_alpha; }
+  math::Vector3 GetMovement() const override { return m_world_movement; }
+  math::Vector3 GetDrawPosition() const override;
+  Mat3 GetRotation() const override { return m_captured_rotation; }
+  math::Vector3 GetPosition() const override { return m_captured_position; }
+  math::Vector3 GetScale() const override { return m_captured_scale; }
+  Mat3 GetRotationAt(uint8_t subStep) const override;
+  math::Vector3 GetPositionAt(uint8_t subStep) const override;
+  math::Vector3 GetScaleAt(uint8_t subStep) const override;
+  bool IsFinished() const override;
+  int32_t GetBirthFrame() const override { return m_birth_frame; }
+
+  std::vector<ChildEmitter*> m_child_emitters;
+  Mat3 m_own_rotation;
+  Mat3 m_own_scale;
+  math::Vector3 m_color;
+  float m_alpha = 1.0f;
+
+ private:
+  void CaptureDrawParts();
+  mutable bool m_draw_stale = true;
+};
+
+// Model nodes' particles: one placement of the node's model.
+class ModelParticle final : public Particle {
+ public:
+  ModelParticle(const NodeDefinition& node, const IParentable* parent, const EffectFrame* frame,
+                const std::vector<SharedGoalState*>* shared = nullptr);
+  void Spawn(int32_t birthFrame, uint8_t subStep, int32_t seed) override;
+  void PrepareDraw() override;
+
+  uint8_t m_follow_rotation = 0;
+  Mat3 m_draw_matrix;
 };
 
 }  // namespace dav::effect

@@ -254,3 +254,74 @@ TEST(StripeParticleTest, EdgesLieAcrossTheTrail) {
 
 }  // namespace
 }  // namespace dav::effect
+
+namespace dav::effect {
+namespace {
+
+struct FakeEmitter final : ChildEmitter {
+  void Reset() override { ++resets; }
+  void Start() override { ++starts; }
+  bool HasActiveParticle() const override { return showing; }
+  int resets = 0, starts = 0;
+  bool showing = false;
+};
+
+TEST(NullParticleTest, ChildrenSimulateInItsFrame) {
+  NodeDefinition parentNode = Node(30);
+  parentNode.core.m_effective_life = 30;
+  parentNode.core.m_start_velocity = {2.0f, 0.0f, 0.0f};
+  parentNode.core.m_start_rotation = {0.0f, 0.0f, 1.5707964f};
+  NodeDefinition childNode = Node(30);
+  childNode.core.m_position_inherit = 1;
+  childNode.core.m_rotation_inherit = 1;
+  childNode.core.m_start_position = {1.0f, 0.0f, 0.0f};
+  EffectFrame frame;
+  NullParticle null(parentNode, &frame, &frame);
+  Particle child(childNode, &null, &frame);
+  null.Spawn(0, 0, 1);
+  child.Spawn(1, 0, 1);
+  for (int32_t f = 0; f <= 2; ++f) {
+    null.SetTime(f);
+    null.Update();
+    child.SetTime(f);
+    child.Update();
+  }
+  // The null is at x = 4, turned a quarter about z: the child's +x is +y.
+  ExpectNear(null.GetSimPosition(), {4.0f, 0.0f, 0.0f}, "null");
+  ExpectNear(child.m_world_position, {4.0f, 1.0f, 0.0f}, "child");
+}
+
+TEST(NullParticleTest, OutlivesItsLifeWhileChildrenShowUnlessFinite) {
+  struct Case {
+    int32_t finite;
+    uint8_t endlessChild;
+    bool showing, active;
+  };
+  const Case cases[] = {
+      {0, 0, true, true}, {1, 0, true, false}, {0, 0, false, false}, {0, 1, false, true}};
+  for (const Case& c : cases) {
+    NodeDefinition node = Node(5);
+    node.core.m_effective_life = 5;
+    node.core.m_finite = c.finite;
+    node.core.m_has_endless_child = c.endlessChild;
+    EffectFrame frame;
+    FakeEmitter child;
+    NullParticle null(node, &frame, &frame);
+    null.m_child_emitters = {&child};
+    null.Spawn(10, 0, 1);
+    EXPECT_EQ(child.resets, 1);
+    EXPECT_EQ(child.starts, 1);
+    child.showing = c.showing;
+    null.SetTime(15);
+    EXPECT_TRUE(null.IsActive());
+    null.SetTime(16);
+    EXPECT_EQ(null.IsActive(), c.active) << c.finite << " " << int{c.endlessChild} << c.showing;
+    EXPECT_EQ(null.IsFinished(), !c.active);
+    frame.finished = true;
+    null.SetTime(12);
+    EXPECT_FALSE(null.IsActive()) << "a finished parent ends it";
+  }
+}
+
+}  // namespace
+}  // namespace dav::effect
