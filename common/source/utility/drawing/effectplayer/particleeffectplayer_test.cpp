@@ -6,6 +6,7 @@
 
 #include "common/source/system/file/zip.h"
 #include "engine/effect/effectfactory.h"
+#include "engine/exs/exswriter.h"
 #include "native/testsupport/logcapture.h"
 #include "tools/effectwriter/sampleeffects.h"
 #include "tools/layoutsample/zipwriter.h"
@@ -128,6 +129,45 @@ TEST_F(ParticleEffectPlayerTest, TheToolsScriptIsNeverATexture) {
        at = text.find("Drawing::Texture::Create()", at + 1))
     ++attempts;
   EXPECT_EQ(attempts, 1u) << text;
+}
+
+// An animation with two attachment points, the second one hidden.
+std::string AttachmentAnimation() {
+  Exs::FileDescription f;
+  f.parts = {{"Null_@fire", 0, -1, Exs::PartKind::Null},
+             {"Null_@smoke", 1, -1, Exs::PartKind::Null},
+             {"Null", 2, -1, Exs::PartKind::Null}};
+  const auto show = [](float hidden) {
+    Exs::Key key;
+    key.value = hidden;
+    return Exs::TrackDescription{13, {key}};
+  };
+  f.animations = {{60, 10, 0, {{0, -1, {show(0)}}, {1, -1, {show(1)}}, {2, -1, {show(0)}}}}};
+  const std::vector<uint8_t> block = Exs::Encode(f);
+  return std::string(block.begin(), block.end());
+}
+
+TEST_F(ParticleEffectPlayerTest, AttachedEffectsPlayWhileTheirPointShows) {
+  EffectPlayer3D map;
+  map.Load(Package(AttachmentAnimation()));
+  map.setSSAIndex(0);
+  EXPECT_EQ(map.GetAttachPointNames(0), (std::vector<std::string>{"@fire", "@smoke"}));
+  // Three effects for two points: the third has no point to follow.
+  for (int i = 0; i < 3; ++i) map.AddAttachedEffect(Package(SampleDefinition()));
+  ASSERT_EQ(map.GetAttachedEffects().size(), 3u);
+  for (const auto& effect : map.GetAttachedEffects()) EXPECT_TRUE(effect->IsPaused());
+
+  map.Update(0.0f);  // no step: nothing starts
+  EXPECT_TRUE(map.GetAttachedEffects()[0]->IsPaused());
+  map.Update(1.0f / 60.0f);
+  EXPECT_FALSE(map.GetAttachedEffects()[0]->IsPaused());
+  EXPECT_TRUE(map.GetAttachedEffects()[1]->IsPaused());  // its point is hidden
+  EXPECT_TRUE(map.GetAttachedEffects()[2]->IsPaused());
+
+  map.SetLoop(true);
+  for (const auto& effect : map.GetAttachedEffects()) EXPECT_TRUE(effect->IsLoop());
+  // An index past the animations reads animation 0.
+  EXPECT_EQ(map.GetAttachPointNames(7).size(), 2u);
 }
 
 }  // namespace
