@@ -325,3 +325,87 @@ TEST(NullParticleTest, OutlivesItsLifeWhileChildrenShowUnlessFinite) {
 
 }  // namespace
 }  // namespace dav::effect
+
+#include "engine/effect/workerpool.h"
+
+namespace dav::effect {
+namespace {
+
+// Effects of particles under random wind, a goal and gravity: the
+// simulation on the worker pool's threads (one job per effect) gives the
+// same particles, bit for bit, as one thread: nothing in it is shared
+// between effects.
+struct PoolScene {
+  static constexpr int kEffects = 8;
+  static constexpr int kParticles = 64;
+  PoolScene() {
+    node = Node(40);
+    node.core.m_velocity_random = {0.3f, 0.3f, 0.3f};
+    node.core.m_emit_shape = 1;
+    node.core.m_emit_size = {1.0f, 1.0f, 1.0f};
+    auto wind = std::make_unique<WindField>();
+    wind->direction = {1.0f, 0.0f, 0.0f};
+    wind->strength = 0.01f;
+    wind->strengthRandom = 0.02f;
+    auto goal = std::make_unique<GoalField>();
+    goal->shape = 2;
+    goal->size = {1.0f, 1.0f, 1.0f};
+    goal->angleTo = 1.0f;
+    goal->angle2To = 1.0f;
+    goal->startFraction = 0.25f;
+    goal->endFraction = 0.9f;
+    goal->goal = {0.0f, 5.0f, 0.0f};
+    auto gravity = std::make_unique<GravityField>();
+    gravity->strength = 0.01f;
+    gravity->direction = {0.0f, -1.0f, 0.0f};
+    node.fields.push_back(std::move(wind));
+    node.fields.push_back(std::move(goal));
+    node.fields.push_back(std::move(gravity));
+    for (int e = 0; e < kEffects; ++e) {
+      for (int i = 0; i < kParticles; ++i) {
+        particles[e].push_back(std::make_unique<Particle>(node, &frame, &frame));
+        particles[e].back()->Spawn(-(i % 20), 0, e * 1000 + i);
+      }
+    }
+  }
+  void Step(int e) {
+    for (auto& p : particles[e]) {
+      p->SetTime(frameNumber);
+      p->Update();
+    }
+  }
+  NodeDefinition node;
+  EffectFrame frame;
+  std::vector<std::unique_ptr<Particle>> particles[kEffects];
+  int32_t frameNumber = 0;
+};
+
+PoolScene* g_poolScene = nullptr;
+
+TEST(ParticlePoolTest, WorkerThreadsSimulateAsOneThreadDoes) {
+  PoolScene serial, pooled;
+  ASSERT_TRUE(WorkerPool::Start());
+  g_poolScene = &pooled;
+  for (int32_t f = 1; f <= 30; ++f) {
+    serial.frameNumber = pooled.frameNumber = f;
+    for (int e = 0; e < PoolScene::kEffects; ++e) serial.Step(e);
+    WorkerPool::Dispatch([](int index, float) { g_poolScene->Step(index); }, PoolScene::kEffects,
+                         0.0f);
+    WorkerPool::WaitIdle();
+  }
+  WorkerPool::Stop();
+  g_poolScene = nullptr;
+  int active = 0;
+  for (int e = 0; e < PoolScene::kEffects; ++e) {
+    for (int i = 0; i < PoolScene::kParticles; ++i) {
+      const Particle& a = *serial.particles[e][static_cast<std::size_t>(i)];
+      const Particle& b = *pooled.particles[e][static_cast<std::size_t>(i)];
+      EXPECT_EQ(a.m_world_position, b.m_world_position) << e << " " << i;
+      active += a.IsActive() ? 1 : 0;
+    }
+  }
+  EXPECT_GT(active, 0);
+}
+
+}  // namespace
+}  // namespace dav::effect
