@@ -40,11 +40,10 @@ void ParticleEffectPlayer::Update(float) {
   if (effect_ && !paused_) effect_->speed = speed;
 }
 
-void ParticleEffectPlayer::Load(Zip::Handle* package) {
+bool ParticleEffectPlayer::MakeEffect(Zip::Handle* package) {
   effect_.reset();
   factory_.reset();
   ReleaseTextures();
-  if (package == nullptr) return;
   const uint8_t* definition = package->getCount() > 0 ? package->getData(0) : nullptr;
   if (definition != nullptr)
     factory_ = dav::effect::EffectFactory::Create(definition, package->getLoadedSize(0));
@@ -52,12 +51,40 @@ void ParticleEffectPlayer::Load(Zip::Handle* package) {
     const char* name = package->getCount() > 0 ? package->getName(0) : nullptr;
     native::Log("[EffectPlayer3D] %s: the effect definition is not accepted\n",
                 name != nullptr ? name : "(none)");
-    flags_ |= kFlagLoaded;
-    return;
+    return false;
   }
   effect_ = factory_->CreatePlayingEffect();
   if (effect_->GetEndFrame() == dav::effect::kEndless)
     native::Log("[EffectPlayer3D] エフェクトに寿命が設定されていません。\n");
+  return true;
+}
+
+void ParticleEffectPlayer::LoadWithTextures(Zip::Handle* package, const TextureTable& table) {
+  if (package == nullptr) return;
+  if (MakeEffect(package)) ApplyTextureTable(table);
+  flags_ |= kFlagLoaded;
+}
+
+void ParticleEffectPlayer::ApplyTextureTable(const TextureTable& table) {
+  if (!factory_) return;
+  boundNames_.clear();
+  for (const auto& [name, texture] : table) {
+    factory_->SetTexture(name, texture);
+    boundNames_.push_back(name);
+  }
+}
+
+void ParticleEffectPlayer::UnbindTextures() {
+  if (!factory_) return;
+  for (const std::string& name : boundNames_) factory_->SetTexture(name, nullptr);
+}
+
+void ParticleEffectPlayer::Load(Zip::Handle* package) {
+  if (package == nullptr) return;
+  if (!MakeEffect(package)) {
+    flags_ |= kFlagLoaded;
+    return;
+  }
   for (int entry = 1; entry < package->getCount(); ++entry) {
     const char* name = package->getName(entry);
     const uint8_t* bytes = package->getData(entry);

@@ -15,10 +15,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/source/system/drawing/texture.h"
 #include "common/source/utility/drawing/effectplayer/effectplayer.h"
+#include "engine/renderer/devicetexture.h"
 
 namespace dav::effect {
 class EffectFactory;
@@ -31,6 +33,9 @@ bool IsEffectTextureEntry(std::string_view entryName);
 
 class ParticleEffectPlayer : public EffectPlayerBase {
  public:
+  // Textures a caller's resource loader prepared, by file name.
+  using TextureTable = std::vector<std::pair<std::string, dav::TexturePtr>>;
+
   // `screen`: on the 2-D layer rather than in the 3-D scene.
   explicit ParticleEffectPlayer(bool screen);
   ~ParticleEffectPlayer() override;
@@ -41,6 +46,15 @@ class ParticleEffectPlayer : public EffectPlayerBase {
   // Makes the effect from entry 0 and its textures from the other
   // entries; a rejected definition prints one line and leaves no effect.
   void Load(Zip::Handle* package) override;
+  // Makes the effect from entry 0 and binds the table's textures instead
+  // of the package's.
+  void LoadWithTextures(Zip::Handle* package, const TextureTable& table);
+  // Binds each record's texture under its name; the names are remembered
+  // (in place of those bound before) for UnbindTextures.
+  void ApplyTextureTable(const TextureTable& table);
+  // Binds no texture to every remembered name (before the caller releases
+  // the textures).
+  void UnbindTextures();
   bool IsPlaying() const override;
   float GetTime() const override;
   void Rewind() override;
@@ -73,12 +87,15 @@ class ParticleEffectPlayer : public EffectPlayerBase {
   bool IsOnScreen() const { return screen_; }
   bool HasEffect() const { return effect_ != nullptr; }
   const dav::effect::PlayingEffect* GetEffect() const { return effect_.get(); }
+  const dav::effect::EffectFactory* GetFactory() const { return factory_.get(); }
   // The texture names the package bound, in package order.
   const std::vector<std::string>& GetBoundTextureNames() const { return boundNames_; }
   const dav::math::Quaternion& GetRotation() const { return rotation_; }
 
  private:
   void ReleaseTextures();
+  // Entry 0 into the factory and the effect; false when rejected.
+  bool MakeEffect(Zip::Handle* package);
 
   bool screen_;
   bool paused_ = false;

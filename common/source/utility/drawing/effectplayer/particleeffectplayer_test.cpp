@@ -131,6 +131,22 @@ TEST_F(ParticleEffectPlayerTest, TheToolsScriptIsNeverATexture) {
   EXPECT_EQ(attempts, 1u) << text;
 }
 
+TEST_F(ParticleEffectPlayerTest, ATextureTableIsBoundAndUnbound) {
+  ParticleEffectPlayer player(false);
+  const auto texture = std::make_shared<dav::Texture>();
+  player.LoadWithTextures(Package(SampleDefinition(), {"spark.dds"}),
+                          {{"spark.dds", texture}, {"flash.dds", texture}});
+  ASSERT_TRUE(player.HasEffect());
+  EXPECT_EQ(player.GetBoundTextureNames(), (std::vector<std::string>{"spark.dds", "flash.dds"}));
+  const auto& bound = player.GetFactory()->Definition().Textures();
+  EXPECT_EQ(bound.at("spark.dds"), texture);
+  EXPECT_EQ(bound.at("flash.dds"), texture);
+  player.UnbindTextures();
+  EXPECT_EQ(bound.at("spark.dds"), nullptr);
+  EXPECT_EQ(bound.at("flash.dds"), nullptr);
+  EXPECT_EQ(texture.use_count(), 1);
+}
+
 // An animation with two attachment points, the second one hidden.
 std::string AttachmentAnimation() {
   Exs::FileDescription f;
