@@ -8,6 +8,7 @@
 
 #include "engine/effect/definitionreader.h"
 #include "engine/effect/effect.h"
+#include "engine/effect/effectmath.h"
 
 namespace dav::effect {
 namespace {
@@ -177,25 +178,6 @@ void ReadCore(DefinitionReader& r, NodeCoreParameter& p) {
   if (p.m_emit_shape == 0) p.m_velocity_along_shape = 0;
 }
 
-// Rx(x) * Ry(y) * Rz(z), row-major, for row vectors.
-std::array<float, 9> EulerMatrix(const math::Vector3& angles) {
-  const float cx = std::cos(angles.x), sx = std::sin(angles.x);
-  const float cy = std::cos(angles.y), sy = std::sin(angles.y);
-  const float cz = std::cos(angles.z), sz = std::sin(angles.z);
-  const float rx[9] = {1, 0, 0, 0, cx, sx, 0, -sx, cx};
-  const float ry[9] = {cy, 0, -sy, 0, 1, 0, sy, 0, cy};
-  const float rz[9] = {cz, sz, 0, -sz, cz, 0, 0, 0, 1};
-  float xy[9];
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j)
-      xy[i * 3 + j] = rx[i * 3] * ry[j] + rx[i * 3 + 1] * ry[3 + j] + rx[i * 3 + 2] * ry[6 + j];
-  std::array<float, 9> m{};
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j)
-      m[i * 3 + j] = xy[i * 3] * rz[j] + xy[i * 3 + 1] * rz[3 + j] + xy[i * 3 + 2] * rz[6 + j];
-  return m;
-}
-
 // 32-bit wrap-around arithmetic on the stream's signed words.
 int32_t WrapAdd(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
@@ -309,7 +291,8 @@ void PrepareNode(NodeDefinition& node, RootDefinition& root, TextureTable& textu
   p.m_pool_size = ComputePoolSize(p);
   ParseUserData(p.m_user_data, root);
   RegisterTextureNames(p.m_texture_setting, textures);
-  p.m_rotation_matrix = EulerMatrix(p.m_node_rotation);
+  PrepareTextureSetting(p.m_texture_setting, p.m_effective_life);
+  p.m_rotation_matrix = EulerMatrix(p.m_node_rotation).m;
 }
 
 }  // namespace

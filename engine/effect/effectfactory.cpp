@@ -40,8 +40,8 @@ void PlayingEffect::AdvanceTime(float elapsed) {
     time_ = frame_ * kFrameSeconds;
     seekPending = false;
   } else {
-    if (speed == 0) return;
-    const float step = std::min(elapsed, kMaxStepSeconds) * static_cast<float>(speed);
+    if (speed == 0.0f) return;
+    const float step = std::min(elapsed, kMaxStepSeconds) * speed;
     time_ += static_cast<double>(step);
     frame_ = FrameOf(time_);
   }

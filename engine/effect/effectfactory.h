@@ -51,9 +51,10 @@ class PlayingEffect : public EffectDrawerBase {
   void StopAllSounds() { root_->StopAllSeCues(); }
   const Root& GetRoot() const { return *root_; }
 
-  // Written directly by the players: 0 pauses; a pending seek is applied
-  // by the next time step even while paused.
-  int32_t speed = 1;
+  // Written directly by the players: a time multiplier, 0 pauses (a
+  // fraction slows the effect down); a pending seek is applied by the next
+  // time step even while paused.
+  float speed = 1.0f;
   bool loop = false;
   bool seekPending = false;
   int32_t seekFrame = 0;

@@ -69,7 +69,7 @@ TEST(PlayingEffect, ClockAdvancesTheRoot) {
   ASSERT_NE(factory, nullptr);
   struct Step {
     const char* what;
-    int32_t speed;
+    float speed;
     bool loop;
     int seek;  // -1: none
     float elapsed;
@@ -79,7 +79,8 @@ TEST(PlayingEffect, ClockAdvancesTheRoot) {
   const Step steps[] = {
       {"one frame", 1, false, -1, 1.0f / 30.0f, 1, 6, true},
       {"a long frame advances four at most", 1, false, -1, 0.5f, 5, 10, true},
-      {"double speed", 2, false, -1, 0.1f, 11, 16, true},
+      {"half speed still advances", 0.5f, false, -1, 0.1f, 6, 11, true},
+      {"double speed", 2, false, -1, 0.075f, 11, 16, true},
       {"paused", 0, false, -1, 0.1f, 11, 16, true},
       {"a seek while paused still applies", 0, false, 31, 0.1f, 31, 17, false},
       {"a seek back restarts", 1, false, 3, 0.0f, 3, 8, true},

@@ -28,6 +28,7 @@
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/title/titlemaintask.h"
 #include "common/source/module/tmap/core/root/roottask.h"
+#include "common/source/module/tmap/effect/mapeffectplayer.h"
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/topmenu/topmenutask.h"
 #include "common/source/system/core/appflags.h"
@@ -54,6 +55,7 @@
 #include "common/source/system/sound/userbgm.h"
 #include "common/source/system/telemetry/httprequestdispatcher.h"
 #include "common/source/system/telemetry/kpisettings.h"
+#include "common/source/utility/drawing/effectplayer/particleeffectplayer.h"
 #include "common/source/utility/drawing/layoutanime/commondatamanager.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "engine/effect/effect.h"
@@ -168,6 +170,10 @@ void GameInitialize() {
   // diagnostic says so); the game goes on without particle effects.
   dav::effect::Initialize(Sound::EffectHookPlaySe, Sound::EffectHookSetSeVolume,
                           Sound::EffectHookStopSe, nullptr);
+  // The map's particle-kind effects play through the effect system.
+  TMap::SetParticleEffectFactory([](bool screen) -> std::unique_ptr<EffectPlayerBase> {
+    return std::make_unique<ParticleEffectPlayer>(screen);
+  });
 
   Step(ServicePhase::kStart, 10);  // middleware; without a file system nothing can be read
   if (!MwCore::Initialize(MwCore::AudioEngine::kFull)) {
@@ -311,6 +317,7 @@ void GameFinalize() {
   Step(ServicePhase::kStop, 16);  // middleware
   MwCore::Finalize();
   Step(ServicePhase::kStop, 17);  // particle effects
+  TMap::SetParticleEffectFactory(nullptr);
   dav::effect::Finalize();
   Step(ServicePhase::kStop, 18);  // graphics
   dav::DrawManager::Finalize();

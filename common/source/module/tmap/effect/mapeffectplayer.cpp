@@ -15,6 +15,7 @@
 #include "common/source/system/script/luastate.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/utility/drawing/effectplayer/effectplayer.h"
+#include "common/source/utility/drawing/effectplayer/particleeffectplayer.h"
 #include "engine/renderer/drawmanager.h"
 #include "native/log.h"
 
@@ -328,6 +329,8 @@ void EffectPlayer::Draw(const TaskParam& param) {
   player_->SetColor(colour[0], colour[1], colour[2], colour[3]);
   if (auto* screen = dynamic_cast<EffectPlayerScreen*>(player_.get())) {
     screen->DrawAt(drawPriority, nullptr);
+  } else if (auto* particles = dynamic_cast<ParticleEffectPlayer*>(player_.get())) {
+    particles->Draw();
   } else if (auto* flat = dynamic_cast<EffectPlayer3D*>(player_.get())) {
     // Sorted by the effect's priority: the map's ground, drawn before it,
     // must not paint over it.

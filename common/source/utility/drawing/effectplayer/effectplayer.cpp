@@ -1,11 +1,14 @@
 #include "common/source/utility/drawing/effectplayer/effectplayer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string_view>
 #include <vector>
 
 #include "common/source/system/file/zip.h"
+#include "common/source/utility/drawing/effectplayer/particleeffectplayer.h"
+#include "engine/exs/animationset.h"
 #include "engine/exs/exsfile.h"
 #include "engine/layer/layer.h"
 #include "engine/renderer/drawmanager.h"
@@ -256,4 +259,55 @@ bool EffectPlayer3D::Draw(dav::RenderNode* parent) {
   drawer_.MarkDirty();
   layer->Draw(&drawer_, parent);
   return true;
+}
+
+std::vector<std::string> EffectPlayer3D::GetAttachPointNames(int animation) {
+  std::vector<std::string> names;
+  const Exs::AnimationSet* set = ssa_.GetAnimationSet();
+  if (set == nullptr || set->GetAnimationCount() == 0) return names;
+  if (animation < 0 || animation >= set->GetAnimationCount()) animation = 0;
+  if (attachments_.size() <= static_cast<size_t>(animation))
+    attachments_.resize(static_cast<size_t>(animation) + 1);
+  const Exs::PartState* parts = set->GetPartStates(animation);
+  for (int32_t i = 0; parts != nullptr && i < set->GetPartCount(animation); ++i) {
+    if (parts[i].name == nullptr) continue;
+    const std::string_view name = parts[i].name;
+    const size_t at = name.find("Null_@");
+    if (at == std::string_view::npos) continue;
+    names.emplace_back(name.substr(at + 5));
+    attachments_[static_cast<size_t>(animation)].push_back(i);
+  }
+  return names;
+}
+
+void EffectPlayer3D::AddAttachedEffect(Zip::Handle* package) {
+  auto effect = std::make_unique<ParticleEffectPlayer>(false);
+  effect->Load(package);
+  effect->SetPause(true);
+  attached_.push_back(std::move(effect));
+}
+
+void EffectPlayer3D::Update(float elapsed) {
+  EffectPlayerBase::Update(elapsed);
+  if (elapsed == 0.0f || IsPaused() || attached_.empty()) return;
+  const int animation = animationIndex_ < 0 ? 0 : animationIndex_;
+  if (static_cast<size_t>(animation) >= attachments_.size()) return;
+  const std::vector<int32_t>& points = attachments_[static_cast<size_t>(animation)];
+  const Exs::AnimationSet* set = ssa_.GetAnimationSet();
+  const Exs::PartState* parts = set != nullptr ? set->GetPartStates(animation) : nullptr;
+  if (parts == nullptr) return;
+  // Only as many effects as the animation has points: the rest have no
+  // part to follow.
+  const size_t count = std::min(attached_.size(), points.size());
+  for (size_t i = 0; i < count; ++i) {
+    ParticleEffectPlayer& effect = *attached_[i];
+    if (parts[points[i]].hidden == 0) effect.SetPause(false);
+    effect.SetColor(color_[0], color_[1], color_[2], color_[3]);
+    effect.Update(elapsed);
+  }
+}
+
+void EffectPlayer3D::SetLoop(bool loop) {
+  EffectPlayerBase::SetLoop(loop);
+  for (auto& effect : attached_) effect->SetLoop(loop);
 }

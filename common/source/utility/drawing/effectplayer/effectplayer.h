@@ -14,7 +14,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/exs/ssadrawer.h"
 #include "engine/exs/ssaplayerwrapper.h"
@@ -36,6 +38,8 @@ dav::math::Vector3 GetScreenEffectScale();
 // Whether an image file of an effect package is the picture of an
 // animation cell: their names agree up to their last '.', ignoring case.
 bool IsCellImageName(std::string_view imageName, std::string_view cellName);
+
+class ParticleEffectPlayer;
 
 class EffectPlayerBase {
  public:
@@ -182,10 +186,31 @@ class EffectPlayer3D : public EffectPlayerBase {
   int32_t GetFlags() const { return flags3d_; }
   const dav::SsaDrawer3d& GetDrawer() const { return drawer_; }
 
+  // Attachment points: the parts of an animation whose name holds
+  // "Null_@" give their names from the '@' on, and join the animation's
+  // attachment list (an index past the animations reads animation 0;
+  // asking twice lists the parts twice).
+  std::vector<std::string> GetAttachPointNames(int animation);
+  // A particle effect carried by the next attachment point; it starts
+  // paused and plays once its point shows.
+  void AddAttachedEffect(Zip::Handle* package);
+  // The animation, then (for a real step of a running animation) each
+  // attached effect with its point: un-paused while the point shows, and
+  // given the animation's colour. Effects beyond the current animation's
+  // points are left as they are.
+  void Update(float elapsed) override;
+  void SetLoop(bool loop) override;
+  const std::vector<std::unique_ptr<ParticleEffectPlayer>>& GetAttachedEffects() const {
+    return attached_;
+  }
+
  private:
   dav::SsaDrawer3d drawer_;
   dav::SsaDrawer2d screenDrawer_;
   int32_t flags3d_;
   int32_t priority_ = 0;
   bool onScreen_ = false;
+  // Per animation: the part indices of its attachment points.
+  std::vector<std::vector<int32_t>> attachments_;
+  std::vector<std::unique_ptr<ParticleEffectPlayer>> attached_;
 };

@@ -1,0 +1,186 @@
+#include "common/source/utility/drawing/effectplayer/particleeffectplayer.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "common/source/system/file/zip.h"
+#include "engine/effect/effect.h"
+#include "engine/effect/effectfactory.h"
+#include "native/log.h"
+
+namespace {
+
+constexpr float kDegreesToRadians = 3.1415927f / 180.0f;
+// Package times are counted at 60 frames per second.
+constexpr float kPackageFramesPerSecond = 60.0f;
+constexpr const char* kNoLoopMessage =
+    "[EffectPlayer3D] 3Dエフェクトのループポイントは未実装です。\n";
+
+}  // namespace
+
+bool IsEffectTextureEntry(std::string_view entryName) { return entryName != "config.luac"; }
+
+ParticleEffectPlayer::ParticleEffectPlayer(bool screen) : screen_(screen) {}
+
+ParticleEffectPlayer::~ParticleEffectPlayer() {
+  // The effect reads its definition, and the definition holds the textures
+  // without owning them: effect, definition, then textures.
+  effect_.reset();
+  factory_.reset();
+  ReleaseTextures();
+}
+
+void ParticleEffectPlayer::ReleaseTextures() {
+  for (Drawing::Texture& texture : textures_) texture.Release();
+  textures_.clear();
+  boundNames_.clear();
+}
+
+void ParticleEffectPlayer::Update(float) {
+  if (effect_ && !paused_) effect_->speed = speed;
+}
+
+bool ParticleEffectPlayer::MakeEffect(Zip::Handle* package) {
+  effect_.reset();
+  factory_.reset();
+  ReleaseTextures();
+  const uint8_t* definition = package->getCount() > 0 ? package->getData(0) : nullptr;
+  if (definition != nullptr)
+    factory_ = dav::effect::EffectFactory::Create(definition, package->getLoadedSize(0));
+  if (!factory_) {
+    const char* name = package->getCount() > 0 ? package->getName(0) : nullptr;
+    native::Log("[EffectPlayer3D] %s: the effect definition is not accepted\n",
+                name != nullptr ? name : "(none)");
+    return false;
+  }
+  effect_ = factory_->CreatePlayingEffect();
+  if (effect_->GetEndFrame() == dav::effect::kEndless)
+    native::Log("[EffectPlayer3D] エフェクトに寿命が設定されていません。\n");
+  return true;
+}
+
+void ParticleEffectPlayer::LoadWithTextures(Zip::Handle* package, const TextureTable& table) {
+  if (package == nullptr) return;
+  if (MakeEffect(package)) ApplyTextureTable(table);
+  flags_ |= kFlagLoaded;
+}
+
+void ParticleEffectPlayer::ApplyTextureTable(const TextureTable& table) {
+  if (!factory_) return;
+  boundNames_.clear();
+  for (const auto& [name, texture] : table) {
+    factory_->SetTexture(name, texture);
+    boundNames_.push_back(name);
+  }
+}
+
+void ParticleEffectPlayer::UnbindTextures() {
+  if (!factory_) return;
+  for (const std::string& name : boundNames_) factory_->SetTexture(name, nullptr);
+}
+
+void ParticleEffectPlayer::Load(Zip::Handle* package) {
+  if (package == nullptr) return;
+  if (!MakeEffect(package)) {
+    flags_ |= kFlagLoaded;
+    return;
+  }
+  for (int entry = 1; entry < package->getCount(); ++entry) {
+    const char* name = package->getName(entry);
+    const uint8_t* bytes = package->getData(entry);
+    if (name == nullptr || bytes == nullptr || !IsEffectTextureEntry(name)) continue;
+    Drawing::Texture texture = Drawing::Texture::FromData(bytes, package->getLoadedSize(entry));
+    if (texture.IsEmpty()) continue;
+    // The definition only refers to the texture; the player owns it.
+    factory_->SetTexture(name, dav::TexturePtr(texture.texture, [](dav::Texture*) {}));
+    textures_.push_back(texture);
+    boundNames_.emplace_back(name);
+  }
+  flags_ |= kFlagLoaded;
+}
+
+bool ParticleEffectPlayer::IsPlaying() const { return effect_ && effect_->IsPlaying(); }
+
+float ParticleEffectPlayer::GetTime() const { return effect_ ? effect_->GetTime() : 0.0f; }
+
+void ParticleEffectPlayer::Rewind() {
+  if (!effect_) return;
+  effect_->seekFrame = 0;
+  effect_->seekPending = true;
+}
+
+void ParticleEffectPlayer::Stop() {
+  effect_.reset();
+  factory_.reset();
+  ReleaseTextures();
+}
+
+void ParticleEffectPlayer::SetTime(float seconds) {
+  if (!effect_) return;
+  const double frame = std::floor(double{seconds} * kPackageFramesPerSecond);
+  effect_->seekFrame = static_cast<int32_t>(std::fmax(0.0, std::fmin(frame, 2147483647.0)));
+  effect_->seekPending = true;
+}
+
+void ParticleEffectPlayer::SetLoop(bool loop) {
+  if (effect_) effect_->loop = loop;
+}
+
+void ParticleEffectPlayer::SetPause(bool pause) {
+  paused_ = pause;
+  if (effect_) effect_->speed = pause ? 0.0f : speed;
+}
+
+bool ParticleEffectPlayer::IsPaused() const { return !effect_ || effect_->speed == 0.0f; }
+
+void ParticleEffectPlayer::SetAngle(float degrees) {
+  if (screen_) return;
+  angle_ = degrees;
+  if (degrees == 0.0f) {
+    rotation_ = dav::math::Quaternion{};
+    return;
+  }
+  const double half = double{degrees * kDegreesToRadians} / 2.0;
+  rotation_ = dav::math::Quaternion{0.0f, static_cast<float>(std::sin(half)), 0.0f,
+                                    static_cast<float>(std::cos(half))};
+}
+
+void ParticleEffectPlayer::SetUniformScale(float scale) {
+  SetScale(screen_ ? dav::math::Vector3{scale, scale, 1.0f}
+                   : dav::math::Vector3{scale, 1.0f, scale});
+}
+
+int32_t ParticleEffectPlayer::AddLoopRange(float, float) {
+  native::Log(kNoLoopMessage);
+  return -1;
+}
+
+bool ParticleEffectPlayer::ExitLoop() {
+  native::Log(kNoLoopMessage);
+  return true;
+}
+
+void ParticleEffectPlayer::SetColor(float r, float g, float b, float a) {
+  EffectPlayerBase::SetColor(r * a, g * a, b * a, a);
+}
+
+dav::math::Vector3 ParticleEffectPlayer::GetScale() const {
+  dav::math::Vector3 scale = scale_;
+  const bool flipV = (flags_ & kFlagFlipVertical) != 0;
+  if (flipV && screen_) scale.y = -scale.y;
+  if (flipV && !screen_) scale.z = -scale.z;
+  if ((flags_ & kFlagFlipHorizontal) != 0) scale.x = -scale.x;
+  return scale;
+}
+
+float ParticleEffectPlayer::GetDuration() const {
+  return effect_ ? static_cast<float>(effect_->GetEndFrame()) / kPackageFramesPerSecond : 0.0f;
+}
+
+bool ParticleEffectPlayer::IsLoop() const { return effect_ && effect_->loop; }
+
+bool ParticleEffectPlayer::Draw() {
+  if (!effect_ || !IsVisible() || !dav::effect::IsInitialized()) return false;
+  dav::effect::AddToDrawList(effect_.get());
+  return true;
+}

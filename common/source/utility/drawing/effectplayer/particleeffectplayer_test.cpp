@@ -1,0 +1,189 @@
+#include "common/source/utility/drawing/effectplayer/particleeffectplayer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/source/system/file/zip.h"
+#include "engine/effect/effectfactory.h"
+#include "engine/exs/exswriter.h"
+#include "native/testsupport/logcapture.h"
+#include "tools/effectwriter/sampleeffects.h"
+#include "tools/layoutsample/zipwriter.h"
+
+namespace {
+
+class ParticleEffectPlayerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { DecompressionPool::Start(); }
+  void TearDown() override {
+    zip_.close();
+    DecompressionPool::Stop();
+  }
+  // An effect package: `definition` as entry 0, then the named entries.
+  Zip::Handle* Package(const std::string& definition, const std::vector<std::string>& others = {}) {
+    LayoutSample::ZipWriter writer;
+    writer.Add("effect.bin", definition);
+    for (const std::string& name : others) writer.Add(name, "not an image");
+    image_ = writer.Finish();
+    EXPECT_TRUE(zip_.open(image_.data(), image_.size()));
+    zip_.load(-1);
+    for (int i = 0; i < zip_.getCount(); ++i) EXPECT_FALSE(zip_.isBusy(i, true));
+    return &zip_;
+  }
+  static std::string SampleDefinition() {
+    const auto samples = EffectWriter::BuildSampleEffects();
+    return std::string(samples[0].definition.begin(), samples[0].definition.end());
+  }
+
+  std::string image_;
+  Zip::Handle zip_;
+};
+
+TEST_F(ParticleEffectPlayerTest, PlaysTheSampleEffectWithItsClockAndPlacement) {
+  ParticleEffectPlayer scene(false), screen(true);
+  scene.Load(Package(SampleDefinition()));
+  ASSERT_TRUE(scene.HasEffect());
+  EXPECT_TRUE(scene.IsLoaded());
+  EXPECT_TRUE(scene.IsPlaying());
+  const float end = static_cast<float>(scene.GetEffect()->GetEndFrame());
+  EXPECT_FLOAT_EQ(scene.GetDuration(), end / 60.0f);
+
+  scene.SetTime(1.0f);
+  EXPECT_EQ(scene.GetEffect()->seekFrame, 60);
+  EXPECT_TRUE(scene.GetEffect()->seekPending);
+
+  // A speed below 1 slows the effect down; pausing stops it, and the
+  // speed comes back with the un-pause.
+  scene.speed = 0.5f;
+  scene.Update(1.0f / 30.0f);
+  EXPECT_FLOAT_EQ(scene.GetEffect()->speed, 0.5f);
+  EXPECT_FALSE(scene.IsPaused());
+  scene.SetPause(true);
+  scene.Update(1.0f / 30.0f);
+  EXPECT_TRUE(scene.IsPaused());
+  scene.SetPause(false);
+  EXPECT_FLOAT_EQ(scene.GetEffect()->speed, 0.5f);
+
+  scene.SetUniformScale(2.0f);
+  screen.SetUniformScale(2.0f);
+  EXPECT_EQ(scene.GetScale(), (dav::math::Vector3{2.0f, 1.0f, 2.0f}));
+  EXPECT_EQ(screen.GetScale(), (dav::math::Vector3{2.0f, 2.0f, 1.0f}));
+  scene.SetFlip(false, true);
+  screen.SetFlip(false, true);
+  EXPECT_EQ(scene.GetScale(), (dav::math::Vector3{2.0f, 1.0f, -2.0f}));
+  EXPECT_EQ(screen.GetScale(), (dav::math::Vector3{2.0f, -2.0f, 1.0f}));
+
+  scene.SetAngle(90.0f);
+  EXPECT_NEAR(scene.GetRotation().y, 0.70710677f, 1e-6f);
+  screen.SetAngle(90.0f);
+  EXPECT_EQ(screen.GetRotation().w, 1.0f);  // ignored on the screen
+  scene.SetColor(1.0f, 0.5f, 0.0f, 0.5f);
+  EXPECT_FLOAT_EQ(scene.GetColor()[0], 0.5f);
+  EXPECT_FLOAT_EQ(scene.GetColor()[1], 0.25f);
+
+  native::testing::LogCapture log;
+  EXPECT_EQ(scene.AddLoopRange(0.0f, 1.0f), -1);
+  EXPECT_EQ(log.Text(), "[EffectPlayer3D] 3Dエフェクトのループポイントは未実装です。\n");
+
+  scene.Stop();
+  EXPECT_FALSE(scene.HasEffect());
+  EXPECT_FALSE(scene.IsPlaying());
+}
+
+TEST_F(ParticleEffectPlayerTest, ARejectedDefinitionLeavesAPlayerThatDoesNothing) {
+  native::testing::LogCapture log;
+  ParticleEffectPlayer player(false);
+  player.Load(Package("this is no effect definition"));
+  EXPECT_EQ(log.Text(), "[EffectPlayer3D] effect.bin: the effect definition is not accepted\n");
+  EXPECT_TRUE(player.IsLoaded());
+  EXPECT_FALSE(player.HasEffect());
+  player.speed = 2.0f;
+  player.Update(0.1f);
+  player.SetTime(1.0f);
+  player.SetLoop(true);
+  player.SetPause(false);
+  player.Rewind();
+  EXPECT_FALSE(player.IsPlaying());
+  EXPECT_TRUE(player.IsPaused());
+  EXPECT_FALSE(player.IsLoop());
+  EXPECT_EQ(player.GetTime(), 0.0f);
+  EXPECT_EQ(player.GetDuration(), 0.0f);
+  EXPECT_FALSE(player.Draw());
+}
+
+TEST_F(ParticleEffectPlayerTest, TheToolsScriptIsNeverATexture) {
+  EXPECT_FALSE(IsEffectTextureEntry("config.luac"));
+  EXPECT_TRUE(IsEffectTextureEntry("config.lua"));
+  EXPECT_TRUE(IsEffectTextureEntry("spark.dds"));
+  // Entries that are no images bind nothing (each prints its reason).
+  native::testing::LogCapture log;
+  ParticleEffectPlayer player(true);
+  player.Load(Package(SampleDefinition(), {"config.luac", "spark.dds"}));
+  EXPECT_TRUE(player.HasEffect());
+  EXPECT_TRUE(player.GetBoundTextureNames().empty());
+  // One texture attempt (the ".dds" entry's), none for the script.
+  const std::string text = log.Text();
+  std::size_t attempts = 0;
+  for (std::size_t at = text.find("Drawing::Texture::Create()"); at != std::string::npos;
+       at = text.find("Drawing::Texture::Create()", at + 1))
+    ++attempts;
+  EXPECT_EQ(attempts, 1u) << text;
+}
+
+TEST_F(ParticleEffectPlayerTest, ATextureTableIsBoundAndUnbound) {
+  ParticleEffectPlayer player(false);
+  const auto texture = std::make_shared<dav::Texture>();
+  player.LoadWithTextures(Package(SampleDefinition(), {"spark.dds"}),
+                          {{"spark.dds", texture}, {"flash.dds", texture}});
+  ASSERT_TRUE(player.HasEffect());
+  EXPECT_EQ(player.GetBoundTextureNames(), (std::vector<std::string>{"spark.dds", "flash.dds"}));
+  const auto& bound = player.GetFactory()->Definition().Textures();
+  EXPECT_EQ(bound.at("spark.dds"), texture);
+  EXPECT_EQ(bound.at("flash.dds"), texture);
+  player.UnbindTextures();
+  EXPECT_EQ(bound.at("spark.dds"), nullptr);
+  EXPECT_EQ(bound.at("flash.dds"), nullptr);
+  EXPECT_EQ(texture.use_count(), 1);
+}
+
+// An animation with two attachment points, the second one hidden.
+std::string AttachmentAnimation() {
+  Exs::FileDescription f;
+  f.parts = {{"Null_@fire", 0, -1, Exs::PartKind::Null},
+             {"Null_@smoke", 1, -1, Exs::PartKind::Null},
+             {"Null", 2, -1, Exs::PartKind::Null}};
+  const auto show = [](float hidden) {
+    Exs::Key key;
+    key.value = hidden;
+    return Exs::TrackDescription{13, {key}};
+  };
+  f.animations = {{60, 10, 0, {{0, -1, {show(0)}}, {1, -1, {show(1)}}, {2, -1, {show(0)}}}}};
+  const std::vector<uint8_t> block = Exs::Encode(f);
+  return std::string(block.begin(), block.end());
+}
+
+TEST_F(ParticleEffectPlayerTest, AttachedEffectsPlayWhileTheirPointShows) {
+  EffectPlayer3D map;
+  map.Load(Package(AttachmentAnimation()));
+  map.setSSAIndex(0);
+  EXPECT_EQ(map.GetAttachPointNames(0), (std::vector<std::string>{"@fire", "@smoke"}));
+  // Three effects for two points: the third has no point to follow.
+  for (int i = 0; i < 3; ++i) map.AddAttachedEffect(Package(SampleDefinition()));
+  ASSERT_EQ(map.GetAttachedEffects().size(), 3u);
+  for (const auto& effect : map.GetAttachedEffects()) EXPECT_TRUE(effect->IsPaused());
+
+  map.Update(0.0f);  // no step: nothing starts
+  EXPECT_TRUE(map.GetAttachedEffects()[0]->IsPaused());
+  map.Update(1.0f / 60.0f);
+  EXPECT_FALSE(map.GetAttachedEffects()[0]->IsPaused());
+  EXPECT_TRUE(map.GetAttachedEffects()[1]->IsPaused());  // its point is hidden
+  EXPECT_TRUE(map.GetAttachedEffects()[2]->IsPaused());
+
+  map.SetLoop(true);
+  for (const auto& effect : map.GetAttachedEffects()) EXPECT_TRUE(effect->IsLoop());
+  // An index past the animations reads animation 0.
+  EXPECT_EQ(map.GetAttachPointNames(7).size(), 2u);
+}
+
+}  // namespace
