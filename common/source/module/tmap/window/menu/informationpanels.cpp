@@ -1,12 +1,17 @@
 #include "common/source/module/tmap/window/menu/informationpanels.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "common/source/module/commonlayout/mapquestlist.h"
 #include "common/source/module/commonlayout/warrecords.h"
+#include "common/source/module/database/questconditions.h"
+#include "common/source/module/database/stagelist.h"
+#include "common/source/module/tmap/battle/restorationbuffer.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/task/layouttask.h"
 #include "common/source/module/tmap/playerturn/input/mapcontrolleroperation.h"
+#include "common/source/module/tmap/window/menu/announcewindow.h"
 #include "common/source/module/tmap/window/menu/informationmessage.h"
 #include "common/source/system/task/basetaskhandler.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
@@ -36,6 +41,14 @@ bool LayoutLost(const char* task, const char* layout) {
   return true;
 }
 
+// Notes a quest in one of the restoration buffer's lists: once, and only
+// while the quest table has its record.
+void NoteQuest(std::vector<uint16_t>* list, uint16_t questId) {
+  if (std::find(list->begin(), list->end(), questId) != list->end()) return;
+  if (!Database::QuestExists(questId)) return;
+  list->push_back(questId);
+}
+
 constexpr uint16_t kSystemQuestList = 9;
 constexpr uint16_t kSystemWarRecords = 16;
 
@@ -62,6 +75,29 @@ QuestList::QuestList(bool stageMode, uint16_t value, int32_t priority, uint16_t 
 QuestList::~QuestList() = default;
 
 bool QuestList::IsStageMode() const { return panel_->IsStageMode(); }
+
+bool QuestList::RequestClose() { return panel_->RequestClose(); }
+
+bool QuestList::CheckQuestProgress() {
+  std::vector<Database::Quest> achieved;
+  std::vector<Database::Quest> opened;
+  Quests::checkQuestConditions(&achieved, &opened);
+  BriefingRestorationBuffer* buffer = GetRestorationBuffer();
+  const TaskRegistry* root = GetRoot();
+  auto* announce = root != nullptr
+                       ? dynamic_cast<AnnounceWindow*>(root->FindTask(AnnounceWindow::kTypeId))
+                       : nullptr;
+  if (announce != nullptr) {
+    for (const Database::Quest& quest : achieved) {
+      announce->Announce(AnnounceWindow::kKindQuest, quest.GetId());
+      if (buffer != nullptr) NoteQuest(&buffer->achievedQuests, quest.GetId());
+    }
+  }
+  if (buffer != nullptr) {
+    for (const Database::Quest& quest : opened) NoteQuest(&buffer->updatedQuests, quest.GetId());
+  }
+  return !achieved.empty() || !opened.empty();
+}
 
 void QuestList::InstallMapSource() {
   CommonLayout::MapQuestList::MapSource source;

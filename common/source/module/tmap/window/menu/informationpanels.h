@@ -3,7 +3,8 @@
 // owns its panel, hands it the frame's input, draws it and ends once the
 // panel is done: the quest list (type 144, the map form of the quest
 // list) and the war records (type 139). Both show their help lines on the
-// map's help line (type 53) when it runs. A panel whose layout cannot be
+// map's help line (type 53) when it runs. The quest list's class also owns
+// the map's quest check. A panel whose layout cannot be
 // had ends its task with one diagnostic line. Main thread only.
 
 #include <cstdint>
@@ -39,6 +40,18 @@ class QuestList final : public Task {
 
   const CommonLayout::MapQuestList* GetPanel() const { return panel_.get(); }
   bool IsStageMode() const;
+  // Asks the panel to close (it fades out and the task ends); false while
+  // the panel is not up yet (see QuestListBase::RequestClose).
+  bool RequestClose();
+
+  // The map's quest check: evaluates the campaign's open quests once,
+  // plays the banner of each quest achieved now on the announce window
+  // (type 0) and notes it in the running map's restoration buffer, and
+  // notes each quest opened now as updated. A quest is noted once, and
+  // only while its record exists. Without the announce window achieved
+  // quests are neither shown nor noted. True when a quest was achieved or
+  // opened: callers repeat the check until it answers false.
+  static bool CheckQuestProgress();
 
   void Initialize(const TaskParam& param) override;
   void Update(const TaskParam& param) override;
