@@ -440,6 +440,19 @@ const std::vector<Screen>& Screens() {
        {"command", "terrainSuitability"},
        nullptr,
        UnitMenuListsItsCommands},
+      // The system menu's lists row (the fourth) opens its sub-list:
+      // the stocked abilities (its third row) and the captured units (its
+      // fourth) open over the map.
+      {"map abilities list",
+       kToMapSystemMenu + Path{Press(kDown), Press(kDown), Press(kDown), Press(kConfirm),
+                               Press(kDown), Press(kDown), Press(kConfirm),
+                               Await("map abilities list", "List_Ability", "TargetName")},
+       {"List_Ability"}},
+      {"map captured units",
+       kToMapSystemMenu + Path{Press(kDown), Press(kDown), Press(kDown), Press(kConfirm),
+                               Press(kDown), Press(kDown), Press(kDown), Press(kConfirm),
+                               Await("map captured units", "List_MS", "TargetName")},
+       {"List_Capture", "List_MS"}},
       {"management menu",
        TopMenuRow(1) + Path{Await("management menu", "BriefingTop", "MenuName")},
        {"BriefingTop", "BriefingBG"}},

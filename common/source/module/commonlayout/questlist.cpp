@@ -385,6 +385,13 @@ void QuestListBase::ApplyScrollBar(const CommonScrollBar& bar) {
   PlaySound("sa00140.hqa");
 }
 
+bool QuestListBase::RequestClose() {
+  if (state_ != kFadingIn && state_ != kList && state_ != kSortTab) return false;
+  sortTab_.reset();
+  state_ = kFadingOut;
+  return true;
+}
+
 void QuestListBase::HandleInput(const Input::ButtonState& buttons, const Input::MouseState* mouse) {
   const uint32_t pressed = buttons.triggered;
   if ((pressed & Input::kCancel) != 0 || (mouse != nullptr && (mouse->released & 2u) != 0) ||

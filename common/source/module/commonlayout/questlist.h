@@ -107,6 +107,10 @@ class QuestListBase : public BaseTaskHandler {
   const QuestInfo* GetSelectedQuest() const;
   // The owner's information line (may be null; not owned).
   void SetInformation(InformationMessage* information) { information_ = information; }
+  // Closes the list as its cancel does (without the sound), from its fade
+  // in, the list or the sort tab; false while it is loading, under its
+  // tutorial or already closing.
+  bool RequestClose();
   // Opens the sort tab on the sorts of the full list or the stage mode.
   void OpenSortTab();
   // The sort tab's answer: a key other than 0 and the current sort

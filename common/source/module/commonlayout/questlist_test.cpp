@@ -203,6 +203,26 @@ TEST_F(QuestListTest, TheCursorSkipsTitleRowsAndWrapsOnlyOnAFreshPress) {
   EXPECT_TRUE(stored_.additionalTab);
 }
 
+// The information window cycle closes the list from outside: taken once
+// the list is up (also over the sort tab), not while it loads or closes.
+TEST_F(QuestListTest, ACloseRequestIsTakenOnceTheListIsUp) {
+  TopQuestList list;
+  list.Start();
+  EXPECT_FALSE(list.RequestClose()) << "still loading";
+  EXPECT_EQ(list.GetState(), QuestListBase::kLoading);
+  for (int i = 0; i < 40 && list.GetState() != QuestListBase::kList; ++i) Frame(list);
+  ASSERT_EQ(list.GetState(), QuestListBase::kList);
+  Frame(list, Input::kCallFunction);
+  ASSERT_EQ(list.GetState(), QuestListBase::kSortTab);
+  EXPECT_TRUE(list.RequestClose());
+  EXPECT_EQ(list.GetState(), QuestListBase::kFadingOut);
+  EXPECT_EQ(list.GetSortTab(), nullptr);
+  EXPECT_FALSE(list.RequestClose()) << "already closing";
+  for (int i = 0; i < 40 && list.GetState() != QuestListBase::kFinished; ++i) Frame(list);
+  EXPECT_EQ(list.GetState(), QuestListBase::kFinished);
+  list.End();
+}
+
 TEST_F(QuestListTest, TheRememberedSettingsComeBackAndAFarCursorStartsOnTheFirstQuest) {
   stored_.sort = kSortByStatus;
   stored_.cursor = 3;

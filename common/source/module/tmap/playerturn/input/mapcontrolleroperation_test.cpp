@@ -43,6 +43,7 @@
 #include "common/source/module/tmap/window/troopsinformation.h"
 #include "common/source/system/input/input.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "native/testsupport/logcapture.h"
 #include "tools/layoutsample/samplelayouts.h"
 
 namespace TMap {
@@ -515,6 +516,8 @@ TEST_F(FirstCommandOperationTest, ShortcutsAndTheSystemMenuOpenTheQuestListAndTh
       {"system command 9: every quest", 0, 9, QuestList::kTypeId, false},
       {"shortcut 9: the war records", 9, 0, WarRecordsPanel::kTypeId, false},
       {"system command 16: the war records", 0, 16, WarRecordsPanel::kTypeId, false},
+      {"system command 10: the captured units", 0, 10, CaptureList::kTypeId, false},
+      {"system command 12: the stocked abilities", 0, 12, CharacterAbilityList::kTypeId, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -526,10 +529,19 @@ TEST_F(FirstCommandOperationTest, ShortcutsAndTheSystemMenuOpenTheQuestListAndTh
     registry_.MergeNewTasks();
     Task* panel = registry_.FindTask(c.type);
     ASSERT_NE(panel, nullptr);
+    native::testing::LogCapture log;
     if (auto* quests = dynamic_cast<QuestList*>(panel)) {
       EXPECT_EQ(quests->IsStageMode(), c.stageMode);
       // Its layout is not in this map's package: the panel says so and
       // closes instead of holding the input.
+    } else if (c.command == 10 || c.command == 12) {
+      // The resident lists are not loaded here: one line, and it closes.
+      Run(Hold(0, 3));
+      int lines = 0;
+      for (const std::string& line : log.Messages()) {
+        if (line.find("is not loaded; the panel closes") != std::string::npos) ++lines;
+      }
+      EXPECT_EQ(lines, 1) << log.Text();
     } else {
       // The war records count the campaign, which this map does not have.
       EXPECT_EQ(dynamic_cast<WarRecordsPanel*>(panel)->GetPanel(), nullptr);

@@ -14,6 +14,7 @@
 #include "common/source/module/tmap/flow/phasechange.h"
 #include "common/source/module/tmap/playerturn/motion/movecursor.h"
 #include "common/source/module/tmap/playerturn/select/selectunitdestination.h"
+#include "common/source/module/tmap/window/menu/informationpanels.h"
 #include "common/source/system/random/sharedrandom.h"
 #include "native/log.h"
 
@@ -165,6 +166,9 @@ void UnitSetFinishedAction::Update(const TaskParam& param) {
       if (!FinishUnits()) break;
       [[fallthrough]];
     case kQuestCheck:
+      // Each pass may open quests that hold at once: checked again next
+      // frame until nothing changes.
+      if (QuestList::CheckQuestProgress()) break;
       step_ = kCursorBack;
       [[fallthrough]];
     case kCursorBack:

@@ -2,9 +2,10 @@
 // The end of every unit action on the map (type 93). It takes over the
 // units whose action ends (the acting unit first, and the units of the
 // destination selections it ends), calls the stage script's "BeforeEnd"
-// hook for each, marks them finished for this turn, and decides whether
-// the player's phase is over: then the phase change follows when the task
-// is reaped. Main thread only.
+// hook for each, marks them finished for this turn, runs the map's quest
+// check until it settles (newly achieved quests show their banners), and
+// decides whether the player's phase is over: then the phase change
+// follows when the task is reaped. Main thread only.
 
 #include <cstdint>
 #include <vector>

@@ -179,6 +179,10 @@ TEST_F(SkillTest, SkillRowChoosesPicksAndRepairs) {
   ASSERT_FALSE(rows.empty());
   EXPECT_EQ(rows[0].skill.getEffectCode(), kRepairSkill);
   EXPECT_TRUE(rows[0].usable);
+  int32_t helpLine = -1;
+  int32_t hideCount = 0;
+  window->GetInformationMessageId(&helpLine, &hideCount);
+  EXPECT_EQ(helpLine, 5140) << "the help line's number, not the text's message id";
 
   for (const bool backOut : {true, false}) {
     SCOPED_TRACE(backOut ? "backing out of the pick" : "picking P");

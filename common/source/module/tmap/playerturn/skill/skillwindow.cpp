@@ -21,6 +21,7 @@ Task* SkillWindow::Make(Unit* subject, Unit* other, uintptr_t data) {
 
 namespace {
 constexpr int32_t kSkillTutorial = 600190;
+constexpr int32_t kHelpTextBase = 300000;
 }  // namespace
 
 void SkillWindow::InstallCommandTask() {
@@ -75,7 +76,11 @@ void SkillWindow::Draw(const TaskParam& param) {
 
 void SkillWindow::GetInformationMessageId(int32_t* messageId, int32_t* hideCount) {
   (void)hideCount;
-  if (messageId != nullptr && panel_ != nullptr) *messageId = panel_->GetHelpMessageId();
+  if (messageId == nullptr || panel_ == nullptr) return;
+  // The panel names its help text by message id; the help line takes the
+  // line number below the help texts' base.
+  const int32_t id = panel_->GetHelpMessageId();
+  *messageId = id > kHelpTextBase ? id - kHelpTextBase : id;
 }
 
 void SkillWindow::Reopen() {

@@ -5,14 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "common/source/module/database/briefingbuffers.h"
 #include "common/source/module/database/messagetext.h"
 #include "common/source/module/database/residentdata.h"
 #include "common/source/module/database/stagelist.h"
+#include "common/source/module/database/statusrecords.h"
+#include "common/source/module/tmap/battle/restorationbuffer.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/resource/layoutpackagesource.h"
 #include "common/source/module/tmap/core/utility/maptext.h"
 #include "common/source/module/tmap/testsupport/samplemasterdata.h"
 #include "common/source/module/tmap/testsupport/taskregistryfixture.h"
+#include "common/source/module/tmap/window/menu/informationpanels.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
@@ -197,6 +201,45 @@ TEST_F(AnnounceWindowTest, WithoutItsLayoutTheAnnouncementsGoWithOneLine) {
     if (line.find("the layout announce cannot be had") != std::string::npos) ++lines;
   }
   EXPECT_EQ(lines, 1) << log.Text();
+}
+
+TEST_F(AnnounceWindowTest, TheQuestCheckAnnouncesAchievedQuestsAndNotesEachOnce) {
+  namespace Status = Briefing::QuestStatusBuffer;
+  constexpr uint16_t kCleared = 4;  // holds once stages 1010 and 1020 are cleared
+  constexpr uint16_t kFollow = 6;   // opens once quest 5 is achieved
+  resetBriefingBuffers();
+  Status::Init();
+  Briefing::StageClearBuffer::Init();
+  Briefing::StageClearBuffer::SetClear(1010, 0);
+  Briefing::StageClearBuffer::SetClear(1020, 0);
+  Status::SetStatus(5, 2);
+  InstalledRestorationBuffer installed;
+  const BriefingRestorationBuffer& buffer = installed.Get();
+  using Ids = std::vector<uint16_t>;
+
+  // No banner on the map: the achieved quest is neither shown nor noted;
+  // the opened one is noted as updated. The next check finds nothing new.
+  EXPECT_TRUE(QuestList::CheckQuestProgress());
+  EXPECT_EQ(Status::GetStatus(kCleared), 2);
+  EXPECT_EQ(buffer.achievedQuests, Ids{});
+  EXPECT_EQ(buffer.updatedQuests, Ids{kFollow});
+  EXPECT_FALSE(QuestList::CheckQuestProgress());
+
+  // With the banner: shown with its name and noted, once however often
+  // the quest is achieved again.
+  Start(true);
+  ASSERT_GE(RunUntil([&] { return window_->GetAnnounceState() == AnnounceWindow::kIdle; }), 0);
+  for (int pass = 0; pass < 2; ++pass) {
+    Status::SetStatus(kCleared, 1);
+    EXPECT_TRUE(QuestList::CheckQuestProgress());
+    EXPECT_EQ(window_->GetAnnounceState(), AnnounceWindow::kPlaying);
+    EXPECT_EQ(Shown("QuestName"),
+              Database::GetStageText(Database::FindQuest(kCleared).GetNameTextIndex()));
+    EXPECT_EQ(buffer.achievedQuests, Ids{kCleared});
+    EXPECT_EQ(buffer.updatedQuests, Ids{kFollow});
+  }
+  EXPECT_EQ(window_->GetQueuedCount(), 1u);
+  resetBriefingBuffers();
 }
 
 }  // namespace

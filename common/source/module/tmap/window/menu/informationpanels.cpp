@@ -1,12 +1,19 @@
 #include "common/source/module/tmap/window/menu/informationpanels.h"
 
+#include <algorithm>
 #include <vector>
 
+#include "common/source/module/commonlayout/capturelist.h"
+#include "common/source/module/commonlayout/characterabilitylist.h"
 #include "common/source/module/commonlayout/mapquestlist.h"
 #include "common/source/module/commonlayout/warrecords.h"
+#include "common/source/module/database/questconditions.h"
+#include "common/source/module/database/stagelist.h"
+#include "common/source/module/tmap/battle/restorationbuffer.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/task/layouttask.h"
 #include "common/source/module/tmap/playerturn/input/mapcontrolleroperation.h"
+#include "common/source/module/tmap/window/menu/announcewindow.h"
 #include "common/source/module/tmap/window/menu/informationmessage.h"
 #include "common/source/system/task/basetaskhandler.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
@@ -29,11 +36,26 @@ TaskUpdateParam PanelParam(const TaskParam& param) {
   return TaskUpdateParam{param.buttons, param.mouse, param.deltaTime};
 }
 
+void NoPackage(const char* task, const char* package) {
+  native::Log("## %s: the layout %s is not loaded; the panel closes\n", task, package);
+}
+
+// Panels that show their own help lines keep the map's line as they set it.
+constexpr int32_t kKeepHelpLine = -2;
+
 // A panel still waiting for a layout that will never come.
 bool LayoutLost(const char* task, const char* layout) {
   if (!LayoutAnime::GetGlobalManager().IsPackageUnavailable(layout)) return false;
   native::Log("## %s: the layout %s cannot be had; the panel closes\n", task, layout);
   return true;
+}
+
+// Notes a quest in one of the restoration buffer's lists: once, and only
+// while the quest table has its record.
+void NoteQuest(std::vector<uint16_t>* list, uint16_t questId) {
+  if (std::find(list->begin(), list->end(), questId) != list->end()) return;
+  if (!Database::QuestExists(questId)) return;
+  list->push_back(questId);
 }
 
 constexpr uint16_t kSystemQuestList = 9;
@@ -49,6 +71,11 @@ void InstallInformationPanelTasks() {
       });
   MapControllerOperation::SetCommandTaskFactory(
       kSystemWarRecords, [](Unit*, Unit*, uintptr_t) -> Task* { return new WarRecordsPanel; });
+  MapControllerOperation::SetCommandTaskFactory(
+      kSystemCaptureList, [](Unit*, Unit*, uintptr_t) -> Task* { return new CaptureList; });
+  MapControllerOperation::SetCommandTaskFactory(
+      kSystemAbilityList,
+      [](Unit*, Unit*, uintptr_t) -> Task* { return new CharacterAbilityList; });
 }
 
 QuestList::QuestList(bool stageMode, uint16_t value, int32_t priority, uint16_t value2)
@@ -62,6 +89,29 @@ QuestList::QuestList(bool stageMode, uint16_t value, int32_t priority, uint16_t 
 QuestList::~QuestList() = default;
 
 bool QuestList::IsStageMode() const { return panel_->IsStageMode(); }
+
+bool QuestList::RequestClose() { return panel_->RequestClose(); }
+
+bool QuestList::CheckQuestProgress() {
+  std::vector<Database::Quest> achieved;
+  std::vector<Database::Quest> opened;
+  Quests::checkQuestConditions(&achieved, &opened);
+  BriefingRestorationBuffer* buffer = GetRestorationBuffer();
+  const TaskRegistry* root = GetRoot();
+  auto* announce = root != nullptr
+                       ? dynamic_cast<AnnounceWindow*>(root->FindTask(AnnounceWindow::kTypeId))
+                       : nullptr;
+  if (announce != nullptr) {
+    for (const Database::Quest& quest : achieved) {
+      announce->Announce(AnnounceWindow::kKindQuest, quest.GetId());
+      if (buffer != nullptr) NoteQuest(&buffer->achievedQuests, quest.GetId());
+    }
+  }
+  if (buffer != nullptr) {
+    for (const Database::Quest& quest : opened) NoteQuest(&buffer->updatedQuests, quest.GetId());
+  }
+  return !achieved.empty() || !opened.empty();
+}
 
 void QuestList::InstallMapSource() {
   CommonLayout::MapQuestList::MapSource source;
@@ -144,6 +194,71 @@ void WarRecordsPanel::Terminate(const TaskParam& param) {
 void WarRecordsPanel::GetInformationMessageId(int32_t* messageId, int32_t* hideCount) {
   (void)hideCount;
   *messageId = kHelpLine;
+}
+
+CaptureList::CaptureList()
+    : Task(kTypeId, true),
+      panel_(std::make_unique<CommonLayout::CaptureList>(kPriority, MapHelpLine())) {}
+
+CaptureList::~CaptureList() = default;
+
+bool CaptureList::RequestClose() {
+  if (panel_ == nullptr) return false;
+  panel_->RequestClose();
+  return true;
+}
+
+void CaptureList::Update(const TaskParam& param) {
+  using Panel = CommonLayout::CaptureList;
+  const TaskUpdateParam panelParam = PanelParam(param);
+  if (panel_->Update(&panelParam)) return;
+  // Still in its set-up: its package is not loaded.
+  if (panel_->GetState() == Panel::kSetup) NoPackage("TMap::CaptureList", Panel::kPackageName);
+  End();
+}
+
+void CaptureList::Draw(const TaskParam& param) {
+  (void)param;
+  panel_->Draw();
+}
+
+void CaptureList::GetInformationMessageId(int32_t* messageId, int32_t* hideCount) {
+  (void)hideCount;
+  *messageId = kKeepHelpLine;
+}
+
+CharacterAbilityList::CharacterAbilityList()
+    : Task(kTypeId, true),
+      panel_(std::make_unique<CommonLayout::CharacterAbilityList>(kPriority, MapHelpLine(), 1)) {}
+
+CharacterAbilityList::~CharacterAbilityList() = default;
+
+bool CharacterAbilityList::RequestClose() {
+  using Panel = CommonLayout::CharacterAbilityList;
+  if (panel_ == nullptr) return false;
+  if (panel_->GetState() != Panel::kFadingIn && panel_->GetState() != Panel::kInput) return false;
+  panel_->Close();
+  return true;
+}
+
+void CharacterAbilityList::Update(const TaskParam& param) {
+  using Panel = CommonLayout::CharacterAbilityList;
+  const TaskUpdateParam panelParam = PanelParam(param);
+  if (panel_->Update(&panelParam)) return;
+  // Still in its set-up: its package is not loaded.
+  if (panel_->GetState() == Panel::kSetup)
+    NoPackage("TMap::CharacterAbilityList", Panel::kPackageName);
+  End();
+}
+
+void CharacterAbilityList::Draw(const TaskParam& param) {
+  (void)param;
+  panel_->Draw();
+}
+
+void CharacterAbilityList::GetInformationMessageId(int32_t* messageId, int32_t* hideCount) {
+  (void)hideCount;
+  *messageId = kKeepHelpLine;
 }
 
 }  // namespace TMap
