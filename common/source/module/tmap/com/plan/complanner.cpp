@@ -243,7 +243,9 @@ void ComPlanner::StepMapWeapon() {
     route = ComputeMapWeaponRoute(*unit_, *mapWeaponArea_);
     worth = !route.empty();
   }
-  if (worth && CanStandFacing(unit_, unit_->cell, direction_)) {
+  // A rider fires from its carrier platform's cell whatever it faces.
+  const bool canFace = unit_->mount != nullptr || CanStandFacing(unit_, unit_->cell, direction_);
+  if (worth && canFace) {
     ComPlanStep fire = MakeStep(ComPlanStep::Kind::kMapWeapon, unit_);
     fire.weapon = mapWeapon_;
     fire.weaponNumber = mapWeaponNumber_;
