@@ -379,7 +379,8 @@ void ComMapWeapon::EndDisplays() {
 void ComMapWeapon::Update() {
   switch (step_) {
     case kDrop:
-      if (unit_ == nullptr) {
+      // A unit that has gone meanwhile fires nothing: the turn drops it.
+      if (unit_ == nullptr || unit_->placement != Unit::kPlaced || unit_->GetHp() <= 0) {
         flags |= kNewPlan;
         return;
       }

@@ -209,7 +209,8 @@ class ComAttackUnit final : public ComTaskAction {
 // final cells to the map's battle control. Done when the control has gone
 // (the control ends the unit's action). Targets that left the map before
 // the action ran are dropped; a weapon left without targets still fires
-// over its area.
+// over its area. A unit that has left the map or been destroyed asks for
+// a new plan instead.
 class ComMapWeapon final : public ComTaskAction {
  public:
   static constexpr float kCursorSeconds = 0.25f;

@@ -570,6 +570,19 @@ TEST_F(ComPlannerTest, AMapWeaponActionAimsThenHandsItsAttackToTheBattle) {
     registry_.DestroyTasks();
   }
   SetBattlePresentation(savedPresentation);
+
+  // A unit destroyed before its action runs fires nothing: the turn drops it.
+  Unit* enemy =
+      BuildMapWeaponStage(world_, kHook, {{0, true, false, kPlayerUnit, 7, 5, "P", kPlayerPilot}});
+  ASSERT_NE(enemy, nullptr);
+  const std::vector<ComPlanStep> plan = Plan(enemy);
+  const ComPlanStep* step = FindStep(plan, Kind::kMapWeapon);
+  ASSERT_NE(step, nullptr);
+  ComMapWeapon gone(enemy, *step->mapWeaponArea, step->route, step->weaponNumber);
+  enemy->SetHp(0);
+  gone.Update();
+  EXPECT_TRUE(gone.WantsNewPlan());
+  EXPECT_TRUE(gone.GetFiredTargets().empty());
 }
 
 TEST(ComTargetsTest, HpPercentOfAUnitWithoutMaximumIsZero) {
