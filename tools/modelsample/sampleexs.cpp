@@ -46,7 +46,9 @@ void Put32(std::vector<uint8_t>& out, uint32_t value) {
 
 }  // namespace
 
-std::vector<uint8_t> BuildSampleExs(int animations) {
+namespace {
+
+Exs::FileDescription SampleDescription(int animations) {
   using Exs::Attribute;
   Exs::FileDescription f;
   const auto size = static_cast<float>(kExsCellSize);
@@ -82,8 +84,39 @@ std::vector<uint8_t> BuildSampleExs(int animations) {
     f.animations.push_back(spark);
     f.animations.back().id = static_cast<int16_t>(kAnimationId + i);
   }
+  return f;
+}
+
+std::string Package(const std::vector<uint8_t>& block) {
+  const std::vector<uint8_t> image = BuildSparkImage();
+  LayoutSample::ZipWriter zip;
+  zip.Add("sample.exs", std::string(block.begin(), block.end()));
+  zip.Add(std::string(kExsCellName) + ".dds", std::string(image.begin(), image.end()));
+  return zip.Finish();
+}
+
+}  // namespace
+
+std::vector<uint8_t> BuildSampleExs(int animations) {
+  return Exs::Encode(SampleDescription(animations));
+}
+
+std::vector<uint8_t> BuildTrackingExs() {
+  Exs::FileDescription f = SampleDescription(1);
+  const auto id = static_cast<int16_t>(f.parts.size());
+  f.parts.push_back({kTrackingCameraPart, id, 0, Exs::PartKind::Null});
+  // The camera's path over the hits: along x, then back a little along y.
+  f.animations.front().entries.push_back(
+      {id,
+       -1,
+       {Track(Exs::Attribute::Hide, {FloatKey(0, 0)}),
+        Track(Exs::Attribute::PositionX, {FloatKey(0, 0), FloatKey(kFrames - 1, kTrackingSweepX)}),
+        Track(Exs::Attribute::PositionY,
+              {FloatKey(0, 0), FloatKey(kFrames - 1, kTrackingSweepY)})}});
   return Exs::Encode(f);
 }
+
+std::string BuildTrackingEffectPackage() { return Package(BuildTrackingExs()); }
 
 std::vector<uint8_t> BuildSparkImage() {
   std::vector<uint8_t> out = {'D', 'D', 'S', ' '};
@@ -151,17 +184,14 @@ bool WriteSampleExs(const std::string& root) {
   const std::string markers = BuildLoopingEffectPackage(kSortieMarkerEffectAnimations);
   const bool markerEffect =
       write(kSortieMarkerEffectPath, std::vector<uint8_t>(markers.begin(), markers.end()));
-  return block && image && effect && backgrounds && recoveryEffect && markerEffect;
+  const std::string tracking = BuildTrackingEffectPackage();
+  const bool trackingEffect =
+      write(kTrackingEffectPath, std::vector<uint8_t>(tracking.begin(), tracking.end()));
+  return block && image && effect && backgrounds && recoveryEffect && markerEffect &&
+         trackingEffect;
 }
 
-std::string BuildSampleEffectPackage(int animations) {
-  const std::vector<uint8_t> block = BuildSampleExs(animations);
-  const std::vector<uint8_t> image = BuildSparkImage();
-  LayoutSample::ZipWriter zip;
-  zip.Add("sample.exs", std::string(block.begin(), block.end()));
-  zip.Add(std::string(kExsCellName) + ".dds", std::string(image.begin(), image.end()));
-  return zip.Finish();
-}
+std::string BuildSampleEffectPackage(int animations) { return Package(BuildSampleExs(animations)); }
 
 std::string BuildLoopingEffectPackage(int animations) {
   const std::vector<uint8_t> block = BuildSampleExs(animations);

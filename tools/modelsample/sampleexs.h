@@ -57,6 +57,17 @@ inline constexpr const char* kSparkEffectPath = "data/effect/tmap_spark.zip";
 inline constexpr const char* kSortieMarkerEffectName = "tmap_sortie_marker";
 inline constexpr const char* kSortieMarkerEffectPath = "data/effect/tmap_sortie_marker.zip";
 inline constexpr int kSortieMarkerEffectAnimations = 8;
+// The camera package of the sample map weapon whose list entry tracks its
+// hits (kind 3; tools/sampledata/tmapdata.py names it "mw_g1300u01000"
+// for the Titan): the spark with a Null part "Null_camera" that the map's
+// camera follows, sweeping from the origin to (kTrackingSweepX,
+// kTrackingSweepY) over the animation.
+inline constexpr const char* kTrackingCameraPart = "Null_camera";
+inline constexpr const char* kTrackingEffectPath = "data/effect/mw_g1300u01000_camera.zip";
+inline constexpr float kTrackingSweepX = 120.0f;
+inline constexpr float kTrackingSweepY = -40.0f;
+std::vector<uint8_t> BuildTrackingExs();
+std::string BuildTrackingEffectPackage();
 // Writes the block, the image and the effect package below `root`; false
 // when a file cannot be written.
 bool WriteSampleExs(const std::string& root);

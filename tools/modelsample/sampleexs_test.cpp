@@ -26,6 +26,11 @@ TEST(SampleExs, TheBuiltFilesPlayAndNameTheirImage) {
   std::vector<uint8_t> block = ReadFile(root + ModelSample::kExsPath);
   ASSERT_FALSE(block.empty());
   EXPECT_EQ(block, ModelSample::BuildSampleExs());
+  // The tracking map weapon's camera package is in the game's data as the
+  // map's tests build it.
+  const std::vector<uint8_t> tracking = ReadFile(root + ModelSample::kTrackingEffectPath);
+  EXPECT_EQ(std::string(tracking.begin(), tracking.end()),
+            ModelSample::BuildTrackingEffectPackage());
   dav::SsaPlayerWrapper player;
   ASSERT_EQ(player.SetData(std::move(block)), Exs::kLoaded);
   ASSERT_EQ(player.GetCellCount(), 1);

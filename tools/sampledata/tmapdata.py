@@ -182,12 +182,24 @@ def master_data():
         return json.load(f)
 
 
+# The machine whose map weapon makes the camera track its hits (kind 3):
+# its "<effect>_camera" package, with the "Null_camera" part the camera
+# follows, is written by the model sample tool (tools/modelsample,
+# kTrackingEffectPath).
+TRACKING_MAP_WEAPON_UNIT = "G1300U01000"
+TRACKING_KIND = 3
+
+
 def map_weapons(master):
     """(unit key, effect name, piece animation, kind, offset y, offset x) for
-    the warships of the master data: every key is a machine that exists."""
+    the warships of the master data and the tracking unit: every key is a
+    machine that exists."""
     ships = [w["id"] for w in master["warships"]]
-    return [(ship, "mw_%s" % ship.lower(), index == 0, 1 + index, 1, 2)
-            for index, ship in enumerate(ships)]
+    entries = [(ship, "mw_%s" % ship.lower(), index == 0, 1 + index, 1, 2)
+               for index, ship in enumerate(ships)]
+    unit = next(u["id"] for u in master["units"] if u["id"] == TRACKING_MAP_WEAPON_UNIT)
+    entries.append((unit, "mw_%s" % unit.lower(), False, TRACKING_KIND, 0, 0))
+    return entries
 
 
 def map_weapon_list_image(master):

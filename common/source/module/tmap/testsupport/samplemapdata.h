@@ -6,7 +6,8 @@
 // pieces, the battle tables and the map's own data (resident tables,
 // packages, stages), written by the sample data generator in tools/sampledata, the
 // map layout package of the layout sample tool and the phase banner
-// effects of the model sample tool. The user's data folder (saves) is a
+// effects and the tracking map weapon's camera package of the model
+// sample tool. The user's data folder (saves) is a
 // temporary one for the object's life.
 
 #include <gtest/gtest.h>
@@ -27,6 +28,7 @@
 #include "native/testsupport/sourcedir.h"
 #include "tools/layoutsample/samplelayouts.h"
 #include "tools/modelsample/phasebanner.h"
+#include "tools/modelsample/sampleexs.h"
 
 namespace TMapTest {
 
@@ -92,6 +94,7 @@ class GeneratedSampleFiles {
                           ModelSample::kPhaseBannerNames[which] + ".zip",
                       ModelSample::BuildPhaseBannerPackage(which));
     }
+    temp_.WriteFile(ModelSample::kTrackingEffectPath, ModelSample::BuildTrackingEffectPackage());
     root_ = temp_.Path();
   }
 

@@ -1,17 +1,26 @@
 #include "common/source/module/tmap/com/action/comactions.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "common/source/module/database/army.h"
+#include "common/source/module/database/combatresolver.h"
+#include "common/source/module/tmap/battle/battlecontroltask.h"
 #include "common/source/module/tmap/battle/battleunitstack.h"
+#include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/flow/phasechange.h"
+#include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/playerturn/command/changeunit.h"
+#include "common/source/module/tmap/playerturn/motion/maptimewait.h"
 #include "common/source/module/tmap/playerturn/motion/movecursor.h"
 #include "common/source/module/tmap/playerturn/motion/unitsetfinishedaction.h"
 #include "common/source/module/tmap/playerturn/select/battleforecast.h"
+#include "common/source/module/tmap/playerturn/select/mapweapontargetarea.h"
 #include "common/source/module/tmap/playerturn/select/selectattacktarget.h"
 #include "common/source/module/tmap/playerturn/select/unitmovecalculation.h"
+#include "common/source/module/tmap/view/range/commandrangerenderer.h"
+#include "common/source/module/tmap/view/range/lockoneffectrenderer.h"
 #include "common/source/module/tmap/window/counteraction/selectcounteractionwindow.h"
 
 namespace TMap {
@@ -310,6 +319,183 @@ void ComAttackUnit::AfterBattle() {
     flags |= kDone;
   } else {
     flags |= kNewPlan;
+  }
+}
+
+// ---- ComMapWeapon -------------------------------------------------------------
+
+ComMapWeapon::ComMapWeapon(Unit* unit, const MapWeaponTargetArea& area, std::vector<CellPos> route,
+                           int32_t weaponNumber)
+    : unit_(unit),
+      weaponNumber_(weaponNumber),
+      weapon_(area.weapon),
+      area_(std::make_unique<MapWeaponTargetArea>(area)),
+      route_(std::move(route)),
+      targets_(area.targets) {
+  // Nobody else may take the landing cell while the action waits its turn.
+  if (Moves() && unit_ != nullptr && unit_->map != nullptr && !route_.empty()) {
+    unit_->map->SetFootprintReserved(unit_, route_.back(), true);
+    reserved_ = true;
+  }
+}
+
+ComMapWeapon::~ComMapWeapon() {
+  EndDisplays();
+  if (reserved_ && unit_->map != nullptr)
+    unit_->map->SetFootprintReserved(unit_, route_.back(), false);
+}
+
+bool ComMapWeapon::Moves() const {
+  return weapon_.getAimMode() == kAimCharge || weapon_.getAimMode() == kAimLine;
+}
+
+bool ComMapWeapon::Picks() const {
+  return weapon_.getMapWeaponType() == kTargetPicked && !Moves() &&
+         weapon_.getAimMode() != kAimPoint;
+}
+
+void ComMapWeapon::ShowRange(const MapWeaponTargetArea& area) {
+  EndDisplays();
+  TaskRegistry* root = GetRoot();
+  if (root == nullptr) return;
+  const float* colour = GetMapConstants().attackAreaColor;
+  if (area.IsWholeMap()) {
+    range_ = new CommandAllRangeRenderer(colour, 1.0f);
+  } else {
+    range_ = new CommandRangeRenderer(area.cells, colour, unit_, 1.0f);
+  }
+  root->AddTask(range_, Task::kPriorityLast);
+}
+
+void ComMapWeapon::EndDisplays() {
+  TaskRegistry* root = GetRoot();
+  for (Task* shown : {static_cast<Task*>(range_), static_cast<Task*>(lockon_)}) {
+    if (shown != nullptr && root != nullptr && root->IsTaskAlive(shown)) shown->End();
+  }
+  range_ = nullptr;
+  lockon_ = nullptr;
+}
+
+void ComMapWeapon::Update() {
+  switch (step_) {
+    case kDrop:
+      // A unit that has gone meanwhile fires nothing: the turn drops it.
+      if (unit_ == nullptr || unit_->placement != Unit::kPlaced || unit_->GetHp() <= 0) {
+        flags |= kNewPlan;
+        return;
+      }
+      std::erase_if(targets_, [](const Unit* t) { return t->placement != Unit::kPlaced; });
+      step_ = kShow;
+      break;
+    case kShow:
+      if (reserved_ && unit_->map != nullptr) {
+        unit_->map->SetFootprintReserved(unit_, route_.back(), false);
+        reserved_ = false;
+      }
+      unit_->SetDirection(area_->direction, false);
+      ShowRange(*area_);
+      if (targets_.empty()) {
+        step_ = kMark;
+      } else if (weapon_.getAimMode() == kAimPoint) {
+        // The impact area goes on the first target.
+        finalArea_ = std::make_unique<MapWeaponTargetArea>(unit_, weapon_, area_->direction, true);
+        finalArea_->Compute(targets_.front()->cell);
+        step_ = kAimDelay;
+      } else if (Moves() && !route_.empty()) {
+        finalArea_ = std::make_unique<MapWeaponTargetArea>(unit_, weapon_, area_->direction, true);
+        finalArea_->SetCells(route_);
+        step_ = kCursor;
+      } else if (Picks()) {
+        step_ = kCursor;
+      } else {
+        selected_ = targets_.size();
+        step_ = kMark;
+      }
+      break;
+    case kAimDelay:
+      step_ = kCursor;
+      break;
+    case kCursor: {
+      step_ = kCursorDone;
+      CellPos to = finalArea_ != nullptr && Moves()
+                       ? route_.back()
+                       : targets_[std::min(selected_, targets_.size() - 1)]->cell;
+      ++selected_;
+      if (!Watch(new MoveCursor(to, kCursorSeconds, true, false))) AfterCursor();
+      break;
+    }
+    case kMark: {
+      step_ = kWaiting;
+      TaskRegistry* root = GetRoot();
+      if (Picks() && selected_ > 1 && root != nullptr) {
+        lockon_ = new LockonEffectRenderer(
+            std::vector<Unit*>(targets_.begin(), targets_.begin() + static_cast<long>(selected_)));
+        root->AddTask(lockon_, Task::kPriorityLast);
+      }
+      if (!Watch(new Wait(kPauseSeconds))) step_ = kFire;
+      break;
+    }
+    case kFire:
+      step_ = kWaiting;
+      Fire();
+      break;
+    default:
+      break;
+  }
+}
+
+void ComMapWeapon::AfterCursor() {
+  if (finalArea_ != nullptr) {
+    ShowRange(*finalArea_);
+    selected_ = finalArea_->targets.size();
+    step_ = kMark;
+    return;
+  }
+  const size_t most = std::min<size_t>(weapon_.getMapWeaponSubType(), targets_.size());
+  step_ = selected_ < most ? kCursor : kMark;
+}
+
+void ComMapWeapon::OnWatchedRemoved(uint16_t typeId) {
+  if (typeId == MoveCursor::kTypeId) {
+    AfterCursor();
+  } else if (typeId == Wait::kTypeId) {
+    step_ = kFire;
+  } else {
+    flags |= kDone;
+  }
+}
+
+void ComMapWeapon::Fire() {
+  EndDisplays();
+  const MapWeaponTargetArea& shown = finalArea_ != nullptr ? *finalArea_ : *area_;
+  if (finalArea_ != nullptr) {
+    firedTargets_ = finalArea_->targets;
+    firedCells_ = finalArea_->cells;
+  } else {
+    firedTargets_.assign(targets_.begin(), targets_.begin() + static_cast<long>(std::min(
+                                                                  selected_, targets_.size())));
+    if (Picks()) {
+      for (const Unit* t : firedTargets_) firedCells_.push_back(t->cell);
+    } else {
+      firedCells_ = shown.cells;
+    }
+  }
+  Combat::BattleUnitStack stack;
+  Combat::BattleStackEntry attacker;
+  attacker.unit = unit_->GetRiderOrSelf();
+  attacker.weapon = weapon_;
+  stack.attackers.push_back(attacker);
+  for (Unit* t : firedTargets_) {
+    Combat::BattleStackEntry entry;
+    entry.unit = t->GetRiderOrSelf();
+    stack.targets.push_back(entry);
+  }
+  auto resolver = std::make_unique<Combat::CombatResolver>(stack);
+  resolver->Resolve(Combat::kWithAftermath, 0);
+  // Without a running map nothing is shown and the unit's action is over.
+  if (!Watch(new BattleControlTask(std::move(resolver), firedCells_, false))) {
+    unit_->state |= Unit::kStateFinished;
+    flags |= kDone;
   }
 }
 

@@ -20,6 +20,9 @@
 namespace TMap {
 
 class BattleUnitStack;
+class LockonEffectRenderer;
+class MapWeaponTargetArea;
+class RangeRenderer;
 class Unit;
 class UnitMoveCalculation;
 
@@ -192,6 +195,85 @@ class ComAttackUnit final : public ComTaskAction {
   Task* battle_ = nullptr;
   // The stack made for the reaction window, until the battle takes it.
   BattleUnitStack* stack_ = nullptr;
+};
+
+// A map weapon fired by the computer from where its unit stands, aimed as
+// the plan found it. The unit faces the area's direction and the weapon's
+// area is shown; then by the weapon: an aim point weapon places its impact
+// area on its first target and the cursor goes there; a weapon that moves
+// its unit shows its route and the cursor goes to the route's end; a
+// weapon that picks its targets takes them one by one (cursor on each, up
+// to its count) and marks them; any other weapon takes every target. After
+// a 1.5 s pause the displays end and the attack (the unit with the weapon
+// against the chosen targets) is resolved completely and handed with the
+// final cells to the map's battle control. Done when the control has gone
+// (the control ends the unit's action). Targets that left the map before
+// the action ran are dropped; a weapon left without targets still fires
+// over its area. A unit that has left the map or been destroyed asks for
+// a new plan instead.
+class ComMapWeapon final : public ComTaskAction {
+ public:
+  static constexpr float kCursorSeconds = 0.25f;
+  static constexpr float kPauseSeconds = 1.5f;
+  // Aim modes and the target kind of the weapon bytes.
+  static constexpr uint8_t kAimPoint = 1;
+  static constexpr uint8_t kAimCharge = 2;
+  static constexpr uint8_t kAimLine = 3;
+  static constexpr uint8_t kTargetPicked = 2;
+
+  // `area` is copied; `route` is the moving weapon's path (its end cell is
+  // reserved for the unit until the action shows it); `weaponNumber` is
+  // the weapon's number among the unit's usable weapons, 1-based.
+  ComMapWeapon(Unit* unit, const MapWeaponTargetArea& area, std::vector<CellPos> route,
+               int32_t weaponNumber);
+  ~ComMapWeapon() override;
+  void Update() override;
+
+  int32_t GetStep() const { return step_; }
+  const std::vector<Unit*>& GetTargets() const { return targets_; }
+  size_t GetSelectedCount() const { return selected_; }
+  bool HasLockon() const { return lockon_ != nullptr; }
+  // What went to the battle control (empty before): defenders and cells.
+  const std::vector<Unit*>& GetFiredTargets() const { return firedTargets_; }
+  const std::vector<CellPos>& GetFiredCells() const { return firedCells_; }
+
+ protected:
+  void OnWatchedRemoved(uint16_t typeId) override;
+
+ private:
+  enum Step : int32_t {
+    kDrop = 0,
+    kShow = 1,
+    kAimDelay = 2,
+    kCursor = 3,
+    kCursorDone = 4,
+    kMark = 5,
+    kFire = 6,
+    kWaiting = 7,
+  };
+  bool Moves() const;
+  bool Picks() const;
+  void ShowRange(const MapWeaponTargetArea& area);
+  void EndDisplays();
+  void AfterCursor();
+  void Fire();
+
+  Unit* unit_;
+  int32_t weaponNumber_;
+  Military::MachineWeapon weapon_;
+  std::unique_ptr<MapWeaponTargetArea> area_;
+  // The area the weapon fires over in the end (the impact area placed on
+  // the target, or the route); null while it is `area_` itself.
+  std::unique_ptr<MapWeaponTargetArea> finalArea_;
+  std::vector<CellPos> route_;
+  bool reserved_ = false;
+  std::vector<Unit*> targets_;
+  size_t selected_ = 0;
+  int32_t step_ = kDrop;
+  RangeRenderer* range_ = nullptr;
+  LockonEffectRenderer* lockon_ = nullptr;
+  std::vector<Unit*> firedTargets_;
+  std::vector<CellPos> firedCells_;
 };
 
 }  // namespace TMap

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "common/source/module/tmap/com/action/comactions.h"
+#include "common/source/module/tmap/playerturn/select/mapweapontargetarea.h"
 #include "common/source/module/tmap/playerturn/select/unitmovecalculation.h"
 
 namespace TMap {
@@ -40,6 +41,12 @@ ComPlan MakeComActions(std::vector<ComPlanStep> steps) {
         break;
       case ComPlanStep::Kind::kFinish:
         action = std::make_unique<ComFinishedActionUnit>(step.unit);
+        break;
+      case ComPlanStep::Kind::kMapWeapon:
+        if (step.unit != nullptr && step.mapWeaponArea != nullptr) {
+          action = std::make_unique<ComMapWeapon>(step.unit, *step.mapWeaponArea,
+                                                  std::move(step.route), step.weaponNumber);
+        }
         break;
       case ComPlanStep::Kind::kReschedule:
         action = std::make_unique<ComRescheduler>();

@@ -12,6 +12,7 @@
 #include "common/source/module/tmap/core/stage/mapunitrules.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/core/utility/mapgeometry.h"
+#include "common/source/module/tmap/playerturn/select/mapweapontargetarea.h"
 #include "common/source/module/tmap/playerturn/select/unitmovecalculation.h"
 #include "common/source/system/random/sharedrandom.h"
 
@@ -38,6 +39,11 @@ constexpr uint8_t kNoDirection = 4;
 constexpr uint8_t kReleaseByOpponent = 1;
 constexpr uint8_t kReleaseByTurns = 2;
 constexpr uint8_t kReleaseByEither = 3;
+// The script's restriction bit that keeps the computer from map weapons.
+constexpr uint32_t kRestrictNoComMapWeapon = 1u << 5;
+// Aim modes of a map weapon that moves its unit along a route.
+constexpr uint8_t kAimCharge = 2;
+constexpr uint8_t kAimLine = 3;
 
 // A unit stands on a probe cell only while the guard lives: its cell (and
 // so its weapons' reach) is measured from there, and it is back on its own
@@ -106,6 +112,10 @@ void ComPlanner::Start(Unit* unit) {
   notTargetUnits_.clear();
   planFlags_ = 0;
   destination_ = CellPos::None();
+  mapWeapon_ = Military::MachineWeapon{};
+  mapWeaponNumber_ = 0;
+  direction_ = 0;
+  mapWeaponArea_.reset();
   if (unit == nullptr) return;
   unit_ = unit;
   if (unit->com.HasScriptedMovement()) planFlags_ |= kPlanScripted;
@@ -187,8 +197,10 @@ bool ComPlanner::Update() {
   return state_ == kStateDone;
 }
 
-// Map weapons are not chosen by the computer player yet: the unit goes on
-// to its scripted movement or its ordinary attacks.
+uint8_t ComPlanner::StateAfterMapWeapon() const {
+  return (planFlags_ & kPlanScripted) != 0 ? kStateScripted : kStateGroupAttack;
+}
+
 void ComPlanner::StepMapWeapon() {
   const ComSettings& com = unit_->com;
   if (com.stay || (com.aiFlags & ComSettings::kAiBerserk) != 0 ||
@@ -196,7 +208,58 @@ void ComPlanner::StepMapWeapon() {
     state_ = kStateScripted;
     return;
   }
-  state_ = (planFlags_ & kPlanScripted) != 0 ? kStateScripted : kStateGroupAttack;
+  if (!unit_->CanAttack(false) || (unit_->restrictions & kRestrictNoComMapWeapon) != 0) {
+    state_ = StateAfterMapWeapon();
+    return;
+  }
+  if (mapWeaponArea_ == nullptr) {
+    if (!mapWeapon_) {
+      const int count = unit_->CountUsableWeapons();
+      for (int n = 1; n <= count && !mapWeapon_; ++n) {
+        const Military::MachineWeapon weapon = unit_->GetUsableWeapon(n);
+        if (!weapon || !weapon.isMapWeapon() ||
+            !unit_->CanUseListedWeapon(n, nullptr, false, false))
+          continue;
+        mapWeapon_ = weapon;
+        mapWeaponNumber_ = n;
+      }
+      if (!mapWeapon_) {
+        state_ = StateAfterMapWeapon();
+        return;
+      }
+      direction_ = mapWeapon_.isDirectional() ? 0 : static_cast<uint8_t>(unit_->direction & 3);
+    }
+    // The area is computed as it is made; it is judged next frame.
+    mapWeaponArea_ = std::make_shared<MapWeaponTargetArea>(unit_, mapWeapon_, direction_, false);
+    return;
+  }
+  const std::vector<Unit*>& hit = mapWeaponArea_->targets;
+  bool worth = !hit.empty() && std::none_of(hit.begin(), hit.end(), [this](const Unit* target) {
+    return IsComAvoided(*unit_, *target);
+  });
+  std::vector<CellPos> route;
+  const uint8_t aim = mapWeapon_.getAimMode();
+  if (worth && (aim == kAimCharge || aim == kAimLine)) {
+    route = ComputeMapWeaponRoute(*unit_, *mapWeaponArea_);
+    worth = !route.empty();
+  }
+  // A rider fires from its carrier platform's cell whatever it faces.
+  const bool canFace = unit_->mount != nullptr || CanStandFacing(unit_, unit_->cell, direction_);
+  if (worth && canFace) {
+    ComPlanStep fire = MakeStep(ComPlanStep::Kind::kMapWeapon, unit_);
+    fire.weapon = mapWeapon_;
+    fire.weaponNumber = mapWeaponNumber_;
+    fire.direction = direction_;
+    fire.mapWeaponArea = std::move(mapWeaponArea_);
+    fire.route = std::move(route);
+    plan_.push_back(std::move(fire));
+    state_ = kStateDone;
+    return;
+  }
+  mapWeaponArea_.reset();
+  // A directional weapon tries its four directions, one a frame.
+  if (mapWeapon_.isDirectional() && ++direction_ < 4) return;
+  state_ = StateAfterMapWeapon();
 }
 
 // Group attacks led by a warship are not planned yet: every unit goes on

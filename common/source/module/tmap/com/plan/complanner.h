@@ -1,10 +1,10 @@
 #pragma once
 // The computer player's decision for one unit: whether it attacks from
-// where it stands, where it moves and whom it attacks from there with which
-// weapon, whether it returns to or sorties from its warship, and when it
-// only approaches its nearest opponent. The result is a plan: a list of
-// steps (ComPlanStep) that the computer control turns into map actions and
-// plays one after the other.
+// where it stands, whether it fires a map weapon and in which direction,
+// where it moves and whom it attacks from there with which weapon, whether it returns to or sorties
+// from its warship, and when it only approaches its nearest opponent. The result is a plan: a list
+// of steps (ComPlanStep) that the computer control turns into map actions and plays one after the
+// other.
 //
 // Start (unit) prepares the search; Update runs one slice of it per frame
 // (the move calculation, at most 20 probed cells of the move search and at
@@ -27,6 +27,7 @@ namespace TMap {
 class Unit;
 class UnitMoveCalculation;
 class ComDistanceField;
+class MapWeaponTargetArea;
 
 // One step of a plan. Which fields count depends on the kind.
 struct ComPlanStep {
@@ -39,6 +40,7 @@ struct ComPlanStep {
     kNotTargetEffect,    // `units` play their not-target ability animation
     kFinish,             // unit ends its action
     kReschedule,         // plan the same unit again at once
+    kMapWeapon,          // unit fires map weapon `weapon` over `mapWeaponArea` (see below)
   };
 
   Kind kind = Kind::kFinish;
@@ -61,6 +63,11 @@ struct ComPlanStep {
   bool toWarship = false;
   // kNotTargetEffect.
   std::vector<Unit*> units;
+  // kMapWeapon: the area aimed in the chosen direction (its cells and
+  // targets as the plan was made) and, for a weapon that moves its unit,
+  // the route to the landing cell.
+  std::shared_ptr<const MapWeaponTargetArea> mapWeaponArea;
+  std::vector<CellPos> route;
 };
 
 // An attack the move search found: whom, with which weapon (number among
@@ -146,7 +153,11 @@ class ComPlanner {
  private:
   // The scripted movement (stay, berserk, patrol, follow).
   void StepScripted();
+  // One direction of the unit's first usable map weapon per frame.
   void StepMapWeapon();
+  // The state after the map weapon: the scripted movement or the group
+  // attack.
+  uint8_t StateAfterMapWeapon() const;
   void StepGroupAttack();
   void StepAttackHere();
   void StepMoveAndAttack();
@@ -185,6 +196,12 @@ class ComPlanner {
   std::vector<Unit*> notTargetUnits_;
   uint8_t planFlags_ = 0;
   CellPos destination_ = CellPos::None();
+  // The map weapon under consideration (empty: none chosen yet), its
+  // number among the usable weapons, the direction tried and its area.
+  Military::MachineWeapon mapWeapon_;
+  int32_t mapWeaponNumber_ = 0;
+  uint8_t direction_ = 0;
+  std::shared_ptr<MapWeaponTargetArea> mapWeaponArea_;
 };
 
 }  // namespace TMap

@@ -2,16 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "common/source/module/tmap/battle/battlecontroltask.h"
+#include "common/source/module/tmap/battle/play/battlepresentation.h"
+#include "common/source/module/tmap/com/action/comactions.h"
+#include "common/source/module/tmap/com/action/complanning.h"
 #include "common/source/module/tmap/com/comconstants.h"
 #include "common/source/module/tmap/com/comestimate.h"
 #include "common/source/module/tmap/com/plan/comtargets.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/core/utility/mapgeometry.h"
+#include "common/source/module/tmap/playerturn/command/mapweaponbattle.h"
+#include "common/source/module/tmap/playerturn/motion/maptimewait.h"
+#include "common/source/module/tmap/playerturn/select/mapweapontargetarea.h"
 #include "common/source/module/tmap/playerturn/select/unitmovecalculation.h"
+#include "common/source/module/tmap/playerturn/testsupport/mapweaponpatch.h"
 #include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
 #include "common/source/system/random/sharedrandom.h"
 
@@ -58,12 +67,16 @@ const ComPlanStep* FindStep(const std::vector<ComPlanStep>& plan, Kind kind) {
 }
 
 // The planner's tests run on real stages of the sample data: one enemy unit
-// "E" against player units, the AI constants set by each case.
-class ComPlannerTest : public MoveTest::MoveWorldTest {
+// "E" against player units, the AI constants set by each case. The sample
+// unit G1300U00100 carries the test map weapons.
+class ComPlannerTest : public MoveTest::MoveStageTest {
  protected:
-  static void SetUpTestSuite() { PrepareWorld(kNotTargetPatch); }
+  static void SetUpTestSuite() {
+    PrepareWorld(std::string(kNotTargetPatch) + MoveTest::MapWeapons::kPatch);
+  }
   void SetUp() override {
-    MoveWorldTest::SetUp();
+    MoveStageTest::SetUp();
+    if (HasFatalFailure()) return;
     savedConstants_ = GetComConstants();
     savedRandom_ = GetSharedRandom();
     SetComStageLevel(0);
@@ -72,6 +85,7 @@ class ComPlannerTest : public MoveTest::MoveWorldTest {
     GetComConstants() = savedConstants_;
     GetSharedRandom() = savedRandom_;
     SetComStageLevel(0);
+    MoveStageTest::TearDown();
   }
 
   // Runs the planner on `unit` to the end; the unit stands on its own cell
@@ -327,6 +341,248 @@ TEST_F(ComPlannerTest, ThePreferenceTakesTheGreatestTrialDamageAndTurnsReplay) {
     }
   }
   EXPECT_EQ(first, second);
+}
+
+// An enemy "E" of the machine with the test map weapons at (5, 5) facing
+// up on a 12 x 11 plain, every map weapon but `keep` sealed, and the player
+// units of `players`.
+Unit* BuildMapWeaponStage(MoveTest::MoveWorld* world, uint8_t keep,
+                          const std::vector<MoveUnitRecord>& players) {
+  std::vector<MoveUnitRecord> records = players;
+  records.push_back({kEnemyArmy, true, false, kPlayerUnit, 5, 5, "E", kEnemyPilot});
+  if (world->Build(kGroundMap, OpenGround(12, 11), records) == nullptr) return nullptr;
+  Unit* enemy = world->Labelled("E");
+  enemy->SetDirection(0, true);
+  const Military::Machine* machine = enemy->GetUnitRecord();
+  for (int slot = 0; slot < machine->getWeaponCount(); ++slot) {
+    const Military::MachineWeapon weapon = machine->getWeapon(slot);
+    if (weapon.isMapWeapon() && weapon.getWeaponNumber() != keep)
+      enemy->sealedWeapons |= 1u << slot;
+  }
+  return enemy;
+}
+
+// Which map weapon an enemy fires, where to and along which route, and when
+// it keeps to its ordinary attacks.
+TEST_F(ComPlannerTest, FiresItsMapWeaponInTheFirstDirectionWorthIt) {
+  using namespace MoveTest::MapWeapons;
+  struct Case {
+    const char* name;
+    uint8_t weapon;
+    std::vector<MoveUnitRecord> players;
+    void (*prepare)(Unit* enemy, MoveTest::MoveWorld* world);
+    bool fires;
+    uint8_t direction;
+    std::vector<const char*> targets;
+    std::vector<CellPos> route;
+  };
+  auto none = [](Unit*, MoveTest::MoveWorld*) {};
+  const std::vector<Case> cases = {
+      {"a directional weapon turns until its area holds an opponent",
+       kHook,
+       {{0, true, false, kPlayerUnit, 7, 5, "P", kPlayerPilot}},
+       none,
+       true,
+       1,
+       {"P"},
+       {}},
+      {"a direction whose area holds a spared unit is passed over",
+       kHook,
+       {{0, true, false, kPlayerUnit, 5, 3, "Spared", kPlayerPilot},
+        {0, true, false, kPlayerUnit, 5, 2, "Up", kPlayerPilot},
+        {0, true, false, kPlayerUnit, 7, 5, "Right", kPlayerPilot}},
+       [](Unit* e, MoveTest::MoveWorld* w) {
+         w->Labelled("Spared")->unitNumber = 77;
+         e->com.avoidKinds[0] = ComSettings::kTargetUnitNumber;
+         e->com.avoidNumbers[0] = 77;
+       },
+       true,
+       1,
+       {"Right"},
+       {}},
+      {"the script's restriction keeps it to its ordinary weapons",
+       kHook,
+       {{0, true, false, kPlayerUnit, 7, 5, "P", kPlayerPilot}},
+       [](Unit* e, MoveTest::MoveWorld*) { e->restrictions |= 1u << 5; },
+       false,
+       0,
+       {},
+       {}},
+      {"no opponent in any direction",
+       kHook,
+       {{0, true, false, kPlayerUnit, 10, 9, "P", kPlayerPilot}},
+       none,
+       false,
+       0,
+       {},
+       {}},
+      {"a charge runs along the target's row to the cell beyond it",
+       kCharge,
+       {{0, true, false, kPlayerUnit, 8, 5, "P", kPlayerPilot}},
+       none,
+       true,
+       0,
+       {"P"},
+       {{5, 5}, {6, 5}, {7, 5}, {8, 5}, {9, 5}}},
+      {"a charge goes up the unit's column, then along the target's row",
+       kCharge,
+       {{0, true, false, kPlayerUnit, 8, 3, "P", kPlayerPilot}},
+       none,
+       true,
+       0,
+       {"P"},
+       {{5, 5}, {5, 4}, {5, 3}, {6, 3}, {7, 3}, {8, 3}, {9, 3}}},
+      {"a charge with no free cell beyond its target does not fire",
+       kCharge,
+       {{0, true, false, kPlayerUnit, 5, 0, "P", kPlayerPilot}},
+       none,
+       false,
+       0,
+       {},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Unit* enemy = BuildMapWeaponStage(world_, c.weapon, c.players);
+    ASSERT_NE(enemy, nullptr);
+    c.prepare(enemy, world_);
+    GetComConstants() = ComConstantValues{};
+    const std::vector<ComPlanStep> plan = Plan(enemy);
+    const ComPlanStep* fire = FindStep(plan, Kind::kMapWeapon);
+    ASSERT_EQ(fire != nullptr, c.fires);
+    if (!c.fires) continue;
+    EXPECT_EQ(KindsOf(plan), (std::vector<Kind>{Kind::kMoveCursor, Kind::kMapWeapon}));
+    EXPECT_EQ(fire->weapon.getWeaponNumber(), c.weapon);
+    EXPECT_EQ(enemy->GetUsableWeapon(fire->weaponNumber).getWeaponNumber(), c.weapon);
+    EXPECT_EQ(fire->direction, c.direction);
+    ASSERT_NE(fire->mapWeaponArea, nullptr);
+    std::vector<Unit*> targets;
+    for (const char* label : c.targets) targets.push_back(world_->Labelled(label));
+    EXPECT_EQ(fire->mapWeaponArea->targets, targets);
+    EXPECT_EQ(fire->route, c.route);
+  }
+}
+
+// The computer's map weapon on the running map, from its plan to the
+// battle control: the aim shown, picked targets marked, the resolved
+// attack's defenders and cells, and the unit's action ended by the battle.
+TEST_F(ComPlannerTest, AMapWeaponActionAimsThenHandsItsAttackToTheBattle) {
+  using namespace MoveTest::MapWeapons;
+  struct Case {
+    const char* name;
+    uint8_t weapon;
+    std::vector<MoveUnitRecord> players;
+    std::vector<const char*> defenders;  // in any order
+    std::vector<CellPos> cells;          // empty: the area's own
+    bool marked;                         // lock-on markers during the pause
+    uint8_t facing;
+  };
+  const std::vector<Case> cases = {
+      {"every target of the turned area",
+       kHook,
+       {{0, true, false, kPlayerUnit, 7, 5, "P", kPlayerPilot}},
+       {"P"},
+       {},
+       false,
+       1},
+      {"targets picked one by one, up to the weapon's count",
+       kPick,
+       {{0, true, false, kPlayerUnit, 7, 5, "P1", kPlayerPilot},
+        {0, true, false, kPlayerUnit, 5, 2, "P2", kPlayerPilot}},
+       {"P1", "P2"},
+       {},
+       true,
+       0},
+      {"an aim point puts the impact area on the first target",
+       kBarrage,
+       {{0, true, false, kPlayerUnit, 5, 2, "P1", kPlayerPilot},
+        {0, true, false, kPlayerUnit, 6, 2, "P2", kPlayerPilot},
+        {0, true, false, kPlayerUnit, 9, 9, "Far", kPlayerPilot}},
+       {"P1", "P2"},
+       {},
+       false,
+       0},
+      {"a charge fires along its route",
+       kCharge,
+       {{0, true, false, kPlayerUnit, 8, 5, "P", kPlayerPilot}},
+       {"P"},
+       {{5, 5}, {6, 5}, {7, 5}, {8, 5}, {9, 5}},
+       false,
+       0},
+  };
+  // The game's presentation of the battle: the map-weapon battle on the map
+  // and the end of the attacker's action.
+  const BattlePresentation savedPresentation = GetBattlePresentation();
+  InstallBattlePresentation();
+  auto sorted = [](std::vector<Unit*> units) {
+    std::sort(units.begin(), units.end());
+    return units;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Unit* enemy = BuildMapWeaponStage(world_, c.weapon, c.players);
+    ASSERT_NE(enemy, nullptr);
+    map_ = world_->GetMap();
+    world_->GetStage()->SwitchMap(0);
+    GetComConstants() = ComConstantValues{};
+    ComActionQueue queue;
+    queue.Replace(MakeComActions(Plan(enemy)));
+    ASSERT_EQ(queue.Size(), 2u);
+    BattleControlTask* control = nullptr;
+    bool marked = false;
+    bool paused = false;
+    bool presented = false;
+    for (int frame = 0; frame < 3000 && !queue.IsEmpty(); ++frame) {
+      if (auto* fire = dynamic_cast<ComMapWeapon*>(queue.Front());
+          fire != nullptr && registry_.FindTask(Wait::kTypeId) != nullptr) {
+        paused = true;
+        marked = marked || fire->HasLockon();
+      }
+      presented = presented || registry_.FindTask(MapWeaponBattle::kTypeId) != nullptr;
+      if (control == nullptr) {
+        control = dynamic_cast<BattleControlTask*>(registry_.FindTask(TaskType::kBattleControl));
+        if (control != nullptr) {
+          EXPECT_TRUE(control->IsMapWeapon());
+          std::vector<Unit*> defenders;
+          for (const Combat::BattleParticipant& p : control->GetResolver().GetSideB())
+            defenders.push_back(dynamic_cast<Unit*>(p.GetUnit()));
+          std::vector<Unit*> expected;
+          for (const char* label : c.defenders) expected.push_back(world_->Labelled(label));
+          EXPECT_EQ(sorted(defenders), sorted(expected));
+          auto* fire = dynamic_cast<ComMapWeapon*>(queue.Front());
+          ASSERT_NE(fire, nullptr);
+          EXPECT_EQ(sorted(fire->GetFiredTargets()), sorted(expected));
+          if (!c.cells.empty()) {
+            EXPECT_EQ(fire->GetFiredCells(), c.cells);
+          }
+          EXPECT_EQ(enemy->direction, c.facing);
+        }
+      }
+      ASSERT_FALSE(queue.Step()) << "a map weapon never asks for a new plan";
+      RunStageFrame(TaskParam{nullptr, nullptr, 1.0f / 30.0f, 0});
+    }
+    EXPECT_TRUE(queue.IsEmpty()) << "the action ends with the battle";
+    ASSERT_NE(control, nullptr) << "the attack reached the battle control";
+    EXPECT_TRUE(paused);
+    EXPECT_TRUE(presented) << "the battle played on the map";
+    EXPECT_EQ(marked, c.marked);
+    EXPECT_NE(enemy->state & Unit::kStateFinished, 0u) << "the battle ended the unit's action";
+    registry_.DestroyTasks();
+  }
+  SetBattlePresentation(savedPresentation);
+
+  // A unit destroyed before its action runs fires nothing: the turn drops it.
+  Unit* enemy =
+      BuildMapWeaponStage(world_, kHook, {{0, true, false, kPlayerUnit, 7, 5, "P", kPlayerPilot}});
+  ASSERT_NE(enemy, nullptr);
+  const std::vector<ComPlanStep> plan = Plan(enemy);
+  const ComPlanStep* step = FindStep(plan, Kind::kMapWeapon);
+  ASSERT_NE(step, nullptr);
+  ComMapWeapon gone(enemy, *step->mapWeaponArea, step->route, step->weaponNumber);
+  enemy->SetHp(0);
+  gone.Update();
+  EXPECT_TRUE(gone.WantsNewPlan());
+  EXPECT_TRUE(gone.GetFiredTargets().empty());
 }
 
 TEST(ComTargetsTest, HpPercentOfAUnitWithoutMaximumIsZero) {

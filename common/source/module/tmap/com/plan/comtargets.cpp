@@ -12,6 +12,7 @@
 #include "common/source/module/tmap/core/task/maptask.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/core/utility/mapgeometry.h"
+#include "common/source/module/tmap/playerturn/select/mapweapontargetarea.h"
 #include "common/source/system/random/sharedrandom.h"
 
 namespace TMap {
@@ -392,6 +393,59 @@ int32_t ShortestWeaponReach(const Unit& unit) {
     if (shortest < 0 || weapon.getMinRange() < shortest) shortest = weapon.getMinRange();
   }
   return shortest < 0 ? 0 : shortest;
+}
+
+namespace {
+
+// The route over one axis: `along` picks the coordinate that runs toward T
+// first (x: the unit's column to T's row, then along that row). Empty when
+// T is on the unit's line on that axis or no landing cell lies beyond T.
+std::vector<CellPos> RouteBeyond(const Unit& unit, const MapWeaponTargetArea& area,
+                                 const Unit& target, bool alongRow) {
+  const CellPos a = unit.cell;
+  const CellPos t = target.cell;
+  const int16_t from = alongRow ? a.x : a.y;
+  const int16_t to = alongRow ? t.x : t.y;
+  if (from == to || unit.map == nullptr) return {};
+  const int16_t step = to > from ? 1 : -1;
+  const int32_t limit = alongRow ? unit.map->GetWidth() : unit.map->GetHeight();
+  const auto at = [alongRow, t](int32_t v) {
+    return alongRow ? CellPos{static_cast<int16_t>(v), t.y} : CellPos{t.x, static_cast<int16_t>(v)};
+  };
+  int32_t landing = -1;
+  for (int32_t v = to + step; v >= 0 && v < limit; v += step) {
+    if (area.HasCell(at(v)) && CanStandFacing(&unit, at(v), area.direction)) {
+      landing = v;
+      break;
+    }
+  }
+  if (landing < 0) return {};
+  std::vector<CellPos> route;
+  // First across, from the unit's cell up to (not into) T's line.
+  const int16_t crossFrom = alongRow ? a.y : a.x;
+  const int16_t crossTo = alongRow ? t.y : t.x;
+  const int16_t crossStep = crossTo > crossFrom ? 1 : -1;
+  for (int32_t v = crossFrom; v != crossTo; v += crossStep) {
+    route.push_back(alongRow ? CellPos{a.x, static_cast<int16_t>(v)}
+                             : CellPos{static_cast<int16_t>(v), a.y});
+  }
+  for (int32_t v = from;; v += step) {
+    route.push_back(at(v));
+    if (v == landing) break;
+  }
+  return route;
+}
+
+}  // namespace
+
+std::vector<CellPos> ComputeMapWeaponRoute(const Unit& unit, const MapWeaponTargetArea& area) {
+  for (const Unit* target : area.targets) {
+    if (target == nullptr || !unit.IsOpponent(target)) continue;
+    std::vector<CellPos> route = RouteBeyond(unit, area, *target, true);
+    if (route.empty()) route = RouteBeyond(unit, area, *target, false);
+    if (!route.empty()) return route;
+  }
+  return {};
 }
 
 }  // namespace TMap

@@ -11,6 +11,7 @@
 
 namespace TMap {
 
+class MapWeaponTargetArea;
 class Unit;
 
 // HP x 100 / maximum HP, rounded down; 0 for a maximum of 0 or less.
@@ -41,6 +42,14 @@ void CollectNotTargetUnits(Unit* target, std::vector<Unit*>* out);
 // that is no opponent + 1000 for one on another map; the first of equals.
 // Kind 0 takes opponents only. Null when there is no candidate.
 Unit* PickComFollowGoal(const Unit& unit, uint8_t followKind, const Unit* sortieWarship);
+// The route of a map weapon that moves its unit (charge, line) through
+// `area`: for the area's targets in order, the first opponent T with a
+// landing cell beyond it decides. A landing cell lies in the area and the
+// unit can stand there facing the area's direction. Beyond T along its
+// row (seen from the unit) when T is in another column: the unit's column
+// up to T's row (that row left out), then T's row to the landing cell; else
+// the same with rows and columns exchanged. Empty when no target has one.
+std::vector<CellPos> ComputeMapWeaponRoute(const Unit& unit, const MapWeaponTargetArea& area);
 // The smallest minimum range of the unit's usable weapons other than map
 // weapons; 0 when it has none.
 int32_t ShortestWeaponReach(const Unit& unit);

@@ -136,7 +136,8 @@ TEST_F(MapStartUpTest, TheSampleStageComesUpAndItsStartupHookRuns) {
   EXPECT_EQ(root_->GetEffectList().GetEffectName(3), "tmap_explode");
   EXPECT_EQ(root_->GetEffectList().GetEffectName(10015), "tmap_status_marker")
       << "the status marker";
-  EXPECT_EQ(root_->GetEffectList().GetMapWeaponCount(), 2u);
+  EXPECT_EQ(root_->GetEffectList().GetMapWeaponCount(), 3u)
+      << "the two warships' and the Titan's, whose hits the camera tracks";
   EXPECT_TRUE(root_->GetMovieList().IsBgmFade(0, 3));
   const ActAbilityEffectList& abilities = root_->GetActAbilityEffectList();
   EXPECT_EQ(abilities.FindEffect(Database::ParseSpecId("G1400C00100"), false), 20040u);

@@ -251,6 +251,26 @@ TEST_F(MapWeaponBattleTest, TheScriptRunsThenTheAreaHitsAndRemovalsPlay) {
     EXPECT_EQ(track.IsFinished(), c.tracking) << "the camera package plays to its end";
     EXPECT_EQ(followed, c.tracking);
   }
+
+  // The sample data's own tracking weapon, the Titan's: its list entry
+  // tracks the hits and its camera package plays on the map with the part
+  // the camera follows.
+  const EffectList* list = GetMapEffectList();
+  ASSERT_NE(list, nullptr);
+  constexpr const char* kTitan = "G1300U01000";
+  EXPECT_EQ(list->GetMapWeaponKind(kTitan), MapWeaponBattle::kCameraTracksHits);
+  auto* sampleTrack = new MapWeaponTrackDamage(
+      list->GetMapWeaponEffectName(kTitan) + MapWeaponBattle::kTrackSuffix, ship->cell, 2);
+  const EffectHandle sample = sampleTrack->GetHandle();
+  Map()->AddTask(sampleTrack, Task::kPriorityLast);
+  bool cameraPart = false;
+  ASSERT_TRUE(RunUntil([&] {
+    const auto* playing = dynamic_cast<const MapWeaponTrackDamage*>(sample.Get());
+    if (playing != nullptr && playing->IsPlaying()) cameraPart = playing->HasCameraPart();
+    return sample.IsDone();
+  }));
+  EXPECT_TRUE(sample.IsFinished()) << "the package loads and plays to its end";
+  EXPECT_TRUE(cameraPart);
 }
 
 }  // namespace
