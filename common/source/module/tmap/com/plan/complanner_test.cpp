@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/source/module/database/combatresolver.h"
 #include "common/source/module/tmap/battle/battlecontroltask.h"
 #include "common/source/module/tmap/battle/play/battlepresentation.h"
 #include "common/source/module/tmap/com/action/comactions.h"
