@@ -974,6 +974,10 @@ NodeSpec Switch(std::string name, int count, std::vector<NodeSpec> children = {}
   for (int i = static_cast<int>(children.size()); i < count; ++i) children.push_back(Folder(""));
   return {Pb::Switch, std::move(name), 0.0f, 0.0f, 0, std::move(children)};
 }
+// A text drawn with the effect-text decorations (the screen sets it).
+NodeSpec EffectText(std::string name, float x = 0.0f, float y = 0.0f) {
+  return {Pb::EffectText, std::move(name), x, y, 0, {}};
+}
 // A number drawn with the digit sheet.
 NodeSpec Number(std::string name, float x = 0.0f, float y = 0.0f) {
   return {Pb::Number, std::move(name), x, y, 0, {}};
@@ -1010,6 +1014,17 @@ void BuildNode(Pb::BaseItem* parent, const NodeSpec& spec) {
              *item->mutable_texture_holder_item()->mutable_sprite_parameter()->mutable_parameters())
           SetSize(p.mutable_size(), spec.height, spec.height);
       }
+      break;
+    case Pb::EffectText:
+      MakeText(item, spec.label.c_str(), Pb::FACE_MAIN_SMALL);
+      FillRecords(item->mutable_texture_holder_item()
+                      ->mutable_text_item()
+                      ->mutable_effect_text_item()
+                      ->mutable_effect_text_parameter(),
+                  [](Pb::EffectTextParameter* p, int) {
+                    p->set_glow(false);
+                    p->set_texture_fill(false);
+                  });
       break;
     case Pb::Number:
       MakeSprite(item, kDigitsTexture, 0.0f, 0.0f, 16.0f, 24.0f);
@@ -4788,6 +4803,20 @@ std::string BuildTalkWindowButtonPackage() {
   return package.Finish();
 }
 
+// The popup over the unit under the map cursor naming its held abilities:
+// one name, or two on the higher stage levels, each on a plate above the
+// unit (the root sits on the unit's cell).
+std::string BuildAbilityHolderPackage() {
+  const char* name = "abilityHolder";
+  return BuildTreePackage(
+      name, {{name,
+              {Folder("PopupSingle", {Frame("SinglePlate", 260, -130.0f, -140.0f, 48.0f),
+                                      EffectText("SLabel", -116.0f, -132.0f)}),
+               Folder("PopupDouble", {Frame("DoublePlate", 260, -130.0f, -184.0f, 92.0f),
+                                      EffectText("DLabel1", -116.0f, -176.0f),
+                                      EffectText("DLabel2", -116.0f, -132.0f)})}}});
+}
+
 std::string BuildMapLayoutPackage() {
   return BuildPkd(
       {{"warShipTurn.zip", BuildWarShipTurnPackage()},
@@ -4822,7 +4851,7 @@ std::string BuildMapLayoutPackage() {
        {std::string(kLevelupEffectLayoutName) + ".zip", BuildLevelupEffectPackage()},
        // Kept loaded for the whole stage beside the windows above; their
        // screens draw nothing of them yet.
-       {"abilityHolder.zip", BuildPlainPackage("abilityHolder")},
+       {"abilityHolder.zip", BuildAbilityHolderPackage()},
        {"unitTable.zip", BuildPlainPackage("unitTable")},
 
        {std::string(kTalkWindowLayoutName) + ".zip", BuildTalkWindowPackage()},

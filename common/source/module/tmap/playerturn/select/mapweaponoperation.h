@@ -48,6 +48,8 @@ class MapWeaponOperation final : public MapControllerOperation, public TurnButto
  public:
   static constexpr uint16_t kTypeId = 136;
   static constexpr uint16_t kWeaponWindowType = 91;
+
+  bool IsRangeDisplayAllowed() const override { return false; }
   static constexpr uint16_t kHitRateType = 23;
   // The confirmation menu's item and its help line.
   static constexpr uint16_t kAttackItem = 1020;
