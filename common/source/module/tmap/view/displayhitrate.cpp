@@ -77,6 +77,7 @@ void DisplayHitRate::Rebuild(const std::vector<Unit*>& targets, const std::vecto
     const int32_t rate = std::clamp<int32_t>(i < rates.size() ? rates[i] : 0, 0, 999);
     Entry entry;
     entry.unit = unit;
+    entry.rate = rate;
     float bx = (static_cast<float>(unit->cell.x) + 0.5f) * g + unit->cellOffset[0];
     float bz = (static_cast<float>(unit->cell.y) + 0.5f) * g + unit->cellOffset[1];
     if (unit->mount != nullptr && unit->mount->IsCarrierPlatform()) bz -= 0.15f * g;

@@ -52,6 +52,8 @@ class DisplayHitRate final : public Task {
   struct Entry {
     std::array<Quad, kPartCount> quads;
     Unit* unit = nullptr;
+    // The rate shown, 0..999.
+    int32_t rate = 0;
     bool hidden = false;
   };
 
