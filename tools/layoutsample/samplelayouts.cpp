@@ -4817,6 +4817,34 @@ std::string BuildAbilityHolderPackage() {
                                       EffectText("DLabel2", -116.0f, -132.0f)})}}});
 }
 
+// The lower-right information's list of a unit's group: twelve rows of
+// chips, army colour, acted mark and role over a dark panel at the right,
+// with its scroll bar and close button.
+std::string BuildTeamInformationPackage() {
+  const char* name = "teamInformation";
+  const std::vector<NodeSpec> row = {
+      Folder("IsSelectedUnit", {Rect("SelectedTex", 360, 0.0f, 0.0f)}),
+      Switch("ArmyTypeSwitch", 8),
+      Picture("UnitChip", 40.0f, 8.0f, 0.0f),
+      Folder("IsVisibleCharacter", {Picture("CharacterChip", 40.0f)}, 56.0f, 0.0f),
+      Folder("IsVisibleSfs", {Picture("SfsChip", 40.0f)}, 104.0f, 0.0f),
+      Switch("TopInformationSwitch", 5,
+             {Label("Warship", "WS", 160.0f, 8.0f), Label("Master", "GM", 160.0f, 8.0f),
+              Label("Team1", "T1", 160.0f, 8.0f), Label("Team2", "T2", 160.0f, 8.0f),
+              Label("Member", "--", 160.0f, 8.0f)}),
+      Label("LeaderText", "L", 220.0f, 8.0f),
+      Folder("IsFinishedAction", {Label("FinishedText", "E", 260.0f, 8.0f)}),
+  };
+  return BuildTreePackage(
+      name,
+      {{name,
+        {Folder("Panel",
+                {Frame("BaseTex", 420, 0.0f, 0.0f, 680.0f), Loop("UnitLoop", 12, row, 0.0f, 54.0f),
+                 ExternalOf("ScrollBar", kScrollBarLayoutName, 392.0f, 16.0f),
+                 External("Xmark_button", 380.0f, -20.0f)},
+                1460.0f, 180.0f)}}});
+}
+
 std::string BuildMapLayoutPackage() {
   return BuildPkd(
       {{"warShipTurn.zip", BuildWarShipTurnPackage()},
@@ -4852,6 +4880,7 @@ std::string BuildMapLayoutPackage() {
        // Kept loaded for the whole stage beside the windows above; their
        // screens draw nothing of them yet.
        {"abilityHolder.zip", BuildAbilityHolderPackage()},
+       {"teamInformation.zip", BuildTeamInformationPackage()},
        {"unitTable.zip", BuildPlainPackage("unitTable")},
 
        {std::string(kTalkWindowLayoutName) + ".zip", BuildTalkWindowPackage()},
