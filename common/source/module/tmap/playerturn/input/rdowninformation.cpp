@@ -27,10 +27,9 @@ void RDownInformation::Update(const TaskParam& param) {
   TaskRegistry* root = GetRoot();
   // The list, once it is shown or gone (a list that cannot come leaves the
   // mode working without it).
-  TeamInformation* list =
-      teamInformation_ != nullptr && root != nullptr && root->IsTaskAlive(teamInformation_)
-          ? teamInformation_
-          : nullptr;
+  if (teamInformation_ != nullptr && (root == nullptr || !root->IsTaskAlive(teamInformation_)))
+    teamInformation_ = nullptr;
+  TeamInformation* list = teamInformation_;
   if (state_ == kWaiting) {
     if (list != nullptr && list->GetPanelState() != TeamInformation::kShown) return;
     state_ = kActive;

@@ -33,6 +33,7 @@ class RDownInformation final : public Task {
   void GetInformationMessageId(int32_t* messageId, int32_t* hideCount) override;
 
   int32_t GetModeState() const { return state_; }
+  // The group's list while it lives (null once it has gone).
   TeamInformation* GetTeamInformation() const { return teamInformation_; }
 
  private:

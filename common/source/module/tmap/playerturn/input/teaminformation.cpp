@@ -99,6 +99,12 @@ void TeamInformation::Build() {
     if (u->IsCarrierPlatform() && u->rider != nullptr) continue;
     if (std::find(units_.begin(), units_.end(), u) == units_.end()) units_.push_back(u);
   }
+  // The unit it was opened for is always listed, also when its group
+  // record does not name it (a member without crew, a unit without group).
+  if (selectedUnit_->placement == Unit::kPlaced &&
+      std::find(units_.begin(), units_.end(), selectedUnit_) == units_.end()) {
+    units_.push_back(selectedUnit_);
+  }
   std::stable_sort(units_.begin(), units_.end(), ListedBefore);
   if (auto* loop = package->FindNodeOfClass<LayoutAnime::LayoutNodeLoop>(kLayout, "UnitLoop")) {
     loop->SetLoopCount(std::min<int>(static_cast<int>(units_.size()), kVisibleRows), true);
