@@ -982,6 +982,10 @@ NodeSpec Switch(std::string name, int count, std::vector<NodeSpec> children = {}
   for (int i = static_cast<int>(children.size()); i < count; ++i) children.push_back(Folder(""));
   return {Pb::Switch, std::move(name), 0.0f, 0.0f, 0, std::move(children)};
 }
+// A text drawn with the effect-text decorations (the screen sets it).
+NodeSpec EffectText(std::string name, float x = 0.0f, float y = 0.0f) {
+  return {Pb::EffectText, std::move(name), x, y, 0, {}};
+}
 // A number drawn with the digit sheet.
 NodeSpec Number(std::string name, float x = 0.0f, float y = 0.0f) {
   return {Pb::Number, std::move(name), x, y, 0, {}};
@@ -1018,6 +1022,17 @@ void BuildNode(Pb::BaseItem* parent, const NodeSpec& spec) {
              *item->mutable_texture_holder_item()->mutable_sprite_parameter()->mutable_parameters())
           SetSize(p.mutable_size(), spec.height, spec.height);
       }
+      break;
+    case Pb::EffectText:
+      MakeText(item, spec.label.c_str(), Pb::FACE_MAIN_SMALL);
+      FillRecords(item->mutable_texture_holder_item()
+                      ->mutable_text_item()
+                      ->mutable_effect_text_item()
+                      ->mutable_effect_text_parameter(),
+                  [](Pb::EffectTextParameter* p, int) {
+                    p->set_glow(false);
+                    p->set_texture_fill(false);
+                  });
       break;
     case Pb::Number:
       MakeSprite(item, kDigitsTexture, 0.0f, 0.0f, 16.0f, 24.0f);
@@ -4885,6 +4900,48 @@ std::string BuildTalkWindowButtonPackage() {
   return package.Finish();
 }
 
+// The popup over the unit under the map cursor naming its held abilities:
+// one name, or two on the higher stage levels, each on a plate above the
+// unit (the root sits on the unit's cell).
+std::string BuildAbilityHolderPackage() {
+  const char* name = "abilityHolder";
+  return BuildTreePackage(
+      name, {{name,
+              {Folder("PopupSingle", {Frame("SinglePlate", 260, -130.0f, -140.0f, 48.0f),
+                                      EffectText("SLabel", -116.0f, -132.0f)}),
+               Folder("PopupDouble", {Frame("DoublePlate", 260, -130.0f, -184.0f, 92.0f),
+                                      EffectText("DLabel1", -116.0f, -176.0f),
+                                      EffectText("DLabel2", -116.0f, -132.0f)})}}});
+}
+
+// The lower-right information's list of a unit's group: twelve rows of
+// chips, army colour, acted mark and role over a dark panel at the right,
+// with its scroll bar and close button.
+std::string BuildTeamInformationPackage() {
+  const char* name = "teamInformation";
+  const std::vector<NodeSpec> row = {
+      Folder("IsSelectedUnit", {Rect("SelectedTex", 360, 0.0f, 0.0f)}),
+      Switch("ArmyTypeSwitch", 8),
+      Picture("UnitChip", 40.0f, 8.0f, 0.0f),
+      Folder("IsVisibleCharacter", {Picture("CharacterChip", 40.0f)}, 56.0f, 0.0f),
+      Folder("IsVisibleSfs", {Picture("SfsChip", 40.0f)}, 104.0f, 0.0f),
+      Switch("TopInformationSwitch", 5,
+             {Label("Warship", "WS", 160.0f, 8.0f), Label("Master", "GM", 160.0f, 8.0f),
+              Label("Team1", "T1", 160.0f, 8.0f), Label("Team2", "T2", 160.0f, 8.0f),
+              Label("Member", "--", 160.0f, 8.0f)}),
+      Label("LeaderText", "L", 220.0f, 8.0f),
+      Folder("IsFinishedAction", {Label("FinishedText", "E", 260.0f, 8.0f)}),
+  };
+  return BuildTreePackage(
+      name,
+      {{name,
+        {Folder("Panel",
+                {Frame("BaseTex", 420, 0.0f, 0.0f, 680.0f), Loop("UnitLoop", 12, row, 0.0f, 54.0f),
+                 ExternalOf("ScrollBar", kScrollBarLayoutName, 392.0f, 16.0f),
+                 External("Xmark_button", 380.0f, -20.0f)},
+                1460.0f, 180.0f)}}});
+}
+
 std::string BuildMapLayoutPackage() {
   return BuildPkd(
       {{"warShipTurn.zip", BuildWarShipTurnPackage()},
@@ -4920,7 +4977,8 @@ std::string BuildMapLayoutPackage() {
        {std::string(kLevelupEffectLayoutName) + ".zip", BuildLevelupEffectPackage()},
        // Kept loaded for the whole stage beside the windows above; their
        // screens draw nothing of them yet.
-       {"abilityHolder.zip", BuildPlainPackage("abilityHolder")},
+       {"abilityHolder.zip", BuildAbilityHolderPackage()},
+       {"teamInformation.zip", BuildTeamInformationPackage()},
        {"unitTable.zip", BuildPlainPackage("unitTable")},
 
        {std::string(kTalkWindowLayoutName) + ".zip", BuildTalkWindowPackage()},

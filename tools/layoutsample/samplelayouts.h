@@ -181,6 +181,8 @@ inline constexpr int kSelectWeaponRows = 6;
 inline constexpr float kSelectWeaponRowStep = 64.0f;
 inline constexpr float kSelectWeaponListY = 200.0f;
 std::string BuildSelectWeaponWindowPackage();
+// The lower-right information's list of a unit's group ("teamInformation").
+std::string BuildTeamInformationPackage();
 // The reaction window "counterWindow" (in the map layout archive): the
 // attacked unit's panel "playerSideInfo", shaped as the forecast's unit
 // panels (below) but narrow, with its six ability lines beside the name,

@@ -17,6 +17,9 @@ Textures (premultiplied RGBA rows, top row first):
       counts 0..9 in 36 x 44 cells from (4, 108) (40 apart, second row at
       156), the "/" between them at 202,108-240,152 and the unlimited
       icon at 136,204-200,252
+  "hit_rate" 256 x 128    the hit-rate digits 0..9 in 40 x 44 cells from
+      (4, 4) (five to a row, 44 apart, second row at 52) and the percent
+      sign at 224,4-252,36
 
 Font scripts (Lua source; the text effector's keys): "HP.luac", "EN.luac",
 "step.luac" and "MP.luac" (the changing-gauge's MP label) name the
@@ -149,6 +152,20 @@ def chance_step():
     return rows
 
 
+def hit_rate():
+    rows = blank(256, 128)
+    yellow = (255, 230, 90, 255)
+    for v in range(10):
+        x, y = 44 * (v % 5) + 4, 48 * (v // 5) + 4
+        glyph(rows, DIGITS[v], x + 8, y + 2, 8, yellow)
+    # The percent sign: two dots and a slash.
+    fill_rect(rows, 226, 6, 232, 12, yellow)
+    fill_rect(rows, 244, 28, 250, 34, yellow)
+    for k in range(26):
+        fill_rect(rows, 248 - k, 6 + k, 251 - k, 8 + k, yellow)
+    return rows
+
+
 def textures():
     """(name, rows) of the overlay's textures."""
     return [
@@ -161,6 +178,7 @@ def textures():
         ("EN_bar", bar((70, 150, 255, 255))),
         ("MP_bar", bar((230, 120, 230, 255))),
         ("chance_step", chance_step()),
+        ("hit_rate", hit_rate()),
     ]
 
 

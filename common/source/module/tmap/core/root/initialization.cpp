@@ -38,6 +38,7 @@
 #include "common/source/module/tmap/playerturn/command/mapnotice.h"
 #include "common/source/module/tmap/playerturn/command/scatterability.h"
 #include "common/source/module/tmap/playerturn/command/unitcommandlist.h"
+#include "common/source/module/tmap/playerturn/input/displayunitcommandrange.h"
 #include "common/source/module/tmap/playerturn/input/firstcommandoperation.h"
 #include "common/source/module/tmap/playerturn/motion/disappearunit.h"
 #include "common/source/module/tmap/playerturn/motion/enterunit.h"
@@ -313,6 +314,7 @@ void Initialization::CreateStandingTasks() {
   root->AddTask(new AnnounceWindow, kPriorityLast);
   // The always-on displays: the conditions' panel and the system button.
   root->AddTask(new TurnLimit, kPriorityLast);
+  root->AddTask(new DisplayUnitCommandRange, DisplayUnitCommandRange::kPriority);
   root->AddTask(new Score, kPriorityLast);
   // The battle flow's and windows' frequent layouts stay loaded.
   root->AddTask(new ResidentLayout, kPriorityLast);

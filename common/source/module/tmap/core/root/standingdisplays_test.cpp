@@ -9,15 +9,20 @@
 #include <vector>
 
 #include "common/source/module/commonlayout/warrecords.h"
+#include "common/source/module/database/abilityspec.h"
+#include "common/source/module/database/army.h"
 #include "common/source/module/flow/configparameter.h"
+#include "common/source/module/flow/gameflags.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/root/stagescriptrunner.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/event/stageconditions.h"
+#include "common/source/module/tmap/playerturn/input/displayunitcommandrange.h"
 #include "common/source/module/tmap/testsupport/runningmap.h"
 #include "common/source/module/tmap/view/displayunitinformation.h"
+#include "common/source/module/tmap/view/range/commandrangerenderer.h"
 #include "common/source/module/tmap/window/conditionwindow.h"
 #include "common/source/module/tmap/window/menu/informationpanels.h"
 #include "common/source/module/tmap/window/menu/systemcommandbar.h"
@@ -29,6 +34,7 @@
 #include "common/source/system/language/fullwidthnumber.h"
 #include "common/source/system/script/luastate.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
+#include "common/source/utility/drawing/layoutanime/effecttextnode.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/scriptnode.h"
@@ -94,6 +100,16 @@ TEST_F(StandingDisplaysTest, PanelAndSystemButtonFollowTheMenuTheOptionsAndTheCu
     }
   }
   ASSERT_NE(under, nullptr);
+  // The unit holds two abilities; below the stage level that shows both,
+  // its popup names the first alone.
+  Unit* holder = const_cast<Unit*>(under)->GetRiderOrSelf();
+  ASSERT_GT(Database::GetAbilityEffectCount(), 1);
+  const Database::AbilityEffectSpec firstAbility = Database::GetAbilityEffect(0);
+  const Database::AbilityEffectSpec secondAbility = Database::GetAbilityEffect(1);
+  holder->value16E = firstAbility.GetCode();
+  holder->value16F = secondAbility.GetCode();
+  holder->state |= Unit::kStateSelectValueE;
+  ASSERT_LT(GameFlags::GetWord(2), 3u);
   for (int i = 0; i < 64 && CurrentMap()->GetCursorCell() != under->cell; ++i) {
     ASSERT_TRUE(RunUntil([&] { return CurrentMap()->IsCursorIdle(true); }));
     const CellPos at = CurrentMap()->GetCursorCell();
@@ -118,6 +134,28 @@ TEST_F(StandingDisplaysTest, PanelAndSystemButtonFollowTheMenuTheOptionsAndTheCu
   EXPECT_EQ(std::string(statusPackage->GetNodeText(SimpleStatus::kLayout, "UnitLevel")->GetText()),
             Language::ToFullWidthNumber(machine->level, 0, false, true));
   EXPECT_TRUE(statusPackage->GetNodeBase(SimpleStatus::kLayout, "Root")->IsVisible());
+  // The popup of the unit's held ability comes with it; an enemy's
+  // command radius is not shown.
+  auto* command =
+      dynamic_cast<DisplayUnitCommandRange*>(Map()->FindTask(DisplayUnitCommandRange::kTypeId));
+  ASSERT_NE(command, nullptr);
+  EXPECT_EQ(command->GetUnit(), holder);
+  ASSERT_FALSE(Army::isPlayerSide(holder->GetForce())) << "the sample's first unit";
+  ASSERT_GT(holder->GetCommandRange(), 0);
+  ASSERT_NE(command->GetPopup(), nullptr);
+  ASSERT_TRUE(RunUntil([&] { return command->GetPopup()->GetLayout() != nullptr; }));
+  {
+    LayoutAnime::LayAniObject* popup = command->GetPopup()->GetLayout();
+    EXPECT_TRUE(popup->FindNode("PopupSingle")->IsVisible());
+    EXPECT_FALSE(popup->FindNode("PopupDouble")->IsVisible());
+    auto* label =
+        LayoutAnime::AsNodeOfClass<LayoutAnime::LayoutNodeEffectText>(popup->FindNode("SLabel"));
+    ASSERT_NE(label, nullptr);
+    // (The map's runs here have no ability names loaded: an empty name.)
+    const char* name = firstAbility.GetName();
+    EXPECT_STREQ(label->GetText(), name != nullptr ? name : "");
+  }
+  EXPECT_EQ(command->GetRenderer(), nullptr);
   // The option that turns the window off sends it out at once, the cursor
   // still on the unit; turned on again, the window comes back with it.
   SystemBuffer::GetConfigParameter().Set(SimpleStatus::kOptionByte, 1);
@@ -135,6 +173,45 @@ TEST_F(StandingDisplaysTest, PanelAndSystemButtonFollowTheMenuTheOptionsAndTheCu
     Frame(Input::kLeft);
   }
   ASSERT_FALSE(CursorOnUnit());
+  // Off the unit the popup goes.
+  ASSERT_TRUE(
+      RunUntil([&] { return command->GetUnit() == nullptr && command->GetPopup() == nullptr; }));
+  // A player's warship with a command radius: its range, without popup
+  // (it holds no ability); the range-display option at 2 takes it away.
+  {
+    const TMap::Map* map = CurrentMap();
+    Unit* warship = nullptr;
+    for (Unit* u : units) {
+      Unit* self = u->GetRiderOrSelf();
+      if (u->placement == Unit::kPlaced && !u->IsAboard() && self->IsWarship() &&
+          Army::isPlayerSide(self->GetForce()) && self->GetCommandRange() > 0) {
+        warship = u;
+      }
+    }
+    ASSERT_NE(warship, nullptr);
+    ASSERT_EQ(warship->GetRiderOrSelf()->GetCurrentHeldAbility(), 0);
+    for (int i = 0; i < 64 && map->GetCursorCell() != warship->cell; ++i) {
+      ASSERT_TRUE(RunUntil([&] { return map->IsCursorIdle(true); }));
+      const CellPos at = map->GetCursorCell();
+      Frame(at.x < warship->cell.x   ? Input::kRight
+            : at.x > warship->cell.x ? Input::kLeft
+            : at.y < warship->cell.y ? Input::kDown
+                                     : Input::kUp);
+    }
+    ASSERT_TRUE(RunUntil([&] { return command->GetRenderer() != nullptr; }));
+    EXPECT_EQ(command->GetUnit(), warship->GetRiderOrSelf());
+    EXPECT_GT(command->GetRenderer()->GetRunCount(), 0u);
+    EXPECT_FALSE(command->GetRenderer()->options & CommandRangeRenderer::kOptionPulse);
+    EXPECT_EQ(command->GetPopup(), nullptr);
+    SystemBuffer::GetConfigParameter().Set(DisplayUnitCommandRange::kRangeOption, 2);
+    ASSERT_TRUE(RunUntil([&] { return command->GetRenderer() == nullptr; }));
+    SystemBuffer::GetConfigParameter().Set(DisplayUnitCommandRange::kRangeOption, 0);
+    for (int i = 0; i < 12 && CursorOnUnit(); ++i) {
+      ASSERT_TRUE(RunUntil([&] { return map->IsCursorIdle(true); }));
+      Frame(Input::kLeft);
+    }
+    ASSERT_FALSE(CursorOnUnit());
+  }
   // Off the unit, the window slides out and hides.
   ASSERT_TRUE(RunUntil(
       [&] { return status->GetStatusState() == SimpleStatus::kHidden && !status->IsSliding(); }));

@@ -31,6 +31,8 @@ class CaptureUnit final : public MapControllerOperation {
  public:
   static constexpr uint16_t kTypeId = 11;
   static constexpr uint16_t kCaptureEffectType = 12;
+
+  bool IsRangeDisplayAllowed() const override { return false; }
   static constexpr uint32_t kCaptureEffect = 10011;
   static constexpr int32_t kHelpMessage = 5330;
   static constexpr const char* kListFullMessage = "d01220";

@@ -62,6 +62,10 @@ class MapControllerOperation : public Task,
   // usable map weapon exists. Nothing is shown without a target.
   bool ShowAttackTargetMarkers(const Unit& unit, bool* mapWeapon);
 
+  // Whether the command range of the unit under the cursor may show while
+  // this state has the focus (by default: while it has the focus).
+  virtual bool IsRangeDisplayAllowed() const { return HasFocus(); }
+
   // How long a direction is held before the cursor steps continuously
   // (16 frames of 1/59.94 s), and the step durations (8 and 2 frames).
   static constexpr float kRepeatRampLimit = 0.26693332f;

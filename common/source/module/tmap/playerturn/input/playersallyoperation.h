@@ -137,7 +137,7 @@ class PlayerSallyOperation final : public MapControllerOperation, public SortieH
   // With a unit on the cursor: the own or the other army's line; without
   // one: whether the cursor stands on a point of the current mode.
   void GetInformationMessageId(int32_t* messageId, int32_t* hideCount) override;
-  bool FocusQuerySecondary() const { return HasFocus() && step_ == kStepFree; }
+  bool IsRangeDisplayAllowed() const override { return HasFocus() && step_ == kStepFree; }
 
   // Places `currentGroup` at the point (animated: the appearance reports
   // back, type 124); the appearance task added, or null.

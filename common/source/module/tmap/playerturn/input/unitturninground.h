@@ -61,7 +61,7 @@ class UnitTurningRound final : public MapControllerOperation, public TurnButtonT
   void Terminate(const TaskParam& param) override;
   void GetInformationMessageId(int32_t* messageId, int32_t* hideCount) override;
   bool FocusQueryPrimary() const { return GetTypeId() == kTypeId && HasFocus(); }
-  bool FocusQuerySecondary() const { return false; }
+  bool IsRangeDisplayAllowed() const override { return false; }
 
   // Whether the unit's footprint fits its cell facing `direction`.
   bool CanTurnTo(uint8_t direction) const;

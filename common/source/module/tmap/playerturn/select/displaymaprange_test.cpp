@@ -12,11 +12,14 @@
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/playerturn/input/firstcommandoperation.h"
 #include "common/source/module/tmap/playerturn/input/rdowninformation.h"
+#include "common/source/module/tmap/playerturn/input/teaminformation.h"
 #include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
 #include "common/source/module/tmap/view/displayunitinformation.h"
 #include "common/source/module/tmap/view/range/animatedarearenderer.h"
 #include "common/source/module/tmap/view/range/commandrangerenderer.h"
 #include "common/source/system/input/input.h"
+#include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "tools/layoutsample/samplelayouts.h"
 
 namespace TMap {
 namespace {
@@ -102,11 +105,48 @@ class DisplayMapRangeTest : public MoveTest::MoveStageTest {
 };
 
 TEST_F(DisplayMapRangeTest, CancelOnAUnitShowsItsGroupsRangesUntilCancelledAgain) {
+  // The group's list comes with the range display.
+  const std::string zip = LayoutSample::BuildTeamInformationPackage();
+  LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
+  layouts.AddResidentLayout(reinterpret_cast<const uint8_t*>(zip.data()), zip.size(),
+                            TeamInformation::kLayoutName);
+  for (int i = 0; i < kRangeFrameLimit && !layouts.IsPackageReady(TeamInformation::kLayoutName);
+       ++i) {
+    layouts.UpdateNoInput(0.0f);
+  }
+  ASSERT_TRUE(layouts.IsPackageReady(TeamInformation::kLayoutName));
+  struct LayoutGone {
+    ~LayoutGone() {
+      LayoutAnime::GetGlobalManager().RemoveLayout(TeamInformation::kLayoutName, true);
+    }
+  } layoutGone;
   overlay_->displayMode = DisplayUnitInformation::kModeEffect;
   DisplayMapRange* display = OpenOn("U");
   ASSERT_NE(display, nullptr);
   ASSERT_EQ(display->GetPhase(), DisplayMapRange::kPhaseShowing);
-  EXPECT_NE(registry_.FindTask(RDownInformation::kTypeId), nullptr);
+  auto* information =
+      dynamic_cast<RDownInformation*>(registry_.FindTask(RDownInformation::kTypeId));
+  ASSERT_NE(information, nullptr);
+  TeamInformation* list = information->GetTeamInformation();
+  ASSERT_NE(list, nullptr);
+  for (int i = 0; i < kRangeFrameLimit && information->GetTeamInformation() == list &&
+                  list->GetPanelState() != TeamInformation::kShown;
+       ++i) {
+    Frame();
+  }
+  ASSERT_EQ(information->GetTeamInformation(), list);
+  ASSERT_EQ(list->GetPanelState(), TeamInformation::kShown);
+  EXPECT_EQ(information->GetModeState(), RDownInformation::kActive);
+  // The warship heads its group's list; the unit follows in its team.
+  EXPECT_EQ(list->GetUnits(), (std::vector<Unit*>{U("W"), U("U")}));
+  EXPECT_EQ(TeamInformation::GetRole(*U("W")), TeamInformation::kRoleWarship);
+  EXPECT_EQ(TeamInformation::GetRole(*U("U")), TeamInformation::kRoleTeam0);
+  // Two units: the pad does not scroll the list.
+  Frame(MapControllerOperation::kPadDown);
+  Frame();
+  EXPECT_EQ(list->GetTopIndex(), 0);
+  for (int i = 0; i < 12; ++i) Frame();
+  EXPECT_FLOAT_EQ(list->GetAlpha(), 1.0f);
   // The unit, its group's warship and the player's other warship; never
   // the enemy.
   const std::vector<Unit*> expected = {U("U"), U("W"), U("W2")};
@@ -130,6 +170,7 @@ TEST_F(DisplayMapRangeTest, CancelOnAUnitShowsItsGroupsRangesUntilCancelledAgain
   Frame();
   EXPECT_EQ(registry_.FindTask(DisplayMapRange::kTypeId), nullptr);
   EXPECT_EQ(registry_.FindTask(RDownInformation::kTypeId), nullptr);
+  EXPECT_EQ(registry_.FindTask(TeamInformation::kTypeId), nullptr);
   EXPECT_EQ(overlay_->displayMode, DisplayUnitInformation::kModeEffect);
   for (const char* label : {"U", "W", "W2"}) EXPECT_FLOAT_EQ(U(label)->pieceAlpha, 1.0f) << label;
 }

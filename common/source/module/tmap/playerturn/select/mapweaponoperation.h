@@ -94,6 +94,9 @@ class MapWeaponOperation final : public MapControllerOperation, public TurnButto
   void Update(const TaskParam& param) override;
   void Draw(const TaskParam& param) override;
   void Terminate(const TaskParam& param) override;
+  // The aim shows its own areas: no command range of the unit under the
+  // cursor.
+  bool IsRangeDisplayAllowed() const override { return false; }
   void GetInformationMessageId(int32_t* messageId, int32_t* hideCount) override;
 
   void OnCommandDecide(CommandMenu* menu, uint16_t command, Unit* owner, uintptr_t data) override;

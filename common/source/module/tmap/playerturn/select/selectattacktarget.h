@@ -88,6 +88,8 @@ class SelectAttackTarget final : public MapControllerOperation {
  public:
   static constexpr uint16_t kTypeId = 88;
   static constexpr uint16_t kForecastType = 4;
+
+  bool IsRangeDisplayAllowed() const override { return false; }
   // The weapon window of a supporter.
   static constexpr uint16_t kSupporterWeaponType = 92;
   static constexpr int32_t kHelpChooseTarget = 4970;

@@ -586,7 +586,7 @@ bool SelectUnitDestination::FocusQueryPrimary() const {
          (flags_ & kFlagOnMapCell) != 0;
 }
 
-bool SelectUnitDestination::FocusQuerySecondary() const {
+bool SelectUnitDestination::IsRangeDisplayAllowed() const {
   return HasFocus() && state_ != kMoveStarted && state_ != kAfterMove;
 }
 

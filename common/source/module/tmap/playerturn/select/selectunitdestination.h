@@ -95,7 +95,7 @@ class SelectUnitDestination final : public MapControllerOperation, public Moving
   // Not choosing and not moving.
   bool IsIdle() const override { return state_ < kChoosing || state_ > kMoveStarted; }
   bool FocusQueryPrimary() const;
-  bool FocusQuerySecondary() const;
+  bool IsRangeDisplayAllowed() const override;
 
   uint8_t GetStep() const { return state_; }
   Unit* GetUnit() const override { return unit_; }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/source/module/database/combatresolver.h"
 #include "common/source/module/database/messagetext.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/task/layouttask.h"
@@ -17,6 +18,7 @@
 #include "common/source/module/tmap/playerturn/select/mapweaponoperation.h"
 #include "common/source/module/tmap/playerturn/select/selectattacktarget.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
+#include "common/source/module/tmap/view/displayhitrate.h"
 #include "common/source/module/tmap/view/range/commandrangerenderer.h"
 #include "common/source/module/tmap/window/simplestatus.h"
 #include "common/source/system/drawing/texturecache.h"
@@ -62,6 +64,32 @@ constexpr uint16_t kRangeDisplayTypes[] = {24, 25, 26};
 // Map-weapon type whose list row names its random count.
 constexpr uint8_t kRandomMapWeaponType = 1;
 constexpr int32_t kRandomTextMessage = 100685;
+
+// The chance that `attacker`'s attack with `weapon` hits `target`: the
+// rate of the first attack between the two in a forecast of the exchange.
+int32_t ForecastHitRate(Unit* attacker, const Military::MachineWeapon& weapon, Unit* target) {
+  Combat::BattleUnitStack stack;
+  Combat::BattleStackEntry own;
+  own.unit = attacker;
+  own.weapon = weapon;
+  stack.attackers.push_back(own);
+  Combat::BattleStackEntry other;
+  other.unit = target;
+  stack.targets.push_back(other);
+  Combat::CombatResolver resolver(stack);
+  resolver.Resolve(Combat::kRatesOnly,
+                   Combat::ResolveFlag::kAlwaysHit | Combat::ResolveFlag::kCounterEvenIfDestroyed);
+  const Military::Member* from = attacker->GetMember();
+  const Military::Member* to = target->GetMember();
+  for (int i = 0; i < resolver.GetAttackRecordCount(); ++i) {
+    const Combat::CombatAttackRecord* record = resolver.GetAttackRecord(i);
+    if (record->attacker != nullptr && record->attacker->member == from &&
+        record->defender != nullptr && record->defender->member == to) {
+      return record->hitRate;
+    }
+  }
+  return 0;
+}
 
 // The error's reason messages.
 constexpr int32_t kLayerMessage = 100681;
@@ -509,6 +537,34 @@ void SelectWeaponWindow::UpdateForecast() {
   } else if (entry.range != nullptr) {
     entry.range->Restart();
   }
+  UpdateHitRates(entry);
+}
+
+void SelectWeaponWindow::UpdateHitRates(const Entry& entry) {
+  TaskRegistry* root = GetRoot();
+  if (root == nullptr) return;
+  std::vector<Unit*> targets;
+  std::vector<int32_t> rates;
+  if (!entry.weapon.isMapWeapon()) {
+    for (Unit* unit : entry.units) {
+      if (target_ != nullptr && unit != target_) continue;
+      targets.push_back(unit);
+      rates.push_back(ForecastHitRate(owner_, entry.weapon, unit));
+    }
+  }
+  if (hitRate_ != nullptr && root->IsTaskAlive(hitRate_)) {
+    hitRate_->Rebuild(targets, rates);
+    return;
+  }
+  if (entry.weapon.isMapWeapon()) return;
+  hitRate_ = new DisplayHitRate(targets, rates);
+  root->AddTask(hitRate_, kPriorityLast);
+}
+
+void SelectWeaponWindow::EndHitRates() {
+  TaskRegistry* root = GetRoot();
+  if (hitRate_ != nullptr && root != nullptr && root->IsTaskAlive(hitRate_)) hitRate_->End();
+  hitRate_ = nullptr;
 }
 
 void SelectWeaponWindow::Draw(const TaskParam& param) {
@@ -536,12 +592,14 @@ void SelectWeaponWindow::Resume() {
 void SelectWeaponWindow::End() {
   if (GetState() == kEnded) return;
   Task::End();
+  EndHitRates();
   if (target_ == nullptr && owner_ != nullptr && owner_->map != nullptr)
     owner_->map->SetAllUnitsBright(true);
 }
 
 void SelectWeaponWindow::Terminate(const TaskParam& param) {
   Task::Terminate(param);
+  EndHitRates();
   if (CameraControl* camera = GetCameraControl()) camera->SetExtraRightMargin(0.0f);
   if (TaskRegistry* root = GetRoot()) {
     for (uint16_t type : kRangeDisplayTypes) root->ResumeTask(type);

@@ -36,6 +36,7 @@ class LayAniPackage;
 namespace TMap {
 
 class CommandRangeRenderer;
+class DisplayHitRate;
 class Unit;
 
 class SelectWeaponWindow final : public Task, public AttackWeaponSource {
@@ -123,6 +124,11 @@ class SelectWeaponWindow final : public Task, public AttackWeaponSource {
   void DrawRow(int row);
   void UpdateInput(const TaskParam& param);
   void UpdateForecast();
+  // The hit rates over the units the entry's weapon reaches (only the
+  // fixed target when there is one; none for a map weapon), in the live
+  // display or a new one.
+  void UpdateHitRates(const Entry& entry);
+  void EndHitRates();
   void StartSlide(Slide slide);
   void StepSlide(float seconds);
   void ApplySlide();
@@ -143,6 +149,8 @@ class SelectWeaponWindow final : public Task, public AttackWeaponSource {
   Slide slide_ = kNoSlide;
   float slideTime_ = 0.0f;
   int32_t moveState_ = 0;
+  // The hit-rate display it added to the root, or null.
+  DisplayHitRate* hitRate_ = nullptr;
   // Where the camera was when the window opened.
   dav::math::Vector3 savedCamera_{0.0f, 0.0f, 0.0f};
 };

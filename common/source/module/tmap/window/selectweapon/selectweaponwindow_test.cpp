@@ -12,10 +12,12 @@
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/flow/phasechange.h"
+#include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/playerturn/input/mapcontrolleroperation.h"
 #include "common/source/module/tmap/playerturn/select/selectattacktarget.h"
 #include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
+#include "common/source/module/tmap/view/displayhitrate.h"
 #include "common/source/system/input/input.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "engine/scenegraph/camera.h"
@@ -130,6 +132,17 @@ class SelectWeaponWindowTest : public MoveTest::MoveStageTest {
            registry_.FindTask(CameraAction::kTypeMove) == nullptr;
   }
   bool Live(const Task* task) const { return registry_.IsTaskAlive(task); }
+  DisplayHitRate* HitRates() const {
+    return dynamic_cast<DisplayHitRate*>(registry_.FindTask(DisplayHitRate::kTypeId));
+  }
+  // The units the hit-rate display shows, in its order.
+  std::vector<const Unit*> RatedUnits() const {
+    std::vector<const Unit*> units;
+    if (const DisplayHitRate* rates = HitRates()) {
+      for (const DisplayHitRate::Entry& e : rates->GetEntries()) units.push_back(e.unit);
+    }
+    return units;
+  }
   SelectAttackTarget* Selection() const {
     return dynamic_cast<SelectAttackTarget*>(registry_.FindTask(SelectAttackTarget::kTypeId));
   }
@@ -179,7 +192,15 @@ TEST_F(SelectWeaponWindowTest, ListsUsableWeaponsFirstAndHandsTheChoiceToTheTarg
     }
     EXPECT_FALSE(window->IsInWeaponRange(world_->Labelled("Far")->cell));
     EXPECT_FALSE(world_->Labelled("Far")->drawFlags & Unit::kDrawBright);
+    // The hit rates stand over exactly the units the weapon reaches.
+    const Unit* reached = world_->Labelled(r.nearInRange ? "Near" : "Side");
+    EXPECT_EQ(RatedUnits(), std::vector<const Unit*>{reached}) << "row " << r.row;
+    ASSERT_NE(HitRates(), nullptr);
+    const int32_t rate = HitRates()->GetEntries()[0].rate;
+    EXPECT_GT(rate, 0) << "row " << r.row;
+    EXPECT_LE(rate, 100) << "row " << r.row;
   }
+  const DisplayHitRate* rates = HitRates();
 
   // Decide: the window slides out under the target selection.
   Press(Op::kPadDecide);
@@ -187,6 +208,7 @@ TEST_F(SelectWeaponWindowTest, ListsUsableWeaponsFirstAndHandsTheChoiceToTheTarg
   EXPECT_NE(camera->GetStoredPosition().x, before.x) << "the window's shift";
   EXPECT_TRUE(Live(window));
   EXPECT_EQ(Selection()->GetAttacker(), unit_);
+  EXPECT_TRUE(Live(rates)) << "the rates stay over the targets while one is chosen";
 
   // Cancel in the selection: back in the window, which takes input again.
   ASSERT_TRUE(RunUntil([&] { return Selection()->HasFocus(); }));
@@ -197,6 +219,7 @@ TEST_F(SelectWeaponWindowTest, ListsUsableWeaponsFirstAndHandsTheChoiceToTheTarg
   Press(Op::kPadCancel);
   EXPECT_TRUE(Live(window)) << "the slide out comes first";
   ASSERT_TRUE(RunUntil([&] { return !Live(window); }));
+  EXPECT_FALSE(Live(rates));
   EXPECT_TRUE(world_->Labelled("Far")->drawFlags & Unit::kDrawBright);
   // The camera looked past the unit while the window was open and comes
   // back to where it was.
@@ -226,6 +249,62 @@ TEST_F(SelectWeaponWindowTest, RefusedWeaponsNameTheirReasonAndCannotBeChosen) {
   Frame(0);
   EXPECT_EQ(Selection(), nullptr);
   EXPECT_TRUE(Settled(window)) << "a refused weapon does not close the window";
+}
+
+TEST_F(SelectWeaponWindowTest, HitRateDigitsStandOverTheirTarget) {
+  const Unit* near = world_->Labelled("Near");
+  Unit* target = const_cast<Unit*>(near);
+  const float g = GetMapConstants().gridSize;
+  const float bx = (static_cast<float>(near->cell.x) + 0.5f) * g + near->cellOffset[0];
+  const float bz = (static_cast<float>(near->cell.y) + 0.5f) * g + near->cellOffset[1];
+  struct Case {
+    int32_t rate;
+    bool shown[3];
+    int digits[3];
+    float shift;  // of the digits' row, left of the unit
+  };
+  const Case cases[] = {
+      {5, {false, false, true}, {0, 0, 5}, 10.0f}, {100, {true, true, true}, {1, 0, 0}, 0.0f},
+      {0, {false, false, true}, {0, 0, 0}, 10.0f}, {47, {false, true, true}, {0, 4, 7}, 10.0f},
+      {1000, {true, true, true}, {9, 9, 9}, 0.0f},  // held to three digits
+  };
+  std::vector<Unit*> targets;
+  std::vector<int32_t> rates;
+  for (const Case& c : cases) {
+    targets.push_back(target);
+    rates.push_back(c.rate);
+  }
+  DisplayHitRate display(targets, rates);
+  ASSERT_EQ(display.GetEntries().size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.rate);
+    const DisplayHitRate::Entry& e = display.GetEntries()[i];
+    EXPECT_EQ(e.unit, near);
+    for (int k = 0; k < 3; ++k) {
+      const DisplayHitRate::Quad& q = e.quads[static_cast<size_t>(k)];
+      const bool empty = q.source[2] <= q.source[0];
+      ASSERT_EQ(!empty, c.shown[k]) << "digit " << k;
+      EXPECT_FLOAT_EQ(q.position.x, bx - c.shift - 0.6f * g + 23.0f * static_cast<float>(k) + 4.0f);
+      EXPECT_FLOAT_EQ(q.position.z, bz - 18.0f);
+      if (empty) continue;
+      const int d = c.digits[k];
+      EXPECT_FLOAT_EQ(q.source[0], 44.0f * static_cast<float>(d % 5) + 4.0f) << "digit " << k;
+      EXPECT_FLOAT_EQ(q.source[1], 48.0f * static_cast<float>(d / 5) + 4.0f) << "digit " << k;
+      EXPECT_FLOAT_EQ(q.source[2] - q.source[0], 40.0f);
+      EXPECT_FLOAT_EQ(q.source[3] - q.source[1], 44.0f);
+    }
+    EXPECT_FLOAT_EQ(e.quads[DisplayHitRate::kPercent].position.x, bx - c.shift + 0.35f * g);
+  }
+  // Hiding keeps the entry and its place; a unit without entry changes
+  // nothing.
+  display.SetEntryVisible(false, near);
+  display.SetEntryVisible(true, world_->Labelled("Far"));
+  for (const DisplayHitRate::Entry& e : display.GetEntries()) EXPECT_TRUE(e.hidden);
+  display.SetEntryVisible(true, near);
+  for (const DisplayHitRate::Entry& e : display.GetEntries()) EXPECT_FALSE(e.hidden);
+  display.Rebuild({}, {});
+  EXPECT_TRUE(display.GetEntries().empty());
 }
 
 }  // namespace
