@@ -442,15 +442,18 @@ const std::vector<Screen>& Screens() {
        UnitMenuListsItsCommands},
       // The system menu's lists row (the fourth) opens its sub-list:
       // the stocked abilities (its third row) and the captured units (its
-      // fourth) open over the map.
+      // fourth) open over the map. The sub-list takes keys once it has
+      // faded in.
       {"map abilities list",
        kToMapSystemMenu + Path{Press(kDown), Press(kDown), Press(kDown), Press(kConfirm),
-                               Press(kDown), Press(kDown), Press(kConfirm),
+                               Await("map lists", "systemCommand", "SubCommandName"), Press(kDown),
+                               Press(kDown), Press(kConfirm),
                                Await("map abilities list", "List_Ability", "TargetName")},
        {"List_Ability"}},
       {"map captured units",
        kToMapSystemMenu + Path{Press(kDown), Press(kDown), Press(kDown), Press(kConfirm),
-                               Press(kDown), Press(kDown), Press(kDown), Press(kConfirm),
+                               Await("map lists", "systemCommand", "SubCommandName"), Press(kDown),
+                               Press(kDown), Press(kDown), Press(kConfirm),
                                Await("map captured units", "List_MS", "TargetName")},
        {"List_Capture", "List_MS"}},
       {"management menu",
