@@ -94,6 +94,13 @@ int32_t PartCost(const Database::AbilitySpec& spec) {
   return spec ? static_cast<int32_t>(spec.GetPriceValue()) * 100 : 0;
 }
 
+// The machines of a production list, each with its "new" mark.
+std::vector<ProductItem> MachineItems(const Briefing::SpecIdList& list) {
+  std::vector<ProductItem> items;
+  for (int i = 0; i < list.GetCount(); ++i) items.push_back({list.GetId(i), list.IsNew(i), 0xFFFF});
+  return items;
+}
+
 }  // namespace
 
 // ---- BriefingProductBase -------------------------------------------------------------
@@ -989,10 +996,7 @@ BriefingProductWarship::BriefingProductWarship(int32_t mode, int32_t destination
     : BriefingProductMachine(nullptr, mode, kWarships, destination) {}
 
 std::vector<ProductItem> BriefingProductWarship::ReadProducts() const {
-  std::vector<ProductItem> items;
-  const Briefing::SpecIdList list = Briefing::ProductListWSs::Get();
-  for (int i = 0; i < list.GetCount(); ++i) items.push_back({list.GetId(i), list.IsNew(i), 0xFFFF});
-  return items;
+  return MachineItems(Briefing::ProductListWSs::Get());
 }
 
 bool BriefingProductWarship::IsFilterKnown(int32_t filter) const { return filter != kFilterSize; }
@@ -1019,10 +1023,7 @@ BriefingProductSFS::BriefingProductSFS(int32_t mode, int32_t destination)
     : BriefingProductMachine(nullptr, mode, kSfs, destination) {}
 
 std::vector<ProductItem> BriefingProductSFS::ReadProducts() const {
-  std::vector<ProductItem> items;
-  const Briefing::SpecIdList list = Briefing::ProductListSFSs::Get();
-  for (int i = 0; i < list.GetCount(); ++i) items.push_back({list.GetId(i), list.IsNew(i), 0xFFFF});
-  return items;
+  return MachineItems(Briefing::ProductListSFSs::Get());
 }
 
 bool BriefingProductSFS::IsFilterKnown(int32_t filter) const {
