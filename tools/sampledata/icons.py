@@ -22,6 +22,7 @@ Entries are deflated, with their sizes in the local headers (the reader
 needs them there), and carry a fixed time stamp so the file is the same
 on every build.
 """
+import json
 import math
 import os
 import struct
@@ -211,7 +212,30 @@ def icons():
     # Record icons by spec id: the sample character's portrait and a unit.
     out.append(("T0001C00001", encode_png(draw_rgba("circle", (250, 210, 170, 255), (70, 90, 140, 255)))))
     out.append(("T0001U00001", encode_raw_direct(draw_rgba("diamond", (150, 150, 160, 255)), RAW_RGBA)))
+    out.extend(master_chips())
     return out
+
+
+# The chip of every machine and character of the sample master data, so
+# that the lists and panels that show a unit or a pilot by its chip show
+# one: units as diamonds, warships as squares, characters as circles, each
+# record in a colour of its own.
+CHIP_KINDS = (("units", "diamond"), ("warships", "square"), ("characters", "circle"),
+              ("generic_characters", "circle"))
+CHIP_COLOURS = ((230, 120, 90, 255), (110, 190, 240, 255), (240, 220, 90, 255),
+                (140, 220, 140, 255), (210, 140, 230, 255), (250, 170, 60, 255))
+
+
+def master_chips():
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "master", "masterdata.json")
+    with open(path, encoding="utf-8") as f:
+        source = json.load(f)
+    chips = []
+    for kind, shape in CHIP_KINDS:
+        for n, record in enumerate(source.get(kind, [])):
+            colour = CHIP_COLOURS[n % len(CHIP_COLOURS)]
+            chips.append((record["id"], encode_png(draw_rgba(shape, colour, (40, 50, 80, 255)))))
+    return chips
 
 
 def write_dictionary(path, entries):
