@@ -44,6 +44,7 @@
 #include "common/source/system/task/basetaskhandler.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "common/source/utility/drawing/layoutanime/layaniobject.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "native/testsupport/logcapture.h"
 #include "native/testsupport/sourcedir.h"
@@ -196,6 +197,26 @@ class BriefingProductTest : public ::testing::Test {
 };
 
 TEST_F(BriefingProductTest, TheMenuOpensTheUnitScreenAndADecidedPurchaseAddsTheUnitForItsCost) {
+  // The menu shows alone: no production list or dialog lies over it.
+  ASSERT_TRUE(RunUntil([&] {
+    auto* top = Screen<BriefingTop>(kScreenTop);
+    return top != nullptr && top->IsActive() && !top->IsStarting();
+  }));
+  const struct {
+    const char* package;
+    const char* layout;
+    bool shown;
+  } layouts[] = {{BriefingRoomTask::kTopPackage, BriefingTop::kLayoutName, true},
+                 {BriefingRoomTask::kTopPackage, BriefingBG::kLayoutName, true},
+                 {BriefingRoomTask::kTopPackage, BriefingDialog::kLayoutName, false},
+                 {BriefingRoomTask::kProductPackage, BriefingProductBase::kBaseLayout, false},
+                 {BriefingRoomTask::kProductPackage, BriefingProductBase::kStatusLayout, false},
+                 {BriefingRoomTask::kProductPackage, BriefingProductDialog::kLayoutName, false}};
+  for (const auto& c : layouts) {
+    const LayoutAnime::LayAniObject* object = task_->GetPackage(c.package)->FindLayout(c.layout);
+    ASSERT_NE(object, nullptr) << c.layout;
+    EXPECT_EQ(object->IsVisible(), c.shown) << c.layout;
+  }
   BriefingProductBase* screen = OpenEntry(0, kScreenProductUnit);
   ASSERT_NE(screen, nullptr);
   // Cheapest first: Sentinel (10,000) before Vanguard (12,000).

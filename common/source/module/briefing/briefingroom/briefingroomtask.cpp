@@ -75,6 +75,12 @@ void BriefingRoomTask::Update(const TaskUpdateParam& param) {
         manager.RemoveLayout(name, true);
       }
     }
+    // Every layout of the packages starts hidden; each screen shows its
+    // own while it is open (the production lists and the dialogs would
+    // otherwise lie over the menu).
+    for (const char* name : kPackages)
+      if (LayoutAnime::LayAniPackage* package = GetPackage(name))
+        package->SetVisible(false, nullptr);
     ready_ = true;
     AddTask(new BriefingBG, kScreenBG, false, -1);
     AddTask(new BriefingTop, kScreenTop, true, -1);
