@@ -3183,9 +3183,11 @@ std::string BuildProductPackage() {
          Folder("R1", {Label("R1Mark", "]", 900.0f, 160.0f)})}},
        {"Product_BuyPanel",
         {Folder("Panel",
-                {buyBack, Text("ItemName", 40.0f, 40.0f), Text("Cost", 40.0f, 120.0f),
-                 Text("Capital", 40.0f, 180.0f),
-                 Folder("IsNew", {Label("NewMark", "NEW", 800.0f, 40.0f)})},
+                {buyBack, Text("ItemName", 40.0f, 40.0f),
+                 Label("CostCaption", "Cost", 40.0f, 120.0f), Text("Cost", 300.0f, 120.0f),
+                 Label("CapitalCaption", "Capital", 40.0f, 180.0f), Text("Capital", 300.0f, 180.0f),
+                 Label("Prompt", "Confirm: produce   Cancel: back", 40.0f, 250.0f),
+                 Folder("IsNew", {Label("NewMark", "NEW", 700.0f, 40.0f)})},
                 480.0f, 380.0f)}}});
 }
 
