@@ -18,7 +18,6 @@ TAVIS_HQAENC). Music loops over the whole piece (the header's loop), as the
 game plays it until it changes it; the staff roll's tracks that play "until
 they end" and the jingle play once.
 """
-import json
 import math
 import os
 import struct
@@ -26,6 +25,7 @@ import subprocess
 from array import array
 
 import credits
+import masterdata
 import titlemusic
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -178,8 +178,7 @@ def encode(frames, loop):
 
 def table_music():
     """(role, numbers, loops) of the numbers the sample tables name."""
-    with open(os.path.join(HERE, "master", "masterdata.json"), encoding="utf-8") as f:
-        master = json.load(f)
+    master = masterdata.load_source()
     title = [titlemusic.DEFAULT_MUSIC]
     for _, values in titlemusic.RECORDS:
         title += values[1::2]
