@@ -22,13 +22,12 @@ Entries are deflated, with their sizes in the local headers (the reader
 needs them there), and carry a fixed time stamp so the file is the same
 on every build.
 """
+import json
 import math
 import os
 import struct
 import zipfile
 import zlib
-
-import masterdata
 
 SIZE = 32
 DICTIONARY = os.path.join("data", "images", "schips.txd")
@@ -228,7 +227,9 @@ CHIP_COLOURS = ((230, 120, 90, 255), (110, 190, 240, 255), (240, 220, 90, 255),
 
 
 def master_chips():
-    source = masterdata.load_source()
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "master", "masterdata.json")
+    with open(path, encoding="utf-8") as f:
+        source = json.load(f)
     chips = []
     for kind, shape in CHIP_KINDS:
         for n, record in enumerate(source.get(kind, [])):

@@ -32,15 +32,6 @@ sys.path.insert(0, os.path.dirname(HERE))
 import stringtable  # noqa: E402
 from languages import LANGUAGE_FOLDERS  # noqa: E402
 
-MASTER = os.path.join(HERE, "master", "masterdata.json")
-
-
-def load_source():
-    """The readable master data every generator of the sample set reads."""
-    with open(MASTER, encoding="utf-8") as f:
-        return json.load(f)
-
-
 PKD_MAGIC = 0x504B4420
 PKD_VERSION = 0x00030100
 STAT_NAMES = ["Shot", "Martial", "Defense", "Response", "Awake", "Command", "Assistance",
@@ -749,7 +740,9 @@ def write(path, data):
 
 
 def build(out):
-    m = MasterData(load_source())
+    with open(os.path.join(HERE, "master", "masterdata.json"), encoding="utf-8") as f:
+        source = json.load(f)
+    m = MasterData(source)
     resident = os.path.join(out, "data", "resident")
     write(os.path.join(resident, "CellAttributeList.pkd"), m.cell_attributes())
     write(os.path.join(resident, "MachineSpecList.pkd"), m.machine_tables())

@@ -34,12 +34,13 @@ different records look different. The machine pictures (unit status and
 warship) carry a dark silhouette of their kind over it: a standing figure
 for a unit, a hull with a bridge for a warship.
 """
+import json
 import os
 import zlib
 
 import icons
-import masterdata
 
+MASTER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "master", "masterdata.json")
 
 
 def stage_code(stage_id):
@@ -124,7 +125,8 @@ def entry_of(name, width, height):
 
 
 def load_master():
-    return masterdata.load_source()
+    with open(MASTER, encoding="utf-8") as f:
+        return json.load(f)
 
 
 def build_machine_pictures(out, master=None):

@@ -18,6 +18,7 @@ TAVIS_HQAENC). Music loops over the whole piece (the header's loop), as the
 game plays it until it changes it; the staff roll's tracks that play "until
 they end" and the jingle play once.
 """
+import json
 import math
 import os
 import struct
@@ -25,7 +26,6 @@ import subprocess
 from array import array
 
 import credits
-import masterdata
 import titlemusic
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -178,7 +178,8 @@ def encode(frames, loop):
 
 def table_music():
     """(role, numbers, loops) of the numbers the sample tables name."""
-    master = masterdata.load_source()
+    with open(os.path.join(HERE, "master", "masterdata.json"), encoding="utf-8") as f:
+        master = json.load(f)
     title = [titlemusic.DEFAULT_MUSIC]
     for _, values in titlemusic.RECORDS:
         title += values[1::2]

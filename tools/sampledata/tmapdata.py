@@ -52,6 +52,7 @@ Flags: bits 0..4 per-layer piece flags, bits 5..12 optional piece parts
 (bit 9 no layer distinction, bit 10 class-1 text for units passing the
 battle set-up's machine test).
 """
+import json
 import os
 import struct
 import sys
@@ -67,6 +68,7 @@ import unitoverlay
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import stringtable  # noqa: E402
 
+MASTER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "master", "masterdata.json")
 
 MAGIC = 0x4D545950
 VERSION = 0x01050002
@@ -176,7 +178,8 @@ def effect_list_image():
 
 
 def master_data():
-    return masterdata.load_source()
+    with open(MASTER, encoding="utf-8") as f:
+        return json.load(f)
 
 
 # The machine whose map weapon makes the camera track its hits (kind 3):
