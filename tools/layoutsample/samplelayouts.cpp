@@ -5981,6 +5981,48 @@ std::string BuildReturnedGroupsNumberPackage() {
   return BuildSinglePackage(kReturnedGroupsNumberLayoutName, BuildReturnedGroupsNumberLayout());
 }
 
+// ---- Gallery ------------------------------------------------------------------------
+
+std::string BuildGalleryPackage() {
+  NodeSpec band = Fill("BeltBand", 1920, 72.0f, 0.0f, 0.0f);
+  band.rgb = 0x203048u;
+  const std::vector<NodeSpec> menuRow = {RowButton("BtnMenu", 640.0f),
+                                         Folder("MenuCursor", {Rect("MenuCursorBar", 8)}),
+                                         Text("MenuText", 40.0f, 0.0f)};
+  std::vector<std::pair<std::string, std::vector<NodeSpec>>> layouts = {
+      {"GalleryTop",
+       {Folder("Menu", {Loop("MenuLoop", kGalleryMenuRows, menuRow, 0.0f, 96.0f)}, 240.0f, 260.0f),
+        Button("return")}}};
+  ZipWriter package;
+  for (const auto& [layout, nodes] : layouts)
+    package.Add(layout + ".lab", BuildTreeLayout(nodes).SerializeAsString());
+  {
+    // Every section's animation shows the same strip: the section is named
+    // by the screen below it.
+    AnimationScope scope(kGalleryBeltAnimations, kSampleDuration);
+    package.Add(
+        "GalleryBelt.lab",
+        BuildTreeLayout({band, Label("BeltTitle", "GALLERY", 60.0f, 16.0f)}).SerializeAsString());
+  }
+  package.Add(std::string("gallery") + kTextureDictionaryExtension, BuildTextureDictionary(),
+              false);
+  return package.Finish();
+}
+
+bool WriteGalleryData(const std::string& outputFolder) {
+  const std::filesystem::path root(outputFolder);
+  if (!WriteFile(root / kGalleryPackagePath, BuildGalleryPackage())) return false;
+  static constexpr const char* kLanguageFolders[] = {"",          "tchinese/tw/", "tchinese/hk/",
+                                                     "schinese/", "korean/",      "english/"};
+  const std::filesystem::path texture(kGalleryTexturePath);
+  for (const char* folder : kLanguageFolders) {
+    if (!WriteFile(root / texture.parent_path() / folder / texture.filename(),
+                   BuildTextureDictionary()))
+      return false;
+  }
+  return true;
+}
+
 bool WriteSampleData(const std::string& outputFolder) {
   const std::filesystem::path root(outputFolder);
   if (!WriteFile(root / kSamplePackagePath, BuildSamplePackage()) ||
@@ -6030,6 +6072,7 @@ bool WriteSampleData(const std::string& outputFolder) {
     if (!WriteFile(root / LayoutAnime::kExternalPackageFolder / name, package)) return false;
   }
   if (!WriteCreditData(outputFolder)) return false;
+  if (!WriteGalleryData(outputFolder)) return false;
   if (!WriteGroupDispatchSaveData(outputFolder)) return false;
   if (!WriteFile(root / kGroupDispatchFeedbackPackagePath, BuildGroupDispatchFeedbackPackage()) ||
       !WriteFile(root / LayoutAnime::kExternalPackageFolder /

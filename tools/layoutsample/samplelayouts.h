@@ -1100,4 +1100,16 @@ inline constexpr int kReturnedGroupsNumberFrames = 30;
 std::string BuildGroupDispatchFeedbackPackage();
 std::string BuildReturnedGroupsNumberPackage();
 
+// The gallery's package "data/layout/gallery/gallery.zip": the menu
+// "GalleryTop" (the repeated "MenuLoop" of "BtnMenu", "MenuCursor" and
+// "MenuText", and the "return" button) and the section belt
+// "GalleryBelt" with its six animations; and the gallery's texture
+// dictionary "data/gallery/gallery.txd" in every language folder.
+inline constexpr const char* kGalleryPackagePath = "data/layout/gallery/gallery.zip";
+inline constexpr const char* kGalleryTexturePath = "data/gallery/gallery.txd";
+inline constexpr int kGalleryBeltAnimations = 6;
+inline constexpr int kGalleryMenuRows = 6;
+std::string BuildGalleryPackage();
+bool WriteGalleryData(const std::string& outputFolder);
+
 }  // namespace LayoutSample

@@ -26,6 +26,7 @@
 #include "common/source/module/flow/questlistscene.h"
 #include "common/source/module/flow/savedata.h"
 #include "common/source/module/flow/scene.h"
+#include "common/source/module/gallery/gallerytask.h"
 #include "common/source/module/title/titlemaintask.h"
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/effect/mapeffectplayer.h"
@@ -253,6 +254,7 @@ void GameInitialize() {
   GameFlow::RegisterQuestListScene();
   TopMenu::RegisterScenes();
   BriefingRoom::RegisterScenes();
+  Gallery::RegisterScenes();
   Credit::RegisterScenes();
   TMap::RootTask::RegisterScene();
 

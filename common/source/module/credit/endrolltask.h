@@ -53,10 +53,9 @@ class StaffRollScene final : public BaseTaskHandler {
   std::unique_ptr<CreditTask> roll_;
 };
 
-// Registers the end roll (scene 15) with the scene switch. While the
-// gallery (scene 11) is not part of the program, its scene runs the
-// skippable staff roll of StaffRollScene, so that the top menu's gallery
-// entry shows the roll.
+// Registers the end roll (scene 15) with the scene switch. When no
+// gallery task has registered scene 11 (the game registers it before
+// this), that scene runs the skippable staff roll of StaffRollScene.
 void RegisterScenes();
 
 }  // namespace Credit
