@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -373,6 +374,26 @@ TEST_F(GalleryTest, CancelOrASecondPointerClickFadesToBlackAndEndsTheScene) {
     Database::ReleaseResidentData();
     Language::ReleaseAllTables();
   }
+}
+
+TEST_F(GalleryTest, WithoutItsPackageTheGallerySaysSoOnceAndGoesBackToTheTopMenu) {
+  const std::string path = folder_->Root() + "/" + GalleryTask::kPackagePath;
+  const std::string kept = path + ".kept";
+  ASSERT_EQ(std::rename(path.c_str(), kept.c_str()), 0);
+  struct Restore {
+    const std::string& from;
+    const std::string& to;
+    ~Restore() { std::rename(from.c_str(), to.c_str()); }
+  } restore{kept, path};
+  native::testing::LogCapture logged;
+  StartGallery();
+  ASSERT_TRUE(RunUntil([&] { return task_->GetEndState() != BaseTaskHandler::kRunning; }, 600));
+  const std::string line = "## Gallery::GalleryTask::Update - data/layout/gallery/gallery.zip";
+  const std::string text = logged.Text();
+  const size_t at = text.find(line);
+  ASSERT_NE(at, std::string::npos) << text;
+  EXPECT_EQ(text.find(line, at + 1), std::string::npos);
+  EXPECT_EQ(Scene::NextScene(Scene::kGallery, Scene::GetSceneResultCode(), 0), Scene::kTopMenu);
 }
 
 }  // namespace

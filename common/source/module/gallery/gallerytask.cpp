@@ -48,6 +48,7 @@ void GalleryTask::Start() {
 }
 
 void GalleryTask::Update(const TaskUpdateParam& param) {
+  if (GetEndState() != kRunning) return;
   LayoutAnime::LayoutTexture* textures = GetLayoutTexture();
   if (!loaded_) {
     if (textures == nullptr || fade_ == nullptr) {
@@ -59,8 +60,14 @@ void GalleryTask::Update(const TaskUpdateParam& param) {
     const bool series = Database::PollSeriesProfileList();
     const bool movies = Database::PollGalleryMovieList();
     LayoutAnime::LayAniPackage* package = LayoutAnime::GetGlobalManager().FindPackage(kPackageName);
-    if (package == nullptr || !package->IsReady() || !textures->IsReady() || !series || !movies)
+    if (package == nullptr || package->IsFailed()) {
+      // Nothing of the gallery can show without its package: back to the
+      // top menu rather than a black screen that never clears.
+      native::Log("## Gallery::GalleryTask::Update - %s could not be loaded\n", kPackagePath);
+      Close();
       return;
+    }
+    if (!package->IsReady() || !textures->IsReady() || !series || !movies) return;
     loaded_ = true;
     package_ = package;
     package_->SetVisible(false, nullptr);
