@@ -143,6 +143,11 @@ SampleEffect Glow() {
   glow.core.m_texture_setting.m_layer_count = 1;
   glow.core.m_texture_setting.m_legacy_cross_fade = 4;
   glow.core.m_texture_setting.m_layers.push_back(Layer("glow.dds", 1));
+  auto disc = std::make_shared<fx::QuadParameter>();
+  disc->singleColour = 1;
+  disc->halfSize = {1.5f, 1.5f};
+  for (fx::ColourBlock& c : disc->colours) c.colour = {1.0f, 0.8f, 0.4f};
+  glow.block = disc;
   glow.parent = 0;
   s.records.push_back(glow);
   NodeRecord model;
@@ -165,7 +170,8 @@ SampleEffect Trail() {
   head.kind = fx::NodeKind::kNull;
   head.core = Core(45, 1, 0);
   head.core.m_position_mode = 2;
-  head.core.m_position_curve = LinearCurve(3, {0, 0, 0}, {0.2f, 0.05f, 0.0f});
+  // Rising: the band's width lies across the view, along the screen's x.
+  head.core.m_position_curve = LinearCurve(3, {0, 0, 0}, {0.05f, 0.2f, 0.0f});
   head.parent = 0;
   s.records.push_back(head);
   NodeRecord trail;
@@ -191,7 +197,7 @@ SampleEffect Trail() {
   auto goal = std::make_shared<fx::GoalField>();
   goal->shared = 1;
   goal->endFraction = 1.0f;
-  goal->goal = {4.0f, 1.0f, 0.0f};
+  goal->goal = {3.0f, 0.0f, 0.0f};
   s.records.push_back(ForceFieldRecord{goal, 2});
   return {"data/effect/particle/trail.zip", Encode(s), {"mask.dds", "trail.dds"}};
 }
