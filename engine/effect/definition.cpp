@@ -288,6 +288,11 @@ void ApplyUserDataKey(std::string_view key, std::string_view value, RootDefiniti
 
 void PrepareNode(NodeDefinition& node, RootDefinition& root, TextureTable& textures) {
   NodeCoreParameter& p = node.core;
+  // Even emission spreads a cycle's births over its duration (no count:
+  // no births to spread).
+  p.m_emit_interval = p.m_emit_count > 0 ? static_cast<float>(p.m_emit_duration) /
+                                               static_cast<float>(p.m_emit_count)
+                                         : 0.0f;
   p.m_pool_size = ComputePoolSize(p);
   ParseUserData(p.m_user_data, root);
   RegisterTextureNames(p.m_texture_setting, textures);

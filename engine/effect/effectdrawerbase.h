@@ -5,6 +5,10 @@
 // screen drew it into a layer during the frame, prepares and builds its
 // render data at the start of the engine's render.
 
+namespace dav {
+class RenderObject;
+}
+
 namespace dav::effect {
 
 class EffectDrawerBase {
@@ -27,6 +31,10 @@ class EffectDrawerBase {
   virtual void ExpireSounds() = 0;
   virtual void PrepareFrame() = 0;
   virtual void BuildFrame() = 0;
+  // Main thread, from the build: draws a copy of `object` (a render batch
+  // or a depth slice of this effect) into the scene the effect was drawn
+  // into this frame. Effects that are not drawn ignore it.
+  virtual void SubmitRenderObject(const RenderObject&) {}
 };
 
 }  // namespace dav::effect

@@ -5,6 +5,8 @@
 #include <limits>
 
 #include "engine/effect/effect.h"
+#include "engine/layer/defaultlayers.h"
+#include "engine/renderer/drawmanager.h"
 
 namespace dav::effect {
 
@@ -20,17 +22,26 @@ int32_t FrameOf(double time) {
 
 PlayingEffect::PlayingEffect(const EffectDefinition* definition) : definition_(definition) {
   root_ = std::make_unique<Root>(this, definition->Root());
+  root_->SetLayer(DrawManager::Get3dLayers().defaultLayer);
+  for (const auto& [name, texture] : definition->Textures()) root_->SetTexture(name, texture);
   CriticalSection& lock = GetEffectListLock();
   lock.Enter();
   RegisterEffect(this);
+  registered_ = true;
   lock.Leave();
 }
 
 PlayingEffect::~PlayingEffect() {
+  Unregister();
+  root_.reset();
+}
+
+void PlayingEffect::Unregister() {
+  if (!registered_) return;
   CriticalSection& lock = GetEffectListLock();
   lock.Enter();
   UnregisterEffect(this);
-  root_.reset();
+  registered_ = false;
   lock.Leave();
 }
 
@@ -56,9 +67,59 @@ void PlayingEffect::AdvanceTime(float elapsed) {
 
 void PlayingEffect::ExpireSounds() { root_->StopEndedSeCues(); }
 
-void PlayingEffect::BuildFrame() {
+void PlayingEffect::PrepareFrame() {
   if (root_->IsFinished()) return;
-  root_->TriggerSounds();
+  root_->PrepareFrame(frameObject_);
+}
+
+void PlayingEffect::BuildFrame() {
+  if (!root_->IsFinished()) {
+    root_->TriggerSounds();
+    root_->Build();
+  }
+  // The render object goes back to its scene's pool with the frame.
+  frameObject_ = nullptr;
+  frameScene_ = nullptr;
+}
+
+EffectDrawer::EffectDrawer(const EffectDefinition* definition) : PlayingEffect(definition) {
+  // The placement node carries no geometry: the batches below it draw.
+  SetBlendMode(0);
+}
+
+EffectDrawer::~EffectDrawer() { Unregister(); }
+
+RenderObject* EffectDrawer::Draw(RenderNode* parent, Scene* scene) {
+  GetRoot().SetAlpha(renderObject.GetMaterial().alpha);
+  frameObject_ = DrawerBase::Draw(parent, scene);
+  frameScene_ = scene;
+  AddToDrawList(this);
+  return frameObject_;
+}
+
+// Effect vertices are world positions: the batches hang at the scene's
+// root, where no transform is applied to them a second time.
+void EffectDrawer::SubmitRenderObject(const RenderObject& object) {
+  if (frameScene_ != nullptr) Instantiate(object, nullptr, frameScene_);
+}
+
+EffectDrawer2d::EffectDrawer2d(const EffectDefinition* definition) : PlayingEffect(definition) {
+  SetBlendMode(0);
+  GetRoot().SetCamera(GetCamera2d());
+  GetRoot().SetLayer(DrawManager::Get2dLayer().layer);
+}
+
+EffectDrawer2d::~EffectDrawer2d() { Unregister(); }
+
+RenderObject* EffectDrawer2d::Draw(RenderNode* parent, Scene* scene) {
+  frameObject_ = DrawerBase::Draw(parent, scene);
+  frameScene_ = scene;
+  AddToDrawList(this);
+  return frameObject_;
+}
+
+void EffectDrawer2d::SubmitRenderObject(const RenderObject& object) {
+  if (frameScene_ != nullptr) Instantiate(object, nullptr, frameScene_);
 }
 
 std::unique_ptr<EffectFactory> EffectFactory::Create(const uint8_t* data, std::size_t size) {
@@ -70,6 +131,14 @@ std::unique_ptr<EffectFactory> EffectFactory::Create(const uint8_t* data, std::s
 
 std::unique_ptr<PlayingEffect> EffectFactory::CreatePlayingEffect() const {
   return std::make_unique<PlayingEffect>(definition_.get());
+}
+
+std::unique_ptr<EffectDrawer> EffectFactory::CreateDrawer() const {
+  return std::make_unique<EffectDrawer>(definition_.get());
+}
+
+std::unique_ptr<EffectDrawer2d> EffectFactory::CreateDrawer2d() const {
+  return std::make_unique<EffectDrawer2d>(definition_.get());
 }
 
 bool EffectFactory::SetTexture(const std::string& name, TexturePtr texture) {

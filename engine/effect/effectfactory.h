@@ -5,14 +5,19 @@
 // PlayingEffect is the effect half of a drawer: the effect's clock
 // (time, speed, loop, seek) and its instance root. It registers itself
 // with the effect manager for as long as it lives, so the manager's
-// workers advance it every frame. A factory must outlive the effects it
-// made: they read its definition.
+// workers advance it every frame. EffectDrawer (3-D scenes) and
+// EffectDrawer2d (the 2-D layer) add the drawer half: drawn into a layer,
+// the effect is prepared and built by the manager at the start of the
+// render, and its render batches are drawn into the same scene. A factory
+// must outlive the effects it made: they read its definition.
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/drawer/drawer2dbase.h"
+#include "engine/drawer/drawer3d.h"
 #include "engine/effect/definition.h"
 #include "engine/effect/effectdrawerbase.h"
 #include "engine/effect/root.h"
@@ -37,8 +42,10 @@ class PlayingEffect : public EffectDrawerBase {
   float GetTime() const override { return static_cast<float>(time_); }
   bool IsRootFinished() const override { return root_->IsFinished(); }
   void ExpireSounds() override;
-  void PrepareFrame() override {}
-  // Starts the sounds due this frame.
+  // Places the root at the render object the drawer made this frame and
+  // writes its vertices.
+  void PrepareFrame() override;
+  // Starts the sounds due this frame and hands the batches over.
   void BuildFrame() override;
 
   // The effect frame; kept as an integer beside the time so that a seek
@@ -50,6 +57,15 @@ class PlayingEffect : public EffectDrawerBase {
   float GetVolume() const { return root_->Volume(); }
   void StopAllSounds() { root_->StopAllSeCues(); }
   const Root& GetRoot() const { return *root_; }
+  Root& GetRoot() { return *root_; }
+  void SetCamera(Camera* camera) { root_->SetCamera(camera); }
+  void SetLayer(dav::Layer* layer) { root_->SetLayer(layer); }
+  void SetHeatHaze(bool on) { root_->SetHeatHaze(on); }
+  void SetHeatHazeScale(float scale) { root_->SetHeatHazeScale(scale); }
+  // Binds the texture to the batches of this effect that use the name.
+  void SetTexture(const std::string& name, const TexturePtr& texture) {
+    root_->SetTexture(name, texture);
+  }
 
   // Written directly by the players: a time multiplier, 0 pauses (a
   // fraction slows the effect down); a pending seek is applied by the next
@@ -59,11 +75,43 @@ class PlayingEffect : public EffectDrawerBase {
   bool seekPending = false;
   int32_t seekFrame = 0;
 
+ protected:
+  // Leaves the manager's registry (once). Drawers call it first in their
+  // destructors: a thread that deletes an effect waits there for the
+  // frame's update jobs, before any part of the object goes.
+  void Unregister();
+  // The render object and scene of this frame's draw (null when the
+  // effect was not drawn).
+  RenderObject* frameObject_ = nullptr;
+  Scene* frameScene_ = nullptr;
+
  private:
   const EffectDefinition* definition_;
   std::unique_ptr<Root> root_;
+  bool registered_ = false;
   double time_ = 0.0;
   int32_t frame_ = 0;
+};
+
+// An effect placed in a 3-D scene; it fades with its drawer's alpha.
+class EffectDrawer final : public Drawer3dBase, public PlayingEffect {
+ public:
+  explicit EffectDrawer(const EffectDefinition* definition);
+  ~EffectDrawer() override;
+  // Draws the (geometry-free) placement node and puts the effect on the
+  // manager's draw list.
+  RenderObject* Draw(RenderNode* parent, Scene* scene) override;
+  void SubmitRenderObject(const RenderObject& object) override;
+};
+
+// An effect on the 2-D layer, seen by the effect system's 2-D camera; its
+// alpha stays 1 whatever the drawer's colour.
+class EffectDrawer2d final : public Drawer2dBase, public PlayingEffect {
+ public:
+  explicit EffectDrawer2d(const EffectDefinition* definition);
+  ~EffectDrawer2d() override;
+  RenderObject* Draw(RenderNode* parent, Scene* scene) override;
+  void SubmitRenderObject(const RenderObject& object) override;
 };
 
 class EffectFactory {
@@ -71,7 +119,10 @@ class EffectFactory {
   // Null for no bytes or a rejected definition.
   static std::unique_ptr<EffectFactory> Create(const uint8_t* data, std::size_t size);
 
+  // An effect that plays without being drawn.
   std::unique_ptr<PlayingEffect> CreatePlayingEffect() const;
+  std::unique_ptr<EffectDrawer> CreateDrawer() const;
+  std::unique_ptr<EffectDrawer2d> CreateDrawer2d() const;
   std::vector<std::string> GetTextureNames() const { return definition_->TextureNames(); }
   // An unknown name changes nothing; effects made later take the binding.
   bool SetTexture(const std::string& name, TexturePtr texture);

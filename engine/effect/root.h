@@ -1,35 +1,89 @@
 #pragma once
-// One playing effect's instance root: its frame counter, warm-up and end
-// state, and the sounds it has started. The owner drawer advances it on
-// a worker thread; the main thread plays and expires its sounds.
+// One playing effect's instance root: its node instances, emitters and
+// render batches, its frame counter, warm-up and end state, and the
+// sounds it has started. The owner drawer advances it on a worker thread;
+// the main thread prepares and builds its frame and plays and expires its
+// sounds.
+//
+// The effect frame (EffectFrame) is what the root's nodes read of the
+// playing effect: for the simulation the effect's own space, for drawing
+// its placement in the world as the owner's render object has it this
+// frame, and the camera's orientation and depth axis.
 
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/effect/definition.h"
+#include "engine/effect/heathazesphere.h"
+#include "engine/effect/particle.h"
+
+namespace dav {
+class Camera;
+class Layer;
+class RenderObject;
+}  // namespace dav
 
 namespace dav::effect {
 
+class AbstractEmitter;
 class EffectDrawerBase;
+class NodeInstance;
+class RenderBatch;
 
 class Root {
  public:
-  // Restarts at once: the warm-up frames are stepped here.
+  // Builds the node instances, emitters and render batches of the
+  // definition's nodes, then restarts at once: the warm-up frames are
+  // stepped here.
   Root(EffectDrawerBase* owner, const RootDefinition* definition);
-  ~Root() = default;
+  ~Root();
   Root(const Root&) = delete;
   Root& operator=(const Root&) = delete;
 
   // Worker thread: steps from the current frame to `target`; a target
   // before the current frame restarts first and then steps from frame 0.
   void AdvanceTo(int32_t target);
-  // Frame 0 again: every sound stops, the warm-up frames are stepped.
+  // Frame 0 again: every sound stops, every node and emitter starts over,
+  // the warm-up frames are stepped.
   void Restart();
+  // Main thread: takes the camera and the placement of `placement` (the
+  // owner's render object this frame; null keeps the last placement) and
+  // writes every drawing node's vertices.
+  void PrepareFrame(RenderObject* placement);
   // Main thread, right before the build: starts the cues due in the
   // frames the last advance stepped.
   void TriggerSounds();
+  // Main thread, after PrepareFrame: hands the render batches (or their
+  // depth slices) to the owner, and the heat-haze sphere to the layer.
+  void Build();
   // Main thread, every frame: stops the sounds whose cue has ended.
   void StopEndedSeCues() { sounds_.StopEnded(CurrentFrame(), owner_); }
   void StopAllSeCues() { sounds_.StopAll(owner_); }
+  // Binds a texture to every render batch layer of that file name.
+  void SetTexture(const std::string& name, const TexturePtr& texture);
+
+  void SetCamera(Camera* camera) { camera_ = camera; }
+  void SetLayer(dav::Layer* layer) { layer_ = layer; }
+  dav::Layer* GetLayer() const { return layer_; }
+  void SetAlpha(float alpha) { frame_.alpha = alpha; }
+  void SetHeatHaze(bool on) { heatHaze_ = on; }
+  void SetHeatHazeScale(float scale) { heatHazeScale_ = scale; }
+  bool HeatHaze() const { return heatHaze_; }
+  // Grows the box the heat-haze sphere surrounds.
+  void ExtendBounds(const math::Vector3& point);
+  const math::Vector3& BoundsMin() const { return boundsMin_; }
+  const math::Vector3& BoundsMax() const { return boundsMax_; }
+  const HeatHazeSphere& Sphere() const { return sphere_; }
+
+  // Node instances, emitters and particles.
+  EffectFrame& Frame() { return frame_; }
+  const EffectFrame& Frame() const { return frame_; }
+  bool DepthSorted() const { return definition_->depthSort != 0; }
+  void AddDrawInstance(NodeInstance* instance) { drawInstances_.push_back(instance); }
+  // Hands a render object (a batch or a depth slice) to the owner drawer.
+  void Submit(const RenderObject& object);
 
   // The frame counter less the warm-up frames.
   int32_t CurrentFrame() const { return frameCounter_ - warmUp_; }
@@ -40,19 +94,43 @@ class Root {
   void SetVolume(float volume) { volume_ = volume; }
   const SeCuePlayer& Sounds() const { return sounds_; }
   const EffectDrawerBase* Owner() const { return owner_; }
+  const std::vector<std::unique_ptr<RenderBatch>>& Batches() const { return batches_; }
+  const std::vector<NodeInstance*>& DrawInstances() const { return drawInstances_; }
+  // The emitters of the top-level nodes, in node order.
+  const std::vector<std::unique_ptr<AbstractEmitter>>& Emitters() const { return emitters_; }
+  // The depth slice bounds of the last depth-sorted build.
+  const std::vector<float>& SliceBounds() const { return sliceBounds_; }
 
  private:
-  void Step();
+  void Step(uint8_t subStep);
   void StepN(int32_t n);
+  void FormBatches();
 
   const RootDefinition* definition_;
   EffectDrawerBase* owner_;
+  std::vector<std::unique_ptr<NodeInstance>> instances_;
+  std::vector<NodeInstance*> drawInstances_;
+  std::vector<std::unique_ptr<AbstractEmitter>> emitters_;
+  std::vector<std::unique_ptr<RenderBatch>> batches_;
   int32_t frameCounter_ = 0;
   bool finished_ = false;
   int32_t warmUp_;
   int32_t subStepCount_ = 0;
   float volume_ = 1.0f;
   SeCuePlayer sounds_;
+  EffectFrame frame_;
+  Camera* camera_ = nullptr;
+  dav::Layer* layer_ = nullptr;
+  bool heatHaze_ = false;
+  float heatHazeScale_ = 1.0f;
+  math::Vector3 boundsMin_, boundsMax_;
+  HeatHazeSphere sphere_;
+  std::vector<float> sliceBounds_;
 };
+
+// The depth slice bounds of the depth ranges [low[i], high[i]] of the
+// drawing instances: ascending, from the lowest float to the highest,
+// where two or more ranges overlap cut into 19 slices.
+std::vector<float> DepthSliceBounds(std::vector<float> low, std::vector<float> high);
 
 }  // namespace dav::effect

@@ -126,7 +126,7 @@ SampleEffect Spark() {
   gravity->strength = 0.02f;
   gravity->direction = {0.0f, -1.0f, 0.0f};
   s.records.push_back(ForceFieldRecord{gravity, 1});
-  return {"data/effect/particle/spark.zip", Encode(s), {"flash.dds", "spark.dds"}};
+  return {"data/effect/particle/spark.zip", Encode(s), {"flash.dds", "spark.dds"}, ""};
 }
 
 // A looping glow in the legacy layout: a quad node whose grid animation
@@ -143,6 +143,11 @@ SampleEffect Glow() {
   glow.core.m_texture_setting.m_layer_count = 1;
   glow.core.m_texture_setting.m_legacy_cross_fade = 4;
   glow.core.m_texture_setting.m_layers.push_back(Layer("glow.dds", 1));
+  auto disc = std::make_shared<fx::QuadParameter>();
+  disc->singleColour = 1;
+  disc->halfSize = {1.5f, 1.5f};
+  for (fx::ColourBlock& c : disc->colours) c.colour = {1.0f, 0.8f, 0.4f};
+  glow.block = disc;
   glow.parent = 0;
   s.records.push_back(glow);
   NodeRecord model;
@@ -153,7 +158,7 @@ SampleEffect Glow() {
   auto slow = std::make_shared<fx::DecelerationField>();
   slow->rate = 0.1f;
   s.records.push_back(ForceFieldRecord{slow, 1});
-  return {"data/effect/particle/glow.zip", Encode(s), {"glow.dds"}};
+  return {"data/effect/particle/glow.zip", Encode(s), {"glow.dds"}, ""};
 }
 
 // A ribbon trail of two layers (the second one's alpha cuts the first)
@@ -165,7 +170,8 @@ SampleEffect Trail() {
   head.kind = fx::NodeKind::kNull;
   head.core = Core(45, 1, 0);
   head.core.m_position_mode = 2;
-  head.core.m_position_curve = LinearCurve(3, {0, 0, 0}, {0.2f, 0.05f, 0.0f});
+  // Rising: the band's width lies across the view, along the screen's x.
+  head.core.m_position_curve = LinearCurve(3, {0, 0, 0}, {0.05f, 0.2f, 0.0f});
   head.parent = 0;
   s.records.push_back(head);
   NodeRecord trail;
@@ -191,14 +197,26 @@ SampleEffect Trail() {
   auto goal = std::make_shared<fx::GoalField>();
   goal->shared = 1;
   goal->endFraction = 1.0f;
-  goal->goal = {4.0f, 1.0f, 0.0f};
+  goal->goal = {3.0f, 0.0f, 0.0f};
   s.records.push_back(ForceFieldRecord{goal, 2});
-  return {"data/effect/particle/trail.zip", Encode(s), {"mask.dds", "trail.dds"}};
+  return {"data/effect/particle/trail.zip", Encode(s), {"mask.dds", "trail.dds"}, ""};
+}
+
+// The map's explosion (effect 3 of the map's effect list): the sparks as
+// a particle effect placed on the map (effect kind 1).
+SampleEffect MapExplosion() {
+  SampleEffect effect = Spark();
+  effect.path = "data/effect/tmap_explode.zip";
+  effect.config =
+      "-- Sparks thrown up where a unit explodes, in the map's 3-D space.\nEffectType = 1\n";
+  return effect;
 }
 
 }  // namespace
 
-std::vector<SampleEffect> BuildSampleEffects() { return {Spark(), Glow(), Trail()}; }
+std::vector<SampleEffect> BuildSampleEffects() {
+  return {Spark(), Glow(), Trail(), MapExplosion()};
+}
 
 std::string BuildSamplePackage(const SampleEffect& effect) {
   LayoutSample::ZipWriter zip;
@@ -208,6 +226,7 @@ std::string BuildSamplePackage(const SampleEffect& effect) {
     zip.Add(name, DiscImage(colour));
     colour = static_cast<uint16_t>(colour ^ 0x07E0);
   }
+  if (!effect.config.empty()) zip.Add("config.luac", effect.config);
   return zip.Finish();
 }
 

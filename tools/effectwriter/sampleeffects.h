@@ -14,11 +14,14 @@ struct SampleEffect {
   std::vector<uint8_t> definition;
   // Texture file names the definition's layers use, with their images.
   std::vector<std::string> textureNames;
+  // The map's options of a map effect package ("config.luac", Lua source
+  // text); empty for the other packages.
+  std::string config;
 };
 
 std::vector<SampleEffect> BuildSampleEffects();
 // The package of one sample effect: the definition as "effect.bin", then
-// one small DXT1 image per texture name.
+// one small DXT1 image per texture name, then its "config.luac" if any.
 std::string BuildSamplePackage(const SampleEffect& effect);
 // Writes every package below `root`; false when one cannot be written.
 bool WriteSampleEffects(const std::string& root);

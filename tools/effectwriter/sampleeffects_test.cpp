@@ -40,6 +40,9 @@ TEST(SampleEffects, TheBuiltPackagesParse) {
     // The package holds the definition first, then each texture by name.
     for (const std::string& name : effect.textureNames)
       EXPECT_NE(package.find(name), std::string::npos) << name;
+    if (!effect.config.empty()) {
+      EXPECT_NE(package.find("config.luac"), std::string::npos);
+    }
   }
   EXPECT_EQ(layouts.size(), 2u) << "both layouts are among the samples";
 }

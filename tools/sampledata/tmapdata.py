@@ -118,7 +118,8 @@ def text(value):
 
 
 # Effect numbers and their effect packages (map effects, then SSA
-# effects), ascending by number. 10015, the status marker over a unit, and
+# effects), ascending by number. 3, the explosion, is a particle effect on
+# the map that the effect writer writes (data/effect/tmap_explode.zip). 10015, the status marker over a unit, and
 # 10016, the sparks on a damaged unit, are packages the model sample tool
 # writes (data/effect/tmap_status_marker.zip, tmap_spark.zip). 10021, the held-ability mark the unit information
 # overlay loads at every map start, is the package the model sample tool

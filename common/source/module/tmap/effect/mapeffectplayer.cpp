@@ -330,6 +330,7 @@ void EffectPlayer::Draw(const TaskParam& param) {
   if (auto* screen = dynamic_cast<EffectPlayerScreen*>(player_.get())) {
     screen->DrawAt(drawPriority, nullptr);
   } else if (auto* particles = dynamic_cast<ParticleEffectPlayer*>(player_.get())) {
+    particles->SetPriority(drawPriority);
     particles->Draw();
   } else if (auto* flat = dynamic_cast<EffectPlayer3D*>(player_.get())) {
     // Sorted by the effect's priority: the map's ground, drawn before it,

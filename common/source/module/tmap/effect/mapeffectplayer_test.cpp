@@ -18,10 +18,16 @@
 #include "common/source/system/file/zip.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/utility/drawing/effectplayer/effectplayer.h"
+#include "common/source/utility/drawing/effectplayer/particleeffectplayer.h"
+#include "engine/effect/effect.h"
+#include "engine/effect/effectfactory.h"
+#include "engine/effect/nodeinstance.h"
+#include "engine/layer/defaultlayers.h"
 #include "engine/platform/window.h"
 #include "engine/renderer/drawmanager.h"
 #include "native/testsupport/logcapture.h"
 #include "native/window.h"
+#include "tools/effectwriter/sampleeffects.h"
 
 namespace TMap {
 namespace {
@@ -143,6 +149,49 @@ TEST_F(MapEffectPlayerTest, TheConfigurationChoosesKindCuesLoopsAndAnimation) {
   const EffectHandle handle = effect->GetHandle();
   ASSERT_TRUE(RunUntil([&] { return handle.IsDone(); }));
   EXPECT_TRUE(handle.IsFinished());
+}
+
+// The sample map's explosion is a particle effect: the map hands it to the
+// particle player the game registers, whose effect is drawn into the map's
+// layer and built by the effect system at the render.
+TEST_F(MapEffectPlayerTest, AParticleKindPlaysThroughTheRegisteredParticlePlayer) {
+  // As the game's start-up does, undone whatever the test's outcome.
+  struct ParticleEffects {
+    ParticleEffects() {
+      ok = dav::effect::Initialize(nullptr, nullptr, nullptr, nullptr);
+      SetParticleEffectFactory([](bool screen) -> std::unique_ptr<EffectPlayerBase> {
+        return std::make_unique<ParticleEffectPlayer>(screen);
+      });
+    }
+    ~ParticleEffects() {
+      SetParticleEffectFactory(nullptr);
+      dav::effect::Finalize();
+    }
+    bool ok = false;
+  } system;
+  ASSERT_TRUE(system.ok);
+  for (const EffectWriter::SampleEffect& sample : EffectWriter::BuildSampleEffects())
+    folder_.Write(sample.path, EffectWriter::BuildSamplePackage(sample));
+  EffectPlayer* effect = Add("tmap_explode");
+  ASSERT_TRUE(RunUntil([&] { return effect->IsPlaying(); }));
+  EXPECT_EQ(effect->effectType, EffectPlayer::kKindParticle);
+  const auto* particles = dynamic_cast<const ParticleEffectPlayer*>(effect->GetEnginePlayer());
+  ASSERT_NE(particles, nullptr);
+  ASSERT_TRUE(particles->HasEffect());
+  const auto& batches = particles->GetEffect()->GetRoot().Batches();
+  ASSERT_FALSE(batches.empty());
+  bool built = false;
+  for (int i = 0; i < 10 && !built; ++i) {
+    RunRegistryFrame(kMapEffectFrame, 0);
+    registry_.DrawTasks(0);
+    dav::DrawManager::Update(kMapEffectFrame);
+    dav::DrawManager::Draw();
+    dav::DrawManager::EndFrame();
+    built = batches[0]->IndicesWritten();
+  }
+  EXPECT_TRUE(built) << "the sparks' quads are written for the drawn frame";
+  EXPECT_EQ(batches[0]->Object().priority, EffectPlayer::kMapPriority);
+  registry_.DestroyTasks();
 }
 
 TEST_F(MapEffectPlayerTest, ReleaseAndReloadKeepThePlayPosition) {

@@ -6,6 +6,8 @@
 #include "common/source/system/file/zip.h"
 #include "engine/effect/effect.h"
 #include "engine/effect/effectfactory.h"
+#include "engine/layer/defaultlayers.h"
+#include "engine/layer/layer.h"
 #include "native/log.h"
 
 namespace {
@@ -26,6 +28,7 @@ ParticleEffectPlayer::~ParticleEffectPlayer() {
   // The effect reads its definition, and the definition holds the textures
   // without owning them: effect, definition, then textures.
   effect_.reset();
+  drawer_ = nullptr;
   factory_.reset();
   ReleaseTextures();
 }
@@ -42,6 +45,7 @@ void ParticleEffectPlayer::Update(float) {
 
 bool ParticleEffectPlayer::MakeEffect(Zip::Handle* package) {
   effect_.reset();
+  drawer_ = nullptr;
   factory_.reset();
   ReleaseTextures();
   const uint8_t* definition = package->getCount() > 0 ? package->getData(0) : nullptr;
@@ -53,7 +57,15 @@ bool ParticleEffectPlayer::MakeEffect(Zip::Handle* package) {
                 name != nullptr ? name : "(none)");
     return false;
   }
-  effect_ = factory_->CreatePlayingEffect();
+  if (screen_) {
+    auto drawer = factory_->CreateDrawer2d();
+    drawer_ = drawer.get();
+    effect_ = std::move(drawer);
+  } else {
+    auto drawer = factory_->CreateDrawer();
+    drawer_ = drawer.get();
+    effect_ = std::move(drawer);
+  }
   if (effect_->GetEndFrame() == dav::effect::kEndless)
     native::Log("[EffectPlayer3D] エフェクトに寿命が設定されていません。\n");
   return true;
@@ -70,13 +82,17 @@ void ParticleEffectPlayer::ApplyTextureTable(const TextureTable& table) {
   boundNames_.clear();
   for (const auto& [name, texture] : table) {
     factory_->SetTexture(name, texture);
+    if (effect_) effect_->SetTexture(name, texture);
     boundNames_.push_back(name);
   }
 }
 
 void ParticleEffectPlayer::UnbindTextures() {
   if (!factory_) return;
-  for (const std::string& name : boundNames_) factory_->SetTexture(name, nullptr);
+  for (const std::string& name : boundNames_) {
+    factory_->SetTexture(name, nullptr);
+    if (effect_) effect_->SetTexture(name, nullptr);
+  }
 }
 
 void ParticleEffectPlayer::Load(Zip::Handle* package) {
@@ -92,7 +108,9 @@ void ParticleEffectPlayer::Load(Zip::Handle* package) {
     Drawing::Texture texture = Drawing::Texture::FromData(bytes, package->getLoadedSize(entry));
     if (texture.IsEmpty()) continue;
     // The definition only refers to the texture; the player owns it.
-    factory_->SetTexture(name, dav::TexturePtr(texture.texture, [](dav::Texture*) {}));
+    const dav::TexturePtr binding(texture.texture, [](dav::Texture*) {});
+    factory_->SetTexture(name, binding);
+    effect_->SetTexture(name, binding);
     textures_.push_back(texture);
     boundNames_.emplace_back(name);
   }
@@ -111,6 +129,7 @@ void ParticleEffectPlayer::Rewind() {
 
 void ParticleEffectPlayer::Stop() {
   effect_.reset();
+  drawer_ = nullptr;
   factory_.reset();
   ReleaseTextures();
 }
@@ -179,8 +198,25 @@ float ParticleEffectPlayer::GetDuration() const {
 
 bool ParticleEffectPlayer::IsLoop() const { return effect_ && effect_->loop; }
 
-bool ParticleEffectPlayer::Draw() {
-  if (!effect_ || !IsVisible() || !dav::effect::IsInitialized()) return false;
-  dav::effect::AddToDrawList(effect_.get());
+bool ParticleEffectPlayer::Draw(dav::RenderNode* parent) {
+  if (!effect_ || drawer_ == nullptr || !IsVisible() || !dav::effect::IsInitialized()) return false;
+  dav::Layer* layer =
+      screen_ ? dav::DrawManager::Get2dLayer().layer : dav::DrawManager::Get3dLayers().defaultLayer;
+  if (layer == nullptr || layer->scene == nullptr) return false;
+  const dav::math::Vector3 scale = GetScale();
+  if (screen_) {
+    auto* drawer = static_cast<dav::effect::EffectDrawer2d*>(drawer_);
+    drawer->SetPosition(position.x, position.y);
+    drawer->scale = dav::math::Scale2{scale.x, scale.y};
+  } else {
+    auto* drawer = static_cast<dav::effect::EffectDrawer*>(drawer_);
+    drawer->SetPosition(position.x, position.y, position.z);
+    drawer->SetRotation(rotation_);
+    drawer->scale = dav::math::Scale3{scale.x, scale.y, scale.z};
+  }
+  drawer_->GetTemplate().priority = priority_;
+  drawer_->SetColor(color_[0], color_[1], color_[2], color_[3]);
+  drawer_->MarkDirty();
+  layer->Draw(drawer_, parent);
   return true;
 }

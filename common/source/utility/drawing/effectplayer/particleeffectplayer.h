@@ -22,6 +22,11 @@
 #include "common/source/utility/drawing/effectplayer/effectplayer.h"
 #include "engine/renderer/devicetexture.h"
 
+namespace dav {
+class DrawerBase;
+class RenderNode;
+}  // namespace dav
+
 namespace dav::effect {
 class EffectFactory;
 class PlayingEffect;
@@ -79,10 +84,14 @@ class ParticleEffectPlayer : public EffectPlayerBase {
   bool IsLoop() const override;
   bool IsInLoop() const override { return false; }
 
-  // Main thread: the effect is drawn this frame (the effect system
-  // prepares and builds it at the start of the render). False when there
-  // is nothing to draw.
-  bool Draw();
+  // Main thread: draws the effect at the player's position, turn, scale
+  // and colour into the 3-D default layer (the 2-D layer on the screen),
+  // under `parent` when given; the effect system prepares and builds it at
+  // the start of the render. False when there is nothing to draw or no
+  // layer.
+  bool Draw(dav::RenderNode* parent = nullptr);
+  // Sort key of the effect's render batches in their layer.
+  void SetPriority(int32_t priority) { priority_ = priority; }
 
   bool IsOnScreen() const { return screen_; }
   bool HasEffect() const { return effect_ != nullptr; }
@@ -101,6 +110,9 @@ class ParticleEffectPlayer : public EffectPlayerBase {
   bool paused_ = false;
   std::unique_ptr<dav::effect::EffectFactory> factory_;
   std::unique_ptr<dav::effect::PlayingEffect> effect_;
+  // The drawer half of effect_ (a 3-D or a 2-D effect drawer).
+  dav::DrawerBase* drawer_ = nullptr;
+  int32_t priority_ = 0;
   std::vector<std::string> boundNames_;
   std::vector<Drawing::Texture> textures_;
 };

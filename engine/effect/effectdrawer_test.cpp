@@ -1,0 +1,158 @@
+// Effect drawers on a real OpenGL context, driven as the game drives them:
+// the drawer is drawn into a scene, the effect manager advances it on its
+// worker threads and prepares and builds it at the start of the render,
+// and the scene's render shows its particles.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/effect/effect.h"
+#include "engine/effect/effectfactory.h"
+#include "engine/effect/nodeinstance.h"
+#include "engine/renderer/testsupport/gltestsupport.h"
+#include "engine/scenegraph/camera.h"
+#include "engine/scenegraph/scene.h"
+#include "engine/shaders/uniformsetters.h"
+#include "tools/effectwriter/effectwriter.h"
+#include "tools/effectwriter/sampleeffects.h"
+
+namespace dav::effect {
+namespace {
+
+namespace ew = EffectWriter;
+
+constexpr float kFrame = 1.0f / 30.0f;
+
+class EffectDrawerTest : public testing::GlRendererTest {
+ protected:
+  void SetUp() override {
+    GlRendererTest::SetUp();
+    if (HasFatalFailure()) return;
+    InstallUniformSetters();
+    ASSERT_TRUE(Initialize(nullptr, nullptr, nullptr, nullptr));
+    scene_ = new Scene("effect drawer test");
+    Scene::UpdateAll(0.0f);
+    camera_ = scene_->CreateCamera("camera");
+    camera_->aspect = static_cast<float>(kWidth) / kHeight;
+    camera_->SetPosition({0, 0, 10});
+    renderer_->SetCamera(camera_);
+    FrameBufferDescription description;
+    description.width = kWidth;
+    description.height = kHeight;
+    description.colorCount = 1;
+    description.depth = true;
+    target_ = renderer_->CreateFrameBuffer(description);
+    ASSERT_NE(target_, nullptr);
+  }
+  void TearDown() override {
+    renderer_->SetRenderTarget(nullptr, 0);
+    renderer_->SetCamera(nullptr);
+    target_.reset();
+    Scene::DeleteLater(scene_);
+    Scene::UpdateAll(0.0f);
+    Finalize();
+    SetUniformSetterTable(nullptr, 0);
+    GlRendererTest::TearDown();
+  }
+
+  // `frames` engine frames without drawing, then one in which `drawer` is
+  // drawn and the scene rendered over black.
+  void PlayAndRender(DrawerBase& drawer, int frames) {
+    for (int f = 0; f < frames; ++f) {
+      EffectManager::Get()->Update(kFrame);
+      EffectManager::Get()->Draw();
+    }
+    drawer.Draw(nullptr, scene_);
+    EffectManager::Get()->Update(kFrame);
+    EffectManager::Get()->Draw();
+    renderer_->SetRenderTarget(&target_, 0);
+    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    renderer_->SetClearColor(black);
+    renderer_->Clear(kClearColor | kClearDepth);
+    scene_->Render(renderer_);
+  }
+
+  int LitPixels() {
+    int lit = 0;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        const auto p = testing::ReadPixel(x, y);
+        if (p[0] + p[1] + p[2] > 24) ++lit;
+      }
+    return lit;
+  }
+
+  Scene* scene_ = nullptr;
+  Camera* camera_ = nullptr;
+  FrameBufferHolder target_;
+};
+
+// One red sprite particle of half-size 1 at the effect's origin: the
+// drawer placed at x = 2 shows it right of the centre, and at half alpha
+// the 3-D drawer fades it; the same through the depth slices of a
+// depth-sorted effect.
+TEST_F(EffectDrawerTest, DrawsItsParticlesWhereTheDrawerStandsAndFadesWithIt) {
+  for (uint8_t depthSort : {0, 1}) {
+    SCOPED_TRACE(depthSort);
+    ew::EffectStream s;
+    s.records.push_back(ew::RootRecord{0, "", 0, depthSort});
+    ew::NodeRecord node;
+    node.kind = NodeKind::kParticle;
+    node.core.m_particle_life = 1000;
+    node.core.m_emit_count = 1;
+    node.core.m_repeat_count = 1;
+    node.core.m_start_scale = {1.0f, 1.0f, 1.0f};
+    node.core.m_color = {1.0f, 0.0f, 0.0f};
+    node.core.m_alpha = 1.0f;
+    node.core.m_blend_mode = 1;
+    s.records.push_back(node);
+    const std::vector<uint8_t> bytes = ew::Encode(s);
+    auto factory = EffectFactory::Create(bytes.data(), bytes.size());
+    ASSERT_NE(factory, nullptr);
+    std::unique_ptr<EffectDrawer> drawer = factory->CreateDrawer();
+    drawer->SetCamera(camera_);
+    drawer->SetPosition(2.0f, 0.0f, 0.0f);
+
+    // At distance 10 one unit is about 5.5 pixels: the square spans about
+    // 5 to 16 pixels right of the centre.
+    const int cx = kWidth / 2, cy = kHeight / 2;
+    PlayAndRender(*drawer, 3);
+    EXPECT_GT(drawer->GetCurrentFrame(), 2);
+    const auto inside = testing::ReadPixel(cx + 11, cy);
+    EXPECT_GT(inside[0], 240);
+    EXPECT_LT(inside[1], 10);
+    EXPECT_LT(testing::ReadPixel(cx, cy)[0], 10);
+    EXPECT_LT(testing::ReadPixel(cx - 11, cy)[0], 10);
+    EXPECT_LT(testing::ReadPixel(cx + 22, cy)[0], 10);
+
+    drawer->SetColor(1.0f, 1.0f, 1.0f, 0.5f);
+    PlayAndRender(*drawer, 0);
+    EXPECT_NEAR(testing::ReadPixel(cx + 11, cy)[0], 128, 3);
+    renderer_->SetRenderTarget(nullptr, 0);
+  }
+}
+
+// The sample packages' effects emit, simulate and draw: sparks (sprite
+// particles), the glow (quads of the older layout) and the trail (a
+// ribbon behind a moving null node).
+TEST_F(EffectDrawerTest, SampleEffectsDraw) {
+  for (const ew::SampleEffect& sample : ew::BuildSampleEffects()) {
+    SCOPED_TRACE(sample.path);
+    auto factory = EffectFactory::Create(sample.definition.data(), sample.definition.size());
+    ASSERT_NE(factory, nullptr);
+    std::unique_ptr<EffectDrawer> drawer = factory->CreateDrawer();
+    drawer->SetCamera(camera_);
+    drawer->SetPosition(0.0f, -2.0f, 0.0f);
+    PlayAndRender(*drawer, 12);
+    EXPECT_TRUE(drawer->IsPlaying());
+    EXPECT_GT(LitPixels(), 20);
+    renderer_->SetRenderTarget(nullptr, 0);
+  }
+}
+
+}  // namespace
+}  // namespace dav::effect
