@@ -234,8 +234,9 @@ void BriefingTrainCharaBase::SetRemoveAbility(int slot) {
     }
     trainingCapital_ -= GetAbilityPrice(id);
     if (trainingCapital_ < 0) {
-      native::Log("error: BriefingTrainChara::SetRemoveAbility: training capital below zero (%d)\n",
-                  trainingCapital_);
+      native::Log(
+          "error: BriefingTrainChara::SetRemoveAbility:育成キャピタルが負数になりました。(%d)\n",
+          trainingCapital_);
       trainingCapital_ = 0;
     }
   }
