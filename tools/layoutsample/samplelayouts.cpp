@@ -3191,6 +3191,114 @@ std::string BuildProductPackage() {
                 480.0f, 380.0f)}}});
 }
 
+std::string BuildTrainCharaPackage() {
+  NodeSpec cellEmpty = Rect("GaugeEmpty", 32);
+  cellEmpty.rgb = 0x303840u;
+  NodeSpec cellStored = Rect("GaugeStored", 32);
+  cellStored.rgb = 0x40A0E0u;
+  NodeSpec cellBought = Rect("GaugeBought", 32);
+  cellBought.rgb = 0xE0C040u;
+  const std::vector<NodeSpec> statRow = {
+      RowButton("StatusPanel", 1040.0f),
+      Folder("StatusCursor", {Rect("StatusCursorBar", 8, -16.0f, 0.0f)}),
+      Text("ParamName", 0.0f, 0.0f),
+      Text("ParamBefore", 300.0f, 0.0f),
+      Text("ParamAfter", 420.0f, 0.0f),
+      Text("ParamCapital", 540.0f, 0.0f),
+      Folder("Gauge",
+             {Loop("GaugeLoop", 5,
+                   {Switch("GaugeSwitch", 3,
+                           {Folder("Empty", {cellEmpty}), Folder("Stored", {cellStored}),
+                            Folder("Bought", {cellBought})})},
+                   40.0f, 0.0f)},
+             720.0f, 4.0f)};
+  const std::vector<NodeSpec> summaryRow = {
+      Switch("SWAbilityExist", 2, {Folder("Filled"), Folder("Empty", {Label("NoAbility", "-")})}),
+      Text("AbilityName", 40.0f, 0.0f)};
+  const std::vector<NodeSpec> skillRow = {
+      RowButton("SkillBtn", 600.0f),
+      Folder("SkillCursor", {Rect("SkillCursorBar", 8, -16.0f, 0.0f)}),
+      Switch("SkillNameSwitch", 2, {Folder("SkillOn"), Folder("SkillOff")}),
+      Text("SkillListName", 40.0f, 0.0f),
+      Folder("SetIcon", {Label("SetMark", "SET", 520.0f, 0.0f)})};
+  const std::vector<NodeSpec> equipRow = {
+      RowButton("AbilityEquipBtn", 600.0f),
+      Folder("AbiEqCursor", {Rect("EquipCursorBar", 8, -16.0f, 0.0f)}),
+      Switch("AbiEquipNameSwitch", 2, {Folder("EquipOn"), Folder("EquipOff")}),
+      Switch("SWAbiType", 3,
+             {Folder("NoType"), Folder("SlotType", {Label("SlotMark", "Slot")}),
+              Folder("OwnType", {Label("OwnMark", "Own")})}),
+      Switch(
+          "SWEquipAbiExist", 2,
+          {Folder("EquipFilled"), Folder("EquipEmpty", {Label("EmptyMark", "-", 100.0f, 0.0f)})}),
+      Text("AbilityEquipName", 100.0f, 0.0f)};
+  const std::vector<NodeSpec> stockRow = {
+      RowButton("AbilityStockBtn", 760.0f),
+      Folder("AbilityStockCursor", {Rect("StockCursorBar", 8, -16.0f, 0.0f)}),
+      Folder("AbilityNEW", {Label("StockNewMark", "NEW", 0.0f, 0.0f)}),
+      Switch("AbiStockNameSwitch", 2, {Folder("StockOn"), Folder("StockOff")}),
+      Text("AbilityStockName", 80.0f, 0.0f),
+      Text("AbilityStockNum", 520.0f, 0.0f),
+      Text("AbilityStockPrice", 620.0f, 0.0f)};
+  NodeSpec back = Fill("TrainBack", 1800, 860.0f, 60.0f, 80.0f);
+  back.rgb = 0x101820u;
+  return BuildTreePackage(
+      "tranichara",
+      {{"TrainChara",
+        {back,
+         Folder("PaneStrip",
+                {Loop("TypeLoop", 3, {RowButton("TypeBtn", 240.0f), Text("TypeText", 16.0f, 0.0f)},
+                      260.0f, 0.0f)},
+                120.0f, 100.0f),
+         Label("PaneKeys", "L2/R2: pane", 900.0f, 100.0f),
+         Folder("ImageFolder", {Picture("CharaImage", 200.0f, 0.0f, 0.0f)}, 1560.0f, 120.0f),
+         Label("LevelMark", "Lv", 120.0f, 170.0f), Text("LevelNum", 170.0f, 170.0f),
+         Text("CharaName", 280.0f, 170.0f),
+         Folder("CapitalFolder",
+                {Label("CapitalCaption", "Training cost"), Text("CapitalNum", 260.0f, 0.0f)},
+                1100.0f, 170.0f),
+         Folder(
+             "StatusInfo",
+             {Label("StatHeadName", "Stat", 0.0f, 0.0f), Label("StatHeadNow", "Now", 300.0f, 0.0f),
+              Label("StatHeadAfter", "After", 420.0f, 0.0f),
+              Label("StatHeadCost", "Next", 540.0f, 0.0f),
+              Label("StatKeys", "Left/Right: 1 step   L1/R1: 10 steps", 720.0f, 0.0f),
+              Folder("StatRows", {Loop("StatusLoop", 11, statRow, 0.0f, 52.0f)}, 0.0f, 48.0f),
+              Label("SetSkillCaption", "Set skill", 1200.0f, 0.0f),
+              Text("SkillName", 1200.0f, 44.0f),
+              Label("EquipCaption", "Abilities", 1200.0f, 120.0f),
+              Folder("Summary", {Loop("AbilityLoop", 6, summaryRow, 0.0f, 44.0f)}, 1200.0f,
+                     164.0f)},
+             120.0f, 240.0f),
+         Folder("SkillInfo",
+                {Label("SkillCaption", "Learned skills", 0.0f, 0.0f),
+                 Folder("SkillRows", {Loop("SkillLoop", 9, skillRow, 0.0f, 56.0f)}, 0.0f, 48.0f),
+                 Text("SkillListName_SCR", 800.0f, 48.0f), Text("SkillEffect", 800.0f, 100.0f)},
+                120.0f, 240.0f),
+         Folder("AbilityInfo",
+                {Folder("EquipHeader", {Label("EquipHeadText", "Equipment")}),
+                 Folder("StockHeader", {Label("StockHeadText", "Choose from the stock")}),
+                 Label("EquipKeys", "Decide: from stock   Detail: take out", 0.0f, 560.0f),
+                 Folder("EquipRows", {Loop("AbilityEquipLoop", 9, equipRow, 0.0f, 52.0f)}, 0.0f,
+                        48.0f),
+                 Text("AbilityEquipNameSCR", 0.0f, 600.0f),
+                 Text("AbilityEquipEffect", 0.0f, 640.0f), Text("Text_tab_m1M", 760.0f, 0.0f),
+                 Folder("BtnZero", {Label("InStockMark", "In stock", 1100.0f, 0.0f)}),
+                 Folder("Text_up", {Label("StockUpMark", "\u25B2", 1400.0f, 0.0f)}),
+                 Folder("Text_down", {Label("StockDownMark", "\u25BC", 1400.0f, 0.0f)}),
+                 Label("StockHeadCount", "Qty", 1280.0f, 24.0f),
+                 Label("StockHeadPrice", "Price", 1380.0f, 24.0f),
+                 Folder("StockRows", {Loop("AbilityStockLoop", 8, stockRow, 0.0f, 52.0f)}, 760.0f,
+                        60.0f),
+                 Text("AbilityStockNameSCR", 760.0f, 500.0f),
+                 Text("AbilityStockEffect", 760.0f, 540.0f)},
+                120.0f, 240.0f),
+         Folder("LOCK"),
+         Folder("OKBtnFolder", {Button("OKBtn"), Label("OKMark", "OK")}, 1600.0f, 960.0f),
+         Folder("ReturnFolder", {Button("return"), Label("ReturnMark", "Back")}, 120.0f, 960.0f)}},
+       {"TrainGUp", {Folder("GaugeUp", {Label("GaugeUpMark", "UP", 0.0f, 0.0f)})}}});
+}
+
 std::string BuildTopMenuPackage() {
   ZipWriter package;
   const std::pair<const char*, Pb::LayoutManager> layouts[] = {
@@ -6040,6 +6148,7 @@ bool WriteSampleData(const std::string& outputFolder) {
       !WriteFile(root / kTopMenuPackagePath, BuildTopMenuPackage()) ||
       !WriteFile(root / kBriefingTopPackagePath, BuildBriefingTopPackage()) ||
       !WriteFile(root / kProductPackagePath, BuildProductPackage()) ||
+      !WriteFile(root / kTrainCharaPackagePath, BuildTrainCharaPackage()) ||
       !WriteFile(root / kGetInfoPackagePath, BuildGetInformationPackage()) ||
       !WriteFile(root / kMapLayoutPackagePath, BuildMapLayoutPackage()) ||
       !WriteFile(root / kPlayerSallyPackagePath, BuildPlayerSallyPackage()) ||

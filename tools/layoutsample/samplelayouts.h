@@ -930,6 +930,12 @@ inline constexpr float kProductRowTop = 220.0f;
 inline constexpr float kProductRowStep = 64.0f;
 std::string BuildBriefingTopPackage();
 std::string BuildProductPackage();
+// The character training screen's package "tranichara": "TrainChara" (the
+// pane strip "TypeLoop", the capital, the OK and return buttons, and the
+// pane folders "StatusInfo", "SkillInfo" and "AbilityInfo" with their
+// row loops) and the level-up mark "TrainGUp".
+inline constexpr const char* kTrainCharaPackagePath = "data/layout/briefing/tranichara.zip";
+std::string BuildTrainCharaPackage();
 std::string BuildTopBgAnimePackage();
 // The top menu's completion bonus (layouts "GetDragon" and "GetDragonBG"
 // of the top menu package: a kGetDragonSize plate at kGetDragonX/Y over a

@@ -202,6 +202,8 @@ class MasterData:
             name = texts.add(e["name"])
             b.put(at, "<HHH", e["code"], name, describe(e))
             b.put(at + 9, "<BB", e.get("text_class", 0), e.get("use_note", 255))
+            # The stock list's price in hundreds and kind byte.
+            b.put(at + 18, "<hB", e.get("price", 0), e.get("kind", 0))
             b.put(at + 31, "<b", e.get("stock_max", 0))
             b.put(at + 33, "<B", e.get("group", 0))
             at += 34

@@ -465,6 +465,14 @@ const std::vector<Screen>& Screens() {
                             AwaitPressed(kConfirm, "BriefingTop", "MenuName", "unit production",
                                          "Product_Base", "ItemName_T")},
        {"Product_Base", "Product_Status", "FilterTab", "BriefingBG"}},
+      // The menu's last entry: the training of the roster's first
+      // character, on its status pane.
+      {"character training",
+       TopMenuRow(1) + Path{Await("management menu", "BriefingTop", "MenuName"), Press(kDown),
+                            Press(kDown), Press(kDown), Press(kDown), Press(kConfirm),
+                            AwaitPressed(kConfirm, "BriefingTop", "MenuName", "character training",
+                                         "TrainChara", "CharaName")},
+       {"TrainChara", "BriefingBG"}},
       {"group dispatch",
        TopMenuRow(2) + Path{Await("placeholder", "sample_title", "caption")},
        {"sample_title"}},

@@ -4,7 +4,7 @@
 
 CharaList = { "G1300C00100", "G1300C00200" }
 
-CharaAbilityList = { "100" }
+CharaAbilityList = { "100", "2310", "3460", "3670" }
 
 Group1 = {
   GroupName = "Group1",

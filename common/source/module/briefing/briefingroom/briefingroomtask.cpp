@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include "common/source/module/briefing/briefingroom/briefingproduct.h"
+#include "common/source/module/briefing/briefingroom/briefingtrainchara.h"
 #include "common/source/module/database/briefingbuffers.h"
 #include "common/source/module/database/messagetext.h"
 #include "common/source/module/flow/scene.h"
@@ -92,6 +94,8 @@ void BriefingRoomTask::Draw() {
   if (mode_ == kModeFromMap) return;
   for (const char* name : kPackages)
     if (LayoutAnime::LayAniPackage* package = GetPackage(name)) package->Draw();
+  for (const std::string& name : drawPackages_)
+    if (LayoutAnime::LayAniPackage* package = GetPackage(name.c_str())) package->Draw();
   BriefingTaskManager::Draw();
 }
 
@@ -103,6 +107,16 @@ LayoutAnime::LayAniPackage* BriefingRoomTask::GetPackage(const char* name) const
 void BriefingRoomTask::ShowMessageLine(int32_t id) {
   messageLine_ = id > kHelpBase ? id - kHelpBase : id;
   if (auto* bg = dynamic_cast<BriefingBG*>(GetTask(kScreenBG))) bg->ShowHelp(messageLine_);
+}
+
+void BriefingRoomTask::AddDrawPackage(const char* name) {
+  if (std::find(drawPackages_.begin(), drawPackages_.end(), name) == drawPackages_.end())
+    drawPackages_.emplace_back(name);
+}
+
+void BriefingRoomTask::RemoveDrawPackage(const char* name) {
+  drawPackages_.erase(std::remove(drawPackages_.begin(), drawPackages_.end(), name),
+                      drawPackages_.end());
 }
 
 void BriefingRoomTask::Leave() {
@@ -138,8 +152,11 @@ LayoutAnime::LayAniPackage* BriefingRoomTaskHandler::Package(const char* name) c
 void BriefingRoomTaskHandler::BindButton(const char* layout, const char* node,
                                          ClickCallback callback) {
   LayoutAnime::LayAniPackage* package = nullptr;
-  for (const char* name : kPackages) {
-    LayoutAnime::LayAniPackage* candidate = Package(name);
+  std::vector<std::string> names(std::begin(kPackages), std::end(kPackages));
+  if (Task() != nullptr)
+    names.insert(names.end(), Task()->GetDrawPackages().begin(), Task()->GetDrawPackages().end());
+  for (const std::string& name : names) {
+    LayoutAnime::LayAniPackage* candidate = Package(name.c_str());
     if (candidate != nullptr && candidate->FindLayout(layout) != nullptr) package = candidate;
   }
   if (package == nullptr) return;
@@ -267,7 +284,7 @@ void BriefingTop::Update(BriefingTask::BriefingTaskParam* param) {
   }
   if (buttons.IsTriggered(Input::kConfirm)) {
     PlaySe("sa00010.hqa");
-    OpenMenuEntry(kFirstEntry + cursor_);
+    if (OpenMenuEntry(kEntries[cursor_]) == nullptr) PlaySe("sa00070.hqa");
     return;
   }
   const bool up = (buttons.repeat & Input::kUp) != 0;
@@ -279,11 +296,22 @@ void BriefingTop::Update(BriefingTask::BriefingTaskParam* param) {
 }
 
 BriefingTask::BriefingTaskHandler* BriefingTop::OpenMenuEntry(int32_t entry) {
-  BriefingProductBase* screen = CreateProductScreen(entry);
+  const int32_t* found = std::find(std::begin(kEntries), std::end(kEntries), entry);
+  if (found == std::end(kEntries)) return nullptr;
+  cursor_ = static_cast<int32_t>(found - std::begin(kEntries));
+  BriefingTask::BriefingTaskHandler* screen = nullptr;
+  int16_t id = -1;
+  if (entry == kEntryTraining) {
+    // Without a character on the roster there is nothing to train.
+    screen = CreateTrainingScreen();
+    id = kScreenTrainChara;
+  } else {
+    screen = CreateProductScreen(entry);
+    id = ProductScreenId(entry);
+  }
   if (screen == nullptr) return nullptr;
-  cursor_ = entry - kFirstEntry;
   // Added active: the menu is deactivated (and hidden) until it ends.
-  GetManager()->AddTask(screen, ProductScreenId(entry), true, GetId());
+  GetManager()->AddTask(screen, id, true, GetId());
   return screen;
 }
 

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "common/source/module/briefing/briefingtask/briefingtaskmanager.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/keyframe.h"
@@ -34,6 +35,7 @@ namespace BriefingRoom {
 enum ScreenId : int16_t {
   kScreenBG = 0,
   kScreenTop = 1,
+  kScreenTrainChara = 16,
   kScreenProductUnit = 20,
   kScreenProductWarship = 21,
   kScreenProductSFS = 22,
@@ -75,12 +77,18 @@ class BriefingRoomTask final : public BriefingTask::BriefingTaskManager {
   int32_t GetMessageLine() const { return messageLine_; }
   // Ends the scene; the scene switch goes back to the top menu.
   void Leave();
+  // A package a screen loaded for itself, drawn and searched for buttons
+  // after the task's own until it is removed again.
+  void AddDrawPackage(const char* name);
+  void RemoveDrawPackage(const char* name);
+  const std::vector<std::string>& GetDrawPackages() const { return drawPackages_; }
 
  private:
   int32_t mode_ = 0;
   intptr_t argument_ = 0;
   bool ready_ = false;
   int32_t messageLine_ = 0;
+  std::vector<std::string> drawPackages_;
 };
 
 // The base of every management-menu screen: its task, the label tables,
@@ -159,11 +167,12 @@ class BriefingTop final : public BriefingRoomTaskHandler {
  public:
   static constexpr const char* kLayoutName = "BriefingTop";
   // Menu entries: unit, warship, carrier-platform and option-part
-  // production.
-  static constexpr int32_t kFirstEntry = 20;
-  static constexpr int32_t kEntryCount = 4;
+  // production, then character training.
+  static constexpr int32_t kEntryTraining = 16;
+  static constexpr int32_t kEntryCount = 5;
+  static constexpr int32_t kEntries[kEntryCount] = {20, 21, 22, 23, kEntryTraining};
   // Names of the entries (messages) and the menu's help line.
-  static constexpr int32_t kEntryNames[kEntryCount] = {108900, 108901, 108902, 108903};
+  static constexpr int32_t kEntryNames[kEntryCount] = {108900, 108901, 108902, 108903, 108904};
   static constexpr int32_t kHelp = 301160;
 
   void Start() override;
@@ -173,8 +182,9 @@ class BriefingTop final : public BriefingRoomTaskHandler {
   void OnDeactivate() override;
 
   // Moves the menu to the entry and opens it: 20 unit, 21 warship, 22
-  // carrier-platform, 23 option-part production (mode 1). The screen it
-  // opened, null for another entry.
+  // carrier-platform, 23 option-part production (mode 1), 16 the training
+  // of the roster's first character. The screen it opened, null for
+  // another entry or without a character to train.
   BriefingTask::BriefingTaskHandler* OpenMenuEntry(int32_t entry);
   int32_t GetCursor() const { return cursor_; }
 

@@ -1,0 +1,1196 @@
+#include "common/source/module/briefing/briefingroom/briefingtrainchara.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <utility>
+
+#include "common/source/module/briefing/briefingcommon/tutorialwindow.h"
+#include "common/source/module/briefing/briefingroom/briefingdialog.h"
+#include "common/source/module/briefing/briefingtask/briefingcursor.h"
+#include "common/source/module/briefing/briefingtask/briefinginterpolation.h"
+#include "common/source/module/database/abilityspec.h"
+#include "common/source/module/database/briefingbuffers.h"
+#include "common/source/module/database/calctable.h"
+#include "common/source/module/database/messagetext.h"
+#include "common/source/system/language/fullwidthnumber.h"
+#include "common/source/system/sound/sound.h"
+#include "common/source/utility/drawing/layoutanime/buttonnodes.h"
+#include "common/source/utility/drawing/layoutanime/containernodes.h"
+#include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "common/source/utility/drawing/layoutanime/layoutnode.h"
+#include "common/source/utility/drawing/layoutanime/textnode.h"
+#include "native/log.h"
+
+namespace BriefingRoom {
+namespace {
+
+constexpr LayoutAnime::Color4 kWhite{1.0f, 1.0f, 1.0f, 1.0f};
+constexpr LayoutAnime::Color4 kRed{1.0f, 0.0f, 0.0f, 1.0f};
+constexpr LayoutAnime::Color4 kYellow{1.0f, 1.0f, 0.0f, 1.0f};
+
+// Pane table: tab text, info folder, input state.
+constexpr int32_t kPaneTexts[3] = {107020, 100480, 102258};
+constexpr const char* kPaneFolders[3] = {"StatusInfo", "SkillInfo", "AbilityInfo"};
+constexpr int32_t kPaneStates[3] = {BriefingTrainChara::kStateStatus,
+                                    BriefingTrainChara::kStateSkill,
+                                    BriefingTrainChara::kStateAbilityTutorial};
+constexpr int32_t kStatNames[BriefingTrainCharaBase::kStatRows] = {
+    100780, 100790, 100800, 100810, 100820, 100830, 100840, 100841, 100842, 100843, 100850};
+constexpr int32_t kStatHelp[BriefingTrainCharaBase::kStatRows] = {
+    301540, 301550, 301560, 301570, 301580, 301590, 301600, 301610, 301620, 301630, 301640};
+constexpr int32_t kOkHelp = 301697;
+constexpr int32_t kSkillHelp = 301680;
+constexpr int32_t kEquipHelp = 301694;
+constexpr int32_t kStockHelp = 301692;
+constexpr int32_t kEmptySlotText = 100923;
+// The category tabs: their bits and texts.
+constexpr uint16_t kCategoryBits[9] = {0x1, 0x2, 0x4, 0x8, 0x10, 0x20, 0x40, 0x100, 0x80};
+constexpr uint16_t kKindlessBit = 0x100;
+constexpr uint32_t kHeldMany = 0x200;
+constexpr uint32_t kPointerCancel = 0x2;
+
+// The stock list's sort kind, tab with direction, and row with scroll
+// offset, kept while the program runs.
+int32_t gSavedList[3] = {0, 0, 0};
+
+void PlaySe(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
+
+// The fields of an ability record that the stock list reads beyond the
+// shared ones: the price in hundreds (int16 at 18) and the kind byte (20).
+class StockAbility : public Database::AbilityEffectSpec {
+ public:
+  explicit StockAbility(const Database::AbilityEffectSpec& spec)
+      : Database::AbilityEffectSpec(spec) {}
+  int16_t GetPriceHundreds() const { return r_ ? S16(18) : 0; }
+  uint8_t GetKind() const { return r_ ? U8(20) : 0; }
+};
+
+std::string Name(const Military::SkillRef& ref) {
+  if (ref.isEmpty()) return {};
+  // A learned skill's record may carry no name: the effect of its code
+  // has it.
+  const char* name = ref.getName();
+  if (name == nullptr || *name == '\0')
+    name = Database::FindAbilityEffect(ref.getEffectCode()).GetName();
+  return name != nullptr ? name : "";
+}
+
+std::string DescriptionText(const Military::SkillRef& ref) {
+  if (ref.isEmpty()) return {};
+  const char* text = ref.getDescription().GetText();
+  return text != nullptr ? text : "";
+}
+
+bool Pressed(const Input::ButtonState& b, uint32_t mask) { return (b.triggered & mask) != 0; }
+
+}  // namespace
+
+// ---- BriefingTrainCharaBase ------------------------------------------------------------
+
+BriefingTrainCharaBase::BriefingTrainCharaBase(Military::Character* character)
+    : character_(character) {}
+
+BriefingTrainCharaBase::~BriefingTrainCharaBase() = default;
+
+int32_t BriefingTrainCharaBase::GetAfter(int row) const {
+  const size_t i = static_cast<size_t>(row);
+  return before_[i] + (gauge_[i] + pending_[i]) / kGaugeSteps;
+}
+
+void BriefingTrainCharaBase::LoadEditState() {
+  if (character_ == nullptr) return;
+  before_.assign(kStatRows, 0);
+  gauge_.assign(kStatRows, 0);
+  pending_.assign(kStatRows, 0);
+  for (int i = 0; i < kStatRows; ++i) {
+    before_[static_cast<size_t>(i)] = character_->getBaseStat(kRowStats[i]);
+    // A stored remainder outside the gauge (a damaged save) counts as
+    // the nearest gauge value.
+    gauge_[static_cast<size_t>(i)] =
+        std::clamp(Briefing::BBCharaList::GetGrowthParam(i, character_), 0, kGaugeSteps - 1);
+  }
+  initialSkill_ = character_->getLearnedSkill(character_->selectedSkill);
+  initialEquipment_.clear();
+  for (int s = 0; s < slotCount_; ++s)
+    initialEquipment_.push_back(character_->getEquippedAbility(s));
+  trainingCapital_ = 0;
+  chosenSkill_ = initialSkill_;
+  equipment_ = initialEquipment_;
+  placed_.assign(static_cast<size_t>(slotCount_), Military::SkillRef());
+  CompactEquipList();
+  stock_ = Briefing::BBAbilityStockList::ListStock();
+  tabs_.clear();
+}
+
+void BriefingTrainCharaBase::CompactEquipList() {
+  summary_.clear();
+  for (const Military::SkillRef& ref : equipment_)
+    if (!ref.isEmpty()) summary_.push_back(ref);
+  summary_.resize(equipment_.size());
+}
+
+bool BriefingTrainCharaBase::HasChanges() const {
+  if (trainingCapital_ > 0) return true;
+  // A step bought for nothing is still a change the player made.
+  for (int32_t p : pending_)
+    if (p > 0) return true;
+  if (chosenSkill_.getEffectCode() != initialSkill_.getEffectCode()) return true;
+  for (size_t s = 0; s < equipment_.size(); ++s)
+    if (equipment_[s].getEffectCode() != initialEquipment_[s].getEffectCode()) return true;
+  return false;
+}
+
+int32_t BriefingTrainCharaBase::GetStepCost(int row, int direction) const {
+  const size_t i = static_cast<size_t>(row);
+  const int32_t t = gauge_[i] + pending_[i];
+  int32_t value = before_[i] + t / kGaugeSteps;
+  if (!(direction < 0 && t % kGaugeSteps == 0 && t / kGaugeSteps > 0)) value += 1;
+  const int16_t cost = static_cast<int16_t>(Database::CalcTable::GetValue8(value));
+  return cost < 0 ? -1 : cost;
+}
+
+bool BriefingTrainCharaBase::StepStat(int row, int direction, bool* completed) {
+  if (completed != nullptr) *completed = false;
+  if (row < 0 || row >= kStatRows || before_.empty()) return false;
+  const size_t i = static_cast<size_t>(row);
+  if (direction > 0 && GetAfter(row) >= kStatCap) return false;
+  if (direction < 0 && pending_[i] == 0) return false;
+  const int32_t cost = GetStepCost(row, direction);
+  if (cost < 0) return false;
+  const int64_t wanted = static_cast<int64_t>(trainingCapital_) + direction * cost;
+  if (static_cast<int64_t>(GetCapital()) < wanted) return false;
+  trainingCapital_ = static_cast<int32_t>(std::max<int64_t>(0, wanted));
+  pending_[i] += direction;
+  if (completed != nullptr)
+    *completed = direction > 0 && (gauge_[i] + pending_[i]) % kGaugeSteps == 0;
+  return true;
+}
+
+int BriefingTrainCharaBase::StepStatMany(int row, int direction, int n) {
+  if (row < 0 || row >= kStatRows || before_.empty()) return 0;
+  if (direction < 0) n = std::min(n, pending_[static_cast<size_t>(row)]);
+  int made = 0;
+  while (made < n && StepStat(row, direction)) ++made;
+  return made;
+}
+
+int32_t BriefingTrainCharaBase::GetAbilityPrice(uint16_t id) {
+  const StockAbility ability(Database::FindAbilityEffect(id));
+  // A negative price would pay the player for taking an ability.
+  return std::max<int32_t>(0, ability.GetPriceHundreds()) * 100;
+}
+
+bool BriefingTrainCharaBase::HoldsStoredAbility(int slot) const {
+  if (slot < 0 || slot >= slotCount_) return false;
+  const size_t s = static_cast<size_t>(slot);
+  return !initialEquipment_[s].isEmpty() &&
+         equipment_[s].getEffectCode() == initialEquipment_[s].getEffectCode() &&
+         placed_[s].isEmpty();
+}
+
+int BriefingTrainCharaBase::CheckStockEntry(const StockEntry& entry) const {
+  const Database::AbilityEffectSpec record = Database::FindAbilityEffect(entry.id);
+  if (!record || character_ == nullptr) return 1;
+  if (GetCapital() - trainingCapital_ < GetAbilityPrice(entry.id) || entry.count <= 0) return 1;
+  for (const Military::SkillRef& ref : equipment_)
+    if (ref.getEffectCode() == entry.id) return 2;
+  if (!character_->findInnateSkill(entry.id).isEmpty() ||
+      !character_->findEquippedAbility(entry.id).isEmpty())
+    return 2;
+  if (!character_->canEquip(record)) return 3;
+  return 0;
+}
+
+bool BriefingTrainCharaBase::SetAbilityFromStock(const StockEntry* entry, int slot) {
+  if (entry == nullptr || slot < 0 || slot >= slotCount_ || CheckStockEntry(*entry) != 0)
+    return false;
+  const Database::AbilityEffectSpec record = Database::FindAbilityEffect(entry->id);
+  const size_t s = static_cast<size_t>(slot);
+  if (!equipment_[s].isEmpty()) SetRemoveAbility(slot);
+  for (StockEntry& e : stock_) {
+    if (&e != entry) continue;
+    e.count = static_cast<int16_t>(e.count - 1);
+    trainingCapital_ += GetAbilityPrice(e.id);
+  }
+  placed_[s] = equipment_[s] = character_->makeSkillRef(record);
+  CompactEquipList();
+  Refresh();
+  return true;
+}
+
+void BriefingTrainCharaBase::SetRemoveAbility(int slot) {
+  if (slot < 0 || slot >= slotCount_) return;
+  const size_t s = static_cast<size_t>(slot);
+  if (equipment_[s].isEmpty()) return;
+  if (!placed_[s].isEmpty()) {
+    const uint16_t id = equipment_[s].getEffectCode();
+    for (StockEntry& e : stock_) {
+      if (e.id != id) continue;
+      const int32_t most = Database::FindAbilityEffect(id).GetStockMax();
+      e.count = static_cast<int16_t>(std::clamp<int32_t>(e.count + 1, 0, std::max(0, most)));
+      break;
+    }
+    trainingCapital_ -= GetAbilityPrice(id);
+    if (trainingCapital_ < 0) {
+      native::Log(
+          "error: BriefingTrainChara::SetRemoveAbility:育成キャピタルが負数になりました。(%d)\n",
+          trainingCapital_);
+      trainingCapital_ = 0;
+    }
+  }
+  equipment_[s].clear();
+  CompactEquipList();
+  Refresh();
+}
+
+int32_t BriefingTrainCharaBase::GetShownTab() const {
+  const int32_t count = sortKind_ == kSortPrice ? 2 : static_cast<int32_t>(tabTexts_.size());
+  return count > 0 ? ((tabIndex_ % count) + count) % count : 0;
+}
+
+void BriefingTrainCharaBase::SetSortKind(int32_t kind) {
+  switch (kind) {
+    case kSortNew:
+    case kSortName:
+      tabTexts_ = {kind};
+      break;
+    case kSortCategory:
+      tabTexts_.clear();
+      for (int32_t i = 0; i < 8; ++i) tabTexts_.push_back(107063 + i);
+      tabTexts_.push_back(102710);
+      break;
+    default:
+      kind = kSortPrice;
+      tabTexts_ = {kSortPrice};
+      break;
+  }
+  sortKind_ = kind;
+  tabIndex_ = 0;
+}
+
+void BriefingTrainCharaBase::BuildStockLists() {
+  auto key = [this](const StockEntry* e) -> int64_t {
+    const StockAbility ability(Database::FindAbilityEffect(e->id));
+    switch (sortKind_) {
+      case kSortNew:
+        return e->isNew != 0 ? 1 : 0;
+      case kSortPrice:
+        return GetAbilityPrice(e->id);
+      case kSortName:
+        return ability.GetSortValue();
+      default:
+        return 0;
+    }
+  };
+  auto less = [this, &key](const StockEntry* a, const StockEntry* b) {
+    const bool aKnown = static_cast<bool>(Database::FindAbilityEffect(a->id));
+    const bool bKnown = static_cast<bool>(Database::FindAbilityEffect(b->id));
+    // A record missing from the master data never sorts first.
+    if (!aKnown) return false;
+    if (!bKnown) return true;
+    const std::pair<int64_t, int64_t> ka{key(a), a->id};
+    const std::pair<int64_t, int64_t> kb{key(b), b->id};
+    return ascending_ ? ka < kb : kb < ka;
+  };
+  tabs_.clear();
+  auto inStock = [](const StockEntry& e) { return e.count > 0; };
+  if (sortKind_ == kSortCategory) {
+    for (uint16_t bit : kCategoryBits) {
+      std::vector<const StockEntry*> tab;
+      for (const StockEntry& e : stock_) {
+        const StockAbility ability(Database::FindAbilityEffect(e.id));
+        const uint16_t bits = ability.GetDescription().GetMenuBits();
+        if (inStock(e) && ((bits & bit) != 0 || (bit == kKindlessBit && ability.GetKind() == 0)))
+          tab.push_back(&e);
+      }
+      tabs_.push_back(std::move(tab));
+    }
+  } else if (sortKind_ == kSortPrice) {
+    std::vector<const StockEntry*> all, stocked;
+    for (const StockEntry& e : stock_) {
+      all.push_back(&e);
+      if (inStock(e)) stocked.push_back(&e);
+    }
+    tabs_.push_back(std::move(all));
+    tabs_.push_back(std::move(stocked));
+  } else {
+    std::vector<const StockEntry*> tab;
+    for (const StockEntry& e : stock_)
+      if (inStock(e)) tab.push_back(&e);
+    tabs_.push_back(std::move(tab));
+  }
+  for (std::vector<const StockEntry*>& tab : tabs_) std::stable_sort(tab.begin(), tab.end(), less);
+}
+
+void BriefingTrainCharaBase::SetAscending(bool ascending) {
+  if (ascending == ascending_) return;
+  ascending_ = ascending;
+  for (std::vector<const StockEntry*>& tab : tabs_) std::reverse(tab.begin(), tab.end());
+}
+
+void BriefingTrainCharaBase::Apply() {
+  if (character_ == nullptr) return;
+  SetCapital(GetCapital() - trainingCapital_, true);
+  for (int i = 0; i < kStatRows; ++i) {
+    const int32_t t = pending_[static_cast<size_t>(i)] + gauge_[static_cast<size_t>(i)];
+    Briefing::BBCharaList::SetGrowthParam(i, character_, t % kGaugeSteps);
+    character_->addTraining(kRowStats[i], static_cast<int16_t>(t / kGaugeSteps));
+  }
+  for (int j = 0; j < Military::Character::kLearnedSkills; ++j) {
+    const Military::SkillRef skill = character_->getLearnedSkill(j);
+    if (skill.isEmpty()) break;
+    if (skill.getEffectCode() == chosenSkill_.getEffectCode()) {
+      character_->selectedSkill = static_cast<uint8_t>(j);
+      break;
+    }
+  }
+  for (int s = 0; s < slotCount_; ++s) character_->removeAbilityAt(0);
+  for (const Military::SkillRef& ref : equipment_)
+    if (!ref.isEmpty() && Database::FindAbilityEffect(ref.getEffectCode()))
+      character_->equipAbility(ref.getEffectCode());
+  for (const StockEntry& e : stock_) Briefing::BBAbilityStockList::SetAbilityNum(e.id, e.count);
+  LoadEditState();
+  BuildStockLists();
+}
+
+// ---- BriefingTrainChara ----------------------------------------------------------------
+
+BriefingTrainChara::BriefingTrainChara(Military::Character* character)
+    : BriefingTrainCharaBase(character) {}
+
+BriefingTrainChara::~BriefingTrainChara() = default;
+
+LayoutAnime::LayAniPackage* BriefingTrainChara::TrainPackage() const {
+  return Package(kPackageName);
+}
+
+bool BriefingTrainChara::TakesInput() const {
+  const LayoutAnime::LayAniPackage* package = TrainPackage();
+  if (state_ == kStateStatus && package != nullptr && package->IsAnimePlaying(kGaugeUpLayout))
+    return false;
+  return buttonsEnabled_ && IsActive() &&
+         (state_ == kStateStatus || state_ == kStateSkill || state_ == kStateAbility ||
+          (state_ == kStateSubStep && !equipListMode_ && subState_ == 100));
+}
+
+void BriefingTrainChara::Start() {
+  if (character_ == nullptr) {
+    SetTaskEmergency(-1, -1);
+    state_ = kStateEnded;
+    return;
+  }
+  slotCount_ = Military::GetAbilitySlotCount();
+  personalCount_ = 0;
+  for (int i = 0; i < 3; ++i) personalCount_ += character_->getInnateSkill(i).isEmpty() ? 0 : 1;
+  for (int i = 0; i < Military::Character::kLearnedSkills; ++i) {
+    if (character_->getLearnedSkill(i).isEmpty()) break;
+    skillCount_ = i + 1;
+  }
+  LoadEditState();
+  fade_ = std::make_unique<BriefingTask::BriefingIPOGroupManager>();
+  fade_->CreateGroup(0, 0.0f);
+  fade_->AddInterpolation(0, 0, 0.0f, 0.2f, false);
+  fade_->StartIPO(0, 1.0f, true);
+  // The stock list as the player left it; nothing saved yet means by
+  // price, ascending, the first tab.
+  if (gSavedList[0] == 0 && gSavedList[1] == 0 && gSavedList[2] == 0) {
+    gSavedList[0] = kSortPrice;
+    gSavedList[1] = 0x10000;
+  }
+  sortKind_ = gSavedList[0];
+  ascending_ = (gSavedList[1] & 0x10000) != 0;
+  stockRow_ = gSavedList[2] & 0xFFFF;
+  stockTop_ = (gSavedList[2] >> 16) & 0xFFFF;
+  bool hasNew = false;
+  for (const StockEntry& e : stock_) hasNew = hasNew || e.isNew != 0;
+  if (!hasNew && sortKind_ == kSortNew) sortKind_ = kSortPrice;
+  sortSelection_[0] = sortKind_;
+  SetSortKind(sortKind_);
+  ShowHelpMessage(0);
+  LayoutAnime::LayAniManager& manager = LayoutAnime::GetGlobalManager();
+  if (manager.FindPackage(kPackageName) != nullptr) {
+    state_ = kStateSetup;
+    fade_->StartIPO(0, 0.0f, false);
+  } else {
+    const std::string path = std::string(BriefingRoomTask::kPackageFolder) + kPackageName + ".zip";
+    manager.AddLayoutFile(path.c_str(), 1, nullptr, true);
+    loadRequested_ = true;
+    state_ = kStateLoading;
+  }
+}
+
+void BriefingTrainChara::End() {
+  if (LayoutAnime::LayAniPackage* package = TrainPackage()) package->SetVisible(false, nullptr);
+  gSavedList[0] = sortKind_;
+  gSavedList[1] = (tabIndex_ & 0xFFFF) | (ascending_ ? 0x10000 : 0);
+  gSavedList[2] = (stockRow_ & 0xFFFF) | ((stockTop_ & 0xFFFF) << 16);
+  // The package is the screen's own: it goes with it.
+  if (Task() != nullptr) Task()->RemoveDrawPackage(kPackageName);
+  if (loadRequested_) LayoutAnime::GetGlobalManager().RemoveLayout(kPackageName, true);
+}
+
+void BriefingTrainChara::OnSuspend() {
+  if (LayoutAnime::LayAniPackage* package = TrainPackage()) package->SetVisible(false, nullptr);
+}
+
+void BriefingTrainChara::OnResume() {
+  if (LayoutAnime::LayAniPackage* package = TrainPackage()) {
+    package->SetVisible(true, kLayoutName);
+  }
+}
+
+void BriefingTrainChara::Update(BriefingTask::BriefingTaskParam* param) {
+  if (fade_ != nullptr) fade_->Update(param->deltaTime);
+  const Input::ButtonState& buttons = param->buttons;
+  const Input::MouseState& mouse = param->mouse;
+  const bool input = buttonsEnabled_ && IsActive();
+  switch (state_) {
+    case kStateLoading: {
+      LayoutAnime::LayAniManager& manager = LayoutAnime::GetGlobalManager();
+      if (!manager.IsPackageReady(kPackageName) && !manager.IsPackageFailed(kPackageName)) break;
+      if (manager.IsPackageFailed(kPackageName)) {
+        // The screen still works with do-nothing nodes and can be left.
+        native::Log("[BriefingRoom] %s%s.zip could not be loaded\n",
+                    BriefingRoomTask::kPackageFolder, kPackageName);
+        manager.RemoveLayout(kPackageName, true);
+        loadRequested_ = false;
+      }
+      fade_->StartIPO(0, 0.0f, false);
+      state_ = kStateSetup;
+      [[fallthrough]];
+    }
+    case kStateSetup:
+      SetupLayout();
+      state_ = kStateFadeIn;
+      [[fallthrough]];
+    case kStateFadeIn:
+      if (!fade_->IsEnd(0)) break;
+      state_ = kStateEnable;
+      [[fallthrough]];
+    case kStateEnable:
+      if (!fade_->IsEnd(0)) break;
+      SetButtonsEnabled(true);
+      state_ = kStateStatus;
+      break;
+    case kStateStatus:
+      if (input && !HandlePaneKeys(buttons)) {
+        LayoutAnime::LayAniPackage* package = TrainPackage();
+        if (package == nullptr || !package->IsAnimePlaying(kGaugeUpLayout))
+          HandleStatusInput(buttons, mouse);
+      }
+      break;
+    case kStateSkill:
+      if (input && !HandlePaneKeys(buttons)) HandleSkillInput(buttons, mouse);
+      break;
+    case kStateAbilityTutorial:
+      SetButtonsEnabled(false);
+      if (!tutorialShown_) {
+        tutorialShown_ = true;
+        GetManager()->AddTask(new BriefingCommon::TutorialWindow(kTutorialId, 4096),
+                              kScreenTutorial, true, GetId());
+      }
+      state_ = kStateAbilityWait;
+      break;
+    case kStateAbilityWait:
+      if (GetTask(kScreenTutorial) != nullptr) break;
+      SetButtonsEnabled(true);
+      state_ = kStateAbility;
+      break;
+    case kStateAbility:
+      if (input && !HandlePaneKeys(buttons)) {
+        cursorVisible_ = true;
+        HandleEquipListInput(buttons, mouse);
+      }
+      break;
+    case kStateSubStep:
+      // A pop-up of the step (a question, the sort tab) holds it.
+      if (!IsActive()) break;
+      if (subStep_ && subStep_(*param)) break;
+      subStep_ = nullptr;
+      Refresh();
+      state_ = returnState_;
+      returnState_ = kStateStatus;
+      break;
+    case kStateEnded:
+      if (fade_->IsEnd(0) && !endRequested_) {
+        endRequested_ = true;
+        EndTask(kSelf, -1);
+      }
+      break;
+    default:
+      break;
+  }
+  if (setUp_) UpdateDisplay();
+}
+
+void BriefingTrainChara::SetupLayout() {
+  setUp_ = true;
+  LayoutAnime::LayAniPackage* package = TrainPackage();
+  if (package != nullptr) {
+    Task()->AddDrawPackage(kPackageName);
+    package->SetVisible(false, nullptr);
+    package->SetVisible(true, kLayoutName);
+    // The level-up mark plays only when a step completes a point.
+    package->SetAnime(0, kGaugeUpLayout, 0.0f, false, false, 1.0f, false);
+    package->GetNodeLoop(kLayoutName, "TypeLoop")
+        ->SetItemCallback([this, package](LayoutAnime::LayoutNodeFolder* loop) {
+          const int i = static_cast<LayoutAnime::LayoutNodeLoop*>(loop)->GetCurrentIndex();
+          if (i < 0 || i >= 3) return;
+          package->GetNodeText(kLayoutName, "TypeText")
+              ->SetTextString(Database::GetMessageText(kPaneTexts[i]), true);
+          package->GetNodeButton(kLayoutName, "TypeBtn")->SetButtonState(i == pane_ ? 2 : 0);
+        });
+    package->GetNodeLoop(kLayoutName, "TypeLoop")->SetLoopCount(3, true);
+    auto bindLoop = [this, package](const char* name, void (BriefingTrainChara::*draw)(int)) {
+      package->GetNodeLoop(kLayoutName, name)
+          ->SetItemCallback([this, draw](LayoutAnime::LayoutNodeFolder* loop) {
+            (this->*draw)(static_cast<LayoutAnime::LayoutNodeLoop*>(loop)->GetCurrentIndex());
+          });
+    };
+    bindLoop("StatusLoop", &BriefingTrainChara::DrawStatusRow);
+    bindLoop("SkillLoop", &BriefingTrainChara::DrawSkillRow);
+    bindLoop("AbilityEquipLoop", &BriefingTrainChara::DrawEquipRow);
+    bindLoop("AbilityStockLoop", &BriefingTrainChara::DrawStockRow);
+    package->GetNodeLoop(kLayoutName, "StatusLoop")->SetLoopCount(kStatRows, true);
+    package->GetNodeLoop(kLayoutName, "SkillLoop")
+        ->SetLoopCount(std::min(skillCount_, kSkillRows), true);
+    package->GetNodeLoop(kLayoutName, "AbilityEquipLoop")
+        ->SetLoopCount(slotCount_ + personalCount_, true);
+    package->GetNodeLoop(kLayoutName, "AbilityLoop")
+        ->SetItemCallback([this, package](LayoutAnime::LayoutNodeFolder* loop) {
+          const int i = static_cast<LayoutAnime::LayoutNodeLoop*>(loop)->GetCurrentIndex();
+          if (i < 0 || i >= static_cast<int>(summary_.size())) return;
+          const Military::SkillRef& ref = summary_[static_cast<size_t>(i)];
+          package->GetNodeSwitch(kLayoutName, "SWAbilityExist")
+              ->SetSwitchIndex(ref.isEmpty() ? 1 : 0, true);
+          package->GetNodeText(kLayoutName, "AbilityName")->SetTextString(Name(ref), true);
+        });
+    package->GetNodeLoop(kLayoutName, "AbilityLoop")->SetLoopCount(slotCount_, true);
+    package->GetNodeText(kLayoutName, "LevelNum")
+        ->SetTextString(Language::ToFullWidthNumber(character_->level), true);
+    const char* name = character_->getName();
+    package->GetNodeText(kLayoutName, "CharaName")->SetTextString(name ? name : "", true);
+    package->GetNodeBase(kLayoutName, "LOCK")->SetVisible(false, true);
+    BindButton(kLayoutName, "return", [this](LayoutAnime::LayoutNodeButton* button, unsigned mask) {
+      if (buttonsEnabled_) OnReturnButton(button, mask);
+    });
+  }
+  RequestPane(0);
+  Refresh();
+  SetButtonsEnabled(false);
+}
+
+void BriefingTrainChara::SetButtonsEnabled(bool enabled) {
+  buttonsEnabled_ = enabled;
+  if (LayoutAnime::LayAniPackage* package = TrainPackage()) {
+    for (const char* name : {"return", "OKBtn", "TypeBtn"})
+      package->GetNodeButton(kLayoutName, name)->SetButtonEnabled(enabled);
+  }
+}
+
+bool BriefingTrainChara::HandlePaneKeys(const Input::ButtonState& buttons) {
+  const bool previous = Pressed(buttons, Input::kLeft2);
+  const bool next = Pressed(buttons, Input::kRight2);
+  if (!previous && !next) return false;
+  RequestPane((pane_ + (previous ? 2 : 1)) % 3);
+  return true;
+}
+
+void BriefingTrainChara::RequestPane(int32_t pane) {
+  if (pane == pane_) {
+    ShowPane();
+    return;
+  }
+  requestedPane_ = pane;
+  subState_ = 0;
+  SetButtonsEnabled(false);
+  PlaySe("sa00080.hqa");
+  subStep_ = [this](const BriefingTask::BriefingTaskParam&) {
+    if (subState_ == 0) {
+      pane_ = requestedPane_;
+      subState_ = 10;
+      return true;
+    }
+    ShowPane();
+    SetButtonsEnabled(true);
+    return false;
+  };
+  state_ = kStateSubStep;
+}
+
+void BriefingTrainChara::ShowPane() {
+  returnState_ = kPaneStates[pane_];
+  if (pane_ == 2) {
+    BuildStockLists();
+    const int32_t count = tabs_.empty() ? 0 : static_cast<int32_t>(tabs_[GetShownTab()].size());
+    if (stockRow_ + stockTop_ >= count) stockRow_ = stockTop_ = 0;
+    equipListMode_ = true;
+  }
+  if (LayoutAnime::LayAniPackage* package = TrainPackage()) {
+    for (int i = 0; i < 3; ++i)
+      package->GetNodeBase(kLayoutName, kPaneFolders[i])->SetVisible(i == pane_, true);
+    package->GetNodeBase(kLayoutName, "StockHeader")->SetVisible(false, true);
+    package->GetNodeBase(kLayoutName, "EquipHeader")->SetVisible(true, true);
+  }
+  Refresh();
+}
+
+int32_t BriefingTrainChara::GetHelpId() const { return equipListMode_ ? kEquipHelp : kStockHelp; }
+
+void BriefingTrainChara::Refresh() {
+  LayoutAnime::LayAniPackage* package = TrainPackage();
+  switch (pane_) {
+    case 0:
+      ShowHelpMessage(statusRow_ == kOkRow ? kOkHelp : kStatHelp[statusRow_]);
+      if (package != nullptr)
+        package->GetNodeText(kLayoutName, "SkillName")->SetTextString(Name(chosenSkill_), true);
+      break;
+    case 1: {
+      const Military::SkillRef skill = character_->getLearnedSkill(skillRow_ + skillTop_);
+      const bool shown = !skillOk_ && !skill.isEmpty();
+      ShowHelpMessage(shown ? kSkillHelp : kOkHelp);
+      if (package != nullptr) {
+        package->GetNodeText(kLayoutName, "SkillListName_SCR")
+            ->SetTextString(shown ? Name(skill) : "", true);
+        package->GetNodeText(kLayoutName, "SkillEffect")
+            ->SetTextString(shown ? DescriptionText(skill) : "", true);
+      }
+      break;
+    }
+    default: {
+      const StockEntry* entry = nullptr;
+      if (!tabs_.empty()) {
+        const std::vector<const StockEntry*>& tab = tabs_[static_cast<size_t>(GetShownTab())];
+        const size_t at = static_cast<size_t>(stockRow_ + stockTop_);
+        if (at < tab.size()) entry = tab[at];
+      }
+      const bool okRow = equipListMode_ && equipRow_ == slotCount_ + personalCount_;
+      ShowHelpMessage(okRow ? kOkHelp : GetHelpId());
+      if (package == nullptr) break;
+      const Military::SkillRef stockRef =
+          entry != nullptr ? character_->makeSkillRef(Database::FindAbilityEffect(entry->id))
+                           : Military::SkillRef();
+      package->GetNodeText(kLayoutName, "AbilityStockNameSCR")->SetTextString(Name(stockRef), true);
+      package->GetNodeText(kLayoutName, "AbilityStockEffect")
+          ->SetTextString(DescriptionText(stockRef), true);
+      Military::SkillRef row;
+      if (equipRow_ < slotCount_)
+        row = equipment_[static_cast<size_t>(equipRow_)];
+      else if (equipRow_ < slotCount_ + personalCount_)
+        row = character_->getInnateSkillByNumber(equipRow_ - slotCount_ + 1);
+      package->GetNodeText(kLayoutName, "AbilityEquipNameSCR")
+          ->SetTextString(row.isEmpty() && equipRow_ < slotCount_
+                              ? Database::GetMessageText(kEmptySlotText)
+                              : Name(row),
+                          true);
+      package->GetNodeText(kLayoutName, "AbilityEquipEffect")
+          ->SetTextString(DescriptionText(row), true);
+      const int32_t count = tabs_.empty() ? 0 : static_cast<int32_t>(tabs_[GetShownTab()].size());
+      package->GetNodeLoop(kLayoutName, "AbilityStockLoop")
+          ->SetLoopCount(std::min(count - stockTop_, kStockRows), true);
+      const int32_t text =
+          tabTexts_.empty() ? 0 : tabTexts_[static_cast<size_t>(GetShownTab() % tabTexts_.size())];
+      package->GetNodeText(kLayoutName, "Text_tab_m1M")
+          ->SetTextString(Database::GetMessageText(text), true);
+      package->GetNodeBase(kLayoutName, "BtnZero")
+          ->SetVisible(sortKind_ == kSortPrice && GetShownTab() == 1, true);
+      package->GetNodeBase(kLayoutName, "Text_up")->SetVisible(ascending_, true);
+      package->GetNodeBase(kLayoutName, "Text_down")->SetVisible(!ascending_, true);
+      break;
+    }
+  }
+}
+
+void BriefingTrainChara::UpdateDisplay() {
+  LayoutAnime::LayAniPackage* package = TrainPackage();
+  if (package == nullptr) return;
+  if (!package->IsAnimePlaying(kGaugeUpLayout)) package->SetVisible(false, kGaugeUpLayout);
+  LayoutAnime::LayoutNodeText* capital = package->GetNodeText(kLayoutName, "CapitalNum");
+  capital->SetTextString(Language::ToFullWidthNumber(trainingCapital_), true);
+  package->GetNodeBase(kLayoutName, "CapitalFolder")
+      ->SetColor(trainingCapital_ < 0 ? kRed : kWhite, true);
+  bool ok = false;
+  if (pane_ == 0) ok = statusRow_ == kOkRow;
+  if (pane_ == 1) ok = skillOk_;
+  if (pane_ == 2) ok = equipListMode_ && equipRow_ == slotCount_ + personalCount_;
+  package->GetNodeButton(kLayoutName, "OKBtn")->SetButtonState(ok ? 2 : 0);
+}
+
+void BriefingTrainChara::DrawStatusRow(int b) {
+  LayoutAnime::LayAniPackage* package = TrainPackage();
+  if (package == nullptr || b < 0 || b >= kStatRows) return;
+  const size_t i = static_cast<size_t>(b);
+  const bool cursor = b == statusRow_;
+  package->GetNodeText(kLayoutName, "ParamName")
+      ->SetTextString(Database::GetMessageText(kStatNames[b]), true);
+  package->GetNodeBase(kLayoutName, "StatusCursor")->SetVisible(cursor, true);
+  package->GetNodeButton(kLayoutName, "StatusPanel")->SetButtonState(cursor ? 2 : 0);
+  package->GetNodeText(kLayoutName, "ParamBefore")
+      ->SetTextString(Language::ToFullWidthNumber(before_[i]), true);
+  LayoutAnime::LayoutNodeText* after = package->GetNodeText(kLayoutName, "ParamAfter");
+  after->SetTextString(Language::ToFullWidthNumber(GetAfter(b)), true);
+  after->SetColor(pending_[i] < 1 ? kWhite : kYellow, true);
+  const int16_t next = static_cast<int16_t>(Database::CalcTable::GetValue8(GetAfter(b) + 1));
+  LayoutAnime::LayoutNodeText* cost = package->GetNodeText(kLayoutName, "ParamCapital");
+  cost->SetTextString(Language::ToFullWidthNumber(std::max<int32_t>(0, next)), true);
+  cost->SetColor(GetCapital() < next + trainingCapital_ ? kRed : kWhite, true);
+  // The five gauge cells: 0 empty, 1 stored, 2 bought.
+  const int32_t s = gauge_[i];
+  const int32_t t = s + pending_[i];
+  LayoutAnime::LayoutNodeLoop* cells = package->GetNodeLoop(kLayoutName, "GaugeLoop");
+  cells->SetLoopCount(kGaugeSteps, true);
+  cells->SetItemCallback([package, s, t](LayoutAnime::LayoutNodeFolder* loop) {
+    const int a = static_cast<LayoutAnime::LayoutNodeLoop*>(loop)->GetCurrentIndex();
+    int look = 0;
+    if (t > 4)
+      look = a < t % kGaugeSteps ? 2 : 0;
+    else
+      look = a < s ? 1 : a < t ? 2 : 0;
+    package->GetNodeSwitch(kLayoutName, "GaugeSwitch")->SetSwitchIndex(look, true);
+  });
+}
+
+void BriefingTrainChara::DrawSkillRow(int b) {
+  LayoutAnime::LayAniPackage* package = TrainPackage();
+  if (package == nullptr || b < 0) return;
+  const Military::SkillRef skill = character_->getLearnedSkill(b + skillTop_);
+  const bool cursor = !skillOk_ && b == skillRow_;
+  package->GetNodeBase(kLayoutName, "SkillCursor")->SetVisible(cursor, true);
+  package->GetNodeButton(kLayoutName, "SkillBtn")->SetButtonState(cursor ? 2 : 0);
+  LayoutAnime::LayoutNodeSwitch* look = package->GetNodeSwitch(kLayoutName, "SkillNameSwitch");
+  look->SetSwitchIndex(cursor ? 0 : 1, true);
+  const uint16_t code = skill.getEffectCode();
+  look->SetColor(code == initialSkill_.getEffectCode() &&
+                         chosenSkill_.getEffectCode() != initialSkill_.getEffectCode()
+                     ? kYellow
+                     : kWhite,
+                 true);
+  package->GetNodeText(kLayoutName, "SkillListName")->SetTextString(Name(skill), true);
+  package->GetNodeBase(kLayoutName, "SetIcon")
+      ->SetVisible(code != 0 && code == chosenSkill_.getEffectCode(), true);
+}
+
+void BriefingTrainChara::DrawEquipRow(int a) {
+  LayoutAnime::LayAniPackage* package = TrainPackage();
+  if (package == nullptr || a < 0 || a >= slotCount_ + personalCount_) return;
+  const bool cursor = a == equipRow_;
+  package->GetNodeBase(kLayoutName, "AbiEqCursor")
+      ->SetVisible(cursor && equipListMode_ && cursorVisible_, true);
+  LayoutAnime::LayoutNodeSwitch* look = package->GetNodeSwitch(kLayoutName, "AbiEquipNameSwitch");
+  look->SetSwitchIndex(cursor ? 0 : 1, true);
+  Military::SkillRef ref;
+  LayoutAnime::Color4 tint = kWhite;
+  if (a < slotCount_) {
+    const size_t s = static_cast<size_t>(a);
+    ref = equipment_[s];
+    package->GetNodeSwitch(kLayoutName, "SWAbiType")->SetSwitchIndex(1, true);
+    if (ref.getEffectCode() != initialEquipment_[s].getEffectCode() ||
+        (!initialEquipment_[s].isEmpty() && !placed_[s].isEmpty()))
+      tint = kYellow;
+  } else {
+    ref = character_->getInnateSkillByNumber(a - slotCount_ + 1);
+    package->GetNodeSwitch(kLayoutName, "SWAbiType")->SetSwitchIndex(2, true);
+  }
+  look->SetColor(tint, true);
+  package->GetNodeSwitch(kLayoutName, "SWEquipAbiExist")
+      ->SetSwitchIndex(ref.isEmpty() ? 1 : 0, true);
+  package->GetNodeText(kLayoutName, "AbilityEquipName")->SetTextString(Name(ref), true);
+}
+
+void BriefingTrainChara::DrawStockRow(int r) {
+  LayoutAnime::LayAniPackage* package = TrainPackage();
+  if (package == nullptr || r < 0 || tabs_.empty()) return;
+  const std::vector<const StockEntry*>& tab = tabs_[static_cast<size_t>(GetShownTab())];
+  const size_t index = static_cast<size_t>(r + stockTop_);
+  if (index >= tab.size()) return;
+  const StockEntry& entry = *tab[index];
+  const Database::AbilityEffectSpec record = Database::FindAbilityEffect(entry.id);
+  if (!record) return;
+  const bool cursor = !equipListMode_ && r == stockRow_;
+  package->GetNodeBase(kLayoutName, "AbilityStockCursor")
+      ->SetVisible(cursor && cursorVisible_, true);
+  package->GetNodeBase(kLayoutName, "AbilityNEW")->SetVisible(entry.isNew != 0, true);
+  const char* name = record.GetName();
+  package->GetNodeText(kLayoutName, "AbilityStockName")->SetTextString(name ? name : "", true);
+  package->GetNodeSwitch(kLayoutName, "AbiStockNameSwitch")->SetSwitchIndex(cursor ? 0 : 1, true);
+  LayoutAnime::LayoutNodeText* count = package->GetNodeText(kLayoutName, "AbilityStockNum");
+  count->SetTextString(Language::ToFullWidthNumber(entry.count), true);
+  count->SetColor(entry.count != 0 ? kWhite : kRed, true);
+  const int32_t price = GetAbilityPrice(entry.id);
+  LayoutAnime::LayoutNodeText* cost = package->GetNodeText(kLayoutName, "AbilityStockPrice");
+  cost->SetTextString(Language::ToFullWidthNumber(price), true);
+  cost->SetColor(GetCapital() - trainingCapital_ < price ? kRed : kWhite, true);
+}
+
+void BriefingTrainChara::HandleStatusInput(const Input::ButtonState& buttons,
+                                           const Input::MouseState& mouse) {
+  const bool useHeld = (buttons.held & kHeldMany) != 0;
+  if (BriefingTask::MoveCursorIndex(buttons, Input::kUp, Input::kDown, &statusRow_, kOkRow + 1,
+                                    true, true, useHeld, "sa00140.hqa") != 0) {
+    Refresh();
+    return;
+  }
+  if (Pressed(buttons, Input::kStart)) {
+    statusRow_ = kOkRow;
+    Refresh();
+    return;
+  }
+  const uint32_t r = buttons.repeat;
+  const uint32_t h = buttons.held;
+  const bool sound =
+      Pressed(buttons, Input::kLeft1 | Input::kRight1 | Input::kLeft | Input::kRight);
+  const int n = useHeld ? 50 : 10;
+  if (statusRow_ != kOkRow && ((r & Input::kLeft1) != 0 || h == (Input::kLeft1 | kHeldMany))) {
+    const int32_t p = pending_[static_cast<size_t>(statusRow_)];
+    if (p > 0 || GetAfter(statusRow_) < kStatCap) {
+      if (StepStatMany(statusRow_, -1, n) > 0) PlaySe("sa00130.hqa");
+    } else if (sound) {
+      PlaySe("sa00070.hqa");
+    }
+    Refresh();
+    return;
+  }
+  if (statusRow_ != kOkRow && ((r & Input::kRight1) != 0 || h == (Input::kRight1 | kHeldMany))) {
+    if (GetAfter(statusRow_) < kStatCap && StepStatMany(statusRow_, +1, n) > 0)
+      PlaySe("sa00210.hqa");
+    else if (sound)
+      PlaySe("sa00070.hqa");
+    Refresh();
+    return;
+  }
+  const uint32_t axisMask = useHeld ? h : r;
+  const bool left = (axisMask & Input::kLeft) != 0;
+  const bool right = (axisMask & Input::kRight) != 0;
+  if (left != right && statusRow_ != kOkRow) {
+    const int d = right ? 1 : -1;
+    const bool nothingPending = d < 0 && pending_[static_cast<size_t>(statusRow_)] == 0;
+    bool completed = false;
+    if (StepStat(statusRow_, d, &completed)) {
+      if (completed) {
+        if (LayoutAnime::LayAniPackage* package = TrainPackage()) {
+          // Shown while it plays (a hidden layout does not advance).
+          package->SetVisible(true, kGaugeUpLayout);
+          package->PlayAnime(0, true, kGaugeUpLayout, false, false, 0.0f, 1.0f);
+        }
+        PlaySe("sa00210.hqa");
+      } else {
+        PlaySe("sa00130.hqa");
+      }
+    } else if (!nothingPending && sound) {
+      PlaySe("sa00070.hqa");
+    }
+    Refresh();
+    return;
+  }
+  if (Pressed(buttons, Input::kCancel) || (mouse.triggered & kPointerCancel) != 0) {
+    OnBack();
+  } else if (Pressed(buttons, Input::kConfirm) && statusRow_ == kOkRow) {
+    OnDecide();
+  }
+}
+
+void BriefingTrainChara::HandleSkillInput(const Input::ButtonState& buttons,
+                                          const Input::MouseState& mouse) {
+  const bool useHeld = (buttons.held & kHeldMany) != 0;
+  if (!skillOk_ && BriefingTask::MoveCursorIndexScroll(
+                       buttons, Input::kUp, Input::kDown, &skillRow_, &skillTop_, skillCount_,
+                       kSkillRows, false, false, useHeld, "sa00140.hqa") != 0) {
+    Refresh();
+    return;
+  }
+  if (Pressed(buttons, Input::kStart)) {
+    skillOk_ = true;
+    Refresh();
+  } else if (Pressed(buttons, Input::kUp)) {
+    skillOk_ = !skillOk_;
+    if (skillCount_ >= 10) {
+      skillRow_ = kSkillRows - 1;
+      skillTop_ = skillCount_ - kSkillRows;
+    } else {
+      skillRow_ = std::max(0, skillCount_ - 1);
+      skillTop_ = 0;
+    }
+    Refresh();
+    PlaySe("sa00140.hqa");
+  } else if (Pressed(buttons, Input::kDown)) {
+    if (skillOk_) {
+      skillRow_ = skillTop_ = 0;
+      skillOk_ = false;
+    } else {
+      skillOk_ = true;
+    }
+    Refresh();
+    PlaySe("sa00140.hqa");
+  } else if (Pressed(buttons, Input::kCancel) || (mouse.triggered & kPointerCancel) != 0) {
+    OnBack();
+  } else if (Pressed(buttons, Input::kConfirm)) {
+    if (skillOk_) {
+      OnDecide();
+    } else {
+      const Military::SkillRef skill = character_->getLearnedSkill(skillRow_ + skillTop_);
+      if (!skill.isEmpty()) {
+        chosenSkill_ = skill;
+        PlaySe("sa00010.hqa");
+        Refresh();
+      }
+    }
+  }
+}
+
+void BriefingTrainChara::HandleEquipListInput(const Input::ButtonState& buttons,
+                                              const Input::MouseState& mouse) {
+  const bool useHeld = (buttons.held & kHeldMany) != 0;
+  const int rows = slotCount_ + personalCount_ + 1;
+  if (BriefingTask::MoveCursorIndex(buttons, Input::kUp, Input::kDown, &equipRow_, rows, true, true,
+                                    useHeld, "sa00140.hqa") != 0) {
+    Refresh();
+    return;
+  }
+  if (Pressed(buttons, Input::kStart)) {
+    equipRow_ = rows - 1;
+    Refresh();
+  } else if (Pressed(buttons, Input::kConfirm)) {
+    if (equipRow_ == rows - 1) {
+      OnDecide();
+    } else if (equipRow_ >= slotCount_) {
+      PlaySe("sa00070.hqa");  // a personal ability stays
+    } else if (stock_.empty()) {
+      ShowNotice("Inventory list is empty.");
+    } else {
+      BeginStockSelection();
+    }
+  } else if (Pressed(buttons, Input::kShowDetail) && equipRow_ < slotCount_) {
+    if (!equipment_[static_cast<size_t>(equipRow_)].isEmpty())
+      RemoveEquipped();
+    else
+      PlaySe("sa00070.hqa");
+  } else if (Pressed(buttons, Input::kCancel) || (mouse.triggered & kPointerCancel) != 0) {
+    OnBack();
+  }
+}
+
+void BriefingTrainChara::RemoveEquipped() {
+  const int slot = equipRow_;
+  if (!HoldsStoredAbility(slot)) {
+    SetRemoveAbility(slot);
+    return;
+  }
+  SetButtonsEnabled(false);
+  PlaySe("sa00160.hqa");
+  GetManager()->AddTask(BriefingDialog::Open("d00870",
+                                             [this, slot](int32_t answer) {
+                                               SetButtonsEnabled(true);
+                                               ShowHelpMessage(GetHelpId());
+                                               if (answer == 1) SetRemoveAbility(slot);
+                                             }),
+                        kScreenDialog, true, GetId());
+}
+
+void BriefingTrainChara::ShowNotice(const char* text) {
+  SetButtonsEnabled(false);
+  PlaySe("sa00160.hqa");
+  GetManager()->AddTask(
+      BriefingDialog::OpenText(text, [this](int32_t) { SetButtonsEnabled(true); }), kScreenDialog,
+      true, GetId());
+}
+
+void BriefingTrainChara::BeginStockSelection() {
+  returnState_ = state_;
+  subState_ = 0;
+  equipListMode_ = false;
+  if (LayoutAnime::LayAniPackage* package = TrainPackage()) {
+    package->GetNodeBase(kLayoutName, "StockHeader")->SetVisible(true, true);
+    package->GetNodeBase(kLayoutName, "EquipHeader")->SetVisible(false, true);
+  }
+  subStep_ = [this](const BriefingTask::BriefingTaskParam& param) {
+    return StepStockSelection(param.buttons, param.mouse);
+  };
+  state_ = kStateSubStep;
+  Refresh();
+}
+
+bool BriefingTrainChara::StepStockSelection(const Input::ButtonState& buttons,
+                                            const Input::MouseState& mouse) {
+  switch (subState_) {
+    case 0:
+      subState_ = 10;
+      if (HoldsStoredAbility(equipRow_)) {
+        SetButtonsEnabled(false);
+        PlaySe("sa00160.hqa");
+        GetManager()->AddTask(BriefingDialog::Open("d00880",
+                                                   [this](int32_t answer) {
+                                                     SetButtonsEnabled(true);
+                                                     subState_ = answer == 1 ? 100 : -1;
+                                                     ShowHelpMessage(GetHelpId());
+                                                   }),
+                              kScreenDialog, true, GetId());
+      } else {
+        subState_ = 100;
+        cursorVisible_ = true;
+        SetButtonsEnabled(true);
+        ShowHelpMessage(GetHelpId());
+      }
+      return true;
+    case 10:
+      return true;
+    case 100:
+      if (buttonsEnabled_) HandleStockListInput(buttons, mouse);
+      return true;
+    default:
+      if (LayoutAnime::LayAniPackage* package = TrainPackage()) {
+        package->GetNodeBase(kLayoutName, "StockHeader")->SetVisible(false, true);
+        package->GetNodeBase(kLayoutName, "EquipHeader")->SetVisible(true, true);
+      }
+      equipListMode_ = true;
+      SetButtonsEnabled(true);
+      return false;
+  }
+}
+
+void BriefingTrainChara::HandleStockListInput(const Input::ButtonState& buttons,
+                                              const Input::MouseState& mouse) {
+  const int32_t count = tabs_.empty() ? 0 : static_cast<int32_t>(tabs_[GetShownTab()].size());
+  const bool useHeld = (buttons.held & kHeldMany) != 0;
+  if (BriefingTask::MoveCursorIndexScroll(buttons, Input::kUp, Input::kDown, &stockRow_, &stockTop_,
+                                          count, kStockRows, true, true, useHeld,
+                                          "sa00140.hqa") != 0) {
+    Refresh();
+    return;
+  }
+  if (Pressed(buttons, Input::kConfirm) && count > 0) {
+    ChooseStockEntry();
+  } else if (Pressed(buttons, Input::kCallFunction)) {
+    PlaySe("sa00110.hqa");
+    OpenSortTab();
+  } else if (Pressed(buttons, Input::kSwitch)) {
+    SetAscending(!ascending_);
+    Refresh();
+  } else if (Pressed(buttons, Input::kLeft1) != Pressed(buttons, Input::kRight1)) {
+    StepTab(Pressed(buttons, Input::kLeft1) ? -1 : 1);
+  } else if (Pressed(buttons, Input::kCancel) || (mouse.triggered & kPointerCancel) != 0) {
+    subState_ = -1;
+    PlaySe("sa00040.hqa");
+  }
+}
+
+void BriefingTrainChara::StepTab(int step) {
+  const int32_t count = sortKind_ == kSortPrice ? 2 : static_cast<int32_t>(tabTexts_.size());
+  if (count <= 1 || tabs_.size() < static_cast<size_t>(count)) return;
+  PlaySe("sa00080.hqa");
+  tabIndex_ = (step + count + GetShownTab()) % count;
+  const int32_t entries = static_cast<int32_t>(tabs_[GetShownTab()].size());
+  if (stockRow_ + stockTop_ >= entries) stockRow_ = stockTop_ = 0;
+  Refresh();
+}
+
+void BriefingTrainChara::ChooseStockEntry() {
+  if (tabs_.empty()) return;
+  const std::vector<const StockEntry*>& tab = tabs_[static_cast<size_t>(GetShownTab())];
+  const size_t at = static_cast<size_t>(stockRow_ + stockTop_);
+  if (at >= tab.size()) return;
+  const StockEntry* entry = tab[at];
+  switch (CheckStockEntry(*entry)) {
+    case 0:
+      SetAbilityFromStock(entry, equipRow_);
+      subState_ = -1;
+      PlaySe("sa00010.hqa");
+      break;
+    case 2:
+      SetButtonsEnabled(false);
+      PlaySe("sa00070.hqa");
+      GetManager()->AddTask(
+          BriefingDialog::OpenText("d00881", [this](int32_t) { SetButtonsEnabled(true); }),
+          kScreenDialog, true, GetId());
+      break;
+    default:
+      PlaySe("sa00070.hqa");
+      break;
+  }
+}
+
+void BriefingTrainChara::OpenSortTab() {
+  bool hasNew = false;
+  for (const StockEntry& e : stock_) hasNew = hasNew || e.isNew != 0;
+  std::vector<BriefingSortTab::Entry> entries = {
+      {kSortNew, 301261, hasNew ? uint8_t{1} : uint8_t{0}},
+      {kSortPrice, 301271, 1},
+      {kSortCategory, 301281, 1},
+      {kSortName, 301882, 1}};
+  cursorVisible_ = false;
+  SetButtonsEnabled(false);
+  GetManager()->AddTask(
+      new BriefingSortTabScreen(std::move(entries), sortSelection_,
+                                [this](const int32_t* values, int32_t count) {
+                                  SetButtonsEnabled(true);
+                                  ShowHelpMessage(GetHelpId());
+                                  cursorVisible_ = true;
+                                  if (values == nullptr || count <= 0 || values[0] == 0) return;
+                                  for (int32_t i = 0; i < std::min(count, 3); ++i)
+                                    sortSelection_[i] = values[i];
+                                  SetSortKind(values[0]);
+                                  BuildStockLists();
+                                  stockRow_ = stockTop_ = 0;
+                                  Refresh();
+                                }),
+      kScreenSortTab, true, GetId());
+}
+
+void BriefingTrainChara::OnReturnButton(LayoutAnime::LayoutNodeButton*, uint32_t mask) {
+  if (mask == 1) OnBack();
+}
+
+void BriefingTrainChara::StartFadeOut() {
+  fade_->StartIPO(0, 0.0f, true);
+  state_ = kStateEnded;
+}
+
+void BriefingTrainChara::OnBack() {
+  SetButtonsEnabled(false);
+  if (!HasChanges()) {
+    StartFadeOut();
+    PlaySe("sa00040.hqa");
+    return;
+  }
+  PlaySe("sa00160.hqa");
+  GetManager()->AddTask(BriefingDialog::Open("d00204",
+                                             [this](int32_t answer) {
+                                               if (answer == 1)
+                                                 StartFadeOut();
+                                               else
+                                                 SetButtonsEnabled(true);
+                                             }),
+                        kScreenDialog, true, GetId());
+}
+
+void BriefingTrainChara::OnDecide() {
+  SetButtonsEnabled(false);
+  if (!HasChanges()) {
+    StartFadeOut();
+    PlaySe("sa00040.hqa");
+    return;
+  }
+  PlaySe("sa00160.hqa");
+  GetManager()->AddTask(BriefingDialog::Open("d00205",
+                                             [this](int32_t answer) {
+                                               SetButtonsEnabled(true);
+                                               if (answer != 1) return;
+                                               Apply();
+                                               stockRow_ = stockTop_ = 0;
+                                               ShowPane();
+                                             }),
+                        kScreenDialog, true, GetId());
+}
+
+// ---- Opening from the menu -------------------------------------------------------------
+
+BriefingTrainChara* CreateTrainingScreen() {
+  for (int32_t slot = 0; slot < Briefing::BBCharaList::kCount; ++slot) {
+    if (Military::Character* character = Briefing::BBCharaList::GetCharacter(slot))
+      return new BriefingTrainChara(character);
+  }
+  return nullptr;
+}
+
+}  // namespace BriefingRoom

@@ -1,0 +1,253 @@
+#pragma once
+// The character training screen of the management menu (screen 16): the
+// player spends capital on gauge steps of a character's eleven stats (five
+// steps raise a stat by one point), chooses its set skill among the
+// learned skills, and fills its ability slots from the campaign's ability
+// stock. Everything happens in an edit state; only a confirmed apply
+// writes the capital, the character record and the stock, all at once.
+// Leaving with changes asks whether to discard them.
+//
+// Three panes, stepped with 0x1000 / 0x2000 (Left2 / Right2): 0 status
+// (the stat rows and the OK row 11), 1 skill (the learned skills and OK),
+// 2 ability (the equip slots, the personal abilities, OK, and the stock
+// list in tabs by sort kind).
+//
+// Drawn with the layouts "TrainChara" and "TrainGUp" of the package
+// "tranichara", loaded asynchronously from the briefing folder when the
+// screen starts; a package that fails to load leaves the screen with
+// do-nothing nodes, so it still works and can be left.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "common/source/module/briefing/briefingroom/briefingroomtask.h"
+#include "common/source/module/database/campaignlists.h"
+#include "common/source/module/database/records.h"
+#include "common/source/system/input/inputstate.h"
+
+namespace BriefingTask {
+class BriefingIPOGroupManager;
+}
+
+namespace BriefingRoom {
+
+// The edit state and the rules of the training screen, apart from its
+// layout and input.
+class BriefingTrainCharaBase : public BriefingRoomTaskHandler {
+ public:
+  static constexpr int kStatRows = 11;
+  static constexpr int kOkRow = 11;
+  static constexpr int32_t kStatCap = 999;
+  static constexpr int kGaugeSteps = 5;
+  // Sort kinds of the stock list.
+  static constexpr int32_t kSortNew = 101000;
+  static constexpr int32_t kSortPrice = 100990;
+  static constexpr int32_t kSortCategory = 107760;
+  static constexpr int32_t kSortName = 101040;
+  // Stat of each row: Command, Shot, Martial, Defense, Response, Awake,
+  // Assistance, Communication, Steering, Maintenance, Charm.
+  static constexpr int kRowStats[kStatRows] = {
+      Military::Character::kCommand,    Military::Character::kShot,
+      Military::Character::kMartial,    Military::Character::kDefense,
+      Military::Character::kResponse,   Military::Character::kAwake,
+      Military::Character::kAssistance, Military::Character::kCommunication,
+      Military::Character::kSteering,   Military::Character::kMaintenance,
+      Military::Character::kCharm};
+
+  using StockEntry = Briefing::BBAbilityStockList::Entry;
+
+  explicit BriefingTrainCharaBase(Military::Character* character);
+  ~BriefingTrainCharaBase() override;
+
+  Military::Character* GetCharacter() const { return character_; }
+  int32_t GetTrainingCapital() const { return trainingCapital_; }
+  int32_t GetBefore(int row) const { return before_[static_cast<size_t>(row)]; }
+  int32_t GetGauge(int row) const { return gauge_[static_cast<size_t>(row)]; }
+  int32_t GetPending(int row) const { return pending_[static_cast<size_t>(row)]; }
+  // before + (gauge + pending) / 5.
+  int32_t GetAfter(int row) const;
+  const Military::SkillRef& GetChosenSkill() const { return chosenSkill_; }
+  const std::vector<Military::SkillRef>& GetEditedEquipment() const { return equipment_; }
+  const std::vector<Military::SkillRef>& GetEquipSummary() const { return summary_; }
+  const std::vector<StockEntry>& GetEditedStock() const { return stock_; }
+  // The stock tabs of the current sort kind (pointers into the edited
+  // stock) and the one shown.
+  const std::vector<std::vector<const StockEntry*>>& GetStockTabs() const { return tabs_; }
+  int32_t GetShownTab() const;
+  int32_t GetSortKind() const { return sortKind_; }
+  bool IsAscending() const { return ascending_; }
+  int32_t GetSlotCount() const { return slotCount_; }
+  int32_t GetPersonalCount() const { return personalCount_; }
+
+  // The training capital is positive, a step is pending (zero-cost steps
+  // too), or the set skill or a slot differs from the record.
+  bool HasChanges() const;
+
+  // The capital of the stat value a step of `direction` on `row` works
+  // towards: the value after the step, or, taking back the step that
+  // completed a point, that point's value. -1 when the cost row cannot be
+  // used (read as a negative 16-bit number: it would pay the player).
+  int32_t GetStepCost(int row, int direction) const;
+  // One step; false when refused (at the cap, nothing pending, not
+  // affordable or an unusable cost row). `completed` tells a step up that
+  // completed a stat point.
+  bool StepStat(int row, int direction, bool* completed = nullptr);
+  // Up to n single steps, each with its own cost; the number made.
+  int StepStatMany(int row, int direction, int n);
+
+  // Price of an ability of the stock (the record's value x 100; 0 for a
+  // negative value or a missing record).
+  static int32_t GetAbilityPrice(uint16_t id);
+  // The slot holds the ability equipped before the screen opened,
+  // untouched.
+  bool HoldsStoredAbility(int slot) const;
+  // Why the stock entry cannot go into a slot: 0 it can, 1 missing or
+  // unaffordable or none left, 2 already held or placed, 3 excluded by
+  // the character's rules.
+  int CheckStockEntry(const StockEntry& entry) const;
+  // Puts the entry into the slot (refunding what was placed there in this
+  // screen first); false when refused as CheckStockEntry says.
+  bool SetAbilityFromStock(const StockEntry* entry, int slot);
+  // Empties the slot; an ability placed in this screen goes back to the
+  // stock and its price back to the capital.
+  void SetRemoveAbility(int slot);
+
+  void SetSortKind(int32_t kind);
+  void BuildStockLists();
+  // A change of direction reverses every tab in place.
+  void SetAscending(bool ascending);
+
+ protected:
+  void LoadEditState();
+  void CompactEquipList();
+  // Writes the edit state into the campaign and reloads it.
+  void Apply();
+  virtual void Refresh() {}
+
+  Military::Character* character_;
+  std::vector<int32_t> before_;
+  Military::SkillRef initialSkill_;
+  std::vector<Military::SkillRef> initialEquipment_;
+  int32_t trainingCapital_ = 0;
+  std::vector<int32_t> gauge_;
+  std::vector<int32_t> pending_;
+  std::vector<Military::SkillRef> summary_;
+  Military::SkillRef chosenSkill_;
+  std::vector<Military::SkillRef> equipment_;
+  std::vector<Military::SkillRef> placed_;
+  std::vector<StockEntry> stock_;
+  std::vector<std::vector<const StockEntry*>> tabs_;
+  std::vector<int32_t> tabTexts_;
+  int32_t sortKind_ = kSortPrice;
+  bool ascending_ = true;
+  int32_t tabIndex_ = 0;
+  int32_t slotCount_ = 5;
+  int32_t personalCount_ = 0;
+};
+
+class BriefingTrainChara final : public BriefingTrainCharaBase {
+ public:
+  static constexpr const char* kPackageName = "tranichara";
+  static constexpr const char* kLayoutName = "TrainChara";
+  static constexpr const char* kGaugeUpLayout = "TrainGUp";
+  static constexpr int32_t kTutorialId = 600310;
+  static constexpr int kSkillRows = 9;
+  static constexpr int kStockRows = 8;
+  enum State : int32_t {
+    kStateLoading = 0,
+    kStateSetup = 1,
+    kStateFadeIn = 2,
+    kStateEnable = 5,
+    kStateStatus = 10,
+    kStateSkill = 20,
+    kStateAbilityTutorial = 30,
+    kStateAbilityWait = 32,
+    kStateAbility = 35,
+    kStateSubStep = 100,
+    kStateEnded = -1,
+  };
+
+  explicit BriefingTrainChara(Military::Character* character);
+  ~BriefingTrainChara() override;
+
+  void Start() override;
+  void Update(BriefingTask::BriefingTaskParam* param) override;
+  void Draw() override {}
+  void End() override;
+  void OnSuspend() override;
+  void OnResume() override;
+  void OnReturnButton(LayoutAnime::LayoutNodeButton* button, uint32_t mask) override;
+  void SetButtonsEnabled(bool enabled) override;
+
+  int32_t GetState() const { return state_; }
+  int32_t GetPane() const { return pane_; }
+  int32_t GetStatusRow() const { return statusRow_; }
+  int32_t GetSkillCursor() const { return skillRow_ + skillTop_; }
+  bool IsSkillOkFocused() const { return skillOk_; }
+  int32_t GetEquipRow() const { return equipRow_; }
+  bool IsEquipListMode() const { return equipListMode_; }
+  int32_t GetStockCursor() const { return stockRow_ + stockTop_; }
+  bool AreButtonsEnabled() const { return buttonsEnabled_; }
+  // A pane's input state has been reached and takes keys.
+  bool TakesInput() const;
+
+ private:
+  void SetupLayout();
+  void RequestPane(int32_t pane);
+  void ShowPane();
+  void Refresh() override;
+  void UpdateDisplay();
+  bool HandlePaneKeys(const Input::ButtonState& buttons);
+  void HandleStatusInput(const Input::ButtonState& buttons, const Input::MouseState& mouse);
+  void HandleSkillInput(const Input::ButtonState& buttons, const Input::MouseState& mouse);
+  void HandleEquipListInput(const Input::ButtonState& buttons, const Input::MouseState& mouse);
+  bool StepStockSelection(const Input::ButtonState& buttons, const Input::MouseState& mouse);
+  void HandleStockListInput(const Input::ButtonState& buttons, const Input::MouseState& mouse);
+  void BeginStockSelection();
+  void ChooseStockEntry();
+  void RemoveEquipped();
+  void ShowNotice(const char* text);
+  void OpenSortTab();
+  void StepTab(int step);
+  void OnBack();
+  void OnDecide();
+  void StartFadeOut();
+  int32_t GetHelpId() const;
+  void DrawStatusRow(int row);
+  void DrawSkillRow(int row);
+  void DrawEquipRow(int row);
+  void DrawStockRow(int row);
+  LayoutAnime::LayAniPackage* TrainPackage() const;
+
+  int32_t state_ = kStateLoading;
+  int32_t returnState_ = kStateStatus;
+  int32_t subState_ = 0;
+  std::function<bool(const BriefingTask::BriefingTaskParam&)> subStep_;
+  std::unique_ptr<BriefingTask::BriefingIPOGroupManager> fade_;
+  bool loadRequested_ = false;
+  bool endRequested_ = false;
+  bool setUp_ = false;
+  bool buttonsEnabled_ = false;
+  bool cursorVisible_ = true;
+  bool tutorialShown_ = false;
+  int32_t pane_ = 0;
+  int32_t requestedPane_ = 0;
+  int32_t statusRow_ = 0;
+  int32_t skillRow_ = 0;
+  int32_t skillTop_ = 0;
+  int32_t skillCount_ = 0;
+  bool skillOk_ = false;
+  bool equipListMode_ = true;
+  int32_t equipRow_ = 0;
+  int32_t stockRow_ = 0;
+  int32_t stockTop_ = 0;
+  int32_t sortSelection_[3] = {kSortPrice, -1, -1};
+};
+
+// The training screen from the menu: on the first character of the
+// roster; null when the roster is empty.
+BriefingTrainChara* CreateTrainingScreen();
+
+}  // namespace BriefingRoom

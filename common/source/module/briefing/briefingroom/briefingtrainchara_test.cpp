@@ -1,0 +1,450 @@
+// The training screen over the bundled sample data, opened from the
+// management menu's training entry and driven by the player's buttons:
+// gauge steps at the table's costs, the set skill, abilities from the
+// stock, and the apply and discard questions.
+
+#include "common/source/module/briefing/briefingroom/briefingtrainchara.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/source/module/briefing/briefingroom/briefingdialog.h"
+#include "common/source/module/briefing/briefingroom/briefingroomtask.h"
+#include "common/source/module/database/army.h"
+#include "common/source/module/database/briefingbuffers.h"
+#include "common/source/module/database/briefingconstants.h"
+#include "common/source/module/database/campaignlists.h"
+#include "common/source/module/database/characterspec.h"
+#include "common/source/module/database/messagetext.h"
+#include "common/source/module/database/records.h"
+#include "common/source/module/database/residentdata.h"
+#include "common/source/module/database/testsupport/gamestatefixture.h"
+#include "common/source/module/flow/gameflags.h"
+#include "common/source/module/flow/scene.h"
+#include "common/source/system/file/zip.h"
+#include "common/source/system/input/inputstate.h"
+#include "common/source/system/language/language.h"
+#include "common/source/system/memory/memory.h"
+#include "common/source/system/script/testsupport/datafolder.h"
+#include "common/source/system/sound/sound.h"
+#include "common/source/system/sound/testsupport/pkdbuilder.h"
+#include "common/source/system/sound/testsupport/playedeffects.h"
+#include "common/source/system/task/basetaskhandler.h"
+#include "common/source/utility/drawing/layoutanime/containernodes.h"
+#include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "common/source/utility/drawing/layoutanime/textnode.h"
+#include "native/testsupport/sourcedir.h"
+#include "tools/layoutsample/samplelayouts.h"
+
+namespace BriefingRoom {
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+constexpr int32_t kStartCapital = 50000;
+// Stock abilities of the sample data: price (x 100 capital) in brackets.
+constexpr uint16_t kFightingSpirit = 3670;  // 2,000
+constexpr uint16_t kFieldRepair = 2310;     // 3,000
+constexpr uint16_t kRally = 3460;           // 5,000
+// The fixture's cost table: a step towards a value up to 100 costs 300,
+// 101..120 reads as -3000 (a row that would pay the player), 121..130 is
+// free, and up to 999 costs 400.
+constexpr int32_t kCheapStep = 300;
+using Effects = std::vector<std::string>;
+
+class BriefingTrainCharaTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string command =
+        "cd '" + folder_.Root() +
+        "' && python3 -B -c \"import sys, os, json; sys.path.insert(0, '" +
+        native::testing::SourceDir() +
+        "/tools/sampledata'); import languages, masterdata; languages.build('.'); "
+        "masterdata.build('.'); "
+        "s = json.load(open(os.path.join(masterdata.HERE, 'master', 'masterdata.json'))); "
+        "s['calc']['8'] = [[100, 300], [120, 62536], [130, 0], [999, 400]]; "
+        "masterdata.write('data/resident/MiscData.pkd', masterdata.MasterData(s).misc_data())\"";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    folder_.Write(Briefing::kSystemConstantsPath, "Chara_ListMax = 4 StartCapital = 50000");
+    folder_.Write(LayoutSample::kBriefingTopPackagePath, LayoutSample::BuildBriefingTopPackage());
+    folder_.Write(LayoutSample::kProductPackagePath, LayoutSample::BuildProductPackage());
+    folder_.Write(LayoutSample::kTrainCharaPackagePath, LayoutSample::BuildTrainCharaPackage());
+    folder_.Write("data/sound/se/system.pkd", SoundTest::BuildPkd({{"sa00010.hqa", "HQA-decide"},
+                                                                   {"sa00040.hqa", "HQA-cancel"},
+                                                                   {"sa00070.hqa", "HQA-refuse"},
+                                                                   {"sa00080.hqa", "HQA-move"},
+                                                                   {"sa00130.hqa", "HQA-step"},
+                                                                   {"sa00140.hqa", "HQA-cursor"},
+                                                                   {"sa00160.hqa", "HQA-question"},
+                                                                   {"sa00210.hqa", "HQA-point"}}));
+    Sound::LoadSystemBank();
+    Memory::Manager::Initialize();
+    DecompressionPool::Start();
+    Language::SetCurrentLanguage(Language::kJapanese);
+    for (const char* name : {"AbilitySpecList", "MachineSpecList", "CharacterSpecList_ps",
+                             "StageList", "messagestring", "SpecProfileList", "MiscData"})
+      ASSERT_TRUE(Language::LoadTable(name)) << name;
+    ASSERT_TRUE(BriefingConstants());
+    ASSERT_TRUE(Database::loadResidentData());
+    Army::initTable();
+    ASSERT_TRUE(GameState::initPools());
+    GameState::SetEnvironment(&environment_);
+    allocateBriefingBuffers();
+    resetBriefingBuffers();
+    GameFlags::Clear(false);
+    const Database::CharacterSpec spec =
+        Database::FindCharacterSpecExact(Database::ParseSpecId("G1300C00100"));
+    ASSERT_TRUE(spec);
+    const int32_t slot = Briefing::BBCharaList::CreateAddList(spec, -1, false);
+    ASSERT_GE(slot, 0);
+    character_ = Briefing::BBCharaList::GetCharacter(slot);
+    ASSERT_NE(character_, nullptr);
+    // Level 10: two learned skills.
+    character_->level = 10;
+    ASSERT_TRUE(Briefing::BBAbilityStockList::SetAbilityNum(kFieldRepair, 2));
+    ASSERT_TRUE(Briefing::BBAbilityStockList::SetAbilityNum(kRally, 1));
+    ASSERT_TRUE(Briefing::BBAbilityStockList::SetAbilityNum(kFightingSpirit, 0));
+    sortZip_ = LayoutSample::BuildSortTabPackage();
+    LayoutAnime::GetGlobalManager().AddResidentLayout(
+        reinterpret_cast<const uint8_t*>(sortZip_.data()), sortZip_.size(),
+        BriefingSortTab::kPackageName);
+    Scene::SetSceneResultCode(Scene::kResultBriefingRoom);
+    task_ = std::make_unique<BriefingRoomTask>(0, 0);
+    task_->Start();
+  }
+  void TearDown() override {
+    task_.reset();
+    LayoutAnime::GetGlobalManager().RemoveAllPackages(true);
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
+    resetBriefingBuffers();
+    GameState::SetEnvironment(nullptr);
+    GameState::releasePools();
+    Database::ReleaseResidentData();
+    Briefing::ResetConstants();
+    GameFlags::Clear(false);
+    Language::ReleaseAllTables();
+    DecompressionPool::Stop();
+    Memory::Manager::Finalize();
+    Sound::Finalize();
+    Scene::SetSceneResultCode(Scene::kResultDefault);
+  }
+
+  // One frame with these buttons newly pressed.
+  void Frame(uint32_t pressed = 0) {
+    Input::MouseState mouse;
+    Input::ClearMouseState(mouse);
+    LayoutAnime::GetGlobalManager().Update(kFrame, mouse);
+    Input::ButtonState buttons{};
+    buttons.triggered = pressed;
+    buttons.repeat = pressed;
+    buttons.held = pressed;
+    TaskUpdateParam param;
+    param.buttons = &buttons;
+    param.mouse = &mouse;
+    param.deltaTime = kFrame;
+    task_->Update(param);
+    task_->Draw();
+  }
+  bool RunUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      Frame();
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+  }
+  BriefingTrainChara* Training() const {
+    return dynamic_cast<BriefingTrainChara*>(task_->GetTask(kScreenTrainChara));
+  }
+  // The screen once it takes keys again.
+  BriefingTrainChara* AwaitInput() {
+    BriefingTrainChara* screen = nullptr;
+    const bool ok = RunUntil([&] {
+      screen = Training();
+      return screen != nullptr && screen->TakesInput();
+    });
+    if (!ok && screen != nullptr)
+      ADD_FAILURE() << "no input: state " << screen->GetState() << ", buttons "
+                    << screen->AreButtonsEnabled() << ", active " << screen->IsActive();
+    return ok ? screen : nullptr;
+  }
+  // The menu's fifth entry (the menu keeps its row between visits).
+  BriefingTrainChara* OpenTraining() {
+    BriefingTop* top = nullptr;
+    if (!RunUntil([&] {
+          top = dynamic_cast<BriefingTop*>(task_->GetTask(kScreenTop));
+          return top != nullptr && top->IsActive() && !top->IsStarting();
+        }))
+      return nullptr;
+    for (int i = 0; i < 5 && top->GetCursor() != 4; ++i) Frame(Input::kDown);
+    Frame(Input::kConfirm);
+    return AwaitInput();
+  }
+  // Presses a key and waits for the question it opens; "" when none.
+  std::string Question(uint32_t key) {
+    Frame(key);
+    if (!RunUntil([&] {
+          auto* dialog = dynamic_cast<BriefingDialog*>(task_->GetTask(kScreenDialog));
+          return dialog != nullptr && dialog->IsActive();
+        }))
+      return "";
+    Frame();
+    return dynamic_cast<BriefingDialog*>(task_->GetTask(kScreenDialog))->GetShownText();
+  }
+  // The first stat row whose before value satisfies the test.
+  int RowWhere(const std::function<bool(int32_t)>& test) const {
+    for (int row = 0; row < BriefingTrainCharaBase::kStatRows; ++row)
+      if (test(character_->getBaseStat(BriefingTrainCharaBase::kRowStats[row]))) return row;
+    return -1;
+  }
+  void MoveToRow(BriefingTrainChara* screen, int row) {
+    for (int i = 0; i < 24 && screen->GetStatusRow() != row; ++i) {
+      ASSERT_NE(AwaitInput(), nullptr);
+      Frame(Input::kDown);
+    }
+    ASSERT_EQ(screen->GetStatusRow(), row);
+  }
+  const LayoutAnime::LayAniPackage* TrainPackage() const {
+    return task_->GetPackage(BriefingTrainChara::kPackageName);
+  }
+
+  ScriptTest::DataFolder folder_;
+  GameStateTest::FakeEnvironment environment_;
+  std::string sortZip_;
+  Military::Character* character_ = nullptr;
+  std::unique_ptr<BriefingRoomTask> task_;
+};
+
+// Gauge steps cost the table's value of the stat value they work towards;
+// five make a point; apply writes points, remainders and the capital.
+TEST_F(BriefingTrainCharaTest, GaugeStepsPayTheTableAndApplyWritesPointsRemaindersAndCapital) {
+  // Ren's stats put one row into each cost band of the fixture table.
+  const int cheap = RowWhere([](int32_t v) { return v < 100; });
+  const int hostile = RowWhere([](int32_t v) { return v >= 100 && v < 120; });
+  const int free = RowWhere([](int32_t v) { return v >= 120 && v < 130; });
+  ASSERT_GE(cheap, 0);
+  ASSERT_GE(hostile, 0);
+  ASSERT_GE(free, 0);
+  // A stored remainder of 3: two steps complete the point.
+  Briefing::BBCharaList::SetGrowthParam(cheap, character_, 3);
+  BriefingTrainChara* screen = OpenTraining();
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->GetPane(), 0);
+  EXPECT_NE(TrainPackage(), nullptr) << "the screen loaded its own package";
+  // Without changes cancel closes the screen at once, without a question.
+  SoundTest::TakePlayedEffects();
+  Frame(Input::kCancel);
+  ASSERT_TRUE(RunUntil([&] { return Training() == nullptr; }));
+  EXPECT_EQ(SoundTest::TakePlayedEffects(), Effects{"sa00040.hqa"});
+  screen = OpenTraining();
+  ASSERT_NE(screen, nullptr);
+  const int32_t before = screen->GetBefore(cheap);
+  ASSERT_EQ(screen->GetGauge(cheap), 3);
+  MoveToRow(screen, cheap);
+  SoundTest::TakePlayedEffects();
+
+  struct Step {
+    uint32_t key;
+    int32_t pending;
+    int32_t capital;
+    int32_t after;
+    Effects sounds;
+  };
+  const Step steps[] = {
+      {Input::kRight, 1, kCheapStep, before, {"sa00130.hqa"}},
+      // The second step completes a point.
+      {Input::kRight, 2, 2 * kCheapStep, before + 1, {"sa00210.hqa"}},
+      // Taking it back refunds the value of that point.
+      {Input::kLeft, 1, kCheapStep, before, {"sa00130.hqa"}},
+      {Input::kLeft, 0, 0, before, {"sa00130.hqa"}},
+      // Nothing pending: refused without a sound.
+      {Input::kLeft, 0, 0, before, {}},
+  };
+  for (const Step& s : steps) {
+    ASSERT_NE(AwaitInput(), nullptr);
+    Frame(s.key);
+    EXPECT_EQ(screen->GetPending(cheap), s.pending);
+    EXPECT_EQ(screen->GetTrainingCapital(), s.capital);
+    EXPECT_EQ(screen->GetAfter(cheap), s.after);
+    EXPECT_EQ(SoundTest::TakePlayedEffects(), s.sounds);
+  }
+  // Ten steps with capital for three make three; the next ten none.
+  Briefing::SetCapital(3 * kCheapStep);
+  Frame(Input::kRight1);
+  EXPECT_EQ(screen->GetPending(cheap), 3);
+  EXPECT_EQ(SoundTest::TakePlayedEffects(), Effects{"sa00210.hqa"});
+  Frame(Input::kRight1);
+  EXPECT_EQ(screen->GetPending(cheap), 3);
+  EXPECT_EQ(SoundTest::TakePlayedEffects(), Effects{"sa00070.hqa"});
+  Frame(Input::kLeft1);
+  EXPECT_EQ(screen->GetPending(cheap), 0);
+  EXPECT_EQ(screen->GetTrainingCapital(), 0);
+  EXPECT_EQ(SoundTest::TakePlayedEffects(), Effects{"sa00130.hqa"});
+  Briefing::SetCapital(kStartCapital);
+
+  // A cost row read as a negative number never pays: the step is refused.
+  MoveToRow(screen, hostile);
+  SoundTest::TakePlayedEffects();
+  Frame(Input::kRight);
+  EXPECT_EQ(screen->GetPending(hostile), 0);
+  EXPECT_EQ(screen->GetTrainingCapital(), 0);
+  EXPECT_EQ(SoundTest::TakePlayedEffects(), Effects{"sa00070.hqa"});
+  // A free step is still a change: OK asks before applying it.
+  MoveToRow(screen, free);
+  Frame(Input::kRight);
+  EXPECT_EQ(screen->GetPending(free), 1);
+  EXPECT_EQ(screen->GetTrainingCapital(), 0);
+  MoveToRow(screen, cheap);
+  Frame(Input::kRight);
+  ASSERT_NE(AwaitInput(), nullptr);
+  Frame(Input::kRight);
+  ASSERT_EQ(screen->GetTrainingCapital(), 2 * kCheapStep);
+  ASSERT_NE(AwaitInput(), nullptr);
+  Frame(Input::kStart);
+  ASSERT_EQ(screen->GetStatusRow(), BriefingTrainCharaBase::kOkRow);
+  EXPECT_EQ(Question(Input::kConfirm), Database::GetMessageText(200205));
+  // Declined: nothing written, the edits stay.
+  Frame(Input::kCancel);
+  ASSERT_NE(AwaitInput(), nullptr);
+  EXPECT_EQ(Briefing::GetCapital(), kStartCapital);
+  EXPECT_EQ(screen->GetPending(cheap), 2);
+
+  const int32_t freeBefore = screen->GetBefore(free);
+  EXPECT_EQ(Question(Input::kConfirm), Database::GetMessageText(200205));
+  Frame(Input::kConfirm);
+  ASSERT_NE(AwaitInput(), nullptr);
+  EXPECT_EQ(Briefing::GetCapital(), kStartCapital - 2 * kCheapStep);
+  EXPECT_EQ(character_->getBaseStat(BriefingTrainCharaBase::kRowStats[cheap]), before + 1);
+  EXPECT_EQ(Briefing::BBCharaList::GetGrowthParam(cheap, character_), 0);
+  EXPECT_EQ(Briefing::BBCharaList::GetGrowthParam(free, character_), 1);
+  // The screen stays, showing the applied values as its new start.
+  EXPECT_EQ(screen->GetBefore(cheap), before + 1);
+  EXPECT_EQ(screen->GetBefore(free), freeBefore);
+  EXPECT_EQ(screen->GetGauge(free), 1);
+  EXPECT_EQ(screen->GetPending(cheap), 0);
+  EXPECT_EQ(screen->GetTrainingCapital(), 0);
+  EXPECT_FALSE(screen->HasChanges());
+}
+
+// The set skill and the ability slots: from the stock at its price, back
+// with a refund, a stored ability lost when replaced; discard keeps the
+// record, apply writes record, stock and capital.
+TEST_F(BriefingTrainCharaTest, SetSkillAndAbilitiesFromTheStockAreDiscardedOrApplied) {
+  ASSERT_EQ(character_->getLearnedSkill(1).isEmpty(), false);
+  const uint16_t secondSkill = character_->getLearnedSkill(1).getEffectCode();
+  character_->setAbilitySlot(kFightingSpirit, 0);
+  character_->selectedSkill = 0;
+
+  BriefingTrainChara* screen = OpenTraining();
+  ASSERT_NE(screen, nullptr);
+  // The skill pane: the second learned skill becomes the set skill.
+  Frame(Input::kRight2);
+  ASSERT_NE(AwaitInput(), nullptr);
+  ASSERT_EQ(screen->GetPane(), 1);
+  Frame(Input::kDown);
+  Frame(Input::kConfirm);
+  EXPECT_EQ(screen->GetChosenSkill().getEffectCode(), secondSkill);
+  EXPECT_TRUE(screen->HasChanges()) << "a free change is still a change";
+  // Discarding leaves the record as it was.
+  EXPECT_EQ(Question(Input::kCancel), Database::GetMessageText(200204));
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] { return Training() == nullptr; }));
+  EXPECT_EQ(character_->selectedSkill, 0);
+
+  screen = OpenTraining();
+  ASSERT_NE(screen, nullptr);
+  Frame(Input::kRight2);
+  ASSERT_NE(AwaitInput(), nullptr);
+  Frame(Input::kDown);
+  Frame(Input::kConfirm);
+  Frame(Input::kRight2);
+  ASSERT_NE(AwaitInput(), nullptr);
+  ASSERT_EQ(screen->GetPane(), 2);
+  ASSERT_EQ(screen->GetState(), BriefingTrainChara::kStateAbility);
+  // By price, every entry: Fighting Spirit (none left), Field Repair,
+  // Rally.
+  ASSERT_EQ(screen->GetShownTab(), 0);
+  const auto& tab = screen->GetStockTabs()[0];
+  ASSERT_EQ(tab.size(), 3u);
+  EXPECT_EQ(tab[0]->id, kFightingSpirit);
+  EXPECT_EQ(tab[1]->id, kFieldRepair);
+  EXPECT_EQ(tab[2]->id, kRally);
+
+  // Slot 0 holds the stored Fighting Spirit: taking it out asks first.
+  EXPECT_EQ(Question(Input::kShowDetail), Database::GetMessageText(200870));
+  Frame(Input::kCancel);
+  ASSERT_NE(AwaitInput(), nullptr);
+  EXPECT_EQ(screen->GetEditedEquipment()[0].getEffectCode(), kFightingSpirit);
+  // Replacing it asks too, and gives nothing back for it.
+  EXPECT_EQ(Question(Input::kConfirm), Database::GetMessageText(200880));
+  Frame(Input::kConfirm);
+  ASSERT_NE(AwaitInput(), nullptr);
+  ASSERT_FALSE(screen->IsEquipListMode());
+  SoundTest::TakePlayedEffects();
+  Frame(Input::kConfirm);  // none left of the first entry
+  EXPECT_EQ(SoundTest::TakePlayedEffects(), Effects{"sa00070.hqa"});
+  Frame(Input::kDown);
+  Frame(Input::kConfirm);
+  ASSERT_NE(AwaitInput(), nullptr);
+  EXPECT_TRUE(screen->IsEquipListMode());
+  EXPECT_EQ(screen->GetEditedEquipment()[0].getEffectCode(), kFieldRepair);
+  EXPECT_EQ(screen->GetTrainingCapital(), 3000);
+  EXPECT_EQ(screen->GetEditedStock()[0].count, 1);  // by id: Field Repair first
+
+  // An empty slot takes Rally; taking it out again refunds it all.
+  Frame(Input::kDown);
+  Frame(Input::kConfirm);
+  ASSERT_NE(AwaitInput(), nullptr);
+  for (int i = 0; i < 3 && tab[static_cast<size_t>(screen->GetStockCursor())]->id != kRally; ++i)
+    Frame(Input::kDown);
+  Frame(Input::kConfirm);
+  ASSERT_NE(AwaitInput(), nullptr);
+  EXPECT_EQ(screen->GetEditedEquipment()[1].getEffectCode(), kRally);
+  EXPECT_EQ(screen->GetTrainingCapital(), 8000);
+  Frame(Input::kShowDetail);
+  EXPECT_TRUE(screen->GetEditedEquipment()[1].isEmpty());
+  EXPECT_EQ(screen->GetTrainingCapital(), 3000);
+  EXPECT_EQ(screen->GetEditedStock()[1].count, 1);
+  // The stock and the record are untouched until the apply.
+  EXPECT_EQ(Briefing::BBAbilityStockList::GetCount(kFieldRepair), 2);
+
+  Frame(Input::kStart);
+  EXPECT_EQ(Question(Input::kConfirm), Database::GetMessageText(200205));
+  Frame(Input::kConfirm);
+  ASSERT_NE(AwaitInput(), nullptr);
+  EXPECT_EQ(Briefing::GetCapital(), kStartCapital - 3000);
+  EXPECT_EQ(character_->getEquippedAbility(0).getEffectCode(), kFieldRepair);
+  EXPECT_TRUE(character_->getEquippedAbility(1).isEmpty());
+  EXPECT_TRUE(character_->findEquippedAbility(kFightingSpirit).isEmpty());
+  EXPECT_EQ(character_->selectedSkill, 1);
+  EXPECT_EQ(Briefing::BBAbilityStockList::GetCount(kFieldRepair), 1);
+  EXPECT_EQ(Briefing::BBAbilityStockList::GetCount(kRally), 1);
+  EXPECT_EQ(Briefing::BBAbilityStockList::GetCount(kFightingSpirit), 0);
+}
+
+// With nobody on the roster the menu refuses the entry and stays.
+TEST_F(BriefingTrainCharaTest, WithoutACharacterTheTrainingEntryIsRefused) {
+  Briefing::BBCharaList::Remove(Briefing::BBCharaList::IndexOf(character_));
+  ASSERT_TRUE(RunUntil([&] {
+    auto* top = dynamic_cast<BriefingTop*>(task_->GetTask(kScreenTop));
+    return top != nullptr && top->IsActive() && !top->IsStarting();
+  }));
+  for (int i = 0; i < 4; ++i) Frame(Input::kDown);
+  SoundTest::TakePlayedEffects();
+  Frame(Input::kConfirm);
+  Frame();
+  EXPECT_EQ(Training(), nullptr);
+  EXPECT_EQ(SoundTest::TakePlayedEffects(), (Effects{"sa00010.hqa", "sa00070.hqa"}));
+  EXPECT_TRUE(task_->GetTask(kScreenTop)->IsActive());
+}
+
+}  // namespace
+}  // namespace BriefingRoom
