@@ -240,5 +240,24 @@ TEST_F(DispatchRulesTest, KindsDetailTabsAndDates) {
   EXPECT_EQ(PackedDateTimeToSeconds(0x7EAD0000), std::nullopt) << "month 13";
 }
 
+TEST_F(DispatchRulesTest, TheLeaderOfAGroupIsItsFirstTeamMemberOrItsWarship) {
+  Military::Group* ships = Pool(0)->getGroup(0);
+  EXPECT_EQ(GetGroupLeader(ships), nullptr) << "no warship";
+  Military::Member* ship = Pool(0)->allocMember();
+  ASSERT_TRUE(ships->setWarship(ship));
+  EXPECT_EQ(GetGroupLeader(ships), nullptr) << "a warship member with neither machine nor crew";
+  ship->setCharacter(NewCharacter(RulesTest::kCrew), 2, false);
+  EXPECT_EQ(GetGroupLeader(ships), ship) << "crew in any slot";
+
+  Military::Group* raid = Pool(0)->getGroup(1);
+  raid->setRaid(true);
+  EXPECT_EQ(GetGroupLeader(raid), nullptr) << "nobody in the team";
+  bool changed = false;
+  ASSERT_TRUE(raid->placeMachine(0, 1, NewMachine(RulesTest::kUnit), true, &changed));
+  ASSERT_NE(raid->getFirstTeamMember(), nullptr);
+  EXPECT_EQ(GetGroupLeader(raid), raid->getFirstTeamMember());
+  EXPECT_EQ(GetGroupLeader(nullptr), nullptr);
+}
+
 }  // namespace
 }  // namespace GroupDispatch
