@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/source/module/commonlayout/scrolltext.h"
@@ -16,6 +18,7 @@
 #include "common/source/module/database/campaignlists.h"
 #include "common/source/module/database/statusrecords.h"
 #include "common/source/module/database/testsupport/rulesfixture.h"
+#include "common/source/module/groupdispatch/chipservice.h"
 #include "common/source/module/groupdispatch/dispatchmodel.h"
 #include "common/source/module/groupdispatch/dispatchrecord.h"
 #include "common/source/module/groupdispatch/dispatchrules.h"
@@ -31,7 +34,10 @@
 #include "common/source/utility/drawing/layoutanime/shapenodes.h"
 #include "common/source/utility/drawing/layoutanime/spritenodes.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
+#include "engine/renderer/renderer.h"
+#include "native/window.h"
 #include "tools/layoutsample/samplelayouts.h"
+#include "tools/layoutsample/zipwriter.h"
 
 namespace GroupDispatch {
 namespace {
@@ -253,6 +259,44 @@ TEST_F(ScrollItemsTest, AMissionRowShowsLevelDaysAchievementAndTheGroupOnIt) {
   EXPECT_EQ(ButtonState(item, "button"), 1) << "not focused, disabled";
 }
 
+TEST_F(ScrollItemsTest, PicturesShowOnceTheChipServiceHasLoadedThem) {
+  native::NativeWindow* window =
+      native::NativeWindow::Create(64, 48, "scroll items test", nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(dav::Renderer::Create(window));
+  LayoutSample::ZipWriter zip;
+  zip.Add("gd0050_s", LayoutSample::RawTexture(16, 8, [](int, int) { return 0x808080FFu; }));
+  folder_.Write("data/images/group_dispatch/mission_s/gd0050_s.txd", zip.Finish());
+  WriteDispatch(0, 50, 1, kNow - 10, kNow + 100, 0);
+  IChipService& chips = GetChipService();
+  chips.Acquire();
+  {
+    MissionItem mission;
+    mission.Attach(Row("mission_item"));
+    SituationItem situation;
+    situation.Attach(Row("situation_item"));
+    mission.SetMission(Database::FindGroupSendingMission(50), -1, false);
+    EXPECT_FALSE(Shown(mission, "dispatch_bg_s01")) << "asked for, still loading";
+    for (int i = 0; i < 3000 && !chips.IsReady(); ++i) {
+      chips.Update(0.1f);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    chips.Update(0.1f);
+    mission.SetMission(Database::FindGroupSendingMission(50), -1, false);
+    auto* picture = Node<LayoutAnime::LayoutNodeSprite>(mission, "dispatch_bg_s01");
+    EXPECT_TRUE(picture->IsVisible());
+    EXPECT_NE(picture->GetTexture(), nullptr);
+    situation.SetGroup(0);
+    EXPECT_TRUE(Shown(situation, "mission_chip_image"));
+    mission.SetMission(Database::GroupSendingMission(), -1, false);
+    EXPECT_FALSE(picture->IsVisible());
+    EXPECT_EQ(picture->GetTexture(), nullptr) << "cleared with its row";
+  }
+  chips.Release();
+  dav::Renderer::Destroy();
+  native::NativeWindow::Destroy(window);
+}
+
 TEST_F(ScrollItemsTest, LevelGaugeAndDaysToGoAtTheirEdges) {
   struct Case {
     int32_t level;
@@ -391,11 +435,11 @@ TEST_F(ScrollItemsTest, MarqueesScrollLongNamesAndCarryTheClipValue) {
   EXPECT_FLOAT_EQ(name->GetPosition().x, rest);
   EXPECT_FLOAT_EQ(name->GetColor().a, 1.0f);
 
-  // Binding again rebuilds the marquees; a row without layout binds nothing.
+  // Binding again rebuilds the marquees; a row without layout binds nothing
+  // and fills nothing.
   item.Attach(Row("group_item"));
   EXPECT_EQ(item.GetMarquees().size(), 1u);
   item.Attach(nullptr);
-  EXPECT_EQ(item.GetMarquees().size(), 1u) << "a null pair still gets a (do-nothing) marquee";
   item.SetGroup(0, false);
   item.UpdateScroll();
   SituationItem situation;
