@@ -900,6 +900,8 @@ struct NodeSpec {
   // A text with a box (value): its words shrink to fit the box instead of
   // running past it.
   bool shrink = false;
+  // A text of that message (0: none).
+  int32_t textId = 0;
 };
 
 NodeSpec Folder(std::string name, std::vector<NodeSpec> children = {}, float x = 0.0f,
@@ -929,6 +931,17 @@ NodeSpec Label(std::string name, std::string words, float x = 0.0f, float y = 0.
   NodeSpec text = Text(std::move(name), x, y);
   text.label = std::move(words);
   return text;
+}
+// A text that shows message `id`.
+NodeSpec Message(std::string name, int32_t id, float x = 0.0f, float y = 0.0f) {
+  NodeSpec text = Text(std::move(name), x, y);
+  text.textId = id;
+  return text;
+}
+// A fill of that colour.
+NodeSpec Tinted(NodeSpec fill, uint32_t rgb) {
+  fill.rgb = rgb;
+  return fill;
 }
 // A square sprite `side` wide (a picture the screen fills in).
 NodeSpec Picture(std::string name, float side, float x = 0.0f, float y = 0.0f) {
@@ -1004,6 +1017,13 @@ void BuildNode(Pb::BaseItem* parent, const NodeSpec& spec) {
   switch (spec.type) {
     case Pb::Text:
       MakeText(item, spec.label.c_str(), Pb::FACE_MAIN_SMALL);
+      if (spec.textId != 0) {
+        for (Pb::TextParameter& p : *item->mutable_texture_holder_item()
+                                         ->mutable_text_item()
+                                         ->mutable_text_parameter()
+                                         ->mutable_parameters())
+          p.set_text_id(spec.textId);
+      }
       if (spec.value > 0) {
         for (Pb::TextParameter& p : *item->mutable_texture_holder_item()
                                          ->mutable_text_item()
@@ -4470,6 +4490,106 @@ Pb::LayoutManager BuildCursorAnimeLayout() {
   return manager;
 }
 
+// ---- Group dispatch list rows ---------------------------------------------------
+// Rows 960 x 72: the name sits on its mask (the clip area the list gives
+// each repetition), chips and marks to its right; a row button spans it.
+
+// A group row: heading, name on its mask, the leader's unit and character
+// chips, the kind (blue warship group, red raid group), the dispatch
+// situation and, for the setting form, the "set" mark.
+std::vector<NodeSpec> GroupDispatchGroupItemNodes() {
+  return {
+      Tinted(Fill("group_name_scroll_mask", 360, 48.0f, 160.0f, 12.0f), 0x182838u),
+      Message("group_heading_text", 0, 16.0f, 20.0f),
+      ClippedText("group_name_text", 360, 160.0f, 20.0f),
+      Folder("group_unit_chip", {Picture("group_unit_chip_image", 64.0f)}, 540.0f, 4.0f),
+      Folder("group_chara_chip", {Picture("group_chara_chip_image", 64.0f)}, 612.0f, 4.0f),
+      Switch("group_type", 3,
+             {Folder(""), Folder("group_type_ship", {Tinted(Fill("ship", 12, 64.0f), 0x3070F0u)}),
+              Folder("group_type_raid", {Tinted(Fill("raid", 12, 64.0f), 0xE04040u)})}),
+      ExternalOf("situation_group", kGroupDispatchGroupSituationLayoutName, 700.0f, 20.0f),
+      Folder("situation_set", {Message("situation_set_text", kGroupDispatchSetTextId)}, 860.0f,
+             20.0f),
+      RowButton("group_button", 960.0f)};
+}
+
+// The dispatch situation of a group row: none, out, returned, not ready.
+std::vector<NodeSpec> GroupDispatchGroupSituationNodes() {
+  return {Switch(
+      "group_situation", 4,
+      {Folder(""), Folder("out", {Message("out_text", kGroupDispatchOutTextId)}),
+       Folder("returned", {Message("returned_text", kGroupDispatchReturnedTextId)}),
+       Folder("unavailable", {Message("unavailable_text", kGroupDispatchUnavailableTextId)})})};
+}
+
+// A mission row: category mark, name on its mask, duration, picture,
+// cleared and new marks, the dispatch state, days to go, achievement with
+// its gauge, and two rows of 20 level marks (the second row and the dark
+// overlay of the first for levels above 20).
+std::vector<NodeSpec> GroupDispatchMissionItemNodes() {
+  std::vector<NodeSpec> categories = {Folder("")};
+  for (int i = 1; i < 8; ++i) {
+    categories.push_back(
+        Folder("category_" + std::to_string(i),
+               {Tinted(Fill("category_mark", 12, 64.0f), 0x404040u + 0x202000u * i)}));
+  }
+  return {
+      Switch("mission_icon", 8, std::move(categories)),
+      Picture("dispatch_bg_s01", 64.0f, 16.0f, 4.0f),
+      Tinted(Fill("list_name_scroll_mask", 360, 40.0f, 96.0f, 4.0f), 0x182838u),
+      ClippedText("list_name_text", 360, 96.0f, 8.0f),
+      Text("list_time_number", 480.0f, 8.0f),
+      Folder("clear_mark", {Message("clear_text", kGroupDispatchClearedTextId)}, 700.0f, 8.0f),
+      Folder("new_icon", {Message("new_text", kGroupDispatchNewTextId)}, 780.0f, 8.0f),
+      Switch("dispatch_state", 3,
+             {Folder(""), Folder("out", {Message("out_text", kGroupDispatchOutTextId)}),
+              Folder("returned", {Message("returned_text", kGroupDispatchReturnedTextId)})}),
+      Text("days_to_go", 840.0f, 8.0f),
+      Folder("achievement",
+             {Tinted(Fill("achievement_gauge_back", 200, 8.0f), 0x303030u),
+              Tinted(Fill("achievement_gauge_value", 200, 8.0f), 0x40C040u),
+              Text("achievement_rate_text", 210.0f, -12.0f),
+              Message("achievement_completed_text", kGroupDispatchCompletedTextId, 210.0f, -12.0f)},
+             480.0f, 56.0f),
+      Folder("level",
+             {Loop("list_level01_mask", 20, {Tinted(Fill("level01_mark", 8, 8.0f), 0xF0D070u)},
+                   10.0f, 0.0f),
+              Folder("level02",
+                     {Loop("list_level02_mask", 20,
+                           {Tinted(Fill("level02_mark", 8, 8.0f), 0xE04040u)}, 10.0f, 0.0f)},
+                     0.0f, 12.0f),
+              Sprite("list_level01_black")},
+             96.0f, 48.0f),
+      RowButton("button", 960.0f)};
+}
+
+// A dispatched group: heading, group and mission names on their masks,
+// the mission's category and picture, and its remaining time (switch: 0
+// none, 1 out, 2 returned, 3 out with items used).
+std::vector<NodeSpec> GroupDispatchSituationItemNodes() {
+  std::vector<NodeSpec> categories = {Folder("")};
+  for (int i = 1; i < 8; ++i) {
+    categories.push_back(
+        Folder("category_" + std::to_string(i),
+               {Tinted(Fill("category_mark", 12, 64.0f), 0x404040u + 0x202000u * i)}));
+  }
+  return {Message("group_heading_text", 0, 16.0f, 8.0f),
+          Tinted(Fill("group_name_scroll_mask", 300, 32.0f, 160.0f, 4.0f), 0x182838u),
+          ClippedText("group_name_text", 300, 160.0f, 8.0f),
+          Tinted(Fill("mission_name_scroll_mask", 300, 32.0f, 160.0f, 40.0f), 0x182838u),
+          ClippedText("mission_name_text", 300, 160.0f, 44.0f),
+          Switch("mission_icon", 8, std::move(categories)),
+          Folder("mission_chip_container", {Picture("mission_chip_image", 64.0f)}, 480.0f, 4.0f),
+          Switch("displayed_time", 4,
+                 {Folder(""), Folder("out", {Text("displayed_time_count_text", 560.0f, 24.0f)}),
+                  Folder("returned",
+                         {Message("returned_text", kGroupDispatchReturnedTextId, 560.0f, 24.0f)}),
+                  Folder("item_used", {Text("displayed_time_item_used_count_text", 560.0f, 24.0f),
+                                       Message("item_used_text", kGroupDispatchItemUsedTextId,
+                                               760.0f, 24.0f)})}),
+          RowButton("button", 960.0f)};
+}
+
 std::string BuildExternalPackage(const std::string& name) {
   if (name == kScrollBarLayoutName) return BuildScrollBarPackage();
   if (name == kTalkWindowButtonLayoutName) return BuildTalkWindowButtonPackage();
@@ -4491,6 +4611,14 @@ std::string BuildExternalPackage(const std::string& name) {
              Folder("IsSelectedGreen", {Rect("Green", 24)}),
              Folder("IsSelectedBlue", {Rect("Blue", 24)}),
              Folder("IsSelectedRed", {Rect("Red", 24)})};
+  } else if (name == kGroupDispatchGroupItemLayoutName) {
+    nodes = GroupDispatchGroupItemNodes();
+  } else if (name == kGroupDispatchGroupSituationLayoutName) {
+    nodes = GroupDispatchGroupSituationNodes();
+  } else if (name == kGroupDispatchMissionItemLayoutName) {
+    nodes = GroupDispatchMissionItemNodes();
+  } else if (name == kGroupDispatchSituationItemLayoutName) {
+    nodes = GroupDispatchSituationItemNodes();
   } else if (name == kStageStartPopupName) {
     nodes = {Text("Text")};
   } else if (name == kSelectWeaponErrorLayoutName) {
@@ -4520,6 +4648,16 @@ std::string BuildExternalPackage(const std::string& name) {
   // Texts and buttons only: no texture dictionary to wait for.
   ZipWriter package;
   package.Add(name + ".lab", BuildTreeLayout(nodes).SerializeAsString());
+  return package.Finish();
+}
+
+std::string BuildExternalHostPackage(
+    const std::string& layoutName,
+    const std::vector<std::pair<std::string, std::string>>& externals) {
+  std::vector<NodeSpec> nodes;
+  for (const auto& [node, file] : externals) nodes.push_back(ExternalOf(node, file));
+  ZipWriter package;
+  package.Add(layoutName + ".lab", BuildTreeLayout(nodes).SerializeAsString());
   return package.Finish();
 }
 

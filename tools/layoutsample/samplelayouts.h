@@ -268,6 +268,12 @@ std::string BuildDevelopPackage();
 // "Text_develop_lv_num_anime", "scrollBar" the scroll bar, "cursor_anime"
 // the list cursor (below), any other a plain package.
 std::string BuildExternalPackage(const std::string& name);
+// A package of one layout that holds only External nodes (node name,
+// external package name): a host for the rows and parts that screens
+// embed, as the screens' own layouts do.
+std::string BuildExternalHostPackage(
+    const std::string& layoutName,
+    const std::vector<std::pair<std::string, std::string>>& externals);
 // The list cursor "cursor_anime": a rectangle of kCursorAnimeColour,
 // kCursorAnimeWidth x kCursorAnimeHeight with its top-left corner at the
 // node, whose animation 0 swings it kCursorAnimeSwing to the right and
@@ -1098,6 +1104,21 @@ std::string BuildProfileMoviePackage();
 // kReturnedGroupsNumberFrames frames).
 inline constexpr const char* kGroupDispatchFeedbackPackagePath =
     "data/layout/group_dispatch/group_dispatch_feedback.zip";
+// The rows of the group dispatch lists (resident external packages) and
+// the messages of their marks.
+inline constexpr const char* kGroupDispatchGroupItemLayoutName = "group_dispatch_group_item";
+inline constexpr const char* kGroupDispatchGroupSituationLayoutName = "situation_group";
+inline constexpr const char* kGroupDispatchMissionItemLayoutName = "group_dispatch_mission_item";
+inline constexpr const char* kGroupDispatchSituationItemLayoutName =
+    "group_dispatch_situation_item";
+inline constexpr int32_t kGroupDispatchOutTextId = 108530;
+inline constexpr int32_t kGroupDispatchReturnedTextId = 108531;
+inline constexpr int32_t kGroupDispatchUnavailableTextId = 108532;
+inline constexpr int32_t kGroupDispatchCompletedTextId = 108533;
+inline constexpr int32_t kGroupDispatchClearedTextId = 108534;
+inline constexpr int32_t kGroupDispatchNewTextId = 108535;
+inline constexpr int32_t kGroupDispatchItemUsedTextId = 108536;
+inline constexpr int32_t kGroupDispatchSetTextId = 108537;
 inline constexpr const char* kGroupDispatchFeedbackLayoutName = "group_dispatch_feedback";
 inline constexpr const char* kReturnedGroupsNumberLayoutName = "number_of_returned_groups";
 inline constexpr const char* kGroupDispatchReturnMessage = "Groups back from dispatch";

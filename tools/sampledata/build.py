@@ -21,6 +21,7 @@ import scripts
 import sounds
 import titlemusic
 import tmapdata
+import whatsnew
 
 
 def main():
@@ -38,6 +39,7 @@ def main():
     sounds.build(out)
     music.build(out)
     analytics.build(out)
+    whatsnew.build(out)
     models.build(out)
     credits.build(out)
     titlemusic.build(out)

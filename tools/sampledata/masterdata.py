@@ -630,7 +630,9 @@ class MasterData:
             gpsl.put(at, "<ii", m.get("difficulty", 1000), m.get("reference", 0))
             gpsl.put(at + 16, "<i", m.get("money", 0))
             gpsl.put(at + 68, "<HHHHH", 0, m["id"], m["category"], texts.add(m["name"]), texts.add(m["text"]))
+            gpsl.put(at + 78, "<H", m.get("minutes", 0))
             gpsl.put(at + 80, "<h", m.get("share", 0))
+            gpsl.put(at + 86, "<B", m.get("kind", 0))
             gpsl.put(at + 87, "<Bbb", m["terrain"], m.get("extra_rolls", 0), m.get("extra_reduction", 0))
 
             def pair(offset, count):

@@ -18,6 +18,8 @@ series, stage, unit, warship and character of the sample master data:
                                                profile, the sortie screen's
                                                group leader)
   data/images/chara_status/<character>_status.txd  character status picture
+  data/images/group_dispatch/mission_s/gd<mission>_s.txd  small mission picture
+  data/images/group_dispatch/mission_l/gd<mission>_l.txd  large mission picture
 
 and the top menu's two dictionaries of the series select, one texture per
 series in each:
@@ -168,3 +170,7 @@ def build(out):
         write_one(out, "chara_pick_up", record["id"] + "_pu", 64, 64)
         write_one(out, "chara_status", record["id"] + "_status", 128, 96)
     write_one(out, "unit_status", "G0880U00200_status", 128, 128)
+    for mission in master["missions"]:
+        code = "gd%04d" % mission["id"]
+        write_one(out, os.path.join("group_dispatch", "mission_s"), code + "_s", 96, 48)
+        write_one(out, os.path.join("group_dispatch", "mission_l"), code + "_l", 256, 128)

@@ -15,6 +15,7 @@
 #include "common/source/module/database/campaignrecords.h"
 #include "common/source/module/database/charactermusic.h"
 #include "common/source/module/database/characterspec.h"
+#include "common/source/module/database/lereader.h"
 #include "common/source/module/database/machinespec.h"
 #include "common/source/module/database/messagetext.h"
 #include "common/source/module/database/misctables.h"
@@ -307,6 +308,17 @@ TEST_F(SampleDataTest, MasterDataLoadsAndHangsTogether) {
   EXPECT_TRUE(Database::FindAbilitySpec(patrol.GetAbilityReward(0).GetId()));
   EXPECT_EQ(Database::GetGroupSendingMissionsOfCategory(1).size(), 2u);
   EXPECT_EQ(Database::FindGroupSendingMission(3).GetRequirement(0).GetKind(), '\\');
+  // Every mission lasts a while; mission 4 is a cumulative one (kind byte
+  // 86) whose reward entries name a unit, items and a character.
+  for (int32_t i = 0; i < Database::GetGroupSendingMissionCount(); ++i)
+    EXPECT_GT(Database::ReadU16(Database::GetGroupSendingMission(i).Data(), 78), 0) << i;
+  const Database::GroupSendingMission watch = Database::FindGroupSendingMission(4);
+  ASSERT_TRUE(watch);
+  EXPECT_EQ(Database::ReadU8(watch.Data(), 86), 5);
+  ASSERT_EQ(watch.GetRestrictionCount(), 3);
+  EXPECT_TRUE(watch.GetRestriction(0).GetMachineSpec());
+  EXPECT_EQ(watch.GetRestriction(1).GetValue4(), 2);
+  EXPECT_TRUE(watch.GetRestriction(2).GetCharacterSpec());
   EXPECT_GT(Database::CalcTable::GetCommandByte(120, Database::CalcTable::kCaptainColumn), 0);
   EXPECT_GT(Database::CalcTable::GetRatio3(0), 0.0f);
   EXPECT_GT(Database::CalcTable::GetAwakePower(150), 0);

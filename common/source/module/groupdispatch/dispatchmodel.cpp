@@ -119,11 +119,15 @@ void StartDispatch(const GroupDispatchModel& model, int64_t now) {
   const std::optional<int32_t>& group = model.GetGroup();
   const std::optional<uint16_t>& mission = model.GetMissionId();
   if (!group.has_value() || !mission.has_value() || *group < 0 || *group >= kGroupCount) return;
+  // Without a mission record there is no duration to return after.
+  if (!model.GetMissionRecord()) return;
   const uint32_t seed = MersenneTwister::Next(GetSharedRandom());
-  // Seconds since 1970 plus a duration: wraps like the record's 64-bit
-  // field instead of overflowing.
-  const int64_t returnTime =
-      static_cast<int64_t>(static_cast<uint64_t>(now) + static_cast<uint64_t>(model.GetDuration()));
+  // A far start time with a long duration saturates instead of
+  // overflowing.
+  int64_t returnTime = 0;
+  if (__builtin_add_overflow(now, model.GetDuration(), &returnTime)) {
+    returnTime = model.GetDuration() > 0 ? INT64_MAX : INT64_MIN;
+  }
   WriteDispatch(*group, *mission, seed, now, returnTime, model.GetItemTotal());
 }
 

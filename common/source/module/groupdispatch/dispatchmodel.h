@@ -94,8 +94,9 @@ class GroupDispatchModel : public Design::BindableObject {
 
 // Writes the dispatch record of the model's group: its mission, a seed
 // from the shared generator, now as the start and now + the duration as
-// the return time, and the items used. Nothing without a mission or for a
-// group without a record. The caller has checked CanStart and taken the
+// the return time (saturating at the ends of the 64-bit range), and the
+// items used. Nothing without a mission record or for a group without a
+// record. The caller has checked CanStart and taken the
 // items.
 void StartDispatch(const GroupDispatchModel& model, int64_t now);
 

@@ -155,5 +155,19 @@ TEST_F(DispatchModelTest, AchievementPointsStayBetweenZeroAndTheFullPoints) {
   EXPECT_EQ(Database::ReadU16(entry + 28, 0), 0) << "no entry made";
 }
 
+TEST_F(DispatchModelTest, AReturnTimeNeedsAMissionRecordAndSaturates) {
+  GroupDispatchModel model(0);
+  model.SetMission(uint16_t{99});  // no record
+  StartDispatch(model, 5000);
+  EXPECT_FALSE(IsGroupDispatched(0)) << "no duration, no dispatch";
+
+  model.SetMission(kMission);
+  StartDispatch(model, INT64_MAX - 100);
+  EXPECT_EQ(GetDispatchReturnTime(0), INT64_MAX) << "7200 s past the end of time";
+  model.SetItemCount(10);  // -10800 s
+  StartDispatch(model, INT64_MIN + 100);
+  EXPECT_EQ(GetDispatchReturnTime(0), INT64_MIN);
+}
+
 }  // namespace
 }  // namespace GroupDispatch

@@ -2,6 +2,7 @@
 
 #include "common/source/module/database/campaignlists.h"
 #include "common/source/module/database/militarybuffers.h"
+#include "common/source/module/database/records.h"
 
 namespace GroupDispatch {
 namespace {
@@ -70,6 +71,16 @@ void ClearDispatch(int group) {
 
 void ClearDispatchIfActive(int group) {
   if (IsGroupDispatched(group)) ClearDispatch(group);
+}
+
+Military::Member* GetGroupLeader(const Military::Group* group) {
+  if (group == nullptr) return nullptr;
+  if (group->isRaid()) return group->getFirstTeamMember();
+  Military::Member* ship = group->getWarship();
+  if (ship == nullptr) return nullptr;
+  bool crewed = false;
+  for (int slot = 0; slot < 6 && !crewed; ++slot) crewed = ship->getCharacter(slot) != nullptr;
+  return ship->getMachine() != nullptr || crewed ? ship : nullptr;
 }
 
 }  // namespace GroupDispatch

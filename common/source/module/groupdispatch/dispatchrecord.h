@@ -16,7 +16,8 @@
 
 namespace Military {
 struct Group;
-}
+struct Member;
+}  // namespace Military
 
 namespace GroupDispatch {
 
@@ -38,6 +39,10 @@ int64_t GetDispatchReturnTime(int group);
 const char* GetGroupSaveName(int group);
 // The player's group of that index (pool 0), or null.
 Military::Group* GetPlayerGroup(int group);
+
+// Whose chips stand for a group: a raid group's first team member; another
+// group's warship member when it has a machine or a character; else null.
+Military::Member* GetGroupLeader(const Military::Group* group);
 
 // Writes the whole dispatch record of the group (nothing for a bad index).
 void WriteDispatch(int group, uint16_t missionId, uint32_t seed, int64_t startTime,

@@ -119,6 +119,8 @@ INetworkObserver& GetNetworkObserver() {
   return observer;
 }
 
+std::optional<int64_t> GetCurrentTime() { return SharedStateObserver().ReadClock(); }
+
 void SetStateObserverClock(StateObserver::Clock clock) {
   SharedStateObserver().SetClock(std::move(clock));
 }

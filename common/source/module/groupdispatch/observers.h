@@ -101,6 +101,8 @@ class StateObserver final : public IStateObserver {
   void SetClock(Clock clock);
 
   void Refresh() override;
+  // The clock's reading now, without storing it.
+  std::optional<int64_t> ReadClock() const { return clock_(); }
   std::optional<int64_t> GetNow() const override { return now_; }
   int32_t GetState(int group) const override;
   int64_t GetRemaining(int group) const override;
@@ -123,6 +125,10 @@ class NetworkObserver final : public INetworkObserver {
 IItemObserver& GetItemObserver();
 IStateObserver& GetStateObserver();
 INetworkObserver& GetNetworkObserver();
+// The current time: the shared state observer's clock (the platform's
+// server time, seconds since 1970-01-01 UTC), read afresh; empty when the
+// platform gives none.
+std::optional<int64_t> GetCurrentTime();
 // Replaces the clock of the shared state observer (null: the platform's
 // server time again); now keeps its value until the next Refresh.
 void SetStateObserverClock(StateObserver::Clock clock);

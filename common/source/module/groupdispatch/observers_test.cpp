@@ -87,6 +87,13 @@ TEST_F(ObserverTest, StatesFollowTheReturnTimeAgainstTheInjectedClock) {
   EXPECT_EQ(states.GetShownRemaining(0), std::optional<int64_t>(0));
   EXPECT_EQ(states.FormatRemaining(1), "－－－：－－：－－");
   EXPECT_EQ(states.FormatRemaining(0), "　　０：００：００");
+  // The current time is the clock's reading now, not the observer's
+  // stored one.
+  EXPECT_EQ(GetCurrentTime(), std::nullopt);
+  now_ = 1234;
+  EXPECT_EQ(GetCurrentTime(), 1234);
+  EXPECT_FALSE(states.GetNow().has_value());
+  now_.reset();
 
   struct Case {
     int64_t now;
