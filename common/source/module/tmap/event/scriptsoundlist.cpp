@@ -138,9 +138,10 @@ void Se::Release() {
 namespace {
 
 template <typename T>
-T* FindIn(const std::vector<std::unique_ptr<T>>& list, const void* handle) {
+T* FindIn(const std::vector<std::unique_ptr<T>>& list, uint64_t serial) {
+  if (serial == 0) return nullptr;
   for (const auto& entry : list) {
-    if (entry.get() == handle) return entry.get();
+    if (entry->GetSerial() == serial) return entry.get();
   }
   return nullptr;
 }
@@ -154,42 +155,43 @@ bool HasEnded(const ScriptSound::Handle& sound) {
 
 ScriptSoundList::~ScriptSoundList() { StopAll(); }
 
+template <typename T>
+T* ScriptSoundList::Keep(std::vector<std::unique_ptr<T>>& list, std::unique_ptr<T> sound) {
+  sound->serial_ = ++lastSerial_;
+  list.push_back(std::move(sound));
+  return list.back().get();
+}
+
 ScriptSound::Se* ScriptSoundList::PlaySe(const char* name, uint8_t option, bool startPaused,
                                          bool duckAsEffect) {
   if (name == nullptr || name[0] == '\0') return nullptr;
-  effects_.push_back(std::make_unique<ScriptSound::Se>(name, option, startPaused, duckAsEffect));
-  return effects_.back().get();
+  return Keep(effects_, std::make_unique<ScriptSound::Se>(name, option, startPaused, duckAsEffect));
 }
 
 ScriptSound::Voice* ScriptSoundList::PlayVoiceFromPath(const char* path) {
   if (path == nullptr || path[0] == '\0') return nullptr;
-  voices_.push_back(std::make_unique<ScriptSound::Voice>(path));
-  return voices_.back().get();
+  return Keep(voices_, std::make_unique<ScriptSound::Voice>(path));
 }
 
 ScriptSound::Voice* ScriptSoundList::PlayVoice(int32_t number, uint8_t option, bool startPaused) {
   const std::string stage = stageName_.empty()
                                 ? ScriptSound::MakeStageName(GetCurrentStageRecord().stageNumber)
                                 : stageName_;
-  voices_.push_back(std::make_unique<ScriptSound::Voice>(
-      ScriptSound::MakeEventVoicePath(stage, number), option, startPaused));
-  return voices_.back().get();
+  return Keep(voices_, std::make_unique<ScriptSound::Voice>(
+                           ScriptSound::MakeEventVoicePath(stage, number), option, startPaused));
 }
 
 ScriptSound::Voice* ScriptSoundList::PlayTalkVoice(const char* fileName, uint8_t option,
                                                    bool startPaused) {
   if (fileName == nullptr || fileName[0] == '\0') return nullptr;
   const std::string file = std::string(ScriptSound::kEventVoiceFolder) + "/" + fileName + ".hqa";
-  voices_.push_back(std::make_unique<ScriptSound::Voice>(file, option, startPaused));
-  return voices_.back().get();
+  return Keep(voices_, std::make_unique<ScriptSound::Voice>(file, option, startPaused));
 }
 
-ScriptSound::Se* ScriptSoundList::FindSe(const void* handle) const {
-  return FindIn(effects_, handle);
-}
+ScriptSound::Se* ScriptSoundList::FindSe(uint64_t serial) const { return FindIn(effects_, serial); }
 
-ScriptSound::Voice* ScriptSoundList::FindVoice(const void* handle) const {
-  return FindIn(voices_, handle);
+ScriptSound::Voice* ScriptSoundList::FindVoice(uint64_t serial) const {
+  return FindIn(voices_, serial);
 }
 
 void ScriptSoundList::StopAllSe() {

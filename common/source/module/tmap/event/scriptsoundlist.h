@@ -2,8 +2,11 @@
 // The voices and sound effects a stage script (or a talk window) starts,
 // kept as handles so that the script can stop, pause and ask about them
 // later, and so that they stop together when an event is skipped or the
-// map ends. A script holds the address of a handle; the list answers only
-// for addresses it holds. Handles of sounds that have ended are dropped
+// map ends. A handle is known by its serial number, which the list gives
+// each sound it starts and never gives again: a script or a window holds
+// the serial, and the list answers only for serials it still holds, so a
+// serial of a dropped sound never finds a later one (an address could be
+// reused by the next sound). Handles of sounds that have ended are dropped
 // once per frame (Update); Stop never deletes a handle, so a script may
 // still ask a stopped handle about itself until the next frame. The map's
 // root task owns one list for the map mode. Main thread only.
@@ -15,6 +18,8 @@
 #include <vector>
 
 namespace TMap {
+
+class ScriptSoundList;
 
 namespace ScriptSound {
 
@@ -29,9 +34,15 @@ class Handle {
   // Started paused and still waiting to be resumed.
   bool IsHeld() const;
   void Pause(bool paused);
+  // The list's number of this sound; 0 until a list holds it.
+  uint64_t GetSerial() const { return serial_; }
 
  protected:
   int channel_ = -1;
+
+ private:
+  friend class TMap::ScriptSoundList;
+  uint64_t serial_ = 0;
 };
 
 // Plays music `number` on the music player over `fadeSeconds` (volume
@@ -109,9 +120,10 @@ class ScriptSoundList {
   // The stage name the event voices are named after; empty (the map's
   // list): the map's current stage number. The stage talk sets its own.
   void SetStageName(std::string name) { stageName_ = std::move(name); }
-  // The handle when the list holds that address, else null.
-  ScriptSound::Se* FindSe(const void* handle) const;
-  ScriptSound::Voice* FindVoice(const void* handle) const;
+  // The handle of that serial while the list holds it, else null (0
+  // finds nothing).
+  ScriptSound::Se* FindSe(uint64_t serial) const;
+  ScriptSound::Voice* FindVoice(uint64_t serial) const;
 
   // Stop at once (fade 0) and drop the effects / the voices / both.
   void StopAllSe();
@@ -129,6 +141,11 @@ class ScriptSoundList {
   std::vector<std::unique_ptr<ScriptSound::Voice>> voices_;
   std::vector<std::unique_ptr<ScriptSound::Se>> effects_;
   std::string stageName_;
+  // The last serial given; effects and voices share the count.
+  uint64_t lastSerial_ = 0;
+
+  template <typename T>
+  T* Keep(std::vector<std::unique_ptr<T>>& list, std::unique_ptr<T> sound);
 };
 
 }  // namespace TMap

@@ -52,6 +52,8 @@ class ScriptSoundListTest : public ::testing::Test {
 TEST_F(ScriptSoundListTest, AVoiceIsHeldUntilResumedAndItsHandleGoesTheFrameAfterItEnds) {
   ScriptSound::Voice* voice = list_.PlayVoiceFromPath(kVoice);
   ASSERT_NE(voice, nullptr);
+  const uint64_t serial = voice->GetSerial();
+  EXPECT_NE(serial, 0u);
   ASSERT_GE(voice->GetChannel(), 0);
   EXPECT_EQ(std::string(Sound::Channels()[voice->GetChannel()].path), std::string(kVoice) + ".hqa");
   EXPECT_EQ(Sound::GetDucking().kind, Sound::kDuckingVoice) << "voices duck the other sounds";
@@ -60,24 +62,32 @@ TEST_F(ScriptSoundListTest, AVoiceIsHeldUntilResumedAndItsHandleGoesTheFrameAfte
   Sound::Update(0.1f);
   EXPECT_TRUE(voice->IsHeld());
   list_.Update();
-  EXPECT_EQ(list_.FindVoice(voice), voice) << "a held voice stays";
+  EXPECT_EQ(list_.FindVoice(serial), voice) << "a held voice stays";
 
   voice->Pause(false);
   Sound::Update(0.1f);
   EXPECT_FALSE(voice->IsHeld());
   EXPECT_TRUE(voice->IsPlaying());
   list_.Update();
-  EXPECT_EQ(list_.FindVoice(voice), voice);
+  EXPECT_EQ(list_.FindVoice(serial), voice);
 
   const int channel = voice->GetChannel();
   voice->Stop(0.0f);
-  EXPECT_EQ(list_.FindVoice(voice), voice) << "a stopped handle answers until the next frame";
+  EXPECT_EQ(list_.FindVoice(serial), voice) << "a stopped handle answers until the next frame";
   for (int frame = 0; frame < 10 && !ChannelIdle(channel); ++frame) Sound::Update(0.1f);
   ASSERT_TRUE(ChannelIdle(channel));
   EXPECT_FALSE(voice->IsPlaying());
   list_.Update();
-  EXPECT_EQ(list_.FindVoice(voice), nullptr);
+  EXPECT_EQ(list_.FindVoice(serial), nullptr);
   EXPECT_EQ(list_.GetVoiceCount(), 0u);
+
+  // The next voice (which may well take the dropped one's memory) has a
+  // number of its own: the old handle never finds it.
+  ScriptSound::Voice* next = list_.PlayVoiceFromPath(kVoice);
+  ASSERT_NE(next, nullptr);
+  EXPECT_NE(next->GetSerial(), serial);
+  EXPECT_EQ(list_.FindVoice(serial), nullptr);
+  EXPECT_EQ(list_.FindVoice(next->GetSerial()), next);
 }
 
 // Event voices by number are named after the map's stage (or the name
@@ -108,7 +118,7 @@ TEST_F(ScriptSoundListTest, EventVoicesAreNamedAfterTheStageAndPlayWithTheirOpti
     for (const bool paused : {false, true}) {
       ScriptSound::Voice* voice = list_.PlayVoice(c.number, 6, paused);
       ASSERT_NE(voice, nullptr) << "a handle whether or not it plays";
-      EXPECT_EQ(list_.FindVoice(voice), voice);
+      EXPECT_EQ(list_.FindVoice(voice->GetSerial()), voice);
       if (c.path[0] == '\0') {
         EXPECT_LT(voice->GetChannel(), 0);
         EXPECT_FALSE(voice->IsPlaying());
@@ -151,13 +161,14 @@ TEST_F(ScriptSoundListTest, AnEffectThatNeverPlayedWaitsForTheListToEmptyAndLeav
   effect->Pause(true);
   effect->Stop(0.5f);
   list_.Update();
-  EXPECT_EQ(list_.FindSe(effect), effect);
+  const uint64_t effectSerial = effect->GetSerial();
+  EXPECT_EQ(list_.FindSe(effectSerial), effect);
 
   ScriptSound::Voice* voice = list_.PlayVoiceFromPath(kVoice);
   ASSERT_NE(voice, nullptr);
   list_.StopAllSe();
-  EXPECT_EQ(list_.FindSe(effect), nullptr);
-  EXPECT_EQ(list_.FindVoice(voice), voice);
+  EXPECT_EQ(list_.FindSe(effectSerial), nullptr);
+  EXPECT_EQ(list_.FindVoice(voice->GetSerial()), voice);
   Sound::Update(0.1f);
   EXPECT_TRUE(voice->IsPlaying() || voice->IsHeld()) << "effects stopping leave voices playing";
 
@@ -180,11 +191,12 @@ TEST_F(ScriptSoundListTest, NoHandleForANamelessSoundAndNoAnswerForAForeignOne) 
   ScriptSound::Se* effect = list_.PlaySe("sb10010.hqa", 0, false, false);
   ASSERT_NE(voice, nullptr);
   ASSERT_NE(effect, nullptr);
-  EXPECT_EQ(list_.FindSe(voice), nullptr) << "a voice's address is not an effect";
-  EXPECT_EQ(list_.FindVoice(effect), nullptr);
-  const int local = 0;
-  EXPECT_EQ(list_.FindVoice(&local), nullptr);
-  EXPECT_EQ(list_.FindSe(nullptr), nullptr);
+  EXPECT_NE(voice->GetSerial(), effect->GetSerial());
+  EXPECT_EQ(list_.FindSe(voice->GetSerial()), nullptr) << "a voice's number is not an effect";
+  EXPECT_EQ(list_.FindVoice(effect->GetSerial()), nullptr);
+  EXPECT_EQ(list_.FindVoice(effect->GetSerial() + 1000), nullptr) << "a number never given";
+  EXPECT_EQ(list_.FindSe(0), nullptr);
+  EXPECT_EQ(list_.FindVoice(0), nullptr);
 }
 
 // An effect out of a loaded bank holds a channel: it is dropped once it has
@@ -212,12 +224,13 @@ TEST_F(ScriptSoundListTest, AnEffectFromABankIsDroppedOnceItEndsAndStopsWithTheE
   EXPECT_TRUE(playing->IsPlaying());
 
   const int channel = playing->GetChannel();
+  const uint64_t playingSerial = playing->GetSerial();
   playing->Stop(0.0f);
   for (int frame = 0; frame < 10 && !ChannelIdle(channel); ++frame) Sound::Update(0.1f);
   ASSERT_TRUE(ChannelIdle(channel));
   list_.Update();
-  EXPECT_EQ(list_.FindSe(playing), nullptr);
-  EXPECT_EQ(list_.FindSe(held), held) << "a held effect waits to be resumed";
+  EXPECT_EQ(list_.FindSe(playingSerial), nullptr);
+  EXPECT_EQ(list_.FindSe(held->GetSerial()), held) << "a held effect waits to be resumed";
 
   const int heldChannel = held->GetChannel();
   list_.StopAllSe();

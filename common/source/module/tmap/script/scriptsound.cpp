@@ -110,9 +110,18 @@ int GetCurrentBgmNo(lua_State* L) {
 
 // ---- voices ----
 
+// A sound's handle in the script is its serial number in the list, held
+// as a light userdata value; the null handle (serial 0) names no sound.
+void PushSound(lua_State* L, const ScriptSound::Handle* sound) {
+  PushHandle(L, reinterpret_cast<const void*>(
+                    static_cast<uintptr_t>(sound != nullptr ? sound->GetSerial() : 0)));
+}
+
+uint64_t ReadSound(lua_State* L) { return reinterpret_cast<uintptr_t>(ReadHandle(L, 1)); }
+
 ScriptSound::Voice* FindVoice(lua_State* L) {
   const ScriptSoundList* list = Sounds(L);
-  return list != nullptr ? list->FindVoice(ReadHandle(L, 1)) : nullptr;
+  return list != nullptr ? list->FindVoice(ReadSound(L)) : nullptr;
 }
 
 int PlayVoice(lua_State* L) {
@@ -120,15 +129,15 @@ int PlayVoice(lua_State* L) {
   const bool option = ReadBool(L, 2);
   const bool paused = ReadBool(L, 3);
   ScriptSoundList* list = Sounds(L);
-  PushHandle(L, list != nullptr && !Skipping(L) ? list->PlayVoice(number, option ? 1 : 0, paused)
-                                                : nullptr);
+  PushSound(L, list != nullptr && !Skipping(L) ? list->PlayVoice(number, option ? 1 : 0, paused)
+                                               : nullptr);
   return 1;
 }
 
 int PlayVoiceFromPath(lua_State* L) {
   const char* path = ReadString(L, 1);
   ScriptSoundList* list = Sounds(L);
-  PushHandle(L, list != nullptr && !Skipping(L) ? list->PlayVoiceFromPath(path) : nullptr);
+  PushSound(L, list != nullptr && !Skipping(L) ? list->PlayVoiceFromPath(path) : nullptr);
   return 1;
 }
 
@@ -163,7 +172,7 @@ int IsPlayingVoice(lua_State* L) {
 
 ScriptSound::Se* FindSe(lua_State* L) {
   const ScriptSoundList* list = Sounds(L);
-  return list != nullptr ? list->FindSe(ReadHandle(L, 1)) : nullptr;
+  return list != nullptr ? list->FindSe(ReadSound(L)) : nullptr;
 }
 
 int PlaySE(lua_State* L) {
@@ -172,9 +181,9 @@ int PlaySE(lua_State* L) {
   const bool paused = ReadBool(L, 3);
   const bool duckAsEffect = ReadBool(L, 4);
   ScriptSoundList* list = Sounds(L);
-  PushHandle(L, list != nullptr && !Skipping(L)
-                    ? list->PlaySe(name, option ? 1 : 0, paused, duckAsEffect)
-                    : nullptr);
+  PushSound(L, list != nullptr && !Skipping(L)
+                   ? list->PlaySe(name, option ? 1 : 0, paused, duckAsEffect)
+                   : nullptr);
   return 1;
 }
 

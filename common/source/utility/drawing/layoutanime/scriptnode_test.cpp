@@ -189,6 +189,50 @@ TEST_F(ScriptTextTest, WrongEscapesFontsAndLengthsAreReportedAndTheTextStillLays
     EXPECT_NE(log.Text().find(c.message), std::string::npos) << log.Text();
     EXPECT_EQ(s.GetLaidOutText(), c.laidOut);
   }
+  // Five digits are read as the eight-digit value 000ABCDE.
+  native::testing::LogCapture log;
+  ScriptString five = Make("A$cABCDEZ");
+  ASSERT_EQ(five.GetRuns().size(), 2u);
+  const float expected[4] = {0.0f, float(0x0A) / 255, float(0xBC) / 255, float(0xDE) / 255};
+  for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(five.GetRuns()[1].color[i], expected[i]) << i;
+}
+
+// Each character shows once the reveal clock passes its time; the player's
+// message speed (option byte 23) scales the clock, fast-forward triples it
+// and the fastest speed shows everything at once. A run of ellipses is
+// typed five times slower, and "$d" brings a "$s" delay back.
+TEST_F(ScriptTextTest, TheRevealUncoversCharactersByTheirTimesAtThePlayersSpeed) {
+  const std::string e = "\xE2\x80\xA6";
+  EXPECT_EQ(Make((e + e + "A").c_str()).GetRevealTimes(),
+            (std::vector<int32_t>{0, 0, 0, 175, 175, 175, 350}));
+  EXPECT_EQ(Make("$s100A$dBC").GetRevealTimes(), (std::vector<int32_t>{0, 100, 135}));
+
+  struct Case {
+    uint8_t speed;
+    bool fast;
+    int32_t visible;  // of "ABCD" (0, 35, 70, 105 ms) after 50 ms
+  };
+  const Case cases[] = {{0, false, 1}, {1, false, 2}, {2, false, 3}, {1, true, 4}, {3, false, 4}};
+  static uint8_t speed = 1;
+  TMap::GetScriptStringHooks().optionByte = [](int index) -> uint8_t {
+    return index == 23 ? speed : 0;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.speed) + (c.fast ? " fast" : ""));
+    speed = c.speed;
+    ScriptString s("ABCD", 2, 0, 0, 400, 240, 0, 0, false, false, false, {});
+    EXPECT_EQ(s.visibleCount, 0);
+    s.UpdateReveal(0.05f, c.fast);
+    EXPECT_EQ(s.visibleCount, c.visible);
+  }
+  TMap::GetScriptStringHooks().optionByte = nullptr;
+
+  ScriptString s("ABCD", 2, 0, 0, 400, 240, 0, 0, false, false, false, {});
+  s.UpdateReveal(0.05f, false);
+  EXPECT_FALSE(s.RevealAll()) << "the rest was hidden";
+  EXPECT_EQ(s.visibleCount, 4);
+  EXPECT_TRUE(s.RevealAll());
+  EXPECT_EQ(s.visibleCount, 4);
 }
 
 TEST_F(ScriptTextTest, WrapColumnsBreakLinesAndKeepTheVariablesFound) {

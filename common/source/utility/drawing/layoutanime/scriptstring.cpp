@@ -636,8 +636,11 @@ void ScriptString::Draw(dav::RenderNode* parent) {
         float rect[4] = {};
         dav::Texture* texture = hooks.exclamationTexture(rect);
         if (texture == nullptr) continue;
+        // The rectangle found at placement; the one of now when the mark's
+        // texture was not there yet then.
+        const float* source = run.iconRect[2] > run.iconRect[0] ? run.iconRect : rect;
         sprite->SetTexture(texture);
-        sprite->SetSourceRect(run.iconRect[0], run.iconRect[1], run.iconRect[2], run.iconRect[3]);
+        sprite->SetSourceRect(source[0], source[1], source[2], source[3]);
         sprite->SetSize(run.rect[2] - run.rect[0], run.rect[3] - run.rect[1]);
       } else {
         continue;

@@ -210,11 +210,12 @@ TEST_F(MapEndTest, TheMapDropsEndedSoundsEachFrameAndARetryStopsTheRest) {
   ScriptSound::Voice* held = sounds->PlayVoiceFromPath(kVoice);
   ASSERT_NE(ended, nullptr);
   ASSERT_NE(held, nullptr);
+  const uint64_t endedSerial = ended->GetSerial();
   ended->Stop(0.0f);
   ASSERT_TRUE(SettleChannel(ended->GetChannel()));
   Frame(0);
-  EXPECT_EQ(sounds->FindVoice(ended), nullptr) << "the frame drops an ended voice";
-  EXPECT_EQ(sounds->FindVoice(held), held) << "and keeps one that waits to be resumed";
+  EXPECT_EQ(sounds->FindVoice(endedSerial), nullptr) << "the frame drops an ended voice";
+  EXPECT_EQ(sounds->FindVoice(held->GetSerial()), held) << "and keeps one that waits to be resumed";
 
   const int channel = held->GetChannel();
   map_->RestartStage();

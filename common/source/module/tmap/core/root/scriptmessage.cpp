@@ -19,6 +19,7 @@
 #include "common/source/module/flow/runningmap.h"
 #include "common/source/module/tmap/backlog/mapbacklog.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
+#include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/core/root/stagescriptrunner.h"
 #include "common/source/module/tmap/core/root/talkwindow.h"
@@ -484,6 +485,19 @@ uint8_t OptionByte(int index) {
   return index < 0 ? 0 : SystemBuffer::GetConfigParameter().Get(static_cast<size_t>(index));
 }
 
+// The map's resident exclamation mark ("bikkuri") for the "$b99" icon,
+// shown whole; null while the map's common textures do not hold it.
+dav::Texture* ExclamationTexture(float rect[4]) {
+  dav::Texture* texture = FindCommonDeviceTexture("bikkuri");
+  float width = 0.0f, height = 0.0f;
+  if (!GetDeviceTextureSize(texture, &width, &height)) return nullptr;
+  rect[0] = 0.0f;
+  rect[1] = 0.0f;
+  rect[2] = width;
+  rect[3] = height;
+  return texture;
+}
+
 }  // namespace
 
 Script::Family MessageScriptFunctions() { return kMessageFunctions; }
@@ -494,6 +508,7 @@ void InstallMessageHooks() {
   hooks.conditionLimits = ConditionLimits;
   hooks.armyColor = ArmyColor;
   hooks.optionByte = OptionByte;
+  hooks.exclamationTexture = ExclamationTexture;
 }
 
 void RemoveMessageHooks() {
@@ -502,6 +517,7 @@ void RemoveMessageHooks() {
   hooks.conditionLimits = nullptr;
   hooks.armyColor = nullptr;
   hooks.optionByte = nullptr;
+  hooks.exclamationTexture = nullptr;
 }
 
 }  // namespace TMap

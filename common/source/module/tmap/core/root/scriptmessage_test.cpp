@@ -358,6 +358,53 @@ TEST_F(ScriptMessageTest, AskingTwiceBeforeTheWindowRunsCreatesItOnceAndShowingF
   EXPECT_EQ(map_->GetBacklog()->GetLog().GetEntries().back().table, 1);
 }
 
+// The character-text forms: a text that names no character speaks as the
+// placeholder "dummyId"; the online form shows the communication frame
+// with the face, or neither when asked to hide the face; an empty text has
+// no face. Closing the front window is polled until it has closed.
+TEST_F(ScriptMessageTest, OnlineLinesUseTheCommunicationFrameAndUnknownSpeakersThePlaceholder) {
+  StartMap();
+  const std::string script =
+      "function Page()\n"
+      "  while not System.IsShowNextMessage() do coroutine.yield() end\n"
+      "end\n"
+      "function Startup()\n"
+      "  while not System.IsReadyMessageWindow() do coroutine.yield() end\n"
+      "  System.ShowMessageOnline(10, 'NOBODY', false)\n"
+      "  Page()\n"
+      "  System.ShowMessageOnline(11, 'NOBODY', true)\n"
+      "  Page()\n"
+      "  System.ShowMessageWithCharacterId(10, '')\n"
+      "  Page()\n"
+      "  System.CloseMessageWindowFront()\n"
+      "  assert(not System.IsCloseMessageWindowFront())\n"
+      "  while not System.IsCloseMessageWindowFront() do coroutine.yield() end\n"
+      "  System.CloseMessageWindow()\n"
+      "end\n";
+  struct Seen {
+    std::string faceSet;
+    bool communication;
+    bool operator==(const Seen&) const = default;
+  };
+  std::vector<Seen> seen;
+  bool waiting = false;  // a page is shown and not yet read
+  const auto frame = [&](int, float, Input::ButtonState& pad) {
+    const TalkWindow* talk = Find<TalkWindow>();
+    const bool shown = talk != nullptr && talk->GetWindowState() == TalkWindow::kPageShown &&
+                       !talk->IsPageFinished();
+    if (shown && !waiting) {
+      const TalkWindow::Speaker& speaker = talk->GetSpeaker(talk->GetFrontSlot());
+      seen.push_back({speaker.faceSet, speaker.communication});
+    }
+    waiting = shown;
+    if (shown) pad.triggered = Input::kConfirm;
+  };
+  std::string log;
+  ASSERT_TRUE(Play(script, frame, 900, &log)) << log;
+  EXPECT_EQ(seen, (std::vector<Seen>{{"dummyId", true}, {"", false}, {"", false}}));
+  EXPECT_NE(log.find("dummyId"), std::string::npos) << "its face set is asked for: " << log;
+}
+
 // A caption block through the script: a chained caption (its entry's
 // fourth field 1) waits for the player, stays on screen once read and the
 // next caption goes below it; the last caption of the block fades the

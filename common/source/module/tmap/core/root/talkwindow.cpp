@@ -530,7 +530,7 @@ void TalkWindow::StopVoice() {
   ScriptSoundList* sounds = SoundList();
   if (ScriptSound::Voice* voice = sounds != nullptr ? sounds->FindVoice(voice_) : nullptr)
     voice->Stop(0.0f);
-  voice_ = nullptr;
+  voice_ = 0;
 }
 
 void TalkWindow::PlayVoice() {
@@ -543,7 +543,8 @@ void TalkWindow::PlayVoice() {
     return;
   }
   if (ScriptSoundList* sounds = SoundList())
-    voice_ = sounds->PlayTalkVoice(voiceName_.c_str(), 0, false);
+    if (const ScriptSound::Voice* voice = sounds->PlayTalkVoice(voiceName_.c_str(), 0, false))
+      voice_ = voice->GetSerial();
 }
 
 // ---- Motion and drawing -------------------------------------------------------------

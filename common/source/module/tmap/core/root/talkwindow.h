@@ -23,8 +23,8 @@
 // The layout "talkWindow" comes from the map's layout package; without it
 // the window prints the layout task's one line and runs on without its
 // frames (the text is still typed out and read), so an event never stalls.
-// The voice line is held as the address of its handle in the map's script
-// sound list, which the list answers for only while it holds it. Main
+// The voice line is held as its serial number in the map's script sound
+// list, which the list answers for only while it holds that voice. Main
 // thread only.
 
 #include <cstdint>
@@ -161,7 +161,7 @@ class TalkWindow : public LayoutTask, public TimingManager::Listener {
   const ScriptString* GetPage() const { return page_.get(); }
   const std::string& GetVoiceName() const { return voiceName_; }
   // The voice line's handle in the map's script sound list; null when none.
-  const void* GetVoiceHandle() const { return voice_; }
+  uint64_t GetVoiceHandle() const { return voice_; }
   float GetAutoWait() const { return autoWait_; }
 
   // The shared auto mode: off -> on (speed kept); on -> next speed, and
@@ -214,7 +214,7 @@ class TalkWindow : public LayoutTask, public TimingManager::Listener {
   uint8_t flags_ = 0;
   uint8_t pointerFlags_ = 0;
   int32_t front_ = 0;
-  const void* voice_ = nullptr;
+  uint64_t voice_ = 0;
   std::string voiceName_;
   float autoWait_ = 5.0f;
   float voiceClock_ = 0.0f;

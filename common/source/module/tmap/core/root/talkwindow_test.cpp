@@ -210,11 +210,20 @@ TEST_F(TalkWindowScreenTest, TheSampleStageOpensWithATalkOfFacesTypedLinesAndVoi
   EXPECT_EQ(talk->GetPage()->visibleCount, total);
   EXPECT_EQ(talk->GetFrontSlot(), 0);
   EXPECT_EQ(talk->GetVoiceName(), "S100_01A_0010");
-  EXPECT_NE(talk->GetVoiceHandle(), nullptr) << "the voice line was started";
+  EXPECT_NE(talk->GetVoiceHandle(), 0u) << "the voice line was started";
   const std::vector<uint8_t> first = Screenshot();
   const int full = Bright(first, kTextX0, kTextY0, kTextX1, kTextY1);
   EXPECT_GT(full, early + 20) << "more of the line is on screen once typed";
   const Rgb firstFace = face(first);
+
+  // A message's "$b99" mark is the map's resident exclamation mark, whole.
+  ScriptString mark("A$b99", TalkWindow::kFont, 0, 0, 400, 100, 0, 0, true, false, false, {});
+  const auto icon = std::find_if(mark.GetRuns().begin(), mark.GetRuns().end(),
+                                 [](const ScriptString::TextRun& run) { return run.icon != 0; });
+  ASSERT_NE(icon, mark.GetRuns().end());
+  EXPECT_EQ(std::vector<float>(icon->iconRect, icon->iconRect + 4),
+            (std::vector<float>{0.0f, 0.0f, 32.0f, 32.0f}));
+  mark.Release();
 
   // Decide reads the page; the second speaker answers in the other window
   // while the first recedes. Cancel while it types shows the rest of the

@@ -323,7 +323,7 @@ void Telop::StopVoice() {
   ScriptSoundList* sounds = SoundList();
   if (ScriptSound::Voice* voice = sounds != nullptr ? sounds->FindVoice(voice_) : nullptr)
     voice->Stop(0.0f);
-  voice_ = nullptr;
+  voice_ = 0;
 }
 
 void Telop::PlayVoice(const std::string& name) {
@@ -336,7 +336,10 @@ void Telop::PlayVoice(const std::string& name) {
     native::Log("[Telop] ボイス名(%s)が不正です。\n", name.c_str());
     return;
   }
-  if (ScriptSoundList* sounds = SoundList()) voice_ = sounds->PlayTalkVoice(name.c_str(), 0, false);
+  ScriptSoundList* sounds = SoundList();
+  if (const ScriptSound::Voice* voice =
+          sounds != nullptr ? sounds->PlayTalkVoice(name.c_str(), 0, false) : nullptr)
+    voice_ = voice->GetSerial();
 }
 
 }  // namespace TMap

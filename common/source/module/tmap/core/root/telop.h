@@ -28,8 +28,8 @@
 //
 // A block never grows past the bottom of the screen: a caption that would
 // start below it clears the block and takes its top place. The voice line
-// is held as the address of its handle in the map's script sound list,
-// which the list answers for only while it holds it. Main thread only.
+// is held as its serial number in the map's script sound list, which the
+// list answers for only while it holds that voice. Main thread only.
 
 #include <cfloat>
 #include <cstdint>
@@ -92,7 +92,7 @@ class Telop : public Task {
   // centred vertically in it; false for an index past the block.
   bool GetLineFrame(size_t index, float frame[4], bool* centred) const;
   const std::string& GetVoiceName() const { return voiceName_; }
-  const void* GetVoiceHandle() const { return voice_; }
+  uint64_t GetVoiceHandle() const { return voice_; }
   uint8_t GetLeadingBlankLines() const { return leadingBlankLines_; }
   int32_t GetBlockEndId() const { return blockEndId_; }
 
@@ -117,7 +117,7 @@ class Telop : public Task {
   float timeOut_ = FLT_MAX;
   uint8_t leadingBlankLines_ = 0;
   int32_t blockEndId_ = -1;
-  const void* voice_ = nullptr;
+  uint64_t voice_ = 0;
   std::string voiceName_;
   bool stageTalk_ = false;
 };

@@ -344,7 +344,7 @@ void TelopWindow::StopVoice() {
   ScriptSoundList* sounds = SoundList();
   if (ScriptSound::Voice* voice = sounds != nullptr ? sounds->FindVoice(voice_) : nullptr)
     voice->Stop(0.0f);
-  voice_ = nullptr;
+  voice_ = 0;
 }
 
 void TelopWindow::PlayVoice() {
@@ -357,7 +357,8 @@ void TelopWindow::PlayVoice() {
     return;
   }
   if (ScriptSoundList* sounds = SoundList())
-    voice_ = sounds->PlayTalkVoice(voiceName_.c_str(), 0, false);
+    if (const ScriptSound::Voice* voice = sounds->PlayTalkVoice(voiceName_.c_str(), 0, false))
+      voice_ = voice->GetSerial();
 }
 
 void TelopWindow::Draw(const TaskParam& param) {

@@ -83,7 +83,7 @@ class TelopWindow : public LayoutTask {
   float GetScaleY() const { return scale_[1]; }
   const ScriptString* GetMessage() const { return message_.get(); }
   const std::string& GetVoiceName() const { return voiceName_; }
-  const void* GetVoiceHandle() const { return voice_; }
+  uint64_t GetVoiceHandle() const { return voice_; }
 
  protected:
   void OnLayoutReady(const TaskParam& param) override;
@@ -119,7 +119,7 @@ class TelopWindow : public LayoutTask {
   bool voiceStarted_ = false;
   bool ellipsis_ = false;
   float scale_[2] = {0.0f, 0.0f};
-  const void* voice_ = nullptr;
+  uint64_t voice_ = 0;
   std::string voiceName_;
 };
 
