@@ -5227,7 +5227,7 @@ std::string BuildMapLayoutPackage() {
        // screens draw nothing of them yet.
        {"abilityHolder.zip", BuildAbilityHolderPackage()},
        {"teamInformation.zip", BuildTeamInformationPackage()},
-       {"unitTable.zip", BuildPlainPackage("unitTable")},
+       {std::string(kTroopsTableLayoutName) + ".zip", BuildTroopsTablePackage()},
 
        {std::string(kTalkWindowLayoutName) + ".zip", BuildTalkWindowPackage()},
        {std::string(kTalkWindow2LayoutName) + ".zip", BuildTalkWindow2Package()},
@@ -5388,6 +5388,110 @@ std::string BuildUnitSallyPackage() {
        External("Xmark_button", 980.0f, -20.0f), External("cursor_anime", 0.0f, 60.0f)},
       100.0f, 120.0f)};
   return BuildTreePackage(kUnitSallyLayoutName, {{kUnitSallyLayoutName, nodes}});
+}
+
+// The troops information: the panel, the army buttons, the detail area of
+// the cursor's unit (index, chips, marks, values of the three pages) and
+// the eight row slots, each showing the row layout.
+std::string BuildTroopsTablePackage() {
+  const std::vector<NodeSpec> detail = {
+      UnitColourSwitch("ArmyType", 560, 6.0f),
+      Text("CurrentIndex", 0.0f, 12.0f),
+      Label("IndexSlash", "/", 60.0f, 12.0f),
+      Text("MaxIndex", 80.0f, 12.0f),
+      Picture("UnitChip", 64.0f, 0.0f, 48.0f),
+      Picture("CharacterChip", 64.0f, 72.0f, 48.0f),
+      Folder("IsPlayerArmy",
+             {Label("GroupLabel", "G", 160.0f, 48.0f), Text("GroupNumber", 184.0f, 48.0f)}),
+      Label("IsEnemy", "ENEMY", 240.0f, 48.0f),
+      Label("IsFinishedAction", "DONE", 340.0f, 48.0f),
+      Switch(
+          "EnemyHeaderSwitch", 2,
+          {Folder("MachineValues",
+                  {Label("HpLabel", "HP", 0.0f, 0.0f), Text("CurrentHp", 60.0f, 0.0f),
+                   Label("EnLabel", "EN", 180.0f, 0.0f), Text("CurrentEn", 240.0f, 0.0f),
+                   Label("MoveLabel", "MOV", 360.0f, 0.0f), Text("MovingValue", 440.0f, 0.0f),
+                   Label("AttackLabel", "ATK", 0.0f, 36.0f), Text("AttackValue", 60.0f, 36.0f),
+                   Label("DefenseLabel", "DEF", 180.0f, 36.0f), Text("DefenseValue", 240.0f, 36.0f),
+                   Label("MobilityLabel", "MOB", 360.0f, 36.0f),
+                   Text("MobilityValue", 440.0f, 36.0f)}),
+           Folder("PilotValues",
+                  {Label("PilotLevelLabel", "Lv", 0.0f, 0.0f), Text("PilotLevel", 60.0f, 0.0f)})}),
+      Folder("Aptitudes",
+             {Label("SpaceLabel", "SPC", 0.0f, 0.0f), Text("SpaceValue", 0.0f, 28.0f),
+              Label("SkyLabel", "AIR", 90.0f, 0.0f), Text("SkyValue", 90.0f, 28.0f),
+              Label("GroundLabel", "GND", 180.0f, 0.0f), Text("GroundValue", 180.0f, 28.0f),
+              Label("SurfaceLabel", "SEA", 270.0f, 0.0f), Text("SurfaceValue", 270.0f, 28.0f),
+              Label("WaterLabel", "SUB", 360.0f, 0.0f), Text("WaterValue", 360.0f, 28.0f)},
+             0.0f, 200.0f),
+      Switch("IsSelectedUnit", 2,
+             {Label("MachinePageTitle", "MACHINE", 0.0f, 280.0f),
+              Label("PilotPageTitle", "PILOT", 0.0f, 280.0f)}),
+      Switch("IsSelectedSfs", 2, {Label("SfsPageTitle", "SFS", 160.0f, 280.0f)}),
+  };
+  const std::vector<NodeSpec> slot = {Folder("LoopOffset", {External(kTroopsRowLayoutName)})};
+  const std::vector<NodeSpec> nodes = {
+      Folder("Panel",
+             {Frame("BaseTex", 1300, -20.0f, -20.0f, 780.0f),
+              Folder("L1", {Button("L1Button"), Label("L1Text", "L1")}, 0.0f, 0.0f),
+              Folder("R1", {Button("R1Button"), Label("R1Text", "R1")}, 620.0f, 0.0f),
+              Folder("Detail", detail, 700.0f, 60.0f),
+              Folder("Rows", {Loop("UnitLoop", 8, slot, 0.0f, 0.0f)}, 0.0f, 0.0f),
+              ExternalOf("ScrollBarExternal", kScrollBarLayoutName, 660.0f, 68.0f),
+              External("Xmark_button", 1240.0f, -20.0f), External("cursor_anime", 0.0f, 68.0f)},
+             60.0f, 60.0f)};
+  return BuildTreePackage(kTroopsTableLayoutName, {{kTroopsTableLayoutName, nodes}});
+}
+
+// One row of the troops information: the group header above it, the
+// three page buttons over the row, the chips, marks, name and values, and
+// the status button.
+std::string BuildTroopsRowPackage() {
+  // The page buttons tell their page by their number.
+  const auto pageButton = [](const char* name, int pageNumber) {
+    NodeSpec button = RowButton(name, 136.0f);
+    button.value = pageNumber;
+    return button;
+  };
+  const std::vector<NodeSpec> nodes = {
+      Folder("GroupHeader",
+             {Switch("IsHeaderRaidGroup", 2,
+                     {Label("RaidHeader", "RAID", 0.0f, 0.0f), Label("GroupHeaderMark", "GROUP")}),
+              Text("GroupName", 100.0f, 0.0f)},
+             0.0f, -36.0f),
+      UnitColourSwitch("ArmyType", 640, 4.0f),
+      RowCursorPlate("IsSelectedList", 640, 70.0f),
+      Folder("UnitColumn", {pageButton("UnitButton", 0)}, 0.0f, 0.0f),
+      Folder("CharacterColumn", {pageButton("CharacterButton", 1)}, 136.0f, 0.0f),
+      Folder("SfsColumn", {pageButton("SfsButton", 2)}, 272.0f, 0.0f),
+      Picture("UnitChip", 56.0f, 4.0f, 6.0f),
+      Folder("IsVisibleCharacter", {Picture("CharacterChip", 56.0f, 140.0f, 6.0f)}),
+      Folder("IsVisibleSfs", {Picture("SfsChip", 56.0f, 276.0f, 6.0f),
+                              Label("IsFinishedActionSfs", "DONE", 276.0f, 44.0f)}),
+      Sprite("IsSelectedUnitChip", 0.0f, 0.0f),
+      Sprite("IsSelectedCharacterChip", 136.0f, 0.0f),
+      Sprite("IsSelectedSfsChip", 272.0f, 0.0f),
+      Label("IsFinishedAction", "DONE", 4.0f, 44.0f),
+      Label("IsRaidGroup", "RAID", 140.0f, 44.0f),
+      Label("IsEnemy", "ENEMY", 560.0f, 44.0f),
+      Folder("IsPlayerArmy", {Label("GroupLabel", "G"), Text("GroupNumber", 20.0f, 0.0f)}, 560.0f,
+             4.0f),
+      ClippedText("UnitName", 220, 420.0f, 4.0f),
+      Label("LevelLabel", "Lv", 420.0f, 36.0f),
+      Text("Level", 460.0f, 36.0f),
+      Switch(
+          "EnemyHeaderSwitch", 3,
+          {Folder("MachineColumns",
+                  {Label("HpLabel", "HP", 660.0f, 4.0f), Text("CurrentHp", 700.0f, 4.0f),
+                   Label("HpSlash", "/", 800.0f, 4.0f), Text("MaxHp", 820.0f, 4.0f),
+                   Folder("EnExternal",
+                          {Label("EnLabel", "EN", 660.0f, 36.0f), Text("CurrentEn", 700.0f, 36.0f),
+                           Label("EnSlash", "/", 800.0f, 36.0f), Text("MaxEn", 820.0f, 36.0f)})}),
+           Folder("PilotColumns"), Label("GenericPilot", "--", 660.0f, 4.0f)}),
+      Switch("IsSelectedUnit", 2),
+      Folder("Status", {Button("StatusButton"), Label("StatusText", "ST")}, 940.0f, 16.0f),
+  };
+  return BuildTreePackage(kTroopsRowLayoutName, {{kTroopsRowLayoutName, nodes}});
 }
 
 std::string BuildPlayerSallyPackage() {
@@ -6324,7 +6428,10 @@ bool WriteSampleData(const std::string& outputFolder) {
   if (!WriteFile(root / kGroupDispatchFeedbackPackagePath, BuildGroupDispatchFeedbackPackage()) ||
       !WriteFile(root / LayoutAnime::kExternalPackageFolder /
                      (std::string(kReturnedGroupsNumberLayoutName) + kPackageExtension),
-                 BuildReturnedGroupsNumberPackage()))
+                 BuildReturnedGroupsNumberPackage()) ||
+      !WriteFile(root / LayoutAnime::kExternalPackageFolder /
+                     (std::string(kTroopsRowLayoutName) + kPackageExtension),
+                 BuildTroopsRowPackage()))
     return false;
   if (!WriteFile(std::filesystem::path(outputFolder) / kProfileMoviePackagePath,
                  BuildProfileMoviePackage()))

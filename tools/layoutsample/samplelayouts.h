@@ -454,6 +454,17 @@ std::string BuildReplaceRaidGroupPackage();
 // externals "cursor_anime" and "Xmark_button". Every row button sits under
 // its row's chips and labels.
 inline constexpr const char* kUnitSallyLayoutName = "unitSally";
+// The troops information window "unitTable" (an entry of the map's layout
+// package): army buttons "L1Button" and "R1Button", the detail area of the
+// cursor's unit, and eight row slots "UnitLoop" whose folder "LoopOffset"
+// the window places; each row shows the external row layout
+// "oneUnitTable" (a package of the external folder) with the row's
+// buttons "UnitButton" (0), "CharacterButton" (1), "SfsButton" (2) and
+// "StatusButton", its chips, names and values.
+inline constexpr const char* kTroopsTableLayoutName = "unitTable";
+inline constexpr const char* kTroopsRowLayoutName = "oneUnitTable";
+std::string BuildTroopsTablePackage();
+std::string BuildTroopsRowPackage();
 inline constexpr float kUnitSallyPageStep = 340.0f;
 inline constexpr float kUnitSallyRowStep = 76.0f;
 std::string BuildUnitSallyPackage();

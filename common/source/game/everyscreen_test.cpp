@@ -456,6 +456,27 @@ const std::vector<Screen>& Screens() {
                                Press(kDown), Press(kDown), Press(kConfirm),
                                Await("map captured units", "List_MS", "TargetName")},
        {"List_Capture", "List_MS"}},
+      // The lists row's first entry: the troops information, the player's
+      // units with the detail area of the one under the cursor.
+      {"map troops information",
+       kToMapSystemMenu + Path{Press(kDown), Press(kDown), Press(kDown), Press(kConfirm),
+                               Await("map lists", "systemCommand", "SubCommandName"),
+                               Press(kConfirm),
+                               Await("map troops information", "unitTable", "MaxIndex")},
+       {"unitTable"}},
+      // The first shoulder button ("3") takes the cursor to the player's
+      // warship, the Argo; Launch, the sixth row of its menu, opens the
+      // unit sortie window over its group.
+      {"unit sortie window",
+       kToMapSystemMenu +
+           Path{Press(kCancel), Gone("systemCommand", "CommandName"),
+                Await("map", "systemCommandButton", "ButtonLabel"), Press(SDL_SCANCODE_3),
+                Await("warship on the cursor", "simpleStatus", "CharacterName"), Press(kConfirm),
+                AwaitPressed(kConfirm, nullptr, nullptr, "warship command menu", "command",
+                             "CommandName"),
+                Press(kDown), Press(kDown), Press(kDown), Press(kDown), Press(kDown),
+                Press(kConfirm), Await("unit sortie window", "unitSally", "MasterTitle")},
+       {"unitSally"}},
       {"management menu",
        TopMenuRow(1) + Path{Await("management menu", "BriefingTop", "MenuName")},
        {"BriefingTop", "BriefingBG"}},

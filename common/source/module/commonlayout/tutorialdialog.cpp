@@ -312,6 +312,13 @@ TutorialListPanel::TutorialListPanel(int32_t priority, InformationMessage* infor
 
 TutorialListPanel::~TutorialListPanel() { Close(); }
 
+bool TutorialListPanel::RequestClose() {
+  if (state_ != kWaiting) return false;
+  state_ = kFadingOut;
+  timer_ = 0.0f;
+  return true;
+}
+
 void TutorialListPanel::Close() {
   if (closed_) return;
   closed_ = true;

@@ -116,6 +116,9 @@ class TutorialListPanel {
   void Draw();
   // Unloads both layouts and frees the dialog and the entries.
   void Close();
+  // While the list waits for input: it fades out as on cancel (true);
+  // otherwise false and nothing changes.
+  bool RequestClose();
 
   // Moves the cursor by a step, wrapping, the window following (the
   // dialog's paging moves the list along).

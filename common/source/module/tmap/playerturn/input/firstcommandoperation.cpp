@@ -20,6 +20,7 @@
 #include "common/source/module/tmap/window/menu/commandmenu.h"
 #include "common/source/module/tmap/window/menu/systemcommandmenu.h"
 #include "common/source/module/tmap/window/menu/terrainwindow.h"
+#include "common/source/module/tmap/window/menu/variouswindow.h"
 #include "common/source/module/tmap/window/troopsinformation.h"
 #include "common/source/system/input/input.h"
 #include "common/source/system/sound/sound.h"
@@ -315,10 +316,9 @@ void FirstCommandOperation::RunShortcut(int number, bool forward) {
       StartShortcutTask(number, kSystemQuestList, kQuestListStageMode);
       break;
     case 7:
-      // The various-information window is not part of this map.
-      native::Log("[TMap::FirstCommandOperation] shortcut %d: this map has no window for it\n",
-                  number);
-      Sound::Specific::GetSe().Play(kRefusedSound, nullptr);
+      // The information windows' cycle; it keeps the input while the
+      // modifier stays held.
+      root->AddTask(new VariousWindow, kPriorityLast);
       break;
     case 8:
       if (Task* backlog = root->FindTask(TaskType::kBacklog)) {

@@ -94,6 +94,9 @@ class FirstCommandOperation final : public MapControllerOperation {
   static constexpr const char* kRefusedSound = "sa00070.hqa";
 
   void SetOptions(const Options& options) { options_ = options; }
+  // The modifier's shortcut is over (the information cycle stopped): the
+  // shoulder buttons step through units again when released.
+  void ClearShortcutLatch() { shortcutLatch_ = 0; }
   const UnitCommandList& GetCommandMenu() const { return menu_; }
   bool HasCommandMenu() const { return menuOpen_; }
   const std::vector<SystemMenuItem>& GetSystemMenu() const { return systemMenu_; }

@@ -4,7 +4,12 @@
 #include <cmath>
 
 #include "common/source/module/database/army.h"
+#include "common/source/module/database/records.h"
+#include "common/source/module/database/specid.h"
 #include "common/source/module/tmap/core/cursor/cursor.h"
+#include "common/source/module/tmap/core/piece/komaplayer.h"
+#include "common/source/module/tmap/core/resource/resourceloader.h"
+#include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/task/tutorialrequest.h"
 #include "common/source/module/tmap/core/unit/unit.h"
@@ -53,6 +58,12 @@ constexpr uint32_t kDestNoGroupAttack = 1u << 14;
 constexpr uint8_t kDestDrawSallyMark = 1u << 4;
 constexpr uint8_t kDestTintAllMove = 1u << 0;
 constexpr float kDestRangeScale = 1.0f;
+// The launch preview: translucent, drawn over the warship.
+constexpr float kDestPreviewAlpha = 0.65f;
+constexpr int32_t kDestPreviewPriority = 150200;
+// Piece kinds with a piece package of their own.
+constexpr uint8_t kDestFirstPieceKind = 3;
+constexpr uint8_t kDestNoPieceKind = 4;
 
 void PlayDestSound(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
 
@@ -86,6 +97,24 @@ SelectUnitDestination::SelectUnitDestination(Unit* unit, uint16_t typeId)
   if (unit_->rider != nullptr) flags_ |= kFlagHadRider;
 }
 
+SelectUnitDestination::SelectUnitDestination(Unit* unit, Unit* warship)
+    : SelectUnitDestination(unit, kTypeId) {
+  warship_ = warship;
+  if (unit_ == nullptr || warship_ == nullptr) return;
+  // Aboard, the unit is on no map of its own: the warship's is searched.
+  if (map_ == nullptr) {
+    map_ = warship_->map;
+    cursor_ = map_ != nullptr ? map_->GetCursor() : nullptr;
+    cursorCell_ = map_ != nullptr ? map_->GetCursorCell() : CellPos::None();
+  }
+  homeDirection_ = direction_ = warship_->direction;
+  std::vector<Cell*> cells;
+  warship_->CollectOccupiedCells(&cells);
+  for (const Cell* c : cells) startCells_.push_back(c->GetPos());
+  if (startCells_.empty() && warship_->cell != CellPos::None())
+    startCells_.push_back(warship_->cell);
+}
+
 SelectUnitDestination::~SelectUnitDestination() = default;
 
 Task* SelectUnitDestination::Make(Unit* subject, Unit* other, uintptr_t data) {
@@ -114,7 +143,7 @@ bool SelectUnitDestination::Calculate(Calculations& calcs, RenderTasks& renders,
   for (int i = 0; i < count; ++i) {
     const auto dir = static_cast<uint8_t>((direction_ + i) % 4);
     if (calcs[dir] == nullptr) {
-      calcs[dir] = std::make_unique<UnitMoveCalculation>(unit_, dir, nullptr, layer);
+      calcs[dir] = std::make_unique<UnitMoveCalculation>(unit_, dir, &startCells_, layer);
     }
     if (!calcs[dir]->IsDone()) {
       calcs[dir]->Step();
@@ -160,6 +189,10 @@ void SelectUnitDestination::Update(const TaskParam& param) {
     End();
     return;
   }
+  for (LaunchPreview& preview : previews_) {
+    if (preview.piece != nullptr) preview.piece->Update(param);
+  }
+  if (IsLaunch()) LoadPreviewPieces();
   switch (state_) {
     case kCalculatePrimary:
       if (Calculate(calculations_[0], renderTasks_[0], primaryLayer_)) {
@@ -267,6 +300,7 @@ void SelectUnitDestination::FollowShownRange() {
 
 void SelectUnitDestination::Draw(const TaskParam& param) {
   if (state_ != kChoosing && state_ != kSettleClick) return;
+  DrawPreviewPieces(param);
   if (MoveRangeRenderTask* render = CurrentRenderTask()) render->Draw(param);
   if (rangeRenderer_ != nullptr) rangeRenderer_->Draw(param);
 }
@@ -382,6 +416,7 @@ void SelectUnitDestination::ExecuteMove() {
   TaskRegistry* root = GetRoot();
   MoveUnit* move = nullptr;
   if (!unit_->HasRegularFootprint()) {
+    if (unit_->IsAboard() && calc != nullptr) PlaceAtStart(calc->FindNearestStart(d, false));
     if (IsIrregular()) {
       unit_->SetDirection(direction_, true);
     } else {
@@ -391,7 +426,14 @@ void SelectUnitDestination::ExecuteMove() {
   } else {
     std::vector<CellPos> route;
     if (calc != nullptr) calc->BuildPath(&route, d);
-    if (unit_->mount != nullptr) {
+    if (unit_->IsAboard() && !route.empty()) {
+      // Out of the warship at the route's start, facing along it.
+      PlaceAtStart(route.back());
+      if (route.size() > 1) unit_->TurnTowardsCell(route[route.size() - 2], false);
+      if (unit_->terrainLayer == kDestNoLayer && warship_ != nullptr) {
+        unit_->ChangeTerrainLayer(warship_->terrainLayer, true);
+      }
+    } else if (unit_->mount != nullptr) {
       Unit* platform = unit_->mount;
       platform->SetRider(nullptr);
       if (shownLayer_ != kDestNoLayer) unit_->ChangeTerrainLayer(shownLayer_, false);
@@ -548,10 +590,15 @@ void SelectUnitDestination::CloseMenu(bool cancelled) {
 
 void SelectUnitDestination::UndoMove() {
   unit_->SetDirection(homeDirection_, true);
-  if (homeCell_ != unit_->cell && homeCell_ != CellPos::None()) {
-    map_->PlaceUnitNear(unit_, homeCell_, false);
+  if (homeCell_ == CellPos::None()) {
+    // It came out of the warship: back aboard, a rider it carried with it.
+    Unit* rider = unit_->rider;
+    unit_->GoAboard();
+    if (rider != nullptr && rider->IsAboard()) unit_->SetRider(rider);
+  } else {
+    if (homeCell_ != unit_->cell) map_->PlaceUnitNear(unit_, homeCell_, false);
+    if (shownLayer_ != kDestNoLayer) unit_->ChangeTerrainLayer(shownLayer_, false);
   }
-  if (shownLayer_ != kDestNoLayer) unit_->ChangeTerrainLayer(shownLayer_, false);
   unit_->drawFlags = static_cast<uint8_t>(unit_->drawFlags & ~kDestDrawSallyMark);
   unit_->SetPiecesDirection(direction_);
   if (IsIrregular()) {
@@ -567,6 +614,74 @@ void SelectUnitDestination::UndoMove() {
   // The choice begins again: so does the range's appearance.
   if (rangeRenderer_ != nullptr) rangeRenderer_->Restart();
   state_ = kPrepare;
+}
+
+void SelectUnitDestination::PlaceAtStart(CellPos start) {
+  map_->PlaceObjectAt(unit_, start, true, 1, false, false);
+  if (shownLayer_ != kDestNoLayer) unit_->ChangeTerrainLayer(shownLayer_, false);
+}
+
+void SelectUnitDestination::LoadPreviewPieces() {
+  if (previewState_ == 2) return;
+  ResourceManager* manager = FindResourceManager(GetRoot());
+  if (previewState_ == 0) {
+    previews_[0].unit = unit_;
+    previews_[1].unit = unit_->rider;
+    for (LaunchPreview& p : previews_) {
+      const uint8_t kind = p.unit != nullptr ? p.unit->GetPieceKind() : 0;
+      const Military::Machine* machine = p.unit != nullptr ? p.unit->GetUnitRecord() : nullptr;
+      p.done = kind < kDestFirstPieceKind || kind == kDestNoPieceKind || manager == nullptr ||
+               machine == nullptr || !machine->spec;
+      if (!p.done) p.package = manager->LoadKomaPkd(machine->getSpecId(), false);
+    }
+    previewState_ = 1;
+  }
+  bool all = true;
+  for (LaunchPreview& p : previews_) {
+    if (p.done) continue;
+    all = false;
+    if (p.model == nullptr) {
+      if (p.package == nullptr || p.package->IsFailed()) {
+        p.done = true;
+        continue;
+      }
+      if (!p.package->IsReady()) continue;
+      const std::string id = Database::formatSpecId(p.unit->GetUnitRecord()->getSpecId());
+      uint32_t size = 0;
+      const uint8_t* entry = p.package->FindEntry((id + "a.zip").c_str(), &size);
+      if (entry == nullptr) {
+        p.done = true;
+        continue;
+      }
+      p.model = manager->LoadKomaPackage((id + "a").c_str(), entry, size, false);
+    }
+    if (p.model == nullptr || p.model->IsFailed()) {
+      p.done = true;
+      continue;
+    }
+    if (!p.model->IsReady()) continue;
+    p.piece = std::make_unique<KomaPlayer>(p.model->GetZipHandle(), &p.model->GetTextures(), true,
+                                           nullptr, direction_, p.unit->terrainLayer, true, false);
+    p.piece->SetCellPosition(warship_->cell.x, warship_->cell.y);
+    p.piece->SetColor(1.0f, 1.0f, 1.0f, kDestPreviewAlpha);
+    p.piece->SetDrawPriority(kDestPreviewPriority);
+    p.piece->playerFlags =
+        static_cast<uint8_t>(p.piece->playerFlags & ~KomaPlayer::kFlagVisibleUseMapWeapon);
+    p.done = true;
+  }
+  if (all) previewState_ = 2;
+}
+
+void SelectUnitDestination::DrawPreviewPieces(const TaskParam& param) {
+  // Once the unit stands on the map the preview has nothing to show.
+  if (!unit_->IsAboard()) return;
+  for (LaunchPreview& preview : previews_) {
+    if (preview.piece != nullptr) preview.piece->Draw(param);
+  }
+}
+
+const KomaPlayer* SelectUnitDestination::GetPreviewPiece(int which) const {
+  return which == 0 || which == 1 ? previews_[static_cast<size_t>(which)].piece.get() : nullptr;
 }
 
 void SelectUnitDestination::RestorePieceMarks() {
@@ -610,7 +725,10 @@ void SelectUnitDestination::Terminate(const TaskParam& param) {
       unit_->SetPieceColor(1.0f, 1.0f, 1.0f, 1.0f);
     }
     ShowUnit();
+    // The rider a launch preview showed stays with the warship.
+    if (unit_->IsAboard() && unit_->rider != nullptr) unit_->SetRider(nullptr);
   }
+  for (LaunchPreview& preview : previews_) preview.piece.reset();
   if (cursor_ != nullptr) {
     cursor_->flags = static_cast<uint8_t>(cursor_->flags &
                                           ~(Cursor::kFlagInvalidCell | Cursor::kFlagTurnButtons));

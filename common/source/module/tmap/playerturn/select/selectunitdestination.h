@@ -34,6 +34,9 @@ namespace TMap {
 
 class CommandRangeRenderer;
 class Cursor;
+class KomaLoader;
+class KomaPlayer;
+class PkdLoader;
 class Map;
 class MoveRangeRenderTask;
 class Unit;
@@ -68,6 +71,11 @@ class SelectUnitDestination final : public MapControllerOperation, public Moving
 
   // The move of `unit` from its cell (command 1001 or 1002).
   SelectUnitDestination(Unit* unit, uint16_t typeId);
+  // The launch of `unit` (aboard, or the carrier platform it rides) from
+  // its group's `warship` (type 94): the range starts from the warship's
+  // cells, facing the warship's way, and a translucent piece of the unit
+  // (and of its rider) stands on the warship while the cell is chosen.
+  SelectUnitDestination(Unit* unit, Unit* warship);
   ~SelectUnitDestination() override;
   // The command table's maker for the move commands (1001, 1002, 1037):
   // the selection for `subject`, of type 94; the table gives the type the
@@ -101,6 +109,11 @@ class SelectUnitDestination final : public MapControllerOperation, public Moving
   Unit* GetUnit() const override { return unit_; }
   uint8_t GetDirection() const { return direction_; }
   CellPos GetHomeCell() const { return homeCell_; }
+  // The warship's cells a launch starts from; empty for an ordinary move.
+  const std::vector<CellPos>& GetStartCells() const { return startCells_; }
+  // The launch preview of the unit (0) or of its rider (1); null until
+  // built, for an ordinary move, and when the piece cannot be had.
+  const KomaPlayer* GetPreviewPiece(int which) const;
   // The range on screen (null until calculated).
   const UnitMoveCalculation* GetCurrentCalculation() const;
   const MoveRangeRenderTask* GetCurrentRenderTask() const;
@@ -144,9 +157,30 @@ class SelectUnitDestination final : public MapControllerOperation, public Moving
   void RestorePieceMarks();
   void ShowUnit();
   bool IsIrregular() const;
+  bool IsLaunch() const { return !startCells_.empty(); }
+  // Builds the launch preview pieces a step at a time as their packages
+  // come in; a package that fails leaves its piece out.
+  void LoadPreviewPieces();
+  void DrawPreviewPieces(const TaskParam& param);
+  // The launched unit goes from the warship's start cell `start` onto
+  // the map, taking `shownLayer_` when one is chosen.
+  void PlaceAtStart(CellPos start);
+
+  struct LaunchPreview {
+    Unit* unit = nullptr;
+    std::shared_ptr<PkdLoader> package;
+    std::shared_ptr<KomaLoader> model;
+    std::unique_ptr<KomaPlayer> piece;
+    bool done = false;
+  };
 
   uint8_t state_ = kCalculatePrimary;
+  // 0 packages not requested, 1 requested, 2 preview pieces built.
+  uint8_t previewState_ = 0;
   Unit* unit_;
+  Unit* warship_ = nullptr;
+  std::vector<CellPos> startCells_;
+  std::array<LaunchPreview, 2> previews_;
   Map* map_ = nullptr;
   CellPos homeCell_ = CellPos::None();
   uint8_t homeDirection_ = 0;

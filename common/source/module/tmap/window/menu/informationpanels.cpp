@@ -15,6 +15,7 @@
 #include "common/source/module/tmap/playerturn/input/mapcontrolleroperation.h"
 #include "common/source/module/tmap/window/menu/announcewindow.h"
 #include "common/source/module/tmap/window/menu/informationmessage.h"
+#include "common/source/module/tmap/window/troopsinformation.h"
 #include "common/source/system/task/basetaskhandler.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "native/log.h"
@@ -60,6 +61,7 @@ void NoteQuest(std::vector<uint16_t>* list, uint16_t questId) {
 
 constexpr uint16_t kSystemQuestList = 9;
 constexpr uint16_t kSystemWarRecords = 16;
+constexpr uint16_t kSystemTroopsInformation = 11;
 
 }  // namespace
 
@@ -71,6 +73,9 @@ void InstallInformationPanelTasks() {
       });
   MapControllerOperation::SetCommandTaskFactory(
       kSystemWarRecords, [](Unit*, Unit*, uintptr_t) -> Task* { return new WarRecordsPanel; });
+  MapControllerOperation::SetCommandTaskFactory(
+      kSystemTroopsInformation,
+      [](Unit*, Unit*, uintptr_t) -> Task* { return new TroopsInformation; });
   MapControllerOperation::SetCommandTaskFactory(
       kSystemCaptureList, [](Unit*, Unit*, uintptr_t) -> Task* { return new CaptureList; });
   MapControllerOperation::SetCommandTaskFactory(

@@ -603,7 +603,9 @@ void UnitSallyWindow::Sortie() {
       }
     }
   }
-  root->AddTask(new SelectUnitDestination(mover, SelectUnitDestination::kTypeId), kPriorityLast);
+  // The mover sets out from the cells of its group's warship.
+  Unit* warship = unit->IsWarship() ? unit : mover->GetGroupWarship();
+  root->AddTask(new SelectUnitDestination(mover, warship), kPriorityLast);
   const Military::Member* member = mover->GetMember();
   if (member != nullptr && member->isSfs() && !IsTutorialShown(kPlatformTutorial))
     RequestTutorial(kPlatformTutorial);

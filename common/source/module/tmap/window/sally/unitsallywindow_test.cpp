@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "common/source/module/tmap/playerturn/command/unitcommandlist.h"
 #include "common/source/module/tmap/playerturn/motion/movecursor.h"
 #include "common/source/module/tmap/playerturn/select/selectunitdestination.h"
+#include "common/source/module/tmap/playerturn/select/unitmovecalculation.h"
 #include "common/source/module/tmap/window/menu/commandmenu.h"
 #include "common/source/module/tmap/window/menu/statuspanel.h"
 #include "common/source/module/tmap/window/sally/testsupport/sortiestage.h"
@@ -35,6 +37,7 @@ constexpr uint32_t kDecide = 0x80;
 constexpr uint32_t kCancel = 0x100;
 constexpr const char* kPlayerUnit = MoveTest::kPlayerUnit;  // rides carrier platforms
 constexpr const char* kPlatform = "G1300U00300";
+constexpr CellPos kSallyWarshipCell{2, 4};
 
 // The player's input state as the unit command menu reports to it.
 class LaunchOperation final : public MapControllerOperation {
@@ -42,9 +45,9 @@ class LaunchOperation final : public MapControllerOperation {
   LaunchOperation() : MapControllerOperation(TaskType::kNone) {}
 };
 
-// Group 0 of the sortie stage gets a master and a first team aboard its
-// warship: leader L with its carrier platform P, A who has acted this turn
-// and O who is already out on the map; the second team stays empty.
+// Group 0 of the sortie stage gets its warship on the map at (2, 4) and a
+// master and a first team aboard it: leader L with its carrier platform P, A who has acted this
+// turn and O who is already out on the map; the second team stays empty.
 class UnitSallyWindowTest : public SortieStageTest {
  protected:
   void SetUp() override {
@@ -76,7 +79,6 @@ class UnitSallyWindowTest : public SortieStageTest {
       owned_.push_back(std::make_unique<Unit>(member));
       Unit* u = owned_.back().get();
       u->placement = Unit::kPlaced;
-      u->state |= Unit::kStateAboard;
       units_[name] = u;
       return member;
     };
@@ -85,8 +87,13 @@ class UnitSallyWindowTest : public SortieStageTest {
     ASSERT_TRUE(group->teams[0].setSfsMember(0, aboard("P", kPlatform)));
     ASSERT_TRUE(group->teams[0].setMember(1, aboard("A")));
     ASSERT_TRUE(group->teams[0].setMember(2, aboard("O")));
+    // The warship stands on the map with its crew aboard.
+    ASSERT_NO_FATAL_FAILURE(Put("g0", kSallyWarshipCell.x, kSallyWarshipCell.y));
+    for (const char* name : {"M", "L", "P", "A"}) {
+      units_.at(name)->GoAboard();
+      ASSERT_TRUE(units_.at(name)->IsAboard()) << name;
+    }
     units_["A"]->state |= Unit::kStateFinished;
-    units_["O"]->state &= ~Unit::kStateAboard;
     ASSERT_NO_FATAL_FAILURE(Put("O", 6, 3));
     operation_ = new LaunchOperation;
     registry_.AddTask(operation_, Task::kPriorityLast);
@@ -297,6 +304,83 @@ TEST_F(UnitSallyWindowTest, TheRowMenuOffersWhatTheCursorUnitAllows) {
   ASSERT_NE(selection, nullptr);
   EXPECT_EQ(selection->GetUnit(), units_.at("L"));
   layouts.RemoveLayout("command", true);
+}
+
+// The master launched: its range starts from the warship's cells, it
+// leaves the warship at the route's start and walks to the chosen cell;
+// cancelling the after-move menu sends it aboard again, and cancelling the
+// choice then ends the suspended window too.
+TEST_F(UnitSallyWindowTest, ALaunchSetsOutFromTheWarshipAndCancelSendsTheUnitBack) {
+  Unit* warship = units_.at("g0");
+  Unit* master = units_.at("M");
+  // The map in play, whose cursor the pad moves.
+  world_->GetStage()->SwitchMap(0);
+  map_->SetCursorCell(warship->cell);
+  UnitSallyWindow* window = Open();
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(CursorName(window), "M");
+  Press(kDecide);
+  ASSERT_TRUE(RunUntil([this] { return registry_.FindTask(SelectUnitDestination::kTypeId); }));
+  auto* selection =
+      dynamic_cast<SelectUnitDestination*>(registry_.FindTask(SelectUnitDestination::kTypeId));
+  ASSERT_NE(selection, nullptr);
+  ASSERT_EQ(selection->GetUnit(), master);
+  // The running map's root holds the stage the state looks up; this
+  // registry holds none, so the state is told it.
+  selection->SetStage(world_->GetStage());
+  std::vector<Cell*> occupied;
+  warship->CollectOccupiedCells(&occupied);
+  std::vector<CellPos> shipCells;
+  for (const Cell* c : occupied) shipCells.push_back(c->GetPos());
+  ASSERT_FALSE(shipCells.empty());
+  EXPECT_EQ(selection->GetStartCells(), shipCells);
+  EXPECT_EQ(selection->GetDirection(), warship->direction);
+  ASSERT_TRUE(
+      RunUntil([selection] { return selection->GetStep() == SelectUnitDestination::kChoosing; }));
+  const UnitMoveCalculation* calc = selection->GetCurrentCalculation();
+  ASSERT_NE(calc, nullptr);
+  // The warship's own cell is no destination; the cell below it is, one
+  // step from the start.
+  Press(kDecide);
+  EXPECT_EQ(selection->GetStep(), SelectUnitDestination::kChoosing);
+  EXPECT_TRUE(master->IsAboard());
+  const CellPos target = warship->cell + CellPos{0, 1};
+  const UnitMoveCalculation::Cell* reached = calc->GetCell(target);
+  ASSERT_NE(reached, nullptr);
+  ASSERT_TRUE(reached->IsStop());
+  for (int i = 0; i < 6; ++i) Frame(kDown);
+  Frame(0);
+  ASSERT_TRUE(RunUntil([this] { return map_->IsCursorIdle(true); }));
+  ASSERT_EQ(map_->GetCursorCell(), target);
+  std::vector<CellPos> route;
+  calc->BuildPath(&route, target);
+  ASSERT_FALSE(route.empty());
+  Frame(kDecide);
+  EXPECT_EQ(selection->GetStep(), SelectUnitDestination::kStartMove);
+  EXPECT_TRUE(master->IsAboard());
+  // The next frame starts the move from the route's start on the warship.
+  Frame(0);
+  EXPECT_FALSE(master->IsAboard());
+  EXPECT_EQ(master->map, map_);
+  EXPECT_NE(std::find(shipCells.begin(), shipCells.end(), route.back()), shipCells.end());
+  ASSERT_TRUE(RunUntil([selection] {
+    return selection->GetStep() == SelectUnitDestination::kAfterMove && selection->HasCommandMenu();
+  }));
+  EXPECT_EQ(master->cell, target);
+  EXPECT_EQ(map_->GetCell(target)->occupant, master);
+  // Cancelling the menu: back aboard, off the map, the choice again.
+  Press(kCancel);
+  EXPECT_TRUE(master->IsAboard());
+  EXPECT_EQ(master->cell, CellPos::None());
+  EXPECT_EQ(map_->GetCell(target)->occupant, nullptr);
+  ASSERT_TRUE(
+      RunUntil([selection] { return selection->GetStep() == SelectUnitDestination::kChoosing; }));
+  EXPECT_EQ(Window(), window);
+  Press(kCancel);
+  EXPECT_TRUE(RunUntil([this] {
+    return registry_.FindTask(SelectUnitDestination::kTypeId) == nullptr && Window() == nullptr;
+  }));
+  EXPECT_TRUE(master->IsAboard());
 }
 
 }  // namespace

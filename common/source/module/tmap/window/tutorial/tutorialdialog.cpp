@@ -93,6 +93,8 @@ Tutorial::~Tutorial() {
   if (panel_ != nullptr) panel_->Close();
 }
 
+bool Tutorial::RequestClose() { return panel_ != nullptr && panel_->RequestClose(); }
+
 void Tutorial::Initialize(const TaskParam& param) {
   Task::Initialize(param);
   TaskRegistry* root = GetRoot();

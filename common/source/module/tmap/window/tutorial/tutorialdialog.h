@@ -75,6 +75,9 @@ class Tutorial final : public Task {
   void GetInformationMessageId(int32_t* messageId, int32_t* hideCount) override;
 
   CommonLayout::TutorialListPanel* GetPanel() const { return panel_.get(); }
+  // The list fades out and the task ends, when the list takes input
+  // (true); otherwise false.
+  bool RequestClose();
 
  private:
   std::unique_ptr<CommonLayout::TutorialListPanel> panel_;

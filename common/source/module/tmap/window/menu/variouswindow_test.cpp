@@ -1,0 +1,255 @@
+#include "common/source/module/tmap/window/menu/variouswindow.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "common/source/module/flow/configparameter.h"
+#include "common/source/module/tmap/core/utility/maptext.h"
+#include "common/source/module/tmap/playerturn/input/firstcommandoperation.h"
+#include "common/source/module/tmap/playerturn/motion/movecursor.h"
+#include "common/source/module/tmap/window/menu/informationpanels.h"
+#include "common/source/module/tmap/window/menu/statuspanel.h"
+#include "common/source/module/tmap/window/sally/testsupport/sortiestage.h"
+#include "common/source/module/tmap/window/troopsinformation.h"
+#include "common/source/system/input/input.h"
+#include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "common/source/utility/drawing/layoutanime/textnode.h"
+#include "tools/layoutsample/samplelayouts.h"
+
+namespace TMap {
+namespace {
+
+constexpr float kCycleFrame = 1.0f / 59.94f;
+constexpr auto kCycleWaitLimit = std::chrono::seconds(30);
+// Pad bits.
+constexpr uint32_t kCycleUp = 0x04;
+constexpr uint32_t kCycleNextPage = 0x08;
+constexpr uint32_t kCycleDown = 0x10;
+constexpr uint32_t kCyclePreviousPage = 0x20;
+constexpr uint32_t kCycleStatus = 0x40;
+constexpr uint32_t kCycleDecide = 0x80;
+constexpr uint32_t kCycleModifier = 0x200;
+constexpr uint32_t kCyclePreviousArmy = 0x400;
+constexpr uint32_t kCycleNextArmy = 0x800;
+// The options field of the modified first shoulder button's shortcut.
+constexpr size_t kCycleFirstShoulderShortcut = 28;
+
+// The sortie stage in the player phase: group 0's warship at (2, 4) with
+// its master out at (6, 3); an allied warship (army 2) and three enemies
+// (army 3) each head a group of their own. The top input state runs, the
+// troops table is resident, and the modified first shoulder button opens
+// the information cycle.
+class InformationCycleTest : public SortieStageTest {
+ protected:
+  void SetUp() override {
+    SortieStageTest::SetUp();
+    if (HasFatalFailure()) return;
+    world_->GetStage()->SwitchMap(0);
+    Input::SetDeviceSource([this](Input::ButtonState& b, Input::MouseState& m, float) {
+      b.triggered = held_ & ~previous_;
+      b.repeat = b.triggered;
+      b.released = previous_ & ~held_;
+      b.held = held_;
+      previous_ = held_;
+      Input::ClearMouseState(m);
+    });
+    shortcut_ = SystemBuffer::GetConfigParameter().Get(kCycleFirstShoulderShortcut);
+    SystemBuffer::GetConfigParameter().Set(kCycleFirstShoulderShortcut, VariousWindow::kShortcut);
+    zip_ = LayoutSample::BuildTroopsTablePackage();
+    LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
+    layouts.AddResidentLayout(reinterpret_cast<const uint8_t*>(zip_.data()), zip_.size(),
+                              TroopsInformation::kLayoutName);
+    for (int i = 0; i < 600 && !layouts.IsPackageReady(TroopsInformation::kLayoutName); ++i)
+      layouts.UpdateNoInput(0.0f);
+    ASSERT_TRUE(layouts.IsPackageReady(TroopsInformation::kLayoutName));
+
+    Military::Group* group = Military::Buffers::get(0)->getGroup(0);
+    Military::Member* master = NewMember(MoveTest::kPlayerUnit, kSortiePilot);
+    owned_.push_back(std::make_unique<Unit>(master));
+    units_["M"] = owned_.back().get();
+    ASSERT_TRUE(group->setMaster(master));
+    ASSERT_NO_FATAL_FAILURE(Put("g0", 2, 4));
+    ASSERT_NO_FATAL_FAILURE(PutAll({{"M", 6, 3}, {"Ally", 8, 1}, {"E1", 7, 6}}));
+    map_->SetCursorCell({0, 0});
+    first_ = new FirstCommandOperation();
+    first_->SetStage(world_->GetStage());
+    registry_.AddTask(first_, Task::kPriorityLast);
+    registry_.MergeNewTasks();
+  }
+  void TearDown() override {
+    registry_.DestroyTasks();
+    SystemBuffer::GetConfigParameter().Set(kCycleFirstShoulderShortcut, shortcut_);
+    MapControllerOperation::ClearCommandTaskFactories();
+    Input::SetDeviceSource(nullptr);
+    SortieStageTest::TearDown();
+    LayoutAnime::GetGlobalManager().RemoveLayout(TroopsInformation::kLayoutName, true);
+  }
+
+  void Frame(uint32_t held) {
+    held_ = held;
+    Input::Update(&buttons_, &mouse_, 1.0f);
+    LayoutAnime::GetGlobalManager().Update(kCycleFrame, mouse_);
+    RunStageFrame(TaskParam{&buttons_, &mouse_, kCycleFrame, 0});
+    if (Task* window = registry_.FindTask(TroopsInformation::kTypeId))
+      window->Draw(TaskParam{nullptr, nullptr, 0.0f, 0});
+  }
+  void Press(uint32_t bit) {
+    Frame(bit);
+    Frame(0);
+  }
+  bool RunUntil(const std::function<bool()>& done, uint32_t held = 0) {
+    const auto until = std::chrono::steady_clock::now() + kCycleWaitLimit;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      Frame(held);
+    }
+    return true;
+  }
+  TroopsInformation* Troops() const {
+    return dynamic_cast<TroopsInformation*>(registry_.FindTask(TroopsInformation::kTypeId));
+  }
+  VariousWindow* Cycle() const {
+    for (Task* t : registry_.GetLiveTasks()) {
+      auto* cycle = dynamic_cast<VariousWindow*>(t);
+      if (cycle != nullptr && cycle->GetState() != Task::kEnded) return cycle;
+    }
+    return nullptr;
+  }
+  // The modifier held and the first shoulder button pressed under it.
+  void Switch() {
+    Frame(kCycleModifier);
+    Frame(kCycleModifier | kCyclePreviousArmy);
+    Frame(kCycleModifier);
+  }
+  std::string Text(const char* node) const {
+    LayoutAnime::LayAniPackage* package =
+        LayoutAnime::GetGlobalManager().FindPackage(TroopsInformation::kLayoutName);
+    auto* text =
+        package != nullptr ? package->GetNodeText(TroopsInformation::kLayoutName, node) : nullptr;
+    const char* words = text != nullptr ? text->GetText() : nullptr;
+    return words != nullptr ? words : "";
+  }
+
+  FirstCommandOperation* first_ = nullptr;
+  std::string zip_;
+  uint8_t shortcut_ = 0;
+};
+
+// The shortcut opens the cycle on the troops information, which takes no
+// input while the modifier is held; the next switch waits until the list
+// can close, then opens the quest list; letting go of the modifier ends
+// the cycle and hands the input to the window on screen.
+TEST_F(InformationCycleTest, TheModifiedShortcutCyclesTheWindowsAndReleaseHandsOverTheInput) {
+  InstallInformationPanelTasks();
+  Switch();
+  VariousWindow* cycle = Cycle();
+  ASSERT_NE(cycle, nullptr);
+  TroopsInformation* troops = Troops();
+  ASSERT_NE(troops, nullptr);
+  EXPECT_FALSE(troops->IsInputEnabled());
+  EXPECT_EQ(cycle->step, VariousWindow::kTroops);
+  // Still fading in: the list refuses to close and the cycle stays.
+  ASSERT_NE(troops->state, TroopsInformation::kInput);
+  Frame(kCycleModifier | kCyclePreviousArmy);
+  Frame(kCycleModifier);
+  EXPECT_EQ(cycle->step, VariousWindow::kTroops);
+  ASSERT_TRUE(
+      RunUntil([troops] { return troops->state == TroopsInformation::kInput; }, kCycleModifier));
+  // The pad does not reach the list while the cycle holds it.
+  Frame(kCycleModifier | kCycleDown);
+  EXPECT_EQ(troops->cursor[0], 0);
+  Frame(kCycleModifier);
+  Frame(kCycleModifier | kCyclePreviousArmy);
+  EXPECT_EQ(cycle->step, VariousWindow::kQuests);
+  EXPECT_GE(troops->state, TroopsInformation::kFadeOutStart);
+  Task* quests = registry_.FindTask(QuestList::kTypeId);
+  ASSERT_NE(quests, nullptr);
+  EXPECT_FALSE(quests->IsInputEnabled());
+  // Released: the cycle ends; the list fades out and goes.
+  Frame(0);
+  EXPECT_EQ(Cycle(), nullptr);
+  EXPECT_TRUE(RunUntil(
+      [this] { return Troops() == nullptr && registry_.FindTask(QuestList::kTypeId) == nullptr; }));
+
+  // Released on the first window: the troops information takes the pad.
+  Switch();
+  ASSERT_NE(Troops(), nullptr);
+  Frame(0);
+  EXPECT_EQ(Cycle(), nullptr);
+  EXPECT_TRUE(Troops()->IsInputEnabled());
+  ASSERT_TRUE(RunUntil([this] { return Troops()->state == TroopsInformation::kInput; }));
+  Press(0x100);
+  EXPECT_TRUE(RunUntil([this] { return Troops() == nullptr; }));
+}
+
+// Through the pad: the armies with units in turn, the rows wrapping only
+// on a new press, the column pages, the status panel, and decide moving
+// the map cursor to the unit.
+TEST_F(InformationCycleTest, TheTroopsListFollowsThePad) {
+  Switch();
+  Frame(0);
+  TroopsInformation* troops = Troops();
+  ASSERT_NE(troops, nullptr);
+  ASSERT_TRUE(RunUntil([troops] { return troops->state == TroopsInformation::kInput; }));
+  // Player: the warship heading group 1, then its master.
+  ASSERT_EQ(troops->army, 0);
+  ASSERT_EQ(troops->counts[0], 2);
+  EXPECT_EQ(troops->lists[0][0].unit, units_.at("g0"));
+  EXPECT_EQ(troops->lists[0][1].unit, units_.at("M"));
+  EXPECT_EQ(Text("MaxIndex"), ToFullWidthNumber(2, 0));
+  int32_t help = 0;
+  int32_t hide = 0;
+  troops->GetInformationMessageId(&help, &hide);
+  EXPECT_EQ(help, 4780);
+  // Only the player's army has units in this registry (no stage task
+  // lists the computer armies): the army keys keep it and say nothing.
+  for (uint32_t key : {kCycleNextArmy, kCyclePreviousArmy}) {
+    Press(key);
+    EXPECT_EQ(troops->army, 0) << key;
+  }
+  // Rows: up on the first row wraps to the last only on a new press.
+  Press(kCycleDown);
+  EXPECT_EQ(troops->cursor[0], 1);
+  EXPECT_EQ(Text("CurrentIndex"), ToFullWidthNumber(2, 0));
+  Frame(kCycleDown);
+  EXPECT_EQ(troops->cursor[0], 0) << "a new press on the last row wraps";
+  Frame(0);
+  Press(kCycleUp);
+  EXPECT_EQ(troops->cursor[0], 1);
+  EXPECT_EQ(troops->top[0], 0);
+  // Pages: the master rides no platform, so the platform page is passed
+  // over going forward (to the machine page) and backward (to the pilot's).
+  struct PageStep {
+    uint32_t key;
+    uint8_t page;
+  } const pages[] = {{kCycleNextPage, TroopsInformation::kPagePilot},
+                     {kCycleNextPage, TroopsInformation::kPageMachine},
+                     {kCyclePreviousPage, TroopsInformation::kPagePilot},
+                     {kCyclePreviousPage, TroopsInformation::kPageMachine}};
+  for (const PageStep& s : pages) {
+    Press(s.key);
+    EXPECT_EQ(troops->page, s.page) << s.key;
+  }
+  // The status panel of the cursor's unit hides the list until it ends;
+  // the list comes back with the same cursor.
+  Frame(kCycleStatus);
+  EXPECT_EQ(troops->state, TroopsInformation::kStatusOpen);
+  Frame(kCycleDown);
+  EXPECT_EQ(troops->cursor[0], 1) << "no input while the panel is open";
+  registry_.EndTask(StatusPanel::kTypeId);
+  ASSERT_TRUE(RunUntil([troops] { return troops->state == TroopsInformation::kInput; }));
+  EXPECT_EQ(troops->cursor[0], 1);
+  // Decide: the map cursor goes to the master and the list closes.
+  Frame(kCycleDecide);
+  const auto* move = dynamic_cast<const MoveCursor*>(registry_.FindTask(MoveCursor::kTypeId));
+  ASSERT_NE(move, nullptr);
+  EXPECT_EQ(move->GetTarget(), units_.at("M")->cell);
+  EXPECT_TRUE(RunUntil([this] { return Troops() == nullptr; }));
+}
+
+}  // namespace
+}  // namespace TMap
