@@ -4,7 +4,7 @@ the id sets "data/battle/table/idset.tbl" (sets 1..299) and
 weapon, scene condition ("animation"), cut-in and cut-in alias tables of
 "data/battle/table/", and the subtitles of the sample voice lines,
 "data/sound/voice/btl/text/<language folder>/text.tbl"; and the battle preset
-"data/battle/preset/sample.bvp" of the sample stage's first exchange.
+"data/tmap/battlePreset/sample.bvp" of the sample stage's first exchange.
 
 All little-endian, each beginning with its magic and version; tables with
 texts end with a language string table (tools/stringtable.py) that their
@@ -188,4 +188,4 @@ def build(out):
     write(os.path.join(table, "cutin_same.tbl"), cutin_aliases())
     for language in languages.LANGUAGE_FOLDERS:
         write(os.path.join(voice, "text", language, "text.tbl"), subtitles())
-    write(os.path.join(out, "data", "battle", "preset", "sample.bvp"), preset())
+    write(os.path.join(out, "data", "tmap", "battlePreset", "sample.bvp"), preset())

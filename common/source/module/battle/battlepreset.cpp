@@ -328,7 +328,7 @@ bool BattlePreset::BuildFromMap(const BattleData* data) {
 }
 
 std::string PresetPath(const char* name) {
-  return std::string("data/battle/preset/") + (name != nullptr ? name : "") + ".bvp";
+  return std::string("data/tmap/battlePreset/") + (name != nullptr ? name : "") + ".bvp";
 }
 
 bool LoadPresetFile(const char* path, BattlePreset* out) {

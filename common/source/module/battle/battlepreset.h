@@ -142,7 +142,7 @@ class BattlePreset {
 };
 
 // The name of a battle preset file of the data folder:
-// "data/battle/preset/<name>.bvp".
+// "data/tmap/battlePreset/<name>.bvp".
 std::string PresetPath(const char* name);
 
 // A ".bvp" record of a scripted battle: the block read from the file and

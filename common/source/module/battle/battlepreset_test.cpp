@@ -23,11 +23,12 @@ TEST(BattlePresetTest, APresetFileMustHaveTheBlocksSizeAndMagic) {
   ScriptTest::DataFolder folder;
   std::string good = Block(BattlePreset::kSize, BattlePreset::kMagic);
   good[BattlePreset::kStageNoAt] = 7;
-  folder.Write("data/battle/preset/good.bvp", good);
-  folder.Write("data/battle/preset/short.bvp",
+  folder.Write("data/tmap/battlePreset/good.bvp", good);
+  folder.Write("data/tmap/battlePreset/short.bvp",
                Block(BattlePreset::kSize - 1, BattlePreset::kMagic));
-  folder.Write("data/battle/preset/long.bvp", Block(BattlePreset::kSize + 4, BattlePreset::kMagic));
-  folder.Write("data/battle/preset/magic.bvp", Block(BattlePreset::kSize, 0x42565004));
+  folder.Write("data/tmap/battlePreset/long.bvp",
+               Block(BattlePreset::kSize + 4, BattlePreset::kMagic));
+  folder.Write("data/tmap/battlePreset/magic.bvp", Block(BattlePreset::kSize, 0x42565004));
   const struct {
     const char* name;
     bool ok;
@@ -42,7 +43,7 @@ TEST(BattlePresetTest, APresetFileMustHaveTheBlocksSizeAndMagic) {
     EXPECT_EQ(preset.U32(BattlePreset::kStageNoAt), c.ok ? 7u : 99u) << "untouched on failure";
     EXPECT_EQ(log.Text().find("## Btl::BattlePreset") != std::string::npos, !c.ok) << log.Text();
   }
-  EXPECT_EQ(PresetPath("good"), "data/battle/preset/good.bvp");
+  EXPECT_EQ(PresetPath("good"), "data/tmap/battlePreset/good.bvp");
 }
 
 TEST(BattlePresetTest, ClearClampAndBoundedFields) {

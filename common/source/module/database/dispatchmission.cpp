@@ -409,9 +409,11 @@ constexpr double kRepeatStep = 0.15;
 
 int32_t ChanceOf(double rate) { return static_cast<int32_t>(rate * 100.0); }
 
-// A roll of 0..99 below the chance.
+// A roll of 0..99 below the chance. The mission's roll is the output
+// modulo 100 (the uneven tail drawn again), not the bucketed integer draw
+// of the shared distributions.
 bool Hits(MersenneTwister& engine, int32_t chance) {
-  return MersenneTwister::NextInt(engine, 0, 99) < chance;
+  return static_cast<int32_t>(MersenneTwister::NextIndex(engine, 100)) < chance;
 }
 
 }  // namespace

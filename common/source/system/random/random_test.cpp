@@ -4,6 +4,11 @@
 #include <cstdint>
 #include <vector>
 
+#include <boost/random/mersenne_twister.hpp>
+#include <boost/random/uniform_int_distribution.hpp>
+#include <boost/random/uniform_real_distribution.hpp>
+#include <cfloat>
+
 #include "common/source/system/random/crandom.h"
 #include "common/source/system/random/sharedrandom.h"
 
@@ -63,11 +68,12 @@ TEST(SharedRandom, BoundedDrawsStayInRangeAndRejectTheUnevenTail) {
 }
 
 // Real draws take one raw output each: output / 2^32, exactly; integer
-// draws of 0..99 the output modulo 100.
+// draws of 0..99 the output's bucket of 0xFFFFFFFF / 100 = 42949672
+// values.
 TEST(SharedRandom, UnitDrawsAreOneOutputOverTwoToThe32) {
   MersenneTwister engine;
   EXPECT_EQ(MersenneTwister::NextUnit(engine), 3499211612.0 / 4294967296.0);
-  EXPECT_EQ(MersenneTwister::NextInt(engine, 0, 99), 2);  // 581869302
+  EXPECT_EQ(MersenneTwister::NextInt(engine, 0, 99), 13);  // 581869302 / 42949672
   EXPECT_EQ(MersenneTwister::NextUnit(engine), 3890346734.0 / 4294967296.0);
   for (int i = 0; i < 2000; ++i) {
     const double u = MersenneTwister::NextUnit(engine);
@@ -134,6 +140,55 @@ TEST(SharedRandom, TheShuffleSwapsForwardWithOneDrawPerElement) {
   ShuffleShared(one);
   EXPECT_EQ(MersenneTwister::Next(shared), 3499211612u);
   MersenneTwister::Seed(shared, MersenneTwister::kDefaultSeed);
+}
+
+// Replays and saved battles depend on the exact draws, which must be
+// those of the Boost.Random engine and distributions the program was
+// designed on, whatever the platform. Ranges that take the even path, the
+// uneven tail (100, 3, 2^31 + 1 values), the whole 32-bit range; float
+// spans where most draws round onto the upper bound (2^24 .. 2^24 + 2) and
+// must be redrawn, negative bounds and spans too wide for a float.
+TEST(SharedRandom, DrawsMatchTheBoostDistributionsOnTheSameSeed) {
+  const struct {
+    int32_t lo, hi;
+  } ints[] = {{0, 99},         {1, 100},           {10, 12},        {-32768, 32767},
+              {0, 0x40000000}, {-5, INT32_MAX},    {INT32_MIN, -1}, {INT32_MIN, INT32_MAX},
+              {0, 1},          {-1000000, 1000000}};
+  for (const auto& c : ints) {
+    SCOPED_TRACE(testing::Message() << c.lo << ".." << c.hi);
+    for (uint32_t seed : {5489u, 20261217u}) {
+      MersenneTwister engine(seed);
+      boost::random::mt19937 reference(seed);
+      boost::random::uniform_int_distribution<int32_t> dist(c.lo, c.hi);
+      for (int i = 0; i < 3000; ++i) {
+        ASSERT_EQ(MersenneTwister::NextInt(engine, c.lo, c.hi), dist(reference)) << "draw " << i;
+      }
+    }
+  }
+  const struct {
+    float lo, hi;
+  } floats[] = {
+      {0.0f, 1.0f},        {1.0f, 100.0f},      {-7.5f, -2.25f}, {16777216.0f, 16777218.0f},
+      {-1.0e30f, 1.0e30f}, {-FLT_MAX, FLT_MAX}, {0.0f, FLT_MAX}};
+  for (const auto& c : floats) {
+    SCOPED_TRACE(testing::Message() << c.lo << ".." << c.hi);
+    MersenneTwister engine(77u);
+    boost::random::mt19937 reference(77u);
+    boost::random::uniform_real_distribution<float> dist(c.lo, c.hi);
+    for (int i = 0; i < 3000; ++i) {
+      const float f = MersenneTwister::NextFloatWide(engine, c.lo, c.hi);
+      ASSERT_EQ(f, dist(reference)) << "draw " << i;
+      ASSERT_LT(f, c.hi);
+    }
+    EXPECT_EQ(MersenneTwister::Next(engine), reference()) << "same number of raw outputs";
+  }
+  // Bounds no draw can fall between give the bound without drawing; an
+  // infinite bound ends instead of halving for ever.
+  MersenneTwister engine;
+  EXPECT_EQ(MersenneTwister::NextFloat(engine, 3.0f, 3.0f), 3.0f);
+  EXPECT_EQ(MersenneTwister::NextFloatWide(engine, -INFINITY, 1.0f), -INFINITY);
+  EXPECT_EQ(MersenneTwister::NextFloat(engine, 0.0f, INFINITY), 0.0f);
+  EXPECT_EQ(MersenneTwister::Next(engine), 3499211612u);
 }
 
 TEST(SharedRandom, ClockSeedKeepsBits20To51OfTheMicroseconds) {

@@ -42,26 +42,42 @@ uint32_t MersenneTwister::Next(MersenneTwister& engine) {
 
 int32_t MersenneTwister::NextInt(MersenneTwister& engine, int32_t lo, int32_t hi) {
   if (hi <= lo) return lo;
-  const uint64_t width = static_cast<uint64_t>(static_cast<int64_t>(hi) - lo) + 1;
-  constexpr uint64_t kOutputs = uint64_t{1} << 32;
-  const uint64_t limit = kOutputs - kOutputs % width;
-  uint64_t value = Next(engine);
-  while (value >= limit) value = Next(engine);
-  return static_cast<int32_t>(lo + static_cast<int64_t>(value % width));
+  constexpr uint32_t kRawSpan = 0xFFFFFFFFu;  // largest raw output minus the smallest
+  const uint32_t range = static_cast<uint32_t>(hi) - static_cast<uint32_t>(lo);
+  if (range == kRawSpan) return static_cast<int32_t>(static_cast<uint32_t>(lo) + Next(engine));
+  // The raw outputs fall into range + 1 buckets of equal size, the value is
+  // the bucket's number; outputs past the last whole bucket are redrawn.
+  // When the raw span divides evenly but for one value, the buckets take
+  // that value too.
+  uint32_t bucket = kRawSpan / (range + 1u);
+  if (kRawSpan % (range + 1u) == range) ++bucket;
+  for (;;) {
+    const uint32_t value = Next(engine) / bucket;
+    if (value <= range) return static_cast<int32_t>(static_cast<uint32_t>(lo) + value);
+  }
 }
 
 double MersenneTwister::NextUnit(MersenneTwister& engine) { return Next(engine) / 4294967296.0; }
 
 float MersenneTwister::NextFloat(MersenneTwister& engine, float lo, float hi) {
   if (!(hi > lo)) return lo;
-  const double unit = NextUnit(engine);
-  const float value = static_cast<float>(lo + (static_cast<double>(hi) - lo) * unit);
-  // Rounding to float can reach hi itself; the range stays half-open.
-  return value < hi ? value : std::nextafter(hi, lo);
+  if (!std::isfinite(hi - lo)) return NextFloatWide(engine, lo, hi);
+  // Float arithmetic throughout, so that the draws are the same wherever
+  // the program runs: the output over 2^32 (exact), times the span, plus
+  // the lower bound. Rounding can reach hi itself; such a draw is redrawn,
+  // which keeps the range half-open.
+  constexpr float kOutputs = 4294967296.0f;
+  for (;;) {
+    const float unit = static_cast<float>(Next(engine)) / kOutputs;
+    const float value = unit * (hi - lo) + lo;
+    if (value < hi) return value;
+  }
 }
 
 float MersenneTwister::NextFloatWide(MersenneTwister& engine, float lo, float hi) {
   constexpr float kWidest = 1.7014117e38f;
+  // An infinite bound never halves into range.
+  if (!std::isfinite(lo) || !std::isfinite(hi)) return lo;
   float scale = 1.0f;
   while (hi / 2.0f - lo / 2.0f > kWidest) {
     hi /= 2.0f;

@@ -24,18 +24,22 @@ class MersenneTwister {
   static void Seed(MersenneTwister& engine, uint32_t seed);
   // One raw 32-bit output.
   static uint32_t Next(MersenneTwister& engine);
-  // A uniform integer in [lo, hi] (lo when hi < lo): raw outputs beyond
-  // the largest multiple of the range's width are drawn again, so every
-  // value is equally likely.
+  // A uniform integer in [lo, hi] (lo when hi <= lo, without a draw): the
+  // raw outputs are cut into hi - lo + 1 equal buckets and the bucket's
+  // number is the value; outputs past the last whole bucket are drawn
+  // again, so every value is equally likely. The whole 32-bit range takes
+  // a raw output as it is.
   static int32_t NextInt(MersenneTwister& engine, int32_t lo, int32_t hi);
   // A uniform real in [0, 1): one raw output divided by 2^32 (exact in a
   // double, so never 1).
   static double NextUnit(MersenneTwister& engine);
-  // A uniform real in [lo, hi) from one raw output (lo when hi <= lo).
+  // A uniform real in [lo, hi) (lo when hi <= lo, without a draw): a raw
+  // output over 2^32, times hi - lo, plus lo, in float arithmetic; a draw
+  // that rounds to hi is drawn again.
   static float NextFloat(MersenneTwister& engine, float lo, float hi);
   // The same for spans too wide for a float (hi - lo beyond the largest
   // float): the bounds are halved until the span fits and the draw is
-  // doubled.
+  // doubled. An infinite bound gives lo.
   static float NextFloatWide(MersenneTwister& engine, float lo, float hi);
   // A uniform index in [0, m) (0 for m below 2): a raw output modulo m,
   // drawn again while output / m reaches 0xFFFFFFFF / m, except when

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -24,6 +25,7 @@
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/module/tmap/core/resource/resourcereloadmanager.h"
 #include "common/source/module/tmap/core/root/battlehandover.h"
+#include "common/source/module/tmap/core/root/playbattleanimation.h"
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
@@ -91,20 +93,14 @@ class FakeBattleControl final : public BattleControl {
   void Update(const TaskParam&) override {}
 };
 
-// A battle launcher: it follows the hand-over word with the map's half of
-// it; while the map's resources are away it is ticked, not updated.
+// The battle control's launcher: it follows the hand-over word with the
+// map's half of it; while the map's resources are away it is ticked, not
+// updated.
 class HandOverLauncher final : public Task {
  public:
-  // With a preset: a scripted battle animation; else the battle control's.
-  explicit HandOverLauncher(const Btl::PresetRecord* preset)
-      : Task(6, false), preset_(preset), handOver_([this] { ++ticks; }) {}
+  HandOverLauncher() : Task(6, false), handOver_([this] { ++ticks; }) {}
   void Initialize(const TaskParam&) override {
-    auto* root = static_cast<RootTask*>(GetRoot());
-    if (preset_ != nullptr) {
-      root->StartBattleAnimationScene(preset_);
-    } else {
-      root->StartBattleScene();
-    }
+    static_cast<RootTask*>(GetRoot())->StartBattleScene();
   }
   void Update(const TaskParam&) override {
     ++updates;
@@ -115,7 +111,6 @@ class HandOverLauncher final : public Task {
   int ticks = 0;
 
  private:
-  const Btl::PresetRecord* preset_;
   BattleSceneHandOver handOver_;
 };
 
@@ -353,14 +348,28 @@ TEST_F(MapHandOverTest, TheBattleLoaderRunsBesideTheMapThroughTheHandOver) {
     auto* control = new FakeBattleControl(&data);
     map_->AddTask(control, 10);
     Frame(0);
-    auto* launcher = new HandOverLauncher(c.animation ? &preset : nullptr);
-    map_->AddTask(launcher, 20);
-    Frame(0);
+    // The scripted animation is the procedure the stage script's
+    // PlayBattleAnimation starts (the HUD shown, no result).
+    HandOverLauncher* launcher = c.animation ? nullptr : new HandOverLauncher;
+    auto* animation = c.animation ? new PlayBattleAnimation("sample", true, false, true) : nullptr;
+    map_->AddTask(launcher != nullptr ? static_cast<Task*>(launcher) : animation, 20);
+    ASSERT_TRUE(
+        FramesUntil([&] { return map_->FindChild(RootTask::kBattleLoaderName) != nullptr; }));
     auto* loader = dynamic_cast<Btl::Loader*>(map_->FindChild(RootTask::kBattleLoaderName));
     ASSERT_NE(loader, nullptr);
     EXPECT_EQ(Btl::GetLaunchMode(), c.origin);
-    EXPECT_EQ(loader->GetUserParam(), c.animation ? reinterpret_cast<intptr_t>(&preset)
-                                                  : reinterpret_cast<intptr_t>(&data));
+    if (c.animation) {
+      EXPECT_EQ(loader->GetUserParam(), reinterpret_cast<intptr_t>(&animation->GetRecord()));
+      EXPECT_EQ(0, std::memcmp(animation->GetRecord().preset.Bytes(), preset.preset.Bytes(),
+                               Btl::BattlePreset::kSize))
+          << "the preset file as it is";
+      EXPECT_EQ(loader->GetPreset().U8(Btl::BattlePreset::kHudModeAt), 1);
+      EXPECT_EQ(loader->GetPreset().U8(Btl::BattlePreset::kPresetFlagsAt),
+                Btl::BattlePreset::kFlagNoResult);
+      EXPECT_EQ(map_->GetExclusiveTask(), animation) << "the map stands still meanwhile";
+    } else {
+      EXPECT_EQ(loader->GetUserParam(), reinterpret_cast<intptr_t>(&data));
+    }
     if (!c.animation) {
       // No exchange to show: the loader ends at once, the map keeps
       // everything and goes on.
@@ -382,7 +391,6 @@ TEST_F(MapHandOverTest, TheBattleLoaderRunsBesideTheMapThroughTheHandOver) {
     bool releasedSeen = false;
     float keptTime = 0.0f;
     float reloadedTime = -1.0f;
-    int launcherUpdates = 0;
     ASSERT_TRUE(FramesUntil([&] {
       if (Btl::GetHandOverState() == Btl::kHandOverReleased && !releasedSeen) {
         releasedSeen = true;
@@ -391,7 +399,6 @@ TEST_F(MapHandOverTest, TheBattleLoaderRunsBesideTheMapThroughTheHandOver) {
         EXPECT_NE(reload, nullptr);
         EXPECT_EQ(map_->GetExclusiveTask(), reload);
         EXPECT_EQ(map_->GetFullScreenTask(), reload);
-        launcherUpdates = launcher->updates;
       }
       if (!releasedSeen) keptTime = std::max(keptTime, effect->GetPlayTime());
       // Back before the map runs again, at the time it had.
@@ -403,24 +410,29 @@ TEST_F(MapHandOverTest, TheBattleLoaderRunsBesideTheMapThroughTheHandOver) {
     EXPECT_NEAR(reloadedTime, keptTime, 0.05f) << "one frame of play between";
     EXPECT_EQ(Btl::GetHandOverState(), Btl::kHandOverDone);
     EXPECT_EQ(Map(), map_) << "the map kept running";
-    ASSERT_TRUE(
-        FramesUntil([&] { return launcher->GetProgress() == BattleSceneHandOver::kResumed; }));
-    EXPECT_GT(launcher->ticks, 0);
+    // The script's handle dies once the scene is gone.
+    ASSERT_TRUE(FramesUntil([&] { return map_->FindTask(PlayBattleAnimation::kType) == nullptr; }));
     Frame(0);
-    Frame(0);
-    EXPECT_GT(launcher->updates, launcherUpdates) << "the map runs again";
     EXPECT_EQ(map_->FindTask(TaskType::kResourceReloadManager), nullptr);
     EXPECT_EQ(map_->GetExclusiveTask(), nullptr);
     EXPECT_EQ(map_->GetFullScreenTask(), nullptr);
     ASSERT_FALSE(handle.IsDone()) << "the effect came back";
     EXPECT_NE(effect->GetEnginePlayer(), nullptr);
     EXPECT_TRUE(effect->IsPlaying());
-    map_->EndTasks({TaskType::kBattleControl, 6});
+    map_->EndTasks({TaskType::kBattleControl});
     effect->End();
     Frame(0);
     Btl::SetLaunchMode(Btl::kLaunchNone);
   }
   std::filesystem::remove(effectPath);
+
+  // A preset the data folder lacks: the procedure ends within a few frames
+  // without a scene, and the map goes on.
+  auto* missing = new PlayBattleAnimation("no_such_preset", false, false, false);
+  map_->AddTask(missing, 20);
+  ASSERT_TRUE(FramesUntil([&] { return map_->FindTask(PlayBattleAnimation::kType) == nullptr; }));
+  EXPECT_EQ(map_->FindChild(RootTask::kBattleLoaderName), nullptr);
+  EXPECT_EQ(map_->GetExclusiveTask(), nullptr);
 
   // A map that never answers does not hold the battle for ever.
   map_->StartBattleAnimationScene(&preset);

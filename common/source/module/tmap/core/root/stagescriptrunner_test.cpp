@@ -4,6 +4,7 @@
 // the System table it registers, and the saved script values.
 
 #include "common/source/module/tmap/core/root/stagescriptrunner.h"
+#include "common/source/module/tmap/core/root/playbattleanimation.h"
 
 #include <gtest/gtest.h>
 
@@ -436,6 +437,31 @@ TEST_F(ScriptRunnerTest, ProcedureHandlesAreSerialNumbersNeverReused) {
   EXPECT_EQ(second, first + 1);
 }
 
+// The script's battle cut-scene: a procedure of the named preset that
+// takes the switches in the script's argument order (HUD, simple mode, no
+// result). On a registry that is no map it has nothing to play on, and
+// its handle dies.
+TEST_F(ScriptRunnerTest, PlayBattleAnimationTakesItsSwitchesInArgumentOrder) {
+  StageScriptRunner* runner = Start(
+      "function Event()\n"
+      "  playing = System.IsPlayBattleAnimation()\n"
+      "  local h = System.PlayBattleAnimation('sample', false, true, false)\n"
+      "  while System.FindProcedure(h) do coroutine.yield() end\n"
+      "  gone = true\n"
+      "end\n");
+  ASSERT_TRUE(runner->StartHook("Event"));
+  Frame();
+  const auto* animation =
+      dynamic_cast<const PlayBattleAnimation*>(registry_.FindTask(PlayBattleAnimation::kType));
+  ASSERT_NE(animation, nullptr);
+  EXPECT_EQ(animation->GetRecord().hudFlag, 0);
+  EXPECT_EQ(animation->GetRecord().simpleFlag, 1);
+  EXPECT_EQ(animation->GetRecord().noResultFlag, 0);
+  EXPECT_EQ(Global(runner, "playing"), "false") << "no battle runs";
+  ASSERT_TRUE(FramesUntil([&] { return Global(runner, "gone") == "true"; }, 10));
+  EXPECT_EQ(registry_.FindTask(PlayBattleAnimation::kType), nullptr);
+}
+
 // A condition of type 99 is the script's to judge: its check hook's first
 // result is the status; a hook that fails or never ends leaves the
 // condition pending with one line, and the map goes on. While the opening
@@ -560,6 +586,8 @@ TEST_F(ScriptRunnerTest, TheSystemTableHoldsTheBuiltFunctionsByTheirNames) {
                                           "ChangeSeVolume",
                                           "GetBattleFlag",
                                           "SetBattleFlag",
+                                          "PlayBattleAnimation",
+                                          "IsPlayBattleAnimation",
                                           "SetEnableEnemyBattle",
                                           "SetOpponentArmyFlag",
                                           "BlinkUnit",
