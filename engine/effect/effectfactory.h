@@ -61,6 +61,8 @@ class PlayingEffect : public EffectDrawerBase {
   void SetCamera(Camera* camera) { root_->SetCamera(camera); }
   void SetLayer(dav::Layer* layer) { root_->SetLayer(layer); }
   void SetHeatHaze(bool on) { root_->SetHeatHaze(on); }
+  // The world point the effect's world goal fields steer to.
+  void SetAttachmentPoint(const math::Vector3& point) { root_->SetAttachmentPoint(point); }
   void SetHeatHazeScale(float scale) { root_->SetHeatHazeScale(scale); }
   // Binds the texture to the batches of this effect that use the name.
   void SetTexture(const std::string& name, const TexturePtr& texture) {

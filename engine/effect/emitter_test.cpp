@@ -14,7 +14,9 @@
 
 #include "engine/effect/effectfactory.h"
 #include "engine/effect/nodeinstance.h"
+#include "engine/effect/particle.h"
 #include "engine/effect/root.h"
+#include "engine/scenegraph/renderobject.h"
 #include "tools/effectwriter/effectwriter.h"
 
 namespace {
@@ -208,6 +210,194 @@ TEST(Root, DepthSliceBounds) {
   EXPECT_EQ(fx::DepthSliceBounds({0.0f, 5.0f}, {10.0f, 15.0f}), expected);
   EXPECT_EQ(fx::DepthSliceBounds({0.0f}, {10.0f}), (std::vector<float>{-max, 0.0f, 10.0f, max}));
   EXPECT_EQ(fx::DepthSliceBounds({}, {}), (std::vector<float>{-max, max}));
+}
+
+// Pool and alive counts by category, for each node kind: pools of pool
+// size per feeding emitter (a ribbon's one per emitter), bytes by the
+// kind's particle object, alive particles of the visible emitters (a
+// ribbon's times its segments + 1); a null node's children count after
+// it, fed by one emitter per pooled null particle.
+TEST(NodeInstance, CountPoolAndCountAliveByCategory) {
+  using Category = fx::EffectStatistics::Category;
+  auto ribbon = std::make_shared<fx::RibbonParameter>();
+  ribbon->width = 1.0f;
+  ribbon->subdivision = 4;
+  auto stripe = std::make_shared<fx::StripeParameter>();
+  stripe->width = 1.0f;
+  struct Case {
+    const char* label;
+    fx::NodeKind kind;
+    std::shared_ptr<fx::KindParameter> block;
+    Category fx::EffectStatistics::*category;
+    std::size_t objectSize;
+    bool keptPerEmitter;
+    uint64_t aliveFactor;
+  };
+  const Case cases[] = {
+      {"particle", fx::NodeKind::kParticle, nullptr, &fx::EffectStatistics::particles,
+       sizeof(fx::Particle), false, 1},
+      {"quad", fx::NodeKind::kQuad, nullptr, &fx::EffectStatistics::quads, sizeof(fx::QuadParticle),
+       false, 1},
+      {"stripe", fx::NodeKind::kStripe, stripe, &fx::EffectStatistics::stripes,
+       sizeof(fx::StripeParticle), false, 1},
+      {"ribbon", fx::NodeKind::kRibbon, ribbon, &fx::EffectStatistics::stripes,
+       sizeof(fx::StripeParticle), true, 5},
+      {"model", fx::NodeKind::kModel, nullptr, &fx::EffectStatistics::particles,
+       sizeof(fx::ModelParticle), false, 1},
+  };
+  const auto same = [](const Category& a, const Category& b) {
+    return a.kept == b.kept && a.bytes == b.bytes && a.alive == b.alive;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto factory = Effect({Node(c.kind, Core(50, 3, 0, 1), c.block)}, 100);
+    ASSERT_NE(factory, nullptr);
+    fx::Root root(nullptr, factory->Definition().Root());
+    ASSERT_EQ(root.Emitters().size(), 1u);
+    const uint64_t pool = root.Emitters()[0]->PoolSize();
+    ASSERT_GE(pool, 3u);
+    root.AdvanceTo(5);
+    fx::EffectStatistics counted;
+    root.CountPool(counted);
+    root.CountAlive(counted);
+    fx::EffectStatistics expected;
+    const uint64_t kept = c.keptPerEmitter ? 1 : pool;
+    expected.*c.category = {kept, kept * c.objectSize, 3 * c.aliveFactor};
+    for (auto category : {&fx::EffectStatistics::nulls, &fx::EffectStatistics::particles,
+                          &fx::EffectStatistics::quads, &fx::EffectStatistics::stripes}) {
+      const Category& got = counted.*category;
+      EXPECT_TRUE(same(got, expected.*category))
+          << got.kept << " " << got.bytes << " " << got.alive;
+    }
+  }
+
+  // One null particle carrying three sprites.
+  std::vector<ew::NodeRecord> nodes{Node(fx::NodeKind::kNull, Core(50, 1, 0, 1)),
+                                    Node(fx::NodeKind::kParticle, Core(50, 3, 0, 1))};
+  nodes[1].parent = 1;
+  auto factory = Effect(nodes, 100);
+  ASSERT_NE(factory, nullptr);
+  fx::Root root(nullptr, factory->Definition().Root());
+  ASSERT_EQ(root.Emitters().size(), 1u);
+  const uint64_t nullPool = root.Emitters()[0]->PoolSize();
+  root.AdvanceTo(5);
+  fx::EffectStatistics counted;
+  root.CountPool(counted);
+  root.CountAlive(counted);
+  EXPECT_EQ(counted.nulls.kept, nullPool);
+  EXPECT_EQ(counted.nulls.bytes, nullPool * sizeof(fx::NullParticle));
+  EXPECT_EQ(counted.nulls.alive, 1u);
+  ASSERT_GT(counted.particles.kept, 0u);
+  EXPECT_EQ(counted.particles.kept % nullPool, 0u) << "one sprite pool per null particle";
+  EXPECT_EQ(counted.particles.bytes, counted.particles.kept * sizeof(fx::Particle));
+  EXPECT_EQ(counted.particles.alive, 3u);
+  EXPECT_EQ(counted.quads.kept + counted.stripes.kept, 0u);
+}
+
+// The placement an effect stepped several frames at once reads at each
+// sub-step: the way from the last placement to this one in equal parts;
+// a single step (or none) reads the current placement.
+TEST(Root, SubStepsInterpolateThePlacement) {
+  auto factory = Effect({Node(fx::NodeKind::kNull, Core(50, 1, 0, 1))}, 100);
+  ASSERT_NE(factory, nullptr);
+  fx::Root root(nullptr, factory->Definition().Root());
+  dav::RenderObject placement;
+  placement.SetTransform({0.0f, 0.0f, 0.0f}, dav::math::Quaternion::Identity(), {1.0f, 1.0f, 1.0f});
+  root.PrepareFrame(&placement);
+  // A quarter turn about y, moved and doubled.
+  const float h = 0.70710677f;
+  placement.SetTransform({8.0f, 4.0f, 0.0f}, dav::math::Quaternion{0.0f, h, 0.0f, h},
+                         {3.0f, 3.0f, 3.0f});
+  root.PrepareFrame(&placement);
+  struct Case {
+    int32_t steps;
+    uint8_t subStep;
+    dav::math::Vector3 position;
+    float scale;
+    float r00, r02;  // rotation rows 0: x and z
+  };
+  // Halfway, the quaternion (0, h/2, 0, (1+h)/2) is not normalised.
+  const float y = h / 2.0f, w = (1.0f + h) / 2.0f;
+  const Case cases[] = {
+      {4,
+       0,
+       {2.0f, 1.0f, 0.0f},
+       1.5f,
+       1.0f - 2.0f * (h / 4) * (h / 4),
+       -2.0f * (0.75f + h / 4) * (h / 4)},
+      {4, 1, {4.0f, 2.0f, 0.0f}, 2.0f, 1.0f - 2.0f * y * y, -2.0f * w * y},
+      {4, 3, {8.0f, 4.0f, 0.0f}, 3.0f, 0.0f, -1.0f},
+      {1, 0, {8.0f, 4.0f, 0.0f}, 3.0f, 0.0f, -1.0f},
+  };
+  int32_t frame = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.steps << " steps, sub-step " << int{c.subStep});
+    frame += c.steps;
+    root.AdvanceTo(frame);
+    ASSERT_EQ(root.SubStepCount(), c.steps);
+    const fx::EffectFrame& f = root.Frame();
+    const dav::math::Vector3 p = f.GetPositionAt(c.subStep);
+    EXPECT_NEAR(p.x, c.position.x, 1e-5f);
+    EXPECT_NEAR(p.y, c.position.y, 1e-5f);
+    EXPECT_NEAR(p.z, c.position.z, 1e-5f);
+    EXPECT_NEAR(f.GetScaleAt(c.subStep).y, c.scale, 1e-5f);
+    const fx::Mat3 r = f.GetRotationAt(c.subStep);
+    EXPECT_NEAR(r.m[0], c.r00, 1e-5f);
+    EXPECT_NEAR(r.m[2], c.r02, 1e-5f);
+    // The sub-steps are read while the advance runs; the cues take them.
+    root.TriggerSounds();
+    EXPECT_EQ(root.SubStepCount(), 0);
+    frame = root.CurrentFrame();
+  }
+}
+
+// The attachment point in the effect's own space: through the placement
+// back to the world point; a placement without volume takes the offset
+// from its origin. The goal follows a new placement and a new point.
+TEST(Root, LocalGoalMapsTheAttachmentPointIntoTheEffect) {
+  auto factory = Effect({Node(fx::NodeKind::kNull, Core(50, 1, 0, 1))}, 100);
+  ASSERT_NE(factory, nullptr);
+  fx::Root root(nullptr, factory->Definition().Root());
+  EXPECT_EQ(root.GetLocalGoal(), (dav::math::Vector3{}));
+  const float h = 0.70710677f;
+  struct Case {
+    const char* label;
+    dav::math::Vector3 position;
+    dav::math::Quaternion turn;
+    dav::math::Scale3 scale;
+    dav::math::Vector3 point;
+  };
+  const Case cases[] = {
+      {"moved", {10.0f, 0.0f, 0.0f}, {}, {1.0f, 1.0f, 1.0f}, {12.0f, 1.0f, 0.0f}},
+      {"turned and scaled",
+       {10.0f, 2.0f, -3.0f},
+       {0.0f, h, 0.0f, h},
+       {2.0f, 1.0f, 4.0f},
+       {4.0f, 5.0f, 6.0f}},
+      {"mirrored", {0.0f, 0.0f, 0.0f}, {h, 0.0f, 0.0f, h}, {-1.0f, 2.0f, 1.0f}, {1.0f, 2.0f, 3.0f}},
+  };
+  dav::RenderObject placement;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    placement.SetTransform(c.position, c.turn, c.scale);
+    root.PrepareFrame(&placement);
+    root.SetAttachmentPoint(c.point);
+    const dav::math::Vector3 g = root.GetLocalGoal();
+    const float* m = placement.worldMatrix.m;
+    const dav::math::Vector3 back{g.x * m[0] + g.y * m[4] + g.z * m[8] + m[12],
+                                  g.x * m[1] + g.y * m[5] + g.z * m[9] + m[13],
+                                  g.x * m[2] + g.y * m[6] + g.z * m[10] + m[14]};
+    EXPECT_NEAR(back.x, c.point.x, 1e-4f);
+    EXPECT_NEAR(back.y, c.point.y, 1e-4f);
+    EXPECT_NEAR(back.z, c.point.z, 1e-4f);
+  }
+  // A new placement with the same point moves the goal.
+  placement.SetTransform({0.0f, 0.0f, 0.0f}, {}, {1.0f, 1.0f, 1.0f});
+  root.PrepareFrame(&placement);
+  EXPECT_EQ(root.GetLocalGoal(), (dav::math::Vector3{1.0f, 2.0f, 3.0f}));
+  placement.SetTransform({1.0f, 1.0f, 1.0f}, {}, {0.0f, 0.0f, 0.0f});
+  root.PrepareFrame(&placement);
+  EXPECT_EQ(root.GetLocalGoal(), (dav::math::Vector3{0.0f, 1.0f, 2.0f}));
 }
 
 }  // namespace

@@ -425,7 +425,7 @@ class WorldGoalInstance final : public GoalBase {
     offset_ = p.m_world_position;
   }
   void Apply(Particle& p) override {
-    const math::Vector3 goal = p.m_root->localGoal + goalOffset_;
+    const math::Vector3 goal = p.m_root->GetLocalGoal() + goalOffset_;
     if (p.m_age >= end_) {
       p.m_world_position = goal;
       p.m_world_movement = {};

@@ -195,7 +195,7 @@ TEST_F(ForceFieldTest, SharedAndWorldGoalsArriveAtTheirEndFrame) {
   GoalField& world = Add<GoalField>();
   world.world = 1;
   world.endFraction = 1.0f;
-  frame.localGoal = {4.0f, 0.0f, 0.0f};
+  frame.SetAttachmentPoint({4.0f, 0.0f, 0.0f});
   auto w = Spawn();
   ASSERT_EQ(w->m_world_goal_instances.size(), 1u);
 
@@ -211,7 +211,7 @@ TEST_F(ForceFieldTest, SharedAndWorldGoalsArriveAtTheirEndFrame) {
     }
     last = w->m_world_position.x;
   }
-  EXPECT_EQ(w->m_world_position, frame.localGoal);
+  EXPECT_EQ(w->m_world_position, frame.GetLocalGoal());
   EXPECT_EQ(s->m_world_position, shared.goal);
 }
 

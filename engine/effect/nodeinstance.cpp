@@ -253,6 +253,58 @@ void NodeInstance::AfterUpdateNode(int32_t frame) {
     if (child) child->AfterUpdateNode(frame);
 }
 
+namespace {
+
+// The category a node kind counts in and the size of one of its pooled
+// particle objects.
+EffectStatistics::Category& CategoryOf(NodeKind kind, EffectStatistics& statistics,
+                                       std::size_t* objectSize) {
+  switch (kind) {
+    case NodeKind::kNull:
+      *objectSize = sizeof(NullParticle);
+      return statistics.nulls;
+    case NodeKind::kQuad:
+      *objectSize = sizeof(QuadParticle);
+      return statistics.quads;
+    case NodeKind::kStripe:
+    case NodeKind::kRibbon:
+      *objectSize = sizeof(StripeParticle);
+      return statistics.stripes;
+    case NodeKind::kModel:
+      *objectSize = sizeof(ModelParticle);
+      return statistics.particles;
+    case NodeKind::kParticle:
+      break;
+  }
+  *objectSize = sizeof(Particle);
+  return statistics.particles;
+}
+
+}  // namespace
+
+void NodeInstance::CountPool(EffectStatistics& statistics) const {
+  std::size_t objectSize = 0;
+  EffectStatistics::Category& category = CategoryOf(node_->core.m_kind, statistics, &objectSize);
+  uint64_t kept = emitters_.size();
+  if (node_->core.m_kind != NodeKind::kRibbon) kept *= PoolOf(node_->core);
+  category.kept += kept;
+  category.bytes += kept * objectSize;
+  for (const auto& child : children_)
+    if (child) child->CountPool(statistics);
+}
+
+void NodeInstance::CountAlive(EffectStatistics& statistics) const {
+  std::size_t objectSize = 0;
+  EffectStatistics::Category& category = CategoryOf(node_->core.m_kind, statistics, &objectSize);
+  uint64_t alive = 0;
+  for (const AbstractEmitter* emitter : visible_) alive += emitter->Alive().size();
+  if (const auto* ribbon = dynamic_cast<const RibbonNodeInstance*>(this))
+    alive *= static_cast<uint64_t>(ribbon->Segments()) + 1;
+  category.alive += alive;
+  for (const auto& child : children_)
+    if (child) child->CountAlive(statistics);
+}
+
 NullNodeInstance::NullNodeInstance(Root& root, const NodeDefinition& node)
     : NodeInstance(root, node) {
   for (const NodeDefinition* child : node.children)

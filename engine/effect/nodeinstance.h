@@ -107,6 +107,18 @@ class RenderBatch {
   TextureSlot layers_[2];
 };
 
+// What the particles of playing effects hold, by category: particles
+// kept in the pools (and their bytes) and particles alive this frame.
+// Model nodes count as particles, ribbons as stripes.
+struct EffectStatistics {
+  struct Category {
+    uint64_t kept = 0;
+    uint64_t bytes = 0;
+    uint64_t alive = 0;
+  };
+  Category nulls, particles, quads, stripes;
+};
+
 class NodeInstance {
  public:
   NodeInstance(Root& root, const NodeDefinition& node);
@@ -131,6 +143,14 @@ class NodeInstance {
   // Whether the instance writes vertices (and is in the root's list of
   // drawing instances).
   virtual bool Draws() const { return false; }
+
+  // Adds the pooled particles of the feeding emitters (pool size each; a
+  // ribbon counts one per emitter, its band) to their category, then the
+  // children's.
+  void CountPool(EffectStatistics& statistics) const;
+  // Adds the alive particles of this frame's visible emitters to their
+  // category (a ribbon's times its segments + 1), then the children's.
+  void CountAlive(EffectStatistics& statistics) const;
 
   void AddEmitter(AbstractEmitter* emitter) { emitters_.push_back(emitter); }
   void AddVisible(AbstractEmitter* emitter) { visible_.push_back(emitter); }
@@ -223,6 +243,7 @@ class StripeNodeInstance : public NodeInstance {
 class RibbonNodeInstance final : public StripeNodeInstance {
  public:
   RibbonNodeInstance(Root& root, const NodeDefinition& node);
+  int32_t Segments() const { return segments_; }
 
  protected:
   uint32_t PairsPerEmitter() const override;

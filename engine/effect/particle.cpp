@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/effect/forcefieldinstance.h"
+#include "engine/math/matrix4x4.h"
 
 namespace dav::effect {
 namespace {
@@ -44,6 +45,74 @@ EmitShape ShapeOf(const NodeCoreParameter& p) {
 }
 
 }  // namespace
+
+namespace {
+
+math::Vector3 Between(const math::Vector3& from, const math::Vector3& to, float share) {
+  return from + (to - from) * share;
+}
+
+}  // namespace
+
+Mat3 EffectFrame::GetRotationAt(uint8_t subStep) const {
+  if (subSteps <= 1) return rotation;
+  const float share = static_cast<float>(subStep + 1) / static_cast<float>(subSteps);
+  const math::Quaternion& a = previousQuaternion;
+  const math::Quaternion& b = quaternion;
+  const math::Quaternion q{a.x + (b.x - a.x) * share, a.y + (b.y - a.y) * share,
+                           a.z + (b.z - a.z) * share, a.w + (b.w - a.w) * share};
+  float rows[3][3];
+  q.ToRows(rows);
+  return {{rows[0][0], rows[0][1], rows[0][2], rows[1][0], rows[1][1], rows[1][2], rows[2][0],
+           rows[2][1], rows[2][2]}};
+}
+
+math::Vector3 EffectFrame::GetPositionAt(uint8_t subStep) const {
+  if (subSteps <= 1) return position;
+  return Between(previousPosition, position,
+                 static_cast<float>(subStep + 1) / static_cast<float>(subSteps));
+}
+
+math::Vector3 EffectFrame::GetScaleAt(uint8_t subStep) const {
+  if (subSteps <= 1) return scale;
+  return Between(previousScale, scale,
+                 static_cast<float>(subStep + 1) / static_cast<float>(subSteps));
+}
+
+void EffectFrame::Place(const Transform3& world, const Mat3& turn,
+                        const math::Vector3& placedScale) {
+  previousPosition = position;
+  previousScale = scale;
+  previousQuaternion = quaternion;
+  world_ = world;
+  rotation = turn;
+  position = world.translation;
+  scale = placedScale;
+  math::Matrix3x3 rows;
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) rows.m[r][c] = turn.m[r * 3 + c];
+  quaternion = math::Quaternion::FromMatrix(rows, quaternion);
+  if (!placed_) {
+    previousPosition = position;
+    previousScale = scale;
+    previousQuaternion = quaternion;
+    placed_ = true;
+  }
+  goalDirty_ = true;
+}
+
+void EffectFrame::SetAttachmentPoint(const math::Vector3& point) {
+  attachmentPoint_ = point;
+  goalDirty_ = true;
+}
+
+const math::Vector3& EffectFrame::GetLocalGoal() const {
+  if (goalDirty_) {
+    localGoal_ = (attachmentPoint_ - world_.translation) * InverseOrIdentity(world_.matrix);
+    goalDirty_ = false;
+  }
+  return localGoal_;
+}
 
 Particle::Particle(const NodeDefinition& node, const IParentable* parent, const EffectFrame* frame,
                    const std::vector<SharedGoalState*>* shared)

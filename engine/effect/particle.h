@@ -20,6 +20,7 @@
 
 #include "engine/effect/definition.h"
 #include "engine/effect/effectmath.h"
+#include "engine/math/quaternion.h"
 
 namespace dav::effect {
 
@@ -64,25 +65,52 @@ class EffectFrame final : public IParentable {
   Mat3 GetRotation() const override { return rotation; }
   math::Vector3 GetPosition() const override { return position; }
   math::Vector3 GetScale() const override { return scale; }
-  Mat3 GetRotationAt(uint8_t) const override { return rotation; }
-  math::Vector3 GetPositionAt(uint8_t) const override { return position; }
-  math::Vector3 GetScaleAt(uint8_t) const override { return scale; }
+  // The placement at sub-step i of the last advance: when it stepped
+  // n > 1 frames, the way from the previous placement to the current one
+  // in n equal parts (i + 1 of them); otherwise the current placement.
+  // The rotation interpolates the quaternions, not normalised.
+  Mat3 GetRotationAt(uint8_t subStep) const override;
+  math::Vector3 GetPositionAt(uint8_t subStep) const override;
+  math::Vector3 GetScaleAt(uint8_t subStep) const override;
   bool IsFinished() const override { return finished; }
   int32_t GetBirthFrame() const override { return 0; }
+
+  // Takes a new placement: the current one becomes the previous (both
+  // the new one at the first placement), and the local goal is due again.
+  void Place(const Transform3& world, const Mat3& turn, const math::Vector3& placedScale);
+  // The world point world goal fields steer to.
+  void SetAttachmentPoint(const math::Vector3& point);
+  // The attachment point in the effect's own space (through the inverse
+  // of the placement's matrix; a singular placement takes the point as
+  // it is), computed once per placement.
+  const math::Vector3& GetLocalGoal() const;
 
   // The effect's placement.
   Mat3 rotation;
   math::Vector3 position;
   math::Vector3 scale{1.0f, 1.0f, 1.0f};
+  math::Quaternion quaternion;
+  math::Vector3 previousPosition;
+  math::Vector3 previousScale{1.0f, 1.0f, 1.0f};
+  math::Quaternion previousQuaternion;
+  // Frames stepped by the last advance.
+  int32_t subSteps = 0;
   bool finished = false;
   float alpha = 1.0f;
   float mirror = 1.0f;  // sign of the placement's x scale
-  math::Vector3 localGoal;
   // The camera's orientation (billboards) and position.
   Mat3 cameraRotation;
   math::Vector3 cameraPosition;
   // The view matrix's third column: (x, y, z, 1) . it is a point's depth.
   math::Vector4 depthAxis{0.0f, 0.0f, 1.0f, 0.0f};
+
+ private:
+  // The placement's world matrix (3x3 part and translation).
+  Transform3 world_;
+  bool placed_ = false;
+  math::Vector3 attachmentPoint_;
+  mutable math::Vector3 localGoal_;
+  mutable bool goalDirty_ = true;
 };
 
 class Particle {

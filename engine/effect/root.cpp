@@ -76,7 +76,7 @@ void Root::Step(uint8_t subStep) {
 }
 
 void Root::StepN(int32_t n) {
-  subStepCount_ = n;
+  frame_.subSteps = n;
   for (int32_t i = 0; i < n; ++i) {
     ++frameCounter_;
     Step(static_cast<uint8_t>(i));
@@ -104,7 +104,7 @@ void Root::Restart() {
   frame_.finished = false;
   // The frames stepped before the restart are not this run's: their cues
   // must not start again.
-  subStepCount_ = 0;
+  frame_.subSteps = 0;
   sounds_.StopAll(owner_);
   for (auto& instance : instances_) instance->ResetNode();
   for (auto& emitter : emitters_) {
@@ -114,7 +114,7 @@ void Root::Restart() {
   Step(0);
   for (int32_t i = 0; i < warmUp_; ++i) {
     ++frameCounter_;
-    subStepCount_ = 1;
+    frame_.subSteps = 1;
     Step(0);
   }
 }
@@ -147,10 +147,13 @@ void Root::PrepareFrame(RenderObject* placement) {
     const float sx = det < 0.0f ? -scale[0] : scale[0];
     if (sx < 0.0f) rows[0] = rows[0] * -1.0f;
     frame_.mirror = sx > 0.0f ? 1.0f : sx < 0.0f ? -1.0f : 0.0f;
-    frame_.scale = {std::fabs(sx), scale[1], scale[2]};
-    frame_.rotation = {{rows[0].x, rows[0].y, rows[0].z, rows[1].x, rows[1].y, rows[1].z, rows[2].x,
-                        rows[2].y, rows[2].z}};
-    frame_.position = {w[12], w[13], w[14]};
+    Transform3 world;
+    world.matrix = {{w[0], w[1], w[2], w[4], w[5], w[6], w[8], w[9], w[10]}};
+    world.translation = {w[12], w[13], w[14]};
+    frame_.Place(world,
+                 {{rows[0].x, rows[0].y, rows[0].z, rows[1].x, rows[1].y, rows[1].z, rows[2].x,
+                   rows[2].y, rows[2].z}},
+                 {std::fabs(sx), scale[1], scale[2]});
   }
   for (auto& batch : batches_) {
     batch->ClearIndices();
@@ -172,8 +175,8 @@ void Root::ExtendBounds(const math::Vector3& p) {
 }
 
 void Root::TriggerSounds() {
-  sounds_.PlayDue(*definition_, CurrentFrame(), subStepCount_, volume_, owner_);
-  subStepCount_ = 0;
+  sounds_.PlayDue(*definition_, CurrentFrame(), frame_.subSteps, volume_, owner_);
+  frame_.subSteps = 0;
 }
 
 void Root::Submit(const RenderObject& object) {
@@ -224,6 +227,14 @@ void Root::Build() {
   sphere_.SetPosition(centre);
   sphere_.SetRadius(std::max({half.x, half.y, half.z}) * heatHazeScale_);
   layer_->heatHaze.drawers.push_back(&sphere_);
+}
+
+void Root::CountPool(EffectStatistics& statistics) const {
+  for (const auto& instance : instances_) instance->CountPool(statistics);
+}
+
+void Root::CountAlive(EffectStatistics& statistics) const {
+  for (const auto& instance : instances_) instance->CountAlive(statistics);
 }
 
 void Root::SetTexture(const std::string& name, const TexturePtr& texture) {

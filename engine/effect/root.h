@@ -31,6 +31,7 @@ class AbstractEmitter;
 class EffectDrawerBase;
 class NodeInstance;
 class RenderBatch;
+struct EffectStatistics;
 
 class Root {
  public:
@@ -68,6 +69,13 @@ class Root {
   void SetLayer(dav::Layer* layer) { layer_ = layer; }
   dav::Layer* GetLayer() const { return layer_; }
   void SetAlpha(float alpha) { frame_.alpha = alpha; }
+  // The world point world goal fields steer the particles to.
+  void SetAttachmentPoint(const math::Vector3& point) { frame_.SetAttachmentPoint(point); }
+  // The attachment point in the effect's own space at the last placement.
+  const math::Vector3& GetLocalGoal() const { return frame_.GetLocalGoal(); }
+  // Adds the effect's pooled and alive particles to `statistics`.
+  void CountPool(EffectStatistics& statistics) const;
+  void CountAlive(EffectStatistics& statistics) const;
   void SetHeatHaze(bool on) { heatHaze_ = on; }
   void SetHeatHazeScale(float scale) { heatHazeScale_ = scale; }
   bool HeatHaze() const { return heatHaze_; }
@@ -88,7 +96,7 @@ class Root {
   // The frame counter less the warm-up frames.
   int32_t CurrentFrame() const { return frameCounter_ - warmUp_; }
   int32_t FrameCounter() const { return frameCounter_; }
-  int32_t SubStepCount() const { return subStepCount_; }
+  int32_t SubStepCount() const { return frame_.subSteps; }
   bool IsFinished() const { return finished_; }
   float Volume() const { return volume_; }
   void SetVolume(float volume) { volume_ = volume; }
@@ -115,7 +123,6 @@ class Root {
   int32_t frameCounter_ = 0;
   bool finished_ = false;
   int32_t warmUp_;
-  int32_t subStepCount_ = 0;
   float volume_ = 1.0f;
   SeCuePlayer sounds_;
   EffectFrame frame_;

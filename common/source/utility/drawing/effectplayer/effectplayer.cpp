@@ -11,6 +11,7 @@
 #include "engine/exs/animationset.h"
 #include "engine/exs/exsfile.h"
 #include "engine/layer/layer.h"
+#include "engine/math/matrix4x4.h"
 #include "engine/renderer/drawmanager.h"
 #include "native/log.h"
 
@@ -258,7 +259,36 @@ bool EffectPlayer3D::Draw(dav::RenderNode* parent) {
   drawer_.SetColor(color_[0], color_[1], color_[2], color_[3]);
   drawer_.MarkDirty();
   layer->Draw(&drawer_, parent);
+  DrawAttachedEffects(parent);
   return true;
+}
+
+void EffectPlayer3D::DrawAttachedEffects(dav::RenderNode* parent) {
+  if (attached_.empty()) return;
+  const int animation = animationIndex_ < 0 ? 0 : animationIndex_;
+  if (static_cast<size_t>(animation) >= attachments_.size()) return;
+  const std::vector<int32_t>& points = attachments_[static_cast<size_t>(animation)];
+  const Exs::AnimationSet* set = ssa_.GetAnimationSet();
+  const Exs::PartState* parts = set != nullptr ? set->GetPartStates(animation) : nullptr;
+  if (parts == nullptr) return;
+  const dav::math::Vector3 scale = GetScale();
+  // The animation's placement, as its drawer hands it to the parts.
+  const dav::math::Matrix4x4 placement = dav::math::Matrix4x4::Compose(
+      position, rotation_, dav::math::Scale3{scale.x, scale.y, scale.z});
+  const size_t count = std::min(attached_.size(), points.size());
+  for (size_t i = 0; i < count; ++i) {
+    const Exs::PartState& part = parts[points[i]];
+    if (part.hidden != 0) continue;
+    // The effect stands upright at the point's origin, wherever the
+    // animation's plane lies; the plane's x and y scale its ground axes.
+    const dav::math::Matrix4x4 at = dav::math::Matrix4x4::Multiply(part.matrix, placement);
+    ParticleEffectPlayer& effect = *attached_[i];
+    effect.position = {at.m[12], at.m[13], at.m[14]};
+    effect.SetScale({scale.x, scale.z, scale.y});
+    effect.SetColor(color_[0], color_[1], color_[2], color_[3] * part.alpha);
+    effect.SetPriority(priority_);
+    effect.Draw(parent);
+  }
 }
 
 std::vector<std::string> EffectPlayer3D::GetAttachPointNames(int animation) {

@@ -171,8 +171,10 @@ class EffectPlayer3D : public EffectPlayerBase {
   void SetOnScreen(bool onScreen);
   bool IsOnScreen() const { return onScreen_; }
   // Only when loaded and visible: hands the animation to its layer for
-  // this frame under `parent` (the scene root when null). False when
-  // nothing was handed over (not loaded, hidden, or no such layer).
+  // this frame under `parent` (the scene root when null), and in the 3-D
+  // scene each attached effect whose point shows (see DrawAttachedEffects).
+  // False when nothing was handed over (not loaded, hidden, or no such
+  // layer).
   bool Draw(dav::RenderNode* parent = nullptr);
   // The orientation of the animation's plane in the scene (identity: the
   // plane faces +z, as a menu backdrop faces its camera). Screen mode
@@ -205,6 +207,13 @@ class EffectPlayer3D : public EffectPlayerBase {
   }
 
  private:
+  // Draws each attached effect of the current animation whose point shows,
+  // under `parent`: upright at the point's origin as the animation is
+  // placed, scaled by the player's scale (its plane's x and y along the
+  // ground), in the player's colour faded by the point's alpha, sorted by
+  // the player's priority.
+  void DrawAttachedEffects(dav::RenderNode* parent);
+
   dav::SsaDrawer3d drawer_;
   dav::SsaDrawer2d screenDrawer_;
   int32_t flags3d_;

@@ -5,8 +5,12 @@
 #include <string>
 
 #include "common/source/system/file/zip.h"
+#include "engine/effect/effect.h"
 #include "engine/effect/effectfactory.h"
+#include "engine/effect/nodeinstance.h"
+#include "engine/exs/animationset.h"
 #include "engine/exs/exswriter.h"
+#include "engine/renderer/testsupport/drawmanagerwindow.h"
 #include "native/testsupport/logcapture.h"
 #include "tools/effectwriter/sampleeffects.h"
 #include "tools/layoutsample/zipwriter.h"
@@ -147,18 +151,28 @@ TEST_F(ParticleEffectPlayerTest, ATextureTableIsBoundAndUnbound) {
   EXPECT_EQ(texture.use_count(), 1);
 }
 
-// An animation with two attachment points, the second one hidden.
+// An animation with two attachment points, the second one hidden; the
+// first stands at (30, 40) in the animation's plane at half alpha.
 std::string AttachmentAnimation() {
   Exs::FileDescription f;
   f.parts = {{"Null_@fire", 0, -1, Exs::PartKind::Null},
              {"Null_@smoke", 1, -1, Exs::PartKind::Null},
              {"Null", 2, -1, Exs::PartKind::Null}};
-  const auto show = [](float hidden) {
+  const auto track = [](Exs::Attribute attribute, float value) {
     Exs::Key key;
-    key.value = hidden;
-    return Exs::TrackDescription{13, {key}};
+    key.value = value;
+    return Exs::TrackDescription{static_cast<uint8_t>(attribute), {key}};
   };
-  f.animations = {{60, 10, 0, {{0, -1, {show(0)}}, {1, -1, {show(1)}}, {2, -1, {show(0)}}}}};
+  const auto show = [&](float hidden) { return track(Exs::Attribute::Hide, hidden); };
+  f.animations = {{60,
+                   10,
+                   0,
+                   {{0,
+                     -1,
+                     {show(0), track(Exs::Attribute::PositionX, 30.0f),
+                      track(Exs::Attribute::PositionY, 40.0f), track(Exs::Attribute::Alpha, 0.5f)}},
+                    {1, -1, {show(1)}},
+                    {2, -1, {show(0)}}}}};
   const std::vector<uint8_t> block = Exs::Encode(f);
   return std::string(block.begin(), block.end());
 }
@@ -184,6 +198,82 @@ TEST_F(ParticleEffectPlayerTest, AttachedEffectsPlayWhileTheirPointShows) {
   for (const auto& effect : map.GetAttachedEffects()) EXPECT_TRUE(effect->IsLoop());
   // An index past the animations reads animation 0.
   EXPECT_EQ(map.GetAttachPointNames(7).size(), 2u);
+}
+
+// The map's animation player draws its attached effects with itself:
+// each effect whose point shows stands at the point as the animation is
+// placed, and the effect system builds it at the render; the effect of a
+// hidden point is not drawn.
+class AttachedEffectDrawTest : public dav::testing::DrawManagerWindowTest {
+ protected:
+  AttachedEffectDrawTest() : DrawManagerWindowTest(320, 240, "attached effects") {}
+  void SetUp() override {
+    DrawManagerWindowTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    DecompressionPool::Start();
+    ASSERT_TRUE(dav::effect::Initialize(nullptr, nullptr, nullptr, nullptr));
+  }
+  void TearDown() override {
+    dav::effect::Finalize();
+    zip_.close();
+    DecompressionPool::Stop();
+    DrawManagerWindowTest::TearDown();
+  }
+  Zip::Handle* Package(const std::string& entry0) {
+    LayoutSample::ZipWriter writer;
+    writer.Add("effect.bin", entry0);
+    images_.push_back(writer.Finish());
+    zip_.close();
+    EXPECT_TRUE(zip_.open(images_.back().data(), images_.back().size()));
+    zip_.load(-1);
+    for (int i = 0; i < zip_.getCount(); ++i) EXPECT_FALSE(zip_.isBusy(i, true));
+    return &zip_;
+  }
+
+  std::vector<std::string> images_;
+  Zip::Handle zip_;
+};
+
+TEST_F(AttachedEffectDrawTest, EffectsAtShownPointsAreDrawnWhereThePointIs) {
+  EffectPlayer3D map;
+  map.Load(Package(AttachmentAnimation()));
+  map.setSSAIndex(0);
+  ASSERT_EQ(map.GetAttachPointNames(0).size(), 2u);
+  const auto samples = EffectWriter::BuildSampleEffects();
+  const std::string definition(samples[0].definition.begin(), samples[0].definition.end());
+  for (int i = 0; i < 2; ++i) map.AddAttachedEffect(Package(definition));
+  // The plane laid onto the ground (a -90 degree turn about x), doubled.
+  map.SetRotation(dav::math::Quaternion{-0.70710677f, 0.0f, 0.0f, 0.70710677f});
+  map.SetScale({2.0f, 2.0f, 1.0f});
+  map.position = {100.0f, 5.0f, 200.0f};
+  map.SetPriority(7);
+
+  const auto& shown = *map.GetAttachedEffects()[0]->GetEffect();
+  const auto& hidden = *map.GetAttachedEffects()[1]->GetEffect();
+  bool built = false;
+  for (int frame = 0; frame < 10 && !built; ++frame) {
+    map.Update(1.0f / 30.0f);
+    dav::DrawManager::Update(1.0f / 30.0f);
+    ASSERT_TRUE(map.Draw());
+    dav::DrawManager::Draw();
+    dav::DrawManager::EndFrame();
+    built = shown.GetRoot().Batches()[0]->IndicesWritten();
+  }
+  ASSERT_TRUE(built) << "the shown point's effect is built at the render";
+  EXPECT_EQ(shown.GetRoot().Batches()[0]->Object().priority, 7);
+  // (30, 40) in the plane: x doubled, y doubled and turned to -z.
+  const dav::math::Vector3 at = shown.GetRoot().Frame().position;
+  EXPECT_NEAR(at.x, 160.0f, 1e-3f);
+  EXPECT_NEAR(at.y, 5.0f, 1e-3f);
+  EXPECT_NEAR(at.z, 120.0f, 1e-3f);
+  // Upright, scaled by the plane's x and y along the ground.
+  EXPECT_NEAR(shown.GetRoot().Frame().scale.x, 2.0f, 1e-5f);
+  EXPECT_NEAR(shown.GetRoot().Frame().scale.y, 1.0f, 1e-5f);
+  EXPECT_NEAR(shown.GetRoot().Frame().scale.z, 2.0f, 1e-5f);
+  EXPECT_NEAR(shown.GetRoot().Frame().rotation.m[4], 1.0f, 1e-5f);
+  // The point's alpha fades the effect.
+  EXPECT_FLOAT_EQ(map.GetAttachedEffects()[0]->GetColor()[3], 0.5f);
+  EXPECT_FALSE(hidden.GetRoot().Batches()[0]->IndicesWritten());
 }
 
 }  // namespace
