@@ -9,7 +9,13 @@ SceneManager.proto):
   light and the camera inside the pyramid's file; MIRRORED_ACTION_SCENE is
   the same scene for the mirrored side;
 - BACKGROUND_SCENE, an endless background sub-scene: a background node
-  (bomb number 1) over the pyramid model.
+  (bomb number 1) over the pyramid model;
+- the three battle scene tables, each one serialized message of the same
+  package (BombData.proto, FilterData.proto, CockpitBgData.proto):
+  BOMB_TABLE (one bullet family, letter a, group 1, effect 0, with a bomb
+  effect for bomb number 1 and none for 2), FILTER_TABLE (filter 1: cool
+  looking up, neutral level, warm looking down) and COCKPIT_BG_TABLE
+  (cockpit AB_012 on background cb_001).
 
 Python's protobuf package is not needed: the few messages are written by the
 small proto2 encoder below (fields in number order, as protobuf writes them).
@@ -24,6 +30,9 @@ ACTION_SCENE = "data/battle/action_scene/target/ms/%s/motion/t_sample.asp" % UNI
 MIRRORED_ACTION_SCENE = (
     "data/battle/action_scene/target/ms/%s_r/motion/t_sample.asp" % UNIT_SPEC_ID)
 BACKGROUND_SCENE = "data/battle/bg/scene/1.asp"
+BOMB_TABLE = "data/battle/table/bomb_table.atp"
+FILTER_TABLE = "data/battle/table/filter_table.atp"
+COCKPIT_BG_TABLE = "data/battle/table/cockpit_bg_table.atp"
 # The model file as scene data names it: relative to "data/".
 MODEL_PATH = os.path.relpath(models.TARGET, "data").replace(os.sep, "/")
 
@@ -166,6 +175,39 @@ def background_scene():
     return text(1000, "bg_1") + nested(1100, root) + boolean(1200, True)
 
 
+# ---- Tables ------------------------------------------------------------------
+
+def bomb_family(letter_index, bullet_group, effect_number):
+    return letter_index * 65536 + bullet_group * 100 + effect_number
+
+
+def bomb_table():
+    numbers = b"".join(integer(1100, n) for n in (1, -1))  # written unpacked
+    row = integer(1, bomb_family(0, 1, 0)) + nested(2, text(1000, "bomb_a01_") + numbers)
+    return nested(1000, row)
+
+
+def filter_param(angle, mode, top_left, top_right, bottom_left, bottom_right):
+    return (real(1300, angle) + integer(1400, mode) + nested(1500, vec4(*top_left)) +
+            nested(1600, vec4(*top_right)) + nested(1700, vec4(*bottom_left)) +
+            nested(1800, vec4(*bottom_right)))
+
+
+def filter_table():
+    white = (1.0, 1.0, 1.0, 1.0)
+    cool = (0.8, 0.9, 1.0, 1.0)
+    warm = (1.0, 0.9, 0.8, 1.0)
+    upper = filter_param(90.0, 1, cool, cool, white, white)
+    middle = filter_param(0.0, 1, white, white, white, white)
+    lower = filter_param(-90.0, 1, white, white, warm, warm)
+    value = nested(1000, upper) + nested(1100, middle) + nested(1200, lower)
+    return nested(1000, integer(1, 1) + nested(2, value))
+
+
+def cockpit_bg_table():
+    return nested(1000, text(1, "AB_012") + text(2, "cb_001"))
+
+
 def write(out, path, data):
     target = os.path.join(out, *path.split("/"))
     os.makedirs(os.path.dirname(target), exist_ok=True)
@@ -178,3 +220,6 @@ def build(out):
     write(out, ACTION_SCENE, scene)
     write(out, MIRRORED_ACTION_SCENE, scene)
     write(out, BACKGROUND_SCENE, background_scene())
+    write(out, BOMB_TABLE, bomb_table())
+    write(out, FILTER_TABLE, filter_table())
+    write(out, COCKPIT_BG_TABLE, cockpit_bg_table())

@@ -1,6 +1,7 @@
 #include "common/source/module/battle/battleresident.h"
 
 #include "common/source/module/battle/battleloader.h"
+#include "common/source/module/battle/scene/residenttables.h"
 #include "common/source/module/battle/voicetable.h"
 
 namespace Btl {
@@ -19,6 +20,7 @@ bool InitializeResidentData() {
       if (!AdoptBattleTables(false)) g_residentStep = kResidentSceneTables;
       return true;
     case kResidentSceneTables:
+      Scene::LoadResidentTables();
       g_residentStep = kResidentFinishing;
       return true;
     case kResidentFinishing:
@@ -37,6 +39,7 @@ int32_t GetResidentStep() { return g_residentStep; }
 
 void Shutdown() {
   if (g_residentStep != kResidentRequest) ResetBattleTables();
+  Scene::ReleaseResidentTables();
   g_residentStep = kResidentRequest;
   SetLaunchMode(kLaunchNone);
   SetHandOverState(kHandOverIdle);

@@ -18,19 +18,19 @@ inline constexpr int32_t kResidentDone = 99;
 
 // One step of the resident start-up per call, made every frame by the
 // map's start-up: request the battle tables, adopt them once read (never
-// blocking), then finish. True while steps remain, false once done. The
-// resident scene tables of the battle scene player have no loader in the
-// program yet: their step passes on.
+// blocking), load the battle scene tables (bomb, filter, cockpit
+// background; see scene/residenttables.h), then finish. True while steps
+// remain, false once done.
 bool InitializeResidentData();
 // The map's start-up begins: unless the start-up is done, it starts again
 // from the request.
 void ResetResidentInit();
 int32_t GetResidentStep();
 
-// The map mode ends: the battle tables the start-up loaded are released
-// and it starts again from the request, and the words go back to no
-// battle, so that a battle the map left half handed over does not reach
-// the next map.
+// The map mode ends: the battle tables and scene tables the start-up
+// loaded are released and it starts again from the request, and the words
+// go back to no battle, so that a battle the map left half handed over
+// does not reach the next map.
 void Shutdown();
 
 }  // namespace Btl

@@ -1,0 +1,51 @@
+#pragma once
+// Triage nodes of a battle scene: they act not on their subtree but on
+// every node they select, overriding its visibility, volume or motion.
+//
+// A node N is selected by a triage node T when T's current frame lies in
+// its span (0..frame_count), T's light_group is 0 or less or equals N's,
+// their light masks share a bit (within one loaded scene) or their shared
+// light masks do (within one scene or across a sub-scene boundary), and
+// T's own visible timeline is true at T's current frame.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "common/source/module/battle/scene/timeline.h"
+
+namespace SceneEditorPb {
+class BaseNode;
+}
+
+namespace Scene {
+
+// A triage node as a drawn scene lists it: the triage nodes of the scene
+// that loaded it come first, then its own, each in node tree order.
+struct TriageEntry {
+  const SceneEditorPb::BaseNode* node = nullptr;
+  int64_t localFrame = 0;  // T's current frame
+  int32_t scene = 0;       // the loaded scene T belongs to
+};
+
+// What the triages applying to a node leave it with; the defaults are no
+// override and the identity motion.
+struct TriageState {
+  std::optional<bool> visible;
+  std::optional<float> volume;  // multiplies sound volume; 1.0 without
+  Vec3 translation{};
+  Vec3 rotation{};  // radians
+  Vec3 scale{1, 1, 1};
+  bool flipX = false;
+};
+
+bool TriageSelects(const TriageEntry& triage, const SceneEditorPb::BaseNode& node, int32_t scene);
+
+// The triages of the list applied to the node in list order; a later one
+// overrides what an earlier one set. Types 52 (visibility), 53 (motion)
+// and 56 (volume) are applied here; 54 and 55 act on the colour
+// correction and fog of the scene layer, not on the node's state.
+TriageState ApplyTriages(const std::vector<TriageEntry>& triages,
+                         const SceneEditorPb::BaseNode& node, int32_t scene);
+
+}  // namespace Scene
