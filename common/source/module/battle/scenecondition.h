@@ -28,7 +28,8 @@ constexpr size_t kKey = 0, kBgMode = 5, kBgMask = 6, kStrikeSide = 8, kMainSub =
                  kTargetDamageMax = 125, kTargetWeaponCond = 126, kTargetCharaCond = 128,
                  kArmyMode = 132, kStageMode = 133, kStageCond = 136, kBulletMode = 140,
                  kHitBullets = 144, kMissBullets = 146, kBulletCategories = 148,
-                 kUnitCategories = 177, kSecondCategories = 186, kPartners = 264, kUseCount = 312;
+                 kUnitCategories = 177, kSecondCategories = 186, kComboEnabled = 236,
+                 kComboMode = 237, kPartners = 264, kUseCount = 312;
 constexpr int kPartnerCount = 3;
 constexpr size_t kPartnerSize = 16;
 }  // namespace SceneField

@@ -1,0 +1,166 @@
+#include "common/source/module/battle/sceneplan.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/source/module/battle/scenecondition.h"
+
+namespace Btl {
+namespace {
+
+namespace F = SceneField;
+
+constexpr uint32_t kUnitA = 130000100u;
+constexpr uint32_t kPilot = 0x80000000u | 130000100u;
+
+struct Image {
+  std::string bytes;
+  void U32(uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes += static_cast<char>(v >> (8 * i));
+  }
+  size_t Record(size_t size) {
+    bytes.resize(bytes.size() + size, '\0');
+    return bytes.size() - size;
+  }
+  void Set(size_t at, uint32_t v, int width) {
+    for (int i = 0; i < width; ++i) bytes[at + i] = static_cast<char>(v >> (8 * i));
+  }
+  uint8_t* Data() { return reinterpret_cast<uint8_t*>(bytes.data()); }
+};
+
+struct Rank {
+  uint8_t priority;
+  uint8_t subPriority;
+  uint32_t useCount;
+};
+
+TEST(ScenePlanTest, ThePlanWithTheLowestPrioritySubPriorityAndUseCountIsChosenFirstInATie) {
+  struct Case {
+    const char* name;
+    std::vector<Rank> ranks;
+    int chosen;
+  };
+  const Case cases[] = {
+      {"priority first", {{1, 0, 0}, {0, 9, 9}}, 1},
+      {"sub-priority at equal priority", {{2, 3, 0}, {2, 1, 5}, {2, 2, 0}}, 1},
+      {"use count at equal priorities", {{0, 0, 2}, {0, 0, 1}, {0, 0, 3}}, 1},
+      {"full tie: the earliest", {{0, 0, 1}, {0, 0, 1}}, 0},
+      {"a single plan", {{7, 7, 7}}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::vector<uint8_t>> bytes;
+    for (const Rank& rank : c.ranks) {
+      std::vector<uint8_t> record(SceneConditionRecord::kSize, 0);
+      record[F::kPriority] = rank.priority;
+      record[F::kSubPriority] = rank.subPriority;
+      for (int i = 0; i < 4; ++i)
+        record[F::kUseCount + i] = static_cast<uint8_t>(rank.useCount >> (8 * i));
+      bytes.push_back(std::move(record));
+    }
+    PlanList plans;
+    for (auto& record : bytes) {
+      auto plan = std::make_unique<ScenePlan>();
+      plan->record = SceneConditionRecord(record.data(), record.size());
+      plans.push_back(std::move(plan));
+    }
+    std::unique_ptr<ScenePlan> chosen = ScenePlanner::ChoosePlan(&plans);
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->record.Bytes(), bytes[static_cast<size_t>(c.chosen)].data());
+    EXPECT_EQ(plans.size(), c.ranks.size() - 1) << "the chosen plan leaves the list";
+  }
+  PlanList none;
+  EXPECT_FALSE(ScenePlanner::ChoosePlan(&none));
+}
+
+TEST(ScenePlanTest, PlansCapTheirRequestsAtTen) {
+  ScenePlan plan;
+  for (int i = 0; i < 12; ++i) plan.AddRequest(i);
+  EXPECT_EQ(plan.requestCount, 10);
+  EXPECT_EQ(plan.requestIndices[9], 9);
+}
+
+// A weapon of animation type 12 (kinds 2, 6, 2, 6) whose scene keys are
+// 12301, 0, 12400 and 12501; the table holds 12301, 12401, 12402 (same
+// ranks) and 12501, all fitting.
+class PlanForRequestTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const uint32_t keys[] = {12301, 12401, 12402, 12501};
+    animation_.U32(AnimationTable::kMagic);
+    animation_.U32(AnimationTable::kVersion);
+    animation_.U32(4);
+    for (uint32_t key : keys) {
+      const size_t at = animation_.Record(SceneConditionRecord::kSize);
+      animation_.Set(at + F::kKey, key, 4);
+      animation_.Set(at + F::kTargetHpMax, 100, 1);
+    }
+    for (uint32_t v : {0x53545254u, 0x10100u, 0u}) animation_.U32(v);
+    ASSERT_TRUE(GetAnimationTable().SetData(animation_.Data(), animation_.bytes.size()));
+
+    weapon_.assign(WeaponRecord::kSize, 0);
+    weapon_[18] = 12;  // animation type
+    const uint32_t sceneKeys[] = {12301, 0, 12400, 12501, 0};
+    for (int k = 0; k < 5; ++k)
+      for (int i = 0; i < 4; ++i)
+        weapon_[20 + 4 * k + i] = static_cast<uint8_t>(sceneKeys[k] >> (8 * i));
+    info_.assign(InfoRecord::kSize, 0);
+    for (int side = 0; side < 2; ++side) {
+      SceneRequest q;
+      q.unitId = q.sceneUnitId = kUnitA;
+      q.pilotId = kPilot;
+      q.maxHp = q.hp = 100;
+      q.infoRecord = InfoRecord(info_.data(), info_.size());
+      slate_.requests[side].push_back(q);
+    }
+    slate_.requests[0][0].weaponRecord = WeaponRecord(weapon_.data(), weapon_.size());
+  }
+  void TearDown() override { GetAnimationTable().Clear(); }
+
+  Image animation_;
+  std::vector<uint8_t> weapon_;
+  std::vector<uint8_t> info_;
+  Slate slate_;
+};
+
+TEST_F(PlanForRequestTest, AWeaponSequenceTakesItsKeysInOrderAndLessPlayedScenesWinTies) {
+  PlanList plans = ScenePlanner::PlanForRequest(&slate_, 0, 0);
+  ASSERT_EQ(plans.size(), 3u) << "the key 0 skips its step only";
+  const std::pair<uint32_t, uint32_t> expected[] = {{2, 12301}, {2, 12401}, {6, 12501}};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(plans[i]->kindCode, expected[i].first);
+    EXPECT_EQ(plans[i]->record.Key(), expected[i].second);
+    EXPECT_EQ(plans[i]->Leader(), 0);
+  }
+  EXPECT_EQ(plans[0]->targetIndex, -1);
+  EXPECT_EQ(plans[2]->targetIndex, 0);
+  EXPECT_EQ(slate_.requests[0][0].isDone, 1);
+  EXPECT_EQ(slate_.requests[0][0].isTaken, 1);
+  EXPECT_EQ(GetAnimationTable().Find(12401).UseCount(), 1u);
+  EXPECT_EQ(GetAnimationTable().Find(12402).UseCount(), 0u);
+
+  // Played once, 12401 gives way to 12402 of the same ranks.
+  plans = ScenePlanner::PlanForRequest(&slate_, 0, 0);
+  ASSERT_EQ(plans.size(), 3u);
+  EXPECT_EQ(plans[1]->record.Key(), 12402u);
+
+  // A record that stops fitting is not chosen.
+  animation_.Set(AnimationTable::kHeaderSize + F::kStrikeSide, 2, 1);  // 12301: side 1 only
+  plans = ScenePlanner::PlanForRequest(&slate_, 0, 0);
+  ASSERT_EQ(plans.size(), 2u);
+  EXPECT_EQ(plans[0]->record.Key(), 12401u);
+}
+
+TEST_F(PlanForRequestTest, NoWeaponRecordOrUnknownAnimationTypeGivesNoPlans) {
+  weapon_[18] = 8;
+  EXPECT_TRUE(ScenePlanner::PlanForRequest(&slate_, 0, 0).empty());
+  slate_.requests[0][0].weaponRecord = WeaponRecord();
+  EXPECT_TRUE(ScenePlanner::PlanForRequest(&slate_, 0, 0).empty());
+  EXPECT_TRUE(ScenePlanner::PlanForRequest(&slate_, 0, 5).empty());
+}
+
+}  // namespace
+}  // namespace Btl
