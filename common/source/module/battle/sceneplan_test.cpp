@@ -162,5 +162,70 @@ TEST_F(PlanForRequestTest, NoWeaponRecordOrUnknownAnimationTypeGivesNoPlans) {
   EXPECT_TRUE(ScenePlanner::PlanForRequest(&slate_, 0, 5).empty());
 }
 
+TEST(EvasionPlanTest, EntriesAreTriedFromTheThirdAndMustMeetTensionAndWeapon) {
+  // Information of the target: entry 0 "evade_a" for any weapon, entry 1
+  // "evade_b" against weapon 3, entry 2 "evade_c" from tension 4 (2 + 2).
+  Image info;
+  info.U32(InfomationTable::kMagic);
+  info.U32(InfomationTable::kVersion);
+  info.U32(1);
+  const size_t at = info.Record(InfoRecord::kSize);
+  info.Set(at, kUnitA, 4);
+  for (int n = 0; n < 3; ++n) info.Set(at + 188 + 4 * static_cast<size_t>(n), 10u + n, 4);
+  info.Set(at + 200 + 2, 3, 2);
+  info.Set(at + 206 + 2, 2, 1);
+  const std::vector<std::string> names = {"evade_a", "evade_b", "evade_c"};
+  info.U32(0x53545254);
+  info.U32(0x10100);
+  info.U32(3);
+  size_t offset = 12 + 8 * names.size();
+  for (size_t n = 0; n < names.size(); ++n) {
+    info.U32(10u + static_cast<uint32_t>(n));
+    info.U32(static_cast<uint32_t>(offset));
+    offset += names[n].size() + 1;
+  }
+  for (const std::string& name : names) info.bytes += name + '\0';
+  ASSERT_TRUE(GetInfomationTable().SetData(info.Data(), info.bytes.size()));
+
+  struct Case {
+    const char* name;
+    uint32_t targetTension;
+    uint32_t attackerWeapon;
+    int attackerHits;
+    const char* scene;  // nullptr: no evasion plan
+  };
+  const Case cases[] = {
+      {"tension 4 reaches the third entry", 4, 1, 0, "evade_c"},
+      {"below the tension, the weapon of the second", 3, 3, 0, "evade_b"},
+      {"neither: the first", 2, 1, 0, "evade_a"},
+      {"an attack that hit is no evasion", 4, 3, 1, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Slate slate;
+    for (int side = 0; side < 2; ++side) {
+      SceneRequest q;
+      q.unitId = kUnitA;
+      q.infoRecord = GetInfomationTable().Find(kUnitA);
+      slate.requests[side].assign(2, q);
+    }
+    slate.requests[1][0].tensionLevel = c.targetTension;
+    slate.requests[0][1].weaponNo = c.attackerWeapon;
+    slate.requests[0][1].hitCount = c.attackerHits;
+    std::unique_ptr<ScenePlan> plan = ScenePlanner::MakeEvasionPlan({0, 1}, slate, 0);
+    if (c.scene == nullptr) {
+      EXPECT_FALSE(plan);
+      continue;
+    }
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(plan->sceneName, c.scene);
+    EXPECT_EQ(plan->kindCode, 7u);
+    EXPECT_EQ(plan->targetIndex, 0);
+    EXPECT_EQ(plan->requestCount, 2);
+  }
+  EXPECT_FALSE(ScenePlanner::MakeEvasionPlan({}, Slate(), 0));
+  GetInfomationTable().Clear();
+}
+
 }  // namespace
 }  // namespace Btl
