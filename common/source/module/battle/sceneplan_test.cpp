@@ -227,5 +227,54 @@ TEST(EvasionPlanTest, EntriesAreTriedFromTheThirdAndMustMeetTensionAndWeapon) {
   GetInfomationTable().Clear();
 }
 
+TEST(CombinationPlanTest, TheBestEnabledRecordWhosePartnersAreAllPresentOpensTheBattle) {
+  constexpr uint32_t kUnitB = 130000200u;
+  struct Row {
+    uint32_t key;
+    uint8_t enabled;
+    uint8_t mode;
+    uint8_t priority;
+    uint32_t partnerUnit;
+  };
+  // 20001 is disabled, 20002 has an unknown mode, 20003 wants a partner
+  // that is missing, 20004 and 20005 fit (20005 ranks better).
+  const Row rows[] = {{20001, 0, 0, 0, kUnitB},
+                      {20002, 1, 1, 0, kUnitB},
+                      {20003, 1, 0, 0, kUnitA + 7},
+                      {20004, 1, 2, 2, kUnitB},
+                      {20005, 1, 0, 1, kUnitB}};
+  Image animation;
+  animation.U32(AnimationTable::kMagic);
+  animation.U32(AnimationTable::kVersion);
+  animation.U32(5);
+  for (const Row& row : rows) {
+    const size_t at = animation.Record(SceneConditionRecord::kSize);
+    animation.Set(at + F::kKey, row.key, 4);
+    animation.Set(at + F::kTargetHpMax, 100, 1);
+    animation.Set(at + F::kComboEnabled, row.enabled, 1);
+    animation.Set(at + F::kComboMode, row.mode, 1);
+    animation.Set(at + F::kPriority, row.priority, 1);
+    animation.Set(at + F::kPartners, row.partnerUnit, 4);
+  }
+  for (uint32_t v : {0x53545254u, 0x10100u, 0u}) animation.U32(v);
+  ASSERT_TRUE(GetAnimationTable().SetData(animation.Data(), animation.bytes.size()));
+
+  Slate slate;
+  SceneRequest q;
+  q.unitId = kUnitA;
+  q.pilotId = kPilot;
+  slate.requests[0] = {q, q, q};
+  slate.requests[0][2].unitId = kUnitB;
+  slate.requests[1] = {q};
+  std::unique_ptr<ScenePlan> plan = ScenePlanner::PlanBattle(slate);
+  ASSERT_TRUE(plan);
+  EXPECT_EQ(plan->record.Key(), 20005u);
+  EXPECT_EQ(plan->kindCode, 1u);
+  ASSERT_EQ(plan->requestCount, 2);
+  EXPECT_EQ(plan->requestIndices[1], 2);
+  EXPECT_EQ(GetAnimationTable().Find(20005).UseCount(), 1u);
+  GetAnimationTable().Clear();
+}
+
 }  // namespace
 }  // namespace Btl
