@@ -1,0 +1,280 @@
+#include "common/source/module/battle/sceneplan.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/source/module/battle/scenecondition.h"
+
+namespace Btl {
+namespace {
+
+namespace F = SceneField;
+
+constexpr uint32_t kUnitA = 130000100u;
+constexpr uint32_t kPilot = 0x80000000u | 130000100u;
+
+struct Image {
+  std::string bytes;
+  void U32(uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes += static_cast<char>(v >> (8 * i));
+  }
+  size_t Record(size_t size) {
+    bytes.resize(bytes.size() + size, '\0');
+    return bytes.size() - size;
+  }
+  void Set(size_t at, uint32_t v, int width) {
+    for (int i = 0; i < width; ++i) bytes[at + i] = static_cast<char>(v >> (8 * i));
+  }
+  uint8_t* Data() { return reinterpret_cast<uint8_t*>(bytes.data()); }
+};
+
+struct Rank {
+  uint8_t priority;
+  uint8_t subPriority;
+  uint32_t useCount;
+};
+
+TEST(ScenePlanTest, ThePlanWithTheLowestPrioritySubPriorityAndUseCountIsChosenFirstInATie) {
+  struct Case {
+    const char* name;
+    std::vector<Rank> ranks;
+    int chosen;
+  };
+  const Case cases[] = {
+      {"priority first", {{1, 0, 0}, {0, 9, 9}}, 1},
+      {"sub-priority at equal priority", {{2, 3, 0}, {2, 1, 5}, {2, 2, 0}}, 1},
+      {"use count at equal priorities", {{0, 0, 2}, {0, 0, 1}, {0, 0, 3}}, 1},
+      {"full tie: the earliest", {{0, 0, 1}, {0, 0, 1}}, 0},
+      {"a single plan", {{7, 7, 7}}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::vector<uint8_t>> bytes;
+    for (const Rank& rank : c.ranks) {
+      std::vector<uint8_t> record(SceneConditionRecord::kSize, 0);
+      record[F::kPriority] = rank.priority;
+      record[F::kSubPriority] = rank.subPriority;
+      for (int i = 0; i < 4; ++i)
+        record[F::kUseCount + i] = static_cast<uint8_t>(rank.useCount >> (8 * i));
+      bytes.push_back(std::move(record));
+    }
+    PlanList plans;
+    for (auto& record : bytes) {
+      auto plan = std::make_unique<ScenePlan>();
+      plan->record = SceneConditionRecord(record.data(), record.size());
+      plans.push_back(std::move(plan));
+    }
+    std::unique_ptr<ScenePlan> chosen = ScenePlanner::ChoosePlan(&plans);
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->record.Bytes(), bytes[static_cast<size_t>(c.chosen)].data());
+    EXPECT_EQ(plans.size(), c.ranks.size() - 1) << "the chosen plan leaves the list";
+  }
+  PlanList none;
+  EXPECT_FALSE(ScenePlanner::ChoosePlan(&none));
+}
+
+TEST(ScenePlanTest, PlansCapTheirRequestsAtTen) {
+  ScenePlan plan;
+  for (int i = 0; i < 12; ++i) plan.AddRequest(i);
+  EXPECT_EQ(plan.requestCount, 10);
+  EXPECT_EQ(plan.requestIndices[9], 9);
+}
+
+// A weapon of animation type 12 (kinds 2, 6, 2, 6) whose scene keys are
+// 12301, 0, 12400 and 12501; the table holds 12301, 12401, 12402 (same
+// ranks) and 12501, all fitting.
+class PlanForRequestTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const uint32_t keys[] = {12301, 12401, 12402, 12501};
+    animation_.U32(AnimationTable::kMagic);
+    animation_.U32(AnimationTable::kVersion);
+    animation_.U32(4);
+    for (uint32_t key : keys) {
+      const size_t at = animation_.Record(SceneConditionRecord::kSize);
+      animation_.Set(at + F::kKey, key, 4);
+      animation_.Set(at + F::kTargetHpMax, 100, 1);
+    }
+    for (uint32_t v : {0x53545254u, 0x10100u, 0u}) animation_.U32(v);
+    ASSERT_TRUE(GetAnimationTable().SetData(animation_.Data(), animation_.bytes.size()));
+
+    weapon_.assign(WeaponRecord::kSize, 0);
+    weapon_[18] = 12;  // animation type
+    const uint32_t sceneKeys[] = {12301, 0, 12400, 12501, 0};
+    for (int k = 0; k < 5; ++k)
+      for (int i = 0; i < 4; ++i)
+        weapon_[20 + 4 * k + i] = static_cast<uint8_t>(sceneKeys[k] >> (8 * i));
+    info_.assign(InfoRecord::kSize, 0);
+    for (int side = 0; side < 2; ++side) {
+      SceneRequest q;
+      q.unitId = q.sceneUnitId = kUnitA;
+      q.pilotId = kPilot;
+      q.maxHp = q.hp = 100;
+      q.infoRecord = InfoRecord(info_.data(), info_.size());
+      slate_.requests[side].push_back(q);
+    }
+    slate_.requests[0][0].weaponRecord = WeaponRecord(weapon_.data(), weapon_.size());
+  }
+  void TearDown() override { GetAnimationTable().Clear(); }
+
+  Image animation_;
+  std::vector<uint8_t> weapon_;
+  std::vector<uint8_t> info_;
+  Slate slate_;
+};
+
+TEST_F(PlanForRequestTest, AWeaponSequenceTakesItsKeysInOrderAndLessPlayedScenesWinTies) {
+  PlanList plans = ScenePlanner::PlanForRequest(&slate_, 0, 0);
+  ASSERT_EQ(plans.size(), 3u) << "the key 0 skips its step only";
+  const std::pair<uint32_t, uint32_t> expected[] = {{2, 12301}, {2, 12401}, {6, 12501}};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(plans[i]->kindCode, expected[i].first);
+    EXPECT_EQ(plans[i]->record.Key(), expected[i].second);
+    EXPECT_EQ(plans[i]->Leader(), 0);
+  }
+  EXPECT_EQ(plans[0]->targetIndex, -1);
+  EXPECT_EQ(plans[2]->targetIndex, 0);
+  EXPECT_EQ(slate_.requests[0][0].isDone, 1);
+  EXPECT_EQ(slate_.requests[0][0].isTaken, 1);
+  EXPECT_EQ(GetAnimationTable().Find(12401).UseCount(), 1u);
+  EXPECT_EQ(GetAnimationTable().Find(12402).UseCount(), 0u);
+
+  // Played once, 12401 gives way to 12402 of the same ranks.
+  plans = ScenePlanner::PlanForRequest(&slate_, 0, 0);
+  ASSERT_EQ(plans.size(), 3u);
+  EXPECT_EQ(plans[1]->record.Key(), 12402u);
+
+  // A record that stops fitting is not chosen.
+  animation_.Set(AnimationTable::kHeaderSize + F::kStrikeSide, 2, 1);  // 12301: side 1 only
+  plans = ScenePlanner::PlanForRequest(&slate_, 0, 0);
+  ASSERT_EQ(plans.size(), 2u);
+  EXPECT_EQ(plans[0]->record.Key(), 12401u);
+}
+
+TEST_F(PlanForRequestTest, NoWeaponRecordOrUnknownAnimationTypeGivesNoPlans) {
+  weapon_[18] = 8;
+  EXPECT_TRUE(ScenePlanner::PlanForRequest(&slate_, 0, 0).empty());
+  slate_.requests[0][0].weaponRecord = WeaponRecord();
+  EXPECT_TRUE(ScenePlanner::PlanForRequest(&slate_, 0, 0).empty());
+  EXPECT_TRUE(ScenePlanner::PlanForRequest(&slate_, 0, 5).empty());
+}
+
+TEST(EvasionPlanTest, EntriesAreTriedFromTheThirdAndMustMeetTensionAndWeapon) {
+  // Information of the target: entry 0 "evade_a" for any weapon, entry 1
+  // "evade_b" against weapon 3, entry 2 "evade_c" from tension 4 (2 + 2).
+  Image info;
+  info.U32(InfomationTable::kMagic);
+  info.U32(InfomationTable::kVersion);
+  info.U32(1);
+  const size_t at = info.Record(InfoRecord::kSize);
+  info.Set(at, kUnitA, 4);
+  for (int n = 0; n < 3; ++n) info.Set(at + 188 + 4 * static_cast<size_t>(n), 10u + n, 4);
+  info.Set(at + 200 + 2, 3, 2);
+  info.Set(at + 206 + 2, 2, 1);
+  const std::vector<std::string> names = {"evade_a", "evade_b", "evade_c"};
+  info.U32(0x53545254);
+  info.U32(0x10100);
+  info.U32(3);
+  size_t offset = 12 + 8 * names.size();
+  for (size_t n = 0; n < names.size(); ++n) {
+    info.U32(10u + static_cast<uint32_t>(n));
+    info.U32(static_cast<uint32_t>(offset));
+    offset += names[n].size() + 1;
+  }
+  for (const std::string& name : names) info.bytes += name + '\0';
+  ASSERT_TRUE(GetInfomationTable().SetData(info.Data(), info.bytes.size()));
+
+  struct Case {
+    const char* name;
+    uint32_t targetTension;
+    uint32_t attackerWeapon;
+    int attackerHits;
+    const char* scene;  // nullptr: no evasion plan
+  };
+  const Case cases[] = {
+      {"tension 4 reaches the third entry", 4, 1, 0, "evade_c"},
+      {"below the tension, the weapon of the second", 3, 3, 0, "evade_b"},
+      {"neither: the first", 2, 1, 0, "evade_a"},
+      {"an attack that hit is no evasion", 4, 3, 1, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Slate slate;
+    for (int side = 0; side < 2; ++side) {
+      SceneRequest q;
+      q.unitId = kUnitA;
+      q.infoRecord = GetInfomationTable().Find(kUnitA);
+      slate.requests[side].assign(2, q);
+    }
+    slate.requests[1][0].tensionLevel = c.targetTension;
+    slate.requests[0][1].weaponNo = c.attackerWeapon;
+    slate.requests[0][1].hitCount = c.attackerHits;
+    std::unique_ptr<ScenePlan> plan = ScenePlanner::MakeEvasionPlan({0, 1}, slate, 0);
+    if (c.scene == nullptr) {
+      EXPECT_FALSE(plan);
+      continue;
+    }
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(plan->sceneName, c.scene);
+    EXPECT_EQ(plan->kindCode, 7u);
+    EXPECT_EQ(plan->targetIndex, 0);
+    EXPECT_EQ(plan->requestCount, 2);
+  }
+  EXPECT_FALSE(ScenePlanner::MakeEvasionPlan({}, Slate(), 0));
+  GetInfomationTable().Clear();
+}
+
+TEST(CombinationPlanTest, TheBestEnabledRecordWhosePartnersAreAllPresentOpensTheBattle) {
+  constexpr uint32_t kUnitB = 130000200u;
+  struct Row {
+    uint32_t key;
+    uint8_t enabled;
+    uint8_t mode;
+    uint8_t priority;
+    uint32_t partnerUnit;
+  };
+  // 20001 is disabled, 20002 has an unknown mode, 20003 wants a partner
+  // that is missing, 20004 and 20005 fit (20005 ranks better).
+  const Row rows[] = {{20001, 0, 0, 0, kUnitB},
+                      {20002, 1, 1, 0, kUnitB},
+                      {20003, 1, 0, 0, kUnitA + 7},
+                      {20004, 1, 2, 2, kUnitB},
+                      {20005, 1, 0, 1, kUnitB}};
+  Image animation;
+  animation.U32(AnimationTable::kMagic);
+  animation.U32(AnimationTable::kVersion);
+  animation.U32(5);
+  for (const Row& row : rows) {
+    const size_t at = animation.Record(SceneConditionRecord::kSize);
+    animation.Set(at + F::kKey, row.key, 4);
+    animation.Set(at + F::kTargetHpMax, 100, 1);
+    animation.Set(at + F::kComboEnabled, row.enabled, 1);
+    animation.Set(at + F::kComboMode, row.mode, 1);
+    animation.Set(at + F::kPriority, row.priority, 1);
+    animation.Set(at + F::kPartners, row.partnerUnit, 4);
+  }
+  for (uint32_t v : {0x53545254u, 0x10100u, 0u}) animation.U32(v);
+  ASSERT_TRUE(GetAnimationTable().SetData(animation.Data(), animation.bytes.size()));
+
+  Slate slate;
+  SceneRequest q;
+  q.unitId = kUnitA;
+  q.pilotId = kPilot;
+  slate.requests[0] = {q, q, q};
+  slate.requests[0][2].unitId = kUnitB;
+  slate.requests[1] = {q};
+  std::unique_ptr<ScenePlan> plan = ScenePlanner::PlanBattle(slate);
+  ASSERT_TRUE(plan);
+  EXPECT_EQ(plan->record.Key(), 20005u);
+  EXPECT_EQ(plan->kindCode, 1u);
+  ASSERT_EQ(plan->requestCount, 2);
+  EXPECT_EQ(plan->requestIndices[1], 2);
+  EXPECT_EQ(GetAnimationTable().Find(20005).UseCount(), 1u);
+  GetAnimationTable().Clear();
+}
+
+}  // namespace
+}  // namespace Btl

@@ -1,0 +1,181 @@
+#include "common/source/module/battle/scenerequest.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace Btl {
+namespace {
+
+using Slot = BattlePreset::UnitSlot;
+
+// The information record scenes use for a unit: its alias's when it names
+// one (the alias becomes the unit), else its model's when it names one.
+InfoRecord SceneInfo(uint32_t slotUnit, uint32_t* unitId, uint32_t* modelUnitId) {
+  const InfomationTable& table = GetInfomationTable();
+  *unitId = slotUnit;
+  InfoRecord record = table.Find(slotUnit);
+  if (!record) return record;
+  if (record.AliasUnitId() != 0) {
+    *unitId = record.AliasUnitId();
+    return table.Find(*unitId);
+  }
+  if (record.ModelUnitId() != 0) {
+    *modelUnitId = record.ModelUnitId();
+    return table.Find(*modelUnitId);
+  }
+  return record;
+}
+
+void FillFromSlot(SceneRequest* q, Slot slot, int side, int index, const BattlePreset& block) {
+  const uint32_t defenseKind = block.U32(BattlePreset::kDefenseKindAt);
+  q->armyCode = slot.U32(Slot::kArmyCode);
+  q->unitLevel = slot.U32(Slot::kUnitLevel);
+  q->pilotId = slot.U32(Slot::kPilotId);
+  q->pilotLevel = slot.U32(Slot::kPilotLevel);
+  q->tensionLevel = slot.U32(Slot::kTension);
+  for (int c = 0; c < BattlePreset::kCrew; ++c) {
+    const size_t at = 4 * static_cast<size_t>(c);
+    q->crewIds[c] = slot.U32(Slot::kCrewIds + at);
+    const uint32_t picture = slot.U32(Slot::kCrewPictures + at);
+    const uint32_t voice = slot.U32(Slot::kCrewVoices + at);
+    q->crewPictureIds[c] = picture != 0 ? picture : q->crewIds[c];
+    q->crewVoiceIds[c] = voice != 0 ? voice : q->crewIds[c];
+  }
+  q->weaponNo = slot.U32(Slot::kWeaponNo);
+  q->terrainFlags = slot.U32(Slot::kTerrainFlags);
+  q->maxHp = slot.S32(Slot::kMaxHp);
+  q->hp = slot.S32(Slot::kHp);
+  if (side == 1 || defenseKind == 0) q->damage = slot.S32(Slot::kDamage);
+  if (side == 0 || defenseKind == 0) {
+    q->hitCount = slot.S32(Slot::kHitCount);
+    if (q->hitCount != 0) q->attackDamage = slot.S32(Slot::kAttackDamage);
+    q->hitResult = slot.U32(Slot::kHitResult);
+    for (int i = 0; i < 4; ++i) q->abilityFx[i] = slot.U8(Slot::kAbilityFx + i);
+  }
+  q->slotUnitId = slot.U32(Slot::kUnitId);
+  q->sceneUnitId = q->unitId;
+  if (q->modelUnitId == 0) q->modelUnitId = q->unitId;
+  const uint32_t picture = slot.U32(Slot::kPilotPicture);
+  const uint32_t voice = slot.U32(Slot::kPilotVoice);
+  q->pilotPictureId = picture != 0 ? picture : q->pilotId;
+  q->pilotVoiceId = voice != 0 ? voice : q->pilotId;
+  q->destroyed = static_cast<uint8_t>(slot.U32(Slot::kDestroyed) != 0);
+  q->stateFlagA = slot.U8(Slot::kStateFlagA);
+  q->noCutin = slot.U8(Slot::kNoCutin);
+  const uint32_t offsetBits = slot.U32(Slot::kModelOffset);
+  std::memcpy(&q->modelOffset, &offsetBits, sizeof(float));
+  int32_t fxSum = 0;
+  for (int i = 0; i < BattlePreset::kFx; ++i) {
+    q->fxDamage[i] = slot.S32(Slot::kFxDamage + 4 * static_cast<size_t>(i));
+    q->fxIds[i] = slot.U16(Slot::kFxIds + 2 * static_cast<size_t>(i));
+    fxSum += q->fxDamage[i];
+  }
+  q->baseDamage = std::max(0, q->attackDamage - fxSum);
+  const uint32_t color = slot.U32(Slot::kColor);
+  if (color != 0) {
+    for (int i = 0; i < 4; ++i)
+      q->color[i] = static_cast<float>((color >> (24 - 8 * i)) & 0xFFu) / 255.0f;
+  } else {
+    q->color = ArmyColor(q->armyCode);
+  }
+  q->slotIndex = static_cast<uint32_t>(index);
+  q->hpNow = q->hp;
+}
+
+// Gives each request its weapon record; false when a side's first request
+// has none where the battle needs one.
+bool WeaponPass(Slate* slate, const BattlePreset& block) {
+  const WeaponTable& weapons = GetWeaponTable();
+  const uint32_t defenseKind = block.U32(BattlePreset::kDefenseKindAt);
+  for (int side = 0; side < 2; ++side) {
+    std::vector<SceneRequest>& list = slate->requests[side];
+    for (size_t j = 0; j < list.size(); ++j) {
+      SceneRequest& q = list[j];
+      const bool picked = side == 0 && slate->battleKind != 0;
+      WeaponRecord record = picked ? weapons.PickRandom(q.unitId)
+                                   : weapons.Find(q.unitId, static_cast<int>(q.weaponNo));
+      if (record) {
+        q.weaponRecord = record;
+        const auto [linkedUnit, linked] = weapons.FindLinked(record.LinkKey());
+        if (linked) {
+          q.weaponRecord = linked;
+          q.sceneUnitId = linkedUnit;
+        }
+        q.weaponNo = q.weaponRecord.WeaponNo();
+        continue;
+      }
+      if (j != 0) continue;
+      if (defenseKind == 0) return false;
+      if (picked && !q.infoRecord.OwnWeapon()) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::array<float, 4> ArmyColor(uint32_t armyCode) {
+  static constexpr float kColors[7][3] = {{50, 175, 255}, {95, 235, 250}, {115, 235, 120},
+                                          {255, 61, 61},  {255, 200, 0},  {255, 80, 205},
+                                          {225, 195, 255}};
+  const float* rgb = kColors[armyCode < 7 ? armyCode : 0];
+  return {rgb[0] / 255.0f, rgb[1] / 255.0f, rgb[2] / 255.0f, 1.0f};
+}
+
+bool Slate::ValidatePreset(BattlePreset* block) {
+  const InfomationTable& table = GetInfomationTable();
+  for (int side = 0; side < 2; ++side) {
+    Slot first = block->Slot(side, 0);
+    if (first.U32(Slot::kUnitId) != 0 && !table.Find(first.U32(Slot::kUnitId))) return false;
+  }
+  for (int side = 0; side < 2; ++side) {
+    for (int index = 1; index < BattlePreset::kSlotsPerSide; ++index) {
+      Slot slot = block->Slot(side, index);
+      if (slot.InUse() && !table.Find(slot.U32(Slot::kUnitId))) slot.Put32(Slot::kInUse, 0);
+    }
+  }
+  return true;
+}
+
+bool Slate::ExpandRequests(Slate* slate, BattlePreset* block) {
+  const uint32_t defenseKind = block->U32(BattlePreset::kDefenseKindAt);
+  const uint32_t hasSupport = block->U32(BattlePreset::kHasSupportAt);
+  slate->battleKind = block->U32(BattlePreset::kBattleKindAt);
+  uint32_t supportIndex = 0;
+  for (int side = 0; side < 2; ++side) {
+    slate->requests[side].clear();
+    slate->hitTotals[side] = 0;
+    for (int index = 0; index < BattlePreset::kSlotsPerSide; ++index) {
+      Slot slot = block->Slot(side, index);
+      if (slot.U32(Slot::kUnitId) == 0 || slot.U32(Slot::kPilotId) == 0) {
+        if (index == 0) return false;
+        continue;
+      }
+      if (index != 0 && !slot.InUse()) continue;
+      const bool support = side == 1 && index == BattlePreset::kSupportSlot;
+      if (support && hasSupport == 0) continue;
+      SceneRequest q;
+      q.infoRecord = SceneInfo(slot.U32(Slot::kUnitId), &q.unitId, &q.modelUnitId);
+      if (!q.infoRecord) continue;
+      FillFromSlot(&q, slot, side, index, *block);
+      if (support) {
+        q.isSupportDefender = 1;
+        supportIndex = static_cast<uint32_t>(slate->requests[1].size());
+      }
+      if (side == 0 && slate->battleKind == 2 && index != 0 && !slate->requests[0].empty())
+        q.bgIndex = slate->requests[0][0].bgIndex;
+      if (side == 0 || (defenseKind == 0 && !support))
+        slate->hitTotals[side] += slot.S32(Slot::kHitCount);
+      slate->requests[side].push_back(q);
+    }
+  }
+  slate->supportIndex = slate->hitTotals[0] == 0 ? 0 : supportIndex;
+  slate->counterFlag =
+      defenseKind == 0 && !slate->requests[1].empty() && slate->requests[1][0].destroyed == 0;
+  slate->supportFlag = defenseKind == 2 || hasSupport != 0;
+  slate->defenseKind = defenseKind;
+  slate->stageNo = static_cast<int32_t>(block->U32(BattlePreset::kStageNoAt));
+  return WeaponPass(slate, *block);
+}
+
+}  // namespace Btl

@@ -1,0 +1,271 @@
+#include "common/source/module/battle/scenerequest.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Btl {
+namespace {
+
+using Slot = BattlePreset::UnitSlot;
+
+constexpr uint32_t kUnitA = 130000100u;  // plain
+constexpr uint32_t kUnitB = 130000200u;  // alias of C
+constexpr uint32_t kUnitC = 130000300u;  // plain
+constexpr uint32_t kUnitD = 130000400u;  // shown with C's model
+constexpr uint32_t kUnknown = 130000900u;
+constexpr uint32_t kPilot = 0x80000000u | 130000100u;
+
+// A little-endian table file image.
+struct Image {
+  std::string bytes;
+  void U32(uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes += static_cast<char>(v >> (8 * i));
+  }
+  size_t Record(size_t size) {
+    bytes.resize(bytes.size() + size, '\0');
+    return bytes.size() - size;
+  }
+  void Set(size_t at, uint32_t v, int width) {
+    for (int i = 0; i < width; ++i) bytes[at + i] = static_cast<char>(v >> (8 * i));
+  }
+  void EmptyStrings() {
+    U32(0x53545254);
+    U32(0x10100);
+    U32(0);
+  }
+  uint8_t* Data() { return reinterpret_cast<uint8_t*>(bytes.data()); }
+};
+
+// Information: A, B -> alias C, C (its own weapon), D -> model C.
+// Weapons: A 2 (linked to C 7), C 1 and 7; D none.
+class SceneRequestTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    info_.U32(InfomationTable::kMagic);
+    info_.U32(InfomationTable::kVersion);
+    info_.U32(4);
+    for (const auto& [unit, link] :
+         std::vector<std::pair<uint32_t, std::pair<uint32_t, size_t>>>{{kUnitA, {0, 0}},
+                                                                       {kUnitB, {kUnitC, 108}},
+                                                                       {kUnitC, {1, 1402}},
+                                                                       {kUnitD, {kUnitC, 112}}}) {
+      const size_t at = info_.Record(InfoRecord::kSize);
+      info_.Set(at, unit, 4);
+      if (link.second == 1402)
+        info_.Set(at + 1402, 1, 1);
+      else if (link.second != 0)
+        info_.Set(at + link.second, link.first, 4);
+    }
+    info_.EmptyStrings();
+    ASSERT_TRUE(GetInfomationTable().SetData(info_.Data(), info_.bytes.size()));
+
+    struct W {
+      uint32_t unit;
+      uint8_t no;
+      uint16_t link;
+    };
+    const std::vector<W> weapons = {{kUnitA, 2, 0x0005}, {kUnitC, 1, 0x0001}, {kUnitC, 7, 0x8005}};
+    weapon_.U32(WeaponTable::kMagic);
+    weapon_.U32(WeaponTable::kVersion);
+    weapon_.U32(3);
+    weapon_.U32(2);
+    weapon_.U32(kUnitA), weapon_.U32(1), weapon_.U32(0);
+    weapon_.U32(kUnitC), weapon_.U32(2), weapon_.U32(1);
+    for (const W& w : weapons) {
+      const size_t at = weapon_.Record(WeaponRecord::kSize);
+      weapon_.Set(at, w.no, 1);
+      weapon_.Set(at + 2, w.link, 2);
+    }
+    weapon_.EmptyStrings();
+    ASSERT_TRUE(GetWeaponTable().SetData(weapon_.Data(), weapon_.bytes.size()));
+  }
+  void TearDown() override {
+    GetInfomationTable().Clear();
+    GetWeaponTable().Clear();
+  }
+
+  // A filled slot with a pilot; weapon 0 and nothing else.
+  static Slot Fill(BattlePreset* block, int side, int index, uint32_t unit) {
+    Slot slot = block->Slot(side, index);
+    slot.Put32(Slot::kInUse, 1);
+    slot.Put32(Slot::kUnitId, unit);
+    slot.Put32(Slot::kPilotId, kPilot);
+    return slot;
+  }
+
+  Image info_;
+  Image weapon_;
+};
+
+TEST_F(SceneRequestTest, ThePresetCheckRejectsUnknownLeadersAndDropsOtherUnknownUnits) {
+  BattlePreset block;
+  Fill(&block, 0, 0, kUnitA);
+  Fill(&block, 1, 0, kUnitC);
+  Fill(&block, 1, 2, kUnitD);
+  Fill(&block, 1, 3, kUnknown);
+  EXPECT_TRUE(Slate::ValidatePreset(&block));
+  EXPECT_TRUE(block.Slot(1, 2).InUse());
+  EXPECT_FALSE(block.Slot(1, 3).InUse());
+
+  Fill(&block, 1, 0, kUnknown);
+  EXPECT_FALSE(Slate::ValidatePreset(&block));
+}
+
+TEST_F(SceneRequestTest, FilledSlotsBecomeRequestsWithTheirTableRecordsAndValues) {
+  BattlePreset block;
+  Slot a = Fill(&block, 0, 0, kUnitA);
+  a.Put32(Slot::kWeaponNo, 2);
+  a.PutS32(Slot::kHitCount, 3);
+  a.PutS32(Slot::kAttackDamage, 1000);
+  a.PutS32(Slot::kFxDamage + 0, 300);
+  a.PutS32(Slot::kFxDamage + 4, 300);
+  a.PutS32(Slot::kFxDamage + 8, 500);
+  a.Put16(Slot::kFxIds + 2, 0xFFFF);
+  a.Put32(Slot::kColor, 0x80FF0000u);
+  a.Put32(Slot::kCrewIds + 4, kPilot + 1);
+  a.Put32(Slot::kCrewVoices + 4, kPilot + 2);
+  a.Put32(Slot::kPilotVoice, kPilot + 3);
+  a.Put32(Slot::kArmyCode, 0);
+  Slot b = Fill(&block, 1, 0, kUnitB);
+  b.Put32(Slot::kArmyCode, 3);
+  b.Put32(Slot::kWeaponNo, 1);
+  b.PutS32(Slot::kDamage, 700);
+  b.PutS32(Slot::kHitCount, 2);
+  b.Put32(Slot::kDestroyed, 1);
+  Fill(&block, 1, 1, kUnitD).PutS32(Slot::kHitCount, 4);
+  Fill(&block, 1, 2, kUnitA).Put32(Slot::kInUse, 0);  // empty slot
+  Fill(&block, 1, 3, kUnknown);                       // no information record
+  Fill(&block, 1, 9, kUnitC);                         // support defender not announced
+  block.Put32(BattlePreset::kStageNoAt, 12);
+
+  Slate slate;
+  ASSERT_TRUE(Slate::ExpandRequests(&slate, &block));
+  ASSERT_EQ(slate.requests[0].size(), 1u);
+  ASSERT_EQ(slate.requests[1].size(), 2u);
+
+  const SceneRequest& q = slate.requests[0][0];
+  EXPECT_EQ(q.unitId, kUnitA);
+  EXPECT_EQ(q.slotUnitId, kUnitA);
+  EXPECT_EQ(q.modelUnitId, kUnitA);
+  EXPECT_EQ(q.sceneUnitId, kUnitC) << "the linked weapon record's unit";
+  EXPECT_EQ(q.weaponNo, 7u);
+  EXPECT_EQ(q.weaponRecord.WeaponNo(), 7);
+  EXPECT_EQ(q.hitCount, 3);
+  EXPECT_EQ(q.attackDamage, 1000);
+  EXPECT_EQ(q.baseDamage, 0) << "1000 - 1100 stops at 0";
+  EXPECT_EQ(q.fxIds[1], 0xFFFFu);
+  EXPECT_NEAR(q.color[0], 128.0f / 255.0f, 1e-6);
+  EXPECT_EQ(q.color[1], 1.0f);
+  EXPECT_EQ(q.color[3], 0.0f) << "the slot's alpha, 0 included";
+  EXPECT_EQ(q.crewIds[1], kPilot + 1);
+  EXPECT_EQ(q.crewVoiceIds[1], kPilot + 2);
+  EXPECT_EQ(q.crewPictureIds[1], kPilot + 1) << "no picture: the crew id";
+  EXPECT_EQ(q.pilotVoiceId, kPilot + 3);
+  EXPECT_EQ(q.pilotPictureId, kPilot);
+
+  const SceneRequest& defender = slate.requests[1][0];
+  EXPECT_EQ(defender.unitId, kUnitC) << "the alias";
+  EXPECT_EQ(defender.slotUnitId, kUnitB);
+  EXPECT_EQ(defender.infoRecord.UnitId(), kUnitC);
+  EXPECT_EQ(defender.damage, 700);
+  EXPECT_EQ(defender.hitCount, 2) << "defense kind 0 counters";
+  EXPECT_EQ(defender.weaponNo, 1u);
+  EXPECT_EQ(defender.destroyed, 1);
+  EXPECT_EQ(defender.color, ArmyColor(3));
+  EXPECT_EQ(defender.hpNow, defender.hp);
+  const SceneRequest& modelled = slate.requests[1][1];
+  EXPECT_EQ(modelled.unitId, kUnitD);
+  EXPECT_EQ(modelled.modelUnitId, kUnitC);
+  EXPECT_EQ(modelled.infoRecord.UnitId(), kUnitC);
+  EXPECT_EQ(modelled.slotIndex, 1u);
+  EXPECT_FALSE(modelled.weaponRecord) << "later requests may lack a weapon";
+
+  EXPECT_EQ(slate.hitTotals[0], 3);
+  EXPECT_EQ(slate.hitTotals[1], 6);
+  EXPECT_FALSE(slate.counterFlag) << "the first defender is destroyed";
+  EXPECT_FALSE(slate.supportFlag);
+  EXPECT_EQ(slate.stageNo, 12);
+}
+
+TEST_F(SceneRequestTest, ADefenderWithoutCounterOnlyTakesDamageAndTheSupportIsRemembered) {
+  BattlePreset block;
+  Fill(&block, 0, 0, kUnitA).Put32(Slot::kWeaponNo, 2);
+  Fill(&block, 0, 0, kUnitA).PutS32(Slot::kHitCount, 1);
+  Slot b = Fill(&block, 1, 0, kUnitC);
+  b.PutS32(Slot::kDamage, 300);
+  b.PutS32(Slot::kHitCount, 2);
+  b.PutS32(Slot::kAttackDamage, 50);
+  b.Put32(Slot::kHitResult, 1);
+  b.Put8(Slot::kAbilityFx, 4);
+  Fill(&block, 1, 9, kUnitD);
+  block.Put32(BattlePreset::kDefenseKindAt, 2);
+  block.Put32(BattlePreset::kHasSupportAt, 1);
+
+  Slate slate;
+  ASSERT_TRUE(Slate::ExpandRequests(&slate, &block));
+  const SceneRequest& defender = slate.requests[1][0];
+  EXPECT_EQ(defender.damage, 300);
+  EXPECT_EQ(defender.hitCount, 0);
+  EXPECT_EQ(defender.attackDamage, 0);
+  EXPECT_EQ(defender.hitResult, 0u);
+  EXPECT_EQ(defender.abilityFx[0], 0);
+  ASSERT_EQ(slate.requests[1].size(), 2u);
+  EXPECT_EQ(slate.requests[1][1].isSupportDefender, 1);
+  EXPECT_EQ(slate.supportIndex, 1u);
+  EXPECT_EQ(slate.hitTotals[1], 0);
+  EXPECT_TRUE(slate.supportFlag);
+  EXPECT_EQ(Slate::TargetIndex(slate, 0), 1u);
+  EXPECT_EQ(Slate::TargetIndex(slate, 1), 0u);
+
+  // Without a side-0 hit the support defender is no target.
+  block.Slot(0, 0).PutS32(Slot::kHitCount, 0);
+  ASSERT_TRUE(Slate::ExpandRequests(&slate, &block));
+  EXPECT_EQ(slate.supportIndex, 0u);
+}
+
+TEST_F(SceneRequestTest, ExpansionFailsWithoutALeaderOrItsWeaponWhereTheBattleNeedsOne) {
+  struct Case {
+    const char* name;
+    uint32_t side0Unit;
+    uint32_t side0Pilot;
+    uint32_t weaponNo;
+    uint32_t defenseKind;
+    uint32_t battleKind;
+    bool expanded;
+  };
+  const Case cases[] = {
+      {"leader with its weapon", kUnitA, kPilot, 2, 0, 0, true},
+      {"leader without a pilot", kUnitA, 0, 2, 0, 0, false},
+      {"leader without a unit", 0, kPilot, 2, 0, 0, false},
+      {"leader's weapon missing, the defender counters", kUnitA, kPilot, 9, 0, 0, false},
+      {"leader's weapon missing, no counter", kUnitA, kPilot, 9, 1, 0, true},
+      {"group battle, no weapon to pick", kUnitA, kPilot, 0, 1, 1, false},
+      {"group battle, the unit's own weapon", kUnitB, kPilot, 0, 1, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BattlePreset block;
+    Slot a = Fill(&block, 0, 0, c.side0Unit);
+    a.Put32(Slot::kPilotId, c.side0Pilot);
+    a.Put32(Slot::kWeaponNo, c.weaponNo);
+    Fill(&block, 1, 0, kUnitC).Put32(Slot::kWeaponNo, 1);
+    block.Put32(BattlePreset::kDefenseKindAt, c.defenseKind);
+    block.Put32(BattlePreset::kBattleKindAt, c.battleKind);
+    Slate slate;
+    EXPECT_EQ(Slate::ExpandRequests(&slate, &block), c.expanded);
+  }
+}
+
+TEST(ArmyColorTest, ArmiesHaveTheirColoursAndUnknownCodesTheFirst) {
+  EXPECT_EQ(ArmyColor(3), (std::array<float, 4>{1.0f, 61 / 255.0f, 61 / 255.0f, 1.0f}));
+  EXPECT_EQ(ArmyColor(6), (std::array<float, 4>{225 / 255.0f, 195 / 255.0f, 1.0f, 1.0f}));
+  EXPECT_EQ(ArmyColor(9), ArmyColor(0));
+  EXPECT_EQ(ArmyColor(0), (std::array<float, 4>{50 / 255.0f, 175 / 255.0f, 1.0f, 1.0f}));
+}
+
+}  // namespace
+}  // namespace Btl
