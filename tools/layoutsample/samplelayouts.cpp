@@ -6373,6 +6373,36 @@ bool WriteGalleryData(const std::string& outputFolder) {
   return true;
 }
 
+// ---- Music editor ---------------------------------------------------------------------
+
+std::string BuildEditBgmPackage() {
+  NodeSpec full = Fill("BgFull", 1920, 1080.0f);
+  full.rgb = 0x101828u;
+  NodeSpec band = Fill("BgBand", 1920, 72.0f);
+  band.rgb = 0x203048u;
+  const std::vector<NodeSpec> mainRow = {
+      RowButton("MainMPanel", 560.0f), Folder("MainMarker", {Rect("MainMarkerBar", 8)}),
+      Text("MainText", 40.0f, 0.0f), Folder("MainArrow", {Rect("MainArrowBar", 12, 520.0f)})};
+  const std::vector<NodeSpec> midRow = {RowButton("MidMPanel", 560.0f),
+                                        Folder("MidMarker", {Rect("MidMarkerBar", 8)}),
+                                        Text("MidText", 40.0f, 0.0f)};
+  const std::vector<std::pair<std::string, std::vector<NodeSpec>>> layouts = {
+      // Over a stage the map shows through (child 0); from the top menu a
+      // full background (child 1).
+      {"EditBGMBG", {Switch("Switch_bg", 2, {Folder("BgMap", {band}), Folder("BgScene", {full})})}},
+      {"EditBGMMenu",
+       {Loop("MainMenu", kEditBgmMenuRows, mainRow, 0.0f, 96.0f),
+        Folder("MidMenu", {Loop("MidLoop", kEditBgmMenuRows, midRow, 0.0f, 96.0f)}, 640.0f, 0.0f),
+        Button("return")}}};
+  ZipWriter package;
+  for (const auto& [layout, nodes] : layouts) {
+    const std::vector<NodeSpec> placed = {Folder("Menu", nodes, 240.0f, 260.0f)};
+    package.Add(layout + ".lab",
+                BuildTreeLayout(layout == "EditBGMBG" ? nodes : placed).SerializeAsString());
+  }
+  return package.Finish();
+}
+
 bool WriteSampleData(const std::string& outputFolder) {
   const std::filesystem::path root(outputFolder);
   if (!WriteFile(root / kSamplePackagePath, BuildSamplePackage()) ||
@@ -6424,6 +6454,7 @@ bool WriteSampleData(const std::string& outputFolder) {
   }
   if (!WriteCreditData(outputFolder)) return false;
   if (!WriteGalleryData(outputFolder)) return false;
+  if (!WriteFile(root / kEditBgmPackagePath, BuildEditBgmPackage())) return false;
   if (!WriteGroupDispatchSaveData(outputFolder)) return false;
   if (!WriteFile(root / kGroupDispatchFeedbackPackagePath, BuildGroupDispatchFeedbackPackage()) ||
       !WriteFile(root / LayoutAnime::kExternalPackageFolder /

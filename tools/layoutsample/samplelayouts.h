@@ -1150,4 +1150,14 @@ inline constexpr int kGalleryMenuRows = 6;
 std::string BuildGalleryPackage();
 bool WriteGalleryData(const std::string& outputFolder);
 
+// The music editor's package "data/layout/editbgm/editbgm.zip": the
+// background "EditBGMBG" (the switch "Switch_bg": map variant, full
+// background) and the menu "EditBGMMenu" (the repeated "MainMenu" of
+// "MainMPanel", "MainMarker", "MainText" and "MainArrow", the sub-menu
+// "MidLoop" of "MidMPanel", "MidMarker" and "MidText", and the "return"
+// button).
+inline constexpr const char* kEditBgmPackagePath = "data/layout/editbgm/editbgm.zip";
+inline constexpr int kEditBgmMenuRows = 3;
+std::string BuildEditBgmPackage();
+
 }  // namespace LayoutSample

@@ -24,6 +24,7 @@
 #include "common/source/module/database/characterspec.h"
 #include "common/source/module/database/residentdata.h"
 #include "common/source/module/database/stagelist.h"
+#include "common/source/module/editbgm/editbgmtask.h"
 #include "common/source/module/title/titlebgmlist.h"
 #include "common/source/module/title/titlesaves.h"
 #include "common/source/module/topmenu/allclearbonus.h"
@@ -90,6 +91,7 @@ class SampleMusicTest : public testing::Test {
     add(TopMenu::TopMenuSeriesSelect::kNoSeriesMusic, "series select without series");
     add(TopMenu::TopMenuTask::kGroupDispatchMusic, "group dispatch");
     add(TopMenu::TopMenuTask::kGalleryMusic, "gallery");
+    add(EditBGM::EditBGMTask::kMusic, "music editor");
     // The defaults of the music editor's scene and menu slots.
     for (int kind = 0; kind < UserBgm::kSceneSlotCount; ++kind)
       add(UserBgm::GetSceneDefault(kind), "scene slot " + std::to_string(kind));

@@ -17,6 +17,7 @@
 #include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/mycharacterparam.h"
 #include "common/source/module/database/residentdata.h"
+#include "common/source/module/editbgm/editbgmtask.h"
 #include "common/source/module/flow/bootcheck.h"
 #include "common/source/module/flow/campaignenvironment.h"
 #include "common/source/module/flow/configparameter.h"
@@ -255,6 +256,7 @@ void GameInitialize() {
   TopMenu::RegisterScenes();
   BriefingRoom::RegisterScenes();
   Gallery::RegisterScenes();
+  EditBGM::RegisterScenes();
   Credit::RegisterScenes();
   TMap::RootTask::RegisterScene();
 
