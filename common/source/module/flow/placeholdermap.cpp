@@ -8,6 +8,7 @@
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/tmap/backlog/mapbacklog.h"
 #include "common/source/module/tmap/core/task/maptask.h"
+#include "common/source/module/tmap/eventscriptrunner.h"
 #include "common/source/module/tmap/flow/movieplayer.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/save/savestream.h"
@@ -59,10 +60,35 @@ void PlaceholderMap::Update(const TaskUpdateParam& param) {
     return;
   }
   UpdateChildren(param);
-  if (backlog_ == nullptr || param.buttons == nullptr || backlog_->IsShowing() ||
-      GetMovie() != nullptr)
-    return;
-  if (param.buttons->IsTriggered(Input::kShowDetail)) backlog_->Show();
+  ResumeRunnerAfterLog();
+  // During an event the button is the talk and caption windows'.
+  if (param.buttons != nullptr && param.buttons->IsTriggered(Input::kShowDetail) &&
+      !TMap::IsScriptEventRunning())
+    OpenLog();
+}
+
+bool PlaceholderMap::OpenLog() {
+  if (backlog_ == nullptr || backlog_->IsShowing() || GetMovie() != nullptr) return false;
+  backlog_->Show();
+  if (onLogOpen_) onLogOpen_();
+  TMap::TaskRegistry* root = TMap::GetRoot();
+  if (root == nullptr) return true;
+  // A runner not yet initialised keeps its start; one already paused by
+  // someone else is theirs to resume.
+  TMap::Task* runner = root->FindTask(TMap::TaskType::kEventScriptExecuter);
+  if (runner != nullptr &&
+      (runner->GetState() == TMap::Task::kRunning || runner->GetState() == TMap::Task::kResumed)) {
+    runner->Suspend();
+    runnerPaused_ = true;
+  }
+  return true;
+}
+
+void PlaceholderMap::ResumeRunnerAfterLog() {
+  if (!runnerPaused_ || IsLogShowing()) return;
+  runnerPaused_ = false;
+  if (TMap::TaskRegistry* root = TMap::GetRoot())
+    root->ResumeTask(TMap::TaskType::kEventScriptExecuter);
 }
 
 void PlaceholderMap::End() {

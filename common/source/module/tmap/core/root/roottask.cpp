@@ -78,6 +78,10 @@ void RootTask::Start() {
         *turn = stage->GetTurn();
         return true;
       });
+      // The log opened over an event silences its voices.
+      map->SetLogOpenHook([this] {
+        if (scriptSounds_ != nullptr) scriptSounds_->StopAllVoice();
+      });
     }
     // Every file the map reads goes through its resource manager, which
     // lives as long as the map (a restart in place keeps it); the resident

@@ -8,6 +8,7 @@
 
 #include "common/source/module/commonlayout/scrolltext.h"
 #include "common/source/module/flow/gameflags.h"
+#include "common/source/module/flow/placeholdermap.h"
 #include "common/source/module/tmap/core/data/datareader.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
@@ -290,8 +291,18 @@ void TalkWindow::OpenLog() {
   if ((flags_ & kFlagFast) != 0 || IsAutoMode()) return;
   if (page_ != nullptr) page_->RevealAll();
   StopVoice();
-  TaskRegistry* root = GetRoot();
-  if (Task* log = root != nullptr ? root->FindTask(TaskType::kBacklog) : nullptr) log->Resume();
+  if (GameFlow::PlaceholderMap* log = MapLog()) log->OpenLog();
+}
+
+GameFlow::PlaceholderMap* TalkWindow::MapLog() {
+  RootTask* root = MapRoot();
+  return root != nullptr ? root->GetPlaceholderMap() : nullptr;
+}
+
+void TalkWindow::GateInputOnLog(LayAniPackage* package) {
+  const GameFlow::PlaceholderMap* log = MapLog();
+  if (package != nullptr && log != nullptr)
+    package->SetInputEnable(!log->IsLogShowing(), true, nullptr);
 }
 
 // ---- Frames ------------------------------------------------------------------------
@@ -395,12 +406,7 @@ void TalkWindow::OnUpdate(const TaskParam& param) {
       if (name != nullptr) name->Update(param.deltaTime);
     }
   }
-  if (state_ >= kRevealing && state_ < kClosing) {
-    TaskRegistry* root = GetRoot();
-    const Task* log = root != nullptr ? root->FindTask(TaskType::kBacklog) : nullptr;
-    if (LayAniPackage* package = Bound(); package != nullptr && log != nullptr)
-      package->SetInputEnable(log->GetState() == Task::kSuspended, true, nullptr);
-  }
+  if (state_ >= kRevealing && state_ < kClosing) GateInputOnLog(Bound());
   pointerFlags_ &= static_cast<uint8_t>(~2u);
 }
 

@@ -38,6 +38,9 @@
 namespace CommonLayout {
 class ScrollText;
 }
+namespace GameFlow {
+class PlaceholderMap;
+}
 
 namespace TMap {
 
@@ -179,6 +182,11 @@ class TalkWindow : public LayoutTask, public TimingManager::Listener {
   static bool IsSkipOffered();
   // Has the runner open the skip dialog unless one is open.
   static void RequestSkipDialog();
+  // The running map's message log (its placeholder's), or null.
+  static GameFlow::PlaceholderMap* MapLog();
+  // The window's layout takes input only while the map's log is closed;
+  // nothing without a log.
+  static void GateInputOnLog(LayoutAnime::LayAniPackage* package);
 
  protected:
   void OnLayoutReady(const TaskParam& param) override;

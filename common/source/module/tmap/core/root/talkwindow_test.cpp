@@ -2,8 +2,9 @@
 // renderer into a window and read back: the stage script opens the talk
 // window, each page shows its speaker's face, types its line and plays its
 // voice; the player reads the pages with the pad, the second speaker
-// answers in the other window, a block of captions follows over the map,
-// and the lines are in the message log.
+// answers in the other window (the log opened over it holds the event
+// still), a block of captions follows over the map, and the lines are in
+// the message log.
 
 #include "common/source/module/tmap/core/root/talkwindow.h"
 
@@ -19,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/source/module/commonlayout/backlog.h"
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/briefingbuffers.h"
 #include "common/source/module/database/briefingconstants.h"
@@ -31,12 +33,15 @@
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/core/root/telop.h"
+#include "common/source/module/tmap/event/scriptsoundlist.h"
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/testsupport/samplemapdata.h"
 #include "common/source/module/tmap/testsupport/samplemasterdata.h"
+#include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/language/languagefonts.h"
 #include "common/source/system/language/testsupport/residentfonts.h"
+#include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/scriptstring.h"
 #include "engine/font/fontcache.h"
@@ -44,6 +49,7 @@
 #include "engine/renderer/drawmanager.h"
 #include "engine/renderer/glfunctions.h"
 #include "native/window.h"
+#include "tools/layoutsample/samplelayouts.h"
 
 namespace TMap {
 namespace {
@@ -192,6 +198,10 @@ TEST_F(TalkWindowScreenTest, TheSampleStageOpensWithATalkOfFacesTypedLinesAndVoi
                 kFaceY + kFaceSide - 24.0f);
   };
 
+  // The log's layout, which the game reads from its common package.
+  const std::string package = LayoutSample::BuildBacklogPackage();
+  LayoutAnime::GetGlobalManager().AddLayout(reinterpret_cast<const uint8_t*>(package.data()),
+                                            package.size(), CommonLayout::Backlog::kPackageName);
   root_ = std::make_unique<RootTask>();
   root_->Start();
   // The first page: typed out over frames.
@@ -250,6 +260,67 @@ TEST_F(TalkWindowScreenTest, TheSampleStageOpensWithATalkOfFacesTypedLinesAndVoi
   EXPECT_GT(Distance(firstFace, secondFace), 30)
       << "another face: " << firstFace[0] << "," << firstFace[1] << "," << firstFace[2] << " / "
       << secondFace[0] << "," << secondFace[1] << "," << secondFace[2];
+
+  // The log button opens the map's log over the talk: the voice stops, the
+  // script stands still and the window's buttons are dead; decide and a
+  // click on the window read nothing. Once the log closes the event goes
+  // on from the same page. The pad's log key does the same.
+  GameFlow::PlaceholderMap* map = root_->GetPlaceholderMap();
+  const Task* runner = root_->FindTask(TaskType::kEventScriptExecuter);
+  ASSERT_NE(runner, nullptr);
+  const auto drawn = [&](const char* node) {
+    std::optional<LayoutAnime::DrawnButton> found;
+    LayoutAnime::SetButtonDrawObserver([&](const LayoutAnime::DrawnButton& button) {
+      if (button.node == node) found = button;
+    });
+    Frame();
+    LayoutAnime::SetButtonDrawObserver(nullptr);
+    return found;
+  };
+  const auto click = [&](const LayoutAnime::DrawnButton& button) {
+    mouse_.x = (button.left + button.right) * 0.5f;
+    mouse_.y = (button.top + button.bottom) * 0.5f;
+    const std::pair<uint32_t, uint32_t> steps[] = {
+        {0u, 0u}, {0u, 0u}, {Input::kFirstPointer, 0u}, {0u, Input::kFirstPointer}, {0u, 0u}};
+    for (const auto& [pressed, released] : steps) {
+      mouse_.triggered = mouse_.held = pressed;
+      mouse_.released = released;
+      Frame();
+    }
+    Input::ClearMouseState(mouse_);
+  };
+  const std::optional<LayoutAnime::DrawnButton> logButton = drawn("LogButton");
+  const std::optional<LayoutAnime::DrawnButton> window = drawn("SecondWindowButton");
+  ASSERT_TRUE(logButton && window);
+  ASSERT_TRUE(logButton->acts && window->acts);
+  const uint64_t voice = talk->GetVoiceHandle();
+  for (const bool byPointer : {true, false}) {
+    SCOPED_TRACE(byPointer ? "log button" : "log key");
+    if (byPointer) {
+      click(*logButton);
+    } else {
+      Frame(Input::kShowDetail);
+    }
+    ASSERT_TRUE(RunUntil([&] { return map->GetBacklog()->GetLog().IsFullyShown(); }));
+    EXPECT_EQ(root_->GetScriptSoundList()->FindVoice(voice), nullptr);
+    EXPECT_EQ(runner->GetState(), Task::kSuspended);
+    EXPECT_FALSE(drawn("SecondWindowButton")->acts);
+    click(*window);
+    Frame(Input::kConfirm);
+    Frame();
+    EXPECT_TRUE(map->IsLogShowing());
+    EXPECT_EQ(runner->GetState(), Task::kSuspended);
+    EXPECT_FALSE(talk->IsPageFinished());
+    EXPECT_EQ(talk->GetWindowState(), TalkWindow::kPageShown);
+    for (int i = 0; i < 60 && map->IsLogShowing(); ++i) Frame(Input::kCancel * (i == 0));
+    ASSERT_FALSE(map->IsLogShowing());
+    Frame();
+    EXPECT_EQ(runner->GetState(), Task::kRunning);
+    EXPECT_TRUE(drawn("SecondWindowButton")->acts);
+    EXPECT_EQ(Talk(), talk);
+    EXPECT_EQ(talk->GetVoiceName(), "S100_01A_0011");
+    EXPECT_FALSE(talk->IsPageFinished());
+  }
 
   // Read: the window closes, the opening goes on to the player's phase,
   // and both lines are in the log with their speakers and colours.

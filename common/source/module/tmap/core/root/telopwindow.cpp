@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/source/module/flow/gameflags.h"
+#include "common/source/module/flow/placeholdermap.h"
 #include "common/source/module/tmap/core/data/datareader.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/root/roottask.h"
@@ -147,8 +148,7 @@ void TelopWindow::OpenLog() {
   if (message_ == nullptr || TalkWindow::IsAutoMode()) return;
   message_->RevealAll();
   StopVoice();
-  TaskRegistry* root = GetRoot();
-  if (Task* log = root != nullptr ? root->FindTask(TaskType::kBacklog) : nullptr) log->Resume();
+  if (GameFlow::PlaceholderMap* log = TalkWindow::MapLog()) log->OpenLog();
 }
 
 bool TelopWindow::FullyShown() const {
@@ -266,12 +266,7 @@ void TelopWindow::OnUpdate(const TaskParam& param) {
   }
   const bool fast = (param.buttons->held & kPadFast) != 0 || speedHeld_;
   if (message_ != nullptr) message_->UpdateReveal(dt, fast);
-  if (shown_ && state_ == kShown) {
-    TaskRegistry* root = GetRoot();
-    const Task* log = root != nullptr ? root->FindTask(TaskType::kBacklog) : nullptr;
-    if (LayAniPackage* package = Bound(); package != nullptr && log != nullptr)
-      package->SetInputEnable(log->GetState() == Task::kSuspended, true, nullptr);
-  }
+  if (shown_ && state_ == kShown) TalkWindow::GateInputOnLog(Bound());
 }
 
 void TelopWindow::StepFold(float seconds) {
