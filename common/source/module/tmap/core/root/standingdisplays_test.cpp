@@ -29,6 +29,7 @@
 #include "common/source/module/tmap/window/menu/systemcommandmenu.h"
 #include "common/source/module/tmap/window/menu/turnlimit.h"
 #include "common/source/module/tmap/window/simplestatus.h"
+#include "common/source/module/tmap/window/troopsinformation.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/language/fullwidthnumber.h"
@@ -385,7 +386,8 @@ TEST_F(StandingDisplaysTest, PanelAndSystemButtonFollowTheMenuTheOptionsAndTheCu
   }
 
   // The shortcuts of the modified shoulder buttons (the options choose
-  // them): windows this map has run, the others are refused with a line.
+  // them): the display mode, the war records, the information windows and
+  // the group's next unit.
   // The war records need their layout, as the game's data holds it.
   data_.Folder().Write(CommonLayout::WarRecordsPanel::kPackagePath,
                        LayoutSample::BuildWarRecordPackage());
@@ -400,7 +402,7 @@ TEST_F(StandingDisplaysTest, PanelAndSystemButtonFollowTheMenuTheOptionsAndTheCu
   const Shortcut shortcuts[] = {
       {4, nullptr, TaskType::kNone},
       {9, nullptr, WarRecordsPanel::kTypeId},
-      {7, "shortcut 7: this map has no window for it", TaskType::kNone},
+      {7, nullptr, TroopsInformation::kTypeId},
       {12, nullptr, TaskType::kNone},
   };
   for (const Shortcut& shortcut : shortcuts) {
@@ -428,7 +430,10 @@ TEST_F(StandingDisplaysTest, PanelAndSystemButtonFollowTheMenuTheOptionsAndTheCu
     if (opened) {
       // The window loads its layout and opens for browsing; Cancel closes it.
       ASSERT_TRUE(RunUntil([&] {
-        auto* panel = dynamic_cast<WarRecordsPanel*>(Map()->FindTask(shortcut.window));
+        Task* window = Map()->FindTask(shortcut.window);
+        if (auto* troops = dynamic_cast<TroopsInformation*>(window))
+          return troops->state == TroopsInformation::kInput;
+        auto* panel = dynamic_cast<WarRecordsPanel*>(window);
         return panel == nullptr ||
                (panel->GetPanel() != nullptr &&
                 panel->GetPanel()->GetState() == CommonLayout::WarRecordsPanel::kBrowsing);
