@@ -3211,6 +3211,10 @@ std::string BuildProductPackage() {
                 480.0f, 380.0f)}}});
 }
 
+// The training screen's Back and OK buttons take clicks on their labels too,
+// which stand to the right of the buttons' corners.
+constexpr float kTrainCommandWidth = 260.0f;
+
 std::string BuildTrainCharaPackage() {
   NodeSpec cellEmpty = Rect("GaugeEmpty", 32);
   cellEmpty.rgb = 0x303840u;
@@ -3314,8 +3318,11 @@ std::string BuildTrainCharaPackage() {
                  Text("AbilityStockEffect", 760.0f, 540.0f)},
                 120.0f, 240.0f),
          Folder("LOCK"),
-         Folder("OKBtnFolder", {Button("OKBtn"), Label("OKMark", "OK")}, 1600.0f, 960.0f),
-         Folder("ReturnFolder", {Button("return"), Label("ReturnMark", "Back")}, 120.0f, 960.0f)}},
+         Folder("OKBtnFolder", {RowButton("OKBtn", kTrainCommandWidth), Label("OKMark", "OK")},
+                1600.0f, 960.0f),
+         Folder("ReturnFolder",
+                {RowButton("return", kTrainCommandWidth), Label("ReturnMark", "Back")}, 120.0f,
+                960.0f)}},
        {"TrainGUp", {Folder("GaugeUp", {Label("GaugeUpMark", "UP", 0.0f, 0.0f)})}}});
 }
 
