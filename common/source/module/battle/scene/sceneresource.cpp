@@ -1,0 +1,105 @@
+#include "common/source/module/battle/scene/sceneresource.h"
+
+#include <cmath>
+
+#include "common/source/module/battle/scene/nodetime.h"
+#include "common/source/module/battle/scene/proto/SceneManager.pb.h"
+#include "common/source/module/battle/scene/scenemanager.h"
+#include "native/log.h"
+
+namespace Scene {
+
+void SceneImpulseGenerator::Start(int strengthPercent, int holdFrames, int decayFrames) {
+  Reset();
+  if (strengthPercent <= 0 || holdFrames <= 0) return;
+  strength = strengthPercent / 100.0;
+  amplitude = kBaseAmplitude;
+  holdTime = holdFrames * (1.0 / 30.0);
+  decayRate = decayFrames > 0 ? kBaseAmplitude / (decayFrames * (1.0 / 30.0)) : 0.0;
+}
+
+void SceneImpulseGenerator::Update(float seconds) {
+  if (amplitude <= 0.0) return;
+  if (elapsed > holdTime) {
+    amplitude = decayRate > 0.0 ? amplitude - seconds * decayRate : 0.0;
+    if (amplitude < 0.0) amplitude = 0.0;
+  }
+  elapsed += seconds;
+  if (std::fabs(amplitude) < kThreshold) Reset();
+}
+
+double SceneImpulseGenerator::GetOffset() const {
+  return gain * amplitude * static_cast<float>(strength);
+}
+
+void SceneImpulseGenerator::Reset() {
+  amplitude = 0.0;
+  strength = 0.0;
+  elapsed = 0.0f;
+  holdTime = 0.0;
+  decayRate = 0.0;
+  gain = 1.0;
+}
+
+void SceneResource::OnHit(int shotNo, int unitIndex) {
+  if (hitCallback == nullptr) {
+    native::Log("Hit called but Callback not set\n");
+    return;
+  }
+  hitCallback(shotNo, unitIndex);
+}
+
+void SceneResource::RegisterCamera(int number, SceneNodeContainer* camera) {
+  cameras.emplace(number, camera);
+}
+
+SceneNodeContainer* SceneResource::FindCamera(int number) const {
+  const auto it = cameras.find(number);
+  return it != cameras.end() ? it->second : nullptr;
+}
+
+void SceneResource::UnregisterCamera(int number, SceneNodeContainer* camera) {
+  const auto it = cameras.find(number);
+  if (it != cameras.end() && it->second == camera) cameras.erase(it);
+}
+
+const SceneBgEntry* SceneResource::GetSelectedBackground() const {
+  if (record.currentFile >= static_cast<uint32_t>(SceneRecord::kFileCount)) return nullptr;
+  const uint32_t view = record.files[record.currentFile].view;
+  if (view >= static_cast<uint32_t>(SceneRecord::kBgCount)) return nullptr;
+  return &record.bgs[view];
+}
+
+void SceneRoot::Advance(float) {
+  if (manager == nullptr || manager->GetParentManager() != nullptr) return;
+  SceneResource* resource = GetSceneResource();
+  if (resource == nullptr) return;
+  const int32_t percent =
+      EvalInt(node->root_node().shake_scale_percent(), static_cast<float>(GetLocalFrame()));
+  resource->GetImpulseGenerator().SetGain(static_cast<float>(percent * 0.01));
+}
+
+dav::RenderNode* SceneRoot::Draw(SceneDrawParam& param, const SceneNodeList&) {
+  return Draw3d(param, false);
+}
+
+void SceneRoot::SetupChildren(const int* kindFilter) {
+  const SceneNodeList& list = GetChildList();
+  SceneNodeContainer* background = nullptr;
+  for (SceneNodeContainer* child : list) {
+    if (child->GetKind() == 50) {
+      background = child;
+      break;
+    }
+  }
+  if (background != nullptr) background->SetupTree(kindFilter);
+  for (SceneNodeContainer* child : list) {
+    if (child != background) child->SetupTree(kindFilter);
+  }
+}
+
+float SceneRoot::GetSpeed() const {
+  return SceneSpeed(node->root_node(), static_cast<float>(GetLocalFrame()));
+}
+
+}  // namespace Scene

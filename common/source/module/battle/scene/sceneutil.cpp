@@ -1,0 +1,41 @@
+#include "common/source/module/battle/scene/sceneutil.h"
+
+#include <cmath>
+
+namespace Scene {
+
+namespace {
+
+dav::math::Quaternion AxisTurn(float angle, int axis) {
+  dav::math::Quaternion q;
+  if (angle == 0.0f) return q;
+  const float s = std::sin(angle * 0.5f);
+  q.w = std::cos(angle * 0.5f);
+  (axis == 0 ? q.x : axis == 1 ? q.y : q.z) = s;
+  return q;
+}
+
+}  // namespace
+
+dav::math::Quaternion EulerToQuaternion(float x, float y, float z) {
+  using dav::math::Quaternion;
+  Quaternion q = AxisTurn(x, 0);
+  q = Quaternion::Multiply(q, AxisTurn(y, 1));
+  return Quaternion::Multiply(q, AxisTurn(z, 2));
+}
+
+int ToRenderBlendMode(int32_t stored) {
+  switch (stored) {
+    case 1:
+      return 0;
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+      return stored - 1;
+    default:
+      return 1;
+  }
+}
+
+}  // namespace Scene

@@ -1,0 +1,19 @@
+#pragma once
+// Small conversions scene nodes share when they hand values to the engine.
+
+#include <cstdint>
+
+#include "engine/math/quaternion.h"
+
+namespace Scene {
+
+// Rotation of Euler angles in radians: qx * qy * qz, each the turn about
+// its own axis (an exactly zero angle is the identity, so a node without
+// rotation gets the exact identity).
+dav::math::Quaternion EulerToQuaternion(float x, float y, float z);
+
+// A node's stored blend mode (BaseNode.blend_mode) as the renderer's blend
+// index: 1 -> 0 (off), 3..6 -> 2..5, anything else -> 1.
+int ToRenderBlendMode(int32_t stored);
+
+}  // namespace Scene
