@@ -1,0 +1,64 @@
+// The per-frame cost of a battle scene's node tree: the advance traversal
+// and the draw traversal over 2,000 nodes (40 groups of 49 transform-only
+// nodes under the root), each node evaluating its timelines and placing its
+// null drawer into a layer's scene, whose frame is then turned as the
+// render core turns it.
+
+#include <benchmark/benchmark.h>
+
+#include <limits>
+#include <string>
+
+#include "common/source/module/battle/scene/proto/SceneManager.pb.h"
+#include "common/source/module/battle/scene/scenemanager.h"
+#include "common/source/module/battle/scene/scenenode.h"
+#include "common/source/module/battle/scene/testsupport/scenebuilder.h"
+#include "engine/layer/layer.h"
+#include "engine/scenegraph/scene.h"
+
+namespace Scene {
+namespace {
+
+constexpr int kGroups = 40;
+constexpr int kNodesPerGroup = 49;
+
+std::unique_ptr<testing::PlayedScene> BuildTree() {
+  SceneEditorPb::SceneManager scene;
+  SceneEditorPb::BaseNode* root = testing::MakeRoot(scene, std::numeric_limits<int32_t>::max());
+  for (int g = 0; g < kGroups; ++g) {
+    SceneEditorPb::BaseNode* group =
+        testing::AddNode(root, 3, "g" + std::to_string(g), 0, std::numeric_limits<int32_t>::max());
+    testing::AddKey(group->mutable_position(), 0, static_cast<float>(g), 0, 0);
+    for (int n = 0; n < kNodesPerGroup; ++n) {
+      SceneEditorPb::BaseNode* node = testing::AddNode(group, 8, "n", n % 5, 1000000);
+      testing::AddKey(node->mutable_position(), 0, 0, static_cast<float>(n), 0);
+      testing::AddKey(node->mutable_position(), 30, 0, static_cast<float>(n), 1);
+      testing::AddKey(node->mutable_rotation(), 0, 0, 15.0f * n, 0);
+      testing::AddKey(node->mutable_draw_priority(), 0, static_cast<float>(n));
+    }
+  }
+  return testing::SetUpScene(scene);
+}
+
+void BM_AdvanceAndDrawSceneTree(benchmark::State& state) {
+  auto played = BuildTree();
+  dav::Layer* layer = dav::Layer::Create();
+  layer->SetScene(new dav::Scene("scene bench"));
+  dav::Scene::UpdateAll(0.0f);
+  SceneManager& manager = *played->manager;
+  for (auto _ : state) {
+    manager.Advance(1.0f / 30);
+    SceneDrawParam param;
+    param.layerOverride = layer;
+    manager.DrawTree(param, {});
+    layer->scene->renderList.clear();
+    layer->scene->EndFrame();
+  }
+  state.SetItemsProcessed(state.iterations() * (1 + kGroups * (1 + kNodesPerGroup)));
+  dav::Layer::Destroy(layer);
+  dav::Scene::UpdateAll(0.0f);
+}
+BENCHMARK(BM_AdvanceAndDrawSceneTree)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace Scene
