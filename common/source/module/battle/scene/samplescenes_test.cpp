@@ -14,6 +14,7 @@
 #include "common/source/module/battle/scene/nodekind.h"
 #include "common/source/module/battle/scene/proto/SceneManager.pb.h"
 #include "common/source/module/battle/scene/scenefile.h"
+#include "common/source/module/battle/scene/scenemanager.h"
 #include "common/source/module/battle/scene/scenepath.h"
 #include "common/source/module/battle/scene/timeline.h"
 #include "native/testsupport/sourcedir.h"
@@ -121,6 +122,38 @@ TEST_F(BattleSceneSampleDataTest, TheBackgroundSceneIsEndlessAndBuildsItsBackgro
       root->children[0].message->composition_base_node().composition_node().bg_node().bomb_number(),
       1);
   EXPECT_EQ(ChildClasses(root->children[0]), (std::vector<std::string>{"Scene::SceneModel"}));
+}
+
+TEST_F(BattleSceneSampleDataTest, TheSampleScenesPlayThroughTheSceneManager) {
+  std::unique_ptr<SceneManager> action =
+      SceneManager::Build(Load(*ActionScenePath("ms", "t_sample", "G1300U00100", "")), nullptr);
+  ASSERT_NE(action, nullptr);
+  SceneNodeList nodes;
+  action->CollectNodes(nodes);
+  std::vector<int> kinds;
+  for (const SceneNodeContainer* node : nodes) kinds.push_back(node->GetKind());
+  EXPECT_EQ(kinds, (std::vector<int>{1, 11, 12, 14, 10, 9}));
+  EXPECT_EQ(action->FindNodeByName("lamp")->GetParent(), nodes[3]);
+  action->Setup();
+  EXPECT_TRUE(action->IsSetUp());
+  action->Start();
+  const int64_t end = action->GetRoot()->GetEndFrame();
+  ASSERT_GT(end, 0);
+  for (int64_t frame = 0; frame <= end && !action->IsFinished(); ++frame) {
+    action->Advance(1.0f / 30);
+  }
+  action->Advance(1.0f / 30);
+  EXPECT_TRUE(action->IsFinished());
+  EXPECT_EQ(action->GetCurrentFrame(), end);
+
+  // The endless background scene never finishes.
+  std::unique_ptr<SceneManager> background =
+      SceneManager::Build(Load("data/battle/bg/scene/1.asp"), nullptr);
+  ASSERT_NE(background, nullptr);
+  background->Setup();
+  background->Start();
+  for (int i = 0; i < 100; ++i) background->Advance(1.0f);
+  EXPECT_FALSE(background->IsFinished());
 }
 
 }  // namespace

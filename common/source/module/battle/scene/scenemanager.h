@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "common/source/module/battle/scene/scenenode.h"
+#include "common/source/module/battle/scene/sceneresource.h"
 
 namespace SceneEditorPb {
 class SceneManager;
@@ -26,8 +27,6 @@ class SceneManager;
 namespace Scene {
 
 class SceneFile;
-class SceneResource;
-class SceneRoot;
 
 class SceneManager {
  public:
