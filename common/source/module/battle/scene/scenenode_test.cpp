@@ -172,6 +172,30 @@ TEST(SceneNodeTest, UnitSlotsOutsideTheRecordGiveNoUnit) {
   EXPECT_FLOAT_EQ(node20->GetUnitYOffset(), 6.5f);
 }
 
+TEST(SceneNodeTest, ACutInSceneIsMirroredByItsOwnSlotsFlag) {
+  SceneEditorPb::SceneManager scene;
+  AddNode(MakeRoot(scene, 100), 3, "node");
+  struct Case {
+    bool assigned;
+    bool special;
+    int slot;
+    bool mirrored;
+  };
+  for (const Case& c :
+       {Case{false, false, 0, true}, Case{true, false, 0, false}, Case{true, false, 1, true},
+        Case{true, false, 2, false}, Case{true, false, -1, false}, Case{true, true, 1, false}}) {
+    auto played = SetUpScene(scene);
+    SceneRecord record;
+    record.isEnemySide = 1;
+    record.cutins.slotMirror[1] = 1;
+    record.cutins.specialMirror = 0x100;  // only the low byte counts
+    played->resource.CopyRecord(record);
+    if (c.assigned) played->manager->SetUnit(c.special, c.slot);
+    EXPECT_EQ(played->manager->FindNodeByName("node")->IsSceneMirrored(), c.mirrored)
+        << c.assigned << c.special << c.slot;
+  }
+}
+
 TEST(SceneNodeTest, NodeWalksGoDepthFirst) {
   SceneEditorPb::SceneManager scene;
   SceneEditorPb::BaseNode* root = MakeRoot(scene, 100);
