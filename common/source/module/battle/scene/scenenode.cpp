@@ -381,7 +381,10 @@ void SceneNodeContainer::SetupTree(const int* kindFilter) {
   hasAdopted = false;
   if (manager != nullptr) {
     for (SceneNodeContainer* link : manager->GetNullParentLinks()) {
-      if (link->adopted || link->node->null_parent_name() != node->name()) continue;
+      // A node that names no adopter is adopted by none, not by the first
+      // node without a name (the root has none).
+      const std::string& adopter = link->node->null_parent_name();
+      if (link->adopted || adopter.empty() || adopter != node->name()) continue;
       link->adopted = true;
       link->parent = this;
       hasAdopted = true;

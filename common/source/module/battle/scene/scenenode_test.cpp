@@ -108,9 +108,11 @@ TEST(SceneNodeTest, OfferedNodesAreAdoptedByNameTheBackgroundSetUpFirst) {
   SceneEditorPb::BaseNode* offerRoot = MakeRoot(offering, 100);
   AddNode(offerRoot, 3, "offered")->set_null_parent_name("anchor");
   AddNode(offerRoot, 3, "lost")->set_null_parent_name("missing");
+  AddNode(offerRoot, 3, "unnamed");
   auto offerer = SceneManager::Build(ToFile(offering), nullptr);
   SceneNodeContainer* offered = offerer->FindNodeByName("offered");
   SceneNodeContainer* lost = offerer->FindNodeByName("lost");
+  SceneNodeContainer* unnamed = offerer->FindNodeByName("unnamed");
 
   SceneEditorPb::SceneManager scene;
   SceneEditorPb::BaseNode* root = MakeRoot(scene, 100);
@@ -122,7 +124,7 @@ TEST(SceneNodeTest, OfferedNodesAreAdoptedByNameTheBackgroundSetUpFirst) {
   record.terrainFlags = 1;
   resource.CopyRecord(record);
   manager->SetSceneResource(&resource);
-  manager->SetNullParentLinks({offered, lost});
+  manager->SetNullParentLinks({offered, lost, unnamed});
   manager->Setup();
   SceneNodeContainer* background = manager->GetRoot()->GetChildren()[1];
   ASSERT_EQ(background->GetKind(), 50);
@@ -132,6 +134,8 @@ TEST(SceneNodeTest, OfferedNodesAreAdoptedByNameTheBackgroundSetUpFirst) {
   EXPECT_EQ(background->GetChildList()[0], offered);
   EXPECT_TRUE(manager->GetRoot()->GetChildren()[0]->GetChildList().empty());
   EXPECT_FALSE(lost->IsAdopted());
+  EXPECT_FALSE(unnamed->IsAdopted());  // not by the root, which has no name either
+  EXPECT_EQ(manager->GetRoot()->GetChildList().size(), 2u);
   // The adopter's walks reach the adopted node: advanced with its new
   // parent's start.
   manager->Start();
