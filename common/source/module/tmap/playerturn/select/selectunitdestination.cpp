@@ -108,11 +108,17 @@ SelectUnitDestination::SelectUnitDestination(Unit* unit, Unit* warship)
     cursorCell_ = map_ != nullptr ? map_->GetCursorCell() : CellPos::None();
   }
   homeDirection_ = direction_ = warship_->direction;
+  startCells_ = LaunchCells(warship_);
+}
+
+std::vector<CellPos> SelectUnitDestination::LaunchCells(const Unit* warship) {
+  std::vector<CellPos> starts;
+  if (warship == nullptr) return starts;
   std::vector<Cell*> cells;
-  warship_->CollectOccupiedCells(&cells);
-  for (const Cell* c : cells) startCells_.push_back(c->GetPos());
-  if (startCells_.empty() && warship_->cell != CellPos::None())
-    startCells_.push_back(warship_->cell);
+  warship->CollectOccupiedCells(&cells);
+  for (const Cell* c : cells) starts.push_back(c->GetPos());
+  if (starts.empty() && warship->cell != CellPos::None()) starts.push_back(warship->cell);
+  return starts;
 }
 
 SelectUnitDestination::~SelectUnitDestination() = default;

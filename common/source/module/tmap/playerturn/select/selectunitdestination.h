@@ -76,6 +76,9 @@ class SelectUnitDestination final : public MapControllerOperation, public Moving
   // cells, facing the warship's way, and a translucent piece of the unit
   // (and of its rider) stands on the warship while the cell is chosen.
   SelectUnitDestination(Unit* unit, Unit* warship);
+  // The cells a launch from `warship` sets out from: those it occupies, or
+  // its own cell when it occupies none.
+  static std::vector<CellPos> LaunchCells(const Unit* warship);
   ~SelectUnitDestination() override;
   // The command table's maker for the move commands (1001, 1002, 1037):
   // the selection for `subject`, of type 94; the table gives the type the

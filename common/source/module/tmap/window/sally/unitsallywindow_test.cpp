@@ -245,11 +245,12 @@ TEST_F(UnitSallyWindowTest, DecideMovesTheCursorToAUnitOutOrSendsOutOneAboard) {
   const auto* selection =
       dynamic_cast<SelectUnitDestination*>(registry_.FindTask(SelectUnitDestination::kTypeId));
   ASSERT_NE(selection, nullptr);
-  // Its platform finds nowhere to go from the warship: the leader goes
-  // out alone.
-  EXPECT_EQ(selection->GetUnit(), units_.at("L"));
-  EXPECT_EQ(window->flags & UnitSallyWindow::kFlagRidesPlatform, 0);
-  EXPECT_EQ(units_.at("P")->rider, nullptr);
+  // Its carrier platform, aboard too, finds cells to go to from the
+  // warship: the leader goes out riding it.
+  EXPECT_EQ(selection->GetUnit(), units_.at("P"));
+  EXPECT_NE(window->flags & UnitSallyWindow::kFlagRidesPlatform, 0);
+  EXPECT_EQ(units_.at("P")->rider, units_.at("L"));
+  EXPECT_EQ(selection->GetStartCells(), SelectUnitDestination::LaunchCells(units_.at("g0")));
   EXPECT_EQ(window, Window());
   EXPECT_EQ(window->GetState(), Task::kSuspended);
   EXPECT_EQ(window->state, UnitSallyWindow::kFadeInStart);
@@ -287,7 +288,9 @@ TEST_F(UnitSallyWindowTest, TheRowMenuOffersWhatTheCursorUnitAllows) {
   EXPECT_EQ(menuItems("A"), std::vector<uint16_t>{UnitSallyWindow::kCommandStatus});
   Press(kCancel);
   ASSERT_TRUE(RunUntil([window] { return window->state == UnitSallyWindow::kInput; }));
-  // The leader: sortie first; deciding it sends the leader out.
+  // The leader: sortie first; deciding it sends the leader out, alone
+  // while its platform has acted this turn.
+  units_.at("P")->state |= Unit::kStateFinished;
   Press(kUp);
   ASSERT_EQ(CursorName(window), "L") << window->page << " " << window->row << " " << window->state;
   EXPECT_EQ(menuItems("L"), (std::vector<uint16_t>{UnitSallyWindow::kCommandSortie,
@@ -303,6 +306,7 @@ TEST_F(UnitSallyWindowTest, TheRowMenuOffersWhatTheCursorUnitAllows) {
       dynamic_cast<SelectUnitDestination*>(registry_.FindTask(SelectUnitDestination::kTypeId));
   ASSERT_NE(selection, nullptr);
   EXPECT_EQ(selection->GetUnit(), units_.at("L"));
+  EXPECT_EQ(units_.at("P")->rider, nullptr);
   layouts.RemoveLayout("command", true);
 }
 
