@@ -13,6 +13,7 @@
 #include "common/source/module/tmap/playerturn/motion/movecursor.h"
 #include "common/source/module/tmap/playerturn/select/selectunitdestination.h"
 #include "common/source/module/tmap/playerturn/select/unitmovecalculation.h"
+#include "common/source/module/tmap/view/range/lockoneffectrenderer.h"
 #include "common/source/module/tmap/window/menu/commandmenu.h"
 #include "common/source/module/tmap/window/menu/statuspanel.h"
 #include "common/source/module/tmap/window/sally/testsupport/sortiestage.h"
@@ -339,10 +340,23 @@ TEST_F(UnitSallyWindowTest, ALaunchSetsOutFromTheWarshipAndCancelSendsTheUnitBac
   ASSERT_FALSE(shipCells.empty());
   EXPECT_EQ(selection->GetStartCells(), shipCells);
   EXPECT_EQ(selection->GetDirection(), warship->direction);
+  // The sortie map has a ground and an air layer and the master may take
+  // either: both ranges are calculated, the ground's first, as the
+  // warship's cells are best taken on the ground.
+  EXPECT_EQ(selection->GetPrimaryLayer(), 1);
+  EXPECT_EQ(selection->GetAlternateLayer(), 2);
   ASSERT_TRUE(
       RunUntil([selection] { return selection->GetStep() == SelectUnitDestination::kChoosing; }));
   const UnitMoveCalculation* calc = selection->GetCurrentCalculation();
   ASSERT_NE(calc, nullptr);
+  EXPECT_EQ(selection->GetShownLayer(), 1);
+  // The modifier shows the air range, and again the ground's.
+  Press(MapControllerOperation::kPadModifier);
+  EXPECT_EQ(selection->GetShownLayer(), 2);
+  EXPECT_NE(selection->GetCurrentCalculation(), calc);
+  EXPECT_NE(selection->GetCurrentCalculation(), nullptr);
+  Press(MapControllerOperation::kPadModifier);
+  ASSERT_EQ(selection->GetCurrentCalculation(), calc);
   // The warship's own cell is no destination; the cell below it is, one
   // step from the start.
   Press(kDecide);
@@ -385,6 +399,41 @@ TEST_F(UnitSallyWindowTest, ALaunchSetsOutFromTheWarshipAndCancelSendsTheUnitBac
     return registry_.FindTask(SelectUnitDestination::kTypeId) == nullptr && Window() == nullptr;
   }));
   EXPECT_TRUE(master->IsAboard());
+}
+
+// A member out on the map choosing where to move: its group's warship is
+// marked while the cursor rests on it (the member would go aboard), and
+// the marker goes with the choice.
+TEST_F(UnitSallyWindowTest, AMemberOutMarksItsWarshipWhileTheCursorRestsOnIt) {
+  Unit* warship = units_.at("g0");
+  Unit* out = units_.at("O");
+  world_->GetStage()->SwitchMap(0);
+  map_->SetCursorCell(out->cell);
+  auto* selection = new SelectUnitDestination(out, SelectUnitDestination::kTypeId);
+  selection->SetStage(world_->GetStage());
+  registry_.AddTask(selection, Task::kPriorityLast);
+  registry_.MergeNewTasks();
+  ASSERT_TRUE(
+      RunUntil([selection] { return selection->GetStep() == SelectUnitDestination::kChoosing; }));
+  LockonEffectRenderer* marker = selection->GetWarshipMarker();
+  ASSERT_NE(marker, nullptr);
+  ASSERT_EQ(marker->GetTargets().size(), 1u);
+  EXPECT_EQ(marker->GetTargets()[0].unit, warship);
+  EXPECT_TRUE(marker->IsHidden());
+  const auto* onWarship = selection->GetCurrentCalculation()->GetCell(warship->cell);
+  ASSERT_NE(onWarship, nullptr);
+  ASSERT_TRUE(onWarship->IsStop()) << "the warship is within the member's reach";
+  map_->SetCursorCell(warship->cell);
+  Frame(0);
+  EXPECT_FALSE(marker->IsHidden());
+  map_->SetCursorCell(out->cell + CellPos{0, 1});
+  Frame(0);
+  EXPECT_TRUE(marker->IsHidden());
+  Press(kCancel);
+  ASSERT_TRUE(
+      RunUntil([this] { return registry_.FindTask(SelectUnitDestination::kTypeId) == nullptr; }));
+  for (const Task* t : registry_.GetLiveTasks())
+    EXPECT_EQ(dynamic_cast<const LockonEffectRenderer*>(t), nullptr) << "the marker has gone";
 }
 
 }  // namespace
