@@ -476,9 +476,7 @@ const std::vector<Screen>& Screens() {
                              "CommandName"),
                 Press(kDown), Press(kDown), Press(kDown), Press(kDown), Press(kDown),
                 Press(kConfirm), Await("unit sortie window", "unitSally", "MasterTitle")},
-       {"unitSally"},
-       "on this path (the stage begun without the sortie screen) Confirm on the Argo opens no "
-       "command menu; the window is covered by UnitSallyWindowTest until that is traced"},
+       {"unitSally"}},
       {"management menu",
        TopMenuRow(1) + Path{Await("management menu", "BriefingTop", "MenuName")},
        {"BriefingTop", "BriefingBG"}},

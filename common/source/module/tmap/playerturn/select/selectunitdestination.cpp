@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/records.h"
@@ -20,6 +21,7 @@
 #include "common/source/module/tmap/playerturn/select/moverangerender.h"
 #include "common/source/module/tmap/playerturn/select/unitmovecalculation.h"
 #include "common/source/module/tmap/view/range/commandrangerenderer.h"
+#include "common/source/module/tmap/view/range/lockoneffectrenderer.h"
 #include "common/source/module/tmap/view/range/occupiedrangerenderer.h"
 #include "common/source/module/tmap/window/menu/commandmenu.h"
 #include "common/source/system/sound/sound.h"
@@ -65,6 +67,12 @@ constexpr int32_t kDestPreviewPriority = 150200;
 constexpr uint8_t kDestFirstPieceKind = 3;
 constexpr uint8_t kDestNoPieceKind = 4;
 
+// Layers a launch may choose between, and the map type flag that keeps
+// every launch on one layer.
+constexpr int32_t kDestGroundLayer = 1;
+constexpr int32_t kDestAirLayer = 2;
+constexpr uint32_t kDestSingleLayerMapFlag = 1u << 9;
+
 void PlayDestSound(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
 
 void ZoomDestCamera(int kind) { ZoomMapCamera(GetCameraScale(kind, 0)); }
@@ -108,11 +116,46 @@ SelectUnitDestination::SelectUnitDestination(Unit* unit, Unit* warship)
     cursorCell_ = map_ != nullptr ? map_->GetCursorCell() : CellPos::None();
   }
   homeDirection_ = direction_ = warship_->direction;
+  startCells_ = LaunchCells(warship_);
+  DetectAlternateLayer(startCells_);
+}
+
+void SelectUnitDestination::DetectAlternateLayer(const std::vector<CellPos>& cells) {
+  if (map_ == nullptr || unit_ == nullptr) return;
+  if ((map_->GetTypeFlags() & kDestSingleLayerMapFlag) != 0) return;
+  for (int32_t layer : {kDestGroundLayer, kDestAirLayer}) {
+    if (map_->GetLayerClass(layer) == 0 || unit_->GetTerrainAptitude(layer, false) == 0) return;
+  }
+  for (const CellPos& pos : cells) {
+    const Cell* cell = map_->GetCell(pos);
+    if (cell == nullptr) continue;
+    for (uint32_t d = 0; d < 4; ++d) {
+      if (map_->GetBestLayer(cell, unit_, d, kDestAirLayer, true) != kDestAirLayer) continue;
+      primaryLayer_ = kDestAirLayer;
+      alternateLayer_ = kDestGroundLayer;
+      // Only this first match is looked at: one start cell best taken on
+      // the ground makes the ground the first range.
+      for (const CellPos& other : cells) {
+        const Cell* c = map_->GetCell(other);
+        if (c != nullptr &&
+            map_->GetBestLayer(c, unit_, d, kDestNoLayer, false) == kDestGroundLayer) {
+          std::swap(primaryLayer_, alternateLayer_);
+          break;
+        }
+      }
+      return;
+    }
+  }
+}
+
+std::vector<CellPos> SelectUnitDestination::LaunchCells(const Unit* warship) {
+  std::vector<CellPos> starts;
+  if (warship == nullptr) return starts;
   std::vector<Cell*> cells;
-  warship_->CollectOccupiedCells(&cells);
-  for (const Cell* c : cells) startCells_.push_back(c->GetPos());
-  if (startCells_.empty() && warship_->cell != CellPos::None())
-    startCells_.push_back(warship_->cell);
+  warship->CollectOccupiedCells(&cells);
+  for (const Cell* c : cells) starts.push_back(c->GetPos());
+  if (starts.empty() && warship->cell != CellPos::None()) starts.push_back(warship->cell);
+  return starts;
 }
 
 SelectUnitDestination::~SelectUnitDestination() = default;
@@ -136,6 +179,22 @@ void SelectUnitDestination::Initialize(const TaskParam& param) {
     unit_->SetPieceMark(false, 4);
     unit_->SetPieceMark(false, 5);
   }
+  // A unit on the map may end its move aboard its group's warship: the
+  // warship is marked, in its side's colour, while the cursor rests on it.
+  Unit* warship = unit_ != nullptr && !IsLaunch() ? unit_->GetGroupWarship() : nullptr;
+  TaskRegistry* root = GetRoot();
+  if (warship != nullptr && root != nullptr) {
+    warshipMarker_ = new LockonEffectRenderer(std::vector<Unit*>{warship}, warship->GetSideColor());
+    warshipMarker_->SetHidden(true);
+    root->AddTask(warshipMarker_, kPriorityLast);
+  }
+}
+
+LockonEffectRenderer* SelectUnitDestination::GetWarshipMarker() const {
+  const TaskRegistry* root = GetRoot();
+  return root != nullptr && warshipMarker_ != nullptr && root->IsTaskAlive(warshipMarker_)
+             ? warshipMarker_
+             : nullptr;
 }
 
 bool SelectUnitDestination::Calculate(Calculations& calcs, RenderTasks& renders, uint8_t layer) {
@@ -275,6 +334,11 @@ void SelectUnitDestination::UpdateChoosing(const TaskParam& param) {
     cursor_->flags = valid ? static_cast<uint8_t>(cursor_->flags & ~Cursor::kFlagInvalidCell)
                            : static_cast<uint8_t>(cursor_->flags | Cursor::kFlagInvalidCell);
   }
+  if (LockonEffectRenderer* marker = GetWarshipMarker();
+      marker != nullptr &&
+      (map_->IsCursorIdle(false) || cursor_ == nullptr || cursor_->IsFastMoving())) {
+    marker->SetHidden(c == nullptr || c->state != Map::kEntryOwnWarship);
+  }
   if (map_->IsCursorIdle(false) && (flags_ & kFlagOnMapCell) == 0) {
     const Unit* onCursor = map_->GetUnitAtCursor(false);
     const Unit* warship = unit_->GetGroupWarship();
@@ -411,6 +475,7 @@ void SelectUnitDestination::OnPointerInput(const Input::MouseState& mouse) {
 }
 
 void SelectUnitDestination::ExecuteMove() {
+  if (LockonEffectRenderer* marker = GetWarshipMarker()) marker->SetHidden(true);
   UnitMoveCalculation* calc = CurrentCalculation();
   const CellPos d = map_->GetCursorCell();
   TaskRegistry* root = GetRoot();
@@ -745,6 +810,8 @@ void SelectUnitDestination::Terminate(const TaskParam& param) {
       root->EndTask(kDestRiderWindowType);
     }
     root->EndTask(kDestTargetMarkersType);
+    if (LockonEffectRenderer* marker = GetWarshipMarker()) marker->End();
+    warshipMarker_ = nullptr;
     // Its timings go while the root is there to take them.
     rangeRenderer_.reset();
     rangeSource_ = nullptr;

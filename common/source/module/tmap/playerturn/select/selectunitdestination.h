@@ -36,6 +36,7 @@ class CommandRangeRenderer;
 class Cursor;
 class KomaLoader;
 class KomaPlayer;
+class LockonEffectRenderer;
 class PkdLoader;
 class Map;
 class MoveRangeRenderTask;
@@ -76,6 +77,9 @@ class SelectUnitDestination final : public MapControllerOperation, public Moving
   // cells, facing the warship's way, and a translucent piece of the unit
   // (and of its rider) stands on the warship while the cell is chosen.
   SelectUnitDestination(Unit* unit, Unit* warship);
+  // The cells a launch from `warship` sets out from: those it occupies, or
+  // its own cell when it occupies none.
+  static std::vector<CellPos> LaunchCells(const Unit* warship);
   ~SelectUnitDestination() override;
   // The command table's maker for the move commands (1001, 1002, 1037):
   // the selection for `subject`, of type 94; the table gives the type the
@@ -111,6 +115,15 @@ class SelectUnitDestination final : public MapControllerOperation, public Moving
   CellPos GetHomeCell() const { return homeCell_; }
   // The warship's cells a launch starts from; empty for an ordinary move.
   const std::vector<CellPos>& GetStartCells() const { return startCells_; }
+  // The layer whose range is calculated first, and the one the modifier
+  // switches to (5: none).
+  uint8_t GetPrimaryLayer() const { return primaryLayer_; }
+  uint8_t GetAlternateLayer() const { return alternateLayer_; }
+  uint8_t GetShownLayer() const { return shownLayer_; }
+  // The marker over the unit's group warship, shown while the cursor is
+  // on the warship as a destination (the unit would go aboard); null for
+  // a launch, a unit without warship, or once it has gone.
+  LockonEffectRenderer* GetWarshipMarker() const;
   // The launch preview of the unit (0) or of its rider (1); null until
   // built, for an ordinary move, and when the piece cannot be had.
   const KomaPlayer* GetPreviewPiece(int which) const;
@@ -158,6 +171,10 @@ class SelectUnitDestination final : public MapControllerOperation, public Moving
   void ShowUnit();
   bool IsIrregular() const;
   bool IsLaunch() const { return !startCells_.empty(); }
+  // Where the unit may set out either in the air or on the ground (layers
+  // 2 and 1), both ranges are calculated: the air first unless a start
+  // cell is best taken on the ground.
+  void DetectAlternateLayer(const std::vector<CellPos>& cells);
   // Builds the launch preview pieces a step at a time as their packages
   // come in; a package that fails leaves its piece out.
   void LoadPreviewPieces();
@@ -195,6 +212,7 @@ class SelectUnitDestination final : public MapControllerOperation, public Moving
   const UnitMoveCalculation* rangeSource_ = nullptr;
   Cursor* cursor_ = nullptr;
   CellPos cursorCell_ = CellPos::None();
+  LockonEffectRenderer* warshipMarker_ = nullptr;  // a root task
   uint8_t tensionLevel_ = 6;
   int32_t clickFrames_ = 0;
   CellPos clickedCell_ = CellPos::None();

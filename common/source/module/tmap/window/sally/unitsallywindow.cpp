@@ -581,14 +581,19 @@ void UnitSallyWindow::Sortie() {
   if (u == nullptr || root == nullptr) return;
   u->LoadPiece(0, true);
   Unit* mover = u;
+  // The mover sets out from the cells of its group's warship.
+  Unit* warship = unit->IsWarship() ? unit : u->GetGroupWarship();
   if (!u->IsCarrierPlatform()) {
     Unit* p = PlatformPartner(u);
     if (p != nullptr && p->IsAboard() && !HasActed(p)) {
       p->SetRider(nullptr);
       if (p->CanCarry(u) && IsPresent(p)) {
-        // One slice of the platform's search on its own layer tells
+        // One slice of the platform's search on its own layer, from where
+        // it would launch (aboard, it has no cell of its own), tells
         // whether it has anywhere to go at all.
-        UnitMoveCalculation calculation(p, p->direction, nullptr, p->terrainLayer);
+        const std::vector<CellPos> launch = SelectUnitDestination::LaunchCells(warship);
+        UnitMoveCalculation calculation(p, warship != nullptr ? warship->direction : p->direction,
+                                        launch.empty() ? nullptr : &launch, p->terrainLayer);
         calculation.Step();
         bool reaches = false;
         std::vector<CellPos> stops;
@@ -603,8 +608,7 @@ void UnitSallyWindow::Sortie() {
       }
     }
   }
-  // The mover sets out from the cells of its group's warship.
-  Unit* warship = unit->IsWarship() ? unit : mover->GetGroupWarship();
+  if (mover != u && !unit->IsWarship()) warship = mover->GetGroupWarship();
   root->AddTask(new SelectUnitDestination(mover, warship), kPriorityLast);
   const Military::Member* member = mover->GetMember();
   if (member != nullptr && member->isSfs() && !IsTutorialShown(kPlatformTutorial))

@@ -13,6 +13,7 @@
 #include "common/source/module/tmap/playerturn/motion/movecursor.h"
 #include "common/source/module/tmap/playerturn/select/selectunitdestination.h"
 #include "common/source/module/tmap/playerturn/select/unitmovecalculation.h"
+#include "common/source/module/tmap/view/range/lockoneffectrenderer.h"
 #include "common/source/module/tmap/window/menu/commandmenu.h"
 #include "common/source/module/tmap/window/menu/statuspanel.h"
 #include "common/source/module/tmap/window/sally/testsupport/sortiestage.h"
@@ -245,11 +246,12 @@ TEST_F(UnitSallyWindowTest, DecideMovesTheCursorToAUnitOutOrSendsOutOneAboard) {
   const auto* selection =
       dynamic_cast<SelectUnitDestination*>(registry_.FindTask(SelectUnitDestination::kTypeId));
   ASSERT_NE(selection, nullptr);
-  // Its platform finds nowhere to go from the warship: the leader goes
-  // out alone.
-  EXPECT_EQ(selection->GetUnit(), units_.at("L"));
-  EXPECT_EQ(window->flags & UnitSallyWindow::kFlagRidesPlatform, 0);
-  EXPECT_EQ(units_.at("P")->rider, nullptr);
+  // Its carrier platform, aboard too, finds cells to go to from the
+  // warship: the leader goes out riding it.
+  EXPECT_EQ(selection->GetUnit(), units_.at("P"));
+  EXPECT_NE(window->flags & UnitSallyWindow::kFlagRidesPlatform, 0);
+  EXPECT_EQ(units_.at("P")->rider, units_.at("L"));
+  EXPECT_EQ(selection->GetStartCells(), SelectUnitDestination::LaunchCells(units_.at("g0")));
   EXPECT_EQ(window, Window());
   EXPECT_EQ(window->GetState(), Task::kSuspended);
   EXPECT_EQ(window->state, UnitSallyWindow::kFadeInStart);
@@ -287,7 +289,9 @@ TEST_F(UnitSallyWindowTest, TheRowMenuOffersWhatTheCursorUnitAllows) {
   EXPECT_EQ(menuItems("A"), std::vector<uint16_t>{UnitSallyWindow::kCommandStatus});
   Press(kCancel);
   ASSERT_TRUE(RunUntil([window] { return window->state == UnitSallyWindow::kInput; }));
-  // The leader: sortie first; deciding it sends the leader out.
+  // The leader: sortie first; deciding it sends the leader out, alone
+  // while its platform has acted this turn.
+  units_.at("P")->state |= Unit::kStateFinished;
   Press(kUp);
   ASSERT_EQ(CursorName(window), "L") << window->page << " " << window->row << " " << window->state;
   EXPECT_EQ(menuItems("L"), (std::vector<uint16_t>{UnitSallyWindow::kCommandSortie,
@@ -303,6 +307,7 @@ TEST_F(UnitSallyWindowTest, TheRowMenuOffersWhatTheCursorUnitAllows) {
       dynamic_cast<SelectUnitDestination*>(registry_.FindTask(SelectUnitDestination::kTypeId));
   ASSERT_NE(selection, nullptr);
   EXPECT_EQ(selection->GetUnit(), units_.at("L"));
+  EXPECT_EQ(units_.at("P")->rider, nullptr);
   layouts.RemoveLayout("command", true);
 }
 
@@ -335,10 +340,23 @@ TEST_F(UnitSallyWindowTest, ALaunchSetsOutFromTheWarshipAndCancelSendsTheUnitBac
   ASSERT_FALSE(shipCells.empty());
   EXPECT_EQ(selection->GetStartCells(), shipCells);
   EXPECT_EQ(selection->GetDirection(), warship->direction);
+  // The sortie map has a ground and an air layer and the master may take
+  // either: both ranges are calculated, the ground's first, as the
+  // warship's cells are best taken on the ground.
+  EXPECT_EQ(selection->GetPrimaryLayer(), 1);
+  EXPECT_EQ(selection->GetAlternateLayer(), 2);
   ASSERT_TRUE(
       RunUntil([selection] { return selection->GetStep() == SelectUnitDestination::kChoosing; }));
   const UnitMoveCalculation* calc = selection->GetCurrentCalculation();
   ASSERT_NE(calc, nullptr);
+  EXPECT_EQ(selection->GetShownLayer(), 1);
+  // The modifier shows the air range, and again the ground's.
+  Press(MapControllerOperation::kPadModifier);
+  EXPECT_EQ(selection->GetShownLayer(), 2);
+  EXPECT_NE(selection->GetCurrentCalculation(), calc);
+  EXPECT_NE(selection->GetCurrentCalculation(), nullptr);
+  Press(MapControllerOperation::kPadModifier);
+  ASSERT_EQ(selection->GetCurrentCalculation(), calc);
   // The warship's own cell is no destination; the cell below it is, one
   // step from the start.
   Press(kDecide);
@@ -381,6 +399,41 @@ TEST_F(UnitSallyWindowTest, ALaunchSetsOutFromTheWarshipAndCancelSendsTheUnitBac
     return registry_.FindTask(SelectUnitDestination::kTypeId) == nullptr && Window() == nullptr;
   }));
   EXPECT_TRUE(master->IsAboard());
+}
+
+// A member out on the map choosing where to move: its group's warship is
+// marked while the cursor rests on it (the member would go aboard), and
+// the marker goes with the choice.
+TEST_F(UnitSallyWindowTest, AMemberOutMarksItsWarshipWhileTheCursorRestsOnIt) {
+  Unit* warship = units_.at("g0");
+  Unit* out = units_.at("O");
+  world_->GetStage()->SwitchMap(0);
+  map_->SetCursorCell(out->cell);
+  auto* selection = new SelectUnitDestination(out, SelectUnitDestination::kTypeId);
+  selection->SetStage(world_->GetStage());
+  registry_.AddTask(selection, Task::kPriorityLast);
+  registry_.MergeNewTasks();
+  ASSERT_TRUE(
+      RunUntil([selection] { return selection->GetStep() == SelectUnitDestination::kChoosing; }));
+  LockonEffectRenderer* marker = selection->GetWarshipMarker();
+  ASSERT_NE(marker, nullptr);
+  ASSERT_EQ(marker->GetTargets().size(), 1u);
+  EXPECT_EQ(marker->GetTargets()[0].unit, warship);
+  EXPECT_TRUE(marker->IsHidden());
+  const auto* onWarship = selection->GetCurrentCalculation()->GetCell(warship->cell);
+  ASSERT_NE(onWarship, nullptr);
+  ASSERT_TRUE(onWarship->IsStop()) << "the warship is within the member's reach";
+  map_->SetCursorCell(warship->cell);
+  Frame(0);
+  EXPECT_FALSE(marker->IsHidden());
+  map_->SetCursorCell(out->cell + CellPos{0, 1});
+  Frame(0);
+  EXPECT_TRUE(marker->IsHidden());
+  Press(kCancel);
+  ASSERT_TRUE(
+      RunUntil([this] { return registry_.FindTask(SelectUnitDestination::kTypeId) == nullptr; }));
+  for (const Task* t : registry_.GetLiveTasks())
+    EXPECT_EQ(dynamic_cast<const LockonEffectRenderer*>(t), nullptr) << "the marker has gone";
 }
 
 }  // namespace
