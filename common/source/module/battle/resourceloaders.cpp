@@ -1,6 +1,8 @@
 #include "common/source/module/battle/resourceloaders.h"
 
+#include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -8,9 +10,12 @@
 #include "common/source/module/battle/modelloader.h"
 #include "common/source/module/battle/scene/srapackage.h"
 #include "common/source/system/file/file.h"
+#include "common/source/system/memory/memory.h"
 #include "common/source/system/mwcore/mwcore.h"
 #include "engine/drawer/modeldrawer.h"
 #include "engine/effect/effectfactory.h"
+#include "engine/exs/exsfile.h"
+#include "engine/exs/ssaplayerwrapper.h"
 #include "engine/image/ddsdecoder.h"
 #include "engine/renderer/devicetexture.h"
 #include "engine/scenegraph/scene.h"
@@ -288,6 +293,102 @@ std::unique_ptr<dav::Texture> LoadCutinTexture(std::string_view path, bool mirro
   dav::DdsDecoder decoder(holder->Bytes(), holder->ByteCount());
   if (!decoder.Decode(texture.get(), 0)) return nullptr;
   return texture;
+}
+
+namespace {
+
+// The first entry whose name ends in ".exs" (case-sensitive), or -1.
+int FindExsEntry(const Zip::Handle& package) {
+  for (int i = 0; i < package.getCount(); ++i) {
+    const std::string_view name(package.getName(i));
+    if (name.size() >= 4 && name.substr(name.size() - 4) == ".exs") return i;
+  }
+  return -1;
+}
+
+// The cells the parts of animation `index` show (cell keys of the cell
+// tracks), ascending.
+std::set<int> CellsShown(const Exs::Data& data, int index) {
+  std::set<int> cells;
+  Exs::Animation animation;
+  if (!data.GetAnimation(index, &animation)) return cells;
+  for (int e = 0; e < animation.entryCount; ++e) {
+    Exs::Entry entry;
+    if (!data.GetEntry(animation, e, &entry)) continue;
+    for (int t = 0; t < entry.trackCount; ++t) {
+      Exs::Track track;
+      if (!data.GetTrack(entry, t, &track) ||
+          track.attribute != static_cast<uint8_t>(Exs::Attribute::Cell)) {
+        continue;
+      }
+      for (int k = 0; k < track.keyCount; ++k) {
+        Exs::Key key;
+        // A cell number with its top bit set marks no picture.
+        if (data.GetKey(track, k, &key) && key.valueType == Exs::ValueType::CellRef &&
+            key.cell >= 0) {
+          cells.insert(key.cell);
+        }
+      }
+    }
+  }
+  return cells;
+}
+
+}  // namespace
+
+std::unique_ptr<dav::SsaPlayerWrapper> LoadExsAnimation(std::string_view packagePath,
+                                                        int32_t animationId, bool mirrored) {
+  const std::shared_ptr<ZipHolder> package = LoadZip(packagePath);
+  if (package == nullptr) return nullptr;
+  ZipFile* zip = package->Zip();
+  const int index = FindExsEntry(*zip);
+  if (index < 0 || zip->getData(index) == nullptr) return nullptr;
+  const uint8_t* bytes = zip->getData(index);
+  auto player = std::make_unique<dav::SsaPlayerWrapper>();
+  if (player->SetData(std::vector<uint8_t>(bytes, bytes + zip->getLoadedSize(index))) != 0) {
+    return nullptr;
+  }
+  Exs::Data data;
+  if (data.Load(player->GetData(), zip->getLoadedSize(index)) != 0) return player;
+  int chosen = -1;
+  for (int i = 0; i < data.GetAnimationCount(); ++i) {
+    Exs::Animation animation;
+    if (data.GetAnimation(i, &animation) && animation.id == animationId) chosen = i;
+  }
+  if (chosen < 0) return player;
+  for (const int cell : CellsShown(data, chosen)) {
+    Exs::Cell record;
+    if (!data.GetCell(cell, &record) || record.name.empty()) continue;
+    const std::string name(record.name);
+    int entry = mirrored ? zip->find((name + "_r.dds").c_str()) : -1;
+    if (entry < 0) entry = zip->find((name + ".dds").c_str());
+    if (entry < 0) continue;
+    player->SetCellImage(cell, zip->getData(entry), zip->getLoadedSize(entry));
+  }
+  return player;
+}
+
+int32_t GetExsSuffixKind(std::string_view packagePath) {
+  const std::shared_ptr<ZipHolder> package = LoadZip(packagePath);
+  if (package == nullptr) return 2;
+  const int index = FindExsEntry(*package->Zip());
+  if (index < 0) return 2;
+  const std::string_view name(package->Zip()->getName(index));
+  if (name.size() < 5) return 2;
+  const char letter = name[name.size() - 5];
+  return letter == 'x' ? 0 : letter == 'y' ? 1 : 2;
+}
+
+bool ReadCachedFile(const char* path, uint8_t** buffer, uint32_t* size) {
+  if (path == nullptr || buffer == nullptr) return false;
+  const auto holder = std::dynamic_pointer_cast<DataHolder>(GetFileCache().Get(path));
+  if (holder == nullptr || holder->Bytes() == nullptr) return false;
+  auto* copy = static_cast<uint8_t*>(Memory::Alloc(holder->ByteCount()));
+  if (copy == nullptr) return false;
+  std::memcpy(copy, holder->Bytes(), holder->ByteCount());
+  *buffer = copy;
+  if (size != nullptr) *size = holder->ByteCount();
+  return true;
 }
 
 SraLoad LoadSra(std::string_view path) {

@@ -20,6 +20,7 @@
 
 namespace dav {
 class ModelDrawer;
+class SsaPlayerWrapper;
 class Texture;
 }  // namespace dav
 namespace Scene {
@@ -89,6 +90,21 @@ void BindEffectTextures(dav::effect::EffectFactory* factory, Zip::Handle* packag
 std::unique_ptr<dav::Texture> LoadCutinTexture(std::string_view path, bool mirrored);
 // A DDS picture as a shared texture, or null.
 std::shared_ptr<dav::Texture> DecodeDdsTexture(const uint8_t* data, size_t size);
+
+// A sprite animation player of the package's first ".exs" entry (package
+// path without ".zip"), with the textures of the cells the last animation
+// of that id shows: "<cell name>_r.dds" when mirrored and present, else
+// "<cell name>.dds"; cells whose entry is missing or does not decode stay
+// without. Null without the package, an ".exs" entry, or for data the
+// player rejects. Owned by the caller.
+std::unique_ptr<dav::SsaPlayerWrapper> LoadExsAnimation(std::string_view packagePath,
+                                                        int32_t animationId, bool mirrored);
+// The kind a package's first ".exs" entry names by the letter before its
+// extension: 'x' 0, 'y' 1, anything else (or no entry, no package) 2.
+int32_t GetExsSuffixKind(std::string_view packagePath);
+// A new copy of the file read through the cache (release it with
+// File::FreeBuffer), and its size.
+bool ReadCachedFile(const char* path, uint8_t** buffer, uint32_t* size);
 
 // The image sequence package of a frame path: the path's folder + ".sra",
 // read directly (not cached), opened. Both owned by the caller; free the

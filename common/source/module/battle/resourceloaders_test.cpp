@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -11,10 +12,16 @@
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "engine/drawer/modeldrawer.h"
 #include "engine/effect/effectfactory.h"
+#include "engine/exs/exswriter.h"
+#include "engine/exs/ssaplayerwrapper.h"
+#include "engine/image/testsupport/imagebytes.h"
+#include "engine/platform/window.h"
 #include "engine/renderer/devicetexture.h"
+#include "engine/renderer/drawmanager.h"
 #include "engine/scenegraph/animation.h"
 #include "engine/scenegraph/scene.h"
 #include "engine/serialization/modelfile.h"
+#include "native/window.h"
 #include "tools/effectwriter/sampleeffects.h"
 #include "tools/layoutsample/zipwriter.h"
 
@@ -230,6 +237,113 @@ TEST_F(BtlResourceLoadersTest, ImageSequencesOpenTheirFoldersPackage) {
   EXPECT_EQ(missing.package, nullptr);
   EXPECT_EQ(missing.buffer, nullptr);
   EXPECT_EQ(GetFileCache().GetCount(), 0u) << "image sequences are not cached";
+}
+
+// A sprite animation of three cells: animation id 5 is given twice, the
+// first showing cell 2, the last cells 0 and 1.
+std::string ExsFile() {
+  Exs::FileDescription file;
+  for (const char* name : {"face", "mouth", "unused"}) {
+    file.cells.push_back({name, 0, 0, {Exs::Region{0, 0, 4, 4, 0, 0}}});
+  }
+  file.parts.push_back({"body", 0});
+  const auto showing = [](std::vector<int16_t> cells) {
+    Exs::TrackDescription track;
+    track.attribute = static_cast<uint8_t>(Exs::Attribute::Cell);
+    int16_t frame = 0;
+    for (const int16_t cell : cells) {
+      Exs::Key key;
+      key.frame = frame++;
+      key.valueType = Exs::ValueType::CellRef;
+      key.cell = cell;
+      key.region = 0;
+      track.keys.push_back(key);
+    }
+    Exs::AnimationDescription animation;
+    animation.id = 5;
+    animation.frameCount = 2;
+    animation.entries.push_back({0, -1, {track}});
+    return animation;
+  };
+  file.animations = {showing({2}), showing({0, 1})};
+  return Text(Exs::Encode(file));
+}
+
+std::string Dds() { return Text(dav::testing::MakeDds("DXT1", 4, 4, 1, std::vector<uint8_t>(8))); }
+
+class BtlResourceLoadersGlTest : public BtlResourceLoadersTest {
+ protected:
+  void SetUp() override {
+    window_ = std::make_unique<dav::Window>(64, 64, "battle resources");
+    ASSERT_NE(window_->GetHandle(), nullptr);
+    if (!dav::DrawManager::Initialize(window_->GetHandle(), {64.0f, 64.0f})) {
+      dav::DrawManager::Finalize();
+      GTEST_SKIP() << "no graphics device";
+    }
+  }
+  void TearDown() override {
+    BtlResourceLoadersTest::TearDown();
+    dav::DrawManager::Finalize();
+    window_.reset();
+    while (!native::PumpEvents()) {
+    }
+  }
+  std::unique_ptr<dav::Window> window_;
+};
+
+// Only the cells the chosen animation shows get textures, mirrored ones
+// first; cut-in textures and effect textures decode from their DDS files.
+TEST_F(BtlResourceLoadersGlTest, SpriteAnimationsAndTexturesDecodeTheirPictures) {
+  folder_.Write("data/battle/cutin/face.zip", Zip({{"face_y.exs", ExsFile()},
+                                                   {"face.dds", "not a picture"},
+                                                   {"face_r.dds", Dds()},
+                                                   {"mouth.dds", Dds()},
+                                                   {"unused.dds", Dds()}}));
+  const std::unique_ptr<dav::SsaPlayerWrapper> mirrored =
+      LoadExsAnimation("data/battle/cutin/face", 5, true);
+  ASSERT_NE(mirrored, nullptr);
+  EXPECT_NE(mirrored->GetCellTexture(0), nullptr);
+  EXPECT_NE(mirrored->GetCellTexture(1), nullptr);
+  EXPECT_EQ(mirrored->GetCellTexture(2), nullptr) << "not shown by the last animation of id 5";
+  const std::unique_ptr<dav::SsaPlayerWrapper> plain =
+      LoadExsAnimation("data/battle/cutin/face", 5, false);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(plain->GetCellTexture(0), nullptr) << "face.dds does not decode";
+  const std::unique_ptr<dav::SsaPlayerWrapper> other =
+      LoadExsAnimation("data/battle/cutin/face", 9, false);
+  ASSERT_NE(other, nullptr) << "no animation of that id: returned without textures";
+  EXPECT_EQ(other->GetCellTexture(1), nullptr);
+  EXPECT_EQ(GetExsSuffixKind("data/battle/cutin/face"), 1);
+
+  folder_.Write("data/battle/cutin/none.zip", Zip({{"face.dds", Dds()}}));
+  folder_.Write("data/battle/cutin/bad.zip", Zip({{"face_x.exs", "junk"}}));
+  EXPECT_EQ(LoadExsAnimation("data/battle/cutin/none", 5, false), nullptr);
+  EXPECT_EQ(LoadExsAnimation("data/battle/cutin/bad", 5, false), nullptr);
+  EXPECT_EQ(LoadExsAnimation("data/battle/cutin/missing", 5, false), nullptr);
+  EXPECT_EQ(GetExsSuffixKind("data/battle/cutin/none"), 2);
+  EXPECT_EQ(GetExsSuffixKind("data/battle/cutin/bad"), 0);
+  EXPECT_EQ(GetExsSuffixKind("data/battle/cutin/missing"), 2);
+
+  folder_.Write("data/battle/cutin/c1/pic.dds", Dds());
+  folder_.Write("data/battle/cutin/c1/pic_r.dds", "not a picture");
+  EXPECT_NE(LoadCutinTexture("data/battle/cutin/c1/pic.dds", false), nullptr);
+  EXPECT_EQ(LoadCutinTexture("data/battle/cutin/c1/pic.dds", true), nullptr)
+      << "the mirrored file is taken, and it does not decode";
+  EXPECT_EQ(LoadCutinTexture("data/battle/cutin/c1/none.dds", false), nullptr);
+  EXPECT_EQ(GetTextureCount(), 0u) << "cut-in textures are not kept in the texture map";
+
+  // An effect package's textures are bound and kept under folder + name.
+  const std::vector<uint8_t> definition = EffectWriter::BuildSampleEffects()[0].definition;
+  const auto probe = dav::effect::EffectFactory::Create(definition.data(), definition.size());
+  ASSERT_NE(probe, nullptr);
+  const std::vector<std::string> names = probe->GetTextureNames();
+  ASSERT_FALSE(names.empty());
+  std::vector<std::pair<std::string, std::string>> entries = {{"fire.fgv", Text(definition)}};
+  for (const std::string& name : names) entries.push_back({name + ".dds", Dds()});
+  folder_.Write("data/battle/bg/forest.zip", Zip(entries));
+  ASSERT_NE(LoadEffectPackage("data/battle/bg/forest/fire.tga"), nullptr);
+  EXPECT_NE(FindTexture("bg/forest" + names[0]), nullptr);
+  EXPECT_EQ(GetTextureCount(), std::set<std::string>(names.begin(), names.end()).size());
 }
 
 }  // namespace
