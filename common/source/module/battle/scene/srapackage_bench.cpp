@@ -67,14 +67,20 @@ const std::string& Frame() {
   return frame;
 }
 
-// The hidden window and render device, made once for the run.
+// The hidden window and render device, made once for the run and finished
+// before the program's exit tears down the device's own statics.
 bool HaveDevice() {
-  static const bool made = [] {
-    static auto window = std::make_unique<dav::Window>(64, 64, "sra bench");
-    return window->GetHandle() != nullptr &&
-           dav::DrawManager::Initialize(window->GetHandle(), {64.0f, 64.0f});
-  }();
-  return made;
+  struct Device {
+    std::unique_ptr<dav::Window> window = std::make_unique<dav::Window>(64, 64, "sra bench");
+    bool made = window->GetHandle() != nullptr &&
+                dav::DrawManager::Initialize(window->GetHandle(), {64.0f, 64.0f});
+    ~Device() {
+      dav::DrawManager::Finalize();
+      window.reset();
+    }
+  };
+  static Device device;
+  return device.made;
 }
 
 void BM_SraFrameDecodeAndUpload(benchmark::State& state) {
