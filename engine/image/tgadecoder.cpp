@@ -41,7 +41,7 @@ bool TgaDecoder::DecodePixels(const char* where, DecodedImage* image) const {
   }
   const bool mapped = imageType == 1 || imageType == 9;
   const bool rle = imageType > 7;
-  const bool bottomUp = (descriptor & 0x20) == 0;
+  const bool bottomUp = (descriptor & 0x20) == 0;  // bit 4 (right to left) is read below
   const uint32_t bits = mapped ? mapEntryBits : pixelBits;
   if (bits != 24 && bits != 32) {
     native::Log("## %s - %u bits per pixel are not supported\n", where, bits);
@@ -127,6 +127,16 @@ bool TgaDecoder::DecodePixels(const char* where, DecodedImage* image) const {
       std::memcpy(row.data(), a, rowBytes);
       std::memcpy(a, b, rowBytes);
       std::memcpy(b, row.data(), rowBytes);
+    }
+  }
+
+  if ((descriptor & 0x10) != 0) {  // stored right to left
+    for (uint32_t y = 0; y < height; ++y) {
+      uint8_t* row = pixels.data() + size_t{y} * width * bytesPerPixel;
+      for (uint32_t left = 0, right = width - 1; left < right; ++left, --right) {
+        std::swap_ranges(row + size_t{left} * bytesPerPixel, row + size_t{left + 1} * bytesPerPixel,
+                         row + size_t{right} * bytesPerPixel);
+      }
     }
   }
 

@@ -2,7 +2,8 @@
 // TGA images (little-endian, 18-byte header) of 24 or 32 bits per pixel:
 // true-colour or colour-mapped with 8-bit indices (image types 1, 2, 9
 // and 10; 9 and 10 run-length encoded). Pixels come out as RGB_888 or
-// RGBA_8888 with the top row first, whichever way the file stores them.
+// RGBA_8888 with the top row first and the leftmost pixel first, whichever
+// way the file stores them.
 // The device texture gets RGBA pixels premultiplied by alpha.
 
 #include <cstdint>

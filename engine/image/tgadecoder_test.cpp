@@ -76,6 +76,14 @@ TEST(TgaDecoderTest, TrueColourRowsTopDown) {
   image = Read(rgb.Get());
   EXPECT_EQ(image.format, kPixelFormatRgb888);
   EXPECT_EQ(image.pixels, (std::vector<uint8_t>{9, 8, 7, 6, 5, 4, 3, 2, 1}));
+
+  // Bit 4 set: each row stored right to left (3 columns: the middle stays).
+  Bytes rightToLeft;
+  Header(rightToLeft, {.width = 3, .height = 2, .pixelBits = 24, .descriptor = 0x30});
+  rightToLeft.Raw({1, 1, 1}).Raw({2, 2, 2}).Raw({3, 3, 3});
+  rightToLeft.Raw({4, 4, 4}).Raw({5, 5, 5}).Raw({6, 6, 6});
+  EXPECT_EQ(Read(rightToLeft.Get()).pixels,
+            (std::vector<uint8_t>{3, 3, 3, 2, 2, 2, 1, 1, 1, 6, 6, 6, 5, 5, 5, 4, 4, 4}));
 }
 
 // Run-length packets: runs repeat one value, raw packets carry their own;
@@ -88,6 +96,13 @@ TEST(TgaDecoderTest, RunLengthPackets) {
   DecodedImage image = Read(b.Get());
   EXPECT_EQ(image.pixels, (std::vector<uint8_t>{3, 2, 1, 3, 2, 1, 3, 2, 1,  //
                                                 3, 2, 1, 6, 5, 4, 9, 8, 7}));
+
+  // A run longer than the pixels left stops at the end of the picture.
+  Bytes over;
+  Header(over, {.imageType = 10, .width = 2, .height = 1, .pixelBits = 24});
+  over.U8(0xFF).Raw({1, 2, 3});  // run of 128
+  image = Read(over.Get());
+  EXPECT_EQ(image.pixels, (std::vector<uint8_t>{3, 2, 1, 3, 2, 1}));
 }
 
 // Colour-mapped images: 8-bit indices into a 24- or 32-bit map whose

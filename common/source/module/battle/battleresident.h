@@ -28,7 +28,8 @@ void ResetResidentInit();
 int32_t GetResidentStep();
 
 // The map mode ends: the battle tables and scene tables the start-up
-// loaded are released and it starts again from the request, and the words
+// loaded are released with the battle's resource stores (ResetResources)
+// and it starts again from the request, and the words
 // go back to no battle, so that a battle the map left half handed over
 // does not reach the next map.
 void Shutdown();

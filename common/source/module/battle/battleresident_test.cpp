@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "common/source/module/battle/battleloader.h"
+#include "common/source/module/battle/resourcecache.h"
 #include "common/source/module/battle/scene/residenttables.h"
 #include "common/source/module/battle/voicetable.h"
 #include "common/source/system/script/testsupport/datafolder.h"
@@ -53,7 +54,12 @@ TEST(BattleResidentTest, TheStartUpEndsWithoutItsFilesAndTheMapsEndReleasesIt) {
 
   SetLaunchMode(kLaunchFromMap);
   SetHandOverState(kHandOverReleased);
+  folder.Write("data/battle/scene/x.asp", "scene");
+  ASSERT_NE(GetFileCache().Get("data/battle/scene/x.asp"), nullptr);
+  GetFileCache().SetBudget(10);
   Shutdown();
+  EXPECT_EQ(GetFileCache().GetCount(), 0u) << "the battle's stores go with the map";
+  EXPECT_EQ(GetFileCache().GetBudget(), FileCache::kDefaultBudget);
   EXPECT_EQ(GetResidentStep(), kResidentRequest);
   EXPECT_FALSE(AreBattleTablesLoaded());
   EXPECT_EQ(GetLaunchMode(), kLaunchNone);

@@ -1,6 +1,7 @@
 #include "common/source/module/battle/modelloader.h"
 
 #include <cctype>
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -41,7 +42,14 @@ bool LoadModel(dav::ModelDrawer* drawer, const char* name, const uint8_t* data, 
     drawer->SetScene(scene);
     return true;
   }
-  if (extension == ".pmdl") return dav::ReadModel(data, size, drawer);
+  if (extension == ".pmdl") {
+    try {
+      return dav::ReadModel(data, size, drawer);
+    } catch (const std::exception& error) {
+      native::Log("## Btl::LoadModel - \"%s\" is damaged (%s)\n", name, error.what());
+      return false;
+    }
+  }
   native::Log("## Btl::LoadModel - \"%s\" is not a model file\n", name != nullptr ? name : "");
   return false;
 }
@@ -54,7 +62,13 @@ bool LoadAnimationLibrary(dav::ModelDrawer* drawer, const char* name, const uint
                 name != nullptr ? name : "");
     return false;
   }
-  const dav::AnimationLibrary library = dav::ReadAnimationLibrary(data, size);
+  dav::AnimationLibrary library;
+  try {
+    library = dav::ReadAnimationLibrary(data, size);
+  } catch (const std::exception& error) {
+    native::Log("## Btl::LoadAnimationLibrary - \"%s\" is damaged (%s)\n", name, error.what());
+    return false;
+  }
   if (drawer->GetScene() == nullptr) {
     native::Log("## Btl::LoadAnimationLibrary - the model drawer has no scene for \"%s\"\n", name);
     return false;

@@ -7,10 +7,9 @@
 //
 // A failed load leaves the drawer's scene as it was: the new scene is read
 // on its own and replaces the old one (which goes to deferred deletion)
-// only when it is complete. Model and animation files that are malformed
-// throw the archive's exceptions out of these loaders (see
-// engine/serialization/portablearchive.h); COLLADA documents report their
-// damage in the log and fail.
+// only when it is complete. Malformed model and animation files (the
+// archive's exceptions, see engine/serialization/portablearchive.h) and
+// COLLADA documents report their damage in the log and fail.
 
 #include <cstddef>
 #include <cstdint>

@@ -69,13 +69,16 @@ TEST(BtlModelLoader, ModelsLoadByTheirExtensionAndFailuresKeepTheScene) {
       EXPECT_TRUE(log.Contains(c.message)) << log.Text();
     }
   }
-  // A model file cut short throws, and the scene stays.
+  // A model file cut short is caught inside the loader: it fails with one
+  // line, and the scene stays.
   Bytes damaged = ModelFile("from file");
   damaged.resize(damaged.size() / 2);
   dav::ModelDrawer drawer;
   drawer.SetScene(new dav::Scene("before"));
-  EXPECT_ANY_THROW(Btl::LoadModel(&drawer, "unit.pmdl", damaged.data(), damaged.size(), false));
+  native::testing::LogCapture log;
+  EXPECT_FALSE(Btl::LoadModel(&drawer, "unit.pmdl", damaged.data(), damaged.size(), false));
   EXPECT_EQ(drawer.GetScene()->GetName(), "before");
+  EXPECT_TRUE(log.Contains("## Btl::LoadModel - \"unit.pmdl\" is damaged (")) << log.Text();
   dav::Scene::UpdateAll(0.0f);
 }
 
@@ -98,9 +101,15 @@ TEST(BtlModelLoader, AnimationLibrariesReplaceTheSceneLibrary) {
   EXPECT_FALSE(Btl::LoadAnimationLibrary(&drawer, "unit.anm", file.data(), file.size()));
   dav::ModelDrawer empty;
   EXPECT_FALSE(Btl::LoadAnimationLibrary(&empty, "unit.panm", file.data(), file.size()));
-  EXPECT_EQ(log.Text(),
+  Bytes damaged = file;
+  damaged.resize(damaged.size() - 3);
+  EXPECT_FALSE(Btl::LoadAnimationLibrary(&drawer, "unit.panm", damaged.data(), damaged.size()));
+  EXPECT_EQ(drawer.GetScene()->animationLibrary.count("body"), 1u) << "the library stays";
+  EXPECT_EQ(log.Text().substr(0, 152),
             "## Btl::LoadAnimationLibrary - \"unit.anm\" is not an animation library file\n"
             "## Btl::LoadAnimationLibrary - the model drawer has no scene for \"unit.panm\"\n");
+  EXPECT_TRUE(log.Contains("## Btl::LoadAnimationLibrary - \"unit.panm\" is damaged ("))
+      << log.Text();
   dav::Scene::UpdateAll(0.0f);
 }
 

@@ -97,6 +97,34 @@ uint8_t* VoiceTable::FindLineBytes(uint32_t speaker, uint32_t code, uint32_t mas
   return nullptr;
 }
 
+std::vector<VoiceTable::Record> VoiceTable::GetLines(uint32_t speaker) const {
+  std::vector<Record> lines;
+  const uint8_t* block = FindSpeaker(speaker);
+  if (block == nullptr) return lines;
+  const uint32_t count = U32(block + 4);
+  lines.reserve(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint8_t* line = block + 8 + size_t{i} * kLineSize;
+    Record r;
+    r.code = U32(line);
+    r.length = F32(line + 4);
+    r.stageCond = U32(line + 8);
+    r.flags = U16(line + 16);
+    r.weaponCond = U16(line + 18);
+    r.unitCond = U32(line + 20);
+    r.leaderVoiceCond = U32(line + 24);
+    r.followerVoiceCond = U32(line + 28);
+    r.opponentUnitCond = U32(line + 32);
+    r.opponentVoiceCond = U32(line + 36);
+    r.minTension = line[40];
+    r.preferB = line[41];
+    r.preferA = line[42];
+    r.useCount = U16(line + 44);
+    lines.push_back(r);
+  }
+  return lines;
+}
+
 bool VoiceTable::FindLine(uint32_t speaker, uint32_t code, Line* line) const {
   const uint8_t* bytes = FindLineBytes(speaker, code, 0xFFFFFFu);
   if (bytes == nullptr) return false;

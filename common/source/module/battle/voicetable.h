@@ -55,6 +55,29 @@ class VoiceTable {
     uint32_t usedByArmy = 0;
   };
 
+  // One line with everything the choice of a line reads.
+  struct Record {
+    uint32_t code = 0;
+    float length = 0.0f;
+    uint32_t stageCond = 0;
+    uint16_t flags = 0;
+    uint16_t weaponCond = 0;
+    uint32_t unitCond = 0;
+    uint32_t leaderVoiceCond = 0;
+    uint32_t followerVoiceCond = 0;
+    uint32_t opponentUnitCond = 0;
+    uint32_t opponentVoiceCond = 0;
+    uint8_t minTension = 0;
+    uint8_t preferB = 0;
+    uint8_t preferA = 0;
+    uint16_t useCount = 0;
+    // Any of the weapon .. minimum tension conditions set.
+    bool HasConditions() const {
+      return weaponCond != 0 || unitCond != 0 || leaderVoiceCond != 0 || followerVoiceCond != 0 ||
+             opponentUnitCond != 0 || opponentVoiceCond != 0 || minTension != 0;
+    }
+  };
+
   // Takes the file's bytes (not owned; they must outlive the table or the
   // next SetData/Clear). Refuses, with its message, null data, another
   // magic, another version, and blocks or lines that lie outside the
@@ -74,6 +97,8 @@ class VoiceTable {
   // weapon, unit, leader, follower, opponent unit and voice, minimum
   // tension and the A preference all 0), in table order: their codes.
   std::vector<uint32_t> ListPlainLines(uint32_t speaker) const;
+  // Every line of the speaker in table order; empty without the speaker.
+  std::vector<Record> GetLines(uint32_t speaker) const;
   // Marks the line used by army 0..6: true when it already was; else sets
   // the army's bit, counts the use and answers false (false as well for a
   // line that does not exist or an army outside 0..6).
