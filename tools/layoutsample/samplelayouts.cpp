@@ -6475,7 +6475,7 @@ std::vector<std::pair<std::string, std::vector<NodeSpec>>> BuildGalleryScreenLay
                                            ClippedText("AfterUnitName", 400, 460.0f, 0.0f)};
   const std::vector<NodeSpec> teamRow = {Button("Button"), Text("Text_TEAM1")};
   const std::vector<NodeSpec> pilotRow = {
-      Button("Button"), WordSwitch("SWCharaName", {"", "(not registered)"}, 0.0f, 40.0f),
+      Button("BtnItem"), WordSwitch("SWCharaName", {"", "(not registered)"}, 0.0f, 40.0f),
       ClippedText("CharaName", 400, 0.0f, 0.0f), ClippedText("UnitName", 400, 440.0f, 0.0f)};
   return {
       {"GalleryList", list},
@@ -6487,11 +6487,11 @@ std::vector<std::pair<std::string, std::vector<NodeSpec>>> BuildGalleryScreenLay
       {"AdviceDesign",
        {Folder("Rows", {Loop("ListLoop", 3, designRow, 0.0f, 140.0f)}, 80.0f, 220.0f)}},
       {"AdviceOrganization01",
-       {Folder("Rows", {Loop("ListLoop", 1, teamRow, 0.0f, 140.0f)}, 80.0f, 220.0f),
+       {Folder("Rows", {Loop("TEAM", 1, teamRow, 0.0f, 140.0f)}, 80.0f, 220.0f),
         WordSwitch("SWDispType", {"Leader", "Raid"}, 80.0f, 400.0f),
         ClippedText("KeyUnitName", 600, 80.0f, 440.0f)}},
       {"AdviceOrganization02",
-       {Folder("Rows", {Loop("ListLoop", 3, pilotRow, 0.0f, 140.0f)}, 80.0f, 220.0f)}},
+       {Folder("Rows", {Loop("PersonalLoop", 3, pilotRow, 0.0f, 140.0f)}, 80.0f, 220.0f)}},
   };
 }
 
@@ -6545,6 +6545,19 @@ std::string BuildGalleryPackage() {
   return package.Finish();
 }
 
+// The gallery's own dictionary: the shared textures, the series pictures
+// of the series screen and the movie tab ("<series>_gallery") and the
+// movie thumbnails (named after the movies) of the sample master data.
+std::string BuildGalleryTextureDictionary() {
+  ZipWriter dictionary;
+  dictionary.Add(kPanelTexture, RawTexture(32, 32, PanelPixel));
+  dictionary.Add(kLogoTexture, RawTexture(32, 32, LogoPixel));
+  dictionary.Add(kDigitsTexture, RawTexture(160, 24, DigitPixel));
+  for (const char* name : kGallerySampleTextures)
+    dictionary.Add(name, RawTexture(32, 32, LogoPixel));
+  return dictionary.Finish();
+}
+
 bool WriteGalleryData(const std::string& outputFolder) {
   const std::filesystem::path root(outputFolder);
   if (!WriteFile(root / kGalleryPackagePath, BuildGalleryPackage())) return false;
@@ -6557,7 +6570,7 @@ bool WriteGalleryData(const std::string& outputFolder) {
   const std::filesystem::path texture(kGalleryTexturePath);
   for (const char* folder : kLanguageFolders) {
     if (!WriteFile(root / texture.parent_path() / folder / texture.filename(),
-                   BuildTextureDictionary()))
+                   BuildGalleryTextureDictionary()))
       return false;
   }
   return true;

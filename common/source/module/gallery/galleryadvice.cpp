@@ -96,20 +96,20 @@ void GalleryAdviceBase::SetUp() {
   package_->SetVisible(true, layout_);
   package_->SetAnime(0, layout_, 0.0f, true, true, 1.0f, false);
   const int count = ItemCount();
-  if (auto* loop = package_->GetNodeLoop(layout_, "ListLoop")) {
+  if (auto* loop = package_->GetNodeLoop(layout_, loopName_)) {
     loop->SetLoopCount(std::min(visibleRows_, count), true);
     loop->SetItemCallback([this](LayoutAnime::LayoutNodeFolder* node) {
       const int row = node->AsLoop()->GetCurrentIndex();
-      if (auto* button = package_->GetNodeButton(layout_, "Button"))
+      if (auto* button = package_->GetNodeButton(layout_, buttonName_))
         button->SetButtonState(row == cursor_ - top_ ? 2 : 0);
       DrawRow(row);
     });
   }
-  if (auto* button = package_->GetNodeButton(layout_, "Button")) {
+  if (auto* button = package_->GetNodeButton(layout_, buttonName_)) {
     button->SetAutoState(false);
     button->SetCursorEnterCallback([this](LayoutAnime::LayoutNodeButton*) {
       if (state_ != kStateBrowse) return;
-      auto* loop = package_->GetNodeLoop(layout_, "ListLoop");
+      auto* loop = package_->GetNodeLoop(layout_, loopName_);
       const int row = loop != nullptr ? loop->GetCurrentIndex() : -1;
       if (row < 0 || top_ + row >= ItemCount() || top_ + row == cursor_) return;
       cursor_ = top_ + row;
@@ -247,7 +247,9 @@ void GalleryAdviceDesign::DrawRow(int row) {
 
 GalleryAdviceCommander::GalleryAdviceCommander(
     const Database::MachineSpec& unit, std::vector<GalleryAdviceSources::Organisation> items)
-    : GalleryAdviceBase(unit, "AdviceOrganization01", 2, 1), items_(std::move(items)) {}
+    : GalleryAdviceBase(unit, "AdviceOrganization01", 2, 1), items_(std::move(items)) {
+  loopName_ = "TEAM";
+}
 
 void GalleryAdviceCommander::DrawRow(int row) {
   const int index = top_ + row;
@@ -268,7 +270,10 @@ void GalleryAdviceCommander::Refresh() {
 
 GalleryAdvicePersonal::GalleryAdvicePersonal(const Database::MachineSpec& unit,
                                              std::vector<GalleryAdviceSources::Organisation> items)
-    : GalleryAdviceBase(unit, "AdviceOrganization02", 3, 3), items_(std::move(items)) {}
+    : GalleryAdviceBase(unit, "AdviceOrganization02", 3, 3), items_(std::move(items)) {
+  loopName_ = "PersonalLoop";
+  buttonName_ = "BtnItem";
+}
 
 int GalleryAdvicePersonal::ItemCount() const {
   return items_.empty() ? 0 : static_cast<int>(items_.front().characters.size());

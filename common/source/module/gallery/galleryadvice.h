@@ -51,6 +51,9 @@ class GalleryAdviceBase : public GalleryTaskHandler {
   LayoutAnime::LayoutNodeBase* Node(const char* name) const;
 
   const char* layout_;
+  // The rows' loop and the button of a row.
+  const char* loopName_ = "ListLoop";
+  const char* buttonName_ = "Button";
   int typeSwitch_;
   int visibleRows_;
   bool registered_ = true;

@@ -46,6 +46,10 @@ constexpr int32_t kMissionContent = 107053;
 constexpr int32_t kStageContent = 107054;
 constexpr int32_t kStageCondition = 109450;
 constexpr int32_t kMissionCondition = 109451;
+// The stage line of a quest without a stage of its own.
+constexpr uint32_t kUnnamedStage = 999990;
+constexpr int32_t kNoStageText = 103292;
+constexpr int32_t kOtherStageText = 102710;
 // The help lines of the lists.
 constexpr int32_t kHelpCharacters = 303700;
 constexpr int32_t kHelpOthers = 303640;
@@ -516,6 +520,20 @@ void GalleryListBase::ShowGetGauge(const Database::SpecId& spec) {
     gauge->SetSize(param->GetSize().width * gaugeFill_, gauge->GetSize().height, true);
 }
 
+std::string GalleryListBase::GetQuestStageLine(const Database::Quest& quest) {
+  const uint32_t stageId = Database::CheckQuestSeries(quest);
+  const Database::Stage stage = Database::FindStage(static_cast<int32_t>(stageId), false);
+  if (!stage)
+    return Text(
+        Database::GetMessageText(stageId == kUnnamedStage ? kNoStageText : kOtherStageText));
+  if (Briefing::QuestStatusBuffer::GetStatus(quest.GetId()) == 0)
+    return Text(Database::GetMessageText(kHiddenName));
+  // A fixed pattern of the stage number and title: nothing of the data
+  // is read as a format.
+  return "ＳＴＡＧＥ" + Language::ToFullWidthNumber((stageId % 1000) / 10, 2, true) + "： " +
+         Text(stage.GetTitle());
+}
+
 void GalleryListBase::ShowGetInfo(const GalleryListEntry* entry) {
   infoShown_ = 0;
   contentText_.clear();
@@ -535,6 +553,8 @@ void GalleryListBase::ShowGetInfo(const GalleryListEntry* entry) {
                        : Text(Database::GetMessageText(kHiddenName));
       if (auto* text = package_->GetNodeText(kLayoutName, "QuestCondition"))
         text->SetTextString(condition, true);
+      if (auto* text = package_->GetNodeText(kLayoutName, "StageName"))
+        text->SetTextString(GetQuestStageLine(quest), true);
     } else if (stage) {
       infoShown_ = 1;
       SetSwitch("SWContentInfo", 1);

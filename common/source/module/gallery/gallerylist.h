@@ -138,6 +138,9 @@ class GalleryListBase : public GalleryTaskHandler {
   bool IsGaugeShown() const { return gaugeShown_; }
   float GetGaugeFill() const { return gaugeFill_; }
   CommonLayout::CommandMenu* GetCommandMenu() const;
+  // "ＳＴＡＧＥ" + the stage number + "： " + its title while the quest is
+  // open, the hidden-name message before; the no-stage texts without one.
+  static std::string GetQuestStageLine(const Database::Quest& quest);
 
   // The command menu's choice (0: cancelled); ends the menu first.
   virtual void OnCommand(int32_t command);

@@ -18,9 +18,12 @@
 #include "common/source/system/sound/sound.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
+#include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
+#include "common/source/utility/drawing/layoutanime/layouttexture.h"
 #include "common/source/utility/drawing/layoutanime/shapenodes.h"
+#include "common/source/utility/drawing/layoutanime/spritenodes.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
 
 namespace Gallery {
@@ -250,6 +253,10 @@ void GallerySeries::DrawSeriesRow(int row) {
     button->SetButtonState(cursor || (row == hover_ && inputShown_) ? 2 : 0);
   if (auto* s = package_->GetNodeSwitch(kLayoutName, "SWTitle"))
     s->SetSwitchIndex(cursor ? 0 : 1, false);
+  if (LayoutAnime::LayoutTexture* textures = Task()->GetLayoutTexture())
+    if (auto* image = package_->GetNodeSprite(kLayoutName, "series_image"))
+      image->SetTexture(textures->FindTextureRef((entry.GetCode() + "_gallery").c_str(), nullptr),
+                        1.0f, false);
   if (auto* text = package_->GetNodeText(kLayoutName, "SeriesTitle_F"))
     text->SetText(Database::GetSeriesName(entry.series), false);
   if (auto* complete = package_->GetNodeBase(kLayoutName, "Complete"))
@@ -456,6 +463,22 @@ void GallerySeries::Update(BriefingTask::BriefingTaskParam* param) {
       }
     }
   }
+  ShowLargeLogo();
+}
+
+void GallerySeries::ShowLargeLogo() {
+  const GallerySeriesEntry* selected = GetSelected();
+  LayoutAnime::LayoutTexture* textures = Task()->GetLayoutTexture();
+  auto* logo = package_->GetNodeSprite(kLayoutName, "LogoImage");
+  if (selected == nullptr || textures == nullptr || logo == nullptr) return;
+  const std::string name = selected->GetCode() + "_l";
+  if (!textures->HasTexture(name.c_str())) {
+    std::string path = "data/images/series_logo_l/" + name + ".txd";
+    if (selected->GetCode() == GameFlow::kHiddenSeries)
+      path = LayoutAnime::GetLocalizedLayoutPath(path.c_str());
+    if (!textures->HasDictionary(path)) textures->AddTxd(path.c_str(), 1, false);
+  }
+  logo->SetTexture(textures->FindTextureRef(name.c_str(), nullptr), 1.0f, false);
 }
 
 void GallerySeries::Draw() {

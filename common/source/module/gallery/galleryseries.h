@@ -74,6 +74,9 @@ class GallerySeries final : public GalleryTaskHandler {
 
  private:
   void Refresh();
+  // The selected series' large logo, its dictionary registered on first
+  // use (the own-character series' by language).
+  void ShowLargeLogo();
   void SetInput(bool enabled);
   void EnterCategories();
   void Choose();
