@@ -535,6 +535,48 @@ TEST_F(GalleryTest, TheMovieListPlaysWatchedMoviesRefusesLockedOnesAndStepsSerie
   ASSERT_NE(AwaitMenu(), nullptr);
 }
 
+TEST_F(GalleryTest, AMovieNameThatWouldLeaveTheEventFolderIsNeverOpened) {
+  // The table's second name, "EVCPT001", becomes "../PT001" (same length:
+  // every offset of the table stays valid) and is registered as watched.
+  const std::string path = folder_->Root() + "/data/resident/GalleryMovieList.cdb";
+  std::ifstream in(path, std::ios::binary);
+  std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  const std::string original = image;
+  const size_t at = image.find("EVCPT001");
+  ASSERT_NE(at, std::string::npos);
+  image.replace(at, 8, "../PT001");
+  folder_->Write("data/resident/GalleryMovieList.cdb", image);
+  struct Restore {
+    const std::string& image;
+    ~Restore() { folder_->Write("data/resident/GalleryMovieList.cdb", image); }
+  } restore{original};
+  Movie::testing::FrameSourceFactory movies{{}};
+  StartGallery();
+  ASSERT_TRUE(Briefing::BBMovieProfileList::AddMovie("../PT001"));
+  ASSERT_NE(AwaitMenu(), nullptr);
+  Choose(GalleryMenu::kEntryMovies);
+  GallerySeriesMovie* screen = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    screen = dynamic_cast<GallerySeriesMovie*>(task_->GetTask(kScreenSeriesMovie));
+    return screen != nullptr && screen->GetState() == GallerySeriesMovie::kStateBrowse;
+  }));
+  Frame(Input::kRight);
+  ASSERT_TRUE(screen->GetMovies()[1].registered);
+  native::testing::LogCapture logged;
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] { return screen->GetState() == GallerySeriesMovie::kStateBrowse; }));
+  EXPECT_EQ(task_->GetTask(kScreenMoviePlayer), nullptr);
+  EXPECT_TRUE(movies.Opened().empty());
+  const std::string line =
+      "## Gallery::GallerySeriesMovie::PlaySequence - a movie name is not valid";
+  const std::string text = logged.Text();
+  const size_t found = text.find(line);
+  ASSERT_NE(found, std::string::npos) << text;
+  EXPECT_EQ(text.find(line, found + 1), std::string::npos);
+  EXPECT_FLOAT_EQ(task_->GetFadeAlpha(), 0.0f);
+}
+
 TEST_F(GalleryTest, TheStaffRollIsRefusedUntilTheGameIsClearedThenRunsAndTheMenuFadesBack) {
   StartGallery();
   ASSERT_NE(AwaitMenu(), nullptr);
