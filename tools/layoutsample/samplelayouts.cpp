@@ -6340,6 +6340,178 @@ std::string BuildReturnedGroupsNumberPackage() {
 
 // ---- Gallery ------------------------------------------------------------------------
 
+namespace {
+
+// A switch whose children are fixed words.
+NodeSpec WordSwitch(std::string name, std::vector<std::string> words, float x, float y) {
+  std::vector<NodeSpec> children;
+  for (size_t i = 0; i < words.size(); ++i)
+    children.push_back(Folder("", {Label(name + "_" + std::to_string(i), words[i])}));
+  NodeSpec node = Switch(std::move(name), static_cast<int>(words.size()), std::move(children));
+  node.x = x;
+  node.y = y;
+  return node;
+}
+
+std::vector<std::pair<std::string, std::vector<NodeSpec>>> BuildGalleryScreenLayouts() {
+  // The collection list: a 5 x 4 grid of cells, the cursor entry's
+  // picture, name, registration and where it is obtained.
+  const std::vector<NodeSpec> cell = {
+      RowButton("BtnList", 200.0f), Folder("ListCursor", {Rect("ListCursorBar", 200)}),
+      Fill("NameStencil", 200, 32.0f, 0.0f, 96.0f),
+      Folder("FolImage", {Picture("ChipIcon", 80.0f, 60.0f, 8.0f)}),
+      Switch("SWListName", 2,
+             {Folder("", {ClippedText("ListName_T", 200, 0.0f, 96.0f)}),
+              Folder("", {ClippedText("ListName_F", 200, 0.0f, 96.0f)})})};
+  const std::vector<NodeSpec> adviceCell = {
+      WordSwitch("SWAdvice", {"Development", "Design", "Organisation"}, 0.0f, 0.0f),
+      Folder("FolEnabledAdvice", {Rect("AdviceEnabledMark", 12, -16.0f, 0.0f)})};
+  std::vector<NodeSpec> list = {
+      Folder("common", {WordSwitch("SWTitle", {"Units", "Warships", "Characters"}, 80.0f, 90.0f),
+                        ClippedText("SeriesName", 600, 400.0f, 90.0f), Button("return"),
+                        Fill("_ScrollBar", 16, 560.0f, 1140.0f, 200.0f),
+                        ExternalOf("ScrollBar", kScrollBarLayoutName, 1140.0f, 200.0f)}),
+      Folder("ListBase", {Loop("ListY", 4, {Loop("ListX", 5, cell, 216.0f, 0.0f)}, 0.0f, 140.0f)},
+             60.0f, 200.0f),
+      Switch("SWBromide", 3,
+             {Folder("", {Picture("MSMA_Bromide", 400.0f, 1220.0f, 160.0f),
+                          Picture("MSMA_BromideS", 96.0f, 1220.0f, 580.0f)}),
+              Folder("", {Picture("WS_Bromide", 400.0f, 1220.0f, 160.0f),
+                          Picture("WS_BromideS", 96.0f, 1220.0f, 580.0f)}),
+              Folder("", {Picture("Chara_Bromide", 400.0f, 1220.0f, 160.0f),
+                          Picture("Chara_BromideS", 96.0f, 1220.0f, 580.0f)})}),
+      WordSwitch("SWMSSecret", {"Secret", ""}, 1640.0f, 160.0f),
+      WordSwitch("SWCharaSecret", {"Secret", ""}, 1640.0f, 200.0f),
+      Folder("FolIcon",
+             {Folder("FolProfIcon", {Label("ProfIconText", "Profile")}),
+              Folder("FolStatusIcon", {Label("StatusIconText", "Status", 0.0f, 32.0f)})},
+             1640.0f, 240.0f),
+      ClippedText("MainName", 600, 1220.0f, 690.0f),
+      WordSwitch("SWRegistration",
+                 {"Registered", "Not registered", "", "Cannot be produced", "Registered",
+                  "Not registered", ""},
+                 1220.0f, 730.0f),
+      Button("BtnStatus"),
+      Folder("FolGetGauge",
+             {WordSwitch("SWGetMax", {"Gauge full", "Gauge"}, 0.0f, 0.0f),
+              Fill("GaugeParam", 300, 16.0f, 0.0f, 32.0f), Fill("Gauge", 300, 16.0f, 0.0f, 32.0f)},
+             1220.0f, 770.0f),
+      Switch("SWGetInfo", 2,
+             {Folder(""),
+              Folder("", {Switch("SWContentInfo", 2,
+                                 {Folder("", {ClippedText("QuestCondition", 600, 0.0f, 40.0f),
+                                              ClippedText("StageName", 600, 0.0f, 80.0f)}),
+                                  Folder("", {ClippedText("ConditionString", 600, 0.0f, 40.0f)})}),
+                          ClippedText("ContentName", 600)})}),
+      Loop("AdviceLoop", 3, adviceCell, 0.0f, 40.0f)};
+  list[list.size() - 2].x = 1220.0f;
+  list[list.size() - 2].y = 830.0f;
+  list.back().x = 60.0f;
+  list.back().y = 800.0f;
+
+  // The series screen: four series rows with their rates, the four
+  // categories with their counts.
+  const std::vector<NodeSpec> seriesRow = {
+      RowButton("BtnSeries", 700.0f), Folder("CursorSeries", {Rect("CursorSeriesBar", 8)}),
+      Switch("SWTitle", 2, {Folder("", {Picture("series_image", 64.0f)}), Folder("")}),
+      ClippedText("SeriesTitle_F", 560, 80.0f, 16.0f),
+      Folder("Complete", {Label("CompleteText", "Complete", 600.0f, 16.0f)})};
+  const std::vector<NodeSpec> scoreRow = {
+      RowButton("BtnScore", 560.0f), Folder("CursorScore", {Rect("CursorScoreBar", 8)}),
+      WordSwitch("SWScore", {"Units", "Warships", "Characters", "Series profile"}, 24.0f, 0.0f),
+      Folder("FolScore", {Text("ScoreText", 320.0f, 0.0f), Label("ScoreSlash", "/", 400.0f, 0.0f),
+                          Text("ScoreMax", 420.0f, 0.0f)}),
+      Folder("FolScoreComplete", {Label("ScoreCompleteText", "Complete", 500.0f, 0.0f)})};
+  const std::vector<NodeSpec> series = {
+      WordSwitch("SWSeriesTitle", {"Series", "Content packs"}, 80.0f, 90.0f),
+      Button("return"),
+      Folder("Series", {Loop("SeriesLoop", 4, seriesRow, 0.0f, 120.0f)}, 80.0f, 200.0f),
+      Fill("scroll_bar", 16, 480.0f, 800.0f, 200.0f),
+      ExternalOf("ScrollBar", kScrollBarLayoutName, 800.0f, 200.0f),
+      ClippedText("SeriesTitle_T", 700, 1000.0f, 160.0f),
+      ClippedText("SeriesTitle_View", 700, 1000.0f, 200.0f),
+      Picture("LogoImage", 200.0f, 1000.0f, 240.0f),
+      Text("SeriesScore", 1500.0f, 240.0f),
+      Folder("Score", {Loop("ScoreLoop", 4, scoreRow, 0.0f, 80.0f)}, 1000.0f, 500.0f)};
+
+  // The movie list: a 4 x 3 grid of thumbnails under the series tab.
+  const std::vector<NodeSpec> movieCell = {
+      RowButton("BtnMovie", 360.0f),
+      Switch("SWListItem", 2,
+             {Folder("", {Picture("ImageMovie", 200.0f),
+                          Switch("SWOpenClose", 2,
+                                 {Folder(""),
+                                  Folder("", {Label("LockedText", "Locked", 20.0f, 80.0f)})}),
+                          Picture("ImageLogo", 64.0f, 240.0f, 0.0f), Text("MovieNum", 0.0f, 210.0f),
+                          Folder("cursor_anime", {Rect("MovieCursorBar", 360)})}),
+              Folder("")})};
+  const std::vector<NodeSpec> movies = {
+      Button("return"), ExternalOf("GallerySeriesTab", "GallerySeriesTab", 200.0f, 90.0f),
+      Folder(
+          "MovieList",
+          {Loop("MovieListY", 3, {Loop("MovieListX", 4, movieCell, 400.0f, 0.0f)}, 0.0f, 260.0f)},
+          120.0f, 220.0f),
+      Fill("_ScrollBar", 16, 760.0f, 1760.0f, 220.0f),
+      ExternalOf("ScrollBar", kScrollBarLayoutName, 1760.0f, 220.0f)};
+
+  // The advice frame and its four kinds of rows.
+  const std::vector<NodeSpec> adviceBase = {
+      Button("return"), WordSwitch("IsVisibleUnitName", {"", "(not registered)"}, 80.0f, 130.0f),
+      ClippedText("UnitName", 800, 80.0f, 90.0f), Switch("UnitTypeSwitch", 2),
+      WordSwitch("AdviceTypeSwitch",
+                 {"Development advice", "Design advice", "Commander advice", "Pilot advice"},
+                 1000.0f, 90.0f)};
+  const std::vector<NodeSpec> developRow = {
+      Button("Button"),
+      Picture("UnitTex", 80.0f),
+      WordSwitch("IsVisibleUnitName", {"", "(not registered)"}, 100.0f, 40.0f),
+      ClippedText("UnitName", 600, 100.0f, 0.0f),
+      Text("UnitSize", 720.0f, 0.0f),
+      Label("LevelLabel", "Lv", 860.0f, 0.0f),
+      Text("Text_develop_lv_num", 900.0f, 0.0f)};
+  const std::vector<NodeSpec> designRow = {Button("Button"), Switch("AnimeTypeSwitch", 2),
+                                           ClippedText("BeforeUnitName", 400, 0.0f, 0.0f),
+                                           Label("PlusText", "+", 420.0f, 0.0f),
+                                           ClippedText("AfterUnitName", 400, 460.0f, 0.0f)};
+  const std::vector<NodeSpec> teamRow = {Button("Button"), Text("Text_TEAM1")};
+  const std::vector<NodeSpec> pilotRow = {
+      Button("BtnItem"), WordSwitch("SWCharaName", {"", "(not registered)"}, 0.0f, 40.0f),
+      ClippedText("CharaName", 400, 0.0f, 0.0f), ClippedText("UnitName", 400, 440.0f, 0.0f)};
+  return {
+      {"GalleryList", list},
+      {"GallerySeries", series},
+      {"GalleryMovieList", movies},
+      {"AdviceBase", adviceBase},
+      {"AdviceDevelop",
+       {Folder("Rows", {Loop("ListLoop", 3, developRow, 0.0f, 140.0f)}, 80.0f, 220.0f)}},
+      {"AdviceDesign",
+       {Folder("Rows", {Loop("ListLoop", 3, designRow, 0.0f, 140.0f)}, 80.0f, 220.0f)}},
+      {"AdviceOrganization01",
+       {Folder("Rows", {Loop("TEAM", 1, teamRow, 0.0f, 140.0f)}, 80.0f, 220.0f),
+        WordSwitch("SWDispType", {"Leader", "Raid"}, 80.0f, 400.0f),
+        ClippedText("KeyUnitName", 600, 80.0f, 440.0f)}},
+      {"AdviceOrganization02",
+       {Folder("Rows", {Loop("PersonalLoop", 3, pilotRow, 0.0f, 140.0f)}, 80.0f, 220.0f)}},
+  };
+}
+
+}  // namespace
+
+// The movie list's series tab: the series name between the previous and
+// next buttons, and the four carousel slots.
+std::string BuildGallerySeriesTabPackage() {
+  AnimationScope scope(2, kSampleDuration);
+  std::vector<NodeSpec> nodes = {Text("SeriesName", 400.0f, 20.0f), Button("BtnPrevL2"),
+                                 Button("BtnNextR2")};
+  const char* slots[4][2] = {
+      {"ImgL1", "BtnL1"}, {"ImgM1", "BtnM1"}, {"ImgR1", "BtnR1"}, {"ImgR2", "BtnR2"}};
+  for (int i = 0; i < 4; ++i)
+    nodes.push_back(Folder(std::string("Slot") + std::to_string(i),
+                           {Button(slots[i][1]), Picture(slots[i][0], 64.0f)}, 900.0f + 80.0f * i,
+                           0.0f));
+  return BuildSinglePackage(kGallerySeriesTabName, BuildTreeLayout(nodes));
+}
+
 std::string BuildGalleryPackage() {
   NodeSpec band = Fill("BeltBand", 1920, 72.0f, 0.0f, 0.0f);
   band.rgb = 0x203048u;
@@ -6354,6 +6526,13 @@ std::string BuildGalleryPackage() {
   for (const auto& [layout, nodes] : layouts)
     package.Add(layout + ".lab", BuildTreeLayout(nodes).SerializeAsString());
   {
+    // The lists, the series screen, the movie list and the advice screens
+    // open with animation 1 (the lists hand over to advice with 2).
+    AnimationScope scope(3, kSampleDuration);
+    for (const auto& [layout, nodes] : BuildGalleryScreenLayouts())
+      package.Add(layout + ".lab", BuildTreeLayout(nodes).SerializeAsString());
+  }
+  {
     // Every section's animation shows the same strip: the section is named
     // by the screen below it.
     AnimationScope scope(kGalleryBeltAnimations, kSampleDuration);
@@ -6366,15 +6545,32 @@ std::string BuildGalleryPackage() {
   return package.Finish();
 }
 
+// The gallery's own dictionary: the shared textures, the series pictures
+// of the series screen and the movie tab ("<series>_gallery") and the
+// movie thumbnails (named after the movies) of the sample master data.
+std::string BuildGalleryTextureDictionary() {
+  ZipWriter dictionary;
+  dictionary.Add(kPanelTexture, RawTexture(32, 32, PanelPixel));
+  dictionary.Add(kLogoTexture, RawTexture(32, 32, LogoPixel));
+  dictionary.Add(kDigitsTexture, RawTexture(160, 24, DigitPixel));
+  for (const char* name : kGallerySampleTextures)
+    dictionary.Add(name, RawTexture(32, 32, LogoPixel));
+  return dictionary.Finish();
+}
+
 bool WriteGalleryData(const std::string& outputFolder) {
   const std::filesystem::path root(outputFolder);
   if (!WriteFile(root / kGalleryPackagePath, BuildGalleryPackage())) return false;
+  if (!WriteFile(root / LayoutAnime::kExternalPackageFolder /
+                     (std::string(kGallerySeriesTabName) + kPackageExtension),
+                 BuildGallerySeriesTabPackage()))
+    return false;
   static constexpr const char* kLanguageFolders[] = {"",          "tchinese/tw/", "tchinese/hk/",
                                                      "schinese/", "korean/",      "english/"};
   const std::filesystem::path texture(kGalleryTexturePath);
   for (const char* folder : kLanguageFolders) {
     if (!WriteFile(root / texture.parent_path() / folder / texture.filename(),
-                   BuildTextureDictionary()))
+                   BuildGalleryTextureDictionary()))
       return false;
   }
   return true;

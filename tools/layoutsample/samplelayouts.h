@@ -1147,6 +1147,18 @@ inline constexpr const char* kGalleryPackagePath = "data/layout/gallery/gallery.
 inline constexpr const char* kGalleryTexturePath = "data/gallery/gallery.txd";
 inline constexpr int kGalleryBeltAnimations = 6;
 inline constexpr int kGalleryMenuRows = 6;
+// The package also holds the lists "GalleryList", the series screen
+// "GallerySeries", the movie list "GalleryMovieList" and the advice
+// layouts "AdviceBase", "AdviceDevelop", "AdviceDesign",
+// "AdviceOrganization01" and "AdviceOrganization02"; the movie list's
+// series tab is the external package "GallerySeriesTab".
+inline constexpr const char* kGallerySeriesTabName = "GallerySeriesTab";
+// The named textures of the gallery's dictionary beyond the shared ones:
+// the sample series' pictures and the sample movies' thumbnails.
+inline constexpr const char* kGallerySampleTextures[] = {
+    "G1300_gallery", "G1400_gallery", "G9982_gallery", "EVBTL001", "EVCPT001", "EVBTL002"};
+std::string BuildGalleryTextureDictionary();
+std::string BuildGallerySeriesTabPackage();
 std::string BuildGalleryPackage();
 bool WriteGalleryData(const std::string& outputFolder);
 

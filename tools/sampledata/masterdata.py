@@ -605,8 +605,9 @@ class MasterData:
         serl.put(8, "<i", len(series))
         for i, e in enumerate(series):
             # Byte 10: the series group the achievements count together.
+            # Byte 11 bit 0: the gallery lists the series in the base game.
             serl.put(12 + 12 * i, "<IiHBB", series_word(e["word"]), 0, texts.add(e["name"]),
-                     e.get("group", 0), 0)
+                     e.get("group", 0), 1 if e.get("gallery", True) else 0)
 
         gpsl = self.missions(texts)
 
@@ -718,7 +719,7 @@ class MasterData:
         at = 12 + 16 * len(groups)
         for i, g in enumerate(groups):
             record = 12 + 16 * i
-            gmvl.put(record, "<iii", g["group"], len(g["movies"]), at - record)
+            gmvl.put(record, "<Iii", series_word(g["series"]), len(g["movies"]), at - record)
             offsets_at = at
             at += 4 * len(g["movies"])
             for m, name in enumerate(g["movies"]):

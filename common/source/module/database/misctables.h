@@ -191,6 +191,8 @@ class Series : public RecordView {
   uint16_t GetNameIndex() const { return U16(8); }
   // The series group the achievements count together (0: none).
   uint8_t GetGroup() const { return U8(10); }
+  // Bit 0: the gallery lists the series in the base game.
+  uint8_t GetFlags() const { return U8(11); }
 };
 
 class Tutorial : public RecordView {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,21 +18,31 @@
 #include <string>
 #include <vector>
 
+#include "common/source/module/briefing/briefingtask/briefingcursor.h"
+#include "common/source/module/commonlayout/commandmenu.h"
 #include "common/source/module/commonlayout/informationmessage.h"
 #include "common/source/module/commonlayout/tutorialdialog.h"
 #include "common/source/module/commonlayout/warrecords.h"
 #include "common/source/module/credit/credittask.h"
 #include "common/source/module/database/briefingbuffers.h"
+#include "common/source/module/database/campaignlists.h"
 #include "common/source/module/database/residentdata.h"
+#include "common/source/module/database/statusrecords.h"
 #include "common/source/module/database/testsupport/gamestatefixture.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/scene.h"
+#include "common/source/module/gallery/galleryadvice.h"
+#include "common/source/module/gallery/gallerymovie.h"
 #include "common/source/module/gallery/galleryscreens.h"
+#include "common/source/module/gallery/galleryseries.h"
 #include "common/source/system/file/zip.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/memory/memory.h"
+#include "common/source/system/movie/MovieVoiceTable.pb.h"
+#include "common/source/system/movie/testsupport/framesource.h"
+#include "common/source/system/movie/voicetable.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/system/sound/testsupport/pkdbuilder.h"
@@ -60,8 +71,8 @@ class GalleryTest : public ::testing::Test {
     const std::string command =
         "cd '" + folder_->Root() + "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
         native::testing::SourceDir() +
-        "/tools/sampledata'); import credits, languages, masterdata; languages.build('.'); "
-        "masterdata.build('.'); credits.build('.')\"";
+        "/tools/sampledata'); import credits, languages, masterdata, menuimages; "
+        "languages.build('.'); masterdata.build('.'); credits.build('.'); menuimages.build('.')\"";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     // The packages the gallery and the screens it opens read.
     ASSERT_TRUE(LayoutSample::WriteGalleryData(folder_->Root()));
@@ -83,6 +94,7 @@ class GalleryTest : public ::testing::Test {
     folder_->Write("data/sound/se/system.pkd", SoundTest::BuildPkd({{"sa00010.hqa", "HQA-decide"},
                                                                     {"sa00040.hqa", "HQA-cancel"},
                                                                     {"sa00070.hqa", "HQA-refuse"},
+                                                                    {"sa00080.hqa", "HQA-step"},
                                                                     {"sa00140.hqa", "HQA-move"}}));
   }
   static void TearDownTestSuite() {
@@ -301,20 +313,268 @@ TEST_F(GalleryTest, TutorialsAndWarRecordsOpenOverTheMenuAndCancelComesBack) {
   }
 }
 
-TEST_F(GalleryTest, EntriesWithoutTheirScreenSayItOnceAndTheMenuComesBack) {
+// The series screen over the sample master data: G1300 (two units, a
+// warship, two characters), G1400 (nothing) and the own-character series
+// G9982. One unit and one character are registered.
+TEST_F(GalleryTest, TheSeriesScreenCountsItsSeriesAndOpensTheUnitListWithItsCommands) {
   StartGallery();
-  for (Entry entry : {GalleryMenu::kEntrySeries, GalleryMenu::kEntryMovies}) {
-    SCOPED_TRACE(entry);
-    ASSERT_NE(AwaitMenu(), nullptr);
-    native::testing::LogCapture logged;
-    Choose(entry);
-    GalleryMenu* menu = AwaitMenu();
-    ASSERT_NE(menu, nullptr);
-    const std::string text = logged.Text();
-    const size_t at = text.find("## Gallery::GalleryMenu::Open - ");
-    ASSERT_NE(at, std::string::npos) << text;
-    EXPECT_EQ(text.find("## Gallery::GalleryMenu::Open - ", at + 1), std::string::npos);
+  ASSERT_TRUE(Briefing::ProfileListUnits::AddList(Database::MakeSpecId("G1300U00100")));
+  ASSERT_TRUE(Briefing::ProfileListCharas::AddList(Database::MakeSpecId("G1300C00100")));
+  ASSERT_NE(AwaitMenu(), nullptr);
+  Choose(GalleryMenu::kEntrySeries);
+  GallerySeries* series = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    series = dynamic_cast<GallerySeries*>(task_->GetTask(kScreenSeries));
+    return series != nullptr && series->GetState() == GallerySeries::kStateSeries;
+  }));
+  EXPECT_TRUE(Menu()->IsSuspended());
+  EXPECT_EQ(InformationId(), 3550);
+  std::vector<std::string> codes;
+  for (const GallerySeriesEntry& entry : series->GetSeries()) codes.push_back(entry.GetCode());
+  EXPECT_EQ(codes, (std::vector<std::string>{"G1300", "G1400", "G9982"}));
+  const GallerySeriesEntry& first = series->GetSeries()[0];
+  EXPECT_EQ(first.total[0], 2u);
+  EXPECT_EQ(first.registered[0], 1u);
+  EXPECT_EQ(first.total[1], 1u);
+  EXPECT_EQ(first.total[2], 2u);
+  EXPECT_EQ(first.registered[2], 1u);
+  EXPECT_EQ(series->GetRateText(), "０４０％") << "2 of 5 registered";
+
+  // G1400 has nothing to open: every category is refused.
+  Frame(Input::kDown);
+  EXPECT_EQ(series->GetRateText(), "０００％");
+  Frame(Input::kConfirm);
+  EXPECT_EQ(series->GetState(), GallerySeries::kStateCategory);
+  SoundTest::TakePlayedEffects();
+  for (int c = 0; c < GallerySeries::kCategories; ++c) {
+    EXPECT_FALSE(series->IsCategoryAllowed(c)) << c;
+    Frame(Input::kConfirm);
+    Frame(Input::kDown);
   }
+  const std::vector<std::string> refused = SoundTest::TakePlayedEffects();
+  EXPECT_EQ(std::count(refused.begin(), refused.end(), "sa00070.hqa"), 4);
+  Frame(Input::kCancel);
+  EXPECT_EQ(series->GetState(), GallerySeries::kStateSeries);
+  Frame(Input::kUp);
+
+  // G1300's units open their list.
+  Frame(Input::kConfirm);
+  Frame(Input::kConfirm);
+  GalleryListUnit* list = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    list = dynamic_cast<GalleryListUnit*>(task_->GetTask(kScreenListUnit));
+    return list != nullptr && list->GetState() == GalleryListBase::kStateBrowse;
+  }));
+  EXPECT_TRUE(series->IsSuspended());
+  EXPECT_EQ(InformationId(), 3640);
+  ASSERT_EQ(list->GetEntries().size(), 2u);
+  EXPECT_EQ(list->GetRowCount(), 1);
+  // The registered frame: its name, not yet produced, obtained in stage 1010.
+  EXPECT_TRUE(list->GetEntry()->registered);
+  EXPECT_EQ(list->GetRegistration(), 1);
+  EXPECT_EQ(list->GetInfoShown(), 1);
+  EXPECT_NE(list->GetContentText().find("Stage \""), std::string::npos) << list->GetContentText();
+  // The second: unregistered, obtained through quest 2; developed from the
+  // first, which its advice cell and command menu offer.
+  Frame(Input::kRight);
+  EXPECT_EQ(list->GetCursorIndex(), 1);
+  EXPECT_FALSE(list->GetEntry()->registered);
+  EXPECT_NE(list->GetContentText().find("Quest \""), std::string::npos) << list->GetContentText();
+  EXPECT_TRUE(list->IsAdviceEnabled(0));
+  EXPECT_FALSE(list->IsAdviceEnabled(1));
+  HeldFrame(Input::kRight);
+  EXPECT_EQ(list->GetCursorIndex(), 1) << "a held repeat stops on the last cell";
+  Frame(Input::kRight);
+  EXPECT_EQ(list->GetCursorIndex(), 0) << "a fresh press wraps within the row's two cells";
+
+  // The command menu of the registered frame offers its profile; cancel
+  // brings the list back with its help line.
+  Frame(Input::kConfirm);
+  EXPECT_FALSE(list->IsReady());
+  ASSERT_TRUE(RunUntil([&] { return list->GetCommandMenu() != nullptr; }));
+  std::vector<int32_t> commands;
+  for (const auto& entry : list->GetCommandMenu()->GetEntries()) commands.push_back(entry.command);
+  EXPECT_EQ(commands, (std::vector<int32_t>{GalleryListBase::kCommandProfile}));
+  Frame(Input::kCancel);
+  ASSERT_TRUE(RunUntil([&] { return task_->GetTask(kScreenCommandMenu) == nullptr; }));
+  EXPECT_TRUE(list->IsReady());
+
+  // The second's development advice: the frame it develops from.
+  Frame(Input::kRight);
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] { return list->GetCommandMenu() != nullptr; }));
+  commands.clear();
+  for (const auto& entry : list->GetCommandMenu()->GetEntries()) commands.push_back(entry.command);
+  ASSERT_EQ(commands, (std::vector<int32_t>{GalleryListBase::kCommandDevelopment}));
+  Frame(Input::kConfirm);
+  GalleryAdviceDevelop* advice = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    advice = dynamic_cast<GalleryAdviceDevelop*>(task_->GetTask(kScreenAdviceDevelop));
+    return advice != nullptr && advice->GetState() == GalleryAdviceBase::kStateBrowse;
+  }));
+  EXPECT_EQ(advice->GetItemCount(), 1);
+  EXPECT_FALSE(advice->IsUnitRegistered());
+  ASSERT_FALSE(advice->GetRowTexts().empty());
+  EXPECT_EQ(advice->GetRowTexts()[0].rfind("Vanguard", 0), 0u) << advice->GetRowTexts()[0];
+  SoundTest::TakePlayedEffects();
+  Frame(0, Input::kSecondPointer);
+  EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00040.hqa"});
+  ASSERT_TRUE(RunUntil([&] {
+    return task_->GetTask(kScreenAdviceDevelop) == nullptr &&
+           list->GetState() == GalleryListBase::kStateBrowse;
+  }));
+
+  // Back out: the list, the categories, the series, the menu.
+  Frame(Input::kCancel);
+  ASSERT_TRUE(RunUntil([&] {
+    return task_->GetTask(kScreenListUnit) == nullptr &&
+           series->GetState() == GallerySeries::kStateCategory;
+  }));
+  Frame(Input::kCancel);
+  Frame(Input::kCancel);
+  ASSERT_TRUE(RunUntil([&] { return task_->GetTask(kScreenSeries) == nullptr; }));
+  ASSERT_NE(AwaitMenu(), nullptr);
+}
+
+TEST(GalleryMoviePath, OnlyPlainShortNamesBecomePathsInTheEventFolder) {
+  struct Case {
+    const char* name;
+    const char* path;  // null: refused
+  };
+  const Case cases[] = {
+      {"EVBTL001", "data/movie/event/EVBTL001.umv"},
+      {"A_15_characters", "data/movie/event/A_15_characters.umv"},
+      {"Sixteen_letters_", nullptr},
+      {"", nullptr},
+      {nullptr, nullptr},
+      {"../EVBTL001", nullptr},
+      {"sub/EVBTL001", nullptr},
+      {"sub\\EVBTL001", nullptr},
+      {"C:EVBTL001", nullptr},
+      {"EVBTL001.umv", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name != nullptr ? c.name : "(null)");
+    std::string path = "kept";
+    EXPECT_EQ(MakeEventMoviePath(c.name, &path), c.path != nullptr);
+    EXPECT_EQ(path, c.path != nullptr ? c.path : "kept");
+  }
+}
+
+// The movie list over the sample movie table: EVBTL001 and EVCPT001 of
+// G1300, EVBTL002 of G1400; only EVBTL001 has been watched.
+TEST_F(GalleryTest, TheMovieListPlaysWatchedMoviesRefusesLockedOnesAndStepsSeries) {
+  MovieVoiceTablePb::MovieVoiceTable table;
+  auto* battle = table.add_evbtl_movies();
+  battle->set_key(1);
+  battle->mutable_value()->set_start_bgm("RO2ROV004");
+  folder_->Write(Movie::kVoiceTablePath, table.SerializeAsString());
+  Movie::testing::FrameSourceFactory movies{
+      {{"data/movie/event/EVBTL001.umv", Movie::testing::PlanarMovie(600)}}};
+  StartGallery();
+  ASSERT_TRUE(Briefing::BBMovieProfileList::AddMovie("EVBTL001"));
+  ASSERT_NE(AwaitMenu(), nullptr);
+  Choose(GalleryMenu::kEntryMovies);
+  GallerySeriesMovie* screen = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    screen = dynamic_cast<GallerySeriesMovie*>(task_->GetTask(kScreenSeriesMovie));
+    return screen != nullptr && screen->GetState() == GallerySeriesMovie::kStateBrowse;
+  }));
+  EXPECT_EQ(InformationId(), 3744);
+  ASSERT_EQ(screen->GetMovies().size(), 3u);
+  ASSERT_EQ(screen->GetSeries().size(), 2u);
+  EXPECT_EQ(screen->GetSeriesName(), "Mobile Frontier");
+  EXPECT_EQ(GallerySeriesMovie::FormatNumber(3), "No.　３");
+
+  // A locked movie is refused.
+  Frame(Input::kRight);
+  EXPECT_EQ(screen->GetCursorIndex(), 1);
+  SoundTest::TakePlayedEffects();
+  Frame(Input::kConfirm);
+  EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00070.hqa"});
+  EXPECT_EQ(screen->GetState(), GallerySeriesMovie::kStateBrowse);
+
+  // The watched one plays over a black screen with its own music; a click
+  // skips it and the gallery's music and list come back.
+  Frame(Input::kLeft);
+  const int kept = BriefingTask::GetPlayingBgmNo();
+  Frame(Input::kConfirm);
+  GalleryMoviePlayer* player = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    player = dynamic_cast<GalleryMoviePlayer*>(task_->GetTask(kScreenMoviePlayer));
+    return player != nullptr && player->GetState() == GalleryMoviePlayer::kStatePlaying;
+  }));
+  EXPECT_EQ(player->GetPath(), "data/movie/event/EVBTL001.umv");
+  EXPECT_EQ(player->GetMovieMusic(), 4);
+  EXPECT_TRUE(screen->IsSuspended());
+  EXPECT_FALSE(Background()->IsShowingInformation());
+  Frame(0, Input::kFirstPointer);
+  ASSERT_TRUE(RunUntil([&] {
+    return task_->GetTask(kScreenMoviePlayer) == nullptr &&
+           screen->GetState() == GallerySeriesMovie::kStateBrowse;
+  }));
+  EXPECT_EQ(BriefingTask::GetPlayingBgmNo(), kept);
+  EXPECT_TRUE(Background()->IsShowingInformation());
+  EXPECT_FALSE(screen->IsSuspended());
+
+  // The next series: after the tab's animation, on its first movie; the
+  // last series steps on to the first.
+  Frame(GallerySeriesMovie::kNextSeries);
+  EXPECT_EQ(screen->GetState(), GallerySeriesMovie::kStateStep);
+  ASSERT_TRUE(RunUntil([&] { return screen->GetState() == GallerySeriesMovie::kStateBrowse; }));
+  EXPECT_EQ(screen->GetCurrentSeries(), 1);
+  EXPECT_EQ(screen->GetCursorIndex(), 2);
+  EXPECT_EQ(screen->GetSeriesName(), "Star Lancers");
+  Frame(GallerySeriesMovie::kNextSeries);
+  ASSERT_TRUE(RunUntil([&] { return screen->GetState() == GallerySeriesMovie::kStateBrowse; }));
+  EXPECT_EQ(screen->GetCurrentSeries(), 0);
+  EXPECT_EQ(screen->GetCursorIndex(), 0);
+
+  Frame(Input::kCancel);
+  ASSERT_TRUE(RunUntil([&] { return task_->GetTask(kScreenSeriesMovie) == nullptr; }));
+  ASSERT_NE(AwaitMenu(), nullptr);
+}
+
+TEST_F(GalleryTest, AMovieNameThatWouldLeaveTheEventFolderIsNeverOpened) {
+  // The table's second name, "EVCPT001", becomes "../PT001" (same length:
+  // every offset of the table stays valid) and is registered as watched.
+  const std::string path = folder_->Root() + "/data/resident/GalleryMovieList.cdb";
+  std::ifstream in(path, std::ios::binary);
+  std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  const std::string original = image;
+  const size_t at = image.find("EVCPT001");
+  ASSERT_NE(at, std::string::npos);
+  image.replace(at, 8, "../PT001");
+  folder_->Write("data/resident/GalleryMovieList.cdb", image);
+  struct Restore {
+    const std::string& image;
+    ~Restore() { folder_->Write("data/resident/GalleryMovieList.cdb", image); }
+  } restore{original};
+  Movie::testing::FrameSourceFactory movies{{}};
+  StartGallery();
+  ASSERT_TRUE(Briefing::BBMovieProfileList::AddMovie("../PT001"));
+  ASSERT_NE(AwaitMenu(), nullptr);
+  Choose(GalleryMenu::kEntryMovies);
+  GallerySeriesMovie* screen = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    screen = dynamic_cast<GallerySeriesMovie*>(task_->GetTask(kScreenSeriesMovie));
+    return screen != nullptr && screen->GetState() == GallerySeriesMovie::kStateBrowse;
+  }));
+  Frame(Input::kRight);
+  ASSERT_TRUE(screen->GetMovies()[1].registered);
+  native::testing::LogCapture logged;
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] { return screen->GetState() == GallerySeriesMovie::kStateBrowse; }));
+  EXPECT_EQ(task_->GetTask(kScreenMoviePlayer), nullptr);
+  EXPECT_TRUE(movies.Opened().empty());
+  const std::string line =
+      "## Gallery::GallerySeriesMovie::PlaySequence - a movie name is not valid";
+  const std::string text = logged.Text();
+  const size_t found = text.find(line);
+  ASSERT_NE(found, std::string::npos) << text;
+  EXPECT_EQ(text.find(line, found + 1), std::string::npos);
+  EXPECT_FLOAT_EQ(task_->GetFadeAlpha(), 0.0f);
 }
 
 TEST_F(GalleryTest, TheStaffRollIsRefusedUntilTheGameIsClearedThenRunsAndTheMenuFadesBack) {

@@ -9,6 +9,8 @@
 #include "common/source/module/credit/credittask.h"
 #include "common/source/module/database/misctables.h"
 #include "common/source/module/flow/gameflags.h"
+#include "common/source/module/gallery/gallerymovie.h"
+#include "common/source/module/gallery/galleryseries.h"
 #include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
@@ -23,7 +25,10 @@ namespace {
 
 constexpr int32_t kMenuGroup = 0;
 constexpr float kMenuFadeSeconds = 0.2f;
-// The belt animation of the tutorials and the war records.
+// The belt animations of the series screen, the movies, and the
+// tutorials and war records.
+constexpr int kBeltSeries = 1;
+constexpr int kBeltMovies = 4;
 constexpr int kBeltRecords = 5;
 // Priority of the common panels the gallery shows.
 constexpr int32_t kPanelPriority = 0;
@@ -295,14 +300,14 @@ void GalleryMenu::Open() {
   switch (entries_[static_cast<size_t>(cursor_)].entry) {
     case kEntrySeries:
     case kEntrySeriesPacks:
-      // The series browser is not part of the gallery yet: the menu comes
-      // back as it does after a screen has closed.
       opened_ = kScreenSeries;
-      native::Log("## Gallery::GalleryMenu::Open - the series screen is not available\n");
+      screen = new GallerySeries(entries_[static_cast<size_t>(cursor_)].entry == kEntrySeriesPacks);
+      belt = kBeltSeries;
       break;
     case kEntryMovies:
       opened_ = kScreenSeriesMovie;
-      native::Log("## Gallery::GalleryMenu::Open - the movie list is not available\n");
+      screen = new GallerySeriesMovie;
+      belt = kBeltMovies;
       break;
     case kEntryTutorials:
       opened_ = kScreenTutorial;

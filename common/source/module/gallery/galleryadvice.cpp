@@ -1,0 +1,299 @@
+#include "common/source/module/gallery/galleryadvice.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "common/source/module/briefing/briefingtask/briefingcursor.h"
+#include "common/source/module/commonlayout/commonscrollbar.h"
+#include "common/source/module/database/campaignlists.h"
+#include "common/source/module/database/characterspec.h"
+#include "common/source/module/database/messagetext.h"
+#include "common/source/system/input/pointerbuttons.h"
+#include "common/source/system/language/fullwidthnumber.h"
+#include "common/source/system/sound/sound.h"
+#include "common/source/utility/drawing/layoutanime/buttonnodes.h"
+#include "common/source/utility/drawing/layoutanime/containernodes.h"
+#include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "common/source/utility/drawing/layoutanime/layoutnode.h"
+#include "common/source/utility/drawing/layoutanime/textnode.h"
+
+namespace Gallery {
+namespace {
+
+constexpr const char* kCursorSound = "sa00140.hqa";
+constexpr const char* kCancelSound = "sa00040.hqa";
+constexpr int kBeltAdvice = 3;
+constexpr float kBarLength = 788.0f;
+constexpr int32_t kTeamTexts[2] = {103730, 103740};
+
+std::string Text(const char* text) { return text != nullptr ? text : ""; }
+
+bool UnitInProfiles(const Database::SpecId& id) {
+  return Briefing::ProfileListUnits::Get().Contains(id);
+}
+
+// A machine's name, or the hidden-name message while it is unregistered.
+std::string MachineName(const Database::SpecId& id) {
+  if (!UnitInProfiles(id)) return Text(Database::GetMessageText(GalleryAdviceBase::kHiddenName));
+  return Text(Database::FindMachineSpec(id).GetName());
+}
+
+int32_t SizeText(uint8_t size) {
+  switch (size) {
+    case 2:
+      return 101241;
+    case 3:
+      return 101251;
+    case 5:
+      return 101261;
+    case 6:
+      return 101271;
+    default:
+      return 101231;
+  }
+}
+
+}  // namespace
+
+// ---- GalleryAdviceBase ------------------------------------------------------------------
+
+GalleryAdviceBase::GalleryAdviceBase(const Database::MachineSpec& unit, const char* layout,
+                                     int typeSwitch, int visibleRows)
+    : layout_(layout), typeSwitch_(typeSwitch), visibleRows_(visibleRows) {
+  if (unit) {
+    registered_ = UnitInProfiles(unit.GetId());
+    unitName_ = Text(unit.GetName());
+  }
+}
+
+GalleryAdviceBase::~GalleryAdviceBase() = default;
+
+LayoutAnime::LayoutNodeBase* GalleryAdviceBase::Node(const char* name) const {
+  return package_ != nullptr ? package_->GetNodeBase(layout_, name) : nullptr;
+}
+
+void GalleryAdviceBase::SetRowText(int row, std::string text) {
+  if (row < 0) return;
+  if (rowTexts_.size() <= static_cast<size_t>(row)) rowTexts_.resize(static_cast<size_t>(row) + 1);
+  rowTexts_[static_cast<size_t>(row)] = std::move(text);
+}
+
+void GalleryAdviceBase::SetUp() {
+  package_->SetVisible(true, kBaseLayout);
+  package_->SetAnime(0, kBaseLayout, 0.0f, true, false, 1.0f, false);
+  BindButton(kBaseLayout, "return", [this](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
+    if ((mask & Input::kFirstPointer) != 0) returnPressed_ = true;
+  });
+  if (returnButton_ != nullptr) returnButton_->SetHitTestEnabled(false);
+  if (auto* s = package_->GetNodeSwitch(kBaseLayout, "IsVisibleUnitName"))
+    s->SetSwitchIndex(registered_ ? 0 : 1, true);
+  if (auto* s = package_->GetNodeSwitch(kBaseLayout, "UnitTypeSwitch")) s->SetSwitchIndex(0, true);
+  if (auto* s = package_->GetNodeSwitch(kBaseLayout, "AdviceTypeSwitch"))
+    s->SetSwitchIndex(typeSwitch_, true);
+  if (auto* name = package_->GetNodeText(kBaseLayout, "UnitName"))
+    name->SetTextString(registered_ ? unitName_ : Text(Database::GetMessageText(kHiddenName)),
+                        true);
+  package_->SetVisible(true, layout_);
+  package_->SetAnime(0, layout_, 0.0f, true, true, 1.0f, false);
+  const int count = ItemCount();
+  if (auto* loop = package_->GetNodeLoop(layout_, loopName_)) {
+    loop->SetLoopCount(std::min(visibleRows_, count), true);
+    loop->SetItemCallback([this](LayoutAnime::LayoutNodeFolder* node) {
+      const int row = node->AsLoop()->GetCurrentIndex();
+      if (auto* button = package_->GetNodeButton(layout_, buttonName_))
+        button->SetButtonState(row == cursor_ - top_ ? 2 : 0);
+      DrawRow(row);
+    });
+  }
+  if (auto* button = package_->GetNodeButton(layout_, buttonName_)) {
+    button->SetAutoState(false);
+    button->SetCursorEnterCallback([this](LayoutAnime::LayoutNodeButton*) {
+      if (state_ != kStateBrowse) return;
+      auto* loop = package_->GetNodeLoop(layout_, loopName_);
+      const int row = loop != nullptr ? loop->GetCurrentIndex() : -1;
+      if (row < 0 || top_ + row >= ItemCount() || top_ + row == cursor_) return;
+      cursor_ = top_ + row;
+      Refresh();
+      Sound::Specific::GetSe().Play(kCursorSound, nullptr);
+    });
+  }
+  scrollBar_ =
+      std::make_unique<CommonLayout::CommonScrollBar>(package_->FindSubPackage("scrollBar"));
+  scrollBar_->SetRange(count, visibleRows_, kBarLength, 12.0f, 1.0f);
+  setUp_ = true;
+  Refresh();
+}
+
+void GalleryAdviceBase::Update(BriefingTask::BriefingTaskParam* param) {
+  if (package_ == nullptr) return;
+  const float dt = param != nullptr ? param->deltaTime : 0.0f;
+  switch (state_) {
+    case kStateWait:
+      if (package_->FindLayout(kBaseLayout) == nullptr ||
+          package_->FindLayout(layout_) == nullptr) {
+        // Nothing to show the advice on: back to the list at once.
+        state_ = kStateClose;
+        break;
+      }
+      SetUp();
+      state_ = kStateOpening;
+      break;
+    case kStateOpening:
+      if (package_->IsAnimePlaying(kBaseLayout)) break;
+      if (returnButton_ != nullptr) returnButton_->SetHitTestEnabled(true);
+      state_ = kStateBrowse;
+      break;
+    case kStateBrowse: {
+      if (param == nullptr) break;
+      const int count = ItemCount();
+      int step = 0;
+      if ((param->buttons.repeat & Input::kDown) != 0)
+        step = 1;
+      else if ((param->buttons.repeat & Input::kUp) != 0)
+        step = -1;
+      if (step != 0 && count > 0) {
+        const int before = cursor_;
+        cursor_ = (count + cursor_ + step) % count;
+        if (cursor_ < top_) top_ = cursor_;
+        if (cursor_ >= top_ + visibleRows_) top_ = cursor_ - visibleRows_ + 1;
+        if (cursor_ != before) {
+          Refresh();
+          Sound::Specific::GetSe().Play(kCursorSound, nullptr);
+        }
+      } else if ((param->buttons.triggered & Input::kCancel) != 0 ||
+                 (param->mouse.triggered & Input::kSecondPointer) != 0 || returnPressed_) {
+        returnPressed_ = false;
+        state_ = kStateClose;
+        Sound::Specific::GetSe().Play(kCancelSound, nullptr);
+      } else if (scrollBar_ != nullptr) {
+        const int newTop = scrollBar_->CheckInput().resultTop;
+        if (newTop != top_ && newTop >= 0 && newTop <= std::max(0, count - visibleRows_)) {
+          top_ = newTop;
+          const int before = cursor_;
+          cursor_ = std::clamp(cursor_, top_, top_ + visibleRows_ - 1);
+          if (cursor_ != before) Refresh();
+          Sound::Specific::GetSe().Play(kCursorSound, nullptr);
+        }
+      }
+      break;
+    }
+    case kStateClose:
+      PlayBeltAnime(kBeltAdvice, true, true);
+      EndTask(kSelf, -1);
+      state_ = kStateClose + 1;
+      break;
+    default:
+      break;
+  }
+  if (scrollBar_ != nullptr) scrollBar_->Update(top_, dt);
+}
+
+void GalleryAdviceBase::Draw() {
+  if (scrollBar_ != nullptr) scrollBar_->Draw();
+}
+
+void GalleryAdviceBase::End() {
+  if (package_ == nullptr) return;
+  package_->SetVisible(false, kBaseLayout);
+  package_->SetVisible(false, layout_);
+}
+
+// ---- The four screens -------------------------------------------------------------------
+
+GalleryAdviceDevelop::GalleryAdviceDevelop(const Database::MachineSpec& unit,
+                                           std::vector<GalleryAdviceSources::Development> sources)
+    : GalleryAdviceBase(unit, "AdviceDevelop", 0, 3), sources_(std::move(sources)) {}
+
+void GalleryAdviceDevelop::DrawRow(int row) {
+  const int index = top_ + row;
+  if (index < 0 || index >= ItemCount()) return;
+  const GalleryAdviceSources::Development& source = sources_[static_cast<size_t>(index)];
+  const Database::MachineSpec spec = Database::FindMachineSpec(source.source);
+  const std::string name = MachineName(source.source);
+  if (auto* text = package_->GetNodeText(layout_, "UnitName")) text->SetTextString(name, false);
+  if (auto* s = package_->GetNodeSwitch(layout_, "IsVisibleUnitName"))
+    s->SetSwitchIndex(UnitInProfiles(source.source) ? 0 : 1, false);
+  if (auto* size = package_->GetNodeText(layout_, "UnitSize")) {
+    if (spec)
+      size->SetStringId(SizeText(spec.GetSizeClass()), false);
+    else
+      size->SetText("", false);
+  }
+  const std::string level = Language::ToFullWidthNumber(source.level, 2, true);
+  if (auto* text = package_->GetNodeText(layout_, "Text_develop_lv_num"))
+    text->SetTextString(level, false);
+  SetRowText(row, name + " " + level);
+}
+
+GalleryAdviceDesign::GalleryAdviceDesign(
+    const Database::MachineSpec& unit,
+    std::vector<std::pair<Database::SpecId, Database::SpecId>> pairs)
+    : GalleryAdviceBase(unit, "AdviceDesign", 1, 3), pairs_(std::move(pairs)) {}
+
+void GalleryAdviceDesign::DrawRow(int row) {
+  const int index = top_ + row;
+  if (index < 0 || index >= ItemCount()) return;
+  const auto& [a, b] = pairs_[static_cast<size_t>(index)];
+  const std::string before = MachineName(a);
+  const std::string after = MachineName(b);
+  if (auto* text = package_->GetNodeText(layout_, "BeforeUnitName"))
+    text->SetTextString(before, false);
+  if (auto* text = package_->GetNodeText(layout_, "AfterUnitName"))
+    text->SetTextString(after, false);
+  if (auto* s = package_->GetNodeSwitch(layout_, "AnimeTypeSwitch"))
+    s->SetSwitchIndex(index == cursor_ ? 0 : 1, false);
+  SetRowText(row, before + " + " + after);
+}
+
+GalleryAdviceCommander::GalleryAdviceCommander(
+    const Database::MachineSpec& unit, std::vector<GalleryAdviceSources::Organisation> items)
+    : GalleryAdviceBase(unit, "AdviceOrganization01", 2, 1), items_(std::move(items)) {
+  loopName_ = "TEAM";
+}
+
+void GalleryAdviceCommander::DrawRow(int row) {
+  const int index = top_ + row;
+  if (index < 0 || index > 1) return;
+  if (auto* text = package_->GetNodeText(layout_, "Text_TEAM1"))
+    text->SetStringId(kTeamTexts[index], false);
+  SetRowText(row, Text(Database::GetMessageText(kTeamTexts[index])));
+}
+
+void GalleryAdviceCommander::Refresh() {
+  if (auto* s = package_->GetNodeSwitch(layout_, "SWDispType"))
+    s->SetSwitchIndex(GetDispType(), true);
+  if (items_.empty()) return;
+  const Database::SpecId key = items_.front().key;
+  if (auto* text = package_->GetNodeText(layout_, "KeyUnitName"))
+    text->SetTextString(MachineName(key), true);
+}
+
+GalleryAdvicePersonal::GalleryAdvicePersonal(const Database::MachineSpec& unit,
+                                             std::vector<GalleryAdviceSources::Organisation> items)
+    : GalleryAdviceBase(unit, "AdviceOrganization02", 3, 3), items_(std::move(items)) {
+  loopName_ = "PersonalLoop";
+  buttonName_ = "BtnItem";
+}
+
+int GalleryAdvicePersonal::ItemCount() const {
+  return items_.empty() ? 0 : static_cast<int>(items_.front().characters.size());
+}
+
+void GalleryAdvicePersonal::DrawRow(int row) {
+  const int index = top_ + row;
+  if (index < 0 || index >= ItemCount()) return;
+  const Database::SpecId id = items_.front().characters[static_cast<size_t>(index)];
+  const Database::CharacterSpec character = Database::FindCharacterSpecExact(id);
+  const bool known =
+      character && Briefing::ProfileListCharas::Get().Contains(character.GetProfileId());
+  const std::string name =
+      known ? Text(character.GetName()) : Text(Database::GetMessageText(kHiddenName));
+  if (auto* text = package_->GetNodeText(layout_, "CharaName")) text->SetTextString(name, false);
+  if (auto* s = package_->GetNodeSwitch(layout_, "SWCharaName"))
+    s->SetSwitchIndex(known ? 0 : 1, false);
+  if (auto* text = package_->GetNodeText(layout_, "UnitName"))
+    text->SetTextString(MachineName(items_.front().key), false);
+  SetRowText(row, name);
+}
+
+}  // namespace Gallery

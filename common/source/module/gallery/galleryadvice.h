@@ -1,0 +1,129 @@
+#pragma once
+// The advice screens the unit list opens (screens 17 to 20): which units
+// develop into a unit, which pairs are designed into it, and through which
+// organisation (its commander's team, or its dedicated pilots) it is
+// obtained. Each draws the shared frame "AdviceBase" (the unit's name, the
+// return button, the scroll bar) and its own layout of rows; up and down
+// browse (always wrapping), cancel, the second pointer button or the
+// return button close it back to the list.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/source/module/database/machinespec.h"
+#include "common/source/module/gallery/gallerylist.h"
+
+namespace Gallery {
+
+class GalleryAdviceBase : public GalleryTaskHandler {
+ public:
+  static constexpr const char* kBaseLayout = "AdviceBase";
+  static constexpr int32_t kHiddenName = 103370;
+
+  enum State : int32_t { kStateWait = 0, kStateOpening = 1, kStateBrowse = 2, kStateClose = 3 };
+
+  GalleryAdviceBase(const Database::MachineSpec& unit, const char* layout, int typeSwitch,
+                    int visibleRows);
+  ~GalleryAdviceBase() override;
+
+  void Update(BriefingTask::BriefingTaskParam* param) override;
+  void Draw() override;
+  void End() override;
+
+  int32_t GetState() const { return state_; }
+  int GetCursor() const { return cursor_; }
+  int GetTop() const { return top_; }
+  int GetItemCount() const { return ItemCount(); }
+  bool IsUnitRegistered() const { return registered_; }
+  const std::string& GetUnitName() const { return unitName_; }
+  // The texts the visible rows show, row by row (drawn with the layout).
+  const std::vector<std::string>& GetRowTexts() const { return rowTexts_; }
+
+ protected:
+  virtual int ItemCount() const = 0;
+  // Fills row `row` (item top + row) of the layout's "ListLoop".
+  virtual void DrawRow(int row) = 0;
+  virtual void Refresh() {}
+  void SetRowText(int row, std::string text);
+  LayoutAnime::LayoutNodeBase* Node(const char* name) const;
+
+  const char* layout_;
+  // The rows' loop and the button of a row.
+  const char* loopName_ = "ListLoop";
+  const char* buttonName_ = "Button";
+  int typeSwitch_;
+  int visibleRows_;
+  bool registered_ = true;
+  std::string unitName_;
+  int cursor_ = 0;
+  int top_ = 0;
+  int32_t state_ = kStateWait;
+  bool setUp_ = false;
+  bool returnPressed_ = false;
+  std::vector<std::string> rowTexts_;
+  std::unique_ptr<CommonLayout::CommonScrollBar> scrollBar_;
+
+ private:
+  void SetUp();
+};
+
+class GalleryAdviceDevelop final : public GalleryAdviceBase {
+ public:
+  GalleryAdviceDevelop(const Database::MachineSpec& unit,
+                       std::vector<GalleryAdviceSources::Development> sources);
+
+ protected:
+  int ItemCount() const override { return static_cast<int>(sources_.size()); }
+  void DrawRow(int row) override;
+
+ private:
+  std::vector<GalleryAdviceSources::Development> sources_;
+};
+
+class GalleryAdviceDesign final : public GalleryAdviceBase {
+ public:
+  GalleryAdviceDesign(const Database::MachineSpec& unit,
+                      std::vector<std::pair<Database::SpecId, Database::SpecId>> pairs);
+
+ protected:
+  int ItemCount() const override { return static_cast<int>(pairs_.size()); }
+  void DrawRow(int row) override;
+
+ private:
+  std::vector<std::pair<Database::SpecId, Database::SpecId>> pairs_;
+};
+
+// The commander screen: two team rows (leader and raid) of the key unit.
+class GalleryAdviceCommander final : public GalleryAdviceBase {
+ public:
+  GalleryAdviceCommander(const Database::MachineSpec& unit,
+                         std::vector<GalleryAdviceSources::Organisation> items);
+  int GetDispType() const { return top_ + cursor_; }
+
+ protected:
+  int ItemCount() const override { return 2; }
+  void DrawRow(int row) override;
+  void Refresh() override;
+
+ private:
+  std::vector<GalleryAdviceSources::Organisation> items_;
+};
+
+// The personal screen: the dedicated pilots of the key unit.
+class GalleryAdvicePersonal final : public GalleryAdviceBase {
+ public:
+  GalleryAdvicePersonal(const Database::MachineSpec& unit,
+                        std::vector<GalleryAdviceSources::Organisation> items);
+
+ protected:
+  int ItemCount() const override;
+  void DrawRow(int row) override;
+
+ private:
+  std::vector<GalleryAdviceSources::Organisation> items_;
+};
+
+}  // namespace Gallery
