@@ -119,6 +119,7 @@ class GroupDispatchSceneTest : public RulesTest::RulesFixture {
     GroupDispatchStartGroup() = -1;
   }
   void TearDown() override {
+    unsetenv("TAVIS_CLIENT_LOGGED_ON");
     if (task_ != nullptr) task_->End();
     task_.reset();
     Scene::SetFactory(Scene::kGroupDispatch, nullptr);
@@ -357,6 +358,26 @@ TEST_F(GroupDispatchSceneTest, AnAgreedMidMapSaveIsDeletedBeforeTheTimeIsChecked
   ASSERT_TRUE(RunUntil([&] { return log.Text().find(VM::kNoTimeMessage) != std::string::npos; }));
   ASSERT_TRUE(RunUntil([&] { return Scene().GetSaveService().GetState() == 0; }));
   EXPECT_FALSE(fs::exists(SavePath(3)));
+  EXPECT_FALSE(IsGroupDispatched(0));
+}
+
+// Logged off the platform, the screen asks to reconnect; retry only
+// closes the caution (it comes again while still logged off), cancel
+// leaves the scene without touching the campaign.
+TEST_F(GroupDispatchSceneTest, LoggedOffTheReconnectCautionAsksAgainOrLeavesTheScene) {
+  StartScene();
+  ASSERT_TRUE(AwaitInput(VM::kMissionList));
+  setenv("TAVIS_CLIENT_LOGGED_ON", "0", 1);
+  ASSERT_TRUE(RunUntil([&] { return Dialog("reconnect")->IsOpened(); }));
+  EXPECT_EQ(Dialog("reconnect")->GetMessageId(), 200720);
+  EXPECT_EQ(Dialog("reconnect")->GetDialogType(), 4);
+  ASSERT_TRUE(Answer("reconnect", Input::kConfirm));
+  ASSERT_TRUE(RunUntil([&] { return !Dialog("reconnect")->IsOpened(); }));
+  EXPECT_EQ(task_->GetEndState(), 0);
+  ASSERT_TRUE(RunUntil([&] { return Dialog("reconnect")->IsOpened(); }));
+  ASSERT_TRUE(Answer("reconnect", Input::kCancel));
+  ASSERT_TRUE(RunUntil([&] { return task_->GetEndState() != 0; }));
+  EXPECT_EQ(Scene().GetScreenFade(), 1.0f);
   EXPECT_FALSE(IsGroupDispatched(0));
 }
 

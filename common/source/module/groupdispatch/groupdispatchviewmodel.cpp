@@ -8,6 +8,7 @@
 #include "common/source/module/commonlayout/scrolltext.h"
 #include "common/source/module/commonlayout/topbganime.h"
 #include "common/source/module/database/briefingbuffers.h"
+#include "common/source/module/database/lereader.h"
 #include "common/source/module/database/statusrecords.h"
 #include "common/source/module/groupdispatch/chipservice.h"
 #include "common/source/module/groupdispatch/cursorstep.h"
@@ -540,6 +541,14 @@ void GroupDispatchViewModel::SelectMission(int32_t index) {
       text->SetText(mission.GetName(), false);
     if (auto* text = package->GetNodeText(Layout(kTop), "mission_detail02_text_text"))
       text->SetText(mission.GetText(), false);
+    if (auto* text = package->GetNodeText(Layout(kTop), "mission_detail01_time_time"))
+      text->SetTextString(FormatDuration(int64_t{GetMissionMinutes(mission)} * 60), false);
+    if (auto* text = package->GetNodeText(Layout(kTop), "mission_detail04_exp_number"))
+      text->SetTextString(
+          Language::ToFullWidthNumber(int64_t{Database::ReadS16(mission.Data(), 80)} * 100), false);
+    if (auto* text = package->GetNodeText(Layout(kTop), "mission_detail04_cap_number"))
+      text->SetTextString(Language::ToFullWidthNumber(int64_t{mission.GetMoneyBase()} * 100),
+                          false);
   }
   if (nameText_ != nullptr) nameText_->Reset();
 }
