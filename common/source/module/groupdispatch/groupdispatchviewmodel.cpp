@@ -80,6 +80,11 @@ GroupDispatchViewModel::GroupDispatchViewModel(std::optional<int32_t> startGroup
 }
 
 GroupDispatchViewModel::~GroupDispatchViewModel() {
+  // What points into the package goes before it.
+  nameText_.reset();
+  missionItem_->Attach(nullptr);
+  groupItem_->Attach(nullptr);
+  situationItem_->Attach(nullptr);
   LayoutAnime::GetGlobalManager().RemoveLayout(kPackageName, false);
 }
 
