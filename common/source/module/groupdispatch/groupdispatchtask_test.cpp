@@ -312,7 +312,8 @@ TEST_F(GroupDispatchSceneTest, AConfirmedDispatchIsWrittenSavedAndTheListComesBa
   EXPECT_EQ(Scene().GetState(), VM::kMissionList);
 
   // The dispatched groups list it; a recall, once agreed, clears it.
-  Frame(Input::kStart);
+  LayoutTest::ClickButton(Scene().GetPackage(), VM::kLayoutNames[VM::kTop],
+                          "group_menu_situation_button");
   ASSERT_TRUE(AwaitInput(VM::kSituationList));
   EXPECT_EQ(Scene().GetSituationRows()[0], std::optional<int32_t>(0));
   Frame(Input::kReset);
@@ -352,7 +353,7 @@ TEST_F(GroupDispatchSceneTest, AnAgreedMidMapSaveIsDeletedBeforeTheTimeIsChecked
   if (HasFatalFailure()) return;
   clock_.reset();  // the platform gives no time from now on
   native::testing::LogCapture log;
-  Frame(Input::kConfirm);
+  LayoutTest::ClickButton(Scene().GetPackage(), VM::kLayoutNames[VM::kTop], "setting_start_button");
   ASSERT_TRUE(Answer("confirm", Input::kConfirm));
   ASSERT_TRUE(Answer("caution", Input::kConfirm)) << "the mid-map save question";
   ASSERT_TRUE(RunUntil([&] { return log.Text().find(VM::kNoTimeMessage) != std::string::npos; }));
