@@ -6153,6 +6153,93 @@ std::string BuildGroupDispatchSaveProcessPackage() {
                             BuildGroupDispatchSaveProcessLayout());
 }
 
+std::string BuildGroupDispatchPackage() {
+  auto labelled = [](const char* name, int32_t text, float x, float y) {
+    NodeSpec button = Button(name, 0, {Message(std::string(name) + "_text", text, 16.0f, 8.0f)});
+    button.hitWidth = 240.0f;
+    return Folder(std::string(name) + "_place", {button}, x, y);
+  };
+  auto cursor = [](const char* name, float x, float y) {
+    return Folder(name, {Tinted(Fill(std::string(name) + "_bar", 8, 48.0f), 0xF0D070u)}, x, y);
+  };
+  const std::vector<NodeSpec> missionRow = {
+      Folder("mission_item_cursor", {RowCursorPlate("mission_item_plate", 960, 72.0f)}),
+      ExternalOf("mission_item", kGroupDispatchMissionItemLayoutName)};
+  const std::vector<NodeSpec> top = {
+      Folder("heading", {Message("heading_text", 108540)}, 40.0f, 24.0f),
+      Folder("capital", {Message("capital_label", 108541), Text("Text_CAP_num", 160.0f, 0.0f)},
+             1300.0f, 24.0f),
+      Folder("return", {labelled("return_button", 108542, 0.0f, 0.0f)}, 1640.0f, 16.0f),
+      Folder("free_groups", {Message("free_groups_label", 108544), Text("dispatch_num", 220.0f)},
+             600.0f, 24.0f),
+      Folder("items", {Message("items_label", 108545), Text("number_of_items", 220.0f)}, 900.0f,
+             24.0f),
+      labelled("group_menu_situation_button", 108546, 1300.0f, 80.0f),
+      Folder("main",
+             {Loop("mission_list", 7, missionRow, 0.0f, 80.0f),
+              Folder("mission_detail",
+                     {BoxText("mission_detail01_name_text", 560, 0.0f, 0.0f),
+                      Message("mission_detail01_time_label", 108551, 0.0f, 48.0f),
+                      Text("mission_detail01_time_time", 200.0f, 48.0f),
+                      BoxText("mission_detail02_text_text", 760, 0.0f, 96.0f),
+                      Text("mission_detail04_exp_number", 0.0f, 200.0f),
+                      Text("mission_detail04_cap_number", 300.0f, 200.0f),
+                      labelled("mission_detail_button", 108543, 0.0f, 260.0f)},
+                     1040.0f, 160.0f)},
+             40.0f, 160.0f),
+      Folder("setting",
+             {cursor("setting_group_cursor", 0.0f, 0.0f),
+              Message("setting_group_label", 108553, 16.0f, 8.0f),
+              ExternalOf("group_item", kGroupDispatchGroupItemLayoutName, 0.0f, 48.0f),
+              cursor("setting_item_cursor", 0.0f, 140.0f),
+              labelled("setting_item_button", 108545, 16.0f, 140.0f),
+              Text("setting_item_number", 300.0f, 148.0f),
+              Message("setting_time_label", 108551, 16.0f, 210.0f),
+              Text("setting_content_time_number", 200.0f, 210.0f),
+              Message("setting_rate_label", 108552, 16.0f, 250.0f),
+              Text("setting_content_execution_number", 200.0f, 250.0f),
+              cursor("setting_start_cursor", 0.0f, 300.0f),
+              labelled("setting_start_button", 108547, 16.0f, 300.0f)},
+             1040.0f, 560.0f)};
+  const std::vector<NodeSpec> background = {Tinted(Fill("dispatch_bg", 1920, 1080.0f), 0x101820u),
+                                            Picture("dispatch_bg_l", 256.0f, 1600.0f, 760.0f)};
+  const std::vector<NodeSpec> situation = {
+      Folder("01_all_list",
+             {Message("situation_heading", 108546), Text("dispatch_num", 400.0f, 0.0f),
+              Loop("list_loop", 3,
+                   {Folder("cursor", {RowCursorPlate("cursor_plate", 960, 72.0f)}),
+                    ExternalOf("situation_item", kGroupDispatchSituationItemLayoutName)},
+                   0.0f, 96.0f),
+              cursor("return_cursor", 0.0f, 320.0f),
+              labelled("return_report_button", 108548, 16.0f, 320.0f)},
+             40.0f, 200.0f)};
+  const std::vector<NodeSpec> start = {
+      Tinted(Fill("start_band", 1920, 240.0f, 0.0f, 420.0f), 0x203860u),
+      Message("start_text", 108549, 760.0f, 500.0f), Picture("unit", 128.0f, 400.0f, 476.0f)};
+  const std::vector<NodeSpec> returned = {
+      Tinted(Fill("returned_band", 1920, 240.0f, 0.0f, 420.0f), 0x386020u),
+      Message("returned_text", 108550, 700.0f, 500.0f), Text("returned_num", 1200.0f, 500.0f),
+      Picture("unit", 128.0f, 400.0f, 476.0f)};
+  ZipWriter package;
+  {
+    AnimationScope scope(4, kGroupDispatchAnimeFrames);
+    package.Add("group_dispatch_top.lab", BuildTreeLayout(top).SerializeAsString());
+  }
+  AnimationScope scope(1, kGroupDispatchAnimeFrames);
+  package.Add("group_dispatch_bg.lab", BuildTreeLayout(background).SerializeAsString());
+  package.Add("group_dispatch_situation.lab", BuildTreeLayout(situation).SerializeAsString());
+  package.Add("group_dispatch_start.lab", BuildTreeLayout(start).SerializeAsString());
+  package.Add("group_dispatch_returned.lab", BuildTreeLayout(returned).SerializeAsString());
+  package.Add(std::string("group_dispatch") + kTextureDictionaryExtension, BuildTextureDictionary(),
+              false);
+  return package.Finish();
+}
+
+bool WriteGroupDispatchSceneData(const std::string& outputFolder) {
+  return WriteFile(std::filesystem::path(outputFolder) / kGroupDispatchPackagePath,
+                   BuildGroupDispatchPackage());
+}
+
 bool WriteGroupDispatchSaveData(const std::string& outputFolder) {
   const std::filesystem::path folder = std::filesystem::path(outputFolder) / kGroupDispatchFolder;
   return WriteFile(folder / (std::string(kGroupDispatchCautionLayoutName) + ".zip"),
@@ -6658,7 +6745,8 @@ bool WriteSampleData(const std::string& outputFolder) {
   if (!WriteCreditData(outputFolder)) return false;
   if (!WriteGalleryData(outputFolder)) return false;
   if (!WriteFile(root / kEditBgmPackagePath, BuildEditBgmPackage())) return false;
-  if (!WriteGroupDispatchSaveData(outputFolder)) return false;
+  if (!WriteGroupDispatchSaveData(outputFolder) || !WriteGroupDispatchSceneData(outputFolder))
+    return false;
   if (!WriteFile(root / kGroupDispatchFeedbackPackagePath, BuildGroupDispatchFeedbackPackage()) ||
       !WriteFile(root / LayoutAnime::kExternalPackageFolder /
                      (std::string(kReturnedGroupsNumberLayoutName) + kPackageExtension),

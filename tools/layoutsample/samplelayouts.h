@@ -1065,6 +1065,27 @@ inline constexpr const char* kGroupDispatchSaveProcessLayoutName = "group_dispat
 std::string BuildGroupDispatchCautionPackage();
 std::string BuildGroupDispatchSaveProcessPackage();
 bool WriteGroupDispatchSaveData(const std::string& outputFolder);
+// The group dispatch scene: package "group_dispatch" with five layouts.
+// "group_dispatch_top": the header ("heading", "capital" with
+// "Text_CAP_num", "return" with "return_button", "dispatch_num",
+// "number_of_items"), the "group_menu_situation_button", and "main" with
+// the "mission_list" loop (the row "mission_item", an External of the
+// mission row, and "mission_item_cursor"), the detail ("mission_detail"
+// with its name, time, description, experience and capital texts and
+// "mission_detail_button") and the dispatch setting ("setting" with the
+// three cursors, "group_item", "setting_item_button", "setting_start_button"
+// and the time, rate and item texts); four animations of
+// kGroupDispatchAnimeFrames frames (1 the list, 2 the detail, 3 the
+// setting). "group_dispatch_bg": the background and "dispatch_bg_l".
+// "group_dispatch_situation": "dispatch_num", the "list_loop" of three
+// rows ("situation_item", "cursor"), "return_cursor" and
+// "return_report_button". "group_dispatch_start" and
+// "group_dispatch_returned": the cut-ins, each with animation 0.
+inline constexpr const char* kGroupDispatchPackagePath =
+    "data/layout/group_dispatch/group_dispatch.zip";
+inline constexpr int kGroupDispatchAnimeFrames = 20;
+std::string BuildGroupDispatchPackage();
+bool WriteGroupDispatchSceneData(const std::string& outputFolder);
 // Writes every package below `outputFolder`; false when one cannot be
 // written.
 bool WriteSampleData(const std::string& outputFolder);

@@ -1,8 +1,9 @@
 """The sample music: "data/sound/bgm/RO2ROV<nnn>.hqa" (three digits) for
 every music number the game plays on the sample data, and the jingles of
 the all-clear bonus, "data/sound/jingle/QZ2JIN023.hqa", and of the map's
-phase banners, "data/sound/jingle/QZ2JIN020.hqa", and of a cleared stage,
-"data/sound/jingle/QZ2JIN028.hqa".
+phase banners, "data/sound/jingle/QZ2JIN020.hqa", of a cleared stage,
+"data/sound/jingle/QZ2JIN028.hqa", and of the group dispatch cut-ins,
+"data/sound/jingle/QZ2JIN022.hqa" (departure) and "QZ2JIN021.hqa" (return).
 
 The numbers come from two places: the ones the game's code plays by
 default (the menus' and scenes' own music), listed here, and the ones the
@@ -41,6 +42,8 @@ MUSIC_PATH = os.path.join("data", "sound", "bgm", "RO2ROV%03d.hqa")
 JINGLE_PATH = os.path.join("data", "sound", "jingle", "QZ2JIN023.hqa")
 PHASE_JINGLE_PATH = os.path.join("data", "sound", "jingle", "QZ2JIN020.hqa")
 CLEAR_JINGLE_PATH = os.path.join("data", "sound", "jingle", "QZ2JIN028.hqa")
+DISPATCH_JINGLE_PATHS = [os.path.join("data", "sound", "jingle", name + ".hqa")
+                         for name in ("QZ2JIN022", "QZ2JIN021")]
 
 # The numbers the game's code plays by default, by role: the top menu, the
 # series select without series, group dispatch and the gallery; the eight
@@ -242,3 +245,5 @@ def build(out):
     write(os.path.join(out, JINGLE_PATH), jingle)
     write(os.path.join(out, PHASE_JINGLE_PATH), jingle)
     write(os.path.join(out, CLEAR_JINGLE_PATH), jingle)
+    for path in DISPATCH_JINGLE_PATHS:
+        write(os.path.join(out, path), jingle)

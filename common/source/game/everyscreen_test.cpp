@@ -495,8 +495,8 @@ const std::vector<Screen>& Screens() {
                                          "TrainChara", "CharaName")},
        {"TrainChara", "BriefingBG"}},
       {"group dispatch",
-       TopMenuRow(2) + Path{Await("placeholder", "sample_title", "caption")},
-       {"sample_title"}},
+       TopMenuRow(2) + Path{Await("group dispatch", "group_dispatch_top", "heading_text")},
+       {"group_dispatch_top", "group_dispatch_bg"}},
       // The cursor passes every quest of the sample data, so that each
       // quest's reward preview (a unit's or a character's picture) is asked
       // for.

@@ -28,6 +28,7 @@
 #include "common/source/module/flow/savedata.h"
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/gallery/gallerytask.h"
+#include "common/source/module/groupdispatch/groupdispatchtask.h"
 #include "common/source/module/title/titlemaintask.h"
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/effect/mapeffectplayer.h"
@@ -256,6 +257,7 @@ void GameInitialize() {
   TopMenu::RegisterScenes();
   BriefingRoom::RegisterScenes();
   Gallery::RegisterScenes();
+  GroupDispatch::RegisterScenes();
   EditBGM::RegisterScenes();
   Credit::RegisterScenes();
   TMap::RootTask::RegisterScene();

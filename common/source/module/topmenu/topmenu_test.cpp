@@ -32,6 +32,7 @@
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/groupdispatch/dispatchrecord.h"
+#include "common/source/module/groupdispatch/groupdispatchtask.h"
 #include "common/source/module/groupdispatch/observers.h"
 #include "common/source/module/groupdispatch/returndisplayer.h"
 #include "common/source/module/tmap/core/resource/poweruplist.h"
@@ -396,6 +397,7 @@ TEST_F(TopMenuTest, TheTopScreenOpensBehindItsBackdropAndItsRowsLeaveWithTheirCo
     SCOPED_TRACE(c.row);
     GameFlags::SetWord(TopMenuTop::kCursorWord, 0);
     Scene::SetSceneResultCode(-1);
+    GroupDispatch::GroupDispatchStartGroup() = 3;
     TopMenuTask& task = StartTask();
     EXPECT_FLOAT_EQ(task.GetFadeAlpha(), 1.0f) << "opaque black until the menu is there";
     ASSERT_TRUE(RunUntilTopInput());
@@ -420,6 +422,8 @@ TEST_F(TopMenuTest, TheTopScreenOpensBehindItsBackdropAndItsRowsLeaveWithTheirCo
     EXPECT_EQ(GameFlags::GetWord(TopMenuTop::kCursorWord), static_cast<uint32_t>(c.row));
     if (c.row == 2) {
       EXPECT_EQ(GameFlags::GetWord(49), 0xFFFFFFFFu);
+      // Group dispatch entered from here selects no group first.
+      EXPECT_EQ(GroupDispatch::GroupDispatchStartGroup(), -1);
     }
     if (c.row == 1) {
       // The management menu's music slot at its default.

@@ -12,6 +12,7 @@
 #include "common/source/module/database/statusrecords.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/scene.h"
+#include "common/source/module/groupdispatch/groupdispatchtask.h"
 #include "common/source/module/groupdispatch/returndisplayer.h"
 #include "common/source/module/tmap/core/resource/poweruplist.h"
 #include "common/source/module/topmenu/screens_internal.h"
@@ -239,6 +240,8 @@ void TopMenuTask::SetNextScene(int32_t kind) {
   if (kind == kNextGroupDispatch) {
     BriefingTask::PlayBgm(kGroupDispatchMusic, -1.0f, 1);
     GameFlags::SetWord(kGroupDispatchWord, 0xFFFFFFFFu);
+    // Entered from here the scene selects no group first.
+    GroupDispatch::GroupDispatchStartGroup() = -1;
   } else if (kind == kNextGallery) {
     BriefingTask::PlayBgm(kGalleryMusic, -1.0f, 1);
   } else if (kind == kNextBriefingRoom) {

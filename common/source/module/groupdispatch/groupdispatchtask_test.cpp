@@ -1,0 +1,397 @@
+// The group dispatch scene as the scene switch makes it, over the sample
+// scene package, its dialogs and save process, a real save folder and a
+// small mission table, driven by the player's buttons and clicks.
+
+#include "common/source/module/groupdispatch/groupdispatchtask.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/source/module/database/briefingbuffers.h"
+#include "common/source/module/database/statusrecords.h"
+#include "common/source/module/database/testsupport/rulesfixture.h"
+#include "common/source/module/flow/gameflags.h"
+#include "common/source/module/flow/savedata.h"
+#include "common/source/module/flow/savetasks.h"
+#include "common/source/module/flow/scene.h"
+#include "common/source/module/groupdispatch/dialogservice.h"
+#include "common/source/module/groupdispatch/dispatchmodel.h"
+#include "common/source/module/groupdispatch/dispatchrecord.h"
+#include "common/source/module/groupdispatch/groupdispatchdialog.h"
+#include "common/source/module/groupdispatch/missionboard.h"
+#include "common/source/module/groupdispatch/observers.h"
+#include "common/source/module/groupdispatch/savedataservice.h"
+#include "common/source/module/groupdispatch/scrollitems.h"
+#include "common/source/system/core/appflags.h"
+#include "common/source/system/file/zip.h"
+#include "common/source/system/input/inputstate.h"
+#include "common/source/system/language/language.h"
+#include "common/source/system/language/testsupport/tablebuilder.h"
+#include "common/source/system/memory/memory.h"
+#include "common/source/system/save/saveicon.h"
+#include "common/source/system/sound/sound.h"
+#include "common/source/system/sound/testsupport/pkdbuilder.h"
+#include "common/source/system/sound/testsupport/playedeffects.h"
+#include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "common/source/utility/drawing/layoutanime/layoutdata/commonlayoutfiles.h"
+#include "common/source/utility/drawing/layoutanime/testsupport/buttonclick.h"
+#include "native/client/clientstorage.h"
+#include "native/client/platformclient.h"
+#include "native/client/testsupport/tempdatahome.h"
+#include "native/testsupport/logcapture.h"
+#include "tools/layoutsample/samplelayouts.h"
+
+namespace GroupDispatch {
+namespace {
+
+namespace fs = std::filesystem;
+namespace client = native::client;
+
+constexpr float kFrame = 1.0f / 60.0f;
+constexpr int64_t kNow = 1768003200;  // 2026-01-10 00:00 UTC, a Saturday
+using VM = GroupDispatchViewModel;
+
+// Missions 10, 11 and 12 on keys of their own, 120 minutes each; 13 a
+// weekday mission of Mondays only (closed today).
+class GroupDispatchSceneTest : public RulesTest::RulesFixture {
+ protected:
+  std::map<Database::Table, std::string> Data() override {
+    std::map<Database::Table, std::string> tables = RulesTest::Tables();
+    using Mission = Database::GroupSendingMission;
+    const uint16_t ids[] = {10, 11, 12, 13};
+    const size_t count = std::size(ids);
+    DatabaseTest::Image t = DatabaseTest::TableHeader(Database::kGroupSendingMissionList, 12);
+    t.S32(8, static_cast<int32_t>(count));
+    const size_t end = 12 + Mission::kSize * count;
+    for (size_t i = 0; i < count; ++i) {
+      const size_t at = 12 + Mission::kSize * i;
+      t.S32(at, 1000).S32(at + 4, 400).U16(at + 70, ids[i]).U16(at + 72, ids[i]);
+      t.U16(at + 78, 120).U8(at + 87, 6);
+      for (size_t list : {8, 20, 28, 36, 44, 52})
+        t.S32(at + list, static_cast<int32_t>(end - at)).S32(at + list + 4, 0);
+      if (ids[i] == 13) t.U8(at + 86, 1).S32(at + 56, 1);  // one weekday byte: Sunday (0)
+    }
+    t.U8(end, 0);
+    tables[Database::kGroupSendingMissionList] = t.Bytes();
+    return tables;
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(client::Init());
+    SaveLoad::InstallSaveContent();
+    Game::ResetAppFlagsForTest();
+    RulesTest::RulesFixture::SetUp();
+    if (HasFatalFailure()) return;
+    Memory::Manager::Initialize();
+    DecompressionPool::Start();
+    GameFlags::Clear(false);
+    // Group 0 of the player is a crewed warship group.
+    Military::Member* ship = Pool(0)->allocMember();
+    ship->setMachine(NewMachine(RulesTest::kShip), false, nullptr, false);
+    ship->setCharacter(NewCharacter(RulesTest::kCrew), 0, false);
+    ASSERT_TRUE(Pool(0)->getGroup(0)->setWarship(ship));
+    folder_.Write("data/language/japanese/messagestring.tbl",
+                  LanguageTest::BuildTable({{VM::kConfirmStart, "Send?"}}));
+    ASSERT_TRUE(Language::LoadTable("messagestring"));
+    ASSERT_TRUE(LayoutSample::WriteGroupDispatchSaveData(folder_.Root()));
+    for (const char* row : {kGroupItemLayoutName, kGroupSituationLayoutName, kMissionItemLayoutName,
+                            kSituationItemLayoutName})
+      folder_.Write(std::string(LayoutAnime::kExternalPackageFolder) + row + ".zip",
+                    LayoutSample::BuildExternalPackage(row));
+    folder_.Write("data/sound/se/system.pkd", SoundTest::BuildPkd({{"sa00010.hqa", "HQA-decide"},
+                                                                   {"sa00040.hqa", "HQA-back"},
+                                                                   {"sa00070.hqa", "HQA-refuse"},
+                                                                   {"sa00080.hqa", "HQA-page"},
+                                                                   {"sa00140.hqa", "HQA-move"}}));
+    Sound::LoadSystemBank();
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
+    SetStateObserverClock([this] { return clock_; });
+    GetRememberedSelection() = {};
+    GroupDispatchStartGroup() = -1;
+  }
+  void TearDown() override {
+    unsetenv("TAVIS_CLIENT_LOGGED_ON");
+    if (task_ != nullptr) task_->End();
+    task_.reset();
+    Scene::SetFactory(Scene::kGroupDispatch, nullptr);
+    SetStateObserverClock(nullptr);
+    LayoutAnime::GetGlobalManager().RemoveAllPackages(true);
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
+    Sound::Finalize();
+    DecompressionPool::Stop();
+    Memory::Manager::Finalize();
+    RulesTest::RulesFixture::TearDown();
+    client::Shutdown();
+    SaveLoad::SetSaveContent(nullptr);
+    SaveLoad::SaveIcon::Release();
+    GameFlags::Clear(false);
+    Game::ResetAppFlagsForTest();
+  }
+
+  // The scene as the switch creates it after the top menu's row.
+  void StartScene(bool withPackage = true) {
+    if (withPackage) {
+      ASSERT_TRUE(LayoutSample::WriteGroupDispatchSceneData(folder_.Root()));
+    }
+    RegisterScenes();
+    Scene::Factory factory = Scene::GetFactory(Scene::kGroupDispatch);
+    ASSERT_NE(factory, nullptr);
+    task_.reset(dynamic_cast<GroupDispatchTask*>(factory()));
+    ASSERT_NE(task_, nullptr);
+    task_->Start();
+  }
+  VM& Scene() { return task_->GetViewModel(); }
+
+  // One frame with these buttons newly pressed (and the pointer's).
+  void Frame(uint32_t pressed = 0, uint32_t pointer = 0) {
+    Input::MouseState mouse;
+    Input::ClearMouseState(mouse);
+    mouse.triggered = pointer;
+    LayoutAnime::GetGlobalManager().Update(kFrame, mouse);
+    Input::ButtonState buttons{};
+    buttons.triggered = pressed;
+    buttons.repeat = pressed;
+    buttons.held = pressed;
+    TaskUpdateParam param;
+    param.buttons = &buttons;
+    param.mouse = &mouse;
+    param.deltaTime = kFrame;
+    task_->Update(param);
+    task_->Draw();
+    Sound::Update(kFrame);
+    // The save tasks' worker threads get a moment.
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  bool RunUntil(const std::function<bool()>& done, int limit = 3000) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (int i = 0; !done(); ++i) {
+      if (i >= limit || std::chrono::steady_clock::now() > deadline) return false;
+      Frame();
+    }
+    return true;
+  }
+  // The screen once it takes the player's input in a state.
+  bool AwaitInput(int32_t state) {
+    const bool ok = RunUntil([&] {
+      return Scene().GetState() == state && Scene().GetScreenFade() == 0.0f &&
+             Scene().GetHelpId() >= 0 && Scene().IsTakingInput();
+    });
+    if (!ok)
+      ADD_FAILURE() << "state " << Scene().GetState() << " fade " << Scene().GetScreenFade()
+                    << " help " << Scene().GetHelpId() << " bound " << Scene().IsBound();
+    return ok;
+  }
+  GroupDispatchCautionDialog* Dialog(const char* name) {
+    return dynamic_cast<GroupDispatchCautionDialog*>(Scene().GetDialogService()->Find(name));
+  }
+  // Waits until the dialog can be answered, then answers it.
+  bool Answer(const char* name, uint32_t button) {
+    if (!RunUntil([&] { return Dialog(name)->IsOpened() && Dialog(name)->IsReady(); }))
+      return false;
+    for (int i = 0; i < 30; ++i) Frame();  // its fade-in
+    Frame(button);
+    return true;
+  }
+  std::vector<uint16_t> ListedIds() {
+    std::vector<uint16_t> ids;
+    for (const MissionRow& row : Scene().GetMissions()) ids.push_back(row.first.GetId());
+    return ids;
+  }
+  static std::string SavePath(int slot) {
+    return client::CloudFolder() + "/SaveData/savedata" + std::to_string(slot) + ".dat";
+  }
+  // Sends the group of the model to the selected mission through the
+  // dispatch setting: decide the mission, step to the first free group,
+  // cursor to the start, decide, yes.
+  void ChooseMissionAndGroup() {
+    Frame(Input::kConfirm);
+    ASSERT_TRUE(AwaitInput(VM::kDispatchSetting));
+    Frame(Input::kConfirm);  // cursor 0: the group
+    EXPECT_EQ(Scene().GetModel().GetGroup(), std::optional<int32_t>(0));
+    Frame(Input::kDown);
+    Frame(Input::kDown);
+    EXPECT_EQ(Scene().GetSettingCursor(), 2);
+    EXPECT_EQ(Scene().GetHelpId(), 6030);
+  }
+
+  testsupport::TempDataHome home_;
+  std::optional<int64_t> clock_ = kNow;
+  std::unique_ptr<GroupDispatchTask> task_;
+};
+
+TEST_F(GroupDispatchSceneTest, OpensOnTodaysMissionsStepsThroughThemAndLeavesOnCancel) {
+  Sound::Specific::Bgm& bgm = Sound::Specific::GetBgm();
+  bgm.SetCrossfade(false, 0.5f);
+  GroupDispatchStartGroup() = 2;
+  StartScene();
+  EXPECT_EQ(Scene().GetModel().GetGroup(), std::optional<int32_t>(2)) << "the start group";
+  EXPECT_TRUE(bgm.IsCrossfade()) << "music changes cross-fade while the scene runs";
+  EXPECT_EQ(bgm.CrossfadeTime(), VM::kCrossfadeSeconds);
+  EXPECT_EQ(Scene().GetScreenFade(), 1.0f) << "black until loaded";
+  ASSERT_TRUE(AwaitInput(VM::kMissionList));
+  EXPECT_EQ(Scene().GetHelpId(), VM::kHelpMissionList);
+  EXPECT_EQ(ListedIds(), (std::vector<uint16_t>{10, 11, 12})) << "the Sunday mission is shut";
+  EXPECT_EQ(Briefing::OperationsStatusBuffer::GetState(13), 0);
+  EXPECT_EQ(GetLastRefreshTime(), kNow);
+  EXPECT_EQ(Scene().GetSelectedMission(), std::optional<uint16_t>(10));
+
+  // Down steps and wraps only on a fresh press; up wraps back.
+  struct Step {
+    uint32_t button;
+    uint16_t selected;
+  };
+  for (const Step& s : {Step{Input::kDown, 11}, Step{Input::kDown, 12}, Step{Input::kDown, 10},
+                        Step{Input::kUp, 12}, Step{Input::kUp, 11}}) {
+    SoundTest::TakePlayedEffects();
+    Frame(s.button);
+    EXPECT_EQ(Scene().GetSelectedMission(), std::optional<uint16_t>(s.selected));
+    EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00140.hqa"});
+  }
+
+  // The header's return button leaves like cancel: the list closes, the
+  // screen goes black, the selection is remembered and the scene ends.
+  SoundTest::TakePlayedEffects();
+  LayoutTest::ClickButton(Scene().GetPackage(), VM::kLayoutNames[VM::kTop], "return_button");
+  EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00040.hqa"});
+  ASSERT_TRUE(RunUntil([&] { return task_->GetEndState() != 0; }));
+  EXPECT_EQ(Scene().GetState(), VM::kLeft);
+  EXPECT_EQ(Scene().GetScreenFade(), 1.0f);
+  EXPECT_EQ(Scene::GetSceneResultCode(), Scene::kResultDefault);
+  EXPECT_EQ(Scene::NextScene(Scene::kGroupDispatch, Scene::GetSceneResultCode(), 0),
+            Scene::kTopMenu);
+  EXPECT_EQ(GetRememberedSelection().mission, std::optional<uint16_t>(11));
+  task_->End();
+  task_.reset();
+  EXPECT_FALSE(bgm.IsCrossfade()) << "the music settings of before";
+  EXPECT_EQ(bgm.CrossfadeTime(), 0.5f);
+
+  // The next visit selects the remembered mission again.
+  StartScene();
+  ASSERT_TRUE(AwaitInput(VM::kMissionList));
+  EXPECT_EQ(Scene().GetSelectedMission(), std::optional<uint16_t>(11));
+}
+
+TEST_F(GroupDispatchSceneTest, AConfirmedDispatchIsWrittenSavedAndTheListComesBack) {
+  StartScene();
+  ASSERT_TRUE(AwaitInput(VM::kMissionList));
+  Frame(Input::kDown);  // mission 11
+  ChooseMissionAndGroup();
+  if (HasFatalFailure()) return;
+  // No answer: nothing is sent.
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(Answer("confirm", Input::kCancel));
+  ASSERT_TRUE(AwaitInput(VM::kDispatchSetting));
+  EXPECT_FALSE(IsGroupDispatched(0));
+
+  fs::remove(SavePath(0));
+  Frame(Input::kConfirm);
+  EXPECT_EQ(Dialog("confirm")->GetMessageId(), VM::kConfirmStart);
+  ASSERT_TRUE(Answer("confirm", Input::kConfirm));
+  ASSERT_TRUE(RunUntil([&] { return IsGroupDispatched(0); }));
+  EXPECT_EQ(GetDispatchMissionId(0), 11);
+  EXPECT_EQ(GetDispatchStartTime(0), kNow);
+  EXPECT_EQ(GetDispatchReturnTime(0), kNow + 120 * 60);
+  ASSERT_TRUE(AwaitInput(VM::kMissionList));
+  EXPECT_TRUE(fs::exists(SavePath(0))) << "the campaign is saved with the dispatch";
+  EXPECT_FALSE(Scene().GetModel().GetMissionId().value_or(0) == 11) << "the model starts over";
+  EXPECT_EQ(Scene().GetSettingCursor(), 0);
+
+  // A mission a group is already on is refused.
+  SoundTest::TakePlayedEffects();
+  Frame(Input::kConfirm);
+  EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00070.hqa"});
+  EXPECT_EQ(Scene().GetState(), VM::kMissionList);
+
+  // The dispatched groups list it; a recall, once agreed, clears it.
+  LayoutTest::ClickButton(Scene().GetPackage(), VM::kLayoutNames[VM::kTop],
+                          "group_menu_situation_button");
+  ASSERT_TRUE(AwaitInput(VM::kSituationList));
+  EXPECT_EQ(Scene().GetSituationRows()[0], std::optional<int32_t>(0));
+  Frame(Input::kReset);
+  EXPECT_EQ(Dialog("confirm")->GetMessageId(), VM::kConfirmRecall);
+  ASSERT_TRUE(Answer("confirm", Input::kConfirm));
+  ASSERT_TRUE(RunUntil([&] { return !IsGroupDispatched(0); }));
+  ASSERT_TRUE(AwaitInput(VM::kSituationList));
+  EXPECT_FALSE(Scene().GetSituationRows()[0].has_value());
+  Frame(Input::kCancel);
+  ASSERT_TRUE(AwaitInput(VM::kMissionList));
+}
+
+// A mid-map save is given up first: once the player agrees it is deleted
+// even when the dispatch is then refused for want of a time.
+TEST_F(GroupDispatchSceneTest, AnAgreedMidMapSaveIsDeletedBeforeTheTimeIsChecked) {
+  {
+    // A mid-map save in slot 3, written as the map writes it.
+    SaveLoad::MainDataSave save(3);
+    Input::ButtonState buttons{};
+    Input::MouseState mouse;
+    Input::ClearMouseState(mouse);
+    TaskUpdateParam param;
+    param.buttons = &buttons;
+    param.mouse = &mouse;
+    param.deltaTime = kFrame;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!save.IsFinished() && std::chrono::steady_clock::now() < deadline) {
+      save.Update(param);
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ASSERT_TRUE(save.IsSucceeded());
+    ASSERT_TRUE(fs::exists(SavePath(3)));
+  }
+  StartScene();
+  ASSERT_TRUE(AwaitInput(VM::kMissionList));
+  ChooseMissionAndGroup();
+  if (HasFatalFailure()) return;
+  clock_.reset();  // the platform gives no time from now on
+  native::testing::LogCapture log;
+  LayoutTest::ClickButton(Scene().GetPackage(), VM::kLayoutNames[VM::kTop], "setting_start_button");
+  ASSERT_TRUE(Answer("confirm", Input::kConfirm));
+  ASSERT_TRUE(Answer("caution", Input::kConfirm)) << "the mid-map save question";
+  ASSERT_TRUE(RunUntil([&] { return log.Text().find(VM::kNoTimeMessage) != std::string::npos; }));
+  ASSERT_TRUE(RunUntil([&] { return Scene().GetSaveService().GetState() == 0; }));
+  EXPECT_FALSE(fs::exists(SavePath(3)));
+  EXPECT_FALSE(IsGroupDispatched(0));
+}
+
+// Logged off the platform, the screen asks to reconnect; retry only
+// closes the caution (it comes again while still logged off), cancel
+// leaves the scene without touching the campaign.
+TEST_F(GroupDispatchSceneTest, LoggedOffTheReconnectCautionAsksAgainOrLeavesTheScene) {
+  StartScene();
+  ASSERT_TRUE(AwaitInput(VM::kMissionList));
+  setenv("TAVIS_CLIENT_LOGGED_ON", "0", 1);
+  ASSERT_TRUE(RunUntil([&] { return Dialog("reconnect")->IsOpened(); }));
+  EXPECT_EQ(Dialog("reconnect")->GetMessageId(), 200720);
+  EXPECT_EQ(Dialog("reconnect")->GetDialogType(), 4);
+  ASSERT_TRUE(Answer("reconnect", Input::kConfirm));
+  ASSERT_TRUE(RunUntil([&] { return !Dialog("reconnect")->IsOpened(); }));
+  EXPECT_EQ(task_->GetEndState(), 0);
+  ASSERT_TRUE(RunUntil([&] { return Dialog("reconnect")->IsOpened(); }));
+  ASSERT_TRUE(Answer("reconnect", Input::kCancel));
+  ASSERT_TRUE(RunUntil([&] { return task_->GetEndState() != 0; }));
+  EXPECT_EQ(Scene().GetScreenFade(), 1.0f);
+  EXPECT_FALSE(IsGroupDispatched(0));
+}
+
+TEST_F(GroupDispatchSceneTest, WithoutItsPackageTheSceneSaysSoOnceAndEnds) {
+  native::testing::LogCapture log;
+  StartScene(false);
+  ASSERT_TRUE(RunUntil([&] { return task_->GetEndState() != 0; }, 600));
+  int lines = 0;
+  for (const std::string& line : log.Messages())
+    lines += line.find("group_dispatch.zip could not be loaded") != std::string::npos;
+  EXPECT_EQ(lines, 1);
+  EXPECT_EQ(Scene::GetSceneResultCode(), Scene::kResultDefault);
+}
+
+}  // namespace
+}  // namespace GroupDispatch
