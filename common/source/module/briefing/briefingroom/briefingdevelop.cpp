@@ -84,6 +84,12 @@ void BriefingDevelop::AfterDevelopCheck() {
   state_ = kClosing;
 }
 
+void BriefingDevelop::UpdateInformation() {
+  const std::optional<Target> target = GetTarget(cursor_);
+  if (!target.has_value()) return;
+  ShowHelpMessage(target->requiredLevel > machine_->level ? kLevelTooLow : kLevelReached);
+}
+
 void BriefingDevelop::OpenTarget() {
   state_ = kWaitingForDetail;
   const std::optional<Target> target = GetTarget(cursor_);

@@ -35,6 +35,9 @@ class BriefingDevelop final : public CommonLayout::UnitDevelopBase, public Brief
 
   void Decide() override;
   void OpenTarget() override;
+  // The help line of the target under the cursor: its level is out of
+  // reach (1330) or reached (1340).
+  void UpdateInformation() override;
 
  private:
   void OnDevelopAnswer(int32_t answer);

@@ -140,9 +140,29 @@ void BriefingExchange::HandleInput(const BriefingTask::BriefingTaskParam& param)
   }
 }
 
+void BriefingExchange::SetupCompare() {
+  LayoutAnime::LayAniPackage* package = RoomPackage();
+  if (package == nullptr || cursor_ < 0 || cursor_ >= static_cast<int32_t>(offers_.size())) return;
+  const Database::MachineSpec& offer = offers_[static_cast<size_t>(cursor_)];
+  const auto text = [package](const char* node, const std::string& value) {
+    package->GetNodeText(kLayoutName, node)->SetTextString(value, true);
+  };
+  text("SrcName", NameOf(machine_->getName()));
+  text("SrcLV", Language::ToFullWidthNumber(machine_->level, 2));
+  text("SrcHP", Language::ToFullWidthNumber(machine_->getMaxHp()));
+  text("SrcEN", Language::ToFullWidthNumber(machine_->getMaxEn()));
+  text("SrcSize", GetSizeName(machine_->getSizeClass()));
+  text("DstName", NameOf(offer.GetName()));
+  text("DstHP", Language::ToFullWidthNumber(static_cast<int64_t>(offer.GetBaseHp()) +
+                                            offer.GetAbilityHpBonus(offer.GetBaseHp())));
+  text("DstEN", Language::ToFullWidthNumber(static_cast<int16_t>(
+                    offer.GetBaseEn() + offer.GetAbilityEnBonus(offer.GetBaseEn()))));
+  text("DstSize", GetSizeName(offer.GetSizeClass()));
+  package->GetNodeBase(kLayoutName, "PicupCompare")->SetVisible(true, true);
+}
+
 void BriefingExchange::OpenExchangeDialog() {
-  if (LayoutAnime::LayAniPackage* package = RoomPackage())
-    package->GetNodeBase(kLayoutName, "PicupCompare")->SetVisible(true, true);
+  SetupCompare();
   ShowHelpMessage(kDialogHelp);
   PlaySe("sa00010.hqa");
   state_ = kDeclined;  // until the answer comes

@@ -64,6 +64,8 @@ class BriefingExchange final : public BriefingRoomTaskHandler {
   void OnOfferRow(int row);
   void SelectOffer();
   void HandleInput(const BriefingTask::BriefingTaskParam& param);
+  // The comparison of the machine with the selected offer.
+  void SetupCompare();
   void OpenExchangeDialog();
   void OnExchangeAnswer(int32_t answer);
 

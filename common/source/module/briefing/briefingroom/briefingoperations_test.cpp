@@ -259,8 +259,10 @@ TEST_F(BriefingOperationsTest, DevelopmentTurnsTheUnitIntoTheTargetAtLevelOne) {
     return screen != nullptr && screen->GetState() == CommonLayout::UnitDevelopBase::kInput;
   }));
   // The Titan needs level 5: refused without a question.
+  EXPECT_EQ(task_->GetMessageLine(), 1340);
   Frame(Input::kRight);
   ASSERT_EQ(screen->GetCursor(), 1);
+  EXPECT_EQ(task_->GetMessageLine(), 1330);
   Frame(Input::kConfirm);
   Frame();
   EXPECT_EQ(task_->GetTask(kScreenDialog), nullptr);
@@ -298,6 +300,10 @@ TEST_F(BriefingOperationsTest, ExchangeOffersOnePerSeriesGroupAndTradesTheChosen
   // Declining returns to the offers with nothing changed.
   Frame(Input::kConfirm);
   EXPECT_EQ(AwaitDialog(), "");
+  EXPECT_EQ(room->GetNodeText(BriefingExchange::kLayoutName, "DstName")->GetText(),
+            std::string("Lancer"));
+  EXPECT_EQ(room->GetNodeText(BriefingExchange::kLayoutName, "SrcName")->GetText(),
+            std::string("Vanguard"));
   Frame(Input::kCancel);
   ASSERT_TRUE(RunUntil([&] { return screen->GetState() == BriefingExchange::kInput; }));
   EXPECT_EQ(machine->getSpecId(), kVanguard);

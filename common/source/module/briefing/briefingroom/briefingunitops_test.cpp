@@ -1,8 +1,8 @@
 // The design, development and exchange rules over the bundled sample data,
-// with two clones of the Sentinel (one exchange value, three candidates to
-// draw from), a design (Vanguard with Sentinel) whose result is not in the
-// spec table, and a value table whose factor is exactly 1 at level 2 and 2
-// from level 3.
+// with two exchangeable clones of the Sentinel (one exchange value, three
+// candidates to draw from), a third whose product is no spec, a design (Vanguard with Sentinel)
+// whose result is not in the spec table, and a value table whose factor is exactly 1 at level 2 and
+// 2 from level 3.
 
 #include "common/source/module/briefing/briefingroom/briefingunitops.h"
 
@@ -52,7 +52,9 @@ class BriefingUnitOpsTest : public ::testing::Test {
         "s = json.load(open(os.path.join(masterdata.HERE, 'master', 'masterdata.json'))); "
         "u = [x for x in s['units'] if x['id'] == 'G1300U00200'][0]; "
         "s['units'] += [dict(u, id='G1300U00201', name='Sentinel B'), "
-        "dict(u, id='G1300U00202', name='Sentinel C')]; "
+        "dict(u, id='G1300U00202', name='Sentinel C'), "
+        "dict(u, id='G1300U00203', name='Sentinel D', product='G1300U09800', "
+        "flags106=['sfs_capable'])]; "
         "s['machine_designs'].append(['G1300U00100', 'G1300U00200', 'G1300U09900']); "
         "s['calc']['14'] = [[100, 100], [200, 200]]; "
         "m = masterdata.MasterData(s); "
@@ -257,6 +259,14 @@ TEST_F(BriefingUnitOpsTest, WorthIsMeasuredOnTheProductAndTheOwnSpecComesBack) {
   machine->setSpecPointer(Database::FindMachineSpec(kVanguard), false);
   EXPECT_EQ(GetMachineWorth(machine), own);
   EXPECT_EQ(machine->getSpecId(), kVanguard);
+  // A product the spec table lacks: measured on the machine's own spec,
+  // which stays in place.
+  const Database::MachineSpec orphan =
+      Database::FindMachineSpec(Database::ParseSpecId("G1300U00203"));
+  ASSERT_TRUE(orphan);
+  machine->setSpecPointer(orphan, false);
+  EXPECT_EQ(GetMachineWorth(machine), Database::CalcTable::ComputeLevelledValue(machine));
+  EXPECT_EQ(machine->getSpecId(), orphan.GetId());
 }
 
 TEST_F(BriefingUnitOpsTest, ExchangeRegistersTheProfileAndRestartsTheMachine) {
