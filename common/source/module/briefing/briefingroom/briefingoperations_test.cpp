@@ -192,6 +192,13 @@ class BriefingOperationsTest : public ::testing::Test {
 TEST_F(BriefingOperationsTest, DesignRegistersTheDesignedUnitThenOnlyNoticesIt) {
   Military::Machine* vanguard = Add(kVanguard);
   Add(kLancer);
+  // Declining leaves every list as it was.
+  Choose(BriefingTop::kEntryDesign);
+  EXPECT_EQ(AwaitDialog(), "");
+  Frame(Input::kCancel);
+  ASSERT_TRUE(RunUntil([&] { return MenuActive(); }));
+  EXPECT_FALSE(Producible(kTitan));
+  EXPECT_FALSE(Briefing::ProfileListUnits::Get().Contains(kTitan));
   Choose(BriefingTop::kEntryDesign);
   ASSERT_TRUE(RunUntil([&] { return task_->GetTask(kScreenDesign) != nullptr; }));
   auto* design = dynamic_cast<BriefingDesign*>(task_->GetTask(kScreenDesign));
