@@ -4,11 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "common/source/module/briefing/briefingroom/briefingdesign.h"
 #include "common/source/module/briefing/briefingroom/briefingdevelop.h"
@@ -50,15 +58,38 @@ const Database::SpecId kTitan = Database::ParseSpecId("G1300U01000");
 const Database::SpecId kLancer = Database::ParseSpecId("G1400U00100");
 const Database::SpecId kLancerHeavy = Database::ParseSpecId("G1400U00200");
 
+// Runs the sample-data command in a fresh folder once and keeps every file it
+// wrote (by its path in that folder); each test writes them into its own
+// data folder, which spares the generator's start per test. Empty when the
+// command failed.
+std::vector<std::pair<std::string, std::string>> GenerateScreenData(const std::string& script) {
+  char pattern[] = "/tmp/briefingdata-XXXXXX";
+  const char* made = ::mkdtemp(pattern);
+  std::vector<std::pair<std::string, std::string>> files;
+  if (made == nullptr) return files;
+  const std::filesystem::path root = made;
+  const std::string command =
+      "cd '" + root.string() + "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
+      native::testing::SourceDir() + "/tools/sampledata'); " + script + "\"";
+  if (std::system(command.c_str()) == 0) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+      if (!entry.is_regular_file()) continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      files.emplace_back(std::filesystem::relative(entry.path(), root).string(),
+                         std::string(std::istreambuf_iterator<char>(in), {}));
+    }
+  }
+  std::filesystem::remove_all(root);
+  return files;
+}
+
 class BriefingOperationsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string command = "cd '" + folder_.Root() +
-                                "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
-                                native::testing::SourceDir() +
-                                "/tools/sampledata'); import languages, masterdata; "
-                                "languages.build('.'); masterdata.build('.')\"";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    static const std::vector<std::pair<std::string, std::string>> data = GenerateScreenData(
+        "import languages, masterdata; languages.build('.'); masterdata.build('.')");
+    ASSERT_FALSE(data.empty()) << "the sample data could not be generated";
+    for (const auto& [path, bytes] : data) folder_.Write(path, bytes);
     folder_.Write(Briefing::kSystemConstantsPath, "MS_ListMax = 8");
     folder_.Write(LayoutSample::kBriefingTopPackagePath, LayoutSample::BuildBriefingTopPackage());
     folder_.Write(LayoutSample::kProductPackagePath, LayoutSample::BuildProductPackage());

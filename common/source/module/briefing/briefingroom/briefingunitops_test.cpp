@@ -8,8 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/source/module/database/army.h"
@@ -40,14 +46,36 @@ const Database::SpecId kLancerHeavy = Database::ParseSpecId("G1400U00200");  // 
 const Database::SpecId kFinale = Database::ParseSpecId("G5190U00100");       // no series group
 const Database::SpecId kMissing = Database::ParseSpecId("G1300U09900");
 
+// Runs the sample-data command in a fresh folder once and keeps every file it
+// wrote (by its path in that folder); each test writes them into its own
+// data folder, which spares the generator's start per test. Empty when the
+// command failed.
+std::vector<std::pair<std::string, std::string>> GenerateRulesData(const std::string& script) {
+  char pattern[] = "/tmp/briefingdata-XXXXXX";
+  const char* made = ::mkdtemp(pattern);
+  std::vector<std::pair<std::string, std::string>> files;
+  if (made == nullptr) return files;
+  const std::filesystem::path root = made;
+  const std::string command =
+      "cd '" + root.string() + "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
+      native::testing::SourceDir() + "/tools/sampledata'); " + script + "\"";
+  if (std::system(command.c_str()) == 0) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+      if (!entry.is_regular_file()) continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      files.emplace_back(std::filesystem::relative(entry.path(), root).string(),
+                         std::string(std::istreambuf_iterator<char>(in), {}));
+    }
+  }
+  std::filesystem::remove_all(root);
+  return files;
+}
+
 class BriefingUnitOpsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string command =
-        "cd '" + folder_.Root() +
-        "' && python3 -B -c \"import sys, os, json, copy; sys.path.insert(0, '" +
-        native::testing::SourceDir() +
-        "/tools/sampledata'); import languages, masterdata; languages.build('.'); "
+    static const std::vector<std::pair<std::string, std::string>> data = GenerateRulesData(
+        "import os, json; import languages, masterdata; languages.build('.'); "
         "masterdata.build('.'); "
         "s = json.load(open(os.path.join(masterdata.HERE, 'master', 'masterdata.json'))); "
         "u = [x for x in s['units'] if x['id'] == 'G1300U00200'][0]; "
@@ -59,8 +87,9 @@ class BriefingUnitOpsTest : public ::testing::Test {
         "s['calc']['14'] = [[100, 100], [200, 200]]; "
         "m = masterdata.MasterData(s); "
         "masterdata.write('data/resident/MachineSpecList.pkd', m.machine_tables()); "
-        "masterdata.write('data/resident/MiscData.pkd', m.misc_data())\"";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        "masterdata.write('data/resident/MiscData.pkd', m.misc_data())");
+    ASSERT_FALSE(data.empty()) << "the sample data could not be generated";
+    for (const auto& [path, bytes] : data) folder_.Write(path, bytes);
     folder_.Write(Briefing::kSystemConstantsPath, "MS_ListMax = 8");
     Memory::Manager::Initialize();
     Language::SetCurrentLanguage(Language::kJapanese);
