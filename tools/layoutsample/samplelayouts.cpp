@@ -3139,7 +3139,7 @@ std::string BuildBriefingTopPackage() {
         {enabled, disabled, band, Label("CapitalMark", "G", 1380.0f, 40.0f),
          Text("CapitalNum", 1420.0f, 40.0f), Text("HelpText", 60.0f, 1032.0f)}},
        {"BriefingTop",
-        {Folder("Menu", {Loop("MenuLoop", 4, menuRow, 0.0f, 96.0f)}, 240.0f, 300.0f)}},
+        {Folder("Menu", {Loop("MenuLoop", 4, menuRow, 0.0f, 72.0f)}, 240.0f, 240.0f)}},
        {"BriefingDialog",
         {Folder("Panel",
                 {back, Text("Message", 40.0f, 60.0f),
@@ -3209,6 +3209,115 @@ std::string BuildProductPackage() {
                  Label("Prompt", "Confirm: produce   Cancel: back", 40.0f, 250.0f),
                  Folder("IsNew", {Label("NewMark", "NEW", 700.0f, 40.0f)})},
                 480.0f, 380.0f)}}});
+}
+
+// The design and exchange screens' package "briefingroom": "Design" (the
+// pair or the carousel of the design list over the result panel),
+// "Exchange" (the offers and the comparison) and "List_MS" (the machine's
+// status beside the offers).
+std::string BuildBriefingRoomPackage() {
+  NodeSpec back = Fill("DesignBack", 1800, 860.0f, 60.0f, 80.0f);
+  back.rgb = 0x101820u;
+  NodeSpec exchangeBack = Fill("ExchangeBack", 1040, 860.0f, 820.0f, 80.0f);
+  exchangeBack.rgb = 0x101820u;
+  NodeSpec statusBack = Fill("StatusBack", 720, 860.0f, 60.0f, 80.0f);
+  statusBack.rgb = 0x182838u;
+  const auto stat = [](const char* folder, const char* caption, const char* value, const char* sub,
+                       const char* upDown, const char* subText, float y) {
+    return Folder(
+        folder,
+        {Label(std::string(folder) + "Caption", caption, 0.0f, 0.0f), Text(value, 200.0f, 0.0f),
+         Switch(upDown, 3,
+                {Folder(std::string(upDown) + "Flat"),
+                 Folder(std::string(upDown) + "Up",
+                        {Label(std::string(upDown) + "UpMark", "+", 320.0f, 0.0f)}),
+                 Folder(std::string(upDown) + "Down",
+                        {Label(std::string(upDown) + "DownMark", "-", 320.0f, 0.0f)})}),
+         Folder(sub, {Text(subText, 360.0f, 0.0f)})},
+        0.0f, y);
+  };
+  const std::vector<NodeSpec> aptitudeRow = {
+      Folder("Aptitude", {Text("AptiName", 0.0f, 0.0f), Text("AptiRank", 200.0f, 0.0f)})};
+  const NodeSpec resultPanel = Folder(
+      "ResultPanel",
+      {Label("ResultCaption", "Designed unit", 0.0f, 0.0f), Text("DstName", 0.0f, 48.0f),
+       Folder("IsNew", {Label("NewMark", "NEW", 520.0f, 48.0f)}),
+       Folder("IconProduct", {Label("ProductMark", "Producible", 0.0f, 96.0f)}),
+       Folder("IconProfile", {Label("ProfileMark", "Profile", 240.0f, 96.0f)}),
+       Label("LevelMark", "Lv", 0.0f, 144.0f), Text("DstLVNum", 60.0f, 144.0f),
+       Label("HPCaption", "HP", 0.0f, 192.0f), Text("ParamHP", 200.0f, 192.0f),
+       Label("ENCaption", "EN", 0.0f, 240.0f), Text("ParamEN", 200.0f, 240.0f),
+       stat("AttackParam", "Attack", "ParamAtk", "SubAtk", "AtkUpDown", "ParamSubAtk", 288.0f),
+       stat("DefenseParam", "Defense", "ParamDef", "SubDef", "DefUpDown", "ParamSubDef", 336.0f),
+       stat("MobParam", "Mobility", "ParamMob", "SubMob", "MobUpDown", "ParamSubMob", 384.0f),
+       stat("MovParam", "Move", "ParamMov", "SubMov", "MovUpDown", "ParamSubMov", 432.0f),
+       Label("SizeCaption", "Size", 0.0f, 480.0f), Text("DstSize", 200.0f, 480.0f),
+       Folder("Aptitudes", {Loop("AptiLoop", 5, aptitudeRow, 0.0f, 44.0f)}, 0.0f, 540.0f),
+       Picture("DstImage", 200.0f, 560.0f, 0.0f)},
+      900.0f, 120.0f);
+  const std::vector<NodeSpec> carouselRow = {
+      Folder("SRCFolder", {RowButton("SrcBtns", 680.0f),
+                           Switch("UnitAName", 2, {Folder("UnitANameOn"), Folder("UnitANameOff")}),
+                           Text("L_SrcA_Name_1", 0.0f, 0.0f),
+                           Switch("UnitBName", 2, {Folder("UnitBNameOn"), Folder("UnitBNameOff")}),
+                           Text("L_SrcB_Name_1", 340.0f, 0.0f), Sprite("L_SrcA_Chip", -60.0f, 0.0f),
+                           Sprite("L_SrcB_Chip", 300.0f, 0.0f)})};
+  const std::vector<NodeSpec> offerRow = {
+      RowButton("ExchangeListBtn", 900.0f),
+      Folder("SelectCursor", {Rect("OfferCursorBar", 8, -16.0f, 0.0f)}),
+      Switch("ListNameSW", 2, {Folder("ListNameOn"), Folder("ListNameOff")}),
+      Text("ListNameNormal", 40.0f, 0.0f),
+      Folder("ListNew", {Label("ListNewMark", "NEW", 520.0f, 0.0f)}),
+      Folder("IconProduct", {Label("OfferProductMark", "Producible", 620.0f, 0.0f)}),
+      Folder("IconProfile", {Label("OfferProfileMark", "Profile", 780.0f, 0.0f)})};
+  return BuildTreePackage(
+      "briefingroom",
+      {{"Design",
+        {back,
+         Switch(
+             "SrcSwitch", 2,
+             {Folder("SinglePair",
+                     {Label("SourceCaption", "Source units", 0.0f, 0.0f),
+                      Text("S_SrcA_Name", 0.0f, 60.0f), Sprite("S_SrcA_Chip", 600.0f, 60.0f),
+                      Text("S_SrcB_Name", 0.0f, 120.0f), Sprite("S_SrcB_Chip", 600.0f, 120.0f),
+                      Label("DesignKeys", "Confirm: register   Cancel: back", 0.0f, 200.0f)},
+                     120.0f, 160.0f),
+              Folder(
+                  "DesignList",
+                  {Label("ListCaption", "Designable units", 0.0f, 0.0f),
+                   Text("L_SrcA_Name", 0.0f, 48.0f), Text("L_SrcB_Name", 340.0f, 48.0f),
+                   Folder("UpArrow", {Button("BtnUp", 1, {Label("UpMark", "^", 0.0f, 0.0f)})},
+                          700.0f, 100.0f),
+                   Folder("DownArrow", {Button("BtnDown", 2, {Label("DownMark", "v", 0.0f, 0.0f)})},
+                          700.0f, 700.0f),
+                   Folder("Rows", {Loop("DesignLoop", 6, carouselRow, 0.0f, 100.0f)}, 60.0f,
+                          120.0f),
+                   Label("ListKeys", "Up/Down: browse   Confirm: register all", 0.0f, 760.0f)},
+                  120.0f, 120.0f)}),
+         resultPanel}},
+       {"Exchange",
+        {exchangeBack, Label("ExchangeCaption", "Exchange offers", 880.0f, 120.0f),
+         Folder("Offers", {Loop("ExchangeLoop", 4, offerRow, 0.0f, 72.0f)}, 880.0f, 200.0f),
+         Text("PicupName", 880.0f, 520.0f),
+         Label("ExchangeKeys", "Left/Right: choose   Confirm: exchange   Cancel: back", 880.0f,
+               860.0f),
+         Button("return", 0, {Label("ReturnMark", "Back", 0.0f, 0.0f)}),
+         Folder("PicupCompare",
+                {Label("CompareCaption", "Exchange this unit?", 0.0f, 0.0f),
+                 Text("SrcName", 0.0f, 48.0f), Text("DstName", 480.0f, 48.0f),
+                 Label("CompareLv", "Lv", 0.0f, 96.0f), Text("SrcLV", 60.0f, 96.0f),
+                 Label("CompareHP", "HP", 0.0f, 144.0f), Text("SrcHP", 60.0f, 144.0f),
+                 Text("DstHP", 480.0f, 144.0f), Label("CompareEN", "EN", 0.0f, 192.0f),
+                 Text("SrcEN", 60.0f, 192.0f), Text("DstEN", 480.0f, 192.0f),
+                 Text("SrcSize", 60.0f, 240.0f), Text("DstSize", 480.0f, 240.0f)},
+                880.0f, 560.0f)}},
+       {"List_MS",
+        {statusBack, Text("BaseName", 100.0f, 120.0f), Label("LvMark", "Lv", 100.0f, 180.0f),
+         Text("LevelNum", 160.0f, 180.0f), Label("HPCaption", "HP", 100.0f, 240.0f),
+         Text("ParamHP", 300.0f, 240.0f), Label("ENCaption", "EN", 100.0f, 300.0f),
+         Text("ParamEN", 300.0f, 300.0f), Label("SizeCaption", "Size", 100.0f, 360.0f),
+         Text("ParamSize", 300.0f, 360.0f), Label("PointCaption", "Points", 100.0f, 420.0f),
+         Text("EnhancedPoint", 300.0f, 420.0f)}}});
 }
 
 // The training screen's Back and OK buttons take clicks on their labels too,
@@ -6711,6 +6820,7 @@ bool WriteSampleData(const std::string& outputFolder) {
       !WriteFile(root / kBriefingTopPackagePath, BuildBriefingTopPackage()) ||
       !WriteFile(root / kProductPackagePath, BuildProductPackage()) ||
       !WriteFile(root / kTrainCharaPackagePath, BuildTrainCharaPackage()) ||
+      !WriteFile(root / kBriefingRoomPackagePath, BuildBriefingRoomPackage()) ||
       !WriteFile(root / kGetInfoPackagePath, BuildGetInformationPackage()) ||
       !WriteFile(root / kMapLayoutPackagePath, BuildMapLayoutPackage()) ||
       !WriteFile(root / kPlayerSallyPackagePath, BuildPlayerSallyPackage()) ||

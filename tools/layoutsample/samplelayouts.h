@@ -952,6 +952,10 @@ std::string BuildProductPackage();
 // pane folders "StatusInfo", "SkillInfo" and "AbilityInfo" with their
 // row loops) and the level-up mark "TrainGUp".
 inline constexpr const char* kTrainCharaPackagePath = "data/layout/briefing/tranichara.zip";
+// The design and exchange screens' package "briefingroom": layouts
+// "Design", "Exchange" and "List_MS".
+inline constexpr const char* kBriefingRoomPackagePath = "data/layout/briefing/briefingroom.zip";
+std::string BuildBriefingRoomPackage();
 std::string BuildTrainCharaPackage();
 std::string BuildTopBgAnimePackage();
 // The top menu's completion bonus (layouts "GetDragon" and "GetDragonBG"

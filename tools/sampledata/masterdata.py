@@ -286,7 +286,7 @@ class MasterData:
             at += 6
         wpsl.put(8, "<iiiii", len(ordinary), len(maps), map_at, kinds_at, attributes_at)
 
-        flag106 = {"sfs_capable": 1, "sfs": 2, "follows_pilot": 8, "second_extra_action": 16}
+        flag106 = {"sfs_capable": 1, "sfs": 2, "exchangeable": 4, "follows_pilot": 8, "second_extra_action": 16}
         flag100 = {"extra_action": 1, "second_unit_flag": 2}
 
         def machine(blob, at, m, warship):
@@ -386,12 +386,16 @@ class MasterData:
             mdev.id(at, d["id"])
             mdev.put(at + 8, "<iBBbB", entries_at - at, 0, 0, len(d["leads_to"]), 0)
             for target in d["leads_to"]:
+                # A target is its id, or [id, required level].
+                target, level = (target, 1) if isinstance(target, str) else target
                 mdev.id(entries_at, target)
                 mdev.grow(entries_at + 12)
+                mdev.put(entries_at + 8, "<b", level)
                 entries_at += 12
         designs = sorted(s["machine_designs"], key=lambda d: (spec_id(d[0]), spec_id(d[1])))
         mdsi = simple("MDSI", 0x01020000, [
-            (lambda b, at, d=d: (b.id(at, d[0]), b.id(at + 8, d[1]))) for d in designs], 28)
+            (lambda b, at, d=d: (b.id(at, d[0]), b.id(at + 8, d[1]), d[2:] and b.id(at + 16, d[2])))
+            for d in designs], 28)
         return pkd([rngl.data, mcgr.data, wpsl.data, mcsl.data, mcnv.data, pmcl.data, mdev.data, mdsi.data])
 
     def character_tables(self):

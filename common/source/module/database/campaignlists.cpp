@@ -234,6 +234,11 @@ uint16_t GetValueSeed(const Military::Machine* machine) {
   return e != nullptr ? ReadU16(e, kSeedAt) : 0;
 }
 
+void SetValueSeed(const Military::Machine* machine, uint16_t seed) {
+  if (RefusedUnit(machine, "SetValueSeed")) return;
+  if (uint8_t* e = EntryOf(kUnits, machine); e != nullptr) PutU16(e, kSeedAt, seed);
+}
+
 void ClearGrowth(const Military::Machine* machine) {
   if (uint8_t* e = EntryOf(kUnits, machine); e != nullptr)
     std::memset(e + kGrowthAt, 0, kSeedAt - kGrowthAt);

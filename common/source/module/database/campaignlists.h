@@ -84,6 +84,8 @@ void AddUnitGetPoint(const Military::Machine* machine, int32_t delta);
 // Points earned minus the growth points spent (may be negative).
 int32_t GetRemainingPoint(const Military::Machine* machine);
 uint16_t GetValueSeed(const Military::Machine* machine);
+// Sets the value seed (loaded saves keep theirs; tests fix one).
+void SetValueSeed(const Military::Machine* machine, uint16_t seed);
 // The machine's points and five growth points back to 0.
 void ClearGrowth(const Military::Machine* machine);
 }  // namespace BBUnitList

@@ -162,12 +162,14 @@ class MachineSpec : public RecordView {
   bool HasExtraAction() const { return (U8(100) & 1u) != 0; }
   // Units: trait bits tested by dispatch requirements.
   uint16_t GetTraitBits() const { return IsWarship() ? 0 : U16(104); }
-  // Units: bit 0 can join a carrier platform, bit 1 is one, bit 3 the form
-  // follows the pilot, bit 4 a second extra action.
+  // Units: bit 0 can join a carrier platform, bit 1 is one, bit 2 can be
+  // offered in an exchange, bit 3 the form follows the pilot, bit 4 a second
+  // extra action.
   uint8_t GetUnitFlags() const { return IsWarship() ? 0 : U8(106); }
 
   bool IsSfsCapable() const { return r_ && !IsWarship() && (U8(106) & 1u) && GetSizeClass() < 4; }
   bool IsSfs() const { return r_ && !IsWarship() && (U8(106) & 2u); }
+  bool IsExchangeable() const { return r_ && !IsWarship() && (U8(106) & 4u); }
   bool FollowsPilot() const { return r_ && !IsWarship() && (U8(106) & 8u); }
   bool HasSecondExtraAction() const { return r_ && !IsWarship() && (U8(106) & 16u); }
   MachineSpec AsUnit() const { return r_ && !IsWarship() ? *this : MachineSpec(); }

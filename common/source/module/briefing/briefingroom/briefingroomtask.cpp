@@ -6,10 +6,15 @@
 #include <iterator>
 #include <string>
 
+#include "common/source/module/briefing/briefingroom/briefingdesign.h"
+#include "common/source/module/briefing/briefingroom/briefingdevelop.h"
+#include "common/source/module/briefing/briefingroom/briefingexchange.h"
 #include "common/source/module/briefing/briefingroom/briefingproduct.h"
 #include "common/source/module/briefing/briefingroom/briefingtrainchara.h"
 #include "common/source/module/database/briefingbuffers.h"
+#include "common/source/module/database/campaignlists.h"
 #include "common/source/module/database/messagetext.h"
+#include "common/source/module/database/records.h"
 #include "common/source/module/flow/scene.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/language/fullwidthnumber.h"
@@ -27,7 +32,8 @@ namespace BriefingRoom {
 namespace {
 
 constexpr const char* kPackages[] = {BriefingRoomTask::kTopPackage,
-                                     BriefingRoomTask::kProductPackage};
+                                     BriefingRoomTask::kProductPackage,
+                                     BriefingRoomTask::kRoomPackage};
 // Base of the help texts: the help line shows message id - 300000.
 constexpr int32_t kHelpBase = 300000;
 
@@ -84,6 +90,7 @@ void BriefingRoomTask::Update(const TaskUpdateParam& param) {
       if (LayoutAnime::LayAniPackage* package = GetPackage(name))
         package->SetVisible(false, nullptr);
     ready_ = true;
+    exchangePool_ = BuildExchangePool();
     AddTask(new BriefingBG, kScreenBG, false, -1);
     AddTask(new BriefingTop, kScreenTop, true, -1);
   }
@@ -305,6 +312,10 @@ BriefingTask::BriefingTaskHandler* BriefingTop::OpenMenuEntry(int32_t entry) {
     // Without a character on the roster there is nothing to train.
     screen = CreateTrainingScreen();
     id = kScreenTrainChara;
+  } else if (entry == kEntryDesign || entry == kEntryDesignAll || entry == kEntryDevelop ||
+             entry == kEntryExchange) {
+    screen = CreateOperationScreen(entry);
+    id = static_cast<int16_t>(entry);
   } else {
     screen = CreateProductScreen(entry);
     id = ProductScreenId(entry);
@@ -313,6 +324,30 @@ BriefingTask::BriefingTaskHandler* BriefingTop::OpenMenuEntry(int32_t entry) {
   // Added active: the menu is deactivated (and hidden) until it ends.
   GetManager()->AddTask(screen, id, true, GetId());
   return screen;
+}
+
+BriefingTask::BriefingTaskHandler* BriefingTop::CreateOperationScreen(int32_t entry) {
+  constexpr int32_t kOperationPriority = 200;
+  switch (entry) {
+    case kEntryDesign:
+      for (int32_t a = 0; a < Briefing::BBUnitList::kCount; ++a) {
+        const Military::Machine* first = Briefing::BBUnitList::GetMachine(a);
+        if (first == nullptr) continue;
+        for (int32_t b = a + 1; b < Briefing::BBUnitList::kCount; ++b) {
+          if (FindDesignResult(first, Briefing::BBUnitList::GetMachine(b)))
+            return new BriefingDesign(kOperationPriority, a, b, &designResult_);
+        }
+      }
+      return nullptr;
+    case kEntryDesignAll:
+      return BuildDesignEntries().empty() ? nullptr : new BriefingDesignAll(kOperationPriority);
+    case kEntryDevelop:
+      return CreateDevelopScreen(&developed_);
+    case kEntryExchange:
+      return CreateExchangeScreen(Task()->GetExchangePool(), &exchanged_);
+    default:
+      return nullptr;
+  }
 }
 
 }  // namespace BriefingRoom

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "common/source/module/briefing/briefingroom/briefingunitops.h"
 #include "common/source/module/briefing/briefingtask/briefingtaskmanager.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/keyframe.h"
 
@@ -41,6 +42,10 @@ enum ScreenId : int16_t {
   kScreenProductSFS = 22,
   kScreenProductOParts = 24,
   kScreenProductDialog = 25,
+  kScreenDevelop = 26,
+  kScreenDesign = 27,
+  kScreenDesignAll = 28,
+  kScreenExchange = 29,
   kScreenStatus = 33,
   kScreenDialog = 34,
   kScreenSortTab = 41,
@@ -52,6 +57,8 @@ class BriefingRoomTask final : public BriefingTask::BriefingTaskManager {
   static constexpr const char* kPackageFolder = "data/layout/briefing/";
   static constexpr const char* kTopPackage = "BriefingTop";
   static constexpr const char* kProductPackage = "Product";
+  // The design and exchange screens' layouts.
+  static constexpr const char* kRoomPackage = "briefingroom";
   // Mode of the task the tactical map opens.
   static constexpr int32_t kModeFromMap = 1;
 
@@ -82,6 +89,8 @@ class BriefingRoomTask final : public BriefingTask::BriefingTaskManager {
   void AddDrawPackage(const char* name);
   void RemoveDrawPackage(const char* name);
   const std::vector<std::string>& GetDrawPackages() const { return drawPackages_; }
+  // The units the exchange screen offers, built when the menu opens.
+  const ExchangePool& GetExchangePool() const { return exchangePool_; }
 
  private:
   int32_t mode_ = 0;
@@ -89,6 +98,7 @@ class BriefingRoomTask final : public BriefingTask::BriefingTaskManager {
   bool ready_ = false;
   int32_t messageLine_ = 0;
   std::vector<std::string> drawPackages_;
+  ExchangePool exchangePool_;
 };
 
 // The base of every management-menu screen: its task, the label tables,
@@ -167,12 +177,21 @@ class BriefingTop final : public BriefingRoomTaskHandler {
  public:
   static constexpr const char* kLayoutName = "BriefingTop";
   // Menu entries: unit, warship, carrier-platform and option-part
-  // production, then character training.
+  // production, character training, then unit design, the design list,
+  // unit development and unit exchange (the unit list that opens the last
+  // four for the unit under its cursor is not built yet: the menu opens
+  // them for the roster's first units that have one).
   static constexpr int32_t kEntryTraining = 16;
-  static constexpr int32_t kEntryCount = 5;
-  static constexpr int32_t kEntries[kEntryCount] = {20, 21, 22, 23, kEntryTraining};
+  static constexpr int32_t kEntryDevelop = kScreenDevelop;
+  static constexpr int32_t kEntryDesign = kScreenDesign;
+  static constexpr int32_t kEntryDesignAll = kScreenDesignAll;
+  static constexpr int32_t kEntryExchange = kScreenExchange;
+  static constexpr int32_t kEntryCount = 9;
+  static constexpr int32_t kEntries[kEntryCount] = {
+      20, 21, 22, 23, kEntryTraining, kEntryDesign, kEntryDesignAll, kEntryDevelop, kEntryExchange};
   // Names of the entries (messages) and the menu's help line.
-  static constexpr int32_t kEntryNames[kEntryCount] = {108900, 108901, 108902, 108903, 108904};
+  static constexpr int32_t kEntryNames[kEntryCount] = {108900, 108901, 108902, 108903, 108904,
+                                                       108905, 108906, 108907, 108908};
   static constexpr int32_t kHelp = 301160;
 
   void Start() override;
@@ -183,13 +202,24 @@ class BriefingTop final : public BriefingRoomTaskHandler {
 
   // Moves the menu to the entry and opens it: 20 unit, 21 warship, 22
   // carrier-platform, 23 option-part production (mode 1), 16 the training
-  // of the roster's first character. The screen it opened, null for
-  // another entry or without a character to train.
+  // of the roster's first character, 27 the design of the first roster
+  // pair that designs a unit, 28 the design list, 26 the development of the
+  // first unit with targets, 29 the exchange of the first unit with offers.
+  // The screen it opened, null for another entry or with nothing to open.
   BriefingTask::BriefingTaskHandler* OpenMenuEntry(int32_t entry);
   int32_t GetCursor() const { return cursor_; }
+  // The flag bytes the operation screens write back.
+  uint8_t GetDesignResult() const { return designResult_; }
+  uint8_t GetDeveloped() const { return developed_; }
+  uint8_t GetExchanged() const { return exchanged_; }
 
  private:
+  BriefingTask::BriefingTaskHandler* CreateOperationScreen(int32_t entry);
+
   int32_t cursor_ = 0;
+  uint8_t designResult_ = 0;
+  uint8_t developed_ = 0;
+  uint8_t exchanged_ = 0;
 };
 
 // Registers the management menu with the scene switch.

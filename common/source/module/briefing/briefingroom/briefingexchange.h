@@ -1,0 +1,87 @@
+#pragma once
+// The exchange screen of the management menu (screen 29): the machine's
+// status on the layout "List_MS", its offers (one per series group, at most
+// four, drawn reproducibly from its exchange seed) on the layout
+// "Exchange", both of the package "briefingroom". Left and right choose an
+// offer, decide asks whether to exchange, and a confirmed exchange turns
+// the machine into the offer at level 1. Without machine, package or offer
+// the screen ends at once.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "common/source/module/briefing/briefingroom/briefingroomtask.h"
+#include "common/source/module/briefing/briefingroom/briefingunitops.h"
+
+namespace BriefingTask {
+class BriefingIPOGroupManager;
+}
+
+namespace BriefingRoom {
+
+class BriefingExchange final : public BriefingRoomTaskHandler {
+ public:
+  static constexpr const char* kLayoutName = "Exchange";
+  static constexpr const char* kStatusLayout = "List_MS";
+  static constexpr int32_t kHelp = 301451;
+  static constexpr int32_t kDialogHelp = 301470;
+  static constexpr int32_t kTutorial = 600280;
+
+  enum State : int32_t {
+    kFadingIn = 0,
+    kTutorialOpen = 1,
+    kBrowsing = 5,
+    kInput = 10,
+    kOpeningStatus = 20,
+    kStatusOpen = 21,
+    kDeclined = 110,
+    kExchanging = 900,
+    kCancelling = 990,
+    kClosing = -1,
+  };
+
+  // The opener's flag bytes are cleared; the seat result may be null.
+  BriefingExchange(int32_t priority, int32_t unitIndex, uint8_t* exchanged, uint8_t* seatResult);
+  ~BriefingExchange() override;
+
+  void Start() override;
+  void Update(BriefingTask::BriefingTaskParam* param) override;
+  void Draw() override {}
+  void End() override;
+  void OnSuspend() override { End(); }
+  void OnResume() override;
+  void OnReturnButton(LayoutAnime::LayoutNodeButton* button, uint32_t mask) override;
+
+  int32_t GetState() const { return state_; }
+  int32_t GetCursor() const { return cursor_; }
+  const std::vector<Database::MachineSpec>& GetOffers() const { return offers_; }
+
+ private:
+  LayoutAnime::LayAniPackage* RoomPackage() const;
+  void SetupLayouts();
+  void ShowSource();
+  void OnOfferRow(int row);
+  void SelectOffer();
+  void HandleInput(const BriefingTask::BriefingTaskParam& param);
+  // The comparison of the machine with the selected offer.
+  void SetupCompare();
+  void OpenExchangeDialog();
+  void OnExchangeAnswer(int32_t answer);
+
+  int32_t priority_;
+  int32_t unitIndex_;
+  uint8_t* exchanged_;
+  uint8_t* seatResult_;
+  int32_t state_ = kFadingIn;
+  std::unique_ptr<BriefingTask::BriefingIPOGroupManager> fade_;
+  Military::Machine* machine_ = nullptr;
+  std::vector<Database::MachineSpec> offers_;
+  int32_t cursor_ = 0;
+  bool seated_ = true;
+};
+
+// The screen of the first roster unit that has an offer, null when none.
+BriefingExchange* CreateExchangeScreen(const ExchangePool& pool, uint8_t* exchanged);
+
+}  // namespace BriefingRoom

@@ -1,0 +1,371 @@
+// The design, design list, development and exchange screens over the
+// bundled sample data and the sample layouts, opened from the management
+// menu's entries and driven by the player's buttons.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "common/source/module/briefing/briefingroom/briefingdesign.h"
+#include "common/source/module/briefing/briefingroom/briefingdevelop.h"
+#include "common/source/module/briefing/briefingroom/briefingdialog.h"
+#include "common/source/module/briefing/briefingroom/briefingexchange.h"
+#include "common/source/module/briefing/briefingroom/briefingroomtask.h"
+#include "common/source/module/commonlayout/unitdevelopbase.h"
+#include "common/source/module/database/army.h"
+#include "common/source/module/database/briefingbuffers.h"
+#include "common/source/module/database/briefingconstants.h"
+#include "common/source/module/database/campaignlists.h"
+#include "common/source/module/database/messagetext.h"
+#include "common/source/module/database/records.h"
+#include "common/source/module/database/residentdata.h"
+#include "common/source/module/database/testsupport/gamestatefixture.h"
+#include "common/source/module/flow/gameflags.h"
+#include "common/source/module/flow/scene.h"
+#include "common/source/system/file/zip.h"
+#include "common/source/system/input/inputstate.h"
+#include "common/source/system/language/language.h"
+#include "common/source/system/memory/memory.h"
+#include "common/source/system/script/testsupport/datafolder.h"
+#include "common/source/system/sound/sound.h"
+#include "common/source/system/sound/testsupport/pkdbuilder.h"
+#include "common/source/system/task/basetaskhandler.h"
+#include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "common/source/utility/drawing/layoutanime/textnode.h"
+#include "native/testsupport/sourcedir.h"
+#include "tools/layoutsample/samplelayouts.h"
+
+namespace BriefingRoom {
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+const Database::SpecId kVanguard = Database::ParseSpecId("G1300U00100");
+const Database::SpecId kSentinel = Database::ParseSpecId("G1300U00200");
+const Database::SpecId kTitan = Database::ParseSpecId("G1300U01000");
+const Database::SpecId kLancer = Database::ParseSpecId("G1400U00100");
+const Database::SpecId kLancerHeavy = Database::ParseSpecId("G1400U00200");
+
+// Runs the sample-data command in a fresh folder once and keeps every file it
+// wrote (by its path in that folder); each test writes them into its own
+// data folder, which spares the generator's start per test. Empty when the
+// command failed.
+std::vector<std::pair<std::string, std::string>> GenerateScreenData(const std::string& script) {
+  char pattern[] = "/tmp/briefingdata-XXXXXX";
+  const char* made = ::mkdtemp(pattern);
+  std::vector<std::pair<std::string, std::string>> files;
+  if (made == nullptr) return files;
+  const std::filesystem::path root = made;
+  const std::string command =
+      "cd '" + root.string() + "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
+      native::testing::SourceDir() + "/tools/sampledata'); " + script + "\"";
+  if (std::system(command.c_str()) == 0) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+      if (!entry.is_regular_file()) continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      files.emplace_back(std::filesystem::relative(entry.path(), root).string(),
+                         std::string(std::istreambuf_iterator<char>(in), {}));
+    }
+  }
+  std::filesystem::remove_all(root);
+  return files;
+}
+
+class BriefingOperationsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static const std::vector<std::pair<std::string, std::string>> data = GenerateScreenData(
+        "import languages, masterdata; languages.build('.'); masterdata.build('.')");
+    ASSERT_FALSE(data.empty()) << "the sample data could not be generated";
+    for (const auto& [path, bytes] : data) folder_.Write(path, bytes);
+    folder_.Write(Briefing::kSystemConstantsPath, "MS_ListMax = 8");
+    folder_.Write(LayoutSample::kBriefingTopPackagePath, LayoutSample::BuildBriefingTopPackage());
+    folder_.Write(LayoutSample::kProductPackagePath, LayoutSample::BuildProductPackage());
+    folder_.Write(LayoutSample::kBriefingRoomPackagePath, LayoutSample::BuildBriefingRoomPackage());
+    for (const char* external : {"develop_lv", "cursor_anime", "return_button"})
+      folder_.Write(std::string("data/layout/external/") + external + ".zip",
+                    LayoutSample::BuildExternalPackage(external));
+    folder_.Write("data/sound/se/system.pkd", SoundTest::BuildPkd({{"sa00010.hqa", "HQA-decide"},
+                                                                   {"sa00040.hqa", "HQA-cancel"},
+                                                                   {"sa00070.hqa", "HQA-refuse"},
+                                                                   {"sa00080.hqa", "HQA-move"},
+                                                                   {"sa00130.hqa", "HQA-step"},
+                                                                   {"sa00140.hqa", "HQA-cursor"},
+                                                                   {"sa00180.hqa", "HQA-locked"}}));
+    Sound::LoadSystemBank();
+    Memory::Manager::Initialize();
+    DecompressionPool::Start();
+    Language::SetCurrentLanguage(Language::kJapanese);
+    for (const char* name : {"AbilitySpecList", "MachineSpecList", "CharacterSpecList_ps",
+                             "StageList", "messagestring", "SpecProfileList", "MiscData"})
+      ASSERT_TRUE(Language::LoadTable(name)) << name;
+    ASSERT_TRUE(BriefingConstants());
+    ASSERT_TRUE(Database::loadResidentData());
+    Army::initTable();
+    ASSERT_TRUE(GameState::initPools());
+    GameState::SetEnvironment(&environment_);
+    allocateBriefingBuffers();
+    resetBriefingBuffers();
+    GameFlags::Clear(false);
+    developZip_ = LayoutSample::BuildDevelopPackage();
+    LayoutAnime::GetGlobalManager().AddResidentLayout(
+        reinterpret_cast<const uint8_t*>(developZip_.data()), developZip_.size(),
+        CommonLayout::UnitDevelopBase::kPackageName);
+    Scene::SetSceneResultCode(Scene::kResultBriefingRoom);
+  }
+  void TearDown() override {
+    task_.reset();
+    LayoutAnime::GetGlobalManager().RemoveAllPackages(true);
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
+    resetBriefingBuffers();
+    GameState::SetEnvironment(nullptr);
+    GameState::releasePools();
+    Database::ReleaseResidentData();
+    Briefing::ResetConstants();
+    GameFlags::Clear(false);
+    Language::ReleaseAllTables();
+    DecompressionPool::Stop();
+    Memory::Manager::Finalize();
+    Sound::Finalize();
+    Scene::SetSceneResultCode(Scene::kResultDefault);
+  }
+
+  static Military::Machine* Add(const Database::SpecId& id) {
+    const int32_t slot =
+        Briefing::BBUnitList::CreateAddList(Database::FindMachineSpec(id), -1, false);
+    EXPECT_GE(slot, 0);
+    return Briefing::BBUnitList::GetMachine(slot);
+  }
+  static bool Producible(const Database::SpecId& id) {
+    return Briefing::ProductListUnits::Get().ContainsMachine(id);
+  }
+  void Frame(uint32_t pressed = 0) {
+    Input::MouseState mouse;
+    Input::ClearMouseState(mouse);
+    LayoutAnime::GetGlobalManager().Update(kFrame, mouse);
+    Input::ButtonState buttons{};
+    buttons.triggered = pressed;
+    buttons.repeat = pressed;
+    buttons.held = pressed;
+    TaskUpdateParam param;
+    param.buttons = &buttons;
+    param.mouse = &mouse;
+    param.deltaTime = kFrame;
+    task_->Update(param);
+    task_->Draw();
+  }
+  bool RunUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      Frame();
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+  }
+  BriefingTop* Menu() { return dynamic_cast<BriefingTop*>(task_->GetTask(kScreenTop)); }
+  bool MenuActive() {
+    BriefingTop* top = Menu();
+    return top != nullptr && top->IsActive() && !top->IsStarting();
+  }
+  // Opens the menu (once) and chooses the entry with the cursor keys.
+  void Choose(int32_t entry) {
+    if (task_ == nullptr) {
+      task_ = std::make_unique<BriefingRoomTask>(0, 0);
+      task_->Start();
+    }
+    ASSERT_TRUE(RunUntil([&] { return MenuActive(); }));
+    int row = 0;
+    while (BriefingTop::kEntries[row] != entry) ++row;
+    for (int i = 0; i < BriefingTop::kEntryCount && Menu()->GetCursor() != row; ++i)
+      Frame(Input::kDown);
+    ASSERT_EQ(Menu()->GetCursor(), row);
+    Frame(Input::kConfirm);
+  }
+  // The open dialog's text once it takes keys; "-" when none opens.
+  std::string AwaitDialog() {
+    BriefingDialog* dialog = nullptr;
+    if (!RunUntil([&] {
+          dialog = dynamic_cast<BriefingDialog*>(task_->GetTask(kScreenDialog));
+          return dialog != nullptr && dialog->IsActive() && !dialog->IsStarting();
+        }))
+      return "-";
+    return dialog->GetShownText();
+  }
+  // Answers the open dialog with the key; the text of the dialog that
+  // follows, "-" when none does.
+  std::string Answer(uint32_t key) {
+    const BriefingTask::BriefingTaskHandler* old = task_->GetTask(kScreenDialog);
+    Frame(key);
+    if (!RunUntil([&] { return task_->GetTask(kScreenDialog) != old; })) return "-";
+    return AwaitDialog();
+  }
+  static std::string Text(const char* id) { return Database::GetLayStringById(id); }
+
+  ScriptTest::DataFolder folder_;
+  GameStateTest::FakeEnvironment environment_;
+  std::string developZip_;
+  std::unique_ptr<BriefingRoomTask> task_;
+};
+
+TEST_F(BriefingOperationsTest, DesignRegistersTheDesignedUnitThenOnlyNoticesIt) {
+  Military::Machine* vanguard = Add(kVanguard);
+  Add(kLancer);
+  // Declining leaves every list as it was.
+  Choose(BriefingTop::kEntryDesign);
+  EXPECT_EQ(AwaitDialog(), "");
+  Frame(Input::kCancel);
+  ASSERT_TRUE(RunUntil([&] { return MenuActive(); }));
+  EXPECT_FALSE(Producible(kTitan));
+  EXPECT_FALSE(Briefing::ProfileListUnits::Get().Contains(kTitan));
+  Choose(BriefingTop::kEntryDesign);
+  ASSERT_TRUE(RunUntil([&] { return task_->GetTask(kScreenDesign) != nullptr; }));
+  auto* design = dynamic_cast<BriefingDesign*>(task_->GetTask(kScreenDesign));
+  ASSERT_NE(design, nullptr);
+  EXPECT_EQ(design->GetResult().GetId(), kTitan);
+  const LayoutAnime::LayAniPackage* room = task_->GetPackage(BriefingRoomTask::kRoomPackage);
+  ASSERT_NE(room, nullptr);
+  EXPECT_EQ(AwaitDialog(), "");  // the question; the panel shows the unit
+  EXPECT_EQ(room->GetNodeText(BriefingDesignBase::kLayoutName, "DstName")->GetText(),
+            std::string("Titan"));
+  EXPECT_EQ(room->GetNodeText(BriefingDesignBase::kLayoutName, "S_SrcA_Name")->GetText(),
+            std::string("Vanguard"));
+  EXPECT_EQ(Answer(Input::kConfirm), Text("d00181"));
+  EXPECT_TRUE(Producible(kTitan));
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] { return MenuActive(); }));
+  EXPECT_EQ(task_->GetTask(kScreenDesign), nullptr);
+  EXPECT_EQ(vanguard->getSpecId(), kVanguard);
+
+  // Producible already: only the notice, and the lists stay as they are.
+  const int16_t products = Briefing::ProductListUnits::Get().GetCount();
+  Choose(BriefingTop::kEntryDesign);
+  EXPECT_EQ(AwaitDialog(), Text("d00185"));
+  Frame(Input::kCancel);
+  ASSERT_TRUE(RunUntil([&] { return MenuActive(); }));
+  EXPECT_EQ(Briefing::ProductListUnits::Get().GetCount(), products);
+}
+
+TEST_F(BriefingOperationsTest, DesignListBrowsesWhileAskingAndRegistersEveryEntry) {
+  Add(kVanguard);
+  Add(kSentinel);
+  Add(kLancer);
+  Choose(BriefingTop::kEntryDesignAll);
+  EXPECT_EQ(AwaitDialog(), "");
+  auto* list = dynamic_cast<BriefingDesignAll*>(task_->GetTask(kScreenDesignAll));
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->GetEntries().size(), 2u);
+  ASSERT_TRUE(RunUntil([&] { return list->GetState() == BriefingDesignBase::kWaiting; }));
+  EXPECT_EQ(list->GetCursor(), 1);  // two entries: the second first
+  Frame(Input::kDown);              // from the second forwards: a jump to the first
+  EXPECT_EQ(list->GetCursor(), 0);
+  const LayoutAnime::LayAniPackage* room = task_->GetPackage(BriefingRoomTask::kRoomPackage);
+  EXPECT_EQ(room->GetNodeText(BriefingDesignBase::kLayoutName, "DstName")->GetText(),
+            std::string("Titan"));
+  EXPECT_EQ(Answer(Input::kConfirm), Text("d00181"));
+  EXPECT_TRUE(Producible(kTitan));
+  EXPECT_TRUE(Producible(kLancerHeavy));
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] { return MenuActive(); }));
+  // Nothing left to design: the entry is refused.
+  Choose(BriefingTop::kEntryDesignAll);
+  Frame();
+  EXPECT_TRUE(MenuActive());
+  EXPECT_EQ(task_->GetTask(kScreenDesignAll), nullptr);
+}
+
+TEST_F(BriefingOperationsTest, DevelopmentTurnsTheUnitIntoTheTargetAtLevelOne) {
+  Military::Machine* machine = Add(kVanguard);
+  machine->level = 4;
+  machine->experience = 200;
+  Choose(BriefingTop::kEntryDevelop);
+  BriefingDevelop* screen = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    screen = dynamic_cast<BriefingDevelop*>(task_->GetTask(kScreenDevelop));
+    return screen != nullptr && screen->GetState() == CommonLayout::UnitDevelopBase::kInput;
+  }));
+  // The Titan needs level 5: refused without a question.
+  EXPECT_EQ(task_->GetMessageLine(), 1340);
+  Frame(Input::kRight);
+  ASSERT_EQ(screen->GetCursor(), 1);
+  EXPECT_EQ(task_->GetMessageLine(), 1330);
+  Frame(Input::kConfirm);
+  Frame();
+  EXPECT_EQ(task_->GetTask(kScreenDialog), nullptr);
+  Frame(Input::kLeft);
+  ASSERT_EQ(screen->GetCursor(), 0);
+  Frame(Input::kConfirm);
+  EXPECT_NE(AwaitDialog(), "-");
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] { return MenuActive(); }));
+  EXPECT_EQ(machine->getSpecId(), kSentinel);
+  EXPECT_EQ(machine->level, 1);
+  EXPECT_EQ(machine->experience, 0);
+  EXPECT_TRUE(Producible(kSentinel));
+  EXPECT_EQ(Menu()->GetDeveloped(), 1);
+}
+
+TEST_F(BriefingOperationsTest, ExchangeOffersOnePerSeriesGroupAndTradesTheChosenOne) {
+  Military::Machine* machine = Add(kVanguard);
+  machine->level = 1;
+  Choose(BriefingTop::kEntryExchange);
+  BriefingExchange* screen = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    screen = dynamic_cast<BriefingExchange*>(task_->GetTask(kScreenExchange));
+    return screen != nullptr && screen->GetState() == BriefingExchange::kInput;
+  }));
+  // Worth 0: each group's lowest pool group.
+  ASSERT_EQ(screen->GetOffers().size(), 2u);
+  EXPECT_EQ(screen->GetOffers()[0].GetId(), kSentinel);
+  EXPECT_EQ(screen->GetOffers()[1].GetId(), kLancer);
+  Frame(Input::kRight);
+  EXPECT_EQ(screen->GetCursor(), 1);
+  const LayoutAnime::LayAniPackage* room = task_->GetPackage(BriefingRoomTask::kRoomPackage);
+  EXPECT_EQ(room->GetNodeText(BriefingExchange::kLayoutName, "PicupName")->GetText(),
+            std::string("Lancer"));
+  // Declining returns to the offers with nothing changed.
+  Frame(Input::kConfirm);
+  EXPECT_EQ(AwaitDialog(), "");
+  EXPECT_EQ(room->GetNodeText(BriefingExchange::kLayoutName, "DstName")->GetText(),
+            std::string("Lancer"));
+  EXPECT_EQ(room->GetNodeText(BriefingExchange::kLayoutName, "SrcName")->GetText(),
+            std::string("Vanguard"));
+  Frame(Input::kCancel);
+  ASSERT_TRUE(RunUntil([&] { return screen->GetState() == BriefingExchange::kInput; }));
+  EXPECT_EQ(machine->getSpecId(), kVanguard);
+  Frame(Input::kConfirm);
+  EXPECT_EQ(AwaitDialog(), "");
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] { return MenuActive(); }));
+  EXPECT_EQ(machine->getSpecId(), kLancer);
+  EXPECT_EQ(machine->level, 1);
+  EXPECT_TRUE(Briefing::ProfileListUnits::Get().Contains(kLancer));
+  EXPECT_FALSE(Producible(kLancer));
+  EXPECT_EQ(Menu()->GetExchanged(), 1);
+}
+
+TEST_F(BriefingOperationsTest, WithoutUnitsTheOperationEntriesAreRefused) {
+  for (int32_t entry : {BriefingTop::kEntryDesign, BriefingTop::kEntryDesignAll,
+                        BriefingTop::kEntryDevelop, BriefingTop::kEntryExchange}) {
+    SCOPED_TRACE(entry);
+    Choose(entry);
+    Frame();
+    EXPECT_TRUE(MenuActive());
+    EXPECT_EQ(task_->GetTask(static_cast<int16_t>(entry)), nullptr);
+  }
+}
+
+}  // namespace
+}  // namespace BriefingRoom
