@@ -198,7 +198,8 @@ TEST(ScenePlayerTest, ALoadedSceneStandsUntilStartedThenPlaysToItsEndAndStays) {
   EXPECT_EQ(player.GetCurrentFrame(), 0);
   EXPECT_FALSE(player.IsNearEnd());
   player.Start();
-  // End frame 20: near the end from frame 6 on (20 - 15 < 6).
+  // End frame 20: near the end once the clock stands on frame 6 (20 - 15 <
+  // 6), that is after the update that ran at frame 5.
   struct Step {
     int frame;
     bool nearEnd;
