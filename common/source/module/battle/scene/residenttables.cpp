@@ -1,5 +1,8 @@
 #include "common/source/module/battle/scene/residenttables.h"
 
+#include <cstdint>
+
+#include "common/source/module/battle/scene/sceneloader.h"
 #include "common/source/system/file/file.h"
 
 namespace Scene {
@@ -17,12 +20,17 @@ ResidentTables& Tables() {
   return tables;
 }
 
-template <typename Table>
-std::unique_ptr<Table> Load(const char* path) {
+// The loader parses the bytes the file layer read; the sizes of the three
+// tables are far below the loader's int limit, and a larger file is no
+// table.
+template <typename Table, typename Parse>
+std::unique_ptr<Table> Load(const char* path, Parse parse) {
   uint32_t size = 0;
   uint8_t* bytes = File::LoadWholeFileSync(path, &size);
   if (bytes == nullptr) return nullptr;
-  std::unique_ptr<Table> table = Table::Parse(bytes, size);
+  SceneLoader loader;
+  std::unique_ptr<Table> table =
+      size <= INT32_MAX ? (loader.*parse)(bytes, static_cast<int>(size)) : nullptr;
   File::FreeBuffer(bytes);
   return table;
 }
@@ -32,9 +40,9 @@ std::unique_ptr<Table> Load(const char* path) {
 void LoadResidentTables() {
   ResidentTables& tables = Tables();
   if (tables.loaded) return;
-  tables.bomb = Load<SceneBombData>(kBombTablePath);
-  tables.filter = Load<SceneFilterData>(kFilterTablePath);
-  tables.cockpitBg = Load<SceneCockpitBgData>(kCockpitBgTablePath);
+  tables.bomb = Load<SceneBombData>(kBombTablePath, &SceneLoader::LoadBombData);
+  tables.filter = Load<SceneFilterData>(kFilterTablePath, &SceneLoader::LoadFilterData);
+  tables.cockpitBg = Load<SceneCockpitBgData>(kCockpitBgTablePath, &SceneLoader::LoadCockpitBgData);
   tables.loaded = true;
 }
 

@@ -1,6 +1,8 @@
 // The sample battle scenes, written by the Python tool with its own small
 // encoder, read by the scene reader: the tree, the kinds and the timelines
 // are those the tool meant, and the model they name is in the sample data.
+// The tool writes into a data folder the file layer serves, so the scenes
+// also load as the game loads them.
 
 #include <gtest/gtest.h>
 
@@ -16,9 +18,11 @@
 #include "common/source/module/battle/scene/scenefile.h"
 #include "common/source/module/battle/scene/scenemanager.h"
 #include "common/source/module/battle/scene/scenepath.h"
+#include "common/source/module/battle/scene/sceneplayer.h"
 #include "common/source/module/battle/scene/timeline.h"
+#include "common/source/system/script/testsupport/datafolder.h"
+#include "common/source/system/thread/thread.h"
 #include "native/testsupport/sourcedir.h"
-#include "native/testsupport/tempfolder.h"
 
 namespace Scene {
 namespace {
@@ -27,8 +31,8 @@ class BattleSceneSampleDataTest : public testing::Test {
  protected:
   // The tool runs once for the suite; the tests only read its files.
   static void SetUpTestSuite() {
-    folder_ = new native::testsupport::TempFolder();
-    const std::string command = "cd '" + folder_->Path() +
+    folder_ = new ScriptTest::DataFolder();
+    const std::string command = "cd '" + folder_->Root() +
                                 "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
                                 native::testing::SourceDir() +
                                 "/tools/sampledata'); import models, battlescenes; "
@@ -40,10 +44,10 @@ class BattleSceneSampleDataTest : public testing::Test {
     folder_ = nullptr;
   }
   bool Exists(const std::string& path) const {
-    return std::filesystem::is_regular_file(*folder_ / path);
+    return std::filesystem::is_regular_file(folder_->Absolute(path));
   }
   std::string Read(const std::string& path) const {
-    std::ifstream in(*folder_ / path, std::ios::binary);
+    std::ifstream in(folder_->Absolute(path), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
   std::unique_ptr<SceneFile> Load(const std::string& path) const {
@@ -58,10 +62,10 @@ class BattleSceneSampleDataTest : public testing::Test {
     return file;
   }
 
-  static native::testsupport::TempFolder* folder_;
+  static ScriptTest::DataFolder* folder_;
 };
 
-native::testsupport::TempFolder* BattleSceneSampleDataTest::folder_ = nullptr;
+ScriptTest::DataFolder* BattleSceneSampleDataTest::folder_ = nullptr;
 
 std::vector<std::string> ChildClasses(const SceneNode& node) {
   std::vector<std::string> classes;
@@ -154,6 +158,31 @@ TEST_F(BattleSceneSampleDataTest, TheSampleScenesPlayThroughTheSceneManager) {
   background->Start();
   for (int i = 0; i < 100; ++i) background->Advance(1.0f);
   EXPECT_FALSE(background->IsFinished());
+}
+
+TEST_F(BattleSceneSampleDataTest, TheSampleActionSceneLoadsOnALoaderThreadAndPlaysToItsEnd) {
+  const std::string path = *ActionScenePath("ms", "t_sample", "G1300U00100", "");
+  SceneRecord record;
+  record.terrainFlags = 1;
+  ScenePlayer player(record);
+  bool loaded = false;
+  Platform::ThreadDesc desc;
+  desc.name = "btl_scene_loader";
+  desc.stackSize = 1024 * 1024;
+  dav::Thread* thread =
+      Platform::Thread::Create(desc, [&] { loaded = player.SyncLoad(path.c_str()); });
+  ASSERT_TRUE(Platform::Thread::Join(thread));
+  Platform::Thread::Destroy(thread);
+  ASSERT_TRUE(loaded);
+  EXPECT_TRUE(player.IsLoaded());
+  const int end = player.GetEndFrame();
+  ASSERT_GT(end, 0);
+  player.Start();
+  for (int frame = 0; frame <= end + 1 && !player.IsFinished(); ++frame) {
+    player.Update(1.0f / 30);
+  }
+  EXPECT_TRUE(player.IsFinished());
+  EXPECT_EQ(player.GetCurrentFrame(), end);
 }
 
 }  // namespace

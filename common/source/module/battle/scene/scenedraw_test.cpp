@@ -7,8 +7,10 @@
 #include "common/source/module/battle/scene/proto/SceneManager.pb.h"
 #include "common/source/module/battle/scene/scenemanager.h"
 #include "common/source/module/battle/scene/scenenode.h"
+#include "common/source/module/battle/scene/sceneplayer.h"
 #include "common/source/module/battle/scene/sceneresource.h"
 #include "common/source/module/battle/scene/testsupport/scenebuilder.h"
+#include "common/source/system/script/testsupport/datafolder.h"
 #include "engine/layer/defaultlayers.h"
 #include "engine/layer/layer.h"
 #include "engine/platform/window.h"
@@ -175,6 +177,31 @@ TEST_F(SceneDrawTest, UnitNodesRiseByTheUnitHeightAlongTheWorldVertical) {
   dav::RenderObject* strayDrawn = Drawn(*played->manager, "stray");
   strayDrawn->RefreshWorldTransform();
   EXPECT_NEAR(strayDrawn->worldPosition.y, 0.0f, 1e-5f);
+}
+
+TEST_F(SceneDrawTest, APlayerDrawsOnlyAfterItsFirstUpdateSinceItsLoad) {
+  ScriptTest::DataFolder folder;
+  SceneEditorPb::SceneManager scene;
+  AddNode(MakeRoot(scene, 30), 3, "node");
+  folder.Write("data/battle/scene/draw.asp", scene.SerializeAsString());
+  SceneRecord record;
+  record.terrainFlags = 1;
+  ScenePlayer player(record);
+  for (int load = 0; load < 2; ++load) {
+    ASSERT_TRUE(player.SyncLoad("data/battle/scene/draw.asp"));
+    std::vector<SceneManager*> managers;
+    player.CollectManagers(managers);
+    ASSERT_EQ(managers.size(), 1u);
+    player.Draw();
+    EXPECT_EQ(Drawn(*managers[0], "node"), nullptr) << load;
+    // Not started: the update advances by nothing, but the scene draws.
+    player.Update(1.0f / 30);
+    player.Draw();
+    EXPECT_EQ(player.GetCurrentFrame(), 0);
+    dav::RenderObject* drawn = Drawn(*managers[0], "node");
+    ASSERT_NE(drawn, nullptr) << load;
+    EXPECT_EQ(drawn->GetParentBase(), Drawn(*managers[0], ""));
+  }
 }
 
 }  // namespace

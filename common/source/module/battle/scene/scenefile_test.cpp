@@ -12,7 +12,6 @@ namespace Scene {
 namespace {
 
 using SceneEditorPb::BaseNode;
-using SceneEditorPb::SceneManager;
 
 std::unique_ptr<SceneFile> ParseBytes(const std::string& bytes) {
   return SceneFile::Parse(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
@@ -72,7 +71,7 @@ TEST(SceneFileTest, DamagedFilesAreRefused) {
 
 // A root with `depth` generations of children below it.
 std::string Nested(int depth) {
-  SceneManager manager;
+  SceneEditorPb::SceneManager manager;
   BaseNode* node = manager.mutable_root();
   node->set_type(SceneEditorPb::NODE_TYPE_ROOT_NODE);
   for (int i = 0; i < depth; ++i) node = node->add_children();
@@ -120,7 +119,7 @@ std::vector<std::string> Names(const SceneNode& node) {
 }
 
 TEST(SceneFileTest, TheTreeHoldsTheBuiltKindsAndSubScenesBuildFewer) {
-  SceneManager manager;
+  SceneEditorPb::SceneManager manager;
   BaseNode* root = manager.mutable_root();
   root->set_type(SceneEditorPb::NODE_TYPE_ROOT_NODE);
   AddChild(AddChild(root, 6, "effect"), 17, "rect");

@@ -106,7 +106,7 @@ class SceneManager {
   SceneNodeContainer* FindNodeByName(const std::string& name);
   SceneNodeContainer* FindNode(const std::function<bool(SceneNodeContainer*)>& predicate);
   // Back to the default render settings of both 3-D default layers.
-  void ResetLayerSettings();
+  static void ResetLayerSettings();
 
   const SceneNodeList& GetTriages() const { return triages; }
   const SceneNodeList& GetExternals() const { return externals; }
