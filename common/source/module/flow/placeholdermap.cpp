@@ -21,6 +21,10 @@ constexpr int kStageWord = 1;
 
 }  // namespace
 
+PlaceholderMap* PlaceholderMap::GetRunning() {
+  return dynamic_cast<PlaceholderMap*>(GetRunningMap());
+}
+
 void PlaceholderMap::Start() {
   // A movie row of the log replays its movie (kind, number).
   backlog_ = new TMap::Backlog([this](int32_t kind, int32_t number) { PlayMovie(number, kind); });

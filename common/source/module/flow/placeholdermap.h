@@ -31,6 +31,11 @@ class PlaceholderMap final : public BaseTaskHandler, public RunningMap {
  public:
   static constexpr const char* kTaskName = "PlaceholderMap";
 
+  // The placeholder installed as the running map, or null (no map runs,
+  // or the running map is another kind): how the map's tasks reach the
+  // log.
+  static PlaceholderMap* GetRunning();
+
   void Start() override;
   void Update(const TaskUpdateParam& param) override;
   void Draw() override { DrawChildren(); }

@@ -5,6 +5,8 @@
 // and, when it starts from a loaded save, reads it back from there; the
 // log's stored form bounds its entry count by what the stream still holds.
 
+#include <cstdint>
+
 #include "common/source/module/commonlayout/backlogtask.h"
 
 namespace SaveLoad {
@@ -21,6 +23,8 @@ class Backlog final : public CommonLayout::BacklogTask {
   explicit Backlog(CommonLayout::Backlog::MovieCallback movie = nullptr,
                    CommonLayout::Backlog::SecondCallback second = nullptr);
 
+  // The bytes WriteState writes: a 12-byte head and 32 bytes per entry.
+  int32_t GetSaveSize() const;
   // The log's stored form at the stream's cursor.
   bool WriteState(SaveLoad::SaveStream& stream) const;
   // Replaces the entries by the stored ones; false, keeping the entries,

@@ -9,6 +9,7 @@
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/language/testsupport/tablebuilder.h"
+#include "common/source/system/save/savestream.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/system/task/testsupport/hosttask.h"
@@ -103,6 +104,43 @@ TEST_F(MapBacklogTest, EachLoggingCallStoresItsKindOfEntry) {
   // follows the records logged before it.
   EXPECT_EQ(log.GetLog().GetSceneMarks(),
             (std::vector<int32_t>{0, static_cast<int32_t>(log.GetLog().GetRecords().size())}));
+}
+
+// The save size is what the stored form takes, and a log read back from
+// those bytes holds the same entries.
+TEST_F(MapBacklogTest, TheSaveSizeIsTheStoredFormsLengthAndTheFormReadsBack) {
+  const Database::SpecId speaker = Database::MakeSpecId("G1300C00100");
+  for (const int count : {0, 1, 10}) {
+    SCOPED_TRACE(count);
+    TMap::Backlog log;
+    for (int i = 0; i < count; ++i) {
+      if (i % 3 == 0) log.AddTalk(&speaker, static_cast<uint8_t>(i), 0, kLine);
+      if (i % 3 == 1) log.AddMovie(i, 8);
+      if (i % 3 == 2) log.AddOwnCharacterTalk(static_cast<uint16_t>(i), 0, 2, kLine);
+    }
+    log.AddSceneMark();  // a mark stores nothing
+    ASSERT_EQ(log.GetLog().GetEntries().size(), static_cast<size_t>(count));
+    EXPECT_EQ(log.GetSaveSize(), 12 + 32 * count);
+
+    std::vector<uint8_t> image(static_cast<size_t>(log.GetSaveSize()) + 8, 0xEE);
+    SaveLoad::SaveStream out;
+    out.Begin(image.data(), SaveLoad::kSaveTypeMap);
+    out.SetReadableLength(image.size());
+    out.SetReading(false);
+    ASSERT_TRUE(log.WriteState(out));
+    EXPECT_EQ(out.GetUsed(), static_cast<size_t>(log.GetSaveSize()));
+    EXPECT_EQ(image.back(), 0xEE) << "nothing written past the size";
+
+    TMap::Backlog back;
+    SaveLoad::SaveStream in;
+    in.Begin(image.data(), SaveLoad::kSaveTypeMap);
+    in.SetReadableLength(static_cast<size_t>(log.GetSaveSize()));
+    in.SetReading(true);
+    ASSERT_TRUE(back.LoadState(in));
+    EXPECT_EQ(in.GetUsed(), static_cast<size_t>(log.GetSaveSize()));
+    EXPECT_EQ(back.GetLog().GetEntries(), log.GetLog().GetEntries());
+    EXPECT_EQ(back.GetSaveSize(), log.GetSaveSize());
+  }
 }
 
 TEST_F(MapBacklogTest, TheTaskShowsItsLogOverTheFramesInputAndStopsItsVoiceWhenItEnds) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "common/source/module/flow/placeholdermap.h"
 #include "common/source/module/tmap/core/task/layouttask.h"
 #include "common/source/module/tmap/core/utility/maptext.h"
 #include "common/source/module/tmap/eventscriptrunner.h"
@@ -34,8 +35,6 @@ constexpr float kCountSeconds = 0.5f;
 constexpr float kCountInRate = 220.0f;
 constexpr float kCountInLongest = 1.0f;
 
-// The backlog, which hides the panel while it runs.
-constexpr uint16_t kBacklogType = 141;
 // The windows and scenes that take the screen from the panel.
 constexpr uint16_t kCoveringTypes[] = {18, 5,  4,  134, 15,  142, 27,  33,  144, 84,
                                        89, 91, 92, 105, 104, 107, 138, 145, 139};
@@ -146,8 +145,10 @@ bool Score::IsHidden() const {
   const auto* runner =
       dynamic_cast<const EventScriptRunner*>(root->FindTask(TaskType::kEventScriptExecuter));
   if (runner != nullptr && runner->IsLongEvent()) return true;
-  const Task* backlog = root->FindTask(kBacklogType);
-  if (backlog != nullptr && backlog->GetState() == kRunning) return true;
+  // The map's message log covers the panel while it shows.
+  if (const GameFlow::PlaceholderMap* map = GameFlow::PlaceholderMap::GetRunning();
+      map != nullptr && map->IsLogShowing())
+    return true;
   return std::any_of(std::begin(kCoveringTypes), std::end(kCoveringTypes),
                      [root](uint16_t type) { return root->FindTask(type) != nullptr; });
 }

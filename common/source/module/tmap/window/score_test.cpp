@@ -5,12 +5,17 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
+#include "common/source/module/commonlayout/backlog.h"
+#include "common/source/module/flow/placeholdermap.h"
+#include "common/source/module/tmap/backlog/mapbacklog.h"
 #include "common/source/module/tmap/core/resource/layoutpackagesource.h"
 #include "common/source/module/tmap/core/utility/maptext.h"
 #include "common/source/module/tmap/eventscriptrunner.h"
+#include "common/source/system/input/inputstate.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
@@ -40,7 +45,7 @@ class ScoreSource : public Task, public LayoutPackageSource {
   std::string zip_;
 };
 
-// A task of a given type that stands for a window or the dialogue log.
+// A task of a given type that stands for a window.
 class Stand : public Task {
  public:
   explicit Stand(uint16_t type) : Task(type, false) {}
@@ -59,6 +64,8 @@ class ScoreTest : public ::testing::Test {
  protected:
   void SetUp() override { SetRoot(&registry_); }
   void TearDown() override {
+    if (map_ != nullptr) map_->End();
+    map_.reset();
     registry_.DestroyTasks();
     SetRoot(nullptr);
     LayoutAnime::GetGlobalManager().ResetTextureCache();
@@ -74,6 +81,9 @@ class ScoreTest : public ::testing::Test {
   void Frame() {
     LayoutAnime::GetGlobalManager().UpdateNoInput(kFrame);
     registry_.MergeNewTasks();
+    // The placeholder (the map's log) steps before the map's tasks, as
+    // under the map's root.
+    if (map_ != nullptr) map_->Update(TaskUpdateParam{&buttons_, &mouse_, kFrame});
     registry_.RunPass(TaskParam{&buttons_, &mouse_, kFrame, 0});
     registry_.DrawTasks(0);
   }
@@ -103,6 +113,7 @@ class ScoreTest : public ::testing::Test {
   Input::ButtonState buttons_{};
   Input::MouseState mouse_{};
   Score* score_ = nullptr;
+  std::unique_ptr<GameFlow::PlaceholderMap> map_;
 };
 
 // Each gain shows its steps (the critical bonus and the overkill only when
@@ -206,19 +217,41 @@ TEST_F(ScoreTest, ThePanelGivesWayToWhatTakesTheScreenButNotDuringAGain) {
   ASSERT_NO_FATAL_FAILURE(StartPanel(true));
   const auto settled = [&](float y) { return RunUntil([&] { return score_->GetSlideY() == y; }); };
   ASSERT_TRUE(settled(0.0f));
+  // Each case covers the screen and gives what uncovers it.
+  const auto task = [this](Task* cover) -> std::function<void()> {
+    registry_.AddTask(cover, Task::kPriorityLast);
+    return [cover] { cover->End(); };
+  };
   const struct {
     const char* name;
-    std::function<Task*()> make;
+    std::function<std::function<void()>()> cover;
   } cases[] = {
-      {"message box", [] { return new Stand(18); }},
-      {"battle", [] { return new Stand(5); }},
-      {"dialogue log", [] { return new Stand(141); }},
-      {"long script event", [] { return new Runner(0.6f); }},
+      {"message box", [&] { return task(new Stand(18)); }},
+      {"battle", [&] { return task(new Stand(5)); }},
+      {"dialogue log",
+       [this]() -> std::function<void()> {
+         // The map's log, opened over the map as its windows open it.
+         map_ = std::make_unique<GameFlow::PlaceholderMap>();
+         map_->Start();
+         const std::string zip = LayoutSample::BuildBacklogPackage();
+         LayoutAnime::GetGlobalManager().AddLayout(reinterpret_cast<const uint8_t*>(zip.data()),
+                                                   zip.size(), CommonLayout::Backlog::kPackageName);
+         EXPECT_TRUE(RunUntil([&] {
+           return map_->GetBacklog()->GetLog().GetState() == CommonLayout::Backlog::kClosed;
+         }));
+         EXPECT_TRUE(map_->OpenLog());
+         return [this] {
+           buttons_.triggered = Input::kCancel;
+           Frame();
+           Input::ClearButtonState(buttons_);
+           EXPECT_TRUE(RunUntil([&] { return !map_->IsLogShowing(); }));
+         };
+       }},
+      {"long script event", [&] { return task(new Runner(0.6f)); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Task* cover = c.make();
-    registry_.AddTask(cover, Task::kPriorityLast);
+    const std::function<void()> uncover = c.cover();
     int frames = 0;
     ASSERT_TRUE(RunUntil([&] { return score_->GetSlideY() == Score::kHiddenY; }, &frames));
     // 125 at 625 a second: a fifth of a second.
@@ -227,7 +260,7 @@ TEST_F(ScoreTest, ThePanelGivesWayToWhatTakesTheScreenButNotDuringAGain) {
     ASSERT_TRUE(settled(0.0f)) << "a gain shows";
     ASSERT_TRUE(RunUntil([&] { return !score_->IsBusy(); }));
     ASSERT_TRUE(settled(Score::kHiddenY));
-    cover->End();
+    uncover();
     ASSERT_TRUE(settled(0.0f));
   }
   // A script event shorter than half a second leaves it.

@@ -31,6 +31,7 @@
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/core/root/stagescriptrunner.h"
+#include "common/source/module/tmap/core/root/talkwindow.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/mapsearch.h"
 #include "common/source/module/tmap/core/stage/stage.h"
@@ -486,8 +487,21 @@ class MapStartUpWithUnitsTest : public MapStartUpTest {
 // the same maps: the first variant's units go, the turn starts again and
 // the second variant's own script, conditions and texts take over.
 TEST_F(MapStartUpWithUnitsTest, TheSecondVariantGoesOnWithItsOwnScriptOnTheSameMaps) {
+  // The first variant's ScoutLines hook shows two scout lines as a stage
+  // script does: the enemy warship's ordinary line, then the enemy
+  // master's alternative.
   data_->Folder().Write("data/tmap/stage/001_011/script.luac",
-                        "function Startup() end\nfunction LoadScriptTable() end\n");
+                        "function Startup() end\nfunction LoadScriptTable() end\n"
+                        "local function Scout(name, alternative)\n"
+                        "  while not System.IsReadyMessageWindow() do coroutine.yield() end\n"
+                        "  System.ShowScoutMessage(System.GetUnit(name), alternative)\n"
+                        "  while not System.IsShowNextMessage() do coroutine.yield() end\n"
+                        "end\n"
+                        "function ScoutLines()\n"
+                        "  Scout('EnemyWS', false)\n"
+                        "  Scout('EnemyMaster', true)\n"
+                        "  System.CloseMessageWindow()\n"
+                        "end\n");
   data_->Folder().Write("data/tmap/stage/001_012/script.luac",
                         "second = true\nfunction Startup() coroutine.yield() end\n");
   native::testing::LogCapture logged;
@@ -498,6 +512,52 @@ TEST_F(MapStartUpWithUnitsTest, TheSecondVariantGoesOnWithItsOwnScriptOnTheSameM
   StageScriptRunner* first = Runner();
   ASSERT_NE(first, nullptr);
   ASSERT_TRUE(RunUntil([&] { return first->GetFinishedHookCount() == 1; }));
+
+  // The scout lines through the runner: each page shows the pilot's line of
+  // the scout table with its face and expression, waits for the player and
+  // is logged from the scout table (a warship's pilot speaks its variant
+  // 1, the alternative is variant 2; the table's expressions for the
+  // variants 2, 1 and 0 are 3, 2 and 1).
+  const TMap::Backlog* log = root_->GetPlaceholderMap()->GetBacklog();
+  ASSERT_NE(log, nullptr);
+  const size_t logged0 = log->GetLog().GetEntries().size();
+  ASSERT_TRUE(first->StartHook("ScoutLines"));
+  struct Page {
+    const char* pilot;
+    const char* text;
+    int32_t expression;
+    int32_t messageId;  // the pilot's entry x 10 + the variant
+  };
+  const Page pages[] = {{"G1400C00200", "G1400C00200 joins us (1)", 2, 51},
+                        {"G1400C00100", "G1400C00100 joins us (2)", 3, 42}};
+  for (size_t i = 0; i < std::size(pages); ++i) {
+    const Page& page = pages[i];
+    SCOPED_TRACE(page.pilot);
+    const TalkWindow* talk = nullptr;
+    ASSERT_TRUE(RunUntil([&] {
+      talk = dynamic_cast<const TalkWindow*>(root_->FindTask(TalkWindow::kTypeId));
+      return talk != nullptr && talk->GetWindowState() == TalkWindow::kPageShown &&
+             log->GetLog().GetEntries().size() == logged0 + i + 1;
+    })) << (talk != nullptr ? talk->GetWindowState() : -1);
+    const TalkWindow::Speaker& speaker = talk->GetSpeaker(talk->GetFrontSlot());
+    EXPECT_EQ(speaker.text, page.text);
+    EXPECT_EQ(speaker.faceSet, page.pilot);
+    EXPECT_EQ(speaker.expression, page.expression);
+    const CommonLayout::Backlog::Entry& entry = log->GetLog().GetEntries().back();
+    EXPECT_EQ(entry.kind, CommonLayout::Backlog::kTalk) << "not one of the player's characters";
+    EXPECT_EQ(entry.speaker, Database::ParseSpecId(page.pilot));
+    EXPECT_EQ(entry.colour, 0);
+    EXPECT_EQ(entry.table, 2) << "the scout table";
+    EXPECT_EQ(entry.messageId, page.messageId);
+    EXPECT_TRUE(first->IsHookRunning()) << "the script waits for the player";
+    buttons_.triggered = Input::kConfirm;
+    Frame();
+    Input::ClearButtonState(buttons_);
+  }
+  ASSERT_TRUE(RunUntil([&] { return first->GetFinishedHookCount() == 2; })) << logged.Text();
+  EXPECT_EQ(logged.Text().find("## lua_error"), std::string::npos) << logged.Text();
+  EXPECT_EQ(logged.Text().find("[TMapScoutCharacterMessage]"), std::string::npos) << logged.Text();
+
   auto* banner = dynamic_cast<AnnounceWindow*>(root_->FindTask(AnnounceWindow::kTypeId));
   ASSERT_NE(banner, nullptr);
   banner->Announce(1, 100);

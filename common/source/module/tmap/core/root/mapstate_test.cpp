@@ -547,6 +547,7 @@ TEST_F(MapStateTest, AMainSaveTakenOnTheMapPutsTheNextMapBackOnItsTurn) {
   logOut.Create(SaveLoad::kSaveTypeMap);
   ASSERT_TRUE(log->WriteState(logOut));
   const std::vector<uint8_t> logOnly(logOut.GetBuffer(), logOut.GetBuffer() + logOut.GetUsed());
+  ASSERT_EQ(logOnly.size(), static_cast<size_t>(log->GetSaveSize()));
   EndRoot(&saved_);
   ASSERT_FALSE(GameFlow::IsMapRunning());
 
@@ -584,6 +585,14 @@ TEST_F(MapStateTest, AMainSaveTakenOnTheMapPutsTheNextMapBackOnItsTurn) {
       EXPECT_EQ(back->GetUnits().size(), units);
       EXPECT_EQ(restored_->GetPlaceholderMap()->GetBacklog()->GetLog().GetEntries(), entries)
           << "the dialogue log comes back with the map";
+      {
+        // Byte for byte: the restored log stores what the saved one did.
+        SaveLoad::SaveStream again;
+        again.Create(SaveLoad::kSaveTypeMap);
+        ASSERT_TRUE(restored_->GetPlaceholderMap()->GetBacklog()->WriteState(again));
+        EXPECT_EQ(std::vector<uint8_t>(again.GetBuffer(), again.GetBuffer() + again.GetUsed()),
+                  logOnly);
+      }
       EXPECT_EQ(restored_->GetExitKind(), RootTask::kExitNone);
       EXPECT_EQ(restored_->GetEndState(), BaseTaskHandler::kRunning);
       for (const char* refusal : {"cannot be restored", "[TMapStage]", "[TMapUnit]", "[TMapMap]"})

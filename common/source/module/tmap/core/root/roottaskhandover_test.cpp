@@ -11,16 +11,19 @@
 
 #include "common/source/module/battle/battleloader.h"
 #include "common/source/module/briefing/briefingroom/briefingroomtask.h"
+#include "common/source/module/commonlayout/backlog.h"
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/combatresolver.h"
 #include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/pendingsaveload.h"
+#include "common/source/module/flow/placeholdermap.h"
 #include "common/source/module/flow/roottask.h"
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/stagecomment/stagecommentskip.h"
 #include "common/source/module/telemetry/kpiservice.h"
 #include "common/source/module/telemetry/systemparameter.h"
+#include "common/source/module/tmap/backlog/mapbacklog.h"
 #include "common/source/module/tmap/battle/battlecontrol.h"
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/module/tmap/core/resource/resourcereloadmanager.h"
@@ -41,6 +44,7 @@
 #include "common/source/system/telemetry/kpisettings.h"
 #include "common/source/system/telemetry/offlinedatabank.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "tools/layoutsample/samplelayouts.h"
 
 namespace TMap {
 namespace {
@@ -80,7 +84,7 @@ class FakeScriptRunner final : public EventScriptRunner {
   int skipPasses_;
 };
 
-// A task of a given id that does nothing (the backlog, a full-screen one).
+// A task of a given id that does nothing (a full-screen one).
 class IdleMapTask final : public Task {
  public:
   explicit IdleMapTask(uint16_t id) : Task(id, false) {}
@@ -253,7 +257,7 @@ TEST_F(MapHandOverTest, ASkipStartsFromTheStageTalkOrTheDialogAndRunsFastPassesI
     int32_t request;
     bool accepted;
     bool covered;
-    int backlog;  // 0 none, 1 running, 2 suspended
+    int log;  // the map's message log: 0 closed, 1 open, 2 opened and closed again
     bool starts;
     bool inAdvance;
   } cases[] = {
@@ -261,24 +265,40 @@ TEST_F(MapHandOverTest, ASkipStartsFromTheStageTalkOrTheDialogAndRunsFastPassesI
       {"talk chose in advance", StageComment::kSkipInAdvance, false, true, 0, true, true},
       {"dialog accepted", StageComment::kSkipNone, true, true, 0, true, true},
       {"not covered", StageComment::kSkipRequested, true, false, 0, false, true},
-      {"backlog open", StageComment::kSkipInAdvance, false, true, 1, false, true},
-      {"backlog suspended", StageComment::kSkipRequested, false, true, 2, true, false},
+      {"log open", StageComment::kSkipInAdvance, false, true, 1, false, true},
+      {"log closed again", StageComment::kSkipRequested, false, true, 2, true, false},
+  };
+  GameFlow::PlaceholderMap* map = map_->GetPlaceholderMap();
+  ASSERT_NE(map, nullptr);
+  // The log's layout, which the game reads from its common package.
+  const std::string package = LayoutSample::BuildBacklogPackage();
+  LayoutAnime::GetGlobalManager().AddLayout(reinterpret_cast<const uint8_t*>(package.data()),
+                                            package.size(), CommonLayout::Backlog::kPackageName);
+  const auto closeLog = [&] {
+    Frame(Input::kCancel);
+    return FramesUntil([&] { return !map->IsLogShowing(); });
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    FakeScriptRunner* runner = AddRunner(3, c.covered);
-    Task* backlog = nullptr;
-    if (c.backlog != 0) {
-      backlog = new IdleMapTask(TaskType::kBacklog);
-      map_->AddTask(backlog, -10);
-      Frame(0);
-      if (c.backlog == 2) backlog->Suspend();
-      runner->seen.clear();
+    if (c.log != 0) {
+      // The player opens the log with its button while no event runs.
+      ASSERT_TRUE(FramesUntil([&] {
+        return map->GetBacklog()->GetLog().GetState() == CommonLayout::Backlog::kClosed;
+      }));
+      Frame(Input::kShowDetail);
+      ASSERT_TRUE(FramesUntil([&] { return map->GetBacklog()->GetLog().IsFullyShown(); }));
+      ASSERT_TRUE(map->IsLogShowing());
+      if (c.log == 2) {
+        ASSERT_TRUE(closeLog());
+      }
     }
+    FakeScriptRunner* runner = AddRunner(3, c.covered);
     map_->ClearFlags(RootTask::kFlagSkipInAdvance);
     StageComment::SetSkipRequest(c.request);
     if (c.accepted) map_->SetFlags(RootTask::kFlagSkipAccepted);
-    Frame(Input::kConfirm);
+    // (An open log takes the frame's buttons: a Confirm would replay its
+    // selected row, the opening's movie.)
+    Frame(c.log == 1 ? 0u : static_cast<uint32_t>(Input::kConfirm));
     EXPECT_EQ(runner->skipsStarted, c.starts ? 1 : 0);
     EXPECT_EQ((map_->GetFlags() & RootTask::kFlagSkipInAdvance) != 0, c.inAdvance);
     if (c.starts) {
@@ -299,10 +319,16 @@ TEST_F(MapHandOverTest, ASkipStartsFromTheStageTalkOrTheDialogAndRunsFastPassesI
       EXPECT_EQ(StageComment::GetSkipRequest(), c.request) << "the request waits";
       ASSERT_EQ(runner->seen.size(), 1u);
     }
+    if (map->IsLogShowing()) {
+      // Closed, the log lets the waiting skip start.
+      ASSERT_TRUE(closeLog());
+      Frame(0);
+      EXPECT_EQ(runner->skipsStarted, 1);
+      EXPECT_EQ(StageComment::GetSkipRequest(), StageComment::kSkipNone);
+    }
     StageComment::SetSkipRequest(StageComment::kSkipNone);
-    map_->ClearFlags(RootTask::kFlagSkipAccepted);
+    map_->ClearFlags(RootTask::kFlagSkipAccepted | RootTask::kFlagEventSkipRunning);
     runner->End();
-    if (backlog != nullptr) backlog->End();
     Frame(0);
   }
 }

@@ -13,6 +13,7 @@
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
+#include "native/log.h"
 
 namespace TMap {
 
@@ -64,10 +65,21 @@ void RootTask::KeepStageStartBacklog() {
   std::vector<uint8_t>& image = restoration_.Get().backlogImage;
   image.clear();
   if (log == nullptr) return;
+  // The image is exactly the log's stored form: the stream over it is
+  // bounded by the size the log gives, and a log that writes another
+  // size leaves no image.
+  const int32_t size = log->GetSaveSize();
+  if (size <= 0 || size > SaveLoad::CapacityOf(SaveLoad::kSaveTypeMap)) return;
+  image.assign(static_cast<size_t>(size), 0);
   SaveLoad::SaveStream out;
-  out.Create(SaveLoad::kSaveTypeMap);
-  if (!log->WriteState(out) || out.HasOverflowed()) return;
-  image.assign(out.GetBuffer(), out.GetBuffer() + out.GetUsed());
+  out.Begin(image.data(), SaveLoad::kSaveTypeMap);
+  out.SetReadableLength(image.size());
+  out.SetReading(false);
+  if (!log->WriteState(out) || out.HasOverflowed() || out.GetUsed() != image.size()) {
+    native::Log("## [TMap::RootTask] the dialogue log wrote %zu bytes of %zu\n", out.GetUsed(),
+                image.size());
+    image.clear();
+  }
 }
 
 bool RootTask::RestoreStageStartBacklog() {

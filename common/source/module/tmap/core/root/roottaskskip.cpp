@@ -2,6 +2,7 @@
 // passes that run while a skip is under way.
 
 #include "common/source/module/commonlayout/nowloading.h"
+#include "common/source/module/flow/placeholdermap.h"
 #include "common/source/module/stagecomment/stagecommentskip.h"
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/eventscriptrunner.h"
@@ -39,8 +40,8 @@ void RootTask::HandleSkipRequests(TaskParam& frame) {
     SetFlags(kFlagSkipInAdvance);
   }
   if (!wanted) return;
-  const Task* backlog = FindTask(TaskType::kBacklog);
-  if (backlog != nullptr && backlog->GetState() != Task::kSuspended) return;
+  // While the log shows, the request waits until it closes.
+  if (placeholder_ != nullptr && placeholder_->IsLogShowing()) return;
   // Covered means the runner exists.
   if (auto* runner = dynamic_cast<EventScriptRunner*>(FindTask(TaskType::kEventScriptExecuter))) {
     runner->StartEventSkip();

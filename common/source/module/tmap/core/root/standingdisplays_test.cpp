@@ -8,11 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "common/source/module/commonlayout/backlog.h"
 #include "common/source/module/commonlayout/warrecords.h"
 #include "common/source/module/database/abilityspec.h"
 #include "common/source/module/database/army.h"
 #include "common/source/module/flow/configparameter.h"
 #include "common/source/module/flow/gameflags.h"
+#include "common/source/module/flow/placeholdermap.h"
+#include "common/source/module/tmap/backlog/mapbacklog.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/root/stagescriptrunner.h"
 #include "common/source/module/tmap/core/stage/map.h"
@@ -28,6 +31,7 @@
 #include "common/source/module/tmap/window/menu/systemcommandbar.h"
 #include "common/source/module/tmap/window/menu/systemcommandmenu.h"
 #include "common/source/module/tmap/window/menu/turnlimit.h"
+#include "common/source/module/tmap/window/score.h"
 #include "common/source/module/tmap/window/simplestatus.h"
 #include "common/source/module/tmap/window/troopsinformation.h"
 #include "common/source/system/input/inputstate.h"
@@ -41,6 +45,7 @@
 #include "common/source/utility/drawing/layoutanime/scriptnode.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "native/testsupport/logcapture.h"
+#include "tools/layoutsample/samplelayouts.h"
 
 namespace TMap {
 namespace {
@@ -383,6 +388,51 @@ TEST_F(StandingDisplaysTest, PanelAndSystemButtonFollowTheMenuTheOptionsAndTheCu
         challenge);
     Frame(Input::kCancel);
     ASSERT_TRUE(RunUntil([&] { return Map()->FindTask(EventCondition::kTypeId) == nullptr; }));
+  }
+
+  // The map's message log from the system menu's command (its third) and
+  // from shortcut 8: it opens over the map, the score panel gives way while
+  // it shows, and Cancel closes it.
+  {
+    const std::string package = LayoutSample::BuildBacklogPackage();
+    LayoutAnime::GetGlobalManager().AddLayout(reinterpret_cast<const uint8_t*>(package.data()),
+                                              package.size(), CommonLayout::Backlog::kPackageName);
+    GameFlow::PlaceholderMap* map = Map()->GetPlaceholderMap();
+    ASSERT_NE(map, nullptr);
+    const auto* score = dynamic_cast<const Score*>(Map()->FindTask(Score::kTypeId));
+    ASSERT_NE(score, nullptr);
+    for (const bool fromMenu : {true, false}) {
+      SCOPED_TRACE(fromMenu ? "system menu" : "shortcut 8");
+      ASSERT_TRUE(RunUntil([&] {
+        return CurrentMap()->IsCursorIdle(true) && Bar()->GetAlpha() >= 1.0f &&
+               map->GetBacklog()->GetLog().GetState() == CommonLayout::Backlog::kClosed;
+      }));
+      EXPECT_FALSE(score->IsHidden());
+      if (fromMenu) {
+        Frame(Input::kConfirm);  // on an empty cell: the system menu
+        ASSERT_TRUE(
+            RunUntil([&] { return Map()->FindTask(SystemCommandMenu::kTypeId) != nullptr; }));
+        auto* menu = dynamic_cast<SystemCommandMenu*>(Map()->FindTask(SystemCommandMenu::kTypeId));
+        ASSERT_TRUE(RunUntil([&] { return menu->GetMenuState() == SystemCommandMenu::kCommands; }));
+        for (int i = 0; i < 2; ++i) {
+          Frame(0x10);
+          Frame();
+        }
+        Frame(Input::kConfirm);
+      } else {
+        SystemBuffer::GetConfigParameter().Set(kPrevAShortcut, 8);
+        PadFrame(kPrevA, kModifier | kPrevA, 0);
+        PadFrame(0, kModifier, kPrevA);
+        PadFrame(0, 0, kModifier);
+      }
+      ASSERT_TRUE(RunUntil([&] { return map->GetBacklog()->GetLog().IsFullyShown(); }));
+      EXPECT_TRUE(map->IsLogShowing());
+      EXPECT_TRUE(score->IsHidden());
+      EXPECT_EQ(Map()->FindTask(SystemCommandMenu::kTypeId), nullptr);
+      Frame(Input::kCancel);
+      ASSERT_TRUE(RunUntil([&] { return !map->IsLogShowing(); }));
+      EXPECT_FALSE(score->IsHidden());
+    }
   }
 
   // The shortcuts of the modified shoulder buttons (the options choose

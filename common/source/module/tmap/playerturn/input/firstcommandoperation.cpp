@@ -6,6 +6,7 @@
 #include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/records.h"
 #include "common/source/module/flow/configparameter.h"
+#include "common/source/module/flow/placeholdermap.h"
 #include "common/source/module/tmap/core/cursor/cursor.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
@@ -225,7 +226,7 @@ void FirstCommandOperation::OnCommandDecide(CommandMenu* menu, uint16_t command,
   }
   if (root == nullptr || command >= 1000) return;
   if (command == kSystemBacklog) {
-    if (Task* backlog = root->FindTask(TaskType::kBacklog)) backlog->Resume();
+    if (GameFlow::PlaceholderMap* map = GameFlow::PlaceholderMap::GetRunning()) map->OpenLog();
     return;
   }
   // The windows and steps of the system menu come from their own parts:
@@ -321,9 +322,11 @@ void FirstCommandOperation::RunShortcut(int number, bool forward) {
       root->AddTask(new VariousWindow, kPriorityLast);
       break;
     case 8:
-      if (Task* backlog = root->FindTask(TaskType::kBacklog)) {
+      // The map's message log, over the map.
+      if (GameFlow::PlaceholderMap* map = GameFlow::PlaceholderMap::GetRunning();
+          map != nullptr && map->GetBacklog() != nullptr) {
         Sound::Specific::GetSe().Play(kShortcutSound, nullptr);
-        backlog->Resume();
+        map->OpenLog();
       }
       break;
     case 9:
