@@ -5733,6 +5733,8 @@ std::string BuildCommonPackage() {
       package = BuildTopBgAnimePackage();
     } else if (layout == "Profile") {
       package = BuildProfilePackage();
+    } else if (layout == kDevelopPackageName) {
+      package = BuildDevelopPackage();
     } else if (layout == kSubtitlePackageName) {
       package = BuildSubtitlePackage();
     } else {

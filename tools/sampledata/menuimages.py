@@ -14,6 +14,8 @@ series, stage, unit, warship and character of the sample master data:
                                                screen's raid leader;
                                                G0880U00200 is the options
                                                menu's preview)
+  data/images/unit_orga/m/<unit>_m.txd         unit picture of the
+                                               development panel
   data/images/ws_lvup/<warship>_lvup.txd       warship picture (level-up,
                                                profile, the sortie screen's
                                                group leader)
@@ -132,13 +134,16 @@ def load_master():
 
 
 def build_machine_pictures(out, master=None):
-    """The status picture of every unit and warship, and the warship
-    picture of every warship: whichever machine leads a player group on the
-    sortie screen has its picture."""
+    """The status picture of every unit and warship, the development
+    panel's picture of every unit, and the warship picture of every
+    warship: whichever machine leads a player group on the sortie screen
+    has its picture."""
     master = master if master is not None else load_master()
     for record in master["units"]:
         write_rows(out, "unit_status", record["id"] + "_status",
                    machine_picture(record["id"] + "_status", 128, 96, False))
+        write_rows(out, os.path.join("unit_orga", "m"), record["id"] + "_m",
+                   machine_picture(record["id"] + "_m", 128, 96, False))
     for record in master["warships"]:
         write_rows(out, "unit_status", record["id"] + "_status",
                    machine_picture(record["id"] + "_status", 128, 96, True))

@@ -33,6 +33,7 @@
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/gallery/galleryadvice.h"
 #include "common/source/module/gallery/gallerymovie.h"
+#include "common/source/module/gallery/galleryprofile.h"
 #include "common/source/module/gallery/galleryscreens.h"
 #include "common/source/module/gallery/galleryseries.h"
 #include "common/source/system/file/zip.h"
@@ -95,7 +96,8 @@ class GalleryTest : public ::testing::Test {
                                                                     {"sa00040.hqa", "HQA-cancel"},
                                                                     {"sa00070.hqa", "HQA-refuse"},
                                                                     {"sa00080.hqa", "HQA-step"},
-                                                                    {"sa00140.hqa", "HQA-move"}}));
+                                                                    {"sa00140.hqa", "HQA-move"},
+                                                                    {"sa00180.hqa", "HQA-deny"}}));
   }
   static void TearDownTestSuite() {
     delete folder_;
@@ -340,19 +342,36 @@ TEST_F(GalleryTest, TheSeriesScreenCountsItsSeriesAndOpensTheUnitListWithItsComm
   EXPECT_EQ(first.registered[2], 1u);
   EXPECT_EQ(series->GetRateText(), "０４０％") << "2 of 5 registered";
 
-  // G1400 has nothing to open: every category is refused.
+  // G1400 has no entries to list: only its series profile opens, with the
+  // background's information line off while it shows.
   Frame(Input::kDown);
   EXPECT_EQ(series->GetRateText(), "０００％");
   Frame(Input::kConfirm);
   EXPECT_EQ(series->GetState(), GallerySeries::kStateCategory);
   SoundTest::TakePlayedEffects();
-  for (int c = 0; c < GallerySeries::kCategories; ++c) {
+  for (int c = 0; c < GallerySeries::kCategories - 1; ++c) {
     EXPECT_FALSE(series->IsCategoryAllowed(c)) << c;
     Frame(Input::kConfirm);
     Frame(Input::kDown);
   }
   const std::vector<std::string> refused = SoundTest::TakePlayedEffects();
-  EXPECT_EQ(std::count(refused.begin(), refused.end(), "sa00070.hqa"), 4);
+  EXPECT_EQ(std::count(refused.begin(), refused.end(), "sa00070.hqa"), 3);
+  ASSERT_TRUE(series->IsCategoryAllowed(GallerySeries::kCategories - 1));
+  Frame(Input::kConfirm);
+  GalleryProfileSeries* profile = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    profile = dynamic_cast<GalleryProfileSeries*>(task_->GetTask(kScreenSeriesProfile));
+    return profile != nullptr && profile->GetState() == CommonLayout::ProfileMain::kInput;
+  }));
+  EXPECT_TRUE(series->IsSuspended());
+  EXPECT_EQ(profile->GetText(), "The lancer fleet from beyond the belt.");
+  EXPECT_FALSE(Background()->IsShowingInformation());
+  Frame(Input::kCancel);
+  ASSERT_TRUE(RunUntil([&] {
+    return task_->GetTask(kScreenSeriesProfile) == nullptr &&
+           series->GetState() == GallerySeries::kStateCategory;
+  }));
+  EXPECT_TRUE(Background()->IsShowingInformation());
   Frame(Input::kCancel);
   EXPECT_EQ(series->GetState(), GallerySeries::kStateSeries);
   Frame(Input::kUp);
@@ -375,13 +394,14 @@ TEST_F(GalleryTest, TheSeriesScreenCountsItsSeriesAndOpensTheUnitListWithItsComm
   EXPECT_EQ(list->GetInfoShown(), 1);
   EXPECT_NE(list->GetContentText().find("Stage \""), std::string::npos) << list->GetContentText();
   // The second: unregistered, obtained through quest 2; developed from the
-  // first, which its advice cell and command menu offer.
+  // first and made by a design record, which its advice cell and command
+  // menu offer.
   Frame(Input::kRight);
   EXPECT_EQ(list->GetCursorIndex(), 1);
   EXPECT_FALSE(list->GetEntry()->registered);
   EXPECT_NE(list->GetContentText().find("Quest \""), std::string::npos) << list->GetContentText();
   EXPECT_TRUE(list->IsAdviceEnabled(0));
-  EXPECT_FALSE(list->IsAdviceEnabled(1));
+  EXPECT_TRUE(list->IsAdviceEnabled(1)) << "a design record makes it";
   HeldFrame(Input::kRight);
   EXPECT_EQ(list->GetCursorIndex(), 1) << "a held repeat stops on the last cell";
   Frame(Input::kRight);
@@ -405,7 +425,8 @@ TEST_F(GalleryTest, TheSeriesScreenCountsItsSeriesAndOpensTheUnitListWithItsComm
   ASSERT_TRUE(RunUntil([&] { return list->GetCommandMenu() != nullptr; }));
   commands.clear();
   for (const auto& entry : list->GetCommandMenu()->GetEntries()) commands.push_back(entry.command);
-  ASSERT_EQ(commands, (std::vector<int32_t>{GalleryListBase::kCommandDevelopment}));
+  ASSERT_EQ(commands, (std::vector<int32_t>{GalleryListBase::kCommandDevelopment,
+                                            GalleryListBase::kCommandDesign}));
   Frame(Input::kConfirm);
   GalleryAdviceDevelop* advice = nullptr;
   ASSERT_TRUE(RunUntil([&] {
@@ -434,6 +455,90 @@ TEST_F(GalleryTest, TheSeriesScreenCountsItsSeriesAndOpensTheUnitListWithItsComm
   Frame(Input::kCancel);
   ASSERT_TRUE(RunUntil([&] { return task_->GetTask(kScreenSeries) == nullptr; }));
   ASSERT_NE(AwaitMenu(), nullptr);
+}
+
+// The list's profile command opens the pages of its registered entries
+// from the cursor's on; a unit page offers its development panel, whose
+// action button opens the status of a registered target and refuses an
+// unregistered one. Cancel steps back to the page, then to the list.
+TEST_F(GalleryTest, TheProfileCommandShowsTheRegisteredPagesAndTheUnitsDevelopmentPanel) {
+  StartGallery();
+  ASSERT_TRUE(Briefing::ProfileListUnits::AddList(Database::MakeSpecId("G1300U00100")));
+  ASSERT_NE(AwaitMenu(), nullptr);
+  Choose(GalleryMenu::kEntrySeries);
+  GallerySeries* series = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    series = dynamic_cast<GallerySeries*>(task_->GetTask(kScreenSeries));
+    return series != nullptr && series->GetState() == GallerySeries::kStateSeries;
+  }));
+  Frame(Input::kConfirm);
+  Frame(Input::kConfirm);
+  GalleryListUnit* list = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    list = dynamic_cast<GalleryListUnit*>(task_->GetTask(kScreenListUnit));
+    return list != nullptr && list->GetState() == GalleryListBase::kStateBrowse;
+  }));
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] { return list->GetCommandMenu() != nullptr; }));
+  Frame(Input::kConfirm);
+  GalleryProfile* profile = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    profile = dynamic_cast<GalleryProfile*>(task_->GetTask(kScreenProfile));
+    return profile != nullptr && profile->GetState() == CommonLayout::ProfileMain::kInput;
+  }));
+  EXPECT_TRUE(list->IsSuspended());
+  ASSERT_EQ(profile->GetEntryCount(), 1) << "only the registered frame has a page";
+  EXPECT_EQ(profile->GetEntrySpecId(0), Database::MakeSpecId("G1300U00100"));
+  EXPECT_TRUE(profile->IsDevelopAvailable());
+  EXPECT_TRUE(profile->IsDesignAvailable());
+
+  // The development panel: its first target is not registered yet.
+  Frame(Input::kShowDetail);
+  GalleryDevelop* develop = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    develop = dynamic_cast<GalleryDevelop*>(task_->GetTask(kScreenDevelop));
+    return develop != nullptr && develop->GetState() == CommonLayout::UnitDevelopBase::kInput;
+  }));
+  EXPECT_EQ(InformationId(), 3610);
+  ASSERT_EQ(develop->GetTargetCount(), 2);
+  EXPECT_EQ(develop->GetTarget(0)->id, Database::MakeSpecId("G1300U00200"));
+  SoundTest::TakePlayedEffects();
+  Frame(Input::kShowDetail);
+  EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00180.hqa"});
+  EXPECT_EQ(develop->GetState(), CommonLayout::UnitDevelopBase::kInput);
+
+  // Registered meanwhile, it opens its status over the panel; the status
+  // closes back to the panel.
+  ASSERT_TRUE(Briefing::ProfileListUnits::AddList(Database::MakeSpecId("G1300U00200")));
+  Frame(Input::kShowDetail);
+  GalleryStatus* status = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    status = dynamic_cast<GalleryStatus*>(task_->GetTask(kScreenStatus));
+    return status != nullptr && status->GetScreen() != nullptr &&
+           status->GetScreen()->GetState() == CommonLayout::StatusBase::kInput;
+  }));
+  EXPECT_TRUE(develop->IsSuspended());
+  Frame(Input::kCancel);
+  ASSERT_TRUE(RunUntil([&] {
+    return task_->GetTask(kScreenStatus) == nullptr &&
+           develop->GetState() == CommonLayout::UnitDevelopBase::kInput;
+  }));
+  EXPECT_FALSE(develop->IsSuspended());
+
+  // Cancel: the panel, then the page, then the list.
+  Frame(Input::kCancel);
+  ASSERT_TRUE(RunUntil([&] {
+    return task_->GetTask(kScreenDevelop) == nullptr &&
+           profile->GetState() == CommonLayout::ProfileMain::kInput;
+  }));
+  Frame(0, Input::kSecondPointer);
+  ASSERT_TRUE(RunUntil([&] {
+    return task_->GetTask(kScreenProfile) == nullptr &&
+           list->GetState() == GalleryListBase::kStateBrowse;
+  }));
+  EXPECT_FALSE(list->IsSuspended());
+  EXPECT_TRUE(list->IsReady());
+  EXPECT_EQ(InformationId(), 3640);
 }
 
 TEST(GalleryMoviePath, OnlyPlainShortNamesBecomePathsInTheEventFolder) {

@@ -16,6 +16,8 @@
 #include "common/source/module/database/statusrecords.h"
 #include "common/source/module/flow/saveloadscreen.h"
 #include "common/source/module/gallery/galleryadvice.h"
+#include "common/source/module/gallery/galleryprofile.h"
+#include "common/source/module/gallery/galleryscreens.h"
 #include "common/source/system/drawing/texturecache.h"
 #include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/language/fullwidthnumber.h"
@@ -420,12 +422,66 @@ void GalleryListBase::OnDecide() {
 
 void GalleryListBase::OnCommand(int32_t command) {
   EndTask(kScreenCommandMenu, -1);
-  (void)command;
-  // The profile and status pages are not part of the gallery yet: every
-  // command brings the list back.
+  if (command == kCommandProfile && StartProfile()) return;
+  // Cancelled, or a command this list does not open: the list comes back.
   ready_ = true;
   ShowHelp();
   SetInputEnabled(true);
+}
+
+bool GalleryListBase::StartProfile() {
+  const GalleryListEntry* entry = GetEntry();
+  if (entry == nullptr || !entry->registered || entry->GetShownSpec().IsNone()) return false;
+  fade_->StartIPO(kFadeGroup, 0.0f, true);
+  StartSequence([this](BriefingTask::BriefingTaskParam& param) {
+    fade_->Update(param.deltaTime);
+    const float alpha = fade_->CalcIPO(kFadeGroup, 0, 0.0f, 1.0f);
+    if (LayoutAnime::LayoutNodeBase* root = Node("Root")) root->SetAlpha(alpha, true);
+    auto* belt = dynamic_cast<GalleryBelt*>(GetTask(kScreenBelt));
+    if (belt != nullptr) belt->SetAlpha(alpha);
+    switch (sequenceStep_) {
+      case 0:
+        if (!fade_->IsEnd(kFadeGroup)) return true;
+        OpenProfile();
+        return true;
+      case 10:
+        if (awaited_ >= 0 && GetTask(awaited_) != nullptr) return true;
+        awaited_ = -1;
+        sequenceStep_ = 20;
+        return true;
+      case 20:
+        if (!fade_->IsEnd(kFadeGroup)) return true;
+        if (belt != nullptr) belt->SetAlpha(1.0f);
+        ready_ = true;
+        SetInputEnabled(true);
+        ShowHelp();
+        sequenceStep_ = -1;
+        return false;
+      default:
+        return false;
+    }
+  });
+  return true;
+}
+
+void GalleryListBase::OpenProfile() {
+  sequenceStep_ = 10;
+  // Every registered entry with a profile, from the cursor on, wrapping.
+  std::vector<Database::SpecProfile> pages;
+  const int count = static_cast<int>(entries_.size());
+  const int cursor = GetCursorIndex();
+  for (int i = 0; i < count; ++i) {
+    const GalleryListEntry& entry = entries_[static_cast<size_t>((cursor + i) % count)];
+    if (entry.registered && entry.profile) pages.push_back(entry.profile);
+  }
+  if (pages.empty()) {
+    fade_->StartIPO(kFadeGroup, 0.0f, false);
+    return;
+  }
+  Task()->AddTask(new GalleryProfile(pages, GetInformationPanel()), kScreenProfile, true, GetId());
+  awaited_ = kScreenProfile;
+  SuspendTask(kSelf, -1);
+  fade_->StartIPO(kFadeGroup, 0.0f, false);
 }
 
 CommonLayout::CommandMenu* GalleryListBase::GetCommandMenu() const {

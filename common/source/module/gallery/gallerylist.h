@@ -164,6 +164,10 @@ class GalleryListBase : public GalleryTaskHandler {
   void OnDecide();
   // Fades the list out into a sequence that opens a sub-screen.
   void StartSequence(Sequence sequence);
+  // The profile command: the pages of the registered entries from the
+  // cursor's on (screen 16); false when the cursor entry has none.
+  bool StartProfile();
+  void OpenProfile();
   bool IsLayoutPlaying() const;
   LayoutAnime::LayoutNodeBase* Node(const char* name) const;
 

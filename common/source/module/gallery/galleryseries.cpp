@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/source/module/briefing/briefingtask/briefingcursor.h"
+#include "common/source/module/briefing/briefingtask/briefinginterpolation.h"
 #include "common/source/module/commonlayout/commonscrollbar.h"
 #include "common/source/module/database/campaignlists.h"
 #include "common/source/module/database/machinespec.h"
@@ -12,6 +13,7 @@
 #include "common/source/module/database/stagelist.h"
 #include "common/source/module/database/statusrecords.h"
 #include "common/source/module/flow/flowids.h"
+#include "common/source/module/gallery/galleryprofile.h"
 #include "common/source/module/gallery/galleryscreens.h"
 #include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/language/fullwidthnumber.h"
@@ -120,7 +122,13 @@ std::vector<GallerySeriesEntry> BuildSeriesEntries(bool contentPacks) {
   return list;
 }
 
-GallerySeries::GallerySeries(bool contentPacks) : contentPacks_(contentPacks) {}
+GallerySeries::GallerySeries(bool contentPacks)
+    : contentPacks_(contentPacks),
+      beltFade_(std::make_unique<BriefingTask::BriefingIPOGroupManager>()) {
+  beltFade_->CreateGroup(0, 0.0f);
+  beltFade_->AddInterpolation(0, BriefingTask::kCurveSmoothStep, 0.0f, kBeltFadeSeconds, false);
+  beltFade_->StartIPO(0, 1.0f, false);
+}
 GallerySeries::~GallerySeries() = default;
 
 const GallerySeriesEntry* GallerySeries::GetSelected() const {
@@ -292,9 +300,9 @@ bool GallerySeries::IsCategoryAllowed(int c) const {
   const GallerySeriesEntry* selected = GetSelected();
   if (selected == nullptr || c < 0 || c >= kCategories) return false;
   const std::string code = selected->GetCode();
-  // The series profile screen is not part of the gallery yet.
-  if (c == kCategoryProfile) return false;
-  if (code == GameFlow::kHiddenSeries) return c == 2 && !selected->entries[2].empty();
+  if (code == GameFlow::kHiddenSeries)
+    return c == kCategoryProfile || (c == 2 && !selected->entries[2].empty());
+  if (c == kCategoryProfile) return code != "G9981" && code != "G9990";
   return selected->total[c] > 0;
 }
 
@@ -325,6 +333,7 @@ void GallerySeries::Choose() {
     PlaySe(kRefusedSound);
     return;
   }
+  beltFade_->StartIPO(0, 0.0f, true);
   SetInput(false);
   inputShown_ = false;
   PlaySe(kDecideSound);
@@ -335,13 +344,20 @@ void GallerySeries::Choose() {
   state_ = kStateSequenceRun;
 }
 
-bool GallerySeries::OpenSequence(BriefingTask::BriefingTaskParam&) {
+bool GallerySeries::OpenSequence(BriefingTask::BriefingTaskParam& param) {
+  if (categoryCursor_ == kCategoryProfile) {
+    // The belt fades out while the screen closes and back in over the
+    // opened profile.
+    beltFade_->Update(param.deltaTime);
+    if (auto* belt = dynamic_cast<GalleryBelt*>(GetTask(kScreenBelt)))
+      belt->SetAlpha(beltFade_->CalcIPO(0, 0, 0.0f, 1.0f));
+  }
   switch (sequenceStep_) {
     case 0: {
       const int frames = package_->GetPlayedFrames(kLayoutName);
       const int half = std::max(1, package_->GetCurrentFrame(kLayoutName) + frames) / 2;
       if (package_->IsAnimePlaying(kLayoutName) && frames < half) return true;
-      PlayBeltAnime(kBeltList, true, false);
+      if (categoryCursor_ != kCategoryProfile) PlayBeltAnime(kBeltList, true, false);
       sequenceStep_ = 5;
       return true;
     }
@@ -359,6 +375,11 @@ bool GallerySeries::OpenSequence(BriefingTask::BriefingTaskParam&) {
         case 1:
           screen = new GalleryListWS(word, selected->entries[1]);
           opened_ = kScreenListWarship;
+          break;
+        case kCategoryProfile:
+          screen = new GalleryProfileSeries(word, GetInformationPanel());
+          opened_ = kScreenSeriesProfile;
+          beltFade_->StartIPO(0, 0.0f, false);
           break;
         default:
           screen = new GalleryListChara(word, selected->entries[2]);

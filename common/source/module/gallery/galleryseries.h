@@ -4,7 +4,8 @@
 // a time with each series' completion rate, and for the chosen series the
 // four categories (units, warships, characters, series profile) with
 // their registered and total counts. A category opens the unit, warship
-// or character list of that series (screens 5, 6, 7). The list is built
+// or character list of that series (screens 5, 6, 7) or its profile
+// (screen 8). The list is built
 // once per opening of the screen, from the profile records of the base
 // game or, in content-pack mode, of the content packs.
 
@@ -15,6 +16,10 @@
 
 #include "common/source/module/database/misctables.h"
 #include "common/source/module/gallery/gallerylist.h"
+
+namespace BriefingTask {
+class BriefingIPOGroupManager;
+}
 
 namespace Gallery {
 
@@ -40,6 +45,7 @@ class GallerySeries final : public GalleryTaskHandler {
   static constexpr int kVisibleRows = 4;
   static constexpr int kCategories = 4;
   static constexpr int32_t kInformation = 303550;
+  static constexpr float kBeltFadeSeconds = 0.2f;
 
   enum State : int32_t {
     kStateOpening = 0,
@@ -97,6 +103,8 @@ class GallerySeries final : public GalleryTaskHandler {
   std::string rateText_;
   std::vector<GallerySeriesEntry> series_;
   std::unique_ptr<CommonLayout::CommonScrollBar> scrollBar_;
+  // The belt's alpha while the series profile opens.
+  std::unique_ptr<BriefingTask::BriefingIPOGroupManager> beltFade_;
 };
 
 }  // namespace Gallery

@@ -15,10 +15,12 @@
 #include "common/source/module/commonlayout/backlog.h"
 #include "common/source/module/database/abilityspec.h"
 #include "common/source/module/database/army.h"
+#include "common/source/module/database/briefingbuffers.h"
 #include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/residentdata.h"
 #include "common/source/module/database/specid.h"
 #include "common/source/module/database/stagelist.h"
+#include "common/source/module/database/statusrecords.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/placeholdermap.h"
 #include "common/source/module/flow/runningmap.h"
@@ -284,9 +286,14 @@ TEST_F(MapStartUpTest, TheSampleStageOpensWithItsEventMovieAndThePlayerTakesTheM
     Input::ClearButtonState(buttons_);
   };
   native::testing::LogCapture logged;
+  // The watched-movie list lives in the campaign block, which the game
+  // allocates at start-up.
+  allocateBriefingBuffers();
+  Briefing::BBMovieProfileList::Clear();
   StartRoot();
   GameFlow::PlaceholderMap* map = root_->GetPlaceholderMap();
   ASSERT_NE(map, nullptr);
+  EXPECT_FALSE(Briefing::BBMovieProfileList::IsMovieRegistered("EVBTL001"));
   // The opening talk comes first; read, the movie starts.
   ASSERT_TRUE(RunUntil([&] {
     TMapTest::ReadStageTalk(*root_);
@@ -294,6 +301,8 @@ TEST_F(MapStartUpTest, TheSampleStageOpensWithItsEventMovieAndThePlayerTakesTheM
   })) << logged.Text();
   ASSERT_TRUE(RunUntil([&] { return !movies.Opened().empty(); })) << logged.Text();
   EXPECT_EQ(movies.Opened(), std::vector<std::string>{"data/movie/event/EVBTL001.umv"});
+  // Watched: the gallery's movie list offers it from now on.
+  EXPECT_TRUE(Briefing::BBMovieProfileList::IsMovieRegistered("EVBTL001"));
   StageScriptRunner* runner = Runner();
   ASSERT_NE(runner, nullptr);
   EXPECT_EQ(runner->GetHookName(), "Startup");
