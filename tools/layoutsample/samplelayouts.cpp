@@ -6717,7 +6717,51 @@ std::string BuildGalleryPackage() {
   std::vector<std::pair<std::string, std::vector<NodeSpec>>> layouts = {
       {"GalleryTop",
        {Folder("Menu", {Loop("MenuLoop", kGalleryMenuRows, menuRow, 0.0f, 96.0f)}, 240.0f, 260.0f),
-        Button("return")}}};
+        Button("return")}},
+      // The track pick list: the heading, four tabs, a grid of 3 x 4
+      // tracks (tabs 0 to 2) or 13 album and track rows (tab 3), the
+      // current assignment and the default, and the buttons.
+      {"BGMSelection",
+       {Switch("SWArmed", 2,
+               {Folder("ArmedFol", {Text("ArmedName")}), Folder("TitleFol", {Text("SubTitle")})}),
+        Button("X_button", 0, {Label("X_sign", "\u00D7")}),
+        Folder(
+            "FolTab",
+            {Folder("TabMain", {Button("BtnMainPart"), Message("MainPartText", 109440)}),
+             Folder("SPPart", {Button("BtnSPPart"), Message("SPPartText", 109441)}, 224.0f),
+             Folder("DLCPart", {Button("BtnDLCPart"), Message("DLCPartText", 109442)}, 448.0f),
+             Folder("TabUser", {Button("BtnUserPart"), Message("UserPartText", 109443)}, 672.0f)},
+            0.0f, 60.0f),
+        Switch("SWList", 4), Switch("SWMstNo", 4),
+        Loop("BGM_LoopY", 4,
+             {Loop("BGM_LoopX", 3,
+                   {Folder("FolMst", {RowButton("BtnMst", 420.0f),
+                                      Folder("MstCursor", {Rect("MstCursorBar", 8)}),
+                                      ClippedText("MstName_F", 300, 20.0f), Text("MstNum", 330.0f),
+                                      Folder("SabiFlag", {Label("SabiMark", "*", 400.0f)})})},
+                   440.0f, 0.0f)},
+             0.0f, 56.0f),
+        Folder(
+            "UserList",
+            {Loop("UserLoop", 13,
+                  {RowButton("BtnUser", 900.0f), Folder("UserCursor", {Rect("UserCursorBar", 8)}),
+                   ClippedText("UserName_F", 860, 20.0f)},
+                  0.0f, 40.0f)},
+            0.0f, 0.0f),
+        Folder("FolSabi", {Button("BtnSabiPlay"), Message("SabiText", 109444)}, 0.0f, 600.0f),
+        Folder("Current",
+               {Switch("SWSrcNo", 6), Message("SrcHead", 109445), Text("SrcNum", 0.0f, 40.0f),
+                ClippedText("SrcName", 600, 120.0f, 40.0f)},
+               0.0f, 660.0f),
+        Folder("Default",
+               {Switch("SWDefNo", 6), Message("DefHead", 109446), Text("DefNum", 0.0f, 40.0f),
+                ClippedText("DefName", 600, 120.0f, 40.0f)},
+               0.0f, 740.0f),
+        Folder("Buttons",
+               {Folder("OkFol", {Button("BtnOK"), Message("OkText", 109447)}),
+                Folder("DefFol", {Button("BtnDefault"), Message("DefText", 109448)}, 240.0f),
+                Folder("PlayFol", {Button("BtnPlay"), Message("PlayText", 109449)}, 480.0f)},
+               0.0f, 820.0f)}}};
   ZipWriter package;
   for (const auto& [layout, nodes] : layouts)
     package.Add(layout + ".lab", BuildTreeLayout(nodes).SerializeAsString());
@@ -6792,7 +6836,51 @@ std::string BuildEditBgmPackage() {
       {"EditBGMMenu",
        {Loop("MainMenu", kEditBgmMenuRows, mainRow, 0.0f, 96.0f),
         Folder("MidMenu", {Loop("MidLoop", kEditBgmMenuRows, midRow, 0.0f, 96.0f)}, 640.0f, 0.0f),
-        Button("return")}}};
+        Button("return")}},
+      // The track pick list: the heading, four tabs, a grid of 3 x 4
+      // tracks (tabs 0 to 2) or 13 album and track rows (tab 3), the
+      // current assignment and the default, and the buttons.
+      {"BGMSelection",
+       {Switch("SWArmed", 2,
+               {Folder("ArmedFol", {Text("ArmedName")}), Folder("TitleFol", {Text("SubTitle")})}),
+        Button("X_button", 0, {Label("X_sign", "\u00D7")}),
+        Folder(
+            "FolTab",
+            {Folder("TabMain", {Button("BtnMainPart"), Message("MainPartText", 109440)}),
+             Folder("SPPart", {Button("BtnSPPart"), Message("SPPartText", 109441)}, 224.0f),
+             Folder("DLCPart", {Button("BtnDLCPart"), Message("DLCPartText", 109442)}, 448.0f),
+             Folder("TabUser", {Button("BtnUserPart"), Message("UserPartText", 109443)}, 672.0f)},
+            0.0f, 60.0f),
+        Switch("SWList", 4), Switch("SWMstNo", 4),
+        Loop("BGM_LoopY", 4,
+             {Loop("BGM_LoopX", 3,
+                   {Folder("FolMst", {RowButton("BtnMst", 420.0f),
+                                      Folder("MstCursor", {Rect("MstCursorBar", 8)}),
+                                      ClippedText("MstName_F", 300, 20.0f), Text("MstNum", 330.0f),
+                                      Folder("SabiFlag", {Label("SabiMark", "*", 400.0f)})})},
+                   440.0f, 0.0f)},
+             0.0f, 56.0f),
+        Folder(
+            "UserList",
+            {Loop("UserLoop", 13,
+                  {RowButton("BtnUser", 900.0f), Folder("UserCursor", {Rect("UserCursorBar", 8)}),
+                   ClippedText("UserName_F", 860, 20.0f)},
+                  0.0f, 40.0f)},
+            0.0f, 0.0f),
+        Folder("FolSabi", {Button("BtnSabiPlay"), Message("SabiText", 109444)}, 0.0f, 600.0f),
+        Folder("Current",
+               {Switch("SWSrcNo", 6), Message("SrcHead", 109445), Text("SrcNum", 0.0f, 40.0f),
+                ClippedText("SrcName", 600, 120.0f, 40.0f)},
+               0.0f, 660.0f),
+        Folder("Default",
+               {Switch("SWDefNo", 6), Message("DefHead", 109446), Text("DefNum", 0.0f, 40.0f),
+                ClippedText("DefName", 600, 120.0f, 40.0f)},
+               0.0f, 740.0f),
+        Folder("Buttons",
+               {Folder("OkFol", {Button("BtnOK"), Message("OkText", 109447)}),
+                Folder("DefFol", {Button("BtnDefault"), Message("DefText", 109448)}, 240.0f),
+                Folder("PlayFol", {Button("BtnPlay"), Message("PlayText", 109449)}, 480.0f)},
+               0.0f, 820.0f)}}};
   ZipWriter package;
   for (const auto& [layout, nodes] : layouts) {
     const std::vector<NodeSpec> placed = {Folder("Menu", nodes, 240.0f, 260.0f)};
