@@ -6718,6 +6718,24 @@ std::string BuildGalleryPackage() {
       {"GalleryTop",
        {Folder("Menu", {Loop("MenuLoop", kGalleryMenuRows, menuRow, 0.0f, 96.0f)}, 240.0f, 260.0f),
         Button("return")}},
+      // The battle music screen: the character list of 5 x 7 chips and,
+      // for the character under the cursor, its six weapon slots.
+      {"BattleChara",
+       {Button("return", 0, {Label("return_sign", "\u00AB")}), Text("TargetName", 0.0f, 0.0f),
+        Loop("LoopY", 7,
+             {Loop("LoopX", 5,
+                   {Folder("Cursor", {Rect("ChipCursorBar", 8)}),
+                    ClippedText("ChipName_F", 200, 20.0f)},
+                   220.0f, 0.0f)},
+             0.0f, 48.0f),
+        Folder("SlotPanel",
+               {Loop("SlotLoop", 6,
+                     {Folder("CursorArmed", {Rect("SlotCursorBar", 8)}), Text("ArmedName", 20.0f),
+                      Folder("MultiMark", {Label("LinkSign", "=", 80.0f)}),
+                      Folder("IconDefault", {Label("ChangedSign", "*", 110.0f)}),
+                      ClippedText("BGMName_F", 500, 140.0f)},
+                     0.0f, 48.0f)},
+               1160.0f, 60.0f)}},
       // The track pick list: the heading, four tabs, a grid of 3 x 4
       // tracks (tabs 0 to 2) or 13 album and track rows (tab 3), the
       // current assignment and the default, and the buttons.
@@ -6837,6 +6855,24 @@ std::string BuildEditBgmPackage() {
        {Loop("MainMenu", kEditBgmMenuRows, mainRow, 0.0f, 96.0f),
         Folder("MidMenu", {Loop("MidLoop", kEditBgmMenuRows, midRow, 0.0f, 96.0f)}, 640.0f, 0.0f),
         Button("return")}},
+      // The battle music screen: the character list of 5 x 7 chips and,
+      // for the character under the cursor, its six weapon slots.
+      {"BattleChara",
+       {Button("return", 0, {Label("return_sign", "\u00AB")}), Text("TargetName", 0.0f, 0.0f),
+        Loop("LoopY", 7,
+             {Loop("LoopX", 5,
+                   {Folder("Cursor", {Rect("ChipCursorBar", 8)}),
+                    ClippedText("ChipName_F", 200, 20.0f)},
+                   220.0f, 0.0f)},
+             0.0f, 48.0f),
+        Folder("SlotPanel",
+               {Loop("SlotLoop", 6,
+                     {Folder("CursorArmed", {Rect("SlotCursorBar", 8)}), Text("ArmedName", 20.0f),
+                      Folder("MultiMark", {Label("LinkSign", "=", 80.0f)}),
+                      Folder("IconDefault", {Label("ChangedSign", "*", 110.0f)}),
+                      ClippedText("BGMName_F", 500, 140.0f)},
+                     0.0f, 48.0f)},
+               1160.0f, 60.0f)}},
       // The track pick list: the heading, four tabs, a grid of 3 x 4
       // tracks (tabs 0 to 2) or 13 album and track rows (tab 3), the
       // current assignment and the default, and the buttons.

@@ -18,10 +18,17 @@
 #include <vector>
 
 #include "common/source/module/commonlayout/informationmessage.h"
+#include "common/source/module/database/army.h"
+#include "common/source/module/database/briefingbuffers.h"
+#include "common/source/module/database/briefingconstants.h"
+#include "common/source/module/database/campaignlists.h"
 #include "common/source/module/database/charactermusic.h"
+#include "common/source/module/database/militarybuffers.h"
+#include "common/source/module/database/records.h"
 #include "common/source/module/database/residentdata.h"
 #include "common/source/module/database/testsupport/gamestatefixture.h"
 #include "common/source/module/database/testsupport/tableimages.h"
+#include "common/source/module/editbgm/editbgmbattle.h"
 #include "common/source/module/editbgm/editbgmscreens.h"
 #include "common/source/module/editbgm/editbgmselect.h"
 #include "common/source/module/flow/gameflags.h"
@@ -97,7 +104,10 @@ class EditBGMTest : public ::testing::Test {
           .U8(at + 18, p.flags);
       at += 20;
     }
-    DatabaseTest::WriteResidentFiles(*folder_, {{Database::kMyCharaPartsList, t.Bytes()}});
+    folder_->Write(Briefing::kSystemConstantsPath, "Chara_ListMax = 6");
+    DatabaseTest::WriteResidentFiles(*folder_,
+                                     {{Database::kMyCharaPartsList, t.Bytes()},
+                                      {Database::kCharacterSpecList, GameStateTest::Characters()}});
   }
   static void TearDownTestSuite() {
     delete folder_;
@@ -413,6 +423,109 @@ TEST_F(EditBGMSelectTest, ChorusFlagEmptyOwnMusicAndDamagedCursorWords) {
   const uint32_t word = EditBGMSelect::PackGrid(far, 1);
   EXPECT_EQ(word >> 24, 1u);
   EXPECT_EQ(EditBGMSelect::UnpackGrid(word, 3000).Index(), (255 + 3) * 3 + 1);
+}
+
+// The battle music screen from the menu's first entry, over a roster of
+// two characters; the second has a music record as the system data keeps
+// it.
+class EditBattleBGMTest : public EditBGMSelectTest {
+ protected:
+  void SetUp() override {
+    EditBGMSelectTest::SetUp();
+    ASSERT_TRUE(BriefingConstants());
+    Army::initTable();
+    ASSERT_TRUE(GameState::initPools());
+    allocateBriefingBuffers();
+    resetBriefingBuffers();
+    ASSERT_EQ(Briefing::BBCharaList::CreateAddList(
+                  Database::FindCharacterSpec(GameStateTest::kPilot), -1, false),
+              0);
+    ASSERT_EQ(Briefing::BBCharaList::CreateAddList(
+                  Database::FindCharacterSpec(GameStateTest::kCrew), -1, false),
+              1);
+    record_ = &UserBgm::GetCharacterRecords()[UserBgm::kOwnCharacterRecords];
+    const Database::SpecId id = GameStateTest::kCrew;
+    for (int i = 0; i < 4; ++i) {
+      record_->specId[i] = static_cast<uint8_t>(id.series >> (8 * i));
+      record_->specId[4 + i] = static_cast<uint8_t>(id.second >> (8 * i));
+    }
+    for (UserBgm::MusicSlot& slot : record_->slots) {
+      slot.source = 31u << 2 | UserBgm::kGameTrackAlt;
+      slot.active = 1;
+    }
+  }
+  void TearDown() override {
+    resetBriefingBuffers();
+    GameState::releasePools();
+    EditBGMSelectTest::TearDown();
+  }
+  EditBattleBGM* Battle() const {
+    return dynamic_cast<EditBattleBGM*>(task_->GetTask(kScreenBattle));
+  }
+  UserBgm::CharacterMusicRecord* record_ = nullptr;
+};
+
+TEST_F(EditBattleBGMTest, LinkedSlotsTakeThePickedTrackAndResetGoesBackToTheDefault) {
+  Frame(Input::kConfirm);  // "Battle music"
+  ASSERT_TRUE(RunUntil(
+      [&] { return Battle() != nullptr && Battle()->GetState() == EditBattleBGM::kStateList; }));
+  EditBattleBGM* battle = Battle();
+  EXPECT_EQ(battle->GetRoster(), (std::vector<int32_t>{0, 1}));
+  EXPECT_EQ(InformationId(), 5601);
+  // The first character has no record: its panel is empty and the pick
+  // list does not open.
+  Frame(Input::kConfirm);
+  EXPECT_EQ(battle->GetState(), EditBattleBGM::kStateSlots);
+  EXPECT_EQ(battle->GetSlotRow(0).name, "");
+  Frame(Input::kConfirm);
+  EXPECT_EQ(task_->GetTask(kScreenSelect), nullptr);
+  Frame(Input::kCancel);
+  Frame(Input::kRight);
+  EXPECT_EQ(battle->GetCursor(), 1);
+  Frame(Input::kConfirm);
+  EXPECT_EQ(InformationId(), 5602);
+  EXPECT_TRUE(battle->GetSlotRow(0).valid);
+  EXPECT_FALSE(battle->GetSlotRow(0).atDefault);
+  // Link slots 3 and 6, then pick game track 10 for slot 1.
+  Frame(Input::kDown);
+  Frame(Input::kDown);
+  Frame(Input::kAccelerate);
+  Frame(Input::kUp);
+  Frame(Input::kUp);
+  Frame(Input::kUp);
+  Frame(Input::kAccelerate);
+  Frame(Input::kDown);
+  EXPECT_EQ(battle->GetSlotCursor(), 0);
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] {
+    auto* s = dynamic_cast<EditBGMSelect*>(task_->GetTask(kScreenSelect));
+    return s != nullptr && s->GetState() == EditBGMSelect::kStateBrowse;
+  }));
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] { return battle->GetState() == EditBattleBGM::kStateSlots; }));
+  for (int i = 0; i < EditBattleBGM::kSlots; ++i) {
+    SCOPED_TRACE(i);
+    const bool picked = i == 0 || i == 2 || i == 5;
+    EXPECT_EQ(record_->slots[i].Number(), picked ? 10u : 31u);
+    EXPECT_EQ(record_->slots[i].Kind(), 1u) << "the picked kind, or the kind the slot had";
+    EXPECT_FALSE(battle->GetSlotRow(i).linked) << "links are cleared after a pick";
+  }
+  // Reset: every slot back to the character's own music number, kind 0.
+  const int16_t own = Briefing::BBCharaList::GetCharacter(1)->getBgmNo();
+  SoundTest::TakePlayedEffects();
+  Frame(Input::kReset);
+  for (const UserBgm::MusicSlot& slot : record_->slots) {
+    EXPECT_EQ(slot.Kind(), 0u);
+    EXPECT_EQ(static_cast<int32_t>(slot.Number()), own);
+  }
+  Frame(Input::kReset);
+  EXPECT_EQ(SoundTest::TakePlayedEffects(),
+            (std::vector<std::string>{"sa00010.hqa", "sa00070.hqa"}));
+  // Back to the list, then to the menu.
+  Frame(Input::kCancel);
+  Frame(Input::kCancel);
+  ASSERT_TRUE(RunUntil([&] { return Menu()->GetState() == EditBGMMenu::kStateInput; }));
+  EXPECT_EQ(Battle(), nullptr);
 }
 
 TEST_F(EditBGMTest, WithoutItsPackageTheEditorSaysSoOnceAndGoesBackToTheTopMenu) {

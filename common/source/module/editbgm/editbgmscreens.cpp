@@ -4,6 +4,7 @@
 #include "common/source/module/briefing/briefingtask/briefinginterpolation.h"
 #include "common/source/module/commonlayout/informationmessage.h"
 #include "common/source/module/commonlayout/topbganime.h"
+#include "common/source/module/editbgm/editbgmbattle.h"
 #include "common/source/module/telemetry/kpisendpoints.h"
 #include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/sound/sound.h"
@@ -253,6 +254,13 @@ void EditBGMMenu::Update(BriefingTask::BriefingTaskParam* param) {
     case kStateOpenWait:
       if (ipo_->IsEnd(kFadeGroup)) Open();
       break;
+    case kStateScreen:
+      // Back when the screen it opened has ended.
+      if (GetTask(ScreenForValue(Selected().value)) != nullptr) break;
+      package_->SetVisible(true, kLayoutName);
+      BindReturn();
+      state_ = kStateShow;
+      break;
     case kStateLeaving:
       if (Task()->IsFadeEnd() && ipo_->IsEnd(kFadeGroup)) state_ = kStateClose;
       break;
@@ -282,8 +290,15 @@ void EditBGMMenu::Decide() {
 }
 
 void EditBGMMenu::Open() {
-  // The editing screens are not part of the editor yet: the menu takes
-  // the player's buttons again as it does after a screen has closed.
+  const int16_t screen = ScreenForValue(Selected().value);
+  if (screen == kScreenBattle) {
+    Task()->AddTask(new EditBattleBGM, screen, true, GetId());
+    package_->SetVisible(false, kLayoutName);
+    state_ = kStateScreen;
+    return;
+  }
+  // The other editing screens are not part of the editor yet: the menu
+  // takes the player's buttons again as it does after a screen has closed.
   native::Log("## EditBGM::EditBGMMenu::Open - screen %d is not available\n",
               ScreenForValue(Selected().value));
   state_ = kStateShow;

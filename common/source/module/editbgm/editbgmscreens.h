@@ -79,6 +79,7 @@ class EditBGMMenu final : public EditBGMTaskHandler {
     kStateShow = 5,
     kStateInput = 10,
     kStateOpenWait = 20,
+    kStateScreen = 30,
     kStateLeaving = 900,
     kStateClose = -1,
     kStateClosed = -2,
