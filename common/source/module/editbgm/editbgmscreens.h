@@ -104,6 +104,7 @@ class EditBGMMenu final : public EditBGMTaskHandler {
 
  private:
   void BindReturn();
+  void BindPointer();
   void Decide();
   void Open();
   void ShowHelp();
