@@ -89,6 +89,15 @@ int PlayCharacterMusic(const Military::Character* character, int situation, bool
   return UserBgm::PlayCharacterMusicById(id, situation, forceCrossfade);
 }
 
+UserBgm::CharacterMusicRecord* FindCharacterMusicRecord(const Military::Character* character) {
+  if (character == nullptr) return nullptr;
+  const int own = character->getMyIndex();
+  if (own >= 0 && own < UserBgm::kOwnCharacterRecords) return &UserBgm::GetCharacterRecords()[own];
+  uint8_t id[8];
+  SpecIdBytes(character->getSpecId(), id);
+  return UserBgm::FindCharacterRecord(id);
+}
+
 int PlayBattleMusic(const Military::Character* character, int situation) {
   if (character == nullptr) {
     UserBgm::SetCurrentSlot(nullptr);

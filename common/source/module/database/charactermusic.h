@@ -9,7 +9,8 @@ struct Character;
 }
 namespace UserBgm {
 class MasterData;
-}
+struct CharacterMusicRecord;
+}  // namespace UserBgm
 
 namespace Database {
 
@@ -22,6 +23,10 @@ int PlayCharacterMusic(const Military::Character* character, int situation, bool
 // custom music is on and the slot is active and not of kind 0 (it becomes
 // the current slot); otherwise -1, and the caller plays its own default.
 int PlayBattleMusic(const Military::Character* character, int situation);
+
+// The character's music record: an own character's by its own index,
+// any other's by its spec id; null when it has none.
+UserBgm::CharacterMusicRecord* FindCharacterMusicRecord(const Military::Character* character);
 
 // What the music assignments read of the master data, from the tables as
 // they are loaded at each call (nothing while they are not): the tracks

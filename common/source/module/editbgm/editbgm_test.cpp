@@ -7,17 +7,31 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "common/source/module/commonlayout/informationmessage.h"
+#include "common/source/module/database/army.h"
+#include "common/source/module/database/briefingbuffers.h"
+#include "common/source/module/database/briefingconstants.h"
+#include "common/source/module/database/campaignlists.h"
+#include "common/source/module/database/charactermusic.h"
+#include "common/source/module/database/militarybuffers.h"
+#include "common/source/module/database/records.h"
+#include "common/source/module/database/residentdata.h"
 #include "common/source/module/database/testsupport/gamestatefixture.h"
+#include "common/source/module/database/testsupport/tableimages.h"
+#include "common/source/module/editbgm/editbgmbattle.h"
 #include "common/source/module/editbgm/editbgmscreens.h"
+#include "common/source/module/editbgm/editbgmselect.h"
+#include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/scene.h"
 #include "common/source/system/file/zip.h"
 #include "common/source/system/input/inputstate.h"
@@ -29,6 +43,7 @@
 #include "common/source/system/sound/sound.h"
 #include "common/source/system/sound/testsupport/pkdbuilder.h"
 #include "common/source/system/sound/testsupport/playedeffects.h"
+#include "common/source/system/sound/userbgm.h"
 #include "common/source/utility/drawing/layoutanime/commondatamanager.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
@@ -65,7 +80,34 @@ class EditBGMTest : public ::testing::Test {
     }
     folder_->Write("data/sound/se/system.pkd", SoundTest::BuildPkd({{"sa00010.hqa", "HQA-decide"},
                                                                     {"sa00040.hqa", "HQA-cancel"},
+                                                                    {"sa00050.hqa", "HQA-unmark"},
+                                                                    {"sa00070.hqa", "HQA-refused"},
+                                                                    {"sa00080.hqa", "HQA-tab"},
+                                                                    {"sa00100.hqa", "HQA-mark"},
                                                                     {"sa00140.hqa", "HQA-move"}}));
+    // A music track table: game tracks 10, 31 (hidden before the
+    // campaign's completion word is 1) and 287 (hidden without its
+    // character), parts track 12 with settings, pack track 13 (listed
+    // once obtained) and track 14 that is not listed.
+    DatabaseTest::Image t = DatabaseTest::TableHeader(Database::kMyCharaPartsList, 40 + 6 * 20);
+    t.S32(20, 3).S32(24, 3).S32(28, 40).S32(32, 40).S32(36, 40);
+    const struct {
+      int16_t key;
+      uint16_t pack;
+      uint8_t flags;
+    } parts[] = {{10, 0, 0}, {31, 0, 0}, {287, 0, 0}, {12, 0, 1}, {13, 1, 0}, {14, 0, 2}};
+    size_t at = 40;
+    for (const auto& p : parts) {
+      t.U32(at + 8, std::bit_cast<uint32_t>(2.0f))
+          .U16(at + 12, static_cast<uint16_t>(p.key))
+          .U16(at + 14, p.pack)
+          .U8(at + 18, p.flags);
+      at += 20;
+    }
+    folder_->Write(Briefing::kSystemConstantsPath, "Chara_ListMax = 6");
+    DatabaseTest::WriteResidentFiles(*folder_,
+                                     {{Database::kMyCharaPartsList, t.Bytes()},
+                                      {Database::kCharacterSpecList, GameStateTest::Characters()}});
   }
   static void TearDownTestSuite() {
     delete folder_;
@@ -90,6 +132,10 @@ class EditBGMTest : public ::testing::Test {
   }
   void TearDown() override {
     task_.reset();
+    UserBgm::SetMasterData(nullptr);
+    UserBgm::Clear();
+    Database::ReleaseResidentData();
+    for (int word : {142, 143, 144, 145, 149}) GameFlags::SetWord(word, 0);
     Scene::SetFactory(Scene::kEditBgm, nullptr);
     LayoutAnime::GetGlobalManager().RemoveAllPackages(true);
     LayoutAnime::GetGlobalManager().ResetTextureCache();
@@ -218,6 +264,268 @@ TEST_F(EditBGMTest, CoveredUntilReadyThenTheMenuWalksItsLevelsAndCancelGoesBackT
   EXPECT_FLOAT_EQ(task_->GetFadeAlpha(), 1.0f);
   EXPECT_TRUE(task_->IsEnded());
   EXPECT_EQ(Scene::NextScene(Scene::kEditBgm, Scene::GetSceneResultCode(), 0), Scene::kTopMenu);
+}
+
+// The pick list as the editing screens open it over the menu, for an
+// assignment of game track 10 with track 10 as the default; its answer
+// lands in `picked`.
+struct Picked {
+  int kind = -2;
+  int number = -2;
+};
+
+class EditBGMSelectTest : public EditBGMTest {
+ protected:
+  void SetUp() override {
+    EditBGMTest::SetUp();
+    ASSERT_TRUE(Database::loadResidentData());
+    // As the start-up does once the resident tables are there.
+    UserBgm::Clear();
+    UserBgm::SetMasterData(&Database::GetMusicMasterData());
+    UserBgm::Initialize();
+    slot_.source = 10u << 2 | UserBgm::kGameTrackAlt;
+    slot_.active = 1;
+    task_->Start();
+    ASSERT_NE(AwaitMenu(), nullptr);
+  }
+  EditBGMSelect* Open(Picked* picked) {
+    EditBGMSelect::Param param;
+    param.heading = "Heading";
+    param.slotNumber = 2;
+    param.assignment = &slot_;
+    param.defaultTrack = 10;
+    param.result = [picked](int kind, int number) { *picked = {kind, number}; };
+    task_->AddTask(new EditBGMSelect(std::move(param)), kScreenSelect, true, kScreenMenu);
+    EditBGMSelect* select = nullptr;
+    const bool ok = RunUntil([&] {
+      select = dynamic_cast<EditBGMSelect*>(task_->GetTask(kScreenSelect));
+      return select != nullptr && select->GetState() == EditBGMSelect::kStateBrowse;
+    });
+    return ok ? select : nullptr;
+  }
+  // Presses `buttons` one frame each, then runs until the list has
+  // answered.
+  Picked Answer(const std::vector<uint32_t>& buttons) {
+    Picked picked;
+    EditBGMSelect* select = Open(&picked);
+    if (select == nullptr) return picked;
+    for (uint32_t b : buttons) Frame(b);
+    RunUntil([&] { return task_->GetTask(kScreenSelect) == nullptr || picked.kind != -2; });
+    RunUntil([&] { return task_->GetTask(kScreenSelect) == nullptr; });
+    return picked;
+  }
+  static void AddOwnTrack(int index, const char* path, const char* album) {
+    UserBgm::UserMusicEntry& e = UserBgm::GetUserMusicList()[index];
+    std::strncpy(e.path, path, sizeof(e.path) - 1);
+    std::strncpy(e.album, album, sizeof(e.album) - 1);
+    std::strncpy(e.fileName, path, sizeof(e.fileName) - 1);
+    e.volume = 1.0f;
+  }
+  UserBgm::MusicSlot slot_;
+};
+
+TEST_F(EditBGMSelectTest, EachTabHandsItsChoiceBackAndTheCursorsAreRemembered) {
+  AddOwnTrack(7, "b/two.mp3", "B");
+  AddOwnTrack(3, "a/one.mp3", "A");
+  AddOwnTrack(5, "loose.mp3", "");
+  Picked picked;
+  EditBGMSelect* select = Open(&picked);
+  ASSERT_NE(select, nullptr);
+  // Tracks 31 and 287 stay hidden; no pack track is obtained, so no tab 2.
+  EXPECT_EQ(select->GetTabOrder(), (std::vector<int>{0, 1, 3}));
+  ASSERT_EQ(select->GetGridList(0).size(), 1u);
+  EXPECT_EQ(Database::GetMyCharaPartsEntry(select->GetGridList(0)[0]).GetKey(), 10);
+  EXPECT_EQ(select->GetGridList(1), (std::vector<int>{0}));
+  ASSERT_EQ(select->GetAlbums().size(), 3u);
+  EXPECT_EQ(select->GetAlbums()[0].title, "") << "albums in byte order of their texts";
+  EXPECT_EQ(select->GetAlbums()[1].tracks, (std::vector<int>{3}));
+  EXPECT_EQ(InformationId(), 5603);
+  Frame(Input::kCancel);
+  ASSERT_TRUE(RunUntil([&] { return task_->GetTask(kScreenSelect) == nullptr; }));
+  EXPECT_EQ(picked.kind, -1);
+  EXPECT_EQ(picked.number, -1);
+  EXPECT_EQ(Menu()->GetState(), EditBGMMenu::kStateInput) << "the menu takes the buttons again";
+
+  struct Case {
+    const char* what;
+    std::vector<uint32_t> buttons;
+    int kind;
+    int number;
+  };
+  const Case cases[] = {
+      {"a game track", {Input::kConfirm}, 1, 10},
+      {"the default", {Input::kReset}, 0, 10},
+      {"a parts track", {Input::kRight1, Input::kConfirm}, 2, 12},
+      {"an own track of the second album",
+       {Input::kRight1, Input::kRight1, Input::kDown, Input::kConfirm, Input::kConfirm},
+       3,
+       3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameFlags::SetWord(EditBGMSelect::kWordTabGame, 0);
+    Picked got = Answer(c.buttons);
+    EXPECT_EQ(got.kind, c.kind);
+    EXPECT_EQ(got.number, c.number);
+  }
+  // The last list was left on tab 3 inside the second album: it reopens there.
+  EXPECT_EQ(GameFlags::GetWord(EditBGMSelect::kWordTabGame) >> 24, 3u);
+  EXPECT_EQ(GameFlags::GetWord(EditBGMSelect::kWordAlbum), 1u);
+  select = Open(&picked);
+  ASSERT_NE(select, nullptr);
+  EXPECT_EQ(select->GetTab(), 3);
+  EXPECT_EQ(select->GetAlbumRow(), 1);
+  EXPECT_EQ(InformationId(), 5604);
+}
+
+TEST_F(EditBGMSelectTest, ChorusFlagEmptyOwnMusicAndDamagedCursorWords) {
+  // Remembered cursors beyond every list (an old or damaged game flags
+  // table) come back inside the lists, on a tab that exists.
+  GameFlags::SetWord(EditBGMSelect::kWordTabGame, 2u << 24 | 200u << 16 | 255u << 8 | 9u);
+  GameFlags::SetWord(EditBGMSelect::kWordAlbum, 70000u << 16 | 40u);
+  Picked picked;
+  EditBGMSelect* select = Open(&picked);
+  ASSERT_NE(select, nullptr);
+  EXPECT_EQ(select->GetTab(), 0) << "tab 2 is not there";
+  EXPECT_EQ(select->GetGrid(0).Index(), 0);
+  EXPECT_EQ(select->GetAlbumRow(), 0);
+
+  // Tab 1: the start button flips the parts track's chorus flag in place.
+  SoundTest::TakePlayedEffects();
+  Frame(Input::kRight1);
+  Frame(Input::kStart);
+  EXPECT_EQ(UserBgm::GetMyCharaTracks()[0].fromStartPosition, 1);
+  Frame(Input::kStart);
+  EXPECT_EQ(UserBgm::GetMyCharaTracks()[0].fromStartPosition, 0);
+  // Tab 3 without own music: one unnamed album with one empty track that
+  // cannot be picked.
+  Frame(Input::kRight1);
+  ASSERT_EQ(select->GetAlbums().size(), 1u);
+  EXPECT_EQ(select->GetAlbums()[0].tracks, (std::vector<int>{-1}));
+  Frame(Input::kConfirm);
+  EXPECT_TRUE(select->IsInsideAlbum());
+  EXPECT_EQ(InformationId(), 5605);
+  Frame(Input::kConfirm);
+  EXPECT_EQ(select->GetState(), EditBGMSelect::kStateBrowse);
+  Frame(Input::kCancel);
+  EXPECT_FALSE(select->IsInsideAlbum()) << "cancel inside an album goes back to the albums";
+  EXPECT_EQ(SoundTest::TakePlayedEffects(),
+            (std::vector<std::string>{"sa00080.hqa", "sa00100.hqa", "sa00050.hqa", "sa00080.hqa",
+                                      "sa00010.hqa", "sa00070.hqa", "sa00040.hqa"}));
+  EXPECT_EQ(picked.kind, -2) << "nothing was handed back yet";
+
+  // A list scrolled past the 255 rows its remembered field holds keeps the
+  // tab intact.
+  EditBGMSelect::Grid far;
+  far.scroll = 300;
+  far.row = 2;
+  far.column = 1;
+  const uint32_t word = EditBGMSelect::PackGrid(far, 1);
+  EXPECT_EQ(word >> 24, 1u);
+  EXPECT_EQ(EditBGMSelect::UnpackGrid(word, 3000).Index(), (255 + 3) * 3 + 1);
+}
+
+// The battle music screen from the menu's first entry, over a roster of
+// two characters; the second has a music record as the system data keeps
+// it.
+class EditBattleBGMTest : public EditBGMSelectTest {
+ protected:
+  void SetUp() override {
+    EditBGMSelectTest::SetUp();
+    ASSERT_TRUE(BriefingConstants());
+    Army::initTable();
+    ASSERT_TRUE(GameState::initPools());
+    allocateBriefingBuffers();
+    resetBriefingBuffers();
+    ASSERT_EQ(Briefing::BBCharaList::CreateAddList(
+                  Database::FindCharacterSpec(GameStateTest::kPilot), -1, false),
+              0);
+    ASSERT_EQ(Briefing::BBCharaList::CreateAddList(
+                  Database::FindCharacterSpec(GameStateTest::kCrew), -1, false),
+              1);
+    record_ = &UserBgm::GetCharacterRecords()[UserBgm::kOwnCharacterRecords];
+    const Database::SpecId id = GameStateTest::kCrew;
+    for (int i = 0; i < 4; ++i) {
+      record_->specId[i] = static_cast<uint8_t>(id.series >> (8 * i));
+      record_->specId[4 + i] = static_cast<uint8_t>(id.second >> (8 * i));
+    }
+    for (UserBgm::MusicSlot& slot : record_->slots) {
+      slot.source = 31u << 2 | UserBgm::kGameTrackAlt;
+      slot.active = 1;
+    }
+  }
+  void TearDown() override {
+    resetBriefingBuffers();
+    GameState::releasePools();
+    EditBGMSelectTest::TearDown();
+  }
+  EditBattleBGM* Battle() const {
+    return dynamic_cast<EditBattleBGM*>(task_->GetTask(kScreenBattle));
+  }
+  UserBgm::CharacterMusicRecord* record_ = nullptr;
+};
+
+TEST_F(EditBattleBGMTest, LinkedSlotsTakeThePickedTrackAndResetGoesBackToTheDefault) {
+  Frame(Input::kConfirm);  // "Battle music"
+  ASSERT_TRUE(RunUntil(
+      [&] { return Battle() != nullptr && Battle()->GetState() == EditBattleBGM::kStateList; }));
+  EditBattleBGM* battle = Battle();
+  EXPECT_EQ(battle->GetRoster(), (std::vector<int32_t>{0, 1}));
+  EXPECT_EQ(InformationId(), 5601);
+  // The first character has no record: its panel is empty and the pick
+  // list does not open.
+  Frame(Input::kConfirm);
+  EXPECT_EQ(battle->GetState(), EditBattleBGM::kStateSlots);
+  EXPECT_EQ(battle->GetSlotRow(0).name, "");
+  Frame(Input::kConfirm);
+  EXPECT_EQ(task_->GetTask(kScreenSelect), nullptr);
+  Frame(Input::kCancel);
+  Frame(Input::kRight);
+  EXPECT_EQ(battle->GetCursor(), 1);
+  Frame(Input::kConfirm);
+  EXPECT_EQ(InformationId(), 5602);
+  EXPECT_TRUE(battle->GetSlotRow(0).valid);
+  EXPECT_FALSE(battle->GetSlotRow(0).atDefault);
+  // Link slots 3 and 6, then pick game track 10 for slot 1.
+  Frame(Input::kDown);
+  Frame(Input::kDown);
+  Frame(Input::kAccelerate);
+  Frame(Input::kUp);
+  Frame(Input::kUp);
+  Frame(Input::kUp);
+  Frame(Input::kAccelerate);
+  Frame(Input::kDown);
+  EXPECT_EQ(battle->GetSlotCursor(), 0);
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] {
+    auto* s = dynamic_cast<EditBGMSelect*>(task_->GetTask(kScreenSelect));
+    return s != nullptr && s->GetState() == EditBGMSelect::kStateBrowse;
+  }));
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] { return battle->GetState() == EditBattleBGM::kStateSlots; }));
+  for (int i = 0; i < EditBattleBGM::kSlots; ++i) {
+    SCOPED_TRACE(i);
+    const bool picked = i == 0 || i == 2 || i == 5;
+    EXPECT_EQ(record_->slots[i].Number(), picked ? 10u : 31u);
+    EXPECT_EQ(record_->slots[i].Kind(), 1u) << "the picked kind, or the kind the slot had";
+    EXPECT_FALSE(battle->GetSlotRow(i).linked) << "links are cleared after a pick";
+  }
+  // Reset: every slot back to the character's own music number, kind 0.
+  const int16_t own = Briefing::BBCharaList::GetCharacter(1)->getBgmNo();
+  SoundTest::TakePlayedEffects();
+  Frame(Input::kReset);
+  for (const UserBgm::MusicSlot& slot : record_->slots) {
+    EXPECT_EQ(slot.Kind(), 0u);
+    EXPECT_EQ(static_cast<int32_t>(slot.Number()), own);
+  }
+  Frame(Input::kReset);
+  EXPECT_EQ(SoundTest::TakePlayedEffects(),
+            (std::vector<std::string>{"sa00010.hqa", "sa00070.hqa"}));
+  // Back to the list, then to the menu.
+  Frame(Input::kCancel);
+  Frame(Input::kCancel);
+  ASSERT_TRUE(RunUntil([&] { return Menu()->GetState() == EditBGMMenu::kStateInput; }));
+  EXPECT_EQ(Battle(), nullptr);
 }
 
 TEST_F(EditBGMTest, WithoutItsPackageTheEditorSaysSoOnceAndGoesBackToTheTopMenu) {

@@ -4,6 +4,7 @@
 #include "common/source/module/briefing/briefingtask/briefinginterpolation.h"
 #include "common/source/module/commonlayout/informationmessage.h"
 #include "common/source/module/commonlayout/topbganime.h"
+#include "common/source/module/editbgm/editbgmbattle.h"
 #include "common/source/module/telemetry/kpisendpoints.h"
 #include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/sound/sound.h"
@@ -186,9 +187,57 @@ void EditBGMMenu::Start() {
   }
   for (const char* name : {"MainMPanel", "MidMPanel"})
     if (auto* panel = package_->GetNodeButton(kLayoutName, name)) panel->SetAutoState(false);
+  BindPointer();
   ShowSubMenu();
   SetInput(false);
   ShowHelp();
+}
+
+void EditBGMMenu::BindPointer() {
+  // The rows of both levels: hovering one marks it, a click selects it
+  // and decides as the decide button does.
+  struct Level {
+    const char* button;
+    const char* loop;
+    int level;
+  };
+  for (const Level& l : {Level{"MainMPanel", "MainMenu", 0}, Level{"MidMPanel", "MidLoop", 1}}) {
+    LayoutAnime::LayoutNodeButton* button = package_->GetNodeButton(kLayoutName, l.button);
+    if (button == nullptr) continue;
+    button->SetButtonEnabled(true);
+    auto list = [this, l]() -> Node& {
+      return l.level == 0 ? tree_ : tree_.children[static_cast<size_t>(tree_.selected)];
+    };
+    auto row = [this, l, list]() {
+      LayoutAnime::LayoutNodeLoop* loop = package_->GetNodeLoop(kLayoutName, l.loop);
+      const int i = loop != nullptr ? loop->GetCurrentIndex() : -1;
+      return i >= 0 && i < static_cast<int>(list().children.size()) ? i : -1;
+    };
+    button->SetCursorEnterCallback([this, row, list](LayoutAnime::LayoutNodeButton*) {
+      const int i = row();
+      if (state_ != kStateInput || i < 0) return;
+      list().hovered = i;
+      PlaySe(kCursorSound);
+    });
+    button->SetCursorLeaveCallback([this, list](LayoutAnime::LayoutNodeButton*) {
+      if (state_ == kStateInput) list().hovered = -1;
+    });
+    button->SetClickCallback([this, row, list, l](LayoutAnime::LayoutNodeButton*, unsigned int m) {
+      const int i = row();
+      if (state_ != kStateInput || (m & Input::kFirstPointer) == 0 || i < 0) return;
+      if (l.level == 0 && (level_ != 0 || i != tree_.selected)) {
+        // Another main item: its sub-menu closes and the item is chosen.
+        tree_.children[static_cast<size_t>(tree_.selected)].hovered = -1;
+        level_ = 0;
+        tree_.selected = i;
+        ShowSubMenu();
+      }
+      list().selected = i;
+      list().hovered = -1;
+      if (l.level == 1) level_ = 1;
+      Decide();
+    });
+  }
 }
 
 void EditBGMMenu::ShowSubMenu() {
@@ -207,6 +256,8 @@ void EditBGMMenu::BindReturn() {
 
 void EditBGMMenu::SetInput(bool enabled) {
   if (returnButton_ != nullptr) returnButton_->SetHitTestEnabled(enabled);
+  for (const char* name : {"MainMPanel", "MidMPanel"})
+    if (auto* panel = package_->GetNodeButton(kLayoutName, name)) panel->SetHitTestEnabled(enabled);
 }
 
 void EditBGMMenu::ShowHelp() { ShowInformation(Selected().help); }
@@ -253,6 +304,13 @@ void EditBGMMenu::Update(BriefingTask::BriefingTaskParam* param) {
     case kStateOpenWait:
       if (ipo_->IsEnd(kFadeGroup)) Open();
       break;
+    case kStateScreen:
+      // Back when the screen it opened has ended.
+      if (GetTask(ScreenForValue(Selected().value)) != nullptr) break;
+      package_->SetVisible(true, kLayoutName);
+      BindReturn();
+      state_ = kStateShow;
+      break;
     case kStateLeaving:
       if (Task()->IsFadeEnd() && ipo_->IsEnd(kFadeGroup)) state_ = kStateClose;
       break;
@@ -282,8 +340,15 @@ void EditBGMMenu::Decide() {
 }
 
 void EditBGMMenu::Open() {
-  // The editing screens are not part of the editor yet: the menu takes
-  // the player's buttons again as it does after a screen has closed.
+  const int16_t screen = ScreenForValue(Selected().value);
+  if (screen == kScreenBattle) {
+    Task()->AddTask(new EditBattleBGM, screen, true, GetId());
+    package_->SetVisible(false, kLayoutName);
+    state_ = kStateScreen;
+    return;
+  }
+  // The other editing screens are not part of the editor yet: the menu
+  // takes the player's buttons again as it does after a screen has closed.
   native::Log("## EditBGM::EditBGMMenu::Open - screen %d is not available\n",
               ScreenForValue(Selected().value));
   state_ = kStateShow;

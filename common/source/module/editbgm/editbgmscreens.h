@@ -79,6 +79,7 @@ class EditBGMMenu final : public EditBGMTaskHandler {
     kStateShow = 5,
     kStateInput = 10,
     kStateOpenWait = 20,
+    kStateScreen = 30,
     kStateLeaving = 900,
     kStateClose = -1,
     kStateClosed = -2,
@@ -103,6 +104,7 @@ class EditBGMMenu final : public EditBGMTaskHandler {
 
  private:
   void BindReturn();
+  void BindPointer();
   void Decide();
   void Open();
   void ShowHelp();

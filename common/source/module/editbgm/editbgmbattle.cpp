@@ -1,0 +1,335 @@
+#include "common/source/module/editbgm/editbgmbattle.h"
+
+#include <algorithm>
+
+#include "common/source/module/briefing/briefingtask/briefingcursor.h"
+#include "common/source/module/database/campaignlists.h"
+#include "common/source/module/database/charactermusic.h"
+#include "common/source/module/database/characterspec.h"
+#include "common/source/module/database/records.h"
+#include "common/source/module/editbgm/editbgmselect.h"
+#include "common/source/system/input/pointerbuttons.h"
+#include "common/source/system/language/fullwidthnumber.h"
+#include "common/source/system/language/language.h"
+#include "common/source/system/language/stringtable.h"
+#include "common/source/system/sound/sound.h"
+#include "common/source/system/sound/userbgm.h"
+#include "common/source/utility/drawing/layoutanime/buttonnodes.h"
+#include "common/source/utility/drawing/layoutanime/containernodes.h"
+#include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "common/source/utility/drawing/layoutanime/layoutdata/keyframe.h"
+#include "common/source/utility/drawing/layoutanime/layoutnode.h"
+#include "common/source/utility/drawing/layoutanime/textnode.h"
+
+namespace EditBGM {
+namespace {
+
+constexpr const char* kDecideSound = "sa00010.hqa";
+constexpr const char* kCancelSound = "sa00040.hqa";
+constexpr const char* kClearedSound = "sa00050.hqa";
+constexpr const char* kRefusedSound = "sa00070.hqa";
+constexpr const char* kSetSound = "sa00100.hqa";
+constexpr const char* kCursorSound = "sa00140.hqa";
+constexpr uint32_t kPreviewMask = Input::kShowDetail;
+constexpr uint32_t kLinkMask = Input::kAccelerate;
+constexpr uint32_t kResetMask = Input::kReset;
+constexpr int32_t kNoName = 100922;
+constexpr int32_t kTrackGone = 109492;
+
+void PlaySe(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
+
+const char* Message(int32_t id) {
+  const Language::StringTable* table = Language::FindTable("messagestring");
+  const char* text = table != nullptr ? table->Find(static_cast<uint32_t>(id)) : nullptr;
+  return text != nullptr ? text : "";
+}
+
+std::string TrackName(int32_t number) {
+  const Database::MyCharaPart entry = Database::FindMyCharaPartsEntry(static_cast<int16_t>(number));
+  return entry && entry.GetName() != nullptr ? entry.GetName() : "";
+}
+
+}  // namespace
+
+EditBattleBGM::EditBattleBGM() = default;
+EditBattleBGM::~EditBattleBGM() = default;
+
+Military::Character* EditBattleBGM::Current() const {
+  if (cursor_ < 0 || cursor_ >= static_cast<int>(roster_.size())) return nullptr;
+  return Briefing::BBCharaList::GetCharacter(roster_[static_cast<size_t>(cursor_)]);
+}
+
+void EditBattleBGM::Start() {
+  EditBGMTaskHandler::Start();
+  if (package_ == nullptr) return;
+  for (int32_t i = 0; i < Briefing::BBCharaList::kCount; ++i)
+    if (Briefing::BBCharaList::GetCharacter(i) != nullptr) roster_.push_back(i);
+  BindButton(kLayoutName, "return", [this](LayoutAnime::LayoutNodeButton* button, unsigned int m) {
+    if (state_ == kStateList) OnReturn(button, m);
+  });
+  package_->SetVisible(true, kLayoutName);
+  package_->SetAnime(0, kLayoutName, 0.0f, true, false, 1.0f, false);
+  ownMusic_ = Sound::Specific::GetBgm().CurrentTrack();
+  BindRows();
+  Refresh();
+}
+
+void EditBattleBGM::BindRows() {
+  if (auto* chips = package_->GetNodeLoop(kLayoutName, "LoopY")) {
+    const int rows = (static_cast<int>(roster_.size()) + kColumns - 1) / kColumns;
+    chips->SetLoopCount(std::min(rows, kVisibleRows), true);
+  }
+  if (auto* chips = package_->GetNodeLoop(kLayoutName, "LoopX")) {
+    chips->SetItemCallback([this](LayoutAnime::LayoutNodeFolder* node) {
+      const auto* rows = package_->GetNodeLoop(kLayoutName, "LoopY");
+      const int row = rows != nullptr ? rows->GetCurrentIndex() : 0;
+      const int index = (row + top_) * kColumns + node->AsLoop()->GetCurrentIndex();
+      const bool inList = index < static_cast<int>(roster_.size());
+      const Military::Character* c =
+          inList ? Briefing::BBCharaList::GetCharacter(roster_[static_cast<size_t>(index)])
+                 : nullptr;
+      if (auto* cursor = package_->GetNodeBase(kLayoutName, "Cursor"))
+        cursor->SetVisible(index == cursor_ && state_ == kStateList, false);
+      if (auto* name = package_->GetNodeText(kLayoutName, "ChipName_F"))
+        name->SetText(c != nullptr && c->getName() != nullptr ? c->getName() : "", false);
+    });
+  }
+  if (auto* slots = package_->GetNodeLoop(kLayoutName, "SlotLoop")) {
+    slots->SetLoopCount(kSlots, true);
+    slots->SetItemCallback([this](LayoutAnime::LayoutNodeFolder* node) {
+      const int i = node->AsLoop()->GetCurrentIndex();
+      if (i < 0 || i >= kSlots) return;
+      const SlotRow& row = rows_[i];
+      if (auto* number = package_->GetNodeText(kLayoutName, "ArmedName"))
+        number->SetTextString(Language::ToFullWidthNumber(i + 1, 2, true), false);
+      if (auto* cursor = package_->GetNodeBase(kLayoutName, "CursorArmed"))
+        cursor->SetVisible(i == slot_, false);
+      if (auto* mark = package_->GetNodeBase(kLayoutName, "MultiMark"))
+        mark->SetVisible(row.linked, false);
+      if (auto* changed = package_->GetNodeBase(kLayoutName, "IconDefault"))
+        changed->SetVisible(!row.atDefault, false);
+      if (auto* name = package_->GetNodeText(kLayoutName, "BGMName_F")) {
+        name->SetTextString(Current() != nullptr ? row.name : std::string(), false);
+        name->SetColor(row.valid ? LayoutAnime::Color4{1.0f, 1.0f, 1.0f, 1.0f}
+                                 : LayoutAnime::Color4{1.0f, 0.25f, 0.25f, 1.0f},
+                       false);
+      }
+    });
+  }
+}
+
+void EditBattleBGM::Refresh() {
+  for (SlotRow& row : rows_) row = SlotRow{};
+  const Military::Character* c = Current();
+  UserBgm::CharacterMusicRecord* record = Database::FindCharacterMusicRecord(c);
+  if (record != nullptr) {
+    const bool own = c->isMyCharacter();
+    for (int i = 0; i < kSlots; ++i) {
+      UserBgm::MusicSlot& slot = record->slots[i];
+      SlotRow& row = rows_[i];
+      if (slot.Kind() == UserBgm::kUserTrack) {
+        row.valid = slot.active != 0;
+        const UserBgm::UserMusicEntry* music = UserBgm::GetUserMusicList();
+        row.name = row.valid && slot.Number() < UserBgm::kUserMusicCount
+                       ? music[slot.Number()].fileName
+                       : UserBgm::GetSlotFileName(&slot);
+        continue;
+      }
+      row.number = static_cast<int32_t>(slot.Number());
+      if (slot.Kind() == UserBgm::kGameTrack) {
+        row.atDefault = true;
+        if (own) {
+          row.number = c->getBgmNo();
+          slot.SetNumber(static_cast<uint32_t>(row.number));
+        }
+      }
+      if (row.number == 0) continue;
+      row.valid = slot.active != 0;
+      row.name = TrackName(row.number);
+      if (!Database::FindMyCharaPartsEntry(static_cast<int16_t>(row.number))) {
+        row.valid = false;
+        row.name = slot.Kind() == UserBgm::kMyCharaTrack ? Message(kTrackGone) : "";
+      }
+    }
+  }
+  if (auto* target = package_->GetNodeText(kLayoutName, "TargetName"))
+    target->SetText(c != nullptr && c->getName() != nullptr ? c->getName() : Message(kNoName),
+                    false);
+  if (auto* panel = package_->GetNodeBase(kLayoutName, "SlotPanel"))
+    panel->SetVisible(slot_ >= 0, false);
+}
+
+void EditBattleBGM::ShowHelp() { ShowInformation(slot_ < 0 ? 305601 : 305602); }
+
+void EditBattleBGM::Update(BriefingTask::BriefingTaskParam* param) {
+  if (package_ == nullptr) return;
+  switch (state_) {
+    case kStateFade:
+      if (package_->IsAnimePlaying(kLayoutName)) break;
+      state_ = kStateRefresh;
+      [[fallthrough]];
+    case kStateRefresh:
+      Refresh();
+      ShowHelp();
+      if (returnButton_ != nullptr) returnButton_->SetHitTestEnabled(true);
+      if (ownMusic_ >= 0) Sound::Specific::GetBgm().Play(ownMusic_);
+      state_ = kStateList;
+      break;
+    case kStateList:
+      if (param != nullptr) ListInput(param->buttons);
+      if (param != nullptr && state_ == kStateList &&
+          (param->mouse.triggered & Input::kSecondPointer) != 0)
+        OnReturn(returnButton_, 1);
+      break;
+    case kStateSlots:
+      if (param != nullptr) SlotInput(param->buttons);
+      break;
+    case kStatePicking:
+      if (GetTask(kScreenSelect) != nullptr) break;
+      if (ownMusic_ >= 0) Sound::Specific::GetBgm().Play(ownMusic_);
+      state_ = kStateSlots;
+      ShowHelp();
+      break;
+    case kStateLeaving:
+      if (package_->IsAnimePlaying(kLayoutName)) break;
+      state_ = kStateDone;
+      EndTask(kSelf, GetReturnId());
+      break;
+    default:
+      break;
+  }
+}
+
+void EditBattleBGM::ListInput(const Input::ButtonState& buttons) {
+  const uint32_t pressed = buttons.triggered;
+  if ((pressed & Input::kCancel) != 0) return OnReturn(returnButton_, 1);
+  if ((pressed & Input::kConfirm) != 0) {
+    if (Current() == nullptr) return PlaySe(kRefusedSound);
+    PlaySe(kDecideSound);
+    slot_ = 0;
+    state_ = kStateSlots;
+    Refresh();
+    ShowHelp();
+    return;
+  }
+  const int count = static_cast<int>(roster_.size());
+  if (count == 0) return;
+  const int before = cursor_;
+  BriefingTask::MoveCursorIndexByMask(buttons, Input::kLeft, -1, &cursor_, count, false, false,
+                                      kCursorSound);
+  BriefingTask::MoveCursorIndexByMask(buttons, Input::kRight, 1, &cursor_, count, false, false,
+                                      kCursorSound);
+  if ((buttons.repeat & Input::kUp) != 0 && cursor_ >= kColumns) {
+    cursor_ -= kColumns;
+    PlaySe(kCursorSound);
+  } else if ((buttons.repeat & Input::kDown) != 0 && cursor_ + kColumns < count) {
+    cursor_ += kColumns;
+    PlaySe(kCursorSound);
+  }
+  const int row = cursor_ / kColumns;
+  top_ = std::clamp(top_, row - (kVisibleRows - 1), row);
+  if (cursor_ != before) Refresh();
+}
+
+void EditBattleBGM::SlotInput(const Input::ButtonState& buttons) {
+  const uint32_t pressed = buttons.triggered;
+  if ((pressed & Input::kCancel) != 0) {
+    slot_ = -1;
+    state_ = kStateList;
+    PlaySe(kCancelSound);
+    Refresh();
+    ShowHelp();
+    return;
+  }
+  if ((pressed & Input::kConfirm) != 0) return OpenPicker();
+  if ((pressed & kPreviewMask) != 0) return Preview();
+  if ((pressed & kLinkMask) != 0) {
+    rows_[slot_].linked = !rows_[slot_].linked;
+    return PlaySe(rows_[slot_].linked ? kSetSound : kClearedSound);
+  }
+  if ((pressed & kResetMask) != 0) return Reset();
+  BriefingTask::MoveCursorIndex(buttons, Input::kUp, Input::kDown, &slot_, kSlots, true, true,
+                                false, kCursorSound);
+}
+
+void EditBattleBGM::OpenPicker() {
+  PlaySe(kDecideSound);
+  if (ownMusic_ >= 0) Sound::Specific::GetBgm().Play(ownMusic_);
+  Military::Character* c = Current();
+  UserBgm::CharacterMusicRecord* record = Database::FindCharacterMusicRecord(c);
+  if (record == nullptr) return;
+  UserBgm::MusicSlot& slot = record->slots[slot_];
+  if (c->isMyCharacter() && slot.Kind() == UserBgm::kGameTrack)
+    slot.SetNumber(static_cast<uint32_t>(c->getBgmNo()));
+  const bool anyLinked =
+      std::any_of(std::begin(rows_), std::end(rows_), [](const SlotRow& r) { return r.linked; });
+  EditBGMSelect::Param param;
+  param.heading = Message(kHeading);
+  param.slotNumber = anyLinked ? 0 : slot_ + 1;
+  param.assignment = &slot;
+  param.defaultTrack = c->getBgmNo();
+  param.result = [this](int kind, int number) { OnPicked(kind, number); };
+  Task()->AddTask(new EditBGMSelect(std::move(param)), kScreenSelect, true, GetId());
+  state_ = kStatePicking;
+}
+
+void EditBattleBGM::OnPicked(int kind, int number) {
+  if (kind < 0 || number < 0) return;
+  UserBgm::CharacterMusicRecord* record = Database::FindCharacterMusicRecord(Current());
+  if (record == nullptr) return;
+  for (int i = 0; i < kSlots; ++i) {
+    if (i != slot_ && !rows_[i].linked) continue;
+    UserBgm::MusicSlot& slot = record->slots[i];
+    slot.source = static_cast<uint32_t>(number) << 2 | (static_cast<uint32_t>(kind) & 3u);
+    slot.active = 1;
+  }
+  Refresh();
+}
+
+void EditBattleBGM::Preview() {
+  const Military::Character* c = Current();
+  if (c == nullptr || !rows_[slot_].valid) {
+    PlaySe(kRefusedSound);
+    Sound::Specific::GetBgm().StopAll();
+    return;
+  }
+  const bool kept = Sound::Specific::GetBgm().IsRestart();
+  Sound::Specific::GetBgm().SetRestart(true);
+  Database::PlayCharacterMusic(c, slot_, false);
+  Sound::Specific::GetBgm().SetRestart(kept);
+}
+
+void EditBattleBGM::Reset() {
+  const Military::Character* c = Current();
+  UserBgm::CharacterMusicRecord* record = Database::FindCharacterMusicRecord(c);
+  bool changed = false;
+  if (record != nullptr) {
+    for (UserBgm::MusicSlot& slot : record->slots) {
+      if (slot.Kind() == UserBgm::kGameTrack &&
+          static_cast<int32_t>(slot.Number()) == c->getBgmNo())
+        continue;
+      slot.source = static_cast<uint32_t>(c->getBgmNo()) << 2;
+      slot.active = 1;
+      changed = true;
+    }
+  }
+  PlaySe(changed ? kDecideSound : kRefusedSound);
+  if (changed) Refresh();
+}
+
+void EditBattleBGM::OnReturn(LayoutAnime::LayoutNodeButton*, uint32_t mask) {
+  if ((mask & 1u) == 0 || state_ != kStateList) return;
+  Leave();
+}
+
+void EditBattleBGM::Leave() {
+  PlaySe(kCancelSound);
+  state_ = kStateLeaving;
+  if (returnButton_ != nullptr) returnButton_->SetHitTestEnabled(false);
+}
+
+void EditBattleBGM::End() {
+  if (package_ != nullptr) package_->SetVisible(false, kLayoutName);
+}
+
+}  // namespace EditBGM

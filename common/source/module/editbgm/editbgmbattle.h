@@ -1,0 +1,86 @@
+#pragma once
+// The music editor's battle music screen (screen 3): the campaign's
+// characters as a list of five columns, and for the one under the cursor
+// a panel of its six weapon slots. A slot is given a track through the
+// pick list (screen 10); slots marked as linked take the same track. The
+// assignments are written to the music store at once; the menu saves
+// them when the editor is left.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/source/module/editbgm/editbgmtask.h"
+
+namespace Military {
+struct Character;
+}
+
+namespace EditBGM {
+
+class EditBattleBGM final : public EditBGMTaskHandler {
+ public:
+  static constexpr const char* kLayoutName = "BattleChara";
+  static constexpr int kColumns = 5;
+  static constexpr int kVisibleRows = 7;
+  static constexpr int kSlots = 6;
+  // The pick list's heading.
+  static constexpr int32_t kHeading = 109416;
+
+  enum State : int32_t {
+    kStateFade = 0,
+    kStateRefresh = 5,
+    kStateList = 10,
+    kStateSlots = 20,
+    kStatePicking = 25,
+    kStateLeaving = 990,
+    kStateDone = -1,
+  };
+
+  struct SlotRow {
+    bool linked = false;
+    bool atDefault = false;
+    bool valid = false;
+    int32_t number = 0;
+    std::string name;
+  };
+
+  EditBattleBGM();
+  ~EditBattleBGM() override;
+
+  void Start() override;
+  void Update(BriefingTask::BriefingTaskParam* param) override;
+  void Draw() override {}
+  void End() override;
+  void OnReturn(LayoutAnime::LayoutNodeButton* button, uint32_t mask) override;
+
+  int32_t GetState() const { return state_; }
+  // Roster slots of the listed characters, in roster order.
+  const std::vector<int32_t>& GetRoster() const { return roster_; }
+  int GetCursor() const { return cursor_; }
+  int GetSlotCursor() const { return slot_; }
+  const SlotRow& GetSlotRow(int i) const { return rows_[i]; }
+  Military::Character* Current() const;
+
+ private:
+  void BindRows();
+  void Refresh();
+  void ListInput(const Input::ButtonState& buttons);
+  void SlotInput(const Input::ButtonState& buttons);
+  void OpenPicker();
+  void OnPicked(int kind, int number);
+  void Preview();
+  void Reset();
+  void Leave();
+  void ShowHelp();
+
+  int32_t state_ = kStateFade;
+  std::vector<int32_t> roster_;
+  int cursor_ = 0;
+  int top_ = 0;
+  int slot_ = -1;
+  int32_t ownMusic_ = -1;
+  SlotRow rows_[kSlots];
+};
+
+}  // namespace EditBGM
