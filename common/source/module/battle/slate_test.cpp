@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "common/source/module/battle/scenecondition.h"
 #include "common/source/module/battle/shottables.h"
 #include "common/source/module/battle/voicetable.h"
+#include "common/source/module/database/voicekey.h"
 #include "common/source/system/random/sharedrandom.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "native/testsupport/sourcedir.h"
@@ -110,6 +113,71 @@ TEST_F(SlateTest, SamplePresetsGiveTheirGoldenSlates) {
   }
   EXPECT_FALSE(BuildSlate(nullptr));
   EXPECT_TRUE(GetSlate().records.empty()) << "a failed build leaves no records behind";
+}
+
+TEST_F(SlateTest, PlansWithoutARecordAreSkippedAndReactionsShowOnlyTheTarget) {
+  BattlePreset block = preset_;
+  Slate slate;
+  ASSERT_TRUE(Slate::ValidatePreset(&block));
+  ASSERT_TRUE(Slate::ExpandRequests(&slate, &block));
+  const std::vector<SceneConditionRecord> records = ScenePlanner::FindRecords(100100);
+  ASSERT_FALSE(records.empty());
+  PlanList plans = ScenePlanner::MakePlans(records, 0, 13);  // no record kind
+  PlanList attack = ScenePlanner::MakePlans(records, 0, 2);
+  PlanList reaction = ScenePlanner::MakePlans(records, 0, 3);
+  plans.push_back(std::move(attack.front()));
+  reaction.front()->targetIndex = 0;
+  plans.push_back(std::move(reaction.front()));
+  RecordList made = MakeSceneRecords(block, slate, 0, plans);
+  ASSERT_EQ(made.size(), 2u);
+  EXPECT_EQ(made[0]->sceneKind, 2u);
+  EXPECT_STREQ(made[0]->files[0].name, "b100_01_001");
+  EXPECT_NE(made[0]->units[0].unitId, 0u) << "an attack shows its acting unit";
+  const SceneRecord& r = *made[1];
+  EXPECT_EQ(r.sceneKind, 3u);
+  EXPECT_EQ(r.isReaction, 1u);
+  EXPECT_EQ(r.targetSide, 1u);
+  EXPECT_EQ(r.files[0].view, 1u) << "reactions view the target";
+  EXPECT_EQ(r.targetDestroyed, 1);
+  for (int p = 0; p < 10; ++p) EXPECT_EQ(r.units[p].unitId, 0u) << "no acting unit entry " << p;
+  EXPECT_NE(r.units[10].unitId, 0u) << "the target stands at the first place of its side";
+}
+
+TEST_F(SlateTest, TheWinnerGetsAGeneralCutinOnlyWithItsPackageAndWithoutNoCutin) {
+  struct Case {
+    const char* name;
+    bool package;
+    uint8_t noCutin;
+    uint8_t simple;
+    uint32_t kind;
+  };
+  const Case cases[] = {
+      {"no package", false, 0, 0, 0},
+      {"package", true, 0, 0, 2},
+      {"package, but the unit shows no cut-ins", true, 1, 0, 0},
+      {"package, simple battle", true, 0, 1, 0},
+  };
+  const std::string package = "data/battle/cutin/general_chara/G1300C00100_lip.zip";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::create_directories(folder_.Root() + "/data/battle/cutin/general_chara");
+    if (c.package)
+      std::ofstream(folder_.Root() + "/" + package) << "zip";
+    else
+      std::filesystem::remove(folder_.Root() + "/" + package);
+    BattlePreset block = preset_;
+    block.Slot(0, 0).Put8(UnitSlot::kNoCutin, c.noCutin);
+    block.Put8(BattlePreset::kSimpleModeAt, c.simple);
+    ASSERT_TRUE(BuildSlate(&block));
+    const SceneRecord& result = *GetSlate().records.back();
+    ASSERT_EQ(result.sceneKind, 11u);
+    EXPECT_EQ(result.cutins.slots[0].kind, c.kind);
+    if (c.kind == 2) {
+      EXPECT_EQ(result.cutins.slots[0].generalKind, 5u) << "the winner of a destroyed unit";
+      EXPECT_EQ(Database::PackedSpecId{result.cutins.slots[0].generalChara}.ToString(),
+                "G1300C00100");
+    }
+  }
 }
 
 TEST(ResultVoiceTest, TheResultUnitsLossPicksItsLineAndNoHpNeverDividesByZero) {
