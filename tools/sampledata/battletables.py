@@ -93,7 +93,8 @@ def information():
             struct.pack_into("<ff", record, 116, 1.0, 1.0)
             struct.pack_into("<II", record, 128, 1, 1)
             struct.pack_into("<I", record, 140, 2)
-            struct.pack_into("<I", record, 152, 3)
+            struct.pack_into("<I", record, 152, 3)  # result state 2
+            struct.pack_into("<I", record, 160, 3)  # result state 0: the winner
             struct.pack_into("<I", record, 248, 4)
         records += bytes(record)
     return header(0x494E4654, 0x20400, len(SAMPLE_MACHINES)) + records + strings()
@@ -123,21 +124,30 @@ def preset():
     block = bytearray(PRESET_SIZE)
     struct.pack_into("<I", block, 0, PRESET_MAGIC)
     preset_slot(block, 0, 0, "G1300U00100", "G1300C00100", 0, 3000, 0, 1, 2, 0)
-    preset_slot(block, 1, 0, "G1400U00100", "G1300C00200", 3, 2000, 2000, 0, 0, 1)
+    preset_slot(block, 1, 0, "G1400U00100", "G1300C00200", 3, 2000, 2000, 1, 0, 1)
     struct.pack_into("<i", block, 7056, 1010)
     return bytes(block)
 
 
 def weapons():
-    unit = packed("G1300U00100")
+    """The player's machine has two weapons; the first enemy machine one,
+    so that its side can answer."""
     records = b""
     for number in (1, 2):
         record = bytearray(80)
         struct.pack_into("<BBH", record, 0, number, 0, number)
         record[16] = 1  # may be picked when no weapon is given
+        if number == 1:
+            record[18] = 7  # a single attack scene
+            struct.pack_into("<I", record, 20, 100100)
         struct.pack_into("<I", record, 44, 7)
         records += bytes(record)
-    return header(0x57504E54, 0x20000, 2, 1) + struct.pack("<III", unit, 2, 0) + records + strings()
+    enemy = bytearray(80)
+    struct.pack_into("<BBH", enemy, 0, 1, 0, 0)
+    records += bytes(enemy)
+    index = struct.pack("<III", packed("G1300U00100"), 2, 0)
+    index += struct.pack("<III", packed("G1400U00100"), 1, 2)
+    return header(0x57504E54, 0x20000, 3, 2) + index + records + strings()
 
 
 def scene_conditions():
@@ -147,6 +157,7 @@ def scene_conditions():
         struct.pack_into("<I", record, 0, key)
         struct.pack_into("<I", record, 24, 5)
         struct.pack_into("<I", record, 104, packed("G1300U00100"))
+        record[124] = 100  # any target HP
         record[140] = 1
         struct.pack_into("<hh", record, 144, 9999, 9999)
         records += bytes(record)

@@ -4,6 +4,7 @@
 
 #include "common/source/module/battle/battletables.h"
 #include "common/source/module/battle/battletasks.h"
+#include "common/source/module/battle/slate.h"
 #include "common/source/module/battle/voicetable.h"
 #include "common/source/module/database/combatresolver.h"
 #include "common/source/module/database/records.h"
@@ -137,6 +138,11 @@ void Loader::Start() {
         "[Btl::Loader] the battle's units have no battle information; no battle is shown\n");
     return;
   }
+  // The slate is the battle's plan of scenes. Until the battle task that
+  // plays it runs under this loader, a battle without scenes still runs
+  // its hand-over (the map's flow must not stall on missing scene data).
+  if (!BuildSlate(&preset_))
+    native::Log("[Btl::Loader] no battle scene fits the battle; the slate is empty\n");
   Sound::Specific::GetBgm().SetVolumeScale(preset_.U8(BattlePreset::kMuteBgmAt) != 0 ? 0.0f : 1.0f);
   Sound::Specific::GetVoice().SetVolumeScale(preset_.U8(BattlePreset::kMuteVoiceAt) != 0 ? 0.0f
                                                                                          : 1.0f);
@@ -249,6 +255,7 @@ void Loader::End() {
   Sound::Specific::GetSe().SetVolumeScale(1.0f);
   SetLaunchMode(kLaunchNone);
   SetSpecular(savedSpecular_);
+  GetSlate().Clear();
 }
 
 }  // namespace Btl

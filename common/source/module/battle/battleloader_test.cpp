@@ -10,6 +10,7 @@
 
 #include "common/source/module/battle/battlepreset.h"
 #include "common/source/module/battle/battletasks.h"
+#include "common/source/module/battle/slate.h"
 #include "common/source/module/battle/voicetable.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/system/task/testsupport/hosttask.h"
@@ -135,6 +136,9 @@ TEST_F(BattleLoaderTest, APresetFileBattleRunsTheWholeHandOverWithItsThreeTasks)
   EXPECT_EQ(GetCurrentHudMode(), 1);
   EXPECT_EQ(loader->GetPreset().U8(BattlePreset::kPresetFlagsAt), 0);
   EXPECT_EQ(BattlePreset(loader->GetPreset()).Slot(0, 0).S32(UnitSlot::kHitCount), 0) << "clamped";
+  ASSERT_EQ(GetSlate().records.size(), 2u) << "the start builds the slate: attack and result";
+  EXPECT_STREQ(GetSlate().records[0]->files[0].name, "b100_01_001");
+  EXPECT_EQ(GetSlate().records[1]->sceneKind, 11u);
 
   // Until the map answers, the battle waits with its three tasks.
   for (int i = 0; i < 6; ++i) Frame();
@@ -149,6 +153,7 @@ TEST_F(BattleLoaderTest, APresetFileBattleRunsTheWholeHandOverWithItsThreeTasks)
   EXPECT_TRUE(IsMapRestored());
   EXPECT_TRUE(IsClosingFinished());
   EXPECT_EQ(GetLaunchMode(), kLaunchNone);
+  EXPECT_TRUE(GetSlate().records.empty()) << "the end clears the slate";
 }
 
 TEST_F(BattleLoaderTest, AWholeBlockSkipsTheMapsReleaseAndRebuild) {

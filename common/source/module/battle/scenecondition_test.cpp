@@ -45,8 +45,9 @@ struct Battle {
   Bytes record{SceneConditionRecord::kSize};
   Bytes info{InfoRecord::kSize};
   Bytes warshipInfo{InfoRecord::kSize};
-  Bytes weapons[4] = {Bytes(WeaponRecord::kSize), Bytes(WeaponRecord::kSize),
-                      Bytes(WeaponRecord::kSize), Bytes(WeaponRecord::kSize)};
+  Bytes weapons[5] = {Bytes(WeaponRecord::kSize), Bytes(WeaponRecord::kSize),
+                      Bytes(WeaponRecord::kSize), Bytes(WeaponRecord::kSize),
+                      Bytes(WeaponRecord::kSize)};
   Slate slate;
 
   Battle() {

@@ -62,6 +62,11 @@ class ScenePlanner {
                                                     const Slate& slate, int side);
   // The name of the target's evasion scene for those attackers; empty for
   // none.
+  // Inserts the target's reactions and evasions into a side's plan lists.
+  static void CompleteSide(Slate* slate, int side, std::vector<PlanList>* lists);
+  // The plans of the group battles of battle kinds 1 and 2.
+  static PlanList PlanGroupKind1(Slate* slate);
+  static PlanList PlanGroupKind2(Slate* slate);
   static std::string ChooseEvasionScene(const SceneRequest& target,
                                         const std::vector<int>& attackers,
                                         const std::vector<SceneRequest>& sideRequests);

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+
+#include "common/source/module/database/misctables.h"
 
 namespace Btl {
 namespace {
@@ -24,6 +27,18 @@ InfoRecord SceneInfo(uint32_t slotUnit, uint32_t* unitId, uint32_t* modelUnitId)
     return table.Find(*modelUnitId);
   }
   return record;
+}
+
+// The first battle background of that name in the master data; 0 when
+// none has it.
+uint32_t BattleBgIndex(const std::string& name) {
+  const int32_t count = Database::GetBattleBackgroundCount();
+  for (int32_t i = 0; i < count; ++i) {
+    const Database::BattleBackground bg = Database::GetBattleBackground(i);
+    const char* bgName = bg ? bg.GetName() : nullptr;
+    if (bgName != nullptr && name == bgName) return static_cast<uint32_t>(i);
+  }
+  return 0;
 }
 
 void FillFromSlot(SceneRequest* q, Slot slot, int side, int index, const BattlePreset& block) {
@@ -164,6 +179,8 @@ bool Slate::ExpandRequests(Slate* slate, BattlePreset* block) {
       }
       if (side == 0 && slate->battleKind == 2 && index != 0 && !slate->requests[0].empty())
         q.bgIndex = slate->requests[0][0].bgIndex;
+      else
+        q.bgIndex = BattleBgIndex(slot.BgName());
       if (side == 0 || (defenseKind == 0 && !support))
         slate->hitTotals[side] += slot.S32(Slot::kHitCount);
       slate->requests[side].push_back(q);

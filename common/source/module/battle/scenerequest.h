@@ -8,10 +8,12 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "common/source/module/battle/battlepreset.h"
 #include "common/source/module/battle/battletables.h"
+#include "common/source/module/battle/scene/scenerecord.h"
 
 namespace Btl {
 
@@ -60,6 +62,8 @@ struct SceneRequest {
 };
 
 struct Slate {
+  // The scenes of the battle in play order (slate.h builds them).
+  std::vector<std::unique_ptr<Scene::SceneRecord>> records;
   std::vector<SceneRequest> requests[2];
   uint32_t battleKind = 0;
   // Position of the support defender in side 1's list; 0 when none or
@@ -78,6 +82,20 @@ struct Slate {
   // when slot 0 of a side has no unit or pilot, or when a side's first
   // request has no weapon record where the battle needs one.
   static bool ExpandRequests(Slate* slate, BattlePreset* block);
+
+  // Deletes the records, empties both request lists and resets the support
+  // index, both flags and both hit totals.
+  void Clear();
+  // Expands the block's requests and chooses the scenes; true when at
+  // least one record was made. The block is copied; the caller's stays
+  // untouched.
+  bool Build(const BattlePreset& block);
+  // The state of the result unit: 0 destroyed, 1 below half its HP after
+  // the exchange, 2 otherwise.
+  int GetResultState() const;
+  bool LastDefenderIsSupport() const {
+    return !requests[1].empty() && requests[1].back().isSupportDefender != 0;
+  }
 
   // The unit a side's scenes aim at on the other side: 0 for side 1, the
   // support defender's position for side 0.

@@ -14,34 +14,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/source/module/battle/scene/scenerecord.h"
 #include "common/source/module/battle/voicetable.h"
 
 namespace Btl {
 
-// One possible speaker of a scene: entries 0..9 the acting side, 10..19
-// the other side (unit number = position + 1).
-struct VoiceSpeaker {
-  uint32_t unitId = 0;   // packed spec id
-  uint32_t voiceId = 0;  // packed spec id of the voice's character
-  uint32_t tensionLevel = 0;
-  uint32_t weaponNo = 0;
-  uint8_t isLeader = 0;
-  uint8_t isFollower = 0;
-  int32_t requestIndex = -1;  // -1: empty
-  bool HoldsUnit() const { return requestIndex >= 0; }
-};
-
-// Who may speak in a scene (a scene record carries one).
-struct VoiceCast {
-  static constexpr int kSpeakerCount = 20;
-  VoiceSpeaker speakers[kSpeakerCount];
-  uint32_t stageNo = 0;
-  uint8_t isOpening = 0;
-  // isFollower of unit number 1..20; 0 outside.
-  uint8_t IsFollower(int unitNumber) const {
-    return unitNumber >= 1 && unitNumber <= kSpeakerCount ? speakers[unitNumber - 1].isFollower : 0;
-  }
-};
+// The scene record carries the cast of its speakers.
+using VoiceSpeaker = Scene::VoiceSpeaker;
+using VoiceCast = Scene::VoiceCast;
 
 // A chosen line of a relay or combination.
 struct RelayEntry {

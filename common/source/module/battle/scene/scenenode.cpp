@@ -161,7 +161,7 @@ bool SceneNodeContainer::IsSceneMirrored() const {
   if (manager->GetCutinSide()) return (record.cutins.specialMirror & 0xFFu) != 0;
   const int slot = manager->GetUnitIndex();
   // The cut-in slot is 0 or 1; any other value is no mirror.
-  return slot >= 0 && slot < 2 && record.cutins.slotMirror[slot] != 0;
+  return slot >= 0 && slot < 2 && record.cutins.slots[slot].mirror != 0;
 }
 
 bool SceneNodeContainer::IsFlippedX() const {

@@ -191,7 +191,7 @@ TEST(SceneNodeTest, ACutInSceneIsMirroredByItsOwnSlotsFlag) {
     auto played = SetUpScene(scene);
     SceneRecord record;
     record.isEnemySide = 1;
-    record.cutins.slotMirror[1] = 1;
+    record.cutins.slots[1].mirror = 1;
     record.cutins.specialMirror = 0x100;  // only the low byte counts
     played->resource.CopyRecord(record);
     if (c.assigned) played->manager->SetUnit(c.special, c.slot);

@@ -16,6 +16,13 @@ struct SceneFileEntry {
   uint32_t view = 0;   // 0 acting side, 1 target, 2 override background
 };
 
+// A unit's own shot data: the shot entry's fields from the effect code on.
+struct UnitShot {
+  uint32_t effectCode = 0;
+  uint32_t bulletModel = 0;
+  char names[3][3][5] = {};
+};
+
 struct SceneUnitEntry {
   uint32_t unitId = 0;  // packed spec id; 0: an empty entry
   int32_t requestIndex = 0;
@@ -29,6 +36,8 @@ struct SceneUnitEntry {
   char motionSuffix[6] = {};
   float yOffset = 0.0f;  // the unit's height above its ground
   uint32_t animValue = 0;
+  UnitShot shot;
+  char seNames[3][3][5] = {};
 };
 
 struct SceneBgEntry {
@@ -37,10 +46,96 @@ struct SceneBgEntry {
   const char* dataB = nullptr;  // not owned: master data text
 };
 
-// The cut-in mirror flags a cut-in's sub-scene is staged with.
-struct SceneCutinMirrors {
-  uint8_t slotMirror[2] = {};  // per cut-in slot
-  uint32_t specialMirror = 0;  // low byte: the special cut-in's
+// One bullet or impact of a scene (the bullet and hit nodes look them up
+// by table, slot key and unit). An entry with key 0 is empty.
+struct ShotEntry {
+  uint32_t mode = 0;  // 0 missing bullet, 1 hitting bullet, 2 impact
+  int32_t key = 0;    // slot 1..32 within the weapon category
+  int32_t unitIndex = 0;
+  int32_t targetIndex = 0;
+  uint8_t abilityFx[4] = {};
+  uint32_t effectCode = 0;  // packed motion code; its letter is the category
+  uint32_t bulletModel = 0;
+  char names[3][3][5] = {};
+};
+
+struct SceneShots {
+  static constexpr int kHitBullets = 32;
+  static constexpr int kMissBullets = 32;
+  static constexpr int kImpacts = 160;
+  ShotEntry hitBullets[kHitBullets];
+  ShotEntry missBullets[kMissBullets];
+  ShotEntry impacts[kImpacts];
+};
+
+// One possible speaker of a scene: entries 0..9 the acting side, 10..19
+// the other side (unit number = position + 1).
+struct VoiceSpeaker {
+  uint32_t unitId = 0;   // packed spec id
+  uint32_t voiceId = 0;  // packed spec id of the voice's character
+  uint32_t tensionLevel = 0;
+  uint32_t weaponNo = 0;
+  uint8_t isLeader = 0;
+  uint8_t isFollower = 0;
+  int32_t requestIndex = -1;  // -1: empty
+  bool HoldsUnit() const { return requestIndex >= 0; }
+};
+
+// Who may speak in a scene.
+struct VoiceCast {
+  static constexpr int kSpeakerCount = 20;
+  VoiceSpeaker speakers[kSpeakerCount];
+  uint32_t stageNo = 0;
+  uint8_t isOpening = 0;
+  // isFollower of unit number 1..20; 0 outside.
+  uint8_t IsFollower(int unitNumber) const {
+    return unitNumber >= 1 && unitNumber <= kSpeakerCount ? speakers[unitNumber - 1].isFollower : 0;
+  }
+};
+
+// A character cut-in authored for a pilot.
+struct CharaCutin {
+  char name[8] = {};
+  uint32_t chara = 0;                 // packed spec id of the pilot
+  uint32_t voiceChara = 0;            // packed spec id of the pilot's voice
+  const char* displayName = nullptr;  // not owned: the own character's name
+  char cockpit[6] = {};
+  char cockpitBg[10] = {};
+  uint8_t hasGeneralKind = 0;
+  uint32_t generalKind = 0;
+};
+
+// One character of a cross cut-in.
+struct CrossChara {
+  uint8_t present = 0;
+  uint32_t chara = 0;
+  uint32_t voiceChara = 0;
+  uint32_t voice = 0;  // packed voice code
+  const char* displayName = nullptr;
+  char cockpit[6] = {};
+  char cockpitBg[10] = {};
+};
+
+struct CutinSlot {
+  uint32_t kind = 0;  // 0 none, 1 character, 2 general, 3 cross
+  CharaCutin chara;
+  uint32_t generalKind = 0;
+  uint32_t generalChara = 0;
+  uint32_t generalVoiceChara = 0;
+  const char* generalName = nullptr;
+  char generalCockpit[6] = {};
+  char generalCockpitBg[10] = {};
+  uint32_t crossKindA = 0;
+  uint32_t crossKindB = 0;
+  CrossChara crossCharas[4];
+  uint8_t mirror = 0;  // the slot is shown mirrored
+};
+
+struct CutinSet {
+  uint8_t hasSpecial = 0;
+  CharaCutin special;
+  uint32_t specialMirror = 0;  // low byte: the special cut-in is mirrored
+  CutinSlot slots[2];          // 0 the acting side or the result, 1 the reaction
 };
 
 struct SceneRecord {
@@ -67,8 +162,10 @@ struct SceneRecord {
   uint32_t currentFile = 0;  // the file entry in use, 0..5
   uint32_t situationBits = 0;
   SceneUnitEntry units[kUnitCount];
+  SceneShots shots;
   SceneBgEntry bgs[kBgCount];
-  SceneCutinMirrors cutins;
+  CutinSet cutins;
+  VoiceCast voiceCast;
 
   // The unit entry of a 1-based slot as scene nodes name it; null for a
   // slot outside 1..kUnitCount.
