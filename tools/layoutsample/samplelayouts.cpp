@@ -6329,7 +6329,10 @@ std::string BuildGroupDispatchPackage() {
       Message("start_text", 108549, 760.0f, 500.0f), Picture("unit", 128.0f, 400.0f, 476.0f)};
   const std::vector<NodeSpec> returned = {
       Tinted(Fill("returned_band", 1920, 240.0f, 0.0f, 420.0f), 0x386020u),
-      Message("returned_text", 108550, 700.0f, 500.0f), Text("returned_num", 1200.0f, 500.0f),
+      Message("returned_text", 108550, 700.0f, 500.0f),
+      Folder("returned_number_container",
+             {Text("returned_num", 0.0f, 0.0f), Text("returned_num_effect", 0.0f, 0.0f)}, 1200.0f,
+             500.0f),
       Picture("unit", 128.0f, 400.0f, 476.0f)};
   ZipWriter package;
   {

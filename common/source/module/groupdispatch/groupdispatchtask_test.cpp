@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -19,6 +20,7 @@
 #include "common/source/module/database/briefingbuffers.h"
 #include "common/source/module/database/statusrecords.h"
 #include "common/source/module/database/testsupport/rulesfixture.h"
+#include "common/source/module/database/warrecord.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/savedata.h"
 #include "common/source/module/flow/savetasks.h"
@@ -26,6 +28,7 @@
 #include "common/source/module/groupdispatch/dialogservice.h"
 #include "common/source/module/groupdispatch/dispatchmodel.h"
 #include "common/source/module/groupdispatch/dispatchrecord.h"
+#include "common/source/module/groupdispatch/dispatchreport.h"
 #include "common/source/module/groupdispatch/groupdispatchdialog.h"
 #include "common/source/module/groupdispatch/missionboard.h"
 #include "common/source/module/groupdispatch/observers.h"
@@ -60,8 +63,9 @@ constexpr float kFrame = 1.0f / 60.0f;
 constexpr int64_t kNow = 1768003200;  // 2026-01-10 00:00 UTC, a Saturday
 using VM = GroupDispatchViewModel;
 
-// Missions 10, 11 and 12 on keys of their own, 120 minutes each; 13 a
-// weekday mission of Mondays only (closed today).
+// Missions 10, 11 and 12 on keys of their own, 120 minutes each, paying
+// capital 5 and experience 10 (hundreds); 13 a weekday mission of Mondays
+// only (closed today).
 class GroupDispatchSceneTest : public RulesTest::RulesFixture {
  protected:
   std::map<Database::Table, std::string> Data() override {
@@ -75,7 +79,7 @@ class GroupDispatchSceneTest : public RulesTest::RulesFixture {
     for (size_t i = 0; i < count; ++i) {
       const size_t at = 12 + Mission::kSize * i;
       t.S32(at, 1000).S32(at + 4, 400).U16(at + 70, ids[i]).U16(at + 72, ids[i]);
-      t.U16(at + 78, 120).U8(at + 87, 6);
+      t.U16(at + 78, 120).U8(at + 87, 6).S32(at + 16, 5).U16(at + 80, 10);
       for (size_t list : {8, 20, 28, 36, 44, 52})
         t.S32(at + list, static_cast<int32_t>(end - at)).S32(at + list + 4, 0);
       if (ids[i] == 13) t.U8(at + 86, 1).S32(at + 56, 1);  // one weekday byte: Sunday (0)
@@ -380,6 +384,93 @@ TEST_F(GroupDispatchSceneTest, LoggedOffTheReconnectCautionAsksAgainOrLeavesTheS
   ASSERT_TRUE(RunUntil([&] { return task_->GetEndState() != 0; }));
   EXPECT_EQ(Scene().GetScreenFade(), 1.0f);
   EXPECT_FALSE(IsGroupDispatched(0));
+}
+
+// A group back from its mission is reported when the scene opens (the
+// question answered yes) or, after a no, from the dispatched groups' screen
+// with the return-report button: the cut-in plays, the report is rolled on
+// the dispatch's seed, its capital and experience are applied, the group
+// comes home, the mission's counters and the war record count it, and the
+// campaign is saved.
+TEST_F(GroupDispatchSceneTest, AReturnedGroupIsReportedItsResultsAppliedAndTheCampaignSaved) {
+  constexpr uint32_t kSeed = 77;
+  const Military::Character* crew = Pool(0)->getGroup(0)->getWarship()->getCharacter(0);
+  ASSERT_NE(crew, nullptr);
+  for (const bool answerYes : {true, false}) {
+    SCOPED_TRACE(answerYes ? "asked on opening" : "from the dispatched groups");
+    WriteDispatch(0, 11, kSeed, kNow - 7200, kNow - 60, 0);
+    DispatchReport expected(0, Database::FindGroupSendingMission(11), 0);
+    expected.Evaluate(kSeed, DispatchReport::kFullEvaluation);
+    ASSERT_GT(expected.GetCapital(), 0);
+    ASSERT_GT(expected.GetExperience(), 0);
+    const int32_t capital = Briefing::GetCapital();
+    const int32_t dispatches = BriefingBuffer::GetUserWarRecord().GetDispatchCount();
+    const int32_t runs = Briefing::OperationsStatusBuffer::GetSecondCounter(11);
+    const int32_t crewLevel = crew->level;
+    const int32_t crewExperience = crew->experience;
+    fs::remove(SavePath(0));
+
+    StartScene();
+    ASSERT_TRUE(
+        RunUntil([&] { return Dialog("confirm") != nullptr && Dialog("confirm")->IsOpened(); }));
+    EXPECT_EQ(Dialog("confirm")->GetMessageId(), VM::kConfirmReturns);
+    EXPECT_EQ(Scene().GetState(), VM::kReturnQuestion);
+    if (answerYes) {
+      ASSERT_TRUE(Answer("confirm", Input::kConfirm));
+    } else {
+      ASSERT_TRUE(Answer("confirm", Input::kCancel));
+      ASSERT_TRUE(AwaitInput(VM::kMissionList));
+      EXPECT_TRUE(IsGroupDispatched(0)) << "a no leaves the group returned";
+      Frame(Input::kStart);
+      ASSERT_TRUE(AwaitInput(VM::kSituationList));
+      Frame(Input::kDown);
+      Frame(Input::kDown);
+      Frame(Input::kDown);
+      EXPECT_EQ(Scene().GetSituationCursor(), VM::kSituationRows) << "on the return report";
+      LayoutTest::ClickButton(Scene().GetPackage(), VM::kLayoutNames[VM::kSituation],
+                              "return_report_button");
+    }
+    ASSERT_TRUE(RunUntil([&] { return Scene().GetState() == VM::kReturnReport; }));
+    EXPECT_EQ(Scene().GetHelpId(), VM::kHelpReturnReport);
+    EXPECT_EQ(Scene().GetReturnedCount(), std::optional<int32_t>(1));
+    ASSERT_TRUE(AwaitInput(VM::kMissionList));
+    EXPECT_FALSE(IsGroupDispatched(0)) << "the group is home";
+    EXPECT_TRUE(Scene().GetReports().empty());
+    EXPECT_EQ(Briefing::GetCapital(), capital + expected.GetCapital());
+    EXPECT_TRUE(crew->level > crewLevel ||
+                (crew->level == crewLevel && crew->experience > crewExperience))
+        << "the crew gained experience";
+    EXPECT_EQ(Briefing::OperationsStatusBuffer::GetSecondCounter(11), runs + 1);
+    EXPECT_EQ(Briefing::OperationsStatusBuffer::GetFirstCounter(11), 0)
+        << "sent the day before: it does not count for today";
+    EXPECT_TRUE(Briefing::OperationsStatusBuffer::IsCleared(11));
+    EXPECT_EQ(BriefingBuffer::GetUserWarRecord().GetDispatchCount(), dispatches + 1);
+    EXPECT_TRUE(fs::exists(SavePath(0))) << "the campaign is saved with the results";
+    EXPECT_FALSE(Scene().GetSaveService().HasUnsavedChanges());
+    task_->End();
+    task_.reset();
+  }
+}
+
+// Logged off the platform the return cut-in is refused: nothing is
+// reported and the group stays returned for the next visit.
+TEST_F(GroupDispatchSceneTest, LoggedOffAReturnedGroupIsNotReported) {
+  WriteDispatch(0, 11, 5, kNow - 7200, kNow - 60, 0);
+  const int32_t capital = Briefing::GetCapital();
+  StartScene();
+  ASSERT_TRUE(
+      RunUntil([&] { return Dialog("confirm") != nullptr && Dialog("confirm")->IsOpened(); }));
+  ASSERT_TRUE(Answer("confirm", Input::kConfirm));
+  // Logged off while the mid-map save check runs, before the cut-in.
+  ASSERT_TRUE(RunUntil([&] { return Scene().GetSaveService().GetState() != 0; }));
+  setenv("TAVIS_CLIENT_LOGGED_ON", "0", 1);
+  SoundTest::TakePlayedEffects();
+  ASSERT_TRUE(RunUntil([&] { return Scene().GetState() == VM::kEnterMain; }));
+  const std::vector<std::string> played = SoundTest::TakePlayedEffects();
+  EXPECT_NE(std::find(played.begin(), played.end(), "sa00070.hqa"), played.end());
+  EXPECT_TRUE(IsGroupDispatched(0));
+  EXPECT_EQ(Briefing::GetCapital(), capital);
+  EXPECT_TRUE(Scene().GetReports().empty());
 }
 
 TEST_F(GroupDispatchSceneTest, WithoutItsPackageTheSceneSaysSoOnceAndEnds) {

@@ -8,13 +8,19 @@
 #include "common/source/module/commonlayout/scrolltext.h"
 #include "common/source/module/commonlayout/topbganime.h"
 #include "common/source/module/database/briefingbuffers.h"
+#include "common/source/module/database/briefingconstants.h"
+#include "common/source/module/database/campaignlists.h"
 #include "common/source/module/database/lereader.h"
+#include "common/source/module/database/records.h"
 #include "common/source/module/database/statusrecords.h"
+#include "common/source/module/database/warrecord.h"
+#include "common/source/module/groupdispatch/capturelist.h"
 #include "common/source/module/groupdispatch/chipservice.h"
 #include "common/source/module/groupdispatch/cursorstep.h"
 #include "common/source/module/groupdispatch/dialogservice.h"
 #include "common/source/module/groupdispatch/dispatchmodel.h"
 #include "common/source/module/groupdispatch/dispatchrecord.h"
+#include "common/source/module/groupdispatch/dispatchreport.h"
 #include "common/source/module/groupdispatch/dispatchrules.h"
 #include "common/source/module/groupdispatch/groupdispatchdialog.h"
 #include "common/source/module/groupdispatch/layouthelpers.h"
@@ -25,6 +31,7 @@
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/language/fullwidthnumber.h"
+#include "common/source/system/network/statsandachievements.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
@@ -46,7 +53,6 @@ constexpr const char* kRefused = "sa00070.hqa";
 constexpr const char* kPage = "sa00080.hqa";
 constexpr const char* kMove = "sa00140.hqa";
 constexpr uint32_t kRecallButton = Input::kReset;  // 0x8000
-constexpr int kReturnMusic = 7;
 constexpr int32_t kDialogPriority = 20000;
 constexpr int32_t kSavePriority = 31000;
 constexpr int32_t kHelpPriority = 30000;
@@ -81,6 +87,7 @@ GroupDispatchViewModel::GroupDispatchViewModel(std::optional<int32_t> startGroup
 
 GroupDispatchViewModel::~GroupDispatchViewModel() {
   // What points into the package goes before it.
+  captureList_.reset();
   nameText_.reset();
   missionItem_->Attach(nullptr);
   groupItem_->Attach(nullptr);
@@ -171,6 +178,12 @@ void GroupDispatchViewModel::EnterState(int32_t state) {
       break;
     case kSituationList:
       ShowHelp(kHelpSituation);
+      break;
+    case kReturnReport:
+      ShowHelp(kHelpReturnReport);
+      break;
+    case kCaptureList:
+      ShowHelp(kHelpCaptureList);
       break;
     default:
       ShowHelp(-1);
@@ -370,6 +383,15 @@ void GroupDispatchViewModel::Bind() {
     MoveSettingCursor(2);
     DecideSetting();
   });
+  bind(kSituation, "return_report_button", [this] {
+    if (!IsInteractive() || state_ != kSituationList) return;
+    if (!GetStateObserver().HasReturned()) {
+      PlaySound(kRefused);
+      return;
+    }
+    PlaySound(kDecide);
+    BeginReturnReport();
+  });
   RefreshAvailability(GetStateObserver().GetNow());
   RestoreSelection();
   screenFade_.SetDurations(kFadeSeconds);
@@ -472,9 +494,16 @@ void GroupDispatchViewModel::RunState(const TaskUpdateParam& param) {
       RequestState(kReturnCheck);
       break;
     case kReturnCheck:
-      // The report of returned groups is not part of this screen yet: they
-      // stay out (and marked returned) until it is.
-      RequestState(kEnterMain);
+      if (!GetStateObserver().HasReturned()) {
+        RequestState(kEnterMain);
+        break;
+      }
+      PostStep([this](std::optional<bool>) {
+        SetState(kReturnQuestion);
+        OpenConfirm(kConfirmReturns, [this](int32_t result) {
+          if (result == Design::kResultDecide) BeginReturnReport();
+        });
+      });
       break;
     case kReturnQuestion:
       SetState(kEnterMain);
@@ -501,6 +530,18 @@ void GroupDispatchViewModel::RunState(const TaskUpdateParam& param) {
       break;
     case kSituationList:
       UpdateSituation(param);
+      break;
+    case kReturnReport:
+      RunReturnReport();
+      break;
+    case kCaptureOpening:
+      OpenCaptureList(param);
+      break;
+    case kCaptureList:
+      UpdateCaptureList(param);
+      break;
+    case kApplyResults:
+      ApplyResults();
       break;
     case kLeaving:
       leaving_ = true;
@@ -892,9 +933,16 @@ void GroupDispatchViewModel::UpdateSituation(const TaskUpdateParam& param) {
   const uint32_t pressed = b.triggered;
   if (pressed & kRecallButton) {
     Recall();
-  } else if (pressed & (Input::kConfirm | Input::kStart)) {
-    // Using items on a group that is out and the report of returned
-    // groups are not part of this screen yet.
+  } else if (((pressed & Input::kConfirm) && situationCursor_ == kSituationRows) ||
+             (pressed & Input::kStart)) {
+    if (GetStateObserver().HasReturned()) {
+      PlaySound(kDecide);
+      BeginReturnReport();
+    } else if ((pressed & Input::kConfirm) || situationCursor_ == kSituationRows) {
+      PlaySound(kRefused);
+    }
+  } else if (pressed & Input::kConfirm) {
+    // Using items on a group that is out is not part of this screen yet.
     PlaySound(kRefused);
   } else if ((pressed & Input::kCancel) || rightClick) {
     CloseSituation();
@@ -927,6 +975,254 @@ void GroupDispatchViewModel::CloseSituation() {
            true);
   ReverseSteps();
   PlaySound(kBack);
+}
+
+// ---- Returns and results -----------------------------------------------------------
+
+void GroupDispatchViewModel::BeginReturnReport() {
+  // A mid-map save is given up first; nothing is saved until the results
+  // have been applied.
+  save_->BeginWithKind(
+      [this] {
+        PostReturnReport();
+        return false;
+      },
+      kCautionReturnSave, false);
+}
+
+void GroupDispatchViewModel::PostReturnReport() {
+  RequestState(kReturnReport);
+  PostStep([this](std::optional<bool>) {
+    busy_ = true;
+    headerFade_.StartFadeOut();
+  });
+  PostStep([this](std::optional<bool>) {
+    PlayJingle(kReturnJingle);
+    if (!GetNetworkObserver().IsOnline()) {
+      // Nothing is reported: the groups stay returned for the next visit.
+      RequestState(kEnterMain);
+      PlaySound(kRefused);
+      return;
+    }
+    returnedCount_ = GetStateObserver().CountReturned();
+    returnedGroup_ = GetStateObserver().FindInState(DispatchState::kReturned);
+    Network::StatsAndAchievements::Unlock(kReturnAchievement);
+    ShowLayout(kReturned, true);
+    PlayAnime(kReturned, 0, false);
+    if (LayoutAnime::LayAniPackage* package = GetPackage()) {
+      const char* layout = Layout(kReturned);
+      const std::string count = Language::ToFullWidthNumber(*returnedCount_);
+      for (const char* name : {"returned_num", "returned_num_effect"}) {
+        if (auto* node = package->GetNodeText(layout, name)) node->SetTextString(count, false);
+      }
+      if (auto* node = package->GetNodeBase(layout, "returned_number_container"))
+        node->SetVisible(*returnedCount_ > 1, false);
+    }
+  });
+  PostStep([this](std::optional<bool>) {
+    ShowLayout(kReturned, false);
+    PlayMusic(kReturnMusic);
+  });
+}
+
+void GroupDispatchViewModel::RunReturnReport() {
+  const IStateObserver& state = GetStateObserver();
+  auto reported = [this](int32_t group) {
+    return std::any_of(reports_.begin(), reports_.end(),
+                       [group](const auto& r) { return r->GetGroup() == group; });
+  };
+  std::optional<int32_t> next;
+  if (returnedGroup_.has_value() && state.GetState(*returnedGroup_) == DispatchState::kReturned &&
+      !reported(*returnedGroup_)) {
+    next = returnedGroup_;
+  } else {
+    for (int32_t g = 0; g < kGroupCount && !next.has_value(); ++g) {
+      if (state.GetState(g) == DispatchState::kReturned && !reported(g)) next = g;
+    }
+  }
+  if (!next.has_value()) {
+    BuildCaptures();
+    const int32_t stored = Briefing::BBCaptureList::CountByKind(0);
+    const bool overflow =
+        static_cast<int64_t>(captures_->size()) + stored > Briefing::BBCaptureList::GetCapacity();
+    RequestState(overflow ? kCaptureOpening : kApplyResults);
+    return;
+  }
+  const int32_t g = *next;
+  const Database::GroupSendingMission mission = GetDispatchMission(g);
+  const int64_t full = mission ? mission.GetReference() : 0;
+  const int64_t accumulated = GetAccumulatedPoints(mission);
+  // The evaluation sees only the status entry's points, never a division
+  // by a mission without full points.
+  auto report = std::make_unique<DispatchReport>(
+      g, mission, GetAchievementPercent(std::max<int64_t>(0, accumulated), full));
+  report->Evaluate(GetDispatchSeed(g), DispatchReport::kFullEvaluation);
+  if (report->HasMission()) selectedMission_ = mission.GetId();
+  native::Log(
+      "## GroupDispatchViewModel::RunReturnReport - group %d: rate %.2f, capital %d, "
+      "experience %d, points %d\n",
+      g, report->GetFinalRate(), report->GetCapital(), report->GetExperience(),
+      report->GetPoints());
+  reports_.push_back(std::move(report));
+}
+
+std::vector<RewardItem> GroupDispatchViewModel::CollectRewards() const {
+  std::vector<RewardItem> rewards;
+  std::vector<std::pair<uint16_t, int64_t>> totals;  // per mission: the running points
+  for (const auto& report : reports_) {
+    const Database::GroupSendingMission& mission = report->GetMission();
+    if (!report->HasMission() || !IsCumulativeMission(mission)) continue;
+    auto it = std::find_if(totals.begin(), totals.end(),
+                           [&](const auto& t) { return t.first == mission.GetId(); });
+    if (it == totals.end()) {
+      totals.emplace_back(mission.GetId(), GetAccumulatedPoints(mission));
+      it = totals.end() - 1;
+    }
+    const int64_t from = it->second;
+    const int64_t to = from + report->GetPoints();
+    for (RewardItem& reward : GetNewlyReachedRewards(mission, from, to))
+      rewards.push_back(std::move(reward));
+    it->second = to;
+  }
+  return rewards;
+}
+
+void GroupDispatchViewModel::BuildCaptures() {
+  captures_ = std::make_shared<std::vector<BriefingBuffer::BBCaptureID>>();
+  auto add = [this](const Database::SpecId& id) {
+    BriefingBuffer::BBCaptureID entry;
+    entry.id = id;
+    entry.isNew = 1;
+    captures_->push_back(entry);
+  };
+  for (const RewardItem& reward : CollectRewards()) {
+    if (reward.GetKind() == RewardItem::kMachine) add(reward.GetSpecId());
+    if (reward.GetKind() == RewardItem::kOptionPart)
+      add(Database::SpecId{0, reward.GetAbilityId()});
+  }
+  for (const auto& report : reports_) {
+    for (const Database::SpecId& id : report->GetMachines()) add(id);
+    for (uint16_t part : report->GetOptionParts()) add(Database::SpecId{0, part});
+  }
+}
+
+void GroupDispatchViewModel::OpenCaptureList(const TaskUpdateParam& param) {
+  captureList_ = std::make_unique<GroupDispatchCaptureList>(kCapturePriority, help_.get());
+  captureList_->SetCaptures(captures_);
+  SetState(kCaptureList);
+  UpdateCaptureList(param);
+}
+
+void GroupDispatchViewModel::UpdateCaptureList(const TaskUpdateParam& param) {
+  if (captureList_ != nullptr && captureList_->Update(&param)) return;
+  captureList_.reset();
+  SetState(kApplyResults);
+}
+
+void GroupDispatchViewModel::ApplyResults() {
+  // 1. Captured units and option parts the player kept.
+  if (captures_ != nullptr) {
+    for (const BriefingBuffer::BBCaptureID& entry : *captures_) {
+      if (entry.id.IsNone()) continue;
+      Briefing::BBCaptureList::AddListDirect(entry.id);
+      Briefing::ProfileListUnits::AddList(entry.id);
+    }
+  }
+  // 2. The rewards newly reached on cumulative missions.
+  for (const RewardItem& reward : CollectRewards()) {
+    switch (reward.GetKind()) {
+      case RewardItem::kCharacter:
+        // The scout list is not kept by this build: the reward is named
+        // and nothing is added.
+        native::Log("%s %s : %s\n", Database::formatSpecId(reward.GetSpecId()).c_str(),
+                    reward.GetName().c_str(), kNotScoutable);
+        break;
+      case RewardItem::kAbility:
+        Briefing::BBAbilityStockList::AddAbilityNum(reward.GetAbilityId(), 1);
+        break;
+      case RewardItem::kItems:
+        GetItemObserver().AddItems(reward.GetValue());
+        break;
+      case RewardItem::kMusic:
+        Briefing::BBDlcBGMList::AddDlcBGMNum(reward.GetValue());
+        break;
+      default:
+        break;  // machines and option parts were captures
+    }
+  }
+  // 3. Each report: experience, capital, abilities, items, achievement,
+  // the mission's counters, and the group comes home.
+  const int64_t refresh = GetLastRefreshTime();
+  for (const auto& report : reports_) {
+    const int32_t g = report->GetGroup();
+    const int32_t e = report->GetExperience();
+    if (const Military::Group* group = GetPlayerGroup(g); group != nullptr && e > 0) {
+      auto gainCharacter = [e](Military::Character* c) {
+        if (c != nullptr) c->addExp(c->adjustExpGain(e), nullptr, true);
+      };
+      if (!group->isRaid()) {
+        if (Military::Member* ship = group->getWarship(); ship != nullptr && ship->isCrewed()) {
+          for (int slot = 0; slot < Military::kCrewSlots; ++slot)
+            gainCharacter(ship->getCharacter(slot));
+        }
+        if (Military::Member* master = group->getMaster(); master != nullptr && master->isCrewed())
+          gainCharacter(master->getCharacter(0));
+      }
+      for (int slot = 0; slot < group->getTeamCount() * Military::kTeamSlots; ++slot) {
+        Military::Member* member = group->getTeamMember(slot, true);
+        if (member == nullptr || !member->isCrewed()) continue;
+        if (Military::Machine* machine = member->getMachine()) machine->addExperience(e);
+        gainCharacter(member->getCharacter(0));
+      }
+    }
+    Briefing::SetCapital(static_cast<int32_t>(
+        std::min<int64_t>(INT32_MAX, int64_t{Briefing::GetCapital()} + report->GetCapital())));
+    for (uint16_t ability : report->GetAbilities())
+      Briefing::BBAbilityStockList::AddAbilityNum(ability, 1);
+    if (report->GetItemCount() > 0) GetItemObserver().AddItems(report->GetItemCount());
+    const Database::GroupSendingMission& mission = report->GetMission();
+    if (report->HasMission()) {
+      AddAchievementPoints(mission, report->GetPoints());
+      const uint16_t id = mission.GetId();
+      const std::optional<bool> sameDay = SameUtcDate(GetDispatchStartTime(g), refresh);
+      if (sameDay.value_or(false))
+        Briefing::OperationsStatusBuffer::SetFirstCounter(
+            id, Briefing::OperationsStatusBuffer::GetFirstCounter(id) + 1);
+      Briefing::OperationsStatusBuffer::SetSecondCounter(
+          id, Briefing::OperationsStatusBuffer::GetSecondCounter(id) + 1);
+      bool cleared = true;
+      if (IsWeekdayMission(mission) || IsDailyMission(mission))
+        cleared = sameDay.value_or(true);
+      else if (IsCumulativeMission(mission))
+        cleared = IsMissionCompleted(mission);
+      if (cleared) Briefing::OperationsStatusBuffer::SetCleared(id, 1);
+    }
+    ClearDispatch(g);
+  }
+  // 4, 5. Captures released; telemetry of each mission run.
+  captures_.reset();
+  for (const auto& report : reports_) {
+    if (!report->HasMission()) continue;
+    const uint16_t id = report->GetMission().GetId();
+    Kpi::SendDispatchCountValue(id, Briefing::OperationsStatusBuffer::GetSecondCounter(id));
+  }
+  // 6. The war record counts the finished dispatches.
+  BriefingBuffer::GetUserWarRecord().AddDispatchCount(static_cast<int32_t>(reports_.size()));
+  reports_.clear();
+  returnedGroup_.reset();
+  returnedCount_.reset();
+  // 7. Saved; the list follows the new day's availability.
+  save_->SaveMain();
+  RequestState(kEnterMain);
+  PostStep([this](std::optional<bool>) { AfterResults(); });
+}
+
+void GroupDispatchViewModel::AfterResults() {
+  RefreshAvailability(GetStateObserver().GetNow());
+  RebuildMissions(true);
+  headerFade_.StartFadeIn();
+  busy_ = true;
+  PlayMusic(savedMusic_);
 }
 
 // ---- Dialogs, music, drawing -------------------------------------------------------
@@ -1004,6 +1300,7 @@ void GroupDispatchViewModel::Draw() {
     }
     save_->Draw();
     help_->Draw();
+    if (captureList_ != nullptr) captureList_->Draw();
   }
   const float alpha = screenFade_.GetValue();
   dav::Layer* layer = dav::DrawManager::Get2dLayer().layer;

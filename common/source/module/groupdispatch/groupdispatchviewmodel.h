@@ -17,8 +17,10 @@
 //
 // States: 0 created, 1 initialising, 4 opening (fade in), 5 content check,
 // 7 return check, 8 return question, 9 enter the main screen, 10 mission
-// list, 11 dispatch setting, 12 dispatched groups, 17 leaving (fade out),
-// 18 left (the scene task ends).
+// list, 11 dispatch setting, 12 dispatched groups, 13 return report (one
+// evaluation per returned group), 14/15 captured units to let go when the
+// capture list would overflow, 16 results applied and saved, 17 leaving
+// (fade out), 18 left (the scene task ends).
 //
 // Starting a dispatch deals with a mid-map save first (the save service
 // asks and deletes it), and only then reads the current time, checks the
@@ -35,7 +37,9 @@
 #include <string>
 #include <vector>
 
+#include "common/source/module/commonlayout/filingcapturelist.h"
 #include "common/source/module/groupdispatch/missionboard.h"
+#include "common/source/module/groupdispatch/rewarditem.h"
 #include "common/source/system/task/basetaskhandler.h"
 #include "common/source/utility/drawing/layoutanime/design.h"
 
@@ -57,6 +61,8 @@ class RectDrawer;
 namespace GroupDispatch {
 
 class DialogService;
+class DispatchReport;
+class GroupDispatchCaptureList;
 class GroupDispatchCautionDialog;
 class GroupDispatchModel;
 class MissionItem;
@@ -83,6 +89,10 @@ class GroupDispatchViewModel {
     kMissionList = 10,
     kDispatchSetting = 11,
     kSituationList = 12,
+    kReturnReport = 13,
+    kCaptureOpening = 14,
+    kCaptureList = 15,
+    kApplyResults = 16,
     kLeaving = 17,
     kLeft = 18,
   };
@@ -93,6 +103,8 @@ class GroupDispatchViewModel {
   static constexpr int32_t kHelpMissionList = 6000;
   static constexpr int32_t kHelpSetting[3] = {6010, 6020, 6030};
   static constexpr int32_t kHelpSituation = 6040;
+  static constexpr int32_t kHelpReturnReport = 6070;
+  static constexpr int32_t kHelpCaptureList = 6080;
   // Dialog messages.
   static constexpr int32_t kConfirmStart = 200730;
   static constexpr int32_t kConfirmRecall = 200770;
@@ -103,6 +115,7 @@ class GroupDispatchViewModel {
   static constexpr int32_t kCautionLimit = 1;
   static constexpr int32_t kCautionDispatchSave = 2;
   static constexpr int32_t kCautionRecallSave = 4;
+  static constexpr int32_t kCautionReturnSave = 5;
   static constexpr int32_t kCautionDateChanged = 6;
   static constexpr int32_t kCautionClosed = 7;
   // Jingles of the cut-ins and the music after the return cut-in.
@@ -110,6 +123,13 @@ class GroupDispatchViewModel {
   static constexpr const char* kReturnJingle = "QZ2JIN021";
   static constexpr float kCrossfadeSeconds = 3.0f;
   static constexpr float kFadeSeconds = 0.16683333f;
+  static constexpr int kReturnMusic = 7;
+  // The platform achievement of a first reported return.
+  static constexpr int kReturnAchievement = 26;
+  static constexpr int32_t kCapturePriority = 10000;
+  static constexpr const char* kScouted = "スカウトリストへの登録を実行しました。";
+  static constexpr const char* kNotScoutable =
+      "スカウト可能扱いになっていないためスカウトリストへの登録を実行しませんでした。";
   static constexpr const char* kNoTimeMessage = "現在時刻を取得できませんでした\n";
 
   explicit GroupDispatchViewModel(std::optional<int32_t> startGroup);
@@ -137,6 +157,10 @@ class GroupDispatchViewModel {
   const std::vector<MissionRow>& GetMissions() const { return missions_; }
   int32_t GetTopRow() const { return topRow_; }
   const std::vector<std::optional<int32_t>>& GetSituationRows() const { return situationRows_; }
+  // The reports of the return report running (states 13 to 16).
+  const std::vector<std::unique_ptr<DispatchReport>>& GetReports() const { return reports_; }
+  const std::optional<int32_t>& GetReturnedCount() const { return returnedCount_; }
+  GroupDispatchCaptureList* GetCaptureList() const { return captureList_.get(); }
   GroupDispatchModel& GetModel() const { return *model_; }
   DialogService* GetDialogService() const { return dialogs_.get(); }
   SaveDataService& GetSaveService() const { return *save_; }
@@ -216,6 +240,19 @@ class GroupDispatchViewModel {
   void Recall();
   void CloseSituation();
 
+  // Returns: the cut-in, one report per returned group, the capture
+  // choice and the results applied.
+  void BeginReturnReport();
+  void PostReturnReport();
+  void RunReturnReport();
+  void OpenCaptureList(const TaskUpdateParam& param);
+  void UpdateCaptureList(const TaskUpdateParam& param);
+  void ApplyResults();
+  void AfterResults();
+  // Newly reached rewards of the cumulative missions of the reports.
+  std::vector<RewardItem> CollectRewards() const;
+  void BuildCaptures();
+
   // Dialogs: opens the caution dialog with a kind, or the confirm dialog
   // with a message; `onClosed` gets the result.
   void OpenCaution(const char* name, int32_t kind, std::function<void(int32_t)> onClosed);
@@ -238,6 +275,11 @@ class GroupDispatchViewModel {
   std::unique_ptr<GroupSettingItem> groupItem_;
   std::unique_ptr<SituationItem> situationItem_;
   std::unique_ptr<dav::RectDrawer> coverRect_;
+  std::vector<std::unique_ptr<DispatchReport>> reports_;
+  std::shared_ptr<std::vector<BriefingBuffer::BBCaptureID>> captures_;
+  std::unique_ptr<GroupDispatchCaptureList> captureList_;
+  std::optional<int32_t> returnedGroup_;
+  std::optional<int32_t> returnedCount_;
 
   std::vector<MissionRow> missions_;
   int32_t selectedIndex_ = -1;

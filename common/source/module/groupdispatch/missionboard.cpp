@@ -134,6 +134,13 @@ bool DateChanged(int64_t now) {
   return a->year != b->year || a->month != b->month || a->day != b->day;
 }
 
+std::optional<bool> SameUtcDate(int64_t a, int64_t b) {
+  const std::optional<Date> x = ToDate(a);
+  const std::optional<Date> y = ToDate(b);
+  if (!x.has_value() || !y.has_value()) return std::nullopt;
+  return x->year == y->year && x->month == y->month && x->day == y->day;
+}
+
 void RefreshAvailability(std::optional<int64_t> now) {
   for (int i = 0; i < StatusCount(); ++i) {
     if (uint8_t* entry = StatusEntry(i)) PutS32(entry, 4, 1);

@@ -30,6 +30,9 @@ void SetLastRefreshTime(int64_t seconds);
 // differ (a date that cannot be converted prints "DateChanged() failed."
 // and counts as unchanged).
 bool DateChanged(int64_t now);
+// Whether two times fall on the same UTC date; empty when either cannot
+// be converted.
+std::optional<bool> SameUtcDate(int64_t a, int64_t b);
 
 // Runs the availability refresh described above with the time `now`
 // (empty: closes every entry and stops).

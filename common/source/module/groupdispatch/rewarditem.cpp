@@ -22,6 +22,17 @@ RewardItem::RewardItem(Kind kind, const Database::AbilitySpec& ability,
 RewardItem::RewardItem(Kind kind, int32_t value, std::optional<float> required)
     : kind_(kind), value_(value), required_(required) {}
 
+Database::SpecId RewardItem::GetSpecId() const {
+  if (kind_ == kMachine) return machine_.GetId();
+  if (kind_ == kCharacter) return character_.GetId();
+  return Database::kNoSpecId;
+}
+
+uint16_t RewardItem::GetAbilityId() const {
+  if ((kind_ != kOptionPart && kind_ != kAbility) || !ability_) return 0;
+  return ability_.GetId();
+}
+
 std::string RewardItem::GetName() const {
   switch (kind_) {
     case kMachine:

@@ -43,6 +43,11 @@ class RewardItem {
 
   Kind GetKind() const { return kind_; }
   int32_t GetValue() const { return value_; }
+  // The machine's or the character's spec id (kinds 0 and 1); kNoSpecId
+  // for the other kinds.
+  Database::SpecId GetSpecId() const;
+  // The option part's or ability's id (kinds 2 and 3); 0 otherwise.
+  uint16_t GetAbilityId() const;
   const std::optional<float>& GetRequiredAchievement() const { return required_; }
   bool IsFirstTime() const { return required_.has_value() && *required_ == 0.0f; }
   bool IsAcquired() const { return acquired_; }

@@ -228,6 +228,10 @@ bool SaveDataService::Process(const TaskUpdateParam& param) {
       if (save_ == nullptr) CreateTask(kSaving);
       save_->Update(param);
       if (!save_->IsFinished()) return true;
+      // A failed save is said so and leaves the changes unsaved, so that
+      // the owner can tell and save again.
+      unsaved_ = !save_->IsSucceeded();
+      if (unsaved_) native::Log("%s", kSaveFailed);
       save_.reset();
       ChangeState(kIdle);
       return true;

@@ -38,6 +38,8 @@ class SaveDataService : public Design::LayoutBase {
  public:
   static constexpr const char* kLayoutName = "group_dispatch_save_process";
   static constexpr const char* kCautionName = "caution";
+  static constexpr const char* kSaveFailed =
+      "## SaveDataService::Process - the main data could not be saved\n";
   enum State : int32_t {
     kIdle = 0,
     kReadingHeaders = 1,
@@ -90,6 +92,9 @@ class SaveDataService : public Design::LayoutBase {
   bool ChangeState(int32_t state);
 
   int32_t GetState() const { return state_; }
+  // The last main save failed: the campaign's changes are not on disk.
+  // Cleared by the next successful save.
+  bool HasUnsavedChanges() const { return unsaved_; }
   DialogService* GetDialogService() const { return dialogs_.get(); }
 
  private:
@@ -114,6 +119,7 @@ class SaveDataService : public Design::LayoutBase {
   std::unique_ptr<SaveLoad::MainDataSave> save_;
   int32_t layoutPriority_ = 0;
   bool keptSoftReset_ = false;
+  bool unsaved_ = false;
 };
 
 }  // namespace GroupDispatch

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -29,6 +30,7 @@
 #include "native/client/clientstorage.h"
 #include "native/client/platformclient.h"
 #include "native/client/testsupport/tempdatahome.h"
+#include "native/testsupport/logcapture.h"
 #include "tools/layoutsample/samplelayouts.h"
 
 namespace GroupDispatch {
@@ -239,6 +241,35 @@ TEST_F(GroupDispatchSaveTest, WithoutItsPackagesTheProcessStillEndsAndCallsBack)
       RunUntil([&] { Frame(); }, [&] { return service_->GetState() == SaveDataService::kIdle; }));
   EXPECT_TRUE(called);
   service_->Draw();  // nothing to draw, and no harm
+}
+
+// A main save that cannot be written is said once and leaves the changes
+// marked unsaved until a later save succeeds.
+TEST_F(GroupDispatchSaveTest, AFailedMainSaveIsSaidAndLeavesTheChangesUnsaved) {
+  StartService();
+  const fs::path folder = fs::path(SavePath(0)).parent_path();
+  fs::remove_all(folder);
+  fs::create_directories(folder.parent_path());
+  {
+    std::ofstream blocker(folder);  // a file where the save folder should be
+  }
+  native::testing::LogCapture log;
+  service_->SaveMain();
+  ASSERT_TRUE(
+      RunUntil([&] { Frame(); }, [&] { return service_->GetState() == SaveDataService::kIdle; }));
+  EXPECT_TRUE(service_->HasUnsavedChanges());
+  int lines = 0;
+  for (const std::string& line : log.Messages())
+    lines += line.find(SaveDataService::kSaveFailed) != std::string::npos;
+  EXPECT_EQ(lines, 1);
+
+  fs::remove(folder);
+  service_->SaveMain();
+  ASSERT_TRUE(
+      RunUntil([&] { Frame(); }, [&] { return service_->GetState() == SaveDataService::kIdle; }));
+  EXPECT_FALSE(service_->HasUnsavedChanges());
+  EXPECT_TRUE(fs::exists(SavePath(0)));
+  service_->Stop();
 }
 
 // ---- Dialogs and the dialog service --------------------------------------------------
