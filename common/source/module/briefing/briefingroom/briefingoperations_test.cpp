@@ -18,11 +18,13 @@
 #include <utility>
 #include <vector>
 
+#include "common/source/module/briefing/briefingcommon/tutorialwindow.h"
 #include "common/source/module/briefing/briefingroom/briefingdesign.h"
 #include "common/source/module/briefing/briefingroom/briefingdevelop.h"
 #include "common/source/module/briefing/briefingroom/briefingdialog.h"
 #include "common/source/module/briefing/briefingroom/briefingexchange.h"
 #include "common/source/module/briefing/briefingroom/briefingroomtask.h"
+#include "common/source/module/commonlayout/tutorialdialog.h"
 #include "common/source/module/commonlayout/unitdevelopbase.h"
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/briefingbuffers.h"
@@ -32,6 +34,7 @@
 #include "common/source/module/database/records.h"
 #include "common/source/module/database/residentdata.h"
 #include "common/source/module/database/testsupport/gamestatefixture.h"
+#include "common/source/module/database/tutorialflags.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/scene.h"
 #include "common/source/system/file/zip.h"
@@ -213,6 +216,21 @@ class BriefingOperationsTest : public ::testing::Test {
     return AwaitDialog();
   }
   static std::string Text(const char* id) { return Database::GetLayStringById(id); }
+  // The title of the tutorial the open tutorial screen shows; "-" when none
+  // comes.
+  std::string AwaitTutorial() {
+    BriefingCommon::TutorialWindow* window = nullptr;
+    if (!RunUntil([&] {
+          window = dynamic_cast<BriefingCommon::TutorialWindow*>(task_->GetTask(kScreenTutorial));
+          return window != nullptr && window->GetDialog() != nullptr &&
+                 window->GetDialog()->GetState() == CommonLayout::TutorialDialog::kShown;
+        }))
+      return "-";
+    return LayoutAnime::GetGlobalManager()
+        .FindPackage(CommonLayout::kTutorialDialogPackage)
+        ->GetNodeText(CommonLayout::kTutorialDialogPackage, "HeaderText")
+        ->GetText();
+  }
 
   ScriptTest::DataFolder folder_;
   GameStateTest::FakeEnvironment environment_;
@@ -354,6 +372,56 @@ TEST_F(BriefingOperationsTest, ExchangeOffersOnePerSeriesGroupAndTradesTheChosen
   EXPECT_TRUE(Briefing::ProfileListUnits::Get().Contains(kLancer));
   EXPECT_FALSE(Producible(kLancer));
   EXPECT_EQ(Menu()->GetExchanged(), 1);
+}
+
+// Each screen explains itself the first time it opens, before it takes
+// input; its tutorial is then seen and does not come again.
+TEST_F(BriefingOperationsTest, EachScreenShowsItsTutorialOnTheFirstVisitOnly) {
+  folder_.Write(CommonLayout::kTutorialDialogPath, LayoutSample::BuildTutorialDialogPackage());
+  Tutorials::ResetFlags();
+  Add(kVanguard)->level = 4;
+  Add(kLancer);
+  const auto active = [this](int16_t id) {
+    const BriefingTask::BriefingTaskHandler* screen = task_->GetTask(id);
+    return screen != nullptr && screen->IsActive() && !screen->IsStarting();
+  };
+  const struct {
+    int32_t entry;
+    int32_t tutorial;
+    const char* title;
+    // The screen takes input (for the design screens: their question).
+    std::function<bool()> ready;
+  } cases[] = {
+      {BriefingTop::kEntryDesign, BriefingDesign::kTutorial, "設計",
+       [&] { return active(kScreenDialog); }},
+      {BriefingTop::kEntryDevelop, BriefingDevelop::kTutorial, "開発",
+       [&] {
+         auto* screen = dynamic_cast<BriefingDevelop*>(task_->GetTask(kScreenDevelop));
+         return screen != nullptr && screen->GetState() == CommonLayout::UnitDevelopBase::kInput;
+       }},
+      {BriefingTop::kEntryExchange, BriefingExchange::kTutorial, "交換",
+       [&] {
+         auto* screen = dynamic_cast<BriefingExchange*>(task_->GetTask(kScreenExchange));
+         return screen != nullptr && screen->GetState() == BriefingExchange::kInput;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry);
+    for (const bool first : {true, false}) {
+      Choose(c.entry);
+      if (first) {
+        EXPECT_EQ(AwaitTutorial(), c.title);
+        EXPECT_TRUE(Tutorials::IsSeen(c.tutorial));
+        EXPECT_FALSE(c.ready()) << "no input behind the tutorial";
+        Frame(Input::kConfirm);
+        ASSERT_TRUE(RunUntil([&] { return task_->GetTask(kScreenTutorial) == nullptr; }));
+      }
+      ASSERT_TRUE(RunUntil(c.ready));
+      EXPECT_EQ(task_->GetTask(kScreenTutorial), nullptr);
+      Frame(Input::kCancel);
+      ASSERT_TRUE(RunUntil([&] { return MenuActive(); }));
+    }
+  }
 }
 
 TEST_F(BriefingOperationsTest, WithoutUnitsTheOperationEntriesAreRefused) {

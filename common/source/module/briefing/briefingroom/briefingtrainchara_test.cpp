@@ -15,8 +15,10 @@
 #include <thread>
 #include <vector>
 
+#include "common/source/module/briefing/briefingcommon/tutorialwindow.h"
 #include "common/source/module/briefing/briefingroom/briefingdialog.h"
 #include "common/source/module/briefing/briefingroom/briefingroomtask.h"
+#include "common/source/module/commonlayout/tutorialdialog.h"
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/briefingbuffers.h"
 #include "common/source/module/database/briefingconstants.h"
@@ -26,6 +28,7 @@
 #include "common/source/module/database/records.h"
 #include "common/source/module/database/residentdata.h"
 #include "common/source/module/database/testsupport/gamestatefixture.h"
+#include "common/source/module/database/tutorialflags.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/scene.h"
 #include "common/source/system/file/zip.h"
@@ -428,6 +431,42 @@ TEST_F(BriefingTrainCharaTest, SetSkillAndAbilitiesFromTheStockAreDiscardedOrApp
   EXPECT_EQ(Briefing::BBAbilityStockList::GetCount(kFieldRepair), 1);
   EXPECT_EQ(Briefing::BBAbilityStockList::GetCount(kRally), 1);
   EXPECT_EQ(Briefing::BBAbilityStockList::GetCount(kFightingSpirit), 0);
+}
+
+// The ability pane explains itself the first time it is entered, before it
+// takes input; later visits go straight in.
+TEST_F(BriefingTrainCharaTest, TheAbilityPaneShowsItsTutorialOnTheFirstEntryOnly) {
+  folder_.Write(CommonLayout::kTutorialDialogPath, LayoutSample::BuildTutorialDialogPackage());
+  Tutorials::ResetFlags();
+  BriefingTrainChara* screen = OpenTraining();
+  ASSERT_NE(screen, nullptr);
+  Frame(Input::kRight2);
+  ASSERT_NE(AwaitInput(), nullptr);
+  Frame(Input::kRight2);
+  BriefingCommon::TutorialWindow* window = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    window = dynamic_cast<BriefingCommon::TutorialWindow*>(task_->GetTask(kScreenTutorial));
+    return window != nullptr && window->GetDialog() != nullptr &&
+           window->GetDialog()->GetState() == CommonLayout::TutorialDialog::kShown;
+  }));
+  EXPECT_EQ(LayoutAnime::GetGlobalManager()
+                .FindPackage(CommonLayout::kTutorialDialogPackage)
+                ->GetNodeText(CommonLayout::kTutorialDialogPackage, "HeaderText")
+                ->GetText(),
+            std::string("アビリティ装備"));
+  EXPECT_TRUE(Tutorials::IsSeen(BriefingTrainChara::kTutorialId));
+  EXPECT_FALSE(screen->TakesInput());
+  Frame(Input::kConfirm);
+  ASSERT_NE(AwaitInput(), nullptr);
+  EXPECT_EQ(screen->GetPane(), 2);
+  EXPECT_EQ(screen->GetState(), BriefingTrainChara::kStateAbility);
+  // Out to the skill pane and back: no tutorial this time.
+  Frame(Input::kLeft2);
+  ASSERT_NE(AwaitInput(), nullptr);
+  Frame(Input::kRight2);
+  ASSERT_NE(AwaitInput(), nullptr);
+  EXPECT_EQ(screen->GetState(), BriefingTrainChara::kStateAbility);
+  EXPECT_EQ(task_->GetTask(kScreenTutorial), nullptr);
 }
 
 // With nobody on the roster the menu refuses the entry and stays.
