@@ -962,8 +962,8 @@ NodeSpec Button(std::string name, int number = 0, std::vector<NodeSpec> children
   return {Pb::Button, std::move(name), 0.0f, 0.0f, number, std::move(children)};
 }
 // A button whose hit area spans a whole list row, `width` wide.
-NodeSpec RowButton(std::string name, float width) {
-  NodeSpec button = Button(std::move(name));
+NodeSpec RowButton(std::string name, float width, int number = 0) {
+  NodeSpec button = Button(std::move(name), number);
   button.hitWidth = width;
   return button;
 }
@@ -3263,8 +3263,11 @@ std::string BuildBriefingRoomPackage() {
                            Text("L_SrcB_Name_1", 340.0f, 0.0f), Sprite("L_SrcA_Chip", -60.0f, 0.0f),
                            Sprite("L_SrcB_Chip", 300.0f, 0.0f)})};
   const std::vector<NodeSpec> offerRow = {
-      RowButton("ExchangeListBtn", 900.0f),
+      RowButton("ExchangeListBtn", 880.0f, 1),
       Folder("SelectCursor", {Rect("OfferCursorBar", 8, -16.0f, 0.0f)}),
+      Folder("ProfileBtnFolder",
+             {Button("BtnProfile", 2, {Label("ProfileBtnMark", "Status", 0.0f, 0.0f)})}, 900.0f,
+             0.0f),
       Switch("ListNameSW", 2, {Folder("ListNameOn"), Folder("ListNameOff")}),
       Text("ListNameNormal", 40.0f, 0.0f),
       Folder("ListNew", {Label("ListNewMark", "NEW", 520.0f, 0.0f)}),
@@ -3383,7 +3386,12 @@ std::string BuildTrainCharaPackage() {
                 {Loop("TypeLoop", 3, {RowButton("TypeBtn", 240.0f), Text("TypeText", 16.0f, 0.0f)},
                       260.0f, 0.0f)},
                 120.0f, 100.0f),
-         Label("PaneKeys", "L2/R2: pane", 900.0f, 100.0f),
+         Folder("PaneArrows",
+                {Folder("LeftArrow", {Button("LCursorExt", 1, {Label("PaneLeftMark", "<")})}),
+                 Folder("RightArrow", {Button("RCursorExt", 2, {Label("PaneRightMark", ">")})},
+                        890.0f, 0.0f)},
+                0.0f, 100.0f),
+         Label("PaneKeys", "L2/R2: pane", 1030.0f, 100.0f),
          Folder("ImageFolder", {Picture("CharaImage", 200.0f, 0.0f, 0.0f)}, 1560.0f, 120.0f),
          Label("LevelMark", "Lv", 120.0f, 170.0f), Text("LevelNum", 170.0f, 170.0f),
          Text("CharaName", 280.0f, 170.0f),

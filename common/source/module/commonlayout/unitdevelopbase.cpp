@@ -587,7 +587,7 @@ bool UnitDevelopBase::Update(const TaskUpdateParam* param) {
       state_ = kFadingIn;
       [[fallthrough]];
     case kFadingIn:
-      if (!fades_->IsEnd(0)) break;
+      if (!fades_->IsEnd(0) || !ReadyForInput()) break;
       state_ = kInput;
       SetButtonsEnabled(true);
       UpdateInformation();

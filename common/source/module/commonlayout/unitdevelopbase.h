@@ -109,6 +109,10 @@ class UnitDevelopBase : public StatusPanel {
   virtual bool RequestTarget();
   virtual void OpenTarget();
   virtual void Close(bool fade);
+  // Asked each time a fade-in has ended, before input starts. A deriving
+  // screen returns false to hold the input back (e.g. to show a first-visit
+  // screen); it then owns the state until it returns to kFadingIn.
+  virtual bool ReadyForInput() { return true; }
 
   void RefreshTarget(bool information);
   void SetButtonsEnabled(bool enabled);

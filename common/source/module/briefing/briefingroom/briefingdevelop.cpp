@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "common/source/module/briefing/briefingcommon/tutorialwindow.h"
 #include "common/source/module/briefing/briefingroom/briefingdialog.h"
 #include "common/source/module/briefing/briefingroom/briefingunitops.h"
 #include "common/source/module/briefing/briefingtask/briefinginterpolation.h"
@@ -15,6 +16,7 @@ namespace BriefingRoom {
 namespace {
 
 constexpr int32_t kStatusPriority = 2000;
+constexpr uint32_t kTutorialPriority = 4096;
 
 void PlaySe(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
 
@@ -84,6 +86,17 @@ void BriefingDevelop::AfterDevelopCheck() {
   state_ = kClosing;
 }
 
+bool BriefingDevelop::ReadyForInput() {
+  if (tutorialAsked_) return true;
+  // The window decides by itself whether the tutorial is still unseen and
+  // ends at once otherwise; the panel waits while it exists.
+  tutorialAsked_ = true;
+  GetManager()->AddTask(new BriefingCommon::TutorialWindow(kTutorial, kTutorialPriority),
+                        kScreenTutorial, true, GetId());
+  state_ = kTutorialOpen;
+  return false;
+}
+
 void BriefingDevelop::UpdateInformation() {
   const std::optional<Target> target = GetTarget(cursor_);
   if (!target.has_value()) return;
@@ -122,6 +135,9 @@ void BriefingDevelop::Update(BriefingTask::BriefingTaskParam* param) {
       return;
     case kWaitingForDetail:
       if (GetTask(kScreenStatus) != nullptr) return;
+      break;
+    case kTutorialOpen:
+      if (GetTask(kScreenTutorial) == nullptr) state_ = kFadingIn;
       break;
     default:
       break;

@@ -18,8 +18,11 @@ class BriefingDevelop final : public CommonLayout::UnitDevelopBase, public Brief
   static constexpr int32_t kDevelopQuest = 6500;
   static constexpr int32_t kQuestWord = 4;
   static constexpr int32_t kDialogHelp = 301342;
+  static constexpr int32_t kTutorial = 600250;
 
   enum OwnState : int32_t {
+    // The first fade-in has ended; the tutorial screen is open.
+    kTutorialOpen = 2,
     kWaitingForDialog = 100,
     kApplying = 999,
   };
@@ -38,6 +41,8 @@ class BriefingDevelop final : public CommonLayout::UnitDevelopBase, public Brief
   // The help line of the target under the cursor: its level is out of
   // reach (1330) or reached (1340).
   void UpdateInformation() override;
+  // The first fade-in opens the tutorial screen before input starts.
+  bool ReadyForInput() override;
 
  private:
   void OnDevelopAnswer(int32_t answer);
@@ -46,6 +51,7 @@ class BriefingDevelop final : public CommonLayout::UnitDevelopBase, public Brief
   uint8_t* developed_;
   uint8_t* seatResult_;
   bool hadMember_ = false;
+  bool tutorialAsked_ = false;
 };
 
 // The screen of the first roster unit that has a development record, null

@@ -69,15 +69,66 @@ void BriefingExchange::SetupLayouts() {
   package->GetNodeBase(kLayoutName, "PicupCompare")->SetVisible(false, true);
   package->GetNodeBase(kLayoutName, "Root")->SetPriority(priority_, true);
   package->GetNodeBase(kStatusLayout, "Root")->SetPriority(priority_, true);
-  BindButton(kLayoutName, "return",
-             [this](LayoutAnime::LayoutNodeButton* button, unsigned int mask) {
-               OnReturnButton(button, mask);
-             });
+  BindReturn();
   LayoutAnime::LayoutNodeLoop* rows = package->GetNodeLoop(kLayoutName, "ExchangeLoop");
   rows->SetLoopCount(static_cast<int>(offers_.size()), true);
   rows->SetItemCallback(
       [this, rows](LayoutAnime::LayoutNodeFolder*) { OnOfferRow(rows->GetCurrentIndex()); });
+  for (const char* name : {"ExchangeListBtn", "BtnProfile"}) {
+    LayoutAnime::LayoutNodeButton* button = package->GetNodeButton(kLayoutName, name);
+    button->SetCursorEnterCallback(
+        [this](LayoutAnime::LayoutNodeButton* b) { OnListButtonEnter(b); });
+    button->SetPressCallback(
+        [this](LayoutAnime::LayoutNodeButton* b, unsigned int) { OnListButtonPress(b); });
+    button->SetClickCallback([this](LayoutAnime::LayoutNodeButton* b, unsigned int mask) {
+      OnListButtonClick(b, mask);
+    });
+  }
+  SetButtonsEnabled(false);
   ShowSource();
+}
+
+void BriefingExchange::BindReturn() {
+  BindButton(kLayoutName, "return",
+             [this](LayoutAnime::LayoutNodeButton* button, unsigned int mask) {
+               OnReturnButton(button, mask);
+             });
+}
+
+void BriefingExchange::SetButtonsEnabled(bool enabled) {
+  LayoutAnime::LayAniPackage* package = RoomPackage();
+  if (package == nullptr) return;
+  for (const char* name : {"return", "ExchangeListBtn", "BtnProfile"})
+    package->GetNodeButton(kLayoutName, name)->SetHitTestEnabled(enabled);
+}
+
+void BriefingExchange::OnListButtonEnter(LayoutAnime::LayoutNodeButton* button) {
+  if (state_ != kInput || button->GetButtonNumber() != 1) return;
+  // The button is drawn once per row: the loop's current repetition is the
+  // row under the pointer.
+  LayoutAnime::LayAniPackage* package = RoomPackage();
+  const int row = package->GetNodeLoop(kLayoutName, "ExchangeLoop")->GetCurrentIndex();
+  if (row < 0 || row >= static_cast<int>(offers_.size()) || row == cursor_) return;
+  cursor_ = row;
+  PlaySe("sa00130.hqa");
+  SelectOffer();
+}
+
+void BriefingExchange::OnListButtonPress(LayoutAnime::LayoutNodeButton* button) {
+  if (state_ == kInput) pressedId_ = button->GetButtonNumber();
+}
+
+void BriefingExchange::OnListButtonClick(LayoutAnime::LayoutNodeButton* button, uint32_t mask) {
+  const int id = button->GetButtonNumber();
+  if (state_ != kInput || mask != 1 || id != pressedId_) return;
+  pressedId_ = -1;
+  if (id == 1) {
+    OpenExchangeDialog();
+  } else if (id == 2) {
+    SetButtonsEnabled(false);
+    fade_->StartIPO(0, 0.0f, true);
+    state_ = kOpeningStatus;
+  }
 }
 
 void BriefingExchange::ShowSource() {
@@ -102,6 +153,8 @@ void BriefingExchange::OnOfferRow(int row) {
   const Database::MachineSpec& offer = offers_[static_cast<size_t>(row)];
   const bool selected = row == cursor_;
   package->GetNodeBase(kLayoutName, "SelectCursor")->SetVisible(selected, true);
+  package->GetNodeBase(kLayoutName, "ProfileBtnFolder")->SetVisible(selected, true);
+  package->GetNodeButton(kLayoutName, "ExchangeListBtn")->SetButtonState(selected ? 2 : 0);
   package->GetNodeSwitch(kLayoutName, "ListNameSW")->SetSwitchIndex(selected ? 0 : 1, true);
   package->GetNodeBase(kLayoutName, "ListNew")
       ->SetVisible(!Briefing::ProfileListUnits::Get().Contains(offer.GetId()), true);
@@ -133,6 +186,7 @@ void BriefingExchange::HandleInput(const BriefingTask::BriefingTaskParam& param)
   } else if (buttons.IsTriggered(Input::kConfirm)) {
     OpenExchangeDialog();
   } else if (buttons.IsTriggered(Input::kShowDetail)) {
+    SetButtonsEnabled(false);
     fade_->StartIPO(0, 0.0f, true);
     state_ = kOpeningStatus;
   } else if (buttons.IsTriggered(Input::kCancel) || (param.mouse.triggered & 2u) != 0) {
@@ -162,6 +216,7 @@ void BriefingExchange::SetupCompare() {
 }
 
 void BriefingExchange::OpenExchangeDialog() {
+  SetButtonsEnabled(false);
   SetupCompare();
   ShowHelpMessage(kDialogHelp);
   PlaySe("sa00010.hqa");
@@ -180,6 +235,20 @@ void BriefingExchange::OnExchangeAnswer(int32_t answer) {
   if (LayoutAnime::LayAniPackage* package = RoomPackage())
     package->GetNodeBase(kLayoutName, "PicupCompare")->SetVisible(false, true);
   state_ = kBrowsing;
+}
+
+void BriefingExchange::OpenStatus() {
+  if (cursor_ < 0 || cursor_ >= static_cast<int32_t>(offers_.size())) {
+    state_ = kBrowsing;
+    return;
+  }
+  GetManager()->AddTask(
+      new BriefingStatusPanel(offers_[static_cast<size_t>(cursor_)].GetId(), kStatusPriority, 0),
+      kScreenStatus, true, GetId());
+  state_ = kStatusOpen;
+  // The panel draws over the room on its own; this screen's layouts and
+  // its frame work stay out until the panel hands back (OnResume).
+  SuspendTask(kSelf, -1);
 }
 
 void BriefingExchange::OnReturnButton(LayoutAnime::LayoutNodeButton* /*button*/, uint32_t mask) {
@@ -209,21 +278,14 @@ void BriefingExchange::Update(BriefingTask::BriefingTaskParam* param) {
       [[fallthrough]];
     case kBrowsing:
       ShowHelpMessage(kHelp);
+      SetButtonsEnabled(true);
       state_ = kInput;
       [[fallthrough]];
     case kInput:
       if (IsActive()) HandleInput(*param);
       break;
     case kOpeningStatus:
-      if (!fade_->IsEnd(0)) break;
-      if (cursor_ >= 0 && cursor_ < static_cast<int32_t>(offers_.size())) {
-        GetManager()->AddTask(new BriefingStatusPanel(offers_[static_cast<size_t>(cursor_)].GetId(),
-                                                      kStatusPriority, 0),
-                              kScreenStatus, true, GetId());
-        state_ = kStatusOpen;
-      } else {
-        state_ = kBrowsing;
-      }
+      if (fade_->IsEnd(0)) OpenStatus();
       break;
     case kStatusOpen:
       if (GetTask(kScreenStatus) != nullptr) break;
@@ -270,6 +332,7 @@ void BriefingExchange::OnResume() {
   if (LayoutAnime::LayAniPackage* package = RoomPackage()) {
     package->SetVisible(true, kLayoutName);
     package->SetVisible(true, kStatusLayout);
+    BindReturn();
   }
 }
 

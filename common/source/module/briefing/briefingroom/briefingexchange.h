@@ -2,10 +2,12 @@
 // The exchange screen of the management menu (screen 29): the machine's
 // status on the layout "List_MS", its offers (one per series group, at most
 // four, drawn reproducibly from its exchange seed) on the layout
-// "Exchange", both of the package "briefingroom". Left and right choose an
-// offer, decide asks whether to exchange, and a confirmed exchange turns
-// the machine into the offer at level 1. Without machine, package or offer
-// the screen ends at once.
+// "Exchange", both of the package "briefingroom". Left and right (or the
+// pointer on a row) choose an offer, decide (or a click on the row) asks
+// whether to exchange, and a confirmed exchange turns the machine into the
+// offer at level 1. The detail key (or the row's status button) shows the
+// offer in the status panel, with this screen suspended meanwhile. Without
+// machine, package or offer the screen ends at once.
 
 #include <cstdint>
 #include <memory>
@@ -52,6 +54,8 @@ class BriefingExchange final : public BriefingRoomTaskHandler {
   void OnSuspend() override { End(); }
   void OnResume() override;
   void OnReturnButton(LayoutAnime::LayoutNodeButton* button, uint32_t mask) override;
+  // The pointer input of "return", "ExchangeListBtn" and "BtnProfile".
+  void SetButtonsEnabled(bool enabled) override;
 
   int32_t GetState() const { return state_; }
   int32_t GetCursor() const { return cursor_; }
@@ -68,6 +72,14 @@ class BriefingExchange final : public BriefingRoomTaskHandler {
   void SetupCompare();
   void OpenExchangeDialog();
   void OnExchangeAnswer(int32_t answer);
+  void OpenStatus();
+  void BindReturn();
+  // Pointer on an offer row's button (id 1) or the selected row's status
+  // button (id 2): entering a row selects it, a press then a first-button
+  // click on the same button acts.
+  void OnListButtonEnter(LayoutAnime::LayoutNodeButton* button);
+  void OnListButtonPress(LayoutAnime::LayoutNodeButton* button);
+  void OnListButtonClick(LayoutAnime::LayoutNodeButton* button, uint32_t mask);
 
   int32_t priority_;
   int32_t unitIndex_;
@@ -78,6 +90,7 @@ class BriefingExchange final : public BriefingRoomTaskHandler {
   Military::Machine* machine_ = nullptr;
   std::vector<Database::MachineSpec> offers_;
   int32_t cursor_ = 0;
+  int32_t pressedId_ = -1;
   bool seated_ = true;
 };
 

@@ -18,11 +18,14 @@
 #include <utility>
 #include <vector>
 
+#include "common/source/module/briefing/briefingcommon/tutorialwindow.h"
 #include "common/source/module/briefing/briefingroom/briefingdesign.h"
 #include "common/source/module/briefing/briefingroom/briefingdevelop.h"
 #include "common/source/module/briefing/briefingroom/briefingdialog.h"
 #include "common/source/module/briefing/briefingroom/briefingexchange.h"
 #include "common/source/module/briefing/briefingroom/briefingroomtask.h"
+#include "common/source/module/commonlayout/statusbase.h"
+#include "common/source/module/commonlayout/tutorialdialog.h"
 #include "common/source/module/commonlayout/unitdevelopbase.h"
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/briefingbuffers.h"
@@ -32,8 +35,10 @@
 #include "common/source/module/database/records.h"
 #include "common/source/module/database/residentdata.h"
 #include "common/source/module/database/testsupport/gamestatefixture.h"
+#include "common/source/module/database/tutorialflags.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/scene.h"
+#include "common/source/system/drawing/texturecache.h"
 #include "common/source/system/file/zip.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/language/language.h"
@@ -42,8 +47,12 @@
 #include "common/source/system/sound/sound.h"
 #include "common/source/system/sound/testsupport/pkdbuilder.h"
 #include "common/source/system/task/basetaskhandler.h"
+#include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "common/source/utility/drawing/layoutanime/layaniobject.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "common/source/utility/drawing/layoutanime/testsupport/buttonclick.h"
+#include "common/source/utility/drawing/layoutanime/testsupport/screenfixture.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "native/testsupport/sourcedir.h"
 #include "tools/layoutsample/samplelayouts.h"
@@ -129,6 +138,12 @@ class BriefingOperationsTest : public ::testing::Test {
     task_.reset();
     LayoutAnime::GetGlobalManager().RemoveAllPackages(true);
     LayoutAnime::GetGlobalManager().ResetTextureCache();
+    if (display_ != nullptr) {
+      // What holds device objects goes before the device.
+      Drawing::TextureCache::Clear();
+      display_->Close();
+      display_.reset();
+    }
     resetBriefingBuffers();
     GameState::SetEnvironment(nullptr);
     GameState::releasePools();
@@ -214,10 +229,100 @@ class BriefingOperationsTest : public ::testing::Test {
   }
   static std::string Text(const char* id) { return Database::GetLayStringById(id); }
 
+  // One frame with the pointer at (x, y), these pointer buttons newly down
+  // (and held) and these released; the screens' buttons test the pointer
+  // where the draw puts them.
+  void PointerFrame(float x, float y, uint32_t pressed = 0, uint32_t released = 0) {
+    Input::MouseState mouse;
+    Input::ClearMouseState(mouse);
+    mouse.x = x;
+    mouse.y = y;
+    mouse.triggered = mouse.held = pressed;
+    mouse.released = released;
+    LayoutAnime::GetGlobalManager().Update(kFrame, mouse);
+    Input::ButtonState buttons{};
+    TaskUpdateParam param;
+    param.buttons = &buttons;
+    param.mouse = &mouse;
+    param.deltaTime = kFrame;
+    task_->Update(param);
+    if (display_ != nullptr)
+      LayoutTest::Screen::Frame([this] { task_->Draw(); });
+    else
+      task_->Draw();
+  }
+  // A window and draw manager of the design size, so that buttons are
+  // drawn where the pointer finds them; false without a graphics device.
+  bool OpenDisplay() {
+    display_ = std::make_unique<LayoutTest::Screen>();
+    if (display_->Open()) return true;
+    display_.reset();
+    return false;
+  }
+  struct Spot {
+    float x = Input::kNoPointer;
+    float y = Input::kNoPointer;
+  };
+  // The middle of every drawn repetition of the button that takes the
+  // pointer, in drawing order.
+  std::vector<Spot> DrawnSpots(const char* layout, const char* node) {
+    std::vector<Spot> spots;
+    LayoutAnime::SetButtonDrawObserver([&](const LayoutAnime::DrawnButton& drawn) {
+      if (drawn.layout == layout && drawn.node == node && drawn.acts)
+        spots.push_back({(drawn.left + drawn.right) * 0.5f, (drawn.top + drawn.bottom) * 0.5f});
+    });
+    PointerFrame(Input::kNoPointer, Input::kNoPointer);
+    LayoutAnime::SetButtonDrawObserver(nullptr);
+    return spots;
+  }
+  void Hover(const Spot& at) {
+    PointerFrame(at.x, at.y);
+    PointerFrame(at.x, at.y);
+  }
+  void Click(const Spot& at, uint32_t mask = 1) {
+    Hover(at);
+    PointerFrame(at.x, at.y, mask);
+    PointerFrame(at.x, at.y, 0, mask);
+    PointerFrame(at.x, at.y);
+  }
+  // The status view's layouts, resident as the game holds them.
+  void AddStatusLayouts() {
+    for (const auto& [name, zip] :
+         {std::pair{LayoutSample::kStatusBaseLayoutName, LayoutSample::BuildStatusBasePackage()},
+          std::pair{LayoutSample::kDetailedStatusLayoutName,
+                    LayoutSample::BuildDetailedStatusPackage()},
+          std::pair{LayoutSample::kCharacterDetailedStatusLayoutName,
+                    LayoutSample::BuildCharacterDetailedStatusPackage()},
+          std::pair{LayoutSample::kRightDetailedStatusLayoutName,
+                    LayoutSample::BuildRightDetailedStatusPackage()}}) {
+      statusZips_.push_back(std::make_unique<std::string>(zip));
+      LayoutAnime::GetGlobalManager().AddResidentLayout(
+          reinterpret_cast<const uint8_t*>(statusZips_.back()->data()), statusZips_.back()->size(),
+          name);
+    }
+  }
+  // The title of the tutorial the open tutorial screen shows; "-" when none
+  // comes.
+  std::string AwaitTutorial() {
+    BriefingCommon::TutorialWindow* window = nullptr;
+    if (!RunUntil([&] {
+          window = dynamic_cast<BriefingCommon::TutorialWindow*>(task_->GetTask(kScreenTutorial));
+          return window != nullptr && window->GetDialog() != nullptr &&
+                 window->GetDialog()->GetState() == CommonLayout::TutorialDialog::kShown;
+        }))
+      return "-";
+    return LayoutAnime::GetGlobalManager()
+        .FindPackage(CommonLayout::kTutorialDialogPackage)
+        ->GetNodeText(CommonLayout::kTutorialDialogPackage, "HeaderText")
+        ->GetText();
+  }
+
   ScriptTest::DataFolder folder_;
   GameStateTest::FakeEnvironment environment_;
   std::string developZip_;
+  std::vector<std::unique_ptr<std::string>> statusZips_;
   std::unique_ptr<BriefingRoomTask> task_;
+  std::unique_ptr<LayoutTest::Screen> display_;
 };
 
 TEST_F(BriefingOperationsTest, DesignRegistersTheDesignedUnitThenOnlyNoticesIt) {
@@ -354,6 +459,117 @@ TEST_F(BriefingOperationsTest, ExchangeOffersOnePerSeriesGroupAndTradesTheChosen
   EXPECT_TRUE(Briefing::ProfileListUnits::Get().Contains(kLancer));
   EXPECT_FALSE(Producible(kLancer));
   EXPECT_EQ(Menu()->GetExchanged(), 1);
+}
+
+// Each screen explains itself the first time it opens, before it takes
+// input; its tutorial is then seen and does not come again.
+TEST_F(BriefingOperationsTest, EachScreenShowsItsTutorialOnTheFirstVisitOnly) {
+  folder_.Write(CommonLayout::kTutorialDialogPath, LayoutSample::BuildTutorialDialogPackage());
+  Tutorials::ResetFlags();
+  Add(kVanguard)->level = 4;
+  Add(kLancer);
+  const auto active = [this](int16_t id) {
+    const BriefingTask::BriefingTaskHandler* screen = task_->GetTask(id);
+    return screen != nullptr && screen->IsActive() && !screen->IsStarting();
+  };
+  const struct {
+    int32_t entry;
+    int32_t tutorial;
+    const char* title;
+    // The screen takes input (for the design screens: their question).
+    std::function<bool()> ready;
+  } cases[] = {
+      {BriefingTop::kEntryDesign, BriefingDesign::kTutorial, "設計",
+       [&] { return active(kScreenDialog); }},
+      {BriefingTop::kEntryDevelop, BriefingDevelop::kTutorial, "開発",
+       [&] {
+         auto* screen = dynamic_cast<BriefingDevelop*>(task_->GetTask(kScreenDevelop));
+         return screen != nullptr && screen->GetState() == CommonLayout::UnitDevelopBase::kInput;
+       }},
+      {BriefingTop::kEntryExchange, BriefingExchange::kTutorial, "交換",
+       [&] {
+         auto* screen = dynamic_cast<BriefingExchange*>(task_->GetTask(kScreenExchange));
+         return screen != nullptr && screen->GetState() == BriefingExchange::kInput;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry);
+    for (const bool first : {true, false}) {
+      Choose(c.entry);
+      if (first) {
+        EXPECT_EQ(AwaitTutorial(), c.title);
+        EXPECT_TRUE(Tutorials::IsSeen(c.tutorial));
+        EXPECT_FALSE(c.ready()) << "no input behind the tutorial";
+        Frame(Input::kConfirm);
+        ASSERT_TRUE(RunUntil([&] { return task_->GetTask(kScreenTutorial) == nullptr; }));
+      }
+      ASSERT_TRUE(RunUntil(c.ready));
+      EXPECT_EQ(task_->GetTask(kScreenTutorial), nullptr);
+      Frame(Input::kCancel);
+      ASSERT_TRUE(RunUntil([&] { return MenuActive(); }));
+    }
+  }
+}
+
+// The pointer: a row under it becomes the offer, a click on a row asks to
+// exchange it, the selected row's status button shows the offer with the
+// screen suspended meanwhile, and "return" leaves.
+TEST_F(BriefingOperationsTest, ExchangeOffersArePickedAndViewedWithThePointer) {
+  ASSERT_TRUE(OpenDisplay()) << "no graphics device";
+  AddStatusLayouts();
+  Military::Machine* machine = Add(kVanguard);
+  Choose(BriefingTop::kEntryExchange);
+  BriefingExchange* screen = nullptr;
+  const auto browsing = [&] {
+    screen = dynamic_cast<BriefingExchange*>(task_->GetTask(kScreenExchange));
+    return screen != nullptr && screen->GetState() == BriefingExchange::kInput;
+  };
+  ASSERT_TRUE(RunUntil(browsing));
+  LayoutAnime::LayAniPackage* room = task_->GetPackage(BriefingRoomTask::kRoomPackage);
+  const auto picked = [&] {
+    return std::string(room->GetNodeText(BriefingExchange::kLayoutName, "PicupName")->GetText());
+  };
+  const std::vector<Spot> rows = DrawnSpots(BriefingExchange::kLayoutName, "ExchangeListBtn");
+  ASSERT_EQ(rows.size(), 2u) << "one row per offer";
+  Hover(rows[1]);
+  EXPECT_EQ(screen->GetCursor(), 1);
+  EXPECT_EQ(picked(), "Lancer");
+  EXPECT_EQ(task_->GetTask(kScreenDialog), nullptr) << "hovering only selects";
+
+  // Only the selected row carries the status button.
+  const std::vector<Spot> status = DrawnSpots(BriefingExchange::kLayoutName, "BtnProfile");
+  ASSERT_EQ(status.size(), 1u);
+  EXPECT_NEAR(status[0].y, rows[1].y, 1.0f);
+  Click(status[0]);
+  BriefingStatusPanel* panel = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    panel = dynamic_cast<BriefingStatusPanel*>(task_->GetTask(kScreenStatus));
+    return panel != nullptr && panel->GetScreen() != nullptr &&
+           panel->GetScreen()->GetState() == CommonLayout::StatusBase::kInput;
+  }));
+  EXPECT_TRUE(screen->IsSuspended());
+  EXPECT_FALSE(room->FindLayout(BriefingExchange::kLayoutName)->IsVisible());
+  Frame(Input::kCancel);
+  ASSERT_TRUE(RunUntil(browsing));
+  EXPECT_FALSE(screen->IsSuspended());
+  EXPECT_TRUE(room->FindLayout(BriefingExchange::kLayoutName)->IsVisible());
+  EXPECT_EQ(screen->GetCursor(), 1);
+
+  // A click on the other row takes that offer and asks; declined, nothing
+  // changes.
+  Click(rows[0]);
+  EXPECT_EQ(AwaitDialog(), "");
+  EXPECT_EQ(screen->GetCursor(), 0);
+  EXPECT_EQ(room->GetNodeText(BriefingExchange::kLayoutName, "DstName")->GetText(),
+            std::string("Sentinel"));
+  Frame(Input::kCancel);
+  ASSERT_TRUE(RunUntil(browsing));
+  EXPECT_EQ(machine->getSpecId(), kVanguard);
+
+  LayoutTest::ClickButton(room, BriefingExchange::kLayoutName, "return");
+  ASSERT_TRUE(RunUntil([&] { return MenuActive(); }));
+  EXPECT_EQ(machine->getSpecId(), kVanguard);
+  EXPECT_EQ(Menu()->GetExchanged(), 0);
 }
 
 TEST_F(BriefingOperationsTest, WithoutUnitsTheOperationEntriesAreRefused) {

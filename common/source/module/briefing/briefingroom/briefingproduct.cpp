@@ -7,6 +7,7 @@
 
 #include "common/source/module/briefing/briefingcommon/tutorialwindow.h"
 #include "common/source/module/briefing/briefingroom/briefingdialog.h"
+#include "common/source/module/briefing/briefingroom/briefingunitops.h"
 #include "common/source/module/briefing/briefingtask/briefinginterpolation.h"
 #include "common/source/module/database/abilityspec.h"
 #include "common/source/module/database/briefingbuffers.h"
@@ -892,8 +893,9 @@ int32_t BriefingProductMachine::Purchase(const Database::SpecId& id, uint32_t) {
   }
   SetCapital(GetCapital() - spec.GetPrice());
   newMachine_ = machine;
-  // A machine whose form follows its pilot is bought with its form locked.
-  if (kind_ == kUnits && spec.FollowsPilot()) newMachine_->flags |= 1u;
+  // A machine of a fixed-form spec is bought with its form locked (in the
+  // lock byte; bit 0 of the flag byte marks the record in use).
+  if (kind_ == kUnits && spec.FollowsPilot()) newMachine_->lock |= kFormLockBit;
   if (resultOut_ != nullptr) *resultOut_ = newMachine_;
   return 1;
 }

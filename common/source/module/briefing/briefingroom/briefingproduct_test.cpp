@@ -15,9 +15,11 @@
 #include <thread>
 #include <vector>
 
+#include "common/source/module/briefing/briefingcommon/tutorialwindow.h"
 #include "common/source/module/briefing/briefingroom/briefingdialog.h"
 #include "common/source/module/briefing/briefingroom/briefingroomtask.h"
 #include "common/source/module/commonlayout/statusbase.h"
+#include "common/source/module/commonlayout/tutorialdialog.h"
 #include "common/source/module/database/abilityspec.h"
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/briefingbuffers.h"
@@ -30,6 +32,7 @@
 #include "common/source/module/database/records.h"
 #include "common/source/module/database/residentdata.h"
 #include "common/source/module/database/testsupport/gamestatefixture.h"
+#include "common/source/module/database/tutorialflags.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/scene.h"
 #include "common/source/system/file/zip.h"
@@ -46,6 +49,7 @@
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layaniobject.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "native/testsupport/logcapture.h"
 #include "native/testsupport/sourcedir.h"
 #include "tools/layoutsample/samplelayouts.h"
@@ -55,11 +59,12 @@ namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 // Sample products and their costs (spec price x 100).
-const Database::SpecId kVanguard = Database::ParseSpecId("G1300U00100");  // 12,000, size 2
-const Database::SpecId kSentinel = Database::ParseSpecId("G1300U00200");  // 10,000, size 3
-const Database::SpecId kArgo = Database::ParseSpecId("G1300W00100");      // 80,000
-const Database::SpecId kSkyrider = Database::ParseSpecId("G1300U00300");  // carrier platform
-constexpr uint16_t kArmorPart = 100;                                      // 1,000
+const Database::SpecId kVanguard = Database::ParseSpecId("G1300U00100");   // 12,000, size 2
+const Database::SpecId kSentinel = Database::ParseSpecId("G1300U00200");   // 10,000, size 3
+const Database::SpecId kArgo = Database::ParseSpecId("G1300W00100");       // 80,000
+const Database::SpecId kSkyrider = Database::ParseSpecId("G1300U00300");   // carrier platform
+const Database::SpecId kPrototype = Database::ParseSpecId("G1300U03300");  // 30,000, fixed form
+constexpr uint16_t kArmorPart = 100;                                       // 1,000
 constexpr int32_t kStartCapital = 50000;
 
 class BriefingProductTest : public ::testing::Test {
@@ -247,6 +252,7 @@ TEST_F(BriefingProductTest, TheMenuOpensTheUnitScreenAndADecidedPurchaseAddsTheU
   ASSERT_EQ(Briefing::BBUnitList::GetCount(), 1);
   ASSERT_NE(Briefing::BBUnitList::GetMachine(0), nullptr);
   EXPECT_EQ(Briefing::BBUnitList::GetMachine(0)->getSpecId(), kVanguard);
+  EXPECT_EQ(Briefing::BBUnitList::GetMachine(0)->lock, 0) << "its form follows the pilot";
   // The product stays on offer; the background rolls to the new capital.
   EXPECT_TRUE(Briefing::ProductListUnits::Get().Contains(kVanguard));
   ASSERT_TRUE(RunUntil(
@@ -312,6 +318,51 @@ TEST_F(BriefingProductTest, TheMenuOpensTheUnitScreenAndADecidedPurchaseAddsTheU
   Frame(Input::kCancel);
   EXPECT_EQ(task_->GetEndState(), BaseTaskHandler::kEndRequested);
   EXPECT_EQ(Scene::GetSceneResultCode(), Scene::kResultDefault);
+}
+
+// The first visit explains the screen before the list takes input; a
+// fixed-form unit is bought with its form locked (the lock byte: bit 0 of
+// the flag byte only marks a record in use).
+TEST_F(BriefingProductTest, TheFirstVisitShowsTheTutorialAndAFixedFormUnitComesFormLocked) {
+  folder_.Write(CommonLayout::kTutorialDialogPath, LayoutSample::BuildTutorialDialogPackage());
+  Tutorials::ResetFlags();
+  ASSERT_TRUE(Briefing::RegisterUnitProduct(kPrototype, true));
+  ASSERT_TRUE(RunUntil([&] {
+    auto* top = Screen<BriefingTop>(kScreenTop);
+    return top != nullptr && top->IsActive() && !top->IsStarting();
+  }));
+  Frame(Input::kConfirm);
+  BriefingCommon::TutorialWindow* window = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    window = Screen<BriefingCommon::TutorialWindow>(kScreenTutorial);
+    return window != nullptr && window->GetDialog() != nullptr &&
+           window->GetDialog()->GetState() == CommonLayout::TutorialDialog::kShown;
+  }));
+  EXPECT_EQ(LayoutAnime::GetGlobalManager()
+                .FindPackage(CommonLayout::kTutorialDialogPackage)
+                ->GetNodeText(CommonLayout::kTutorialDialogPackage, "HeaderText")
+                ->GetText(),
+            std::string("生産"));
+  EXPECT_TRUE(Tutorials::IsSeen(600270));
+  auto* screen = Screen<BriefingProductBase>(kScreenProductUnit);
+  ASSERT_NE(screen, nullptr);
+  EXPECT_NE(screen->GetState(), BriefingProductBase::kStateInput);
+  Frame(Input::kConfirm);
+  ASSERT_EQ(AwaitInput(kScreenProductUnit), screen);
+  EXPECT_EQ(Screen<BriefingCommon::TutorialWindow>(kScreenTutorial), nullptr);
+
+  // Cheapest first: Sentinel, Vanguard, then the prototype.
+  ASSERT_EQ(screen->GetSections()[0].size(), 3u);
+  ASSERT_EQ(screen->GetSections()[0][2].id, kPrototype);
+  Frame(Input::kDown);
+  Frame(Input::kDown);
+  BuyCursorRow();
+  ASSERT_EQ(Briefing::BBUnitList::GetCount(), 1);
+  const Military::Machine* machine = Briefing::BBUnitList::GetMachine(0);
+  ASSERT_NE(machine, nullptr);
+  EXPECT_EQ(machine->getSpecId(), kPrototype);
+  EXPECT_EQ(machine->lock, 1);
+  EXPECT_EQ(Briefing::GetCapital(), kStartCapital - 30000);
 }
 
 // Refusals leave capital and rosters as they were; the page buttons walk

@@ -540,7 +540,8 @@ void BriefingTrainChara::SetupLayout() {
           if (i < 0 || i >= 3) return;
           package->GetNodeText(kLayoutName, "TypeText")
               ->SetTextString(Database::GetMessageText(kPaneTexts[i]), true);
-          package->GetNodeButton(kLayoutName, "TypeBtn")->SetButtonState(i == pane_ ? 2 : 0);
+          package->GetNodeButton(kLayoutName, "TypeBtn")
+              ->SetButtonState(i == pane_ || i == hoveredTab_ ? 2 : 0);
         });
     package->GetNodeLoop(kLayoutName, "TypeLoop")->SetLoopCount(3, true);
     auto bindLoop = [this, package](const char* name, void (BriefingTrainChara::*draw)(int)) {
@@ -576,6 +577,7 @@ void BriefingTrainChara::SetupLayout() {
     BindButton(kLayoutName, "return", [this](LayoutAnime::LayoutNodeButton* button, unsigned mask) {
       if (buttonsEnabled_) OnReturnButton(button, mask);
     });
+    BindPointer(package);
   }
   RequestPane(0);
   Refresh();
@@ -585,9 +587,90 @@ void BriefingTrainChara::SetupLayout() {
 void BriefingTrainChara::SetButtonsEnabled(bool enabled) {
   buttonsEnabled_ = enabled;
   if (LayoutAnime::LayAniPackage* package = TrainPackage()) {
-    for (const char* name : {"return", "OKBtn", "TypeBtn"})
+    for (const char* name : {"return", "OKBtn", "TypeBtn", "LCursorExt", "RCursorExt"})
       package->GetNodeButton(kLayoutName, name)->SetButtonEnabled(enabled);
   }
+}
+
+void BriefingTrainChara::BindPointer(LayoutAnime::LayAniPackage* package) {
+  for (const char* name : {"LCursorExt", "RCursorExt"}) {
+    LayoutAnime::LayoutNodeButton* arrow = package->GetNodeButton(kLayoutName, name);
+    arrow->SetAutoState(true);
+    arrow->SetClickCallback([this](LayoutAnime::LayoutNodeButton* button, unsigned int mask) {
+      OnPaneArrowClick(button, mask);
+    });
+  }
+  // The tab, OK and row buttons show the screen's cursor, not the pointer.
+  LayoutAnime::LayoutNodeLoop* tabs = package->GetNodeLoop(kLayoutName, "TypeLoop");
+  LayoutAnime::LayoutNodeButton* tab = package->GetNodeButton(kLayoutName, "TypeBtn");
+  tab->SetAutoState(false);
+  tab->SetCursorEnterCallback(
+      [this, tabs](LayoutAnime::LayoutNodeButton*) { hoveredTab_ = tabs->GetCurrentIndex(); });
+  tab->SetCursorLeaveCallback([this](LayoutAnime::LayoutNodeButton*) { hoveredTab_ = -1; });
+  tab->SetClickCallback(
+      [this](LayoutAnime::LayoutNodeButton*, unsigned int mask) { OnPaneTabClick(mask); });
+  LayoutAnime::LayoutNodeButton* ok = package->GetNodeButton(kLayoutName, "OKBtn");
+  ok->SetAutoState(false);
+  ok->SetCursorEnterCallback([this](LayoutAnime::LayoutNodeButton*) { OnOkEnter(); });
+  ok->SetClickCallback(
+      [this](LayoutAnime::LayoutNodeButton*, unsigned int mask) { OnOkClick(mask); });
+  LayoutAnime::LayoutNodeLoop* rows = package->GetNodeLoop(kLayoutName, "AbilityStockLoop");
+  LayoutAnime::LayoutNodeButton* row = package->GetNodeButton(kLayoutName, "AbilityStockBtn");
+  row->SetAutoState(false);
+  row->SetCursorEnterCallback(
+      [this, rows](LayoutAnime::LayoutNodeButton*) { OnStockRowEnter(rows->GetCurrentIndex()); });
+  row->SetClickCallback(
+      [this](LayoutAnime::LayoutNodeButton*, unsigned int mask) { OnStockRowClick(mask); });
+}
+
+bool BriefingTrainChara::PaneTakesPointer() const {
+  return buttonsEnabled_ && IsActive() &&
+         (state_ == kStateStatus || state_ == kStateSkill || state_ == kStateAbility);
+}
+
+void BriefingTrainChara::OnPaneArrowClick(LayoutAnime::LayoutNodeButton* button, uint32_t mask) {
+  if (mask != 1 || !PaneTakesPointer()) return;
+  const int id = button->GetButtonNumber();
+  if (id == 1 || id == 2) RequestPane((pane_ + (id == 1 ? 2 : 1)) % 3);
+}
+
+void BriefingTrainChara::OnPaneTabClick(uint32_t mask) {
+  if (mask != 1 || !PaneTakesPointer() || hoveredTab_ < 0 || hoveredTab_ >= 3) return;
+  RequestPane(hoveredTab_);
+}
+
+void BriefingTrainChara::OnOkEnter() {
+  if (!PaneTakesPointer()) return;
+  bool moved = false;
+  if (pane_ == 0) {
+    moved = statusRow_ != kOkRow;
+    statusRow_ = kOkRow;
+  } else if (pane_ == 1) {
+    moved = !skillOk_;
+    skillOk_ = true;
+  } else if (equipListMode_) {
+    const int32_t okRow = slotCount_ + personalCount_;
+    moved = equipRow_ != okRow;
+    equipRow_ = okRow;
+  }
+  if (moved) PlaySe("sa00140.hqa");
+  Refresh();
+}
+
+void BriefingTrainChara::OnOkClick(uint32_t mask) {
+  if (mask == 1 && PaneTakesPointer()) OnDecide();
+}
+
+void BriefingTrainChara::OnStockRowEnter(int row) {
+  // Only while a stock entry is being chosen (the list takes keys).
+  if (!TakesInput() || equipListMode_ || row < 0 || row >= kStockRows) return;
+  if (row != stockRow_) PlaySe("sa00140.hqa");
+  stockRow_ = row;
+  Refresh();
+}
+
+void BriefingTrainChara::OnStockRowClick(uint32_t mask) {
+  if (mask == 1 && TakesInput() && !equipListMode_) ChooseStockEntry();
 }
 
 bool BriefingTrainChara::HandlePaneKeys(const Input::ButtonState& buttons) {

@@ -220,6 +220,19 @@ class BriefingTrainChara final : public BriefingTrainCharaBase {
   void DrawEquipRow(int row);
   void DrawStockRow(int row);
   LayoutAnime::LayAniPackage* TrainPackage() const;
+  // Pointer controls: the pane arrows ("LCursorExt" id 1 previous,
+  // "RCursorExt" id 2 next) and tabs ("TypeBtn"), "OKBtn", and the stock
+  // rows ("AbilityStockBtn") while a stock entry is being chosen. They act
+  // for the first pointer button only, and only while the screen takes
+  // input.
+  void BindPointer(LayoutAnime::LayAniPackage* package);
+  bool PaneTakesPointer() const;
+  void OnPaneArrowClick(LayoutAnime::LayoutNodeButton* button, uint32_t mask);
+  void OnPaneTabClick(uint32_t mask);
+  void OnOkEnter();
+  void OnOkClick(uint32_t mask);
+  void OnStockRowEnter(int row);
+  void OnStockRowClick(uint32_t mask);
 
   int32_t state_ = kStateLoading;
   int32_t returnState_ = kStateStatus;
@@ -234,6 +247,7 @@ class BriefingTrainChara final : public BriefingTrainCharaBase {
   bool tutorialShown_ = false;
   int32_t pane_ = 0;
   int32_t requestedPane_ = 0;
+  int32_t hoveredTab_ = -1;
   int32_t statusRow_ = 0;
   int32_t skillRow_ = 0;
   int32_t skillTop_ = 0;

@@ -15,8 +15,10 @@
 #include <thread>
 #include <vector>
 
+#include "common/source/module/briefing/briefingcommon/tutorialwindow.h"
 #include "common/source/module/briefing/briefingroom/briefingdialog.h"
 #include "common/source/module/briefing/briefingroom/briefingroomtask.h"
+#include "common/source/module/commonlayout/tutorialdialog.h"
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/briefingbuffers.h"
 #include "common/source/module/database/briefingconstants.h"
@@ -26,8 +28,10 @@
 #include "common/source/module/database/records.h"
 #include "common/source/module/database/residentdata.h"
 #include "common/source/module/database/testsupport/gamestatefixture.h"
+#include "common/source/module/database/tutorialflags.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/scene.h"
+#include "common/source/system/drawing/texturecache.h"
 #include "common/source/system/file/zip.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/language/language.h"
@@ -37,9 +41,11 @@
 #include "common/source/system/sound/testsupport/pkdbuilder.h"
 #include "common/source/system/sound/testsupport/playedeffects.h"
 #include "common/source/system/task/basetaskhandler.h"
+#include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "common/source/utility/drawing/layoutanime/testsupport/screenfixture.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "native/testsupport/sourcedir.h"
 #include "tools/layoutsample/samplelayouts.h"
@@ -123,6 +129,12 @@ class BriefingTrainCharaTest : public ::testing::Test {
     task_.reset();
     LayoutAnime::GetGlobalManager().RemoveAllPackages(true);
     LayoutAnime::GetGlobalManager().ResetTextureCache();
+    if (display_ != nullptr) {
+      // What holds device objects goes before the device.
+      Drawing::TextureCache::Clear();
+      display_->Close();
+      display_.reset();
+    }
     resetBriefingBuffers();
     GameState::SetEnvironment(nullptr);
     GameState::releasePools();
@@ -161,6 +173,66 @@ class BriefingTrainCharaTest : public ::testing::Test {
     }
     return true;
   }
+  // A window and draw manager of the design size, so that buttons are
+  // drawn where the pointer finds them; false without a graphics device.
+  bool OpenDisplay() {
+    display_ = std::make_unique<LayoutTest::Screen>();
+    if (display_->Open()) return true;
+    display_.reset();
+    return false;
+  }
+  // One frame with the pointer at (x, y), these pointer buttons newly down
+  // (and held) and these released, drawn on the display: the buttons test
+  // the pointer where they are drawn.
+  void PointerFrame(float x, float y, uint32_t pressed = 0, uint32_t released = 0) {
+    Input::MouseState mouse;
+    Input::ClearMouseState(mouse);
+    mouse.x = x;
+    mouse.y = y;
+    mouse.triggered = mouse.held = pressed;
+    mouse.released = released;
+    LayoutAnime::GetGlobalManager().Update(kFrame, mouse);
+    Input::ButtonState buttons{};
+    TaskUpdateParam param;
+    param.buttons = &buttons;
+    param.mouse = &mouse;
+    param.deltaTime = kFrame;
+    task_->Update(param);
+    LayoutTest::Screen::Frame([this] { task_->Draw(); });
+  }
+  struct Spot {
+    float x = Input::kNoPointer;
+    float y = Input::kNoPointer;
+  };
+  // The middle of every drawn repetition of the button that takes the
+  // pointer, in drawing order.
+  std::vector<Spot> DrawnSpots(const char* node) {
+    std::vector<Spot> spots;
+    LayoutAnime::SetButtonDrawObserver([&](const LayoutAnime::DrawnButton& drawn) {
+      if (drawn.layout == BriefingTrainChara::kLayoutName && drawn.node == node && drawn.acts)
+        spots.push_back({(drawn.left + drawn.right) * 0.5f, (drawn.top + drawn.bottom) * 0.5f});
+    });
+    PointerFrame(Input::kNoPointer, Input::kNoPointer);
+    LayoutAnime::SetButtonDrawObserver(nullptr);
+    return spots;
+  }
+  void Hover(const Spot& at) {
+    PointerFrame(at.x, at.y);
+    PointerFrame(at.x, at.y);
+  }
+  void Click(const Spot& at, uint32_t mask = 1) {
+    Hover(at);
+    PointerFrame(at.x, at.y, mask);
+    PointerFrame(at.x, at.y, 0, mask);
+    PointerFrame(at.x, at.y);
+  }
+  // The only drawn spot of a button outside the loops.
+  Spot SpotOf(const char* node) {
+    const std::vector<Spot> spots = DrawnSpots(node);
+    EXPECT_EQ(spots.size(), 1u) << node;
+    return spots.empty() ? Spot{} : spots[0];
+  }
+
   BriefingTrainChara* Training() const {
     return dynamic_cast<BriefingTrainChara*>(task_->GetTask(kScreenTrainChara));
   }
@@ -221,6 +293,7 @@ class BriefingTrainCharaTest : public ::testing::Test {
   std::string sortZip_;
   Military::Character* character_ = nullptr;
   std::unique_ptr<BriefingRoomTask> task_;
+  std::unique_ptr<LayoutTest::Screen> display_;
 };
 
 // Gauge steps cost the table's value of the stat value they work towards;
@@ -428,6 +501,105 @@ TEST_F(BriefingTrainCharaTest, SetSkillAndAbilitiesFromTheStockAreDiscardedOrApp
   EXPECT_EQ(Briefing::BBAbilityStockList::GetCount(kFieldRepair), 1);
   EXPECT_EQ(Briefing::BBAbilityStockList::GetCount(kRally), 1);
   EXPECT_EQ(Briefing::BBAbilityStockList::GetCount(kFightingSpirit), 0);
+}
+
+// The ability pane explains itself the first time it is entered, before it
+// takes input; later visits go straight in.
+TEST_F(BriefingTrainCharaTest, TheAbilityPaneShowsItsTutorialOnTheFirstEntryOnly) {
+  folder_.Write(CommonLayout::kTutorialDialogPath, LayoutSample::BuildTutorialDialogPackage());
+  Tutorials::ResetFlags();
+  BriefingTrainChara* screen = OpenTraining();
+  ASSERT_NE(screen, nullptr);
+  Frame(Input::kRight2);
+  ASSERT_NE(AwaitInput(), nullptr);
+  Frame(Input::kRight2);
+  BriefingCommon::TutorialWindow* window = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    window = dynamic_cast<BriefingCommon::TutorialWindow*>(task_->GetTask(kScreenTutorial));
+    return window != nullptr && window->GetDialog() != nullptr &&
+           window->GetDialog()->GetState() == CommonLayout::TutorialDialog::kShown;
+  }));
+  EXPECT_EQ(LayoutAnime::GetGlobalManager()
+                .FindPackage(CommonLayout::kTutorialDialogPackage)
+                ->GetNodeText(CommonLayout::kTutorialDialogPackage, "HeaderText")
+                ->GetText(),
+            std::string("アビリティ装備"));
+  EXPECT_TRUE(Tutorials::IsSeen(BriefingTrainChara::kTutorialId));
+  EXPECT_FALSE(screen->TakesInput());
+  Frame(Input::kConfirm);
+  ASSERT_NE(AwaitInput(), nullptr);
+  EXPECT_EQ(screen->GetPane(), 2);
+  EXPECT_EQ(screen->GetState(), BriefingTrainChara::kStateAbility);
+  // Out to the skill pane and back: no tutorial this time.
+  Frame(Input::kLeft2);
+  ASSERT_NE(AwaitInput(), nullptr);
+  Frame(Input::kRight2);
+  ASSERT_NE(AwaitInput(), nullptr);
+  EXPECT_EQ(screen->GetState(), BriefingTrainChara::kStateAbility);
+  EXPECT_EQ(task_->GetTask(kScreenTutorial), nullptr);
+}
+
+// The pointer: the pane arrows and tabs switch panes, a stock row under it
+// becomes the cursor and a click takes it into the slot, and OK asks to
+// apply.
+TEST_F(BriefingTrainCharaTest, ThePointerSwitchesPanesTakesStockRowsAndDecides) {
+  ASSERT_TRUE(OpenDisplay()) << "no graphics device";
+  BriefingTrainChara* screen = OpenTraining();
+  ASSERT_NE(screen, nullptr);
+  const struct {
+    const char* button;
+    int32_t pane;
+  } arrows[] = {{"RCursorExt", 1}, {"RCursorExt", 2}, {"LCursorExt", 1}, {"LCursorExt", 0}};
+  for (const auto& c : arrows) {
+    SCOPED_TRACE(c.button);
+    Click(SpotOf(c.button));
+    ASSERT_NE(AwaitInput(), nullptr);
+    EXPECT_EQ(screen->GetPane(), c.pane);
+  }
+  const std::vector<Spot> tabs = DrawnSpots("TypeBtn");
+  ASSERT_EQ(tabs.size(), 3u);
+  Click(tabs[1], 4);  // not the first pointer button
+  ASSERT_NE(AwaitInput(), nullptr);
+  EXPECT_EQ(screen->GetPane(), 0);
+  Click(tabs[2]);
+  ASSERT_NE(AwaitInput(), nullptr);
+  ASSERT_EQ(screen->GetPane(), 2);
+  ASSERT_EQ(screen->GetState(), BriefingTrainChara::kStateAbility);
+
+  // The first (empty) slot takes from the stock: by price Fighting Spirit
+  // (none left), Field Repair, Rally.
+  const std::vector<Spot> rows = DrawnSpots("AbilityStockBtn");
+  ASSERT_EQ(rows.size(), 3u);
+  Hover(rows[2]);
+  EXPECT_EQ(screen->GetStockCursor(), 0) << "the stock is not being chosen from yet";
+  Frame(Input::kConfirm);
+  ASSERT_NE(AwaitInput(), nullptr);
+  ASSERT_FALSE(screen->IsEquipListMode());
+  Hover(rows[0]);
+  Hover(rows[2]);
+  EXPECT_EQ(screen->GetStockCursor(), 2);
+  EXPECT_TRUE(screen->GetEditedEquipment()[0].isEmpty()) << "hovering only moves the cursor";
+  Click(rows[1]);
+  ASSERT_NE(AwaitInput(), nullptr);
+  EXPECT_TRUE(screen->IsEquipListMode());
+  EXPECT_EQ(screen->GetEditedEquipment()[0].getEffectCode(), kFieldRepair);
+  EXPECT_EQ(screen->GetTrainingCapital(), 3000);
+
+  const Spot ok = SpotOf("OKBtn");
+  Hover(ok);
+  EXPECT_EQ(screen->GetEquipRow(), screen->GetSlotCount() + screen->GetPersonalCount());
+  Click(ok);
+  ASSERT_TRUE(RunUntil([&] {
+    auto* dialog = dynamic_cast<BriefingDialog*>(task_->GetTask(kScreenDialog));
+    return dialog != nullptr && dialog->IsActive();
+  }));
+  Frame();
+  EXPECT_EQ(dynamic_cast<BriefingDialog*>(task_->GetTask(kScreenDialog))->GetShownText(),
+            Database::GetMessageText(200205));
+  Frame(Input::kConfirm);
+  ASSERT_NE(AwaitInput(), nullptr);
+  EXPECT_EQ(character_->getEquippedAbility(0).getEffectCode(), kFieldRepair);
+  EXPECT_EQ(Briefing::GetCapital(), kStartCapital - 3000);
 }
 
 // With nobody on the roster the menu refuses the entry and stays.

@@ -14,8 +14,6 @@ namespace {
 
 // Byte offset of a development entry's required level.
 constexpr size_t kDevelopLevelAt = 8;
-// Bit 0 of the machine's lock byte keeps its form from following the pilot.
-constexpr uint8_t kFormLockBit = 0x01;
 constexpr int32_t kFirstSeriesGroup = 1;
 constexpr int32_t kLastSeriesGroup = 4;
 

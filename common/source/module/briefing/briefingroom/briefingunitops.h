@@ -17,6 +17,10 @@ struct Machine;
 
 namespace BriefingRoom {
 
+// Bit 0 of the machine's lock byte keeps its form from following the pilot;
+// a machine of a fixed-form spec carries it from the moment it is made.
+inline constexpr uint8_t kFormLockBit = 0x01;
+
 // ---- Design ---------------------------------------------------------------------------
 
 // One designable unit of the roster: the first pair (in slot order) that
