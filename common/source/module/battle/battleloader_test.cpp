@@ -2,16 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "common/source/module/battle/battleflow.h"
 #include "common/source/module/battle/battlepreset.h"
 #include "common/source/module/battle/battletasks.h"
 #include "common/source/module/battle/slate.h"
 #include "common/source/module/battle/voicetable.h"
+#include "common/source/module/database/voicekey.h"
+#include "common/source/system/input/inputstate.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/system/task/testsupport/hosttask.h"
 #include "native/testsupport/logcapture.h"
@@ -55,7 +60,33 @@ class BattleLoaderTest : public ::testing::Test {
     EXPECT_TRUE(host_.AddChild(TaskCreateInfo(loader, "Btl::Loader From TMap", param), 0));
     return loader;
   }
-  void Frame() { host_.Update(TaskUpdateParam{nullptr, nullptr, 1.0f / 60.0f}); }
+  void Frame(uint32_t triggered = 0) {
+    Input::ButtonState buttons{};
+    buttons.triggered = triggered;
+    host_.Update(TaskUpdateParam{&buttons, nullptr, 1.0f / 60.0f});
+  }
+  // The sample scenes and the model they show, beside the tables.
+  void WriteScenes() {
+    const std::string command = "cd '" + folder_.Root() +
+                                "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
+                                native::testing::SourceDir() +
+                                "/tools/sampledata'); import models, battlescenes; "
+                                "models.build('.'); battlescenes.build('.')\"";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  }
+  // Frames (the map's half of the hand-over answered) until the loader is
+  // gone; the scene loader threads run meanwhile. False after 30 s.
+  bool PlayToTheEnd(const std::function<uint32_t(int frame)>& input) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (int frame = 0; LoaderAlive(); ++frame) {
+      if (std::chrono::steady_clock::now() >= until) return false;
+      Frame(input(frame));
+      if (GetHandOverState() == kHandOverRelease) SetHandOverState(kHandOverReleased);
+      if (GetHandOverState() == kHandOverReload) SetHandOverState(kHandOverReloaded);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
   bool LoaderAlive() const { return host_.GetFirstChild() != nullptr; }
   std::vector<std::string> Children(const Loader* loader) const {
     std::vector<std::string> names;
@@ -83,6 +114,8 @@ std::vector<int32_t> RunHandOver(BattleLoaderTest* test, const std::function<voi
     if (answer && state == kHandOverRelease) SetHandOverState(kHandOverReleased);
     if (answer && state == kHandOverReload) SetHandOverState(kHandOverReloaded);
     if (answer && GetHandOverState() != state) seen.push_back(GetHandOverState());
+    // The battle's loader threads run beside the frames.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   (void)test;
   return seen;
@@ -204,6 +237,105 @@ TEST_F(BattleLoaderTest, AMapThatNeverAnswersDoesNotHoldTheBattle) {
   EXPECT_FALSE(LoaderAlive());
   EXPECT_EQ(seen, (std::vector<int32_t>{0, 1, 5})) << "never asked to rebuild what it kept";
   EXPECT_NE(log.Text().find("did not answer"), std::string::npos);
+}
+
+uint32_t Packed(const char* specId) {
+  Database::PackedSpecId id;
+  EXPECT_TRUE(id.Parse(specId));
+  return id.value;
+}
+
+std::vector<std::string> Lines(const native::testing::LogCapture& log, const std::string& part) {
+  std::vector<std::string> lines;
+  for (const std::string& line : log.Messages()) {
+    if (line.find(part) != std::string::npos) lines.push_back(line);
+  }
+  return lines;
+}
+
+constexpr const char* kScene = "data/battle/action_scene/target/ms/G1300U00100/motion/t_sample.asp";
+constexpr const char* kMirrored =
+    "data/battle/action_scene/target/ms/G1300U00100_r/motion/t_sample.asp";
+
+TEST_F(BattleLoaderTest, TheBattlePlaysItsScenesOnLoaderThreadsAndHandsBack) {
+  LoadTables();
+  WriteScenes();
+  const struct {
+    const char* name;
+    const char* side1Unit;  // null: the sample preset's
+    int skipFrame;          // -1: no skip
+    std::vector<std::string> played;
+    bool aborted;
+  } cases[] = {
+      // Side 1's unit has no scene in the data: only side 0's plays.
+      {"one scene", nullptr, -1, {kScene}, false},
+      // The same unit on both sides: side 1 plays the mirrored variant.
+      {"two scenes", "G1300U00100", -1, {kScene, kMirrored}, false},
+      // The player skips during the first scene while the second loads.
+      {"skipped", "G1300U00100", 12, {kScene}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PresetRecord record = record_;
+    if (c.side1Unit != nullptr) {
+      record.preset.Slot(1, 0).Put32(UnitSlot::kUnitId, Packed(c.side1Unit));
+    }
+    native::testing::LogCapture log;
+    Launch(kLaunchPresetFile, reinterpret_cast<intptr_t>(&record));
+    int firstPlayFrame = -1;
+    ASSERT_TRUE(PlayToTheEnd([&](int frame) -> uint32_t {
+      if (firstPlayFrame < 0 && !Lines(log, "再生開始").empty()) firstPlayFrame = frame;
+      return firstPlayFrame >= 0 && frame == firstPlayFrame + c.skipFrame ? 1u << 8 : 0u;
+    }));
+    std::vector<std::string> played;
+    for (const std::string& line : Lines(log, "再生開始")) {
+      played.push_back(line.substr(line.find('"') + 1, line.rfind('"') - line.find('"') - 1));
+    }
+    EXPECT_EQ(played, c.played);
+    EXPECT_EQ(Lines(log, "Battle aborted").size(), c.aborted ? 1u : 0u);
+    EXPECT_TRUE(Lines(log, "エラー").empty());
+    EXPECT_EQ(GetHandOverState(), kHandOverDone);
+    EXPECT_TRUE(IsMapRestored());
+    SetHandOverState(kHandOverIdle);
+  }
+}
+
+TEST_F(BattleLoaderTest, ABattleWithoutAPlayableFirstSceneEndsOnceTheMapHasReleased) {
+  LoadTables();  // no scene files in the data folder
+  native::testing::LogCapture log;
+  Launch(kLaunchPresetFile, reinterpret_cast<intptr_t>(&record_));
+  ASSERT_TRUE(PlayToTheEnd([](int) { return 0u; }));
+  EXPECT_EQ(Lines(log, "最初のシーンの読み込みに失敗したため戦闘を終了します").size(), 1u);
+  EXPECT_EQ(Lines(log, "Battle aborted").size(), 1u);
+  EXPECT_TRUE(Lines(log, "再生開始").empty());
+  EXPECT_EQ(GetHandOverState(), kHandOverDone);
+}
+
+TEST_F(BattleLoaderTest, RemovedWhileAScenePlaysItAbortsAndExitsInsideTheRemoval) {
+  LoadTables();
+  WriteScenes();
+  PresetRecord record = record_;
+  record.preset.Slot(1, 0).Put32(UnitSlot::kUnitId, Packed("G1300U00100"));
+  // Removed while the first scene loads, and while it plays and the next
+  // one loads.
+  for (const bool playing : {false, true}) {
+    SCOPED_TRACE(playing ? "playing" : "loading");
+    native::testing::LogCapture log;
+    Loader* loader = Launch(kLaunchPresetFile, reinterpret_cast<intptr_t>(&record));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (loader->FindChild(Loader::kBaseTaskName) == nullptr ||
+           (playing && Lines(log, "再生開始").empty())) {
+      ASSERT_LT(std::chrono::steady_clock::now(), until);
+      Frame();
+      if (GetHandOverState() == kHandOverRelease) SetHandOverState(kHandOverReleased);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    host_.RemoveChild(loader);
+    EXPECT_FALSE(LoaderAlive());
+    EXPECT_EQ(Lines(log, "Aborting battle...").size(), 1u);
+    EXPECT_EQ(Lines(log, "Battle aborted").size(), 1u);
+    SetHandOverState(kHandOverIdle);
+  }
 }
 
 TEST_F(BattleLoaderTest, RemovedFromOutsideItRemovesItsTasksAndResetsTheLaunch) {

@@ -8,7 +8,8 @@
 namespace Btl {
 
 void Log(int channel, const char* format, ...) {
-  char message[512];
+  if (channel < 0 || channel > 2) return;
+  char message[1024];
   va_list args;
   va_start(args, format);
   std::vsnprintf(message, sizeof(message), format, args);

@@ -1,7 +1,10 @@
 #include "common/source/module/battle/battletasks.h"
 
+#include <utility>
+#include <vector>
+
+#include "common/source/module/battle/battleflow.h"
 #include "common/source/module/battle/battleloader.h"
-#include "native/log.h"
 
 namespace Btl {
 
@@ -24,11 +27,19 @@ void MapWipe::Update(const TaskUpdateParam& param) {
 }
 
 void BaseTask::Update(const TaskUpdateParam& param) {
-  (void)param;
-  if (GetHandOverState() != kHandOverReleased) return;
-  native::Log("[Btl::BaseTask] no battle scene can be played; the battle ends\n");
-  RequestEnd();
+  // The loader's set-up block is reached once the task is its child.
+  if (IsNew()) {
+    const auto* loader = dynamic_cast<const Btl::Loader*>(GetOwner());
+    std::vector<BattleScene> scenes;
+    if (loader != nullptr) scenes = ScenesFromPreset(loader->GetPreset());
+    BeginBattleFlow(std::move(scenes));
+  }
+  if (UpdateBattleFlow(param.deltaTime, param.buttons, param.mouse)) RequestEnd();
 }
+
+void BaseTask::Draw() { DrawBattleFlow(); }
+
+void BaseTask::End() { FinishBattleFlow(); }
 
 void Ui::Update(const TaskUpdateParam& param) {
   (void)param;

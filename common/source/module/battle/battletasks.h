@@ -5,9 +5,11 @@
 // loader's contract so that the hand-over with the map runs whole and
 // always ends:
 //   MapWipe  has no wipe to show: reports the screen covered and ends;
-//   BaseTask shows nothing; once the map has released its resources
-//            (hand-over state 2) it reports that no scene can be played
-//            and ends, as a battle whose first scene fails to load does;
+//   BaseTask plays the battle's scenes (battleflow.h): the first one
+//            loads on a loader thread while the map releases its
+//            resources, each one plays while the next loads, the skip
+//            input aborts; a battle without a playable first scene ends
+//            once the map has released (hand-over state 2);
 //   Ui       stays until the map has been rebuilt, then ends.
 
 #include <atomic>
@@ -38,9 +40,11 @@ class MapWipe final : public BaseTaskHandler {
 class BaseTask final : public BaseTaskHandler {
  public:
   void Start() override {}
+  // The first update begins the flow on the loader's set-up block.
   void Update(const TaskUpdateParam& param) override;
-  void Draw() override {}
-  void End() override {}
+  void Draw() override;
+  // Runs abort and exit to completion when the task is removed early.
+  void End() override;
 };
 
 class Ui final : public BaseTaskHandler {

@@ -76,9 +76,10 @@ class GeneratedSampleFiles {
     const std::string command =
         "cd '" + temp_.Path() + "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
         native::testing::SourceDir() +
-        "/tools/sampledata'); import battletables, languages, masterdata, pieces, scripts, "
-        "tmapdata; languages.build('.'); masterdata.build('.'); scripts.build('.'); "
-        "tmapdata.build('.'); pieces.build('.'); battletables.build('.')\"";
+        "/tools/sampledata'); import battlescenes, battletables, languages, masterdata, "
+        "models, pieces, scripts, tmapdata; languages.build('.'); masterdata.build('.'); "
+        "scripts.build('.'); tmapdata.build('.'); pieces.build('.'); battletables.build('.'); "
+        "models.build('.'); battlescenes.build('.')\"";
     if (std::system(command.c_str()) != 0) {
       ADD_FAILURE() << command;
       return;

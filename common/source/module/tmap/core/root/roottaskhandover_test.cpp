@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/source/module/battle/battleloader.h"
@@ -44,6 +45,7 @@
 #include "common/source/system/telemetry/kpisettings.h"
 #include "common/source/system/telemetry/offlinedatabank.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "native/testsupport/logcapture.h"
 #include "tools/layoutsample/samplelayouts.h"
 
 namespace TMap {
@@ -181,6 +183,7 @@ class MapHandOverTest : public ::testing::Test {
   }
   void Frame(uint32_t triggered) {
     Input::ButtonState buttons{};
+    triggered |= std::exchange(pressOnce_, 0u);
     buttons.triggered = buttons.held = buttons.repeat = triggered;
     Input::MouseState mouse;
     Input::ClearMouseState(mouse);
@@ -216,6 +219,8 @@ class MapHandOverTest : public ::testing::Test {
   TMapTest::SampleMapData data_;
   TaskTest::HostTask host_;
   RootTask* map_ = nullptr;
+  // Buttons the next frame presses (on top of its own).
+  uint32_t pressOnce_ = 0;
 };
 
 TEST_F(MapHandOverTest, ConfirmAsksForASkipOnlyWhileTheScriptCoversTheMap) {
@@ -356,16 +361,23 @@ TEST_F(MapHandOverTest, TheBattleLoaderRunsBesideTheMapThroughTheHandOver) {
   Btl::BattleData data;
   Btl::PresetRecord preset;
   ASSERT_TRUE(Btl::LoadPresetFile(Btl::PresetPath("sample").c_str(), &preset.preset));
+  // The battle plays its unit's action scene (side 1's unit has none in
+  // the sample data) on a loader thread and hands back; the player may
+  // skip it once it plays.
   const struct {
     bool animation;
     int32_t origin;
-  } cases[] = {{false, Btl::kLaunchFromMap}, {true, Btl::kLaunchPresetFile}};
+    bool skip;
+  } cases[] = {{false, Btl::kLaunchFromMap, false},
+               {true, Btl::kLaunchPresetFile, false},
+               {true, Btl::kLaunchPresetFile, true}};
   // A ten-second effect on the map: it gives its package up for the
   // battle and plays on from where it was afterwards.
   const std::string effectPath = std::string("data/effect/") + kEffectName + ".zip";
   std::ofstream(effectPath, std::ios::binary) << TMapTest::MapEffectPackage(100, "");
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.animation ? "animation" : "battle control");
+    SCOPED_TRACE(c.animation ? (c.skip ? "skipped animation" : "animation") : "battle control");
+    native::testing::LogCapture log;
     auto* effect = new EffectPlayer(kEffectName, 3, 3);
     const EffectHandle handle = effect->GetHandle();
     map_->AddTask(effect, 5);
@@ -417,7 +429,12 @@ TEST_F(MapHandOverTest, TheBattleLoaderRunsBesideTheMapThroughTheHandOver) {
     bool releasedSeen = false;
     float keptTime = 0.0f;
     float reloadedTime = -1.0f;
+    bool skipped = false;
     ASSERT_TRUE(FramesUntil([&] {
+      if (c.skip && !skipped && log.Contains("再生開始")) {
+        pressOnce_ = Input::kCancel;
+        skipped = true;
+      }
       if (Btl::GetHandOverState() == Btl::kHandOverReleased && !releasedSeen) {
         releasedSeen = true;
         EXPECT_EQ(effect->GetEnginePlayer(), nullptr);
@@ -434,6 +451,10 @@ TEST_F(MapHandOverTest, TheBattleLoaderRunsBesideTheMapThroughTheHandOver) {
     }));
     EXPECT_TRUE(releasedSeen);
     EXPECT_NEAR(reloadedTime, keptTime, 0.05f) << "one frame of play between";
+    EXPECT_TRUE(log.Contains(
+        "再生開始 \"data/battle/action_scene/target/ms/G1300U00100/motion/t_sample.asp\""));
+    EXPECT_EQ(log.Contains("Battle aborted"), c.skip);
+    EXPECT_FALSE(log.Contains("エラー"));
     EXPECT_EQ(Btl::GetHandOverState(), Btl::kHandOverDone);
     EXPECT_EQ(Map(), map_) << "the map kept running";
     // The script's handle dies once the scene is gone.

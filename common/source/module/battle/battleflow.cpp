@@ -1,0 +1,524 @@
+#include "common/source/module/battle/battleflow.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <utility>
+
+#include "common/source/module/battle/battleloader.h"
+#include "common/source/module/battle/battlelog.h"
+#include "common/source/module/battle/packedids.h"
+#include "common/source/module/battle/resourcecache.h"
+#include "common/source/module/battle/scene/scenepath.h"
+#include "common/source/module/battle/scene/sceneplayer.h"
+#include "common/source/module/database/voicekey.h"
+#include "common/source/system/core/frameservices.h"
+#include "common/source/system/input/inputstate.h"
+#include "common/source/system/mwcore/mwcore.h"
+#include "common/source/system/thread/thread.h"
+#include "engine/layer/defaultlayers.h"
+#include "engine/layer/layer.h"
+#include "engine/layer/view.h"
+#include "engine/platform/filesystem/path.h"
+#include "native/log.h"
+
+namespace Btl {
+
+namespace {
+
+constexpr float kMaxSceneStep = 0.13346666f;
+// Frames the gate holds a new loader thread back after a scene switch.
+constexpr int kGateFrames = 5;
+constexpr uint32_t kSkipButton = 1u << 8;
+constexpr uint32_t kResultButton = 1u << 7;
+
+bool BattleDataFileExists(const std::string& path) {
+  return dav::filesystem::PathExists((MwCore::Fs::GetRootPath() + path).c_str());
+}
+
+// A player built on a copy of one scene record, with its file.
+struct ScenePlayerEntry {
+  explicit ScenePlayerEntry(const BattleScene& scene) : player(scene.record), path(scene.path) {}
+  Scene::ScenePlayer player;
+  std::string path;
+};
+
+// Loader state, shared by the main thread and the loader threads. Only
+// `busy`, `gate`, `retireDone` and `abortRequested` are written by both
+// sides; the rest is written before a thread starts or read after `busy`
+// is seen clear.
+struct LoaderState {
+  std::unique_ptr<ScenePlayerEntry> current;  // main thread only
+  std::unique_ptr<ScenePlayerEntry> next;
+  std::unique_ptr<ScenePlayerEntry> retired;
+  std::atomic<bool> retireDone{true};
+  std::atomic<bool> busy{false};
+  std::atomic<uint32_t> gate{0};
+  std::atomic<bool> abortRequested{false};
+  bool (*job)() = nullptr;
+  bool jobResult = true;
+  dav::Thread* thread = nullptr;
+};
+
+LoaderState& LoaderShared() {
+  static LoaderState state;
+  return state;
+}
+
+// The deferred deletion of the player that went off screen: runs once, on
+// whichever side claims it first.
+void RunRetireJob() {
+  LoaderState& s = LoaderShared();
+  if (s.retireDone.exchange(true)) return;
+  s.retired.reset();
+}
+
+void Retire(std::unique_ptr<ScenePlayerEntry>& entry) {
+  LoaderState& s = LoaderShared();
+  RunRetireJob();  // a player still waiting goes first
+  s.retired = std::move(entry);
+  s.retireDone.store(false);
+}
+
+bool LoadSceneJob() {
+  LoaderState& s = LoaderShared();
+  RunRetireJob();
+  ScenePlayerEntry* entry = s.next.get();
+  if (entry == nullptr) return false;
+  if (!entry->player.SyncLoad(entry->path.c_str())) {
+    Log(0, "エラー：\"%s\"の読み込みに失敗しました", entry->path.c_str());
+    return false;
+  }
+  // A load that is cut short or never gets ready does not hold the battle:
+  // the wait ends on the abort and after the time-out.
+  const auto until =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kSceneReadyTimeoutMs);
+  while (!entry->player.IsLoaded()) {
+    if (s.abortRequested.load()) return false;
+    if (std::chrono::steady_clock::now() >= until) {
+      Log(0, "エラー：\"%s\"の準備が時間内に終わりませんでした", entry->path.c_str());
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+bool ExitJob() {
+  LoaderState& s = LoaderShared();
+  RunRetireJob();
+  Retire(s.current);
+  RunRetireJob();
+  Retire(s.next);
+  RunRetireJob();
+  GetFileCache().Clear();
+  ClearTextures();
+  ClearEffectPackages();
+  return true;
+}
+
+void LoaderThreadMain() {
+  LoaderState& s = LoaderShared();
+  // The gate is a barrier: the thread starts its job only once the main
+  // thread has let it go.
+  uint32_t expected = 0;
+  while (!s.gate.compare_exchange_strong(expected, 1)) {
+    expected = 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(32));
+  }
+  s.gate.store(0);
+  AcquireLoaderContext();
+  s.jobResult = s.job();
+  ReleaseLoaderContext();
+  s.busy.store(false, std::memory_order_release);
+}
+
+void JoinLoaderThread() {
+  LoaderState& s = LoaderShared();
+  if (s.thread == nullptr) return;
+  Platform::Thread::Join(s.thread);
+  Platform::Thread::Destroy(s.thread);
+  s.thread = nullptr;
+}
+
+bool LoaderBusy() {
+  LoaderState& s = LoaderShared();
+  if (s.busy.load(std::memory_order_acquire)) return true;
+  JoinLoaderThread();
+  return false;
+}
+
+void StartLoaderThread(bool (*job)()) {
+  LoaderState& s = LoaderShared();
+  JoinLoaderThread();
+  s.job = job;
+  s.busy.store(true, std::memory_order_release);
+  Platform::ThreadDesc desc;
+  desc.name = "btl_scene_loader";
+  desc.priorityClass = 2;
+  desc.stackSize = 1024 * 1024;
+  s.thread = Platform::Thread::Create(desc, [] { LoaderThreadMain(); });
+  if (s.thread == nullptr) {
+    native::Log("[Btl] the scene loader thread could not be started\n");
+    s.jobResult = false;
+    s.busy.store(false, std::memory_order_release);
+  }
+}
+
+void TakeGate() { LoaderShared().gate.store(1); }
+void ReleaseGate() { LoaderShared().gate.store(0); }
+
+// The battle's scenes and the positions of the one on screen and the one
+// loading.
+struct Flow {
+  std::vector<BattleScene> scenes;
+  size_t currentScene = 0;
+  size_t nextScene = 0;
+  bool sceneEndRequested = false;
+  bool soundsStopped = false;
+  bool cameraSaved = false;
+  dav::Camera* savedCamera = nullptr;
+};
+
+Flow& TheFlow() {
+  static Flow flow;
+  return flow;
+}
+
+bool NoMoreScenes() { return TheFlow().nextScene >= TheFlow().scenes.size(); }
+
+void OnSceneEnd() { TheFlow().sceneEndRequested = true; }
+
+void StartNextSceneLoad() {
+  Flow& f = TheFlow();
+  LoaderState& s = LoaderShared();
+  s.abortRequested.store(false);
+  if (NoMoreScenes()) {
+    // Nothing to load: the job would report false at once, so no thread.
+    s.next.reset();
+    s.jobResult = false;
+    return;
+  }
+  s.next = std::make_unique<ScenePlayerEntry>(f.scenes[f.nextScene]);
+  s.next->player.SetEndCallback(&OnSceneEnd);
+  s.next->player.SetUseSceneCamera(true);
+  StartLoaderThread(&LoadSceneJob);
+}
+
+void StopCurrentSceneSounds() {
+  Flow& f = TheFlow();
+  LoaderState& s = LoaderShared();
+  if (f.soundsStopped || s.current == nullptr) return;
+  f.soundsStopped = true;
+  s.current->player.StopSoundEffects();
+}
+
+// Main thread, loader idle: the loaded player goes on screen.
+bool SwitchToLoadedPlayer() {
+  LoaderState& s = LoaderShared();
+  Flow& f = TheFlow();
+  if (s.jobResult && s.next != nullptr) {
+    StopCurrentSceneSounds();
+    Retire(s.current);
+    s.current = std::move(s.next);
+    s.current->player.Start();
+    f.soundsStopped = false;
+    return true;
+  }
+  Retire(s.next);
+  return false;
+}
+
+void Advance() {
+  Flow& f = TheFlow();
+  f.currentScene = f.nextScene;
+  if (f.nextScene < f.scenes.size()) ++f.nextScene;
+}
+
+dav::Layer* FirstLayer3d() { return dav::DrawManager::Get3dLayers().defaultLayer; }
+
+// The scene players point the first 3-D layer at their cameras; the
+// layer gets its own back before any player is deleted.
+void SaveCamera() {
+  Flow& f = TheFlow();
+  dav::Layer* layer = FirstLayer3d();
+  f.savedCamera = layer != nullptr && layer->view != nullptr ? layer->view->camera : nullptr;
+  f.cameraSaved = true;
+}
+void RestoreCamera() {
+  Flow& f = TheFlow();
+  if (!f.cameraSaved) return;
+  dav::Layer* layer = FirstLayer3d();
+  if (layer != nullptr && layer->view != nullptr) layer->view->camera = f.savedCamera;
+}
+
+void LogSceneStart() {
+  LoaderState& s = LoaderShared();
+  if (s.current != nullptr) Log(0, "再生開始 \"%s\"", s.current->path.c_str());
+}
+
+namespace Detail {
+
+class IPhase {
+ public:
+  virtual ~IPhase() = default;
+  virtual IPhase* Update(float dt, const Input::ButtonState* input) = 0;
+  virtual void Draw() {}
+  virtual void Enter() {}
+  virtual void Leave() {}
+};
+
+class FirstLoadPhase final : public IPhase {
+ public:
+  IPhase* Update(float dt, const Input::ButtonState* input) override;
+  void Enter() override {
+    loadStarted = false;
+    waitLogged = false;
+  }
+  bool loadStarted = false;
+  bool waitLogged = false;
+};
+
+class PlayPhase final : public IPhase {
+ public:
+  IPhase* Update(float dt, const Input::ButtonState* input) override;
+  void Draw() override {
+    if (LoaderShared().current != nullptr) LoaderShared().current->player.Draw();
+  }
+  void Enter() override {
+    gateCountdown.reset();
+    if (LoaderShared().current != nullptr) LoaderShared().current->player.Update(0.0f);
+  }
+  void Leave() override { ReleaseGate(); }
+  std::optional<int> gateCountdown;
+};
+
+class ResultPhase final : public IPhase {
+ public:
+  IPhase* Update(float dt, const Input::ButtonState* input) override;
+  void Draw() override {
+    if (LoaderShared().current != nullptr) LoaderShared().current->player.Draw();
+  }
+};
+
+class AbortPhase final : public IPhase {
+ public:
+  IPhase* Update(float dt, const Input::ButtonState* input) override;
+  void Enter() override {
+    native::Log("Aborting battle...\n");
+    RestoreCamera();
+    ReleaseGate();
+  }
+};
+
+class ExitPhase final : public IPhase {
+ public:
+  IPhase* Update(float dt, const Input::ButtonState* input) override;
+  void Enter() override {
+    RestoreCamera();
+    TakeGate();
+    gateCountdown = kGateFrames;
+    StartLoaderThread(exitJob);
+  }
+  void Leave() override { ReleaseGate(); }
+  bool (*exitJob)() = &ExitJob;
+  std::optional<int> gateCountdown;
+};
+
+class EndPhase final : public IPhase {
+ public:
+  IPhase* Update(float, const Input::ButtonState*) override { return this; }
+};
+
+FirstLoadPhase firstLoadPhase;
+PlayPhase playPhase;
+ResultPhase resultPhase;
+AbortPhase abortPhase;
+ExitPhase exitPhase;
+EndPhase endPhase;
+
+IPhase* currentPhase = &endPhase;
+IPhase* nextPhase = &endPhase;
+
+void CountGateDown(std::optional<int>& countdown) {
+  if (!countdown) return;
+  if (--*countdown < 0) {
+    ReleaseGate();
+    countdown.reset();
+  }
+}
+
+IPhase* FirstLoadPhase::Update(float, const Input::ButtonState*) {
+  if (!loadStarted) {
+    StartNextSceneLoad();
+    loadStarted = true;
+  }
+  if (LoaderBusy()) return this;
+  if (GetHandOverState() != kHandOverReleased) {
+    if (!waitLogged) native::Log("[Btl] waiting for TMAP to dispose...\n");
+    waitLogged = true;
+    return this;
+  }
+  if (!SwitchToLoadedPlayer()) {
+    native::Log("最初のシーンの読み込みに失敗したため戦闘を終了します\n");
+    return &abortPhase;
+  }
+  SaveCamera();
+  Advance();
+  StartNextSceneLoad();
+  LogSceneStart();
+  return &playPhase;
+}
+
+IPhase* PlayPhase::Update(float dt, const Input::ButtonState*) {
+  LoaderState& s = LoaderShared();
+  Flow& f = TheFlow();
+  ScenePlayerEntry* current = s.current.get();
+  if (NoMoreScenes() &&
+      (f.sceneEndRequested || current == nullptr || current->player.IsNearEnd())) {
+    return &resultPhase;
+  }
+  CountGateDown(gateCountdown);
+  const float step = std::min(dt, kMaxSceneStep);
+  const bool finished = current == nullptr || current->player.IsFinished();
+  if (f.sceneEndRequested || finished) {
+    f.sceneEndRequested = false;
+    if (!LoaderBusy()) {
+      Advance();
+      SwitchToLoadedPlayer();
+      TakeGate();
+      StartNextSceneLoad();
+      RestoreCamera();
+      gateCountdown = kGateFrames;
+      LogSceneStart();
+    }
+  }
+  current = s.current.get();
+  if (current != nullptr) current->player.Update(step);
+  if (current == nullptr || current->player.IsFinished()) StopCurrentSceneSounds();
+  return this;
+}
+
+IPhase* ResultPhase::Update(float dt, const Input::ButtonState* input) {
+  LoaderState& s = LoaderShared();
+  if (s.current != nullptr) s.current->player.Update(std::min(dt, kMaxSceneStep));
+  if (LoaderBusy()) return this;
+  const bool pressed = input != nullptr && (input->triggered & kResultButton) != 0;
+  if (pressed || s.current == nullptr || s.current->player.IsFinished()) return &exitPhase;
+  return this;
+}
+
+IPhase* AbortPhase::Update(float, const Input::ButtonState*) {
+  LoaderState& s = LoaderShared();
+  if (s.busy.load(std::memory_order_acquire)) {
+    s.abortRequested.store(true);
+    if (s.next != nullptr) s.next->player.AbortLoad();
+  }
+  if (LoaderBusy()) return this;
+  StopCurrentSceneSounds();
+  native::Log("Battle aborted\n");
+  return &exitPhase;
+}
+
+IPhase* ExitPhase::Update(float, const Input::ButtonState*) {
+  CountGateDown(gateCountdown);
+  if (LoaderBusy()) return this;
+  return &endPhase;
+}
+
+void SwitchPhase() {
+  if (currentPhase == nextPhase) return;
+  currentPhase->Leave();
+  nextPhase->Enter();
+  currentPhase = nextPhase;
+}
+
+}  // namespace Detail
+
+}  // namespace
+
+std::vector<BattleScene> ScenesFromPreset(const BattlePreset& preset) {
+  BattlePreset block(preset);
+  std::vector<BattleScene> scenes;
+  for (int side = 0; side < 2; ++side) {
+    BattlePreset::UnitSlot slot = block.Slot(side, 0);
+    if (!slot.InUse()) continue;
+    const uint32_t unit = slot.U32(BattlePreset::UnitSlot::kUnitId);
+    const std::string unitText = Database::PackedSpecId{unit}.ToString();
+    const std::optional<std::string> path =
+        Scene::ActionScenePath(IdKind(unit) == 1 ? "ws" : "ms", kUnitSceneName, unitText, "");
+    if (!path) continue;
+    const std::string chosen = Scene::ChooseSubScenePath(*path, side == 1, BattleDataFileExists);
+    if (!BattleDataFileExists(chosen)) continue;
+    BattleScene scene;
+    scene.path = chosen;
+    Scene::SceneRecord& record = scene.record;
+    std::snprintf(record.files[0].name, sizeof(record.files[0].name), "%s", kUnitSceneName);
+    record.side = static_cast<uint32_t>(side);
+    record.targetSide = static_cast<uint32_t>(1 - side);
+    record.isEnemySide = side == 1 ? 1 : 0;
+    record.terrainFlags = 1;
+    record.units[0].unitId = unit;
+    record.units[0].armyCode = slot.U32(BattlePreset::UnitSlot::kArmyCode);
+    scenes.push_back(std::move(scene));
+  }
+  return scenes;
+}
+
+bool IsSkipPressed(const Input::ButtonState* buttons, const Input::MouseState* mouse) {
+  return (buttons != nullptr && (buttons->triggered & kSkipButton) != 0) ||
+         (mouse != nullptr && (mouse->released & 3u) != 0);
+}
+
+void BeginBattleFlow(std::vector<BattleScene> scenes) {
+  using namespace Detail;
+  Flow& f = TheFlow();
+  f = Flow{};
+  f.scenes = std::move(scenes);
+  LoaderState& s = LoaderShared();
+  JoinLoaderThread();
+  s.busy.store(false);
+  s.jobResult = true;
+  s.gate.store(0);
+  s.abortRequested.store(false);
+  firstLoadPhase.Enter();
+  exitPhase.exitJob = &ExitJob;
+  currentPhase = nextPhase = &firstLoadPhase;
+}
+
+bool UpdateBattleFlow(float dt, const Input::ButtonState* buttons, const Input::MouseState* mouse) {
+  using namespace Detail;
+  if (IsSkipPressed(buttons, mouse) && currentPhase != &exitPhase && currentPhase != &endPhase) {
+    nextPhase = &abortPhase;
+    SwitchPhase();
+  }
+  SwitchPhase();
+  nextPhase = currentPhase->Update(dt, buttons);
+  return currentPhase == &endPhase;
+}
+
+void DrawBattleFlow() { Detail::currentPhase->Draw(); }
+
+void FinishBattleFlow() {
+  using namespace Detail;
+  if (currentPhase != &endPhase) {
+    if (currentPhase != &exitPhase) {
+      nextPhase = &abortPhase;
+      SwitchPhase();
+    }
+    while (currentPhase != &endPhase) {
+      SwitchPhase();
+      nextPhase = currentPhase->Update(0.0f, nullptr);
+      if (nextPhase == currentPhase) WaitFrame();
+    }
+  }
+  JoinLoaderThread();
+  RestoreCamera();
+  TheFlow().cameraSaved = false;
+}
+
+}  // namespace Btl
