@@ -33,6 +33,7 @@
 #include "common/source/module/editbgm/editbgmselect.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/scene.h"
+#include "common/source/module/flow/testsupport/screenframe.h"
 #include "common/source/system/file/zip.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/input/pointerbuttons.h"
@@ -149,19 +150,7 @@ class EditBGMTest : public ::testing::Test {
 
   // One frame with these buttons newly pressed.
   void Frame(uint32_t pressed = 0) {
-    Input::MouseState mouse;
-    Input::ClearMouseState(mouse);
-    LayoutAnime::GetGlobalManager().Update(kFrame, mouse);
-    Input::ButtonState buttons{};
-    buttons.triggered = pressed;
-    buttons.repeat = pressed;
-    buttons.held = pressed;
-    TaskUpdateParam param;
-    param.buttons = &buttons;
-    param.mouse = &mouse;
-    param.deltaTime = kFrame;
-    task_->Update(param);
-    task_->Draw();
+    testsupport::RunScreenFrame(*task_, kFrame, pressed);
     Sound::Update(kFrame);
     ++frames_;
   }

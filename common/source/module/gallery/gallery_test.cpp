@@ -31,6 +31,7 @@
 #include "common/source/module/database/testsupport/gamestatefixture.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/scene.h"
+#include "common/source/module/flow/testsupport/screenframe.h"
 #include "common/source/module/gallery/galleryadvice.h"
 #include "common/source/module/gallery/gallerymovie.h"
 #include "common/source/module/gallery/galleryprofile.h"
@@ -151,20 +152,7 @@ class GalleryTest : public ::testing::Test {
 
   // One frame with these buttons newly pressed (and the pointer's).
   void Frame(uint32_t pressed = 0, uint32_t pointer = 0) {
-    Input::MouseState mouse;
-    Input::ClearMouseState(mouse);
-    mouse.triggered = pointer;
-    LayoutAnime::GetGlobalManager().Update(kFrame, mouse);
-    Input::ButtonState buttons{};
-    buttons.triggered = pressed;
-    buttons.repeat = pressed;
-    buttons.held = pressed;
-    TaskUpdateParam param;
-    param.buttons = &buttons;
-    param.mouse = &mouse;
-    param.deltaTime = kFrame;
-    task_->Update(param);
-    task_->Draw();
+    testsupport::RunScreenFrame(*task_, kFrame, pressed, pointer);
     Sound::Update(kFrame);
     ++frames_;
   }

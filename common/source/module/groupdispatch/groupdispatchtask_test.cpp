@@ -25,6 +25,7 @@
 #include "common/source/module/flow/savedata.h"
 #include "common/source/module/flow/savetasks.h"
 #include "common/source/module/flow/scene.h"
+#include "common/source/module/flow/testsupport/screenframe.h"
 #include "common/source/module/groupdispatch/dialogservice.h"
 #include "common/source/module/groupdispatch/dispatchmodel.h"
 #include "common/source/module/groupdispatch/dispatchrecord.h"
@@ -157,20 +158,7 @@ class GroupDispatchSceneTest : public RulesTest::RulesFixture {
 
   // One frame with these buttons newly pressed (and the pointer's).
   void Frame(uint32_t pressed = 0, uint32_t pointer = 0) {
-    Input::MouseState mouse;
-    Input::ClearMouseState(mouse);
-    mouse.triggered = pointer;
-    LayoutAnime::GetGlobalManager().Update(kFrame, mouse);
-    Input::ButtonState buttons{};
-    buttons.triggered = pressed;
-    buttons.repeat = pressed;
-    buttons.held = pressed;
-    TaskUpdateParam param;
-    param.buttons = &buttons;
-    param.mouse = &mouse;
-    param.deltaTime = kFrame;
-    task_->Update(param);
-    task_->Draw();
+    testsupport::RunScreenFrame(*task_, kFrame, pressed, pointer);
     Sound::Update(kFrame);
     // The save tasks' worker threads get a moment.
     std::this_thread::sleep_for(std::chrono::microseconds(100));

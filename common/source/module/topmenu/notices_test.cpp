@@ -33,6 +33,7 @@
 #include "common/source/module/flow/flowids.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/scene.h"
+#include "common/source/module/flow/testsupport/screenframe.h"
 #include "common/source/module/groupdispatch/capturelist.h"
 #include "common/source/module/topmenu/allclearbonus.h"
 #include "common/source/module/topmenu/getdirectly.h"
@@ -235,19 +236,7 @@ class NoticesTest : public ::testing::Test {
   int32_t HelpCode() const { return Screen<TopMenuBG>(kScreenBG)->GetBackgroundCode(); }
 
   void Frame(uint32_t pressed = 0) {
-    Input::MouseState mouse;
-    Input::ClearMouseState(mouse);
-    LayoutAnime::GetGlobalManager().Update(kFrame, mouse);
-    Input::ButtonState buttons{};
-    buttons.triggered = pressed;
-    buttons.repeat = pressed;
-    buttons.held = pressed;
-    TaskUpdateParam param;
-    param.buttons = &buttons;
-    param.mouse = &mouse;
-    param.deltaTime = kFrame;
-    task_->Update(param);
-    task_->Draw();
+    testsupport::RunScreenFrame(*task_, kFrame, pressed);
     // Not shown: what the frame drew is dropped instead of piling up for
     // the next drawn frame (nothing when there is no draw manager).
     dav::DrawManager::DiscardFrame();

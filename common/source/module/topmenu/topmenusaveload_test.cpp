@@ -24,6 +24,7 @@
 #include "common/source/module/flow/saveloadscreen.h"
 #include "common/source/module/flow/savetasks.h"
 #include "common/source/module/flow/scene.h"
+#include "common/source/module/flow/testsupport/screenframe.h"
 #include "common/source/module/topmenu/stagestart.h"
 #include "common/source/module/topmenu/topmenubg.h"
 #include "common/source/module/topmenu/topmenutask.h"
@@ -127,19 +128,7 @@ class TopMenuSaveTest : public ::testing::Test {
   // One frame with these buttons newly pressed; every frame notes the
   // screens that were there.
   void Frame(uint32_t pressed = 0) {
-    Input::MouseState mouse;
-    Input::ClearMouseState(mouse);
-    LayoutAnime::GetGlobalManager().Update(kFrame, mouse);
-    Input::ButtonState buttons{};
-    buttons.triggered = pressed;
-    buttons.repeat = pressed;
-    buttons.held = pressed;
-    TaskUpdateParam param;
-    param.buttons = &buttons;
-    param.mouse = &mouse;
-    param.deltaTime = kFrame;
-    task_->Update(param);
-    task_->Draw();
+    testsupport::RunScreenFrame(*task_, kFrame, pressed);
     if (Screen<TopMenuTrialLoad>(kScreenTrialLoad) != nullptr) ++trialFrames_;
     if (SaveLoadScreen() != nullptr) sawHelpCode_.push_back(HelpCode());
   }

@@ -38,6 +38,7 @@
 #include "common/source/module/database/tutorialflags.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/scene.h"
+#include "common/source/module/flow/testsupport/screenframe.h"
 #include "common/source/system/drawing/texturecache.h"
 #include "common/source/system/file/zip.h"
 #include "common/source/system/input/inputstate.h"
@@ -166,21 +167,7 @@ class BriefingOperationsTest : public ::testing::Test {
   static bool Producible(const Database::SpecId& id) {
     return Briefing::ProductListUnits::Get().ContainsMachine(id);
   }
-  void Frame(uint32_t pressed = 0) {
-    Input::MouseState mouse;
-    Input::ClearMouseState(mouse);
-    LayoutAnime::GetGlobalManager().Update(kFrame, mouse);
-    Input::ButtonState buttons{};
-    buttons.triggered = pressed;
-    buttons.repeat = pressed;
-    buttons.held = pressed;
-    TaskUpdateParam param;
-    param.buttons = &buttons;
-    param.mouse = &mouse;
-    param.deltaTime = kFrame;
-    task_->Update(param);
-    task_->Draw();
-  }
+  void Frame(uint32_t pressed = 0) { testsupport::RunScreenFrame(*task_, kFrame, pressed); }
   bool RunUntil(const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!done()) {
