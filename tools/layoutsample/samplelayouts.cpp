@@ -3327,6 +3327,14 @@ std::string BuildBriefingRoomPackage() {
 // which stand to the right of the buttons' corners.
 constexpr float kTrainCommandWidth = 260.0f;
 
+// A pane arrow of the training screen: its hit area spans its label as the
+// Back and OK buttons' do.
+NodeSpec PaneArrow(const char* name, int number, const char* mark, const char* words) {
+  NodeSpec button = Button(name, number, {Label(mark, words)});
+  button.hitWidth = kTrainCommandWidth;
+  return button;
+}
+
 std::string BuildTrainCharaPackage() {
   NodeSpec cellEmpty = Rect("GaugeEmpty", 32);
   cellEmpty.rgb = 0x303840u;
@@ -3387,8 +3395,8 @@ std::string BuildTrainCharaPackage() {
                       260.0f, 0.0f)},
                 120.0f, 100.0f),
          Folder("PaneArrows",
-                {Folder("LeftArrow", {Button("LCursorExt", 1, {Label("PaneLeftMark", "<")})}),
-                 Folder("RightArrow", {Button("RCursorExt", 2, {Label("PaneRightMark", ">")})},
+                {Folder("LeftArrow", {PaneArrow("LCursorExt", 1, "PaneLeftMark", "< Prev")}),
+                 Folder("RightArrow", {PaneArrow("RCursorExt", 2, "PaneRightMark", "Next >")},
                         890.0f, 0.0f)},
                 0.0f, 100.0f),
          Label("PaneKeys", "L2/R2: pane", 1030.0f, 100.0f),
@@ -6273,9 +6281,9 @@ std::string BuildGroupDispatchSaveProcessPackage() {
 }
 
 std::string BuildGroupDispatchPackage() {
-  auto labelled = [](const char* name, int32_t text, float x, float y) {
-    NodeSpec button = Button(name, 0, {Message(std::string(name) + "_text", text, 16.0f, 8.0f)});
-    button.hitWidth = 240.0f;
+  auto labelled = [](const char* name, int32_t text, float x, float y, float width = 240.0f) {
+    NodeSpec button = Button(name, 0, {Message(std::string(name) + "_text", text)});
+    button.hitWidth = width;
     return Folder(std::string(name) + "_place", {button}, x, y);
   };
   auto cursor = [](const char* name, float x, float y) {
@@ -6287,13 +6295,13 @@ std::string BuildGroupDispatchPackage() {
   const std::vector<NodeSpec> top = {
       Folder("heading", {Message("heading_text", 108540)}, 40.0f, 24.0f),
       Folder("capital", {Message("capital_label", 108541), Text("Text_CAP_num", 160.0f, 0.0f)},
-             1300.0f, 24.0f),
+             1200.0f, 24.0f),
       Folder("return", {labelled("return_button", 108542, 0.0f, 0.0f)}, 1640.0f, 16.0f),
       Folder("free_groups", {Message("free_groups_label", 108544), Text("dispatch_num", 220.0f)},
              600.0f, 24.0f),
       Folder("items", {Message("items_label", 108545), Text("number_of_items", 220.0f)}, 900.0f,
              24.0f),
-      labelled("group_menu_situation_button", 108546, 1300.0f, 80.0f),
+      labelled("group_menu_situation_button", 108546, 1300.0f, 80.0f, 320.0f),
       Folder("main",
              {Loop("mission_list", 7, missionRow, 0.0f, 80.0f),
               Folder("mission_detail",

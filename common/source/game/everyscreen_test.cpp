@@ -476,15 +476,23 @@ const std::vector<Screen>& Screens() {
                              "CommandName"),
                 Press(kDown), Press(kDown), Press(kDown), Press(kDown), Press(kDown),
                 Press(kConfirm), Await("unit sortie window", "unitSally", "MasterTitle")},
-       {"unitSally"}},
+       {"unitSally"},
+       "on this path (the stage begun without the sortie screen) no unit of the Argo's group "
+       "is aboard, so its menu offers no Launch; UnitSallyWindowTest drives the window through "
+       "the real launch command"},
       {"management menu",
        TopMenuRow(1) + Path{Await("management menu", "BriefingTop", "MenuName")},
        {"BriefingTop", "BriefingBG"}},
-      // The menu's first entry: the units on offer, the cheapest first.
+      // The menu's first entry: the units on offer, the cheapest first, after
+      // the tutorial page of a first visit.
       {"unit production",
-       TopMenuRow(1) + Path{Await("management menu", "BriefingTop", "MenuName"), Press(kConfirm),
-                            AwaitPressed(kConfirm, "BriefingTop", "MenuName", "unit production",
-                                         "Product_Base", "ItemName_T")},
+       TopMenuRow(1) +
+           Path{Await("management menu", "BriefingTop", "MenuName"), Press(kConfirm),
+                AwaitPressed(kConfirm, "BriefingTop", "MenuName", "unit production tutorial",
+                             "tutorialDialog", "DialogText"),
+                Press(kConfirm),
+                AwaitPressed(kConfirm, "tutorialDialog", "DialogText", "unit production",
+                             "Product_Base", "ItemName_T")},
        {"Product_Base", "Product_Status", "FilterTab", "BriefingBG"}},
       // The menu's last entry: the training of the roster's first
       // character, on its status pane.
