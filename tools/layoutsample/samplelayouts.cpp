@@ -3327,6 +3327,10 @@ std::string BuildBriefingRoomPackage() {
 // which stand to the right of the buttons' corners.
 constexpr float kTrainCommandWidth = 260.0f;
 
+// The pane tabs start right of the left pane arrow's hit area; the right
+// arrow follows the three tabs.
+constexpr float kTrainPaneTabsX = kTrainCommandWidth + 20.0f;
+
 // A pane arrow of the training screen: its hit area spans its label as the
 // Back and OK buttons' do.
 NodeSpec PaneArrow(const char* name, int number, const char* mark, const char* words) {
@@ -3393,13 +3397,13 @@ std::string BuildTrainCharaPackage() {
          Folder("PaneStrip",
                 {Loop("TypeLoop", 3, {RowButton("TypeBtn", 240.0f), Text("TypeText", 16.0f, 0.0f)},
                       260.0f, 0.0f)},
-                120.0f, 100.0f),
+                kTrainPaneTabsX, 100.0f),
          Folder("PaneArrows",
                 {Folder("LeftArrow", {PaneArrow("LCursorExt", 1, "PaneLeftMark", "< Prev")}),
                  Folder("RightArrow", {PaneArrow("RCursorExt", 2, "PaneRightMark", "Next >")},
-                        890.0f, 0.0f)},
+                        kTrainPaneTabsX + 3.0f * 260.0f, 0.0f)},
                 0.0f, 100.0f),
-         Label("PaneKeys", "L2/R2: pane", 1030.0f, 100.0f),
+         Label("PaneKeys", "L2/R2: pane", kTrainPaneTabsX + 4.0f * 260.0f, 100.0f),
          Folder("ImageFolder", {Picture("CharaImage", 200.0f, 0.0f, 0.0f)}, 1560.0f, 120.0f),
          Label("LevelMark", "Lv", 120.0f, 170.0f), Text("LevelNum", 170.0f, 170.0f),
          Text("CharaName", 280.0f, 170.0f),
