@@ -3403,7 +3403,9 @@ std::string BuildTrainCharaPackage() {
                  Folder("RightArrow", {PaneArrow("RCursorExt", 2, "PaneRightMark", "Next >")},
                         kTrainPaneTabsX + 3.0f * 260.0f, 0.0f)},
                 0.0f, 100.0f),
-         Label("PaneKeys", "L2/R2: pane", kTrainPaneTabsX + 4.0f * 260.0f, 100.0f),
+         // Its words start just right of the right arrow's hit area, clear of
+         // the picture.
+         Label("PaneKeys", "L2/R2: pane", kTrainPaneTabsX + 3.0f * 260.0f + 120.0f, 100.0f),
          Folder("ImageFolder", {Picture("CharaImage", 200.0f, 0.0f, 0.0f)}, 1560.0f, 120.0f),
          Label("LevelMark", "Lv", 120.0f, 170.0f), Text("LevelNum", 170.0f, 170.0f),
          Text("CharaName", 280.0f, 170.0f),
