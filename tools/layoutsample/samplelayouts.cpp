@@ -6581,7 +6581,9 @@ std::vector<std::pair<std::string, std::vector<NodeSpec>>> BuildGalleryScreenLay
   // picture, name, registration and where it is obtained.
   const std::vector<NodeSpec> cell = {
       RowButton("BtnList", 200.0f), Folder("ListCursor", {Rect("ListCursorBar", 200)}),
-      Fill("NameStencil", 200, 32.0f, 0.0f, 96.0f),
+      // The mask the names are clipped by: the colour of the gallery's
+      // backdrop, so that it never shows as a plate under them.
+      Tinted(Fill("NameStencil", 200, 32.0f, 0.0f, 96.0f), 0x0A1020u),
       Folder("FolImage", {Picture("ChipIcon", 80.0f, 60.0f, 8.0f)}),
       Switch("SWListName", 2,
              {Folder("", {ClippedText("ListName_T", 200, 0.0f, 96.0f)}),
