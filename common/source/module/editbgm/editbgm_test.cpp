@@ -154,13 +154,8 @@ class EditBGMTest : public ::testing::Test {
     Sound::Update(kFrame);
     ++frames_;
   }
-  bool RunUntil(const std::function<bool()>& done, int limit = 1200) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    for (int i = 0; !done(); ++i) {
-      if (i >= limit || std::chrono::steady_clock::now() > deadline) return false;
-      Frame();
-    }
-    return true;
+  bool RunUntil(const std::function<bool()>& done) {
+    return testsupport::RunFramesUntil(done, [&] { Frame(); }, std::chrono::seconds(30));
   }
   EditBGMMenu* Menu() const { return dynamic_cast<EditBGMMenu*>(task_->GetTask(kScreenMenu)); }
   EditBGMMenu* AwaitMenu() {
@@ -528,7 +523,7 @@ TEST_F(EditBGMTest, WithoutItsPackageTheEditorSaysSoOnceAndGoesBackToTheTopMenu)
   } restore{kept, path};
   native::testing::LogCapture logged;
   task_->Start();
-  ASSERT_TRUE(RunUntil([&] { return task_->GetEndState() != BaseTaskHandler::kRunning; }, 600));
+  ASSERT_TRUE(RunUntil([&] { return task_->GetEndState() != BaseTaskHandler::kRunning; }));
   const std::string line = "## EditBGM::EditBGMTask::Update - data/layout/editbgm/editbgm.zip";
   const std::string text = logged.Text();
   const size_t at = text.find(line);

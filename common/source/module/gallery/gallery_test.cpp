@@ -172,13 +172,8 @@ class GalleryTest : public ::testing::Test {
     task_->Update(param);
     ++frames_;
   }
-  bool RunUntil(const std::function<bool()>& done, int limit = 2000) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    for (int i = 0; !done(); ++i) {
-      if (i >= limit || std::chrono::steady_clock::now() > deadline) return false;
-      Frame();
-    }
-    return true;
+  bool RunUntil(const std::function<bool()>& done) {
+    return testsupport::RunFramesUntil(done, [&] { Frame(); }, std::chrono::seconds(30));
   }
   GalleryMenu* Menu() const { return dynamic_cast<GalleryMenu*>(task_->GetTask(kScreenMenu)); }
   GalleryBG* Background() const { return dynamic_cast<GalleryBG*>(task_->GetTask(kScreenBG)); }
@@ -740,7 +735,7 @@ TEST_F(GalleryTest, WithoutItsPackageTheGallerySaysSoOnceAndGoesBackToTheTopMenu
   } restore{kept, path};
   native::testing::LogCapture logged;
   StartGallery();
-  ASSERT_TRUE(RunUntil([&] { return task_->GetEndState() != BaseTaskHandler::kRunning; }, 600));
+  ASSERT_TRUE(RunUntil([&] { return task_->GetEndState() != BaseTaskHandler::kRunning; }));
   const std::string line = "## Gallery::GalleryTask::Update - data/layout/gallery/gallery.zip";
   const std::string text = logged.Text();
   const size_t at = text.find(line);

@@ -163,13 +163,8 @@ class GroupDispatchSceneTest : public RulesTest::RulesFixture {
     // The save tasks' worker threads get a moment.
     std::this_thread::sleep_for(std::chrono::microseconds(100));
   }
-  bool RunUntil(const std::function<bool()>& done, int limit = 3000) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    for (int i = 0; !done(); ++i) {
-      if (i >= limit || std::chrono::steady_clock::now() > deadline) return false;
-      Frame();
-    }
-    return true;
+  bool RunUntil(const std::function<bool()>& done) {
+    return testsupport::RunFramesUntil(done, [&] { Frame(); }, std::chrono::seconds(60));
   }
   // The screen once it takes the player's input in a state.
   bool AwaitInput(int32_t state) {
@@ -464,7 +459,7 @@ TEST_F(GroupDispatchSceneTest, LoggedOffAReturnedGroupIsNotReported) {
 TEST_F(GroupDispatchSceneTest, WithoutItsPackageTheSceneSaysSoOnceAndEnds) {
   native::testing::LogCapture log;
   StartScene(false);
-  ASSERT_TRUE(RunUntil([&] { return task_->GetEndState() != 0; }, 600));
+  ASSERT_TRUE(RunUntil([&] { return task_->GetEndState() != 0; }));
   int lines = 0;
   for (const std::string& line : log.Messages())
     lines += line.find("group_dispatch.zip could not be loaded") != std::string::npos;

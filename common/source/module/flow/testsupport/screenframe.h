@@ -4,7 +4,10 @@
 // buttons fire their callbacks there), then the task updates with the pad
 // bits of the frame and draws.
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <thread>
 
 #include "common/source/system/input/input.h"
 #include "common/source/system/task/basetaskhandler.h"
@@ -30,6 +33,23 @@ inline void RunScreenFrame(BaseTaskHandler& task, float deltaTime, uint32_t pres
   param.deltaTime = deltaTime;
   task.Update(param);
   task.Draw();
+}
+
+// Runs `frame` until `done` holds or `timeout` has passed. The bound is
+// wall time, not a frame count: a screen that waits on loading in the
+// background sees thousands of quick frames on a loaded machine before
+// the loader gets its turn. Past the first `quickFrames` each frame gives
+// the other threads a millisecond.
+inline bool RunFramesUntil(const std::function<bool()>& done, const std::function<void()>& frame,
+                           std::chrono::seconds timeout = std::chrono::seconds(30),
+                           int quickFrames = 600) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (int i = 0; !done(); ++i) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    if (i >= quickFrames) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    frame();
+  }
+  return true;
 }
 
 }  // namespace testsupport
