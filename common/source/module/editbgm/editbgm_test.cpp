@@ -155,7 +155,8 @@ class EditBGMTest : public ::testing::Test {
     ++frames_;
   }
   bool RunUntil(const std::function<bool()>& done) {
-    return testsupport::RunFramesUntil(done, [&] { Frame(); }, std::chrono::seconds(30));
+    return testsupport::RunFramesUntil(
+        done, [&] { Frame(); }, std::chrono::seconds(30));
   }
   EditBGMMenu* Menu() const { return dynamic_cast<EditBGMMenu*>(task_->GetTask(kScreenMenu)); }
   EditBGMMenu* AwaitMenu() {

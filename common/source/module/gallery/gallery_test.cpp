@@ -173,7 +173,8 @@ class GalleryTest : public ::testing::Test {
     ++frames_;
   }
   bool RunUntil(const std::function<bool()>& done) {
-    return testsupport::RunFramesUntil(done, [&] { Frame(); }, std::chrono::seconds(30));
+    return testsupport::RunFramesUntil(
+        done, [&] { Frame(); }, std::chrono::seconds(30));
   }
   GalleryMenu* Menu() const { return dynamic_cast<GalleryMenu*>(task_->GetTask(kScreenMenu)); }
   GalleryBG* Background() const { return dynamic_cast<GalleryBG*>(task_->GetTask(kScreenBG)); }

@@ -164,7 +164,8 @@ class GroupDispatchSceneTest : public RulesTest::RulesFixture {
     std::this_thread::sleep_for(std::chrono::microseconds(100));
   }
   bool RunUntil(const std::function<bool()>& done) {
-    return testsupport::RunFramesUntil(done, [&] { Frame(); }, std::chrono::seconds(60));
+    return testsupport::RunFramesUntil(
+        done, [&] { Frame(); }, std::chrono::seconds(60));
   }
   // The screen once it takes the player's input in a state.
   bool AwaitInput(int32_t state) {
