@@ -36,6 +36,7 @@ const LayoutAnime::Color4 kMinusColor{1.0f, 0.3f, 0.3f, 1.0f};
 constexpr int32_t kRowOffsets[BriefingDesignAll::kRows] = {-2, -1, 0, 1, 2, 3};
 
 void PlaySe(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
+std::string NameOf(const char* name) { return name != nullptr ? name : ""; }
 
 }  // namespace
 
@@ -197,7 +198,8 @@ void BriefingDesign::OpenFirstDialog() {
   if (IsDesignRegistered(result_)) {
     OpenDialog(BriefingDialog::OpenText("d00185", [this](int32_t a) { OnNoticeClosed(a); }));
   } else {
-    OpenDialog(BriefingDialog::Open("", [this](int32_t a) { OnRegisterAnswer(a); }));
+    OpenDialog(BriefingDialog::Open(FormatLayText(kQuestion, {NameOf(result_.GetName())}),
+                                    [this](int32_t a) { OnRegisterAnswer(a); }));
   }
 }
 
@@ -272,7 +274,10 @@ void BriefingDesignAll::Start() {
   takeInput.flag = 1;
   takeInput.targetId = GetId();
   GetManager()->QueueCommand(takeInput);
-  OpenDialog(BriefingDialog::Open("", [this](int32_t a) { OnRegisterAllAnswer(a); }));
+  const std::string question =
+      entries_.size() == 1 ? FormatLayText(kQuestion, {NameOf(entries_.front().result.GetName())})
+                           : FormatLayText(kQuestionAll, {std::to_string(entries_.size())});
+  OpenDialog(BriefingDialog::Open(question, [this](int32_t a) { OnRegisterAllAnswer(a); }));
 }
 
 void BriefingDesignAll::SetButtonsEnabled(bool enabled) {

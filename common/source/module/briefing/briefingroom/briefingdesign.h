@@ -30,6 +30,10 @@ class BriefingDesignBase : public BriefingRoomTaskHandler {
   static constexpr int32_t kTutorial = 600260;
   static constexpr int32_t kPlusText = 109082;
   static constexpr int32_t kMinusText = 100922;
+  // "Register <unit> for production?" and, for several units, "Register
+  // the <count> designed units for production?"
+  static constexpr const char* kQuestion = "d00186";
+  static constexpr const char* kQuestionAll = "d00187";
 
   enum State : int32_t {
     kFadingIn = 0,

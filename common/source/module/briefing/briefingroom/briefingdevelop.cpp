@@ -1,6 +1,7 @@
 #include "common/source/module/briefing/briefingroom/briefingdevelop.h"
 
 #include <optional>
+#include <string>
 
 #include "common/source/module/briefing/briefingcommon/tutorialwindow.h"
 #include "common/source/module/briefing/briefingroom/briefingdialog.h"
@@ -19,6 +20,7 @@ constexpr int32_t kStatusPriority = 2000;
 constexpr uint32_t kTutorialPriority = 4096;
 
 void PlaySe(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
+std::string NameOf(const char* name) { return name != nullptr ? name : ""; }
 
 }  // namespace
 
@@ -51,7 +53,8 @@ void BriefingDevelop::Decide() {
   ShowHelpMessage(kDialogHelp);
   GetManager()->AddTask(
       BriefingDialog::Open(
-          target->spec && target->spec.GetName() != nullptr ? target->spec.GetName() : "",
+          FormatLayText(kQuestion, {NameOf(machine_->getName()),
+                                    NameOf(target->spec ? target->spec.GetName() : nullptr)}),
           [this](int32_t answer) { OnDevelopAnswer(answer); }),
       kScreenDialog, true, GetId());
 }

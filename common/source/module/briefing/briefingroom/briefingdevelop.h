@@ -19,6 +19,8 @@ class BriefingDevelop final : public CommonLayout::UnitDevelopBase, public Brief
   static constexpr int32_t kQuestWord = 4;
   static constexpr int32_t kDialogHelp = 301342;
   static constexpr int32_t kTutorial = 600250;
+  // "Develop <machine> into <target>?"
+  static constexpr const char* kQuestion = "d00188";
 
   enum OwnState : int32_t {
     // The first fade-in has ended; the tutorial screen is open.

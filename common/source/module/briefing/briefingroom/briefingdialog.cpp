@@ -1,5 +1,6 @@
 #include "common/source/module/briefing/briefingroom/briefingdialog.h"
 
+#include <string>
 #include <utility>
 
 #include "common/source/module/commonlayout/statusbase.h"
@@ -27,6 +28,20 @@ void ShowLayout(LayoutAnime::LayAniPackage* package, const char* layout, bool vi
 }
 
 }  // namespace
+
+std::string FormatLayText(const char* id, std::initializer_list<std::string> values) {
+  const std::string format = Database::GetLayStringById(id);
+  std::string text;
+  const std::string* next = values.begin();
+  size_t from = 0;
+  for (size_t at = format.find("%s"); at != std::string::npos; at = format.find("%s", from)) {
+    text.append(format, from, at - from);
+    if (next != values.end()) text += *next++;
+    from = at + 2;
+  }
+  text.append(format, from, std::string::npos);
+  return text;
+}
 
 // ---- BriefingDialog -----------------------------------------------------------------
 

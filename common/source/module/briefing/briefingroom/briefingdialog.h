@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,11 @@ namespace BriefingRoom {
 
 // Answers: 1 the first (decide) button, 2 the second (cancel) button.
 using DialogAnswer = std::function<void(int32_t answer)>;
+
+// The text of a layout text id ("d00186") with each "%s" replaced in turn
+// by the next value. The values go in literally and the table's text is
+// never used as a printf format; a "%s" beyond the values is dropped.
+std::string FormatLayText(const char* id, std::initializer_list<std::string> values);
 
 // Drawn with layout "BriefingDialog" of the package "BriefingTop": the
 // text "Message" and the folder "CancelButton" (shown for a question).

@@ -221,9 +221,13 @@ void BriefingExchange::OpenExchangeDialog() {
   ShowHelpMessage(kDialogHelp);
   PlaySe("sa00010.hqa");
   state_ = kDeclined;  // until the answer comes
+  const std::string offer = cursor_ >= 0 && cursor_ < static_cast<int32_t>(offers_.size())
+                                ? NameOf(offers_[static_cast<size_t>(cursor_)].GetName())
+                                : std::string();
   GetManager()->AddTask(
-      BriefingDialog::Open("", [this](int32_t answer) { OnExchangeAnswer(answer); }), kScreenDialog,
-      true, GetId());
+      BriefingDialog::Open(FormatLayText(kQuestion, {NameOf(machine_->getName()), offer}),
+                           [this](int32_t answer) { OnExchangeAnswer(answer); }),
+      kScreenDialog, true, GetId());
 }
 
 void BriefingExchange::OnExchangeAnswer(int32_t answer) {

@@ -29,6 +29,8 @@ class BriefingExchange final : public BriefingRoomTaskHandler {
   static constexpr int32_t kHelp = 301451;
   static constexpr int32_t kDialogHelp = 301470;
   static constexpr int32_t kTutorial = 600280;
+  // "Exchange <machine> for <offer>?"
+  static constexpr const char* kQuestion = "d00190";
 
   enum State : int32_t {
     kFadingIn = 0,

@@ -196,15 +196,17 @@ class BriefingOperationsTest : public ::testing::Test {
     ASSERT_EQ(Menu()->GetCursor(), row);
     Frame(Input::kConfirm);
   }
-  // The open dialog's text once it takes keys; "-" when none opens.
+  // What the player reads in the open dialog (its layout's text node) once
+  // it takes keys; "-" when none opens.
   std::string AwaitDialog() {
-    BriefingDialog* dialog = nullptr;
     if (!RunUntil([&] {
-          dialog = dynamic_cast<BriefingDialog*>(task_->GetTask(kScreenDialog));
+          auto* dialog = dynamic_cast<BriefingDialog*>(task_->GetTask(kScreenDialog));
           return dialog != nullptr && dialog->IsActive() && !dialog->IsStarting();
         }))
       return "-";
-    return dialog->GetShownText();
+    const LayoutAnime::LayAniPackage* top = task_->GetPackage(BriefingRoomTask::kTopPackage);
+    if (top == nullptr || !top->FindLayout(BriefingDialog::kLayoutName)->IsVisible()) return "-";
+    return top->GetNodeText(BriefingDialog::kLayoutName, "Message")->GetText();
   }
   // Answers the open dialog with the key; the text of the dialog that
   // follows, "-" when none does.
@@ -315,13 +317,17 @@ class BriefingOperationsTest : public ::testing::Test {
 TEST_F(BriefingOperationsTest, DesignRegistersTheDesignedUnitThenOnlyNoticesIt) {
   Military::Machine* vanguard = Add(kVanguard);
   Add(kLancer);
-  // Declining leaves every list as it was.
-  Choose(BriefingTop::kEntryDesign);
-  EXPECT_EQ(AwaitDialog(), "");
-  Frame(Input::kCancel);
-  ASSERT_TRUE(RunUntil([&] { return MenuActive(); }));
-  EXPECT_FALSE(Producible(kTitan));
-  EXPECT_FALSE(Briefing::ProfileListUnits::Get().Contains(kTitan));
+  // The question names the designed unit, on the design screen and on a
+  // design list of that one unit; declining leaves every list as it was.
+  for (const int32_t entry : {BriefingTop::kEntryDesign, BriefingTop::kEntryDesignAll}) {
+    SCOPED_TRACE(entry);
+    Choose(entry);
+    EXPECT_EQ(AwaitDialog(), "Titanを生産リストに登録しますか？");
+    Frame(Input::kCancel);
+    ASSERT_TRUE(RunUntil([&] { return MenuActive(); }));
+    EXPECT_FALSE(Producible(kTitan));
+    EXPECT_FALSE(Briefing::ProfileListUnits::Get().Contains(kTitan));
+  }
   Choose(BriefingTop::kEntryDesign);
   ASSERT_TRUE(RunUntil([&] { return task_->GetTask(kScreenDesign) != nullptr; }));
   auto* design = dynamic_cast<BriefingDesign*>(task_->GetTask(kScreenDesign));
@@ -329,7 +335,7 @@ TEST_F(BriefingOperationsTest, DesignRegistersTheDesignedUnitThenOnlyNoticesIt) 
   EXPECT_EQ(design->GetResult().GetId(), kTitan);
   const LayoutAnime::LayAniPackage* room = task_->GetPackage(BriefingRoomTask::kRoomPackage);
   ASSERT_NE(room, nullptr);
-  EXPECT_EQ(AwaitDialog(), "");  // the question; the panel shows the unit
+  EXPECT_EQ(AwaitDialog(), "Titanを生産リストに登録しますか？");
   EXPECT_EQ(room->GetNodeText(BriefingDesignBase::kLayoutName, "DstName")->GetText(),
             std::string("Titan"));
   EXPECT_EQ(room->GetNodeText(BriefingDesignBase::kLayoutName, "S_SrcA_Name")->GetText(),
@@ -355,7 +361,7 @@ TEST_F(BriefingOperationsTest, DesignListBrowsesWhileAskingAndRegistersEveryEntr
   Add(kSentinel);
   Add(kLancer);
   Choose(BriefingTop::kEntryDesignAll);
-  EXPECT_EQ(AwaitDialog(), "");
+  EXPECT_EQ(AwaitDialog(), "設計できる2機のユニットをすべて生産リストに登録しますか？");
   auto* list = dynamic_cast<BriefingDesignAll*>(task_->GetTask(kScreenDesignAll));
   ASSERT_NE(list, nullptr);
   ASSERT_EQ(list->GetEntries().size(), 2u);
@@ -399,7 +405,7 @@ TEST_F(BriefingOperationsTest, DevelopmentTurnsTheUnitIntoTheTargetAtLevelOne) {
   Frame(Input::kLeft);
   ASSERT_EQ(screen->GetCursor(), 0);
   Frame(Input::kConfirm);
-  EXPECT_NE(AwaitDialog(), "-");
+  EXPECT_EQ(AwaitDialog(), "VanguardをSentinelに開発しますか？");
   Frame(Input::kConfirm);
   ASSERT_TRUE(RunUntil([&] { return MenuActive(); }));
   EXPECT_EQ(machine->getSpecId(), kSentinel);
@@ -429,7 +435,7 @@ TEST_F(BriefingOperationsTest, ExchangeOffersOnePerSeriesGroupAndTradesTheChosen
             std::string("Lancer"));
   // Declining returns to the offers with nothing changed.
   Frame(Input::kConfirm);
-  EXPECT_EQ(AwaitDialog(), "");
+  EXPECT_EQ(AwaitDialog(), "VanguardをLancerと交換しますか？");
   EXPECT_EQ(room->GetNodeText(BriefingExchange::kLayoutName, "DstName")->GetText(),
             std::string("Lancer"));
   EXPECT_EQ(room->GetNodeText(BriefingExchange::kLayoutName, "SrcName")->GetText(),
@@ -438,7 +444,7 @@ TEST_F(BriefingOperationsTest, ExchangeOffersOnePerSeriesGroupAndTradesTheChosen
   ASSERT_TRUE(RunUntil([&] { return screen->GetState() == BriefingExchange::kInput; }));
   EXPECT_EQ(machine->getSpecId(), kVanguard);
   Frame(Input::kConfirm);
-  EXPECT_EQ(AwaitDialog(), "");
+  EXPECT_EQ(AwaitDialog(), "VanguardをLancerと交換しますか？");
   Frame(Input::kConfirm);
   ASSERT_TRUE(RunUntil([&] { return MenuActive(); }));
   EXPECT_EQ(machine->getSpecId(), kLancer);
@@ -545,7 +551,7 @@ TEST_F(BriefingOperationsTest, ExchangeOffersArePickedAndViewedWithThePointer) {
   // A click on the other row takes that offer and asks; declined, nothing
   // changes.
   Click(rows[0]);
-  EXPECT_EQ(AwaitDialog(), "");
+  EXPECT_EQ(AwaitDialog(), "VanguardをSentinelと交換しますか？");
   EXPECT_EQ(screen->GetCursor(), 0);
   EXPECT_EQ(room->GetNodeText(BriefingExchange::kLayoutName, "DstName")->GetText(),
             std::string("Sentinel"));
