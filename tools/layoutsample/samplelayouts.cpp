@@ -3140,11 +3140,15 @@ std::string BuildBriefingTopPackage() {
          Text("CapitalNum", 1420.0f, 40.0f), Text("HelpText", 60.0f, 1032.0f)}},
        {"BriefingTop",
         {Folder("Menu", {Loop("MenuLoop", 4, menuRow, 0.0f, 72.0f)}, 240.0f, 240.0f)}},
+       // The question or notice: its text kept inside the box, and the
+       // pointer's OK ("Btn1") and x ("Btn2").
        {"BriefingDialog",
         {Folder("Panel",
-                {back, Text("Message", 40.0f, 60.0f),
-                 Folder("DecideButton", {Label("DecideMark", "OK", 360.0f, 200.0f)}),
-                 Folder("CancelButton", {Label("CancelMark", "x", 560.0f, 200.0f)})},
+                {back, BoxText("Message", 880, 40.0f, 60.0f),
+                 Folder("DecideButton", {Button("Btn1", 1, {Label("DecideMark", "OK")})}, 360.0f,
+                        200.0f),
+                 Folder("CancelButton", {Button("Btn2", 2, {Label("CancelMark", "x")})}, 520.0f,
+                        200.0f)},
                 480.0f, 400.0f)}}});
 }
 
@@ -4583,12 +4587,21 @@ std::string BuildDevelopPackage() {
       Rect("Col_Plus", 8, 0.0f, 1060.0f),
       Rect("Col_Minus", 8, 16.0f, 1060.0f),
       Folder("Top"),
-      Loop("ItemListLoop", 1,
-           {Folder("ItemCursor"), Button("ItemBtn", 0), Button("BtnProfile", 1),
-            Folder("ItemNew", {}, 100.0f, 0.0f), Sprite("ItemImage"), Text("ItemNum", 0.0f, 90.0f),
-            Text("ItemSize", 60.0f, 90.0f), Folder("ItemProduct"), Folder("ItemProfile"),
-            Folder("ItemProfileFolder"), External("develop_lv", 0.0f, 110.0f)},
-           kDevelopItemStep, 0.0f),
+      // The targets between the two sides; each row's status button
+      // stands below the row's own button, so that a click on the row
+      // decides and one on the status button shows the target.
+      Folder("ItemList",
+             {Loop("ItemListLoop", 1,
+                   {Folder("ItemCursor"), RowButton("ItemBtn", kDevelopItemStep - 20.0f, 0),
+                    Folder("ItemProfileButton",
+                           {Button("BtnProfile", 1, {Label("ItemProfileMark", "Status")})}, 0.0f,
+                           150.0f),
+                    Folder("ItemNew", {}, 100.0f, 0.0f), Sprite("ItemImage"),
+                    Text("ItemNum", 0.0f, 90.0f), Text("ItemSize", 60.0f, 90.0f),
+                    Folder("ItemProduct"), Folder("ItemProfile"), Folder("ItemProfileFolder"),
+                    External("develop_lv", 0.0f, 110.0f)},
+                   kDevelopItemStep, 0.0f)},
+             kDevelopItemLeft, kDevelopItemTop),
       External("cursor_anime", 0.0f, 0.0f),
       External("return", 40.0f, 1000.0f),
       Folder("DstIsNew", {}, 1700.0f, 80.0f),

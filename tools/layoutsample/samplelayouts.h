@@ -248,8 +248,9 @@ inline constexpr float kFormChangeRowStep = 79.0f;
 std::string BuildFormChangePackage();
 // The development panel "DevelopBase", layout "Develop": "SWBG", the tint
 // rectangles "Col_Plus" and "Col_Minus", "Top", the target loop
-// "ItemListLoop" (kDevelopItemStep apart: "ItemCursor", "ItemBtn" (id 0),
-// "BtnProfile" (id 1), "ItemNew", "ItemImage", "ItemNum", "ItemSize",
+// "ItemListLoop" (kDevelopItemStep apart from kDevelopItemLeft,
+// kDevelopItemTop: "ItemCursor", "ItemBtn" (id 0), "BtnProfile" (id 1,
+// below the row's button), "ItemNew", "ItemImage", "ItemNum", "ItemSize",
 // "ItemProduct", "ItemProfile", "ItemProfileFolder" and the External
 // "develop_lv"), the External nodes "cursor_anime" and "return"
 // ("return_button"), and for "Src" and "Dst" the picture, name, product
@@ -259,6 +260,9 @@ std::string BuildFormChangePackage();
 inline constexpr const char* kDevelopPackageName = "DevelopBase";
 inline constexpr const char* kDevelopLayoutName = "Develop";
 inline constexpr float kDevelopItemStep = 160.0f;
+// Where the first target row stands (between the source and target sides).
+inline constexpr float kDevelopItemLeft = 580.0f;
+inline constexpr float kDevelopItemTop = 160.0f;
 inline constexpr uint32_t kDevelopPlusColor = 0x40A0FFu;
 inline constexpr uint32_t kDevelopMinusColor = 0xFF4040u;
 std::string BuildDevelopPackage();
@@ -937,7 +941,8 @@ std::string BuildTopMenuPackage();
 // team colour swatches "Col_TeamEnabled" and "Col_TeamDisabled"), the menu
 // "BriefingTop" (rows "MenuLoop" of "MenuButton", "MenuName" and the
 // folder "MenuCursor") and the dialog "BriefingDialog" ("Message", the
-// folder "CancelButton"). "Product": the production screens' list
+// buttons "Btn1" and "Btn2", the latter in the folder "CancelButton").
+// "Product": the production screens' list
 // "Product_Base", detail panel "Product_Status", section title
 // "FilterTab" and confirmation "Product_BuyPanel".
 inline constexpr const char* kBriefingTopPackagePath = "data/layout/briefing/BriefingTop.zip";

@@ -9,6 +9,7 @@
 #include "common/source/system/language/fullwidthnumber.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/system/task/basetaskhandler.h"
+#include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
@@ -63,25 +64,46 @@ void BriefingDialog::Start() {
       Database::IsLayStringId(text_.c_str()) ? Database::GetLayStringById(text_.c_str()) : text_;
   LayoutAnime::LayAniPackage* package = Package(BriefingRoomTask::kTopPackage);
   ShowLayout(package, kLayoutName, true);
-  if (package != nullptr) {
-    package->GetNodeText(kLayoutName, "Message")->SetTextString(shown_, true);
-    package->GetNodeBase(kLayoutName, "CancelButton")->SetVisible(question_, true);
+  if (package == nullptr) return;
+  package->GetNodeText(kLayoutName, "Message")->SetTextString(shown_, true);
+  package->GetNodeBase(kLayoutName, "CancelButton")->SetVisible(question_, true);
+  // The layout is shared by every dialog: each binds the buttons to itself
+  // and lets go of them when it ends.
+  for (const auto& [name, decide] : {std::pair{"Btn1", true}, std::pair{"Btn2", false}}) {
+    LayoutAnime::LayoutNodeButton* button = package->GetNodeButton(kLayoutName, name);
+    button->SetHitTestEnabled(decide || question_);
+    button->SetClickCallback([this, decide](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
+      if (mask == 1 && Answerable()) decide ? Decide() : Decline();
+    });
   }
 }
 
 void BriefingDialog::End() {
-  ShowLayout(Package(BriefingRoomTask::kTopPackage), kLayoutName, false);
+  LayoutAnime::LayAniPackage* package = Package(BriefingRoomTask::kTopPackage);
+  if (package != nullptr)
+    for (const char* name : {"Btn1", "Btn2"})
+      package->GetNodeButton(kLayoutName, name)->SetClickCallback(nullptr);
+  ShowLayout(package, kLayoutName, false);
+}
+
+bool BriefingDialog::Answerable() const { return !answered_ && IsActive() && !IsStarting(); }
+
+void BriefingDialog::Decide() {
+  PlaySe("sa00010.hqa");
+  Answer(1);
+}
+
+void BriefingDialog::Decline() {
+  PlaySe("sa00040.hqa");
+  Answer(question_ ? 2 : 1);
 }
 
 void BriefingDialog::Update(BriefingTask::BriefingTaskParam* param) {
-  if (answered_ || IsStarting()) return;
-  if (param->buttons.IsTriggered(Input::kConfirm)) {
-    PlaySe("sa00010.hqa");
-    Answer(1);
-  } else if (param->buttons.IsTriggered(Input::kCancel)) {
-    PlaySe("sa00040.hqa");
-    Answer(question_ ? 2 : 1);
-  }
+  if (!Answerable()) return;
+  if (param->buttons.IsTriggered(Input::kConfirm))
+    Decide();
+  else if (param->buttons.IsTriggered(Input::kCancel) || (param->mouse.triggered & 2u) != 0)
+    Decline();
 }
 
 void BriefingDialog::Answer(int32_t answer) {

@@ -30,6 +30,9 @@ std::string FormatLayText(const char* id, std::initializer_list<std::string> val
 
 // Drawn with layout "BriefingDialog" of the package "BriefingTop": the
 // text "Message" and the folder "CancelButton" (shown for a question).
+// Decide or a first-button click on "Btn1" answers 1; cancel, the
+// pointer's second button or a click on "Btn2" answers 2 (a notice
+// answers 1 to all of them).
 class BriefingDialog final : public BriefingRoomTaskHandler {
  public:
   static constexpr const char* kLayoutName = "BriefingDialog";
@@ -49,6 +52,10 @@ class BriefingDialog final : public BriefingRoomTaskHandler {
 
  private:
   BriefingDialog(std::string text, bool question, DialogAnswer answer);
+  // Active, started and not yet answered.
+  bool Answerable() const;
+  void Decide();
+  void Decline();
   void Answer(int32_t answer);
 
   std::string text_;

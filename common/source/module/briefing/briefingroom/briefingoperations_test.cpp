@@ -565,6 +565,92 @@ TEST_F(BriefingOperationsTest, ExchangeOffersArePickedAndViewedWithThePointer) {
   EXPECT_EQ(Menu()->GetExchanged(), 0);
 }
 
+// The pointer on the development screen: a target row under it becomes the
+// cursor, a click on a reachable row asks (and one on an unreachable row
+// does not), the question's x declines, and "return" leaves.
+TEST_F(BriefingOperationsTest, DevelopmentTargetsAndItsQuestionTakeThePointer) {
+  ASSERT_TRUE(OpenDisplay()) << "no graphics device";
+  Military::Machine* machine = Add(kVanguard);
+  machine->level = 4;
+  BriefingDevelop* screen = nullptr;
+  const auto browsing = [&] {
+    screen = dynamic_cast<BriefingDevelop*>(task_->GetTask(kScreenDevelop));
+    return screen != nullptr && screen->GetState() == CommonLayout::UnitDevelopBase::kInput;
+  };
+  Choose(BriefingTop::kEntryDevelop);
+  ASSERT_TRUE(RunUntil(browsing));
+  const std::vector<Spot> rows = DrawnSpots(CommonLayout::UnitDevelopBase::kLayout, "ItemBtn");
+  ASSERT_EQ(rows.size(), 2u) << "one row per target";
+  Hover(rows[1]);
+  EXPECT_EQ(screen->GetCursor(), 1);
+  EXPECT_EQ(task_->GetMessageLine(), 1330);
+  Click(rows[1]);  // the Titan is out of reach: no question
+  Frame();
+  EXPECT_EQ(task_->GetTask(kScreenDialog), nullptr);
+  EXPECT_EQ(screen->GetState(), CommonLayout::UnitDevelopBase::kInput);
+  const std::vector<Spot> status = DrawnSpots(CommonLayout::UnitDevelopBase::kLayout, "BtnProfile");
+  ASSERT_EQ(status.size(), 2u);
+  EXPECT_GT(status[0].y, rows[0].y + 32.0f) << "the status button stands clear of the row's";
+
+  Click(rows[0]);
+  EXPECT_EQ(AwaitDialog(), "VanguardをSentinelに開発しますか？");
+  EXPECT_EQ(screen->GetCursor(), 0);
+  const std::vector<Spot> no = DrawnSpots(BriefingDialog::kLayoutName, "Btn2");
+  ASSERT_EQ(no.size(), 1u);
+  Click(no[0]);
+  ASSERT_TRUE(RunUntil(browsing));
+  EXPECT_EQ(task_->GetTask(kScreenDialog), nullptr);
+  EXPECT_EQ(machine->getSpecId(), kVanguard);
+  const std::vector<Spot> back = DrawnSpots("return_button", "Button");
+  ASSERT_EQ(back.size(), 1u);
+  Click(back[0]);
+  ASSERT_TRUE(RunUntil([&] { return MenuActive(); }));
+  EXPECT_EQ(machine->getSpecId(), kVanguard);
+  EXPECT_EQ(Menu()->GetDeveloped(), 0);
+}
+
+// The pointer on the design list: the arrows browse while the question is
+// open, its OK registers every entry and the notice's OK closes.
+TEST_F(BriefingOperationsTest, DesignListArrowsAndItsQuestionTakeThePointer) {
+  ASSERT_TRUE(OpenDisplay()) << "no graphics device";
+  Add(kVanguard);
+  Add(kSentinel);
+  Add(kLancer);
+  Choose(BriefingTop::kEntryDesignAll);
+  ASSERT_NE(AwaitDialog(), "-");
+  auto* list = dynamic_cast<BriefingDesignAll*>(task_->GetTask(kScreenDesignAll));
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return list->GetState() == BriefingDesignBase::kWaiting; }));
+  const LayoutAnime::LayAniPackage* room = task_->GetPackage(BriefingRoomTask::kRoomPackage);
+  const auto shown = [&] {
+    return std::string(room->GetNodeText(BriefingDesignBase::kLayoutName, "DstName")->GetText());
+  };
+  const std::vector<Spot> up = DrawnSpots(BriefingDesignBase::kLayoutName, "BtnUp");
+  const std::vector<Spot> down = DrawnSpots(BriefingDesignBase::kLayoutName, "BtnDown");
+  ASSERT_EQ(up.size(), 1u);
+  ASSERT_EQ(down.size(), 1u);
+  ASSERT_EQ(list->GetCursor(), 1);
+  const std::string second = shown();
+  Click(down[0]);
+  EXPECT_EQ(list->GetCursor(), 0);
+  EXPECT_EQ(shown(), "Titan");
+  Click(up[0]);
+  EXPECT_EQ(list->GetCursor(), 1);
+  EXPECT_EQ(shown(), second);
+
+  const std::vector<Spot> yes = DrawnSpots(BriefingDialog::kLayoutName, "Btn1");
+  ASSERT_EQ(yes.size(), 1u);
+  EXPECT_EQ(DrawnSpots(BriefingDialog::kLayoutName, "Btn2").size(), 1u);
+  Click(yes[0]);
+  EXPECT_EQ(AwaitDialog(), Text("d00181"));
+  EXPECT_TRUE(Producible(kTitan));
+  EXPECT_TRUE(Producible(kLancerHeavy));
+  // A notice has no x to click.
+  EXPECT_TRUE(DrawnSpots(BriefingDialog::kLayoutName, "Btn2").empty());
+  Click(DrawnSpots(BriefingDialog::kLayoutName, "Btn1").at(0));
+  ASSERT_TRUE(RunUntil([&] { return MenuActive(); }));
+}
+
 TEST_F(BriefingOperationsTest, WithoutUnitsTheOperationEntriesAreRefused) {
   for (int32_t entry : {BriefingTop::kEntryDesign, BriefingTop::kEntryDesignAll,
                         BriefingTop::kEntryDevelop, BriefingTop::kEntryExchange}) {
