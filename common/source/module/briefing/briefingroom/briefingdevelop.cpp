@@ -112,6 +112,9 @@ void BriefingDevelop::OpenTarget() {
   if (!target.has_value() || target->id.IsNone()) return;
   GetManager()->AddTask(new BriefingStatusPanel(target->id, kStatusPriority, 0), kScreenStatus,
                         true, GetId());
+  // The faded-out panel takes no frames while the status panel is up; the
+  // status panel hands back through OnResume, which binds the buttons again.
+  SuspendTask(kSelf, -1);
 }
 
 void BriefingDevelop::Update(BriefingTask::BriefingTaskParam* param) {

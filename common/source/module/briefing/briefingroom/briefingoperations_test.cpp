@@ -567,9 +567,11 @@ TEST_F(BriefingOperationsTest, ExchangeOffersArePickedAndViewedWithThePointer) {
 
 // The pointer on the development screen: a target row under it becomes the
 // cursor, a click on a reachable row asks (and one on an unreachable row
-// does not), the question's x declines, and "return" leaves.
+// does not), the question's x declines, the row's status button shows the
+// target, and "return" leaves.
 TEST_F(BriefingOperationsTest, DevelopmentTargetsAndItsQuestionTakeThePointer) {
   ASSERT_TRUE(OpenDisplay()) << "no graphics device";
+  AddStatusLayouts();
   Military::Machine* machine = Add(kVanguard);
   machine->level = 4;
   BriefingDevelop* screen = nullptr;
@@ -601,6 +603,16 @@ TEST_F(BriefingOperationsTest, DevelopmentTargetsAndItsQuestionTakeThePointer) {
   ASSERT_TRUE(RunUntil(browsing));
   EXPECT_EQ(task_->GetTask(kScreenDialog), nullptr);
   EXPECT_EQ(machine->getSpecId(), kVanguard);
+  // The row's status button shows the target in the status panel.
+  Click(status[0]);
+  ASSERT_TRUE(RunUntil([&] {
+    auto* panel = dynamic_cast<BriefingStatusPanel*>(task_->GetTask(kScreenStatus));
+    return panel != nullptr && panel->GetScreen() != nullptr &&
+           panel->GetScreen()->GetState() == CommonLayout::StatusBase::kInput;
+  }));
+  EXPECT_TRUE(screen->IsSuspended());
+  Frame(Input::kCancel);
+  ASSERT_TRUE(RunUntil(browsing));
   const std::vector<Spot> back = DrawnSpots("return_button", "Button");
   ASSERT_EQ(back.size(), 1u);
   Click(back[0]);
