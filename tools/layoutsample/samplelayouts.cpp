@@ -1237,11 +1237,22 @@ std::vector<NodeSpec> RightDetailedStatusNodes() {
   };
 }
 
+// The head bar across the top right: the profile, troop and development
+// buttons side by side and the return button at the right end, each on its
+// own spot so that the pointer reaches every one of them.
 std::vector<NodeSpec> HeadInformationNodes() {
+  const auto placed = [](NodeSpec button, float x) {
+    button.x = x;
+    button.y = 40.0f;
+    return button;
+  };
   return {
-      Button("ProfileButton", 1), Button("UnitInformationButton", 2),
-      Button("DevelopButton", 3), Folder("IsVisibleProfile"),
-      Folder("IsVisibleDevelop"), Folder("return_button", {Button("Button")}),
+      placed(Button("ProfileButton", 1), 1180.0f),
+      placed(Button("UnitInformationButton", 2), 1320.0f),
+      placed(Button("DevelopButton", 3), 1460.0f),
+      Folder("IsVisibleProfile"),
+      Folder("IsVisibleDevelop"),
+      Folder("return_button", {Button("Button")}, 1760.0f, 40.0f),
       Folder("switch_mark"),
   };
 }

@@ -48,6 +48,13 @@ constexpr int kCharacterSkillRows = 4;
 
 std::string FullWidth(int32_t value) { return Language::ToFullWidthNumber(value, 0, false, true); }
 
+// The head bar's return button: the "Button" of its "return_button" part,
+// found in the head bar's layout. Binding and unbinding both go through
+// here, so the destructor clears the callback the set-up gave.
+LayoutNodeButton* ReturnButton(LayoutAnime::LayAniPackage* package) {
+  return package->GetNodeButton(kHead, "Button");
+}
+
 int LoopIndex(LayoutNodeFolder* folder) {
   LayoutAnime::LayoutNodeLoop* loop = folder != nullptr ? folder->AsLoop() : nullptr;
   return loop != nullptr ? loop->GetCurrentIndex() : 0;
@@ -87,7 +94,7 @@ DetailRightWindow::DetailRightWindow(StatusBase* host, int32_t priority)
 DetailRightWindow::~DetailRightWindow() {
   if (subWindow_ != nullptr && subWindow_->IsOpen()) subWindow_->Close();
   if (LayoutAnime::LayAniPackage* package = ReadyPackage(kRoot)) {
-    package->GetNodeButton("return_button", "Button")->SetReleaseCallback(nullptr);
+    ReturnButton(package)->SetReleaseCallback(nullptr);
   }
 }
 
@@ -120,7 +127,7 @@ void DetailRightWindow::Setup(bool fill) {
       if (mask == 1) OnHeadButton(b->GetButtonNumber());
     });
   }
-  LayoutNodeButton* back = package->GetNodeButton(kHead, "Button");
+  LayoutNodeButton* back = ReturnButton(package);
   back->SetAutoState(true);
   back->SetReleaseCallback([this](LayoutNodeButton*, unsigned mask) {
     if (mask == 1) Cancel();

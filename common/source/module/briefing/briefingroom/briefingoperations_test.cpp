@@ -39,6 +39,7 @@
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/flow/testsupport/screenframe.h"
+#include "common/source/system/core/assetreport.h"
 #include "common/source/system/drawing/texturecache.h"
 #include "common/source/system/file/zip.h"
 #include "common/source/system/input/inputstate.h"
@@ -136,6 +137,7 @@ class BriefingOperationsTest : public ::testing::Test {
     Scene::SetSceneResultCode(Scene::kResultBriefingRoom);
   }
   void TearDown() override {
+    AssetReport::SetObserver(nullptr);
     task_.reset();
     LayoutAnime::GetGlobalManager().RemoveAllPackages(true);
     LayoutAnime::GetGlobalManager().ResetTextureCache();
@@ -603,7 +605,15 @@ TEST_F(BriefingOperationsTest, DevelopmentTargetsAndItsQuestionTakeThePointer) {
   ASSERT_TRUE(RunUntil(browsing));
   EXPECT_EQ(task_->GetTask(kScreenDialog), nullptr);
   EXPECT_EQ(machine->getSpecId(), kVanguard);
-  // The row's status button shows the target in the status panel.
+  // The row's status button shows the target in the status panel, with its
+  // help line; the panel's own return button hands back. Every text and
+  // node the panel asks for, from opening to closing, is in the data.
+  std::vector<std::string> missing;
+  AssetReport::SetObserver(
+      [&](AssetReport::Kind kind, const std::string& name, const std::string& where) {
+        if (kind == AssetReport::Kind::kTextId || kind == AssetReport::Kind::kLayoutNode)
+          missing.push_back(std::string(AssetReport::KindName(kind)) + " " + name + " in " + where);
+      });
   Click(status[0]);
   ASSERT_TRUE(RunUntil([&] {
     auto* panel = dynamic_cast<BriefingStatusPanel*>(task_->GetTask(kScreenStatus));
@@ -611,8 +621,14 @@ TEST_F(BriefingOperationsTest, DevelopmentTargetsAndItsQuestionTakeThePointer) {
            panel->GetScreen()->GetState() == CommonLayout::StatusBase::kInput;
   }));
   EXPECT_TRUE(screen->IsSuspended());
-  Frame(Input::kCancel);
+  EXPECT_EQ(task_->GetMessageLine(), 4030);
+  const std::vector<Spot> close = DrawnSpots("HeadInformation", "Button");
+  ASSERT_EQ(close.size(), 1u);
+  Click(close[0]);
   ASSERT_TRUE(RunUntil(browsing));
+  EXPECT_EQ(task_->GetTask(kScreenStatus), nullptr);
+  AssetReport::SetObserver(nullptr);
+  EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
   const std::vector<Spot> back = DrawnSpots("return_button", "Button");
   ASSERT_EQ(back.size(), 1u);
   Click(back[0]);
