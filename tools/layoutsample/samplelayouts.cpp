@@ -3221,7 +3221,11 @@ std::string BuildProductPackage() {
                 {buyBack, Text("ItemName", 40.0f, 40.0f),
                  Label("CostCaption", "Cost", 40.0f, 120.0f), Text("Cost", 300.0f, 120.0f),
                  Label("CapitalCaption", "Capital", 40.0f, 180.0f), Text("Capital", 300.0f, 180.0f),
-                 Label("Prompt", "Confirm: produce   Cancel: back", 40.0f, 250.0f),
+                 // The pointer's buy ("Btn1") and decline ("Btn2").
+                 Folder("DecideButton", {Button("Btn1", 1, {Label("DecideMark", "OK")})}, 360.0f,
+                        250.0f),
+                 Folder("CancelButton", {Button("Btn2", 2, {Label("CancelMark", "x")})}, 520.0f,
+                        250.0f),
                  Folder("IsNew", {Label("NewMark", "NEW", 700.0f, 40.0f)})},
                 480.0f, 380.0f)}}});
 }

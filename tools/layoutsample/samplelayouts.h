@@ -944,7 +944,8 @@ std::string BuildTopMenuPackage();
 // buttons "Btn1" and "Btn2", the latter in the folder "CancelButton").
 // "Product": the production screens' list
 // "Product_Base", detail panel "Product_Status", section title
-// "FilterTab" and confirmation "Product_BuyPanel".
+// "FilterTab" and confirmation "Product_BuyPanel" (the pointer's buy "Btn1"
+// and decline "Btn2").
 inline constexpr const char* kBriefingTopPackagePath = "data/layout/briefing/BriefingTop.zip";
 inline constexpr const char* kProductPackagePath = "data/layout/briefing/Product.zip";
 // Rows of the production list: first row's y and the step.

@@ -129,22 +129,39 @@ void BriefingProductDialog::Start() {
   package->GetNodeText(kLayoutName, "Capital")
       ->SetTextString(Language::ToFullWidthNumber(GetCapital()), true);
   package->GetNodeBase(kLayoutName, "IsNew")->SetVisible(isNew_, true);
+  // The first pointer button on "Btn1" buys, on "Btn2" declines; the
+  // buttons stay bound to this dialog until it ends.
+  for (const auto& [name, answer] : {std::pair{"Btn1", 1}, std::pair{"Btn2", 2}}) {
+    LayoutAnime::LayoutNodeButton* button = package->GetNodeButton(kLayoutName, name);
+    button->SetAutoState(true);
+    button->SetClickCallback([this, answer](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
+      if (mask == 1 && Answerable()) Answer(answer);
+    });
+  }
 }
 
 void BriefingProductDialog::End() {
-  ShowLayout(Package(BriefingRoomTask::kProductPackage), kLayoutName, false);
+  LayoutAnime::LayAniPackage* package = Package(BriefingRoomTask::kProductPackage);
+  if (package != nullptr)
+    for (const char* name : {"Btn1", "Btn2"})
+      package->GetNodeButton(kLayoutName, name)->SetClickCallback(nullptr);
+  ShowLayout(package, kLayoutName, false);
 }
 
+bool BriefingProductDialog::Answerable() const { return !answered_ && IsActive() && !IsStarting(); }
+
 void BriefingProductDialog::Update(BriefingTask::BriefingTaskParam* param) {
-  if (answered_ || IsStarting()) return;
-  int32_t answer = 0;
-  if (param->buttons.IsTriggered(Input::kConfirm)) {
-    answer = 1;
-  } else if (param->buttons.IsTriggered(Input::kCancel)) {
-    PlaySe("sa00040.hqa");
-    answer = 2;
-  }
-  if (answer == 0) return;
+  if (!Answerable()) return;
+  if (param->buttons.IsTriggered(Input::kConfirm))
+    Answer(1);
+  else if (param->buttons.IsTriggered(Input::kCancel) || (param->mouse.triggered & 2u) != 0)
+    Answer(2);
+}
+
+// The decide sound is the buyer's: it plays once the purchase has gone
+// through (a refused purchase plays the refusal instead).
+void BriefingProductDialog::Answer(int32_t answer) {
+  if (answer == 2) PlaySe("sa00040.hqa");
   answered_ = true;
   DialogAnswer callback = std::move(answer_);
   EndTask(kSelf, -1);

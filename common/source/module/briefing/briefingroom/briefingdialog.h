@@ -66,7 +66,9 @@ class BriefingDialog final : public BriefingRoomTaskHandler {
 };
 
 // Drawn with layout "Product_BuyPanel": "ItemName", "Cost", "Capital"
-// and the folder "IsNew".
+// and the folder "IsNew". Decide or a first-button click on "Btn1"
+// answers 1 (buy); cancel, the pointer's second button or a first-button
+// click on "Btn2" answers 2.
 class BriefingProductDialog final : public BriefingRoomTaskHandler {
  public:
   static constexpr const char* kLayoutName = "Product_BuyPanel";
@@ -78,6 +80,10 @@ class BriefingProductDialog final : public BriefingRoomTaskHandler {
   void End() override;
 
  private:
+  // Active, started and not yet answered.
+  bool Answerable() const;
+  void Answer(int32_t answer);
+
   std::string name_;
   int32_t cost_;
   bool isNew_;

@@ -36,6 +36,7 @@
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/flow/testsupport/screenframe.h"
+#include "common/source/system/drawing/texturecache.h"
 #include "common/source/system/file/zip.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/language/language.h"
@@ -46,10 +47,12 @@
 #include "common/source/system/sound/testsupport/pkdbuilder.h"
 #include "common/source/system/sound/testsupport/playedeffects.h"
 #include "common/source/system/task/basetaskhandler.h"
+#include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layaniobject.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "common/source/utility/drawing/layoutanime/testsupport/screenfixture.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "native/testsupport/logcapture.h"
 #include "native/testsupport/sourcedir.h"
@@ -121,6 +124,12 @@ class BriefingProductTest : public ::testing::Test {
     task_.reset();
     LayoutAnime::GetGlobalManager().RemoveAllPackages(true);
     LayoutAnime::GetGlobalManager().ResetTextureCache();
+    if (display_ != nullptr) {
+      // What holds device objects goes before the device.
+      Drawing::TextureCache::Clear();
+      display_->Close();
+      display_.reset();
+    }
     resetBriefingBuffers();
     GameState::SetEnvironment(nullptr);
     GameState::releasePools();
@@ -182,10 +191,60 @@ class BriefingProductTest : public ::testing::Test {
     Frame();
   }
 
+  // A window and draw manager of the design size, so that buttons are
+  // drawn where the pointer finds them; false without a graphics device.
+  bool OpenDisplay() {
+    display_ = std::make_unique<LayoutTest::Screen>();
+    if (display_->Open()) return true;
+    display_.reset();
+    return false;
+  }
+  // One drawn frame with the pointer at (x, y), these pointer buttons newly
+  // down (and held) and these released.
+  void PointerFrame(float x, float y, uint32_t pressed = 0, uint32_t released = 0) {
+    Input::MouseState mouse;
+    Input::ClearMouseState(mouse);
+    mouse.x = x;
+    mouse.y = y;
+    mouse.triggered = mouse.held = pressed;
+    mouse.released = released;
+    LayoutAnime::GetGlobalManager().Update(kFrame, mouse);
+    Input::ButtonState buttons{};
+    TaskUpdateParam param;
+    param.buttons = &buttons;
+    param.mouse = &mouse;
+    param.deltaTime = kFrame;
+    task_->Update(param);
+    LayoutTest::Screen::Frame([this] { task_->Draw(); });
+  }
+  struct Spot {
+    float x = Input::kNoPointer;
+    float y = Input::kNoPointer;
+  };
+  // The middle of every drawn button of that name that takes the pointer.
+  std::vector<Spot> DrawnSpots(const char* layout, const char* node) {
+    std::vector<Spot> spots;
+    LayoutAnime::SetButtonDrawObserver([&](const LayoutAnime::DrawnButton& drawn) {
+      if (drawn.layout == layout && drawn.node == node && drawn.acts)
+        spots.push_back({(drawn.left + drawn.right) * 0.5f, (drawn.top + drawn.bottom) * 0.5f});
+    });
+    PointerFrame(Input::kNoPointer, Input::kNoPointer);
+    LayoutAnime::SetButtonDrawObserver(nullptr);
+    return spots;
+  }
+  void Click(const Spot& at, uint32_t mask = 1) {
+    PointerFrame(at.x, at.y);
+    PointerFrame(at.x, at.y);
+    PointerFrame(at.x, at.y, mask);
+    PointerFrame(at.x, at.y, 0, mask);
+    PointerFrame(at.x, at.y);
+  }
+
   ScriptTest::DataFolder folder_;
   GameStateTest::FakeEnvironment environment_;
   std::string sortZip_;
   std::unique_ptr<BriefingRoomTask> task_;
+  std::unique_ptr<LayoutTest::Screen> display_;
 };
 
 TEST_F(BriefingProductTest, TheMenuOpensTheUnitScreenAndADecidedPurchaseAddsTheUnitForItsCost) {
@@ -305,6 +364,60 @@ TEST_F(BriefingProductTest, TheMenuOpensTheUnitScreenAndADecidedPurchaseAddsTheU
   Frame(Input::kCancel);
   EXPECT_EQ(task_->GetEndState(), BaseTaskHandler::kEndRequested);
   EXPECT_EQ(Scene::GetSceneResultCode(), Scene::kResultDefault);
+}
+
+// The confirmation takes the pointer: a click on its x or the pointer's
+// second button declines with the cancel sound and buys nothing, a click
+// on its OK buys the row for its cost; a click outside its buttons does
+// nothing.
+TEST_F(BriefingProductTest, TheConfirmationBuysOnItsOkAndDeclinesOnItsXOrTheSecondButton) {
+  ASSERT_TRUE(OpenDisplay()) << "no graphics device";
+  BriefingProductBase* screen = OpenEntry(0, kScreenProductUnit);
+  ASSERT_NE(screen, nullptr);
+  LayoutAnime::LayAniPackage* product = task_->GetPackage(BriefingRoomTask::kProductPackage);
+  const auto confirm = [&] {
+    Frame(Input::kConfirm);
+    return RunUntil([&] {
+      auto* dialog = Screen<BriefingProductDialog>(kScreenProductDialog);
+      return dialog != nullptr && dialog->IsActive() && !dialog->IsStarting();
+    });
+  };
+  const struct {
+    const char* button;  // null: the pointer's second button anywhere
+    uint32_t mask;
+  } declines[] = {{"Btn2", 1}, {nullptr, 2}};
+  for (const auto& c : declines) {
+    SCOPED_TRACE(c.button != nullptr ? c.button : "second button");
+    ASSERT_TRUE(confirm());
+    EXPECT_TRUE(product->FindLayout(BriefingProductDialog::kLayoutName)->IsVisible());
+    SoundTest::TakePlayedEffects();
+    if (c.button != nullptr) {
+      const std::vector<Spot> at = DrawnSpots(BriefingProductDialog::kLayoutName, c.button);
+      ASSERT_EQ(at.size(), 1u);
+      Click(at[0], c.mask);
+    } else {
+      Click({100.0f, 100.0f}, c.mask);
+    }
+    ASSERT_NE(AwaitInput(kScreenProductUnit), nullptr);
+    EXPECT_EQ(Screen<BriefingProductDialog>(kScreenProductDialog), nullptr);
+    EXPECT_FALSE(product->FindLayout(BriefingProductDialog::kLayoutName)->IsVisible());
+    EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00040.hqa"});
+    EXPECT_EQ(Briefing::GetCapital(), kStartCapital);
+    EXPECT_EQ(Briefing::BBUnitList::GetCount(), 0);
+  }
+
+  ASSERT_TRUE(confirm());
+  // The first button outside the panel's buttons neither buys nor closes.
+  Click({100.0f, 100.0f});
+  EXPECT_NE(Screen<BriefingProductDialog>(kScreenProductDialog), nullptr);
+  const std::vector<Spot> ok = DrawnSpots(BriefingProductDialog::kLayoutName, "Btn1");
+  ASSERT_EQ(ok.size(), 1u);
+  SoundTest::TakePlayedEffects();
+  Click(ok[0]);
+  ASSERT_TRUE(RunUntil([&] { return Briefing::BBUnitList::GetCount() == 1; }));
+  EXPECT_EQ(Briefing::GetCapital(), kStartCapital - 10000);  // the Sentinel, first row
+  EXPECT_EQ(Briefing::BBUnitList::GetMachine(0)->getSpecId(), kSentinel);
+  EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00010.hqa"});
 }
 
 // The first visit explains the screen before the list takes input; a
