@@ -3156,6 +3156,11 @@ std::string BuildBriefingTopPackage() {
        {"BriefingDialog",
         {Folder("Panel",
                 {back, BoxText("Message", 880, 40.0f, 60.0f),
+                 // The unit a question is about (placed by the opener).
+                 Folder("PickupPanel",
+                        {Text("PickupName"),
+                         Folder("PickupNew", {Label("PickupNewMark", "NEW", 600.0f, 0.0f)})},
+                        40.0f, 120.0f),
                  Folder("DecideButton", {Button("Btn1", 1, {Label("DecideMark", "OK")})}, 360.0f,
                         200.0f),
                  Folder("CancelButton", {Button("Btn2", 2, {Label("CancelMark", "x")})}, 520.0f,

@@ -941,7 +941,8 @@ std::string BuildTopMenuPackage();
 // team colour swatches "Col_TeamEnabled" and "Col_TeamDisabled"), the menu
 // "BriefingTop" (rows "MenuLoop" of "MenuButton", "MenuName" and the
 // folder "MenuCursor") and the dialog "BriefingDialog" ("Message", the
-// buttons "Btn1" and "Btn2", the latter in the folder "CancelButton").
+// buttons "Btn1" and "Btn2", the latter in the folder "CancelButton", and
+// the pickup "PickupPanel" with "PickupName" and the NEW mark "PickupNew").
 // "Product": the production screens' list
 // "Product_Base", detail panel "Product_Status", section title
 // "FilterTab" and confirmation "Product_BuyPanel" (the pointer's buy "Btn1"

@@ -18,6 +18,10 @@ namespace {
 
 constexpr int32_t kStatusPriority = 2000;
 constexpr uint32_t kTutorialPriority = 4096;
+// Where the question's pickup stands in its box: below the question, above
+// the buttons.
+constexpr float kPickupX = 40.0f;
+constexpr float kPickupY = 120.0f;
 
 void PlaySe(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
 std::string NameOf(const char* name) { return name != nullptr ? name : ""; }
@@ -51,12 +55,15 @@ void BriefingDevelop::Decide() {
   state_ = kWaitingForDialog;
   PlaySe("sa00010.hqa");
   ShowHelpMessage(kDialogHelp);
-  GetManager()->AddTask(
-      BriefingDialog::Open(
-          FormatLayText(kQuestion, {NameOf(machine_->getName()),
-                                    NameOf(target->spec ? target->spec.GetName() : nullptr)}),
-          [this](int32_t answer) { OnDevelopAnswer(answer); }),
-      kScreenDialog, true, GetId());
+  BriefingDialog* dialog = BriefingDialog::Open(
+      FormatLayText(kQuestion, {NameOf(machine_->getName()),
+                                NameOf(target->spec ? target->spec.GetName() : nullptr)}),
+      [this](int32_t answer) { OnDevelopAnswer(answer); });
+  // The target in the question's pickup, marked NEW while its product is
+  // not yet on the production list.
+  const bool isNew = target->spec && !Briefing::IsUnitInProductList(target->spec.GetProductId());
+  dialog->SetPickupUnit(target->id, BriefingDialog::kPickupMachine, isNew, kPickupX, kPickupY);
+  GetManager()->AddTask(dialog, kScreenDialog, true, GetId());
 }
 
 void BriefingDevelop::OnDevelopAnswer(int32_t answer) {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "common/source/module/commonlayout/statusbase.h"
+#include "common/source/module/database/machinespec.h"
 #include "common/source/module/database/messagetext.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/language/fullwidthnumber.h"
@@ -67,6 +68,7 @@ void BriefingDialog::Start() {
   if (package == nullptr) return;
   package->GetNodeText(kLayoutName, "Message")->SetTextString(shown_, true);
   package->GetNodeBase(kLayoutName, "CancelButton")->SetVisible(question_, true);
+  ShowPickup(package);
   // The layout is shared by every dialog: each binds the buttons to itself
   // and lets go of them when it ends.
   for (const auto& [name, decide] : {std::pair{"Btn1", true}, std::pair{"Btn2", false}}) {
@@ -76,6 +78,24 @@ void BriefingDialog::Start() {
       if (mask == 1 && Answerable()) decide ? Decide() : Decline();
     });
   }
+}
+
+void BriefingDialog::SetPickupUnit(const Database::SpecId& id, int32_t kind, bool isNew, float x,
+                                   float y) {
+  pickup_.reset();
+  if (kind != kPickupMachine) return;
+  const Database::MachineSpec spec = Database::FindMachineSpec(id);
+  if (!spec) return;
+  pickup_ = Pickup{spec.GetName() != nullptr ? spec.GetName() : "", isNew, x, y};
+}
+
+void BriefingDialog::ShowPickup(LayoutAnime::LayAniPackage* package) const {
+  LayoutAnime::LayoutNodeBase* panel = package->GetNodeBase(kLayoutName, "PickupPanel");
+  panel->SetVisible(pickup_.has_value(), true);
+  if (!pickup_.has_value()) return;
+  panel->SetPosition(pickup_->x, pickup_->y, true);
+  package->GetNodeText(kLayoutName, "PickupName")->SetTextString(pickup_->name, true);
+  package->GetNodeBase(kLayoutName, "PickupNew")->SetVisible(pickup_->isNew, true);
 }
 
 void BriefingDialog::End() {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "common/source/module/briefing/briefingroom/briefingroomtask.h"
@@ -16,6 +17,9 @@
 
 namespace CommonLayout {
 class StatusBase;
+}
+namespace LayoutAnime {
+class LayAniPackage;
 }
 
 namespace BriefingRoom {
@@ -32,10 +36,14 @@ std::string FormatLayText(const char* id, std::initializer_list<std::string> val
 // text "Message" and the folder "CancelButton" (shown for a question).
 // Decide or a first-button click on "Btn1" answers 1; cancel, the
 // pointer's second button or a click on "Btn2" answers 2 (a notice
-// answers 1 to all of them).
+// answers 1 to all of them). The folder "PickupPanel" ("PickupName" and
+// the NEW mark "PickupNew") shows the unit a question is about, when its
+// opener names one; every other dialog hides it.
 class BriefingDialog final : public BriefingRoomTaskHandler {
  public:
   static constexpr const char* kLayoutName = "BriefingDialog";
+  // The kind of the pickup: a machine spec.
+  static constexpr int32_t kPickupMachine = 1;
 
   // A text that is a layout text id ("d00212") shows that message; any
   // other text shows as it is.
@@ -49,6 +57,11 @@ class BriefingDialog final : public BriefingRoomTaskHandler {
 
   const std::string& GetShownText() const { return shown_; }
   bool IsQuestion() const { return question_; }
+  // Before the dialog starts: the unit the pickup panel shows (its name,
+  // and the NEW mark when `isNew`), the panel placed at (x, y) in the
+  // dialog's box. Only a machine (kPickupMachine) has a pickup; another
+  // kind, or a spec missing from the table, leaves the panel hidden.
+  void SetPickupUnit(const Database::SpecId& id, int32_t kind, bool isNew, float x, float y);
 
  private:
   BriefingDialog(std::string text, bool question, DialogAnswer answer);
@@ -58,11 +71,21 @@ class BriefingDialog final : public BriefingRoomTaskHandler {
   void Decline();
   void Answer(int32_t answer);
 
+  // Fills and shows "PickupPanel", or hides it without a pickup.
+  void ShowPickup(LayoutAnime::LayAniPackage* package) const;
+
   std::string text_;
   std::string shown_;
   bool question_;
   bool answered_ = false;
   DialogAnswer answer_;
+  struct Pickup {
+    std::string name;
+    bool isNew = false;
+    float x = 0.0f;
+    float y = 0.0f;
+  };
+  std::optional<Pickup> pickup_;
 };
 
 // Drawn with layout "Product_BuyPanel": "ItemName", "Cost", "Capital"

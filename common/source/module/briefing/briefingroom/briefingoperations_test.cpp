@@ -554,6 +554,10 @@ TEST_F(BriefingOperationsTest, ExchangeOffersArePickedAndViewedWithThePointer) {
   // changes.
   Click(rows[0]);
   EXPECT_EQ(AwaitDialog(), "VanguardをSentinelと交換しますか？");
+  EXPECT_FALSE(task_->GetPackage(BriefingRoomTask::kTopPackage)
+                   ->GetNodeBase(BriefingDialog::kLayoutName, "PickupPanel")
+                   ->IsVisible())
+      << "the exchange question has no pickup";
   EXPECT_EQ(screen->GetCursor(), 0);
   EXPECT_EQ(room->GetNodeText(BriefingExchange::kLayoutName, "DstName")->GetText(),
             std::string("Sentinel"));
@@ -596,15 +600,32 @@ TEST_F(BriefingOperationsTest, DevelopmentTargetsAndItsQuestionTakeThePointer) {
   ASSERT_EQ(status.size(), 2u);
   EXPECT_GT(status[0].y, rows[0].y + 32.0f) << "the status button stands clear of the row's";
 
-  Click(rows[0]);
-  EXPECT_EQ(AwaitDialog(), "VanguardをSentinelに開発しますか？");
-  EXPECT_EQ(screen->GetCursor(), 0);
-  const std::vector<Spot> no = DrawnSpots(BriefingDialog::kLayoutName, "Btn2");
-  ASSERT_EQ(no.size(), 1u);
-  Click(no[0]);
-  ASSERT_TRUE(RunUntil(browsing));
-  EXPECT_EQ(task_->GetTask(kScreenDialog), nullptr);
-  EXPECT_EQ(machine->getSpecId(), kVanguard);
+  // The question's pickup shows the target, marked NEW until its product
+  // is on the production list; its x declines.
+  const LayoutAnime::LayAniPackage* top = task_->GetPackage(BriefingRoomTask::kTopPackage);
+  const auto shown = [&](const char* node) {
+    return top->GetNodeBase(BriefingDialog::kLayoutName, node)->IsVisible();
+  };
+  for (const bool listed : {false, true}) {
+    SCOPED_TRACE(listed ? "on the production list" : "not on the production list");
+    if (listed) {
+      ASSERT_TRUE(Briefing::RegisterUnitProduct(kSentinel, false));
+    }
+    ASSERT_EQ(Producible(kSentinel), listed);
+    Click(rows[0]);
+    EXPECT_EQ(AwaitDialog(), "VanguardをSentinelに開発しますか？");
+    EXPECT_EQ(screen->GetCursor(), 0);
+    EXPECT_TRUE(shown("PickupPanel"));
+    EXPECT_EQ(std::string(top->GetNodeText(BriefingDialog::kLayoutName, "PickupName")->GetText()),
+              "Sentinel");
+    EXPECT_EQ(shown("PickupNew"), !listed);
+    const std::vector<Spot> no = DrawnSpots(BriefingDialog::kLayoutName, "Btn2");
+    ASSERT_EQ(no.size(), 1u);
+    Click(no[0]);
+    ASSERT_TRUE(RunUntil(browsing));
+    EXPECT_EQ(task_->GetTask(kScreenDialog), nullptr);
+    EXPECT_EQ(machine->getSpecId(), kVanguard);
+  }
   // The row's status button shows the target in the status panel, with its
   // help line; the panel's own return button hands back. Every text and
   // node the panel asks for, from opening to closing, is in the data.
