@@ -10,8 +10,8 @@ SceneManager.proto):
   the same scene for the mirrored side;
 - SLATE_SCENES, the scene files the battles of the sample data play, by the
   names the battle tables give them (the sample stage's exchange: the attack
-  b100_01_001, the destruction and the winner's result scene), each the
-  action scene under its own name;
+  b100_01_001 and the winner's result scene; the two files of the first
+  sample machine's destruction), each the action scene under its own name;
 - BACKGROUND_SCENE, an endless background sub-scene: a background node
   (bomb number 1) over the pyramid model;
 - the three battle scene tables, each one serialized message of the same
@@ -35,7 +35,9 @@ MIRRORED_ACTION_SCENE = (
     "data/battle/action_scene/target/ms/%s_r/motion/t_sample.asp" % UNIT_SPEC_ID)
 SLATE_SCENES = {
     "b100_01_001": "data/battle/scene/general/b100_01_001.asp",
-    "destroy_g1300u00100": "data/battle/scene/general/destroy_g1300u00100.asp",
+    # A destruction plays two files, the record's name with "a" and "b".
+    "destroy_g1300u00100a": "data/battle/scene/general/destroy_g1300u00100a.asp",
+    "destroy_g1300u00100b": "data/battle/scene/general/destroy_g1300u00100b.asp",
     "result_g1300u00100_win": "data/battle/scene/custom/res/result_g1300u00100_win.asp",
 }
 BACKGROUND_SCENE = "data/battle/bg/scene/1.asp"

@@ -251,6 +251,8 @@ std::vector<std::string> Lines(const native::testing::LogCapture& log, const std
 // The sample exchange's slate: the attack, then the winner's result.
 constexpr const char* kAttack = "data/battle/scene/general/b100_01_001.asp";
 constexpr const char* kResult = "data/battle/scene/custom/res/result_g1300u00100_win.asp";
+constexpr const char* kDestroyA = "data/battle/scene/general/destroy_g1300u00100a.asp";
+constexpr const char* kDestroyB = "data/battle/scene/general/destroy_g1300u00100b.asp";
 
 TEST_F(BattleLoaderTest, TheBattlePlaysTheSlatesScenesOnLoaderThreadsAndHandsBack) {
   LoadTables();
@@ -258,23 +260,29 @@ TEST_F(BattleLoaderTest, TheBattlePlaysTheSlatesScenesOnLoaderThreadsAndHandsBac
   const struct {
     const char* name;
     const char* missing;  // a scene file taken out of the data folder
-    int skipFrame;        // -1: no skip
+    bool playerDestroyed;
+    int skipFrame;  // -1: no skip
     std::vector<std::string> played;
     bool aborted;
   } cases[] = {
-      {"whole slate", nullptr, -1, {kAttack, kResult}, false},
+      {"whole slate", nullptr, false, -1, {kAttack, kResult}, false},
+      // The destruction record plays its two files in order.
+      {"destruction", nullptr, true, -1, {kAttack, kDestroyA, kDestroyB, kResult}, false},
       // The player skips during the first scene while the second loads.
-      {"skipped", nullptr, 12, {kAttack}, true},
+      {"skipped", nullptr, false, 12, {kAttack}, true},
       // A file that does not load is skipped with one line, the first
       // one too.
-      {"no result file", kResult, -1, {kAttack}, false},
-      {"no attack file", kAttack, -1, {kResult}, false},
+      {"no result file", kResult, false, -1, {kAttack}, false},
+      {"no attack file", kAttack, false, -1, {kResult}, false},
+      {"no first destruction file", kDestroyA, true, -1, {kAttack, kDestroyB, kResult}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.missing != nullptr) std::remove((folder_.Root() + "/" + c.missing).c_str());
+    PresetRecord record = record_;
+    if (c.playerDestroyed) record.preset.Slot(0, 0).Put32(UnitSlot::kDestroyed, 1);
     native::testing::LogCapture log;
-    Launch(kLaunchPresetFile, reinterpret_cast<intptr_t>(&record_));
+    Launch(kLaunchPresetFile, reinterpret_cast<intptr_t>(&record));
     int firstPlayFrame = -1;
     ASSERT_TRUE(PlayToTheEnd([&](int frame) -> uint32_t {
       if (firstPlayFrame < 0 && !Lines(log, "再生開始").empty()) firstPlayFrame = frame;
