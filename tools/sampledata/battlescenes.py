@@ -8,6 +8,10 @@ SceneManager.proto):
   lighting, holding a null light and a null camera (id 2) named after the
   light and the camera inside the pyramid's file; MIRRORED_ACTION_SCENE is
   the same scene for the mirrored side;
+- SLATE_SCENES, the scene files the battles of the sample data play, by the
+  names the battle tables give them (the sample stage's exchange: the attack
+  b100_01_001 and the winner's result scene; the two files of the first
+  sample machine's destruction), each the action scene under its own name;
 - BACKGROUND_SCENE, an endless background sub-scene: a background node
   (bomb number 1) over the pyramid model;
 - the three battle scene tables, each one serialized message of the same
@@ -29,6 +33,13 @@ UNIT_SPEC_ID = "G1300U00100"
 ACTION_SCENE = "data/battle/action_scene/target/ms/%s/motion/t_sample.asp" % UNIT_SPEC_ID
 MIRRORED_ACTION_SCENE = (
     "data/battle/action_scene/target/ms/%s_r/motion/t_sample.asp" % UNIT_SPEC_ID)
+SLATE_SCENES = {
+    "b100_01_001": "data/battle/scene/general/b100_01_001.asp",
+    # A destruction plays two files, the record's name with "a" and "b".
+    "destroy_g1300u00100a": "data/battle/scene/general/destroy_g1300u00100a.asp",
+    "destroy_g1300u00100b": "data/battle/scene/general/destroy_g1300u00100b.asp",
+    "result_g1300u00100_win": "data/battle/scene/custom/res/result_g1300u00100_win.asp",
+}
 BACKGROUND_SCENE = "data/battle/bg/scene/1.asp"
 BOMB_TABLE = "data/battle/table/bomb_table.atp"
 FILTER_TABLE = "data/battle/table/filter_table.atp"
@@ -158,14 +169,14 @@ def pyramid(children=(), unit_index=0):
     return node(kinds, MODEL, "pyramid", children, frames=90, extra=extra)
 
 
-def action_scene():
+def action_scene(name="t_sample"):
     lamp = node(null_node(NULL_LIGHT, b""), NULL_LIGHT, "lamp", frames=90)
     viewpoint = node(null_node(NULL_CAMERA, real(1000, 1.0) + real(1100, 5000.0)),
                      NULL_CAMERA, "viewpoint", frames=90, extra=integer(2600, 2))
     root = node(nested(ROOT, nested(1000, constant(1.0))), ROOT, "root",
                 [camera(1), camera_manager(1), pyramid([lamp, viewpoint], unit_index=1)],
                 frames=90)
-    return text(1000, "t_sample") + nested(1100, root)
+    return text(1000, name) + nested(1100, root)
 
 
 def background_scene():
@@ -219,6 +230,8 @@ def build(out):
     scene = action_scene()
     write(out, ACTION_SCENE, scene)
     write(out, MIRRORED_ACTION_SCENE, scene)
+    for name, path in SLATE_SCENES.items():
+        write(out, path, action_scene(name))
     write(out, BACKGROUND_SCENE, background_scene())
     write(out, BOMB_TABLE, bomb_table())
     write(out, FILTER_TABLE, filter_table())

@@ -3,19 +3,18 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
 #include <utility>
 
 #include "common/source/module/battle/battleloader.h"
 #include "common/source/module/battle/battlelog.h"
-#include "common/source/module/battle/packedids.h"
 #include "common/source/module/battle/resourcecache.h"
-#include "common/source/module/battle/scene/scenepath.h"
 #include "common/source/module/battle/scene/sceneplayer.h"
-#include "common/source/module/database/voicekey.h"
+#include "common/source/module/battle/slatecursor.h"
 #include "common/source/system/core/frameservices.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/mwcore/mwcore.h"
@@ -40,11 +39,14 @@ bool BattleDataFileExists(const std::string& path) {
   return dav::filesystem::PathExists((MwCore::Fs::GetRootPath() + path).c_str());
 }
 
-// A player built on a copy of one scene record, with its file.
+// A player built on a copy of one scene record, with its file (empty when
+// the record's name gives none) and the name the record gave.
 struct ScenePlayerEntry {
-  explicit ScenePlayerEntry(const BattleScene& scene) : player(scene.record), path(scene.path) {}
+  ScenePlayerEntry(const Scene::SceneRecord& record, std::string file, std::string sceneName)
+      : player(record), path(std::move(file)), name(std::move(sceneName)) {}
   Scene::ScenePlayer player;
   std::string path;
+  std::string name;
 };
 
 // Loader state, shared by the main thread and the loader threads. Only
@@ -89,6 +91,10 @@ bool LoadSceneJob() {
   RunRetireJob();
   ScenePlayerEntry* entry = s.next.get();
   if (entry == nullptr) return false;
+  if (entry->path.empty()) {
+    Log(0, "エラー：シーン名\"%s\"にはファイルがありません", entry->name.c_str());
+    return false;
+  }
   if (!entry->player.SyncLoad(entry->path.c_str())) {
     Log(0, "エラー：\"%s\"の読み込みに失敗しました", entry->path.c_str());
     return false;
@@ -172,12 +178,11 @@ void StartLoaderThread(bool (*job)()) {
 void TakeGate() { LoaderShared().gate.store(1); }
 void ReleaseGate() { LoaderShared().gate.store(0); }
 
-// The battle's scenes and the positions of the one on screen and the one
+// The battle's slate and the positions of the scene on screen and the one
 // loading.
 struct Flow {
-  std::vector<BattleScene> scenes;
-  size_t currentScene = 0;
-  size_t nextScene = 0;
+  Slate* slate = nullptr;
+  SlateCursor cursor;
   bool sceneEndRequested = false;
   bool soundsStopped = false;
   bool cameraSaved = false;
@@ -189,7 +194,10 @@ Flow& TheFlow() {
   return flow;
 }
 
-bool NoMoreScenes() { return TheFlow().nextScene >= TheFlow().scenes.size(); }
+bool NoMoreScenes() {
+  Flow& f = TheFlow();
+  return f.slate == nullptr || f.cursor.NoMoreScenes(*f.slate);
+}
 
 void OnSceneEnd() { TheFlow().sceneEndRequested = true; }
 
@@ -203,7 +211,15 @@ void StartNextSceneLoad() {
     s.jobResult = false;
     return;
   }
-  s.next = std::make_unique<ScenePlayerEntry>(f.scenes[f.nextScene]);
+  Scene::SceneRecord* record = f.cursor.NextRecord(*f.slate);
+  // The record's later files play with its file counter on them.
+  if (f.cursor.nextEntry != 0) ++record->currentFile;
+  const char* name = record->files[f.cursor.nextEntry].name;
+  const std::optional<std::string> path =
+      SceneFilePath(name, *record, *f.slate, BattleDataFileExists);
+  s.next = std::make_unique<ScenePlayerEntry>(
+      *record, path.value_or(std::string()),
+      std::string(name, strnlen(name, sizeof(record->files[0].name))));
   s.next->player.SetEndCallback(&OnSceneEnd);
   s.next->player.SetUseSceneCamera(true);
   StartLoaderThread(&LoadSceneJob);
@@ -235,8 +251,7 @@ bool SwitchToLoadedPlayer() {
 
 void Advance() {
   Flow& f = TheFlow();
-  f.currentScene = f.nextScene;
-  if (f.nextScene < f.scenes.size()) ++f.nextScene;
+  if (f.slate != nullptr) f.cursor.Advance(*f.slate);
 }
 
 dav::Layer* FirstLayer3d() { return dav::DrawManager::Get3dLayers().defaultLayer; }
@@ -364,8 +379,15 @@ IPhase* FirstLoadPhase::Update(float, const Input::ButtonState*) {
     return this;
   }
   if (!SwitchToLoadedPlayer()) {
-    native::Log("最初のシーンの読み込みに失敗したため戦闘を終了します\n");
-    return &abortPhase;
+    // The failed file is skipped (the loader logged it); the battle opens
+    // with the first scene that loads.
+    Advance();
+    if (NoMoreScenes()) {
+      native::Log("最初のシーンの読み込みに失敗したため戦闘を終了します\n");
+      return &abortPhase;
+    }
+    StartNextSceneLoad();
+    return this;
   }
   SaveCamera();
   Advance();
@@ -389,12 +411,15 @@ IPhase* PlayPhase::Update(float dt, const Input::ButtonState*) {
     f.sceneEndRequested = false;
     if (!LoaderBusy()) {
       Advance();
-      SwitchToLoadedPlayer();
+      // After a failed load the previous, finished player stays current and
+      // the switch repeats once the following load has run; only a scene
+      // that went on screen is reported as started.
+      const bool switched = SwitchToLoadedPlayer();
       TakeGate();
       StartNextSceneLoad();
       RestoreCamera();
       gateCountdown = kGateFrames;
-      LogSceneStart();
+      if (switched) LogSceneStart();
     }
   }
   current = s.current.get();
@@ -441,44 +466,17 @@ void SwitchPhase() {
 
 }  // namespace
 
-std::vector<BattleScene> ScenesFromPreset(const BattlePreset& preset) {
-  BattlePreset block(preset);
-  std::vector<BattleScene> scenes;
-  for (int side = 0; side < 2; ++side) {
-    BattlePreset::UnitSlot slot = block.Slot(side, 0);
-    if (!slot.InUse()) continue;
-    const uint32_t unit = slot.U32(BattlePreset::UnitSlot::kUnitId);
-    const std::string unitText = Database::PackedSpecId{unit}.ToString();
-    const std::optional<std::string> path =
-        Scene::ActionScenePath(IdKind(unit) == 1 ? "ws" : "ms", kUnitSceneName, unitText, "");
-    if (!path) continue;
-    const std::string chosen = Scene::ChooseSubScenePath(*path, side == 1, BattleDataFileExists);
-    if (!BattleDataFileExists(chosen)) continue;
-    BattleScene scene;
-    scene.path = chosen;
-    Scene::SceneRecord& record = scene.record;
-    std::snprintf(record.files[0].name, sizeof(record.files[0].name), "%s", kUnitSceneName);
-    record.side = static_cast<uint32_t>(side);
-    record.targetSide = static_cast<uint32_t>(1 - side);
-    record.isEnemySide = side == 1 ? 1 : 0;
-    record.terrainFlags = 1;
-    record.units[0].unitId = unit;
-    record.units[0].armyCode = slot.U32(BattlePreset::UnitSlot::kArmyCode);
-    scenes.push_back(std::move(scene));
-  }
-  return scenes;
-}
-
 bool IsSkipPressed(const Input::ButtonState* buttons, const Input::MouseState* mouse) {
   return (buttons != nullptr && (buttons->triggered & kSkipButton) != 0) ||
          (mouse != nullptr && (mouse->released & 3u) != 0);
 }
 
-void BeginBattleFlow(std::vector<BattleScene> scenes) {
+void BeginBattleFlow(Slate* slate) {
   using namespace Detail;
   Flow& f = TheFlow();
   f = Flow{};
-  f.scenes = std::move(scenes);
+  f.slate = slate;
+  if (slate != nullptr) f.cursor.Reset(*slate);
   LoaderState& s = LoaderShared();
   JoinLoaderThread();
   s.busy.store(false);

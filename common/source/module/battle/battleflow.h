@@ -6,11 +6,8 @@
 // start and wait for through the loader-busy flag.
 
 #include <cstdint>
-#include <string>
-#include <vector>
 
-#include "common/source/module/battle/battlepreset.h"
-#include "common/source/module/battle/scene/scenerecord.h"
+#include "common/source/module/battle/scenerequest.h"
 
 namespace Input {
 struct ButtonState;
@@ -18,22 +15,6 @@ struct MouseState;
 }  // namespace Input
 
 namespace Btl {
-
-// One scene file to play with the record its player is built on.
-struct BattleScene {
-  std::string path;
-  Scene::SceneRecord record;
-};
-
-// The action scene every unit of the sample data has; the scenes of a
-// battle are its units' scenes of this name until the battle's own scene
-// choice exists.
-inline constexpr const char* kUnitSceneName = "t_sample";
-
-// The scenes of a set-up block: for side 0 and then side 1, the first
-// unit's action scene (the mirrored variant for side 1 where the data has
-// one), left out when the file is not in the data folder.
-std::vector<BattleScene> ScenesFromPreset(const BattlePreset& preset);
 
 // Longest wait of a loader thread for a loaded scene to report ready; a
 // scene that is not ready by then counts as failed.
@@ -43,8 +24,12 @@ inline constexpr int kSceneReadyTimeoutMs = 10000;
 // button 0 or 1.
 bool IsSkipPressed(const Input::ButtonState* buttons, const Input::MouseState* mouse);
 
-// The flow of the running battle (one at a time).
-void BeginBattleFlow(std::vector<BattleScene> scenes);
+// The flow of the running battle (one at a time) over the slate's scene
+// files in play order. The slate outlives the flow; the flow advances each
+// record's `currentFile` as it loads the record's files. A scene file that
+// cannot be loaded is skipped with one line; a battle none of whose scenes
+// loads ends without playing.
+void BeginBattleFlow(Slate* slate);
 // One frame; true once the flow has ended. Reads the skip input.
 bool UpdateBattleFlow(float dt, const Input::ButtonState* buttons, const Input::MouseState* mouse);
 void DrawBattleFlow();

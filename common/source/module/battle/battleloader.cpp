@@ -138,9 +138,9 @@ void Loader::Start() {
         "[Btl::Loader] the battle's units have no battle information; no battle is shown\n");
     return;
   }
-  // The slate is the battle's plan of scenes. Until the battle task that
-  // plays it runs under this loader, a battle without scenes still runs
-  // its hand-over (the map's flow must not stall on missing scene data).
+  // The slate is the battle's plan of scenes. A battle without scenes
+  // still runs its hand-over (the map's flow must not stall on missing
+  // scene data); its battle task ends without playing.
   if (!BuildSlate(&preset_))
     native::Log("[Btl::Loader] no battle scene fits the battle; the slate is empty\n");
   Sound::Specific::GetBgm().SetVolumeScale(preset_.U8(BattlePreset::kMuteBgmAt) != 0 ? 0.0f : 1.0f);

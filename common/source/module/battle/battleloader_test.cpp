@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -239,12 +240,6 @@ TEST_F(BattleLoaderTest, AMapThatNeverAnswersDoesNotHoldTheBattle) {
   EXPECT_NE(log.Text().find("did not answer"), std::string::npos);
 }
 
-uint32_t Packed(const char* specId) {
-  Database::PackedSpecId id;
-  EXPECT_TRUE(id.Parse(specId));
-  return id.value;
-}
-
 std::vector<std::string> Lines(const native::testing::LogCapture& log, const std::string& part) {
   std::vector<std::string> lines;
   for (const std::string& line : log.Messages()) {
@@ -253,33 +248,39 @@ std::vector<std::string> Lines(const native::testing::LogCapture& log, const std
   return lines;
 }
 
-constexpr const char* kScene = "data/battle/action_scene/target/ms/G1300U00100/motion/t_sample.asp";
-constexpr const char* kMirrored =
-    "data/battle/action_scene/target/ms/G1300U00100_r/motion/t_sample.asp";
+// The sample exchange's slate: the attack, then the winner's result.
+constexpr const char* kAttack = "data/battle/scene/general/b100_01_001.asp";
+constexpr const char* kResult = "data/battle/scene/custom/res/result_g1300u00100_win.asp";
+constexpr const char* kDestroyA = "data/battle/scene/general/destroy_g1300u00100a.asp";
+constexpr const char* kDestroyB = "data/battle/scene/general/destroy_g1300u00100b.asp";
 
-TEST_F(BattleLoaderTest, TheBattlePlaysItsScenesOnLoaderThreadsAndHandsBack) {
+TEST_F(BattleLoaderTest, TheBattlePlaysTheSlatesScenesOnLoaderThreadsAndHandsBack) {
   LoadTables();
   WriteScenes();
   const struct {
     const char* name;
-    const char* side1Unit;  // null: the sample preset's
-    int skipFrame;          // -1: no skip
+    const char* missing;  // a scene file taken out of the data folder
+    bool playerDestroyed;
+    int skipFrame;  // -1: no skip
     std::vector<std::string> played;
     bool aborted;
   } cases[] = {
-      // Side 1's unit has no scene in the data: only side 0's plays.
-      {"one scene", nullptr, -1, {kScene}, false},
-      // The same unit on both sides: side 1 plays the mirrored variant.
-      {"two scenes", "G1300U00100", -1, {kScene, kMirrored}, false},
+      {"whole slate", nullptr, false, -1, {kAttack, kResult}, false},
+      // The destruction record plays its two files in order.
+      {"destruction", nullptr, true, -1, {kAttack, kDestroyA, kDestroyB, kResult}, false},
       // The player skips during the first scene while the second loads.
-      {"skipped", "G1300U00100", 12, {kScene}, true},
+      {"skipped", nullptr, false, 12, {kAttack}, true},
+      // A file that does not load is skipped with one line, the first
+      // one too.
+      {"no result file", kResult, false, -1, {kAttack}, false},
+      {"no attack file", kAttack, false, -1, {kResult}, false},
+      {"no first destruction file", kDestroyA, true, -1, {kAttack, kDestroyB, kResult}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.missing != nullptr) std::remove((folder_.Root() + "/" + c.missing).c_str());
     PresetRecord record = record_;
-    if (c.side1Unit != nullptr) {
-      record.preset.Slot(1, 0).Put32(UnitSlot::kUnitId, Packed(c.side1Unit));
-    }
+    if (c.playerDestroyed) record.preset.Slot(0, 0).Put32(UnitSlot::kDestroyed, 1);
     native::testing::LogCapture log;
     Launch(kLaunchPresetFile, reinterpret_cast<intptr_t>(&record));
     int firstPlayFrame = -1;
@@ -293,10 +294,15 @@ TEST_F(BattleLoaderTest, TheBattlePlaysItsScenesOnLoaderThreadsAndHandsBack) {
     }
     EXPECT_EQ(played, c.played);
     EXPECT_EQ(Lines(log, "Battle aborted").size(), c.aborted ? 1u : 0u);
-    EXPECT_TRUE(Lines(log, "エラー").empty());
+    const std::vector<std::string> errors = Lines(log, "エラー");
+    ASSERT_EQ(errors.size(), c.missing != nullptr ? 1u : 0u);
+    if (c.missing != nullptr) {
+      EXPECT_NE(errors[0].find(c.missing), std::string::npos);
+    }
     EXPECT_EQ(GetHandOverState(), kHandOverDone);
     EXPECT_TRUE(IsMapRestored());
     SetHandOverState(kHandOverIdle);
+    WriteScenes();
   }
 }
 
@@ -314,14 +320,12 @@ TEST_F(BattleLoaderTest, ABattleWithoutAPlayableFirstSceneEndsOnceTheMapHasRelea
 TEST_F(BattleLoaderTest, RemovedWhileAScenePlaysItAbortsAndExitsInsideTheRemoval) {
   LoadTables();
   WriteScenes();
-  PresetRecord record = record_;
-  record.preset.Slot(1, 0).Put32(UnitSlot::kUnitId, Packed("G1300U00100"));
   // Removed while the first scene loads, and while it plays and the next
   // one loads.
   for (const bool playing : {false, true}) {
     SCOPED_TRACE(playing ? "playing" : "loading");
     native::testing::LogCapture log;
-    Loader* loader = Launch(kLaunchPresetFile, reinterpret_cast<intptr_t>(&record));
+    Loader* loader = Launch(kLaunchPresetFile, reinterpret_cast<intptr_t>(&record_));
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (loader->FindChild(Loader::kBaseTaskName) == nullptr ||
            (playing && Lines(log, "再生開始").empty())) {

@@ -1,10 +1,8 @@
 #include "common/source/module/battle/battletasks.h"
 
-#include <utility>
-#include <vector>
-
 #include "common/source/module/battle/battleflow.h"
 #include "common/source/module/battle/battleloader.h"
+#include "common/source/module/battle/slate.h"
 
 namespace Btl {
 
@@ -27,13 +25,8 @@ void MapWipe::Update(const TaskUpdateParam& param) {
 }
 
 void BaseTask::Update(const TaskUpdateParam& param) {
-  // The loader's set-up block is reached once the task is its child.
-  if (IsNew()) {
-    const auto* loader = dynamic_cast<const Btl::Loader*>(GetOwner());
-    std::vector<BattleScene> scenes;
-    if (loader != nullptr) scenes = ScenesFromPreset(loader->GetPreset());
-    BeginBattleFlow(std::move(scenes));
-  }
+  // The loader built the slate at its start, before adding this task.
+  if (IsNew()) BeginBattleFlow(&GetSlate());
   if (UpdateBattleFlow(param.deltaTime, param.buttons, param.mouse)) RequestEnd();
 }
 

@@ -1,15 +1,15 @@
 #pragma once
-// The three tasks the battle loader runs as its children. The battle
-// scene itself (scene files, scene player, HUD screens, background wipes)
-// is not part of the program yet; until it is, these tasks keep the
-// loader's contract so that the hand-over with the map runs whole and
-// always ends:
+// The three tasks the battle loader runs as its children. The HUD screens
+// and the wipes are not part of the program yet; until they are, these
+// tasks keep the loader's contract so that the hand-over with the map runs
+// whole and always ends:
 //   MapWipe  has no wipe to show: reports the screen covered and ends;
-//   BaseTask plays the battle's scenes (battleflow.h): the first one
-//            loads on a loader thread while the map releases its
-//            resources, each one plays while the next loads, the skip
-//            input aborts; a battle without a playable first scene ends
-//            once the map has released (hand-over state 2);
+//   BaseTask plays the slate's scene files (battleflow.h): the first
+//            one loads on a loader thread while the map releases its
+//            resources, each one plays while the next loads, a file that
+//            does not load is skipped, the skip input aborts; a battle
+//            none of whose scenes loads ends once the map has released
+//            (hand-over state 2);
 //   Ui       stays until the map has been rebuilt, then ends.
 
 #include <atomic>

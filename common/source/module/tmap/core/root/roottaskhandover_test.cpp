@@ -451,8 +451,7 @@ TEST_F(MapHandOverTest, TheBattleLoaderRunsBesideTheMapThroughTheHandOver) {
     }));
     EXPECT_TRUE(releasedSeen);
     EXPECT_NEAR(reloadedTime, keptTime, 0.05f) << "one frame of play between";
-    EXPECT_TRUE(log.Contains(
-        "再生開始 \"data/battle/action_scene/target/ms/G1300U00100/motion/t_sample.asp\""));
+    EXPECT_TRUE(log.Contains("再生開始 \"data/battle/scene/general/b100_01_001.asp\""));
     EXPECT_EQ(log.Contains("Battle aborted"), c.skip);
     EXPECT_FALSE(log.Contains("エラー"));
     EXPECT_EQ(Btl::GetHandOverState(), Btl::kHandOverDone);
