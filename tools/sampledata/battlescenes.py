@@ -180,7 +180,16 @@ def cube(children=(), unit_index=0):
              nested(2400, constant(1.0)) +
              text(3100, ANIMATION_PATH))
     kinds = nested(FILE_HOLDER, nested(MODEL, model) + text(1000, MODEL_PATH))
-    fields = {7200: integer(7200, unit_index)} if unit_index else {}
+    # Drawn as the model is: depth-tested, white at full alpha, writing
+    # colour.
+    fields = {
+        1800: nested(1800, bool_timeline(True)),
+        3100: nested(3100, vector_timeline((0.0, (1.0, 1.0, 1.0), (0.0, 0.0, 0.0)))),
+        3200: nested(3200, constant(1.0)),
+        3900: boolean(3900, True),
+    }
+    if unit_index:
+        fields[7200] = integer(7200, unit_index)
     return node(kinds, MODEL, "cube", children, frames=90, fields=fields)
 
 

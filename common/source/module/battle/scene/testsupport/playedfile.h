@@ -45,11 +45,20 @@ inline std::string RigModelFile() {
   return Bytes(dav::WriteModel(drawer));
 }
 
-// A model node (kind 14) of the file below "data/".
+// A model node (kind 14) of the file below "data/", drawn as the model
+// is: white at full alpha, depth-tested, writing colour.
 inline SceneEditorPb::BaseNode* AddModel(SceneEditorPb::BaseNode* parent, const std::string& name,
                                          const std::string& file,
                                          const std::string& animation = "") {
   SceneEditorPb::BaseNode* model = AddNode(parent, SceneEditorPb::NODE_TYPE_MODEL_NODE, name);
+  auto* white = model->mutable_color()->add_keys();
+  white->set_time(0);
+  white->mutable_coefficients()->mutable_row0()->set_x(1.0f);
+  white->mutable_coefficients()->mutable_row0()->set_y(1.0f);
+  white->mutable_coefficients()->mutable_row0()->set_z(1.0f);
+  AddKey(model->mutable_alpha(), 0, 1.0f);
+  AddKey(model->mutable_depth_test(), 0, true);
+  model->set_color_write(true);
   model->mutable_file_holder()->set_file_path(file);
   model->mutable_file_holder()->mutable_model_node()->set_animation_file(animation);
   return model;

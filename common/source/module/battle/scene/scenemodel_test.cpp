@@ -1,0 +1,217 @@
+// Model nodes on the device: a scene loaded by the scene player draws its
+// model through the scene camera the camera manager picks, so the model
+// covers the pixels that camera looks at and no others; the model's
+// animation and light blocks follow the node's timelines.
+
+#include "common/source/module/battle/scene/scenemodel.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/source/module/battle/resourcecache.h"
+#include "common/source/module/battle/scene/testsupport/playedfile.h"
+#include "engine/layer/defaultlayers.h"
+#include "engine/layer/layer.h"
+#include "engine/layer/view.h"
+#include "engine/platform/window.h"
+#include "engine/renderer/drawmanager.h"
+#include "engine/renderer/glfunctions.h"
+#include "engine/scenegraph/animation.h"
+#include "native/window.h"
+#include "tools/modelsample/samplemodel.h"
+
+namespace Scene {
+namespace {
+
+using testing::AddKey;
+using testing::AddModel;
+using testing::AddNode;
+using testing::LoadPlayer;
+using testing::MakeRoot;
+using testing::TopManager;
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 180;
+constexpr const char* kCube = "battle/scene/t/cube.pmdl";
+constexpr const char* kTurn = "battle/scene/t/cube.panm";
+
+using Pixel = std::array<int, 3>;
+
+// One window and draw manager for the suite: each test draws whole frames
+// of its own.
+class SceneModelDrawTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    window_ = new dav::Window(kWidth, kHeight, "model node");
+    window_->Show();
+    const dav::math::Size2 size{static_cast<float>(kWidth), static_cast<float>(kHeight)};
+    ready_ = dav::DrawManager::Initialize(window_->GetHandle(), size);
+    if (ready_) dav::DrawManager::SetWindowSize(size, 1);
+  }
+  static void TearDownTestSuite() {
+    dav::DrawManager::Finalize();
+    delete window_;
+    window_ = nullptr;
+    while (!native::PumpEvents()) {
+    }
+  }
+
+  void SetUp() override {
+    if (!ready_) GTEST_SKIP() << "no graphics device";
+    // The sample cube (60 across, at the origin of its model) and its
+    // animation library, where battle scenes find their models.
+    std::unique_ptr<dav::ModelDrawer> cube = ModelSample::BuildCube();
+    folder_.Write(std::string("data/") + kCube, testing::Bytes(dav::WriteModel(*cube)));
+    folder_.Write(std::string("data/") + kTurn,
+                  testing::Bytes(dav::WriteAnimationLibrary(ModelSample::BuildAnimations())));
+    layer_ = dav::DrawManager::Get3dLayers().defaultLayer;
+    ASSERT_NE(layer_, nullptr);
+    savedCamera_ = layer_->view->camera;
+  }
+  void TearDown() override {
+    if (layer_ != nullptr) layer_->view->camera = savedCamera_;
+    Btl::ResetResources();
+  }
+
+  // A scene of the cube model at the origin and cameras at (x, 0, z), each
+  // numbered by its place from 1, with the camera manager choosing camera 1
+  // from frame 0, camera 2 from frame 3 and so on.
+  static SceneEditorPb::SceneManager CubeScene(const std::vector<std::pair<float, float>>& eyes) {
+    SceneEditorPb::SceneManager scene;
+    SceneEditorPb::BaseNode* root = MakeRoot(scene, 100);
+    AddModel(root, "cube", kCube, kTurn);
+    auto* active = AddNode(root, SceneEditorPb::NODE_TYPE_CAMERA_MANAGER_NODE, "cameras")
+                       ->mutable_camera_manager_node()
+                       ->mutable_active_camera();
+    int number = 0;
+    for (const auto& [x, z] : eyes) {
+      ++number;
+      SceneEditorPb::BaseNode* camera =
+          AddNode(root, SceneEditorPb::NODE_TYPE_CAMERA_NODE, "camera " + std::to_string(number));
+      camera->set_camera_id(number);
+      camera->mutable_camera_node()->set_near_clip(1.0f);
+      camera->mutable_camera_node()->set_far_clip(10000.0f);
+      camera->mutable_camera_node()->set_field_of_view(45.0f);
+      AddKey(camera->mutable_position(), 0, x, 0, z);
+      AddKey(active, static_cast<float>(3 * (number - 1)), static_cast<float>(number));
+    }
+    return scene;
+  }
+
+  // One game frame of the player; the window pixels at the middle and
+  // near a corner.
+  std::pair<Pixel, Pixel> Frame(ScenePlayer& player) {
+    player.Update(1.0f / 30);
+    dav::DrawManager::Update(0.0f);
+    player.Draw();
+    dav::DrawManager::Draw();
+    dav::gl::Finish();
+    dav::gl::BindFramebufferEXT(GL_FRAMEBUFFER, 0);
+    dav::gl::ReadBuffer(GL_BACK);
+    dav::gl::PixelStorei(GL_PACK_ALIGNMENT, 1);
+    auto read = [](int x, int y) {
+      uint8_t p[4] = {};
+      dav::gl::ReadPixels(x, kHeight - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+      return Pixel{p[0], p[1], p[2]};
+    };
+    const std::pair<Pixel, Pixel> pixels{read(kWidth / 2, kHeight / 2), read(4, 4)};
+    dav::DrawManager::EndFrame();
+    return pixels;
+  }
+
+  static dav::Window* window_;
+  static bool ready_;
+  ScriptTest::DataFolder folder_;
+  dav::Layer* layer_ = nullptr;
+  dav::Camera* savedCamera_ = nullptr;
+};
+
+dav::Window* SceneModelDrawTest::window_ = nullptr;
+bool SceneModelDrawTest::ready_ = false;
+
+TEST_F(SceneModelDrawTest, TheModelCoversWhatTheSceneCameraLooksAtAndNothingElse) {
+  // Cameras look along -z: moved 400 aside, or behind the cube looking
+  // away, the cube is out of view; from +300 it fills the middle.
+  auto player = LoadPlayer(folder_, CubeScene({{400, 300}, {0, -300}, {0, 300}}));
+  ASSERT_NE(player, nullptr);
+  player->SetUseSceneCamera(true);
+  const auto [asideMiddle, background] = Frame(*player);
+  EXPECT_EQ(asideMiddle, background) << "nothing in view: the background everywhere";
+  EXPECT_NE(layer_->view->camera, savedCamera_) << "the scene's camera is in use";
+  // The layers take the camera of the frame before each update.
+  for (int frame = 2; frame < 5; ++frame) Frame(*player);
+  EXPECT_EQ(Frame(*player).first, background) << "looking away from behind";
+  for (int frame = 6; frame < 8; ++frame) Frame(*player);
+  const auto [middle, corner] = Frame(*player);
+  EXPECT_NE(middle, background) << "the cube covers the middle";
+  EXPECT_GT(middle[0] + middle[1] + middle[2], 60) << "lit, not black";
+  EXPECT_EQ(corner, background) << "and leaves the corner alone";
+}
+
+TEST_F(SceneModelDrawTest, TheAnimationAndLightsFollowTheNodesTimelines) {
+  SceneEditorPb::SceneManager scene = CubeScene({{0, 300}});
+  SceneEditorPb::BaseNode* cube = scene.mutable_root()->mutable_children(0);
+  cube->set_loop(true);
+  SceneEditorPb::ModelNode* model = cube->mutable_file_holder()->mutable_model_node();
+  model->set_rim_light_enable(true);
+  model->set_rim_light_height_enable(true);
+  AddKey(model->mutable_rim_light_strength(), 0, 0.0f, 0.02f);  // 0.02 a frame
+  AddKey(model->mutable_rim_light_strength(), 1000, 20.0f);
+  AddKey(model->mutable_rim_light_attenuation(), 0, 3.0f);
+  AddKey(model->mutable_rim_light_height(), 0, 7.0f);
+  auto* rimColour = model->mutable_rim_light_color()->add_keys();
+  rimColour->set_time(0);
+  rimColour->mutable_coefficients()->mutable_row0()->set_x(1.0f);
+  rimColour->mutable_coefficients()->mutable_row0()->set_y(0.5f);
+  model->set_hemisphere_light_enable(true);
+  AddKey(model->mutable_hemisphere_sky_strength(), 0, 0.25f);
+  AddKey(model->mutable_hemisphere_ground_strength(), 0, 0.75f);
+  // The attached copy updates the same blocks but is never drawn.
+  SceneEditorPb::BaseNode* attached = AddModel(scene.mutable_root(), "attached", kCube, kTurn);
+  attached->set_type(SceneEditorPb::NODE_TYPE_ATTACH_MODEL_NODE);
+  *attached->mutable_file_holder()->mutable_model_node() = *model;
+  attached->mutable_file_holder()->mutable_model_node()->mutable_attach_model_node();
+
+  auto player = LoadPlayer(folder_, scene);
+  ASSERT_NE(player, nullptr);
+  player->SetUseSceneCamera(true);
+  SceneManager& manager = TopManager(*player);
+  auto* drawn = dynamic_cast<SceneModel*>(manager.FindNodeByName("cube"));
+  auto* kept = dynamic_cast<SceneAttachModel*>(manager.FindNodeByName("attached"));
+  ASSERT_NE(drawn, nullptr);
+  ASSERT_NE(kept, nullptr);
+  dav::Scene* model3d = drawn->GetDrawer().GetScene();
+  ASSERT_NE(model3d, nullptr);
+  const Pixel first = Frame(*player).first;
+  while (drawn->GetLocalFrame() < 45) Frame(*player);
+  ASSERT_EQ(drawn->GetLocalFrame(), 45);
+  EXPECT_FLOAT_EQ(model3d->FindNode("body")->animationTime, 1.5f);
+  EXPECT_TRUE(model3d->GetRoot()->animationLoop) << "the node's loop flag";
+  EXPECT_NE(Frame(*player).first, first) << "the cube has turned and changed colour";
+
+  for (SceneModel* node : {drawn, static_cast<SceneModel*>(kept)}) {
+    const dav::RimLightParameter& rim = node->GetDrawer().renderObject.GetRimLightParameter();
+    EXPECT_TRUE(rim.enable);
+    EXPECT_TRUE(rim.heightEnable);
+    EXPECT_FLOAT_EQ(rim.height, 7.0f);
+    EXPECT_FLOAT_EQ(rim.attenuation, 3.0f);
+    EXPECT_FLOAT_EQ(rim.color.r, 1.0f);
+    EXPECT_FLOAT_EQ(rim.color.g, 0.5f);
+    EXPECT_NEAR(rim.intensity, 0.02f * node->GetLocalFrame(), 1e-5f);
+    const dav::HemisphereLightParameter& hemisphere =
+        node->GetDrawer().renderObject.GetHemisphereLightParameter();
+    EXPECT_TRUE(hemisphere.enable);
+    EXPECT_FLOAT_EQ(hemisphere.skyIntensity, 0.25f);
+    EXPECT_FLOAT_EQ(hemisphere.groundIntensity, 0.75f);
+  }
+  EXPECT_NE(drawn->GetRenderNode(), nullptr);
+  EXPECT_EQ(kept->GetRenderNode(), nullptr) << "an attach model is never submitted";
+}
+
+}  // namespace
+}  // namespace Scene
