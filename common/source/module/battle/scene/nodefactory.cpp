@@ -5,6 +5,7 @@
 #include "common/source/module/battle/scene/nodekind.h"
 #include "common/source/module/battle/scene/proto/SceneManager.pb.h"
 #include "common/source/module/battle/scene/scenecamera.h"
+#include "common/source/module/battle/scene/sceneexternal.h"
 #include "common/source/module/battle/scene/scenemodel.h"
 #include "common/source/module/battle/scene/sceneresource.h"
 
@@ -36,6 +37,12 @@ SceneNodeContainer* CreateNode(SceneEditorPb::BaseNode& node, SceneManager* mana
       return new (std::nothrow) SceneModel(node, manager);
     case SceneEditorPb::NODE_TYPE_ATTACH_MODEL_NODE:
       return new (std::nothrow) SceneAttachModel(node, manager);
+    case SceneEditorPb::NODE_TYPE_EXTERNAL_NODE:
+      return new (std::nothrow) SceneExternal(node, manager);
+    case SceneEditorPb::NODE_TYPE_MS_ACTION_SCENE_NODE:
+      return new (std::nothrow) SceneMsActionScene(node, manager);
+    case SceneEditorPb::NODE_TYPE_WS_ACTION_SCENE_NODE:
+      return new (std::nothrow) SceneWsActionScene(node, manager);
     default:
       // Every other kind keeps its place in the tree with its children
       // until its own class is built.
