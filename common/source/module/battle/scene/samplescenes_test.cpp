@@ -6,16 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "common/source/module/battle/resourcecache.h"
 #include "common/source/module/battle/scene/nodekind.h"
 #include "common/source/module/battle/scene/proto/SceneManager.pb.h"
 #include "common/source/module/battle/scene/scenefile.h"
@@ -25,11 +22,6 @@
 #include "common/source/module/battle/scene/timeline.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/system/thread/thread.h"
-#include "engine/layer/defaultlayers.h"
-#include "engine/layer/layer.h"
-#include "engine/layer/view.h"
-#include "engine/renderer/glfunctions.h"
-#include "engine/renderer/testsupport/drawmanagerwindow.h"
 #include "native/testsupport/sourcedir.h"
 #include "tools/modelsample/samplemodel.h"
 
@@ -200,84 +192,6 @@ TEST_F(BattleSceneSampleDataTest, TheSampleActionSceneLoadsOnALoaderThreadAndPla
   }
   EXPECT_TRUE(player.IsFinished());
   EXPECT_EQ(player.GetCurrentFrame(), end);
-}
-
-// The sample action scene on screen, as a battle plays it: loaded by a
-// scene player on a loader thread and seen through the scene's own camera.
-class BattleSceneSampleDrawTest : public dav::testing::DrawManagerWindowTest {
- protected:
-  static constexpr int kWidth = 320;
-  static constexpr int kHeight = 180;
-  BattleSceneSampleDrawTest() : DrawManagerWindowTest(kWidth, kHeight, "sample scene") {}
-  // Before any graphics: writing the model ends every live model scene.
-  static void SetUpTestSuite() {
-    folder_ = new ScriptTest::DataFolder();
-    WriteSampleScenes(*folder_);
-  }
-  static void TearDownTestSuite() {
-    delete folder_;
-    folder_ = nullptr;
-  }
-  void TearDown() override {
-    Btl::ResetResources();
-    DrawManagerWindowTest::TearDown();
-  }
-
-  static ScriptTest::DataFolder* folder_;
-};
-
-ScriptTest::DataFolder* BattleSceneSampleDrawTest::folder_ = nullptr;
-
-TEST_F(BattleSceneSampleDrawTest, TheActionSceneShowsTheCubeThroughItsCamera) {
-  dav::Layer* layer = dav::DrawManager::Get3dLayers().defaultLayer;
-  dav::Camera* const defaultCamera = layer->view->camera;
-  // A frame's pixels at the middle and near a corner; with nothing drawn,
-  // the background colour.
-  auto middlePixel = [&](ScenePlayer* player) {
-    if (player != nullptr) player->Update(1.0f / 30);
-    dav::DrawManager::Update(0.0f);
-    if (player != nullptr) player->Draw();
-    dav::DrawManager::Draw();
-    dav::gl::Finish();
-    dav::gl::BindFramebufferEXT(GL_FRAMEBUFFER, 0);
-    dav::gl::ReadBuffer(GL_BACK);
-    dav::gl::PixelStorei(GL_PACK_ALIGNMENT, 1);
-    auto read = [](int x, int y) {
-      uint8_t p[4] = {};
-      dav::gl::ReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-      return std::array<int, 3>{p[0], p[1], p[2]};
-    };
-    const auto pixels = std::pair{read(kWidth / 2, kHeight / 2), read(4, 4)};
-    dav::DrawManager::EndFrame();
-    return pixels;
-  };
-  const std::array<int, 3> background = middlePixel(nullptr).first;
-
-  const std::string path = *ActionScenePath("ms", "t_sample", "G1300U00100", "");
-  SceneRecord record;
-  record.terrainFlags = 1;
-  ScenePlayer player(record);
-  bool loaded = false;
-  Platform::ThreadDesc desc;
-  desc.name = "btl_scene_loader";
-  desc.stackSize = 1024 * 1024;
-  // The battle's loader thread holds the renderer's worker context.
-  dav::Thread* thread = Platform::Thread::Create(desc, [&] {
-    Btl::AcquireLoaderContext();
-    loaded = player.SyncLoad(path.c_str());
-    Btl::ReleaseLoaderContext();
-  });
-  ASSERT_TRUE(Platform::Thread::Join(thread));
-  Platform::Thread::Destroy(thread);
-  ASSERT_TRUE(loaded);
-  player.SetUseSceneCamera(true);
-  player.Start();
-  const auto [shown, corner] = middlePixel(&player);
-  EXPECT_NE(layer->view->camera, defaultCamera) << "seen through the scene's camera";
-  EXPECT_NE(shown, background) << "the cube covers the middle of the view";
-  EXPECT_EQ(corner, background) << "and not the corner: the camera stands back from it";
-  EXPECT_GT(shown[0] + shown[1] + shown[2], 60) << "lit, not black";
-  layer->view->camera = defaultCamera;
 }
 
 }  // namespace

@@ -1,27 +1,34 @@
 // Model nodes on the device: a scene loaded by the scene player draws its
 // model through the scene camera the camera manager picks, so the model
 // covers the pixels that camera looks at and no others; the model's
-// animation and light blocks follow the node's timelines.
+// animation and light blocks follow the node's timelines; and the sample
+// action scene shows the sample cube.
 
 #include "common/source/module/battle/scene/scenemodel.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "common/source/module/battle/resourcecache.h"
+#include "common/source/module/battle/scene/scenepath.h"
 #include "common/source/module/battle/scene/testsupport/playedfile.h"
+#include "common/source/system/thread/thread.h"
 #include "engine/layer/defaultlayers.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/view.h"
+#include "engine/platform/filesystem/testsupport/tempfolder.h"
 #include "engine/platform/window.h"
 #include "engine/renderer/drawmanager.h"
 #include "engine/renderer/glfunctions.h"
 #include "engine/scenegraph/animation.h"
+#include "native/testsupport/sourcedir.h"
 #include "native/window.h"
 #include "tools/modelsample/samplemodel.h"
 
@@ -47,6 +54,16 @@ using Pixel = std::array<int, 3>;
 class SceneModelDrawTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    // The sample data's battle scenes and models, written by their tools
+    // before any graphics (writing the model ends every live model scene).
+    sample_ = new dav::filesystem::test::TempFolder();
+    const std::string command = "cd '" + sample_->Path() +
+                                "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
+                                native::testing::SourceDir() +
+                                "/tools/sampledata'); import battlescenes; "
+                                "battlescenes.build('.')\"";
+    sampleWritten_ =
+        std::system(command.c_str()) == 0 && ModelSample::WriteSampleData(sample_->Path());
     window_ = new dav::Window(kWidth, kHeight, "model node");
     window_->Show();
     const dav::math::Size2 size{static_cast<float>(kWidth), static_cast<float>(kHeight)};
@@ -57,6 +74,8 @@ class SceneModelDrawTest : public ::testing::Test {
     dav::DrawManager::Finalize();
     delete window_;
     window_ = nullptr;
+    delete sample_;
+    sample_ = nullptr;
     while (!native::PumpEvents()) {
     }
   }
@@ -110,6 +129,12 @@ class SceneModelDrawTest : public ::testing::Test {
     dav::DrawManager::Update(0.0f);
     player.Draw();
     dav::DrawManager::Draw();
+    const std::pair<Pixel, Pixel> pixels = ReadPixels();
+    dav::DrawManager::EndFrame();
+    return pixels;
+  }
+  // The drawn frame's pixels at the middle and near a corner.
+  static std::pair<Pixel, Pixel> ReadPixels() {
     dav::gl::Finish();
     dav::gl::BindFramebufferEXT(GL_FRAMEBUFFER, 0);
     dav::gl::ReadBuffer(GL_BACK);
@@ -119,13 +144,13 @@ class SceneModelDrawTest : public ::testing::Test {
       dav::gl::ReadPixels(x, kHeight - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
       return Pixel{p[0], p[1], p[2]};
     };
-    const std::pair<Pixel, Pixel> pixels{read(kWidth / 2, kHeight / 2), read(4, 4)};
-    dav::DrawManager::EndFrame();
-    return pixels;
+    return {read(kWidth / 2, kHeight / 2), read(4, 4)};
   }
 
   static dav::Window* window_;
   static bool ready_;
+  static dav::filesystem::test::TempFolder* sample_;
+  static bool sampleWritten_;
   ScriptTest::DataFolder folder_;
   dav::Layer* layer_ = nullptr;
   dav::Camera* savedCamera_ = nullptr;
@@ -133,6 +158,8 @@ class SceneModelDrawTest : public ::testing::Test {
 
 dav::Window* SceneModelDrawTest::window_ = nullptr;
 bool SceneModelDrawTest::ready_ = false;
+dav::filesystem::test::TempFolder* SceneModelDrawTest::sample_ = nullptr;
+bool SceneModelDrawTest::sampleWritten_ = false;
 
 TEST_F(SceneModelDrawTest, TheModelCoversWhatTheSceneCameraLooksAtAndNothingElse) {
   // Cameras look along -z: moved 400 aside, or behind the cube looking
@@ -188,7 +215,8 @@ TEST_F(SceneModelDrawTest, TheAnimationAndLightsFollowTheNodesTimelines) {
   dav::Scene* model3d = drawn->GetDrawer().GetScene();
   ASSERT_NE(model3d, nullptr);
   const Pixel first = Frame(*player).first;
-  while (drawn->GetLocalFrame() < 45) Frame(*player);
+  while (drawn->GetLocalFrame() < 44) player->Update(1.0f / 30);
+  Frame(*player);
   ASSERT_EQ(drawn->GetLocalFrame(), 45);
   EXPECT_FLOAT_EQ(model3d->FindNode("body")->animationTime, 1.5f);
   EXPECT_TRUE(model3d->GetRoot()->animationLoop) << "the node's loop flag";
@@ -211,6 +239,43 @@ TEST_F(SceneModelDrawTest, TheAnimationAndLightsFollowTheNodesTimelines) {
   }
   EXPECT_NE(drawn->GetRenderNode(), nullptr);
   EXPECT_EQ(kept->GetRenderNode(), nullptr) << "an attach model is never submitted";
+}
+
+// The sample action scene as a battle plays it: loaded by a scene player
+// on a loader thread holding the renderer's worker context, and seen
+// through the scene's own camera.
+TEST_F(SceneModelDrawTest, TheSampleActionSceneShowsTheCubeThroughItsCamera) {
+  ASSERT_TRUE(sampleWritten_);
+  std::filesystem::copy(
+      sample_->Path() + "/data", folder_.Root() + "/data",
+      std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+  // With nothing drawn: the background colour.
+  dav::DrawManager::Update(0.0f);
+  dav::DrawManager::Draw();
+  const Pixel background = ReadPixels().first;
+  dav::DrawManager::EndFrame();
+
+  const std::string path = *ActionScenePath("ms", "t_sample", "G1300U00100", "");
+  ScenePlayer player(testing::PlayRecord());
+  bool loaded = false;
+  Platform::ThreadDesc desc;
+  desc.name = "btl_scene_loader";
+  desc.stackSize = 1024 * 1024;
+  dav::Thread* thread = Platform::Thread::Create(desc, [&] {
+    Btl::AcquireLoaderContext();
+    loaded = player.SyncLoad(path.c_str());
+    Btl::ReleaseLoaderContext();
+  });
+  ASSERT_TRUE(Platform::Thread::Join(thread));
+  Platform::Thread::Destroy(thread);
+  ASSERT_TRUE(loaded);
+  player.SetUseSceneCamera(true);
+  player.Start();
+  const auto [middle, corner] = Frame(player);
+  EXPECT_NE(layer_->view->camera, savedCamera_) << "seen through the scene's camera";
+  EXPECT_NE(middle, background) << "the cube covers the middle of the view";
+  EXPECT_GT(middle[0] + middle[1] + middle[2], 60) << "lit, not black";
+  EXPECT_EQ(corner, background) << "and not the corner: the camera stands back from it";
 }
 
 }  // namespace
