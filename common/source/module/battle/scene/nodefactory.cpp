@@ -5,6 +5,7 @@
 #include "common/source/module/battle/scene/nodekind.h"
 #include "common/source/module/battle/scene/proto/SceneManager.pb.h"
 #include "common/source/module/battle/scene/scenecamera.h"
+#include "common/source/module/battle/scene/sceneeffect.h"
 #include "common/source/module/battle/scene/sceneexternal.h"
 #include "common/source/module/battle/scene/scenemodel.h"
 #include "common/source/module/battle/scene/sceneresource.h"
@@ -37,6 +38,14 @@ SceneNodeContainer* CreateNode(SceneEditorPb::BaseNode& node, SceneManager* mana
       return new (std::nothrow) SceneModel(node, manager);
     case SceneEditorPb::NODE_TYPE_ATTACH_MODEL_NODE:
       return new (std::nothrow) SceneAttachModel(node, manager);
+    case SceneEditorPb::NODE_TYPE_EFFECT_NODE:
+      return new (std::nothrow) SceneEffect(node, manager);
+    case SceneEditorPb::NODE_TYPE_EFFECT_2D_NODE:
+      return new (std::nothrow) SceneEffect2d(node, manager);
+    case SceneEditorPb::NODE_TYPE_SWITCHING_EFFECT_NODE:
+      return new (std::nothrow) SceneSwitchingEffect(node, manager);
+    case SceneEditorPb::NODE_TYPE_PRISMVEIL_CURTAIN_NODE:
+      return new (std::nothrow) ScenePrismveilCurtain(node, manager);
     case SceneEditorPb::NODE_TYPE_EXTERNAL_NODE:
       return new (std::nothrow) SceneExternal(node, manager);
     case SceneEditorPb::NODE_TYPE_MS_ACTION_SCENE_NODE:

@@ -1,8 +1,8 @@
 // Model nodes on the device: a scene loaded by the scene player draws its
 // model through the scene camera the camera manager picks, so the model
 // covers the pixels that camera looks at and no others; the model's
-// animation and light blocks follow the node's timelines; and the sample
-// action scene shows the sample cube.
+// animation and light blocks follow the node's timelines; the sample
+// action scene shows the sample cube; effects play on the node's clock.
 
 #include "common/source/module/battle/scene/scenemodel.h"
 
@@ -17,9 +17,12 @@
 #include <vector>
 
 #include "common/source/module/battle/resourcecache.h"
+#include "common/source/module/battle/scene/sceneeffect.h"
 #include "common/source/module/battle/scene/scenepath.h"
 #include "common/source/module/battle/scene/testsupport/playedfile.h"
 #include "common/source/system/thread/thread.h"
+#include "engine/effect/effect.h"
+#include "engine/effect/effectfactory.h"
 #include "engine/layer/defaultlayers.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/view.h"
@@ -30,6 +33,8 @@
 #include "engine/scenegraph/animation.h"
 #include "native/testsupport/sourcedir.h"
 #include "native/window.h"
+#include "tools/effectwriter/sampleeffects.h"
+#include "tools/layoutsample/zipwriter.h"
 #include "tools/modelsample/samplemodel.h"
 
 namespace Scene {
@@ -51,7 +56,7 @@ using Pixel = std::array<int, 3>;
 
 // One window and draw manager for the suite: each test draws whole frames
 // of its own.
-class SceneModelDrawTest : public ::testing::Test {
+class SceneContentDrawTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     // The sample data's battle scenes and models, written by their tools
@@ -156,12 +161,12 @@ class SceneModelDrawTest : public ::testing::Test {
   dav::Camera* savedCamera_ = nullptr;
 };
 
-dav::Window* SceneModelDrawTest::window_ = nullptr;
-bool SceneModelDrawTest::ready_ = false;
-dav::filesystem::test::TempFolder* SceneModelDrawTest::sample_ = nullptr;
-bool SceneModelDrawTest::sampleWritten_ = false;
+dav::Window* SceneContentDrawTest::window_ = nullptr;
+bool SceneContentDrawTest::ready_ = false;
+dav::filesystem::test::TempFolder* SceneContentDrawTest::sample_ = nullptr;
+bool SceneContentDrawTest::sampleWritten_ = false;
 
-TEST_F(SceneModelDrawTest, TheModelCoversWhatTheSceneCameraLooksAtAndNothingElse) {
+TEST_F(SceneContentDrawTest, TheModelCoversWhatTheSceneCameraLooksAtAndNothingElse) {
   // Cameras look along -z: moved 400 aside, or behind the cube looking
   // away, the cube is out of view; from +300 it fills the middle.
   auto player = LoadPlayer(folder_, CubeScene({{400, 300}, {0, -300}, {0, 300}}));
@@ -180,7 +185,7 @@ TEST_F(SceneModelDrawTest, TheModelCoversWhatTheSceneCameraLooksAtAndNothingElse
   EXPECT_EQ(corner, background) << "and leaves the corner alone";
 }
 
-TEST_F(SceneModelDrawTest, TheAnimationAndLightsFollowTheNodesTimelines) {
+TEST_F(SceneContentDrawTest, TheAnimationAndLightsFollowTheNodesTimelines) {
   SceneEditorPb::SceneManager scene = CubeScene({{0, 300}});
   SceneEditorPb::BaseNode* cube = scene.mutable_root()->mutable_children(0);
   cube->set_loop(true);
@@ -244,7 +249,7 @@ TEST_F(SceneModelDrawTest, TheAnimationAndLightsFollowTheNodesTimelines) {
 // The sample action scene as a battle plays it: loaded by a scene player
 // on a loader thread holding the renderer's worker context, and seen
 // through the scene's own camera.
-TEST_F(SceneModelDrawTest, TheSampleActionSceneShowsTheCubeThroughItsCamera) {
+TEST_F(SceneContentDrawTest, TheSampleActionSceneShowsTheCubeThroughItsCamera) {
   ASSERT_TRUE(sampleWritten_);
   std::filesystem::copy(
       sample_->Path() + "/data", folder_.Root() + "/data",
@@ -276,6 +281,59 @@ TEST_F(SceneModelDrawTest, TheSampleActionSceneShowsTheCubeThroughItsCamera) {
   EXPECT_NE(middle, background) << "the cube covers the middle of the view";
   EXPECT_GT(middle[0] + middle[1] + middle[2], 60) << "lit, not black";
   EXPECT_EQ(corner, background) << "and not the corner: the camera stands back from it";
+}
+
+TEST_F(SceneContentDrawTest, EffectsShowTheNodesFrameAndFollowTheNodeTheyName) {
+  // A package where the battle's effect rules find 03_12_005_01.
+  LayoutSample::ZipWriter zip;
+  const std::vector<uint8_t> definition = EffectWriter::BuildSampleEffects().front().definition;
+  zip.Add("005.fgv", std::string(definition.begin(), definition.end()));
+  folder_.Write("data/battle/effects/03/03_12_01.zip", zip.Finish());
+  // The effect system as the game starts it: its manager steps the effects
+  // in the draw manager's frame.
+  ASSERT_TRUE(dav::effect::Initialize(nullptr, nullptr, nullptr, nullptr));
+  struct EffectsEnd {
+    ~EffectsEnd() { dav::effect::Finalize(); }
+  } effectsEnd;
+  SceneEditorPb::SceneManager scene = CubeScene({{0, 300}});
+  SceneEditorPb::BaseNode* root = scene.mutable_root();
+  SceneEditorPb::BaseNode* mark = AddNode(root, SceneEditorPb::NODE_TYPE_COMPOSITION_NODE, "mark");
+  auto* rising = mark->mutable_position()->add_keys();  // 2 a frame
+  rising->set_time(0);
+  rising->mutable_coefficients()->mutable_row1()->set_y(2.0f);
+  SceneEditorPb::BaseNode* effect =
+      AddNode(root, SceneEditorPb::NODE_TYPE_SWITCHING_EFFECT_NODE, "effect", 5);
+  effect->set_frame_offset(3);
+  auto* base = effect->mutable_file_holder()->mutable_effect_base_node();
+  base->set_follow_node_name("mark");
+  AddKey(base->mutable_se_volume_percent(), 0, 40);
+  auto* s = base->mutable_effect_node()->mutable_switching_effect_node();
+  s->set_effect_group(3);
+  s->set_effect_number(12);
+  s->set_effect_type(5);
+  s->set_effect_variation(1);
+  auto player = LoadPlayer(folder_, scene);
+  ASSERT_NE(player, nullptr);
+  player->SetUseSceneCamera(true);
+  auto* node = dynamic_cast<SceneSwitchingEffect*>(TopManager(*player).FindNodeByName("effect"));
+  ASSERT_NE(node, nullptr);
+  ASSERT_NE(node->GetEffectFactory(), nullptr);
+  dav::effect::PlayingEffect* playing = node->GetPlayingEffect();
+  ASSERT_NE(playing, nullptr);
+  EXPECT_EQ(node->GetLinkedNode(), TopManager(*player).FindNodeByName("mark"));
+  EXPECT_TRUE(node->GetLinkedNode()->IsReferenced());
+  for (int i = 0; i < 12; ++i) Frame(*player);
+  Frame(*player);
+  EXPECT_NE(node->GetRenderNode(), nullptr) << "submitted to the layer";
+  EXPECT_EQ(playing->speed, 0.0f) << "the node's clock, not the effect's own";
+  // The effect shows the frame the node set before this frame's update.
+  EXPECT_NEAR(playing->GetCurrentFrame(), node->GetLocalFrame() + 3, 1);
+  EXPECT_FLOAT_EQ(playing->GetVolume(), 0.4f);
+  const int markFrame = TopManager(*player).FindNodeByName("mark")->GetLocalFrame();
+  auto* drawer = static_cast<dav::effect::EffectDrawer*>(playing);
+  EXPECT_FLOAT_EQ(drawer->position.y, 2.0f * markFrame) << "at the followed node";
+  node->StopSe();
+  player.reset();  // the effects go before their system
 }
 
 }  // namespace
