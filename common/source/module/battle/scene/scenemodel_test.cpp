@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -334,6 +335,53 @@ TEST_F(SceneContentDrawTest, EffectsShowTheNodesFrameAndFollowTheNodeTheyName) {
   EXPECT_FLOAT_EQ(drawer->position.y, 2.0f * markFrame) << "at the followed node";
   node->StopSe();
   player.reset();  // the effects go before their system
+}
+
+TEST_F(SceneContentDrawTest, NullCamerasAndOffsetNullsPlaceWhatTheyBindTo) {
+  folder_.Write("data/battle/scene/t/rig.pmdl", testing::RigModelFile());
+  SceneEditorPb::SceneManager scene;
+  SceneEditorPb::BaseNode* root = MakeRoot(scene, 100);
+  AddKey(root->mutable_root_node()->mutable_shake_scale_percent(), 0, 100);
+  SceneEditorPb::BaseNode* model = AddModel(root, "rig", "battle/scene/t/rig.pmdl");
+  SceneEditorPb::BaseNode* eye = AddNode(model, SceneEditorPb::NODE_TYPE_NULL_CAMERA_NODE, "eye");
+  AddKey(eye->mutable_position(), 0, 5, 6, 7);
+  // The unit's height reaches an offset null only with bit 24.
+  SceneEditorPb::BaseNode* lifted =
+      AddNode(model, SceneEditorPb::NODE_TYPE_NULL_NODE, "offset_null");
+  lifted->set_variation_mask(lifted->variation_mask() | (1u << 24));
+  lifted->set_unit_index(1);
+  AddNode(lifted, SceneEditorPb::NODE_TYPE_COMPOSITION_NODE, "on the offset");
+  SceneRecord record = testing::PlayRecord();
+  record.units[0].unitId = 1;
+  record.units[0].yOffset = 4.0f;
+  auto player = LoadPlayer(folder_, scene, record);
+  ASSERT_NE(player, nullptr);
+  SceneManager& top = TopManager(*player);
+  SceneNodeContainer* rig = top.FindNodeByName("rig");
+  dav::Camera* camera = rig->FindCamera("eye");
+  ASSERT_NE(camera, nullptr);
+  auto frame = [&](bool paused) {
+    player->Update(1.0f / 30);
+    if (paused) top.Pause();
+    dav::DrawManager::Update(0.0f);
+    player->Draw();
+    dav::DrawManager::Draw();
+    dav::DrawManager::EndFrame();
+    return camera->position;
+  };
+  EXPECT_EQ(frame(false), (dav::math::Vector3{5, 6, 7})) << "no shake: the node's place exactly";
+  EXPECT_EQ(rig->FindRenderNode("offset_null")->position, (dav::math::Vector3{0, 4, 0}));
+
+  rig->GetSceneResource()->GetImpulseGenerator().Start(100, 30, 30);
+  const double amplitude = rig->GetSceneResource()->GetImpulseGenerator().GetOffset();
+  ASSERT_GT(amplitude, 0.0);
+  const dav::math::Vector3 shaken = frame(false);
+  EXPECT_FLOAT_EQ(shaken.y, 6.0f) << "the shake moves only across the ground";
+  EXPECT_LE(std::abs(shaken.x - 5.0f), amplitude);
+  EXPECT_LE(std::abs(shaken.z - 7.0f), amplitude);
+  EXPECT_NE(shaken, (dav::math::Vector3{5, 6, 7}));
+  EXPECT_EQ(frame(true), shaken) << "paused: the same offsets again";
+  EXPECT_NE(frame(false), shaken) << "playing: new offsets";
 }
 
 }  // namespace

@@ -25,12 +25,12 @@ inline std::string Bytes(const std::vector<uint8_t>& bytes) {
 }
 
 // A model file without geometry: a node "joint" at (1, 2, 3) under the
-// root with a child "tip", nodes "hand_1p" and "hand_2p", a camera "eye"
-// and a light "sun".
+// root with a child "tip", nodes "hand_1p", "hand_2p" and "offset_null", a
+// camera "eye" and a light "sun".
 inline std::string RigModelFile() {
   dav::ModelDrawer drawer;
   auto* scene = new dav::Scene("rig");
-  for (const char* name : {"joint", "hand_1p", "hand_2p"}) {
+  for (const char* name : {"joint", "hand_1p", "hand_2p", "offset_null"}) {
     auto* n = new dav::RenderNode;
     scene->nodes.emplace(name, n);
     scene->GetRoot()->AddChild(n);
