@@ -4,6 +4,7 @@
 
 #include "common/source/module/battle/scene/nodekind.h"
 #include "common/source/module/battle/scene/proto/SceneManager.pb.h"
+#include "common/source/module/battle/scene/sceneburner.h"
 #include "common/source/module/battle/scene/scenecamera.h"
 #include "common/source/module/battle/scene/sceneeffect.h"
 #include "common/source/module/battle/scene/sceneexternal.h"
@@ -46,6 +47,16 @@ SceneNodeContainer* CreateNode(SceneEditorPb::BaseNode& node, SceneManager* mana
       return new (std::nothrow) SceneSwitchingEffect(node, manager);
     case SceneEditorPb::NODE_TYPE_PRISMVEIL_CURTAIN_NODE:
       return new (std::nothrow) ScenePrismveilCurtain(node, manager);
+    case SceneEditorPb::NODE_TYPE_TRI_EFFECT_NODE:
+      return new (std::nothrow) SceneTriEffect(node, manager);
+    case SceneEditorPb::NODE_TYPE_NORMAL_BURNER_SOURCE_NODE:
+      return new (std::nothrow) SceneNormalBurnerSource(node, manager);
+    case SceneEditorPb::NODE_TYPE_ACCEL_BURNER_SOURCE_NODE:
+      return new (std::nothrow) SceneAccelBurnerSource(node, manager);
+    case SceneEditorPb::NODE_TYPE_NORMAL_BURNER_TRIGGER_NODE:
+      return new (std::nothrow) SceneNormalBurnerTrigger(node, manager);
+    case SceneEditorPb::NODE_TYPE_ACCEL_BURNER_TRIGGER_NODE:
+      return new (std::nothrow) SceneAccelBurnerTrigger(node, manager);
     case SceneEditorPb::NODE_TYPE_EXTERNAL_NODE:
       return new (std::nothrow) SceneExternal(node, manager);
     case SceneEditorPb::NODE_TYPE_MS_ACTION_SCENE_NODE:

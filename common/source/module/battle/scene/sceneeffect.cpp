@@ -50,8 +50,21 @@ bool SceneEffectBase::IsVisible(SceneDrawParam& param) {
 }
 
 void SceneEffectBase::Setup() {
-  effectFactory = Btl::LoadEffectPackage(GetFilePath());
+  LoadEffect();
   CreateEffectInstance();
+}
+
+void SceneEffectBase::LoadEffect() { effectFactory = Btl::LoadEffectPackage(GetFilePath()); }
+
+dav::RenderNode* SceneEffectBase::DrawInstance(dav::effect::EffectDrawer& effect,
+                                               SceneDrawParam& param) {
+  effect.SetCamera(FirstLayerCamera());
+  ApplyEffectParam(effect);
+  ApplyTransform3d(effect, param, true, true);
+  dav::Layer* layer = GetLayer(param);
+  effect.SetLayer(layer);
+  if (layer == nullptr || layer->scene == nullptr) return nullptr;
+  return layer->Draw(&effect, param.parentRenderNode);
 }
 
 void SceneEffectBase::AfterSetup() {
@@ -116,13 +129,7 @@ void SceneEffect::Advance(float step) {
 dav::RenderNode* SceneEffect::Draw(SceneDrawParam& param, const SceneNodeList& overrideNodes) {
   (void)overrideNodes;
   if (instance == nullptr) return nullptr;
-  instance->SetCamera(FirstLayerCamera());
-  ApplyEffectParam(*instance);
-  ApplyTransform3d(*instance, param, true, true);
-  dav::Layer* layer = GetLayer(param);
-  instance->SetLayer(layer);
-  if (layer == nullptr || layer->scene == nullptr) return nullptr;
-  return layer->Draw(instance.get(), param.parentRenderNode);
+  return DrawInstance(*instance, param);
 }
 
 void SceneEffect::AfterDraw() {

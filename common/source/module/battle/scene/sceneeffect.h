@@ -48,9 +48,14 @@ class SceneEffectBase : public SceneFileHolder, public ISeHolder {
   SceneNodeContainer* GetLinkedNode() const { return linkedNull; }
 
  protected:
+  // The package (or packages) of the node.
+  virtual void LoadEffect();
   virtual void CreateEffectInstance() = 0;
   // Heat haze switch and scale, sound volume, at the local frame.
   void ApplyEffectParam(dav::effect::PlayingEffect& effect);
+  // One 3-D instance drawn as the node: camera, parameters, transform and
+  // layer; the render node the layer gives it.
+  dav::RenderNode* DrawInstance(dav::effect::EffectDrawer& effect, SceneDrawParam& param);
   // The instance shows the node's content frame.
   void SetFrame(dav::effect::PlayingEffect& effect);
 

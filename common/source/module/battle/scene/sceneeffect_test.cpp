@@ -1,15 +1,23 @@
 // Effect nodes as the scene player loads them: switching effects name
 // their package by the effect code that the message, the unit or the
-// background gives, and play only with a code.
+// background gives, and play only with a code; burner triggers drive the
+// start, main and end effects of their own sources.
 
 #include "common/source/module/battle/scene/sceneeffect.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/source/module/battle/resourcecache.h"
+#include "common/source/module/battle/scene/sceneburner.h"
 #include "common/source/module/battle/scene/testsupport/playedfile.h"
+#include "common/source/module/database/voicekey.h"
+#include "tools/effectwriter/effectwriter.h"
+#include "tools/layoutsample/zipwriter.h"
 
 namespace Scene {
 namespace {
@@ -107,6 +115,92 @@ TEST_F(SceneEffectTest, PlainEffectsNameTheirPackageFromTheirFile) {
     EXPECT_EQ(node->GetFilePath(), c.path);
     EXPECT_EQ(node->GetEffectFactory(), nullptr);
   }
+}
+
+// A package of three root-only effects (entries 001, 002 and 003 of
+// 05_01_01) of the given lifetimes, where the battle's effect rules find
+// battle/effects/05/05_01_00N_01.
+std::string BurnerPackage(uint32_t start, uint32_t main, uint32_t end) {
+  LayoutSample::ZipWriter zip;
+  int entry = 1;
+  for (const uint32_t lifetime : {start, main, end}) {
+    EffectWriter::EffectStream stream;
+    stream.records.push_back(EffectWriter::RootRecord{lifetime, "", 0, 0});
+    const std::vector<uint8_t> bytes = EffectWriter::Encode(stream);
+    zip.Add("00" + std::to_string(entry++) + ".fgv", std::string(bytes.begin(), bytes.end()));
+  }
+  return zip.Finish();
+}
+
+TEST_F(SceneEffectTest, BurnerTriggersShowStartMainAndEndOfTheirOwnSources) {
+  folder_.Write("data/battle/effects/05/05_01_01.zip", BurnerPackage(10, 100, 20));
+  // The action scene's own file: a normal trigger of 30 frames over a
+  // normal and an accel source.
+  SceneEditorPb::SceneManager sub;
+  SceneEditorPb::BaseNode* subRoot = MakeRoot(sub, 100);
+  SceneEditorPb::BaseNode* trigger =
+      AddNode(subRoot, SceneEditorPb::NODE_TYPE_NORMAL_BURNER_TRIGGER_NODE, "trigger", 0, 30);
+  trigger->mutable_tri_effect_trigger_node()->set_play_start_effect(true);
+  trigger->mutable_tri_effect_trigger_node()->set_play_end_effect(true);
+  for (const auto& [kind, name] :
+       {std::pair{SceneEditorPb::NODE_TYPE_NORMAL_BURNER_SOURCE_NODE, "normal"},
+        std::pair{SceneEditorPb::NODE_TYPE_ACCEL_BURNER_SOURCE_NODE, "accel"}}) {
+    SceneEditorPb::BaseNode* source = AddNode(subRoot, kind, name);
+    source->mutable_file_holder()->set_file_path("battle/effects/05/05_01_002_01.fgv");
+    auto* tri = source->mutable_file_holder()
+                    ->mutable_effect_base_node()
+                    ->mutable_effect_node()
+                    ->mutable_tri_effect_source_node();
+    tri->set_start_effect_path("battle/effects/05/05_01_001_01.fgv");
+    tri->set_end_effect_path("battle/effects/05/05_01_003_01.fgv");
+  }
+  folder_.Write("data/battle/action_scene/target/ms/G1300U00100/motion/t_1.asp",
+                sub.SerializeAsString());
+  SceneEditorPb::SceneManager scene;
+  SceneEditorPb::BaseNode* action =
+      AddNode(MakeRoot(scene, 100), SceneEditorPb::NODE_TYPE_MS_ACTION_SCENE_NODE, "action");
+  action->set_unit_index(1);
+  action->mutable_file_holder()
+      ->mutable_external_node()
+      ->mutable_weak_external_node()
+      ->mutable_action_scene_node()
+      ->mutable_ms_action_scene_node()
+      ->set_scene_code("t01");
+  SceneRecord record = testing::PlayRecord();
+  Database::PackedSpecId id;
+  ASSERT_TRUE(id.Parse("G1300U00100"));
+  record.units[0].unitId = id.value;
+  std::snprintf(record.units[0].actionCodes[0], 5, "t_1");
+  auto player = LoadPlayer(folder_, scene, record);
+  ASSERT_NE(player, nullptr);
+  SceneManager* inner = TopManager(*player).FindNodeByName("action")->GetSubSceneManager();
+  ASSERT_NE(inner, nullptr);
+  auto* driver = dynamic_cast<SceneBurnerTrigger*>(inner->FindNodeByName("trigger"));
+  auto* normal = dynamic_cast<SceneNormalBurnerSource*>(inner->FindNodeByName("normal"));
+  auto* accel = dynamic_cast<SceneAccelBurnerSource*>(inner->FindNodeByName("accel"));
+  ASSERT_NE(driver, nullptr);
+  ASSERT_NE(normal, nullptr);
+  ASSERT_NE(accel, nullptr);
+  EXPECT_EQ(driver->GetSources(), SceneNodeList{normal}) << "only its own pair";
+  EXPECT_EQ(driver->GetEndLength(), 20);
+  EXPECT_EQ(normal->GetStartLength(), 10);
+
+  // Start frames 0-9, main 10-30, end 31-50 (counted from 0), then nothing.
+  using Part = SceneBurnerSource::Part;
+  for (int i = 0; i < 60; ++i) {
+    player->Update(1.0f / 30);
+    const int a = driver->GetLocalFrame();
+    const int start = a >= 0 && a < 10 ? a : -1;
+    const int main = a >= 10 && a <= 30 ? a : -1;
+    const int end = a >= 31 && a <= 50 ? a - 31 : -1;
+    EXPECT_EQ(normal->GetShownFrame(Part::kStart), start) << "frame " << a;
+    EXPECT_EQ(normal->GetShownFrame(Part::kMain), main) << "frame " << a;
+    EXPECT_EQ(normal->GetShownFrame(Part::kEnd), end) << "frame " << a;
+    for (const Part part : {Part::kStart, Part::kMain, Part::kEnd}) {
+      EXPECT_EQ(accel->GetShownFrame(part), -1) << "frame " << a;
+    }
+  }
+  EXPECT_GT(driver->GetLocalFrame(), 52) << "the whole range and past it";
 }
 
 }  // namespace
