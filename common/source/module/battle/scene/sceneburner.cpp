@@ -12,7 +12,7 @@ namespace {
 // "data/" + the folder of the file + its stem + ".fgv", as effect nodes
 // name their packages; empty for no file.
 std::string EffectPath(const std::string& file) {
-  if (file.empty()) return std::string();
+  if (file.empty() || LeavesDataFolder(file)) return std::string();
   const size_t separator = file.find_last_of("/\\");
   const std::string folder = separator == std::string::npos ? "" : file.substr(0, separator);
   std::string name = FileNameOf(file);

@@ -63,6 +63,11 @@ TEST_F(SceneCameraNodeTest, ModelsReportTheirLoadAndOfferWhatTheirFileHolds) {
                 "Load Model data/battle/scene/t/rig.pmdl anime failed\n", true},
            Case{"battle/scene/t/none.pmdl", "", "Load Model data/battle/scene/t/none.pmdl failed\n",
                 false},
+           // Paths that leave the data folder are never read.
+           Case{"../data/battle/scene/t/rig.pmdl", "",
+                "Load Model data/../data/battle/scene/t/rig.pmdl failed\n", false},
+           Case{kRig, "../data/battle/scene/t/turn.panm",
+                "Load Model data/battle/scene/t/rig.pmdl anime failed\n", true},
        }) {
     SceneEditorPb::SceneManager scene;
     AddModel(MakeRoot(scene, 30), "model", c.file, c.animation);

@@ -54,7 +54,11 @@ void SceneEffectBase::Setup() {
   CreateEffectInstance();
 }
 
-void SceneEffectBase::LoadEffect() { effectFactory = Btl::LoadEffectPackage(GetFilePath()); }
+void SceneEffectBase::LoadEffect() {
+  effectFactory.reset();
+  if (LeavesDataFolder(node->file_holder().file_path())) return;
+  effectFactory = Btl::LoadEffectPackage(GetFilePath());
+}
 
 dav::RenderNode* SceneEffectBase::DrawInstance(dav::effect::EffectDrawer& effect,
                                                SceneDrawParam& param) {

@@ -87,6 +87,21 @@ TEST_F(SceneEffectTest, SwitchingEffectsTakeTheirCodeFromTheMessageTheUnitOrTheB
   }
 }
 
+// A package of three root-only effects (entries 001, 002 and 003 of
+// 05_01_01) of the given lifetimes, where the battle's effect rules find
+// battle/effects/05/05_01_00N_01.
+std::string BurnerPackage(uint32_t start, uint32_t main, uint32_t end) {
+  LayoutSample::ZipWriter zip;
+  int entry = 1;
+  for (const uint32_t lifetime : {start, main, end}) {
+    EffectWriter::EffectStream stream;
+    stream.records.push_back(EffectWriter::RootRecord{lifetime, "", 0, 0});
+    const std::vector<uint8_t> bytes = EffectWriter::Encode(stream);
+    zip.Add("00" + std::to_string(entry++) + ".fgv", std::string(bytes.begin(), bytes.end()));
+  }
+  return zip.Finish();
+}
+
 TEST_F(SceneEffectTest, PlainEffectsNameTheirPackageFromTheirFile) {
   SceneEditorPb::SceneManager scene;
   SceneEditorPb::BaseNode* root = MakeRoot(scene, 30);
@@ -105,8 +120,22 @@ TEST_F(SceneEffectTest, PlainEffectsNameTheirPackageFromTheirFile) {
     SceneEditorPb::BaseNode* effect = AddNode(root, c.kind, "effect " + std::to_string(index++));
     effect->mutable_file_holder()->set_file_path(c.file);
   }
+  // A package outside the data folder is never read, even when it exists.
+  folder_.Write("data/battle/effects/05/05_01_01.zip", BurnerPackage(10, 100, 20));
+  AddNode(root, 6, "outside")
+      ->mutable_file_holder()
+      ->set_file_path("../data/battle/effects/05/05_01_002_01.fgv");
+  AddNode(root, 6, "inside")
+      ->mutable_file_holder()
+      ->set_file_path("battle/effects/05/05_01_002_01.fgv");
   auto player = LoadPlayer(folder_, scene);
   ASSERT_NE(player, nullptr);
+  EXPECT_EQ(dynamic_cast<SceneEffectBase*>(TopManager(*player).FindNodeByName("outside"))
+                ->GetEffectFactory(),
+            nullptr);
+  EXPECT_NE(dynamic_cast<SceneEffectBase*>(TopManager(*player).FindNodeByName("inside"))
+                ->GetEffectFactory(),
+            nullptr);
   index = 0;
   for (const auto& c : cases) {
     auto* node = dynamic_cast<SceneEffectBase*>(
@@ -115,21 +144,6 @@ TEST_F(SceneEffectTest, PlainEffectsNameTheirPackageFromTheirFile) {
     EXPECT_EQ(node->GetFilePath(), c.path);
     EXPECT_EQ(node->GetEffectFactory(), nullptr);
   }
-}
-
-// A package of three root-only effects (entries 001, 002 and 003 of
-// 05_01_01) of the given lifetimes, where the battle's effect rules find
-// battle/effects/05/05_01_00N_01.
-std::string BurnerPackage(uint32_t start, uint32_t main, uint32_t end) {
-  LayoutSample::ZipWriter zip;
-  int entry = 1;
-  for (const uint32_t lifetime : {start, main, end}) {
-    EffectWriter::EffectStream stream;
-    stream.records.push_back(EffectWriter::RootRecord{lifetime, "", 0, 0});
-    const std::vector<uint8_t> bytes = EffectWriter::Encode(stream);
-    zip.Add("00" + std::to_string(entry++) + ".fgv", std::string(bytes.begin(), bytes.end()));
-  }
-  return zip.Finish();
 }
 
 TEST_F(SceneEffectTest, BurnerTriggersShowStartMainAndEndOfTheirOwnSources) {

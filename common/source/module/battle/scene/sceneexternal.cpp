@@ -49,6 +49,7 @@ bool SceneExternal::IsReady() {
 
 void SceneExternal::Setup() {
   subScene.reset();
+  if (LeavesDataFolder(node->file_holder().file_path())) return;
   const std::string path = GetFilePath();
   // A scene that plays itself, directly or through its sub-scenes, would
   // load without end: the chain is bounded and checked for the path.

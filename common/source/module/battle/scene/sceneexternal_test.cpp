@@ -72,6 +72,7 @@ TEST_F(SceneExternalTest, ASubScenePlaysInsideItsNodeWithTheScenesResource) {
   SceneEditorPb::BaseNode* root = MakeRoot(scene, 60);
   AddExternal(root, "outer", "battle/scene/t/sub.asp", 10);
   AddExternal(root, "missing", "battle/scene/t/none.asp");
+  AddExternal(root, "outside", "../data/battle/scene/t/sub.asp");
   auto player = LoadPlayer(folder_, scene);
   ASSERT_NE(player, nullptr);
   SceneManager& top = TopManager(*player);
@@ -88,6 +89,8 @@ TEST_F(SceneExternalTest, ASubScenePlaysInsideItsNodeWithTheScenesResource) {
   SceneNodeContainer* missing = top.FindNodeByName("missing");
   EXPECT_EQ(missing->GetSubSceneManager(), nullptr);
   EXPECT_TRUE(missing->IsReady()) << "an empty external node never holds the scene back";
+  EXPECT_EQ(top.FindNodeByName("outside")->GetSubSceneManager(), nullptr)
+      << "a path that leaves the data folder is not read";
   std::vector<SceneManager*> managers;
   player->CollectManagers(managers);
   EXPECT_EQ(managers.size(), 2u);

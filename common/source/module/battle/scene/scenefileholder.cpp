@@ -1,6 +1,8 @@
 #include "common/source/module/battle/scene/scenefileholder.h"
 
 #include "common/source/module/battle/scene/proto/SceneManager.pb.h"
+#include "common/source/module/battle/scene/scenepath.h"
+#include "native/log.h"
 
 namespace Scene {
 
@@ -15,6 +17,12 @@ std::string FileNameOf(const std::string& path) {
   if (separator == std::string::npos) return path;
   if (separator + 1 == path.size()) return ".";
   return path.substr(separator + 1);
+}
+
+bool LeavesDataFolder(const std::string& relative) {
+  if (relative.empty() || DataPath(relative)) return false;
+  native::Log("Scene data path %s leaves the data folder: not loaded\n", relative.c_str());
+  return true;
 }
 
 dav::RenderNode* SceneFileHolder::Draw(SceneDrawParam& param, const SceneNodeList& overrideNodes) {

@@ -31,5 +31,10 @@ std::string JoinDataPath(const std::string& a, const std::string& b);
 // The part after the last '/' or '\\'; "." when the path ends with one;
 // the whole text without a separator.
 std::string FileNameOf(const std::string& path);
+// A path of the scene data that would reach outside the data folder (an
+// absolute one, or one that climbs out with ".."); nodes refuse to load
+// it, with one line naming it. An empty path stays inside (it names no
+// file).
+bool LeavesDataFolder(const std::string& relative);
 
 }  // namespace Scene

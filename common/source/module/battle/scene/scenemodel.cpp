@@ -68,9 +68,16 @@ dav::Light* SceneModel::FindLight(const std::string& name) {
 
 void SceneModel::Setup() {
   const std::string path = GetFilePath();
-  const std::string animationPath =
-      JoinDataPath("data/", node->file_holder().model_node().animation_file());
-  const int32_t result = Btl::LoadModelWithAnimation(&drawer, path, animationPath);
+  const std::string& animationFile = node->file_holder().model_node().animation_file();
+  const std::string animationPath = JoinDataPath("data/", animationFile);
+  int32_t result = 2;
+  if (!LeavesDataFolder(node->file_holder().file_path())) {
+    // A library outside the data folder is not read: the model stays still.
+    const bool animationOutside = LeavesDataFolder(animationFile);
+    result = Btl::LoadModelWithAnimation(&drawer, path,
+                                         animationOutside ? std::string() : animationPath);
+    if (result == 0 && animationOutside) result = 1;
+  }
   native::Log("Load Model %s %s\n", path.c_str(),
               result == 0   ? "OK"
               : result == 1 ? "anime failed"
