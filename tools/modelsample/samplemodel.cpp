@@ -155,7 +155,8 @@ bool WriteSampleData(const std::string& root) {
     return static_cast<bool>(out);
   };
   const auto cube = BuildCube();
-  const bool model = write(kModelPath, WriteModel(*cube));
+  const std::vector<uint8_t> modelFile = WriteModel(*cube);
+  const bool model = write(kModelPath, modelFile) && write(kBattleModelPath, modelFile);
   const bool animations = write(kAnimationPath, WriteAnimationLibrary(BuildAnimations()));
   Scene::DeleteAll();
   return model && animations;

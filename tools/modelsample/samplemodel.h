@@ -15,6 +15,9 @@ namespace ModelSample {
 // Paths below the folder that holds data/.
 inline constexpr const char* kModelPath = "data/model/sample/cube.pmdl";
 inline constexpr const char* kAnimationPath = "data/model/sample/cube.panm";
+// The same model where battle scenes find their own models (the sample
+// action scene and background show it).
+inline constexpr const char* kBattleModelPath = "data/battle/scene/sample/cube.pmdl";
 // Seconds for one turn of the cube.
 inline constexpr float kTurnSeconds = 4.0f;
 
@@ -23,7 +26,7 @@ std::unique_ptr<dav::ModelDrawer> BuildCube();
 // "body": one turn about the vertical axis; "paint": the diffuse colour
 // going round red, green and blue.
 dav::AnimationLibrary BuildAnimations();
-// Writes both files below `root`; false when a file cannot be written.
+// Writes the files below `root`; false when a file cannot be written.
 bool WriteSampleData(const std::string& root);
 
 }  // namespace ModelSample

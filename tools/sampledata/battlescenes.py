@@ -3,17 +3,19 @@ SceneEditorPb.SceneManager (common/source/module/battle/scene/proto/
 SceneManager.proto):
 
 - ACTION_SCENE, an action scene of the first sample machine: a camera
-  (camera id 1) that dollies along x, the camera manager selecting it, and a
-  model node on the sample pyramid (models.TARGET) with rim and hemisphere
-  lighting, holding a null light and a null camera (id 2) named after the
-  light and the camera inside the pyramid's file; MIRRORED_ACTION_SCENE is
-  the same scene for the mirrored side;
+  (camera id 1) that dollies along x in front of the model, looking at it,
+  the camera manager selecting it, and a model node on the sample cube
+  (MODEL_PATH, the battle's copy of the cube that tools/modelsample writes,
+  turning with its animation library) with rim and hemisphere lighting,
+  holding a null light and a null camera (id 2) named after the light and
+  the camera inside the cube's file; MIRRORED_ACTION_SCENE is the same scene
+  for the mirrored side;
 - SLATE_SCENES, the scene files the battles of the sample data play, by the
   names the battle tables give them (the sample stage's exchange: the attack
   b100_01_001 and the winner's result scene; the two files of the first
   sample machine's destruction), each the action scene under its own name;
 - BACKGROUND_SCENE, an endless background sub-scene: a background node
-  (bomb number 1) over the pyramid model;
+  (bomb number 1) over the cube model;
 - the three battle scene tables, each one serialized message of the same
   package (BombData.proto, FilterData.proto, CockpitBgData.proto):
   BOMB_TABLE (one bullet family, letter a, group 1, effect 0, with a bomb
@@ -26,8 +28,6 @@ small proto2 encoder below (fields in number order, as protobuf writes them).
 """
 import os
 import struct
-
-import models
 
 UNIT_SPEC_ID = "G1300U00100"
 ACTION_SCENE = "data/battle/action_scene/target/ms/%s/motion/t_sample.asp" % UNIT_SPEC_ID
@@ -44,8 +44,14 @@ BACKGROUND_SCENE = "data/battle/bg/scene/1.asp"
 BOMB_TABLE = "data/battle/table/bomb_table.atp"
 FILTER_TABLE = "data/battle/table/filter_table.atp"
 COCKPIT_BG_TABLE = "data/battle/table/cockpit_bg_table.atp"
-# The model file as scene data names it: relative to "data/".
-MODEL_PATH = os.path.relpath(models.TARGET, "data").replace(os.sep, "/")
+# The model and its animation library as scene data names them: relative
+# to "data/". tools/modelsample writes both files.
+MODEL_PATH = "battle/scene/sample/cube.pmdl"
+ANIMATION_PATH = "model/sample/cube.panm"
+# The light and the camera inside the cube's file.
+MODEL_LIGHT, MODEL_CAMERA = "sun", "eye"
+# Every motion kind (bits 1 to 12 of the variation mask).
+EVERY_MOTION_KIND = 0xFFF << 1
 
 # Node types (the field number of each kind message in its parent).
 ROOT, COMPOSITION_BASE, COMPOSITION, NULL = 1, 2, 3, 8
@@ -117,32 +123,51 @@ def constant(value):
     return float_timeline((0.0, (value,)))
 
 
+def int_timeline(value):
+    return float_timeline((0.0, (float(value),)))
+
+
 def bool_timeline(value):
     return nested(1, real(1, 0.0) + boolean(2, value))
 
 
 # ---- Nodes -----------------------------------------------------------------
 
-def node(kinds, node_type, name, children=(), start=0, frames=0, extra=b""):
+def node(kinds, node_type, name, children=(), start=0, frames=0, fields=None):
     """A BaseNode: kinds is its kind chain (field bytes below 1100, already
-    nested), then the common fields in number order."""
+    nested), then the common fields in number order. Every node is shown,
+    at unit scale with whole rotations, in the first 3-D layer, inheriting
+    its parent's orientation and scale, in every motion kind; `fields`
+    (number -> encoded field) adds to or replaces those."""
+    common = {
+        1410: nested(1410, int_timeline(1)),
+        2000: nested(2000, bool_timeline(True)),
+        2100: nested(2100, bool_timeline(True)),
+        2400: nested(2400, vector_timeline((0.0, (1.0, 1.0, 1.0), (0.0, 0.0, 0.0)))),
+        2500: nested(2500, vector_timeline((0.0, (1.0, 1.0, 1.0), (0.0, 0.0, 0.0)))),
+        2800: nested(2800, bool_timeline(True)),
+        7000: integer(7000, EVERY_MOTION_KIND),
+    }
+    common.update(fields or {})
     out = kinds + integer(1100, node_type)
     for child in children:
         out += nested(1200, child)
-    out += text(1300, name) + integer(1500, start) + integer(1600, frames)
-    return out + extra
-
-
-def visible():
-    return nested(2800, bool_timeline(True))
+    common[1300] = text(1300, name)
+    common[1500] = integer(1500, start)
+    common[1600] = integer(1600, frames)
+    return out + b"".join(common[number] for number in sorted(common))
 
 
 def camera(camera_id):
+    """In front of the model (cameras look along -z), a little above it,
+    dollying along x."""
     kinds = nested(CAMERA, real(1000, 1.0) + real(1100, 10000.0) + real(1200, 45.0))
-    place = nested(2200, vector_timeline((0.0, (-30.0, 20.0, -150.0), (0.5, 0.0, 0.0)))) + \
-        nested(2300, vector_timeline((0.0, (-5.0, 0.0, 0.0), (0.0, 0.0, 0.0))))
-    return node(kinds, CAMERA, "camera", frames=90,
-                extra=place + integer(2600, camera_id))
+    place = {
+        2200: nested(2200, vector_timeline((0.0, (-30.0, 20.0, 150.0), (0.5, 0.0, 0.0)))),
+        2300: nested(2300, vector_timeline((0.0, (-5.0, 0.0, 0.0), (0.0, 0.0, 0.0)))),
+        2600: integer(2600, camera_id),
+    }
+    return node(kinds, CAMERA, "camera", frames=90, fields=place)
 
 
 def camera_manager(camera_id):
@@ -154,7 +179,7 @@ def null_node(node_type, kind_body):
     return nested(COMPOSITION_BASE, nested(COMPOSITION, nested(NULL, nested(node_type, kind_body))))
 
 
-def pyramid(children=(), unit_index=0):
+def cube(children=(), unit_index=0):
     model = (boolean(1000, True) +
              nested(1100, vector_timeline((0.0, (1.0, 0.5, 0.25), (0.0, 0.0, 0.0)))) +
              nested(1200, constant(0.8)) +
@@ -163,25 +188,35 @@ def pyramid(children=(), unit_index=0):
              nested(2100, vector_timeline((0.0, (0.4, 0.5, 0.7), (0.0, 0.0, 0.0)))) +
              nested(2200, constant(1.0)) +
              nested(2300, vector_timeline((0.0, (0.2, 0.15, 0.1), (0.0, 0.0, 0.0)))) +
-             nested(2400, constant(1.0)))
+             nested(2400, constant(1.0)) +
+             text(3100, ANIMATION_PATH))
     kinds = nested(FILE_HOLDER, nested(MODEL, model) + text(1000, MODEL_PATH))
-    extra = visible() + (integer(7200, unit_index) if unit_index else b"")
-    return node(kinds, MODEL, "pyramid", children, frames=90, extra=extra)
+    # Drawn as the model is: depth-tested, white at full alpha, writing
+    # colour.
+    fields = {
+        1800: nested(1800, bool_timeline(True)),
+        3100: nested(3100, vector_timeline((0.0, (1.0, 1.0, 1.0), (0.0, 0.0, 0.0)))),
+        3200: nested(3200, constant(1.0)),
+        3900: boolean(3900, True),
+    }
+    if unit_index:
+        fields[7200] = integer(7200, unit_index)
+    return node(kinds, MODEL, "cube", children, frames=90, fields=fields)
 
 
 def action_scene(name="t_sample"):
-    lamp = node(null_node(NULL_LIGHT, b""), NULL_LIGHT, "lamp", frames=90)
+    lamp = node(null_node(NULL_LIGHT, b""), NULL_LIGHT, MODEL_LIGHT, frames=90)
     viewpoint = node(null_node(NULL_CAMERA, real(1000, 1.0) + real(1100, 5000.0)),
-                     NULL_CAMERA, "viewpoint", frames=90, extra=integer(2600, 2))
+                     NULL_CAMERA, MODEL_CAMERA, frames=90, fields={2600: integer(2600, 2)})
     root = node(nested(ROOT, nested(1000, constant(1.0))), ROOT, "root",
-                [camera(1), camera_manager(1), pyramid([lamp, viewpoint], unit_index=1)],
+                [camera(1), camera_manager(1), cube([lamp, viewpoint], unit_index=1)],
                 frames=90)
     return text(1000, name) + nested(1100, root)
 
 
 def background_scene():
     bg_kind = nested(COMPOSITION_BASE, nested(COMPOSITION, nested(BG, integer(1400, 1))))
-    bg = node(bg_kind, BG, "bg", [pyramid()], extra=visible())
+    bg = node(bg_kind, BG, "bg", [cube()])
     root = node(nested(ROOT, nested(1000, constant(1.0))), ROOT, "root", [bg])
     return text(1000, "bg_1") + nested(1100, root) + boolean(1200, True)
 

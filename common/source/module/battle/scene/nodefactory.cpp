@@ -4,6 +4,11 @@
 
 #include "common/source/module/battle/scene/nodekind.h"
 #include "common/source/module/battle/scene/proto/SceneManager.pb.h"
+#include "common/source/module/battle/scene/sceneburner.h"
+#include "common/source/module/battle/scene/scenecamera.h"
+#include "common/source/module/battle/scene/sceneeffect.h"
+#include "common/source/module/battle/scene/sceneexternal.h"
+#include "common/source/module/battle/scene/scenemodel.h"
 #include "common/source/module/battle/scene/sceneresource.h"
 
 namespace Scene {
@@ -11,11 +16,58 @@ namespace Scene {
 SceneNodeContainer* CreateNode(SceneEditorPb::BaseNode& node, SceneManager* manager) {
   const int32_t kind = node.type();
   if (!IsBuiltNodeType(kind)) return nullptr;
-  if (kind == SceneEditorPb::NODE_TYPE_ROOT_NODE)
-    return new (std::nothrow) SceneRoot(node, manager);
-  // Every other kind of the player keeps its place in the tree with its
-  // children; its own class is built by the node families.
-  return new (std::nothrow) ScenePlainNode(node, manager);
+  switch (kind) {
+    case SceneEditorPb::NODE_TYPE_ROOT_NODE:
+      return new (std::nothrow) SceneRoot(node, manager);
+    case SceneEditorPb::NODE_TYPE_COMPOSITION_NODE:
+      return new (std::nothrow) SceneComposition(node, manager);
+    case SceneEditorPb::NODE_TYPE_COMPOSITION_2D_NODE:
+      return new (std::nothrow) SceneComposition2d(node, manager);
+    case SceneEditorPb::NODE_TYPE_BG_NODE:
+      return new (std::nothrow) SceneBg(node, manager);
+    case SceneEditorPb::NODE_TYPE_NULL_NODE:
+      return new (std::nothrow) SceneNull(node, manager);
+    case SceneEditorPb::NODE_TYPE_NULL_CAMERA_NODE:
+      return new (std::nothrow) SceneNullCamera(node, manager);
+    case SceneEditorPb::NODE_TYPE_NULL_LIGHT_NODE:
+      return new (std::nothrow) SceneNullLight(node, manager);
+    case SceneEditorPb::NODE_TYPE_CAMERA_NODE:
+      return new (std::nothrow) SceneCamera(node, manager);
+    case SceneEditorPb::NODE_TYPE_CAMERA_MANAGER_NODE:
+      return new (std::nothrow) SceneCameraManager(node, manager);
+    case SceneEditorPb::NODE_TYPE_MODEL_NODE:
+      return new (std::nothrow) SceneModel(node, manager);
+    case SceneEditorPb::NODE_TYPE_ATTACH_MODEL_NODE:
+      return new (std::nothrow) SceneAttachModel(node, manager);
+    case SceneEditorPb::NODE_TYPE_EFFECT_NODE:
+      return new (std::nothrow) SceneEffect(node, manager);
+    case SceneEditorPb::NODE_TYPE_EFFECT_2D_NODE:
+      return new (std::nothrow) SceneEffect2d(node, manager);
+    case SceneEditorPb::NODE_TYPE_SWITCHING_EFFECT_NODE:
+      return new (std::nothrow) SceneSwitchingEffect(node, manager);
+    case SceneEditorPb::NODE_TYPE_PRISMVEIL_CURTAIN_NODE:
+      return new (std::nothrow) ScenePrismveilCurtain(node, manager);
+    case SceneEditorPb::NODE_TYPE_TRI_EFFECT_NODE:
+      return new (std::nothrow) SceneTriEffect(node, manager);
+    case SceneEditorPb::NODE_TYPE_NORMAL_BURNER_SOURCE_NODE:
+      return new (std::nothrow) SceneNormalBurnerSource(node, manager);
+    case SceneEditorPb::NODE_TYPE_ACCEL_BURNER_SOURCE_NODE:
+      return new (std::nothrow) SceneAccelBurnerSource(node, manager);
+    case SceneEditorPb::NODE_TYPE_NORMAL_BURNER_TRIGGER_NODE:
+      return new (std::nothrow) SceneNormalBurnerTrigger(node, manager);
+    case SceneEditorPb::NODE_TYPE_ACCEL_BURNER_TRIGGER_NODE:
+      return new (std::nothrow) SceneAccelBurnerTrigger(node, manager);
+    case SceneEditorPb::NODE_TYPE_EXTERNAL_NODE:
+      return new (std::nothrow) SceneExternal(node, manager);
+    case SceneEditorPb::NODE_TYPE_MS_ACTION_SCENE_NODE:
+      return new (std::nothrow) SceneMsActionScene(node, manager);
+    case SceneEditorPb::NODE_TYPE_WS_ACTION_SCENE_NODE:
+      return new (std::nothrow) SceneWsActionScene(node, manager);
+    default:
+      // Every other kind keeps its place in the tree with its children
+      // until its own class is built.
+      return new (std::nothrow) ScenePlainNode(node, manager);
+  }
 }
 
 }  // namespace Scene

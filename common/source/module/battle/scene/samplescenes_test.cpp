@@ -23,21 +23,29 @@
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/system/thread/thread.h"
 #include "native/testsupport/sourcedir.h"
+#include "tools/modelsample/samplemodel.h"
 
 namespace Scene {
 namespace {
 
+// The sample battle scenes and the models they show, written into the
+// folder by the tools that write the sample data.
+void WriteSampleScenes(const ScriptTest::DataFolder& folder) {
+  const std::string command = "cd '" + folder.Root() +
+                              "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
+                              native::testing::SourceDir() +
+                              "/tools/sampledata'); import battlescenes; "
+                              "battlescenes.build('.')\"";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  ASSERT_TRUE(ModelSample::WriteSampleData(folder.Root()));
+}
+
 class BattleSceneSampleDataTest : public testing::Test {
  protected:
-  // The tool runs once for the suite; the tests only read its files.
+  // The tools run once for the suite; the tests only read their files.
   static void SetUpTestSuite() {
     folder_ = new ScriptTest::DataFolder();
-    const std::string command = "cd '" + folder_->Root() +
-                                "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
-                                native::testing::SourceDir() +
-                                "/tools/sampledata'); import models, battlescenes; "
-                                "models.build('.'); battlescenes.build('.')\"";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    WriteSampleScenes(*folder_);
   }
   static void TearDownTestSuite() {
     delete folder_;
@@ -93,7 +101,7 @@ TEST_F(BattleSceneSampleDataTest, TheActionSceneHasItsCamerasAndTheSampleModel) 
   const SceneEditorPb::BaseNode& camera = *top->children[0].message;
   EXPECT_EQ(camera.camera_id(), 1);
   EXPECT_FLOAT_EQ(camera.camera_node().field_of_view(), 45.0f);
-  EXPECT_EQ(Evaluate(camera.position(), 20), (Vec3{-20, 20, -150}));
+  EXPECT_EQ(Evaluate(camera.position(), 20), (Vec3{-20, 20, 150}));
   EXPECT_EQ(Evaluate(top->children[1].message->camera_manager_node().active_camera(), 33), 1);
 
   const SceneNode& model = top->children[2];
@@ -110,7 +118,8 @@ TEST_F(BattleSceneSampleDataTest, TheActionSceneHasItsCamerasAndTheSampleModel) 
   EXPECT_EQ(model.message->unit_index(), 1);
   EXPECT_EQ(ChildClasses(model),
             (std::vector<std::string>{"Scene::SceneNullLight", "Scene::SceneNullCamera"}));
-  EXPECT_EQ(model.children[0].message->name(), "lamp");
+  EXPECT_EQ(model.children[0].message->name(), "sun");
+  EXPECT_EQ(model.children[1].message->name(), "eye");
   EXPECT_NE(FindKindMessage(*model.children[1].message, SceneEditorPb::NODE_TYPE_NULL_CAMERA_NODE),
             nullptr);
 }
@@ -137,7 +146,7 @@ TEST_F(BattleSceneSampleDataTest, TheSampleScenesPlayThroughTheSceneManager) {
   std::vector<int> kinds;
   for (const SceneNodeContainer* node : nodes) kinds.push_back(node->GetKind());
   EXPECT_EQ(kinds, (std::vector<int>{1, 11, 12, 14, 10, 9}));
-  EXPECT_EQ(action->FindNodeByName("lamp")->GetParent(), nodes[3]);
+  EXPECT_EQ(action->FindNodeByName("sun")->GetParent(), nodes[3]);
   action->Setup();
   EXPECT_TRUE(action->IsSetUp());
   action->Start();

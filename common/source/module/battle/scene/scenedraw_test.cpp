@@ -65,7 +65,7 @@ TEST_F(SceneDrawTest, NodesHangUnderTheirParentsWithTheirOwnTransforms) {
   SceneEditorPb::BaseNode* group = AddNode(root, 3, "group");
   AddKey(group->mutable_position(), 0, 1, 2, 3);
   AddKey(group->mutable_draw_priority(), 0, 5);
-  SceneEditorPb::BaseNode* child = AddNode(group, 8, "child");
+  SceneEditorPb::BaseNode* child = AddNode(group, 3, "child");
   AddKey(child->mutable_position(), 0, 10, 0, 0);
   AddKey(child->mutable_draw_priority(), 0, 7);
   AddKey(child->mutable_rotation(), 0, 0, 90, 0);

@@ -209,6 +209,11 @@ class SceneNodeContainer : public INullParent {
   dav::RenderNode* GetRenderNode() const { return renderNode; }
   dav::RenderNode* GetParentRenderNode() const { return parentRenderNode; }
   bool IsAdopted() const { return adopted; }
+  // A carried node free to be adopted again (its claimer's scene is gone).
+  void ReleaseAdoption() {
+    adopted = false;
+    parent = nullptr;
+  }
   bool IsReferenced() const { return referenced; }
 
   bool EvalBool(const SceneEditorPb::PbTimelineBool& timeline, float frame) const;

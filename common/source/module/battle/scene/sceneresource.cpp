@@ -41,6 +41,15 @@ void SceneImpulseGenerator::Reset() {
   gain = 1.0;
 }
 
+float SceneResource::RandomFloatBetween(float low, float high) {
+  if (!(low < high)) return low;
+  const double unit =
+      static_cast<double>(random() - std::minstd_rand::min()) /
+      (static_cast<double>(std::minstd_rand::max() - std::minstd_rand::min()) + 1.0);
+  const auto value = static_cast<float>(low + (static_cast<double>(high) - low) * unit);
+  return value < high ? value : low;
+}
+
 void SceneResource::OnHit(int shotNo, int unitIndex) {
   if (hitCallback == nullptr) {
     native::Log("Hit called but Callback not set\n");

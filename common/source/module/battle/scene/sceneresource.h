@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <map>
+#include <random>
 
 #include "common/source/module/battle/scene/scenenode.h"
 #include "common/source/module/battle/scene/scenerecord.h"
@@ -85,6 +86,9 @@ class SceneResource {
   SceneNodeContainer* GetCameraManager() const { return cameraManager; }
 
   SceneImpulseGenerator& GetImpulseGenerator() { return impulseGenerator; }
+  // A value in [low, high) from the scene's own generator (the camera
+  // shake's offsets); the sequence starts the same in every scene.
+  float RandomFloatBetween(float low, float high);
 
   void SetBgSceneManager(SceneManager* value) { bgSceneManager = value; }
   SceneManager* GetBgSceneManager() const { return bgSceneManager; }
@@ -102,6 +106,7 @@ class SceneResource {
   EndCallback endCallback = nullptr;
   ResultCallback resultCallback = nullptr;
   SceneImpulseGenerator impulseGenerator;
+  std::minstd_rand random;
 };
 
 // The node at the top of every scene tree (kind 1).

@@ -1,0 +1,221 @@
+// Effect nodes as the scene player loads them: switching effects name
+// their package by the effect code that the message, the unit or the
+// background gives, and play only with a code; burner triggers drive the
+// start, main and end effects of their own sources.
+
+#include "common/source/module/battle/scene/sceneeffect.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/source/module/battle/resourcecache.h"
+#include "common/source/module/battle/scene/sceneburner.h"
+#include "common/source/module/battle/scene/testsupport/playedfile.h"
+#include "common/source/module/database/voicekey.h"
+#include "tools/effectwriter/effectwriter.h"
+#include "tools/layoutsample/zipwriter.h"
+
+namespace Scene {
+namespace {
+
+using testing::AddNode;
+using testing::LoadPlayer;
+using testing::MakeRoot;
+using testing::TopManager;
+
+class SceneEffectTest : public ::testing::Test {
+ protected:
+  void TearDown() override { Btl::ResetResources(); }
+  ScriptTest::DataFolder folder_;
+};
+
+TEST_F(SceneEffectTest, SwitchingEffectsTakeTheirCodeFromTheMessageTheUnitOrTheBackground) {
+  struct Case {
+    const char* name;
+    int kind;
+    int group, number, type, variation;
+    int unitSlot;   // 0: none
+    int codeIndex;  // into the unit's effect codes
+    uint8_t specialFx;
+    const char* path;  // of an active node; empty: inactive
+  };
+  constexpr int32_t kLetteredCode = (1 << 27) | 120340500;  // 'a' with 120, 34, 5, 0
+  for (const Case& c : {
+           Case{"own code", 68, 3, 12, 5, 1, 0, 0, 0, "data/battle/effects/03/03_12_005_01.fgv"},
+           // The letter is dropped; group 120 is printed whole, so the name is
+           // cut at twelve characters and the folder at two.
+           Case{"unit code", 68, 3, 12, 5, 1, 1, 2, 0, "data/battle/effects/12/120_34_005_0.fgv"},
+           Case{"empty unit code", 68, 3, 12, 5, 1, 1, 3, 0,
+                "data/battle/effects/03/03_12_005_01.fgv"},
+           Case{"index past the codes", 68, 3, 12, 5, 1, 1, 12, 0,
+                "data/battle/effects/03/03_12_005_01.fgv"},
+           Case{"no code", 68, 0, 0, 7, 0, 0, 0, 0, ""},
+           // Without a background scene the bomb number is 0.
+           Case{"bomb without background", 68, 23, 1, 0, 9, 0, 0, 0, ""},
+           Case{"background variation", 68, 22, 1, 0, 9, 0, 0, 0,
+                "data/battle/effects/22/22_01_000_00.fgv"},
+           Case{"curtain without the record's flag", 74, 3, 12, 5, 1, 0, 0, 0, ""},
+           Case{"curtain", 74, 3, 12, 5, 1, 0, 0, 1, "data/battle/effects/03/03_12_005_01.fgv"},
+       }) {
+    SceneEditorPb::SceneManager scene;
+    SceneEditorPb::BaseNode* effect = AddNode(MakeRoot(scene, 30), c.kind, "effect");
+    effect->set_unit_index(c.unitSlot);
+    auto* s = effect->mutable_file_holder()
+                  ->mutable_effect_base_node()
+                  ->mutable_effect_node()
+                  ->mutable_switching_effect_node();
+    s->set_effect_group(c.group);
+    s->set_effect_number(c.number);
+    s->set_effect_type(c.type);
+    s->set_effect_variation(c.variation);
+    s->set_unit_effect_slot(c.codeIndex);
+    SceneRecord record = testing::PlayRecord();
+    record.hasSpecialFx = c.specialFx;
+    record.units[0].unitId = 1;
+    record.units[0].effectCodes[2] = kLetteredCode;
+    auto player = LoadPlayer(folder_, scene, record);
+    ASSERT_NE(player, nullptr);
+    auto* node = dynamic_cast<SceneSwitchingEffect*>(TopManager(*player).FindNodeByName("effect"));
+    ASSERT_NE(node, nullptr) << c.name;
+    EXPECT_EQ(node->IsActive() ? node->GetFilePath() : "", c.path) << c.name;
+    EXPECT_EQ(node->GetPlayingEffect(), nullptr) << c.name << ": no package in the folder";
+    node->StopSe();  // nothing to stop
+  }
+}
+
+// A package of three root-only effects (entries 001, 002 and 003 of
+// 05_01_01) of the given lifetimes, where the battle's effect rules find
+// battle/effects/05/05_01_00N_01.
+std::string BurnerPackage(uint32_t start, uint32_t main, uint32_t end) {
+  LayoutSample::ZipWriter zip;
+  int entry = 1;
+  for (const uint32_t lifetime : {start, main, end}) {
+    EffectWriter::EffectStream stream;
+    stream.records.push_back(EffectWriter::RootRecord{lifetime, "", 0, 0});
+    const std::vector<uint8_t> bytes = EffectWriter::Encode(stream);
+    zip.Add("00" + std::to_string(entry++) + ".fgv", std::string(bytes.begin(), bytes.end()));
+  }
+  return zip.Finish();
+}
+
+TEST_F(SceneEffectTest, PlainEffectsNameTheirPackageFromTheirFile) {
+  SceneEditorPb::SceneManager scene;
+  SceneEditorPb::BaseNode* root = MakeRoot(scene, 30);
+  const struct {
+    int kind;
+    const char* file;
+    const char* path;
+  } cases[] = {
+      {6, "battle/effects/01/01_02_003_04.fgv", "data/battle/effects/01/01_02_003_04.fgv"},
+      {6, "battle/effects/01/01_02_003_04.bin", "data/battle/effects/01/01_02_003_04.fgv"},
+      {7, "cutin.x/name", "data/cutin.x/name.fgv"},
+      {7, "name", "data/name.fgv"},
+  };
+  int index = 0;
+  for (const auto& c : cases) {
+    SceneEditorPb::BaseNode* effect = AddNode(root, c.kind, "effect " + std::to_string(index++));
+    effect->mutable_file_holder()->set_file_path(c.file);
+  }
+  // A package outside the data folder is never read, even when it exists.
+  folder_.Write("data/battle/effects/05/05_01_01.zip", BurnerPackage(10, 100, 20));
+  AddNode(root, 6, "outside")
+      ->mutable_file_holder()
+      ->set_file_path("../data/battle/effects/05/05_01_002_01.fgv");
+  AddNode(root, 6, "inside")
+      ->mutable_file_holder()
+      ->set_file_path("battle/effects/05/05_01_002_01.fgv");
+  auto player = LoadPlayer(folder_, scene);
+  ASSERT_NE(player, nullptr);
+  EXPECT_EQ(dynamic_cast<SceneEffectBase*>(TopManager(*player).FindNodeByName("outside"))
+                ->GetEffectFactory(),
+            nullptr);
+  EXPECT_NE(dynamic_cast<SceneEffectBase*>(TopManager(*player).FindNodeByName("inside"))
+                ->GetEffectFactory(),
+            nullptr);
+  index = 0;
+  for (const auto& c : cases) {
+    auto* node = dynamic_cast<SceneEffectBase*>(
+        TopManager(*player).FindNodeByName("effect " + std::to_string(index++)));
+    ASSERT_NE(node, nullptr) << c.file;
+    EXPECT_EQ(node->GetFilePath(), c.path);
+    EXPECT_EQ(node->GetEffectFactory(), nullptr);
+  }
+}
+
+TEST_F(SceneEffectTest, BurnerTriggersShowStartMainAndEndOfTheirOwnSources) {
+  folder_.Write("data/battle/effects/05/05_01_01.zip", BurnerPackage(10, 100, 20));
+  // The action scene's own file: a normal trigger of 30 frames over a
+  // normal and an accel source.
+  SceneEditorPb::SceneManager sub;
+  SceneEditorPb::BaseNode* subRoot = MakeRoot(sub, 100);
+  SceneEditorPb::BaseNode* trigger =
+      AddNode(subRoot, SceneEditorPb::NODE_TYPE_NORMAL_BURNER_TRIGGER_NODE, "trigger", 0, 30);
+  trigger->mutable_tri_effect_trigger_node()->set_play_start_effect(true);
+  trigger->mutable_tri_effect_trigger_node()->set_play_end_effect(true);
+  for (const auto& [kind, name] :
+       {std::pair{SceneEditorPb::NODE_TYPE_NORMAL_BURNER_SOURCE_NODE, "normal"},
+        std::pair{SceneEditorPb::NODE_TYPE_ACCEL_BURNER_SOURCE_NODE, "accel"}}) {
+    SceneEditorPb::BaseNode* source = AddNode(subRoot, kind, name);
+    source->mutable_file_holder()->set_file_path("battle/effects/05/05_01_002_01.fgv");
+    auto* tri = source->mutable_file_holder()
+                    ->mutable_effect_base_node()
+                    ->mutable_effect_node()
+                    ->mutable_tri_effect_source_node();
+    tri->set_start_effect_path("battle/effects/05/05_01_001_01.fgv");
+    tri->set_end_effect_path("battle/effects/05/05_01_003_01.fgv");
+  }
+  folder_.Write("data/battle/action_scene/target/ms/G1300U00100/motion/t_1.asp",
+                sub.SerializeAsString());
+  SceneEditorPb::SceneManager scene;
+  SceneEditorPb::BaseNode* action =
+      AddNode(MakeRoot(scene, 100), SceneEditorPb::NODE_TYPE_MS_ACTION_SCENE_NODE, "action");
+  action->set_unit_index(1);
+  action->mutable_file_holder()
+      ->mutable_external_node()
+      ->mutable_weak_external_node()
+      ->mutable_action_scene_node()
+      ->mutable_ms_action_scene_node()
+      ->set_scene_code("t01");
+  SceneRecord record = testing::PlayRecord();
+  Database::PackedSpecId id;
+  ASSERT_TRUE(id.Parse("G1300U00100"));
+  record.units[0].unitId = id.value;
+  std::snprintf(record.units[0].actionCodes[0], 5, "t_1");
+  auto player = LoadPlayer(folder_, scene, record);
+  ASSERT_NE(player, nullptr);
+  SceneManager* inner = TopManager(*player).FindNodeByName("action")->GetSubSceneManager();
+  ASSERT_NE(inner, nullptr);
+  auto* driver = dynamic_cast<SceneBurnerTrigger*>(inner->FindNodeByName("trigger"));
+  auto* normal = dynamic_cast<SceneNormalBurnerSource*>(inner->FindNodeByName("normal"));
+  auto* accel = dynamic_cast<SceneAccelBurnerSource*>(inner->FindNodeByName("accel"));
+  ASSERT_NE(driver, nullptr);
+  ASSERT_NE(normal, nullptr);
+  ASSERT_NE(accel, nullptr);
+  EXPECT_EQ(driver->GetSources(), SceneNodeList{normal}) << "only its own pair";
+  EXPECT_EQ(driver->GetEndLength(), 20);
+  EXPECT_EQ(normal->GetStartLength(), 10);
+
+  // Start frames 0-9, main 10-30, end 31-50 (counted from 0), then nothing.
+  using Part = SceneBurnerSource::Part;
+  for (int i = 0; i < 60; ++i) {
+    player->Update(1.0f / 30);
+    const int a = driver->GetLocalFrame();
+    const int start = a >= 0 && a < 10 ? a : -1;
+    const int main = a >= 10 && a <= 30 ? a : -1;
+    const int end = a >= 31 && a <= 50 ? a - 31 : -1;
+    EXPECT_EQ(normal->GetShownFrame(Part::kStart), start) << "frame " << a;
+    EXPECT_EQ(normal->GetShownFrame(Part::kMain), main) << "frame " << a;
+    EXPECT_EQ(normal->GetShownFrame(Part::kEnd), end) << "frame " << a;
+    for (const Part part : {Part::kStart, Part::kMain, Part::kEnd}) {
+      EXPECT_EQ(accel->GetShownFrame(part), -1) << "frame " << a;
+    }
+  }
+  EXPECT_GT(driver->GetLocalFrame(), 52) << "the whole range and past it";
+}
+
+}  // namespace
+}  // namespace Scene

@@ -1,0 +1,224 @@
+#include "common/source/module/battle/scene/sceneexternal.h"
+
+#include <cstdlib>
+#include <new>
+
+#include "common/source/module/battle/scene/nodefactory.h"
+#include "common/source/module/battle/scene/proto/SceneManager.pb.h"
+#include "common/source/module/battle/scene/sceneloader.h"
+#include "common/source/module/battle/scene/scenemanager.h"
+#include "common/source/module/battle/scene/scenerecord.h"
+#include "common/source/module/battle/scene/sceneresource.h"
+#include "common/source/module/database/voicekey.h"
+#include "native/log.h"
+
+namespace Scene {
+
+// ---- External scenes -----------------------------------------------------------
+
+SceneExternal::~SceneExternal() = default;
+
+void SceneExternal::OnStart() {
+  if (SceneManager* sub = GetSubSceneManager()) sub->Start();
+}
+
+void SceneExternal::OnSeek(int globalFrame) {
+  if (SceneManager* sub = GetSubSceneManager()) sub->Seek(ToLocalFrame(globalFrame));
+}
+
+void SceneExternal::Advance(float step) {
+  SceneManager* sub = GetSubSceneManager();
+  if (sub != nullptr && IsActiveFrame(GetLocalFrame())) sub->Advance(step);
+}
+
+dav::RenderNode* SceneExternal::Draw(SceneDrawParam& param, const SceneNodeList& overrideNodes) {
+  SceneManager* sub = GetSubSceneManager();
+  if (sub == nullptr) return nullptr;
+  dav::RenderNode* own =
+      node->draw_space() == SceneEditorPb::DRAW_SPACE_2D ? Draw2d(param) : Draw3d(param, false);
+  SceneDrawParam inner = param;
+  inner.parentRenderNode = own;
+  sub->DrawTree(inner, overrideNodes);
+  return own;
+}
+
+bool SceneExternal::IsReady() {
+  SceneManager* sub = GetSubSceneManager();
+  return sub == nullptr || sub->IsReady();
+}
+
+void SceneExternal::Setup() {
+  subScene.reset();
+  if (LeavesDataFolder(node->file_holder().file_path())) return;
+  const std::string path = GetFilePath();
+  // A scene that plays itself, directly or through its sub-scenes, would
+  // load without end: the chain is bounded and checked for the path.
+  int depth = 0;
+  for (SceneManager* m = manager; m != nullptr; m = m->GetParentManager()) {
+    if (m->GetFileName() == path) {
+      native::Log("External scene %s plays itself: not loaded\n", path.c_str());
+      return;
+    }
+    ++depth;
+  }
+  if (depth > kMaxSubSceneDepth) {
+    native::Log("External scene %s nested deeper than %d: not loaded\n", path.c_str(),
+                kMaxSubSceneDepth);
+    return;
+  }
+  SceneLoader loader;
+  subScene = loader.LoadSubScene(path.c_str(), manager, IsFlippedX());
+  if (subScene == nullptr) return;
+  subScene->SetFileName(path);
+  subScene->SetSceneResource(manager != nullptr ? manager->GetSceneResource() : nullptr);
+  if (SceneRoot* root = subScene->GetRoot()) root->SetParent(this);
+  if (manager != nullptr && manager->IsUnitAssigned()) {
+    subScene->SetUnit(manager->GetCutinSide(), manager->GetUnitIndex());
+  }
+  OnSubSceneLoaded();
+  subScene->Setup();
+}
+
+// ---- Weak external scenes --------------------------------------------------------
+
+SceneWeakExternal::SceneWeakExternal(SceneEditorPb::BaseNode& message, SceneManager* owner)
+    : SceneExternal(message, owner) {
+  auto* weak = message.mutable_file_holder()->mutable_external_node()->mutable_weak_external_node();
+  for (SceneEditorPb::BaseNode& carriedNode : *weak->mutable_injected_nodes()) {
+    if (SceneNodeContainer* built = CreateNode(carriedNode, owner)) carried.push_back(built);
+  }
+}
+
+SceneWeakExternal::~SceneWeakExternal() {
+  // The sub-scene goes first: its nodes may hold the carried ones as
+  // adopted children.
+  subScene.reset();
+  for (SceneNodeContainer* n : carried) delete n;
+}
+
+void SceneWeakExternal::Setup() {
+  for (SceneNodeContainer* n : carried) n->ReleaseAdoption();
+  SceneExternal::Setup();
+}
+
+void SceneWeakExternal::OnSubSceneLoaded() { subScene->SetNullParentLinks(carried); }
+
+// ---- Action scenes --------------------------------------------------------------
+
+namespace {
+
+// The unit's scene name in the cell a code selects: a second character 'm'
+// picks the second table; the number after the two characters counts from
+// 1. Nothing for a number outside the table.
+bool ResolveSceneCode(const SceneUnitEntry& unit, const std::string& code, std::string* out) {
+  int table = 0;
+  std::string rest = code;
+  if (code.size() >= 2) {
+    table = code[1] == 'm' ? 1 : 0;
+    rest = code.substr(2);
+  }
+  const long number = std::strtol(rest.c_str(), nullptr, 10);
+  if (number < 1 || number > 9) return false;
+  const char* cell = unit.actionCodes[table * 9 + (number - 1)];
+  size_t length = 0;
+  while (length < sizeof(unit.actionCodes[0]) && cell[length] != '\0') ++length;
+  out->assign(cell, length);
+  return true;
+}
+
+}  // namespace
+
+void SceneActionScene::Setup() {
+  const int32_t slot = node->unit_index();
+  if (slot < 1) {
+    native::Log("DataWarning !!! : ActionScene Unit no not set. please edit scene data\n");
+    return;
+  }
+  const SceneUnitEntry* unit = GetUnitData();
+  const uint32_t unitId = unit != nullptr ? unit->unitId : 0;
+  SetUnitName(Database::PackedSpecId{unitId}.ToString());
+  if (unitId == 0) {
+    native::Log("Somehow ActionScene unitId value is INVALID_ID\n");
+    return;
+  }
+  const std::string code = GetSceneCode();
+  native::Log("%s ActionScene [%s]\n", GetTypeFolder(), code.c_str());
+  std::string resolved;
+  if (!ResolveSceneCode(*unit, code, &resolved)) {
+    native::Log("%s ActionScene code [%s] names no scene of the unit\n", GetTypeFolder(),
+                code.c_str());
+    return;
+  }
+  SetSceneCode(resolved);
+  native::Log("%s ActionScene no %d, Unit %s, Scene %s\n", GetTypeFolder(), slot,
+              GetUnitName().c_str(), GetSceneCode().c_str());
+  SceneWeakExternal::Setup();
+}
+
+std::string SceneActionScene::GetFileName() const {
+  const std::string& code = GetSceneCode();
+  const size_t dot = code.rfind('.');
+  const bool hasExtension = dot != std::string::npos && code != "." && code != "..";
+  return (hasExtension ? code.substr(0, dot) : code) + ".asp";
+}
+
+std::string SceneActionScene::GetFilePath() const {
+  const std::string& code = GetSceneCode();
+  std::string motion = "motion";
+  if (node->unit_index() >= 1) {
+    if (const SceneUnitEntry* unit = GetUnitData()) {
+      size_t length = 0;
+      while (length < sizeof(unit->motionSuffix) && unit->motionSuffix[length] != '\0') ++length;
+      motion.append(unit->motionSuffix, length);
+    }
+  }
+  std::string path =
+      JoinDataPath("data/battle/action_scene/", !code.empty() && code[0] == 'g' ? "gca" : "target");
+  path = JoinDataPath(path, GetTypeFolder());
+  path = JoinDataPath(path, GetUnitName());
+  path = JoinDataPath(path, motion);
+  return JoinDataPath(path, GetFileName());
+}
+
+namespace {
+
+const SceneEditorPb::ActionSceneNode& ActionMessage(const SceneEditorPb::BaseNode& n) {
+  return n.file_holder().external_node().weak_external_node().action_scene_node();
+}
+
+SceneEditorPb::ActionSceneNode* MutableActionMessage(SceneEditorPb::BaseNode* n) {
+  return n->mutable_file_holder()
+      ->mutable_external_node()
+      ->mutable_weak_external_node()
+      ->mutable_action_scene_node();
+}
+
+}  // namespace
+
+const std::string& SceneMsActionScene::GetUnitName() const {
+  return ActionMessage(*node).ms_action_scene_node().unit_spec_id();
+}
+const std::string& SceneMsActionScene::GetSceneCode() const {
+  return ActionMessage(*node).ms_action_scene_node().scene_code();
+}
+void SceneMsActionScene::SetUnitName(const std::string& value) {
+  MutableActionMessage(node)->mutable_ms_action_scene_node()->set_unit_spec_id(value);
+}
+void SceneMsActionScene::SetSceneCode(const std::string& value) {
+  MutableActionMessage(node)->mutable_ms_action_scene_node()->set_scene_code(value);
+}
+
+const std::string& SceneWsActionScene::GetUnitName() const {
+  return ActionMessage(*node).ws_action_scene_node().unit_spec_id();
+}
+const std::string& SceneWsActionScene::GetSceneCode() const {
+  return ActionMessage(*node).ws_action_scene_node().scene_code();
+}
+void SceneWsActionScene::SetUnitName(const std::string& value) {
+  MutableActionMessage(node)->mutable_ws_action_scene_node()->set_unit_spec_id(value);
+}
+void SceneWsActionScene::SetSceneCode(const std::string& value) {
+  MutableActionMessage(node)->mutable_ws_action_scene_node()->set_scene_code(value);
+}
+
+}  // namespace Scene

@@ -1,0 +1,109 @@
+#pragma once
+// Nodes that play another scene file inside their scene.
+//
+// SceneExternal loads the file as a sub-scene (a whole scene manager with
+// its own tree) when it is set up, hands it the parent's scene resource and
+// unit, hangs the sub-scene's root under itself (so local frames and
+// ancestor searches continue into the parent scene) and forwards start,
+// seek, advance, draw and readiness to it. SceneWeakExternal also carries
+// nodes of its own that nodes of the sub-scene adopt by name. The action
+// scenes pick the unit's own scene file from the scene record.
+//
+// Sub-scene loading is bounded: a chain of sub-scenes deeper than
+// kMaxSubSceneDepth, or a file that one of its own ancestors already plays,
+// is refused with one line, and the node stays empty (ready, drawing
+// nothing).
+
+#include <memory>
+#include <string>
+
+#include "common/source/module/battle/scene/scenefileholder.h"
+
+namespace Scene {
+
+class SceneManager;
+
+class SceneExternal : public SceneFileHolder {
+ public:
+  // Scenes inside scenes: the top scene is depth 0.
+  static constexpr int kMaxSubSceneDepth = 8;
+
+  using SceneFileHolder::SceneFileHolder;
+  ~SceneExternal() override;
+
+  void OnStart() override;
+  void OnSeek(int globalFrame) override;
+  void Advance(float step) override;
+  dav::RenderNode* Draw(SceneDrawParam& param, const SceneNodeList& overrideNodes) override;
+  void Setup() override;
+  bool IsReady() override;
+  SceneManager* GetSubSceneManager() const override { return subScene.get(); }
+
+ protected:
+  // Called once the sub-scene exists, before its set-up.
+  virtual void OnSubSceneLoaded() {}
+
+  std::unique_ptr<SceneManager> subScene;
+};
+
+class SceneWeakExternal : public SceneExternal {
+ public:
+  // Builds the carried nodes (WeakExternalNode.injected_nodes) with this
+  // node's manager; kinds that build nothing are dropped.
+  SceneWeakExternal(SceneEditorPb::BaseNode& node, SceneManager* manager);
+  ~SceneWeakExternal() override;
+
+  // Releases the carried nodes, then loads the sub-scene, which claims
+  // them again.
+  void Setup() override;
+
+  const SceneNodeList& GetCarriedNodes() const { return carried; }
+
+ protected:
+  void OnSubSceneLoaded() override;
+
+ private:
+  SceneNodeList carried;
+};
+
+// The unit's action scene: the record's unit entry of BaseNode.unit_index
+// names the unit folder and, through the scene code, which of the unit's
+// scene files plays. The resolved unit name and code are written back into
+// the node's message.
+class SceneActionScene : public SceneWeakExternal {
+ public:
+  using SceneWeakExternal::SceneWeakExternal;
+
+  bool CanFlip() const override { return true; }
+  void Setup() override;
+  std::string GetFileName() const override;
+  std::string GetFilePath() const override;
+
+  virtual const char* GetTypeFolder() const = 0;
+  virtual const std::string& GetUnitName() const = 0;
+  virtual const std::string& GetSceneCode() const = 0;
+  virtual void SetUnitName(const std::string& value) = 0;
+  virtual void SetSceneCode(const std::string& value) = 0;
+};
+
+class SceneMsActionScene : public SceneActionScene {
+ public:
+  using SceneActionScene::SceneActionScene;
+  const char* GetTypeFolder() const override { return "ms"; }
+  const std::string& GetUnitName() const override;
+  const std::string& GetSceneCode() const override;
+  void SetUnitName(const std::string& value) override;
+  void SetSceneCode(const std::string& value) override;
+};
+
+class SceneWsActionScene : public SceneActionScene {
+ public:
+  using SceneActionScene::SceneActionScene;
+  const char* GetTypeFolder() const override { return "ws"; }
+  const std::string& GetUnitName() const override;
+  const std::string& GetSceneCode() const override;
+  void SetUnitName(const std::string& value) override;
+  void SetSceneCode(const std::string& value) override;
+};
+
+}  // namespace Scene

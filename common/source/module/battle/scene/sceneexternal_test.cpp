@@ -1,0 +1,236 @@
+// External and action scene nodes on scenes loaded by the scene player
+// from a data folder: sub-scenes play inside their node, share the scene's
+// resource, take the carried nodes by name, never load without end, and
+// action scenes pick the unit's own scene file from the record.
+
+#include "common/source/module/battle/scene/sceneexternal.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "common/source/module/battle/resourcecache.h"
+#include "common/source/module/battle/scene/scenemodel.h"
+#include "common/source/module/battle/scene/testsupport/playedfile.h"
+#include "common/source/module/database/voicekey.h"
+#include "native/log.h"
+
+namespace Scene {
+namespace {
+
+using testing::AddKey;
+using testing::AddModel;
+using testing::AddNode;
+using testing::LoadPlayer;
+using testing::MakeRoot;
+using testing::TopManager;
+
+constexpr const char* kRig = "battle/scene/t/rig.pmdl";
+
+SceneEditorPb::BaseNode* AddExternal(SceneEditorPb::BaseNode* parent, const std::string& name,
+                                     const std::string& file, int start = 0) {
+  SceneEditorPb::BaseNode* external =
+      AddNode(parent, SceneEditorPb::NODE_TYPE_EXTERNAL_NODE, name, start);
+  external->mutable_file_holder()->set_file_path(file);
+  return external;
+}
+
+class SceneExternalTest : public ::testing::Test {
+ protected:
+  void SetUp() override { folder_.Write(std::string("data/") + kRig, testing::RigModelFile()); }
+  void TearDown() override {
+    Btl::ResetResources();
+    dav::Scene::UpdateAll(0.0f);
+  }
+  void WriteScene(const std::string& path, const SceneEditorPb::SceneManager& scene) {
+    folder_.Write(path, scene.SerializeAsString());
+  }
+  // Log lines that begin with `prefix`, while `run` runs.
+  template <typename Run>
+  static std::string Logged(const char* prefix, Run run) {
+    std::string logged;
+    const native::LogSink previous = native::SetLogSink([&](std::string_view m) {
+      if (m.find(prefix) != std::string_view::npos) logged += m;
+    });
+    run();
+    native::SetLogSink(previous);
+    return logged;
+  }
+
+  ScriptTest::DataFolder folder_;
+};
+
+TEST_F(SceneExternalTest, ASubScenePlaysInsideItsNodeWithTheScenesResource) {
+  SceneEditorPb::SceneManager sub;
+  SceneEditorPb::BaseNode* subRoot = MakeRoot(sub, 50);
+  AddModel(subRoot, "inner model", kRig);
+  AddNode(subRoot, SceneEditorPb::NODE_TYPE_CAMERA_NODE, "inner camera")->set_camera_id(5);
+  WriteScene("data/battle/scene/t/sub.asp", sub);
+  SceneEditorPb::SceneManager scene;
+  SceneEditorPb::BaseNode* root = MakeRoot(scene, 60);
+  AddExternal(root, "outer", "battle/scene/t/sub.asp", 10);
+  AddExternal(root, "missing", "battle/scene/t/none.asp");
+  AddExternal(root, "outside", "../data/battle/scene/t/sub.asp");
+  auto player = LoadPlayer(folder_, scene);
+  ASSERT_NE(player, nullptr);
+  SceneManager& top = TopManager(*player);
+  SceneNodeContainer* outer = top.FindNodeByName("outer");
+  SceneManager* inner = outer->GetSubSceneManager();
+  ASSERT_NE(inner, nullptr);
+  EXPECT_EQ(inner->GetFileName(), "data/battle/scene/t/sub.asp");
+  EXPECT_EQ(inner->GetParentManager(), &top);
+  EXPECT_EQ(inner->GetRoot()->GetParent(), outer) << "local frames continue through the node";
+  SceneNodeContainer* model = inner->FindNodeByName("inner model");
+  ASSERT_NE(dynamic_cast<SceneModel*>(model), nullptr);
+  EXPECT_NE(model->FindRenderNode("joint"), nullptr) << "set up with the scene";
+  EXPECT_EQ(player->GetSceneResource().FindCamera(5), inner->FindNodeByName("inner camera"));
+  SceneNodeContainer* missing = top.FindNodeByName("missing");
+  EXPECT_EQ(missing->GetSubSceneManager(), nullptr);
+  EXPECT_TRUE(missing->IsReady()) << "an empty external node never holds the scene back";
+  EXPECT_EQ(top.FindNodeByName("outside")->GetSubSceneManager(), nullptr)
+      << "a path that leaves the data folder is not read";
+  std::vector<SceneManager*> managers;
+  player->CollectManagers(managers);
+  EXPECT_EQ(managers.size(), 2u);
+
+  // The sub-scene runs only while its node plays, so it trails the scene by
+  // the node's start.
+  for (int i = 0; i < 30; ++i) player->Update(1.0f / 30);
+  EXPECT_NEAR(inner->GetCurrentFrame(), top.GetCurrentFrame() - 10, 1);
+  EXPECT_GT(inner->GetCurrentFrame(), 15);
+}
+
+TEST_F(SceneExternalTest, ScenesThatIncludeThemselvesOrNestTooDeepAreRefused) {
+  // a plays itself; b plays c, which plays b; d0 plays d1 ... down a chain
+  // longer than the depth bound.
+  SceneEditorPb::SceneManager a;
+  AddExternal(MakeRoot(a, 30), "again", "battle/a.asp");
+  WriteScene("data/battle/a.asp", a);
+  SceneEditorPb::SceneManager b;
+  AddExternal(MakeRoot(b, 30), "to c", "battle/c.asp");
+  WriteScene("data/battle/b.asp", b);
+  SceneEditorPb::SceneManager c;
+  AddExternal(MakeRoot(c, 30), "to b", "battle/b.asp");
+  WriteScene("data/battle/c.asp", c);
+  constexpr int kChain = SceneExternal::kMaxSubSceneDepth + 3;
+  for (int i = 0; i < kChain; ++i) {
+    SceneEditorPb::SceneManager d;
+    AddExternal(MakeRoot(d, 30), "next", "battle/d" + std::to_string(i + 1) + ".asp");
+    WriteScene("data/battle/d" + std::to_string(i) + ".asp", d);
+  }
+  struct Case {
+    const char* path;
+    int depth;  // sub-scenes loaded below the top scene
+    const char* line;
+  };
+  for (const Case& c : {
+           Case{"data/battle/a.asp", 0, "External scene data/battle/a.asp plays itself"},
+           Case{"data/battle/b.asp", 1, "External scene data/battle/b.asp plays itself"},
+           Case{"data/battle/d0.asp", SceneExternal::kMaxSubSceneDepth,
+                "External scene data/battle/d9.asp nested deeper than 8"},
+       }) {
+    std::unique_ptr<ScenePlayer> player;
+    const std::string logged = Logged("External scene", [&] {
+      player = std::make_unique<ScenePlayer>(testing::PlayRecord());
+      ASSERT_TRUE(player->SyncLoad(c.path));
+    });
+    std::vector<SceneManager*> managers;
+    player->CollectManagers(managers);
+    EXPECT_EQ(static_cast<int>(managers.size()) - 1, c.depth) << c.path;
+    EXPECT_EQ(logged.rfind(c.line, 0), 0u) << c.path << ": " << logged;
+  }
+}
+
+TEST_F(SceneExternalTest, CarriedNodesAreAdoptedByTheFirstSubSceneNodeOfTheirName) {
+  SceneEditorPb::SceneManager sub;
+  SceneEditorPb::BaseNode* subRoot = MakeRoot(sub, 50);
+  AddModel(subRoot, "hand", kRig);
+  AddNode(subRoot, SceneEditorPb::NODE_TYPE_COMPOSITION_NODE, "hand");
+  WriteScene("data/battle/action_scene/target/ms/G1300U00100/motion/t_1.asp", sub);
+  SceneEditorPb::SceneManager scene;
+  SceneEditorPb::BaseNode* action =
+      AddNode(MakeRoot(scene, 60), SceneEditorPb::NODE_TYPE_MS_ACTION_SCENE_NODE, "action");
+  action->set_unit_index(1);
+  auto* weak = action->mutable_file_holder()->mutable_external_node()->mutable_weak_external_node();
+  weak->mutable_action_scene_node()->mutable_ms_action_scene_node()->set_scene_code("t01");
+  for (const char* name : {"first", "second"}) {
+    SceneEditorPb::BaseNode* carried = weak->add_injected_nodes();
+    SceneEditorPb::SceneManager holder;
+    *carried = *AddNode(MakeRoot(holder, 1), SceneEditorPb::NODE_TYPE_NULL_NODE, name);
+    carried->set_null_parent_name("hand");
+  }
+  SceneRecord record = testing::PlayRecord();
+  Database::PackedSpecId id;
+  ASSERT_TRUE(id.Parse("G1300U00100"));
+  record.units[0].unitId = id.value;
+  std::snprintf(record.units[0].actionCodes[0], 5, "t_1");
+  auto player = LoadPlayer(folder_, scene, record);
+  ASSERT_NE(player, nullptr);
+  auto* node = dynamic_cast<SceneWeakExternal*>(TopManager(*player).FindNodeByName("action"));
+  ASSERT_NE(node, nullptr);
+  ASSERT_NE(node->GetSubSceneManager(), nullptr);
+  SceneNodeContainer* claimer = node->GetSubSceneManager()->FindNodeByName("hand");
+  ASSERT_EQ(node->GetCarriedNodes().size(), 2u);
+  for (SceneNodeContainer* carried : node->GetCarriedNodes()) {
+    EXPECT_TRUE(carried->IsAdopted());
+    EXPECT_EQ(carried->GetParent(), claimer) << "the model, the first of that name";
+    EXPECT_EQ(carried->GetManager(), &TopManager(*player)) << "they keep the scene's manager";
+    EXPECT_EQ(carried->FindRenderNode(""), nullptr) << "no joint of that name in the rig";
+  }
+  EXPECT_EQ(claimer->GetChildList().size(), 2u);
+}
+
+TEST_F(SceneExternalTest, ActionScenesPlayTheUnitsSceneOfTheirCode) {
+  Database::PackedSpecId id;
+  ASSERT_TRUE(id.Parse("G1300U00100"));
+  SceneRecord record = testing::PlayRecord();
+  record.units[1].unitId = id.value;
+  std::snprintf(record.units[1].motionSuffix, 6, "_b");
+  std::snprintf(record.units[1].actionCodes[2], 5, "t_3");
+  std::snprintf(record.units[1].actionCodes[9 + 1], 5, "g_m2");
+  struct Case {
+    int kind;
+    int unit;
+    const char* code;
+    const char* path;  // empty: nothing loaded
+    const char* line;
+  };
+  for (const Case& c : {
+           Case{75, 2, "t03", "data/battle/action_scene/target/ms/G1300U00100/motion_b/t_3.asp",
+                "ms ActionScene no 2, Unit G1300U00100, Scene t_3\n"},
+           Case{76, 2, "tm02", "data/battle/action_scene/gca/ws/G1300U00100/motion_b/g_m2.asp",
+                "ws ActionScene no 2, Unit G1300U00100, Scene g_m2\n"},
+           Case{75, 0, "t03", "",
+                "DataWarning !!! : ActionScene Unit no not set. please edit scene data\n"},
+           Case{75, 1, "t03", "", "Somehow ActionScene unitId value is INVALID_ID\n"},
+           Case{75, 2, "t012", "", "ms ActionScene code [t012] names no scene of the unit\n"},
+       }) {
+    SceneEditorPb::SceneManager sub;
+    MakeRoot(sub, 30);
+    if (*c.path != '\0') folder_.Write(c.path, sub.SerializeAsString());
+    SceneEditorPb::SceneManager scene;
+    SceneEditorPb::BaseNode* action = AddNode(MakeRoot(scene, 30), c.kind, "action");
+    action->set_unit_index(c.unit);
+    auto* codes = action->mutable_file_holder()
+                      ->mutable_external_node()
+                      ->mutable_weak_external_node()
+                      ->mutable_action_scene_node();
+    if (c.kind == 75) codes->mutable_ms_action_scene_node()->set_scene_code(c.code);
+    if (c.kind == 76) codes->mutable_ws_action_scene_node()->set_scene_code(c.code);
+    std::unique_ptr<ScenePlayer> player;
+    const std::string logged =
+        Logged("ActionScene", [&] { player = LoadPlayer(folder_, scene, record); });
+    ASSERT_NE(player, nullptr);
+    auto* node = dynamic_cast<SceneActionScene*>(TopManager(*player).FindNodeByName("action"));
+    ASSERT_NE(node, nullptr);
+    EXPECT_NE(logged.find(c.line), std::string::npos) << c.code << ": " << logged;
+    SceneManager* sub3 = node->GetSubSceneManager();
+    EXPECT_EQ(sub3 != nullptr ? sub3->GetFileName() : "", c.path) << c.code;
+    EXPECT_TRUE(node->IsReady());
+  }
+}
+
+}  // namespace
+}  // namespace Scene

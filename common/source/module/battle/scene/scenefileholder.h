@@ -1,0 +1,40 @@
+#pragma once
+// The base of every node whose content lives in one file (models, effects,
+// sub-scenes, sequences, waves): the file the message names, below "data/".
+// A bare holder plays nothing and draws nothing; subclasses that build
+// their own path override GetFilePath, and their loading code always asks
+// the virtual, so a subclass's rule reaches the shared load.
+
+#include <string>
+
+#include "common/source/module/battle/scene/scenenode.h"
+
+namespace Scene {
+
+class SceneFileHolder : public SceneNodeContainer {
+ public:
+  using SceneNodeContainer::SceneNodeContainer;
+
+  void Advance(float step) override { (void)step; }
+  dav::RenderNode* Draw(SceneDrawParam& param, const SceneNodeList& overrideNodes) override;
+
+  // The file name of FileHolder.file_path: the part after the last '/' or
+  // '\\', "." when the path ends with a separator.
+  virtual std::string GetFileName() const;
+  // Join ("data/", FileHolder.file_path).
+  virtual std::string GetFilePath() const;
+};
+
+// Path joining as scene data means it: a, then '/' unless a is empty or
+// ends with '/', or b is empty or begins with '/', then b.
+std::string JoinDataPath(const std::string& a, const std::string& b);
+// The part after the last '/' or '\\'; "." when the path ends with one;
+// the whole text without a separator.
+std::string FileNameOf(const std::string& path);
+// A path of the scene data that would reach outside the data folder (an
+// absolute one, or one that climbs out with ".."); nodes refuse to load
+// it, with one line naming it. An empty path stays inside (it names no
+// file).
+bool LeavesDataFolder(const std::string& relative);
+
+}  // namespace Scene

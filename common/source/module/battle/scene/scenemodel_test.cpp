@@ -1,0 +1,388 @@
+// Model nodes on the device: a scene loaded by the scene player draws its
+// model through the scene camera the camera manager picks, so the model
+// covers the pixels that camera looks at and no others; the model's
+// animation and light blocks follow the node's timelines; the sample
+// action scene shows the sample cube; effects play on the node's clock.
+
+#include "common/source/module/battle/scene/scenemodel.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/source/module/battle/resourcecache.h"
+#include "common/source/module/battle/scene/sceneeffect.h"
+#include "common/source/module/battle/scene/scenepath.h"
+#include "common/source/module/battle/scene/testsupport/playedfile.h"
+#include "common/source/system/thread/thread.h"
+#include "engine/effect/effect.h"
+#include "engine/effect/effectfactory.h"
+#include "engine/layer/defaultlayers.h"
+#include "engine/layer/layer.h"
+#include "engine/layer/view.h"
+#include "engine/platform/filesystem/testsupport/tempfolder.h"
+#include "engine/platform/window.h"
+#include "engine/renderer/drawmanager.h"
+#include "engine/renderer/glfunctions.h"
+#include "engine/scenegraph/animation.h"
+#include "native/testsupport/sourcedir.h"
+#include "native/window.h"
+#include "tools/effectwriter/sampleeffects.h"
+#include "tools/layoutsample/zipwriter.h"
+#include "tools/modelsample/samplemodel.h"
+
+namespace Scene {
+namespace {
+
+using testing::AddKey;
+using testing::AddModel;
+using testing::AddNode;
+using testing::LoadPlayer;
+using testing::MakeRoot;
+using testing::TopManager;
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 180;
+constexpr const char* kCube = "battle/scene/t/cube.pmdl";
+constexpr const char* kTurn = "battle/scene/t/cube.panm";
+
+using Pixel = std::array<int, 3>;
+
+// One window and draw manager for the suite: each test draws whole frames
+// of its own.
+class SceneContentDrawTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // The sample data's battle scenes and models, written by their tools
+    // before any graphics (writing the model ends every live model scene).
+    sample_ = new dav::filesystem::test::TempFolder();
+    const std::string command = "cd '" + sample_->Path() +
+                                "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
+                                native::testing::SourceDir() +
+                                "/tools/sampledata'); import battlescenes; "
+                                "battlescenes.build('.')\"";
+    sampleWritten_ =
+        std::system(command.c_str()) == 0 && ModelSample::WriteSampleData(sample_->Path());
+    window_ = new dav::Window(kWidth, kHeight, "model node");
+    window_->Show();
+    const dav::math::Size2 size{static_cast<float>(kWidth), static_cast<float>(kHeight)};
+    ready_ = dav::DrawManager::Initialize(window_->GetHandle(), size);
+    if (ready_) dav::DrawManager::SetWindowSize(size, 1);
+  }
+  static void TearDownTestSuite() {
+    dav::DrawManager::Finalize();
+    delete window_;
+    window_ = nullptr;
+    delete sample_;
+    sample_ = nullptr;
+    while (!native::PumpEvents()) {
+    }
+  }
+
+  void SetUp() override {
+    if (!ready_) GTEST_SKIP() << "no graphics device";
+    // The sample cube (60 across, at the origin of its model) and its
+    // animation library, where battle scenes find their models.
+    std::unique_ptr<dav::ModelDrawer> cube = ModelSample::BuildCube();
+    folder_.Write(std::string("data/") + kCube, testing::Bytes(dav::WriteModel(*cube)));
+    folder_.Write(std::string("data/") + kTurn,
+                  testing::Bytes(dav::WriteAnimationLibrary(ModelSample::BuildAnimations())));
+    layer_ = dav::DrawManager::Get3dLayers().defaultLayer;
+    ASSERT_NE(layer_, nullptr);
+    savedCamera_ = layer_->view->camera;
+  }
+  void TearDown() override {
+    if (layer_ != nullptr) layer_->view->camera = savedCamera_;
+    Btl::ResetResources();
+  }
+
+  // A scene of the cube model at the origin and cameras at (x, 0, z), each
+  // numbered by its place from 1, with the camera manager choosing camera 1
+  // from frame 0, camera 2 from frame 3 and so on.
+  static SceneEditorPb::SceneManager CubeScene(const std::vector<std::pair<float, float>>& eyes) {
+    SceneEditorPb::SceneManager scene;
+    SceneEditorPb::BaseNode* root = MakeRoot(scene, 100);
+    AddModel(root, "cube", kCube, kTurn);
+    auto* active = AddNode(root, SceneEditorPb::NODE_TYPE_CAMERA_MANAGER_NODE, "cameras")
+                       ->mutable_camera_manager_node()
+                       ->mutable_active_camera();
+    int number = 0;
+    for (const auto& [x, z] : eyes) {
+      ++number;
+      SceneEditorPb::BaseNode* camera =
+          AddNode(root, SceneEditorPb::NODE_TYPE_CAMERA_NODE, "camera " + std::to_string(number));
+      camera->set_camera_id(number);
+      camera->mutable_camera_node()->set_near_clip(1.0f);
+      camera->mutable_camera_node()->set_far_clip(10000.0f);
+      camera->mutable_camera_node()->set_field_of_view(45.0f);
+      AddKey(camera->mutable_position(), 0, x, 0, z);
+      AddKey(active, static_cast<float>(3 * (number - 1)), static_cast<float>(number));
+    }
+    return scene;
+  }
+
+  // One game frame of the player; the window pixels at the middle and
+  // near a corner.
+  std::pair<Pixel, Pixel> Frame(ScenePlayer& player) {
+    player.Update(1.0f / 30);
+    dav::DrawManager::Update(0.0f);
+    player.Draw();
+    dav::DrawManager::Draw();
+    const std::pair<Pixel, Pixel> pixels = ReadPixels();
+    dav::DrawManager::EndFrame();
+    return pixels;
+  }
+  // The drawn frame's pixels at the middle and near a corner.
+  static std::pair<Pixel, Pixel> ReadPixels() {
+    dav::gl::Finish();
+    dav::gl::BindFramebufferEXT(GL_FRAMEBUFFER, 0);
+    dav::gl::ReadBuffer(GL_BACK);
+    dav::gl::PixelStorei(GL_PACK_ALIGNMENT, 1);
+    auto read = [](int x, int y) {
+      uint8_t p[4] = {};
+      dav::gl::ReadPixels(x, kHeight - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+      return Pixel{p[0], p[1], p[2]};
+    };
+    return {read(kWidth / 2, kHeight / 2), read(4, 4)};
+  }
+
+  static dav::Window* window_;
+  static bool ready_;
+  static dav::filesystem::test::TempFolder* sample_;
+  static bool sampleWritten_;
+  ScriptTest::DataFolder folder_;
+  dav::Layer* layer_ = nullptr;
+  dav::Camera* savedCamera_ = nullptr;
+};
+
+dav::Window* SceneContentDrawTest::window_ = nullptr;
+bool SceneContentDrawTest::ready_ = false;
+dav::filesystem::test::TempFolder* SceneContentDrawTest::sample_ = nullptr;
+bool SceneContentDrawTest::sampleWritten_ = false;
+
+TEST_F(SceneContentDrawTest, TheModelCoversWhatTheSceneCameraLooksAtAndNothingElse) {
+  // Cameras look along -z: moved 400 aside, or behind the cube looking
+  // away, the cube is out of view; from +300 it fills the middle.
+  auto player = LoadPlayer(folder_, CubeScene({{400, 300}, {0, -300}, {0, 300}}));
+  ASSERT_NE(player, nullptr);
+  player->SetUseSceneCamera(true);
+  const auto [asideMiddle, background] = Frame(*player);
+  EXPECT_EQ(asideMiddle, background) << "nothing in view: the background everywhere";
+  EXPECT_NE(layer_->view->camera, savedCamera_) << "the scene's camera is in use";
+  // The layers take the camera of the frame before each update.
+  for (int frame = 2; frame < 5; ++frame) Frame(*player);
+  EXPECT_EQ(Frame(*player).first, background) << "looking away from behind";
+  for (int frame = 6; frame < 8; ++frame) Frame(*player);
+  const auto [middle, corner] = Frame(*player);
+  EXPECT_NE(middle, background) << "the cube covers the middle";
+  EXPECT_GT(middle[0] + middle[1] + middle[2], 60) << "lit, not black";
+  EXPECT_EQ(corner, background) << "and leaves the corner alone";
+}
+
+TEST_F(SceneContentDrawTest, TheAnimationAndLightsFollowTheNodesTimelines) {
+  SceneEditorPb::SceneManager scene = CubeScene({{0, 300}});
+  SceneEditorPb::BaseNode* cube = scene.mutable_root()->mutable_children(0);
+  cube->set_loop(true);
+  SceneEditorPb::ModelNode* model = cube->mutable_file_holder()->mutable_model_node();
+  model->set_rim_light_enable(true);
+  model->set_rim_light_height_enable(true);
+  AddKey(model->mutable_rim_light_strength(), 0, 0.0f, 0.02f);  // 0.02 a frame
+  AddKey(model->mutable_rim_light_strength(), 1000, 20.0f);
+  AddKey(model->mutable_rim_light_attenuation(), 0, 3.0f);
+  AddKey(model->mutable_rim_light_height(), 0, 7.0f);
+  auto* rimColour = model->mutable_rim_light_color()->add_keys();
+  rimColour->set_time(0);
+  rimColour->mutable_coefficients()->mutable_row0()->set_x(1.0f);
+  rimColour->mutable_coefficients()->mutable_row0()->set_y(0.5f);
+  model->set_hemisphere_light_enable(true);
+  AddKey(model->mutable_hemisphere_sky_strength(), 0, 0.25f);
+  AddKey(model->mutable_hemisphere_ground_strength(), 0, 0.75f);
+  // The attached copy updates the same blocks but is never drawn.
+  SceneEditorPb::BaseNode* attached = AddModel(scene.mutable_root(), "attached", kCube, kTurn);
+  attached->set_type(SceneEditorPb::NODE_TYPE_ATTACH_MODEL_NODE);
+  *attached->mutable_file_holder()->mutable_model_node() = *model;
+  attached->mutable_file_holder()->mutable_model_node()->mutable_attach_model_node();
+
+  auto player = LoadPlayer(folder_, scene);
+  ASSERT_NE(player, nullptr);
+  player->SetUseSceneCamera(true);
+  SceneManager& manager = TopManager(*player);
+  auto* drawn = dynamic_cast<SceneModel*>(manager.FindNodeByName("cube"));
+  auto* kept = dynamic_cast<SceneAttachModel*>(manager.FindNodeByName("attached"));
+  ASSERT_NE(drawn, nullptr);
+  ASSERT_NE(kept, nullptr);
+  dav::Scene* model3d = drawn->GetDrawer().GetScene();
+  ASSERT_NE(model3d, nullptr);
+  const Pixel first = Frame(*player).first;
+  while (drawn->GetLocalFrame() < 44) player->Update(1.0f / 30);
+  Frame(*player);
+  ASSERT_EQ(drawn->GetLocalFrame(), 45);
+  EXPECT_FLOAT_EQ(model3d->FindNode("body")->animationTime, 1.5f);
+  EXPECT_TRUE(model3d->GetRoot()->animationLoop) << "the node's loop flag";
+  EXPECT_NE(Frame(*player).first, first) << "the cube has turned and changed colour";
+
+  for (SceneModel* node : {drawn, static_cast<SceneModel*>(kept)}) {
+    const dav::RimLightParameter& rim = node->GetDrawer().renderObject.GetRimLightParameter();
+    EXPECT_TRUE(rim.enable);
+    EXPECT_TRUE(rim.heightEnable);
+    EXPECT_FLOAT_EQ(rim.height, 7.0f);
+    EXPECT_FLOAT_EQ(rim.attenuation, 3.0f);
+    EXPECT_FLOAT_EQ(rim.color.r, 1.0f);
+    EXPECT_FLOAT_EQ(rim.color.g, 0.5f);
+    EXPECT_NEAR(rim.intensity, 0.02f * node->GetLocalFrame(), 1e-5f);
+    const dav::HemisphereLightParameter& hemisphere =
+        node->GetDrawer().renderObject.GetHemisphereLightParameter();
+    EXPECT_TRUE(hemisphere.enable);
+    EXPECT_FLOAT_EQ(hemisphere.skyIntensity, 0.25f);
+    EXPECT_FLOAT_EQ(hemisphere.groundIntensity, 0.75f);
+  }
+  EXPECT_NE(drawn->GetRenderNode(), nullptr);
+  EXPECT_EQ(kept->GetRenderNode(), nullptr) << "an attach model is never submitted";
+}
+
+// The sample action scene as a battle plays it: loaded by a scene player
+// on a loader thread holding the renderer's worker context, and seen
+// through the scene's own camera.
+TEST_F(SceneContentDrawTest, TheSampleActionSceneShowsTheCubeThroughItsCamera) {
+  ASSERT_TRUE(sampleWritten_);
+  std::filesystem::copy(
+      sample_->Path() + "/data", folder_.Root() + "/data",
+      std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+  // With nothing drawn: the background colour.
+  dav::DrawManager::Update(0.0f);
+  dav::DrawManager::Draw();
+  const Pixel background = ReadPixels().first;
+  dav::DrawManager::EndFrame();
+
+  const std::string path = *ActionScenePath("ms", "t_sample", "G1300U00100", "");
+  ScenePlayer player(testing::PlayRecord());
+  bool loaded = false;
+  Platform::ThreadDesc desc;
+  desc.name = "btl_scene_loader";
+  desc.stackSize = 1024 * 1024;
+  dav::Thread* thread = Platform::Thread::Create(desc, [&] {
+    Btl::AcquireLoaderContext();
+    loaded = player.SyncLoad(path.c_str());
+    Btl::ReleaseLoaderContext();
+  });
+  ASSERT_TRUE(Platform::Thread::Join(thread));
+  Platform::Thread::Destroy(thread);
+  ASSERT_TRUE(loaded);
+  player.SetUseSceneCamera(true);
+  player.Start();
+  const auto [middle, corner] = Frame(player);
+  EXPECT_NE(layer_->view->camera, savedCamera_) << "seen through the scene's camera";
+  EXPECT_NE(middle, background) << "the cube covers the middle of the view";
+  EXPECT_GT(middle[0] + middle[1] + middle[2], 60) << "lit, not black";
+  EXPECT_EQ(corner, background) << "and not the corner: the camera stands back from it";
+}
+
+TEST_F(SceneContentDrawTest, EffectsShowTheNodesFrameAndFollowTheNodeTheyName) {
+  // A package where the battle's effect rules find 03_12_005_01.
+  LayoutSample::ZipWriter zip;
+  const std::vector<uint8_t> definition = EffectWriter::BuildSampleEffects().front().definition;
+  zip.Add("005.fgv", std::string(definition.begin(), definition.end()));
+  folder_.Write("data/battle/effects/03/03_12_01.zip", zip.Finish());
+  // The effect system as the game starts it: its manager steps the effects
+  // in the draw manager's frame.
+  ASSERT_TRUE(dav::effect::Initialize(nullptr, nullptr, nullptr, nullptr));
+  struct EffectsEnd {
+    ~EffectsEnd() { dav::effect::Finalize(); }
+  } effectsEnd;
+  SceneEditorPb::SceneManager scene = CubeScene({{0, 300}});
+  SceneEditorPb::BaseNode* root = scene.mutable_root();
+  SceneEditorPb::BaseNode* mark = AddNode(root, SceneEditorPb::NODE_TYPE_COMPOSITION_NODE, "mark");
+  auto* rising = mark->mutable_position()->add_keys();  // 2 a frame
+  rising->set_time(0);
+  rising->mutable_coefficients()->mutable_row1()->set_y(2.0f);
+  SceneEditorPb::BaseNode* effect =
+      AddNode(root, SceneEditorPb::NODE_TYPE_SWITCHING_EFFECT_NODE, "effect", 5);
+  effect->set_frame_offset(3);
+  auto* base = effect->mutable_file_holder()->mutable_effect_base_node();
+  base->set_follow_node_name("mark");
+  AddKey(base->mutable_se_volume_percent(), 0, 40);
+  auto* s = base->mutable_effect_node()->mutable_switching_effect_node();
+  s->set_effect_group(3);
+  s->set_effect_number(12);
+  s->set_effect_type(5);
+  s->set_effect_variation(1);
+  auto player = LoadPlayer(folder_, scene);
+  ASSERT_NE(player, nullptr);
+  player->SetUseSceneCamera(true);
+  auto* node = dynamic_cast<SceneSwitchingEffect*>(TopManager(*player).FindNodeByName("effect"));
+  ASSERT_NE(node, nullptr);
+  ASSERT_NE(node->GetEffectFactory(), nullptr);
+  dav::effect::PlayingEffect* playing = node->GetPlayingEffect();
+  ASSERT_NE(playing, nullptr);
+  EXPECT_EQ(node->GetLinkedNode(), TopManager(*player).FindNodeByName("mark"));
+  EXPECT_TRUE(node->GetLinkedNode()->IsReferenced());
+  for (int i = 0; i < 12; ++i) Frame(*player);
+  Frame(*player);
+  EXPECT_NE(node->GetRenderNode(), nullptr) << "submitted to the layer";
+  EXPECT_EQ(playing->speed, 0.0f) << "the node's clock, not the effect's own";
+  // The effect shows the frame the node set before this frame's update.
+  EXPECT_NEAR(playing->GetCurrentFrame(), node->GetLocalFrame() + 3, 1);
+  EXPECT_FLOAT_EQ(playing->GetVolume(), 0.4f);
+  const int markFrame = TopManager(*player).FindNodeByName("mark")->GetLocalFrame();
+  auto* drawer = static_cast<dav::effect::EffectDrawer*>(playing);
+  EXPECT_FLOAT_EQ(drawer->position.y, 2.0f * markFrame) << "at the followed node";
+  node->StopSe();
+  player.reset();  // the effects go before their system
+}
+
+TEST_F(SceneContentDrawTest, NullCamerasAndOffsetNullsPlaceWhatTheyBindTo) {
+  folder_.Write("data/battle/scene/t/rig.pmdl", testing::RigModelFile());
+  SceneEditorPb::SceneManager scene;
+  SceneEditorPb::BaseNode* root = MakeRoot(scene, 100);
+  AddKey(root->mutable_root_node()->mutable_shake_scale_percent(), 0, 100);
+  SceneEditorPb::BaseNode* model = AddModel(root, "rig", "battle/scene/t/rig.pmdl");
+  SceneEditorPb::BaseNode* eye = AddNode(model, SceneEditorPb::NODE_TYPE_NULL_CAMERA_NODE, "eye");
+  AddKey(eye->mutable_position(), 0, 5, 6, 7);
+  // The unit's height reaches an offset null only with bit 24.
+  SceneEditorPb::BaseNode* lifted =
+      AddNode(model, SceneEditorPb::NODE_TYPE_NULL_NODE, "offset_null");
+  lifted->set_variation_mask(lifted->variation_mask() | (1u << 24));
+  lifted->set_unit_index(1);
+  AddNode(lifted, SceneEditorPb::NODE_TYPE_COMPOSITION_NODE, "on the offset");
+  SceneRecord record = testing::PlayRecord();
+  record.units[0].unitId = 1;
+  record.units[0].yOffset = 4.0f;
+  auto player = LoadPlayer(folder_, scene, record);
+  ASSERT_NE(player, nullptr);
+  SceneManager& top = TopManager(*player);
+  SceneNodeContainer* rig = top.FindNodeByName("rig");
+  dav::Camera* camera = rig->FindCamera("eye");
+  ASSERT_NE(camera, nullptr);
+  auto frame = [&](bool paused) {
+    player->Update(1.0f / 30);
+    if (paused) top.Pause();
+    dav::DrawManager::Update(0.0f);
+    player->Draw();
+    dav::DrawManager::Draw();
+    dav::DrawManager::EndFrame();
+    return camera->position;
+  };
+  EXPECT_EQ(frame(false), (dav::math::Vector3{5, 6, 7})) << "no shake: the node's place exactly";
+  EXPECT_EQ(rig->FindRenderNode("offset_null")->position, (dav::math::Vector3{0, 4, 0}));
+
+  rig->GetSceneResource()->GetImpulseGenerator().Start(100, 30, 30);
+  const double amplitude = rig->GetSceneResource()->GetImpulseGenerator().GetOffset();
+  ASSERT_GT(amplitude, 0.0);
+  const dav::math::Vector3 shaken = frame(false);
+  EXPECT_FLOAT_EQ(shaken.y, 6.0f) << "the shake moves only across the ground";
+  EXPECT_LE(std::abs(shaken.x - 5.0f), amplitude);
+  EXPECT_LE(std::abs(shaken.z - 7.0f), amplitude);
+  EXPECT_NE(shaken, (dav::math::Vector3{5, 6, 7}));
+  EXPECT_EQ(frame(true), shaken) << "paused: the same offsets again";
+  EXPECT_NE(frame(false), shaken) << "playing: new offsets";
+}
+
+}  // namespace
+}  // namespace Scene
