@@ -1088,6 +1088,12 @@ bool WriteGroupDispatchSaveData(const std::string& outputFolder);
 inline constexpr const char* kGroupDispatchPackagePath =
     "data/layout/group_dispatch/group_dispatch.zip";
 inline constexpr int kGroupDispatchAnimeFrames = 20;
+// The mission list takes x 40 to 1000 and y 160 to 720; the detail and,
+// below it, the dispatch setting stand right of it, from
+// kGroupDispatchDetailX, with rows of kGroupDispatchGroupRowWidth.
+inline constexpr float kGroupDispatchDetailX = 1040.0f;
+inline constexpr float kGroupDispatchSettingY = 480.0f;
+inline constexpr float kGroupDispatchGroupRowWidth = 840.0f;
 std::string BuildGroupDispatchPackage();
 bool WriteGroupDispatchSceneData(const std::string& outputFolder);
 // Writes every package below `outputFolder`; false when one cannot be
