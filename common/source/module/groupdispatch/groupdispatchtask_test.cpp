@@ -345,6 +345,7 @@ TEST_F(GroupDispatchSceneTest, TheListShowsEachMissionAndThePanelsOnlyOnceOpened
   ASSERT_TRUE(AwaitInput(VM::kSituationList));
   drawn = Draw();
   EXPECT_TRUE(drawn.Shows(VM::kLayoutNames[VM::kSituation], "return_report_button_text"));
+  EXPECT_FALSE(drawn.Shows(kSituationItemLayoutName, "group_name_text")) << "no group is out";
   EXPECT_TRUE(drawn.All(kMissionItemLayoutName, "list_name_text").empty());
   Frame(Input::kCancel);
   ASSERT_TRUE(AwaitInput(VM::kMissionList));
@@ -387,6 +388,9 @@ TEST_F(GroupDispatchSceneTest, AConfirmedDispatchIsWrittenSavedAndTheListComesBa
                           "group_menu_situation_button");
   ASSERT_TRUE(AwaitInput(VM::kSituationList));
   EXPECT_EQ(Scene().GetSituationRows()[0], std::optional<int32_t>(0));
+  EXPECT_EQ(Draw().All(kSituationItemLayoutName, "mission_name_text"),
+            std::vector<std::string>{"Belt"})
+      << "the one row of the group out, and no empty ones";
   Frame(Input::kReset);
   EXPECT_EQ(Dialog("confirm")->GetMessageId(), VM::kConfirmRecall);
   ASSERT_TRUE(Answer("confirm", Input::kConfirm));

@@ -346,6 +346,10 @@ void GroupDispatchViewModel::Bind() {
                            situationRows_[static_cast<size_t>(row)].has_value();
       situationItem_->SetGroup(present ? situationRows_[static_cast<size_t>(row)] : std::nullopt);
       if (LayoutAnime::LayAniPackage* p = GetPackage()) {
+        // A row without a dispatched group shows nothing but the cursor
+        // (its name masks alone would read as empty plates).
+        if (auto* item = p->GetNodeBase(Layout(kSituation), "situation_item"))
+          item->SetVisible(present, false);
         if (auto* cursor = p->GetNodeBase(Layout(kSituation), "cursor"))
           cursor->SetVisible(row == situationCursor_, false);
       }
