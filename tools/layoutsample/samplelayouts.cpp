@@ -4665,23 +4665,25 @@ Pb::LayoutManager BuildCursorAnimeLayout() {
 // Rows 960 x 72: the name sits on its mask (the clip area the list gives
 // each repetition), chips and marks to its right; a row button spans it.
 
-// A group row: heading, name on its mask, the leader's unit and character
-// chips, the kind (blue warship group, red raid group), the dispatch
-// situation and, for the setting form, the "set" mark.
+// A group row (kGroupDispatchGroupRowWidth wide, so that the dispatch
+// setting's row fits beside the mission list): heading, name on its mask,
+// the leader's unit and character chips, the kind (blue warship group, red
+// raid group), the dispatch situation and, for the setting form, the "set"
+// mark.
 std::vector<NodeSpec> GroupDispatchGroupItemNodes() {
   return {
-      Tinted(Fill("group_name_scroll_mask", 360, 48.0f, 160.0f, 12.0f), 0x182838u),
+      Tinted(Fill("group_name_scroll_mask", 280, 48.0f, 160.0f, 12.0f), 0x182838u),
       Message("group_heading_text", 0, 16.0f, 20.0f),
-      ClippedText("group_name_text", 360, 160.0f, 20.0f),
-      Folder("group_unit_chip", {Picture("group_unit_chip_image", 64.0f)}, 540.0f, 4.0f),
-      Folder("group_chara_chip", {Picture("group_chara_chip_image", 64.0f)}, 612.0f, 4.0f),
+      ClippedText("group_name_text", 280, 160.0f, 20.0f),
+      Folder("group_unit_chip", {Picture("group_unit_chip_image", 64.0f)}, 460.0f, 4.0f),
+      Folder("group_chara_chip", {Picture("group_chara_chip_image", 64.0f)}, 532.0f, 4.0f),
       Switch("group_type", 3,
              {Folder(""), Folder("group_type_ship", {Tinted(Fill("ship", 12, 64.0f), 0x3070F0u)}),
               Folder("group_type_raid", {Tinted(Fill("raid", 12, 64.0f), 0xE04040u)})}),
-      ExternalOf("situation_group", kGroupDispatchGroupSituationLayoutName, 700.0f, 20.0f),
-      Folder("situation_set", {Message("situation_set_text", kGroupDispatchSetTextId)}, 860.0f,
+      ExternalOf("situation_group", kGroupDispatchGroupSituationLayoutName, 620.0f, 20.0f),
+      Folder("situation_set", {Message("situation_set_text", kGroupDispatchSetTextId)}, 770.0f,
              20.0f),
-      RowButton("group_button", 960.0f)};
+      RowButton("group_button", kGroupDispatchGroupRowWidth)};
 }
 
 // The dispatch situation of a group row: none, out, returned, not ready.
@@ -4691,6 +4693,14 @@ std::vector<NodeSpec> GroupDispatchGroupSituationNodes() {
       {Folder(""), Folder("out", {Message("out_text", kGroupDispatchOutTextId)}),
        Folder("returned", {Message("returned_text", kGroupDispatchReturnedTextId)}),
        Folder("unavailable", {Message("unavailable_text", kGroupDispatchUnavailableTextId)})})};
+}
+
+// A row's mark or figure: left-aligned in a box `width` wide from (x, y),
+// so that it stays on its own column of the row.
+NodeSpec Mark(std::string name, int32_t id, int width, float x = 0.0f, float y = 0.0f) {
+  NodeSpec text = ClippedText(std::move(name), width, x, y);
+  text.textId = id;
+  return text;
 }
 
 // A mission row: category mark, name on its mask, duration, picture,
@@ -4709,19 +4719,22 @@ std::vector<NodeSpec> GroupDispatchMissionItemNodes() {
       Picture("dispatch_bg_s01", 64.0f, 16.0f, 4.0f),
       Tinted(Fill("list_name_scroll_mask", 360, 40.0f, 96.0f, 4.0f), 0x182838u),
       ClippedText("list_name_text", 360, 96.0f, 8.0f),
-      Text("list_time_number", 480.0f, 8.0f),
-      Folder("clear_mark", {Message("clear_text", kGroupDispatchClearedTextId)}, 700.0f, 8.0f),
-      Folder("new_icon", {Message("new_text", kGroupDispatchNewTextId)}, 780.0f, 8.0f),
+      ClippedText("list_time_number", 180, 480.0f, 8.0f),
+      Folder("new_icon", {Mark("new_text", kGroupDispatchNewTextId, 80)}, 690.0f, 8.0f),
       Switch("dispatch_state", 3,
-             {Folder(""), Folder("out", {Message("out_text", kGroupDispatchOutTextId)}),
-              Folder("returned", {Message("returned_text", kGroupDispatchReturnedTextId)})}),
-      Text("days_to_go", 840.0f, 8.0f),
-      Folder("achievement",
-             {Tinted(Fill("achievement_gauge_back", 200, 8.0f), 0x303030u),
-              Tinted(Fill("achievement_gauge_value", 200, 8.0f), 0x40C040u),
-              Text("achievement_rate_text", 210.0f, -12.0f),
-              Message("achievement_completed_text", kGroupDispatchCompletedTextId, 210.0f, -12.0f)},
-             480.0f, 56.0f),
+             {Folder(""),
+              Folder("out", {Mark("out_text", kGroupDispatchOutTextId, 160, 790.0f, 8.0f)}),
+              Folder("returned",
+                     {Mark("returned_text", kGroupDispatchReturnedTextId, 160, 790.0f, 8.0f)})}),
+      Folder(
+          "achievement",
+          {Tinted(Fill("achievement_gauge_back", 200, 8.0f), 0x303030u),
+           Tinted(Fill("achievement_gauge_value", 200, 8.0f), 0x40C040u),
+           Mark("achievement_rate_text", 0, 80, 210.0f, -16.0f),
+           Mark("achievement_completed_text", kGroupDispatchCompletedTextId, 80, 210.0f, -16.0f)},
+          480.0f, 48.0f),
+      Folder("clear_mark", {Mark("clear_text", kGroupDispatchClearedTextId, 80)}, 790.0f, 40.0f),
+      Mark("days_to_go", 0, 90, 870.0f, 40.0f),
       Folder("level",
              {Loop("list_level01_mask", 20, {Tinted(Fill("level01_mark", 8, 8.0f), 0xF0D070u)},
                    10.0f, 0.0f),
@@ -6319,6 +6332,28 @@ std::string BuildGroupDispatchSaveProcessPackage() {
                             BuildGroupDispatchSaveProcessLayout());
 }
 
+namespace {
+
+enum PanelShown { kNever, kOpens, kAlways };
+
+// A panel's visibility in one animation: never, always, or from the
+// animation's second frame on (hidden at its first).
+void ShowFromSecondFrame(Pb::BaseItem* item, int animation, PanelShown shown) {
+  Pb::PbTimelineParamBool* visible =
+      item->mutable_base_parameter()->mutable_parameters(animation)->mutable_visible();
+  visible->set_constant(shown == kAlways);
+  if (shown != kOpens) return;
+  visible->set_animated(true);
+  Pb::PbParameterBool* first = visible->mutable_timeline()->add_keys();
+  first->set_time(0.0f);
+  first->set_value(false);
+  Pb::PbParameterBool* then = visible->mutable_timeline()->add_keys();
+  then->set_time(1.0f);
+  then->set_value(true);
+}
+
+}  // namespace
+
 std::string BuildGroupDispatchPackage() {
   auto labelled = [](const char* name, int32_t text, float x, float y, float width = 240.0f) {
     NodeSpec button = Button(name, 0, {Message(std::string(name) + "_text", text)});
@@ -6349,9 +6384,10 @@ std::string BuildGroupDispatchPackage() {
                       Text("mission_detail01_time_time", 200.0f, 48.0f),
                       BoxText("mission_detail02_text_text", 760, 0.0f, 96.0f),
                       Text("mission_detail04_exp_number", 0.0f, 200.0f),
-                      Text("mission_detail04_cap_number", 300.0f, 200.0f),
-                      labelled("mission_detail_button", 108543, 0.0f, 260.0f)},
-                     1040.0f, 160.0f)},
+                      Text("mission_detail04_cap_number", 300.0f, 200.0f)},
+                     kGroupDispatchDetailX - 40.0f, 0.0f),
+              // Outside the detail, which it opens and closes.
+              labelled("mission_detail_button", 108543, 920.0f, -80.0f)},
              40.0f, 160.0f),
       Folder("setting",
              {cursor("setting_group_cursor", 0.0f, 0.0f),
@@ -6366,7 +6402,7 @@ std::string BuildGroupDispatchPackage() {
               Text("setting_content_execution_number", 200.0f, 250.0f),
               cursor("setting_start_cursor", 0.0f, 300.0f),
               labelled("setting_start_button", 108547, 16.0f, 300.0f)},
-             1040.0f, 560.0f)};
+             kGroupDispatchDetailX, kGroupDispatchSettingY)};
   const std::vector<NodeSpec> background = {Tinted(Fill("dispatch_bg", 1920, 1080.0f), 0x101820u),
                                             Picture("dispatch_bg_l", 256.0f, 1600.0f, 760.0f)};
   const std::vector<NodeSpec> situation = {
@@ -6391,12 +6427,33 @@ std::string BuildGroupDispatchPackage() {
       Picture("unit", 128.0f, 400.0f, 476.0f)};
   ZipWriter package;
   {
+    // Animation 1 shows the list, 2 opens the detail beside it, 3 the
+    // dispatch setting below the detail; each panel is hidden at the first
+    // frame of the animation that opens it, so that playing it backwards
+    // closes the panel again.
     AnimationScope scope(4, kGroupDispatchAnimeFrames);
-    package.Add("group_dispatch_top.lab", BuildTreeLayout(top).SerializeAsString());
+    Pb::LayoutManager layout = BuildTreeLayout(top);
+    ClearSlides(layout.mutable_root());
+    Pb::BaseItem* detail = FindItem(layout.mutable_root(), "mission_detail");
+    Pb::BaseItem* setting = FindItem(layout.mutable_root(), "setting");
+    for (int animation = 0; animation < 4; ++animation) {
+      ShowFromSecondFrame(detail, animation,
+                          animation < 2    ? kNever
+                          : animation == 2 ? kOpens
+                                           : kAlways);
+      ShowFromSecondFrame(setting, animation, animation < 3 ? kNever : kOpens);
+    }
+    package.Add("group_dispatch_top.lab", layout.SerializeAsString());
   }
   AnimationScope scope(1, kGroupDispatchAnimeFrames);
   package.Add("group_dispatch_bg.lab", BuildTreeLayout(background).SerializeAsString());
-  package.Add("group_dispatch_situation.lab", BuildTreeLayout(situation).SerializeAsString());
+  {
+    // The dispatched groups show only while their animation 0 has opened
+    // them: hidden at its first frame, where the scene leaves it.
+    Pb::LayoutManager layout = BuildTreeLayout(situation);
+    ShowFromSecondFrame(FindItem(layout.mutable_root(), "01_all_list"), 0, kOpens);
+    package.Add("group_dispatch_situation.lab", layout.SerializeAsString());
+  }
   package.Add("group_dispatch_start.lab", BuildTreeLayout(start).SerializeAsString());
   package.Add("group_dispatch_returned.lab", BuildTreeLayout(returned).SerializeAsString());
   package.Add(std::string("group_dispatch") + kTextureDictionaryExtension, BuildTextureDictionary(),

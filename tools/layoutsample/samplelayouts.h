@@ -1082,19 +1082,27 @@ bool WriteGroupDispatchSaveData(const std::string& outputFolder);
 // "number_of_items"), the "group_menu_situation_button", and "main" with
 // the "mission_list" loop (the row "mission_item", an External of the
 // mission row, and "mission_item_cursor"), the detail ("mission_detail"
-// with its name, time, description, experience and capital texts and
-// "mission_detail_button") and the dispatch setting ("setting" with the
-// three cursors, "group_item", "setting_item_button", "setting_start_button"
-// and the time, rate and item texts); four animations of
-// kGroupDispatchAnimeFrames frames (1 the list, 2 the detail, 3 the
-// setting). "group_dispatch_bg": the background and "dispatch_bg_l".
+// with its name, time, description, experience and capital texts) and the
+// "mission_detail_button" that opens it, and the dispatch setting
+// ("setting" with the three cursors, "group_item", "setting_item_button",
+// "setting_start_button" and the time, rate and item texts); four
+// animations of kGroupDispatchAnimeFrames frames (1 the list, 2 the
+// detail, 3 the setting), the detail and the setting hidden until the
+// animation that opens them is past its first frame.
+// "group_dispatch_bg": the background and "dispatch_bg_l".
 // "group_dispatch_situation": "dispatch_num", the "list_loop" of three
 // rows ("situation_item", "cursor"), "return_cursor" and
-// "return_report_button". "group_dispatch_start" and
+// "return_report_button", hidden at the first frame of its animation 0. "group_dispatch_start" and
 // "group_dispatch_returned": the cut-ins, each with animation 0.
 inline constexpr const char* kGroupDispatchPackagePath =
     "data/layout/group_dispatch/group_dispatch.zip";
 inline constexpr int kGroupDispatchAnimeFrames = 20;
+// The mission list takes x 40 to 1000 and y 160 to 720; the detail and,
+// below it, the dispatch setting stand right of it, from
+// kGroupDispatchDetailX, with rows of kGroupDispatchGroupRowWidth.
+inline constexpr float kGroupDispatchDetailX = 1040.0f;
+inline constexpr float kGroupDispatchSettingY = 480.0f;
+inline constexpr float kGroupDispatchGroupRowWidth = 840.0f;
 std::string BuildGroupDispatchPackage();
 bool WriteGroupDispatchSceneData(const std::string& outputFolder);
 // Writes every package below `outputFolder`; false when one cannot be

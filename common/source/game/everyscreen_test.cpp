@@ -307,6 +307,7 @@ void ShowsTheHelpLine(GameRun& game, const Image& image, const Image& marked);
 void TutorialReadsAsABox(GameRun& game, const Image& image, const Image& marked);
 void BannerShowsTheNextSeries(GameRun& game, const Image& image, const Image& marked);
 void ListsEachRowOnce(GameRun& game, const Image& image, const Image& marked);
+void ListsMissionsByNameAndTime(GameRun& game, const Image& image, const Image& marked);
 void UnitMenuListsItsCommands(GameRun& game, const Image& image, const Image& marked);
 void SystemMenuListsTheSystemCommands(GameRun& game, const Image& image, const Image& marked);
 
@@ -502,9 +503,13 @@ const std::vector<Screen>& Screens() {
                             AwaitPressed(kConfirm, "BriefingTop", "MenuName", "character training",
                                          "TrainChara", "CharaName")},
        {"TrainChara", "BriefingBG"}},
+      // The mission list shows today's missions of the sample data, each
+      // row with its name and time.
       {"group dispatch",
        TopMenuRow(2) + Path{Await("group dispatch", "group_dispatch_top", "heading_text")},
-       {"group_dispatch_top", "group_dispatch_bg"}},
+       {"group_dispatch_top", "group_dispatch_bg"},
+       nullptr,
+       ListsMissionsByNameAndTime},
       // The cursor passes every quest of the sample data, so that each
       // quest's reward preview (a unit's or a character's picture) is asked
       // for.
@@ -1221,6 +1226,34 @@ void ListsEachRowOnce(GameRun& game, const Image&, const Image&) {
   }
   EXPECT_GT(rows, 0) << "no row is drawn";
   EXPECT_EQ(buttons, rows) << "rows past the end of the list are drawn";
+}
+
+// The group dispatch list shows no empty row: every row drawn (a button of
+// the mission row layout) carries a readable mission name and, on the same
+// line, its time.
+void ListsMissionsByNameAndTime(GameRun& game, const Image& image, const Image&) {
+  constexpr const char* kRow = "group_dispatch_mission_item";
+  int rows = 0;
+  for (const DrawnButton& button : game.Buttons())
+    if (button.layout == kRow && button.node == "button" && button.alpha >= kOpaque) ++rows;
+  std::vector<DrawnText> names, times;
+  for (const DrawnText& t : game.Labels()) {
+    if (t.layout != kRow || t.alpha < kOpaque) continue;
+    if (t.node == "list_name_text") names.push_back(t);
+    if (t.node == "list_time_number") times.push_back(t);
+  }
+  ASSERT_GT(rows, 0) << "no mission row is drawn; drew:\n" << Describe(game.Labels());
+  EXPECT_EQ(names.size(), static_cast<size_t>(rows)) << "rows without a mission name";
+  for (const DrawnText& name : names) {
+    EXPECT_FALSE(name.text.empty()) << "a row at y " << name.top << " shows no name";
+    EXPECT_TRUE(ShowsText(image, name)) << "the name \"" << name.text << "\" is not readable";
+    const auto time = std::find_if(times.begin(), times.end(), [&name](const DrawnText& t) {
+      return t.top < name.bottom && t.bottom > name.top;
+    });
+    ASSERT_NE(time, times.end()) << "the row of \"" << name.text << "\" shows no time";
+    EXPECT_FALSE(time->text.empty()) << "the row of \"" << name.text << "\" shows no time";
+    EXPECT_TRUE(ShowsText(image, *time)) << "the time of \"" << name.text << "\" is not readable";
+  }
 }
 
 // A command list reads as a list: one name per row, top to bottom, each

@@ -31,6 +31,7 @@
 #include "common/source/module/groupdispatch/dispatchrecord.h"
 #include "common/source/module/groupdispatch/dispatchreport.h"
 #include "common/source/module/groupdispatch/groupdispatchdialog.h"
+#include "common/source/module/groupdispatch/layouthelpers.h"
 #include "common/source/module/groupdispatch/missionboard.h"
 #include "common/source/module/groupdispatch/observers.h"
 #include "common/source/module/groupdispatch/savedataservice.h"
@@ -48,6 +49,7 @@
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/commonlayoutfiles.h"
 #include "common/source/utility/drawing/layoutanime/testsupport/buttonclick.h"
+#include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "native/client/clientstorage.h"
 #include "native/client/platformclient.h"
 #include "native/client/testsupport/tempdatahome.h"
@@ -80,6 +82,7 @@ class GroupDispatchSceneTest : public RulesTest::RulesFixture {
     for (size_t i = 0; i < count; ++i) {
       const size_t at = 12 + Mission::kSize * i;
       t.S32(at, 1000).S32(at + 4, 400).U16(at + 70, ids[i]).U16(at + 72, ids[i]);
+      t.U16(at + 74, static_cast<uint16_t>(i + 1));  // its name: mission text i + 1
       t.U16(at + 78, 120).U8(at + 87, 6).S32(at + 16, 5).U16(at + 80, 10);
       for (size_t list : {8, 20, 28, 36, 44, 52})
         t.S32(at + list, static_cast<int32_t>(end - at)).S32(at + list + 4, 0);
@@ -94,6 +97,12 @@ class GroupDispatchSceneTest : public RulesTest::RulesFixture {
     ASSERT_TRUE(client::Init());
     SaveLoad::InstallSaveContent();
     Game::ResetAppFlagsForTest();
+    // The mission names (texts 1 to 4), found by the mission table as it
+    // loads.
+    folder_.Write(
+        "data/language/japanese/MiscData.tbl",
+        LanguageTest::BuildTable({{0, ""}, {1, "Orbit"}, {2, "Belt"}, {3, "Moon"}, {4, "Dock"}}));
+    ASSERT_TRUE(Language::LoadTable("MiscData"));
     RulesTest::RulesFixture::SetUp();
     if (HasFatalFailure()) return;
     Memory::Manager::Initialize();
@@ -189,6 +198,27 @@ class GroupDispatchSceneTest : public RulesTest::RulesFixture {
     Frame(button);
     return true;
   }
+  // The texts one frame draws, by layout and node.
+  struct DrawnTexts {
+    std::vector<LayoutAnime::DrawnText> texts;
+    std::vector<std::string> All(const std::string& layout, const std::string& node) const {
+      std::vector<std::string> found;
+      for (const LayoutAnime::DrawnText& t : texts)
+        if (t.layout == layout && t.node == node) found.push_back(t.text);
+      return found;
+    }
+    bool Shows(const std::string& layout, const std::string& node) const {
+      return !All(layout, node).empty();
+    }
+  };
+  DrawnTexts Draw() {
+    DrawnTexts drawn;
+    LayoutAnime::SetTextDrawObserver(
+        [&drawn](const LayoutAnime::DrawnText& t) { drawn.texts.push_back(t); });
+    Frame();
+    LayoutAnime::SetTextDrawObserver(nullptr);
+    return drawn;
+  }
   std::vector<uint16_t> ListedIds() {
     std::vector<uint16_t> ids;
     for (const MissionRow& row : Scene().GetMissions()) ids.push_back(row.first.GetId());
@@ -268,6 +298,60 @@ TEST_F(GroupDispatchSceneTest, OpensOnTodaysMissionsStepsThroughThemAndLeavesOnC
   EXPECT_EQ(Scene().GetSelectedMission(), std::optional<uint16_t>(11));
 }
 
+// Each open mission shows on a row of its own with its name and time, and
+// nothing past the list's end; the detail, the dispatch setting and the
+// dispatched groups show only once opened, and the setting shows dashes,
+// not a time and a rate, for what is not chosen yet.
+TEST_F(GroupDispatchSceneTest, TheListShowsEachMissionAndThePanelsOnlyOnceOpened) {
+  StartScene();
+  ASSERT_TRUE(AwaitInput(VM::kMissionList));
+  DrawnTexts drawn = Draw();
+  EXPECT_EQ(drawn.All(kMissionItemLayoutName, "list_name_text"),
+            (std::vector<std::string>{"Orbit", "Belt", "Moon"}));
+  EXPECT_EQ(drawn.All(kMissionItemLayoutName, "list_time_number"),
+            std::vector<std::string>(3, FormatDuration(120 * 60)));
+  for (const char* closed : {"mission_detail01_name_text", "setting_start_button_text"})
+    EXPECT_FALSE(drawn.Shows(VM::kLayoutNames[VM::kTop], closed)) << closed;
+  EXPECT_FALSE(drawn.Shows(VM::kLayoutNames[VM::kSituation], "return_report_button_text"));
+
+  LayoutTest::ClickButton(Scene().GetPackage(), VM::kLayoutNames[VM::kTop],
+                          "mission_detail_button");
+  ASSERT_TRUE(AwaitInput(VM::kMissionList));
+  drawn = Draw();
+  EXPECT_EQ(drawn.All(VM::kLayoutNames[VM::kTop], "mission_detail01_name_text"),
+            std::vector<std::string>{"Orbit"});
+  EXPECT_FALSE(drawn.Shows(VM::kLayoutNames[VM::kTop], "setting_start_button_text"));
+
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(AwaitInput(VM::kDispatchSetting));
+  ASSERT_FALSE(Scene().GetModel().GetGroup().has_value());
+  drawn = Draw();
+  EXPECT_EQ(drawn.All(VM::kLayoutNames[VM::kTop], "setting_content_time_number"),
+            std::vector<std::string>{FormatDuration(120 * 60)});
+  EXPECT_EQ(drawn.All(VM::kLayoutNames[VM::kTop], "setting_content_execution_number"),
+            std::vector<std::string>{"－－％"});
+  Frame(Input::kConfirm);  // cursor 0: the group
+  ASSERT_EQ(Scene().GetModel().GetGroup(), std::optional<int32_t>(0));
+  EXPECT_EQ(Draw().All(VM::kLayoutNames[VM::kTop], "setting_content_execution_number"),
+            std::vector<std::string>{FormatPercent(Scene().GetModel().GetRate(), false)});
+
+  Frame(Input::kCancel);
+  ASSERT_TRUE(AwaitInput(VM::kMissionList));
+  drawn = Draw();
+  EXPECT_FALSE(drawn.Shows(VM::kLayoutNames[VM::kTop], "setting_start_button_text"));
+  EXPECT_EQ(drawn.All(kMissionItemLayoutName, "list_name_text").size(), 3u);
+
+  Frame(Input::kStart);
+  ASSERT_TRUE(AwaitInput(VM::kSituationList));
+  drawn = Draw();
+  EXPECT_TRUE(drawn.Shows(VM::kLayoutNames[VM::kSituation], "return_report_button_text"));
+  EXPECT_FALSE(drawn.Shows(kSituationItemLayoutName, "group_name_text")) << "no group is out";
+  EXPECT_TRUE(drawn.All(kMissionItemLayoutName, "list_name_text").empty());
+  Frame(Input::kCancel);
+  ASSERT_TRUE(AwaitInput(VM::kMissionList));
+  EXPECT_FALSE(Draw().Shows(VM::kLayoutNames[VM::kSituation], "return_report_button_text"));
+}
+
 TEST_F(GroupDispatchSceneTest, AConfirmedDispatchIsWrittenSavedAndTheListComesBack) {
   StartScene();
   ASSERT_TRUE(AwaitInput(VM::kMissionList));
@@ -304,6 +388,9 @@ TEST_F(GroupDispatchSceneTest, AConfirmedDispatchIsWrittenSavedAndTheListComesBa
                           "group_menu_situation_button");
   ASSERT_TRUE(AwaitInput(VM::kSituationList));
   EXPECT_EQ(Scene().GetSituationRows()[0], std::optional<int32_t>(0));
+  EXPECT_EQ(Draw().All(kSituationItemLayoutName, "mission_name_text"),
+            std::vector<std::string>{"Belt"})
+      << "the one row of the group out, and no empty ones";
   Frame(Input::kReset);
   EXPECT_EQ(Dialog("confirm")->GetMessageId(), VM::kConfirmRecall);
   ASSERT_TRUE(Answer("confirm", Input::kConfirm));

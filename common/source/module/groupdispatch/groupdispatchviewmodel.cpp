@@ -53,6 +53,8 @@ constexpr const char* kRefused = "sa00070.hqa";
 constexpr const char* kPage = "sa00080.hqa";
 constexpr const char* kMove = "sa00140.hqa";
 constexpr uint32_t kRecallButton = Input::kReset;  // 0x8000
+// The success rate while no group is chosen.
+constexpr std::string_view kNoRate = "－－％";
 constexpr int32_t kDialogPriority = 20000;
 constexpr int32_t kSavePriority = 31000;
 constexpr int32_t kHelpPriority = 30000;
@@ -312,19 +314,24 @@ void GroupDispatchViewModel::Bind() {
   SetAnimeFrame(kTop, 1, false);
   if (auto* loop = package->GetNodeLoop(Layout(kTop), "mission_list")) {
     loop->SetLoopCount(kMissionRows, true);
+    // A row past the list's end hides its contents, not the loop: the loop
+    // is drawn only while it is visible, so hiding it from one repetition
+    // would keep every row of the list from being drawn again.
     loop->SetItemCallback([this](LayoutAnime::LayoutNodeFolder* node) {
       const int row = node->AsLoop()->GetCurrentIndex();
       const int index = topRow_ + row;
-      const bool present = index >= 0 && index < static_cast<int>(missions_.size());
-      node->SetVisible(present && mainFade_.GetValue() > 0.0f, false);
+      const bool present =
+          index >= 0 && index < static_cast<int>(missions_.size()) && mainFade_.GetValue() > 0.0f;
       if (present) {
         missionItem_->SetMission(missions_[static_cast<size_t>(index)].first,
                                  missions_[static_cast<size_t>(index)].second,
                                  index == selectedIndex_);
       }
       if (LayoutAnime::LayAniPackage* p = GetPackage()) {
+        if (auto* item = p->GetNodeBase(Layout(kTop), "mission_item"))
+          item->SetVisible(present, false);
         if (auto* cursor = p->GetNodeBase(Layout(kTop), "mission_item_cursor"))
-          cursor->SetVisible(index == selectedIndex_, false);
+          cursor->SetVisible(present && index == selectedIndex_, false);
       }
     });
   }
@@ -339,6 +346,10 @@ void GroupDispatchViewModel::Bind() {
                            situationRows_[static_cast<size_t>(row)].has_value();
       situationItem_->SetGroup(present ? situationRows_[static_cast<size_t>(row)] : std::nullopt);
       if (LayoutAnime::LayAniPackage* p = GetPackage()) {
+        // A row without a dispatched group shows nothing but the cursor
+        // (its name masks alone would read as empty plates).
+        if (auto* item = p->GetNodeBase(Layout(kSituation), "situation_item"))
+          item->SetVisible(present, false);
         if (auto* cursor = p->GetNodeBase(Layout(kSituation), "cursor"))
           cursor->SetVisible(row == situationCursor_, false);
       }
@@ -582,19 +593,20 @@ void GroupDispatchViewModel::SelectMission(int32_t index) {
   if (index >= topRow_ + kMissionRows) topRow_ = index - kMissionRows + 1;
   const Database::GroupSendingMission& mission = missions_[static_cast<size_t>(index)].first;
   selectedMission_ = mission.GetId();
+  // Set in every animation: the detail is shown by animations 2 and 3, not
+  // by the list's animation that is current while the list is bound.
   if (LayoutAnime::LayAniPackage* package = GetPackage()) {
     if (auto* text = package->GetNodeText(Layout(kTop), "mission_detail01_name_text"))
-      text->SetText(mission.GetName(), false);
+      text->SetText(mission.GetName(), true);
     if (auto* text = package->GetNodeText(Layout(kTop), "mission_detail02_text_text"))
-      text->SetText(mission.GetText(), false);
+      text->SetText(mission.GetText(), true);
     if (auto* text = package->GetNodeText(Layout(kTop), "mission_detail01_time_time"))
-      text->SetTextString(FormatDuration(int64_t{GetMissionMinutes(mission)} * 60), false);
+      text->SetTextString(FormatDuration(int64_t{GetMissionMinutes(mission)} * 60), true);
     if (auto* text = package->GetNodeText(Layout(kTop), "mission_detail04_exp_number"))
       text->SetTextString(
-          Language::ToFullWidthNumber(int64_t{Database::ReadS16(mission.Data(), 80)} * 100), false);
+          Language::ToFullWidthNumber(int64_t{Database::ReadS16(mission.Data(), 80)} * 100), true);
     if (auto* text = package->GetNodeText(Layout(kTop), "mission_detail04_cap_number"))
-      text->SetTextString(Language::ToFullWidthNumber(int64_t{mission.GetMoneyBase()} * 100),
-                          false);
+      text->SetTextString(Language::ToFullWidthNumber(int64_t{mission.GetMoneyBase()} * 100), true);
   }
   if (nameText_ != nullptr) nameText_->Reset();
 }
@@ -1276,8 +1288,15 @@ void GroupDispatchViewModel::UpdateNodes() {
   setText(top, "dispatch_num", FormatFraction(GetFreeDispatchSlots(), kDispatchLimit));
   setText(top, "number_of_items", Language::ToFullWidthNumber(GetItemObserver().GetStock()));
   setText(top, "Text_CAP_num", Language::ToFullWidthNumber(Briefing::GetCapital()));
-  setText(top, "setting_content_time_number", FormatDuration(model_->GetDuration()));
-  setText(top, "setting_content_execution_number", FormatPercent(model_->GetRate(), false));
+  // Without a mission there is no time to show (the model's duration is
+  // then the largest value), and without a group no rate: dashes, not a
+  // 999-hour time or a 0 % that reads like a hopeless dispatch.
+  setText(top, "setting_content_time_number",
+          FormatRemaining(model_->GetMissionRecord() ? std::optional<int64_t>(model_->GetDuration())
+                                                     : std::nullopt));
+  setText(top, "setting_content_execution_number",
+          model_->GetGroupRecord() != nullptr ? FormatPercent(model_->GetRate(), false)
+                                              : std::string(kNoRate));
   setText(top, "setting_item_number", Language::ToFullWidthNumber(model_->GetItemTotal()));
   const char* cursors[3] = {"setting_group_cursor", "setting_item_cursor", "setting_start_cursor"};
   for (int32_t i = 0; i < 3; ++i) {
