@@ -146,7 +146,6 @@ def weapons():
     # answers with it (the counter).
     enemy = bytearray(80)
     struct.pack_into("<BBH", enemy, 0, 1, 0, 0)
-    enemy[16] = 1
     enemy[18] = 7
     struct.pack_into("<I", enemy, 20, 100200)
     struct.pack_into("<I", enemy, 44, 7)
