@@ -516,8 +516,9 @@ IPhase* PlayPhase::Update(float dt, const Input::ButtonState*) {
   }
   CountGateDown(gateCountdown);
   const float step = std::min(dt, kMaxSceneStep);
-  // A covered wipe holds while the next scene still loads.
-  StepWipes(step, LoaderBusy());
+  // A covered wipe holds while the next scene still loads or a battle
+  // line is still spoken.
+  StepWipes(step, LoaderBusy() || Sound::Specific::GetVoice().HasActiveSlot());
   // The scene is frozen under the cover.
   if (AnyWipeCovers()) return this;
   const bool finished = current == nullptr || current->player.IsFinished();
@@ -534,6 +535,8 @@ IPhase* PlayPhase::Update(float dt, const Input::ButtonState*) {
       RestoreCamera();
       gateCountdown = kGateFrames;
       RequestSceneRenderStateReset();
+      // The new scene's lines are not refused for the old scene's.
+      Sound::Specific::GetVoice().ClearSlots();
       if (switched) LogSceneStart();
     }
   }
