@@ -14,6 +14,10 @@ using dav::math::Vector3;
 
 constexpr int kImageSize = 16;
 
+std::string Text(const std::vector<uint8_t>& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
+
 void Put16(std::string& out, uint16_t v) {
   out.push_back(static_cast<char>(v & 0xFF));
   out.push_back(static_cast<char>(v >> 8));
@@ -212,7 +216,65 @@ SampleEffect MapExplosion() {
   return effect;
 }
 
+// A 16 x 16 DXT1 image of one opaque colour (RGB565).
+std::string SolidImage(uint16_t colour) {
+  std::string out = DiscImage(colour);
+  // Every block: colour0 = colour1 = the colour, every index 0.
+  for (size_t at = 128; at + 8 <= out.size(); at += 8) {
+    out[at] = out[at + 2] = static_cast<char>(colour & 0xFF);
+    out[at + 1] = out[at + 3] = static_cast<char>(colour >> 8);
+    for (size_t i = 4; i < 8; ++i) out[at + i] = 0;
+  }
+  return out;
+}
+
+// One effect of a wipe: a single quad far larger than the screen (the
+// wipes draw it at scale 2 to 3.5), `frames` long; the loop effect has no
+// end of its own.
+std::vector<uint8_t> WipeEffectDefinition(uint32_t frames, bool loop) {
+  EffectStream s;
+  s.records.push_back(RootRecord{loop ? 0u : frames, "", 0, 0});
+  NodeRecord cover;
+  cover.kind = fx::NodeKind::kQuad;
+  cover.core = Core(static_cast<int32_t>(frames), 1, 0);
+  if (loop) {
+    cover.core.m_loop = 1;
+    cover.core.m_finite = 0;
+  }
+  cover.core.m_blend_mode = 0;
+  cover.core.m_texture_setting.m_layer_count = 1;
+  cover.core.m_texture_setting.m_layers.push_back(Layer("wipe", 0));
+  auto quad = std::make_shared<fx::QuadParameter>();
+  quad->singleColour = 1;
+  quad->halfSize = {800.0f, 800.0f};
+  for (fx::ColourBlock& c : quad->colours) c.colour = {1.0f, 1.0f, 1.0f};
+  cover.block = quad;
+  cover.parent = 0;
+  s.records.push_back(cover);
+  return Encode(s);
+}
+
 }  // namespace
+
+std::vector<WipePackage> BuildWipePackages() {
+  // The counter wipe's army colours (RGB565).
+  const struct {
+    const char* name;
+    uint16_t colour;
+  } colours[] = {{"01_blue", 0x201F},   {"02_green", 0x07E4},  {"03_red", 0xF800},
+                 {"04_yellow", 0xFFE0}, {"05_orange", 0xFBE0}, {"06_purple", 0x801F}};
+  std::vector<WipePackage> packages;
+  for (const auto& c : colours) {
+    LayoutSample::ZipWriter zip;
+    zip.Add("s.fgv", Text(WipeEffectDefinition(12, false)));
+    zip.Add("l.fgv", Text(WipeEffectDefinition(30, true)));
+    zip.Add("e.fgv", Text(WipeEffectDefinition(12, false)));
+    zip.Add("wipe.dds", SolidImage(c.colour));
+    packages.push_back(
+        {std::string("data/battle/bg/wipe/counter/") + c.name + ".zip", zip.Finish()});
+  }
+  return packages;
+}
 
 std::vector<SampleEffect> BuildSampleEffects() {
   return {Spark(), Glow(), Trail(), MapExplosion()};
@@ -238,6 +300,14 @@ bool WriteSampleEffects(const std::string& root) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     const std::string package = BuildSamplePackage(effect);
     out.write(package.data(), static_cast<std::streamsize>(package.size()));
+    if (!out) return false;
+  }
+  for (const WipePackage& wipe : BuildWipePackages()) {
+    const std::filesystem::path path = std::filesystem::path(root) / wipe.path;
+    std::error_code error;
+    std::filesystem::create_directories(path.parent_path(), error);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(wipe.package.data(), static_cast<std::streamsize>(wipe.package.size()));
     if (!out) return false;
   }
   return true;

@@ -23,7 +23,18 @@ std::vector<SampleEffect> BuildSampleEffects();
 // The package of one sample effect: the definition as "effect.bin", then
 // one small DXT1 image per texture name, then its "config.luac" if any.
 std::string BuildSamplePackage(const SampleEffect& effect);
-// Writes every package below `root`; false when one cannot be written.
+// The battle's wipe packages: "data/battle/bg/wipe/counter/<colour>.zip"
+// for every army colour, each with a closing ("s.fgv"), a looping
+// ("l.fgv") and an opening ("e.fgv") effect that cover the whole screen
+// in the colour, and their texture "wipe.dds".
+struct WipePackage {
+  std::string path;  // below the folder that holds data/
+  std::string package;
+};
+std::vector<WipePackage> BuildWipePackages();
+
+// Writes every package below `root` (the wipes too); false when one
+// cannot be written.
 bool WriteSampleEffects(const std::string& root);
 
 }  // namespace EffectWriter

@@ -142,8 +142,13 @@ def weapons():
             struct.pack_into("<I", record, 20, 100100)
         struct.pack_into("<I", record, 44, 7)
         records += bytes(record)
+    # The enemy's one weapon has an attack scene: a surviving enemy
+    # answers with it (the counter).
     enemy = bytearray(80)
     struct.pack_into("<BBH", enemy, 0, 1, 0, 0)
+    enemy[18] = 7
+    struct.pack_into("<I", enemy, 20, 100200)
+    struct.pack_into("<I", enemy, 44, 7)
     records += bytes(enemy)
     index = struct.pack("<III", packed("G1300U00100"), 2, 0)
     index += struct.pack("<III", packed("G1400U00100"), 1, 2)
@@ -152,16 +157,17 @@ def weapons():
 
 def scene_conditions():
     records = b""
-    for key in (100100, 100101):
+    keys = ((100100, "G1300U00100"), (100101, "G1300U00100"), (100200, "G1400U00100"))
+    for key, unit in keys:
         record = bytearray(316)
         struct.pack_into("<I", record, 0, key)
         struct.pack_into("<I", record, 24, 5)
-        struct.pack_into("<I", record, 104, packed("G1300U00100"))
+        struct.pack_into("<I", record, 104, packed(unit))
         record[124] = 100  # any target HP
         record[140] = 1
         struct.pack_into("<hh", record, 144, 9999, 9999)
         records += bytes(record)
-    return header(0x414E4D54, 0x20500, 2) + records + strings()
+    return header(0x414E4D54, 0x20500, len(keys)) + records + strings()
 
 
 def cutins():

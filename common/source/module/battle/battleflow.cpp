@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -14,10 +15,13 @@
 #include "common/source/module/battle/battlelog.h"
 #include "common/source/module/battle/resourcecache.h"
 #include "common/source/module/battle/scene/sceneplayer.h"
+#include "common/source/module/battle/slate.h"
 #include "common/source/module/battle/slatecursor.h"
+#include "common/source/module/battle/wipes.h"
 #include "common/source/system/core/frameservices.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/mwcore/mwcore.h"
+#include "common/source/system/sound/sound.h"
 #include "common/source/system/thread/thread.h"
 #include "engine/layer/defaultlayers.h"
 #include "engine/layer/layer.h"
@@ -34,6 +38,7 @@ constexpr float kMaxSceneStep = 0.13346666f;
 constexpr int kGateFrames = 5;
 constexpr uint32_t kSkipButton = 1u << 8;
 constexpr uint32_t kResultButton = 1u << 7;
+constexpr float kSceneSoundFadeSeconds = 2.0f;
 
 bool BattleDataFileExists(const std::string& path) {
   return dav::filesystem::PathExists((MwCore::Fs::GetRootPath() + path).c_str());
@@ -114,6 +119,8 @@ bool LoadSceneJob() {
   return true;
 }
 
+void DeleteWipes();
+
 bool ExitJob() {
   LoaderState& s = LoaderShared();
   RunRetireJob();
@@ -121,6 +128,7 @@ bool ExitJob() {
   RunRetireJob();
   Retire(s.next);
   RunRetireJob();
+  DeleteWipes();
   GetFileCache().Clear();
   ClearTextures();
   ClearEffectPackages();
@@ -187,6 +195,9 @@ struct Flow {
   bool soundsStopped = false;
   bool cameraSaved = false;
   dav::Camera* savedCamera = nullptr;
+  // Made by the battle's start, deleted by the exit job.
+  std::unique_ptr<CounterWipePlayer> counterWipe;
+  std::unique_ptr<BgChangeWipePlayer> bgChangeWipe;
 };
 
 Flow& TheFlow() {
@@ -200,6 +211,50 @@ bool NoMoreScenes() {
 }
 
 void OnSceneEnd() { TheFlow().sceneEndRequested = true; }
+
+void DeleteWipes() {
+  Flow& f = TheFlow();
+  f.counterWipe.reset();
+  f.bgChangeWipe.reset();
+}
+
+// The army code of a side's first request; one without a wipe colour when
+// the side has none.
+int32_t FirstArmyCode(const Slate& slate, int side) {
+  const auto& requests = slate.requests[side];
+  return requests.empty() ? -1 : static_cast<int32_t>(requests.front().armyCode);
+}
+
+void CreateWipes(const Slate& slate) {
+  Flow& f = TheFlow();
+  f.counterWipe = std::make_unique<CounterWipePlayer>(FirstArmyCode(slate, 0),
+                                                      FirstArmyCode(slate, 1), &OnSceneEnd);
+  std::set<std::string> names;
+  for (const auto& record : slate.records) {
+    for (const Scene::SceneBgEntry& bg : record->bgs) {
+      if (bg.code != 0 && bg.dataB != nullptr && bg.dataB[0] != '\0') names.insert(bg.dataB);
+    }
+  }
+  f.bgChangeWipe = std::make_unique<BgChangeWipePlayer>(names, &OnSceneEnd);
+}
+
+void StepWipes(float step, bool hold) {
+  Flow& f = TheFlow();
+  if (f.bgChangeWipe) f.bgChangeWipe->Update(step, hold);
+  if (f.counterWipe) f.counterWipe->Update(step, hold);
+}
+
+bool AnyWipeCovers() {
+  Flow& f = TheFlow();
+  return (f.counterWipe && f.counterWipe->IsCovered()) ||
+         (f.bgChangeWipe && f.bgChangeWipe->IsCovered());
+}
+
+bool AnyWipePlays() {
+  Flow& f = TheFlow();
+  return (f.counterWipe && f.counterWipe->IsPlaying()) ||
+         (f.bgChangeWipe && f.bgChangeWipe->IsPlaying());
+}
 
 void StartNextSceneLoad() {
   Flow& f = TheFlow();
@@ -230,7 +285,13 @@ void StopCurrentSceneSounds() {
   LoaderState& s = LoaderShared();
   if (f.soundsStopped || s.current == nullptr) return;
   f.soundsStopped = true;
+  // The scene's sounds fade out over two seconds instead of the effect
+  // player's usual stop.
+  Sound::Specific::Se& se = Sound::Specific::GetSe();
+  se.PushParams();
+  se.GetParams().fadeTime = kSceneSoundFadeSeconds;
   s.current->player.StopSoundEffects();
+  se.PopParams();
 }
 
 // Main thread, loader idle: the loaded player goes on screen.
@@ -271,9 +332,50 @@ void RestoreCamera() {
   if (layer != nullptr && layer->view != nullptr) layer->view->camera = f.savedCamera;
 }
 
+// A new scene starts without the glow and afterimage history of the one
+// before: both 3-D default layers restart the two on their next draw.
+void RequestSceneRenderStateReset() {
+  dav::DrawManager::Layer3dHolder& layers = dav::DrawManager::Get3dLayers();
+  for (dav::Layer* layer : {layers.defaultLayer, layers.nearLayer}) {
+    if (layer == nullptr) continue;
+    layer->overglowRestart = true;
+    layer->afterimageRestart = true;
+  }
+}
+
 void LogSceneStart() {
   LoaderState& s = LoaderShared();
   if (s.current != nullptr) Log(0, "再生開始 \"%s\"", s.current->path.c_str());
+}
+
+// A change of background hides behind a wipe: near the end of a scene
+// that is not the last one and does not lead into the counter, when the
+// next scene is still loading or two background scenes of different
+// backgrounds meet.
+bool ShouldStartBgChangeWipe() {
+  Flow& f = TheFlow();
+  LoaderState& s = LoaderShared();
+  if (f.slate == nullptr || s.current == nullptr || NoMoreScenes()) return false;
+  if (f.cursor.NextStartsCounter(*f.slate)) return false;
+  const Scene::ScenePlayer& player = s.current->player;
+  if (!(player.GetEndFrame() < player.GetCurrentFrame() + 5)) return false;
+  if (LoaderBusy()) return true;
+  const Scene::SceneRecord& current = *f.slate->records[f.cursor.currentRecord];
+  const Scene::SceneRecord& next = *f.slate->records[f.cursor.nextRecord];
+  return current.sceneKind == 10 && next.sceneKind == 10 && current.bgs[1].code != next.bgs[1].code;
+}
+
+void StartBgChangeWipe() {
+  Flow& f = TheFlow();
+  if (NoMoreScenes() || !f.bgChangeWipe) return;
+  const Scene::SceneRecord* next = f.cursor.NextRecord(*f.slate);
+  const int side = next->side == 0 ? 0 : 1;
+  const bool mirror = IsEnemySideArmy(static_cast<uint32_t>(FirstArmyCode(*f.slate, 1 - side)),
+                                      static_cast<uint32_t>(FirstArmyCode(*f.slate, side)));
+  const uint32_t file = std::min<uint32_t>(next->currentFile, 5);
+  const uint32_t view = next->files[file].view;
+  if (view >= static_cast<uint32_t>(Scene::SceneRecord::kBgCount)) return;
+  f.bgChangeWipe->Start(next->bgs[view].dataB, mirror);
 }
 
 namespace Detail {
@@ -301,8 +403,14 @@ class FirstLoadPhase final : public IPhase {
 class PlayPhase final : public IPhase {
  public:
   IPhase* Update(float dt, const Input::ButtonState* input) override;
+  // The wipes first; the scene under a covering wipe is not drawn.
   void Draw() override {
-    if (LoaderShared().current != nullptr) LoaderShared().current->player.Draw();
+    Flow& f = TheFlow();
+    if (f.counterWipe) f.counterWipe->Draw();
+    if (f.bgChangeWipe) f.bgChangeWipe->Draw();
+    if (!AnyWipeCovers() && LoaderShared().current != nullptr) {
+      LoaderShared().current->player.Draw();
+    }
   }
   void Enter() override {
     gateCountdown.reset();
@@ -368,6 +476,8 @@ void CountGateDown(std::optional<int>& countdown) {
 }
 
 IPhase* FirstLoadPhase::Update(float, const Input::ButtonState*) {
+  // The wipes load their packages meanwhile.
+  StepWipes(0.0f, false);
   if (!loadStarted) {
     StartNextSceneLoad();
     loadStarted = true;
@@ -406,8 +516,13 @@ IPhase* PlayPhase::Update(float dt, const Input::ButtonState*) {
   }
   CountGateDown(gateCountdown);
   const float step = std::min(dt, kMaxSceneStep);
+  // A covered wipe holds while the next scene still loads or a battle
+  // line is still spoken.
+  StepWipes(step, LoaderBusy() || Sound::Specific::GetVoice().HasActiveSlot());
+  // The scene is frozen under the cover.
+  if (AnyWipeCovers()) return this;
   const bool finished = current == nullptr || current->player.IsFinished();
-  if (f.sceneEndRequested || finished) {
+  if (f.sceneEndRequested || (finished && !AnyWipePlays())) {
     f.sceneEndRequested = false;
     if (!LoaderBusy()) {
       Advance();
@@ -419,12 +534,24 @@ IPhase* PlayPhase::Update(float dt, const Input::ButtonState*) {
       StartNextSceneLoad();
       RestoreCamera();
       gateCountdown = kGateFrames;
+      RequestSceneRenderStateReset();
+      // The new scene's lines are not refused for the old scene's.
+      Sound::Specific::GetVoice().ClearSlots();
       if (switched) LogSceneStart();
     }
   }
   current = s.current.get();
   if (current != nullptr) current->player.Update(step);
   if (current == nullptr || current->player.IsFinished()) StopCurrentSceneSounds();
+  if (current == nullptr || f.slate == nullptr) return this;
+  if (!NoMoreScenes() && f.cursor.NextStartsCounter(*f.slate) && current->player.IsNearEnd()) {
+    if (f.counterWipe) {
+      f.counterWipe->Start(IsEnemySideArmy(static_cast<uint32_t>(FirstArmyCode(*f.slate, 0)),
+                                           static_cast<uint32_t>(FirstArmyCode(*f.slate, 1))));
+    }
+  } else if (ShouldStartBgChangeWipe()) {
+    StartBgChangeWipe();
+  }
   return this;
 }
 
@@ -476,7 +603,10 @@ void BeginBattleFlow(Slate* slate) {
   Flow& f = TheFlow();
   f = Flow{};
   f.slate = slate;
-  if (slate != nullptr) f.cursor.Reset(*slate);
+  if (slate != nullptr) {
+    f.cursor.Reset(*slate);
+    CreateWipes(*slate);
+  }
   LoaderState& s = LoaderShared();
   JoinLoaderThread();
   s.busy.store(false);
@@ -500,6 +630,11 @@ bool UpdateBattleFlow(float dt, const Input::ButtonState* buttons, const Input::
 }
 
 void DrawBattleFlow() { Detail::currentPhase->Draw(); }
+
+int32_t GetCounterWipeState() {
+  const Flow& f = TheFlow();
+  return f.counterWipe ? f.counterWipe->GetState() : -1;
+}
 
 void FinishBattleFlow() {
   using namespace Detail;

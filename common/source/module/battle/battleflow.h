@@ -33,6 +33,9 @@ void BeginBattleFlow(Slate* slate);
 // One frame; true once the flow has ended. Reads the skip input.
 bool UpdateBattleFlow(float dt, const Input::ButtonState* buttons, const Input::MouseState* mouse);
 void DrawBattleFlow();
+// The running battle's counter wipe: -1 idle (or no wipe), 0 closing,
+// 1 covering the screen, 2 opening.
+int32_t GetCounterWipeState();
 // Runs abort, exit and end to completion, one idle frame per step (the
 // battle task is removed early, or the flow has ended already).
 void FinishBattleFlow();

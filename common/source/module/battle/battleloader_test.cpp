@@ -20,8 +20,10 @@
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/system/task/testsupport/hosttask.h"
+#include "engine/layer/defaultlayers.h"
 #include "native/testsupport/logcapture.h"
 #include "native/testsupport/sourcedir.h"
+#include "tools/effectwriter/sampleeffects.h"
 
 namespace Btl {
 namespace {
@@ -74,6 +76,7 @@ class BattleLoaderTest : public ::testing::Test {
                                 "/tools/sampledata'); import models, battlescenes; "
                                 "models.build('.'); battlescenes.build('.')\"";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    ASSERT_TRUE(EffectWriter::WriteSampleEffects(folder_.Root()));
   }
   // Frames (the map's half of the hand-over answered) until the loader is
   // gone; the scene loader threads run meanwhile. False after 30 s.
@@ -253,6 +256,8 @@ constexpr const char* kAttack = "data/battle/scene/general/b100_01_001.asp";
 constexpr const char* kResult = "data/battle/scene/custom/res/result_g1300u00100_win.asp";
 constexpr const char* kDestroyA = "data/battle/scene/general/destroy_g1300u00100a.asp";
 constexpr const char* kDestroyB = "data/battle/scene/general/destroy_g1300u00100b.asp";
+// The surviving enemy's counter plays the same sample attack scene.
+constexpr const char* kCounter = kAttack;
 
 TEST_F(BattleLoaderTest, TheBattlePlaysTheSlatesScenesOnLoaderThreadsAndHandsBack) {
   LoadTables();
@@ -261,33 +266,100 @@ TEST_F(BattleLoaderTest, TheBattlePlaysTheSlatesScenesOnLoaderThreadsAndHandsBac
     const char* name;
     const char* missing;  // a scene file taken out of the data folder
     bool playerDestroyed;
-    int skipFrame;  // -1: no skip
+    bool enemySurvives;  // it answers: the counter follows the attack
+    int skipFrame;       // -1: no skip
     std::vector<std::string> played;
     bool aborted;
+    // The counter wipe's states in the order they were seen (-1 idle).
+    std::vector<int32_t> wipe;
   } cases[] = {
-      {"whole slate", nullptr, false, -1, {kAttack, kResult}, false},
+      {"whole slate", nullptr, false, false, -1, {kAttack, kResult}, false, {-1}},
       // The destruction record plays its two files in order.
-      {"destruction", nullptr, true, -1, {kAttack, kDestroyA, kDestroyB, kResult}, false},
+      {"destruction",
+       nullptr,
+       true,
+       false,
+       -1,
+       {kAttack, kDestroyA, kDestroyB, kResult},
+       false,
+       {-1}},
       // The player skips during the first scene while the second loads.
-      {"skipped", nullptr, false, 12, {kAttack}, true},
+      {"skipped", nullptr, false, false, 12, {kAttack}, true, {-1}},
       // A file that does not load is skipped with one line, the first
       // one too.
-      {"no result file", kResult, false, -1, {kAttack}, false},
-      {"no attack file", kAttack, false, -1, {kResult}, false},
-      {"no first destruction file", kDestroyA, true, -1, {kAttack, kDestroyB, kResult}, false},
+      {"no result file", kResult, false, false, -1, {kAttack}, false, {-1}},
+      {"no attack file", kAttack, false, false, -1, {kResult}, false, {-1}},
+      {"no first destruction file",
+       kDestroyA,
+       true,
+       false,
+       -1,
+       {kAttack, kDestroyB, kResult},
+       false,
+       {-1}},
+      // The wipe closes at the end of the attack, covers while the
+      // counter is switched in underneath and opens on it; the exit job
+      // deletes it.
+      {"counter", nullptr, false, true, -1, {kAttack, kCounter, kResult}, false, {-1, 0, 1, 2, -1}},
+      // Without its package the counter plays without a wipe.
+      {"no counter wipe",
+       "data/battle/bg/wipe/counter/03_red.zip",
+       false,
+       true,
+       -1,
+       {kAttack, kCounter, kResult},
+       false,
+       {-1}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.missing != nullptr) std::remove((folder_.Root() + "/" + c.missing).c_str());
     PresetRecord record = record_;
     if (c.playerDestroyed) record.preset.Slot(0, 0).Put32(UnitSlot::kDestroyed, 1);
+    if (c.enemySurvives) {
+      record.preset.Slot(1, 0).Put32(UnitSlot::kDestroyed, 0);
+      record.preset.Slot(1, 0).PutS32(UnitSlot::kDamage, 100);
+    }
+    // Both 3-D default layers, to see the scene switch restart their
+    // glow and afterimage history.
+    struct Layers3d {
+      Layers3d() {
+        dav::DrawManager::Get3dLayers().defaultLayer = &far;
+        dav::DrawManager::Get3dLayers().nearLayer = &near;
+      }
+      ~Layers3d() {
+        dav::DrawManager::Get3dLayers().defaultLayer = nullptr;
+        dav::DrawManager::Get3dLayers().nearLayer = nullptr;
+      }
+      dav::NullLayer far, near;
+    } layers;
     native::testing::LogCapture log;
     Launch(kLaunchPresetFile, reinterpret_cast<intptr_t>(&record));
     int firstPlayFrame = -1;
+    std::vector<int32_t> wipe;
+    // Scenes that had started when the wipe was first seen covering.
+    size_t startedAtCover = 0;
     ASSERT_TRUE(PlayToTheEnd([&](int frame) -> uint32_t {
-      if (firstPlayFrame < 0 && !Lines(log, "再生開始").empty()) firstPlayFrame = frame;
+      const size_t started = Lines(log, "再生開始").size();
+      if (firstPlayFrame < 0 && started > 0) firstPlayFrame = frame;
+      const int32_t state = GetCounterWipeState();
+      if (wipe.empty() || wipe.back() != state) {
+        wipe.push_back(state);
+        if (state == 1) startedAtCover = started;
+      }
       return firstPlayFrame >= 0 && frame == firstPlayFrame + c.skipFrame ? 1u << 8 : 0u;
     }));
+    // Every switch of the playing scene restarts them, the one to a file
+    // that failed too; the first scene is no switch.
+    const bool switched = c.played.size() > 1 || c.missing == kResult;
+    for (const dav::Layer* layer : {&layers.far, &layers.near}) {
+      EXPECT_EQ(layer->overglowRestart, switched);
+      EXPECT_EQ(layer->afterimageRestart, switched);
+    }
+    EXPECT_EQ(wipe, c.wipe);
+    if (c.wipe.size() > 1) {
+      EXPECT_EQ(startedAtCover, 1u) << "the counter starts under the cover, not before";
+    }
     std::vector<std::string> played;
     for (const std::string& line : Lines(log, "再生開始")) {
       played.push_back(line.substr(line.find('"') + 1, line.rfind('"') - line.find('"') - 1));

@@ -1,6 +1,6 @@
 #pragma once
 // The three tasks the battle loader runs as its children. The HUD screens
-// and the wipes are not part of the program yet; until they are, these
+// and the map wipe are not part of the program yet; until they are, these
 // tasks keep the loader's contract so that the hand-over with the map runs
 // whole and always ends:
 //   MapWipe  has no wipe to show: reports the screen covered and ends;
@@ -9,7 +9,8 @@
 //            resources, each one plays while the next loads, a file that
 //            does not load is skipped, the skip input aborts; a battle
 //            none of whose scenes loads ends once the map has released
-//            (hand-over state 2);
+//            (hand-over state 2); the counter and background-change
+//            wipes (wipes.h) hide scene switches;
 //   Ui       stays until the map has been rebuilt, then ends.
 
 #include <atomic>

@@ -93,12 +93,27 @@ TEST_F(SlateTest, SamplePresetsGiveTheirGoldenSlates) {
        [](BattlePreset* p) { p->Put8(BattlePreset::kPresetFlagsAt, BattlePreset::kFlagNoResult); },
        "kind 2 side 0 target 0/0 react 0 hit 00 sit 1 file b100_01_001(/0) cutins 00 cast 0 - - - "
        "- - - - - - 0 - - - - - - - - -\n"},
-      {"the defender survives and answers: its unit has no scenes",
+      // The defender is the player's machine, answering with its second
+      // weapon, which has no attack scene.
+      {"the defender survives and answers with a weapon without scenes",
+       [](BattlePreset* p) {
+         p->Slot(1, 0).Put32(UnitSlot::kUnitId, p->Slot(0, 0).U32(UnitSlot::kUnitId));
+         p->Slot(1, 0).Put32(UnitSlot::kDestroyed, 0);
+         p->Slot(1, 0).PutS32(UnitSlot::kDamage, 500);
+         p->Slot(1, 0).Put32(UnitSlot::kWeaponNo, 2);
+       },
+       "kind 2 side 0 target 0/0 react 0 hit 00 sit 1 file b100_01_001(/0) cutins 00 cast 0 - - - "
+       "- - - - - - 0 - - - - - - - - -\n"
+       "kind 11 side 0 target 0/0 react 0 hit 00 sit 0 file result_g1300u00100_win(/0) result "
+       "C0001 cutins 00 cast 0 - - - - - - - - - 0 - - - - - - - - -\n"},
+      {"the defender survives and answers with its weapon: the counter",
        [](BattlePreset* p) {
          p->Slot(1, 0).Put32(UnitSlot::kDestroyed, 0);
          p->Slot(1, 0).PutS32(UnitSlot::kDamage, 500);
        },
        "kind 2 side 0 target 0/0 react 0 hit 00 sit 1 file b100_01_001(/0) cutins 00 cast 0 - - - "
+       "- - - - - - 0 - - - - - - - - -\n"
+       "kind 2 side 1 target 1/0 react 0 hit 00 sit 1 file b100_01_001(/0) cutins 00 cast 0 - - - "
        "- - - - - - 0 - - - - - - - - -\n"
        "kind 11 side 0 target 0/0 react 0 hit 00 sit 0 file result_g1300u00100_win(/0) result "
        "C0001 cutins 00 cast 0 - - - - - - - - - 0 - - - - - - - - -\n"},

@@ -7,8 +7,8 @@
 // packages, stages), written by the sample data generator in tools/sampledata, the
 // map layout package of the layout sample tool and the phase banner
 // effects and the tracking map weapon's camera package of the model
-// sample tool. The user's data folder (saves) is a
-// temporary one for the object's life.
+// sample tool, and the battle's wipe packages of the effect writer. The
+// user's data folder (saves) is a temporary one for the object's life.
 
 #include <gtest/gtest.h>
 
@@ -26,6 +26,7 @@
 #include "engine/platform/filesystem/testsupport/tempfolder.h"
 #include "native/client/testsupport/tempdatahome.h"
 #include "native/testsupport/sourcedir.h"
+#include "tools/effectwriter/sampleeffects.h"
 #include "tools/layoutsample/samplelayouts.h"
 #include "tools/modelsample/phasebanner.h"
 #include "tools/modelsample/sampleexs.h"
@@ -96,6 +97,10 @@ class GeneratedSampleFiles {
                       ModelSample::BuildPhaseBannerPackage(which));
     }
     temp_.WriteFile(ModelSample::kTrackingEffectPath, ModelSample::BuildTrackingEffectPackage());
+    // The battle's counter wipe packages.
+    for (const EffectWriter::WipePackage& wipe : EffectWriter::BuildWipePackages()) {
+      temp_.WriteFile(wipe.path, wipe.package);
+    }
     root_ = temp_.Path();
   }
 
