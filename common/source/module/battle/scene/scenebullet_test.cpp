@@ -163,13 +163,25 @@ TEST_F(SceneBulletTest, BulletTriggersShakeAtTheShockFramesAndReportTheHitOnce) 
   AddBullet(MakeRoot(scene, 100), 1, kHitTable | kLetterA, 1, 10);
   SceneRecord record = testing::PlayRecord();
   record.sceneKind = 3;
-  record.shots.hitBullets[4] = ShotEntry{1, 1, 6, 0, {}, kCode, 0, {}};
+  // The bullet model: letter b, groups 1, 2, 3 and 4.
+  record.shots.hitBullets[4] = ShotEntry{1, 1, 6, 0, {}, kCode, (2u << 27) + 1020304u, {}};
+  // Effect models sit in a package of their own name.
+  LayoutSample::ZipWriter model;
+  model.Add("b01_02_03_04.pmdl", testing::RigModelFile());
+  folder_.Write("data/battle/effects/99_model/b01_02_03_04.zip", model.Finish());
   auto player = LoadPlayer(folder_, scene, record);
   ASSERT_NE(player, nullptr);
   player->SetHitCallback(RecordHit);
   auto* trigger = dynamic_cast<SceneBulletTrigger*>(TopManager(*player).FindNodeByName("trigger"));
+  auto* action = dynamic_cast<SceneBulletAction*>(TopManager(*player).FindNodeByName("action"));
   ASSERT_NE(trigger, nullptr);
+  ASSERT_NE(action, nullptr);
   ASSERT_NE(trigger->GetHitInstance(), nullptr);
+  ASSERT_NE(action->GetBulletModel(), nullptr);
+  ASSERT_NE(trigger->GetBulletModelCopy(), nullptr) << "a copy of the loaded model";
+  ASSERT_NE(action->GetBulletModel()->GetScene(), nullptr);
+  EXPECT_NE(trigger->GetBulletModelCopy()->GetScene(), action->GetBulletModel()->GetScene())
+      << "with its own model scene";
   EXPECT_TRUE(trigger->IsCounted());
   SceneImpulseGenerator& shake = trigger->GetSceneResource()->GetImpulseGenerator();
 

@@ -267,6 +267,11 @@ TEST_F(SceneContentDrawTest, TheSampleActionSceneShowsTheCubeThroughItsCamera) {
   const Pixel background = ReadPixels().first;
   dav::DrawManager::EndFrame();
 
+  // The effect system as the game starts it: the bullet's effect is drawn.
+  ASSERT_TRUE(dav::effect::Initialize(nullptr, nullptr, nullptr, nullptr));
+  struct EffectsEnd {
+    ~EffectsEnd() { dav::effect::Finalize(); }
+  } effectsEnd;
   const std::string path = *ActionScenePath("ms", "t_sample", "G1300U00100", "");
   SceneRecord record = testing::PlayRecord();
   record.sceneKind = 3;
