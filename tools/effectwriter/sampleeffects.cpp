@@ -93,9 +93,9 @@ fx::NodeCoreParameter Core(int32_t life, int32_t count, int32_t duration) {
 
 // Sparks thrown up and falling back: a particle node with a quad child,
 // under gravity, with a sound cue and a hit marker.
-SampleEffect Spark() {
+SampleEffect Spark(const char* rootData = "type=trigger hit=f6") {
   EffectStream s;
-  s.records.push_back(RootRecord{30, "type=trigger hit=f6", 0, 0});
+  s.records.push_back(RootRecord{30, rootData, 0, 0});
   NodeRecord sparks;
   sparks.kind = fx::NodeKind::kParticle;
   sparks.core = Core(20, 12, 4);
@@ -254,6 +254,16 @@ std::vector<uint8_t> WipeEffectDefinition(uint32_t frames, bool loop) {
   return Encode(s);
 }
 
+// The sample action scene's bullet (letter a, group 1, number 0, kind 1,
+// variation 0): the sparks, with the hit at frame 6 and a shake of half
+// strength from frame 8, held 12 frames and decaying over 10.
+SampleEffect BulletHit() {
+  SampleEffect effect = Spark("type=trigger hit=f6 shock=50@8-20e10");
+  effect.path = "data/battle/effects/99_bullet/a01_00_00.zip";
+  effect.entry = "001.fgv";
+  return effect;
+}
+
 }  // namespace
 
 std::vector<WipePackage> BuildWipePackages() {
@@ -277,12 +287,12 @@ std::vector<WipePackage> BuildWipePackages() {
 }
 
 std::vector<SampleEffect> BuildSampleEffects() {
-  return {Spark(), Glow(), Trail(), MapExplosion()};
+  return {Spark(), Glow(), Trail(), MapExplosion(), BulletHit()};
 }
 
 std::string BuildSamplePackage(const SampleEffect& effect) {
   LayoutSample::ZipWriter zip;
-  zip.Add("effect.bin", std::string(effect.definition.begin(), effect.definition.end()));
+  zip.Add(effect.entry, std::string(effect.definition.begin(), effect.definition.end()));
   uint16_t colour = 0xFEA0;
   for (const std::string& name : effect.textureNames) {
     zip.Add(name, DiscImage(colour));

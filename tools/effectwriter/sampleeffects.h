@@ -17,10 +17,13 @@ struct SampleEffect {
   // The map's options of a map effect package ("config.luac", Lua source
   // text); empty for the other packages.
   std::string config;
+  // The definition's entry: the battle's effect rules name it by the
+  // effect's number.
+  const char* entry = "effect.bin";
 };
 
 std::vector<SampleEffect> BuildSampleEffects();
-// The package of one sample effect: the definition as "effect.bin", then
+// The package of one sample effect: the definition as its entry, then
 // one small DXT1 image per texture name, then its "config.luac" if any.
 std::string BuildSamplePackage(const SampleEffect& effect);
 // The battle's wipe packages: "data/battle/bg/wipe/counter/<colour>.zip"

@@ -8,7 +8,8 @@ SceneManager.proto):
   (MODEL_PATH, the battle's copy of the cube that tools/modelsample writes,
   turning with its animation library) with rim and hemisphere lighting,
   holding a null light and a null camera (id 2) named after the light and
-  the camera inside the cube's file; MIRRORED_ACTION_SCENE is the same scene
+  the camera inside the cube's file, and the first hitting bullet (shot 1,
+  BULLET_CODE) hitting at frame 20; MIRRORED_ACTION_SCENE is the same scene
   for the mirrored side;
 - SLATE_SCENES, the scene files the battles of the sample data play, by the
   names the battle tables give them (the sample stage's exchange: the attack
@@ -57,6 +58,14 @@ EVERY_MOTION_KIND = 0xFFF << 1
 ROOT, COMPOSITION_BASE, COMPOSITION, NULL = 1, 2, 3, 8
 NULL_CAMERA, NULL_LIGHT, CAMERA, CAMERA_MANAGER = 9, 10, 11, 12
 MODEL, BG, FILE_HOLDER = 14, 49, 93
+EFFECT_BASE, EFFECT, SWITCHING_EFFECT = 5, 6, 68
+BULLET_ACTION, BULLET_TRIGGER = 66, 67
+# The shot tables and code letters a bullet node takes (BaseNode field
+# 7000 beside the motion kinds): the hitting bullets, letter a.
+HIT_BULLETS, LETTER_A = 1 << 13, 1 << 17
+# The sample bullet's effect code: letter a, group 1, number 0, variation
+# 0; tools/effectwriter writes its package.
+BULLET_CODE = (1 << 27) | 1000000
 
 
 # ---- proto2 wire format ----------------------------------------------------
@@ -204,12 +213,27 @@ def cube(children=(), unit_index=0):
     return node(kinds, MODEL, "cube", children, frames=90, fields=fields)
 
 
+def bullet():
+    """The first hitting bullet of the scene (shot 1) as a bullet action of
+    kind 1 with a trigger that plays its hit at frame 20, shifted by the
+    effect's hit frame."""
+    action = integer(1100, 0) + integer(1200, 1) + integer(1300, 1)
+    switching = nested(BULLET_ACTION, action) + integer(1300, 0) + integer(1500, 0)
+    kinds = nested(FILE_HOLDER, nested(EFFECT_BASE, nested(EFFECT, nested(SWITCHING_EFFECT,
+                                                                        switching))))
+    trigger = node(nested(BULLET_TRIGGER, boolean(1000, True)), BULLET_TRIGGER, "hit",
+                   start=20, frames=20)
+    fields = {7000: integer(7000, EVERY_MOTION_KIND | HIT_BULLETS | LETTER_A),
+              7100: integer(7100, 1)}
+    return node(kinds, BULLET_ACTION, "bullet", [trigger], frames=90, fields=fields)
+
+
 def action_scene(name="t_sample"):
     lamp = node(null_node(NULL_LIGHT, b""), NULL_LIGHT, MODEL_LIGHT, frames=90)
     viewpoint = node(null_node(NULL_CAMERA, real(1000, 1.0) + real(1100, 5000.0)),
                      NULL_CAMERA, MODEL_CAMERA, frames=90, fields={2600: integer(2600, 2)})
     root = node(nested(ROOT, nested(1000, constant(1.0))), ROOT, "root",
-                [camera(1), camera_manager(1), cube([lamp, viewpoint], unit_index=1)],
+                [camera(1), camera_manager(1), cube([lamp, viewpoint], unit_index=1), bullet()],
                 frames=90)
     return text(1000, name) + nested(1100, root)
 

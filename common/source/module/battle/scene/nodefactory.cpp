@@ -4,6 +4,7 @@
 
 #include "common/source/module/battle/scene/nodekind.h"
 #include "common/source/module/battle/scene/proto/SceneManager.pb.h"
+#include "common/source/module/battle/scene/scenebullet.h"
 #include "common/source/module/battle/scene/sceneburner.h"
 #include "common/source/module/battle/scene/scenecamera.h"
 #include "common/source/module/battle/scene/sceneeffect.h"
@@ -57,6 +58,12 @@ SceneNodeContainer* CreateNode(SceneEditorPb::BaseNode& node, SceneManager* mana
       return new (std::nothrow) SceneNormalBurnerTrigger(node, manager);
     case SceneEditorPb::NODE_TYPE_ACCEL_BURNER_TRIGGER_NODE:
       return new (std::nothrow) SceneAccelBurnerTrigger(node, manager);
+    case SceneEditorPb::NODE_TYPE_BULLET_ACTION_NODE:
+      return new (std::nothrow) SceneBulletAction(node, manager);
+    case SceneEditorPb::NODE_TYPE_BULLET_TRIGGER_NODE:
+      return new (std::nothrow) SceneBulletTrigger(node, manager);
+    case SceneEditorPb::NODE_TYPE_HIT_TRIGGER_NODE:
+      return new (std::nothrow) SceneHitTrigger(node, manager);
     case SceneEditorPb::NODE_TYPE_EXTERNAL_NODE:
       return new (std::nothrow) SceneExternal(node, manager);
     case SceneEditorPb::NODE_TYPE_MS_ACTION_SCENE_NODE:

@@ -92,11 +92,11 @@ TEST_F(BattleSceneSampleDataTest, TheActionSceneHasItsCamerasAndTheSampleModel) 
   ASSERT_TRUE(root);
   EXPECT_EQ(Evaluate(root->message->root_node().speed(), 0), 1.0f);
   // The camera manager is not built in a sub-scene; at the top level it is.
-  ASSERT_EQ(root->children.size(), 2u);
+  ASSERT_EQ(root->children.size(), 3u);
   const std::optional<SceneNode> top = BuildNodeTree(file->Manager(), ScenePlace::kTopLevel);
   EXPECT_EQ(ChildClasses(*top),
             (std::vector<std::string>{"Scene::SceneCamera", "Scene::SceneCameraManager",
-                                      "Scene::SceneModel"}));
+                                      "Scene::SceneModel", "Scene::SceneBulletAction"}));
 
   const SceneEditorPb::BaseNode& camera = *top->children[0].message;
   EXPECT_EQ(camera.camera_id(), 1);
@@ -145,7 +145,7 @@ TEST_F(BattleSceneSampleDataTest, TheSampleScenesPlayThroughTheSceneManager) {
   action->CollectNodes(nodes);
   std::vector<int> kinds;
   for (const SceneNodeContainer* node : nodes) kinds.push_back(node->GetKind());
-  EXPECT_EQ(kinds, (std::vector<int>{1, 11, 12, 14, 10, 9}));
+  EXPECT_EQ(kinds, (std::vector<int>{1, 11, 12, 14, 10, 9, 66, 67}));
   EXPECT_EQ(action->FindNodeByName("sun")->GetParent(), nodes[3]);
   action->Setup();
   EXPECT_TRUE(action->IsSetUp());

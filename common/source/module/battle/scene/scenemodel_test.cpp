@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "common/source/module/battle/resourcecache.h"
+#include "common/source/module/battle/scene/scenebullet.h"
 #include "common/source/module/battle/scene/sceneeffect.h"
 #include "common/source/module/battle/scene/scenepath.h"
 #include "common/source/module/battle/scene/testsupport/playedfile.h"
@@ -68,8 +69,9 @@ class SceneContentDrawTest : public ::testing::Test {
                                 native::testing::SourceDir() +
                                 "/tools/sampledata'); import battlescenes; "
                                 "battlescenes.build('.')\"";
-    sampleWritten_ =
-        std::system(command.c_str()) == 0 && ModelSample::WriteSampleData(sample_->Path());
+    sampleWritten_ = std::system(command.c_str()) == 0 &&
+                     ModelSample::WriteSampleData(sample_->Path()) &&
+                     EffectWriter::WriteSampleEffects(sample_->Path());
     window_ = new dav::Window(kWidth, kHeight, "model node");
     window_->Show();
     const dav::math::Size2 size{static_cast<float>(kWidth), static_cast<float>(kHeight)};
@@ -247,9 +249,13 @@ TEST_F(SceneContentDrawTest, TheAnimationAndLightsFollowTheNodesTimelines) {
   EXPECT_EQ(kept->GetRenderNode(), nullptr) << "an attach model is never submitted";
 }
 
+std::vector<std::pair<int, int>> sampleHits;
+void RecordSampleHit(int shotNo, int unitIndex) { sampleHits.emplace_back(shotNo, unitIndex); }
+
 // The sample action scene as a battle plays it: loaded by a scene player
 // on a loader thread holding the renderer's worker context, and seen
-// through the scene's own camera.
+// through the scene's own camera; its bullet, the record's first hitting
+// one, hits the target, shaking the camera.
 TEST_F(SceneContentDrawTest, TheSampleActionSceneShowsTheCubeThroughItsCamera) {
   ASSERT_TRUE(sampleWritten_);
   std::filesystem::copy(
@@ -261,8 +267,16 @@ TEST_F(SceneContentDrawTest, TheSampleActionSceneShowsTheCubeThroughItsCamera) {
   const Pixel background = ReadPixels().first;
   dav::DrawManager::EndFrame();
 
+  // The effect system as the game starts it: the bullet's effect is drawn.
+  ASSERT_TRUE(dav::effect::Initialize(nullptr, nullptr, nullptr, nullptr));
+  struct EffectsEnd {
+    ~EffectsEnd() { dav::effect::Finalize(); }
+  } effectsEnd;
   const std::string path = *ActionScenePath("ms", "t_sample", "G1300U00100", "");
-  ScenePlayer player(testing::PlayRecord());
+  SceneRecord record = testing::PlayRecord();
+  record.sceneKind = 3;
+  record.shots.hitBullets[0] = ShotEntry{1, 1, 0, 0, {}, (1u << 27) | 1000000u, 0, {}};
+  ScenePlayer player(record);
   bool loaded = false;
   Platform::ThreadDesc desc;
   desc.name = "btl_scene_loader";
@@ -276,12 +290,31 @@ TEST_F(SceneContentDrawTest, TheSampleActionSceneShowsTheCubeThroughItsCamera) {
   Platform::Thread::Destroy(thread);
   ASSERT_TRUE(loaded);
   player.SetUseSceneCamera(true);
+  player.SetHitCallback(RecordSampleHit);
+  sampleHits.clear();
   player.Start();
   const auto [middle, corner] = Frame(player);
   EXPECT_NE(layer_->view->camera, savedCamera_) << "seen through the scene's camera";
   EXPECT_NE(middle, background) << "the cube covers the middle of the view";
   EXPECT_GT(middle[0] + middle[1] + middle[2], 60) << "lit, not black";
   EXPECT_EQ(corner, background) << "and not the corner: the camera stands back from it";
+
+  // The bullet's trigger starts at frame 20 on the effect's hit frame (6);
+  // the shock of effect frame 8 comes two frames later.
+  SceneManager& top = TopManager(player);
+  auto* hit = dynamic_cast<SceneBulletTrigger*>(top.FindNodeByName("hit"));
+  ASSERT_NE(hit, nullptr);
+  ASSERT_NE(hit->GetHitInstance(), nullptr) << "the sample bullet's package";
+  const SceneImpulseGenerator& shake = hit->GetSceneResource()->GetImpulseGenerator();
+  int shakeFrame = -1;
+  while (top.GetCurrentFrame() < 30) {
+    Frame(player);
+    if (shakeFrame < 0 && shake.GetAmplitude() > 0.0) shakeFrame = top.GetCurrentFrame();
+    EXPECT_EQ(sampleHits.size(), top.GetCurrentFrame() >= 20 ? 1u : 0u)
+        << "frame " << top.GetCurrentFrame();
+  }
+  EXPECT_EQ(shakeFrame, 22);
+  EXPECT_EQ(sampleHits, (std::vector<std::pair<int, int>>{{1, 0}}));
 }
 
 TEST_F(SceneContentDrawTest, EffectsShowTheNodesFrameAndFollowTheNodeTheyName) {
