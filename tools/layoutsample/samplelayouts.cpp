@@ -6883,6 +6883,9 @@ std::string BuildEditBgmPackage() {
       {"EditBGMMenu",
        {Loop("MainMenu", kEditBgmMenuRows, mainRow, 0.0f, 96.0f),
         Folder("MidMenu", {Loop("MidLoop", kEditBgmMenuRows, midRow, 0.0f, 96.0f)}, 640.0f, 0.0f),
+        // Every music setting back to its default, after a question.
+        Folder("InitFol", {RowButton("BtnInit", 320.0f), Message("InitText", 109429, 40.0f)}, 0.0f,
+               400.0f),
         Button("return")}},
       // The battle music screen: the character list of 5 x 7 chips and,
       // for the character under the cursor, its six weapon slots.

@@ -1,7 +1,8 @@
 // The music editor over the generated sample data, created as the scene
 // switch creates it and driven by the player's buttons: the covered start,
 // the two-level menu with its help line, entries whose screen is missing,
-// leaving back to the top menu, and a missing package.
+// the reset question, leaving back to the top menu (saving the system data
+// after a change), and a missing package.
 
 #include "common/source/module/editbgm/editbgmtask.h"
 
@@ -12,17 +13,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "common/source/module/commonlayout/commondialog.h"
 #include "common/source/module/commonlayout/informationmessage.h"
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/briefingbuffers.h"
 #include "common/source/module/database/briefingconstants.h"
 #include "common/source/module/database/campaignlists.h"
 #include "common/source/module/database/charactermusic.h"
+#include "common/source/module/database/messagetext.h"
 #include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/records.h"
 #include "common/source/module/database/residentdata.h"
@@ -32,6 +36,8 @@
 #include "common/source/module/editbgm/editbgmscreens.h"
 #include "common/source/module/editbgm/editbgmselect.h"
 #include "common/source/module/flow/gameflags.h"
+#include "common/source/module/flow/savedata.h"
+#include "common/source/module/flow/savetasks.h"
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/flow/testsupport/screenframe.h"
 #include "common/source/system/file/zip.h"
@@ -52,6 +58,9 @@
 #include "common/source/utility/drawing/layoutanime/layoutdata/commonlayoutfiles.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/layoutfile.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
+#include "native/client/clientstorage.h"
+#include "native/client/platformclient.h"
+#include "native/client/testsupport/tempdatahome.h"
 #include "native/testsupport/logcapture.h"
 #include "native/testsupport/sourcedir.h"
 #include "tools/layoutsample/samplelayouts.h"
@@ -243,6 +252,7 @@ TEST_F(EditBGMTest, CoveredUntilReadyThenTheMenuWalksItsLevelsAndCancelGoesBackT
   Frame(Input::kCancel);
   EXPECT_EQ(SoundTest::TakePlayedEffects(),
             (std::vector<std::string>{"sa00040.hqa", "sa00040.hqa"}));
+  EXPECT_EQ(menu->GetState(), EditBGMMenu::kStateLeaving) << "nothing changed: nothing to save";
   const int start = frames_;
   ASSERT_TRUE(RunUntil([&] { return task_->GetEndState() != BaseTaskHandler::kRunning; }));
   EXPECT_GE(frames_ - start, 29) << "half a second to black";
@@ -263,6 +273,9 @@ class EditBGMSelectTest : public EditBGMTest {
  protected:
   void SetUp() override {
     EditBGMTest::SetUp();
+    // The system data is saved where the platform client keeps its files.
+    ASSERT_TRUE(native::client::Init());
+    SaveLoad::InstallSaveContent();
     ASSERT_TRUE(Database::loadResidentData());
     // As the start-up does once the resident tables are there.
     UserBgm::Clear();
@@ -299,6 +312,21 @@ class EditBGMSelectTest : public EditBGMTest {
     RunUntil([&] { return task_->GetTask(kScreenSelect) == nullptr; });
     return picked;
   }
+  void TearDown() override {
+    EditBGMTest::TearDown();
+    SaveLoad::SetSaveContent(nullptr);
+    native::client::Shutdown();
+  }
+  // Where the system data lands.
+  static std::string SavedSystemData() {
+    return native::client::CloudFolder() + "/System/savedata0.dat";
+  }
+  // Leaves through the menu's cancel and runs until the editor has ended.
+  bool Leave() {
+    if (Menu() == nullptr || Menu()->GetState() != EditBGMMenu::kStateInput) return false;
+    Frame(Input::kCancel);
+    return RunUntil([&] { return task_->GetEndState() != BaseTaskHandler::kRunning; });
+  }
   static void AddOwnTrack(int index, const char* path, const char* album) {
     UserBgm::UserMusicEntry& e = UserBgm::GetUserMusicList()[index];
     std::strncpy(e.path, path, sizeof(e.path) - 1);
@@ -307,7 +335,45 @@ class EditBGMSelectTest : public EditBGMTest {
     e.volume = 1.0f;
   }
   UserBgm::MusicSlot slot_;
+  testsupport::TempDataHome home_;
 };
+
+TEST_F(EditBGMSelectTest, TheResetQuestionPutsEverySettingBackOnlyOnYes) {
+  // A setting away from its default, as an editing screen leaves it.
+  UserBgm::MusicSlot& menuMusic = UserBgm::GetMenuSlots()[0];
+  menuMusic.source = 99u << 2 | UserBgm::kGameTrackAlt;
+  struct Case {
+    const char* what;
+    uint32_t answer;
+    uint32_t source;
+  };
+  const Case cases[] = {
+      {"no", Input::kCancel, 99u << 2 | UserBgm::kGameTrackAlt},
+      {"yes", Input::kConfirm, static_cast<uint32_t>(UserBgm::kMenuDefaults[0]) << 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Frame(Input::kReset);
+    EditBGMDialog* question = nullptr;
+    ASSERT_TRUE(RunUntil([&] {
+      question = dynamic_cast<EditBGMDialog*>(task_->GetTask(kScreenDialog));
+      return question != nullptr && question->GetDialog() != nullptr &&
+             question->GetDialog()->GetState() == CommonLayout::CommonDialog::kWaiting;
+    }));
+    EXPECT_STREQ(Database::GetLayStringById(question->GetDialog()->GetText().c_str()),
+                 "Reset every music setting to its default?");
+    EXPECT_EQ(Menu()->GetState(), EditBGMMenu::kStateResetQuestion);
+    Frame(c.answer);
+    ASSERT_TRUE(RunUntil([&] {
+      return task_->GetTask(kScreenDialog) == nullptr &&
+             Menu()->GetState() == EditBGMMenu::kStateInput;
+    }));
+    EXPECT_EQ(menuMusic.source, c.source);
+  }
+  // Everything is as it was when the editor opened: leaving saves nothing.
+  ASSERT_TRUE(Leave());
+  EXPECT_FALSE(std::filesystem::exists(SavedSystemData()));
+}
 
 TEST_F(EditBGMSelectTest, EachTabHandsItsChoiceBackAndTheCursorsAreRemembered) {
   AddOwnTrack(7, "b/two.mp3", "B");
@@ -511,6 +577,66 @@ TEST_F(EditBattleBGMTest, LinkedSlotsTakeThePickedTrackAndResetGoesBackToTheDefa
   Frame(Input::kCancel);
   ASSERT_TRUE(RunUntil([&] { return Menu()->GetState() == EditBGMMenu::kStateInput; }));
   EXPECT_EQ(Battle(), nullptr);
+}
+
+TEST_F(EditBattleBGMTest, APickIsSavedOnLeavingAndHoldsAfterTheSystemDataIsReadAgain) {
+  Frame(Input::kConfirm);  // "Battle music"
+  ASSERT_TRUE(RunUntil(
+      [&] { return Battle() != nullptr && Battle()->GetState() == EditBattleBGM::kStateList; }));
+  Frame(Input::kRight);    // the character with a record
+  Frame(Input::kConfirm);  // its slots
+  Frame(Input::kConfirm);  // the pick list of slot 1
+  ASSERT_TRUE(RunUntil([&] {
+    auto* s = dynamic_cast<EditBGMSelect*>(task_->GetTask(kScreenSelect));
+    return s != nullptr && s->GetState() == EditBGMSelect::kStateBrowse;
+  }));
+  Frame(Input::kConfirm);  // game track 10
+  ASSERT_TRUE(RunUntil([&] { return Battle()->GetState() == EditBattleBGM::kStateSlots; }));
+  ASSERT_EQ(record_->slots[0].source, 10u << 2 | UserBgm::kGameTrackAlt);
+  Frame(Input::kCancel);
+  Frame(Input::kCancel);
+  ASSERT_TRUE(RunUntil([&] { return Menu()->GetState() == EditBGMMenu::kStateInput; }));
+
+  // Leaving shows the saving message until the system data is written.
+  Frame(Input::kCancel);
+  ASSERT_TRUE(RunUntil([&] {
+    auto* save = dynamic_cast<EditBGMSave*>(task_->GetTask(kScreenSave));
+    return save != nullptr && save->GetSave() != nullptr && save->GetSave()->GetDialog() != nullptr;
+  }));
+  EXPECT_EQ(
+      dynamic_cast<EditBGMSave*>(task_->GetTask(kScreenSave))->GetSave()->GetDialog()->GetText(),
+      "d00130");
+  EXPECT_EQ(Menu()->GetState(), EditBGMMenu::kStateSaving);
+  ASSERT_TRUE(RunUntil([&] { return task_->GetEndState() != BaseTaskHandler::kRunning; }));
+  EXPECT_TRUE(task_->IsEnded());
+  EXPECT_EQ(Scene::NextScene(Scene::kEditBgm, Scene::GetSceneResultCode(), 0), Scene::kTopMenu);
+  ASSERT_TRUE(std::filesystem::exists(SavedSystemData()));
+
+  // A fresh start of the store, then the system data read as the boot
+  // reads it: the pick is back.
+  uint8_t id[8];
+  std::memcpy(id, record_->specId, sizeof(id));
+  UserBgm::Clear();
+  UserBgm::Initialize();
+  const UserBgm::CharacterMusicRecord* fresh = UserBgm::FindCharacterRecord(id);
+  EXPECT_TRUE(fresh == nullptr || fresh->slots[0].Number() != 10u);
+  SaveLoad::SystemDataLoad load;
+  ASSERT_TRUE(testsupport::RunFramesUntil([&] { return load.IsFinished(); },
+                                          [&] {
+                                            LayoutAnime::GetGlobalManager().UpdateNoInput(kFrame);
+                                            Input::ButtonState buttons{};
+                                            Input::MouseState mouse{};
+                                            TaskUpdateParam param;
+                                            param.buttons = &buttons;
+                                            param.mouse = &mouse;
+                                            param.deltaTime = kFrame;
+                                            load.Update(param);
+                                          }));
+  EXPECT_TRUE(load.IsSucceeded());
+  const UserBgm::CharacterMusicRecord* read = UserBgm::FindCharacterRecord(id);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->slots[0].source, 10u << 2 | UserBgm::kGameTrackAlt);
+  EXPECT_EQ(read->slots[1].source, 31u << 2 | UserBgm::kGameTrackAlt);
 }
 
 TEST_F(EditBGMTest, WithoutItsPackageTheEditorSaysSoOnceAndGoesBackToTheTopMenu) {
