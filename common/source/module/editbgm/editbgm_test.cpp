@@ -36,6 +36,7 @@
 #include "common/source/module/editbgm/editbgmscreens.h"
 #include "common/source/module/editbgm/editbgmselect.h"
 #include "common/source/module/flow/gameflags.h"
+#include "common/source/module/flow/newgame.h"
 #include "common/source/module/flow/savedata.h"
 #include "common/source/module/flow/savetasks.h"
 #include "common/source/module/flow/scene.h"
@@ -637,6 +638,83 @@ TEST_F(EditBattleBGMTest, APickIsSavedOnLeavingAndHoldsAfterTheSystemDataIsReadA
   ASSERT_NE(read, nullptr);
   EXPECT_EQ(read->slots[0].source, 10u << 2 | UserBgm::kGameTrackAlt);
   EXPECT_EQ(read->slots[1].source, 31u << 2 | UserBgm::kGameTrackAlt);
+}
+
+// The battle music screen after a new game over the sample master data,
+// scripts and music store as the game starts them.
+class NewGameMusicTest : public EditBGMTest {
+ protected:
+  static void SetUpTestSuite() {
+    EditBGMTest::SetUpTestSuite();
+    const std::string command = "cd '" + folder_->Root() +
+                                "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
+                                native::testing::SourceDir() +
+                                "/tools/sampledata'); import masterdata, scripts; "
+                                "masterdata.build('.'); scripts.build('.')\"";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  }
+  void SetUp() override {
+    EditBGMTest::SetUp();
+    ASSERT_TRUE(Database::loadResidentData());
+    ASSERT_TRUE(GameState::initPools());
+    ASSERT_TRUE(BriefingConstants());
+    allocateBriefingBuffers();
+    UserBgm::Clear();
+    UserBgm::SetMasterData(&Database::GetMusicMasterData());
+    UserBgm::Initialize();
+  }
+  void TearDown() override {
+    resetBriefingBuffers();
+    GameState::releasePools();
+    EditBGMTest::TearDown();
+  }
+};
+
+TEST_F(NewGameMusicTest, TheStartingCharactersAreListedWithTheirOwnMusicInEverySlot) {
+  NewGame::InitNewGame scene;
+  scene.Start();
+  ASSERT_TRUE(
+      testsupport::RunFramesUntil([&] { return scene.GetEndState() != BaseTaskHandler::kRunning; },
+                                  [&] { scene.Update(TaskUpdateParam{}); }));
+  ASSERT_TRUE(scene.GetReader()->IsSucceeded());
+
+  task_->Start();
+  ASSERT_NE(AwaitMenu(), nullptr);
+  Frame(Input::kConfirm);  // "Battle music"
+  EditBattleBGM* battle = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    battle = dynamic_cast<EditBattleBGM*>(task_->GetTask(kScreenBattle));
+    return battle != nullptr && battle->GetState() == EditBattleBGM::kStateList;
+  }));
+  // The campaign's characters: those with music records play their own
+  // music in every slot, by a track's name; the generic crew has no record
+  // and shows no slots.
+  struct Case {
+    const char* name;
+    bool slots;
+  };
+  const Case cases[] = {{"Ren Ashford", true},
+                        {"Mira Solen", true},
+                        {"Captain Hale", true},
+                        {"Soldier", false},
+                        {"Trainee", false}};
+  ASSERT_EQ(battle->GetRoster().size(), std::size(cases));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(battle->Current(), nullptr);
+    EXPECT_STREQ(battle->Current()->getName(), c.name);
+    Frame(Input::kConfirm);
+    ASSERT_EQ(battle->GetState(), EditBattleBGM::kStateSlots);
+    const int32_t own = battle->Current()->getBgmNo();
+    for (int s = 0; s < EditBattleBGM::kSlots; ++s) {
+      const EditBattleBGM::SlotRow& row = battle->GetSlotRow(s);
+      EXPECT_EQ(row.number, c.slots ? own : 0);
+      EXPECT_EQ(row.valid, c.slots);
+      EXPECT_EQ(row.name.empty(), !c.slots);
+    }
+    Frame(Input::kCancel);
+    Frame(Input::kRight);
+  }
 }
 
 TEST_F(EditBGMTest, WithoutItsPackageTheEditorSaysSoOnceAndGoesBackToTheTopMenu) {
