@@ -1,5 +1,6 @@
 #include "common/source/module/tmap/core/root/mapeditbgm.h"
 
+#include "common/source/module/commonlayout/informationmessage.h"
 #include "common/source/module/editbgm/editbgmtask.h"
 #include "common/source/module/tmap/playerturn/input/mapcontrolleroperation.h"
 #include "common/source/module/tmap/window/menu/informationpanels.h"
@@ -44,6 +45,11 @@ void EditBgm::Terminate(const TaskParam& param) {
   Task::Terminate(param);
   if (editor_ != nullptr) editor_->End();
   editor_.reset();
+}
+
+void EditBgm::GetInformationMessageId(int32_t* messageId, int32_t* hideCount) {
+  (void)hideCount;
+  *messageId = CommonLayout::InformationMessage::kKeep;
 }
 
 void EditBgm::ResumeStageMusic() const {

@@ -31,6 +31,8 @@ class EditBgm final : public Task {
   void Update(const TaskParam& param) override;
   void Draw(const TaskParam& param) override;
   void Terminate(const TaskParam& param) override;
+  // The editor writes the borrowed line itself: the map keeps it.
+  void GetInformationMessageId(int32_t* messageId, int32_t* hideCount) override;
 
   // The editor while it runs; null before the first frame and after it
   // has finished.

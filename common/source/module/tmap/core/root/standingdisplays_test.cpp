@@ -495,6 +495,8 @@ TEST_F(StandingDisplaysTest, PanelAndSystemButtonFollowTheMenuTheOptionsAndTheCu
       EditBGM::EditBGMTask* editor = host()->GetEditor();
       EXPECT_TRUE(editor->IsFromMap());
       EXPECT_EQ(editor->GetBorrowedInformation(), &line->GetLine());
+      Frame();
+      EXPECT_EQ(line->GetLine().GetMessageId(), 5600) << "the editor's help on the map's line";
       EXPECT_TRUE(host()->HasFocus());
       EXPECT_EQ(Map()->FindTask(SystemCommandMenu::kTypeId), nullptr);
       EXPECT_EQ(Sound::Specific::GetBgm().CurrentTrack(), EditBGM::EditBGMTask::kMusic);
