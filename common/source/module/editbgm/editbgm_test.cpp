@@ -29,6 +29,7 @@
 #include "common/source/module/database/testsupport/gamestatefixture.h"
 #include "common/source/module/database/testsupport/tableimages.h"
 #include "common/source/module/editbgm/editbgmbattle.h"
+#include "common/source/module/editbgm/editbgmreplace.h"
 #include "common/source/module/editbgm/editbgmscreens.h"
 #include "common/source/module/editbgm/editbgmselect.h"
 #include "common/source/module/flow/gameflags.h"
@@ -222,17 +223,16 @@ TEST_F(EditBGMTest, CoveredUntilReadyThenTheMenuWalksItsLevelsAndCancelGoesBackT
   EXPECT_EQ(SoundTest::TakePlayedEffects(),
             (std::vector<std::string>{"sa00140.hqa", "sa00010.hqa", "sa00140.hqa"}));
 
-  // The replace screens are not there yet: one line, and the menu is back.
-  {
-    native::testing::LogCapture logged;
-    Frame(Input::kConfirm);
-    ASSERT_EQ(AwaitMenu(), menu);
-    const std::string line = "## EditBGM::EditBGMMenu::Open - screen 6 is not available";
-    const std::string text = logged.Text();
-    const size_t at = text.find(line);
-    ASSERT_NE(at, std::string::npos) << text;
-    EXPECT_EQ(text.find(line, at + 1), std::string::npos);
-  }
+  // The stage music screen opens over the menu; cancel brings the menu back.
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] {
+    auto* screen = dynamic_cast<EditBGMStageCommon*>(task_->GetTask(kScreenStageCommon));
+    return screen != nullptr && screen->GetState() == EditBGMReplaceBase::kStateInput;
+  }));
+  EXPECT_EQ(InformationId(), 5611);
+  Frame(Input::kCancel);
+  ASSERT_EQ(AwaitMenu(), menu);
+  EXPECT_EQ(task_->GetTask(kScreenStageCommon), nullptr);
   EXPECT_EQ(menu->GetLevel(), 1);
 
   SoundTest::TakePlayedEffects();
@@ -408,6 +408,76 @@ TEST_F(EditBGMSelectTest, ChorusFlagEmptyOwnMusicAndDamagedCursorWords) {
   const uint32_t word = EditBGMSelect::PackGrid(far, 1);
   EXPECT_EQ(word >> 24, 1u);
   EXPECT_EQ(EditBGMSelect::UnpackGrid(word, 3000).Index(), (255 + 3) * 3 + 1);
+}
+
+// The stage music screen from the menu's replace entry: its seven
+// situations at their default tracks; two marked rows take the track
+// picked for a third, and reset puts every row back.
+TEST_F(EditBGMSelectTest, TheStageMusicScreenGivesMarkedRowsThePickAndResetsThem) {
+  Frame(Input::kDown);
+  Frame(Input::kConfirm);
+  Frame(Input::kUp);
+  Frame(Input::kConfirm);
+  EditBGMStageCommon* screen = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    screen = dynamic_cast<EditBGMStageCommon*>(task_->GetTask(kScreenStageCommon));
+    return screen != nullptr && screen->GetState() == EditBGMReplaceBase::kStateInput;
+  }));
+  const std::vector<SpotEntry>& rows = screen->GetRows();
+  ASSERT_EQ(rows.size(), 7u);
+  EXPECT_EQ(rows[0].spotName, "Stage start");
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_EQ(rows[static_cast<size_t>(i)].assignment, UserBgm::GetSceneSlot(i + 1));
+    EXPECT_TRUE(rows[static_cast<size_t>(i)].atDefault) << i;
+  }
+
+  // 0x200 pressed and released marks the cursor row; the second row too.
+  SoundTest::TakePlayedEffects();
+  Frame(Input::kAccelerate);
+  Frame();
+  Frame(Input::kDown);
+  Frame(Input::kAccelerate);
+  Frame();
+  EXPECT_TRUE(rows[0].multiMark);
+  EXPECT_TRUE(rows[1].multiMark);
+  Frame(Input::kDown);
+  EXPECT_EQ(SoundTest::TakePlayedEffects(),
+            (std::vector<std::string>{"sa00100.hqa", "sa00080.hqa", "sa00100.hqa", "sa00080.hqa"}));
+  EXPECT_EQ(screen->GetCursorIndex(), 2);
+  GameFlags::SetWord(EditBGMSelect::kWordTabGame, 0);
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] {
+    auto* select = dynamic_cast<EditBGMSelect*>(task_->GetTask(kScreenSelect));
+    return select != nullptr && select->GetState() == EditBGMSelect::kStateBrowse;
+  }));
+  Frame(Input::kConfirm);  // game track 10
+  ASSERT_TRUE(RunUntil([&] {
+    return task_->GetTask(kScreenSelect) == nullptr &&
+           screen->GetState() == EditBGMReplaceBase::kStateInput;
+  }));
+  for (int i = 0; i < 7; ++i) {
+    SCOPED_TRACE(i);
+    const UserBgm::MusicSlot* slot = rows[static_cast<size_t>(i)].assignment;
+    EXPECT_FALSE(rows[static_cast<size_t>(i)].multiMark);
+    EXPECT_EQ(rows[static_cast<size_t>(i)].atDefault, i > 2);
+    EXPECT_EQ(slot->Number(),
+              i <= 2 ? 10u : static_cast<uint32_t>(UserBgm::GetSceneDefault(i + 1)));
+  }
+
+  // Reset: every row back to its default track; a second has nothing to do.
+  SoundTest::TakePlayedEffects();
+  Frame(Input::kReset);
+  Frame(Input::kReset);
+  EXPECT_EQ(SoundTest::TakePlayedEffects(),
+            (std::vector<std::string>{"sa00010.hqa", "sa00070.hqa"}));
+  for (int i = 0; i < 7; ++i) {
+    const UserBgm::MusicSlot* slot = rows[static_cast<size_t>(i)].assignment;
+    EXPECT_EQ(slot->source, static_cast<uint32_t>(UserBgm::GetSceneDefault(i + 1)) << 2) << i;
+    EXPECT_TRUE(rows[static_cast<size_t>(i)].atDefault) << i;
+  }
+  Frame(Input::kCancel);
+  ASSERT_NE(AwaitMenu(), nullptr);
+  EXPECT_EQ(task_->GetTask(kScreenStageCommon), nullptr);
 }
 
 // The battle music screen from the menu's first entry, over a roster of

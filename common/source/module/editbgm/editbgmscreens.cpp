@@ -5,6 +5,7 @@
 #include "common/source/module/commonlayout/informationmessage.h"
 #include "common/source/module/commonlayout/topbganime.h"
 #include "common/source/module/editbgm/editbgmbattle.h"
+#include "common/source/module/editbgm/editbgmreplace.h"
 #include "common/source/module/telemetry/kpisendpoints.h"
 #include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/sound/sound.h"
@@ -341,8 +342,25 @@ void EditBGMMenu::Decide() {
 
 void EditBGMMenu::Open() {
   const int16_t screen = ScreenForValue(Selected().value);
-  if (screen == kScreenBattle) {
-    Task()->AddTask(new EditBattleBGM, screen, true, GetId());
+  EditBGMTaskHandler* opened = nullptr;
+  switch (screen) {
+    case kScreenBattle:
+      opened = new EditBattleBGM;
+      break;
+    case kScreenBriefing:
+      opened = new EditBGMBriefing;
+      break;
+    case kScreenSeries:
+      opened = new EditBGMSeries;
+      break;
+    case kScreenStageCommon:
+      opened = new EditBGMStageCommon;
+      break;
+    default:
+      break;
+  }
+  if (opened != nullptr) {
+    Task()->AddTask(opened, screen, true, GetId());
     package_->SetVisible(false, kLayoutName);
     state_ = kStateScreen;
     return;
@@ -356,8 +374,8 @@ void EditBGMMenu::Open() {
 
 void EditBGMMenu::OnReturn(LayoutAnime::LayoutNodeButton*, uint32_t mask) {
   if ((mask & 1u) == 0 || state_ != kStateInput) return;
-  // Nothing on the screens built so far changes a music setting, so the
-  // editor leaves without saving.
+  // The editor has no saving screen yet: the changes stay in the music
+  // store and go out with the next write of the system data.
   state_ = kStateLeaving;
   SetInput(false);
   PlaySe(kCancelSound);
