@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <bit>
 #include <chrono>
 #include <cstdio>
@@ -26,6 +28,7 @@
 #include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/records.h"
 #include "common/source/module/database/residentdata.h"
+#include "common/source/module/database/specid.h"
 #include "common/source/module/database/testsupport/gamestatefixture.h"
 #include "common/source/module/database/testsupport/tableimages.h"
 #include "common/source/module/editbgm/editbgmbattle.h"
@@ -52,6 +55,7 @@
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/commonlayoutfiles.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/layoutfile.h"
+#include "common/source/utility/drawing/layoutanime/spritenodes.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "native/testsupport/logcapture.h"
 #include "native/testsupport/sourcedir.h"
@@ -107,9 +111,21 @@ class EditBGMTest : public ::testing::Test {
       at += 20;
     }
     folder_->Write(Briefing::kSystemConstantsPath, "Chara_ListMax = 6");
+    // A stage list naming 15 series (one of them twice, in falling order)
+    // and the unlisted series: more series than the music store holds.
+    constexpr int kStages = 17;
+    DatabaseTest::Image stages =
+        DatabaseTest::TableHeader(Database::kStageList, 12 + kStages * 104);
+    stages.S32(8, kStages);
+    for (int i = 0; i < kStages; ++i) {
+      const std::string code = i == kStages - 1 ? "G9983" : "G" + std::to_string(2000 - i % 15);
+      stages.S32(12 + static_cast<size_t>(i) * 104, 1010 + 10 * i)
+          .U32(16 + static_cast<size_t>(i) * 104, Database::parseSeriesCode(code.c_str(), false));
+    }
     DatabaseTest::WriteResidentFiles(*folder_,
                                      {{Database::kMyCharaPartsList, t.Bytes()},
-                                      {Database::kCharacterSpecList, GameStateTest::Characters()}});
+                                      {Database::kCharacterSpecList, GameStateTest::Characters()},
+                                      {Database::kStageList, stages.Bytes()}});
   }
   static void TearDownTestSuite() {
     delete folder_;
@@ -478,6 +494,49 @@ TEST_F(EditBGMSelectTest, TheStageMusicScreenGivesMarkedRowsThePickAndResetsThem
   Frame(Input::kCancel);
   ASSERT_NE(AwaitMenu(), nullptr);
   EXPECT_EQ(task_->GetTask(kScreenStageCommon), nullptr);
+}
+
+// The series screen has a row per listed series of the stage list, in
+// series order, but never more than the thirteen entries the music store
+// holds; the management menu's screen has one row on a plate sized to it.
+TEST_F(EditBGMSelectTest, TheSeriesRowsStopAtTheStoresEntriesAndTheMenuMusicHasOneRow) {
+  struct Case {
+    int steps;  // down from the first replace entry
+    int16_t screen;
+    size_t rows;
+  };
+  const Case cases[] = {{0, kScreenBriefing, 1}, {1, kScreenSeries, 13}};
+  Frame(Input::kDown);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.screen);
+    Frame(Input::kConfirm);
+    for (int i = 0; i < c.steps; ++i) Frame(Input::kDown);
+    Frame(Input::kConfirm);
+    EditBGMReplaceBase* screen = nullptr;
+    ASSERT_TRUE(RunUntil([&] {
+      screen = dynamic_cast<EditBGMReplaceBase*>(task_->GetTask(c.screen));
+      return screen != nullptr && screen->GetState() == EditBGMReplaceBase::kStateInput;
+    }));
+    const std::vector<SpotEntry>& rows = screen->GetRows();
+    ASSERT_EQ(rows.size(), c.rows);
+    for (size_t i = 0; i < rows.size(); ++i) {
+      SCOPED_TRACE(i);
+      if (c.screen == kScreenSeries) {
+        EXPECT_EQ(rows[i].assignment, &UserBgm::GetMenuSlots()[i]);
+        EXPECT_EQ(rows[i].defaultTrack, UserBgm::kMenuDefaults[i]);
+      } else {
+        EXPECT_EQ(rows[i].assignment, UserBgm::GetSceneSlot(0));
+        EXPECT_EQ(rows[i].spotName, "Management menu");
+      }
+    }
+    auto* base = task_->GetPackage()->GetNodeSprite(EditBGMReplaceBase::kLayoutName, "Base");
+    ASSERT_NE(base, nullptr);
+    EXPECT_FLOAT_EQ(base->GetSize().height,
+                    std::min<float>(static_cast<float>(c.rows), 9.0f) * 76.0f + 68.0f);
+    Frame(Input::kCancel);
+    ASSERT_NE(AwaitMenu(), nullptr);
+    Frame(Input::kCancel);  // back to the first level
+  }
 }
 
 // The battle music screen from the menu's first entry, over a roster of
