@@ -4771,6 +4771,11 @@ std::string BuildExternalPackage(const std::string& name) {
     nodes = {Text("Text")};
   } else if (name == kSelectWeaponErrorLayoutName) {
     nodes = {Text("ErrorName")};
+  } else if (name == "Volume") {
+    // The music editor's volume gauge: ten cells, lit up to the volume.
+    nodes = {Loop("VolumeLoop", 10,
+                  {Button("Button"), Folder("IsEnable", {Rect("VolumeCell", 28, 0.0f, 0.0f)})},
+                  34.0f, 0.0f)};
   } else if (name == "develop_lv") {
     nodes = {Text("Text_develop_lv_num"), Text("Text_develop_lv_num_anime")};
   } else if (name == "HPGauge" || name == "ENGauge" || name == "EXPGauge") {
@@ -6994,6 +6999,45 @@ std::string BuildEditBgmPackage() {
         ExternalOf("ScrollBar", kScrollBarLayoutName, 1040.0f, 34.0f)};
     package.Add("SpotBGM.lab",
                 BuildTreeLayout({Folder("Menu", spots, 240.0f, 260.0f)}).SerializeAsString());
+  }
+  {
+    // The own music browser: the albums, the chosen album's tracks and
+    // the chosen track's volume gauge, each pane with its buttons.
+    // Animations 1 to 3 open the three panes.
+    AnimationScope scope(4, kSampleDuration);
+    const std::vector<NodeSpec> albumRow = {RowButton("AlbumButton", 440.0f),
+                                            ClippedText("AlbumTitle", 400, 20.0f)};
+    const std::vector<NodeSpec> trackRow = {RowButton("BgmButton", 560.0f),
+                                            Folder("IsSelectedBgm", {Rect("BgmCursorBar", 8)}),
+                                            ClippedText("BgmTitle", 520, 20.0f)};
+    const std::vector<NodeSpec> settings = {
+        ExternalOf("cursor_anime", "cursor_anime", -40.0f, 0.0f),
+        Folder("AlbumPane", {Loop("AlbumLoop", 14, albumRow, 0.0f, 48.0f),
+                             ExternalOf("scrollBar", kScrollBarLayoutName, 460.0f, 0.0f),
+                             Button("OKButton", 0, {Label("AlbumOkSign", "OK", 0.0f, 700.0f)}),
+                             Button("AlbumCloseButton", 0,
+                                    {Label("AlbumCloseSign", "\u00D7", 400.0f, -48.0f)})}),
+        Folder("TrackPane",
+               {ClippedText("SelectedAlbumTitle", 560, 0.0f, -48.0f),
+                Switch("IsExistBgm", 2,
+                       {Folder("", {Loop("BgmLoop", 14, trackRow, 0.0f, 48.0f)}),
+                        Folder("", {Label("NoTracks", "No tracks", 20.0f, 0.0f)})}),
+                ExternalOf("msRightScrollBar", "msRightScrollBar", 580.0f, 0.0f),
+                Button("PlayBgmButton", 0, {Label("PlaySign", "Play", 0.0f, 700.0f)}),
+                Button("BgmOKButton", 0, {Label("TrackOkSign", "OK", 160.0f, 700.0f)}),
+                Button("BgmCloseButton", 0, {Label("TrackCloseSign", "\u00D7", 520.0f, -48.0f)})},
+               520.0f, 0.0f),
+        Folder(
+            "VolumePane",
+            {ClippedText("SelectedBgmTitle", 480, 0.0f, -48.0f),
+             Button("MinusButton", 0, {Label("MinusSign", "-", 0.0f, 0.0f)}),
+             ExternalOf("Volume", "Volume", 40.0f, 0.0f),
+             Button("PlusButton", 0, {Label("PlusSign", "+", 400.0f, 0.0f)}),
+             Button("VolumeOKButton", 0, {Label("VolumeOkSign", "OK", 0.0f, 80.0f)}),
+             Button("VolumeCloseButton", 0, {Label("VolumeCloseSign", "\u00D7", 440.0f, -48.0f)})},
+            1160.0f, 0.0f)};
+    package.Add("EditBGMSettings.lab",
+                BuildTreeLayout({Folder("Menu", settings, 120.0f, 200.0f)}).SerializeAsString());
   }
   return package.Finish();
 }

@@ -35,6 +35,7 @@
 #include "common/source/module/editbgm/editbgmreplace.h"
 #include "common/source/module/editbgm/editbgmscreens.h"
 #include "common/source/module/editbgm/editbgmselect.h"
+#include "common/source/module/editbgm/editbgmuser.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/flow/testsupport/screenframe.h"
@@ -90,6 +91,7 @@ class EditBGMTest : public ::testing::Test {
                                                                     {"sa00070.hqa", "HQA-refused"},
                                                                     {"sa00080.hqa", "HQA-tab"},
                                                                     {"sa00100.hqa", "HQA-mark"},
+                                                                    {"sa00130.hqa", "HQA-volume"},
                                                                     {"sa00140.hqa", "HQA-move"}}));
     // A music track table: game tracks 10, 31 (hidden before the
     // campaign's completion word is 1) and 287 (hidden without its
@@ -537,6 +539,60 @@ TEST_F(EditBGMSelectTest, TheSeriesRowsStopAtTheStoresEntriesAndTheMenuMusicHasO
     ASSERT_NE(AwaitMenu(), nullptr);
     Frame(Input::kCancel);  // back to the first level
   }
+}
+
+// The own music browser from the menu's own music entry: "Other" (the
+// files without album) first, then the albums in table order, a folder
+// named "Other" adding none; the volume steps through the gauge and
+// cancel puts back the volume the pane opened with.
+TEST_F(EditBGMSelectTest, TheOwnMusicBrowserListsAlbumsAndStepsATracksVolume) {
+  AddOwnTrack(3, "a/one.mp3", "A");
+  AddOwnTrack(5, "loose.mp3", "");
+  AddOwnTrack(7, "b/two.mp3", "B");
+  AddOwnTrack(9, "Other/three.mp3", "Other");
+  Frame(Input::kDown);
+  Frame(Input::kDown);
+  Frame(Input::kConfirm);
+  Frame(Input::kConfirm);
+  UserBGMControl* screen = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    screen = dynamic_cast<UserBGMControl*>(task_->GetTask(kScreenUserControl));
+    return screen != nullptr && screen->GetState() == UserBGMControl::kAlbums;
+  }));
+  EXPECT_EQ(screen->GetAlbums(), (std::vector<std::string>{"Other", "A", "B"}));
+  EXPECT_EQ(InformationId(), 5604);
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] { return screen->GetState() == UserBGMControl::kTracks; }));
+  EXPECT_EQ(screen->GetTracks(), std::vector<int>{5}) << "only the files without album";
+  EXPECT_EQ(InformationId(), 5605);
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] { return screen->GetState() == UserBGMControl::kVolume; }));
+  EXPECT_EQ(screen->GetVolumeStep(), 10);
+  SoundTest::TakePlayedEffects();
+  Frame(Input::kRight);  // past 10: refused silently
+  Frame(Input::kLeft);
+  Frame(Input::kLeft);
+  EXPECT_EQ(SoundTest::TakePlayedEffects(),
+            (std::vector<std::string>{"sa00130.hqa", "sa00130.hqa"}));
+  EXPECT_EQ(screen->GetVolumeStep(), 8);
+  EXPECT_FLOAT_EQ(UserBgm::GetUserMusicList()[5].volume, 0.8f);
+  Frame(Input::kCancel);
+  EXPECT_FLOAT_EQ(UserBgm::GetUserMusicList()[5].volume, 1.0f);
+  ASSERT_TRUE(RunUntil([&] { return screen->GetState() == UserBGMControl::kTracks; }));
+
+  // Back to the albums; album "B" lists its one track; then the menu.
+  Frame(Input::kCancel);
+  ASSERT_TRUE(RunUntil([&] { return screen->GetState() == UserBGMControl::kAlbums; }));
+  Frame(Input::kDown);
+  Frame(Input::kDown);
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] { return screen->GetState() == UserBGMControl::kTracks; }));
+  EXPECT_EQ(screen->GetTracks(), std::vector<int>{7});
+  Frame(Input::kCancel);
+  ASSERT_TRUE(RunUntil([&] { return screen->GetState() == UserBGMControl::kAlbums; }));
+  Frame(Input::kCancel);
+  ASSERT_NE(AwaitMenu(), nullptr);
+  EXPECT_EQ(task_->GetTask(kScreenUserControl), nullptr);
 }
 
 // The battle music screen from the menu's first entry, over a roster of

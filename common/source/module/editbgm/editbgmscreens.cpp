@@ -6,6 +6,7 @@
 #include "common/source/module/commonlayout/topbganime.h"
 #include "common/source/module/editbgm/editbgmbattle.h"
 #include "common/source/module/editbgm/editbgmreplace.h"
+#include "common/source/module/editbgm/editbgmuser.h"
 #include "common/source/module/telemetry/kpisendpoints.h"
 #include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/sound/sound.h"
@@ -355,6 +356,9 @@ void EditBGMMenu::Open() {
       break;
     case kScreenStageCommon:
       opened = new EditBGMStageCommon;
+      break;
+    case kScreenUserControl:
+      opened = new UserBGMControl;
       break;
     default:
       break;
