@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <bit>
 #include <chrono>
 #include <cstdio>
@@ -30,11 +32,14 @@
 #include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/records.h"
 #include "common/source/module/database/residentdata.h"
+#include "common/source/module/database/specid.h"
 #include "common/source/module/database/testsupport/gamestatefixture.h"
 #include "common/source/module/database/testsupport/tableimages.h"
 #include "common/source/module/editbgm/editbgmbattle.h"
+#include "common/source/module/editbgm/editbgmreplace.h"
 #include "common/source/module/editbgm/editbgmscreens.h"
 #include "common/source/module/editbgm/editbgmselect.h"
+#include "common/source/module/editbgm/editbgmuser.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/newgame.h"
 #include "common/source/module/flow/savedata.h"
@@ -58,6 +63,7 @@
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/commonlayoutfiles.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/layoutfile.h"
+#include "common/source/utility/drawing/layoutanime/spritenodes.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "native/client/clientstorage.h"
 #include "native/client/platformclient.h"
@@ -95,6 +101,7 @@ class EditBGMTest : public ::testing::Test {
                                                                     {"sa00070.hqa", "HQA-refused"},
                                                                     {"sa00080.hqa", "HQA-tab"},
                                                                     {"sa00100.hqa", "HQA-mark"},
+                                                                    {"sa00130.hqa", "HQA-volume"},
                                                                     {"sa00140.hqa", "HQA-move"}}));
     // A music track table: game tracks 10, 31 (hidden before the
     // campaign's completion word is 1) and 287 (hidden without its
@@ -116,9 +123,21 @@ class EditBGMTest : public ::testing::Test {
       at += 20;
     }
     folder_->Write(Briefing::kSystemConstantsPath, "Chara_ListMax = 6");
+    // A stage list naming 15 series (one of them twice, in falling order)
+    // and the unlisted series: more series than the music store holds.
+    constexpr int kStages = 17;
+    DatabaseTest::Image stages =
+        DatabaseTest::TableHeader(Database::kStageList, 12 + kStages * 104);
+    stages.S32(8, kStages);
+    for (int i = 0; i < kStages; ++i) {
+      const std::string code = i == kStages - 1 ? "G9983" : "G" + std::to_string(2000 - i % 15);
+      stages.S32(12 + static_cast<size_t>(i) * 104, 1010 + 10 * i)
+          .U32(16 + static_cast<size_t>(i) * 104, Database::parseSeriesCode(code.c_str(), false));
+    }
     DatabaseTest::WriteResidentFiles(*folder_,
                                      {{Database::kMyCharaPartsList, t.Bytes()},
-                                      {Database::kCharacterSpecList, GameStateTest::Characters()}});
+                                      {Database::kCharacterSpecList, GameStateTest::Characters()},
+                                      {Database::kStageList, stages.Bytes()}});
   }
   static void TearDownTestSuite() {
     delete folder_;
@@ -232,17 +251,16 @@ TEST_F(EditBGMTest, CoveredUntilReadyThenTheMenuWalksItsLevelsAndCancelGoesBackT
   EXPECT_EQ(SoundTest::TakePlayedEffects(),
             (std::vector<std::string>{"sa00140.hqa", "sa00010.hqa", "sa00140.hqa"}));
 
-  // The replace screens are not there yet: one line, and the menu is back.
-  {
-    native::testing::LogCapture logged;
-    Frame(Input::kConfirm);
-    ASSERT_EQ(AwaitMenu(), menu);
-    const std::string line = "## EditBGM::EditBGMMenu::Open - screen 6 is not available";
-    const std::string text = logged.Text();
-    const size_t at = text.find(line);
-    ASSERT_NE(at, std::string::npos) << text;
-    EXPECT_EQ(text.find(line, at + 1), std::string::npos);
-  }
+  // The stage music screen opens over the menu; cancel brings the menu back.
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] {
+    auto* screen = dynamic_cast<EditBGMStageCommon*>(task_->GetTask(kScreenStageCommon));
+    return screen != nullptr && screen->GetState() == EditBGMReplaceBase::kStateInput;
+  }));
+  EXPECT_EQ(InformationId(), 5611);
+  Frame(Input::kCancel);
+  ASSERT_EQ(AwaitMenu(), menu);
+  EXPECT_EQ(task_->GetTask(kScreenStageCommon), nullptr);
   EXPECT_EQ(menu->GetLevel(), 1);
 
   SoundTest::TakePlayedEffects();
@@ -475,6 +493,173 @@ TEST_F(EditBGMSelectTest, ChorusFlagEmptyOwnMusicAndDamagedCursorWords) {
   const uint32_t word = EditBGMSelect::PackGrid(far, 1);
   EXPECT_EQ(word >> 24, 1u);
   EXPECT_EQ(EditBGMSelect::UnpackGrid(word, 3000).Index(), (255 + 3) * 3 + 1);
+}
+
+// The stage music screen from the menu's replace entry: its seven
+// situations at their default tracks; two marked rows take the track
+// picked for a third, and reset puts every row back.
+TEST_F(EditBGMSelectTest, TheStageMusicScreenGivesMarkedRowsThePickAndResetsThem) {
+  Frame(Input::kDown);
+  Frame(Input::kConfirm);
+  Frame(Input::kUp);
+  Frame(Input::kConfirm);
+  EditBGMStageCommon* screen = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    screen = dynamic_cast<EditBGMStageCommon*>(task_->GetTask(kScreenStageCommon));
+    return screen != nullptr && screen->GetState() == EditBGMReplaceBase::kStateInput;
+  }));
+  const std::vector<SpotEntry>& rows = screen->GetRows();
+  ASSERT_EQ(rows.size(), 7u);
+  EXPECT_EQ(rows[0].spotName, "Stage start");
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_EQ(rows[static_cast<size_t>(i)].assignment, UserBgm::GetSceneSlot(i + 1));
+    EXPECT_TRUE(rows[static_cast<size_t>(i)].atDefault) << i;
+  }
+
+  // 0x200 pressed and released marks the cursor row; the second row too.
+  SoundTest::TakePlayedEffects();
+  Frame(Input::kAccelerate);
+  Frame();
+  Frame(Input::kDown);
+  Frame(Input::kAccelerate);
+  Frame();
+  EXPECT_TRUE(rows[0].multiMark);
+  EXPECT_TRUE(rows[1].multiMark);
+  Frame(Input::kDown);
+  EXPECT_EQ(SoundTest::TakePlayedEffects(),
+            (std::vector<std::string>{"sa00100.hqa", "sa00080.hqa", "sa00100.hqa", "sa00080.hqa"}));
+  EXPECT_EQ(screen->GetCursorIndex(), 2);
+  GameFlags::SetWord(EditBGMSelect::kWordTabGame, 0);
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] {
+    auto* select = dynamic_cast<EditBGMSelect*>(task_->GetTask(kScreenSelect));
+    return select != nullptr && select->GetState() == EditBGMSelect::kStateBrowse;
+  }));
+  Frame(Input::kConfirm);  // game track 10
+  ASSERT_TRUE(RunUntil([&] {
+    return task_->GetTask(kScreenSelect) == nullptr &&
+           screen->GetState() == EditBGMReplaceBase::kStateInput;
+  }));
+  for (int i = 0; i < 7; ++i) {
+    SCOPED_TRACE(i);
+    const UserBgm::MusicSlot* slot = rows[static_cast<size_t>(i)].assignment;
+    EXPECT_FALSE(rows[static_cast<size_t>(i)].multiMark);
+    EXPECT_EQ(rows[static_cast<size_t>(i)].atDefault, i > 2);
+    EXPECT_EQ(slot->Number(),
+              i <= 2 ? 10u : static_cast<uint32_t>(UserBgm::GetSceneDefault(i + 1)));
+  }
+
+  // Reset: every row back to its default track; a second has nothing to do.
+  SoundTest::TakePlayedEffects();
+  Frame(Input::kReset);
+  Frame(Input::kReset);
+  EXPECT_EQ(SoundTest::TakePlayedEffects(),
+            (std::vector<std::string>{"sa00010.hqa", "sa00070.hqa"}));
+  for (int i = 0; i < 7; ++i) {
+    const UserBgm::MusicSlot* slot = rows[static_cast<size_t>(i)].assignment;
+    EXPECT_EQ(slot->source, static_cast<uint32_t>(UserBgm::GetSceneDefault(i + 1)) << 2) << i;
+    EXPECT_TRUE(rows[static_cast<size_t>(i)].atDefault) << i;
+  }
+  Frame(Input::kCancel);
+  ASSERT_NE(AwaitMenu(), nullptr);
+  EXPECT_EQ(task_->GetTask(kScreenStageCommon), nullptr);
+}
+
+// The series screen has a row per listed series of the stage list, in
+// series order, but never more than the thirteen entries the music store
+// holds; the management menu's screen has one row on a plate sized to it.
+TEST_F(EditBGMSelectTest, TheSeriesRowsStopAtTheStoresEntriesAndTheMenuMusicHasOneRow) {
+  struct Case {
+    int steps;  // down from the first replace entry
+    int16_t screen;
+    size_t rows;
+  };
+  const Case cases[] = {{0, kScreenBriefing, 1}, {1, kScreenSeries, 13}};
+  Frame(Input::kDown);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.screen);
+    Frame(Input::kConfirm);
+    for (int i = 0; i < c.steps; ++i) Frame(Input::kDown);
+    Frame(Input::kConfirm);
+    EditBGMReplaceBase* screen = nullptr;
+    ASSERT_TRUE(RunUntil([&] {
+      screen = dynamic_cast<EditBGMReplaceBase*>(task_->GetTask(c.screen));
+      return screen != nullptr && screen->GetState() == EditBGMReplaceBase::kStateInput;
+    }));
+    const std::vector<SpotEntry>& rows = screen->GetRows();
+    ASSERT_EQ(rows.size(), c.rows);
+    for (size_t i = 0; i < rows.size(); ++i) {
+      SCOPED_TRACE(i);
+      if (c.screen == kScreenSeries) {
+        EXPECT_EQ(rows[i].assignment, &UserBgm::GetMenuSlots()[i]);
+        EXPECT_EQ(rows[i].defaultTrack, UserBgm::kMenuDefaults[i]);
+      } else {
+        EXPECT_EQ(rows[i].assignment, UserBgm::GetSceneSlot(0));
+        EXPECT_EQ(rows[i].spotName, "Management menu");
+      }
+    }
+    auto* base = task_->GetPackage()->GetNodeSprite(EditBGMReplaceBase::kLayoutName, "Base");
+    ASSERT_NE(base, nullptr);
+    EXPECT_FLOAT_EQ(base->GetSize().height,
+                    std::min<float>(static_cast<float>(c.rows), 9.0f) * 76.0f + 68.0f);
+    Frame(Input::kCancel);
+    ASSERT_NE(AwaitMenu(), nullptr);
+    Frame(Input::kCancel);  // back to the first level
+  }
+}
+
+// The own music browser from the menu's own music entry: "Other" (the
+// files without album) first, then the albums in table order, a folder
+// named "Other" adding none; the volume steps through the gauge and
+// cancel puts back the volume the pane opened with.
+TEST_F(EditBGMSelectTest, TheOwnMusicBrowserListsAlbumsAndStepsATracksVolume) {
+  AddOwnTrack(3, "a/one.mp3", "A");
+  AddOwnTrack(5, "loose.mp3", "");
+  AddOwnTrack(7, "b/two.mp3", "B");
+  AddOwnTrack(9, "Other/three.mp3", "Other");
+  Frame(Input::kDown);
+  Frame(Input::kDown);
+  Frame(Input::kConfirm);
+  Frame(Input::kConfirm);
+  UserBGMControl* screen = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    screen = dynamic_cast<UserBGMControl*>(task_->GetTask(kScreenUserControl));
+    return screen != nullptr && screen->GetState() == UserBGMControl::kAlbums;
+  }));
+  EXPECT_EQ(screen->GetAlbums(), (std::vector<std::string>{"Other", "A", "B"}));
+  EXPECT_EQ(InformationId(), 5604);
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] { return screen->GetState() == UserBGMControl::kTracks; }));
+  EXPECT_EQ(screen->GetTracks(), std::vector<int>{5}) << "only the files without album";
+  EXPECT_EQ(InformationId(), 5605);
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] { return screen->GetState() == UserBGMControl::kVolume; }));
+  EXPECT_EQ(screen->GetVolumeStep(), 10);
+  SoundTest::TakePlayedEffects();
+  Frame(Input::kRight);  // past 10: refused silently
+  Frame(Input::kLeft);
+  Frame(Input::kLeft);
+  EXPECT_EQ(SoundTest::TakePlayedEffects(),
+            (std::vector<std::string>{"sa00130.hqa", "sa00130.hqa"}));
+  EXPECT_EQ(screen->GetVolumeStep(), 8);
+  EXPECT_FLOAT_EQ(UserBgm::GetUserMusicList()[5].volume, 0.8f);
+  Frame(Input::kCancel);
+  EXPECT_FLOAT_EQ(UserBgm::GetUserMusicList()[5].volume, 1.0f);
+  ASSERT_TRUE(RunUntil([&] { return screen->GetState() == UserBGMControl::kTracks; }));
+
+  // Back to the albums; album "B" lists its one track; then the menu.
+  Frame(Input::kCancel);
+  ASSERT_TRUE(RunUntil([&] { return screen->GetState() == UserBGMControl::kAlbums; }));
+  Frame(Input::kDown);
+  Frame(Input::kDown);
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] { return screen->GetState() == UserBGMControl::kTracks; }));
+  EXPECT_EQ(screen->GetTracks(), std::vector<int>{7});
+  Frame(Input::kCancel);
+  ASSERT_TRUE(RunUntil([&] { return screen->GetState() == UserBGMControl::kAlbums; }));
+  Frame(Input::kCancel);
+  ASSERT_NE(AwaitMenu(), nullptr);
+  EXPECT_EQ(task_->GetTask(kScreenUserControl), nullptr);
 }
 
 // The battle music screen from the menu's first entry, over a roster of

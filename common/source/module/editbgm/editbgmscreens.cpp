@@ -10,6 +10,8 @@
 #include "common/source/module/commonlayout/informationmessage.h"
 #include "common/source/module/commonlayout/topbganime.h"
 #include "common/source/module/editbgm/editbgmbattle.h"
+#include "common/source/module/editbgm/editbgmreplace.h"
+#include "common/source/module/editbgm/editbgmuser.h"
 #include "common/source/module/flow/savetasks.h"
 #include "common/source/module/kpisend/kpiorganization.h"
 #include "common/source/module/telemetry/kpisendpoints.h"
@@ -413,8 +415,28 @@ void EditBGMMenu::Decide() {
 
 void EditBGMMenu::Open() {
   const int16_t screen = ScreenForValue(Selected().value);
-  if (screen == kScreenBattle) {
-    Task()->AddTask(new EditBattleBGM, screen, true, GetId());
+  EditBGMTaskHandler* opened = nullptr;
+  switch (screen) {
+    case kScreenBattle:
+      opened = new EditBattleBGM;
+      break;
+    case kScreenBriefing:
+      opened = new EditBGMBriefing;
+      break;
+    case kScreenSeries:
+      opened = new EditBGMSeries;
+      break;
+    case kScreenStageCommon:
+      opened = new EditBGMStageCommon;
+      break;
+    case kScreenUserControl:
+      opened = new UserBGMControl;
+      break;
+    default:
+      break;
+  }
+  if (opened != nullptr) {
+    Task()->AddTask(opened, screen, true, GetId());
     package_->SetVisible(false, kLayoutName);
     state_ = kStateScreen;
     return;
