@@ -7,6 +7,7 @@
 #include "common/source/module/editbgm/editbgmtask.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -36,6 +37,7 @@
 #include "common/source/module/database/testsupport/gamestatefixture.h"
 #include "common/source/module/database/testsupport/tableimages.h"
 #include "common/source/module/editbgm/editbgmbattle.h"
+#include "common/source/module/editbgm/editbgmlibrary.h"
 #include "common/source/module/editbgm/editbgmreplace.h"
 #include "common/source/module/editbgm/editbgmscreens.h"
 #include "common/source/module/editbgm/editbgmselect.h"
@@ -46,17 +48,24 @@
 #include "common/source/module/flow/savetasks.h"
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/flow/testsupport/screenframe.h"
+#include "common/source/system/core/appflags.h"
+#include "common/source/system/debugui/folderpicker.h"
+#include "common/source/system/debugui/imguibackend.h"
 #include "common/source/system/file/zip.h"
+#include "common/source/system/input/input.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/input/pointerbuttons.h"
+#include "common/source/system/job/mainthreadqueue.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/language/stringtable.h"
 #include "common/source/system/memory/memory.h"
+#include "common/source/system/platform/platform_window.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/system/sound/testsupport/pkdbuilder.h"
 #include "common/source/system/sound/testsupport/playedeffects.h"
 #include "common/source/system/sound/userbgm.h"
+#include "common/source/system/sound/userbgmimport.h"
 #include "common/source/utility/drawing/layoutanime/commondatamanager.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
@@ -68,8 +77,12 @@
 #include "native/client/clientstorage.h"
 #include "native/client/platformclient.h"
 #include "native/client/testsupport/tempdatahome.h"
+#include "native/scancode.h"
+#include "native/testsupport/inputevents.h"
 #include "native/testsupport/logcapture.h"
 #include "native/testsupport/sourcedir.h"
+#include "native/testsupport/tempfolder.h"
+#include "native/window.h"
 #include "tools/layoutsample/samplelayouts.h"
 
 namespace EditBGM {
@@ -660,6 +673,220 @@ TEST_F(EditBGMSelectTest, TheOwnMusicBrowserListsAlbumsAndStepsATracksVolume) {
   Frame(Input::kCancel);
   ASSERT_NE(AwaitMenu(), nullptr);
   EXPECT_EQ(task_->GetTask(kScreenUserControl), nullptr);
+}
+
+// Which folders the import takes from the picker: plain absolute folders
+// only, whatever text came back.
+TEST(EditBGMLibraryFolderTest, OnlyAPlainAbsoluteFolderBecomesTheMusicFolder) {
+  native::testsupport::TempFolder music;
+  music.WriteFile("Album/a.mp3", "x");
+  const struct {
+    std::string folder;
+    bool usable;
+  } cases[] = {
+      {music.Path(), true},
+      {music.Path() + "/", true},
+      {music / "Album", true},
+      {"", false},
+      {"Album", false},                                      // relative
+      {music.Path() + "/Album/..", false},                   // steps up
+      {music.Path() + "/./Album", false},                    // not plain
+      {music.Path() + "\\..\\Album", false},                 // the library's other separator
+      {music.Path() + "\n/etc", false},                      // a line break
+      {music / "Album/a.mp3", false},                        // a file
+      {music / "gone", false},                               // nothing there
+      {music.Path() + "/" + std::string(1100, 'a'), false},  // longer than the library holds
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    EXPECT_EQ(IsUsableMusicFolder(c.folder), c.usable);
+  }
+}
+
+// The own-music library screens from the menu's "Own music" entries, with
+// the game window and its input as the folder picker reads them: a music
+// folder with a file at its top, one two folders deep and one whose
+// extension is upper case; the home folder is the music folder.
+class EditBGMLibraryTest : public EditBGMSelectTest {
+ protected:
+  // What held while the picker was open.
+  struct Pick {
+    bool softReset;
+    bool muted;
+  };
+  void SetUp() override {
+    EditBGMSelectTest::SetUp();
+    for (const char* file : {"top.mp3", "Album/deep/b.mp3", "LOUD.MP3"})
+      music_.WriteFile(file, "x");
+    Platform::SetWindowSettingsPath(::testing::TempDir() + "editbgm_library_config_" +
+                                    std::to_string(::getpid()) + ".ini");
+    ASSERT_TRUE(Platform::CreateMainWindow());
+    native::testsupport::HideWindow(Window());
+    native::PumpEvents();
+    Input::Initialize(Platform::GetWindow(), dav::math::Size2{1920.0f, 1080.0f});
+    ASSERT_TRUE(native::testsupport::PushFocus(Window(), true));
+    native::PumpEvents();
+    const char* home = std::getenv("HOME");
+    home_ = home != nullptr ? home : "";
+    Home(music_.Path());
+    Game::SetSoftResetEnabled(true);
+    Frame(Input::kDown);
+    Frame(Input::kDown);
+    Frame(Input::kConfirm);  // "Own music": its entries
+  }
+  void TearDown() override {
+    Home(home_);
+    ImguiBackend::Shutdown();
+    Input::Finalize();
+    Platform::DestroyMainWindow();
+    while (!native::PumpEvents()) {
+    }
+    EditBGMSelectTest::TearDown();
+  }
+  static SDL_Window* Window() { return Platform::GetWindowHandle()->GetSdlWindow(); }
+  static void Home(const std::string& folder) { ::setenv("HOME", folder.c_str(), 1); }
+  // The player's keys in the picker: posted as a job, which the picker's
+  // own frames run, so that it also sees what holds while it is open.
+  void PickerKeys(std::vector<native::Scancode> keys) {
+    MainThreadQueue::Post([this, keys] {
+      picks_.push_back({Game::IsSoftResetEnabled(), Sound::IsWindowInactive()});
+      for (native::Scancode key : keys)
+        native::testsupport::PushKey(Window(), static_cast<SDL_Scancode>(key), true);
+    });
+    released_ = std::move(keys);
+  }
+  // Decides the selected entry, checks the question the screen asks,
+  // answers it and runs until the menu takes the player's buttons again.
+  template <class Screen>
+  bool Answer(int16_t id, const char* question, uint32_t answer) {
+    Frame(Input::kConfirm);
+    Screen* screen = nullptr;
+    if (!RunUntil([&] {
+          screen = dynamic_cast<Screen*>(task_->GetTask(id));
+          return screen != nullptr && screen->GetDialog() != nullptr &&
+                 screen->GetDialog()->GetState() == CommonLayout::CommonDialog::kWaiting;
+        }))
+      return false;
+    EXPECT_STREQ(Database::GetLayStringById(screen->GetDialog()->GetText().c_str()), question);
+    Frame(answer);
+    const bool back = RunUntil([&] {
+      return task_->GetTask(id) == nullptr && Menu()->GetState() == EditBGMMenu::kStateInput;
+    });
+    for (native::Scancode key : released_)
+      native::testsupport::PushKey(Window(), static_cast<SDL_Scancode>(key), false);
+    released_.clear();
+    native::PumpEvents();
+    return back;
+  }
+  bool Import(uint32_t answer) {
+    return Answer<UserBGMTransfer>(kScreenUserTransfer,
+                                   "Choose a folder and import the music files in it?", answer);
+  }
+  static int Find(const char* path) {
+    for (int i = 0; i < UserBgm::kUserMusicCount; ++i)
+      if (std::strcmp(UserBgm::GetUserMusicList()[i].path, path) == 0) return i;
+    return -1;
+  }
+  static int Listed() {
+    int n = 0;
+    for (int i = 0; i < UserBgm::kUserMusicCount; ++i)
+      n += UserBgm::GetUserMusicList()[i].path[0] != '\0';
+    return n;
+  }
+
+  native::testsupport::TempFolder music_;
+  std::string home_;
+  std::vector<Pick> picks_;
+  std::vector<native::Scancode> released_;
+};
+
+// Ctrl+Enter picks the folder the picker shows; Escape gives up.
+const std::vector<native::Scancode> kPickShown = {native::kScancodeLeftCtrl,
+                                                  native::kScancodeReturn};
+const std::vector<native::Scancode> kGiveUp = {native::kScancodeEscape};
+
+TEST_F(EditBGMLibraryTest, TheImportListsThePickedFolderAndSavesAtOnce) {
+  Frame(Input::kDown);  // "Import own music"
+  PickerKeys(kGiveUp);
+  ASSERT_TRUE(Import(Input::kCancel));
+  EXPECT_TRUE(picks_.empty()) << "declined: no picker";
+  ASSERT_TRUE(Import(Input::kConfirm));
+  ASSERT_EQ(picks_.size(), 1u);
+  EXPECT_FALSE(picks_[0].softReset) << "no soft reset while the picker is open";
+  EXPECT_TRUE(picks_[0].muted);
+  EXPECT_TRUE(Game::IsSoftResetEnabled());
+  EXPECT_FALSE(Sound::IsWindowInactive());
+  EXPECT_EQ(Listed(), 0) << "the picker was closed";
+  EXPECT_STREQ(UserBgm::GetMusicRoot(), "");
+  EXPECT_FALSE(std::filesystem::exists(SavedSystemData())) << "nothing changed, nothing saved";
+
+  // Without a music folder the picker opens at the home folder.
+  PickerKeys(kPickShown);
+  ASSERT_TRUE(Import(Input::kConfirm));
+  EXPECT_TRUE(Game::IsSoftResetEnabled());
+  EXPECT_FALSE(Sound::IsWindowInactive());
+  EXPECT_EQ(std::string(UserBgm::GetMusicRoot()), music_.Path() + "/");
+  ASSERT_EQ(Listed(), 2);
+  const int top = Find("top.mp3");
+  const int deep = Find("Album/deep/b.mp3");
+  ASSERT_GE(top, 0);
+  ASSERT_GE(deep, 0);
+  EXPECT_STREQ(UserBgm::GetUserMusicList()[top].album, "");
+  EXPECT_STREQ(UserBgm::GetUserMusicList()[top].fileName, "top.mp3");
+  EXPECT_STREQ(UserBgm::GetUserMusicList()[deep].album, "Album");
+  EXPECT_FLOAT_EQ(UserBgm::GetUserMusicList()[deep].volume, 1.0f);
+  EXPECT_TRUE(std::filesystem::exists(SavedSystemData())) << "saved at once";
+  EXPECT_FALSE(Menu()->HasChanges()) << "already saved: leaving saves nothing more";
+
+  // With one it opens there, not at the home folder.
+  Home(music_ / "Album");
+  PickerKeys(kPickShown);
+  ASSERT_TRUE(Import(Input::kConfirm));
+  EXPECT_EQ(std::string(UserBgm::GetMusicRoot()), music_.Path() + "/");
+  EXPECT_EQ(Find("top.mp3"), top);
+  EXPECT_EQ(Listed(), 2);
+}
+
+TEST_F(EditBGMLibraryTest, RemovalForgetsTheLibraryAndImportingTheFolderAgainBringsItsMusicBack) {
+  // A library as an earlier import left it, with the first menu music
+  // playing one of its files at half volume.
+  UserBgm::Import(music_.Path().c_str());
+  const int top = Find("top.mp3");
+  ASSERT_GE(top, 0);
+  UserBgm::GetUserMusicList()[top].volume = 0.5f;
+  UserBgm::MusicSlot& menuMusic = UserBgm::GetMenuSlots()[0];
+  menuMusic.source = static_cast<uint32_t>(top) << 2 | UserBgm::kUserTrack;
+  menuMusic.active = 1;
+  Frame(Input::kDown);
+  Frame(Input::kDown);  // "Remove own music"
+  const char* question =
+      "Forget every imported own music file?\nThe files themselves are not deleted.";
+
+  native::testing::LogCapture logged;
+  ASSERT_TRUE(Answer<UserBGMRemove>(kScreenUserRemove, question, Input::kCancel));
+  EXPECT_EQ(Listed(), 2) << "declined";
+  EXPECT_FALSE(std::filesystem::exists(SavedSystemData()));
+
+  ASSERT_TRUE(Answer<UserBGMRemove>(kScreenUserRemove, question, Input::kConfirm));
+  EXPECT_TRUE(logged.Contains("[UserBGMRemove] 削除完了\n"));
+  EXPECT_EQ(Listed(), 0);
+  EXPECT_STREQ(UserBgm::GetMusicRoot(), "");
+  EXPECT_EQ(menuMusic.active, 0);
+  EXPECT_STREQ(menuMusic.rememberedPath, "top.mp3");
+  EXPECT_FLOAT_EQ(menuMusic.rememberedVolume, 0.5f);
+  EXPECT_TRUE(std::filesystem::exists(SavedSystemData())) << "saved at once";
+  EXPECT_FALSE(Menu()->HasChanges());
+  EXPECT_TRUE(Game::IsSoftResetEnabled());
+  for (const char* file : {"top.mp3", "Album/deep/b.mp3"})
+    EXPECT_TRUE(std::filesystem::exists(music_ / file)) << "no file is deleted";
+
+  Frame(Input::kUp);  // "Import own music"
+  PickerKeys(kPickShown);
+  ASSERT_TRUE(Import(Input::kConfirm));
+  EXPECT_EQ(menuMusic.active, 1);
+  ASSERT_EQ(menuMusic.Kind(), UserBgm::kUserTrack);
+  EXPECT_STREQ(UserBgm::GetUserMusicList()[menuMusic.Number()].path, "top.mp3");
+  EXPECT_FLOAT_EQ(UserBgm::GetUserMusicList()[menuMusic.Number()].volume, 0.5f);
 }
 
 // The battle music screen from the menu's first entry, over a roster of

@@ -10,6 +10,7 @@
 #include "common/source/module/commonlayout/informationmessage.h"
 #include "common/source/module/commonlayout/topbganime.h"
 #include "common/source/module/editbgm/editbgmbattle.h"
+#include "common/source/module/editbgm/editbgmlibrary.h"
 #include "common/source/module/editbgm/editbgmreplace.h"
 #include "common/source/module/editbgm/editbgmuser.h"
 #include "common/source/module/flow/savetasks.h"
@@ -372,13 +373,18 @@ void EditBGMMenu::Update(BriefingTask::BriefingTaskParam* param) {
     case kStateOpenWait:
       if (ipo_->IsEnd(kFadeGroup)) Open();
       break;
-    case kStateScreen:
+    case kStateScreen: {
       // Back when the screen it opened has ended.
-      if (GetTask(ScreenForValue(Selected().value)) != nullptr) break;
+      const int16_t screen = ScreenForValue(Selected().value);
+      if (GetTask(screen) != nullptr) break;
+      // The library screens have saved the system data already: what they
+      // changed is no change to save on leaving.
+      if (screen == kScreenUserTransfer || screen == kScreenUserRemove) snapshot_ = TakeSnapshot();
       package_->SetVisible(true, kLayoutName);
       BindReturn();
       state_ = kStateShow;
       break;
+    }
     case kStateSaving:
       if (GetTask(kScreenSave) != nullptr) break;
       Kpi::SendEditBgmInfo();
@@ -431,6 +437,12 @@ void EditBGMMenu::Open() {
       break;
     case kScreenUserControl:
       opened = new UserBGMControl;
+      break;
+    case kScreenUserTransfer:
+      opened = new UserBGMTransfer;
+      break;
+    case kScreenUserRemove:
+      opened = new UserBGMRemove;
       break;
     default:
       break;
