@@ -453,8 +453,8 @@ void EditBGMMenu::Open() {
     state_ = kStateScreen;
     return;
   }
-  // The other editing screens are not part of the editor yet: the menu
-  // takes the player's buttons again as it does after a screen has closed.
+  // A value that names no screen: the menu takes the player's buttons
+  // again as it does after a screen has closed.
   native::Log("## EditBGM::EditBGMMenu::Open - screen %d is not available\n",
               ScreenForValue(Selected().value));
   state_ = kStateShow;
