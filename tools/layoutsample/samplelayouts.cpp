@@ -3235,17 +3235,13 @@ std::string BuildProductPackage() {
                 480.0f, 380.0f)}}});
 }
 
-// The design and exchange screens' package "briefingroom": "Design" (the
-// pair or the carousel of the design list over the result panel),
-// "Exchange" (the offers and the comparison) and "List_MS" (the machine's
-// status beside the offers).
-std::string BuildBriefingRoomPackage() {
+// The design screens' layout "Design": the pair or the wheel of recipes
+// over the designed unit's panel. The management menu's list registers
+// from it; the gallery's only browses and has its own way back.
+namespace {
+std::vector<NodeSpec> DesignScreenNodes(const char* listKeys, bool withReturn) {
   NodeSpec back = Fill("DesignBack", 1800, 860.0f, 60.0f, 80.0f);
   back.rgb = 0x101820u;
-  NodeSpec exchangeBack = Fill("ExchangeBack", 1040, 860.0f, 820.0f, 80.0f);
-  exchangeBack.rgb = 0x101820u;
-  NodeSpec statusBack = Fill("StatusBack", 720, 860.0f, 60.0f, 80.0f);
-  statusBack.rgb = 0x182838u;
   const auto stat = [](const char* folder, const char* caption, const char* value, const char* sub,
                        const char* upDown, const char* subText, float y) {
     return Folder(
@@ -3286,6 +3282,42 @@ std::string BuildBriefingRoomPackage() {
                            Switch("UnitBName", 2, {Folder("UnitBNameOn"), Folder("UnitBNameOff")}),
                            Text("L_SrcB_Name_1", 340.0f, 0.0f), Sprite("L_SrcA_Chip", -60.0f, 0.0f),
                            Sprite("L_SrcB_Chip", 300.0f, 0.0f)})};
+  std::vector<NodeSpec> nodes = {
+      back,
+      Switch(
+          "SrcSwitch", 2,
+          {Folder("SinglePair",
+                  {Label("SourceCaption", "Source units", 0.0f, 0.0f),
+                   Text("S_SrcA_Name", 0.0f, 60.0f), Sprite("S_SrcA_Chip", 600.0f, 60.0f),
+                   Text("S_SrcB_Name", 0.0f, 120.0f), Sprite("S_SrcB_Chip", 600.0f, 120.0f),
+                   Label("DesignKeys", "Confirm: register   Cancel: back", 0.0f, 200.0f)},
+                  120.0f, 160.0f),
+           Folder(
+               "DesignList",
+               {Label("ListCaption", "Designable units", 0.0f, 0.0f),
+                Text("L_SrcA_Name", 0.0f, 48.0f), Text("L_SrcB_Name", 340.0f, 48.0f),
+                Folder("UpArrow", {Button("BtnUp", 1, {Label("UpMark", "^", 0.0f, 0.0f)})}, 700.0f,
+                       100.0f),
+                Folder("DownArrow", {Button("BtnDown", 2, {Label("DownMark", "v", 0.0f, 0.0f)})},
+                       700.0f, 700.0f),
+                Folder("Rows", {Loop("DesignLoop", 6, carouselRow, 0.0f, 100.0f)}, 60.0f, 120.0f),
+                Label("ListKeys", listKeys, 0.0f, 760.0f)},
+               120.0f, 120.0f)}),
+      resultPanel};
+  if (withReturn) nodes.push_back(Button("return", 0, {Label("ReturnMark", "Back", 0.0f, 0.0f)}));
+  return nodes;
+}
+}  // namespace
+
+// The design and exchange screens' package "briefingroom": "Design" (the
+// pair or the carousel of the design list over the result panel),
+// "Exchange" (the offers and the comparison) and "List_MS" (the machine's
+// status beside the offers).
+std::string BuildBriefingRoomPackage() {
+  NodeSpec exchangeBack = Fill("ExchangeBack", 1040, 860.0f, 820.0f, 80.0f);
+  exchangeBack.rgb = 0x101820u;
+  NodeSpec statusBack = Fill("StatusBack", 720, 860.0f, 60.0f, 80.0f);
+  statusBack.rgb = 0x182838u;
   const std::vector<NodeSpec> offerRow = {
       RowButton("ExchangeListBtn", 880.0f, 1),
       Folder("SelectCursor", {Rect("OfferCursorBar", 8, -16.0f, 0.0f)}),
@@ -3299,29 +3331,7 @@ std::string BuildBriefingRoomPackage() {
       Folder("IconProfile", {Label("OfferProfileMark", "Profile", 780.0f, 0.0f)})};
   return BuildTreePackage(
       "briefingroom",
-      {{"Design",
-        {back,
-         Switch(
-             "SrcSwitch", 2,
-             {Folder("SinglePair",
-                     {Label("SourceCaption", "Source units", 0.0f, 0.0f),
-                      Text("S_SrcA_Name", 0.0f, 60.0f), Sprite("S_SrcA_Chip", 600.0f, 60.0f),
-                      Text("S_SrcB_Name", 0.0f, 120.0f), Sprite("S_SrcB_Chip", 600.0f, 120.0f),
-                      Label("DesignKeys", "Confirm: register   Cancel: back", 0.0f, 200.0f)},
-                     120.0f, 160.0f),
-              Folder(
-                  "DesignList",
-                  {Label("ListCaption", "Designable units", 0.0f, 0.0f),
-                   Text("L_SrcA_Name", 0.0f, 48.0f), Text("L_SrcB_Name", 340.0f, 48.0f),
-                   Folder("UpArrow", {Button("BtnUp", 1, {Label("UpMark", "^", 0.0f, 0.0f)})},
-                          700.0f, 100.0f),
-                   Folder("DownArrow", {Button("BtnDown", 2, {Label("DownMark", "v", 0.0f, 0.0f)})},
-                          700.0f, 700.0f),
-                   Folder("Rows", {Loop("DesignLoop", 6, carouselRow, 0.0f, 100.0f)}, 60.0f,
-                          120.0f),
-                   Label("ListKeys", "Up/Down: browse   Confirm: register all", 0.0f, 760.0f)},
-                  120.0f, 120.0f)}),
-         resultPanel}},
+      {{"Design", DesignScreenNodes("Up/Down: browse   Confirm: register all", false)},
        {"Exchange",
         {exchangeBack, Label("ExchangeCaption", "Exchange offers", 880.0f, 120.0f),
          Folder("Offers", {Loop("ExchangeLoop", 4, offerRow, 0.0f, 72.0f)}, 880.0f, 200.0f),
@@ -4807,6 +4817,11 @@ std::string BuildExternalPackage(const std::string& name) {
     nodes = {Text("Text")};
   } else if (name == kSelectWeaponErrorLayoutName) {
     nodes = {Text("ErrorName")};
+  } else if (name == "Volume") {
+    // The music editor's volume gauge: ten cells, lit up to the volume.
+    nodes = {Loop("VolumeLoop", 10,
+                  {Button("Button"), Folder("IsEnable", {Rect("VolumeCell", 28, 0.0f, 0.0f)})},
+                  34.0f, 0.0f)};
   } else if (name == "develop_lv") {
     nodes = {Text("Text_develop_lv_num"), Text("Text_develop_lv_num_anime")};
   } else if (name == "HPGauge" || name == "ENGauge" || name == "EXPGauge") {
@@ -6807,6 +6822,7 @@ std::vector<std::pair<std::string, std::vector<NodeSpec>>> BuildGalleryScreenLay
         ClippedText("KeyUnitName", 600, 80.0f, 440.0f)}},
       {"AdviceOrganization02",
        {Folder("Rows", {Loop("PersonalLoop", 3, pilotRow, 0.0f, 140.0f)}, 80.0f, 220.0f)}},
+      {"Design", DesignScreenNodes("Up/Down: browse   Cancel: back", true)},
   };
 }
 
@@ -6973,6 +6989,9 @@ std::string BuildEditBgmPackage() {
       {"EditBGMMenu",
        {Loop("MainMenu", kEditBgmMenuRows, mainRow, 0.0f, 96.0f),
         Folder("MidMenu", {Loop("MidLoop", kEditBgmMenuRows, midRow, 0.0f, 96.0f)}, 640.0f, 0.0f),
+        // Every music setting back to its default, after a question.
+        Folder("InitFol", {RowButton("BtnInit", 320.0f), Message("InitText", 109429, 40.0f)}, 0.0f,
+               400.0f),
         Button("return")}},
       // The battle music screen: the character list of 5 x 7 chips and,
       // for the character under the cursor, its six weapon slots.
@@ -7041,6 +7060,77 @@ std::string BuildEditBgmPackage() {
     const std::vector<NodeSpec> placed = {Folder("Menu", nodes, 240.0f, 260.0f)};
     package.Add(layout + ".lab",
                 BuildTreeLayout(layout == "EditBGMBG" ? nodes : placed).SerializeAsString());
+  }
+  {
+    // The music of fixed places: up to nine rows of a place and its
+    // track over a plate sized to them, the play and mark controls of
+    // the cursor row, the reset button and the scroll bar.
+    // It opens with animation 1 and closes with it played back.
+    AnimationScope scope(2, kSampleDuration);
+    const std::vector<NodeSpec> spots = {
+        Tinted(Sprite("Base", 0.0f, 0.0f), 0x101828u),
+        Text("Title", 0.0f, -60.0f),
+        Button("X_button", 0, {Label("X_sign", "\u00D7", 1100.0f, -60.0f)}),
+        Folder(
+            "Rows",
+            {Loop("Loop", 9,
+                  {Folder("Cursor", {Rect("SpotCursorBar", 8)}), RowButton("BtnBGM", 1000.0f),
+                   Switch("SWSpot", 2,
+                          {Folder("", {ClippedText("SpotName_T", 360, 20.0f)}),
+                           Folder("", {ClippedText("SpotName_F", 360, 20.0f)})}),
+                   Folder("MultiMark", {Label("SpotLinkSign", "=", 400.0f)}),
+                   Folder("MultiCtrl", {Button("BtnMulti", 0, {Label("MultiSign", "+", 430.0f)})}),
+                   Switch("SWBGMName", 2,
+                          {Folder("", {ClippedText("BGMName_T", 420, 470.0f)}),
+                           Folder("", {ClippedText("BGMName_F", 420, 470.0f)})}),
+                   Folder("IconDefault", {Label("SpotChangedSign", "*", 900.0f)}),
+                   Folder("FolPlay", {Button("BtnPlay", 0, {Label("PlaySign", ">", 940.0f)})})},
+                  0.0f, 76.0f)},
+            0.0f, 34.0f),
+        Folder("ResetFol", {Button("BtnReset"), Message("ResetText", 109448)}, 0.0f, 720.0f),
+        Fill("_ScrollBar", 16, 684.0f, 1040.0f, 34.0f),
+        ExternalOf("ScrollBar", kScrollBarLayoutName, 1040.0f, 34.0f)};
+    package.Add("SpotBGM.lab",
+                BuildTreeLayout({Folder("Menu", spots, 240.0f, 260.0f)}).SerializeAsString());
+  }
+  {
+    // The own music browser: the albums, the chosen album's tracks and
+    // the chosen track's volume gauge, each pane with its buttons.
+    // Animations 1 to 3 open the three panes.
+    AnimationScope scope(4, kSampleDuration);
+    const std::vector<NodeSpec> albumRow = {RowButton("AlbumButton", 440.0f),
+                                            ClippedText("AlbumTitle", 400, 20.0f)};
+    const std::vector<NodeSpec> trackRow = {RowButton("BgmButton", 560.0f),
+                                            Folder("IsSelectedBgm", {Rect("BgmCursorBar", 8)}),
+                                            ClippedText("BgmTitle", 520, 20.0f)};
+    const std::vector<NodeSpec> settings = {
+        ExternalOf("cursor_anime", "cursor_anime", -40.0f, 0.0f),
+        Folder("AlbumPane", {Loop("AlbumLoop", 14, albumRow, 0.0f, 48.0f),
+                             ExternalOf("scrollBar", kScrollBarLayoutName, 460.0f, 0.0f),
+                             Button("OKButton", 0, {Label("AlbumOkSign", "OK", 0.0f, 700.0f)}),
+                             Button("AlbumCloseButton", 0,
+                                    {Label("AlbumCloseSign", "\u00D7", 400.0f, -48.0f)})}),
+        Folder("TrackPane",
+               {ClippedText("SelectedAlbumTitle", 560, 0.0f, -48.0f),
+                Switch("IsExistBgm", 2,
+                       {Folder("", {Loop("BgmLoop", 14, trackRow, 0.0f, 48.0f)}),
+                        Folder("", {Label("NoTracks", "No tracks", 20.0f, 0.0f)})}),
+                ExternalOf("msRightScrollBar", "msRightScrollBar", 580.0f, 0.0f),
+                Button("PlayBgmButton", 0, {Label("PlaySign", "Play", 0.0f, 700.0f)}),
+                Button("BgmOKButton", 0, {Label("TrackOkSign", "OK", 160.0f, 700.0f)}),
+                Button("BgmCloseButton", 0, {Label("TrackCloseSign", "\u00D7", 520.0f, -48.0f)})},
+               520.0f, 0.0f),
+        Folder(
+            "VolumePane",
+            {ClippedText("SelectedBgmTitle", 480, 0.0f, -48.0f),
+             Button("MinusButton", 0, {Label("MinusSign", "-", 0.0f, 0.0f)}),
+             ExternalOf("Volume", "Volume", 40.0f, 0.0f),
+             Button("PlusButton", 0, {Label("PlusSign", "+", 400.0f, 0.0f)}),
+             Button("VolumeOKButton", 0, {Label("VolumeOkSign", "OK", 0.0f, 80.0f)}),
+             Button("VolumeCloseButton", 0, {Label("VolumeCloseSign", "\u00D7", 440.0f, -48.0f)})},
+            1160.0f, 0.0f)};
+    package.Add("EditBGMSettings.lab",
+                BuildTreeLayout({Folder("Menu", settings, 120.0f, 200.0f)}).SerializeAsString());
   }
   return package.Finish();
 }

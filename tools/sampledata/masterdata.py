@@ -578,10 +578,12 @@ class MasterData:
         sppl.put(8, "<iii", *(len(run) for run in runs))
         at = 20
         for run in runs:
-            for spec, text, stage, quest, mission in run:
+            # An optional sixth field is the flag byte (bit 0: a status page).
+            for spec, text, stage, quest, mission, *flags in run:
                 sppl.id(at, spec)
                 sppl.id(at + 8, spec)
-                sppl.put(at + 20, "<iHHHHHH", stage, 0, 0, texts.add(text), quest, mission, 0)
+                sppl.put(at + 20, "<iHHHHHBB", stage, 0, 0, texts.add(text), quest, mission,
+                         flags[0] if flags else 0, 0)
                 at += 36
         return sppl.data
 

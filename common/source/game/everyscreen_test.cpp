@@ -526,8 +526,12 @@ const std::vector<Screen>& Screens() {
       {"gallery menu",
        TopMenuRow(4) + Path{Await("gallery menu", "GalleryTop", "MenuText")},
        {"GalleryTop", "GalleryBelt"}},
+      // A first visit explains the editor over its menu.
       {"music editor",
-       TopMenuRow(5) + Path{Await("music editor menu", "EditBGMMenu", "MainText")},
+       TopMenuRow(5) + Path{Await("music editor tutorial", "tutorialDialog", "DialogText"),
+                            Press(kConfirm),
+                            AwaitPressed(kConfirm, "tutorialDialog", "DialogText",
+                                         "music editor menu", "EditBGMMenu", "MainText")},
        {"EditBGMMenu", "EditBGMBG"}},
       {"options over the top menu",
        TopMenuRow(6) + Path{Await("options", "config", "CategoryText")},

@@ -181,6 +181,8 @@ class SpecProfile : public RecordView {
   Stage GetStage() const;
   Quest GetQuest() const;
   GroupSendingMission GetMission() const;
+  // Bit 0 of the flag byte: the entry has a status page.
+  bool HasStatusPage() const { return r_ && (U8(34) & 1u) != 0; }
 };
 
 class Series : public RecordView {

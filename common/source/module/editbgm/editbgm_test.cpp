@@ -1,59 +1,88 @@
 // The music editor over the generated sample data, created as the scene
 // switch creates it and driven by the player's buttons: the covered start,
 // the two-level menu with its help line, entries whose screen is missing,
-// leaving back to the top menu, and a missing package.
+// the reset question, leaving back to the top menu (saving the system data
+// after a change), and a missing package.
 
 #include "common/source/module/editbgm/editbgmtask.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <bit>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "common/source/module/commonlayout/commondialog.h"
 #include "common/source/module/commonlayout/informationmessage.h"
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/briefingbuffers.h"
 #include "common/source/module/database/briefingconstants.h"
 #include "common/source/module/database/campaignlists.h"
 #include "common/source/module/database/charactermusic.h"
+#include "common/source/module/database/messagetext.h"
 #include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/records.h"
 #include "common/source/module/database/residentdata.h"
+#include "common/source/module/database/specid.h"
 #include "common/source/module/database/testsupport/gamestatefixture.h"
 #include "common/source/module/database/testsupport/tableimages.h"
 #include "common/source/module/editbgm/editbgmbattle.h"
+#include "common/source/module/editbgm/editbgmlibrary.h"
+#include "common/source/module/editbgm/editbgmreplace.h"
 #include "common/source/module/editbgm/editbgmscreens.h"
 #include "common/source/module/editbgm/editbgmselect.h"
+#include "common/source/module/editbgm/editbgmuser.h"
 #include "common/source/module/flow/gameflags.h"
+#include "common/source/module/flow/newgame.h"
+#include "common/source/module/flow/savedata.h"
+#include "common/source/module/flow/savetasks.h"
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/flow/testsupport/screenframe.h"
+#include "common/source/system/core/appflags.h"
+#include "common/source/system/debugui/folderpicker.h"
+#include "common/source/system/debugui/imguibackend.h"
 #include "common/source/system/file/zip.h"
+#include "common/source/system/input/input.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/input/pointerbuttons.h"
+#include "common/source/system/job/mainthreadqueue.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/language/stringtable.h"
 #include "common/source/system/memory/memory.h"
+#include "common/source/system/platform/platform_window.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/system/sound/testsupport/pkdbuilder.h"
 #include "common/source/system/sound/testsupport/playedeffects.h"
 #include "common/source/system/sound/userbgm.h"
+#include "common/source/system/sound/userbgmimport.h"
 #include "common/source/utility/drawing/layoutanime/commondatamanager.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/commonlayoutfiles.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/layoutfile.h"
+#include "common/source/utility/drawing/layoutanime/spritenodes.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
+#include "native/client/clientstorage.h"
+#include "native/client/platformclient.h"
+#include "native/client/testsupport/tempdatahome.h"
+#include "native/scancode.h"
+#include "native/testsupport/inputevents.h"
 #include "native/testsupport/logcapture.h"
 #include "native/testsupport/sourcedir.h"
+#include "native/testsupport/tempfolder.h"
+#include "native/window.h"
 #include "tools/layoutsample/samplelayouts.h"
 
 namespace EditBGM {
@@ -85,6 +114,7 @@ class EditBGMTest : public ::testing::Test {
                                                                     {"sa00070.hqa", "HQA-refused"},
                                                                     {"sa00080.hqa", "HQA-tab"},
                                                                     {"sa00100.hqa", "HQA-mark"},
+                                                                    {"sa00130.hqa", "HQA-volume"},
                                                                     {"sa00140.hqa", "HQA-move"}}));
     // A music track table: game tracks 10, 31 (hidden before the
     // campaign's completion word is 1) and 287 (hidden without its
@@ -106,9 +136,21 @@ class EditBGMTest : public ::testing::Test {
       at += 20;
     }
     folder_->Write(Briefing::kSystemConstantsPath, "Chara_ListMax = 6");
+    // A stage list naming 15 series (one of them twice, in falling order)
+    // and the unlisted series: more series than the music store holds.
+    constexpr int kStages = 17;
+    DatabaseTest::Image stages =
+        DatabaseTest::TableHeader(Database::kStageList, 12 + kStages * 104);
+    stages.S32(8, kStages);
+    for (int i = 0; i < kStages; ++i) {
+      const std::string code = i == kStages - 1 ? "G9983" : "G" + std::to_string(2000 - i % 15);
+      stages.S32(12 + static_cast<size_t>(i) * 104, 1010 + 10 * i)
+          .U32(16 + static_cast<size_t>(i) * 104, Database::parseSeriesCode(code.c_str(), false));
+    }
     DatabaseTest::WriteResidentFiles(*folder_,
                                      {{Database::kMyCharaPartsList, t.Bytes()},
-                                      {Database::kCharacterSpecList, GameStateTest::Characters()}});
+                                      {Database::kCharacterSpecList, GameStateTest::Characters()},
+                                      {Database::kStageList, stages.Bytes()}});
   }
   static void TearDownTestSuite() {
     delete folder_;
@@ -222,17 +264,16 @@ TEST_F(EditBGMTest, CoveredUntilReadyThenTheMenuWalksItsLevelsAndCancelGoesBackT
   EXPECT_EQ(SoundTest::TakePlayedEffects(),
             (std::vector<std::string>{"sa00140.hqa", "sa00010.hqa", "sa00140.hqa"}));
 
-  // The replace screens are not there yet: one line, and the menu is back.
-  {
-    native::testing::LogCapture logged;
-    Frame(Input::kConfirm);
-    ASSERT_EQ(AwaitMenu(), menu);
-    const std::string line = "## EditBGM::EditBGMMenu::Open - screen 6 is not available";
-    const std::string text = logged.Text();
-    const size_t at = text.find(line);
-    ASSERT_NE(at, std::string::npos) << text;
-    EXPECT_EQ(text.find(line, at + 1), std::string::npos);
-  }
+  // The stage music screen opens over the menu; cancel brings the menu back.
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] {
+    auto* screen = dynamic_cast<EditBGMStageCommon*>(task_->GetTask(kScreenStageCommon));
+    return screen != nullptr && screen->GetState() == EditBGMReplaceBase::kStateInput;
+  }));
+  EXPECT_EQ(InformationId(), 5611);
+  Frame(Input::kCancel);
+  ASSERT_EQ(AwaitMenu(), menu);
+  EXPECT_EQ(task_->GetTask(kScreenStageCommon), nullptr);
   EXPECT_EQ(menu->GetLevel(), 1);
 
   SoundTest::TakePlayedEffects();
@@ -243,6 +284,7 @@ TEST_F(EditBGMTest, CoveredUntilReadyThenTheMenuWalksItsLevelsAndCancelGoesBackT
   Frame(Input::kCancel);
   EXPECT_EQ(SoundTest::TakePlayedEffects(),
             (std::vector<std::string>{"sa00040.hqa", "sa00040.hqa"}));
+  EXPECT_EQ(menu->GetState(), EditBGMMenu::kStateLeaving) << "nothing changed: nothing to save";
   const int start = frames_;
   ASSERT_TRUE(RunUntil([&] { return task_->GetEndState() != BaseTaskHandler::kRunning; }));
   EXPECT_GE(frames_ - start, 29) << "half a second to black";
@@ -263,6 +305,9 @@ class EditBGMSelectTest : public EditBGMTest {
  protected:
   void SetUp() override {
     EditBGMTest::SetUp();
+    // The system data is saved where the platform client keeps its files.
+    ASSERT_TRUE(native::client::Init());
+    SaveLoad::InstallSaveContent();
     ASSERT_TRUE(Database::loadResidentData());
     // As the start-up does once the resident tables are there.
     UserBgm::Clear();
@@ -299,6 +344,21 @@ class EditBGMSelectTest : public EditBGMTest {
     RunUntil([&] { return task_->GetTask(kScreenSelect) == nullptr; });
     return picked;
   }
+  void TearDown() override {
+    EditBGMTest::TearDown();
+    SaveLoad::SetSaveContent(nullptr);
+    native::client::Shutdown();
+  }
+  // Where the system data lands.
+  static std::string SavedSystemData() {
+    return native::client::CloudFolder() + "/System/savedata0.dat";
+  }
+  // Leaves through the menu's cancel and runs until the editor has ended.
+  bool Leave() {
+    if (Menu() == nullptr || Menu()->GetState() != EditBGMMenu::kStateInput) return false;
+    Frame(Input::kCancel);
+    return RunUntil([&] { return task_->GetEndState() != BaseTaskHandler::kRunning; });
+  }
   static void AddOwnTrack(int index, const char* path, const char* album) {
     UserBgm::UserMusicEntry& e = UserBgm::GetUserMusicList()[index];
     std::strncpy(e.path, path, sizeof(e.path) - 1);
@@ -307,7 +367,45 @@ class EditBGMSelectTest : public EditBGMTest {
     e.volume = 1.0f;
   }
   UserBgm::MusicSlot slot_;
+  testsupport::TempDataHome home_;
 };
+
+TEST_F(EditBGMSelectTest, TheResetQuestionPutsEverySettingBackOnlyOnYes) {
+  // A setting away from its default, as an editing screen leaves it.
+  UserBgm::MusicSlot& menuMusic = UserBgm::GetMenuSlots()[0];
+  menuMusic.source = 99u << 2 | UserBgm::kGameTrackAlt;
+  struct Case {
+    const char* what;
+    uint32_t answer;
+    uint32_t source;
+  };
+  const Case cases[] = {
+      {"no", Input::kCancel, 99u << 2 | UserBgm::kGameTrackAlt},
+      {"yes", Input::kConfirm, static_cast<uint32_t>(UserBgm::kMenuDefaults[0]) << 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Frame(Input::kReset);
+    EditBGMDialog* question = nullptr;
+    ASSERT_TRUE(RunUntil([&] {
+      question = dynamic_cast<EditBGMDialog*>(task_->GetTask(kScreenDialog));
+      return question != nullptr && question->GetDialog() != nullptr &&
+             question->GetDialog()->GetState() == CommonLayout::CommonDialog::kWaiting;
+    }));
+    EXPECT_STREQ(Database::GetLayStringById(question->GetDialog()->GetText().c_str()),
+                 "Reset every music setting to its default?");
+    EXPECT_EQ(Menu()->GetState(), EditBGMMenu::kStateResetQuestion);
+    Frame(c.answer);
+    ASSERT_TRUE(RunUntil([&] {
+      return task_->GetTask(kScreenDialog) == nullptr &&
+             Menu()->GetState() == EditBGMMenu::kStateInput;
+    }));
+    EXPECT_EQ(menuMusic.source, c.source);
+  }
+  // Everything is as it was when the editor opened: leaving saves nothing.
+  ASSERT_TRUE(Leave());
+  EXPECT_FALSE(std::filesystem::exists(SavedSystemData()));
+}
 
 TEST_F(EditBGMSelectTest, EachTabHandsItsChoiceBackAndTheCursorsAreRemembered) {
   AddOwnTrack(7, "b/two.mp3", "B");
@@ -408,6 +506,387 @@ TEST_F(EditBGMSelectTest, ChorusFlagEmptyOwnMusicAndDamagedCursorWords) {
   const uint32_t word = EditBGMSelect::PackGrid(far, 1);
   EXPECT_EQ(word >> 24, 1u);
   EXPECT_EQ(EditBGMSelect::UnpackGrid(word, 3000).Index(), (255 + 3) * 3 + 1);
+}
+
+// The stage music screen from the menu's replace entry: its seven
+// situations at their default tracks; two marked rows take the track
+// picked for a third, and reset puts every row back.
+TEST_F(EditBGMSelectTest, TheStageMusicScreenGivesMarkedRowsThePickAndResetsThem) {
+  Frame(Input::kDown);
+  Frame(Input::kConfirm);
+  Frame(Input::kUp);
+  Frame(Input::kConfirm);
+  EditBGMStageCommon* screen = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    screen = dynamic_cast<EditBGMStageCommon*>(task_->GetTask(kScreenStageCommon));
+    return screen != nullptr && screen->GetState() == EditBGMReplaceBase::kStateInput;
+  }));
+  const std::vector<SpotEntry>& rows = screen->GetRows();
+  ASSERT_EQ(rows.size(), 7u);
+  EXPECT_EQ(rows[0].spotName, "Stage start");
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_EQ(rows[static_cast<size_t>(i)].assignment, UserBgm::GetSceneSlot(i + 1));
+    EXPECT_TRUE(rows[static_cast<size_t>(i)].atDefault) << i;
+  }
+
+  // 0x200 pressed and released marks the cursor row; the second row too.
+  SoundTest::TakePlayedEffects();
+  Frame(Input::kAccelerate);
+  Frame();
+  Frame(Input::kDown);
+  Frame(Input::kAccelerate);
+  Frame();
+  EXPECT_TRUE(rows[0].multiMark);
+  EXPECT_TRUE(rows[1].multiMark);
+  Frame(Input::kDown);
+  EXPECT_EQ(SoundTest::TakePlayedEffects(),
+            (std::vector<std::string>{"sa00100.hqa", "sa00080.hqa", "sa00100.hqa", "sa00080.hqa"}));
+  EXPECT_EQ(screen->GetCursorIndex(), 2);
+  GameFlags::SetWord(EditBGMSelect::kWordTabGame, 0);
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] {
+    auto* select = dynamic_cast<EditBGMSelect*>(task_->GetTask(kScreenSelect));
+    return select != nullptr && select->GetState() == EditBGMSelect::kStateBrowse;
+  }));
+  Frame(Input::kConfirm);  // game track 10
+  ASSERT_TRUE(RunUntil([&] {
+    return task_->GetTask(kScreenSelect) == nullptr &&
+           screen->GetState() == EditBGMReplaceBase::kStateInput;
+  }));
+  for (int i = 0; i < 7; ++i) {
+    SCOPED_TRACE(i);
+    const UserBgm::MusicSlot* slot = rows[static_cast<size_t>(i)].assignment;
+    EXPECT_FALSE(rows[static_cast<size_t>(i)].multiMark);
+    EXPECT_EQ(rows[static_cast<size_t>(i)].atDefault, i > 2);
+    EXPECT_EQ(slot->Number(),
+              i <= 2 ? 10u : static_cast<uint32_t>(UserBgm::GetSceneDefault(i + 1)));
+  }
+
+  // Reset: every row back to its default track; a second has nothing to do.
+  SoundTest::TakePlayedEffects();
+  Frame(Input::kReset);
+  Frame(Input::kReset);
+  EXPECT_EQ(SoundTest::TakePlayedEffects(),
+            (std::vector<std::string>{"sa00010.hqa", "sa00070.hqa"}));
+  for (int i = 0; i < 7; ++i) {
+    const UserBgm::MusicSlot* slot = rows[static_cast<size_t>(i)].assignment;
+    EXPECT_EQ(slot->source, static_cast<uint32_t>(UserBgm::GetSceneDefault(i + 1)) << 2) << i;
+    EXPECT_TRUE(rows[static_cast<size_t>(i)].atDefault) << i;
+  }
+  Frame(Input::kCancel);
+  ASSERT_NE(AwaitMenu(), nullptr);
+  EXPECT_EQ(task_->GetTask(kScreenStageCommon), nullptr);
+}
+
+// The series screen has a row per listed series of the stage list, in
+// series order, but never more than the thirteen entries the music store
+// holds; the management menu's screen has one row on a plate sized to it.
+TEST_F(EditBGMSelectTest, TheSeriesRowsStopAtTheStoresEntriesAndTheMenuMusicHasOneRow) {
+  struct Case {
+    int steps;  // down from the first replace entry
+    int16_t screen;
+    size_t rows;
+  };
+  const Case cases[] = {{0, kScreenBriefing, 1}, {1, kScreenSeries, 13}};
+  Frame(Input::kDown);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.screen);
+    Frame(Input::kConfirm);
+    for (int i = 0; i < c.steps; ++i) Frame(Input::kDown);
+    Frame(Input::kConfirm);
+    EditBGMReplaceBase* screen = nullptr;
+    ASSERT_TRUE(RunUntil([&] {
+      screen = dynamic_cast<EditBGMReplaceBase*>(task_->GetTask(c.screen));
+      return screen != nullptr && screen->GetState() == EditBGMReplaceBase::kStateInput;
+    }));
+    const std::vector<SpotEntry>& rows = screen->GetRows();
+    ASSERT_EQ(rows.size(), c.rows);
+    for (size_t i = 0; i < rows.size(); ++i) {
+      SCOPED_TRACE(i);
+      if (c.screen == kScreenSeries) {
+        EXPECT_EQ(rows[i].assignment, &UserBgm::GetMenuSlots()[i]);
+        EXPECT_EQ(rows[i].defaultTrack, UserBgm::kMenuDefaults[i]);
+      } else {
+        EXPECT_EQ(rows[i].assignment, UserBgm::GetSceneSlot(0));
+        EXPECT_EQ(rows[i].spotName, "Management menu");
+      }
+    }
+    auto* base = task_->GetPackage()->GetNodeSprite(EditBGMReplaceBase::kLayoutName, "Base");
+    ASSERT_NE(base, nullptr);
+    EXPECT_FLOAT_EQ(base->GetSize().height,
+                    std::min<float>(static_cast<float>(c.rows), 9.0f) * 76.0f + 68.0f);
+    Frame(Input::kCancel);
+    ASSERT_NE(AwaitMenu(), nullptr);
+    Frame(Input::kCancel);  // back to the first level
+  }
+}
+
+// The own music browser from the menu's own music entry: "Other" (the
+// files without album) first, then the albums in table order, a folder
+// named "Other" adding none; the volume steps through the gauge and
+// cancel puts back the volume the pane opened with.
+TEST_F(EditBGMSelectTest, TheOwnMusicBrowserListsAlbumsAndStepsATracksVolume) {
+  AddOwnTrack(3, "a/one.mp3", "A");
+  AddOwnTrack(5, "loose.mp3", "");
+  AddOwnTrack(7, "b/two.mp3", "B");
+  AddOwnTrack(9, "Other/three.mp3", "Other");
+  Frame(Input::kDown);
+  Frame(Input::kDown);
+  Frame(Input::kConfirm);
+  Frame(Input::kConfirm);
+  UserBGMControl* screen = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    screen = dynamic_cast<UserBGMControl*>(task_->GetTask(kScreenUserControl));
+    return screen != nullptr && screen->GetState() == UserBGMControl::kAlbums;
+  }));
+  EXPECT_EQ(screen->GetAlbums(), (std::vector<std::string>{"Other", "A", "B"}));
+  EXPECT_EQ(InformationId(), 5604);
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] { return screen->GetState() == UserBGMControl::kTracks; }));
+  EXPECT_EQ(screen->GetTracks(), std::vector<int>{5}) << "only the files without album";
+  EXPECT_EQ(InformationId(), 5605);
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] { return screen->GetState() == UserBGMControl::kVolume; }));
+  EXPECT_EQ(screen->GetVolumeStep(), 10);
+  SoundTest::TakePlayedEffects();
+  Frame(Input::kRight);  // past 10: refused silently
+  Frame(Input::kLeft);
+  Frame(Input::kLeft);
+  EXPECT_EQ(SoundTest::TakePlayedEffects(),
+            (std::vector<std::string>{"sa00130.hqa", "sa00130.hqa"}));
+  EXPECT_EQ(screen->GetVolumeStep(), 8);
+  EXPECT_FLOAT_EQ(UserBgm::GetUserMusicList()[5].volume, 0.8f);
+  Frame(Input::kCancel);
+  EXPECT_FLOAT_EQ(UserBgm::GetUserMusicList()[5].volume, 1.0f);
+  ASSERT_TRUE(RunUntil([&] { return screen->GetState() == UserBGMControl::kTracks; }));
+
+  // Back to the albums; album "B" lists its one track; then the menu.
+  Frame(Input::kCancel);
+  ASSERT_TRUE(RunUntil([&] { return screen->GetState() == UserBGMControl::kAlbums; }));
+  Frame(Input::kDown);
+  Frame(Input::kDown);
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] { return screen->GetState() == UserBGMControl::kTracks; }));
+  EXPECT_EQ(screen->GetTracks(), std::vector<int>{7});
+  Frame(Input::kCancel);
+  ASSERT_TRUE(RunUntil([&] { return screen->GetState() == UserBGMControl::kAlbums; }));
+  Frame(Input::kCancel);
+  ASSERT_NE(AwaitMenu(), nullptr);
+  EXPECT_EQ(task_->GetTask(kScreenUserControl), nullptr);
+}
+
+// Which folders the import takes from the picker: plain absolute folders
+// only, whatever text came back.
+TEST(EditBGMLibraryFolderTest, OnlyAPlainAbsoluteFolderBecomesTheMusicFolder) {
+  native::testsupport::TempFolder music;
+  music.WriteFile("Album/a.mp3", "x");
+  const struct {
+    std::string folder;
+    bool usable;
+  } cases[] = {
+      {music.Path(), true},
+      {music.Path() + "/", true},
+      {music / "Album", true},
+      {"", false},
+      {"Album", false},                                      // relative
+      {music.Path() + "/Album/..", false},                   // steps up
+      {music.Path() + "/./Album", false},                    // not plain
+      {music.Path() + "\\..\\Album", false},                 // the library's other separator
+      {music.Path() + "\n/etc", false},                      // a line break
+      {music / "Album/a.mp3", false},                        // a file
+      {music / "gone", false},                               // nothing there
+      {music.Path() + "/" + std::string(1100, 'a'), false},  // longer than the library holds
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    EXPECT_EQ(IsUsableMusicFolder(c.folder), c.usable);
+  }
+}
+
+// The own-music library screens from the menu's "Own music" entries, with
+// the game window and its input as the folder picker reads them: a music
+// folder with a file at its top, one two folders deep and one whose
+// extension is upper case; the home folder is the music folder.
+class EditBGMLibraryTest : public EditBGMSelectTest {
+ protected:
+  // What held while the picker was open.
+  struct Pick {
+    bool softReset;
+    bool muted;
+  };
+  void SetUp() override {
+    EditBGMSelectTest::SetUp();
+    for (const char* file : {"top.mp3", "Album/deep/b.mp3", "LOUD.MP3"})
+      music_.WriteFile(file, "x");
+    Platform::SetWindowSettingsPath(::testing::TempDir() + "editbgm_library_config_" +
+                                    std::to_string(::getpid()) + ".ini");
+    ASSERT_TRUE(Platform::CreateMainWindow());
+    native::testsupport::HideWindow(Window());
+    native::PumpEvents();
+    Input::Initialize(Platform::GetWindow(), dav::math::Size2{1920.0f, 1080.0f});
+    ASSERT_TRUE(native::testsupport::PushFocus(Window(), true));
+    native::PumpEvents();
+    const char* home = std::getenv("HOME");
+    home_ = home != nullptr ? home : "";
+    Home(music_.Path());
+    Game::SetSoftResetEnabled(true);
+    Frame(Input::kDown);
+    Frame(Input::kDown);
+    Frame(Input::kConfirm);  // "Own music": its entries
+  }
+  void TearDown() override {
+    Home(home_);
+    ImguiBackend::Shutdown();
+    Input::Finalize();
+    Platform::DestroyMainWindow();
+    while (!native::PumpEvents()) {
+    }
+    EditBGMSelectTest::TearDown();
+  }
+  static SDL_Window* Window() { return Platform::GetWindowHandle()->GetSdlWindow(); }
+  static void Home(const std::string& folder) { ::setenv("HOME", folder.c_str(), 1); }
+  // The player's keys in the picker: posted as a job, which the picker's
+  // own frames run, so that it also sees what holds while it is open.
+  void PickerKeys(std::vector<native::Scancode> keys) {
+    MainThreadQueue::Post([this, keys] {
+      picks_.push_back({Game::IsSoftResetEnabled(), Sound::IsWindowInactive()});
+      for (native::Scancode key : keys)
+        native::testsupport::PushKey(Window(), static_cast<SDL_Scancode>(key), true);
+    });
+    released_ = std::move(keys);
+  }
+  // Decides the selected entry, checks the question the screen asks,
+  // answers it and runs until the menu takes the player's buttons again.
+  template <class Screen>
+  bool Answer(int16_t id, const char* question, uint32_t answer) {
+    Frame(Input::kConfirm);
+    Screen* screen = nullptr;
+    if (!RunUntil([&] {
+          screen = dynamic_cast<Screen*>(task_->GetTask(id));
+          return screen != nullptr && screen->GetDialog() != nullptr &&
+                 screen->GetDialog()->GetState() == CommonLayout::CommonDialog::kWaiting;
+        }))
+      return false;
+    EXPECT_STREQ(Database::GetLayStringById(screen->GetDialog()->GetText().c_str()), question);
+    Frame(answer);
+    const bool back = RunUntil([&] {
+      return task_->GetTask(id) == nullptr && Menu()->GetState() == EditBGMMenu::kStateInput;
+    });
+    for (native::Scancode key : released_)
+      native::testsupport::PushKey(Window(), static_cast<SDL_Scancode>(key), false);
+    released_.clear();
+    native::PumpEvents();
+    return back;
+  }
+  bool Import(uint32_t answer) {
+    return Answer<UserBGMTransfer>(kScreenUserTransfer,
+                                   "Choose a folder and import the music files in it?", answer);
+  }
+  static int Find(const char* path) {
+    for (int i = 0; i < UserBgm::kUserMusicCount; ++i)
+      if (std::strcmp(UserBgm::GetUserMusicList()[i].path, path) == 0) return i;
+    return -1;
+  }
+  static int Listed() {
+    int n = 0;
+    for (int i = 0; i < UserBgm::kUserMusicCount; ++i)
+      n += UserBgm::GetUserMusicList()[i].path[0] != '\0';
+    return n;
+  }
+
+  native::testsupport::TempFolder music_;
+  std::string home_;
+  std::vector<Pick> picks_;
+  std::vector<native::Scancode> released_;
+};
+
+// Ctrl+Enter picks the folder the picker shows; Escape gives up.
+const std::vector<native::Scancode> kPickShown = {native::kScancodeLeftCtrl,
+                                                  native::kScancodeReturn};
+const std::vector<native::Scancode> kGiveUp = {native::kScancodeEscape};
+
+TEST_F(EditBGMLibraryTest, TheImportListsThePickedFolderAndSavesAtOnce) {
+  Frame(Input::kDown);  // "Import own music"
+  PickerKeys(kGiveUp);
+  ASSERT_TRUE(Import(Input::kCancel));
+  EXPECT_TRUE(picks_.empty()) << "declined: no picker";
+  ASSERT_TRUE(Import(Input::kConfirm));
+  ASSERT_EQ(picks_.size(), 1u);
+  EXPECT_FALSE(picks_[0].softReset) << "no soft reset while the picker is open";
+  EXPECT_TRUE(picks_[0].muted);
+  EXPECT_TRUE(Game::IsSoftResetEnabled());
+  EXPECT_FALSE(Sound::IsWindowInactive());
+  EXPECT_EQ(Listed(), 0) << "the picker was closed";
+  EXPECT_STREQ(UserBgm::GetMusicRoot(), "");
+  EXPECT_FALSE(std::filesystem::exists(SavedSystemData())) << "nothing changed, nothing saved";
+
+  // Without a music folder the picker opens at the home folder.
+  PickerKeys(kPickShown);
+  ASSERT_TRUE(Import(Input::kConfirm));
+  EXPECT_TRUE(Game::IsSoftResetEnabled());
+  EXPECT_FALSE(Sound::IsWindowInactive());
+  EXPECT_EQ(std::string(UserBgm::GetMusicRoot()), music_.Path() + "/");
+  ASSERT_EQ(Listed(), 2);
+  const int top = Find("top.mp3");
+  const int deep = Find("Album/deep/b.mp3");
+  ASSERT_GE(top, 0);
+  ASSERT_GE(deep, 0);
+  EXPECT_STREQ(UserBgm::GetUserMusicList()[top].album, "");
+  EXPECT_STREQ(UserBgm::GetUserMusicList()[top].fileName, "top.mp3");
+  EXPECT_STREQ(UserBgm::GetUserMusicList()[deep].album, "Album");
+  EXPECT_FLOAT_EQ(UserBgm::GetUserMusicList()[deep].volume, 1.0f);
+  EXPECT_TRUE(std::filesystem::exists(SavedSystemData())) << "saved at once";
+  EXPECT_FALSE(Menu()->HasChanges()) << "already saved: leaving saves nothing more";
+
+  // With one it opens there, not at the home folder.
+  Home(music_ / "Album");
+  PickerKeys(kPickShown);
+  ASSERT_TRUE(Import(Input::kConfirm));
+  EXPECT_EQ(std::string(UserBgm::GetMusicRoot()), music_.Path() + "/");
+  EXPECT_EQ(Find("top.mp3"), top);
+  EXPECT_EQ(Listed(), 2);
+}
+
+TEST_F(EditBGMLibraryTest, RemovalForgetsTheLibraryAndImportingTheFolderAgainBringsItsMusicBack) {
+  // A library as an earlier import left it, with the first menu music
+  // playing one of its files at half volume.
+  UserBgm::Import(music_.Path().c_str());
+  const int top = Find("top.mp3");
+  ASSERT_GE(top, 0);
+  UserBgm::GetUserMusicList()[top].volume = 0.5f;
+  UserBgm::MusicSlot& menuMusic = UserBgm::GetMenuSlots()[0];
+  menuMusic.source = static_cast<uint32_t>(top) << 2 | UserBgm::kUserTrack;
+  menuMusic.active = 1;
+  Frame(Input::kDown);
+  Frame(Input::kDown);  // "Remove own music"
+  const char* question =
+      "Forget every imported own music file?\nThe files themselves are not deleted.";
+
+  native::testing::LogCapture logged;
+  ASSERT_TRUE(Answer<UserBGMRemove>(kScreenUserRemove, question, Input::kCancel));
+  EXPECT_EQ(Listed(), 2) << "declined";
+  EXPECT_FALSE(std::filesystem::exists(SavedSystemData()));
+
+  ASSERT_TRUE(Answer<UserBGMRemove>(kScreenUserRemove, question, Input::kConfirm));
+  EXPECT_TRUE(logged.Contains("[UserBGMRemove] 削除完了\n"));
+  EXPECT_EQ(Listed(), 0);
+  EXPECT_STREQ(UserBgm::GetMusicRoot(), "");
+  EXPECT_EQ(menuMusic.active, 0);
+  EXPECT_STREQ(menuMusic.rememberedPath, "top.mp3");
+  EXPECT_FLOAT_EQ(menuMusic.rememberedVolume, 0.5f);
+  EXPECT_TRUE(std::filesystem::exists(SavedSystemData())) << "saved at once";
+  EXPECT_FALSE(Menu()->HasChanges());
+  EXPECT_TRUE(Game::IsSoftResetEnabled());
+  for (const char* file : {"top.mp3", "Album/deep/b.mp3"})
+    EXPECT_TRUE(std::filesystem::exists(music_ / file)) << "no file is deleted";
+
+  Frame(Input::kUp);  // "Import own music"
+  PickerKeys(kPickShown);
+  ASSERT_TRUE(Import(Input::kConfirm));
+  EXPECT_EQ(menuMusic.active, 1);
+  ASSERT_EQ(menuMusic.Kind(), UserBgm::kUserTrack);
+  EXPECT_STREQ(UserBgm::GetUserMusicList()[menuMusic.Number()].path, "top.mp3");
+  EXPECT_FLOAT_EQ(UserBgm::GetUserMusicList()[menuMusic.Number()].volume, 0.5f);
 }
 
 // The battle music screen from the menu's first entry, over a roster of
@@ -511,6 +990,143 @@ TEST_F(EditBattleBGMTest, LinkedSlotsTakeThePickedTrackAndResetGoesBackToTheDefa
   Frame(Input::kCancel);
   ASSERT_TRUE(RunUntil([&] { return Menu()->GetState() == EditBGMMenu::kStateInput; }));
   EXPECT_EQ(Battle(), nullptr);
+}
+
+TEST_F(EditBattleBGMTest, APickIsSavedOnLeavingAndHoldsAfterTheSystemDataIsReadAgain) {
+  Frame(Input::kConfirm);  // "Battle music"
+  ASSERT_TRUE(RunUntil(
+      [&] { return Battle() != nullptr && Battle()->GetState() == EditBattleBGM::kStateList; }));
+  Frame(Input::kRight);    // the character with a record
+  Frame(Input::kConfirm);  // its slots
+  Frame(Input::kConfirm);  // the pick list of slot 1
+  ASSERT_TRUE(RunUntil([&] {
+    auto* s = dynamic_cast<EditBGMSelect*>(task_->GetTask(kScreenSelect));
+    return s != nullptr && s->GetState() == EditBGMSelect::kStateBrowse;
+  }));
+  Frame(Input::kConfirm);  // game track 10
+  ASSERT_TRUE(RunUntil([&] { return Battle()->GetState() == EditBattleBGM::kStateSlots; }));
+  ASSERT_EQ(record_->slots[0].source, 10u << 2 | UserBgm::kGameTrackAlt);
+  Frame(Input::kCancel);
+  Frame(Input::kCancel);
+  ASSERT_TRUE(RunUntil([&] { return Menu()->GetState() == EditBGMMenu::kStateInput; }));
+
+  // Leaving shows the saving message until the system data is written.
+  Frame(Input::kCancel);
+  ASSERT_TRUE(RunUntil([&] {
+    auto* save = dynamic_cast<EditBGMSave*>(task_->GetTask(kScreenSave));
+    return save != nullptr && save->GetSave() != nullptr && save->GetSave()->GetDialog() != nullptr;
+  }));
+  EXPECT_EQ(
+      dynamic_cast<EditBGMSave*>(task_->GetTask(kScreenSave))->GetSave()->GetDialog()->GetText(),
+      "d00130");
+  EXPECT_EQ(Menu()->GetState(), EditBGMMenu::kStateSaving);
+  ASSERT_TRUE(RunUntil([&] { return task_->GetEndState() != BaseTaskHandler::kRunning; }));
+  EXPECT_TRUE(task_->IsEnded());
+  EXPECT_EQ(Scene::NextScene(Scene::kEditBgm, Scene::GetSceneResultCode(), 0), Scene::kTopMenu);
+  ASSERT_TRUE(std::filesystem::exists(SavedSystemData()));
+
+  // A fresh start of the store, then the system data read as the boot
+  // reads it: the pick is back.
+  uint8_t id[8];
+  std::memcpy(id, record_->specId, sizeof(id));
+  UserBgm::Clear();
+  UserBgm::Initialize();
+  const UserBgm::CharacterMusicRecord* fresh = UserBgm::FindCharacterRecord(id);
+  EXPECT_TRUE(fresh == nullptr || fresh->slots[0].Number() != 10u);
+  SaveLoad::SystemDataLoad load;
+  ASSERT_TRUE(testsupport::RunFramesUntil([&] { return load.IsFinished(); },
+                                          [&] {
+                                            LayoutAnime::GetGlobalManager().UpdateNoInput(kFrame);
+                                            Input::ButtonState buttons{};
+                                            Input::MouseState mouse{};
+                                            TaskUpdateParam param;
+                                            param.buttons = &buttons;
+                                            param.mouse = &mouse;
+                                            param.deltaTime = kFrame;
+                                            load.Update(param);
+                                          }));
+  EXPECT_TRUE(load.IsSucceeded());
+  const UserBgm::CharacterMusicRecord* read = UserBgm::FindCharacterRecord(id);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->slots[0].source, 10u << 2 | UserBgm::kGameTrackAlt);
+  EXPECT_EQ(read->slots[1].source, 31u << 2 | UserBgm::kGameTrackAlt);
+}
+
+// The battle music screen after a new game over the sample master data,
+// scripts and music store as the game starts them.
+class NewGameMusicTest : public EditBGMTest {
+ protected:
+  static void SetUpTestSuite() {
+    EditBGMTest::SetUpTestSuite();
+    const std::string command = "cd '" + folder_->Root() +
+                                "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
+                                native::testing::SourceDir() +
+                                "/tools/sampledata'); import masterdata, scripts; "
+                                "masterdata.build('.'); scripts.build('.')\"";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  }
+  void SetUp() override {
+    EditBGMTest::SetUp();
+    ASSERT_TRUE(Database::loadResidentData());
+    ASSERT_TRUE(GameState::initPools());
+    ASSERT_TRUE(BriefingConstants());
+    allocateBriefingBuffers();
+    UserBgm::Clear();
+    UserBgm::SetMasterData(&Database::GetMusicMasterData());
+    UserBgm::Initialize();
+  }
+  void TearDown() override {
+    resetBriefingBuffers();
+    GameState::releasePools();
+    EditBGMTest::TearDown();
+  }
+};
+
+TEST_F(NewGameMusicTest, TheStartingCharactersAreListedWithTheirOwnMusicInEverySlot) {
+  NewGame::InitNewGame scene;
+  scene.Start();
+  ASSERT_TRUE(
+      testsupport::RunFramesUntil([&] { return scene.GetEndState() != BaseTaskHandler::kRunning; },
+                                  [&] { scene.Update(TaskUpdateParam{}); }));
+  ASSERT_TRUE(scene.GetReader()->IsSucceeded());
+
+  task_->Start();
+  ASSERT_NE(AwaitMenu(), nullptr);
+  Frame(Input::kConfirm);  // "Battle music"
+  EditBattleBGM* battle = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    battle = dynamic_cast<EditBattleBGM*>(task_->GetTask(kScreenBattle));
+    return battle != nullptr && battle->GetState() == EditBattleBGM::kStateList;
+  }));
+  // The campaign's characters: those with music records play their own
+  // music in every slot, by a track's name; the generic crew has no record
+  // and shows no slots.
+  struct Case {
+    const char* name;
+    bool slots;
+  };
+  const Case cases[] = {{"Ren Ashford", true},
+                        {"Mira Solen", true},
+                        {"Captain Hale", true},
+                        {"Soldier", false},
+                        {"Trainee", false}};
+  ASSERT_EQ(battle->GetRoster().size(), std::size(cases));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(battle->Current(), nullptr);
+    EXPECT_STREQ(battle->Current()->getName(), c.name);
+    Frame(Input::kConfirm);
+    ASSERT_EQ(battle->GetState(), EditBattleBGM::kStateSlots);
+    const int32_t own = battle->Current()->getBgmNo();
+    for (int s = 0; s < EditBattleBGM::kSlots; ++s) {
+      const EditBattleBGM::SlotRow& row = battle->GetSlotRow(s);
+      EXPECT_EQ(row.number, c.slots ? own : 0);
+      EXPECT_EQ(row.valid, c.slots);
+      EXPECT_EQ(row.name.empty(), !c.slots);
+    }
+    Frame(Input::kCancel);
+    Frame(Input::kRight);
+  }
 }
 
 TEST_F(EditBGMTest, WithoutItsPackageTheEditorSaysSoOnceAndGoesBackToTheTopMenu) {

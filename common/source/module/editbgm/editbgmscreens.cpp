@@ -1,13 +1,24 @@
 #include "common/source/module/editbgm/editbgmscreens.h"
 
+#include <bit>
+#include <utility>
+
+#include "common/source/module/briefing/briefingcommon/tutorialwindow.h"
 #include "common/source/module/briefing/briefingtask/briefingcursor.h"
 #include "common/source/module/briefing/briefingtask/briefinginterpolation.h"
+#include "common/source/module/commonlayout/commondialog.h"
 #include "common/source/module/commonlayout/informationmessage.h"
 #include "common/source/module/commonlayout/topbganime.h"
 #include "common/source/module/editbgm/editbgmbattle.h"
+#include "common/source/module/editbgm/editbgmlibrary.h"
+#include "common/source/module/editbgm/editbgmreplace.h"
+#include "common/source/module/editbgm/editbgmuser.h"
+#include "common/source/module/flow/savetasks.h"
+#include "common/source/module/kpisend/kpiorganization.h"
 #include "common/source/module/telemetry/kpisendpoints.h"
 #include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/sound/sound.h"
+#include "common/source/system/sound/userbgm.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
@@ -31,6 +42,21 @@ std::unique_ptr<BriefingTask::BriefingIPOGroupManager> MakeFade(bool fromMap) {
   ipo->AddInterpolation(kFadeGroup, BriefingTask::kCurveLinear, 0.0f, kFadeSeconds, false);
   ipo->StartIPO(kFadeGroup, fromMap ? 0.0f : 1.0f, false);
   return ipo;
+}
+
+// The reset button's look while the menu takes no input, and its own.
+constexpr LayoutAnime::Color4 kColorDisabled{105.0f / 255.0f, 105.0f / 255.0f, 105.0f / 255.0f,
+                                             1.0f};
+constexpr LayoutAnime::Color4 kColorWhite{1.0f, 1.0f, 1.0f, 1.0f};
+
+// The screens' input as the frame's update parameter.
+TaskUpdateParam FrameParam(const BriefingTask::BriefingTaskParam* param) {
+  TaskUpdateParam frame;
+  if (param == nullptr) return frame;
+  frame.buttons = &param->buttons;
+  frame.mouse = &param->mouse;
+  frame.deltaTime = param->deltaTime;
+  return frame;
 }
 
 void SetRootAlpha(LayoutAnime::LayAniPackage* package, const char* layout, float alpha) {
@@ -85,6 +111,10 @@ void EditBGMBG::OnSuspend() {
 
 void EditBGMBG::OnResume() {
   if (package_ != nullptr) package_->SetVisible(true, kLayoutName);
+}
+
+void EditBGMBG::FadeOut() {
+  if (ipo_ != nullptr && Task()->IsFromMap()) ipo_->StartIPO(kFadeGroup, 0.0f, true);
 }
 
 void EditBGMBG::SetInformation(int32_t id) {
@@ -188,9 +218,35 @@ void EditBGMMenu::Start() {
   for (const char* name : {"MainMPanel", "MidMPanel"})
     if (auto* panel = package_->GetNodeButton(kLayoutName, name)) panel->SetAutoState(false);
   BindPointer();
+  if (auto* reset =
+          package_->FindNodeOfClass<LayoutAnime::LayoutNodeButton>(kLayoutName, "BtnInit")) {
+    reset->SetAutoState(true);
+    reset->SetClickCallback([this](LayoutAnime::LayoutNodeButton*, unsigned int m) {
+      if (state_ == kStateInput && (m & Input::kFirstPointer) != 0) OpenResetQuestion();
+    });
+  }
   ShowSubMenu();
   SetInput(false);
   ShowHelp();
+  snapshot_ = TakeSnapshot();
+}
+
+EditBGMMenu::Snapshot EditBGMMenu::TakeSnapshot() {
+  Snapshot s;
+  const UserBgm::MyCharaTrack* tracks = UserBgm::GetMyCharaTracks();
+  for (int i = 0; i < UserBgm::kMyCharaTrackCount; ++i)
+    s.chorus.push_back(tracks[i].fromStartPosition);
+  const UserBgm::MusicSlot* menu = UserBgm::GetMenuSlots();
+  for (int i = 0; i < UserBgm::kMenuSlotCount; ++i) s.sources.push_back(menu[i].source);
+  for (int i = 0; i < UserBgm::kSceneSlotCount; ++i)
+    s.sources.push_back(UserBgm::GetSceneSlot(i)->source);
+  const UserBgm::CharacterMusicRecord* records = UserBgm::GetCharacterRecords();
+  for (int i = 0; i < UserBgm::kCharacterRecordCount; ++i)
+    for (const UserBgm::MusicSlot& slot : records[i].slots) s.sources.push_back(slot.source);
+  const UserBgm::UserMusicEntry* music = UserBgm::GetUserMusicList();
+  for (int i = 0; i < UserBgm::kUserMusicCount; ++i)
+    s.volumes.push_back(std::bit_cast<uint32_t>(music[i].volume));
+  return s;
 }
 
 void EditBGMMenu::BindPointer() {
@@ -256,8 +312,11 @@ void EditBGMMenu::BindReturn() {
 
 void EditBGMMenu::SetInput(bool enabled) {
   if (returnButton_ != nullptr) returnButton_->SetHitTestEnabled(enabled);
-  for (const char* name : {"MainMPanel", "MidMPanel"})
-    if (auto* panel = package_->GetNodeButton(kLayoutName, name)) panel->SetHitTestEnabled(enabled);
+  for (const char* name : {"MainMPanel", "MidMPanel", "BtnInit"})
+    if (auto* button = package_->FindNodeOfClass<LayoutAnime::LayoutNodeButton>(kLayoutName, name))
+      button->SetHitTestEnabled(enabled);
+  if (LayoutAnime::LayoutNodeBase* reset = package_->GetNodeBase(kLayoutName, "InitFol"))
+    reset->SetColor(enabled ? kColorWhite : kColorDisabled, true);
 }
 
 void EditBGMMenu::ShowHelp() { ShowInformation(Selected().help); }
@@ -269,6 +328,14 @@ void EditBGMMenu::Update(BriefingTask::BriefingTaskParam* param) {
     case kStateFadeWait:
       if (!Task()->IsFadeEnd()) break;
       Kpi::SendGameModeStart(kKpiMode);
+      // The window ends at once when the explanation was seen before.
+      Task()->AddTask(new BriefingCommon::TutorialWindow(kTutorialId, kTutorialLayout),
+                      kScreenTutorial, true, GetId());
+      state_ = kStateTutorial;
+      break;
+    case kStateTutorial:
+    case kStateResetQuestion:
+      if (GetTask(state_ == kStateTutorial ? kScreenTutorial : kScreenDialog) != nullptr) break;
       state_ = kStateShow;
       [[fallthrough]];
     case kStateShow:
@@ -287,6 +354,8 @@ void EditBGMMenu::Update(BriefingTask::BriefingTaskParam* param) {
         ShowHelp();
       } else if ((param->buttons.triggered & Input::kConfirm) != 0) {
         Decide();
+      } else if ((param->buttons.triggered & Input::kReset) != 0) {
+        OpenResetQuestion();
       } else if ((param->buttons.triggered & Input::kCancel) != 0 ||
                  (param->mouse.triggered & Input::kSecondPointer) != 0) {
         if (level_ == 0) {
@@ -304,12 +373,23 @@ void EditBGMMenu::Update(BriefingTask::BriefingTaskParam* param) {
     case kStateOpenWait:
       if (ipo_->IsEnd(kFadeGroup)) Open();
       break;
-    case kStateScreen:
+    case kStateScreen: {
       // Back when the screen it opened has ended.
-      if (GetTask(ScreenForValue(Selected().value)) != nullptr) break;
+      const int16_t screen = ScreenForValue(Selected().value);
+      if (GetTask(screen) != nullptr) break;
+      // The library screens have saved the system data already: what they
+      // changed is no change to save on leaving.
+      if (screen == kScreenUserTransfer || screen == kScreenUserRemove) snapshot_ = TakeSnapshot();
       package_->SetVisible(true, kLayoutName);
       BindReturn();
       state_ = kStateShow;
+      break;
+    }
+    case kStateSaving:
+      if (GetTask(kScreenSave) != nullptr) break;
+      Kpi::SendEditBgmInfo();
+      state_ = kStateLeaving;
+      FadeOut();
       break;
     case kStateLeaving:
       if (Task()->IsFadeEnd() && ipo_->IsEnd(kFadeGroup)) state_ = kStateClose;
@@ -341,14 +421,40 @@ void EditBGMMenu::Decide() {
 
 void EditBGMMenu::Open() {
   const int16_t screen = ScreenForValue(Selected().value);
-  if (screen == kScreenBattle) {
-    Task()->AddTask(new EditBattleBGM, screen, true, GetId());
+  EditBGMTaskHandler* opened = nullptr;
+  switch (screen) {
+    case kScreenBattle:
+      opened = new EditBattleBGM;
+      break;
+    case kScreenBriefing:
+      opened = new EditBGMBriefing;
+      break;
+    case kScreenSeries:
+      opened = new EditBGMSeries;
+      break;
+    case kScreenStageCommon:
+      opened = new EditBGMStageCommon;
+      break;
+    case kScreenUserControl:
+      opened = new UserBGMControl;
+      break;
+    case kScreenUserTransfer:
+      opened = new UserBGMTransfer;
+      break;
+    case kScreenUserRemove:
+      opened = new UserBGMRemove;
+      break;
+    default:
+      break;
+  }
+  if (opened != nullptr) {
+    Task()->AddTask(opened, screen, true, GetId());
     package_->SetVisible(false, kLayoutName);
     state_ = kStateScreen;
     return;
   }
-  // The other editing screens are not part of the editor yet: the menu
-  // takes the player's buttons again as it does after a screen has closed.
+  // A value that names no screen: the menu takes the player's buttons
+  // again as it does after a screen has closed.
   native::Log("## EditBGM::EditBGMMenu::Open - screen %d is not available\n",
               ScreenForValue(Selected().value));
   state_ = kStateShow;
@@ -356,16 +462,37 @@ void EditBGMMenu::Open() {
 
 void EditBGMMenu::OnReturn(LayoutAnime::LayoutNodeButton*, uint32_t mask) {
   if ((mask & 1u) == 0 || state_ != kStateInput) return;
-  // Nothing on the screens built so far changes a music setting, so the
-  // editor leaves without saving.
-  state_ = kStateLeaving;
   SetInput(false);
+  if (HasChanges()) {
+    // The system data is saved first; the menu fades out once the saving
+    // screen has ended.
+    state_ = kStateSaving;
+    Task()->AddTask(new EditBGMSave, kScreenSave, true, GetId());
+    return;
+  }
+  state_ = kStateLeaving;
+  FadeOut();
   PlaySe(kCancelSound);
+}
+
+void EditBGMMenu::FadeOut() {
   if (Task()->IsFromMap()) {
     ipo_->StartIPO(kFadeGroup, 0.0f, true);
+    if (auto* bg = dynamic_cast<EditBGMBG*>(GetTask(kScreenBG))) bg->FadeOut();
   } else {
     Task()->FadeScreen(false, 0.5f, false);
   }
+}
+
+void EditBGMMenu::OpenResetQuestion() {
+  state_ = kStateResetQuestion;
+  SetInput(false);
+  PlaySe(kDecideSound);
+  Task()->AddTask(new EditBGMDialog(kResetText,
+                                    [](int32_t answer) {
+                                      if (answer == 1) UserBgm::ResetAll();
+                                    }),
+                  kScreenDialog, true, GetId());
 }
 
 void EditBGMMenu::End() {
@@ -380,6 +507,62 @@ void EditBGMMenu::OnResume() {
   if (package_ == nullptr) return;
   package_->SetVisible(true, kLayoutName);
   BindReturn();
+}
+
+// ---- EditBGMSave ------------------------------------------------------------------------
+
+EditBGMSave::EditBGMSave() = default;
+EditBGMSave::~EditBGMSave() = default;
+
+void EditBGMSave::Start() {
+  EditBGMTaskHandler::Start();
+  if (package_ == nullptr) return;
+  save_ = std::make_unique<SaveLoad::SystemDataSave>();
+}
+
+void EditBGMSave::Update(BriefingTask::BriefingTaskParam* param) {
+  if (state_ == -1 || save_ == nullptr) {
+    // The frame after the save has finished (or without one) the screen
+    // ends; the menu then goes on leaving.
+    if (state_ != -2) EndTask(kSelf, -1);
+    state_ = -2;
+    return;
+  }
+  save_->Update(FrameParam(param));
+  if (!save_->IsFinished()) return;
+  save_.reset();
+  state_ = -1;
+}
+
+void EditBGMSave::Draw() {
+  if (save_ != nullptr) save_->Draw();
+}
+
+// ---- EditBGMDialog ----------------------------------------------------------------------
+
+EditBGMDialog::EditBGMDialog(const char* text, Answer answer)
+    : text_(text), answer_(std::move(answer)) {}
+EditBGMDialog::~EditBGMDialog() = default;
+
+void EditBGMDialog::Start() {
+  dialog_ = std::make_unique<CommonLayout::CommonDialog>(
+      kPriority, text_, 1, Input::kConfirm, 2, Input::kCancel,
+      CommonLayout::CommonDialog::DefaultPosition, CommonLayout::CommonDialog::DefaultPosition,
+      true, true);
+}
+
+void EditBGMDialog::Update(BriefingTask::BriefingTaskParam* param) {
+  if (dialog_ == nullptr) return;
+  const int8_t answer = dialog_->Update(FrameParam(param));
+  if (answer == 0) return;
+  dialog_.reset();
+  Answer callback = std::move(answer_);
+  EndTask(kSelf, -1);
+  if (callback) callback(answer);
+}
+
+void EditBGMDialog::Draw() {
+  if (dialog_ != nullptr) dialog_->Draw();
 }
 
 }  // namespace EditBGM

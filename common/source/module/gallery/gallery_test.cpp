@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,9 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "common/source/module/briefing/briefingroom/briefingdialog.h"
 #include "common/source/module/briefing/briefingtask/briefingcursor.h"
 #include "common/source/module/commonlayout/commandmenu.h"
 #include "common/source/module/commonlayout/informationmessage.h"
+#include "common/source/module/commonlayout/statusbase.h"
 #include "common/source/module/commonlayout/tutorialdialog.h"
 #include "common/source/module/commonlayout/warrecords.h"
 #include "common/source/module/credit/credittask.h"
@@ -33,6 +36,7 @@
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/flow/testsupport/screenframe.h"
 #include "common/source/module/gallery/galleryadvice.h"
+#include "common/source/module/gallery/gallerydesign.h"
 #include "common/source/module/gallery/gallerymovie.h"
 #include "common/source/module/gallery/galleryprofile.h"
 #include "common/source/module/gallery/galleryscreens.h"
@@ -51,9 +55,12 @@
 #include "common/source/system/sound/testsupport/playedeffects.h"
 #include "common/source/utility/drawing/layoutanime/commondatamanager.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "common/source/utility/drawing/layoutanime/layaniobject.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/commonlayoutfiles.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/layoutfile.h"
+#include "common/source/utility/drawing/layoutanime/layoutnode.h"
+#include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "native/testsupport/logcapture.h"
 #include "native/testsupport/sourcedir.h"
 #include "tools/layoutsample/samplelayouts.h"
@@ -62,6 +69,8 @@ namespace Gallery {
 namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
+// The help line the status screen shows while it takes input.
+constexpr int32_t kStatusHelp = 4030;
 using Entry = GalleryMenu::Entry;
 
 class GalleryTest : public ::testing::Test {
@@ -398,13 +407,44 @@ TEST_F(GalleryTest, TheSeriesScreenCountsItsSeriesAndOpensTheUnitListWithItsComm
   ASSERT_TRUE(RunUntil([&] { return list->GetCommandMenu() != nullptr; }));
   std::vector<int32_t> commands;
   for (const auto& entry : list->GetCommandMenu()->GetEntries()) commands.push_back(entry.command);
-  EXPECT_EQ(commands, (std::vector<int32_t>{GalleryListBase::kCommandProfile}));
+  EXPECT_EQ(commands, (std::vector<int32_t>{GalleryListBase::kCommandProfile,
+                                            GalleryListBase::kCommandStatus}));
   Frame(Input::kCancel);
   ASSERT_TRUE(RunUntil([&] { return task_->GetTask(kScreenCommandMenu) == nullptr; }));
   EXPECT_TRUE(list->IsReady());
+  EXPECT_EQ(InformationId(), 3640);
+
+  // Its status command: the status screen over the suspended list, its
+  // help on the gallery's line; cancel brings the list back.
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] { return list->GetCommandMenu() != nullptr; }));
+  Frame(Input::kDown);
+  Frame(Input::kConfirm);
+  BriefingRoom::BriefingStatusPanel* status = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    status = dynamic_cast<BriefingRoom::BriefingStatusPanel*>(task_->GetTask(kScreenStatus));
+    return status != nullptr && status->GetScreen() != nullptr &&
+           status->GetScreen()->GetState() == CommonLayout::StatusBase::kInput;
+  }));
+  EXPECT_TRUE(list->IsSuspended());
+  EXPECT_EQ(InformationId(), kStatusHelp);
+  Frame(Input::kCancel);
+  ASSERT_TRUE(RunUntil([&] {
+    return task_->GetTask(kScreenStatus) == nullptr &&
+           list->GetState() == GalleryListBase::kStateBrowse;
+  }));
+  EXPECT_FALSE(list->IsSuspended());
+  EXPECT_TRUE(list->IsReady());
+  EXPECT_EQ(InformationId(), 3640);
+
+  // The second has no status: the action button is refused.
+  Frame(Input::kRight);
+  SoundTest::TakePlayedEffects();
+  Frame(Input::kShowDetail);
+  EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00070.hqa"});
+  EXPECT_EQ(task_->GetTask(kScreenStatus), nullptr);
 
   // The second's development advice: the frame it develops from.
-  Frame(Input::kRight);
   Frame(Input::kConfirm);
   ASSERT_TRUE(RunUntil([&] { return list->GetCommandMenu() != nullptr; }));
   commands.clear();
@@ -444,8 +484,28 @@ TEST_F(GalleryTest, TheSeriesScreenCountsItsSeriesAndOpensTheUnitListWithItsComm
 // The list's profile command opens the pages of its registered entries
 // from the cursor's on; a unit page offers its development panel, whose
 // action button opens the status of a registered target and refuses an
-// unregistered one. Cancel steps back to the page, then to the list.
-TEST_F(GalleryTest, TheProfileCommandShowsTheRegisteredPagesAndTheUnitsDevelopmentPanel) {
+// unregistered one, and its design recipes, here two: the sample's
+// design with Lancer and one more with Sentinel. Cancel steps back to the
+// page, then to the list.
+TEST_F(GalleryTest, TheProfileCommandShowsTheRegisteredPagesDevelopmentAndDesignRecipes) {
+  const std::string path = folder_->Root() + "/data/resident/MachineSpecList.pkd";
+  std::ifstream in(path, std::ios::binary);
+  const std::string original((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+  in.close();
+  struct Restore {
+    const std::string& image;
+    ~Restore() { folder_->Write("data/resident/MachineSpecList.pkd", image); }
+  } restore{original};
+  const std::string command =
+      "cd '" + folder_->Root() + "' && python3 -B -c \"import sys, os, json; sys.path.insert(0, '" +
+      native::testing::SourceDir() +
+      "/tools/sampledata'); import masterdata; "
+      "s = json.load(open(os.path.join(masterdata.HERE, 'master', 'masterdata.json'))); "
+      "s['machine_designs'].append(['G1300U00100', 'G1300U00200', 'G1300U00300']); "
+      "masterdata.write('data/resident/MachineSpecList.pkd', "
+      "masterdata.MasterData(s).machine_tables())\"";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
   StartGallery();
   ASSERT_TRUE(Briefing::ProfileListUnits::AddList(Database::MakeSpecId("G1300U00100")));
   ASSERT_NE(AwaitMenu(), nullptr);
@@ -495,9 +555,9 @@ TEST_F(GalleryTest, TheProfileCommandShowsTheRegisteredPagesAndTheUnitsDevelopme
   // closes back to the panel.
   ASSERT_TRUE(Briefing::ProfileListUnits::AddList(Database::MakeSpecId("G1300U00200")));
   Frame(Input::kShowDetail);
-  GalleryStatus* status = nullptr;
+  BriefingRoom::BriefingStatusPanel* status = nullptr;
   ASSERT_TRUE(RunUntil([&] {
-    status = dynamic_cast<GalleryStatus*>(task_->GetTask(kScreenStatus));
+    status = dynamic_cast<BriefingRoom::BriefingStatusPanel*>(task_->GetTask(kScreenStatus));
     return status != nullptr && status->GetScreen() != nullptr &&
            status->GetScreen()->GetState() == CommonLayout::StatusBase::kInput;
   }));
@@ -515,6 +575,72 @@ TEST_F(GalleryTest, TheProfileCommandShowsTheRegisteredPagesAndTheUnitsDevelopme
     return task_->GetTask(kScreenDevelop) == nullptr &&
            profile->GetState() == CommonLayout::ProfileMain::kInput;
   }));
+
+  // The design button: the wheel starts on the second of two recipes
+  // (with the unregistered Lancer, designing the unregistered Titan); the
+  // unregistered read as the hidden name, the picture is black.
+  SoundTest::TakePlayedEffects();
+  Frame(Input::kConfirm);
+  EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00010.hqa"});
+  GalleryDesign* design = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    design = dynamic_cast<GalleryDesign*>(task_->GetTask(kScreenDesign));
+    return design != nullptr && design->GetState() == GalleryDesign::kStateBrowse;
+  }));
+  EXPECT_EQ(InformationId(), 3620);
+  ASSERT_EQ(design->GetRecipes().size(), 2u);
+  EXPECT_EQ(design->GetCursor(), 1);
+  const GalleryDesignRecipe& recipe = design->GetRecipes()[1];
+  EXPECT_EQ(recipe.sourceA.GetId(), Database::MakeSpecId("G1300U00100"));
+  EXPECT_TRUE(recipe.sourceARegistered);
+  EXPECT_EQ(recipe.sourceB.GetId(), Database::MakeSpecId("G1400U00100"));
+  EXPECT_FALSE(recipe.sourceBRegistered);
+  EXPECT_EQ(recipe.result.GetId(), Database::MakeSpecId("G1300U01000"));
+  EXPECT_FALSE(recipe.resultRegistered);
+  EXPECT_EQ(design->GetRecipes()[0].result.GetId(), Database::MakeSpecId("G1300U00300"));
+  LayoutAnime::LayAniPackage* package = task_->GetPackage();
+  const auto text = [&](const char* node) {
+    return package->GetNodeText(GalleryDesign::kLayoutName, node)->GetShownText();
+  };
+  const auto node = [&](const char* name) {
+    return package->GetNodeBase(GalleryDesign::kLayoutName, name);
+  };
+  EXPECT_EQ(text("L_SrcA_Name"), "Vanguard");
+  EXPECT_EQ(text("L_SrcB_Name"), "?????");
+  EXPECT_EQ(text("DstName"), "?????");
+  EXPECT_TRUE(node("UpArrow")->IsVisible());
+  EXPECT_FLOAT_EQ(node("IconProduct")->GetColor().a, GalleryDesign::kDimmed);
+  EXPECT_FLOAT_EQ(node("IconProfile")->GetColor().a, GalleryDesign::kDimmed);
+  EXPECT_EQ(design->GetRowAlphas(),
+            (std::array<float, GalleryDesign::kRows>{-1, 1, 1, -1, -1, -1}));
+  ASSERT_TRUE(RunUntil([&] { return node("DstImage")->IsVisible(); }));
+  EXPECT_EQ(node("DstImage")->GetVertexColor(0).r, 0.0f);
+
+  // Up turns the wheel with its slide; at the first recipe a held repeat
+  // stops, a fresh press wraps at once (no slide on a two-recipe wheel).
+  SoundTest::TakePlayedEffects();
+  Frame(Input::kUp);
+  EXPECT_EQ(design->GetCursor(), 0);
+  EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00140.hqa"});
+  EXPECT_FALSE(design->IsSlideEnded());
+  ASSERT_TRUE(RunUntil([&] { return design->IsSlideEnded(); }));
+  Frame();
+  EXPECT_EQ(design->GetRowAlphas(),
+            (std::array<float, GalleryDesign::kRows>{-1, -1, 1, 1, -1, -1}));
+  EXPECT_EQ(text("L_SrcB_Name"), "Sentinel") << "registered with the development panel above";
+  HeldFrame(Input::kUp);
+  EXPECT_EQ(design->GetCursor(), 0);
+  Frame(Input::kUp);
+  EXPECT_EQ(design->GetCursor(), 1);
+  EXPECT_TRUE(design->IsSlideEnded());
+  SoundTest::TakePlayedEffects();
+  Frame(Input::kCancel);
+  EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00040.hqa"});
+  ASSERT_TRUE(RunUntil([&] {
+    return task_->GetTask(kScreenDesign) == nullptr &&
+           profile->GetState() == CommonLayout::ProfileMain::kInput;
+  }));
+  EXPECT_FALSE(package->FindLayout(GalleryDesign::kLayoutName)->IsVisible());
   Frame(0, Input::kSecondPointer);
   ASSERT_TRUE(RunUntil([&] {
     return task_->GetTask(kScreenProfile) == nullptr &&

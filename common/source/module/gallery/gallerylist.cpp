@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "common/source/module/briefing/briefingroom/briefingdialog.h"
 #include "common/source/module/briefing/briefingtask/briefingcursor.h"
 #include "common/source/module/briefing/briefingtask/briefinginterpolation.h"
 #include "common/source/module/commonlayout/commandmenu.h"
@@ -38,6 +39,8 @@ constexpr int32_t kFadeGroup = 0;
 constexpr float kFadeSeconds = 0.2f;
 constexpr float kMarqueeSpeed = 100.0f;
 constexpr int32_t kCommandPriority = 20000;
+// The status panel over the suspended list.
+constexpr int32_t kStatusPriority = 1000;
 // The quest kind whose texts stay masked until the quest is open.
 constexpr uint8_t kGatedQuestKind = 2;
 // The conversion kind that hands a unit over with its commander.
@@ -185,8 +188,12 @@ void GalleryListBase::Start() {
     y->SetLoopCount(std::min(rows_, kVisibleRows), true);
   SetSwitch("SWTitle", kind_);
   SetSwitch("SWBromide", kind_);
-  if (LayoutAnime::LayoutNodeButton* status = package_->GetNodeButton(kLayoutName, "BtnStatus"))
+  if (LayoutAnime::LayoutNodeButton* status = package_->GetNodeButton(kLayoutName, "BtnStatus")) {
+    status->SetClickCallback([this](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
+      if (state_ == kStateBrowse && ready_ && (mask & Input::kFirstPointer) != 0) OnStatusButton();
+    });
     status->SetHitTestEnabled(false);
+  }
   if (LayoutAnime::LayoutNodeBase* gauge = Node("FolGetGauge")) gauge->SetVisible(false, true);
   if (LayoutAnime::LayoutNodeBase* advice = Node("AdviceLoop"))
     advice->SetVisible(kind_ == kUnits, true);
@@ -360,6 +367,8 @@ void GalleryListBase::OnPadInput(const BriefingTask::BriefingTaskParam& param) {
   if ((param.buttons.triggered & Input::kConfirm) != 0) {
     hoverColumn_ = hoverRow_ = -1;
     OnListClick();
+  } else if ((param.buttons.triggered & Input::kShowDetail) != 0) {
+    OnStatusButton();
   } else if ((param.buttons.triggered & Input::kCancel) != 0 ||
              (param.mouse.triggered & Input::kSecondPointer) != 0) {
     OnReturn(returnButton_, Input::kSecondPointer);
@@ -423,6 +432,7 @@ void GalleryListBase::OnDecide() {
 void GalleryListBase::OnCommand(int32_t command) {
   EndTask(kScreenCommandMenu, -1);
   if (command == kCommandProfile && StartProfile()) return;
+  if (command == kCommandStatus && HasStatus(GetEntry()) && StartStatus()) return;
   // Cancelled, or a command this list does not open: the list comes back.
   ready_ = true;
   ShowHelp();
@@ -432,8 +442,17 @@ void GalleryListBase::OnCommand(int32_t command) {
 bool GalleryListBase::StartProfile() {
   const GalleryListEntry* entry = GetEntry();
   if (entry == nullptr || !entry->registered || entry->GetShownSpec().IsNone()) return false;
+  return StartSubScreen(&GalleryListBase::OpenProfile);
+}
+
+bool GalleryListBase::StartStatus() {
+  if (GetEntry() == nullptr) return false;
+  return StartSubScreen(&GalleryListBase::OpenStatus);
+}
+
+bool GalleryListBase::StartSubScreen(void (GalleryListBase::*open)()) {
   fade_->StartIPO(kFadeGroup, 0.0f, true);
-  StartSequence([this](BriefingTask::BriefingTaskParam& param) {
+  StartSequence([this, open](BriefingTask::BriefingTaskParam& param) {
     fade_->Update(param.deltaTime);
     const float alpha = fade_->CalcIPO(kFadeGroup, 0, 0.0f, 1.0f);
     if (LayoutAnime::LayoutNodeBase* root = Node("Root")) root->SetAlpha(alpha, true);
@@ -442,7 +461,7 @@ bool GalleryListBase::StartProfile() {
     switch (sequenceStep_) {
       case 0:
         if (!fade_->IsEnd(kFadeGroup)) return true;
-        OpenProfile();
+        (this->*open)();
         return true;
       case 10:
         if (awaited_ >= 0 && GetTask(awaited_) != nullptr) return true;
@@ -462,6 +481,39 @@ bool GalleryListBase::StartProfile() {
     }
   });
   return true;
+}
+
+bool GalleryListBase::HasStatus(const GalleryListEntry* entry) const {
+  return entry != nullptr && entry->registered && entry->profile &&
+         entry->profile.HasStatusPage() && !entry->GetShownSpec().IsNone();
+}
+
+void GalleryListBase::OnStatusButton() {
+  if (!HasStatus(GetEntry())) {
+    PlaySe(kRefusedSound);
+    return;
+  }
+  StartStatus();
+}
+
+void GalleryListBase::OpenStatus() {
+  sequenceStep_ = 10;
+  const GalleryListEntry* entry = GetEntry();
+  const Database::SpecId spec = entry != nullptr ? entry->GetShownSpec() : Database::kNoSpecId;
+  // The status screen needs the master record of what it shows.
+  const bool found = spec.GetKind() == 'C'
+                         ? static_cast<bool>(Database::FindCharacterSpecExact(spec))
+                         : static_cast<bool>(Database::FindMachineSpec(spec));
+  if (spec.IsNone() || !found) {
+    fade_->StartIPO(kFadeGroup, 0.0f, false);
+    return;
+  }
+  Task()->AddTask(
+      new BriefingRoom::BriefingStatusPanel(spec, kStatusPriority, 0, GetInformationPanel()),
+      kScreenStatus, true, GetId());
+  awaited_ = kScreenStatus;
+  SuspendTask(kSelf, -1);
+  fade_->StartIPO(kFadeGroup, 0.0f, false);
 }
 
 void GalleryListBase::OpenProfile() {
@@ -553,7 +605,7 @@ void GalleryListBase::RefreshCurrent() {
     if (LayoutAnime::LayoutNodeBase* prof = Node("FolProfIcon"))
       prof->SetAlpha(entry->registered ? 1.0f : 0.4f, true);
     if (LayoutAnime::LayoutNodeBase* status = Node("FolStatusIcon"))
-      status->SetVisible(entry->registered, true);
+      status->SetVisible(HasStatus(entry), true);
   }
   RefreshKind(entry);
 }
@@ -684,6 +736,7 @@ std::vector<int32_t> GalleryListUnit::GatherCommands() const {
   if (entry->registered) commands.push_back(kCommandProfile);
   for (int kind = 0; kind < 3; ++kind)
     if (IsAdviceEnabled(kind)) commands.push_back(kCommandDevelopment + kind);
+  if (HasStatus(entry)) commands.push_back(kCommandStatus);
   return commands;
 }
 
@@ -789,8 +842,10 @@ GalleryListWS::GalleryListWS(uint32_t series, std::vector<GalleryListEntry> entr
 std::vector<int32_t> GalleryListWS::GatherCommands() const {
   std::vector<int32_t> commands;
   const GalleryListEntry* entry = GetEntry();
-  if (entry != nullptr && entry->registered && Database::FindMachineSpec(entry->GetShownSpec()))
-    commands.push_back(kCommandProfile);
+  if (entry == nullptr || !entry->registered || !Database::FindMachineSpec(entry->GetShownSpec()))
+    return commands;
+  commands.push_back(kCommandProfile);
+  if (HasStatus(entry)) commands.push_back(kCommandStatus);
   return commands;
 }
 
@@ -814,9 +869,11 @@ GalleryListChara::GalleryListChara(uint32_t series, std::vector<GalleryListEntry
 std::vector<int32_t> GalleryListChara::GatherCommands() const {
   std::vector<int32_t> commands;
   const GalleryListEntry* entry = GetEntry();
-  if (entry != nullptr && entry->registered &&
-      Database::FindCharacterSpecExact(entry->GetShownSpec()))
-    commands.push_back(kCommandProfile);
+  if (entry == nullptr || !entry->registered ||
+      !Database::FindCharacterSpecExact(entry->GetShownSpec()))
+    return commands;
+  commands.push_back(kCommandProfile);
+  if (HasStatus(entry)) commands.push_back(kCommandStatus);
   return commands;
 }
 

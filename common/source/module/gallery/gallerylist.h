@@ -168,6 +168,15 @@ class GalleryListBase : public GalleryTaskHandler {
   // cursor's on (screen 16); false when the cursor entry has none.
   bool StartProfile();
   void OpenProfile();
+  // The status command, the status button and the action button (0x40):
+  // the cursor entry's status (screen 15) when it is registered and its
+  // profile has a status page; refused ("sa00070.hqa") otherwise.
+  void OnStatusButton();
+  bool HasStatus(const GalleryListEntry* entry) const;
+  // Fades the list out and back around a sub-screen that `open` adds.
+  bool StartSubScreen(void (GalleryListBase::*open)());
+  bool StartStatus();
+  void OpenStatus();
   bool IsLayoutPlaying() const;
   LayoutAnime::LayoutNodeBase* Node(const char* name) const;
 

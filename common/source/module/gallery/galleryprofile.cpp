@@ -2,8 +2,10 @@
 
 #include <optional>
 
+#include "common/source/module/briefing/briefingroom/briefingdialog.h"
 #include "common/source/module/briefing/briefingtask/briefinginterpolation.h"
 #include "common/source/module/database/campaignlists.h"
+#include "common/source/module/gallery/gallerydesign.h"
 #include "common/source/module/gallery/galleryscreens.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
@@ -13,6 +15,9 @@ namespace Gallery {
 namespace {
 
 void PlaySe(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
+
+// The status panel over the development panel.
+constexpr int32_t kStatusPriority = 2000;
 
 }  // namespace
 
@@ -102,9 +107,19 @@ bool GalleryProfile::UpdateDevelopStep(const TaskUpdateParam*) {
 }
 
 bool GalleryProfile::OpenDesign() {
-  // The design recipes screen is not part of the gallery yet: the viewer
-  // refuses the button.
-  return false;
+  if (!designAvailable_ || !ShownSpec()) return false;
+  PlaySe("sa00010.hqa");
+  subStep_ = 0;
+  state_ = kSubStep;
+  SetButtonsEnabled(false);
+  currentStep_ = [this](const TaskUpdateParam*) {
+    if (subStep_ == 0) {
+      OpenScreen(kScreenDesign);
+      return true;
+    }
+    return AwaitScreen(false);
+  };
+  return true;
 }
 
 void GalleryProfile::OpenScreen(int16_t id) {
@@ -112,6 +127,7 @@ void GalleryProfile::OpenScreen(int16_t id) {
   const Database::MachineSpec spec = ShownSpec();
   GalleryTaskHandler* screen = nullptr;
   if (id == kScreenDevelop && spec) screen = new GalleryDevelop(spec);
+  if (id == kScreenDesign && spec) screen = new GalleryDesign(spec);
   if (screen == nullptr) return;
   Task()->AddTask(screen, id, true, GetId());
   awaited_ = id;
@@ -178,7 +194,9 @@ void GalleryDevelop::OpenTarget() {
   state_ = kWaitingForDetail;
   const std::optional<Target> target = GetTarget(cursor_);
   if (!target.has_value() || target->id.IsNone()) return;
-  Task()->AddTask(new GalleryStatus(target->id), kScreenStatus, true, GetId());
+  Task()->AddTask(
+      new BriefingRoom::BriefingStatusPanel(target->id, kStatusPriority, 0, GetInformationPanel()),
+      kScreenStatus, true, GetId());
   SuspendTask(kSelf, -1);
 }
 
@@ -191,47 +209,6 @@ void GalleryDevelop::Update(BriefingTask::BriefingTaskParam* param) {
     return;
   }
   if (before != kInput && state_ == kInput) ShowInformation(kInformation);
-}
-
-class GalleryStatus::LineSink final : public CommonLayout::InformationSink {
- public:
-  explicit LineSink(GalleryStatus* owner) : owner_(owner) {}
-  int32_t SetMessageId(int32_t id) override {
-    if (id != shown_) owner_->ShowInformation(id);
-    shown_ = id;
-    return id;
-  }
-
- private:
-  GalleryStatus* owner_;
-  int32_t shown_ = -1;
-};
-
-GalleryStatus::GalleryStatus(const Database::SpecId& spec) : spec_(spec) {}
-
-GalleryStatus::~GalleryStatus() {
-  if (screen_ != nullptr) screen_->Close();
-}
-
-void GalleryStatus::Start() {
-  sink_ = std::make_unique<LineSink>(this);
-  screen_ = std::make_unique<CommonLayout::StatusBase>();
-  screen_->OpenBySpec(spec_, Database::SpecId(), sink_.get(), kPriority,
-                      CommonLayout::StatusBaseMode::kBriefing);
-}
-
-void GalleryStatus::Update(BriefingTask::BriefingTaskParam* param) {
-  if (ended_ || screen_ == nullptr) return;
-  screen_->Update(param->buttons, param->mouse, param->deltaTime);
-  if (screen_->GetState() == CommonLayout::StatusBase::kEnded) {
-    ended_ = true;
-    screen_->Close();
-    EndTask(kSelf, -1);
-  }
-}
-
-void GalleryStatus::Draw() {
-  if (screen_ != nullptr && !ended_) screen_->Draw();
 }
 
 }  // namespace Gallery

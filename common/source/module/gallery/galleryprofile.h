@@ -4,9 +4,9 @@
 // command) and, from a unit's page, the development panel of that unit
 // (screen 21). The profile adds two function buttons on unit pages:
 // development (when the development table leads somewhere from the unit)
-// and design (shown when the unit is a source of a design record; its
-// recipes screen is not built yet, so the button is refused). Each screen
-// ends when its viewer has closed; the screen that opened it comes back.
+// and design (when the unit is a source of a design record: its recipes,
+// screen 22). Each screen ends when its viewer has closed; the screen
+// that opened it comes back.
 
 #include <cstdint>
 #include <memory>
@@ -14,7 +14,6 @@
 
 #include "common/source/module/commonlayout/profilemain.h"
 #include "common/source/module/commonlayout/profileseries.h"
-#include "common/source/module/commonlayout/statusbase.h"
 #include "common/source/module/commonlayout/unitdevelopbase.h"
 #include "common/source/module/database/machinespec.h"
 #include "common/source/module/gallery/gallerytask.h"
@@ -26,6 +25,7 @@ enum DetailScreenId : int16_t {
   kScreenStatus = 15,
   kScreenProfile = 16,
   kScreenDevelop = 21,
+  kScreenDesign = 22,
 };
 
 // A machine spec whose development record leads to at least one target.
@@ -57,7 +57,7 @@ class GalleryProfile final : public CommonLayout::ProfileMain, public GalleryTas
   // The development button: fades the page out into the panel.
   bool OpenDevelop() override;
   bool UpdateDevelopStep(const TaskUpdateParam* param) override;
-  // The design button (refused: the recipes screen is not built yet).
+  // The design button: the unit's design recipes over the page.
   bool OpenDesign() override;
 
  private:
@@ -100,29 +100,9 @@ class GalleryDevelop final : public CommonLayout::UnitDevelopBase, public Galler
   void OnResume() override;
   // The action button (0x40) on the selected target.
   void OnProfileRequest() override;
-  // The fade has ended: the target's status over the panel.
+  // The fade has ended: the target's status over the panel (the
+  // management menu's status panel, its help on the gallery's line).
   void OpenTarget() override;
-};
-
-// The status screen of a spec (screen 15): the common unit status screen
-// on a scratch machine of the spec, its help lines on the gallery's
-// information line. It ends when the status screen has closed.
-class GalleryStatus final : public GalleryTaskHandler {
- public:
-  static constexpr int32_t kPriority = 2000;
-  explicit GalleryStatus(const Database::SpecId& spec);
-  ~GalleryStatus() override;
-  void Start() override;
-  void Update(BriefingTask::BriefingTaskParam* param) override;
-  void Draw() override;
-  CommonLayout::StatusBase* GetScreen() const { return screen_.get(); }
-
- private:
-  class LineSink;
-  Database::SpecId spec_;
-  bool ended_ = false;
-  std::unique_ptr<LineSink> sink_;
-  std::unique_ptr<CommonLayout::StatusBase> screen_;
 };
 
 }  // namespace Gallery

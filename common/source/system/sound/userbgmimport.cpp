@@ -10,6 +10,7 @@
 #include "common/source/system/sound/userbgm.h"
 #include "engine/platform/filesystem/directoryiterator.h"
 #include "engine/platform/filesystem/path.h"
+#include "native/log.h"
 
 namespace UserBgm {
 namespace {
@@ -40,13 +41,18 @@ void SetImportText(char (&field)[N], std::string_view text) {
 // first-level folder. Symbolic links to folders are not entered and the
 // walk goes no deeper than kMaxImportDepth: a link loop or a pathological
 // tree ends the walk there instead of never.
-void ScanMusicFolder(const fs::Path& folder, const std::string& album, int depth,
-                     std::vector<ScannedMusicFile>* files) {
+// `visited` counts the entries seen by the whole walk: past `maxEntries`
+// it ends, so a folder picked high up a large disk (or the root) cannot
+// keep the game waiting for long.
+void ScanMusicFolder(const fs::Path& folder, const std::string& album, int depth, size_t maxEntries,
+                     std::vector<ScannedMusicFile>* files, size_t* visited) {
   if (depth > kMaxImportDepth) return;
   for (const fs::DirectoryEntry& e : fs::DirectoryIterator(folder)) {
     if (files->size() >= static_cast<size_t>(kUserMusicCount)) return;
+    if (++*visited > maxEntries) return;
     if (e.isDirectory) {
-      if (!e.isLink) ScanMusicFolder(fs::Append(folder, e.name), album, depth + 1, files);
+      if (!e.isLink)
+        ScanMusicFolder(fs::Append(folder, e.name), album, depth + 1, maxEntries, files, visited);
     } else if (IsMp3File(e.name.c_str())) {
       files->push_back({album, fs::Append(folder, e.name).String()});
     }
@@ -88,7 +94,7 @@ bool IsMp3File(const char* name) {
   return n >= 4 && std::strcmp(name + n - 4, ".mp3") == 0;
 }
 
-void Import(const char* folder) {
+void Import(const char* folder, size_t maxEntries) {
   if (folder == nullptr) return;
   const size_t folderLength = std::strlen(folder);
   if (folderLength == 0 || folderLength > kMaxFolderLength) return;
@@ -97,13 +103,20 @@ void Import(const char* folder) {
   // 1. Scan: files directly in the folder, then each first-level folder
   // as an album.
   std::vector<ScannedMusicFile> files;
+  size_t visited = 0;
   for (const fs::DirectoryEntry& e : fs::DirectoryIterator(root)) {
+    if (++visited > maxEntries) break;
     if (e.isDirectory) {
-      if (!e.isLink) ScanMusicFolder(fs::Append(root, e.name), e.name, 1, &files);
+      if (!e.isLink)
+        ScanMusicFolder(fs::Append(root, e.name), e.name, 1, maxEntries, &files, &visited);
     } else if (IsMp3File(e.name.c_str()) && files.size() < kMaxDirectFiles) {
       files.push_back({std::string(), fs::Append(root, e.name).String()});
     }
   }
+  if (visited > maxEntries)
+    native::Log(
+        "## UserBgm::Import - the folder holds more than %zu entries; the rest is not read\n",
+        maxEntries);
   // 2. Paths relative to the folder.
   for (ScannedMusicFile& f : files) {
     size_t cut = folderLength;

@@ -11,6 +11,10 @@ namespace UserBgm {
 // deeper folders (and symbolic links to folders, which could loop) are
 // not entered.
 inline constexpr int kMaxImportDepth = 32;
+// Most entries (files and folders) the walk of one import looks at: a
+// folder picked high up a large disk ends the walk there, taking the
+// music found so far.
+inline constexpr size_t kMaxImportEntries = 200000;
 
 // Whether a file name ends in exactly ".mp3" (".MP3" does not).
 bool IsMp3File(const char* name);
@@ -25,8 +29,10 @@ bool IsMp3File(const char* name);
 // inactive slots whose remembered path is listed again are active once
 // more, with their volume. The folder becomes the music root (ending in a
 // separator). Nothing happens for an empty folder text or one longer
-// than 1,022 characters.
-void Import(const char* folder);
+// than 1,022 characters. The walk looks at `maxEntries` entries at most
+// (files and folders); past them it ends with one diagnostic line and
+// the import goes on with the files found so far.
+void Import(const char* folder, size_t maxEntries = kMaxImportEntries);
 
 // Empties the list and the music root; every active user-track slot
 // becomes inactive, remembering its entry's path and volume, so that a

@@ -15,6 +15,7 @@
 #include "common/source/system/sound/userbgm.h"
 #include "common/source/system/sound/userbgmplay.h"
 #include "engine/platform/filesystem/testsupport/tempfolder.h"
+#include "native/testsupport/logcapture.h"
 
 namespace {
 
@@ -110,6 +111,25 @@ TEST_F(UserBgmImportTest, FilesAreListedWithTheirAlbumsAndKeepTheirEntriesOnAnot
   UserBgm::Import(std::string(1023, 'a').c_str());
   EXPECT_EQ(Listed(), 4);
   EXPECT_EQ(std::string(UserBgm::GetMusicRoot()), folder_.Path() + "/");
+}
+
+// The walk looks at a bounded number of entries: a folder picked high up
+// a large disk ends it there, with the music found so far.
+TEST_F(UserBgmImportTest, TheWalkEndsAfterItsEntryBudgetWithTheFilesFoundSoFar) {
+  for (const char* file : {"a/1.mp3", "a/2.mp3", "a/3.mp3"}) Write(file);
+  const struct {
+    size_t budget;  // the folder "a" and its three files are four entries
+    int listed;
+    bool said;
+  } cases[] = {{4, 3, false}, {3, 2, true}, {0, 0, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.budget);
+    UserBgm::RemoveAll();
+    native::testing::LogCapture logged;
+    UserBgm::Import(folder_.Path().c_str(), c.budget);
+    EXPECT_EQ(Listed(), c.listed);
+    EXPECT_EQ(logged.Contains("the rest is not read"), c.said);
+  }
 }
 
 TEST_F(UserBgmImportTest, AssignmentsFollowARenamedFileAndComeBackAfterARemoval) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "common/source/module/commonlayout/informationmessage.h"
 #include "common/source/module/commonlayout/statusbase.h"
 #include "common/source/module/database/machinespec.h"
 #include "common/source/module/database/messagetext.h"
@@ -225,29 +226,39 @@ void BriefingSortTabScreen::Draw() {
 
 class BriefingStatusPanel::LineSink final : public CommonLayout::InformationSink {
  public:
-  explicit LineSink(BriefingStatusPanel* owner) : owner_(owner) {}
+  LineSink(BriefingStatusPanel* owner, CommonLayout::InformationMessage* line)
+      : owner_(owner), line_(line) {}
   int32_t SetMessageId(int32_t id) override {
-    if (id != shown_) owner_->ShowHelpMessage(id);
+    if (id == shown_) return id;
     shown_ = id;
+    using Line = CommonLayout::InformationMessage;
+    if (line_ != nullptr)
+      line_->SetMessageId(id > Line::kMessageBase ? id - Line::kMessageBase : id);
+    else
+      owner_->ShowHelpMessage(id);
     return id;
   }
 
  private:
   BriefingStatusPanel* owner_;
+  CommonLayout::InformationMessage* line_;
   int32_t shown_ = -1;
 };
 
-BriefingStatusPanel::BriefingStatusPanel(const Database::SpecId& spec, int32_t priority, int32_t)
-    : spec_(spec), priority_(priority) {}
+BriefingStatusPanel::BriefingStatusPanel(const Database::SpecId& spec, int32_t priority, int32_t,
+                                         CommonLayout::InformationMessage* line)
+    : spec_(spec), priority_(priority), line_(line) {}
 
 BriefingStatusPanel::~BriefingStatusPanel() {
   if (screen_ != nullptr) screen_->Close();
 }
 
 void BriefingStatusPanel::Start() {
-  sink_ = std::make_unique<LineSink>(this);
+  sink_ = std::make_unique<LineSink>(this, line_);
   screen_ = std::make_unique<CommonLayout::StatusBase>();
-  screen_->OpenBySpec(spec_, Database::SpecId(), sink_.get(), priority_,
+  const bool character = spec_.GetKind() == 'C';
+  screen_->OpenBySpec(character ? Database::SpecId() : spec_,
+                      character ? spec_ : Database::SpecId(), sink_.get(), priority_,
                       CommonLayout::StatusBaseMode::kBriefing);
 }
 

@@ -16,8 +16,9 @@
 #include "common/source/module/database/specid.h"
 
 namespace CommonLayout {
+class InformationMessage;
 class StatusBase;
-}
+}  // namespace CommonLayout
 namespace LayoutAnime {
 class LayAniPackage;
 }
@@ -131,12 +132,15 @@ class BriefingSortTabScreen final : public BriefingRoomTaskHandler {
   std::unique_ptr<BriefingSortTab> tab_;
 };
 
-// The status screen of a spec (screen 33): the common unit status screen
-// on a scratch machine of the spec; its help ids go to the menu's help
+// The status screen of a spec (screen 33 here, 15 in the gallery): the
+// common unit status screen on a scratch machine of a machine spec, or on
+// a scratch character of a character spec. Its help ids go to the
+// information panel it is given (the gallery's), else to the menu's help
 // line. It ends when the status screen has closed.
 class BriefingStatusPanel final : public BriefingRoomTaskHandler {
  public:
-  BriefingStatusPanel(const Database::SpecId& spec, int32_t priority, int32_t flag);
+  BriefingStatusPanel(const Database::SpecId& spec, int32_t priority, int32_t flag,
+                      CommonLayout::InformationMessage* line = nullptr);
   ~BriefingStatusPanel() override;
   void Start() override;
   void Update(BriefingTask::BriefingTaskParam* param) override;
@@ -147,6 +151,7 @@ class BriefingStatusPanel final : public BriefingRoomTaskHandler {
   class LineSink;
   Database::SpecId spec_;
   int32_t priority_;
+  CommonLayout::InformationMessage* line_;
   bool ended_ = false;
   std::unique_ptr<LineSink> sink_;
   std::unique_ptr<CommonLayout::StatusBase> screen_;

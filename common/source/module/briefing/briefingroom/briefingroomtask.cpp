@@ -149,7 +149,9 @@ BriefingRoomTaskHandler::BriefingRoomTaskHandler() {
 }
 
 BriefingRoomTask* BriefingRoomTaskHandler::Task() const {
-  return static_cast<BriefingRoomTask*>(GetManager());
+  // A screen of the menu may run under another task (the gallery hosts
+  // the status panel): there it has no menu task to talk to.
+  return dynamic_cast<BriefingRoomTask*>(GetManager());
 }
 
 LayoutAnime::LayAniPackage* BriefingRoomTaskHandler::Package(const char* name) const {

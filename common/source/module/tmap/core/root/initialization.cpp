@@ -19,6 +19,7 @@
 #include "common/source/module/tmap/core/root/gameover.h"
 #include "common/source/module/tmap/core/root/gridlinesview.h"
 #include "common/source/module/tmap/core/root/mapdialog.h"
+#include "common/source/module/tmap/core/root/mapeditbgm.h"
 #include "common/source/module/tmap/core/root/mapsaveload.h"
 #include "common/source/module/tmap/core/root/powerups.h"
 #include "common/source/module/tmap/core/root/roottask.h"
@@ -335,6 +336,8 @@ void Initialization::CreateStandingTasks() {
   // The quest list (the shortcut's lists the stage's quests, its data 1)
   // and the war records.
   InstallInformationPanelTasks();
+  // The music editor, over the map.
+  InstallEditBgmCommand();
   // The save/load screen: the system menu opens its small menu, the
   // shortcuts pass the list they open as the command's data.
   MapControllerOperation::SetCommandTaskFactory(

@@ -2,7 +2,8 @@
 // stage conditions' panel and the system button come with the map, the
 // button opens the system menu with the pointer (the click is not a click
 // on the map), the panel switches its form with the menu and the options,
-// and both give way to the windows that take the screen.
+// and both give way to the windows that take the screen; the music editor
+// opens over the map from the system menu.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,11 +13,14 @@
 #include "common/source/module/commonlayout/warrecords.h"
 #include "common/source/module/database/abilityspec.h"
 #include "common/source/module/database/army.h"
+#include "common/source/module/editbgm/editbgmscreens.h"
+#include "common/source/module/editbgm/editbgmtask.h"
 #include "common/source/module/flow/configparameter.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/placeholdermap.h"
 #include "common/source/module/tmap/backlog/mapbacklog.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
+#include "common/source/module/tmap/core/root/mapeditbgm.h"
 #include "common/source/module/tmap/core/root/stagescriptrunner.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
@@ -27,6 +31,7 @@
 #include "common/source/module/tmap/view/displayunitinformation.h"
 #include "common/source/module/tmap/view/range/commandrangerenderer.h"
 #include "common/source/module/tmap/window/conditionwindow.h"
+#include "common/source/module/tmap/window/menu/informationmessage.h"
 #include "common/source/module/tmap/window/menu/informationpanels.h"
 #include "common/source/module/tmap/window/menu/systemcommandbar.h"
 #include "common/source/module/tmap/window/menu/systemcommandmenu.h"
@@ -38,6 +43,8 @@
 #include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/language/fullwidthnumber.h"
 #include "common/source/system/script/luastate.h"
+#include "common/source/system/sound/sound.h"
+#include "common/source/system/sound/userbgm.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/effecttextnode.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
@@ -433,6 +440,73 @@ TEST_F(StandingDisplaysTest, PanelAndSystemButtonFollowTheMenuTheOptionsAndTheCu
       ASSERT_TRUE(RunUntil([&] { return !map->IsLogShowing(); }));
       EXPECT_FALSE(score->IsHidden());
     }
+  }
+
+  // The music editor from the system menu's seventh command: it opens over
+  // the map on the map's help line and holds the map still; leaving it
+  // plays the assignment the map played last, or, without one, the music
+  // that played when it opened.
+  {
+    UserBgm::MusicSlot assigned;
+    assigned.source = 7u << 2 | UserBgm::kGameTrackAlt;
+    assigned.active = 1;
+    struct Case {
+      const char* what;
+      UserBgm::MusicSlot* last;
+    };
+    const Case cases[] = {{"no assignment played", nullptr}, {"an assignment played", &assigned}};
+    // The editor's layouts, as the game's data holds them.
+    data_.Folder().Write(LayoutSample::kEditBgmPackagePath, LayoutSample::BuildEditBgmPackage());
+    auto* line = dynamic_cast<InformationMessage*>(Map()->FindTask(InformationMessage::kTypeId));
+    ASSERT_NE(line, nullptr);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      UserBgm::SetCurrentSlot(c.last);
+      ASSERT_TRUE(
+          RunUntil([&] { return CurrentMap()->IsCursorIdle(true) && Bar()->GetAlpha() >= 1.0f; }));
+      const int stageMusic = Sound::Specific::GetBgm().CurrentTrack();
+      ASSERT_GE(stageMusic, 0);
+      ASSERT_NE(stageMusic, EditBGM::EditBGMTask::kMusic);
+      Frame(Input::kConfirm);  // on an empty cell: the system menu
+      ASSERT_TRUE(RunUntil([&] { return Map()->FindTask(SystemCommandMenu::kTypeId) != nullptr; }));
+      auto* menu = dynamic_cast<SystemCommandMenu*>(Map()->FindTask(SystemCommandMenu::kTypeId));
+      ASSERT_TRUE(RunUntil([&] { return menu->GetMenuState() == SystemCommandMenu::kCommands; }));
+      constexpr uint16_t kEditBgmCommand = 23;
+      for (int i = 0; i < 12 && menu->GetCurrentCommand() != kEditBgmCommand; ++i) {
+        Frame(0x10);
+        Frame();
+      }
+      ASSERT_EQ(menu->GetCurrentCommand(), kEditBgmCommand);
+      Frame(Input::kConfirm);
+      auto host = [&] { return dynamic_cast<EditBgm*>(Map()->FindTask(EditBgm::kType)); };
+      auto editorMenu = [&]() -> EditBGM::EditBGMMenu* {
+        EditBGM::EditBGMTask* editor = host() != nullptr ? host()->GetEditor() : nullptr;
+        return editor != nullptr
+                   ? dynamic_cast<EditBGM::EditBGMMenu*>(editor->GetTask(EditBGM::kScreenMenu))
+                   : nullptr;
+      };
+      // The first time the editor explains itself; decide closes the box.
+      ASSERT_TRUE(RunUntil(
+          [&] {
+            return editorMenu() != nullptr &&
+                   editorMenu()->GetState() == EditBGM::EditBGMMenu::kStateInput;
+          },
+          Input::kConfirm));
+      EditBGM::EditBGMTask* editor = host()->GetEditor();
+      EXPECT_TRUE(editor->IsFromMap());
+      EXPECT_EQ(editor->GetBorrowedInformation(), &line->GetLine());
+      Frame();
+      EXPECT_EQ(line->GetLine().GetMessageId(), 5600) << "the editor's help on the map's line";
+      EXPECT_TRUE(host()->HasFocus());
+      EXPECT_EQ(Map()->FindTask(SystemCommandMenu::kTypeId), nullptr);
+      EXPECT_EQ(Sound::Specific::GetBgm().CurrentTrack(), EditBGM::EditBGMTask::kMusic);
+      const CellPos cursor = CurrentMap()->GetCursorCell();
+      Frame(Input::kCancel);  // leaves the editor
+      ASSERT_TRUE(RunUntil([&] { return host() == nullptr; }));
+      EXPECT_EQ(CurrentMap()->GetCursorCell(), cursor) << "the map took no input meanwhile";
+      EXPECT_EQ(Sound::Specific::GetBgm().CurrentTrack(), c.last != nullptr ? 7 : stageMusic);
+    }
+    UserBgm::SetCurrentSlot(nullptr);
   }
 
   // The shortcuts of the modified shoulder buttons (the options choose

@@ -24,15 +24,6 @@ namespace TMap {
 
 namespace {
 
-// The map's help line, when it runs.
-CommonLayout::InformationMessage* MapHelpLine() {
-  const TaskRegistry* root = GetRoot();
-  auto* line = root != nullptr
-                   ? dynamic_cast<InformationMessage*>(root->FindTask(InformationMessage::kTypeId))
-                   : nullptr;
-  return line != nullptr ? &line->GetLine() : nullptr;
-}
-
 TaskUpdateParam PanelParam(const TaskParam& param) {
   return TaskUpdateParam{param.buttons, param.mouse, param.deltaTime};
 }
@@ -64,6 +55,14 @@ constexpr uint16_t kSystemWarRecords = 16;
 constexpr uint16_t kSystemTroopsInformation = 11;
 
 }  // namespace
+
+CommonLayout::InformationMessage* MapHelpLine() {
+  const TaskRegistry* root = GetRoot();
+  auto* line = root != nullptr
+                   ? dynamic_cast<InformationMessage*>(root->FindTask(InformationMessage::kTypeId))
+                   : nullptr;
+  return line != nullptr ? &line->GetLine() : nullptr;
+}
 
 void InstallInformationPanelTasks() {
   QuestList::InstallMapSource();

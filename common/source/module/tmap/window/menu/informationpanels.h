@@ -16,6 +16,7 @@
 namespace CommonLayout {
 class CaptureList;
 class CharacterAbilityList;
+class InformationMessage;
 class MapQuestList;
 class WarRecordsPanel;
 }  // namespace CommonLayout
@@ -27,6 +28,9 @@ namespace TMap {
 inline constexpr uint16_t kSystemCaptureList = 10;
 inline constexpr uint16_t kSystemAbilityList = 12;
 void InstallInformationPanelTasks();
+// The map's help line while the map runs (the windows over the map show
+// their help there), else null.
+CommonLayout::InformationMessage* MapHelpLine();
 
 class QuestList final : public Task {
  public:
