@@ -19,9 +19,14 @@ class Backlog final : public CommonLayout::BacklogTask {
  public:
   static constexpr const char* kTaskName = "TMap::Backlog";
 
-  // Takes the entries the opening talk stashed.
+  // Takes the entries the opening talk stashed; lines a cleared stage's
+  // map handed on (for its closing talk) are dropped instead.
   explicit Backlog(CommonLayout::Backlog::MovieCallback movie = nullptr,
                    CommonLayout::Backlog::SecondCallback second = nullptr);
+
+  // Hands the entries on to the scene after a cleared stage (the closing
+  // talk continues them); the map's own entries stay as they are.
+  void CarryOver() const;
 
   // The bytes WriteState writes: a 12-byte head and 32 bytes per entry.
   int32_t GetSaveSize() const;

@@ -143,6 +143,45 @@ TEST_F(MapBacklogTest, TheSaveSizeIsTheStoredFormsLengthAndTheFormReadsBack) {
   }
 }
 
+// A map's log continues the lines a stage talk handed on; what a cleared
+// stage's map handed on for its closing talk is not the next map's. Either
+// way the held lines are gone afterwards.
+TEST_F(MapBacklogTest, AMapContinuesAStageTalksLinesButNotAClearedMapsLines) {
+  const Database::SpecId speaker = Database::MakeSpecId("G1300C00100");
+  const auto stageTalk = [](int32_t table) {
+    Backlog talk(Backlog::kPriority, true);
+    talk.AddEntry(Backlog::kMovie, Backlog::Line{.movieFirst = 4, .movieSecond = 8});
+    talk.AddEntry(Backlog::kTalk, Backlog::Line{.table = table, .messageId = kLine});
+    talk.StashEntries();
+  };
+  struct Case {
+    const char* name;
+    bool clearedMap;  // a map was cleared first
+    bool talkAfter;   // then a stage talk handed its lines on
+    bool continued;
+  };
+  const Case cases[] = {
+      {"opening talk", false, true, true},
+      {"cleared map", true, false, false},
+      {"cleared map, then a talk", true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.clearedMap) {
+      TMap::Backlog cleared;
+      cleared.AddTalk(&speaker, 2, 0, kLine);
+      cleared.CarryOver();
+      EXPECT_EQ(Backlog::GetHeldEntries(), cleared.GetLog().GetEntries());
+    }
+    if (c.talkAfter) stageTalk(3);
+    const std::vector<Backlog::Entry> held = Backlog::GetHeldEntries();
+    ASSERT_FALSE(held.empty());
+    TMap::Backlog map;
+    EXPECT_EQ(map.GetLog().GetEntries(), c.continued ? held : std::vector<Backlog::Entry>{});
+    EXPECT_TRUE(Backlog::GetHeldEntries().empty());
+  }
+}
+
 TEST_F(MapBacklogTest, TheTaskShowsItsLogOverTheFramesInputAndStopsItsVoiceWhenItEnds) {
   const std::string package = LayoutSample::BuildBacklogPackage();
   LayoutAnime::GetGlobalManager().AddLayout(reinterpret_cast<const uint8_t*>(package.data()),

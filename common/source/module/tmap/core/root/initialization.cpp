@@ -11,7 +11,9 @@
 #include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/residentdata.h"
 #include "common/source/module/flow/gameflags.h"
+#include "common/source/module/flow/placeholdermap.h"
 #include "common/source/module/flow/scene.h"
+#include "common/source/module/tmap/backlog/mapbacklog.h"
 #include "common/source/module/tmap/com/comconstants.h"
 #include "common/source/module/tmap/core/cursor/cursor.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
@@ -552,8 +554,17 @@ bool Initialization::RunStep(RootTask* root) {
       if (!stage->IsReady()) return false;
       CreateStandingTasks();
       if (restoring_) Sound::SetBgmCrossfade(true, kRestoreMusicCrossfadeSeconds);
-      // A retry starts again from the log of the stage's first turn.
-      if (retry_) root->RestoreStageStartBacklog();
+      // A retry starts again from the log of the stage's first turn. A
+      // fresh start opens the map's scene in the log after the lines the
+      // scene before it handed on (a log with no lines yet begins with its
+      // first scene already).
+      if (retry_) {
+        root->RestoreStageStartBacklog();
+      } else if (!restoring_) {
+        GameFlow::PlaceholderMap* map = root->GetPlaceholderMap();
+        Backlog* log = map != nullptr ? map->GetBacklog() : nullptr;
+        if (log != nullptr && !log->GetLog().GetRecords().empty()) log->AddSceneMark();
+      }
       step_ = restoring_ ? kStepRestoredLinks : kStepPowerUps;
       return true;
     }

@@ -78,6 +78,7 @@ class MapStartUpTest : public ::testing::Test {
       root_.reset();
     }
     GetCurrentStageRecord().stageNumber = 0;
+    CommonLayout::Backlog::ClearHeldEntries();
     GameFlags::Clear(false);
     GameState::releasePools();
     Language::ReleaseAllTables();
@@ -123,9 +124,27 @@ TEST_F(MapStartUpTest, TheSampleStageComesUpAndItsStartupHookRuns) {
   data_->Folder().Write("data/tmap/stage/001_011/script.luac",
                         "function Startup() coroutine.yield() end\n"
                         "function LoadScriptTable() end\n");
+  // The stage's opening talk handed a line on to the map's log.
+  using Log = CommonLayout::Backlog;
+  {
+    Log opening(Log::kPriority, true);
+    opening.AddEntry(Log::kTalk, Log::Line{.table = 3, .messageId = 1});
+    opening.StashEntries();
+  }
+  const Log::Entry openingLine = Log::GetHeldEntries().front();
   native::testing::LogCapture logged;
   StartRoot();
   ASSERT_TRUE(RunUntil([&] { return Started(); })) << logged.Text();
+  // The map's log continues the opening talk's, and the map's own scene
+  // begins after the talk's lines.
+  ASSERT_NE(root_->GetPlaceholderMap(), nullptr);
+  const Log& log = root_->GetPlaceholderMap()->GetBacklog()->GetLog();
+  EXPECT_TRUE(Log::GetHeldEntries().empty());
+  ASSERT_EQ(log.GetEntries().size(), 1u);
+  EXPECT_EQ(log.GetEntries().front(), openingLine);
+  ASSERT_FALSE(log.GetRecords().empty());
+  EXPECT_EQ(log.GetSceneMarks(),
+            (std::vector<int32_t>{0, static_cast<int32_t>(log.GetRecords().size())}));
   for (const char* tag : {"[TMapInitialize]", "[TMapStage]", "## lua_error"})
     EXPECT_EQ(logged.Text().find(tag), std::string::npos) << logged.Text();
 

@@ -3,6 +3,8 @@
 #include <lua.hpp>
 
 #include "common/source/module/database/army.h"
+#include "common/source/module/flow/placeholdermap.h"
+#include "common/source/module/tmap/backlog/mapbacklog.h"
 #include "common/source/module/tmap/com/comcontrol.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/root/gameover.h"
@@ -70,7 +72,13 @@ StageScriptRunner* DecideStage() {
 
 int StageClearFunction(lua_State* L) {
   (void)L;
-  if (DecideStage() != nullptr) GetRoot()->AddTask(new StageClear, Task::kPriorityLast);
+  if (DecideStage() == nullptr) return 0;
+  GetRoot()->AddTask(new StageClear, Task::kPriorityLast);
+  // The scene after the results (the closing talk) continues the stage's
+  // log from the map's lines.
+  if (GameFlow::PlaceholderMap* map = GameFlow::PlaceholderMap::GetRunning();
+      map != nullptr && map->GetBacklog() != nullptr)
+    map->GetBacklog()->CarryOver();
   return 0;
 }
 

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/source/module/commonlayout/backlog.h"
 #include "common/source/module/commonlayout/commondialog.h"
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/briefingbuffers.h"
@@ -115,6 +116,7 @@ class StageEndTest : public TMapTest::RunningMapTest {
   }
   void TearDown() override {
     RunningMapTest::TearDown();
+    CommonLayout::Backlog::ClearHeldEntries();
     if (!block_.empty()) std::copy(block_.begin(), block_.end(), Briefing::GetBlock());
     if (constantsLoaded_) Briefing::ResetConstants();
   }
@@ -230,6 +232,7 @@ TEST_F(StageEndTest, ALostStageRetriesInPlaceAndAWonStageShowsItsResultsAndLeave
   EXPECT_TRUE(guestStands);
   ExpectCampaignAtStart(*map, startScore, captures);
   EXPECT_EQ(log->GetLog().GetEntries().size(), startLines);
+  EXPECT_TRUE(CommonLayout::Backlog::GetHeldEntries().empty()) << "a lost stage hands on nothing";
 
   // Won: the three enemy armies go. The results open on the MVP page (the
   // campaign's stages listed, the first ones open); the test gives the
@@ -277,6 +280,13 @@ TEST_F(StageEndTest, ALostStageRetriesInPlaceAndAWonStageShowsItsResultsAndLeave
   }));
   EXPECT_EQ(Sound::Specific::GetBgm().CurrentTrack(), StageClear::kMusic);
   EXPECT_EQ(Find<GameOver>(GameOver::kTypeId), nullptr);
+  // The clear handed the map's lines on: the closing talk's log continues
+  // them.
+  log->AddMovie(3, 0);
+  const std::vector<CommonLayout::Backlog::Entry>& held = CommonLayout::Backlog::GetHeldEntries();
+  ASSERT_EQ(held.size(), log->GetLog().GetEntries().size() - 1);
+  EXPECT_TRUE(std::equal(held.begin(), held.end(), log->GetLog().GetEntries().begin()));
+  EXPECT_FALSE(held.empty()) << "the stage's opening lines";
   StageClear* results = Find<StageClear>(StageClear::kTypeId);
   EXPECT_TRUE(Briefing::StageClearBuffer::IsCleared(baseId, difficulty));
   EXPECT_EQ(Briefing::QuestStatusBuffer::GetFreeBuffer(2), normalGroupClears + 1);
