@@ -1066,6 +1066,8 @@ bool WriteConsentData(const std::string& outputFolder);
 inline constexpr const char* kGroupDispatchFolder = "data/layout/group_dispatch";
 inline constexpr const char* kGroupDispatchCautionLayoutName = "group_dispatch_dialog02";
 inline constexpr const char* kGroupDispatchSaveProcessLayoutName = "group_dispatch_save_process";
+// The paged report of a returned group, written with the scene package.
+inline constexpr const char* kGroupDispatchResultLayoutName = "group_dispatch_result";
 std::string BuildGroupDispatchCautionPackage();
 std::string BuildGroupDispatchSaveProcessPackage();
 bool WriteGroupDispatchSaveData(const std::string& outputFolder);

@@ -34,11 +34,13 @@
 #include "common/source/module/groupdispatch/layouthelpers.h"
 #include "common/source/module/groupdispatch/missionboard.h"
 #include "common/source/module/groupdispatch/observers.h"
+#include "common/source/module/groupdispatch/resultform.h"
 #include "common/source/module/groupdispatch/savedataservice.h"
 #include "common/source/module/groupdispatch/scrollitems.h"
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/file/zip.h"
 #include "common/source/system/input/inputstate.h"
+#include "common/source/system/language/fullwidthnumber.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/language/testsupport/tablebuilder.h"
 #include "common/source/system/memory/memory.h"
@@ -113,8 +115,10 @@ class GroupDispatchSceneTest : public RulesTest::RulesFixture {
     ship->setMachine(NewMachine(RulesTest::kShip), false, nullptr, false);
     ship->setCharacter(NewCharacter(RulesTest::kCrew), 0, false);
     ASSERT_TRUE(Pool(0)->getGroup(0)->setWarship(ship));
-    folder_.Write("data/language/japanese/messagestring.tbl",
-                  LanguageTest::BuildTable({{VM::kConfirmStart, "Send?"}}));
+    folder_.Write(
+        "data/language/japanese/messagestring.tbl",
+        LanguageTest::BuildTable({{VM::kConfirmStart, "Send?"},
+                                  {GroupDispatchResultForm::kReturnMessage, "Back from %s %d"}}));
     ASSERT_TRUE(Language::LoadTable("messagestring"));
     ASSERT_TRUE(LayoutSample::WriteGroupDispatchSaveData(folder_.Root()));
     for (const char* row : {kGroupItemLayoutName, kGroupSituationLayoutName, kMissionItemLayoutName,
@@ -185,6 +189,17 @@ class GroupDispatchSceneTest : public RulesTest::RulesFixture {
     if (!ok)
       ADD_FAILURE() << "state " << Scene().GetState() << " fade " << Scene().GetScreenFade()
                     << " help " << Scene().GetHelpId() << " bound " << Scene().IsBound();
+    return ok;
+  }
+  // The result form on `page`, with its page change and count-up done.
+  bool AwaitPage(int32_t page) {
+    const GroupDispatchResultForm& form = Scene().GetResultForm();
+    const bool ok = RunUntil([&] {
+      return form.IsOpened() && form.GetPage() == page && !form.IsInTransition() &&
+             !form.GetExperienceReport().IsFading() && !form.GetRewardReport().IsFading() &&
+             !form.GetAchievementReport().IsFading();
+    });
+    if (!ok) ADD_FAILURE() << "page " << form.GetPage() << " awaited " << page;
     return ok;
   }
   GroupDispatchCautionDialog* Dialog(const char* name) {
@@ -504,6 +519,57 @@ TEST_F(GroupDispatchSceneTest, AReturnedGroupIsReportedItsResultsAppliedAndTheCa
     ASSERT_TRUE(RunUntil([&] { return Scene().GetState() == VM::kReturnReport; }));
     EXPECT_EQ(Scene().GetHelpId(), VM::kHelpReturnReport);
     EXPECT_EQ(Scene().GetReturnedCount(), std::optional<int32_t>(1));
+
+    // The report pages: title, experience, rewards (the mission is not a
+    // cumulative one, so no achievement page); cancel pages back but never
+    // leaves the title page, and nothing is applied before the last page.
+    using Form = GroupDispatchResultForm;
+    const Form& form = Scene().GetResultForm();
+    LayoutAnime::LayAniPackage* formPackage = form.GetReadyPackage();
+    ASSERT_TRUE(AwaitPage(Form::kTitle));
+    DrawnTexts title = Draw();
+    EXPECT_EQ(title.All(Form::kLayoutName, "mission_name_text"), std::vector<std::string>{"Belt"});
+    EXPECT_EQ(title.All(Form::kLayoutName, "return_message"),
+              std::vector<std::string>{"Back from Belt %d"});
+    EXPECT_EQ(title.All(Form::kLayoutName, "rate"),
+              std::vector<std::string>{
+                  FormatPercent(static_cast<int64_t>(expected.GetFinalRate() * 100.0), false)});
+    EXPECT_FALSE(title.Shows(Form::kLayoutName, "exp_value"));
+    Frame(Input::kCancel);
+    EXPECT_TRUE(AwaitPage(Form::kTitle)) << "cancel on the title page does nothing";
+    Frame(Input::kConfirm);
+    ASSERT_TRUE(AwaitPage(Form::kExperience));
+    DrawnTexts experience = Draw();
+    EXPECT_EQ(experience.All(Form::kLayoutName, "exp_value"),
+              std::vector<std::string>{Language::ToFullWidthNumber(expected.GetExperience())});
+    Frame(Input::kCancel);
+    ASSERT_TRUE(AwaitPage(Form::kTitle)) << "back to the title page";
+    // A click on the next button during the page change does nothing.
+    Frame(Input::kConfirm);
+    LayoutTest::ClickButton(formPackage, Form::kLayoutName, "next_ok_button");
+    ASSERT_TRUE(AwaitPage(Form::kExperience));
+    if (answerYes) {
+      Frame(Input::kConfirm);
+    } else {
+      LayoutTest::ClickButton(formPackage, Form::kLayoutName, "next_ok_button");
+    }
+    ASSERT_TRUE(AwaitPage(Form::kRewards)) << "straight from the experience to the rewards";
+    DrawnTexts rewards = Draw();
+    EXPECT_EQ(rewards.All(Form::kLayoutName, "capital_value"),
+              std::vector<std::string>{Language::ToFullWidthNumber(expected.GetCapital())});
+    EXPECT_FALSE(rewards.Shows(Form::kLayoutName, "current_mission_achievement"));
+    EXPECT_FALSE(rewards.Shows(Form::kLayoutName, "exp_value"));
+    EXPECT_EQ(form.GetRewardReport().GetEntries().size(),
+              expected.GetMachines().size() + expected.GetOptionParts().size() +
+                  expected.GetAbilities().size() + static_cast<size_t>(expected.GetItemCount()));
+    LayoutTest::ClickButton(formPackage, Form::kLayoutName, "back_button");
+    ASSERT_TRUE(AwaitPage(Form::kExperience)) << "back from the rewards to the experience";
+    EXPECT_EQ(Briefing::GetCapital(), capital) << "nothing applied while the report shows";
+    Frame(Input::kConfirm);
+    ASSERT_TRUE(AwaitPage(Form::kRewards));
+    Frame(Input::kConfirm);
+    ASSERT_TRUE(RunUntil([&] { return !form.IsShown(); }));
+    EXPECT_EQ(form.GetResult(), Design::kResultDecide);
     ASSERT_TRUE(AwaitInput(VM::kMissionList));
     EXPECT_FALSE(IsGroupDispatched(0)) << "the group is home";
     EXPECT_TRUE(Scene().GetReports().empty());
