@@ -6489,6 +6489,32 @@ std::string BuildGroupDispatchResultPackage() {
   return BuildSinglePackage(kGroupDispatchResultLayoutName, layout);
 }
 
+// The announcement of a newly reached reward: why and what on a band, the
+// reward's picture or the label of its icon. Animation 0 runs 40 frames,
+// long enough for the second sound at frame 30.
+std::string BuildGroupDispatchAnnouncePackage() {
+  auto icon = [](const char* name, int32_t text) {
+    return Folder(name,
+                  {Tinted(Fill(std::string(name) + "_plate", 160, 48.0f), 0x405070u),
+                   Message(std::string(name) + "_label", text, 8.0f, 8.0f)},
+                  520.0f, 470.0f);
+  };
+  const std::vector<NodeSpec> nodes = {
+      Tinted(Fill("window_band", 1920, 200.0f, 0.0f, 440.0f), 0x283048u),
+      Picture("msma", 128.0f, 520.0f, 476.0f),
+      Picture("ws", 128.0f, 520.0f, 476.0f),
+      Picture("chara", 128.0f, 520.0f, 476.0f),
+      icon("op", 108557),
+      icon("charaab", 108558),
+      icon("dispatch_item", 108559),
+      icon("bgm", 108560),
+      Text("text_1", 720.0f, 480.0f),
+      Text("text_2", 720.0f, 540.0f)};
+  // One animation: no slide-in (that is animation 1's).
+  AnimationScope scope(1, 40);
+  return BuildSinglePackage(kGroupDispatchAnnounceLayoutName, BuildTreeLayout(nodes));
+}
+
 }  // namespace
 
 bool WriteGroupDispatchSceneData(const std::string& outputFolder) {
@@ -6496,7 +6522,9 @@ bool WriteGroupDispatchSceneData(const std::string& outputFolder) {
   return WriteFile(std::filesystem::path(outputFolder) / kGroupDispatchPackagePath,
                    BuildGroupDispatchPackage()) &&
          WriteFile(folder / (std::string(kGroupDispatchResultLayoutName) + ".zip"),
-                   BuildGroupDispatchResultPackage());
+                   BuildGroupDispatchResultPackage()) &&
+         WriteFile(folder / (std::string(kGroupDispatchAnnounceLayoutName) + ".zip"),
+                   BuildGroupDispatchAnnouncePackage());
 }
 
 bool WriteGroupDispatchSaveData(const std::string& outputFolder) {

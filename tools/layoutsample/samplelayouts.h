@@ -1068,6 +1068,8 @@ inline constexpr const char* kGroupDispatchCautionLayoutName = "group_dispatch_d
 inline constexpr const char* kGroupDispatchSaveProcessLayoutName = "group_dispatch_save_process";
 // The paged report of a returned group, written with the scene package.
 inline constexpr const char* kGroupDispatchResultLayoutName = "group_dispatch_result";
+// Its announcement of newly reached rewards.
+inline constexpr const char* kGroupDispatchAnnounceLayoutName = "group_dispatch_result_dlc_window";
 std::string BuildGroupDispatchCautionPackage();
 std::string BuildGroupDispatchSaveProcessPackage();
 bool WriteGroupDispatchSaveData(const std::string& outputFolder);

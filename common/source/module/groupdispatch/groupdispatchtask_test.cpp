@@ -67,6 +67,7 @@ namespace client = native::client;
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr int64_t kNow = 1768003200;  // 2026-01-10 00:00 UTC, a Saturday
 using VM = GroupDispatchViewModel;
+using Announce = GroupDispatchAchievementAnnounce;
 
 // Missions 10, 11 and 12 on keys of their own, 120 minutes each, paying
 // capital 5 and experience 10 (hundreds); 13 a weekday mission of Mondays
@@ -91,6 +92,15 @@ class GroupDispatchSceneTest : public RulesTest::RulesFixture {
       if (ids[i] == 13) t.U8(at + 86, 1).S32(at + 56, 1);  // one weekday byte: Sunday (0)
     }
     t.U8(end, 0);
+    if (cumulative_) {
+      // Mission 11 (400 full points) becomes a cumulative one with two
+      // rewards: 3 items at the first completion, 5 items at 50 %.
+      const size_t at = 12 + Mission::kSize;
+      const size_t rewards = end + 4;
+      t.U8(at + 86, 5).S32(at + 20, static_cast<int32_t>(rewards - at)).S32(at + 24, 2);
+      t.S32(rewards + 4, 3).U8(rewards + 8, 0).U8(rewards + 9, 4);
+      t.S32(rewards + 16, 5).U8(rewards + 20, 50).U8(rewards + 21, 4).U8(rewards + 23, 0);
+    }
     tables[Database::kGroupSendingMissionList] = t.Bytes();
     return tables;
   }
@@ -118,7 +128,9 @@ class GroupDispatchSceneTest : public RulesTest::RulesFixture {
     folder_.Write(
         "data/language/japanese/messagestring.tbl",
         LanguageTest::BuildTable({{VM::kConfirmStart, "Send?"},
-                                  {GroupDispatchResultForm::kReturnMessage, "Back from %s %d"}}));
+                                  {GroupDispatchResultForm::kReturnMessage, "Back from %s %d"},
+                                  {Announce::kFirstCompletionMessage, "First"},
+                                  {Announce::kItemsMessage, "%d items"}}));
     ASSERT_TRUE(Language::LoadTable("messagestring"));
     ASSERT_TRUE(LayoutSample::WriteGroupDispatchSaveData(folder_.Root()));
     for (const char* row : {kGroupItemLayoutName, kGroupSituationLayoutName, kMissionItemLayoutName,
@@ -129,7 +141,9 @@ class GroupDispatchSceneTest : public RulesTest::RulesFixture {
                                                                    {"sa00040.hqa", "HQA-back"},
                                                                    {"sa00070.hqa", "HQA-refuse"},
                                                                    {"sa00080.hqa", "HQA-page"},
-                                                                   {"sa00140.hqa", "HQA-move"}}));
+                                                                   {"sa00140.hqa", "HQA-move"},
+                                                                   {"sa00230.hqa", "HQA-reward"},
+                                                                   {"sa00240.hqa", "HQA-named"}}));
     Sound::LoadSystemBank();
     LayoutAnime::GetGlobalManager().ResetTextureCache();
     SetStateObserverClock([this] { return clock_; });
@@ -257,6 +271,7 @@ class GroupDispatchSceneTest : public RulesTest::RulesFixture {
   }
 
   testsupport::TempDataHome home_;
+  bool cumulative_ = false;
   std::optional<int64_t> clock_ = kNow;
   std::unique_ptr<GroupDispatchTask> task_;
 };
@@ -587,6 +602,69 @@ TEST_F(GroupDispatchSceneTest, AReturnedGroupIsReportedItsResultsAppliedAndTheCa
     task_->End();
     task_.reset();
   }
+}
+
+class GroupDispatchCumulativeSceneTest : public GroupDispatchSceneTest {
+ protected:
+  GroupDispatchCumulativeSceneTest() { cumulative_ = true; }
+};
+
+// A cumulative mission's report has an achievement page: its first visit
+// announces the reward this result newly reached (the first completion's
+// items, not the one at 50 %) with both sounds, later visits do not; the
+// rewards page leads back to the achievement page.
+TEST_F(GroupDispatchCumulativeSceneTest, TheAchievementPageAnnouncesNewRewardsOnItsFirstVisit) {
+  using Form = GroupDispatchResultForm;
+  WriteDispatch(0, 11, 77, kNow - 7200, kNow - 60, 0);
+  DispatchReport expected(0, Database::FindGroupSendingMission(11), 0);
+  expected.Evaluate(77, DispatchReport::kFullEvaluation);
+  ASSERT_GT(expected.GetPoints(), 0);
+  ASSERT_LT(expected.GetPoints(), 200) << "the reward at 50 % stays out of reach";
+  StartScene();
+  ASSERT_TRUE(
+      RunUntil([&] { return Dialog("confirm") != nullptr && Dialog("confirm")->IsOpened(); }));
+  ASSERT_TRUE(Answer("confirm", Input::kConfirm));
+  const Form& form = Scene().GetResultForm();
+  ASSERT_TRUE(AwaitPage(Form::kTitle));
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(AwaitPage(Form::kExperience));
+  SoundTest::TakePlayedEffects();
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] { return form.GetAnnounce().IsOpened(); }));
+  ASSERT_EQ(form.GetAnnounce().GetRewards().size(), 1u);
+  DrawnTexts announced = Draw();
+  EXPECT_EQ(announced.All(Announce::kLayoutName, "text_1"), std::vector<std::string>{"First"});
+  EXPECT_EQ(announced.All(Announce::kLayoutName, "text_2"),
+            std::vector<std::string>{Language::ToFullWidthNumber(3) + " items"});
+  EXPECT_EQ(form.GetPage(), 11) << "the page waits for the announcement";
+  ASSERT_TRUE(AwaitPage(Form::kAchievement));
+  EXPECT_EQ(form.GetAnnounce().GetState(), Announce::kFinished);
+  const std::vector<std::string> played = SoundTest::TakePlayedEffects();
+  for (const char* sound : {Announce::kStartSound, Announce::kSecondSound})
+    EXPECT_EQ(std::count(played.begin(), played.end(), sound), 1) << sound;
+  const Parts::Result::AchievementReport& achievement = form.GetAchievementReport();
+  EXPECT_EQ(achievement.GetRateBefore(), 0.0f);
+  EXPECT_FLOAT_EQ(achievement.GetRateAfter(), expected.GetPoints() / 400.0f);
+  ASSERT_EQ(achievement.GetRewards().size(), 2u);
+  EXPECT_TRUE(achievement.GetRewards()[0].IsAcquired());
+  EXPECT_FALSE(achievement.GetRewards()[1].IsAcquired());
+  EXPECT_EQ(Draw().All(Form::kLayoutName, "current_mission_achievement"),
+            std::vector<std::string>{FormatRate(achievement.GetRateAfter())});
+
+  Frame(Input::kCancel);
+  ASSERT_TRUE(AwaitPage(Form::kExperience));
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(AwaitPage(Form::kAchievement));
+  EXPECT_FALSE(form.GetAnnounce().IsShown()) << "announced once per report";
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(AwaitPage(Form::kRewards));
+  Frame(Input::kCancel);
+  ASSERT_TRUE(AwaitPage(Form::kAchievement)) << "back from the rewards to the achievement";
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(AwaitPage(Form::kRewards));
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(AwaitInput(VM::kMissionList));
+  EXPECT_FALSE(IsGroupDispatched(0));
 }
 
 // Logged off the platform the return cut-in is refused: nothing is

@@ -155,12 +155,33 @@ void GroupDispatchResultForm::ShowResult(std::optional<int32_t> group, const Dis
   achievement_.SetResult(report);
   reward_.SetResult(report);
   achievement_.SetPointsBefore(pointsBefore);
+  const int64_t from = std::max<int64_t>(0, pointsBefore);
+  announce_.SetRewards(report != nullptr && report->HasMission()
+                           ? GetNewlyReachedRewards(report->GetMission(), from,
+                                                    from + std::max(0, report->GetPoints()))
+                           : std::vector<RewardItem>{});
   Open();
+}
+
+bool GroupDispatchResultForm::UpdateLoading(float dt) {
+  const bool announceLoading = announce_.UpdateLoading(dt);
+  return Design::Form::UpdateLoading(dt) || announceLoading;
+}
+
+bool GroupDispatchResultForm::Update(const TaskUpdateParam& param) {
+  announce_.Update(param);
+  return Design::Form::Update(param);
+}
+
+void GroupDispatchResultForm::Draw() {
+  announce_.Draw();
+  Design::Form::Draw();
 }
 
 bool GroupDispatchResultForm::Open() {
   page_ = kTitleEntered;
   transition_ = false;
+  announced_ = false;
   if (LayoutAnime::LayAniPackage* package = GetReadyPackage()) {
     package->SetAnime(1, kLayoutName, 0.0f, false, false, 1.0f, false);
     if (auto* ok = package->GetNodeBase(kLayoutName, "ok_text")) ok->SetAlpha(0.0f, true);
@@ -311,7 +332,9 @@ void GroupDispatchResultForm::StepPages(Design::ButtonInput* input) {
     transition_ = package != nullptr && package->IsAnimePlaying(kLayoutName);
     return;
   }
-  if (experience_.IsFading() || achievement_.IsFading() || reward_.IsFading()) return;
+  if (experience_.IsFading() || achievement_.IsFading() || reward_.IsFading() ||
+      announce_.IsOpened())
+    return;
   const uint32_t pressed =
       input != nullptr && input->buttons != nullptr ? input->buttons->triggered : 0;
   const bool decide = (pressed & Design::kDecideButton) != 0;
@@ -369,10 +392,14 @@ void GroupDispatchResultForm::StepPages(Design::ButtonInput* input) {
       break;
     case 9:
       achievement_.StartFade();
-      page_ = 11;
+      page_ = announced_ ? kAchievement : (announce_.HasRewards() ? 10 : 11);
       break;
     case 10:
+      announce_.Open();
+      page_ = 11;
+      break;
     case 11:
+      announced_ = true;
       achievement_.MarkByNewRate();
       page_ = kAchievement;
       break;

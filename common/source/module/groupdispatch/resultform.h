@@ -18,13 +18,16 @@
 // landing back on it, 9..12 achievement (12 takes input), 13 landing back
 // on it, 14..15 rewards (15 takes input), 16 closing. Input is taken only
 // in 1, 7, 12 and 15, and only while no page animation runs and no panel
-// counts up. Main thread only.
+// counts up. The first visit of the achievement page announces the rewards
+// this result newly reached (GroupDispatchAchievementAnnounce) and waits
+// until the announcements are over. Main thread only.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "common/source/module/groupdispatch/achievementannounce.h"
 #include "common/source/module/groupdispatch/rewarditem.h"
 #include "common/source/utility/drawing/layoutanime/design.h"
 
@@ -156,6 +159,11 @@ class GroupDispatchResultForm final : public Design::Form {
   // this result. Opens the form.
   void ShowResult(std::optional<int32_t> group, const DispatchReport* report, int64_t pointsBefore);
 
+  // The form's loading and the announcement window's.
+  bool UpdateLoading(float dt) override;
+  // The announcement window first, then the form.
+  bool Update(const TaskUpdateParam& param) override;
+  void Draw() override;
   bool Open() override;
   void OnOpened() override;
   void OnClosed(System::EventArgs args) override;
@@ -168,6 +176,7 @@ class GroupDispatchResultForm final : public Design::Form {
   const Parts::Result::ExperienceReport& GetExperienceReport() const { return experience_; }
   const Parts::Result::AchievementReport& GetAchievementReport() const { return achievement_; }
   const Parts::Result::RewardReport& GetRewardReport() const { return reward_; }
+  const GroupDispatchAchievementAnnounce& GetAnnounce() const { return announce_; }
 
  private:
   bool IsCumulative() const;
@@ -181,10 +190,14 @@ class GroupDispatchResultForm final : public Design::Form {
   Parts::Result::ExperienceReport experience_;
   Parts::Result::AchievementReport achievement_;
   Parts::Result::RewardReport reward_;
+  GroupDispatchAchievementAnnounce announce_;
   std::optional<int32_t> group_;
   const DispatchReport* report_ = nullptr;
   int32_t page_ = kTitleEntered;
   bool transition_ = false;
+  // The newly reached rewards are announced on the first visit of the
+  // achievement page only.
+  bool announced_ = false;
 };
 
 }  // namespace GroupDispatch

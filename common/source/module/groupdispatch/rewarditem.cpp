@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/source/module/database/messagetext.h"
+#include "common/source/system/language/fullwidthnumber.h"
 
 namespace GroupDispatch {
 namespace {
@@ -90,6 +91,10 @@ std::string FormatCount(const char* format, int32_t value) {
 
 std::string FormatName(const char* format, const std::string& text) {
   return ReplaceFirst(format, "s", text);
+}
+
+std::string FormatFullWidthCount(const char* format, int32_t value) {
+  return ReplaceFirst(format, "di", Language::ToFullWidthNumber(value));
 }
 
 }  // namespace GroupDispatch
