@@ -6476,9 +6476,103 @@ std::string BuildGroupDispatchPackage() {
   return package.Finish();
 }
 
+namespace {
+
+// The report of a returned group: the title band with the mission's
+// picture, name, the group and its success rate, and one panel per page
+// below it (the form shows each on its pages). Animations: 0 the title
+// page, 1 the starting pose, 2 and 3 the page changes, 4 closing; in 3 and
+// 4 the OK label takes over from the Next label.
+std::string BuildGroupDispatchResultPackage() {
+  auto labelled = [](const char* name, int32_t text, float x, float y) {
+    NodeSpec button = Button(name, 0, {Message(std::string(name) + "_label", text)});
+    button.hitWidth = 240.0f;
+    return Folder(std::string(name) + "_place", {button}, x, y);
+  };
+  const std::vector<NodeSpec> nodes = {
+      Tinted(Fill("result_bg", 1920, 1080.0f), 0x101820u),
+      Tinted(Fill("result_band", 1920, 300.0f, 0.0f, 80.0f), 0x203860u),
+      Picture("mission_image", 256.0f, 80.0f, 102.0f),
+      Text("group_name", 400.0f, 110.0f),
+      Text("mission_name_text", 400.0f, 160.0f),
+      Text("return_message", 400.0f, 210.0f),
+      Folder("rate_place", {Message("rate_label", 108552), Text("rate", 240.0f, 0.0f)}, 400.0f,
+             280.0f),
+      Folder("group_dispatch_result_01",
+             {Message("exp_label", 108554), Text("exp_value", 400.0f, 0.0f)}, 400.0f, 480.0f),
+      Folder("group_dispatch_result_dlc_to",
+             {Message("achievement_label", 108555), Text("current_mission_achievement", 400.0f)},
+             400.0f, 560.0f),
+      Folder("group_dispatch_result_dlc_from",
+             {Tinted(Fill("achievement_gauge_frame", 800, 24.0f), 0x304050u),
+              Tinted(Fill("achievement_gauge_value", 800, 24.0f), 0xF0D070u)},
+             400.0f, 620.0f),
+      Folder("group_dispatch_result_02",
+             {Message("capital_label", 108541), Text("capital_value", 400.0f, 0.0f)}, 400.0f,
+             700.0f),
+      labelled("back_button", 108542, 400.0f, 900.0f),
+      Folder("next_ok_button_place", {[] {
+               // The two labels are the button's face: Next, then OK.
+               NodeSpec button =
+                   Button("next_ok_button", 0,
+                          {Folder("next_text_animation", {Message("next_text", 106727)}),
+                           Folder("ok_text_animation", {Message("ok_text", 108556)})});
+               button.hitWidth = 240.0f;
+               return button;
+             }()},
+             1200.0f, 900.0f)};
+  AnimationScope scope(5, kGroupDispatchAnimeFrames);
+  Pb::LayoutManager layout = BuildTreeLayout(nodes);
+  ClearSlides(layout.mutable_root());
+  // The labels' alpha by animation: Next until the last page change.
+  for (const auto& [name, okAlpha] :
+       {std::pair{"ok_text_animation", 1.0f}, std::pair{"next_text_animation", 0.0f}}) {
+    Pb::BaseItem* item = FindItem(layout.mutable_root(), name);
+    for (int animation = 0; animation < 5; ++animation) {
+      const float alpha = animation >= 3 ? okAlpha : 1.0f - okAlpha;
+      SetSingleColor(item->mutable_base_parameter()->mutable_parameters(animation)->mutable_color(),
+                     1.0f, 1.0f, 1.0f, alpha);
+    }
+  }
+  return BuildSinglePackage(kGroupDispatchResultLayoutName, layout);
+}
+
+// The announcement of a newly reached reward: why and what on a band, the
+// reward's picture or the label of its icon. Animation 0 runs 40 frames,
+// long enough for the second sound at frame 30.
+std::string BuildGroupDispatchAnnouncePackage() {
+  auto icon = [](const char* name, int32_t text) {
+    return Folder(name,
+                  {Tinted(Fill(std::string(name) + "_plate", 160, 48.0f), 0x405070u),
+                   Message(std::string(name) + "_label", text, 8.0f, 8.0f)},
+                  520.0f, 470.0f);
+  };
+  const std::vector<NodeSpec> nodes = {
+      Tinted(Fill("window_band", 1920, 200.0f, 0.0f, 440.0f), 0x283048u),
+      Picture("msma", 128.0f, 520.0f, 476.0f),
+      Picture("ws", 128.0f, 520.0f, 476.0f),
+      Picture("chara", 128.0f, 520.0f, 476.0f),
+      icon("op", 108557),
+      icon("charaab", 108558),
+      icon("dispatch_item", 108559),
+      icon("bgm", 108560),
+      Text("text_1", 720.0f, 480.0f),
+      Text("text_2", 720.0f, 540.0f)};
+  // One animation: no slide-in (that is animation 1's).
+  AnimationScope scope(1, 40);
+  return BuildSinglePackage(kGroupDispatchAnnounceLayoutName, BuildTreeLayout(nodes));
+}
+
+}  // namespace
+
 bool WriteGroupDispatchSceneData(const std::string& outputFolder) {
+  const std::filesystem::path folder = std::filesystem::path(outputFolder) / kGroupDispatchFolder;
   return WriteFile(std::filesystem::path(outputFolder) / kGroupDispatchPackagePath,
-                   BuildGroupDispatchPackage());
+                   BuildGroupDispatchPackage()) &&
+         WriteFile(folder / (std::string(kGroupDispatchResultLayoutName) + ".zip"),
+                   BuildGroupDispatchResultPackage()) &&
+         WriteFile(folder / (std::string(kGroupDispatchAnnounceLayoutName) + ".zip"),
+                   BuildGroupDispatchAnnouncePackage());
 }
 
 bool WriteGroupDispatchSaveData(const std::string& outputFolder) {

@@ -1073,6 +1073,10 @@ bool WriteConsentData(const std::string& outputFolder);
 inline constexpr const char* kGroupDispatchFolder = "data/layout/group_dispatch";
 inline constexpr const char* kGroupDispatchCautionLayoutName = "group_dispatch_dialog02";
 inline constexpr const char* kGroupDispatchSaveProcessLayoutName = "group_dispatch_save_process";
+// The paged report of a returned group, written with the scene package.
+inline constexpr const char* kGroupDispatchResultLayoutName = "group_dispatch_result";
+// Its announcement of newly reached rewards.
+inline constexpr const char* kGroupDispatchAnnounceLayoutName = "group_dispatch_result_dlc_window";
 std::string BuildGroupDispatchCautionPackage();
 std::string BuildGroupDispatchSaveProcessPackage();
 bool WriteGroupDispatchSaveData(const std::string& outputFolder);

@@ -34,11 +34,13 @@
 #include "common/source/module/groupdispatch/layouthelpers.h"
 #include "common/source/module/groupdispatch/missionboard.h"
 #include "common/source/module/groupdispatch/observers.h"
+#include "common/source/module/groupdispatch/resultform.h"
 #include "common/source/module/groupdispatch/savedataservice.h"
 #include "common/source/module/groupdispatch/scrollitems.h"
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/file/zip.h"
 #include "common/source/system/input/inputstate.h"
+#include "common/source/system/language/fullwidthnumber.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/language/testsupport/tablebuilder.h"
 #include "common/source/system/memory/memory.h"
@@ -65,6 +67,7 @@ namespace client = native::client;
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr int64_t kNow = 1768003200;  // 2026-01-10 00:00 UTC, a Saturday
 using VM = GroupDispatchViewModel;
+using Announce = GroupDispatchAchievementAnnounce;
 
 // Missions 10, 11 and 12 on keys of their own, 120 minutes each, paying
 // capital 5 and experience 10 (hundreds); 13 a weekday mission of Mondays
@@ -89,6 +92,15 @@ class GroupDispatchSceneTest : public RulesTest::RulesFixture {
       if (ids[i] == 13) t.U8(at + 86, 1).S32(at + 56, 1);  // one weekday byte: Sunday (0)
     }
     t.U8(end, 0);
+    if (cumulative_) {
+      // Mission 11 (400 full points) becomes a cumulative one with two
+      // rewards: 3 items at the first completion, 5 items at 50 %.
+      const size_t at = 12 + Mission::kSize;
+      const size_t rewards = end + 4;
+      t.U8(at + 86, 5).S32(at + 20, static_cast<int32_t>(rewards - at)).S32(at + 24, 2);
+      t.S32(rewards + 4, 3).U8(rewards + 8, 0).U8(rewards + 9, 4);
+      t.S32(rewards + 16, 5).U8(rewards + 20, 50).U8(rewards + 21, 4).U8(rewards + 23, 0);
+    }
     tables[Database::kGroupSendingMissionList] = t.Bytes();
     return tables;
   }
@@ -113,8 +125,12 @@ class GroupDispatchSceneTest : public RulesTest::RulesFixture {
     ship->setMachine(NewMachine(RulesTest::kShip), false, nullptr, false);
     ship->setCharacter(NewCharacter(RulesTest::kCrew), 0, false);
     ASSERT_TRUE(Pool(0)->getGroup(0)->setWarship(ship));
-    folder_.Write("data/language/japanese/messagestring.tbl",
-                  LanguageTest::BuildTable({{VM::kConfirmStart, "Send?"}}));
+    folder_.Write(
+        "data/language/japanese/messagestring.tbl",
+        LanguageTest::BuildTable({{VM::kConfirmStart, "Send?"},
+                                  {GroupDispatchResultForm::kReturnMessage, "Back from %s %d"},
+                                  {Announce::kFirstCompletionMessage, "First"},
+                                  {Announce::kItemsMessage, "%d items"}}));
     ASSERT_TRUE(Language::LoadTable("messagestring"));
     ASSERT_TRUE(LayoutSample::WriteGroupDispatchSaveData(folder_.Root()));
     for (const char* row : {kGroupItemLayoutName, kGroupSituationLayoutName, kMissionItemLayoutName,
@@ -125,7 +141,9 @@ class GroupDispatchSceneTest : public RulesTest::RulesFixture {
                                                                    {"sa00040.hqa", "HQA-back"},
                                                                    {"sa00070.hqa", "HQA-refuse"},
                                                                    {"sa00080.hqa", "HQA-page"},
-                                                                   {"sa00140.hqa", "HQA-move"}}));
+                                                                   {"sa00140.hqa", "HQA-move"},
+                                                                   {"sa00230.hqa", "HQA-reward"},
+                                                                   {"sa00240.hqa", "HQA-named"}}));
     Sound::LoadSystemBank();
     LayoutAnime::GetGlobalManager().ResetTextureCache();
     SetStateObserverClock([this] { return clock_; });
@@ -187,6 +205,17 @@ class GroupDispatchSceneTest : public RulesTest::RulesFixture {
                     << " help " << Scene().GetHelpId() << " bound " << Scene().IsBound();
     return ok;
   }
+  // The result form on `page`, with its page change and count-up done.
+  bool AwaitPage(int32_t page) {
+    const GroupDispatchResultForm& form = Scene().GetResultForm();
+    const bool ok = RunUntil([&] {
+      return form.IsOpened() && form.GetPage() == page && !form.IsInTransition() &&
+             !form.GetExperienceReport().IsFading() && !form.GetRewardReport().IsFading() &&
+             !form.GetAchievementReport().IsFading();
+    });
+    if (!ok) ADD_FAILURE() << "page " << form.GetPage() << " awaited " << page;
+    return ok;
+  }
   GroupDispatchCautionDialog* Dialog(const char* name) {
     return dynamic_cast<GroupDispatchCautionDialog*>(Scene().GetDialogService()->Find(name));
   }
@@ -242,6 +271,7 @@ class GroupDispatchSceneTest : public RulesTest::RulesFixture {
   }
 
   testsupport::TempDataHome home_;
+  bool cumulative_ = false;
   std::optional<int64_t> clock_ = kNow;
   std::unique_ptr<GroupDispatchTask> task_;
 };
@@ -504,6 +534,57 @@ TEST_F(GroupDispatchSceneTest, AReturnedGroupIsReportedItsResultsAppliedAndTheCa
     ASSERT_TRUE(RunUntil([&] { return Scene().GetState() == VM::kReturnReport; }));
     EXPECT_EQ(Scene().GetHelpId(), VM::kHelpReturnReport);
     EXPECT_EQ(Scene().GetReturnedCount(), std::optional<int32_t>(1));
+
+    // The report pages: title, experience, rewards (the mission is not a
+    // cumulative one, so no achievement page); cancel pages back but never
+    // leaves the title page, and nothing is applied before the last page.
+    using Form = GroupDispatchResultForm;
+    const Form& form = Scene().GetResultForm();
+    LayoutAnime::LayAniPackage* formPackage = form.GetReadyPackage();
+    ASSERT_TRUE(AwaitPage(Form::kTitle));
+    DrawnTexts title = Draw();
+    EXPECT_EQ(title.All(Form::kLayoutName, "mission_name_text"), std::vector<std::string>{"Belt"});
+    EXPECT_EQ(title.All(Form::kLayoutName, "return_message"),
+              std::vector<std::string>{"Back from Belt %d"});
+    EXPECT_EQ(title.All(Form::kLayoutName, "rate"),
+              std::vector<std::string>{
+                  FormatPercent(static_cast<int64_t>(expected.GetFinalRate() * 100.0), false)});
+    EXPECT_FALSE(title.Shows(Form::kLayoutName, "exp_value"));
+    Frame(Input::kCancel);
+    EXPECT_TRUE(AwaitPage(Form::kTitle)) << "cancel on the title page does nothing";
+    Frame(Input::kConfirm);
+    ASSERT_TRUE(AwaitPage(Form::kExperience));
+    DrawnTexts experience = Draw();
+    EXPECT_EQ(experience.All(Form::kLayoutName, "exp_value"),
+              std::vector<std::string>{Language::ToFullWidthNumber(expected.GetExperience())});
+    Frame(Input::kCancel);
+    ASSERT_TRUE(AwaitPage(Form::kTitle)) << "back to the title page";
+    // A click on the next button during the page change does nothing.
+    Frame(Input::kConfirm);
+    LayoutTest::ClickButton(formPackage, Form::kLayoutName, "next_ok_button");
+    ASSERT_TRUE(AwaitPage(Form::kExperience));
+    if (answerYes) {
+      Frame(Input::kConfirm);
+    } else {
+      LayoutTest::ClickButton(formPackage, Form::kLayoutName, "next_ok_button");
+    }
+    ASSERT_TRUE(AwaitPage(Form::kRewards)) << "straight from the experience to the rewards";
+    DrawnTexts rewards = Draw();
+    EXPECT_EQ(rewards.All(Form::kLayoutName, "capital_value"),
+              std::vector<std::string>{Language::ToFullWidthNumber(expected.GetCapital())});
+    EXPECT_FALSE(rewards.Shows(Form::kLayoutName, "current_mission_achievement"));
+    EXPECT_FALSE(rewards.Shows(Form::kLayoutName, "exp_value"));
+    EXPECT_EQ(form.GetRewardReport().GetEntries().size(),
+              expected.GetMachines().size() + expected.GetOptionParts().size() +
+                  expected.GetAbilities().size() + static_cast<size_t>(expected.GetItemCount()));
+    LayoutTest::ClickButton(formPackage, Form::kLayoutName, "back_button");
+    ASSERT_TRUE(AwaitPage(Form::kExperience)) << "back from the rewards to the experience";
+    EXPECT_EQ(Briefing::GetCapital(), capital) << "nothing applied while the report shows";
+    Frame(Input::kConfirm);
+    ASSERT_TRUE(AwaitPage(Form::kRewards));
+    Frame(Input::kConfirm);
+    ASSERT_TRUE(RunUntil([&] { return !form.IsShown(); }));
+    EXPECT_EQ(form.GetResult(), Design::kResultDecide);
     ASSERT_TRUE(AwaitInput(VM::kMissionList));
     EXPECT_FALSE(IsGroupDispatched(0)) << "the group is home";
     EXPECT_TRUE(Scene().GetReports().empty());
@@ -521,6 +602,69 @@ TEST_F(GroupDispatchSceneTest, AReturnedGroupIsReportedItsResultsAppliedAndTheCa
     task_->End();
     task_.reset();
   }
+}
+
+class GroupDispatchCumulativeSceneTest : public GroupDispatchSceneTest {
+ protected:
+  GroupDispatchCumulativeSceneTest() { cumulative_ = true; }
+};
+
+// A cumulative mission's report has an achievement page: its first visit
+// announces the reward this result newly reached (the first completion's
+// items, not the one at 50 %) with both sounds, later visits do not; the
+// rewards page leads back to the achievement page.
+TEST_F(GroupDispatchCumulativeSceneTest, TheAchievementPageAnnouncesNewRewardsOnItsFirstVisit) {
+  using Form = GroupDispatchResultForm;
+  WriteDispatch(0, 11, 77, kNow - 7200, kNow - 60, 0);
+  DispatchReport expected(0, Database::FindGroupSendingMission(11), 0);
+  expected.Evaluate(77, DispatchReport::kFullEvaluation);
+  ASSERT_GT(expected.GetPoints(), 0);
+  ASSERT_LT(expected.GetPoints(), 200) << "the reward at 50 % stays out of reach";
+  StartScene();
+  ASSERT_TRUE(
+      RunUntil([&] { return Dialog("confirm") != nullptr && Dialog("confirm")->IsOpened(); }));
+  ASSERT_TRUE(Answer("confirm", Input::kConfirm));
+  const Form& form = Scene().GetResultForm();
+  ASSERT_TRUE(AwaitPage(Form::kTitle));
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(AwaitPage(Form::kExperience));
+  SoundTest::TakePlayedEffects();
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] { return form.GetAnnounce().IsOpened(); }));
+  ASSERT_EQ(form.GetAnnounce().GetRewards().size(), 1u);
+  DrawnTexts announced = Draw();
+  EXPECT_EQ(announced.All(Announce::kLayoutName, "text_1"), std::vector<std::string>{"First"});
+  EXPECT_EQ(announced.All(Announce::kLayoutName, "text_2"),
+            std::vector<std::string>{Language::ToFullWidthNumber(3) + " items"});
+  EXPECT_EQ(form.GetPage(), 11) << "the page waits for the announcement";
+  ASSERT_TRUE(AwaitPage(Form::kAchievement));
+  EXPECT_EQ(form.GetAnnounce().GetState(), Announce::kFinished);
+  const std::vector<std::string> played = SoundTest::TakePlayedEffects();
+  for (const char* sound : {Announce::kStartSound, Announce::kSecondSound})
+    EXPECT_EQ(std::count(played.begin(), played.end(), sound), 1) << sound;
+  const Parts::Result::AchievementReport& achievement = form.GetAchievementReport();
+  EXPECT_EQ(achievement.GetRateBefore(), 0.0f);
+  EXPECT_FLOAT_EQ(achievement.GetRateAfter(), expected.GetPoints() / 400.0f);
+  ASSERT_EQ(achievement.GetRewards().size(), 2u);
+  EXPECT_TRUE(achievement.GetRewards()[0].IsAcquired());
+  EXPECT_FALSE(achievement.GetRewards()[1].IsAcquired());
+  EXPECT_EQ(Draw().All(Form::kLayoutName, "current_mission_achievement"),
+            std::vector<std::string>{FormatRate(achievement.GetRateAfter())});
+
+  Frame(Input::kCancel);
+  ASSERT_TRUE(AwaitPage(Form::kExperience));
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(AwaitPage(Form::kAchievement));
+  EXPECT_FALSE(form.GetAnnounce().IsShown()) << "announced once per report";
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(AwaitPage(Form::kRewards));
+  Frame(Input::kCancel);
+  ASSERT_TRUE(AwaitPage(Form::kAchievement)) << "back from the rewards to the achievement";
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(AwaitPage(Form::kRewards));
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(AwaitInput(VM::kMissionList));
+  EXPECT_FALSE(IsGroupDispatched(0));
 }
 
 // Logged off the platform the return cut-in is refused: nothing is

@@ -25,6 +25,7 @@
 #include "common/source/module/groupdispatch/groupdispatchdialog.h"
 #include "common/source/module/groupdispatch/layouthelpers.h"
 #include "common/source/module/groupdispatch/observers.h"
+#include "common/source/module/groupdispatch/resultform.h"
 #include "common/source/module/groupdispatch/savedataservice.h"
 #include "common/source/module/groupdispatch/scrollitems.h"
 #include "common/source/module/telemetry/kpisendpoints.h"
@@ -78,7 +79,8 @@ GroupDispatchViewModel::GroupDispatchViewModel(std::optional<int32_t> startGroup
       missionItem_(std::make_unique<MissionItem>()),
       groupItem_(std::make_unique<GroupSettingItem>()),
       situationItem_(std::make_unique<SituationItem>()),
-      coverRect_(std::make_unique<dav::RectDrawer>()) {
+      coverRect_(std::make_unique<dav::RectDrawer>()),
+      resultForm_(std::make_unique<GroupDispatchResultForm>()) {
   LayoutAnime::GetGlobalManager().AddLayoutFile(kPackagePath, 1, nullptr, true);
   help_->SetPriority(kHelpPriority);
   help_->SetMessageId(CommonLayout::InformationMessage::kClear);
@@ -296,7 +298,9 @@ bool GroupDispatchViewModel::UpdateLoading(float dt) {
   }
   const bool dialogsLoading = dialogs_->UpdateLoading(dt);
   const bool saveLoading = save_->UpdateLoading(dt);
-  if (!package->IsReady() || dialogsLoading || saveLoading || !GetChipService().IsReady())
+  const bool formLoading = resultForm_->UpdateLoading(dt);
+  if (!package->IsReady() || dialogsLoading || saveLoading || formLoading ||
+      !GetChipService().IsReady())
     return true;
   Bind();
   bound_ = true;
@@ -462,6 +466,7 @@ bool GroupDispatchViewModel::Update(const TaskUpdateParam& param) {
   }
   save_->Update(param);
   save_->Process(param);
+  resultForm_->Update(param);
   help_->Update(dt);
   CheckReconnect();
   if (dialogs_->IsBusy()) return false;
@@ -1038,6 +1043,9 @@ void GroupDispatchViewModel::PostReturnReport() {
 }
 
 void GroupDispatchViewModel::RunReturnReport() {
+  // One report at a time: the next group waits until the player has paged
+  // through the form.
+  if (resultForm_->IsShown()) return;
   const IStateObserver& state = GetStateObserver();
   auto reported = [this](int32_t group) {
     return std::any_of(reports_.begin(), reports_.end(),
@@ -1075,7 +1083,24 @@ void GroupDispatchViewModel::RunReturnReport() {
       "experience %d, points %d\n",
       g, report->GetFinalRate(), report->GetCapital(), report->GetExperience(),
       report->GetPoints());
+  // The points of the reports already made for the same mission count as
+  // reached before this one.
+  int64_t earlier = 0;
+  for (const auto& made : reports_)
+    if (made->HasMission() && report->HasMission() &&
+        made->GetMission().GetId() == report->GetMission().GetId())
+      earlier += made->GetPoints();
   reports_.push_back(std::move(report));
+  if (resultForm_->GetLayout() == nullptr) {
+    // Without its layout the results are still applied; the report only
+    // goes unseen.
+    if (!resultFormMissing_)
+      native::Log("## GroupDispatchViewModel::RunReturnReport - %s could not be loaded\n",
+                  MakeLayoutPath(GroupDispatchResultForm::kLayoutName).c_str());
+    resultFormMissing_ = true;
+    return;
+  }
+  resultForm_->ShowResult(g, reports_.back().get(), std::max<int64_t>(0, accumulated) + earlier);
 }
 
 std::vector<RewardItem> GroupDispatchViewModel::CollectRewards() const {
@@ -1320,6 +1345,7 @@ void GroupDispatchViewModel::Draw() {
     save_->Draw();
     help_->Draw();
     if (captureList_ != nullptr) captureList_->Draw();
+    resultForm_->Draw();
   }
   const float alpha = screenFade_.GetValue();
   dav::Layer* layer = dav::DrawManager::Get2dLayer().layer;

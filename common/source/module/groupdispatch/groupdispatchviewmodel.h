@@ -18,7 +18,8 @@
 // States: 0 created, 1 initialising, 4 opening (fade in), 5 content check,
 // 7 return check, 8 return question, 9 enter the main screen, 10 mission
 // list, 11 dispatch setting, 12 dispatched groups, 13 return report (one
-// evaluation per returned group), 14/15 captured units to let go when the
+// evaluation per returned group, each shown in the result form until the
+// player pages through it), 14/15 captured units to let go when the
 // capture list would overflow, 16 results applied and saved, 17 leaving
 // (fade out), 18 left (the scene task ends).
 //
@@ -64,6 +65,7 @@ class DialogService;
 class DispatchReport;
 class GroupDispatchCaptureList;
 class GroupDispatchCautionDialog;
+class GroupDispatchResultForm;
 class GroupDispatchModel;
 class MissionItem;
 class GroupSettingItem;
@@ -161,6 +163,8 @@ class GroupDispatchViewModel {
   const std::vector<std::unique_ptr<DispatchReport>>& GetReports() const { return reports_; }
   const std::optional<int32_t>& GetReturnedCount() const { return returnedCount_; }
   GroupDispatchCaptureList* GetCaptureList() const { return captureList_.get(); }
+  // The paged report of each returned group (state 13).
+  GroupDispatchResultForm& GetResultForm() const { return *resultForm_; }
   GroupDispatchModel& GetModel() const { return *model_; }
   DialogService* GetDialogService() const { return dialogs_.get(); }
   SaveDataService& GetSaveService() const { return *save_; }
@@ -278,6 +282,8 @@ class GroupDispatchViewModel {
   std::vector<std::unique_ptr<DispatchReport>> reports_;
   std::shared_ptr<std::vector<BriefingBuffer::BBCaptureID>> captures_;
   std::unique_ptr<GroupDispatchCaptureList> captureList_;
+  std::unique_ptr<GroupDispatchResultForm> resultForm_;
+  bool resultFormMissing_ = false;
   std::optional<int32_t> returnedGroup_;
   std::optional<int32_t> returnedCount_;
 

@@ -1,6 +1,9 @@
 #include "common/source/module/groupdispatch/rewarditem.h"
 
+#include <cstring>
+
 #include "common/source/module/database/messagetext.h"
+#include "common/source/system/language/fullwidthnumber.h"
 
 namespace GroupDispatch {
 namespace {
@@ -57,7 +60,11 @@ std::string RewardItem::GetName() const {
   return "";
 }
 
-std::string FormatCount(const char* format, int32_t value) {
+namespace {
+
+// `format` with its first "%<conversion>" replaced by `value` and "%%" by
+// "%"; every other '%' is copied as it is.
+std::string ReplaceFirst(const char* format, const char* conversions, const std::string& value) {
   std::string out;
   if (format == nullptr) return out;
   bool used = false;
@@ -65,8 +72,8 @@ std::string FormatCount(const char* format, int32_t value) {
     if (p[0] == '%' && p[1] == '%') {
       out += '%';
       ++p;
-    } else if (!used && p[0] == '%' && (p[1] == 'd' || p[1] == 'i')) {
-      out += std::to_string(value);
+    } else if (!used && p[0] == '%' && p[1] != '\0' && std::strchr(conversions, p[1]) != nullptr) {
+      out += value;
       used = true;
       ++p;
     } else {
@@ -74,6 +81,20 @@ std::string FormatCount(const char* format, int32_t value) {
     }
   }
   return out;
+}
+
+}  // namespace
+
+std::string FormatCount(const char* format, int32_t value) {
+  return ReplaceFirst(format, "di", std::to_string(value));
+}
+
+std::string FormatName(const char* format, const std::string& text) {
+  return ReplaceFirst(format, "s", text);
+}
+
+std::string FormatFullWidthCount(const char* format, int32_t value) {
+  return ReplaceFirst(format, "di", Language::ToFullWidthNumber(value));
 }
 
 }  // namespace GroupDispatch

@@ -71,5 +71,9 @@ class RewardItem {
 // "%"; every other '%' is copied as it is, so that a message of any
 // content never reads arguments that are not there.
 std::string FormatCount(const char* format, int32_t value);
+// The same with the first "%s" replaced by `text`.
+std::string FormatName(const char* format, const std::string& text);
+// FormatCount with the number in full-width digits.
+std::string FormatFullWidthCount(const char* format, int32_t value);
 
 }  // namespace GroupDispatch

@@ -23,6 +23,9 @@ TEST(RewardItemTest, ItemNamesFormatTheCountAndHostileMessagesReadNoArguments) {
   };
   for (const Case& c : cases) EXPECT_EQ(FormatCount(c.format, 12), c.text) << c.format;
   EXPECT_EQ(FormatCount(nullptr, 12), "");
+  // A mission name goes into its message the same way.
+  EXPECT_EQ(FormatName("%s is back, %s %d%%", "Belt"), "Belt is back, %s %d%");
+  EXPECT_EQ(FormatName("%d %", "Belt"), "%d %");
 
   ScriptTest::DataFolder folder;
   folder.Write("data/language/japanese/messagestring.tbl",
