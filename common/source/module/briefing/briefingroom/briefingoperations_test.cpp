@@ -224,23 +224,12 @@ class BriefingOperationsTest : public ::testing::Test {
   // (and held) and these released; the screens' buttons test the pointer
   // where the draw puts them.
   void PointerFrame(float x, float y, uint32_t pressed = 0, uint32_t released = 0) {
-    Input::MouseState mouse;
-    Input::ClearMouseState(mouse);
-    mouse.x = x;
-    mouse.y = y;
-    mouse.triggered = mouse.held = pressed;
-    mouse.released = released;
-    LayoutAnime::GetGlobalManager().Update(kFrame, mouse);
-    Input::ButtonState buttons{};
-    TaskUpdateParam param;
-    param.buttons = &buttons;
-    param.mouse = &mouse;
-    param.deltaTime = kFrame;
-    task_->Update(param);
-    if (display_ != nullptr)
-      LayoutTest::Screen::Frame([this] { task_->Draw(); });
-    else
-      task_->Draw();
+    testsupport::RunPointerFrame(*task_, kFrame, x, y, pressed, released, [this] {
+      if (display_ != nullptr)
+        LayoutTest::Screen::Frame([this] { task_->Draw(); });
+      else
+        task_->Draw();
+    });
   }
   // A window and draw manager of the design size, so that buttons are
   // drawn where the pointer finds them; false without a graphics device.

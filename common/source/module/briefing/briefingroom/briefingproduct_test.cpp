@@ -202,20 +202,8 @@ class BriefingProductTest : public ::testing::Test {
   // One drawn frame with the pointer at (x, y), these pointer buttons newly
   // down (and held) and these released.
   void PointerFrame(float x, float y, uint32_t pressed = 0, uint32_t released = 0) {
-    Input::MouseState mouse;
-    Input::ClearMouseState(mouse);
-    mouse.x = x;
-    mouse.y = y;
-    mouse.triggered = mouse.held = pressed;
-    mouse.released = released;
-    LayoutAnime::GetGlobalManager().Update(kFrame, mouse);
-    Input::ButtonState buttons{};
-    TaskUpdateParam param;
-    param.buttons = &buttons;
-    param.mouse = &mouse;
-    param.deltaTime = kFrame;
-    task_->Update(param);
-    LayoutTest::Screen::Frame([this] { task_->Draw(); });
+    testsupport::RunPointerFrame(*task_, kFrame, x, y, pressed, released,
+                                 [this] { LayoutTest::Screen::Frame([this] { task_->Draw(); }); });
   }
   struct Spot {
     float x = Input::kNoPointer;

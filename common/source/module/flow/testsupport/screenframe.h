@@ -35,6 +35,29 @@ inline void RunScreenFrame(BaseTaskHandler& task, float deltaTime, uint32_t pres
   task.Draw();
 }
 
+// One frame with the pointer at (x, y): `pressed` pointer buttons newly
+// down (and held), `released` let go, no pad button. `draw` draws the
+// frame (on a display where the test's buttons must be hit where they are
+// drawn).
+inline void RunPointerFrame(BaseTaskHandler& task, float deltaTime, float x, float y,
+                            uint32_t pressed, uint32_t released,
+                            const std::function<void()>& draw) {
+  Input::MouseState mouse;
+  Input::ClearMouseState(mouse);
+  mouse.x = x;
+  mouse.y = y;
+  mouse.triggered = mouse.held = pressed;
+  mouse.released = released;
+  LayoutAnime::GetGlobalManager().Update(deltaTime, mouse);
+  Input::ButtonState buttons{};
+  TaskUpdateParam param;
+  param.buttons = &buttons;
+  param.mouse = &mouse;
+  param.deltaTime = deltaTime;
+  task.Update(param);
+  draw();
+}
+
 // Runs `frame` until `done` holds or `timeout` has passed. The bound is
 // wall time, not a frame count: a screen that waits on loading in the
 // background sees thousands of quick frames on a loaded machine before
