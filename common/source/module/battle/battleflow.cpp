@@ -523,8 +523,9 @@ IPhase* PlayPhase::Update(float dt, const Input::ButtonState*) {
   if (AnyWipeCovers()) return this;
   const bool finished = current == nullptr || current->player.IsFinished();
   if (f.sceneEndRequested || (finished && !AnyWipePlays())) {
-    f.sceneEndRequested = false;
+    // A scene asks to end once: the request waits for a busy loader.
     if (!LoaderBusy()) {
+      f.sceneEndRequested = false;
       Advance();
       // After a failed load the previous, finished player stays current and
       // the switch repeats once the following load has run; only a scene

@@ -178,10 +178,10 @@ void EditBGMReplaceBase::Refresh() {
                           : UserBgm::GetSlotFileName(slot);
       continue;
     }
-    if (static_cast<int32_t>(slot->Number()) == row.defaultTrack) {
-      row.atDefault = true;
-      slot->source = slot->Number() << 2;
-    }
+    // Only a plain game track is the default: a parts or other-game track
+    // of the same number is the player's choice and is left as it is.
+    row.atDefault = slot->Kind() == UserBgm::kGameTrack &&
+                    static_cast<int32_t>(slot->Number()) == row.defaultTrack;
     const Database::MyCharaPart entry =
         Database::FindMyCharaPartsEntry(static_cast<int16_t>(slot->Number()));
     if (entry && entry.GetName() != nullptr) row.trackName = entry.GetName();
