@@ -20,15 +20,6 @@ namespace {
 // The longest music folder the library stores (it adds a separator).
 constexpr size_t kMaxFolderLength = 1022;
 
-TaskUpdateParam FrameParam(const BriefingTask::BriefingTaskParam* param) {
-  TaskUpdateParam frame;
-  if (param == nullptr) return frame;
-  frame.buttons = &param->buttons;
-  frame.mouse = &param->mouse;
-  frame.deltaTime = param->deltaTime;
-  return frame;
-}
-
 std::unique_ptr<CommonLayout::CommonDialog> MakeQuestion(const char* text) {
   return std::make_unique<CommonLayout::CommonDialog>(
       UserBGMTransfer::kDialogPriority, text, 1, Input::kConfirm, 2, Input::kCancel,
@@ -95,8 +86,7 @@ void UserBGMTransfer::Update(BriefingTask::BriefingTaskParam* param) {
       break;
     }
     case kStatePrepare:
-      softResetWas_ = Game::IsSoftResetEnabled();
-      Game::SetSoftResetEnabled(false);
+      // Soft reset stays off from the answer until the screen ends.
       Sound::SetWindowInactive(true);
       Platform::SetCursorVisible(true);
       Platform::PrepareFolderPicker();
@@ -106,7 +96,6 @@ void UserBGMTransfer::Update(BriefingTask::BriefingTaskParam* param) {
       // The stored folder may fill its field: read to its end at most.
       const char* root = UserBgm::GetMusicRoot();
       folder_ = Platform::PickFolder(std::string(root, strnlen(root, 1024)));
-      Game::SetSoftResetEnabled(softResetWas_);
       Sound::SetWindowInactive(false);
       if (folder_.empty()) {
         state_ = kStateEnd;

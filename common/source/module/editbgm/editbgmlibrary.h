@@ -60,7 +60,6 @@ class UserBGMTransfer final : public EditBGMTaskHandler {
 
  private:
   int32_t state_ = kStateQuestion;
-  bool softResetWas_ = false;
   std::string folder_;
   std::unique_ptr<CommonLayout::CommonDialog> dialog_;
   std::unique_ptr<SaveLoad::SystemDataSave> save_;

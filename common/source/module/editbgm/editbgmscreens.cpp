@@ -49,16 +49,6 @@ constexpr LayoutAnime::Color4 kColorDisabled{105.0f / 255.0f, 105.0f / 255.0f, 1
                                              1.0f};
 constexpr LayoutAnime::Color4 kColorWhite{1.0f, 1.0f, 1.0f, 1.0f};
 
-// The screens' input as the frame's update parameter.
-TaskUpdateParam FrameParam(const BriefingTask::BriefingTaskParam* param) {
-  TaskUpdateParam frame;
-  if (param == nullptr) return frame;
-  frame.buttons = &param->buttons;
-  frame.mouse = &param->mouse;
-  frame.deltaTime = param->deltaTime;
-  return frame;
-}
-
 void SetRootAlpha(LayoutAnime::LayAniPackage* package, const char* layout, float alpha) {
   if (LayoutAnime::LayoutNodeBase* root = package->GetNodeBase(layout, "Root"))
     root->SetAlpha(alpha, false);
