@@ -49,8 +49,13 @@ bool SceneExternal::IsReady() {
 
 void SceneExternal::Setup() {
   subScene.reset();
-  if (LeavesDataFolder(node->file_holder().file_path())) return;
+  // The path as the kind resolves it (an action scene builds its own from
+  // the unit's tables), checked once here for every kind.
   const std::string path = GetFilePath();
+  constexpr std::string_view kDataPrefix = "data/";
+  if (path.compare(0, kDataPrefix.size(), kDataPrefix) != 0 ||
+      LeavesDataFolder(path.substr(kDataPrefix.size())))
+    return;
   // A scene that plays itself, directly or through its sub-scenes, would
   // load without end: the chain is bounded and checked for the path.
   int depth = 0;
