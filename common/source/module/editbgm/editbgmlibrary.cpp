@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "common/source/module/briefing/briefingtask/briefingframe.h"
 #include "common/source/module/commonlayout/commondialog.h"
 #include "common/source/module/flow/savetasks.h"
 #include "common/source/system/core/appflags.h"
@@ -31,7 +32,7 @@ std::unique_ptr<CommonLayout::CommonDialog> MakeQuestion(const char* text) {
 bool SaveDone(std::unique_ptr<SaveLoad::SystemDataSave>* save,
               const BriefingTask::BriefingTaskParam* param) {
   if (*save == nullptr) return true;
-  (*save)->Update(FrameParam(param));
+  (*save)->Update(BriefingTask::FrameParam(param));
   if (!(*save)->IsFinished()) return false;
   save->reset();
   return true;
@@ -74,7 +75,7 @@ void UserBGMTransfer::Update(BriefingTask::BriefingTaskParam* param) {
         state_ = kStateEnd;
         break;
       }
-      const int8_t answer = dialog_->Update(FrameParam(param));
+      const int8_t answer = dialog_->Update(BriefingTask::FrameParam(param));
       if (answer == 0) break;
       dialog_.reset();
       if (answer == 1) {
@@ -145,7 +146,8 @@ void UserBGMRemove::Start() {
 void UserBGMRemove::Update(BriefingTask::BriefingTaskParam* param) {
   switch (state_) {
     case kStateQuestion: {
-      const int8_t answer = dialog_ != nullptr ? dialog_->Update(FrameParam(param)) : 2;
+      const int8_t answer =
+          dialog_ != nullptr ? dialog_->Update(BriefingTask::FrameParam(param)) : 2;
       if (answer == 0) break;
       dialog_.reset();
       if (answer == 1) {

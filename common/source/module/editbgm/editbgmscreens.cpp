@@ -5,6 +5,7 @@
 
 #include "common/source/module/briefing/briefingcommon/tutorialwindow.h"
 #include "common/source/module/briefing/briefingtask/briefingcursor.h"
+#include "common/source/module/briefing/briefingtask/briefingframe.h"
 #include "common/source/module/briefing/briefingtask/briefinginterpolation.h"
 #include "common/source/module/commonlayout/commondialog.h"
 #include "common/source/module/commonlayout/informationmessage.h"
@@ -518,7 +519,7 @@ void EditBGMSave::Update(BriefingTask::BriefingTaskParam* param) {
     state_ = -2;
     return;
   }
-  save_->Update(FrameParam(param));
+  save_->Update(BriefingTask::FrameParam(param));
   if (!save_->IsFinished()) return;
   save_.reset();
   state_ = -1;
@@ -543,7 +544,7 @@ void EditBGMDialog::Start() {
 
 void EditBGMDialog::Update(BriefingTask::BriefingTaskParam* param) {
   if (dialog_ == nullptr) return;
-  const int8_t answer = dialog_->Update(FrameParam(param));
+  const int8_t answer = dialog_->Update(BriefingTask::FrameParam(param));
   if (answer == 0) return;
   dialog_.reset();
   Answer callback = std::move(answer_);

@@ -122,13 +122,4 @@ CommonLayout::InformationMessage* EditBGMTaskHandler::GetInformationPanel() cons
   return bg != nullptr ? bg->GetInformation() : nullptr;
 }
 
-TaskUpdateParam FrameParam(const BriefingTask::BriefingTaskParam* param) {
-  TaskUpdateParam frame;
-  if (param == nullptr) return frame;
-  frame.buttons = &param->buttons;
-  frame.mouse = &param->mouse;
-  frame.deltaTime = param->deltaTime;
-  return frame;
-}
-
 }  // namespace EditBGM

@@ -129,10 +129,6 @@ class EditBGMTaskHandler : public BriefingTask::BriefingTaskHandler {
   Sequence sequence_;
 };
 
-// The screen's input as the frame's update parameter, for the common
-// panels and tasks an editor screen runs (blank without a parameter).
-TaskUpdateParam FrameParam(const BriefingTask::BriefingTaskParam* param);
-
 // Registers the music editor with the scene switch (scene 12).
 void RegisterScenes();
 

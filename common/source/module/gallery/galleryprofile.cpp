@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "common/source/module/briefing/briefingroom/briefingdialog.h"
+#include "common/source/module/briefing/briefingtask/briefingframe.h"
 #include "common/source/module/briefing/briefingtask/briefinginterpolation.h"
 #include "common/source/module/database/campaignlists.h"
 #include "common/source/module/gallery/gallerydesign.h"
@@ -49,7 +50,7 @@ Database::MachineSpec GalleryProfile::ShownSpec() const {
 }
 
 void GalleryProfile::Update(BriefingTask::BriefingTaskParam* param) {
-  const TaskUpdateParam frame{&param->buttons, &param->mouse, param->deltaTime};
+  const TaskUpdateParam frame = BriefingTask::FrameParam(param);
   if (!ProfileMain::Update(&frame)) EndTask(kSelf, -1);
 }
 
@@ -160,7 +161,7 @@ void GalleryProfileSeries::End() {
 }
 
 void GalleryProfileSeries::Update(BriefingTask::BriefingTaskParam* param) {
-  const TaskUpdateParam frame{&param->buttons, &param->mouse, param->deltaTime};
+  const TaskUpdateParam frame = BriefingTask::FrameParam(param);
   if (!ProfileSeries::Update(&frame)) EndTask(kSelf, -1);
 }
 

@@ -1,6 +1,7 @@
 #include "common/source/module/gallery/galleryscreens.h"
 
 #include "common/source/module/briefing/briefingtask/briefingcursor.h"
+#include "common/source/module/briefing/briefingtask/briefingframe.h"
 #include "common/source/module/briefing/briefingtask/briefinginterpolation.h"
 #include "common/source/module/commonlayout/informationmessage.h"
 #include "common/source/module/commonlayout/topbganime.h"
@@ -36,17 +37,6 @@ constexpr LayoutAnime::Color4 kGrey{128.0f / 255.0f, 128.0f / 255.0f, 128.0f / 2
 constexpr LayoutAnime::Color4 kWhite{1.0f, 1.0f, 1.0f, 1.0f};
 
 void PlaySe(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
-
-// What a common panel reads of the frame: the screen's own copy of the
-// input, blank while the screen is not active.
-TaskUpdateParam PanelParam(const BriefingTask::BriefingTaskParam* param) {
-  TaskUpdateParam frame;
-  if (param == nullptr) return frame;
-  frame.buttons = &param->buttons;
-  frame.mouse = &param->mouse;
-  frame.deltaTime = param->deltaTime;
-  return frame;
-}
 
 }  // namespace
 
@@ -374,7 +364,7 @@ void GalleryCredit::Start() {
 
 void GalleryCredit::Update(BriefingTask::BriefingTaskParam* param) {
   if (roll_ == nullptr) return;
-  roll_->Update(PanelParam(param));
+  roll_->Update(BriefingTask::FrameParam(param));
   if (roll_->GetPhase() != Credit::CreditTask::kFinished) return;
   if (keptMusic_ >= 0) BriefingTask::PlayBgm(keptMusic_, -1.0f, 1);
   Task()->FadeScreen(false, 0.0f, false);
@@ -404,7 +394,7 @@ void GalleryTutorial::Start() {
 
 void GalleryTutorial::Update(BriefingTask::BriefingTaskParam* param) {
   if (panel_ == nullptr) return;
-  panel_->Update(PanelParam(param));
+  panel_->Update(BriefingTask::FrameParam(param));
   if (panel_->GetState() != CommonLayout::TutorialListPanel::kFinished) return;
   panel_->Close();
   panel_.reset();
@@ -431,7 +421,7 @@ void GalleryWarRecords::Start() {
 
 void GalleryWarRecords::Update(BriefingTask::BriefingTaskParam* param) {
   if (panel_ == nullptr) return;
-  panel_->Update(PanelParam(param));
+  panel_->Update(BriefingTask::FrameParam(param));
   if (panel_->GetState() != CommonLayout::WarRecordsPanel::kFinished) return;
   panel_->Close();
   panel_.reset();

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "common/source/module/briefing/briefingtask/briefingframe.h"
 #include "common/source/module/commonlayout/screencover.h"
 #include "common/source/module/database/campaignlists.h"
 #include "common/source/module/database/machinespec.h"
@@ -50,11 +51,7 @@ void TopMenuGetDirectly::Update(BriefingTask::BriefingTaskParam* param) {
     EndTask(kSelf, -1);
     return;
   }
-  static const TaskUpdateParam kBlank{};
-  TaskUpdateParam frame = param->param != nullptr ? *param->param : kBlank;
-  frame.buttons = &param->buttons;
-  frame.mouse = &param->mouse;
-  frame.deltaTime = param->deltaTime;
+  const TaskUpdateParam frame = BriefingTask::FrameParam(param);
   if (panel_->Update(&frame)) return;
   state_ = kFinished;
   Deliver();

@@ -1,5 +1,6 @@
 #include "common/source/module/topmenu/topmenumovie.h"
 
+#include "common/source/module/briefing/briefingtask/briefingframe.h"
 #include "common/source/module/topmenu/profilemovie.h"
 
 namespace TopMenu {
@@ -26,12 +27,7 @@ void TopMenuMovie::Update(BriefingTask::BriefingTaskParam* param) {
       state_ = kPlaying;
       break;
     case kPlaying: {
-      static const TaskUpdateParam kBlank{};
-      TaskUpdateParam frame = param->param != nullptr ? *param->param : kBlank;
-      frame.buttons = &param->buttons;
-      frame.mouse = &param->mouse;
-      frame.deltaTime = param->deltaTime;
-      movie_->Update(frame);
+      movie_->Update(BriefingTask::FrameParam(param));
       if (movie_->IsFinished()) state_ = kFinished;
       break;
     }

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "common/source/module/briefing/briefingtask/briefingcursor.h"
+#include "common/source/module/briefing/briefingtask/briefingframe.h"
 #include "common/source/module/config/config.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/pendingsaveload.h"
@@ -58,16 +59,6 @@ void HideHelpLine(const BriefingTask::BriefingTaskHandler& screen) {
     bg->SetBackgroundCode(kHideHelpLine);
 }
 
-// The frame's input as this screen sees it (blank while it is not the
-// active screen).
-TaskUpdateParam FrameOf(BriefingTask::BriefingTaskParam* param) {
-  TaskUpdateParam frame;
-  frame.buttons = &param->buttons;
-  frame.mouse = &param->mouse;
-  frame.deltaTime = param->deltaTime;
-  return frame;
-}
-
 }  // namespace
 
 // ---- TopMenuSaveLoad -------------------------------------------------------------
@@ -95,7 +86,7 @@ void TopMenuSaveLoad::Update(BriefingTask::BriefingTaskParam* param) {
     state_ = kEnded;
     return;
   }
-  screen_->Update(FrameOf(param));
+  screen_->Update(BriefingTask::FrameParam(param));
   if (screen_->GetState() != SaveLoad::SaveLoadLayout::kFinished) return;
   screen_.reset();
   state_ = kEnded;
@@ -126,7 +117,7 @@ void TopMenuTrialLoad::Update(BriefingTask::BriefingTaskParam* param) {
     state_ = kEnded;
     return;
   }
-  import_->Update(FrameOf(param));
+  import_->Update(BriefingTask::FrameParam(param));
   if (import_->GetState() != SaveLoad::TrialDataLoadFromTopMenu::kFinished) return;
   import_->End();
   import_.reset();
@@ -173,7 +164,7 @@ void TopMenuSaveRemove::Update(BriefingTask::BriefingTaskParam* param) {
       state_ = kProcess;
       return;
     case kProcess:
-      service_->Update(FrameOf(param));
+      service_->Update(BriefingTask::FrameParam(param));
       service_->StepProcess();
       if (service_->GetProcessState() == 0) state_ = kEnded;
       return;
@@ -210,7 +201,7 @@ void TopMenuTop::UpdateOptions(BriefingTask::BriefingTaskParam* param) {
     state_ = kEntryChecks;
     return;
   }
-  config_->Update(FrameOf(param));
+  config_->Update(BriefingTask::FrameParam(param));
   if (config_->GetState() != Config::kFinished) return;
   config_->End();
   config_.reset();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/source/module/briefing/briefingtask/briefingcursor.h"
+#include "common/source/module/briefing/briefingtask/briefingframe.h"
 #include "common/source/module/briefing/briefingtask/briefinginterpolation.h"
 #include "common/source/module/commonlayout/commondialog.h"
 #include "common/source/module/config/config.h"
@@ -251,7 +252,7 @@ void TopMenuTop::UpdateReturnDisplayer(const BriefingTask::BriefingTaskParam& pa
   if (param.param != nullptr) {
     displayer->Update(*param.param);
   } else {
-    displayer->Update(TaskUpdateParam{&param.buttons, &param.mouse, param.deltaTime});
+    displayer->Update(BriefingTask::FrameParam(&param));
   }
 }
 

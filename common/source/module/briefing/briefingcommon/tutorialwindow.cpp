@@ -1,5 +1,6 @@
 #include "common/source/module/briefing/briefingcommon/tutorialwindow.h"
 
+#include "common/source/module/briefing/briefingtask/briefingframe.h"
 #include "common/source/module/commonlayout/tutorialdialog.h"
 #include "common/source/module/database/misctables.h"
 #include "common/source/module/database/tutorialflags.h"
@@ -39,11 +40,7 @@ void TutorialWindow::Update(BriefingTask::BriefingTaskParam* param) {
     Close();
     return;
   }
-  TaskUpdateParam frame;
-  frame.buttons = &param->buttons;
-  frame.mouse = &param->mouse;
-  frame.deltaTime = param->deltaTime;
-  dialog_->Update(frame);
+  dialog_->Update(BriefingTask::FrameParam(param));
   if (dialog_->GetState() == CommonLayout::TutorialDialog::kFinished) Close();
 }
 

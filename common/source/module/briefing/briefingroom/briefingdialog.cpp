@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "common/source/module/briefing/briefingtask/briefingframe.h"
 #include "common/source/module/commonlayout/informationmessage.h"
 #include "common/source/module/commonlayout/statusbase.h"
 #include "common/source/module/database/machinespec.h"
@@ -211,11 +212,7 @@ void BriefingSortTabScreen::Start() {
 
 void BriefingSortTabScreen::Update(BriefingTask::BriefingTaskParam* param) {
   if (tab_ == nullptr || tab_->IsFinished()) return;
-  TaskUpdateParam update;
-  update.buttons = &param->buttons;
-  update.mouse = &param->mouse;
-  update.deltaTime = param->deltaTime;
-  tab_->Update(update);
+  tab_->Update(BriefingTask::FrameParam(param));
 }
 
 void BriefingSortTabScreen::Draw() {
