@@ -36,7 +36,6 @@ const LayoutAnime::Color4 kMinusColor{1.0f, 0.3f, 0.3f, 1.0f};
 constexpr int32_t kRowOffsets[BriefingDesignAll::kRows] = {-2, -1, 0, 1, 2, 3};
 
 void PlaySe(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
-std::string NameOf(const char* name) { return name != nullptr ? name : ""; }
 
 }  // namespace
 

@@ -24,7 +24,6 @@ constexpr float kPickupX = 40.0f;
 constexpr float kPickupY = 120.0f;
 
 void PlaySe(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
-std::string NameOf(const char* name) { return name != nullptr ? name : ""; }
 
 }  // namespace
 

@@ -33,6 +33,9 @@ using DialogAnswer = std::function<void(int32_t answer)>;
 // never used as a printf format; a "%s" beyond the values is dropped.
 std::string FormatLayText(const char* id, std::initializer_list<std::string> values);
 
+// A master name as a value for the texts above (empty for a missing name).
+inline std::string NameOf(const char* name) { return name != nullptr ? name : ""; }
+
 // Drawn with layout "BriefingDialog" of the package "BriefingTop": the
 // text "Message" and the folder "CancelButton" (shown for a question).
 // Decide or a first-button click on "Btn1" answers 1; cancel, the

@@ -25,7 +25,6 @@ constexpr int32_t kStatusPriority = 1000;
 constexpr float kDimmed = 100.0f / 255.0f;
 
 void PlaySe(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
-std::string NameOf(const char* name) { return name != nullptr ? name : ""; }
 
 }  // namespace
 
