@@ -15,6 +15,7 @@
 #include "common/source/module/battle/battlelog.h"
 #include "common/source/module/battle/resourcecache.h"
 #include "common/source/module/battle/scene/sceneplayer.h"
+#include "common/source/module/battle/scene/sceneutil.h"
 #include "common/source/module/battle/slate.h"
 #include "common/source/module/battle/slatecursor.h"
 #include "common/source/module/battle/wipes.h"
@@ -321,8 +322,7 @@ dav::Layer* FirstLayer3d() { return dav::DrawManager::Get3dLayers().defaultLayer
 // layer gets its own back before any player is deleted.
 void SaveCamera() {
   Flow& f = TheFlow();
-  dav::Layer* layer = FirstLayer3d();
-  f.savedCamera = layer != nullptr && layer->view != nullptr ? layer->view->camera : nullptr;
+  f.savedCamera = Scene::FirstLayerCamera();
   f.cameraSaved = true;
 }
 void RestoreCamera() {

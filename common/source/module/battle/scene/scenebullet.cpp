@@ -10,11 +10,10 @@
 #include "common/source/module/battle/scene/scenemanager.h"
 #include "common/source/module/battle/scene/sceneresource.h"
 #include "common/source/module/battle/scene/scenetables.h"
+#include "common/source/module/battle/scene/sceneutil.h"
 #include "engine/drawer/modeldrawer.h"
 #include "engine/effect/effectfactory.h"
-#include "engine/layer/defaultlayers.h"
 #include "engine/layer/layer.h"
-#include "engine/layer/view.h"
 #include "engine/renderer/drawmanager.h"
 #include "native/log.h"
 
@@ -189,8 +188,7 @@ dav::RenderNode* SceneBulletAction::Draw(SceneDrawParam& param, const SceneNodeL
 
 void SceneBulletAction::PrepareChildInstance(dav::effect::EffectDrawer& effect,
                                              SceneDrawParam& param) {
-  const dav::Layer* first = dav::DrawManager::Get3dLayers().defaultLayer;
-  effect.SetCamera(first != nullptr && first->view != nullptr ? first->view->camera : nullptr);
+  effect.SetCamera(FirstLayerCamera());
   ApplyEffectParam(effect);
   ApplyTransform3d(effect, param, true, true);
   effect.SetLayer(GetLayer(param));

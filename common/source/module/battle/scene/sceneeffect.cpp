@@ -7,10 +7,9 @@
 #include "common/source/module/battle/scene/scenemanager.h"
 #include "common/source/module/battle/scene/scenerecord.h"
 #include "common/source/module/battle/scene/sceneresource.h"
+#include "common/source/module/battle/scene/sceneutil.h"
 #include "engine/effect/effectfactory.h"
-#include "engine/layer/defaultlayers.h"
 #include "engine/layer/layer.h"
-#include "engine/layer/view.h"
 #include "engine/renderer/drawmanager.h"
 #include "engine/scenegraph/rendernode.h"
 
@@ -28,11 +27,6 @@ std::string Formatted(size_t limit, const char* format, int a, int b = 0, int c 
   std::string out(text);
   if (out.size() > limit) out.resize(limit);
   return out;
-}
-
-dav::Camera* FirstLayerCamera() {
-  const dav::Layer* layer = dav::DrawManager::Get3dLayers().defaultLayer;
-  return layer != nullptr && layer->view != nullptr ? layer->view->camera : nullptr;
 }
 
 }  // namespace

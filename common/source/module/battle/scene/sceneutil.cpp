@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#include "engine/layer/defaultlayers.h"
+#include "engine/layer/layer.h"
+#include "engine/layer/view.h"
+
 namespace Scene {
 
 namespace {
@@ -36,6 +40,11 @@ int ToRenderBlendMode(int32_t stored) {
     default:
       return 1;
   }
+}
+
+dav::Camera* FirstLayerCamera() {
+  const dav::Layer* layer = dav::DrawManager::Get3dLayers().defaultLayer;
+  return layer != nullptr && layer->view != nullptr ? layer->view->camera : nullptr;
 }
 
 }  // namespace Scene

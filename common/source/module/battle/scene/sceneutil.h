@@ -5,6 +5,10 @@
 
 #include "engine/math/quaternion.h"
 
+namespace dav {
+class Camera;
+}
+
 namespace Scene {
 
 // Rotation of Euler angles in radians: qx * qy * qz, each the turn about
@@ -15,5 +19,10 @@ dav::math::Quaternion EulerToQuaternion(float x, float y, float z);
 // A node's stored blend mode (BaseNode.blend_mode) as the renderer's blend
 // index: 1 -> 0 (off), 3..6 -> 2..5, anything else -> 1.
 int ToRenderBlendMode(int32_t stored);
+
+// The camera of the first 3-D layer's view, which scene effects face and
+// the scene players point at their own cameras; null without that layer
+// or view.
+dav::Camera* FirstLayerCamera();
 
 }  // namespace Scene
