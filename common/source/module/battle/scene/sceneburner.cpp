@@ -13,12 +13,7 @@ namespace {
 // name their packages; empty for no file.
 std::string EffectPath(const std::string& file) {
   if (file.empty() || LeavesDataFolder(file)) return std::string();
-  const size_t separator = file.find_last_of("/\\");
-  const std::string folder = separator == std::string::npos ? "" : file.substr(0, separator);
-  std::string name = FileNameOf(file);
-  const size_t dot = name.rfind('.');
-  if (dot != std::string::npos && name != "." && name != "..") name.resize(dot);
-  return JoinDataPath(JoinDataPath("data/", folder), name + ".fgv");
+  return DataPathBeside(file, WithExtension(FileNameOf(file), ".fgv"));
 }
 
 std::unique_ptr<dav::effect::EffectDrawer> Instance(const dav::effect::EffectFactory* factory) {

@@ -78,17 +78,11 @@ void SceneEffectBase::StopSe() {
 }
 
 std::string SceneEffectBase::GetFileName() const {
-  const std::string name = FileNameOf(node->file_holder().file_path());
-  const size_t dot = name.rfind('.');
-  const bool hasExtension = dot != std::string::npos && name != "." && name != "..";
-  return (hasExtension ? name.substr(0, dot) : name) + ".fgv";
+  return WithExtension(FileNameOf(node->file_holder().file_path()), ".fgv");
 }
 
 std::string SceneEffectBase::GetFilePath() const {
-  const std::string& file = node->file_holder().file_path();
-  const size_t separator = file.find_last_of("/\\");
-  const std::string folder = separator == std::string::npos ? "" : file.substr(0, separator);
-  return JoinDataPath(JoinDataPath("data/", folder), GetFileName());
+  return DataPathBeside(node->file_holder().file_path(), GetFileName());
 }
 
 void SceneEffectBase::ApplyEffectParam(dav::effect::PlayingEffect& effect) {

@@ -160,12 +160,7 @@ void SceneActionScene::Setup() {
   SceneWeakExternal::Setup();
 }
 
-std::string SceneActionScene::GetFileName() const {
-  const std::string& code = GetSceneCode();
-  const size_t dot = code.rfind('.');
-  const bool hasExtension = dot != std::string::npos && code != "." && code != "..";
-  return (hasExtension ? code.substr(0, dot) : code) + ".asp";
-}
+std::string SceneActionScene::GetFileName() const { return WithExtension(GetSceneCode(), ".asp"); }
 
 std::string SceneActionScene::GetFilePath() const {
   const std::string& code = GetSceneCode();

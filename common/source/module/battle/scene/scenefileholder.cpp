@@ -25,6 +25,18 @@ bool LeavesDataFolder(const std::string& relative) {
   return true;
 }
 
+std::string WithExtension(const std::string& name, const char* extension) {
+  const size_t dot = name.rfind('.');
+  const bool hasExtension = dot != std::string::npos && name != "." && name != "..";
+  return (hasExtension ? name.substr(0, dot) : name) + extension;
+}
+
+std::string DataPathBeside(const std::string& file, const std::string& name) {
+  const size_t separator = file.find_last_of("/\\");
+  const std::string folder = separator == std::string::npos ? "" : file.substr(0, separator);
+  return JoinDataPath(JoinDataPath("data/", folder), name);
+}
+
 dav::RenderNode* SceneFileHolder::Draw(SceneDrawParam& param, const SceneNodeList& overrideNodes) {
   (void)param;
   (void)overrideNodes;

@@ -36,5 +36,11 @@ std::string FileNameOf(const std::string& path);
 // it, with one line naming it. An empty path stays inside (it names no
 // file).
 bool LeavesDataFolder(const std::string& relative);
+// `name` with its extension (from its last '.') replaced by `extension`,
+// which is appended to a name without a dot and to "." and "..".
+std::string WithExtension(const std::string& name, const char* extension);
+// "data/" joined with the folder of `file` (all before its last '/' or
+// '\\', nothing without one), then with `name`: a file beside `file`.
+std::string DataPathBeside(const std::string& file, const std::string& name);
 
 }  // namespace Scene
