@@ -14,6 +14,7 @@
 #include "common/source/module/database/stagelist.h"
 #include "common/source/module/database/statusrecords.h"
 #include "common/source/module/flow/gameflags.h"
+#include "common/source/module/flow/saveloadscreen.h"
 #include "common/source/module/topmenu/screens_internal.h"
 #include "common/source/module/topmenu/topmenubg.h"
 #include "common/source/system/drawing/texturecache.h"
@@ -66,12 +67,6 @@ bool IsMultiReward(const Database::Quest& quest) { return quest && quest.HasMult
 
 bool IsDirectDelivery(const Database::Quest& quest) {
   return quest && DlcList::GetType(DlcList::Find(quest.GetContentPack())) == kDirectDelivery;
-}
-
-std::string ReplaceFirst(std::string text, const char* token, const std::string& value) {
-  const size_t at = text.find(token);
-  if (at != std::string::npos) text.replace(at, 2, value);
-  return text;
 }
 
 // Master texts are null while their table is not loaded.
@@ -442,8 +437,8 @@ void NewGetInfo::FillRow(int repetition) {
       break;
     }
     default:
-      name = ReplaceFirst(TextOr(Database::GetMessageText(kItemAmountMessage)), "%d",
-                          std::to_string(entry.item));
+      name =
+          SaveLoad::FormatMessageNumber(Database::GetMessageText(kItemAmountMessage), entry.item);
       break;
   }
   if (entry.kind <= kOptionPart) {
@@ -460,8 +455,8 @@ void NewGetInfo::FillRow(int repetition) {
     const int32_t stageId = quest ? static_cast<int32_t>(Database::CheckQuestSeries(quest)) : 0;
     const Database::Stage stage =
         stageId != 0 ? Database::FindStage(stageId, false) : Database::Stage(nullptr);
-    questText = ReplaceFirst(TextOr(Database::GetMessageText(kQuestStageMessage)), "%s",
-                             stage ? TextOr(Database::GetStageTitle(stage)) : "");
+    questText = SaveLoad::FormatMessageText(Database::GetMessageText(kQuestStageMessage),
+                                            stage ? Database::GetStageTitle(stage) : nullptr);
   }
   PlaceMarquee(&marquees_[1], index == cursor_, questText);
   if (auto* clearType = package_->GetNodeSwitch(kLayoutName, "ClearTypeSwitch"))
