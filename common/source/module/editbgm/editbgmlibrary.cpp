@@ -21,23 +21,6 @@ namespace {
 // The longest music folder the library stores (it adds a separator).
 constexpr size_t kMaxFolderLength = 1022;
 
-std::unique_ptr<CommonLayout::CommonDialog> MakeQuestion(const char* text) {
-  return std::make_unique<CommonLayout::CommonDialog>(
-      UserBGMTransfer::kDialogPriority, text, 1, Input::kConfirm, 2, Input::kCancel,
-      CommonLayout::CommonDialog::DefaultPosition, CommonLayout::CommonDialog::DefaultPosition,
-      true, true);
-}
-
-// Steps the save task; true once it has finished (or there is none).
-bool SaveDone(std::unique_ptr<SaveLoad::SystemDataSave>* save,
-              const BriefingTask::BriefingTaskParam* param) {
-  if (*save == nullptr) return true;
-  (*save)->Update(BriefingTask::FrameParam(param));
-  if (!(*save)->IsFinished()) return false;
-  save->reset();
-  return true;
-}
-
 }  // namespace
 
 bool IsUsableMusicFolder(const std::string& folder) {
@@ -57,35 +40,69 @@ bool IsUsableMusicFolder(const std::string& folder) {
   return dav::filesystem::IsDirectory(dav::filesystem::Path(folder));
 }
 
-// ---- UserBGMTransfer --------------------------------------------------------------------
+// ---- UserBGMLibraryScreen ----------------------------------------------------------------
 
-UserBGMTransfer::UserBGMTransfer() = default;
-UserBGMTransfer::~UserBGMTransfer() = default;
+UserBGMLibraryScreen::UserBGMLibraryScreen(const Steps& steps) : steps_(steps) {}
+UserBGMLibraryScreen::~UserBGMLibraryScreen() = default;
 
-void UserBGMTransfer::Start() {
+void UserBGMLibraryScreen::Start() {
   EditBGMTaskHandler::Start();
   if (package_ == nullptr) return;
-  dialog_ = MakeQuestion(kQuestionText);
+  dialog_ = std::make_unique<CommonLayout::CommonDialog>(
+      kDialogPriority, steps_.question, 1, Input::kConfirm, 2, Input::kCancel,
+      CommonLayout::CommonDialog::DefaultPosition, CommonLayout::CommonDialog::DefaultPosition,
+      true, true);
 }
 
-void UserBGMTransfer::Update(BriefingTask::BriefingTaskParam* param) {
-  switch (state_) {
-    case kStateQuestion: {
-      if (dialog_ == nullptr) {
-        state_ = kStateEnd;
-        break;
-      }
-      const int8_t answer = dialog_->Update(BriefingTask::FrameParam(param));
-      if (answer == 0) break;
-      dialog_.reset();
-      if (answer == 1) {
-        Game::SetSoftResetEnabled(false);
-        state_ = kStatePrepare;
-      } else {
-        state_ = kStateEnd;
-      }
-      break;
+void UserBGMLibraryScreen::Update(BriefingTask::BriefingTaskParam* param) {
+  if (state_ == kStateQuestion) {
+    const int8_t answer = dialog_ != nullptr ? dialog_->Update(BriefingTask::FrameParam(param)) : 2;
+    if (answer == 0) return;
+    dialog_.reset();
+    if (answer == 1) {
+      Game::SetSoftResetEnabled(false);
+      state_ = steps_.accepted;
+    } else {
+      state_ = steps_.end;
     }
+  } else if (state_ == steps_.saving) {
+    if (save_ != nullptr) {
+      save_->Update(BriefingTask::FrameParam(param));
+      if (!save_->IsFinished()) return;
+      save_.reset();
+    }
+    state_ = steps_.end;
+  } else if (state_ == steps_.end) {
+    EndScreen();
+  } else {
+    UpdateChange();
+  }
+}
+
+void UserBGMLibraryScreen::Draw() {
+  if (dialog_ != nullptr) dialog_->Draw();
+  if (save_ != nullptr) save_->Draw();
+}
+
+void UserBGMLibraryScreen::End() { Game::SetSoftResetEnabled(true); }
+
+void UserBGMLibraryScreen::StartSave() {
+  save_ = std::make_unique<SaveLoad::SystemDataSave>();
+  state_ = steps_.saving;
+}
+
+void UserBGMLibraryScreen::EndScreen() {
+  if (!IsEnded()) EndTask(kSelf, GetReturnId());
+}
+
+// ---- UserBGMTransfer --------------------------------------------------------------------
+
+UserBGMTransfer::UserBGMTransfer()
+    : UserBGMLibraryScreen({kQuestionText, kStatePrepare, kStateSaving, kStateEnd}) {}
+UserBGMTransfer::~UserBGMTransfer() = default;
+
+void UserBGMTransfer::UpdateChange() {
+  switch (state_) {
     case kStatePrepare:
       // Soft reset stays off from the answer until the screen ends.
       Sound::SetWindowInactive(true);
@@ -99,12 +116,12 @@ void UserBGMTransfer::Update(BriefingTask::BriefingTaskParam* param) {
       folder_ = Platform::PickFolder(std::string(root, strnlen(root, 1024)));
       Sound::SetWindowInactive(false);
       if (folder_.empty()) {
-        state_ = kStateEnd;
+        Finish();
       } else if (!IsUsableMusicFolder(folder_)) {
         native::Log(
             "## EditBGM::UserBGMTransfer - the picked folder is not a usable music folder\n");
         folder_.clear();
-        state_ = kStateEnd;
+        Finish();
       } else {
         state_ = kStateImport;
       }
@@ -112,72 +129,28 @@ void UserBGMTransfer::Update(BriefingTask::BriefingTaskParam* param) {
     }
     case kStateImport:
       UserBgm::Import(folder_.c_str());
-      // The save task shows the saving message until it has finished.
-      save_ = std::make_unique<SaveLoad::SystemDataSave>();
-      state_ = kStateSaving;
-      break;
-    case kStateSaving:
-      if (SaveDone(&save_, param)) state_ = kStateEnd;
+      StartSave();
       break;
     default:
-      if (!IsEnded()) EndTask(kSelf, GetReturnId());
+      EndScreen();
       break;
   }
 }
-
-void UserBGMTransfer::Draw() {
-  if (dialog_ != nullptr) dialog_->Draw();
-  if (save_ != nullptr) save_->Draw();
-}
-
-void UserBGMTransfer::End() { Game::SetSoftResetEnabled(true); }
 
 // ---- UserBGMRemove ----------------------------------------------------------------------
 
-UserBGMRemove::UserBGMRemove() = default;
+UserBGMRemove::UserBGMRemove()
+    : UserBGMLibraryScreen({kQuestionText, kStateRemove, kStateSaving, kStateEnd}) {}
 UserBGMRemove::~UserBGMRemove() = default;
 
-void UserBGMRemove::Start() {
-  EditBGMTaskHandler::Start();
-  if (package_ == nullptr) return;
-  dialog_ = MakeQuestion(kQuestionText);
-}
-
-void UserBGMRemove::Update(BriefingTask::BriefingTaskParam* param) {
-  switch (state_) {
-    case kStateQuestion: {
-      const int8_t answer =
-          dialog_ != nullptr ? dialog_->Update(BriefingTask::FrameParam(param)) : 2;
-      if (answer == 0) break;
-      dialog_.reset();
-      if (answer == 1) {
-        Game::SetSoftResetEnabled(false);
-        state_ = kStateRemove;
-      } else {
-        state_ = kStateEnd;
-      }
-      break;
-    }
-    case kStateRemove:
-      UserBgm::RemoveAll();
-      native::Log("[UserBGMRemove] 削除完了\n");
-      save_ = std::make_unique<SaveLoad::SystemDataSave>();
-      state_ = kStateSaving;
-      break;
-    case kStateSaving:
-      if (SaveDone(&save_, param)) state_ = kStateEnd;
-      break;
-    default:
-      if (!IsEnded()) EndTask(kSelf, GetReturnId());
-      break;
+void UserBGMRemove::UpdateChange() {
+  if (state_ != kStateRemove) {
+    EndScreen();
+    return;
   }
+  UserBgm::RemoveAll();
+  native::Log("[UserBGMRemove] 削除完了\n");
+  StartSave();
 }
-
-void UserBGMRemove::Draw() {
-  if (dialog_ != nullptr) dialog_->Draw();
-  if (save_ != nullptr) save_->Draw();
-}
-
-void UserBGMRemove::End() { Game::SetSoftResetEnabled(true); }
 
 }  // namespace EditBGM

@@ -30,14 +30,61 @@ namespace EditBGM {
 // plainly, so that every stored track lies below it), that is a folder.
 bool IsUsableMusicFolder(const std::string& folder);
 
-class UserBGMTransfer final : public EditBGMTaskHandler {
+// The shape both library screens share: a question, the change once the
+// player accepts, then the save of the system data. A declined question,
+// or one that never opened (no package), ends the screen unchanged; the
+// soft reset stays off from the accepted answer until the screen ends.
+class UserBGMLibraryScreen : public EditBGMTaskHandler {
  public:
   static constexpr int32_t kDialogPriority = 1000;
+  static constexpr int32_t kStateQuestion = 0;
+
+  ~UserBGMLibraryScreen() override;
+
+  void Start() override;
+  void Update(BriefingTask::BriefingTaskParam* param) final;
+  void Draw() override;
+  void End() override;
+
+  int32_t GetState() const { return state_; }
+  CommonLayout::CommonDialog* GetDialog() const { return dialog_.get(); }
+  SaveLoad::SystemDataSave* GetSave() const { return save_.get(); }
+
+ protected:
+  // The question's text id and the screen's own numbers for the state the
+  // change begins with, the saving and the end.
+  struct Steps {
+    const char* question;
+    int32_t accepted;
+    int32_t saving;
+    int32_t end;
+  };
+  explicit UserBGMLibraryScreen(const Steps& steps);
+
+  // One update in a state of the change; a state it does not know ends
+  // the screen (EndScreen).
+  virtual void UpdateChange() = 0;
+  // Starts the save, whose task shows the saving message until it has
+  // finished; the screen ends after it.
+  void StartSave();
+  // Ends the screen without saving.
+  void Finish() { state_ = steps_.end; }
+  void EndScreen();
+
+  int32_t state_ = kStateQuestion;
+
+ private:
+  const Steps steps_;
+  std::unique_ptr<CommonLayout::CommonDialog> dialog_;
+  std::unique_ptr<SaveLoad::SystemDataSave> save_;
+};
+
+class UserBGMTransfer final : public UserBGMLibraryScreen {
+ public:
   // The question: choose a folder and import its music files?
   static constexpr const char* kQuestionText = "d00981";
 
   enum State : int32_t {
-    kStateQuestion = 0,
     kStatePrepare = 7,
     kStatePick = 8,
     kStateImport = 9,
@@ -48,47 +95,26 @@ class UserBGMTransfer final : public EditBGMTaskHandler {
   UserBGMTransfer();
   ~UserBGMTransfer() override;
 
-  void Start() override;
-  void Update(BriefingTask::BriefingTaskParam* param) override;
-  void Draw() override;
-  void End() override;
-
-  int32_t GetState() const { return state_; }
   const std::string& GetFolder() const { return folder_; }
-  CommonLayout::CommonDialog* GetDialog() const { return dialog_.get(); }
-  SaveLoad::SystemDataSave* GetSave() const { return save_.get(); }
 
  private:
-  int32_t state_ = kStateQuestion;
+  void UpdateChange() override;
+
   std::string folder_;
-  std::unique_ptr<CommonLayout::CommonDialog> dialog_;
-  std::unique_ptr<SaveLoad::SystemDataSave> save_;
 };
 
-class UserBGMRemove final : public EditBGMTaskHandler {
+class UserBGMRemove final : public UserBGMLibraryScreen {
  public:
-  static constexpr int32_t kDialogPriority = 1000;
   // The question: forget every imported file (the files stay)?
   static constexpr const char* kQuestionText = "d00986";
 
-  enum State : int32_t { kStateQuestion = 0, kStateRemove = 1, kStateSaving = 2, kStateEnd = 3 };
+  enum State : int32_t { kStateRemove = 1, kStateSaving = 2, kStateEnd = 3 };
 
   UserBGMRemove();
   ~UserBGMRemove() override;
 
-  void Start() override;
-  void Update(BriefingTask::BriefingTaskParam* param) override;
-  void Draw() override;
-  void End() override;
-
-  int32_t GetState() const { return state_; }
-  CommonLayout::CommonDialog* GetDialog() const { return dialog_.get(); }
-  SaveLoad::SystemDataSave* GetSave() const { return save_.get(); }
-
  private:
-  int32_t state_ = kStateQuestion;
-  std::unique_ptr<CommonLayout::CommonDialog> dialog_;
-  std::unique_ptr<SaveLoad::SystemDataSave> save_;
+  void UpdateChange() override;
 };
 
 }  // namespace EditBGM
