@@ -12,7 +12,6 @@
 #include "common/source/module/database/records.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/language/fullwidthnumber.h"
-#include "common/source/system/sound/sound.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
@@ -34,8 +33,6 @@ const LayoutAnime::Color4 kPlusColor{0.4f, 0.8f, 1.0f, 1.0f};
 const LayoutAnime::Color4 kMinusColor{1.0f, 0.3f, 0.3f, 1.0f};
 // Row offsets of the carousel relative to the cursor.
 constexpr int32_t kRowOffsets[BriefingDesignAll::kRows] = {-2, -1, 0, 1, 2, 3};
-
-void PlaySe(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
 
 }  // namespace
 

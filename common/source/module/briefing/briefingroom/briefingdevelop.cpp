@@ -11,7 +11,6 @@
 #include "common/source/module/database/records.h"
 #include "common/source/module/database/stagelist.h"
 #include "common/source/module/database/statusrecords.h"
-#include "common/source/system/sound/sound.h"
 
 namespace BriefingRoom {
 namespace {
@@ -22,8 +21,6 @@ constexpr uint32_t kTutorialPriority = 4096;
 // the buttons.
 constexpr float kPickupX = 40.0f;
 constexpr float kPickupY = 120.0f;
-
-void PlaySe(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
 
 }  // namespace
 

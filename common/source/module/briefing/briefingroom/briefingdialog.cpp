@@ -10,7 +10,6 @@
 #include "common/source/module/database/messagetext.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/language/fullwidthnumber.h"
-#include "common/source/system/sound/sound.h"
 #include "common/source/system/task/basetaskhandler.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
@@ -22,8 +21,6 @@ namespace {
 
 // Priority of the pop-ups' layouts over the screens'.
 constexpr int32_t kPopupPriority = 2000;
-
-void PlaySe(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
 
 void ShowLayout(LayoutAnime::LayAniPackage* package, const char* layout, bool visible) {
   if (package == nullptr) return;

@@ -9,7 +9,6 @@
 #include "common/source/module/database/records.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/language/fullwidthnumber.h"
-#include "common/source/system/sound/sound.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
@@ -23,8 +22,6 @@ constexpr float kFadeSeconds = 0.2f;
 constexpr int32_t kTutorialPriority = 4096;
 constexpr int32_t kStatusPriority = 1000;
 constexpr float kDimmed = 100.0f / 255.0f;
-
-void PlaySe(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
 
 }  // namespace
 

@@ -22,7 +22,6 @@
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/system/drawing/texturecache.h"
 #include "common/source/system/language/fullwidthnumber.h"
-#include "common/source/system/sound/sound.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
@@ -51,8 +50,6 @@ constexpr uint32_t kReverseButton = Input::kSwitch;
 constexpr int kViewWords[] = {51, 54, 60, 57, 63};
 // Largest size class a slot can take without a size check.
 constexpr int32_t kMaxSize = 6;
-
-void PlaySe(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
 
 std::string IdText(const Database::SpecId& id) { return Database::formatSpecId(id); }
 

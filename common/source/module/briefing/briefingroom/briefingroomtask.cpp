@@ -37,8 +37,6 @@ constexpr const char* kPackages[] = {BriefingRoomTask::kTopPackage,
 // Base of the help texts: the help line shows message id - 300000.
 constexpr int32_t kHelpBase = 300000;
 
-void PlaySe(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
-
 }  // namespace
 
 // ---- BriefingRoomTask ---------------------------------------------------------------
@@ -130,6 +128,8 @@ void BriefingRoomTask::Leave() {
   Scene::SetSceneResultCode(Scene::kResultDefault);
   RequestEnd();
 }
+
+void PlaySe(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
 
 void RegisterScenes() {
   Scene::SetFactory(Scene::kBriefingRoom,

@@ -222,6 +222,9 @@ class BriefingTop final : public BriefingRoomTaskHandler {
   uint8_t exchanged_ = 0;
 };
 
+// Plays a sound effect by file name.
+void PlaySe(const char* name);
+
 // Registers the management menu with the scene switch.
 void RegisterScenes();
 

@@ -14,7 +14,6 @@
 #include "common/source/module/database/calctable.h"
 #include "common/source/module/database/messagetext.h"
 #include "common/source/system/language/fullwidthnumber.h"
-#include "common/source/system/sound/sound.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
@@ -54,8 +53,6 @@ constexpr uint32_t kPointerCancel = 0x2;
 // The stock list's sort kind, tab with direction, and row with scroll
 // offset, kept while the program runs.
 int32_t gSavedList[3] = {0, 0, 0};
-
-void PlaySe(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
 
 // The fields of an ability record that the stock list reads beyond the
 // shared ones: the price in hundreds (int16 at 18) and the kind byte (20).
