@@ -36,8 +36,6 @@ constexpr uint32_t kResetMask = Input::kReset;
 constexpr int32_t kNoName = 100922;
 constexpr int32_t kTrackGone = 109492;
 
-void PlaySe(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
-
 const char* Message(int32_t id) {
   const Language::StringTable* table = Language::FindTable("messagestring");
   const char* text = table != nullptr ? table->Find(static_cast<uint32_t>(id)) : nullptr;

@@ -49,8 +49,6 @@ constexpr int32_t kBriefingSpot = 109483;
 constexpr int32_t kSeriesSpot = 109484;
 constexpr int32_t kStageSpots[] = {109485, 109486, 109487, 109488, 109489, 109490, 109491};
 
-void PlaySe(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
-
 const char* Message(int32_t id) {
   const Language::StringTable* table = Language::FindTable("messagestring");
   const char* text = table != nullptr ? table->Find(static_cast<uint32_t>(id)) : nullptr;

@@ -18,7 +18,6 @@
 #include "common/source/module/kpisend/kpiorganization.h"
 #include "common/source/module/telemetry/kpisendpoints.h"
 #include "common/source/system/input/pointerbuttons.h"
-#include "common/source/system/sound/sound.h"
 #include "common/source/system/sound/userbgm.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
@@ -32,8 +31,6 @@ namespace {
 
 constexpr int32_t kFadeGroup = 0;
 constexpr float kFadeSeconds = 0.2f;
-
-void PlaySe(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
 
 // A fade group of one 0.2 s interpolation, started already visible from
 // the scene switch and fading in from the map.

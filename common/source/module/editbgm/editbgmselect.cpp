@@ -41,8 +41,6 @@ constexpr uint32_t kDefaultMask = Input::kReset;
 constexpr LayoutAnime::Color4 kWhite{1.0f, 1.0f, 1.0f, 1.0f};
 constexpr LayoutAnime::Color4 kRed{1.0f, 0.25f, 0.25f, 1.0f};
 
-void PlaySe(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
-
 // Previews always start the track again, even when it is playing.
 class RestartGuard {
  public:

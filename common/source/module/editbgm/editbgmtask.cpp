@@ -7,6 +7,7 @@
 #include "common/source/module/commonlayout/informationmessage.h"
 #include "common/source/module/editbgm/editbgmscreens.h"
 #include "common/source/module/flow/scene.h"
+#include "common/source/system/sound/sound.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
@@ -87,6 +88,8 @@ void EditBGMTask::Finish() {
   if (!fromMap_) Scene::SetSceneResultCode(Scene::kResultDefault);
   RequestEnd();
 }
+
+void PlaySe(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
 
 void RegisterScenes() {
   Scene::SetFactory(Scene::kEditBgm,

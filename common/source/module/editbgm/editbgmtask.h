@@ -129,6 +129,9 @@ class EditBGMTaskHandler : public BriefingTask::BriefingTaskHandler {
   Sequence sequence_;
 };
 
+// Plays a sound effect by file name.
+void PlaySe(const char* name);
+
 // Registers the music editor with the scene switch (scene 12).
 void RegisterScenes();
 

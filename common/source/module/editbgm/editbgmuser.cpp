@@ -36,8 +36,6 @@ constexpr int32_t kAlbumHelp = 5604;
 constexpr int32_t kTrackHelp = 5605;
 constexpr int32_t kVolumeHelp = 5613;
 
-void PlaySe(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
-
 }  // namespace
 
 UserBGMControl::UserBGMControl() : music_(Sound::Specific::GetBgm().CurrentTrack()) {}
