@@ -11,7 +11,6 @@
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/language/fullwidthnumber.h"
-#include "common/source/system/sound/sound.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
@@ -35,8 +34,6 @@ const LayoutAnime::Color4 kBlack{0.0f, 0.0f, 0.0f, 1.0f};
 const LayoutAnime::Color4 kPlusColor{0.392f, 0.784f, 1.0f, 1.0f};
 const LayoutAnime::Color4 kMinusColor{1.0f, 0.392f, 0.0f, 1.0f};
 constexpr std::array<int32_t, GalleryDesign::kRows> kRowOffsets = {-2, -1, 0, 1, 2, 3};
-
-void PlaySe(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
 
 std::string Text(const char* text) { return text != nullptr ? text : ""; }
 

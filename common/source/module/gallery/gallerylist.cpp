@@ -22,7 +22,6 @@
 #include "common/source/system/drawing/texturecache.h"
 #include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/language/fullwidthnumber.h"
-#include "common/source/system/sound/sound.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
@@ -63,8 +62,6 @@ constexpr int kBeltList = 2;
 constexpr int kBeltAdvice = 3;
 constexpr LayoutAnime::Color4 kWhite{1.0f, 1.0f, 1.0f, 1.0f};
 constexpr LayoutAnime::Color4 kBlack{0.0f, 0.0f, 0.0f, 1.0f};
-
-void PlaySe(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
 
 std::string Text(const char* text) { return text != nullptr ? text : ""; }
 

@@ -16,7 +16,6 @@
 #include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/language/fullwidthnumber.h"
 #include "common/source/system/movie/voicetable.h"
-#include "common/source/system/sound/sound.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
@@ -45,8 +44,6 @@ constexpr uint32_t kSkipButtons = 0x180;
 constexpr uint32_t kSkipPointers = 0x3;
 constexpr const char* kSlots[4][2] = {
     {"ImgL1", "BtnL1"}, {"ImgM1", "BtnM1"}, {"ImgR1", "BtnR1"}, {"ImgR2", "BtnR2"}};
-
-void PlaySe(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
 
 }  // namespace
 

@@ -8,14 +8,11 @@
 #include "common/source/module/database/campaignlists.h"
 #include "common/source/module/gallery/gallerydesign.h"
 #include "common/source/module/gallery/galleryscreens.h"
-#include "common/source/system/sound/sound.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 
 namespace Gallery {
 namespace {
-
-void PlaySe(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
 
 // The status panel over the development panel.
 constexpr int32_t kStatusPriority = 2000;

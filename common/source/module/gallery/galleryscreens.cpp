@@ -13,7 +13,6 @@
 #include "common/source/module/gallery/gallerymovie.h"
 #include "common/source/module/gallery/galleryseries.h"
 #include "common/source/system/input/pointerbuttons.h"
-#include "common/source/system/sound/sound.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
@@ -35,8 +34,6 @@ constexpr int kBeltRecords = 5;
 constexpr int32_t kPanelPriority = 0;
 constexpr LayoutAnime::Color4 kGrey{128.0f / 255.0f, 128.0f / 255.0f, 128.0f / 255.0f, 1.0f};
 constexpr LayoutAnime::Color4 kWhite{1.0f, 1.0f, 1.0f, 1.0f};
-
-void PlaySe(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
 
 }  // namespace
 

@@ -17,7 +17,6 @@
 #include "common/source/module/gallery/galleryscreens.h"
 #include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/language/fullwidthnumber.h"
-#include "common/source/system/sound/sound.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
@@ -39,8 +38,6 @@ constexpr const char* kRefusedSound = "sa00070.hqa";
 constexpr int kBeltList = 2;
 constexpr int kBeltMenu = 1;
 constexpr int kCategoryProfile = 3;
-
-void PlaySe(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
 
 bool IsOneOf(const std::string& code, const char* const* codes, size_t count) {
   for (size_t i = 0; i < count; ++i)

@@ -9,6 +9,7 @@
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/gallery/galleryscreens.h"
 #include "common/source/module/telemetry/kpisendpoints.h"
+#include "common/source/system/sound/sound.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
@@ -98,6 +99,8 @@ void GalleryTask::Close() {
   Scene::SetSceneResultCode(Scene::kResultDefault);
   RequestEnd();
 }
+
+void PlaySe(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
 
 void RegisterScenes() {
   Scene::SetFactory(Scene::kGallery, []() -> BaseTaskHandler* { return new GalleryTask; });

@@ -131,6 +131,9 @@ class GalleryTaskHandler : public BriefingTask::BriefingTaskHandler {
   Sequence sequence_;
 };
 
+// Plays a sound effect by file name.
+void PlaySe(const char* name);
+
 // Registers the gallery with the scene switch (scene 11).
 void RegisterScenes();
 
