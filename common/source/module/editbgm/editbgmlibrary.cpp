@@ -7,6 +7,7 @@
 #include "common/source/module/flow/savetasks.h"
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/debugui/folderpicker.h"
+#include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/platform/platform_window.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/system/sound/userbgm.h"
@@ -25,6 +26,16 @@ std::unique_ptr<CommonLayout::CommonDialog> MakeQuestion(const char* text) {
       UserBGMTransfer::kDialogPriority, text, 1, Input::kConfirm, 2, Input::kCancel,
       CommonLayout::CommonDialog::DefaultPosition, CommonLayout::CommonDialog::DefaultPosition,
       true, true);
+}
+
+// Steps the question; the second pointer button answers no, as cancel
+// does. 0 while it waits, else the answer.
+int8_t Ask(CommonLayout::CommonDialog* dialog, const BriefingTask::BriefingTaskParam* param) {
+  if (dialog == nullptr) return 2;
+  if (param != nullptr && (param->mouse.triggered & Input::kSecondPointer) != 0 &&
+      dialog->GetState() == CommonLayout::CommonDialog::kWaiting)
+    dialog->ForceInput(Input::kCancel);
+  return dialog->Update(FrameParam(param));
 }
 
 // Steps the save task; true once it has finished (or there is none).
@@ -74,7 +85,7 @@ void UserBGMTransfer::Update(BriefingTask::BriefingTaskParam* param) {
         state_ = kStateEnd;
         break;
       }
-      const int8_t answer = dialog_->Update(FrameParam(param));
+      const int8_t answer = Ask(dialog_.get(), param);
       if (answer == 0) break;
       dialog_.reset();
       if (answer == 1) {
@@ -145,7 +156,7 @@ void UserBGMRemove::Start() {
 void UserBGMRemove::Update(BriefingTask::BriefingTaskParam* param) {
   switch (state_) {
     case kStateQuestion: {
-      const int8_t answer = dialog_ != nullptr ? dialog_->Update(FrameParam(param)) : 2;
+      const int8_t answer = Ask(dialog_.get(), param);
       if (answer == 0) break;
       dialog_.reset();
       if (answer == 1) {
