@@ -4786,6 +4786,8 @@ std::vector<NodeSpec> GroupDispatchSituationItemNodes() {
 
 std::string BuildExternalPackage(const std::string& name) {
   if (name == kScrollBarLayoutName) return BuildScrollBarPackage();
+  // The status windows' and the music editor's second scroll bar.
+  if (name == "msRightScrollBar") return BuildSinglePackage(name, BuildScrollBarLayout());
   if (name == kTalkWindowButtonLayoutName) return BuildTalkWindowButtonPackage();
   if (name == "talkCursor") return BuildTalkCursorPackage();
   if (name == "cursor_anime") {
@@ -4819,9 +4821,10 @@ std::string BuildExternalPackage(const std::string& name) {
     nodes = {Text("ErrorName")};
   } else if (name == "Volume") {
     // The music editor's volume gauge: ten cells, lit up to the volume.
-    nodes = {Loop("VolumeLoop", 10,
-                  {Button("Button"), Folder("IsEnable", {Rect("VolumeCell", 28, 0.0f, 0.0f)})},
-                  34.0f, 0.0f)};
+    nodes = {
+        Loop("VolumeLoop", 10,
+             {RowButton("Button", 30.0f), Folder("IsEnable", {Rect("VolumeCell", 28, 0.0f, 0.0f)})},
+             34.0f, 0.0f)};
   } else if (name == "develop_lv") {
     nodes = {Text("Text_develop_lv_num"), Text("Text_develop_lv_num_anime")};
   } else if (name == "HPGauge" || name == "ENGauge" || name == "EXPGauge") {
@@ -7066,6 +7069,16 @@ bool WriteGalleryData(const std::string& outputFolder) {
 // ---- Music editor ---------------------------------------------------------------------
 
 std::string BuildEditBgmPackage() {
+  // A button that takes the pointer where its sign is drawn: at (x, y),
+  // `width` wide, the sign on it.
+  const auto signButton = [](std::string name, std::string sign, std::string words, float x,
+                             float y, float width) {
+    NodeSpec button = Button(std::move(name), 0, {Label(std::move(sign), std::move(words))});
+    button.x = x;
+    button.y = y;
+    button.hitWidth = width;
+    return button;
+  };
   NodeSpec full = Fill("BgFull", 1920, 1080.0f);
   full.rgb = 0x101828u;
   NodeSpec band = Fill("BgBand", 1920, 72.0f);
@@ -7120,21 +7133,25 @@ std::string BuildEditBgmPackage() {
              Folder("TabUser", {Button("BtnUserPart"), Message("UserPartText", 109443)}, 672.0f)},
             0.0f, 60.0f),
         Switch("SWList", 4), Switch("SWMstNo", 4),
-        Loop("BGM_LoopY", 4,
-             {Loop("BGM_LoopX", 3,
-                   {Folder("FolMst", {RowButton("BtnMst", 420.0f),
-                                      Folder("MstCursor", {Rect("MstCursorBar", 8)}),
-                                      ClippedText("MstName_F", 300, 20.0f), Text("MstNum", 330.0f),
-                                      Folder("SabiFlag", {Label("SabiMark", "*", 400.0f)})})},
-                   440.0f, 0.0f)},
-             0.0f, 56.0f),
+        // The lists start under the tab strip.
+        Folder("GridList",
+               {Loop("BGM_LoopY", 4,
+                     {Loop("BGM_LoopX", 3,
+                           {Folder("FolMst",
+                                   {RowButton("BtnMst", 420.0f),
+                                    Folder("MstCursor", {Rect("MstCursorBar", 8)}),
+                                    ClippedText("MstName_F", 300, 20.0f), Text("MstNum", 330.0f),
+                                    Folder("SabiFlag", {Label("SabiMark", "*", 400.0f)})})},
+                           440.0f, 0.0f)},
+                     0.0f, 56.0f)},
+               0.0f, 120.0f),
         Folder(
             "UserList",
             {Loop("UserLoop", 13,
                   {RowButton("BtnUser", 900.0f), Folder("UserCursor", {Rect("UserCursorBar", 8)}),
                    ClippedText("UserName_F", 860, 20.0f)},
                   0.0f, 40.0f)},
-            0.0f, 0.0f),
+            0.0f, 120.0f),
         Folder("FolSabi", {Button("BtnSabiPlay"), Message("SabiText", 109444)}, 0.0f, 600.0f),
         Folder("Current",
                {Switch("SWSrcNo", 6), Message("SrcHead", 109445), Text("SrcNum", 0.0f, 40.0f),
@@ -7151,41 +7168,52 @@ std::string BuildEditBgmPackage() {
                0.0f, 820.0f)}}};
   ZipWriter package;
   for (const auto& [layout, nodes] : layouts) {
-    const std::vector<NodeSpec> placed = {Folder("Menu", nodes, 240.0f, 260.0f)};
+    // The pick list is taller than the menu: it starts higher, so that its
+    // buttons stay above the information line (from y 1006).
+    const float top = layout == "BGMSelection" ? 80.0f : 260.0f;
+    const std::vector<NodeSpec> placed = {Folder("Menu", nodes, 240.0f, top)};
     package.Add(layout + ".lab",
                 BuildTreeLayout(layout == "EditBGMBG" ? nodes : placed).SerializeAsString());
   }
   {
     // The music of fixed places: up to nine rows of a place and its
     // track over a plate sized to them, the play and mark controls of
-    // the cursor row, the reset button and the scroll bar.
+    // the cursor row, the reset button under the rows (above the
+    // information line) and the scroll bar beside them: the rectangle
+    // gives its place, the external node draws it.
     // It opens with animation 1 and closes with it played back.
     AnimationScope scope(2, kSampleDuration);
+    NodeSpec rowButton = RowButton("BtnBGM", 940.0f);
+    rowButton.x = 60.0f;
     const std::vector<NodeSpec> spots = {
         Tinted(Sprite("Base", 0.0f, 0.0f), 0x101828u),
         Text("Title", 0.0f, -60.0f),
-        Button("X_button", 0, {Label("X_sign", "\u00D7", 1100.0f, -60.0f)}),
+        signButton("X_button", "X_sign", "\u00D7", 1100.0f, -60.0f, 40.0f),
         Folder(
             "Rows",
-            {Loop("Loop", 9,
-                  {Folder("Cursor", {Rect("SpotCursorBar", 8)}), RowButton("BtnBGM", 1000.0f),
-                   Switch("SWSpot", 2,
-                          {Folder("", {ClippedText("SpotName_T", 360, 20.0f)}),
-                           Folder("", {ClippedText("SpotName_F", 360, 20.0f)})}),
-                   Folder("MultiMark", {Label("SpotLinkSign", "=", 400.0f)}),
-                   Folder("MultiCtrl", {Button("BtnMulti", 0, {Label("MultiSign", "+", 430.0f)})}),
-                   Switch("SWBGMName", 2,
-                          {Folder("", {ClippedText("BGMName_T", 420, 470.0f)}),
-                           Folder("", {ClippedText("BGMName_F", 420, 470.0f)})}),
-                   Folder("IconDefault", {Label("SpotChangedSign", "*", 900.0f)}),
-                   Folder("FolPlay", {Button("BtnPlay", 0, {Label("PlaySign", ">", 940.0f)})})},
-                  0.0f, 76.0f)},
+            {Loop(
+                "Loop", 9,
+                // The mark control leads the row, outside the row's
+                // own button (which the play button lies over).
+                {Folder("MultiCtrl", {signButton("BtnMulti", "MultiSign", "+", 0.0f, 0.0f, 32.0f)}),
+                 Folder("MultiMark", {Label("SpotLinkSign", "=", 36.0f)}),
+                 Folder("Cursor", {Rect("SpotCursorBar", 8, 60.0f)}), rowButton,
+                 Switch("SWSpot", 2,
+                        {Folder("", {ClippedText("SpotName_T", 340, 80.0f)}),
+                         Folder("", {ClippedText("SpotName_F", 340, 80.0f)})}),
+                 Switch("SWBGMName", 2,
+                        {Folder("", {ClippedText("BGMName_T", 420, 470.0f)}),
+                         Folder("", {ClippedText("BGMName_F", 420, 470.0f)})}),
+                 Folder("IconDefault", {Label("SpotChangedSign", "*", 900.0f)}),
+                 Folder("FolPlay", {signButton("BtnPlay", "PlaySign", ">", 940.0f, 0.0f, 40.0f)})},
+                0.0f, 76.0f)},
             0.0f, 34.0f),
-        Folder("ResetFol", {Button("BtnReset"), Message("ResetText", 109448)}, 0.0f, 720.0f),
+        Folder("ResetFol", {RowButton("BtnReset", 240.0f), Message("ResetText", 109448)}, 0.0f,
+               730.0f),
         Fill("_ScrollBar", 16, 684.0f, 1040.0f, 34.0f),
-        ExternalOf("ScrollBar", kScrollBarLayoutName, 1040.0f, 34.0f)};
+        ExternalOf("ScrollBar", kScrollBarLayoutName, 0.0f, 0.0f)};
     package.Add("SpotBGM.lab",
-                BuildTreeLayout({Folder("Menu", spots, 240.0f, 260.0f)}).SerializeAsString());
+                BuildTreeLayout({Folder("Menu", spots, 240.0f, 200.0f)}).SerializeAsString());
   }
   {
     // The own music browser: the albums, the chosen album's tracks and
@@ -7199,29 +7227,29 @@ std::string BuildEditBgmPackage() {
                                             ClippedText("BgmTitle", 520, 20.0f)};
     const std::vector<NodeSpec> settings = {
         ExternalOf("cursor_anime", "cursor_anime", -40.0f, 0.0f),
-        Folder("AlbumPane", {Loop("AlbumLoop", 14, albumRow, 0.0f, 48.0f),
-                             ExternalOf("scrollBar", kScrollBarLayoutName, 460.0f, 0.0f),
-                             Button("OKButton", 0, {Label("AlbumOkSign", "OK", 0.0f, 700.0f)}),
-                             Button("AlbumCloseButton", 0,
-                                    {Label("AlbumCloseSign", "\u00D7", 400.0f, -48.0f)})}),
+        Folder("AlbumPane",
+               {Loop("AlbumLoop", 14, albumRow, 0.0f, 48.0f),
+                ExternalOf("scrollBar", kScrollBarLayoutName, 460.0f, 0.0f),
+                signButton("OKButton", "AlbumOkSign", "OK", 0.0f, 700.0f, 120.0f),
+                signButton("AlbumCloseButton", "AlbumCloseSign", "\u00D7", 400.0f, -48.0f, 40.0f)}),
         Folder("TrackPane",
                {ClippedText("SelectedAlbumTitle", 560, 0.0f, -48.0f),
                 Switch("IsExistBgm", 2,
                        {Folder("", {Loop("BgmLoop", 14, trackRow, 0.0f, 48.0f)}),
                         Folder("", {Label("NoTracks", "No tracks", 20.0f, 0.0f)})}),
                 ExternalOf("msRightScrollBar", "msRightScrollBar", 580.0f, 0.0f),
-                Button("PlayBgmButton", 0, {Label("PlaySign", "Play", 0.0f, 700.0f)}),
-                Button("BgmOKButton", 0, {Label("TrackOkSign", "OK", 160.0f, 700.0f)}),
-                Button("BgmCloseButton", 0, {Label("TrackCloseSign", "\u00D7", 520.0f, -48.0f)})},
+                signButton("PlayBgmButton", "PlaySign", "Play", 0.0f, 700.0f, 120.0f),
+                signButton("BgmOKButton", "TrackOkSign", "OK", 160.0f, 700.0f, 120.0f),
+                signButton("BgmCloseButton", "TrackCloseSign", "\u00D7", 520.0f, -48.0f, 40.0f)},
                520.0f, 0.0f),
         Folder(
             "VolumePane",
             {ClippedText("SelectedBgmTitle", 480, 0.0f, -48.0f),
-             Button("MinusButton", 0, {Label("MinusSign", "-", 0.0f, 0.0f)}),
+             signButton("MinusButton", "MinusSign", "-", 0.0f, 0.0f, 32.0f),
              ExternalOf("Volume", "Volume", 40.0f, 0.0f),
-             Button("PlusButton", 0, {Label("PlusSign", "+", 400.0f, 0.0f)}),
-             Button("VolumeOKButton", 0, {Label("VolumeOkSign", "OK", 0.0f, 80.0f)}),
-             Button("VolumeCloseButton", 0, {Label("VolumeCloseSign", "\u00D7", 440.0f, -48.0f)})},
+             signButton("PlusButton", "PlusSign", "+", 400.0f, 0.0f, 32.0f),
+             signButton("VolumeOKButton", "VolumeOkSign", "OK", 0.0f, 80.0f, 120.0f),
+             signButton("VolumeCloseButton", "VolumeCloseSign", "\u00D7", 440.0f, -48.0f, 40.0f)},
             1160.0f, 0.0f)};
     package.Add("EditBGMSettings.lab",
                 BuildTreeLayout({Folder("Menu", settings, 120.0f, 200.0f)}).SerializeAsString());

@@ -23,7 +23,9 @@
 #include <vector>
 
 #include "common/source/module/commonlayout/commondialog.h"
+#include "common/source/module/commonlayout/commonscrollbar.h"
 #include "common/source/module/commonlayout/informationmessage.h"
+#include "common/source/module/commonlayout/scrolltext.h"
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/briefingbuffers.h"
 #include "common/source/module/database/briefingconstants.h"
@@ -51,6 +53,7 @@
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/debugui/folderpicker.h"
 #include "common/source/system/debugui/imguibackend.h"
+#include "common/source/system/drawing/texturecache.h"
 #include "common/source/system/file/zip.h"
 #include "common/source/system/input/input.h"
 #include "common/source/system/input/inputstate.h"
@@ -66,6 +69,7 @@
 #include "common/source/system/sound/testsupport/playedeffects.h"
 #include "common/source/system/sound/userbgm.h"
 #include "common/source/system/sound/userbgmimport.h"
+#include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/commondatamanager.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
@@ -73,6 +77,7 @@
 #include "common/source/utility/drawing/layoutanime/layoutdata/commonlayoutfiles.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/layoutfile.h"
 #include "common/source/utility/drawing/layoutanime/spritenodes.h"
+#include "common/source/utility/drawing/layoutanime/testsupport/screenfixture.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "native/client/clientstorage.h"
 #include "native/client/platformclient.h"
@@ -673,6 +678,343 @@ TEST_F(EditBGMSelectTest, TheOwnMusicBrowserListsAlbumsAndStepsATracksVolume) {
   Frame(Input::kCancel);
   ASSERT_NE(AwaitMenu(), nullptr);
   EXPECT_EQ(task_->GetTask(kScreenUserControl), nullptr);
+}
+
+// The editing screens under the player's pointer, drawn on a display of
+// the design size so that every button takes the pointer where it is
+// drawn; the screens open from the menu with the pad as before.
+class EditBGMPointerTest : public EditBGMSelectTest {
+ protected:
+  void TearDown() override {
+    task_.reset();
+    LayoutAnime::GetGlobalManager().RemoveAllPackages(true);
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
+    if (display_ != nullptr) {
+      // What holds device objects goes before the device.
+      Drawing::TextureCache::Clear();
+      display_->Close();
+      display_.reset();
+    }
+    EditBGMSelectTest::TearDown();
+  }
+  bool OpenDisplay() {
+    display_ = std::make_unique<LayoutTest::Screen>();
+    if (display_->Open()) return true;
+    display_.reset();
+    return false;
+  }
+  // One frame with the pointer at (x, y), these pointer buttons newly
+  // down (and held) and these let go.
+  void PointerFrame(float x, float y, uint32_t pressed = 0, uint32_t released = 0) {
+    testsupport::RunPointerFrame(*task_, kFrame, x, y, pressed, released,
+                                 [this] { LayoutTest::Screen::Frame([this] { task_->Draw(); }); });
+    Sound::Update(kFrame);
+  }
+  struct Spot {
+    float x = Input::kNoPointer;
+    float y = Input::kNoPointer;
+    float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
+  };
+  // Every drawn repetition of a button that takes the pointer now, in
+  // drawing order.
+  std::vector<Spot> Drawn(const char* layout, const char* node) {
+    std::vector<Spot> spots;
+    LayoutAnime::SetButtonDrawObserver([&](const LayoutAnime::DrawnButton& b) {
+      if (b.layout == layout && b.node == node && b.acts)
+        spots.push_back({(b.left + b.right) * 0.5f, (b.top + b.bottom) * 0.5f, b.left, b.top,
+                         b.right, b.bottom});
+    });
+    PointerFrame(Input::kNoPointer, Input::kNoPointer);
+    LayoutAnime::SetButtonDrawObserver(nullptr);
+    return spots;
+  }
+  void Hover(const Spot& at) {
+    PointerFrame(at.x, at.y);
+    PointerFrame(at.x, at.y);
+  }
+  void Click(const Spot& at, uint32_t mask = Input::kFirstPointer) {
+    Hover(at);
+    PointerFrame(at.x, at.y, mask);
+    PointerFrame(at.x, at.y, 0, mask);
+    PointerFrame(at.x, at.y);
+  }
+  // The first drawn repetition of a button, or a spot nothing takes.
+  Spot One(const char* layout, const char* node) {
+    const std::vector<Spot> spots = Drawn(layout, node);
+    return spots.empty() ? Spot{} : spots.front();
+  }
+  // A user track whose title is `title`.
+  static void AddTitledTrack(int index, const char* path, const char* album,
+                             const std::string& title) {
+    AddOwnTrack(index, path, album);
+    UserBgm::UserMusicEntry& e = UserBgm::GetUserMusicList()[index];
+    std::strncpy(e.fileName, title.c_str(), sizeof(e.fileName) - 1);
+  }
+
+  std::unique_ptr<LayoutTest::Screen> display_;
+};
+
+// The top of the information line in the sample layout: nothing of a
+// screen may reach into it.
+constexpr float kInformationLineTop = 1006.0f;
+
+// The series screen (more rows than its window) and the stage music
+// screen: rows, play, mark and reset buttons, the scroll bar beside the
+// rows, the cursor row's long track name sliding, and a right click
+// leaving.
+TEST_F(EditBGMPointerTest, TheReplaceScreensRowsButtonsAndScrollBarTakeThePointer) {
+  ASSERT_TRUE(OpenDisplay()) << "no graphics device";
+  // The first series plays an own track with a name far wider than its
+  // box; the third stage situation's own track is gone from the library.
+  AddTitledTrack(4, "long.mp3", "", std::string(120, 'W'));
+  UserBgm::GetMenuSlots()[0].source = 4u << 2 | UserBgm::kUserTrack;
+  UserBgm::GetMenuSlots()[0].active = 1;
+  UserBgm::MusicSlot* gone = UserBgm::GetSceneSlot(3);
+  gone->source = 9u << 2 | UserBgm::kUserTrack;
+  gone->active = 0;
+
+  Frame(Input::kDown);
+  Frame(Input::kConfirm);
+  Frame(Input::kDown);
+  Frame(Input::kConfirm);  // "Music by series"
+  EditBGMReplaceBase* series = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    series = dynamic_cast<EditBGMReplaceBase*>(task_->GetTask(kScreenSeries));
+    return series != nullptr && series->GetState() == EditBGMReplaceBase::kStateInput;
+  }));
+  // The name slides after its wait, leftwards from where it rests.
+  const CommonLayout::ScrollText* marquee = series->GetTrackMarquee();
+  ASSERT_NE(marquee, nullptr);
+  ASSERT_GT(marquee->GetOverflow(), 0.0f) << "the name is wider than its box";
+  ASSERT_TRUE(RunUntil([&] {
+    return marquee->GetState() == CommonLayout::ScrollText::kSliding &&
+           marquee->GetCurrentX() < marquee->GetRestX() - 10.0f;
+  }));
+
+  const std::vector<Spot> rows = Drawn(EditBGMReplaceBase::kLayoutName, "BtnBGM");
+  ASSERT_EQ(rows.size(), 9u) << "nine of the thirteen rows show";
+  // The bar stands right of the rows, from the first row down, on the
+  // screen.
+  const Spot up = One(CommonLayout::CommonScrollBar::GetLayoutName(), "UpButton");
+  const Spot down = One(CommonLayout::CommonScrollBar::GetLayoutName(), "DownButton");
+  EXPECT_GE(up.left, rows[0].right);
+  EXPECT_LT(up.right, 1920.0f);
+  EXPECT_NEAR(up.top, rows[0].top, 40.0f);
+  EXPECT_GT(down.bottom, rows[8].top);
+  EXPECT_LE(down.bottom, rows[8].top + EditBGMReplaceBase::kRowHeight + 1.0f);
+  Click(down);
+  EXPECT_GT(series->GetTopRow(), 0) << "the down arrow scrolls the rows";
+  EXPECT_EQ(series->GetScrollBar()->GetTop(), series->GetTopRow());
+  PointerFrame(up.x, up.y, Input::kSecondPointer);
+  ASSERT_TRUE(RunUntil([&] { return Menu()->GetState() == EditBGMMenu::kStateInput; }))
+      << "a right click leaves";
+
+  Frame(Input::kDown);
+  Frame(Input::kConfirm);  // "Stage music"
+  EditBGMReplaceBase* stage = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    stage = dynamic_cast<EditBGMReplaceBase*>(task_->GetTask(kScreenStageCommon));
+    return stage != nullptr && stage->GetState() == EditBGMReplaceBase::kStateInput;
+  }));
+  const std::vector<SpotEntry>& entries = stage->GetRows();
+  const std::vector<Spot> spots = Drawn(EditBGMReplaceBase::kLayoutName, "BtnBGM");
+  ASSERT_EQ(spots.size(), 7u);
+  SoundTest::TakePlayedEffects();
+  Hover(spots[2]);
+  EXPECT_EQ(stage->GetCursorIndex(), 2);
+  EXPECT_EQ(task_->GetTask(kScreenSelect), nullptr) << "hovering only moves the cursor";
+  EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00140.hqa"});
+  // Play lies over the row: its click previews (here refused: the file is
+  // gone) and does not open the pick list.
+  const std::vector<Spot> play = Drawn(EditBGMReplaceBase::kLayoutName, "BtnPlay");
+  ASSERT_EQ(play.size(), 1u) << "only the cursor row plays";
+  EXPECT_NEAR(play[0].y, spots[2].y, 20.0f);
+  EXPECT_GT(play[0].left, spots[2].left + 400.0f) << "at its sign, not at the row's start";
+  Click(play[0]);
+  EXPECT_EQ(task_->GetTask(kScreenSelect), nullptr);
+  std::vector<std::string> sounds = SoundTest::TakePlayedEffects();
+  EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "sa00070.hqa"), 1);
+  EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "sa00010.hqa"), 0);
+  // The mark button of the cursor row marks it.
+  const std::vector<Spot> mark = Drawn(EditBGMReplaceBase::kLayoutName, "BtnMulti");
+  ASSERT_EQ(mark.size(), 1u);
+  Hover(mark[0]);
+  EXPECT_EQ(stage->GetMultiHover(), 2);
+  Click(mark[0]);
+  EXPECT_TRUE(entries[2].multiMark);
+  EXPECT_EQ(task_->GetTask(kScreenSelect), nullptr);
+  sounds = SoundTest::TakePlayedEffects();
+  EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "sa00100.hqa"), 1);
+
+  // A click on another row opens the pick list for it; its pick lands
+  // in that row and the marked one.
+  GameFlags::SetWord(EditBGMSelect::kWordTabGame, 0);
+  Click(spots[5]);
+  ASSERT_TRUE(RunUntil([&] {
+    auto* select = dynamic_cast<EditBGMSelect*>(task_->GetTask(kScreenSelect));
+    return select != nullptr && select->GetState() == EditBGMSelect::kStateBrowse;
+  }));
+  EXPECT_EQ(stage->GetCursorIndex(), 5);
+  Frame(Input::kConfirm);  // game track 10
+  ASSERT_TRUE(RunUntil([&] {
+    return task_->GetTask(kScreenSelect) == nullptr &&
+           stage->GetState() == EditBGMReplaceBase::kStateInput;
+  }));
+  EXPECT_EQ(entries[5].assignment->Number(), 10u);
+  EXPECT_EQ(entries[2].assignment->Number(), 10u);
+  EXPECT_TRUE(entries[2].assignment->active) << "a pick makes the row valid";
+
+  // "Use the default" stands under the rows, clear of the information
+  // line, and puts every row back.
+  const Spot reset = One(EditBGMReplaceBase::kLayoutName, "BtnReset");
+  EXPECT_GT(reset.top, spots[6].bottom);
+  EXPECT_LT(reset.bottom, kInformationLineTop);
+  Click(reset);
+  for (const SpotEntry& entry : entries) EXPECT_TRUE(entry.atDefault) << entry.spotName;
+  PointerFrame(reset.x, reset.y, Input::kSecondPointer);
+  ASSERT_TRUE(RunUntil([&] { return Menu()->GetState() == EditBGMMenu::kStateInput; }));
+}
+
+// The own music browser under the pointer: album rows, the decide and
+// close buttons of each pane, the play button, the volume gauge and its
+// steps, the album list's scroll bar, the track row's long name sliding,
+// and a right click going back a pane.
+TEST_F(EditBGMPointerTest, TheOwnMusicBrowsersPanesTakeThePointer) {
+  ASSERT_TRUE(OpenDisplay()) << "no graphics device";
+  // Sixteen albums (more than the fourteen rows show); the second album
+  // holds a track with a long name and a short one.
+  for (int i = 0; i < 16; ++i) {
+    const std::string album = "Album" + std::to_string(10 + i);
+    AddOwnTrack(i, (album + "/a.mp3").c_str(), album.c_str());
+  }
+  AddTitledTrack(20, "Album10/long.mp3", "Album10", std::string(100, 'W'));
+  Frame(Input::kDown);
+  Frame(Input::kDown);
+  Frame(Input::kConfirm);
+  Frame(Input::kConfirm);  // "Own music settings"
+  UserBGMControl* screen = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    screen = dynamic_cast<UserBGMControl*>(task_->GetTask(kScreenUserControl));
+    return screen != nullptr && screen->GetState() == UserBGMControl::kAlbums;
+  }));
+  constexpr const char* kLayout = UserBGMControl::kLayoutName;
+  const std::vector<Spot> albums = Drawn(kLayout, "AlbumButton");
+  ASSERT_EQ(albums.size(), 14u);
+  // The album bar stands beside the album rows, over all of them.
+  const std::vector<Spot> bars =
+      Drawn(CommonLayout::CommonScrollBar::GetLayoutName(), "DownButton");
+  ASSERT_EQ(bars.size(), 1u);
+  const Spot down = bars[0];
+  EXPECT_TRUE(screen->GetAlbumBar()->enabled);
+  EXPECT_EQ(screen->GetAlbumBar()->GetTotal(), 17);
+  EXPECT_GE(down.left, albums[0].right);
+  EXPECT_LT(down.right, albums[0].right + 80.0f);
+  // 675 units long over fourteen rows 48 apart.
+  EXPECT_NEAR(down.bottom, albums[0].top + 675.0f, 1.0f);
+  // Hovering the second row ("Album10") picks it, a click on it opens it.
+  SoundTest::TakePlayedEffects();
+  Hover(albums[1]);
+  EXPECT_EQ(screen->GetAlbumCursor(), 1);
+  Click(albums[1]);
+  ASSERT_TRUE(RunUntil([&] { return screen->GetState() == UserBGMControl::kTracks; }));
+  EXPECT_EQ(screen->GetTracks(), (std::vector<int>{0, 20}));
+  EXPECT_EQ(SoundTest::TakePlayedEffects(),
+            (std::vector<std::string>{"sa00140.hqa", "sa00010.hqa"}));
+
+  // The long name slides once it is the cursor track.
+  const std::vector<Spot> tracks = Drawn(kLayout, "BgmButton");
+  ASSERT_EQ(tracks.size(), 2u);
+  Hover(tracks[1]);
+  EXPECT_EQ(screen->GetTrackCursor(), 1);
+  const CommonLayout::ScrollText* marquee = screen->GetTrackRowMarquee();
+  ASSERT_GT(marquee->GetOverflow(), 0.0f);
+  ASSERT_TRUE(RunUntil([&] {
+    return marquee->GetState() == CommonLayout::ScrollText::kSliding &&
+           marquee->GetCurrentX() < marquee->GetRestX() - 10.0f;
+  }));
+  // The decide button shows the pointer over it, and opens the volume.
+  const Spot ok = One(kLayout, "BgmOKButton");
+  EXPECT_GT(ok.top, tracks[1].bottom) << "under the rows, not over the first";
+  Hover(ok);
+  EXPECT_EQ(task_->GetPackage()->GetNodeButton(kLayout, "BgmOKButton")->GetStateIndex(), 2);
+  Click(ok);
+  ASSERT_TRUE(RunUntil([&] { return screen->GetState() == UserBGMControl::kVolume; }));
+  EXPECT_EQ(screen->GetVolumeStep(), 10);
+
+  // The sixth gauge cell sets step 6, minus steps once more; close puts
+  // back the volume the pane opened with.
+  const std::vector<Spot> cells = Drawn("Volume", "Button");
+  ASSERT_EQ(cells.size(), 10u);
+  SoundTest::TakePlayedEffects();
+  Click(cells[5]);
+  EXPECT_EQ(screen->GetVolumeStep(), 6);
+  EXPECT_FLOAT_EQ(UserBgm::GetUserMusicList()[20].volume, 0.6f);
+  Click(One(kLayout, "MinusButton"));
+  EXPECT_EQ(screen->GetVolumeStep(), 5);
+  EXPECT_EQ(SoundTest::TakePlayedEffects(),
+            (std::vector<std::string>{"sa00130.hqa", "sa00130.hqa", "sa00130.hqa"}))
+      << "entering the cell, and each step";
+  Click(One(kLayout, "VolumeCloseButton"));
+  EXPECT_FLOAT_EQ(UserBgm::GetUserMusicList()[20].volume, 1.0f);
+  ASSERT_TRUE(RunUntil([&] { return screen->GetState() == UserBGMControl::kTracks; }));
+
+  // A right click goes back to the albums; the albums' close button
+  // leaves.
+  PointerFrame(ok.x, ok.y, Input::kSecondPointer);
+  ASSERT_TRUE(RunUntil([&] { return screen->GetState() == UserBGMControl::kAlbums; }));
+  Click(One(kLayout, "AlbumCloseButton"));
+  ASSERT_NE(AwaitMenu(), nullptr);
+  EXPECT_EQ(task_->GetTask(kScreenUserControl), nullptr);
+}
+
+// The own-music questions answered with the pointer: a right click and
+// the second button decline, the first button removes.
+TEST_F(EditBGMPointerTest, TheLibraryQuestionsTakeThePointer) {
+  ASSERT_TRUE(OpenDisplay()) << "no graphics device";
+  AddOwnTrack(3, "a/one.mp3", "A");
+  Frame(Input::kDown);
+  Frame(Input::kDown);
+  Frame(Input::kConfirm);
+  Frame(Input::kDown);  // "Import own music"
+  struct Case {
+    int16_t screen;
+    const char* button;  // null: a right click
+    int listed;          // own tracks after the answer
+  };
+  const Case cases[] = {{kScreenUserTransfer, nullptr, 1},
+                        {kScreenUserTransfer, "Btn2", 1},
+                        {kScreenUserRemove, nullptr, 1},
+                        {kScreenUserRemove, "Btn2", 1},
+                        {kScreenUserRemove, "Btn1", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.screen == kScreenUserRemove ? "remove " : "import ") +
+                 (c.button != nullptr ? c.button : "right click"));
+    if (c.screen == kScreenUserRemove && Menu()->Selected().value != 8) Frame(Input::kDown);
+    Frame(Input::kConfirm);
+    ASSERT_TRUE(RunUntil([&] {
+      auto* transfer = dynamic_cast<UserBGMTransfer*>(task_->GetTask(c.screen));
+      auto* remove = dynamic_cast<UserBGMRemove*>(task_->GetTask(c.screen));
+      const CommonLayout::CommonDialog* dialog = transfer != nullptr ? transfer->GetDialog()
+                                                 : remove != nullptr ? remove->GetDialog()
+                                                                     : nullptr;
+      return dialog != nullptr && dialog->GetState() == CommonLayout::CommonDialog::kWaiting;
+    }));
+    if (c.button == nullptr) {
+      PointerFrame(960.0f, 540.0f, Input::kSecondPointer);
+    } else {
+      const Spot at = One(CommonLayout::CommonDialog::kPackageName, c.button);
+      ASSERT_NE(at.x, Input::kNoPointer) << "the button is drawn and takes the pointer";
+      Click(at);
+    }
+    ASSERT_TRUE(RunUntil([&] {
+      return task_->GetTask(c.screen) == nullptr && Menu()->GetState() == EditBGMMenu::kStateInput;
+    }));
+    int listed = 0;
+    for (int i = 0; i < UserBgm::kUserMusicCount; ++i)
+      listed += UserBgm::GetUserMusicList()[i].path[0] != '\0';
+    EXPECT_EQ(listed, c.listed);
+  }
+  EXPECT_TRUE(Game::IsSoftResetEnabled());
 }
 
 // Which folders the import takes from the picker: plain absolute folders

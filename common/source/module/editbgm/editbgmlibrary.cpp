@@ -8,6 +8,7 @@
 #include "common/source/module/flow/savetasks.h"
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/debugui/folderpicker.h"
+#include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/platform/platform_window.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/system/sound/userbgm.h"
@@ -56,6 +57,11 @@ void UserBGMLibraryScreen::Start() {
 
 void UserBGMLibraryScreen::Update(BriefingTask::BriefingTaskParam* param) {
   if (state_ == kStateQuestion) {
+    // The second pointer button answers no, as cancel does.
+    if (dialog_ != nullptr && param != nullptr &&
+        (param->mouse.triggered & Input::kSecondPointer) != 0 &&
+        dialog_->GetState() == CommonLayout::CommonDialog::kWaiting)
+      dialog_->ForceInput(Input::kCancel);
     const int8_t answer = dialog_ != nullptr ? dialog_->Update(BriefingTask::FrameParam(param)) : 2;
     if (answer == 0) return;
     dialog_.reset();

@@ -129,21 +129,27 @@ void EditBGMReplaceBase::SetupLayout() {
       PlaySe(kCursorSound);
     });
     button->SetCursorLeaveCallback([this](LayoutAnime::LayoutNodeButton*) { multiHover_ = -1; });
-    button->SetClickCallback([this, rowUnderPointer](LayoutAnime::LayoutNodeButton*, unsigned int) {
-      if (state_ == kStateInput) ToggleMulti(top_ + rowUnderPointer());
-    });
+    button->SetClickCallback(
+        [this, rowUnderPointer](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
+          if (state_ == kStateInput && (mask & Input::kFirstPointer) != 0)
+            ToggleMulti(top_ + rowUnderPointer());
+        });
   }
   if (auto* button = package_->GetNodeButton(kLayoutName, "BtnReset"))
     button->SetClickCallback([this](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
       if (state_ == kStateInput && (mask & Input::kFirstPointer) != 0) Reset();
     });
+  // The bar's package is drawn inside the external node: its root goes
+  // where the rectangle stands, counted from the external node (the two
+  // share their folder).
   LayoutAnime::LayoutNodeFillRect* bar = package_->GetNodeFillRect(kLayoutName, "_ScrollBar");
   LayoutAnime::LayoutNodeExternal* external = package_->GetNodeExternal(kLayoutName, "ScrollBar");
   if (bar != nullptr && external != nullptr) {
     const LayoutAnime::Vec2 at = bar->GetPosition();
+    const LayoutAnime::Vec2 host = external->GetPosition();
     scrollBar_ = std::make_unique<CommonLayout::CommonScrollBar>(
-        bar->GetPriority(), at.x, at.y, static_cast<int32_t>(rows_.size()), kVisibleRows,
-        bar->GetSize().height, 12.0f, 1.0f, package_->FindSubPackage("scrollBar"));
+        bar->GetPriority(), at.x - host.x, at.y - host.y, static_cast<int32_t>(rows_.size()),
+        kVisibleRows, bar->GetSize().height, 12.0f, 1.0f, external->GetPackage());
     bar->SetVisible(false, true);
   }
   if (auto* title = package_->GetNodeText(kLayoutName, "Title")) title->SetTextString(title_, true);
@@ -152,6 +158,7 @@ void EditBGMReplaceBase::SetupLayout() {
 
 void EditBGMReplaceBase::SetInput(bool on) {
   if (returnButton_ != nullptr) returnButton_->SetHitTestEnabled(on);
+  if (scrollBar_ != nullptr) scrollBar_->enabled = on;
   for (const char* name : {"BtnBGM", "BtnPlay", "BtnMulti", "BtnReset"})
     if (auto* button = package_->GetNodeButton(kLayoutName, name)) button->SetHitTestEnabled(on);
 }
@@ -198,9 +205,13 @@ void EditBGMReplaceBase::RefreshCursorTexts() {
   for (const auto& text : texts) {
     LayoutAnime::LayoutNodeText* node = package_->GetNodeText(kLayoutName, text.node);
     if (node == nullptr) continue;
+    // The old marquee puts the text back where it rests before the new
+    // one takes that place; a text wider than its box then slides.
     if (*text.marquee != nullptr) (*text.marquee)->Reset();
     node->SetTextString(text.text, true);
     *text.marquee = std::make_unique<CommonLayout::ScrollText>(node, kMarqueeSpeed, false);
+    (*text.marquee)->SetupWithText(0.0f, text.text.c_str());
+    (*text.marquee)->Reset();
   }
   if (row == nullptr)
     for (const char* name : {"BGMName_F", "SpotName_F"})

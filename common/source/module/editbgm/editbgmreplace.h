@@ -65,6 +65,10 @@ class EditBGMReplaceBase : public EditBGMTaskHandler {
   const std::vector<SpotEntry>& GetRows() const { return rows_; }
   int GetCursorIndex() const { return top_ + cursor_; }
   int GetTopRow() const { return top_; }
+  int GetMultiHover() const { return multiHover_; }
+  const CommonLayout::CommonScrollBar* GetScrollBar() const { return scrollBar_.get(); }
+  // The cursor row's track name as it slides when it is wider than its box.
+  const CommonLayout::ScrollText* GetTrackMarquee() const { return trackMarquee_.get(); }
 
  protected:
   explicit EditBGMReplaceBase(int32_t title);

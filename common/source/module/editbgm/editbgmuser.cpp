@@ -77,6 +77,13 @@ void UserBGMControl::Setup() {
       package_->GetNodeText(kLayoutName, "SelectedAlbumTitle"), kMarqueeSpeed, false);
   trackTitleMarquee_ = std::make_unique<CommonLayout::ScrollText>(
       package_->GetNodeText(kLayoutName, "SelectedBgmTitle"), kMarqueeSpeed, false);
+  // The rows share one text node: the row callbacks place it, moved on
+  // the cursor row and at rest on the others.
+  albumRowMarquee_ = std::make_unique<CommonLayout::ScrollText>(
+      package_->GetNodeText(kLayoutName, "AlbumTitle"), kMarqueeSpeed, true);
+  trackRowMarquee_ = std::make_unique<CommonLayout::ScrollText>(
+      package_->GetNodeText(kLayoutName, "BgmTitle"), kMarqueeSpeed, true);
+  RestartRowMarquee(kAlbums);
   // The rows' buttons: a click decides in its own pane, entering moves
   // that pane's cursor to the row.
   const struct {
@@ -107,6 +114,7 @@ void UserBGMControl::Setup() {
           const int index = (loop != nullptr ? loop->GetCurrentIndex() : 0) + *top;
           if (index < 0 || index >= count) return;
           *cursor = index;
+          RestartRowMarquee(pane);
           PlaySe(kCursorSound);
         });
   }
@@ -126,6 +134,14 @@ void UserBGMControl::Setup() {
     button->SetClickCallback([this, pane, flag](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
       if (state_ == pane && (mask & Input::kFirstPointer) != 0) clicks_ |= flag;
     });
+    if (flag != kDecide) continue;
+    // The decide buttons show the pointer over them in their own pane.
+    button->SetAutoState(false);
+    button->SetCursorEnterCallback([this, pane](LayoutAnime::LayoutNodeButton* self) {
+      if (state_ == pane) self->SetButtonState(2);
+    });
+    button->SetCursorLeaveCallback(
+        [](LayoutAnime::LayoutNodeButton* self) { self->SetButtonState(0); });
   }
   const struct {
     const char* name;
@@ -170,13 +186,52 @@ void UserBGMControl::Setup() {
   }
   if (LayoutAnime::LayAniPackage* cursor = package_->FindSubPackage("cursor_anime"))
     cursor->SetAnime(0, nullptr, 0.0f, true, true, 1.0f, false);
-  albumBar_ = std::make_unique<CommonLayout::CommonScrollBar>(
-      0, 0.0f, 0.0f, static_cast<int32_t>(albums_.size()), kVisibleRows, kBarLength, 12.0f, 1.0f,
-      package_->FindSubPackage("scrollBar"));
-  trackBar_ = std::make_unique<CommonLayout::CommonScrollBar>(
-      0, 0.0f, 0.0f, 1, kVisibleRows, kBarLength, 12.0f, 1.0f,
-      package_->FindSubPackage("msRightScrollBar"));
+  albumBar_ = MakeBar("scrollBar", static_cast<int32_t>(albums_.size()));
+  trackBar_ = MakeBar("msRightScrollBar", 1);
+  if (trackBar_ != nullptr) trackBar_->enabled = false;
   ChangePane(kAlbums);
+}
+
+std::unique_ptr<CommonLayout::CommonScrollBar> UserBGMControl::MakeBar(const char* node,
+                                                                       int32_t total) const {
+  // The bar's package is drawn in place of its external node, beside its
+  // list: the bar's root stays at the node's own place.
+  LayoutAnime::LayoutNodeExternal* external = package_->GetNodeExternal(kLayoutName, node);
+  if (external == nullptr || external->GetPackage() == nullptr) return nullptr;
+  return std::make_unique<CommonLayout::CommonScrollBar>(
+      0, 0.0f, 0.0f, total, kVisibleRows, kBarLength, 12.0f, 1.0f, external->GetPackage());
+}
+
+void UserBGMControl::RestartRowMarquee(int32_t pane) {
+  CommonLayout::ScrollText* marquee =
+      pane == kAlbums ? albumRowMarquee_.get() : trackRowMarquee_.get();
+  if (marquee == nullptr) return;
+  marquee->Reset();
+  const std::string name = pane == kAlbums ? AlbumName(albumCursor_) : TrackName(trackCursor_);
+  marquee->SetupWithText(0.0f, name.c_str());
+  marquee->Reset();
+}
+
+void UserBGMControl::RestartTitleMarquee(CommonLayout::ScrollText* marquee,
+                                         const std::string& text) {
+  if (marquee == nullptr || marquee->GetNode() == nullptr) return;
+  marquee->Reset();
+  marquee->GetNode()->SetTextString(text, true);
+  marquee->SetupWithText(0.0f, text.c_str());
+  marquee->Reset();
+}
+
+std::string UserBGMControl::AlbumName(int index) const {
+  return index >= 0 && index < static_cast<int>(albums_.size())
+             ? albums_[static_cast<size_t>(index)]
+             : std::string();
+}
+
+std::string UserBGMControl::TrackName(int index) const {
+  if (index < 0 || index >= static_cast<int>(tracks_.size())) return {};
+  const UserBgm::UserMusicEntry& entry =
+      UserBgm::GetUserMusicList()[tracks_[static_cast<size_t>(index)]];
+  return std::string(entry.fileName, strnlen(entry.fileName, sizeof(entry.fileName)));
 }
 
 void UserBGMControl::ChangePane(int32_t pane) {
@@ -228,7 +283,8 @@ void UserBGMControl::AlbumInput(const BriefingTask::BriefingTaskParam& param) {
       if (name == match) tracks_.push_back(i);
     }
     clicks_ = tracks_.empty() ? 0 : kHasTracks;
-    trackBar_->SetRange(static_cast<int32_t>(tracks_.size()), kVisibleRows, -1.0f, 12.0f, 1.0f);
+    if (trackBar_ != nullptr)
+      trackBar_->SetRange(static_cast<int32_t>(tracks_.size()), kVisibleRows, -1.0f, 12.0f, 1.0f);
     PlaySe(kDecideSound);
     trackCursor_ = trackTop_ = 0;
     package_->SetAnime(2, kLayoutName, 0.0f, true, false, 1.0f, false);
@@ -236,10 +292,9 @@ void UserBGMControl::AlbumInput(const BriefingTask::BriefingTaskParam& param) {
       exist->SetSwitchIndex(tracks_.empty() ? 1 : 0, true);
     if (auto* loop = package_->GetNodeLoop(kLayoutName, "BgmLoop"))
       loop->SetLoopCount(std::min(static_cast<int>(tracks_.size()), kVisibleRows), true);
-    if (auto* title = package_->GetNodeText(kLayoutName, "SelectedAlbumTitle"))
-      title->SetTextString(album, true);
     if (auto* ok = package_->GetNodeButton(kLayoutName, "OKButton")) ok->SetButtonState(0);
-    albumTitleMarquee_->Reset();
+    RestartTitleMarquee(albumTitleMarquee_.get(), album);
+    RestartRowMarquee(kTracks);
     ChangePane(kTracks);
     return;
   }
@@ -250,12 +305,15 @@ void UserBGMControl::AlbumInput(const BriefingTask::BriefingTaskParam& param) {
     ChangePane(kLeaving);
     return;
   }
-  if (MoveCursor(param.buttons, &albumCursor_, &albumTop_, static_cast<int>(albums_.size())))
+  if (MoveCursor(param.buttons, &albumCursor_, &albumTop_, static_cast<int>(albums_.size()))) {
+    RestartRowMarquee(kAlbums);
     return;
-  const int top = albumBar_->CheckInput().resultTop;
+  }
+  const int top = albumBar_ != nullptr ? albumBar_->CheckInput().resultTop : albumTop_;
   if (top != albumTop_ && top >= 0) {
     albumTop_ = top;
     albumCursor_ = std::clamp(albumCursor_, albumTop_, albumTop_ + kVisibleRows - 1);
+    RestartRowMarquee(kAlbums);
   }
 }
 
@@ -282,20 +340,20 @@ void UserBGMControl::TrackInput(const BriefingTask::BriefingTaskParam& param) {
     volume_ = volumeStart_ =
         std::clamp(static_cast<int>(std::lround(entry.volume * kVolumeSteps)), 0, kVolumeSteps);
     package_->SetAnime(3, kLayoutName, 0.0f, true, false, 1.0f, false);
-    if (auto* title = package_->GetNodeText(kLayoutName, "SelectedBgmTitle"))
-      title->SetTextString(
-          std::string(entry.fileName, strnlen(entry.fileName, sizeof(entry.fileName))), true);
     if (auto* ok = package_->GetNodeButton(kLayoutName, "BgmOKButton")) ok->SetButtonState(0);
-    trackTitleMarquee_->Reset();
+    RestartTitleMarquee(trackTitleMarquee_.get(), TrackName(trackCursor_));
     ChangePane(kVolume);
     return;
   }
-  if (MoveCursor(param.buttons, &trackCursor_, &trackTop_, static_cast<int>(tracks_.size())))
+  if (MoveCursor(param.buttons, &trackCursor_, &trackTop_, static_cast<int>(tracks_.size()))) {
+    RestartRowMarquee(kTracks);
     return;
-  const int top = trackBar_->CheckInput().resultTop;
+  }
+  const int top = trackBar_ != nullptr ? trackBar_->CheckInput().resultTop : trackTop_;
   if (top != trackTop_ && top >= 0) {
     trackTop_ = top;
     trackCursor_ = std::clamp(trackCursor_, trackTop_, trackTop_ + kVisibleRows - 1);
+    RestartRowMarquee(kTracks);
   }
 }
 
@@ -342,6 +400,9 @@ void UserBGMControl::Update(BriefingTask::BriefingTaskParam* param) {
         return;
       }
       state_ = pane_;
+      // Only the current pane's list takes the pointer on its bar.
+      if (albumBar_ != nullptr) albumBar_->enabled = pane_ == kAlbums;
+      if (trackBar_ != nullptr) trackBar_->enabled = pane_ == kTracks;
       ShowInformation(pane_ == kAlbums ? kAlbumHelp : pane_ == kTracks ? kTrackHelp : kVolumeHelp);
       break;
     case kAlbums:
@@ -359,15 +420,25 @@ void UserBGMControl::Update(BriefingTask::BriefingTaskParam* param) {
   clicks_ &= kHasTracks;
   if (albumBar_ != nullptr) albumBar_->Update(albumTop_, dt);
   if (trackBar_ != nullptr) trackBar_->Update(trackTop_, dt);
-  if (pane_ != kAlbums && albumTitleMarquee_ != nullptr) albumTitleMarquee_->Update(dt);
-  if (pane_ == kVolume && trackTitleMarquee_ != nullptr) trackTitleMarquee_->Update(dt);
+  // The marquees of the pane shown advance: the album rows always, the
+  // album's title and its track rows from the track pane on, the track's
+  // title in the volume pane.
+  const int32_t shown = state_ == kChange ? pane_ : state_;
+  if (albumRowMarquee_ != nullptr) albumRowMarquee_->Update(dt);
+  if (shown == kTracks || shown == kVolume) {
+    if (albumTitleMarquee_ != nullptr) albumTitleMarquee_->Update(dt);
+    if (trackRowMarquee_ != nullptr) trackRowMarquee_->Update(dt);
+  }
+  if (shown == kVolume && trackTitleMarquee_ != nullptr) trackTitleMarquee_->Update(dt);
 }
 
 void UserBGMControl::DrawAlbumRow(int row) {
   const int index = albumTop_ + row;
   if (row < 0 || index >= static_cast<int>(albums_.size())) return;
-  if (auto* title = package_->GetNodeText(kLayoutName, "AlbumTitle"))
+  if (auto* title = package_->GetNodeText(kLayoutName, "AlbumTitle")) {
     title->SetTextString(albums_[static_cast<size_t>(index)], false);
+    PlaceRowText(title, albumRowMarquee_.get(), index == albumCursor_);
+  }
   if (auto* button = package_->GetNodeButton(kLayoutName, "AlbumButton"))
     button->SetButtonState(index == albumCursor_ ? 2 : 0);
 }
@@ -377,13 +448,27 @@ void UserBGMControl::DrawTrackRow(int row) {
   if (row < 0 || index >= static_cast<int>(tracks_.size())) return;
   const UserBgm::UserMusicEntry& entry =
       UserBgm::GetUserMusicList()[tracks_[static_cast<size_t>(index)]];
-  if (auto* title = package_->GetNodeText(kLayoutName, "BgmTitle"))
+  if (auto* title = package_->GetNodeText(kLayoutName, "BgmTitle")) {
     title->SetTextString(
         std::string(entry.fileName, strnlen(entry.fileName, sizeof(entry.fileName))), false);
+    PlaceRowText(title, trackRowMarquee_.get(), index == trackCursor_);
+  }
   if (auto* button = package_->GetNodeButton(kLayoutName, "BgmButton"))
     button->SetButtonState(index == trackCursor_ ? 2 : 0);
   if (auto* selected = package_->GetNodeBase(kLayoutName, "IsSelectedBgm"))
     selected->SetVisible(index == trackCursor_, false);
+}
+
+void UserBGMControl::PlaceRowText(LayoutAnime::LayoutNodeText* text,
+                                  const CommonLayout::ScrollText* marquee, bool onCursor) {
+  if (marquee == nullptr) return;
+  if (onCursor) {
+    text->SetPosition(marquee->GetCurrentX(), marquee->GetCurrentY(), false);
+    text->SetAlpha(marquee->GetCurrentAlpha(), false);
+  } else {
+    text->SetPosition(marquee->GetRestX(), marquee->GetRestY(), false);
+    text->SetAlpha(1.0f, false);
+  }
 }
 
 void UserBGMControl::Draw() {

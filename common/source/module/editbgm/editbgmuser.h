@@ -19,6 +19,10 @@ class CommonScrollBar;
 class ScrollText;
 }  // namespace CommonLayout
 
+namespace LayoutAnime {
+class LayoutNodeText;
+}
+
 namespace EditBGM {
 
 class UserBGMControl final : public EditBGMTaskHandler {
@@ -45,6 +49,9 @@ class UserBGMControl final : public EditBGMTaskHandler {
   int GetAlbumCursor() const { return albumCursor_; }
   int GetTrackCursor() const { return trackCursor_; }
   int GetVolumeStep() const { return volume_; }
+  const CommonLayout::CommonScrollBar* GetAlbumBar() const { return albumBar_.get(); }
+  const CommonLayout::CommonScrollBar* GetTrackBar() const { return trackBar_.get(); }
+  const CommonLayout::ScrollText* GetTrackRowMarquee() const { return trackRowMarquee_.get(); }
 
  private:
   void Setup();
@@ -59,6 +66,19 @@ class UserBGMControl final : public EditBGMTaskHandler {
   void DrawAlbumRow(int row);
   void DrawTrackRow(int row);
   int CurrentTrack() const;
+  // The bar drawn by the external node `node` of the layout; null without
+  // that node or its package.
+  std::unique_ptr<CommonLayout::CommonScrollBar> MakeBar(const char* node, int32_t total) const;
+  // The cursor row's marquee of that pane starts again for the row's name.
+  void RestartRowMarquee(int32_t pane);
+  // A title shows `text` and its marquee starts again.
+  static void RestartTitleMarquee(CommonLayout::ScrollText* marquee, const std::string& text);
+  // A row's shared text node: where the marquee has it on the cursor row,
+  // at rest with full alpha elsewhere.
+  static void PlaceRowText(LayoutAnime::LayoutNodeText* text,
+                           const CommonLayout::ScrollText* marquee, bool onCursor);
+  std::string AlbumName(int index) const;
+  std::string TrackName(int index) const;
 
   int32_t state_ = 0;
   int32_t pane_ = kAlbums;
