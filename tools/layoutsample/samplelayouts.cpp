@@ -3519,7 +3519,7 @@ std::string BuildTrainCharaPackage() {
          Folder("AbilityInfo",
                 {Folder("EquipHeader", {Label("EquipHeadText", "Equipment")}),
                  Folder("StockHeader", {Label("StockHeadText", "Choose from the stock")}),
-                 Label("EquipKeys", "Decide: from stock   Detail: take out", 0.0f, 560.0f),
+                 Label("EquipKeys", "Decide: commands   Detail: take out", 0.0f, 560.0f),
                  Folder("EquipRows", {Loop("AbilityEquipLoop", 9, equipRow, 0.0f, 52.0f)}, 0.0f,
                         48.0f),
                  Text("AbilityEquipNameSCR", 0.0f, 600.0f),

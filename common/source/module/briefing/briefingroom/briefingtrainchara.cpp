@@ -10,6 +10,7 @@
 #include "common/source/module/briefing/briefingroom/briefingdialog.h"
 #include "common/source/module/briefing/briefingtask/briefingcursor.h"
 #include "common/source/module/briefing/briefingtask/briefinginterpolation.h"
+#include "common/source/module/commonlayout/commandmenu.h"
 #include "common/source/module/database/abilityspec.h"
 #include "common/source/module/database/briefingbuffers.h"
 #include "common/source/module/database/calctable.h"
@@ -460,6 +461,16 @@ void BriefingTrainChara::Update(BriefingTask::BriefingTaskParam* param) {
   const Input::MouseState& mouse = param->mouse;
   if (equipCommand_ != kNoCommand && IsActive() && GetTask(kScreenCommandMenu) == nullptr)
     OnEquipCommand(std::exchange(equipCommand_, kNoCommand));
+  // While the equip row's list is open the help line tells what its
+  // cursor's command does.
+  if (auto* list = dynamic_cast<BriefingCommon::CommandMenu*>(GetTask(kScreenCommandMenu));
+      list != nullptr && list->GetMenu() != nullptr && !list->IsAnswered()) {
+    const int32_t help = list->GetMenu()->GetTextId(-1);
+    if (help > 0 && help != commandHelp_) ShowHelpMessage(help);
+    commandHelp_ = help;
+  } else {
+    commandHelp_ = 0;
+  }
   const bool input = buttonsEnabled_ && IsActive();
   switch (state_) {
     case kStateLoading: {

@@ -289,6 +289,8 @@ class BriefingTrainChara final : public BriefingTrainCharaBase {
   // The command the equip row's list answered, until it is taken up.
   static constexpr int32_t kNoCommand = -2;
   int32_t equipCommand_ = kNoCommand;
+  // The list's help text shown on the help line (0 none).
+  int32_t commandHelp_ = 0;
   int32_t skillRow_ = 0;
   int32_t skillTop_ = 0;
   int32_t skillCount_ = 0;

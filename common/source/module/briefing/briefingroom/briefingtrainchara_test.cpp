@@ -740,6 +740,8 @@ TEST_F(BriefingTrainCharaTest, RowsAndStepButtonsTakeThePointer) {
   const int32_t capital = screen->GetTrainingCapital();
   Click(equips[1]);
   ASSERT_NE(CommandList(), nullptr);
+  Frame();
+  EXPECT_EQ(task_->GetMessageLine(), 1660) << "the replace entry's help";
   const std::vector<Spot> commands = DrawnSpots("command", "CommandButton");
   ASSERT_EQ(commands.size(), 2u);
   Click(commands[1]);
