@@ -1237,24 +1237,57 @@ std::vector<NodeSpec> RightDetailedStatusNodes() {
   };
 }
 
+// Where a label's node goes for its words (centred in the text box) to
+// stand in the middle of a button `width` wide and of the default height
+// placed at the same spot.
+constexpr float kTextBoxWidth = 400.0f;
+constexpr float kTextBoxHeight = 48.0f;
+constexpr float kButtonHeight = 32.0f;
+NodeSpec LabelOnButton(std::string name, std::string words, float width) {
+  return Label(std::move(name), std::move(words), (width - kTextBoxWidth) / 2.0f,
+               (kButtonHeight - kTextBoxHeight) / 2.0f);
+}
+
+// A button of the status panel's bars at (x, y), its words over it in the
+// same folder (a button draws only the child of its state: words as its
+// child would go with a look).
+constexpr float kBarButtonWidth = 120.0f;
+NodeSpec BarButton(const char* name, int number, const char* words, float x, float y) {
+  return Folder(
+      std::string(name) + "Place",
+      {Button(name, number), LabelOnButton(std::string(name) + "Mark", words, kBarButtonWidth)}, x,
+      y);
+}
+
 // The head bar across the top right: the profile, troop and development
 // buttons side by side and the return button at the right end, each on its
-// own spot so that the pointer reaches every one of them.
+// own spot and named, so that the pointer reaches every one of them.
 std::vector<NodeSpec> HeadInformationNodes() {
-  const auto placed = [](NodeSpec button, float x) {
-    button.x = x;
-    button.y = 40.0f;
-    return button;
-  };
   return {
-      placed(Button("ProfileButton", 1), 1180.0f),
-      placed(Button("UnitInformationButton", 2), 1320.0f),
-      placed(Button("DevelopButton", 3), 1460.0f),
+      BarButton("ProfileButton", 1, "Profile", 1180.0f, 40.0f),
+      BarButton("UnitInformationButton", 2, "Troop", 1320.0f, 40.0f),
+      BarButton("DevelopButton", 3, "Develop", 1460.0f, 40.0f),
       Folder("IsVisibleProfile"),
       Folder("IsVisibleDevelop"),
-      Folder("return_button", {Button("Button")}, 1760.0f, 40.0f),
+      Folder("return_button",
+             {Button("Button"), LabelOnButton("ReturnMark", "Back", kBarButtonWidth)}, 1760.0f,
+             40.0f),
       Folder("switch_mark"),
   };
+}
+
+// The right window's tab bar under the head bar: one tab after another,
+// and the list's page buttons L1 and R1 at its two ends.
+constexpr float kStatusTabY = 100.0f;
+constexpr float kStatusTabX = 1180.0f;
+constexpr float kStatusTabPitch = 140.0f;
+NodeSpec StatusTab(const char* name, int number, const char* words, int place) {
+  return BarButton(name, number, words, kStatusTabX + kStatusTabPitch * static_cast<float>(place),
+                   kStatusTabY);
+}
+std::vector<NodeSpec> StatusPageButtons() {
+  return {BarButton("L1Button", 0, "L1", kStatusTabX - 140.0f, kStatusTabY),
+          BarButton("R1Button", 1, "R1", kStatusTabX + 4.0f * kStatusTabPitch, kStatusTabY)};
 }
 
 std::vector<NodeSpec> WeaponDetailNodes() {
@@ -1285,17 +1318,17 @@ std::vector<NodeSpec> RightSubWindowNodes() {
       Loop("SkillListLoop", 10, {Button("SkillButton", 0, {Sprite("SkillTex")})}, 40.0f, 0.0f),
       Folder("IsVisibleL1"),
       Folder("IsVisibleR1"),
-      Button("L1Button", 0),
-      Button("R1Button", 1),
+      StatusPageButtons()[0],
+      StatusPageButtons()[1],
   };
 }
 
 std::vector<NodeSpec> MsRightWindowNodes() {
   return {
-      Button("TopWeaponButton", 0),
-      Button("TopOptionPartsButton", 1),
-      Button("TopAbilityButton", 2),
-      Button("TopSkillButton", 3),
+      StatusTab("TopWeaponButton", 0, "Weapons", 0),
+      StatusTab("TopOptionPartsButton", 1, "Parts", 1),
+      StatusTab("TopAbilityButton", 2, "Abilities", 2),
+      StatusTab("TopSkillButton", 3, "Skills", 3),
       Switch("IsExistWeapon", 2),
       Switch("IsExistOptionParts", 2),
       Switch("IsExistAbility", 2),
@@ -1315,17 +1348,17 @@ std::vector<NodeSpec> MsRightWindowNodes() {
       Loop("SkillLoop", 10, {Button("SkillButton", 3), Sprite("SkillIcon")}, 40.0f, 0.0f),
       Folder("IsVisibleL1"),
       Folder("IsVisibleR1"),
-      Button("L1Button", 0),
-      Button("R1Button", 1),
+      StatusPageButtons()[0],
+      StatusPageButtons()[1],
   };
 }
 
 std::vector<NodeSpec> CharacterRightWindowNodes() {
   return {
-      Button("TopCharacterAbilityButton", 0),
-      Button("TopCharacterSkillButton", 1),
-      Button("TopHoldAbilityButton", 2),
-      Button("TopHoldAbilityButton2", 2),
+      StatusTab("TopCharacterAbilityButton", 0, "Abilities", 0),
+      StatusTab("TopCharacterSkillButton", 1, "Skills", 1),
+      StatusTab("TopHoldAbilityButton", 2, "Held", 2),
+      StatusTab("TopHoldAbilityButton2", 2, "Held 2", 3),
       Loop("AbilityLoop", 8,
            {Button("AbilityButton", 4), Switch("AbilityNameSwitch", 2, {Text("AbilityName")}),
             Switch("CharacterAbilityStatus", 3), Folder("IsDisabledAbility"), Text("NewText")}),
@@ -3373,6 +3406,18 @@ NodeSpec PaneArrow(const char* name, int number, const char* mark, const char* w
   return button;
 }
 
+// A step button of a stat row, right of the row's gauge, with its sign
+// over it (shown in every look the screen gives the button).
+constexpr float kTrainStepX = 940.0f;
+constexpr float kTrainStepPitch = 90.0f;
+constexpr float kTrainStepWidth = 80.0f;
+NodeSpec StepButton(const char* name, int number, const char* mark, const char* words) {
+  NodeSpec button = Button(name, number);
+  button.hitWidth = kTrainStepWidth;
+  return Folder(std::string(name) + "Place", {button, LabelOnButton(mark, words, kTrainStepWidth)},
+                kTrainStepX + kTrainStepPitch * static_cast<float>(number - 1), 0.0f);
+}
+
 std::string BuildTrainCharaPackage() {
   NodeSpec cellEmpty = Rect("GaugeEmpty", 32);
   cellEmpty.rgb = 0x303840u;
@@ -3381,7 +3426,9 @@ std::string BuildTrainCharaPackage() {
   NodeSpec cellBought = Rect("GaugeBought", 32);
   cellBought.rgb = 0xE0C040u;
   const std::vector<NodeSpec> statRow = {
-      RowButton("StatusPanel", 1040.0f),
+      // The panel ends where the step buttons begin: each takes its own
+      // clicks.
+      RowButton("StatusPanel", kTrainStepX - 20.0f),
       Folder("StatusCursor", {Rect("StatusCursorBar", 8, -16.0f, 0.0f)}),
       Text("ParamName", 0.0f, 0.0f),
       Text("ParamBefore", 300.0f, 0.0f),
@@ -3393,7 +3440,11 @@ std::string BuildTrainCharaPackage() {
                            {Folder("Empty", {cellEmpty}), Folder("Stored", {cellStored}),
                             Folder("Bought", {cellBought})})},
                    40.0f, 0.0f)},
-             720.0f, 4.0f)};
+             720.0f, 4.0f),
+      StepButton("Minus10Btn", 1, "Minus10Mark", "-10"),
+      StepButton("MinusBtn", 2, "MinusMark", "-"),
+      StepButton("PlusBtn", 3, "PlusMark", "+"),
+      StepButton("Plus10Btn", 4, "Plus10Mark", "+10")};
   const std::vector<NodeSpec> summaryRow = {
       Switch("SWAbilityExist", 2, {Folder("Filled"), Folder("Empty", {Label("NoAbility", "-")})}),
       Text("AbilityName", 40.0f, 0.0f)};
@@ -3453,11 +3504,12 @@ std::string BuildTrainCharaPackage() {
               Label("StatHeadCost", "Next", 540.0f, 0.0f),
               Label("StatKeys", "Left/Right: 1 step   L1/R1: 10 steps", 720.0f, 0.0f),
               Folder("StatRows", {Loop("StatusLoop", 11, statRow, 0.0f, 52.0f)}, 0.0f, 48.0f),
-              Label("SetSkillCaption", "Set skill", 1200.0f, 0.0f),
-              Text("SkillName", 1200.0f, 44.0f),
-              Label("EquipCaption", "Abilities", 1200.0f, 120.0f),
-              Folder("Summary", {Loop("AbilityLoop", 6, summaryRow, 0.0f, 44.0f)}, 1200.0f,
-                     164.0f)},
+              // Right of the step buttons and below the picture.
+              Label("SetSkillCaption", "Set skill", 1320.0f, 100.0f),
+              Text("SkillName", 1320.0f, 144.0f),
+              Label("EquipCaption", "Abilities", 1320.0f, 220.0f),
+              Folder("Summary", {Loop("AbilityLoop", 6, summaryRow, 0.0f, 44.0f)}, 1320.0f,
+                     264.0f)},
              120.0f, 240.0f),
          Folder("SkillInfo",
                 {Label("SkillCaption", "Learned skills", 0.0f, 0.0f),
@@ -3467,7 +3519,7 @@ std::string BuildTrainCharaPackage() {
          Folder("AbilityInfo",
                 {Folder("EquipHeader", {Label("EquipHeadText", "Equipment")}),
                  Folder("StockHeader", {Label("StockHeadText", "Choose from the stock")}),
-                 Label("EquipKeys", "Decide: from stock   Detail: take out", 0.0f, 560.0f),
+                 Label("EquipKeys", "Decide: commands   Detail: take out", 0.0f, 560.0f),
                  Folder("EquipRows", {Loop("AbilityEquipLoop", 9, equipRow, 0.0f, 52.0f)}, 0.0f,
                         48.0f),
                  Text("AbilityEquipNameSCR", 0.0f, 600.0f),

@@ -134,7 +134,9 @@ std::string BuildDialogPackage();
 // page, with "boardingChip"), "characterDetailedStatus" (the character
 // page) and "rightDetailedStatus" (the right window, with its head bar,
 // weapon detail, detail list, machine and character lists and troop
-// page), each with the nodes the screen fills.
+// page), each with the nodes the screen fills. The head bar's buttons and
+// the lists' tabs and page buttons each stand on their own spot with their
+// words on them.
 inline constexpr const char* kStatusBaseLayoutName = "statusBase";
 inline constexpr const char* kDetailedStatusLayoutName = "detailedStatus";
 inline constexpr const char* kCharacterDetailedStatusLayoutName = "characterDetailedStatus";
@@ -957,7 +959,9 @@ std::string BuildProductPackage();
 // The character training screen's package "tranichara": "TrainChara" (the
 // pane strip "TypeLoop", the capital, the OK and return buttons, and the
 // pane folders "StatusInfo", "SkillInfo" and "AbilityInfo" with their
-// row loops) and the level-up mark "TrainGUp".
+// row loops; each stat row has its step buttons "Minus10Btn", "MinusBtn",
+// "PlusBtn" and "Plus10Btn", numbered 1..4, right of its gauge) and the
+// level-up mark "TrainGUp".
 inline constexpr const char* kTrainCharaPackagePath = "data/layout/briefing/tranichara.zip";
 // The design and exchange screens' package "briefingroom": layouts
 // "Design", "Exchange" and "List_MS".

@@ -3,9 +3,9 @@
 // menu's entries and driven by the player's buttons.
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -632,6 +632,44 @@ TEST_F(BriefingOperationsTest, DevelopmentTargetsAndItsQuestionTakeThePointer) {
   }));
   EXPECT_TRUE(screen->IsSuspended());
   EXPECT_EQ(task_->GetMessageLine(), 4030);
+  // The head bar and the right window's tabs: every button there on a spot
+  // of its own, with its words on it.
+  {
+    const std::vector<std::string> names = {"ProfileButton",    "UnitInformationButton",
+                                            "DevelopButton",    "Button",
+                                            "TopWeaponButton",  "TopOptionPartsButton",
+                                            "TopAbilityButton", "TopSkillButton",
+                                            "L1Button",         "R1Button"};
+    std::vector<LayoutAnime::DrawnButton> bar;
+    std::vector<LayoutAnime::DrawnText> words;
+    LayoutAnime::SetButtonDrawObserver([&](const LayoutAnime::DrawnButton& drawn) {
+      if ((drawn.layout == "HeadInformation" || drawn.layout == "msRightWindow") && drawn.acts &&
+          std::find(names.begin(), names.end(), drawn.node) != names.end())
+        bar.push_back(drawn);
+    });
+    LayoutAnime::SetTextDrawObserver([&](const LayoutAnime::DrawnText& drawn) {
+      if (!drawn.text.empty() && drawn.alpha > 0.5f) words.push_back(drawn);
+    });
+    PointerFrame(Input::kNoPointer, Input::kNoPointer);
+    LayoutAnime::SetButtonDrawObserver(nullptr);
+    LayoutAnime::SetTextDrawObserver(nullptr);
+    EXPECT_GE(bar.size(), 5u) << "the return button and the four tabs";
+    for (size_t i = 0; i < bar.size(); ++i) {
+      const LayoutAnime::DrawnButton& a = bar[i];
+      for (size_t j = i + 1; j < bar.size(); ++j) {
+        const LayoutAnime::DrawnButton& b = bar[j];
+        EXPECT_FALSE(a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom)
+            << a.node << " overlaps " << b.node;
+      }
+      const bool named = std::any_of(words.begin(), words.end(), [&](const auto& t) {
+        const float x = (t.left + t.right) * 0.5f;
+        const float y = (t.top + t.bottom) * 0.5f;
+        return x > a.left && x < a.right && y > a.top && y < a.bottom;
+      });
+      EXPECT_TRUE(named) << a.node << " shows no words on (" << a.left << ", " << a.top << ") - ("
+                         << a.right << ", " << a.bottom << ")";
+    }
+  }
   const std::vector<Spot> close = DrawnSpots("HeadInformation", "Button");
   ASSERT_EQ(close.size(), 1u);
   Click(close[0]);

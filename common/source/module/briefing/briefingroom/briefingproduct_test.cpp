@@ -453,6 +453,48 @@ TEST_F(BriefingProductTest, TheFirstVisitShowsTheTutorialAndAFixedFormUnitComesF
   EXPECT_EQ(Briefing::GetCapital(), kStartCapital - 30000);
 }
 
+// The menu's rows take the pointer: entering a row moves the cursor onto
+// it, a click opens the row under the pointer, and a click of the second
+// pointer button leaves the menu.
+TEST_F(BriefingProductTest, TheMenuRowsFollowThePointerAndAClickOpensTheRowUnderIt) {
+  ASSERT_TRUE(OpenDisplay()) << "no graphics device";
+  auto topReady = [&] {
+    auto* top = Screen<BriefingTop>(kScreenTop);
+    return top != nullptr && top->IsActive() && !top->IsStarting();
+  };
+  ASSERT_TRUE(RunUntil(topReady));
+  BriefingTop* top = Screen<BriefingTop>(kScreenTop);
+  const std::vector<Spot> rows = DrawnSpots(BriefingTop::kLayoutName, "MenuButton");
+  ASSERT_EQ(rows.size(), static_cast<size_t>(BriefingTop::kEntryCount));
+  SoundTest::TakePlayedEffects();
+
+  PointerFrame(rows[3].x, rows[3].y);
+  PointerFrame(rows[3].x, rows[3].y);
+  EXPECT_EQ(top->GetCursor(), 3);
+  EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00080.hqa"});
+  EXPECT_EQ(Screen<BriefingProductBase>(kScreenProductSFS), nullptr) << "entering opens nothing";
+
+  // The warship entry, clicked from another row: its screen opens.
+  Click(rows[1]);
+  EXPECT_EQ(top->GetCursor(), 1);
+  BriefingProductBase* warships = AwaitInput(kScreenProductWarship);
+  ASSERT_NE(warships, nullptr);
+  EXPECT_FALSE(top->IsActive());
+  // The menu is hidden under the screen: its rows take no clicks there.
+  Click(rows[0]);
+  EXPECT_EQ(Screen<BriefingProductBase>(kScreenProductUnit), nullptr);
+  EXPECT_EQ(Screen<BriefingProductBase>(kScreenProductWarship), warships);
+
+  Frame(Input::kCancel);
+  ASSERT_TRUE(RunUntil(
+      [&] { return Screen<BriefingProductBase>(kScreenProductWarship) == nullptr && topReady(); }));
+  EXPECT_EQ(task_->GetEndState(), 0);
+  // The second pointer button over a row does not open it: it leaves.
+  Click(rows[0], 2);
+  EXPECT_EQ(Screen<BriefingProductBase>(kScreenProductUnit), nullptr);
+  EXPECT_NE(task_->GetEndState(), 0);
+}
+
 // Refusals leave capital and rosters as they were; the page buttons walk
 // unit -> warship -> carrier platform -> option part.
 TEST_F(BriefingProductTest, EachProductionScreenBuysOrRefusesByCapitalAndPagesOnToTheNext) {

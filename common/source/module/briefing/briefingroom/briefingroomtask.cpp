@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include "common/source/module/briefing/briefingroom/briefingdesign.h"
 #include "common/source/module/briefing/briefingroom/briefingdevelop.h"
@@ -17,6 +18,7 @@
 #include "common/source/module/database/records.h"
 #include "common/source/module/flow/scene.h"
 #include "common/source/system/input/inputstate.h"
+#include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/language/fullwidthnumber.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
@@ -267,12 +269,38 @@ void BriefingTop::Start() {
       package->GetNodeText(kLayoutName, "MenuName")
           ->SetTextString(Database::GetMessageText(kEntryNames[row]), true);
       package->GetNodeBase(kLayoutName, "MenuCursor")->SetVisible(row == cursor_, true);
+      package->GetNodeButton(kLayoutName, "MenuButton")->SetButtonState(row == cursor_ ? 2 : 0);
+    });
+    // The rows show the menu's cursor, not the pointer: the pointer moves
+    // the cursor onto the row it enters, and a click opens that row.
+    LayoutAnime::LayoutNodeButton* button = package->GetNodeButton(kLayoutName, "MenuButton");
+    button->SetAutoState(false);
+    button->SetCursorEnterCallback(
+        [this, rows](LayoutAnime::LayoutNodeButton*) { OnRowEnter(rows->GetCurrentIndex()); });
+    button->SetClickCallback([this, rows](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
+      OnRowClick(rows->GetCurrentIndex(), mask);
     });
   }
   ShowHelpMessage(kHelp);
 }
 
+bool BriefingTop::TakesPointer() const { return IsActive() && !IsStarting() && !opening_; }
+
+void BriefingTop::OnRowEnter(int32_t row) {
+  if (!TakesPointer() || row < 0 || row >= kEntryCount || row == cursor_) return;
+  cursor_ = row;
+  PlaySe("sa00080.hqa");
+}
+
+void BriefingTop::OnRowClick(int32_t row, uint32_t mask) {
+  if (mask != Input::kFirstPointer || !TakesPointer() || row < 0 || row >= kEntryCount) return;
+  cursor_ = row;
+  // Opened in the screen's own update, as a decide press is.
+  clicked_ = true;
+}
+
 void BriefingTop::OnActivate() {
+  opening_ = false;
   if (LayoutAnime::LayAniPackage* package = Package(BriefingRoomTask::kTopPackage))
     package->SetVisible(true, kLayoutName);
   ShowHelpMessage(kHelp);
@@ -286,12 +314,14 @@ void BriefingTop::OnDeactivate() {
 void BriefingTop::Update(BriefingTask::BriefingTaskParam* param) {
   if (!IsActive() || IsStarting()) return;
   const Input::ButtonState& buttons = param->buttons;
-  if (buttons.IsTriggered(Input::kCancel)) {
+  const bool clicked = std::exchange(clicked_, false);
+  if (buttons.IsTriggered(Input::kCancel) ||
+      (param->mouse.triggered & Input::kSecondPointer) != 0) {
     PlaySe("sa00040.hqa");
     Task()->Leave();
     return;
   }
-  if (buttons.IsTriggered(Input::kConfirm)) {
+  if (clicked || buttons.IsTriggered(Input::kConfirm)) {
     PlaySe("sa00010.hqa");
     if (OpenMenuEntry(kEntries[cursor_]) == nullptr) PlaySe("sa00070.hqa");
     return;
@@ -323,6 +353,8 @@ BriefingTask::BriefingTaskHandler* BriefingTop::OpenMenuEntry(int32_t entry) {
     id = ProductScreenId(entry);
   }
   if (screen == nullptr) return nullptr;
+  // Until the screen takes over, the menu's rows take no more clicks.
+  opening_ = true;
   // Added active: the menu is deactivated (and hidden) until it ends.
   GetManager()->AddTask(screen, id, true, GetId());
   return screen;

@@ -48,6 +48,7 @@ enum ScreenId : int16_t {
   kScreenExchange = 29,
   kScreenStatus = 33,
   kScreenDialog = 34,
+  kScreenCommandMenu = 37,
   kScreenSortTab = 41,
   kScreenTutorial = 46,
 };
@@ -172,7 +173,9 @@ class BriefingBG final : public BriefingRoomTaskHandler {
 };
 
 // Top screen (screen 1): the menu of the production screens. Up and down
-// move the cursor, decide opens the entry, cancel leaves the scene.
+// move the cursor, decide opens the entry, cancel leaves the scene. The
+// pointer moves the cursor onto the row it enters; a click with the first
+// pointer button opens that row, one with the second leaves the scene.
 class BriefingTop final : public BriefingRoomTaskHandler {
  public:
   static constexpr const char* kLayoutName = "BriefingTop";
@@ -215,8 +218,15 @@ class BriefingTop final : public BriefingRoomTaskHandler {
 
  private:
   BriefingTask::BriefingTaskHandler* CreateOperationScreen(int32_t entry);
+  bool TakesPointer() const;
+  void OnRowEnter(int32_t row);
+  void OnRowClick(int32_t row, uint32_t mask);
 
   int32_t cursor_ = 0;
+  // A row was clicked: opened at the next update.
+  bool clicked_ = false;
+  // An entry's screen was added and has not taken over yet.
+  bool opening_ = false;
   uint8_t designResult_ = 0;
   uint8_t developed_ = 0;
   uint8_t exchanged_ = 0;

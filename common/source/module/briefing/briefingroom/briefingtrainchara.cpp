@@ -5,10 +5,12 @@
 #include <string>
 #include <utility>
 
+#include "common/source/module/briefing/briefingcommon/commandmenu.h"
 #include "common/source/module/briefing/briefingcommon/tutorialwindow.h"
 #include "common/source/module/briefing/briefingroom/briefingdialog.h"
 #include "common/source/module/briefing/briefingtask/briefingcursor.h"
 #include "common/source/module/briefing/briefingtask/briefinginterpolation.h"
+#include "common/source/module/commonlayout/commandmenu.h"
 #include "common/source/module/database/abilityspec.h"
 #include "common/source/module/database/briefingbuffers.h"
 #include "common/source/module/database/calctable.h"
@@ -44,11 +46,23 @@ constexpr int32_t kSkillHelp = 301680;
 constexpr int32_t kEquipHelp = 301694;
 constexpr int32_t kStockHelp = 301692;
 constexpr int32_t kEmptySlotText = 100923;
+// The equip row's command list: its commands with their help texts, and
+// its place (beside the row).
+constexpr int32_t kCommandEquip = 115;
+constexpr int32_t kCommandRemove = 82;
+constexpr int32_t kReplaceHelp = 301660;
+constexpr int32_t kRemoveHelp = 301696;
+constexpr int32_t kEquipFromStockHelp = 301695;
+constexpr float kCommandMenuX = 1580.0f;
+constexpr float kCommandMenuY = 255.0f;
+constexpr float kEquipRowStep = 52.0f;
 // The category tabs: their bits and texts.
 constexpr uint16_t kCategoryBits[9] = {0x1, 0x2, 0x4, 0x8, 0x10, 0x20, 0x40, 0x100, 0x80};
 constexpr uint16_t kKindlessBit = 0x100;
 constexpr uint32_t kHeldMany = 0x200;
 constexpr uint32_t kPointerCancel = 0x2;
+// A stat row's step buttons.
+constexpr const char* kStepButtons[] = {"Minus10Btn", "MinusBtn", "PlusBtn", "Plus10Btn"};
 
 // The stock list's sort kind, tab with direction, and row with scroll
 // offset, kept while the program runs.
@@ -442,6 +456,18 @@ void BriefingTrainChara::Update(BriefingTask::BriefingTaskParam* param) {
   if (fade_ != nullptr) fade_->Update(param->deltaTime);
   const Input::ButtonState& buttons = param->buttons;
   const Input::MouseState& mouse = param->mouse;
+  if (equipCommand_ != kNoCommand && IsActive() && GetTask(kScreenCommandMenu) == nullptr)
+    OnEquipCommand(std::exchange(equipCommand_, kNoCommand));
+  // While the equip row's list is open the help line tells what its
+  // cursor's command does.
+  if (auto* list = dynamic_cast<BriefingCommon::CommandMenu*>(GetTask(kScreenCommandMenu));
+      list != nullptr && list->GetMenu() != nullptr && !list->IsAnswered()) {
+    const int32_t help = list->GetMenu()->GetTextId(-1);
+    if (help > 0 && help != commandHelp_) ShowHelpMessage(help);
+    commandHelp_ = help;
+  } else {
+    commandHelp_ = 0;
+  }
   const bool input = buttonsEnabled_ && IsActive();
   switch (state_) {
     case kStateLoading: {
@@ -618,6 +644,151 @@ void BriefingTrainChara::BindPointer(LayoutAnime::LayAniPackage* package) {
       [this, rows](LayoutAnime::LayoutNodeButton*) { OnStockRowEnter(rows->GetCurrentIndex()); });
   row->SetClickCallback(
       [this](LayoutAnime::LayoutNodeButton*, unsigned int mask) { OnStockRowClick(mask); });
+
+  LayoutAnime::LayoutNodeLoop* stats = package->GetNodeLoop(kLayoutName, "StatusLoop");
+  LayoutAnime::LayoutNodeButton* panel = package->GetNodeButton(kLayoutName, "StatusPanel");
+  panel->SetAutoState(false);
+  panel->SetCursorEnterCallback([this, stats](LayoutAnime::LayoutNodeButton* button) {
+    OnStatusRowEnter(button, stats->GetCurrentIndex());
+  });
+  for (const char* name : kStepButtons) {
+    LayoutAnime::LayoutNodeButton* step = package->GetNodeButton(kLayoutName, name);
+    step->SetAutoState(false);
+    step->SetCursorEnterCallback([this, stats](LayoutAnime::LayoutNodeButton* button) {
+      OnStatusRowEnter(button, stats->GetCurrentIndex());
+    });
+    step->SetPressCallback([this](LayoutAnime::LayoutNodeButton* button, unsigned int mask) {
+      OnStepButtonPress(button, mask);
+    });
+    step->SetHoldCallback([this](LayoutAnime::LayoutNodeButton* button, unsigned int mask) {
+      OnStepButtonHold(button, mask);
+    });
+    step->SetReleaseCallback(
+        [this](LayoutAnime::LayoutNodeButton*, unsigned int mask) { OnStepButtonRelease(mask); });
+    step->SetCursorLeaveCallback([this](LayoutAnime::LayoutNodeButton*) { OnStepButtonLeave(); });
+  }
+  LayoutAnime::LayoutNodeLoop* skills = package->GetNodeLoop(kLayoutName, "SkillLoop");
+  LayoutAnime::LayoutNodeButton* skill = package->GetNodeButton(kLayoutName, "SkillBtn");
+  skill->SetAutoState(false);
+  skill->SetCursorEnterCallback([this, skills](LayoutAnime::LayoutNodeButton*) {
+    OnSkillRowEnter(skills->GetCurrentIndex());
+  });
+  skill->SetClickCallback(
+      [this](LayoutAnime::LayoutNodeButton*, unsigned int mask) { OnSkillRowClick(mask); });
+  LayoutAnime::LayoutNodeLoop* equips = package->GetNodeLoop(kLayoutName, "AbilityEquipLoop");
+  LayoutAnime::LayoutNodeButton* equip = package->GetNodeButton(kLayoutName, "AbilityEquipBtn");
+  equip->SetAutoState(false);
+  equip->SetCursorEnterCallback([this, equips](LayoutAnime::LayoutNodeButton*) {
+    OnEquipRowEnter(equips->GetCurrentIndex());
+  });
+  equip->SetClickCallback(
+      [this](LayoutAnime::LayoutNodeButton*, unsigned int mask) { OnEquipRowClick(mask); });
+}
+
+bool BriefingTrainChara::StatusTakesPointer() const {
+  return state_ == kStateStatus && pane_ == 0 && TakesInput();
+}
+
+void BriefingTrainChara::OnStatusRowEnter(LayoutAnime::LayoutNodeButton* button, int row) {
+  if (!StatusTakesPointer() || row < 0 || row >= kStatRows) return;
+  if (row != statusRow_) {
+    PlaySe("sa00140.hqa");
+    statusRow_ = row;
+    hoveredStep_ = -1;
+    stepLook_ = 0;
+    pressConsumed_ = false;
+    Refresh();
+  }
+  // A step button (its id is not 0) takes the focused look.
+  const int id = button->GetButtonNumber();
+  if (id != 0) {
+    hoveredStep_ = id;
+    stepLook_ = 2;
+    pressConsumed_ = false;
+  }
+}
+
+void BriefingTrainChara::StepByButton(LayoutAnime::LayoutNodeButton* button, bool refusalSound) {
+  const int id = button->GetButtonNumber();
+  switch (id) {
+    case kStepMinus10:
+      StepRun(-1, refusalSound, 10);
+      break;
+    case kStepMinus:
+      StepOnce(-1, refusalSound);
+      break;
+    case kStepPlus:
+      StepOnce(+1, refusalSound);
+      break;
+    case kStepPlus10:
+      StepRun(+1, refusalSound, 10);
+      break;
+    default:
+      break;
+  }
+}
+
+void BriefingTrainChara::OnStepButtonPress(LayoutAnime::LayoutNodeButton* button, uint32_t mask) {
+  if (mask != 1 || !StatusTakesPointer()) return;
+  stepLook_ = 4;
+  StepByButton(button, true);
+  pressConsumed_ = true;
+}
+
+void BriefingTrainChara::OnStepButtonHold(LayoutAnime::LayoutNodeButton* button, uint32_t mask) {
+  if (mask != 1 || !StatusTakesPointer()) return;
+  // The frame of the press has stepped already.
+  if (pressConsumed_) {
+    pressConsumed_ = false;
+    return;
+  }
+  StepByButton(button, false);
+}
+
+void BriefingTrainChara::OnStepButtonRelease(uint32_t mask) {
+  if (mask != 1) return;
+  pressConsumed_ = false;
+  stepLook_ = 2;
+}
+
+void BriefingTrainChara::OnStepButtonLeave() {
+  hoveredStep_ = -1;
+  pressConsumed_ = false;
+  stepLook_ = 0;
+}
+
+void BriefingTrainChara::OnSkillRowEnter(int row) {
+  if (state_ != kStateSkill || !TakesInput() || row < 0 || row >= std::min(skillCount_, kSkillRows))
+    return;
+  if (row != skillRow_ || skillOk_) PlaySe("sa00140.hqa");
+  skillOk_ = false;
+  skillRow_ = row;
+  Refresh();
+}
+
+void BriefingTrainChara::OnSkillRowClick(uint32_t mask) {
+  if (mask != 1 || state_ != kStateSkill || !TakesInput() || skillOk_) return;
+  const Military::SkillRef skill = character_->getLearnedSkill(skillRow_ + skillTop_);
+  if (skill.isEmpty()) return;
+  chosenSkill_ = skill;
+  PlaySe("sa00010.hqa");
+  Refresh();
+}
+
+void BriefingTrainChara::OnEquipRowEnter(int row) {
+  if (state_ != kStateAbility || !TakesInput() || !equipListMode_ || row < 0 ||
+      row >= slotCount_ + personalCount_)
+    return;
+  if (row != equipRow_) PlaySe("sa00140.hqa");
+  equipRow_ = row;
+  Refresh();
+}
+
+void BriefingTrainChara::OnEquipRowClick(uint32_t mask) {
+  if (mask != 1 || state_ != kStateAbility || !TakesInput() || !equipListMode_ ||
+      equipRow_ >= slotCount_ + personalCount_)
+    return;
+  DecideEquipRow();
 }
 
 bool BriefingTrainChara::PaneTakesPointer() const {
@@ -807,6 +978,10 @@ void BriefingTrainChara::DrawStatusRow(int b) {
       ->SetTextString(Database::GetMessageText(kStatNames[b]), true);
   package->GetNodeBase(kLayoutName, "StatusCursor")->SetVisible(cursor, true);
   package->GetNodeButton(kLayoutName, "StatusPanel")->SetButtonState(cursor ? 2 : 0);
+  for (const char* name : kStepButtons) {
+    LayoutAnime::LayoutNodeButton* step = package->GetNodeButton(kLayoutName, name);
+    step->SetButtonState(cursor && step->GetButtonNumber() == hoveredStep_ ? stepLook_ : 0);
+  }
   package->GetNodeText(kLayoutName, "ParamBefore")
       ->SetTextString(Language::ToFullWidthNumber(before_[i]), true);
   LayoutAnime::LayoutNodeText* after = package->GetNodeText(kLayoutName, "ParamAfter");
@@ -856,8 +1031,11 @@ void BriefingTrainChara::DrawEquipRow(int a) {
   LayoutAnime::LayAniPackage* package = TrainPackage();
   if (package == nullptr || a < 0 || a >= slotCount_ + personalCount_) return;
   const bool cursor = a == equipRow_;
+  // Hidden while the row's command list is open.
   package->GetNodeBase(kLayoutName, "AbiEqCursor")
-      ->SetVisible(cursor && equipListMode_ && cursorVisible_, true);
+      ->SetVisible(
+          cursor && equipListMode_ && cursorVisible_ && GetTask(kScreenCommandMenu) == nullptr,
+          true);
   LayoutAnime::LayoutNodeSwitch* look = package->GetNodeSwitch(kLayoutName, "AbiEquipNameSwitch");
   look->SetSwitchIndex(cursor ? 0 : 1, true);
   Military::SkillRef ref;
@@ -909,11 +1087,13 @@ void BriefingTrainChara::HandleStatusInput(const Input::ButtonState& buttons,
   const bool useHeld = (buttons.held & kHeldMany) != 0;
   if (BriefingTask::MoveCursorIndex(buttons, Input::kUp, Input::kDown, &statusRow_, kOkRow + 1,
                                     true, true, useHeld, "sa00140.hqa") != 0) {
+    OnStepButtonLeave();
     Refresh();
     return;
   }
   if (Pressed(buttons, Input::kStart)) {
     statusRow_ = kOkRow;
+    OnStepButtonLeave();
     Refresh();
     return;
   }
@@ -923,45 +1103,18 @@ void BriefingTrainChara::HandleStatusInput(const Input::ButtonState& buttons,
       Pressed(buttons, Input::kLeft1 | Input::kRight1 | Input::kLeft | Input::kRight);
   const int n = useHeld ? 50 : 10;
   if (statusRow_ != kOkRow && ((r & Input::kLeft1) != 0 || h == (Input::kLeft1 | kHeldMany))) {
-    const int32_t p = pending_[static_cast<size_t>(statusRow_)];
-    if (p > 0 || GetAfter(statusRow_) < kStatCap) {
-      if (StepStatMany(statusRow_, -1, n) > 0) PlaySe("sa00130.hqa");
-    } else if (sound) {
-      PlaySe("sa00070.hqa");
-    }
-    Refresh();
+    StepRun(-1, sound, n);
     return;
   }
   if (statusRow_ != kOkRow && ((r & Input::kRight1) != 0 || h == (Input::kRight1 | kHeldMany))) {
-    if (GetAfter(statusRow_) < kStatCap && StepStatMany(statusRow_, +1, n) > 0)
-      PlaySe("sa00210.hqa");
-    else if (sound)
-      PlaySe("sa00070.hqa");
-    Refresh();
+    StepRun(+1, sound, n);
     return;
   }
   const uint32_t axisMask = useHeld ? h : r;
   const bool left = (axisMask & Input::kLeft) != 0;
   const bool right = (axisMask & Input::kRight) != 0;
   if (left != right && statusRow_ != kOkRow) {
-    const int d = right ? 1 : -1;
-    const bool nothingPending = d < 0 && pending_[static_cast<size_t>(statusRow_)] == 0;
-    bool completed = false;
-    if (StepStat(statusRow_, d, &completed)) {
-      if (completed) {
-        if (LayoutAnime::LayAniPackage* package = TrainPackage()) {
-          // Shown while it plays (a hidden layout does not advance).
-          package->SetVisible(true, kGaugeUpLayout);
-          package->PlayAnime(0, true, kGaugeUpLayout, false, false, 0.0f, 1.0f);
-        }
-        PlaySe("sa00210.hqa");
-      } else {
-        PlaySe("sa00130.hqa");
-      }
-    } else if (!nothingPending && sound) {
-      PlaySe("sa00070.hqa");
-    }
-    Refresh();
+    StepOnce(right ? 1 : -1, sound);
     return;
   }
   if (Pressed(buttons, Input::kCancel) || (mouse.triggered & kPointerCancel) != 0) {
@@ -969,6 +1122,45 @@ void BriefingTrainChara::HandleStatusInput(const Input::ButtonState& buttons,
   } else if (Pressed(buttons, Input::kConfirm) && statusRow_ == kOkRow) {
     OnDecide();
   }
+}
+
+void BriefingTrainChara::StepOnce(int direction, bool refusalSound) {
+  if (statusRow_ < 0 || statusRow_ >= kStatRows) return;
+  const bool nothingPending = direction < 0 && pending_[static_cast<size_t>(statusRow_)] == 0;
+  bool completed = false;
+  if (StepStat(statusRow_, direction, &completed)) {
+    if (completed) {
+      if (LayoutAnime::LayAniPackage* package = TrainPackage()) {
+        // Shown while it plays (a hidden layout does not advance).
+        package->SetVisible(true, kGaugeUpLayout);
+        package->PlayAnime(0, true, kGaugeUpLayout, false, false, 0.0f, 1.0f);
+      }
+      PlaySe("sa00210.hqa");
+    } else {
+      PlaySe("sa00130.hqa");
+    }
+  } else if (!nothingPending && refusalSound) {
+    // A step down with nothing pending is refused silently.
+    PlaySe("sa00070.hqa");
+  }
+  Refresh();
+}
+
+void BriefingTrainChara::StepRun(int direction, bool refusalSound, int n) {
+  if (statusRow_ < 0 || statusRow_ >= kStatRows) return;
+  if (direction < 0) {
+    const int32_t p = pending_[static_cast<size_t>(statusRow_)];
+    if (p > 0 || GetAfter(statusRow_) < kStatCap) {
+      if (StepStatMany(statusRow_, -1, n) > 0) PlaySe("sa00130.hqa");
+    } else if (refusalSound) {
+      PlaySe("sa00070.hqa");
+    }
+  } else if (GetAfter(statusRow_) < kStatCap && StepStatMany(statusRow_, +1, n) > 0) {
+    PlaySe("sa00210.hqa");
+  } else if (refusalSound) {
+    PlaySe("sa00070.hqa");
+  }
+  Refresh();
 }
 
 void BriefingTrainChara::HandleSkillInput(const Input::ButtonState& buttons,
@@ -1032,15 +1224,10 @@ void BriefingTrainChara::HandleEquipListInput(const Input::ButtonState& buttons,
     equipRow_ = rows - 1;
     Refresh();
   } else if (Pressed(buttons, Input::kConfirm)) {
-    if (equipRow_ == rows - 1) {
+    if (equipRow_ == rows - 1)
       OnDecide();
-    } else if (equipRow_ >= slotCount_) {
-      PlaySe("sa00070.hqa");  // a personal ability stays
-    } else if (stock_.empty()) {
-      ShowNotice("Inventory list is empty.");
-    } else {
-      BeginStockSelection();
-    }
+    else
+      DecideEquipRow();
   } else if (Pressed(buttons, Input::kShowDetail) && equipRow_ < slotCount_) {
     if (!equipment_[static_cast<size_t>(equipRow_)].isEmpty())
       RemoveEquipped();
@@ -1051,10 +1238,50 @@ void BriefingTrainChara::HandleEquipListInput(const Input::ButtonState& buttons,
   }
 }
 
+void BriefingTrainChara::DecideEquipRow() {
+  if (equipRow_ >= slotCount_) {
+    PlaySe("sa00070.hqa");  // a personal ability stays
+  } else if (!stock_.empty() || !equipment_[static_cast<size_t>(equipRow_)].isEmpty()) {
+    OpenEquipCommandMenu();
+  } else {
+    ShowNotice("Inventory list is empty.");
+  }
+}
+
+void BriefingTrainChara::OpenEquipCommandMenu() {
+  auto* menu = new BriefingCommon::CommandMenu;
+  if (!equipment_[static_cast<size_t>(equipRow_)].isEmpty()) {
+    if (!stock_.empty()) menu->AddEntry(kCommandEquip, kReplaceHelp);
+    menu->AddEntry(kCommandRemove, kRemoveHelp);
+  } else {
+    menu->AddEntry(kCommandEquip, kEquipFromStockHelp);
+  }
+  SetButtonsEnabled(false);
+  menu->Open(kCommandMenuX, kCommandMenuY + kEquipRowStep * static_cast<float>(equipRow_),
+             [this](int32_t command) {
+               // Taken up in this screen's update, once the list has gone.
+               equipCommand_ = command;
+               EndTask(kScreenCommandMenu, -1);
+             });
+  GetManager()->AddTask(menu, kScreenCommandMenu, true, GetId());
+}
+
+void BriefingTrainChara::OnEquipCommand(int32_t command) {
+  if (command == kCommandRemove) {
+    RemoveEquipped();
+  } else if (command == kCommandEquip) {
+    BeginStockSelection();
+  } else {
+    SetButtonsEnabled(true);
+    ShowHelpMessage(GetHelpId());
+  }
+}
+
 void BriefingTrainChara::RemoveEquipped() {
   const int slot = equipRow_;
   if (!HoldsStoredAbility(slot)) {
     SetRemoveAbility(slot);
+    SetButtonsEnabled(true);
     return;
   }
   SetButtonsEnabled(false);

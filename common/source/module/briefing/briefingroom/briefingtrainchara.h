@@ -155,6 +155,12 @@ class BriefingTrainChara final : public BriefingTrainCharaBase {
   static constexpr int32_t kTutorialId = 600310;
   static constexpr int kSkillRows = 9;
   static constexpr int kStockRows = 8;
+  // Ids of a stat row's step buttons ("Minus10Btn", "MinusBtn", "PlusBtn"
+  // and "Plus10Btn"): ten steps down, one down, one up, ten up.
+  static constexpr int kStepMinus10 = 1;
+  static constexpr int kStepMinus = 2;
+  static constexpr int kStepPlus = 3;
+  static constexpr int kStepPlus10 = 4;
   enum State : int32_t {
     kStateLoading = 0,
     kStateSetup = 1,
@@ -233,6 +239,31 @@ class BriefingTrainChara final : public BriefingTrainCharaBase {
   void OnOkClick(uint32_t mask);
   void OnStockRowEnter(int row);
   void OnStockRowClick(uint32_t mask);
+  // The stat rows: entering a row's panel or one of its step buttons puts
+  // the status cursor on that row; a step button steps while it is held
+  // (the first frame of a press steps once, the next frames of the hold
+  // step on without the refusal sound).
+  bool StatusTakesPointer() const;
+  void OnStatusRowEnter(LayoutAnime::LayoutNodeButton* button, int row);
+  void OnStepButtonPress(LayoutAnime::LayoutNodeButton* button, uint32_t mask);
+  void OnStepButtonHold(LayoutAnime::LayoutNodeButton* button, uint32_t mask);
+  void OnStepButtonRelease(uint32_t mask);
+  void OnStepButtonLeave();
+  void StepByButton(LayoutAnime::LayoutNodeButton* button, bool refusalSound);
+  // One gauge step (or a run of up to n) on the status row, with the
+  // sounds and the level-up mark of a step.
+  void StepOnce(int direction, bool refusalSound);
+  void StepRun(int direction, bool refusalSound, int n);
+  void OnSkillRowEnter(int row);
+  void OnSkillRowClick(uint32_t mask);
+  void OnEquipRowEnter(int row);
+  void OnEquipRowClick(uint32_t mask);
+  // Decide on the equip row under the cursor: a personal row refuses; a
+  // slot opens its command list (equip from the stock or replace, take
+  // out), or, with nothing in the stock and the slot empty, says so.
+  void DecideEquipRow();
+  void OpenEquipCommandMenu();
+  void OnEquipCommand(int32_t command);
 
   int32_t state_ = kStateLoading;
   int32_t returnState_ = kStateStatus;
@@ -249,6 +280,17 @@ class BriefingTrainChara final : public BriefingTrainCharaBase {
   int32_t requestedPane_ = 0;
   int32_t hoveredTab_ = -1;
   int32_t statusRow_ = 0;
+  // The step button under the pointer (its id, -1 none), its look (0
+  // normal, 2 focused, 4 pressed), and a press whose step the first hold
+  // frame must not repeat.
+  int32_t hoveredStep_ = -1;
+  int16_t stepLook_ = 0;
+  bool pressConsumed_ = false;
+  // The command the equip row's list answered, until it is taken up.
+  static constexpr int32_t kNoCommand = -2;
+  int32_t equipCommand_ = kNoCommand;
+  // The list's help text shown on the help line (0 none).
+  int32_t commandHelp_ = 0;
   int32_t skillRow_ = 0;
   int32_t skillTop_ = 0;
   int32_t skillCount_ = 0;

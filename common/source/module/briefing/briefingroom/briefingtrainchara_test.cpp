@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -15,9 +16,11 @@
 #include <thread>
 #include <vector>
 
+#include "common/source/module/briefing/briefingcommon/commandmenu.h"
 #include "common/source/module/briefing/briefingcommon/tutorialwindow.h"
 #include "common/source/module/briefing/briefingroom/briefingdialog.h"
 #include "common/source/module/briefing/briefingroom/briefingroomtask.h"
+#include "common/source/module/commonlayout/commandmenu.h"
 #include "common/source/module/commonlayout/tutorialdialog.h"
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/briefingbuffers.h"
@@ -122,6 +125,9 @@ class BriefingTrainCharaTest : public ::testing::Test {
     LayoutAnime::GetGlobalManager().AddResidentLayout(
         reinterpret_cast<const uint8_t*>(sortZip_.data()), sortZip_.size(),
         BriefingSortTab::kPackageName);
+    commandZip_ = LayoutSample::BuildCommandPackage("command");
+    LayoutAnime::GetGlobalManager().AddResidentLayout(
+        reinterpret_cast<const uint8_t*>(commandZip_.data()), commandZip_.size(), "command");
     Scene::SetSceneResultCode(Scene::kResultBriefingRoom);
     task_ = std::make_unique<BriefingRoomTask>(0, 0);
     task_->Start();
@@ -171,9 +177,11 @@ class BriefingTrainCharaTest : public ::testing::Test {
   // One frame with the pointer at (x, y), these pointer buttons newly down
   // (and held) and these released, drawn on the display: the buttons test
   // the pointer where they are drawn.
-  void PointerFrame(float x, float y, uint32_t pressed = 0, uint32_t released = 0) {
-    testsupport::RunPointerFrame(*task_, kFrame, x, y, pressed, released,
-                                 [this] { LayoutTest::Screen::Frame([this] { task_->Draw(); }); });
+  void PointerFrame(float x, float y, uint32_t pressed = 0, uint32_t released = 0,
+                    uint32_t held = 0) {
+    testsupport::RunPointerFrame(
+        *task_, kFrame, x, y, pressed, released,
+        [this] { LayoutTest::Screen::Frame([this] { task_->Draw(); }); }, held);
   }
   struct Spot {
     float x = Input::kNoPointer;
@@ -182,9 +190,14 @@ class BriefingTrainCharaTest : public ::testing::Test {
   // The middle of every drawn repetition of the button that takes the
   // pointer, in drawing order.
   std::vector<Spot> DrawnSpots(const char* node) {
+    return DrawnSpots(BriefingTrainChara::kLayoutName, node);
+  }
+  // `acting`: only buttons a click reaches (a row panel that only follows
+  // the pointer takes no clicks).
+  std::vector<Spot> DrawnSpots(const char* layout, const char* node, bool acting = true) {
     std::vector<Spot> spots;
     LayoutAnime::SetButtonDrawObserver([&](const LayoutAnime::DrawnButton& drawn) {
-      if (drawn.layout == BriefingTrainChara::kLayoutName && drawn.node == node && drawn.acts)
+      if (drawn.layout == layout && drawn.node == node && (drawn.acts || !acting))
         spots.push_back({(drawn.left + drawn.right) * 0.5f, (drawn.top + drawn.bottom) * 0.5f});
     });
     PointerFrame(Input::kNoPointer, Input::kNoPointer);
@@ -235,6 +248,31 @@ class BriefingTrainCharaTest : public ::testing::Test {
     Frame(Input::kConfirm);
     return AwaitInput();
   }
+  // The command list an equip row opened, once it takes keys; null when
+  // none comes.
+  BriefingCommon::CommandMenu* CommandList() {
+    BriefingCommon::CommandMenu* list = nullptr;
+    RunUntil([&] {
+      list = dynamic_cast<BriefingCommon::CommandMenu*>(task_->GetTask(kScreenCommandMenu));
+      return list != nullptr && list->IsActive() && !list->IsStarting();
+    });
+    return list;
+  }
+  // The commands the open list offers.
+  std::vector<int32_t> Commands() {
+    std::vector<int32_t> commands;
+    if (BriefingCommon::CommandMenu* list = CommandList())
+      for (const auto& entry : list->GetMenu()->GetEntries()) commands.push_back(entry.command);
+    return commands;
+  }
+  // Decide on the equip row under the cursor, then on the list's entry
+  // `entry`.
+  void ChooseCommand(int entry) {
+    Frame(Input::kConfirm);
+    ASSERT_NE(CommandList(), nullptr);
+    for (int i = 0; i < entry; ++i) Frame(Input::kDown);
+    Frame(Input::kConfirm);
+  }
   // Presses a key and waits for the question it opens; "" when none.
   std::string Question(uint32_t key) {
     Frame(key);
@@ -266,6 +304,7 @@ class BriefingTrainCharaTest : public ::testing::Test {
   ScriptTest::DataFolder folder_;
   GameStateTest::FakeEnvironment environment_;
   std::string sortZip_;
+  std::string commandZip_;
   Military::Character* character_ = nullptr;
   std::unique_ptr<BriefingRoomTask> task_;
   std::unique_ptr<LayoutTest::Screen> display_;
@@ -431,7 +470,10 @@ TEST_F(BriefingTrainCharaTest, SetSkillAndAbilitiesFromTheStockAreDiscardedOrApp
   Frame(Input::kCancel);
   ASSERT_NE(AwaitInput(), nullptr);
   EXPECT_EQ(screen->GetEditedEquipment()[0].getEffectCode(), kFightingSpirit);
-  // Replacing it asks too, and gives nothing back for it.
+  // Its list offers replacing and taking out; replacing asks too, and
+  // gives nothing back for it.
+  Frame(Input::kConfirm);
+  EXPECT_EQ(Commands(), (std::vector<int32_t>{115, 82}));
   EXPECT_EQ(Question(Input::kConfirm), Database::GetMessageText(200880));
   Frame(Input::kConfirm);
   ASSERT_NE(AwaitInput(), nullptr);
@@ -449,7 +491,7 @@ TEST_F(BriefingTrainCharaTest, SetSkillAndAbilitiesFromTheStockAreDiscardedOrApp
 
   // An empty slot takes Rally; taking it out again refunds it all.
   Frame(Input::kDown);
-  Frame(Input::kConfirm);
+  ChooseCommand(0);
   ASSERT_NE(AwaitInput(), nullptr);
   for (int i = 0; i < 3 && tab[static_cast<size_t>(screen->GetStockCursor())]->id != kRally; ++i)
     Frame(Input::kDown);
@@ -457,7 +499,12 @@ TEST_F(BriefingTrainCharaTest, SetSkillAndAbilitiesFromTheStockAreDiscardedOrApp
   ASSERT_NE(AwaitInput(), nullptr);
   EXPECT_EQ(screen->GetEditedEquipment()[1].getEffectCode(), kRally);
   EXPECT_EQ(screen->GetTrainingCapital(), 8000);
-  Frame(Input::kShowDetail);
+  // Taken out through its list's second entry.
+  Frame(Input::kConfirm);
+  EXPECT_EQ(Commands(), (std::vector<int32_t>{115, 82}));
+  Frame(Input::kDown);
+  Frame(Input::kConfirm);
+  ASSERT_NE(AwaitInput(), nullptr);
   EXPECT_TRUE(screen->GetEditedEquipment()[1].isEmpty());
   EXPECT_EQ(screen->GetTrainingCapital(), 3000);
   EXPECT_EQ(screen->GetEditedStock()[1].count, 1);
@@ -547,7 +594,7 @@ TEST_F(BriefingTrainCharaTest, ThePointerSwitchesPanesTakesStockRowsAndDecides) 
   ASSERT_EQ(rows.size(), 3u);
   Hover(rows[2]);
   EXPECT_EQ(screen->GetStockCursor(), 0) << "the stock is not being chosen from yet";
-  Frame(Input::kConfirm);
+  ChooseCommand(0);
   ASSERT_NE(AwaitInput(), nullptr);
   ASSERT_FALSE(screen->IsEquipListMode());
   Hover(rows[0]);
@@ -575,6 +622,141 @@ TEST_F(BriefingTrainCharaTest, ThePointerSwitchesPanesTakesStockRowsAndDecides) 
   ASSERT_NE(AwaitInput(), nullptr);
   EXPECT_EQ(character_->getEquippedAbility(0).getEffectCode(), kFieldRepair);
   EXPECT_EQ(Briefing::GetCapital(), kStartCapital - 3000);
+}
+
+// The pointer on the stat, skill and equip rows: entering a row puts the
+// cursor on it; a step button steps once when pressed and on every further
+// frame it stays held; a skill row clicked becomes the set skill; an equip
+// slot clicked opens its command list (from the stock, take out), a
+// personal row refuses.
+TEST_F(BriefingTrainCharaTest, RowsAndStepButtonsTakeThePointer) {
+  ASSERT_TRUE(OpenDisplay()) << "no graphics device";
+  // Room for two points below the fixture's first costly value.
+  const int cheap = RowWhere([](int32_t v) { return v < 98; });
+  ASSERT_GT(cheap, 0) << "a cheap row below the first";
+  Briefing::BBCharaList::SetGrowthParam(cheap, character_, 0);
+  BriefingTrainChara* screen = OpenTraining();
+  ASSERT_NE(screen, nullptr);
+  ASSERT_EQ(screen->GetStatusRow(), 0);
+  const std::vector<Spot> panels =
+      DrawnSpots(BriefingTrainChara::kLayoutName, "StatusPanel", false);
+  ASSERT_EQ(panels.size(), static_cast<size_t>(BriefingTrainCharaBase::kStatRows));
+  SoundTest::TakePlayedEffects();
+  Hover(panels[static_cast<size_t>(cheap)]);
+  EXPECT_EQ(screen->GetStatusRow(), cheap);
+  EXPECT_EQ(SoundTest::TakePlayedEffects(), Effects{"sa00140.hqa"});
+  EXPECT_EQ(screen->GetPending(cheap), 0) << "entering a row steps nothing";
+
+  // Held down on "+": one step on the press and one on every further frame
+  // it stays held, none once it is let go.
+  const Spot plus = DrawnSpots("PlusBtn")[static_cast<size_t>(cheap)];
+  Hover(plus);
+  const struct {
+    uint32_t pressed, released, held;
+    int32_t pending;
+  } frames[] = {{1, 0, 0, 1}, {0, 0, 1, 2}, {0, 0, 1, 3}, {0, 1, 0, 3}, {0, 0, 0, 3}};
+  int32_t pending = 0;
+  for (const auto& f : frames) {
+    PointerFrame(plus.x, plus.y, f.pressed, f.released, f.held);
+    EXPECT_EQ(screen->GetPending(cheap), f.pending);
+    EXPECT_EQ(SoundTest::TakePlayedEffects(),
+              f.pending != pending ? Effects{"sa00130.hqa"} : Effects{});
+    pending = f.pending;
+  }
+  EXPECT_EQ(screen->GetTrainingCapital(), 3 * kCheapStep);
+
+  // The ten-step buttons: down takes back what is pending, up buys ten;
+  // the second pointer button steps nothing.
+  const struct {
+    const char* button;
+    uint32_t mask;
+    int32_t pending;
+    Effects sounds;
+  } clicks[] = {{"Minus10Btn", 1, 0, {"sa00130.hqa"}},
+                {"MinusBtn", 1, 0, {}},
+                {"Plus10Btn", 4, 0, {}},
+                {"Plus10Btn", 1, 10, {"sa00210.hqa"}},
+                {"MinusBtn", 1, 9, {"sa00130.hqa"}}};
+  for (const auto& c : clicks) {
+    SCOPED_TRACE(c.button);
+    ASSERT_NE(AwaitInput(), nullptr);
+    Click(DrawnSpots(c.button)[static_cast<size_t>(cheap)], c.mask);
+    EXPECT_EQ(screen->GetPending(cheap), c.pending);
+    EXPECT_EQ(SoundTest::TakePlayedEffects(), c.sounds);
+  }
+  EXPECT_EQ(screen->GetTrainingCapital(), 9 * kCheapStep);
+  // A step button of another row steps that row.
+  ASSERT_NE(AwaitInput(), nullptr);
+  Click(DrawnSpots("Plus10Btn")[0]);
+  EXPECT_EQ(screen->GetStatusRow(), 0);
+  EXPECT_EQ(screen->GetPending(cheap), 9);
+
+  // The skill pane: the second learned skill, clicked, is the set skill.
+  ASSERT_FALSE(character_->getLearnedSkill(1).isEmpty());
+  character_->selectedSkill = 0;
+  Frame(Input::kRight2);
+  ASSERT_NE(AwaitInput(), nullptr);
+  ASSERT_EQ(screen->GetPane(), 1);
+  const std::vector<Spot> skills = DrawnSpots("SkillBtn");
+  ASSERT_GE(skills.size(), 2u);
+  Hover(skills[1]);
+  EXPECT_EQ(screen->GetSkillCursor(), 1);
+  EXPECT_EQ(screen->GetChosenSkill().getEffectCode(),
+            character_->getLearnedSkill(0).getEffectCode());
+  SoundTest::TakePlayedEffects();
+  Click(skills[1]);
+  EXPECT_EQ(screen->GetChosenSkill().getEffectCode(),
+            character_->getLearnedSkill(1).getEffectCode());
+  EXPECT_EQ(SoundTest::TakePlayedEffects(), Effects{"sa00010.hqa"});
+
+  // The ability pane: the second slot, clicked, is filled from the stock.
+  Frame(Input::kRight2);
+  ASSERT_NE(AwaitInput(), nullptr);
+  ASSERT_EQ(screen->GetState(), BriefingTrainChara::kStateAbility);
+  const std::vector<Spot> equips = DrawnSpots("AbilityEquipBtn");
+  ASSERT_EQ(equips.size(),
+            static_cast<size_t>(screen->GetSlotCount() + screen->GetPersonalCount()));
+  Hover(equips[1]);
+  EXPECT_EQ(screen->GetEquipRow(), 1);
+  EXPECT_TRUE(screen->IsEquipListMode());
+  // The empty slot's list offers the stock only; a cancel closes it.
+  Click(equips[1]);
+  EXPECT_EQ(Commands(), std::vector<int32_t>{115});
+  Frame(Input::kCancel);
+  ASSERT_NE(AwaitInput(), nullptr);
+  EXPECT_TRUE(screen->IsEquipListMode());
+  EXPECT_EQ(task_->GetTask(kScreenCommandMenu), nullptr);
+  Click(equips[1]);
+  ASSERT_NE(CommandList(), nullptr);
+  Frame(Input::kConfirm);
+  ASSERT_NE(AwaitInput(), nullptr);
+  ASSERT_FALSE(screen->IsEquipListMode());
+  // Field Repair, by price the second entry, goes in; the filled slot's
+  // list takes it out again on a click of its second row.
+  Frame(Input::kDown);
+  Frame(Input::kConfirm);
+  ASSERT_NE(AwaitInput(), nullptr);
+  ASSERT_EQ(screen->GetEditedEquipment()[1].getEffectCode(), kFieldRepair);
+  const int32_t capital = screen->GetTrainingCapital();
+  Click(equips[1]);
+  ASSERT_NE(CommandList(), nullptr);
+  Frame();
+  EXPECT_EQ(task_->GetMessageLine(), 1660) << "the replace entry's help";
+  const std::vector<Spot> commands = DrawnSpots("command", "CommandButton");
+  ASSERT_EQ(commands.size(), 2u);
+  Click(commands[1]);
+  ASSERT_NE(AwaitInput(), nullptr);
+  EXPECT_TRUE(screen->GetEditedEquipment()[1].isEmpty());
+  EXPECT_EQ(screen->GetTrainingCapital(), capital - 3000);
+  EXPECT_EQ(task_->GetTask(kScreenCommandMenu), nullptr);
+  if (screen->GetPersonalCount() > 0) {
+    SoundTest::TakePlayedEffects();
+    Click(equips[static_cast<size_t>(screen->GetSlotCount())]);
+    EXPECT_TRUE(screen->IsEquipListMode());
+    Effects sounds = SoundTest::TakePlayedEffects();
+    std::sort(sounds.begin(), sounds.end());
+    EXPECT_EQ(sounds, (Effects{"sa00070.hqa", "sa00140.hqa"}));
+  }
 }
 
 // With nobody on the roster the menu refuses the entry and stays.

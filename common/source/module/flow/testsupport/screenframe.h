@@ -38,15 +38,16 @@ inline void RunScreenFrame(BaseTaskHandler& task, float deltaTime, uint32_t pres
 // One frame with the pointer at (x, y): `pressed` pointer buttons newly
 // down (and held), `released` let go, no pad button. `draw` draws the
 // frame (on a display where the test's buttons must be hit where they are
-// drawn).
+// drawn). `held`: buttons still held down from an earlier frame.
 inline void RunPointerFrame(BaseTaskHandler& task, float deltaTime, float x, float y,
-                            uint32_t pressed, uint32_t released,
-                            const std::function<void()>& draw) {
+                            uint32_t pressed, uint32_t released, const std::function<void()>& draw,
+                            uint32_t held = 0) {
   Input::MouseState mouse;
   Input::ClearMouseState(mouse);
   mouse.x = x;
   mouse.y = y;
-  mouse.triggered = mouse.held = pressed;
+  mouse.triggered = pressed;
+  mouse.held = pressed | held;
   mouse.released = released;
   LayoutAnime::GetGlobalManager().Update(deltaTime, mouse);
   Input::ButtonState buttons{};
