@@ -709,7 +709,9 @@ TEST_F(GroupDispatchRewardGridSceneTest, TheReportShowsMemberLevelsAndTheRewards
   ASSERT_TRUE(expected.GetMachines().empty() && expected.GetAbilities().empty() &&
               expected.GetOptionParts().empty());
   const Military::Member* ship = Pool(0)->getGroup(0)->getWarship();
-  const Military::Character* crew = ship->getCharacter(0);
+  Military::Character* crew = ship->getCharacter(0);
+  // One point short of the next level: any experience raises it.
+  crew->setExp(crew->getNextLevelExp() - 1);
   const Military::Machine* machine = ship->getMachine();
   const int32_t crewBefore = crew->level;
 
@@ -776,8 +778,8 @@ TEST_F(GroupDispatchRewardGridSceneTest, TheReportShowsMemberLevelsAndTheRewards
   const std::vector<std::string> moved = SoundTest::TakePlayedEffects();
   EXPECT_EQ(std::count(moved.begin(), moved.end(), "sa00140.hqa"), 6);
   EXPECT_EQ(form.GetPage(), Form::kRewards) << "directions never page";
-  // A direction held on the last row without a new press stays; on the
-  // first row it repeats up and wraps.
+  // A direction held and repeating without a new press stays at the last
+  // row and at the row's end; elsewhere it moves.
   Frame(Input::kDown);
   ASSERT_EQ(grid.GetSelection(), std::optional<int32_t>(6));
   Input::ButtonState held{};
@@ -788,10 +790,12 @@ TEST_F(GroupDispatchRewardGridSceneTest, TheReportShowsMemberLevelsAndTheRewards
   EXPECT_EQ(grid.GetSelection(), std::optional<int32_t>(6)) << "held down on the last row";
   held.held = held.repeat = Input::kRight;
   FrameWith(held, still);
-  EXPECT_EQ(grid.GetSelection(), std::optional<int32_t>(6)) << "held right at the row's end";
+  EXPECT_EQ(grid.GetSelection(), std::optional<int32_t>(7)) << "repeating right inside the row";
+  FrameWith(held, still);
+  EXPECT_EQ(grid.GetSelection(), std::optional<int32_t>(7)) << "held right at the row's end";
   held.held = held.repeat = Input::kUp;
   FrameWith(held, still);
-  EXPECT_EQ(grid.GetSelection(), std::optional<int32_t>(0)) << "repeating up off the last row";
+  EXPECT_EQ(grid.GetSelection(), std::optional<int32_t>(1)) << "repeating up off the last row";
   // The wheel has nothing to scroll in two rows of a four-row window.
   Input::MouseState wheel = still;
   wheel.wheelDelta = -1.0f;
