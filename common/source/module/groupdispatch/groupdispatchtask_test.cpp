@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/source/module/database/briefingbuffers.h"
@@ -51,9 +52,11 @@
 #include "common/source/system/sound/sound.h"
 #include "common/source/system/sound/testsupport/pkdbuilder.h"
 #include "common/source/system/sound/testsupport/playedeffects.h"
+#include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/commonlayoutfiles.h"
 #include "common/source/utility/drawing/layoutanime/testsupport/buttonclick.h"
+#include "common/source/utility/drawing/layoutanime/testsupport/screenfixture.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "native/client/clientstorage.h"
 #include "native/client/platformclient.h"
@@ -163,6 +166,9 @@ class GroupDispatchSceneTest : public RulesTest::RulesFixture {
     unsetenv("TAVIS_CLIENT_LOGGED_ON");
     if (task_ != nullptr) task_->End();
     task_.reset();
+    // The scene has let go of its device objects: the window may close.
+    if (display_ != nullptr) display_->Close();
+    display_.reset();
     Scene::SetFactory(Scene::kGroupDispatch, nullptr);
     SetStateObserverClock(nullptr);
     LayoutAnime::GetGlobalManager().RemoveAllPackages(true);
@@ -194,7 +200,14 @@ class GroupDispatchSceneTest : public RulesTest::RulesFixture {
 
   // One frame with these buttons newly pressed (and the pointer's).
   void Frame(uint32_t pressed = 0, uint32_t pointer = 0) {
-    testsupport::RunScreenFrame(*task_, kFrame, pressed, pointer);
+    // On a window each frame is rendered and ended, as the game's loop
+    // does.
+    if (display_ != nullptr) {
+      LayoutTest::Screen::Frame(
+          [&] { testsupport::RunScreenFrame(*task_, kFrame, pressed, pointer); });
+    } else {
+      testsupport::RunScreenFrame(*task_, kFrame, pressed, pointer);
+    }
     Sound::Update(kFrame);
     // The save tasks' worker threads get a moment.
     std::this_thread::sleep_for(std::chrono::microseconds(100));
@@ -209,7 +222,11 @@ class GroupDispatchSceneTest : public RulesTest::RulesFixture {
     param.mouse = &mouse;
     param.deltaTime = kFrame;
     task_->Update(param);
-    task_->Draw();
+    if (display_ != nullptr) {
+      LayoutTest::Screen::Frame([this] { task_->Draw(); });
+    } else {
+      task_->Draw();
+    }
     Sound::Update(kFrame);
   }
   bool RunUntil(const std::function<bool()>& done) {
@@ -295,6 +312,8 @@ class GroupDispatchSceneTest : public RulesTest::RulesFixture {
   testsupport::TempDataHome home_;
   bool cumulative_ = false;
   bool extraItems_ = false;
+  // A window the frames are rendered on, when a test opens one.
+  std::unique_ptr<LayoutTest::Screen> display_;
   std::optional<int64_t> clock_ = kNow;
   std::unique_ptr<GroupDispatchTask> task_;
 };
@@ -801,6 +820,26 @@ TEST_F(GroupDispatchRewardGridSceneTest, TheReportShowsMemberLevelsAndTheRewards
   wheel.wheelDelta = -1.0f;
   FrameWith(none, wheel);
   EXPECT_EQ(grid.GetTopIndex(), 0);
+
+  // The pointer entering a cell selects its reward: drawn on a window, so
+  // that each cell's button is hit where it is drawn.
+  display_ = std::make_unique<LayoutTest::Screen>();
+  ASSERT_TRUE(display_->Open()) << "no graphics device";
+  std::vector<std::pair<float, float>> cells;
+  LayoutAnime::SetButtonDrawObserver([&cells](const LayoutAnime::DrawnButton& drawn) {
+    if (drawn.layout == Form::kLayoutName && drawn.node == "button")
+      cells.emplace_back((drawn.left + drawn.right) * 0.5f, (drawn.top + drawn.bottom) * 0.5f);
+  });
+  Frame();
+  LayoutAnime::SetButtonDrawObserver(nullptr);
+  ASSERT_EQ(cells.size(), 8u) << "one button per reward";
+  SoundTest::TakePlayedEffects();
+  for (int i = 0; i < 2; ++i)
+    testsupport::RunPointerFrame(*task_, kFrame, cells[4].first, cells[4].second, 0, 0,
+                                 [this] { LayoutTest::Screen::Frame([this] { task_->Draw(); }); });
+  EXPECT_EQ(grid.GetSelection(), std::optional<int32_t>(4));
+  const std::vector<std::string> hovered = SoundTest::TakePlayedEffects();
+  EXPECT_EQ(std::count(hovered.begin(), hovered.end(), "sa00140.hqa"), 1);
 
   Frame(Input::kConfirm);
   ASSERT_TRUE(AwaitInput(VM::kMissionList));
