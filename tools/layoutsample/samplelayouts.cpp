@@ -6523,25 +6523,29 @@ std::string BuildGroupDispatchResultPackage() {
               0.0f, 130.0f)},
         0.0f, y);
   };
-  // One reward of the grid: its picture on a frame, the kind's label, the
-  // name on its mask, and the marks; the cursor's plate under it.
-  const std::vector<NodeSpec> rewardCell = {
-      Folder("cursor", {RowCursorPlate("cursor_plate", 250, 92.0f)}),
-      Folder(
-          "reward_item",
-          {Tinted(Fill("chip_frame", 72, 72.0f, 4.0f, 4.0f), 0x304050u),
-           Picture("unit_image", 64.0f, 8.0f, 8.0f), Picture("chara_image", 64.0f, 8.0f, 8.0f),
-           Picture("option_parts_image", 64.0f, 8.0f, 8.0f),
-           Switch("reward_switch", 6,
-                  {Folder(""), Folder(""), Message("kind_option_part", 108557, 84.0f, 40.0f),
-                   Message("kind_ability", 108558, 84.0f, 40.0f),
-                   Message("kind_items", 108559, 84.0f, 40.0f),
-                   Message("kind_music", 108560, 84.0f, 40.0f)}),
-           Folder("reward_name", {Tinted(Fill("scroll_mask", 160, 32.0f, 84.0f, 4.0f), 0x182838u),
-                                  ClippedText("reward_name_text", 160, 84.0f, 4.0f)}),
-           Message("acquired", 108563, 84.0f, 66.0f), Message("first_time", 108564, 84.0f, 66.0f),
-           Folder("required_achievement", {Text("required_achievement_text", 160.0f, 66.0f)}),
-           RowButton("button", 250.0f)})};
+  // One reward of a list or of the grid: its picture on a frame, the
+  // kind's label, the name on its mask, and the marks; the cursor's plate
+  // under it.
+  auto rewardEntry = [](const char* root, int width) {
+    return std::vector<NodeSpec>{
+        Folder("cursor", {RowCursorPlate("cursor_plate", width, 92.0f)}),
+        Folder(
+            root,
+            {Tinted(Fill("chip_frame", 72, 72.0f, 4.0f, 4.0f), 0x304050u),
+             Picture("unit_image", 64.0f, 8.0f, 8.0f), Picture("chara_image", 64.0f, 8.0f, 8.0f),
+             Picture("option_parts_image", 64.0f, 8.0f, 8.0f),
+             Switch("reward_switch", 6,
+                    {Folder(""), Folder(""), Message("kind_option_part", 108557, 84.0f, 40.0f),
+                     Message("kind_ability", 108558, 84.0f, 40.0f),
+                     Message("kind_items", 108559, 84.0f, 40.0f),
+                     Message("kind_music", 108560, 84.0f, 40.0f)}),
+             Folder("reward_name", {Tinted(Fill("scroll_mask", 160, 32.0f, 84.0f, 4.0f), 0x182838u),
+                                    ClippedText("reward_name_text", 160, 84.0f, 4.0f)}),
+             Message("acquired", 108563, 84.0f, 66.0f), Message("first_time", 108564, 84.0f, 66.0f),
+             Folder("required_achievement", {Text("required_achievement_text", 160.0f, 66.0f)}),
+             RowButton("button", static_cast<float>(width))})};
+  };
+  const std::vector<NodeSpec> rewardCell = rewardEntry("reward_item", 250);
   const std::vector<NodeSpec> nodes = {
       Tinted(Fill("result_bg", 1920, 1080.0f), 0x101820u),
       Tinted(Fill("result_band", 1920, 300.0f, 0.0f, 80.0f), 0x203860u),
@@ -6565,11 +6569,15 @@ std::string BuildGroupDispatchResultPackage() {
              100.0f, 400.0f),
       Folder("group_dispatch_result_dlc_to",
              {Message("achievement_label", 108555), Text("current_mission_achievement", 400.0f)},
-             400.0f, 560.0f),
-      Folder("group_dispatch_result_dlc_from",
-             {Tinted(Fill("achievement_gauge_frame", 800, 24.0f), 0x304050u),
-              Tinted(Fill("achievement_gauge_value", 800, 24.0f), 0xF0D070u)},
-             400.0f, 620.0f),
+             100.0f, 400.0f),
+      Folder(
+          "group_dispatch_result_dlc_from",
+          {Tinted(Fill("achievement_gauge_frame", 800, 24.0f), 0x304050u),
+           Tinted(Fill("achievement_gauge_value", 800, 24.0f), 0xF0D070u),
+           Folder("reward_list_place",
+                  {Loop("reward_list_loop", 3, rewardEntry("reward_list_item", 800), 0.0f, 100.0f)},
+                  0.0f, 60.0f)},
+          100.0f, 440.0f),
       Folder("group_dispatch_result_02",
              {Message("capital_label", 108541), Text("capital_value", 400.0f, 0.0f),
               Message("rewards_label", 108566, 0.0f, 40.0f),

@@ -692,6 +692,16 @@ TEST_F(GroupDispatchCumulativeSceneTest, TheAchievementPageAnnouncesNewRewardsOn
   EXPECT_FALSE(achievement.GetRewards()[1].IsAcquired());
   EXPECT_EQ(Draw().All(Form::kLayoutName, "current_mission_achievement"),
             std::vector<std::string>{FormatRate(achievement.GetRateAfter())});
+  // The mission's rewards are listed; down moves through them and, newly
+  // pressed on the last one, wraps to the first, without paging.
+  EXPECT_EQ(Draw().All(Form::kLayoutName, "reward_name_text"),
+            (std::vector<std::string>{"Items x3", "Items x5"}));
+  EXPECT_EQ(achievement.GetList().GetSelection(), std::optional<int32_t>(0));
+  for (const int32_t selected : {1, 0}) {
+    Frame(Input::kDown);
+    EXPECT_EQ(achievement.GetList().GetSelection(), std::optional<int32_t>(selected));
+  }
+  EXPECT_EQ(form.GetPage(), Form::kAchievement);
 
   Frame(Input::kCancel);
   ASSERT_TRUE(AwaitPage(Form::kExperience));

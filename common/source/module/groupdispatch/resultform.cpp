@@ -289,10 +289,17 @@ void ExperienceReport::Update(float dt) {
 
 // ---- AchievementReport --------------------------------------------------------------
 
+AchievementReport::AchievementReport() : list_(kRows) {}
+
 void AchievementReport::Refresh() {
   rewards_.clear();
   if (report_ != nullptr && report_->HasMission())
     rewards_ = GetRewardCandidates(report_->GetMission(), 0);
+  std::vector<int32_t> indices(rewards_.size());
+  for (size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<int32_t>(i);
+  // The display lets go of the old rewards before they are replaced.
+  item_.Set(nullptr, 0, false);
+  list_.SetItems(std::move(indices));
   Recompute();
 }
 
@@ -320,8 +327,71 @@ void AchievementReport::StartFade() {
   }
 }
 
+void AchievementReport::ResetFade() {
+  ReportBase::ResetFade();
+  list_.SelectFirst();
+}
+
+const GroupDispatch::RewardItem* AchievementReport::RewardAtRow(int32_t row) const {
+  const std::optional<int32_t> at = list_.IndexAtRow(row);
+  if (!at.has_value()) return nullptr;
+  const int32_t index = list_.Items()[static_cast<size_t>(*at)];
+  return index >= 0 && index < static_cast<int32_t>(rewards_.size())
+             ? &rewards_[static_cast<size_t>(index)]
+             : nullptr;
+}
+
+void AchievementReport::Bind() {
+  item_.Attach(package_, layout_, "reward_list_item");
+  auto* loop = LayoutAnime::AsNodeOfClass<LayoutAnime::LayoutNodeLoop>(Find("reward_list_loop"));
+  if (loop == nullptr) return;
+  loop->SetLoopCount(kRows, true);
+  loop->SetItemCallback([this, loop](LayoutAnime::LayoutNodeFolder*) {
+    const int32_t row = loop->GetCurrentIndex();
+    const GroupDispatch::RewardItem* entry = RewardAtRow(row);
+    const bool selected = entry != nullptr && list_.GetSelection() == list_.IndexAtRow(row);
+    // Hidden from this row only: the row's nodes are shared by all.
+    if (LayoutAnime::LayoutNodeBase* node = Find("reward_list_item"))
+      node->SetVisible(entry != nullptr, false);
+    if (LayoutAnime::LayoutNodeBase* cursor = FindUnder(loop, "cursor"))
+      cursor->SetVisible(selected, false);
+    if (entry == nullptr) return;
+    item_.Set(entry, row + 80, selected);
+    item_.Show();
+    if (LayoutAnime::LayoutNodeButton* button = item_.GetButton())
+      button->SetButtonState(selected ? 2 : 0);
+  });
+  if (LayoutAnime::LayoutNodeButton* button = item_.GetButton()) {
+    button->SetAutoState(false);
+    button->SetCursorEnterCallback([this, loop](LayoutAnime::LayoutNodeButton*) {
+      const std::optional<int32_t> index = list_.IndexAtRow(loop->GetCurrentIndex());
+      if (!index.has_value() || list_.GetSelection() == index) return;
+      list_.Select(*index);
+      PlaySe("sa00140.hqa");
+    });
+  }
+}
+
+bool AchievementReport::HandlePadInput(const Input::ButtonState& buttons) {
+  const std::optional<int32_t>& selection = list_.GetSelection();
+  if (!selection.has_value()) return false;
+  if (Pressed(buttons, Input::kUp, *selection == 0)) {
+    list_.SelectPrevious();
+  } else if (Pressed(buttons, Input::kDown, *selection == list_.Count() - 1)) {
+    list_.SelectNext();
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool AchievementReport::HandlePointerInput(const Input::MouseState& pointer) {
+  return ScrollListByInput(&pointer, nullptr, &list_);
+}
+
 void AchievementReport::Update(float dt) {
   ReportBase::Update(dt);
+  item_.UpdateScroll(dt);
   const float shown = rateBefore_ + (rateAfter_ - rateBefore_) * fader_.GetValue();
   SetText("current_mission_achievement", FormatRate(shown));
   if (package_ == nullptr) return;
@@ -475,7 +545,8 @@ void RewardReport::Bind() {
       // Hidden from this cell only: the cell's nodes are shared by all.
       if (LayoutAnime::LayoutNodeBase* node = Find("reward_item"))
         node->SetVisible(entry != nullptr, false);
-      if (LayoutAnime::LayoutNodeBase* cursor = Find("cursor")) cursor->SetVisible(selected, false);
+      if (LayoutAnime::LayoutNodeBase* cursor = FindUnder(Find("column_loop"), "cursor"))
+        cursor->SetVisible(selected, false);
       if (entry == nullptr) return;
       item_.Set(entry, *index + 100, selected);
       item_.Show();

@@ -32,6 +32,7 @@
 
 #include "common/source/module/groupdispatch/achievementannounce.h"
 #include "common/source/module/groupdispatch/groupdispatchdatagrid.h"
+#include "common/source/module/groupdispatch/groupdispatchlistbox.h"
 #include "common/source/module/groupdispatch/rewarditem.h"
 #include "common/source/utility/drawing/layoutanime/design.h"
 
@@ -163,33 +164,6 @@ class ExperienceReport final : public ReportBase {
   std::array<std::optional<SlotRows>, 8> teams_;
 };
 
-// How far the mission's achievement rose: "current_mission_achievement"
-// counts from the rate before this result to the rate after it, and the
-// mission's rewards are marked acquired by the rate shown.
-class AchievementReport final : public ReportBase {
- public:
-  void Update(float dt) override;
-  // Equal rates show the final rate at once.
-  void StartFade() override;
-  void SetPointsBefore(int64_t points);
-  // The rewards marked by the rate after this result.
-  void MarkByNewRate();
-  float GetRateBefore() const { return rateBefore_; }
-  float GetRateAfter() const { return rateAfter_; }
-  const std::vector<GroupDispatch::RewardItem>& GetRewards() const { return rewards_; }
-
- protected:
-  void Refresh() override;
-
- private:
-  void Recompute();
-
-  int64_t pointsBefore_ = 0;
-  std::vector<GroupDispatch::RewardItem> rewards_;
-  float rateBefore_ = 0.0f;
-  float rateAfter_ = 0.0f;
-};
-
 // One reward entry as a cell or row shows it: "reward_name" and its
 // marquee text "reward_name_text" (clipped by "scroll_mask"), the kind in
 // "reward_switch", "acquired", "required_achievement" with its rate text or
@@ -228,6 +202,48 @@ class RewardItem {
   const GroupDispatch::RewardItem* focused_ = nullptr;
   int32_t clip_ = 0;
   std::unique_ptr<CommonLayout::ScrollText> marquee_;
+};
+
+// How far the mission's achievement rose: "current_mission_achievement"
+// counts from the rate before this result to the rate after it, and the
+// mission's rewards are marked acquired by the rate shown. The rewards
+// are listed three at a time ("reward_list_loop" of "reward_list_item",
+// each with its "cursor"), moved through by up and down and scrolled by
+// the wheel.
+class AchievementReport final : public ReportBase {
+ public:
+  static constexpr int32_t kRows = 3;
+  AchievementReport();
+  void Update(float dt) override;
+  // Equal rates show the final rate at once.
+  void StartFade() override;
+  // Back to the first reward.
+  void ResetFade() override;
+  bool HandlePadInput(const Input::ButtonState& buttons) override;
+  bool HandlePointerInput(const Input::MouseState& pointer) override;
+  void SetPointsBefore(int64_t points);
+  // The rewards marked by the rate after this result.
+  void MarkByNewRate();
+  float GetRateBefore() const { return rateBefore_; }
+  float GetRateAfter() const { return rateAfter_; }
+  const std::vector<GroupDispatch::RewardItem>& GetRewards() const { return rewards_; }
+  // The list of reward indices.
+  const GroupDispatchListBox<int32_t>& GetList() const { return list_; }
+
+ protected:
+  void Bind() override;
+  void Refresh() override;
+
+ private:
+  void Recompute();
+  const GroupDispatch::RewardItem* RewardAtRow(int32_t row) const;
+
+  int64_t pointsBefore_ = 0;
+  std::vector<GroupDispatch::RewardItem> rewards_;
+  GroupDispatchListBox<int32_t> list_;
+  RewardItem item_;
+  float rateBefore_ = 0.0f;
+  float rateAfter_ = 0.0f;
 };
 
 // What the group brought home: "capital_value" counts up to the capital
