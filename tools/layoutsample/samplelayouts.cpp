@@ -6544,6 +6544,63 @@ std::string BuildGroupDispatchResultPackage() {
     button.hitWidth = 240.0f;
     return Folder(std::string(name) + "_place", {button}, x, y);
   };
+  // A member's level row: its chip (size by the machine's size class), the
+  // level, and by phase the marks of a level rise or a new skill.
+  constexpr float kRowWidth = 200.0f;
+  auto levelRow = [](const char* name, float x, float y) {
+    return Folder(name,
+                  {Switch("size_switch", 3), Tinted(Fill("chip_frame", 60, 60.0f), 0x304050u),
+                   Picture("chip_image", 56.0f, 2.0f, 2.0f),
+                   Message("lv_label", 108565, 64.0f, 4.0f), Text("lv_text", 104.0f, 4.0f),
+                   Switch("anime_switch", 5,
+                          {Folder(""),
+                           Folder("retry_lvup_skill", {Message("lvup", 108561, 64.0f, 32.0f),
+                                                       Message("skill", 108562, 64.0f, 48.0f)}),
+                           Folder("level_up_effect", {Text("lv_prev_text", 64.0f, 32.0f),
+                                                      Label("lv_arrow", "->", 100.0f, 32.0f),
+                                                      Text("lv_next_text", 136.0f, 32.0f)}),
+                           Folder("skill_effect", {Message("skill_text", 108562, 64.0f, 32.0f)}),
+                           Folder("")})},
+                  x, y);
+  };
+  // Two teams of four slots: machines above their pilots.
+  auto teams = [&levelRow](const std::string& prefix, float y) {
+    return Folder(
+        prefix + "teams_place",
+        {Loop(prefix + "teams", 2,
+              {Loop(prefix + "team_units", 4,
+                    {levelRow((prefix + "team_unit").c_str(), 0.0f, 0.0f)}, kRowWidth, 0.0f),
+               Folder(
+                   prefix + "team_characters_place",
+                   {Loop(prefix + "team_characters", 4,
+                         {levelRow((prefix + "team_chara").c_str(), 0.0f, 0.0f)}, kRowWidth, 0.0f)},
+                   0.0f, 64.0f)},
+              0.0f, 130.0f)},
+        0.0f, y);
+  };
+  // One reward of a list or of the grid: its picture on a frame, the
+  // kind's label, the name on its mask, and the marks; the cursor's plate
+  // under it.
+  auto rewardEntry = [](const char* root, int width) {
+    return std::vector<NodeSpec>{
+        Folder("cursor", {RowCursorPlate("cursor_plate", width, 92.0f)}),
+        Folder(
+            root,
+            {Tinted(Fill("chip_frame", 72, 72.0f, 4.0f, 4.0f), 0x304050u),
+             Picture("unit_image", 64.0f, 8.0f, 8.0f), Picture("chara_image", 64.0f, 8.0f, 8.0f),
+             Picture("option_parts_image", 64.0f, 8.0f, 8.0f),
+             Switch("reward_switch", 6,
+                    {Folder(""), Folder(""), Message("kind_option_part", 108557, 84.0f, 40.0f),
+                     Message("kind_ability", 108558, 84.0f, 40.0f),
+                     Message("kind_items", 108559, 84.0f, 40.0f),
+                     Message("kind_music", 108560, 84.0f, 40.0f)}),
+             Folder("reward_name", {Tinted(Fill("scroll_mask", 160, 32.0f, 84.0f, 4.0f), 0x182838u),
+                                    ClippedText("reward_name_text", 160, 84.0f, 4.0f)}),
+             Message("acquired", 108563, 84.0f, 66.0f), Message("first_time", 108564, 84.0f, 66.0f),
+             Folder("required_achievement", {Text("required_achievement_text", 160.0f, 66.0f)}),
+             RowButton("button", static_cast<float>(width))})};
+  };
+  const std::vector<NodeSpec> rewardCell = rewardEntry("reward_item", 250);
   const std::vector<NodeSpec> nodes = {
       Tinted(Fill("result_bg", 1920, 1080.0f), 0x101820u),
       Tinted(Fill("result_band", 1920, 300.0f, 0.0f, 80.0f), 0x203860u),
@@ -6554,17 +6611,36 @@ std::string BuildGroupDispatchResultPackage() {
       Folder("rate_place", {Message("rate_label", 108552), Text("rate", 240.0f, 0.0f)}, 400.0f,
              280.0f),
       Folder("group_dispatch_result_01",
-             {Message("exp_label", 108554), Text("exp_value", 400.0f, 0.0f)}, 400.0f, 480.0f),
+             {Message("exp_label", 108554), Text("exp_value", 400.0f, 0.0f),
+              Folder("warship",
+                     {levelRow("warship_unit", 0.0f, 50.0f),
+                      Folder("warship_crew_place",
+                             {Loop("warship_crew_loop", 6, {levelRow("warship_crew", 0.0f, 0.0f)},
+                                   kRowWidth, 0.0f)},
+                             kRowWidth, 50.0f),
+                      levelRow("master_unit", 0.0f, 120.0f),
+                      levelRow("master_chara", kRowWidth, 120.0f), teams("ws_", 190.0f)}),
+              Folder("raid", {teams("raid_", 50.0f)})},
+             100.0f, 400.0f),
       Folder("group_dispatch_result_dlc_to",
              {Message("achievement_label", 108555), Text("current_mission_achievement", 400.0f)},
-             400.0f, 560.0f),
-      Folder("group_dispatch_result_dlc_from",
-             {Tinted(Fill("achievement_gauge_frame", 800, 24.0f), 0x304050u),
-              Tinted(Fill("achievement_gauge_value", 800, 24.0f), 0xF0D070u)},
-             400.0f, 620.0f),
+             100.0f, 400.0f),
+      Folder(
+          "group_dispatch_result_dlc_from",
+          {Tinted(Fill("achievement_gauge_frame", 800, 24.0f), 0x304050u),
+           Tinted(Fill("achievement_gauge_value", 800, 24.0f), 0xF0D070u),
+           Folder("reward_list_place",
+                  {Loop("reward_list_loop", 3, rewardEntry("reward_list_item", 800), 0.0f, 100.0f)},
+                  0.0f, 60.0f)},
+          100.0f, 440.0f),
       Folder("group_dispatch_result_02",
-             {Message("capital_label", 108541), Text("capital_value", 400.0f, 0.0f)}, 400.0f,
-             700.0f),
+             {Message("capital_label", 108541), Text("capital_value", 400.0f, 0.0f),
+              Message("rewards_label", 108566, 0.0f, 40.0f),
+              Folder("reward_grid",
+                     {Loop("row_loop", 4, {Loop("column_loop", 6, rewardCell, 260.0f, 0.0f)}, 0.0f,
+                           100.0f)},
+                     0.0f, 80.0f)},
+             100.0f, 400.0f),
       labelled("back_button", 108542, 400.0f, 900.0f),
       Folder("next_ok_button_place", {[] {
                // The two labels are the button's face: Next, then OK.

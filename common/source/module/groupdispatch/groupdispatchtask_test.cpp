@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/source/module/database/briefingbuffers.h"
@@ -30,16 +31,19 @@
 #include "common/source/module/groupdispatch/dispatchmodel.h"
 #include "common/source/module/groupdispatch/dispatchrecord.h"
 #include "common/source/module/groupdispatch/dispatchreport.h"
+#include "common/source/module/groupdispatch/groupdispatchdatagrid.h"
 #include "common/source/module/groupdispatch/groupdispatchdialog.h"
 #include "common/source/module/groupdispatch/layouthelpers.h"
 #include "common/source/module/groupdispatch/missionboard.h"
 #include "common/source/module/groupdispatch/observers.h"
 #include "common/source/module/groupdispatch/resultform.h"
+#include "common/source/module/groupdispatch/rewarditem.h"
 #include "common/source/module/groupdispatch/savedataservice.h"
 #include "common/source/module/groupdispatch/scrollitems.h"
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/file/zip.h"
 #include "common/source/system/input/inputstate.h"
+#include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/language/fullwidthnumber.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/language/testsupport/tablebuilder.h"
@@ -48,9 +52,11 @@
 #include "common/source/system/sound/sound.h"
 #include "common/source/system/sound/testsupport/pkdbuilder.h"
 #include "common/source/system/sound/testsupport/playedeffects.h"
+#include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/commonlayoutfiles.h"
 #include "common/source/utility/drawing/layoutanime/testsupport/buttonclick.h"
+#include "common/source/utility/drawing/layoutanime/testsupport/screenfixture.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "native/client/clientstorage.h"
 #include "native/client/platformclient.h"
@@ -101,6 +107,11 @@ class GroupDispatchSceneTest : public RulesTest::RulesFixture {
       t.S32(rewards + 4, 3).U8(rewards + 8, 0).U8(rewards + 9, 4);
       t.S32(rewards + 16, 5).U8(rewards + 20, 50).U8(rewards + 21, 4).U8(rewards + 23, 0);
     }
+    if (extraItems_) {
+      // Mission 11 rolls 8 time-shortening items, every roll a hit.
+      const size_t at = 12 + Mission::kSize;
+      t.U8(at + 88, 8).U8(at + 89, static_cast<uint8_t>(-100));
+    }
     tables[Database::kGroupSendingMissionList] = t.Bytes();
     return tables;
   }
@@ -130,7 +141,8 @@ class GroupDispatchSceneTest : public RulesTest::RulesFixture {
         LanguageTest::BuildTable({{VM::kConfirmStart, "Send?"},
                                   {GroupDispatchResultForm::kReturnMessage, "Back from %s %d"},
                                   {Announce::kFirstCompletionMessage, "First"},
-                                  {Announce::kItemsMessage, "%d items"}}));
+                                  {Announce::kItemsMessage, "%d items"},
+                                  {RewardItem::kItemsMessage, "Items x%d"}}));
     ASSERT_TRUE(Language::LoadTable("messagestring"));
     ASSERT_TRUE(LayoutSample::WriteGroupDispatchSaveData(folder_.Root()));
     for (const char* row : {kGroupItemLayoutName, kGroupSituationLayoutName, kMissionItemLayoutName,
@@ -154,6 +166,9 @@ class GroupDispatchSceneTest : public RulesTest::RulesFixture {
     unsetenv("TAVIS_CLIENT_LOGGED_ON");
     if (task_ != nullptr) task_->End();
     task_.reset();
+    // The scene has let go of its device objects: the window may close.
+    if (display_ != nullptr) display_->Close();
+    display_.reset();
     Scene::SetFactory(Scene::kGroupDispatch, nullptr);
     SetStateObserverClock(nullptr);
     LayoutAnime::GetGlobalManager().RemoveAllPackages(true);
@@ -185,10 +200,34 @@ class GroupDispatchSceneTest : public RulesTest::RulesFixture {
 
   // One frame with these buttons newly pressed (and the pointer's).
   void Frame(uint32_t pressed = 0, uint32_t pointer = 0) {
-    testsupport::RunScreenFrame(*task_, kFrame, pressed, pointer);
+    // On a window each frame is rendered and ended, as the game's loop
+    // does.
+    if (display_ != nullptr) {
+      LayoutTest::Screen::Frame(
+          [&] { testsupport::RunScreenFrame(*task_, kFrame, pressed, pointer); });
+    } else {
+      testsupport::RunScreenFrame(*task_, kFrame, pressed, pointer);
+    }
     Sound::Update(kFrame);
     // The save tasks' worker threads get a moment.
     std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  // One frame with these pad masks and this pointer record as they are,
+  // e.g. a direction held and repeating without a new press, or a wheel
+  // turn.
+  void FrameWith(const Input::ButtonState& buttons, Input::MouseState mouse) {
+    LayoutAnime::GetGlobalManager().Update(kFrame, mouse);
+    TaskUpdateParam param;
+    param.buttons = &buttons;
+    param.mouse = &mouse;
+    param.deltaTime = kFrame;
+    task_->Update(param);
+    if (display_ != nullptr) {
+      LayoutTest::Screen::Frame([this] { task_->Draw(); });
+    } else {
+      task_->Draw();
+    }
+    Sound::Update(kFrame);
   }
   bool RunUntil(const std::function<bool()>& done) {
     return testsupport::RunFramesUntil(
@@ -272,6 +311,9 @@ class GroupDispatchSceneTest : public RulesTest::RulesFixture {
 
   testsupport::TempDataHome home_;
   bool cumulative_ = false;
+  bool extraItems_ = false;
+  // A window the frames are rendered on, when a test opens one.
+  std::unique_ptr<LayoutTest::Screen> display_;
   std::optional<int64_t> clock_ = kNow;
   std::unique_ptr<GroupDispatchTask> task_;
 };
@@ -650,6 +692,16 @@ TEST_F(GroupDispatchCumulativeSceneTest, TheAchievementPageAnnouncesNewRewardsOn
   EXPECT_FALSE(achievement.GetRewards()[1].IsAcquired());
   EXPECT_EQ(Draw().All(Form::kLayoutName, "current_mission_achievement"),
             std::vector<std::string>{FormatRate(achievement.GetRateAfter())});
+  // The mission's rewards are listed; down moves through them and, newly
+  // pressed on the last one, wraps to the first, without paging.
+  EXPECT_EQ(Draw().All(Form::kLayoutName, "reward_name_text"),
+            (std::vector<std::string>{"Items x3", "Items x5"}));
+  EXPECT_EQ(achievement.GetList().GetSelection(), std::optional<int32_t>(0));
+  for (const int32_t selected : {1, 0}) {
+    Frame(Input::kDown);
+    EXPECT_EQ(achievement.GetList().GetSelection(), std::optional<int32_t>(selected));
+  }
+  EXPECT_EQ(form.GetPage(), Form::kAchievement);
 
   Frame(Input::kCancel);
   ASSERT_TRUE(AwaitPage(Form::kExperience));
@@ -665,6 +717,144 @@ TEST_F(GroupDispatchCumulativeSceneTest, TheAchievementPageAnnouncesNewRewardsOn
   Frame(Input::kConfirm);
   ASSERT_TRUE(AwaitInput(VM::kMissionList));
   EXPECT_FALSE(IsGroupDispatched(0));
+}
+
+class GroupDispatchRewardGridSceneTest : public GroupDispatchSceneTest {
+ protected:
+  GroupDispatchRewardGridSceneTest() { extraItems_ = true; }
+};
+
+// The experience page shows each crewed member's level before and after
+// the result (the levels the results step then gives them), passing the
+// level-up marks by a click; the reward page lays the eight items out in
+// a grid of two rows that the pad walks round and the wheel scrolls.
+TEST_F(GroupDispatchRewardGridSceneTest, TheReportShowsMemberLevelsAndTheRewardsInAGrid) {
+  using Form = GroupDispatchResultForm;
+  using Grid = GroupDispatchDataGrid<RewardItem>;
+  WriteDispatch(0, 11, 77, kNow - 7200, kNow - 60, 0);
+  DispatchReport expected(0, Database::FindGroupSendingMission(11), 0);
+  expected.Evaluate(77, DispatchReport::kFullEvaluation);
+  ASSERT_EQ(expected.GetItemCount(), 8);
+  ASSERT_TRUE(expected.GetMachines().empty() && expected.GetAbilities().empty() &&
+              expected.GetOptionParts().empty());
+  const Military::Member* ship = Pool(0)->getGroup(0)->getWarship();
+  Military::Character* crew = ship->getCharacter(0);
+  // One point short of the next level: any experience raises it.
+  crew->setExp(crew->getNextLevelExp() - 1);
+  const Military::Machine* machine = ship->getMachine();
+  const int32_t crewBefore = crew->level;
+
+  StartScene();
+  ASSERT_TRUE(
+      RunUntil([&] { return Dialog("confirm") != nullptr && Dialog("confirm")->IsOpened(); }));
+  ASSERT_TRUE(Answer("confirm", Input::kConfirm));
+  const Form& form = Scene().GetResultForm();
+  ASSERT_TRUE(AwaitPage(Form::kTitle));
+  const Parts::Result::ExperienceReport& experience = form.GetExperienceReport();
+  ASSERT_TRUE(experience.GetWarshipRow().has_value());
+  ASSERT_TRUE(experience.GetCrewRows()[0].has_value());
+  const int32_t crewAfter = experience.GetCrewRows()[0]->after;
+  const int32_t shipAfter = experience.GetWarshipRow()->after;
+  ASSERT_GT(crewAfter, crewBefore) << "the crew rises a level with this result";
+  EXPECT_TRUE(experience.HasLevelUp());
+  EXPECT_FALSE(experience.IsRaid());
+  for (size_t slot = 1; slot < experience.GetCrewRows().size(); ++slot)
+    EXPECT_FALSE(experience.GetCrewRows()[slot].has_value()) << "empty crew slot " << slot;
+
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] { return form.GetPage() == 4; })) << "the level-up marks show";
+  EXPECT_EQ(experience.GetPhase(), 2);
+  EXPECT_TRUE(experience.IsPlaying());
+  Input::ButtonState none{};
+  Input::MouseState click;
+  Input::ClearMouseState(click);
+  click.triggered = click.held = Input::kFirstPointer;
+  FrameWith(none, click);
+  EXPECT_NE(form.GetPage(), 4) << "a click passes the marks";
+  ASSERT_TRUE(AwaitPage(Form::kExperience));
+  EXPECT_EQ(experience.GetPhase(), 4);
+  // Both rows show the level reached: the warship's and its crew's.
+  std::vector<std::string> levels = Draw().All(Form::kLayoutName, "lv_text");
+  std::sort(levels.begin(), levels.end());
+  std::vector<std::string> shown = {Language::ToFullWidthNumber(shipAfter),
+                                    Language::ToFullWidthNumber(crewAfter)};
+  std::sort(shown.begin(), shown.end());
+  EXPECT_EQ(levels, shown);
+
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(AwaitPage(Form::kRewards));
+  const Grid& grid = form.GetRewardReport().GetGrid();
+  ASSERT_EQ(grid.Count(), 8);
+  EXPECT_EQ(grid.GetSelection(), std::optional<int32_t>(0));
+  const std::string itemName = RewardItem(RewardItem::kItems, 1).GetName();
+  EXPECT_EQ(itemName, "Items x1");
+  EXPECT_EQ(Draw().All(Form::kLayoutName, "reward_name_text"),
+            std::vector<std::string>(8, itemName))
+      << "one cell per item, in two rows of the grid";
+
+  // Pad: right, down onto the short last row, down again wraps to row 0,
+  // left from the first column goes to the row's end.
+  SoundTest::TakePlayedEffects();
+  const struct {
+    uint32_t pressed;
+    int32_t selected;
+  } steps[] = {{Input::kRight, 1}, {Input::kDown, 7}, {Input::kDown, 1},
+               {Input::kLeft, 0},  {Input::kLeft, 5}, {Input::kRight, 0}};
+  for (const auto& step : steps) {
+    Frame(step.pressed);
+    EXPECT_EQ(grid.GetSelection(), std::optional<int32_t>(step.selected)) << step.pressed;
+  }
+  const std::vector<std::string> moved = SoundTest::TakePlayedEffects();
+  EXPECT_EQ(std::count(moved.begin(), moved.end(), "sa00140.hqa"), 6);
+  EXPECT_EQ(form.GetPage(), Form::kRewards) << "directions never page";
+  // A direction held and repeating without a new press stays at the last
+  // row and at the row's end; elsewhere it moves.
+  Frame(Input::kDown);
+  ASSERT_EQ(grid.GetSelection(), std::optional<int32_t>(6));
+  Input::ButtonState held{};
+  held.held = held.repeat = Input::kDown;
+  Input::MouseState still;
+  Input::ClearMouseState(still);
+  FrameWith(held, still);
+  EXPECT_EQ(grid.GetSelection(), std::optional<int32_t>(6)) << "held down on the last row";
+  held.held = held.repeat = Input::kRight;
+  FrameWith(held, still);
+  EXPECT_EQ(grid.GetSelection(), std::optional<int32_t>(7)) << "repeating right inside the row";
+  FrameWith(held, still);
+  EXPECT_EQ(grid.GetSelection(), std::optional<int32_t>(7)) << "held right at the row's end";
+  held.held = held.repeat = Input::kUp;
+  FrameWith(held, still);
+  EXPECT_EQ(grid.GetSelection(), std::optional<int32_t>(1)) << "repeating up off the last row";
+  // The wheel has nothing to scroll in two rows of a four-row window.
+  Input::MouseState wheel = still;
+  wheel.wheelDelta = -1.0f;
+  FrameWith(none, wheel);
+  EXPECT_EQ(grid.GetTopIndex(), 0);
+
+  // The pointer entering a cell selects its reward: drawn on a window, so
+  // that each cell's button is hit where it is drawn.
+  display_ = std::make_unique<LayoutTest::Screen>();
+  ASSERT_TRUE(display_->Open()) << "no graphics device";
+  std::vector<std::pair<float, float>> cells;
+  LayoutAnime::SetButtonDrawObserver([&cells](const LayoutAnime::DrawnButton& drawn) {
+    if (drawn.layout == Form::kLayoutName && drawn.node == "button")
+      cells.emplace_back((drawn.left + drawn.right) * 0.5f, (drawn.top + drawn.bottom) * 0.5f);
+  });
+  Frame();
+  LayoutAnime::SetButtonDrawObserver(nullptr);
+  ASSERT_EQ(cells.size(), 8u) << "one button per reward";
+  SoundTest::TakePlayedEffects();
+  for (int i = 0; i < 2; ++i)
+    testsupport::RunPointerFrame(*task_, kFrame, cells[4].first, cells[4].second, 0, 0,
+                                 [this] { LayoutTest::Screen::Frame([this] { task_->Draw(); }); });
+  EXPECT_EQ(grid.GetSelection(), std::optional<int32_t>(4));
+  const std::vector<std::string> hovered = SoundTest::TakePlayedEffects();
+  EXPECT_EQ(std::count(hovered.begin(), hovered.end(), "sa00140.hqa"), 1);
+
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(AwaitInput(VM::kMissionList));
+  EXPECT_EQ(crew->level, crewAfter) << "the level shown is the level reached";
+  EXPECT_EQ(machine->level, shipAfter);
 }
 
 // Logged off the platform the return cut-in is refused: nothing is

@@ -2,18 +2,28 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include "common/source/module/commonlayout/scrolltext.h"
 #include "common/source/module/database/abilityspec.h"
 #include "common/source/module/database/machinespec.h"
 #include "common/source/module/database/messagetext.h"
+#include "common/source/module/database/records.h"
 #include "common/source/module/groupdispatch/chipservice.h"
+#include "common/source/module/groupdispatch/dispatchrecord.h"
 #include "common/source/module/groupdispatch/dispatchreport.h"
 #include "common/source/module/groupdispatch/dispatchrules.h"
 #include "common/source/module/groupdispatch/layouthelpers.h"
+#include "common/source/module/groupdispatch/verticalscrollbar.h"
 #include "common/source/system/input/inputstate.h"
+#include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/language/fullwidthnumber.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
+#include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
 #include "common/source/utility/drawing/layoutanime/spritenodes.h"
@@ -31,6 +41,53 @@ float RateOf(int64_t points, int64_t full) {
   return std::clamp(static_cast<float>(points) / static_cast<float>(full), 0.0f, 1.0f);
 }
 
+// The node named `name` below `root` (depth first; the first found), or
+// null. A layout's tree is finite and acyclic; the walk is bounded all the
+// same.
+LayoutAnime::LayoutNodeBase* FindUnder(LayoutAnime::LayoutNodeBase* root, const char* name) {
+  if (root == nullptr) return nullptr;
+  std::vector<LayoutAnime::LayoutNodeBase*> stack(root->GetChildren().rbegin(),
+                                                  root->GetChildren().rend());
+  for (int visited = 0; !stack.empty() && visited < 4096; ++visited) {
+    LayoutAnime::LayoutNodeBase* node = stack.back();
+    stack.pop_back();
+    if (node == nullptr) continue;
+    if (std::string_view(node->GetName()) == name) return node;
+    stack.insert(stack.end(), node->GetChildren().rbegin(), node->GetChildren().rend());
+  }
+  return nullptr;
+}
+
+void ShowNode(LayoutAnime::LayoutNodeBase* node, bool visible) {
+  if (node != nullptr) node->SetVisible(visible, true);
+}
+
+// The chip's texture and alpha; shown only when a texture came back.
+void ShowChip(LayoutAnime::LayoutNodeBase* node, const Chip& chip) {
+  auto* sprite = LayoutAnime::AsNodeOfClass<LayoutAnime::LayoutNodeSprite>(node);
+  if (sprite == nullptr) return;
+  sprite->SetVisible(chip.texture != nullptr, true);
+  if (chip.texture != nullptr) sprite->SetTexture(chip.texture, chip.alpha, true);
+}
+
+void SetSwitch(LayoutAnime::LayoutNodeBase* node, int index) {
+  if (auto* s = LayoutAnime::AsNodeOfClass<LayoutAnime::LayoutNodeSwitch>(node))
+    s->SetSwitchIndex(index, true);
+}
+
+void SetNodeText(LayoutAnime::LayoutNodeBase* node, const std::string& text) {
+  if (auto* t = LayoutAnime::AsNodeOfClass<LayoutAnime::LayoutNodeText>(node))
+    t->SetTextString(text, true);
+}
+
+// The newly pressed bit, or while held long (bit 9 held) the held one,
+// else the repeating one.
+bool Pressed(const Input::ButtonState& buttons, uint32_t bit, bool newPressOnly) {
+  if (newPressOnly) return (buttons.triggered & bit) != 0;
+  const uint32_t mask = (buttons.held & Input::kAccelerate) != 0 ? buttons.held : buttons.repeat;
+  return (mask & bit) != 0;
+}
+
 }  // namespace
 
 namespace Parts::Result {
@@ -42,6 +99,11 @@ ReportBase::ReportBase() { fader_.SetDurations(kFadeSeconds); }
 void ReportBase::Attach(LayoutAnime::LayAniPackage* package, const char* layout) {
   package_ = package;
   layout_ = layout;
+  if (package_ != nullptr) Bind();
+}
+
+LayoutAnime::LayoutNodeBase* ReportBase::Find(const char* node) const {
+  return package_ != nullptr ? package_->FindNode(layout_, node) : nullptr;
 }
 
 void ReportBase::StartFade() {
@@ -63,22 +125,181 @@ void ReportBase::SetText(const char* node, const std::string& text) const {
 
 // ---- ExperienceReport ---------------------------------------------------------------
 
+LevelRow ExperienceReport::MachineRow(const Military::Machine* machine) {
+  LevelRow row;
+  row.machine = machine;
+  row.before = machine->level;
+  row.after = std::max<int32_t>(row.before, machine->previewLevel(experience_));
+  levelUp_ = levelUp_ || row.after > row.before;
+  return row;
+}
+
+LevelRow ExperienceReport::CharacterRow(const Military::Character* character) {
+  LevelRow row;
+  row.character = character;
+  row.before = character->level;
+  row.after = std::max<int32_t>(row.before,
+                                character->levelAfterExp(character->adjustExpGain(experience_)));
+  // A skill is new only when the character reaches the level that teaches
+  // it with this result.
+  row.newSkill = row.after > row.before && character->wouldLearnSkillAt(row.after);
+  levelUp_ = levelUp_ || row.after > row.before;
+  newSkill_ = newSkill_ || row.newSkill;
+  return row;
+}
+
 void ExperienceReport::Refresh() {
   experience_ = report_ != nullptr ? std::max(0, report_->GetExperience()) : 0;
+  raid_ = false;
+  levelUp_ = false;
+  newSkill_ = false;
+  warship_.reset();
+  crew_.fill(std::nullopt);
+  master_.reset();
+  teams_.fill(std::nullopt);
+  const Military::Group* group = report_ != nullptr ? GetPlayerGroup(report_->GetGroup()) : nullptr;
+  if (group == nullptr) return;
+  raid_ = group->isRaid();
+  if (!raid_) {
+    if (const Military::Member* ship = group->getWarship(); ship != nullptr && ship->isCrewed()) {
+      if (const Military::Machine* machine = ship->getMachine()) warship_ = MachineRow(machine);
+      for (int slot = 0; slot < Military::kCrewSlots; ++slot) {
+        if (const Military::Character* c = ship->getCharacter(slot))
+          crew_[static_cast<size_t>(slot)] = CharacterRow(c);
+      }
+    }
+    if (const Military::Member* master = group->getMaster();
+        master != nullptr && master->isCrewed()) {
+      SlotRows rows;
+      if (const Military::Machine* machine = master->getMachine())
+        rows.machine = MachineRow(machine);
+      if (const Military::Character* pilot = master->getCharacter(0))
+        rows.pilot = CharacterRow(pilot);
+      master_ = rows;
+    }
+  }
+  const int slots = std::clamp(group->getTeamCount(), 0, kTeams) * Military::kTeamSlots;
+  for (int slot = 0; slot < slots; ++slot) {
+    const Military::Member* member = group->getTeamMember(slot, true);
+    if (member == nullptr || !member->isCrewed()) continue;
+    SlotRows rows;
+    if (const Military::Machine* machine = member->getMachine()) rows.machine = MachineRow(machine);
+    if (const Military::Character* pilot = member->getCharacter(0))
+      rows.pilot = CharacterRow(pilot);
+    teams_[static_cast<size_t>(slot)] = rows;
+  }
+}
+
+void ExperienceReport::SetPhase(int32_t phase) {
+  phase_ = std::clamp(phase, 0, 4);
+  markTime_ = phase_ == 2 || phase_ == 3 ? kMarkSeconds : 0.0f;
+}
+
+void ExperienceReport::Bind() {
+  auto bindLoop = [this](const char* name, int count,
+                         std::function<void(LayoutAnime::LayoutNodeLoop*)> cell) {
+    auto* loop = LayoutAnime::AsNodeOfClass<LayoutAnime::LayoutNodeLoop>(Find(name));
+    if (loop == nullptr) return;
+    loop->SetLoopCount(count, true);
+    loop->SetItemCallback(
+        [loop, cell = std::move(cell)](LayoutAnime::LayoutNodeFolder*) { cell(loop); });
+  };
+  bindLoop("warship_crew_loop", Military::kCrewSlots, [this](LayoutAnime::LayoutNodeLoop* loop) {
+    const int slot = loop->GetCurrentIndex();
+    ShowRow("warship_crew", slot >= 0 && slot < Military::kCrewSlots
+                                ? crew_[static_cast<size_t>(slot)]
+                                : std::nullopt);
+  });
+  bindLoop("ws_teams", kTeams, [](LayoutAnime::LayoutNodeLoop*) {});
+  bindLoop("raid_teams", kTeams, [](LayoutAnime::LayoutNodeLoop*) {});
+  for (const char* prefix : {"ws_", "raid_"}) BindTeams(prefix);
+}
+
+void ExperienceReport::BindTeams(const std::string& prefix) {
+  auto* teams =
+      LayoutAnime::AsNodeOfClass<LayoutAnime::LayoutNodeLoop>(Find((prefix + "teams").c_str()));
+  for (const bool units : {true, false}) {
+    const std::string loopName = prefix + (units ? "team_units" : "team_characters");
+    const std::string rowName = prefix + (units ? "team_unit" : "team_chara");
+    auto* loop = LayoutAnime::AsNodeOfClass<LayoutAnime::LayoutNodeLoop>(Find(loopName.c_str()));
+    if (loop == nullptr) continue;
+    loop->SetLoopCount(Military::kTeamSlots, true);
+    loop->SetItemCallback([this, teams, loop, units, rowName](LayoutAnime::LayoutNodeFolder*) {
+      const int team = teams != nullptr ? teams->GetCurrentIndex() : 0;
+      const int slot = loop->GetCurrentIndex();
+      std::optional<LevelRow> row;
+      if (team >= 0 && team < kTeams && slot >= 0 && slot < Military::kTeamSlots) {
+        const std::optional<SlotRows>& rows =
+            teams_[static_cast<size_t>(team * Military::kTeamSlots + slot)];
+        if (rows.has_value()) {
+          const LevelRow& picked = units ? rows->machine : rows->pilot;
+          if (picked.machine != nullptr || picked.character != nullptr) row = picked;
+        }
+      }
+      ShowRow(rowName.c_str(), row);
+    });
+  }
+}
+
+void ExperienceReport::ShowRow(const char* name, const std::optional<LevelRow>& row) const {
+  LayoutAnime::LayoutNodeBase* node = Find(name);
+  if (node == nullptr) return;
+  const bool present = row.has_value() && (row->machine != nullptr || row->character != nullptr);
+  // Hidden from this repetition only: the node is shared by the loop's
+  // repetitions.
+  node->SetVisible(present, false);
+  if (!present) return;
+  int size = 0;
+  if (row->machine != nullptr && !row->machine->isWarship()) {
+    const uint8_t sizeClass = row->machine->getSizeClass();
+    size = sizeClass == 5 ? 1 : sizeClass == 6 ? 2 : 0;
+  }
+  SetSwitch(FindUnder(node, "size_switch"), size);
+  const Chip chip = row->machine != nullptr ? GetChipService().GetMachineIcon(row->machine)
+                                            : GetChipService().GetCharacterIcon(row->character);
+  ShowNode(FindUnder(node, "chip_frame"), true);
+  ShowChip(FindUnder(node, "chip_image"), chip);
+  const bool rises = row->after != row->before;
+  SetSwitch(FindUnder(node, "anime_switch"), phase_);
+  ShowNode(FindUnder(node, "retry_lvup_skill"), phase_ == 1);
+  ShowNode(FindUnder(node, "lvup"), rises);
+  ShowNode(FindUnder(node, "skill"), row->newSkill);
+  ShowNode(FindUnder(node, "level_up_effect"), phase_ == 2 && rises);
+  SetNodeText(FindUnder(node, "lv_prev_text"), Language::ToFullWidthNumber(row->before));
+  SetNodeText(FindUnder(node, "lv_next_text"), Language::ToFullWidthNumber(row->after));
+  ShowNode(FindUnder(node, "skill_effect"), phase_ == 3 && row->newSkill);
+  SetNodeText(FindUnder(node, "lv_text"),
+              Language::ToFullWidthNumber(phase_ == 0 ? row->before : row->after));
 }
 
 void ExperienceReport::Update(float dt) {
   ReportBase::Update(dt);
+  markTime_ = std::max(0.0f, markTime_ - dt);
   SetText("exp_value", Language::ToFullWidthNumber(static_cast<int64_t>(
                            std::trunc(fader_.GetValue() * static_cast<float>(experience_)))));
+  if (package_ == nullptr) return;
+  ShowNode(Find("warship"), report_ != nullptr && !raid_);
+  ShowNode(Find("raid"), report_ != nullptr && raid_);
+  ShowRow("warship_unit", warship_);
+  ShowRow("master_unit",
+          master_.has_value() ? std::optional<LevelRow>(master_->machine) : std::nullopt);
+  ShowRow("master_chara",
+          master_.has_value() ? std::optional<LevelRow>(master_->pilot) : std::nullopt);
 }
 
 // ---- AchievementReport --------------------------------------------------------------
+
+AchievementReport::AchievementReport() : list_(kRows) {}
 
 void AchievementReport::Refresh() {
   rewards_.clear();
   if (report_ != nullptr && report_->HasMission())
     rewards_ = GetRewardCandidates(report_->GetMission(), 0);
+  std::vector<int32_t> indices(rewards_.size());
+  for (size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<int32_t>(i);
+  // The display lets go of the old rewards before they are replaced.
+  item_.Set(nullptr, 0, false);
+  list_.SetItems(std::move(indices));
   Recompute();
 }
 
@@ -106,8 +327,71 @@ void AchievementReport::StartFade() {
   }
 }
 
+void AchievementReport::ResetFade() {
+  ReportBase::ResetFade();
+  list_.SelectFirst();
+}
+
+const GroupDispatch::RewardItem* AchievementReport::RewardAtRow(int32_t row) const {
+  const std::optional<int32_t> at = list_.IndexAtRow(row);
+  if (!at.has_value()) return nullptr;
+  const int32_t index = list_.Items()[static_cast<size_t>(*at)];
+  return index >= 0 && index < static_cast<int32_t>(rewards_.size())
+             ? &rewards_[static_cast<size_t>(index)]
+             : nullptr;
+}
+
+void AchievementReport::Bind() {
+  item_.Attach(package_, layout_, "reward_list_item");
+  auto* loop = LayoutAnime::AsNodeOfClass<LayoutAnime::LayoutNodeLoop>(Find("reward_list_loop"));
+  if (loop == nullptr) return;
+  loop->SetLoopCount(kRows, true);
+  loop->SetItemCallback([this, loop](LayoutAnime::LayoutNodeFolder*) {
+    const int32_t row = loop->GetCurrentIndex();
+    const GroupDispatch::RewardItem* entry = RewardAtRow(row);
+    const bool selected = entry != nullptr && list_.GetSelection() == list_.IndexAtRow(row);
+    // Hidden from this row only: the row's nodes are shared by all.
+    if (LayoutAnime::LayoutNodeBase* node = Find("reward_list_item"))
+      node->SetVisible(entry != nullptr, false);
+    if (LayoutAnime::LayoutNodeBase* cursor = FindUnder(loop, "cursor"))
+      cursor->SetVisible(selected, false);
+    if (entry == nullptr) return;
+    item_.Set(entry, row + 80, selected);
+    item_.Show();
+    if (LayoutAnime::LayoutNodeButton* button = item_.GetButton())
+      button->SetButtonState(selected ? 2 : 0);
+  });
+  if (LayoutAnime::LayoutNodeButton* button = item_.GetButton()) {
+    button->SetAutoState(false);
+    button->SetCursorEnterCallback([this, loop](LayoutAnime::LayoutNodeButton*) {
+      const std::optional<int32_t> index = list_.IndexAtRow(loop->GetCurrentIndex());
+      if (!index.has_value() || list_.GetSelection() == index) return;
+      list_.Select(*index);
+      PlaySe("sa00140.hqa");
+    });
+  }
+}
+
+bool AchievementReport::HandlePadInput(const Input::ButtonState& buttons) {
+  const std::optional<int32_t>& selection = list_.GetSelection();
+  if (!selection.has_value()) return false;
+  if (Pressed(buttons, Input::kUp, *selection == 0)) {
+    list_.SelectPrevious();
+  } else if (Pressed(buttons, Input::kDown, *selection == list_.Count() - 1)) {
+    list_.SelectNext();
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool AchievementReport::HandlePointerInput(const Input::MouseState& pointer) {
+  return ScrollListByInput(&pointer, nullptr, &list_);
+}
+
 void AchievementReport::Update(float dt) {
   ReportBase::Update(dt);
+  item_.UpdateScroll(dt);
   const float shown = rateBefore_ + (rateAfter_ - rateBefore_) * fader_.GetValue();
   SetText("current_mission_achievement", FormatRate(shown));
   if (package_ == nullptr) return;
@@ -116,23 +400,194 @@ void AchievementReport::Update(float dt) {
     gauge->SetScaleX(shown);
 }
 
+// ---- RewardItem ---------------------------------------------------------------------
+
+RewardItem::RewardItem() = default;
+RewardItem::~RewardItem() = default;
+
+void RewardItem::Attach(LayoutAnime::LayAniPackage* package, const char* layout, const char* root) {
+  root_ = package != nullptr ? package->FindNode(layout, root) : nullptr;
+  entry_ = nullptr;
+  focused_ = nullptr;
+  marquee_ = std::make_unique<CommonLayout::ScrollText>(
+      LayoutAnime::AsNodeOfClass<LayoutAnime::LayoutNodeText>(Find("reward_name_text")),
+      kMarqueeSpeed, true);
+}
+
+LayoutAnime::LayoutNodeBase* RewardItem::Find(const char* node) const {
+  return FindUnder(root_, node);
+}
+
+LayoutAnime::LayoutNodeButton* RewardItem::GetButton() const {
+  return LayoutAnime::AsNodeOfClass<LayoutAnime::LayoutNodeButton>(Find("button"));
+}
+
+void RewardItem::Set(const GroupDispatch::RewardItem* entry, int32_t clip, bool focused) {
+  if (entry != entry_) {
+    clip_ = clip;
+    entry_ = entry;
+    Refresh();
+  }
+  if (focused && entry != focused_) {
+    focused_ = entry;
+    ResetScroll();
+  }
+}
+
+void RewardItem::Refresh() {
+  const std::string name = entry_ != nullptr ? entry_->GetName() : "";
+  ShowNode(Find("reward_name"), !name.empty());
+  SetNodeText(Find("reward_name_text"), name);
+  for (const char* node : {"reward_name_text", "scroll_mask"})
+    if (LayoutAnime::LayoutNodeBase* n = Find(node))
+      n->SetRenderParameter250(static_cast<uint32_t>(clip_));
+  SetSwitch(Find("reward_switch"), entry_ != nullptr ? static_cast<int>(entry_->GetKind()) : 0);
+}
+
+void RewardItem::ResetScroll() {
+  if (marquee_ == nullptr) return;
+  marquee_->Setup(0.0f);
+  marquee_->Reset();
+}
+
+void RewardItem::UpdateScroll(float dt) {
+  if (marquee_ != nullptr) marquee_->Update(dt);
+}
+
+void RewardItem::Show() {
+  if (entry_ == nullptr) return;
+  if (auto* text =
+          LayoutAnime::AsNodeOfClass<LayoutAnime::LayoutNodeText>(Find("reward_name_text"));
+      text != nullptr && marquee_ != nullptr) {
+    const bool scrolling = entry_ == focused_;
+    text->SetPosition(scrolling ? marquee_->GetCurrentX() : marquee_->GetRestX(),
+                      scrolling ? marquee_->GetCurrentY() : marquee_->GetRestY(), true);
+    text->SetAlpha(scrolling ? marquee_->GetCurrentAlpha() : 1.0f, true);
+  }
+  ShowNode(Find("acquired"), entry_->IsAcquired());
+  const std::optional<float>& required = entry_->GetRequiredAchievement();
+  ShowNode(Find("required_achievement"), required.has_value() && *required > 0.0f);
+  if (required.has_value() && *required > 0.0f)
+    SetNodeText(Find("required_achievement_text"), FormatRate(*required));
+  ShowNode(Find("first_time"), entry_->IsFirstTime());
+  for (const char* node : {"unit_image", "unit_general_image", "chara_image", "option_parts_image",
+                           "option_parts_general_image", "ability_image"})
+    ShowNode(Find(node), false);
+  IChipService& chips = GetChipService();
+  switch (entry_->GetKind()) {
+    case GroupDispatch::RewardItem::kMachine:
+      ShowChip(Find("unit_image"), chips.GetIcon(entry_->GetSpecId()));
+      ShowNode(Find("chip_frame"), true);
+      break;
+    case GroupDispatch::RewardItem::kCharacter:
+      ShowChip(Find("chara_image"),
+               chips.GetCharacterStatusImage(Database::FindCharacterSpec(entry_->GetSpecId())));
+      ShowNode(Find("chip_frame"), true);
+      break;
+    case GroupDispatch::RewardItem::kOptionPart:
+      ShowChip(Find("option_parts_image"), chips.GetOptionPartIcon(entry_->GetAbilityId()));
+      ShowNode(Find("chip_frame"), true);
+      break;
+    default:
+      ShowNode(Find("chip_frame"), false);
+      break;
+  }
+}
+
 // ---- RewardReport -------------------------------------------------------------------
 
+RewardReport::RewardReport() : grid_(kColumns, kRows) {}
+
 void RewardReport::Refresh() {
-  entries_.clear();
-  if (report_ == nullptr) return;
-  for (const Database::SpecId& id : report_->GetMachines())
-    entries_.emplace_back(Database::FindMachineSpec(id));
-  for (uint16_t part : report_->GetOptionParts())
-    entries_.emplace_back(RewardItem::kOptionPart, Database::FindAbilitySpec(part));
-  for (uint16_t ability : report_->GetAbilities())
-    entries_.emplace_back(RewardItem::kAbility, Database::FindAbilitySpec(ability));
-  for (int32_t i = 0; i < report_->GetItemCount(); ++i)
-    entries_.emplace_back(RewardItem::kItems, 1);
+  std::vector<GroupDispatch::RewardItem> entries;
+  if (report_ != nullptr) {
+    for (const Database::SpecId& id : report_->GetMachines())
+      entries.emplace_back(Database::FindMachineSpec(id));
+    for (uint16_t part : report_->GetOptionParts())
+      entries.emplace_back(GroupDispatch::RewardItem::kOptionPart, Database::FindAbilitySpec(part));
+    for (uint16_t ability : report_->GetAbilities())
+      entries.emplace_back(GroupDispatch::RewardItem::kAbility, Database::FindAbilitySpec(ability));
+    for (int32_t i = 0; i < report_->GetItemCount(); ++i)
+      entries.emplace_back(GroupDispatch::RewardItem::kItems, 1);
+  }
+  // The display lets go of the old entries before they are replaced.
+  item_.Set(nullptr, 0, false);
+  grid_.SetItems(std::move(entries));
+}
+
+void RewardReport::ResetFade() {
+  ReportBase::ResetFade();
+  if (grid_.Count() > 0) {
+    grid_.SetTopIndex(0);
+    grid_.Select(0);
+  }
+}
+
+std::optional<int32_t> RewardReport::CellIndex() const {
+  const auto* rows = LayoutAnime::AsNodeOfClass<LayoutAnime::LayoutNodeLoop>(Find("row_loop"));
+  const auto* columns =
+      LayoutAnime::AsNodeOfClass<LayoutAnime::LayoutNodeLoop>(Find("column_loop"));
+  if (rows == nullptr || columns == nullptr) return std::nullopt;
+  return grid_.IndexAt(rows->GetCurrentIndex(), columns->GetCurrentIndex());
+}
+
+void RewardReport::Bind() {
+  item_.Attach(package_, layout_, "reward_item");
+  if (auto* rows = LayoutAnime::AsNodeOfClass<LayoutAnime::LayoutNodeLoop>(Find("row_loop")))
+    rows->SetLoopCount(kRows, true);
+  if (auto* columns =
+          LayoutAnime::AsNodeOfClass<LayoutAnime::LayoutNodeLoop>(Find("column_loop"))) {
+    columns->SetLoopCount(kColumns, true);
+    columns->SetItemCallback([this](LayoutAnime::LayoutNodeFolder*) {
+      const std::optional<int32_t> index = CellIndex();
+      const GroupDispatch::RewardItem* entry = index.has_value() ? grid_.Get(*index) : nullptr;
+      const bool selected = entry != nullptr && grid_.GetSelection() == index;
+      // Hidden from this cell only: the cell's nodes are shared by all.
+      if (LayoutAnime::LayoutNodeBase* node = Find("reward_item"))
+        node->SetVisible(entry != nullptr, false);
+      if (LayoutAnime::LayoutNodeBase* cursor = FindUnder(Find("column_loop"), "cursor"))
+        cursor->SetVisible(selected, false);
+      if (entry == nullptr) return;
+      item_.Set(entry, *index + 100, selected);
+      item_.Show();
+      if (LayoutAnime::LayoutNodeButton* button = item_.GetButton())
+        button->SetButtonState(selected ? 2 : 0);
+    });
+  }
+  if (LayoutAnime::LayoutNodeButton* button = item_.GetButton()) {
+    button->SetAutoState(false);
+    button->SetCursorEnterCallback([this](LayoutAnime::LayoutNodeButton*) {
+      const std::optional<int32_t> index = CellIndex();
+      if (!index.has_value() || grid_.GetSelection() == index) return;
+      grid_.Select(index);
+      PlaySe("sa00140.hqa");
+    });
+  }
+}
+
+bool RewardReport::HandlePadInput(const Input::ButtonState& buttons) {
+  if (!grid_.GetSelection().has_value()) return false;
+  if (Pressed(buttons, Input::kUp, grid_.OnFirstRow())) {
+    grid_.MoveUp();
+  } else if (Pressed(buttons, Input::kDown, grid_.OnLastRow())) {
+    grid_.MoveDown();
+  } else if (Pressed(buttons, Input::kLeft, grid_.OnFirstColumn())) {
+    grid_.MoveLeft();
+  } else if (Pressed(buttons, Input::kRight, grid_.AtRowEnd())) {
+    grid_.MoveRight();
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool RewardReport::HandlePointerInput(const Input::MouseState& pointer) {
+  return ScrollListByInput(&pointer, nullptr, &grid_);
 }
 
 void RewardReport::Update(float dt) {
   ReportBase::Update(dt);
+  item_.UpdateScroll(dt);
   const int32_t capital = report_ != nullptr ? std::max(0, report_->GetCapital()) : 0;
   SetText("capital_value", Language::ToFullWidthNumber(static_cast<int64_t>(
                                std::trunc(fader_.GetValue() * static_cast<float>(capital)))));
@@ -358,13 +813,26 @@ void GroupDispatchResultForm::StepPages(Design::ButtonInput* input) {
       page_ = 3;
       break;
     case 3:
+      if (experience_.HasLevelUp()) {
+        experience_.SetPhase(2);
+        page_ = 4;
+      } else {
+        page_ = 5;
+      }
+      break;
     case 4:
-    case 5:
     case 6:
-      // The level marks of the members have no rows to show yet: the page
-      // settles at once.
-      experience_.SetPhase(4);
-      page_ = kExperience;
+      if (decide) take();
+      if (!experience_.IsPlaying() || decide) SkipLevelMarks();
+      break;
+    case 5:
+      if (experience_.HasNewSkill()) {
+        experience_.SetPhase(3);
+        page_ = 6;
+      } else {
+        experience_.SetPhase(4);
+        page_ = kExperience;
+      }
       break;
     case kExperience:
     case kAchievement:
@@ -412,6 +880,37 @@ void GroupDispatchResultForm::StepPages(Design::ButtonInput* input) {
       break;
     case kClosing:
       if (IsOpened()) CloseWithResult(Design::kResultDecide);
+      break;
+    default:
+      break;
+  }
+}
+
+void GroupDispatchResultForm::SkipLevelMarks() {
+  if (page_ == 4) {
+    page_ = 5;
+  } else if (page_ == 6) {
+    experience_.SetPhase(4);
+    page_ = kExperience;
+  }
+}
+
+void GroupDispatchResultForm::OnPointer(Design::PointerInput* pointer) {
+  if (pointer == nullptr || pointer->mouse == nullptr || transition_ || IsInputConsumed()) return;
+  switch (page_) {
+    case 4:
+    case 6:
+      // A click passes the level marks as decide does.
+      if ((pointer->mouse->triggered & Input::kFirstPointer) != 0) {
+        SkipLevelMarks();
+        pointer->handled = true;
+      }
+      break;
+    case kAchievement:
+      pointer->handled = achievement_.HandlePointerInput(*pointer->mouse);
+      break;
+    case kRewards:
+      pointer->handled = reward_.HandlePointerInput(*pointer->mouse);
       break;
     default:
       break;

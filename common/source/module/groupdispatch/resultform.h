@@ -27,13 +27,28 @@
 #include <string>
 #include <vector>
 
+#include <array>
+#include <memory>
+
 #include "common/source/module/groupdispatch/achievementannounce.h"
+#include "common/source/module/groupdispatch/groupdispatchdatagrid.h"
+#include "common/source/module/groupdispatch/groupdispatchlistbox.h"
 #include "common/source/module/groupdispatch/rewarditem.h"
 #include "common/source/utility/drawing/layoutanime/design.h"
 
+namespace CommonLayout {
+class ScrollText;
+}
 namespace LayoutAnime {
 class LayAniPackage;
-}
+class LayoutNodeBase;
+class LayoutNodeButton;
+}  // namespace LayoutAnime
+namespace Military {
+class Character;
+class Group;
+class Machine;
+}  // namespace Military
 
 namespace GroupDispatch {
 
@@ -51,11 +66,14 @@ class ReportBase {
   ReportBase(const ReportBase&) = delete;
   ReportBase& operator=(const ReportBase&) = delete;
 
-  // The package and layout the panel's nodes are found in.
+  // The package and layout the panel's nodes are found in; then Bind.
   void Attach(LayoutAnime::LayAniPackage* package, const char* layout);
   virtual void Update(float dt) { fader_.Update(dt); }
+  // The panel's own animation runs (none in the base).
+  virtual bool IsPlaying() const { return false; }
   // True when the input was used.
   virtual bool HandlePadInput(const Input::ButtonState&) { return false; }
+  virtual bool HandlePointerInput(const Input::MouseState&) { return false; }
   virtual void ResetFade() { fader_.Reset(); }
   // The count-up from 0 to 1.
   virtual void StartFade();
@@ -66,8 +84,11 @@ class ReportBase {
   const DispatchReport* GetResult() const { return report_; }
 
  protected:
+  // Finds the panel's nodes and sets up its callbacks.
+  virtual void Bind() {}
   virtual void Refresh() {}
   void SetText(const char* node, const std::string& text) const;
+  LayoutAnime::LayoutNodeBase* Find(const char* node) const;
 
   Design::Fader fader_;
   const DispatchReport* report_ = nullptr;
@@ -75,62 +96,184 @@ class ReportBase {
   const char* layout_ = nullptr;
 };
 
-// The experience every member gained: "exp_value" counts up to it.
+// One machine's or character's level before and after this result.
+struct LevelRow {
+  const Military::Machine* machine = nullptr;
+  const Military::Character* character = nullptr;
+  int32_t before = 0;
+  int32_t after = 0;
+  bool newSkill = false;
+};
+// A team slot: its machine and its pilot.
+struct SlotRows {
+  LevelRow machine;
+  LevelRow pilot;
+};
+
+// The experience every member gained: "exp_value" counts up to it, and
+// each crewed member shows its machine's and characters' level before and
+// after it. A warship group ("warship") lists its warship ("warship_unit"),
+// the six crew slots ("warship_crew_loop" of "warship_crew"), its master
+// ("master_unit", "master_chara") and two teams of four slots ("ws_teams"
+// of "ws_team_units" / "ws_team_characters" of "ws_team_unit" /
+// "ws_team_chara"); a raid group ("raid") its teams the same way under
+// "raid_". Phases of the level marks: 0 before, 1 the marks, 2 the level
+// rises, 3 the new skills, 4 settled.
 class ExperienceReport final : public ReportBase {
  public:
+  static constexpr int32_t kTeams = 2;
+  // How long the level rises (phase 2) and the new skills (phase 3) show
+  // before the page goes on by itself.
+  static constexpr float kMarkSeconds = 1.5f;
   void Update(float dt) override;
-  // 0..4: the phase of the level marks.
-  void SetPhase(int32_t phase) { phase_ = phase; }
+  // 0..4; phases 2 and 3 play for kMarkSeconds.
+  void SetPhase(int32_t phase);
+  bool IsPlaying() const override { return markTime_ > 0.0f; }
   int32_t GetPhase() const { return phase_; }
   int32_t GetExperience() const { return experience_; }
+  bool HasLevelUp() const { return levelUp_; }
+  bool HasNewSkill() const { return newSkill_; }
+  bool IsRaid() const { return raid_; }
+  const std::optional<LevelRow>& GetWarshipRow() const { return warship_; }
+  const std::array<std::optional<LevelRow>, 6>& GetCrewRows() const { return crew_; }
+  const std::optional<SlotRows>& GetMasterRows() const { return master_; }
+  const std::array<std::optional<SlotRows>, 8>& GetTeamRows() const { return teams_; }
 
  protected:
+  void Bind() override;
   void Refresh() override;
 
  private:
+  LevelRow MachineRow(const Military::Machine* machine);
+  LevelRow CharacterRow(const Military::Character* character);
+  // Writes `row` (none: hidden) into the row nodes under `node`.
+  void ShowRow(const char* node, const std::optional<LevelRow>& row) const;
+  // The team loops' cell callbacks under "ws_" or "raid_".
+  void BindTeams(const std::string& prefix);
+
   int32_t experience_ = 0;
   int32_t phase_ = 0;
+  float markTime_ = 0.0f;
+  bool raid_ = false;
+  bool levelUp_ = false;
+  bool newSkill_ = false;
+  std::optional<LevelRow> warship_;
+  std::array<std::optional<LevelRow>, 6> crew_;
+  std::optional<SlotRows> master_;
+  // Team t, slot s at t x 4 + s.
+  std::array<std::optional<SlotRows>, 8> teams_;
+};
+
+// One reward entry as a cell or row shows it: "reward_name" and its
+// marquee text "reward_name_text" (clipped by "scroll_mask"), the kind in
+// "reward_switch", "acquired", "required_achievement" with its rate text or
+// "first_time", and the picture of a machine ("unit_image"), character
+// ("chara_image") or option part ("option_parts_image") in "chip_frame".
+// Its nodes are shared by the repetitions of a loop: the loop's callback
+// calls Set and Show for each one before it draws.
+class RewardItem {
+ public:
+  static constexpr float kMarqueeSpeed = 100.0f;
+  RewardItem();
+  virtual ~RewardItem();
+  RewardItem(const RewardItem&) = delete;
+  RewardItem& operator=(const RewardItem&) = delete;
+
+  // Its nodes are those under `root` of that layout.
+  void Attach(LayoutAnime::LayAniPackage* package, const char* layout, const char* root);
+  // Another entry (null: none) is written into the nodes; a newly focused
+  // entry restarts the marquee.
+  void Set(const GroupDispatch::RewardItem* entry, int32_t clip, bool focused);
+  // The name at its marquee place when focused, the marks and the picture.
+  void Show();
+  void UpdateScroll(float dt);
+  LayoutAnime::LayoutNodeButton* GetButton() const;
+  const GroupDispatch::RewardItem* GetEntry() const { return entry_; }
+
+ protected:
+  virtual void Refresh();
+  virtual void ResetScroll();
+
+ private:
+  LayoutAnime::LayoutNodeBase* Find(const char* node) const;
+
+  LayoutAnime::LayoutNodeBase* root_ = nullptr;
+  const GroupDispatch::RewardItem* entry_ = nullptr;
+  const GroupDispatch::RewardItem* focused_ = nullptr;
+  int32_t clip_ = 0;
+  std::unique_ptr<CommonLayout::ScrollText> marquee_;
 };
 
 // How far the mission's achievement rose: "current_mission_achievement"
 // counts from the rate before this result to the rate after it, and the
-// mission's rewards are marked acquired by the rate shown.
+// mission's rewards are marked acquired by the rate shown. The rewards
+// are listed three at a time ("reward_list_loop" of "reward_list_item",
+// each with its "cursor"), moved through by up and down and scrolled by
+// the wheel.
 class AchievementReport final : public ReportBase {
  public:
+  static constexpr int32_t kRows = 3;
+  AchievementReport();
   void Update(float dt) override;
   // Equal rates show the final rate at once.
   void StartFade() override;
+  // Back to the first reward.
+  void ResetFade() override;
+  bool HandlePadInput(const Input::ButtonState& buttons) override;
+  bool HandlePointerInput(const Input::MouseState& pointer) override;
   void SetPointsBefore(int64_t points);
   // The rewards marked by the rate after this result.
   void MarkByNewRate();
   float GetRateBefore() const { return rateBefore_; }
   float GetRateAfter() const { return rateAfter_; }
-  const std::vector<RewardItem>& GetRewards() const { return rewards_; }
+  const std::vector<GroupDispatch::RewardItem>& GetRewards() const { return rewards_; }
+  // The list of reward indices.
+  const GroupDispatchListBox<int32_t>& GetList() const { return list_; }
 
  protected:
+  void Bind() override;
   void Refresh() override;
 
  private:
   void Recompute();
+  const GroupDispatch::RewardItem* RewardAtRow(int32_t row) const;
 
   int64_t pointsBefore_ = 0;
-  std::vector<RewardItem> rewards_;
+  std::vector<GroupDispatch::RewardItem> rewards_;
+  GroupDispatchListBox<int32_t> list_;
+  RewardItem item_;
   float rateBefore_ = 0.0f;
   float rateAfter_ = 0.0f;
 };
 
 // What the group brought home: "capital_value" counts up to the capital
-// earned, and one entry per machine, option part, ability and item won.
+// earned, and one entry per machine, option part, ability and item won
+// fills the grid ("row_loop" of 4 rows, "column_loop" of 6 cells, each a
+// "reward_item" with its "cursor"), moved through by the pad and scrolled
+// by the wheel.
 class RewardReport final : public ReportBase {
  public:
+  static constexpr int32_t kColumns = 6;
+  static constexpr int32_t kRows = 4;
+  RewardReport();
   void Update(float dt) override;
-  const std::vector<RewardItem>& GetEntries() const { return entries_; }
+  // Back to the first entry.
+  void ResetFade() override;
+  bool HandlePadInput(const Input::ButtonState& buttons) override;
+  bool HandlePointerInput(const Input::MouseState& pointer) override;
+  const std::vector<GroupDispatch::RewardItem>& GetEntries() const { return grid_.Items(); }
+  const GroupDispatchDataGrid<GroupDispatch::RewardItem>& GetGrid() const { return grid_; }
 
  protected:
+  void Bind() override;
   void Refresh() override;
 
  private:
-  std::vector<RewardItem> entries_;
+  // The entry index of the cell being drawn or hovered, or none.
+  std::optional<int32_t> CellIndex() const;
+
+  GroupDispatchDataGrid<GroupDispatch::RewardItem> grid_;
+  RewardItem item_;
 };
 
 }  // namespace Parts::Result
@@ -169,6 +312,7 @@ class GroupDispatchResultForm final : public Design::Form {
   void OnClosed(System::EventArgs args) override;
   void OnReady(LayoutAnime::LayAniObject* layout) override;
   void OnInput(float dt, Design::ButtonInput* input) override;
+  void OnPointer(Design::PointerInput* pointer) override;
   void ApplyToRoot(LayoutAnime::LayAniObject* layout) override;
 
   int32_t GetPage() const { return page_; }
@@ -182,6 +326,8 @@ class GroupDispatchResultForm final : public Design::Form {
   bool IsCumulative() const;
   bool TakesInput() const;
   void StepPages(Design::ButtonInput* input);
+  // Leaves the level-rise (4) or new-skill (6) marks.
+  void SkipLevelMarks();
   void Advance(int32_t from);
   void Back(int32_t from);
   void PlayPage(int32_t animation, bool loop, bool reverse);
