@@ -283,6 +283,23 @@ std::vector<WipePackage> BuildWipePackages() {
     packages.push_back(
         {std::string("data/battle/bg/wipe/counter/") + c.name + ".zip", zip.Finish()});
   }
+  // The map wipes and background-change wipes the sample master data's
+  // battle backgrounds name (tools/sampledata/master/masterdata.json).
+  const struct {
+    const char* name;
+    uint16_t colour;
+  } backgrounds[] = {{"01_space", 0x0008}, {"02_ground", 0x4A20}};
+  for (const auto& b : backgrounds) {
+    for (const char* folder : {"map/", "bgchage/"}) {
+      LayoutSample::ZipWriter zip;
+      zip.Add("s.fgv", Text(WipeEffectDefinition(12, false)));
+      zip.Add("l.fgv", Text(WipeEffectDefinition(30, true)));
+      zip.Add("e.fgv", Text(WipeEffectDefinition(12, false)));
+      zip.Add("wipe.dds", SolidImage(b.colour));
+      packages.push_back(
+          {std::string("data/battle/bg/wipe/") + folder + b.name + ".zip", zip.Finish()});
+    }
+  }
   return packages;
 }
 

@@ -16,7 +16,9 @@ SceneManager.proto):
   b100_01_001 and the winner's result scene; the two files of the first
   sample machine's destruction), each the action scene under its own name;
 - BACKGROUND_SCENE, an endless background sub-scene: a background node
-  (bomb number 1) over the cube model;
+  (bomb number 1) over the cube model; the same scene is written for every
+  battle background of the master data under the background's name, for
+  the battle-asset loader to preload;
 - the three battle scene tables, each one serialized message of the same
   package (BombData.proto, FilterData.proto, CockpitBgData.proto):
   BOMB_TABLE (one bullet family, letter a, group 1, effect 0, with a bomb
@@ -27,6 +29,7 @@ SceneManager.proto):
 Python's protobuf package is not needed: the few messages are written by the
 small proto2 encoder below (fields in number order, as protobuf writes them).
 """
+import json
 import os
 import struct
 
@@ -285,13 +288,23 @@ def write(out, path, data):
         f.write(data)
 
 
+def background_names():
+    """The battle backgrounds' names in the sample master data."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "master", "masterdata.json")
+    with open(path, encoding="utf-8") as f:
+        return [bg["name"] for bg in json.load(f)["battle_backgrounds"]]
+
+
 def build(out):
     scene = action_scene()
     write(out, ACTION_SCENE, scene)
     write(out, MIRRORED_ACTION_SCENE, scene)
     for name, path in SLATE_SCENES.items():
         write(out, path, action_scene(name))
-    write(out, BACKGROUND_SCENE, background_scene())
+    background = background_scene()
+    write(out, BACKGROUND_SCENE, background)
+    for name in background_names():
+        write(out, "data/battle/bg/scene/%s.asp" % name, background)
     write(out, BOMB_TABLE, bomb_table())
     write(out, FILTER_TABLE, filter_table())
     write(out, COCKPIT_BG_TABLE, cockpit_bg_table())

@@ -704,9 +704,14 @@ class MasterData:
         for i, bg in enumerate(backgrounds):
             at = 12 + 16 * i
             name = bg["name"].encode("ascii") + b"\0"
-            btbg.put(at, "<iiiHH", names_at - at, names_at - at, names_at - at, bg["flags"], 0)
+            # The data: the map wipe's name, then the background-change
+            # wipe's (tools/effectwriter writes both packages).
+            wipes = (bg["map_wipe"] + "\0" + bg["bg_change_wipe"] + "\0").encode("ascii")
+            data_at = names_at + len(name)
+            btbg.put(at, "<iiiHH", names_at - at, names_at - at, data_at - at, bg["flags"], 0)
             btbg.put(names_at, "%ds" % len(name), name)
-            names_at += len(name)
+            btbg.put(data_at, "%ds" % len(wipes), wipes)
+            names_at = data_at + len(wipes)
         return pkd([catl.data, btbg.data])
 
     def on_demand(self):

@@ -13,6 +13,7 @@
 
 #include "common/source/module/battle/battleloader.h"
 #include "common/source/module/battle/battlelog.h"
+#include "common/source/module/battle/mapwipe.h"
 #include "common/source/module/battle/resourcecache.h"
 #include "common/source/module/battle/scene/sceneplayer.h"
 #include "common/source/module/battle/scene/sceneutil.h"
@@ -206,6 +207,18 @@ Flow& TheFlow() {
   return flow;
 }
 
+SceneReport& Report() {
+  static SceneReport report;
+  return report;
+}
+
+// The record of the scene on screen; null before the first.
+const Scene::SceneRecord* CurrentRecord() {
+  Flow& f = TheFlow();
+  if (f.slate == nullptr || f.cursor.currentRecord >= f.slate->records.size()) return nullptr;
+  return f.slate->records[f.cursor.currentRecord].get();
+}
+
 bool NoMoreScenes() {
   Flow& f = TheFlow();
   return f.slate == nullptr || f.cursor.NoMoreScenes(*f.slate);
@@ -277,6 +290,9 @@ void StartNextSceneLoad() {
       *record, path.value_or(std::string()),
       std::string(name, strnlen(name, sizeof(record->files[0].name))));
   s.next->player.SetEndCallback(&OnSceneEnd);
+  s.next->player.SetHitCallback(&OnSceneHit);
+  s.next->player.SetResultCallback(&OnSceneResult);
+  s.next->player.SetUiTriggerCallback(&OnSceneUiTrigger);
   s.next->player.SetUseSceneCamera(true);
   StartLoaderThread(&LoadSceneJob);
 }
@@ -433,6 +449,8 @@ class AbortPhase final : public IPhase {
   IPhase* Update(float dt, const Input::ButtonState* input) override;
   void Enter() override {
     native::Log("Aborting battle...\n");
+    ClearMapWipeReady();
+    OnSceneResult();
     RestoreCamera();
     ReleaseGate();
   }
@@ -502,6 +520,8 @@ IPhase* FirstLoadPhase::Update(float, const Input::ButtonState*) {
   SaveCamera();
   Advance();
   StartNextSceneLoad();
+  // The first scene plays: the map wipe opens.
+  RequestMapUncover();
   LogSceneStart();
   return &playPhase;
 }
@@ -558,6 +578,7 @@ IPhase* PlayPhase::Update(float dt, const Input::ButtonState*) {
 
 IPhase* ResultPhase::Update(float dt, const Input::ButtonState* input) {
   LoaderState& s = LoaderShared();
+  OnSceneResult();
   if (s.current != nullptr) s.current->player.Update(std::min(dt, kMaxSceneStep));
   if (LoaderBusy()) return this;
   const bool pressed = input != nullptr && (input->triggered & kResultButton) != 0;
@@ -594,6 +615,39 @@ void SwitchPhase() {
 
 }  // namespace
 
+const SceneReport& GetSceneReport() { return Report(); }
+
+void OnSceneHit(int shotNo, int unitIndex) {
+  SceneReport& report = Report();
+  const Scene::SceneRecord* record = CurrentRecord();
+  if (report.resultShown || record == nullptr) return;
+  const uint32_t kind = record->sceneKind;
+  if (kind != 3 && kind != 4 && kind != 7 && kind != 10) return;
+  int unit = unitIndex;
+  if (record->isGroupBattle != 0) {
+    // A group battle names the struck unit by its shot: unit entry 9 + shot.
+    const int entry = 9 + shotNo;
+    if (shotNo < 1 || entry >= Scene::SceneRecord::kUnitCount) return;
+    if (record->units[entry].unitId == 0) return;
+    unit = record->units[entry].requestIndex;
+  }
+  if (unit < 0 || unit >= SceneReport::kUnits) return;
+  ++report.hits[unit];
+  report.lastShot = shotNo;
+}
+
+int OnSceneResult() {
+  Report().resultShown = true;
+  return 0;
+}
+
+void OnSceneUiTrigger(int kind) {
+  const Scene::SceneRecord* record = CurrentRecord();
+  if (kind == 0 || GetCurrentHudMode() == 2 || (record != nullptr && record->isGroupBattle != 0))
+    return;
+  Report().uiTrigger = kind;
+}
+
 bool IsSkipPressed(const Input::ButtonState* buttons, const Input::MouseState* mouse) {
   return (buttons != nullptr && (buttons->triggered & kSkipButton) != 0) ||
          (mouse != nullptr && (mouse->released & 3u) != 0);
@@ -603,6 +657,7 @@ void BeginBattleFlow(Slate* slate) {
   using namespace Detail;
   Flow& f = TheFlow();
   f = Flow{};
+  Report() = SceneReport{};
   f.slate = slate;
   if (slate != nullptr) {
     f.cursor.Reset(*slate);

@@ -36,6 +36,25 @@ void DrawBattleFlow();
 // The running battle's counter wipe: -1 idle (or no wipe), 0 closing,
 // 1 covering the screen, 2 opening.
 int32_t GetCounterWipeState();
+// What the running battle's scenes reported for its display: the hits per
+// unit index of the scene on screen (scenes of kind 3, 4, 7 and 10 count
+// them; the result stops the counting), the last UI trigger kind and
+// whether the result was reported. The battle's start clears it.
+struct SceneReport {
+  static constexpr int kUnits = 10;
+  int32_t hits[kUnits] = {};
+  int32_t lastShot = 0;
+  int32_t uiTrigger = 0;
+  bool resultShown = false;
+};
+const SceneReport& GetSceneReport();
+// The scene players' callbacks: a hit (shot number, then unit index), the
+// result (once per battle; the result and abort phases report it too) and
+// a UI trigger of a kind (none for kind 0, a group battle or HUD mode 2).
+void OnSceneHit(int shotNo, int unitIndex);
+int OnSceneResult();
+void OnSceneUiTrigger(int kind);
+
 // Runs abort, exit and end to completion, one idle frame per step (the
 // battle task is removed early, or the flow has ended already).
 void FinishBattleFlow();

@@ -1,6 +1,9 @@
 #include "common/source/module/battle/battleresident.h"
 
+#include "common/source/module/battle/assetloader.h"
 #include "common/source/module/battle/battleloader.h"
+#include "common/source/module/battle/battletasks.h"
+#include "common/source/module/battle/mapwipe.h"
 #include "common/source/module/battle/resourcecache.h"
 #include "common/source/module/battle/scene/residenttables.h"
 #include "common/source/module/battle/voicetable.h"
@@ -33,14 +36,20 @@ bool InitializeResidentData() {
 }
 
 void ResetResidentInit() {
-  if (g_residentStep != kResidentDone) g_residentStep = kResidentRequest;
+  if (g_residentStep == kResidentDone) return;
+  g_residentStep = kResidentRequest;
+  SetAssetLoaderState(0);
 }
 
 int32_t GetResidentStep() { return g_residentStep; }
 
 void Shutdown() {
+  // The asset loader reads the stores and tables: it stops first.
+  StopAssetLoader();
+  SetAssetLoaderState(0);
   if (g_residentStep != kResidentRequest) ResetBattleTables();
   ResetResources();  // the resident scene tables among them
+  GetWipeCache().Reset();
   g_residentStep = kResidentRequest;
   SetLaunchMode(kLaunchNone);
   SetHandOverState(kHandOverIdle);

@@ -23,13 +23,15 @@ inline constexpr int32_t kResidentDone = 99;
 // remain, false once done.
 bool InitializeResidentData();
 // The map's start-up begins: unless the start-up is done, it starts again
-// from the request.
+// from the request and the battle-asset loader is marked not running.
 void ResetResidentInit();
 int32_t GetResidentStep();
 
-// The map mode ends: the battle tables and scene tables the start-up
-// loaded are released with the battle's resource stores (ResetResources)
-// and it starts again from the request, and the words
+// The map mode ends: the battle-asset loader is stopped and joined
+// (assetloader.h) before anything it reads goes; then the battle tables
+// and scene tables the start-up loaded are released with the battle's
+// resource stores (ResetResources) and the wipe cache, the start-up starts
+// again from the request, and the words
 // go back to no battle, so that a battle the map left half handed over
 // does not reach the next map.
 void Shutdown();

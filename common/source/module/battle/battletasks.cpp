@@ -8,22 +8,12 @@ namespace Btl {
 
 namespace {
 std::atomic<int32_t> g_assetLoaderState{0};
-int32_t g_mapWipeLoadState = 0;
 }  // namespace
 
 int32_t GetAssetLoaderState() { return g_assetLoaderState.load(std::memory_order_acquire); }
 void SetAssetLoaderState(int32_t state) {
   g_assetLoaderState.store(state, std::memory_order_release);
 }
-int32_t GetMapWipeLoadState() { return g_mapWipeLoadState; }
-void SetMapWipeLoadState(int32_t state) { g_mapWipeLoadState = state; }
-
-void MapWipe::Update(const TaskUpdateParam& param) {
-  (void)param;
-  SetMapWipeCovered(true);
-  RequestEnd();
-}
-
 void BaseTask::Update(const TaskUpdateParam& param) {
   // The loader built the slate at its start, before adding this task.
   if (IsNew()) BeginBattleFlow(&GetSlate());

@@ -1,9 +1,11 @@
 #pragma once
 // The three tasks the battle loader runs as its children. The HUD screens
-// and the map wipe are not part of the program yet; until they are, these
-// tasks keep the loader's contract so that the hand-over with the map runs
-// whole and always ends:
-//   MapWipe  has no wipe to show: reports the screen covered and ends;
+// are not part of the program yet; until they are, the HUD task keeps the
+// loader's contract so that the hand-over with the map runs whole and
+// always ends:
+//   MapWipe  closes the map wipe over the map, holds it until the first
+//            scene plays and opens it again (mapwipe.h); a battle whose
+//            wipe has no package reports the screen covered and ends;
 //   BaseTask plays the slate's scene files (battleflow.h): the first
 //            one loads on a loader thread while the map releases its
 //            resources, each one plays while the next loads, a file that
@@ -16,6 +18,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "common/source/module/battle/mapwipe.h"
 #include "common/source/system/task/basetaskhandler.h"
 
 namespace Btl {
@@ -25,17 +28,14 @@ namespace Btl {
 // increasing order, read by the loader.
 int32_t GetAssetLoaderState();
 void SetAssetLoaderState(int32_t state);
-// Load state of the map wipe's own background: 0 none, 1 loading, 2 done,
-// 3 failed.
-int32_t GetMapWipeLoadState();
-void SetMapWipeLoadState(int32_t state);
-
+// The map wipe (mapwipe.h): its user parameter, when given, is the wipe
+// name; else the first scene's background names it.
 class MapWipe final : public BaseTaskHandler {
  public:
-  void Start() override {}
+  void Start() override;
   void Update(const TaskUpdateParam& param) override;
-  void Draw() override {}
-  void End() override {}
+  void Draw() override;
+  void End() override;
 };
 
 class BaseTask final : public BaseTaskHandler {

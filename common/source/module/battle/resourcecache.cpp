@@ -1,5 +1,6 @@
 #include "common/source/module/battle/resourcecache.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <unordered_map>
 
 #include "common/source/module/battle/scene/residenttables.h"
+#include "common/source/module/battle/scene/scenemanager.h"
 #include "common/source/system/file/file.h"
 #include "engine/effect/effectfactory.h"
 #include "engine/renderer/devicetexture.h"
@@ -212,8 +214,39 @@ uint8_t* ReadWholeFile(const char* path, uint32_t* size) {
   return bytes;
 }
 
+PreloadedScenes::PreloadedScenes() = default;
+PreloadedScenes::~PreloadedScenes() = default;
+
+void PreloadedScenes::Add(std::string_view name, std::unique_ptr<Scene::SceneManager> manager) {
+  if (manager == nullptr) return;
+  while (!entries_.empty() && entries_.size() >= std::max<size_t>(capacity_, 1)) {
+    entries_.pop_back();
+  }
+  entries_.push_front(Entry{std::string(name), std::move(manager)});
+}
+
+Scene::SceneManager* PreloadedScenes::Find(std::string_view name) {
+  for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+    if (it->name != name) continue;
+    entries_.splice(entries_.begin(), entries_, it);
+    return entries_.front().manager.get();
+  }
+  return nullptr;
+}
+
+void PreloadedScenes::Clear() {
+  entries_.clear();
+  capacity_ = kDefaultCapacity;
+}
+
+PreloadedScenes& GetPreloadedScenes() {
+  static PreloadedScenes scenes;
+  return scenes;
+}
+
 void ResetResources() {
   GetFileCache().Clear();
+  GetPreloadedScenes().Clear();
   GetFileCache().SetBudget(FileCache::kDefaultBudget);
   ClearTextures();
   ClearEffectPackages();

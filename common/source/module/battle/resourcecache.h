@@ -31,6 +31,9 @@
 namespace File {
 class Handle;
 }
+namespace Scene {
+class SceneManager;
+}
 namespace dav {
 class Texture;
 namespace effect {
@@ -169,8 +172,48 @@ void WaitForFile(File::Handle* request);
 // frees them with File::FreeBuffer) and their size, or null.
 uint8_t* ReadWholeFile(const char* path, uint32_t* size);
 
+// The background scenes kept set up for the next battles: most recently
+// used first, at most `capacity` of them. The battle-asset loader fills it
+// before a battle; a scene's background load takes from it and adds to it
+// during one. The list owns its managers; a caller of Find borrows one
+// until the next Add, which may evict (delete) it. No lock: the two users
+// never run at the same time.
+class PreloadedScenes {
+ public:
+  static constexpr size_t kDefaultCapacity = 5;
+
+  PreloadedScenes();
+  ~PreloadedScenes();
+  PreloadedScenes(const PreloadedScenes&) = delete;
+  PreloadedScenes& operator=(const PreloadedScenes&) = delete;
+
+  // Keeps the manager under the name (the scene file's path) at the front;
+  // a full list first deletes its least recently used manager. Nothing for
+  // a null manager.
+  void Add(std::string_view name, std::unique_ptr<Scene::SceneManager> manager);
+  // The manager of that name (same bytes), moved to the front; null when
+  // absent.
+  Scene::SceneManager* Find(std::string_view name);
+  // Deletes every manager; the capacity goes back to the default.
+  void Clear();
+  size_t GetCount() const { return entries_.size(); }
+  size_t GetCapacity() const { return capacity_; }
+  void SetCapacity(size_t capacity) { capacity_ = capacity; }
+
+ private:
+  struct Entry {
+    std::string name;
+    std::unique_ptr<Scene::SceneManager> manager;
+  };
+  std::list<Entry> entries_;  // most recently used first
+  size_t capacity_ = kDefaultCapacity;
+};
+
+// The process-wide list.
+PreloadedScenes& GetPreloadedScenes();
+
 // The full reset when the map ends: the file cache (budget restored), the
-// texture and effect-package maps, the resident scene tables (read again by
+// preloaded scenes, the texture and effect-package maps, the resident scene tables (read again by
 // the next start-up) and the loader context.
 void ResetResources();
 

@@ -6,7 +6,11 @@
 #include <memory>
 #include <string>
 
+#include "common/source/module/battle/scene/proto/SceneManager.pb.h"
 #include "common/source/module/battle/scene/residenttables.h"
+#include "common/source/module/battle/scene/scenefile.h"
+#include "common/source/module/battle/scene/scenemanager.h"
+#include "common/source/module/battle/scene/testsupport/scenebuilder.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "native/testsupport/logcapture.h"
 #include "tools/layoutsample/zipwriter.h"
@@ -168,6 +172,54 @@ TEST_F(BtlResourceCacheTest, TheFullResetEmptiesEveryStoreAndRestoresTheBudget) 
   EXPECT_EQ(GetEffectPackageCount(), 0u);
   EXPECT_FALSE(IsLoaderContextHeld());
   EXPECT_EQ(Scene::GetBombData(), nullptr);
+}
+
+// A scene manager that notes its deletion.
+class CountedManager final : public Scene::SceneManager {
+ public:
+  CountedManager(std::unique_ptr<Scene::SceneFile> file, int* deleted)
+      : Scene::SceneManager(std::move(file), nullptr), deleted_(deleted) {}
+  ~CountedManager() override { ++*deleted_; }
+
+ private:
+  int* deleted_;
+};
+
+std::unique_ptr<Scene::SceneManager> Counted(int* deleted) {
+  SceneEditorPb::SceneManager scene;
+  Scene::testing::MakeRoot(scene, 30);
+  return std::make_unique<CountedManager>(Scene::testing::ToFile(scene), deleted);
+}
+
+// Five preloaded scenes at most: a sixth evicts (deletes) the least
+// recently used one, a hit protects its scene from the next eviction, and
+// names match byte for byte.
+TEST_F(BtlResourceCacheTest, PreloadedScenesEvictTheLeastRecentlyUsedAndFindsProtect) {
+  PreloadedScenes& scenes = GetPreloadedScenes();
+  int deleted[7] = {};
+  const std::string names[7] = {"bg/0.asp", "bg/1.asp", "bg/2.asp", "bg/3.asp",
+                                "bg/4.asp", "bg/5.asp", "bg/6.asp"};
+  for (int i = 0; i < 5; ++i) scenes.Add(names[i], Counted(&deleted[i]));
+  scenes.Add("bg/null.asp", nullptr);
+  ASSERT_EQ(scenes.GetCount(), 5u) << "a null manager is not kept";
+  Scene::SceneManager* first = scenes.Find(names[0]);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(scenes.Find("bg/0.as"), nullptr);
+  EXPECT_EQ(scenes.Find("BG/0.asp"), nullptr);
+
+  scenes.Add(names[5], Counted(&deleted[5]));
+  EXPECT_EQ(deleted[1], 1) << "the least recently used goes";
+  EXPECT_EQ(deleted[0], 0) << "the found one was protected";
+  EXPECT_EQ(scenes.Find(names[1]), nullptr);
+  EXPECT_EQ(scenes.Find(names[0]), first);
+  scenes.Add(names[6], Counted(&deleted[6]));
+  EXPECT_EQ(deleted[2], 1);
+  EXPECT_EQ(scenes.GetCount(), 5u);
+
+  // The map's end deletes them all.
+  ResetResources();
+  EXPECT_EQ(scenes.GetCount(), 0u);
+  for (int i : {0, 3, 4, 5, 6}) EXPECT_EQ(deleted[i], 1) << names[i];
 }
 
 }  // namespace

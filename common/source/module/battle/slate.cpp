@@ -49,6 +49,8 @@ Scene::SceneBgEntry BgEntry(uint32_t bgIndex, const char* nameOverride = nullptr
   const char* name =
       nameOverride != nullptr && nameOverride[0] != '\0' ? nameOverride : bg.GetName();
   if (name != nullptr) PackedBgCode::Parse(name, &entry.code);
+  entry.dataA = bg.GetMapWipeName();
+  entry.dataB = bg.GetBgChangeWipeName();
   return entry;
 }
 

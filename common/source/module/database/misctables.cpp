@@ -1,6 +1,7 @@
 #include "common/source/module/database/misctables.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "common/source/module/database/messagetext.h"
 #include "common/source/module/database/residentdata.h"
@@ -163,6 +164,14 @@ const char* Tutorial::GetText() const { return r_ ? GetMessageText(GetTextId()) 
 
 const char* BattleBackground::GetName() const {
   return r_ ? reinterpret_cast<const char*>(r_ + S32(4)) : nullptr;
+}
+
+const char* BattleBackground::GetMapWipeName() const {
+  return r_ ? reinterpret_cast<const char*>(GetData()) : nullptr;
+}
+const char* BattleBackground::GetBgChangeWipeName() const {
+  const char* map = GetMapWipeName();
+  return map != nullptr ? map + std::strlen(map) + 1 : nullptr;
 }
 
 BattleBackground CellAttribute::GetBattleBackground1() const {
@@ -405,6 +414,14 @@ bool CheckMiscTables(Table table, const BlobView& blob, std::string* why) {
             !CheckPointer(blob, at, ReadS32(blob.data, at + 8), why, "data") ||
             !Check::Text(blob, static_cast<int64_t>(at) + ReadS32(blob.data, at + 4), why, "name"))
           return false;
+        // The data holds the two wipe names, one after the other.
+        const int64_t mapWipe = static_cast<int64_t>(at) + ReadS32(blob.data, at + 8);
+        if (!Check::Text(blob, mapWipe, why, "map wipe name")) return false;
+        const int64_t bgChange =
+            mapWipe +
+            static_cast<int64_t>(std::strlen(reinterpret_cast<const char*>(blob.data + mapWipe))) +
+            1;
+        if (!Check::Text(blob, bgChange, why, "background-change wipe name")) return false;
       }
       return true;
     }

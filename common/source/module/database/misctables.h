@@ -217,6 +217,11 @@ class BattleBackground : public RecordView {
   static constexpr size_t kSize = 16;
   const char* GetName() const;
   const uint8_t* GetData() const { return r_ ? r_ + S32(8) : nullptr; }
+  // The data's two texts: the name of the map wipe that hides the map
+  // before a battle on this background, and the name of the wipe that
+  // hides a change to it between two scenes; null without a record.
+  const char* GetMapWipeName() const;
+  const char* GetBgChangeWipeName() const;
   bool HasFlag(uint16_t mask) const { return (U16(12) & mask) != 0; }
   // The terrain bits the background suits (bits 0..11).
   uint16_t GetTerrainWord() const { return U16(12); }

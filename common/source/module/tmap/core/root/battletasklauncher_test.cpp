@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "common/source/module/battle/battleloader.h"
+#include "common/source/module/battle/battletasks.h"
+#include "common/source/module/battle/mapwipe.h"
+#include "common/source/module/battle/resourcecache.h"
 #include "common/source/module/commonlayout/commondialog.h"
 #include "common/source/module/database/army.h"
 #include "common/source/module/flow/configparameter.h"
@@ -22,6 +25,7 @@
 #include "common/source/module/tmap/battle/battlecontroltask.h"
 #include "common/source/module/tmap/battle/play/simplebattle.h"
 #include "common/source/module/tmap/core/root/roottask.h"
+#include "common/source/module/tmap/core/stage/battleassets.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/effect/fade.h"
@@ -46,6 +50,30 @@ class BattleSceneLaunchTest : public TMapTest::RunningMapTest {
            (loader != nullptr ? std::to_string(loader->GetStep()) : std::string("none"));
   }
 };
+
+// The player's first command screen starts the battle-asset loader on the
+// stage's battle backgrounds: their map wipes and background scenes are
+// ready before the first battle (once per map, so the state stays at its
+// end).
+TEST_F(BattleSceneLaunchTest, TheFirstCommandScreenPreloadsTheStagesBattleAssets) {
+  ASSERT_NO_FATAL_FAILURE(StartToPlayerPhase());
+  auto* stage = dynamic_cast<Stage*>(Map()->FindTask(TaskType::kStage));
+  ASSERT_NE(stage, nullptr);
+  const Btl::MapBattleAssets assets = CollectMapBattleAssets(stage);
+  ASSERT_GT(assets.backgrounds.Size(), 0u);
+  ASSERT_GT(assets.mapWipes.Size(), 0u);
+  ASSERT_TRUE(RunUntil([] { return Btl::GetAssetLoaderState() == 5; }))
+      << "state " << Btl::GetAssetLoaderState();
+  for (const std::string& name : assets.mapWipes.Names()) {
+    EXPECT_NE(Btl::GetWipeCache().Find(name), nullptr) << name;
+  }
+  for (const std::string& name : assets.backgrounds.Names()) {
+    const std::string path = "data/battle/bg/scene/" + name + ".asp";
+    EXPECT_NE(Btl::GetPreloadedScenes().Find(path), nullptr) << path;
+  }
+  StartBattleAssetLoader(stage);
+  EXPECT_EQ(Btl::GetAssetLoaderState(), 5);
+}
 
 TEST_F(BattleSceneLaunchTest, AnAnimatedBattleGoesThroughTheHandOverAndBackToTheMap) {
   ASSERT_NO_FATAL_FAILURE(StartToPlayerPhase());

@@ -8,6 +8,7 @@
 #include "common/source/module/flow/configparameter.h"
 #include "common/source/module/flow/placeholdermap.h"
 #include "common/source/module/tmap/core/cursor/cursor.h"
+#include "common/source/module/tmap/core/stage/battleassets.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/task/autosavestate.h"
@@ -133,6 +134,11 @@ uint8_t FirstPlayerPhase() {
 
 FirstCommandOperation::FirstCommandOperation() : MapControllerOperation(kTypeId) {
   operationFlags |= kFlagSelectionOnEnemy | kFlagSelectionManaged;
+}
+
+void FirstCommandOperation::Initialize(const TaskParam& param) {
+  MapControllerOperation::Initialize(param);
+  StartBattleAssetLoader(GetStage());
 }
 
 void FirstCommandOperation::GetInformationMessageId(int32_t* messageId, int32_t* hideCount) {

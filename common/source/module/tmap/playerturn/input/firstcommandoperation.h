@@ -38,6 +38,10 @@ class FirstCommandOperation final : public MapControllerOperation {
 
   FirstCommandOperation();
 
+  // The player's first command screen of the turn: the battle-asset loader
+  // starts preparing the stage's battles (once per map).
+  void Initialize(const TaskParam& param) override;
+
   // Help lines for the unit on the cursor.
   static constexpr int32_t kHelpEmptyCell = 4580;
   static constexpr int32_t kHelpFinishedUnit = 4581;
