@@ -32,6 +32,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/source/game/gamemain.h"
@@ -72,9 +73,9 @@ using LayoutAnime::DrawnText;
 // software rendering (the first frames that draw new graphics compile
 // their shaders); a screen that does not come in this time is hung.
 constexpr auto kAwaitLimit = std::chrono::seconds(90);
-// A whole row: start-up, its path and its checks (the test runner's own
-// limit per test is five minutes).
-constexpr int kRowLimitMs = 280000;
+// A whole game of the walk: start-up, the paths of its rows and their
+// checks (the test runner's own limit per test is five minutes).
+constexpr int kGameLimitMs = 280000;
 // The game moves its screens by its clock, so the time, not the count of
 // frames, tells an animation over; a wait for one counts both: the frames
 // it names at the game's full rate (60 a second), or fewer once they have
@@ -245,21 +246,26 @@ const Path kToStageStart =
     Path{Press(kConfirm), AwaitPressed(kConfirm, "StageSelect", "StageTitle", "stage start",
                                        "StageStart", "DifficultyTxt")};
 
-// The stage's talk placeholder (Confirm ends it), then the map, whose
-// cursor starts on an empty cell, where Confirm opens the system menu; the
-// map shows no labels while it loads, so Confirm is pressed again until
-// the menu shows.
 // The stage opens the sortie before its first phase only in this row;
 // the rows that go on to the map's other screens start the stage at once.
 constexpr char kSortieRow[] = "sortie screen";
 
+// The stage's talk placeholder (Confirm ends it), then the map, where
+// ShowDetail opens the dialogue log; the map shows no labels while it
+// loads, so ShowDetail is pressed again until the log shows.
+const Path kToDialogueLog =
+    kToStageStart +
+    Path{Press(kConfirm),
+         AwaitPressed(kConfirm, "StageStart", "DifficultyTxt", "talk placeholder", "sample_title",
+                      "caption"),
+         Press(kConfirm), Press(kShowDetail),
+         AwaitPressed(kShowDetail, nullptr, nullptr, "dialogue log", "backlog", "MessageText")};
+// Cancel closes the log; the map's cursor starts on an empty cell, where
+// Confirm opens the system menu.
 const Path kToMapSystemMenu =
-    kToStageStart + Path{Press(kConfirm),
-                         AwaitPressed(kConfirm, "StageStart", "DifficultyTxt", "talk placeholder",
-                                      "sample_title", "caption"),
-                         Press(kConfirm),
-                         AwaitPressed(kConfirm, nullptr, nullptr, "map system menu",
-                                      "systemCommand", "CommandName")};
+    kToDialogueLog + Path{Press(kCancel), Gone("backlog", "MessageText"), Press(kConfirm),
+                          AwaitPressed(kConfirm, nullptr, nullptr, "map system menu",
+                                       "systemCommand", "CommandName")};
 // Cancel closes the system menu; once the map takes input again (its
 // System button shows only while the free cursor has the focus), a click
 // on the sample stage's enemy five cells right and one down of the start
@@ -273,6 +279,73 @@ const Path kToUnitCommandMenu =
          ClickAt(1102.0f, 630.0f),
          Press(kConfirm),
          AwaitPressed(kConfirm, nullptr, nullptr, "unit command menu", "command", "CommandName")};
+
+// The system menu's lists row (the fourth) opens its sub-list.
+const Path kToMapListsFromSystemMenu = {Press(kDown), Press(kDown), Press(kDown), Press(kConfirm),
+                                        Await("map lists", "systemCommand", "SubCommandName")};
+const Path kToMapLists = kToMapSystemMenu + kToMapListsFromSystemMenu;
+// Cancel closes a list opened from the sub-list (its label `layout`/`node`
+// on show) and the system menu with it; Confirm on the cursor's empty
+// cell opens the menu again, its cursor on its first row.
+Path BackToMapLists(const char* layout, const char* node) {
+  return Path{Press(kCancel), Gone(layout, node),
+              Await("map", "systemCommandButton", "ButtonLabel"), Press(kConfirm),
+              AwaitPressed(kConfirm, nullptr, nullptr, "map system menu", "systemCommand",
+                           "CommandName")} +
+         kToMapListsFromSystemMenu;
+}
+const Path kToMapAbilities =
+    kToMapLists + Path{Press(kDown), Press(kDown), Press(kConfirm),
+                       Await("map abilities list", "List_Ability", "TargetName")};
+const Path kToMapCapturedUnits = kToMapAbilities + BackToMapLists("List_Ability", "TargetName") +
+                                 Path{Press(kDown), Press(kDown), Press(kDown), Press(kConfirm),
+                                      Await("map captured units", "List_MS", "TargetName")};
+
+// From a screen the top menu opened (its label `layout`/`node` on show),
+// Cancel back to the top menu, whose cursor stays on the row it opened,
+// then `rows` rows further down and Confirm.
+Path BackToTopMenuRow(const char* layout, const char* node, int rows) {
+  Path path{Press(kCancel), Gone(layout, node), Await("top menu", "TopMenu", "command_name")};
+  for (int i = 0; i < rows; ++i) path.push_back(Press(kDown));
+  path.push_back(Press(kConfirm));
+  return path;
+}
+const Path kToManagementMenu =
+    TopMenuRow(1) + Path{Await("management menu", "BriefingTop", "MenuName")};
+const Path kToUnitProduction =
+    kToManagementMenu +
+    Path{Press(kConfirm),
+         AwaitPressed(kConfirm, "BriefingTop", "MenuName", "unit production tutorial",
+                      "tutorialDialog", "DialogText"),
+         Press(kConfirm),
+         AwaitPressed(kConfirm, "tutorialDialog", "DialogText", "unit production", "Product_Base",
+                      "ItemName_T")};
+// The top menu's rows from the third on, each opened from the one before.
+const Path kToGroupDispatch =
+    TopMenuRow(2) + Path{Await("group dispatch", "group_dispatch_top", "heading_text")};
+const Path kToQuestList = kToGroupDispatch +
+                          BackToTopMenuRow("group_dispatch_top", "heading_text", 1) +
+                          Path{Await("quest list tutorial", "tutorialDialog", "DialogText"),
+                               Press(kConfirm),
+                               AwaitPressed(kConfirm, "tutorialDialog", "DialogText", "quest list",
+                                            "questList", "SortName"),
+                               Press(kDown),
+                               Press(kDown),
+                               Press(kDown),
+                               Press(kDown),
+                               Press(kDown),
+                               Press(kDown),
+                               Press(kDown)};
+const Path kToGalleryMenu = kToQuestList + BackToTopMenuRow("questList", "SortName", 1) +
+                            Path{Await("gallery menu", "GalleryTop", "MenuText")};
+const Path kToMusicEditor =
+    kToGalleryMenu + BackToTopMenuRow("GalleryTop", "MenuText", 1) +
+    Path{Await("music editor tutorial", "tutorialDialog", "DialogText"), Press(kConfirm),
+         AwaitPressed(kConfirm, "tutorialDialog", "DialogText", "music editor menu", "EditBGMMenu",
+                      "MainText")};
+const Path kToOptionsOverTheTopMenu = kToMusicEditor +
+                                      BackToTopMenuRow("EditBGMMenu", "MainText", 1) +
+                                      Path{Await("options", "config", "CategoryText")};
 
 class GameRun;
 struct Image;
@@ -406,17 +479,7 @@ const std::vector<Screen>& Screens() {
       // and the stage flow.
       {"stage select", kToStageSelect, {"StageSelect", "SituationTour", "SeriesSelectBG"}},
       {"stage start", kToStageStart, {"StageStart"}, nullptr, LevelsRiseUpwards},
-      // The stage's talk placeholder (Confirm ends it), then the map,
-      // where ShowDetail opens the dialogue log; the map shows no labels
-      // while it loads, so ShowDetail is pressed again until the log shows.
-      {"dialogue log",
-       kToStageStart + Path{Press(kConfirm),
-                            AwaitPressed(kConfirm, "StageStart", "DifficultyTxt",
-                                         "talk placeholder", "sample_title", "caption"),
-                            Press(kConfirm), Press(kShowDetail),
-                            AwaitPressed(kShowDetail, nullptr, nullptr, "dialogue log", "backlog",
-                                         "MessageText")},
-       {"backlog"}},
+      {"dialogue log", kToDialogueLog, {"backlog"}},
       // Before the first phase the player deploys his groups: the sortie
       // banner and the sortie screen's group rows (its tutorial page, shown
       // on a first visit, is closed by the presses).
@@ -443,27 +506,14 @@ const std::vector<Screen>& Screens() {
        UnitMenuListsItsCommands},
       // The system menu's lists row (the fourth) opens its sub-list:
       // the stocked abilities (its third row) and the captured units (its
-      // fourth) open over the map. The sub-list takes keys once it has
-      // faded in.
-      {"map abilities list",
-       kToMapSystemMenu + Path{Press(kDown), Press(kDown), Press(kDown), Press(kConfirm),
-                               Await("map lists", "systemCommand", "SubCommandName"), Press(kDown),
-                               Press(kDown), Press(kConfirm),
-                               Await("map abilities list", "List_Ability", "TargetName")},
-       {"List_Ability"}},
-      {"map captured units",
-       kToMapSystemMenu + Path{Press(kDown), Press(kDown), Press(kDown), Press(kConfirm),
-                               Await("map lists", "systemCommand", "SubCommandName"), Press(kDown),
-                               Press(kDown), Press(kDown), Press(kConfirm),
-                               Await("map captured units", "List_MS", "TargetName")},
-       {"List_Capture", "List_MS"}},
-      // The lists row's first entry: the troops information, the player's
-      // units with the detail area of the one under the cursor.
+      // fourth) open over the map, and its first row the troops
+      // information, the player's units with the detail area of the one
+      // under the cursor. The sub-list takes keys once it has faded in.
+      {"map abilities list", kToMapAbilities, {"List_Ability"}},
+      {"map captured units", kToMapCapturedUnits, {"List_Capture", "List_MS"}},
       {"map troops information",
-       kToMapSystemMenu + Path{Press(kDown), Press(kDown), Press(kDown), Press(kConfirm),
-                               Await("map lists", "systemCommand", "SubCommandName"),
-                               Press(kConfirm),
-                               Await("map troops information", "unitTable", "MaxIndex")},
+       kToMapCapturedUnits + BackToMapLists("List_MS", "TargetName") +
+           Path{Press(kConfirm), Await("map troops information", "unitTable", "MaxIndex")},
        {"unitTable"}},
       // The first shoulder button ("3") takes the cursor to the player's
       // warship, the Argo; Launch, the sixth row of its menu, opens the
@@ -481,61 +531,36 @@ const std::vector<Screen>& Screens() {
        "on this path (the stage begun without the sortie screen) no unit of the Argo's group "
        "is aboard, so its menu offers no Launch; UnitSallyWindowTest drives the window through "
        "the real launch command"},
-      {"management menu",
-       TopMenuRow(1) + Path{Await("management menu", "BriefingTop", "MenuName")},
-       {"BriefingTop", "BriefingBG"}},
+      {"management menu", kToManagementMenu, {"BriefingTop", "BriefingBG"}},
       // The menu's first entry: the units on offer, the cheapest first, after
       // the tutorial page of a first visit.
       {"unit production",
-       TopMenuRow(1) +
-           Path{Await("management menu", "BriefingTop", "MenuName"), Press(kConfirm),
-                AwaitPressed(kConfirm, "BriefingTop", "MenuName", "unit production tutorial",
-                             "tutorialDialog", "DialogText"),
-                Press(kConfirm),
-                AwaitPressed(kConfirm, "tutorialDialog", "DialogText", "unit production",
-                             "Product_Base", "ItemName_T")},
+       kToUnitProduction,
        {"Product_Base", "Product_Status", "FilterTab", "BriefingBG"}},
       // The menu's last entry: the training of the roster's first
       // character, on its status pane.
       {"character training",
-       TopMenuRow(1) + Path{Await("management menu", "BriefingTop", "MenuName"), Press(kDown),
-                            Press(kDown), Press(kDown), Press(kDown), Press(kConfirm),
-                            AwaitPressed(kConfirm, "BriefingTop", "MenuName", "character training",
-                                         "TrainChara", "CharaName")},
+       kToUnitProduction + Path{Press(kCancel), Gone("Product_Base", "ItemName_T"),
+                                Await("management menu", "BriefingTop", "MenuName"), Press(kDown),
+                                Press(kDown), Press(kDown), Press(kDown), Press(kConfirm),
+                                AwaitPressed(kConfirm, "BriefingTop", "MenuName",
+                                             "character training", "TrainChara", "CharaName")},
        {"TrainChara", "BriefingBG"}},
       // The mission list shows today's missions of the sample data, each
       // row with its name and time.
       {"group dispatch",
-       TopMenuRow(2) + Path{Await("group dispatch", "group_dispatch_top", "heading_text")},
+       kToGroupDispatch,
        {"group_dispatch_top", "group_dispatch_bg"},
        nullptr,
        ListsMissionsByNameAndTime},
       // The cursor passes every quest of the sample data, so that each
       // quest's reward preview (a unit's or a character's picture) is asked
       // for.
-      {"quest list",
-       TopMenuRow(3) + Path{Await("quest list tutorial", "tutorialDialog", "DialogText"),
-                            Press(kConfirm),
-                            AwaitPressed(kConfirm, "tutorialDialog", "DialogText", "quest list",
-                                         "questList", "SortName"),
-                            Press(kDown), Press(kDown), Press(kDown), Press(kDown), Press(kDown),
-                            Press(kDown), Press(kDown)},
-       {"questList"},
-       nullptr,
-       ListsEachRowOnce},
-      {"gallery menu",
-       TopMenuRow(4) + Path{Await("gallery menu", "GalleryTop", "MenuText")},
-       {"GalleryTop", "GalleryBelt"}},
+      {"quest list", kToQuestList, {"questList"}, nullptr, ListsEachRowOnce},
+      {"gallery menu", kToGalleryMenu, {"GalleryTop", "GalleryBelt"}},
       // A first visit explains the editor over its menu.
-      {"music editor",
-       TopMenuRow(5) + Path{Await("music editor tutorial", "tutorialDialog", "DialogText"),
-                            Press(kConfirm),
-                            AwaitPressed(kConfirm, "tutorialDialog", "DialogText",
-                                         "music editor menu", "EditBGMMenu", "MainText")},
-       {"EditBGMMenu", "EditBGMBG"}},
-      {"options over the top menu",
-       TopMenuRow(6) + Path{Await("options", "config", "CategoryText")},
-       {"config"}},
+      {"music editor", kToMusicEditor, {"EditBGMMenu", "EditBGMBG"}},
+      {"options over the top menu", kToOptionsOverTheTopMenu, {"config"}},
       // The save/load menu, its second row the campaign's save slots.
       {"save menu",
        TopMenuRow(7) + Path{Await("save menu", "saveLoadMenu", "MenuText")},
@@ -554,7 +579,8 @@ const std::vector<Screen>& Screens() {
                             Press(kConfirm), Await("load list", "saveLoadList", "TimeText")},
        {"saveLoadList"}},
       {"return to the title question",
-       TopMenuRow(8) + Path{Await("question", "dialog", "Message")},
+       kToOptionsOverTheTopMenu + BackToTopMenuRow("config", "CategoryText", 2) +
+           Path{Await("question", "dialog", "Message")},
        {"dialog"}},
   };
   return screens;
@@ -1346,19 +1372,75 @@ void SaveImage(const Image& image, const std::filesystem::path& file) {
     out.write(reinterpret_cast<const char*>(&image.rgba[i]), 3);
 }
 
-// One row, run by the child process of its test (below).
-TEST(EveryScreenTest, DISABLED_RowChild) {
-  const char* row = std::getenv("TAVIS_SCREEN_ROW");
-  ASSERT_NE(row, nullptr);
-  const size_t index = static_cast<size_t>(std::atoi(row));
-  ASSERT_LT(index, Screens().size());
-  const Screen& screen = Screens()[index];
-  TMap::SetStageSortieEnabled(std::string(screen.name) == kSortieRow);
-  Image marked;
-  GameRun game;
-  ASSERT_TRUE(game.Start()) << "the game did not start";
+// Whether two steps do the same (their names compared by text).
+bool SameText(const char* a, const char* b) {
+  return a == b || (a != nullptr && b != nullptr && std::string_view(a) == b);
+}
+bool SameStep(const Step& a, const Step& b) {
+  return a.kind == b.kind && a.key == b.key && SameText(a.layout, b.layout) &&
+         SameText(a.node, b.node) && a.textId == b.textId && SameText(a.screen, b.screen) &&
+         SameText(a.stillLayout, b.stillLayout) && SameText(a.stillNode, b.stillNode) &&
+         a.x == b.x && a.y == b.y;
+}
 
-  for (const Step& step : screen.path) {
+// Whether `path` begins with all of `start`.
+bool BeginsWith(const Path& path, const Path& start) {
+  return start.size() <= path.size() &&
+         std::equal(start.begin(), start.end(), path.begin(), SameStep);
+}
+
+// Rows that share one game: each row's path begins with the whole path of
+// the row before it, so the game that reached and checked that row goes on
+// from there to the next, instead of a game of its own walking the same
+// screens again (a start and a walk into the map are most of a row's
+// time). Every row not listed here runs in a game of its own. The sortie
+// row cannot join one: only its game opens the sortie screen.
+const std::vector<std::vector<const char*>> kSharedGames = {
+    {"first-start message", "title", "privacy pages", "analytics question", "main menu", "top menu",
+     "series select tutorial", "series select", "stage select", "stage start"},
+    {"system menu", "options", "key assignment"},
+    {"dialogue log", "map system menu", "unit command menu"},
+    {"map abilities list", "map captured units", "map troops information"},
+    {"management menu", "unit production", "character training"},
+    {"group dispatch", "quest list", "gallery menu", "music editor", "options over the top menu",
+     "return to the title question"},
+    {"save menu", "save list without saves", "load list with a save"},
+};
+
+size_t RowIndex(const std::string& name) {
+  const auto row = std::find_if(Screens().begin(), Screens().end(),
+                                [&name](const Screen& s) { return name == s.name; });
+  return static_cast<size_t>(row - Screens().begin());
+}
+
+// The games the walk plays: the rows of each, in table order of their
+// first rows.
+const std::vector<std::vector<size_t>>& Games() {
+  static const std::vector<std::vector<size_t>> games = [] {
+    std::vector<std::vector<size_t>> out;
+    std::set<size_t> shared;
+    for (const auto& names : kSharedGames) {
+      std::vector<size_t> rows;
+      for (const char* name : names) {
+        rows.push_back(RowIndex(name));
+        shared.insert(rows.back());
+      }
+      out.push_back(rows);
+    }
+    for (size_t i = 0; i < Screens().size(); ++i)
+      if (shared.count(i) == 0) out.push_back({i});
+    std::sort(out.begin(), out.end());
+    return out;
+  }();
+  return games;
+}
+
+// The steps of `screen`'s path (from `from` on), then its checks; the
+// assets asked for that the data lacks count from report `reportsSeen` on.
+void WalkAndCheck(GameRun& game, const Screen& screen, size_t from, size_t& reportsSeen) {
+  Image marked;
+  for (size_t s = from; s < screen.path.size(); ++s) {
+    const Step& step = screen.path[s];
     switch (step.kind) {
       case Step::kPress:
         ASSERT_TRUE(game.Press(step.key)) << "the game quit or reset";
@@ -1391,15 +1473,19 @@ TEST(EveryScreenTest, DISABLED_RowChild) {
   }
   ASSERT_TRUE(Settle(game, screen)) << "the game quit or reset";
 
-  // Each missing item once (a screen asks for it at every frame).
+  // Each missing item once (a screen asks for it at every frame); what a
+  // row before this one in its game reported is not reported again.
   std::set<std::string> reported;
-  for (const Report& r : game.Reports()) {
+  const std::vector<Report> reports = game.Reports();
+  for (size_t i = reportsSeen; i < reports.size(); ++i) {
+    const Report& r = reports[i];
     std::ostringstream line;
     line << "screen \"" << r.screen << "\" asks for the " << AssetReport::KindName(r.kind) << " "
          << r.name << (r.where.empty() ? "" : " (" + r.where + ")")
          << ", which the sample data does not hold";
     if (reported.insert(line.str()).second) ADD_FAILURE() << line.str();
   }
+  reportsSeen = reports.size();
 
   const Image image = game.Grab();
   ASSERT_GT(image.width, 0) << "no screen image";
@@ -1509,7 +1595,36 @@ TEST(EveryScreenTest, DISABLED_RowChild) {
   }
 }
 
-void PrintTo(const Screen& screen, std::ostream* out) { *out << screen.name; }
+// One game of the walk, run by the child process of its test (below):
+// TAVIS_SCREEN_GAME names the game (its place in Games()), or
+// TAVIS_SCREEN_ROW a single row, walked from a first start.
+TEST(EveryScreenTest, DISABLED_RowChild) {
+  std::vector<size_t> rows;
+  if (const char* row = std::getenv("TAVIS_SCREEN_ROW")) {
+    rows.push_back(static_cast<size_t>(std::atoi(row)));
+  } else {
+    const char* game = std::getenv("TAVIS_SCREEN_GAME");
+    ASSERT_NE(game, nullptr) << "TAVIS_SCREEN_GAME or TAVIS_SCREEN_ROW names what to walk";
+    const size_t index = static_cast<size_t>(std::atoi(game));
+    ASSERT_LT(index, Games().size());
+    rows = Games()[index];
+  }
+  for (size_t row : rows) ASSERT_LT(row, Screens().size());
+  TMap::SetStageSortieEnabled(std::string(Screens()[rows.front()].name) == kSortieRow);
+  GameRun game;
+  ASSERT_TRUE(game.Start()) << "the game did not start";
+  size_t reportsSeen = 0;
+  const Path* before = nullptr;
+  for (size_t row : rows) {
+    const Screen& screen = Screens()[row];
+    ASSERT_TRUE(before == nullptr || BeginsWith(screen.path, *before))
+        << "screen \"" << screen.name << "\" does not go on from the row before it";
+    ASSERT_NO_FATAL_FAILURE(
+        WalkAndCheck(game, screen, before != nullptr ? before->size() : 0, reportsSeen))
+        << "screen \"" << screen.name << "\"";
+    before = &screen.path;
+  }
+}
 
 // "stage start" gives "StageStart".
 std::string CamelName(const char* words) {
@@ -1526,29 +1641,44 @@ std::string CamelName(const char* words) {
   return name;
 }
 
-std::string RowName(const ::testing::TestParamInfo<Screen>& info) {
-  return CamelName(info.param.name);
-}
+// Each game of the walk runs in a process of its own: a game starts once
+// per process.
+class EveryScreenTest : public ::testing::TestWithParam<std::vector<size_t>> {};
 
-// Each row runs in a process of its own: a game starts once per process.
-class EveryScreenTest : public ::testing::TestWithParam<Screen> {};
+// A game is named after the rows it checks: its first row's name, and the
+// last's when it checks more.
+std::string GameName(const ::testing::TestParamInfo<std::vector<size_t>>& info) {
+  const std::vector<size_t>& rows = info.param;
+  std::string name = CamelName(Screens()[rows.front()].name);
+  if (rows.size() > 1) name += "To" + CamelName(Screens()[rows.back()].name);
+  return name;
+}
 
 TEST_P(EveryScreenTest, OpensWithAllItAsksForAndReadableLabels) {
-  const Screen& screen = GetParam();
-  if (screen.disabledBecause != nullptr) GTEST_SKIP() << screen.disabledBecause;
+  const std::vector<size_t>& rows = GetParam();
+  // A row of a shared game goes on from the row before it: its path begins
+  // with the whole path of that one.
+  for (size_t i = 1; i < rows.size(); ++i)
+    ASSERT_TRUE(BeginsWith(Screens()[rows[i]].path, Screens()[rows[i - 1]].path))
+        << "screen \"" << Screens()[rows[i]].name << "\" shares the game of \""
+        << Screens()[rows[i - 1]].name << "\", but its path does not begin with that one's";
+  for (size_t row : rows)
+    if (Screens()[row].disabledBecause != nullptr) {
+      ASSERT_EQ(rows.size(), 1u) << "a disabled row shares a game";
+      GTEST_SKIP() << Screens()[row].disabledBecause;
+    }
   if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
-  const auto row = std::find_if(Screens().begin(), Screens().end(), [&screen](const Screen& s) {
-    return std::string(s.name) == screen.name;
-  });
-  const size_t index = static_cast<size_t>(row - Screens().begin());
+  const size_t index =
+      static_cast<size_t>(std::find(Games().begin(), Games().end(), rows) - Games().begin());
   native::testing::ChildTest child("EveryScreenTest.DISABLED_RowChild",
-                                   {"TAVIS_SCREEN_ROW=" + std::to_string(index)});
-  const native::testing::ChildTest::Result r = child.Wait(kRowLimitMs);
-  ASSERT_TRUE(r.ended) << "screen \"" << screen.name << "\" hung; its output:\n"
-                       << Failures(child.Output());
-  EXPECT_TRUE(r.Exited(0)) << "screen \"" << screen.name << "\":\n" << Failures(child.Output());
+                                   {"TAVIS_SCREEN_GAME=" + std::to_string(index)});
+  const native::testing::ChildTest::Result r = child.Wait(kGameLimitMs);
+  const std::string what = "screen \"" + std::string(Screens()[rows.front()].name) + "\"" +
+                           (rows.size() > 1 ? " and on" : "");
+  ASSERT_TRUE(r.ended) << what << " hung; its output:\n" << Failures(child.Output());
+  EXPECT_TRUE(r.Exited(0)) << what << ":\n" << Failures(child.Output());
 }
 
-INSTANTIATE_TEST_SUITE_P(SampleData, EveryScreenTest, ::testing::ValuesIn(Screens()), RowName);
+INSTANTIATE_TEST_SUITE_P(SampleData, EveryScreenTest, ::testing::ValuesIn(Games()), GameName);
 
 }  // namespace
