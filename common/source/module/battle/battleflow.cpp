@@ -13,6 +13,7 @@
 
 #include "common/source/module/battle/battleloader.h"
 #include "common/source/module/battle/battlelog.h"
+#include "common/source/module/battle/hud/ui.h"
 #include "common/source/module/battle/resourcecache.h"
 #include "common/source/module/battle/scene/sceneplayer.h"
 #include "common/source/module/battle/slate.h"
@@ -212,6 +213,11 @@ bool NoMoreScenes() {
 
 void OnSceneEnd() { TheFlow().sceneEndRequested = true; }
 
+int ReportSceneResult() {
+  OnSceneResult();
+  return 0;
+}
+
 void DeleteWipes() {
   Flow& f = TheFlow();
   f.counterWipe.reset();
@@ -276,6 +282,9 @@ void StartNextSceneLoad() {
       *record, path.value_or(std::string()),
       std::string(name, strnlen(name, sizeof(record->files[0].name))));
   s.next->player.SetEndCallback(&OnSceneEnd);
+  s.next->player.SetHitCallback(&OnSceneHit);
+  s.next->player.SetUiTriggerCallback(&OnSceneUiTrigger);
+  s.next->player.SetResultCallback(&ReportSceneResult);
   s.next->player.SetUseSceneCamera(true);
   StartLoaderThread(&LoadSceneJob);
 }
@@ -304,6 +313,10 @@ bool SwitchToLoadedPlayer() {
     s.current = std::move(s.next);
     s.current->player.Start();
     f.soundsStopped = false;
+    // The HUD follows the scene on screen, reading the player's own copy
+    // of its record.
+    UiBeginScene(&s.current->player, &s.current->player.GetSceneResource().GetSceneRecord());
+    UiPrepareScene();
     return true;
   }
   Retire(s.next);
@@ -423,6 +436,11 @@ class PlayPhase final : public IPhase {
 class ResultPhase final : public IPhase {
  public:
   IPhase* Update(float dt, const Input::ButtonState* input) override;
+  // The HUD shows the battle's outcome under its flash.
+  void Enter() override {
+    OnSceneResult();
+    UiStartFlash();
+  }
   void Draw() override {
     if (LoaderShared().current != nullptr) LoaderShared().current->player.Draw();
   }
@@ -433,6 +451,8 @@ class AbortPhase final : public IPhase {
   IPhase* Update(float dt, const Input::ButtonState* input) override;
   void Enter() override {
     native::Log("Aborting battle...\n");
+    OnSceneResult();
+    UiStartFlash();
     RestoreCamera();
     ReleaseGate();
   }
@@ -543,6 +563,11 @@ IPhase* PlayPhase::Update(float dt, const Input::ButtonState*) {
   }
   current = s.current.get();
   if (current != nullptr) current->player.Update(step);
+  // An attack whose hit never fired still shows its outcome before the end.
+  if (current != nullptr &&
+      current->player.GetEndFrame() - current->player.GetCurrentFrame() < 45) {
+    UiFlushPendingDamage();
+  }
   if (current == nullptr || current->player.IsFinished()) StopCurrentSceneSounds();
   if (current == nullptr || f.slate == nullptr) return this;
   if (!NoMoreScenes() && f.cursor.NextStartsCounter(*f.slate) && current->player.IsNearEnd()) {

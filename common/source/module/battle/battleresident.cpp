@@ -1,6 +1,7 @@
 #include "common/source/module/battle/battleresident.h"
 
 #include "common/source/module/battle/battleloader.h"
+#include "common/source/module/battle/hud/uiresources.h"
 #include "common/source/module/battle/resourcecache.h"
 #include "common/source/module/battle/scene/residenttables.h"
 #include "common/source/module/battle/voicetable.h"
@@ -41,6 +42,7 @@ int32_t GetResidentStep() { return g_residentStep; }
 void Shutdown() {
   if (g_residentStep != kResidentRequest) ResetBattleTables();
   ResetResources();  // the resident scene tables among them
+  ShutdownUiResources();
   g_residentStep = kResidentRequest;
   SetLaunchMode(kLaunchNone);
   SetHandOverState(kHandOverIdle);
