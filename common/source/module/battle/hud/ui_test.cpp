@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,6 +32,7 @@
 #include "common/source/utility/drawing/layoutanime/effecttextnode.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "common/source/utility/drawing/layoutanime/spritenodes.h"
 #include "common/source/utility/drawing/layoutanime/testsupport/screenfixture.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "native/testsupport/logcapture.h"
@@ -163,6 +165,109 @@ TEST(BattleHudFormat, HudNumbersAreFullWidthAndLargeHpIsHidden) {
   EXPECT_EQ(SideName("unit_name", false), "unit_name");
 }
 
+// The HUD's own course on a slate of one unit per side, without a battle
+// and without its package (an empty data folder): the HUD still becomes
+// ready, slides, flashes and ends.
+class BattleHudCourseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ShutdownUiResources();
+    SetMapRestored(false);
+    for (auto& requests : slate_.requests) {
+      requests.resize(1);
+      requests[0].hp = requests[0].maxHp = 1000;
+    }
+    slate_.requests[1][0].armyCode = 3;
+    slate_.records.push_back(std::make_unique<Scene::SceneRecord>());
+  }
+  void TearDown() override {
+    UiTaskEnd();
+    ShutdownUiResources();
+    SetMapRestored(false);
+    slate_.Clear();
+  }
+  // Frames of 1/60 s until `done` holds; the frames run, or -1 when the
+  // HUD asked to end or nothing came within 10 s.
+  static int RunUntil(const std::function<bool()>& done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (int frame = 1; std::chrono::steady_clock::now() < until; ++frame) {
+      if (UiTaskUpdate(1.0f / 60.0f)) return -1;
+      if (done()) return frame;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return -1;
+  }
+  // `count` frames of 1/60 s; false when the HUD asked to end.
+  static bool Frames(int count) {
+    for (int i = 0; i < count; ++i) {
+      if (UiTaskUpdate(1.0f / 60.0f)) return false;
+    }
+    return true;
+  }
+
+  ScriptTest::DataFolder folder_;
+  Slate slate_;
+};
+
+TEST_F(BattleHudCourseTest, TriggersSlideTheHudAndTheResultFlashesAndEndsItOnceTheMapIsBack) {
+  native::testing::LogCapture log;
+  UiTaskStart(&slate_);
+  ASSERT_GT(RunUntil([] { return GetUiHudState() == kUiPlaying; }), 0);
+  EXPECT_TRUE(IsUiReady());
+  EXPECT_TRUE(IsUiSlideVisible());
+  // 46 frames of slide-in.
+  const int slideIn = RunUntil([] { return GetUiSlideOffset() < 0.01f; });
+  EXPECT_GE(slideIn, 44);
+  EXPECT_LE(slideIn, 47);
+  const struct {
+    int kind;
+    bool visible;
+    bool movesOut;
+  } triggers[] = {
+      {5, true, true},    // slides out, still visible
+      {4, true, false},   // slides back in
+      {1, false, false},  // hidden at rest
+      {0, false, false},  // kind 0 does nothing
+      {6, false, false},  // nor a kind above 5
+      {2, true, false},   // shown at rest
+  };
+  for (const auto& t : triggers) {
+    SCOPED_TRACE(t.kind);
+    OnSceneUiTrigger(t.kind);
+    ASSERT_TRUE(Frames(50));
+    EXPECT_EQ(IsUiSlideVisible(), t.visible);
+    EXPECT_EQ(GetUiSlideOffset() > 1000.0f, t.movesOut);
+  }
+  // The result: the flash reaches full white after 0.5 s.
+  OnSceneResult();
+  UiStartFlash();
+  EXPECT_EQ(GetUiHudState(), kUiResult);
+  const int flash = RunUntil([] { return UiIsFlashDone(); });
+  EXPECT_GE(flash, 29);
+  EXPECT_LE(flash, 32);
+  // Once the map is back the HUD slides out while the flash fades, then
+  // ends.
+  SetMapRestored(true);
+  ASSERT_TRUE(Frames(45)) << "not before the slide has gone";
+  EXPECT_FALSE(Frames(5));
+  EXPECT_LT(GetUiFlashTime(), 0.0f);
+  // The missing package was reported once by the layout loader (beside
+  // the file system's own lines about the file).
+  size_t reports = 0;
+  for (const std::string& line : Lines(log, "LayoutLoader")) {
+    if (line.find(kUiPackageName) != std::string::npos) ++reports;
+  }
+  EXPECT_EQ(reports, 1u);
+}
+
+TEST_F(BattleHudCourseTest, AResultBeforeTheHudIsReadyEndsItWithoutShowingAnything) {
+  UiTaskStart(&slate_);
+  OnSceneResult();
+  EXPECT_TRUE(UiTaskUpdate(1.0f / 60.0f));
+  EXPECT_FALSE(IsUiReady());
+  EXPECT_EQ(GetUiHudState(), kUiNotShown);
+}
+
 TEST_F(BattleHudTest, TheHudShowsBothSidesSlidesInAndDrainsTheDestroyedUnitAtTheResult) {
   const struct {
     const char* name;
@@ -177,6 +282,7 @@ TEST_F(BattleHudTest, TheHudShowsBothSidesSlidesInAndDrainsTheDestroyedUnitAtThe
     bool resultSeen = false;
     float flashPeak = -1.0f;
     std::string finalHp2P;
+    float finalRed2P = -1.0f;
     ASSERT_TRUE(PlayBattle([&] {
       const int32_t state = GetUiHudState();
       if (state == kUiPlaying && slideIn.size() < 64) slideIn.push_back(GetUiSlideOffset());
@@ -210,6 +316,9 @@ TEST_F(BattleHudTest, TheHudShowsBothSidesSlidesInAndDrainsTheDestroyedUnitAtThe
         resultSeen = true;
         flashPeak = std::max(flashPeak, GetUiFlashTime());
         finalHp2P = Text("2P_main", "HP");
+        finalRed2P = GetUiMainPanel(false)->GetHpBar().red->GetScale().x;
+        // Each panel has its own bar: the winner's stays full.
+        EXPECT_FLOAT_EQ(GetUiMainPanel(true)->GetHpBar().green->GetScale().x, 1.0f);
       }
     }));
     EXPECT_TRUE(checkedPanels) << "the HUD was shown while the battle played";
@@ -219,8 +328,9 @@ TEST_F(BattleHudTest, TheHudShowsBothSidesSlidesInAndDrainsTheDestroyedUnitAtThe
     EXPECT_NEAR(slideIn.back(), 0.0f, 0.01f);
     EXPECT_TRUE(resultSeen);
     EXPECT_GT(flashPeak, 0.0f);
-    // The destroyed enemy's HP has drained to nothing by the end.
+    // The destroyed enemy's HP and bar have drained to nothing by the end.
     EXPECT_EQ(finalHp2P, "０");
+    EXPECT_FLOAT_EQ(finalRed2P, 0.0f);
     EXPECT_EQ(GetHandOverState(), kHandOverDone);
     EXPECT_EQ(GetUiHudState(), kUiNotShown) << "the HUD ended";
     EXPECT_TRUE(Lines(log, "LayoutLoader").empty());

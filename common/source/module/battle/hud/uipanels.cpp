@@ -56,6 +56,9 @@ void UiHpBar::Bind(LayoutAnime::LayAniPackage* external, float ratio) {
   if (external != nullptr) {
     red = external->GetNodeSprite("hp_bar", "red");
     green = external->GetNodeSprite("hp_bar", "green");
+    // The green bar (HP now) lies over the red one (HP lost until the
+    // result).
+    green->SetPriority(red->GetPriority() + 1, true);
   }
   target = greenRatio = redRatio = ratio;
   rate = 0.0f;

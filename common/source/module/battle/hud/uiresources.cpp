@@ -145,7 +145,9 @@ void StepLayout() {
   switch (r.layoutStep) {
     case 0:
       r.layoutStatus = 1;
-      manager.AddLayoutFile(kUiPackagePath);
+      // Every External node gets a package of its own: each panel's HP
+      // bar moves by itself.
+      manager.AddLayoutFile(kUiPackagePath, 1, nullptr, false);
       r.layoutStep = 34;
       [[fallthrough]];
     case 34:
