@@ -48,9 +48,12 @@ struct Resources {
   std::array<std::vector<SceneRequest>, kSides> requests;
 };
 
+// Kept for the whole run: the HUD's layout manager holds device objects,
+// which ShutdownUiResources releases while the renderer is up; nothing of
+// it may be destroyed after the renderer at exit.
 Resources& Res() {
-  static Resources r;
-  return r;
+  static Resources* r = new Resources;
+  return *r;
 }
 
 std::string ChipIdText(uint32_t packed) { return Database::PackedSpecId{packed}.ToString(); }
