@@ -1038,10 +1038,13 @@ void BuildNode(Pb::BaseItem* parent, const NodeSpec& spec) {
     case Pb::Sprite:
       MakeSprite(item, kPanelTexture, 0.0f, 0.0f, 16.0f, 16.0f);
       if (spec.height > 0.0f) {
+        // A bar (value: its width) or a square picture.
+        const float width = spec.value > 0 ? static_cast<float>(spec.value) : spec.height;
         for (Pb::SpriteParameter& p :
              *item->mutable_texture_holder_item()->mutable_sprite_parameter()->mutable_parameters())
-          SetSize(p.mutable_size(), spec.height, spec.height);
+          SetSize(p.mutable_size(), width, spec.height);
       }
+      if (spec.rgb != 0) SetItemRgb(item, spec.rgb);
       break;
     case Pb::EffectText:
       MakeText(item, spec.label.c_str(), Pb::FACE_MAIN_SMALL);
@@ -1495,6 +1498,80 @@ std::string BuildTreePackage(
   package.Add(name + kTextureDictionaryExtension, BuildTextureDictionary(), false);
   return package.Finish();
 }
+
+// ---- Battle HUD ---------------------------------------------------------------
+
+// A sprite bar `width` x `height` of that colour, scaled from its left end.
+NodeSpec Bar(std::string name, int width, float height, uint32_t rgb) {
+  NodeSpec bar = Sprite(std::move(name));
+  bar.value = width;
+  bar.height = height;
+  bar.rgb = rgb;
+  return bar;
+}
+
+// One main unit panel of the battle HUD ("1P" or "2P"): the side colour,
+// the machine and warship frames, the chips, the names, the weapon name
+// or defence text, the crew chips of a warship and the HP bar and values.
+std::vector<NodeSpec> BattleMainPanelNodes(const std::string& side, float x) {
+  const std::string p = side + "_main";
+  return {Folder(
+      "panel",
+      {Bar(side + "_main_color", 600, 8.0f, 0xFFFFFFu),
+       // The machine's frame with its pilot's chip; the warship's with its
+       // captain's chip and the five crew chips.
+       Folder(side + "_unit", {Frame("unit_frame", 600, 0.0f, 8.0f, 160.0f),
+                               Picture("chip_1", 48.0f, 16.0f, 96.0f)}),
+       Folder(side + "_warship", {Frame("warship_frame", 600, 0.0f, 8.0f, 160.0f),
+                                  Picture("chip_3", 48.0f, 16.0f, 96.0f),
+                                  Loop(p + "_chara_chip_stuff", 5,
+                                       {Picture("chip_base_4", 40.0f, 96.0f, 96.0f),
+                                        Picture("chip_4", 32.0f, 100.0f, 100.0f)},
+                                       44.0f, 0.0f)}),
+       Picture("chip", 64.0f, 16.0f, 24.0f), Picture("chip_2", 64.0f, 16.0f, 24.0f),
+       Folder(p + "_unit_name", {EffectText("unit_name", 96.0f, 24.0f)}),
+       Folder(p + "_chara_name", {EffectText("chara_name", 80.0f, 100.0f)}),
+       Folder(p + "_wepon_name", {Switch("wepon_name_text", 5,
+                                         {EffectText("wepon_name", 200.0f, 100.0f),
+                                          Label("defend_text", "DEFEND", 200.0f, 100.0f),
+                                          Label("evade_text", "EVADE", 200.0f, 100.0f),
+                                          Label("guard_text", "SUPPORT DEFEND", 200.0f, 100.0f),
+                                          Label("no_action_text", "NO ACTION", 200.0f, 100.0f)})}),
+       Folder(p + "_wepon_name_1",
+              {Switch("wepon_name_text_1", 5,
+                      {EffectText("wepon_name_1", 200.0f, 100.0f),
+                       Label("defend_text_1", "DEFEND", 200.0f, 100.0f),
+                       Label("evade_text_1", "EVADE", 200.0f, 100.0f),
+                       Label("guard_text_1", "SUPPORT DEFEND", 200.0f, 100.0f),
+                       Label("no_action_text_1", "NO ACTION", 200.0f, 100.0f)})}),
+       ExternalOf("HP_bar", kBattleHpBarLayoutName, 16.0f, 140.0f),
+       Label("hp_label", "HP", 130.0f, 124.0f), Text("HP", 180.0f, 124.0f),
+       Label("hp_slash", "/", 250.0f, 124.0f), Text("HP_MAX", 280.0f, 124.0f)},
+      x, 860.0f)};
+}
+
+}  // namespace
+
+std::string BuildBattleUiPackage() {
+  return BuildTreePackage(kBattleUiPackageName,
+                          {{"1P_main", BattleMainPanelNodes("1P", 40.0f)},
+                           {"2P_main", BattleMainPanelNodes("2P", 1280.0f)},
+                           // Position markers only; the HUD keeps this layout hidden.
+                           {"btl_ui_no_external",
+                            {Folder("1P_information_bar", {}, 40.0f, 780.0f),
+                             Folder("2P_information_bar", {}, 1280.0f, 780.0f),
+                             Loop("Loop", 2, {Folder("bar")}, 0.0f, 40.0f),
+                             Folder("pinpoint_attack_bar", {}, 40.0f, 740.0f)}}});
+}
+
+std::string BuildBattleHpBarPackage() {
+  return BuildTreePackage(kBattleHpBarLayoutName,
+                          {{kBattleHpBarLayoutName,
+                            {Bar("base", 300, 12.0f, 0x202020u), Bar("red", 300, 12.0f, 0xD02020u),
+                             Bar("green", 300, 12.0f, 0x30D040u)}}});
+}
+
+namespace {
 
 // ---- Command menu, save/load screen and tutorials ---------------------------
 
@@ -7435,6 +7512,11 @@ bool WriteSampleData(const std::string& outputFolder) {
     }
     if (!WriteFile(root / LayoutAnime::kExternalPackageFolder / name, package)) return false;
   }
+  if (!WriteFile(root / kBattleUiPackagePath, BuildBattleUiPackage()) ||
+      !WriteFile(root / LayoutAnime::kExternalPackageFolder /
+                     (std::string(kBattleHpBarLayoutName) + kPackageExtension),
+                 BuildBattleHpBarPackage()))
+    return false;
   if (!WriteCreditData(outputFolder)) return false;
   if (!WriteGalleryData(outputFolder)) return false;
   if (!WriteFile(root / kEditBgmPackagePath, BuildEditBgmPackage())) return false;

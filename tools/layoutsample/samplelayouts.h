@@ -164,6 +164,16 @@ std::string BuildRightDetailedStatusPackage();
 // fixed words.
 inline constexpr const char* kSimpleStatusLayoutName = "simpleStatus";
 std::string BuildSimpleStatusPackage();
+// The battle HUD's package "btl_ui": the main unit panels "1P_main" and
+// "2P_main" (names, chips, weapon name or defence text, crew chips, side
+// colour, HP and maximum HP, and the External "HP_bar" showing the
+// package "hp_bar" with its sprites "red" and "green"), and the hidden
+// position markers "btl_ui_no_external".
+inline constexpr const char* kBattleUiPackagePath = "data/layout/battle/btl_ui.zip";
+inline constexpr const char* kBattleUiPackageName = "btl_ui";
+inline constexpr const char* kBattleHpBarLayoutName = "hp_bar";
+std::string BuildBattleUiPackage();
+std::string BuildBattleHpBarPackage();
 
 // The form-change pop-up "transformExchange": the nine-slice "BaseTex"
 // (kFormChangeWidth wide), the row loop "UnitLoop" (rows kFormChangeRowStep

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/source/game/gamemain.h"
+#include "common/source/module/battle/hud/ui.h"
 #include "common/source/module/battle/voicetable.h"
 #include "common/source/module/briefing/briefingroom/briefingroomtask.h"
 #include "common/source/module/commonlayout/informationmessage.h"
@@ -270,6 +271,10 @@ void GameInitialize() {
   CommonLayout::InformationMessage::SetHiddenQuery([] {
     return SystemBuffer::GetConfigParameter().Get(
                SystemBuffer::ConfigParameter::kHideInformationLine) != 0;
+  });
+  Btl::SetUiNamesHiddenQuery([] {
+    return SystemBuffer::GetConfigParameter().Get(
+               SystemBuffer::ConfigParameter::kHideBattleNames) != 0;
   });
   Tutorials::ResetFlags();
 

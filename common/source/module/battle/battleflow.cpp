@@ -13,6 +13,7 @@
 
 #include "common/source/module/battle/battleloader.h"
 #include "common/source/module/battle/battlelog.h"
+#include "common/source/module/battle/hud/ui.h"
 #include "common/source/module/battle/mapwipe.h"
 #include "common/source/module/battle/resourcecache.h"
 #include "common/source/module/battle/scene/sceneplayer.h"
@@ -226,6 +227,22 @@ bool NoMoreScenes() {
 
 void OnSceneEnd() { TheFlow().sceneEndRequested = true; }
 
+// What the scene players report goes to the battle's report and to the
+// HUD.
+void SceneHit(int shotNo, int unitIndex) {
+  RecordSceneHit(shotNo, unitIndex);
+  OnSceneHit(shotNo, unitIndex);
+}
+int SceneResult() {
+  RecordSceneResult();
+  OnSceneResult();
+  return 0;
+}
+void SceneUiTrigger(int kind) {
+  RecordSceneUiTrigger(kind);
+  OnSceneUiTrigger(kind);
+}
+
 void DeleteWipes() {
   Flow& f = TheFlow();
   f.counterWipe.reset();
@@ -290,9 +307,9 @@ void StartNextSceneLoad() {
       *record, path.value_or(std::string()),
       std::string(name, strnlen(name, sizeof(record->files[0].name))));
   s.next->player.SetEndCallback(&OnSceneEnd);
-  s.next->player.SetHitCallback(&OnSceneHit);
-  s.next->player.SetResultCallback(&OnSceneResult);
-  s.next->player.SetUiTriggerCallback(&OnSceneUiTrigger);
+  s.next->player.SetHitCallback(&SceneHit);
+  s.next->player.SetResultCallback(&SceneResult);
+  s.next->player.SetUiTriggerCallback(&SceneUiTrigger);
   s.next->player.SetUseSceneCamera(true);
   StartLoaderThread(&LoadSceneJob);
 }
@@ -321,6 +338,10 @@ bool SwitchToLoadedPlayer() {
     s.current = std::move(s.next);
     s.current->player.Start();
     f.soundsStopped = false;
+    // The HUD follows the scene on screen, reading the player's own copy
+    // of its record.
+    UiBeginScene(&s.current->player, &s.current->player.GetSceneResource().GetSceneRecord());
+    UiPrepareScene();
     return true;
   }
   Retire(s.next);
@@ -439,6 +460,11 @@ class PlayPhase final : public IPhase {
 class ResultPhase final : public IPhase {
  public:
   IPhase* Update(float dt, const Input::ButtonState* input) override;
+  // The HUD shows the battle's outcome under its flash.
+  void Enter() override {
+    SceneResult();
+    UiStartFlash();
+  }
   void Draw() override {
     if (LoaderShared().current != nullptr) LoaderShared().current->player.Draw();
   }
@@ -450,7 +476,8 @@ class AbortPhase final : public IPhase {
   void Enter() override {
     native::Log("Aborting battle...\n");
     ClearMapWipeReady();
-    OnSceneResult();
+    SceneResult();
+    UiStartFlash();
     RestoreCamera();
     ReleaseGate();
   }
@@ -563,6 +590,11 @@ IPhase* PlayPhase::Update(float dt, const Input::ButtonState*) {
   }
   current = s.current.get();
   if (current != nullptr) current->player.Update(step);
+  // An attack whose hit never fired still shows its outcome before the end.
+  if (current != nullptr &&
+      current->player.GetEndFrame() - current->player.GetCurrentFrame() < 45) {
+    UiFlushPendingDamage();
+  }
   if (current == nullptr || current->player.IsFinished()) StopCurrentSceneSounds();
   if (current == nullptr || f.slate == nullptr) return this;
   if (!NoMoreScenes() && f.cursor.NextStartsCounter(*f.slate) && current->player.IsNearEnd()) {
@@ -578,7 +610,7 @@ IPhase* PlayPhase::Update(float dt, const Input::ButtonState*) {
 
 IPhase* ResultPhase::Update(float dt, const Input::ButtonState* input) {
   LoaderState& s = LoaderShared();
-  OnSceneResult();
+  RecordSceneResult();
   if (s.current != nullptr) s.current->player.Update(std::min(dt, kMaxSceneStep));
   if (LoaderBusy()) return this;
   const bool pressed = input != nullptr && (input->triggered & kResultButton) != 0;
@@ -617,7 +649,7 @@ void SwitchPhase() {
 
 const SceneReport& GetSceneReport() { return Report(); }
 
-void OnSceneHit(int shotNo, int unitIndex) {
+void RecordSceneHit(int shotNo, int unitIndex) {
   SceneReport& report = Report();
   const Scene::SceneRecord* record = CurrentRecord();
   if (report.resultShown || record == nullptr) return;
@@ -636,12 +668,12 @@ void OnSceneHit(int shotNo, int unitIndex) {
   report.lastShot = shotNo;
 }
 
-int OnSceneResult() {
+int RecordSceneResult() {
   Report().resultShown = true;
   return 0;
 }
 
-void OnSceneUiTrigger(int kind) {
+void RecordSceneUiTrigger(int kind) {
   const Scene::SceneRecord* record = CurrentRecord();
   if (kind == 0 || GetCurrentHudMode() == 2 || (record != nullptr && record->isGroupBattle != 0))
     return;

@@ -48,12 +48,13 @@ struct SceneReport {
   bool resultShown = false;
 };
 const SceneReport& GetSceneReport();
-// The scene players' callbacks: a hit (shot number, then unit index), the
-// result (once per battle; the result and abort phases report it too) and
-// a UI trigger of a kind (none for kind 0, a group battle or HUD mode 2).
-void OnSceneHit(int shotNo, int unitIndex);
-int OnSceneResult();
-void OnSceneUiTrigger(int kind);
+// What the scene players report, recorded (the HUD hears it too): a hit
+// (shot number, then unit index), the result (once per battle; the result
+// and abort phases report it too) and a UI trigger of a kind (none for
+// kind 0, a group battle or HUD mode 2).
+void RecordSceneHit(int shotNo, int unitIndex);
+int RecordSceneResult();
+void RecordSceneUiTrigger(int kind);
 
 // Runs abort, exit and end to completion, one idle frame per step (the
 // battle task is removed early, or the flow has ended already).

@@ -41,17 +41,17 @@ TEST(BtlBattleFlowTest, TheScenesReportHitsTriggersAndTheResultByTheRecordOnScre
     slate.records.push_back(std::move(record));
     BeginBattleFlow(&slate);
 
-    OnSceneHit(c.shot, c.unit);
-    OnSceneUiTrigger(c.trigger);
+    RecordSceneHit(c.shot, c.unit);
+    RecordSceneUiTrigger(c.trigger);
     const SceneReport& report = GetSceneReport();
     for (int u = 0; u < SceneReport::kUnits; ++u) {
       EXPECT_EQ(report.hits[u], u == c.countedUnit ? 1 : 0) << u;
     }
     EXPECT_EQ(report.uiTrigger, c.keptTrigger);
     EXPECT_FALSE(report.resultShown);
-    OnSceneResult();
+    RecordSceneResult();
     EXPECT_TRUE(report.resultShown);
-    OnSceneHit(c.shot, c.unit);
+    RecordSceneHit(c.shot, c.unit);
     if (c.countedUnit >= 0) {
       EXPECT_EQ(report.hits[c.countedUnit], 1) << "counting stopped";
     }

@@ -14,6 +14,7 @@
 #include "common/source/module/battle/battleflow.h"
 #include "common/source/module/battle/battlepreset.h"
 #include "common/source/module/battle/battletasks.h"
+#include "common/source/module/battle/hud/uiresources.h"
 #include "common/source/module/battle/slate.h"
 #include "common/source/module/battle/voicetable.h"
 #include "common/source/module/database/voicekey.h"
@@ -47,6 +48,7 @@ class BattleLoaderTest : public ::testing::Test {
   }
   void TearDown() override {
     host_.KillAllChildren();
+    ShutdownUiResources();
     ResetBattleTables();
     SetLaunchMode(kLaunchNone);
     SetHandOverState(kHandOverIdle);

@@ -3,6 +3,7 @@
 #include "common/source/module/battle/assetloader.h"
 #include "common/source/module/battle/battleloader.h"
 #include "common/source/module/battle/battletasks.h"
+#include "common/source/module/battle/hud/uiresources.h"
 #include "common/source/module/battle/mapwipe.h"
 #include "common/source/module/battle/resourcecache.h"
 #include "common/source/module/battle/scene/residenttables.h"
@@ -50,6 +51,7 @@ void Shutdown() {
   if (g_residentStep != kResidentRequest) ResetBattleTables();
   ResetResources();  // the resident scene tables among them
   GetWipeCache().Reset();
+  ShutdownUiResources();
   g_residentStep = kResidentRequest;
   SetLaunchMode(kLaunchNone);
   SetHandOverState(kHandOverIdle);

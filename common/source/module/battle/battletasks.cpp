@@ -2,6 +2,7 @@
 
 #include "common/source/module/battle/battleflow.h"
 #include "common/source/module/battle/battleloader.h"
+#include "common/source/module/battle/hud/ui.h"
 #include "common/source/module/battle/slate.h"
 
 namespace Btl {
@@ -24,11 +25,16 @@ void BaseTask::Draw() { DrawBattleFlow(); }
 
 void BaseTask::End() { FinishBattleFlow(); }
 
+void Ui::Start() { UiTaskStart(&GetSlate()); }
+
 void Ui::Update(const TaskUpdateParam& param) {
-  (void)param;
-  if (!IsMapRestored()) return;
+  if (!UiTaskUpdate(param.deltaTime)) return;
   SetClosingFinished(true);
   RequestEnd();
 }
+
+void Ui::Draw() { UiTaskDraw(); }
+
+void Ui::End() { UiTaskEnd(); }
 
 }  // namespace Btl

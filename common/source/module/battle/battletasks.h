@@ -13,7 +13,8 @@
 //            none of whose scenes loads ends once the map has released
 //            (hand-over state 2); the counter and background-change
 //            wipes (wipes.h) hide scene switches;
-//   Ui       stays until the map has been rebuilt, then ends.
+//   Ui       the HUD over the battle (hud/ui.h): it slides out once the
+//            map has been rebuilt after the result, then ends.
 
 #include <atomic>
 #include <cstdint>
@@ -50,10 +51,10 @@ class BaseTask final : public BaseTaskHandler {
 
 class Ui final : public BaseTaskHandler {
  public:
-  void Start() override {}
+  void Start() override;
   void Update(const TaskUpdateParam& param) override;
-  void Draw() override {}
-  void End() override {}
+  void Draw() override;
+  void End() override;
 };
 
 }  // namespace Btl

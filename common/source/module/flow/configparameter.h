@@ -29,6 +29,8 @@ class ConfigParameter : public SaveLoad::Serializable {
   static constexpr size_t kCamera = 20;
   // Non-zero: the information lines of the menus are not drawn.
   static constexpr size_t kHideInformationLine = 17;
+  // Non-zero: the battle HUD hides the unit, pilot and weapon names.
+  static constexpr size_t kHideBattleNames = 7;
   static constexpr size_t kInputSwitch1 = 24;
   static constexpr size_t kInputSwitch2 = 25;
   static constexpr size_t kMusicVolume = 32;

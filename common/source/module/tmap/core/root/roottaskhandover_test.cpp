@@ -480,9 +480,11 @@ TEST_F(MapHandOverTest, TheBattleLoaderRunsBesideTheMapThroughTheHandOver) {
   EXPECT_EQ(map_->FindChild(RootTask::kBattleLoaderName), nullptr);
   EXPECT_EQ(map_->GetExclusiveTask(), nullptr);
 
-  // A map that never answers does not hold the battle for ever.
+  // A map that never answers does not hold the battle for ever: the
+  // battle is given up, and the HUD slides out (46 frames) before the
+  // loader ends.
   map_->StartBattleAnimationScene(&preset);
-  for (int i = 0; i < Btl::Loader::kAnswerFrames + 20; ++i) Frame(0);
+  for (int i = 0; i < Btl::Loader::kAnswerFrames + 20 + 60; ++i) Frame(0);
   EXPECT_EQ(map_->FindChild(RootTask::kBattleLoaderName), nullptr);
   EXPECT_EQ(Btl::GetHandOverState(), Btl::kHandOverDone);
 }

@@ -1,0 +1,461 @@
+#include "common/source/module/battle/hud/ui.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+
+#include "common/source/module/battle/battleloader.h"
+#include "common/source/module/battle/hud/uipanels.h"
+#include "common/source/module/battle/hud/uiresources.h"
+#include "common/source/module/battle/scene/sceneplayer.h"
+#include "common/source/module/battle/scene/scenerecord.h"
+#include "common/source/module/battle/scenerequest.h"
+#include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "engine/drawer/primitivedrawers.h"
+#include "engine/layer/defaultlayers.h"
+#include "engine/layer/layer.h"
+
+namespace Btl {
+
+namespace {
+
+constexpr float kEpsilon = 1.1920929e-7f;
+constexpr int32_t kFlashPriority = 8000000;
+constexpr int kHitCounters = 10;
+
+bool (*g_namesHiddenQuery)() = nullptr;
+
+// The HUD-wide slide and visibility.
+struct UiSlide {
+  enum class Step { kRest, kSlideIn, kSlideOut };
+  float duration = kUiSlideSeconds;
+  float speed = kUiScreenWidth / kUiSlideSeconds;
+  Step step = Step::kRest;
+  float time = kUiSlideSeconds - kEpsilon;
+  bool visible = false;
+  float offset1P = 0.0f;
+
+  void Run() {
+    switch (step) {
+      case Step::kRest:
+        offset1P = 0.0f;
+        break;
+      case Step::kSlideIn:
+        offset1P = (duration - time) * speed;
+        break;
+      case Step::kSlideOut:
+        offset1P = time * speed;
+        break;
+    }
+  }
+  void SetKind(int kind) {
+    switch (kind) {
+      case 0:
+      case 2:
+      case 1:
+      case 3:
+        visible = kind == 0 || kind == 2;
+        step = Step::kRest;
+        time = duration - kEpsilon;
+        break;
+      case 4:
+        visible = true;
+        step = Step::kSlideIn;
+        time = 0.0f;
+        break;
+      case 5:
+        step = Step::kSlideOut;
+        time = 0.0f;
+        break;
+      default:
+        break;
+    }
+  }
+};
+
+// The HUD objects, built once the resources are ready.
+class UiRoot {
+ public:
+  UiRoot(const Slate& slate, bool namesHidden) : slate_(slate) {
+    LayoutAnime::LayAniManager& manager = GetUiLayoutManager();
+    package_ =
+        manager.IsPackageReady(kUiPackageName) ? manager.FindPackage(kUiPackageName) : nullptr;
+    if (package_ != nullptr) {
+      if (LayoutAnime::LayAniObject* markers = package_->FindLayout("btl_ui_no_external")) {
+        markers->SetVisible(false);
+      }
+    }
+    // Side 0 is drawn on the 1P side when side 1 is led by an enemy or
+    // neutral army, or by an ally while side 0 is not led by an enemy.
+    const uint32_t army0 = slate.requests[0].empty() ? 0u : slate.requests[0].front().armyCode;
+    const uint32_t army1 = slate.requests[1].empty() ? 0u : slate.requests[1].front().armyCode;
+    player1P_ = army1 == 3 || army1 == 5 || (army1 == 4 && army0 != 3);
+    panel1P_ = std::make_unique<UiMainPanel>(slate, player1P_, true, namesHidden, package_);
+    panel2P_ = std::make_unique<UiMainPanel>(slate, !player1P_, false, namesHidden, package_);
+  }
+
+  void Update(float dt, bool result) {
+    if (mode_ == 3 || mode_ == 2) return;
+    GetUiLayoutManager().UpdateNoInput(dt);
+    if (mode_ == 1) return;
+    panel1P_->Update(dt, result);
+    panel2P_->Update(dt, result);
+  }
+  void Draw() {
+    if (package_ != nullptr) package_->Draw();
+  }
+  void ApplySlide(float offset1P) {
+    if (mode_ != 0) return;
+    panel1P_->SetOffsetX(offset1P);
+    panel2P_->SetOffsetX(-offset1P);
+  }
+  void PrepareScene(const Scene::SceneRecord& record) {
+    panel1P_->PrepareScene(record);
+    panel2P_->PrepareScene(record);
+  }
+  void StartResult() {
+    panel1P_->StartResult();
+    panel2P_->StartResult();
+  }
+  void SetDisplayMode(int mode) {
+    if (mode == mode_) return;
+    const bool shown = mode == 0;
+    panel1P_->SetShown(shown);
+    panel2P_->SetShown(shown);
+    mode_ = mode;
+  }
+  // The struck side's main panel takes the damage of its first unit.
+  void ShowHit(const Scene::SceneRecord& record, int unitIndex, int32_t damage) {
+    if (mode_ == 2 || mode_ == 3) return;
+    const bool struckSide0 = record.side != 0;
+    const int struck = record.isGroupBattle != 0 ? unitIndex
+                       : record.side == 0        ? static_cast<int>(slate_.supportIndex)
+                                                 : 0;
+    if (struck != 0) return;  // a sub unit: its list is not part of this HUD yet
+    UiMainPanel& panel = panel1P_->ShowsSide0() == struckSide0 ? *panel1P_ : *panel2P_;
+    panel.TakeDamage(damage);
+  }
+  int Mode() const { return mode_; }
+  const UiMainPanel* Panel(bool is1P) const { return is1P ? panel1P_.get() : panel2P_.get(); }
+
+ private:
+  const Slate& slate_;
+  LayoutAnime::LayAniPackage* package_ = nullptr;
+  bool player1P_ = true;
+  std::unique_ptr<UiMainPanel> panel1P_;
+  std::unique_ptr<UiMainPanel> panel2P_;
+  int mode_ = 0;
+};
+
+struct HudState {
+  const Slate* slate = nullptr;
+  int32_t loadStep = -1;
+  bool ready = false;
+  int32_t hudState = kUiNotShown;
+  bool earlyResult = false;
+  bool pendingDamage = false;
+  bool slideOutStarted = false;
+  float sinceResult = 0.0f;
+  float slideOutThreshold = 0.0f;
+  const Scene::SceneRecord* record = nullptr;
+  Scene::ScenePlayer* player = nullptr;
+  std::array<int, kHitCounters> hits{};
+  int unitsLeft = 0;
+  std::unique_ptr<UiRoot> root;
+  std::unique_ptr<UiSlide> slide;
+  float flashTime = -1.0f;
+  int flashDirection = 0;
+  std::unique_ptr<dav::RectDrawer> flash;
+};
+
+HudState& Hud() {
+  static HudState state;
+  return state;
+}
+
+int ModeOfHudSetting() {
+  switch (GetCurrentHudMode()) {
+    case 1:
+      return 2;
+    case 2:
+      return 3;
+    default:
+      return 0;
+  }
+}
+
+void CreateFlash() {
+  HudState& h = Hud();
+  h.flash = std::make_unique<dav::RectDrawer>();
+  h.flash->size = {kUiScreenWidth, 1080.0f};
+  h.flash->SetPosition(0.0f, 0.0f);
+  h.flash->renderObject.priority = kFlashPriority;
+  h.flashTime = -1.0f;
+  h.flashDirection = 0;
+}
+
+void StepFlash(float dt) {
+  HudState& h = Hud();
+  if (h.flashTime < 0.0f || h.flashTime > kUiFlashSeconds) return;
+  h.flashTime += static_cast<float>(h.flashDirection) * dt;
+  const float level = std::clamp(h.flashTime / kUiFlashSeconds, 0.0f, 1.0f);
+  if (h.flash == nullptr) return;
+  for (float(&corner)[4] : h.flash->cornerColors.colors) {
+    corner[0] = corner[1] = corner[2] = corner[3] = level;
+  }
+  h.flash->MarkDirty();
+}
+
+void LoadStep() {
+  HudState& h = Hud();
+  switch (h.loadStep) {
+    case 0:
+    case 28:
+      if (!AreUiResourcesReady()) {
+        StepUiResources();
+        h.loadStep = 28;
+        return;
+      }
+      h.root =
+          std::make_unique<UiRoot>(*h.slate, g_namesHiddenQuery != nullptr && g_namesHiddenQuery());
+      h.loadStep = 29;
+      return;
+    case 29:
+      h.root->SetDisplayMode(ModeOfHudSetting());
+      CreateFlash();
+      h.loadStep = 30;
+      return;
+    case 30:
+      h.ready = true;
+      h.loadStep = -1;
+      return;
+    default:
+      h.loadStep = -1;
+      return;
+  }
+}
+
+void ResetHitCounts() {
+  HudState& h = Hud();
+  h.hits = {};
+  h.unitsLeft = 0;
+  if (h.record == nullptr || h.record->sceneKind != 3 || h.player == nullptr) return;
+  for (int i = 0; i < kHitCounters; ++i) {
+    if (h.player->GetUnitHitCount(i) > 0) ++h.unitsLeft;
+  }
+}
+
+// The damage a unit's hit shows: only a unit's last hit shows anything
+// (every hit in scenes of kind 7 and 10); 0 for none.
+bool TakeHit(int unitIndex, int32_t* damage) {
+  HudState& h = Hud();
+  const Scene::SceneRecord& record = *h.record;
+  const auto& requests = h.slate->requests[record.side != 0 ? 1 : 0];
+  if (unitIndex < 0 || unitIndex >= kHitCounters ||
+      unitIndex >= static_cast<int>(requests.size())) {
+    return false;
+  }
+  const SceneRequest& q = requests[unitIndex];
+  if (record.sceneKind != 7 && record.sceneKind != 10) {
+    ++h.hits[unitIndex];
+    if (h.player != nullptr && h.hits[unitIndex] != h.player->GetUnitHitCount(unitIndex))
+      return false;
+  }
+  if (q.hitCount < 1) return false;
+  --h.unitsLeft;
+  *damage = q.attackDamage;
+  return true;
+}
+
+}  // namespace
+
+void SetUiNamesHiddenQuery(bool (*query)()) { g_namesHiddenQuery = query; }
+
+void UiTaskStart(const Slate* slate) {
+  HudState& h = Hud();
+  StartUiResources(slate);
+  h.slate = slate;
+  h.loadStep = 0;
+  h.slide = std::make_unique<UiSlide>();
+  h.slide->SetKind(1);
+  h.earlyResult = false;
+  h.pendingDamage = false;
+  h.slideOutStarted = false;
+  h.sinceResult = 0.0f;
+  h.record = slate != nullptr && !slate->records.empty() ? slate->records.front().get() : nullptr;
+  h.player = nullptr;
+}
+
+bool UiTaskUpdate(float dt) {
+  HudState& h = Hud();
+  if (h.earlyResult) return true;
+  TouchUiChips();
+  if (h.loadStep != -1) {
+    if (h.slate == nullptr) return IsMapRestored();
+    LoadStep();
+    return false;
+  }
+  if (h.hudState == kUiNotShown) {
+    // A battle that ended without a result has nothing to show.
+    if (IsMapRestored()) return true;
+    if (!h.ready) return false;
+    h.hudState = kUiPlaying;
+    h.slide->visible = true;
+    h.slide->step = UiSlide::Step::kSlideIn;
+    h.slide->time = 0.0f;
+  }
+  UiSlide& slide = *h.slide;
+  bool moved = false;
+  if (!(slide.time > slide.duration)) {
+    slide.time = std::min(slide.time + dt, slide.duration + kEpsilon);
+    slide.Run();
+    moved = true;
+  }
+  if (h.hudState == kUiResult) {
+    StepFlash(dt);
+    if (IsMapRestored()) {
+      if (h.sinceResult > h.slideOutThreshold && !h.slideOutStarted) {
+        h.slideOutStarted = true;
+        h.flashDirection = -1;
+        h.flashTime = kUiFlashSeconds;
+        slide.step = UiSlide::Step::kSlideOut;
+        slide.time = 0.0f;
+      } else if (h.slideOutStarted && !moved) {
+        return true;
+      }
+    }
+    h.sinceResult += dt;
+  } else if (IsMapRestored()) {
+    // The flow ended without a result (it was removed): nothing waits.
+    return true;
+  }
+  if (h.root != nullptr) {
+    if (moved) h.root->ApplySlide(slide.offset1P);
+    h.root->Update(dt, h.hudState == kUiResult);
+  }
+  return false;
+}
+
+void UiTaskDraw() {
+  HudState& h = Hud();
+  if (!h.ready || h.slide == nullptr || !h.slide->visible) return;
+  if (h.hudState == kUiResult && h.flashTime >= 0.0f && h.flash != nullptr) {
+    dav::Layer* layer = dav::DrawManager::Get2dLayer().layer;
+    if (layer != nullptr && layer->scene != nullptr) layer->Draw(h.flash.get());
+  }
+  if (h.root != nullptr) h.root->Draw();
+}
+
+void UiTaskEnd() {
+  HudState& h = Hud();
+  h.root.reset();
+  h.slide.reset();
+  h.flash.reset();
+  ResetUiChips();
+  h.slideOutStarted = true;
+  h.ready = false;
+  h.hudState = kUiNotShown;
+  h.record = nullptr;
+  h.player = nullptr;
+  h.slate = nullptr;
+  h.loadStep = -1;
+  h.flashTime = -1.0f;
+  h.flashDirection = 0;
+}
+
+bool IsUiReady() { return Hud().ready; }
+
+void OnSceneHit(int shotNo, int unitIndex) {
+  HudState& h = Hud();
+  if (h.hudState == kUiResult || h.record == nullptr || h.slate == nullptr) return;
+  const uint32_t kind = h.record->sceneKind;
+  if (kind != 3 && kind != 4 && kind != 7 && kind != 10) return;
+  int32_t damage = 0;
+  if (h.record->isGroupBattle != 0) {
+    if (shotNo < 1) return;
+    const Scene::SceneUnitEntry* unit = h.record->UnitAtSlot(10 + shotNo);
+    if (unit == nullptr || unit->unitId == 0) return;
+    const int index = unit->requestIndex;
+    const bool shows = TakeHit(index, &damage);
+    if (h.root != nullptr && (shows || kind == 4)) h.root->ShowHit(*h.record, index, damage);
+    return;
+  }
+  const bool shows = TakeHit(unitIndex, &damage);
+  if (h.root != nullptr && (shows || kind == 4)) h.root->ShowHit(*h.record, unitIndex, damage);
+  h.pendingDamage = false;
+}
+
+void OnSceneResult() {
+  HudState& h = Hud();
+  if (!h.ready) {
+    h.earlyResult = true;
+    return;
+  }
+  if (h.hudState == kUiResult) return;
+  h.hudState = kUiResult;
+  if (h.root != nullptr) {
+    h.root->SetDisplayMode(ModeOfHudSetting());
+    h.root->StartResult();
+  }
+  h.slide->visible = true;
+  h.slideOutThreshold = 0.0f;
+}
+
+void OnSceneUiTrigger(int kind) {
+  HudState& h = Hud();
+  if (h.slide == nullptr || kind == 0 || GetCurrentHudMode() == 2) return;
+  if (h.record != nullptr && h.record->isGroupBattle != 0) return;
+  h.slide->SetKind(kind);
+}
+
+void UiBeginScene(Scene::ScenePlayer* player, const Scene::SceneRecord* record) {
+  HudState& h = Hud();
+  h.player = player;
+  h.record = record;
+  if (h.slide != nullptr) h.slide->SetKind(0);
+  h.pendingDamage = true;
+}
+
+void UiPrepareScene() {
+  HudState& h = Hud();
+  if (!h.ready) return;
+  ResetHitCounts();
+  if (h.root != nullptr && h.record != nullptr) h.root->PrepareScene(*h.record);
+}
+
+void UiFlushPendingDamage() {
+  HudState& h = Hud();
+  if (h.hudState == kUiResult || !h.pendingDamage || h.record == nullptr) return;
+  if (h.record->sceneKind != 3 || h.record->anyHit != 0) return;
+  if (h.root != nullptr) h.root->ShowHit(*h.record, 0, 0);
+  h.pendingDamage = false;
+}
+
+void UiSetDisplayMode(int mode) {
+  if (Hud().root != nullptr) Hud().root->SetDisplayMode(mode);
+}
+
+void UiSetPanelsShown(bool shown) {
+  if (Hud().slide != nullptr) Hud().slide->SetKind(shown ? 0 : 1);
+}
+
+void UiStartFlash() {
+  HudState& h = Hud();
+  if (h.flashDirection == 1) return;
+  h.flashDirection = 1;
+  h.flashTime = 0.0f;
+}
+
+bool UiIsFlashDone() { return Hud().flashTime > kUiFlashSeconds; }
+
+int32_t GetUiHudState() { return Hud().hudState; }
+int32_t GetUiDisplayMode() { return Hud().root != nullptr ? Hud().root->Mode() : 0; }
+bool IsUiSlideVisible() { return Hud().slide != nullptr && Hud().slide->visible; }
+float GetUiSlideOffset() { return Hud().slide != nullptr ? Hud().slide->offset1P : 0.0f; }
+float GetUiFlashTime() { return Hud().flashTime; }
+const UiMainPanel* GetUiMainPanel(bool is1P) {
+  return Hud().root != nullptr ? Hud().root->Panel(is1P) : nullptr;
+}
+
+}  // namespace Btl

@@ -1,0 +1,71 @@
+#pragma once
+// The battle HUD: the 2-D overlay over the battle's scenes with the unit
+// panels of both sides and a white full-screen flash at the result. One
+// HUD at a time; its state is module-level, and the task "Btl::Ui"
+// (battletasks.h) drives it through UiTaskStart/Update/Draw/End. The
+// battle flow and the scene players' callbacks reach it only through the
+// free functions below. Main thread only.
+//
+// Set-up: the HUD waits for its resources (uiresources.h), builds its root
+// (both main panels) and becomes ready two frames later; at the first
+// update after that it slides in over 46 frames. A result ends the play:
+// the panels drain to their final HP, the flash rises, and once the map
+// behind the battle has been rebuilt the HUD slides out while the flash
+// fades, and then ends. A result before the HUD is ready ends it without
+// showing anything. Without its layout package the HUD shows no panels
+// and still runs that course.
+
+#include <cstdint>
+
+namespace Scene {
+class ScenePlayer;
+struct SceneRecord;
+}  // namespace Scene
+
+namespace Btl {
+
+struct Slate;
+class UiMainPanel;
+
+// Slide of the whole HUD: 46 frames at 59.94 per second over the screen
+// width.
+inline constexpr float kUiSlideSeconds = 0.7674333f;
+inline constexpr float kUiScreenWidth = 1920.0f;
+inline constexpr float kUiFlashSeconds = 0.5f;
+
+// HUD states: 0 not shown yet, 1 playing, 4 result shown.
+enum UiHudState : int32_t { kUiNotShown = 0, kUiPlaying = 1, kUiResult = 4 };
+
+// Where the names-hidden option comes from (the player's settings); the
+// game installs it at start-up. Without one the names are shown.
+void SetUiNamesHiddenQuery(bool (*query)());
+
+// The task's slots. Update answers true when the task should end.
+void UiTaskStart(const Slate* slate);
+bool UiTaskUpdate(float dt);
+void UiTaskDraw();
+void UiTaskEnd();
+
+bool IsUiReady();
+void OnSceneHit(int shotNo, int unitIndex);
+void OnSceneResult();
+void OnSceneUiTrigger(int kind);
+void UiBeginScene(Scene::ScenePlayer* player, const Scene::SceneRecord* record);
+void UiPrepareScene();
+void UiFlushPendingDamage();
+void UiSetDisplayMode(int mode);
+void UiSetPanelsShown(bool shown);
+void UiStartFlash();
+bool UiIsFlashDone();
+
+// Inspection.
+int32_t GetUiHudState();
+int32_t GetUiDisplayMode();
+bool IsUiSlideVisible();
+// The HUD-wide offset of the 1P side (the 2P side's is its negation).
+float GetUiSlideOffset();
+float GetUiFlashTime();
+// The main panel drawn on the 1P (true) or 2P side; null before the root.
+const UiMainPanel* GetUiMainPanel(bool is1P);
+
+}  // namespace Btl

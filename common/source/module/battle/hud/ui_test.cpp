@@ -1,0 +1,358 @@
+// The battle HUD over a real battle: the sample preset's battle is
+// launched through the battle loader, its scenes play on their loader
+// threads, the frames are drawn on a window, and the HUD's panels are read
+// from its own layout package.
+#include "common/source/module/battle/hud/ui.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/source/module/battle/battleloader.h"
+#include "common/source/module/battle/battlepreset.h"
+#include "common/source/module/battle/battletasks.h"
+#include "common/source/module/battle/hud/uipanels.h"
+#include "common/source/module/battle/hud/uiresources.h"
+#include "common/source/module/battle/slate.h"
+#include "common/source/module/battle/voicetable.h"
+#include "common/source/module/database/residentdata.h"
+#include "common/source/system/input/inputstate.h"
+#include "common/source/system/language/language.h"
+#include "common/source/system/script/testsupport/datafolder.h"
+#include "common/source/system/task/testsupport/hosttask.h"
+#include "common/source/utility/drawing/layoutanime/containernodes.h"
+#include "common/source/utility/drawing/layoutanime/effecttextnode.h"
+#include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "common/source/utility/drawing/layoutanime/spritenodes.h"
+#include "common/source/utility/drawing/layoutanime/testsupport/screenfixture.h"
+#include "common/source/utility/drawing/layoutanime/textnode.h"
+#include "native/testsupport/logcapture.h"
+#include "native/testsupport/sourcedir.h"
+#include "tools/effectwriter/sampleeffects.h"
+#include "tools/layoutsample/samplelayouts.h"
+
+namespace Btl {
+namespace {
+
+bool g_namesHidden = false;
+
+std::vector<std::string> Lines(const native::testing::LogCapture& log, const std::string& part) {
+  std::vector<std::string> lines;
+  for (const std::string& line : log.Messages()) {
+    if (line.find(part) != std::string::npos) lines.push_back(line);
+  }
+  return lines;
+}
+
+// The sample battle (tables, preset, scenes, master data) and the HUD's
+// layout packages in a fresh data folder, on a shown window.
+class BattleHudTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ShutdownUiResources();  // the HUD's layout is read from this folder
+    const std::string command =
+        "cd '" + folder_.Root() + "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
+        native::testing::SourceDir() +
+        "/tools/sampledata'); import battletables, models, battlescenes, masterdata; "
+        "battletables.build('.'); models.build('.'); battlescenes.build('.'); "
+        "masterdata.build('.')\"";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    ASSERT_TRUE(EffectWriter::WriteSampleEffects(folder_.Root()));
+    folder_.Write(LayoutSample::kBattleUiPackagePath, LayoutSample::BuildBattleUiPackage());
+    folder_.Write(
+        std::string("data/layout/external/") + LayoutSample::kBattleHpBarLayoutName + ".zip",
+        LayoutSample::BuildBattleHpBarPackage());
+    // The start-up's string tables: the machine and weapon names.
+    ASSERT_TRUE(Language::LoadTable("MachineSpecList"));
+    ASSERT_TRUE(Database::loadResidentData());
+    ASSERT_TRUE(LoadPresetFile(PresetPath("sample").c_str(), &record_.preset));
+    RequestBattleTables();
+    EXPECT_FALSE(AdoptBattleTables(true));
+    ASSERT_TRUE(AreBattleTablesLoaded());
+    SetAssetLoaderState(0);
+    SetMapWipeLoadState(0);
+    g_namesHidden = false;
+    SetUiNamesHiddenQuery([] { return g_namesHidden; });
+    opened_ = screen_.Open();
+  }
+  void TearDown() override {
+    host_.KillAllChildren();
+    SetUiNamesHiddenQuery(nullptr);
+    ShutdownUiResources();
+    ResetBattleTables();
+    SetLaunchMode(kLaunchNone);
+    SetHandOverState(kHandOverIdle);
+    SetAssetLoaderState(0);
+    Database::ReleaseResidentData();
+    Language::ReleaseAllTables();
+    screen_.Close();
+  }
+
+  // Runs the battle to its end, the map's half of the hand-over answered;
+  // `watch` sees each frame. False after 30 s.
+  bool PlayBattle(const std::function<void()>& watch) {
+    SetLaunchMode(kLaunchPresetFile);
+    EXPECT_TRUE(host_.AddChild(
+        TaskCreateInfo(new Loader, "Btl::Loader From TMap", reinterpret_cast<intptr_t>(&record_)),
+        0));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (int frame = 0; host_.GetFirstChild() != nullptr; ++frame) {
+      if (std::chrono::steady_clock::now() >= until) return false;
+      Input::ButtonState buttons{};
+      host_.Update(TaskUpdateParam{&buttons, nullptr, 1.0f / 60.0f});
+      // Every fourth frame is rendered: the HUD draws its package and
+      // flash into the 2-D layer.
+      if (opened_ && frame % 4 == 0) LayoutTest::Screen::Frame([this] { host_.Draw(); });
+      if (GetHandOverState() == kHandOverRelease) SetHandOverState(kHandOverReleased);
+      if (GetHandOverState() == kHandOverReload) SetHandOverState(kHandOverReloaded);
+      watch();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+
+  static LayoutAnime::LayAniPackage* Package() {
+    return GetUiLayoutManager().FindPackage(kUiPackageName);
+  }
+  static std::string Text(const char* layout, const char* node) {
+    return Package()->GetNodeText(layout, node)->GetText();
+  }
+  static std::string EffectText(const char* layout, const char* node) {
+    return Package()->GetNodeEffectText(layout, node)->GetText();
+  }
+  static bool Shown(const char* layout, const char* node) {
+    return Package()->GetNodeFolder(layout, node)->IsVisible();
+  }
+
+  ScriptTest::DataFolder folder_;
+  LayoutTest::Screen screen_;
+  bool opened_ = false;
+  TaskTest::HostTask host_;
+  PresetRecord record_;
+};
+
+TEST(BattleHudFormat, HudNumbersAreFullWidthAndLargeHpIsHidden) {
+  const struct {
+    int64_t value;
+    bool sign;
+    const char* hp;
+    const char* text;
+  } cases[] = {
+      {0, false, "０", "０"},
+      {3000, false, "３０００", "３０００"},
+      {99999, false, "９９９９９", "９９９９９"},
+      {100000, false, "？？？？？？", "１０００００"},
+      {250, true, "２５０", "＋２５０"},
+      {-40, true, nullptr, "－４０"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(FormatHudNumber(c.value, c.sign), c.text);
+    if (c.hp != nullptr) {
+      EXPECT_EQ(FormatHpText(c.value), c.hp);
+    }
+  }
+  EXPECT_EQ(SideName("1P_main_unit_name", false), "2P_main_unit_name");
+  EXPECT_EQ(SideName("unit_name", false), "unit_name");
+}
+
+// The HUD's own course on a slate of one unit per side, without a battle
+// and without its package (an empty data folder): the HUD still becomes
+// ready, slides, flashes and ends.
+class BattleHudCourseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ShutdownUiResources();
+    SetMapRestored(false);
+    for (auto& requests : slate_.requests) {
+      requests.resize(1);
+      requests[0].hp = requests[0].maxHp = 1000;
+    }
+    slate_.requests[1][0].armyCode = 3;
+    slate_.records.push_back(std::make_unique<Scene::SceneRecord>());
+  }
+  void TearDown() override {
+    UiTaskEnd();
+    ShutdownUiResources();
+    SetMapRestored(false);
+    slate_.Clear();
+  }
+  // Frames of 1/60 s until `done` holds; the frames run, or -1 when the
+  // HUD asked to end or nothing came within 10 s.
+  static int RunUntil(const std::function<bool()>& done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (int frame = 1; std::chrono::steady_clock::now() < until; ++frame) {
+      if (UiTaskUpdate(1.0f / 60.0f)) return -1;
+      if (done()) return frame;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return -1;
+  }
+  // `count` frames of 1/60 s; false when the HUD asked to end.
+  static bool Frames(int count) {
+    for (int i = 0; i < count; ++i) {
+      if (UiTaskUpdate(1.0f / 60.0f)) return false;
+    }
+    return true;
+  }
+
+  ScriptTest::DataFolder folder_;
+  Slate slate_;
+};
+
+TEST_F(BattleHudCourseTest, TriggersSlideTheHudAndTheResultFlashesAndEndsItOnceTheMapIsBack) {
+  native::testing::LogCapture log;
+  UiTaskStart(&slate_);
+  ASSERT_GT(RunUntil([] { return GetUiHudState() == kUiPlaying; }), 0);
+  EXPECT_TRUE(IsUiReady());
+  EXPECT_TRUE(IsUiSlideVisible());
+  // 46 frames of slide-in.
+  const int slideIn = RunUntil([] { return GetUiSlideOffset() < 0.01f; });
+  EXPECT_GE(slideIn, 44);
+  EXPECT_LE(slideIn, 47);
+  const struct {
+    int kind;
+    bool visible;
+    bool movesOut;
+  } triggers[] = {
+      {5, true, true},    // slides out, still visible
+      {4, true, false},   // slides back in
+      {1, false, false},  // hidden at rest
+      {0, false, false},  // kind 0 does nothing
+      {6, false, false},  // nor a kind above 5
+      {2, true, false},   // shown at rest
+  };
+  for (const auto& t : triggers) {
+    SCOPED_TRACE(t.kind);
+    OnSceneUiTrigger(t.kind);
+    ASSERT_TRUE(Frames(50));
+    EXPECT_EQ(IsUiSlideVisible(), t.visible);
+    EXPECT_EQ(GetUiSlideOffset() > 1000.0f, t.movesOut);
+  }
+  // The result: the flash reaches full white after 0.5 s.
+  OnSceneResult();
+  UiStartFlash();
+  EXPECT_EQ(GetUiHudState(), kUiResult);
+  const int flash = RunUntil([] { return UiIsFlashDone(); });
+  EXPECT_GE(flash, 29);
+  EXPECT_LE(flash, 32);
+  // Once the map is back the HUD slides out while the flash fades, then
+  // ends.
+  SetMapRestored(true);
+  ASSERT_TRUE(Frames(45)) << "not before the slide has gone";
+  EXPECT_FALSE(Frames(5));
+  EXPECT_LT(GetUiFlashTime(), 0.0f);
+  // The missing package was reported once by the layout loader (beside
+  // the file system's own lines about the file).
+  size_t reports = 0;
+  for (const std::string& line : Lines(log, "LayoutLoader")) {
+    if (line.find(kUiPackageName) != std::string::npos) ++reports;
+  }
+  EXPECT_EQ(reports, 1u);
+}
+
+TEST_F(BattleHudCourseTest, AResultBeforeTheHudIsReadyEndsItWithoutShowingAnything) {
+  UiTaskStart(&slate_);
+  OnSceneResult();
+  EXPECT_TRUE(UiTaskUpdate(1.0f / 60.0f));
+  EXPECT_FALSE(IsUiReady());
+  EXPECT_EQ(GetUiHudState(), kUiNotShown);
+}
+
+TEST_F(BattleHudTest, TheHudShowsBothSidesSlidesInAndDrainsTheDestroyedUnitAtTheResult) {
+  const struct {
+    const char* name;
+    bool namesHidden;
+  } cases[] = {{"names shown", false}, {"names hidden", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_namesHidden = c.namesHidden;
+    native::testing::LogCapture log;
+    bool checkedPanels = false;
+    std::vector<float> slideIn;
+    bool resultSeen = false;
+    float flashPeak = -1.0f;
+    std::string finalHp2P;
+    float finalRed2P = -1.0f;
+    ASSERT_TRUE(PlayBattle([&] {
+      const int32_t state = GetUiHudState();
+      if (state == kUiPlaying && slideIn.size() < 64) slideIn.push_back(GetUiSlideOffset());
+      if (state == kUiPlaying && !checkedPanels) {
+        checkedPanels = true;
+        // The player's side (side 0) is drawn on the 1P side against an
+        // enemy; every name comes from the master data.
+        const UiMainPanel* panel1P = GetUiMainPanel(true);
+        ASSERT_NE(panel1P, nullptr);
+        EXPECT_TRUE(panel1P->ShowsSide0());
+        EXPECT_EQ(EffectText("1P_main", "unit_name"), "Vanguard");
+        EXPECT_EQ(EffectText("1P_main", "chara_name"), "Ren");
+        EXPECT_EQ(EffectText("1P_main", "wepon_name"), "Beam Rifle");
+        EXPECT_EQ(Text("1P_main", "HP"), "３０００");
+        EXPECT_EQ(Text("1P_main", "HP_MAX"), "３０００");
+        EXPECT_EQ(EffectText("2P_main", "unit_name"), "Lancer");
+        EXPECT_EQ(EffectText("2P_main", "chara_name"), "Mira");
+        EXPECT_EQ(Text("2P_main", "HP"), "２０００");
+        EXPECT_EQ(Text("2P_main", "HP_MAX"), "２０００");
+        EXPECT_TRUE(Shown("1P_main", "1P_unit"));
+        EXPECT_FALSE(Shown("1P_main", "1P_warship"));
+        for (const char* layout : {"1P_main", "2P_main"}) {
+          const std::string side(layout, 2);
+          EXPECT_EQ(Shown(layout, (side + "_main_unit_name").c_str()), !c.namesHidden);
+          EXPECT_EQ(Shown(layout, (side + "_main_chara_name").c_str()), !c.namesHidden);
+          EXPECT_EQ(Shown(layout, (side + "_main_wepon_name").c_str()), !c.namesHidden);
+        }
+        EXPECT_FALSE(Package()->FindLayout("btl_ui_no_external")->IsVisible());
+      }
+      if (state == kUiResult) {
+        resultSeen = true;
+        flashPeak = std::max(flashPeak, GetUiFlashTime());
+        finalHp2P = Text("2P_main", "HP");
+        finalRed2P = GetUiMainPanel(false)->GetHpBar().red->GetScale().x;
+        // Each panel has its own bar: the winner's stays full.
+        EXPECT_FLOAT_EQ(GetUiMainPanel(true)->GetHpBar().green->GetScale().x, 1.0f);
+      }
+    }));
+    EXPECT_TRUE(checkedPanels) << "the HUD was shown while the battle played";
+    // The slide starts a screen width out and comes to rest.
+    ASSERT_GE(slideIn.size(), 2u);
+    EXPECT_GT(slideIn.front(), 1000.0f);
+    EXPECT_NEAR(slideIn.back(), 0.0f, 0.01f);
+    EXPECT_TRUE(resultSeen);
+    EXPECT_GT(flashPeak, 0.0f);
+    // The destroyed enemy's HP and bar have drained to nothing by the end.
+    EXPECT_EQ(finalHp2P, "０");
+    EXPECT_FLOAT_EQ(finalRed2P, 0.0f);
+    EXPECT_EQ(GetHandOverState(), kHandOverDone);
+    EXPECT_EQ(GetUiHudState(), kUiNotShown) << "the HUD ended";
+    EXPECT_TRUE(Lines(log, "LayoutLoader").empty());
+    SetHandOverState(kHandOverIdle);
+  }
+}
+
+TEST_F(BattleHudTest, WithoutItsPackageTheHudReportsOnceAndTheBattleGoesOn) {
+  std::remove((folder_.Root() + "/" + LayoutSample::kBattleUiPackagePath).c_str());
+  native::testing::LogCapture log;
+  bool played = false;
+  ASSERT_TRUE(PlayBattle([&] { played |= GetUiHudState() == kUiPlaying; }));
+  EXPECT_TRUE(played) << "the HUD runs its course without panels";
+  size_t reports = 0;
+  for (const std::string& line : Lines(log, "LayoutLoader")) {
+    if (line.find(kUiPackageName) != std::string::npos) ++reports;
+  }
+  EXPECT_EQ(reports, 1u);
+  EXPECT_FALSE(Lines(log, "再生開始").empty()) << "the scenes played";
+  EXPECT_EQ(GetHandOverState(), kHandOverDone);
+  EXPECT_EQ(GetUiHudState(), kUiNotShown);
+}
+
+}  // namespace
+}  // namespace Btl
