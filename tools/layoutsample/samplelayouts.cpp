@@ -1246,6 +1246,7 @@ std::vector<NodeSpec> RightDetailedStatusNodes() {
 constexpr float kTextBoxWidth = 400.0f;
 constexpr float kTextBoxHeight = 48.0f;
 constexpr float kButtonHeight = 32.0f;
+constexpr float kButtonWidth = 120.0f;
 NodeSpec LabelOnButton(std::string name, std::string words, float width) {
   return Label(std::move(name), std::move(words), (width - kTextBoxWidth) / 2.0f,
                (kButtonHeight - kTextBoxHeight) / 2.0f);
@@ -3271,9 +3272,11 @@ std::string BuildBriefingTopPackage() {
                         {Text("PickupName"),
                          Folder("PickupNew", {Label("PickupNewMark", "NEW", 600.0f, 0.0f)})},
                         40.0f, 120.0f),
-                 Folder("DecideButton", {Button("Btn1", 1, {Label("DecideMark", "OK")})}, 360.0f,
-                        200.0f),
-                 Folder("CancelButton", {Button("Btn2", 2, {Label("CancelMark", "x")})}, 520.0f,
+                 Folder("DecideButton",
+                        {Button("Btn1", 1), LabelOnButton("DecideMark", "OK", kButtonWidth)},
+                        360.0f, 200.0f),
+                 Folder("CancelButton",
+                        {Button("Btn2", 2), LabelOnButton("CancelMark", "x", kButtonWidth)}, 520.0f,
                         200.0f)},
                 480.0f, 400.0f)}}});
 }
@@ -3337,9 +3340,11 @@ std::string BuildProductPackage() {
                  Label("CostCaption", "Cost", 40.0f, 120.0f), Text("Cost", 300.0f, 120.0f),
                  Label("CapitalCaption", "Capital", 40.0f, 180.0f), Text("Capital", 300.0f, 180.0f),
                  // The pointer's buy ("Btn1") and decline ("Btn2").
-                 Folder("DecideButton", {Button("Btn1", 1, {Label("DecideMark", "OK")})}, 360.0f,
-                        250.0f),
-                 Folder("CancelButton", {Button("Btn2", 2, {Label("CancelMark", "x")})}, 520.0f,
+                 Folder("DecideButton",
+                        {Button("Btn1", 1), LabelOnButton("DecideMark", "OK", kButtonWidth)},
+                        360.0f, 250.0f),
+                 Folder("CancelButton",
+                        {Button("Btn2", 2), LabelOnButton("CancelMark", "x", kButtonWidth)}, 520.0f,
                         250.0f),
                  Folder("IsNew", {Label("NewMark", "NEW", 700.0f, 40.0f)})},
                 480.0f, 380.0f)}}});
@@ -3406,15 +3411,19 @@ std::vector<NodeSpec> DesignScreenNodes(const char* listKeys, bool withReturn) {
                "DesignList",
                {Label("ListCaption", "Designable units", 0.0f, 0.0f),
                 Text("L_SrcA_Name", 0.0f, 48.0f), Text("L_SrcB_Name", 340.0f, 48.0f),
-                Folder("UpArrow", {Button("BtnUp", 1, {Label("UpMark", "^", 0.0f, 0.0f)})}, 700.0f,
-                       100.0f),
-                Folder("DownArrow", {Button("BtnDown", 2, {Label("DownMark", "v", 0.0f, 0.0f)})},
-                       700.0f, 700.0f),
+                Folder("UpArrow", {Button("BtnUp", 1), LabelOnButton("UpMark", "^", kButtonWidth)},
+                       700.0f, 100.0f),
+                Folder("DownArrow",
+                       {Button("BtnDown", 2), LabelOnButton("DownMark", "v", kButtonWidth)}, 700.0f,
+                       700.0f),
                 Folder("Rows", {Loop("DesignLoop", 6, carouselRow, 0.0f, 100.0f)}, 60.0f, 120.0f),
                 Label("ListKeys", listKeys, 0.0f, 760.0f)},
                120.0f, 120.0f)}),
       resultPanel};
-  if (withReturn) nodes.push_back(Button("return", 0, {Label("ReturnMark", "Back", 0.0f, 0.0f)}));
+  if (withReturn) {
+    nodes.push_back(Button("return", 0));
+    nodes.push_back(LabelOnButton("ReturnMark", "Back", kButtonWidth));
+  }
   return nodes;
 }
 }  // namespace
@@ -3432,8 +3441,8 @@ std::string BuildBriefingRoomPackage() {
       RowButton("ExchangeListBtn", 880.0f, 1),
       Folder("SelectCursor", {Rect("OfferCursorBar", 8, -16.0f, 0.0f)}),
       Folder("ProfileBtnFolder",
-             {Button("BtnProfile", 2, {Label("ProfileBtnMark", "Status", 0.0f, 0.0f)})}, 900.0f,
-             0.0f),
+             {Button("BtnProfile", 2), LabelOnButton("ProfileBtnMark", "Status", kButtonWidth)},
+             900.0f, 0.0f),
       Switch("ListNameSW", 2, {Folder("ListNameOn"), Folder("ListNameOff")}),
       Text("ListNameNormal", 40.0f, 0.0f),
       Folder("ListNew", {Label("ListNewMark", "NEW", 520.0f, 0.0f)}),
@@ -3448,7 +3457,7 @@ std::string BuildBriefingRoomPackage() {
          Text("PicupName", 880.0f, 520.0f),
          Label("ExchangeKeys", "Left/Right: choose   Confirm: exchange   Cancel: back", 880.0f,
                860.0f),
-         Button("return", 0, {Label("ReturnMark", "Back", 0.0f, 0.0f)}),
+         Button("return", 0), LabelOnButton("ReturnMark", "Back", kButtonWidth),
          Folder("PicupCompare",
                 {Label("CompareCaption", "Exchange this unit?", 0.0f, 0.0f),
                  Text("SrcName", 0.0f, 48.0f), Text("DstName", 480.0f, 48.0f),
@@ -4753,8 +4762,9 @@ std::string BuildDevelopPackage() {
              {Loop("ItemListLoop", 1,
                    {Folder("ItemCursor"), RowButton("ItemBtn", kDevelopItemStep - 20.0f, 0),
                     Folder("ItemProfileButton",
-                           {Button("BtnProfile", 1, {Label("ItemProfileMark", "Status")})}, 0.0f,
-                           150.0f),
+                           {Button("BtnProfile", 1),
+                            LabelOnButton("ItemProfileMark", "Status", kButtonWidth)},
+                           0.0f, 150.0f),
                     Folder("ItemNew", {}, 100.0f, 0.0f), Sprite("ItemImage"),
                     Text("ItemNum", 0.0f, 90.0f), Text("ItemSize", 60.0f, 90.0f),
                     Folder("ItemProduct"), Folder("ItemProfile"), Folder("ItemProfileFolder"),
@@ -5462,7 +5472,8 @@ std::string BuildTalkWindowPackageNamed(const std::string& name) {
 // the fast-forward button, 130 apart.
 std::string BuildTalkWindowButtonPackage() {
   const auto labelled = [](const char* name, const char* words, float x) {
-    return Folder(std::string(name) + "Place", {Button(name, 0, {Label("Label", words)})}, x, 0.0f);
+    return Folder(std::string(name) + "Place",
+                  {Button(name, 0), LabelOnButton("Label", words, kButtonWidth)}, x, 0.0f);
   };
   NodeSpec speeds =
       Switch("AutoSpeedLoop", 5,
@@ -7158,7 +7169,8 @@ std::string BuildGalleryPackage() {
       // The battle music screen: the character list of 5 x 7 chips and,
       // for the character under the cursor, its six weapon slots.
       {"BattleChara",
-       {Button("return", 0, {Label("return_sign", "\u00AB")}), Text("TargetName", 0.0f, 0.0f),
+       {Button("return", 0), LabelOnButton("return_sign", "\u00AB", kButtonWidth),
+        Text("TargetName", 0.0f, 0.0f),
         Loop("LoopY", 7,
              {Loop("LoopX", 5,
                    {Folder("Cursor", {Rect("ChipCursorBar", 8)}),
@@ -7179,7 +7191,7 @@ std::string BuildGalleryPackage() {
       {"BGMSelection",
        {Switch("SWArmed", 2,
                {Folder("ArmedFol", {Text("ArmedName")}), Folder("TitleFol", {Text("SubTitle")})}),
-        Button("X_button", 0, {Label("X_sign", "\u00D7")}),
+        Button("X_button", 0), LabelOnButton("X_sign", "\u00D7", kButtonWidth),
         Folder(
             "FolTab",
             {Folder("TabMain", {Button("BtnMainPart"), Message("MainPartText", 109440)}),
@@ -7308,7 +7320,8 @@ std::string BuildEditBgmPackage() {
       // The battle music screen: the character list of 5 x 7 chips and,
       // for the character under the cursor, its six weapon slots.
       {"BattleChara",
-       {Button("return", 0, {Label("return_sign", "\u00AB")}), Text("TargetName", 0.0f, 0.0f),
+       {Button("return", 0), LabelOnButton("return_sign", "\u00AB", kButtonWidth),
+        Text("TargetName", 0.0f, 0.0f),
         Loop("LoopY", 7,
              {Loop("LoopX", 5,
                    {Folder("Cursor", {Rect("ChipCursorBar", 8)}),
@@ -7329,7 +7342,7 @@ std::string BuildEditBgmPackage() {
       {"BGMSelection",
        {Switch("SWArmed", 2,
                {Folder("ArmedFol", {Text("ArmedName")}), Folder("TitleFol", {Text("SubTitle")})}),
-        Button("X_button", 0, {Label("X_sign", "\u00D7")}),
+        Button("X_button", 0), LabelOnButton("X_sign", "\u00D7", kButtonWidth),
         Folder(
             "FolTab",
             {Folder("TabMain", {Button("BtnMainPart"), Message("MainPartText", 109440)}),

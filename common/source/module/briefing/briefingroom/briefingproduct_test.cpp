@@ -220,6 +220,17 @@ class BriefingProductTest : public ::testing::Test {
     LayoutAnime::SetButtonDrawObserver(nullptr);
     return spots;
   }
+  // The middle of the words each drawn text node `node` shows.
+  std::vector<Spot> DrawnWords(const char* layout, const char* node) {
+    std::vector<Spot> spots;
+    LayoutAnime::SetTextDrawObserver([&](const LayoutAnime::DrawnText& drawn) {
+      if (drawn.layout == layout && drawn.node == node && !drawn.text.empty())
+        spots.push_back({(drawn.left + drawn.right) * 0.5f, (drawn.top + drawn.bottom) * 0.5f});
+    });
+    PointerFrame(Input::kNoPointer, Input::kNoPointer);
+    LayoutAnime::SetTextDrawObserver(nullptr);
+    return spots;
+  }
   void Click(const Spot& at, uint32_t mask = 1) {
     PointerFrame(at.x, at.y);
     PointerFrame(at.x, at.y);
@@ -354,10 +365,10 @@ TEST_F(BriefingProductTest, TheMenuOpensTheUnitScreenAndADecidedPurchaseAddsTheU
   EXPECT_EQ(Scene::GetSceneResultCode(), Scene::kResultDefault);
 }
 
-// The confirmation takes the pointer: a click on its x or the pointer's
-// second button declines with the cancel sound and buys nothing, a click
-// on its OK buys the row for its cost; a click outside its buttons does
-// nothing.
+// The confirmation takes the pointer: a click on its x (the button or the
+// drawn word) or the pointer's second button declines with the cancel
+// sound and buys nothing, a click on the drawn word OK buys the row for
+// its cost; a click outside its buttons does nothing.
 TEST_F(BriefingProductTest, TheConfirmationBuysOnItsOkAndDeclinesOnItsXOrTheSecondButton) {
   ASSERT_TRUE(OpenDisplay()) << "no graphics device";
   BriefingProductBase* screen = OpenEntry(0, kScreenProductUnit);
@@ -373,14 +384,17 @@ TEST_F(BriefingProductTest, TheConfirmationBuysOnItsOkAndDeclinesOnItsXOrTheSeco
   const struct {
     const char* button;  // null: the pointer's second button anywhere
     uint32_t mask;
-  } declines[] = {{"Btn2", 1}, {nullptr, 2}};
+    bool words;  // on the middle of the drawn label of that name
+  } declines[] = {{"Btn2", 1, false}, {"CancelMark", 1, true}, {nullptr, 2, false}};
   for (const auto& c : declines) {
     SCOPED_TRACE(c.button != nullptr ? c.button : "second button");
     ASSERT_TRUE(confirm());
     EXPECT_TRUE(product->FindLayout(BriefingProductDialog::kLayoutName)->IsVisible());
     SoundTest::TakePlayedEffects();
     if (c.button != nullptr) {
-      const std::vector<Spot> at = DrawnSpots(BriefingProductDialog::kLayoutName, c.button);
+      const std::vector<Spot> at = c.words
+                                       ? DrawnWords(BriefingProductDialog::kLayoutName, c.button)
+                                       : DrawnSpots(BriefingProductDialog::kLayoutName, c.button);
       ASSERT_EQ(at.size(), 1u);
       Click(at[0], c.mask);
     } else {
@@ -398,7 +412,8 @@ TEST_F(BriefingProductTest, TheConfirmationBuysOnItsOkAndDeclinesOnItsXOrTheSeco
   // The first button outside the panel's buttons neither buys nor closes.
   Click({100.0f, 100.0f});
   EXPECT_NE(Screen<BriefingProductDialog>(kScreenProductDialog), nullptr);
-  const std::vector<Spot> ok = DrawnSpots(BriefingProductDialog::kLayoutName, "Btn1");
+  // The OK's words buy.
+  const std::vector<Spot> ok = DrawnWords(BriefingProductDialog::kLayoutName, "DecideMark");
   ASSERT_EQ(ok.size(), 1u);
   SoundTest::TakePlayedEffects();
   Click(ok[0]);

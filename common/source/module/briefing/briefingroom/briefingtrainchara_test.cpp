@@ -214,6 +214,29 @@ class BriefingTrainCharaTest : public ::testing::Test {
     PointerFrame(at.x, at.y, 0, mask);
     PointerFrame(at.x, at.y);
   }
+  // The middle of the words the question's label `node` shows, as drawn.
+  Spot DialogWordsSpot(const char* node) {
+    std::vector<Spot> spots;
+    LayoutAnime::SetTextDrawObserver([&](const LayoutAnime::DrawnText& drawn) {
+      if (drawn.layout == BriefingDialog::kLayoutName && drawn.node == node && !drawn.text.empty())
+        spots.push_back({(drawn.left + drawn.right) * 0.5f, (drawn.top + drawn.bottom) * 0.5f});
+    });
+    PointerFrame(Input::kNoPointer, Input::kNoPointer);
+    LayoutAnime::SetTextDrawObserver(nullptr);
+    EXPECT_EQ(spots.size(), 1u) << node;
+    return spots.empty() ? Spot{} : spots[0];
+  }
+  // Clicks the OK button and waits for the question it opens.
+  std::string ClickQuestion(const Spot& at) {
+    Click(at);
+    if (!RunUntil([&] {
+          auto* dialog = dynamic_cast<BriefingDialog*>(task_->GetTask(kScreenDialog));
+          return dialog != nullptr && dialog->IsActive();
+        }))
+      return "";
+    Frame();
+    return dynamic_cast<BriefingDialog*>(task_->GetTask(kScreenDialog))->GetShownText();
+  }
   // The only drawn spot of a button outside the loops.
   Spot SpotOf(const char* node) {
     const std::vector<Spot> spots = DrawnSpots(node);
@@ -610,15 +633,16 @@ TEST_F(BriefingTrainCharaTest, ThePointerSwitchesPanesTakesStockRowsAndDecides) 
   const Spot ok = SpotOf("OKBtn");
   Hover(ok);
   EXPECT_EQ(screen->GetEquipRow(), screen->GetSlotCount() + screen->GetPersonalCount());
-  Click(ok);
-  ASSERT_TRUE(RunUntil([&] {
-    auto* dialog = dynamic_cast<BriefingDialog*>(task_->GetTask(kScreenDialog));
-    return dialog != nullptr && dialog->IsActive();
-  }));
-  Frame();
-  EXPECT_EQ(dynamic_cast<BriefingDialog*>(task_->GetTask(kScreenDialog))->GetShownText(),
-            Database::GetMessageText(200205));
-  Frame(Input::kConfirm);
+  // The question's answers are clicked on their words: the x declines and
+  // keeps the changes pending, the OK applies them.
+  ASSERT_EQ(ClickQuestion(ok), Database::GetMessageText(200205));
+  Click(DialogWordsSpot("CancelMark"));
+  ASSERT_NE(AwaitInput(), nullptr);
+  EXPECT_TRUE(screen->HasChanges());
+  EXPECT_TRUE(character_->getEquippedAbility(0).isEmpty());
+  EXPECT_EQ(Briefing::GetCapital(), kStartCapital);
+  ASSERT_EQ(ClickQuestion(ok), Database::GetMessageText(200205));
+  Click(DialogWordsSpot("DecideMark"));
   ASSERT_NE(AwaitInput(), nullptr);
   EXPECT_EQ(character_->getEquippedAbility(0).getEffectCode(), kFieldRepair);
   EXPECT_EQ(Briefing::GetCapital(), kStartCapital - 3000);
