@@ -49,6 +49,7 @@
 #include "common/source/module/flow/savedata.h"
 #include "common/source/module/flow/savetasks.h"
 #include "common/source/module/flow/scene.h"
+#include "common/source/module/flow/testsupport/pointerscreen.h"
 #include "common/source/module/flow/testsupport/screenframe.h"
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/debugui/folderpicker.h"
@@ -689,25 +690,15 @@ class EditBGMPointerTest : public EditBGMSelectTest {
     task_.reset();
     LayoutAnime::GetGlobalManager().RemoveAllPackages(true);
     LayoutAnime::GetGlobalManager().ResetTextureCache();
-    if (display_ != nullptr) {
-      // What holds device objects goes before the device.
-      Drawing::TextureCache::Clear();
-      display_->Close();
-      display_.reset();
-    }
+    display_.Close();
     EditBGMSelectTest::TearDown();
   }
-  bool OpenDisplay() {
-    display_ = std::make_unique<LayoutTest::Screen>();
-    if (display_->Open()) return true;
-    display_.reset();
-    return false;
-  }
+  // False without a graphics device.
+  bool OpenDisplay() { return display_.Open(); }
   // One frame with the pointer at (x, y), these pointer buttons newly
   // down (and held) and these let go.
   void PointerFrame(float x, float y, uint32_t pressed = 0, uint32_t released = 0) {
-    testsupport::RunPointerFrame(*task_, kFrame, x, y, pressed, released,
-                                 [this] { LayoutTest::Screen::Frame([this] { task_->Draw(); }); });
+    display_.Frame(*task_, kFrame, x, y, pressed, released);
     Sound::Update(kFrame);
   }
   struct Spot {
@@ -751,7 +742,7 @@ class EditBGMPointerTest : public EditBGMSelectTest {
     std::strncpy(e.fileName, title.c_str(), sizeof(e.fileName) - 1);
   }
 
-  std::unique_ptr<LayoutTest::Screen> display_;
+  testsupport::PointerScreen display_;
 };
 
 // The top of the information line in the sample layout: nothing of a

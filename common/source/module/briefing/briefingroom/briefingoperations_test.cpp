@@ -38,6 +38,7 @@
 #include "common/source/module/database/tutorialflags.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/scene.h"
+#include "common/source/module/flow/testsupport/pointerscreen.h"
 #include "common/source/module/flow/testsupport/screenframe.h"
 #include "common/source/system/core/assetreport.h"
 #include "common/source/system/drawing/texturecache.h"
@@ -141,12 +142,7 @@ class BriefingOperationsTest : public ::testing::Test {
     task_.reset();
     LayoutAnime::GetGlobalManager().RemoveAllPackages(true);
     LayoutAnime::GetGlobalManager().ResetTextureCache();
-    if (display_ != nullptr) {
-      // What holds device objects goes before the device.
-      Drawing::TextureCache::Clear();
-      display_->Close();
-      display_.reset();
-    }
+    display_.Close();
     resetBriefingBuffers();
     GameState::SetEnvironment(nullptr);
     GameState::releasePools();
@@ -225,20 +221,14 @@ class BriefingOperationsTest : public ::testing::Test {
   // where the draw puts them.
   void PointerFrame(float x, float y, uint32_t pressed = 0, uint32_t released = 0) {
     testsupport::RunPointerFrame(*task_, kFrame, x, y, pressed, released, [this] {
-      if (display_ != nullptr)
+      if (display_.IsOpen())
         LayoutTest::Screen::Frame([this] { task_->Draw(); });
       else
         task_->Draw();
     });
   }
-  // A window and draw manager of the design size, so that buttons are
-  // drawn where the pointer finds them; false without a graphics device.
-  bool OpenDisplay() {
-    display_ = std::make_unique<LayoutTest::Screen>();
-    if (display_->Open()) return true;
-    display_.reset();
-    return false;
-  }
+  // False without a graphics device.
+  bool OpenDisplay() { return display_.Open(); }
   struct Spot {
     float x = Input::kNoPointer;
     float y = Input::kNoPointer;
@@ -302,7 +292,7 @@ class BriefingOperationsTest : public ::testing::Test {
   std::string developZip_;
   std::vector<std::unique_ptr<std::string>> statusZips_;
   std::unique_ptr<BriefingRoomTask> task_;
-  std::unique_ptr<LayoutTest::Screen> display_;
+  testsupport::PointerScreen display_;
 };
 
 TEST_F(BriefingOperationsTest, DesignRegistersTheDesignedUnitThenOnlyNoticesIt) {

@@ -35,6 +35,7 @@
 #include "common/source/module/database/tutorialflags.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/scene.h"
+#include "common/source/module/flow/testsupport/pointerscreen.h"
 #include "common/source/module/flow/testsupport/screenframe.h"
 #include "common/source/system/drawing/texturecache.h"
 #include "common/source/system/file/zip.h"
@@ -124,12 +125,7 @@ class BriefingProductTest : public ::testing::Test {
     task_.reset();
     LayoutAnime::GetGlobalManager().RemoveAllPackages(true);
     LayoutAnime::GetGlobalManager().ResetTextureCache();
-    if (display_ != nullptr) {
-      // What holds device objects goes before the device.
-      Drawing::TextureCache::Clear();
-      display_->Close();
-      display_.reset();
-    }
+    display_.Close();
     resetBriefingBuffers();
     GameState::SetEnvironment(nullptr);
     GameState::releasePools();
@@ -191,19 +187,12 @@ class BriefingProductTest : public ::testing::Test {
     Frame();
   }
 
-  // A window and draw manager of the design size, so that buttons are
-  // drawn where the pointer finds them; false without a graphics device.
-  bool OpenDisplay() {
-    display_ = std::make_unique<LayoutTest::Screen>();
-    if (display_->Open()) return true;
-    display_.reset();
-    return false;
-  }
+  // False without a graphics device.
+  bool OpenDisplay() { return display_.Open(); }
   // One drawn frame with the pointer at (x, y), these pointer buttons newly
   // down (and held) and these released.
   void PointerFrame(float x, float y, uint32_t pressed = 0, uint32_t released = 0) {
-    testsupport::RunPointerFrame(*task_, kFrame, x, y, pressed, released,
-                                 [this] { LayoutTest::Screen::Frame([this] { task_->Draw(); }); });
+    display_.Frame(*task_, kFrame, x, y, pressed, released);
   }
   struct Spot {
     float x = Input::kNoPointer;
@@ -243,7 +232,7 @@ class BriefingProductTest : public ::testing::Test {
   GameStateTest::FakeEnvironment environment_;
   std::string sortZip_;
   std::unique_ptr<BriefingRoomTask> task_;
-  std::unique_ptr<LayoutTest::Screen> display_;
+  testsupport::PointerScreen display_;
 };
 
 TEST_F(BriefingProductTest, TheMenuOpensTheUnitScreenAndADecidedPurchaseAddsTheUnitForItsCost) {

@@ -34,6 +34,7 @@
 #include "common/source/module/database/tutorialflags.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/scene.h"
+#include "common/source/module/flow/testsupport/pointerscreen.h"
 #include "common/source/module/flow/testsupport/screenframe.h"
 #include "common/source/system/drawing/texturecache.h"
 #include "common/source/system/file/zip.h"
@@ -136,12 +137,7 @@ class BriefingTrainCharaTest : public ::testing::Test {
     task_.reset();
     LayoutAnime::GetGlobalManager().RemoveAllPackages(true);
     LayoutAnime::GetGlobalManager().ResetTextureCache();
-    if (display_ != nullptr) {
-      // What holds device objects goes before the device.
-      Drawing::TextureCache::Clear();
-      display_->Close();
-      display_.reset();
-    }
+    display_.Close();
     resetBriefingBuffers();
     GameState::SetEnvironment(nullptr);
     GameState::releasePools();
@@ -166,22 +162,14 @@ class BriefingTrainCharaTest : public ::testing::Test {
     }
     return true;
   }
-  // A window and draw manager of the design size, so that buttons are
-  // drawn where the pointer finds them; false without a graphics device.
-  bool OpenDisplay() {
-    display_ = std::make_unique<LayoutTest::Screen>();
-    if (display_->Open()) return true;
-    display_.reset();
-    return false;
-  }
+  // False without a graphics device.
+  bool OpenDisplay() { return display_.Open(); }
   // One frame with the pointer at (x, y), these pointer buttons newly down
   // (and held) and these released, drawn on the display: the buttons test
   // the pointer where they are drawn.
   void PointerFrame(float x, float y, uint32_t pressed = 0, uint32_t released = 0,
                     uint32_t held = 0) {
-    testsupport::RunPointerFrame(
-        *task_, kFrame, x, y, pressed, released,
-        [this] { LayoutTest::Screen::Frame([this] { task_->Draw(); }); }, held);
+    display_.Frame(*task_, kFrame, x, y, pressed, released, held);
   }
   struct Spot {
     float x = Input::kNoPointer;
@@ -330,7 +318,7 @@ class BriefingTrainCharaTest : public ::testing::Test {
   std::string commandZip_;
   Military::Character* character_ = nullptr;
   std::unique_ptr<BriefingRoomTask> task_;
-  std::unique_ptr<LayoutTest::Screen> display_;
+  testsupport::PointerScreen display_;
 };
 
 // Gauge steps cost the table's value of the stat value they work towards;
