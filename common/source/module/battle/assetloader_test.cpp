@@ -14,6 +14,7 @@
 #include "common/source/system/job/mainthreadqueue.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "native/testsupport/logcapture.h"
+#include "native/testsupport/samplegenerator.h"
 #include "native/testsupport/sourcedir.h"
 #include "tools/effectwriter/sampleeffects.h"
 
@@ -27,12 +28,11 @@ constexpr const char* kBackgroundScene = "data/battle/bg/scene/1.asp";
 class BtlAssetLoaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string command = "cd '" + folder_.Root() +
-                                "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
-                                native::testing::SourceDir() +
-                                "/tools/sampledata'); import models, battlescenes; "
-                                "models.build('.'); battlescenes.build('.')\"";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::string generated;
+    ASSERT_TRUE(native::testing::GenerateSampleData(
+        folder_.Root(), "import models, battlescenes; models.build('.'); battlescenes.build('.')",
+        &generated))
+        << generated;
     for (const EffectWriter::WipePackage& p : EffectWriter::BuildWipePackages()) {
       folder_.Write(p.path, p.package);
     }

@@ -23,6 +23,7 @@
 #include "common/source/system/task/testsupport/hosttask.h"
 #include "engine/layer/defaultlayers.h"
 #include "native/testsupport/logcapture.h"
+#include "native/testsupport/samplegenerator.h"
 #include "native/testsupport/sourcedir.h"
 #include "tools/effectwriter/sampleeffects.h"
 
@@ -36,12 +37,10 @@ using UnitSlot = BattlePreset::UnitSlot;
 class BattleLoaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string command = "cd '" + folder_.Root() +
-                                "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
-                                native::testing::SourceDir() +
-                                "/tools/sampledata'); import battletables; "
-                                "battletables.build('.')\"";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::string generated;
+    ASSERT_TRUE(native::testing::GenerateSampleData(
+        folder_.Root(), "import battletables; battletables.build('.')", &generated))
+        << generated;
     ASSERT_TRUE(LoadPresetFile(PresetPath("sample").c_str(), &record_.preset));
     SetAssetLoaderState(0);
     SetMapWipeLoadState(0);
@@ -72,12 +71,11 @@ class BattleLoaderTest : public ::testing::Test {
   }
   // The sample scenes and the model they show, beside the tables.
   void WriteScenes() {
-    const std::string command = "cd '" + folder_.Root() +
-                                "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
-                                native::testing::SourceDir() +
-                                "/tools/sampledata'); import models, battlescenes; "
-                                "models.build('.'); battlescenes.build('.')\"";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::string generated;
+    ASSERT_TRUE(native::testing::GenerateSampleData(
+        folder_.Root(), "import models, battlescenes; models.build('.'); battlescenes.build('.')",
+        &generated))
+        << generated;
     ASSERT_TRUE(EffectWriter::WriteSampleEffects(folder_.Root()));
   }
   // Frames (the map's half of the hand-over answered) until the loader is

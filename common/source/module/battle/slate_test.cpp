@@ -17,6 +17,7 @@
 #include "common/source/module/database/voicekey.h"
 #include "common/source/system/random/sharedrandom.h"
 #include "common/source/system/script/testsupport/datafolder.h"
+#include "native/testsupport/samplegenerator.h"
 #include "native/testsupport/sourcedir.h"
 
 namespace Btl {
@@ -57,12 +58,10 @@ std::string Dump(const Slate& slate) {
 class SlateTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string command = "cd '" + folder_.Root() +
-                                "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
-                                native::testing::SourceDir() +
-                                "/tools/sampledata'); import battletables; "
-                                "battletables.build('.')\"";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::string generated;
+    ASSERT_TRUE(native::testing::GenerateSampleData(
+        folder_.Root(), "import battletables; battletables.build('.')", &generated))
+        << generated;
     ASSERT_TRUE(LoadPresetFile(PresetPath("sample").c_str(), &preset_));
     RequestBattleTables();
     EXPECT_FALSE(AdoptBattleTables(true));

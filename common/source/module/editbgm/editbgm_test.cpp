@@ -86,6 +86,7 @@
 #include "native/scancode.h"
 #include "native/testsupport/inputevents.h"
 #include "native/testsupport/logcapture.h"
+#include "native/testsupport/samplegenerator.h"
 #include "native/testsupport/sourcedir.h"
 #include "native/testsupport/tempfolder.h"
 #include "native/window.h"
@@ -100,11 +101,10 @@ class EditBGMTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     folder_ = new ScriptTest::DataFolder;
-    const std::string command = "cd '" + folder_->Root() +
-                                "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
-                                native::testing::SourceDir() +
-                                "/tools/sampledata'); import languages; languages.build('.')\"";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::string generated;
+    ASSERT_TRUE(native::testing::GenerateSampleData(
+        folder_->Root(), "import languages; languages.build('.')", &generated))
+        << generated;
     folder_->Write(LayoutSample::kEditBgmPackagePath, LayoutSample::BuildEditBgmPackage());
     folder_->Write(LayoutSample::kCommonPackagePath, LayoutSample::BuildCommonPackage());
     for (const char* file : LayoutAnime::kExternalLayoutFiles) {
@@ -1391,12 +1391,11 @@ class NewGameMusicTest : public EditBGMTest {
  protected:
   static void SetUpTestSuite() {
     EditBGMTest::SetUpTestSuite();
-    const std::string command = "cd '" + folder_->Root() +
-                                "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
-                                native::testing::SourceDir() +
-                                "/tools/sampledata'); import masterdata, scripts; "
-                                "masterdata.build('.'); scripts.build('.')\"";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::string generated;
+    ASSERT_TRUE(native::testing::GenerateSampleData(
+        folder_->Root(), "import masterdata, scripts; masterdata.build('.'); scripts.build('.')",
+        &generated))
+        << generated;
   }
   void SetUp() override {
     EditBGMTest::SetUp();

@@ -62,6 +62,7 @@
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "native/testsupport/logcapture.h"
+#include "native/testsupport/samplegenerator.h"
 #include "native/testsupport/sourcedir.h"
 #include "tools/layoutsample/samplelayouts.h"
 
@@ -79,12 +80,13 @@ class GalleryTest : public ::testing::Test {
   // and the one that patches a file puts it back.
   static void SetUpTestSuite() {
     folder_ = new ScriptTest::DataFolder;
-    const std::string command =
-        "cd '" + folder_->Root() + "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
-        native::testing::SourceDir() +
-        "/tools/sampledata'); import credits, languages, masterdata, menuimages; "
-        "languages.build('.'); masterdata.build('.'); credits.build('.'); menuimages.build('.')\"";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::string generated;
+    ASSERT_TRUE(native::testing::GenerateSampleData(
+        folder_->Root(),
+        "import credits, languages, masterdata, menuimages; languages.build('.'); "
+        "masterdata.build('.'); credits.build('.'); menuimages.build('.')",
+        &generated))
+        << generated;
     // The packages the gallery and the screens it opens read.
     ASSERT_TRUE(LayoutSample::WriteGalleryData(folder_->Root()));
     ASSERT_TRUE(LayoutSample::WriteCreditData(folder_->Root()));
@@ -497,15 +499,16 @@ TEST_F(GalleryTest, TheProfileCommandShowsTheRegisteredPagesDevelopmentAndDesign
     const std::string& image;
     ~Restore() { folder_->Write("data/resident/MachineSpecList.pkd", image); }
   } restore{original};
-  const std::string command =
-      "cd '" + folder_->Root() + "' && python3 -B -c \"import sys, os, json; sys.path.insert(0, '" +
-      native::testing::SourceDir() +
-      "/tools/sampledata'); import masterdata; "
+  std::string generated;
+  ASSERT_TRUE(native::testing::GenerateSampleData(
+      folder_->Root(),
+      "import os, json; import masterdata; "
       "s = json.load(open(os.path.join(masterdata.HERE, 'master', 'masterdata.json'))); "
       "s['machine_designs'].append(['G1300U00100', 'G1300U00200', 'G1300U00300']); "
       "masterdata.write('data/resident/MachineSpecList.pkd', "
-      "masterdata.MasterData(s).machine_tables())\"";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+      "masterdata.MasterData(s).machine_tables())",
+      &generated))
+      << generated;
   StartGallery();
   ASSERT_TRUE(Briefing::ProfileListUnits::AddList(Database::MakeSpecId("G1300U00100")));
   ASSERT_NE(AwaitMenu(), nullptr);

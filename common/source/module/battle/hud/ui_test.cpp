@@ -36,6 +36,7 @@
 #include "common/source/utility/drawing/layoutanime/testsupport/screenfixture.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "native/testsupport/logcapture.h"
+#include "native/testsupport/samplegenerator.h"
 #include "native/testsupport/sourcedir.h"
 #include "tools/effectwriter/sampleeffects.h"
 #include "tools/layoutsample/samplelayouts.h"
@@ -59,13 +60,13 @@ class BattleHudTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ShutdownUiResources();  // the HUD's layout is read from this folder
-    const std::string command =
-        "cd '" + folder_.Root() + "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
-        native::testing::SourceDir() +
-        "/tools/sampledata'); import battletables, models, battlescenes, masterdata; "
-        "battletables.build('.'); models.build('.'); battlescenes.build('.'); "
-        "masterdata.build('.')\"";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::string generated;
+    ASSERT_TRUE(native::testing::GenerateSampleData(
+        folder_.Root(),
+        "import battletables, models, battlescenes, masterdata; battletables.build('.'); "
+        "models.build('.'); battlescenes.build('.'); masterdata.build('.')",
+        &generated))
+        << generated;
     ASSERT_TRUE(EffectWriter::WriteSampleEffects(folder_.Root()));
     folder_.Write(LayoutSample::kBattleUiPackagePath, LayoutSample::BuildBattleUiPackage());
     folder_.Write(

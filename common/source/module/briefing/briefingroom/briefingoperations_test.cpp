@@ -57,6 +57,7 @@
 #include "common/source/utility/drawing/layoutanime/testsupport/buttonclick.h"
 #include "common/source/utility/drawing/layoutanime/testsupport/screenfixture.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
+#include "native/testsupport/samplegenerator.h"
 #include "native/testsupport/sourcedir.h"
 #include "tools/layoutsample/samplelayouts.h"
 
@@ -80,10 +81,7 @@ std::vector<std::pair<std::string, std::string>> GenerateScreenData(const std::s
   std::vector<std::pair<std::string, std::string>> files;
   if (made == nullptr) return files;
   const std::filesystem::path root = made;
-  const std::string command =
-      "cd '" + root.string() + "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
-      native::testing::SourceDir() + "/tools/sampledata'); " + script + "\"";
-  if (std::system(command.c_str()) == 0) {
+  if (native::testing::GenerateSampleData(root.string(), script)) {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
       if (!entry.is_regular_file()) continue;
       std::ifstream in(entry.path(), std::ios::binary);

@@ -56,6 +56,7 @@
 #include "common/source/utility/drawing/layoutanime/testsupport/screenfixture.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "native/testsupport/logcapture.h"
+#include "native/testsupport/samplegenerator.h"
 #include "native/testsupport/sourcedir.h"
 #include "tools/layoutsample/samplelayouts.h"
 
@@ -75,12 +76,11 @@ constexpr int32_t kStartCapital = 50000;
 class BriefingProductTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string command =
-        "cd '" + folder_.Root() + "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
-        native::testing::SourceDir() +
-        "/tools/sampledata'); import languages, masterdata; languages.build('.'); "
-        "masterdata.build('.')\"";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::string generated;
+    ASSERT_TRUE(native::testing::GenerateSampleData(
+        folder_.Root(), "import languages, masterdata; languages.build('.'); masterdata.build('.')",
+        &generated))
+        << generated;
     // One entry in each roster, so that a full list is one purchase away.
     folder_.Write(Briefing::kSystemConstantsPath,
                   "MS_ListMax = 1 WS_ListMax = 1 SFS_ListMax = 1 Chara_ListMax = 6 "

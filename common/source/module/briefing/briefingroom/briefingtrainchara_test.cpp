@@ -52,6 +52,7 @@
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/testsupport/screenfixture.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
+#include "native/testsupport/samplegenerator.h"
 #include "native/testsupport/sourcedir.h"
 #include "tools/layoutsample/samplelayouts.h"
 
@@ -73,16 +74,16 @@ using Effects = std::vector<std::string>;
 class BriefingTrainCharaTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string command =
-        "cd '" + folder_.Root() +
-        "' && python3 -B -c \"import sys, os, json; sys.path.insert(0, '" +
-        native::testing::SourceDir() +
-        "/tools/sampledata'); import languages, masterdata; languages.build('.'); "
+    std::string generated;
+    ASSERT_TRUE(native::testing::GenerateSampleData(
+        folder_.Root(),
+        "import os, json; import languages, masterdata; languages.build('.'); "
         "masterdata.build('.'); "
         "s = json.load(open(os.path.join(masterdata.HERE, 'master', 'masterdata.json'))); "
         "s['calc']['8'] = [[100, 300], [120, 62536], [130, 0], [999, 400]]; "
-        "masterdata.write('data/resident/MiscData.pkd', masterdata.MasterData(s).misc_data())\"";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        "masterdata.write('data/resident/MiscData.pkd', masterdata.MasterData(s).misc_data())",
+        &generated))
+        << generated;
     folder_.Write(Briefing::kSystemConstantsPath, "Chara_ListMax = 4 StartCapital = 50000");
     folder_.Write(LayoutSample::kBriefingTopPackagePath, LayoutSample::BuildBriefingTopPackage());
     folder_.Write(LayoutSample::kProductPackagePath, LayoutSample::BuildProductPackage());
