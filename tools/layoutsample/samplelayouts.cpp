@@ -3428,6 +3428,51 @@ std::vector<NodeSpec> DesignScreenNodes(const char* listKeys, bool withReturn) {
 }
 }  // namespace
 
+// The training screen's stock tab strip: the tabs around the shown one
+// (each a button that steps to it), the All / In-stock pair, the single
+// tab's title and the list cursors; placed by the screen over its stock
+// list.
+constexpr float kFilterTabWidth = 110.0f;
+NodeSpec FilterTabButton(const char* name, int number, const char* text, float x) {
+  NodeSpec button = Button(name, number);
+  button.hitWidth = kFilterTabWidth;
+  return Folder(std::string(name) + "Place",
+                {button, Text(text, (kFilterTabWidth - kTextBoxWidth) / 2.0f,
+                              (kButtonHeight - kTextBoxHeight) / 2.0f)},
+                x, 0.0f);
+}
+NodeSpec FilterPairButton(const char* name, int number, const char* words, float x) {
+  NodeSpec button = Button(name, number);
+  button.hitWidth = kFilterTabWidth;
+  return Folder(std::string(name) + "Place",
+                {button, LabelOnButton(std::string(name) + "Mark", words, kFilterTabWidth)}, x,
+                0.0f);
+}
+std::vector<NodeSpec> TrainFilterTabNodes() {
+  NodeSpec cursorL = Button("list_cursor_L", 1);
+  cursorL.hitWidth = 48.0f;
+  NodeSpec cursorR = Button("list_cursor_R", 2);
+  cursorR.hitWidth = 48.0f;
+  return {Switch("SWFilterTab", 4,
+                 {Folder("CategoryTabs",
+                         {FilterTabButton("BtnTabL2", 21, "Text_tab_l2M", 56.0f),
+                          FilterTabButton("BtnTabL1", 22, "Text_tab_l1M", 172.0f),
+                          Folder("ShownTab",
+                                 {Tinted(Fill("ShownTabPlate", 110, kButtonHeight), 0x40A0E0u),
+                                  Text("Text_tab_m1M", (kFilterTabWidth - kTextBoxWidth) / 2.0f,
+                                       (kButtonHeight - kTextBoxHeight) / 2.0f)},
+                                 288.0f, 0.0f),
+                          FilterTabButton("BtnTabR1", 24, "Text_tab_r1M", 404.0f),
+                          FilterTabButton("BtnTabR2", 25, "Text_tab_r2M", 520.0f)}),
+                  Folder("NoTabs"), Folder("SingleTab", {Text("Text_all", 56.0f, 0.0f)}),
+                  Folder("AllOrInStock", {FilterPairButton("BtnAll", 31, "All", 56.0f),
+                                          FilterPairButton("BtnZero", 32, "In stock", 172.0f)})}),
+          Folder("L1", {Label("L1Mark", "L1", 8.0f, 34.0f)}),
+          Folder("R1", {Label("R1Mark", "R1", 648.0f, 34.0f)}),
+          Folder("CursorL", {cursorL, LabelOnButton("CursorLMark", "<", 48.0f)}, 0.0f, 0.0f),
+          Folder("CursorR", {cursorR, LabelOnButton("CursorRMark", ">", 48.0f)}, 640.0f, 0.0f)};
+}
+
 // The design and exchange screens' package "briefingroom": "Design" (the
 // pair or the carousel of the design list over the result panel),
 // "Exchange" (the offers and the comparison) and "List_MS" (the machine's
@@ -3467,6 +3512,7 @@ std::string BuildBriefingRoomPackage() {
                  Text("SrcEN", 60.0f, 192.0f), Text("DstEN", 480.0f, 192.0f),
                  Text("SrcSize", 60.0f, 240.0f), Text("DstSize", 480.0f, 240.0f)},
                 880.0f, 560.0f)}},
+       {"FilterTab", TrainFilterTabNodes()},
        {"List_MS",
         {statusBack, Text("BaseName", 100.0f, 120.0f), Label("LvMark", "Lv", 100.0f, 180.0f),
          Text("LevelNum", 160.0f, 180.0f), Label("HPCaption", "HP", 100.0f, 240.0f),
@@ -3504,6 +3550,13 @@ NodeSpec StepButton(const char* name, int number, const char* mark, const char* 
                 kTrainStepX + kTrainStepPitch * static_cast<float>(number - 1), 0.0f);
 }
 
+// The stock panel's order toggle and sort button.
+constexpr const char* kTrainOrderToggle = "ascending_descending_01";
+constexpr float kTrainSmallButton = 120.0f;
+// The stock tab strip stands above the stock rows.
+constexpr float kTrainFilterX = 880.0f;
+constexpr float kTrainFilterY = 222.0f;
+
 std::string BuildTrainCharaPackage() {
   NodeSpec cellEmpty = Rect("GaugeEmpty", 32);
   cellEmpty.rgb = 0x303840u;
@@ -3533,11 +3586,15 @@ std::string BuildTrainCharaPackage() {
       StepButton("Plus10Btn", 4, "Plus10Mark", "+10")};
   const std::vector<NodeSpec> summaryRow = {
       Switch("SWAbilityExist", 2, {Folder("Filled"), Folder("Empty", {Label("NoAbility", "-")})}),
-      Text("AbilityName", 40.0f, 0.0f)};
+      Switch("SWPersonalAbiType", 3,
+             {Folder("NoKind"), Folder("KindMark", {Label("KindText", "*", -24.0f, 0.0f)}),
+              Folder("NoKindMark")}),
+      ClippedText("AbilityName", 320, 40.0f, 0.0f)};
   const std::vector<NodeSpec> skillRow = {
       RowButton("SkillBtn", 600.0f),
       Folder("SkillCursor", {Rect("SkillCursorBar", 8, -16.0f, 0.0f)}),
       Switch("SkillNameSwitch", 2, {Folder("SkillOn"), Folder("SkillOff")}),
+      Picture("SkillListIcon", 32.0f, 0.0f, 0.0f),
       Text("SkillListName", 40.0f, 0.0f),
       Folder("SetIcon", {Label("SetMark", "SET", 520.0f, 0.0f)})};
   const std::vector<NodeSpec> equipRow = {
@@ -3591,8 +3648,10 @@ std::string BuildTrainCharaPackage() {
               Label("StatKeys", "Left/Right: 1 step   L1/R1: 10 steps", 720.0f, 0.0f),
               Folder("StatRows", {Loop("StatusLoop", 11, statRow, 0.0f, 52.0f)}, 0.0f, 48.0f),
               // Right of the step buttons and below the picture.
+              Tinted(Fill("InfoBase", 420, 440.0f, 1300.0f, 90.0f), 0x182838u),
               Label("SetSkillCaption", "Set skill", 1320.0f, 100.0f),
-              Text("SkillName", 1320.0f, 144.0f),
+              Picture("SkillIcon", 32.0f, 1320.0f, 144.0f),
+              ClippedText("SkillName", 340, 1360.0f, 144.0f),
               Label("EquipCaption", "Abilities", 1320.0f, 220.0f),
               Folder("Summary", {Loop("AbilityLoop", 6, summaryRow, 0.0f, 44.0f)}, 1320.0f,
                      264.0f)},
@@ -3600,7 +3659,8 @@ std::string BuildTrainCharaPackage() {
          Folder("SkillInfo",
                 {Label("SkillCaption", "Learned skills", 0.0f, 0.0f),
                  Folder("SkillRows", {Loop("SkillLoop", 9, skillRow, 0.0f, 56.0f)}, 0.0f, 48.0f),
-                 Text("SkillListName_SCR", 800.0f, 48.0f), Text("SkillEffect", 800.0f, 100.0f)},
+                 ClippedText("SkillListName_SCR", 520, 800.0f, 48.0f),
+                 Text("SkillEffect", 800.0f, 100.0f)},
                 120.0f, 240.0f),
          Folder("AbilityInfo",
                 {Folder("EquipHeader", {Label("EquipHeadText", "Equipment")}),
@@ -3608,18 +3668,31 @@ std::string BuildTrainCharaPackage() {
                  Label("EquipKeys", "Decide: commands   Detail: take out", 0.0f, 560.0f),
                  Folder("EquipRows", {Loop("AbilityEquipLoop", 9, equipRow, 0.0f, 52.0f)}, 0.0f,
                         48.0f),
-                 Text("AbilityEquipNameSCR", 0.0f, 600.0f),
-                 Text("AbilityEquipEffect", 0.0f, 640.0f), Text("Text_tab_m1M", 760.0f, 0.0f),
-                 Folder("BtnZero", {Label("InStockMark", "In stock", 1100.0f, 0.0f)}),
-                 Folder("Text_up", {Label("StockUpMark", "\u25B2", 1400.0f, 0.0f)}),
-                 Folder("Text_down", {Label("StockDownMark", "\u25BC", 1400.0f, 0.0f)}),
+                 ClippedText("AbilityEquipNameSCR", 640, 0.0f, 600.0f),
+                 Text("AbilityEquipEffect", 0.0f, 640.0f),
+                 // The order toggle with its marks, and the sort button.
+                 Folder("OrderPlace",
+                        {RowButton(kTrainOrderToggle, kTrainSmallButton),
+                         Folder("Text_up",
+                                {LabelOnButton("StockUpMark", "\u25B2 Up", kTrainSmallButton)}),
+                         Folder("Text_down", {LabelOnButton("StockDownMark", "\u25BC Down",
+                                                            kTrainSmallButton)})},
+                        1420.0f, 500.0f),
+                 Folder("filter",
+                        {RowButton("BtnFilter", kTrainSmallButton),
+                         LabelOnButton("FilterMark", "Sort", kTrainSmallButton)},
+                        1550.0f, 500.0f),
                  Label("StockHeadCount", "Qty", 1280.0f, 24.0f),
                  Label("StockHeadPrice", "Price", 1380.0f, 24.0f),
                  Folder("StockRows", {Loop("AbilityStockLoop", 8, stockRow, 0.0f, 52.0f)}, 760.0f,
                         60.0f),
-                 Text("AbilityStockNameSCR", 760.0f, 500.0f),
+                 ClippedText("AbilityStockNameSCR", 640, 760.0f, 500.0f),
                  Text("AbilityStockEffect", 760.0f, 540.0f)},
                 120.0f, 240.0f),
+         // Where the stock tab strip and the two scroll bars stand.
+         Folder("FilterPos", {}, kTrainFilterX, kTrainFilterY),
+         Tinted(Fill("SkillScroll", 16, 9.0f * 56.0f, 730.0f, 288.0f), 0x303840u),
+         Tinted(Fill("AbilityScroll", 16, 8.0f * 52.0f - 20.0f, 1648.0f, 320.0f), 0x303840u),
          Folder("LOCK"),
          Folder("OKBtnFolder", {RowButton("OKBtn", kTrainCommandWidth), Label("OKMark", "OK")},
                 1600.0f, 960.0f),

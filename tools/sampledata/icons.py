@@ -213,6 +213,7 @@ def icons():
     out.append(("T0001C00001", encode_png(draw_rgba("circle", (250, 210, 170, 255), (70, 90, 140, 255)))))
     out.append(("T0001U00001", encode_raw_direct(draw_rgba("diamond", (150, 150, 160, 255)), RAW_RGBA)))
     out.extend(master_chips())
+    out.extend(master_skill_icons())
     return out
 
 
@@ -236,6 +237,29 @@ def master_chips():
             colour = CHIP_COLOURS[n % len(CHIP_COLOURS)]
             chips.append((record["id"], encode_png(draw_rgba(shape, colour, (40, 50, 80, 255)))))
     return chips
+
+
+# The icon of every skill and ability of the sample master data ("sk" and
+# its four-digit code), so that the skill and ability lists show one:
+# skills as triangles, abilities as diamonds. Codes the drawings above
+# already have keep theirs.
+def master_skill_icons():
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "master", "masterdata.json")
+    with open(path, encoding="utf-8") as f:
+        source = json.load(f)
+    taken = {1, 2, 3, 4}
+    out = []
+    for kind, shape in (("skills", "triangle"), ("effects", "diamond")):
+        for n, record in enumerate(source.get(kind, [])):
+            code = record.get("code")
+            if code is None:
+                continue
+            if code in taken:
+                continue
+            taken.add(code)
+            colour = CHIP_COLOURS[n % len(CHIP_COLOURS)]
+            out.append(("sk%04d" % code, encode_png(draw_rgba(shape, colour, (30, 30, 40, 255)))))
+    return out
 
 
 def write_dictionary(path, entries):
