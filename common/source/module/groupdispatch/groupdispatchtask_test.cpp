@@ -897,6 +897,10 @@ class GroupDispatchRaidSceneTest : public GroupDispatchSceneTest {
     ASSERT_TRUE(display_->Open()) << "no graphics device";
     Input::Initialize(display_->GetWindow(), kDesign);
     input_ = true;
+    // Hidden, the window keeps out of the focus changes of other programs
+    // on the shared display; each event is preceded by the focus it finds
+    // when the player gives it.
+    native::testsupport::HideWindow(Sdl());
     ASSERT_TRUE(native::testsupport::PushFocus(Sdl(), true));
     native::PumpEvents();
   }
@@ -911,8 +915,10 @@ class GroupDispatchRaidSceneTest : public GroupDispatchSceneTest {
     FrameWith(buttons, mouse);
   }
   void Key(SDL_Scancode key) {
+    native::testsupport::PushFocus(Sdl(), true);
     native::testsupport::PushKey(Sdl(), key, true);
     EventFrame();
+    native::testsupport::PushFocus(Sdl(), true);
     native::testsupport::PushKey(Sdl(), key, false);
     EventFrame();
   }
@@ -926,6 +932,7 @@ class GroupDispatchRaidSceneTest : public GroupDispatchSceneTest {
   // The pointer moved to a design point.
   void MoveTo(float x, float y) {
     const auto [px, py] = ToWindow(x, y);
+    native::testsupport::PushFocus(Sdl(), true);
     native::testsupport::PushMouseMove(Sdl(), px, py, 0, 0);
     EventFrame();
   }
@@ -933,8 +940,10 @@ class GroupDispatchRaidSceneTest : public GroupDispatchSceneTest {
   void Click(float x, float y) {
     MoveTo(x, y);
     const auto [px, py] = ToWindow(x, y);
+    native::testsupport::PushFocus(Sdl(), true);
     native::testsupport::PushMouseButton(Sdl(), SDL_BUTTON_LEFT, true, px, py);
     EventFrame();
+    native::testsupport::PushFocus(Sdl(), true);
     native::testsupport::PushMouseButton(Sdl(), SDL_BUTTON_LEFT, false, px, py);
     EventFrame();
   }
@@ -1007,6 +1016,7 @@ TEST_F(GroupDispatchRaidSceneTest, ALongRewardGridScrollsByTheWheelItsBarAndTheK
   // A wheel turn towards the player scrolls a row down; the selection
   // keeps its column inside the window.
   MoveTo(960.0f, 200.0f);
+  native::testsupport::PushFocus(Sdl(), true);
   native::testsupport::PushWheel(Sdl(), -1);
   EventFrame();
   EXPECT_EQ(grid.GetTopIndex(), 1);
