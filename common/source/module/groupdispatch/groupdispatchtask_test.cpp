@@ -69,6 +69,7 @@
 #include "native/testsupport/logcapture.h"
 #include "native/window.h"
 #include "tools/layoutsample/samplelayouts.h"
+#include "tools/layoutsample/zipwriter.h"
 
 namespace GroupDispatch {
 namespace {
@@ -117,6 +118,17 @@ class GroupDispatchSceneTest : public RulesTest::RulesFixture {
       // Mission 11 rolls that many time-shortening items, every roll a hit.
       const size_t at = 12 + Mission::kSize;
       t.U8(at + 88, extraItems_).U8(at + 89, static_cast<uint8_t>(-100));
+    }
+    if (bigReward_) {
+      // Mission 11 surely brings back one machine of size class 5 (not
+      // for a cumulative mission: the list takes the place of its rewards).
+      const size_t at = 12 + Mission::kSize;
+      const size_t reward = end + 4;
+      t.S32(at + 28, static_cast<int32_t>(reward - at)).S32(at + 32, 1);
+      t.Id(reward, RulesTest::kBig)
+          .U8(reward + 8, static_cast<uint8_t>(-100))
+          .U8(reward + 9, 1)
+          .U16(reward + 10, 0);
     }
     tables[Database::kGroupSendingMissionList] = t.Bytes();
     return tables;
@@ -318,6 +330,7 @@ class GroupDispatchSceneTest : public RulesTest::RulesFixture {
   testsupport::TempDataHome home_;
   bool cumulative_ = false;
   uint8_t extraItems_ = 0;
+  bool bigReward_ = false;
   // A window the frames are rendered on, when a test opens one.
   std::unique_ptr<LayoutTest::Screen> display_;
   std::optional<int64_t> clock_ = kNow;
@@ -1045,6 +1058,57 @@ TEST_F(GroupDispatchRaidSceneTest, ALongRewardGridScrollsByTheWheelItsBarAndTheK
   EXPECT_EQ(grid.GetTopIndex(), 1);
   EXPECT_EQ(bar->GetTop(), 1);
   EXPECT_EQ(form.GetPage(), Form::kRewards);
+}
+
+class GroupDispatchBigRewardSceneTest : public GroupDispatchRaidSceneTest {
+ protected:
+  GroupDispatchBigRewardSceneTest() {
+    extraItems_ = 0;
+    bigReward_ = true;
+  }
+  // The node of that name inside the reward page's grid.
+  static LayoutAnime::LayoutNodeBase* GridNode(LayoutAnime::LayAniPackage* package,
+                                               const std::string& name) {
+    std::vector<LayoutAnime::LayoutNodeBase*> open = {
+        package->FindNode(GroupDispatchResultForm::kLayoutName, "reward_grid")};
+    while (!open.empty()) {
+      LayoutAnime::LayoutNodeBase* node = open.back();
+      open.pop_back();
+      if (node == nullptr) continue;
+      if (node->GetName() == name) return node;
+      open.insert(open.end(), node->GetChildren().begin(), node->GetChildren().end());
+    }
+    return nullptr;
+  }
+};
+
+// A machine too large for an icon is shown in the reward grid by its
+// status picture.
+TEST_F(GroupDispatchBigRewardSceneTest, ALargeMachineRewardShowsItsStatusPicture) {
+  using Form = GroupDispatchResultForm;
+  const std::string picture = Database::formatSpecId(RulesTest::kBig) + "_status";
+  LayoutSample::ZipWriter zip;
+  zip.Add(picture, LayoutSample::RawTexture(16, 8, [](int, int) { return 0x808080FFu; }));
+  folder_.Write("data/images/unit_status/" + picture + ".txd", zip.Finish());
+  ReportUpToTheExperience(0);
+  if (HasFatalFailure()) return;
+  // The picture, asked for once the reward page shows, loads onto the
+  // window's device.
+  OpenWindow();
+  if (HasFatalFailure()) return;
+  const Form& form = Scene().GetResultForm();
+  ASSERT_EQ(form.GetRewardReport().GetEntries().size(), 1u);
+  EXPECT_EQ(form.GetRewardReport().GetEntries()[0].GetSpecId(), RulesTest::kBig);
+  LayoutAnime::LayAniPackage* package = form.GetReadyPackage();
+  LayoutAnime::LayoutNodeBase* general = GridNode(package, "unit_general_image");
+  LayoutAnime::LayoutNodeBase* icon = GridNode(package, "unit_image");
+  ASSERT_NE(general, nullptr);
+  ASSERT_NE(icon, nullptr);
+  // The grid shows as the page turns to it: the icon's node is hidden
+  // and, once the picture has loaded, the picture's shown.
+  Frame(Input::kConfirm);
+  EXPECT_TRUE(RunUntil([&] { return general->IsVisible() && !icon->IsVisible(); }));
+  EXPECT_GE(form.GetPage(), 14);
 }
 
 // Logged off the platform the return cut-in is refused: nothing is
