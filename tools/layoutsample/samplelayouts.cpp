@@ -6748,7 +6748,9 @@ std::string BuildGroupDispatchResultPackage() {
         Folder(
             root,
             {Tinted(Fill("chip_frame", 72, 72.0f, 4.0f, 4.0f), 0x304050u),
-             Picture("unit_image", 64.0f, 8.0f, 8.0f), Picture("chara_image", 64.0f, 8.0f, 8.0f),
+             Picture("unit_image", 64.0f, 8.0f, 8.0f),
+             Picture("unit_general_image", 64.0f, 8.0f, 8.0f),
+             Picture("chara_image", 64.0f, 8.0f, 8.0f),
              Picture("option_parts_image", 64.0f, 8.0f, 8.0f),
              Switch("reward_switch", 6,
                     {Folder(""), Folder(""), Message("kind_option_part", 108557, 84.0f, 40.0f),
@@ -6762,6 +6764,12 @@ std::string BuildGroupDispatchResultPackage() {
              RowButton("button", static_cast<float>(width))})};
   };
   const std::vector<NodeSpec> rewardCell = rewardEntry("reward_item", 250);
+  // A list's scroll bar: the shared bar drawn along the rectangle that
+  // marks its place and length.
+  auto scrollBar = [](float x, float y, float length) {
+    return Folder("scroll_bar_place", {Fill("scroll_bar_range", 16, length, x, y),
+                                       ExternalOf("scroll_bar", kScrollBarLayoutName, x, y)});
+  };
   const std::vector<NodeSpec> nodes = {
       Tinted(Fill("result_bg", 1920, 1080.0f), 0x101820u),
       Tinted(Fill("result_band", 1920, 300.0f, 0.0f, 80.0f), 0x203860u),
@@ -6792,7 +6800,8 @@ std::string BuildGroupDispatchResultPackage() {
            Tinted(Fill("achievement_gauge_value", 800, 24.0f), 0xF0D070u),
            Folder("reward_list_place",
                   {Loop("reward_list_loop", 3, rewardEntry("reward_list_item", 800), 0.0f, 100.0f)},
-                  0.0f, 60.0f)},
+                  0.0f, 60.0f),
+           scrollBar(820.0f, 60.0f, 300.0f)},
           100.0f, 440.0f),
       Folder("group_dispatch_result_02",
              {Message("capital_label", 108541), Text("capital_value", 400.0f, 0.0f),
@@ -6800,7 +6809,8 @@ std::string BuildGroupDispatchResultPackage() {
               Folder("reward_grid",
                      {Loop("row_loop", 4, {Loop("column_loop", 6, rewardCell, 260.0f, 0.0f)}, 0.0f,
                            100.0f)},
-                     0.0f, 80.0f)},
+                     0.0f, 80.0f),
+              scrollBar(1580.0f, 80.0f, 400.0f)},
              100.0f, 400.0f),
       labelled("back_button", 108542, 400.0f, 900.0f),
       Folder("next_ok_button_place", {[] {
