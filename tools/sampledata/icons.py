@@ -1,4 +1,5 @@
-"""The resident icon dictionary of the sample data: data/images/schips.txd.
+"""The resident icon dictionary of the sample data: data/images/schips.txd,
+and the battle HUD's warship chips beside it in data/images/ws_btl/.
 
 A texture dictionary is a zip archive whose entries are texture images,
 named by the icon they hold without folders or extension: "sk%04d" skill
@@ -262,6 +263,21 @@ def master_skill_icons():
     return out
 
 
+# The battle HUD's unit chip of each warship of the sample master data: an
+# uncompressed DDS image named by the warship's spec id, without extension,
+# in the square of its dictionary chip.
+WARSHIP_BATTLE_CHIPS = os.path.join("data", "images", "ws_btl")
+
+
+def warship_battle_chips():
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "master", "masterdata.json")
+    with open(path, encoding="utf-8") as f:
+        warships = json.load(f)["warships"]
+    return [(record["id"], encode_dds(draw_rgba("square", CHIP_COLOURS[n % len(CHIP_COLOURS)],
+                                                (40, 50, 80, 255))))
+            for n, record in enumerate(warships)]
+
+
 def write_dictionary(path, entries):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with zipfile.ZipFile(path, "w") as archive:
@@ -273,3 +289,8 @@ def write_dictionary(path, entries):
 
 def build(out):
     write_dictionary(os.path.join(out, DICTIONARY), icons())
+    folder = os.path.join(out, WARSHIP_BATTLE_CHIPS)
+    os.makedirs(folder, exist_ok=True)
+    for name, data in warship_battle_chips():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)

@@ -173,9 +173,11 @@ TEST_F(BattleLoaderTest, APresetFileBattleRunsTheWholeHandOverWithItsThreeTasks)
   EXPECT_EQ(GetCurrentHudMode(), 1);
   EXPECT_EQ(loader->GetPreset().U8(BattlePreset::kPresetFlagsAt), 0);
   EXPECT_EQ(BattlePreset(loader->GetPreset()).Slot(0, 0).S32(UnitSlot::kHitCount), 0) << "clamped";
-  ASSERT_EQ(GetSlate().records.size(), 2u) << "the start builds the slate: attack and result";
+  ASSERT_EQ(GetSlate().records.size(), 3u)
+      << "the start builds the slate: attack, the enemy's destruction and result";
   EXPECT_STREQ(GetSlate().records[0]->files[0].name, "b100_01_001");
-  EXPECT_EQ(GetSlate().records[1]->sceneKind, 11u);
+  EXPECT_EQ(GetSlate().records[1]->sceneKind, 5u);
+  EXPECT_EQ(GetSlate().records[2]->sceneKind, 11u);
 
   // Until the map answers, the battle waits with its three tasks.
   for (int i = 0; i < 6; ++i) Frame();
@@ -251,9 +253,13 @@ std::vector<std::string> Lines(const native::testing::LogCapture& log, const std
   return lines;
 }
 
-// The sample exchange's slate: the attack, then the winner's result.
+// The sample exchange's slate: the attack, the enemy's destruction, then
+// the winner's result.
 constexpr const char* kAttack = "data/battle/scene/general/b100_01_001.asp";
 constexpr const char* kResult = "data/battle/scene/custom/res/result_g1300u00100_win.asp";
+constexpr const char* kEnemyDestroyA = "data/battle/scene/general/destroy_samplea.asp";
+constexpr const char* kEnemyDestroyB = "data/battle/scene/general/destroy_sampleb.asp";
+// The player's machine's destruction, in place of the enemy's.
 constexpr const char* kDestroyA = "data/battle/scene/general/destroy_g1300u00100a.asp";
 constexpr const char* kDestroyB = "data/battle/scene/general/destroy_g1300u00100b.asp";
 // The surviving enemy's counter plays the same sample attack scene.
@@ -273,7 +279,14 @@ TEST_F(BattleLoaderTest, TheBattlePlaysTheSlatesScenesOnLoaderThreadsAndHandsBac
     // The counter wipe's states in the order they were seen (-1 idle).
     std::vector<int32_t> wipe;
   } cases[] = {
-      {"whole slate", nullptr, false, false, -1, {kAttack, kResult}, false, {-1}},
+      {"whole slate",
+       nullptr,
+       false,
+       false,
+       -1,
+       {kAttack, kEnemyDestroyA, kEnemyDestroyB, kResult},
+       false,
+       {-1}},
       // The destruction record plays its two files in order.
       {"destruction",
        nullptr,
@@ -287,8 +300,22 @@ TEST_F(BattleLoaderTest, TheBattlePlaysTheSlatesScenesOnLoaderThreadsAndHandsBac
       {"skipped", nullptr, false, false, 12, {kAttack}, true, {-1}},
       // A file that does not load is skipped with one line, the first
       // one too.
-      {"no result file", kResult, false, false, -1, {kAttack}, false, {-1}},
-      {"no attack file", kAttack, false, false, -1, {kResult}, false, {-1}},
+      {"no result file",
+       kResult,
+       false,
+       false,
+       -1,
+       {kAttack, kEnemyDestroyA, kEnemyDestroyB},
+       false,
+       {-1}},
+      {"no attack file",
+       kAttack,
+       false,
+       false,
+       -1,
+       {kEnemyDestroyA, kEnemyDestroyB, kResult},
+       false,
+       {-1}},
       {"no first destruction file",
        kDestroyA,
        true,
