@@ -7407,18 +7407,23 @@ std::string BuildEditBgmPackage() {
         Text("TargetName", 0.0f, 0.0f),
         Loop("LoopY", 7,
              {Loop("LoopX", 5,
-                   {Folder("Cursor", {Rect("ChipCursorBar", 8)}),
+                   {RowButton("NormalBtn", 210.0f), Folder("Cursor", {Rect("ChipCursorBar", 8)}),
                     ClippedText("ChipName_F", 200, 20.0f)},
                    220.0f, 0.0f)},
              0.0f, 48.0f),
-        Folder("SlotPanel",
-               {Loop("SlotLoop", 6,
-                     {Folder("CursorArmed", {Rect("SlotCursorBar", 8)}), Text("ArmedName", 20.0f),
-                      Folder("MultiMark", {Label("LinkSign", "=", 80.0f)}),
-                      Folder("IconDefault", {Label("ChangedSign", "*", 110.0f)}),
-                      ClippedText("BGMName_F", 500, 140.0f)},
-                     0.0f, 48.0f)},
-               1160.0f, 60.0f)}},
+        // Each slot row: its link control ahead of the row's own button,
+        // and the play control over the row's end on the cursor row.
+        Folder(
+            "SlotPanel",
+            {Loop("SlotLoop", 6,
+                  {signButton("BtnMulti", "MultiSign", "+", -40.0f, 0.0f, 32.0f),
+                   RowButton("BTNBGM", 500.0f), Folder("CursorArmed", {Rect("SlotCursorBar", 8)}),
+                   Text("ArmedName", 20.0f), Folder("MultiMark", {Label("LinkSign", "=", 80.0f)}),
+                   Folder("IconDefault", {Label("ChangedSign", "*", 110.0f)}),
+                   ClippedText("BGMName_F", 300, 140.0f),
+                   Folder("Play", {signButton("BtnPlay", "PlaySign", ">", 460.0f, 0.0f, 32.0f)})},
+                  0.0f, 48.0f)},
+            1140.0f, 60.0f)}},
       // The track pick list: the heading, four tabs, a grid of 3 x 4
       // tracks (tabs 0 to 2) or 13 album and track rows (tab 3), the
       // current assignment and the default, and the buttons.
@@ -7433,8 +7438,13 @@ std::string BuildEditBgmPackage() {
              Folder("DLCPart", {Button("BtnDLCPart"), Message("DLCPartText", 109442)}, 448.0f),
              Folder("TabUser", {Button("BtnUserPart"), Message("UserPartText", 109443)}, 672.0f)},
             0.0f, 60.0f),
-        Switch("SWList", 4), Switch("SWMstNo", 4),
-        // The lists start under the tab strip.
+        // The tab steps at the strip's two ends (clear of the last tab when
+        // the strip moves right).
+        signButton("L1", "L1Sign", "L1", -64.0f, 60.0f, 48.0f),
+        signButton("R1", "R1Sign", "R1", 1040.0f, 60.0f, 48.0f), Switch("SWList", 4),
+        Switch("SWMstNo", 4),
+        // The lists start under the tab strip; the cursor cell carries its
+        // play mark and, on the chorus tab, the chorus mark over its end.
         Folder("GridList",
                {Loop("BGM_LoopY", 4,
                      {Loop("BGM_LoopX", 3,
@@ -7442,10 +7452,18 @@ std::string BuildEditBgmPackage() {
                                    {RowButton("BtnMst", 420.0f),
                                     Folder("MstCursor", {Rect("MstCursorBar", 8)}),
                                     ClippedText("MstName_F", 300, 20.0f), Text("MstNum", 330.0f),
-                                    Folder("SabiFlag", {Label("SabiMark", "*", 400.0f)})})},
+                                    Folder("SabiFlag", {Label("SabiMark", "*", 400.0f)}),
+                                    Folder("FolMstPlay", {signButton("MstPlay", "MstPlaySign", ">",
+                                                                     340.0f, 0.0f, 32.0f),
+                                                          signButton("BtnSabiFlag", "SabiFlagSign",
+                                                                     "~", 380.0f, 0.0f, 32.0f)})})},
                            440.0f, 0.0f)},
                      0.0f, 56.0f)},
                0.0f, 120.0f),
+        // The bar beside the lists: the rectangle gives its place, the
+        // external node draws it.
+        Fill("_ScrollBar", 16, 520.0f, 1330.0f, 120.0f),
+        ExternalOf("ScrollBar", kScrollBarLayoutName, 0.0f, 0.0f),
         Folder(
             "UserList",
             {Loop("UserLoop", 13,

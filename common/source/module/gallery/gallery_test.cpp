@@ -34,6 +34,8 @@
 #include "common/source/module/database/testsupport/gamestatefixture.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/scene.h"
+#include "common/source/module/flow/testsupport/pointerscreen.h"
+#include "common/source/module/flow/testsupport/pointerspots.h"
 #include "common/source/module/flow/testsupport/screenframe.h"
 #include "common/source/module/gallery/galleryadvice.h"
 #include "common/source/module/gallery/gallerydesign.h"
@@ -248,6 +250,67 @@ TEST_F(GalleryTest, TheScreenStaysBlackUntilLoadedAndTheMenuWrapsOnlyOnAFreshPre
   Frame(Input::kUp);
   EXPECT_EQ(menu->GetCursor(), 4);
   EXPECT_EQ(SoundTest::TakePlayedEffects().size(), 6u);
+}
+
+// The menu under the player's pointer, through the window's events and
+// the input module, on a display of the design size where the buttons
+// take the pointer where they are drawn.
+class GalleryPointerTest : public GalleryTest, protected testsupport::PointerSpots {
+ protected:
+  GalleryPointerTest()
+      : PointerSpots([this](float x, float y, uint32_t pressed, uint32_t released) {
+          display_.Frame(*task_, kFrame, x, y, pressed, released);
+          Sound::Update(kFrame);
+        }) {}
+  void TearDown() override {
+    task_.reset();
+    LayoutAnime::GetGlobalManager().RemoveAllPackages(true);
+    display_.Close();
+    GalleryTest::TearDown();
+  }
+  // False without a graphics device.
+  bool OpenDisplay() {
+    if (!display_.Open()) return false;
+    display_.UseEvents();
+    return true;
+  }
+
+  testsupport::PointerScreen display_;
+};
+
+// An entry under the pointer shows its information without moving the
+// cursor, and the cursor entry's comes back when the pointer leaves; a
+// click opens the entry, a right click leaves the gallery.
+TEST_F(GalleryPointerTest, TheMenuShowsTheEntryUnderThePointerAndOpensTheOneClicked) {
+  ASSERT_TRUE(OpenDisplay()) << "no graphics device";
+  StartGallery();
+  GalleryMenu* menu = AwaitMenu();
+  ASSERT_NE(menu, nullptr);
+  const std::vector<Spot> entries = DrawnSpots(GalleryMenu::kLayoutName, "BtnMenu");
+  ASSERT_EQ(entries.size(), 5u);
+  SoundTest::TakePlayedEffects();
+  Hover(entries[1]);
+  EXPECT_EQ(menu->GetHover(), 1);
+  EXPECT_EQ(menu->GetCursor(), 0);
+  EXPECT_EQ(InformationId(), 3741) << "the movies' line";
+  EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00140.hqa"});
+  // Off the buttons, to the left of the rows.
+  Hover(Spot{entries[0].left - 20.0f, entries[0].y});
+  EXPECT_EQ(menu->GetHover(), -1);
+  EXPECT_EQ(InformationId(), 3601) << "the cursor entry's line again";
+
+  Click(entries[2]);  // the tutorials
+  ASSERT_TRUE(RunUntil([&] {
+    auto* tutorials = dynamic_cast<GalleryTutorial*>(task_->GetTask(kScreenTutorial));
+    return tutorials != nullptr && tutorials->GetPanel() != nullptr &&
+           tutorials->GetPanel()->GetState() == 2;  // browsing
+  }));
+  EXPECT_EQ(menu->GetCursor(), 2);
+  Frame(Input::kCancel);
+  ASSERT_EQ(AwaitMenu(), menu);
+  display_.Frame(*task_, kFrame, entries[0].x, entries[0].y, Input::kSecondPointer);
+  display_.Frame(*task_, kFrame, entries[0].x, entries[0].y, 0, Input::kSecondPointer);
+  EXPECT_EQ(menu->GetState(), GalleryMenu::kStateLeaving);
 }
 
 TEST_F(GalleryTest, AContentPackProfileAddsItsSeriesEntry) {

@@ -37,6 +37,7 @@
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/flow/testsupport/pointerscreen.h"
+#include "common/source/module/flow/testsupport/pointerspots.h"
 #include "common/source/module/flow/testsupport/screenframe.h"
 #include "common/source/system/drawing/texturecache.h"
 #include "common/source/system/file/zip.h"
@@ -73,8 +74,12 @@ constexpr uint16_t kRally = 3460;           // 5,000
 constexpr int32_t kCheapStep = 300;
 using Effects = std::vector<std::string>;
 
-class BriefingTrainCharaTest : public ::testing::Test {
+class BriefingTrainCharaTest : public ::testing::Test, protected testsupport::PointerSpots {
  protected:
+  BriefingTrainCharaTest()
+      : PointerSpots([this](float x, float y, uint32_t pressed, uint32_t released) {
+          PointerFrame(x, y, pressed, released);
+        }) {}
   void SetUp() override {
     std::string generated;
     ASSERT_TRUE(native::testing::GenerateSampleData(
@@ -175,46 +180,15 @@ class BriefingTrainCharaTest : public ::testing::Test {
                     uint32_t held = 0) {
     display_.Frame(*task_, kFrame, x, y, pressed, released, held);
   }
-  struct Spot {
-    float x = Input::kNoPointer;
-    float y = Input::kNoPointer;
-  };
-  // The middle of every drawn repetition of the button that takes the
-  // pointer, in drawing order.
+  // The middle of every drawn repetition of the training screen's button
+  // that takes the pointer, in drawing order.
+  using PointerSpots::DrawnSpots;
   std::vector<Spot> DrawnSpots(const char* node) {
     return DrawnSpots(BriefingTrainChara::kLayoutName, node);
   }
-  // `acting`: only buttons a click reaches (a row panel that only follows
-  // the pointer takes no clicks).
-  std::vector<Spot> DrawnSpots(const char* layout, const char* node, bool acting = true) {
-    std::vector<Spot> spots;
-    LayoutAnime::SetButtonDrawObserver([&](const LayoutAnime::DrawnButton& drawn) {
-      if (drawn.layout == layout && drawn.node == node && (drawn.acts || !acting))
-        spots.push_back({(drawn.left + drawn.right) * 0.5f, (drawn.top + drawn.bottom) * 0.5f});
-    });
-    PointerFrame(Input::kNoPointer, Input::kNoPointer);
-    LayoutAnime::SetButtonDrawObserver(nullptr);
-    return spots;
-  }
-  void Hover(const Spot& at) {
-    PointerFrame(at.x, at.y);
-    PointerFrame(at.x, at.y);
-  }
-  void Click(const Spot& at, uint32_t mask = 1) {
-    Hover(at);
-    PointerFrame(at.x, at.y, mask);
-    PointerFrame(at.x, at.y, 0, mask);
-    PointerFrame(at.x, at.y);
-  }
   // The middle of the words the question's label `node` shows, as drawn.
   Spot DialogWordsSpot(const char* node) {
-    std::vector<Spot> spots;
-    LayoutAnime::SetTextDrawObserver([&](const LayoutAnime::DrawnText& drawn) {
-      if (drawn.layout == BriefingDialog::kLayoutName && drawn.node == node && !drawn.text.empty())
-        spots.push_back({(drawn.left + drawn.right) * 0.5f, (drawn.top + drawn.bottom) * 0.5f});
-    });
-    PointerFrame(Input::kNoPointer, Input::kNoPointer);
-    LayoutAnime::SetTextDrawObserver(nullptr);
+    const std::vector<Spot> spots = DrawnWords(BriefingDialog::kLayoutName, node);
     EXPECT_EQ(spots.size(), 1u) << node;
     return spots.empty() ? Spot{} : spots[0];
   }

@@ -16,6 +16,7 @@
 
 #include "common/source/module/commonlayout/scrolltext.h"
 #include "common/source/module/database/campaignlists.h"
+#include "common/source/module/flow/testsupport/pointerspots.h"
 #include "common/source/module/tmap/core/task/tutorialrequest.h"
 #include "common/source/module/tmap/window/sally/playersallypoint.h"
 #include "common/source/module/tmap/window/sally/testsupport/sortiestage.h"
@@ -98,8 +99,12 @@ TestQuestion* gAsked = nullptr;
 
 // The screen on the sortie stage, its layout from the sample layouts and
 // frames of pad input through the input layer.
-class PlayerSallyScreenTest : public SortieStageTest {
+class PlayerSallyScreenTest : public SortieStageTest, protected testsupport::PointerSpots {
  protected:
+  PlayerSallyScreenTest()
+      : PointerSpots([this](float x, float y, uint32_t pressed, uint32_t released) {
+          PointerFrame(x, y, pressed, released);
+        }) {}
   void SetUp() override {
     SortieStageTest::SetUp();
     if (HasFatalFailure()) return;
@@ -193,34 +198,6 @@ class PlayerSallyScreenTest : public SortieStageTest {
       screen->Draw(drawing);
     }
     pointer_ = {};
-  }
-  struct Spot {
-    float x = Input::kNoPointer;
-    float y = Input::kNoPointer;
-  };
-  // The middle of every drawn repetition of the button `node` of `layout`,
-  // in drawing order.
-  std::vector<Spot> DrawnSpots(const char* layout, const char* node) {
-    std::vector<Spot> spots;
-    LayoutAnime::SetButtonDrawObserver([&](const LayoutAnime::DrawnButton& drawn) {
-      if (drawn.layout == layout && drawn.node == node && drawn.acts)
-        spots.push_back({(drawn.left + drawn.right) * 0.5f, (drawn.top + drawn.bottom) * 0.5f});
-    });
-    PointerFrame(Input::kNoPointer, Input::kNoPointer);
-    LayoutAnime::SetButtonDrawObserver(nullptr);
-    return spots;
-  }
-  // The pointer moves onto the spot (the button's cursor-enter) and stays.
-  void Hover(const Spot& at) {
-    PointerFrame(at.x, at.y);
-    PointerFrame(at.x, at.y);
-  }
-  // A first-pointer click on the spot.
-  void Click(const Spot& at, uint32_t mask = Input::kFirstPointer) {
-    Hover(at);
-    PointerFrame(at.x, at.y, mask);
-    PointerFrame(at.x, at.y, 0, mask);
-    PointerFrame(at.x, at.y);
   }
   // Pointer frames until `done`, bounded by time.
   bool PointUntil(const Spot& at, const std::function<bool()>& done) {
