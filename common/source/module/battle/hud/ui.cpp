@@ -132,11 +132,6 @@ class UiRoot {
         break;
       }
     }
-    if (pinpoint_ == nullptr && package_ != nullptr) {
-      if (LayoutAnime::LayAniObject* bar = package_->FindLayout("1P_information_bar_2")) {
-        if (slate.requests[player1P_ ? 0 : 1].size() < 2) bar->SetVisible(false);
-      }
-    }
   }
 
   void Update(float dt, bool result, const Scene::SceneRecord* record) {

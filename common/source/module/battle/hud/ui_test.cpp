@@ -436,10 +436,47 @@ TEST_F(BattleHudPiecesTest, EachSideListsItsOtherUnitsAndTheirHitsLowerTheirOwnH
   // The first bar of a list without a support defender has kind 2.
   EXPECT_EQ(Package()->GetNodeSwitch("1P_information_bar", "text")->GetSwitchIndex(), 2);
 
+  // The bars slide out while their side's listed units sit out, and back
+  // when one of them acts, 80 pixels in 20 frames.
+  ASSERT_TRUE(Frames(50));  // the HUD has slid in
+  const float markerX =
+      Package()->GetNodeFolder("btl_ui_no_external", "1P_information_bar")->GetPosition().x;
+  Scene::SceneRecord& record = *slate_.records.front();
+  record.side = 0;
+  record.sceneKind = 4;
+  const struct {
+    const char* name;
+    uint32_t isReaction;
+    int32_t actingRequest;
+    float offset1P;
+  } steps[] = {
+      {"side 0's listed units sit out", 0, 0, kUiInfoBarTravel},
+      {"side 0's unit 1 acts", 1, 1, 0.0f},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    record.isReaction = step.isReaction;
+    record.units[0].unitId = 1;
+    record.units[0].requestIndex = step.actingRequest;
+    UiBeginScene(nullptr, &record);
+    UiPrepareScene();
+    ASSERT_TRUE(Frames(10));
+    const float half = GetUiSubList(0)->Bar(0)->GetOffset();
+    EXPECT_GT(half, 10.0f);
+    EXPECT_LT(half, 70.0f);
+    ASSERT_TRUE(Frames(12));
+    EXPECT_FLOAT_EQ(GetUiSubList(0)->Bar(0)->GetOffset(), step.offset1P);
+    EXPECT_FLOAT_EQ(Package()->FindLayout("1P_information_bar")->GetRoot()->GetPosition().x,
+                    markerX + step.offset1P);
+  }
+  // The targeted side without a support defender keeps its bars out, on
+  // its own screen side (2P: to the right).
+  EXPECT_FLOAT_EQ(GetUiSubList(1)->Bar(0)->GetOffset(), -kUiInfoBarTravel);
+  record.units[0] = {};
+
   // Side 1 strikes side 0 in a group scene: shot n strikes the unit of
   // entry 10 + n, and the acting side's request of that index says what
   // the hit shows.
-  Scene::SceneRecord& record = *slate_.records.front();
   record.side = 1;
   record.sceneKind = 7;
   record.isGroupBattle = 1;
