@@ -231,7 +231,8 @@ std::string SolidImage(uint16_t colour) {
 // One effect of a wipe: a single quad far larger than the screen (the
 // wipes draw it at scale 2 to 3.5), `frames` long; the loop effect has no
 // end of its own.
-std::vector<uint8_t> WipeEffectDefinition(uint32_t frames, bool loop) {
+std::vector<uint8_t> WipeEffectDefinition(uint32_t frames, bool loop, float halfSize = 800.0f,
+                                          const char* texture = "wipe") {
   EffectStream s;
   s.records.push_back(RootRecord{loop ? 0u : frames, "", 0, 0});
   NodeRecord cover;
@@ -243,10 +244,10 @@ std::vector<uint8_t> WipeEffectDefinition(uint32_t frames, bool loop) {
   }
   cover.core.m_blend_mode = 0;
   cover.core.m_texture_setting.m_layer_count = 1;
-  cover.core.m_texture_setting.m_layers.push_back(Layer("wipe", 0));
+  cover.core.m_texture_setting.m_layers.push_back(Layer(texture, 0));
   auto quad = std::make_shared<fx::QuadParameter>();
   quad->singleColour = 1;
-  quad->halfSize = {800.0f, 800.0f};
+  quad->halfSize = {halfSize, halfSize};
   for (fx::ColourBlock& c : quad->colours) c.colour = {1.0f, 1.0f, 1.0f};
   cover.block = quad;
   cover.parent = 0;
@@ -303,6 +304,29 @@ std::vector<WipePackage> BuildWipePackages() {
   return packages;
 }
 
+std::vector<WipePackage> BuildHudEffectPackages() {
+  // The HUD draws its effects at scale 15 (the over kill's at 30): small
+  // quads, 20 frames each, in the effect's colour (RGB565).
+  const struct {
+    const char* package;
+    std::vector<std::pair<const char*, uint16_t>> effects;
+  } packages[] = {{"flash", {{"base.fgv", 0xFFFF}, {"blue.fgv", 0x24BF}}},
+                  {"critical", {{"critical.fgv", 0xFD20}, {"super_critical.fgv", 0xF800}}},
+                  {"overkill", {{"over.fgv", 0xA01F}}}};
+  std::vector<WipePackage> out;
+  for (const auto& p : packages) {
+    LayoutSample::ZipWriter zip;
+    for (const auto& [entry, colour] : p.effects) {
+      // Each effect its own texture: "<entry without .fgv>.dds".
+      const std::string texture = std::string(entry).substr(0, std::string(entry).size() - 4);
+      zip.Add(entry, Text(WipeEffectDefinition(20, false, 16.0f, texture.c_str())));
+      zip.Add(texture + ".dds", SolidImage(colour));
+    }
+    out.push_back({std::string("data/battle_ui/effect/") + p.package + ".zip", zip.Finish()});
+  }
+  return out;
+}
+
 std::vector<SampleEffect> BuildSampleEffects() {
   return {Spark(), Glow(), Trail(), MapExplosion(), BulletHit()};
 }
@@ -329,7 +353,9 @@ bool WriteSampleEffects(const std::string& root) {
     out.write(package.data(), static_cast<std::streamsize>(package.size()));
     if (!out) return false;
   }
-  for (const WipePackage& wipe : BuildWipePackages()) {
+  std::vector<WipePackage> screenEffects = BuildWipePackages();
+  for (WipePackage& hud : BuildHudEffectPackages()) screenEffects.push_back(std::move(hud));
+  for (const WipePackage& wipe : screenEffects) {
     const std::filesystem::path path = std::filesystem::path(root) / wipe.path;
     std::error_code error;
     std::filesystem::create_directories(path.parent_path(), error);

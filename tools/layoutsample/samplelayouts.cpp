@@ -1113,6 +1113,19 @@ void BuildNode(Pb::BaseItem* parent, const NodeSpec& spec) {
         SetSize(p.mutable_size(), static_cast<float>(spec.value),
                 spec.height > 0.0f ? spec.height : 64.0f);
       break;
+    case Pb::VMiddleExtend:
+      MakeSprite(item, kPanelTexture, 0.0f, 0.0f, 32.0f, 32.0f);
+      FillRecords(
+          item->mutable_texture_holder_item()
+              ->mutable_sprite_item()
+              ->mutable_v_middle_extend_item()
+              ->mutable_v_middle_extend_parameter(),
+          [](Pb::VMiddleExtendParameter* p, int) { p->mutable_split_y()->set_constant(8.0f); });
+      for (Pb::SpriteParameter& p :
+           *item->mutable_texture_holder_item()->mutable_sprite_parameter()->mutable_parameters())
+        SetSize(p.mutable_size(), static_cast<float>(spec.value),
+                spec.height > 0.0f ? spec.height : 64.0f);
+      break;
     case Pb::Button: {
       Pb::ButtonBaseItem* base = item->mutable_folder_item()->mutable_button_base_item();
       base->set_button_value(spec.value);
@@ -1551,12 +1564,69 @@ std::vector<NodeSpec> BattleMainPanelNodes(const std::string& side, float x) {
       x, 860.0f)};
 }
 
+// The list of a side's other units: nine slots, each embedding that
+// side's sub panel package.
+std::vector<NodeSpec> BattleSubListNodes(const std::string& side, float x) {
+  std::vector<NodeSpec> slots;
+  for (int i = 0; i < 9; ++i) {
+    slots.push_back(ExternalOf("sub_" + std::to_string(i + 1), side + "_sub", 0.0f,
+                               -72.0f * static_cast<float>(i)));
+  }
+  return {Folder("list", std::move(slots), x, 640.0f)};
+}
+
+// An information bar: the side colour, the bar's words by kind (attack,
+// support attack, defence, support defence) and the pinpoint mark.
+std::vector<NodeSpec> BattleInfoBarNodes(const std::string& side) {
+  return {Bar("color_bar", 260, 32.0f, 0xFFFFFFu),
+          Switch("text", 4,
+                 {Label("attack_text", "ATTACK", 12.0f, 4.0f),
+                  Label("support_attack_text", "SUPPORT ATTACK", 12.0f, 4.0f),
+                  Label("defense_text", "DEFENSE", 12.0f, 4.0f),
+                  Label("support_defense_text", "SUPPORT DEFENSE", 12.0f, 4.0f)}),
+          Folder("pinpoint_attack_bar", {Label("pinpoint_text", "PINPOINT", 12.0f, 36.0f)}),
+          Folder(side + "_information_bar")};
+}
+
 }  // namespace
+
+std::string BuildBattleSubPanelPackage(const std::string& side) {
+  const bool is1P = side == "1P";
+  const std::string hit = is1P ? "sub_hit&damage" : "sub_hit&damage_1";
+  const std::string hits = is1P ? "hit_number" : "hit_number_1";
+  const std::string damage = is1P ? "damage_number" : "damage_number_1";
+  NodeSpec frame = {Pb::VMiddleExtend, "VMiddleExtend", 0.0f, 0.0f, 420, {}};
+  frame.height = 64.0f;
+  return BuildTreePackage(
+      side + "_sub",
+      {{side + "_sub",
+        {frame, Bar(side + "_sub_color", 420, 4.0f, 0xFFFFFFu),
+         Folder(side + "_sub_unit_chip", {Picture("chip", 48.0f, 8.0f, 8.0f)}),
+         Folder(side + "_sub_warship_chip", {Picture("chip_1", 48.0f, 8.0f, 8.0f)}),
+         Folder(side + "_sub_chara_chip", {Picture("chip_2", 48.0f, 60.0f, 8.0f)}),
+         Folder(side + "_sub_unit_name", {EffectText("unit_name", 116.0f, 6.0f)}),
+         Folder(side + "_sub_chara_name", {EffectText("chara_name", 116.0f, 26.0f)}),
+         Folder(side + "_sub_wepon_name", {EffectText("wepon_name", 116.0f, 26.0f)}),
+         // The talk effect and the over-kill mark stand as plain groups.
+         Folder(side + "_talk_efe_sub"),
+         Folder(hit,
+                {Label("hit_label", "HIT", 300.0f, 6.0f), EffectText(hits, 340.0f, 6.0f),
+                 EffectText("damage_number_2", 300.0f, 26.0f), EffectText(damage, 300.0f, 26.0f),
+                 Folder("sub_over_kill", {Label("over_kill_text", "OVER KILL", 300.0f, 44.0f)})}),
+         Folder("sub_no_damage", {Label("no_damage_text", "NO DAMAGE", 300.0f, 26.0f)}),
+         ExternalOf("HP_bar", kBattleHpBarLayoutName, 116.0f, 50.0f)}}});
+}
 
 std::string BuildBattleUiPackage() {
   return BuildTreePackage(kBattleUiPackageName,
                           {{"1P_main", BattleMainPanelNodes("1P", 40.0f)},
                            {"2P_main", BattleMainPanelNodes("2P", 1280.0f)},
+                           {"1P_sub_list", BattleSubListNodes("1P", 40.0f)},
+                           {"2P_sub_list", BattleSubListNodes("2P", 1460.0f)},
+                           {"1P_information_bar", BattleInfoBarNodes("1P")},
+                           {"1P_information_bar_2", BattleInfoBarNodes("1P")},
+                           {"2P_information_bar", BattleInfoBarNodes("2P")},
+                           {"2P_information_bar_2", BattleInfoBarNodes("2P")},
                            // Position markers only; the HUD keeps this layout hidden.
                            {"btl_ui_no_external",
                             {Folder("1P_information_bar", {}, 40.0f, 780.0f),
@@ -7631,6 +7701,12 @@ bool WriteSampleData(const std::string& outputFolder) {
                      (std::string(kBattleHpBarLayoutName) + kPackageExtension),
                  BuildBattleHpBarPackage()))
     return false;
+  for (const char* side : {"1P", "2P"}) {
+    if (!WriteFile(root / LayoutAnime::kExternalPackageFolder /
+                       (std::string(side) + "_sub" + kPackageExtension),
+                   BuildBattleSubPanelPackage(side)))
+      return false;
+  }
   if (!WriteCreditData(outputFolder)) return false;
   if (!WriteGalleryData(outputFolder)) return false;
   if (!WriteFile(root / kEditBgmPackagePath, BuildEditBgmPackage())) return false;

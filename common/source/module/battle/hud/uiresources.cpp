@@ -4,8 +4,11 @@
 #include <memory>
 #include <string>
 
+#include "common/source/module/battle/battlelog.h"
+#include "common/source/module/battle/resourcecache.h"
 #include "common/source/module/battle/resourceloaders.h"
 #include "common/source/module/battle/scenerequest.h"
+#include "common/source/module/battle/wipes.h"
 #include "common/source/module/database/voicekey.h"
 #include "common/source/system/drawing/texturecache.h"
 #include "common/source/system/file/file.h"
@@ -18,6 +21,21 @@ namespace {
 constexpr int kSides = 2;
 constexpr int kUnits = 10;
 constexpr int kCrew = 5;
+constexpr int32_t kEffectPriority = 8000000;
+constexpr float kEffectScale = 7.5f;
+
+// The five screen effects: their package (path without ".zip") and entry.
+struct EffectSource {
+  const char* package;
+  const char* entry;
+};
+constexpr EffectSource kEffects[kUiEffectCount] = {
+    {"data/battle_ui/effect/flash", "base.fgv"},
+    {"data/battle_ui/effect/flash", "blue.fgv"},
+    {"data/battle_ui/effect/critical", "critical.fgv"},
+    {"data/battle_ui/effect/critical", "super_critical.fgv"},
+    {"data/battle_ui/effect/overkill", "over.fgv"},
+};
 
 struct NamedChip {
   std::string name;  // the icon's name; empty for a file-read chip or none
@@ -46,6 +64,11 @@ struct Resources {
   std::array<std::array<std::shared_ptr<dav::Texture>, kUnits>, kSides> owned{};
   // The requests the chips are taken from, copied at the start.
   std::array<std::vector<SceneRequest>, kSides> requests;
+  // The screen effects, and the package the next ones come from.
+  std::array<std::unique_ptr<WipeEffect>, kUiEffectCount> effects;
+  int nextEffect = 0;
+  std::shared_ptr<ZipHolder> effectPackage;
+  std::string effectPackageName;
 };
 
 // Kept for the whole run: the HUD's layout manager holds device objects,
@@ -142,6 +165,29 @@ void StepChips() {
   StepChip();
 }
 
+// One effect from its package: a package is read when the effect before
+// came from another one. A package that cannot be read is reported once
+// and leaves its effects out.
+void LoadNextEffect() {
+  Resources& r = Res();
+  const EffectSource& source = kEffects[r.nextEffect];
+  if (r.effectPackageName != source.package) {
+    r.effectPackageName = source.package;
+    r.effectPackage = LoadZip(source.package);
+    if (r.effectPackage == nullptr)
+      Log(2, "エラー：\"%s.zip\"の読み込みに失敗しました", source.package);
+  }
+  if (r.effectPackage != nullptr) {
+    auto effect = std::make_unique<WipeEffect>();
+    if (effect->Create(r.effectPackage->Zip(), source.entry, kEffectPriority, kEffectScale)) {
+      r.effects[r.nextEffect] = std::move(effect);
+    }
+  }
+  ++r.nextEffect;
+}
+
+// One step of the layout and effects: the layout package first (waited
+// for across calls), then one effect per call.
 void StepLayout() {
   Resources& r = Res();
   LayoutAnime::LayAniManager& manager = GetUiLayoutManager();
@@ -159,6 +205,16 @@ void StepLayout() {
         manager.UpdateNoInput(0.0f);
         return;
       }
+      r.layoutStep = 35;
+      r.nextEffect = 0;
+      r.effectPackageName.clear();
+      return;
+    case 35:
+      LoadNextEffect();
+      if (r.nextEffect < kUiEffectCount) return;
+      // The packages stay in the file cache; the effects hold what they use.
+      r.effectPackage.reset();
+      r.effectPackageName.clear();
       r.layoutStep = -1;
       r.layoutStatus = 2;
       return;
@@ -241,6 +297,10 @@ void ShutdownUiResources() {
   if (!r.started) return;
   r.started = false;
   if (r.manager) r.manager->Release();
+  // An instance reads its factory's definition: both go together.
+  for (auto& effect : r.effects) effect.reset();
+  r.effectPackage.reset();
+  r.effectPackageName.clear();
   r.layoutStatus = 0;
   r.layoutStep = -1;
   ResetUiChips();
@@ -251,6 +311,12 @@ UiChips GetUiChips(int side, int unitIndex) {
   if (side < 0 || side >= kSides || unitIndex < 0 || unitIndex >= kUnits) return {};
   const UnitChips& chips = Res().chips[side][unitIndex];
   return {chips.unit.texture, chips.character.texture};
+}
+
+WipeEffect* GetUiEffect(UiEffect effect) {
+  const int index = static_cast<int>(effect);
+  if (index < 0 || index >= kUiEffectCount) return nullptr;
+  return Res().effects[index].get();
 }
 
 dav::Texture* GetUiCrewChip(int side, int crewIndex) {

@@ -1,6 +1,7 @@
 #pragma once
 // What the battle HUD draws from: its layout package "btl_ui" in a layout
-// manager of its own, and the chip pictures of the units, pilots and crews
+// manager of its own, five screen effects from three effect packages
+// ("data/battle_ui/effect/"), and the chip pictures of the units, pilots and crews
 // of the running battle. Both load through resumable step machines, so
 // that the HUD's set-up never blocks a frame: the layout is loaded once
 // while the map runs and kept across its battles; the chips are loaded
@@ -18,6 +19,15 @@ class Texture;
 namespace Btl {
 
 struct Slate;
+class WipeEffect;
+
+// The HUD's screen effects: the ability text's base flash, the damage
+// display's blue flash, the critical and super critical banners' effects
+// and the over kill's.
+enum class UiEffect : int { kBase = 0, kBlue, kCritical, kSuperCritical, kOver };
+inline constexpr int kUiEffectCount = 5;
+// The over kill's effect is drawn at this scale (the others at 7.5).
+inline constexpr float kUiOverEffectScale = 15.0f;
 
 inline constexpr const char* kUiPackagePath = "data/layout/battle/btl_ui.zip";
 inline constexpr const char* kUiPackageName = "btl_ui";
@@ -35,10 +45,10 @@ void StartUiResources(const Slate* slate);
 // At most two steps of one machine: the chips first, then the layout.
 void StepUiResources();
 bool AreUiResourcesReady();
-// The layout package has loaded or failed (a missing package was
-// reported by the layout loader; the HUD then goes on without panels).
+// The layout package and the effects have loaded or failed (a missing
+// package is reported once; the HUD then goes on without what it holds).
 bool AreUiEffectsReady();
-// Runs the layout steps while the layout is loading.
+// Runs the layout and effect steps while they are loading.
 void LoadUiEffectsSync();
 // Asks the icon cache for every named chip, so that it keeps them.
 void TouchUiChips();
@@ -55,6 +65,9 @@ struct UiChips {
   dav::Texture* character = nullptr;
 };
 UiChips GetUiChips(int side, int unitIndex);
+// A screen effect (hidden until shown); null when its package or entry is
+// missing or before the effects have loaded.
+WipeEffect* GetUiEffect(UiEffect effect);
 // Crew chip 0..4 of a side whose first unit is a warship; null when empty.
 dav::Texture* GetUiCrewChip(int side, int crewIndex);
 
