@@ -31,6 +31,7 @@
 #include "common/source/utility/drawing/layoutanime/testsupport/screenfixture.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "native/testsupport/logcapture.h"
+#include "native/testsupport/samplegenerator.h"
 #include "native/testsupport/sourcedir.h"
 #include "tools/layoutsample/samplelayouts.h"
 
@@ -532,11 +533,11 @@ TEST_F(PlayerSallyScreenTest, TheMarkersAndTheOperationFollowTheSelectedGroupsKi
 // The leader's picture: the warship picture for an ordinary group, the unit
 // status picture for a raid group, both as the sample data writes them.
 TEST_F(PlayerSallyScreenTest, TheLeadersPictureIsReadFromTheSampleDataPictures) {
-  const std::string command = "python3 -B -c \"import sys; sys.path.insert(0, '" +
-                              native::testing::SourceDir() +
-                              "/tools/sampledata'); import menuimages; "
-                              "menuimages.build_machine_pictures('.')\"";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  std::string generated;
+  ASSERT_TRUE(native::testing::GenerateSampleData(
+      std::filesystem::current_path().string(),
+      "import menuimages; menuimages.build_machine_pictures('.')", &generated))
+      << generated;
   native::testing::LogCapture logged;
   Open("P0", 0);
   struct Leader {
