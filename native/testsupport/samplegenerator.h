@@ -90,10 +90,16 @@ inline bool GenerateSampleData(const std::string& folder, const std::string& cod
   const fs::path cache = detail::CacheFolder();
   const std::string key =
       std::to_string(std::hash<std::string>{}(program + "\n" + detail::SourceStamp()));
-  const fs::path set = cache / key;
+  // TAVIS_SAMPLE_CACHE=0 generates every request afresh (to measure the
+  // cache, or to try the generator itself).
+  const char* use = std::getenv("TAVIS_SAMPLE_CACHE");
+  const bool reuse = use == nullptr || std::string(use) != "0";
+  static std::atomic<int> serial{0};
+  const fs::path set =
+      reuse ? cache / key
+            : cache / (key + ".once." + std::to_string(getpid()) + "." + std::to_string(serial++));
   std::error_code failed;
-  if (!fs::is_directory(set)) {
-    static std::atomic<int> serial{0};
+  if (!reuse || !fs::is_directory(set)) {
     const fs::path scratch =
         cache / (key + ".part." + std::to_string(getpid()) + "." + std::to_string(serial++));
     fs::create_directories(scratch, failed);
@@ -119,6 +125,7 @@ inline bool GenerateSampleData(const std::string& folder, const std::string& cod
   fs::copy(set, folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing, failed);
   if (failed)
     return fail("cannot copy " + set.string() + " to " + folder + ": " + failed.message());
+  if (!reuse) fs::remove_all(set, failed);
   return true;
 }
 
