@@ -184,12 +184,12 @@ class MapScreenTest : public ::testing::Test {
   // first phase: on a machine with every core busy that took over two
   // minutes. Only one frame in `renderEvery` is rasterised.
   template <typename Done>
-  bool RunUntil(Done done, int renderEvery = 1) {
+  bool RunUntil(Done done, int renderEvery = 1, float seconds = 1.0f / 60.0f) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(300);
     for (int frame = 1; std::chrono::steady_clock::now() < until; ++frame) {
       if (done()) return true;
       if (root_->GetEndState() != BaseTaskHandler::kRunning) return false;
-      Frame(1.0f / 60.0f, frame % renderEvery == 0);
+      Frame(seconds, frame % renderEvery == 0);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return false;
@@ -198,10 +198,14 @@ class MapScreenTest : public ::testing::Test {
   // these tests look at comes after the opening: it is rasterised only in
   // one frame of kRunUpRenderEvery (its drawing code still runs in every
   // frame), which takes most of a test's time off.
+  // The run-up's frames are those of a machine drawing 20 a second, as the
+  // game's loop steps its tasks by the time a frame took: the opening's
+  // timed parts pass in a third of the frames.
   static constexpr int kRunUpRenderEvery = 8;
+  static constexpr float kRunUpFrameSeconds = 1.0f / 20.0f;
   template <typename Done>
   bool RunUpUntil(Done done) {
-    return RunUntil(done, kRunUpRenderEvery);
+    return RunUntil(done, kRunUpRenderEvery, kRunUpFrameSeconds);
   }
   std::unique_ptr<dav::Window> window_;
   std::optional<TMapTest::SampleMapData> data_;
