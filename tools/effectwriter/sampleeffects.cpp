@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <utility>
 
 #include "tools/effectwriter/effectwriter.h"
 #include "tools/layoutsample/zipwriter.h"
@@ -231,7 +232,8 @@ std::string SolidImage(uint16_t colour) {
 // One effect of a wipe: a single quad far larger than the screen (the
 // wipes draw it at scale 2 to 3.5), `frames` long; the loop effect has no
 // end of its own.
-std::vector<uint8_t> WipeEffectDefinition(uint32_t frames, bool loop) {
+std::vector<uint8_t> WipeEffectDefinition(uint32_t frames, bool loop, float halfSize = 800.0f,
+                                          const char* texture = "wipe") {
   EffectStream s;
   s.records.push_back(RootRecord{loop ? 0u : frames, "", 0, 0});
   NodeRecord cover;
@@ -243,10 +245,10 @@ std::vector<uint8_t> WipeEffectDefinition(uint32_t frames, bool loop) {
   }
   cover.core.m_blend_mode = 0;
   cover.core.m_texture_setting.m_layer_count = 1;
-  cover.core.m_texture_setting.m_layers.push_back(Layer("wipe", 0));
+  cover.core.m_texture_setting.m_layers.push_back(Layer(texture, 0));
   auto quad = std::make_shared<fx::QuadParameter>();
   quad->singleColour = 1;
-  quad->halfSize = {800.0f, 800.0f};
+  quad->halfSize = {halfSize, halfSize};
   for (fx::ColourBlock& c : quad->colours) c.colour = {1.0f, 1.0f, 1.0f};
   cover.block = quad;
   cover.parent = 0;
@@ -303,6 +305,31 @@ std::vector<WipePackage> BuildWipePackages() {
   return packages;
 }
 
+std::vector<WipePackage> BuildHudEffectPackages() {
+  // package, entries with their frames, the colour of "flash.dds"
+  const struct {
+    const char* path;
+    std::vector<std::pair<const char*, uint32_t>> entries;
+    uint16_t colour;
+  } packages[] = {
+      {"data/battle_ui/effect/flash.zip", {{"base.fgv", 20}, {"blue.fgv", 16}}, 0x041F},
+      {"data/battle_ui/effect/critical.zip",
+       {{"critical.fgv", 24}, {"super_critical.fgv", 30}},
+       0xFD20},
+      {"data/battle_ui/effect/overkill.zip", {{"over.fgv", 30}}, 0xF800},
+  };
+  std::vector<WipePackage> out;
+  for (const auto& p : packages) {
+    LayoutSample::ZipWriter zip;
+    for (const auto& [entry, frames] : p.entries) {
+      zip.Add(entry, Text(WipeEffectDefinition(frames, false, 60.0f, "flash")));
+    }
+    zip.Add("flash.dds", SolidImage(p.colour));
+    out.push_back({p.path, zip.Finish()});
+  }
+  return out;
+}
+
 std::vector<SampleEffect> BuildSampleEffects() {
   return {Spark(), Glow(), Trail(), MapExplosion(), BulletHit()};
 }
@@ -329,7 +356,9 @@ bool WriteSampleEffects(const std::string& root) {
     out.write(package.data(), static_cast<std::streamsize>(package.size()));
     if (!out) return false;
   }
-  for (const WipePackage& wipe : BuildWipePackages()) {
+  std::vector<WipePackage> packages = BuildWipePackages();
+  for (WipePackage& hud : BuildHudEffectPackages()) packages.push_back(std::move(hud));
+  for (const WipePackage& wipe : packages) {
     const std::filesystem::path path = std::filesystem::path(root) / wipe.path;
     std::error_code error;
     std::filesystem::create_directories(path.parent_path(), error);

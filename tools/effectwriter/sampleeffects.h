@@ -35,8 +35,13 @@ struct WipePackage {
   std::string package;
 };
 std::vector<WipePackage> BuildWipePackages();
+// The battle HUD's effect packages below "data/battle_ui/effect/":
+// "flash.zip" ("base.fgv", "blue.fgv"), "critical.zip" ("critical.fgv",
+// "super_critical.fgv") and "overkill.zip" ("over.fgv"), each effect a
+// small coloured flash with the package's texture "flash.dds".
+std::vector<WipePackage> BuildHudEffectPackages();
 
-// Writes every package below `root` (the wipes too); false when one
+// Writes every package below `root` (the wipes and HUD effects too); false when one
 // cannot be written.
 bool WriteSampleEffects(const std::string& root);
 

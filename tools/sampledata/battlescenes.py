@@ -14,7 +14,9 @@ SceneManager.proto):
 - SLATE_SCENES, the scene files the battles of the sample data play, by the
   names the battle tables give them (the sample stage's exchange: the attack
   b100_01_001 and the winner's result scene; the two files of the first
-  sample machine's destruction), each the action scene under its own name;
+  sample machine's destruction), each the action scene under its own name
+  with a background node that shows the battle background its record
+  views (the background sub-scene the battle-asset loader preloads);
 - BACKGROUND_SCENE, an endless background sub-scene: a background node
   (bomb number 1) over the cube model; the same scene is written for every
   battle background of the master data under the background's name, for
@@ -61,6 +63,7 @@ EVERY_MOTION_KIND = 0xFFF << 1
 ROOT, COMPOSITION_BASE, COMPOSITION, NULL = 1, 2, 3, 8
 NULL_CAMERA, NULL_LIGHT, CAMERA, CAMERA_MANAGER = 9, 10, 11, 12
 MODEL, BG, FILE_HOLDER = 14, 49, 93
+EXTERNAL, BG_EXTERNAL = 44, 50
 EFFECT_BASE, EFFECT, SWITCHING_EFFECT = 5, 6, 68
 BULLET_ACTION, BULLET_TRIGGER = 66, 67
 # The shot tables and code letters a bullet node takes (BaseNode field
@@ -231,13 +234,20 @@ def bullet():
     return node(kinds, BULLET_ACTION, "bullet", [trigger], frames=90, fields=fields)
 
 
-def action_scene(name="t_sample"):
+def background_external():
+    """The battle background the record's file views, as a sub-scene."""
+    kinds = nested(FILE_HOLDER, nested(EXTERNAL, nested(BG_EXTERNAL, b"")))
+    return node(kinds, BG_EXTERNAL, "background", frames=90)
+
+
+def action_scene(name="t_sample", with_background=False):
     lamp = node(null_node(NULL_LIGHT, b""), NULL_LIGHT, MODEL_LIGHT, frames=90)
     viewpoint = node(null_node(NULL_CAMERA, real(1000, 1.0) + real(1100, 5000.0)),
                      NULL_CAMERA, MODEL_CAMERA, frames=90, fields={2600: integer(2600, 2)})
-    root = node(nested(ROOT, nested(1000, constant(1.0))), ROOT, "root",
-                [camera(1), camera_manager(1), cube([lamp, viewpoint], unit_index=1), bullet()],
-                frames=90)
+    children = [camera(1), camera_manager(1), cube([lamp, viewpoint], unit_index=1), bullet()]
+    if with_background:
+        children.append(background_external())
+    root = node(nested(ROOT, nested(1000, constant(1.0))), ROOT, "root", children, frames=90)
     return text(1000, name) + nested(1100, root)
 
 
@@ -300,7 +310,7 @@ def build(out):
     write(out, ACTION_SCENE, scene)
     write(out, MIRRORED_ACTION_SCENE, scene)
     for name, path in SLATE_SCENES.items():
-        write(out, path, action_scene(name))
+        write(out, path, action_scene(name, with_background=True))
     background = background_scene()
     write(out, BACKGROUND_SCENE, background)
     for name in background_names():

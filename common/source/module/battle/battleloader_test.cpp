@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -11,14 +12,20 @@
 #include <thread>
 #include <vector>
 
+#include "common/source/module/battle/assetloader.h"
 #include "common/source/module/battle/battleflow.h"
 #include "common/source/module/battle/battlepreset.h"
+#include "common/source/module/battle/battleresident.h"
 #include "common/source/module/battle/battletasks.h"
 #include "common/source/module/battle/hud/uiresources.h"
+#include "common/source/module/battle/resourcecache.h"
+#include "common/source/module/battle/scene/scenemanager.h"
 #include "common/source/module/battle/slate.h"
 #include "common/source/module/battle/voicetable.h"
+#include "common/source/module/database/residentdata.h"
 #include "common/source/module/database/voicekey.h"
 #include "common/source/system/input/inputstate.h"
+#include "common/source/system/job/mainthreadqueue.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/system/task/testsupport/hosttask.h"
 #include "engine/layer/defaultlayers.h"
@@ -49,6 +56,8 @@ class BattleLoaderTest : public ::testing::Test {
   void TearDown() override {
     host_.KillAllChildren();
     ShutdownUiResources();
+    // The battles' scenes hand their backgrounds to the preloaded scenes.
+    ResetResources();
     ResetBattleTables();
     SetLaunchMode(kLaunchNone);
     SetHandOverState(kHandOverIdle);
@@ -424,6 +433,62 @@ TEST_F(BattleLoaderTest, RemovedFromOutsideItRemovesItsTasksAndResetsTheLaunch) 
   host_.RemoveChild(loader);
   EXPECT_EQ(GetLaunchMode(), kLaunchNone);
   EXPECT_FALSE(LoaderAlive());
+}
+
+// While the map runs, the battle-asset loader thread preloads the map
+// wipe, the HUD's effects and the background scene; the battle then takes
+// them as they are: its scenes show the preloaded background (re-parented
+// to each scene in turn, never loaded or set up again), the HUD finds its
+// effects loaded, and the background is let go when the battle ends. The
+// map's end releases it all.
+TEST_F(BattleLoaderTest, TheBattleTakesTheBackgroundAndHudThatTheMapPreloaded) {
+  LoadTables();
+  WriteScenes();
+  // The master data names the battle backgrounds the slate's records show.
+  const std::string command = "cd '" + folder_.Root() +
+                              "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
+                              native::testing::SourceDir() +
+                              "/tools/sampledata'); import masterdata; masterdata.build('.')\"";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  ASSERT_TRUE(Database::loadResidentData());
+  struct Release {
+    ~Release() { Database::ReleaseResidentData(); }
+  } release;
+  MapBattleAssets assets;
+  assets.backgrounds.Insert("SP_001");
+  assets.mapWipes.Insert("01_space");
+  ASSERT_TRUE(StartAssetLoader(assets));
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (GetAssetLoaderState() != 5) {
+    ASSERT_LT(std::chrono::steady_clock::now(), until) << "state " << GetAssetLoaderState();
+    MainThreadQueue::RunOne();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  constexpr const char* kBackground = "data/battle/bg/scene/SP_001.asp";
+  Scene::SceneManager* const preloaded = GetPreloadedScenes().Find(kBackground);
+  ASSERT_NE(preloaded, nullptr);
+  ASSERT_TRUE(preloaded->IsSetUp());
+  WipeEffect* const hudEffect = GetUiCriticalEffect();
+  ASSERT_NE(hudEffect, nullptr);
+
+  native::testing::LogCapture log;
+  Launch(kLaunchPresetFile, reinterpret_cast<intptr_t>(&record_));
+  ASSERT_TRUE(PlayToTheEnd([](int) { return 0u; }));
+  EXPECT_EQ(Lines(log, "再生開始").size(), 2u) << "the attack and the result";
+  // Both scenes advanced it: it plays on across the switch.
+  EXPECT_GT(preloaded->GetCurrentFrame(), 90);
+  EXPECT_EQ(Lines(log, "Bg Scene Load, Source data/battle/bg/scene/SP_001.asp").size(), 2u);
+  EXPECT_TRUE(Lines(log, "エラー").empty());
+  EXPECT_EQ(GetPreloadedScenes().GetCount(), 1u) << "nothing loaded beside it";
+  EXPECT_EQ(GetPreloadedScenes().Find(kBackground), preloaded);
+  EXPECT_EQ(preloaded->GetParentManager(), nullptr) << "let go with the last scene";
+  EXPECT_EQ(GetUiCriticalEffect(), hudEffect) << "the HUD did not load its effects again";
+
+  SetHandOverState(kHandOverIdle);
+  Shutdown();
+  EXPECT_EQ(GetPreloadedScenes().GetCount(), 0u);
+  EXPECT_EQ(GetUiCriticalEffect(), nullptr);
+  EXPECT_EQ(GetAssetLoaderState(), 0);
 }
 
 }  // namespace

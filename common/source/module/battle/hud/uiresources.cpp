@@ -4,8 +4,11 @@
 #include <memory>
 #include <string>
 
+#include "common/source/module/battle/battlelog.h"
+#include "common/source/module/battle/resourcecache.h"
 #include "common/source/module/battle/resourceloaders.h"
 #include "common/source/module/battle/scenerequest.h"
+#include "common/source/module/battle/wipes.h"
 #include "common/source/module/database/voicekey.h"
 #include "common/source/system/drawing/texturecache.h"
 #include "common/source/system/file/file.h"
@@ -29,10 +32,59 @@ struct UnitChips {
   NamedChip character;
 };
 
+// Reads one effect package whole, a step per call: 0 start the read, 28
+// wait for it, -1 done (with the unpacked package, or none after one line).
+struct UiZipLoader {
+  explicit UiZipLoader(const char* file) : path(file) {}
+  // True while the read is still running.
+  bool Step() {
+    if (state == 0) {
+      request = std::make_unique<File::Handle>();
+      if (!request->open(path.c_str())) return Fail();
+      request->read();
+      state = 28;
+    }
+    if (state != 28) return false;
+    if (request->wait(false)) return true;
+    uint8_t* bytes = request->getState() == File::Handle::kDone ? request->getData(true) : nullptr;
+    const uint32_t size = request->getSize();
+    request.reset();
+    // The holder takes the bytes over (and frees them when it refuses).
+    package = bytes != nullptr ? MakeZipHolder(bytes, size) : nullptr;
+    if (package == nullptr) return Fail();
+    state = -1;
+    return false;
+  }
+  bool Fail() {
+    Log(0, "エラー：\"%s\"の読み込みに失敗しました", path.c_str());
+    request.reset();
+    package.reset();
+    state = -1;
+    return false;
+  }
+
+  std::string path;
+  std::unique_ptr<File::Handle> request;
+  std::shared_ptr<ZipHolder> package;
+  int32_t state = 0;
+};
+
+// The five effects, in the order the steps make them.
+enum UiEffectIndex {
+  kUiBaseEffect,
+  kUiBlueEffect,
+  kUiCriticalEffect,
+  kUiSuperCriticalEffect,
+  kUiOverEffect,
+  kUiEffectCount
+};
+
 struct Resources {
   std::unique_ptr<LayoutAnime::LayAniManager> manager;
-  int32_t layoutStatus = 0;
-  int32_t layoutStep = -1;
+  int32_t effectStatus = 0;
+  int32_t effectStep = -1;
+  std::unique_ptr<UiZipLoader> zip;
+  WipeEffect effects[kUiEffectCount];
   bool started = false;
   int32_t chipStatus = 0;
   int32_t chipStep = -1;
@@ -142,34 +194,93 @@ void StepChips() {
   StepChip();
 }
 
-void StepLayout() {
+// One effect of the loaded package (absent when the package or its entry
+// is missing).
+void CreateUiEffect(UiEffectIndex index, const char* entry) {
+  Resources& r = Res();
+  r.effects[index].Release();
+  if (r.zip == nullptr || r.zip->package == nullptr) return;
+  r.effects[index].Create(r.zip->package->Zip(), entry, kUiEffectPriority, kUiEffectInstanceScale);
+}
+
+// Starts reading the next package; true when it has to be waited for.
+bool OpenUiPackage(const char* path) {
+  Resources& r = Res();
+  r.zip = std::make_unique<UiZipLoader>(path);
+  return r.zip->Step();
+}
+
+// One layout and effect step; false when it waits (for the layout package
+// or a read), true when it made progress. `worker`: off the main thread,
+// where the layout manager is stepped without the pointer record.
+bool StepUiEffects(bool worker) {
   Resources& r = Res();
   LayoutAnime::LayAniManager& manager = GetUiLayoutManager();
-  switch (r.layoutStep) {
+  switch (r.effectStep) {
     case 0:
-      r.layoutStatus = 1;
+      r.effectStatus = 1;
       // Every External node gets a package of its own: each panel's HP
       // bar moves by itself.
       manager.AddLayoutFile(kUiPackagePath, 1, nullptr, false);
-      r.layoutStep = 34;
-      [[fallthrough]];
+      r.effectStep = 34;
+      return true;
     case 34:
       if (!manager.IsPackageReady(kUiPackageName) &&
           !manager.IsPackageUnavailable(kUiPackageName)) {
-        manager.UpdateNoInput(0.0f);
-        return;
+        if (worker) {
+          manager.UpdatePackages(0.0f);
+        } else {
+          manager.UpdateNoInput(0.0f);
+        }
+        return false;
       }
-      r.layoutStep = -1;
-      r.layoutStatus = 2;
-      return;
+      r.effectStep = OpenUiPackage(kUiFlashPackage) ? 35 : 36;
+      return true;
+    case 35:
+    case 39:
+    case 42:
+      if (r.zip->Step()) return false;
+      ++r.effectStep;
+      return true;
+    case 36:
+      CreateUiEffect(kUiBaseEffect, "base.fgv");
+      r.effectStep = 37;
+      return true;
+    case 37:
+      CreateUiEffect(kUiBlueEffect, "blue.fgv");
+      r.effectStep = 38;
+      return true;
+    case 38:
+      r.effectStep = OpenUiPackage(kUiCriticalPackage) ? 39 : 40;
+      return true;
+    case 40:
+      CreateUiEffect(kUiCriticalEffect, "critical.fgv");
+      CreateUiEffect(kUiSuperCriticalEffect, "super_critical.fgv");
+      r.effectStep = 41;
+      return true;
+    case 41:
+      r.effectStep = OpenUiPackage(kUiOverkillPackage) ? 42 : 43;
+      return true;
+    case 43:
+      CreateUiEffect(kUiOverEffect, "over.fgv");
+      r.zip.reset();
+      r.effectStep = -1;
+      r.effectStatus = 2;
+      return true;
     default:
-      return;
+      return false;
   }
+}
+
+WipeEffect* LoadedUiEffect(UiEffectIndex index) {
+  Resources& r = Res();
+  if (r.effectStatus != 2 || !r.effects[index].Exists()) return nullptr;
+  return &r.effects[index];
 }
 
 }  // namespace
 
-int32_t GetUiLayoutStatus() { return Res().layoutStatus; }
+int32_t GetUiEffectStatus() { return Res().effectStatus; }
 int32_t GetUiChipStatus() { return Res().chipStatus; }
 
 LayoutAnime::LayAniManager& GetUiLayoutManager() {
@@ -185,11 +296,16 @@ void StartUiResources(const Slate* slate) {
   for (int side = 0; side < kSides; ++side) {
     r.requests[side] = slate != nullptr ? slate->requests[side] : std::vector<SceneRequest>();
   }
+  StartUiEffects();
+}
+
+void StartUiEffects() {
+  Resources& r = Res();
   if (r.started) return;
   r.started = true;
-  if (r.layoutStatus != 0) return;
+  if (r.effectStatus != 0) return;
   GetUiLayoutManager().ResetTextureCache();
-  r.layoutStep = 0;
+  r.effectStep = 0;
 }
 
 void StepUiResources() {
@@ -199,15 +315,16 @@ void StepUiResources() {
     StepChips();
     return;
   }
-  StepLayout();
-  if (r.layoutStatus == 1) StepLayout();
+  StepUiEffects(false);
+  if (r.effectStatus == 1) StepUiEffects(false);
 }
 
-bool AreUiResourcesReady() { return Res().chipStatus == 2 && Res().layoutStatus == 2; }
-bool AreUiEffectsReady() { return Res().layoutStatus == 2; }
+bool AreUiResourcesReady() { return Res().chipStatus == 2 && Res().effectStatus == 2; }
+bool AreUiEffectsReady() { return Res().effectStatus == 2; }
 
 void LoadUiEffectsSync() {
-  while (Res().layoutStatus == 1 || Res().layoutStep == 0) StepLayout();
+  while (StepUiEffects(true)) {
+  }
 }
 
 void TouchUiChips() {
@@ -240,12 +357,21 @@ void ShutdownUiResources() {
   Resources& r = Res();
   if (!r.started) return;
   r.started = false;
+  r.zip.reset();
   if (r.manager) r.manager->Release();
-  r.layoutStatus = 0;
-  r.layoutStep = -1;
+  for (WipeEffect& effect : r.effects) effect.Release();
+  r.effectStatus = 0;
+  r.effectStep = -1;
   ResetUiChips();
   for (auto& requests : r.requests) requests.clear();
 }
+
+WipeEffect* GetUiBaseEffect() { return LoadedUiEffect(kUiBaseEffect); }
+WipeEffect* GetUiBlueEffect() { return LoadedUiEffect(kUiBlueEffect); }
+WipeEffect* GetUiCriticalEffect() { return LoadedUiEffect(kUiCriticalEffect); }
+WipeEffect* GetUiSuperCriticalEffect() { return LoadedUiEffect(kUiSuperCriticalEffect); }
+WipeEffect* GetUiOverEffect() { return LoadedUiEffect(kUiOverEffect); }
+float GetUiEffectScale() { return 15.0f; }
 
 UiChips GetUiChips(int side, int unitIndex) {
   if (side < 0 || side >= kSides || unitIndex < 0 || unitIndex >= kUnits) return {};

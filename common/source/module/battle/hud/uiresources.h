@@ -1,10 +1,19 @@
 #pragma once
 // What the battle HUD draws from: its layout package "btl_ui" in a layout
-// manager of its own, and the chip pictures of the units, pilots and crews
-// of the running battle. Both load through resumable step machines, so
-// that the HUD's set-up never blocks a frame: the layout is loaded once
-// while the map runs and kept across its battles; the chips are loaded
-// for each battle and dropped when the HUD ends. Main thread only.
+// manager of its own, five 2-D screen effects from three effect packages
+// (the flash of the ability text, the blue damage flash, the critical and
+// super critical marks and the over kill), and the chip pictures of the
+// units, pilots and crews of the running battle. Both load through
+// resumable step machines, so that the HUD's set-up never blocks a frame:
+// the layout and the effects are loaded once while the map runs (by the
+// battle-asset loader thread, or by the first HUD's set-up when that
+// thread did not) and kept across its battles; the chips are loaded for
+// each battle and dropped when the HUD ends.
+//
+// Threads: the layout and effect steps run on one thread at a time - the
+// asset loader thread (StartUiEffects, LoadUiEffectsSync) before the HUD
+// may start, or the main thread (StepUiResources) during the HUD's
+// set-up. Everything else is the main thread's.
 
 #include <cstdint>
 
@@ -18,6 +27,7 @@ class Texture;
 namespace Btl {
 
 struct Slate;
+class WipeEffect;
 
 inline constexpr const char* kUiPackagePath = "data/layout/battle/btl_ui.zip";
 inline constexpr const char* kUiPackageName = "btl_ui";
@@ -25,20 +35,36 @@ inline constexpr const char* kUiPackageName = "btl_ui";
 // this folder named by the unit's 11-character id.
 inline constexpr const char* kUiWarshipChipFolder = "data/images/ws_btl/";
 
-// Status of the layout and of the chips: 0 not loaded, 1 loading, 2 done.
-int32_t GetUiLayoutStatus();
+// The effect packages and their entries.
+inline constexpr const char* kUiFlashPackage = "data/battle_ui/effect/flash.zip";
+inline constexpr const char* kUiCriticalPackage = "data/battle_ui/effect/critical.zip";
+inline constexpr const char* kUiOverkillPackage = "data/battle_ui/effect/overkill.zip";
+// Draw priority and scale of every HUD effect.
+inline constexpr int32_t kUiEffectPriority = 8000000;
+inline constexpr float kUiEffectInstanceScale = 7.5f;
+
+// Status of the layout with the effects, and of the chips: 0 not loaded,
+// 1 loading, 2 done.
+int32_t GetUiEffectStatus();
 int32_t GetUiChipStatus();
 
-// The chips are always loaded again; the layout only on the first start
-// since the last shutdown. The chips are taken from `slate`'s requests.
+// The chips are always loaded again; the layout and effects only on the
+// first start since the last shutdown (StartUiEffects). The chips are
+// taken from `slate`'s requests.
 void StartUiResources(const Slate* slate);
-// At most two steps of one machine: the chips first, then the layout.
+// The layout and effect part of the start: the asset loader thread's.
+void StartUiEffects();
+// At most two steps of one machine: the chips first, then the layout and
+// effects.
 void StepUiResources();
 bool AreUiResourcesReady();
-// The layout package has loaded or failed (a missing package was
-// reported by the layout loader; the HUD then goes on without panels).
+// The layout and the effects have loaded or failed (a missing layout
+// package was reported by the layout loader, an effect package that
+// cannot be read with one line; the HUD then goes on without them).
 bool AreUiEffectsReady();
-// Runs the layout steps while the layout is loading.
+// Off the main thread: runs layout and effect steps while they load,
+// until one has to wait for a read (the caller pauses and calls again).
+// The layout manager is stepped without touching the pointer record.
 void LoadUiEffectsSync();
 // Asks the icon cache for every named chip, so that it keeps them.
 void TouchUiChips();
@@ -48,6 +74,16 @@ void ResetUiChips();
 void ShutdownUiResources();
 
 LayoutAnime::LayAniManager& GetUiLayoutManager();
+
+// The HUD's screen effects; null while not loaded, or when the package or
+// entry is missing.
+WipeEffect* GetUiBaseEffect();           // flash.zip "base.fgv": the ability text
+WipeEffect* GetUiBlueEffect();           // flash.zip "blue.fgv": damage
+WipeEffect* GetUiCriticalEffect();       // critical.zip "critical.fgv"
+WipeEffect* GetUiSuperCriticalEffect();  // critical.zip "super_critical.fgv"
+WipeEffect* GetUiOverEffect();           // overkill.zip "over.fgv"
+// The over kill's display scale.
+float GetUiEffectScale();
 
 // The chips of a request (side 0 or 1, its index); null when empty.
 struct UiChips {
