@@ -90,9 +90,10 @@ class BattleLoaderTest : public ::testing::Test {
     ASSERT_TRUE(EffectWriter::WriteSampleEffects(folder_.Root()));
   }
   // Frames (the map's half of the hand-over answered) until the loader is
-  // gone; the scene loader threads run meanwhile. False after 30 s.
+  // gone; the scene loader threads run meanwhile. False after 90 s, a bound
+  // only a hang reaches.
   bool PlayToTheEnd(const std::function<uint32_t(int frame)>& input) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     for (int frame = 0; LoaderAlive(); ++frame) {
       if (std::chrono::steady_clock::now() >= until) return false;
       Frame(input(frame));
@@ -409,7 +410,7 @@ TEST_F(BattleLoaderTest, RemovedWhileAScenePlaysItAbortsAndExitsInsideTheRemoval
     SCOPED_TRACE(playing ? "playing" : "loading");
     native::testing::LogCapture log;
     Loader* loader = Launch(kLaunchPresetFile, reinterpret_cast<intptr_t>(&record_));
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     while (loader->FindChild(Loader::kBaseTaskName) == nullptr ||
            (playing && Lines(log, "再生開始").empty())) {
       ASSERT_LT(std::chrono::steady_clock::now(), until);

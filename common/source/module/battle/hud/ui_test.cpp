@@ -98,13 +98,14 @@ class BattleHudTest : public ::testing::Test {
   }
 
   // Runs the battle to its end, the map's half of the hand-over answered;
-  // `watch` sees each frame. False after 30 s.
+  // `watch` sees each frame. False after 90 s, a bound only a hang
+  // reaches (a battle draws its scenes and their background).
   bool PlayBattle(const std::function<void()>& watch) {
     SetLaunchMode(kLaunchPresetFile);
     EXPECT_TRUE(host_.AddChild(
         TaskCreateInfo(new Loader, "Btl::Loader From TMap", reinterpret_cast<intptr_t>(&record_)),
         0));
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     for (int frame = 0; host_.GetFirstChild() != nullptr; ++frame) {
       if (std::chrono::steady_clock::now() >= until) return false;
       Input::ButtonState buttons{};

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "common/source/module/battle/resourcecache.h"
 #include "common/source/module/battle/scene/bgcode.h"
 #include "common/source/module/battle/scene/nodefactory.h"
 #include "common/source/module/battle/scene/proto/SceneManager.pb.h"
@@ -112,10 +113,12 @@ void SceneWeakExternal::OnSubSceneLoaded() { subScene->SetNullParentLinks(carrie
 // ---- Background scenes ----------------------------------------------------------
 
 SceneBgExternal::~SceneBgExternal() {
-  SceneManager* bg = GetSubSceneManager();
-  if (bg == nullptr || bg->GetParentManager() != manager) return;
-  bg->SetParentManager(nullptr);
-  bg->SetSceneResource(nullptr);
+  // The scene's resource may be gone already: only what the set-up noted is
+  // used.
+  if (shown == nullptr || !Btl::GetPreloadedScenes().Holds(shown)) return;
+  if (shown->GetParentManager() != manager) return;
+  shown->SetParentManager(nullptr);
+  shown->SetSceneResource(nullptr);
 }
 
 std::string SceneBgExternal::GetFileName() const {
@@ -142,6 +145,7 @@ SceneManager* SceneBgExternal::GetSubSceneManager() const {
 }
 
 void SceneBgExternal::Setup() {
+  shown = nullptr;
   const std::string path = GetFilePath();
   native::Log("Bg Scene Load, Source %s\n", path.c_str());
   SceneResource* resource = GetSceneResource();
@@ -152,6 +156,7 @@ void SceneBgExternal::Setup() {
   }
   resource->LoadBgScene(path);
   SceneManager* bg = GetSubSceneManager();
+  shown = bg;
   if (bg == nullptr) return;
   if (bg->IsSetUp()) {
     resyncPending = true;

@@ -76,8 +76,9 @@ class SceneWeakExternal : public SceneExternal {
 class SceneBgExternal : public SceneExternal {
  public:
   using SceneExternal::SceneExternal;
-  // A background still attached to this scene is let go (parent manager and
-  // resource cleared): it outlives the scene in the store.
+  // The background this node took, when the store still keeps it and it is
+  // still attached to this scene, is let go (parent manager and resource
+  // cleared): it outlives the scene in the store.
   ~SceneBgExternal() override;
 
   // The selected background's code text with ".asp"; "" without one.
@@ -89,6 +90,8 @@ class SceneBgExternal : public SceneExternal {
 
  private:
   bool resyncPending = false;
+  // The background the set-up took (owned by the preloaded scenes).
+  SceneManager* shown = nullptr;
 };
 
 // The unit's action scene: the record's unit entry of BaseNode.unit_index
