@@ -39,9 +39,9 @@ export MESA_GL_VERSION_OVERRIDE=4.5COMPAT
 # 54 s of processor time against 26 s), which a busy machine pays in wall
 # time.
 export LP_NUM_THREADS="${LP_NUM_THREADS:-1}"
-# No on-disk shader cache under the sanitizers: its writer thread, still
-# busy when a test program exits, trips LeakSanitizer's exit-time scan.
-# The optimized configuration turns it on (see shader_cache).
+# Mesa's on-disk shader cache is off by default here; the address and
+# optimized configurations turn it on for their tests (see shader_cache).
+# ThreadSanitizer would watch its writer thread race nothing of ours.
 export MESA_SHADER_CACHE_DISABLE=true
 # intercept_tls_get_addr=0: the sanitizer misreads the thread-local storage
 # of the LLVM library that Mesa's software renderer loads.
@@ -139,7 +139,11 @@ run_config() {
         -DTAVIS_SANITIZER=address -DTAVIS_BENCHMARKS=OFF >/dev/null || return
       cmake --build "$root/build/test" -j "$jobs" || return
       echo "== $name: built in $((SECONDS - start)) s"
-      (cd "$root/build/test" &&
+      # The shared shader cache (see the optimized configuration): most
+      # test programs draw, and compiling their shaders in the software
+      # renderer was up to two thirds of a drawing test's processor time.
+      (cd "$root/build/test" && export MESA_SHADER_CACHE_DISABLE=false \
+        MESA_SHADER_CACHE_DIR="$shader_cache" &&
         { run_ctest -E "$optimized_only" "${@:2}" || rerun_failed_with_symbols; }) || return
       ;;
     thread)

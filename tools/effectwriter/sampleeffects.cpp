@@ -306,26 +306,24 @@ std::vector<WipePackage> BuildWipePackages() {
 }
 
 std::vector<WipePackage> BuildHudEffectPackages() {
-  // package, entries with their frames, the colour of "flash.dds"
+  // The HUD draws its effects at scale 15 (the over kill's at 30): small
+  // quads, 20 frames each, in the effect's colour (RGB565).
   const struct {
-    const char* path;
-    std::vector<std::pair<const char*, uint32_t>> entries;
-    uint16_t colour;
-  } packages[] = {
-      {"data/battle_ui/effect/flash.zip", {{"base.fgv", 20}, {"blue.fgv", 16}}, 0x041F},
-      {"data/battle_ui/effect/critical.zip",
-       {{"critical.fgv", 24}, {"super_critical.fgv", 30}},
-       0xFD20},
-      {"data/battle_ui/effect/overkill.zip", {{"over.fgv", 30}}, 0xF800},
-  };
+    const char* package;
+    std::vector<std::pair<const char*, uint16_t>> effects;
+  } packages[] = {{"flash", {{"base.fgv", 0xFFFF}, {"blue.fgv", 0x24BF}}},
+                  {"critical", {{"critical.fgv", 0xFD20}, {"super_critical.fgv", 0xF800}}},
+                  {"overkill", {{"over.fgv", 0xA01F}}}};
   std::vector<WipePackage> out;
   for (const auto& p : packages) {
     LayoutSample::ZipWriter zip;
-    for (const auto& [entry, frames] : p.entries) {
-      zip.Add(entry, Text(WipeEffectDefinition(frames, false, 60.0f, "flash")));
+    for (const auto& [entry, colour] : p.effects) {
+      // Each effect its own texture: "<entry without .fgv>.dds".
+      const std::string texture = std::string(entry).substr(0, std::string(entry).size() - 4);
+      zip.Add(entry, Text(WipeEffectDefinition(20, false, 16.0f, texture.c_str())));
+      zip.Add(texture + ".dds", SolidImage(colour));
     }
-    zip.Add("flash.dds", SolidImage(p.colour));
-    out.push_back({p.path, zip.Finish()});
+    out.push_back({std::string("data/battle_ui/effect/") + p.package + ".zip", zip.Finish()});
   }
   return out;
 }
@@ -356,9 +354,9 @@ bool WriteSampleEffects(const std::string& root) {
     out.write(package.data(), static_cast<std::streamsize>(package.size()));
     if (!out) return false;
   }
-  std::vector<WipePackage> packages = BuildWipePackages();
-  for (WipePackage& hud : BuildHudEffectPackages()) packages.push_back(std::move(hud));
-  for (const WipePackage& wipe : packages) {
+  std::vector<WipePackage> screenEffects = BuildWipePackages();
+  for (WipePackage& hud : BuildHudEffectPackages()) screenEffects.push_back(std::move(hud));
+  for (const WipePackage& wipe : screenEffects) {
     const std::filesystem::path path = std::filesystem::path(root) / wipe.path;
     std::error_code error;
     std::filesystem::create_directories(path.parent_path(), error);

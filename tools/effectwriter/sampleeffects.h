@@ -35,13 +35,13 @@ struct WipePackage {
   std::string package;
 };
 std::vector<WipePackage> BuildWipePackages();
-// The battle HUD's effect packages below "data/battle_ui/effect/":
-// "flash.zip" ("base.fgv", "blue.fgv"), "critical.zip" ("critical.fgv",
+// The battle HUD's screen effects: "data/battle_ui/effect/flash.zip"
+// ("base.fgv", "blue.fgv"), "critical.zip" ("critical.fgv",
 // "super_critical.fgv") and "overkill.zip" ("over.fgv"), each effect a
-// small coloured flash with the package's texture "flash.dds".
+// short coloured quad with its own texture "<effect>.dds".
 std::vector<WipePackage> BuildHudEffectPackages();
 
-// Writes every package below `root` (the wipes and HUD effects too); false when one
+// Writes every package below `root` (the wipes and the HUD's too); false when one
 // cannot be written.
 bool WriteSampleEffects(const std::string& root);
 

@@ -1113,6 +1113,19 @@ void BuildNode(Pb::BaseItem* parent, const NodeSpec& spec) {
         SetSize(p.mutable_size(), static_cast<float>(spec.value),
                 spec.height > 0.0f ? spec.height : 64.0f);
       break;
+    case Pb::VMiddleExtend:
+      MakeSprite(item, kPanelTexture, 0.0f, 0.0f, 32.0f, 32.0f);
+      FillRecords(
+          item->mutable_texture_holder_item()
+              ->mutable_sprite_item()
+              ->mutable_v_middle_extend_item()
+              ->mutable_v_middle_extend_parameter(),
+          [](Pb::VMiddleExtendParameter* p, int) { p->mutable_split_y()->set_constant(8.0f); });
+      for (Pb::SpriteParameter& p :
+           *item->mutable_texture_holder_item()->mutable_sprite_parameter()->mutable_parameters())
+        SetSize(p.mutable_size(), static_cast<float>(spec.value),
+                spec.height > 0.0f ? spec.height : 64.0f);
+      break;
     case Pb::Button: {
       Pb::ButtonBaseItem* base = item->mutable_folder_item()->mutable_button_base_item();
       base->set_button_value(spec.value);
@@ -1551,12 +1564,69 @@ std::vector<NodeSpec> BattleMainPanelNodes(const std::string& side, float x) {
       x, 860.0f)};
 }
 
+// The list of a side's other units: nine slots, each embedding that
+// side's sub panel package.
+std::vector<NodeSpec> BattleSubListNodes(const std::string& side, float x) {
+  std::vector<NodeSpec> slots;
+  for (int i = 0; i < 9; ++i) {
+    slots.push_back(ExternalOf("sub_" + std::to_string(i + 1), side + "_sub", 0.0f,
+                               -72.0f * static_cast<float>(i)));
+  }
+  return {Folder("list", std::move(slots), x, 640.0f)};
+}
+
+// An information bar: the side colour, the bar's words by kind (attack,
+// support attack, defence, support defence) and the pinpoint mark.
+std::vector<NodeSpec> BattleInfoBarNodes(const std::string& side) {
+  return {Bar("color_bar", 260, 32.0f, 0xFFFFFFu),
+          Switch("text", 4,
+                 {Label("attack_text", "ATTACK", 12.0f, 4.0f),
+                  Label("support_attack_text", "SUPPORT ATTACK", 12.0f, 4.0f),
+                  Label("defense_text", "DEFENSE", 12.0f, 4.0f),
+                  Label("support_defense_text", "SUPPORT DEFENSE", 12.0f, 4.0f)}),
+          Folder("pinpoint_attack_bar", {Label("pinpoint_text", "PINPOINT", 12.0f, 36.0f)}),
+          Folder(side + "_information_bar")};
+}
+
 }  // namespace
+
+std::string BuildBattleSubPanelPackage(const std::string& side) {
+  const bool is1P = side == "1P";
+  const std::string hit = is1P ? "sub_hit&damage" : "sub_hit&damage_1";
+  const std::string hits = is1P ? "hit_number" : "hit_number_1";
+  const std::string damage = is1P ? "damage_number" : "damage_number_1";
+  NodeSpec frame = {Pb::VMiddleExtend, "VMiddleExtend", 0.0f, 0.0f, 420, {}};
+  frame.height = 64.0f;
+  return BuildTreePackage(
+      side + "_sub",
+      {{side + "_sub",
+        {frame, Bar(side + "_sub_color", 420, 4.0f, 0xFFFFFFu),
+         Folder(side + "_sub_unit_chip", {Picture("chip", 48.0f, 8.0f, 8.0f)}),
+         Folder(side + "_sub_warship_chip", {Picture("chip_1", 48.0f, 8.0f, 8.0f)}),
+         Folder(side + "_sub_chara_chip", {Picture("chip_2", 48.0f, 60.0f, 8.0f)}),
+         Folder(side + "_sub_unit_name", {EffectText("unit_name", 116.0f, 6.0f)}),
+         Folder(side + "_sub_chara_name", {EffectText("chara_name", 116.0f, 26.0f)}),
+         Folder(side + "_sub_wepon_name", {EffectText("wepon_name", 116.0f, 26.0f)}),
+         // The talk effect and the over-kill mark stand as plain groups.
+         Folder(side + "_talk_efe_sub"),
+         Folder(hit,
+                {Label("hit_label", "HIT", 300.0f, 6.0f), EffectText(hits, 340.0f, 6.0f),
+                 EffectText("damage_number_2", 300.0f, 26.0f), EffectText(damage, 300.0f, 26.0f),
+                 Folder("sub_over_kill", {Label("over_kill_text", "OVER KILL", 300.0f, 44.0f)})}),
+         Folder("sub_no_damage", {Label("no_damage_text", "NO DAMAGE", 300.0f, 26.0f)}),
+         ExternalOf("HP_bar", kBattleHpBarLayoutName, 116.0f, 50.0f)}}});
+}
 
 std::string BuildBattleUiPackage() {
   return BuildTreePackage(kBattleUiPackageName,
                           {{"1P_main", BattleMainPanelNodes("1P", 40.0f)},
                            {"2P_main", BattleMainPanelNodes("2P", 1280.0f)},
+                           {"1P_sub_list", BattleSubListNodes("1P", 40.0f)},
+                           {"2P_sub_list", BattleSubListNodes("2P", 1460.0f)},
+                           {"1P_information_bar", BattleInfoBarNodes("1P")},
+                           {"1P_information_bar_2", BattleInfoBarNodes("1P")},
+                           {"2P_information_bar", BattleInfoBarNodes("2P")},
+                           {"2P_information_bar_2", BattleInfoBarNodes("2P")},
                            // Position markers only; the HUD keeps this layout hidden.
                            {"btl_ui_no_external",
                             {Folder("1P_information_bar", {}, 40.0f, 780.0f),
@@ -3428,6 +3498,51 @@ std::vector<NodeSpec> DesignScreenNodes(const char* listKeys, bool withReturn) {
 }
 }  // namespace
 
+// The training screen's stock tab strip: the tabs around the shown one
+// (each a button that steps to it), the All / In-stock pair, the single
+// tab's title and the list cursors; placed by the screen over its stock
+// list.
+constexpr float kFilterTabWidth = 110.0f;
+NodeSpec FilterTabButton(const char* name, int number, const char* text, float x) {
+  NodeSpec button = Button(name, number);
+  button.hitWidth = kFilterTabWidth;
+  return Folder(std::string(name) + "Place",
+                {button, Text(text, (kFilterTabWidth - kTextBoxWidth) / 2.0f,
+                              (kButtonHeight - kTextBoxHeight) / 2.0f)},
+                x, 0.0f);
+}
+NodeSpec FilterPairButton(const char* name, int number, const char* words, float x) {
+  NodeSpec button = Button(name, number);
+  button.hitWidth = kFilterTabWidth;
+  return Folder(std::string(name) + "Place",
+                {button, LabelOnButton(std::string(name) + "Mark", words, kFilterTabWidth)}, x,
+                0.0f);
+}
+std::vector<NodeSpec> TrainFilterTabNodes() {
+  NodeSpec cursorL = Button("list_cursor_L", 1);
+  cursorL.hitWidth = 48.0f;
+  NodeSpec cursorR = Button("list_cursor_R", 2);
+  cursorR.hitWidth = 48.0f;
+  return {Switch("SWFilterTab", 4,
+                 {Folder("CategoryTabs",
+                         {FilterTabButton("BtnTabL2", 21, "Text_tab_l2M", 56.0f),
+                          FilterTabButton("BtnTabL1", 22, "Text_tab_l1M", 172.0f),
+                          Folder("ShownTab",
+                                 {Tinted(Fill("ShownTabPlate", 110, kButtonHeight), 0x40A0E0u),
+                                  Text("Text_tab_m1M", (kFilterTabWidth - kTextBoxWidth) / 2.0f,
+                                       (kButtonHeight - kTextBoxHeight) / 2.0f)},
+                                 288.0f, 0.0f),
+                          FilterTabButton("BtnTabR1", 24, "Text_tab_r1M", 404.0f),
+                          FilterTabButton("BtnTabR2", 25, "Text_tab_r2M", 520.0f)}),
+                  Folder("NoTabs"), Folder("SingleTab", {Text("Text_all", 56.0f, 0.0f)}),
+                  Folder("AllOrInStock", {FilterPairButton("BtnAll", 31, "All", 56.0f),
+                                          FilterPairButton("BtnZero", 32, "In stock", 172.0f)})}),
+          Folder("L1", {Label("L1Mark", "L1", 8.0f, 34.0f)}),
+          Folder("R1", {Label("R1Mark", "R1", 648.0f, 34.0f)}),
+          Folder("CursorL", {cursorL, LabelOnButton("CursorLMark", "<", 48.0f)}, 0.0f, 0.0f),
+          Folder("CursorR", {cursorR, LabelOnButton("CursorRMark", ">", 48.0f)}, 640.0f, 0.0f)};
+}
+
 // The design and exchange screens' package "briefingroom": "Design" (the
 // pair or the carousel of the design list over the result panel),
 // "Exchange" (the offers and the comparison) and "List_MS" (the machine's
@@ -3467,6 +3582,7 @@ std::string BuildBriefingRoomPackage() {
                  Text("SrcEN", 60.0f, 192.0f), Text("DstEN", 480.0f, 192.0f),
                  Text("SrcSize", 60.0f, 240.0f), Text("DstSize", 480.0f, 240.0f)},
                 880.0f, 560.0f)}},
+       {"FilterTab", TrainFilterTabNodes()},
        {"List_MS",
         {statusBack, Text("BaseName", 100.0f, 120.0f), Label("LvMark", "Lv", 100.0f, 180.0f),
          Text("LevelNum", 160.0f, 180.0f), Label("HPCaption", "HP", 100.0f, 240.0f),
@@ -3504,6 +3620,13 @@ NodeSpec StepButton(const char* name, int number, const char* mark, const char* 
                 kTrainStepX + kTrainStepPitch * static_cast<float>(number - 1), 0.0f);
 }
 
+// The stock panel's order toggle and sort button.
+constexpr const char* kTrainOrderToggle = "ascending_descending_01";
+constexpr float kTrainSmallButton = 120.0f;
+// The stock tab strip stands above the stock rows.
+constexpr float kTrainFilterX = 880.0f;
+constexpr float kTrainFilterY = 222.0f;
+
 std::string BuildTrainCharaPackage() {
   NodeSpec cellEmpty = Rect("GaugeEmpty", 32);
   cellEmpty.rgb = 0x303840u;
@@ -3533,11 +3656,15 @@ std::string BuildTrainCharaPackage() {
       StepButton("Plus10Btn", 4, "Plus10Mark", "+10")};
   const std::vector<NodeSpec> summaryRow = {
       Switch("SWAbilityExist", 2, {Folder("Filled"), Folder("Empty", {Label("NoAbility", "-")})}),
-      Text("AbilityName", 40.0f, 0.0f)};
+      Switch("SWPersonalAbiType", 3,
+             {Folder("NoKind"), Folder("KindMark", {Label("KindText", "*", -24.0f, 0.0f)}),
+              Folder("NoKindMark")}),
+      ClippedText("AbilityName", 320, 40.0f, 0.0f)};
   const std::vector<NodeSpec> skillRow = {
       RowButton("SkillBtn", 600.0f),
       Folder("SkillCursor", {Rect("SkillCursorBar", 8, -16.0f, 0.0f)}),
       Switch("SkillNameSwitch", 2, {Folder("SkillOn"), Folder("SkillOff")}),
+      Picture("SkillListIcon", 32.0f, 0.0f, 0.0f),
       Text("SkillListName", 40.0f, 0.0f),
       Folder("SetIcon", {Label("SetMark", "SET", 520.0f, 0.0f)})};
   const std::vector<NodeSpec> equipRow = {
@@ -3591,8 +3718,10 @@ std::string BuildTrainCharaPackage() {
               Label("StatKeys", "Left/Right: 1 step   L1/R1: 10 steps", 720.0f, 0.0f),
               Folder("StatRows", {Loop("StatusLoop", 11, statRow, 0.0f, 52.0f)}, 0.0f, 48.0f),
               // Right of the step buttons and below the picture.
+              Tinted(Fill("InfoBase", 420, 440.0f, 1300.0f, 90.0f), 0x182838u),
               Label("SetSkillCaption", "Set skill", 1320.0f, 100.0f),
-              Text("SkillName", 1320.0f, 144.0f),
+              Picture("SkillIcon", 32.0f, 1320.0f, 144.0f),
+              ClippedText("SkillName", 340, 1360.0f, 144.0f),
               Label("EquipCaption", "Abilities", 1320.0f, 220.0f),
               Folder("Summary", {Loop("AbilityLoop", 6, summaryRow, 0.0f, 44.0f)}, 1320.0f,
                      264.0f)},
@@ -3600,7 +3729,8 @@ std::string BuildTrainCharaPackage() {
          Folder("SkillInfo",
                 {Label("SkillCaption", "Learned skills", 0.0f, 0.0f),
                  Folder("SkillRows", {Loop("SkillLoop", 9, skillRow, 0.0f, 56.0f)}, 0.0f, 48.0f),
-                 Text("SkillListName_SCR", 800.0f, 48.0f), Text("SkillEffect", 800.0f, 100.0f)},
+                 ClippedText("SkillListName_SCR", 520, 800.0f, 48.0f),
+                 Text("SkillEffect", 800.0f, 100.0f)},
                 120.0f, 240.0f),
          Folder("AbilityInfo",
                 {Folder("EquipHeader", {Label("EquipHeadText", "Equipment")}),
@@ -3608,18 +3738,31 @@ std::string BuildTrainCharaPackage() {
                  Label("EquipKeys", "Decide: commands   Detail: take out", 0.0f, 560.0f),
                  Folder("EquipRows", {Loop("AbilityEquipLoop", 9, equipRow, 0.0f, 52.0f)}, 0.0f,
                         48.0f),
-                 Text("AbilityEquipNameSCR", 0.0f, 600.0f),
-                 Text("AbilityEquipEffect", 0.0f, 640.0f), Text("Text_tab_m1M", 760.0f, 0.0f),
-                 Folder("BtnZero", {Label("InStockMark", "In stock", 1100.0f, 0.0f)}),
-                 Folder("Text_up", {Label("StockUpMark", "\u25B2", 1400.0f, 0.0f)}),
-                 Folder("Text_down", {Label("StockDownMark", "\u25BC", 1400.0f, 0.0f)}),
+                 ClippedText("AbilityEquipNameSCR", 640, 0.0f, 600.0f),
+                 Text("AbilityEquipEffect", 0.0f, 640.0f),
+                 // The order toggle with its marks, and the sort button.
+                 Folder("OrderPlace",
+                        {RowButton(kTrainOrderToggle, kTrainSmallButton),
+                         Folder("Text_up",
+                                {LabelOnButton("StockUpMark", "\u25B2 Up", kTrainSmallButton)}),
+                         Folder("Text_down", {LabelOnButton("StockDownMark", "\u25BC Down",
+                                                            kTrainSmallButton)})},
+                        1420.0f, 500.0f),
+                 Folder("filter",
+                        {RowButton("BtnFilter", kTrainSmallButton),
+                         LabelOnButton("FilterMark", "Sort", kTrainSmallButton)},
+                        1550.0f, 500.0f),
                  Label("StockHeadCount", "Qty", 1280.0f, 24.0f),
                  Label("StockHeadPrice", "Price", 1380.0f, 24.0f),
                  Folder("StockRows", {Loop("AbilityStockLoop", 8, stockRow, 0.0f, 52.0f)}, 760.0f,
                         60.0f),
-                 Text("AbilityStockNameSCR", 760.0f, 500.0f),
+                 ClippedText("AbilityStockNameSCR", 640, 760.0f, 500.0f),
                  Text("AbilityStockEffect", 760.0f, 540.0f)},
                 120.0f, 240.0f),
+         // Where the stock tab strip and the two scroll bars stand.
+         Folder("FilterPos", {}, kTrainFilterX, kTrainFilterY),
+         Tinted(Fill("SkillScroll", 16, 9.0f * 56.0f, 730.0f, 288.0f), 0x303840u),
+         Tinted(Fill("AbilityScroll", 16, 8.0f * 52.0f - 20.0f, 1648.0f, 320.0f), 0x303840u),
          Folder("LOCK"),
          Folder("OKBtnFolder", {RowButton("OKBtn", kTrainCommandWidth), Label("OKMark", "OK")},
                 1600.0f, 960.0f),
@@ -6675,7 +6818,9 @@ std::string BuildGroupDispatchResultPackage() {
         Folder(
             root,
             {Tinted(Fill("chip_frame", 72, 72.0f, 4.0f, 4.0f), 0x304050u),
-             Picture("unit_image", 64.0f, 8.0f, 8.0f), Picture("chara_image", 64.0f, 8.0f, 8.0f),
+             Picture("unit_image", 64.0f, 8.0f, 8.0f),
+             Picture("unit_general_image", 64.0f, 8.0f, 8.0f),
+             Picture("chara_image", 64.0f, 8.0f, 8.0f),
              Picture("option_parts_image", 64.0f, 8.0f, 8.0f),
              Switch("reward_switch", 6,
                     {Folder(""), Folder(""), Message("kind_option_part", 108557, 84.0f, 40.0f),
@@ -6689,6 +6834,12 @@ std::string BuildGroupDispatchResultPackage() {
              RowButton("button", static_cast<float>(width))})};
   };
   const std::vector<NodeSpec> rewardCell = rewardEntry("reward_item", 250);
+  // A list's scroll bar: the shared bar drawn along the rectangle that
+  // marks its place and length.
+  auto scrollBar = [](float x, float y, float length) {
+    return Folder("scroll_bar_place", {Fill("scroll_bar_range", 16, length, x, y),
+                                       ExternalOf("scroll_bar", kScrollBarLayoutName, x, y)});
+  };
   const std::vector<NodeSpec> nodes = {
       Tinted(Fill("result_bg", 1920, 1080.0f), 0x101820u),
       Tinted(Fill("result_band", 1920, 300.0f, 0.0f, 80.0f), 0x203860u),
@@ -6719,7 +6870,8 @@ std::string BuildGroupDispatchResultPackage() {
            Tinted(Fill("achievement_gauge_value", 800, 24.0f), 0xF0D070u),
            Folder("reward_list_place",
                   {Loop("reward_list_loop", 3, rewardEntry("reward_list_item", 800), 0.0f, 100.0f)},
-                  0.0f, 60.0f)},
+                  0.0f, 60.0f),
+           scrollBar(820.0f, 60.0f, 300.0f)},
           100.0f, 440.0f),
       Folder("group_dispatch_result_02",
              {Message("capital_label", 108541), Text("capital_value", 400.0f, 0.0f),
@@ -6727,7 +6879,8 @@ std::string BuildGroupDispatchResultPackage() {
               Folder("reward_grid",
                      {Loop("row_loop", 4, {Loop("column_loop", 6, rewardCell, 260.0f, 0.0f)}, 0.0f,
                            100.0f)},
-                     0.0f, 80.0f)},
+                     0.0f, 80.0f),
+              scrollBar(1580.0f, 80.0f, 400.0f)},
              100.0f, 400.0f),
       labelled("back_button", 108542, 400.0f, 900.0f),
       Folder("next_ok_button_place", {[] {
@@ -7324,18 +7477,23 @@ std::string BuildEditBgmPackage() {
         Text("TargetName", 0.0f, 0.0f),
         Loop("LoopY", 7,
              {Loop("LoopX", 5,
-                   {Folder("Cursor", {Rect("ChipCursorBar", 8)}),
+                   {RowButton("NormalBtn", 210.0f), Folder("Cursor", {Rect("ChipCursorBar", 8)}),
                     ClippedText("ChipName_F", 200, 20.0f)},
                    220.0f, 0.0f)},
              0.0f, 48.0f),
-        Folder("SlotPanel",
-               {Loop("SlotLoop", 6,
-                     {Folder("CursorArmed", {Rect("SlotCursorBar", 8)}), Text("ArmedName", 20.0f),
-                      Folder("MultiMark", {Label("LinkSign", "=", 80.0f)}),
-                      Folder("IconDefault", {Label("ChangedSign", "*", 110.0f)}),
-                      ClippedText("BGMName_F", 500, 140.0f)},
-                     0.0f, 48.0f)},
-               1160.0f, 60.0f)}},
+        // Each slot row: its link control ahead of the row's own button,
+        // and the play control over the row's end on the cursor row.
+        Folder(
+            "SlotPanel",
+            {Loop("SlotLoop", 6,
+                  {signButton("BtnMulti", "MultiSign", "+", -40.0f, 0.0f, 32.0f),
+                   RowButton("BTNBGM", 500.0f), Folder("CursorArmed", {Rect("SlotCursorBar", 8)}),
+                   Text("ArmedName", 20.0f), Folder("MultiMark", {Label("LinkSign", "=", 80.0f)}),
+                   Folder("IconDefault", {Label("ChangedSign", "*", 110.0f)}),
+                   ClippedText("BGMName_F", 300, 140.0f),
+                   Folder("Play", {signButton("BtnPlay", "PlaySign", ">", 460.0f, 0.0f, 32.0f)})},
+                  0.0f, 48.0f)},
+            1140.0f, 60.0f)}},
       // The track pick list: the heading, four tabs, a grid of 3 x 4
       // tracks (tabs 0 to 2) or 13 album and track rows (tab 3), the
       // current assignment and the default, and the buttons.
@@ -7350,8 +7508,13 @@ std::string BuildEditBgmPackage() {
              Folder("DLCPart", {Button("BtnDLCPart"), Message("DLCPartText", 109442)}, 448.0f),
              Folder("TabUser", {Button("BtnUserPart"), Message("UserPartText", 109443)}, 672.0f)},
             0.0f, 60.0f),
-        Switch("SWList", 4), Switch("SWMstNo", 4),
-        // The lists start under the tab strip.
+        // The tab steps at the strip's two ends (clear of the last tab when
+        // the strip moves right).
+        signButton("L1", "L1Sign", "L1", -64.0f, 60.0f, 48.0f),
+        signButton("R1", "R1Sign", "R1", 1040.0f, 60.0f, 48.0f), Switch("SWList", 4),
+        Switch("SWMstNo", 4),
+        // The lists start under the tab strip; the cursor cell carries its
+        // play mark and, on the chorus tab, the chorus mark over its end.
         Folder("GridList",
                {Loop("BGM_LoopY", 4,
                      {Loop("BGM_LoopX", 3,
@@ -7359,10 +7522,18 @@ std::string BuildEditBgmPackage() {
                                    {RowButton("BtnMst", 420.0f),
                                     Folder("MstCursor", {Rect("MstCursorBar", 8)}),
                                     ClippedText("MstName_F", 300, 20.0f), Text("MstNum", 330.0f),
-                                    Folder("SabiFlag", {Label("SabiMark", "*", 400.0f)})})},
+                                    Folder("SabiFlag", {Label("SabiMark", "*", 400.0f)}),
+                                    Folder("FolMstPlay", {signButton("MstPlay", "MstPlaySign", ">",
+                                                                     340.0f, 0.0f, 32.0f),
+                                                          signButton("BtnSabiFlag", "SabiFlagSign",
+                                                                     "~", 380.0f, 0.0f, 32.0f)})})},
                            440.0f, 0.0f)},
                      0.0f, 56.0f)},
                0.0f, 120.0f),
+        // The bar beside the lists: the rectangle gives its place, the
+        // external node draws it.
+        Fill("_ScrollBar", 16, 520.0f, 1330.0f, 120.0f),
+        ExternalOf("ScrollBar", kScrollBarLayoutName, 0.0f, 0.0f),
         Folder(
             "UserList",
             {Loop("UserLoop", 13,
@@ -7530,6 +7701,12 @@ bool WriteSampleData(const std::string& outputFolder) {
                      (std::string(kBattleHpBarLayoutName) + kPackageExtension),
                  BuildBattleHpBarPackage()))
     return false;
+  for (const char* side : {"1P", "2P"}) {
+    if (!WriteFile(root / LayoutAnime::kExternalPackageFolder /
+                       (std::string(side) + "_sub" + kPackageExtension),
+                   BuildBattleSubPanelPackage(side)))
+      return false;
+  }
   if (!WriteCreditData(outputFolder)) return false;
   if (!WriteGalleryData(outputFolder)) return false;
   if (!WriteFile(root / kEditBgmPackagePath, BuildEditBgmPackage())) return false;

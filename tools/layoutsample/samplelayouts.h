@@ -174,6 +174,9 @@ inline constexpr const char* kBattleUiPackageName = "btl_ui";
 inline constexpr const char* kBattleHpBarLayoutName = "hp_bar";
 std::string BuildBattleUiPackage();
 std::string BuildBattleHpBarPackage();
+// The battle HUD's sub panel of a screen side ("1P" or "2P"), embedded by
+// the slots of that side's sub list: "data/layout/external/<side>_sub.zip".
+std::string BuildBattleSubPanelPackage(const std::string& side);
 
 // The form-change pop-up "transformExchange": the nine-slice "BaseTex"
 // (kFormChangeWidth wide), the row loop "UnitLoop" (rows kFormChangeRowStep

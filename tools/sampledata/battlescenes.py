@@ -12,11 +12,13 @@ SceneManager.proto):
   BULLET_CODE) hitting at frame 20; MIRRORED_ACTION_SCENE is the same scene
   for the mirrored side;
 - SLATE_SCENES, the scene files the battles of the sample data play, by the
-  names the battle tables give them (the sample stage's exchange: the attack
-  b100_01_001 and the winner's result scene; the two files of the first
-  sample machine's destruction), each the action scene under its own name
-  with a background node that shows the battle background its record
-  views (the background sub-scene the battle-asset loader preloads);
+  names the battle tables give them (the attack b100_01_001 every sample
+  weapon's attack plays, the first sample machine's result and the two
+  files of its destruction, and the destruction and result scenes the other
+  machines share), each the action scene under its own name (the shared
+  destruction's files half a second long, without the bullet) with a
+  background node that shows the battle background its record views (the
+  background sub-scene the battle-asset loader preloads);
 - BACKGROUND_SCENE, an endless background sub-scene: a background node
   (bomb number 1) over the cube model; the same scene is written for every
   battle background of the master data under the background's name, for
@@ -45,7 +47,13 @@ SLATE_SCENES = {
     "destroy_g1300u00100a": "data/battle/scene/general/destroy_g1300u00100a.asp",
     "destroy_g1300u00100b": "data/battle/scene/general/destroy_g1300u00100b.asp",
     "result_g1300u00100_win": "data/battle/scene/custom/res/result_g1300u00100_win.asp",
+    "destroy_samplea": "data/battle/scene/general/destroy_samplea.asp",
+    "destroy_sampleb": "data/battle/scene/general/destroy_sampleb.asp",
+    "result_sample": "data/battle/scene/custom/res/result_sample.asp",
 }
+# The shared destruction's two files are half a second each and fire no
+# shot.
+SHORT_SCENES = ("destroy_samplea", "destroy_sampleb")
 BACKGROUND_SCENE = "data/battle/bg/scene/1.asp"
 BOMB_TABLE = "data/battle/table/bomb_table.atp"
 FILTER_TABLE = "data/battle/table/filter_table.atp"
@@ -173,7 +181,7 @@ def node(kinds, node_type, name, children=(), start=0, frames=0, fields=None):
     return out + b"".join(common[number] for number in sorted(common))
 
 
-def camera(camera_id):
+def camera(camera_id, frames=90):
     """In front of the model (cameras look along -z), a little above it,
     dollying along x."""
     kinds = nested(CAMERA, real(1000, 1.0) + real(1100, 10000.0) + real(1200, 45.0))
@@ -182,19 +190,19 @@ def camera(camera_id):
         2300: nested(2300, vector_timeline((0.0, (-5.0, 0.0, 0.0), (0.0, 0.0, 0.0)))),
         2600: integer(2600, camera_id),
     }
-    return node(kinds, CAMERA, "camera", frames=90, fields=place)
+    return node(kinds, CAMERA, "camera", frames=frames, fields=place)
 
 
-def camera_manager(camera_id):
+def camera_manager(camera_id, frames=90):
     kinds = nested(CAMERA_MANAGER, nested(1000, constant(float(camera_id))))
-    return node(kinds, CAMERA_MANAGER, "camera manager", frames=90)
+    return node(kinds, CAMERA_MANAGER, "camera manager", frames=frames)
 
 
 def null_node(node_type, kind_body):
     return nested(COMPOSITION_BASE, nested(COMPOSITION, nested(NULL, nested(node_type, kind_body))))
 
 
-def cube(children=(), unit_index=0):
+def cube(children=(), unit_index=0, frames=90):
     model = (boolean(1000, True) +
              nested(1100, vector_timeline((0.0, (1.0, 0.5, 0.25), (0.0, 0.0, 0.0)))) +
              nested(1200, constant(0.8)) +
@@ -216,7 +224,7 @@ def cube(children=(), unit_index=0):
     }
     if unit_index:
         fields[7200] = integer(7200, unit_index)
-    return node(kinds, MODEL, "cube", children, frames=90, fields=fields)
+    return node(kinds, MODEL, "cube", children, frames=frames, fields=fields)
 
 
 def bullet():
@@ -234,20 +242,25 @@ def bullet():
     return node(kinds, BULLET_ACTION, "bullet", [trigger], frames=90, fields=fields)
 
 
-def background_external():
+def background_external(frames=90):
     """The battle background the record's file views, as a sub-scene."""
     kinds = nested(FILE_HOLDER, nested(EXTERNAL, nested(BG_EXTERNAL, b"")))
-    return node(kinds, BG_EXTERNAL, "background", frames=90)
+    return node(kinds, BG_EXTERNAL, "background", frames=frames)
 
 
-def action_scene(name="t_sample", with_background=False):
-    lamp = node(null_node(NULL_LIGHT, b""), NULL_LIGHT, MODEL_LIGHT, frames=90)
+def action_scene(name="t_sample", frames=90, shots=True, with_background=False):
+    """The action scene, `frames` long; with `shots`, its bullet hits; with
+    `with_background`, a background node shows the battle background."""
+    lamp = node(null_node(NULL_LIGHT, b""), NULL_LIGHT, MODEL_LIGHT, frames=frames)
     viewpoint = node(null_node(NULL_CAMERA, real(1000, 1.0) + real(1100, 5000.0)),
-                     NULL_CAMERA, MODEL_CAMERA, frames=90, fields={2600: integer(2600, 2)})
-    children = [camera(1), camera_manager(1), cube([lamp, viewpoint], unit_index=1), bullet()]
+                     NULL_CAMERA, MODEL_CAMERA, frames=frames, fields={2600: integer(2600, 2)})
+    children = [camera(1, frames), camera_manager(1, frames),
+                cube([lamp, viewpoint], unit_index=1, frames=frames)]
+    if shots:
+        children.append(bullet())
     if with_background:
-        children.append(background_external())
-    root = node(nested(ROOT, nested(1000, constant(1.0))), ROOT, "root", children, frames=90)
+        children.append(background_external(frames))
+    root = node(nested(ROOT, nested(1000, constant(1.0))), ROOT, "root", children, frames=frames)
     return text(1000, name) + nested(1100, root)
 
 
@@ -310,7 +323,10 @@ def build(out):
     write(out, ACTION_SCENE, scene)
     write(out, MIRRORED_ACTION_SCENE, scene)
     for name, path in SLATE_SCENES.items():
-        write(out, path, action_scene(name, with_background=True))
+        if name in SHORT_SCENES:
+            write(out, path, action_scene(name, frames=15, shots=False, with_background=True))
+        else:
+            write(out, path, action_scene(name, with_background=True))
     background = background_scene()
     write(out, BACKGROUND_SCENE, background)
     for name in background_names():

@@ -6,10 +6,16 @@ weapon, scene condition ("animation"), cut-in and cut-in alias tables of
 "data/sound/voice/btl/text/<language folder>/text.tbl"; and the battle preset
 "data/tmap/battlePreset/sample.bvp" of the sample stage's first exchange.
 
+Every machine of the sample master data can be shown in a battle: each of
+its weapons (map weapons aside) has a weapon record with an attack scene,
+and each machine has destruction and result scene names in every motion
+class, so that any exchange on the sample stages plays its scenes.
+
 All little-endian, each beginning with its magic and version; tables with
 texts end with a language string table (tools/stringtable.py) that their
 records' text ids point into.
 """
+import json
 import os
 import struct
 import sys
@@ -42,7 +48,17 @@ TEXTS = {
     5: "b100_01_001",
     6: "cutin_g1300c00100",
     7: "weapon_beam_rifle",
+    # The scenes every other machine shares: its destruction (files "a"
+    # and "b") and its result in each state.
+    8: "destroy_sample",
+    9: "result_sample",
 }
+
+# Text ids of the shared names.
+SHARED_DESTRUCTION, SHARED_RESULT = 8, 9
+# Scene keys of the attack scenes: the first sample machine's, the first
+# enemy machine's, and the one every other machine's weapons share.
+FIRST_MACHINE_ATTACK, ENEMY_ATTACK, SHARED_ATTACK = 100100, 100200, 100900
 
 
 def header(magic, version, *counts):
@@ -92,10 +108,16 @@ def information():
             struct.pack_into("<4B", record, 56, 1, 1, 2, 1)
             struct.pack_into("<ff", record, 116, 1.0, 1.0)
             struct.pack_into("<II", record, 128, 1, 1)
-            struct.pack_into("<I", record, 140, 2)
-            struct.pack_into("<I", record, 152, 3)  # result state 2
-            struct.pack_into("<I", record, 160, 3)  # result state 0: the winner
             struct.pack_into("<I", record, 248, 4)
+        # The destruction name (140) and the result names of states 2, 1
+        # and 0 (152) in each motion class: other, g and gm. The first
+        # sample machine has scenes of its own.
+        own = machine == "G1300U00100"
+        for motion_class in range(3):
+            struct.pack_into("<I", record, 140 + 4 * motion_class, 2 if own else SHARED_DESTRUCTION)
+            for state in range(3):
+                struct.pack_into("<I", record, 152 + 12 * motion_class + 4 * state,
+                                 3 if own else SHARED_RESULT)
         records += bytes(record)
     return header(0x494E4654, 0x20400, len(SAMPLE_MACHINES)) + records + strings()
 
@@ -124,45 +146,69 @@ def preset():
     block = bytearray(PRESET_SIZE)
     struct.pack_into("<I", block, 0, PRESET_MAGIC)
     preset_slot(block, 0, 0, "G1300U00100", "G1300C00100", 0, 3000, 0, 1, 2, 0)
-    preset_slot(block, 1, 0, "G1400U00100", "G1300C00200", 3, 2000, 2000, 1, 0, 1)
+    preset_slot(block, 1, 0, "G1400U00100", "G1300C00200", 3, 2000, 2000,
+                machine_weapons("G1400U00100")[0], 0, 1)
     struct.pack_into("<i", block, 7056, 1010)
     return bytes(block)
 
 
+def master_data():
+    with open(os.path.join(HERE, "master", "masterdata.json"), encoding="utf-8") as f:
+        return json.load(f)
+
+
+def machine_weapons(machine):
+    """The numbers of the machine's weapons in the master data, map
+    weapons aside, in the machine's order."""
+    master = master_data()
+    machines = {m["id"]: m for m in master["units"] + master["warships"]}
+    return [master["weapons"][name]["number"] for name in machines[machine]["weapons"]]
+
+
+def weapon_record(number, scene_key):
+    record = bytearray(80)
+    struct.pack_into("<BBH", record, 0, number, 0, 0)
+    record[16] = 1  # may be picked when no weapon is given
+    if scene_key:
+        record[18] = 7  # a single attack scene
+        struct.pack_into("<I", record, 20, scene_key)
+    struct.pack_into("<I", record, 44, 7)
+    return bytes(record)
+
+
 def weapons():
-    """The player's machine has two weapons; the first enemy machine one,
-    so that its side can answer."""
-    records = b""
-    for number in (1, 2):
-        record = bytearray(80)
-        struct.pack_into("<BBH", record, 0, number, 0, number)
-        record[16] = 1  # may be picked when no weapon is given
-        if number == 1:
-            record[18] = 7  # a single attack scene
-            struct.pack_into("<I", record, 20, 100100)
-        struct.pack_into("<I", record, 44, 7)
-        records += bytes(record)
-    # The enemy's one weapon has an attack scene: a surviving enemy
-    # answers with it (the counter).
-    enemy = bytearray(80)
-    struct.pack_into("<BBH", enemy, 0, 1, 0, 0)
-    enemy[18] = 7
-    struct.pack_into("<I", enemy, 20, 100200)
-    struct.pack_into("<I", enemy, 44, 7)
-    records += bytes(enemy)
-    index = struct.pack("<III", packed("G1300U00100"), 2, 0)
-    index += struct.pack("<III", packed("G1400U00100"), 1, 2)
-    return header(0x57504E54, 0x20000, 3, 2) + index + records + strings()
+    """Every sample machine's weapons. The player's machine's first weapon
+    has its own attack scene and its second none (a battle may hold a
+    weapon without scenes); the first enemy machine's weapons share the
+    enemy's attack scene, so that its side can answer; the others share
+    one attack scene fitting any machine."""
+    index = b""
+    records = []
+    for machine in SAMPLE_MACHINES:
+        numbers = machine_weapons(machine)
+        index += struct.pack("<III", packed(machine), len(numbers), len(records))
+        for number in numbers:
+            if machine == "G1300U00100":
+                key = FIRST_MACHINE_ATTACK if number == numbers[0] else 0
+            elif machine == "G1400U00100":
+                key = ENEMY_ATTACK
+            else:
+                key = SHARED_ATTACK
+            records.append(weapon_record(number, key))
+    return (header(0x57504E54, 0x20000, len(records), len(SAMPLE_MACHINES)) + index +
+            b"".join(records) + strings())
 
 
 def scene_conditions():
     records = b""
-    keys = ((100100, "G1300U00100"), (100101, "G1300U00100"), (100200, "G1400U00100"))
+    # The shared attack scene names no unit: it fits every machine.
+    keys = ((FIRST_MACHINE_ATTACK, "G1300U00100"), (FIRST_MACHINE_ATTACK + 1, "G1300U00100"),
+            (ENEMY_ATTACK, "G1400U00100"), (SHARED_ATTACK, None))
     for key, unit in keys:
         record = bytearray(316)
         struct.pack_into("<I", record, 0, key)
         struct.pack_into("<I", record, 24, 5)
-        struct.pack_into("<I", record, 104, packed(unit))
+        struct.pack_into("<I", record, 104, packed(unit) if unit else 0)
         record[124] = 100  # any target HP
         record[140] = 1
         struct.pack_into("<hh", record, 144, 9999, 9999)

@@ -1,4 +1,5 @@
-"""The resident icon dictionary of the sample data: data/images/schips.txd.
+"""The resident icon dictionary of the sample data: data/images/schips.txd,
+and the battle HUD's warship chips beside it in data/images/ws_btl/.
 
 A texture dictionary is a zip archive whose entries are texture images,
 named by the icon they hold without folders or extension: "sk%04d" skill
@@ -213,6 +214,7 @@ def icons():
     out.append(("T0001C00001", encode_png(draw_rgba("circle", (250, 210, 170, 255), (70, 90, 140, 255)))))
     out.append(("T0001U00001", encode_raw_direct(draw_rgba("diamond", (150, 150, 160, 255)), RAW_RGBA)))
     out.extend(master_chips())
+    out.extend(master_skill_icons())
     return out
 
 
@@ -238,6 +240,44 @@ def master_chips():
     return chips
 
 
+# The icon of every skill and ability of the sample master data ("sk" and
+# its four-digit code), so that the skill and ability lists show one:
+# skills as triangles, abilities as diamonds. Codes the drawings above
+# already have keep theirs.
+def master_skill_icons():
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "master", "masterdata.json")
+    with open(path, encoding="utf-8") as f:
+        source = json.load(f)
+    taken = {1, 2, 3, 4}
+    out = []
+    for kind, shape in (("skills", "triangle"), ("effects", "diamond")):
+        for n, record in enumerate(source.get(kind, [])):
+            code = record.get("code")
+            if code is None:
+                continue
+            if code in taken:
+                continue
+            taken.add(code)
+            colour = CHIP_COLOURS[n % len(CHIP_COLOURS)]
+            out.append(("sk%04d" % code, encode_png(draw_rgba(shape, colour, (30, 30, 40, 255)))))
+    return out
+
+
+# The battle HUD's unit chip of each warship of the sample master data: an
+# uncompressed DDS image named by the warship's spec id, without extension,
+# in the square of its dictionary chip.
+WARSHIP_BATTLE_CHIPS = os.path.join("data", "images", "ws_btl")
+
+
+def warship_battle_chips():
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "master", "masterdata.json")
+    with open(path, encoding="utf-8") as f:
+        warships = json.load(f)["warships"]
+    return [(record["id"], encode_dds(draw_rgba("square", CHIP_COLOURS[n % len(CHIP_COLOURS)],
+                                                (40, 50, 80, 255))))
+            for n, record in enumerate(warships)]
+
+
 def write_dictionary(path, entries):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with zipfile.ZipFile(path, "w") as archive:
@@ -249,3 +289,8 @@ def write_dictionary(path, entries):
 
 def build(out):
     write_dictionary(os.path.join(out, DICTIONARY), icons())
+    folder = os.path.join(out, WARSHIP_BATTLE_CHIPS)
+    os.makedirs(folder, exist_ok=True)
+    for name, data in warship_battle_chips():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)

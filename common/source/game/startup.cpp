@@ -18,6 +18,7 @@
 #include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/mycharacterparam.h"
 #include "common/source/module/database/residentdata.h"
+#include "common/source/module/database/voicekey.h"
 #include "common/source/module/editbgm/editbgmtask.h"
 #include "common/source/module/flow/bootcheck.h"
 #include "common/source/module/flow/campaignenvironment.h"
@@ -74,11 +75,18 @@
 namespace {
 
 // What the voice player asks of the battle core: the battle tables' loaded
-// flag and the voice table's used marks. The battle HUD is not part of the
-// program yet, so no subtitle is shown.
+// flag, the voice table's used marks, and the HUD that shows each line's
+// subtitle (the speaker's display name comes as a C string).
 Sound::BattleVoiceServices BattleVoiceServices() {
   Sound::BattleVoiceServices services;
   services.areBattleTablesLoaded = Btl::AreBattleTablesLoaded;
+  services.isUiReady = Btl::IsUiReady;
+  services.showVoiceText = [](const void* speaker, const char* specId, const char* voiceCode) {
+    Database::PackedSpecId id;
+    uint32_t code = 0;
+    if (!id.Parse(specId) || !Btl::VoiceCode::Parse(voiceCode, &code)) return;
+    Btl::ShowVoiceText(static_cast<const char*>(speaker), id.value, code);
+  };
   services.checkAndMarkUsed = [](int army, const char* specId, const char* voiceCode) {
     return Btl::GetVoiceTable().MarkUsed(army, specId, voiceCode);
   };

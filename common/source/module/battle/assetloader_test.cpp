@@ -15,6 +15,7 @@
 #include "common/source/system/job/mainthreadqueue.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "native/testsupport/logcapture.h"
+#include "native/testsupport/samplegenerator.h"
 #include "native/testsupport/sourcedir.h"
 #include "tools/effectwriter/sampleeffects.h"
 
@@ -28,12 +29,11 @@ constexpr const char* kBackgroundScene = "data/battle/bg/scene/1.asp";
 class BtlAssetLoaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string command = "cd '" + folder_.Root() +
-                                "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
-                                native::testing::SourceDir() +
-                                "/tools/sampledata'); import models, battlescenes; "
-                                "models.build('.'); battlescenes.build('.')\"";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::string generated;
+    ASSERT_TRUE(native::testing::GenerateSampleData(
+        folder_.Root(), "import models, battlescenes; models.build('.'); battlescenes.build('.')",
+        &generated))
+        << generated;
     for (const EffectWriter::WipePackage& p : EffectWriter::BuildWipePackages()) {
       folder_.Write(p.path, p.package);
     }
@@ -84,13 +84,15 @@ TEST_F(BtlAssetLoaderTest, ThePreloadFillsTheStoresOnceAndTheMapsEndReleasesThem
   EXPECT_EQ(GetWipeCache().Find("absent"), nullptr);
   EXPECT_NE(GetPreloadedScenes().Find(kBackgroundScene), nullptr);
   ASSERT_TRUE(AreUiEffectsReady());
-  WipeEffect* const hudEffects[] = {GetUiBaseEffect(), GetUiBlueEffect(), GetUiCriticalEffect(),
-                                    GetUiSuperCriticalEffect(), GetUiOverEffect()};
-  for (const WipeEffect* effect : hudEffects) EXPECT_NE(effect, nullptr);
+  WipeEffect* hudEffects[kUiEffectCount] = {};
+  for (int i = 0; i < kUiEffectCount; ++i) {
+    hudEffects[i] = GetUiEffect(static_cast<UiEffect>(i));
+    EXPECT_NE(hudEffects[i], nullptr) << i;
+  }
   // The HUD of a battle finds them loaded: it only loads its chips.
   StartUiResources(nullptr);
-  EXPECT_EQ(GetUiEffectStatus(), 2);
-  EXPECT_EQ(GetUiBaseEffect(), hudEffects[0]);
+  EXPECT_EQ(GetUiLayoutStatus(), 2);
+  EXPECT_EQ(GetUiEffect(UiEffect::kBase), hudEffects[0]);
   const std::string text = log.Text();
   for (const char* line : {"[戦闘ローダ]マップワイプ「01_space」のロード完了",
                            "[戦闘ローダ]マップワイプ「absent」のロード開始",
@@ -106,8 +108,8 @@ TEST_F(BtlAssetLoaderTest, ThePreloadFillsTheStoresOnceAndTheMapsEndReleasesThem
   EXPECT_EQ(GetAssetLoaderState(), 0);
   EXPECT_EQ(GetWipeCache().GetCount(), 0u);
   EXPECT_EQ(GetPreloadedScenes().GetCount(), 0u);
-  EXPECT_EQ(GetUiEffectStatus(), 0);
-  EXPECT_EQ(GetUiOverEffect(), nullptr);
+  EXPECT_EQ(GetUiLayoutStatus(), 0);
+  EXPECT_EQ(GetUiEffect(UiEffect::kOver), nullptr);
   EXPECT_EQ(MainThreadQueue::QueuedCount(), 0u);
 }
 

@@ -67,6 +67,7 @@ void SetMapRestored(bool restored) { g_mapRestored = restored; }
 bool IsClosingFinished() { return g_closingFinished; }
 void SetClosingFinished(bool finished) { g_closingFinished = finished; }
 uint8_t GetCurrentHudMode() { return g_currentHudMode; }
+void SetCurrentHudMode(uint8_t mode) { g_currentHudMode = mode; }
 void SetLoaderHooks(LoaderHooks hooks) { g_hooks = std::move(hooks); }
 
 bool CheckBattleUnits(const BattleData* data) {

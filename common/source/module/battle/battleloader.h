@@ -57,8 +57,9 @@ void SetMapRestored(bool restored);
 // gone); the map fades back in on it.
 bool IsClosingFinished();
 void SetClosingFinished(bool finished);
-// The running battle's HUD mode (the set-up block's).
+// The running battle's HUD mode (the set-up block's; the loader sets it).
 uint8_t GetCurrentHudMode();
+void SetCurrentHudMode(uint8_t mode);
 
 // What the loader asks of the running map: option values of the player's
 // options and the current stage number. The map installs them while it

@@ -30,6 +30,7 @@
 #include "common/source/system/task/testsupport/hosttask.h"
 #include "engine/layer/defaultlayers.h"
 #include "native/testsupport/logcapture.h"
+#include "native/testsupport/samplegenerator.h"
 #include "native/testsupport/sourcedir.h"
 #include "tools/effectwriter/sampleeffects.h"
 
@@ -43,12 +44,10 @@ using UnitSlot = BattlePreset::UnitSlot;
 class BattleLoaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string command = "cd '" + folder_.Root() +
-                                "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
-                                native::testing::SourceDir() +
-                                "/tools/sampledata'); import battletables; "
-                                "battletables.build('.')\"";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::string generated;
+    ASSERT_TRUE(native::testing::GenerateSampleData(
+        folder_.Root(), "import battletables; battletables.build('.')", &generated))
+        << generated;
     ASSERT_TRUE(LoadPresetFile(PresetPath("sample").c_str(), &record_.preset));
     SetAssetLoaderState(0);
     SetMapWipeLoadState(0);
@@ -81,12 +80,11 @@ class BattleLoaderTest : public ::testing::Test {
   }
   // The sample scenes and the model they show, beside the tables.
   void WriteScenes() {
-    const std::string command = "cd '" + folder_.Root() +
-                                "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
-                                native::testing::SourceDir() +
-                                "/tools/sampledata'); import models, battlescenes; "
-                                "models.build('.'); battlescenes.build('.')\"";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::string generated;
+    ASSERT_TRUE(native::testing::GenerateSampleData(
+        folder_.Root(), "import models, battlescenes; models.build('.'); battlescenes.build('.')",
+        &generated))
+        << generated;
     ASSERT_TRUE(EffectWriter::WriteSampleEffects(folder_.Root()));
   }
   // Frames (the map's half of the hand-over answered) until the loader is
@@ -185,9 +183,11 @@ TEST_F(BattleLoaderTest, APresetFileBattleRunsTheWholeHandOverWithItsThreeTasks)
   EXPECT_EQ(GetCurrentHudMode(), 1);
   EXPECT_EQ(loader->GetPreset().U8(BattlePreset::kPresetFlagsAt), 0);
   EXPECT_EQ(BattlePreset(loader->GetPreset()).Slot(0, 0).S32(UnitSlot::kHitCount), 0) << "clamped";
-  ASSERT_EQ(GetSlate().records.size(), 2u) << "the start builds the slate: attack and result";
+  ASSERT_EQ(GetSlate().records.size(), 3u)
+      << "the start builds the slate: attack, the enemy's destruction and result";
   EXPECT_STREQ(GetSlate().records[0]->files[0].name, "b100_01_001");
-  EXPECT_EQ(GetSlate().records[1]->sceneKind, 11u);
+  EXPECT_EQ(GetSlate().records[1]->sceneKind, 5u);
+  EXPECT_EQ(GetSlate().records[2]->sceneKind, 11u);
 
   // Until the map answers, the battle waits with its three tasks.
   for (int i = 0; i < 6; ++i) Frame();
@@ -263,9 +263,13 @@ std::vector<std::string> Lines(const native::testing::LogCapture& log, const std
   return lines;
 }
 
-// The sample exchange's slate: the attack, then the winner's result.
+// The sample exchange's slate: the attack, the enemy's destruction, then
+// the winner's result.
 constexpr const char* kAttack = "data/battle/scene/general/b100_01_001.asp";
 constexpr const char* kResult = "data/battle/scene/custom/res/result_g1300u00100_win.asp";
+constexpr const char* kEnemyDestroyA = "data/battle/scene/general/destroy_samplea.asp";
+constexpr const char* kEnemyDestroyB = "data/battle/scene/general/destroy_sampleb.asp";
+// The player's machine's destruction, in place of the enemy's.
 constexpr const char* kDestroyA = "data/battle/scene/general/destroy_g1300u00100a.asp";
 constexpr const char* kDestroyB = "data/battle/scene/general/destroy_g1300u00100b.asp";
 // The surviving enemy's counter plays the same sample attack scene.
@@ -285,7 +289,14 @@ TEST_F(BattleLoaderTest, TheBattlePlaysTheSlatesScenesOnLoaderThreadsAndHandsBac
     // The counter wipe's states in the order they were seen (-1 idle).
     std::vector<int32_t> wipe;
   } cases[] = {
-      {"whole slate", nullptr, false, false, -1, {kAttack, kResult}, false, {-1}},
+      {"whole slate",
+       nullptr,
+       false,
+       false,
+       -1,
+       {kAttack, kEnemyDestroyA, kEnemyDestroyB, kResult},
+       false,
+       {-1}},
       // The destruction record plays its two files in order.
       {"destruction",
        nullptr,
@@ -299,8 +310,22 @@ TEST_F(BattleLoaderTest, TheBattlePlaysTheSlatesScenesOnLoaderThreadsAndHandsBac
       {"skipped", nullptr, false, false, 12, {kAttack}, true, {-1}},
       // A file that does not load is skipped with one line, the first
       // one too.
-      {"no result file", kResult, false, false, -1, {kAttack}, false, {-1}},
-      {"no attack file", kAttack, false, false, -1, {kResult}, false, {-1}},
+      {"no result file",
+       kResult,
+       false,
+       false,
+       -1,
+       {kAttack, kEnemyDestroyA, kEnemyDestroyB},
+       false,
+       {-1}},
+      {"no attack file",
+       kAttack,
+       false,
+       false,
+       -1,
+       {kEnemyDestroyA, kEnemyDestroyB, kResult},
+       false,
+       {-1}},
       {"no first destruction file",
        kDestroyA,
        true,
@@ -446,11 +471,10 @@ TEST_F(BattleLoaderTest, TheBattleTakesTheBackgroundAndHudThatTheMapPreloaded) {
   LoadTables();
   WriteScenes();
   // The master data names the battle backgrounds the slate's records show.
-  const std::string command = "cd '" + folder_.Root() +
-                              "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
-                              native::testing::SourceDir() +
-                              "/tools/sampledata'); import masterdata; masterdata.build('.')\"";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  std::string generated;
+  ASSERT_TRUE(native::testing::GenerateSampleData(
+      folder_.Root(), "import masterdata; masterdata.build('.')", &generated))
+      << generated;
   ASSERT_TRUE(Database::loadResidentData());
   struct Release {
     ~Release() { Database::ReleaseResidentData(); }
@@ -469,26 +493,29 @@ TEST_F(BattleLoaderTest, TheBattleTakesTheBackgroundAndHudThatTheMapPreloaded) {
   Scene::SceneManager* const preloaded = GetPreloadedScenes().Find(kBackground);
   ASSERT_NE(preloaded, nullptr);
   ASSERT_TRUE(preloaded->IsSetUp());
-  WipeEffect* const hudEffect = GetUiCriticalEffect();
+  WipeEffect* const hudEffect = GetUiEffect(UiEffect::kCritical);
   ASSERT_NE(hudEffect, nullptr);
 
   native::testing::LogCapture log;
   Launch(kLaunchPresetFile, reinterpret_cast<intptr_t>(&record_));
   ASSERT_TRUE(PlayToTheEnd([](int) { return 0u; }));
-  EXPECT_EQ(Lines(log, "再生開始").size(), 2u) << "the attack and the result";
-  // Both scenes advanced it: it plays on across the switch.
+  EXPECT_EQ(Lines(log, "再生開始").size(), 4u)
+      << "the attack, the enemy's destruction's two files and the result";
+  // Every scene advanced it: it plays on across the switches.
   EXPECT_GT(preloaded->GetCurrentFrame(), 90);
-  EXPECT_EQ(Lines(log, "Bg Scene Load, Source data/battle/bg/scene/SP_001.asp").size(), 2u);
+  EXPECT_EQ(Lines(log, "Bg Scene Load, Source data/battle/bg/scene/SP_001.asp").size(), 4u)
+      << "each scene shows it";
   EXPECT_TRUE(Lines(log, "エラー").empty());
   EXPECT_EQ(GetPreloadedScenes().GetCount(), 1u) << "nothing loaded beside it";
   EXPECT_EQ(GetPreloadedScenes().Find(kBackground), preloaded);
   EXPECT_EQ(preloaded->GetParentManager(), nullptr) << "let go with the last scene";
-  EXPECT_EQ(GetUiCriticalEffect(), hudEffect) << "the HUD did not load its effects again";
+  EXPECT_EQ(GetUiEffect(UiEffect::kCritical), hudEffect)
+      << "the HUD did not load its effects again";
 
   SetHandOverState(kHandOverIdle);
   Shutdown();
   EXPECT_EQ(GetPreloadedScenes().GetCount(), 0u);
-  EXPECT_EQ(GetUiCriticalEffect(), nullptr);
+  EXPECT_EQ(GetUiEffect(UiEffect::kCritical), nullptr);
   EXPECT_EQ(GetAssetLoaderState(), 0);
 }
 

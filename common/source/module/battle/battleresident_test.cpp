@@ -12,6 +12,7 @@
 #include "common/source/module/battle/scene/residenttables.h"
 #include "common/source/module/battle/voicetable.h"
 #include "common/source/system/script/testsupport/datafolder.h"
+#include "native/testsupport/samplegenerator.h"
 #include "native/testsupport/sourcedir.h"
 
 namespace Btl {
@@ -71,12 +72,10 @@ TEST(BattleResidentTest, TheStartUpEndsWithoutItsFilesAndTheMapsEndReleasesIt) {
 // map's end releases them so that the next start-up reads the files again.
 TEST(BattleResidentTest, TheStartUpLoadsTheSampleSceneTablesAndTheMapsEndReleasesThem) {
   ScriptTest::DataFolder folder;
-  const std::string command = "cd '" + folder.Root() +
-                              "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
-                              native::testing::SourceDir() +
-                              "/tools/sampledata'); import battlescenes; "
-                              "battlescenes.build('.')\"";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  std::string generated;
+  ASSERT_TRUE(native::testing::GenerateSampleData(
+      folder.Root(), "import battlescenes; battlescenes.build('.')", &generated))
+      << generated;
   Shutdown();
 
   RunStartUp();

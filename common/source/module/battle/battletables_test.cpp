@@ -16,6 +16,7 @@
 #include "common/source/system/random/sharedrandom.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "native/testsupport/logcapture.h"
+#include "native/testsupport/samplegenerator.h"
 #include "native/testsupport/sourcedir.h"
 
 namespace Btl {
@@ -610,12 +611,10 @@ TEST(BattleTablesTest, AllTablesAreReadTogetherAndTheMenusReadOnlyTheVoiceLines)
 
 TEST(BattleTablesTest, TheSampleDataTablesLoadCleanlyAndAnswer) {
   ScriptTest::DataFolder folder;
-  const std::string command = "cd '" + folder.Root() +
-                              "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
-                              native::testing::SourceDir() +
-                              "/tools/sampledata'); import battletables; "
-                              "battletables.build('.')\"";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  std::string generated;
+  ASSERT_TRUE(native::testing::GenerateSampleData(
+      folder.Root(), "import battletables; battletables.build('.')", &generated))
+      << generated;
   ASSERT_TRUE(native::testing::CopyBuiltSampleData(folder.Root(), "sound"))
       << "the build writes the sample data (target sampledata)";
   Language::SetCurrentLanguage(Language::kKorean);

@@ -17,6 +17,7 @@
 #include "common/source/module/database/voicekey.h"
 #include "common/source/system/random/sharedrandom.h"
 #include "common/source/system/script/testsupport/datafolder.h"
+#include "native/testsupport/samplegenerator.h"
 #include "native/testsupport/sourcedir.h"
 
 namespace Btl {
@@ -57,12 +58,10 @@ std::string Dump(const Slate& slate) {
 class SlateTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string command = "cd '" + folder_.Root() +
-                                "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
-                                native::testing::SourceDir() +
-                                "/tools/sampledata'); import battletables; "
-                                "battletables.build('.')\"";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::string generated;
+    ASSERT_TRUE(native::testing::GenerateSampleData(
+        folder_.Root(), "import battletables; battletables.build('.')", &generated))
+        << generated;
     ASSERT_TRUE(LoadPresetFile(PresetPath("sample").c_str(), &preset_));
     RequestBattleTables();
     EXPECT_FALSE(AdoptBattleTables(true));
@@ -84,15 +83,20 @@ TEST_F(SlateTest, SamplePresetsGiveTheirGoldenSlates) {
     const char* golden;
   };
   const Case cases[] = {
-      {"the stage's first exchange: attack, then the winner's result", [](BattlePreset*) {},
+      {"the stage's first exchange: attack, the enemy's destruction, then the winner's result",
+       [](BattlePreset*) {},
        "kind 2 side 0 target 0/0 react 0 hit 00 sit 1 file b100_01_001(/0) cutins 00 cast 0 - - - "
        "- - - - - - 0 - - - - - - - - -\n"
+       "kind 5 side 0 target 1/0 react 1 hit 00 sit 16 file destroy_samplea(/0) file "
+       "destroy_sampleb(/0) cutins 00 cast 0 - - - - - - - - - 0 - - - - - - - - -\n"
        "kind 11 side 0 target 0/0 react 0 hit 00 sit 0 file result_g1300u00100_win(/0) result "
        "C0009 cutins 00 cast 0 - - - - - - - - - 0 - - - - - - - - -\n"},
-      {"no result scene asked",
+      {"no result scene asked: the destruction still plays",
        [](BattlePreset* p) { p->Put8(BattlePreset::kPresetFlagsAt, BattlePreset::kFlagNoResult); },
        "kind 2 side 0 target 0/0 react 0 hit 00 sit 1 file b100_01_001(/0) cutins 00 cast 0 - - - "
-       "- - - - - - 0 - - - - - - - - -\n"},
+       "- - - - - - 0 - - - - - - - - -\n"
+       "kind 5 side 0 target 1/0 react 1 hit 00 sit 16 file destroy_samplea(/0) file "
+       "destroy_sampleb(/0) cutins 00 cast 0 - - - - - - - - - 0 - - - - - - - - -\n"},
       // The defender is the player's machine, answering with its second
       // weapon, which has no attack scene.
       {"the defender survives and answers with a weapon without scenes",

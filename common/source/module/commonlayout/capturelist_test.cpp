@@ -45,6 +45,7 @@
 #include "common/source/utility/drawing/layoutanime/testsupport/screenfixture.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "engine/font/fontcache.h"
+#include "native/testsupport/samplegenerator.h"
 #include "native/testsupport/sourcedir.h"
 #include "tools/layoutsample/samplelayouts.h"
 
@@ -495,12 +496,11 @@ class CaptureListValueTest : public CaptureListTest {
  protected:
   void SetUp() override {
     CaptureListTest::SetUp();
-    const std::string command = "cd '" + folder_.Root() +
-                                "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
-                                native::testing::SourceDir() +
-                                "/tools/sampledata'); import languages, masterdata; "
-                                "languages.build('.'); masterdata.build('.')\"";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::string generated;
+    ASSERT_TRUE(native::testing::GenerateSampleData(
+        folder_.Root(), "import languages, masterdata; languages.build('.'); masterdata.build('.')",
+        &generated))
+        << generated;
     for (const char* name : {"MachineSpecList", "AbilitySpecList", "messagestring"})
       ASSERT_TRUE(Language::ReloadTable(name) || Language::LoadTable(name)) << name;
     ASSERT_TRUE(Database::loadResidentData());

@@ -34,6 +34,7 @@
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
 #include "native/testsupport/logcapture.h"
+#include "native/testsupport/samplegenerator.h"
 #include "native/testsupport/sourcedir.h"
 #include "tools/layoutsample/samplelayouts.h"
 
@@ -49,12 +50,11 @@ using Database::SpecId;
 class ProfileMainTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string command = "cd '" + folder_.Root() +
-                                "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
-                                native::testing::SourceDir() +
-                                "/tools/sampledata'); import languages, masterdata; "
-                                "languages.build('.'); masterdata.build('.')\"";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::string generated;
+    ASSERT_TRUE(native::testing::GenerateSampleData(
+        folder_.Root(), "import languages, masterdata; languages.build('.'); masterdata.build('.')",
+        &generated))
+        << generated;
     ASSERT_TRUE(native::testing::CopyBuiltSampleData(folder_.Root(), "sound"))
         << "the build writes the sample data (target sampledata)";
     for (const char* name : {"MachineSpecList", "SpecProfileList", "MiscData", "messagestring"})

@@ -32,6 +32,7 @@
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/system/sound/userbgm.h"
 #include "native/testsupport/logcapture.h"
+#include "native/testsupport/samplegenerator.h"
 #include "native/testsupport/sourcedir.h"
 
 namespace {
@@ -41,12 +42,13 @@ using native::testing::SourceDir;
 class SampleDataTest : public testing::Test {
  protected:
   void SetUp() override {
-    const std::string command = "cd '" + folder_.Root() +
-                                "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
-                                SourceDir() +
-                                "/tools/sampledata'); import languages, masterdata, scripts; "
-                                "languages.build('.'); scripts.build('.'); masterdata.build('.')\"";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::string generated;
+    ASSERT_TRUE(native::testing::GenerateSampleData(
+        folder_.Root(),
+        "import languages, masterdata, scripts; languages.build('.'); "
+        "scripts.build('.'); masterdata.build('.')",
+        &generated))
+        << generated;
     LuaChunkRegistry::Clear();
     Language::ReleaseAllTables();
   }

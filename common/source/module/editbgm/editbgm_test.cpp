@@ -13,6 +13,7 @@
 
 #include <bit>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,6 +51,7 @@
 #include "common/source/module/flow/savetasks.h"
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/flow/testsupport/pointerscreen.h"
+#include "common/source/module/flow/testsupport/pointerspots.h"
 #include "common/source/module/flow/testsupport/screenframe.h"
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/debugui/folderpicker.h"
@@ -86,6 +88,7 @@
 #include "native/scancode.h"
 #include "native/testsupport/inputevents.h"
 #include "native/testsupport/logcapture.h"
+#include "native/testsupport/samplegenerator.h"
 #include "native/testsupport/sourcedir.h"
 #include "native/testsupport/tempfolder.h"
 #include "native/window.h"
@@ -100,11 +103,10 @@ class EditBGMTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     folder_ = new ScriptTest::DataFolder;
-    const std::string command = "cd '" + folder_->Root() +
-                                "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
-                                native::testing::SourceDir() +
-                                "/tools/sampledata'); import languages; languages.build('.')\"";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::string generated;
+    ASSERT_TRUE(native::testing::GenerateSampleData(
+        folder_->Root(), "import languages; languages.build('.')", &generated))
+        << generated;
     folder_->Write(LayoutSample::kEditBgmPackagePath, LayoutSample::BuildEditBgmPackage());
     folder_->Write(LayoutSample::kCommonPackagePath, LayoutSample::BuildCommonPackage());
     for (const char* file : LayoutAnime::kExternalLayoutFiles) {
@@ -184,7 +186,8 @@ class EditBGMTest : public ::testing::Test {
     UserBgm::SetMasterData(nullptr);
     UserBgm::Clear();
     Database::ReleaseResidentData();
-    for (int word : {142, 143, 144, 145, 149}) GameFlags::SetWord(word, 0);
+    for (int word : {EditBattleBGM::kWordCursor, 142, 143, 144, 145, 149})
+      GameFlags::SetWord(word, 0);
     Scene::SetFactory(Scene::kEditBgm, nullptr);
     LayoutAnime::GetGlobalManager().RemoveAllPackages(true);
     LayoutAnime::GetGlobalManager().ResetTextureCache();
@@ -681,59 +684,44 @@ TEST_F(EditBGMSelectTest, TheOwnMusicBrowserListsAlbumsAndStepsATracksVolume) {
   EXPECT_EQ(task_->GetTask(kScreenUserControl), nullptr);
 }
 
-// The editing screens under the player's pointer, drawn on a display of
-// the design size so that every button takes the pointer where it is
-// drawn; the screens open from the menu with the pad as before.
-class EditBGMPointerTest : public EditBGMSelectTest {
+// A fixture of the editor with the player's pointer: the screens drawn
+// on a display of the design size, so that every button takes the
+// pointer where it is drawn, and the pointer going through the window's
+// events and the input module as the player's does; the screens open
+// with the pad as before.
+template <class Base>
+class WithPointer : public Base, protected testsupport::PointerSpots {
  protected:
+  WithPointer()
+      : PointerSpots([this](float x, float y, uint32_t pressed, uint32_t released) {
+          PointerFrame(x, y, pressed, released);
+        }) {}
   void TearDown() override {
-    task_.reset();
+    this->task_.reset();
     LayoutAnime::GetGlobalManager().RemoveAllPackages(true);
     LayoutAnime::GetGlobalManager().ResetTextureCache();
     display_.Close();
-    EditBGMSelectTest::TearDown();
+    Base::TearDown();
   }
   // False without a graphics device.
-  bool OpenDisplay() { return display_.Open(); }
+  bool OpenDisplay() {
+    if (!display_.Open()) return false;
+    display_.UseEvents();
+    return true;
+  }
   // One frame with the pointer at (x, y), these pointer buttons newly
   // down (and held) and these let go.
   void PointerFrame(float x, float y, uint32_t pressed = 0, uint32_t released = 0) {
-    display_.Frame(*task_, kFrame, x, y, pressed, released);
+    display_.Frame(*this->task_, kFrame, x, y, pressed, released);
     Sound::Update(kFrame);
   }
-  struct Spot {
-    float x = Input::kNoPointer;
-    float y = Input::kNoPointer;
-    float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
-  };
-  // Every drawn repetition of a button that takes the pointer now, in
-  // drawing order.
-  std::vector<Spot> Drawn(const char* layout, const char* node) {
-    std::vector<Spot> spots;
-    LayoutAnime::SetButtonDrawObserver([&](const LayoutAnime::DrawnButton& b) {
-      if (b.layout == layout && b.node == node && b.acts)
-        spots.push_back({(b.left + b.right) * 0.5f, (b.top + b.bottom) * 0.5f, b.left, b.top,
-                         b.right, b.bottom});
-    });
-    PointerFrame(Input::kNoPointer, Input::kNoPointer);
-    LayoutAnime::SetButtonDrawObserver(nullptr);
-    return spots;
-  }
-  void Hover(const Spot& at) {
-    PointerFrame(at.x, at.y);
-    PointerFrame(at.x, at.y);
-  }
-  void Click(const Spot& at, uint32_t mask = Input::kFirstPointer) {
-    Hover(at);
-    PointerFrame(at.x, at.y, mask);
-    PointerFrame(at.x, at.y, 0, mask);
-    PointerFrame(at.x, at.y);
-  }
-  // The first drawn repetition of a button, or a spot nothing takes.
-  Spot One(const char* layout, const char* node) {
-    const std::vector<Spot> spots = Drawn(layout, node);
-    return spots.empty() ? Spot{} : spots.front();
-  }
+
+  testsupport::PointerScreen display_;
+};
+
+// The editing screens under the player's pointer.
+class EditBGMPointerTest : public WithPointer<EditBGMSelectTest> {
+ protected:
   // A user track whose title is `title`.
   static void AddTitledTrack(int index, const char* path, const char* album,
                              const std::string& title) {
@@ -741,8 +729,6 @@ class EditBGMPointerTest : public EditBGMSelectTest {
     UserBgm::UserMusicEntry& e = UserBgm::GetUserMusicList()[index];
     std::strncpy(e.fileName, title.c_str(), sizeof(e.fileName) - 1);
   }
-
-  testsupport::PointerScreen display_;
 };
 
 // The top of the information line in the sample layout: nothing of a
@@ -782,12 +768,12 @@ TEST_F(EditBGMPointerTest, TheReplaceScreensRowsButtonsAndScrollBarTakeThePointe
            marquee->GetCurrentX() < marquee->GetRestX() - 10.0f;
   }));
 
-  const std::vector<Spot> rows = Drawn(EditBGMReplaceBase::kLayoutName, "BtnBGM");
+  const std::vector<Spot> rows = DrawnSpots(EditBGMReplaceBase::kLayoutName, "BtnBGM");
   ASSERT_EQ(rows.size(), 9u) << "nine of the thirteen rows show";
   // The bar stands right of the rows, from the first row down, on the
   // screen.
-  const Spot up = One(CommonLayout::CommonScrollBar::GetLayoutName(), "UpButton");
-  const Spot down = One(CommonLayout::CommonScrollBar::GetLayoutName(), "DownButton");
+  const Spot up = DrawnSpot(CommonLayout::CommonScrollBar::GetLayoutName(), "UpButton");
+  const Spot down = DrawnSpot(CommonLayout::CommonScrollBar::GetLayoutName(), "DownButton");
   EXPECT_GE(up.left, rows[0].right);
   EXPECT_LT(up.right, 1920.0f);
   EXPECT_NEAR(up.top, rows[0].top, 40.0f);
@@ -796,7 +782,7 @@ TEST_F(EditBGMPointerTest, TheReplaceScreensRowsButtonsAndScrollBarTakeThePointe
   Click(down);
   EXPECT_GT(series->GetTopRow(), 0) << "the down arrow scrolls the rows";
   EXPECT_EQ(series->GetScrollBar()->GetTop(), series->GetTopRow());
-  PointerFrame(up.x, up.y, Input::kSecondPointer);
+  Click(up, Input::kSecondPointer);
   ASSERT_TRUE(RunUntil([&] { return Menu()->GetState() == EditBGMMenu::kStateInput; }))
       << "a right click leaves";
 
@@ -808,7 +794,7 @@ TEST_F(EditBGMPointerTest, TheReplaceScreensRowsButtonsAndScrollBarTakeThePointe
     return stage != nullptr && stage->GetState() == EditBGMReplaceBase::kStateInput;
   }));
   const std::vector<SpotEntry>& entries = stage->GetRows();
-  const std::vector<Spot> spots = Drawn(EditBGMReplaceBase::kLayoutName, "BtnBGM");
+  const std::vector<Spot> spots = DrawnSpots(EditBGMReplaceBase::kLayoutName, "BtnBGM");
   ASSERT_EQ(spots.size(), 7u);
   SoundTest::TakePlayedEffects();
   Hover(spots[2]);
@@ -817,7 +803,7 @@ TEST_F(EditBGMPointerTest, TheReplaceScreensRowsButtonsAndScrollBarTakeThePointe
   EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00140.hqa"});
   // Play lies over the row: its click previews (here refused: the file is
   // gone) and does not open the pick list.
-  const std::vector<Spot> play = Drawn(EditBGMReplaceBase::kLayoutName, "BtnPlay");
+  const std::vector<Spot> play = DrawnSpots(EditBGMReplaceBase::kLayoutName, "BtnPlay");
   ASSERT_EQ(play.size(), 1u) << "only the cursor row plays";
   EXPECT_NEAR(play[0].y, spots[2].y, 20.0f);
   EXPECT_GT(play[0].left, spots[2].left + 400.0f) << "at its sign, not at the row's start";
@@ -827,7 +813,7 @@ TEST_F(EditBGMPointerTest, TheReplaceScreensRowsButtonsAndScrollBarTakeThePointe
   EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "sa00070.hqa"), 1);
   EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "sa00010.hqa"), 0);
   // The mark button of the cursor row marks it.
-  const std::vector<Spot> mark = Drawn(EditBGMReplaceBase::kLayoutName, "BtnMulti");
+  const std::vector<Spot> mark = DrawnSpots(EditBGMReplaceBase::kLayoutName, "BtnMulti");
   ASSERT_EQ(mark.size(), 1u);
   Hover(mark[0]);
   EXPECT_EQ(stage->GetMultiHover(), 2);
@@ -857,12 +843,12 @@ TEST_F(EditBGMPointerTest, TheReplaceScreensRowsButtonsAndScrollBarTakeThePointe
 
   // "Use the default" stands under the rows, clear of the information
   // line, and puts every row back.
-  const Spot reset = One(EditBGMReplaceBase::kLayoutName, "BtnReset");
+  const Spot reset = DrawnSpot(EditBGMReplaceBase::kLayoutName, "BtnReset");
   EXPECT_GT(reset.top, spots[6].bottom);
   EXPECT_LT(reset.bottom, kInformationLineTop);
   Click(reset);
   for (const SpotEntry& entry : entries) EXPECT_TRUE(entry.atDefault) << entry.spotName;
-  PointerFrame(reset.x, reset.y, Input::kSecondPointer);
+  Click(reset, Input::kSecondPointer);
   ASSERT_TRUE(RunUntil([&] { return Menu()->GetState() == EditBGMMenu::kStateInput; }));
 }
 
@@ -889,11 +875,13 @@ TEST_F(EditBGMPointerTest, TheOwnMusicBrowsersPanesTakeThePointer) {
     return screen != nullptr && screen->GetState() == UserBGMControl::kAlbums;
   }));
   constexpr const char* kLayout = UserBGMControl::kLayoutName;
-  const std::vector<Spot> albums = Drawn(kLayout, "AlbumButton");
+  // The pane slides in: its buttons stand still once it has arrived.
+  ASSERT_TRUE(RunUntil([&] { return !task_->GetPackage()->IsAnimePlaying(kLayout); }));
+  const std::vector<Spot> albums = DrawnSpots(kLayout, "AlbumButton");
   ASSERT_EQ(albums.size(), 14u);
   // The album bar stands beside the album rows, over all of them.
   const std::vector<Spot> bars =
-      Drawn(CommonLayout::CommonScrollBar::GetLayoutName(), "DownButton");
+      DrawnSpots(CommonLayout::CommonScrollBar::GetLayoutName(), "DownButton");
   ASSERT_EQ(bars.size(), 1u);
   const Spot down = bars[0];
   EXPECT_TRUE(screen->GetAlbumBar()->enabled);
@@ -902,6 +890,19 @@ TEST_F(EditBGMPointerTest, TheOwnMusicBrowsersPanesTakeThePointer) {
   EXPECT_LT(down.right, albums[0].right + 80.0f);
   // 675 units long over fourteen rows 48 apart.
   EXPECT_NEAR(down.bottom, albums[0].top + 675.0f, 1.0f);
+  // Its arrows scroll the albums a row at a time, the cursor staying in
+  // the window.
+  const Spot up = DrawnSpot(CommonLayout::CommonScrollBar::GetLayoutName(), "UpButton");
+  EXPECT_NEAR(up.left, down.left, 1.0f) << "the album bar's up arrow, above its down arrow";
+  Click(down);
+  EXPECT_EQ(screen->GetAlbumTop(), 1) << "the down arrow scrolls";
+  EXPECT_EQ(screen->GetAlbumCursor(), 1);
+  Click(down);
+  EXPECT_EQ(screen->GetAlbumTop(), 2);
+  Click(up);
+  Click(up);
+  EXPECT_EQ(screen->GetAlbumTop(), 0) << "the up arrow scrolls back";
+  EXPECT_EQ(screen->GetAlbumBar()->GetTop(), 0);
   // Hovering the second row ("Album10") picks it, a click on it opens it.
   SoundTest::TakePlayedEffects();
   Hover(albums[1]);
@@ -913,7 +914,7 @@ TEST_F(EditBGMPointerTest, TheOwnMusicBrowsersPanesTakeThePointer) {
             (std::vector<std::string>{"sa00140.hqa", "sa00010.hqa"}));
 
   // The long name slides once it is the cursor track.
-  const std::vector<Spot> tracks = Drawn(kLayout, "BgmButton");
+  const std::vector<Spot> tracks = DrawnSpots(kLayout, "BgmButton");
   ASSERT_EQ(tracks.size(), 2u);
   Hover(tracks[1]);
   EXPECT_EQ(screen->GetTrackCursor(), 1);
@@ -924,7 +925,7 @@ TEST_F(EditBGMPointerTest, TheOwnMusicBrowsersPanesTakeThePointer) {
            marquee->GetCurrentX() < marquee->GetRestX() - 10.0f;
   }));
   // The decide button shows the pointer over it, and opens the volume.
-  const Spot ok = One(kLayout, "BgmOKButton");
+  const Spot ok = DrawnSpot(kLayout, "BgmOKButton");
   EXPECT_GT(ok.top, tracks[1].bottom) << "under the rows, not over the first";
   Hover(ok);
   EXPECT_EQ(task_->GetPackage()->GetNodeButton(kLayout, "BgmOKButton")->GetStateIndex(), 2);
@@ -934,28 +935,132 @@ TEST_F(EditBGMPointerTest, TheOwnMusicBrowsersPanesTakeThePointer) {
 
   // The sixth gauge cell sets step 6, minus steps once more; close puts
   // back the volume the pane opened with.
-  const std::vector<Spot> cells = Drawn("Volume", "Button");
+  const std::vector<Spot> cells = DrawnSpots("Volume", "Button");
   ASSERT_EQ(cells.size(), 10u);
   SoundTest::TakePlayedEffects();
   Click(cells[5]);
   EXPECT_EQ(screen->GetVolumeStep(), 6);
   EXPECT_FLOAT_EQ(UserBgm::GetUserMusicList()[20].volume, 0.6f);
-  Click(One(kLayout, "MinusButton"));
+  Click(DrawnSpot(kLayout, "MinusButton"));
   EXPECT_EQ(screen->GetVolumeStep(), 5);
   EXPECT_EQ(SoundTest::TakePlayedEffects(),
             (std::vector<std::string>{"sa00130.hqa", "sa00130.hqa", "sa00130.hqa"}))
       << "entering the cell, and each step";
-  Click(One(kLayout, "VolumeCloseButton"));
+  Click(DrawnSpot(kLayout, "VolumeCloseButton"));
   EXPECT_FLOAT_EQ(UserBgm::GetUserMusicList()[20].volume, 1.0f);
   ASSERT_TRUE(RunUntil([&] { return screen->GetState() == UserBGMControl::kTracks; }));
 
   // A right click goes back to the albums; the albums' close button
   // leaves.
-  PointerFrame(ok.x, ok.y, Input::kSecondPointer);
+  Click(ok, Input::kSecondPointer);
   ASSERT_TRUE(RunUntil([&] { return screen->GetState() == UserBGMControl::kAlbums; }));
-  Click(One(kLayout, "AlbumCloseButton"));
+  Click(DrawnSpot(kLayout, "AlbumCloseButton"));
   ASSERT_NE(AwaitMenu(), nullptr);
   EXPECT_EQ(task_->GetTask(kScreenUserControl), nullptr);
+}
+
+// The pick list under the pointer: a cell entered is hovered, a click
+// takes the cursor there, the cursor cell's play mark previews and its
+// chorus mark flips the chorus start; the tab and step buttons switch
+// tabs; on the own music tab the bar's arrows scroll the albums, a click
+// on the cursor album opens it, and OK picks the track clicked.
+TEST_F(EditBGMPointerTest, ThePickListsCellsTabsRowsAndScrollBarTakeThePointer) {
+  ASSERT_TRUE(OpenDisplay()) << "no graphics device";
+  // Game track 31 listed too: two cells on the first tab. The word is put
+  // back however the test ends.
+  struct Kept {
+    uint32_t value = GameFlags::GetWord(GameFlags::kCompletionWord);
+    ~Kept() { GameFlags::SetWord(GameFlags::kCompletionWord, value); }
+  } kept;
+  GameFlags::SetWord(GameFlags::kCompletionWord, 1);
+  // Sixteen albums, more than the thirteen rows show; the second holds
+  // two tracks.
+  for (int i = 0; i < 16; ++i) {
+    const std::string album = "Album" + std::to_string(10 + i);
+    AddOwnTrack(i, (album + "/a.mp3").c_str(), album.c_str());
+  }
+  AddOwnTrack(20, "Album11/b.mp3", "Album11");
+  GameFlags::SetWord(EditBGMSelect::kWordTabGame, 0);
+  Picked picked;
+  EditBGMSelect* select = Open(&picked);
+  ASSERT_NE(select, nullptr);
+  constexpr const char* kLayout = EditBGMSelect::kLayoutName;
+
+  const std::vector<Spot> cells = DrawnSpots(kLayout, "BtnMst");
+  ASSERT_EQ(cells.size(), 2u);
+  SoundTest::TakePlayedEffects();
+  Hover(cells[1]);
+  EXPECT_EQ(select->GetHoverColumn(), 1);
+  EXPECT_EQ(select->GetHoverRow(), 0);
+  EXPECT_EQ(select->GetGrid(0).column, 0) << "hovering does not move the cursor";
+  Click(cells[1]);
+  EXPECT_EQ(select->GetGrid(0).column, 1);
+  EXPECT_EQ(SoundTest::TakePlayedEffects(),
+            (std::vector<std::string>{"sa00140.hqa", "sa00010.hqa"}));
+  // Only the cursor cell carries the play mark; it previews that track
+  // and is no click on the cell.
+  const std::vector<Spot> play = DrawnSpots(kLayout, "MstPlay");
+  ASSERT_EQ(play.size(), 1u);
+  EXPECT_GT(play[0].x, cells[1].left);
+  Click(play[0]);
+  EXPECT_STREQ(Sound::Specific::GetBgm().CurrentPath(), "data/sound/bgm/RO2ROV031.hqa");
+  EXPECT_EQ(task_->GetTask(kScreenSelect), select) << "nothing picked";
+
+  // The chorus tab by its button; the chorus mark flips the setting.
+  Click(DrawnSpot(kLayout, "BtnSPPart"));
+  EXPECT_EQ(select->GetTab(), 1);
+  const Spot chorus = DrawnSpot(kLayout, "BtnSabiFlag");
+  Click(chorus);
+  EXPECT_EQ(UserBgm::GetMyCharaTracks()[0].fromStartPosition, 1);
+  Click(chorus);
+  EXPECT_EQ(UserBgm::GetMyCharaTracks()[0].fromStartPosition, 0);
+  // The step buttons go round the tabs there are (no third tab here).
+  const Spot left = DrawnSpot(kLayout, "L1");
+  const Spot right = DrawnSpot(kLayout, "R1");
+  Click(right);
+  EXPECT_EQ(select->GetTab(), 3);
+  Click(right);
+  EXPECT_EQ(select->GetTab(), 0);
+  Click(left);
+  EXPECT_EQ(select->GetTab(), 3);
+  EXPECT_EQ(SoundTest::TakePlayedEffects(),
+            (std::vector<std::string>{"sa00080.hqa", "sa00140.hqa", "sa00100.hqa", "sa00050.hqa",
+                                      "sa00080.hqa", "sa00080.hqa", "sa00080.hqa"}))
+      << "the tab, entering the cell under the mark, the mark twice, the three steps";
+
+  // The albums: the bar beside them scrolls them a row at a time.
+  std::vector<Spot> rows = DrawnSpots(kLayout, "BtnUser");
+  ASSERT_EQ(rows.size(), 13u);
+  ASSERT_NE(select->GetScrollBar(), nullptr);
+  EXPECT_EQ(select->GetScrollBar()->GetTotal(), 16);
+  const Spot down = DrawnSpot(CommonLayout::CommonScrollBar::GetLayoutName(), "DownButton");
+  const Spot up = DrawnSpot(CommonLayout::CommonScrollBar::GetLayoutName(), "UpButton");
+  EXPECT_GE(down.left, rows[0].right);
+  EXPECT_LT(down.right, 1920.0f);
+  Click(down);
+  EXPECT_EQ(select->GetScrollBar()->GetTop(), 1) << "the down arrow scrolls";
+  EXPECT_EQ(select->GetAlbumRow(), 1) << "the cursor stays in the window";
+  Click(up);
+  EXPECT_EQ(select->GetScrollBar()->GetTop(), 0);
+  EXPECT_EQ(select->GetAlbumRow(), 1);
+  // A click on another album takes the cursor, one on the cursor album
+  // opens it; its second track clicked, OK picks it.
+  Click(rows[2]);
+  EXPECT_EQ(select->GetAlbumRow(), 2);
+  EXPECT_FALSE(select->IsInsideAlbum());
+  Click(rows[1]);
+  EXPECT_EQ(select->GetAlbumRow(), 1);
+  EXPECT_FALSE(select->IsInsideAlbum());
+  Click(rows[1]);
+  ASSERT_TRUE(select->IsInsideAlbum());
+  rows = DrawnSpots(kLayout, "BtnUser");
+  ASSERT_EQ(rows.size(), 2u);
+  Click(rows[1]);
+  EXPECT_EQ(select->GetTrackRow(), 1);
+  Click(DrawnSpot(kLayout, "BtnOK"));
+  ASSERT_TRUE(RunUntil([&] { return task_->GetTask(kScreenSelect) == nullptr; }));
+  EXPECT_EQ(picked.kind, 3);
+  EXPECT_EQ(picked.number, 20);
 }
 
 // The own-music questions answered with the pointer: a right click and
@@ -991,9 +1096,9 @@ TEST_F(EditBGMPointerTest, TheLibraryQuestionsTakeThePointer) {
       return dialog != nullptr && dialog->GetState() == CommonLayout::CommonDialog::kWaiting;
     }));
     if (c.button == nullptr) {
-      PointerFrame(960.0f, 540.0f, Input::kSecondPointer);
+      Click(Spot{960.0f, 540.0f}, Input::kSecondPointer);
     } else {
-      const Spot at = One(CommonLayout::CommonDialog::kPackageName, c.button);
+      const Spot at = DrawnSpot(CommonLayout::CommonDialog::kPackageName, c.button);
       ASSERT_NE(at.x, Input::kNoPointer) << "the button is drawn and takes the pointer";
       Click(at);
     }
@@ -1323,6 +1428,105 @@ TEST_F(EditBattleBGMTest, LinkedSlotsTakeThePickedTrackAndResetGoesBackToTheDefa
   Frame(Input::kCancel);
   ASSERT_TRUE(RunUntil([&] { return Menu()->GetState() == EditBGMMenu::kStateInput; }));
   EXPECT_EQ(Battle(), nullptr);
+  // The list opens again on the character it was left on.
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil(
+      [&] { return Battle() != nullptr && Battle()->GetState() == EditBattleBGM::kStateList; }));
+  EXPECT_EQ(Battle()->GetCursor(), 1);
+}
+
+// The battle music screen under the player's pointer.
+class EditBattleBGMPointerTest : public WithPointer<EditBattleBGMTest> {};
+
+// A chip entered is hovered, a click takes the cursor there and a click
+// on the cursor chip opens its slots; a row entered takes the slot
+// cursor, a row's link mark links it, the play mark previews without
+// opening the pick list, a click on a row opens the pick list for it, and
+// a right click closes the slots.
+TEST_F(EditBattleBGMPointerTest, TheChipsAndTheSlotRowsTakeThePointer) {
+  ASSERT_TRUE(OpenDisplay()) << "no graphics device";
+  Frame(Input::kConfirm);  // "Battle music"
+  ASSERT_TRUE(RunUntil(
+      [&] { return Battle() != nullptr && Battle()->GetState() == EditBattleBGM::kStateList; }));
+  EditBattleBGM* battle = Battle();
+  constexpr const char* kLayout = EditBattleBGM::kLayoutName;
+  const std::vector<Spot> chips = DrawnSpots(kLayout, "NormalBtn");
+  ASSERT_EQ(chips.size(), 5u) << "a row of chips, two of them filled";
+  SoundTest::TakePlayedEffects();
+  Hover(chips[1]);
+  EXPECT_EQ(battle->GetHoverChip(), 1);
+  EXPECT_EQ(battle->GetCursor(), 0) << "hovering does not move the cursor";
+  Click(chips[1]);
+  EXPECT_EQ(battle->GetCursor(), 1);
+  EXPECT_EQ(battle->GetState(), EditBattleBGM::kStateList);
+  Click(chips[1]);
+  ASSERT_EQ(battle->GetState(), EditBattleBGM::kStateSlots);
+  EXPECT_EQ(SoundTest::TakePlayedEffects(),
+            (std::vector<std::string>{"sa00140.hqa", "sa00010.hqa", "sa00010.hqa"}));
+
+  const std::vector<Spot> rows = DrawnSpots(kLayout, "BTNBGM");
+  ASSERT_EQ(rows.size(), 6u);
+  Hover(rows[3]);
+  EXPECT_EQ(battle->GetSlotCursor(), 3);
+  const std::vector<Spot> marks = DrawnSpots(kLayout, "BtnMulti");
+  ASSERT_EQ(marks.size(), 6u);
+  EXPECT_LT(marks[5].right, rows[5].left) << "the link mark leads the row";
+  Hover(marks[5]);
+  EXPECT_EQ(battle->GetHoverMark(), 5);
+  Click(marks[5]);
+  EXPECT_TRUE(battle->GetSlotRow(5).linked);
+  EXPECT_EQ(battle->GetSlotCursor(), 3);
+  const std::vector<Spot> play = DrawnSpots(kLayout, "BtnPlay");
+  ASSERT_EQ(play.size(), 1u) << "only the cursor row plays";
+  EXPECT_NEAR(play[0].y, rows[3].y, 20.0f);
+  Click(play[0]);
+  EXPECT_EQ(task_->GetTask(kScreenSelect), nullptr);
+  EXPECT_STREQ(Sound::Specific::GetBgm().CurrentPath(), "data/sound/bgm/RO2ROV031.hqa");
+
+  // The third row clicked: game track 10 picked for it and the linked row.
+  GameFlags::SetWord(EditBGMSelect::kWordTabGame, 0);
+  Click(rows[2]);
+  ASSERT_TRUE(RunUntil([&] {
+    auto* select = dynamic_cast<EditBGMSelect*>(task_->GetTask(kScreenSelect));
+    return select != nullptr && select->GetState() == EditBGMSelect::kStateBrowse;
+  }));
+  EXPECT_EQ(battle->GetSlotCursor(), 2);
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] {
+    return task_->GetTask(kScreenSelect) == nullptr &&
+           battle->GetState() == EditBattleBGM::kStateSlots;
+  }));
+  for (int i = 0; i < EditBattleBGM::kSlots; ++i)
+    EXPECT_EQ(record_->slots[i].Number(), i == 2 || i == 5 ? 10u : 31u) << i;
+  Click(rows[2], Input::kSecondPointer);
+  EXPECT_EQ(battle->GetState(), EditBattleBGM::kStateList);
+}
+
+// The list's remembered cursor, packed into one game flags word, comes
+// back inside the roster whatever the word holds.
+TEST(EditBattleBGMCursorTest, TheRememberedCursorComesBackInsideTheRoster) {
+  struct Case {
+    const char* what;
+    uint32_t word;
+    int count;
+    int cursor;
+    int top;
+  };
+  const Case cases[] = {
+      {"as it was packed", EditBattleBGM::PackCursor(42, 5), 100, 42, 5},
+      {"more than 255 rows down", EditBattleBGM::PackCursor(300 * 5 + 2, 296), 2000, 1502, 296},
+      {"row and column past the window", 2u << 16 | 255u << 8 | 255u, 100, 44, 2},
+      {"past the roster's end", 70000u << 16 | 3u << 8 | 1u, 12, 11, 0},
+      {"no roster", 0xFFFFFFFFu, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int cursor = -1;
+    int top = -1;
+    EditBattleBGM::UnpackCursor(c.word, c.count, &cursor, &top);
+    EXPECT_EQ(cursor, c.cursor);
+    EXPECT_EQ(top, c.top);
+  }
 }
 
 TEST_F(EditBattleBGMTest, APickIsSavedOnLeavingAndHoldsAfterTheSystemDataIsReadAgain) {
@@ -1391,12 +1595,11 @@ class NewGameMusicTest : public EditBGMTest {
  protected:
   static void SetUpTestSuite() {
     EditBGMTest::SetUpTestSuite();
-    const std::string command = "cd '" + folder_->Root() +
-                                "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
-                                native::testing::SourceDir() +
-                                "/tools/sampledata'); import masterdata, scripts; "
-                                "masterdata.build('.'); scripts.build('.')\"";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::string generated;
+    ASSERT_TRUE(native::testing::GenerateSampleData(
+        folder_->Root(), "import masterdata, scripts; masterdata.build('.'); scripts.build('.')",
+        &generated))
+        << generated;
   }
   void SetUp() override {
     EditBGMTest::SetUp();

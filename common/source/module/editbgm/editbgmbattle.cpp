@@ -8,6 +8,7 @@
 #include "common/source/module/database/characterspec.h"
 #include "common/source/module/database/records.h"
 #include "common/source/module/editbgm/editbgmselect.h"
+#include "common/source/module/flow/gameflags.h"
 #include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/language/fullwidthnumber.h"
 #include "common/source/system/language/language.h"
@@ -52,6 +53,29 @@ std::string TrackName(int32_t number) {
 EditBattleBGM::EditBattleBGM() = default;
 EditBattleBGM::~EditBattleBGM() = default;
 
+uint32_t EditBattleBGM::PackCursor(int cursor, int top) {
+  const int row = std::clamp(cursor / kColumns - top, 0, kVisibleRows - 1);
+  return static_cast<uint32_t>(std::clamp(top, 0, 0xFFFF)) << 16 | static_cast<uint32_t>(row) << 8 |
+         static_cast<uint32_t>(std::max(cursor, 0) % kColumns);
+}
+
+void EditBattleBGM::UnpackCursor(uint32_t word, int count, int* cursor, int* top) {
+  *cursor = 0;
+  *top = 0;
+  if (count <= 0) return;
+  // The row and the column come from eight-bit fields: each is held to
+  // the window and the row before the index is formed.
+  const int scroll = static_cast<int>(word >> 16);
+  const int row = std::min(static_cast<int>((word >> 8) & 0xFF), kVisibleRows - 1);
+  const int column = std::min(static_cast<int>(word & 0xFF), kColumns - 1);
+  *cursor = std::min((scroll + row) * kColumns + column, count - 1);
+  const int rows = (count + kColumns - 1) / kColumns;
+  const int at = *cursor / kColumns;
+  *top = std::clamp(std::min(scroll, at), std::max(0, at - (kVisibleRows - 1)),
+                    std::max(0, rows - kVisibleRows));
+  *top = std::min(*top, at);
+}
+
 Military::Character* EditBattleBGM::Current() const {
   if (cursor_ < 0 || cursor_ >= static_cast<int>(roster_.size())) return nullptr;
   return Briefing::BBCharaList::GetCharacter(roster_[static_cast<size_t>(cursor_)]);
@@ -62,6 +86,7 @@ void EditBattleBGM::Start() {
   if (package_ == nullptr) return;
   for (int32_t i = 0; i < Briefing::BBCharaList::kCount; ++i)
     if (Briefing::BBCharaList::GetCharacter(i) != nullptr) roster_.push_back(i);
+  UnpackCursor(GameFlags::GetWord(kWordCursor), static_cast<int>(roster_.size()), &cursor_, &top_);
   BindButton(kLayoutName, "return", [this](LayoutAnime::LayoutNodeButton* button, unsigned int m) {
     if (state_ == kStateList) OnReturn(button, m);
   });
@@ -69,7 +94,113 @@ void EditBattleBGM::Start() {
   package_->SetAnime(0, kLayoutName, 0.0f, true, false, 1.0f, false);
   ownMusic_ = Sound::Specific::GetBgm().CurrentTrack();
   BindRows();
+  BindPointer();
   Refresh();
+}
+
+int EditBattleBGM::DrawnChip() const {
+  const auto* rows = package_->GetNodeLoop(kLayoutName, "LoopY");
+  const auto* columns = package_->GetNodeLoop(kLayoutName, "LoopX");
+  if (rows == nullptr || columns == nullptr) return -1;
+  return (rows->GetCurrentIndex() + top_) * kColumns + columns->GetCurrentIndex();
+}
+
+int EditBattleBGM::DrawnSlot() const {
+  const auto* slots = package_->GetNodeLoop(kLayoutName, "SlotLoop");
+  const int i = slots != nullptr ? slots->GetCurrentIndex() : -1;
+  return i >= 0 && i < kSlots ? i : -1;
+}
+
+void EditBattleBGM::BindPointer() {
+  auto first = [](unsigned int mask) { return (mask & Input::kFirstPointer) != 0; };
+  if (auto* chip = package_->GetNodeButton(kLayoutName, "NormalBtn")) {
+    chip->SetAutoState(false);
+    chip->SetCursorEnterCallback([this](LayoutAnime::LayoutNodeButton*) {
+      const int index = DrawnChip();
+      if (state_ != kStateList || index < 0 || index >= static_cast<int>(roster_.size())) return;
+      hoverChip_ = index;
+      PlaySe(kCursorSound);
+    });
+    chip->SetCursorLeaveCallback([this](LayoutAnime::LayoutNodeButton*) {
+      // The chips share the button: only the chip left clears the hover.
+      if (DrawnChip() == hoverChip_) hoverChip_ = -1;
+    });
+    chip->SetClickCallback([this, first](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
+      if (state_ != kStateList || !first(mask) || hoverChip_ < 0) return;
+      if (hoverChip_ == cursor_) return OpenSlots();
+      cursor_ = hoverChip_;
+      PlaySe(kDecideSound);
+      Refresh();
+    });
+  }
+  if (auto* row = package_->GetNodeButton(kLayoutName, "BTNBGM")) {
+    row->SetAutoState(false);
+    row->SetCursorEnterCallback([this](LayoutAnime::LayoutNodeButton*) {
+      const int slot = DrawnSlot();
+      if (state_ != kStateSlots || slot < 0 || slot == slot_) return;
+      slot_ = slot;
+      PlaySe(kCursorSound);
+    });
+    row->SetClickCallback([this, first](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
+      if (state_ != kStateSlots || !first(mask)) return;
+      if (playPressed_) {
+        playPressed_ = false;
+        return;
+      }
+      const int slot = DrawnSlot();
+      if (slot < 0) return;
+      slot_ = slot;
+      OpenPicker();
+    });
+  }
+  if (auto* play = package_->GetNodeButton(kLayoutName, "BtnPlay")) {
+    play->SetPressCallback([this, first](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
+      if (state_ == kStateSlots && first(mask)) playPressed_ = true;
+    });
+    play->SetClickCallback([this, first](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
+      if (state_ == kStateSlots && first(mask) && DrawnSlot() == slot_) Preview();
+    });
+  }
+  if (auto* mark = package_->GetNodeButton(kLayoutName, "BtnMulti")) {
+    mark->SetAutoState(false);
+    mark->SetCursorEnterCallback([this](LayoutAnime::LayoutNodeButton*) {
+      if (state_ != kStateSlots) return;
+      hoverMark_ = DrawnSlot();
+      PlaySe(kCursorSound);
+    });
+    mark->SetCursorLeaveCallback([this](LayoutAnime::LayoutNodeButton*) {
+      if (DrawnSlot() == hoverMark_) hoverMark_ = -1;
+    });
+    mark->SetClickCallback([this, first](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
+      const int slot = DrawnSlot();
+      if (state_ == kStateSlots && first(mask) && slot >= 0) ToggleLink(slot);
+    });
+  }
+}
+
+void EditBattleBGM::OpenSlots() {
+  if (Current() == nullptr) return PlaySe(kRefusedSound);
+  PlaySe(kDecideSound);
+  hoverChip_ = -1;
+  slot_ = 0;
+  state_ = kStateSlots;
+  Refresh();
+  ShowHelp();
+}
+
+void EditBattleBGM::CloseSlots() {
+  slot_ = -1;
+  hoverMark_ = -1;
+  playPressed_ = false;
+  state_ = kStateList;
+  PlaySe(kCancelSound);
+  Refresh();
+  ShowHelp();
+}
+
+void EditBattleBGM::ToggleLink(int slot) {
+  rows_[slot].linked = !rows_[slot].linked;
+  PlaySe(rows_[slot].linked ? kSetSound : kClearedSound);
 }
 
 void EditBattleBGM::BindRows() {
@@ -88,6 +219,8 @@ void EditBattleBGM::BindRows() {
                  : nullptr;
       if (auto* cursor = package_->GetNodeBase(kLayoutName, "Cursor"))
         cursor->SetVisible(index == cursor_ && state_ == kStateList, false);
+      if (auto* chip = package_->GetNodeButton(kLayoutName, "NormalBtn"))
+        chip->SetButtonState(inList && (index == cursor_ || index == hoverChip_) ? 2 : 0);
       if (auto* name = package_->GetNodeText(kLayoutName, "ChipName_F"))
         name->SetText(c != nullptr && c->getName() != nullptr ? c->getName() : "", false);
     });
@@ -102,6 +235,12 @@ void EditBattleBGM::BindRows() {
         number->SetTextString(Language::ToFullWidthNumber(i + 1, 2, true), false);
       if (auto* cursor = package_->GetNodeBase(kLayoutName, "CursorArmed"))
         cursor->SetVisible(i == slot_, false);
+      if (auto* button = package_->GetNodeButton(kLayoutName, "BTNBGM"))
+        button->SetButtonState(i == slot_ ? 2 : 0);
+      if (auto* mark = package_->GetNodeButton(kLayoutName, "BtnMulti"))
+        mark->SetButtonState(i == hoverMark_ ? 2 : 0);
+      if (auto* play = package_->GetNodeBase(kLayoutName, "Play"))
+        play->SetVisible(i == slot_, false);
       if (auto* mark = package_->GetNodeBase(kLayoutName, "MultiMark"))
         mark->SetVisible(row.linked, false);
       if (auto* changed = package_->GetNodeBase(kLayoutName, "IconDefault"))
@@ -181,6 +320,10 @@ void EditBattleBGM::Update(BriefingTask::BriefingTaskParam* param) {
       break;
     case kStateSlots:
       if (param != nullptr) SlotInput(param->buttons);
+      // A right click closes the panel as cancel does.
+      if (param != nullptr && state_ == kStateSlots &&
+          (param->mouse.triggered & Input::kSecondPointer) != 0)
+        CloseSlots();
       break;
     case kStatePicking:
       if (GetTask(kScreenSelect) != nullptr) break;
@@ -201,15 +344,7 @@ void EditBattleBGM::Update(BriefingTask::BriefingTaskParam* param) {
 void EditBattleBGM::ListInput(const Input::ButtonState& buttons) {
   const uint32_t pressed = buttons.triggered;
   if ((pressed & Input::kCancel) != 0) return OnReturn(returnButton_, 1);
-  if ((pressed & Input::kConfirm) != 0) {
-    if (Current() == nullptr) return PlaySe(kRefusedSound);
-    PlaySe(kDecideSound);
-    slot_ = 0;
-    state_ = kStateSlots;
-    Refresh();
-    ShowHelp();
-    return;
-  }
+  if ((pressed & Input::kConfirm) != 0) return OpenSlots();
   const int count = static_cast<int>(roster_.size());
   if (count == 0) return;
   const int before = cursor_;
@@ -231,20 +366,10 @@ void EditBattleBGM::ListInput(const Input::ButtonState& buttons) {
 
 void EditBattleBGM::SlotInput(const Input::ButtonState& buttons) {
   const uint32_t pressed = buttons.triggered;
-  if ((pressed & Input::kCancel) != 0) {
-    slot_ = -1;
-    state_ = kStateList;
-    PlaySe(kCancelSound);
-    Refresh();
-    ShowHelp();
-    return;
-  }
+  if ((pressed & Input::kCancel) != 0) return CloseSlots();
   if ((pressed & Input::kConfirm) != 0) return OpenPicker();
   if ((pressed & kPreviewMask) != 0) return Preview();
-  if ((pressed & kLinkMask) != 0) {
-    rows_[slot_].linked = !rows_[slot_].linked;
-    return PlaySe(rows_[slot_].linked ? kSetSound : kClearedSound);
-  }
+  if ((pressed & kLinkMask) != 0) return ToggleLink(slot_);
   if ((pressed & kResetMask) != 0) return Reset();
   BriefingTask::MoveCursorIndex(buttons, Input::kUp, Input::kDown, &slot_, kSlots, true, true,
                                 false, kCursorSound);
@@ -327,7 +452,9 @@ void EditBattleBGM::Leave() {
 }
 
 void EditBattleBGM::End() {
-  if (package_ != nullptr) package_->SetVisible(false, kLayoutName);
+  if (package_ == nullptr) return;
+  package_->SetVisible(false, kLayoutName);
+  GameFlags::SetWord(kWordCursor, PackCursor(cursor_, top_));
 }
 
 }  // namespace EditBGM

@@ -26,6 +26,9 @@ class EditBattleBGM final : public EditBGMTaskHandler {
   static constexpr int kSlots = 6;
   // The pick list's heading.
   static constexpr int32_t kHeading = 109416;
+  // The game flags word that keeps the list's cursor between visits:
+  // scroll row << 16 | row in the window << 8 | column.
+  static constexpr int kWordCursor = 13;
 
   enum State : int32_t {
     kStateFade = 0,
@@ -58,12 +61,33 @@ class EditBattleBGM final : public EditBGMTaskHandler {
   // Roster slots of the listed characters, in roster order.
   const std::vector<int32_t>& GetRoster() const { return roster_; }
   int GetCursor() const { return cursor_; }
+  int GetTopRow() const { return top_; }
+  // The cursor word as the list keeps it, each field within its bits;
+  // and a word read back onto a roster of `count` characters: the cursor
+  // index and the top row, inside the roster whatever the word holds.
+  static uint32_t PackCursor(int cursor, int top);
+  static void UnpackCursor(uint32_t word, int count, int* cursor, int* top);
   int GetSlotCursor() const { return slot_; }
+  // The chip (roster position) and the slot row whose mark is under the
+  // pointer; -1 when none.
+  int GetHoverChip() const { return hoverChip_; }
+  int GetHoverMark() const { return hoverMark_; }
   const SlotRow& GetSlotRow(int i) const { return rows_[i]; }
   Military::Character* Current() const;
 
  private:
   void BindRows();
+  // The pointer on the chips and on the slot rows with their play and
+  // link marks.
+  void BindPointer();
+  // The chip and the slot row the layout draws now.
+  int DrawnChip() const;
+  int DrawnSlot() const;
+  // The panel of the character under the cursor opens (refused without
+  // one).
+  void OpenSlots();
+  void CloseSlots();
+  void ToggleLink(int slot);
   void Refresh();
   void ListInput(const Input::ButtonState& buttons);
   void SlotInput(const Input::ButtonState& buttons);
@@ -80,6 +104,11 @@ class EditBattleBGM final : public EditBGMTaskHandler {
   int top_ = 0;
   int slot_ = -1;
   int32_t ownMusic_ = -1;
+  int hoverChip_ = -1;
+  int hoverMark_ = -1;
+  // A press on a row's play mark: the row's click that follows does not
+  // open the pick list.
+  bool playPressed_ = false;
   SlotRow rows_[kSlots];
 };
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "common/source/module/briefing/briefingtask/briefingcursor.h"
+#include "common/source/module/commonlayout/commonscrollbar.h"
 #include "common/source/module/database/campaignlists.h"
 #include "common/source/module/database/characterspec.h"
 #include "common/source/module/database/specid.h"
@@ -23,6 +24,7 @@
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/keyframe.h"
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
+#include "common/source/utility/drawing/layoutanime/shapenodes.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
 
 namespace EditBGM {
@@ -40,6 +42,8 @@ constexpr uint32_t kPreviewMask = Input::kShowDetail;
 constexpr uint32_t kDefaultMask = Input::kReset;
 constexpr LayoutAnime::Color4 kWhite{1.0f, 1.0f, 1.0f, 1.0f};
 constexpr LayoutAnime::Color4 kRed{1.0f, 0.25f, 0.25f, 1.0f};
+constexpr const char* kTabButtons[EditBGMSelect::kTabCount] = {"BtnMainPart", "BtnSPPart",
+                                                               "BtnDLCPart", "BtnUserPart"};
 
 // Previews always start the track again, even when it is playing.
 class RestartGuard {
@@ -202,24 +206,190 @@ void EditBGMSelect::Start() {
   bind("BtnDefault", [this] { Close(0, param_.defaultTrack, kDecideSound); });
   bind("BtnPlay", [this] { Preview(); });
   bind("BtnSabiPlay", [this] { ToggleChorus(); });
-  const char* tabs[kTabCount] = {"BtnMainPart", "BtnSPPart", "BtnDLCPart", "BtnUserPart"};
-  for (int t = 0; t < kTabCount; ++t)
-    bind(tabs[t], [this, t] {
+  for (int t = 0; t < kTabCount; ++t) {
+    bind(kTabButtons[t], [this, t] {
       if (t == tab_ || std::find(tabOrder_.begin(), tabOrder_.end(), t) == tabOrder_.end()) return;
       PlaySe(kTabSound);
       tab_ = t;
+      ClearHover();
       ShowTab();
     });
+    if (auto* button = package_->GetNodeButton(kLayoutName, kTabButtons[t])) {
+      button->SetAutoState(false);
+      button->SetCursorEnterCallback([this, t](LayoutAnime::LayoutNodeButton*) {
+        if (state_ == kStateBrowse) hoverTab_ = t;
+      });
+      button->SetCursorLeaveCallback([this, t](LayoutAnime::LayoutNodeButton*) {
+        if (hoverTab_ == t) hoverTab_ = -1;
+      });
+    }
+  }
+  bind("L1", [this] { StepTab(-1); });
+  bind("R1", [this] { StepTab(1); });
   BuildLists();
   if (auto* part = package_->GetNodeBase(kLayoutName, "DLCPart"))
     part->SetVisible(!grids_[kTabObtained].empty(), false);
   if (auto* strip = package_->GetNodeBase(kLayoutName, "FolTab"))
     strip->SetPositionX(grids_[kTabObtained].empty() ? 224.0f : 0.0f, false);
   BindRows();
+  BindPointer();
+  // The bar's package is drawn inside the external node: its root goes
+  // where the rectangle stands, counted from the external node (the two
+  // share their folder).
+  LayoutAnime::LayoutNodeFillRect* track = package_->GetNodeFillRect(kLayoutName, "_ScrollBar");
+  LayoutAnime::LayoutNodeExternal* external = package_->GetNodeExternal(kLayoutName, "ScrollBar");
+  if (track != nullptr && external != nullptr && external->GetPackage() != nullptr) {
+    const LayoutAnime::Vec2 at = track->GetPosition();
+    const LayoutAnime::Vec2 host = external->GetPosition();
+    bar_ = std::make_unique<CommonLayout::CommonScrollBar>(
+        track->GetPriority(), at.x - host.x, at.y - host.y, 0, kGridVisibleRows,
+        track->GetSize().height, 12.0f, 1.0f, external->GetPackage());
+    track->SetVisible(false, true);
+  }
   ShowPanels();
   RestoreCursors();
   ShowTab();
   SetInput(false);
+}
+
+void EditBGMSelect::DrawnCell(int* column, int* row) const {
+  const auto* rows = package_->GetNodeLoop(kLayoutName, "BGM_LoopY");
+  const auto* cells = package_->GetNodeLoop(kLayoutName, "BGM_LoopX");
+  *row = rows != nullptr ? rows->GetCurrentIndex() : -1;
+  *column = cells != nullptr ? cells->GetCurrentIndex() : -1;
+}
+
+int EditBGMSelect::DrawnUserRow() const {
+  const auto* rows = package_->GetNodeLoop(kLayoutName, "UserLoop");
+  return rows != nullptr ? rows->GetCurrentIndex() : -1;
+}
+
+void EditBGMSelect::ClearHover() { hoverColumn_ = hoverRow_ = hoverTab_ = -1; }
+
+void EditBGMSelect::BindPointer() {
+  auto first = [](unsigned int mask) { return (mask & Input::kFirstPointer) != 0; };
+  if (auto* button = package_->GetNodeButton(kLayoutName, "BtnMst")) {
+    button->SetCursorEnterCallback([this](LayoutAnime::LayoutNodeButton*) {
+      if (state_ != kStateBrowse || tab_ == kTabOwn) return;
+      DrawnCell(&hoverColumn_, &hoverRow_);
+      PlaySe(kCursorSound);
+    });
+    button->SetCursorLeaveCallback([this](LayoutAnime::LayoutNodeButton*) {
+      // The cells share the button: only the cell left clears the hover.
+      int column = -1;
+      int row = -1;
+      DrawnCell(&column, &row);
+      if (column == hoverColumn_ && row == hoverRow_) hoverColumn_ = hoverRow_ = -1;
+    });
+    button->SetClickCallback([this, first](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
+      if (state_ == kStateBrowse && tab_ != kTabOwn && first(mask)) ClickCell();
+    });
+  }
+  if (auto* button = package_->GetNodeButton(kLayoutName, "BtnUser")) {
+    button->SetCursorEnterCallback([this](LayoutAnime::LayoutNodeButton*) {
+      if (state_ != kStateBrowse || tab_ != kTabOwn) return;
+      hoverColumn_ = 0;
+      hoverRow_ = DrawnUserRow();
+      PlaySe(kCursorSound);
+    });
+    button->SetCursorLeaveCallback([this](LayoutAnime::LayoutNodeButton*) {
+      if (DrawnUserRow() == hoverRow_) hoverColumn_ = hoverRow_ = -1;
+    });
+    button->SetClickCallback([this, first](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
+      if (state_ == kStateBrowse && tab_ == kTabOwn && first(mask)) ClickCell();
+    });
+  }
+  // The play and chorus marks lie over the cursor cell: a press on them
+  // keeps the cell's own click from counting.
+  const struct {
+    const char* name;
+    bool chorus;
+  } marks[] = {{"MstPlay", false}, {"BtnSabiFlag", true}};
+  for (const auto& m : marks) {
+    auto* button = package_->GetNodeButton(kLayoutName, m.name);
+    if (button == nullptr) continue;
+    button->SetButtonEnabled(true);
+    button->SetPressCallback([this, first](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
+      if (state_ == kStateBrowse && first(mask)) markPressed_ = true;
+    });
+    const bool chorus = m.chorus;
+    button->SetClickCallback(
+        [this, first, chorus](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
+          if (state_ != kStateBrowse || tab_ == kTabOwn || !first(mask)) return;
+          int column = -1;
+          int row = -1;
+          DrawnCell(&column, &row);
+          const Grid& grid = cursor_[tab_];
+          if (column != grid.column || row != grid.row) return;
+          if (chorus) {
+            ToggleChorus();
+          } else {
+            Preview();
+          }
+        });
+  }
+}
+
+void EditBGMSelect::ClickCell() {
+  if (markPressed_) {
+    markPressed_ = false;
+    return;
+  }
+  if (hoverRow_ < 0) return;
+  if (tab_ == kTabOwn) {
+    int& row = insideAlbum_ ? trackRow_ : albumRow_;
+    if (hoverRow_ == row) {
+      if (!insideAlbum_) Pick();
+      return;
+    }
+    if (hoverRow_ + (insideAlbum_ ? trackScroll_ : albumScroll_) >= UserCount()) return;
+    row = hoverRow_;
+    if (!insideAlbum_) trackRow_ = trackScroll_ = 0;
+  } else {
+    Grid& grid = cursor_[tab_];
+    if (hoverColumn_ == grid.column && hoverRow_ == grid.row) return;
+    if ((hoverRow_ + grid.scroll) * kColumns + hoverColumn_ >=
+        static_cast<int>(grids_[tab_].size()))
+      return;
+    grid.column = hoverColumn_;
+    grid.row = hoverRow_;
+  }
+  PlaySe(kDecideSound);
+  ShowTab();
+}
+
+void EditBGMSelect::UpdateBar(float dt) {
+  if (bar_ == nullptr) return;
+  int* row = nullptr;
+  int* scroll = nullptr;
+  int count = 0;
+  int visible = kUserVisibleRows;
+  if (tab_ == kTabOwn) {
+    row = insideAlbum_ ? &trackRow_ : &albumRow_;
+    scroll = insideAlbum_ ? &trackScroll_ : &albumScroll_;
+    count = UserCount();
+  } else {
+    row = &cursor_[tab_].row;
+    scroll = &cursor_[tab_].scroll;
+    count = GridRows(tab_);
+    visible = kGridVisibleRows;
+  }
+  bar_->Update(*scroll, dt);
+  if (state_ != kStateBrowse) return;
+  const int top = bar_->CheckInput().resultTop;
+  if (top == *scroll || top < 0 || top > std::max(0, count - visible)) return;
+  const int index = *row + *scroll;
+  *scroll = top;
+  *row = Clamp(index - top, 0, visible - 1);
+  if (tab_ == kTabOwn) {
+    if (!insideAlbum_ && *row + top != index) trackRow_ = trackScroll_ = 0;
+  } else {
+    Grid& grid = cursor_[tab_];
+    const int inRow = std::min(
+        kColumns, static_cast<int>(grids_[tab_].size()) - (grid.row + grid.scroll) * kColumns);
+    grid.column = std::min(grid.column, inRow - 1);
+  }
+  ShowTab();
 }
 
 std::string EditBGMSelect::GridName(int tab, int index) const {
@@ -262,8 +432,13 @@ void EditBGMSelect::BindRows() {
       const bool atCursor = row == grid.row && column == grid.column;
       if (auto* cursor = package_->GetNodeBase(kLayoutName, "MstCursor"))
         cursor->SetVisible(atCursor, false);
+      const bool hovered = row == hoverRow_ && column == hoverColumn_;
       if (auto* button = package_->GetNodeButton(kLayoutName, "BtnMst"))
-        button->SetButtonState(atCursor ? 2 : 0);
+        button->SetButtonState(atCursor || hovered ? 2 : 0);
+      if (auto* play = package_->GetNodeBase(kLayoutName, "FolMstPlay"))
+        play->SetVisible(atCursor, false);
+      if (auto* chorus = package_->GetNodeBase(kLayoutName, "BtnSabiFlag"))
+        chorus->SetVisible(atCursor && tab_ == kTabSettings, false);
       if (auto* name = package_->GetNodeText(kLayoutName, "MstName_F"))
         name->SetTextString(GridName(tab_, index), false);
       if (auto* chorus = package_->GetNodeBase(kLayoutName, "SabiFlag")) {
@@ -282,7 +457,7 @@ void EditBGMSelect::BindRows() {
       if (auto* mark = package_->GetNodeBase(kLayoutName, "UserCursor"))
         mark->SetVisible(row == cursor, false);
       if (auto* button = package_->GetNodeButton(kLayoutName, "BtnUser"))
-        button->SetButtonState(row == cursor ? 2 : 0);
+        button->SetButtonState(row == cursor || row == hoverRow_ ? 2 : 0);
       if (auto* name = package_->GetNodeText(kLayoutName, "UserName_F"))
         name->SetTextString(UserRowName(row + scroll), false);
     });
@@ -293,6 +468,8 @@ void EditBGMSelect::BindRows() {
 
 void EditBGMSelect::SetInput(bool enabled) {
   if (returnButton_ != nullptr) returnButton_->SetHitTestEnabled(enabled);
+  if (bar_ != nullptr) bar_->enabled = enabled;
+  if (!enabled) ClearHover();
 }
 
 bool EditBGMSelect::Locate(int32_t key, int* tab, int* index) const {
@@ -398,6 +575,11 @@ void EditBGMSelect::ShowTab() {
   } else if (auto* rows = package_->GetNodeLoop(kLayoutName, "UserLoop")) {
     rows->SetLoopCount(std::min(UserCount(), kUserVisibleRows), true);
   }
+  if (bar_ != nullptr) {
+    const bool grid = tab_ != kTabOwn;
+    bar_->SetRange(grid ? GridRows(tab_) : UserCount(), grid ? kGridVisibleRows : kUserVisibleRows,
+                   -1.0f, 12.0f, 1.0f);
+  }
   ShowHelp();
 }
 
@@ -432,6 +614,11 @@ void EditBGMSelect::Update(BriefingTask::BriefingTaskParam* param) {
     default:
       break;
   }
+  if (state_ == kStateDone) return;
+  for (int t = 0; t < kTabCount; ++t)
+    if (auto* button = package_->GetNodeButton(kLayoutName, kTabButtons[t]))
+      button->SetButtonState(t == tab_ || t == hoverTab_ ? 2 : 0);
+  UpdateBar(param != nullptr ? param->deltaTime : 0.0f);
 }
 
 void EditBGMSelect::StepTab(int step) {
@@ -440,6 +627,7 @@ void EditBGMSelect::StepTab(int step) {
   const int i = static_cast<int>(at - tabOrder_.begin());
   tab_ = tabOrder_[static_cast<size_t>((i + step + n) % n)];
   PlaySe(kTabSound);
+  ClearHover();
   ShowTab();
 }
 

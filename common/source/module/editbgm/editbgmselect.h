@@ -17,10 +17,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/source/module/editbgm/editbgmtask.h"
+
+namespace CommonLayout {
+class CommonScrollBar;
+}
 
 namespace UserBgm {
 struct MusicSlot;
@@ -98,6 +103,12 @@ class EditBGMSelect final : public EditBGMTaskHandler {
   int GetAlbumRow() const { return albumRow_ + albumScroll_; }
   int GetTrackRow() const { return trackRow_ + trackScroll_; }
   bool IsInsideAlbum() const { return insideAlbum_; }
+  // The grid cell (column, row of the window) or list row under the
+  // pointer; -1 when none.
+  int GetHoverColumn() const { return hoverColumn_; }
+  int GetHoverRow() const { return hoverRow_; }
+  // The bar beside the current list; null without its node.
+  const CommonLayout::CommonScrollBar* GetScrollBar() const { return bar_.get(); }
 
   // The cursor words as the list packs them, each field kept within its
   // bits (a list longer than 255 rows pins the remembered row to the
@@ -109,6 +120,19 @@ class EditBGMSelect final : public EditBGMTaskHandler {
  private:
   void BuildLists();
   void BindRows();
+  // The pointer on the grid cells, the album and track rows, the play
+  // and chorus marks of the cursor cell and the tab step buttons.
+  void BindPointer();
+  // The repetition drawn now: grid (column, row) or list row.
+  void DrawnCell(int* column, int* row) const;
+  int DrawnUserRow() const;
+  // A click on a cell or row: a hovered one that is not the cursor takes
+  // the cursor; the cursor row of the album list opens the album.
+  void ClickCell();
+  void ClearHover();
+  // The current list's bar range and its pointer input: a new top row
+  // scrolls the list and keeps the cursor in the window.
+  void UpdateBar(float dt);
   // The name shown for entry `index` of grid tab `tab`, and for row
   // `index` of the album or track list.
   std::string GridName(int tab, int index) const;
@@ -148,6 +172,13 @@ class EditBGMSelect final : public EditBGMTaskHandler {
   int trackRow_ = 0;
   int trackScroll_ = 0;
   bool insideAlbum_ = false;
+  int hoverColumn_ = -1;
+  int hoverRow_ = -1;
+  int hoverTab_ = -1;
+  // A press on a mark that lies over a cell: the cell's click that
+  // follows is not a cell click.
+  bool markPressed_ = false;
+  std::unique_ptr<CommonLayout::CommonScrollBar> bar_;
 };
 
 }  // namespace EditBGM

@@ -47,6 +47,7 @@ class UserBGMControl final : public EditBGMTaskHandler {
   const std::vector<std::string>& GetAlbums() const { return albums_; }
   const std::vector<int>& GetTracks() const { return tracks_; }
   int GetAlbumCursor() const { return albumCursor_; }
+  int GetAlbumTop() const { return albumTop_; }
   int GetTrackCursor() const { return trackCursor_; }
   int GetVolumeStep() const { return volume_; }
   const CommonLayout::CommonScrollBar* GetAlbumBar() const { return albumBar_.get(); }

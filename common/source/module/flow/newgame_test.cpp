@@ -23,6 +23,7 @@
 #include "common/source/module/flow/pendingsaveload.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "native/testsupport/logcapture.h"
+#include "native/testsupport/samplegenerator.h"
 #include "native/testsupport/sourcedir.h"
 
 namespace NewGame {
@@ -313,12 +314,13 @@ namespace {
 class SampleNewGameTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string command = "cd '" + folder_.Root() +
-                                "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
-                                native::testing::SourceDir() +
-                                "/tools/sampledata'); import languages, masterdata, scripts; "
-                                "languages.build('.'); scripts.build('.'); masterdata.build('.')\"";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::string generated;
+    ASSERT_TRUE(native::testing::GenerateSampleData(
+        folder_.Root(),
+        "import languages, masterdata, scripts; languages.build('.'); "
+        "scripts.build('.'); masterdata.build('.')",
+        &generated))
+        << generated;
     ASSERT_TRUE(BriefingConstants());
     ASSERT_TRUE(Database::loadResidentData());
     Army::initTable();

@@ -34,6 +34,8 @@
 #include "common/source/module/database/testsupport/gamestatefixture.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/scene.h"
+#include "common/source/module/flow/testsupport/pointerscreen.h"
+#include "common/source/module/flow/testsupport/pointerspots.h"
 #include "common/source/module/flow/testsupport/screenframe.h"
 #include "common/source/module/gallery/galleryadvice.h"
 #include "common/source/module/gallery/gallerydesign.h"
@@ -62,6 +64,7 @@
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "native/testsupport/logcapture.h"
+#include "native/testsupport/samplegenerator.h"
 #include "native/testsupport/sourcedir.h"
 #include "tools/layoutsample/samplelayouts.h"
 
@@ -79,12 +82,13 @@ class GalleryTest : public ::testing::Test {
   // and the one that patches a file puts it back.
   static void SetUpTestSuite() {
     folder_ = new ScriptTest::DataFolder;
-    const std::string command =
-        "cd '" + folder_->Root() + "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
-        native::testing::SourceDir() +
-        "/tools/sampledata'); import credits, languages, masterdata, menuimages; "
-        "languages.build('.'); masterdata.build('.'); credits.build('.'); menuimages.build('.')\"";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::string generated;
+    ASSERT_TRUE(native::testing::GenerateSampleData(
+        folder_->Root(),
+        "import credits, languages, masterdata, menuimages; languages.build('.'); "
+        "masterdata.build('.'); credits.build('.'); menuimages.build('.')",
+        &generated))
+        << generated;
     // The packages the gallery and the screens it opens read.
     ASSERT_TRUE(LayoutSample::WriteGalleryData(folder_->Root()));
     ASSERT_TRUE(LayoutSample::WriteCreditData(folder_->Root()));
@@ -246,6 +250,67 @@ TEST_F(GalleryTest, TheScreenStaysBlackUntilLoadedAndTheMenuWrapsOnlyOnAFreshPre
   Frame(Input::kUp);
   EXPECT_EQ(menu->GetCursor(), 4);
   EXPECT_EQ(SoundTest::TakePlayedEffects().size(), 6u);
+}
+
+// The menu under the player's pointer, through the window's events and
+// the input module, on a display of the design size where the buttons
+// take the pointer where they are drawn.
+class GalleryPointerTest : public GalleryTest, protected testsupport::PointerSpots {
+ protected:
+  GalleryPointerTest()
+      : PointerSpots([this](float x, float y, uint32_t pressed, uint32_t released) {
+          display_.Frame(*task_, kFrame, x, y, pressed, released);
+          Sound::Update(kFrame);
+        }) {}
+  void TearDown() override {
+    task_.reset();
+    LayoutAnime::GetGlobalManager().RemoveAllPackages(true);
+    display_.Close();
+    GalleryTest::TearDown();
+  }
+  // False without a graphics device.
+  bool OpenDisplay() {
+    if (!display_.Open()) return false;
+    display_.UseEvents();
+    return true;
+  }
+
+  testsupport::PointerScreen display_;
+};
+
+// An entry under the pointer shows its information without moving the
+// cursor, and the cursor entry's comes back when the pointer leaves; a
+// click opens the entry, a right click leaves the gallery.
+TEST_F(GalleryPointerTest, TheMenuShowsTheEntryUnderThePointerAndOpensTheOneClicked) {
+  ASSERT_TRUE(OpenDisplay()) << "no graphics device";
+  StartGallery();
+  GalleryMenu* menu = AwaitMenu();
+  ASSERT_NE(menu, nullptr);
+  const std::vector<Spot> entries = DrawnSpots(GalleryMenu::kLayoutName, "BtnMenu");
+  ASSERT_EQ(entries.size(), 5u);
+  SoundTest::TakePlayedEffects();
+  Hover(entries[1]);
+  EXPECT_EQ(menu->GetHover(), 1);
+  EXPECT_EQ(menu->GetCursor(), 0);
+  EXPECT_EQ(InformationId(), 3741) << "the movies' line";
+  EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00140.hqa"});
+  // Off the buttons, to the left of the rows.
+  Hover(Spot{entries[0].left - 20.0f, entries[0].y});
+  EXPECT_EQ(menu->GetHover(), -1);
+  EXPECT_EQ(InformationId(), 3601) << "the cursor entry's line again";
+
+  Click(entries[2]);  // the tutorials
+  ASSERT_TRUE(RunUntil([&] {
+    auto* tutorials = dynamic_cast<GalleryTutorial*>(task_->GetTask(kScreenTutorial));
+    return tutorials != nullptr && tutorials->GetPanel() != nullptr &&
+           tutorials->GetPanel()->GetState() == 2;  // browsing
+  }));
+  EXPECT_EQ(menu->GetCursor(), 2);
+  Frame(Input::kCancel);
+  ASSERT_EQ(AwaitMenu(), menu);
+  display_.Frame(*task_, kFrame, entries[0].x, entries[0].y, Input::kSecondPointer);
+  display_.Frame(*task_, kFrame, entries[0].x, entries[0].y, 0, Input::kSecondPointer);
+  EXPECT_EQ(menu->GetState(), GalleryMenu::kStateLeaving);
 }
 
 TEST_F(GalleryTest, AContentPackProfileAddsItsSeriesEntry) {
@@ -497,15 +562,16 @@ TEST_F(GalleryTest, TheProfileCommandShowsTheRegisteredPagesDevelopmentAndDesign
     const std::string& image;
     ~Restore() { folder_->Write("data/resident/MachineSpecList.pkd", image); }
   } restore{original};
-  const std::string command =
-      "cd '" + folder_->Root() + "' && python3 -B -c \"import sys, os, json; sys.path.insert(0, '" +
-      native::testing::SourceDir() +
-      "/tools/sampledata'); import masterdata; "
+  std::string generated;
+  ASSERT_TRUE(native::testing::GenerateSampleData(
+      folder_->Root(),
+      "import os, json; import masterdata; "
       "s = json.load(open(os.path.join(masterdata.HERE, 'master', 'masterdata.json'))); "
       "s['machine_designs'].append(['G1300U00100', 'G1300U00200', 'G1300U00300']); "
       "masterdata.write('data/resident/MachineSpecList.pkd', "
-      "masterdata.MasterData(s).machine_tables())\"";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+      "masterdata.MasterData(s).machine_tables())",
+      &generated))
+      << generated;
   StartGallery();
   ASSERT_TRUE(Briefing::ProfileListUnits::AddList(Database::MakeSpecId("G1300U00100")));
   ASSERT_NE(AwaitMenu(), nullptr);

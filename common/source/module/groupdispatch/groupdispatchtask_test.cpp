@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -18,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/source/module/commonlayout/commonscrollbar.h"
 #include "common/source/module/database/briefingbuffers.h"
 #include "common/source/module/database/statusrecords.h"
 #include "common/source/module/database/testsupport/rulesfixture.h"
@@ -42,6 +44,7 @@
 #include "common/source/module/groupdispatch/scrollitems.h"
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/file/zip.h"
+#include "common/source/system/input/input.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/language/fullwidthnumber.h"
@@ -58,11 +61,15 @@
 #include "common/source/utility/drawing/layoutanime/testsupport/buttonclick.h"
 #include "common/source/utility/drawing/layoutanime/testsupport/screenfixture.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
+#include "engine/platform/window.h"
 #include "native/client/clientstorage.h"
 #include "native/client/platformclient.h"
 #include "native/client/testsupport/tempdatahome.h"
+#include "native/testsupport/inputevents.h"
 #include "native/testsupport/logcapture.h"
+#include "native/window.h"
 #include "tools/layoutsample/samplelayouts.h"
+#include "tools/layoutsample/zipwriter.h"
 
 namespace GroupDispatch {
 namespace {
@@ -107,10 +114,21 @@ class GroupDispatchSceneTest : public RulesTest::RulesFixture {
       t.S32(rewards + 4, 3).U8(rewards + 8, 0).U8(rewards + 9, 4);
       t.S32(rewards + 16, 5).U8(rewards + 20, 50).U8(rewards + 21, 4).U8(rewards + 23, 0);
     }
-    if (extraItems_) {
-      // Mission 11 rolls 8 time-shortening items, every roll a hit.
+    if (extraItems_ > 0) {
+      // Mission 11 rolls that many time-shortening items, every roll a hit.
       const size_t at = 12 + Mission::kSize;
-      t.U8(at + 88, 8).U8(at + 89, static_cast<uint8_t>(-100));
+      t.U8(at + 88, extraItems_).U8(at + 89, static_cast<uint8_t>(-100));
+    }
+    if (bigReward_) {
+      // Mission 11 surely brings back one machine of size class 5 (not
+      // for a cumulative mission: the list takes the place of its rewards).
+      const size_t at = 12 + Mission::kSize;
+      const size_t reward = end + 4;
+      t.S32(at + 28, static_cast<int32_t>(reward - at)).S32(at + 32, 1);
+      t.Id(reward, RulesTest::kBig)
+          .U8(reward + 8, static_cast<uint8_t>(-100))
+          .U8(reward + 9, 1)
+          .U16(reward + 10, 0);
     }
     tables[Database::kGroupSendingMissionList] = t.Bytes();
     return tables;
@@ -146,7 +164,7 @@ class GroupDispatchSceneTest : public RulesTest::RulesFixture {
     ASSERT_TRUE(Language::LoadTable("messagestring"));
     ASSERT_TRUE(LayoutSample::WriteGroupDispatchSaveData(folder_.Root()));
     for (const char* row : {kGroupItemLayoutName, kGroupSituationLayoutName, kMissionItemLayoutName,
-                            kSituationItemLayoutName})
+                            kSituationItemLayoutName, LayoutSample::kScrollBarLayoutName})
       folder_.Write(std::string(LayoutAnime::kExternalPackageFolder) + row + ".zip",
                     LayoutSample::BuildExternalPackage(row));
     folder_.Write("data/sound/se/system.pkd", SoundTest::BuildPkd({{"sa00010.hqa", "HQA-decide"},
@@ -311,7 +329,8 @@ class GroupDispatchSceneTest : public RulesTest::RulesFixture {
 
   testsupport::TempDataHome home_;
   bool cumulative_ = false;
-  bool extraItems_ = false;
+  uint8_t extraItems_ = 0;
+  bool bigReward_ = false;
   // A window the frames are rendered on, when a test opens one.
   std::unique_ptr<LayoutTest::Screen> display_;
   std::optional<int64_t> clock_ = kNow;
@@ -697,6 +716,10 @@ TEST_F(GroupDispatchCumulativeSceneTest, TheAchievementPageAnnouncesNewRewardsOn
   EXPECT_EQ(Draw().All(Form::kLayoutName, "reward_name_text"),
             (std::vector<std::string>{"Items x3", "Items x5"}));
   EXPECT_EQ(achievement.GetList().GetSelection(), std::optional<int32_t>(0));
+  // Its scroll bar stays hidden while all rewards fit.
+  ASSERT_NE(achievement.GetScrollBar(), nullptr);
+  EXPECT_EQ(achievement.GetScrollBar()->GetTotal(), 2);
+  EXPECT_EQ(achievement.GetScrollBar()->GetRootAlpha(), 0.0f);
   for (const int32_t selected : {1, 0}) {
     Frame(Input::kDown);
     EXPECT_EQ(achievement.GetList().GetSelection(), std::optional<int32_t>(selected));
@@ -721,7 +744,7 @@ TEST_F(GroupDispatchCumulativeSceneTest, TheAchievementPageAnnouncesNewRewardsOn
 
 class GroupDispatchRewardGridSceneTest : public GroupDispatchSceneTest {
  protected:
-  GroupDispatchRewardGridSceneTest() { extraItems_ = true; }
+  GroupDispatchRewardGridSceneTest() { extraItems_ = 8; }
 };
 
 // The experience page shows each crewed member's level before and after
@@ -855,6 +878,237 @@ TEST_F(GroupDispatchRewardGridSceneTest, TheReportShowsMemberLevelsAndTheRewards
   ASSERT_TRUE(AwaitInput(VM::kMissionList));
   EXPECT_EQ(crew->level, crewAfter) << "the level shown is the level reached";
   EXPECT_EQ(machine->level, shipAfter);
+}
+
+// Group 1 is a raid group with one unit and its pilot in the second slot
+// of its first team; mission 11 brings back 30 items, five rows of the
+// reward grid. The player's keys, clicks and wheel reach the screen as
+// window events through the game's input, on a window the form is drawn
+// on.
+class GroupDispatchRaidSceneTest : public GroupDispatchSceneTest {
+ protected:
+  GroupDispatchRaidSceneTest() { extraItems_ = 30; }
+  void SetUp() override {
+    GroupDispatchSceneTest::SetUp();
+    if (HasFatalFailure()) return;
+    Military::Group* raid = Pool(0)->getGroup(1);
+    raid->setRaid(true);
+    bool changed = false;
+    ASSERT_TRUE(raid->placeMachine(0, 1, NewMachine(RulesTest::kUnit), true, &changed));
+    member_ = raid->getTeamMember(1, true);
+    ASSERT_NE(member_, nullptr);
+    member_->setCharacter(NewCharacter(RulesTest::kPilot), 0, false);
+    ASSERT_TRUE(member_->isCrewed());
+  }
+  void TearDown() override {
+    if (input_) Input::Finalize();
+    GroupDispatchSceneTest::TearDown();
+  }
+  // The window and the game's input reading its events.
+  void OpenWindow() {
+    display_ = std::make_unique<LayoutTest::Screen>();
+    ASSERT_TRUE(display_->Open()) << "no graphics device";
+    Input::Initialize(display_->GetWindow(), kDesign);
+    input_ = true;
+    // Hidden, the window keeps out of the focus changes of other programs
+    // on the shared display; each event is preceded by the focus it finds
+    // when the player gives it.
+    native::testsupport::HideWindow(Sdl());
+    ASSERT_TRUE(native::testsupport::PushFocus(Sdl(), true));
+    native::PumpEvents();
+  }
+  SDL_Window* Sdl() const { return display_->GetWindow()->GetHandle()->GetSdlWindow(); }
+  // One frame of the events pushed so far, read as the game's loop reads
+  // them.
+  void EventFrame() {
+    native::PumpEvents();
+    Input::ButtonState buttons{};
+    Input::MouseState mouse{};
+    Input::Update(&buttons, &mouse, 1.0f);
+    FrameWith(buttons, mouse);
+  }
+  void Key(SDL_Scancode key) {
+    native::testsupport::PushFocus(Sdl(), true);
+    native::testsupport::PushKey(Sdl(), key, true);
+    EventFrame();
+    native::testsupport::PushFocus(Sdl(), true);
+    native::testsupport::PushKey(Sdl(), key, false);
+    EventFrame();
+  }
+  // The window pixel that shows a design point (the design screen fills
+  // the small window's width).
+  std::pair<int, int> ToWindow(float x, float y) const {
+    float point[2] = {x, y};
+    dav::VirtualToClient(*display_->GetWindow(), point, kDesign);
+    return {static_cast<int>(std::lround(point[0])), static_cast<int>(std::lround(point[1]))};
+  }
+  // The pointer moved to a design point.
+  void MoveTo(float x, float y) {
+    const auto [px, py] = ToWindow(x, y);
+    native::testsupport::PushFocus(Sdl(), true);
+    native::testsupport::PushMouseMove(Sdl(), px, py, 0, 0);
+    EventFrame();
+  }
+  // A press and release of the left button at a design point.
+  void Click(float x, float y) {
+    MoveTo(x, y);
+    const auto [px, py] = ToWindow(x, y);
+    native::testsupport::PushFocus(Sdl(), true);
+    native::testsupport::PushMouseButton(Sdl(), SDL_BUTTON_LEFT, true, px, py);
+    EventFrame();
+    native::testsupport::PushFocus(Sdl(), true);
+    native::testsupport::PushMouseButton(Sdl(), SDL_BUTTON_LEFT, false, px, py);
+    EventFrame();
+  }
+  // Reported, through the title and the experience page (whose marks pass
+  // by themselves).
+  void ReportUpToTheExperience(int group) {
+    WriteDispatch(group, 11, 77, kNow - 7200, kNow - 60, 0);
+    StartScene();
+    ASSERT_TRUE(
+        RunUntil([&] { return Dialog("confirm") != nullptr && Dialog("confirm")->IsOpened(); }));
+    ASSERT_TRUE(Answer("confirm", Input::kConfirm));
+    ASSERT_TRUE(AwaitPage(GroupDispatchResultForm::kTitle));
+    Frame(Input::kConfirm);
+    ASSERT_TRUE(AwaitPage(GroupDispatchResultForm::kExperience));
+  }
+
+  static constexpr dav::math::Size2 kDesign{1920.0f, 1080.0f};
+  Military::Member* member_ = nullptr;
+  bool input_ = false;
+};
+
+// A raid group's experience page lists its team's unit and pilot with the
+// levels they reach, and nothing of a warship group's rows.
+TEST_F(GroupDispatchRaidSceneTest, ARaidGroupsExperiencePageShowsOnlyItsTeams) {
+  using Form = GroupDispatchResultForm;
+  const Military::Machine* machine = member_->getMachine();
+  const Military::Character* pilot = member_->getCharacter(0);
+  ReportUpToTheExperience(1);
+  if (HasFatalFailure()) return;
+  const Parts::Result::ExperienceReport& experience = Scene().GetResultForm().GetExperienceReport();
+  EXPECT_TRUE(experience.IsRaid());
+  EXPECT_FALSE(experience.GetWarshipRow().has_value());
+  EXPECT_FALSE(experience.GetMasterRows().has_value());
+  for (size_t slot = 0; slot < 8; ++slot) {
+    EXPECT_FALSE(experience.GetTeamRows()[slot].has_value()) << "warship team slot " << slot;
+    EXPECT_EQ(experience.GetRaidTeamRows()[slot].has_value(), slot == 1) << "raid slot " << slot;
+  }
+  const std::optional<Parts::Result::SlotRows>& rows = experience.GetRaidTeamRows()[1];
+  ASSERT_TRUE(rows.has_value());
+  EXPECT_EQ(rows->machine.machine, machine);
+  EXPECT_EQ(rows->pilot.character, pilot);
+  std::vector<std::string> levels = Draw().All(Form::kLayoutName, "lv_text");
+  std::sort(levels.begin(), levels.end());
+  std::vector<std::string> reached = {Language::ToFullWidthNumber(rows->machine.after),
+                                      Language::ToFullWidthNumber(rows->pilot.after)};
+  std::sort(reached.begin(), reached.end());
+  EXPECT_EQ(levels, reached) << "the unit's and the pilot's rows, nothing else";
+}
+
+// Thirty rewards fill five rows of a four-row window: the bar beside the
+// grid shows it, and the wheel, the bar's arrow and the keys move the
+// window, the bar following each.
+TEST_F(GroupDispatchRaidSceneTest, ALongRewardGridScrollsByTheWheelItsBarAndTheKeys) {
+  using Form = GroupDispatchResultForm;
+  ReportUpToTheExperience(0);
+  if (HasFatalFailure()) return;
+  const Form& form = Scene().GetResultForm();
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(AwaitPage(Form::kRewards));
+  const GroupDispatchDataGrid<RewardItem>& grid = form.GetRewardReport().GetGrid();
+  ASSERT_EQ(grid.Count(), 30);
+  CommonLayout::CommonScrollBar* bar = form.GetRewardReport().GetScrollBar();
+  ASSERT_NE(bar, nullptr) << "the bar's package is part of the sample data";
+  EXPECT_EQ(bar->GetTotal(), 5);
+  EXPECT_EQ(bar->GetVisible(), 4);
+  EXPECT_GT(bar->GetRootAlpha(), 0.0f) << "shown: not all rows fit";
+
+  OpenWindow();
+  if (HasFatalFailure()) return;
+  // A wheel turn towards the player scrolls a row down; the selection
+  // keeps its column inside the window.
+  MoveTo(960.0f, 200.0f);
+  native::testsupport::PushFocus(Sdl(), true);
+  native::testsupport::PushWheel(Sdl(), -1);
+  EventFrame();
+  EXPECT_EQ(grid.GetTopIndex(), 1);
+  EXPECT_EQ(bar->GetTop(), 1);
+  EXPECT_EQ(grid.GetSelection(), std::optional<int32_t>(6));
+
+  // The bar's up arrow, clicked where it is drawn.
+  std::optional<std::pair<float, float>> up;
+  LayoutAnime::SetButtonDrawObserver([&up](const LayoutAnime::DrawnButton& drawn) {
+    if (drawn.layout == CommonLayout::CommonScrollBar::GetLayoutName() && drawn.node == "UpButton")
+      up = {(drawn.left + drawn.right) * 0.5f, (drawn.top + drawn.bottom) * 0.5f};
+  });
+  EventFrame();
+  LayoutAnime::SetButtonDrawObserver(nullptr);
+  ASSERT_TRUE(up.has_value()) << "the bar is drawn";
+  Click(up->first, up->second);
+  EXPECT_EQ(grid.GetTopIndex(), 0);
+  EXPECT_EQ(bar->GetTop(), 0);
+
+  // Up from the first row wraps to the last, which brings the window to
+  // its end.
+  Key(SDL_SCANCODE_UP);
+  EXPECT_EQ(grid.GetSelection(), std::optional<int32_t>(0));
+  Key(SDL_SCANCODE_UP);
+  EXPECT_EQ(grid.GetSelection(), std::optional<int32_t>(24));
+  EXPECT_EQ(grid.GetTopIndex(), 1);
+  EXPECT_EQ(bar->GetTop(), 1);
+  EXPECT_EQ(form.GetPage(), Form::kRewards);
+}
+
+class GroupDispatchBigRewardSceneTest : public GroupDispatchRaidSceneTest {
+ protected:
+  GroupDispatchBigRewardSceneTest() {
+    extraItems_ = 0;
+    bigReward_ = true;
+  }
+  // The node of that name inside the reward page's grid.
+  static LayoutAnime::LayoutNodeBase* GridNode(LayoutAnime::LayAniPackage* package,
+                                               const std::string& name) {
+    std::vector<LayoutAnime::LayoutNodeBase*> open = {
+        package->FindNode(GroupDispatchResultForm::kLayoutName, "reward_grid")};
+    while (!open.empty()) {
+      LayoutAnime::LayoutNodeBase* node = open.back();
+      open.pop_back();
+      if (node == nullptr) continue;
+      if (node->GetName() == name) return node;
+      open.insert(open.end(), node->GetChildren().begin(), node->GetChildren().end());
+    }
+    return nullptr;
+  }
+};
+
+// A machine too large for an icon is shown in the reward grid by its
+// status picture.
+TEST_F(GroupDispatchBigRewardSceneTest, ALargeMachineRewardShowsItsStatusPicture) {
+  using Form = GroupDispatchResultForm;
+  const std::string picture = Database::formatSpecId(RulesTest::kBig) + "_status";
+  LayoutSample::ZipWriter zip;
+  zip.Add(picture, LayoutSample::RawTexture(16, 8, [](int, int) { return 0x808080FFu; }));
+  folder_.Write("data/images/unit_status/" + picture + ".txd", zip.Finish());
+  ReportUpToTheExperience(0);
+  if (HasFatalFailure()) return;
+  // The picture, asked for once the reward page shows, loads onto the
+  // window's device.
+  OpenWindow();
+  if (HasFatalFailure()) return;
+  const Form& form = Scene().GetResultForm();
+  ASSERT_EQ(form.GetRewardReport().GetEntries().size(), 1u);
+  EXPECT_EQ(form.GetRewardReport().GetEntries()[0].GetSpecId(), RulesTest::kBig);
+  LayoutAnime::LayAniPackage* package = form.GetReadyPackage();
+  LayoutAnime::LayoutNodeBase* general = GridNode(package, "unit_general_image");
+  LayoutAnime::LayoutNodeBase* icon = GridNode(package, "unit_image");
+  ASSERT_NE(general, nullptr);
+  ASSERT_NE(icon, nullptr);
+  // The grid shows as the page turns to it: the icon's node is hidden
+  // and, once the picture has loaded, the picture's shown.
+  Frame(Input::kConfirm);
+  EXPECT_TRUE(RunUntil([&] { return general->IsVisible() && !icon->IsVisible(); }));
+  EXPECT_GE(form.GetPage(), 14);
 }
 
 // Logged off the platform the return cut-in is refused: nothing is

@@ -12,6 +12,7 @@
 #include "common/source/system/memory/memory.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "native/testsupport/logcapture.h"
+#include "native/testsupport/samplegenerator.h"
 #include "native/testsupport/sourcedir.h"
 
 namespace GroupDispatch {
@@ -112,10 +113,10 @@ TEST(NewsTableTest, SampleDataHasATableForEveryLanguage) {
   EXPECT_EQ(NewsTable::PathFor(Language::kTraditionalChineseTaiwan),
             "data/group_dispatch/whats_new/news/tchinese/tw/whats_new.tbl");
   ScriptTest::DataFolder folder;
-  const std::string command =
-      "cd '" + folder.Root() + "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
-      native::testing::SourceDir() + "/tools/sampledata'); import whatsnew; whatsnew.build('.')\"";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  std::string generated;
+  ASSERT_TRUE(native::testing::GenerateSampleData(
+      folder.Root(), "import whatsnew; whatsnew.build('.')", &generated))
+      << generated;
   const Language::Type before = Language::GetLanguage();
   std::vector<std::string> texts;
   for (Language::Type language : Language::GetSelectableLanguages()) {

@@ -7,8 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "common/source/module/commonlayout/commonscrollbar.h"
 #include "common/source/module/commonlayout/scrolltext.h"
 #include "common/source/module/database/abilityspec.h"
+#include "common/source/module/database/generalimage.h"
 #include "common/source/module/database/machinespec.h"
 #include "common/source/module/database/messagetext.h"
 #include "common/source/module/database/records.h"
@@ -26,6 +28,7 @@
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
+#include "common/source/utility/drawing/layoutanime/shapenodes.h"
 #include "common/source/utility/drawing/layoutanime/spritenodes.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
 
@@ -95,6 +98,41 @@ namespace Parts::Result {
 // ---- ReportBase -------------------------------------------------------------------
 
 ReportBase::ReportBase() { fader_.SetDurations(kFadeSeconds); }
+ReportBase::~ReportBase() = default;
+
+void ReportBase::BindScrollBar(const char* panel) {
+  bar_.reset();
+  barLength_ = 0.0f;
+  // Each panel has a bar of its own: the names are looked up inside it.
+  LayoutAnime::LayoutNodeBase* root = Find(panel);
+  auto* range = LayoutAnime::AsNodeOfClass<LayoutAnime::LayoutNodeFillRect>(
+      FindUnder(root, "scroll_bar_range"));
+  auto* external =
+      LayoutAnime::AsNodeOfClass<LayoutAnime::LayoutNodeExternal>(FindUnder(root, "scroll_bar"));
+  if (range == nullptr || external == nullptr || external->GetPackage() == nullptr) return;
+  // The bar's layout is drawn inside the external node: its place counts
+  // from there.
+  const LayoutAnime::Vec2 at = range->GetPosition();
+  const LayoutAnime::Vec2 host = external->GetPosition();
+  barLength_ = range->GetSize().height;
+  bar_ = std::make_unique<CommonLayout::CommonScrollBar>(range->GetPriority(), at.x - host.x,
+                                                         at.y - host.y, 0, 1, barLength_, 12.0f,
+                                                         1.0f, external->GetPackage());
+  bar_->hideWhenAllFits = true;
+  range->SetVisible(false, true);
+}
+
+void ReportBase::SetScrollRange(int32_t total, int32_t visible) {
+  if (bar_ != nullptr) bar_->SetRange(total, visible, barLength_, 12.0f, 1.0f);
+}
+
+void ReportBase::UpdateScrollBar(int32_t top, float dt) {
+  if (bar_ != nullptr) bar_->Update(top, dt);
+}
+
+void ReportBase::SetInputEnabled(bool enabled) {
+  if (bar_ != nullptr) bar_->enabled = enabled;
+}
 
 void ReportBase::Attach(LayoutAnime::LayAniPackage* package, const char* layout) {
   package_ = package;
@@ -157,6 +195,7 @@ void ExperienceReport::Refresh() {
   crew_.fill(std::nullopt);
   master_.reset();
   teams_.fill(std::nullopt);
+  raidTeams_.fill(std::nullopt);
   const Military::Group* group = report_ != nullptr ? GetPlayerGroup(report_->GetGroup()) : nullptr;
   if (group == nullptr) return;
   raid_ = group->isRaid();
@@ -178,15 +217,17 @@ void ExperienceReport::Refresh() {
       master_ = rows;
     }
   }
+  // A slot a larger machine of an earlier slot covers shows that machine.
+  TeamRows& teams = raid_ ? raidTeams_ : teams_;
   const int slots = std::clamp(group->getTeamCount(), 0, kTeams) * Military::kTeamSlots;
   for (int slot = 0; slot < slots; ++slot) {
-    const Military::Member* member = group->getTeamMember(slot, true);
+    const Military::Member* member = group->getTeamMember(slot, false);
     if (member == nullptr || !member->isCrewed()) continue;
     SlotRows rows;
     if (const Military::Machine* machine = member->getMachine()) rows.machine = MachineRow(machine);
     if (const Military::Character* pilot = member->getCharacter(0))
       rows.pilot = CharacterRow(pilot);
-    teams_[static_cast<size_t>(slot)] = rows;
+    teams[static_cast<size_t>(slot)] = rows;
   }
 }
 
@@ -212,10 +253,11 @@ void ExperienceReport::Bind() {
   });
   bindLoop("ws_teams", kTeams, [](LayoutAnime::LayoutNodeLoop*) {});
   bindLoop("raid_teams", kTeams, [](LayoutAnime::LayoutNodeLoop*) {});
-  for (const char* prefix : {"ws_", "raid_"}) BindTeams(prefix);
+  BindTeams("ws_", &teams_);
+  BindTeams("raid_", &raidTeams_);
 }
 
-void ExperienceReport::BindTeams(const std::string& prefix) {
+void ExperienceReport::BindTeams(const std::string& prefix, const TeamRows* shown) {
   auto* teams =
       LayoutAnime::AsNodeOfClass<LayoutAnime::LayoutNodeLoop>(Find((prefix + "teams").c_str()));
   for (const bool units : {true, false}) {
@@ -224,20 +266,21 @@ void ExperienceReport::BindTeams(const std::string& prefix) {
     auto* loop = LayoutAnime::AsNodeOfClass<LayoutAnime::LayoutNodeLoop>(Find(loopName.c_str()));
     if (loop == nullptr) continue;
     loop->SetLoopCount(Military::kTeamSlots, true);
-    loop->SetItemCallback([this, teams, loop, units, rowName](LayoutAnime::LayoutNodeFolder*) {
-      const int team = teams != nullptr ? teams->GetCurrentIndex() : 0;
-      const int slot = loop->GetCurrentIndex();
-      std::optional<LevelRow> row;
-      if (team >= 0 && team < kTeams && slot >= 0 && slot < Military::kTeamSlots) {
-        const std::optional<SlotRows>& rows =
-            teams_[static_cast<size_t>(team * Military::kTeamSlots + slot)];
-        if (rows.has_value()) {
-          const LevelRow& picked = units ? rows->machine : rows->pilot;
-          if (picked.machine != nullptr || picked.character != nullptr) row = picked;
-        }
-      }
-      ShowRow(rowName.c_str(), row);
-    });
+    loop->SetItemCallback(
+        [this, shown, teams, loop, units, rowName](LayoutAnime::LayoutNodeFolder*) {
+          const int team = teams != nullptr ? teams->GetCurrentIndex() : 0;
+          const int slot = loop->GetCurrentIndex();
+          std::optional<LevelRow> row;
+          if (team >= 0 && team < kTeams && slot >= 0 && slot < Military::kTeamSlots) {
+            const std::optional<SlotRows>& rows =
+                (*shown)[static_cast<size_t>(team * Military::kTeamSlots + slot)];
+            if (rows.has_value()) {
+              const LevelRow& picked = units ? rows->machine : rows->pilot;
+              if (picked.machine != nullptr || picked.character != nullptr) row = picked;
+            }
+          }
+          ShowRow(rowName.c_str(), row);
+        });
   }
 }
 
@@ -300,6 +343,7 @@ void AchievementReport::Refresh() {
   // The display lets go of the old rewards before they are replaced.
   item_.Set(nullptr, 0, false);
   list_.SetItems(std::move(indices));
+  SetScrollRange(list_.Count(), kRows);
   Recompute();
 }
 
@@ -343,6 +387,8 @@ const GroupDispatch::RewardItem* AchievementReport::RewardAtRow(int32_t row) con
 
 void AchievementReport::Bind() {
   item_.Attach(package_, layout_, "reward_list_item");
+  BindScrollBar(kPanel);
+  SetScrollRange(list_.Count(), kRows);
   auto* loop = LayoutAnime::AsNodeOfClass<LayoutAnime::LayoutNodeLoop>(Find("reward_list_loop"));
   if (loop == nullptr) return;
   loop->SetLoopCount(kRows, true);
@@ -386,12 +432,13 @@ bool AchievementReport::HandlePadInput(const Input::ButtonState& buttons) {
 }
 
 bool AchievementReport::HandlePointerInput(const Input::MouseState& pointer) {
-  return ScrollListByInput(&pointer, nullptr, &list_);
+  return ScrollListByInput(&pointer, GetScrollBar(), &list_);
 }
 
 void AchievementReport::Update(float dt) {
   ReportBase::Update(dt);
   item_.UpdateScroll(dt);
+  UpdateScrollBar(list_.GetTopIndex(), dt);
   const float shown = rateBefore_ + (rateAfter_ - rateBefore_) * fader_.GetValue();
   SetText("current_mission_achievement", FormatRate(shown));
   if (package_ == nullptr) return;
@@ -476,7 +523,12 @@ void RewardItem::Show() {
   IChipService& chips = GetChipService();
   switch (entry_->GetKind()) {
     case GroupDispatch::RewardItem::kMachine:
-      ShowChip(Find("unit_image"), chips.GetIcon(entry_->GetSpecId()));
+      // A machine too large for an icon shows its status picture.
+      if (Database::IsShownByGeneralImage(Database::FindMachineSpec(entry_->GetSpecId()))) {
+        ShowChip(Find("unit_general_image"), chips.GetUnitStatusImage(entry_->GetSpecId()));
+      } else {
+        ShowChip(Find("unit_image"), chips.GetIcon(entry_->GetSpecId()));
+      }
       ShowNode(Find("chip_frame"), true);
       break;
     case GroupDispatch::RewardItem::kCharacter:
@@ -513,6 +565,7 @@ void RewardReport::Refresh() {
   // The display lets go of the old entries before they are replaced.
   item_.Set(nullptr, 0, false);
   grid_.SetItems(std::move(entries));
+  SetScrollRange(grid_.LastRow() + 1, kRows);
 }
 
 void RewardReport::ResetFade() {
@@ -533,6 +586,8 @@ std::optional<int32_t> RewardReport::CellIndex() const {
 
 void RewardReport::Bind() {
   item_.Attach(package_, layout_, "reward_item");
+  BindScrollBar(kPanel);
+  SetScrollRange(grid_.LastRow() + 1, kRows);
   if (auto* rows = LayoutAnime::AsNodeOfClass<LayoutAnime::LayoutNodeLoop>(Find("row_loop")))
     rows->SetLoopCount(kRows, true);
   if (auto* columns =
@@ -582,12 +637,13 @@ bool RewardReport::HandlePadInput(const Input::ButtonState& buttons) {
 }
 
 bool RewardReport::HandlePointerInput(const Input::MouseState& pointer) {
-  return ScrollListByInput(&pointer, nullptr, &grid_);
+  return ScrollListByInput(&pointer, GetScrollBar(), &grid_);
 }
 
 void RewardReport::Update(float dt) {
   ReportBase::Update(dt);
   item_.UpdateScroll(dt);
+  UpdateScrollBar(grid_.GetTopIndex(), dt);
   const int32_t capital = report_ != nullptr ? std::max(0, report_->GetCapital()) : 0;
   SetText("capital_value", Language::ToFullWidthNumber(static_cast<int64_t>(
                                std::trunc(fader_.GetValue() * static_cast<float>(capital)))));
@@ -771,9 +827,12 @@ void GroupDispatchResultForm::Back(int32_t from) {
 }
 
 void GroupDispatchResultForm::OnInput(float dt, Design::ButtonInput* input) {
+  const bool takesInput = TakesInput();
   for (Parts::Result::ReportBase* part :
-       std::initializer_list<Parts::Result::ReportBase*>{&experience_, &achievement_, &reward_})
+       std::initializer_list<Parts::Result::ReportBase*>{&experience_, &achievement_, &reward_}) {
+    part->SetInputEnabled(takesInput);
     part->Update(dt);
+  }
   StepPages(input);
   // The buttons take clicks exactly while the pad does, from the frame the
   // page settles on.

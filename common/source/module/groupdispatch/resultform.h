@@ -37,8 +37,9 @@
 #include "common/source/utility/drawing/layoutanime/design.h"
 
 namespace CommonLayout {
+class CommonScrollBar;
 class ScrollText;
-}
+}  // namespace CommonLayout
 namespace LayoutAnime {
 class LayAniPackage;
 class LayoutNodeBase;
@@ -62,7 +63,7 @@ class ReportBase {
  public:
   static constexpr float kFadeSeconds = 1.0f;
   ReportBase();
-  virtual ~ReportBase() = default;
+  virtual ~ReportBase();
   ReportBase(const ReportBase&) = delete;
   ReportBase& operator=(const ReportBase&) = delete;
 
@@ -74,6 +75,11 @@ class ReportBase {
   // True when the input was used.
   virtual bool HandlePadInput(const Input::ButtonState&) { return false; }
   virtual bool HandlePointerInput(const Input::MouseState&) { return false; }
+  // The panel's pointer input (its scroll bar) is taken only while the page
+  // takes input.
+  void SetInputEnabled(bool enabled);
+  // Null without one.
+  CommonLayout::CommonScrollBar* GetScrollBar() const { return bar_.get(); }
   virtual void ResetFade() { fader_.Reset(); }
   // The count-up from 0 to 1.
   virtual void StartFade();
@@ -89,11 +95,23 @@ class ReportBase {
   virtual void Refresh() {}
   void SetText(const char* node, const std::string& text) const;
   LayoutAnime::LayoutNodeBase* Find(const char* node) const;
+  // The panel's scroll bar, drawn by the external node "scroll_bar" (under
+  // the folder `panel`) along the height of the rectangle
+  // "scroll_bar_range" there (hidden; it only marks the place); none when
+  // the layout lacks either or the bar's package did not load.
+  void BindScrollBar(const char* panel);
+  // The bar's rows: all, and those in view.
+  void SetScrollRange(int32_t total, int32_t visible);
+  void UpdateScrollBar(int32_t top, float dt);
 
   Design::Fader fader_;
   const DispatchReport* report_ = nullptr;
   LayoutAnime::LayAniPackage* package_ = nullptr;
   const char* layout_ = nullptr;
+
+ private:
+  std::unique_ptr<CommonLayout::CommonScrollBar> bar_;
+  float barLength_ = 0.0f;
 };
 
 // One machine's or character's level before and after this result.
@@ -137,7 +155,10 @@ class ExperienceReport final : public ReportBase {
   const std::optional<LevelRow>& GetWarshipRow() const { return warship_; }
   const std::array<std::optional<LevelRow>, 6>& GetCrewRows() const { return crew_; }
   const std::optional<SlotRows>& GetMasterRows() const { return master_; }
-  const std::array<std::optional<SlotRows>, 8>& GetTeamRows() const { return teams_; }
+  // Team t, slot s at t x 4 + s: a warship group's teams, a raid group's.
+  using TeamRows = std::array<std::optional<SlotRows>, 8>;
+  const TeamRows& GetTeamRows() const { return teams_; }
+  const TeamRows& GetRaidTeamRows() const { return raidTeams_; }
 
  protected:
   void Bind() override;
@@ -148,8 +169,8 @@ class ExperienceReport final : public ReportBase {
   LevelRow CharacterRow(const Military::Character* character);
   // Writes `row` (none: hidden) into the row nodes under `node`.
   void ShowRow(const char* node, const std::optional<LevelRow>& row) const;
-  // The team loops' cell callbacks under "ws_" or "raid_".
-  void BindTeams(const std::string& prefix);
+  // The team loops' cell callbacks under "ws_" or "raid_", showing `rows`.
+  void BindTeams(const std::string& prefix, const TeamRows* rows);
 
   int32_t experience_ = 0;
   int32_t phase_ = 0;
@@ -160,14 +181,15 @@ class ExperienceReport final : public ReportBase {
   std::optional<LevelRow> warship_;
   std::array<std::optional<LevelRow>, 6> crew_;
   std::optional<SlotRows> master_;
-  // Team t, slot s at t x 4 + s.
-  std::array<std::optional<SlotRows>, 8> teams_;
+  TeamRows teams_;
+  TeamRows raidTeams_;
 };
 
 // One reward entry as a cell or row shows it: "reward_name" and its
 // marquee text "reward_name_text" (clipped by "scroll_mask"), the kind in
 // "reward_switch", "acquired", "required_achievement" with its rate text or
-// "first_time", and the picture of a machine ("unit_image"), character
+// "first_time", and the picture of a machine ("unit_image", or its status
+// picture "unit_general_image" for a machine shown by it), character
 // ("chara_image") or option part ("option_parts_image") in "chip_frame".
 // Its nodes are shared by the repetitions of a loop: the loop's callback
 // calls Set and Show for each one before it draws.
@@ -213,6 +235,8 @@ class RewardItem {
 class AchievementReport final : public ReportBase {
  public:
   static constexpr int32_t kRows = 3;
+  // The panel's folder in the form's layout.
+  static constexpr const char* kPanel = "group_dispatch_result_dlc_from";
   AchievementReport();
   void Update(float dt) override;
   // Equal rates show the final rate at once.
@@ -255,6 +279,7 @@ class RewardReport final : public ReportBase {
  public:
   static constexpr int32_t kColumns = 6;
   static constexpr int32_t kRows = 4;
+  static constexpr const char* kPanel = "group_dispatch_result_02";
   RewardReport();
   void Update(float dt) override;
   // Back to the first entry.

@@ -12,6 +12,7 @@
 #include "common/source/system/memory/memory.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "native/testsupport/logcapture.h"
+#include "native/testsupport/samplegenerator.h"
 #include "native/testsupport/sourcedir.h"
 
 namespace {
@@ -162,11 +163,10 @@ TEST(GameAnalyticsTable, LoadsTheCurrentLanguagesFile) {
 // The bundled sample data has a table for every language.
 TEST(GameAnalyticsTable, SampleDataHasATableForEveryLanguage) {
   ScriptTest::DataFolder folder;
-  const std::string command = "cd '" + folder.Root() +
-                              "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
-                              native::testing::SourceDir() +
-                              "/tools/sampledata'); import analytics; analytics.build('.')\"";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  std::string generated;
+  ASSERT_TRUE(native::testing::GenerateSampleData(
+      folder.Root(), "import analytics; analytics.build('.')", &generated))
+      << generated;
   const Language::Type before = Language::GetLanguage();
   const char* yes[] = {"はい", "是", "是", "是", "예", "Yes"};
   for (Language::Type language : Language::GetSelectableLanguages()) {

@@ -73,6 +73,7 @@
 #include "engine/renderer/drawmanager.h"
 #include "engine/renderer/glfunctions.h"
 #include "native/testsupport/logcapture.h"
+#include "native/testsupport/samplegenerator.h"
 #include "native/testsupport/sourcedir.h"
 #include "native/window.h"
 #include "tools/layoutsample/samplelayouts.h"
@@ -668,11 +669,10 @@ TEST_F(TopMenuTest, TheSeriesSelectWaitsForTheTutorialPageOfItsFirstVisit) {
 TEST_F(TopMenuTest, StageSelectStepsThroughTheOpenedStagesAndWrapsOnlyOnceAllAreCleared) {
   // The series logos and stage pictures of the sample data (drawn by the
   // sample-data tool).
-  const std::string command = "cd '" + folder_.Root() +
-                              "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
-                              native::testing::SourceDir() +
-                              "/tools/sampledata'); import menuimages; menuimages.build('.')\"";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  std::string generated;
+  ASSERT_TRUE(native::testing::GenerateSampleData(
+      folder_.Root(), "import menuimages; menuimages.build('.')", &generated))
+      << generated;
   native::testing::LogCapture logged;
   LoadTables(DefaultStages());
   Briefing::StageClearBuffer::SetOpen(1020);

@@ -27,6 +27,7 @@
 #include "engine/renderer/devicetexture.h"
 #include "engine/renderer/pixelformat.h"
 #include "native/testsupport/logcapture.h"
+#include "native/testsupport/samplegenerator.h"
 #include "native/testsupport/sourcedir.h"
 
 namespace {
@@ -422,9 +423,10 @@ TEST_F(TextureCacheTest, CancelledDecompressionIsQueuedAgain) {
 // The bundled sample dictionary, written by the sample-data tool, loads
 // every icon it holds.
 TEST_F(TextureCacheTest, SampleDictionaryLoads) {
-  const std::string command = "python3 -B -c \"import sys; sys.path.insert(0, '" + SourceDir() +
-                              "/tools/sampledata'); import icons; icons.build('.')\"";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  std::string generated;
+  ASSERT_TRUE(native::testing::GenerateSampleData(std::filesystem::current_path().string(),
+                                                  "import icons; icons.build('.')", &generated))
+      << generated;
   ASSERT_TRUE(Cache::Initialize());
   ASSERT_GT(Cache::GetDictionaryEntryCount(), 0);
 

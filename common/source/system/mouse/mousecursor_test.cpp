@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include "native/testsupport/samplegenerator.h"
 #include "native/testsupport/sourcedir.h"
 
 #include <climits>
@@ -31,9 +32,10 @@ class MouseCursorTest : public testing::Test {
     ASSERT_NE(getcwd(previous, sizeof(previous)), nullptr);
     previous_ = previous;
     ASSERT_EQ(chdir(folder_.Path().c_str()), 0);
-    const std::string build = "python3 -B -c \"import sys; sys.path.insert(0, '" + SourceDir() +
-                              "/tools/sampledata'); import cursor; cursor.build('.')\"";
-    ASSERT_EQ(std::system(build.c_str()), 0) << build;
+    std::string generated;
+    ASSERT_TRUE(native::testing::GenerateSampleData(folder_.Path(),
+                                                    "import cursor; cursor.build('.')", &generated))
+        << generated;
     std::ifstream in(MouseCursor::kPath, std::ios::binary);
     sample_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     ASSERT_FALSE(sample_.empty());

@@ -5,11 +5,15 @@
 #include <memory>
 
 #include "common/source/module/battle/battleloader.h"
+#include "common/source/module/battle/battletables.h"
 #include "common/source/module/battle/hud/uipanels.h"
 #include "common/source/module/battle/hud/uiresources.h"
+#include "common/source/module/battle/hud/uisublist.h"
 #include "common/source/module/battle/scene/sceneplayer.h"
 #include "common/source/module/battle/scene/scenerecord.h"
 #include "common/source/module/battle/scenerequest.h"
+#include "common/source/module/battle/voicetable.h"
+#include "common/source/module/movie/subtitlerenderer.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "engine/drawer/primitivedrawers.h"
@@ -23,6 +27,7 @@ namespace {
 constexpr float kEpsilon = 1.1920929e-7f;
 constexpr int32_t kFlashPriority = 8000000;
 constexpr int kHitCounters = 10;
+constexpr int32_t kSubtitlePriority = 8000100;
 
 bool (*g_namesHiddenQuery)() = nullptr;
 
@@ -74,6 +79,23 @@ struct UiSlide {
   }
 };
 
+// A voice line's caption over the HUD, for its length plus a second.
+struct UiSubtitle {
+  float remaining = 0.0f;
+  bool visible = false;
+  Movie::CommonSubtitleRenderer renderer;
+
+  UiSubtitle() { renderer.SetPriority(kSubtitlePriority); }
+  void Hide() {
+    visible = false;
+    remaining = 0.0f;
+  }
+  void Update(float dt) {
+    if (remaining > 0.0f) remaining -= dt;
+    if (remaining <= 0.0f) Hide();
+  }
+};
+
 // The HUD objects, built once the resources are ready.
 class UiRoot {
  public:
@@ -93,51 +115,103 @@ class UiRoot {
     player1P_ = army1 == 3 || army1 == 5 || (army1 == 4 && army0 != 3);
     panel1P_ = std::make_unique<UiMainPanel>(slate, player1P_, true, namesHidden, package_);
     panel2P_ = std::make_unique<UiMainPanel>(slate, !player1P_, false, namesHidden, package_);
+    // A sub list for each side with more than one unit, on the screen side
+    // its main panel is drawn on.
+    for (int side = 0; side < 2; ++side) {
+      const bool is1P = (side == 0) == player1P_;
+      if (slate.requests[side].size() >= 2) {
+        subLists_[side] =
+            std::make_unique<UiSubList>(slate, is1P, side == 0, namesHidden, package_);
+      } else {
+        UiSubList::HideSide(package_, is1P);
+      }
+    }
+    for (const auto& record : slate.records) {
+      if (record != nullptr && record->attackerFlag != 0) {
+        pinpoint_ = std::make_unique<UiPinpointBar>(package_);
+        break;
+      }
+    }
   }
 
-  void Update(float dt, bool result) {
-    if (mode_ == 3 || mode_ == 2) return;
+  void Update(float dt, bool result, const Scene::SceneRecord* record) {
+    if (mode_ == 3) return;
+    subtitle_.Update(dt);
+    if (mode_ == 2) return;
     GetUiLayoutManager().UpdateNoInput(dt);
     if (mode_ == 1) return;
     panel1P_->Update(dt, result);
     panel2P_->Update(dt, result);
+    for (auto& list : subLists_) {
+      if (list != nullptr)
+        list->Update(dt, result || (record != nullptr && record->sceneKind == 11), record);
+    }
   }
   void Draw() {
     if (package_ != nullptr) package_->Draw();
+    if (subtitle_.visible) subtitle_.renderer.Draw();
   }
   void ApplySlide(float offset1P) {
     if (mode_ != 0) return;
     panel1P_->SetOffsetX(offset1P);
     panel2P_->SetOffsetX(-offset1P);
+    for (auto& list : subLists_) {
+      if (list != nullptr) list->SetOffsetX(list->Is1P() ? offset1P : -offset1P);
+    }
   }
+  void BeginScene() { subtitle_.Hide(); }
   void PrepareScene(const Scene::SceneRecord& record) {
     panel1P_->PrepareScene(record);
     panel2P_->PrepareScene(record);
+    for (auto& list : subLists_) {
+      if (list != nullptr) list->PrepareScene(record);
+    }
+    if (pinpoint_ != nullptr) pinpoint_->SetShown(record.side == 0 && record.sceneKind != 11);
   }
   void StartResult() {
     panel1P_->StartResult();
     panel2P_->StartResult();
+    for (auto& list : subLists_) {
+      if (list != nullptr) list->StartResult();
+    }
   }
+  void StartSlideOut() { subtitle_.Hide(); }
   void SetDisplayMode(int mode) {
     if (mode == mode_) return;
     const bool shown = mode == 0;
     panel1P_->SetShown(shown);
     panel2P_->SetShown(shown);
+    for (auto& list : subLists_) {
+      if (list != nullptr) list->SetShown(shown);
+    }
+    if (pinpoint_ != nullptr) pinpoint_->SetShown(shown);
     mode_ = mode;
   }
-  // The struck side's main panel takes the damage of its first unit.
-  void ShowHit(const Scene::SceneRecord& record, int unitIndex, int32_t damage) {
+  // The struck side's first unit takes the damage in its main panel, the
+  // others in the struck side's sub list.
+  void ShowHit(const Scene::SceneRecord& record, int unitIndex, const HitInfo& info) {
     if (mode_ == 2 || mode_ == 3) return;
-    const bool struckSide0 = record.side != 0;
+    const int struckSide = record.side != 0 ? 0 : 1;
     const int struck = record.isGroupBattle != 0 ? unitIndex
                        : record.side == 0        ? static_cast<int>(slate_.supportIndex)
                                                  : 0;
-    if (struck != 0) return;  // a sub unit: its list is not part of this HUD yet
-    UiMainPanel& panel = panel1P_->ShowsSide0() == struckSide0 ? *panel1P_ : *panel2P_;
-    panel.TakeDamage(damage);
+    if (struck != 0) {
+      if (subLists_[struckSide] != nullptr) subLists_[struckSide]->TakeDamage(info.damage, struck);
+      return;
+    }
+    UiMainPanel& panel = panel1P_->ShowsSide0() == (struckSide == 0) ? *panel1P_ : *panel2P_;
+    panel.TakeDamage(info.damage);
+  }
+  void ShowSubtitle(const char* speaker, const char* text, float seconds) {
+    subtitle_.renderer.SetCaption(speaker != nullptr ? speaker : "", text);
+    subtitle_.visible = true;
+    subtitle_.remaining = seconds;
   }
   int Mode() const { return mode_; }
   const UiMainPanel* Panel(bool is1P) const { return is1P ? panel1P_.get() : panel2P_.get(); }
+  const UiSubList* SubList(int side) const { return subLists_[side != 0 ? 1 : 0].get(); }
+  const UiPinpointBar* Pinpoint() const { return pinpoint_.get(); }
+  const UiSubtitle& Subtitle() const { return subtitle_; }
 
  private:
   const Slate& slate_;
@@ -145,6 +219,9 @@ class UiRoot {
   bool player1P_ = true;
   std::unique_ptr<UiMainPanel> panel1P_;
   std::unique_ptr<UiMainPanel> panel2P_;
+  std::array<std::unique_ptr<UiSubList>, 2> subLists_;
+  std::unique_ptr<UiPinpointBar> pinpoint_;
+  UiSubtitle subtitle_;
   int mode_ = 0;
 };
 
@@ -167,6 +244,7 @@ struct HudState {
   float flashTime = -1.0f;
   int flashDirection = 0;
   std::unique_ptr<dav::RectDrawer> flash;
+  HitInfo lastHit;
 };
 
 HudState& Hud() {
@@ -246,26 +324,34 @@ void ResetHitCounts() {
   }
 }
 
-// The damage a unit's hit shows: only a unit's last hit shows anything
-// (every hit in scenes of kind 7 and 10); 0 for none.
-bool TakeHit(int unitIndex, int32_t* damage) {
+// What a unit's hit shows: only a unit's last hit shows anything (every
+// hit in scenes of kind 7 and 10); an empty info for none.
+HitInfo GetHitInfo(int unitIndex) {
   HudState& h = Hud();
   const Scene::SceneRecord& record = *h.record;
   const auto& requests = h.slate->requests[record.side != 0 ? 1 : 0];
   if (unitIndex < 0 || unitIndex >= kHitCounters ||
       unitIndex >= static_cast<int>(requests.size())) {
-    return false;
+    return {};
   }
   const SceneRequest& q = requests[unitIndex];
-  if (record.sceneKind != 7 && record.sceneKind != 10) {
+  const uint32_t kind = record.sceneKind;
+  if (kind != 7 && kind != 10) {
     ++h.hits[unitIndex];
-    if (h.player != nullptr && h.hits[unitIndex] != h.player->GetUnitHitCount(unitIndex))
-      return false;
+    if (h.player != nullptr && h.hits[unitIndex] != h.player->GetUnitHitCount(unitIndex)) return {};
   }
-  if (q.hitCount < 1) return false;
+  if (q.hitCount < 1) return {};
+  HitInfo info;
+  if (h.unitsLeft == 1 || kind == 4 || kind == 7 || kind == 10) {
+    info.ability = std::any_of(q.fxDamage.begin(), q.fxDamage.end(),
+                               [](int32_t change) { return change != 0; });
+  }
   --h.unitsLeft;
-  *damage = q.attackDamage;
-  return true;
+  info.damage = q.attackDamage;
+  info.baseDamage = q.baseDamage;
+  info.hitCount = q.hitCount;
+  info.hitResult = q.hitResult;
+  return info;
 }
 
 }  // namespace
@@ -321,6 +407,7 @@ bool UiTaskUpdate(float dt) {
         h.flashTime = kUiFlashSeconds;
         slide.step = UiSlide::Step::kSlideOut;
         slide.time = 0.0f;
+        if (h.root != nullptr) h.root->StartSlideOut();
       } else if (h.slideOutStarted && !moved) {
         return true;
       }
@@ -332,7 +419,7 @@ bool UiTaskUpdate(float dt) {
   }
   if (h.root != nullptr) {
     if (moved) h.root->ApplySlide(slide.offset1P);
-    h.root->Update(dt, h.hudState == kUiResult);
+    h.root->Update(dt, h.hudState == kUiResult, h.record);
   }
   return false;
 }
@@ -371,18 +458,21 @@ void OnSceneHit(int shotNo, int unitIndex) {
   if (h.hudState == kUiResult || h.record == nullptr || h.slate == nullptr) return;
   const uint32_t kind = h.record->sceneKind;
   if (kind != 3 && kind != 4 && kind != 7 && kind != 10) return;
-  int32_t damage = 0;
   if (h.record->isGroupBattle != 0) {
     if (shotNo < 1) return;
-    const Scene::SceneUnitEntry* unit = h.record->UnitAtSlot(10 + shotNo);
+    const Scene::SceneUnitEntry* unit = h.record->UnitAtSlot(10 + int64_t{shotNo});
     if (unit == nullptr || unit->unitId == 0) return;
     const int index = unit->requestIndex;
-    const bool shows = TakeHit(index, &damage);
-    if (h.root != nullptr && (shows || kind == 4)) h.root->ShowHit(*h.record, index, damage);
+    const HitInfo info = GetHitInfo(index);
+    if (h.root != nullptr) h.root->ShowHit(*h.record, index, info);
+    h.lastHit = info;
     return;
   }
-  const bool shows = TakeHit(unitIndex, &damage);
-  if (h.root != nullptr && (shows || kind == 4)) h.root->ShowHit(*h.record, unitIndex, damage);
+  const HitInfo info = GetHitInfo(unitIndex);
+  if (info.hitCount != 0 || kind == 4) {
+    if (h.root != nullptr) h.root->ShowHit(*h.record, unitIndex, info);
+    h.lastHit = info;
+  }
   h.pendingDamage = false;
 }
 
@@ -415,6 +505,7 @@ void UiBeginScene(Scene::ScenePlayer* player, const Scene::SceneRecord* record) 
   h.record = record;
   if (h.slide != nullptr) h.slide->SetKind(0);
   h.pendingDamage = true;
+  if (h.root != nullptr) h.root->BeginScene();
 }
 
 void UiPrepareScene() {
@@ -428,7 +519,8 @@ void UiFlushPendingDamage() {
   HudState& h = Hud();
   if (h.hudState == kUiResult || !h.pendingDamage || h.record == nullptr) return;
   if (h.record->sceneKind != 3 || h.record->anyHit != 0) return;
-  if (h.root != nullptr) h.root->ShowHit(*h.record, 0, 0);
+  if (h.root != nullptr) h.root->ShowHit(*h.record, 0, HitInfo{});
+  h.lastHit = HitInfo{};
   h.pendingDamage = false;
 }
 
@@ -454,6 +546,28 @@ int32_t GetUiDisplayMode() { return Hud().root != nullptr ? Hud().root->Mode() :
 bool IsUiSlideVisible() { return Hud().slide != nullptr && Hud().slide->visible; }
 float GetUiSlideOffset() { return Hud().slide != nullptr ? Hud().slide->offset1P : 0.0f; }
 float GetUiFlashTime() { return Hud().flashTime; }
+void ShowVoiceText(const char* speakerName, uint32_t speakerId, uint32_t voiceCode) {
+  HudState& h = Hud();
+  if (GetCurrentHudMode() == 2 || h.root == nullptr) return;
+  const auto [textId, length] = GetVoiceTable().GetSubtitle(speakerId, voiceCode);
+  if (textId < 0) return;
+  const char* text = GetVoiceTexts().Find(static_cast<uint32_t>(textId));
+  if (text == nullptr) return;
+  h.root->ShowSubtitle(speakerName, text, length + 1.0f);
+}
+
+bool IsUiSubtitleVisible() { return Hud().root != nullptr && Hud().root->Subtitle().visible; }
+float GetUiSubtitleRemaining() {
+  return Hud().root != nullptr ? Hud().root->Subtitle().remaining : 0.0f;
+}
+HitInfo GetUiLastHit() { return Hud().lastHit; }
+const UiSubList* GetUiSubList(int side) {
+  return Hud().root != nullptr ? Hud().root->SubList(side) : nullptr;
+}
+const UiPinpointBar* GetUiPinpointBar() {
+  return Hud().root != nullptr ? Hud().root->Pinpoint() : nullptr;
+}
+
 const UiMainPanel* GetUiMainPanel(bool is1P) {
   return Hud().root != nullptr ? Hud().root->Panel(is1P) : nullptr;
 }

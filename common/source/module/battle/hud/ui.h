@@ -26,6 +26,20 @@ namespace Btl {
 
 struct Slate;
 class UiMainPanel;
+class UiPinpointBar;
+class UiSubList;
+
+// What a hit shows: the attack's final damage, the damage before the
+// ability modifiers, whether it carries ability modifiers, its hit count
+// and result, and the armed effect's text (none yet). All zero: nothing.
+struct HitInfo {
+  int32_t damage = 0;
+  int32_t baseDamage = 0;
+  bool ability = false;
+  int32_t hitCount = 0;
+  uint32_t hitResult = 0;
+  const char* armedText = nullptr;
+};
 
 // Slide of the whole HUD: 46 frames at 59.94 per second over the screen
 // width.
@@ -57,6 +71,10 @@ void UiSetDisplayMode(int mode);
 void UiSetPanelsShown(bool shown);
 void UiStartFlash();
 bool UiIsFlashDone();
+// Shows the subtitle of a voice line (the battle voice table's text and
+// length) for its length plus a second; nothing without a subtitle or
+// when the HUD hides everything.
+void ShowVoiceText(const char* speakerName, uint32_t speakerId, uint32_t voiceCode);
 
 // Inspection.
 int32_t GetUiHudState();
@@ -67,5 +85,12 @@ float GetUiSlideOffset();
 float GetUiFlashTime();
 // The main panel drawn on the 1P (true) or 2P side; null before the root.
 const UiMainPanel* GetUiMainPanel(bool is1P);
+// The sub list of side 0 or 1; null for a side with one unit.
+const UiSubList* GetUiSubList(int side);
+const UiPinpointBar* GetUiPinpointBar();
+bool IsUiSubtitleVisible();
+float GetUiSubtitleRemaining();
+// What the last hit that reached the panels showed.
+HitInfo GetUiLastHit();
 
 }  // namespace Btl

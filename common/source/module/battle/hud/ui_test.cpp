@@ -21,9 +21,14 @@
 #include "common/source/module/battle/battletasks.h"
 #include "common/source/module/battle/hud/uipanels.h"
 #include "common/source/module/battle/hud/uiresources.h"
+#include "common/source/module/battle/hud/uisublist.h"
+#include "common/source/module/battle/resourcecache.h"
+#include "common/source/module/battle/scene/scenerecord.h"
 #include "common/source/module/battle/slate.h"
 #include "common/source/module/battle/voicetable.h"
+#include "common/source/module/battle/wipes.h"
 #include "common/source/module/database/residentdata.h"
+#include "common/source/module/database/voicekey.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/script/testsupport/datafolder.h"
@@ -36,6 +41,7 @@
 #include "common/source/utility/drawing/layoutanime/testsupport/screenfixture.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "native/testsupport/logcapture.h"
+#include "native/testsupport/samplegenerator.h"
 #include "native/testsupport/sourcedir.h"
 #include "tools/effectwriter/sampleeffects.h"
 #include "tools/layoutsample/samplelayouts.h"
@@ -59,18 +65,23 @@ class BattleHudTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ShutdownUiResources();  // the HUD's layout is read from this folder
-    const std::string command =
-        "cd '" + folder_.Root() + "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
-        native::testing::SourceDir() +
-        "/tools/sampledata'); import battletables, models, battlescenes, masterdata; "
-        "battletables.build('.'); models.build('.'); battlescenes.build('.'); "
-        "masterdata.build('.')\"";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::string generated;
+    ASSERT_TRUE(native::testing::GenerateSampleData(
+        folder_.Root(),
+        "import battletables, models, battlescenes, masterdata, sounds; battletables.build('.'); "
+        "models.build('.'); battlescenes.build('.'); masterdata.build('.'); "
+        "sounds.write('data/sound/voice/btl/voice_table.tbl', sounds.voice_table())",
+        &generated))
+        << generated;
     ASSERT_TRUE(EffectWriter::WriteSampleEffects(folder_.Root()));
     folder_.Write(LayoutSample::kBattleUiPackagePath, LayoutSample::BuildBattleUiPackage());
     folder_.Write(
         std::string("data/layout/external/") + LayoutSample::kBattleHpBarLayoutName + ".zip",
         LayoutSample::BuildBattleHpBarPackage());
+    for (const char* side : {"1P", "2P"}) {
+      folder_.Write(std::string("data/layout/external/") + side + "_sub.zip",
+                    LayoutSample::BuildBattleSubPanelPackage(side));
+    }
     // The start-up's string tables: the machine and weapon names.
     ASSERT_TRUE(Language::LoadTable("MachineSpecList"));
     ASSERT_TRUE(Database::loadResidentData());
@@ -99,7 +110,8 @@ class BattleHudTest : public ::testing::Test {
 
   // Runs the battle to its end, the map's half of the hand-over answered;
   // `watch` sees each frame. False after 90 s, a bound only a hang
-  // reaches (a battle draws its scenes and their background).
+  // reaches (the sample battle plays its attack, the enemy's destruction
+  // and the result, its scenes drawn with their background).
   bool PlayBattle(const std::function<void()>& watch) {
     SetLaunchMode(kLaunchPresetFile);
     EXPECT_TRUE(host_.AddChild(
@@ -355,5 +367,230 @@ TEST_F(BattleHudTest, WithoutItsPackageTheHudReportsOnceAndTheBattleGoesOn) {
   EXPECT_EQ(GetUiHudState(), kUiNotShown);
 }
 
+// The HUD's pieces on a slate of their own: three units a side, over the
+// sample tables and the HUD's packages.
+class BattleHudPiecesTest : public BattleHudTest {
+ protected:
+  void SetUp() override {
+    BattleHudTest::SetUp();
+    SetMapRestored(false);
+    const int32_t hps[2][3] = {{3000, 1200, 800}, {2000, 1500, 900}};
+    for (int side = 0; side < 2; ++side) {
+      slate_.requests[side].resize(3);
+      for (int i = 0; i < 3; ++i) {
+        SceneRequest& q = slate_.requests[side][i];
+        q.hp = q.maxHp = hps[side][i];
+        q.hitCount = 1;
+        q.attackDamage = q.baseDamage = 500;
+      }
+    }
+    slate_.requests[1][0].armyCode = 3;  // an enemy: side 0 is drawn as 1P
+    slate_.records.push_back(std::make_unique<Scene::SceneRecord>());
+  }
+  void TearDown() override {
+    UiTaskEnd();
+    SetMapRestored(false);
+    SetCurrentHudMode(0);
+    slate_.Clear();
+    BattleHudTest::TearDown();
+  }
+  // Frames of 1/60 s until `done` holds (false after 10 s or when the HUD
+  // asks to end).
+  static bool RunUntil(const std::function<bool()>& done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < until) {
+      if (UiTaskUpdate(1.0f / 60.0f)) return false;
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
+  static bool Frames(int count) {
+    for (int i = 0; i < count; ++i) {
+      if (UiTaskUpdate(1.0f / 60.0f)) return false;
+    }
+    return true;
+  }
+  bool StartHud() {
+    UiTaskStart(&slate_);
+    return RunUntil([] { return GetUiHudState() == kUiPlaying; });
+  }
+
+  Slate slate_;
+};
+
+TEST_F(BattleHudPiecesTest, EachSideListsItsOtherUnitsAndTheirHitsLowerTheirOwnHp) {
+  ASSERT_TRUE(StartHud());
+  // Each side lists units 1 and 2 in its first two slots, on the screen
+  // side of its main panel.
+  for (int side = 0; side < 2; ++side) {
+    SCOPED_TRACE(side);
+    const UiSubList* list = GetUiSubList(side);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->Is1P(), side == 0);
+    ASSERT_EQ(list->Entries().size(), 2u);
+    EXPECT_EQ(list->Entries()[0]->GetRequestIndex(), 1);
+    EXPECT_EQ(list->Entries()[1]->GetRequestIndex(), 2);
+    const std::string layout = side == 0 ? "1P_sub_list" : "2P_sub_list";
+    EXPECT_TRUE(Package()->FindLayout(layout.c_str())->IsVisible());
+    EXPECT_TRUE(Package()->GetNodeExternal(layout.c_str(), "sub_2")->IsVisible());
+    EXPECT_FALSE(Package()->GetNodeExternal(layout.c_str(), "sub_3")->IsVisible());
+  }
+  // The first bar of a list without a support defender has kind 2.
+  EXPECT_EQ(Package()->GetNodeSwitch("1P_information_bar", "text")->GetSwitchIndex(), 2);
+
+  // The bars slide out while their side's listed units sit out, and back
+  // when one of them acts, 80 pixels in 20 frames.
+  ASSERT_TRUE(Frames(50));  // the HUD has slid in
+  const float markerX =
+      Package()->GetNodeFolder("btl_ui_no_external", "1P_information_bar")->GetPosition().x;
+  Scene::SceneRecord& record = *slate_.records.front();
+  record.side = 0;
+  record.sceneKind = 4;
+  const struct {
+    const char* name;
+    uint32_t isReaction;
+    int32_t actingRequest;
+    float offset1P;
+  } steps[] = {
+      {"side 0's listed units sit out", 0, 0, kUiInfoBarTravel},
+      {"side 0's unit 1 acts", 1, 1, 0.0f},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    record.isReaction = step.isReaction;
+    record.units[0].unitId = 1;
+    record.units[0].requestIndex = step.actingRequest;
+    UiBeginScene(nullptr, &record);
+    UiPrepareScene();
+    ASSERT_TRUE(Frames(10));
+    const float half = GetUiSubList(0)->Bar(0)->GetOffset();
+    EXPECT_GT(half, 10.0f);
+    EXPECT_LT(half, 70.0f);
+    ASSERT_TRUE(Frames(12));
+    EXPECT_FLOAT_EQ(GetUiSubList(0)->Bar(0)->GetOffset(), step.offset1P);
+    EXPECT_FLOAT_EQ(Package()->FindLayout("1P_information_bar")->GetRoot()->GetPosition().x,
+                    markerX + step.offset1P);
+  }
+  // The targeted side without a support defender keeps its bars out, on
+  // its own screen side (2P: to the right).
+  EXPECT_FLOAT_EQ(GetUiSubList(1)->Bar(0)->GetOffset(), -kUiInfoBarTravel);
+  record.units[0] = {};
+
+  // Side 1 strikes side 0 in a group scene: shot n strikes the unit of
+  // entry 10 + n, and the acting side's request of that index says what
+  // the hit shows.
+  record.side = 1;
+  record.sceneKind = 7;
+  record.isGroupBattle = 1;
+  record.units[10].unitId = 1;
+  record.units[10].requestIndex = 2;
+  record.units[11].unitId = 1;
+  record.units[11].requestIndex = 0;
+  UiBeginScene(nullptr, &record);
+  UiPrepareScene();
+  const UiSubPanel& sub = *GetUiSubList(0)->Entries()[1];
+  slate_.requests[1][2].hitCount = 0;
+  OnSceneHit(1, 0);
+  EXPECT_EQ(GetUiLastHit().damage, 0) << "a request without hits shows nothing";
+  EXPECT_EQ(sub.GetCurrentHp(), 800);
+  slate_.requests[1][2].hitCount = 2;
+  slate_.requests[1][2].baseDamage = 450;
+  slate_.requests[1][2].fxDamage[0] = 50;
+  OnSceneHit(1, 0);
+  const HitInfo hit = GetUiLastHit();
+  EXPECT_EQ(hit.damage, 500);
+  EXPECT_EQ(hit.baseDamage, 450);
+  EXPECT_EQ(hit.hitCount, 2);
+  EXPECT_TRUE(hit.ability) << "kind 7 shows the ability modifiers of every hit";
+  EXPECT_EQ(sub.GetCurrentHp(), 300);
+  EXPECT_EQ(GetUiMainPanel(true)->GetCurrentHp(), 3000);
+  // The green bar reaches 300/800 about 30 frames later; the red one
+  // waits for the result.
+  ASSERT_TRUE(Frames(15));
+  EXPECT_GT(sub.GetHpBar().greenRatio, 0.375f + 0.1f);
+  ASSERT_TRUE(Frames(20));
+  EXPECT_FLOAT_EQ(sub.GetHpBar().greenRatio, 0.375f);
+  EXPECT_FLOAT_EQ(sub.GetHpBar().redRatio, 1.0f);
+  EXPECT_FLOAT_EQ(sub.GetHpBar().green->GetScale().x, 0.375f);
+  // Shot 2 strikes unit 0: the main panel.
+  OnSceneHit(2, 0);
+  EXPECT_EQ(GetUiMainPanel(true)->GetCurrentHp(), 2500);
+  EXPECT_EQ(GetUiSubList(0)->Entries()[0]->GetCurrentHp(), 1200);
+  // More damage than HP leaves 0.
+  OnSceneHit(1, 0);
+  EXPECT_EQ(sub.GetCurrentHp(), 0);
+  // Hostile shot numbers and unit indexes show nothing.
+  for (int shot : {-1, 0, 10, 1 << 30}) OnSceneHit(shot, 0);
+  record.isGroupBattle = 0;
+  for (int unit : {-1, 10, 99}) OnSceneHit(0, unit);
+  EXPECT_EQ(GetUiMainPanel(true)->GetCurrentHp(), 2500);
+  // At the result the red bar drains to the exchange's final HP.
+  slate_.requests[0][2].damage = 500;
+  OnSceneResult();
+  ASSERT_TRUE(Frames(65));
+  EXPECT_FLOAT_EQ(sub.GetHpBar().redRatio, 0.375f);
+}
+
+TEST_F(BattleHudPiecesTest, ASubtitleStaysForItsLengthAndASecondAndTheHiddenHudShowsNone) {
+  Database::PackedSpecId speaker;
+  ASSERT_TRUE(speaker.Parse("G1300C00100"));
+  uint32_t code = 0;
+  ASSERT_TRUE(VoiceCode::Parse("A0002", &code));
+  uint32_t silent = 0;
+  ASSERT_TRUE(VoiceCode::Parse("Z0001", &silent));
+  // A side of one unit has no list; its screen side hides list and bars.
+  slate_.requests[1].resize(1);
+  ASSERT_TRUE(StartHud());
+  EXPECT_EQ(GetUiSubList(1), nullptr);
+  EXPECT_FALSE(Package()->FindLayout("2P_sub_list")->IsVisible());
+  EXPECT_FALSE(Package()->FindLayout("2P_information_bar")->IsVisible());
+  ShowVoiceText("Ren", speaker.value, silent);
+  EXPECT_FALSE(IsUiSubtitleVisible()) << "a line without a subtitle shows nothing";
+  ShowVoiceText("Ren", speaker.value, code);  // 2 s long
+  EXPECT_TRUE(IsUiSubtitleVisible());
+  EXPECT_FLOAT_EQ(GetUiSubtitleRemaining(), 3.0f);
+  ASSERT_TRUE(Frames(170));
+  EXPECT_TRUE(IsUiSubtitleVisible());
+  ASSERT_TRUE(Frames(12));
+  EXPECT_FALSE(IsUiSubtitleVisible());
+  // A new scene hides it at once.
+  ShowVoiceText(nullptr, speaker.value, code);
+  UiBeginScene(nullptr, slate_.records.front().get());
+  EXPECT_FALSE(IsUiSubtitleVisible());
+  // With the HUD hidden by the battle's HUD mode nothing is shown.
+  SetCurrentHudMode(2);
+  ShowVoiceText("Ren", speaker.value, code);
+  EXPECT_FALSE(IsUiSubtitleVisible());
+}
+
+TEST_F(BattleHudPiecesTest, TheFiveScreenEffectsLoadAndAMissingPackageLeavesOnlyItsOwnOut) {
+  const struct {
+    const char* removed;
+    std::vector<bool> present;
+  } cases[] = {
+      {nullptr, {true, true, true, true, true}},
+      {"data/battle_ui/effect/flash.zip", {false, false, true, true, true}},
+      {"data/battle_ui/effect/overkill.zip", {true, true, true, true, false}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.removed != nullptr ? c.removed : "all present");
+    ShutdownUiResources();
+    GetFileCache().Clear();
+    ASSERT_TRUE(EffectWriter::WriteSampleEffects(folder_.Root()));
+    if (c.removed != nullptr) std::remove((folder_.Root() + "/" + c.removed).c_str());
+    native::testing::LogCapture log;
+    ASSERT_TRUE(StartHud());
+    for (int i = 0; i < kUiEffectCount; ++i) {
+      const WipeEffect* effect = GetUiEffect(static_cast<UiEffect>(i));
+      EXPECT_EQ(effect != nullptr && effect->Exists(), c.present[i]) << i;
+    }
+    size_t reports = 0;
+    for (const std::string& line : Lines(log, "読み込みに失敗"))
+      reports += line.find("battle_ui/effect") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(reports, c.removed != nullptr ? 1u : 0u);
+    UiTaskEnd();
+  }
+}
 }  // namespace
 }  // namespace Btl

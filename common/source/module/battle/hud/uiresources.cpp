@@ -21,6 +21,21 @@ namespace {
 constexpr int kSides = 2;
 constexpr int kUnits = 10;
 constexpr int kCrew = 5;
+constexpr int32_t kEffectPriority = 8000000;
+constexpr float kEffectScale = 7.5f;
+
+// The five screen effects: their package (path without ".zip") and entry.
+struct EffectSource {
+  const char* package;
+  const char* entry;
+};
+constexpr EffectSource kEffects[kUiEffectCount] = {
+    {"data/battle_ui/effect/flash", "base.fgv"},
+    {"data/battle_ui/effect/flash", "blue.fgv"},
+    {"data/battle_ui/effect/critical", "critical.fgv"},
+    {"data/battle_ui/effect/critical", "super_critical.fgv"},
+    {"data/battle_ui/effect/overkill", "over.fgv"},
+};
 
 struct NamedChip {
   std::string name;  // the icon's name; empty for a file-read chip or none
@@ -32,59 +47,10 @@ struct UnitChips {
   NamedChip character;
 };
 
-// Reads one effect package whole, a step per call: 0 start the read, 28
-// wait for it, -1 done (with the unpacked package, or none after one line).
-struct UiZipLoader {
-  explicit UiZipLoader(const char* file) : path(file) {}
-  // True while the read is still running.
-  bool Step() {
-    if (state == 0) {
-      request = std::make_unique<File::Handle>();
-      if (!request->open(path.c_str())) return Fail();
-      request->read();
-      state = 28;
-    }
-    if (state != 28) return false;
-    if (request->wait(false)) return true;
-    uint8_t* bytes = request->getState() == File::Handle::kDone ? request->getData(true) : nullptr;
-    const uint32_t size = request->getSize();
-    request.reset();
-    // The holder takes the bytes over (and frees them when it refuses).
-    package = bytes != nullptr ? MakeZipHolder(bytes, size) : nullptr;
-    if (package == nullptr) return Fail();
-    state = -1;
-    return false;
-  }
-  bool Fail() {
-    Log(0, "エラー：\"%s\"の読み込みに失敗しました", path.c_str());
-    request.reset();
-    package.reset();
-    state = -1;
-    return false;
-  }
-
-  std::string path;
-  std::unique_ptr<File::Handle> request;
-  std::shared_ptr<ZipHolder> package;
-  int32_t state = 0;
-};
-
-// The five effects, in the order the steps make them.
-enum UiEffectIndex {
-  kUiBaseEffect,
-  kUiBlueEffect,
-  kUiCriticalEffect,
-  kUiSuperCriticalEffect,
-  kUiOverEffect,
-  kUiEffectCount
-};
-
 struct Resources {
   std::unique_ptr<LayoutAnime::LayAniManager> manager;
-  int32_t effectStatus = 0;
-  int32_t effectStep = -1;
-  std::unique_ptr<UiZipLoader> zip;
-  WipeEffect effects[kUiEffectCount];
+  int32_t layoutStatus = 0;
+  int32_t layoutStep = -1;
   bool started = false;
   int32_t chipStatus = 0;
   int32_t chipStep = -1;
@@ -98,6 +64,11 @@ struct Resources {
   std::array<std::array<std::shared_ptr<dav::Texture>, kUnits>, kSides> owned{};
   // The requests the chips are taken from, copied at the start.
   std::array<std::vector<SceneRequest>, kSides> requests;
+  // The screen effects, and the package the next ones come from.
+  std::array<std::unique_ptr<WipeEffect>, kUiEffectCount> effects;
+  int nextEffect = 0;
+  std::shared_ptr<ZipHolder> effectPackage;
+  std::string effectPackageName;
 };
 
 // Kept for the whole run: the HUD's layout manager holds device objects,
@@ -194,36 +165,43 @@ void StepChips() {
   StepChip();
 }
 
-// One effect of the loaded package (absent when the package or its entry
-// is missing).
-void CreateUiEffect(UiEffectIndex index, const char* entry) {
+// One effect from its package: a package is read when the effect before
+// came from another one. A package that cannot be read is reported once
+// and leaves its effects out.
+void LoadNextEffect() {
   Resources& r = Res();
-  r.effects[index].Release();
-  if (r.zip == nullptr || r.zip->package == nullptr) return;
-  r.effects[index].Create(r.zip->package->Zip(), entry, kUiEffectPriority, kUiEffectInstanceScale);
+  const EffectSource& source = kEffects[r.nextEffect];
+  if (r.effectPackageName != source.package) {
+    r.effectPackageName = source.package;
+    r.effectPackage = LoadZip(source.package);
+    if (r.effectPackage == nullptr)
+      Log(2, "エラー：\"%s.zip\"の読み込みに失敗しました", source.package);
+  }
+  if (r.effectPackage != nullptr) {
+    auto effect = std::make_unique<WipeEffect>();
+    if (effect->Create(r.effectPackage->Zip(), source.entry, kEffectPriority, kEffectScale)) {
+      r.effects[r.nextEffect] = std::move(effect);
+    }
+  }
+  ++r.nextEffect;
 }
 
-// Starts reading the next package; true when it has to be waited for.
-bool OpenUiPackage(const char* path) {
-  Resources& r = Res();
-  r.zip = std::make_unique<UiZipLoader>(path);
-  return r.zip->Step();
-}
-
-// One layout and effect step; false when it waits (for the layout package
-// or a read), true when it made progress. `worker`: off the main thread,
-// where the layout manager is stepped without the pointer record.
-bool StepUiEffects(bool worker) {
+// One step of the layout and effects: the layout package first (waited
+// for across calls), then one effect per call. False when it waits for the
+// layout package or has nothing to do, true when it made progress.
+// `worker`: off the main thread, where the layout manager is stepped
+// without the pointer record.
+bool StepLayout(bool worker) {
   Resources& r = Res();
   LayoutAnime::LayAniManager& manager = GetUiLayoutManager();
-  switch (r.effectStep) {
+  switch (r.layoutStep) {
     case 0:
-      r.effectStatus = 1;
+      r.layoutStatus = 1;
       // Every External node gets a package of its own: each panel's HP
       // bar moves by itself.
       manager.AddLayoutFile(kUiPackagePath, 1, nullptr, false);
-      r.effectStep = 34;
-      return true;
+      r.layoutStep = 34;
+      [[fallthrough]];
     case 34:
       if (!manager.IsPackageReady(kUiPackageName) &&
           !manager.IsPackageUnavailable(kUiPackageName)) {
@@ -234,53 +212,27 @@ bool StepUiEffects(bool worker) {
         }
         return false;
       }
-      r.effectStep = OpenUiPackage(kUiFlashPackage) ? 35 : 36;
+      r.layoutStep = 35;
+      r.nextEffect = 0;
+      r.effectPackageName.clear();
       return true;
     case 35:
-    case 39:
-    case 42:
-      if (r.zip->Step()) return false;
-      ++r.effectStep;
-      return true;
-    case 36:
-      CreateUiEffect(kUiBaseEffect, "base.fgv");
-      r.effectStep = 37;
-      return true;
-    case 37:
-      CreateUiEffect(kUiBlueEffect, "blue.fgv");
-      r.effectStep = 38;
-      return true;
-    case 38:
-      r.effectStep = OpenUiPackage(kUiCriticalPackage) ? 39 : 40;
-      return true;
-    case 40:
-      CreateUiEffect(kUiCriticalEffect, "critical.fgv");
-      CreateUiEffect(kUiSuperCriticalEffect, "super_critical.fgv");
-      r.effectStep = 41;
-      return true;
-    case 41:
-      r.effectStep = OpenUiPackage(kUiOverkillPackage) ? 42 : 43;
-      return true;
-    case 43:
-      CreateUiEffect(kUiOverEffect, "over.fgv");
-      r.zip.reset();
-      r.effectStep = -1;
-      r.effectStatus = 2;
+      LoadNextEffect();
+      if (r.nextEffect < kUiEffectCount) return true;
+      // The packages stay in the file cache; the effects hold what they use.
+      r.effectPackage.reset();
+      r.effectPackageName.clear();
+      r.layoutStep = -1;
+      r.layoutStatus = 2;
       return true;
     default:
       return false;
   }
 }
 
-WipeEffect* LoadedUiEffect(UiEffectIndex index) {
-  Resources& r = Res();
-  if (r.effectStatus != 2 || !r.effects[index].Exists()) return nullptr;
-  return &r.effects[index];
-}
-
 }  // namespace
 
-int32_t GetUiEffectStatus() { return Res().effectStatus; }
+int32_t GetUiLayoutStatus() { return Res().layoutStatus; }
 int32_t GetUiChipStatus() { return Res().chipStatus; }
 
 LayoutAnime::LayAniManager& GetUiLayoutManager() {
@@ -303,9 +255,9 @@ void StartUiEffects() {
   Resources& r = Res();
   if (r.started) return;
   r.started = true;
-  if (r.effectStatus != 0) return;
+  if (r.layoutStatus != 0) return;
   GetUiLayoutManager().ResetTextureCache();
-  r.effectStep = 0;
+  r.layoutStep = 0;
 }
 
 void StepUiResources() {
@@ -315,15 +267,15 @@ void StepUiResources() {
     StepChips();
     return;
   }
-  StepUiEffects(false);
-  if (r.effectStatus == 1) StepUiEffects(false);
+  StepLayout(false);
+  if (r.layoutStatus == 1) StepLayout(false);
 }
 
-bool AreUiResourcesReady() { return Res().chipStatus == 2 && Res().effectStatus == 2; }
-bool AreUiEffectsReady() { return Res().effectStatus == 2; }
+bool AreUiResourcesReady() { return Res().chipStatus == 2 && Res().layoutStatus == 2; }
+bool AreUiEffectsReady() { return Res().layoutStatus == 2; }
 
 void LoadUiEffectsSync() {
-  while (StepUiEffects(true)) {
+  while (StepLayout(true)) {
   }
 }
 
@@ -357,26 +309,27 @@ void ShutdownUiResources() {
   Resources& r = Res();
   if (!r.started) return;
   r.started = false;
-  r.zip.reset();
   if (r.manager) r.manager->Release();
-  for (WipeEffect& effect : r.effects) effect.Release();
-  r.effectStatus = 0;
-  r.effectStep = -1;
+  // An instance reads its factory's definition: both go together.
+  for (auto& effect : r.effects) effect.reset();
+  r.effectPackage.reset();
+  r.effectPackageName.clear();
+  r.layoutStatus = 0;
+  r.layoutStep = -1;
   ResetUiChips();
   for (auto& requests : r.requests) requests.clear();
 }
-
-WipeEffect* GetUiBaseEffect() { return LoadedUiEffect(kUiBaseEffect); }
-WipeEffect* GetUiBlueEffect() { return LoadedUiEffect(kUiBlueEffect); }
-WipeEffect* GetUiCriticalEffect() { return LoadedUiEffect(kUiCriticalEffect); }
-WipeEffect* GetUiSuperCriticalEffect() { return LoadedUiEffect(kUiSuperCriticalEffect); }
-WipeEffect* GetUiOverEffect() { return LoadedUiEffect(kUiOverEffect); }
-float GetUiEffectScale() { return 15.0f; }
 
 UiChips GetUiChips(int side, int unitIndex) {
   if (side < 0 || side >= kSides || unitIndex < 0 || unitIndex >= kUnits) return {};
   const UnitChips& chips = Res().chips[side][unitIndex];
   return {chips.unit.texture, chips.character.texture};
+}
+
+WipeEffect* GetUiEffect(UiEffect effect) {
+  const int index = static_cast<int>(effect);
+  if (index < 0 || index >= kUiEffectCount) return nullptr;
+  return Res().effects[index].get();
 }
 
 dav::Texture* GetUiCrewChip(int side, int crewIndex) {

@@ -1,19 +1,18 @@
 #pragma once
 // What the battle HUD draws from: its layout package "btl_ui" in a layout
-// manager of its own, five 2-D screen effects from three effect packages
-// (the flash of the ability text, the blue damage flash, the critical and
-// super critical marks and the over kill), and the chip pictures of the
-// units, pilots and crews of the running battle. Both load through
-// resumable step machines, so that the HUD's set-up never blocks a frame:
-// the layout and the effects are loaded once while the map runs (by the
-// battle-asset loader thread, or by the first HUD's set-up when that
-// thread did not) and kept across its battles; the chips are loaded for
-// each battle and dropped when the HUD ends.
+// manager of its own, five screen effects from three effect packages
+// ("data/battle_ui/effect/"), and the chip pictures of the units, pilots and
+// crews of the running battle. Both load through resumable step machines, so
+// that the HUD's set-up never blocks a frame: the layout and the effects are
+// loaded once while the map runs (by the battle-asset loader thread, or by
+// the first HUD's set-up when that thread did not) and kept across its
+// battles; the chips are loaded for each battle and dropped when the HUD
+// ends.
 //
 // Threads: the layout and effect steps run on one thread at a time - the
 // asset loader thread (StartUiEffects, LoadUiEffectsSync) before the HUD
-// may start, or the main thread (StepUiResources) during the HUD's
-// set-up. Everything else is the main thread's.
+// may start, or the main thread (StepUiResources) during the HUD's set-up.
+// Everything else is the main thread's.
 
 #include <cstdint>
 
@@ -29,23 +28,23 @@ namespace Btl {
 struct Slate;
 class WipeEffect;
 
+// The HUD's screen effects: the ability text's base flash, the damage
+// display's blue flash, the critical and super critical banners' effects
+// and the over kill's.
+enum class UiEffect : int { kBase = 0, kBlue, kCritical, kSuperCritical, kOver };
+inline constexpr int kUiEffectCount = 5;
+// The over kill's effect is drawn at this scale (the others at 7.5).
+inline constexpr float kUiOverEffectScale = 15.0f;
+
 inline constexpr const char* kUiPackagePath = "data/layout/battle/btl_ui.zip";
 inline constexpr const char* kUiPackageName = "btl_ui";
 // Unit chips of machines that are not units (warships) come from files in
 // this folder named by the unit's 11-character id.
 inline constexpr const char* kUiWarshipChipFolder = "data/images/ws_btl/";
 
-// The effect packages and their entries.
-inline constexpr const char* kUiFlashPackage = "data/battle_ui/effect/flash.zip";
-inline constexpr const char* kUiCriticalPackage = "data/battle_ui/effect/critical.zip";
-inline constexpr const char* kUiOverkillPackage = "data/battle_ui/effect/overkill.zip";
-// Draw priority and scale of every HUD effect.
-inline constexpr int32_t kUiEffectPriority = 8000000;
-inline constexpr float kUiEffectInstanceScale = 7.5f;
-
 // Status of the layout with the effects, and of the chips: 0 not loaded,
 // 1 loading, 2 done.
-int32_t GetUiEffectStatus();
+int32_t GetUiLayoutStatus();
 int32_t GetUiChipStatus();
 
 // The chips are always loaded again; the layout and effects only on the
@@ -58,13 +57,12 @@ void StartUiEffects();
 // effects.
 void StepUiResources();
 bool AreUiResourcesReady();
-// The layout and the effects have loaded or failed (a missing layout
-// package was reported by the layout loader, an effect package that
-// cannot be read with one line; the HUD then goes on without them).
+// The layout package and the effects have loaded or failed (a missing
+// package is reported once; the HUD then goes on without what it holds).
 bool AreUiEffectsReady();
-// Off the main thread: runs layout and effect steps while they load,
-// until one has to wait for a read (the caller pauses and calls again).
-// The layout manager is stepped without touching the pointer record.
+// Off the main thread: runs layout and effect steps while they load, until
+// one has to wait for the layout package (the caller pauses and calls
+// again). The layout manager is stepped without touching the pointer record.
 void LoadUiEffectsSync();
 // Asks the icon cache for every named chip, so that it keeps them.
 void TouchUiChips();
@@ -75,22 +73,15 @@ void ShutdownUiResources();
 
 LayoutAnime::LayAniManager& GetUiLayoutManager();
 
-// The HUD's screen effects; null while not loaded, or when the package or
-// entry is missing.
-WipeEffect* GetUiBaseEffect();           // flash.zip "base.fgv": the ability text
-WipeEffect* GetUiBlueEffect();           // flash.zip "blue.fgv": damage
-WipeEffect* GetUiCriticalEffect();       // critical.zip "critical.fgv"
-WipeEffect* GetUiSuperCriticalEffect();  // critical.zip "super_critical.fgv"
-WipeEffect* GetUiOverEffect();           // overkill.zip "over.fgv"
-// The over kill's display scale.
-float GetUiEffectScale();
-
 // The chips of a request (side 0 or 1, its index); null when empty.
 struct UiChips {
   dav::Texture* unit = nullptr;
   dav::Texture* character = nullptr;
 };
 UiChips GetUiChips(int side, int unitIndex);
+// A screen effect (hidden until shown); null when its package or entry is
+// missing or before the effects have loaded.
+WipeEffect* GetUiEffect(UiEffect effect);
 // Crew chip 0..4 of a side whose first unit is a warship; null when empty.
 dav::Texture* GetUiCrewChip(int side, int crewIndex);
 

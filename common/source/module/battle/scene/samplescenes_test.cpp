@@ -22,6 +22,7 @@
 #include "common/source/module/battle/scene/timeline.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/system/thread/thread.h"
+#include "native/testsupport/samplegenerator.h"
 #include "native/testsupport/sourcedir.h"
 #include "tools/modelsample/samplemodel.h"
 
@@ -31,12 +32,10 @@ namespace {
 // The sample battle scenes and the models they show, written into the
 // folder by the tools that write the sample data.
 void WriteSampleScenes(const ScriptTest::DataFolder& folder) {
-  const std::string command = "cd '" + folder.Root() +
-                              "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
-                              native::testing::SourceDir() +
-                              "/tools/sampledata'); import battlescenes; "
-                              "battlescenes.build('.')\"";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  std::string generated;
+  ASSERT_TRUE(native::testing::GenerateSampleData(
+      folder.Root(), "import battlescenes; battlescenes.build('.')", &generated))
+      << generated;
   ASSERT_TRUE(ModelSample::WriteSampleData(folder.Root()));
 }
 

@@ -33,6 +33,7 @@
 #include "engine/renderer/drawmanager.h"
 #include "engine/renderer/glfunctions.h"
 #include "engine/scenegraph/animation.h"
+#include "native/testsupport/samplegenerator.h"
 #include "native/testsupport/sourcedir.h"
 #include "native/window.h"
 #include "tools/effectwriter/sampleeffects.h"
@@ -64,12 +65,8 @@ class SceneContentDrawTest : public ::testing::Test {
     // The sample data's battle scenes and models, written by their tools
     // before any graphics (writing the model ends every live model scene).
     sample_ = new dav::filesystem::test::TempFolder();
-    const std::string command = "cd '" + sample_->Path() +
-                                "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
-                                native::testing::SourceDir() +
-                                "/tools/sampledata'); import battlescenes; "
-                                "battlescenes.build('.')\"";
-    sampleWritten_ = std::system(command.c_str()) == 0 &&
+    sampleWritten_ = native::testing::GenerateSampleData(
+                         sample_->Path(), "import battlescenes; battlescenes.build('.')") &&
                      ModelSample::WriteSampleData(sample_->Path()) &&
                      EffectWriter::WriteSampleEffects(sample_->Path());
     window_ = new dav::Window(kWidth, kHeight, "model node");

@@ -39,6 +39,7 @@
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/flow/testsupport/pointerscreen.h"
+#include "common/source/module/flow/testsupport/pointerspots.h"
 #include "common/source/module/flow/testsupport/screenframe.h"
 #include "common/source/system/core/assetreport.h"
 #include "common/source/system/drawing/texturecache.h"
@@ -57,6 +58,7 @@
 #include "common/source/utility/drawing/layoutanime/testsupport/buttonclick.h"
 #include "common/source/utility/drawing/layoutanime/testsupport/screenfixture.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
+#include "native/testsupport/samplegenerator.h"
 #include "native/testsupport/sourcedir.h"
 #include "tools/layoutsample/samplelayouts.h"
 
@@ -80,10 +82,7 @@ std::vector<std::pair<std::string, std::string>> GenerateScreenData(const std::s
   std::vector<std::pair<std::string, std::string>> files;
   if (made == nullptr) return files;
   const std::filesystem::path root = made;
-  const std::string command =
-      "cd '" + root.string() + "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
-      native::testing::SourceDir() + "/tools/sampledata'); " + script + "\"";
-  if (std::system(command.c_str()) == 0) {
+  if (native::testing::GenerateSampleData(root.string(), script)) {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
       if (!entry.is_regular_file()) continue;
       std::ifstream in(entry.path(), std::ios::binary);
@@ -95,8 +94,12 @@ std::vector<std::pair<std::string, std::string>> GenerateScreenData(const std::s
   return files;
 }
 
-class BriefingOperationsTest : public ::testing::Test {
+class BriefingOperationsTest : public ::testing::Test, protected testsupport::PointerSpots {
  protected:
+  BriefingOperationsTest()
+      : PointerSpots([this](float x, float y, uint32_t pressed, uint32_t released) {
+          PointerFrame(x, y, pressed, released);
+        }) {}
   void SetUp() override {
     static const std::vector<std::pair<std::string, std::string>> data = GenerateScreenData(
         "import languages, masterdata; languages.build('.'); masterdata.build('.')");
@@ -229,32 +232,6 @@ class BriefingOperationsTest : public ::testing::Test {
   }
   // False without a graphics device.
   bool OpenDisplay() { return display_.Open(); }
-  struct Spot {
-    float x = Input::kNoPointer;
-    float y = Input::kNoPointer;
-  };
-  // The middle of every drawn repetition of the button that takes the
-  // pointer, in drawing order.
-  std::vector<Spot> DrawnSpots(const char* layout, const char* node) {
-    std::vector<Spot> spots;
-    LayoutAnime::SetButtonDrawObserver([&](const LayoutAnime::DrawnButton& drawn) {
-      if (drawn.layout == layout && drawn.node == node && drawn.acts)
-        spots.push_back({(drawn.left + drawn.right) * 0.5f, (drawn.top + drawn.bottom) * 0.5f});
-    });
-    PointerFrame(Input::kNoPointer, Input::kNoPointer);
-    LayoutAnime::SetButtonDrawObserver(nullptr);
-    return spots;
-  }
-  void Hover(const Spot& at) {
-    PointerFrame(at.x, at.y);
-    PointerFrame(at.x, at.y);
-  }
-  void Click(const Spot& at, uint32_t mask = 1) {
-    Hover(at);
-    PointerFrame(at.x, at.y, mask);
-    PointerFrame(at.x, at.y, 0, mask);
-    PointerFrame(at.x, at.y);
-  }
   // The status view's layouts, resident as the game holds them.
   void AddStatusLayouts() {
     for (const auto& [name, zip] :

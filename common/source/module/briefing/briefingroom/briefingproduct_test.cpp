@@ -36,6 +36,7 @@
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/flow/testsupport/pointerscreen.h"
+#include "common/source/module/flow/testsupport/pointerspots.h"
 #include "common/source/module/flow/testsupport/screenframe.h"
 #include "common/source/system/drawing/texturecache.h"
 #include "common/source/system/file/zip.h"
@@ -56,6 +57,7 @@
 #include "common/source/utility/drawing/layoutanime/testsupport/screenfixture.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "native/testsupport/logcapture.h"
+#include "native/testsupport/samplegenerator.h"
 #include "native/testsupport/sourcedir.h"
 #include "tools/layoutsample/samplelayouts.h"
 
@@ -72,15 +74,18 @@ const Database::SpecId kPrototype = Database::ParseSpecId("G1300U03300");  // 30
 constexpr uint16_t kArmorPart = 100;                                       // 1,000
 constexpr int32_t kStartCapital = 50000;
 
-class BriefingProductTest : public ::testing::Test {
+class BriefingProductTest : public ::testing::Test, protected testsupport::PointerSpots {
  protected:
+  BriefingProductTest()
+      : PointerSpots([this](float x, float y, uint32_t pressed, uint32_t released) {
+          PointerFrame(x, y, pressed, released);
+        }) {}
   void SetUp() override {
-    const std::string command =
-        "cd '" + folder_.Root() + "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
-        native::testing::SourceDir() +
-        "/tools/sampledata'); import languages, masterdata; languages.build('.'); "
-        "masterdata.build('.')\"";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::string generated;
+    ASSERT_TRUE(native::testing::GenerateSampleData(
+        folder_.Root(), "import languages, masterdata; languages.build('.'); masterdata.build('.')",
+        &generated))
+        << generated;
     // One entry in each roster, so that a full list is one purchase away.
     folder_.Write(Briefing::kSystemConstantsPath,
                   "MS_ListMax = 1 WS_ListMax = 1 SFS_ListMax = 1 Chara_ListMax = 6 "
@@ -193,39 +198,6 @@ class BriefingProductTest : public ::testing::Test {
   // down (and held) and these released.
   void PointerFrame(float x, float y, uint32_t pressed = 0, uint32_t released = 0) {
     display_.Frame(*task_, kFrame, x, y, pressed, released);
-  }
-  struct Spot {
-    float x = Input::kNoPointer;
-    float y = Input::kNoPointer;
-  };
-  // The middle of every drawn button of that name that takes the pointer.
-  std::vector<Spot> DrawnSpots(const char* layout, const char* node) {
-    std::vector<Spot> spots;
-    LayoutAnime::SetButtonDrawObserver([&](const LayoutAnime::DrawnButton& drawn) {
-      if (drawn.layout == layout && drawn.node == node && drawn.acts)
-        spots.push_back({(drawn.left + drawn.right) * 0.5f, (drawn.top + drawn.bottom) * 0.5f});
-    });
-    PointerFrame(Input::kNoPointer, Input::kNoPointer);
-    LayoutAnime::SetButtonDrawObserver(nullptr);
-    return spots;
-  }
-  // The middle of the words each drawn text node `node` shows.
-  std::vector<Spot> DrawnWords(const char* layout, const char* node) {
-    std::vector<Spot> spots;
-    LayoutAnime::SetTextDrawObserver([&](const LayoutAnime::DrawnText& drawn) {
-      if (drawn.layout == layout && drawn.node == node && !drawn.text.empty())
-        spots.push_back({(drawn.left + drawn.right) * 0.5f, (drawn.top + drawn.bottom) * 0.5f});
-    });
-    PointerFrame(Input::kNoPointer, Input::kNoPointer);
-    LayoutAnime::SetTextDrawObserver(nullptr);
-    return spots;
-  }
-  void Click(const Spot& at, uint32_t mask = 1) {
-    PointerFrame(at.x, at.y);
-    PointerFrame(at.x, at.y);
-    PointerFrame(at.x, at.y, mask);
-    PointerFrame(at.x, at.y, 0, mask);
-    PointerFrame(at.x, at.y);
   }
 
   ScriptTest::DataFolder folder_;

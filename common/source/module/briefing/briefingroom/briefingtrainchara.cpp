@@ -11,16 +11,21 @@
 #include "common/source/module/briefing/briefingtask/briefingcursor.h"
 #include "common/source/module/briefing/briefingtask/briefinginterpolation.h"
 #include "common/source/module/commonlayout/commandmenu.h"
+#include "common/source/module/commonlayout/commonscrollbar.h"
+#include "common/source/module/commonlayout/scrolltext.h"
 #include "common/source/module/database/abilityspec.h"
 #include "common/source/module/database/briefingbuffers.h"
 #include "common/source/module/database/calctable.h"
 #include "common/source/module/database/messagetext.h"
+#include "common/source/system/drawing/texturecache.h"
 #include "common/source/system/language/fullwidthnumber.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
+#include "common/source/utility/drawing/layoutanime/shapenodes.h"
+#include "common/source/utility/drawing/layoutanime/spritenodes.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "native/log.h"
 
@@ -63,6 +68,23 @@ constexpr uint32_t kHeldMany = 0x200;
 constexpr uint32_t kPointerCancel = 0x2;
 // A stat row's step buttons.
 constexpr const char* kStepButtons[] = {"Minus10Btn", "MinusBtn", "PlusBtn", "Plus10Btn"};
+// The stock panel's tab strip, in the room package.
+constexpr const char* kFilterLayout = "FilterTab";
+constexpr const char* kSideTabs[] = {"BtnTabL2", "BtnTabL1", "BtnTabR1", "BtnTabR2"};
+// The side tabs are numbered 23 + their step; "BtnAll" is 31; the list
+// cursors 1 (previous) and 2 (next).
+constexpr int kSideTabBase = 23;
+constexpr int kAllButton = 31;
+constexpr const char* kListCursors[] = {"list_cursor_L", "list_cursor_R"};
+constexpr const char* kTabTextNodes[] = {"Text_tab_l2M", "Text_tab_l1M", "Text_tab_m1M",
+                                         "Text_tab_r1M", "Text_tab_r2M"};
+constexpr const char* kOrderToggle = "ascending_descending_01";
+constexpr LayoutAnime::Color4 kDisabledGrey{105.0f / 255.0f, 105.0f / 255.0f, 105.0f / 255.0f,
+                                            1.0f};
+constexpr float kMarqueeSpeed = 100.0f;
+constexpr int32_t kSummaryRows = 6;
+// The sub-state of the stock selection while the tab strip slides.
+constexpr int32_t kSubStateSlide = 110;
 
 // The stock list's sort kind, tab with direction, and row with scroll
 // offset, kept while the program runs.
@@ -95,6 +117,15 @@ std::string DescriptionText(const Military::SkillRef& ref) {
 }
 
 bool Pressed(const Input::ButtonState& b, uint32_t mask) { return (b.triggered & mask) != 0; }
+
+// The button of a node that is either a button or an external package
+// whose "Button" is the control.
+LayoutAnime::LayoutNodeButton* ButtonOf(LayoutAnime::LayAniPackage* package, const char* layout,
+                                        const char* node) {
+  if (LayoutAnime::LayAniPackage* sub = package->FindSubPackage(node))
+    return sub->GetNodeButton(node, "Button");
+  return package->GetNodeButton(layout, node);
+}
 
 }  // namespace
 
@@ -434,6 +465,7 @@ void BriefingTrainChara::Start() {
 
 void BriefingTrainChara::End() {
   if (LayoutAnime::LayAniPackage* package = TrainPackage()) package->SetVisible(false, nullptr);
+  if (LayoutAnime::LayAniPackage* room = RoomPackage()) room->SetVisible(false, kFilterLayout);
   gSavedList[0] = sortKind_;
   gSavedList[1] = (tabIndex_ & 0xFFFF) | (ascending_ ? 0x10000 : 0);
   gSavedList[2] = (stockRow_ & 0xFFFF) | ((stockTop_ & 0xFFFF) << 16);
@@ -444,12 +476,14 @@ void BriefingTrainChara::End() {
 
 void BriefingTrainChara::OnSuspend() {
   if (LayoutAnime::LayAniPackage* package = TrainPackage()) package->SetVisible(false, nullptr);
+  if (LayoutAnime::LayAniPackage* room = RoomPackage()) room->SetVisible(false, kFilterLayout);
 }
 
 void BriefingTrainChara::OnResume() {
   if (LayoutAnime::LayAniPackage* package = TrainPackage()) {
     package->SetVisible(true, kLayoutName);
   }
+  if (LayoutAnime::LayAniPackage* room = RoomPackage()) room->SetVisible(true, kFilterLayout);
 }
 
 void BriefingTrainChara::Update(BriefingTask::BriefingTaskParam* param) {
@@ -545,7 +579,7 @@ void BriefingTrainChara::Update(BriefingTask::BriefingTaskParam* param) {
     default:
       break;
   }
-  if (setUp_) UpdateDisplay();
+  if (setUp_) UpdateDisplay(param->deltaTime);
 }
 
 void BriefingTrainChara::SetupLayout() {
@@ -589,19 +623,57 @@ void BriefingTrainChara::SetupLayout() {
           const Military::SkillRef& ref = summary_[static_cast<size_t>(i)];
           package->GetNodeSwitch(kLayoutName, "SWAbilityExist")
               ->SetSwitchIndex(ref.isEmpty() ? 1 : 0, true);
-          package->GetNodeText(kLayoutName, "AbilityName")->SetTextString(Name(ref), true);
+          int32_t type = 0;
+          if (!ref.isEmpty())
+            type = StockAbility(Database::FindAbilityEffect(ref.getEffectCode())).GetKind() != 0
+                       ? 1
+                       : 2;
+          package->GetNodeSwitch(kLayoutName, "SWPersonalAbiType")->SetSwitchIndex(type, true);
+          LayoutAnime::LayoutNodeText* text = package->GetNodeText(kLayoutName, "AbilityName");
+          const std::string name = Name(ref);
+          text->SetTextString(name, true);
+          if (static_cast<size_t>(i) >= summaryMarquees_.size()) return;
+          // A row's marquee starts again when its row shows another name.
+          CommonLayout::ScrollText& marquee = *summaryMarquees_[static_cast<size_t>(i)];
+          if (summaryNames_[static_cast<size_t>(i)] != name) {
+            summaryNames_[static_cast<size_t>(i)] = name;
+            marquee.SetupWithText(0.0f, name.c_str());
+            marquee.Reset();
+          }
+          text->SetPositionX(marquee.GetCurrentX(), false);
         });
     package->GetNodeLoop(kLayoutName, "AbilityLoop")->SetLoopCount(slotCount_, true);
     package->GetNodeText(kLayoutName, "LevelNum")
         ->SetTextString(Language::ToFullWidthNumber(character_->level), true);
     const char* name = character_->getName();
-    package->GetNodeText(kLayoutName, "CharaName")->SetTextString(name ? name : "", true);
+    LayoutAnime::LayoutNodeText* nameNode = package->GetNodeText(kLayoutName, "CharaName");
+    nameNode->SetTextString(name ? name : "", true);
+    RestartMarquee(&nameMarquee_, nameNode, name ? name : "");
+    // The summary rows share one text node: their marquees only count.
+    summaryMarquees_.clear();
+    summaryNames_.assign(kSummaryRows, std::string(1, '\0'));
+    for (int i = 0; i < kSummaryRows; ++i)
+      summaryMarquees_.push_back(std::make_unique<CommonLayout::ScrollText>(
+          package->GetNodeText(kLayoutName, "AbilityName"), kMarqueeSpeed, true));
+    for (const char* decoration : {"cursol_3", "cursor_anime", "icon_new", "TrainHeaderAnime"})
+      if (LayoutAnime::LayAniPackage* sub = package->FindSubPackage(decoration))
+        sub->SetAnime(0, nullptr, 0.0f, true, true, 1.0f, false);
+    if (LayoutAnime::LayAniPackage* order = package->FindSubPackage(kOrderToggle))
+      if (LayoutAnime::LayAniPackage* mark = order->FindSubPackage("switch_mark"))
+        mark->SetAnime(1, nullptr, 0.0f, false, false, 1.0f, false);
+    if (slotCount_ >= 6) {
+      LayoutAnime::LayoutNodeFillRect* base = package->GetNodeFillRect(kLayoutName, "InfoBase");
+      const LayoutAnime::Size2 size = base->GetSize();
+      base->SetSize(size.width, size.height + 52.0f, true);
+    }
     package->GetNodeBase(kLayoutName, "LOCK")->SetVisible(false, true);
     BindButton(kLayoutName, "return", [this](LayoutAnime::LayoutNodeButton* button, unsigned mask) {
       if (buttonsEnabled_) OnReturnButton(button, mask);
     });
     BindPointer(package);
+    SetupFilterTab(package);
   }
+  ShowSortKind();
   RequestPane(0);
   Refresh();
   SetButtonsEnabled(false);
@@ -609,10 +681,253 @@ void BriefingTrainChara::SetupLayout() {
 
 void BriefingTrainChara::SetButtonsEnabled(bool enabled) {
   buttonsEnabled_ = enabled;
-  if (LayoutAnime::LayAniPackage* package = TrainPackage()) {
-    for (const char* name : {"return", "OKBtn", "TypeBtn", "LCursorExt", "RCursorExt"})
-      package->GetNodeButton(kLayoutName, name)->SetButtonEnabled(enabled);
+  LayoutAnime::LayAniPackage* package = TrainPackage();
+  if (package == nullptr) return;
+  // While a stock entry is being chosen only the stock panel takes the
+  // pointer; otherwise the stock panel takes none.
+  const bool stock = !equipListMode_;
+  const bool screen = enabled && !stock;
+  const bool panel = enabled && stock;
+  for (const char* name : {"return", "OKBtn", "TypeBtn", "LCursorExt", "RCursorExt"})
+    package->GetNodeButton(kLayoutName, name)->SetButtonEnabled(screen);
+  package->GetNodeButton(kLayoutName, "AbilityEquipBtn")->SetButtonEnabled(screen);
+  package->GetNodeButton(kLayoutName, "AbilityStockBtn")->SetButtonEnabled(panel);
+  ButtonOf(package, kLayoutName, kOrderToggle)->SetButtonEnabled(panel);
+  package->GetNodeButton(kLayoutName, "BtnFilter")->SetButtonEnabled(panel);
+  package->GetNodeBase(kLayoutName, "filter")->SetColor(panel ? kWhite : kDisabledGrey, true);
+  if (scrollBar_ != nullptr && pane_ == 2) scrollBar_->enabled = panel;
+  LayoutAnime::LayAniPackage* room = RoomPackage();
+  if (room == nullptr) return;
+  for (const char* name : kListCursors) {
+    LayoutAnime::LayoutNodeButton* button = ButtonOf(room, kFilterLayout, name);
+    button->SetButtonEnabled(panel);
+    if (!panel) button->SetButtonState(0);
   }
+  for (const char* name : kSideTabs) {
+    LayoutAnime::LayoutNodeButton* button = room->GetNodeButton(kFilterLayout, name);
+    button->SetButtonEnabled(panel);
+    if (!panel) button->SetButtonState(0);
+  }
+  for (const char* name : {"BtnAll", "BtnZero"})
+    room->GetNodeButton(kFilterLayout, name)->SetButtonEnabled(panel);
+}
+
+LayoutAnime::LayAniPackage* BriefingTrainChara::RoomPackage() const {
+  return Package(BriefingRoomTask::kRoomPackage);
+}
+
+void BriefingTrainChara::SetupFilterTab(LayoutAnime::LayAniPackage* train) {
+  LayoutAnime::LayoutNodeButton* order = ButtonOf(train, kLayoutName, kOrderToggle);
+  order->SetAutoState(false);
+  order->SetClickCallback(
+      [this](LayoutAnime::LayoutNodeButton*, unsigned int mask) { OnOrderToggleClick(mask); });
+  LayoutAnime::LayoutNodeButton* filter = train->GetNodeButton(kLayoutName, "BtnFilter");
+  filter->SetAutoState(true);
+  filter->SetClickCallback([this](LayoutAnime::LayoutNodeButton* button, unsigned int mask) {
+    OnFilterClick(button, mask);
+  });
+  train->GetNodeBase(kLayoutName, "AbilityScroll")->SetVisible(false, true);
+  train->GetNodeBase(kLayoutName, "SkillScroll")->SetVisible(false, true);
+  LayoutAnime::LayAniPackage* room = RoomPackage();
+  if (room == nullptr) return;
+  // The strip stands over the ability pane.
+  LayoutAnime::LayoutNodeBase* root = room->GetNodeBase(kFilterLayout, "Root");
+  const LayoutAnime::Vec2 at = train->GetNodeBase(kLayoutName, "FilterPos")->GetPosition();
+  root->SetPosition(at.x, at.y, true);
+  root->SetPriority(train->GetNodeBase(kLayoutName, "AbilityInfo")->GetPriority() +
+                        train->GetNodeBase(kLayoutName, "Root")->GetPriority() + 10,
+                    true);
+  root->SetVisible(false, true);
+  room->SetVisible(true, kFilterLayout);
+  for (const char* decoration : {"icon_new", "list_cursor_L", "list_cursor_R"})
+    if (LayoutAnime::LayAniPackage* sub = room->FindSubPackage(decoration))
+      sub->SetAnime(0, nullptr, 0.0f, true, true, 1.0f, false);
+  for (const char* name : kSideTabs) {
+    LayoutAnime::LayoutNodeButton* tab = room->GetNodeButton(kFilterLayout, name);
+    tab->SetAutoState(true);
+    tab->SetClickCallback([this](LayoutAnime::LayoutNodeButton* button, unsigned int mask) {
+      OnSideTabClick(button, mask);
+    });
+  }
+  for (const char* name : {"BtnAll", "BtnZero"}) {
+    LayoutAnime::LayoutNodeButton* pair = room->GetNodeButton(kFilterLayout, name);
+    pair->SetAutoState(true);
+    pair->SetCursorEnterCallback(
+        [this](LayoutAnime::LayoutNodeButton* button) { OnAllZeroEnter(button); });
+    pair->SetCursorLeaveCallback([this](LayoutAnime::LayoutNodeButton*) { OnAllZeroLeave(); });
+    pair->SetClickCallback([this](LayoutAnime::LayoutNodeButton* button, unsigned int mask) {
+      OnAllZeroClick(button, mask);
+    });
+  }
+  for (const char* name : kListCursors) {
+    LayoutAnime::LayoutNodeButton* cursor = ButtonOf(room, kFilterLayout, name);
+    cursor->SetAutoState(true);
+    cursor->SetClickCallback([this](LayoutAnime::LayoutNodeButton* button, unsigned int mask) {
+      OnListCursorClick(button, mask);
+    });
+  }
+}
+
+void BriefingTrainChara::ShowSortKind() {
+  targetTab_ = 0;
+  hoveredAllZero_ = -1;
+  LayoutAnime::LayAniPackage* room = RoomPackage();
+  if (room == nullptr) return;
+  int32_t look = 2;
+  if (sortKind_ == kSortCategory) look = 0;
+  if (sortKind_ == kSortPrice) look = 3;
+  room->GetNodeSwitch(kFilterLayout, "SWFilterTab")->SetSwitchIndex(look, true);
+  const bool steps = sortKind_ == kSortCategory || sortKind_ == kSortPrice;
+  room->GetNodeBase(kFilterLayout, "L1")->SetVisible(steps, true);
+  room->GetNodeBase(kFilterLayout, "R1")->SetVisible(steps, true);
+  room->SetAnime(1, kFilterLayout, 0.0f, false, false, 1.0f, false);
+  room->GetNodeText(kFilterLayout, "Text_all")
+      ->SetTextString(tabTexts_.empty() ? "" : Database::GetMessageText(tabTexts_[0]), true);
+  SetTabTexts();
+}
+
+void BriefingTrainChara::SetTabTexts() {
+  LayoutAnime::LayAniPackage* room = RoomPackage();
+  const int32_t n = static_cast<int32_t>(tabTexts_.size());
+  if (room == nullptr || n == 0) return;
+  for (int32_t i = 0; i < 5; ++i) {
+    const int32_t at = (((tabIndex_ + i - 2) % n) + n) % n;
+    room->GetNodeText(kFilterLayout, kTabTextNodes[i])
+        ->SetTextString(Database::GetMessageText(tabTexts_[static_cast<size_t>(at)]), true);
+  }
+}
+
+int32_t BriefingTrainChara::ShownTabSize() const {
+  return tabs_.empty() ? 0 : static_cast<int32_t>(tabs_[static_cast<size_t>(GetShownTab())].size());
+}
+
+void BriefingTrainChara::StepTab(int step, bool animate) {
+  LayoutAnime::LayAniPackage* room = RoomPackage();
+  if (room != nullptr && room->IsAnimePlaying(kFilterLayout)) return;
+  const int32_t count = sortKind_ == kSortPrice ? 2 : static_cast<int32_t>(tabTexts_.size());
+  if (count <= 0 || tabs_.size() < static_cast<size_t>(count)) return;
+  PlaySe("sa00080.hqa");
+  targetTab_ = (((GetShownTab() + step) % count) + count) % count;
+  if (animate && sortKind_ != kSortPrice && room != nullptr) {
+    // The tab changes half-way through the slide.
+    room->PlayAnime(1, true, kFilterLayout, step < 0, false, 0.0f, 1.0f);
+    slideBack_ = step < 0;
+    subState_ = kSubStateSlide;
+    SetButtonsEnabled(false);
+    return;
+  }
+  tabIndex_ = targetTab_;
+  RebuildStockScroll();
+  Refresh();
+}
+
+bool BriefingTrainChara::UpdateTabSlide() {
+  LayoutAnime::LayAniPackage* room = RoomPackage();
+  const bool playing = room != nullptr && room->IsAnimePlaying(kFilterLayout);
+  if (targetTab_ != tabIndex_) {
+    bool half = !playing;
+    if (playing) {
+      const LayoutAnime::LayoutNodeBase* root = room->GetNodeBase(kFilterLayout, "Root");
+      const int32_t start = root->GetStartFrame();
+      const int32_t length = root->GetEndFrame() - start;
+      const int32_t frame = room->GetCurrentFrame(kFilterLayout) - start;
+      half = 2 * (slideBack_ ? length - frame : frame) >= length;
+    }
+    if (half) {
+      tabIndex_ = targetTab_;
+      RebuildStockScroll();
+      Refresh();
+    }
+  }
+  SetButtonsEnabled(true);
+  return playing;
+}
+
+void BriefingTrainChara::RebuildStockScroll() {
+  const int32_t count = ShownTabSize();
+  if (stockRow_ + stockTop_ >= count) stockRow_ = stockTop_ = 0;
+  scrollBar_.reset();
+  drawBar_ = false;
+  LayoutAnime::LayAniPackage* package = TrainPackage();
+  if (package == nullptr) return;
+  package->GetNodeLoop(kLayoutName, "AbilityStockLoop")
+      ->SetLoopCount(std::min(count, kStockRows), true);
+  auto* place =
+      package->FindNodeOfClass<LayoutAnime::LayoutNodeFillRect>(kLayoutName, "AbilityScroll");
+  if (place == nullptr) return;
+  const LayoutAnime::Vec2 at = place->GetPosition();
+  scrollBar_ = std::make_unique<CommonLayout::CommonScrollBar>(
+      place->GetPriority(), at.x, at.y, count, kStockRows, place->GetSize().height, 12.0f, 1.0f);
+  scrollBar_->enabled = !equipListMode_ && buttonsEnabled_;
+  drawBar_ = true;
+  place->SetVisible(false, true);
+}
+
+void BriefingTrainChara::ToggleOrder() {
+  SetAscending(!ascending_);
+  if (LayoutAnime::LayAniPackage* package = TrainPackage())
+    if (LayoutAnime::LayAniPackage* order = package->FindSubPackage(kOrderToggle))
+      if (LayoutAnime::LayAniPackage* mark = order->FindSubPackage("switch_mark"))
+        mark->PlayAnime(1, true, nullptr, false, false, 0.0f, 1.0f);
+  RebuildStockScroll();
+  Refresh();
+}
+
+bool BriefingTrainChara::StockTakesPointer() const { return TakesInput() && !equipListMode_; }
+
+void BriefingTrainChara::OnAllZeroEnter(LayoutAnime::LayoutNodeButton* button) {
+  hoveredAllZero_ = button->GetButtonNumber() == kAllButton ? 0 : 1;
+}
+
+void BriefingTrainChara::OnAllZeroLeave() {
+  hoveredAllZero_ = -1;
+  Refresh();
+}
+
+void BriefingTrainChara::OnAllZeroClick(LayoutAnime::LayoutNodeButton* button, uint32_t mask) {
+  if (mask != 1 || !StockTakesPointer()) return;
+  StepTab(button->GetButtonNumber() == kAllButton ? -1 : 1, true);
+}
+
+void BriefingTrainChara::OnSideTabClick(LayoutAnime::LayoutNodeButton* button, uint32_t mask) {
+  if (mask != 1 || !StockTakesPointer()) return;
+  StepTab(button->GetButtonNumber() - kSideTabBase, true);
+  button->SetButtonState(0);
+}
+
+void BriefingTrainChara::OnListCursorClick(LayoutAnime::LayoutNodeButton* button, uint32_t mask) {
+  if (mask != 1 || !StockTakesPointer()) return;
+  StepTab(button->GetButtonNumber() == 1 ? -1 : 1, true);
+}
+
+void BriefingTrainChara::OnFilterClick(LayoutAnime::LayoutNodeButton* button, uint32_t mask) {
+  if (mask != 1 || !StockTakesPointer()) return;
+  PlaySe("sa00110.hqa");
+  OpenSortTab();
+  button->SetButtonState(0);
+}
+
+void BriefingTrainChara::OnOrderToggleClick(uint32_t mask) {
+  if (mask == 1 && StockTakesPointer()) ToggleOrder();
+}
+
+void BriefingTrainChara::RestartMarquee(std::unique_ptr<CommonLayout::ScrollText>* marquee,
+                                        LayoutAnime::LayoutNodeText* node,
+                                        const std::string& text) {
+  StopMarquee(marquee);
+  node->SetTextString(text, true);
+  *marquee = std::make_unique<CommonLayout::ScrollText>(node, kMarqueeSpeed, false);
+  (*marquee)->SetupWithText(0.0f, text.c_str());
+  (*marquee)->Reset();
+}
+
+void BriefingTrainChara::StopMarquee(std::unique_ptr<CommonLayout::ScrollText>* marquee) {
+  if (*marquee != nullptr) (*marquee)->Reset();
+  marquee->reset();
+}
+
+void BriefingTrainChara::Draw() {
+  if (drawBar_ && scrollBar_ != nullptr) scrollBar_->Draw();
 }
 
 void BriefingTrainChara::BindPointer(LayoutAnime::LayAniPackage* package) {
@@ -873,18 +1188,36 @@ void BriefingTrainChara::RequestPane(int32_t pane) {
 
 void BriefingTrainChara::ShowPane() {
   returnState_ = kPaneStates[pane_];
-  if (pane_ == 2) {
-    BuildStockLists();
-    const int32_t count = tabs_.empty() ? 0 : static_cast<int32_t>(tabs_[GetShownTab()].size());
-    if (stockRow_ + stockTop_ >= count) stockRow_ = stockTop_ = 0;
+  scrollBar_.reset();
+  drawBar_ = false;
+  LayoutAnime::LayAniPackage* package = TrainPackage();
+  if (pane_ == 0 && package != nullptr) {
+    RestartMarquee(&skillNameMarquee_, package->GetNodeText(kLayoutName, "SkillName"),
+                   Name(chosenSkill_));
+  } else if (pane_ == 1 && package != nullptr) {
+    auto* place =
+        package->FindNodeOfClass<LayoutAnime::LayoutNodeFillRect>(kLayoutName, "SkillScroll");
+    if (place != nullptr) {
+      const LayoutAnime::Vec2 at = place->GetPosition();
+      scrollBar_ = std::make_unique<CommonLayout::CommonScrollBar>(
+          place->GetPriority(), at.x, at.y, skillCount_, kSkillRows, place->GetSize().height, 12.0f,
+          1.0f);
+      drawBar_ = true;
+      place->SetVisible(false, true);
+    }
+  } else if (pane_ == 2) {
     equipListMode_ = true;
+    BuildStockLists();
+    RebuildStockScroll();
   }
-  if (LayoutAnime::LayAniPackage* package = TrainPackage()) {
+  if (package != nullptr) {
     for (int i = 0; i < 3; ++i)
       package->GetNodeBase(kLayoutName, kPaneFolders[i])->SetVisible(i == pane_, true);
     package->GetNodeBase(kLayoutName, "StockHeader")->SetVisible(false, true);
     package->GetNodeBase(kLayoutName, "EquipHeader")->SetVisible(true, true);
   }
+  if (LayoutAnime::LayAniPackage* room = RoomPackage())
+    room->GetNodeBase(kFilterLayout, "Root")->SetVisible(pane_ == 2, true);
   Refresh();
 }
 
@@ -894,15 +1227,20 @@ void BriefingTrainChara::Refresh() {
   LayoutAnime::LayAniPackage* package = TrainPackage();
   switch (pane_) {
     case 0:
+      scrollBar_.reset();
+      drawBar_ = false;
       ShowHelpMessage(statusRow_ == kOkRow ? kOkHelp : kStatHelp[statusRow_]);
-      if (package != nullptr)
-        package->GetNodeText(kLayoutName, "SkillName")->SetTextString(Name(chosenSkill_), true);
       break;
     case 1: {
       const Military::SkillRef skill = character_->getLearnedSkill(skillRow_ + skillTop_);
       const bool shown = !skillOk_ && !skill.isEmpty();
       ShowHelpMessage(shown ? kSkillHelp : kOkHelp);
       if (package != nullptr) {
+        if (shown)
+          RestartMarquee(&skillListMarquee_, package->GetNodeText(kLayoutName, "SkillListName_SCR"),
+                         Name(skill));
+        else
+          StopMarquee(&skillListMarquee_);
         package->GetNodeText(kLayoutName, "SkillListName_SCR")
             ->SetTextString(shown ? Name(skill) : "", true);
         package->GetNodeText(kLayoutName, "SkillEffect")
@@ -923,6 +1261,11 @@ void BriefingTrainChara::Refresh() {
       const Military::SkillRef stockRef =
           entry != nullptr ? character_->makeSkillRef(Database::FindAbilityEffect(entry->id))
                            : Military::SkillRef();
+      if (stockRef.isEmpty())
+        StopMarquee(&stockMarquee_);
+      else
+        RestartMarquee(&stockMarquee_, package->GetNodeText(kLayoutName, "AbilityStockNameSCR"),
+                       Name(stockRef));
       package->GetNodeText(kLayoutName, "AbilityStockNameSCR")->SetTextString(Name(stockRef), true);
       package->GetNodeText(kLayoutName, "AbilityStockEffect")
           ->SetTextString(DescriptionText(stockRef), true);
@@ -931,32 +1274,73 @@ void BriefingTrainChara::Refresh() {
         row = equipment_[static_cast<size_t>(equipRow_)];
       else if (equipRow_ < slotCount_ + personalCount_)
         row = character_->getInnateSkillByNumber(equipRow_ - slotCount_ + 1);
-      package->GetNodeText(kLayoutName, "AbilityEquipNameSCR")
-          ->SetTextString(row.isEmpty() && equipRow_ < slotCount_
-                              ? Database::GetMessageText(kEmptySlotText)
-                              : Name(row),
-                          true);
+      if (equipRow_ < slotCount_ + personalCount_)
+        RestartMarquee(&equipMarquee_, package->GetNodeText(kLayoutName, "AbilityEquipNameSCR"),
+                       row.isEmpty() && equipRow_ < slotCount_
+                           ? Database::GetMessageText(kEmptySlotText)
+                           : Name(row));
+      else
+        StopMarquee(&equipMarquee_);
       package->GetNodeText(kLayoutName, "AbilityEquipEffect")
           ->SetTextString(DescriptionText(row), true);
       const int32_t count = tabs_.empty() ? 0 : static_cast<int32_t>(tabs_[GetShownTab()].size());
       package->GetNodeLoop(kLayoutName, "AbilityStockLoop")
           ->SetLoopCount(std::min(count - stockTop_, kStockRows), true);
-      const int32_t text =
-          tabTexts_.empty() ? 0 : tabTexts_[static_cast<size_t>(GetShownTab() % tabTexts_.size())];
-      package->GetNodeText(kLayoutName, "Text_tab_m1M")
-          ->SetTextString(Database::GetMessageText(text), true);
-      package->GetNodeBase(kLayoutName, "BtnZero")
-          ->SetVisible(sortKind_ == kSortPrice && GetShownTab() == 1, true);
-      package->GetNodeBase(kLayoutName, "Text_up")->SetVisible(ascending_, true);
-      package->GetNodeBase(kLayoutName, "Text_down")->SetVisible(!ascending_, true);
+      SetTabTexts();
+      if (LayoutAnime::LayAniPackage* room = RoomPackage();
+          room != nullptr && sortKind_ == kSortPrice) {
+        const bool inStock = GetShownTab() == 1;
+        room->GetNodeButton(kFilterLayout, "BtnAll")
+            ->SetButtonState(inStock && hoveredAllZero_ != 0 ? 0 : 2);
+        room->GetNodeButton(kFilterLayout, "BtnZero")
+            ->SetButtonState(inStock || hoveredAllZero_ == 1 ? 2 : 0);
+      }
+      // The order marks stand in the order toggle's package, or beside it.
+      LayoutAnime::LayAniPackage* order = package->FindSubPackage(kOrderToggle);
+      for (const char* mark : {"Text_up", "Text_down"}) {
+        LayoutAnime::LayoutNodeBase* node = order != nullptr ? order->FindNode(kOrderToggle, mark)
+                                                             : package->FindNode(kLayoutName, mark);
+        if (node != nullptr) node->SetVisible(ascending_ == (mark[5] == 'u'), true);
+      }
       break;
     }
   }
 }
 
-void BriefingTrainChara::UpdateDisplay() {
+void BriefingTrainChara::UpdateDisplay(float dt) {
   LayoutAnime::LayAniPackage* package = TrainPackage();
   if (package == nullptr) return;
+  const float fade = fade_->CalcIPO(0, 0, 0.0f, 1.0f);
+  package->GetNodeBase(kLayoutName, "Root")->SetAlpha(fade, true);
+  if (LayoutAnime::LayAniPackage* room = RoomPackage())
+    room->GetNodeBase(kFilterLayout, "Root")->SetAlpha(fade, true);
+  if (nameMarquee_ != nullptr) nameMarquee_->Update(dt);
+  package->GetNodeSprite(kLayoutName, "SkillIcon")
+      ->SetTextureRef(Drawing::TextureCache::GetSkillIcon(chosenSkill_.getEffectCode()), true);
+  if (pane_ == 0) {
+    if (skillNameMarquee_ != nullptr) skillNameMarquee_->Update(dt);
+    for (const auto& marquee : summaryMarquees_) marquee->Update(dt);
+  } else if (pane_ == 1) {
+    if (skillListMarquee_ != nullptr) skillListMarquee_->Update(dt);
+  } else {
+    if (equipMarquee_ != nullptr) equipMarquee_->Update(dt);
+    if (stockMarquee_ != nullptr) stockMarquee_->Update(dt);
+  }
+  if (scrollBar_ != nullptr) {
+    // The bar follows the list, and a list the pointer scrolled on the bar
+    // follows the bar: the cursor keeps its entry where it can.
+    int32_t* top = pane_ == 1 ? &skillTop_ : &stockTop_;
+    int32_t* row = pane_ == 1 ? &skillRow_ : &stockRow_;
+    const int32_t visible = pane_ == 1 ? kSkillRows : kStockRows;
+    scrollBar_->alpha = fade;
+    scrollBar_->Update(*top, dt);
+    const int32_t next = scrollBar_->CheckInput().resultTop;
+    if (next != *top && next >= 0 && TakesInput()) {
+      *row = std::clamp(*top + *row - next, 0, visible - 1);
+      *top = next;
+      Refresh();
+    }
+  }
   if (!package->IsAnimePlaying(kGaugeUpLayout)) package->SetVisible(false, kGaugeUpLayout);
   LayoutAnime::LayoutNodeText* capital = package->GetNodeText(kLayoutName, "CapitalNum");
   capital->SetTextString(Language::ToFullWidthNumber(trainingCapital_), true);
@@ -1023,6 +1407,8 @@ void BriefingTrainChara::DrawSkillRow(int b) {
                      : kWhite,
                  true);
   package->GetNodeText(kLayoutName, "SkillListName")->SetTextString(Name(skill), true);
+  package->GetNodeSprite(kLayoutName, "SkillListIcon")
+      ->SetTextureRef(Drawing::TextureCache::GetSkillIcon(code), true);
   package->GetNodeBase(kLayoutName, "SetIcon")
       ->SetVisible(code != 0 && code == chosenSkill_.getEffectCode(), true);
 }
@@ -1344,7 +1730,10 @@ bool BriefingTrainChara::StepStockSelection(const Input::ButtonState& buttons,
       return true;
     case 100:
       if (buttonsEnabled_) HandleStockListInput(buttons, mouse);
-      return true;
+      break;
+    case kSubStateSlide:
+      if (!UpdateTabSlide()) subState_ = 100;
+      break;
     default:
       if (LayoutAnime::LayAniPackage* package = TrainPackage()) {
         package->GetNodeBase(kLayoutName, "StockHeader")->SetVisible(false, true);
@@ -1354,6 +1743,8 @@ bool BriefingTrainChara::StepStockSelection(const Input::ButtonState& buttons,
       SetButtonsEnabled(true);
       return false;
   }
+  SetTabTexts();
+  return true;
 }
 
 void BriefingTrainChara::HandleStockListInput(const Input::ButtonState& buttons,
@@ -1372,24 +1763,15 @@ void BriefingTrainChara::HandleStockListInput(const Input::ButtonState& buttons,
     PlaySe("sa00110.hqa");
     OpenSortTab();
   } else if (Pressed(buttons, Input::kSwitch)) {
-    SetAscending(!ascending_);
-    Refresh();
-  } else if (Pressed(buttons, Input::kLeft1) != Pressed(buttons, Input::kRight1)) {
-    StepTab(Pressed(buttons, Input::kLeft1) ? -1 : 1);
+    ToggleOrder();
+  } else if (const uint32_t tabKeys = useHeld ? buttons.held : buttons.repeat;
+             ((tabKeys & Input::kLeft1) != 0) != ((tabKeys & Input::kRight1) != 0)) {
+    // A held 0x200 steps every frame, without the slide.
+    StepTab((tabKeys & Input::kLeft1) != 0 ? -1 : 1, !useHeld);
   } else if (Pressed(buttons, Input::kCancel) || (mouse.triggered & kPointerCancel) != 0) {
     subState_ = -1;
     PlaySe("sa00040.hqa");
   }
-}
-
-void BriefingTrainChara::StepTab(int step) {
-  const int32_t count = sortKind_ == kSortPrice ? 2 : static_cast<int32_t>(tabTexts_.size());
-  if (count <= 1 || tabs_.size() < static_cast<size_t>(count)) return;
-  PlaySe("sa00080.hqa");
-  tabIndex_ = (step + count + GetShownTab()) % count;
-  const int32_t entries = static_cast<int32_t>(tabs_[GetShownTab()].size());
-  if (stockRow_ + stockTop_ >= entries) stockRow_ = stockTop_ = 0;
-  Refresh();
 }
 
 void BriefingTrainChara::ChooseStockEntry() {
@@ -1437,8 +1819,9 @@ void BriefingTrainChara::OpenSortTab() {
                                   for (int32_t i = 0; i < std::min(count, 3); ++i)
                                     sortSelection_[i] = values[i];
                                   SetSortKind(values[0]);
+                                  ShowSortKind();
                                   BuildStockLists();
-                                  stockRow_ = stockTop_ = 0;
+                                  RebuildStockScroll();
                                   Refresh();
                                 }),
       kScreenSortTab, true, GetId());

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "common/source/module/briefing/briefingroom/briefingroomtask.h"
@@ -29,6 +30,13 @@
 
 namespace BriefingTask {
 class BriefingIPOGroupManager;
+}
+namespace CommonLayout {
+class CommonScrollBar;
+class ScrollText;
+}  // namespace CommonLayout
+namespace LayoutAnime {
+class LayoutNodeText;
 }
 
 namespace BriefingRoom {
@@ -180,7 +188,8 @@ class BriefingTrainChara final : public BriefingTrainCharaBase {
 
   void Start() override;
   void Update(BriefingTask::BriefingTaskParam* param) override;
-  void Draw() override {}
+  // The scroll bar of the skill or the stock list, while a pane has one.
+  void Draw() override;
   void End() override;
   void OnSuspend() override;
   void OnResume() override;
@@ -196,6 +205,12 @@ class BriefingTrainChara final : public BriefingTrainCharaBase {
   bool IsEquipListMode() const { return equipListMode_; }
   int32_t GetStockCursor() const { return stockRow_ + stockTop_; }
   bool AreButtonsEnabled() const { return buttonsEnabled_; }
+  // The scroll bar of the pane shown (null when it has none).
+  const CommonLayout::CommonScrollBar* GetScrollBar() const { return scrollBar_.get(); }
+  // The marquee of the character's name, and of the name under the
+  // stock cursor (null while none is shown).
+  const CommonLayout::ScrollText* GetNameMarquee() const { return nameMarquee_.get(); }
+  const CommonLayout::ScrollText* GetStockMarquee() const { return stockMarquee_.get(); }
   // A pane's input state has been reached and takes keys.
   bool TakesInput() const;
 
@@ -204,7 +219,7 @@ class BriefingTrainChara final : public BriefingTrainCharaBase {
   void RequestPane(int32_t pane);
   void ShowPane();
   void Refresh() override;
-  void UpdateDisplay();
+  void UpdateDisplay(float dt);
   bool HandlePaneKeys(const Input::ButtonState& buttons);
   void HandleStatusInput(const Input::ButtonState& buttons, const Input::MouseState& mouse);
   void HandleSkillInput(const Input::ButtonState& buttons, const Input::MouseState& mouse);
@@ -216,7 +231,34 @@ class BriefingTrainChara final : public BriefingTrainCharaBase {
   void RemoveEquipped();
   void ShowNotice(const char* text);
   void OpenSortTab();
-  void StepTab(int step);
+  // The stock panel's tab strip: the layout "FilterTab" of the room
+  // package over the ability pane. A step to another tab slides the strip
+  // (except for the All / In-stock pair, which changes at once); the tab
+  // changes half-way through the slide.
+  LayoutAnime::LayAniPackage* RoomPackage() const;
+  void SetupFilterTab(LayoutAnime::LayAniPackage* package);
+  void ShowSortKind();
+  void SetTabTexts();
+  void StepTab(int step, bool animate);
+  bool UpdateTabSlide();
+  void RebuildStockScroll();
+  void ToggleOrder();
+  // Pointer controls of the stock panel; they act only while a stock
+  // entry is being chosen.
+  bool StockTakesPointer() const;
+  void OnAllZeroEnter(LayoutAnime::LayoutNodeButton* button);
+  void OnAllZeroLeave();
+  void OnAllZeroClick(LayoutAnime::LayoutNodeButton* button, uint32_t mask);
+  void OnSideTabClick(LayoutAnime::LayoutNodeButton* button, uint32_t mask);
+  void OnListCursorClick(LayoutAnime::LayoutNodeButton* button, uint32_t mask);
+  void OnFilterClick(LayoutAnime::LayoutNodeButton* button, uint32_t mask);
+  void OnOrderToggleClick(uint32_t mask);
+  int32_t ShownTabSize() const;
+  // `node` shows `text` under a new marquee (the old one first puts the
+  // node back at its resting place); StopMarquee only puts it back.
+  static void RestartMarquee(std::unique_ptr<CommonLayout::ScrollText>* marquee,
+                             LayoutAnime::LayoutNodeText* node, const std::string& text);
+  static void StopMarquee(std::unique_ptr<CommonLayout::ScrollText>* marquee);
   void OnBack();
   void OnDecide();
   void StartFadeOut();
@@ -300,6 +342,22 @@ class BriefingTrainChara final : public BriefingTrainCharaBase {
   int32_t stockRow_ = 0;
   int32_t stockTop_ = 0;
   int32_t sortSelection_[3] = {kSortPrice, -1, -1};
+  // The tab a slide is going to, and the All / In-stock button under the
+  // pointer (0 "BtnAll", 1 "BtnZero", -1 none).
+  int32_t targetTab_ = 0;
+  int32_t hoveredAllZero_ = -1;
+  bool slideBack_ = false;
+  std::unique_ptr<CommonLayout::CommonScrollBar> scrollBar_;
+  bool drawBar_ = false;
+  std::unique_ptr<CommonLayout::ScrollText> nameMarquee_;
+  std::unique_ptr<CommonLayout::ScrollText> skillNameMarquee_;
+  std::unique_ptr<CommonLayout::ScrollText> skillListMarquee_;
+  std::unique_ptr<CommonLayout::ScrollText> equipMarquee_;
+  std::unique_ptr<CommonLayout::ScrollText> stockMarquee_;
+  // One per summary row: they only count; the shared row text is shifted
+  // by its row's offset as the row is drawn.
+  std::vector<std::unique_ptr<CommonLayout::ScrollText>> summaryMarquees_;
+  std::vector<std::string> summaryNames_;
 };
 
 // The training screen from the menu: on the first character of the

@@ -21,7 +21,9 @@
 #include "common/source/module/briefing/briefingroom/briefingdialog.h"
 #include "common/source/module/briefing/briefingroom/briefingroomtask.h"
 #include "common/source/module/commonlayout/commandmenu.h"
+#include "common/source/module/commonlayout/commonscrollbar.h"
 #include "common/source/module/commonlayout/tutorialdialog.h"
+#include "common/source/module/database/abilityspec.h"
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/briefingbuffers.h"
 #include "common/source/module/database/briefingconstants.h"
@@ -35,6 +37,7 @@
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/flow/testsupport/pointerscreen.h"
+#include "common/source/module/flow/testsupport/pointerspots.h"
 #include "common/source/module/flow/testsupport/screenframe.h"
 #include "common/source/system/drawing/texturecache.h"
 #include "common/source/system/file/zip.h"
@@ -52,6 +55,7 @@
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/testsupport/screenfixture.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
+#include "native/testsupport/samplegenerator.h"
 #include "native/testsupport/sourcedir.h"
 #include "tools/layoutsample/samplelayouts.h"
 
@@ -70,23 +74,28 @@ constexpr uint16_t kRally = 3460;           // 5,000
 constexpr int32_t kCheapStep = 300;
 using Effects = std::vector<std::string>;
 
-class BriefingTrainCharaTest : public ::testing::Test {
+class BriefingTrainCharaTest : public ::testing::Test, protected testsupport::PointerSpots {
  protected:
+  BriefingTrainCharaTest()
+      : PointerSpots([this](float x, float y, uint32_t pressed, uint32_t released) {
+          PointerFrame(x, y, pressed, released);
+        }) {}
   void SetUp() override {
-    const std::string command =
-        "cd '" + folder_.Root() +
-        "' && python3 -B -c \"import sys, os, json; sys.path.insert(0, '" +
-        native::testing::SourceDir() +
-        "/tools/sampledata'); import languages, masterdata; languages.build('.'); "
+    std::string generated;
+    ASSERT_TRUE(native::testing::GenerateSampleData(
+        folder_.Root(),
+        "import os, json; import languages, masterdata; languages.build('.'); "
         "masterdata.build('.'); "
         "s = json.load(open(os.path.join(masterdata.HERE, 'master', 'masterdata.json'))); "
         "s['calc']['8'] = [[100, 300], [120, 62536], [130, 0], [999, 400]]; "
-        "masterdata.write('data/resident/MiscData.pkd', masterdata.MasterData(s).misc_data())\"";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        "masterdata.write('data/resident/MiscData.pkd', masterdata.MasterData(s).misc_data())",
+        &generated))
+        << generated;
     folder_.Write(Briefing::kSystemConstantsPath, "Chara_ListMax = 4 StartCapital = 50000");
     folder_.Write(LayoutSample::kBriefingTopPackagePath, LayoutSample::BuildBriefingTopPackage());
     folder_.Write(LayoutSample::kProductPackagePath, LayoutSample::BuildProductPackage());
     folder_.Write(LayoutSample::kTrainCharaPackagePath, LayoutSample::BuildTrainCharaPackage());
+    folder_.Write(LayoutSample::kBriefingRoomPackagePath, LayoutSample::BuildBriefingRoomPackage());
     folder_.Write("data/sound/se/system.pkd", SoundTest::BuildPkd({{"sa00010.hqa", "HQA-decide"},
                                                                    {"sa00040.hqa", "HQA-cancel"},
                                                                    {"sa00070.hqa", "HQA-refuse"},
@@ -171,46 +180,15 @@ class BriefingTrainCharaTest : public ::testing::Test {
                     uint32_t held = 0) {
     display_.Frame(*task_, kFrame, x, y, pressed, released, held);
   }
-  struct Spot {
-    float x = Input::kNoPointer;
-    float y = Input::kNoPointer;
-  };
-  // The middle of every drawn repetition of the button that takes the
-  // pointer, in drawing order.
+  // The middle of every drawn repetition of the training screen's button
+  // that takes the pointer, in drawing order.
+  using PointerSpots::DrawnSpots;
   std::vector<Spot> DrawnSpots(const char* node) {
     return DrawnSpots(BriefingTrainChara::kLayoutName, node);
   }
-  // `acting`: only buttons a click reaches (a row panel that only follows
-  // the pointer takes no clicks).
-  std::vector<Spot> DrawnSpots(const char* layout, const char* node, bool acting = true) {
-    std::vector<Spot> spots;
-    LayoutAnime::SetButtonDrawObserver([&](const LayoutAnime::DrawnButton& drawn) {
-      if (drawn.layout == layout && drawn.node == node && (drawn.acts || !acting))
-        spots.push_back({(drawn.left + drawn.right) * 0.5f, (drawn.top + drawn.bottom) * 0.5f});
-    });
-    PointerFrame(Input::kNoPointer, Input::kNoPointer);
-    LayoutAnime::SetButtonDrawObserver(nullptr);
-    return spots;
-  }
-  void Hover(const Spot& at) {
-    PointerFrame(at.x, at.y);
-    PointerFrame(at.x, at.y);
-  }
-  void Click(const Spot& at, uint32_t mask = 1) {
-    Hover(at);
-    PointerFrame(at.x, at.y, mask);
-    PointerFrame(at.x, at.y, 0, mask);
-    PointerFrame(at.x, at.y);
-  }
   // The middle of the words the question's label `node` shows, as drawn.
   Spot DialogWordsSpot(const char* node) {
-    std::vector<Spot> spots;
-    LayoutAnime::SetTextDrawObserver([&](const LayoutAnime::DrawnText& drawn) {
-      if (drawn.layout == BriefingDialog::kLayoutName && drawn.node == node && !drawn.text.empty())
-        spots.push_back({(drawn.left + drawn.right) * 0.5f, (drawn.top + drawn.bottom) * 0.5f});
-    });
-    PointerFrame(Input::kNoPointer, Input::kNoPointer);
-    LayoutAnime::SetTextDrawObserver(nullptr);
+    const std::vector<Spot> spots = DrawnWords(BriefingDialog::kLayoutName, node);
     EXPECT_EQ(spots.size(), 1u) << node;
     return spots.empty() ? Spot{} : spots[0];
   }
@@ -226,8 +204,9 @@ class BriefingTrainCharaTest : public ::testing::Test {
     return dynamic_cast<BriefingDialog*>(task_->GetTask(kScreenDialog))->GetShownText();
   }
   // The only drawn spot of a button outside the loops.
-  Spot SpotOf(const char* node) {
-    const std::vector<Spot> spots = DrawnSpots(node);
+  Spot SpotOf(const char* node) { return SpotOf(BriefingTrainChara::kLayoutName, node); }
+  Spot SpotOf(const char* layout, const char* node) {
+    const std::vector<Spot> spots = DrawnSpots(layout, node);
     EXPECT_EQ(spots.size(), 1u) << node;
     return spots.empty() ? Spot{} : spots[0];
   }
@@ -400,6 +379,7 @@ TEST_F(BriefingTrainCharaTest, GaugeStepsPayTheTableAndApplyWritesPointsRemainde
   Frame(Input::kRight);
   EXPECT_EQ(screen->GetPending(free), 1);
   EXPECT_EQ(screen->GetTrainingCapital(), 0);
+  EXPECT_TRUE(screen->HasChanges()) << "a free step alone is not lost on leaving";
   MoveToRow(screen, cheap);
   Frame(Input::kRight);
   ASSERT_NE(AwaitInput(), nullptr);
@@ -769,6 +749,85 @@ TEST_F(BriefingTrainCharaTest, RowsAndStepButtonsTakeThePointer) {
     std::sort(sounds.begin(), sounds.end());
     EXPECT_EQ(sounds, (Effects{"sa00070.hqa", "sa00140.hqa"}));
   }
+}
+
+// The stock panel's own controls, for the pointer while a stock entry is
+// being chosen: the All / In-stock pair, the order toggle, the sort button
+// and, under the category sort, the side tabs and list cursors (the
+// shoulder keys step too); the scroll bar follows the tab shown.
+TEST_F(BriefingTrainCharaTest, TheStockPanelsTabsOrderAndSortTakeThePointer) {
+  ASSERT_TRUE(OpenDisplay()) << "no graphics device";
+  BriefingTrainChara* screen = OpenTraining();
+  ASSERT_NE(screen, nullptr);
+  Frame(Input::kLeft2);
+  ASSERT_NE(AwaitInput(), nullptr);
+  ASSERT_EQ(screen->GetState(), BriefingTrainChara::kStateAbility);
+  constexpr const char* kStrip = "FilterTab";
+  const LayoutAnime::LayAniPackage* room = task_->GetPackage(BriefingRoomTask::kRoomPackage);
+  ASSERT_NE(room, nullptr);
+  auto shownText = [&] {
+    return std::string(room->GetNodeText(kStrip, "Text_tab_m1M")->GetText());
+  };
+  auto barTotal = [&] {
+    return screen->GetScrollBar() != nullptr ? screen->GetScrollBar()->GetTotal() : -1;
+  };
+  // By price, every entry: Fighting Spirit (none left), Field Repair, Rally.
+  EXPECT_EQ(barTotal(), 3);
+  const std::vector<Spot> zero = DrawnSpots(kStrip, "BtnZero", false);
+  ASSERT_EQ(zero.size(), 1u);
+  Click(zero[0]);
+  EXPECT_EQ(screen->GetShownTab(), 0) << "the panel waits for a stock choice";
+
+  ChooseCommand(0);
+  ASSERT_NE(AwaitInput(), nullptr);
+  ASSERT_FALSE(screen->IsEquipListMode());
+  Click(SpotOf(kStrip, "BtnZero"));
+  EXPECT_EQ(screen->GetShownTab(), 1);
+  EXPECT_EQ(barTotal(), 2) << "in stock: Field Repair and Rally";
+  Click(SpotOf(kStrip, "BtnAll"));
+  EXPECT_EQ(screen->GetShownTab(), 0);
+  // The order toggle reverses the list: the dearest first.
+  const Spot order = SpotOf(BriefingTrainChara::kLayoutName, "ascending_descending_01");
+  Click(order);
+  EXPECT_FALSE(screen->IsAscending());
+  EXPECT_EQ(screen->GetStockTabs()[0].front()->id, kRally);
+  EXPECT_EQ(std::string(TrainPackage()
+                            ->GetNodeText(BriefingTrainChara::kLayoutName, "AbilityStockNameSCR")
+                            ->GetText()),
+            Database::FindAbilityEffect(kRally).GetName())
+      << "the entry under the cursor is the dearest now";
+
+  // The sort button offers the sort kinds; the category sort has a tab
+  // per category (Field Repair 0x1; Rally 0x2 and, kindless, 0x100).
+  Click(SpotOf(BriefingTrainChara::kLayoutName, "BtnFilter"));
+  ASSERT_TRUE(RunUntil([&] {
+    auto* tab = task_->GetTask(kScreenSortTab);
+    return tab != nullptr && tab->IsActive();
+  }));
+  Frame();
+  Frame(Input::kDown);
+  Frame(Input::kConfirm);
+  ASSERT_NE(AwaitInput(), nullptr);
+  ASSERT_EQ(screen->GetSortKind(), BriefingTrainCharaBase::kSortCategory);
+  EXPECT_EQ(shownText(), Database::GetMessageText(107063));
+  const struct {
+    const char* button;
+    int32_t tab;
+    int32_t entries;
+  } steps[] = {{"BtnTabL2", 7, 1}, {"list_cursor_R", 8, 0}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.button);
+    Click(SpotOf(kStrip, step.button));
+    ASSERT_NE(AwaitInput(), nullptr);
+    EXPECT_EQ(screen->GetShownTab(), step.tab);
+    EXPECT_EQ(barTotal(), step.entries);
+    EXPECT_EQ(shownText(), Database::GetMessageText(step.tab < 8 ? 107063 + step.tab : 102710));
+  }
+  Frame(Input::kLeft1);
+  ASSERT_NE(AwaitInput(), nullptr);
+  EXPECT_EQ(screen->GetShownTab(), 7);
+  EXPECT_EQ(std::string(room->GetNodeText(kStrip, "Text_tab_r1M")->GetText()),
+            Database::GetMessageText(102710));
 }
 
 // With nobody on the roster the menu refuses the entry and stays.

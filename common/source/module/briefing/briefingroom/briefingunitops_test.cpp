@@ -30,6 +30,7 @@
 #include "common/source/system/language/language.h"
 #include "common/source/system/memory/memory.h"
 #include "common/source/system/script/testsupport/datafolder.h"
+#include "native/testsupport/samplegenerator.h"
 #include "native/testsupport/sourcedir.h"
 
 namespace BriefingRoom {
@@ -56,10 +57,7 @@ std::vector<std::pair<std::string, std::string>> GenerateRulesData(const std::st
   std::vector<std::pair<std::string, std::string>> files;
   if (made == nullptr) return files;
   const std::filesystem::path root = made;
-  const std::string command =
-      "cd '" + root.string() + "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
-      native::testing::SourceDir() + "/tools/sampledata'); " + script + "\"";
-  if (std::system(command.c_str()) == 0) {
+  if (native::testing::GenerateSampleData(root.string(), script)) {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
       if (!entry.is_regular_file()) continue;
       std::ifstream in(entry.path(), std::ios::binary);

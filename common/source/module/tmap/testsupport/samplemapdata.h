@@ -25,6 +25,7 @@
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "engine/platform/filesystem/testsupport/tempfolder.h"
 #include "native/client/testsupport/tempdatahome.h"
+#include "native/testsupport/samplegenerator.h"
 #include "native/testsupport/sourcedir.h"
 #include "tools/effectwriter/sampleeffects.h"
 #include "tools/layoutsample/samplelayouts.h"
@@ -74,15 +75,15 @@ class GeneratedSampleFiles {
  private:
   GeneratedSampleFiles() {
     temp_.MakeFolder("data");
-    const std::string command =
-        "cd '" + temp_.Path() + "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
-        native::testing::SourceDir() +
-        "/tools/sampledata'); import battlescenes, battletables, languages, masterdata, "
-        "models, pieces, scripts, tmapdata; languages.build('.'); masterdata.build('.'); "
-        "scripts.build('.'); tmapdata.build('.'); pieces.build('.'); battletables.build('.'); "
-        "models.build('.'); battlescenes.build('.')\"";
-    if (std::system(command.c_str()) != 0) {
-      ADD_FAILURE() << command;
+    std::string generated;
+    if (!native::testing::GenerateSampleData(
+            temp_.Path(),
+            "import battlescenes, battletables, languages, masterdata, models, pieces, scripts, "
+            "tmapdata; languages.build('.'); masterdata.build('.'); scripts.build('.'); "
+            "tmapdata.build('.'); pieces.build('.'); battletables.build('.'); models.build('.'); "
+            "battlescenes.build('.')",
+            &generated)) {
+      ADD_FAILURE() << generated;
       return;
     }
     temp_.WriteFile(LayoutSample::kMapLayoutPackagePath, LayoutSample::BuildMapLayoutPackage());

@@ -15,6 +15,7 @@
 #include "common/source/module/database/briefingconstants.h"
 #include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/residentdata.h"
+#include "native/testsupport/samplegenerator.h"
 #include "native/testsupport/sourcedir.h"
 
 namespace TMapTest {
@@ -35,12 +36,13 @@ inline void LoadMasterData() {
 // `root`: the test's data folder, the working folder the file layer
 // serves. Call as ASSERT_NO_FATAL_FAILURE(LoadSampleMasterData(root)).
 inline void LoadSampleMasterData(const std::string& root) {
-  const std::string command =
-      "cd '" + root + "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
-      native::testing::SourceDir() +
-      "/tools/sampledata'); import languages, masterdata, scripts, tmapdata; "
-      "languages.build('.'); scripts.build('.'); masterdata.build('.'); tmapdata.build('.')\"";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  std::string generated;
+  ASSERT_TRUE(native::testing::GenerateSampleData(
+      root,
+      "import languages, masterdata, scripts, tmapdata; languages.build('.'); "
+      "scripts.build('.'); masterdata.build('.'); tmapdata.build('.')",
+      &generated))
+      << generated;
   ASSERT_NO_FATAL_FAILURE(LoadMasterData());
 }
 

@@ -23,6 +23,7 @@
 #include "engine/platform/window.h"
 #include "engine/renderer/drawmanager.h"
 #include "native/testsupport/logcapture.h"
+#include "native/testsupport/samplegenerator.h"
 #include "native/testsupport/sourcedir.h"
 #include "native/window.h"
 #include "tools/modelsample/sampleexs.h"
@@ -168,10 +169,10 @@ TEST_F(DisplayUnitInformationEffectTest, TheOverlayIsReadyOnceItsEffectPlaysFail
 // start asks for, and the package the model sample tool writes under that
 // name plays: the start-up logs nothing about the effect.
 TEST_F(DisplayUnitInformationEffectTest, TheSampleDataHoldsTheHeldAbilityEffect) {
-  const std::string command =
-      "cd '" + folder_.Root() + "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
-      native::testing::SourceDir() + "/tools/sampledata'); import tmapdata; tmapdata.build('.')\"";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  std::string generated;
+  ASSERT_TRUE(native::testing::GenerateSampleData(
+      folder_.Root(), "import tmapdata; tmapdata.build('.')", &generated))
+      << generated;
   ASSERT_TRUE(ModelSample::WriteSampleExs(folder_.Root()));
   std::ifstream in(folder_.Absolute(EffectList::kEffectListPath), std::ios::binary);
   const std::vector<uint8_t> image{std::istreambuf_iterator<char>(in),

@@ -13,6 +13,7 @@
 #include "common/source/system/kernel/add_content/DlcList.pb.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "native/testsupport/logcapture.h"
+#include "native/testsupport/samplegenerator.h"
 #include "native/testsupport/sourcedir.h"
 
 namespace {
@@ -229,10 +230,10 @@ TEST_F(DlcListFileTest, MissingFileLeavesTheListEmpty) {
 
 TEST_F(DlcListFileTest, SampleDataLoadsAndMatchesProtoc) {
   const std::string tools = SourceDir() + "/tools/sampledata";
-  const std::string build = "cd '" + folder_.Root() +
-                            "' && python3 -B -c \"import sys; sys.path.insert(0, '" + tools +
-                            "'); import dlclist; dlclist.build('.')\"";
-  ASSERT_EQ(std::system(build.c_str()), 0) << build;
+  std::string generated;
+  ASSERT_TRUE(native::testing::GenerateSampleData(folder_.Root(),
+                                                  "import dlclist; dlclist.build('.')", &generated))
+      << generated;
   // The sample tool's encoder against protoc's own encoding of the source.
   const std::string encode = "protoc --proto_path='" + SourceDir() +
                              "' --encode=DlcTableProto.DlcTable "

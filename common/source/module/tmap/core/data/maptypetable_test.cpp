@@ -10,6 +10,7 @@
 #include "common/source/system/script/datafile.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "native/testsupport/logcapture.h"
+#include "native/testsupport/samplegenerator.h"
 #include "native/testsupport/sourcedir.h"
 
 namespace TMap {
@@ -151,12 +152,11 @@ TEST(MapTypeTableTest, ForeignOutdatedAndDamagedTablesAreRefusedWithoutReadingPa
 // script beside the other resident scripts, under the names the game reads.
 TEST(MapTypeTableTest, TheSampleDataTableAndMapConstantsReadBack) {
   ScriptTest::DataFolder folder;
-  const std::string command = "cd '" + folder.Root() +
-                              "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
-                              native::testing::SourceDir() +
-                              "/tools/sampledata'); import tmapdata, scripts; "
-                              "tmapdata.build('.'); scripts.build('.')\"";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  std::string generated;
+  ASSERT_TRUE(native::testing::GenerateSampleData(
+      folder.Root(), "import tmapdata, scripts; tmapdata.build('.'); scripts.build('.')",
+      &generated))
+      << generated;
   Script::DataBuffer file;
   ASSERT_TRUE(Script::ReadDataFile(MapTypeTable::kPath, &file));
   const auto table = MapTypeTable::Check(file.Data(), file.Size());

@@ -48,6 +48,7 @@
 #include "engine/scenegraph/camera.h"
 #include "engine/scenegraph/scene.h"
 #include "native/testsupport/logcapture.h"
+#include "native/testsupport/samplegenerator.h"
 #include "native/testsupport/sourcedir.h"
 #include "native/window.h"
 #include "tools/layoutsample/samplelayouts.h"
@@ -95,13 +96,11 @@ class UnitPieceTest : public TMapTest::TaskRegistryFixture {
     const char* made = mkdtemp(pattern);
     sampleRoot_ = made != nullptr ? made : "";
     if (sampleRoot_.empty()) return;
-    const std::string command =
-        "cd '" + sampleRoot_ + "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
-        native::testing::SourceDir() +
-        "/tools/sampledata'); import languages, masterdata, scripts, tmapdata, pieces; "
-        "languages.build('.'); scripts.build('.'); masterdata.build('.'); tmapdata.build('.'); "
-        "pieces.build('.')\"";
-    if (std::system(command.c_str()) != 0) sampleRoot_.clear();
+    if (!native::testing::GenerateSampleData(
+            sampleRoot_,
+            "import languages, masterdata, scripts, tmapdata, pieces; languages.build('.'); "
+            "scripts.build('.'); masterdata.build('.'); tmapdata.build('.'); pieces.build('.')"))
+      sampleRoot_.clear();
   }
   static void TearDownTestSuite() {
     if (!sampleRoot_.empty()) std::filesystem::remove_all(sampleRoot_);

@@ -19,6 +19,7 @@
 #include "engine/renderer/drawmanager.h"
 #include "engine/renderer/pixelformat.h"
 #include "native/testsupport/logcapture.h"
+#include "native/testsupport/samplegenerator.h"
 #include "native/testsupport/sourcedir.h"
 #include "native/window.h"
 #include "tools/layoutsample/samplelayouts.h"
@@ -337,10 +338,10 @@ TEST_F(ResourceTextureTest, DictionariesAndPackagesMakeTheirTextures) {
 // The sample data's common dictionary (uncompressed DDS in three layouts)
 // makes device textures of its pictures' sizes and formats.
 TEST_F(ResourceTextureTest, TheSampleCommonDictionaryMakesItsTextures) {
-  const std::string command =
-      "cd '" + folder_.Root() + "' && python3 -B -c \"import sys; sys.path.insert(0, '" +
-      native::testing::SourceDir() + "/tools/sampledata'); import tmapdata; tmapdata.build('.')\"";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  std::string generated;
+  ASSERT_TRUE(native::testing::GenerateSampleData(
+      folder_.Root(), "import tmapdata; tmapdata.build('.')", &generated))
+      << generated;
   native::testing::LogCapture logged;
   auto dictionary = manager_->LoadTextureDictionary(ResourceManager::kCommonDictionary, true, false,
                                                     ResourceManager::kDictionaryMap);

@@ -18,9 +18,11 @@
 #include "common/source/module/battle/battletasks.h"
 #include "common/source/module/battle/mapwipe.h"
 #include "common/source/module/battle/resourcecache.h"
+#include "common/source/module/battle/slate.h"
 #include "common/source/module/commonlayout/commondialog.h"
 #include "common/source/module/database/army.h"
 #include "common/source/module/flow/configparameter.h"
+#include "common/source/module/flow/testsupport/screenframe.h"
 #include "common/source/module/tmap/battle/battleconfirmation.h"
 #include "common/source/module/tmap/battle/battlecontroltask.h"
 #include "common/source/module/tmap/battle/play/simplebattle.h"
@@ -31,6 +33,7 @@
 #include "common/source/module/tmap/effect/fade.h"
 #include "common/source/module/tmap/testsupport/runningmap.h"
 #include "common/source/module/tmap/window/menu/systemcommandmenu.h"
+#include "native/testsupport/logcapture.h"
 
 namespace TMap {
 namespace {
@@ -48,6 +51,38 @@ class BattleSceneLaunchTest : public TMapTest::RunningMapTest {
     return text + "phase " + std::to_string(Map()->GetPhase()) + " hand-over " +
            std::to_string(Btl::GetHandOverState()) + " loader step " +
            (loader != nullptr ? std::to_string(loader->GetStep()) : std::string("none"));
+  }
+  // From the player's first phase: the stage's friendly group joins the
+  // player's army (as by sortie), so the enemy's units attack the
+  // player's this turn, and the player ends the phase through the system
+  // menu. Call as ASSERT_NO_FATAL_FAILURE(EndThePlayersPhase()).
+  void EndThePlayersPhase() {
+    RootTask* map = Map();
+    auto* stage = dynamic_cast<Stage*>(map->FindTask(TaskType::kStage));
+    ASSERT_NE(stage, nullptr);
+    for (const auto& unit : stage->GetUnits()) {
+      if (unit->settings.label == "FriendMS" && unit->GetGroupRecord() != nullptr) {
+        Army::get(0)->addGroup(unit->GetGroupRecord());
+        break;
+      }
+    }
+    Frame(Input::kStart);
+    ASSERT_TRUE(RunUntil([&] {
+      auto* menu = dynamic_cast<SystemCommandMenu*>(map->FindTask(SystemCommandMenu::kTypeId));
+      return menu != nullptr && menu->GetMenuState() == SystemCommandMenu::kCommands;
+    }));
+    Frame(Input::kConfirm);
+    ASSERT_TRUE(RunUntil([&] { return map->FindTask(TaskType::kCommonDialog) != nullptr; }));
+    ASSERT_TRUE(RunUntil([&] { return map->FindTask(TaskType::kCommonDialog) == nullptr; },
+                         Input::kConfirm));
+  }
+  // A forecast of the computer's attack or an attacked unit's reaction
+  // window waits for the player's answer.
+  bool AsksThePlayer() const {
+    const RootTask* map = Map();
+    return map->FindTask(BattleConfirmation::kType) != nullptr ||
+           map->FindTask(SelectCounterActionWindow::kTypeId) != nullptr ||
+           map->FindTask(TaskType::kTutorialDialog) != nullptr;
   }
 };
 
@@ -80,24 +115,7 @@ TEST_F(BattleSceneLaunchTest, AnAnimatedBattleGoesThroughTheHandOverAndBackToThe
   RootTask* map = Map();
   auto* stage = dynamic_cast<Stage*>(map->FindTask(TaskType::kStage));
   ASSERT_NE(stage, nullptr);
-  // The stage's friendly group joins the player's army (as by sortie), so
-  // the enemy's units attack the player's this turn.
-  for (const auto& unit : stage->GetUnits()) {
-    if (unit->settings.label == "FriendMS" && unit->GetGroupRecord() != nullptr) {
-      Army::get(0)->addGroup(unit->GetGroupRecord());
-      break;
-    }
-  }
-  // The player ends the phase through the system menu.
-  Frame(Input::kStart);
-  ASSERT_TRUE(RunUntil([&] {
-    auto* menu = dynamic_cast<SystemCommandMenu*>(map->FindTask(SystemCommandMenu::kTypeId));
-    return menu != nullptr && menu->GetMenuState() == SystemCommandMenu::kCommands;
-  }));
-  Frame(Input::kConfirm);
-  ASSERT_TRUE(RunUntil([&] { return map->FindTask(TaskType::kCommonDialog) != nullptr; }));
-  ASSERT_TRUE(
-      RunUntil([&] { return map->FindTask(TaskType::kCommonDialog) == nullptr; }, Input::kConfirm));
+  ASSERT_NO_FATAL_FAILURE(EndThePlayersPhase());
 
   // Every forecast of the computer's attacks is confirmed with the
   // animation (the same button answers an attacked unit's reaction window
@@ -152,15 +170,54 @@ TEST_F(BattleSceneLaunchTest, AnAnimatedBattleGoesThroughTheHandOverAndBackToThe
   const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(3);
   while (!turnTwo() && std::chrono::steady_clock::now() < until &&
          map->GetEndState() == BaseTaskHandler::kRunning) {
-    const bool asks = map->FindTask(BattleConfirmation::kType) != nullptr ||
-                      map->FindTask(SelectCounterActionWindow::kTypeId) != nullptr ||
-                      map->FindTask(TaskType::kTutorialDialog) != nullptr;
-    Frame(asks ? BattleConfirmation::kButtonAnimation : 0);
+    Frame(AsksThePlayer() ? BattleConfirmation::kButtonAnimation : 0);
   }
   ASSERT_TRUE(turnTwo()) << State();
   EXPECT_EQ(map->FindTask(TaskType::kBattleControl), nullptr);
   EXPECT_EQ(map->FindTask(TaskType::kResourceReloadManager), nullptr);
   EXPECT_EQ(map->GetExclusiveTask(), nullptr);
+}
+
+// The sample stage's first battle shown with the animation: the director
+// finds scenes in the sample data for the units the map hands over, every
+// scene file of the slate loads and plays, and the map takes the screen
+// back and shows the battle's results.
+TEST_F(BattleSceneLaunchTest, TheFirstBattlePlaysItsScenesAndTheMapTakesTheScreenBack) {
+  ASSERT_NO_FATAL_FAILURE(StartToPlayerPhase());
+  ASSERT_NO_FATAL_FAILURE(EndThePlayersPhase());
+  RootTask* map = Map();
+  native::testing::LogCapture log;
+  bool launched = false;
+  std::vector<uint32_t> sceneKinds;
+  bool afterScene = false;
+  const auto backOnTheMap = [&] {
+    launched |= map->FindTask(BattleTaskLauncher::kType) != nullptr;
+    // The loader builds the slate as it starts and clears it as it ends.
+    if (map->FindChild(RootTask::kBattleLoaderName) != nullptr && sceneKinds.empty()) {
+      for (const auto& record : Btl::GetSlate().records) sceneKinds.push_back(record->sceneKind);
+    }
+    for (Task* task : map->GetLiveTasks()) {
+      if (auto* battle = dynamic_cast<SimpleBattle*>(task)) afterScene |= battle->IsAfterScene();
+    }
+    return (launched && afterScene && map->FindTask(BattleTaskLauncher::kType) == nullptr) ||
+           map->GetEndState() != BaseTaskHandler::kRunning;
+  };
+  ASSERT_TRUE(testsupport::RunFramesUntil(
+      backOnTheMap, [&] { Frame(AsksThePlayer() ? BattleConfirmation::kButtonAnimation : 0); },
+      std::chrono::seconds(60)))
+      << State();
+  ASSERT_EQ(map->GetEndState(), BaseTaskHandler::kRunning) << State();
+  // The attacker's attack first, the result last.
+  ASSERT_FALSE(sceneKinds.empty()) << log.Text();
+  EXPECT_EQ(sceneKinds.front(), 2u);
+  EXPECT_EQ(sceneKinds.back(), 11u);
+  EXPECT_FALSE(log.Contains("no battle scene fits")) << log.Text();
+  EXPECT_TRUE(log.Contains("再生開始")) << "no scene began to play\n" << log.Text();
+  EXPECT_FALSE(log.Contains("@0> エラー")) << "a scene file of the slate did not load\n"
+                                           << log.Text();
+  EXPECT_EQ(map->FindChild(RootTask::kBattleLoaderName), nullptr) << "the loader has ended";
+  EXPECT_EQ(Btl::GetHandOverState(), Btl::kHandOverDone);
+  EXPECT_TRUE(Btl::GetSlate().records.empty()) << "the slate went with the loader";
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "common/source/module/commonlayout/scrolltext.h"
 #include "common/source/module/database/campaignlists.h"
+#include "common/source/module/flow/testsupport/pointerspots.h"
 #include "common/source/module/tmap/core/task/tutorialrequest.h"
 #include "common/source/module/tmap/window/sally/playersallypoint.h"
 #include "common/source/module/tmap/window/sally/testsupport/sortiestage.h"
@@ -30,6 +31,7 @@
 #include "common/source/utility/drawing/layoutanime/testsupport/screenfixture.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "native/testsupport/logcapture.h"
+#include "native/testsupport/samplegenerator.h"
 #include "native/testsupport/sourcedir.h"
 #include "tools/layoutsample/samplelayouts.h"
 
@@ -98,8 +100,12 @@ TestQuestion* gAsked = nullptr;
 
 // The screen on the sortie stage, its layout from the sample layouts and
 // frames of pad input through the input layer.
-class PlayerSallyScreenTest : public SortieStageTest {
+class PlayerSallyScreenTest : public SortieStageTest, protected testsupport::PointerSpots {
  protected:
+  PlayerSallyScreenTest()
+      : PointerSpots([this](float x, float y, uint32_t pressed, uint32_t released) {
+          PointerFrame(x, y, pressed, released);
+        }) {}
   void SetUp() override {
     SortieStageTest::SetUp();
     if (HasFatalFailure()) return;
@@ -193,34 +199,6 @@ class PlayerSallyScreenTest : public SortieStageTest {
       screen->Draw(drawing);
     }
     pointer_ = {};
-  }
-  struct Spot {
-    float x = Input::kNoPointer;
-    float y = Input::kNoPointer;
-  };
-  // The middle of every drawn repetition of the button `node` of `layout`,
-  // in drawing order.
-  std::vector<Spot> DrawnSpots(const char* layout, const char* node) {
-    std::vector<Spot> spots;
-    LayoutAnime::SetButtonDrawObserver([&](const LayoutAnime::DrawnButton& drawn) {
-      if (drawn.layout == layout && drawn.node == node && drawn.acts)
-        spots.push_back({(drawn.left + drawn.right) * 0.5f, (drawn.top + drawn.bottom) * 0.5f});
-    });
-    PointerFrame(Input::kNoPointer, Input::kNoPointer);
-    LayoutAnime::SetButtonDrawObserver(nullptr);
-    return spots;
-  }
-  // The pointer moves onto the spot (the button's cursor-enter) and stays.
-  void Hover(const Spot& at) {
-    PointerFrame(at.x, at.y);
-    PointerFrame(at.x, at.y);
-  }
-  // A first-pointer click on the spot.
-  void Click(const Spot& at, uint32_t mask = Input::kFirstPointer) {
-    Hover(at);
-    PointerFrame(at.x, at.y, mask);
-    PointerFrame(at.x, at.y, 0, mask);
-    PointerFrame(at.x, at.y);
   }
   // Pointer frames until `done`, bounded by time.
   bool PointUntil(const Spot& at, const std::function<bool()>& done) {
@@ -555,11 +533,11 @@ TEST_F(PlayerSallyScreenTest, TheMarkersAndTheOperationFollowTheSelectedGroupsKi
 // The leader's picture: the warship picture for an ordinary group, the unit
 // status picture for a raid group, both as the sample data writes them.
 TEST_F(PlayerSallyScreenTest, TheLeadersPictureIsReadFromTheSampleDataPictures) {
-  const std::string command = "python3 -B -c \"import sys; sys.path.insert(0, '" +
-                              native::testing::SourceDir() +
-                              "/tools/sampledata'); import menuimages; "
-                              "menuimages.build_machine_pictures('.')\"";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  std::string generated;
+  ASSERT_TRUE(native::testing::GenerateSampleData(
+      std::filesystem::current_path().string(),
+      "import menuimages; menuimages.build_machine_pictures('.')", &generated))
+      << generated;
   native::testing::LogCapture logged;
   Open("P0", 0);
   struct Leader {
