@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <utility>
 
 #include "tools/effectwriter/effectwriter.h"
 #include "tools/layoutsample/zipwriter.h"

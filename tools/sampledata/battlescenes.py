@@ -16,7 +16,9 @@ SceneManager.proto):
   weapon's attack plays, the first sample machine's result and the two
   files of its destruction, and the destruction and result scenes the other
   machines share), each the action scene under its own name (the shared
-  destruction's files half a second long, without the bullet);
+  destruction's files half a second long, without the bullet) with a
+  background node that shows the battle background its record views (the
+  background sub-scene the battle-asset loader preloads);
 - BACKGROUND_SCENE, an endless background sub-scene: a background node
   (bomb number 1) over the cube model; the same scene is written for every
   battle background of the master data under the background's name, for
@@ -69,6 +71,7 @@ EVERY_MOTION_KIND = 0xFFF << 1
 ROOT, COMPOSITION_BASE, COMPOSITION, NULL = 1, 2, 3, 8
 NULL_CAMERA, NULL_LIGHT, CAMERA, CAMERA_MANAGER = 9, 10, 11, 12
 MODEL, BG, FILE_HOLDER = 14, 49, 93
+EXTERNAL, BG_EXTERNAL = 44, 50
 EFFECT_BASE, EFFECT, SWITCHING_EFFECT = 5, 6, 68
 BULLET_ACTION, BULLET_TRIGGER = 66, 67
 # The shot tables and code letters a bullet node takes (BaseNode field
@@ -239,8 +242,15 @@ def bullet():
     return node(kinds, BULLET_ACTION, "bullet", [trigger], frames=90, fields=fields)
 
 
-def action_scene(name="t_sample", frames=90, shots=True):
-    """The action scene, `frames` long; with `shots`, its bullet hits."""
+def background_external(frames=90):
+    """The battle background the record's file views, as a sub-scene."""
+    kinds = nested(FILE_HOLDER, nested(EXTERNAL, nested(BG_EXTERNAL, b"")))
+    return node(kinds, BG_EXTERNAL, "background", frames=frames)
+
+
+def action_scene(name="t_sample", frames=90, shots=True, with_background=False):
+    """The action scene, `frames` long; with `shots`, its bullet hits; with
+    `with_background`, a background node shows the battle background."""
     lamp = node(null_node(NULL_LIGHT, b""), NULL_LIGHT, MODEL_LIGHT, frames=frames)
     viewpoint = node(null_node(NULL_CAMERA, real(1000, 1.0) + real(1100, 5000.0)),
                      NULL_CAMERA, MODEL_CAMERA, frames=frames, fields={2600: integer(2600, 2)})
@@ -248,6 +258,8 @@ def action_scene(name="t_sample", frames=90, shots=True):
                 cube([lamp, viewpoint], unit_index=1, frames=frames)]
     if shots:
         children.append(bullet())
+    if with_background:
+        children.append(background_external(frames))
     root = node(nested(ROOT, nested(1000, constant(1.0))), ROOT, "root", children, frames=frames)
     return text(1000, name) + nested(1100, root)
 
@@ -312,9 +324,9 @@ def build(out):
     write(out, MIRRORED_ACTION_SCENE, scene)
     for name, path in SLATE_SCENES.items():
         if name in SHORT_SCENES:
-            write(out, path, action_scene(name, frames=15, shots=False))
+            write(out, path, action_scene(name, frames=15, shots=False, with_background=True))
         else:
-            write(out, path, action_scene(name))
+            write(out, path, action_scene(name, with_background=True))
     background = background_scene()
     write(out, BACKGROUND_SCENE, background)
     for name in background_names():

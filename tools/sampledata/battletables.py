@@ -132,7 +132,7 @@ def preset_slot(block, side, index, unit, pilot, army, hp, damage, weapon, hits,
     at = SIDE_OFFSETS[side] + SLOT_SIZE * index
     struct.pack_into("<III", block, at, 1, packed(unit), packed(pilot))
     struct.pack_into("<I", block, at + 12, packed(pilot))
-    block[at + 36:at + 36 + len(b"bg_spac")] = b"bg_spac"
+    block[at + 36:at + 36 + len(b"SP_001")] = b"SP_001"
     struct.pack_into("<IiIi", block, at + 44, weapon, hits, 1, damage if hits else 0)
     struct.pack_into("<II", block, at + 68, army, 2)
     struct.pack_into("<IIiii", block, at + 76, 1, destroyed, hp, hp, damage)

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "common/source/module/battle/battletasks.h"
+#include "common/source/module/battle/hud/uiresources.h"
 #include "common/source/module/battle/mapwipe.h"
 #include "common/source/module/battle/resourcecache.h"
 #include "common/source/module/battle/scene/sceneloader.h"
@@ -62,6 +63,21 @@ bool LoadMapWipes(const MapBattleAssets& assets) {
   return true;
 }
 
+// The HUD's layout and effects (kept until the map ends); false when
+// cancelled.
+bool LoadHudEffects() {
+  if (Cancelled()) return false;
+  native::Log("[戦闘ローダ]UIのロード開始\n");
+  StartUiEffects();
+  while (!AreUiEffectsReady()) {
+    if (Cancelled()) return false;
+    LoadUiEffectsSync();
+    std::this_thread::sleep_for(kStepPause);
+  }
+  native::Log("[戦闘ローダ]UIのロード完了\n");
+  return true;
+}
+
 // The background scenes, set up, into the preloaded scenes.
 void LoadBackgroundScenes(const MapBattleAssets& assets) {
   for (const std::string& name : assets.backgrounds.Names()) {
@@ -90,9 +106,9 @@ void AssetLoaderJob() {
   AcquireLoaderContext();
   if (LoadMapWipes(assets)) {
     SetAssetLoaderState(3);
-    // The HUD's effects are not preloaded: the HUD loads its own.
+    const bool hudLoaded = LoadHudEffects();
     SetAssetLoaderState(4);
-    if (!Cancelled()) {
+    if (hudLoaded && !Cancelled()) {
       // The bank is the main thread's; the thread does not wait for it.
       shared.seBankJob = MainThreadQueue::Post([] {
         Sound::SeBank* bank = Sound::SeBankList::Create();

@@ -2,15 +2,16 @@
 // The battle-asset loader: while the player is on the tactical map, a
 // background thread prepares what every battle of the map will need - the
 // map wipes of the battle backgrounds the map's cells use (into the wipe
-// cache, mapwipe.h), the battle's sound-effect bank, and those
-// backgrounds' scenes, parsed and set up (into the preloaded scenes,
-// resourcecache.h). The map collects the names on the main thread and hands
-// them over when its first command screen opens; the thread works on its
-// own copy. Its state rises 1 -> 3 (wipes) -> 4 -> 5 (done), or goes to 0 at
-// once for a map without battle backgrounds; the battle loader holds its
-// children back until the state it needs, so the two never use the
-// battle's stores at the same time. The map's end (Btl::Shutdown) cancels
-// the thread between steps and joins it before the stores are released.
+// cache, mapwipe.h), the HUD's layout and effects (hud/uiresources.h), the
+// battle's sound-effect bank, and those backgrounds' scenes, parsed and set
+// up (into the preloaded scenes, resourcecache.h). The map collects the
+// names on the main thread and hands them over when its first command
+// screen opens; the thread works on its own copy. Its state rises 1 -> 3
+// (wipes) -> 4 (HUD) -> 5 (done), or goes to 0 at once for a map without
+// battle backgrounds; the battle loader holds its children back until the
+// state it needs, so the two never use the battle's stores at the same
+// time. The map's end (Btl::Shutdown) cancels the thread between steps and
+// joins it before the stores are released.
 
 #include <cstdint>
 #include <string>

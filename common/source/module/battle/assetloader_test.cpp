@@ -9,6 +9,7 @@
 
 #include "common/source/module/battle/battleresident.h"
 #include "common/source/module/battle/battletasks.h"
+#include "common/source/module/battle/hud/uiresources.h"
 #include "common/source/module/battle/mapwipe.h"
 #include "common/source/module/battle/resourcecache.h"
 #include "common/source/system/job/mainthreadqueue.h"
@@ -36,6 +37,9 @@ class BtlAssetLoaderTest : public ::testing::Test {
     for (const EffectWriter::WipePackage& p : EffectWriter::BuildWipePackages()) {
       folder_.Write(p.path, p.package);
     }
+    for (const EffectWriter::WipePackage& p : EffectWriter::BuildHudEffectPackages()) {
+      folder_.Write(p.path, p.package);
+    }
     SetAssetLoaderState(0);
   }
   void TearDown() override { Shutdown(); }
@@ -56,9 +60,10 @@ class BtlAssetLoaderTest : public ::testing::Test {
 };
 
 // The thread preloads every map wipe (a missing one is skipped after its
-// start line) and every background scene, set up; the names are kept once
-// each in first-use order; it runs once per map; the map's end joins it,
-// waits for its sound bank job and releases everything.
+// start line), the HUD's effects (which the HUD then finds loaded) and
+// every background scene, set up; the names are kept once each in
+// first-use order; it runs once per map; the map's end joins it, waits for
+// its sound bank job and releases everything.
 TEST_F(BtlAssetLoaderTest, ThePreloadFillsTheStoresOnceAndTheMapsEndReleasesThem) {
   MapBattleAssets assets;
   for (const char* name : {"1", "1", ""}) assets.backgrounds.Insert(name);
@@ -78,10 +83,20 @@ TEST_F(BtlAssetLoaderTest, ThePreloadFillsTheStoresOnceAndTheMapsEndReleasesThem
   EXPECT_NE(GetWipeCache().Find("02_ground"), nullptr);
   EXPECT_EQ(GetWipeCache().Find("absent"), nullptr);
   EXPECT_NE(GetPreloadedScenes().Find(kBackgroundScene), nullptr);
+  ASSERT_TRUE(AreUiEffectsReady());
+  WipeEffect* hudEffects[kUiEffectCount] = {};
+  for (int i = 0; i < kUiEffectCount; ++i) {
+    hudEffects[i] = GetUiEffect(static_cast<UiEffect>(i));
+    EXPECT_NE(hudEffects[i], nullptr) << i;
+  }
+  // The HUD of a battle finds them loaded: it only loads its chips.
+  StartUiResources(nullptr);
+  EXPECT_EQ(GetUiLayoutStatus(), 2);
+  EXPECT_EQ(GetUiEffect(UiEffect::kBase), hudEffects[0]);
   const std::string text = log.Text();
   for (const char* line : {"[戦闘ローダ]マップワイプ「01_space」のロード完了",
                            "[戦闘ローダ]マップワイプ「absent」のロード開始",
-                           "[戦闘ローダ]BGシーン「1」のロード完了"}) {
+                           "[戦闘ローダ]UIのロード完了", "[戦闘ローダ]BGシーン「1」のロード完了"}) {
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
   }
   EXPECT_EQ(text.find("「absent」のロード完了"), std::string::npos) << text;
@@ -93,6 +108,8 @@ TEST_F(BtlAssetLoaderTest, ThePreloadFillsTheStoresOnceAndTheMapsEndReleasesThem
   EXPECT_EQ(GetAssetLoaderState(), 0);
   EXPECT_EQ(GetWipeCache().GetCount(), 0u);
   EXPECT_EQ(GetPreloadedScenes().GetCount(), 0u);
+  EXPECT_EQ(GetUiLayoutStatus(), 0);
+  EXPECT_EQ(GetUiEffect(UiEffect::kOver), nullptr);
   EXPECT_EQ(MainThreadQueue::QueuedCount(), 0u);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -11,14 +12,20 @@
 #include <thread>
 #include <vector>
 
+#include "common/source/module/battle/assetloader.h"
 #include "common/source/module/battle/battleflow.h"
 #include "common/source/module/battle/battlepreset.h"
+#include "common/source/module/battle/battleresident.h"
 #include "common/source/module/battle/battletasks.h"
 #include "common/source/module/battle/hud/uiresources.h"
+#include "common/source/module/battle/resourcecache.h"
+#include "common/source/module/battle/scene/scenemanager.h"
 #include "common/source/module/battle/slate.h"
 #include "common/source/module/battle/voicetable.h"
+#include "common/source/module/database/residentdata.h"
 #include "common/source/module/database/voicekey.h"
 #include "common/source/system/input/inputstate.h"
+#include "common/source/system/job/mainthreadqueue.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/system/task/testsupport/hosttask.h"
 #include "engine/layer/defaultlayers.h"
@@ -48,6 +55,8 @@ class BattleLoaderTest : public ::testing::Test {
   void TearDown() override {
     host_.KillAllChildren();
     ShutdownUiResources();
+    // The battles' scenes hand their backgrounds to the preloaded scenes.
+    ResetResources();
     ResetBattleTables();
     SetLaunchMode(kLaunchNone);
     SetHandOverState(kHandOverIdle);
@@ -79,9 +88,10 @@ class BattleLoaderTest : public ::testing::Test {
     ASSERT_TRUE(EffectWriter::WriteSampleEffects(folder_.Root()));
   }
   // Frames (the map's half of the hand-over answered) until the loader is
-  // gone; the scene loader threads run meanwhile. False after 30 s.
+  // gone; the scene loader threads run meanwhile. False after 90 s, a bound
+  // only a hang reaches.
   bool PlayToTheEnd(const std::function<uint32_t(int frame)>& input) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     for (int frame = 0; LoaderAlive(); ++frame) {
       if (std::chrono::steady_clock::now() >= until) return false;
       Frame(input(frame));
@@ -425,7 +435,7 @@ TEST_F(BattleLoaderTest, RemovedWhileAScenePlaysItAbortsAndExitsInsideTheRemoval
     SCOPED_TRACE(playing ? "playing" : "loading");
     native::testing::LogCapture log;
     Loader* loader = Launch(kLaunchPresetFile, reinterpret_cast<intptr_t>(&record_));
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     while (loader->FindChild(Loader::kBaseTaskName) == nullptr ||
            (playing && Lines(log, "再生開始").empty())) {
       ASSERT_LT(std::chrono::steady_clock::now(), until);
@@ -449,6 +459,64 @@ TEST_F(BattleLoaderTest, RemovedFromOutsideItRemovesItsTasksAndResetsTheLaunch) 
   host_.RemoveChild(loader);
   EXPECT_EQ(GetLaunchMode(), kLaunchNone);
   EXPECT_FALSE(LoaderAlive());
+}
+
+// While the map runs, the battle-asset loader thread preloads the map
+// wipe, the HUD's effects and the background scene; the battle then takes
+// them as they are: its scenes show the preloaded background (re-parented
+// to each scene in turn, never loaded or set up again), the HUD finds its
+// effects loaded, and the background is let go when the battle ends. The
+// map's end releases it all.
+TEST_F(BattleLoaderTest, TheBattleTakesTheBackgroundAndHudThatTheMapPreloaded) {
+  LoadTables();
+  WriteScenes();
+  // The master data names the battle backgrounds the slate's records show.
+  std::string generated;
+  ASSERT_TRUE(native::testing::GenerateSampleData(
+      folder_.Root(), "import masterdata; masterdata.build('.')", &generated))
+      << generated;
+  ASSERT_TRUE(Database::loadResidentData());
+  struct Release {
+    ~Release() { Database::ReleaseResidentData(); }
+  } release;
+  MapBattleAssets assets;
+  assets.backgrounds.Insert("SP_001");
+  assets.mapWipes.Insert("01_space");
+  ASSERT_TRUE(StartAssetLoader(assets));
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (GetAssetLoaderState() != 5) {
+    ASSERT_LT(std::chrono::steady_clock::now(), until) << "state " << GetAssetLoaderState();
+    MainThreadQueue::RunOne();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  constexpr const char* kBackground = "data/battle/bg/scene/SP_001.asp";
+  Scene::SceneManager* const preloaded = GetPreloadedScenes().Find(kBackground);
+  ASSERT_NE(preloaded, nullptr);
+  ASSERT_TRUE(preloaded->IsSetUp());
+  WipeEffect* const hudEffect = GetUiEffect(UiEffect::kCritical);
+  ASSERT_NE(hudEffect, nullptr);
+
+  native::testing::LogCapture log;
+  Launch(kLaunchPresetFile, reinterpret_cast<intptr_t>(&record_));
+  ASSERT_TRUE(PlayToTheEnd([](int) { return 0u; }));
+  EXPECT_EQ(Lines(log, "再生開始").size(), 4u)
+      << "the attack, the enemy's destruction's two files and the result";
+  // Every scene advanced it: it plays on across the switches.
+  EXPECT_GT(preloaded->GetCurrentFrame(), 90);
+  EXPECT_EQ(Lines(log, "Bg Scene Load, Source data/battle/bg/scene/SP_001.asp").size(), 4u)
+      << "each scene shows it";
+  EXPECT_TRUE(Lines(log, "エラー").empty());
+  EXPECT_EQ(GetPreloadedScenes().GetCount(), 1u) << "nothing loaded beside it";
+  EXPECT_EQ(GetPreloadedScenes().Find(kBackground), preloaded);
+  EXPECT_EQ(preloaded->GetParentManager(), nullptr) << "let go with the last scene";
+  EXPECT_EQ(GetUiEffect(UiEffect::kCritical), hudEffect)
+      << "the HUD did not load its effects again";
+
+  SetHandOverState(kHandOverIdle);
+  Shutdown();
+  EXPECT_EQ(GetPreloadedScenes().GetCount(), 0u);
+  EXPECT_EQ(GetUiEffect(UiEffect::kCritical), nullptr);
+  EXPECT_EQ(GetAssetLoaderState(), 0);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/source/module/battle/battletables.h"
+#include "common/source/module/battle/scene/bgcode.h"
 
 namespace Btl {
 
@@ -63,19 +64,7 @@ bool PackedBgCode::Parse(const char* text, uint32_t* value) {
   return true;
 }
 
-std::string PackedBgCode::ToString(uint32_t code) {
-  if (code == 0) return std::string();
-  const uint32_t number = code & 0x3FFu;
-  std::string out;
-  out += static_cast<char>(code >> 24);
-  out += static_cast<char>((code >> 16) & 0xFFu);
-  out += '_';
-  out += static_cast<char>('0' + (number / 100) % 10);
-  out += static_cast<char>('0' + (number / 10) % 10);
-  out += static_cast<char>('0' + number % 10);
-  if ((code & 0x400u) != 0) out += 'g';
-  return out;
-}
+std::string PackedBgCode::ToString(uint32_t code) { return Scene::BgCodeText(code); }
 
 bool PackedMotionCode::Parse(const char* text, uint32_t* value) {
   *value = 0;

@@ -225,6 +225,14 @@ void PreloadedScenes::Add(std::string_view name, std::unique_ptr<Scene::SceneMan
   entries_.push_front(Entry{std::string(name), std::move(manager)});
 }
 
+bool PreloadedScenes::Holds(const Scene::SceneManager* manager) const {
+  if (manager == nullptr) return false;
+  for (const Entry& entry : entries_) {
+    if (entry.manager.get() == manager) return true;
+  }
+  return false;
+}
+
 Scene::SceneManager* PreloadedScenes::Find(std::string_view name) {
   for (auto it = entries_.begin(); it != entries_.end(); ++it) {
     if (it->name != name) continue;

@@ -194,6 +194,8 @@ class PreloadedScenes {
   // The manager of that name (same bytes), moved to the front; null when
   // absent.
   Scene::SceneManager* Find(std::string_view name);
+  // Whether the list keeps this manager (the order stays).
+  bool Holds(const Scene::SceneManager* manager) const;
   // Deletes every manager; the capacity goes back to the default.
   void Clear();
   size_t GetCount() const { return entries_.size(); }

@@ -109,15 +109,15 @@ class BattleHudTest : public ::testing::Test {
   }
 
   // Runs the battle to its end, the map's half of the hand-over answered;
-  // `watch` sees each frame. False after 60 s (the sample battle plays
-  // its attack, the enemy's destruction and the result: some 15 s of
-  // frames under a sanitizer on a loaded machine).
+  // `watch` sees each frame. False after 90 s, a bound only a hang
+  // reaches (the sample battle plays its attack, the enemy's destruction
+  // and the result, its scenes drawn with their background).
   bool PlayBattle(const std::function<void()>& watch) {
     SetLaunchMode(kLaunchPresetFile);
     EXPECT_TRUE(host_.AddChild(
         TaskCreateInfo(new Loader, "Btl::Loader From TMap", reinterpret_cast<intptr_t>(&record_)),
         0));
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     for (int frame = 0; host_.GetFirstChild() != nullptr; ++frame) {
       if (std::chrono::steady_clock::now() >= until) return false;
       Input::ButtonState buttons{};

@@ -187,8 +187,11 @@ void LoadNextEffect() {
 }
 
 // One step of the layout and effects: the layout package first (waited
-// for across calls), then one effect per call.
-void StepLayout() {
+// for across calls), then one effect per call. False when it waits for the
+// layout package or has nothing to do, true when it made progress.
+// `worker`: off the main thread, where the layout manager is stepped
+// without the pointer record.
+bool StepLayout(bool worker) {
   Resources& r = Res();
   LayoutAnime::LayAniManager& manager = GetUiLayoutManager();
   switch (r.layoutStep) {
@@ -202,24 +205,28 @@ void StepLayout() {
     case 34:
       if (!manager.IsPackageReady(kUiPackageName) &&
           !manager.IsPackageUnavailable(kUiPackageName)) {
-        manager.UpdateNoInput(0.0f);
-        return;
+        if (worker) {
+          manager.UpdatePackages(0.0f);
+        } else {
+          manager.UpdateNoInput(0.0f);
+        }
+        return false;
       }
       r.layoutStep = 35;
       r.nextEffect = 0;
       r.effectPackageName.clear();
-      return;
+      return true;
     case 35:
       LoadNextEffect();
-      if (r.nextEffect < kUiEffectCount) return;
+      if (r.nextEffect < kUiEffectCount) return true;
       // The packages stay in the file cache; the effects hold what they use.
       r.effectPackage.reset();
       r.effectPackageName.clear();
       r.layoutStep = -1;
       r.layoutStatus = 2;
-      return;
+      return true;
     default:
-      return;
+      return false;
   }
 }
 
@@ -241,6 +248,11 @@ void StartUiResources(const Slate* slate) {
   for (int side = 0; side < kSides; ++side) {
     r.requests[side] = slate != nullptr ? slate->requests[side] : std::vector<SceneRequest>();
   }
+  StartUiEffects();
+}
+
+void StartUiEffects() {
+  Resources& r = Res();
   if (r.started) return;
   r.started = true;
   if (r.layoutStatus != 0) return;
@@ -255,15 +267,16 @@ void StepUiResources() {
     StepChips();
     return;
   }
-  StepLayout();
-  if (r.layoutStatus == 1) StepLayout();
+  StepLayout(false);
+  if (r.layoutStatus == 1) StepLayout(false);
 }
 
 bool AreUiResourcesReady() { return Res().chipStatus == 2 && Res().layoutStatus == 2; }
 bool AreUiEffectsReady() { return Res().layoutStatus == 2; }
 
 void LoadUiEffectsSync() {
-  while (Res().layoutStatus == 1 || Res().layoutStep == 0) StepLayout();
+  while (StepLayout(true)) {
+  }
 }
 
 void TouchUiChips() {

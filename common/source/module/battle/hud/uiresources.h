@@ -1,11 +1,18 @@
 #pragma once
 // What the battle HUD draws from: its layout package "btl_ui" in a layout
 // manager of its own, five screen effects from three effect packages
-// ("data/battle_ui/effect/"), and the chip pictures of the units, pilots and crews
-// of the running battle. Both load through resumable step machines, so
-// that the HUD's set-up never blocks a frame: the layout is loaded once
-// while the map runs and kept across its battles; the chips are loaded
-// for each battle and dropped when the HUD ends. Main thread only.
+// ("data/battle_ui/effect/"), and the chip pictures of the units, pilots and
+// crews of the running battle. Both load through resumable step machines, so
+// that the HUD's set-up never blocks a frame: the layout and the effects are
+// loaded once while the map runs (by the battle-asset loader thread, or by
+// the first HUD's set-up when that thread did not) and kept across its
+// battles; the chips are loaded for each battle and dropped when the HUD
+// ends.
+//
+// Threads: the layout and effect steps run on one thread at a time - the
+// asset loader thread (StartUiEffects, LoadUiEffectsSync) before the HUD
+// may start, or the main thread (StepUiResources) during the HUD's set-up.
+// Everything else is the main thread's.
 
 #include <cstdint>
 
@@ -35,20 +42,27 @@ inline constexpr const char* kUiPackageName = "btl_ui";
 // this folder named by the unit's 11-character id.
 inline constexpr const char* kUiWarshipChipFolder = "data/images/ws_btl/";
 
-// Status of the layout and of the chips: 0 not loaded, 1 loading, 2 done.
+// Status of the layout with the effects, and of the chips: 0 not loaded,
+// 1 loading, 2 done.
 int32_t GetUiLayoutStatus();
 int32_t GetUiChipStatus();
 
-// The chips are always loaded again; the layout only on the first start
-// since the last shutdown. The chips are taken from `slate`'s requests.
+// The chips are always loaded again; the layout and effects only on the
+// first start since the last shutdown (StartUiEffects). The chips are
+// taken from `slate`'s requests.
 void StartUiResources(const Slate* slate);
-// At most two steps of one machine: the chips first, then the layout.
+// The layout and effect part of the start: the asset loader thread's.
+void StartUiEffects();
+// At most two steps of one machine: the chips first, then the layout and
+// effects.
 void StepUiResources();
 bool AreUiResourcesReady();
 // The layout package and the effects have loaded or failed (a missing
 // package is reported once; the HUD then goes on without what it holds).
 bool AreUiEffectsReady();
-// Runs the layout and effect steps while they are loading.
+// Off the main thread: runs layout and effect steps while they load, until
+// one has to wait for the layout package (the caller pauses and calls
+// again). The layout manager is stepped without touching the pointer record.
 void LoadUiEffectsSync();
 // Asks the icon cache for every named chip, so that it keeps them.
 void TouchUiChips();

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "common/source/module/battle/resourcecache.h"
+#include "common/source/module/battle/scene/bgcode.h"
 #include "common/source/module/battle/scene/nodefactory.h"
 #include "common/source/module/battle/scene/proto/SceneManager.pb.h"
 #include "common/source/module/battle/scene/sceneloader.h"
@@ -107,6 +109,74 @@ void SceneWeakExternal::Setup() {
 }
 
 void SceneWeakExternal::OnSubSceneLoaded() { subScene->SetNullParentLinks(carried); }
+
+// ---- Background scenes ----------------------------------------------------------
+
+SceneBgExternal::~SceneBgExternal() {
+  // The scene's resource may be gone already: only what the set-up noted is
+  // used.
+  if (shown == nullptr || !Btl::GetPreloadedScenes().Holds(shown)) return;
+  if (shown->GetParentManager() != manager) return;
+  shown->SetParentManager(nullptr);
+  shown->SetSceneResource(nullptr);
+}
+
+std::string SceneBgExternal::GetFileName() const {
+  const SceneResource* resource = GetSceneResource();
+  const SceneBgEntry* bg = resource != nullptr ? resource->GetSelectedBackground() : nullptr;
+  if (bg == nullptr) return std::string();
+  const std::string code = BgCodeText(bg->code);
+  // Only a code of letters and digits names a file of the folder.
+  for (const char c : code) {
+    const bool plain =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    if (!plain) return std::string();
+  }
+  return code.empty() ? code : WithExtension(code, ".asp");
+}
+
+std::string SceneBgExternal::GetFilePath() const {
+  return JoinDataPath("data/battle/bg/scene/", GetFileName());
+}
+
+SceneManager* SceneBgExternal::GetSubSceneManager() const {
+  const SceneResource* resource = GetSceneResource();
+  return resource != nullptr ? resource->GetBgSceneManager() : nullptr;
+}
+
+void SceneBgExternal::Setup() {
+  shown = nullptr;
+  const std::string path = GetFilePath();
+  native::Log("Bg Scene Load, Source %s\n", path.c_str());
+  SceneResource* resource = GetSceneResource();
+  if (resource == nullptr) return;
+  if (GetFileName().empty()) {
+    resource->SetBgSceneManager(nullptr);
+    return;
+  }
+  resource->LoadBgScene(path);
+  SceneManager* bg = GetSubSceneManager();
+  shown = bg;
+  if (bg == nullptr) return;
+  if (bg->IsSetUp()) {
+    resyncPending = true;
+    return;
+  }
+  bg->SetParentManager(manager);
+  bg->SetSceneResource(resource);
+  bg->Setup();
+}
+
+void SceneBgExternal::Advance(float step) {
+  SceneManager* bg = GetSubSceneManager();
+  if (resyncPending && bg != nullptr) {
+    bg->SetParentManager(manager);
+    bg->SetSceneResource(manager != nullptr ? manager->GetSceneResource() : nullptr);
+    bg->Seek(bg->GetCurrentFrame());
+  }
+  resyncPending = false;
+  SceneExternal::Advance(step);
+}
 
 // ---- Action scenes --------------------------------------------------------------
 

@@ -66,6 +66,34 @@ class SceneWeakExternal : public SceneExternal {
   SceneNodeList carried;
 };
 
+// The battle background the scene shows: the scene resource's background
+// sub-scene for the background the record's file in use views
+// ("data/battle/bg/scene/<code>.asp"). The sub-scene belongs to the
+// battle's preloaded scenes, not to the node: a background already set up
+// (preloaded by the map, or shown by an earlier scene) is not set up again
+// but re-parented to this scene and re-seeked to its own frame at the
+// node's first advance, so it plays on without a jump.
+class SceneBgExternal : public SceneExternal {
+ public:
+  using SceneExternal::SceneExternal;
+  // The background this node took, when the store still keeps it and it is
+  // still attached to this scene, is let go (parent manager and resource
+  // cleared): it outlives the scene in the store.
+  ~SceneBgExternal() override;
+
+  // The selected background's code text with ".asp"; "" without one.
+  std::string GetFileName() const override;
+  std::string GetFilePath() const override;
+  SceneManager* GetSubSceneManager() const override;
+  void Setup() override;
+  void Advance(float step) override;
+
+ private:
+  bool resyncPending = false;
+  // The background the set-up took (owned by the preloaded scenes).
+  SceneManager* shown = nullptr;
+};
+
 // The unit's action scene: the record's unit entry of BaseNode.unit_index
 // names the unit folder and, through the scene code, which of the unit's
 // scene files plays. The resolved unit name and code are written back into

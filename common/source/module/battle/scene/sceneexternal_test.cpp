@@ -1,7 +1,8 @@
 // External and action scene nodes on scenes loaded by the scene player
 // from a data folder: sub-scenes play inside their node, share the scene's
-// resource, take the carried nodes by name, never load without end, and
-// action scenes pick the unit's own scene file from the record.
+// resource, take the carried nodes by name, never load without end,
+// action scenes pick the unit's own scene file from the record, and the
+// background node shows the battle's kept background scene.
 
 #include "common/source/module/battle/scene/sceneexternal.h"
 
@@ -12,7 +13,10 @@
 #include <vector>
 
 #include "common/source/module/battle/resourcecache.h"
+#include "common/source/module/battle/scene/sceneloader.h"
+#include "common/source/module/battle/scene/scenemanager.h"
 #include "common/source/module/battle/scene/scenemodel.h"
+#include "common/source/module/battle/scene/sceneresource.h"
 #include "common/source/module/battle/scene/testsupport/playedfile.h"
 #include "common/source/module/database/voicekey.h"
 #include "native/log.h"
@@ -229,6 +233,77 @@ TEST_F(SceneExternalTest, ActionScenesPlayTheUnitsSceneOfTheirCode) {
     SceneManager* sub3 = node->GetSubSceneManager();
     EXPECT_EQ(sub3 != nullptr ? sub3->GetFileName() : "", c.path) << c.code;
     EXPECT_TRUE(node->IsReady());
+  }
+}
+
+// The background node asks the resource for the scene of the background
+// its record's file views: a scene kept in the battle's preloaded scenes
+// under that path is taken as it is (no file read), any other is loaded,
+// set up once and handed to the store. The next battle scene with the same
+// background reuses it without a second set-up and, at its first advance,
+// takes it over where it stands.
+TEST_F(SceneExternalTest, TheBackgroundNodeShowsTheKeptBackgroundSceneAndSetsItUpOnce) {
+  constexpr uint32_t kSpace = 'S' << 24 | 'P' << 16 | 1;   // SP_001
+  constexpr uint32_t kGround = 'G' << 24 | 'R' << 16 | 1;  // GR_001, kept only
+  constexpr uint32_t kSea = 'S' << 24 | 'E' << 16 | 1;     // SE_001, no file
+  SceneEditorPb::SceneManager background;
+  AddNode(MakeRoot(background, 300), SceneEditorPb::NODE_TYPE_CAMERA_NODE, "bg camera")
+      ->set_camera_id(7);
+  WriteScene("data/battle/bg/scene/SP_001.asp", background);
+  SceneEditorPb::SceneManager scene;
+  AddNode(MakeRoot(scene, 60), SceneEditorPb::NODE_TYPE_BG_EXTERNAL_NODE, "background");
+  const auto recordOf = [](uint32_t code) {
+    SceneRecord record = testing::PlayRecord();
+    record.files[0].view = 1;
+    record.bgs[1].code = code;
+    return record;
+  };
+  const auto backgroundOf = [](ScenePlayer& player) {
+    return TopManager(player).FindNodeByName("background")->GetSubSceneManager();
+  };
+  Btl::PreloadedScenes& store = Btl::GetPreloadedScenes();
+  // The map's preload keeps a set-up scene under the ground's path.
+  SceneLoader loader;
+  std::unique_ptr<SceneManager> preloaded = loader.Load("data/battle/bg/scene/SP_001.asp");
+  ASSERT_NE(preloaded, nullptr);
+  preloaded->Setup();
+  SceneManager* kept = preloaded.get();
+  store.Add("data/battle/bg/scene/GR_001.asp", std::move(preloaded));
+
+  std::unique_ptr<ScenePlayer> first;
+  const std::string logged =
+      Logged("Bg Scene Load", [&] { first = LoadPlayer(folder_, scene, recordOf(kSpace)); });
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(logged, "Bg Scene Load, Source data/battle/bg/scene/SP_001.asp\n");
+  SceneManager* space = backgroundOf(*first);
+  ASSERT_NE(space, nullptr);
+  EXPECT_EQ(store.GetCount(), 2u) << "the loaded background is handed to the store";
+  EXPECT_EQ(store.Find("data/battle/bg/scene/SP_001.asp"), space);
+  EXPECT_EQ(space->GetParentManager(), &TopManager(*first));
+  EXPECT_NE(first->GetSceneResource().FindCamera(7), nullptr) << "set up with the scene";
+  for (int i = 0; i < 20; ++i) first->Update(1.0f / 30);
+  const int reached = space->GetCurrentFrame();
+  EXPECT_GT(reached, 10);
+
+  auto second = LoadPlayer(folder_, scene, recordOf(kSpace));
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(backgroundOf(*second), space);
+  EXPECT_EQ(second->GetSceneResource().FindCamera(7), nullptr) << "not set up a second time";
+  second->Update(1.0f / 30);
+  EXPECT_EQ(space->GetParentManager(), &TopManager(*second));
+  EXPECT_EQ(space->GetSceneResource(), &second->GetSceneResource());
+  EXPECT_GE(space->GetCurrentFrame(), reached) << "it plays on from where it stood";
+
+  auto ground = LoadPlayer(folder_, scene, recordOf(kGround));
+  ASSERT_NE(ground, nullptr);
+  EXPECT_EQ(backgroundOf(*ground), kept) << "taken from the store, not read";
+  for (const uint32_t code : {kSea, 0u}) {
+    auto without = LoadPlayer(folder_, scene, recordOf(code));
+    ASSERT_NE(without, nullptr);
+    SceneNodeContainer* node = TopManager(*without).FindNodeByName("background");
+    EXPECT_EQ(node->GetSubSceneManager(), nullptr) << code;
+    EXPECT_TRUE(node->IsReady());
+    EXPECT_EQ(store.GetCount(), 2u) << "nothing kept for a background without a scene";
   }
 }
 

@@ -1,9 +1,13 @@
 #include "common/source/module/battle/scene/sceneresource.h"
 
 #include <cmath>
+#include <memory>
+#include <utility>
 
+#include "common/source/module/battle/resourcecache.h"
 #include "common/source/module/battle/scene/nodetime.h"
 #include "common/source/module/battle/scene/proto/SceneManager.pb.h"
+#include "common/source/module/battle/scene/sceneloader.h"
 #include "common/source/module/battle/scene/scenemanager.h"
 #include "native/log.h"
 
@@ -70,6 +74,20 @@ SceneNodeContainer* SceneResource::FindCamera(int number) const {
 void SceneResource::UnregisterCamera(int number, SceneNodeContainer* camera) {
   const auto it = cameras.find(number);
   if (it != cameras.end() && it->second == camera) cameras.erase(it);
+}
+
+void SceneResource::LoadBgScene(const std::string& path) {
+  Btl::PreloadedScenes& store = Btl::GetPreloadedScenes();
+  if (SceneManager* kept = store.Find(path)) {
+    bgSceneManager = kept;
+    return;
+  }
+  SceneLoader loader;
+  std::unique_ptr<SceneManager> loaded = loader.Load(path.c_str());
+  bgSceneManager = loaded.get();
+  if (loaded == nullptr) return;
+  loaded->SetFileName(path);
+  store.Add(path, std::move(loaded));
 }
 
 const SceneBgEntry* SceneResource::GetSelectedBackground() const {

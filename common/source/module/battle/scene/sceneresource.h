@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <random>
+#include <string>
 
 #include "common/source/module/battle/scene/scenenode.h"
 #include "common/source/module/battle/scene/scenerecord.h"
@@ -92,6 +93,11 @@ class SceneResource {
 
   void SetBgSceneManager(SceneManager* value) { bgSceneManager = value; }
   SceneManager* GetBgSceneManager() const { return bgSceneManager; }
+  // The background sub-scene of that scene file: the one kept in the
+  // battle's preloaded scenes under the path when there is one, else the
+  // file loaded now and handed to that store (which owns it; the resource
+  // only borrows it). A file that cannot be loaded leaves none.
+  void LoadBgScene(const std::string& path);
   // The background entry the file in use views; null when the record's
   // file index or view lies outside its tables.
   const SceneBgEntry* GetSelectedBackground() const;

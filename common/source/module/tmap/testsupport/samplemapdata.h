@@ -98,9 +98,12 @@ class GeneratedSampleFiles {
                       ModelSample::BuildPhaseBannerPackage(which));
     }
     temp_.WriteFile(ModelSample::kTrackingEffectPath, ModelSample::BuildTrackingEffectPackage());
-    // The battle's counter wipe packages.
+    // The battle's wipe packages and the HUD's effect packages.
     for (const EffectWriter::WipePackage& wipe : EffectWriter::BuildWipePackages()) {
       temp_.WriteFile(wipe.path, wipe.package);
+    }
+    for (const EffectWriter::WipePackage& hud : EffectWriter::BuildHudEffectPackages()) {
+      temp_.WriteFile(hud.path, hud.package);
     }
     root_ = temp_.Path();
   }
