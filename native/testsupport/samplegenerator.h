@@ -22,7 +22,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -67,66 +66,69 @@ inline std::filesystem::path CacheFolder() {
          "samplecache";
 }
 
-inline std::string Quoted(const std::string& path) { return "'" + path + "'"; }
-
 }  // namespace samplegenerator_detail
 
 // Runs `code` (Python, with tools/sampledata on the module path and the
 // working folder the set's own, as in "import tables; tables.build('.')")
 // and puts what it wrote into `folder`, over files of the same name. False,
 // with the reason in `error` when given, when the generator failed.
+// TAVIS_SAMPLE_CACHE=0 generates every request afresh (to measure the
+// cache, or to try the generator itself).
 inline bool GenerateSampleData(const std::string& folder, const std::string& code,
                                std::string* error = nullptr) {
   namespace fs = std::filesystem;
-  namespace detail = samplegenerator_detail;
   const auto fail = [&](const std::string& why) {
     if (error) *error = why;
     return false;
   };
-  // Single quotes delimit the paths of the shell command below.
-  if (folder.find('\'') != std::string::npos) return fail("a quote in the folder: " + folder);
+  const auto copyInto = [&](const fs::path& set) {
+    std::error_code failed;
+    fs::create_directories(folder, failed);
+    fs::copy(set, folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing,
+             failed);
+    return failed ? fail("cannot copy " + set.string() + " to " + folder + ": " + failed.message())
+                  : true;
+  };
   const std::string program =
       "import sys; sys.path.insert(0, '" + SourceDir() + "/tools/sampledata'); " + code;
-  const fs::path cache = detail::CacheFolder();
-  const std::string key =
-      std::to_string(std::hash<std::string>{}(program + "\n" + detail::SourceStamp()));
-  // TAVIS_SAMPLE_CACHE=0 generates every request afresh (to measure the
-  // cache, or to try the generator itself).
+  const fs::path cache = samplegenerator_detail::CacheFolder();
+  const std::string key = std::to_string(
+      std::hash<std::string>{}(program + "\n" + samplegenerator_detail::SourceStamp()));
   const char* use = std::getenv("TAVIS_SAMPLE_CACHE");
   const bool reuse = use == nullptr || std::string(use) != "0";
+  const fs::path set = cache / key;
+  if (reuse && fs::is_directory(set)) return copyInto(set);
+
   static std::atomic<int> serial{0};
-  const fs::path set =
-      reuse ? cache / key
-            : cache / (key + ".once." + std::to_string(getpid()) + "." + std::to_string(serial++));
+  const fs::path scratch =
+      cache / (key + ".part." + std::to_string(getpid()) + "." + std::to_string(serial++));
+  // Single quotes delimit the folder in the shell command below.
+  if (scratch.string().find('\'') != std::string::npos)
+    return fail("a quote in the cache's path: " + scratch.string());
   std::error_code failed;
-  if (!reuse || !fs::is_directory(set)) {
-    const fs::path scratch =
-        cache / (key + ".part." + std::to_string(getpid()) + "." + std::to_string(serial++));
-    fs::create_directories(scratch, failed);
-    if (failed) return fail("cannot make " + scratch.string() + ": " + failed.message());
-    std::string escaped;
-    for (char c : program) {
-      if (c == '"' || c == '\\' || c == '$' || c == '`') escaped += '\\';
-      escaped += c;
-    }
-    const std::string command =
-        "cd " + detail::Quoted(scratch.string()) + " && python3 -B -c \"" + escaped + "\"";
-    if (std::system(command.c_str()) != 0) {
-      fs::remove_all(scratch, failed);
-      return fail("the generator failed: " + command);
-    }
-    // Another program may have put the same set in place meanwhile: its
-    // copy is as good as this one.
-    fs::rename(scratch, set, failed);
-    if (failed) fs::remove_all(scratch, failed);
-    if (!fs::is_directory(set)) return fail("the set did not reach the cache: " + set.string());
+  fs::create_directories(scratch, failed);
+  if (failed) return fail("cannot make " + scratch.string() + ": " + failed.message());
+  std::string escaped;
+  for (char c : program) {
+    if (c == '"' || c == '\\' || c == '$' || c == '`') escaped += '\\';
+    escaped += c;
   }
-  fs::create_directories(folder, failed);
-  fs::copy(set, folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing, failed);
-  if (failed)
-    return fail("cannot copy " + set.string() + " to " + folder + ": " + failed.message());
-  if (!reuse) fs::remove_all(set, failed);
-  return true;
+  const std::string command = "cd '" + scratch.string() + "' && python3 -B -c \"" + escaped + "\"";
+  if (std::system(command.c_str()) != 0) {
+    fs::remove_all(scratch, failed);
+    return fail("the generator failed: " + command);
+  }
+  if (!reuse) {
+    const bool copied = copyInto(scratch);
+    fs::remove_all(scratch, failed);
+    return copied;
+  }
+  // Another program may have put the same set in place meanwhile: its
+  // copy is as good as this one.
+  fs::rename(scratch, set, failed);
+  if (failed) fs::remove_all(scratch, failed);
+  if (!fs::is_directory(set)) return fail("the set did not reach the cache: " + set.string());
+  return copyInto(set);
 }
 
 }  // namespace native::testing

@@ -266,6 +266,17 @@ SampleEffect BulletHit() {
   return effect;
 }
 
+// A wipe package: its start, loop and end effects over one solid colour
+// (RGB565).
+WipePackage Wipe(const std::string& path, uint16_t colour) {
+  LayoutSample::ZipWriter zip;
+  zip.Add("s.fgv", Text(WipeEffectDefinition(12, false)));
+  zip.Add("l.fgv", Text(WipeEffectDefinition(30, true)));
+  zip.Add("e.fgv", Text(WipeEffectDefinition(12, false)));
+  zip.Add("wipe.dds", SolidImage(colour));
+  return {path, zip.Finish()};
+}
+
 }  // namespace
 
 std::vector<WipePackage> BuildWipePackages() {
@@ -277,13 +288,8 @@ std::vector<WipePackage> BuildWipePackages() {
                  {"04_yellow", 0xFFE0}, {"05_orange", 0xFBE0}, {"06_purple", 0x801F}};
   std::vector<WipePackage> packages;
   for (const auto& c : colours) {
-    LayoutSample::ZipWriter zip;
-    zip.Add("s.fgv", Text(WipeEffectDefinition(12, false)));
-    zip.Add("l.fgv", Text(WipeEffectDefinition(30, true)));
-    zip.Add("e.fgv", Text(WipeEffectDefinition(12, false)));
-    zip.Add("wipe.dds", SolidImage(c.colour));
     packages.push_back(
-        {std::string("data/battle/bg/wipe/counter/") + c.name + ".zip", zip.Finish()});
+        Wipe(std::string("data/battle/bg/wipe/counter/") + c.name + ".zip", c.colour));
   }
   // The map wipes and background-change wipes the sample master data's
   // battle backgrounds name (tools/sampledata/master/masterdata.json).
@@ -293,13 +299,8 @@ std::vector<WipePackage> BuildWipePackages() {
   } backgrounds[] = {{"01_space", 0x0008}, {"02_ground", 0x4A20}};
   for (const auto& b : backgrounds) {
     for (const char* folder : {"map/", "bgchage/"}) {
-      LayoutSample::ZipWriter zip;
-      zip.Add("s.fgv", Text(WipeEffectDefinition(12, false)));
-      zip.Add("l.fgv", Text(WipeEffectDefinition(30, true)));
-      zip.Add("e.fgv", Text(WipeEffectDefinition(12, false)));
-      zip.Add("wipe.dds", SolidImage(b.colour));
       packages.push_back(
-          {std::string("data/battle/bg/wipe/") + folder + b.name + ".zip", zip.Finish()});
+          Wipe(std::string("data/battle/bg/wipe/") + folder + b.name + ".zip", b.colour));
     }
   }
   return packages;

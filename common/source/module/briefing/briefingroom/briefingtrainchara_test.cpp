@@ -195,13 +195,7 @@ class BriefingTrainCharaTest : public ::testing::Test, protected testsupport::Po
   // Clicks the OK button and waits for the question it opens.
   std::string ClickQuestion(const Spot& at) {
     Click(at);
-    if (!RunUntil([&] {
-          auto* dialog = dynamic_cast<BriefingDialog*>(task_->GetTask(kScreenDialog));
-          return dialog != nullptr && dialog->IsActive();
-        }))
-      return "";
-    Frame();
-    return dynamic_cast<BriefingDialog*>(task_->GetTask(kScreenDialog))->GetShownText();
+    return AwaitQuestion();
   }
   // The only drawn spot of a button outside the loops.
   Spot SpotOf(const char* node) { return SpotOf(BriefingTrainChara::kLayoutName, node); }
@@ -266,6 +260,10 @@ class BriefingTrainCharaTest : public ::testing::Test, protected testsupport::Po
   // Presses a key and waits for the question it opens; "" when none.
   std::string Question(uint32_t key) {
     Frame(key);
+    return AwaitQuestion();
+  }
+  // Waits for the question dialog and gives its text; "" when none opens.
+  std::string AwaitQuestion() {
     if (!RunUntil([&] {
           auto* dialog = dynamic_cast<BriefingDialog*>(task_->GetTask(kScreenDialog));
           return dialog != nullptr && dialog->IsActive();
