@@ -3704,7 +3704,8 @@ std::string BuildTrainCharaPackage() {
          // Its words start just right of the right arrow's hit area, clear of
          // the picture.
          Label("PaneKeys", "L2/R2: pane", kTrainPaneTabsX + 3.0f * 260.0f + 120.0f, 100.0f),
-         Folder("ImageFolder", {Picture("CharaImage", 200.0f, 0.0f, 0.0f)}, 1560.0f, 120.0f),
+         // Top right, clear of the training cost and the stock list's head.
+         Folder("ImageFolder", {Picture("CharaImage", 120.0f, 0.0f, 0.0f)}, 1780.0f, 96.0f),
          Label("LevelMark", "Lv", 120.0f, 170.0f), Text("LevelNum", 170.0f, 170.0f),
          Text("CharaName", 280.0f, 170.0f),
          Folder("CapitalFolder",
