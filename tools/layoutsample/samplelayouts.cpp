@@ -4979,13 +4979,15 @@ std::vector<NodeSpec> GroupDispatchGroupItemNodes() {
       RowButton("group_button", kGroupDispatchGroupRowWidth)};
 }
 
-// The dispatch situation of a group row: none, out, returned, not ready.
+// The dispatch situation of a group row: none, out, returned, not ready,
+// and (5) marked by the management menu's summary.
 std::vector<NodeSpec> GroupDispatchGroupSituationNodes() {
-  return {Switch(
-      "group_situation", 4,
-      {Folder(""), Folder("out", {Message("out_text", kGroupDispatchOutTextId)}),
-       Folder("returned", {Message("returned_text", kGroupDispatchReturnedTextId)}),
-       Folder("unavailable", {Message("unavailable_text", kGroupDispatchUnavailableTextId)})})};
+  return {
+      Switch("group_situation", 6,
+             {Folder(""), Folder("out", {Message("out_text", kGroupDispatchOutTextId)}),
+              Folder("returned", {Message("returned_text", kGroupDispatchReturnedTextId)}),
+              Folder("unavailable", {Message("unavailable_text", kGroupDispatchUnavailableTextId)}),
+              Folder(""), Folder("marked", {Message("marked_text", kGroupDispatchMarkedTextId)})})};
 }
 
 // A row's mark or figure: left-aligned in a box `width` wide from (x, y),
@@ -6823,6 +6825,8 @@ std::string BuildGroupDispatchResultPackage() {
              Picture("unit_general_image", 64.0f, 8.0f, 8.0f),
              Picture("chara_image", 64.0f, 8.0f, 8.0f),
              Picture("option_parts_image", 64.0f, 8.0f, 8.0f),
+             Picture("option_parts_general_image", 64.0f, 8.0f, 8.0f),
+             Picture("ability_image", 64.0f, 8.0f, 8.0f),
              Switch("reward_switch", 6,
                     {Folder(""), Folder(""), Message("kind_option_part", 108557, 84.0f, 40.0f),
                      Message("kind_ability", 108558, 84.0f, 40.0f),
@@ -7131,6 +7135,21 @@ std::string BuildGroupDispatchFeedbackPackage() {
 
 std::string BuildReturnedGroupsNumberPackage() {
   return BuildSinglePackage(kReturnedGroupsNumberLayoutName, BuildReturnedGroupsNumberLayout());
+}
+
+// The management menu's summary of the four groups: a frame with the
+// group rows one under the other.
+std::string BuildGroupDispatchGroupDisplayerPackage() {
+  return BuildSinglePackage(
+      kGroupDispatchGroupDisplayerLayoutName,
+      BuildTreeLayout(
+          {Frame("group_displayer_frame", static_cast<int>(kGroupDispatchGroupRowWidth) + 40,
+                 1000.0f, 120.0f, 360.0f),
+           Folder(
+               "group_place",
+               {Loop("group_loop", 4, {ExternalOf("group_item", kGroupDispatchGroupItemLayoutName)},
+                     0.0f, 80.0f)},
+               1020.0f, 140.0f)}));
 }
 
 // ---- Gallery ------------------------------------------------------------------------
@@ -7714,6 +7733,8 @@ bool WriteSampleData(const std::string& outputFolder) {
   if (!WriteGroupDispatchSaveData(outputFolder) || !WriteGroupDispatchSceneData(outputFolder))
     return false;
   if (!WriteFile(root / kGroupDispatchFeedbackPackagePath, BuildGroupDispatchFeedbackPackage()) ||
+      !WriteFile(root / kGroupDispatchGroupDisplayerPackagePath,
+                 BuildGroupDispatchGroupDisplayerPackage()) ||
       !WriteFile(root / LayoutAnime::kExternalPackageFolder /
                      (std::string(kReturnedGroupsNumberLayoutName) + kPackageExtension),
                  BuildReturnedGroupsNumberPackage()) ||

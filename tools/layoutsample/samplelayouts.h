@@ -1191,6 +1191,7 @@ inline constexpr int32_t kGroupDispatchClearedTextId = 108534;
 inline constexpr int32_t kGroupDispatchNewTextId = 108535;
 inline constexpr int32_t kGroupDispatchItemUsedTextId = 108536;
 inline constexpr int32_t kGroupDispatchSetTextId = 108537;
+inline constexpr int32_t kGroupDispatchMarkedTextId = 108538;
 inline constexpr const char* kGroupDispatchFeedbackLayoutName = "group_dispatch_feedback";
 inline constexpr const char* kReturnedGroupsNumberLayoutName = "number_of_returned_groups";
 inline constexpr const char* kGroupDispatchReturnMessage = "Groups back from dispatch";
@@ -1198,6 +1199,15 @@ inline constexpr int kGroupDispatchFeedbackFrames = 120;
 inline constexpr int kReturnedGroupsNumberFrames = 30;
 std::string BuildGroupDispatchFeedbackPackage();
 std::string BuildReturnedGroupsNumberPackage();
+// The management menu's summary of the player's four groups:
+// "data/layout/group_dispatch/group_dispatch_group_displayer.zip" (layout
+// "group_dispatch_group_displayer": a frame and the loop "group_loop" of
+// four repetitions of the External group row "group_item").
+inline constexpr const char* kGroupDispatchGroupDisplayerPackagePath =
+    "data/layout/group_dispatch/group_dispatch_group_displayer.zip";
+inline constexpr const char* kGroupDispatchGroupDisplayerLayoutName =
+    "group_dispatch_group_displayer";
+std::string BuildGroupDispatchGroupDisplayerPackage();
 
 // The gallery's package "data/layout/gallery/gallery.zip": the menu
 // "GalleryTop" (the repeated "MenuLoop" of "BtnMenu", "MenuCursor" and

@@ -1,7 +1,7 @@
 -- The campaign's numeric constants, shipped as
 -- data/resident/SystemConstants.luac and read once at start-up. Every
 -- global below is read as a number rounded to the nearest integer; a
--- missing one reads 0.
+-- missing one reads 0, except GeneralImageSpecs at the end.
 
 -- Capital of a new campaign.
 StartCapital = 50000
@@ -44,3 +44,7 @@ Chara_ListMax = 800
 OParts_ListMax = 1200
 Capture_ListMax = 200
 Ability_ListMax = 1000
+
+-- Machines the group dispatch screens show by their status picture
+-- instead of their icon, besides the large units (at most four spec ids).
+GeneralImageSpecs = { "G1400U00100" }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "common/source/module/database/generalimage.h"
 #include "common/source/system/script/datafile.h"
 #include "common/source/system/script/luastate.h"
 #include "native/log.h"
@@ -71,6 +72,7 @@ const std::vector<int32_t>& GetCorrectionBloodTypes() { return BloodTypes(); }
 void ResetConstants() {
   for (int32_t& value : g_constants) value = 0;
   BloodTypes().clear();
+  Database::SetGeneralImageSpecs({});
 }
 
 }  // namespace Briefing
@@ -103,6 +105,27 @@ bool BriefingConstants() {
       lua_pop(L, 1);
     }
   }
+  // The machines shown by their picture besides the large ones: the
+  // first entries of "GeneralImageSpecs", each an 11-character spec id
+  // text; anything else in those places is skipped with a line.
+  std::vector<Database::SpecId> named;
+  PushGlobalRaw(L, "GeneralImageSpecs");
+  if (lua_type(L, -1) == LUA_TTABLE) {
+    for (lua_Integer i = 1; i <= static_cast<lua_Integer>(Database::kMaxGeneralImageSpecs); ++i) {
+      lua_rawgeti(L, -1, i);
+      const Database::SpecId id = lua_type(L, -1) == LUA_TSTRING
+                                      ? Database::ParseSpecId(lua_tolstring(L, -1, nullptr))
+                                      : Database::kNoSpecId;
+      if (id.series != 0 && id.second != 0) {
+        named.push_back(id);
+      } else if (lua_type(L, -1) != LUA_TNIL) {
+        native::Log("[BriefingConstants] GeneralImageSpecs[%d]: not a spec id\n",
+                    static_cast<int>(i));
+      }
+      lua_pop(L, 1);
+    }
+  }
+  Database::SetGeneralImageSpecs(named);
   lua_settop(L, 0);
   return true;
 }

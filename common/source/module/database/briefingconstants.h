@@ -55,7 +55,8 @@ int32_t GetConstant(int constant);
 // The integers of the chunk's "CorrectionBloodTypes" array, appended at
 // each load; no rule reads them.
 const std::vector<int32_t>& GetCorrectionBloodTypes();
-// Every constant back to 0 and the list emptied.
+// Every constant back to 0, the list emptied and no machine named to be
+// shown by its picture (generalimage.h).
 void ResetConstants();
 
 }  // namespace Briefing
@@ -65,5 +66,9 @@ void ResetConstants();
 // ファイル読み込み失敗\n", leaves the other constants as they were and
 // returns false. A chunk that does not run to its end (refused as
 // precompiled, failing, or stopped by the script budget, luastate.h) is
-// handled the same way after its "## lua_error" line.
+// handled the same way after its "## lua_error" line. The first four
+// places of the array "GeneralImageSpecs" name the machines shown by their
+// picture (generalimage.h); a place that holds no spec id text is skipped
+// with the line "[BriefingConstants] GeneralImageSpecs[<n>]: not a spec
+// id\n".
 bool BriefingConstants();

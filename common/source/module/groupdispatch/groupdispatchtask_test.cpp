@@ -21,6 +21,8 @@
 
 #include "common/source/module/commonlayout/commonscrollbar.h"
 #include "common/source/module/database/briefingbuffers.h"
+#include "common/source/module/database/briefingconstants.h"
+#include "common/source/module/database/generalimage.h"
 #include "common/source/module/database/statusrecords.h"
 #include "common/source/module/database/testsupport/rulesfixture.h"
 #include "common/source/module/database/warrecord.h"
@@ -108,11 +110,21 @@ class GroupDispatchSceneTest : public RulesTest::RulesFixture {
     if (cumulative_) {
       // Mission 11 (400 full points) becomes a cumulative one with two
       // rewards: 3 items at the first completion, 5 items at 50 %.
+      // Further rewards, when asked for: 6, 7, ... items at 60 %, 70 %, ...
       const size_t at = 12 + Mission::kSize;
       const size_t rewards = end + 4;
-      t.U8(at + 86, 5).S32(at + 20, static_cast<int32_t>(rewards - at)).S32(at + 24, 2);
+      t.U8(at + 86, 5)
+          .S32(at + 20, static_cast<int32_t>(rewards - at))
+          .S32(at + 24, 2 + furtherRewards_);
       t.S32(rewards + 4, 3).U8(rewards + 8, 0).U8(rewards + 9, 4);
       t.S32(rewards + 16, 5).U8(rewards + 20, 50).U8(rewards + 21, 4).U8(rewards + 23, 0);
+      for (int32_t k = 0; k < furtherRewards_; ++k) {
+        const size_t entry = rewards + 12 * static_cast<size_t>(2 + k);
+        t.S32(entry + 4, 6 + k)
+            .U8(entry + 8, static_cast<uint8_t>(60 + 10 * k))
+            .U8(entry + 9, 4)
+            .U8(entry + 11, 0);
+      }
     }
     if (extraItems_ > 0) {
       // Mission 11 rolls that many time-shortening items, every roll a hit.
@@ -120,12 +132,13 @@ class GroupDispatchSceneTest : public RulesTest::RulesFixture {
       t.U8(at + 88, extraItems_).U8(at + 89, static_cast<uint8_t>(-100));
     }
     if (bigReward_) {
-      // Mission 11 surely brings back one machine of size class 5 (not
-      // for a cumulative mission: the list takes the place of its rewards).
+      // Mission 11 surely brings back one machine, by default of size
+      // class 5 (not for a cumulative mission: the list takes the place of
+      // its rewards).
       const size_t at = 12 + Mission::kSize;
       const size_t reward = end + 4;
       t.S32(at + 28, static_cast<int32_t>(reward - at)).S32(at + 32, 1);
-      t.Id(reward, RulesTest::kBig)
+      t.Id(reward, rewardMachine_)
           .U8(reward + 8, static_cast<uint8_t>(-100))
           .U8(reward + 9, 1)
           .U16(reward + 10, 0);
@@ -331,6 +344,8 @@ class GroupDispatchSceneTest : public RulesTest::RulesFixture {
   bool cumulative_ = false;
   uint8_t extraItems_ = 0;
   bool bigReward_ = false;
+  Database::SpecId rewardMachine_ = RulesTest::kBig;
+  int32_t furtherRewards_ = 0;
   // A window the frames are rendered on, when a test opens one.
   std::unique_ptr<LayoutTest::Screen> display_;
   std::optional<int64_t> clock_ = kNow;
@@ -1109,6 +1124,144 @@ TEST_F(GroupDispatchBigRewardSceneTest, ALargeMachineRewardShowsItsStatusPicture
   Frame(Input::kConfirm);
   EXPECT_TRUE(RunUntil([&] { return general->IsVisible() && !icon->IsVisible(); }));
   EXPECT_GE(form.GetPage(), 14);
+}
+
+// A machine of a size that fits an icon, named among the system
+// constants' general-image specs, is shown in the reward grid by its status
+// picture; the places of that list that hold no spec id are skipped, each
+// with its line.
+class GroupDispatchNamedRewardSceneTest : public GroupDispatchBigRewardSceneTest {
+ protected:
+  GroupDispatchNamedRewardSceneTest() { rewardMachine_ = RulesTest::kUnit; }
+};
+
+TEST_F(GroupDispatchNamedRewardSceneTest, AMachineNamedInTheConstantsShowsItsStatusPicture) {
+  using Form = GroupDispatchResultForm;
+  const std::string unit = Database::formatSpecId(RulesTest::kUnit);
+  const std::string ship = Database::formatSpecId(RulesTest::kShip);
+  // The fifth place is past the four the list keeps.
+  folder_.Write(Briefing::kSystemConstantsPath,
+                std::string(RulesTest::kConstants) + "\nGeneralImageSpecs = { \"" + unit +
+                    "\", 7, \"" + unit.substr(0, 9) + "\", {}, \"" + ship + "\" }\n");
+  {
+    native::testing::LogCapture log;
+    ASSERT_TRUE(BriefingConstants());
+    std::vector<std::string> lines;
+    for (const std::string& line : log.Messages())
+      if (line.find("GeneralImageSpecs") != std::string::npos) lines.push_back(line);
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "[BriefingConstants] GeneralImageSpecs[2]: not a spec id\n",
+                         "[BriefingConstants] GeneralImageSpecs[3]: not a spec id\n",
+                         "[BriefingConstants] GeneralImageSpecs[4]: not a spec id\n"}));
+  }
+  EXPECT_EQ(Database::GetGeneralImageSpecs(), std::vector<Database::SpecId>{RulesTest::kUnit});
+
+  const std::string picture = unit + "_status";
+  LayoutSample::ZipWriter zip;
+  zip.Add(picture, LayoutSample::RawTexture(16, 8, [](int, int) { return 0x808080FFu; }));
+  folder_.Write("data/images/unit_status/" + picture + ".txd", zip.Finish());
+  ReportUpToTheExperience(0);
+  if (HasFatalFailure()) return;
+  OpenWindow();
+  if (HasFatalFailure()) return;
+  const Form& form = Scene().GetResultForm();
+  ASSERT_EQ(form.GetRewardReport().GetEntries().size(), 1u);
+  LayoutAnime::LayAniPackage* package = form.GetReadyPackage();
+  LayoutAnime::LayoutNodeBase* general = GridNode(package, "unit_general_image");
+  LayoutAnime::LayoutNodeBase* icon = GridNode(package, "unit_image");
+  ASSERT_NE(general, nullptr);
+  ASSERT_NE(icon, nullptr);
+  Frame(Input::kConfirm);
+  EXPECT_TRUE(RunUntil([&] { return general->IsVisible() && !icon->IsVisible(); }));
+  // The option part's and the ability's pictures stay hidden for a machine.
+  for (const char* other : {"option_parts_image", "option_parts_general_image", "ability_image"}) {
+    LayoutAnime::LayoutNodeBase* node = GridNode(package, other);
+    ASSERT_NE(node, nullptr) << other;
+    EXPECT_FALSE(node->IsVisible()) << other;
+  }
+}
+
+// Five rewards in the achievement page's three rows: the bar beside the
+// list shows, the pad walks the list with the window following and wraps
+// only on a new press, and the wheel scrolls the window, taking the
+// selection along.
+class GroupDispatchLongAchievementSceneTest : public GroupDispatchRaidSceneTest {
+ protected:
+  GroupDispatchLongAchievementSceneTest() {
+    extraItems_ = 0;
+    cumulative_ = true;
+    furtherRewards_ = 3;
+  }
+  static std::vector<std::string> Items(std::initializer_list<int> counts) {
+    std::vector<std::string> names;
+    for (int count : counts) names.push_back("Items x" + std::to_string(count));
+    return names;
+  }
+};
+
+TEST_F(GroupDispatchLongAchievementSceneTest, TheAchievementListScrollsByTheKeysAndTheWheel) {
+  using Form = GroupDispatchResultForm;
+  ReportUpToTheExperience(0);
+  if (HasFatalFailure()) return;
+  const Form& form = Scene().GetResultForm();
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(AwaitPage(Form::kAchievement));
+  const Parts::Result::AchievementReport& achievement = form.GetAchievementReport();
+  const GroupDispatchListBox<int32_t>& list = achievement.GetList();
+  ASSERT_EQ(list.Count(), 5);
+  CommonLayout::CommonScrollBar* bar = achievement.GetScrollBar();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->GetTotal(), 5);
+  EXPECT_EQ(bar->GetVisible(), 3);
+  EXPECT_GT(bar->GetRootAlpha(), 0.0f) << "shown: not all rewards fit";
+  auto shown = [this] { return Draw().All(Form::kLayoutName, "reward_name_text"); };
+  EXPECT_EQ(shown(), Items({3, 5, 6}));
+
+  struct Step {
+    uint32_t pressed;
+    int32_t selection, top;
+  };
+  const Step steps[] = {{Input::kDown, 1, 0}, {Input::kDown, 2, 0}, {Input::kDown, 3, 1},
+                        {Input::kDown, 4, 2}, {Input::kDown, 0, 0}, {Input::kUp, 4, 2},
+                        {Input::kUp, 3, 2},   {Input::kUp, 2, 2},   {Input::kUp, 1, 1}};
+  SoundTest::TakePlayedEffects();
+  for (const Step& step : steps) {
+    Frame(step.pressed);
+    EXPECT_EQ(list.GetSelection(), std::optional<int32_t>(step.selection));
+    EXPECT_EQ(list.GetTopIndex(), step.top) << "at " << step.selection;
+    Frame();  // the bar follows on the report's next update
+    EXPECT_EQ(bar->GetTop(), step.top) << "at " << step.selection;
+  }
+  const std::vector<std::string> moved = SoundTest::TakePlayedEffects();
+  EXPECT_EQ(std::count(moved.begin(), moved.end(), "sa00140.hqa"),
+            static_cast<std::ptrdiff_t>(std::size(steps)));
+  EXPECT_EQ(shown(), Items({5, 6, 7}));
+
+  // Held and repeating, down stops at the last reward; up moves on.
+  Input::MouseState still;
+  Input::ClearMouseState(still);
+  Input::ButtonState held{};
+  held.held = held.repeat = Input::kDown;
+  for (const int32_t selection : {2, 3, 4, 4}) {
+    FrameWith(held, still);
+    EXPECT_EQ(list.GetSelection(), std::optional<int32_t>(selection)) << "held down";
+  }
+  held.held = held.repeat = Input::kUp;
+  FrameWith(held, still);
+  EXPECT_EQ(list.GetSelection(), std::optional<int32_t>(3));
+
+  // The wheel moves the window; a selection it leaves behind comes along.
+  const Input::ButtonState none{};
+  Input::MouseState wheel = still;
+  wheel.wheelDelta = 1.0f;
+  for (const auto& [top, selection] : {std::pair{1, 3}, std::pair{0, 2}, std::pair{0, 2}}) {
+    FrameWith(none, wheel);
+    EXPECT_EQ(list.GetTopIndex(), top);
+    EXPECT_EQ(bar->GetTop(), top);
+    EXPECT_EQ(list.GetSelection(), std::optional<int32_t>(selection));
+  }
+  EXPECT_EQ(shown(), Items({3, 5, 6}));
+  EXPECT_EQ(form.GetPage(), Form::kAchievement) << "the list never pages";
 }
 
 // Logged off the platform the return cut-in is refused: nothing is

@@ -236,6 +236,8 @@ void GroupItem::SetGroup(std::optional<int> group, bool showUnavailable) {
   UpdateScroll();
 }
 
+void GroupItem::SetSituation(int32_t situation) { SetSwitch(situation_, situation); }
+
 // ---- GroupSettingItem ---------------------------------------------------------
 
 void GroupSettingItem::Bind(LayoutAnime::LayAniObject* layout, std::vector<TextPair>* pairs) {
@@ -243,7 +245,7 @@ void GroupSettingItem::Bind(LayoutAnime::LayAniObject* layout, std::vector<TextP
   situationSet_ = Find<LayoutAnime::LayoutNodeFolder>(layout, "situation_set");
 }
 
-void GroupSettingItem::SetName(std::optional<int> group) {
+void GroupItem::SetName(std::optional<int> group) {
   SetText(name_,
           group.has_value() && GetPlayerGroup(*group) != nullptr ? GetGroupSaveName(*group) : "");
   ResetScroll();

@@ -134,6 +134,10 @@ class GroupItem : public ScrollItem {
   // Group 0..3 of the player, or none. With `showUnavailable` a group that
   // cannot be sent shows situation 3; elsewhere it shows 0.
   void SetGroup(std::optional<int> group, bool showUnavailable);
+  // Only the name (empty for none), then the marquee starts over.
+  void SetName(std::optional<int> group);
+  // The situation switch alone (a mark the row's owner gives).
+  void SetSituation(int32_t situation);
 
  protected:
   void Bind(LayoutAnime::LayAniObject* layout, std::vector<TextPair>* pairs) override;
@@ -152,8 +156,6 @@ class GroupItem : public ScrollItem {
 // A group row of the group setting form: also its "situation_set" mark.
 class GroupSettingItem : public GroupItem {
  public:
-  // Only the name (empty for none), then the marquee starts over.
-  void SetName(std::optional<int> group);
   void SetSituationSetVisible(bool visible) { situationSetVisible_ = visible; }
   // Also shows "situation_set" by its flag.
   void UpdateScroll() override;
