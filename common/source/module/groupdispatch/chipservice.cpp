@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/source/module/database/records.h"
+#include "common/source/module/groupdispatch/newsarticle.h"
 #include "common/source/system/drawing/texturecache.h"
 #include "common/source/utility/drawing/layoutanime/layouttexture.h"
 
@@ -117,6 +118,8 @@ Chip ChipService::GetMissionImageLarge(int32_t number) {
 }
 
 Chip ChipService::GetWhatsNewImage(std::string_view name) {
+  // The name comes from the article: it never leaves the folder.
+  if (!IsSafeNewsPictureName(name)) return {};
   return RequestPicture(kWhatsNewFolder, std::string(name));
 }
 

@@ -81,7 +81,8 @@ class IChipService {
   // nothing.
   virtual Chip GetMissionImageSmall(int32_t number) = 0;
   virtual Chip GetMissionImageLarge(int32_t number) = 0;
-  // "data/images/group_dispatch/whats_new/" + name.
+  // "data/images/group_dispatch/whats_new/" + name; an empty chip for a
+  // name that is not safe (newsarticle.h).
   virtual Chip GetWhatsNewImage(std::string_view name) = 0;
 };
 

@@ -82,7 +82,11 @@ TEST_F(ChipServiceTest, PicturesLoadOnRequestWhileAUserHoldsTheService) {
     EXPECT_EQ(service.GetWarshipLevelUpImage(Database::SpecId{}).texture, nullptr);
     EXPECT_EQ(service.GetUnitStatusImage(static_cast<const Military::Machine*>(nullptr)).texture,
               nullptr);
-    EXPECT_EQ(service.GetRegistry()->GetDictionaryCount(), 2u) << "null arguments ask for nothing";
+    // A news picture's name that would leave its folder is never a path.
+    for (const char* name : {"../mission_l/gd0012_l", "sub/news01", "..", ""})
+      EXPECT_EQ(service.GetWhatsNewImage(name).texture, nullptr) << name;
+    EXPECT_EQ(service.GetRegistry()->GetDictionaryCount(), 2u)
+        << "null arguments and unsafe names ask for nothing";
     ASSERT_TRUE(Settle(service));
     EXPECT_EQ(service.GetMissionImageSmall(9999).texture, nullptr);
   }
