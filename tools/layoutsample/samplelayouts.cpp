@@ -6680,6 +6680,9 @@ std::string BuildGroupDispatchPackage() {
       Folder("items", {Message("items_label", 108545), Text("number_of_items", 220.0f)}, 900.0f,
              24.0f),
       labelled("group_menu_situation_button", 108546, 1300.0f, 80.0f, 320.0f),
+      // Shown by the scene only when the news page has an article.
+      Folder("whatsnew_container", {labelled("group_menu_whatsnew_button", 108567, 0.0f, 0.0f)},
+             1640.0f, 80.0f),
       Folder("main",
              {Loop("mission_list", 7, missionRow, 0.0f, 80.0f),
               Folder("mission_detail",
@@ -6914,6 +6917,39 @@ std::string BuildGroupDispatchResultPackage() {
   return BuildSinglePackage(kGroupDispatchResultLayoutName, layout);
 }
 
+// The news page: the heading and the article's version ("num") above the
+// clip area "news_scroll_mask" (it writes stencil 70 wherever it covers;
+// the page draws its chunks only there), the folder "news_container" at
+// its top left where the chunks are stacked, the scroll bar along
+// "vertical_scroll_bar_range" and the OK button.
+std::string BuildGroupDispatchWhatsNewPackage() {
+  constexpr uint32_t kNewsClip = 70;
+  NodeSpec ok = Button("ok_button", 0, {Message("ok_button_text", 108556)});
+  ok.hitWidth = 240.0f;
+  const std::vector<NodeSpec> nodes = {
+      Tinted(Fill("news_bg", 1920, 1080.0f), 0x101820u),
+      Tinted(Fill("news_band", 1920, 96.0f, 0.0f, 80.0f), 0x203860u),
+      Message("news_heading", 108567, 360.0f, 100.0f),
+      Folder("version", {Message("version_label", 108568), Text("num", 200.0f, 0.0f)}, 1200.0f,
+             100.0f),
+      Folder("news_place",
+             {Fill("news_scroll_mask", 1200, 240.0f), Folder("news_container", {}, 0.0f, 0.0f)},
+             360.0f, 240.0f),
+      Fill("vertical_scroll_bar_range", 16, 240.0f, 1580.0f, 240.0f),
+      ExternalOf("vertical_scroll_bar", kScrollBarLayoutName, 1580.0f, 240.0f),
+      Folder("ok_button_place", {ok}, 840.0f, 900.0f)};
+  AnimationScope scope(1, kGroupDispatchAnimeFrames);
+  Pb::LayoutManager layout = BuildTreeLayout(nodes);
+  Pb::BaseItem* mask = FindItem(layout.mutable_root(), "news_scroll_mask");
+  for (Pb::BaseParameter& record : *mask->mutable_base_parameter()->mutable_parameters()) {
+    record.set_stencil_enabled(true);
+    record.set_stencil_func(Pb::STENCIL_ALWAYS);
+    record.set_stencil_op(Pb::STENCIL_OP_REPLACE);
+    record.set_stencil_ref(kNewsClip);
+  }
+  return BuildSinglePackage(kGroupDispatchWhatsNewLayoutName, layout);
+}
+
 // The announcement of a newly reached reward: why and what on a band, the
 // reward's picture or the label of its icon. Animation 0 runs 40 frames,
 // long enough for the second sound at frame 30.
@@ -6949,7 +6985,9 @@ bool WriteGroupDispatchSceneData(const std::string& outputFolder) {
          WriteFile(folder / (std::string(kGroupDispatchResultLayoutName) + ".zip"),
                    BuildGroupDispatchResultPackage()) &&
          WriteFile(folder / (std::string(kGroupDispatchAnnounceLayoutName) + ".zip"),
-                   BuildGroupDispatchAnnouncePackage());
+                   BuildGroupDispatchAnnouncePackage()) &&
+         WriteFile(folder / (std::string(kGroupDispatchWhatsNewLayoutName) + ".zip"),
+                   BuildGroupDispatchWhatsNewPackage());
 }
 
 bool WriteGroupDispatchSaveData(const std::string& outputFolder) {

@@ -1094,6 +1094,10 @@ inline constexpr const char* kGroupDispatchSaveProcessLayoutName = "group_dispat
 inline constexpr const char* kGroupDispatchResultLayoutName = "group_dispatch_result";
 // Its announcement of newly reached rewards.
 inline constexpr const char* kGroupDispatchAnnounceLayoutName = "group_dispatch_result_dlc_window";
+// The news page of the dispatch scene, in kGroupDispatchFolder: "num",
+// "news_scroll_mask" (stencil 70), "news_container", "ok_button",
+// "vertical_scroll_bar" and "vertical_scroll_bar_range".
+inline constexpr const char* kGroupDispatchWhatsNewLayoutName = "group_dispatch_whats_new";
 std::string BuildGroupDispatchCautionPackage();
 std::string BuildGroupDispatchSaveProcessPackage();
 bool WriteGroupDispatchSaveData(const std::string& outputFolder);

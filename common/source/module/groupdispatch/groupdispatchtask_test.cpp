@@ -44,6 +44,7 @@
 #include "common/source/module/groupdispatch/rewarditem.h"
 #include "common/source/module/groupdispatch/savedataservice.h"
 #include "common/source/module/groupdispatch/scrollitems.h"
+#include "common/source/module/groupdispatch/whatsnewform.h"
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/file/zip.h"
 #include "common/source/system/input/input.h"
@@ -69,6 +70,7 @@
 #include "native/client/testsupport/tempdatahome.h"
 #include "native/testsupport/inputevents.h"
 #include "native/testsupport/logcapture.h"
+#include "native/testsupport/samplegenerator.h"
 #include "native/window.h"
 #include "tools/layoutsample/samplelayouts.h"
 #include "tools/layoutsample/zipwriter.h"
@@ -1294,6 +1296,120 @@ TEST_F(GroupDispatchSceneTest, WithoutItsPackageTheSceneSaysSoOnceAndEnds) {
     lines += line.find("group_dispatch.zip could not be loaded") != std::string::npos;
   EXPECT_EQ(lines, 1);
   EXPECT_EQ(Scene::GetSceneResultCode(), Scene::kResultDefault);
+}
+
+// The sample article: two lines, the picture news01 (320 x 240), four
+// lines, longer than the clip area. The R key (the call-function button)
+// opens the page over the mission list, the down key and the wheel scroll
+// it, the list stays where it was, and the page's OK button closes it;
+// the help line follows. The news button of the header opens it again
+// and decide closes it.
+TEST_F(GroupDispatchRaidSceneTest, TheNewsPageOpensScrollsAndClosesByKeysWheelAndClicks) {
+  using News = GroupDispatchWhatsNewForm;
+  std::string generated;
+  ASSERT_TRUE(native::testing::GenerateSampleData(
+      folder_.Root(), "import whatsnew; whatsnew.build('.')", &generated))
+      << generated;
+  // The pictures become textures on the window's device.
+  OpenWindow();
+  if (HasFatalFailure()) return;
+  StartScene();
+  ASSERT_TRUE(AwaitInput(VM::kMissionList));
+  const News& news = Scene().GetWhatsNewForm();
+  ASSERT_EQ(news.GetLoadingState(), News::kDone);
+  EXPECT_EQ(news.GetVersion(), 102);
+  ASSERT_EQ(news.GetChunks().size(), 3u);
+  const News::Chunk& picture = *news.GetChunks()[1];
+  EXPECT_TRUE(picture.picture);
+  EXPECT_EQ(picture.text, "news01");
+  EXPECT_EQ(picture.width, 320.0f);
+  EXPECT_EQ(picture.height, 240.0f + News::kPictureGap);
+  for (size_t i : {0u, 2u}) {
+    const News::Chunk& text = *news.GetChunks()[i];
+    EXPECT_FALSE(text.picture) << i;
+    EXPECT_GT(text.height, 0.0f) << i;
+    EXPECT_EQ(text.y + text.height, i == 0 ? picture.y : news.GetContentHeight()) << i;
+  }
+  EXPECT_GT(news.GetLineHeight(), 1) << "a line of text";
+  ASSERT_GT(news.GetScrollRangeY(), 0.0f) << "the article is longer than the clip area";
+  EXPECT_EQ(news.GetScrollRangeY(), news.GetContentHeight() - news.GetVisibleHeight());
+  EXPECT_TRUE(Draw().Shows("group_dispatch_top", "group_menu_whatsnew_button_text"));
+
+  const std::optional<uint16_t> selected = Scene().GetSelectedMission();
+  Key(SDL_SCANCODE_R);
+  ASSERT_TRUE(RunUntil([&] { return news.IsOpened(); }));
+  EXPECT_EQ(Scene().GetHelpId(), VM::kHelpWhatsNew);
+  EXPECT_EQ(
+      Draw().All(News::kLayoutName, "num"),
+      std::vector<std::string>{Language::ToFullWidthNumber(1) + "．" +
+                               Language::ToFullWidthNumber(0) + Language::ToFullWidthNumber(2)});
+  Key(SDL_SCANCODE_DOWN);
+  EXPECT_EQ(news.GetScrollY(), 10.0f) << "one frame held, ten a frame";
+  EXPECT_EQ(Scene().GetSelectedMission(), selected) << "the list under the page stays";
+  MoveTo(960.0f, 500.0f);
+  native::testsupport::PushFocus(Sdl(), true);
+  native::testsupport::PushWheel(Sdl(), -1);
+  EventFrame();
+  const float wheeled = std::min(10.0f + news.GetLineHeight(), news.GetScrollRangeY());
+  EXPECT_EQ(news.GetScrollY(), wheeled) << "a notch is a line";
+  ASSERT_NE(news.GetScrollBar(), nullptr) << "the bar's package is part of the sample data";
+  EXPECT_EQ(news.GetScrollBar()->GetTop(), static_cast<int32_t>(wheeled));
+  // Held, the down key goes on to the end of the article and stops there.
+  native::testsupport::PushFocus(Sdl(), true);
+  native::testsupport::PushKey(Sdl(), SDL_SCANCODE_DOWN, true);
+  EXPECT_TRUE(
+      testsupport::RunFramesUntil([&] { return news.GetScrollY() == news.GetScrollRangeY(); },
+                                  [&] { EventFrame(); }, std::chrono::seconds(30)));
+  EventFrame();
+  EXPECT_EQ(news.GetScrollY(), news.GetScrollRangeY()) << "the end of the article stops it";
+  native::testsupport::PushFocus(Sdl(), true);
+  native::testsupport::PushKey(Sdl(), SDL_SCANCODE_DOWN, false);
+  EventFrame();
+
+  std::optional<std::pair<float, float>> ok;
+  LayoutAnime::SetButtonDrawObserver([&ok](const LayoutAnime::DrawnButton& drawn) {
+    if (drawn.layout == News::kLayoutName && drawn.node == "ok_button")
+      ok = {(drawn.left + drawn.right) * 0.5f, (drawn.top + drawn.bottom) * 0.5f};
+  });
+  EventFrame();
+  LayoutAnime::SetButtonDrawObserver(nullptr);
+  ASSERT_TRUE(ok.has_value()) << "the OK button is drawn";
+  Click(ok->first, ok->second);
+  ASSERT_TRUE(RunUntil([&] { return !news.IsShown(); }));
+  EXPECT_EQ(news.GetResult(), Design::kResultDecide);
+  ASSERT_TRUE(AwaitInput(VM::kMissionList));
+  EXPECT_EQ(Scene().GetHelpId(), VM::kHelpMissionList);
+
+  std::optional<std::pair<float, float>> open;
+  LayoutAnime::SetButtonDrawObserver([&open](const LayoutAnime::DrawnButton& drawn) {
+    if (drawn.node == "group_menu_whatsnew_button")
+      open = {(drawn.left + drawn.right) * 0.5f, (drawn.top + drawn.bottom) * 0.5f};
+  });
+  EventFrame();
+  LayoutAnime::SetButtonDrawObserver(nullptr);
+  ASSERT_TRUE(open.has_value()) << "the header's news button is drawn";
+  Click(open->first, open->second);
+  ASSERT_TRUE(RunUntil([&] { return news.IsOpened(); }));
+  EXPECT_EQ(news.GetScrollY(), news.GetScrollRangeY()) << "the page keeps its place";
+  Key(SDL_SCANCODE_RETURN);
+  ASSERT_TRUE(RunUntil([&] { return !news.IsShown(); }));
+  EXPECT_EQ(news.GetResult(), Design::kResultDecide);
+  EXPECT_EQ(Scene().GetState(), VM::kMissionList) << "decide closed the page only";
+}
+
+// Without a news table the page has nothing: the header's news button is
+// not shown and the call-function button opens nothing.
+TEST_F(GroupDispatchSceneTest, WithoutANewsTableThePageStaysClosed) {
+  StartScene();
+  ASSERT_TRUE(AwaitInput(VM::kMissionList));
+  const GroupDispatchWhatsNewForm& news = Scene().GetWhatsNewForm();
+  EXPECT_FALSE(news.HasNews());
+  EXPECT_EQ(news.GetVersion(), 0);
+  EXPECT_FALSE(Draw().Shows("group_dispatch_top", "group_menu_whatsnew_button_text"));
+  Frame(Input::kCallFunction);
+  for (int i = 0; i < 10; ++i) Frame();
+  EXPECT_FALSE(news.IsShown());
+  EXPECT_TRUE(Scene().IsTakingInput());
 }
 
 }  // namespace

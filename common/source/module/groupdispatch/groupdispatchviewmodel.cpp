@@ -28,6 +28,7 @@
 #include "common/source/module/groupdispatch/resultform.h"
 #include "common/source/module/groupdispatch/savedataservice.h"
 #include "common/source/module/groupdispatch/scrollitems.h"
+#include "common/source/module/groupdispatch/whatsnewform.h"
 #include "common/source/module/telemetry/kpisendpoints.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/input/pointerbuttons.h"
@@ -80,7 +81,8 @@ GroupDispatchViewModel::GroupDispatchViewModel(std::optional<int32_t> startGroup
       groupItem_(std::make_unique<GroupSettingItem>()),
       situationItem_(std::make_unique<SituationItem>()),
       coverRect_(std::make_unique<dav::RectDrawer>()),
-      resultForm_(std::make_unique<GroupDispatchResultForm>()) {
+      resultForm_(std::make_unique<GroupDispatchResultForm>()),
+      whatsNew_(std::make_unique<GroupDispatchWhatsNewForm>()) {
   LayoutAnime::GetGlobalManager().AddLayoutFile(kPackagePath, 1, nullptr, true);
   help_->SetPriority(kHelpPriority);
   help_->SetMessageId(CommonLayout::InformationMessage::kClear);
@@ -299,7 +301,8 @@ bool GroupDispatchViewModel::UpdateLoading(float dt) {
   const bool dialogsLoading = dialogs_->UpdateLoading(dt);
   const bool saveLoading = save_->UpdateLoading(dt);
   const bool formLoading = resultForm_->UpdateLoading(dt);
-  if (!package->IsReady() || dialogsLoading || saveLoading || formLoading ||
+  const bool newsLoading = whatsNew_->UpdateLoading(dt);
+  if (!package->IsReady() || dialogsLoading || saveLoading || formLoading || newsLoading ||
       !GetChipService().IsReady())
     return true;
   Bind();
@@ -388,6 +391,19 @@ void GroupDispatchViewModel::Bind() {
   bind(kTop, "group_menu_situation_button", [this] {
     if (IsInteractive() && state_ == kMissionList) OpenSituation();
   });
+  bind(kTop, "group_menu_whatsnew_button", [this] {
+    if (IsInteractive() && state_ == kMissionList) OpenWhatsNew();
+  });
+  if (auto* news = package->GetNodeBase(Layout(kTop), "whatsnew_container"))
+    news->SetVisible(whatsNew_->HasNews(), true);
+  // The help line follows the news page: its own line while it is open,
+  // the mission list's again once it has closed.
+  whatsNew_->GetOpenedEvent().Add(
+      System::CreateLambdaHandler([this](void*, System::EventArgs) { ShowHelp(kHelpWhatsNew); }));
+  whatsNew_->GetClosingEvent().Add(
+      System::CreateLambdaHandler([this](void*, System::EventArgs) { ShowHelp(-1); }));
+  whatsNew_->GetClosedEvent().Add(System::CreateLambdaHandler(
+      [this](void*, System::EventArgs) { ShowHelp(kHelpMissionList); }));
   bind(kTop, "setting_item_button", [this] {
     if (!IsInteractive() || state_ != kDispatchSetting) return;
     MoveSettingCursor(1);
@@ -421,7 +437,7 @@ bool GroupDispatchViewModel::IsAnyFormOrDialogOpen() const { return dialogs_->Is
 
 bool GroupDispatchViewModel::IsInteractive() const {
   return bound_ && !busy_ && !statePending_ && save_->GetState() == 0 && !IsAnyFormOrDialogOpen() &&
-         steps_.empty();
+         !whatsNew_->IsShown() && steps_.empty();
 }
 
 void GroupDispatchViewModel::CheckReconnect() {
@@ -491,6 +507,8 @@ bool GroupDispatchViewModel::Update(const TaskUpdateParam& param) {
   missionItem_->UpdateTexts(dt);
   situationItem_->UpdateTexts(dt);
   if (nameText_ != nullptr) nameText_->Update(dt);
+  whatsNew_->Update(param);
+  if (whatsNew_->IsShown()) return false;
   RunState(param);
   return false;
 }
@@ -667,6 +685,8 @@ void GroupDispatchViewModel::UpdateMissionList(const TaskUpdateParam& param) {
   const uint32_t pressed = b.triggered;
   if (pressed & Input::kStart) {
     OpenSituation();
+  } else if (pressed & Input::kCallFunction) {
+    OpenWhatsNew();
   } else if (pressed & Input::kShowDetail) {
     ToggleDetail();
   } else if (pressed & Input::kConfirm) {
@@ -912,6 +932,13 @@ void GroupDispatchViewModel::Depart() {
 }
 
 // ---- Dispatched groups -------------------------------------------------------------
+
+void GroupDispatchViewModel::OpenWhatsNew() {
+  if (!whatsNew_->HasNews()) return;
+  ShowHelp(-1);
+  PlaySound(kDecide);
+  whatsNew_->Open();
+}
 
 void GroupDispatchViewModel::OpenSituation() {
   FillSituation();
@@ -1346,6 +1373,7 @@ void GroupDispatchViewModel::Draw() {
     help_->Draw();
     if (captureList_ != nullptr) captureList_->Draw();
     resultForm_->Draw();
+    whatsNew_->Draw();
   }
   const float alpha = screenFade_.GetValue();
   dav::Layer* layer = dav::DrawManager::Get2dLayer().layer;

@@ -66,6 +66,7 @@ class DispatchReport;
 class GroupDispatchCaptureList;
 class GroupDispatchCautionDialog;
 class GroupDispatchResultForm;
+class GroupDispatchWhatsNewForm;
 class GroupDispatchModel;
 class MissionItem;
 class GroupSettingItem;
@@ -105,6 +106,7 @@ class GroupDispatchViewModel {
   static constexpr int32_t kHelpMissionList = 6000;
   static constexpr int32_t kHelpSetting[3] = {6010, 6020, 6030};
   static constexpr int32_t kHelpSituation = 6040;
+  static constexpr int32_t kHelpWhatsNew = 6050;
   static constexpr int32_t kHelpReturnReport = 6070;
   static constexpr int32_t kHelpCaptureList = 6080;
   // Dialog messages.
@@ -165,6 +167,7 @@ class GroupDispatchViewModel {
   GroupDispatchCaptureList* GetCaptureList() const { return captureList_.get(); }
   // The paged report of each returned group (state 13).
   GroupDispatchResultForm& GetResultForm() const { return *resultForm_; }
+  GroupDispatchWhatsNewForm& GetWhatsNewForm() const { return *whatsNew_; }
   GroupDispatchModel& GetModel() const { return *model_; }
   DialogService* GetDialogService() const { return dialogs_.get(); }
   SaveDataService& GetSaveService() const { return *save_; }
@@ -238,6 +241,8 @@ class GroupDispatchViewModel {
 
   // The dispatched groups.
   void OpenSituation();
+  // The news page, when its article has something to show.
+  void OpenWhatsNew();
   void FillSituation();
   void UpdateSituation(const TaskUpdateParam& param);
   void MoveSituationCursor(int32_t cursor);
@@ -284,6 +289,7 @@ class GroupDispatchViewModel {
   std::unique_ptr<GroupDispatchCaptureList> captureList_;
   std::unique_ptr<GroupDispatchResultForm> resultForm_;
   bool resultFormMissing_ = false;
+  std::unique_ptr<GroupDispatchWhatsNewForm> whatsNew_;
   std::optional<int32_t> returnedGroup_;
   std::optional<int32_t> returnedCount_;
 
