@@ -37,7 +37,8 @@ class ScrollText;
 }  // namespace CommonLayout
 namespace LayoutAnime {
 class LayoutNodeText;
-}
+class LayoutTexture;
+}  // namespace LayoutAnime
 
 namespace BriefingRoom {
 
@@ -263,6 +264,8 @@ class BriefingTrainChara final : public BriefingTrainCharaBase {
   void OnDecide();
   void StartFadeOut();
   int32_t GetHelpId() const;
+  // Puts the level-up mark over the status row's gauge, at rest.
+  void PlaceGaugeUp();
   void DrawStatusRow(int row);
   void DrawSkillRow(int row);
   void DrawEquipRow(int row);
@@ -358,6 +361,9 @@ class BriefingTrainChara final : public BriefingTrainCharaBase {
   // by its row's offset as the row is drawn.
   std::vector<std::unique_ptr<CommonLayout::ScrollText>> summaryMarquees_;
   std::vector<std::string> summaryNames_;
+  // The character's picture and its name in its dictionary.
+  std::unique_ptr<LayoutAnime::LayoutTexture> picture_;
+  std::string pictureName_;
 };
 
 // The training screen from the menu: on the first character of the
