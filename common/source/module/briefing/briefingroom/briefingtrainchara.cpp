@@ -1285,6 +1285,7 @@ void BriefingTrainChara::Refresh() {
             ->SetTextString(shown ? Name(skill) : "", true);
         package->GetNodeText(kLayoutName, "SkillEffect")
             ->SetTextString(shown ? DescriptionText(skill) : "", true);
+        // Its type and the range of its targets.
         const char* type = shown ? skill.getCategoryText() : nullptr;
         package->GetNodeText(kLayoutName, "SkillType")->SetTextString(type ? type : "", true);
         package->GetNodeText(kLayoutName, "SkillTarget")
