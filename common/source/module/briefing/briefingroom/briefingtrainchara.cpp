@@ -615,6 +615,8 @@ void BriefingTrainChara::SetupLayout() {
     Task()->AddDrawPackage(kPackageName);
     package->SetVisible(false, nullptr);
     package->SetVisible(true, kLayoutName);
+    // The screen's own animation loops from its first frame.
+    package->SetAnime(0, kLayoutName, 0.0f, true, true, 1.0f, false);
     // The level-up mark plays only when a step completes a point.
     package->SetAnime(0, kGaugeUpLayout, 0.0f, false, false, 1.0f, false);
     package->GetNodeLoop(kLayoutName, "TypeLoop")

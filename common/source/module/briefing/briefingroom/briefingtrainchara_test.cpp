@@ -896,9 +896,10 @@ TEST_F(BriefingTrainCharaTest, StatRowsStandInGroupsAndTheLevelUpMarkOnTheRowItC
   EXPECT_GE(marks[0].y, panel.top);
   EXPECT_LE(marks[0].y, panel.bottom) << "the mark stands on the completed row";
 
-  // The decorations keep playing long after one pass of their animation;
-  // the pane arrows' marks are embedded too.
-  for (int i = 0; i < 90; ++i) Frame();
+  // The screen and its decorations keep playing long after one pass of
+  // their animation; the pane arrows' packages are embedded too.
+  for (int i = 0; i < 150; ++i) Frame();
+  EXPECT_TRUE(TrainPackage()->IsAnimePlaying(BriefingTrainChara::kLayoutName));
   for (const char* external : kTrainExternals) {
     SCOPED_TRACE(external);
     const LayoutAnime::LayAniPackage* sub = TrainPackage()->FindSubPackage(external);
