@@ -911,6 +911,57 @@ TEST_F(BriefingTrainCharaTest, StatRowsStandInGroupsAndTheLevelUpMarkOnTheRowItC
   }
 }
 
+// The skill pane names each learned skill with the type and target texts
+// of its effect, whatever character and row it stands on.
+TEST_F(BriefingTrainCharaTest, TheSkillPaneShowsEachLearnedSkillsTypeAndTarget) {
+  const struct {
+    const char* character;
+    int32_t level;
+    int row;
+    const char* name;
+    const char* type;
+    const char* target;
+  } cases[] = {
+      {"G1300C00100", 10, 0, "Steady Aim", "コマンド（戦闘中持続）", "自分"},
+      {"G1300C00100", 10, 1, "Evasive Drill", "常時", "自部隊"},
+      {"G1300C00200", 1, 0, "Emergency Repair", "コマンド（戦闘中持続）", "指揮範囲の1機"},
+      // A target class above the listed ones: the wider text around the
+      // second.
+      {"G1300C00300", 30, 1, "Ability Seal", "コマンド（1回のみ）", "指揮範囲の1機（複数回）"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.character) + " row " + std::to_string(c.row));
+    // The case's character alone on the roster.
+    Briefing::BBCharaList::Remove(Briefing::BBCharaList::IndexOf(character_));
+    const Database::CharacterSpec spec =
+        Database::FindCharacterSpecExact(Database::ParseSpecId(c.character));
+    ASSERT_TRUE(spec);
+    const int32_t slot = Briefing::BBCharaList::CreateAddList(spec, -1, false);
+    ASSERT_GE(slot, 0);
+    character_ = Briefing::BBCharaList::GetCharacter(slot);
+    character_->level = c.level;
+
+    BriefingTrainChara* screen = OpenTraining();
+    ASSERT_NE(screen, nullptr);
+    Frame(Input::kRight2);
+    ASSERT_NE(AwaitInput(), nullptr);
+    ASSERT_EQ(screen->GetPane(), 1);
+    for (int i = 0; i < c.row; ++i) Frame(Input::kDown);
+    Frame();
+    const LayoutAnime::LayAniPackage* package = TrainPackage();
+    auto text = [&](const char* node) {
+      const char* shown = package->GetNodeText(BriefingTrainChara::kLayoutName, node)->GetText();
+      return std::string(shown != nullptr ? shown : "");
+    };
+    EXPECT_EQ(text("SkillListName_SCR"), c.name);
+    EXPECT_EQ(text("SkillType"), c.type);
+    EXPECT_EQ(text("SkillTarget"), c.target);
+    // Leaving without changes asks nothing.
+    Frame(Input::kCancel);
+    ASSERT_TRUE(RunUntil([&] { return Training() == nullptr; }));
+  }
+}
+
 // With nobody on the roster the menu refuses the entry and stays.
 TEST_F(BriefingTrainCharaTest, WithoutACharacterTheTrainingEntryIsRefused) {
   Briefing::BBCharaList::Remove(Briefing::BBCharaList::IndexOf(character_));
