@@ -13,7 +13,6 @@
 #include "common/source/module/commonlayout/commandmenu.h"
 #include "common/source/module/commonlayout/commonscrollbar.h"
 #include "common/source/module/commonlayout/scrolltext.h"
-#include "common/source/module/commonlayout/statusimage.h"
 #include "common/source/module/database/abilityspec.h"
 #include "common/source/module/database/briefingbuffers.h"
 #include "common/source/module/database/calctable.h"
@@ -84,8 +83,7 @@ constexpr LayoutAnime::Color4 kDisabledGrey{105.0f / 255.0f, 105.0f / 255.0f, 10
                                             1.0f};
 constexpr float kMarqueeSpeed = 100.0f;
 // The character's picture: its status picture, from a registry of its own.
-constexpr CommonLayout::StatusImageKind kCharaPicture = 1;
-constexpr float kPictureBudgetMiB = 8.0f;
+constexpr int kPictureClass = 1;
 constexpr int32_t kSummaryRows = 6;
 // The sub-state of the stock selection while the tab strip slides.
 constexpr int32_t kSubStateSlide = 110;
@@ -490,7 +488,8 @@ void BriefingTrainChara::End() {
       package->GetNodeSprite(kLayoutName, node)
           ->SetTexture(static_cast<dav::Texture*>(nullptr), 0.0f, true);
   }
-  picture_.reset();
+  ReleaseCharaImages();
+  showPicture_ = false;
   if (LayoutAnime::LayAniPackage* room = RoomPackage()) room->SetVisible(false, kFilterLayout);
   gSavedList[0] = sortKind_;
   gSavedList[1] = (tabIndex_ & 0xFFFF) | (ascending_ ? 0x10000 : 0);
@@ -672,10 +671,8 @@ void BriefingTrainChara::SetupLayout() {
         });
     package->GetNodeLoop(kLayoutName, "AbilityLoop")->SetLoopCount(slotCount_, true);
     // The character's status picture, read in the background.
-    picture_ = std::make_unique<LayoutAnime::LayoutTexture>(kPictureBudgetMiB);
-    const Database::SpecId pictureId = character_->getPictureId();
-    picture_->AddTxd(CommonLayout::GetStatusImagePath(kCharaPicture, pictureId).c_str(), 1, true);
-    pictureName_ = CommonLayout::GetStatusImageName(kCharaPicture, pictureId);
+    LoadCharaImage(character_->getPictureId(), kCharaStatusImage, kPictureClass);
+    showPicture_ = true;
     package->GetNodeText(kLayoutName, "LevelNum")
         ->SetTextString(Language::ToFullWidthNumber(character_->level), true);
     const char* name = character_->getName();
@@ -1389,11 +1386,11 @@ void BriefingTrainChara::UpdateDisplay(float dt) {
     }
   }
   if (!package->IsAnimePlaying(kGaugeUpLayout)) package->SetVisible(false, kGaugeUpLayout);
-  if (picture_ != nullptr) {
+  if (showPicture_) {
     // The picture fades in as its dictionary comes.
-    picture_->Update(dt);
-    const float alpha = picture_->GetTexture(pictureName_.c_str()).second;
-    const dav::TexturePtr texture = picture_->FindTextureRef(pictureName_.c_str(), nullptr);
+    UpdateCharaImages(dt);
+    const auto [texture, alpha] =
+        LoadCharaImage(character_->getPictureId(), kCharaStatusImage, kPictureClass);
     package->GetNodeBase(kLayoutName, "ImageFolder")->SetAlpha(alpha, true);
     for (const char* node : {"CharaImage", "CharaShadow"})
       package->GetNodeSprite(kLayoutName, node)->SetTexture(texture, alpha, true);
@@ -1458,7 +1455,7 @@ void BriefingTrainChara::DrawStatusRow(int b) {
   // While the level-up mark plays over the status row, its gauge still
   // shows the point being completed.
   const bool rising = cursor && package->IsAnimePlaying(kGaugeUpLayout);
-  cells->SetItemCallback([package, s, t, rising](LayoutAnime::LayoutNodeFolder* loop) {
+  cells->SetItemCallback([this, package, b, s, t, rising](LayoutAnime::LayoutNodeFolder* loop) {
     const int a = static_cast<LayoutAnime::LayoutNodeLoop*>(loop)->GetCurrentIndex();
     int look = 0;
     if (rising)
@@ -1468,6 +1465,8 @@ void BriefingTrainChara::DrawStatusRow(int b) {
     else
       look = a < s ? 1 : a < t ? 2 : 0;
     package->GetNodeSwitch(kLayoutName, "GaugeSwitch")->SetSwitchIndex(look, true);
+    if (a >= 0 && a < kGaugeSteps)
+      drawnGauge_[static_cast<size_t>(b * kGaugeSteps + a)] = static_cast<int8_t>(look);
   });
 }
 

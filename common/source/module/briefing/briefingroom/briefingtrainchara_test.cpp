@@ -895,6 +895,16 @@ TEST_F(BriefingTrainCharaTest, StatRowsStandInGroupsAndTheLevelUpMarkOnTheRowItC
   const Spot& panel = panels[static_cast<size_t>(row)];
   EXPECT_GE(marks[0].y, panel.top);
   EXPECT_LE(marks[0].y, panel.bottom) << "the mark stands on the completed row";
+  // While it plays, the row's gauge still shows the point being completed:
+  // the four stored cells and the bought one; once it has played, the
+  // point is made and the gauge starts empty.
+  using Cells = std::vector<int8_t>;
+  EXPECT_EQ(screen->GetDrawnGaugeCells(row), (Cells{1, 1, 1, 1, 2}));
+  ASSERT_TRUE(RunUntil(
+      [&] { return !TrainPackage()->IsAnimePlaying(BriefingTrainChara::kGaugeUpLayout); }));
+  DrawnSpots(BriefingTrainChara::kLayoutName, "StatusPanel", false);
+  EXPECT_EQ(screen->GetDrawnGaugeCells(row), (Cells{0, 0, 0, 0, 0}));
+  EXPECT_EQ(screen->GetPending(row), 1);
 
   // The screen and its decorations keep playing long after one pass of
   // their animation; the pane arrows' packages are embedded too.
