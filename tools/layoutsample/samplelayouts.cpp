@@ -3626,6 +3626,10 @@ constexpr float kTrainSmallButton = 120.0f;
 // The stock tab strip stands above the stock rows.
 constexpr float kTrainFilterX = 880.0f;
 constexpr float kTrainFilterY = 222.0f;
+// The first stat row's gauge: the status pane (120, 240), its rows (0, 48)
+// and the gauge in a row (720, 4).
+constexpr float kTrainGaugeUpX = 840.0f;
+constexpr float kTrainGaugeUpY = 292.0f;
 
 std::string BuildTrainCharaPackage() {
   NodeSpec cellEmpty = Rect("GaugeEmpty", 32);
@@ -3696,16 +3700,26 @@ std::string BuildTrainCharaPackage() {
                 {Loop("TypeLoop", 3, {RowButton("TypeBtn", 240.0f), Text("TypeText", 16.0f, 0.0f)},
                       260.0f, 0.0f)},
                 kTrainPaneTabsX, 100.0f),
+         // The pane arrows show the list-cursor packages, whose buttons
+         // take the clicks.
          Folder("PaneArrows",
-                {Folder("LeftArrow", {PaneArrow("LCursorExt", 1, "PaneLeftMark", "< Prev")}),
-                 Folder("RightArrow", {PaneArrow("RCursorExt", 2, "PaneRightMark", "Next >")},
+                {Folder("LeftArrow", {ExternalOf("LCursorExt", "list_cursor2_L")}),
+                 Folder("RightArrow", {ExternalOf("RCursorExt", "list_cursor2_R")},
                         kTrainPaneTabsX + 3.0f * 260.0f, 0.0f)},
                 0.0f, 100.0f),
          // Its words start just right of the right arrow's hit area, clear of
          // the picture.
          Label("PaneKeys", "L2/R2: pane", kTrainPaneTabsX + 3.0f * 260.0f + 120.0f, 100.0f),
+         // The looping decorations: the header band, the OK row's cursor,
+         // the pane strip's cursor and the new mark of the stock's head.
+         External("TrainHeaderAnime", 0.0f, 60.0f), External("cursol_3", 1560.0f, 964.0f),
+         External("cursor_anime", kTrainPaneTabsX - 8.0f, 140.0f),
+         External("icon_new", 1640.0f, 264.0f),
          // Top right, clear of the training cost and the stock list's head.
-         Folder("ImageFolder", {Picture("CharaImage", 120.0f, 0.0f, 0.0f)}, 1780.0f, 96.0f),
+         Folder("ImageFolder",
+                {Picture("CharaShadow", 120.0f, 4.0f, 4.0f),
+                 Picture("CharaImage", 120.0f, 0.0f, 0.0f)},
+                1780.0f, 96.0f),
          Label("LevelMark", "Lv", 120.0f, 170.0f), Text("LevelNum", 170.0f, 170.0f),
          Text("CharaName", 280.0f, 170.0f),
          Folder("CapitalFolder",
@@ -3727,12 +3741,16 @@ std::string BuildTrainCharaPackage() {
               Folder("Summary", {Loop("AbilityLoop", 6, summaryRow, 0.0f, 44.0f)}, 1320.0f,
                      264.0f)},
              120.0f, 240.0f),
-         Folder("SkillInfo",
-                {Label("SkillCaption", "Learned skills", 0.0f, 0.0f),
-                 Folder("SkillRows", {Loop("SkillLoop", 9, skillRow, 0.0f, 56.0f)}, 0.0f, 48.0f),
-                 ClippedText("SkillListName_SCR", 520, 800.0f, 48.0f),
-                 Text("SkillEffect", 800.0f, 100.0f)},
-                120.0f, 240.0f),
+         Folder(
+             "SkillInfo",
+             {Label("SkillCaption", "Learned skills", 0.0f, 0.0f),
+              Folder("SkillRows", {Loop("SkillLoop", 9, skillRow, 0.0f, 56.0f)}, 0.0f, 48.0f),
+              ClippedText("SkillListName_SCR", 520, 800.0f, 48.0f),
+              Text("SkillEffect", 800.0f, 100.0f),
+              Label("SkillTypeCaption", "Type", 800.0f, 200.0f), Text("SkillType", 940.0f, 200.0f),
+              Label("SkillTargetCaption", "Target", 800.0f, 248.0f),
+              Text("SkillTarget", 940.0f, 248.0f), Text("SkillArea", 800.0f, 296.0f)},
+             120.0f, 240.0f),
          Folder("AbilityInfo",
                 {Folder("EquipHeader", {Label("EquipHeadText", "Equipment")}),
                  Folder("StockHeader", {Label("StockHeadText", "Choose from the stock")}),
@@ -3757,11 +3775,14 @@ std::string BuildTrainCharaPackage() {
                  Label("StockHeadPrice", "Price", 1380.0f, 24.0f),
                  Folder("StockRows", {Loop("AbilityStockLoop", 8, stockRow, 0.0f, 52.0f)}, 760.0f,
                         60.0f),
-                 ClippedText("AbilityStockNameSCR", 640, 760.0f, 500.0f),
+                 Folder("AbiStockText"), ClippedText("AbilityStockNameSCR", 640, 760.0f, 500.0f),
                  Text("AbilityStockEffect", 760.0f, 540.0f)},
                 120.0f, 240.0f),
-         // Where the stock tab strip and the two scroll bars stand.
+         // Where the stock tab strip and the two scroll bars stand, and
+         // where the level-up mark stands for the first stat row: on its
+         // gauge (the pane, the rows' folder and the gauge's own place).
          Folder("FilterPos", {}, kTrainFilterX, kTrainFilterY),
+         Folder("NullGaugePos", {}, kTrainGaugeUpX, kTrainGaugeUpY),
          Tinted(Fill("SkillScroll", 16, 9.0f * 56.0f, 730.0f, 288.0f), 0x303840u),
          Tinted(Fill("AbilityScroll", 16, 8.0f * 52.0f - 20.0f, 1648.0f, 320.0f), 0x303840u),
          Folder("LOCK"),
@@ -4936,22 +4957,29 @@ std::string BuildDevelopPackage() {
 }
 
 // The list cursor: one rectangle swinging right and back in animation 0.
-Pb::LayoutManager BuildCursorAnimeLayout() {
+// A rectangle `width` x `height` of `rgb` whose animation 0 swings it
+// `swing` to the right and back.
+Pb::LayoutManager BuildSwingLayout(float width, float height, uint32_t rgb, float swing) {
   constexpr float kHalf = 20.0f;  // frames of one swing
-  const AnimationScope swing(1, static_cast<int>(2.0f * kHalf));
+  const AnimationScope scope(1, static_cast<int>(2.0f * kHalf));
   Pb::LayoutManager manager;
   Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
   root->mutable_folder_item()->mutable_root_item();
-  Pb::BaseItem* arrow = AddRect(root, "Arrow", 0.0f, 0.0f, kCursorAnimeWidth, kCursorAnimeHeight);
-  SetItemRgb(arrow, kCursorAnimeColour);
+  Pb::BaseItem* arrow = AddRect(root, "Arrow", 0.0f, 0.0f, width, height);
+  SetItemRgb(arrow, rgb);
   Pb::PbTimelineParamVec2F* position =
       arrow->mutable_base_parameter()->mutable_parameters(0)->mutable_position();
   position->set_animated(true);
-  const float step = kCursorAnimeSwing / kHalf;
+  const float step = swing / kHalf;
   AddLinearKey(position->mutable_timeline(), 0.0f, 0.0f, 0.0f, step, 0.0f);
-  AddLinearKey(position->mutable_timeline(), kHalf, kCursorAnimeSwing, 0.0f, -step, 0.0f);
+  AddLinearKey(position->mutable_timeline(), kHalf, swing, 0.0f, -step, 0.0f);
   AddLinearKey(position->mutable_timeline(), 2.0f * kHalf, 0.0f, 0.0f, 0.0f, 0.0f);
   return manager;
+}
+
+Pb::LayoutManager BuildCursorAnimeLayout() {
+  return BuildSwingLayout(kCursorAnimeWidth, kCursorAnimeHeight, kCursorAnimeColour,
+                          kCursorAnimeSwing);
 }
 
 // ---- Group dispatch list rows ---------------------------------------------------
@@ -5081,9 +5109,24 @@ std::string BuildExternalPackage(const std::string& name) {
     package.Add(name + ".lab", BuildCursorAnimeLayout().SerializeAsString());
     return package.Finish();
   }
+  if (name == "cursol_3" || name == "TrainHeaderAnime") {
+    // The training screen's looping decorations: a swinging mark and a
+    // header band sliding to and fro.
+    ZipWriter package;
+    package.Add(name + ".lab",
+                (name == "cursol_3" ? BuildCursorAnimeLayout()
+                                    : BuildSwingLayout(1800.0f, 4.0f, 0x40A0E0u, 60.0f))
+                    .SerializeAsString());
+    return package.Finish();
+  }
   std::vector<NodeSpec> nodes;
   if (name == "Xmark_button" || name == "return_button") {
     nodes = {Button("Button")};
+  } else if (name == "list_cursor2_L" || name == "list_cursor2_R") {
+    // The training screen's pane arrows: previous (1) and next (2).
+    const bool left = name == "list_cursor2_L";
+    nodes = {PaneArrow("Button", left ? 1 : 2, left ? "PaneLeftMark" : "PaneRightMark",
+                       left ? "< Prev" : "Next >")};
   } else if (name == kGroupSallyPointLayoutName) {
     // The sortie screen's point-ordinal mark: free, taken, raid; and the
     // three looks of the ordinal in use.

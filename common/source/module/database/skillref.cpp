@@ -33,6 +33,14 @@ bool HasActiveEntry(const Machine* m, int32_t id) {
   return m != nullptr && id >= 0 && id <= 0xFFFF && m->hasActiveAbility(static_cast<uint16_t>(id));
 }
 
+// The effect record a reference's texts come from: the record itself
+// when it is one, else (a learned skill's skill record) the effect record
+// of its code.
+Database::AbilityEffectSpec TextEffectOf(const Database::AbilityRecord& record) {
+  const Database::AbilityEffectSpec effect = Database::AsEffectSpec(record);
+  return effect ? effect : Database::FindAbilityEffect(record.GetId());
+}
+
 }  // namespace
 
 // SkillRef.
@@ -58,11 +66,11 @@ const char* SkillRef::getText6() const {
 }
 
 std::string SkillRef::getKindText() const {
-  return isEmpty() ? std::string() : Database::AsEffectSpec(effect).GetTextClass();
+  return isEmpty() ? std::string() : TextEffectOf(effect).GetTextClass();
 }
 
 const char* SkillRef::getCategoryText() const {
-  return isEmpty() ? nullptr : Database::AsEffectSpec(effect).GetUseNote();
+  return isEmpty() ? nullptr : TextEffectOf(effect).GetUseNote();
 }
 
 uint8_t SkillRef::getByte8() const {

@@ -12,6 +12,7 @@
 #include "common/source/module/briefing/briefingroom/briefingexchange.h"
 #include "common/source/module/briefing/briefingroom/briefingproduct.h"
 #include "common/source/module/briefing/briefingroom/briefingtrainchara.h"
+#include "common/source/module/commonlayout/statusimage.h"
 #include "common/source/module/database/briefingbuffers.h"
 #include "common/source/module/database/campaignlists.h"
 #include "common/source/module/database/messagetext.h"
@@ -26,6 +27,7 @@
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
+#include "common/source/utility/drawing/layoutanime/layouttexture.h"
 #include "common/source/utility/drawing/layoutanime/shapenodes.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "native/log.h"
@@ -148,6 +150,32 @@ BriefingRoomTaskHandler::BriefingRoomTaskHandler() {
     terrains_[i] = Database::GetMessageText(kTerrains[i]);
   for (size_t i = 0; i < ranks_.size(); ++i) ranks_[i] = Database::GetMessageText(kRanks[i]);
   for (size_t i = 0; i < sizes_.size(); ++i) sizes_[i] = Database::GetMessageText(kSizes[i]);
+}
+
+BriefingRoomTaskHandler::~BriefingRoomTaskHandler() = default;
+
+std::pair<dav::TexturePtr, float> BriefingRoomTaskHandler::LoadCharaImage(
+    const Database::SpecId& id, int kind, int evictionClass) {
+  // The status pictures come from the registry of status pictures.
+  constexpr CommonLayout::StatusImageKind kStatusPictures = 1;
+  constexpr float kBudgetMiB = 8.0f;
+  if (kind != kCharaStatusImage) return {nullptr, 0.0f};
+  if (charaImages_ == nullptr)
+    charaImages_ = std::make_unique<LayoutAnime::LayoutTexture>(kBudgetMiB);
+  const std::string path = CommonLayout::GetStatusImagePath(kStatusPictures, id);
+  if (askedImages_.insert(path).second) charaImages_->AddTxd(path.c_str(), evictionClass, true);
+  const std::string name = CommonLayout::GetStatusImageName(kStatusPictures, id);
+  return {charaImages_->FindTextureRef(name.c_str(), nullptr),
+          charaImages_->GetTexture(name.c_str()).second};
+}
+
+void BriefingRoomTaskHandler::UpdateCharaImages(float dt) {
+  if (charaImages_ != nullptr) charaImages_->Update(dt);
+}
+
+void BriefingRoomTaskHandler::ReleaseCharaImages() {
+  charaImages_.reset();
+  askedImages_.clear();
 }
 
 BriefingRoomTask* BriefingRoomTaskHandler::Task() const {

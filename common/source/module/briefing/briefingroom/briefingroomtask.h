@@ -18,16 +18,24 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/source/module/briefing/briefingroom/briefingunitops.h"
 #include "common/source/module/briefing/briefingtask/briefingtaskmanager.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/keyframe.h"
 
+namespace dav {
+class Texture;
+}
+
 namespace LayoutAnime {
 class LayAniPackage;
 class LayoutNodeButton;
+class LayoutTexture;
 }  // namespace LayoutAnime
 
 namespace BriefingRoom {
@@ -109,6 +117,7 @@ class BriefingRoomTaskHandler : public BriefingTask::BriefingTaskHandler {
   using ClickCallback = std::function<void(LayoutAnime::LayoutNodeButton*, unsigned int)>;
 
   BriefingRoomTaskHandler();
+  ~BriefingRoomTaskHandler() override;
 
   BriefingRoomTask* Task() const;
   LayoutAnime::LayAniPackage* Package(const char* name) const;
@@ -133,7 +142,25 @@ class BriefingRoomTaskHandler : public BriefingTask::BriefingTaskHandler {
   const std::string& GetRankName(int rank) const;
   const std::string& GetSizeName(int sizeClass) const;
 
+  // Character pictures, kept in a store of the screen's own. The kinds
+  // name the picture by the id's text and a suffix (0..7: "n", "s", "m",
+  // "l", "xl", "xxl", "status", "st"); the status picture (kind 6) is the
+  // one the data carries.
+  static constexpr int kCharaStatusImage = 6;
+  // The picture of kind `kind` of `id`: its dictionary is read in the
+  // background on the first ask (`evictionClass` as the store's class for
+  // it); the texture (null until it has come, or when it cannot) and the
+  // alpha it fades in with. A kind without pictures gives nothing.
+  std::pair<std::shared_ptr<dav::Texture>, float> LoadCharaImage(const Database::SpecId& id,
+                                                                 int kind, int evictionClass);
+  // Advances the reading and the fades; each frame while pictures show.
+  void UpdateCharaImages(float dt);
+  // Lets every picture go (the screen no longer shows them).
+  void ReleaseCharaImages();
+
  private:
+  std::unique_ptr<LayoutAnime::LayoutTexture> charaImages_;
+  std::set<std::string> askedImages_;
   std::array<std::string, 5> terrains_;
   std::array<std::string, 6> ranks_;
   std::array<std::string, 7> sizes_;

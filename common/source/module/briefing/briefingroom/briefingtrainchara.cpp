@@ -24,6 +24,7 @@
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
+#include "common/source/utility/drawing/layoutanime/layouttexture.h"
 #include "common/source/utility/drawing/layoutanime/shapenodes.h"
 #include "common/source/utility/drawing/layoutanime/spritenodes.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
@@ -60,7 +61,6 @@ constexpr int32_t kRemoveHelp = 301696;
 constexpr int32_t kEquipFromStockHelp = 301695;
 constexpr float kCommandMenuX = 1580.0f;
 constexpr float kCommandMenuY = 255.0f;
-constexpr float kEquipRowStep = 52.0f;
 // The category tabs: their bits and texts.
 constexpr uint16_t kCategoryBits[9] = {0x1, 0x2, 0x4, 0x8, 0x10, 0x20, 0x40, 0x100, 0x80};
 constexpr uint16_t kKindlessBit = 0x100;
@@ -82,9 +82,19 @@ constexpr const char* kOrderToggle = "ascending_descending_01";
 constexpr LayoutAnime::Color4 kDisabledGrey{105.0f / 255.0f, 105.0f / 255.0f, 105.0f / 255.0f,
                                             1.0f};
 constexpr float kMarqueeSpeed = 100.0f;
+// The character's picture: its status picture, from a registry of its own.
+constexpr int kPictureClass = 1;
 constexpr int32_t kSummaryRows = 6;
 // The sub-state of the stock selection while the tab strip slides.
 constexpr int32_t kSubStateSlide = 110;
+// The stat rows stand in three groups (0, 1..5, 6..10) with this gap
+// between groups.
+constexpr float kStatGroupGap = 44.0f;
+// The gap above a stat row: what the groups before it add to where a
+// plain loop would put it.
+float StatGroupOffset(int row) {
+  return (row >= 1 ? kStatGroupGap : 0.0f) + (row >= 6 ? kStatGroupGap : 0.0f);
+}
 
 // The stock list's sort kind, tab with direction, and row with scroll
 // offset, kept while the program runs.
@@ -124,6 +134,13 @@ LayoutAnime::LayoutNodeButton* ButtonOf(LayoutAnime::LayAniPackage* package, con
                                         const char* node) {
   if (LayoutAnime::LayAniPackage* sub = package->FindSubPackage(node))
     return sub->GetNodeButton(node, "Button");
+  // An external node of another name: the "Button" of the package it shows.
+  LayoutAnime::LayoutNodeBase* base = package->GetNodeBase(layout, node);
+  if (base->GetNodeType() == LayoutAnime::kNodeExternal) {
+    LayoutAnime::LayAniPackage* shown =
+        static_cast<LayoutAnime::LayoutNodeExternal*>(base)->GetPackage();
+    if (shown != nullptr) return shown->GetNodeButton(shown->GetName(), "Button");
+  }
   return package->GetNodeButton(layout, node);
 }
 
@@ -464,7 +481,15 @@ void BriefingTrainChara::Start() {
 }
 
 void BriefingTrainChara::End() {
-  if (LayoutAnime::LayAniPackage* package = TrainPackage()) package->SetVisible(false, nullptr);
+  if (LayoutAnime::LayAniPackage* package = TrainPackage()) {
+    package->SetVisible(false, nullptr);
+    // The picture's dictionary goes with the screen.
+    for (const char* node : {"CharaImage", "CharaShadow"})
+      package->GetNodeSprite(kLayoutName, node)
+          ->SetTexture(static_cast<dav::Texture*>(nullptr), 0.0f, true);
+  }
+  ReleaseCharaImages();
+  showPicture_ = false;
   if (LayoutAnime::LayAniPackage* room = RoomPackage()) room->SetVisible(false, kFilterLayout);
   gSavedList[0] = sortKind_;
   gSavedList[1] = (tabIndex_ & 0xFFFF) | (ascending_ ? 0x10000 : 0);
@@ -589,6 +614,8 @@ void BriefingTrainChara::SetupLayout() {
     Task()->AddDrawPackage(kPackageName);
     package->SetVisible(false, nullptr);
     package->SetVisible(true, kLayoutName);
+    // The screen's own animation loops from its first frame.
+    package->SetAnime(0, kLayoutName, 0.0f, true, true, 1.0f, false);
     // The level-up mark plays only when a step completes a point.
     package->SetAnime(0, kGaugeUpLayout, 0.0f, false, false, 1.0f, false);
     package->GetNodeLoop(kLayoutName, "TypeLoop")
@@ -643,6 +670,9 @@ void BriefingTrainChara::SetupLayout() {
           text->SetPositionX(marquee.GetCurrentX(), false);
         });
     package->GetNodeLoop(kLayoutName, "AbilityLoop")->SetLoopCount(slotCount_, true);
+    // The character's status picture, read in the background.
+    LoadCharaImage(character_->getPictureId(), kCharaStatusImage, kPictureClass);
+    showPicture_ = true;
     package->GetNodeText(kLayoutName, "LevelNum")
         ->SetTextString(Language::ToFullWidthNumber(character_->level), true);
     const char* name = character_->getName();
@@ -667,6 +697,8 @@ void BriefingTrainChara::SetupLayout() {
       base->SetSize(size.width, size.height + 52.0f, true);
     }
     package->GetNodeBase(kLayoutName, "LOCK")->SetVisible(false, true);
+    for (const char* arrow : {"list_cursor2_L", "list_cursor2_R"})
+      ButtonOf(package, kLayoutName, arrow)->SetButtonState(0);
     BindButton(kLayoutName, "return", [this](LayoutAnime::LayoutNodeButton* button, unsigned mask) {
       if (buttonsEnabled_) OnReturnButton(button, mask);
     });
@@ -688,8 +720,10 @@ void BriefingTrainChara::SetButtonsEnabled(bool enabled) {
   const bool stock = !equipListMode_;
   const bool screen = enabled && !stock;
   const bool panel = enabled && stock;
-  for (const char* name : {"return", "OKBtn", "TypeBtn", "LCursorExt", "RCursorExt"})
+  for (const char* name : {"return", "OKBtn", "TypeBtn"})
     package->GetNodeButton(kLayoutName, name)->SetButtonEnabled(screen);
+  for (const char* name : {"LCursorExt", "RCursorExt"})
+    ButtonOf(package, kLayoutName, name)->SetButtonEnabled(screen);
   package->GetNodeButton(kLayoutName, "AbilityEquipBtn")->SetButtonEnabled(screen);
   package->GetNodeButton(kLayoutName, "AbilityStockBtn")->SetButtonEnabled(panel);
   ButtonOf(package, kLayoutName, kOrderToggle)->SetButtonEnabled(panel);
@@ -932,7 +966,7 @@ void BriefingTrainChara::Draw() {
 
 void BriefingTrainChara::BindPointer(LayoutAnime::LayAniPackage* package) {
   for (const char* name : {"LCursorExt", "RCursorExt"}) {
-    LayoutAnime::LayoutNodeButton* arrow = package->GetNodeButton(kLayoutName, name);
+    LayoutAnime::LayoutNodeButton* arrow = ButtonOf(package, kLayoutName, name);
     arrow->SetAutoState(true);
     arrow->SetClickCallback([this](LayoutAnime::LayoutNodeButton* button, unsigned int mask) {
       OnPaneArrowClick(button, mask);
@@ -1229,7 +1263,12 @@ void BriefingTrainChara::Refresh() {
     case 0:
       scrollBar_.reset();
       drawBar_ = false;
-      ShowHelpMessage(statusRow_ == kOkRow ? kOkHelp : kStatHelp[statusRow_]);
+      if (statusRow_ == kOkRow) {
+        ShowHelpMessage(kOkHelp);
+        break;
+      }
+      PlaceGaugeUp();
+      ShowHelpMessage(kStatHelp[statusRow_]);
       break;
     case 1: {
       const Military::SkillRef skill = character_->getLearnedSkill(skillRow_ + skillTop_);
@@ -1245,6 +1284,11 @@ void BriefingTrainChara::Refresh() {
             ->SetTextString(shown ? Name(skill) : "", true);
         package->GetNodeText(kLayoutName, "SkillEffect")
             ->SetTextString(shown ? DescriptionText(skill) : "", true);
+        // Its type and the range of its targets.
+        const char* type = shown ? skill.getCategoryText() : nullptr;
+        package->GetNodeText(kLayoutName, "SkillType")->SetTextString(type ? type : "", true);
+        package->GetNodeText(kLayoutName, "SkillTarget")
+            ->SetTextString(shown ? skill.getKindText() : std::string(), true);
       }
       break;
     }
@@ -1342,6 +1386,15 @@ void BriefingTrainChara::UpdateDisplay(float dt) {
     }
   }
   if (!package->IsAnimePlaying(kGaugeUpLayout)) package->SetVisible(false, kGaugeUpLayout);
+  if (showPicture_) {
+    // The picture fades in as its dictionary comes.
+    UpdateCharaImages(dt);
+    const auto [texture, alpha] =
+        LoadCharaImage(character_->getPictureId(), kCharaStatusImage, kPictureClass);
+    package->GetNodeBase(kLayoutName, "ImageFolder")->SetAlpha(alpha, true);
+    for (const char* node : {"CharaImage", "CharaShadow"})
+      package->GetNodeSprite(kLayoutName, node)->SetTexture(texture, alpha, true);
+  }
   LayoutAnime::LayoutNodeText* capital = package->GetNodeText(kLayoutName, "CapitalNum");
   capital->SetTextString(Language::ToFullWidthNumber(trainingCapital_), true);
   package->GetNodeBase(kLayoutName, "CapitalFolder")
@@ -1353,11 +1406,30 @@ void BriefingTrainChara::UpdateDisplay(float dt) {
   package->GetNodeButton(kLayoutName, "OKBtn")->SetButtonState(ok ? 2 : 0);
 }
 
+void BriefingTrainChara::PlaceGaugeUp() {
+  LayoutAnime::LayAniPackage* package = TrainPackage();
+  if (package == nullptr) return;
+  // The level-up mark stands over the status row's gauge: the anchor of
+  // the first row, moved down by the rows and the group gaps above it.
+  const LayoutAnime::LayoutNodeBase* anchor = package->GetNodeBase(kLayoutName, "NullGaugePos");
+  const LayoutAnime::Vec2 at = anchor->GetPosition();
+  const float step = package->GetNodeLoop(kLayoutName, "StatusLoop")->GetItemInterval().y;
+  LayoutAnime::LayoutNodeBase* root = package->GetNodeBase(kGaugeUpLayout, "Root");
+  root->SetPosition(
+      at.x, at.y + StatGroupOffset(statusRow_) + static_cast<float>(statusRow_) * step, true);
+  root->SetPriority(anchor->GetPriority(), true);
+  package->SetAnime(0, kGaugeUpLayout, 0.0f, false, false, 1.0f, false);
+}
+
 void BriefingTrainChara::DrawStatusRow(int b) {
   LayoutAnime::LayAniPackage* package = TrainPackage();
   if (package == nullptr || b < 0 || b >= kStatRows) return;
   const size_t i = static_cast<size_t>(b);
   const bool cursor = b == statusRow_;
+  // The loop moves down by a group's gap before the first row of a group.
+  LayoutAnime::LayoutNodeLoop* rows = package->GetNodeLoop(kLayoutName, "StatusLoop");
+  if (b == 0) rows->SetPositionY(0.0f, false);
+  if (b == 1 || b == 6) rows->SetPositionY(rows->GetPosition().y + kStatGroupGap, false);
   package->GetNodeText(kLayoutName, "ParamName")
       ->SetTextString(Database::GetMessageText(kStatNames[b]), true);
   package->GetNodeBase(kLayoutName, "StatusCursor")->SetVisible(cursor, true);
@@ -1380,14 +1452,21 @@ void BriefingTrainChara::DrawStatusRow(int b) {
   const int32_t t = s + pending_[i];
   LayoutAnime::LayoutNodeLoop* cells = package->GetNodeLoop(kLayoutName, "GaugeLoop");
   cells->SetLoopCount(kGaugeSteps, true);
-  cells->SetItemCallback([package, s, t](LayoutAnime::LayoutNodeFolder* loop) {
+  // While the level-up mark plays over the status row, its gauge still
+  // shows the point being completed.
+  const bool rising = cursor && package->IsAnimePlaying(kGaugeUpLayout);
+  cells->SetItemCallback([this, package, b, s, t, rising](LayoutAnime::LayoutNodeFolder* loop) {
     const int a = static_cast<LayoutAnime::LayoutNodeLoop*>(loop)->GetCurrentIndex();
     int look = 0;
-    if (t > 4)
+    if (rising)
+      look = a < s && t < 6 ? 1 : 2;
+    else if (t > 4)
       look = a < t % kGaugeSteps ? 2 : 0;
     else
       look = a < s ? 1 : a < t ? 2 : 0;
     package->GetNodeSwitch(kLayoutName, "GaugeSwitch")->SetSwitchIndex(look, true);
+    if (a >= 0 && a < kGaugeSteps)
+      drawnGauge_[static_cast<size_t>(b * kGaugeSteps + a)] = static_cast<int8_t>(look);
   });
 }
 
@@ -1529,7 +1608,8 @@ void BriefingTrainChara::StepOnce(int direction, bool refusalSound) {
     // A step down with nothing pending is refused silently.
     PlaySe("sa00070.hqa");
   }
-  Refresh();
+  // No refresh: it would put the level-up mark back at rest. The rows draw
+  // the new values themselves.
 }
 
 void BriefingTrainChara::StepRun(int direction, bool refusalSound, int n) {
@@ -1643,7 +1723,11 @@ void BriefingTrainChara::OpenEquipCommandMenu() {
     menu->AddEntry(kCommandEquip, kEquipFromStockHelp);
   }
   SetButtonsEnabled(false);
-  menu->Open(kCommandMenuX, kCommandMenuY + kEquipRowStep * static_cast<float>(equipRow_),
+  const float step =
+      TrainPackage() != nullptr
+          ? TrainPackage()->GetNodeLoop(kLayoutName, "AbilityEquipLoop")->GetItemInterval().y
+          : 0.0f;
+  menu->Open(kCommandMenuX, kCommandMenuY + step * static_cast<float>(equipRow_),
              [this](int32_t command) {
                // Taken up in this screen's update, once the list has gone.
                equipCommand_ = command;

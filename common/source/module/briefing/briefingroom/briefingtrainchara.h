@@ -17,6 +17,7 @@
 // screen starts; a package that fails to load leaves the screen with
 // do-nothing nodes, so it still works and can be left.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -37,7 +38,7 @@ class ScrollText;
 }  // namespace CommonLayout
 namespace LayoutAnime {
 class LayoutNodeText;
-}
+}  // namespace LayoutAnime
 
 namespace BriefingRoom {
 
@@ -141,6 +142,8 @@ class BriefingTrainCharaBase : public BriefingRoomTaskHandler {
   int32_t trainingCapital_ = 0;
   std::vector<int32_t> gauge_;
   std::vector<int32_t> pending_;
+  // Row by row, the looks the gauge cells took in the last draw.
+  std::vector<int8_t> drawnGauge_ = std::vector<int8_t>(kStatRows * kGaugeSteps, -1);
   std::vector<Military::SkillRef> summary_;
   Military::SkillRef chosenSkill_;
   std::vector<Military::SkillRef> equipment_;
@@ -199,6 +202,14 @@ class BriefingTrainChara final : public BriefingTrainCharaBase {
   int32_t GetState() const { return state_; }
   int32_t GetPane() const { return pane_; }
   int32_t GetStatusRow() const { return statusRow_; }
+  // The looks the gauge cells of a stat row took when the row was last
+  // drawn (0 empty, 1 stored, 2 bought; -1 before any draw).
+  std::vector<int8_t> GetDrawnGaugeCells(int row) const {
+    const size_t at = static_cast<size_t>(row) * kGaugeSteps;
+    if (row < 0 || at + kGaugeSteps > drawnGauge_.size()) return {};
+    return std::vector<int8_t>(drawnGauge_.begin() + static_cast<std::ptrdiff_t>(at),
+                               drawnGauge_.begin() + static_cast<std::ptrdiff_t>(at + kGaugeSteps));
+  }
   int32_t GetSkillCursor() const { return skillRow_ + skillTop_; }
   bool IsSkillOkFocused() const { return skillOk_; }
   int32_t GetEquipRow() const { return equipRow_; }
@@ -263,6 +274,8 @@ class BriefingTrainChara final : public BriefingTrainCharaBase {
   void OnDecide();
   void StartFadeOut();
   int32_t GetHelpId() const;
+  // Puts the level-up mark over the status row's gauge, at rest.
+  void PlaceGaugeUp();
   void DrawStatusRow(int row);
   void DrawSkillRow(int row);
   void DrawEquipRow(int row);
@@ -358,6 +371,8 @@ class BriefingTrainChara final : public BriefingTrainCharaBase {
   // by its row's offset as the row is drawn.
   std::vector<std::unique_ptr<CommonLayout::ScrollText>> summaryMarquees_;
   std::vector<std::string> summaryNames_;
+  // The character's picture is shown (from the base's picture store).
+  bool showPicture_ = false;
 };
 
 // The training screen from the menu: on the first character of the

@@ -53,6 +53,8 @@
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "common/source/utility/drawing/layoutanime/layoutdata/layoutfile.h"
+#include "common/source/utility/drawing/layoutanime/spritenodes.h"
 #include "common/source/utility/drawing/layoutanime/testsupport/screenfixture.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "native/testsupport/samplegenerator.h"
@@ -73,6 +75,10 @@ constexpr uint16_t kRally = 3460;           // 5,000
 // free, and up to 999 costs 400.
 constexpr int32_t kCheapStep = 300;
 using Effects = std::vector<std::string>;
+// The packages the training layout embeds: its looping decorations and
+// its pane arrows' marks.
+constexpr const char* kTrainExternals[] = {"cursol_3",         "cursor_anime",   "icon_new",
+                                           "TrainHeaderAnime", "list_cursor2_L", "list_cursor2_R"};
 
 class BriefingTrainCharaTest : public ::testing::Test, protected testsupport::PointerSpots {
  protected:
@@ -88,7 +94,9 @@ class BriefingTrainCharaTest : public ::testing::Test, protected testsupport::Po
         "masterdata.build('.'); "
         "s = json.load(open(os.path.join(masterdata.HERE, 'master', 'masterdata.json'))); "
         "s['calc']['8'] = [[100, 300], [120, 62536], [130, 0], [999, 400]]; "
-        "masterdata.write('data/resident/MiscData.pkd', masterdata.MasterData(s).misc_data())",
+        "masterdata.write('data/resident/MiscData.pkd', masterdata.MasterData(s).misc_data()); "
+        "import menuimages; menuimages.write_one('.', 'chara_status', 'G1300C00100_status', 128, "
+        "96)",
         &generated))
         << generated;
     folder_.Write(Briefing::kSystemConstantsPath, "Chara_ListMax = 4 StartCapital = 50000");
@@ -96,6 +104,9 @@ class BriefingTrainCharaTest : public ::testing::Test, protected testsupport::Po
     folder_.Write(LayoutSample::kProductPackagePath, LayoutSample::BuildProductPackage());
     folder_.Write(LayoutSample::kTrainCharaPackagePath, LayoutSample::BuildTrainCharaPackage());
     folder_.Write(LayoutSample::kBriefingRoomPackagePath, LayoutSample::BuildBriefingRoomPackage());
+    for (const char* external : kTrainExternals)
+      folder_.Write(std::string(LayoutAnime::kExternalPackageFolder) + external + ".zip",
+                    LayoutSample::BuildExternalPackage(external));
     folder_.Write("data/sound/se/system.pkd", SoundTest::BuildPkd({{"sa00010.hqa", "HQA-decide"},
                                                                    {"sa00040.hqa", "HQA-cancel"},
                                                                    {"sa00070.hqa", "HQA-refuse"},
@@ -173,6 +184,13 @@ class BriefingTrainCharaTest : public ::testing::Test, protected testsupport::Po
   }
   // False without a graphics device.
   bool OpenDisplay() { return display_.Open(); }
+  // The same, the pointer then coming as the window's mouse events through
+  // the input module, as in the game.
+  bool OpenEventDisplay() {
+    if (!display_.Open()) return false;
+    display_.UseEvents();
+    return true;
+  }
   // One frame with the pointer at (x, y), these pointer buttons newly down
   // (and held) and these released, drawn on the display: the buttons test
   // the pointer where they are drawn.
@@ -557,13 +575,15 @@ TEST_F(BriefingTrainCharaTest, ThePointerSwitchesPanesTakesStockRowsAndDecides) 
   ASSERT_TRUE(OpenDisplay()) << "no graphics device";
   BriefingTrainChara* screen = OpenTraining();
   ASSERT_NE(screen, nullptr);
+  // The arrows' buttons are those of the list-cursor packages they show.
   const struct {
-    const char* button;
+    const char* arrow;
     int32_t pane;
-  } arrows[] = {{"RCursorExt", 1}, {"RCursorExt", 2}, {"LCursorExt", 1}, {"LCursorExt", 0}};
+  } arrows[] = {
+      {"list_cursor2_R", 1}, {"list_cursor2_R", 2}, {"list_cursor2_L", 1}, {"list_cursor2_L", 0}};
   for (const auto& c : arrows) {
-    SCOPED_TRACE(c.button);
-    Click(SpotOf(c.button));
+    SCOPED_TRACE(c.arrow);
+    Click(SpotOf(c.arrow, "Button"));
     ASSERT_NE(AwaitInput(), nullptr);
     EXPECT_EQ(screen->GetPane(), c.pane);
   }
@@ -754,7 +774,7 @@ TEST_F(BriefingTrainCharaTest, RowsAndStepButtonsTakeThePointer) {
 // and, under the category sort, the side tabs and list cursors (the
 // shoulder keys step too); the scroll bar follows the tab shown.
 TEST_F(BriefingTrainCharaTest, TheStockPanelsTabsOrderAndSortTakeThePointer) {
-  ASSERT_TRUE(OpenDisplay()) << "no graphics device";
+  ASSERT_TRUE(OpenEventDisplay()) << "no graphics device";
   BriefingTrainChara* screen = OpenTraining();
   ASSERT_NE(screen, nullptr);
   Frame(Input::kLeft2);
@@ -826,6 +846,130 @@ TEST_F(BriefingTrainCharaTest, TheStockPanelsTabsOrderAndSortTakeThePointer) {
   EXPECT_EQ(screen->GetShownTab(), 7);
   EXPECT_EQ(std::string(room->GetNodeText(kStrip, "Text_tab_r1M")->GetText()),
             Database::GetMessageText(102710));
+}
+
+// The status pane as the player sees it: the stat rows stand in three
+// groups (0, 1..5, 6..10) with a gap between groups; the level-up mark of
+// a completed point stands on that row's gauge; the decorations loop.
+TEST_F(BriefingTrainCharaTest, StatRowsStandInGroupsAndTheLevelUpMarkOnTheRowItCompleted) {
+  ASSERT_TRUE(OpenDisplay()) << "no graphics device";
+  // A row of the last group whose next point has a usable cost (the
+  // fixture's 101..120 rows are refused), one step from completing it.
+  int row = -1;
+  for (int r = 6; r < BriefingTrainCharaBase::kStatRows && row < 0; ++r) {
+    const int32_t v = character_->getBaseStat(BriefingTrainCharaBase::kRowStats[r]);
+    if (v < 99 || (v >= 121 && v < 998)) row = r;
+  }
+  ASSERT_GE(row, 6) << "a row of the last group";
+  Briefing::BBCharaList::SetGrowthParam(row, character_, 4);
+  BriefingTrainChara* screen = OpenTraining();
+  ASSERT_NE(screen, nullptr);
+  // The character's status picture comes in the background.
+  EXPECT_TRUE(RunUntil([&] {
+    return TrainPackage()
+               ->GetNodeSprite(BriefingTrainChara::kLayoutName, "CharaImage")
+               ->ResolveTexture(nullptr) != nullptr;
+  })) << "the character's picture";
+
+  const std::vector<Spot> panels =
+      DrawnSpots(BriefingTrainChara::kLayoutName, "StatusPanel", false);
+  ASSERT_EQ(panels.size(), static_cast<size_t>(BriefingTrainCharaBase::kStatRows));
+  const float step = TrainPackage()
+                         ->GetNodeLoop(BriefingTrainChara::kLayoutName, "StatusLoop")
+                         ->GetItemInterval()
+                         .y;
+  ASSERT_GT(step, 0.0f);
+  for (size_t r = 1; r < panels.size(); ++r) {
+    SCOPED_TRACE(r);
+    const float gap = r == 1 || r == 6 ? 44.0f : 0.0f;
+    EXPECT_FLOAT_EQ(panels[r].top - panels[r - 1].top, step + gap);
+  }
+
+  MoveToRow(screen, row);
+  SoundTest::TakePlayedEffects();
+  Frame(Input::kRight);
+  ASSERT_EQ(SoundTest::TakePlayedEffects(), Effects{"sa00210.hqa"});
+  ASSERT_TRUE(TrainPackage()->IsAnimePlaying(BriefingTrainChara::kGaugeUpLayout));
+  const std::vector<Spot> marks = DrawnWords(BriefingTrainChara::kGaugeUpLayout, "GaugeUpMark");
+  ASSERT_EQ(marks.size(), 1u) << "the level-up mark is shown";
+  const Spot& panel = panels[static_cast<size_t>(row)];
+  EXPECT_GE(marks[0].y, panel.top);
+  EXPECT_LE(marks[0].y, panel.bottom) << "the mark stands on the completed row";
+  // While it plays, the row's gauge still shows the point being completed:
+  // the four stored cells and the bought one; once it has played, the
+  // point is made and the gauge starts empty.
+  using Cells = std::vector<int8_t>;
+  EXPECT_EQ(screen->GetDrawnGaugeCells(row), (Cells{1, 1, 1, 1, 2}));
+  ASSERT_TRUE(RunUntil(
+      [&] { return !TrainPackage()->IsAnimePlaying(BriefingTrainChara::kGaugeUpLayout); }));
+  DrawnSpots(BriefingTrainChara::kLayoutName, "StatusPanel", false);
+  EXPECT_EQ(screen->GetDrawnGaugeCells(row), (Cells{0, 0, 0, 0, 0}));
+  EXPECT_EQ(screen->GetPending(row), 1);
+
+  // The screen and its decorations keep playing long after one pass of
+  // their animation; the pane arrows' packages are embedded too.
+  for (int i = 0; i < 150; ++i) Frame();
+  EXPECT_TRUE(TrainPackage()->IsAnimePlaying(BriefingTrainChara::kLayoutName));
+  for (const char* external : kTrainExternals) {
+    SCOPED_TRACE(external);
+    const LayoutAnime::LayAniPackage* sub = TrainPackage()->FindSubPackage(external);
+    ASSERT_NE(sub, nullptr);
+    const std::string name(external);
+    if (name != "icon_new" && name.rfind("list_", 0) != 0) {
+      EXPECT_TRUE(sub->IsAnimePlaying(nullptr));
+    }
+  }
+}
+
+// The skill pane names each learned skill with the type and target texts
+// of its effect, whatever character and row it stands on.
+TEST_F(BriefingTrainCharaTest, TheSkillPaneShowsEachLearnedSkillsTypeAndTarget) {
+  const struct {
+    const char* character;
+    int32_t level;
+    int row;
+    const char* name;
+    const char* type;
+    const char* target;
+  } cases[] = {
+      {"G1300C00100", 10, 0, "Steady Aim", "コマンド（戦闘中持続）", "自分"},
+      {"G1300C00100", 10, 1, "Evasive Drill", "常時", "自部隊"},
+      {"G1300C00200", 1, 0, "Emergency Repair", "コマンド（戦闘中持続）", "指揮範囲の1機"},
+      // A target class above the listed ones: the wider text around the
+      // second.
+      {"G1300C00300", 30, 1, "Ability Seal", "コマンド（1回のみ）", "指揮範囲の1機（複数回）"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.character) + " row " + std::to_string(c.row));
+    // The case's character alone on the roster.
+    Briefing::BBCharaList::Remove(Briefing::BBCharaList::IndexOf(character_));
+    const Database::CharacterSpec spec =
+        Database::FindCharacterSpecExact(Database::ParseSpecId(c.character));
+    ASSERT_TRUE(spec);
+    const int32_t slot = Briefing::BBCharaList::CreateAddList(spec, -1, false);
+    ASSERT_GE(slot, 0);
+    character_ = Briefing::BBCharaList::GetCharacter(slot);
+    character_->level = c.level;
+
+    BriefingTrainChara* screen = OpenTraining();
+    ASSERT_NE(screen, nullptr);
+    Frame(Input::kRight2);
+    ASSERT_NE(AwaitInput(), nullptr);
+    ASSERT_EQ(screen->GetPane(), 1);
+    for (int i = 0; i < c.row; ++i) Frame(Input::kDown);
+    Frame();
+    const LayoutAnime::LayAniPackage* package = TrainPackage();
+    auto text = [&](const char* node) {
+      const char* shown = package->GetNodeText(BriefingTrainChara::kLayoutName, node)->GetText();
+      return std::string(shown != nullptr ? shown : "");
+    };
+    EXPECT_EQ(text("SkillListName_SCR"), c.name);
+    EXPECT_EQ(text("SkillType"), c.type);
+    EXPECT_EQ(text("SkillTarget"), c.target);
+    // Leaving without changes asks nothing.
+    Frame(Input::kCancel);
+    ASSERT_TRUE(RunUntil([&] { return Training() == nullptr; }));
+  }
 }
 
 // With nobody on the roster the menu refuses the entry and stays.
