@@ -23,6 +23,7 @@
 #include "common/source/module/database/specid.h"
 #include "common/source/module/database/testsupport/gamestatefixture.h"
 #include "common/source/module/database/testsupport/tableimages.h"
+#include "common/source/module/editbgm/editbgmlibrary.h"
 #include "common/source/module/editbgm/editbgmreplace.h"
 #include "common/source/module/editbgm/editbgmscreens.h"
 #include "common/source/module/editbgm/editbgmselect.h"
@@ -327,28 +328,57 @@ TEST_F(EditBGMPointerPathTest, TheCursorAlbumsLongNameSlidesInItsRow) {
   EXPECT_NEAR(marquee->GetCurrentX(), marquee->GetRestX(), 1.0f);
 }
 
-// A save that fails on leaving says so and waits for the player; the
-// changes stay in the game, the editor then ends as after a save.
-TEST_F(EditBGMPointerPathTest, AFailedSaveOnLeavingIsReportedAndTheChangesStay) {
+// A failed save says so and waits for the player; the changes stay in
+// the game and the screen goes on as after a save: the removal of the own
+// music ends, leaving the editor ends it.
+TEST_F(EditBGMPointerPathTest, AFailedSaveIsReportedAndTheChangesStay) {
+  UserBgm::UserMusicEntry& own = UserBgm::GetUserMusicList()[3];
+  std::strncpy(own.path, "a/one.mp3", sizeof(own.path) - 1);
   ASSERT_TRUE(Start()) << "no graphics device";
+  // Without the platform's storage the system data cannot be written.
+  native::client::Shutdown();
+  // The answer to the notice of the save of `save` (a task's getter).
+  const auto answerNotice = [&](const std::function<SaveLoad::SystemDataSave*()>& save) {
+    ASSERT_TRUE(RunUntil([&] {
+      const SaveLoad::SystemDataSave* s = save();
+      return s != nullptr && s->GetDialog() != nullptr && s->GetDialog()->GetText() == "d00580" &&
+             s->GetDialog()->GetState() == CommonLayout::CommonDialog::kWaiting;
+    }));
+    for (int i = 0; i < 30; ++i) Frame();
+    EXPECT_NE(save(), nullptr) << "the notice waits for its answer";
+    Frame(Input::kConfirm);
+  };
+
+  Frame(Input::kDown);
+  Frame(Input::kDown);
+  Frame(Input::kConfirm);  // "Own music"
+  Frame(Input::kDown);
+  Frame(Input::kDown);  // "Remove own music"
+  Frame(Input::kConfirm);
+  UserBGMRemove* remove = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    remove = dynamic_cast<UserBGMRemove*>(task_->GetTask(kScreenUserRemove));
+    return remove != nullptr && remove->GetDialog() != nullptr &&
+           remove->GetDialog()->GetState() == CommonLayout::CommonDialog::kWaiting;
+  }));
+  Frame(Input::kConfirm);
+  ASSERT_NO_FATAL_FAILURE(answerNotice([&] {
+    auto* screen = dynamic_cast<UserBGMRemove*>(task_->GetTask(kScreenUserRemove));
+    return screen != nullptr ? screen->GetSave() : nullptr;
+  }));
+  ASSERT_NE(AwaitMenu(), nullptr);
+  EXPECT_EQ(task_->GetTask(kScreenUserRemove), nullptr);
+  EXPECT_EQ(own.path[0], '\0') << "the removal is kept";
+
   UserBgm::MusicSlot& menuMusic = UserBgm::GetMenuSlots()[0];
   const uint32_t changed = 99u << 2 | UserBgm::kGameTrackAlt;
   menuMusic.source = changed;
-  // Without the platform's storage the system data cannot be written.
-  native::client::Shutdown();
-  Frame(Input::kCancel);
-  EditBGMSave* save = nullptr;
-  ASSERT_TRUE(RunUntil([&] {
-    save = dynamic_cast<EditBGMSave*>(task_->GetTask(kScreenSave));
-    return save != nullptr && save->GetSave() != nullptr &&
-           save->GetSave()->GetDialog() != nullptr &&
-           save->GetSave()->GetDialog()->GetText() == "d00580" &&
-           save->GetSave()->GetDialog()->GetState() == CommonLayout::CommonDialog::kWaiting;
+  Frame(Input::kCancel);  // the first level
+  Frame(Input::kCancel);  // leaving
+  ASSERT_NO_FATAL_FAILURE(answerNotice([&] {
+    auto* screen = dynamic_cast<EditBGMSave*>(task_->GetTask(kScreenSave));
+    return screen != nullptr ? screen->GetSave() : nullptr;
   }));
-  for (int i = 0; i < 30; ++i) Frame();
-  EXPECT_EQ(task_->GetTask(kScreenSave), save) << "the notice waits for its answer";
-  EXPECT_EQ(Menu()->GetState(), EditBGMMenu::kStateSaving);
-  Frame(Input::kConfirm);
   ASSERT_TRUE(RunUntil([&] { return task_->GetEndState() != BaseTaskHandler::kRunning; }));
   EXPECT_EQ(menuMusic.source, changed) << "the change is kept";
   ASSERT_TRUE(native::client::Init());
