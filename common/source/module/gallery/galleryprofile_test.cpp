@@ -1,20 +1,23 @@
 // The gallery's detail screens over sample data whose designed unit
 // carries an ability that raises its attack and lowers its mobility, on a
 // display of the design size with the player's pointer going through the
-// window's events: the design recipes show a bonus and a penalty apart
-// and the wheel's arrows turn it while held; the profile viewer pages the
-// player's own characters.
+// window's events: the design recipes and the development panel show a
+// bonus and a penalty apart and the wheel's arrows turn it while held; the
+// profile viewer pages the player's own characters.
 
 #include "common/source/module/gallery/gallerydesign.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "common/source/module/commonlayout/unitdevelopbase.h"
 #include "common/source/module/database/briefingbuffers.h"
 #include "common/source/module/database/briefingconstants.h"
 #include "common/source/module/database/campaignlists.h"
@@ -44,6 +47,7 @@
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/commonlayoutfiles.h"
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
+#include "common/source/utility/drawing/layoutanime/shapenodes.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "native/testsupport/logcapture.h"
 #include "native/testsupport/samplegenerator.h"
@@ -64,22 +68,12 @@ class GalleryDetailTest : public ::testing::Test, protected testsupport::Pointer
 
   static void SetUpTestSuite() {
     folder_ = new ScriptTest::DataFolder;
-    // The heavy Lancer, designed from the Sentinel and the Lancer, gets a
-    // heavy frame: attack +10 %, mobility -10 %.
+    // The sample Lancer Heavy, designed from the Sentinel and the Lancer,
+    // carries a heavy frame: attack +10 %, mobility -10 %.
     std::string generated;
     ASSERT_TRUE(native::testing::GenerateSampleData(
         folder_->Root(),
-        "import json, credits, languages, masterdata, menuimages, scripts\n"
-        "load = json.load\n"
-        "def heavy(f, **k):\n"
-        "    s = load(f, **k)\n"
-        "    if 'machine_abilities' in s:\n"
-        "        s['machine_abilities'].append({'id': 740, 'name': 'Heavy Frame', 'always': True,\n"
-        "            'description': {'text': 'Attack +10%, mobility -10%.', 'attack': 10,\n"
-        "                            'mobility': -10}})\n"
-        "        [u['abilities'].append(740) for u in s['units'] if u['id'] == 'G1400U00200']\n"
-        "    return s\n"
-        "json.load = heavy\n"
+        "import credits, languages, masterdata, menuimages, scripts\n"
         "languages.build('.'); masterdata.build('.'); credits.build('.')\n"
         "menuimages.build('.'); scripts.build('.')\n",
         &generated))
@@ -275,6 +269,80 @@ TEST_F(GalleryDetailTest, BonusAndPenaltyShowApartAndTheArrowsTurnTheWheelWhileH
   EXPECT_EQ(design->GetCursor(), 0);
   EXPECT_EQ(design->GetStep(), -1);
   EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00140.hqa"});
+}
+
+// The development panel of the Lancer, here leading to the Lancer Heavy:
+// the target's attack 150 +15 tinted as a bonus, its mobility 80 -8 = 72
+// tinted as a penalty with the minus sign before the amount.
+TEST_F(GalleryDetailTest, TheDevelopmentPanelShowsATargetsPenaltyBelowItsBase) {
+  const std::string path = folder_->Root() + "/data/resident/MachineSpecList.pkd";
+  std::ifstream in(path, std::ios::binary);
+  const std::string original((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+  in.close();
+  struct Restore {
+    const std::string& image;
+    ~Restore() { folder_->Write("data/resident/MachineSpecList.pkd", image); }
+  } restore{original};
+  std::string generated;
+  ASSERT_TRUE(native::testing::GenerateSampleData(
+      folder_->Root(),
+      "import os, json; import masterdata; "
+      "s = json.load(open(os.path.join(masterdata.HERE, 'master', 'masterdata.json'))); "
+      "s['machine_development'].append({'id': 'G1400U00100', 'leads_to': ['G1400U00200']}); "
+      "masterdata.write('data/resident/MachineSpecList.pkd', "
+      "masterdata.MasterData(s).machine_tables())",
+      &generated))
+      << generated;
+  ASSERT_TRUE(StartGallery()) << "no graphics device";
+  ASSERT_NE(AwaitMenu(), nullptr);
+  const Database::MachineSpec lancer =
+      Database::FindMachineSpec(Database::MakeSpecId("G1400U00100"));
+  ASSERT_TRUE(lancer);
+  task_->SuspendTask(kScreenMenu, -1);
+  task_->AddTask(new GalleryDevelop(lancer), kScreenDevelop, true, kScreenMenu);
+  GalleryDevelop* develop = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    develop = dynamic_cast<GalleryDevelop*>(task_->GetTask(kScreenDevelop));
+    return develop != nullptr && develop->GetState() == CommonLayout::UnitDevelopBase::kInput;
+  }));
+  ASSERT_EQ(develop->GetTargetCount(), 1);
+  ASSERT_EQ(develop->GetTarget(0)->id, Database::MakeSpecId("G1400U00200"));
+
+  LayoutAnime::LayAniPackage* panel =
+      LayoutAnime::GetGlobalManager().FindPackage(CommonLayout::UnitDevelopBase::kPackageName);
+  ASSERT_NE(panel, nullptr);
+  const char* layout = CommonLayout::UnitDevelopBase::kLayout;
+  auto text = [&](const std::string& node) {
+    return panel->GetNodeText(layout, node.c_str())->GetShownText();
+  };
+  auto colour = [&](const std::string& node) {
+    return panel->GetNodeBase(layout, node.c_str())->GetColor();
+  };
+  const LayoutAnime::Color4 plus = panel->GetNodeFillRect(layout, "Col_Plus")->GetColor();
+  const LayoutAnime::Color4 minus = panel->GetNodeFillRect(layout, "Col_Minus")->GetColor();
+  ASSERT_FALSE(plus.r == minus.r && plus.g == minus.g && plus.b == minus.b);
+  struct Row {
+    const char* stat;
+    const char* total;
+    const char* sign;
+    const char* amount;
+    LayoutAnime::Color4 tint;
+  };
+  const Row rows[] = {{"Atk", "１６５", "+", "１５", plus}, {"Agi", "７２", "--", "８", minus}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.stat);
+    const std::string stem = std::string("Dst") + r.stat;
+    EXPECT_EQ(text(stem), r.total);
+    EXPECT_TRUE(panel->GetNodeBase(layout, (stem + "SubFolder").c_str())->IsVisible());
+    const std::string sub = text(stem + "Sub");
+    EXPECT_EQ(sub.rfind(r.sign, 0), 0u) << sub;
+    EXPECT_NE(sub.find(r.amount), std::string::npos) << sub;
+    const LayoutAnime::Color4 shown = colour(stem + "Folder");
+    EXPECT_NEAR(shown.r, r.tint.r, 1e-3f);
+    EXPECT_NEAR(shown.g, r.tint.g, 1e-3f);
+    EXPECT_NEAR(shown.b, r.tint.b, 1e-3f);
+  }
 }
 
 // The own-character form of the profile viewer: the records' pages in
