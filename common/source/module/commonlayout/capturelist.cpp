@@ -420,8 +420,7 @@ void CaptureList::RefreshDetail() {
     const std::string hp = Language::ToFullWidthNumber(
         spec.GetBaseHp() + spec.GetAbilityHpBonus(spec.GetBaseHp()), 1, false, false);
     const std::string en = Language::ToFullWidthNumber(
-        spec.GetBaseEn() + static_cast<int16_t>(spec.GetAbilityEnBonus(spec.GetBaseEn())), 1, false,
-        false);
+        spec.GetBaseEn() + spec.GetAbilityEnBonus(spec.GetBaseEn()), 1, false, false);
     text("ParamHP", hp);
     text("ParamHPMax", hp);
     text("ParamEN", en);
@@ -431,8 +430,7 @@ void CaptureList::RefreshDetail() {
     // A captured machine is whole: both gauges full.
     FillGauge("HPGauge", spec.GetBaseHp() + spec.GetAbilityHpBonus(spec.GetBaseHp()),
               spec.GetBaseHp() + spec.GetAbilityHpBonus(spec.GetBaseHp()));
-    const int32_t enValue =
-        spec.GetBaseEn() + static_cast<int16_t>(spec.GetAbilityEnBonus(spec.GetBaseEn()));
+    const int32_t enValue = spec.GetBaseEn() + spec.GetAbilityEnBonus(spec.GetBaseEn());
     FillGauge("ENGauge", enValue, enValue);
     struct Stat {
       const char *value, *folder, *sub, *subText;
@@ -441,11 +439,11 @@ void CaptureList::RefreshDetail() {
     };
     const Stat stats[] = {
         {"ParamAtk", "AttackParam", "SubAtk", "ParamSubAtk", spec.GetBaseAttack(),
-         static_cast<int16_t>(spec.GetAbilityAttackBonus(spec.GetBaseAttack()))},
+         spec.GetAbilityAttackBonus(spec.GetBaseAttack())},
         {"ParamDef", "DefenseParam", "SubDef", "ParamSubDef", spec.GetBaseDefense(),
-         static_cast<int16_t>(spec.GetAbilityDefenseBonus(spec.GetBaseDefense()))},
+         spec.GetAbilityDefenseBonus(spec.GetBaseDefense())},
         {"ParamMob", "MobParam", "SubMob", "ParamSubMob", spec.GetBaseMobility(),
-         static_cast<int16_t>(spec.GetAbilityMobilityBonus(spec.GetBaseMobility()))},
+         spec.GetAbilityMobilityBonus(spec.GetBaseMobility())},
     };
     for (const Stat& stat : stats) {
       int32_t value = stat.base + stat.bonus;

@@ -81,9 +81,9 @@ int CompareSpecs(const uint8_t* a, const uint8_t* b) {
 }
 
 // The machine abilities of a spec that are always active, each scaled
-// against base; the 16-bit sum capped from above.
-uint16_t AbilityBonus(const MachineSpec& spec, int16_t (AbilityDescription::*field)() const,
-                      int32_t base, int cap) {
+// against base; the signed 16-bit sum capped from above.
+int16_t AbilityBonus(const MachineSpec& spec, int16_t (AbilityDescription::*field)() const,
+                     int32_t base, int cap) {
   int16_t sum = 0;
   for (int i = 0; i < MachineSpec::kAbilityCount; ++i) {
     const MachineAbility ability = spec.GetAbility(i);
@@ -91,7 +91,7 @@ uint16_t AbilityBonus(const MachineSpec& spec, int16_t (AbilityDescription::*fie
     sum = static_cast<int16_t>(sum + ScaleByPercent16((ability.GetDescription().*field)(), base));
   }
   const int32_t limit = Briefing::GetConstant(cap);
-  return static_cast<uint16_t>(sum > limit ? limit : sum);
+  return static_cast<int16_t>(sum > limit ? limit : sum);
 }
 
 bool CheckSimple(const BlobView& blob, size_t size, int (*compare)(const uint8_t*, const uint8_t*),
@@ -228,19 +228,19 @@ int32_t MachineSpec::GetSaleValue(int level) const {
   const int32_t price = GetPrice();
   return (level < 2 ? price : price + level * price / 100) / 2;
 }
-uint16_t MachineSpec::GetAbilityAttackBonus(int32_t base) const {
+int16_t MachineSpec::GetAbilityAttackBonus(int32_t base) const {
   return AbilityBonus(*this, &AbilityDescription::GetAttackCorrection, base,
                       Briefing::kCorrectionATK_Max);
 }
-uint16_t MachineSpec::GetAbilityDefenseBonus(int32_t base) const {
+int16_t MachineSpec::GetAbilityDefenseBonus(int32_t base) const {
   return AbilityBonus(*this, &AbilityDescription::GetDefenseCorrection, base,
                       Briefing::kCorrectionDEF_Max);
 }
-uint16_t MachineSpec::GetAbilityEnBonus(int32_t base) const {
+int16_t MachineSpec::GetAbilityEnBonus(int32_t base) const {
   return AbilityBonus(*this, &AbilityDescription::GetEnCorrection, base,
                       Briefing::kCorrectionEN_Max);
 }
-uint16_t MachineSpec::GetAbilityMobilityBonus(int32_t base) const {
+int16_t MachineSpec::GetAbilityMobilityBonus(int32_t base) const {
   return AbilityBonus(*this, &AbilityDescription::GetMobilityCorrection, base,
                       Briefing::kCorrectionAGI_Max);
 }

@@ -199,11 +199,11 @@ class MachineSpec : public RecordView {
   int32_t GetSaleValue(int level) const;
   // The corrections of the five machine abilities that are always active,
   // each scaled against base, summed in 16 bits and capped from above by
-  // the system constant of the value.
-  uint16_t GetAbilityAttackBonus(int32_t base) const;
-  uint16_t GetAbilityDefenseBonus(int32_t base) const;
-  uint16_t GetAbilityEnBonus(int32_t base) const;
-  uint16_t GetAbilityMobilityBonus(int32_t base) const;
+  // the system constant of the value. Signed: a penalty is negative.
+  int16_t GetAbilityAttackBonus(int32_t base) const;
+  int16_t GetAbilityDefenseBonus(int32_t base) const;
+  int16_t GetAbilityEnBonus(int32_t base) const;
+  int16_t GetAbilityMobilityBonus(int32_t base) const;
   // Every ability's HP correction scaled against percent, capped.
   int32_t GetAbilityHpBonus(int32_t percent) const;
   // Base HP / 100 + EN + attack + defense + mobility, truncated.

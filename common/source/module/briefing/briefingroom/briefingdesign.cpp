@@ -117,12 +117,11 @@ void BriefingDesignBase::ShowResult(const Database::MachineSpec& result) {
       static_cast<int16_t>(result.GetBaseEn() + result.GetAbilityEnBonus(result.GetBaseEn()));
   SetText("ParamEN", Language::ToFullWidthNumber(en));
   ShowStat("AttackParam", "SubAtk", "AtkUpDown", "ParamAtk", "ParamSubAtk", result.GetBaseAttack(),
-           static_cast<int16_t>(result.GetAbilityAttackBonus(result.GetBaseAttack())));
+           result.GetAbilityAttackBonus(result.GetBaseAttack()));
   ShowStat("DefenseParam", "SubDef", "DefUpDown", "ParamDef", "ParamSubDef",
-           result.GetBaseDefense(),
-           static_cast<int16_t>(result.GetAbilityDefenseBonus(result.GetBaseDefense())));
+           result.GetBaseDefense(), result.GetAbilityDefenseBonus(result.GetBaseDefense()));
   ShowStat("MobParam", "SubMob", "MobUpDown", "ParamMob", "ParamSubMob", result.GetBaseMobility(),
-           static_cast<int16_t>(result.GetAbilityMobilityBonus(result.GetBaseMobility())));
+           result.GetAbilityMobilityBonus(result.GetBaseMobility()));
   ShowStat("MovParam", "SubMov", "MovUpDown", "ParamMov", "ParamSubMov",
            static_cast<int8_t>(result.GetMove()), 0);
   SetText("DstSize", GetSizeName(result.GetSizeClass()));

@@ -61,17 +61,16 @@ int32_t HpWithBonus(const Database::MachineSpec& s) {
   return s.GetBaseHp() + s.GetAbilityHpBonus(100);
 }
 int32_t EnWithBonus(const Database::MachineSpec& s) {
-  return static_cast<uint16_t>(s.GetBaseEn() + s.GetAbilityEnBonus(s.GetBaseEn()));
+  return s.GetBaseEn() + s.GetAbilityEnBonus(s.GetBaseEn());
 }
 int32_t AttackWithBonus(const Database::MachineSpec& s) {
-  return static_cast<uint16_t>(s.GetBaseAttack() + s.GetAbilityAttackBonus(s.GetBaseAttack()));
+  return s.GetBaseAttack() + s.GetAbilityAttackBonus(s.GetBaseAttack());
 }
 int32_t DefenseWithBonus(const Database::MachineSpec& s) {
-  return static_cast<uint16_t>(s.GetBaseDefense() + s.GetAbilityDefenseBonus(s.GetBaseDefense()));
+  return s.GetBaseDefense() + s.GetAbilityDefenseBonus(s.GetBaseDefense());
 }
 int32_t MobilityWithBonus(const Database::MachineSpec& s) {
-  return static_cast<uint16_t>(s.GetBaseMobility() +
-                               s.GetAbilityMobilityBonus(s.GetBaseMobility()));
+  return s.GetBaseMobility() + s.GetAbilityMobilityBonus(s.GetBaseMobility());
 }
 int32_t StatTotal(const Database::MachineSpec& s) {
   return HpWithBonus(s) / 100 + EnWithBonus(s) + AttackWithBonus(s) + DefenseWithBonus(s) +
