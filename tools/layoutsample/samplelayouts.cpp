@@ -7266,14 +7266,21 @@ std::vector<std::pair<std::string, std::vector<NodeSpec>>> BuildGalleryScreenLay
       Text("UnitSize", 720.0f, 0.0f),
       Label("LevelLabel", "Lv", 860.0f, 0.0f),
       Text("Text_develop_lv_num", 900.0f, 0.0f)};
-  const std::vector<NodeSpec> designRow = {Button("Button"), Switch("AnimeTypeSwitch", 2),
-                                           ClippedText("BeforeUnitName", 400, 0.0f, 0.0f),
-                                           Label("PlusText", "+", 420.0f, 0.0f),
-                                           ClippedText("AfterUnitName", 400, 460.0f, 0.0f)};
+  const std::vector<NodeSpec> designRow = {
+      Button("Button"),
+      Switch("AnimeTypeSwitch", 2),
+      Picture("BeforeUnitChip", 64.0f, 0.0f, 0.0f),
+      ClippedText("BeforeUnitName", 320, 80.0f, 0.0f),
+      WordSwitch("IsVisibleBeforeUnitName", {"", "(not registered)"}, 80.0f, 40.0f),
+      Label("PlusText", "+", 420.0f, 0.0f),
+      Picture("AfterUnitChip", 64.0f, 460.0f, 0.0f),
+      ClippedText("AfterUnitName", 320, 540.0f, 0.0f),
+      WordSwitch("IsVisibleAfterUnitName", {"", "(not registered)"}, 540.0f, 40.0f)};
   const std::vector<NodeSpec> teamRow = {Button("Button"), Text("Text_TEAM1")};
   const std::vector<NodeSpec> pilotRow = {
-      Button("BtnItem"), WordSwitch("SWCharaName", {"", "(not registered)"}, 0.0f, 40.0f),
-      ClippedText("CharaName", 400, 0.0f, 0.0f), ClippedText("UnitName", 400, 440.0f, 0.0f)};
+      Button("BtnItem"), Picture("CharaChip", 64.0f, 0.0f, 0.0f),
+      WordSwitch("SWCharaName", {"", "(not registered)"}, 80.0f, 40.0f),
+      ClippedText("CharaName", 320, 80.0f, 0.0f), ClippedText("UnitName", 400, 440.0f, 0.0f)};
   return {
       {"GalleryList", list},
       {"GallerySeries", series},
@@ -7286,9 +7293,13 @@ std::vector<std::pair<std::string, std::vector<NodeSpec>>> BuildGalleryScreenLay
       {"AdviceOrganization01",
        {Folder("Rows", {Loop("TEAM", 1, teamRow, 0.0f, 140.0f)}, 80.0f, 220.0f),
         WordSwitch("SWDispType", {"Leader", "Raid"}, 80.0f, 400.0f),
-        ClippedText("KeyUnitName", 600, 80.0f, 440.0f)}},
+        ClippedText("KeyUnitName", 600, 80.0f, 440.0f),
+        Picture("MasterChip", 64.0f, 700.0f, 400.0f), Picture("LeaderChip", 64.0f, 780.0f, 400.0f),
+        Picture("RaidChip", 64.0f, 860.0f, 400.0f)}},
       {"AdviceOrganization02",
-       {Folder("Rows", {Loop("PersonalLoop", 3, pilotRow, 0.0f, 140.0f)}, 80.0f, 220.0f)}},
+       {Folder("Rows", {Loop("PersonalLoop", 3, pilotRow, 0.0f, 140.0f)}, 80.0f, 220.0f),
+        Picture("UnitChip", 128.0f, 1000.0f, 220.0f),
+        WordSwitch("SWUnitName", {"", "(not registered)"}, 1000.0f, 360.0f)}},
       {"Design", DesignScreenNodes("Up/Down: browse   Cancel: back", true)},
   };
 }

@@ -7,7 +7,10 @@
 #include "common/source/module/commonlayout/commonscrollbar.h"
 #include "common/source/module/database/campaignlists.h"
 #include "common/source/module/database/characterspec.h"
+#include "common/source/module/database/machinespec.h"
 #include "common/source/module/database/messagetext.h"
+#include "common/source/module/database/specid.h"
+#include "common/source/system/drawing/texturecache.h"
 #include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/language/fullwidthnumber.h"
 #include "common/source/system/sound/sound.h"
@@ -15,6 +18,8 @@
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
+#include "common/source/utility/drawing/layoutanime/layouttexture.h"
+#include "common/source/utility/drawing/layoutanime/spritenodes.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
 
 namespace Gallery {
@@ -37,6 +42,19 @@ std::string MachineName(const Database::SpecId& id) {
   if (!UnitInProfiles(id)) return Text(Database::GetMessageText(GalleryAdviceBase::kHiddenName));
   return Text(Database::FindMachineSpec(id).GetName());
 }
+
+// A machine's name whether registered or not (the rows mark the
+// unregistered ones beside it); empty without its record.
+std::string SourceName(const Database::SpecId& id) {
+  const Database::MachineSpec spec = Database::FindMachineSpec(id);
+  return spec ? Text(spec.GetName()) : "";
+}
+
+constexpr LayoutAnime::Color4 kAdviceWhite{1.0f, 1.0f, 1.0f, 1.0f};
+constexpr LayoutAnime::Color4 kAdviceBlack{0.0f, 0.0f, 0.0f, 1.0f};
+
+// The picture of a spec in the organisation folders ("<spec>_m").
+std::string PictureName(const Database::SpecId& id) { return Database::formatSpecId(id) + "_m"; }
 
 int32_t SizeText(uint8_t size) {
   switch (size) {
@@ -70,6 +88,34 @@ GalleryAdviceBase::~GalleryAdviceBase() = default;
 
 LayoutAnime::LayoutNodeBase* GalleryAdviceBase::Node(const char* name) const {
   return package_ != nullptr ? package_->GetNodeBase(layout_, name) : nullptr;
+}
+
+void GalleryAdviceBase::ShowPicture(const char* node, const Database::SpecId& id, bool registered,
+                                    bool all) {
+  LayoutAnime::LayoutNodeSprite* sprite = package_->GetNodeSprite(layout_, node);
+  LayoutAnime::LayoutTexture* textures = Task()->GetLayoutTexture();
+  if (sprite == nullptr) return;
+  const std::string name = PictureName(id);
+  if (textures != nullptr)
+    sprite->SetTexture(textures->FindTextureRef(name.c_str(), nullptr), 1.0f, false);
+  sprite->SetVertexColor(0, registered ? kAdviceWhite : kAdviceBlack, all);
+}
+
+void GalleryAdviceBase::ShowChip(const char* node, const Database::SpecId& id, bool registered,
+                                 bool all) {
+  LayoutAnime::LayoutNodeSprite* sprite = package_->GetNodeSprite(layout_, node);
+  if (sprite == nullptr) return;
+  sprite->SetTextureRef(Drawing::TextureCache::Get(Database::formatSpecId(id)), all);
+  sprite->SetVertexColor(0, registered ? kAdviceWhite : kAdviceBlack, all);
+}
+
+void GalleryAdviceBase::RequestPicture(const char* folder, const Database::SpecId& id) {
+  LayoutAnime::LayoutTexture* textures = Task()->GetLayoutTexture();
+  if (textures == nullptr || id.IsNone()) return;
+  const std::string name = PictureName(id);
+  const std::string path = std::string(folder) + name + ".txd";
+  if (!textures->HasTexture(name.c_str()) && !textures->HasDictionary(path))
+    textures->AddTxd(path.c_str(), 1, false);
 }
 
 void GalleryAdviceBase::SetRowText(int row, std::string text) {
@@ -120,6 +166,7 @@ void GalleryAdviceBase::SetUp() {
   scrollBar_ =
       std::make_unique<CommonLayout::CommonScrollBar>(package_->FindSubPackage("scrollBar"));
   scrollBar_->SetRange(count, visibleRows_, kBarLength, 12.0f, 1.0f);
+  OnSetUp();
   setUp_ = true;
   Refresh();
 }
@@ -209,10 +256,12 @@ void GalleryAdviceDevelop::DrawRow(int row) {
   if (index < 0 || index >= ItemCount()) return;
   const GalleryAdviceSources::Development& source = sources_[static_cast<size_t>(index)];
   const Database::MachineSpec spec = Database::FindMachineSpec(source.source);
-  const std::string name = MachineName(source.source);
+  const bool known = UnitInProfiles(source.source);
+  const std::string name = SourceName(source.source);
   if (auto* text = package_->GetNodeText(layout_, "UnitName")) text->SetTextString(name, false);
   if (auto* s = package_->GetNodeSwitch(layout_, "IsVisibleUnitName"))
-    s->SetSwitchIndex(UnitInProfiles(source.source) ? 0 : 1, false);
+    s->SetSwitchIndex(known ? 0 : 1, false);
+  ShowPicture("UnitTex", source.source, known, false);
   if (auto* size = package_->GetNodeText(layout_, "UnitSize")) {
     if (spec)
       size->SetStringId(SizeText(spec.GetSizeClass()), false);
@@ -225,6 +274,11 @@ void GalleryAdviceDevelop::DrawRow(int row) {
   SetRowText(row, name + " " + level);
 }
 
+void GalleryAdviceDevelop::OnSetUp() {
+  for (const GalleryAdviceSources::Development& source : sources_)
+    RequestPicture(kUnitPictures, source.source);
+}
+
 GalleryAdviceDesign::GalleryAdviceDesign(
     const Database::MachineSpec& unit,
     std::vector<std::pair<Database::SpecId, Database::SpecId>> pairs)
@@ -234,8 +288,16 @@ void GalleryAdviceDesign::DrawRow(int row) {
   const int index = top_ + row;
   if (index < 0 || index >= ItemCount()) return;
   const auto& [a, b] = pairs_[static_cast<size_t>(index)];
-  const std::string before = MachineName(a);
-  const std::string after = MachineName(b);
+  const std::string before = SourceName(a);
+  const std::string after = SourceName(b);
+  const bool knownA = UnitInProfiles(a);
+  const bool knownB = UnitInProfiles(b);
+  if (auto* s = package_->GetNodeSwitch(layout_, "IsVisibleBeforeUnitName"))
+    s->SetSwitchIndex(knownA ? 0 : 1, false);
+  if (auto* s = package_->GetNodeSwitch(layout_, "IsVisibleAfterUnitName"))
+    s->SetSwitchIndex(knownB ? 0 : 1, false);
+  ShowChip("BeforeUnitChip", a, knownA, false);
+  ShowChip("AfterUnitChip", b, knownB, false);
   if (auto* text = package_->GetNodeText(layout_, "BeforeUnitName"))
     text->SetTextString(before, false);
   if (auto* text = package_->GetNodeText(layout_, "AfterUnitName"))
@@ -266,6 +328,9 @@ void GalleryAdviceCommander::Refresh() {
   const Database::SpecId key = items_.front().key;
   if (auto* text = package_->GetNodeText(layout_, "KeyUnitName"))
     text->SetTextString(MachineName(key), true);
+  const bool known = UnitInProfiles(key);
+  for (const char* chip : {"MasterChip", "LeaderChip", "RaidChip"})
+    ShowChip(chip, key, known, true);
 }
 
 GalleryAdvicePersonal::GalleryAdvicePersonal(const Database::MachineSpec& unit,
@@ -291,9 +356,26 @@ void GalleryAdvicePersonal::DrawRow(int row) {
   if (auto* text = package_->GetNodeText(layout_, "CharaName")) text->SetTextString(name, false);
   if (auto* s = package_->GetNodeSwitch(layout_, "SWCharaName"))
     s->SetSwitchIndex(known ? 0 : 1, false);
+  ShowPicture("CharaChip", id, known, false);
   if (auto* text = package_->GetNodeText(layout_, "UnitName"))
     text->SetTextString(MachineName(items_.front().key), false);
   SetRowText(row, name);
+}
+
+void GalleryAdvicePersonal::Refresh() {
+  if (items_.empty()) return;
+  const Database::SpecId key = items_.front().key;
+  const bool known = UnitInProfiles(key);
+  if (auto* s = package_->GetNodeSwitch(layout_, "SWUnitName"))
+    s->SetSwitchIndex(known ? 0 : 1, true);
+  ShowPicture("UnitChip", key, known, true);
+}
+
+void GalleryAdvicePersonal::OnSetUp() {
+  if (items_.empty()) return;
+  for (const Database::SpecId& id : items_.front().characters)
+    RequestPicture(kCharacterPictures, id);
+  RequestPicture(kUnitPictures, items_.front().key);
 }
 
 }  // namespace Gallery

@@ -47,7 +47,17 @@ class GalleryAdviceBase : public GalleryTaskHandler {
   // Fills row `row` (item top + row) of the layout's "ListLoop".
   virtual void DrawRow(int row) = 0;
   virtual void Refresh() {}
+  // Once the rows are set up: the pictures the screen shows are asked for.
+  virtual void OnSetUp() {}
   void SetRowText(int row, std::string text);
+  // The "<spec>_m" picture of the registry, or the spec's icon; white
+  // when registered, black when not.
+  void ShowPicture(const char* node, const Database::SpecId& id, bool registered, bool all);
+  void ShowChip(const char* node, const Database::SpecId& id, bool registered, bool all);
+  // Asks for the "<spec>_m" dictionary of a folder unless it is there.
+  void RequestPicture(const char* folder, const Database::SpecId& id);
+  static constexpr const char* kUnitPictures = "data/images/unit_orga/m/";
+  static constexpr const char* kCharacterPictures = "data/images/chara_orga/m/";
   LayoutAnime::LayoutNodeBase* Node(const char* name) const;
 
   const char* layout_;
@@ -78,6 +88,7 @@ class GalleryAdviceDevelop final : public GalleryAdviceBase {
  protected:
   int ItemCount() const override { return static_cast<int>(sources_.size()); }
   void DrawRow(int row) override;
+  void OnSetUp() override;
 
  private:
   std::vector<GalleryAdviceSources::Development> sources_;
@@ -101,7 +112,8 @@ class GalleryAdviceCommander final : public GalleryAdviceBase {
  public:
   GalleryAdviceCommander(const Database::MachineSpec& unit,
                          std::vector<GalleryAdviceSources::Organisation> items);
-  int GetDispType() const { return top_ + cursor_; }
+  // The selected team row (the cursor is an index into the two rows).
+  int GetDispType() const { return cursor_; }
 
  protected:
   int ItemCount() const override { return 2; }
@@ -121,6 +133,8 @@ class GalleryAdvicePersonal final : public GalleryAdviceBase {
  protected:
   int ItemCount() const override;
   void DrawRow(int row) override;
+  void Refresh() override;
+  void OnSetUp() override;
 
  private:
   std::vector<GalleryAdviceSources::Organisation> items_;

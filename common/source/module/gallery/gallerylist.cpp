@@ -1,6 +1,8 @@
 #include "common/source/module/gallery/gallerylist.h"
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <utility>
 
 #include "common/source/module/briefing/briefingroom/briefingdialog.h"
@@ -13,6 +15,7 @@
 #include "common/source/module/database/characterspec.h"
 #include "common/source/module/database/machinespec.h"
 #include "common/source/module/database/messagetext.h"
+#include "common/source/module/database/mycharacterparam.h"
 #include "common/source/module/database/stagelist.h"
 #include "common/source/module/database/statusrecords.h"
 #include "common/source/module/flow/saveloadscreen.h"
@@ -70,19 +73,37 @@ std::string Text(const char* text) { return text != nullptr ? text : ""; }
 // ---- GalleryListEntry -------------------------------------------------------------------
 
 Database::SpecId GalleryListEntry::GetShownSpec() const {
+  if (IsOwnCharacter()) return Database::GetMyCharacterParam(ownCharacter).GetSpecId();
   return profile ? profile.GetSubjectId() : Database::kNoSpecId;
 }
 
 std::string GalleryListEntry::GetName() const {
+  if (IsOwnCharacter()) {
+    const Database::BBMyCharacterParam own = Database::GetMyCharacterParam(ownCharacter);
+    if (own.Data() == nullptr) return "";
+    // The name field is bounded: never read past it.
+    const char* name = own.GetName();
+    return std::string(name, strnlen(name, Database::BBMyCharacterParam::kNameBytes));
+  }
   return profile ? Text(profile.GetSubjectName()) : "";
+}
+
+Database::SpecId GalleryListEntry::GetPictureId() const {
+  if (IsOwnCharacter()) {
+    const Database::BBMyCharacterParam own = Database::GetMyCharacterParam(ownCharacter);
+    if (own.Data() == nullptr || own.GetSpecId().IsNone()) return Database::kNoSpecId;
+    return Database::ReadSpecId(own.Data(), Database::BBMyCharacterParam::kPictureIdOffset);
+  }
+  const Database::CharacterSpec character = Database::FindCharacterSpecExact(GetShownSpec());
+  return character ? character.GetPictureId() : Database::kNoSpecId;
 }
 
 std::string GalleryListEntry::GetSpecText() const {
   const Database::SpecId shown = GetShownSpec();
   if (shown.IsNone()) return "";
-  if (shown.GetKind() != 'C') return Database::formatSpecId(shown);
-  const Database::CharacterSpec character = Database::FindCharacterSpecExact(shown);
-  return character ? Database::formatSpecId(character.GetPictureId()) : "";
+  if (shown.GetKind() != 'C' && !IsOwnCharacter()) return Database::formatSpecId(shown);
+  const Database::SpecId picture = GetPictureId();
+  return picture.IsNone() ? "" : Database::formatSpecId(picture);
 }
 
 GalleryAdviceSources GalleryAdviceSources::Gather(const Database::SpecId& shown) {
@@ -204,12 +225,16 @@ void GalleryListBase::Start() {
     scrollBar_->hideWhenAllFits = true;
     bar->SetVisible(false, true);
   }
-  if (LayoutAnime::LayoutNodeText* name = package_->GetNodeText(kLayoutName, "SeriesName")) {
-    const Database::Series series = Database::FindSeries(series_);
-    name->SetText(series ? Database::GetSeriesName(series) : "", true);
+  for (size_t i = 0; i < std::size(kMarqueeTexts); ++i)
+    if (LayoutAnime::LayoutNodeText* text = package_->GetNodeText(kLayoutName, kMarqueeTexts[i]))
+      marquees_[i] = std::make_unique<CommonLayout::ScrollText>(text, kMarqueeSpeed, false);
+  if (const Database::Series series = Database::FindSeries(series_)) {
+    if (LayoutAnime::LayoutNodeText* name = package_->GetNodeText(kLayoutName, "SeriesName")) {
+      name->SetPosition(0.0f, 0.0f, true);
+      name->SetAlpha(1.0f, true);
+    }
+    SetMarqueeText(kMarqueeSeries, Text(Database::GetSeriesName(series)));
   }
-  if (LayoutAnime::LayoutNodeText* name = package_->GetNodeText(kLayoutName, "MainName"))
-    nameMarquee_ = std::make_unique<CommonLayout::ScrollText>(name, kMarqueeSpeed, false);
   RefreshCurrent();
   ShowHelp();
 }
@@ -280,7 +305,8 @@ void GalleryListBase::Update(BriefingTask::BriefingTaskParam* param) {
       }
     }
   }
-  if (nameMarquee_ != nullptr) nameMarquee_->Update(dt);
+  for (const std::unique_ptr<CommonLayout::ScrollText>& marquee : marquees_)
+    if (marquee != nullptr) marquee->Update(dt);
   const GalleryListEntry* entry = GetEntry();
   LayoutAnime::LayoutNodeBase* bromide = Node("SWBromide");
   if (entry == nullptr || entry->GetShownSpec().IsNone()) {
@@ -481,8 +507,9 @@ bool GalleryListBase::StartSubScreen(void (GalleryListBase::*open)()) {
 }
 
 bool GalleryListBase::HasStatus(const GalleryListEntry* entry) const {
-  return entry != nullptr && entry->registered && entry->profile &&
-         entry->profile.HasStatusPage() && !entry->GetShownSpec().IsNone();
+  // A profile says whether it has a status page; an own character has one.
+  return entry != nullptr && entry->registered && !entry->GetShownSpec().IsNone() &&
+         (!entry->profile || entry->profile.HasStatusPage());
 }
 
 void GalleryListBase::OnStatusButton() {
@@ -594,10 +621,8 @@ void GalleryListBase::RefreshCurrent() {
   std::string name;
   if (entry != nullptr)
     name = entry->registered ? entry->GetName() : Text(Database::GetMessageText(kHiddenName));
-  for (const char* node : {"ListName_T", "MainName"})
-    if (LayoutAnime::LayoutNodeText* text = package_->GetNodeText(kLayoutName, node))
-      text->SetTextString(name, true);
-  if (nameMarquee_ != nullptr) nameMarquee_->Reset();
+  SetMarqueeText(kMarqueeListName, name);
+  SetMarqueeText(kMarqueeMain, name);
   if (entry != nullptr) {
     if (LayoutAnime::LayoutNodeBase* prof = Node("FolProfIcon"))
       prof->SetAlpha(entry->registered ? 1.0f : 0.4f, true);
@@ -658,8 +683,7 @@ void GalleryListBase::ShowGetInfo(const GalleryListEntry* entry) {
                        : Text(Database::GetMessageText(kHiddenName));
       if (auto* text = package_->GetNodeText(kLayoutName, "QuestCondition"))
         text->SetTextString(condition, true);
-      if (auto* text = package_->GetNodeText(kLayoutName, "StageName"))
-        text->SetTextString(GetQuestStageLine(quest), true);
+      SetMarqueeText(kMarqueeStage, GetQuestStageLine(quest));
     } else if (stage) {
       infoShown_ = 1;
       SetSwitch("SWContentInfo", 1);
@@ -680,8 +704,14 @@ void GalleryListBase::ShowGetInfo(const GalleryListEntry* entry) {
         text->SetTextString(condition, true);
   }
   SetSwitch("SWGetInfo", infoShown_);
-  if (auto* text = package_->GetNodeText(kLayoutName, "ContentName"))
-    text->SetTextString(contentText_, true);
+  SetMarqueeText(kMarqueeContent, contentText_);
+}
+
+void GalleryListBase::SetMarqueeText(Marquee marquee, const std::string& text) {
+  if (package_ == nullptr) return;
+  if (auto* node = package_->GetNodeText(kLayoutName, kMarqueeTexts[marquee]))
+    node->SetTextString(text, true);
+  if (marquees_[marquee] != nullptr) marquees_[marquee]->Reset();
 }
 
 // ---- The three lists --------------------------------------------------------------------
@@ -744,10 +774,15 @@ void GalleryListUnit::RefreshKind(const GalleryListEntry* entry) {
   if (!spec) {
     registration_ = 6;
   } else {
-    registration_ =
-        Briefing::IsUnitInProductList(spec.GetId()) || Briefing::IsSfsInProductList(spec.GetId())
-            ? 0
-            : 1;
+    // A machine the management menu never produces says so; the others
+    // tell whether they are on the production list yet.
+    if (!spec.IsSellable())
+      registration_ = 3;
+    else if (Briefing::IsUnitInProductList(spec.GetId()) ||
+             Briefing::IsSfsInProductList(spec.GetId()))
+      registration_ = 0;
+    else
+      registration_ = 1;
     ShowGetGauge(spec.GetId());
   }
   SetSwitch("SWRegistration", registration_);
@@ -853,7 +888,10 @@ void GalleryListWS::RefreshKind(const GalleryListEntry* entry) {
   if (!spec) {
     registration_ = 6;
   } else {
-    registration_ = Briefing::IsInProductList(spec.GetId(), true) ? 0 : 1;
+    if (!spec.IsSellable())
+      registration_ = 3;
+    else
+      registration_ = Briefing::IsInProductList(spec.GetId(), true) ? 0 : 1;
     ShowGetGauge(spec.GetId());
   }
   SetSwitch("SWRegistration", registration_);
@@ -869,7 +907,8 @@ std::vector<int32_t> GalleryListChara::GatherCommands() const {
   if (entry == nullptr || !entry->registered ||
       !Database::FindCharacterSpecExact(entry->GetShownSpec()))
     return commands;
-  commands.push_back(kCommandProfile);
+  // The profile pages show profile records: an own character has none.
+  if (entry->profile) commands.push_back(kCommandProfile);
   if (HasStatus(entry)) commands.push_back(kCommandStatus);
   return commands;
 }
@@ -879,7 +918,8 @@ void GalleryListChara::RefreshKind(const GalleryListEntry* entry) {
                                            ? Database::FindCharacterSpecExact(entry->GetShownSpec())
                                            : Database::CharacterSpec();
   gaugeShown_ = false;
-  if (!spec)
+  // Only a character the gallery flags tells whether it has joined.
+  if (!spec || !spec.GetGalleryFlag())
     registration_ = 6;
   else
     registration_ = Briefing::IsInProductList(spec.GetId(), true) ? 4 : 5;
@@ -896,13 +936,12 @@ void GalleryListChara::DrawCell(int column, int row) {
     image->SetVisible(true, false);
     image->SetVertexColor(0, entry->registered ? kWhite : kBlack, false);
   }
-  const Database::CharacterSpec spec = Database::FindCharacterSpecExact(entry->GetShownSpec());
   if (LayoutAnime::LayoutNodeButton* button = package_->GetNodeButton(kLayoutName, "BtnList"))
     button->SetHitTestEnabled(inputEnabled_);
-  if (spec)
+  const Database::SpecId picture = entry->GetPictureId();
+  if (!picture.IsNone())
     if (auto* chip = package_->GetNodeSprite(kLayoutName, "ChipIcon"))
-      chip->SetTextureRef(Drawing::TextureCache::Get(Database::formatSpecId(spec.GetPictureId())),
-                          false);
+      chip->SetTextureRef(Drawing::TextureCache::Get(Database::formatSpecId(picture)), false);
 }
 
 // ---- GalleryCommandMenu -----------------------------------------------------------------

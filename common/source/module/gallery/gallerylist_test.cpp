@@ -1,0 +1,474 @@
+// The gallery's collection lists and advice screens over the generated
+// sample data, inside the gallery task as the scene switch makes it: the
+// grid under the pad and under the pointer (through the window's events),
+// the registration the cursor entry shows, and the organisation advice.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/source/module/commonlayout/commandmenu.h"
+#include "common/source/module/database/briefingbuffers.h"
+#include "common/source/module/database/campaignlists.h"
+#include "common/source/module/database/machinespec.h"
+#include "common/source/module/database/messagetext.h"
+#include "common/source/module/database/misctables.h"
+#include "common/source/module/database/mycharacterparam.h"
+#include "common/source/module/database/residentdata.h"
+#include "common/source/module/database/specid.h"
+#include "common/source/module/database/testsupport/gamestatefixture.h"
+#include "common/source/module/flow/gameflags.h"
+#include "common/source/module/flow/scene.h"
+#include "common/source/module/flow/testsupport/pointerscreen.h"
+#include "common/source/module/flow/testsupport/pointerspots.h"
+#include "common/source/module/flow/testsupport/screenframe.h"
+#include "common/source/module/gallery/galleryadvice.h"
+#include "common/source/module/gallery/gallerylist.h"
+#include "common/source/module/gallery/galleryscreens.h"
+#include "common/source/module/gallery/galleryseries.h"
+#include "common/source/module/gallery/gallerytask.h"
+#include "common/source/system/file/zip.h"
+#include "common/source/system/input/inputstate.h"
+#include "common/source/system/input/pointerbuttons.h"
+#include "common/source/system/language/language.h"
+#include "common/source/system/memory/memory.h"
+#include "common/source/system/script/testsupport/datafolder.h"
+#include "common/source/system/sound/sound.h"
+#include "common/source/system/sound/testsupport/pkdbuilder.h"
+#include "common/source/system/sound/testsupport/playedeffects.h"
+#include "common/source/utility/drawing/layoutanime/commondatamanager.h"
+#include "common/source/utility/drawing/layoutanime/containernodes.h"
+#include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "common/source/utility/drawing/layoutanime/layoutdata/commonlayoutfiles.h"
+#include "common/source/utility/drawing/layoutanime/textnode.h"
+#include "native/testsupport/samplegenerator.h"
+#include "tools/layoutsample/samplelayouts.h"
+
+namespace Gallery {
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+// The sample series of the lists: "G1300".
+const uint32_t kSeries = Database::MakeSpecId("G1300U00100").series;
+
+class GalleryListTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = new ScriptTest::DataFolder;
+    std::string generated;
+    ASSERT_TRUE(native::testing::GenerateSampleData(
+        folder_->Root(),
+        "import languages, masterdata, menuimages; languages.build('.'); "
+        "masterdata.build('.'); menuimages.build('.')",
+        &generated))
+        << generated;
+    ASSERT_TRUE(LayoutSample::WriteGalleryData(folder_->Root()));
+    folder_->Write(LayoutSample::kCommonPackagePath, LayoutSample::BuildCommonPackage());
+    for (const char* file : LayoutAnime::kExternalLayoutFiles) {
+      const std::string name(file);
+      const std::string stem = name.substr(0, name.rfind('.'));
+      folder_->Write(std::string(LayoutAnime::kExternalPackageFolder) + name,
+                     stem == "scrollBar" ? LayoutSample::BuildScrollBarPackage()
+                                         : LayoutSample::BuildExternalPackage(stem));
+    }
+    folder_->Write("data/sound/se/system.pkd", SoundTest::BuildPkd({{"sa00010.hqa", "HQA-decide"},
+                                                                    {"sa00040.hqa", "HQA-cancel"},
+                                                                    {"sa00070.hqa", "HQA-refuse"},
+                                                                    {"sa00080.hqa", "HQA-step"},
+                                                                    {"sa00140.hqa", "HQA-move"}}));
+  }
+  static void TearDownTestSuite() {
+    delete folder_;
+    folder_ = nullptr;
+  }
+  void SetUp() override {
+    Sound::LoadSystemBank();
+    Memory::Manager::Initialize();
+    DecompressionPool::Start();
+    Language::SetCurrentLanguage(Language::kEnglish);
+    GameState::SetEnvironment(&environment_);
+    allocateBriefingBuffers();
+    resetBriefingBuffers();
+    GameFlags::Clear(false);
+    Scene::SetSceneResultCode(Scene::kResultGallery);
+  }
+  void TearDown() override {
+    task_.reset();
+    Scene::SetFactory(Scene::kGallery, nullptr);
+    LayoutAnime::GetGlobalManager().RemoveAllPackages(true);
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
+    CommonDataManager::Release();
+    resetBriefingBuffers();
+    GameState::SetEnvironment(nullptr);
+    Database::ReleaseResidentData();
+    GameFlags::Clear(false);
+    Language::ReleaseAllTables();
+    DecompressionPool::Stop();
+    Memory::Manager::Finalize();
+    Sound::Finalize();
+    SoundTest::TakePlayedEffects();
+    Scene::SetSceneResultCode(Scene::kResultDefault);
+  }
+  // The gallery as the scene switch makes it, up to its menu.
+  void StartGallery() {
+    for (const char* name : {"messagestring", "MachineSpecList", "CharacterSpecList_ps",
+                             "StageList", "SpecProfileList", "MiscData", "AbilitySpecList"})
+      ASSERT_TRUE(Language::LoadTable(name)) << name;
+    ASSERT_TRUE(Database::loadResidentData());
+    resetBriefingBuffers();
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
+    CommonDataManager::Initialize();
+    RegisterScenes();
+    Scene::Factory factory = Scene::GetFactory(Scene::kGallery);
+    ASSERT_NE(factory, nullptr);
+    task_.reset(dynamic_cast<GalleryTask*>(factory()));
+    ASSERT_NE(task_, nullptr);
+    task_->Start();
+    ASSERT_TRUE(RunUntil([&] {
+      auto* menu = dynamic_cast<GalleryMenu*>(task_->GetTask(kScreenMenu));
+      return menu != nullptr && menu->GetState() == GalleryMenu::kStateInputWait;
+    }));
+  }
+  // A screen opened over the suspended menu, as the menu's own screens are.
+  template <typename Screen>
+  Screen* Open(Screen* screen, int16_t id) {
+    task_->SuspendTask(kScreenMenu, -1);
+    task_->AddTask(screen, id, true, kScreenMenu);
+    return screen;
+  }
+  // The unit list of these entries, once it takes input.
+  GalleryListBase* OpenList(GalleryListBase* list, int16_t id = kScreenListUnit) {
+    Open(list, id);
+    const bool ok = RunUntil([&] { return list->GetState() == GalleryListBase::kStateBrowse; });
+    return ok ? list : nullptr;
+  }
+  // `count` entries of the kind's sample profiles, in turn; the first
+  // `registered` of the kind's profiles registered.
+  static std::vector<GalleryListEntry> Entries(int32_t (*profileCount)(),
+                                               Database::SpecProfile (*profile)(int32_t), int count,
+                                               int registered = 0) {
+    std::vector<GalleryListEntry> entries;
+    const int32_t kinds = profileCount();
+    for (int i = 0; i < count && kinds > 0; ++i) {
+      GalleryListEntry entry;
+      entry.profile = profile(i % kinds);
+      entry.registered = i % kinds < registered;
+      entries.push_back(entry);
+    }
+    return entries;
+  }
+  void Frame(uint32_t pressed = 0, uint32_t pointer = 0) {
+    testsupport::RunScreenFrame(*task_, kFrame, pressed, pointer);
+    Sound::Update(kFrame);
+  }
+  // A direction held on from the frame before: it repeats, not newly
+  // pressed.
+  void HeldFrame(uint32_t held) {
+    Input::MouseState mouse;
+    Input::ClearMouseState(mouse);
+    LayoutAnime::GetGlobalManager().Update(kFrame, mouse);
+    Input::ButtonState buttons{};
+    buttons.repeat = held;
+    buttons.held = held;
+    TaskUpdateParam param;
+    param.buttons = &buttons;
+    param.mouse = &mouse;
+    param.deltaTime = kFrame;
+    task_->Update(param);
+  }
+  bool RunUntil(const std::function<bool()>& done) {
+    return testsupport::RunFramesUntil(
+        done, [&] { Frame(); }, std::chrono::seconds(30));
+  }
+  std::string ListText(const char* node) const {
+    LayoutAnime::LayAniPackage* package = task_->GetPackage();
+    LayoutAnime::LayoutNodeText* text =
+        package != nullptr ? package->GetNodeText(GalleryListBase::kLayoutName, node) : nullptr;
+    return text != nullptr && text->GetText() != nullptr ? text->GetText() : "";
+  }
+
+  static ScriptTest::DataFolder* folder_;
+  GameStateTest::FakeEnvironment environment_;
+  std::unique_ptr<GalleryTask> task_;
+};
+
+ScriptTest::DataFolder* GalleryListTest::folder_ = nullptr;
+
+// The grid of 5 columns and 4 visible rows under the pad: a fresh press
+// wraps, a held one stops at the end, the last row's short columns take
+// the cursor in, and the window scrolls with it.
+TEST_F(GalleryListTest, ThePadMovesTheCursorThroughTheGridWrappingOnlyOnAFreshPress) {
+  StartGallery();
+  struct Step {
+    uint32_t pressed;
+    bool held;
+    int index;  // the cursor's entry after the step
+    int top;
+  };
+  struct Case {
+    const char* name;
+    int entries;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      // 12 entries: 3 rows, 2 cells in the last.
+      {"short last row",
+       12,
+       {{Input::kLeft, false, 4, 0},  // a fresh press wraps within the row
+        {Input::kDown, false, 9, 0},
+        {Input::kDown, false, 11, 0},  // column 4 of a two-cell row: its last
+        {Input::kRight, true, 11, 0},  // held: stops on the last cell
+        {Input::kRight, false, 10, 0},
+        {Input::kDown, true, 10, 0},  // held: stops on the last row
+        {Input::kDown, false, 0, 0}}},
+      // 27 entries: 6 rows, the window of 4 scrolls.
+      {"scrolling window",
+       27,
+       {{Input::kUp, true, 0, 0},
+        {Input::kUp, false, 25, 2},  // a fresh press wraps to the last row
+        {Input::kUp, false, 20, 2},
+        {Input::kUp, false, 15, 2},
+        {Input::kUp, false, 10, 2},
+        {Input::kUp, false, 5, 1},
+        {Input::kDown, false, 10, 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* list = OpenList(new GalleryListUnit(
+        kSeries, Entries(&Database::GetUnitProfileCount, &Database::GetUnitProfile, c.entries)));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetRowCount(), (c.entries + 4) / 5);
+    for (const Step& step : c.steps) {
+      if (step.held)
+        HeldFrame(step.pressed);
+      else
+        Frame(step.pressed);
+      EXPECT_EQ(list->GetCursorIndex(), step.index) << step.pressed << (step.held ? " held" : "");
+      EXPECT_EQ(list->GetTopRow(), step.top) << step.pressed;
+    }
+    Frame(Input::kCancel);
+    ASSERT_TRUE(RunUntil([&] { return task_->GetTask(kScreenListUnit) == nullptr; }));
+  }
+
+  // An empty list: no rows, no entry under the cursor; decide and the
+  // status button are refused.
+  auto* empty = OpenList(new GalleryListWS(kSeries, {}), kScreenListWarship);
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(empty->GetRowCount(), 0);
+  EXPECT_EQ(empty->GetEntry(), nullptr);
+  EXPECT_EQ(ListText("MainName"), "");
+  SoundTest::TakePlayedEffects();
+  Frame(Input::kConfirm);
+  Frame(Input::kShowDetail);
+  Frame(Input::kDown);
+  EXPECT_EQ(SoundTest::TakePlayedEffects(),
+            (std::vector<std::string>{"sa00070.hqa", "sa00070.hqa"}));
+  EXPECT_EQ(empty->GetCursorIndex(), 0);
+  EXPECT_EQ(task_->GetTask(kScreenCommandMenu), nullptr);
+}
+
+// What the registration switch and the name tell of the cursor entry, by
+// kind: the hidden-name message until the entry is registered; a unit or
+// warship on the production list, a character who has joined.
+TEST_F(GalleryListTest, TheCursorEntryShowsItsRegistrationAndItsNameOnlyOnceRegistered) {
+  StartGallery();
+  const std::string hidden = Database::GetMessageText(GalleryListBase::kHiddenName);
+  struct Case {
+    const char* name;
+    GalleryListBase::Kind kind;
+    bool registered;
+    const char* produced;  // on the production list, or null
+    int registration;
+    const char* shownName;  // empty: the hidden-name message
+  };
+  const Case cases[] = {
+      {"unregistered unit", GalleryListBase::kUnits, false, nullptr, 1, ""},
+      {"registered unit", GalleryListBase::kUnits, true, nullptr, 1, "Vanguard"},
+      {"produced unit", GalleryListBase::kUnits, true, "G1300U00100", 0, "Vanguard"},
+      {"unregistered character", GalleryListBase::kCharacters, false, nullptr, 5, ""},
+      {"joined character", GalleryListBase::kCharacters, true, "G1300C00100", 4, "Ren Ashford"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    resetBriefingBuffers();
+    if (c.produced != nullptr) {
+      const Database::SpecId id = Database::ParseSpecId(c.produced);
+      ASSERT_TRUE(id.GetKind() == 'C' ? Briefing::ProductListCharas::AddList(id)
+                                      : Briefing::ProductListUnits::AddList(id));
+    }
+    GalleryListBase* list = nullptr;
+    if (c.kind == GalleryListBase::kUnits)
+      list = OpenList(new GalleryListUnit(
+          kSeries, Entries(&Database::GetUnitProfileCount, &Database::GetUnitProfile, 1,
+                           c.registered ? 1 : 0)));
+    else
+      list = OpenList(new GalleryListChara(kSeries, Entries(&Database::GetCharacterProfileCount,
+                                                            &Database::GetCharacterProfile, 1,
+                                                            c.registered ? 1 : 0)),
+                      kScreenListCharacter);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetRegistration(), c.registration);
+    const std::string name = *c.shownName != '\0' ? c.shownName : hidden;
+    EXPECT_EQ(ListText("MainName"), name);
+    EXPECT_EQ(ListText("ListName_T"), name);
+    EXPECT_EQ(ListText("SeriesName"), "Mobile Frontier");
+    Frame(Input::kCancel);
+    ASSERT_TRUE(RunUntil([&] {
+      return task_->GetTask(kScreenListUnit) == nullptr &&
+             task_->GetTask(kScreenListCharacter) == nullptr;
+    }));
+  }
+}
+
+// The unit whose organisation is its commander's team: the commander
+// screen toggles its two team rows, names an unregistered key unit with
+// the hidden-name message, and closes on the second pointer button.
+TEST_F(GalleryListTest, TheCommanderAdviceTogglesItsTeamRowsAndClosesOnTheSecondButton) {
+  StartGallery();
+  const Database::MachineSpec prototype =
+      Database::FindMachineSpec(Database::MakeSpecId("G1300U03300"));
+  ASSERT_TRUE(prototype);
+  const GalleryAdviceSources sources = GalleryAdviceSources::Gather(prototype.GetId());
+  ASSERT_EQ(sources.organisation.size(), 1u) << "its kind-8 conversion";
+  EXPECT_EQ(Database::formatSpecId(sources.organisation[0].key), "G1300U03301");
+  EXPECT_TRUE(sources.organisation[0].characters.empty()) << "so the commander screen opens";
+  auto* advice = Open(new GalleryAdviceCommander(prototype, sources.organisation),
+                      static_cast<int16_t>(kScreenAdviceCommander));
+  ASSERT_TRUE(RunUntil([&] { return advice->GetState() == GalleryAdviceBase::kStateBrowse; }));
+  LayoutAnime::LayAniPackage* package = task_->GetPackage();
+  auto text = [&](const char* node) {
+    LayoutAnime::LayoutNodeText* t = package->GetNodeText("AdviceOrganization01", node);
+    return t != nullptr && t->GetText() != nullptr ? std::string(t->GetText()) : std::string();
+  };
+  EXPECT_EQ(text("KeyUnitName"), Database::GetMessageText(GalleryAdviceBase::kHiddenName));
+  LayoutAnime::LayoutNodeSwitch* shown =
+      package->GetNodeSwitch("AdviceOrganization01", "SWDispType");
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->GetSwitchIndex(), 0);
+  SoundTest::TakePlayedEffects();
+  for (const auto& [pressed, row] :
+       {std::pair{Input::kDown, 1}, std::pair{Input::kDown, 0}, std::pair{Input::kUp, 1}}) {
+    Frame(pressed);
+    EXPECT_EQ(advice->GetDispType(), row) << pressed;
+    EXPECT_EQ(shown->GetSwitchIndex(), row) << "the team the switch shows";
+  }
+  EXPECT_EQ(SoundTest::TakePlayedEffects().size(), 3u);
+  Frame(0, Input::kSecondPointer);
+  EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00040.hqa"});
+  ASSERT_TRUE(RunUntil([&] { return task_->GetTask(kScreenAdviceCommander) == nullptr; }));
+}
+
+// The own-character series lists the player's own characters, registered
+// and not counted, and its character category opens them although no
+// profile record belongs to it; an own character offers its status.
+TEST_F(GalleryListTest, TheOwnCharacterSeriesOpensTheOwnCharactersInTheCharacterList) {
+  StartGallery();
+  Database::BBMyCharacterParam own = Database::GetMyCharacterParam(3);
+  ASSERT_NE(own.Data(), nullptr);
+  own.SetSpecId(Database::MakeSpecId("G1300C00200"));
+  own.SetName("Kai Brand");
+  Frame(Input::kConfirm);  // the menu's first entry: the series
+  GallerySeries* series = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    series = dynamic_cast<GallerySeries*>(task_->GetTask(kScreenSeries));
+    return series != nullptr && series->GetState() == GallerySeries::kStateSeries;
+  }));
+  while (series->GetSelected() != nullptr && series->GetSelected()->GetCode() != "G9982" &&
+         series->GetSelected() != &series->GetSeries().back())
+    Frame(Input::kDown);
+  ASSERT_EQ(series->GetSelected()->GetCode(), "G9982");
+  EXPECT_EQ(series->GetSelected()->total[2], 0u) << "own characters are not counted";
+  ASSERT_EQ(series->GetSelected()->entries[2].size(), 1u);
+  Frame(Input::kConfirm);
+  EXPECT_FALSE(series->IsCategoryAllowed(0));
+  EXPECT_TRUE(series->IsCategoryAllowed(2));
+  Frame(Input::kDown);
+  Frame(Input::kDown);
+  Frame(Input::kConfirm);
+  GalleryListBase* list = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    list = dynamic_cast<GalleryListChara*>(task_->GetTask(kScreenListCharacter));
+    return list != nullptr && list->GetState() == GalleryListBase::kStateBrowse;
+  }));
+  ASSERT_NE(list->GetEntry(), nullptr);
+  EXPECT_TRUE(list->GetEntry()->IsOwnCharacter());
+  EXPECT_TRUE(list->GetEntry()->registered);
+  EXPECT_EQ(ListText("MainName"), "Kai Brand");
+  EXPECT_EQ(list->GetRegistration(), 5) << "a gallery character who has not joined";
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] { return list->GetCommandMenu() != nullptr; }));
+  std::vector<int32_t> commands;
+  for (const auto& entry : list->GetCommandMenu()->GetEntries()) commands.push_back(entry.command);
+  EXPECT_EQ(commands, std::vector<int32_t>{GalleryListBase::kCommandStatus});
+  Frame(Input::kCancel);
+  ASSERT_TRUE(RunUntil([&] { return task_->GetTask(kScreenCommandMenu) == nullptr; }));
+}
+
+// The list under the player's pointer, through the window's events, on a
+// display of the design size.
+class GalleryListPointerTest : public GalleryListTest, protected testsupport::PointerSpots {
+ protected:
+  GalleryListPointerTest()
+      : PointerSpots([this](float x, float y, uint32_t pressed, uint32_t released) {
+          display_.Frame(*task_, kFrame, x, y, pressed, released);
+          Sound::Update(kFrame);
+        }) {}
+  void TearDown() override {
+    task_.reset();
+    LayoutAnime::GetGlobalManager().RemoveAllPackages(true);
+    display_.Close();
+    GalleryListTest::TearDown();
+  }
+  testsupport::PointerScreen display_;
+};
+
+// A cell under the pointer is the hover cell; clicking a cell that is not
+// the cursor's only moves the cursor there, a second click opens its
+// command menu beside it; the second button leaves the list.
+TEST_F(GalleryListPointerTest, AClickMovesTheCursorAndASecondClickOpensTheCommandMenu) {
+  ASSERT_TRUE(display_.Open()) << "no graphics device";
+  display_.UseEvents();
+  StartGallery();
+  auto* list = OpenList(new GalleryListUnit(
+      kSeries, Entries(&Database::GetUnitProfileCount, &Database::GetUnitProfile, 7, 2)));
+  ASSERT_NE(list, nullptr);
+  const std::vector<Spot> cells = DrawnSpots(GalleryListBase::kLayoutName, "BtnList");
+  ASSERT_EQ(cells.size(), 7u) << "the cells past the end take no click";
+  SoundTest::TakePlayedEffects();
+  Hover(cells[6]);
+  EXPECT_EQ(list->GetHoverColumn(), 1);
+  EXPECT_EQ(list->GetHoverRow(), 1);
+  EXPECT_EQ(list->GetCursorIndex(), 0);
+  EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00140.hqa"});
+
+  Click(cells[5]);
+  EXPECT_EQ(list->GetCursorIndex(), 5);
+  EXPECT_EQ(ListText("MainName"), "Titan");
+  EXPECT_EQ(task_->GetTask(kScreenCommandMenu), nullptr);
+  const std::vector<std::string> moved = SoundTest::TakePlayedEffects();
+  EXPECT_EQ(std::count(moved.begin(), moved.end(), "sa00010.hqa"), 1);
+
+  Click(cells[5]);
+  ASSERT_TRUE(RunUntil([&] { return list->GetCommandMenu() != nullptr; }));
+  EXPECT_FALSE(list->IsReady());
+  std::vector<int32_t> commands;
+  for (const auto& entry : list->GetCommandMenu()->GetEntries()) commands.push_back(entry.command);
+  EXPECT_EQ(commands.front(), GalleryListBase::kCommandProfile);
+  Frame(Input::kCancel);
+  ASSERT_TRUE(RunUntil([&] { return task_->GetTask(kScreenCommandMenu) == nullptr; }));
+  EXPECT_TRUE(list->IsReady());
+
+  display_.Frame(*task_, kFrame, cells[0].x, cells[0].y, Input::kSecondPointer);
+  display_.Frame(*task_, kFrame, cells[0].x, cells[0].y, 0, Input::kSecondPointer);
+  EXPECT_EQ(list->GetState(), GalleryListBase::kStateLeaving);
+}
+
+}  // namespace
+}  // namespace Gallery
