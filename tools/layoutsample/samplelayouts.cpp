@@ -5073,6 +5073,8 @@ std::string BuildExternalPackage(const std::string& name) {
   if (name == "msRightScrollBar") return BuildSinglePackage(name, BuildScrollBarLayout());
   if (name == kTalkWindowButtonLayoutName) return BuildTalkWindowButtonPackage();
   if (name == "talkCursor") return BuildTalkCursorPackage();
+  // The movie list's series tab: its name, step buttons and carousel.
+  if (name == kGallerySeriesTabName) return BuildGallerySeriesTabPackage();
   if (name == "cursor_anime") {
     // A rectangle only: no texture dictionary to wait for.
     ZipWriter package;
@@ -7310,8 +7312,11 @@ std::vector<std::pair<std::string, std::vector<NodeSpec>>> BuildGalleryScreenLay
 // next buttons, and the four carousel slots.
 std::string BuildGallerySeriesTabPackage() {
   AnimationScope scope(2, kSampleDuration);
-  std::vector<NodeSpec> nodes = {Text("SeriesName", 400.0f, 20.0f), Button("BtnPrevL2"),
-                                 Button("BtnNextR2")};
+  // The step buttons stand apart at both ends of the name, each with its
+  // words, so that the pointer finds the one it means.
+  std::vector<NodeSpec> nodes = {Text("SeriesName", 400.0f, 20.0f),
+                                 BarButton("BtnPrevL2", 0, "< L2", 0.0f, 20.0f),
+                                 BarButton("BtnNextR2", 0, "R2 >", 780.0f, 20.0f)};
   const char* slots[4][2] = {
       {"ImgL1", "BtnL1"}, {"ImgM1", "BtnM1"}, {"ImgR1", "BtnR1"}, {"ImgR2", "BtnR2"}};
   for (int i = 0; i < 4; ++i)

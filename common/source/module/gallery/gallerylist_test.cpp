@@ -30,6 +30,7 @@
 #include "common/source/module/flow/testsupport/screenframe.h"
 #include "common/source/module/gallery/galleryadvice.h"
 #include "common/source/module/gallery/gallerylist.h"
+#include "common/source/module/gallery/gallerymovie.h"
 #include "common/source/module/gallery/galleryscreens.h"
 #include "common/source/module/gallery/galleryseries.h"
 #include "common/source/module/gallery/gallerytask.h"
@@ -365,6 +366,72 @@ TEST_F(GalleryListTest, TheCommanderAdviceTogglesItsTeamRowsAndClosesOnTheSecond
   ASSERT_TRUE(RunUntil([&] { return task_->GetTask(kScreenAdviceCommander) == nullptr; }));
 }
 
+// The pilot advice of a unit with two dedicated pilots: an unregistered
+// pilot reads as the hidden-name message, the cursor wraps, and cancel
+// closes the screen.
+TEST_F(GalleryListTest, ThePilotAdviceNamesRegisteredPilotsAndWrapsItsCursor) {
+  StartGallery();
+  ASSERT_TRUE(Briefing::ProfileListCharas::AddList(Database::MakeSpecId("G1300C00100")));
+  const Database::MachineSpec unit = Database::FindMachineSpec(Database::MakeSpecId("G1300U00100"));
+  ASSERT_TRUE(unit);
+  GalleryAdviceSources::Organisation pilots{
+      unit.GetId(), {Database::MakeSpecId("G1300C00100"), Database::MakeSpecId("G1300C00200")}};
+  auto* advice =
+      Open(new GalleryAdvicePersonal(unit, {pilots}), static_cast<int16_t>(kScreenAdvicePersonal));
+  ASSERT_TRUE(RunUntil([&] { return advice->GetState() == GalleryAdviceBase::kStateBrowse; }));
+  EXPECT_EQ(advice->GetItemCount(), 2);
+  const std::string hidden = Database::GetMessageText(GalleryAdviceBase::kHiddenName);
+  EXPECT_EQ(advice->GetRowTexts(), (std::vector<std::string>{"Ren", hidden}));
+  LayoutAnime::LayoutNodeSwitch* unitName =
+      task_->GetPackage()->GetNodeSwitch("AdviceOrganization02", "SWUnitName");
+  ASSERT_NE(unitName, nullptr);
+  EXPECT_EQ(unitName->GetSwitchIndex(), 1) << "the key unit is not registered";
+  Frame(Input::kDown);
+  EXPECT_EQ(advice->GetCursor(), 1);
+  Frame(Input::kDown);
+  EXPECT_EQ(advice->GetCursor(), 0) << "always wraps";
+  SoundTest::TakePlayedEffects();
+  Frame(Input::kCancel);
+  EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00040.hqa"});
+  ASSERT_TRUE(RunUntil([&] { return task_->GetTask(kScreenAdvicePersonal) == nullptr; }));
+}
+
+// The movie grid over the sample movie table (two movies of G1300, one of
+// G1400): the series tab follows the cursor, and with the fast button held
+// a series step is taken at once, without the tab's animation.
+TEST_F(GalleryListTest, TheMovieTabFollowsTheCursorAndStepsAtOnceWhileTheFastButtonIsHeld) {
+  StartGallery();
+  Frame(Input::kDown);
+  Frame(Input::kConfirm);
+  GallerySeriesMovie* screen = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    screen = dynamic_cast<GallerySeriesMovie*>(task_->GetTask(kScreenSeriesMovie));
+    return screen != nullptr && screen->GetState() == GallerySeriesMovie::kStateBrowse;
+  }));
+  ASSERT_EQ(screen->GetMovies().size(), 3u);
+  struct Step {
+    uint32_t pressed;
+    int cursor;
+    int series;
+  };
+  const Step steps[] = {
+      {Input::kRight, 1, 0},
+      {Input::kRight, 2, 1},  // onto the next series' movie: the tab follows
+      {Input::kRight, 0, 0},  // a fresh press wraps within the row of three
+      {Input::kDown, 0, 0},   // one row only
+      {GallerySeriesMovie::kNextSeries | Input::kAccelerate, 2, 1},
+      {GallerySeriesMovie::kNextSeries | Input::kAccelerate, 0, 0},  // the last wraps
+      {GallerySeriesMovie::kPreviousSeries | Input::kAccelerate, 2, 1},
+  };
+  for (const Step& step : steps) {
+    Frame(step.pressed);
+    EXPECT_EQ(screen->GetState(), GallerySeriesMovie::kStateBrowse) << step.pressed;
+    EXPECT_EQ(screen->GetCursorIndex(), step.cursor) << step.pressed;
+    EXPECT_EQ(screen->GetCurrentSeries(), step.series) << step.pressed;
+  }
+  EXPECT_EQ(screen->GetSeriesName(), "Star Lancers");
+}
+
 // The own-character series lists the player's own characters, registered
 // and not counted, and its character category opens them although no
 // profile record belongs to it; an own character offers its status.
@@ -468,6 +535,40 @@ TEST_F(GalleryListPointerTest, AClickMovesTheCursorAndASecondClickOpensTheComman
   display_.Frame(*task_, kFrame, cells[0].x, cells[0].y, Input::kSecondPointer);
   display_.Frame(*task_, kFrame, cells[0].x, cells[0].y, 0, Input::kSecondPointer);
   EXPECT_EQ(list->GetState(), GalleryListBase::kStateLeaving);
+}
+
+// The movie grid under the pointer: a thumbnail under it takes the
+// cursor (and the tab follows), a click on a locked one is refused, and
+// the tab's next button steps the series through its animation.
+TEST_F(GalleryListPointerTest, TheMovieGridTakesTheCursorUnderThePointerAndTheTabSteps) {
+  ASSERT_TRUE(display_.Open()) << "no graphics device";
+  display_.UseEvents();
+  StartGallery();
+  Frame(Input::kDown);
+  Frame(Input::kConfirm);
+  GallerySeriesMovie* screen = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    screen = dynamic_cast<GallerySeriesMovie*>(task_->GetTask(kScreenSeriesMovie));
+    return screen != nullptr && screen->GetState() == GallerySeriesMovie::kStateBrowse;
+  }));
+  const std::vector<Spot> cells = DrawnSpots(GallerySeriesMovie::kLayoutName, "BtnMovie");
+  ASSERT_EQ(cells.size(), 4u) << "a row of four cells";
+  SoundTest::TakePlayedEffects();
+  Hover(cells[2]);
+  EXPECT_EQ(screen->GetCursorIndex(), 2);
+  EXPECT_EQ(screen->GetCurrentSeries(), 1);
+  EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00140.hqa"});
+  Click(cells[2]);
+  EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00070.hqa"});
+  EXPECT_EQ(task_->GetTask(kScreenMoviePlayer), nullptr);
+
+  const Spot next = DrawnSpot(GallerySeriesMovie::kTabPackage, "BtnNextR2");
+  ASSERT_NE(next.x, Input::kNoPointer) << "the tab's next button is drawn";
+  Click(next);
+  EXPECT_EQ(screen->GetState(), GallerySeriesMovie::kStateStepWait) << "through the animation";
+  ASSERT_TRUE(RunUntil([&] { return screen->GetState() == GallerySeriesMovie::kStateBrowse; }));
+  EXPECT_EQ(screen->GetCurrentSeries(), 0) << "from the second series the next is the first";
+  EXPECT_EQ(screen->GetCursorIndex(), 0);
 }
 
 }  // namespace
