@@ -496,47 +496,6 @@ class GalleryListPointerTest : public GalleryListTest, protected testsupport::Po
   testsupport::PointerScreen display_;
 };
 
-// A cell under the pointer is the hover cell; clicking a cell that is not
-// the cursor's only moves the cursor there, a second click opens its
-// command menu beside it; the second button leaves the list.
-TEST_F(GalleryListPointerTest, AClickMovesTheCursorAndASecondClickOpensTheCommandMenu) {
-  ASSERT_TRUE(display_.Open()) << "no graphics device";
-  display_.UseEvents();
-  StartGallery();
-  auto* list = OpenList(new GalleryListUnit(
-      kSeries, Entries(&Database::GetUnitProfileCount, &Database::GetUnitProfile, 7, 2)));
-  ASSERT_NE(list, nullptr);
-  const std::vector<Spot> cells = DrawnSpots(GalleryListBase::kLayoutName, "BtnList");
-  ASSERT_EQ(cells.size(), 7u) << "the cells past the end take no click";
-  SoundTest::TakePlayedEffects();
-  Hover(cells[6]);
-  EXPECT_EQ(list->GetHoverColumn(), 1);
-  EXPECT_EQ(list->GetHoverRow(), 1);
-  EXPECT_EQ(list->GetCursorIndex(), 0);
-  EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00140.hqa"});
-
-  Click(cells[5]);
-  EXPECT_EQ(list->GetCursorIndex(), 5);
-  EXPECT_EQ(ListText("MainName"), "Titan");
-  EXPECT_EQ(task_->GetTask(kScreenCommandMenu), nullptr);
-  const std::vector<std::string> moved = SoundTest::TakePlayedEffects();
-  EXPECT_EQ(std::count(moved.begin(), moved.end(), "sa00010.hqa"), 1);
-
-  Click(cells[5]);
-  ASSERT_TRUE(RunUntil([&] { return list->GetCommandMenu() != nullptr; }));
-  EXPECT_FALSE(list->IsReady());
-  std::vector<int32_t> commands;
-  for (const auto& entry : list->GetCommandMenu()->GetEntries()) commands.push_back(entry.command);
-  EXPECT_EQ(commands.front(), GalleryListBase::kCommandProfile);
-  Frame(Input::kCancel);
-  ASSERT_TRUE(RunUntil([&] { return task_->GetTask(kScreenCommandMenu) == nullptr; }));
-  EXPECT_TRUE(list->IsReady());
-
-  display_.Frame(*task_, kFrame, cells[0].x, cells[0].y, Input::kSecondPointer);
-  display_.Frame(*task_, kFrame, cells[0].x, cells[0].y, 0, Input::kSecondPointer);
-  EXPECT_EQ(list->GetState(), GalleryListBase::kStateLeaving);
-}
-
 // The movie grid under the pointer: a thumbnail under it takes the
 // cursor (and the tab follows), a click on a locked one is refused, and
 // the tab's next button steps the series through its animation.
@@ -569,6 +528,63 @@ TEST_F(GalleryListPointerTest, TheMovieGridTakesTheCursorUnderThePointerAndTheTa
   ASSERT_TRUE(RunUntil([&] { return screen->GetState() == GallerySeriesMovie::kStateBrowse; }));
   EXPECT_EQ(screen->GetCurrentSeries(), 0) << "from the second series the next is the first";
   EXPECT_EQ(screen->GetCursorIndex(), 0);
+}
+
+// From the series to a unit's command menu under the pointer alone: a
+// click on a series row enters its categories, a click on a category
+// opens its list; in the list a cell under the pointer is the hover cell,
+// a click on a cell that is not the cursor's only moves the cursor there
+// and a second click opens its command menu; the second button leaves.
+TEST_F(GalleryListPointerTest, ClicksLeadFromASeriesToTheCommandMenuOfAUnit) {
+  ASSERT_TRUE(display_.Open()) << "no graphics device";
+  display_.UseEvents();
+  StartGallery();
+  Frame(Input::kConfirm);
+  GallerySeries* series = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    series = dynamic_cast<GallerySeries*>(task_->GetTask(kScreenSeries));
+    return series != nullptr && series->GetState() == GallerySeries::kStateSeries;
+  }));
+  const std::vector<Spot> rows = DrawnSpots(GallerySeries::kLayoutName, "BtnSeries");
+  ASSERT_EQ(rows.size(), series->GetSeries().size());
+  Frame(Input::kDown);  // the cursor on the second series
+  SoundTest::TakePlayedEffects();
+  Click(rows[0]);
+  EXPECT_EQ(series->GetState(), GallerySeries::kStateCategory);
+  EXPECT_EQ(series->GetSelected()->GetCode(), "G1300") << "the series clicked";
+  const std::vector<Spot> categories = DrawnSpots(GallerySeries::kLayoutName, "BtnScore");
+  ASSERT_EQ(categories.size(), 4u) << "every category of G1300 can be chosen";
+  Click(categories[0]);
+  GalleryListBase* list = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    list = dynamic_cast<GalleryListUnit*>(task_->GetTask(kScreenListUnit));
+    return list != nullptr && list->GetState() == GalleryListBase::kStateBrowse;
+  }));
+  ASSERT_EQ(list->GetEntries().size(), 2u);
+
+  const std::vector<Spot> cells = DrawnSpots(GalleryListBase::kLayoutName, "BtnList");
+  ASSERT_EQ(cells.size(), 2u) << "the cells past the end take no click";
+  SoundTest::TakePlayedEffects();
+  Hover(cells[1]);
+  EXPECT_EQ(list->GetHoverColumn(), 1);
+  EXPECT_EQ(list->GetHoverRow(), 0);
+  EXPECT_EQ(list->GetCursorIndex(), 0);
+  EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00140.hqa"});
+  Click(cells[1]);
+  EXPECT_EQ(list->GetCursorIndex(), 1);
+  EXPECT_EQ(ListText("MainName"), Database::GetMessageText(GalleryListBase::kHiddenName));
+  EXPECT_EQ(task_->GetTask(kScreenCommandMenu), nullptr);
+  const std::vector<std::string> moved = SoundTest::TakePlayedEffects();
+  EXPECT_EQ(std::count(moved.begin(), moved.end(), "sa00010.hqa"), 1);
+  Click(cells[1]);
+  ASSERT_TRUE(RunUntil([&] { return list->GetCommandMenu() != nullptr; }));
+  EXPECT_FALSE(list->IsReady());
+  Frame(Input::kCancel);
+  ASSERT_TRUE(RunUntil([&] { return task_->GetTask(kScreenCommandMenu) == nullptr; }));
+  EXPECT_TRUE(list->IsReady());
+  display_.Frame(*task_, kFrame, cells[0].x, cells[0].y, Input::kSecondPointer);
+  display_.Frame(*task_, kFrame, cells[0].x, cells[0].y, 0, Input::kSecondPointer);
+  EXPECT_EQ(list->GetState(), GalleryListBase::kStateLeaving);
 }
 
 }  // namespace
