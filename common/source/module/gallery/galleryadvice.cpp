@@ -114,7 +114,8 @@ void GalleryAdviceBase::RequestPicture(const char* folder, const Database::SpecI
   if (textures == nullptr || id.IsNone()) return;
   const std::string name = PictureName(id);
   const std::string path = std::string(folder) + name + ".txd";
-  if (!textures->HasTexture(name.c_str()) && !textures->HasDictionary(path))
+  // The registry keys a dictionary by its file's name without extension.
+  if (!textures->HasTexture(name.c_str()) && !textures->HasDictionary(name))
     textures->AddTxd(path.c_str(), 1, false);
 }
 

@@ -320,7 +320,8 @@ void GalleryListBase::Update(BriefingTask::BriefingTaskParam* param) {
   const std::string dictionary =
       std::string(kind_ == kCharacters ? "data/images/chara_status/" : "data/images/unit_status/") +
       name + ".txd";
-  if (!textures->HasTexture(name.c_str()) && !textures->HasDictionary(dictionary))
+  // The registry keys a dictionary by its file's name without extension.
+  if (!textures->HasTexture(name.c_str()) && !textures->HasDictionary(name))
     textures->AddTxd(dictionary.c_str(), 1, false);
   static constexpr const char* kPictures[3][2] = {{"MSMA_Bromide", "MSMA_BromideS"},
                                                   {"WS_Bromide", "WS_BromideS"},

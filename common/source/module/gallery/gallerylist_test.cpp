@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -380,6 +381,15 @@ TEST_F(GalleryListTest, ThePilotAdviceNamesRegisteredPilotsAndWrapsItsCursor) {
       Open(new GalleryAdvicePersonal(unit, {pilots}), static_cast<int16_t>(kScreenAdvicePersonal));
   ASSERT_TRUE(RunUntil([&] { return advice->GetState() == GalleryAdviceBase::kStateBrowse; }));
   EXPECT_EQ(advice->GetItemCount(), 2);
+  // The pilots' and the key unit's pictures are asked for, and the sample
+  // data has them.
+  for (const char* path :
+       {"data/images/chara_orga/m/G1300C00100_m.txd", "data/images/chara_orga/m/G1300C00200_m.txd",
+        "data/images/unit_orga/m/G1300U00100_m.txd"}) {
+    const std::string key = std::filesystem::path(path).stem().string();
+    EXPECT_TRUE(task_->GetLayoutTexture()->HasDictionary(key)) << path;
+    EXPECT_TRUE(std::filesystem::exists(folder_->Root() + "/" + path)) << path;
+  }
   const std::string hidden = Database::GetMessageText(GalleryAdviceBase::kHiddenName);
   EXPECT_EQ(advice->GetRowTexts(), (std::vector<std::string>{"Ren", hidden}));
   LayoutAnime::LayoutNodeSwitch* unitName =

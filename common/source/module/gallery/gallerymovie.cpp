@@ -112,9 +112,9 @@ void GallerySeriesMovie::Start() {
   BuildMovieLists(&series_, &movies_);
   LayoutAnime::LayoutTexture* textures = Task()->GetLayoutTexture();
   for (const GalleryMovieSeries& s : series_) {
-    const std::string path =
-        "data/images/series_logo_s/" + Database::formatSeriesCode(s.series) + "_s.txd";
-    if (textures != nullptr && !textures->HasDictionary(path))
+    const std::string name = Database::formatSeriesCode(s.series) + "_s";
+    const std::string path = "data/images/series_logo_s/" + name + ".txd";
+    if (textures != nullptr && !textures->HasDictionary(name))
       textures->AddTxd(path.c_str(), 1, false);
   }
   BindButton(kLayoutName, "return", [this](LayoutAnime::LayoutNodeButton* button, unsigned int m) {

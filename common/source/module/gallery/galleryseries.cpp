@@ -506,7 +506,7 @@ void GallerySeries::ShowLargeLogo() {
     std::string path = "data/images/series_logo_l/" + name + ".txd";
     if (selected->GetCode() == GameFlow::kHiddenSeries)
       path = LayoutAnime::GetLocalizedLayoutPath(path.c_str());
-    if (!textures->HasDictionary(path)) textures->AddTxd(path.c_str(), 1, false);
+    if (!textures->HasDictionary(name)) textures->AddTxd(path.c_str(), 1, false);
   }
   logo->SetTexture(textures->FindTextureRef(name.c_str(), nullptr), 1.0f, false);
 }
