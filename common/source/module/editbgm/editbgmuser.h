@@ -52,6 +52,7 @@ class UserBGMControl final : public EditBGMTaskHandler {
   int GetVolumeStep() const { return volume_; }
   const CommonLayout::CommonScrollBar* GetAlbumBar() const { return albumBar_.get(); }
   const CommonLayout::CommonScrollBar* GetTrackBar() const { return trackBar_.get(); }
+  const CommonLayout::ScrollText* GetAlbumRowMarquee() const { return albumRowMarquee_.get(); }
   const CommonLayout::ScrollText* GetTrackRowMarquee() const { return trackRowMarquee_.get(); }
 
  private:

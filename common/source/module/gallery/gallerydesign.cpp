@@ -280,14 +280,18 @@ void GalleryDesign::Refresh() {
   SetText("DstLVNum", Language::ToFullWidthNumber(1, 2, false));
   SetText("ParamHP", Language::ToFullWidthNumber(static_cast<int64_t>(result.GetBaseHp()) +
                                                  result.GetAbilityHpBonus(result.GetBaseHp())));
-  SetText("ParamEN", Language::ToFullWidthNumber(static_cast<int64_t>(result.GetBaseEn()) +
-                                                 result.GetAbilityEnBonus(result.GetBaseEn())));
+  // The spec hands its ability bonuses over as 16-bit words: a penalty
+  // reads negative.
+  SetText("ParamEN", Language::ToFullWidthNumber(
+                         static_cast<int64_t>(result.GetBaseEn()) +
+                         static_cast<int16_t>(result.GetAbilityEnBonus(result.GetBaseEn()))));
   ShowStat("ParamAtk", "AttackParam", "SubAtk", "AtkUpDown", "ParamSubAtk", result.GetBaseAttack(),
-           result.GetAbilityAttackBonus(result.GetBaseAttack()));
+           static_cast<int16_t>(result.GetAbilityAttackBonus(result.GetBaseAttack())));
   ShowStat("ParamDef", "DefenseParam", "SubDef", "DefUpDown", "ParamSubDef",
-           result.GetBaseDefense(), result.GetAbilityDefenseBonus(result.GetBaseDefense()));
+           result.GetBaseDefense(),
+           static_cast<int16_t>(result.GetAbilityDefenseBonus(result.GetBaseDefense())));
   ShowStat("ParamMob", "MobParam", "SubMob", "MobUpDown", "ParamSubMob", result.GetBaseMobility(),
-           result.GetAbilityMobilityBonus(result.GetBaseMobility()));
+           static_cast<int16_t>(result.GetAbilityMobilityBonus(result.GetBaseMobility())));
   ShowStat("ParamMov", "MovParam", "SubMov", "MovUpDown", "ParamSubMov", result.GetMove(), 0);
   const int size = result.GetSizeClass();
   SetText("DstSize", sizes_[static_cast<size_t>(size >= 0 && size < 7 ? size : 2)]);

@@ -41,6 +41,12 @@ GalleryProfile::GalleryProfile(const std::vector<Database::SpecProfile>& profile
   drawLine_ = false;
 }
 
+GalleryProfile::GalleryProfile(const std::vector<uint8_t*>& ownCharacters,
+                               CommonLayout::InformationMessage* line)
+    : ProfileMain(kPriority, ownCharacters, line) {
+  drawLine_ = false;
+}
+
 Database::MachineSpec GalleryProfile::ShownSpec() const {
   const Database::SpecId id = GetEntrySpecId(currentEntry_);
   return id.IsNone() ? Database::MachineSpec() : Database::FindMachineSpec(id);

@@ -41,6 +41,10 @@ class GalleryProfile final : public CommonLayout::ProfileMain, public GalleryTas
   // The pages of these profile records, the first shown first.
   GalleryProfile(const std::vector<Database::SpecProfile>& profiles,
                  CommonLayout::InformationMessage* line);
+  // The pages of these own-character records (the viewer's own-character
+  // form), the first shown first; a null record ends the viewer.
+  GalleryProfile(const std::vector<uint8_t*>& ownCharacters,
+                 CommonLayout::InformationMessage* line);
 
   void Start() override {}
   void Update(BriefingTask::BriefingTaskParam* param) override;

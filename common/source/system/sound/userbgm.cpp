@@ -7,7 +7,9 @@
 #include <optional>
 #include <type_traits>
 
+#include "common/source/system/sound/userbgmplay.h"
 #include "engine/platform/filesystem/path.h"
+#include "native/log.h"
 #include "native/untouchedpages.h"
 
 namespace UserBgm {
@@ -191,18 +193,29 @@ void FillCharacterDefaults() {
 
 void CheckMissingFiles() {
   Store& s = S();
-  ForEachSlot([&s](MusicSlot& slot) {
+  int outside = 0;
+  ForEachSlot([&s, &outside](MusicSlot& slot) {
     if (slot.active == 0 || slot.Kind() != kUserTrack || slot.Number() >= kUserMusicCount) return;
     const UserMusicEntry& entry = s.userMusic[slot.Number()];
+    // A path leaving the music folder is not even looked for.
+    const bool inside = IsInsideMusicFolder(entry.path, sizeof(entry.path));
+    if (!inside) ++outside;
     char path[1024];
-    const int n = std::snprintf(path, sizeof(path), "%s%s", s.musicRoot, entry.path);
+    const int n = std::snprintf(path, sizeof(path), "%s%.*s", s.musicRoot,
+                                static_cast<int>(sizeof(entry.path)), entry.path);
     // A path that does not fit cannot be played either.
-    if (n >= 0 && static_cast<size_t>(n) < sizeof(path) && dav::filesystem::PathExists(path))
+    if (inside && n >= 0 && static_cast<size_t>(n) < sizeof(path) &&
+        dav::filesystem::PathExists(path))
       return;
     std::memcpy(slot.rememberedPath, entry.path, sizeof(slot.rememberedPath));
     slot.rememberedVolume = entry.volume;
     slot.active = 0;
   });
+  if (outside > 0)
+    native::Log(
+        "## UserBgm::CheckMissingFiles - %d assignments name a file outside the music folder; "
+        "they are set aside\n",
+        outside);
 }
 
 void ResetSceneAndMenuSlots() {

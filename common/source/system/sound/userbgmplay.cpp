@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "common/source/system/sound/sound.h"
 #include "native/log.h"
@@ -56,6 +57,20 @@ int PlayDefault(int32_t number) { return number < 0 ? -1 : Sound::Specific::GetB
 
 }  // namespace
 
+bool IsInsideMusicFolder(const char* path, size_t size) {
+  if (path == nullptr) return false;
+  const std::string_view text(path, strnlen(path, size));
+  if (text.empty() || text[0] == '/' || text[0] == '\\') return false;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find_first_of("/\\", start);
+    if (end == std::string_view::npos) end = text.size();
+    if (text.substr(start, end - start) == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
 void SetCustomMusicOn(bool on) { g_customMusicOn = on; }
 bool IsCustomMusicOn() { return g_customMusicOn; }
 void SetCrossfadeOn(bool on) { g_crossfadeOn = on; }
@@ -65,6 +80,11 @@ int PlayUserTrack(int index) {
   if (index < 0 || index >= kUserMusicCount) return -1;
   const UserMusicEntry& entry = GetUserMusicList()[index];
   if (entry.path[0] == '\0') return -1;
+  if (!IsInsideMusicFolder(entry.path, sizeof(entry.path))) {
+    native::Log("## UserBgm::PlayUserTrack - entry %d names a file outside the music folder\n",
+                index);
+    return -1;
+  }
   char path[1024];
   const int n = std::snprintf(path, sizeof(path), "%s%.*s", GetMusicRoot(),
                               static_cast<int>(sizeof(entry.path)), entry.path);

@@ -4,6 +4,7 @@
 // parts from its start position, or one of the player's own files by path
 // below the music folder. Main thread only.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "common/source/system/sound/userbgm.h"
@@ -20,9 +21,16 @@ bool IsCustomMusicOn();
 void SetCrossfadeOn(bool on);
 bool IsCrossfadeOn();
 
+// Whether a stored entry path (at most `size` bytes, NUL-terminated or
+// filling them) names a file below the music folder: relative, and no
+// part of it, between '/' or '\\' separators, is "..". A damaged or
+// hostile system data must not lead the player outside the folder.
+bool IsInsideMusicFolder(const char* path, size_t size);
+
 // Entry `index` of the user music list, from the music folder, looping,
 // at the entry's play volume. The channel, or -1 for an empty entry or an
-// index outside the list (or when the music player refuses the file).
+// index outside the list, an entry whose path would leave the music
+// folder (one diagnostic), or when the music player refuses the file.
 int PlayUserTrack(int index);
 // The same with the crossfade forced for this one play.
 int PlayUserTrackCrossfade(int index);
