@@ -7245,7 +7245,11 @@ std::vector<std::pair<std::string, std::vector<NodeSpec>>> BuildGalleryScreenLay
                           Folder("cursor_anime", {Rect("MovieCursorBar", 360)})}),
               Folder("")})};
   const std::vector<NodeSpec> movies = {
-      Button("return"), ExternalOf("GallerySeriesTab", "GallerySeriesTab", 200.0f, 90.0f),
+      // Back, bottom left under the grid.
+      Folder("ReturnFolder",
+             {Button("return", 0), LabelOnButton("ReturnMark", "Back", kButtonWidth)}, 40.0f,
+             1000.0f),
+      ExternalOf("GallerySeriesTab", "GallerySeriesTab", 200.0f, 90.0f),
       Folder(
           "MovieList",
           {Loop("MovieListY", 3, {Loop("MovieListX", 4, movieCell, 400.0f, 0.0f)}, 0.0f, 260.0f)},

@@ -30,6 +30,7 @@ constexpr const char* kCancelSound = "sa00040.hqa";
 constexpr int kBeltAdvice = 3;
 constexpr float kBarLength = 788.0f;
 constexpr int32_t kTeamTexts[2] = {103730, 103740};
+constexpr float kMarqueeSpeed = 100.0f;
 
 std::string Text(const char* text) { return text != nullptr ? text : ""; }
 
@@ -125,6 +126,52 @@ void GalleryAdviceBase::SetRowText(int row, std::string text) {
   rowTexts_[static_cast<size_t>(row)] = std::move(text);
 }
 
+void GalleryAdviceBase::AddRowMarquee(const char* node) {
+  rowMarquees_.push_back(std::make_unique<CommonLayout::ScrollText>(
+      package_->GetNodeText(layout_, node), kMarqueeSpeed, true));
+}
+
+CommonLayout::ScrollText* GalleryAdviceBase::AddTextMarquee(const char* layout, const char* node) {
+  LayoutAnime::LayoutNodeText* text = package_->GetNodeText(layout, node);
+  if (text == nullptr) return nullptr;
+  textMarquees_.push_back(std::make_unique<CommonLayout::ScrollText>(text, kMarqueeSpeed, false));
+  return textMarquees_.back().get();
+}
+
+void GalleryAdviceBase::ShowMarqueeText(CommonLayout::ScrollText* marquee,
+                                        const std::string& text) {
+  if (marquee == nullptr || marquee->GetNode() == nullptr) return;
+  marquee->Reset();
+  marquee->GetNode()->SetTextString(text, true);
+  marquee->SetupWithText(0.0f, text.c_str());
+  marquee->Reset();
+}
+
+void GalleryAdviceBase::PlaceRowText(size_t which, int row) {
+  if (which >= rowMarquees_.size()) return;
+  const CommonLayout::ScrollText& marquee = *rowMarquees_[which];
+  LayoutAnime::LayoutNodeText* text = marquee.GetNode();
+  if (text == nullptr) return;
+  if (top_ + row == cursor_) {
+    text->SetPosition(marquee.GetCurrentX(), marquee.GetCurrentY(), false);
+    text->SetAlpha(marquee.GetCurrentAlpha(), false);
+  } else {
+    text->SetPosition(marquee.GetRestX(), marquee.GetRestY(), false);
+    text->SetAlpha(1.0f, false);
+  }
+}
+
+void GalleryAdviceBase::RefreshCursor() {
+  for (size_t i = 0; i < rowMarquees_.size(); ++i) {
+    CommonLayout::ScrollText& marquee = *rowMarquees_[i];
+    marquee.Reset();
+    const std::string text = cursor_ < ItemCount() ? RowMarqueeText(i) : std::string();
+    marquee.SetupWithText(0.0f, text.c_str());
+    marquee.Reset();
+  }
+  Refresh();
+}
+
 void GalleryAdviceBase::SetUp() {
   package_->SetVisible(true, kBaseLayout);
   package_->SetAnime(0, kBaseLayout, 0.0f, true, false, 1.0f, false);
@@ -137,9 +184,9 @@ void GalleryAdviceBase::SetUp() {
   if (auto* s = package_->GetNodeSwitch(kBaseLayout, "UnitTypeSwitch")) s->SetSwitchIndex(0, true);
   if (auto* s = package_->GetNodeSwitch(kBaseLayout, "AdviceTypeSwitch"))
     s->SetSwitchIndex(typeSwitch_, true);
-  if (auto* name = package_->GetNodeText(kBaseLayout, "UnitName"))
-    name->SetTextString(registered_ ? unitName_ : Text(Database::GetMessageText(kHiddenName)),
-                        true);
+  headerMarquee_ = AddTextMarquee(kBaseLayout, "UnitName");
+  ShowMarqueeText(headerMarquee_,
+                  registered_ ? unitName_ : Text(Database::GetMessageText(kHiddenName)));
   package_->SetVisible(true, layout_);
   package_->SetAnime(0, layout_, 0.0f, true, true, 1.0f, false);
   const int count = ItemCount();
@@ -160,7 +207,7 @@ void GalleryAdviceBase::SetUp() {
       const int row = loop != nullptr ? loop->GetCurrentIndex() : -1;
       if (row < 0 || top_ + row >= ItemCount() || top_ + row == cursor_) return;
       cursor_ = top_ + row;
-      Refresh();
+      RefreshCursor();
       Sound::Specific::GetSe().Play(kCursorSound, nullptr);
     });
   }
@@ -169,7 +216,7 @@ void GalleryAdviceBase::SetUp() {
   scrollBar_->SetRange(count, visibleRows_, kBarLength, 12.0f, 1.0f);
   OnSetUp();
   setUp_ = true;
-  Refresh();
+  RefreshCursor();
 }
 
 void GalleryAdviceBase::Update(BriefingTask::BriefingTaskParam* param) {
@@ -205,7 +252,7 @@ void GalleryAdviceBase::Update(BriefingTask::BriefingTaskParam* param) {
         if (cursor_ < top_) top_ = cursor_;
         if (cursor_ >= top_ + visibleRows_) top_ = cursor_ - visibleRows_ + 1;
         if (cursor_ != before) {
-          Refresh();
+          RefreshCursor();
           Sound::Specific::GetSe().Play(kCursorSound, nullptr);
         }
       } else if ((param->buttons.triggered & Input::kCancel) != 0 ||
@@ -219,7 +266,7 @@ void GalleryAdviceBase::Update(BriefingTask::BriefingTaskParam* param) {
           top_ = newTop;
           const int before = cursor_;
           cursor_ = std::clamp(cursor_, top_, top_ + visibleRows_ - 1);
-          if (cursor_ != before) Refresh();
+          if (cursor_ != before) RefreshCursor();
           Sound::Specific::GetSe().Play(kCursorSound, nullptr);
         }
       }
@@ -234,6 +281,8 @@ void GalleryAdviceBase::Update(BriefingTask::BriefingTaskParam* param) {
       break;
   }
   if (scrollBar_ != nullptr) scrollBar_->Update(top_, dt);
+  for (const auto& marquee : textMarquees_) marquee->Update(dt);
+  for (const auto& marquee : rowMarquees_) marquee->Update(dt);
 }
 
 void GalleryAdviceBase::Draw() {
@@ -260,6 +309,7 @@ void GalleryAdviceDevelop::DrawRow(int row) {
   const bool known = UnitInProfiles(source.source);
   const std::string name = SourceName(source.source);
   if (auto* text = package_->GetNodeText(layout_, "UnitName")) text->SetTextString(name, false);
+  PlaceRowText(0, row);
   if (auto* s = package_->GetNodeSwitch(layout_, "IsVisibleUnitName"))
     s->SetSwitchIndex(known ? 0 : 1, false);
   ShowPicture("UnitTex", source.source, known, false);
@@ -275,7 +325,12 @@ void GalleryAdviceDevelop::DrawRow(int row) {
   SetRowText(row, name + " " + level);
 }
 
+std::string GalleryAdviceDevelop::RowMarqueeText(size_t) const {
+  return SourceName(sources_[static_cast<size_t>(cursor_)].source);
+}
+
 void GalleryAdviceDevelop::OnSetUp() {
+  AddRowMarquee("UnitName");
   for (const GalleryAdviceSources::Development& source : sources_)
     RequestPicture(kUnitPictures, source.source);
 }
@@ -301,11 +356,23 @@ void GalleryAdviceDesign::DrawRow(int row) {
   ShowChip("AfterUnitChip", b, knownB, false);
   if (auto* text = package_->GetNodeText(layout_, "BeforeUnitName"))
     text->SetTextString(before, false);
+  PlaceRowText(0, row);
   if (auto* text = package_->GetNodeText(layout_, "AfterUnitName"))
     text->SetTextString(after, false);
+  PlaceRowText(1, row);
   if (auto* s = package_->GetNodeSwitch(layout_, "AnimeTypeSwitch"))
     s->SetSwitchIndex(index == cursor_ ? 0 : 1, false);
   SetRowText(row, before + " + " + after);
+}
+
+void GalleryAdviceDesign::OnSetUp() {
+  AddRowMarquee("BeforeUnitName");
+  AddRowMarquee("AfterUnitName");
+}
+
+std::string GalleryAdviceDesign::RowMarqueeText(size_t which) const {
+  const auto& [a, b] = pairs_[static_cast<size_t>(cursor_)];
+  return SourceName(which == 0 ? a : b);
 }
 
 GalleryAdviceCommander::GalleryAdviceCommander(
@@ -327,12 +394,13 @@ void GalleryAdviceCommander::Refresh() {
     s->SetSwitchIndex(GetDispType(), true);
   if (items_.empty()) return;
   const Database::SpecId key = items_.front().key;
-  if (auto* text = package_->GetNodeText(layout_, "KeyUnitName"))
-    text->SetTextString(MachineName(key), true);
+  ShowMarqueeText(keyMarquee_, MachineName(key));
   const bool known = UnitInProfiles(key);
   for (const char* chip : {"MasterChip", "LeaderChip", "RaidChip"})
     ShowChip(chip, key, known, true);
 }
+
+void GalleryAdviceCommander::OnSetUp() { keyMarquee_ = AddTextMarquee(layout_, "KeyUnitName"); }
 
 GalleryAdvicePersonal::GalleryAdvicePersonal(const Database::MachineSpec& unit,
                                              std::vector<GalleryAdviceSources::Organisation> items)
@@ -355,11 +423,13 @@ void GalleryAdvicePersonal::DrawRow(int row) {
   const std::string name =
       known ? Text(character.GetName()) : Text(Database::GetMessageText(kHiddenName));
   if (auto* text = package_->GetNodeText(layout_, "CharaName")) text->SetTextString(name, false);
+  PlaceRowText(1, row);
   if (auto* s = package_->GetNodeSwitch(layout_, "SWCharaName"))
     s->SetSwitchIndex(known ? 0 : 1, false);
   ShowPicture("CharaChip", id, known, false);
   if (auto* text = package_->GetNodeText(layout_, "UnitName"))
     text->SetTextString(MachineName(items_.front().key), false);
+  PlaceRowText(0, row);
   SetRowText(row, name);
 }
 
@@ -372,7 +442,18 @@ void GalleryAdvicePersonal::Refresh() {
   ShowPicture("UnitChip", key, known, true);
 }
 
+std::string GalleryAdvicePersonal::RowMarqueeText(size_t which) const {
+  if (which == 0) return MachineName(items_.front().key);
+  const Database::CharacterSpec character =
+      Database::FindCharacterSpecExact(items_.front().characters[static_cast<size_t>(cursor_)]);
+  const bool known =
+      character && Briefing::ProfileListCharas::Get().Contains(character.GetProfileId());
+  return known ? Text(character.GetName()) : Text(Database::GetMessageText(kHiddenName));
+}
+
 void GalleryAdvicePersonal::OnSetUp() {
+  AddRowMarquee("UnitName");
+  AddRowMarquee("CharaName");
   if (items_.empty()) return;
   for (const Database::SpecId& id : items_.front().characters)
     RequestPicture(kCharacterPictures, id);

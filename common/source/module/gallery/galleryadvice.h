@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/source/module/commonlayout/scrolltext.h"
 #include "common/source/module/database/machinespec.h"
 #include "common/source/module/gallery/gallerylist.h"
 
@@ -41,6 +42,12 @@ class GalleryAdviceBase : public GalleryTaskHandler {
   const std::string& GetUnitName() const { return unitName_; }
   // The texts the visible rows show, row by row (drawn with the layout).
   const std::vector<std::string>& GetRowTexts() const { return rowTexts_; }
+  // The marquees of the cursor row's texts, in the order the screen made
+  // them; null past the end.
+  const CommonLayout::ScrollText* GetRowMarquee(size_t which) const {
+    return which < rowMarquees_.size() ? rowMarquees_[which].get() : nullptr;
+  }
+  const CommonLayout::ScrollText* GetHeaderMarquee() const { return headerMarquee_; }
 
  protected:
   virtual int ItemCount() const = 0;
@@ -50,6 +57,19 @@ class GalleryAdviceBase : public GalleryTaskHandler {
   // Once the rows are set up: the pictures the screen shows are asked for.
   virtual void OnSetUp() {}
   void SetRowText(int row, std::string text);
+  // A marquee for a text node of the rows (made once the rows are set up):
+  // the rows share the node, so the cursor row's text scrolls and the
+  // others rest where the layout puts them.
+  void AddRowMarquee(const char* node);
+  // The text marquee `which` scrolls on the cursor row.
+  virtual std::string RowMarqueeText(size_t /*which*/) const { return {}; }
+  // Places a row's text (set just before) for marquee `which`.
+  void PlaceRowText(size_t which, int row);
+  // A marquee on a text outside the rows (null without the node); the
+  // screen keeps it running.
+  CommonLayout::ScrollText* AddTextMarquee(const char* layout, const char* node);
+  // Puts the text into the marquee's node and starts it over.
+  static void ShowMarqueeText(CommonLayout::ScrollText* marquee, const std::string& text);
   // The "<spec>_m" picture of the registry, or the spec's icon; white
   // when registered, black when not.
   void ShowPicture(const char* node, const Database::SpecId& id, bool registered, bool all);
@@ -78,6 +98,11 @@ class GalleryAdviceBase : public GalleryTaskHandler {
 
  private:
   void SetUp();
+  // The cursor moved: the row marquees start over on its row.
+  void RefreshCursor();
+  CommonLayout::ScrollText* headerMarquee_ = nullptr;
+  std::vector<std::unique_ptr<CommonLayout::ScrollText>> textMarquees_;
+  std::vector<std::unique_ptr<CommonLayout::ScrollText>> rowMarquees_;
 };
 
 class GalleryAdviceDevelop final : public GalleryAdviceBase {
@@ -89,6 +114,7 @@ class GalleryAdviceDevelop final : public GalleryAdviceBase {
   int ItemCount() const override { return static_cast<int>(sources_.size()); }
   void DrawRow(int row) override;
   void OnSetUp() override;
+  std::string RowMarqueeText(size_t which) const override;
 
  private:
   std::vector<GalleryAdviceSources::Development> sources_;
@@ -102,6 +128,8 @@ class GalleryAdviceDesign final : public GalleryAdviceBase {
  protected:
   int ItemCount() const override { return static_cast<int>(pairs_.size()); }
   void DrawRow(int row) override;
+  void OnSetUp() override;
+  std::string RowMarqueeText(size_t which) const override;
 
  private:
   std::vector<std::pair<Database::SpecId, Database::SpecId>> pairs_;
@@ -119,9 +147,11 @@ class GalleryAdviceCommander final : public GalleryAdviceBase {
   int ItemCount() const override { return 2; }
   void DrawRow(int row) override;
   void Refresh() override;
+  void OnSetUp() override;
 
  private:
   std::vector<GalleryAdviceSources::Organisation> items_;
+  CommonLayout::ScrollText* keyMarquee_ = nullptr;
 };
 
 // The personal screen: the dedicated pilots of the key unit.
@@ -135,6 +165,7 @@ class GalleryAdvicePersonal final : public GalleryAdviceBase {
   void DrawRow(int row) override;
   void Refresh() override;
   void OnSetUp() override;
+  std::string RowMarqueeText(size_t which) const override;
 
  private:
   std::vector<GalleryAdviceSources::Organisation> items_;

@@ -15,10 +15,11 @@
 #include "common/source/module/database/characterspec.h"
 #include "common/source/module/database/machinespec.h"
 #include "common/source/module/database/messagetext.h"
+#include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/mycharacterparam.h"
+#include "common/source/module/database/pilotlist.h"
 #include "common/source/module/database/stagelist.h"
 #include "common/source/module/database/statusrecords.h"
-#include "common/source/module/flow/saveloadscreen.h"
 #include "common/source/module/gallery/galleryadvice.h"
 #include "common/source/module/gallery/galleryprofile.h"
 #include "common/source/module/gallery/galleryscreens.h"
@@ -33,6 +34,7 @@
 #include "common/source/utility/drawing/layoutanime/shapenodes.h"
 #include "common/source/utility/drawing/layoutanime/spritenodes.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
+#include "native/log.h"
 
 namespace Gallery {
 namespace {
@@ -53,6 +55,10 @@ constexpr int32_t kMissionContent = 107053;
 constexpr int32_t kStageContent = 107054;
 constexpr int32_t kStageCondition = 109450;
 constexpr int32_t kMissionCondition = 109451;
+// The buffers the information texts and the stage line are written into
+// (terminator included).
+constexpr size_t kFormatBytes = 256;
+constexpr size_t kStageLineBytes = 512;
 // The stage line of a quest without a stage of its own.
 constexpr uint32_t kUnnamedStage = 999990;
 constexpr int32_t kNoStageText = 103292;
@@ -125,7 +131,22 @@ GalleryAdviceSources GalleryAdviceSources::Gather(const Database::SpecId& shown)
       sources.design.emplace_back(record.GetFirst(), record.GetSecond());
   }
   const Database::MachineSpec spec = Database::FindMachineSpec(shown);
-  if (spec) {
+  const Database::SpecId key = spec && !spec.IsWarship() && spec.FollowsPilot()
+                                   ? Database::GetPilotListUnit(shown)
+                                   : Database::kNoSpecId;
+  if (!key.IsNone()) {
+    // A form of a unit under its dedicated pilots: the pilots the gallery
+    // shows, each once. A unit that follows its pilot without being such a
+    // form (the key unit itself) keeps its commander's source below.
+    std::vector<Database::SpecId> taken;
+    for (const Database::SpecId& id : Database::GetPilotList(shown)) {
+      const Database::CharacterSpec character = Database::FindCharacterSpec(id);
+      if (character && character.GetGalleryFlag() &&
+          std::find(taken.begin(), taken.end(), id) == taken.end())
+        taken.push_back(id);
+    }
+    if (!taken.empty()) sources.organisation.push_back({key, std::move(taken)});
+  } else if (spec) {
     const Database::MachineSpec converted = spec.GetConversion(kCommanderConversion);
     if (converted) sources.organisation.push_back({converted.GetId(), {}});
   }
@@ -309,7 +330,8 @@ void GalleryListBase::Update(BriefingTask::BriefingTaskParam* param) {
     if (marquee != nullptr) marquee->Update(dt);
   const GalleryListEntry* entry = GetEntry();
   LayoutAnime::LayoutNodeBase* bromide = Node("SWBromide");
-  if (entry == nullptr || entry->GetShownSpec().IsNone()) {
+  // An own character without a picture id has no picture to ask for.
+  if (entry == nullptr || entry->GetShownSpec().IsNone() || entry->GetSpecText().empty()) {
     if (bromide != nullptr) bromide->SetVisible(false, true);
     return;
   }
@@ -525,17 +547,26 @@ void GalleryListBase::OpenStatus() {
   sequenceStep_ = 10;
   const GalleryListEntry* entry = GetEntry();
   const Database::SpecId spec = entry != nullptr ? entry->GetShownSpec() : Database::kNoSpecId;
-  // The status screen needs the master record of what it shows.
+  // The status screen needs the master record of what it shows; an own
+  // character shows its record in the pool, as the player has raised it.
   const bool found = spec.GetKind() == 'C'
                          ? static_cast<bool>(Database::FindCharacterSpecExact(spec))
                          : static_cast<bool>(Database::FindMachineSpec(spec));
-  if (spec.IsNone() || !found) {
+  Military::Character* own = nullptr;
+  if (found && entry->IsOwnCharacter()) {
+    Military::Buffers* pool = Military::Buffers::get(0);
+    own = pool != nullptr ? pool->getMyCharacter(static_cast<uint16_t>(entry->ownCharacter))
+                          : nullptr;
+  }
+  if (spec.IsNone() || !found || (entry->IsOwnCharacter() && own == nullptr)) {
     fade_->StartIPO(kFadeGroup, 0.0f, false);
     return;
   }
-  Task()->AddTask(
-      new BriefingRoom::BriefingStatusPanel(spec, kStatusPriority, 0, GetInformationPanel()),
-      kScreenStatus, true, GetId());
+  auto* panel =
+      own != nullptr
+          ? new BriefingRoom::BriefingStatusPanel(own, kStatusPriority, GetInformationPanel())
+          : new BriefingRoom::BriefingStatusPanel(spec, kStatusPriority, 0, GetInformationPanel());
+  Task()->AddTask(panel, kScreenStatus, true, GetId());
   awaited_ = kScreenStatus;
   SuspendTask(kSelf, -1);
   fade_->StartIPO(kFadeGroup, 0.0f, false);
@@ -543,19 +574,32 @@ void GalleryListBase::OpenStatus() {
 
 void GalleryListBase::OpenProfile() {
   sequenceStep_ = 10;
-  // Every registered entry with a profile, from the cursor on, wrapping.
-  std::vector<Database::SpecProfile> pages;
+  // Every registered entry of the cursor entry's kind (profile records or
+  // the player's own characters), from the cursor on, wrapping. The other
+  // kind is left out: the viewer pages one kind of record.
   const int count = static_cast<int>(entries_.size());
   const int cursor = GetCursorIndex();
-  for (int i = 0; i < count; ++i) {
+  const GalleryListEntry* current = GetEntry();
+  const bool own = current != nullptr && current->IsOwnCharacter();
+  std::vector<Database::SpecProfile> pages;
+  std::vector<uint8_t*> owns;
+  for (int i = 0; i < count && cursor >= 0; ++i) {
     const GalleryListEntry& entry = entries_[static_cast<size_t>((cursor + i) % count)];
-    if (entry.registered && entry.profile) pages.push_back(entry.profile);
+    if (!entry.registered) continue;
+    if (own && entry.IsOwnCharacter()) {
+      if (uint8_t* record = Database::GetMyCharacterParam(entry.ownCharacter).Data())
+        owns.push_back(record);
+    } else if (!own && entry.profile) {
+      pages.push_back(entry.profile);
+    }
   }
-  if (pages.empty()) {
+  if (own ? owns.empty() : pages.empty()) {
     fade_->StartIPO(kFadeGroup, 0.0f, false);
     return;
   }
-  Task()->AddTask(new GalleryProfile(pages, GetInformationPanel()), kScreenProfile, true, GetId());
+  Task()->AddTask(own ? new GalleryProfile(owns, GetInformationPanel())
+                      : new GalleryProfile(pages, GetInformationPanel()),
+                  kScreenProfile, true, GetId());
   awaited_ = kScreenProfile;
   SuspendTask(kSelf, -1);
   fade_->StartIPO(kFadeGroup, 0.0f, false);
@@ -651,6 +695,42 @@ void GalleryListBase::ShowGetGauge(const Database::SpecId& spec) {
     gauge->SetSize(param->GetSize().width * gaugeFill_, gauge->GetSize().height, true);
 }
 
+std::string GalleryListBase::CutText(std::string text, size_t bytes) {
+  if (text.size() <= bytes) return text;
+  size_t end = bytes;
+  // Back over continuation bytes to the start of the character cut.
+  while (end > 0 && (static_cast<uint8_t>(text[end]) & 0xC0) == 0x80) --end;
+  text.resize(end);
+  return text;
+}
+
+std::string GalleryListBase::FormatInfoText(const char* format, const char* value) {
+  const std::string pattern = format != nullptr ? format : "";
+  std::string out;
+  bool used = false;
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] != '%') {
+      out += pattern[i];
+      continue;
+    }
+    const char conversion = i + 1 < pattern.size() ? pattern[i + 1] : '\0';
+    if (conversion == '%') {
+      out += '%';
+    } else if (conversion == 's' && !used) {
+      out += value != nullptr ? value : "";
+      used = true;
+    } else {
+      // Anything but one text and "%%" is no format of these messages:
+      // shown as it is.
+      native::Log("## Gallery: message format \"%s\" is not one of a single text\n",
+                  CutText(pattern, 64).c_str());
+      return CutText(pattern, kFormatBytes - 1);
+    }
+    ++i;
+  }
+  return CutText(std::move(out), kFormatBytes - 1);
+}
+
 std::string GalleryListBase::GetQuestStageLine(const Database::Quest& quest) {
   const uint32_t stageId = Database::CheckQuestSeries(quest);
   const Database::Stage stage = Database::FindStage(static_cast<int32_t>(stageId), false);
@@ -661,8 +741,9 @@ std::string GalleryListBase::GetQuestStageLine(const Database::Quest& quest) {
     return Text(Database::GetMessageText(kHiddenName));
   // A fixed pattern of the stage number and title: nothing of the data
   // is read as a format.
-  return "ＳＴＡＧＥ" + Language::ToFullWidthNumber((stageId % 1000) / 10, 2, true) + "： " +
-         Text(stage.GetTitle());
+  return CutText("ＳＴＡＧＥ" + Language::ToFullWidthNumber((stageId % 1000) / 10, 2, true) +
+                     "： " + Text(stage.GetTitle()),
+                 kStageLineBytes - 1);
 }
 
 void GalleryListBase::ShowGetInfo(const GalleryListEntry* entry) {
@@ -679,7 +760,7 @@ void GalleryListBase::ShowGetInfo(const GalleryListEntry* entry) {
       const bool open = !entry->questGated || entry->questOpen;
       const char* title = open ? Database::GetStageText(quest.GetNameTextIndex())
                                : Database::GetMessageText(kHiddenName);
-      contentText_ = SaveLoad::FormatMessageText(Database::GetMessageText(kQuestContent), title);
+      contentText_ = FormatInfoText(Database::GetMessageText(kQuestContent), title);
       condition = open ? Text(Database::GetStageText(quest.GetRewardTextIndex()))
                        : Text(Database::GetMessageText(kHiddenName));
       if (auto* text = package_->GetNodeText(kLayoutName, "QuestCondition"))
@@ -688,17 +769,13 @@ void GalleryListBase::ShowGetInfo(const GalleryListEntry* entry) {
     } else if (stage) {
       infoShown_ = 1;
       SetSwitch("SWContentInfo", 1);
-      contentText_ =
-          SaveLoad::FormatMessageText(Database::GetMessageText(kStageContent), stage.GetTitle());
-      condition =
-          SaveLoad::FormatMessageText(Database::GetMessageText(kStageCondition), stage.GetTitle());
+      contentText_ = FormatInfoText(Database::GetMessageText(kStageContent), stage.GetTitle());
+      condition = FormatInfoText(Database::GetMessageText(kStageCondition), stage.GetTitle());
     } else if (mission) {
       infoShown_ = 1;
       SetSwitch("SWContentInfo", 1);
-      contentText_ =
-          SaveLoad::FormatMessageText(Database::GetMessageText(kMissionContent), mission.GetName());
-      condition = SaveLoad::FormatMessageText(Database::GetMessageText(kMissionCondition),
-                                              mission.GetName());
+      contentText_ = FormatInfoText(Database::GetMessageText(kMissionContent), mission.GetName());
+      condition = FormatInfoText(Database::GetMessageText(kMissionCondition), mission.GetName());
     }
     if (infoShown_ != 0 && !quest)
       if (auto* text = package_->GetNodeText(kLayoutName, "ConditionString"))
@@ -908,8 +985,8 @@ std::vector<int32_t> GalleryListChara::GatherCommands() const {
   if (entry == nullptr || !entry->registered ||
       !Database::FindCharacterSpecExact(entry->GetShownSpec()))
     return commands;
-  // The profile pages show profile records: an own character has none.
-  if (entry->profile) commands.push_back(kCommandProfile);
+  // The viewer pages profile records, or the own characters' records.
+  commands.push_back(kCommandProfile);
   if (HasStatus(entry)) commands.push_back(kCommandStatus);
   return commands;
 }

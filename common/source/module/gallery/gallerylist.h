@@ -152,6 +152,12 @@ class GalleryListBase : public GalleryTaskHandler {
   // "ＳＴＡＧＥ" + the stage number + "： " + its title while the quest is
   // open, the hidden-name message before; the no-stage texts without one.
   static std::string GetQuestStageLine(const Database::Quest& quest);
+  // A message of the table with its one "%s" replaced by `value` (the
+  // value is never read as a format), cut to the 255 bytes a 256-byte
+  // buffer holds, before a character the cut would split.
+  static std::string FormatInfoText(const char* format, const char* value);
+  // `text` cut to at most `bytes` bytes, before a split character.
+  static std::string CutText(std::string text, size_t bytes);
 
   // The command menu's choice (0: cancelled); ends the menu first.
   virtual void OnCommand(int32_t command);

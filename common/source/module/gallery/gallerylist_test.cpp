@@ -14,13 +14,19 @@
 #include <utility>
 #include <vector>
 
+#include "common/source/module/briefing/briefingroom/briefingdialog.h"
 #include "common/source/module/commonlayout/commandmenu.h"
+#include "common/source/module/commonlayout/detailcharacterstatus.h"
+#include "common/source/module/commonlayout/statusbase.h"
 #include "common/source/module/database/briefingbuffers.h"
 #include "common/source/module/database/campaignlists.h"
+#include "common/source/module/database/characterspec.h"
 #include "common/source/module/database/machinespec.h"
 #include "common/source/module/database/messagetext.h"
+#include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/misctables.h"
 #include "common/source/module/database/mycharacterparam.h"
+#include "common/source/module/database/records.h"
 #include "common/source/module/database/residentdata.h"
 #include "common/source/module/database/specid.h"
 #include "common/source/module/database/testsupport/gamestatefixture.h"
@@ -32,6 +38,7 @@
 #include "common/source/module/gallery/galleryadvice.h"
 #include "common/source/module/gallery/gallerylist.h"
 #include "common/source/module/gallery/gallerymovie.h"
+#include "common/source/module/gallery/galleryprofile.h"
 #include "common/source/module/gallery/galleryscreens.h"
 #include "common/source/module/gallery/galleryseries.h"
 #include "common/source/module/gallery/gallerytask.h"
@@ -50,6 +57,7 @@
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/commonlayoutfiles.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
+#include "native/testsupport/logcapture.h"
 #include "native/testsupport/samplegenerator.h"
 #include "tools/layoutsample/samplelayouts.h"
 
@@ -63,13 +71,16 @@ const uint32_t kSeries = Database::MakeSpecId("G1300U00100").series;
 class GalleryListTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    SetUpData(
+        "import languages, masterdata, menuimages; languages.build('.'); "
+        "masterdata.build('.'); menuimages.build('.')");
+  }
+  // The sample data this generator code makes, with the gallery's layouts
+  // and sounds.
+  static void SetUpData(const char* code) {
     folder_ = new ScriptTest::DataFolder;
     std::string generated;
-    ASSERT_TRUE(native::testing::GenerateSampleData(
-        folder_->Root(),
-        "import languages, masterdata, menuimages; languages.build('.'); "
-        "masterdata.build('.'); menuimages.build('.')",
-        &generated))
+    ASSERT_TRUE(native::testing::GenerateSampleData(folder_->Root(), code, &generated))
         << generated;
     ASSERT_TRUE(LayoutSample::WriteGalleryData(folder_->Root()));
     folder_->Write(LayoutSample::kCommonPackagePath, LayoutSample::BuildCommonPackage());
@@ -202,6 +213,38 @@ class GalleryListTest : public ::testing::Test {
 };
 
 ScriptTest::DataFolder* GalleryListTest::folder_ = nullptr;
+
+// The information texts: the value goes in as text, never as a format;
+// the result holds in 255 bytes, cut before a character it would split;
+// a format of anything but one text is shown as it is, with a diagnostic.
+TEST(GalleryFormatTest, TheValueIsTextAndTheResultIsCutWhole) {
+  const std::string star = "\u2605";  // three bytes
+  const std::string longStars = [&] {
+    std::string s;
+    for (int i = 0; i < 100; ++i) s += star;
+    return s;
+  }();
+  const struct {
+    const char* format;
+    std::string value;
+    std::string expected;
+    bool reported;
+  } cases[] = {
+      {"Obtained in %s.", "Stage 3", "Obtained in Stage 3.", false},
+      {"100%% of %s", "%s%n%d", "100% of %s%n%d", false},
+      {"%s", std::string(300, 'a'), std::string(255, 'a'), false},
+      // 2 + 3 * 84 = 254 bytes fit, the 85th star would split.
+      {"> %s", longStars, "> " + longStars.substr(0, 3 * 84), false},
+      {"%s and %s", "x", "%s and %s", true},
+      {"%d units", "x", "%d units", true},
+      {"ends in %", "x", "ends in %", true},
+  };
+  for (const auto& c : cases) {
+    native::testing::LogCapture log;
+    EXPECT_EQ(GalleryListBase::FormatInfoText(c.format, c.value.c_str()), c.expected) << c.format;
+    EXPECT_EQ(!log.Messages().empty(), c.reported) << c.format;
+  }
+}
 
 // The grid of 5 columns and 4 visible rows under the pad: a fresh press
 // wraps, a held one stops at the end, the last row's short columns take
@@ -444,7 +487,8 @@ TEST_F(GalleryListTest, TheMovieTabFollowsTheCursorAndStepsAtOnceWhileTheFastBut
 
 // The own-character series lists the player's own characters, registered
 // and not counted, and its character category opens them although no
-// profile record belongs to it; an own character offers its status.
+// profile record belongs to it; an own character's profile pages its own
+// record and its status shows the character the player has raised.
 TEST_F(GalleryListTest, TheOwnCharacterSeriesOpensTheOwnCharactersInTheCharacterList) {
   StartGallery();
   Database::BBMyCharacterParam own = Database::GetMyCharacterParam(3);
@@ -483,9 +527,58 @@ TEST_F(GalleryListTest, TheOwnCharacterSeriesOpensTheOwnCharactersInTheCharacter
   ASSERT_TRUE(RunUntil([&] { return list->GetCommandMenu() != nullptr; }));
   std::vector<int32_t> commands;
   for (const auto& entry : list->GetCommandMenu()->GetEntries()) commands.push_back(entry.command);
-  EXPECT_EQ(commands, std::vector<int32_t>{GalleryListBase::kCommandStatus});
+  EXPECT_EQ(commands, (std::vector<int32_t>{GalleryListBase::kCommandProfile,
+                                            GalleryListBase::kCommandStatus}));
+
+  // Profile: the viewer pages the own character's record, not a profile.
+  Frame(Input::kConfirm);
+  GalleryProfile* profile = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    profile = dynamic_cast<GalleryProfile*>(task_->GetTask(kScreenProfile));
+    return profile != nullptr;
+  }));
+  ASSERT_EQ(profile->GetEntryCount(), 1);
+  EXPECT_EQ(profile->GetEntryName(0), "Kai Brand");
+  ASSERT_TRUE(RunUntil([&] { return profile->GetState() == CommonLayout::ProfileMain::kInput; }));
   Frame(Input::kCancel);
-  ASSERT_TRUE(RunUntil([&] { return task_->GetTask(kScreenCommandMenu) == nullptr; }));
+  ASSERT_TRUE(RunUntil([&] {
+    return task_->GetTask(kScreenProfile) == nullptr && list->IsReady() &&
+           list->GetState() == GalleryListBase::kStateBrowse;
+  }));
+
+  // Status: the player's own character as saved in the pool, not a
+  // scratch character of its spec.
+  struct Pools {
+    Pools() { created = GameState::initPools(); }
+    ~Pools() { GameState::releasePools(); }
+    bool created;
+  } pools;
+  ASSERT_TRUE(pools.created);
+  Military::Buffers* pool = Military::Buffers::get(0);
+  ASSERT_NE(pool, nullptr);
+  // The pool's record of own character 3, as a loaded campaign has it.
+  Military::Character* raised = pool->getMyCharacter(3);
+  ASSERT_NE(raised, nullptr);
+  raised->setSpec(Database::FindCharacterSpec(own.GetSpecId()), false);
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] { return list->GetCommandMenu() != nullptr; }));
+  Frame(Input::kDown);
+  Frame(Input::kConfirm);
+  BriefingRoom::BriefingStatusPanel* status = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    status = dynamic_cast<BriefingRoom::BriefingStatusPanel*>(task_->GetTask(kScreenStatus));
+    return status != nullptr && status->GetScreen() != nullptr &&
+           status->GetScreen()->GetCharacterWindow() != nullptr;
+  }));
+  EXPECT_EQ(status->GetScreen()->GetCharacterWindow()->GetCharacter(), raised);
+  EXPECT_EQ(status->GetScreen()->GetMachineWindow(), nullptr) << "a character alone";
+  ASSERT_TRUE(RunUntil(
+      [&] { return status->GetScreen()->GetState() == CommonLayout::StatusBase::kInput; }));
+  Frame(Input::kCancel);
+  ASSERT_TRUE(RunUntil([&] {
+    return task_->GetTask(kScreenStatus) == nullptr && list->IsReady() &&
+           list->GetState() == GalleryListBase::kStateBrowse;
+  }));
 }
 
 // The list under the player's pointer, through the window's events, on a
@@ -538,6 +631,22 @@ TEST_F(GalleryListPointerTest, TheMovieGridTakesTheCursorUnderThePointerAndTheTa
   ASSERT_TRUE(RunUntil([&] { return screen->GetState() == GallerySeriesMovie::kStateBrowse; }));
   EXPECT_EQ(screen->GetCurrentSeries(), 0) << "from the second series the next is the first";
   EXPECT_EQ(screen->GetCursorIndex(), 0);
+
+  // Back stands apart from the tab and the grid, and a click on it leaves
+  // for the menu.
+  const Spot back = DrawnSpot(GallerySeriesMovie::kLayoutName, "return");
+  ASSERT_NE(back.x, Input::kNoPointer) << "the return button is drawn";
+  for (const Spot& cell : DrawnSpots(GallerySeriesMovie::kLayoutName, "BtnMovie"))
+    EXPECT_GE(back.top, cell.bottom) << "below the grid";
+  EXPECT_GE(back.top, next.bottom) << "below the tab";
+  SoundTest::TakePlayedEffects();
+  Click(back);
+  EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00040.hqa"});
+  ASSERT_TRUE(RunUntil([&] {
+    auto* menu = dynamic_cast<GalleryMenu*>(task_->GetTask(kScreenMenu));
+    return task_->GetTask(kScreenSeriesMovie) == nullptr && menu != nullptr &&
+           menu->GetState() == GalleryMenu::kStateInputWait;
+  }));
 }
 
 // From the series to a unit's command menu under the pointer alone: a
@@ -595,6 +704,125 @@ TEST_F(GalleryListPointerTest, ClicksLeadFromASeriesToTheCommandMenuOfAUnit) {
   display_.Frame(*task_, kFrame, cells[0].x, cells[0].y, Input::kSecondPointer);
   display_.Frame(*task_, kFrame, cells[0].x, cells[0].y, 0, Input::kSecondPointer);
   EXPECT_EQ(list->GetState(), GalleryListBase::kStateLeaving);
+}
+
+// The sample data with a profile for the form the prototype takes under
+// its dedicated pilot (so that the form is in the unit list), the form's
+// name too long for the rows of the advice screens.
+class GalleryPilotFormTest : public GalleryListPointerTest {
+ protected:
+  static void SetUpTestSuite() {
+    SetUpData(
+        "import json, languages, masterdata, menuimages\n"
+        "load = json.load\n"
+        "def form(f, **k):\n"
+        "    s = load(f, **k)\n"
+        "    if 'profiles' in s:\n"
+        "        s['profiles']['units'].append(\n"
+        "            ['G1300U03301', 'The prototype as its first pilot flies it.', 1010, 0, 0])\n"
+        "        for u in s['units']:\n"
+        "            if u['id'] == 'G1300U03301':\n"
+        "                u['name'] = 'Prototype Zero Custom of the Frontier Corps Vanguard'\n"
+        "    return s\n"
+        "json.load = form\n"
+        "languages.build('.'); masterdata.build('.'); menuimages.build('.')\n");
+  }
+};
+
+// A form a unit takes under its dedicated pilot gathers the pilot list as
+// its organisation source, and the unit list's organisation advice opens
+// the pilot advice on it: the key unit and its pilot.
+TEST_F(GalleryPilotFormTest, TheFormsOrganisationAdviceOpensItsPilots) {
+  StartGallery();
+  ASSERT_TRUE(Briefing::ProfileListCharas::AddList(Database::MakeSpecId("G1300C00100")));
+  const Database::SpecId form = Database::MakeSpecId("G1300U03301");
+  const Database::SpecId key = Database::MakeSpecId("G1300U03300");
+  const GalleryAdviceSources sources = GalleryAdviceSources::Gather(form);
+  ASSERT_EQ(sources.organisation.size(), 1u);
+  EXPECT_EQ(sources.organisation[0].key, key);
+  EXPECT_EQ(sources.organisation[0].characters,
+            std::vector<Database::SpecId>{Database::MakeSpecId("G1300C00100")});
+  const GalleryAdviceSources base = GalleryAdviceSources::Gather(key);
+  ASSERT_EQ(base.organisation.size(), 1u);
+  EXPECT_TRUE(base.organisation[0].characters.empty())
+      << "the key unit is no form of a pilot: its commander's source stays";
+
+  Frame(Input::kConfirm);  // the series
+  GallerySeries* series = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    series = dynamic_cast<GallerySeries*>(task_->GetTask(kScreenSeries));
+    return series != nullptr && series->GetState() == GallerySeries::kStateSeries;
+  }));
+  ASSERT_EQ(series->GetSelected()->GetCode(), "G1300");
+  Frame(Input::kConfirm);  // its units
+  Frame(Input::kConfirm);
+  GalleryListBase* list = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    list = dynamic_cast<GalleryListUnit*>(task_->GetTask(kScreenListUnit));
+    return list != nullptr && list->GetState() == GalleryListBase::kStateBrowse;
+  }));
+  while (list->GetEntry() != nullptr && list->GetEntry()->GetShownSpec() != form &&
+         list->GetCursorIndex() + 1 < static_cast<int>(list->GetEntries().size()))
+    Frame(Input::kRight);
+  ASSERT_EQ(list->GetEntry()->GetShownSpec(), form);
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] { return list->GetCommandMenu() != nullptr; }));
+  const auto& entries = list->GetCommandMenu()->GetEntries();
+  const auto organisation = std::find_if(entries.begin(), entries.end(), [](const auto& entry) {
+    return entry.command == GalleryListBase::kCommandOrganisation;
+  });
+  ASSERT_NE(organisation, entries.end());
+  for (auto at = entries.begin(); at != organisation; ++at) Frame(Input::kDown);
+  Frame(Input::kConfirm);
+  GalleryAdvicePersonal* advice = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    advice = dynamic_cast<GalleryAdvicePersonal*>(task_->GetTask(kScreenAdvicePersonal));
+    return advice != nullptr && advice->GetState() == GalleryAdviceBase::kStateBrowse;
+  }));
+  EXPECT_EQ(advice->GetRowTexts(), std::vector<std::string>{"Ren"});
+  Frame(Input::kCancel);
+  ASSERT_TRUE(RunUntil([&] {
+    return task_->GetTask(kScreenAdvicePersonal) == nullptr &&
+           list->GetState() == GalleryListBase::kStateBrowse;
+  }));
+}
+
+// The design advice rows share their name nodes: a name too long for its
+// place scrolls on the cursor row only, and starts over on the row the
+// cursor moves to.
+TEST_F(GalleryPilotFormTest, TheCursorRowsNameScrollsAloneAndFollowsTheCursor) {
+  ASSERT_TRUE(display_.Open()) << "no graphics device";
+  display_.UseEvents();
+  StartGallery();
+  const Database::MachineSpec unit = Database::FindMachineSpec(Database::MakeSpecId("G1300U00100"));
+  ASSERT_TRUE(unit);
+  const Database::SpecId custom = Database::MakeSpecId("G1300U03301");  // the long name
+  auto* advice =
+      Open(new GalleryAdviceDesign(unit, {{custom, unit.GetId()}, {custom, unit.GetId()}}),
+           static_cast<int16_t>(kScreenAdviceDesign));
+  ASSERT_TRUE(RunUntil([&] { return advice->GetState() == GalleryAdviceBase::kStateBrowse; }));
+  const CommonLayout::ScrollText* marquee = advice->GetRowMarquee(0);
+  ASSERT_NE(marquee, nullptr);
+  ASSERT_GT(marquee->GetOverflow(), 0.0f) << "the name is wider than its place";
+  EXPECT_EQ(advice->GetRowMarquee(1)->GetOverflow(), 0.0f) << "a short name stays";
+  const auto lefts = [&] {
+    std::vector<float> at;
+    for (const Spot& word : DrawnWords("AdviceDesign", "BeforeUnitName")) at.push_back(word.left);
+    return at;
+  };
+  for (int cursor : {0, 1}) {
+    ASSERT_TRUE(
+        RunUntil([&] { return marquee->GetState() == CommonLayout::ScrollText::kWaitEnd; }));
+    const std::vector<float> slid = lefts();
+    ASSERT_EQ(slid.size(), 2u);
+    const float rest = slid[static_cast<size_t>(1 - cursor)];
+    EXPECT_LT(slid[static_cast<size_t>(cursor)], rest) << "the cursor row " << cursor;
+    Frame(Input::kDown);
+    EXPECT_EQ(advice->GetCursor(), 1 - cursor);
+    EXPECT_EQ(lefts(), std::vector<float>(2, rest)) << "the marquee starts over on its new row";
+  }
+  Frame(Input::kCancel);
+  ASSERT_TRUE(RunUntil([&] { return task_->GetTask(kScreenAdviceDesign) == nullptr; }));
 }
 
 }  // namespace

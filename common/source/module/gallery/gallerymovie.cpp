@@ -10,7 +10,7 @@
 #include "common/source/module/database/specid.h"
 #include "common/source/module/database/statusrecords.h"
 #include "common/source/module/flow/flowids.h"
-#include "common/source/module/flow/saveloadscreen.h"
+#include "common/source/module/gallery/gallerylist.h"
 #include "common/source/module/gallery/galleryscreens.h"
 #include "common/source/module/movie/eventplayer.h"
 #include "common/source/system/input/pointerbuttons.h"
@@ -93,8 +93,8 @@ GallerySeriesMovie::GallerySeriesMovie() = default;
 GallerySeriesMovie::~GallerySeriesMovie() = default;
 
 std::string GallerySeriesMovie::FormatNumber(int number) {
-  return SaveLoad::FormatMessageText(Database::GetMessageText(kNumberFormat),
-                                     Language::ToFullWidthNumber(number, 2, false).c_str());
+  return GalleryListBase::FormatInfoText(Database::GetMessageText(kNumberFormat),
+                                         Language::ToFullWidthNumber(number, 2, false).c_str());
 }
 
 void GallerySeriesMovie::SetInput(bool enabled) {
