@@ -5103,6 +5103,8 @@ std::string BuildExternalPackage(const std::string& name) {
   if (name == "msRightScrollBar") return BuildSinglePackage(name, BuildScrollBarLayout());
   if (name == kTalkWindowButtonLayoutName) return BuildTalkWindowButtonPackage();
   if (name == "talkCursor") return BuildTalkCursorPackage();
+  // The movie list's series tab: its name, step buttons and carousel.
+  if (name == kGallerySeriesTabName) return BuildGallerySeriesTabPackage();
   if (name == "cursor_anime") {
     // A rectangle only: no texture dictionary to wait for.
     ZipWriter package;
@@ -7343,7 +7345,11 @@ std::vector<std::pair<std::string, std::vector<NodeSpec>>> BuildGalleryScreenLay
                           Folder("cursor_anime", {Rect("MovieCursorBar", 360)})}),
               Folder("")})};
   const std::vector<NodeSpec> movies = {
-      Button("return"), ExternalOf("GallerySeriesTab", "GallerySeriesTab", 200.0f, 90.0f),
+      // Back, bottom left under the grid.
+      Folder("ReturnFolder",
+             {Button("return", 0), LabelOnButton("ReturnMark", "Back", kButtonWidth)}, 40.0f,
+             1000.0f),
+      ExternalOf("GallerySeriesTab", "GallerySeriesTab", 200.0f, 90.0f),
       Folder(
           "MovieList",
           {Loop("MovieListY", 3, {Loop("MovieListX", 4, movieCell, 400.0f, 0.0f)}, 0.0f, 260.0f)},
@@ -7366,14 +7372,21 @@ std::vector<std::pair<std::string, std::vector<NodeSpec>>> BuildGalleryScreenLay
       Text("UnitSize", 720.0f, 0.0f),
       Label("LevelLabel", "Lv", 860.0f, 0.0f),
       Text("Text_develop_lv_num", 900.0f, 0.0f)};
-  const std::vector<NodeSpec> designRow = {Button("Button"), Switch("AnimeTypeSwitch", 2),
-                                           ClippedText("BeforeUnitName", 400, 0.0f, 0.0f),
-                                           Label("PlusText", "+", 420.0f, 0.0f),
-                                           ClippedText("AfterUnitName", 400, 460.0f, 0.0f)};
+  const std::vector<NodeSpec> designRow = {
+      Button("Button"),
+      Switch("AnimeTypeSwitch", 2),
+      Picture("BeforeUnitChip", 64.0f, 0.0f, 0.0f),
+      ClippedText("BeforeUnitName", 320, 80.0f, 0.0f),
+      WordSwitch("IsVisibleBeforeUnitName", {"", "(not registered)"}, 80.0f, 40.0f),
+      Label("PlusText", "+", 420.0f, 0.0f),
+      Picture("AfterUnitChip", 64.0f, 460.0f, 0.0f),
+      ClippedText("AfterUnitName", 320, 540.0f, 0.0f),
+      WordSwitch("IsVisibleAfterUnitName", {"", "(not registered)"}, 540.0f, 40.0f)};
   const std::vector<NodeSpec> teamRow = {Button("Button"), Text("Text_TEAM1")};
   const std::vector<NodeSpec> pilotRow = {
-      Button("BtnItem"), WordSwitch("SWCharaName", {"", "(not registered)"}, 0.0f, 40.0f),
-      ClippedText("CharaName", 400, 0.0f, 0.0f), ClippedText("UnitName", 400, 440.0f, 0.0f)};
+      Button("BtnItem"), Picture("CharaChip", 64.0f, 0.0f, 0.0f),
+      WordSwitch("SWCharaName", {"", "(not registered)"}, 80.0f, 40.0f),
+      ClippedText("CharaName", 320, 80.0f, 0.0f), ClippedText("UnitName", 400, 440.0f, 0.0f)};
   return {
       {"GalleryList", list},
       {"GallerySeries", series},
@@ -7386,9 +7399,13 @@ std::vector<std::pair<std::string, std::vector<NodeSpec>>> BuildGalleryScreenLay
       {"AdviceOrganization01",
        {Folder("Rows", {Loop("TEAM", 1, teamRow, 0.0f, 140.0f)}, 80.0f, 220.0f),
         WordSwitch("SWDispType", {"Leader", "Raid"}, 80.0f, 400.0f),
-        ClippedText("KeyUnitName", 600, 80.0f, 440.0f)}},
+        ClippedText("KeyUnitName", 600, 80.0f, 440.0f),
+        Picture("MasterChip", 64.0f, 700.0f, 400.0f), Picture("LeaderChip", 64.0f, 780.0f, 400.0f),
+        Picture("RaidChip", 64.0f, 860.0f, 400.0f)}},
       {"AdviceOrganization02",
-       {Folder("Rows", {Loop("PersonalLoop", 3, pilotRow, 0.0f, 140.0f)}, 80.0f, 220.0f)}},
+       {Folder("Rows", {Loop("PersonalLoop", 3, pilotRow, 0.0f, 140.0f)}, 80.0f, 220.0f),
+        Picture("UnitChip", 128.0f, 1000.0f, 220.0f),
+        WordSwitch("SWUnitName", {"", "(not registered)"}, 1000.0f, 360.0f)}},
       {"Design", DesignScreenNodes("Up/Down: browse   Cancel: back", true)},
   };
 }
@@ -7399,8 +7416,11 @@ std::vector<std::pair<std::string, std::vector<NodeSpec>>> BuildGalleryScreenLay
 // next buttons, and the four carousel slots.
 std::string BuildGallerySeriesTabPackage() {
   AnimationScope scope(2, kSampleDuration);
-  std::vector<NodeSpec> nodes = {Text("SeriesName", 400.0f, 20.0f), Button("BtnPrevL2"),
-                                 Button("BtnNextR2")};
+  // The step buttons stand apart at both ends of the name, each with its
+  // words, so that the pointer finds the one it means.
+  std::vector<NodeSpec> nodes = {Text("SeriesName", 400.0f, 20.0f),
+                                 BarButton("BtnPrevL2", 0, "< L2", 0.0f, 20.0f),
+                                 BarButton("BtnNextR2", 0, "R2 >", 780.0f, 20.0f)};
   const char* slots[4][2] = {
       {"ImgL1", "BtnL1"}, {"ImgM1", "BtnM1"}, {"ImgR1", "BtnR1"}, {"ImgR2", "BtnR2"}};
   for (int i = 0; i < 4; ++i)

@@ -20,6 +20,8 @@ series, stage, unit, warship and character of the sample master data:
                                                profile, the sortie screen's
                                                group leader)
   data/images/chara_status/<character>_status.txd  character status picture
+  data/images/chara_orga/m/<character>_m.txd   character picture of the
+                                               gallery's pilot advice
   data/images/group_dispatch/mission_s/gd<mission>_s.txd  small mission picture
   data/images/group_dispatch/mission_l/gd<mission>_l.txd  large mission picture
 
@@ -174,6 +176,7 @@ def build(out):
     for record in master["characters"]:
         write_one(out, "chara_pick_up", record["id"] + "_pu", 64, 64)
         write_one(out, "chara_status", record["id"] + "_status", 128, 96)
+        write_one(out, os.path.join("chara_orga", "m"), record["id"] + "_m", 64, 64)
     write_one(out, "unit_status", "G0880U00200_status", 128, 128)
     for mission in master["missions"]:
         code = "gd%04d" % mission["id"]

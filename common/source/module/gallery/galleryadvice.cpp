@@ -7,7 +7,10 @@
 #include "common/source/module/commonlayout/commonscrollbar.h"
 #include "common/source/module/database/campaignlists.h"
 #include "common/source/module/database/characterspec.h"
+#include "common/source/module/database/machinespec.h"
 #include "common/source/module/database/messagetext.h"
+#include "common/source/module/database/specid.h"
+#include "common/source/system/drawing/texturecache.h"
 #include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/language/fullwidthnumber.h"
 #include "common/source/system/sound/sound.h"
@@ -15,6 +18,8 @@
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
+#include "common/source/utility/drawing/layoutanime/layouttexture.h"
+#include "common/source/utility/drawing/layoutanime/spritenodes.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
 
 namespace Gallery {
@@ -25,6 +30,7 @@ constexpr const char* kCancelSound = "sa00040.hqa";
 constexpr int kBeltAdvice = 3;
 constexpr float kBarLength = 788.0f;
 constexpr int32_t kTeamTexts[2] = {103730, 103740};
+constexpr float kMarqueeSpeed = 100.0f;
 
 std::string Text(const char* text) { return text != nullptr ? text : ""; }
 
@@ -37,6 +43,19 @@ std::string MachineName(const Database::SpecId& id) {
   if (!UnitInProfiles(id)) return Text(Database::GetMessageText(GalleryAdviceBase::kHiddenName));
   return Text(Database::FindMachineSpec(id).GetName());
 }
+
+// A machine's name whether registered or not (the rows mark the
+// unregistered ones beside it); empty without its record.
+std::string SourceName(const Database::SpecId& id) {
+  const Database::MachineSpec spec = Database::FindMachineSpec(id);
+  return spec ? Text(spec.GetName()) : "";
+}
+
+constexpr LayoutAnime::Color4 kAdviceWhite{1.0f, 1.0f, 1.0f, 1.0f};
+constexpr LayoutAnime::Color4 kAdviceBlack{0.0f, 0.0f, 0.0f, 1.0f};
+
+// The picture of a spec in the organisation folders ("<spec>_m").
+std::string PictureName(const Database::SpecId& id) { return Database::formatSpecId(id) + "_m"; }
 
 int32_t SizeText(uint8_t size) {
   switch (size) {
@@ -72,10 +91,85 @@ LayoutAnime::LayoutNodeBase* GalleryAdviceBase::Node(const char* name) const {
   return package_ != nullptr ? package_->GetNodeBase(layout_, name) : nullptr;
 }
 
+void GalleryAdviceBase::ShowPicture(const char* node, const Database::SpecId& id, bool registered,
+                                    bool all) {
+  LayoutAnime::LayoutNodeSprite* sprite = package_->GetNodeSprite(layout_, node);
+  LayoutAnime::LayoutTexture* textures = Task()->GetLayoutTexture();
+  if (sprite == nullptr) return;
+  const std::string name = PictureName(id);
+  if (textures != nullptr)
+    sprite->SetTexture(textures->FindTextureRef(name.c_str(), nullptr), 1.0f, false);
+  sprite->SetVertexColor(0, registered ? kAdviceWhite : kAdviceBlack, all);
+}
+
+void GalleryAdviceBase::ShowChip(const char* node, const Database::SpecId& id, bool registered,
+                                 bool all) {
+  LayoutAnime::LayoutNodeSprite* sprite = package_->GetNodeSprite(layout_, node);
+  if (sprite == nullptr) return;
+  sprite->SetTextureRef(Drawing::TextureCache::Get(Database::formatSpecId(id)), all);
+  sprite->SetVertexColor(0, registered ? kAdviceWhite : kAdviceBlack, all);
+}
+
+void GalleryAdviceBase::RequestPicture(const char* folder, const Database::SpecId& id) {
+  LayoutAnime::LayoutTexture* textures = Task()->GetLayoutTexture();
+  if (textures == nullptr || id.IsNone()) return;
+  const std::string name = PictureName(id);
+  const std::string path = std::string(folder) + name + ".txd";
+  // The registry keys a dictionary by its file's name without extension.
+  if (!textures->HasTexture(name.c_str()) && !textures->HasDictionary(name))
+    textures->AddTxd(path.c_str(), 1, false);
+}
+
 void GalleryAdviceBase::SetRowText(int row, std::string text) {
   if (row < 0) return;
   if (rowTexts_.size() <= static_cast<size_t>(row)) rowTexts_.resize(static_cast<size_t>(row) + 1);
   rowTexts_[static_cast<size_t>(row)] = std::move(text);
+}
+
+void GalleryAdviceBase::AddRowMarquee(const char* node) {
+  rowMarquees_.push_back(std::make_unique<CommonLayout::ScrollText>(
+      package_->GetNodeText(layout_, node), kMarqueeSpeed, true));
+}
+
+CommonLayout::ScrollText* GalleryAdviceBase::AddTextMarquee(const char* layout, const char* node) {
+  LayoutAnime::LayoutNodeText* text = package_->GetNodeText(layout, node);
+  if (text == nullptr) return nullptr;
+  textMarquees_.push_back(std::make_unique<CommonLayout::ScrollText>(text, kMarqueeSpeed, false));
+  return textMarquees_.back().get();
+}
+
+void GalleryAdviceBase::ShowMarqueeText(CommonLayout::ScrollText* marquee,
+                                        const std::string& text) {
+  if (marquee == nullptr || marquee->GetNode() == nullptr) return;
+  marquee->Reset();
+  marquee->GetNode()->SetTextString(text, true);
+  marquee->SetupWithText(0.0f, text.c_str());
+  marquee->Reset();
+}
+
+void GalleryAdviceBase::PlaceRowText(size_t which, int row) {
+  if (which >= rowMarquees_.size()) return;
+  const CommonLayout::ScrollText& marquee = *rowMarquees_[which];
+  LayoutAnime::LayoutNodeText* text = marquee.GetNode();
+  if (text == nullptr) return;
+  if (top_ + row == cursor_) {
+    text->SetPosition(marquee.GetCurrentX(), marquee.GetCurrentY(), false);
+    text->SetAlpha(marquee.GetCurrentAlpha(), false);
+  } else {
+    text->SetPosition(marquee.GetRestX(), marquee.GetRestY(), false);
+    text->SetAlpha(1.0f, false);
+  }
+}
+
+void GalleryAdviceBase::RefreshCursor() {
+  for (size_t i = 0; i < rowMarquees_.size(); ++i) {
+    CommonLayout::ScrollText& marquee = *rowMarquees_[i];
+    marquee.Reset();
+    const std::string text = cursor_ < ItemCount() ? RowMarqueeText(i) : std::string();
+    marquee.SetupWithText(0.0f, text.c_str());
+    marquee.Reset();
+  }
+  Refresh();
 }
 
 void GalleryAdviceBase::SetUp() {
@@ -90,9 +184,9 @@ void GalleryAdviceBase::SetUp() {
   if (auto* s = package_->GetNodeSwitch(kBaseLayout, "UnitTypeSwitch")) s->SetSwitchIndex(0, true);
   if (auto* s = package_->GetNodeSwitch(kBaseLayout, "AdviceTypeSwitch"))
     s->SetSwitchIndex(typeSwitch_, true);
-  if (auto* name = package_->GetNodeText(kBaseLayout, "UnitName"))
-    name->SetTextString(registered_ ? unitName_ : Text(Database::GetMessageText(kHiddenName)),
-                        true);
+  headerMarquee_ = AddTextMarquee(kBaseLayout, "UnitName");
+  ShowMarqueeText(headerMarquee_,
+                  registered_ ? unitName_ : Text(Database::GetMessageText(kHiddenName)));
   package_->SetVisible(true, layout_);
   package_->SetAnime(0, layout_, 0.0f, true, true, 1.0f, false);
   const int count = ItemCount();
@@ -113,15 +207,16 @@ void GalleryAdviceBase::SetUp() {
       const int row = loop != nullptr ? loop->GetCurrentIndex() : -1;
       if (row < 0 || top_ + row >= ItemCount() || top_ + row == cursor_) return;
       cursor_ = top_ + row;
-      Refresh();
+      RefreshCursor();
       Sound::Specific::GetSe().Play(kCursorSound, nullptr);
     });
   }
   scrollBar_ =
       std::make_unique<CommonLayout::CommonScrollBar>(package_->FindSubPackage("scrollBar"));
   scrollBar_->SetRange(count, visibleRows_, kBarLength, 12.0f, 1.0f);
+  OnSetUp();
   setUp_ = true;
-  Refresh();
+  RefreshCursor();
 }
 
 void GalleryAdviceBase::Update(BriefingTask::BriefingTaskParam* param) {
@@ -157,7 +252,7 @@ void GalleryAdviceBase::Update(BriefingTask::BriefingTaskParam* param) {
         if (cursor_ < top_) top_ = cursor_;
         if (cursor_ >= top_ + visibleRows_) top_ = cursor_ - visibleRows_ + 1;
         if (cursor_ != before) {
-          Refresh();
+          RefreshCursor();
           Sound::Specific::GetSe().Play(kCursorSound, nullptr);
         }
       } else if ((param->buttons.triggered & Input::kCancel) != 0 ||
@@ -171,7 +266,7 @@ void GalleryAdviceBase::Update(BriefingTask::BriefingTaskParam* param) {
           top_ = newTop;
           const int before = cursor_;
           cursor_ = std::clamp(cursor_, top_, top_ + visibleRows_ - 1);
-          if (cursor_ != before) Refresh();
+          if (cursor_ != before) RefreshCursor();
           Sound::Specific::GetSe().Play(kCursorSound, nullptr);
         }
       }
@@ -186,6 +281,8 @@ void GalleryAdviceBase::Update(BriefingTask::BriefingTaskParam* param) {
       break;
   }
   if (scrollBar_ != nullptr) scrollBar_->Update(top_, dt);
+  for (const auto& marquee : textMarquees_) marquee->Update(dt);
+  for (const auto& marquee : rowMarquees_) marquee->Update(dt);
 }
 
 void GalleryAdviceBase::Draw() {
@@ -209,10 +306,13 @@ void GalleryAdviceDevelop::DrawRow(int row) {
   if (index < 0 || index >= ItemCount()) return;
   const GalleryAdviceSources::Development& source = sources_[static_cast<size_t>(index)];
   const Database::MachineSpec spec = Database::FindMachineSpec(source.source);
-  const std::string name = MachineName(source.source);
+  const bool known = UnitInProfiles(source.source);
+  const std::string name = SourceName(source.source);
   if (auto* text = package_->GetNodeText(layout_, "UnitName")) text->SetTextString(name, false);
+  PlaceRowText(0, row);
   if (auto* s = package_->GetNodeSwitch(layout_, "IsVisibleUnitName"))
-    s->SetSwitchIndex(UnitInProfiles(source.source) ? 0 : 1, false);
+    s->SetSwitchIndex(known ? 0 : 1, false);
+  ShowPicture("UnitTex", source.source, known, false);
   if (auto* size = package_->GetNodeText(layout_, "UnitSize")) {
     if (spec)
       size->SetStringId(SizeText(spec.GetSizeClass()), false);
@@ -225,6 +325,16 @@ void GalleryAdviceDevelop::DrawRow(int row) {
   SetRowText(row, name + " " + level);
 }
 
+std::string GalleryAdviceDevelop::RowMarqueeText(size_t) const {
+  return SourceName(sources_[static_cast<size_t>(cursor_)].source);
+}
+
+void GalleryAdviceDevelop::OnSetUp() {
+  AddRowMarquee("UnitName");
+  for (const GalleryAdviceSources::Development& source : sources_)
+    RequestPicture(kUnitPictures, source.source);
+}
+
 GalleryAdviceDesign::GalleryAdviceDesign(
     const Database::MachineSpec& unit,
     std::vector<std::pair<Database::SpecId, Database::SpecId>> pairs)
@@ -234,15 +344,35 @@ void GalleryAdviceDesign::DrawRow(int row) {
   const int index = top_ + row;
   if (index < 0 || index >= ItemCount()) return;
   const auto& [a, b] = pairs_[static_cast<size_t>(index)];
-  const std::string before = MachineName(a);
-  const std::string after = MachineName(b);
+  const std::string before = SourceName(a);
+  const std::string after = SourceName(b);
+  const bool knownA = UnitInProfiles(a);
+  const bool knownB = UnitInProfiles(b);
+  if (auto* s = package_->GetNodeSwitch(layout_, "IsVisibleBeforeUnitName"))
+    s->SetSwitchIndex(knownA ? 0 : 1, false);
+  if (auto* s = package_->GetNodeSwitch(layout_, "IsVisibleAfterUnitName"))
+    s->SetSwitchIndex(knownB ? 0 : 1, false);
+  ShowChip("BeforeUnitChip", a, knownA, false);
+  ShowChip("AfterUnitChip", b, knownB, false);
   if (auto* text = package_->GetNodeText(layout_, "BeforeUnitName"))
     text->SetTextString(before, false);
+  PlaceRowText(0, row);
   if (auto* text = package_->GetNodeText(layout_, "AfterUnitName"))
     text->SetTextString(after, false);
+  PlaceRowText(1, row);
   if (auto* s = package_->GetNodeSwitch(layout_, "AnimeTypeSwitch"))
     s->SetSwitchIndex(index == cursor_ ? 0 : 1, false);
   SetRowText(row, before + " + " + after);
+}
+
+void GalleryAdviceDesign::OnSetUp() {
+  AddRowMarquee("BeforeUnitName");
+  AddRowMarquee("AfterUnitName");
+}
+
+std::string GalleryAdviceDesign::RowMarqueeText(size_t which) const {
+  const auto& [a, b] = pairs_[static_cast<size_t>(cursor_)];
+  return SourceName(which == 0 ? a : b);
 }
 
 GalleryAdviceCommander::GalleryAdviceCommander(
@@ -264,9 +394,13 @@ void GalleryAdviceCommander::Refresh() {
     s->SetSwitchIndex(GetDispType(), true);
   if (items_.empty()) return;
   const Database::SpecId key = items_.front().key;
-  if (auto* text = package_->GetNodeText(layout_, "KeyUnitName"))
-    text->SetTextString(MachineName(key), true);
+  ShowMarqueeText(keyMarquee_, MachineName(key));
+  const bool known = UnitInProfiles(key);
+  for (const char* chip : {"MasterChip", "LeaderChip", "RaidChip"})
+    ShowChip(chip, key, known, true);
 }
+
+void GalleryAdviceCommander::OnSetUp() { keyMarquee_ = AddTextMarquee(layout_, "KeyUnitName"); }
 
 GalleryAdvicePersonal::GalleryAdvicePersonal(const Database::MachineSpec& unit,
                                              std::vector<GalleryAdviceSources::Organisation> items)
@@ -289,11 +423,41 @@ void GalleryAdvicePersonal::DrawRow(int row) {
   const std::string name =
       known ? Text(character.GetName()) : Text(Database::GetMessageText(kHiddenName));
   if (auto* text = package_->GetNodeText(layout_, "CharaName")) text->SetTextString(name, false);
+  PlaceRowText(1, row);
   if (auto* s = package_->GetNodeSwitch(layout_, "SWCharaName"))
     s->SetSwitchIndex(known ? 0 : 1, false);
+  ShowPicture("CharaChip", id, known, false);
   if (auto* text = package_->GetNodeText(layout_, "UnitName"))
     text->SetTextString(MachineName(items_.front().key), false);
+  PlaceRowText(0, row);
   SetRowText(row, name);
+}
+
+void GalleryAdvicePersonal::Refresh() {
+  if (items_.empty()) return;
+  const Database::SpecId key = items_.front().key;
+  const bool known = UnitInProfiles(key);
+  if (auto* s = package_->GetNodeSwitch(layout_, "SWUnitName"))
+    s->SetSwitchIndex(known ? 0 : 1, true);
+  ShowPicture("UnitChip", key, known, true);
+}
+
+std::string GalleryAdvicePersonal::RowMarqueeText(size_t which) const {
+  if (which == 0) return MachineName(items_.front().key);
+  const Database::CharacterSpec character =
+      Database::FindCharacterSpecExact(items_.front().characters[static_cast<size_t>(cursor_)]);
+  const bool known =
+      character && Briefing::ProfileListCharas::Get().Contains(character.GetProfileId());
+  return known ? Text(character.GetName()) : Text(Database::GetMessageText(kHiddenName));
+}
+
+void GalleryAdvicePersonal::OnSetUp() {
+  AddRowMarquee("UnitName");
+  AddRowMarquee("CharaName");
+  if (items_.empty()) return;
+  for (const Database::SpecId& id : items_.front().characters)
+    RequestPicture(kCharacterPictures, id);
+  RequestPicture(kUnitPictures, items_.front().key);
 }
 
 }  // namespace Gallery

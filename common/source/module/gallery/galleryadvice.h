@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/source/module/commonlayout/scrolltext.h"
 #include "common/source/module/database/machinespec.h"
 #include "common/source/module/gallery/gallerylist.h"
 
@@ -41,13 +42,42 @@ class GalleryAdviceBase : public GalleryTaskHandler {
   const std::string& GetUnitName() const { return unitName_; }
   // The texts the visible rows show, row by row (drawn with the layout).
   const std::vector<std::string>& GetRowTexts() const { return rowTexts_; }
+  // The marquees of the cursor row's texts, in the order the screen made
+  // them; null past the end.
+  const CommonLayout::ScrollText* GetRowMarquee(size_t which) const {
+    return which < rowMarquees_.size() ? rowMarquees_[which].get() : nullptr;
+  }
+  const CommonLayout::ScrollText* GetHeaderMarquee() const { return headerMarquee_; }
 
  protected:
   virtual int ItemCount() const = 0;
   // Fills row `row` (item top + row) of the layout's "ListLoop".
   virtual void DrawRow(int row) = 0;
   virtual void Refresh() {}
+  // Once the rows are set up: the pictures the screen shows are asked for.
+  virtual void OnSetUp() {}
   void SetRowText(int row, std::string text);
+  // A marquee for a text node of the rows (made once the rows are set up):
+  // the rows share the node, so the cursor row's text scrolls and the
+  // others rest where the layout puts them.
+  void AddRowMarquee(const char* node);
+  // The text marquee `which` scrolls on the cursor row.
+  virtual std::string RowMarqueeText(size_t /*which*/) const { return {}; }
+  // Places a row's text (set just before) for marquee `which`.
+  void PlaceRowText(size_t which, int row);
+  // A marquee on a text outside the rows (null without the node); the
+  // screen keeps it running.
+  CommonLayout::ScrollText* AddTextMarquee(const char* layout, const char* node);
+  // Puts the text into the marquee's node and starts it over.
+  static void ShowMarqueeText(CommonLayout::ScrollText* marquee, const std::string& text);
+  // The "<spec>_m" picture of the registry, or the spec's icon; white
+  // when registered, black when not.
+  void ShowPicture(const char* node, const Database::SpecId& id, bool registered, bool all);
+  void ShowChip(const char* node, const Database::SpecId& id, bool registered, bool all);
+  // Asks for the "<spec>_m" dictionary of a folder unless it is there.
+  void RequestPicture(const char* folder, const Database::SpecId& id);
+  static constexpr const char* kUnitPictures = "data/images/unit_orga/m/";
+  static constexpr const char* kCharacterPictures = "data/images/chara_orga/m/";
   LayoutAnime::LayoutNodeBase* Node(const char* name) const;
 
   const char* layout_;
@@ -68,6 +98,11 @@ class GalleryAdviceBase : public GalleryTaskHandler {
 
  private:
   void SetUp();
+  // The cursor moved: the row marquees start over on its row.
+  void RefreshCursor();
+  CommonLayout::ScrollText* headerMarquee_ = nullptr;
+  std::vector<std::unique_ptr<CommonLayout::ScrollText>> textMarquees_;
+  std::vector<std::unique_ptr<CommonLayout::ScrollText>> rowMarquees_;
 };
 
 class GalleryAdviceDevelop final : public GalleryAdviceBase {
@@ -78,6 +113,8 @@ class GalleryAdviceDevelop final : public GalleryAdviceBase {
  protected:
   int ItemCount() const override { return static_cast<int>(sources_.size()); }
   void DrawRow(int row) override;
+  void OnSetUp() override;
+  std::string RowMarqueeText(size_t which) const override;
 
  private:
   std::vector<GalleryAdviceSources::Development> sources_;
@@ -91,6 +128,8 @@ class GalleryAdviceDesign final : public GalleryAdviceBase {
  protected:
   int ItemCount() const override { return static_cast<int>(pairs_.size()); }
   void DrawRow(int row) override;
+  void OnSetUp() override;
+  std::string RowMarqueeText(size_t which) const override;
 
  private:
   std::vector<std::pair<Database::SpecId, Database::SpecId>> pairs_;
@@ -101,15 +140,18 @@ class GalleryAdviceCommander final : public GalleryAdviceBase {
  public:
   GalleryAdviceCommander(const Database::MachineSpec& unit,
                          std::vector<GalleryAdviceSources::Organisation> items);
-  int GetDispType() const { return top_ + cursor_; }
+  // The selected team row (the cursor is an index into the two rows).
+  int GetDispType() const { return cursor_; }
 
  protected:
   int ItemCount() const override { return 2; }
   void DrawRow(int row) override;
   void Refresh() override;
+  void OnSetUp() override;
 
  private:
   std::vector<GalleryAdviceSources::Organisation> items_;
+  CommonLayout::ScrollText* keyMarquee_ = nullptr;
 };
 
 // The personal screen: the dedicated pilots of the key unit.
@@ -121,6 +163,9 @@ class GalleryAdvicePersonal final : public GalleryAdviceBase {
  protected:
   int ItemCount() const override;
   void DrawRow(int row) override;
+  void Refresh() override;
+  void OnSetUp() override;
+  std::string RowMarqueeText(size_t which) const override;
 
  private:
   std::vector<GalleryAdviceSources::Organisation> items_;

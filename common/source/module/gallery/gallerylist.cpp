@@ -1,6 +1,8 @@
 #include "common/source/module/gallery/gallerylist.h"
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <utility>
 
 #include "common/source/module/briefing/briefingroom/briefingdialog.h"
@@ -13,9 +15,11 @@
 #include "common/source/module/database/characterspec.h"
 #include "common/source/module/database/machinespec.h"
 #include "common/source/module/database/messagetext.h"
+#include "common/source/module/database/militarybuffers.h"
+#include "common/source/module/database/mycharacterparam.h"
+#include "common/source/module/database/pilotlist.h"
 #include "common/source/module/database/stagelist.h"
 #include "common/source/module/database/statusrecords.h"
-#include "common/source/module/flow/saveloadscreen.h"
 #include "common/source/module/gallery/galleryadvice.h"
 #include "common/source/module/gallery/galleryprofile.h"
 #include "common/source/module/gallery/galleryscreens.h"
@@ -30,6 +34,7 @@
 #include "common/source/utility/drawing/layoutanime/shapenodes.h"
 #include "common/source/utility/drawing/layoutanime/spritenodes.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
+#include "native/log.h"
 
 namespace Gallery {
 namespace {
@@ -50,6 +55,10 @@ constexpr int32_t kMissionContent = 107053;
 constexpr int32_t kStageContent = 107054;
 constexpr int32_t kStageCondition = 109450;
 constexpr int32_t kMissionCondition = 109451;
+// The buffers the information texts and the stage line are written into
+// (terminator included).
+constexpr size_t kFormatBytes = 256;
+constexpr size_t kStageLineBytes = 512;
 // The stage line of a quest without a stage of its own.
 constexpr uint32_t kUnnamedStage = 999990;
 constexpr int32_t kNoStageText = 103292;
@@ -70,19 +79,37 @@ std::string Text(const char* text) { return text != nullptr ? text : ""; }
 // ---- GalleryListEntry -------------------------------------------------------------------
 
 Database::SpecId GalleryListEntry::GetShownSpec() const {
+  if (IsOwnCharacter()) return Database::GetMyCharacterParam(ownCharacter).GetSpecId();
   return profile ? profile.GetSubjectId() : Database::kNoSpecId;
 }
 
 std::string GalleryListEntry::GetName() const {
+  if (IsOwnCharacter()) {
+    const Database::BBMyCharacterParam own = Database::GetMyCharacterParam(ownCharacter);
+    if (own.Data() == nullptr) return "";
+    // The name field is bounded: never read past it.
+    const char* name = own.GetName();
+    return std::string(name, strnlen(name, Database::BBMyCharacterParam::kNameBytes));
+  }
   return profile ? Text(profile.GetSubjectName()) : "";
+}
+
+Database::SpecId GalleryListEntry::GetPictureId() const {
+  if (IsOwnCharacter()) {
+    const Database::BBMyCharacterParam own = Database::GetMyCharacterParam(ownCharacter);
+    if (own.Data() == nullptr || own.GetSpecId().IsNone()) return Database::kNoSpecId;
+    return Database::ReadSpecId(own.Data(), Database::BBMyCharacterParam::kPictureIdOffset);
+  }
+  const Database::CharacterSpec character = Database::FindCharacterSpecExact(GetShownSpec());
+  return character ? character.GetPictureId() : Database::kNoSpecId;
 }
 
 std::string GalleryListEntry::GetSpecText() const {
   const Database::SpecId shown = GetShownSpec();
   if (shown.IsNone()) return "";
-  if (shown.GetKind() != 'C') return Database::formatSpecId(shown);
-  const Database::CharacterSpec character = Database::FindCharacterSpecExact(shown);
-  return character ? Database::formatSpecId(character.GetPictureId()) : "";
+  if (shown.GetKind() != 'C' && !IsOwnCharacter()) return Database::formatSpecId(shown);
+  const Database::SpecId picture = GetPictureId();
+  return picture.IsNone() ? "" : Database::formatSpecId(picture);
 }
 
 GalleryAdviceSources GalleryAdviceSources::Gather(const Database::SpecId& shown) {
@@ -104,7 +131,22 @@ GalleryAdviceSources GalleryAdviceSources::Gather(const Database::SpecId& shown)
       sources.design.emplace_back(record.GetFirst(), record.GetSecond());
   }
   const Database::MachineSpec spec = Database::FindMachineSpec(shown);
-  if (spec) {
+  const Database::SpecId key = spec && !spec.IsWarship() && spec.FollowsPilot()
+                                   ? Database::GetPilotListUnit(shown)
+                                   : Database::kNoSpecId;
+  if (!key.IsNone()) {
+    // A form of a unit under its dedicated pilots: the pilots the gallery
+    // shows, each once. A unit that follows its pilot without being such a
+    // form (the key unit itself) keeps its commander's source below.
+    std::vector<Database::SpecId> taken;
+    for (const Database::SpecId& id : Database::GetPilotList(shown)) {
+      const Database::CharacterSpec character = Database::FindCharacterSpec(id);
+      if (character && character.GetGalleryFlag() &&
+          std::find(taken.begin(), taken.end(), id) == taken.end())
+        taken.push_back(id);
+    }
+    if (!taken.empty()) sources.organisation.push_back({key, std::move(taken)});
+  } else if (spec) {
     const Database::MachineSpec converted = spec.GetConversion(kCommanderConversion);
     if (converted) sources.organisation.push_back({converted.GetId(), {}});
   }
@@ -204,12 +246,16 @@ void GalleryListBase::Start() {
     scrollBar_->hideWhenAllFits = true;
     bar->SetVisible(false, true);
   }
-  if (LayoutAnime::LayoutNodeText* name = package_->GetNodeText(kLayoutName, "SeriesName")) {
-    const Database::Series series = Database::FindSeries(series_);
-    name->SetText(series ? Database::GetSeriesName(series) : "", true);
+  for (size_t i = 0; i < std::size(kMarqueeTexts); ++i)
+    if (LayoutAnime::LayoutNodeText* text = package_->GetNodeText(kLayoutName, kMarqueeTexts[i]))
+      marquees_[i] = std::make_unique<CommonLayout::ScrollText>(text, kMarqueeSpeed, false);
+  if (const Database::Series series = Database::FindSeries(series_)) {
+    if (LayoutAnime::LayoutNodeText* name = package_->GetNodeText(kLayoutName, "SeriesName")) {
+      name->SetPosition(0.0f, 0.0f, true);
+      name->SetAlpha(1.0f, true);
+    }
+    SetMarqueeText(kMarqueeSeries, Text(Database::GetSeriesName(series)));
   }
-  if (LayoutAnime::LayoutNodeText* name = package_->GetNodeText(kLayoutName, "MainName"))
-    nameMarquee_ = std::make_unique<CommonLayout::ScrollText>(name, kMarqueeSpeed, false);
   RefreshCurrent();
   ShowHelp();
 }
@@ -280,10 +326,12 @@ void GalleryListBase::Update(BriefingTask::BriefingTaskParam* param) {
       }
     }
   }
-  if (nameMarquee_ != nullptr) nameMarquee_->Update(dt);
+  for (const std::unique_ptr<CommonLayout::ScrollText>& marquee : marquees_)
+    if (marquee != nullptr) marquee->Update(dt);
   const GalleryListEntry* entry = GetEntry();
   LayoutAnime::LayoutNodeBase* bromide = Node("SWBromide");
-  if (entry == nullptr || entry->GetShownSpec().IsNone()) {
+  // An own character without a picture id has no picture to ask for.
+  if (entry == nullptr || entry->GetShownSpec().IsNone() || entry->GetSpecText().empty()) {
     if (bromide != nullptr) bromide->SetVisible(false, true);
     return;
   }
@@ -294,7 +342,8 @@ void GalleryListBase::Update(BriefingTask::BriefingTaskParam* param) {
   const std::string dictionary =
       std::string(kind_ == kCharacters ? "data/images/chara_status/" : "data/images/unit_status/") +
       name + ".txd";
-  if (!textures->HasTexture(name.c_str()) && !textures->HasDictionary(dictionary))
+  // The registry keys a dictionary by its file's name without extension.
+  if (!textures->HasTexture(name.c_str()) && !textures->HasDictionary(name))
     textures->AddTxd(dictionary.c_str(), 1, false);
   static constexpr const char* kPictures[3][2] = {{"MSMA_Bromide", "MSMA_BromideS"},
                                                   {"WS_Bromide", "WS_BromideS"},
@@ -481,8 +530,9 @@ bool GalleryListBase::StartSubScreen(void (GalleryListBase::*open)()) {
 }
 
 bool GalleryListBase::HasStatus(const GalleryListEntry* entry) const {
-  return entry != nullptr && entry->registered && entry->profile &&
-         entry->profile.HasStatusPage() && !entry->GetShownSpec().IsNone();
+  // A profile says whether it has a status page; an own character has one.
+  return entry != nullptr && entry->registered && !entry->GetShownSpec().IsNone() &&
+         (!entry->profile || entry->profile.HasStatusPage());
 }
 
 void GalleryListBase::OnStatusButton() {
@@ -497,17 +547,26 @@ void GalleryListBase::OpenStatus() {
   sequenceStep_ = 10;
   const GalleryListEntry* entry = GetEntry();
   const Database::SpecId spec = entry != nullptr ? entry->GetShownSpec() : Database::kNoSpecId;
-  // The status screen needs the master record of what it shows.
+  // The status screen needs the master record of what it shows; an own
+  // character shows its record in the pool, as the player has raised it.
   const bool found = spec.GetKind() == 'C'
                          ? static_cast<bool>(Database::FindCharacterSpecExact(spec))
                          : static_cast<bool>(Database::FindMachineSpec(spec));
-  if (spec.IsNone() || !found) {
+  Military::Character* own = nullptr;
+  if (found && entry->IsOwnCharacter()) {
+    Military::Buffers* pool = Military::Buffers::get(0);
+    own = pool != nullptr ? pool->getMyCharacter(static_cast<uint16_t>(entry->ownCharacter))
+                          : nullptr;
+  }
+  if (spec.IsNone() || !found || (entry->IsOwnCharacter() && own == nullptr)) {
     fade_->StartIPO(kFadeGroup, 0.0f, false);
     return;
   }
-  Task()->AddTask(
-      new BriefingRoom::BriefingStatusPanel(spec, kStatusPriority, 0, GetInformationPanel()),
-      kScreenStatus, true, GetId());
+  auto* panel =
+      own != nullptr
+          ? new BriefingRoom::BriefingStatusPanel(own, kStatusPriority, GetInformationPanel())
+          : new BriefingRoom::BriefingStatusPanel(spec, kStatusPriority, 0, GetInformationPanel());
+  Task()->AddTask(panel, kScreenStatus, true, GetId());
   awaited_ = kScreenStatus;
   SuspendTask(kSelf, -1);
   fade_->StartIPO(kFadeGroup, 0.0f, false);
@@ -515,19 +574,32 @@ void GalleryListBase::OpenStatus() {
 
 void GalleryListBase::OpenProfile() {
   sequenceStep_ = 10;
-  // Every registered entry with a profile, from the cursor on, wrapping.
-  std::vector<Database::SpecProfile> pages;
+  // Every registered entry of the cursor entry's kind (profile records or
+  // the player's own characters), from the cursor on, wrapping. The other
+  // kind is left out: the viewer pages one kind of record.
   const int count = static_cast<int>(entries_.size());
   const int cursor = GetCursorIndex();
-  for (int i = 0; i < count; ++i) {
+  const GalleryListEntry* current = GetEntry();
+  const bool own = current != nullptr && current->IsOwnCharacter();
+  std::vector<Database::SpecProfile> pages;
+  std::vector<uint8_t*> owns;
+  for (int i = 0; i < count && cursor >= 0; ++i) {
     const GalleryListEntry& entry = entries_[static_cast<size_t>((cursor + i) % count)];
-    if (entry.registered && entry.profile) pages.push_back(entry.profile);
+    if (!entry.registered) continue;
+    if (own && entry.IsOwnCharacter()) {
+      if (uint8_t* record = Database::GetMyCharacterParam(entry.ownCharacter).Data())
+        owns.push_back(record);
+    } else if (!own && entry.profile) {
+      pages.push_back(entry.profile);
+    }
   }
-  if (pages.empty()) {
+  if (own ? owns.empty() : pages.empty()) {
     fade_->StartIPO(kFadeGroup, 0.0f, false);
     return;
   }
-  Task()->AddTask(new GalleryProfile(pages, GetInformationPanel()), kScreenProfile, true, GetId());
+  Task()->AddTask(own ? new GalleryProfile(owns, GetInformationPanel())
+                      : new GalleryProfile(pages, GetInformationPanel()),
+                  kScreenProfile, true, GetId());
   awaited_ = kScreenProfile;
   SuspendTask(kSelf, -1);
   fade_->StartIPO(kFadeGroup, 0.0f, false);
@@ -594,10 +666,8 @@ void GalleryListBase::RefreshCurrent() {
   std::string name;
   if (entry != nullptr)
     name = entry->registered ? entry->GetName() : Text(Database::GetMessageText(kHiddenName));
-  for (const char* node : {"ListName_T", "MainName"})
-    if (LayoutAnime::LayoutNodeText* text = package_->GetNodeText(kLayoutName, node))
-      text->SetTextString(name, true);
-  if (nameMarquee_ != nullptr) nameMarquee_->Reset();
+  SetMarqueeText(kMarqueeListName, name);
+  SetMarqueeText(kMarqueeMain, name);
   if (entry != nullptr) {
     if (LayoutAnime::LayoutNodeBase* prof = Node("FolProfIcon"))
       prof->SetAlpha(entry->registered ? 1.0f : 0.4f, true);
@@ -625,6 +695,42 @@ void GalleryListBase::ShowGetGauge(const Database::SpecId& spec) {
     gauge->SetSize(param->GetSize().width * gaugeFill_, gauge->GetSize().height, true);
 }
 
+std::string GalleryListBase::CutText(std::string text, size_t bytes) {
+  if (text.size() <= bytes) return text;
+  size_t end = bytes;
+  // Back over continuation bytes to the start of the character cut.
+  while (end > 0 && (static_cast<uint8_t>(text[end]) & 0xC0) == 0x80) --end;
+  text.resize(end);
+  return text;
+}
+
+std::string GalleryListBase::FormatInfoText(const char* format, const char* value) {
+  const std::string pattern = format != nullptr ? format : "";
+  std::string out;
+  bool used = false;
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] != '%') {
+      out += pattern[i];
+      continue;
+    }
+    const char conversion = i + 1 < pattern.size() ? pattern[i + 1] : '\0';
+    if (conversion == '%') {
+      out += '%';
+    } else if (conversion == 's' && !used) {
+      out += value != nullptr ? value : "";
+      used = true;
+    } else {
+      // Anything but one text and "%%" is no format of these messages:
+      // shown as it is.
+      native::Log("## Gallery: message format \"%s\" is not one of a single text\n",
+                  CutText(pattern, 64).c_str());
+      return CutText(pattern, kFormatBytes - 1);
+    }
+    ++i;
+  }
+  return CutText(std::move(out), kFormatBytes - 1);
+}
+
 std::string GalleryListBase::GetQuestStageLine(const Database::Quest& quest) {
   const uint32_t stageId = Database::CheckQuestSeries(quest);
   const Database::Stage stage = Database::FindStage(static_cast<int32_t>(stageId), false);
@@ -635,8 +741,9 @@ std::string GalleryListBase::GetQuestStageLine(const Database::Quest& quest) {
     return Text(Database::GetMessageText(kHiddenName));
   // A fixed pattern of the stage number and title: nothing of the data
   // is read as a format.
-  return "ＳＴＡＧＥ" + Language::ToFullWidthNumber((stageId % 1000) / 10, 2, true) + "： " +
-         Text(stage.GetTitle());
+  return CutText("ＳＴＡＧＥ" + Language::ToFullWidthNumber((stageId % 1000) / 10, 2, true) +
+                     "： " + Text(stage.GetTitle()),
+                 kStageLineBytes - 1);
 }
 
 void GalleryListBase::ShowGetInfo(const GalleryListEntry* entry) {
@@ -653,35 +760,36 @@ void GalleryListBase::ShowGetInfo(const GalleryListEntry* entry) {
       const bool open = !entry->questGated || entry->questOpen;
       const char* title = open ? Database::GetStageText(quest.GetNameTextIndex())
                                : Database::GetMessageText(kHiddenName);
-      contentText_ = SaveLoad::FormatMessageText(Database::GetMessageText(kQuestContent), title);
+      contentText_ = FormatInfoText(Database::GetMessageText(kQuestContent), title);
       condition = open ? Text(Database::GetStageText(quest.GetRewardTextIndex()))
                        : Text(Database::GetMessageText(kHiddenName));
       if (auto* text = package_->GetNodeText(kLayoutName, "QuestCondition"))
         text->SetTextString(condition, true);
-      if (auto* text = package_->GetNodeText(kLayoutName, "StageName"))
-        text->SetTextString(GetQuestStageLine(quest), true);
+      SetMarqueeText(kMarqueeStage, GetQuestStageLine(quest));
     } else if (stage) {
       infoShown_ = 1;
       SetSwitch("SWContentInfo", 1);
-      contentText_ =
-          SaveLoad::FormatMessageText(Database::GetMessageText(kStageContent), stage.GetTitle());
-      condition =
-          SaveLoad::FormatMessageText(Database::GetMessageText(kStageCondition), stage.GetTitle());
+      contentText_ = FormatInfoText(Database::GetMessageText(kStageContent), stage.GetTitle());
+      condition = FormatInfoText(Database::GetMessageText(kStageCondition), stage.GetTitle());
     } else if (mission) {
       infoShown_ = 1;
       SetSwitch("SWContentInfo", 1);
-      contentText_ =
-          SaveLoad::FormatMessageText(Database::GetMessageText(kMissionContent), mission.GetName());
-      condition = SaveLoad::FormatMessageText(Database::GetMessageText(kMissionCondition),
-                                              mission.GetName());
+      contentText_ = FormatInfoText(Database::GetMessageText(kMissionContent), mission.GetName());
+      condition = FormatInfoText(Database::GetMessageText(kMissionCondition), mission.GetName());
     }
     if (infoShown_ != 0 && !quest)
       if (auto* text = package_->GetNodeText(kLayoutName, "ConditionString"))
         text->SetTextString(condition, true);
   }
   SetSwitch("SWGetInfo", infoShown_);
-  if (auto* text = package_->GetNodeText(kLayoutName, "ContentName"))
-    text->SetTextString(contentText_, true);
+  SetMarqueeText(kMarqueeContent, contentText_);
+}
+
+void GalleryListBase::SetMarqueeText(Marquee marquee, const std::string& text) {
+  if (package_ == nullptr) return;
+  if (auto* node = package_->GetNodeText(kLayoutName, kMarqueeTexts[marquee]))
+    node->SetTextString(text, true);
+  if (marquees_[marquee] != nullptr) marquees_[marquee]->Reset();
 }
 
 // ---- The three lists --------------------------------------------------------------------
@@ -744,10 +852,15 @@ void GalleryListUnit::RefreshKind(const GalleryListEntry* entry) {
   if (!spec) {
     registration_ = 6;
   } else {
-    registration_ =
-        Briefing::IsUnitInProductList(spec.GetId()) || Briefing::IsSfsInProductList(spec.GetId())
-            ? 0
-            : 1;
+    // A machine the management menu never produces says so; the others
+    // tell whether they are on the production list yet.
+    if (!spec.IsSellable())
+      registration_ = 3;
+    else if (Briefing::IsUnitInProductList(spec.GetId()) ||
+             Briefing::IsSfsInProductList(spec.GetId()))
+      registration_ = 0;
+    else
+      registration_ = 1;
     ShowGetGauge(spec.GetId());
   }
   SetSwitch("SWRegistration", registration_);
@@ -853,7 +966,10 @@ void GalleryListWS::RefreshKind(const GalleryListEntry* entry) {
   if (!spec) {
     registration_ = 6;
   } else {
-    registration_ = Briefing::IsInProductList(spec.GetId(), true) ? 0 : 1;
+    if (!spec.IsSellable())
+      registration_ = 3;
+    else
+      registration_ = Briefing::IsInProductList(spec.GetId(), true) ? 0 : 1;
     ShowGetGauge(spec.GetId());
   }
   SetSwitch("SWRegistration", registration_);
@@ -869,6 +985,7 @@ std::vector<int32_t> GalleryListChara::GatherCommands() const {
   if (entry == nullptr || !entry->registered ||
       !Database::FindCharacterSpecExact(entry->GetShownSpec()))
     return commands;
+  // The viewer pages profile records, or the own characters' records.
   commands.push_back(kCommandProfile);
   if (HasStatus(entry)) commands.push_back(kCommandStatus);
   return commands;
@@ -879,7 +996,8 @@ void GalleryListChara::RefreshKind(const GalleryListEntry* entry) {
                                            ? Database::FindCharacterSpecExact(entry->GetShownSpec())
                                            : Database::CharacterSpec();
   gaugeShown_ = false;
-  if (!spec)
+  // Only a character the gallery flags tells whether it has joined.
+  if (!spec || !spec.GetGalleryFlag())
     registration_ = 6;
   else
     registration_ = Briefing::IsInProductList(spec.GetId(), true) ? 4 : 5;
@@ -896,13 +1014,12 @@ void GalleryListChara::DrawCell(int column, int row) {
     image->SetVisible(true, false);
     image->SetVertexColor(0, entry->registered ? kWhite : kBlack, false);
   }
-  const Database::CharacterSpec spec = Database::FindCharacterSpecExact(entry->GetShownSpec());
   if (LayoutAnime::LayoutNodeButton* button = package_->GetNodeButton(kLayoutName, "BtnList"))
     button->SetHitTestEnabled(inputEnabled_);
-  if (spec)
+  const Database::SpecId picture = entry->GetPictureId();
+  if (!picture.IsNone())
     if (auto* chip = package_->GetNodeSprite(kLayoutName, "ChipIcon"))
-      chip->SetTextureRef(Drawing::TextureCache::Get(Database::formatSpecId(spec.GetPictureId())),
-                          false);
+      chip->SetTextureRef(Drawing::TextureCache::Get(Database::formatSpecId(picture)), false);
 }
 
 // ---- GalleryCommandMenu -----------------------------------------------------------------

@@ -41,22 +41,30 @@ enum ListScreenId : int16_t {
 };
 
 // One entry of a list: a profile record and whether the player has
-// registered it.
+// registered it, or one of the player's own characters (always
+// registered).
 struct GalleryListEntry {
   bool registered = false;
   Database::SpecProfile profile;
+  // The own-character record (0..24) the entry shows; -1 for a profile.
+  int ownCharacter = -1;
   // The profile names an acquisition quest of kind 2, and whether that
   // quest is open yet.
   bool questGated = false;
   bool questOpen = false;
 
-  // The spec the profile shows; all-zero without a profile.
+  bool IsOwnCharacter() const { return ownCharacter >= 0; }
+  // The spec the profile (or the own character) shows; all-zero without.
   Database::SpecId GetShownSpec() const;
-  // A character's long name or the machine's name; empty when neither.
+  // A character's long name, the machine's name or the own character's
+  // name; empty when none.
   std::string GetName() const;
   // The 11-character text of the machine, or of the character's picture
   // id, that names its pictures; empty when there is none.
   std::string GetSpecText() const;
+  // The character picture id: the spec's, or the one the own character
+  // chose; all-zero without.
+  Database::SpecId GetPictureId() const;
 };
 
 // Where a unit can be obtained through the management menu.
@@ -125,6 +133,9 @@ class GalleryListBase : public GalleryTaskHandler {
   int GetCursorRow() const { return cursorRow_; }
   int GetTopRow() const { return top_; }
   int GetRowCount() const { return rows_; }
+  // The cell under the pointer, -1 for none.
+  int GetHoverColumn() const { return hoverColumn_; }
+  int GetHoverRow() const { return hoverRow_; }
   int32_t GetState() const { return state_; }
   bool IsReady() const { return ready_; }
   Kind GetKind() const { return kind_; }
@@ -141,6 +152,12 @@ class GalleryListBase : public GalleryTaskHandler {
   // "ＳＴＡＧＥ" + the stage number + "： " + its title while the quest is
   // open, the hidden-name message before; the no-stage texts without one.
   static std::string GetQuestStageLine(const Database::Quest& quest);
+  // A message of the table with its one "%s" replaced by `value` (the
+  // value is never read as a format), cut to the 255 bytes a 256-byte
+  // buffer holds, before a character the cut would split.
+  static std::string FormatInfoText(const char* format, const char* value);
+  // `text` cut to at most `bytes` bytes, before a split character.
+  static std::string CutText(std::string text, size_t bytes);
 
   // The command menu's choice (0: cancelled); ends the menu first.
   virtual void OnCommand(int32_t command);
@@ -200,7 +217,14 @@ class GalleryListBase : public GalleryTaskHandler {
   bool gaugeShown_ = false;
   float gaugeFill_ = 0.0f;
   std::unique_ptr<CommonLayout::CommonScrollBar> scrollBar_;
-  std::unique_ptr<CommonLayout::ScrollText> nameMarquee_;
+  // The marquees of the texts too long for their frames, in the order of
+  // kMarqueeTexts.
+  enum Marquee { kMarqueeMain, kMarqueeSeries, kMarqueeListName, kMarqueeContent, kMarqueeStage };
+  static constexpr const char* kMarqueeTexts[5] = {"MainName", "SeriesName", "ListName_T",
+                                                   "ContentName", "StageName"};
+  // Sets a text and starts its marquee over.
+  void SetMarqueeText(Marquee marquee, const std::string& text);
+  std::unique_ptr<CommonLayout::ScrollText> marquees_[5];
 };
 
 class GalleryListUnit final : public GalleryListBase {

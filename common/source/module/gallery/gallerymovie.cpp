@@ -10,7 +10,7 @@
 #include "common/source/module/database/specid.h"
 #include "common/source/module/database/statusrecords.h"
 #include "common/source/module/flow/flowids.h"
-#include "common/source/module/flow/saveloadscreen.h"
+#include "common/source/module/gallery/gallerylist.h"
 #include "common/source/module/gallery/galleryscreens.h"
 #include "common/source/module/movie/eventplayer.h"
 #include "common/source/system/input/pointerbuttons.h"
@@ -93,8 +93,8 @@ GallerySeriesMovie::GallerySeriesMovie() = default;
 GallerySeriesMovie::~GallerySeriesMovie() = default;
 
 std::string GallerySeriesMovie::FormatNumber(int number) {
-  return SaveLoad::FormatMessageText(Database::GetMessageText(kNumberFormat),
-                                     Language::ToFullWidthNumber(number, 2, false).c_str());
+  return GalleryListBase::FormatInfoText(Database::GetMessageText(kNumberFormat),
+                                         Language::ToFullWidthNumber(number, 2, false).c_str());
 }
 
 void GallerySeriesMovie::SetInput(bool enabled) {
@@ -103,7 +103,7 @@ void GallerySeriesMovie::SetInput(bool enabled) {
     button->SetHitTestEnabled(enabled);
   if (LayoutAnime::LayAniPackage* tab = package_->FindSubPackage(kTabPackage))
     for (const char* name : {"BtnPrevL2", "BtnNextR2"})
-      if (auto* button = tab->GetNodeButton(nullptr, name)) button->SetHitTestEnabled(enabled);
+      if (auto* button = tab->GetNodeButton(kTabPackage, name)) button->SetHitTestEnabled(enabled);
 }
 
 void GallerySeriesMovie::Start() {
@@ -112,22 +112,24 @@ void GallerySeriesMovie::Start() {
   BuildMovieLists(&series_, &movies_);
   LayoutAnime::LayoutTexture* textures = Task()->GetLayoutTexture();
   for (const GalleryMovieSeries& s : series_) {
-    const std::string path =
-        "data/images/series_logo_s/" + Database::formatSeriesCode(s.series) + "_s.txd";
-    if (textures != nullptr && !textures->HasDictionary(path))
+    const std::string name = Database::formatSeriesCode(s.series) + "_s";
+    const std::string path = "data/images/series_logo_s/" + name + ".txd";
+    if (textures != nullptr && !textures->HasDictionary(name))
       textures->AddTxd(path.c_str(), 1, false);
   }
   BindButton(kLayoutName, "return", [this](LayoutAnime::LayoutNodeButton* button, unsigned int m) {
     if (state_ == kStateBrowse && (m & Input::kFirstPointer) != 0) OnReturn(button, m);
   });
   if (LayoutAnime::LayAniPackage* tab = package_->FindSubPackage(kTabPackage)) {
+    // The tab shows from the start, at the first frame of its step.
+    tab->SetVisible(true, nullptr);
     tab->SetAnime(0, nullptr, 0.0f, false, false, 1.0f, false);
     if (LayoutAnime::LayAniPackage* cursor = tab->FindSubPackage("cursol_2_s"))
       cursor->SetAnime(0, nullptr, 0.0f, true, true, 1.0f, false);
     const int steps[2] = {-1, 1};
     const char* names[2] = {"BtnPrevL2", "BtnNextR2"};
     for (int i = 0; i < 2; ++i) {
-      if (auto* button = tab->GetNodeButton(nullptr, names[i])) {
+      if (auto* button = tab->GetNodeButton(kTabPackage, names[i])) {
         button->SetHitTestEnabled(false);
         const int step = steps[i];
         button->SetClickCallback([this, step](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
@@ -215,7 +217,7 @@ void GallerySeriesMovie::SelectSeries(int index, bool moveCursor) {
     }
   }
   if (LayoutAnime::LayAniPackage* tab = package_->FindSubPackage(kTabPackage))
-    if (auto* text = tab->GetNodeText(nullptr, "SeriesName"))
+    if (auto* text = tab->GetNodeText(kTabPackage, "SeriesName"))
       text->SetTextString(seriesName_, true);
 }
 
@@ -330,13 +332,13 @@ void GallerySeriesMovie::DrawCarousel() {
     const int shown = ((base + i - 1) % n + n) % n;
     const std::string name =
         Database::formatSeriesCode(series_[static_cast<size_t>(shown)].series) + "_gallery";
-    if (auto* sprite = tab->GetNodeSprite(nullptr, kSlots[i][0])) {
+    if (auto* sprite = tab->GetNodeSprite(kTabPackage, kSlots[i][0])) {
       dav::TexturePtr texture =
           textures != nullptr ? textures->FindTextureRef(name.c_str(), nullptr) : nullptr;
       sprite->SetVisible(texture != nullptr, false);
       sprite->SetTexture(texture, 1.0f, false);
     }
-    if (auto* button = tab->GetNodeButton(nullptr, kSlots[i][1]))
+    if (auto* button = tab->GetNodeButton(kTabPackage, kSlots[i][1]))
       button->SetButtonState(shown == target_ ? 2 : 0);
   }
 }

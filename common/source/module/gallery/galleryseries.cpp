@@ -9,6 +9,7 @@
 #include "common/source/module/commonlayout/commonscrollbar.h"
 #include "common/source/module/database/campaignlists.h"
 #include "common/source/module/database/machinespec.h"
+#include "common/source/module/database/mycharacterparam.h"
 #include "common/source/module/database/specid.h"
 #include "common/source/module/database/stagelist.h"
 #include "common/source/module/database/statusrecords.h"
@@ -107,6 +108,17 @@ std::vector<GallerySeriesEntry> BuildSeriesEntries(bool contentPacks) {
       entry.entryTotal += entry.total[kind];
     }
     const std::string code = entry.GetCode();
+    // The own-character series also shows the player's own characters,
+    // registered and not counted.
+    if (!contentPacks && code == GameFlow::kHiddenSeries) {
+      for (int slot = 0; slot < Database::kMyCharacterCount; ++slot) {
+        if (Database::GetMyCharacterParam(slot).GetSpecId().IsNone()) continue;
+        GalleryListEntry own;
+        own.registered = true;
+        own.ownCharacter = slot;
+        entry.entries[2].push_back(own);
+      }
+    }
     if (code == GameFlow::kUnlistedSeries) continue;
     if (contentPacks) {
       if (entry.entryTotal == 0) continue;
@@ -494,7 +506,7 @@ void GallerySeries::ShowLargeLogo() {
     std::string path = "data/images/series_logo_l/" + name + ".txd";
     if (selected->GetCode() == GameFlow::kHiddenSeries)
       path = LayoutAnime::GetLocalizedLayoutPath(path.c_str());
-    if (!textures->HasDictionary(path)) textures->AddTxd(path.c_str(), 1, false);
+    if (!textures->HasDictionary(name)) textures->AddTxd(path.c_str(), 1, false);
   }
   logo->SetTexture(textures->FindTextureRef(name.c_str(), nullptr), 1.0f, false);
 }

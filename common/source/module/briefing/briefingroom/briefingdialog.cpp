@@ -243,6 +243,10 @@ BriefingStatusPanel::BriefingStatusPanel(const Database::SpecId& spec, int32_t p
                                          CommonLayout::InformationMessage* line)
     : spec_(spec), priority_(priority), line_(line) {}
 
+BriefingStatusPanel::BriefingStatusPanel(Military::Character* character, int32_t priority,
+                                         CommonLayout::InformationMessage* line)
+    : character_(character), priority_(priority), line_(line) {}
+
 BriefingStatusPanel::~BriefingStatusPanel() {
   if (screen_ != nullptr) screen_->Close();
 }
@@ -250,6 +254,11 @@ BriefingStatusPanel::~BriefingStatusPanel() {
 void BriefingStatusPanel::Start() {
   sink_ = std::make_unique<LineSink>(this, line_);
   screen_ = std::make_unique<CommonLayout::StatusBase>();
+  if (character_ != nullptr) {
+    screen_->Open(nullptr, character_, sink_.get(), priority_, true,
+                  CommonLayout::StatusBaseMode::kBriefing);
+    return;
+  }
   const bool character = spec_.GetKind() == 'C';
   screen_->OpenBySpec(character ? Database::SpecId() : spec_,
                       character ? spec_ : Database::SpecId(), sink_.get(), priority_,

@@ -15,6 +15,10 @@
 #include "common/source/module/briefing/briefingroom/briefingsorttab.h"
 #include "common/source/module/database/specid.h"
 
+namespace Military {
+struct Character;
+}
+
 namespace CommonLayout {
 class InformationMessage;
 class StatusBase;
@@ -139,11 +143,15 @@ class BriefingSortTabScreen final : public BriefingRoomTaskHandler {
 // common unit status screen on a scratch machine of a machine spec, or on
 // a scratch character of a character spec. Its help ids go to the
 // information panel it is given (the gallery's), else to the menu's help
-// line. It ends when the status screen has closed.
+// line. The character form shows a character of the pool as it is (the
+// player's own character with its saved growth) instead of a scratch one.
+// It ends when the status screen has closed.
 class BriefingStatusPanel final : public BriefingRoomTaskHandler {
  public:
   BriefingStatusPanel(const Database::SpecId& spec, int32_t priority, int32_t flag,
                       CommonLayout::InformationMessage* line = nullptr);
+  BriefingStatusPanel(Military::Character* character, int32_t priority,
+                      CommonLayout::InformationMessage* line);
   ~BriefingStatusPanel() override;
   void Start() override;
   void Update(BriefingTask::BriefingTaskParam* param) override;
@@ -153,6 +161,7 @@ class BriefingStatusPanel final : public BriefingRoomTaskHandler {
  private:
   class LineSink;
   Database::SpecId spec_;
+  Military::Character* character_ = nullptr;
   int32_t priority_;
   CommonLayout::InformationMessage* line_;
   bool ended_ = false;
