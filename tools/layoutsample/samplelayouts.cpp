@@ -7444,7 +7444,8 @@ std::string BuildEditBgmPackage() {
   // `width` wide, the sign on it.
   const auto signButton = [](std::string name, std::string sign, std::string words, float x,
                              float y, float width) {
-    NodeSpec button = Button(std::move(name), 0, {Label(std::move(sign), std::move(words))});
+    NodeSpec button =
+        Button(std::move(name), 0, {LabelOnButton(std::move(sign), std::move(words), width)});
     button.x = x;
     button.y = y;
     button.hitWidth = width;
@@ -7475,13 +7476,19 @@ std::string BuildEditBgmPackage() {
       // for the character under the cursor, its six weapon slots.
       {"BattleChara",
        {Button("return", 0), LabelOnButton("return_sign", "\u00AB", kButtonWidth),
-        Text("TargetName", 0.0f, 0.0f),
+        ClippedText("TargetName", 600, 0.0f, 0.0f),
+        // Each chip: the name or the sort key's value, and the level.
         Loop("LoopY", 7,
              {Loop("LoopX", 5,
                    {RowButton("NormalBtn", 210.0f), Folder("Cursor", {Rect("ChipCursorBar", 8)}),
-                    ClippedText("ChipName_F", 200, 20.0f)},
+                    ClippedText("ChipName_F", 130, 20.0f), Text("ChipStatus_F", 20.0f),
+                    Folder("Lv", {Label("LvSign", "Lv", 150.0f)}), Text("ChipLV", 180.0f)},
                    220.0f, 0.0f)},
              0.0f, 48.0f),
+        // The bar left of the chips: the rectangle gives its place, the
+        // external node draws it.
+        Fill("_ScrollBar", 16, 336.0f, -40.0f, 0.0f),
+        ExternalOf("ScrollBar", kScrollBarLayoutName, 0.0f, 0.0f),
         // Each slot row: its link control ahead of the row's own button,
         // and the play control over the row's end on the cursor row.
         Folder(
@@ -7495,6 +7502,17 @@ std::string BuildEditBgmPackage() {
                    Folder("Play", {signButton("BtnPlay", "PlaySign", ">", 460.0f, 0.0f, 32.0f)})},
                   0.0f, 48.0f)},
             1140.0f, 60.0f)}},
+      // The list's sort header over the chips: the key in use (the box
+      // switch shows whether a key is set), the sort button and the
+      // name/value toggle with what the chips show now.
+      {"sort_tab",
+       {Folder("SortHead",
+               {Switch("Switch_box", 2), Text("Text_1", 0.0f, 0.0f),
+                signButton("BtnSort", "BtnSortSign", "Sort", 240.0f, 0.0f, 96.0f),
+                signButton("BtnName", "BtnNameSign", "Show", 360.0f, 0.0f, 96.0f),
+                Folder("Text_sort", {Label("TextSortSign", "Values", 480.0f)}),
+                Folder("Text_name", {Label("TextNameSign", "Names", 480.0f)})},
+               400.0f, -80.0f)}},
       // The track pick list: the heading, four tabs, a grid of 3 x 4
       // tracks (tabs 0 to 2) or 13 album and track rows (tab 3), the
       // current assignment and the default, and the buttons.

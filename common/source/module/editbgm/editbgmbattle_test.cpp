@@ -1,0 +1,348 @@
+// The music editor as the scene switch opens it after a new game over the
+// generated sample data, drawn on a real display and read back: what the
+// battle music screen and the pick list show must reach the screen above
+// the editor's own background.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/source/module/commonlayout/informationmessage.h"
+#include "common/source/module/database/briefingbuffers.h"
+#include "common/source/module/database/briefingconstants.h"
+#include "common/source/module/database/campaignlists.h"
+#include "common/source/module/database/charactermusic.h"
+#include "common/source/module/database/militarybuffers.h"
+#include "common/source/module/database/records.h"
+#include "common/source/module/database/residentdata.h"
+#include "common/source/module/editbgm/editbgmbattle.h"
+#include "common/source/module/editbgm/editbgmscreens.h"
+#include "common/source/module/editbgm/editbgmselect.h"
+#include "common/source/module/editbgm/editbgmtask.h"
+#include "common/source/module/flow/gameflags.h"
+#include "common/source/module/flow/newgame.h"
+#include "common/source/module/flow/scene.h"
+#include "common/source/module/flow/testsupport/screenframe.h"
+#include "common/source/system/drawing/texturecache.h"
+#include "common/source/system/input/input.h"
+#include "common/source/system/job/mainthreadqueue.h"
+#include "common/source/system/language/fullwidthnumber.h"
+#include "common/source/system/language/language.h"
+#include "common/source/system/language/languagefonts.h"
+#include "common/source/system/language/stringtable.h"
+#include "common/source/system/language/testsupport/residentfonts.h"
+#include "common/source/system/memory/memory.h"
+#include "common/source/system/script/testsupport/datafolder.h"
+#include "common/source/system/sound/sound.h"
+#include "common/source/system/sound/userbgm.h"
+#include "common/source/utility/drawing/layoutanime/commondatamanager.h"
+#include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "common/source/utility/drawing/layoutanime/layoutdata/commonlayoutfiles.h"
+#include "common/source/utility/drawing/layoutanime/textnode.h"
+#include "engine/font/fontcache.h"
+#include "engine/platform/window.h"
+#include "engine/renderer/drawmanager.h"
+#include "engine/renderer/glfunctions.h"
+#include "native/testsupport/samplegenerator.h"
+#include "native/window.h"
+#include "tools/layoutsample/samplelayouts.h"
+
+namespace EditBGM {
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+// The design screen drawn at half size into the window.
+constexpr int kDesignWidth = 1920;
+constexpr int kDesignHeight = 1080;
+constexpr int kWidth = kDesignWidth / 2;
+constexpr int kHeight = kDesignHeight / 2;
+
+class EditBGMNewGameScreenTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = new ScriptTest::DataFolder;
+    std::string generated;
+    ASSERT_TRUE(native::testing::GenerateSampleData(
+        folder_->Root(),
+        "import languages, masterdata, scripts; languages.build('.'); masterdata.build('.'); "
+        "scripts.build('.')",
+        &generated))
+        << generated;
+    // The language fonts the game installs, so that every character the
+    // screens write has its glyph.
+    LanguageTest::LinkResidentTestFonts();
+    folder_->Write(LayoutSample::kEditBgmPackagePath, LayoutSample::BuildEditBgmPackage());
+    folder_->Write(LayoutSample::kCommonPackagePath, LayoutSample::BuildCommonPackage());
+    for (const char* file : LayoutAnime::kExternalLayoutFiles) {
+      const std::string name(file);
+      const std::string stem = name.substr(0, name.rfind('.'));
+      folder_->Write(std::string(LayoutAnime::kExternalPackageFolder) + name,
+                     stem == "scrollBar" ? LayoutSample::BuildScrollBarPackage()
+                                         : LayoutSample::BuildExternalPackage(stem));
+    }
+  }
+  static void TearDownTestSuite() {
+    delete folder_;
+    folder_ = nullptr;
+  }
+
+  void SetUp() override {
+    window_ = std::make_unique<dav::Window>(kWidth, kHeight, "music editor");
+    if (window_->GetHandle() == nullptr ||
+        !dav::DrawManager::Initialize(window_->GetHandle(),
+                                      {float(kDesignWidth), float(kDesignHeight)})) {
+      dav::DrawManager::Finalize();
+      window_.reset();
+      GTEST_SKIP() << "no graphics device";
+    }
+    window_->Show();
+    dav::DrawManager::SetWindowSize({float(kWidth), float(kHeight)}, 1);
+    Language::SetupFonts(Language::kEnglish);
+    Sound::LoadSystemBank();
+    Memory::Manager::Initialize();
+    DecompressionPool::Start();
+    Language::SetCurrentLanguage(Language::kEnglish);
+    ASSERT_TRUE(Language::LoadTable("messagestring"));
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
+    CommonDataManager::Initialize();
+    ASSERT_TRUE(Database::loadResidentData());
+    ASSERT_TRUE(GameState::initPools());
+    ASSERT_TRUE(BriefingConstants());
+    allocateBriefingBuffers();
+    UserBgm::Clear();
+    UserBgm::SetMasterData(&Database::GetMusicMasterData());
+    UserBgm::Initialize();
+    // The top menu's music editor entry, as the scene switch makes it.
+    Scene::SetSceneResultCode(Scene::kResultEditBgm);
+    RegisterScenes();
+    Scene::Factory factory = Scene::GetFactory(Scene::kEditBgm);
+    ASSERT_NE(factory, nullptr);
+    task_.reset(dynamic_cast<EditBGMTask*>(factory()));
+    ASSERT_NE(task_, nullptr);
+  }
+  void TearDown() override {
+    if (window_ == nullptr) return;
+    task_.reset();
+    resetBriefingBuffers();
+    GameState::releasePools();
+    UserBgm::SetMasterData(nullptr);
+    UserBgm::Clear();
+    Database::ReleaseResidentData();
+    for (int word : {EditBattleBGM::kWordCursor, EditBattleBGM::kWordSortKeys,
+                     EditBattleBGM::kWordSortKeys + 1, EditBattleBGM::kWordSortKeys + 2,
+                     EditBGMSelect::kWordTabGame})
+      GameFlags::SetWord(word, 0);
+    Scene::SetFactory(Scene::kEditBgm, nullptr);
+    LayoutAnime::GetGlobalManager().RemoveAllPackages(true);
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
+    CommonDataManager::Release();
+    Language::ReleaseAllTables();
+    DecompressionPool::Stop();
+    Memory::Manager::Finalize();
+    Sound::Finalize();
+    Scene::SetSceneResultCode(Scene::kResultDefault);
+    Drawing::TextureCache::Clear();
+    Language::ReleaseFonts();
+    dav::FontCache::ClearRegistry();
+    dav::DrawManager::Finalize();
+    window_.reset();
+    while (!native::PumpEvents()) {
+    }
+  }
+
+  // One frame with these buttons newly pressed; `inspect` reads the
+  // rendered frame back, which is otherwise dropped unrendered.
+  void Frame(uint32_t pressed = 0, const std::function<void()>& inspect = {}) {
+    dav::DrawManager::Update(0.0f);
+    testsupport::RunScreenFrame(*task_, kFrame, pressed);
+    Sound::Update(kFrame);
+    if (!inspect) return dav::DrawManager::DiscardFrame();
+    dav::DrawManager::Draw();
+    dav::gl::Finish();
+    inspect();
+    dav::DrawManager::EndFrame();
+  }
+  bool RunUntil(const std::function<bool()>& done) {
+    return testsupport::RunFramesUntil(
+        done, [&] { Frame(); }, std::chrono::seconds(30));
+  }
+
+  // A new game, then the editor from the top menu with its battle music
+  // screen open; null when it did not get there.
+  EditBattleBGM* OpenAfterNewGame() {
+    NewGame::InitNewGame scene;
+    scene.Start();
+    const bool started = testsupport::RunFramesUntil(
+        [&] { return scene.GetEndState() != BaseTaskHandler::kRunning; },
+        [&] { scene.Update(TaskUpdateParam{}); });
+    if (!started || !scene.GetReader()->IsSucceeded()) return nullptr;
+    task_->Start();
+    if (!RunUntil([&] {
+          auto* menu = dynamic_cast<EditBGMMenu*>(task_->GetTask(kScreenMenu));
+          return menu != nullptr && menu->GetState() == EditBGMMenu::kStateInput;
+        }))
+      return nullptr;
+    Frame(Input::kConfirm);  // "Battle music"
+    EditBattleBGM* battle = nullptr;
+    const bool open = RunUntil([&] {
+      battle = dynamic_cast<EditBattleBGM*>(task_->GetTask(kScreenBattle));
+      return battle != nullptr && battle->GetState() == EditBattleBGM::kStateList;
+    });
+    return open ? battle : nullptr;
+  }
+  // The words the texts `node` of `layout` show in one frame, in drawing
+  // order (empty ones left out).
+  std::vector<std::string> Words(const char* layout, const char* node) {
+    std::vector<std::string> words;
+    LayoutAnime::SetTextDrawObserver([&](const LayoutAnime::DrawnText& t) {
+      if (t.layout == layout && t.node == node && !t.text.empty()) words.push_back(t.text);
+    });
+    Frame();
+    LayoutAnime::SetTextDrawObserver(nullptr);
+    return words;
+  }
+
+  // The texts of `layout` drawn in one frame that show nothing but the
+  // background's colour where their glyphs are: words the player cannot
+  // see. `drawn` counts the texts with words.
+  std::vector<std::string> HiddenTexts(const char* layout, int* drawn) {
+    std::vector<LayoutAnime::DrawnText> texts;
+    LayoutAnime::SetTextDrawObserver([&](const LayoutAnime::DrawnText& t) {
+      if (t.layout == layout && !t.text.empty() && t.alpha > 0.5f) texts.push_back(t);
+    });
+    std::vector<uint8_t> pixels(static_cast<size_t>(kWidth) * kHeight * 4);
+    Frame(0, [&] {
+      dav::gl::BindFramebufferEXT(GL_FRAMEBUFFER, 0);
+      dav::gl::ReadBuffer(GL_BACK);
+      dav::gl::ReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    });
+    LayoutAnime::SetTextDrawObserver(nullptr);
+    const auto at = [&](int x, int y) {
+      const size_t i = (static_cast<size_t>(kHeight - 1 - y) * kWidth + x) * 4;
+      return static_cast<uint32_t>(pixels[i]) << 16 | static_cast<uint32_t>(pixels[i + 1]) << 8 |
+             pixels[i + 2];
+    };
+    background_ = at(kWidth - 8, kHeight / 2);
+    std::vector<std::string> hidden;
+    *drawn = static_cast<int>(texts.size());
+    for (const LayoutAnime::DrawnText& t : texts) {
+      bool seen = false;
+      for (int y = std::max(0, int(t.top / 2)); y < std::min(kHeight, int(t.bottom / 2) + 1); ++y)
+        for (int x = std::max(0, int(t.left / 2)); x < std::min(kWidth, int(t.right / 2) + 1); ++x)
+          seen = seen || at(x, y) != background_;
+      if (!seen)
+        hidden.push_back(t.node + " \"" + t.text + "\" at " + std::to_string(int(t.left)) + "," +
+                         std::to_string(int(t.top)));
+    }
+    return hidden;
+  }
+
+  static ScriptTest::DataFolder* folder_;
+  std::unique_ptr<dav::Window> window_;
+  std::unique_ptr<EditBGMTask> task_;
+  uint32_t background_ = 0;
+};
+
+ScriptTest::DataFolder* EditBGMNewGameScreenTest::folder_ = nullptr;
+
+// From the top menu the editor's background fills the screen; the battle
+// music screen's chips, target name and return mark, its slot rows and
+// the pick list opened from a slot all show over it.
+TEST_F(EditBGMNewGameScreenTest, TheBattleMusicScreenAndThePickListShowOverTheBackground) {
+  EditBattleBGM* battle = OpenAfterNewGame();
+  ASSERT_NE(battle, nullptr);
+  ASSERT_FALSE(battle->GetRoster().empty());
+
+  const auto expectShown = [&](const char* layout, int atLeast) {
+    SCOPED_TRACE(layout);
+    int drawn = 0;
+    EXPECT_EQ(HiddenTexts(layout, &drawn), std::vector<std::string>{});
+    EXPECT_GE(drawn, atLeast);
+  };
+  // The chips' names, the target's name and the return mark.
+  expectShown(EditBattleBGM::kLayoutName, static_cast<int>(battle->GetRoster().size()) + 2);
+  EXPECT_NE(background_, 0u) << "the background is drawn";
+
+  Frame(Input::kConfirm);
+  ASSERT_EQ(battle->GetState(), EditBattleBGM::kStateSlots);
+  // Six slot numbers and the first character's track in each.
+  expectShown(EditBattleBGM::kLayoutName, 2 * EditBattleBGM::kSlots);
+
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] {
+    auto* select = dynamic_cast<EditBGMSelect*>(task_->GetTask(kScreenSelect));
+    return select != nullptr && select->GetState() == EditBGMSelect::kStateBrowse;
+  }));
+  // The heading, the tabs, the tracks and the buttons.
+  expectShown("BGMSelection", 8);
+}
+
+// The chips show the names while the list goes by level, with the level
+// beside; the sort tab orders the roster by another key, which the chips
+// then show and the game flags keep; the toggle brings the names back.
+TEST_F(EditBGMNewGameScreenTest, TheSortTabOrdersTheChipsAndTheyShowTheKeysValue) {
+  EditBattleBGM* battle = OpenAfterNewGame();
+  ASSERT_NE(battle, nullptr);
+  constexpr const char* kLayout = EditBattleBGM::kLayoutName;
+  const auto character = [&](size_t i) {
+    return Briefing::BBCharaList::GetCharacter(battle->GetRoster()[i]);
+  };
+  const auto sum = [](const Military::Character* c) {
+    int64_t total = 0;
+    for (int s = 0; s < Military::Character::kStatCount; ++s) total += c->getStat(s);
+    return total;
+  };
+  const size_t count = battle->GetRoster().size();
+  ASSERT_GE(count, 2u);
+  std::vector<std::string> names, levels;
+  for (size_t i = 0; i < count; ++i) {
+    names.push_back(character(i)->getName());
+    levels.push_back(Language::ToFullWidthNumber(character(i)->level, 2));
+  }
+  EXPECT_EQ(battle->GetSortKeys()[0], EditBattleBGM::kDefaultSortKey);
+  EXPECT_EQ(Words(kLayout, "ChipName_F"), names);
+  EXPECT_TRUE(Words(kLayout, "ChipStatus_F").empty());
+  EXPECT_EQ(Words(kLayout, "ChipLV"), levels);
+  EXPECT_EQ(Words(EditBattleBGM::kSortLayoutName, "Text_1"), std::vector<std::string>{"Level"});
+
+  Frame(Input::kCallFunction);
+  ASSERT_TRUE(RunUntil([&] { return task_->GetTask(kScreenSortTab) != nullptr; }));
+  Frame();
+  Frame(Input::kDown);
+  Frame(Input::kDown);  // the total of the stats
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(RunUntil([&] {
+    return task_->GetTask(kScreenSortTab) == nullptr &&
+           battle->GetState() == EditBattleBGM::kStateList;
+  }));
+  EXPECT_EQ(GameFlags::GetWord(EditBattleBGM::kWordSortKeys), 107062u);
+  ASSERT_EQ(battle->GetRoster().size(), count);
+  std::vector<std::string> totals, sortedNames;
+  for (size_t i = 0; i < count; ++i) {
+    totals.push_back(Language::ToFullWidthNumber(sum(character(i)), 5));
+    sortedNames.push_back(character(i)->getName());
+    if (i > 0) {
+      EXPECT_GE(sum(character(i - 1)), sum(character(i))) << "largest total first";
+    }
+  }
+  EXPECT_TRUE(std::is_permutation(names.begin(), names.end(), sortedNames.begin()));
+  EXPECT_EQ(Words(kLayout, "ChipStatus_F"), totals);
+  EXPECT_TRUE(Words(kLayout, "ChipName_F").empty());
+  EXPECT_EQ(Words(EditBattleBGM::kSortLayoutName, "Text_1"),
+            std::vector<std::string>{"Total stats"});
+
+  Frame(Input::kSwitch);
+  EXPECT_TRUE(battle->IsShowingNames());
+  EXPECT_EQ(Words(kLayout, "ChipName_F"), sortedNames);
+  EXPECT_TRUE(Words(kLayout, "ChipStatus_F").empty());
+}
+
+}  // namespace
+}  // namespace EditBGM
