@@ -104,6 +104,7 @@ class EditBattleBGM final : public EditBGMTaskHandler {
                               bool* isName);
   const std::array<int32_t, 3>& GetSortKeys() const { return sortKeys_; }
   bool IsShowingNames() const { return showNames_; }
+  const CommonLayout::CommonScrollBar* GetScrollBar() const { return scrollBar_.get(); }
 
  private:
   void BindRows();

@@ -14,11 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "common/source/module/commonlayout/commonscrollbar.h"
 #include "common/source/module/commonlayout/informationmessage.h"
 #include "common/source/module/database/briefingbuffers.h"
 #include "common/source/module/database/briefingconstants.h"
 #include "common/source/module/database/campaignlists.h"
 #include "common/source/module/database/charactermusic.h"
+#include "common/source/module/database/characterspec.h"
 #include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/records.h"
 #include "common/source/module/database/residentdata.h"
@@ -29,6 +31,7 @@
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/newgame.h"
 #include "common/source/module/flow/scene.h"
+#include "common/source/module/flow/testsupport/pointerspots.h"
 #include "common/source/module/flow/testsupport/screenframe.h"
 #include "common/source/system/drawing/texturecache.h"
 #include "common/source/system/input/input.h"
@@ -64,8 +67,17 @@ constexpr int kDesignHeight = 1080;
 constexpr int kWidth = kDesignWidth / 2;
 constexpr int kHeight = kDesignHeight / 2;
 
-class EditBGMNewGameScreenTest : public ::testing::Test {
+class EditBGMNewGameScreenTest : public ::testing::Test, protected testsupport::PointerSpots {
  protected:
+  EditBGMNewGameScreenTest()
+      : PointerSpots([this](float x, float y, uint32_t pressed, uint32_t released) {
+          dav::DrawManager::Update(0.0f);
+          testsupport::RunPointerFrame(*task_, kFrame, x, y, pressed, released,
+                                       [this] { task_->Draw(); });
+          Sound::Update(kFrame);
+          dav::DrawManager::DiscardFrame();
+        }) {}
+
   static void SetUpTestSuite() {
     folder_ = new ScriptTest::DataFolder;
     std::string generated;
@@ -176,13 +188,23 @@ class EditBGMNewGameScreenTest : public ::testing::Test {
 
   // A new game, then the editor from the top menu with its battle music
   // screen open; null when it did not get there.
-  EditBattleBGM* OpenAfterNewGame() {
+  // `recruits`: further copies of the last listed character join first.
+  EditBattleBGM* OpenAfterNewGame(int recruits = 0) {
     NewGame::InitNewGame scene;
     scene.Start();
     const bool started = testsupport::RunFramesUntil(
         [&] { return scene.GetEndState() != BaseTaskHandler::kRunning; },
         [&] { scene.Update(TaskUpdateParam{}); });
     if (!started || !scene.GetReader()->IsSucceeded()) return nullptr;
+    int last = -1;
+    for (int i = 0; i < Briefing::BBCharaList::kCount; ++i)
+      if (Briefing::BBCharaList::GetCharacter(i) != nullptr) last = i;
+    for (int i = 0; i < recruits && last >= 0; ++i) {
+      const Military::Character* c = Briefing::BBCharaList::GetCharacter(last);
+      if (Briefing::BBCharaList::CreateAddList(Database::FindCharacterSpec(c->getSpecId()), -1,
+                                               false) < 0)
+        return nullptr;
+    }
     task_->Start();
     if (!RunUntil([&] {
           auto* menu = dynamic_cast<EditBGMMenu*>(task_->GetTask(kScreenMenu));
@@ -342,6 +364,29 @@ TEST_F(EditBGMNewGameScreenTest, TheSortTabOrdersTheChipsAndTheyShowTheKeysValue
   EXPECT_TRUE(battle->IsShowingNames());
   EXPECT_EQ(Words(kLayout, "ChipName_F"), sortedNames);
   EXPECT_TRUE(Words(kLayout, "ChipStatus_F").empty());
+}
+
+// More rows than the window holds: the bar's arrow scrolls the chips and
+// the cursor keeps its place in the window.
+TEST_F(EditBGMNewGameScreenTest, TheScrollBarScrollsTheChips) {
+  EditBattleBGM* battle = OpenAfterNewGame(40);
+  ASSERT_NE(battle, nullptr);
+  const int rows = (static_cast<int>(battle->GetRoster().size()) + 4) / 5;
+  ASSERT_GT(rows, EditBattleBGM::kVisibleRows);
+  ASSERT_NE(battle->GetScrollBar(), nullptr);
+  const std::vector<Spot> chips = DrawnSpots(EditBattleBGM::kLayoutName, "NormalBtn");
+  ASSERT_EQ(chips.size(), 5u * EditBattleBGM::kVisibleRows);
+  const Spot down = DrawnSpot(CommonLayout::CommonScrollBar::GetLayoutName(), "DownButton");
+  EXPECT_LE(down.right, chips[0].left) << "the bar stands left of the chips";
+  EXPECT_EQ(battle->GetTopRow(), 0);
+  Frame(Input::kRight);
+  Click(down);
+  EXPECT_EQ(battle->GetTopRow(), 1);
+  EXPECT_EQ(battle->GetScrollBar()->GetTop(), 1);
+  EXPECT_EQ(battle->GetCursor(), 6) << "the cursor stays in the window's first row";
+  Frame(Input::kUp);
+  EXPECT_EQ(battle->GetCursor(), 1);
+  EXPECT_EQ(battle->GetTopRow(), 0);
 }
 
 }  // namespace
