@@ -22,6 +22,7 @@
 #include "common/source/module/database/charactermusic.h"
 #include "common/source/module/database/characterspec.h"
 #include "common/source/module/database/militarybuffers.h"
+#include "common/source/module/database/musictracklabel.h"
 #include "common/source/module/database/records.h"
 #include "common/source/module/database/residentdata.h"
 #include "common/source/module/editbgm/editbgmbattle.h"
@@ -304,6 +305,22 @@ TEST_F(EditBGMNewGameScreenTest, TheBattleMusicScreenAndThePickListShowOverTheBa
   }));
   // The heading, the tabs, the tracks and the buttons.
   expectShown("BGMSelection", 8);
+
+  // Each track with its number label, and the current track's.
+  const auto labelOf = [](const Database::MyCharaPart& entry) {
+    const char* label = Database::GetMusicTrackLabel(entry);
+    return std::string(label != nullptr ? label : "?");
+  };
+  std::vector<std::string> expected;
+  for (const std::string& name : Words("BGMSelection", "MstName_F"))
+    for (int i = 0; i < Database::GetMyCharaPartsCount(); ++i)
+      if (Database::GetMyCharaPartsEntry(i).GetName() == name)
+        expected.push_back(labelOf(Database::GetMyCharaPartsEntry(i)));
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(Words("BGMSelection", "MstNum"), expected);
+  EXPECT_EQ(Words("BGMSelection", "SrcNum"),
+            std::vector<std::string>{labelOf(Database::FindMyCharaPartsEntry(
+                static_cast<int16_t>(battle->GetSlotRow(0).number)))});
 }
 
 // The chips show the names while the list goes by level, with the level

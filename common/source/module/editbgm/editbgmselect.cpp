@@ -9,6 +9,7 @@
 #include "common/source/module/commonlayout/commonscrollbar.h"
 #include "common/source/module/database/campaignlists.h"
 #include "common/source/module/database/characterspec.h"
+#include "common/source/module/database/musictracklabel.h"
 #include "common/source/module/database/specid.h"
 #include "common/source/module/database/statusrecords.h"
 #include "common/source/module/flow/gameflags.h"
@@ -392,14 +393,31 @@ void EditBGMSelect::UpdateBar(float dt) {
   ShowTab();
 }
 
+namespace {
+
+// The track table entry of an item of a grid tab's list.
+Database::MyCharaPart GridEntry(int tab, int item) {
+  return tab == EditBGMSelect::kTabSettings ? Database::FindMyCharaPartsEntry(static_cast<int16_t>(
+                                                  UserBgm::GetMyCharaTracks()[item].track))
+                                            : Database::GetMyCharaPartsEntry(item);
+}
+
+std::string LabelOf(const Database::MyCharaPart& entry) {
+  const char* label = Database::GetMusicTrackLabel(entry);
+  return label != nullptr ? label : "";
+}
+
+}  // namespace
+
 std::string EditBGMSelect::GridName(int tab, int index) const {
   if (index < 0 || index >= static_cast<int>(grids_[tab].size())) return {};
-  const int item = grids_[tab][static_cast<size_t>(index)];
-  const Database::MyCharaPart entry =
-      tab == kTabSettings ? Database::FindMyCharaPartsEntry(
-                                static_cast<int16_t>(UserBgm::GetMyCharaTracks()[item].track))
-                          : Database::GetMyCharaPartsEntry(item);
+  const Database::MyCharaPart entry = GridEntry(tab, grids_[tab][static_cast<size_t>(index)]);
   return entry && entry.GetName() != nullptr ? entry.GetName() : "";
+}
+
+std::string EditBGMSelect::GridLabel(int tab, int index) const {
+  if (index < 0 || index >= static_cast<int>(grids_[tab].size())) return {};
+  return LabelOf(GridEntry(tab, grids_[tab][static_cast<size_t>(index)]));
 }
 
 std::string EditBGMSelect::UserRowName(int index) const {
@@ -441,6 +459,8 @@ void EditBGMSelect::BindRows() {
         chorus->SetVisible(atCursor && tab_ == kTabSettings, false);
       if (auto* name = package_->GetNodeText(kLayoutName, "MstName_F"))
         name->SetTextString(GridName(tab_, index), false);
+      if (auto* number = package_->GetNodeText(kLayoutName, "MstNum"))
+        number->SetTextString(GridLabel(tab_, index), false);
       if (auto* chorus = package_->GetNodeBase(kLayoutName, "SabiFlag")) {
         const int item = grids_[tab_][static_cast<size_t>(index)];
         chorus->SetVisible(
@@ -539,14 +559,15 @@ void EditBGMSelect::ShowPanels() {
                         !Locate(key, &tab, &index);
       const char* name =
           gone ? Message(kTrackGone) : (entry && entry.GetName() ? entry.GetName() : "");
-      ShowTrack(name, "", key, false, true);
+      ShowTrack(name, LabelOf(entry).c_str(), key, false, true);
       if (gone)
         if (auto* text = package_->GetNodeText(kLayoutName, "SrcName")) text->SetColor(kRed, false);
     }
   }
   const Database::MyCharaPart def =
       Database::FindMyCharaPartsEntry(static_cast<int16_t>(param_.defaultTrack));
-  ShowTrack(def && def.GetName() ? def.GetName() : "", "", param_.defaultTrack, false, false);
+  ShowTrack(def && def.GetName() ? def.GetName() : "", LabelOf(def).c_str(), param_.defaultTrack,
+            false, false);
 }
 
 int EditBGMSelect::GridRows(int tab) const {

@@ -136,6 +136,8 @@ class EditBGMSelect final : public EditBGMTaskHandler {
   // The name shown for entry `index` of grid tab `tab`, and for row
   // `index` of the album or track list.
   std::string GridName(int tab, int index) const;
+  // The number label of a grid item ("" without one).
+  std::string GridLabel(int tab, int index) const;
   std::string UserRowName(int index) const;
   void RestoreCursors();
   void SaveCursors() const;
