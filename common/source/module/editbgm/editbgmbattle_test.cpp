@@ -220,12 +220,15 @@ class EditBGMNewGameScreenTest : public ::testing::Test, protected testsupport::
     });
     return open ? battle : nullptr;
   }
-  // The words the texts `node` of `layout` show in one frame, in drawing
-  // order (empty ones left out).
-  std::vector<std::string> Words(const char* layout, const char* node) {
+  // The words the texts `node` (and `orNode`) of `layout` show in one
+  // frame, in drawing order (empty ones left out).
+  std::vector<std::string> Words(const char* layout, const char* node,
+                                 const char* orNode = nullptr) {
     std::vector<std::string> words;
     LayoutAnime::SetTextDrawObserver([&](const LayoutAnime::DrawnText& t) {
-      if (t.layout == layout && t.node == node && !t.text.empty()) words.push_back(t.text);
+      if (t.layout == layout && (t.node == node || (orNode != nullptr && t.node == orNode)) &&
+          !t.text.empty())
+        words.push_back(t.text);
     });
     Frame();
     LayoutAnime::SetTextDrawObserver(nullptr);
@@ -312,12 +315,19 @@ TEST_F(EditBGMNewGameScreenTest, TheBattleMusicScreenAndThePickListShowOverTheBa
     return std::string(label != nullptr ? label : "?");
   };
   std::vector<std::string> expected;
-  for (const std::string& name : Words("BGMSelection", "MstName_F"))
+  // The cursor cell's name runs in the marquee's text, the others'
+  // rest in their own.
+  const std::vector<std::string> cursorName = Words("BGMSelection", "MstName_T");
+  ASSERT_EQ(cursorName.size(), 1u);
+  const std::vector<std::string> rest = Words("BGMSelection", "MstName_F");
+  EXPECT_EQ(std::count(rest.begin(), rest.end(), cursorName[0]), 0);
+  for (const std::string& name : Words("BGMSelection", "MstName_F", "MstName_T"))
     for (int i = 0; i < Database::GetMyCharaPartsCount(); ++i)
       if (Database::GetMyCharaPartsEntry(i).GetName() == name)
         expected.push_back(labelOf(Database::GetMyCharaPartsEntry(i)));
   ASSERT_FALSE(expected.empty());
   EXPECT_EQ(Words("BGMSelection", "MstNum"), expected);
+  EXPECT_EQ(Words("BGMSelection", "SrcName"), std::vector<std::string>{battle->GetSlotRow(0).name});
   EXPECT_EQ(Words("BGMSelection", "SrcNum"),
             std::vector<std::string>{labelOf(Database::FindMyCharaPartsEntry(
                 static_cast<int16_t>(battle->GetSlotRow(0).number)))});

@@ -7,6 +7,7 @@
 
 #include "common/source/module/briefing/briefingtask/briefingcursor.h"
 #include "common/source/module/commonlayout/commonscrollbar.h"
+#include "common/source/module/commonlayout/scrolltext.h"
 #include "common/source/module/database/campaignlists.h"
 #include "common/source/module/database/characterspec.h"
 #include "common/source/module/database/musictracklabel.h"
@@ -458,7 +459,10 @@ void EditBGMSelect::BindRows() {
       if (auto* chorus = package_->GetNodeBase(kLayoutName, "BtnSabiFlag"))
         chorus->SetVisible(atCursor && tab_ == kTabSettings, false);
       if (auto* name = package_->GetNodeText(kLayoutName, "MstName_F"))
-        name->SetTextString(GridName(tab_, index), false);
+        name->SetTextString(atCursor ? std::string() : GridName(tab_, index), false);
+      // The cursor's name runs as the marquee.
+      if (auto* names = package_->GetNodeSwitch(kLayoutName, "SWBGMName"))
+        names->SetSwitchIndex(atCursor ? 0 : 1, false);
       if (auto* number = package_->GetNodeText(kLayoutName, "MstNum"))
         number->SetTextString(GridLabel(tab_, index), false);
       if (auto* chorus = package_->GetNodeBase(kLayoutName, "SabiFlag")) {
@@ -479,7 +483,9 @@ void EditBGMSelect::BindRows() {
       if (auto* button = package_->GetNodeButton(kLayoutName, "BtnUser"))
         button->SetButtonState(row == cursor || row == hoverRow_ ? 2 : 0);
       if (auto* name = package_->GetNodeText(kLayoutName, "UserName_F"))
-        name->SetTextString(UserRowName(row + scroll), false);
+        name->SetTextString(row == cursor ? std::string() : UserRowName(row + scroll), false);
+      if (auto* names = package_->GetNodeSwitch(kLayoutName, "SWUserName"))
+        names->SetSwitchIndex(row == cursor ? 0 : 1, false);
     });
   }
   for (const char* name : {"BtnMst", "BtnUser"})
@@ -531,7 +537,7 @@ void EditBGMSelect::ShowTrack(const char* name, const char* number, int32_t key,
   if (variant != nullptr) variant->SetSwitchIndex(found && tab == kTabSettings ? 1 : 0, false);
   if (label != nullptr) label->SetText(found ? number : Message(kNoNumber), false);
   if (text == nullptr) return;
-  text->SetText(name, false);
+  StartMarquee(current ? &currentMarquee_ : &defaultMarquee_, nameNode, name);
   text->SetColor(found || name[0] == '\0' || entry ? kWhite : kRed, false);
   if (!found && entry && entry.GetContentPack() != 0 && variant != nullptr) {
     variant->SetSwitchIndex(5, false);
@@ -640,6 +646,44 @@ void EditBGMSelect::Update(BriefingTask::BriefingTaskParam* param) {
     if (auto* button = package_->GetNodeButton(kLayoutName, kTabButtons[t]))
       button->SetButtonState(t == tab_ || t == hoverTab_ ? 2 : 0);
   UpdateBar(param != nullptr ? param->deltaTime : 0.0f);
+  UpdateMarquees(param != nullptr ? param->deltaTime : 0.0f);
+}
+
+void EditBGMSelect::StartMarquee(std::unique_ptr<CommonLayout::ScrollText>* marquee,
+                                 const char* node, const std::string& text) {
+  LayoutAnime::LayoutNodeText* label = package_->GetNodeText(kLayoutName, node);
+  if (label == nullptr) return;
+  // The old marquee puts the text back where it rests; a text wider than
+  // its box then slides.
+  if (*marquee != nullptr) (*marquee)->Reset();
+  label->SetTextString(text, false);
+  *marquee = std::make_unique<CommonLayout::ScrollText>(label, kMarqueeSpeed, false);
+  (*marquee)->SetupWithText(0.0f, text.c_str());
+  (*marquee)->Reset();
+}
+
+void EditBGMSelect::UpdateMarquees(float dt) {
+  std::string name;
+  const char* node = "MstName_T";
+  if (tab_ == kTabOwn) {
+    node = "UserName_T";
+    name = insideAlbum_ ? UserRowName(trackRow_ + trackScroll_)
+                        : UserRowName(albumRow_ + albumScroll_);
+  } else {
+    const Grid& grid = cursor_[tab_];
+    name = GridName(tab_, (grid.row + grid.scroll) * kColumns + grid.column);
+  }
+  if (node != cursorNode_ || name != cursorName_) {
+    if (cursorMarquee_ != nullptr && node != cursorNode_) {
+      cursorMarquee_->Reset();
+      cursorMarquee_.reset();
+    }
+    cursorNode_ = node;
+    cursorName_ = name;
+    StartMarquee(&cursorMarquee_, node, name);
+  }
+  for (auto* marquee : {&cursorMarquee_, &currentMarquee_, &defaultMarquee_})
+    if (*marquee != nullptr) (*marquee)->Update(dt);
 }
 
 void EditBGMSelect::StepTab(int step) {

@@ -25,7 +25,8 @@
 
 namespace CommonLayout {
 class CommonScrollBar;
-}
+class ScrollText;
+}  // namespace CommonLayout
 
 namespace UserBgm {
 struct MusicSlot;
@@ -35,6 +36,7 @@ namespace EditBGM {
 
 class EditBGMSelect final : public EditBGMTaskHandler {
  public:
+  static constexpr float kMarqueeSpeed = 100.0f;
   static constexpr const char* kLayoutName = "BGMSelection";
   using Result = std::function<void(int kind, int number)>;
 
@@ -159,6 +161,12 @@ class EditBGMSelect final : public EditBGMTaskHandler {
   bool Locate(int32_t key, int* tab, int* index) const;
   void ShowTrack(const char* name, const char* number, int32_t key, bool own, bool current);
   void SetInput(bool enabled);
+  // The marquees: the name under the cursor (started again when the
+  // cursor's name changes), the current and the default track's names.
+  void UpdateMarquees(float dt);
+  // The marquee on text `node`, started again with `text`.
+  void StartMarquee(std::unique_ptr<CommonLayout::ScrollText>* marquee, const char* node,
+                    const std::string& text);
 
   Param param_;
   int32_t state_ = kStateOpening;
@@ -181,6 +189,12 @@ class EditBGMSelect final : public EditBGMTaskHandler {
   // follows is not a cell click.
   bool markPressed_ = false;
   std::unique_ptr<CommonLayout::CommonScrollBar> bar_;
+  std::unique_ptr<CommonLayout::ScrollText> cursorMarquee_;
+  std::unique_ptr<CommonLayout::ScrollText> currentMarquee_;
+  std::unique_ptr<CommonLayout::ScrollText> defaultMarquee_;
+  // What the cursor's marquee shows, and on which node.
+  std::string cursorName_;
+  const char* cursorNode_ = nullptr;
 };
 
 }  // namespace EditBGM
