@@ -7481,7 +7481,12 @@ std::string BuildEditBgmPackage() {
         Loop("LoopY", 7,
              {Loop("LoopX", 5,
                    {RowButton("NormalBtn", 210.0f), Folder("Cursor", {Rect("ChipCursorBar", 8)}),
-                    ClippedText("ChipName_F", 130, 20.0f), Text("ChipStatus_F", 20.0f),
+                    // The cursor chip's text in the marquee's nodes.
+                    Switch("SwitchName", 2,
+                           {Folder("ChipTextCursor", {ClippedText("ChipName_T", 130, 20.0f),
+                                                      Text("ChipStatus_T", 20.0f)}),
+                            Folder("ChipTextRest", {ClippedText("ChipName_F", 130, 20.0f),
+                                                    Text("ChipStatus_F", 20.0f)})}),
                     Folder("Lv", {Label("LvSign", "Lv", 150.0f)}), Text("ChipLV", 180.0f)},
                    220.0f, 0.0f)},
              0.0f, 48.0f),

@@ -323,6 +323,35 @@ void EditBattleBGM::UpdateList(float dt) {
     }
   }
   if (targetMarquee_ != nullptr) targetMarquee_->Update(dt);
+  UpdateChipMarquee(dt);
+}
+
+void EditBattleBGM::UpdateChipMarquee(float dt) {
+  const Military::Character* c = Current();
+  bool isName = true;
+  const std::string text =
+      c != nullptr ? ChipText(*c, sortKeys_.data(), showNames_, &isName) : std::string();
+  const int kind = isName ? 0 : 1;
+  if (text != chipText_ || kind != chipKind_) {
+    chipText_ = text;
+    chipKind_ = kind;
+    static constexpr const char* kNodes[2] = {"ChipName_T", "ChipStatus_T"};
+    for (int k = 0; k < 2; ++k) {
+      LayoutAnime::LayoutNodeText* node = package_->GetNodeText(kLayoutName, kNodes[k]);
+      if (node == nullptr) continue;
+      std::unique_ptr<CommonLayout::ScrollText>& marquee = chipMarquees_[k];
+      // The old marquee puts the text back where it rests first.
+      if (marquee != nullptr) marquee->Reset();
+      const std::string shown = k == kind ? text : std::string();
+      node->SetVisible(k == kind, false);
+      node->SetTextString(shown, false);
+      marquee = std::make_unique<CommonLayout::ScrollText>(node, kMarqueeSpeed, false);
+      marquee->SetupWithText(0.0f, shown.c_str());
+      marquee->Reset();
+    }
+  }
+  for (auto& marquee : chipMarquees_)
+    if (marquee != nullptr) marquee->Update(dt);
 }
 
 void EditBattleBGM::Draw() {
@@ -455,8 +484,13 @@ void EditBattleBGM::BindRows() {
       if (auto* chip = package_->GetNodeButton(kLayoutName, "NormalBtn"))
         chip->SetButtonState(inList && (index == cursor_ || index == hoverChip_) ? 2 : 0);
       bool isName = true;
-      const std::string text =
-          c != nullptr ? ChipText(*c, sortKeys_.data(), showNames_, &isName) : std::string();
+      const bool atCursor = index == cursor_;
+      const std::string text = c != nullptr && !atCursor
+                                   ? ChipText(*c, sortKeys_.data(), showNames_, &isName)
+                                   : std::string();
+      // The cursor chip's text runs in the marquee's nodes.
+      if (auto* texts = package_->GetNodeSwitch(kLayoutName, "SwitchName"))
+        texts->SetSwitchIndex(atCursor ? 0 : 1, false);
       if (auto* name = package_->GetNodeText(kLayoutName, "ChipName_F")) {
         name->SetVisible(isName, false);
         name->SetTextString(isName ? text : std::string(), false);

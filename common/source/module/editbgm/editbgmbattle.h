@@ -141,6 +141,8 @@ class EditBattleBGM final : public EditBGMTaskHandler {
   // The marquee of the target's name starts again with its text.
   void ShowTarget(const std::string& name);
   void UpdateList(float dt);
+  // The cursor chip's marquee starts again when its text changes.
+  void UpdateChipMarquee(float dt);
 
   int32_t state_ = kStateFade;
   std::vector<int32_t> roster_;
@@ -158,6 +160,10 @@ class EditBattleBGM final : public EditBGMTaskHandler {
   bool showNames_ = false;
   std::unique_ptr<CommonLayout::CommonScrollBar> scrollBar_;
   std::unique_ptr<CommonLayout::ScrollText> targetMarquee_;
+  // The cursor chip's name or value runs in the marquees' texts.
+  std::unique_ptr<CommonLayout::ScrollText> chipMarquees_[2];
+  std::string chipText_;
+  int chipKind_ = -1;  // -1 none shown yet, 0 name, 1 value
 };
 
 }  // namespace EditBGM

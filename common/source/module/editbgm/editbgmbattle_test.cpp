@@ -356,8 +356,10 @@ TEST_F(EditBGMNewGameScreenTest, TheSortTabOrdersTheChipsAndTheyShowTheKeysValue
     levels.push_back(Language::ToFullWidthNumber(character(i)->level, 2));
   }
   EXPECT_EQ(battle->GetSortKeys()[0], EditBattleBGM::kDefaultSortKey);
-  EXPECT_EQ(Words(kLayout, "ChipName_F"), names);
-  EXPECT_TRUE(Words(kLayout, "ChipStatus_F").empty());
+  EXPECT_EQ(Words(kLayout, "ChipName_F", "ChipName_T"), names);
+  EXPECT_EQ(Words(kLayout, "ChipName_T"), std::vector<std::string>{names[0]})
+      << "the cursor chip's name in the marquee's text";
+  EXPECT_TRUE(Words(kLayout, "ChipStatus_F", "ChipStatus_T").empty());
   EXPECT_EQ(Words(kLayout, "ChipLV"), levels);
   EXPECT_EQ(Words(EditBattleBGM::kSortLayoutName, "Text_1"), std::vector<std::string>{"Level"});
 
@@ -382,15 +384,15 @@ TEST_F(EditBGMNewGameScreenTest, TheSortTabOrdersTheChipsAndTheyShowTheKeysValue
     }
   }
   EXPECT_TRUE(std::is_permutation(names.begin(), names.end(), sortedNames.begin()));
-  EXPECT_EQ(Words(kLayout, "ChipStatus_F"), totals);
-  EXPECT_TRUE(Words(kLayout, "ChipName_F").empty());
+  EXPECT_EQ(Words(kLayout, "ChipStatus_F", "ChipStatus_T"), totals);
+  EXPECT_TRUE(Words(kLayout, "ChipName_F", "ChipName_T").empty());
   EXPECT_EQ(Words(EditBattleBGM::kSortLayoutName, "Text_1"),
             std::vector<std::string>{"Total stats"});
 
   Frame(Input::kSwitch);
   EXPECT_TRUE(battle->IsShowingNames());
-  EXPECT_EQ(Words(kLayout, "ChipName_F"), sortedNames);
-  EXPECT_TRUE(Words(kLayout, "ChipStatus_F").empty());
+  EXPECT_EQ(Words(kLayout, "ChipName_F", "ChipName_T"), sortedNames);
+  EXPECT_TRUE(Words(kLayout, "ChipStatus_F", "ChipStatus_T").empty());
 }
 
 // More rows than the window holds: the bar's arrow scrolls the chips and
