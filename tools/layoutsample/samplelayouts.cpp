@@ -7475,8 +7475,12 @@ std::string BuildEditBgmPackage() {
       // The battle music screen: the character list of 5 x 7 chips and,
       // for the character under the cursor, its six weapon slots.
       {"BattleChara",
-       {Button("return", 0), LabelOnButton("return_sign", "\u00AB", kButtonWidth),
-        ClippedText("TargetName", 600, 0.0f, 0.0f),
+       // The return button above the chips, the target's name above the
+       // slot panel.
+       {Folder("ReturnFol",
+               {Button("return", 0), LabelOnButton("return_sign", "\u00AB", kButtonWidth)}, 0.0f,
+               -80.0f),
+        ClippedText("TargetName", 500, 1140.0f, 0.0f),
         // Each chip: the name or the sort key's value, and the level.
         Loop("LoopY", 7,
              {Loop("LoopX", 5,

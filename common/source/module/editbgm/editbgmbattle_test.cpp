@@ -407,6 +407,12 @@ TEST_F(EditBGMNewGameScreenTest, TheScrollBarScrollsTheChips) {
   ASSERT_EQ(chips.size(), 5u * EditBattleBGM::kVisibleRows);
   const Spot down = DrawnSpot(CommonLayout::CommonScrollBar::GetLayoutName(), "DownButton");
   EXPECT_LE(down.right, chips[0].left) << "the bar stands left of the chips";
+  const Spot back = DrawnSpot(EditBattleBGM::kLayoutName, "return");
+  ASSERT_NE(back.x, Input::kNoPointer) << "the return button takes the pointer";
+  for (const Spot& chip : chips)
+    EXPECT_TRUE(back.bottom <= chip.top || back.top >= chip.bottom || back.right <= chip.left ||
+                back.left >= chip.right)
+        << "the return button leaves every chip to the pointer";
   EXPECT_EQ(battle->GetTopRow(), 0);
   Frame(Input::kRight);
   Click(down);
