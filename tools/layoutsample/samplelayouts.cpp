@@ -7481,6 +7481,19 @@ std::string BuildEditBgmPackage() {
                {Button("return", 0), LabelOnButton("return_sign", "\u00AB", kButtonWidth)}, 0.0f,
                -80.0f),
         ClippedText("TargetName", 500, 1140.0f, 0.0f),
+        // The cursor character's picture, its cut-in with a shadow and its
+        // series' logo, above the target's name.
+        Folder("CharaPanel",
+               {Picture("Image", 96.0f, 0.0f, 0.0f),
+                Folder("CutIn",
+                       {Picture("ImageCS_Shadow", 64.0f, 6.0f, 6.0f), Picture("ImageCS", 64.0f)},
+                       140.0f, 32.0f),
+                [] {
+                  NodeSpec logo = Picture("ImageLogo", 24.0f, 240.0f, 72.0f);
+                  logo.value = 64;
+                  return logo;
+                }()},
+               1140.0f, -220.0f),
         // Each chip: the name or the sort key's value, and the level.
         Loop("LoopY", 7,
              {Loop("LoopX", 5,

@@ -16,6 +16,7 @@
 #include "common/source/module/database/characterspec.h"
 #include "common/source/module/database/records.h"
 #include "common/source/module/database/rostersort.h"
+#include "common/source/module/editbgm/editbgmpictures.h"
 #include "common/source/module/editbgm/editbgmselect.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/system/input/pointerbuttons.h"
@@ -30,6 +31,7 @@
 #include "common/source/utility/drawing/layoutanime/layoutdata/keyframe.h"
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
 #include "common/source/utility/drawing/layoutanime/shapenodes.h"
+#include "common/source/utility/drawing/layoutanime/spritenodes.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
 
 namespace EditBGM {
@@ -324,6 +326,22 @@ void EditBattleBGM::UpdateList(float dt) {
   }
   if (targetMarquee_ != nullptr) targetMarquee_->Update(dt);
   UpdateChipMarquee(dt);
+  UpdatePanel(dt);
+}
+
+void EditBattleBGM::UpdatePanel(float dt) {
+  if (pictures_ == nullptr) pictures_ = std::make_unique<EditBGMPictures>();
+  pictures_->Update(dt);
+  const Military::Character* c = Current();
+  EditBGMPictures::Picture picture;
+  EditBGMPictures::Picture logo;
+  if (c != nullptr) {
+    picture = pictures_->LoadCharaImage(c->getPictureId());
+    logo = pictures_->LoadSeriesLogo(c->getSpecId());
+  }
+  for (const char* node : {"Image", "ImageCS", "ImageCS_Shadow"})
+    ShowPicture(package_->GetNodeSprite(kLayoutName, node), picture);
+  ShowPicture(package_->GetNodeSprite(kLayoutName, "ImageLogo"), logo);
 }
 
 void EditBattleBGM::UpdateChipMarquee(float dt) {
@@ -742,6 +760,10 @@ void EditBattleBGM::End() {
   if (package_ == nullptr) return;
   package_->SetVisible(false, kLayoutName);
   package_->SetVisible(false, kSortLayoutName);
+  // The pictures go with the screen.
+  for (const char* node : {"Image", "ImageCS", "ImageCS_Shadow", "ImageLogo"})
+    ShowPicture(package_->GetNodeSprite(kLayoutName, node), {});
+  pictures_.reset();
   GameFlags::SetWord(kWordCursor, PackCursor(cursor_, top_));
 }
 

@@ -25,6 +25,8 @@ struct Character;
 
 namespace EditBGM {
 
+class EditBGMPictures;
+
 class EditBattleBGM final : public EditBGMTaskHandler {
  public:
   static constexpr const char* kLayoutName = "BattleChara";
@@ -143,6 +145,8 @@ class EditBattleBGM final : public EditBGMTaskHandler {
   void UpdateList(float dt);
   // The cursor chip's marquee starts again when its text changes.
   void UpdateChipMarquee(float dt);
+  // The cursor character's picture, cut-in and series logo, as they come.
+  void UpdatePanel(float dt);
 
   int32_t state_ = kStateFade;
   std::vector<int32_t> roster_;
@@ -164,6 +168,8 @@ class EditBattleBGM final : public EditBGMTaskHandler {
   std::unique_ptr<CommonLayout::ScrollText> chipMarquees_[2];
   std::string chipText_;
   int chipKind_ = -1;  // -1 none shown yet, 0 name, 1 value
+  // The panel's pictures, read while the screen runs.
+  std::unique_ptr<EditBGMPictures> pictures_;
 };
 
 }  // namespace EditBGM

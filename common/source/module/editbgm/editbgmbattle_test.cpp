@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 
 #include "common/source/module/commonlayout/commonscrollbar.h"
 #include "common/source/module/commonlayout/informationmessage.h"
+#include "common/source/module/commonlayout/statusimage.h"
 #include "common/source/module/database/briefingbuffers.h"
 #include "common/source/module/database/briefingconstants.h"
 #include "common/source/module/database/campaignlists.h"
@@ -49,9 +51,11 @@
 #include "common/source/utility/drawing/layoutanime/commondatamanager.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/commonlayoutfiles.h"
+#include "common/source/utility/drawing/layoutanime/spritenodes.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "engine/font/fontcache.h"
 #include "engine/platform/window.h"
+#include "engine/renderer/devicetexture.h"
 #include "engine/renderer/drawmanager.h"
 #include "engine/renderer/glfunctions.h"
 #include "native/testsupport/samplegenerator.h"
@@ -84,8 +88,8 @@ class EditBGMNewGameScreenTest : public ::testing::Test, protected testsupport::
     std::string generated;
     ASSERT_TRUE(native::testing::GenerateSampleData(
         folder_->Root(),
-        "import languages, masterdata, scripts; languages.build('.'); masterdata.build('.'); "
-        "scripts.build('.')",
+        "import languages, masterdata, menuimages, scripts; languages.build('.'); "
+        "masterdata.build('.'); scripts.build('.'); menuimages.build('.')",
         &generated))
         << generated;
     // The language fonts the game installs, so that every character the
@@ -422,6 +426,63 @@ TEST_F(EditBGMNewGameScreenTest, TheScrollBarScrollsTheChips) {
   Frame(Input::kUp);
   EXPECT_EQ(battle->GetCursor(), 1);
   EXPECT_EQ(battle->GetTopRow(), 0);
+}
+
+// The panel shows the cursor character's status picture (also as the
+// cut-in and its shadow) and its series' small logo as they come in the
+// background, and follows the cursor: a character whose picture is
+// missing leaves the pictures empty and hidden while its logo shows, and
+// the first character's picture comes back with the cursor.
+TEST_F(EditBGMNewGameScreenTest, ThePanelShowsTheCursorCharactersPictureAndSeriesLogo) {
+  EditBattleBGM* battle = OpenAfterNewGame();
+  ASSERT_NE(battle, nullptr);
+  constexpr const char* kLayout = EditBattleBGM::kLayoutName;
+  LayoutAnime::LayAniPackage* package = task_->GetPackage();
+  const auto shown = [&](const char* node) -> dav::Texture* {
+    LayoutAnime::LayoutNodeSprite* s = package->GetNodeSprite(kLayout, node);
+    return s != nullptr && s->IsVisible() ? s->ResolveTexture(nullptr) : nullptr;
+  };
+  const auto pictureOf = [&](size_t i) {
+    return Briefing::BBCharaList::GetCharacter(battle->GetRoster()[i])->getPictureId();
+  };
+  const auto size = [](const dav::Texture* t) {
+    return std::make_pair(t->Get()->GetWidth(), t->Get()->GetHeight());
+  };
+  ASSERT_TRUE(RunUntil([&] { return shown("Image") != nullptr && shown("ImageLogo") != nullptr; }));
+  dav::Texture* first = shown("Image");
+  // The status picture in all three, the logo of the character's series.
+  EXPECT_EQ(size(first), std::make_pair(128, 96));
+  EXPECT_EQ(shown("ImageCS"), first);
+  EXPECT_EQ(shown("ImageCS_Shadow"), first);
+  EXPECT_EQ(size(shown("ImageLogo")), std::make_pair(64, 24));
+
+  // The next character of another picture, its picture taken away.
+  size_t other = 1;
+  while (other < battle->GetRoster().size() && pictureOf(other) == pictureOf(0)) ++other;
+  ASSERT_LT(other, battle->GetRoster().size()) << "a character of another picture";
+  const std::filesystem::path picture = std::filesystem::path(folder_->Root()) /
+                                        CommonLayout::GetStatusImagePath(1, pictureOf(other));
+  const std::filesystem::path aside = picture.string() + ".aside";
+  std::filesystem::rename(picture, aside);
+  struct Restore {
+    std::filesystem::path from, to;
+    ~Restore() { std::filesystem::rename(from, to); }
+  } restore{aside, picture};
+  for (size_t i = 0; i < other; ++i) Frame(Input::kRight);
+  ASSERT_EQ(battle->GetCursor(), static_cast<int>(other));
+  // Its logo comes; its picture never does, and the first one is gone.
+  ASSERT_TRUE(RunUntil([&] { return shown("ImageLogo") != nullptr && shown("Image") != first; }));
+  for (int i = 0; i < 30; ++i) Frame();
+  for (const char* node : {"Image", "ImageCS", "ImageCS_Shadow"}) {
+    SCOPED_TRACE(node);
+    EXPECT_EQ(shown(node), nullptr);
+    EXPECT_EQ(package->GetNodeSprite(kLayout, node)->ResolveTexture(nullptr), nullptr);
+  }
+  EXPECT_NE(shown("ImageLogo"), nullptr);
+
+  for (size_t i = 0; i < other; ++i) Frame(Input::kLeft);
+  ASSERT_TRUE(RunUntil([&] { return shown("Image") == first; }));
+  EXPECT_EQ(shown("ImageCS"), first);
 }
 
 }  // namespace
