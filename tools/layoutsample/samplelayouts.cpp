@@ -949,6 +949,12 @@ NodeSpec Picture(std::string name, float side, float x = 0.0f, float y = 0.0f) {
   sprite.height = side;
   return sprite;
 }
+// A sprite the size of a small series logo (64 x 24).
+NodeSpec SmallLogo(std::string name, float x, float y) {
+  NodeSpec sprite = Picture(std::move(name), 24.0f, x, y);
+  sprite.value = 64;
+  return sprite;
+}
 // A fill `width` x `height`.
 NodeSpec Fill(std::string name, int width, float height, float x = 0.0f, float y = 0.0f) {
   NodeSpec fill{Pb::FillRect, std::move(name), x, y, width, {}};
@@ -7488,11 +7494,7 @@ std::string BuildEditBgmPackage() {
                 Folder("CutIn",
                        {Picture("ImageCS_Shadow", 64.0f, 6.0f, 6.0f), Picture("ImageCS", 64.0f)},
                        140.0f, 32.0f),
-                [] {
-                  NodeSpec logo = Picture("ImageLogo", 24.0f, 240.0f, 72.0f);
-                  logo.value = 64;
-                  return logo;
-                }()},
+                SmallLogo("ImageLogo", 240.0f, 72.0f)},
                1140.0f, -220.0f),
         // Each chip: the name or the sort key's value, and the level.
         Loop("LoopY", 7,
@@ -7569,7 +7571,7 @@ std::string BuildEditBgmPackage() {
                            Switch("SWBGMName", 2,
                                   {Folder("MstNameCursor", {ClippedText("MstName_T", 200, 20.0f)}),
                                    Folder("MstNameRest", {ClippedText("MstName_F", 200, 20.0f)})}),
-                           Text("MstNum", 230.0f),
+                           Text("MstNum", 230.0f), SmallLogo("MstLogo", 270.0f, 30.0f),
                            Folder("SabiFlag", {Label("SabiMark", "*", 400.0f)}),
                            Folder("FolMstPlay",
                                   {signButton("MstPlay", "MstPlaySign", ">", 340.0f, 0.0f, 32.0f),
@@ -7594,11 +7596,11 @@ std::string BuildEditBgmPackage() {
         Folder("FolSabi", {Button("BtnSabiPlay"), Message("SabiText", 109444)}, 0.0f, 600.0f),
         Folder("Current",
                {Switch("SWSrcNo", 6), Message("SrcHead", 109445), Text("SrcNum", 0.0f, 40.0f),
-                ClippedText("SrcName", 600, 120.0f, 40.0f)},
+                ClippedText("SrcName", 600, 120.0f, 40.0f), SmallLogo("SrcLogo", 740.0f, 40.0f)},
                0.0f, 660.0f),
         Folder("Default",
                {Switch("SWDefNo", 6), Message("DefHead", 109446), Text("DefNum", 0.0f, 40.0f),
-                ClippedText("DefName", 600, 120.0f, 40.0f)},
+                ClippedText("DefName", 600, 120.0f, 40.0f), SmallLogo("DefLogo", 740.0f, 40.0f)},
                0.0f, 740.0f),
         Folder("Buttons",
                {Folder("OkFol", {Button("BtnOK"), Message("OkText", 109447)}),

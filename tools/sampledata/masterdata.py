@@ -483,9 +483,12 @@ class MasterData:
             at += 6
         parts_at = at
         # A part entry is also a music track (its key the track number):
-        # the start time of its highlight and its flags.
+        # the series of its logo (none without), the start time of its
+        # highlight and its flags.
         part_flags = {"settings": 1, "unlisted": 2}
         for part in p["parts"]:
+            if "series" in part:
+                mchc.put(at + 4, "<I", series_word(part["series"]))
             mchc.put(at + 8, "<fhHHB", part.get("start", 0.0), part["key"], 0, texts.add(part["name"]),
                      sum(part_flags[f] for f in part.get("flags", [])))
             mchc.grow(at + 20)

@@ -485,5 +485,44 @@ TEST_F(EditBGMNewGameScreenTest, ThePanelShowsTheCursorCharactersPictureAndSerie
   EXPECT_EQ(shown("ImageCS"), first);
 }
 
+// The pick list shows the series logo of the slot's current track and of
+// its default track, each only when the track names a series.
+TEST_F(EditBGMNewGameScreenTest, ThePickListShowsTheCurrentAndDefaultTracksSeriesLogos) {
+  EditBattleBGM* battle = OpenAfterNewGame();
+  ASSERT_NE(battle, nullptr);
+  Frame(Input::kConfirm);
+  ASSERT_EQ(battle->GetState(), EditBattleBGM::kStateSlots);
+  Frame(Input::kConfirm);
+  EditBGMSelect* select = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    select = dynamic_cast<EditBGMSelect*>(task_->GetTask(kScreenSelect));
+    return select != nullptr && select->GetState() == EditBGMSelect::kStateBrowse;
+  }));
+  LayoutAnime::LayAniPackage* package = task_->GetPackage();
+  const struct {
+    const char* node;
+    int32_t track;
+  } logos[] = {{"SrcLogo", battle->GetSlotRow(0).number}, {"DefLogo", select->GetDefaultTrack()}};
+  for (const auto& c : logos) {
+    SCOPED_TRACE(c.node);
+    const Database::MyCharaPart entry =
+        Database::FindMyCharaPartsEntry(static_cast<int16_t>(c.track));
+    ASSERT_TRUE(entry) << "the track " << c.track;
+    const bool named = entry.Data()[4] != 0 || entry.Data()[6] != 0;
+    LayoutAnime::LayoutNodeSprite* logo =
+        package->GetNodeSprite(EditBGMSelect::kLayoutName, c.node);
+    ASSERT_NE(logo, nullptr);
+    if (!named) {
+      for (int i = 0; i < 30; ++i) Frame();
+      EXPECT_FALSE(logo->IsVisible());
+      continue;
+    }
+    ASSERT_TRUE(RunUntil([&] { return logo->IsVisible() && logo->ResolveTexture(nullptr); }));
+    const dav::Texture* texture = logo->ResolveTexture(nullptr);
+    EXPECT_EQ(texture->Get()->GetWidth(), 64);
+    EXPECT_EQ(texture->Get()->GetHeight(), 24);
+  }
+}
+
 }  // namespace
 }  // namespace EditBGM

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "common/source/module/commonlayout/statusimage.h"
+#include "common/source/module/database/characterspec.h"
+#include "common/source/module/database/lereader.h"
 #include "common/source/utility/drawing/layoutanime/layouttexture.h"
 #include "common/source/utility/drawing/layoutanime/spritenodes.h"
 #include "engine/renderer/devicetexture.h"
@@ -47,6 +49,11 @@ EditBGMPictures::Picture EditBGMPictures::Load(uint32_t kind, const Database::Sp
 }
 
 void EditBGMPictures::Update(float dt) { registry_->Update(dt); }
+
+Database::SpecId TrackSeries(const Database::MyCharaPart& entry) {
+  const uint8_t* record = entry.Data();
+  return record != nullptr ? Database::SpecId{Database::ReadU32(record, 4), 0} : Database::SpecId{};
+}
 
 void ShowPicture(LayoutAnime::LayoutNodeSprite* sprite, const EditBGMPictures::Picture& picture) {
   if (sprite == nullptr) return;

@@ -11,6 +11,9 @@
 
 #include "common/source/module/database/specid.h"
 
+namespace Database {
+class MyCharaPart;
+}
 namespace dav {
 class Texture;
 }
@@ -43,6 +46,10 @@ class EditBGMPictures {
   Picture Load(uint32_t kind, const Database::SpecId& id);
   std::unique_ptr<LayoutAnime::LayoutTexture> registry_;
 };
+
+// The series of a track's logo (the entry's second word); zero for no
+// entry.
+Database::SpecId TrackSeries(const Database::MyCharaPart& entry);
 
 // Shows a picture in a sprite: the texture and its fade, the sprite shown
 // only while it has one. A null sprite is left alone.

@@ -1,5 +1,8 @@
 #include "common/source/module/editbgm/editbgmselect.h"
 
+#include "common/source/module/editbgm/editbgmpictures.h"
+#include "common/source/utility/drawing/layoutanime/spritenodes.h"
+
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -465,6 +468,10 @@ void EditBGMSelect::BindRows() {
         names->SetSwitchIndex(atCursor ? 0 : 1, false);
       if (auto* number = package_->GetNodeText(kLayoutName, "MstNum"))
         number->SetTextString(GridLabel(tab_, index), false);
+      if (pictures_ == nullptr) pictures_ = std::make_unique<EditBGMPictures>();
+      ShowPicture(package_->GetNodeSprite(kLayoutName, "MstLogo"),
+                  pictures_->LoadSeriesLogo(
+                      TrackSeries(GridEntry(tab_, grids_[tab_][static_cast<size_t>(index)]))));
       if (auto* chorus = package_->GetNodeBase(kLayoutName, "SabiFlag")) {
         const int item = grids_[tab_][static_cast<size_t>(index)];
         chorus->SetVisible(
@@ -534,6 +541,7 @@ void EditBGMSelect::ShowTrack(const char* name, const char* number, int32_t key,
   int index = -1;
   const Database::MyCharaPart entry = Database::FindMyCharaPartsEntry(static_cast<int16_t>(key));
   const bool found = !own && Locate(key, &tab, &index);
+  logoKeys_[current ? 0 : 1] = !own && entry ? key : -1;
   if (variant != nullptr) variant->SetSwitchIndex(found && tab == kTabSettings ? 1 : 0, false);
   if (label != nullptr) label->SetText(found ? number : Message(kNoNumber), false);
   if (text == nullptr) return;
@@ -614,8 +622,22 @@ void EditBGMSelect::ShowHelp() {
   ShowInformation(tab_ != kTabOwn ? 305603 : insideAlbum_ ? 305605 : 305604);
 }
 
+void EditBGMSelect::ShowLogos(float dt) {
+  if (pictures_ == nullptr) pictures_ = std::make_unique<EditBGMPictures>();
+  pictures_->Update(dt);
+  const char* nodes[2] = {"SrcLogo", "DefLogo"};
+  for (int i = 0; i < 2; ++i) {
+    const Database::MyCharaPart entry =
+        logoKeys_[i] >= 0 ? Database::FindMyCharaPartsEntry(static_cast<int16_t>(logoKeys_[i]))
+                          : Database::MyCharaPart();
+    ShowPicture(package_->GetNodeSprite(kLayoutName, nodes[i]),
+                pictures_->LoadSeriesLogo(TrackSeries(entry)));
+  }
+}
+
 void EditBGMSelect::Update(BriefingTask::BriefingTaskParam* param) {
   if (package_ == nullptr) return;
+  ShowLogos(param != nullptr ? param->deltaTime : 0.0f);
   switch (state_) {
     case kStateOpening:
       if (package_->IsAnimePlaying(kLayoutName)) break;
@@ -808,6 +830,10 @@ void EditBGMSelect::OnReturn(LayoutAnime::LayoutNodeButton*, uint32_t mask) {
 void EditBGMSelect::End() {
   if (package_ == nullptr) return;
   package_->SetVisible(false, kLayoutName);
+  // The logos go with the screen.
+  for (const char* node : {"MstLogo", "SrcLogo", "DefLogo"})
+    ShowPicture(package_->GetNodeSprite(kLayoutName, node), {});
+  pictures_.reset();
   SaveCursors();
 }
 

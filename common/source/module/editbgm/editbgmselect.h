@@ -34,6 +34,8 @@ struct MusicSlot;
 
 namespace EditBGM {
 
+class EditBGMPictures;
+
 class EditBGMSelect final : public EditBGMTaskHandler {
  public:
   static constexpr float kMarqueeSpeed = 100.0f;
@@ -95,6 +97,7 @@ class EditBGMSelect final : public EditBGMTaskHandler {
   void OnReturn(LayoutAnime::LayoutNodeButton* button, uint32_t mask) override;
 
   int32_t GetState() const { return state_; }
+  int32_t GetDefaultTrack() const { return param_.defaultTrack; }
   int GetTab() const { return tab_; }
   const std::vector<int>& GetTabOrder() const { return tabOrder_; }
   // The entries of grid tab 0..2: parts entry indices (tabs 0 and 2) or
@@ -195,6 +198,11 @@ class EditBGMSelect final : public EditBGMTaskHandler {
   // What the cursor's marquee shows, and on which node.
   std::string cursorName_;
   const char* cursorNode_ = nullptr;
+  // The tracks' series logos; the keys of the current and the default
+  // track whose logos show (-1: none, as for an own music track).
+  std::unique_ptr<EditBGMPictures> pictures_;
+  int32_t logoKeys_[2] = {-1, -1};
+  void ShowLogos(float dt);
 };
 
 }  // namespace EditBGM
