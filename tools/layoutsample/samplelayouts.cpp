@@ -949,6 +949,12 @@ NodeSpec Picture(std::string name, float side, float x = 0.0f, float y = 0.0f) {
   sprite.height = side;
   return sprite;
 }
+// A sprite the size of a small series logo (64 x 24).
+NodeSpec SmallLogo(std::string name, float x, float y) {
+  NodeSpec sprite = Picture(std::move(name), 24.0f, x, y);
+  sprite.value = 64;
+  return sprite;
+}
 // A fill `width` x `height`.
 NodeSpec Fill(std::string name, int width, float height, float x = 0.0f, float y = 0.0f) {
   NodeSpec fill{Pb::FillRect, std::move(name), x, y, width, {}};
@@ -7564,7 +7570,8 @@ std::string BuildEditBgmPackage() {
   // `width` wide, the sign on it.
   const auto signButton = [](std::string name, std::string sign, std::string words, float x,
                              float y, float width) {
-    NodeSpec button = Button(std::move(name), 0, {Label(std::move(sign), std::move(words))});
+    NodeSpec button =
+        Button(std::move(name), 0, {LabelOnButton(std::move(sign), std::move(words), width)});
     button.x = x;
     button.y = y;
     button.hitWidth = width;
@@ -7594,14 +7601,38 @@ std::string BuildEditBgmPackage() {
       // The battle music screen: the character list of 5 x 7 chips and,
       // for the character under the cursor, its six weapon slots.
       {"BattleChara",
-       {Button("return", 0), LabelOnButton("return_sign", "\u00AB", kButtonWidth),
-        Text("TargetName", 0.0f, 0.0f),
+       // The return button above the chips, the target's name above the
+       // slot panel.
+       {Folder("ReturnFol",
+               {Button("return", 0), LabelOnButton("return_sign", "\u00AB", kButtonWidth)}, 0.0f,
+               -80.0f),
+        ClippedText("TargetName", 500, 1140.0f, 0.0f),
+        // The cursor character's picture, its cut-in with a shadow and its
+        // series' logo, above the target's name.
+        Folder("CharaPanel",
+               {Picture("Image", 96.0f, 0.0f, 0.0f),
+                Folder("CutIn",
+                       {Picture("ImageCS_Shadow", 64.0f, 6.0f, 6.0f), Picture("ImageCS", 64.0f)},
+                       140.0f, 32.0f),
+                SmallLogo("ImageLogo", 240.0f, 72.0f)},
+               1140.0f, -220.0f),
+        // Each chip: the name or the sort key's value, and the level.
         Loop("LoopY", 7,
              {Loop("LoopX", 5,
                    {RowButton("NormalBtn", 210.0f), Folder("Cursor", {Rect("ChipCursorBar", 8)}),
-                    ClippedText("ChipName_F", 200, 20.0f)},
+                    // The cursor chip's text in the marquee's nodes.
+                    Switch("SwitchName", 2,
+                           {Folder("ChipTextCursor", {ClippedText("ChipName_T", 130, 20.0f),
+                                                      Text("ChipStatus_T", 20.0f)}),
+                            Folder("ChipTextRest", {ClippedText("ChipName_F", 130, 20.0f),
+                                                    Text("ChipStatus_F", 20.0f)})}),
+                    Folder("Lv", {Label("LvSign", "Lv", 150.0f)}), Text("ChipLV", 180.0f)},
                    220.0f, 0.0f)},
              0.0f, 48.0f),
+        // The bar left of the chips: the rectangle gives its place, the
+        // external node draws it.
+        Fill("_ScrollBar", 16, 336.0f, -40.0f, 0.0f),
+        ExternalOf("ScrollBar", kScrollBarLayoutName, 0.0f, 0.0f),
         // Each slot row: its link control ahead of the row's own button,
         // and the play control over the row's end on the cursor row.
         Folder(
@@ -7615,6 +7646,17 @@ std::string BuildEditBgmPackage() {
                    Folder("Play", {signButton("BtnPlay", "PlaySign", ">", 460.0f, 0.0f, 32.0f)})},
                   0.0f, 48.0f)},
             1140.0f, 60.0f)}},
+      // The list's sort header over the chips: the key in use (the box
+      // switch shows whether a key is set), the sort button and the
+      // name/value toggle with what the chips show now.
+      {"sort_tab",
+       {Folder("SortHead",
+               {Switch("Switch_box", 2), Text("Text_1", 0.0f, 0.0f),
+                signButton("BtnSort", "BtnSortSign", "Sort", 240.0f, 0.0f, 96.0f),
+                signButton("BtnName", "BtnNameSign", "Show", 360.0f, 0.0f, 96.0f),
+                Folder("Text_sort", {Label("TextSortSign", "Values", 480.0f)}),
+                Folder("Text_name", {Label("TextNameSign", "Names", 480.0f)})},
+               400.0f, -80.0f)}},
       // The track pick list: the heading, four tabs, a grid of 3 x 4
       // tracks (tabs 0 to 2) or 13 album and track rows (tab 3), the
       // current assignment and the default, and the buttons.
@@ -7636,21 +7678,28 @@ std::string BuildEditBgmPackage() {
         Switch("SWMstNo", 4),
         // The lists start under the tab strip; the cursor cell carries its
         // play mark and, on the chorus tab, the chorus mark over its end.
-        Folder("GridList",
-               {Loop("BGM_LoopY", 4,
-                     {Loop("BGM_LoopX", 3,
-                           {Folder("FolMst",
-                                   {RowButton("BtnMst", 420.0f),
-                                    Folder("MstCursor", {Rect("MstCursorBar", 8)}),
-                                    ClippedText("MstName_F", 300, 20.0f), Text("MstNum", 330.0f),
-                                    Folder("SabiFlag", {Label("SabiMark", "*", 400.0f)}),
-                                    Folder("FolMstPlay", {signButton("MstPlay", "MstPlaySign", ">",
-                                                                     340.0f, 0.0f, 32.0f),
-                                                          signButton("BtnSabiFlag", "SabiFlagSign",
-                                                                     "~", 380.0f, 0.0f, 32.0f)})})},
-                           440.0f, 0.0f)},
-                     0.0f, 56.0f)},
-               0.0f, 120.0f),
+        Folder(
+            "GridList",
+            {Loop(
+                "BGM_LoopY", 4,
+                {Loop("BGM_LoopX", 3,
+                      {Folder(
+                          "FolMst",
+                          {RowButton("BtnMst", 420.0f),
+                           Folder("MstCursor", {Rect("MstCursorBar", 8)}),
+                           // The cursor cell's name in the marquee's text.
+                           Switch("SWBGMName", 2,
+                                  {Folder("MstNameCursor", {ClippedText("MstName_T", 200, 20.0f)}),
+                                   Folder("MstNameRest", {ClippedText("MstName_F", 200, 20.0f)})}),
+                           Text("MstNum", 230.0f), SmallLogo("MstLogo", 270.0f, 30.0f),
+                           Folder("SabiFlag", {Label("SabiMark", "*", 400.0f)}),
+                           Folder("FolMstPlay",
+                                  {signButton("MstPlay", "MstPlaySign", ">", 340.0f, 0.0f, 32.0f),
+                                   signButton("BtnSabiFlag", "SabiFlagSign", "~", 380.0f, 0.0f,
+                                              32.0f)})})},
+                      440.0f, 0.0f)},
+                0.0f, 56.0f)},
+            0.0f, 120.0f),
         // The bar beside the lists: the rectangle gives its place, the
         // external node draws it.
         Fill("_ScrollBar", 16, 520.0f, 1330.0f, 120.0f),
@@ -7659,17 +7708,19 @@ std::string BuildEditBgmPackage() {
             "UserList",
             {Loop("UserLoop", 13,
                   {RowButton("BtnUser", 900.0f), Folder("UserCursor", {Rect("UserCursorBar", 8)}),
-                   ClippedText("UserName_F", 860, 20.0f)},
+                   Switch("SWUserName", 2,
+                          {Folder("UserNameCursor", {ClippedText("UserName_T", 860, 20.0f)}),
+                           Folder("UserNameRest", {ClippedText("UserName_F", 860, 20.0f)})})},
                   0.0f, 40.0f)},
             0.0f, 120.0f),
         Folder("FolSabi", {Button("BtnSabiPlay"), Message("SabiText", 109444)}, 0.0f, 600.0f),
         Folder("Current",
                {Switch("SWSrcNo", 6), Message("SrcHead", 109445), Text("SrcNum", 0.0f, 40.0f),
-                ClippedText("SrcName", 600, 120.0f, 40.0f)},
+                ClippedText("SrcName", 600, 120.0f, 40.0f), SmallLogo("SrcLogo", 740.0f, 40.0f)},
                0.0f, 660.0f),
         Folder("Default",
                {Switch("SWDefNo", 6), Message("DefHead", 109446), Text("DefNum", 0.0f, 40.0f),
-                ClippedText("DefName", 600, 120.0f, 40.0f)},
+                ClippedText("DefName", 600, 120.0f, 40.0f), SmallLogo("DefLogo", 740.0f, 40.0f)},
                0.0f, 740.0f),
         Folder("Buttons",
                {Folder("OkFol", {Button("BtnOK"), Message("OkText", 109447)}),

@@ -1242,7 +1242,10 @@ bool WriteGalleryData(const std::string& outputFolder);
 // background) and the menu "EditBGMMenu" (the repeated "MainMenu" of
 // "MainMPanel", "MainMarker", "MainText" and "MainArrow", the sub-menu
 // "MidLoop" of "MidMPanel", "MidMarker" and "MidText", and the "return"
-// button).
+// button); the battle music screen "BattleChara" (chips with name or
+// sort value, level and the cursor chip's marquee texts, the scroll bar,
+// the six slot rows) with its sort header "sort_tab"; the pick list
+// "BGMSelection" and the screens of fixed places and own music.
 inline constexpr const char* kEditBgmPackagePath = "data/layout/editbgm/editbgm.zip";
 inline constexpr int kEditBgmMenuRows = 3;
 std::string BuildEditBgmPackage();

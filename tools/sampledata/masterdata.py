@@ -483,13 +483,26 @@ class MasterData:
             at += 6
         parts_at = at
         # A part entry is also a music track (its key the track number):
-        # the start time of its highlight and its flags.
+        # the series of its logo (none without), the start time of its
+        # highlight and its flags.
         part_flags = {"settings": 1, "unlisted": 2}
         for part in p["parts"]:
+            if "series" in part:
+                mchc.put(at + 4, "<I", series_word(part["series"]))
             mchc.put(at + 8, "<fhHHB", part.get("start", 0.0), part["key"], 0, texts.add(part["name"]),
                      sum(part_flags[f] for f in part.get("flags", [])))
             mchc.grow(at + 20)
             at += 20
+        # Each track's number label ("No.005" unless the part names its
+        # own) after the entries; an entry's first word is the distance
+        # from the entry to its label.
+        labels_at = at
+        for i, part in enumerate(p["parts"]):
+            entry = parts_at + 20 * i
+            label = part.get("label", "No.%03d" % part["key"]).encode("utf-8") + b"\0"
+            mchc.put(entry, "<I", labels_at - entry)
+            mchc.put(labels_at, "%ds" % len(label), label)
+            labels_at += len(label)
         mchc.put(8, "<iiiiiiii", len(p["first"]), len(p["second"]), len(p["names"]), len(p["parts"]), 0,
                  second_at, names_at, parts_at)
         return pkd([chsl.data, chgr.data, saql.data, mchc.data])

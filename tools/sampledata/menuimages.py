@@ -3,7 +3,7 @@ stage flow chart, one small texture dictionary per picture, for every
 series, stage, unit, warship and character of the sample master data:
 
   data/images/series_logo_l/<series>_l.txd     large series logo
-  data/images/series_logo_s/<series>_s.txd     small series logo
+  data/images/series_logo_s/[<language>/]<series>_s.txd  small series logo
   data/images/stage_img/l/st_bg<stage>_l.txd   large stage picture
   data/images/stage_img/s/st_bg<stage>_s.txd   small stage picture
   data/images/ms_get/<unit>_get.txd            obtainable unit (stage start)
@@ -120,6 +120,11 @@ def write_rows(out, folder, name, rows):
                            [(name, entry)])
 
 
+# The language folders of the small series logos.
+SMALL_LOGO_FOLDERS = ["", "english", "korean", os.path.join("tchinese", "tw"),
+                      os.path.join("tchinese", "hk")]
+
+
 def write_one(out, folder, name, width, height):
     entry = icons.encode_raw_direct(picture(name, width, height), icons.RAW_RGBA)
     icons.write_dictionary(os.path.join(out, "data", "images", folder, name + ".txd"),
@@ -160,7 +165,9 @@ def build(out):
     for series in master["series"]:
         code = series["word"]
         write_one(out, "series_logo_l", code + "_l", 128, 48)
-        write_one(out, "series_logo_s", code + "_s", 64, 24)
+        # The small logo of each language's folder ("" for Japanese).
+        for language in SMALL_LOGO_FOLDERS:
+            write_one(out, os.path.join("series_logo_s", language), code + "_s", 64, 24)
         banners.append(entry_of("top_" + code + "a_bg", 240, 60))
         units += [entry_of("top_" + code + which + "_u", 64, 96) for which in "abc"]
     icons.write_dictionary(os.path.join(out, "data", "topmenu", "series_img.txd"), banners)

@@ -1,12 +1,22 @@
 #include "common/source/module/editbgm/editbgmbattle.h"
 
 #include <algorithm>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "common/source/module/briefing/briefingroom/briefingsorttab.h"
 #include "common/source/module/briefing/briefingtask/briefingcursor.h"
+#include "common/source/module/briefing/briefingtask/briefingframe.h"
+#include "common/source/module/commonlayout/commonscrollbar.h"
+#include "common/source/module/commonlayout/scrolltext.h"
 #include "common/source/module/database/campaignlists.h"
 #include "common/source/module/database/charactermusic.h"
 #include "common/source/module/database/characterspec.h"
 #include "common/source/module/database/records.h"
+#include "common/source/module/database/rostersort.h"
+#include "common/source/module/editbgm/editbgmpictures.h"
 #include "common/source/module/editbgm/editbgmselect.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/system/input/pointerbuttons.h"
@@ -20,6 +30,8 @@
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/keyframe.h"
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
+#include "common/source/utility/drawing/layoutanime/shapenodes.h"
+#include "common/source/utility/drawing/layoutanime/spritenodes.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
 
 namespace EditBGM {
@@ -31,6 +43,10 @@ constexpr const char* kClearedSound = "sa00050.hqa";
 constexpr const char* kRefusedSound = "sa00070.hqa";
 constexpr const char* kSetSound = "sa00100.hqa";
 constexpr const char* kCursorSound = "sa00140.hqa";
+constexpr const char* kSortSound = "sa00110.hqa";
+constexpr const char* kStepSound = "sa00080.hqa";
+constexpr uint32_t kSortMask = Input::kCallFunction;
+constexpr uint32_t kNamesMask = Input::kSwitch;
 constexpr uint32_t kPreviewMask = Input::kShowDetail;
 constexpr uint32_t kLinkMask = Input::kAccelerate;
 constexpr uint32_t kResetMask = Input::kReset;
@@ -48,7 +64,71 @@ std::string TrackName(int32_t number) {
   return entry && entry.GetName() != nullptr ? entry.GetName() : "";
 }
 
+// The keys whose value a chip can show, with the stat each reads (-1: the
+// sum of the eleven).
+constexpr struct {
+  int32_t key;
+  int stat;
+} kChipKeys[] = {{100780, 5}, {100790, 0}, {100800, 1}, {100810, 2}, {100820, 3},  {100830, 4},
+                 {100840, 6}, {100841, 7}, {100842, 8}, {100843, 9}, {100850, 10}, {107062, -1}};
+
+// The sort tab over the list (screen 12): the choice goes to `result`
+// once, then the screen ends.
+class EditBGMSortTab final : public EditBGMTaskHandler {
+ public:
+  EditBGMSortTab(const int32_t* keys, BriefingRoom::BriefingSortTab::Result result)
+      : result_(std::move(result)) {
+    std::copy(keys, keys + 3, keys_);
+  }
+  void Start() override {
+    EditBGMTaskHandler::Start();
+    if (package_ == nullptr) return;
+    std::vector<BriefingRoom::BriefingSortTab::Entry> entries;
+    for (const EditBattleBGM::SortOption& o : EditBattleBGM::kSortOptions)
+      entries.push_back({o.key, o.help, 1});
+    tab_ = std::make_unique<BriefingRoom::BriefingSortTab>(
+        std::move(entries), keys_, 3, 1000,
+        [this](const int32_t* keys, int32_t count) {
+          EndTask(kSelf, -1);
+          if (result_) result_(keys, count);
+        },
+        [this](int32_t id) { ShowInformation(id); });
+  }
+  void Update(BriefingTask::BriefingTaskParam* param) override {
+    if (tab_ == nullptr || tab_->IsFinished()) return;
+    tab_->Update(BriefingTask::FrameParam(param));
+  }
+  void Draw() override {
+    if (tab_ != nullptr) tab_->Draw();
+  }
+
+ private:
+  int32_t keys_[3] = {};
+  BriefingRoom::BriefingSortTab::Result result_;
+  std::unique_ptr<BriefingRoom::BriefingSortTab> tab_;
+};
+
 }  // namespace
+
+std::string EditBattleBGM::ChipText(const Military::Character& c, const int32_t* keys,
+                                    bool showNames, bool* isName) {
+  const std::string name = c.getName() != nullptr ? c.getName() : "";
+  *isName = true;
+  if (showNames) return name;
+  const int32_t key = keys[0] != 0 ? keys[0] : keys[1];
+  for (const auto& k : kChipKeys) {
+    if (k.key != key) continue;
+    int64_t value = 0;
+    if (k.stat >= 0) {
+      value = c.getStat(k.stat);
+    } else {
+      for (int s = 0; s < Military::Character::kStatCount; ++s) value += c.getStat(s);
+    }
+    *isName = false;
+    return Language::ToFullWidthNumber(value, 5);
+  }
+  return name;
+}
 
 EditBattleBGM::EditBattleBGM() = default;
 EditBattleBGM::~EditBattleBGM() = default;
@@ -84,8 +164,10 @@ Military::Character* EditBattleBGM::Current() const {
 void EditBattleBGM::Start() {
   EditBGMTaskHandler::Start();
   if (package_ == nullptr) return;
-  for (int32_t i = 0; i < Briefing::BBCharaList::kCount; ++i)
-    if (Briefing::BBCharaList::GetCharacter(i) != nullptr) roster_.push_back(i);
+  for (int i = 0; i < 3; ++i)
+    sortKeys_[static_cast<size_t>(i)] = static_cast<int32_t>(GameFlags::GetWord(kWordSortKeys + i));
+  if (sortKeys_[0] == 0 && sortKeys_[1] == 0 && sortKeys_[2] == 0) sortKeys_[0] = kDefaultSortKey;
+  BuildRoster();
   UnpackCursor(GameFlags::GetWord(kWordCursor), static_cast<int>(roster_.size()), &cursor_, &top_);
   BindButton(kLayoutName, "return", [this](LayoutAnime::LayoutNodeButton* button, unsigned int m) {
     if (state_ == kStateList) OnReturn(button, m);
@@ -93,9 +175,205 @@ void EditBattleBGM::Start() {
   package_->SetVisible(true, kLayoutName);
   package_->SetAnime(0, kLayoutName, 0.0f, true, false, 1.0f, false);
   ownMusic_ = Sound::Specific::GetBgm().CurrentTrack();
+  // The bar's package is drawn inside the external node: its root goes
+  // where the rectangle stands, counted from the external node.
+  LayoutAnime::LayoutNodeFillRect* bar = package_->GetNodeFillRect(kLayoutName, "_ScrollBar");
+  LayoutAnime::LayoutNodeExternal* external = package_->GetNodeExternal(kLayoutName, "ScrollBar");
+  if (bar != nullptr && external != nullptr) {
+    const LayoutAnime::Vec2 at = bar->GetPosition();
+    const LayoutAnime::Vec2 host = external->GetPosition();
+    const int rows = (static_cast<int>(roster_.size()) + kColumns - 1) / kColumns;
+    scrollBar_ = std::make_unique<CommonLayout::CommonScrollBar>(
+        bar->GetPriority(), at.x - host.x, at.y - host.y, rows, kVisibleRows, bar->GetSize().height,
+        12.0f, 1.0f, external->GetPackage());
+    bar->SetVisible(false, true);
+  }
   BindRows();
   BindPointer();
+  BindSortHeader();
+  SetListInput(false);
   Refresh();
+}
+
+void EditBattleBGM::BuildRoster() {
+  roster_.clear();
+  for (int32_t i = 0; i < Briefing::BBCharaList::kCount; ++i)
+    if (Briefing::BBCharaList::GetCharacter(i) != nullptr) roster_.push_back(i);
+}
+
+void EditBattleBGM::BindSortHeader() {
+  package_->SetVisible(true, kSortLayoutName);
+  if (auto* sort =
+          package_->FindNodeOfClass<LayoutAnime::LayoutNodeButton>(kSortLayoutName, "BtnSort")) {
+    sort->SetAutoState(true);
+    sort->SetClickCallback([this](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
+      if (state_ == kStateList && (mask & Input::kFirstPointer) != 0) OpenSortTab();
+    });
+  }
+  if (auto* names =
+          package_->FindNodeOfClass<LayoutAnime::LayoutNodeButton>(kSortLayoutName, "BtnName")) {
+    names->SetAutoState(true);
+    names->SetClickCallback([this](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
+      if (state_ == kStateList && (mask & Input::kFirstPointer) != 0) ToggleNames();
+    });
+  }
+  ShowSortHeader();
+}
+
+void EditBattleBGM::ShowSortHeader() {
+  const int32_t key = sortKeys_[0] != 0 ? sortKeys_[0] : sortKeys_[1];
+  if (auto* text = package_->GetNodeText(kSortLayoutName, "Text_1"))
+    text->SetTextString(key != 0 ? Message(key) : "", false);
+  if (auto* box = package_->GetNodeSwitch(kSortLayoutName, "Switch_box"))
+    box->SetSwitchIndex(sortKeys_[0] == 0 ? 1 : 0, true);
+  if (auto* sort = package_->GetNodeBase(kSortLayoutName, "Text_sort"))
+    sort->SetVisible(!showNames_, false);
+  if (auto* name = package_->GetNodeBase(kSortLayoutName, "Text_name"))
+    name->SetVisible(showNames_, false);
+}
+
+void EditBattleBGM::ToggleNames() {
+  PlaySe(kDecideSound);
+  showNames_ = !showNames_;
+  package_->SetAnime(0, kSortLayoutName, 0.0f, true, false, 1.0f, false);
+  ShowSortHeader();
+}
+
+void EditBattleBGM::OpenSortTab() {
+  PlaySe(kSortSound);
+  SetListInput(false);
+  state_ = kStateSorting;
+  Task()->AddTask(
+      new EditBGMSortTab(sortKeys_.data(),
+                         [this](const int32_t* keys, int32_t count) { ApplySort(keys, count); }),
+      kScreenSortTab, true, GetId());
+}
+
+void EditBattleBGM::ApplySort(const int32_t* keys, int32_t count) {
+  state_ = kStateList;
+  SetListInput(true);
+  ShowHelp();
+  if (keys == nullptr || keys[0] == 0) return;
+  const Military::Character* before = Current();
+  sortKeys_ = {};
+  std::vector<uint32_t> used;
+  for (int i = 0; i < std::min(count, 3); ++i) {
+    sortKeys_[static_cast<size_t>(i)] = keys[i];
+    if (keys[i] != 0) used.push_back(static_cast<uint32_t>(keys[i]));
+  }
+  for (int i = 0; i < 3; ++i)
+    GameFlags::SetWord(kWordSortKeys + i, static_cast<uint32_t>(sortKeys_[static_cast<size_t>(i)]));
+  Briefing::SortCharaList(used, true);
+  BuildRoster();
+  // The cursor stays on the character it was on.
+  const auto at = std::find_if(roster_.begin(), roster_.end(), [before](int32_t slot) {
+    return Briefing::BBCharaList::GetCharacter(slot) == before;
+  });
+  cursor_ = at != roster_.end() ? static_cast<int>(at - roster_.begin()) : 0;
+  const int row = cursor_ / kColumns;
+  top_ = std::clamp(top_, row - (kVisibleRows - 1), row);
+  ShowSortHeader();
+  Refresh();
+}
+
+void EditBattleBGM::SetListInput(bool on) {
+  const bool list = on && state_ == kStateList;
+  const bool slots = on && state_ == kStateSlots;
+  if (returnButton_ != nullptr) returnButton_->SetHitTestEnabled(list);
+  if (scrollBar_ != nullptr) scrollBar_->enabled = list;
+  for (const char* name : {"BtnSort", "BtnName"})
+    if (auto* button =
+            package_->FindNodeOfClass<LayoutAnime::LayoutNodeButton>(kSortLayoutName, name))
+      button->SetHitTestEnabled(list);
+  if (auto* chip =
+          package_->FindNodeOfClass<LayoutAnime::LayoutNodeButton>(kLayoutName, "NormalBtn"))
+    chip->SetHitTestEnabled(list);
+  for (const char* name : {"BTNBGM", "BtnPlay", "BtnMulti"})
+    if (auto* button = package_->FindNodeOfClass<LayoutAnime::LayoutNodeButton>(kLayoutName, name))
+      button->SetHitTestEnabled(slots);
+}
+
+void EditBattleBGM::ShowTarget(const std::string& name) {
+  LayoutAnime::LayoutNodeText* node = package_->GetNodeText(kLayoutName, "TargetName");
+  if (node == nullptr) return;
+  // The old marquee puts the text back where it rests; a name wider than
+  // its box then slides.
+  if (targetMarquee_ != nullptr) targetMarquee_->Reset();
+  node->SetTextString(name, false);
+  targetMarquee_ = std::make_unique<CommonLayout::ScrollText>(node, kMarqueeSpeed, false);
+  targetMarquee_->SetupWithText(0.0f, name.c_str());
+  targetMarquee_->Reset();
+}
+
+void EditBattleBGM::UpdateList(float dt) {
+  if (scrollBar_ != nullptr) {
+    scrollBar_->Update(top_, dt);
+    if (state_ == kStateList) {
+      const int rows = (static_cast<int>(roster_.size()) + kColumns - 1) / kColumns;
+      const int newTop = scrollBar_->CheckInput().resultTop;
+      if (newTop != top_ && newTop >= 0 && newTop <= std::max(0, rows - kVisibleRows)) {
+        // The cursor keeps its place in the window.
+        const int row = std::clamp(cursor_ / kColumns - top_ + newTop, 0, rows - 1);
+        top_ = newTop;
+        const int moved =
+            std::min(row * kColumns + cursor_ % kColumns, static_cast<int>(roster_.size()) - 1);
+        if (moved != cursor_) {
+          cursor_ = moved;
+          Refresh();
+        }
+      }
+    }
+  }
+  if (targetMarquee_ != nullptr) targetMarquee_->Update(dt);
+  UpdateChipMarquee(dt);
+  UpdatePanel(dt);
+}
+
+void EditBattleBGM::UpdatePanel(float dt) {
+  if (pictures_ == nullptr) pictures_ = std::make_unique<EditBGMPictures>();
+  pictures_->Update(dt);
+  const Military::Character* c = Current();
+  EditBGMPictures::Picture picture;
+  EditBGMPictures::Picture logo;
+  if (c != nullptr) {
+    picture = pictures_->LoadCharaImage(c->getPictureId());
+    logo = pictures_->LoadSeriesLogo(c->getSpecId());
+  }
+  for (const char* node : {"Image", "ImageCS", "ImageCS_Shadow"})
+    ShowPicture(package_->GetNodeSprite(kLayoutName, node), picture);
+  ShowPicture(package_->GetNodeSprite(kLayoutName, "ImageLogo"), logo);
+}
+
+void EditBattleBGM::UpdateChipMarquee(float dt) {
+  const Military::Character* c = Current();
+  bool isName = true;
+  const std::string text =
+      c != nullptr ? ChipText(*c, sortKeys_.data(), showNames_, &isName) : std::string();
+  const int kind = isName ? 0 : 1;
+  if (text != chipText_ || kind != chipKind_) {
+    chipText_ = text;
+    chipKind_ = kind;
+    static constexpr const char* kNodes[2] = {"ChipName_T", "ChipStatus_T"};
+    for (int k = 0; k < 2; ++k) {
+      LayoutAnime::LayoutNodeText* node = package_->GetNodeText(kLayoutName, kNodes[k]);
+      if (node == nullptr) continue;
+      std::unique_ptr<CommonLayout::ScrollText>& marquee = chipMarquees_[k];
+      // The old marquee puts the text back where it rests first.
+      if (marquee != nullptr) marquee->Reset();
+      const std::string shown = k == kind ? text : std::string();
+      node->SetVisible(k == kind, false);
+      node->SetTextString(shown, false);
+      marquee = std::make_unique<CommonLayout::ScrollText>(node, kMarqueeSpeed, false);
+      marquee->SetupWithText(0.0f, shown.c_str());
+      marquee->Reset();
+    }
+  }
+  for (auto& marquee : chipMarquees_)
+    if (marquee != nullptr) marquee->Update(dt);
+}
+
+void EditBattleBGM::Draw() {
+  if (scrollBar_ != nullptr) scrollBar_->Draw();
 }
 
 int EditBattleBGM::DrawnChip() const {
@@ -184,6 +462,7 @@ void EditBattleBGM::OpenSlots() {
   hoverChip_ = -1;
   slot_ = 0;
   state_ = kStateSlots;
+  SetListInput(true);
   Refresh();
   ShowHelp();
 }
@@ -193,6 +472,7 @@ void EditBattleBGM::CloseSlots() {
   hoverMark_ = -1;
   playPressed_ = false;
   state_ = kStateList;
+  SetListInput(true);
   PlaySe(kCancelSound);
   Refresh();
   ShowHelp();
@@ -221,8 +501,25 @@ void EditBattleBGM::BindRows() {
         cursor->SetVisible(index == cursor_ && state_ == kStateList, false);
       if (auto* chip = package_->GetNodeButton(kLayoutName, "NormalBtn"))
         chip->SetButtonState(inList && (index == cursor_ || index == hoverChip_) ? 2 : 0);
-      if (auto* name = package_->GetNodeText(kLayoutName, "ChipName_F"))
-        name->SetText(c != nullptr && c->getName() != nullptr ? c->getName() : "", false);
+      bool isName = true;
+      const bool atCursor = index == cursor_;
+      const std::string text = c != nullptr && !atCursor
+                                   ? ChipText(*c, sortKeys_.data(), showNames_, &isName)
+                                   : std::string();
+      // The cursor chip's text runs in the marquee's nodes.
+      if (auto* texts = package_->GetNodeSwitch(kLayoutName, "SwitchName"))
+        texts->SetSwitchIndex(atCursor ? 0 : 1, false);
+      if (auto* name = package_->GetNodeText(kLayoutName, "ChipName_F")) {
+        name->SetVisible(isName, false);
+        name->SetTextString(isName ? text : std::string(), false);
+      }
+      if (auto* status = package_->GetNodeText(kLayoutName, "ChipStatus_F")) {
+        status->SetVisible(!isName, false);
+        status->SetTextString(isName ? std::string() : text, false);
+      }
+      if (auto* lv = package_->GetNodeBase(kLayoutName, "Lv")) lv->SetVisible(c != nullptr, false);
+      if (auto* level = package_->GetNodeText(kLayoutName, "ChipLV"))
+        level->SetTextString(c != nullptr ? Language::ToFullWidthNumber(c->level, 2) : "", false);
     });
   }
   if (auto* slots = package_->GetNodeLoop(kLayoutName, "SlotLoop")) {
@@ -289,9 +586,7 @@ void EditBattleBGM::Refresh() {
       }
     }
   }
-  if (auto* target = package_->GetNodeText(kLayoutName, "TargetName"))
-    target->SetText(c != nullptr && c->getName() != nullptr ? c->getName() : Message(kNoName),
-                    false);
+  ShowTarget(c != nullptr && c->getName() != nullptr ? c->getName() : Message(kNoName));
   if (auto* panel = package_->GetNodeBase(kLayoutName, "SlotPanel"))
     panel->SetVisible(slot_ >= 0, false);
 }
@@ -300,6 +595,7 @@ void EditBattleBGM::ShowHelp() { ShowInformation(slot_ < 0 ? 305601 : 305602); }
 
 void EditBattleBGM::Update(BriefingTask::BriefingTaskParam* param) {
   if (package_ == nullptr) return;
+  UpdateList(param != nullptr ? param->deltaTime : 0.0f);
   switch (state_) {
     case kStateFade:
       if (package_->IsAnimePlaying(kLayoutName)) break;
@@ -308,9 +604,9 @@ void EditBattleBGM::Update(BriefingTask::BriefingTaskParam* param) {
     case kStateRefresh:
       Refresh();
       ShowHelp();
-      if (returnButton_ != nullptr) returnButton_->SetHitTestEnabled(true);
       if (ownMusic_ >= 0) Sound::Specific::GetBgm().Play(ownMusic_);
       state_ = kStateList;
+      SetListInput(true);
       break;
     case kStateList:
       if (param != nullptr) ListInput(param->buttons);
@@ -329,6 +625,7 @@ void EditBattleBGM::Update(BriefingTask::BriefingTaskParam* param) {
       if (GetTask(kScreenSelect) != nullptr) break;
       if (ownMusic_ >= 0) Sound::Specific::GetBgm().Play(ownMusic_);
       state_ = kStateSlots;
+      SetListInput(true);
       ShowHelp();
       break;
     case kStateLeaving:
@@ -343,11 +640,18 @@ void EditBattleBGM::Update(BriefingTask::BriefingTaskParam* param) {
 
 void EditBattleBGM::ListInput(const Input::ButtonState& buttons) {
   const uint32_t pressed = buttons.triggered;
+  if ((pressed & kNamesMask) != 0) return ToggleNames();
   if ((pressed & Input::kCancel) != 0) return OnReturn(returnButton_, 1);
+  if ((pressed & kSortMask) != 0) return OpenSortTab();
   if ((pressed & Input::kConfirm) != 0) return OpenSlots();
   const int count = static_cast<int>(roster_.size());
   if (count == 0) return;
   const int before = cursor_;
+  // The shoulder buttons step through the chips in reading order.
+  if ((buttons.repeat & (Input::kLeft1 | Input::kRight1)) != 0) {
+    cursor_ = std::clamp(cursor_ + ((buttons.repeat & Input::kLeft1) != 0 ? -1 : 1), 0, count - 1);
+    if (cursor_ != before) PlaySe(kStepSound);
+  }
   BriefingTask::MoveCursorIndexByMask(buttons, Input::kLeft, -1, &cursor_, count, false, false,
                                       kCursorSound);
   BriefingTask::MoveCursorIndexByMask(buttons, Input::kRight, 1, &cursor_, count, false, false,
@@ -394,6 +698,7 @@ void EditBattleBGM::OpenPicker() {
   param.result = [this](int kind, int number) { OnPicked(kind, number); };
   Task()->AddTask(new EditBGMSelect(std::move(param)), kScreenSelect, true, GetId());
   state_ = kStatePicking;
+  SetListInput(false);
 }
 
 void EditBattleBGM::OnPicked(int kind, int number) {
@@ -448,12 +753,17 @@ void EditBattleBGM::OnReturn(LayoutAnime::LayoutNodeButton*, uint32_t mask) {
 void EditBattleBGM::Leave() {
   PlaySe(kCancelSound);
   state_ = kStateLeaving;
-  if (returnButton_ != nullptr) returnButton_->SetHitTestEnabled(false);
+  SetListInput(false);
 }
 
 void EditBattleBGM::End() {
   if (package_ == nullptr) return;
   package_->SetVisible(false, kLayoutName);
+  package_->SetVisible(false, kSortLayoutName);
+  // The pictures go with the screen.
+  for (const char* node : {"Image", "ImageCS", "ImageCS_Shadow", "ImageLogo"})
+    ShowPicture(package_->GetNodeSprite(kLayoutName, node), {});
+  pictures_.reset();
   GameFlags::SetWord(kWordCursor, PackCursor(cursor_, top_));
 }
 

@@ -6,17 +6,26 @@
 // assignments are written to the music store at once; the menu saves
 // them when the editor is left.
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/source/module/editbgm/editbgmtask.h"
+
+namespace CommonLayout {
+class CommonScrollBar;
+class ScrollText;
+}  // namespace CommonLayout
 
 namespace Military {
 struct Character;
 }
 
 namespace EditBGM {
+
+class EditBGMPictures;
 
 class EditBattleBGM final : public EditBGMTaskHandler {
  public:
@@ -29,6 +38,20 @@ class EditBattleBGM final : public EditBGMTaskHandler {
   // The game flags word that keeps the list's cursor between visits:
   // scroll row << 16 | row in the window << 8 | column.
   static constexpr int kWordCursor = 13;
+  // The game flags words of the list's three sort keys; with none stored
+  // the list goes by level.
+  static constexpr int kWordSortKeys = 25;
+  static constexpr int32_t kDefaultSortKey = 102210;
+  // The sort header: a sub-layout of its own.
+  static constexpr const char* kSortLayoutName = "sort_tab";
+  // The keys the sort tab offers, with their help lines.
+  struct SortOption {
+    int32_t key;
+    int32_t help;
+  };
+  static constexpr SortOption kSortOptions[] = {
+      {102210, 302200}, {107242, 302180}, {107062, 302190}, {107120, 301230}, {101040, 301880}};
+  static constexpr float kMarqueeSpeed = 100.0f;
 
   enum State : int32_t {
     kStateFade = 0,
@@ -36,6 +59,7 @@ class EditBattleBGM final : public EditBGMTaskHandler {
     kStateList = 10,
     kStateSlots = 20,
     kStatePicking = 25,
+    kStateSorting = 300,
     kStateLeaving = 990,
     kStateDone = -1,
   };
@@ -53,7 +77,7 @@ class EditBattleBGM final : public EditBGMTaskHandler {
 
   void Start() override;
   void Update(BriefingTask::BriefingTaskParam* param) override;
-  void Draw() override {}
+  void Draw() override;
   void End() override;
   void OnReturn(LayoutAnime::LayoutNodeButton* button, uint32_t mask) override;
 
@@ -74,6 +98,15 @@ class EditBattleBGM final : public EditBGMTaskHandler {
   int GetHoverMark() const { return hoverMark_; }
   const SlotRow& GetSlotRow(int i) const { return rows_[i]; }
   Military::Character* Current() const;
+  // What a chip shows of a character: its name with `showNames`, else the
+  // value of the first sort key (the second when the first is 0) as
+  // full-width digits; a key without a value shows the name.
+  // `isName`: the text is the name.
+  static std::string ChipText(const Military::Character& c, const int32_t* keys, bool showNames,
+                              bool* isName);
+  const std::array<int32_t, 3>& GetSortKeys() const { return sortKeys_; }
+  bool IsShowingNames() const { return showNames_; }
+  const CommonLayout::CommonScrollBar* GetScrollBar() const { return scrollBar_.get(); }
 
  private:
   void BindRows();
@@ -97,6 +130,23 @@ class EditBattleBGM final : public EditBGMTaskHandler {
   void Reset();
   void Leave();
   void ShowHelp();
+  // The roster in the campaign list's order.
+  void BuildRoster();
+  // The sort header: the key in use and the name/value toggle.
+  void BindSortHeader();
+  void ShowSortHeader();
+  void ToggleNames();
+  void OpenSortTab();
+  void ApplySort(const int32_t* keys, int32_t count);
+  // The list's scroll bar, its buttons and the sort buttons follow `on`.
+  void SetListInput(bool on);
+  // The marquee of the target's name starts again with its text.
+  void ShowTarget(const std::string& name);
+  void UpdateList(float dt);
+  // The cursor chip's marquee starts again when its text changes.
+  void UpdateChipMarquee(float dt);
+  // The cursor character's picture, cut-in and series logo, as they come.
+  void UpdatePanel(float dt);
 
   int32_t state_ = kStateFade;
   std::vector<int32_t> roster_;
@@ -110,6 +160,16 @@ class EditBattleBGM final : public EditBGMTaskHandler {
   // open the pick list.
   bool playPressed_ = false;
   SlotRow rows_[kSlots];
+  std::array<int32_t, 3> sortKeys_{};
+  bool showNames_ = false;
+  std::unique_ptr<CommonLayout::CommonScrollBar> scrollBar_;
+  std::unique_ptr<CommonLayout::ScrollText> targetMarquee_;
+  // The cursor chip's name or value runs in the marquees' texts.
+  std::unique_ptr<CommonLayout::ScrollText> chipMarquees_[2];
+  std::string chipText_;
+  int chipKind_ = -1;  // -1 none shown yet, 0 name, 1 value
+  // The panel's pictures, read while the screen runs.
+  std::unique_ptr<EditBGMPictures> pictures_;
 };
 
 }  // namespace EditBGM

@@ -1,5 +1,8 @@
 #include "common/source/module/editbgm/editbgmselect.h"
 
+#include "common/source/module/editbgm/editbgmpictures.h"
+#include "common/source/utility/drawing/layoutanime/spritenodes.h"
+
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -7,8 +10,10 @@
 
 #include "common/source/module/briefing/briefingtask/briefingcursor.h"
 #include "common/source/module/commonlayout/commonscrollbar.h"
+#include "common/source/module/commonlayout/scrolltext.h"
 #include "common/source/module/database/campaignlists.h"
 #include "common/source/module/database/characterspec.h"
+#include "common/source/module/database/musictracklabel.h"
 #include "common/source/module/database/specid.h"
 #include "common/source/module/database/statusrecords.h"
 #include "common/source/module/flow/gameflags.h"
@@ -392,14 +397,31 @@ void EditBGMSelect::UpdateBar(float dt) {
   ShowTab();
 }
 
+namespace {
+
+// The track table entry of an item of a grid tab's list.
+Database::MyCharaPart GridEntry(int tab, int item) {
+  return tab == EditBGMSelect::kTabSettings ? Database::FindMyCharaPartsEntry(static_cast<int16_t>(
+                                                  UserBgm::GetMyCharaTracks()[item].track))
+                                            : Database::GetMyCharaPartsEntry(item);
+}
+
+std::string LabelOf(const Database::MyCharaPart& entry) {
+  const char* label = Database::GetMusicTrackLabel(entry);
+  return label != nullptr ? label : "";
+}
+
+}  // namespace
+
 std::string EditBGMSelect::GridName(int tab, int index) const {
   if (index < 0 || index >= static_cast<int>(grids_[tab].size())) return {};
-  const int item = grids_[tab][static_cast<size_t>(index)];
-  const Database::MyCharaPart entry =
-      tab == kTabSettings ? Database::FindMyCharaPartsEntry(
-                                static_cast<int16_t>(UserBgm::GetMyCharaTracks()[item].track))
-                          : Database::GetMyCharaPartsEntry(item);
+  const Database::MyCharaPart entry = GridEntry(tab, grids_[tab][static_cast<size_t>(index)]);
   return entry && entry.GetName() != nullptr ? entry.GetName() : "";
+}
+
+std::string EditBGMSelect::GridLabel(int tab, int index) const {
+  if (index < 0 || index >= static_cast<int>(grids_[tab].size())) return {};
+  return LabelOf(GridEntry(tab, grids_[tab][static_cast<size_t>(index)]));
 }
 
 std::string EditBGMSelect::UserRowName(int index) const {
@@ -440,7 +462,16 @@ void EditBGMSelect::BindRows() {
       if (auto* chorus = package_->GetNodeBase(kLayoutName, "BtnSabiFlag"))
         chorus->SetVisible(atCursor && tab_ == kTabSettings, false);
       if (auto* name = package_->GetNodeText(kLayoutName, "MstName_F"))
-        name->SetTextString(GridName(tab_, index), false);
+        name->SetTextString(atCursor ? std::string() : GridName(tab_, index), false);
+      // The cursor's name runs as the marquee.
+      if (auto* names = package_->GetNodeSwitch(kLayoutName, "SWBGMName"))
+        names->SetSwitchIndex(atCursor ? 0 : 1, false);
+      if (auto* number = package_->GetNodeText(kLayoutName, "MstNum"))
+        number->SetTextString(GridLabel(tab_, index), false);
+      if (pictures_ == nullptr) pictures_ = std::make_unique<EditBGMPictures>();
+      ShowPicture(package_->GetNodeSprite(kLayoutName, "MstLogo"),
+                  pictures_->LoadSeriesLogo(
+                      TrackSeries(GridEntry(tab_, grids_[tab_][static_cast<size_t>(index)]))));
       if (auto* chorus = package_->GetNodeBase(kLayoutName, "SabiFlag")) {
         const int item = grids_[tab_][static_cast<size_t>(index)];
         chorus->SetVisible(
@@ -459,7 +490,9 @@ void EditBGMSelect::BindRows() {
       if (auto* button = package_->GetNodeButton(kLayoutName, "BtnUser"))
         button->SetButtonState(row == cursor || row == hoverRow_ ? 2 : 0);
       if (auto* name = package_->GetNodeText(kLayoutName, "UserName_F"))
-        name->SetTextString(UserRowName(row + scroll), false);
+        name->SetTextString(row == cursor ? std::string() : UserRowName(row + scroll), false);
+      if (auto* names = package_->GetNodeSwitch(kLayoutName, "SWUserName"))
+        names->SetSwitchIndex(row == cursor ? 0 : 1, false);
     });
   }
   for (const char* name : {"BtnMst", "BtnUser"})
@@ -508,10 +541,11 @@ void EditBGMSelect::ShowTrack(const char* name, const char* number, int32_t key,
   int index = -1;
   const Database::MyCharaPart entry = Database::FindMyCharaPartsEntry(static_cast<int16_t>(key));
   const bool found = !own && Locate(key, &tab, &index);
+  logoKeys_[current ? 0 : 1] = !own && entry ? key : -1;
   if (variant != nullptr) variant->SetSwitchIndex(found && tab == kTabSettings ? 1 : 0, false);
   if (label != nullptr) label->SetText(found ? number : Message(kNoNumber), false);
   if (text == nullptr) return;
-  text->SetText(name, false);
+  StartMarquee(current ? &currentMarquee_ : &defaultMarquee_, nameNode, name);
   text->SetColor(found || name[0] == '\0' || entry ? kWhite : kRed, false);
   if (!found && entry && entry.GetContentPack() != 0 && variant != nullptr) {
     variant->SetSwitchIndex(5, false);
@@ -539,14 +573,15 @@ void EditBGMSelect::ShowPanels() {
                         !Locate(key, &tab, &index);
       const char* name =
           gone ? Message(kTrackGone) : (entry && entry.GetName() ? entry.GetName() : "");
-      ShowTrack(name, "", key, false, true);
+      ShowTrack(name, LabelOf(entry).c_str(), key, false, true);
       if (gone)
         if (auto* text = package_->GetNodeText(kLayoutName, "SrcName")) text->SetColor(kRed, false);
     }
   }
   const Database::MyCharaPart def =
       Database::FindMyCharaPartsEntry(static_cast<int16_t>(param_.defaultTrack));
-  ShowTrack(def && def.GetName() ? def.GetName() : "", "", param_.defaultTrack, false, false);
+  ShowTrack(def && def.GetName() ? def.GetName() : "", LabelOf(def).c_str(), param_.defaultTrack,
+            false, false);
 }
 
 int EditBGMSelect::GridRows(int tab) const {
@@ -587,8 +622,22 @@ void EditBGMSelect::ShowHelp() {
   ShowInformation(tab_ != kTabOwn ? 305603 : insideAlbum_ ? 305605 : 305604);
 }
 
+void EditBGMSelect::ShowLogos(float dt) {
+  if (pictures_ == nullptr) pictures_ = std::make_unique<EditBGMPictures>();
+  pictures_->Update(dt);
+  const char* nodes[2] = {"SrcLogo", "DefLogo"};
+  for (int i = 0; i < 2; ++i) {
+    const Database::MyCharaPart entry =
+        logoKeys_[i] >= 0 ? Database::FindMyCharaPartsEntry(static_cast<int16_t>(logoKeys_[i]))
+                          : Database::MyCharaPart();
+    ShowPicture(package_->GetNodeSprite(kLayoutName, nodes[i]),
+                pictures_->LoadSeriesLogo(TrackSeries(entry)));
+  }
+}
+
 void EditBGMSelect::Update(BriefingTask::BriefingTaskParam* param) {
   if (package_ == nullptr) return;
+  ShowLogos(param != nullptr ? param->deltaTime : 0.0f);
   switch (state_) {
     case kStateOpening:
       if (package_->IsAnimePlaying(kLayoutName)) break;
@@ -619,6 +668,44 @@ void EditBGMSelect::Update(BriefingTask::BriefingTaskParam* param) {
     if (auto* button = package_->GetNodeButton(kLayoutName, kTabButtons[t]))
       button->SetButtonState(t == tab_ || t == hoverTab_ ? 2 : 0);
   UpdateBar(param != nullptr ? param->deltaTime : 0.0f);
+  UpdateMarquees(param != nullptr ? param->deltaTime : 0.0f);
+}
+
+void EditBGMSelect::StartMarquee(std::unique_ptr<CommonLayout::ScrollText>* marquee,
+                                 const char* node, const std::string& text) {
+  LayoutAnime::LayoutNodeText* label = package_->GetNodeText(kLayoutName, node);
+  if (label == nullptr) return;
+  // The old marquee puts the text back where it rests; a text wider than
+  // its box then slides.
+  if (*marquee != nullptr) (*marquee)->Reset();
+  label->SetTextString(text, false);
+  *marquee = std::make_unique<CommonLayout::ScrollText>(label, kMarqueeSpeed, false);
+  (*marquee)->SetupWithText(0.0f, text.c_str());
+  (*marquee)->Reset();
+}
+
+void EditBGMSelect::UpdateMarquees(float dt) {
+  std::string name;
+  const char* node = "MstName_T";
+  if (tab_ == kTabOwn) {
+    node = "UserName_T";
+    name = insideAlbum_ ? UserRowName(trackRow_ + trackScroll_)
+                        : UserRowName(albumRow_ + albumScroll_);
+  } else {
+    const Grid& grid = cursor_[tab_];
+    name = GridName(tab_, (grid.row + grid.scroll) * kColumns + grid.column);
+  }
+  if (node != cursorNode_ || name != cursorName_) {
+    if (cursorMarquee_ != nullptr && node != cursorNode_) {
+      cursorMarquee_->Reset();
+      cursorMarquee_.reset();
+    }
+    cursorNode_ = node;
+    cursorName_ = name;
+    StartMarquee(&cursorMarquee_, node, name);
+  }
+  for (auto* marquee : {&cursorMarquee_, &currentMarquee_, &defaultMarquee_})
+    if (*marquee != nullptr) (*marquee)->Update(dt);
 }
 
 void EditBGMSelect::StepTab(int step) {
@@ -743,6 +830,10 @@ void EditBGMSelect::OnReturn(LayoutAnime::LayoutNodeButton*, uint32_t mask) {
 void EditBGMSelect::End() {
   if (package_ == nullptr) return;
   package_->SetVisible(false, kLayoutName);
+  // The logos go with the screen.
+  for (const char* node : {"MstLogo", "SrcLogo", "DefLogo"})
+    ShowPicture(package_->GetNodeSprite(kLayoutName, node), {});
+  pictures_.reset();
   SaveCursors();
 }
 

@@ -25,7 +25,8 @@
 
 namespace CommonLayout {
 class CommonScrollBar;
-}
+class ScrollText;
+}  // namespace CommonLayout
 
 namespace UserBgm {
 struct MusicSlot;
@@ -33,8 +34,11 @@ struct MusicSlot;
 
 namespace EditBGM {
 
+class EditBGMPictures;
+
 class EditBGMSelect final : public EditBGMTaskHandler {
  public:
+  static constexpr float kMarqueeSpeed = 100.0f;
   static constexpr const char* kLayoutName = "BGMSelection";
   using Result = std::function<void(int kind, int number)>;
 
@@ -93,6 +97,7 @@ class EditBGMSelect final : public EditBGMTaskHandler {
   void OnReturn(LayoutAnime::LayoutNodeButton* button, uint32_t mask) override;
 
   int32_t GetState() const { return state_; }
+  int32_t GetDefaultTrack() const { return param_.defaultTrack; }
   int GetTab() const { return tab_; }
   const std::vector<int>& GetTabOrder() const { return tabOrder_; }
   // The entries of grid tab 0..2: parts entry indices (tabs 0 and 2) or
@@ -136,6 +141,8 @@ class EditBGMSelect final : public EditBGMTaskHandler {
   // The name shown for entry `index` of grid tab `tab`, and for row
   // `index` of the album or track list.
   std::string GridName(int tab, int index) const;
+  // The number label of a grid item ("" without one).
+  std::string GridLabel(int tab, int index) const;
   std::string UserRowName(int index) const;
   void RestoreCursors();
   void SaveCursors() const;
@@ -157,6 +164,12 @@ class EditBGMSelect final : public EditBGMTaskHandler {
   bool Locate(int32_t key, int* tab, int* index) const;
   void ShowTrack(const char* name, const char* number, int32_t key, bool own, bool current);
   void SetInput(bool enabled);
+  // The marquees: the name under the cursor (started again when the
+  // cursor's name changes), the current and the default track's names.
+  void UpdateMarquees(float dt);
+  // The marquee on text `node`, started again with `text`.
+  void StartMarquee(std::unique_ptr<CommonLayout::ScrollText>* marquee, const char* node,
+                    const std::string& text);
 
   Param param_;
   int32_t state_ = kStateOpening;
@@ -179,6 +192,17 @@ class EditBGMSelect final : public EditBGMTaskHandler {
   // follows is not a cell click.
   bool markPressed_ = false;
   std::unique_ptr<CommonLayout::CommonScrollBar> bar_;
+  std::unique_ptr<CommonLayout::ScrollText> cursorMarquee_;
+  std::unique_ptr<CommonLayout::ScrollText> currentMarquee_;
+  std::unique_ptr<CommonLayout::ScrollText> defaultMarquee_;
+  // What the cursor's marquee shows, and on which node.
+  std::string cursorName_;
+  const char* cursorNode_ = nullptr;
+  // The tracks' series logos; the keys of the current and the default
+  // track whose logos show (-1: none, as for an own music track).
+  std::unique_ptr<EditBGMPictures> pictures_;
+  int32_t logoKeys_[2] = {-1, -1};
+  void ShowLogos(float dt);
 };
 
 }  // namespace EditBGM

@@ -10,11 +10,30 @@
 #include "common/source/system/sound/sound.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "common/source/utility/drawing/layoutanime/layaniobject.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layouttexture.h"
 #include "native/log.h"
 
 namespace EditBGM {
+namespace {
+
+// The package's layouts, the background first. The package keeps its
+// layouts in name order and the 2-D layer keeps the order of drawing
+// among equal priorities: drawn in name order, the background would lie
+// over every screen whose layout's name sorts before its own.
+void DrawBackgroundFirst(LayoutAnime::LayAniPackage& package) {
+  if (!package.IsReady()) return;
+  LayoutAnime::LayAniObject* background = package.FindLayout(EditBGMBG::kLayoutName);
+  if (background != nullptr && !background->IsInExternal())
+    background->Draw(package.GetTextures(), &package);
+  for (const auto& [name, layout] : package.GetLayouts()) {
+    if (layout.get() != background && !layout->IsInExternal())
+      layout->Draw(package.GetTextures(), &package);
+  }
+}
+
+}  // namespace
 
 // ---- EditBGMTask ---------------------------------------------------------------------
 
@@ -71,7 +90,7 @@ void EditBGMTask::Update(const TaskUpdateParam& param) {
 void EditBGMTask::Draw() {
   // Over a stage the map's own picture stays behind the editor.
   if (!fromMap_ && fade_ != nullptr && fade_->GetAlpha() > 0.01f) fade_->Draw();
-  if (package_ != nullptr) package_->Draw();
+  if (package_ != nullptr) DrawBackgroundFirst(*package_);
   BriefingTaskManager::Draw();
 }
 
