@@ -4,7 +4,8 @@ the id sets "data/battle/table/idset.tbl" (sets 1..299) and
 weapon, scene condition ("animation"), cut-in and cut-in alias tables of
 "data/battle/table/", and the subtitles of the sample voice lines,
 "data/sound/voice/btl/text/<language folder>/text.tbl"; and the battle preset
-"data/tmap/battlePreset/sample.bvp" of the sample stage's first exchange.
+"data/tmap/battlePreset/sample.bvp" of the sample stage's first exchange, with
+"sample_group.bvp", the same exchange with three units a side.
 
 Every machine of the sample master data can be shown in a battle: each of
 its weapons (map weapons aside) has a weapon record with an attack scene,
@@ -152,6 +153,25 @@ def preset():
     return bytes(block)
 
 
+def group_preset():
+    """The same exchange with two more units on each side: they stand in
+    the HUD's lists beside the two that fight; the enemy's leader is
+    overkilled."""
+    block = bytearray(preset())
+    others = ((0, "G1300U00200", "G1300C00300", 0, 2400),
+              (0, "G1300U00300", "G1300C00101", 0, 1800),
+              (1, "G1400U00200", "G1400C00100", 3, 2200),
+              (1, "G5190U00100", "G1400C00200", 3, 1600))
+    index = [1, 1]
+    for side, unit, pilot, army, hp in others:
+        preset_slot(block, side, index[side], unit, pilot, army, hp, 0, machine_weapons(unit)[0], 0, 0)
+        index[side] += 1
+    # The enemy's leader falls to more than its HP: the result shows the
+    # over kill.
+    block[SIDE_OFFSETS[1] + 248] = 1
+    return bytes(block)
+
+
 def master_data():
     with open(os.path.join(HERE, "master", "masterdata.json"), encoding="utf-8") as f:
         return json.load(f)
@@ -252,3 +272,4 @@ def build(out):
     for language in languages.LANGUAGE_FOLDERS:
         write(os.path.join(voice, "text", language, "text.tbl"), subtitles())
     write(os.path.join(out, "data", "tmap", "battlePreset", "sample.bvp"), preset())
+    write(os.path.join(out, "data", "tmap", "battlePreset", "sample_group.bvp"), group_preset())
