@@ -399,6 +399,16 @@ TEST_F(BattleHudPiecesTest, TheFiveScreenEffectsLoadAndAMissingPackageLeavesOnly
     for (const std::string& line : HudLines(log, "読み込みに失敗"))
       reports += line.find("battle_ui/effect") != std::string::npos ? 1 : 0;
     EXPECT_EQ(reports, c.removed != nullptr ? 1u : 0u);
+    // A critical hit's banner shows only with its effect.
+    Scene::SceneRecord& record = *slate_.records.front();
+    record.side = 1;
+    record.sceneKind = 7;
+    UiBeginScene(nullptr, &record);
+    UiPrepareScene();
+    slate_.requests[1][0].hitResult = 1;
+    OnSceneHit(0, 0);
+    EXPECT_EQ(Package()->FindLayout("critical")->IsVisible(), c.present[2]);
+    slate_.requests[1][0].hitResult = 0;
     UiTaskEnd();
   }
 }

@@ -64,9 +64,9 @@ UiCritical::UiCritical(LayoutAnime::LayAniPackage* package) {
   for (int i = 0; i < 2; ++i) {
     LayoutAnime::LayAniObject* layout = FindLayout(package, sources[i].layout);
     WipeEffect* effect = GetUiEffect(sources[i].effect);
+    if (layout != nullptr) layout->SetVisible(false);
     // A banner without its layout or its effect stays out.
     if (layout == nullptr || effect == nullptr || !effect->Exists()) continue;
-    layout->SetVisible(false);
     if (layout->GetRoot() != nullptr) {
       layout->GetRoot()->SetPriority(kCriticalPriority, true);
       layout->GetRoot()->SetPosition(960.0f, 540.0f, true);
