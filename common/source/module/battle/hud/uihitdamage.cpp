@@ -8,6 +8,10 @@
 #include "common/source/module/battle/scene/scenerecord.h"
 #include "common/source/module/battle/scenerequest.h"
 #include "common/source/module/battle/wipes.h"
+#include "common/source/module/database/machinespec.h"
+#include "common/source/module/database/voicekey.h"
+#include "common/source/system/language/language.h"
+#include "common/source/system/language/stringtable.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/effecttextnode.h"
@@ -29,6 +33,9 @@ constexpr int kMaxDigits = 7;
 // A full-width digit is three bytes of UTF-8.
 constexpr size_t kDigitBytes = 3;
 constexpr const char* kCriticalSound = "sb10180.hqa";
+// The reduction's text; the next message when the attack's weapon is of
+// the kinds 3 or 4.
+constexpr int32_t kReductionMessage = 105801;
 // The scale the HUD's effects are made at.
 constexpr float kEffectScale = 7.5f;
 
@@ -176,8 +183,17 @@ void UiHitDamage::Show(const Scene::SceneRecord& record, bool struck1P, const Hi
   int animation = 0;
   if (unitIndex >= 0 && unitIndex < static_cast<int>(requests.size())) {
     const SceneRequest& q = requests[unitIndex];
-    if (HasAbilityFx(q.abilityFx.data()))
+    const Database::MachineSpec machine =
+        Database::FindMachineSpecByText(Database::PackedSpecId{q.sceneUnitId}.ToString().c_str());
+    if (HasAbilityFx(q.abilityFx.data()) && machine) {
       animation = IsAbilityFxFlagged(q.abilityFx.data()) ? 2 : 1;
+      const Database::WeaponSpec weapon = machine.FindWeapon(static_cast<uint8_t>(q.weaponNo));
+      const int32_t id = kReductionMessage + (weapon && weapon.IsKind34() ? 1 : 0);
+      const Language::StringTable* messages = Language::FindTable("messagestring");
+      const char* text = messages != nullptr ? messages->Find(static_cast<uint32_t>(id)) : nullptr;
+      package_->GetNodeEffectText(kHitDamage, "reduction_effect_text")
+          ->SetText(text != nullptr ? text : "", true);
+    }
   }
   if (animation >= layout_->GetAnimeCount()) animation = 0;
   layout_->SetAnime(animation, 0.0f, false, false, 1.0f, false);

@@ -8,6 +8,7 @@
 
 #include "common/source/module/battle/hud/testsupport/hudfixture.h"
 #include "common/source/module/battle/hud/uiresult.h"
+#include "common/source/system/language/stringtable.h"
 
 namespace Btl {
 namespace {
@@ -88,6 +89,42 @@ TEST_F(BattleHudHitTest, AHitShowsItsFigureBesideTheStruckSideWithItsBanner) {
   StrikeScene();
   EXPECT_FALSE(GetUiHitDamage()->IsShown());
   EXPECT_FALSE(GetUiHitDamage()->IsBlueFlashPlaying());
+}
+
+// A defence's ability reduction names itself by the attack's weapon kind;
+// an attack without one leaves the text as it was.
+TEST_F(BattleHudHitTest, AReductionNamesItselfByTheAttacksWeapon) {
+  std::string generated;
+  ASSERT_TRUE(native::testing::GenerateSampleData(
+      folder_.Root(), "import languages; languages.build('.')", &generated))
+      << generated;
+  ASSERT_TRUE(Language::LoadTable("messagestring"));
+  ASSERT_TRUE(StartHud());
+  const struct {
+    const char* unit;
+    int32_t weaponNo;
+    uint8_t fx;
+    uint32_t message;
+  } cases[] = {
+      {"G1300U00100", 1, 1, 105801},  // a shooting weapon
+      {"G1300U00200", 3, 1, 105802},  // guns
+      {"G1300U00200", 4, 0, 105802},  // no reduction: unchanged
+      {"G1300U00100", 2, 1, 105801},  // melee
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.unit) + " " + std::to_string(c.weaponNo));
+    StrikeScene();
+    SceneRequest& q = slate_.requests[1][0];
+    Database::PackedSpecId unit;
+    ASSERT_TRUE(unit.Parse(c.unit));
+    q.sceneUnitId = unit.value;
+    q.weaponNo = c.weaponNo;
+    q.abilityFx = {c.fx, 0, 0, 0};
+    OnSceneHit(0, 0);
+    const char* text = Language::FindTable("messagestring")->Find(c.message);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(EffectText("hit_damage", "reduction_effect_text"), text);
+  }
 }
 
 TEST_F(BattleHudHitTest, ABannerShowsOnceAScene) {
