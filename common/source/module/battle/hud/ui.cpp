@@ -154,8 +154,12 @@ class UiRoot {
       }
     }
     resultText_ = std::make_unique<UiResultText>(package_);
-    if (slate.battleKind != 0)
+    // Only a group attack has totals; otherwise their layout stays hidden.
+    if (slate.battleKind != 0) {
       resultTotal_ = std::make_unique<UiResultTotal>(slate, !player1P_, package_);
+    } else if (package_ != nullptr) {
+      if (auto* layout = package_->FindLayout("result_total")) layout->SetVisible(false);
+    }
   }
 
   void Update(float dt, bool result, const Scene::SceneRecord* record) {

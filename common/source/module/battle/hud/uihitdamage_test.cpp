@@ -200,6 +200,7 @@ TEST_F(BattleHudHitTest, TheResultShowsThePanelsTheBannerTheTotalsAndTheOverKill
       EXPECT_EQ(EffectText("result_2", "damage_number"), "１２３４");
       for (int n = 1; n <= 7; ++n) EXPECT_EQ(WordShown("result_2", n), n == 4) << n;
     }
+    EXPECT_EQ(Package()->FindLayout("result_total")->IsVisible(), c.total);
     if (c.total) {
       EXPECT_TRUE(GetUiResultTotal()->IsShown());
       EXPECT_EQ(GetUiResultTotal()->GetHits(), 5);
