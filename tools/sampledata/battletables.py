@@ -53,6 +53,8 @@ TEXTS = {
     # and "b") and its result in each state.
     8: "destroy_sample",
     9: "result_sample",
+    # The target's side of an attack every machine shares: its hits land.
+    10: "t100_01_001",
 }
 
 # Text ids of the shared names.
@@ -60,6 +62,12 @@ SHARED_DESTRUCTION, SHARED_RESULT = 8, 9
 # Scene keys of the attack scenes: the first sample machine's, the first
 # enemy machine's, and the one every other machine's weapons share.
 FIRST_MACHINE_ATTACK, ENEMY_ATTACK, SHARED_ATTACK = 100100, 100200, 100900
+# Scene key of the target scene every machine takes its hits in.
+SHARED_TARGET = 100950
+# The effect code of every sample weapon's shots: letter a, group 1,
+# number 0, variation 0 (battlescenes.BULLET_CODE; tools/effectwriter writes
+# its package). Its letter is the weapon's bullet category.
+WEAPON_EFFECT_CODE = (1 << 27) | 1000000
 
 
 def header(magic, version, *counts):
@@ -114,6 +122,9 @@ def information():
         # and 0 (152) in each motion class: other, g and gm. The first
         # sample machine has scenes of its own.
         own = machine == "G1300U00100"
+        # Every machine is struck in the shared target scene, in every
+        # motion class.
+        struct.pack_into("<3I", record, 44, SHARED_TARGET, SHARED_TARGET, SHARED_TARGET)
         for motion_class in range(3):
             struct.pack_into("<I", record, 140 + 4 * motion_class, 2 if own else SHARED_DESTRUCTION)
             for state in range(3):
@@ -188,6 +199,11 @@ def machine_weapons(machine):
 def weapon_record(number, scene_key):
     record = bytearray(80)
     struct.pack_into("<BBH", record, 0, number, 0, 0)
+    # Its shots: the sample effect, one bullet on a hit and one on a miss,
+    # no impacts.
+    struct.pack_into("<I", record, 4, WEAPON_EFFECT_CODE)
+    record[12] = 1
+    record[14] = 1
     record[16] = 1  # may be picked when no weapon is given
     if scene_key:
         record[18] = 7  # a single attack scene
@@ -221,17 +237,23 @@ def weapons():
 
 def scene_conditions():
     records = b""
-    # The shared attack scene names no unit: it fits every machine.
-    keys = ((FIRST_MACHINE_ATTACK, "G1300U00100"), (FIRST_MACHINE_ATTACK + 1, "G1300U00100"),
-            (ENEMY_ATTACK, "G1400U00100"), (SHARED_ATTACK, None))
-    for key, unit in keys:
+    # The shared attack scene names no unit: it fits every machine; so does
+    # the shared target scene, which shows the attacker's shots (up to four
+    # hitting and four missing bullets of letter a, one a unit) striking.
+    keys = ((FIRST_MACHINE_ATTACK, "G1300U00100", 5), (FIRST_MACHINE_ATTACK + 1, "G1300U00100", 5),
+            (ENEMY_ATTACK, "G1400U00100", 5), (SHARED_ATTACK, None, 5),
+            (SHARED_TARGET, None, 10))
+    for key, unit, name in keys:
         record = bytearray(316)
         struct.pack_into("<I", record, 0, key)
-        struct.pack_into("<I", record, 24, 5)
+        struct.pack_into("<I", record, 24, name)
         struct.pack_into("<I", record, 104, packed(unit) if unit else 0)
         record[124] = 100  # any target HP
         record[140] = 1
         struct.pack_into("<hh", record, 144, 9999, 9999)
+        if key == SHARED_TARGET:
+            record[141:143] = bytes((4, 4))  # hitting and missing bullets at most
+            record[148:153] = bytes((1, 0, 4, 0, 4))  # letter a: mode, hit and miss min/max
         records += bytes(record)
     return header(0x414E4D54, 0x20500, len(keys)) + records + strings()
 
