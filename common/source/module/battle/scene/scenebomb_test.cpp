@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
-#include "common/source/module/battle/packedids.h"
 #include "common/source/module/battle/resourcecache.h"
 #include "common/source/module/battle/scene/bgcode.h"
 #include "common/source/module/battle/scene/scenebullet.h"
@@ -25,9 +25,12 @@ using testing::LoadPlayer;
 using testing::MakeRoot;
 using testing::TopManager;
 
+// A background code: its two letters and three digits ("GR_001").
 uint32_t Code(const char* text) {
-  uint32_t code = 0;
-  EXPECT_TRUE(Btl::PackedBgCode::Parse(text, &code)) << text;
+  const uint32_t code = static_cast<uint32_t>(static_cast<uint8_t>(text[0])) << 24 |
+                        static_cast<uint32_t>(static_cast<uint8_t>(text[1])) << 16 |
+                        static_cast<uint32_t>(std::stoi(text + 3));
+  EXPECT_EQ(BgCodeText(code), text);
   return code;
 }
 
@@ -97,7 +100,7 @@ TEST_F(SceneBombBackgroundTest, TheViewedBackgroundsTerrainsTellTheBombVariant) 
         ->mutable_switching_effect_node()
         ->mutable_bullet_action_node()
         ->set_bullet_type(3);
-    record.shots.impacts[0] = ShotEntry{1, 2, 3, 0, {}, (1u << 27) | 1020400u, 0, {}};
+    record.shots.impacts[0] = ShotEntry{2, 1, 3, 0, {}, (1u << 27) | 1020400u, 0, {}};
     auto player = LoadPlayer(folder_, scene, record);
     ASSERT_NE(player, nullptr) << c.name;
     auto* node = dynamic_cast<SceneBulletAction*>(TopManager(*player).FindNodeByName("action"));
