@@ -130,7 +130,9 @@ TEST_F(BattleSceneLaunchTest, AnAnimatedBattleGoesThroughTheHandOverAndBackToThe
   bool afterScene = false;
   bool fadeIn = false;
   const BattleTaskLauncher* launcher = nullptr;
-  ASSERT_TRUE(RunUntil(
+  // The first battle plays its attack, target, destruction and result
+  // scenes: over a minute on a loaded machine under the address sanitizer.
+  ASSERT_TRUE(testsupport::RunFramesUntil(
       [&] {
         if (!launched) {
           launcher =
@@ -150,9 +152,11 @@ TEST_F(BattleSceneLaunchTest, AnAnimatedBattleGoesThroughTheHandOverAndBackToThe
           if (auto* battle = dynamic_cast<SimpleBattle*>(task))
             afterScene |= battle->IsAfterScene();
         }
-        return afterScene && map->FindTask(BattleTaskLauncher::kType) == nullptr;
+        return (afterScene && map->FindTask(BattleTaskLauncher::kType) == nullptr) ||
+               map->GetEndState() != BaseTaskHandler::kRunning;
       },
-      BattleConfirmation::kButtonAnimation));
+      [&] { Frame(BattleConfirmation::kButtonAnimation); }, std::chrono::seconds(120)));
+  ASSERT_EQ(map->GetEndState(), BaseTaskHandler::kRunning);
   EXPECT_TRUE(loaderSeen) << "the launcher started the battle loader beside the map";
   EXPECT_EQ(states, (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
   EXPECT_TRUE(released) << "the map gave its resources up while the battle had the screen";
