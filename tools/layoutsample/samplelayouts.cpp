@@ -1594,6 +1594,62 @@ std::vector<NodeSpec> BattleInfoBarNodes(const std::string& side) {
           Folder(side + "_information_bar")};
 }
 
+// A text of fixed words drawn with the effect-text decorations.
+NodeSpec EffectLabel(std::string name, std::string words, float x = 0.0f, float y = 0.0f) {
+  NodeSpec text = EffectText(std::move(name), x, y);
+  text.label = std::move(words);
+  return text;
+}
+
+// The word after a damage figure of 1 to 7 digits, one node per digit
+// count, each standing right of that many 48-pixel digits.
+std::vector<NodeSpec> BattleDamageWords(float y) {
+  std::vector<NodeSpec> words;
+  for (int n = 1; n <= 7; ++n) {
+    words.push_back(EffectLabel("damage_text_" + std::to_string(n), "DAMAGE",
+                                48.0f * static_cast<float>(n) + 12.0f, y));
+  }
+  return words;
+}
+
+// The damage figure of a hit: the hits, the damage's digits (one digit
+// package a repetition, stepping left: the display moves the loop right by
+// the digits it shows), the word after them, the armed effect and the
+// reduction text.
+std::vector<NodeSpec> BattleHitDamageNodes() {
+  std::vector<NodeSpec> nodes = {
+      Folder("hit", {Label("hit_label", "HIT"), EffectText("hit_number", 60.0f, 0.0f)}),
+      Folder("digits",
+             {Loop("Loop", 7, {ExternalOf("damage_number", kBattleDamageDigitLayoutName)}, -48.0f,
+                   0.0f)},
+             0.0f, 40.0f),
+      Folder("armed_effect", {EffectText("armed_effect_text", 0.0f, 0.0f)}, 0.0f, 100.0f),
+      EffectText("reduction_effect_text", 0.0f, 130.0f)};
+  for (NodeSpec& word : BattleDamageWords(52.0f)) nodes.push_back(std::move(word));
+  return nodes;
+}
+
+// A result panel: the hits made and the damage taken (or none).
+std::vector<NodeSpec> BattleResultPanelNodes() {
+  std::vector<NodeSpec> damage = {EffectText("damage_number_2", 0.0f, 0.0f),
+                                  EffectText("damage_number", 0.0f, 0.0f)};
+  for (NodeSpec& word : BattleDamageWords(0.0f)) damage.push_back(std::move(word));
+  return {Folder("main_result", {Label("result_label", "RESULT")}),
+          Folder("hit",
+                 {Label("hit_label", "HIT", 0.0f, 40.0f), EffectText("hit_number", 80.0f, 40.0f)}),
+          EffectLabel("no_damage", "NO DAMAGE", 0.0f, 80.0f),
+          Folder("damage", std::move(damage), 0.0f, 80.0f)};
+}
+
+// The battle's totals of a group attack.
+std::vector<NodeSpec> BattleResultTotalNodes() {
+  std::vector<NodeSpec> damage = {EffectText("damage_number", 0.0f, 0.0f)};
+  for (NodeSpec& word : BattleDamageWords(0.0f)) damage.push_back(std::move(word));
+  return {Label("total_label", "TOTAL"), Label("hit_label", "HIT", 0.0f, 40.0f),
+          EffectText("hit_number", 80.0f, 40.0f), Folder("damage", std::move(damage), 0.0f, 80.0f),
+          Folder("no_damage", {Label("no_damage_text", "NO DAMAGE")}, 0.0f, 80.0f)};
+}
+
 }  // namespace
 
 std::string BuildBattleSubPanelPackage(const std::string& side) {
@@ -1624,21 +1680,40 @@ std::string BuildBattleSubPanelPackage(const std::string& side) {
 }
 
 std::string BuildBattleUiPackage() {
-  return BuildTreePackage(kBattleUiPackageName,
-                          {{"1P_main", BattleMainPanelNodes("1P", 40.0f)},
-                           {"2P_main", BattleMainPanelNodes("2P", 1280.0f)},
-                           {"1P_sub_list", BattleSubListNodes("1P", 40.0f)},
-                           {"2P_sub_list", BattleSubListNodes("2P", 1460.0f)},
-                           {"1P_information_bar", BattleInfoBarNodes("1P")},
-                           {"1P_information_bar_2", BattleInfoBarNodes("1P")},
-                           {"2P_information_bar", BattleInfoBarNodes("2P")},
-                           {"2P_information_bar_2", BattleInfoBarNodes("2P")},
-                           // Position markers only; the HUD keeps this layout hidden.
-                           {"btl_ui_no_external",
-                            {Folder("1P_information_bar", {}, 40.0f, 780.0f),
-                             Folder("2P_information_bar", {}, 1280.0f, 780.0f),
-                             Loop("Loop", 2, {Folder("bar")}, 0.0f, 40.0f),
-                             Folder("pinpoint_attack_bar", {}, 40.0f, 740.0f)}}});
+  return BuildTreePackage(
+      kBattleUiPackageName,
+      {{"1P_main", BattleMainPanelNodes("1P", 40.0f)},
+       {"2P_main", BattleMainPanelNodes("2P", 1280.0f)},
+       {"1P_sub_list", BattleSubListNodes("1P", 40.0f)},
+       {"2P_sub_list", BattleSubListNodes("2P", 1460.0f)},
+       {"1P_information_bar", BattleInfoBarNodes("1P")},
+       {"1P_information_bar_2", BattleInfoBarNodes("1P")},
+       {"2P_information_bar", BattleInfoBarNodes("2P")},
+       {"2P_information_bar_2", BattleInfoBarNodes("2P")},
+       {"hit_damage", BattleHitDamageNodes()},
+       {"critical", {EffectLabel("critical_text", "CRITICAL!", -120.0f)}},
+       {"super_critical", {EffectLabel("super_critical_text", "SUPER CRITICAL!!", -180.0f)}},
+       {"main_over_kill", {Folder("thunder"), EffectLabel("over_kill_text", "OVER KILL")}},
+       {"result", BattleResultPanelNodes()},
+       {"result_2", BattleResultPanelNodes()},
+       {"result_text", {EffectLabel("result_word", "BATTLE RESULT")}},
+       {"result_total", BattleResultTotalNodes()},
+       // Position markers only; the HUD keeps this layout hidden.
+       {"btl_ui_no_external",
+        {Folder("1P_information_bar", {}, 40.0f, 780.0f),
+         Folder("2P_information_bar", {}, 1280.0f, 780.0f),
+         Loop("Loop", 2, {Folder("bar")}, 0.0f, 40.0f),
+         Folder("pinpoint_attack_bar", {}, 40.0f, 740.0f),
+         Folder("1P_hit_damage", {}, 420.0f, 380.0f), Folder("2P_hit_damage", {}, 1180.0f, 380.0f),
+         Folder("2P_over_kill", {}, 1300.0f, 260.0f), Folder("1P_result", {}, 360.0f, 300.0f),
+         Folder("2P_result", {}, 1160.0f, 300.0f), Folder("result_text", {}, 800.0f, 160.0f),
+         Folder("1P_result_total", {}, 360.0f, 500.0f),
+         Folder("2P_result_total", {}, 1160.0f, 500.0f)}}});
+}
+
+std::string BuildBattleDamageDigitPackage() {
+  return BuildTreePackage(kBattleDamageDigitLayoutName,
+                          {{kBattleDamageDigitLayoutName, {EffectText("EffectText")}}});
 }
 
 std::string BuildBattleHpBarPackage() {
@@ -7871,7 +7946,10 @@ bool WriteSampleData(const std::string& outputFolder) {
   if (!WriteFile(root / kBattleUiPackagePath, BuildBattleUiPackage()) ||
       !WriteFile(root / LayoutAnime::kExternalPackageFolder /
                      (std::string(kBattleHpBarLayoutName) + kPackageExtension),
-                 BuildBattleHpBarPackage()))
+                 BuildBattleHpBarPackage()) ||
+      !WriteFile(root / LayoutAnime::kExternalPackageFolder /
+                     (std::string(kBattleDamageDigitLayoutName) + kPackageExtension),
+                 BuildBattleDamageDigitPackage()))
     return false;
   for (const char* side : {"1P", "2P"}) {
     if (!WriteFile(root / LayoutAnime::kExternalPackageFolder /

@@ -167,13 +167,19 @@ std::string BuildSimpleStatusPackage();
 // The battle HUD's package "btl_ui": the main unit panels "1P_main" and
 // "2P_main" (names, chips, weapon name or defence text, crew chips, side
 // colour, HP and maximum HP, and the External "HP_bar" showing the
-// package "hp_bar" with its sprites "red" and "green"), and the hidden
-// position markers "btl_ui_no_external".
+// package "hp_bar" with its sprites "red" and "green"), the hit and damage
+// figure "hit_damage" (its digits show the package "damage_number", one
+// EffectText "EffectText"), the critical banners "critical" and
+// "super_critical", the over-kill banner "main_over_kill", the result
+// panels "result" and "result_2", the banner "result_text", the totals
+// "result_total", and the hidden position markers "btl_ui_no_external".
 inline constexpr const char* kBattleUiPackagePath = "data/layout/battle/btl_ui.zip";
 inline constexpr const char* kBattleUiPackageName = "btl_ui";
 inline constexpr const char* kBattleHpBarLayoutName = "hp_bar";
+inline constexpr const char* kBattleDamageDigitLayoutName = "damage_number";
 std::string BuildBattleUiPackage();
 std::string BuildBattleHpBarPackage();
+std::string BuildBattleDamageDigitPackage();
 // The battle HUD's sub panel of a screen side ("1P" or "2P"), embedded by
 // the slots of that side's sub list: "data/layout/external/<side>_sub.zip".
 std::string BuildBattleSubPanelPackage(const std::string& side);

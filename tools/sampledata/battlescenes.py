@@ -15,8 +15,10 @@ SceneManager.proto):
   names the battle tables give them (the attack b100_01_001 every sample
   weapon's attack plays, the first sample machine's result and the two
   files of its destruction, and the destruction and result scenes the other
-  machines share), each the action scene under its own name (the shared
-  destruction's files half a second long, without the bullet) with a
+  machines share, and the target scene t100_01_001 every machine is struck
+  in, whose bullet reads the hitting and missing shot tables), each the
+  action scene under its own name (the shared destruction's files half a
+  second long, without the bullet) with a
   background node that shows the battle background its record views (the
   background sub-scene the battle-asset loader preloads);
 - BACKGROUND_SCENE, an endless background sub-scene: a background node
@@ -50,6 +52,9 @@ SLATE_SCENES = {
     "destroy_samplea": "data/battle/scene/general/destroy_samplea.asp",
     "destroy_sampleb": "data/battle/scene/general/destroy_sampleb.asp",
     "result_sample": "data/battle/scene/custom/res/result_sample.asp",
+    # The target scene every machine is struck in: the attacker's first
+    # shot, hitting or missing, lands at frame 20.
+    "t100_01_001": "data/battle/scene/general/t100_01_001.asp",
 }
 # The shared destruction's two files are half a second each and fire no
 # shot.
@@ -76,7 +81,10 @@ EFFECT_BASE, EFFECT, SWITCHING_EFFECT = 5, 6, 68
 BULLET_ACTION, BULLET_TRIGGER = 66, 67
 # The shot tables and code letters a bullet node takes (BaseNode field
 # 7000 beside the motion kinds): the hitting bullets, letter a.
-HIT_BULLETS, LETTER_A = 1 << 13, 1 << 17
+HIT_BULLETS, MISS_BULLETS, LETTER_A = 1 << 13, 1 << 14, 1 << 17
+# The target scenes: their bullet reads the shot tables the battle fills
+# for the attacker's hitting and missing bullets.
+TARGET_SCENES = ("t100_01_001",)
 # The sample bullet's effect code: letter a, group 1, number 0, variation
 # 0; tools/effectwriter writes its package.
 BULLET_CODE = (1 << 27) | 1000000
@@ -227,17 +235,17 @@ def cube(children=(), unit_index=0, frames=90):
     return node(kinds, MODEL, "cube", children, frames=frames, fields=fields)
 
 
-def bullet():
-    """The first hitting bullet of the scene (shot 1) as a bullet action of
-    kind 1 with a trigger that plays its hit at frame 20, shifted by the
-    effect's hit frame."""
+def bullet(tables=HIT_BULLETS):
+    """The first bullet of the scene (shot 1) in the shot `tables` as a
+    bullet action of kind 1 with a trigger that plays its hit at frame 20,
+    shifted by the effect's hit frame."""
     action = integer(1100, 0) + integer(1200, 1) + integer(1300, 1)
     switching = nested(BULLET_ACTION, action) + integer(1300, 0) + integer(1500, 0)
     kinds = nested(FILE_HOLDER, nested(EFFECT_BASE, nested(EFFECT, nested(SWITCHING_EFFECT,
                                                                         switching))))
     trigger = node(nested(BULLET_TRIGGER, boolean(1000, True)), BULLET_TRIGGER, "hit",
                    start=20, frames=20)
-    fields = {7000: integer(7000, EVERY_MOTION_KIND | HIT_BULLETS | LETTER_A),
+    fields = {7000: integer(7000, EVERY_MOTION_KIND | tables | LETTER_A),
               7100: integer(7100, 1)}
     return node(kinds, BULLET_ACTION, "bullet", [trigger], frames=90, fields=fields)
 
@@ -248,16 +256,18 @@ def background_external(frames=90):
     return node(kinds, BG_EXTERNAL, "background", frames=frames)
 
 
-def action_scene(name="t_sample", frames=90, shots=True, with_background=False):
-    """The action scene, `frames` long; with `shots`, its bullet hits; with
-    `with_background`, a background node shows the battle background."""
+def action_scene(name="t_sample", frames=90, shots=True, with_background=False,
+                 tables=HIT_BULLETS):
+    """The action scene, `frames` long; with `shots`, its bullet (of the
+    shot `tables`) hits; with `with_background`, a background node shows the
+    battle background."""
     lamp = node(null_node(NULL_LIGHT, b""), NULL_LIGHT, MODEL_LIGHT, frames=frames)
     viewpoint = node(null_node(NULL_CAMERA, real(1000, 1.0) + real(1100, 5000.0)),
                      NULL_CAMERA, MODEL_CAMERA, frames=frames, fields={2600: integer(2600, 2)})
     children = [camera(1, frames), camera_manager(1, frames),
                 cube([lamp, viewpoint], unit_index=1, frames=frames)]
     if shots:
-        children.append(bullet())
+        children.append(bullet(tables))
     if with_background:
         children.append(background_external(frames))
     root = node(nested(ROOT, nested(1000, constant(1.0))), ROOT, "root", children, frames=frames)
@@ -325,6 +335,9 @@ def build(out):
     for name, path in SLATE_SCENES.items():
         if name in SHORT_SCENES:
             write(out, path, action_scene(name, frames=15, shots=False, with_background=True))
+        elif name in TARGET_SCENES:
+            write(out, path, action_scene(name, with_background=True,
+                                          tables=HIT_BULLETS | MISS_BULLETS))
         else:
             write(out, path, action_scene(name, with_background=True))
     background = background_scene()

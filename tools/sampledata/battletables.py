@@ -4,7 +4,8 @@ the id sets "data/battle/table/idset.tbl" (sets 1..299) and
 weapon, scene condition ("animation"), cut-in and cut-in alias tables of
 "data/battle/table/", and the subtitles of the sample voice lines,
 "data/sound/voice/btl/text/<language folder>/text.tbl"; and the battle preset
-"data/tmap/battlePreset/sample.bvp" of the sample stage's first exchange.
+"data/tmap/battlePreset/sample.bvp" of the sample stage's first exchange, with
+"sample_group.bvp", the same exchange with three units a side.
 
 Every machine of the sample master data can be shown in a battle: each of
 its weapons (map weapons aside) has a weapon record with an attack scene,
@@ -52,6 +53,8 @@ TEXTS = {
     # and "b") and its result in each state.
     8: "destroy_sample",
     9: "result_sample",
+    # The target's side of an attack every machine shares: its hits land.
+    10: "t100_01_001",
 }
 
 # Text ids of the shared names.
@@ -59,6 +62,12 @@ SHARED_DESTRUCTION, SHARED_RESULT = 8, 9
 # Scene keys of the attack scenes: the first sample machine's, the first
 # enemy machine's, and the one every other machine's weapons share.
 FIRST_MACHINE_ATTACK, ENEMY_ATTACK, SHARED_ATTACK = 100100, 100200, 100900
+# Scene key of the target scene every machine takes its hits in.
+SHARED_TARGET = 100950
+# The effect code of every sample weapon's shots: letter a, group 1,
+# number 0, variation 0 (battlescenes.BULLET_CODE; tools/effectwriter writes
+# its package). Its letter is the weapon's bullet category.
+WEAPON_EFFECT_CODE = (1 << 27) | 1000000
 
 
 def header(magic, version, *counts):
@@ -113,6 +122,9 @@ def information():
         # and 0 (152) in each motion class: other, g and gm. The first
         # sample machine has scenes of its own.
         own = machine == "G1300U00100"
+        # Every machine is struck in the shared target scene, in every
+        # motion class.
+        struct.pack_into("<3I", record, 44, SHARED_TARGET, SHARED_TARGET, SHARED_TARGET)
         for motion_class in range(3):
             struct.pack_into("<I", record, 140 + 4 * motion_class, 2 if own else SHARED_DESTRUCTION)
             for state in range(3):
@@ -152,6 +164,25 @@ def preset():
     return bytes(block)
 
 
+def group_preset():
+    """The same exchange with two more units on each side: they stand in
+    the HUD's lists beside the two that fight; the enemy's leader is
+    overkilled."""
+    block = bytearray(preset())
+    others = ((0, "G1300U00200", "G1300C00300", 0, 2400),
+              (0, "G1300U00300", "G1300C00101", 0, 1800),
+              (1, "G1400U00200", "G1400C00100", 3, 2200),
+              (1, "G5190U00100", "G1400C00200", 3, 1600))
+    index = [1, 1]
+    for side, unit, pilot, army, hp in others:
+        preset_slot(block, side, index[side], unit, pilot, army, hp, 0, machine_weapons(unit)[0], 0, 0)
+        index[side] += 1
+    # The enemy's leader falls to more than its HP: the result shows the
+    # over kill.
+    block[SIDE_OFFSETS[1] + 248] = 1
+    return bytes(block)
+
+
 def master_data():
     with open(os.path.join(HERE, "master", "masterdata.json"), encoding="utf-8") as f:
         return json.load(f)
@@ -168,6 +199,11 @@ def machine_weapons(machine):
 def weapon_record(number, scene_key):
     record = bytearray(80)
     struct.pack_into("<BBH", record, 0, number, 0, 0)
+    # Its shots: the sample effect, one bullet on a hit and one on a miss,
+    # no impacts.
+    struct.pack_into("<I", record, 4, WEAPON_EFFECT_CODE)
+    record[12] = 1
+    record[14] = 1
     record[16] = 1  # may be picked when no weapon is given
     if scene_key:
         record[18] = 7  # a single attack scene
@@ -201,17 +237,23 @@ def weapons():
 
 def scene_conditions():
     records = b""
-    # The shared attack scene names no unit: it fits every machine.
-    keys = ((FIRST_MACHINE_ATTACK, "G1300U00100"), (FIRST_MACHINE_ATTACK + 1, "G1300U00100"),
-            (ENEMY_ATTACK, "G1400U00100"), (SHARED_ATTACK, None))
-    for key, unit in keys:
+    # The shared attack scene names no unit: it fits every machine; so does
+    # the shared target scene, which shows the attacker's shots (up to four
+    # hitting and four missing bullets of letter a, one a unit) striking.
+    keys = ((FIRST_MACHINE_ATTACK, "G1300U00100", 5), (FIRST_MACHINE_ATTACK + 1, "G1300U00100", 5),
+            (ENEMY_ATTACK, "G1400U00100", 5), (SHARED_ATTACK, None, 5),
+            (SHARED_TARGET, None, 10))
+    for key, unit, name in keys:
         record = bytearray(316)
         struct.pack_into("<I", record, 0, key)
-        struct.pack_into("<I", record, 24, 5)
+        struct.pack_into("<I", record, 24, name)
         struct.pack_into("<I", record, 104, packed(unit) if unit else 0)
         record[124] = 100  # any target HP
         record[140] = 1
         struct.pack_into("<hh", record, 144, 9999, 9999)
+        if key == SHARED_TARGET:
+            record[141:143] = bytes((4, 4))  # hitting and missing bullets at most
+            record[148:153] = bytes((1, 0, 4, 0, 4))  # letter a: mode, hit and miss min/max
         records += bytes(record)
     return header(0x414E4D54, 0x20500, len(keys)) + records + strings()
 
@@ -252,3 +294,4 @@ def build(out):
     for language in languages.LANGUAGE_FOLDERS:
         write(os.path.join(voice, "text", language, "text.tbl"), subtitles())
     write(os.path.join(out, "data", "tmap", "battlePreset", "sample.bvp"), preset())
+    write(os.path.join(out, "data", "tmap", "battlePreset", "sample_group.bvp"), group_preset())

@@ -183,11 +183,13 @@ TEST_F(BattleLoaderTest, APresetFileBattleRunsTheWholeHandOverWithItsThreeTasks)
   EXPECT_EQ(GetCurrentHudMode(), 1);
   EXPECT_EQ(loader->GetPreset().U8(BattlePreset::kPresetFlagsAt), 0);
   EXPECT_EQ(BattlePreset(loader->GetPreset()).Slot(0, 0).S32(UnitSlot::kHitCount), 0) << "clamped";
-  ASSERT_EQ(GetSlate().records.size(), 3u)
-      << "the start builds the slate: attack, the enemy's destruction and result";
+  ASSERT_EQ(GetSlate().records.size(), 4u)
+      << "the start builds the slate: attack, target, the enemy's destruction and result";
   EXPECT_STREQ(GetSlate().records[0]->files[0].name, "b100_01_001");
-  EXPECT_EQ(GetSlate().records[1]->sceneKind, 5u);
-  EXPECT_EQ(GetSlate().records[2]->sceneKind, 11u);
+  EXPECT_STREQ(GetSlate().records[1]->files[0].name, "t100_01_001");
+  EXPECT_EQ(GetSlate().records[1]->sceneKind, 3u);
+  EXPECT_EQ(GetSlate().records[2]->sceneKind, 5u);
+  EXPECT_EQ(GetSlate().records[3]->sceneKind, 11u);
 
   // Until the map answers, the battle waits with its three tasks.
   for (int i = 0; i < 6; ++i) Frame();
@@ -263,9 +265,10 @@ std::vector<std::string> Lines(const native::testing::LogCapture& log, const std
   return lines;
 }
 
-// The sample exchange's slate: the attack, the enemy's destruction, then
-// the winner's result.
+// The sample exchange's slate: the attack, the target struck by it, the
+// enemy's destruction, then the winner's result.
 constexpr const char* kAttack = "data/battle/scene/general/b100_01_001.asp";
+constexpr const char* kTarget = "data/battle/scene/general/t100_01_001.asp";
 constexpr const char* kResult = "data/battle/scene/custom/res/result_g1300u00100_win.asp";
 constexpr const char* kEnemyDestroyA = "data/battle/scene/general/destroy_samplea.asp";
 constexpr const char* kEnemyDestroyB = "data/battle/scene/general/destroy_sampleb.asp";
@@ -294,7 +297,7 @@ TEST_F(BattleLoaderTest, TheBattlePlaysTheSlatesScenesOnLoaderThreadsAndHandsBac
        false,
        false,
        -1,
-       {kAttack, kEnemyDestroyA, kEnemyDestroyB, kResult},
+       {kAttack, kTarget, kEnemyDestroyA, kEnemyDestroyB, kResult},
        false,
        {-1}},
       // The destruction record plays its two files in order.
@@ -303,7 +306,7 @@ TEST_F(BattleLoaderTest, TheBattlePlaysTheSlatesScenesOnLoaderThreadsAndHandsBac
        true,
        false,
        -1,
-       {kAttack, kDestroyA, kDestroyB, kResult},
+       {kAttack, kTarget, kDestroyA, kDestroyB, kResult},
        false,
        {-1}},
       // The player skips during the first scene while the second loads.
@@ -315,7 +318,7 @@ TEST_F(BattleLoaderTest, TheBattlePlaysTheSlatesScenesOnLoaderThreadsAndHandsBac
        false,
        false,
        -1,
-       {kAttack, kEnemyDestroyA, kEnemyDestroyB},
+       {kAttack, kTarget, kEnemyDestroyA, kEnemyDestroyB},
        false,
        {-1}},
       {"no attack file",
@@ -323,7 +326,7 @@ TEST_F(BattleLoaderTest, TheBattlePlaysTheSlatesScenesOnLoaderThreadsAndHandsBac
        false,
        false,
        -1,
-       {kEnemyDestroyA, kEnemyDestroyB, kResult},
+       {kTarget, kEnemyDestroyA, kEnemyDestroyB, kResult},
        false,
        {-1}},
       {"no first destruction file",
@@ -331,20 +334,27 @@ TEST_F(BattleLoaderTest, TheBattlePlaysTheSlatesScenesOnLoaderThreadsAndHandsBac
        true,
        false,
        -1,
-       {kAttack, kDestroyB, kResult},
+       {kAttack, kTarget, kDestroyB, kResult},
        false,
        {-1}},
       // The wipe closes at the end of the attack, covers while the
       // counter is switched in underneath and opens on it; the exit job
       // deletes it.
-      {"counter", nullptr, false, true, -1, {kAttack, kCounter, kResult}, false, {-1, 0, 1, 2, -1}},
+      {"counter",
+       nullptr,
+       false,
+       true,
+       -1,
+       {kAttack, kTarget, kCounter, kTarget, kResult},
+       false,
+       {-1, 0, 1, 2, -1}},
       // Without its package the counter plays without a wipe.
       {"no counter wipe",
        "data/battle/bg/wipe/counter/03_red.zip",
        false,
        true,
        -1,
-       {kAttack, kCounter, kResult},
+       {kAttack, kTarget, kCounter, kTarget, kResult},
        false,
        {-1}},
   };
@@ -395,7 +405,8 @@ TEST_F(BattleLoaderTest, TheBattlePlaysTheSlatesScenesOnLoaderThreadsAndHandsBac
     }
     EXPECT_EQ(wipe, c.wipe);
     if (c.wipe.size() > 1) {
-      EXPECT_EQ(startedAtCover, 1u) << "the counter starts under the cover, not before";
+      EXPECT_EQ(startedAtCover, 2u)
+          << "the attack and its target scene play before the cover, the counter under it";
     }
     std::vector<std::string> played;
     for (const std::string& line : Lines(log, "再生開始")) {
@@ -499,11 +510,11 @@ TEST_F(BattleLoaderTest, TheBattleTakesTheBackgroundAndHudThatTheMapPreloaded) {
   native::testing::LogCapture log;
   Launch(kLaunchPresetFile, reinterpret_cast<intptr_t>(&record_));
   ASSERT_TRUE(PlayToTheEnd([](int) { return 0u; }));
-  EXPECT_EQ(Lines(log, "再生開始").size(), 4u)
-      << "the attack, the enemy's destruction's two files and the result";
+  EXPECT_EQ(Lines(log, "再生開始").size(), 5u)
+      << "the attack, the target, the enemy's destruction's two files and the result";
   // Every scene advanced it: it plays on across the switches.
   EXPECT_GT(preloaded->GetCurrentFrame(), 90);
-  EXPECT_EQ(Lines(log, "Bg Scene Load, Source data/battle/bg/scene/SP_001.asp").size(), 4u)
+  EXPECT_EQ(Lines(log, "Bg Scene Load, Source data/battle/bg/scene/SP_001.asp").size(), 5u)
       << "each scene shows it";
   EXPECT_TRUE(Lines(log, "エラー").empty());
   EXPECT_EQ(GetPreloadedScenes().GetCount(), 1u) << "nothing loaded beside it";

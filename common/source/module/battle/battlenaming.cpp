@@ -95,16 +95,4 @@ void FillActionCodes(ActionCodes& out, const InfoRecord& record, int sceneKind, 
   }
 }
 
-uint32_t GetBattleBgTerrainFlags(const char* name) {
-  if (name == nullptr) return 0;
-  uint32_t flags = 0;
-  const int32_t count = Database::GetBattleBackgroundCount();
-  for (int32_t i = 0; i < count; ++i) {
-    const Database::BattleBackground bg = Database::GetBattleBackground(i);
-    const char* bgName = bg ? bg.GetName() : nullptr;
-    if (bgName != nullptr && std::strcmp(bgName, name) == 0) flags |= bg.GetTerrainWord() & 0xFFFu;
-  }
-  return flags;
-}
-
 }  // namespace Btl

@@ -37,8 +37,4 @@ using ActionCodes = char[kActionPositions][5];
 void FillActionCodes(ActionCodes& out, const InfoRecord& record, int sceneKind, bool support,
                      int abilityClass);
 
-// Bits 0..11 of the terrain words of every battle background of that
-// name, combined; 0 when none has the name.
-uint32_t GetBattleBgTerrainFlags(const char* name);
-
 }  // namespace Btl

@@ -83,10 +83,13 @@ TEST_F(SlateTest, SamplePresetsGiveTheirGoldenSlates) {
     const char* golden;
   };
   const Case cases[] = {
-      {"the stage's first exchange: attack, the enemy's destruction, then the winner's result",
+      {"the stage's first exchange: attack, the target struck, the enemy's destruction, then the "
+       "winner's result",
        [](BattlePreset*) {},
        "kind 2 side 0 target 0/0 react 0 hit 00 sit 1 file b100_01_001(/0) cutins 00 cast 0 - - - "
        "- - - - - - 0 - - - - - - - - -\n"
+       "kind 3 side 0 target 1/0 react 1 hit 10 sit 128 file t100_01_001(/1) cutins 00 cast 0 - - "
+       "- - - - - - - 0 - - - - - - - - -\n"
        "kind 5 side 0 target 1/0 react 1 hit 00 sit 16 file destroy_samplea(/0) file "
        "destroy_sampleb(/0) cutins 00 cast 0 - - - - - - - - - 0 - - - - - - - - -\n"
        "kind 11 side 0 target 0/0 react 0 hit 00 sit 0 file result_g1300u00100_win(/0) result "
@@ -95,6 +98,8 @@ TEST_F(SlateTest, SamplePresetsGiveTheirGoldenSlates) {
        [](BattlePreset* p) { p->Put8(BattlePreset::kPresetFlagsAt, BattlePreset::kFlagNoResult); },
        "kind 2 side 0 target 0/0 react 0 hit 00 sit 1 file b100_01_001(/0) cutins 00 cast 0 - - - "
        "- - - - - - 0 - - - - - - - - -\n"
+       "kind 3 side 0 target 1/0 react 1 hit 10 sit 128 file t100_01_001(/1) cutins 00 cast 0 - - "
+       "- - - - - - - 0 - - - - - - - - -\n"
        "kind 5 side 0 target 1/0 react 1 hit 00 sit 16 file destroy_samplea(/0) file "
        "destroy_sampleb(/0) cutins 00 cast 0 - - - - - - - - - 0 - - - - - - - - -\n"},
       // The defender is the player's machine, answering with its second
@@ -108,6 +113,8 @@ TEST_F(SlateTest, SamplePresetsGiveTheirGoldenSlates) {
        },
        "kind 2 side 0 target 0/0 react 0 hit 00 sit 1 file b100_01_001(/0) cutins 00 cast 0 - - - "
        "- - - - - - 0 - - - - - - - - -\n"
+       "kind 3 side 0 target 1/0 react 1 hit 10 sit 128 file t100_01_001(/1) cutins 00 cast 0 - - "
+       "- - - - - - - 0 - - - - - - - - -\n"
        "kind 11 side 0 target 0/0 react 0 hit 00 sit 0 file result_g1300u00100_win(/0) result "
        "C0001 cutins 00 cast 0 - - - - - - - - - 0 - - - - - - - - -\n"},
       {"the defender survives and answers with its weapon: the counter",
@@ -117,7 +124,11 @@ TEST_F(SlateTest, SamplePresetsGiveTheirGoldenSlates) {
        },
        "kind 2 side 0 target 0/0 react 0 hit 00 sit 1 file b100_01_001(/0) cutins 00 cast 0 - - - "
        "- - - - - - 0 - - - - - - - - -\n"
+       "kind 3 side 0 target 1/0 react 1 hit 10 sit 128 file t100_01_001(/1) cutins 00 cast 0 - - "
+       "- - - - - - - 0 - - - - - - - - -\n"
        "kind 2 side 1 target 1/0 react 0 hit 00 sit 1 file b100_01_001(/0) cutins 00 cast 0 - - - "
+       "- - - - - - 0 - - - - - - - - -\n"
+       "kind 3 side 1 target 0/0 react 1 hit 00 sit 2 file t100_01_001(/1) cutins 00 cast 0 - - - "
        "- - - - - - 0 - - - - - - - - -\n"
        "kind 11 side 0 target 0/0 react 0 hit 00 sit 0 file result_g1300u00100_win(/0) result "
        "C0001 cutins 00 cast 0 - - - - - - - - - 0 - - - - - - - - -\n"},

@@ -95,11 +95,22 @@ void WipeEffect::SetColor(float r, float g, float b, float a) {
   colour_[3] = a;
 }
 
+void WipeEffect::Restart() {
+  ForceFrame(0);
+  Show(true);
+}
+
+void WipeEffect::Place(float x, float y, float scale) {
+  x_ = x;
+  y_ = y;
+  scale_ = scale;
+}
+
 void WipeEffect::Draw() {
   if (drawer_ == nullptr || !shown_ || !dav::effect::IsInitialized()) return;
   dav::Layer* layer = dav::DrawManager::Get2dLayer().layer;
   if (layer == nullptr || layer->scene == nullptr) return;
-  drawer_->SetPosition(0.0f, 0.0f);
+  drawer_->SetPosition(x_, y_);
   drawer_->scale = dav::math::Scale2{mirrored_ ? -scale_ : scale_, scale_};
   drawer_->GetTemplate().priority = priority_;
   drawer_->SetColor(colour_[0], colour_[1], colour_[2], colour_[3]);

@@ -70,6 +70,12 @@ class WipeEffect {
   // left-right mirror.
   void SetMirrored(bool mirrored) { mirrored_ = mirrored; }
   bool IsMirrored() const { return mirrored_; }
+  // Shown and playing from its first frame.
+  void Restart();
+  // Where the instance stands on the 2-D layer and its scale (the HUD
+  // places its effects; wipes stand at the origin at their own scale).
+  void Place(float x, float y, float scale);
+  void SetPriority(int32_t priority) { priority_ = priority; }
   // Draws the shown instance into the 2-D default layer.
   void Draw();
 
@@ -83,6 +89,8 @@ class WipeEffect {
   bool forced_ = false;
   bool mirrored_ = false;
   float elapsed_ = 0.0f;
+  float x_ = 0.0f;
+  float y_ = 0.0f;
   float colour_[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 };
 

@@ -6,13 +6,16 @@
 
 #include "common/source/module/battle/battleloader.h"
 #include "common/source/module/battle/battletables.h"
+#include "common/source/module/battle/hud/uihitdamage.h"
 #include "common/source/module/battle/hud/uipanels.h"
 #include "common/source/module/battle/hud/uiresources.h"
+#include "common/source/module/battle/hud/uiresult.h"
 #include "common/source/module/battle/hud/uisublist.h"
 #include "common/source/module/battle/scene/sceneplayer.h"
 #include "common/source/module/battle/scene/scenerecord.h"
 #include "common/source/module/battle/scenerequest.h"
 #include "common/source/module/battle/voicetable.h"
+#include "common/source/module/database/machinespec.h"
 #include "common/source/module/movie/subtitlerenderer.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
@@ -132,12 +135,39 @@ class UiRoot {
         break;
       }
     }
+    hitDamage_ = std::make_unique<UiHitDamage>(slate, package_);
+    overKill_ = std::make_unique<UiOverKill>(package_);
+    // The result panels: the 1P one counts the side drawn there when that
+    // side's first defender survives (player on 1P) or others may show;
+    // the 2P one the other way round.
+    const bool otherAllowed = slate.supportIndex == 0 || slate.battleKind != 0;
+    const bool defenderAlive = slate.counterFlag;
+    for (const bool is1P : {true, false}) {
+      if (package_ != nullptr) {
+        if (auto* layout = package_->FindLayout(is1P ? "result" : "result_2"))
+          layout->SetVisible(false);
+      }
+      const bool built = is1P == player1P_ ? defenderAlive : otherAllowed;
+      if (built) {
+        const int side = is1P == player1P_ ? 1 : 0;
+        results_[is1P ? 0 : 1] = std::make_unique<UiResultPanel>(slate, is1P, side, package_);
+      }
+    }
+    resultText_ = std::make_unique<UiResultText>(package_);
+    // Only a group attack has totals; otherwise their layout stays hidden.
+    if (slate.battleKind != 0) {
+      resultTotal_ = std::make_unique<UiResultTotal>(slate, !player1P_, package_);
+    } else if (package_ != nullptr) {
+      if (auto* layout = package_->FindLayout("result_total")) layout->SetVisible(false);
+    }
   }
 
   void Update(float dt, bool result, const Scene::SceneRecord* record) {
     if (mode_ == 3) return;
     subtitle_.Update(dt);
     if (mode_ == 2) return;
+    hitDamage_->Update(dt);
+    overKill_->Update(dt);
     GetUiLayoutManager().UpdateNoInput(dt);
     if (mode_ == 1) return;
     panel1P_->Update(dt, result);
@@ -146,9 +176,12 @@ class UiRoot {
       if (list != nullptr)
         list->Update(dt, result || (record != nullptr && record->sceneKind == 11), record);
     }
+    resultText_->Update();
   }
   void Draw() {
     if (package_ != nullptr) package_->Draw();
+    hitDamage_->Draw();
+    overKill_->Draw();
     if (subtitle_.visible) subtitle_.renderer.Draw();
   }
   void ApplySlide(float offset1P) {
@@ -158,33 +191,63 @@ class UiRoot {
     for (auto& list : subLists_) {
       if (list != nullptr) list->SetOffsetX(list->Is1P() ? offset1P : -offset1P);
     }
+    for (auto& panel : results_) {
+      if (panel != nullptr) panel->SetOffset(panel->Is1P() ? offset1P : -offset1P);
+    }
+    overKill_->SetOffset(-offset1P);
   }
-  void BeginScene() { subtitle_.Hide(); }
+  void BeginScene() {
+    hitDamage_->Reset();
+    subtitle_.Hide();
+  }
   void PrepareScene(const Scene::SceneRecord& record) {
     panel1P_->PrepareScene(record);
     panel2P_->PrepareScene(record);
+    for (auto& panel : results_) {
+      if (panel != nullptr) panel->Hide();
+    }
     for (auto& list : subLists_) {
       if (list != nullptr) list->PrepareScene(record);
     }
     if (pinpoint_ != nullptr) pinpoint_->SetShown(record.side == 0 && record.sceneKind != 11);
   }
   void StartResult() {
+    if (mode_ != 0) return;
     panel1P_->StartResult();
     panel2P_->StartResult();
+    hitDamage_->Reset();
+    for (auto& panel : results_) {
+      if (panel != nullptr) panel->Show();
+    }
+    resultText_->Start();
+    if (resultTotal_ != nullptr) resultTotal_->Show();
     for (auto& list : subLists_) {
       if (list != nullptr) list->StartResult();
     }
+    // The side drawn as 2P lost its first unit to more than its HP.
+    const auto& side2P = slate_.requests[player1P_ ? 1 : 0];
+    if (!side2P.empty() && side2P.front().stateFlagA != 0) overKill_->Show();
+    if (pinpoint_ != nullptr) pinpoint_->SetShown(false);
   }
-  void StartSlideOut() { subtitle_.Hide(); }
+  void StartSlideOut() {
+    subtitle_.Hide();
+    resultText_->Hide();
+    if (resultTotal_ != nullptr) resultTotal_->Hide();
+  }
   void SetDisplayMode(int mode) {
     if (mode == mode_) return;
     const bool shown = mode == 0;
     panel1P_->SetShown(shown);
     panel2P_->SetShown(shown);
+    if (mode == 2 || mode == 3) hitDamage_->HideAll();
     for (auto& list : subLists_) {
       if (list != nullptr) list->SetShown(shown);
     }
     if (pinpoint_ != nullptr) pinpoint_->SetShown(shown);
+    for (auto& panel : results_) {
+      if (panel != nullptr) panel->Hide();
+    }
+    resultText_->Hide();
     mode_ = mode;
   }
   // The struck side's first unit takes the damage in its main panel, the
@@ -192,6 +255,12 @@ class UiRoot {
   void ShowHit(const Scene::SceneRecord& record, int unitIndex, const HitInfo& info) {
     if (mode_ == 2 || mode_ == 3) return;
     const int struckSide = record.side != 0 ? 0 : 1;
+    // The figure stands beside the struck side: drawn as 1P when it is the
+    // player's side there.
+    if (record.isGroupBattle == 0 || unitIndex != 0) {
+      const bool struck1P = record.side == 1 ? player1P_ : !player1P_;
+      hitDamage_->Show(record, struck1P, info, unitIndex);
+    }
     const int struck = record.isGroupBattle != 0 ? unitIndex
                        : record.side == 0        ? static_cast<int>(slate_.supportIndex)
                                                  : 0;
@@ -211,6 +280,11 @@ class UiRoot {
   const UiMainPanel* Panel(bool is1P) const { return is1P ? panel1P_.get() : panel2P_.get(); }
   const UiSubList* SubList(int side) const { return subLists_[side != 0 ? 1 : 0].get(); }
   const UiPinpointBar* Pinpoint() const { return pinpoint_.get(); }
+  const UiHitDamage& HitDamage() const { return *hitDamage_; }
+  const UiOverKill& OverKill() const { return *overKill_; }
+  const UiResultPanel* Result(bool is1P) const { return results_[is1P ? 0 : 1].get(); }
+  const UiResultText& ResultText() const { return *resultText_; }
+  const UiResultTotal* ResultTotal() const { return resultTotal_.get(); }
   const UiSubtitle& Subtitle() const { return subtitle_; }
 
  private:
@@ -221,6 +295,11 @@ class UiRoot {
   std::unique_ptr<UiMainPanel> panel2P_;
   std::array<std::unique_ptr<UiSubList>, 2> subLists_;
   std::unique_ptr<UiPinpointBar> pinpoint_;
+  std::unique_ptr<UiHitDamage> hitDamage_;
+  std::unique_ptr<UiOverKill> overKill_;
+  std::array<std::unique_ptr<UiResultPanel>, 2> results_;
+  std::unique_ptr<UiResultText> resultText_;
+  std::unique_ptr<UiResultTotal> resultTotal_;
   UiSubtitle subtitle_;
   int mode_ = 0;
 };
@@ -326,6 +405,14 @@ void ResetHitCounts() {
 
 // What a unit's hit shows: only a unit's last hit shows anything (every
 // hit in scenes of kind 7 and 10); an empty info for none.
+// The text an armed effect shows: the first of the weapon list's two texts
+// for the attributes that arm one; none for the others.
+const char* ArmedEffectText(uint8_t attribute) {
+  const bool armed =
+      (attribute >= 2 && attribute <= 7) || attribute == 31 || attribute == 32 || attribute == 34;
+  return armed ? Database::GetWeaponAttributeTexts(attribute).first : nullptr;
+}
+
 HitInfo GetHitInfo(int unitIndex) {
   HudState& h = Hud();
   const Scene::SceneRecord& record = *h.record;
@@ -351,6 +438,7 @@ HitInfo GetHitInfo(int unitIndex) {
   info.baseDamage = q.baseDamage;
   info.hitCount = q.hitCount;
   info.hitResult = q.hitResult;
+  info.armedText = ArmedEffectText(q.weaponAttribute);
   return info;
 }
 
@@ -570,6 +658,21 @@ const UiPinpointBar* GetUiPinpointBar() {
 
 const UiMainPanel* GetUiMainPanel(bool is1P) {
   return Hud().root != nullptr ? Hud().root->Panel(is1P) : nullptr;
+}
+const UiHitDamage* GetUiHitDamage() {
+  return Hud().root != nullptr ? &Hud().root->HitDamage() : nullptr;
+}
+const UiOverKill* GetUiOverKill() {
+  return Hud().root != nullptr ? &Hud().root->OverKill() : nullptr;
+}
+const UiResultPanel* GetUiResultPanel(bool is1P) {
+  return Hud().root != nullptr ? Hud().root->Result(is1P) : nullptr;
+}
+const UiResultText* GetUiResultText() {
+  return Hud().root != nullptr ? &Hud().root->ResultText() : nullptr;
+}
+const UiResultTotal* GetUiResultTotal() {
+  return Hud().root != nullptr ? Hud().root->ResultTotal() : nullptr;
 }
 
 }  // namespace Btl

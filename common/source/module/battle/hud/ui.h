@@ -1,6 +1,8 @@
 #pragma once
 // The battle HUD: the 2-D overlay over the battle's scenes with the unit
-// panels of both sides and a white full-screen flash at the result. One
+// panels of both sides, each attack's damage figure with its critical
+// banners (uihitdamage.h), the result panels, banner and totals
+// (uiresult.h) and a white full-screen flash at the result. One
 // HUD at a time; its state is module-level, and the task "Btl::Ui"
 // (battletasks.h) drives it through UiTaskStart/Update/Draw/End. The
 // battle flow and the scene players' callbacks reach it only through the
@@ -25,13 +27,19 @@ struct SceneRecord;
 namespace Btl {
 
 struct Slate;
+class UiHitDamage;
 class UiMainPanel;
+class UiOverKill;
 class UiPinpointBar;
+class UiResultPanel;
+class UiResultText;
+class UiResultTotal;
 class UiSubList;
 
 // What a hit shows: the attack's final damage, the damage before the
 // ability modifiers, whether it carries ability modifiers, its hit count
-// and result, and the armed effect's text (none yet). All zero: nothing.
+// and result, and the armed effect's text (null when the weapon arms none). All zero:
+// nothing.
 struct HitInfo {
   int32_t damage = 0;
   int32_t baseDamage = 0;
@@ -88,6 +96,14 @@ const UiMainPanel* GetUiMainPanel(bool is1P);
 // The sub list of side 0 or 1; null for a side with one unit.
 const UiSubList* GetUiSubList(int side);
 const UiPinpointBar* GetUiPinpointBar();
+// The hit figure, the over-kill banner, the result panel of the 1P (true)
+// or 2P side (null when the battle has none), the result banner and the
+// totals of a group attack (null for others); null before the root.
+const UiHitDamage* GetUiHitDamage();
+const UiOverKill* GetUiOverKill();
+const UiResultPanel* GetUiResultPanel(bool is1P);
+const UiResultText* GetUiResultText();
+const UiResultTotal* GetUiResultTotal();
 bool IsUiSubtitleVisible();
 float GetUiSubtitleRemaining();
 // What the last hit that reached the panels showed.

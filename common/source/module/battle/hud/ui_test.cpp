@@ -4,154 +4,10 @@
 // from its own layout package.
 #include "common/source/module/battle/hud/ui.h"
 
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <functional>
-#include <memory>
-#include <string>
-#include <thread>
-#include <vector>
-
-#include "common/source/module/battle/battleloader.h"
-#include "common/source/module/battle/battlepreset.h"
-#include "common/source/module/battle/battletasks.h"
-#include "common/source/module/battle/hud/uipanels.h"
-#include "common/source/module/battle/hud/uiresources.h"
-#include "common/source/module/battle/hud/uisublist.h"
-#include "common/source/module/battle/resourcecache.h"
-#include "common/source/module/battle/scene/scenerecord.h"
-#include "common/source/module/battle/slate.h"
-#include "common/source/module/battle/voicetable.h"
-#include "common/source/module/battle/wipes.h"
-#include "common/source/module/database/residentdata.h"
-#include "common/source/module/database/voicekey.h"
-#include "common/source/system/input/inputstate.h"
-#include "common/source/system/language/language.h"
-#include "common/source/system/script/testsupport/datafolder.h"
-#include "common/source/system/task/testsupport/hosttask.h"
-#include "common/source/utility/drawing/layoutanime/containernodes.h"
-#include "common/source/utility/drawing/layoutanime/effecttextnode.h"
-#include "common/source/utility/drawing/layoutanime/layanimanager.h"
-#include "common/source/utility/drawing/layoutanime/layanipackage.h"
-#include "common/source/utility/drawing/layoutanime/spritenodes.h"
-#include "common/source/utility/drawing/layoutanime/testsupport/screenfixture.h"
-#include "common/source/utility/drawing/layoutanime/textnode.h"
-#include "native/testsupport/logcapture.h"
-#include "native/testsupport/samplegenerator.h"
-#include "native/testsupport/sourcedir.h"
-#include "tools/effectwriter/sampleeffects.h"
-#include "tools/layoutsample/samplelayouts.h"
+#include "common/source/module/battle/hud/testsupport/hudfixture.h"
 
 namespace Btl {
 namespace {
-
-bool g_namesHidden = false;
-
-std::vector<std::string> Lines(const native::testing::LogCapture& log, const std::string& part) {
-  std::vector<std::string> lines;
-  for (const std::string& line : log.Messages()) {
-    if (line.find(part) != std::string::npos) lines.push_back(line);
-  }
-  return lines;
-}
-
-// The sample battle (tables, preset, scenes, master data) and the HUD's
-// layout packages in a fresh data folder, on a shown window.
-class BattleHudTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ShutdownUiResources();  // the HUD's layout is read from this folder
-    std::string generated;
-    ASSERT_TRUE(native::testing::GenerateSampleData(
-        folder_.Root(),
-        "import battletables, models, battlescenes, masterdata, sounds; battletables.build('.'); "
-        "models.build('.'); battlescenes.build('.'); masterdata.build('.'); "
-        "sounds.write('data/sound/voice/btl/voice_table.tbl', sounds.voice_table())",
-        &generated))
-        << generated;
-    ASSERT_TRUE(EffectWriter::WriteSampleEffects(folder_.Root()));
-    folder_.Write(LayoutSample::kBattleUiPackagePath, LayoutSample::BuildBattleUiPackage());
-    folder_.Write(
-        std::string("data/layout/external/") + LayoutSample::kBattleHpBarLayoutName + ".zip",
-        LayoutSample::BuildBattleHpBarPackage());
-    for (const char* side : {"1P", "2P"}) {
-      folder_.Write(std::string("data/layout/external/") + side + "_sub.zip",
-                    LayoutSample::BuildBattleSubPanelPackage(side));
-    }
-    // The start-up's string tables: the machine and weapon names.
-    ASSERT_TRUE(Language::LoadTable("MachineSpecList"));
-    ASSERT_TRUE(Database::loadResidentData());
-    ASSERT_TRUE(LoadPresetFile(PresetPath("sample").c_str(), &record_.preset));
-    RequestBattleTables();
-    EXPECT_FALSE(AdoptBattleTables(true));
-    ASSERT_TRUE(AreBattleTablesLoaded());
-    SetAssetLoaderState(0);
-    SetMapWipeLoadState(0);
-    g_namesHidden = false;
-    SetUiNamesHiddenQuery([] { return g_namesHidden; });
-    opened_ = screen_.Open();
-  }
-  void TearDown() override {
-    host_.KillAllChildren();
-    SetUiNamesHiddenQuery(nullptr);
-    ShutdownUiResources();
-    ResetBattleTables();
-    SetLaunchMode(kLaunchNone);
-    SetHandOverState(kHandOverIdle);
-    SetAssetLoaderState(0);
-    Database::ReleaseResidentData();
-    Language::ReleaseAllTables();
-    screen_.Close();
-  }
-
-  // Runs the battle to its end, the map's half of the hand-over answered;
-  // `watch` sees each frame. False after 90 s, a bound only a hang
-  // reaches (the sample battle plays its attack, the enemy's destruction
-  // and the result, its scenes drawn with their background).
-  bool PlayBattle(const std::function<void()>& watch) {
-    SetLaunchMode(kLaunchPresetFile);
-    EXPECT_TRUE(host_.AddChild(
-        TaskCreateInfo(new Loader, "Btl::Loader From TMap", reinterpret_cast<intptr_t>(&record_)),
-        0));
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-    for (int frame = 0; host_.GetFirstChild() != nullptr; ++frame) {
-      if (std::chrono::steady_clock::now() >= until) return false;
-      Input::ButtonState buttons{};
-      host_.Update(TaskUpdateParam{&buttons, nullptr, 1.0f / 60.0f});
-      // Every fourth frame is rendered: the HUD draws its package and
-      // flash into the 2-D layer.
-      if (opened_ && frame % 4 == 0) LayoutTest::Screen::Frame([this] { host_.Draw(); });
-      if (GetHandOverState() == kHandOverRelease) SetHandOverState(kHandOverReleased);
-      if (GetHandOverState() == kHandOverReload) SetHandOverState(kHandOverReloaded);
-      watch();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-  }
-
-  static LayoutAnime::LayAniPackage* Package() {
-    return GetUiLayoutManager().FindPackage(kUiPackageName);
-  }
-  static std::string Text(const char* layout, const char* node) {
-    return Package()->GetNodeText(layout, node)->GetText();
-  }
-  static std::string EffectText(const char* layout, const char* node) {
-    return Package()->GetNodeEffectText(layout, node)->GetText();
-  }
-  static bool Shown(const char* layout, const char* node) {
-    return Package()->GetNodeFolder(layout, node)->IsVisible();
-  }
-
-  ScriptTest::DataFolder folder_;
-  LayoutTest::Screen screen_;
-  bool opened_ = false;
-  TaskTest::HostTask host_;
-  PresetRecord record_;
-};
 
 TEST(BattleHudFormat, HudNumbersAreFullWidthAndLargeHpIsHidden) {
   const struct {
@@ -267,7 +123,7 @@ TEST_F(BattleHudCourseTest, TriggersSlideTheHudAndTheResultFlashesAndEndsItOnceT
   // The missing package was reported once by the layout loader (beside
   // the file system's own lines about the file).
   size_t reports = 0;
-  for (const std::string& line : Lines(log, "LayoutLoader")) {
+  for (const std::string& line : HudLines(log, "LayoutLoader")) {
     if (line.find(kUiPackageName) != std::string::npos) ++reports;
   }
   EXPECT_EQ(reports, 1u);
@@ -288,7 +144,7 @@ TEST_F(BattleHudTest, TheHudShowsBothSidesSlidesInAndDrainsTheDestroyedUnitAtThe
   } cases[] = {{"names shown", false}, {"names hidden", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    g_namesHidden = c.namesHidden;
+    g_hudNamesHidden = c.namesHidden;
     native::testing::LogCapture log;
     bool checkedPanels = false;
     std::vector<float> slideIn;
@@ -346,7 +202,7 @@ TEST_F(BattleHudTest, TheHudShowsBothSidesSlidesInAndDrainsTheDestroyedUnitAtThe
     EXPECT_FLOAT_EQ(finalRed2P, 0.0f);
     EXPECT_EQ(GetHandOverState(), kHandOverDone);
     EXPECT_EQ(GetUiHudState(), kUiNotShown) << "the HUD ended";
-    EXPECT_TRUE(Lines(log, "LayoutLoader").empty());
+    EXPECT_TRUE(HudLines(log, "LayoutLoader").empty());
     SetHandOverState(kHandOverIdle);
   }
 }
@@ -358,66 +214,16 @@ TEST_F(BattleHudTest, WithoutItsPackageTheHudReportsOnceAndTheBattleGoesOn) {
   ASSERT_TRUE(PlayBattle([&] { played |= GetUiHudState() == kUiPlaying; }));
   EXPECT_TRUE(played) << "the HUD runs its course without panels";
   size_t reports = 0;
-  for (const std::string& line : Lines(log, "LayoutLoader")) {
+  for (const std::string& line : HudLines(log, "LayoutLoader")) {
     if (line.find(kUiPackageName) != std::string::npos) ++reports;
   }
   EXPECT_EQ(reports, 1u);
-  EXPECT_FALSE(Lines(log, "再生開始").empty()) << "the scenes played";
+  EXPECT_FALSE(HudLines(log, "再生開始").empty()) << "the scenes played";
   EXPECT_EQ(GetHandOverState(), kHandOverDone);
   EXPECT_EQ(GetUiHudState(), kUiNotShown);
 }
 
 // The HUD's pieces on a slate of their own: three units a side, over the
-// sample tables and the HUD's packages.
-class BattleHudPiecesTest : public BattleHudTest {
- protected:
-  void SetUp() override {
-    BattleHudTest::SetUp();
-    SetMapRestored(false);
-    const int32_t hps[2][3] = {{3000, 1200, 800}, {2000, 1500, 900}};
-    for (int side = 0; side < 2; ++side) {
-      slate_.requests[side].resize(3);
-      for (int i = 0; i < 3; ++i) {
-        SceneRequest& q = slate_.requests[side][i];
-        q.hp = q.maxHp = hps[side][i];
-        q.hitCount = 1;
-        q.attackDamage = q.baseDamage = 500;
-      }
-    }
-    slate_.requests[1][0].armyCode = 3;  // an enemy: side 0 is drawn as 1P
-    slate_.records.push_back(std::make_unique<Scene::SceneRecord>());
-  }
-  void TearDown() override {
-    UiTaskEnd();
-    SetMapRestored(false);
-    SetCurrentHudMode(0);
-    slate_.Clear();
-    BattleHudTest::TearDown();
-  }
-  // Frames of 1/60 s until `done` holds (false after 10 s or when the HUD
-  // asks to end).
-  static bool RunUntil(const std::function<bool()>& done) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < until) {
-      if (UiTaskUpdate(1.0f / 60.0f)) return false;
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
-  }
-  static bool Frames(int count) {
-    for (int i = 0; i < count; ++i) {
-      if (UiTaskUpdate(1.0f / 60.0f)) return false;
-    }
-    return true;
-  }
-  bool StartHud() {
-    UiTaskStart(&slate_);
-    return RunUntil([] { return GetUiHudState() == kUiPlaying; });
-  }
-
-  Slate slate_;
-};
 
 TEST_F(BattleHudPiecesTest, EachSideListsItsOtherUnitsAndTheirHitsLowerTheirOwnHp) {
   ASSERT_TRUE(StartHud());
@@ -565,13 +371,16 @@ TEST_F(BattleHudPiecesTest, ASubtitleStaysForItsLengthAndASecondAndTheHiddenHudS
 }
 
 TEST_F(BattleHudPiecesTest, TheFiveScreenEffectsLoadAndAMissingPackageLeavesOnlyItsOwnOut) {
+  // A damaged package is bytes that are no zip.
   const struct {
     const char* removed;
+    bool damaged;
     std::vector<bool> present;
   } cases[] = {
-      {nullptr, {true, true, true, true, true}},
-      {"data/battle_ui/effect/flash.zip", {false, false, true, true, true}},
-      {"data/battle_ui/effect/overkill.zip", {true, true, true, true, false}},
+      {nullptr, false, {true, true, true, true, true}},
+      {"data/battle_ui/effect/flash.zip", false, {false, false, true, true, true}},
+      {"data/battle_ui/effect/overkill.zip", false, {true, true, true, true, false}},
+      {"data/battle_ui/effect/critical.zip", true, {true, true, false, false, true}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.removed != nullptr ? c.removed : "all present");
@@ -579,6 +388,7 @@ TEST_F(BattleHudPiecesTest, TheFiveScreenEffectsLoadAndAMissingPackageLeavesOnly
     GetFileCache().Clear();
     ASSERT_TRUE(EffectWriter::WriteSampleEffects(folder_.Root()));
     if (c.removed != nullptr) std::remove((folder_.Root() + "/" + c.removed).c_str());
+    if (c.damaged) folder_.Write(c.removed, std::string(512, '\x5A'));
     native::testing::LogCapture log;
     ASSERT_TRUE(StartHud());
     for (int i = 0; i < kUiEffectCount; ++i) {
@@ -586,9 +396,19 @@ TEST_F(BattleHudPiecesTest, TheFiveScreenEffectsLoadAndAMissingPackageLeavesOnly
       EXPECT_EQ(effect != nullptr && effect->Exists(), c.present[i]) << i;
     }
     size_t reports = 0;
-    for (const std::string& line : Lines(log, "読み込みに失敗"))
+    for (const std::string& line : HudLines(log, "読み込みに失敗"))
       reports += line.find("battle_ui/effect") != std::string::npos ? 1 : 0;
     EXPECT_EQ(reports, c.removed != nullptr ? 1u : 0u);
+    // A critical hit's banner shows only with its effect.
+    Scene::SceneRecord& record = *slate_.records.front();
+    record.side = 1;
+    record.sceneKind = 7;
+    UiBeginScene(nullptr, &record);
+    UiPrepareScene();
+    slate_.requests[1][0].hitResult = 1;
+    OnSceneHit(0, 0);
+    EXPECT_EQ(Package()->FindLayout("critical")->IsVisible(), c.present[2]);
+    slate_.requests[1][0].hitResult = 0;
     UiTaskEnd();
   }
 }

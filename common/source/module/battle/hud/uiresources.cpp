@@ -69,6 +69,10 @@ struct Resources {
   int nextEffect = 0;
   std::shared_ptr<ZipHolder> effectPackage;
   std::string effectPackageName;
+  // The effect package being read by the file thread, when one is.
+  std::unique_ptr<File::Handle> effectRead;
+  // The warship chip being read, when one is.
+  std::unique_ptr<File::Handle> chipRead;
 };
 
 // Kept for the whole run: the HUD's layout manager holds device objects,
@@ -96,20 +100,28 @@ bool TakeIcon(uint32_t packed, NamedChip* chip) {
   return true;
 }
 
-// A warship's unit chip from its file; a missing or undecodable file
-// leaves the chip empty.
-void TakeWarshipChip(uint32_t packed, int side, int unit) {
+// A warship's unit chip from its file, read by the file thread: false
+// while the read runs. A missing or undecodable file leaves the chip
+// empty.
+bool TakeWarshipChip(uint32_t packed, int side, int unit) {
   Resources& r = Res();
   const std::string name = ChipIdText(packed);
-  if (name.empty()) return;
-  uint32_t size = 0;
-  uint8_t* data = ReadFile(std::string(kUiWarshipChipFolder) + name, &size, false);
-  if (data == nullptr) return;
-  std::shared_ptr<dav::Texture> texture = DecodeDdsTexture(data, size);
-  File::FreeBuffer(data);
-  if (!texture) return;
+  if (name.empty()) return true;
+  if (!r.chipRead) {
+    r.chipRead = std::make_unique<File::Handle>();
+    const std::string path = std::string(kUiWarshipChipFolder) + name;
+    if (r.chipRead->open(path.c_str())) r.chipRead->read(0, 0, nullptr);
+  }
+  if (r.chipRead->getState() == File::Handle::kLoading) return false;
+  std::shared_ptr<dav::Texture> texture;
+  if (r.chipRead->getState() == File::Handle::kDone && r.chipRead->getData() != nullptr) {
+    texture = DecodeDdsTexture(r.chipRead->getData(), r.chipRead->getSize());
+  }
+  r.chipRead.reset();
+  if (!texture) return true;
   r.owned[side][unit] = texture;
   r.chips[side][unit].unit.texture = texture.get();
+  return true;
 }
 
 // One chip step; false while it waits for an icon.
@@ -124,7 +136,8 @@ bool StepChip() {
         if (IsUnitId(q.slotUnitId)) {
           if (!TakeIcon(q.slotUnitId, &r.chips[r.side][r.unit].unit)) return false;
         } else {
-          TakeWarshipChip(q.slotUnitId, r.side, r.unit);
+          r.chipStep = 31;
+          if (!TakeWarshipChip(q.slotUnitId, r.side, r.unit)) return false;
         }
       }
       r.item = 1;
@@ -165,18 +178,50 @@ void StepChips() {
   StepChip();
 }
 
-// One effect from its package: a package is read when the effect before
-// came from another one. A package that cannot be read is reported once
-// and leaves its effects out.
-void LoadNextEffect() {
+// The package of the next effect, read by the file thread: false while
+// the read runs (the step is resumed at the next call). A package the
+// file cache still holds is taken from it. A package that cannot be read
+// or unpacked is reported once and leaves its effects out.
+bool TakeEffectPackage(const char* package) {
+  Resources& r = Res();
+  if (r.effectPackageName == package) return true;
+  if (!r.effectRead) {
+    if (auto hit = std::dynamic_pointer_cast<ZipHolder>(GetFileCache().Find(package))) {
+      r.effectPackage = std::move(hit);
+      r.effectPackageName = package;
+      return true;
+    }
+    r.effectRead = std::make_unique<File::Handle>();
+    const std::string path = std::string(package) + ".zip";
+    if (r.effectRead->open(path.c_str())) r.effectRead->read(0, 0, nullptr);
+  }
+  File::Handle& read = *r.effectRead;
+  const int32_t state = read.getState();
+  if (state == File::Handle::kLoading) return false;
+  std::shared_ptr<ZipHolder> holder;
+  if (state == File::Handle::kDone) {
+    const uint32_t size = read.getSize();
+    uint8_t* bytes = read.getData(true);
+    if (bytes != nullptr) holder = MakeZipHolder(bytes, size);
+  }
+  r.effectRead.reset();
+  // Bytes that are no zip open as a package of no entries.
+  if (holder != nullptr && holder->Zip()->getCount() <= 0) holder.reset();
+  if (holder != nullptr) {
+    GetFileCache().Insert(package, holder);
+  } else {
+    Log(2, "エラー：\"%s.zip\"の読み込みに失敗しました", package);
+  }
+  r.effectPackage = std::move(holder);
+  r.effectPackageName = package;
+  return true;
+}
+
+// One effect from its package; false while its package is still read.
+bool LoadNextEffect() {
   Resources& r = Res();
   const EffectSource& source = kEffects[r.nextEffect];
-  if (r.effectPackageName != source.package) {
-    r.effectPackageName = source.package;
-    r.effectPackage = LoadZip(source.package);
-    if (r.effectPackage == nullptr)
-      Log(2, "エラー：\"%s.zip\"の読み込みに失敗しました", source.package);
-  }
+  if (!TakeEffectPackage(source.package)) return false;
   if (r.effectPackage != nullptr) {
     auto effect = std::make_unique<WipeEffect>();
     if (effect->Create(r.effectPackage->Zip(), source.entry, kEffectPriority, kEffectScale)) {
@@ -184,11 +229,13 @@ void LoadNextEffect() {
     }
   }
   ++r.nextEffect;
+  return true;
 }
 
 // One step of the layout and effects: the layout package first (waited
 // for across calls), then one effect per call. False when it waits for the
-// layout package or has nothing to do, true when it made progress.
+// layout package or an effect package's read or has nothing to do, true
+// when it made progress.
 // `worker`: off the main thread, where the layout manager is stepped
 // without the pointer record.
 bool StepLayout(bool worker) {
@@ -217,7 +264,7 @@ bool StepLayout(bool worker) {
       r.effectPackageName.clear();
       return true;
     case 35:
-      LoadNextEffect();
+      if (!LoadNextEffect()) return false;
       if (r.nextEffect < kUiEffectCount) return true;
       // The packages stay in the file cache; the effects hold what they use.
       r.effectPackage.reset();
@@ -301,6 +348,7 @@ void ResetUiChips() {
   r.chips = {};
   r.crew = {};
   r.owned = {};
+  r.chipRead.reset();
   r.chipStep = -1;
   r.chipStatus = 0;
 }
@@ -312,6 +360,7 @@ void ShutdownUiResources() {
   if (r.manager) r.manager->Release();
   // An instance reads its factory's definition: both go together.
   for (auto& effect : r.effects) effect.reset();
+  r.effectRead.reset();
   r.effectPackage.reset();
   r.effectPackageName.clear();
   r.layoutStatus = 0;

@@ -61,8 +61,11 @@ bool AreUiResourcesReady();
 // package is reported once; the HUD then goes on without what it holds).
 bool AreUiEffectsReady();
 // Off the main thread: runs layout and effect steps while they load, until
-// one has to wait for the layout package (the caller pauses and calls
-// again). The layout manager is stepped without touching the pointer record.
+// one has to wait for the layout package or an effect package's read (the
+// caller pauses and calls again). Package files are read by the file
+// thread on either thread's turn, so the HUD's set-up never blocks a frame;
+// a package that cannot be read is reported once and left out. The layout manager is stepped
+// without touching the pointer record.
 void LoadUiEffectsSync();
 // Asks the icon cache for every named chip, so that it keeps them.
 void TouchUiChips();

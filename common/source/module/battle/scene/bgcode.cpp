@@ -1,5 +1,9 @@
 #include "common/source/module/battle/scene/bgcode.h"
 
+#include <cstring>
+
+#include "common/source/module/database/misctables.h"
+
 namespace Scene {
 
 std::string BgCodeText(uint32_t code) {
@@ -17,3 +21,19 @@ std::string BgCodeText(uint32_t code) {
 }
 
 }  // namespace Scene
+
+namespace Btl {
+
+uint32_t GetBattleBgTerrainFlags(const char* name) {
+  if (name == nullptr) return 0;
+  uint32_t flags = 0;
+  const int32_t count = Database::GetBattleBackgroundCount();
+  for (int32_t i = 0; i < count; ++i) {
+    const Database::BattleBackground bg = Database::GetBattleBackground(i);
+    const char* bgName = bg ? bg.GetName() : nullptr;
+    if (bgName != nullptr && std::strcmp(bgName, name) == 0) flags |= bg.GetTerrainWord() & 0xFFFu;
+  }
+  return flags;
+}
+
+}  // namespace Btl

@@ -12,3 +12,11 @@ namespace Scene {
 std::string BgCodeText(uint32_t code);
 
 }  // namespace Scene
+
+namespace Btl {
+
+// Bits 0..11 of the terrain words of every battle background of that
+// name, combined; 0 when none has the name.
+uint32_t GetBattleBgTerrainFlags(const char* name);
+
+}  // namespace Btl

@@ -67,11 +67,12 @@ const ShotEntry* FindInTable(const SceneRecord& record, uint32_t flags, int32_t 
   return nullptr;
 }
 
-// Whether the selected background is a terrain where shots raise bomb
-// effects. The battle background records that tell it are read by the
-// battle core, which does not hand the answer to scenes yet: until it does,
-// every background counts as one without bombs.
-bool IsBackgroundFlagged(const SceneNodeContainer&) { return false; }
+// Whether the background the scene file in use views is a terrain where
+// shots raise bomb effects.
+bool IsBackgroundFlagged(const SceneNodeContainer& node) {
+  const SceneResource* resource = node.GetSceneResource();
+  return resource != nullptr && resource->IsSelectedBackgroundFlagged();
+}
 
 }  // namespace
 

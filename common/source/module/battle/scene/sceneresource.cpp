@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/source/module/battle/resourcecache.h"
+#include "common/source/module/battle/scene/bgcode.h"
 #include "common/source/module/battle/scene/nodetime.h"
 #include "common/source/module/battle/scene/proto/SceneManager.pb.h"
 #include "common/source/module/battle/scene/sceneloader.h"
@@ -95,6 +96,13 @@ const SceneBgEntry* SceneResource::GetSelectedBackground() const {
   const uint32_t view = record.files[record.currentFile].view;
   if (view >= static_cast<uint32_t>(SceneRecord::kBgCount)) return nullptr;
   return &record.bgs[view];
+}
+
+bool SceneResource::IsSelectedBackgroundFlagged() const {
+  constexpr uint32_t kFlaggedTerrains = 0x492u;
+  const SceneBgEntry* bg = GetSelectedBackground();
+  if (bg == nullptr) return false;
+  return (Btl::GetBattleBgTerrainFlags(BgCodeText(bg->code).c_str()) & kFlaggedTerrains) != 0;
 }
 
 void SceneRoot::Advance(float) {

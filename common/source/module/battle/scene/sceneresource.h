@@ -101,6 +101,10 @@ class SceneResource {
   // The background entry the file in use views; null when the record's
   // file index or view lies outside its tables.
   const SceneBgEntry* GetSelectedBackground() const;
+  // Whether the battle backgrounds named by the selected background's code
+  // are of a terrain where shots raise bombs and units cast shadows (any of
+  // the terrain bits 0x492); false without a selected background.
+  bool IsSelectedBackgroundFlagged() const;
 
  private:
   SceneNodeContainer* cameraManager = nullptr;

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "common/source/module/flow/placeholdermap.h"
 #include "common/source/module/tmap/core/root/roottask.h"
@@ -104,6 +105,19 @@ class GeneratedSampleFiles {
     }
     for (const EffectWriter::WipePackage& hud : EffectWriter::BuildHudEffectPackages()) {
       temp_.WriteFile(hud.path, hud.package);
+    }
+    // The battle HUD's package with its HP bar and damage digits.
+    temp_.WriteFile(LayoutSample::kBattleUiPackagePath, LayoutSample::BuildBattleUiPackage());
+    for (const auto& [name, package] :
+         {std::pair{LayoutSample::kBattleHpBarLayoutName, LayoutSample::BuildBattleHpBarPackage()},
+          std::pair{LayoutSample::kBattleDamageDigitLayoutName,
+                    LayoutSample::BuildBattleDamageDigitPackage()}}) {
+      temp_.WriteFile(std::string("data/layout/external/") + name + ".zip", package);
+    }
+    // The bullets' hit effects, which time the scenes' hit reports.
+    for (const EffectWriter::SampleEffect& effect : EffectWriter::BuildSampleEffects()) {
+      if (std::string(effect.path).rfind("data/battle/effects/99_bullet/", 0) == 0)
+        temp_.WriteFile(effect.path, EffectWriter::BuildSamplePackage(effect));
     }
     root_ = temp_.Path();
   }

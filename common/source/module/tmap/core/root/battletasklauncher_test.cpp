@@ -10,12 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
 
 #include "common/source/module/battle/battleloader.h"
 #include "common/source/module/battle/battletasks.h"
+#include "common/source/module/battle/hud/ui.h"
+#include "common/source/module/battle/hud/uihitdamage.h"
 #include "common/source/module/battle/mapwipe.h"
 #include "common/source/module/battle/resourcecache.h"
 #include "common/source/module/battle/slate.h"
@@ -127,7 +130,9 @@ TEST_F(BattleSceneLaunchTest, AnAnimatedBattleGoesThroughTheHandOverAndBackToThe
   bool afterScene = false;
   bool fadeIn = false;
   const BattleTaskLauncher* launcher = nullptr;
-  ASSERT_TRUE(RunUntil(
+  // The first battle plays its attack, target, destruction and result
+  // scenes: over a minute on a loaded machine under the address sanitizer.
+  ASSERT_TRUE(testsupport::RunFramesUntil(
       [&] {
         if (!launched) {
           launcher =
@@ -147,9 +152,11 @@ TEST_F(BattleSceneLaunchTest, AnAnimatedBattleGoesThroughTheHandOverAndBackToThe
           if (auto* battle = dynamic_cast<SimpleBattle*>(task))
             afterScene |= battle->IsAfterScene();
         }
-        return afterScene && map->FindTask(BattleTaskLauncher::kType) == nullptr;
+        return (afterScene && map->FindTask(BattleTaskLauncher::kType) == nullptr) ||
+               map->GetEndState() != BaseTaskHandler::kRunning;
       },
-      BattleConfirmation::kButtonAnimation));
+      [&] { Frame(BattleConfirmation::kButtonAnimation); }, std::chrono::seconds(120)));
+  ASSERT_EQ(map->GetEndState(), BaseTaskHandler::kRunning);
   EXPECT_TRUE(loaderSeen) << "the launcher started the battle loader beside the map";
   EXPECT_EQ(states, (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
   EXPECT_TRUE(released) << "the map gave its resources up while the battle had the screen";
@@ -190,11 +197,20 @@ TEST_F(BattleSceneLaunchTest, TheFirstBattlePlaysItsScenesAndTheMapTakesTheScree
   bool launched = false;
   std::vector<uint32_t> sceneKinds;
   bool afterScene = false;
+  // The target's scene reports the attacker's hit to the HUD, which shows
+  // its damage figure.
+  int32_t hitDamage = 0;
+  bool figureShown = false;
   const auto backOnTheMap = [&] {
     launched |= map->FindTask(BattleTaskLauncher::kType) != nullptr;
     // The loader builds the slate as it starts and clears it as it ends.
-    if (map->FindChild(RootTask::kBattleLoaderName) != nullptr && sceneKinds.empty()) {
-      for (const auto& record : Btl::GetSlate().records) sceneKinds.push_back(record->sceneKind);
+    if (map->FindChild(RootTask::kBattleLoaderName) != nullptr) {
+      if (sceneKinds.empty()) {
+        for (const auto& record : Btl::GetSlate().records) sceneKinds.push_back(record->sceneKind);
+      }
+      hitDamage = std::max(hitDamage, Btl::GetUiLastHit().damage);
+      const Btl::UiHitDamage* figure = Btl::GetUiHitDamage();
+      figureShown |= figure != nullptr && figure->IsShown();
     }
     for (Task* task : map->GetLiveTasks()) {
       if (auto* battle = dynamic_cast<SimpleBattle*>(task)) afterScene |= battle->IsAfterScene();
@@ -207,10 +223,16 @@ TEST_F(BattleSceneLaunchTest, TheFirstBattlePlaysItsScenesAndTheMapTakesTheScree
       std::chrono::seconds(60)))
       << State();
   ASSERT_EQ(map->GetEndState(), BaseTaskHandler::kRunning) << State();
-  // The attacker's attack first, the result last.
+  // The attacker's attack first, the target struck by it next, the result
+  // last.
   ASSERT_FALSE(sceneKinds.empty()) << log.Text();
-  EXPECT_EQ(sceneKinds.front(), 2u);
+  ASSERT_GE(sceneKinds.size(), 3u);
+  EXPECT_EQ(sceneKinds[0], 2u);
+  EXPECT_EQ(sceneKinds[1], 3u);
   EXPECT_EQ(sceneKinds.back(), 11u);
+  EXPECT_TRUE(log.Contains("load by shot count... OK")) << log.Text();
+  EXPECT_GT(hitDamage, 0) << "no hit reached the HUD";
+  EXPECT_TRUE(figureShown) << "the HUD showed no damage figure";
   EXPECT_FALSE(log.Contains("no battle scene fits")) << log.Text();
   EXPECT_TRUE(log.Contains("再生開始")) << "no scene began to play\n" << log.Text();
   EXPECT_FALSE(log.Contains("@0> エラー")) << "a scene file of the slate did not load\n"
