@@ -20,6 +20,7 @@
 #include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/module/tmap/view/displayhitrate.h"
 #include "common/source/module/tmap/view/range/commandrangerenderer.h"
+#include "common/source/module/tmap/window/menu/messageformat.h"
 #include "common/source/module/tmap/window/simplestatus.h"
 #include "common/source/system/drawing/texturecache.h"
 #include "common/source/system/input/pointerbuttons.h"
@@ -368,10 +369,10 @@ void SelectWeaponWindow::DrawRow(int row) {
   const bool random = mapWeapon && w.getMapWeaponType() == kRandomMapWeaponType;
   SetVisible(package, kLayout, "RandomText", random);
   if (random) {
-    char text[64];
-    std::snprintf(text, sizeof(text), Database::GetMessageText(kRandomTextMessage),
-                  static_cast<int>(w.getMapWeaponSubType()));
-    SetText(package, kLayout, "RandomText", text);
+    // The table's text fills in one integer: the number of random hits.
+    const std::string text = FormatMessageIntegers(Database::GetMessageText(kRandomTextMessage),
+                                                   {w.getMapWeaponSubType()});
+    SetText(package, kLayout, "RandomText", text.c_str());
   }
   SetVisible(package, kLayout, "MapText", false);
   SetText(package, kLayout, "PowerValue", ToFullWidthNumber(w.getPower(false), 0));
