@@ -853,5 +853,49 @@ TEST_F(PlayerSallyScreenTest, EachGroupRowTakesThePointerOverItsWholeHeight) {
   }
 }
 
+// The cursor's row is seen: its plate, drawn under the row's texts, lies
+// on that row only and follows the cursor.
+TEST_F(PlayerSallyScreenTest, TheCursorsRowShowsItsPlate) {
+  if (!OpenDisplay()) GTEST_SKIP() << "no graphics device";
+  Open("P0", 0);
+  // Once faded in.
+  ASSERT_TRUE(RunUntil(
+      [this] { return !registry_.IsTimingActive(PlayerSally::kTimingFadeIn, screen_); }));
+  Frame(0);
+  LayoutAnime::LayAniPackage* package = screen_->GetPackage();
+  ASSERT_NE(package, nullptr);
+  // The first two rows into the small test window: the first row's
+  // top-left corner at (10, 10), the next one 96 below.
+  const std::vector<Spot> rows = DrawnSpots(PlayerSally::kLayoutName, "GroupButton");
+  ASSERT_EQ(rows.size(), 4u);
+  LayoutAnime::LayoutNodeBase* panel = package->FindNode(PlayerSally::kLayoutName, "Panel");
+  ASSERT_NE(panel, nullptr);
+  const auto at = panel->GetPosition();
+  panel->SetPosition(at.x - rows[0].left + 10.0f, at.y - rows[0].top + 10.0f, true);
+  // A point of each row below its texts and left of its chips.
+  const auto plateShown = [this](int row) {
+    std::array<int, 3> pixel{};
+    Task* screen = screen_;
+    const TaskParam drawing{&buttons_, &mouse_, kFrame, 0};
+    LayoutTest::Screen::Frame(
+        [screen, &drawing] { screen->Draw(drawing); },
+        [&pixel, row] { pixel = LayoutTest::Screen::Pixel(300, 80 + 96 * row); });
+    return LayoutTest::Near(pixel, (LayoutSample::kTitleRowFocused >> 16) & 0xFF,
+                            (LayoutSample::kTitleRowFocused >> 8) & 0xFF,
+                            LayoutSample::kTitleRowFocused & 0xFF, 8);
+  };
+  for (const int cursor : {0, 1}) {
+    SCOPED_TRACE(cursor);
+    while (screen_->groupIndex != cursor) ASSERT_NO_FATAL_FAILURE(Step(PlayerSally::kPadDown));
+    for (int row = 0; row < 2; ++row) {
+      if (row == cursor) {
+        EXPECT_TRUE(plateShown(row)) << row;
+      } else {
+        EXPECT_FALSE(plateShown(row)) << row;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace TMap
