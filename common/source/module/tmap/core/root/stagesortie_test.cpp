@@ -365,6 +365,15 @@ TEST_F(StageSortieTest, TheScreensChoicePlacesTheGroupAndTheStartBeginsThePhase)
   }));
   RaidGroupReplace* replace = replacing();
   EXPECT_EQ(replace->GetMarkers().size(), raidPoint->cells.size());
+  // The replacement's rows offer no member menu.
+  commandLabels = 0;
+  LayoutAnime::SetTextDrawObserver([&](const LayoutAnime::DrawnText& t) {
+    if (t.layout == RaidGroupReplace::kLayoutName && t.node == "CommandText" && !t.text.empty())
+      ++commandLabels;
+  });
+  Frame();
+  LayoutAnime::SetTextDrawObserver(nullptr);
+  EXPECT_EQ(commandLabels, 0);
   EXPECT_EQ(replace->selected, 1);
   EXPECT_EQ(member->pieceColor[3], RaidGroupReplace::kChosenAlpha);
   ASSERT_TRUE(CursorTo(map, {first.x, first.y}));

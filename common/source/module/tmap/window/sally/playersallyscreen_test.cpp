@@ -859,8 +859,8 @@ TEST_F(PlayerSallyScreenTest, TheCursorsRowShowsItsPlate) {
   if (!OpenDisplay()) GTEST_SKIP() << "no graphics device";
   Open("P0", 0);
   // Once faded in.
-  ASSERT_TRUE(RunUntil(
-      [this] { return !registry_.IsTimingActive(PlayerSally::kTimingFadeIn, screen_); }));
+  ASSERT_TRUE(
+      RunUntil([this] { return !registry_.IsTimingActive(PlayerSally::kTimingFadeIn, screen_); }));
   Frame(0);
   LayoutAnime::LayAniPackage* package = screen_->GetPackage();
   ASSERT_NE(package, nullptr);
