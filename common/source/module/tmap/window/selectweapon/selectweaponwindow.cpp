@@ -9,6 +9,7 @@
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/task/layouttask.h"
 #include "common/source/module/tmap/core/task/movingunitquery.h"
+#include "common/source/module/tmap/core/task/tutorialrequest.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/core/utility/maptext.h"
 #include "common/source/module/tmap/core/utility/rangearea.h"
@@ -41,6 +42,8 @@ using LayoutAnime::LayoutNodeButton;
 
 constexpr const char* kLayout = SelectWeaponWindow::kLayoutName;
 constexpr int32_t kRootPriority = 4900;
+// The first map weapon chosen is explained once.
+constexpr int32_t kMapWeaponTutorial = 600160;
 constexpr int32_t kScrollBarPriority = 3100;
 constexpr float kScrollBarLength = 704.0f;
 constexpr float kScrollBarShortLength = 120.0f;
@@ -460,6 +463,7 @@ void SelectWeaponWindow::Decide() {
       root->AddTask(new MapWeaponOperation(owner_, e->listed - 1,
                                            (pointerFlags_ & kPointerMapWeaponAfterMove) != 0),
                     kPriorityLast);
+      if (!IsTutorialShown(kMapWeaponTutorial)) RequestTutorial(kMapWeaponTutorial);
     }
     return;
   }
