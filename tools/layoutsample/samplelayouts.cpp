@@ -889,8 +889,9 @@ struct NodeSpec {
   std::vector<NodeSpec> children;
   // An External node's package when it is not named like the node.
   std::string file = {};
-  // A button's hit width when it is not the default.
+  // A button's hit width and height when they are not the defaults.
   float hitWidth = 0.0f;
+  float hitHeight = 0.0f;
   // A text's fixed words, a fill's or frame's height, a sprite's side
   // (0: the defaults).
   std::string label = {};
@@ -964,13 +965,20 @@ NodeSpec Fill(std::string name, int width, float height, float x = 0.0f, float y
 NodeSpec Rect(std::string name, int width, float x = 0.0f, float y = 0.0f) {
   return {Pb::FillRect, std::move(name), x, y, width, {}};
 }
+// The glyph of the game button of glyph kind `kind` (the screen may
+// change it).
+NodeSpec Glyph(std::string name, int kind, float x = 0.0f, float y = 0.0f) {
+  return {Pb::Controller, std::move(name), x, y, kind, {}};
+}
 NodeSpec Button(std::string name, int number = 0, std::vector<NodeSpec> children = {}) {
   return {Pb::Button, std::move(name), 0.0f, 0.0f, number, std::move(children)};
 }
-// A button whose hit area spans a whole list row, `width` wide.
-NodeSpec RowButton(std::string name, float width, int number = 0) {
+// A button whose hit area spans a whole list row, `width` wide (and
+// `height` high when the row is taller than the default hit).
+NodeSpec RowButton(std::string name, float width, int number = 0, float height = 0.0f) {
   NodeSpec button = Button(std::move(name), number);
   button.hitWidth = width;
+  button.hitHeight = height;
   return button;
 }
 // The plate a list window shows under its cursor's row: placed before the
@@ -1132,15 +1140,20 @@ void BuildNode(Pb::BaseItem* parent, const NodeSpec& spec) {
         SetSize(p.mutable_size(), static_cast<float>(spec.value),
                 spec.height > 0.0f ? spec.height : 64.0f);
       break;
+    case Pb::Controller:
+      item->mutable_controller_item()->set_button_id(static_cast<Pb::ControllerButton>(spec.value));
+      break;
     case Pb::Button: {
       Pb::ButtonBaseItem* base = item->mutable_folder_item()->mutable_button_base_item();
       base->set_button_value(spec.value);
       base->mutable_button_item()->set_state(Pb::BUTTON_STATUS_NORMAL);
       const float hitWidth = spec.hitWidth > 0.0f ? spec.hitWidth : 120.0f;
-      FillRecords(base->mutable_button_parameter(), [hitWidth](Pb::ButtonParameter* p, int) {
-        p->mutable_hit_size()->set_width(hitWidth);
-        p->mutable_hit_size()->set_height(32.0f);
-      });
+      const float hitHeight = spec.hitHeight > 0.0f ? spec.hitHeight : 32.0f;
+      FillRecords(base->mutable_button_parameter(),
+                  [hitWidth, hitHeight](Pb::ButtonParameter* p, int) {
+                    p->mutable_hit_size()->set_width(hitWidth);
+                    p->mutable_hit_size()->set_height(hitHeight);
+                  });
       break;
     }
     default:
@@ -5585,7 +5598,8 @@ std::string BuildBattleConfirmationPackage() {
 std::string BuildCounterWindowPackage() {
   const std::vector<NodeSpec> row = {
       RowCursorPlate("CursorPlate", kCounterWindowWidth - 32, kCounterWindowRowStep - 8.0f),
-      RowButton("CommandButton", kCounterWindowWidth - 32.0f), Text("CommandText", 24.0f, 8.0f)};
+      RowButton("CommandButton", kCounterWindowWidth - 32.0f, 0, kCounterWindowRowStep - 8.0f),
+      Text("CommandText", 24.0f, 8.0f)};
   const std::vector<NodeSpec> nodes = {
       Folder("Panel",
              {
@@ -5876,7 +5890,7 @@ std::string BuildPlayerSallyScreenPackage() {
     return label;
   };
   const std::vector<NodeSpec> groupRow = {
-      RowCursorPlate("CursorPlate", 600, 80.0f), RowButton("GroupButton", 600.0f),
+      RowCursorPlate("CursorPlate", 600, 80.0f), RowButton("GroupButton", 600.0f, 0, 80.0f),
       BoxText("group_text", 120, 8.0f, 4.0f),
       Folder("DisableAlphaFolder",
              {Folder("Kind",
@@ -5906,8 +5920,8 @@ std::string BuildPlayerSallyScreenPackage() {
               500.0f),
        Folder("Points", {Loop("LRLoop", 2, pointRow, 160.0f, 0.0f)}, 200.0f, 24.0f),
        Sprite("IsVisibleLRIcon", 160.0f, 24.0f),
-       Folder("L1Icon", {Label("L1", "L1")}, 120.0f, 24.0f),
-       Folder("R1Icon", {Label("R1", "R1")}, 560.0f, 24.0f),
+       Glyph("L1Icon", kSortiePreviousPointGlyph, 120.0f, 24.0f),
+       Glyph("R1Icon", kSortieNextPointGlyph, 560.0f, 24.0f),
        Folder("IsVisibleMaxNum", {Text("MaxNumText")}, 40.0f, 560.0f),
        Picture("UnitImage", 256.0f, 700.0f, 96.0f), External("Xmark_button", 640.0f, 0.0f),
        External("cursor_anime", 0.0f, 96.0f)},
@@ -5921,7 +5935,7 @@ std::string BuildPlayerSallyScreenPackage() {
 // and the close mark and cursor.
 std::string BuildReplaceRaidGroupPackage() {
   const auto form = [](const std::string& prefix, const std::string& onMap) {
-    std::vector<NodeSpec> nodes = {RowButton(prefix + "MemberButton", 420.0f),
+    std::vector<NodeSpec> nodes = {RowButton(prefix + "MemberButton", 420.0f, 0, 56.0f),
                                    Picture(prefix + "UnitChip", 48.0f, 40.0f, 0.0f),
                                    Picture(prefix + "CharacterChip", 48.0f, 92.0f, 0.0f),
                                    Switch(onMap, 2, {Label("OnMap", "ON"), Label("OffMap", "-")})};
@@ -5975,7 +5989,7 @@ std::string BuildUnitSallyPackage() {
         Folder(commandFolder, {Button(command), Label(command + "Text", "...")}, 250.0f, 16.0f)};
   };
   std::vector<NodeSpec> master = {RowCursorPlate("MasterCursorPlate", 230, 68.0f),
-                                  RowButton("MasterButton", kRowWidth)};
+                                  RowButton("MasterButton", kRowWidth, 0, 68.0f)};
   for (NodeSpec& n :
        rowMarks("Master", "Master", "IsMasterFinishedAction", "IsMasterBikkuri", "IsMasterDisable",
                 "IsVisibleMasterCommandButton", "MasterCommandButton"))
@@ -5983,8 +5997,8 @@ std::string BuildUnitSallyPackage() {
   const std::vector<NodeSpec> member = {
       RowCursorPlate("CursorPlate", 230, 68.0f),
       Switch("IsLeaderSwitch", 2,
-             {Folder("Leader", {RowButton("LeaderButton", kRowWidth)}),
-              Folder("Member", {RowButton("MemberButton", kRowWidth)})}),
+             {Folder("Leader", {RowButton("LeaderButton", kRowWidth, 0, 68.0f)}),
+              Folder("Member", {RowButton("MemberButton", kRowWidth, 0, 68.0f)})}),
       Folder("IsVisibleMember",
              rowMarks("Member", "", "IsFinishedAction", "IsBikkuri", "IsMemberDisable",
                       "IsVisibleCommandButton", "CommandButton"))};

@@ -439,13 +439,17 @@ std::string BuildPlayerSallyHeaderPackage();
 // sprite "IsDisableGroup"), the buttons "StageStartButton" (number 1) and
 // "BriefingButton" (2), the loop "LRLoop" (two rows: "GroupPointButton",
 // the switch "GroupPointSwitch" (2) and the external "groupSallyPoint"),
-// the sprite "IsVisibleLRIcon", the folders "L1Icon" and "R1Icon", the
+// the sprite "IsVisibleLRIcon", the glyphs "L1Icon" and "R1Icon" of the
+// point switch (the first shoulder pair's kinds; the screen shows the
+// second pair's when the options move the switch there), the
 // folder "IsVisibleMaxNum" with the text "MaxNumText", the sprite
 // "UnitImage" and the externals "Xmark_button" and "cursor_anime". The
 // external "groupSallyPoint" holds the switch "SallyPointSwitch" (3) and
 // the folders "IsSelectedGreen", "IsSelectedBlue" and "IsSelectedRed".
 inline constexpr const char* kPlayerSallyScreenLayoutName = "groupSally";
 inline constexpr const char* kGroupSallyPointLayoutName = "groupSallyPoint";
+inline constexpr int kSortiePreviousPointGlyph = 6;
+inline constexpr int kSortieNextPointGlyph = 10;
 std::string BuildPlayerSallyScreenPackage();
 // "replaceRaidGroup" is the raid group's member list, shared by the raid
 // placement and the raid replacement: "Root" > "Panel" with the loop

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "common/source/module/commonlayout/commondialog.h"
+#include "common/source/module/commonlayout/tutorialdialog.h"
 #include "common/source/module/database/abilityspec.h"
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/briefingbuffers.h"
@@ -31,6 +32,7 @@
 #include "common/source/module/tmap/core/root/stagescriptrunner.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
+#include "common/source/module/tmap/core/task/tutorialrequest.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/core/utility/maptext.h"
 #include "common/source/module/tmap/effect/layoutplayer.h"
@@ -49,6 +51,7 @@
 #include "common/source/module/tmap/window/score.h"
 #include "common/source/module/tmap/window/selectweapon/groupattackpanel.h"
 #include "common/source/module/tmap/window/selectweapon/selectweaponwindow.h"
+#include "common/source/module/tmap/window/tutorial/tutorialdialog.h"
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/random/sharedrandom.h"
@@ -63,6 +66,9 @@
 
 namespace TMap {
 namespace {
+
+// The explanation of the first map weapon chosen.
+constexpr int32_t kMapWeaponTutorial = 600160;
 
 // The stage's battle hooks: each records its call; "BeforeBattle" cancels
 // the battle while `cancel` is set.
@@ -450,7 +456,24 @@ TEST_F(BattleControlTest, TheGuestWarshipsWideBeamIsAimedFromItsMenuToTheBattleC
   }
   ASSERT_TRUE(window->GetEntryWeapon(window->GetCursor()).isDirectional()) << "the wide beam";
   EXPECT_EQ(window->GetEntryError(window->GetCursor()), 0);
+  // The first map weapon chosen is explained before the aiming takes the
+  // keys; the page closes with a press.
+  data_.Folder().Write(CommonLayout::kTutorialDialogPath,
+                       LayoutSample::BuildTutorialDialogPackage());
+  ASSERT_FALSE(IsTutorialShown(kMapWeaponTutorial));
   Frame(Op::kPadDecide);
+  const auto page = [&] {
+    return dynamic_cast<TutorialDialog*>(Map()->FindTask(TutorialDialog::kTypeId));
+  };
+  ASSERT_TRUE(RunUntil([&] {
+    return page() != nullptr && page()->GetViewer() != nullptr &&
+           page()->GetViewer()->GetState() == CommonLayout::TutorialDialog::kShown;
+  }));
+  EXPECT_EQ(page()->GetShownId(), kMapWeaponTutorial);
+  EXPECT_EQ(Map()->GetFocusTask(), page());
+  Frame(Op::kPadDecide);
+  ASSERT_TRUE(RunUntil([&] { return page() == nullptr; }));
+  EXPECT_TRUE(TutorialQueue().empty());
   MapWeaponOperation* aim = nullptr;
   ASSERT_TRUE(RunUntil([&] {
     aim = dynamic_cast<MapWeaponOperation*>(Map()->FindTask(MapWeaponOperation::kTypeId));

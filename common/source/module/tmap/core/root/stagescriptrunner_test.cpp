@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "common/source/module/commonlayout/nowloading.h"
 #include "common/source/module/database/briefingbuffers.h"
 #include "common/source/module/database/statusrecords.h"
 #include "common/source/module/tmap/core/cursor/cursor.h"
@@ -321,7 +322,8 @@ TEST_F(ScriptRunnerTest, AScriptsTutorialIsAskedForAndWaitedOn) {
 // hook waits while it is open, and its answer decides: back leaves the
 // hook running, nothing to ask (the stage has started and its victory is
 // not achieved) skips at once. Without its layout the dialog says so and
-// the event goes on. The root's script-idle flag follows the hook.
+// the event goes on; while the loading overlay shows it ends unasked and
+// the event goes on too. The root's script-idle flag follows the hook.
 TEST_F(ScriptRunnerTest, ASkipRequestAsksTheDialogAndItsAnswerDecides) {
   LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
   const std::string zip = LayoutSample::BuildSkipDialogPackage();
@@ -333,6 +335,7 @@ TEST_F(ScriptRunnerTest, ASkipRequestAsksTheDialogAndItsAnswerDecides) {
     bool shows;
     int32_t result;
     uint8_t hookState;
+    bool loading = false;
   } cases[] = {
       // The chosen row's value: its kind in the low byte, enabled above.
       {"opening: only back, chosen", false, true, Input::kConfirm, true,
@@ -343,6 +346,8 @@ TEST_F(ScriptRunnerTest, ASkipRequestAsksTheDialogAndItsAnswerDecides) {
        StageScriptRunner::kSkipping},
       {"no layout", false, false, Input::kConfirm, false, SkipDialog::kRowBack,
        StageScriptRunner::kRunning},
+      {"loading overlay shown", false, true, Input::kConfirm, false, SkipDialog::kRowBack,
+       StageScriptRunner::kRunning, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -360,6 +365,11 @@ TEST_F(ScriptRunnerTest, ASkipRequestAsksTheDialogAndItsAnswerDecides) {
     ASSERT_TRUE(runner->StartHook("Event"));
     Frame();
     EXPECT_EQ(registry_.GetFlags() & RootTask::kFlagScriptIdle, 0);
+    const bool hadOverlay = CommonLayout::NowLoading::Get() != nullptr;
+    if (c.loading) {
+      CommonLayout::NowLoading::Create();
+      CommonLayout::NowLoading::Show();
+    }
     // The request: the dialog opens (or ends unseen) in the same frame.
     registry_.MergeNewTasks();
     registry_.RunPass(TaskParam{&buttons_, &mouse_, kFrame, TaskParam::kFlagSkipRequested});
@@ -402,6 +412,7 @@ TEST_F(ScriptRunnerTest, ASkipRequestAsksTheDialogAndItsAnswerDecides) {
     EXPECT_EQ(registry_.GetExclusiveTask(), nullptr);
     EXPECT_EQ(CountOf(testing::PrintToString(log.Messages()), "skipDialog cannot be had"),
               c.layout ? 0u : 1u);
+    if (c.loading && !hadOverlay) CommonLayout::NowLoading::Destroy();
     if (c.shows) {
       EXPECT_EQ(layouts.FindPackage(SkipDialog::kLayout), nullptr) << "the layout is released";
     }

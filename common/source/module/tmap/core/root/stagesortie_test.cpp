@@ -31,6 +31,7 @@
 #include "common/source/module/tmap/window/sally/playerraidsally.h"
 #include "common/source/module/tmap/window/sally/playersally.h"
 #include "common/source/module/tmap/window/sally/raidgroupreplace.h"
+#include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "native/testsupport/logcapture.h"
 #include "tools/layoutsample/samplelayouts.h"
 
@@ -273,6 +274,16 @@ TEST_F(StageSortieTest, TheScreensChoicePlacesTheGroupAndTheStartBeginsThePhase)
   EXPECT_EQ(raid->usedSlots, 1);
   EXPECT_EQ(raid->capacity, static_cast<int32_t>(raidPoint->cells.size()));
   EXPECT_EQ(raid->cursorSlot, PlayerRaidSally::kDecideSlot);
+  // Only the member's row offers its menu: the empty slots show no
+  // command button.
+  int commandLabels = 0;
+  LayoutAnime::SetTextDrawObserver([&](const LayoutAnime::DrawnText& t) {
+    if (t.layout == PlayerRaidSally::kLayoutName && t.node == "CommandText" && !t.text.empty())
+      ++commandLabels;
+  });
+  Frame();
+  LayoutAnime::SetTextDrawObserver(nullptr);
+  EXPECT_EQ(commandLabels, 1);
 
   // Down wraps from the decide button to the member; decide takes it off.
   Frame(Input::kDown);
@@ -354,6 +365,15 @@ TEST_F(StageSortieTest, TheScreensChoicePlacesTheGroupAndTheStartBeginsThePhase)
   }));
   RaidGroupReplace* replace = replacing();
   EXPECT_EQ(replace->GetMarkers().size(), raidPoint->cells.size());
+  // The replacement's rows offer no member menu.
+  commandLabels = 0;
+  LayoutAnime::SetTextDrawObserver([&](const LayoutAnime::DrawnText& t) {
+    if (t.layout == RaidGroupReplace::kLayoutName && t.node == "CommandText" && !t.text.empty())
+      ++commandLabels;
+  });
+  Frame();
+  LayoutAnime::SetTextDrawObserver(nullptr);
+  EXPECT_EQ(commandLabels, 0);
   EXPECT_EQ(replace->selected, 1);
   EXPECT_EQ(member->pieceColor[3], RaidGroupReplace::kChosenAlpha);
   ASSERT_TRUE(CursorTo(map, {first.x, first.y}));

@@ -16,6 +16,7 @@
 #include "common/source/module/tmap/playerturn/motion/appearunit.h"
 #include "common/source/module/tmap/playerturn/motion/disappearunit.h"
 #include "common/source/module/tmap/window/menu/commandmenu.h"
+#include "common/source/module/tmap/window/menu/messageformat.h"
 #include "common/source/module/tmap/window/menu/statuspanel.h"
 #include "common/source/module/tmap/window/sally/playersallyheader.h"
 #include "common/source/module/tmap/window/simplestatus.h"
@@ -403,9 +404,10 @@ void PlayerRaidSally::SetupMemberItem(int item) {
         enabled ? (focused ? LayoutNodeButton::kFocused : LayoutNodeButton::kNormal)
                 : (focused ? LayoutNodeButton::kFocusedDisabled : LayoutNodeButton::kDisabled));
   }
-  for (const char* name : {"UnitSizeSwitch", "IsVisibleCommandButton"}) {
-    if (auto* node = package->FindNode(kLayout, name)) node->SetVisible(true, true);
-  }
+  if (auto* node = package->FindNode(kLayout, "UnitSizeSwitch")) node->SetVisible(true, true);
+  // An empty slot has no member to open the menu of: no command button.
+  if (auto* node = package->FindNode(kLayout, "IsVisibleCommandButton"))
+    node->SetVisible(member != nullptr, true);
   // The plate under the cursor's row, below its chips and labels.
   if (auto* base = package->FindNode(kLayout, "SelectedBaseTex"))
     base->SetVisible(item == cursorSlot, true);
@@ -417,11 +419,9 @@ void PlayerRaidSally::UpdateCountText() {
   if (text == nullptr) return;
   const char* format = Database::GetMessageText(kCountText);
   if (format == nullptr || *format == '\0') format = kCountFallback;
-  char buffer[256] = {};
-  // The table's text is a format of two integers, as is the fallback.
-  std::snprintf(buffer, sizeof(buffer), format, static_cast<int>(usedSlots),
-                static_cast<int>(capacity));
-  text->SetText(buffer, false);
+  // The table's text fills in two integers, as does the fallback.
+  const std::string line = FormatMessageIntegers(format, {usedSlots, capacity});
+  text->SetText(line.c_str(), false);
 }
 
 // ---- members and cells -----------------------------------------------------

@@ -10,6 +10,7 @@
 #include "common/source/module/database/messagetext.h"
 #include "common/source/module/database/records.h"
 #include "common/source/module/database/specid.h"
+#include "common/source/module/flow/configparameter.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/task/tutorialrequest.h"
@@ -17,6 +18,7 @@
 #include "common/source/module/tmap/listcursor.h"
 #include "common/source/module/tmap/playerturn/input/mapcontrolleroperation.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
+#include "common/source/module/tmap/window/menu/messageformat.h"
 #include "common/source/module/tmap/window/sally/playersallyheader.h"
 #include "common/source/module/tmap/window/sally/playersallypoint.h"
 #include "common/source/system/drawing/texturecache.h"
@@ -255,6 +257,13 @@ void PlayerSally::SetUpLayout() {
   }
   if (LayoutAnime::LayoutNodeBase* icon = package->FindNode(kLayout, "IsVisibleLRIcon"))
     icon->SetVisible(highest > 0, true);
+  secondShoulderPair_ = SystemBuffer::GetConfigParameter().Get(kShoulderOptionByte) != 0;
+  if (secondShoulderPair_) {
+    if (auto* glyph = package->GetNodeController(kLayout, "L1Icon"))
+      glyph->SetButtonId(kPreviousPointSecondGlyph);
+    if (auto* glyph = package->GetNodeController(kLayout, "R1Icon"))
+      glyph->SetButtonId(kNextPointSecondGlyph);
+  }
   const std::pair<const char*, int> buttons[] = {
       {"GroupButton", 0}, {"StageStartButton", 1}, {"BriefingButton", 2}};
   for (const auto& [name, id] : buttons) {
@@ -409,11 +418,12 @@ void PlayerSally::SetupPointItem(int row) {
     folder->SetVisible(capacity, true);
   if (capacity) {
     if (auto* text = package->GetNodeText(kLayout, "MaxNumText")) {
+      // The table's text fills in one integer: the point's capacity.
       const char* format = Database::GetMessageText(kCapacityText + currentPoint->index);
-      char buffer[128] = {};
-      std::snprintf(buffer, sizeof(buffer), format != nullptr ? format : "%d",
-                    static_cast<int>(currentPoint->cells.size()));
-      text->SetText(buffer, false);
+      const std::string line =
+          FormatMessageIntegers(format != nullptr && *format != '\0' ? format : "%d",
+                                {static_cast<int64_t>(currentPoint->cells.size())});
+      text->SetText(line.c_str(), false);
     }
   }
 }
@@ -620,8 +630,10 @@ void PlayerSally::HandleInput(const TaskParam& param) {
     return;
   }
   // 7. The shoulder buttons.
-  if (StepListCursor(&pointCursor, static_cast<int>(points.size()), buttons, kPadPreviousPoint,
-                     kPadNextPoint, false) != 0) {
+  const uint32_t previous = secondShoulderPair_ ? kPadPreviousPointSecond : kPadPreviousPoint;
+  const uint32_t next = secondShoulderPair_ ? kPadNextPointSecond : kPadNextPoint;
+  if (StepListCursor(&pointCursor, static_cast<int>(points.size()), buttons, previous, next,
+                     false) != 0) {
     UpdatePointMarkers(true);
     ApplySwitch(Rules().SwitchPoint(ShownMap(), GetStage()));
   }

@@ -21,6 +21,7 @@
 // without them a question is answered "no" and the briefing is skipped.
 // Main thread only.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -92,6 +93,14 @@ class PlayerSally final : public Task,
   static constexpr uint32_t kPadClose = 0x100;
   static constexpr uint32_t kPadPreviousPoint = 0x400;
   static constexpr uint32_t kPadNextPoint = 0x800;
+  // The second shoulder pair, which switches the points instead when the
+  // options put the unit search on it (the first pair's search off).
+  static constexpr uint32_t kPadPreviousPointSecond = 0x1000;
+  static constexpr uint32_t kPadNextPointSecond = 0x2000;
+  static constexpr size_t kShoulderOptionByte = 27;
+  // The glyph kinds "L1Icon" and "R1Icon" show with the second pair.
+  static constexpr int kPreviousPointSecondGlyph = 7;
+  static constexpr int kNextPointSecondGlyph = 11;
 
   // States (see Update).
   enum State : int32_t {
@@ -146,6 +155,9 @@ class PlayerSally final : public Task,
 
   // The rules for the screen's current point and selected group.
   SallyRules Rules() const;
+  // Whether the point switch sits on the second shoulder pair (the
+  // options' shoulder-button choice, read when the layout is set up).
+  bool UsesSecondShoulderPair() const { return secondShoulderPair_; }
   // The layout once it is set up; null before.
   LayoutAnime::LayAniPackage* GetPackage() const;
   const std::string& GetUnitTextureName() const { return unitTextureName; }
@@ -195,6 +207,7 @@ class PlayerSally final : public Task,
   Task* dialog_ = nullptr;  // the root owns it
   bool fadeOutDone_ = false;
   int8_t loopGroupRow_ = -1;  // the group row "UnitChipLoop" is drawn for
+  bool secondShoulderPair_ = false;
 };
 
 }  // namespace TMap

@@ -16,6 +16,7 @@
 
 #include "common/source/module/commonlayout/scrolltext.h"
 #include "common/source/module/database/campaignlists.h"
+#include "common/source/module/flow/configparameter.h"
 #include "common/source/module/flow/testsupport/pointerspots.h"
 #include "common/source/module/tmap/core/task/tutorialrequest.h"
 #include "common/source/module/tmap/window/sally/playersallypoint.h"
@@ -28,6 +29,7 @@
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layouttexture.h"
+#include "common/source/utility/drawing/layoutanime/spritenodes.h"
 #include "common/source/utility/drawing/layoutanime/testsupport/screenfixture.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "native/testsupport/logcapture.h"
@@ -767,6 +769,132 @@ TEST_F(PlayerSallyScreenTest, TheSelectedGroupsLongNameSlidesAndTheOthersStay) {
   Briefing::GroupRecords::SetGroupRecordName(0, saved.c_str());
   Briefing::GroupRecords::SetGroupRecordName(1, "");
   Briefing::GroupRecords::SetGroupRecordName(2, "");
+}
+
+// The options' shoulder-button choice: with the unit search on the second
+// pair the points switch with that pair and the glyphs show its buttons;
+// the other pair does nothing here.
+TEST_F(PlayerSallyScreenTest, TheShoulderOptionMovesThePointSwitchAndItsGlyphs) {
+  SystemBuffer::ConfigParameter& options = SystemBuffer::GetConfigParameter();
+  struct Restore {
+    SystemBuffer::ConfigParameter& options;
+    uint8_t value;
+    ~Restore() { options.Set(PlayerSally::kShoulderOptionByte, value); }
+  } const restore{options, options.Get(PlayerSally::kShoulderOptionByte)};
+  struct Case {
+    uint8_t option;
+    uint32_t idle;  // the pair that does not switch
+    uint32_t next;
+    int previousGlyph;
+    int nextGlyph;
+  } const cases[] = {
+      {0, PlayerSally::kPadNextPointSecond, PlayerSally::kPadNextPoint,
+       LayoutSample::kSortiePreviousPointGlyph, LayoutSample::kSortieNextPointGlyph},
+      {1, PlayerSally::kPadNextPoint, PlayerSally::kPadNextPointSecond,
+       PlayerSally::kPreviousPointSecondGlyph, PlayerSally::kNextPointSecondGlyph},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.option));
+    options.Set(PlayerSally::kShoulderOptionByte, c.option);
+    host_->ended = false;
+    Open("P0", 0);
+    map_->SetCursorCell({1, 1});
+    LayoutAnime::LayAniPackage* package = screen_->GetPackage();
+    ASSERT_NE(package, nullptr);
+    auto* previous = package->GetNodeController(PlayerSally::kLayoutName, "L1Icon");
+    auto* next = package->GetNodeController(PlayerSally::kLayoutName, "R1Icon");
+    ASSERT_NE(previous, nullptr);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(previous->GetButtonId(), c.previousGlyph);
+    EXPECT_EQ(next->GetButtonId(), c.nextGlyph);
+    Press(c.idle);
+    Frame(0);
+    EXPECT_EQ(screen_->state, PlayerSally::kStateInput);
+    EXPECT_EQ(screen_->currentPoint, Point("P0")) << "the other pair does not switch";
+    ASSERT_NO_FATAL_FAILURE(Step(c.next));
+    EXPECT_EQ(screen_->currentPoint, Point("P1"));
+    EXPECT_EQ(map_->GetCursorCell(), (CellPos{1, 4}));
+    Press(PlayerSally::kPadClose);
+    ASSERT_TRUE(RunToEnd());
+  }
+}
+
+// A group row takes the pointer over its whole height: the row's title
+// lies inside the row's button, and the pointer low on a row moves the
+// cursor there.
+TEST_F(PlayerSallyScreenTest, EachGroupRowTakesThePointerOverItsWholeHeight) {
+  if (!OpenDisplay()) GTEST_SKIP() << "no graphics device";
+  ASSERT_TRUE(Language::LoadTable("messagestring"));
+  Open("P0", 0);
+  const std::vector<Spot> rows = DrawnSpots(PlayerSally::kLayoutName, "GroupButton");
+  const std::vector<Spot> titles = DrawnWords(PlayerSally::kLayoutName, "group_text");
+  Language::UnloadTable("messagestring");
+  ASSERT_EQ(rows.size(), 4u);
+  ASSERT_EQ(titles.size(), 4u);
+  for (size_t r = 0; r < rows.size(); ++r) {
+    SCOPED_TRACE(r);
+    EXPECT_LE(rows[r].top, titles[r].top);
+    EXPECT_GE(rows[r].bottom, titles[r].bottom);
+    EXPECT_LE(rows[r].left, titles[r].left);
+    EXPECT_GE(rows[r].right, titles[r].right);
+    if (r + 1 < rows.size()) {
+      EXPECT_LE(rows[r].bottom, rows[r + 1].top) << "rows apart";
+    }
+  }
+  // Rows 2, 3 and 0 (row 1, the raid group's, travels to its point).
+  for (const size_t r : {size_t{2}, size_t{3}, size_t{0}}) {
+    SCOPED_TRACE(r);
+    Spot low = rows[r];
+    low.y = rows[r].bottom - 4.0f;
+    ASSERT_GT(low.y, titles[r].bottom) << "below the title";
+    Hover(low);
+    ASSERT_TRUE(InputAgain(low));
+    EXPECT_EQ(screen_->groupIndex, static_cast<int>(r));
+  }
+}
+
+// The cursor's row is seen: its plate, drawn under the row's texts, lies
+// on that row only and follows the cursor.
+TEST_F(PlayerSallyScreenTest, TheCursorsRowShowsItsPlate) {
+  if (!OpenDisplay()) GTEST_SKIP() << "no graphics device";
+  Open("P0", 0);
+  // Once faded in.
+  ASSERT_TRUE(
+      RunUntil([this] { return !registry_.IsTimingActive(PlayerSally::kTimingFadeIn, screen_); }));
+  Frame(0);
+  LayoutAnime::LayAniPackage* package = screen_->GetPackage();
+  ASSERT_NE(package, nullptr);
+  // The first two rows into the small test window: the first row's
+  // top-left corner at (10, 10), the next one 96 below.
+  const std::vector<Spot> rows = DrawnSpots(PlayerSally::kLayoutName, "GroupButton");
+  ASSERT_EQ(rows.size(), 4u);
+  LayoutAnime::LayoutNodeBase* panel = package->FindNode(PlayerSally::kLayoutName, "Panel");
+  ASSERT_NE(panel, nullptr);
+  const auto at = panel->GetPosition();
+  panel->SetPosition(at.x - rows[0].left + 10.0f, at.y - rows[0].top + 10.0f, true);
+  // A point of each row below its texts and left of its chips.
+  const auto plateShown = [this](int row) {
+    std::array<int, 3> pixel{};
+    Task* screen = screen_;
+    const TaskParam drawing{&buttons_, &mouse_, kFrame, 0};
+    LayoutTest::Screen::Frame(
+        [screen, &drawing] { screen->Draw(drawing); },
+        [&pixel, row] { pixel = LayoutTest::Screen::Pixel(300, 80 + 96 * row); });
+    return LayoutTest::Near(pixel, (LayoutSample::kTitleRowFocused >> 16) & 0xFF,
+                            (LayoutSample::kTitleRowFocused >> 8) & 0xFF,
+                            LayoutSample::kTitleRowFocused & 0xFF, 8);
+  };
+  for (const int cursor : {0, 1}) {
+    SCOPED_TRACE(cursor);
+    while (screen_->groupIndex != cursor) ASSERT_NO_FATAL_FAILURE(Step(PlayerSally::kPadDown));
+    for (int row = 0; row < 2; ++row) {
+      if (row == cursor) {
+        EXPECT_TRUE(plateShown(row)) << row;
+      } else {
+        EXPECT_FALSE(plateShown(row)) << row;
+      }
+    }
+  }
 }
 
 }  // namespace

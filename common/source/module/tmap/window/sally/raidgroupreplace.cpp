@@ -360,6 +360,10 @@ void RaidGroupReplace::SetupMemberItem(int item) {
     button->SetButtonState(highlighted ? LayoutNodeButton::kFocused : LayoutNodeButton::kNormal);
   if (auto* base = package->FindNode(kLayout, "SelectedBaseTex"))
     base->SetVisible(highlighted, true);
+  // The placement's member menu has no place here: the shared list's
+  // command button stays hidden.
+  if (auto* command = package->FindNode(kLayout, "IsVisibleCommandButton"))
+    command->SetVisible(false, true);
 }
 
 }  // namespace TMap

@@ -9,6 +9,7 @@
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/task/layouttask.h"
 #include "common/source/module/tmap/core/task/movingunitquery.h"
+#include "common/source/module/tmap/core/task/tutorialrequest.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/core/utility/maptext.h"
 #include "common/source/module/tmap/core/utility/rangearea.h"
@@ -20,6 +21,7 @@
 #include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/module/tmap/view/displayhitrate.h"
 #include "common/source/module/tmap/view/range/commandrangerenderer.h"
+#include "common/source/module/tmap/window/menu/messageformat.h"
 #include "common/source/module/tmap/window/simplestatus.h"
 #include "common/source/system/drawing/texturecache.h"
 #include "common/source/system/input/pointerbuttons.h"
@@ -40,6 +42,8 @@ using LayoutAnime::LayoutNodeButton;
 
 constexpr const char* kLayout = SelectWeaponWindow::kLayoutName;
 constexpr int32_t kRootPriority = 4900;
+// The first map weapon chosen is explained once.
+constexpr int32_t kMapWeaponTutorial = 600160;
 constexpr int32_t kScrollBarPriority = 3100;
 constexpr float kScrollBarLength = 704.0f;
 constexpr float kScrollBarShortLength = 120.0f;
@@ -368,10 +372,10 @@ void SelectWeaponWindow::DrawRow(int row) {
   const bool random = mapWeapon && w.getMapWeaponType() == kRandomMapWeaponType;
   SetVisible(package, kLayout, "RandomText", random);
   if (random) {
-    char text[64];
-    std::snprintf(text, sizeof(text), Database::GetMessageText(kRandomTextMessage),
-                  static_cast<int>(w.getMapWeaponSubType()));
-    SetText(package, kLayout, "RandomText", text);
+    // The table's text fills in one integer: the number of random hits.
+    const std::string text = FormatMessageIntegers(Database::GetMessageText(kRandomTextMessage),
+                                                   {w.getMapWeaponSubType()});
+    SetText(package, kLayout, "RandomText", text.c_str());
   }
   SetVisible(package, kLayout, "MapText", false);
   SetText(package, kLayout, "PowerValue", ToFullWidthNumber(w.getPower(false), 0));
@@ -459,6 +463,7 @@ void SelectWeaponWindow::Decide() {
       root->AddTask(new MapWeaponOperation(owner_, e->listed - 1,
                                            (pointerFlags_ & kPointerMapWeaponAfterMove) != 0),
                     kPriorityLast);
+      if (!IsTutorialShown(kMapWeaponTutorial)) RequestTutorial(kMapWeaponTutorial);
     }
     return;
   }
