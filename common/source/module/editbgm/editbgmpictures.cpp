@@ -1,11 +1,8 @@
 #include "common/source/module/editbgm/editbgmpictures.h"
 
-#include <string>
-
 #include "common/source/module/commonlayout/statusimage.h"
 #include "common/source/module/database/characterspec.h"
 #include "common/source/module/database/lereader.h"
-#include "common/source/utility/drawing/layoutanime/layouttexture.h"
 #include "common/source/utility/drawing/layoutanime/spritenodes.h"
 #include "engine/renderer/devicetexture.h"
 
@@ -21,34 +18,21 @@ constexpr int kEvictable = 1;
 
 }  // namespace
 
-EditBGMPictures::EditBGMPictures()
-    : registry_(std::make_unique<LayoutAnime::LayoutTexture>(kBudgetMiB)) {}
+EditBGMPictures::EditBGMPictures() : store_(kBudgetMiB) {}
 
 EditBGMPictures::~EditBGMPictures() = default;
 
 EditBGMPictures::Picture EditBGMPictures::LoadCharaImage(const Database::SpecId& pictureId) {
   if (pictureId.IsNone()) return {};
-  return Load(kCharaStatus, pictureId);
+  return store_.Load(kCharaStatus, pictureId, kEvictable);
 }
 
 EditBGMPictures::Picture EditBGMPictures::LoadSeriesLogo(const Database::SpecId& seriesId) {
   if (seriesId.series == 0) return {};
-  return Load(kSmallSeriesLogo, Database::SpecId{seriesId.series, 0});
+  return store_.Load(kSmallSeriesLogo, Database::SpecId{seriesId.series, 0}, kEvictable);
 }
 
-EditBGMPictures::Picture EditBGMPictures::Load(uint32_t kind, const Database::SpecId& id) {
-  const std::string path = CommonLayout::GetStatusImagePath(kind, id);
-  const std::string name = CommonLayout::GetStatusImageName(kind, id);
-  const std::string key = LayoutAnime::DictionaryKey(path.substr(path.rfind('/') + 1));
-  // Registered once; a dictionary that failed stays registered, empty,
-  // so that it is neither read nor reported again.
-  if (!registry_->HasDictionary(key)) registry_->AddTxd(path.c_str(), kEvictable, false);
-  const std::pair<dav::Texture*, float> found = registry_->GetTexture(name.c_str(), key);
-  if (found.first == nullptr) return {};
-  return {registry_->FindTextureRef(name.c_str(), nullptr, key), found.second};
-}
-
-void EditBGMPictures::Update(float dt) { registry_->Update(dt); }
+void EditBGMPictures::Update(float dt) { store_.Update(dt); }
 
 Database::SpecId TrackSeries(const Database::MyCharaPart& entry) {
   const uint8_t* record = entry.Data();

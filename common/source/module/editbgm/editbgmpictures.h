@@ -1,33 +1,26 @@
 #pragma once
 // The pictures of the music editor's screens: a character's status
 // picture and a series' small logo, each read in the background into a
-// texture registry the screen owns. Asking again for a picture only looks
+// picture store the screen owns. Asking again for a picture only looks
 // it up; a dictionary that cannot be read leaves its picture empty (the
 // reader reports it once).
 
-#include <cstdint>
-#include <memory>
-#include <utility>
-
+#include "common/source/module/commonlayout/picturestore.h"
 #include "common/source/module/database/specid.h"
 
 namespace Database {
 class MyCharaPart;
 }
-namespace dav {
-class Texture;
-}
 namespace LayoutAnime {
-class LayoutTexture;
 class LayoutNodeSprite;
-}  // namespace LayoutAnime
+}
 
 namespace EditBGM {
 
 class EditBGMPictures {
  public:
   // A texture (null until it has loaded, or when it cannot) and its fade.
-  using Picture = std::pair<std::shared_ptr<dav::Texture>, float>;
+  using Picture = CommonLayout::PictureStore::Picture;
 
   EditBGMPictures();
   ~EditBGMPictures();
@@ -43,8 +36,7 @@ class EditBGMPictures {
   void Update(float dt);
 
  private:
-  Picture Load(uint32_t kind, const Database::SpecId& id);
-  std::unique_ptr<LayoutAnime::LayoutTexture> registry_;
+  CommonLayout::PictureStore store_;
 };
 
 // The series of a track's logo (the entry's second word); zero for no

@@ -27,7 +27,6 @@
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
-#include "common/source/utility/drawing/layoutanime/layouttexture.h"
 #include "common/source/utility/drawing/layoutanime/shapenodes.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "native/log.h"
@@ -142,7 +141,14 @@ void RegisterScenes() {
 
 // ---- BriefingRoomTaskHandler --------------------------------------------------------
 
-BriefingRoomTaskHandler::BriefingRoomTaskHandler() {
+namespace {
+
+// The training screen shows one character's picture at a time.
+constexpr float kCharaImageBudgetMiB = 8.0f;
+
+}  // namespace
+
+BriefingRoomTaskHandler::BriefingRoomTaskHandler() : charaImages_(kCharaImageBudgetMiB) {
   static constexpr int32_t kTerrains[] = {100290, 100300, 100310, 100320, 100330};
   static constexpr int32_t kRanks[] = {100922, 100915, 100916, 100917, 100918, 100919};
   static constexpr int32_t kSizes[] = {100000, 101231, 101241, 101251, 100000, 101261, 101271};
@@ -154,29 +160,17 @@ BriefingRoomTaskHandler::BriefingRoomTaskHandler() {
 
 BriefingRoomTaskHandler::~BriefingRoomTaskHandler() = default;
 
-std::pair<dav::TexturePtr, float> BriefingRoomTaskHandler::LoadCharaImage(
+CommonLayout::PictureStore::Picture BriefingRoomTaskHandler::LoadCharaImage(
     const Database::SpecId& id, int kind, int evictionClass) {
   // The status pictures come from the registry of status pictures.
   constexpr CommonLayout::StatusImageKind kStatusPictures = 1;
-  constexpr float kBudgetMiB = 8.0f;
   if (kind != kCharaStatusImage) return {nullptr, 0.0f};
-  if (charaImages_ == nullptr)
-    charaImages_ = std::make_unique<LayoutAnime::LayoutTexture>(kBudgetMiB);
-  const std::string path = CommonLayout::GetStatusImagePath(kStatusPictures, id);
-  if (askedImages_.insert(path).second) charaImages_->AddTxd(path.c_str(), evictionClass, true);
-  const std::string name = CommonLayout::GetStatusImageName(kStatusPictures, id);
-  return {charaImages_->FindTextureRef(name.c_str(), nullptr),
-          charaImages_->GetTexture(name.c_str()).second};
+  return charaImages_.Load(kStatusPictures, id, evictionClass);
 }
 
-void BriefingRoomTaskHandler::UpdateCharaImages(float dt) {
-  if (charaImages_ != nullptr) charaImages_->Update(dt);
-}
+void BriefingRoomTaskHandler::UpdateCharaImages(float dt) { charaImages_.Update(dt); }
 
-void BriefingRoomTaskHandler::ReleaseCharaImages() {
-  charaImages_.reset();
-  askedImages_.clear();
-}
+void BriefingRoomTaskHandler::ReleaseCharaImages() { charaImages_.Release(); }
 
 BriefingRoomTask* BriefingRoomTaskHandler::Task() const {
   // A screen of the menu may run under another task (the gallery hosts

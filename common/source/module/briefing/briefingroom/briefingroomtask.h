@@ -19,23 +19,18 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "common/source/module/briefing/briefingroom/briefingunitops.h"
 #include "common/source/module/briefing/briefingtask/briefingtaskmanager.h"
+#include "common/source/module/commonlayout/picturestore.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/keyframe.h"
-
-namespace dav {
-class Texture;
-}
 
 namespace LayoutAnime {
 class LayAniPackage;
 class LayoutNodeButton;
-class LayoutTexture;
 }  // namespace LayoutAnime
 
 namespace BriefingRoom {
@@ -151,16 +146,15 @@ class BriefingRoomTaskHandler : public BriefingTask::BriefingTaskHandler {
   // background on the first ask (`evictionClass` as the store's class for
   // it); the texture (null until it has come, or when it cannot) and the
   // alpha it fades in with. A kind without pictures gives nothing.
-  std::pair<std::shared_ptr<dav::Texture>, float> LoadCharaImage(const Database::SpecId& id,
-                                                                 int kind, int evictionClass);
+  CommonLayout::PictureStore::Picture LoadCharaImage(const Database::SpecId& id, int kind,
+                                                     int evictionClass);
   // Advances the reading and the fades; each frame while pictures show.
   void UpdateCharaImages(float dt);
   // Lets every picture go (the screen no longer shows them).
   void ReleaseCharaImages();
 
  private:
-  std::unique_ptr<LayoutAnime::LayoutTexture> charaImages_;
-  std::set<std::string> askedImages_;
+  CommonLayout::PictureStore charaImages_;
   std::array<std::string, 5> terrains_;
   std::array<std::string, 6> ranks_;
   std::array<std::string, 7> sizes_;
