@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <type_traits>
 
 #include "common/source/system/sound/userbgmplay.h"
@@ -53,6 +54,8 @@ MusicSlot*& Current() {
 }
 
 constexpr uint8_t kNoSpecId[8] = {};
+// The longest joined path (with its terminator) that playback takes.
+constexpr size_t kMaxPlayPath = 1024;
 
 bool IsFreeRecord(const CharacterMusicRecord& record) {
   return std::memcmp(record.specId, kNoSpecId, 8) == 0;
@@ -200,13 +203,11 @@ void CheckMissingFiles() {
     // A path leaving the music folder is not even looked for.
     const bool inside = IsInsideMusicFolder(entry.path, sizeof(entry.path));
     if (!inside) ++outside;
-    char path[1024];
-    const int n = std::snprintf(path, sizeof(path), "%s%.*s", s.musicRoot,
-                                static_cast<int>(sizeof(entry.path)), entry.path);
-    // A path that does not fit cannot be played either.
-    if (inside && n >= 0 && static_cast<size_t>(n) < sizeof(path) &&
-        dav::filesystem::PathExists(path))
-      return;
+    // The stored path need not end in a terminator; it never runs past its field.
+    const std::string path =
+        std::string(s.musicRoot) + std::string(entry.path, strnlen(entry.path, sizeof(entry.path)));
+    // A path longer than the player takes cannot be played either.
+    if (inside && path.size() < kMaxPlayPath && dav::filesystem::PathExists(path.c_str())) return;
     std::memcpy(slot.rememberedPath, entry.path, sizeof(slot.rememberedPath));
     slot.rememberedVolume = entry.volume;
     slot.active = 0;
