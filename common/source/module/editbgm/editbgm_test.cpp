@@ -45,11 +45,13 @@
 #include "common/source/module/editbgm/editbgmscreens.h"
 #include "common/source/module/editbgm/editbgmselect.h"
 #include "common/source/module/editbgm/editbgmuser.h"
+#include "common/source/module/editbgm/testsupport/musictables.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/newgame.h"
 #include "common/source/module/flow/savedata.h"
 #include "common/source/module/flow/savetasks.h"
 #include "common/source/module/flow/scene.h"
+#include "common/source/module/flow/testsupport/menuscreendata.h"
 #include "common/source/module/flow/testsupport/pointerscreen.h"
 #include "common/source/module/flow/testsupport/pointerspots.h"
 #include "common/source/module/flow/testsupport/screenframe.h"
@@ -108,41 +110,16 @@ class EditBGMTest : public ::testing::Test {
         folder_->Root(), "import languages; languages.build('.')", &generated))
         << generated;
     folder_->Write(LayoutSample::kEditBgmPackagePath, LayoutSample::BuildEditBgmPackage());
-    folder_->Write(LayoutSample::kCommonPackagePath, LayoutSample::BuildCommonPackage());
-    for (const char* file : LayoutAnime::kExternalLayoutFiles) {
-      const std::string name(file);
-      const std::string stem = name.substr(0, name.rfind('.'));
-      folder_->Write(std::string(LayoutAnime::kExternalPackageFolder) + name,
-                     stem == "scrollBar" ? LayoutSample::BuildScrollBarPackage()
-                                         : LayoutSample::BuildExternalPackage(stem));
-    }
-    folder_->Write("data/sound/se/system.pkd", SoundTest::BuildPkd({{"sa00010.hqa", "HQA-decide"},
-                                                                    {"sa00040.hqa", "HQA-cancel"},
-                                                                    {"sa00050.hqa", "HQA-unmark"},
-                                                                    {"sa00070.hqa", "HQA-refused"},
-                                                                    {"sa00080.hqa", "HQA-tab"},
-                                                                    {"sa00100.hqa", "HQA-mark"},
-                                                                    {"sa00130.hqa", "HQA-volume"},
-                                                                    {"sa00140.hqa", "HQA-move"}}));
-    // A music track table: game tracks 10, 31 (hidden before the
-    // campaign's completion word is 1) and 287 (hidden without its
-    // character), parts track 12 with settings, pack track 13 (listed
-    // once obtained) and track 14 that is not listed.
-    DatabaseTest::Image t = DatabaseTest::TableHeader(Database::kMyCharaPartsList, 40 + 6 * 20);
-    t.S32(20, 3).S32(24, 3).S32(28, 40).S32(32, 40).S32(36, 40);
-    const struct {
-      int16_t key;
-      uint16_t pack;
-      uint8_t flags;
-    } parts[] = {{10, 0, 0}, {31, 0, 0}, {287, 0, 0}, {12, 0, 1}, {13, 1, 0}, {14, 0, 2}};
-    size_t at = 40;
-    for (const auto& p : parts) {
-      t.U32(at + 8, std::bit_cast<uint32_t>(2.0f))
-          .U16(at + 12, static_cast<uint16_t>(p.key))
-          .U16(at + 14, p.pack)
-          .U8(at + 18, p.flags);
-      at += 20;
-    }
+    testsupport::WriteCommonLayouts(*folder_);
+    testsupport::WriteSystemSounds(*folder_, {{"sa00010.hqa", "HQA-decide"},
+                                              {"sa00040.hqa", "HQA-cancel"},
+                                              {"sa00050.hqa", "HQA-unmark"},
+                                              {"sa00070.hqa", "HQA-refused"},
+                                              {"sa00080.hqa", "HQA-tab"},
+                                              {"sa00100.hqa", "HQA-mark"},
+                                              {"sa00130.hqa", "HQA-volume"},
+                                              {"sa00140.hqa", "HQA-move"}});
+    const DatabaseTest::Image t = SampleMusicTracks();
     folder_->Write(Briefing::kSystemConstantsPath, "Chara_ListMax = 6");
     // A stage list naming 15 series (one of them twice, in falling order)
     // and the unlisted series: more series than the music store holds.
@@ -165,10 +142,7 @@ class EditBGMTest : public ::testing::Test {
     folder_ = nullptr;
   }
   void SetUp() override {
-    Sound::LoadSystemBank();
-    Memory::Manager::Initialize();
-    DecompressionPool::Start();
-    Language::SetCurrentLanguage(Language::kEnglish);
+    testsupport::StartSceneServices();
     ASSERT_TRUE(Language::LoadTable("messagestring"));
     LayoutAnime::GetGlobalManager().ResetTextureCache();
     CommonDataManager::Initialize();
@@ -192,11 +166,7 @@ class EditBGMTest : public ::testing::Test {
     LayoutAnime::GetGlobalManager().RemoveAllPackages(true);
     LayoutAnime::GetGlobalManager().ResetTextureCache();
     CommonDataManager::Release();
-    Language::ReleaseAllTables();
-    DecompressionPool::Stop();
-    Memory::Manager::Finalize();
-    Sound::Finalize();
-    Scene::SetSceneResultCode(Scene::kResultDefault);
+    testsupport::StopSceneServices();
   }
 
   // One frame with these buttons newly pressed.

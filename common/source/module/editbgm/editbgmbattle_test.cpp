@@ -34,6 +34,7 @@
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/newgame.h"
 #include "common/source/module/flow/scene.h"
+#include "common/source/module/flow/testsupport/menuscreendata.h"
 #include "common/source/module/flow/testsupport/pointerspots.h"
 #include "common/source/module/flow/testsupport/screenframe.h"
 #include "common/source/system/drawing/texturecache.h"
@@ -96,14 +97,7 @@ class EditBGMNewGameScreenTest : public ::testing::Test, protected testsupport::
     // screens write has its glyph.
     LanguageTest::LinkResidentTestFonts();
     folder_->Write(LayoutSample::kEditBgmPackagePath, LayoutSample::BuildEditBgmPackage());
-    folder_->Write(LayoutSample::kCommonPackagePath, LayoutSample::BuildCommonPackage());
-    for (const char* file : LayoutAnime::kExternalLayoutFiles) {
-      const std::string name(file);
-      const std::string stem = name.substr(0, name.rfind('.'));
-      folder_->Write(std::string(LayoutAnime::kExternalPackageFolder) + name,
-                     stem == "scrollBar" ? LayoutSample::BuildScrollBarPackage()
-                                         : LayoutSample::BuildExternalPackage(stem));
-    }
+    testsupport::WriteCommonLayouts(*folder_);
   }
   static void TearDownTestSuite() {
     delete folder_;
@@ -122,10 +116,7 @@ class EditBGMNewGameScreenTest : public ::testing::Test, protected testsupport::
     window_->Show();
     dav::DrawManager::SetWindowSize({float(kWidth), float(kHeight)}, 1);
     Language::SetupFonts(Language::kEnglish);
-    Sound::LoadSystemBank();
-    Memory::Manager::Initialize();
-    DecompressionPool::Start();
-    Language::SetCurrentLanguage(Language::kEnglish);
+    testsupport::StartSceneServices();
     ASSERT_TRUE(Language::LoadTable("messagestring"));
     LayoutAnime::GetGlobalManager().ResetTextureCache();
     CommonDataManager::Initialize();
@@ -160,11 +151,7 @@ class EditBGMNewGameScreenTest : public ::testing::Test, protected testsupport::
     LayoutAnime::GetGlobalManager().RemoveAllPackages(true);
     LayoutAnime::GetGlobalManager().ResetTextureCache();
     CommonDataManager::Release();
-    Language::ReleaseAllTables();
-    DecompressionPool::Stop();
-    Memory::Manager::Finalize();
-    Sound::Finalize();
-    Scene::SetSceneResultCode(Scene::kResultDefault);
+    testsupport::StopSceneServices();
     Drawing::TextureCache::Clear();
     Language::ReleaseFonts();
     dav::FontCache::ClearRegistry();

@@ -29,10 +29,12 @@
 #include "common/source/module/editbgm/editbgmselect.h"
 #include "common/source/module/editbgm/editbgmtask.h"
 #include "common/source/module/editbgm/editbgmuser.h"
+#include "common/source/module/editbgm/testsupport/musictables.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/savedata.h"
 #include "common/source/module/flow/savetasks.h"
 #include "common/source/module/flow/scene.h"
+#include "common/source/module/flow/testsupport/menuscreendata.h"
 #include "common/source/module/flow/testsupport/pointerscreen.h"
 #include "common/source/module/flow/testsupport/pointerspots.h"
 #include "common/source/module/flow/testsupport/screenframe.h"
@@ -74,36 +76,14 @@ class EditBGMPointerPathTest : public ::testing::Test, protected testsupport::Po
         folder_->Root(), "import languages; languages.build('.')", &generated))
         << generated;
     folder_->Write(LayoutSample::kEditBgmPackagePath, LayoutSample::BuildEditBgmPackage());
-    folder_->Write(LayoutSample::kCommonPackagePath, LayoutSample::BuildCommonPackage());
-    for (const char* file : LayoutAnime::kExternalLayoutFiles) {
-      const std::string name(file);
-      const std::string stem = name.substr(0, name.rfind('.'));
-      folder_->Write(std::string(LayoutAnime::kExternalPackageFolder) + name,
-                     stem == "scrollBar" ? LayoutSample::BuildScrollBarPackage()
-                                         : LayoutSample::BuildExternalPackage(stem));
-    }
-    folder_->Write("data/sound/se/system.pkd", SoundTest::BuildPkd({{"sa00010.hqa", "HQA-decide"},
-                                                                    {"sa00040.hqa", "HQA-cancel"},
-                                                                    {"sa00070.hqa", "HQA-refused"},
-                                                                    {"sa00140.hqa", "HQA-move"}}));
-    // The tables the editor reads, as in the editor's other tests: a music
-    // track table with game tracks 10, 31 and 287, parts track 12, pack
-    // track 13 and the unlisted 14; the characters; a stage list.
-    DatabaseTest::Image t = DatabaseTest::TableHeader(Database::kMyCharaPartsList, 40 + 6 * 20);
-    t.S32(20, 3).S32(24, 3).S32(28, 40).S32(32, 40).S32(36, 40);
-    const struct {
-      int16_t key;
-      uint16_t pack;
-      uint8_t flags;
-    } parts[] = {{10, 0, 0}, {31, 0, 0}, {287, 0, 0}, {12, 0, 1}, {13, 1, 0}, {14, 0, 2}};
-    size_t at = 40;
-    for (const auto& p : parts) {
-      t.U32(at + 8, std::bit_cast<uint32_t>(2.0f))
-          .U16(at + 12, static_cast<uint16_t>(p.key))
-          .U16(at + 14, p.pack)
-          .U8(at + 18, p.flags);
-      at += 20;
-    }
+    testsupport::WriteCommonLayouts(*folder_);
+    testsupport::WriteSystemSounds(*folder_, {{"sa00010.hqa", "HQA-decide"},
+                                              {"sa00040.hqa", "HQA-cancel"},
+                                              {"sa00070.hqa", "HQA-refused"},
+                                              {"sa00140.hqa", "HQA-move"}});
+    // The tables the editor reads, as in the editor's other tests: the
+    // music tracks, the characters, a stage list.
+    const DatabaseTest::Image t = SampleMusicTracks();
     folder_->Write(Briefing::kSystemConstantsPath, "Chara_ListMax = 6");
     DatabaseTest::Image stages = DatabaseTest::TableHeader(Database::kStageList, 12 + 104);
     stages.S32(8, 1).S32(12, 1010).U32(16, Database::parseSeriesCode("G2000", false));
@@ -117,10 +97,7 @@ class EditBGMPointerPathTest : public ::testing::Test, protected testsupport::Po
     folder_ = nullptr;
   }
   void SetUp() override {
-    Sound::LoadSystemBank();
-    Memory::Manager::Initialize();
-    DecompressionPool::Start();
-    Language::SetCurrentLanguage(Language::kEnglish);
+    testsupport::StartSceneServices();
     ASSERT_TRUE(Language::LoadTable("messagestring"));
     LayoutAnime::GetGlobalManager().ResetTextureCache();
     CommonDataManager::Initialize();
@@ -147,11 +124,7 @@ class EditBGMPointerPathTest : public ::testing::Test, protected testsupport::Po
       GameFlags::SetWord(word, 0);
     Scene::SetFactory(Scene::kEditBgm, nullptr);
     CommonDataManager::Release();
-    Language::ReleaseAllTables();
-    DecompressionPool::Stop();
-    Memory::Manager::Finalize();
-    Sound::Finalize();
-    Scene::SetSceneResultCode(Scene::kResultDefault);
+    testsupport::StopSceneServices();
     SaveLoad::SetSaveContent(nullptr);
     native::client::Shutdown();
   }

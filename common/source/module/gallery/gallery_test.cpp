@@ -34,6 +34,7 @@
 #include "common/source/module/database/testsupport/gamestatefixture.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/scene.h"
+#include "common/source/module/flow/testsupport/menuscreendata.h"
 #include "common/source/module/flow/testsupport/pointerscreen.h"
 #include "common/source/module/flow/testsupport/pointerspots.h"
 #include "common/source/module/flow/testsupport/screenframe.h"
@@ -43,6 +44,7 @@
 #include "common/source/module/gallery/galleryprofile.h"
 #include "common/source/module/gallery/galleryscreens.h"
 #include "common/source/module/gallery/galleryseries.h"
+#include "common/source/module/gallery/testsupport/galleryfixture.h"
 #include "common/source/system/file/zip.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/input/pointerbuttons.h"
@@ -76,7 +78,7 @@ constexpr float kFrame = 1.0f / 60.0f;
 constexpr int32_t kStatusHelp = 4030;
 using Entry = GalleryMenu::Entry;
 
-class GalleryTest : public ::testing::Test {
+class GalleryTest : public GalleryFixture {
  protected:
   // The sample data is generated once for the suite: every case reads it
   // and the one that patches a file puts it back.
@@ -92,41 +94,22 @@ class GalleryTest : public ::testing::Test {
     // The packages the gallery and the screens it opens read.
     ASSERT_TRUE(LayoutSample::WriteGalleryData(folder_->Root()));
     ASSERT_TRUE(LayoutSample::WriteCreditData(folder_->Root()));
-    folder_->Write(LayoutSample::kCommonPackagePath, LayoutSample::BuildCommonPackage());
+    testsupport::WriteCommonLayouts(*folder_);
     folder_->Write(LayoutSample::kTutorialDialogPackagePath,
                    LayoutSample::BuildTutorialDialogPackage());
     folder_->Write(LayoutSample::kTutorialListPackagePath,
                    LayoutSample::BuildTutorialListPackage());
     folder_->Write(LayoutSample::kWarRecordPackagePath, LayoutSample::BuildWarRecordPackage());
-    // Every external layout the common layouts load at start-up.
-    for (const char* file : LayoutAnime::kExternalLayoutFiles) {
-      const std::string name(file);
-      const std::string stem = name.substr(0, name.rfind('.'));
-      folder_->Write(std::string(LayoutAnime::kExternalPackageFolder) + name,
-                     stem == "scrollBar" ? LayoutSample::BuildScrollBarPackage()
-                                         : LayoutSample::BuildExternalPackage(stem));
-    }
-    folder_->Write("data/sound/se/system.pkd", SoundTest::BuildPkd({{"sa00010.hqa", "HQA-decide"},
-                                                                    {"sa00040.hqa", "HQA-cancel"},
-                                                                    {"sa00070.hqa", "HQA-refuse"},
-                                                                    {"sa00080.hqa", "HQA-step"},
-                                                                    {"sa00140.hqa", "HQA-move"},
-                                                                    {"sa00180.hqa", "HQA-deny"}}));
+    testsupport::WriteSystemSounds(*folder_, {{"sa00010.hqa", "HQA-decide"},
+                                              {"sa00040.hqa", "HQA-cancel"},
+                                              {"sa00070.hqa", "HQA-refuse"},
+                                              {"sa00080.hqa", "HQA-step"},
+                                              {"sa00140.hqa", "HQA-move"},
+                                              {"sa00180.hqa", "HQA-deny"}});
   }
   static void TearDownTestSuite() {
     delete folder_;
     folder_ = nullptr;
-  }
-  void SetUp() override {
-    Sound::LoadSystemBank();
-    Memory::Manager::Initialize();
-    DecompressionPool::Start();
-    Language::SetCurrentLanguage(Language::kEnglish);
-    GameState::SetEnvironment(&environment_);
-    allocateBriefingBuffers();
-    resetBriefingBuffers();
-    GameFlags::Clear(false);
-    Scene::SetSceneResultCode(Scene::kResultGallery);
   }
   // What the game loads at start-up before any scene, then the gallery as
   // the scene switch makes it.
@@ -146,22 +129,6 @@ class GalleryTest : public ::testing::Test {
     ASSERT_NE(task_, nullptr);
     task_->Start();
   }
-  void TearDown() override {
-    task_.reset();
-    Scene::SetFactory(Scene::kGallery, nullptr);
-    LayoutAnime::GetGlobalManager().RemoveAllPackages(true);
-    LayoutAnime::GetGlobalManager().ResetTextureCache();
-    CommonDataManager::Release();
-    resetBriefingBuffers();
-    GameState::SetEnvironment(nullptr);
-    Database::ReleaseResidentData();
-    GameFlags::Clear(false);
-    Language::ReleaseAllTables();
-    DecompressionPool::Stop();
-    Memory::Manager::Finalize();
-    Sound::Finalize();
-    Scene::SetSceneResultCode(Scene::kResultDefault);
-  }
 
   // One frame with these buttons newly pressed (and the pointer's).
   void Frame(uint32_t pressed = 0, uint32_t pointer = 0) {
@@ -172,17 +139,7 @@ class GalleryTest : public ::testing::Test {
   // A frame with a direction held on from the frame before: it repeats
   // without being newly pressed.
   void HeldFrame(uint32_t held) {
-    Input::MouseState mouse;
-    Input::ClearMouseState(mouse);
-    LayoutAnime::GetGlobalManager().Update(kFrame, mouse);
-    Input::ButtonState buttons{};
-    buttons.repeat = held;
-    buttons.held = held;
-    TaskUpdateParam param;
-    param.buttons = &buttons;
-    param.mouse = &mouse;
-    param.deltaTime = kFrame;
-    task_->Update(param);
+    testsupport::RunHeldFrame(*task_, kFrame, held);
     ++frames_;
   }
   bool RunUntil(const std::function<bool()>& done) {
@@ -213,8 +170,6 @@ class GalleryTest : public ::testing::Test {
   }
 
   static ScriptTest::DataFolder* folder_;
-  GameStateTest::FakeEnvironment environment_;
-  std::unique_ptr<GalleryTask> task_;
   int frames_ = 0;
 };
 

@@ -32,6 +32,7 @@
 #include "common/source/module/database/testsupport/gamestatefixture.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/scene.h"
+#include "common/source/module/flow/testsupport/menuscreendata.h"
 #include "common/source/module/flow/testsupport/pointerscreen.h"
 #include "common/source/module/flow/testsupport/pointerspots.h"
 #include "common/source/module/flow/testsupport/screenframe.h"
@@ -42,6 +43,7 @@
 #include "common/source/module/gallery/galleryscreens.h"
 #include "common/source/module/gallery/galleryseries.h"
 #include "common/source/module/gallery/gallerytask.h"
+#include "common/source/module/gallery/testsupport/galleryfixture.h"
 #include "common/source/system/file/zip.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/input/pointerbuttons.h"
@@ -68,7 +70,7 @@ constexpr float kFrame = 1.0f / 60.0f;
 // The sample series of the lists: "G1300".
 const uint32_t kSeries = Database::MakeSpecId("G1300U00100").series;
 
-class GalleryListTest : public ::testing::Test {
+class GalleryListTest : public GalleryFixture {
  protected:
   static void SetUpTestSuite() {
     SetUpData(
@@ -83,51 +85,20 @@ class GalleryListTest : public ::testing::Test {
     ASSERT_TRUE(native::testing::GenerateSampleData(folder_->Root(), code, &generated))
         << generated;
     ASSERT_TRUE(LayoutSample::WriteGalleryData(folder_->Root()));
-    folder_->Write(LayoutSample::kCommonPackagePath, LayoutSample::BuildCommonPackage());
-    for (const char* file : LayoutAnime::kExternalLayoutFiles) {
-      const std::string name(file);
-      const std::string stem = name.substr(0, name.rfind('.'));
-      folder_->Write(std::string(LayoutAnime::kExternalPackageFolder) + name,
-                     stem == "scrollBar" ? LayoutSample::BuildScrollBarPackage()
-                                         : LayoutSample::BuildExternalPackage(stem));
-    }
-    folder_->Write("data/sound/se/system.pkd", SoundTest::BuildPkd({{"sa00010.hqa", "HQA-decide"},
-                                                                    {"sa00040.hqa", "HQA-cancel"},
-                                                                    {"sa00070.hqa", "HQA-refuse"},
-                                                                    {"sa00080.hqa", "HQA-step"},
-                                                                    {"sa00140.hqa", "HQA-move"}}));
+    testsupport::WriteCommonLayouts(*folder_);
+    testsupport::WriteSystemSounds(*folder_, {{"sa00010.hqa", "HQA-decide"},
+                                              {"sa00040.hqa", "HQA-cancel"},
+                                              {"sa00070.hqa", "HQA-refuse"},
+                                              {"sa00080.hqa", "HQA-step"},
+                                              {"sa00140.hqa", "HQA-move"}});
   }
   static void TearDownTestSuite() {
     delete folder_;
     folder_ = nullptr;
   }
-  void SetUp() override {
-    Sound::LoadSystemBank();
-    Memory::Manager::Initialize();
-    DecompressionPool::Start();
-    Language::SetCurrentLanguage(Language::kEnglish);
-    GameState::SetEnvironment(&environment_);
-    allocateBriefingBuffers();
-    resetBriefingBuffers();
-    GameFlags::Clear(false);
-    Scene::SetSceneResultCode(Scene::kResultGallery);
-  }
   void TearDown() override {
-    task_.reset();
-    Scene::SetFactory(Scene::kGallery, nullptr);
-    LayoutAnime::GetGlobalManager().RemoveAllPackages(true);
-    LayoutAnime::GetGlobalManager().ResetTextureCache();
-    CommonDataManager::Release();
-    resetBriefingBuffers();
-    GameState::SetEnvironment(nullptr);
-    Database::ReleaseResidentData();
-    GameFlags::Clear(false);
-    Language::ReleaseAllTables();
-    DecompressionPool::Stop();
-    Memory::Manager::Finalize();
-    Sound::Finalize();
+    GalleryFixture::TearDown();
     SoundTest::TakePlayedEffects();
-    Scene::SetSceneResultCode(Scene::kResultDefault);
   }
   // The gallery as the scene switch makes it, up to its menu.
   void StartGallery() {
@@ -183,19 +154,7 @@ class GalleryListTest : public ::testing::Test {
   }
   // A direction held on from the frame before: it repeats, not newly
   // pressed.
-  void HeldFrame(uint32_t held) {
-    Input::MouseState mouse;
-    Input::ClearMouseState(mouse);
-    LayoutAnime::GetGlobalManager().Update(kFrame, mouse);
-    Input::ButtonState buttons{};
-    buttons.repeat = held;
-    buttons.held = held;
-    TaskUpdateParam param;
-    param.buttons = &buttons;
-    param.mouse = &mouse;
-    param.deltaTime = kFrame;
-    task_->Update(param);
-  }
+  void HeldFrame(uint32_t held) { testsupport::RunHeldFrame(*task_, kFrame, held); }
   bool RunUntil(const std::function<bool()>& done) {
     return testsupport::RunFramesUntil(
         done, [&] { Frame(); }, std::chrono::seconds(30));
@@ -208,8 +167,6 @@ class GalleryListTest : public ::testing::Test {
   }
 
   static ScriptTest::DataFolder* folder_;
-  GameStateTest::FakeEnvironment environment_;
-  std::unique_ptr<GalleryTask> task_;
 };
 
 ScriptTest::DataFolder* GalleryListTest::folder_ = nullptr;

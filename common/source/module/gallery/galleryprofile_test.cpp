@@ -27,12 +27,14 @@
 #include "common/source/module/database/testsupport/gamestatefixture.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/scene.h"
+#include "common/source/module/flow/testsupport/menuscreendata.h"
 #include "common/source/module/flow/testsupport/pointerscreen.h"
 #include "common/source/module/flow/testsupport/pointerspots.h"
 #include "common/source/module/flow/testsupport/screenframe.h"
 #include "common/source/module/gallery/galleryprofile.h"
 #include "common/source/module/gallery/galleryscreens.h"
 #include "common/source/module/gallery/gallerytask.h"
+#include "common/source/module/gallery/testsupport/galleryfixture.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/language/language.h"
@@ -58,7 +60,7 @@ namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-class GalleryDetailTest : public ::testing::Test, protected testsupport::PointerSpots {
+class GalleryDetailTest : public GalleryFixture, protected testsupport::PointerSpots {
  protected:
   GalleryDetailTest()
       : PointerSpots([this](float x, float y, uint32_t pressed, uint32_t released) {
@@ -80,50 +82,23 @@ class GalleryDetailTest : public ::testing::Test, protected testsupport::Pointer
         << generated;
     ASSERT_TRUE(LayoutSample::WriteGalleryData(folder_->Root()));
     ASSERT_TRUE(LayoutSample::WriteCreditData(folder_->Root()));
-    folder_->Write(LayoutSample::kCommonPackagePath, LayoutSample::BuildCommonPackage());
-    for (const char* file : LayoutAnime::kExternalLayoutFiles) {
-      const std::string name(file);
-      const std::string stem = name.substr(0, name.rfind('.'));
-      folder_->Write(std::string(LayoutAnime::kExternalPackageFolder) + name,
-                     stem == "scrollBar" ? LayoutSample::BuildScrollBarPackage()
-                                         : LayoutSample::BuildExternalPackage(stem));
-    }
-    folder_->Write("data/sound/se/system.pkd", SoundTest::BuildPkd({{"sa00010.hqa", "HQA-decide"},
-                                                                    {"sa00040.hqa", "HQA-cancel"},
-                                                                    {"sa00140.hqa", "HQA-move"}}));
+    testsupport::WriteCommonLayouts(*folder_);
+    testsupport::WriteSystemSounds(*folder_, {{"sa00010.hqa", "HQA-decide"},
+                                              {"sa00040.hqa", "HQA-cancel"},
+                                              {"sa00140.hqa", "HQA-move"}});
   }
   static void TearDownTestSuite() {
     delete folder_;
     folder_ = nullptr;
   }
-  void SetUp() override {
-    Sound::LoadSystemBank();
-    Memory::Manager::Initialize();
-    DecompressionPool::Start();
-    Language::SetCurrentLanguage(Language::kEnglish);
-    GameState::SetEnvironment(&environment_);
-    allocateBriefingBuffers();
-    resetBriefingBuffers();
-    GameFlags::Clear(false);
-    Scene::SetSceneResultCode(Scene::kResultGallery);
-  }
+  // The display goes once the task and its layouts have, before the rest.
   void TearDown() override {
     task_.reset();
-    Scene::SetFactory(Scene::kGallery, nullptr);
     LayoutAnime::GetGlobalManager().RemoveAllPackages(true);
     LayoutAnime::GetGlobalManager().ResetTextureCache();
     display_.Close();
-    CommonDataManager::Release();
-    resetBriefingBuffers();
-    GameState::SetEnvironment(nullptr);
-    Database::ReleaseResidentData();
+    GalleryFixture::TearDown();
     Briefing::ResetConstants();
-    GameFlags::Clear(false);
-    Language::ReleaseAllTables();
-    DecompressionPool::Stop();
-    Memory::Manager::Finalize();
-    Sound::Finalize();
-    Scene::SetSceneResultCode(Scene::kResultDefault);
   }
   // The gallery as the scene switch makes it, on a display of the design
   // size with the pointer going through the window's events; false
@@ -174,9 +149,7 @@ class GalleryDetailTest : public ::testing::Test, protected testsupport::Pointer
   }
 
   static ScriptTest::DataFolder* folder_;
-  GameStateTest::FakeEnvironment environment_;
   testsupport::PointerScreen display_;
-  std::unique_ptr<GalleryTask> task_;
 };
 
 ScriptTest::DataFolder* GalleryDetailTest::folder_ = nullptr;
