@@ -29,7 +29,6 @@ constexpr KindFormat kKinds[kStatusImageKinds] = {
     {true, "%s_s", "data/images/series_logo_s/%s%s_s.txd"},
     {false, "%s_lvup", "data/images/ws_lvup/%s_lvup.txd"},
 };
-constexpr StatusImageKind kSmallSeriesLogo = 11;
 
 std::string IdText(const KindFormat& format, const Database::SpecId& id) {
   return format.series ? Database::formatSpecIdSeries(id) : Database::formatSpecId(id);

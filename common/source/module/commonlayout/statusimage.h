@@ -20,6 +20,9 @@ namespace CommonLayout {
 
 using StatusImageKind = uint32_t;
 inline constexpr StatusImageKind kStatusImageKinds = 13;
+// The kinds more than one screen asks for by name.
+inline constexpr StatusImageKind kCharaStatusPicture = 1;
+inline constexpr StatusImageKind kSmallSeriesLogo = 11;
 
 // The texture's name inside its dictionary; empty for a kind above 12.
 std::string GetStatusImageName(StatusImageKind kind, const Database::SpecId& id);

@@ -9,8 +9,6 @@
 namespace EditBGM {
 namespace {
 
-constexpr CommonLayout::StatusImageKind kCharaStatus = 1;
-constexpr CommonLayout::StatusImageKind kSmallSeriesLogo = 11;
 // A few pictures at a time: one character and a screenful of logos.
 constexpr float kBudgetMiB = 16.0f;
 // The pictures may be evicted over the budget.
@@ -24,12 +22,13 @@ EditBGMPictures::~EditBGMPictures() = default;
 
 EditBGMPictures::Picture EditBGMPictures::LoadCharaImage(const Database::SpecId& pictureId) {
   if (pictureId.IsNone()) return {};
-  return store_.Load(kCharaStatus, pictureId, kEvictable);
+  return store_.Load(CommonLayout::kCharaStatusPicture, pictureId, kEvictable);
 }
 
 EditBGMPictures::Picture EditBGMPictures::LoadSeriesLogo(const Database::SpecId& seriesId) {
   if (seriesId.series == 0) return {};
-  return store_.Load(kSmallSeriesLogo, Database::SpecId{seriesId.series, 0}, kEvictable);
+  return store_.Load(CommonLayout::kSmallSeriesLogo, Database::SpecId{seriesId.series, 0},
+                     kEvictable);
 }
 
 void EditBGMPictures::Update(float dt) { store_.Update(dt); }

@@ -162,10 +162,9 @@ BriefingRoomTaskHandler::~BriefingRoomTaskHandler() = default;
 
 CommonLayout::PictureStore::Picture BriefingRoomTaskHandler::LoadCharaImage(
     const Database::SpecId& id, int kind, int evictionClass) {
-  // The status pictures come from the registry of status pictures.
-  constexpr CommonLayout::StatusImageKind kStatusPictures = 1;
+  // Kind 6 of this numbering is the status picture of the shared kinds.
   if (kind != kCharaStatusImage) return {nullptr, 0.0f};
-  return charaImages_.Load(kStatusPictures, id, evictionClass);
+  return charaImages_.Load(CommonLayout::kCharaStatusPicture, id, evictionClass);
 }
 
 void BriefingRoomTaskHandler::UpdateCharaImages(float dt) { charaImages_.Update(dt); }
