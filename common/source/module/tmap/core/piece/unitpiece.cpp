@@ -444,6 +444,8 @@ void Unit::Update(const TaskParam& param) {
     statusMarker.reset();
   }
   if (statusMarker != nullptr) statusMarker->Update(param);
+  // An ended player draws nothing: a finished one-shot variant goes on
+  // the frame that ended it, so the plain piece shows without a gap.
   if (variantPiece != nullptr && (pieceFlags & kPieceDropVariant) != 0) {
     variantPiece.reset();
     pieceVariant = 0;
@@ -476,9 +478,14 @@ void Unit::Draw(const TaskParam& param) {
                             cellOffset[1] + extraOffset[2])) {
     return;
   }
-  // A hidden unit leaves no square either.
+  // The square belongs to whoever stands on the cell: a unit drawn over
+  // another's cell (passing, following an object) leaves it to that one,
+  // a unit aboard keeps its warship's; a hidden unit leaves none.
+  const Cell* here = map->GetCell(cell);
+  const Unit* occupant = here != nullptr ? here->occupant : nullptr;
+  const bool occupies = occupant != nullptr && (occupant == this || occupant == GetGroupWarship());
   if (occupiedRenderer_ != nullptr && (drawFlags & kDrawSquares) != 0 &&
-      (drawFlags & kDrawVisible) != 0) {
+      (drawFlags & kDrawVisible) != 0 && occupies) {
     occupiedRenderer_->priority = UnitPieceUnderWater(*this)
                                       ? OccupiedRangeRenderer::kUnderWaterPriority
                                       : OccupiedRangeRenderer::kPriority;

@@ -212,6 +212,7 @@ class UnitPieceTest : public TMapTest::TaskRegistryFixture {
     unit->placement = Unit::kPlaced;
     unit->cell = {3, 4};
     unit->terrainLayer = layer;
+    map->GetCell(unit->cell)->occupant = unit;
   }
   const std::vector<RenderObject*>& Drawn() {
     return dav::DrawManager::Get3dLayers().defaultLayer->scene->renderList;
@@ -1022,6 +1023,156 @@ TEST_F(UnitPieceTest, AMissingMarkerPackageIsReportedOnceAndTheUnitGoesOn) {
   ASSERT_NE(unit->sparkEffect, nullptr);
   EXPECT_FALSE(unit->sparkEffect->IsReady());
   EXPECT_EQ(unit->pieceState, 3);
+}
+
+// A one-shot variant ends, and the plain piece is drawn from the very
+// next draw: an ended player draws nothing, so the unit never blinks.
+TEST_F(AnimatedPieceTest, AOneShotVariantHandsBackToThePieceWithoutABlankFrame) {
+  const std::string id = kPieceUnit;
+  WritePackage(kPieceUnit, {{id + "a.zip", PieceZip(4)}});
+  folder_.Write("data/tmap/koma/" + id + "k.zip", PieceZip(4, {{"piece.exs", Animation(2, {})}}));
+  Unit* unit = NewUnit(kPieceUnit);
+  ASSERT_TRUE(LoadUnit(unit));
+  Place(unit, NewMap(1), 2);
+  unit->LoadPiece(10, false);
+  ASSERT_EQ(unit->pieceState, 1);
+  ASSERT_TRUE(Step([&] {
+    if (unit->pieceState != 3) unit->Update(Frame());
+    return unit->pieceState == 3;
+  })) << "the variant plays to its end";
+  EXPECT_EQ(unit->variantPiece, nullptr);
+  EXPECT_EQ(unit->pieceVariant, 0);
+  EXPECT_TRUE(unit->IsVariantDone());
+  unit->Draw(TaskParam{});
+  EXPECT_EQ(unit->mainPiece->GetLastDrawCount(), 2) << "the piece and its shadow again";
+  dav::DrawManager::DrawAndEndFrame();
+}
+
+// The square under a piece is the cell occupant's: a unit drawn over
+// another's cell leaves no square of its own, a unit aboard keeps its
+// warship's.
+TEST_F(UnitPieceTest, OnlyTheCellsOccupantDrawsTheSquare) {
+  Unit* ship = NewUnit(kPieceShip);
+  Military::Buffers* pool = Military::Buffers::get(1);
+  Military::Machine* machine = pool->allocMachine();
+  machine->setSpec(Database::FindMachineSpec(Database::ParseSpecId(kPieceUnit)), false);
+  Military::Member* crew = pool->allocMember();
+  crew->setMachine(machine, false, nullptr, false);
+  ship->GetGroupRecord()->teams[0].setMember(0, crew);
+  units_.push_back(std::make_unique<Unit>(crew));
+  Unit* unit = units_.back().get();
+  ASSERT_EQ(unit->GetGroupWarship(), ship);
+  Unit* stranger = NewUnit(kPieceUnit);
+  ASSERT_TRUE(LoadUnit(unit));
+  Map* map = NewMap(1);
+  Place(unit, map, 2);
+  unit->drawFlags |= Unit::kDrawSquares | Unit::kDrawVisible;
+  unit->RefreshOccupied();
+  const struct {
+    const char* name;
+    Unit* occupant;
+    bool square;
+  } cases[] = {{"its own cell", unit, true},
+               {"its warship's cell", ship, true},
+               {"another unit's cell", stranger, false},
+               {"a free cell", nullptr, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    map->GetCell(unit->cell)->occupant = c.occupant;
+    dav::DrawManager::Update(kPieceFrame);
+    const size_t before = Drawn().size();
+    unit->Draw(TaskParam{});
+    bool squareDrawn = false;
+    for (size_t i = before; i < Drawn().size(); ++i) {
+      squareDrawn = squareDrawn || Drawn()[i]->priority == OccupiedRangeRenderer::kPriority;
+    }
+    EXPECT_EQ(squareDrawn, c.square);
+    EXPECT_EQ(unit->mainPiece->GetLastDrawCount(), 2) << "the piece shows either way";
+    dav::DrawManager::DrawAndEndFrame();
+  }
+}
+
+// A carrier platform with a rider sorts just under it and is drawn a step
+// up the screen; the rider a step down, so the two read as one stack.
+TEST_F(UnitPieceTest, APlatformAndItsRiderAreDrawnApart) {
+  Unit* platform = NewUnit("G1300U00300");
+  Unit* rider = NewUnit(kPieceUnit);
+  ASSERT_TRUE(platform->IsCarrierPlatform());
+  Map* map = NewMap(1);
+  Place(platform, map, 2);
+  Place(rider, map, 2);
+  const MapConstants& k = GetMapConstants();
+  const auto slot = [](const Unit* u) { return std::min<size_t>(u->GetSizeClass(), 6); };
+  const int32_t base = 4 * 128 + 3 * 3 + 51000;
+  dav::math::Vector3 at{0.0f, 0.0f, 100.0f};
+  EXPECT_EQ(platform->GetDrawKey(&at), base);
+  EXPECT_EQ(at.z, 100.0f) << "alone it stays";
+  platform->rider = rider;
+  rider->mount = platform;
+  EXPECT_EQ(platform->GetDrawKey(&at), base - 2);
+  EXPECT_FLOAT_EQ(at.z, 100.0f - k.sfsOffset[slot(platform)]);
+  at.z = 100.0f;
+  EXPECT_EQ(rider->GetDrawKey(&at), base);
+  EXPECT_FLOAT_EQ(at.z, 100.0f + k.sfsOffset[slot(rider)]);
+  EXPECT_NE(k.sfsOffset[slot(rider)], 0.0f) << "the sample sets the offsets";
+  platform->rider = nullptr;
+  rider->mount = nullptr;
+}
+
+// A test marker: keeps the key and position it was given.
+struct KeyedEffect : UnitEffect {
+  static inline bool ready = false;
+  int32_t key = -1;
+  dav::math::Vector3 position{0.0f, 0.0f, 0.0f};
+  void Update(const TaskParam&) override {}
+  void Draw(int32_t k) override { key = k; }
+  void SetPosition(const dav::math::Vector3& p) override { position = p; }
+  void SetOn(bool) override {}
+  void Stop(float) override {}
+  bool IsReady() const override { return ready; }
+};
+
+// The status marker of an enemy unit that carries no rider is lifted
+// over every piece once it plays; other markers sort with their unit.
+TEST_F(UnitPieceTest, AnEnemysPlayingMarkerIsDrawnOverThePieces) {
+  SetUnitEffectFactory([](UnitEffect::Kind kind, uint32_t, Unit*) -> std::unique_ptr<UnitEffect> {
+    if (kind != UnitEffect::kStatusMarker) return nullptr;
+    return std::make_unique<KeyedEffect>();
+  });
+  Unit* passenger = NewUnit(kPieceUnit);
+  const struct {
+    const char* name;
+    uint8_t army;
+    bool withRider, ready, lifted;
+  } cases[] = {
+      {"ENEMY1", 3, false, true, true},           {"ENEMY2", 4, false, true, true},
+      {"SECRET", 5, false, true, true},           {"not playing yet", 3, false, false, false},
+      {"carrying a rider", 3, true, true, false}, {"PLAYER", 0, false, true, false},
+      {"FRIEND", 2, false, true, false}};
+  const float grid = GetMapConstants().gridSize;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Unit* unit = NewUnit(kPieceUnit, c.army);
+    Place(unit, NewMap(1), 2);
+    unit->rider = c.withRider ? passenger : nullptr;
+    KeyedEffect::ready = c.ready;
+    unit->SetStatusMarker(true);
+    auto* marker = dynamic_cast<KeyedEffect*>(unit->statusMarker.get());
+    ASSERT_NE(marker, nullptr);
+    marker->position = {-1.0f, -1.0f, -1.0f};
+    unit->Draw(TaskParam{});
+    if (c.lifted) {
+      EXPECT_EQ(marker->key, 150200);
+      EXPECT_FLOAT_EQ(marker->position.x, 3.5f * grid);
+      EXPECT_FLOAT_EQ(marker->position.z, 4.5f * grid);
+    } else {
+      EXPECT_EQ(marker->key, unit->GetDrawKey(nullptr));
+      EXPECT_EQ(marker->position.x, -1.0f) << "left where it plays";
+    }
+    unit->SetStatusMarker(false);
+    unit->rider = nullptr;
+    dav::DrawManager::DrawAndEndFrame();
+  }
 }
 
 }  // namespace
