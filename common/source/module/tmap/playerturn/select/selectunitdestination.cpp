@@ -446,6 +446,17 @@ void SelectUnitDestination::Draw(const TaskParam& param) {
     const dav::math::Vector2 at = cursor_->GetPlanePosition(false);
     outline_.Draw(*unit_, direction_, at.x, at.y, c != nullptr && c->IsStop());
   }
+  if (IsIrregular() && cursor_ != nullptr && state_ != kPrepare) {
+    // The turning unit itself, translucent, follows the cursor in the
+    // facing being chosen; it shows for this draw only.
+    const dav::math::Vector2 at = cursor_->GetPlanePosition(false);
+    const float grid = GetMapConstants().gridSize;
+    unit_->cellOffset = {at.x - static_cast<float>(unit_->cell.x) * grid,
+                         at.y - static_cast<float>(unit_->cell.y) * grid};
+    unit_->SetVisible(true, false);
+    unit_->Draw(param);
+    unit_->SetVisible(false, false);
+  }
 }
 
 bool SelectUnitDestination::IsFloatLandLayoutInUse() { return g_floatLandInUse; }

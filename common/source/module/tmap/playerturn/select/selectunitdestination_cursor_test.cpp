@@ -34,12 +34,18 @@ namespace {
 
 constexpr float kCursorFrame = 1.0f / 59.94f;
 constexpr int kCursorFrameLimit = 600;
-// A unit that stands on space and ground only (not the sea), and a
-// recovery table that favours HP for a unit alone and EN beside one other.
+// A unit that stands on space and ground only (not the sea), a recovery
+// table that favours HP for a unit alone and EN beside one other, and a
+// warship that turns its footprint.
 constexpr const char* kGroundUnit = "G1400U00200";
 constexpr const char* kCursorPatch =
     "unit(src, 'G1400U00200')['aptitudes'] = [4, 0, 4, 0, 0]\n"
-    "src['calc']['12'] = [[0, 10, 5], [1, 5, 10], [255, 20, 20]]\n";
+    "src['calc']['12'] = [[0, 10, 5], [1, 5, 10], [255, 20, 20]]\n"
+    "big = dict(unit(src, 'G1300W00100'))\n"
+    "big.update(id='G1300W00300', size=6, footprint=2, move=4)\n"
+    "src['warships'].append(big)\n";
+// A large warship whose footprint is a five-cell cross that turns with it.
+constexpr const char* kTurningShip = "G1300W00300";
 
 // The map's resource manager as the cursor and the selection see it: the
 // heal preview's and the float/land switch's packages of the sample
@@ -207,6 +213,53 @@ TEST_F(DestinationCursorTest, ALargeUnitShowsItsFootprintAtTheCursorWhiteWhereIt
   const dav::math::Vector2 corner = map_->GetCursor()->GetPlanePosition(false);
   EXPECT_FLOAT_EQ(frame->position.x, corner.x + footprint.lowCorner.x * kStageGridSize);
   EXPECT_FLOAT_EQ(frame->position.z, corner.y + footprint.lowCorner.y * kStageGridSize);
+}
+
+TEST_F(DestinationCursorTest, ATurningUnitChoosesItsFacingAndFollowsTheCursor) {
+  Unit* ship = Build(15, 15, {{0, true, false, kTurningShip, 7, 7, "S"}}, "S");
+  ASSERT_NE(ship, nullptr);
+  ASSERT_EQ(ship->GetSizeClass(), 6);
+  ship->direction = 0;
+  SelectUnitDestination* selection = Start(ship);
+  ASSERT_TRUE(Choose(selection));
+  Frame(0);
+  EXPECT_EQ(ship->drawFlags & Unit::kDrawVisible, 0) << "hidden but for the preview's draw";
+  const UnitMoveCalculation* facingUp = selection->GetCurrentCalculation();
+  ASSERT_NE(facingUp, nullptr);
+  EXPECT_EQ(facingUp->GetDirection(), 0);
+
+  // The previous and next buttons turn it; each facing has its own range.
+  Frame(MapControllerOperation::kPadNextA);
+  Frame(0);
+  EXPECT_EQ(selection->GetDirection(), 1);
+  ASSERT_NE(selection->GetCurrentCalculation(), nullptr);
+  EXPECT_EQ(selection->GetCurrentCalculation()->GetDirection(), 1);
+  EXPECT_TRUE(selection->GetCurrentCalculation()->GetCell(7, 7)->IsStop())
+      << "it may turn where it stands";
+  Frame(MapControllerOperation::kPadPrevA);
+  Frame(0);
+  Frame(MapControllerOperation::kPadPrevA);
+  Frame(0);
+  EXPECT_EQ(selection->GetDirection(), 3);
+
+  // Its piece follows the cursor, one cell right, while the unit keeps
+  // its cell.
+  Step(MapControllerOperation::kPadRight);
+  Frame(0);
+  EXPECT_EQ(ship->cell, (CellPos{7, 7}));
+  const dav::math::Vector2 corner = map_->GetCursor()->GetPlanePosition(false);
+  EXPECT_FLOAT_EQ(ship->cellOffset[0], corner.x - 7 * kStageGridSize);
+  EXPECT_FLOAT_EQ(ship->cellOffset[1], corner.y - 7 * kStageGridSize);
+  EXPECT_FLOAT_EQ(ship->cellOffset[0], kStageGridSize);
+
+  // Cancelling puts the facing back and shows the unit where it stands.
+  Frame(MapControllerOperation::kPadCancel);
+  Frame(0);
+  Frame(0);
+  EXPECT_EQ(registry_.FindTask(SelectUnitDestination::kTypeId), nullptr);
+  EXPECT_EQ(ship->direction, 0);
+  EXPECT_NE(ship->drawFlags & Unit::kDrawVisible, 0);
+  EXPECT_FLOAT_EQ(ship->cellOffset[0], 0.0f);
 }
 
 TEST_F(DestinationCursorTest, AUnitOfOneCellShowsNoFootprint) {
