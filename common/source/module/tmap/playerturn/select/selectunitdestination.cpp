@@ -20,7 +20,6 @@
 #include "common/source/module/tmap/playerturn/input/firstcommandoperation.h"
 #include "common/source/module/tmap/playerturn/motion/moveunit.h"
 #include "common/source/module/tmap/playerturn/motion/unitsetfinishedaction.h"
-#include "common/source/module/tmap/playerturn/select/displaymaprange.h"
 #include "common/source/module/tmap/playerturn/select/moverangerender.h"
 #include "common/source/module/tmap/playerturn/select/unitmovecalculation.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
@@ -214,12 +213,6 @@ void SelectUnitDestination::Initialize(const TaskParam& param) {
   // Every unit's square shows while a destination is being chosen.
   GetOccupiedSquareSwitches().unitPlacingActive = true;
   ZoomDestCamera(kDestCameraMove);
-  if (unit_ != nullptr) {
-    // The command and ability areas around the unit and its group, driven
-    // by this state rather than the root.
-    rangeDisplay_ = std::make_unique<DisplayMapRange>(unit_, true, true);
-    rangeDisplay_->Initialize(param);
-  }
   if (unit_ != nullptr && tensionLevel_ != kDestNoTension) {
     unit_->SetPieceMark(false, 4);
     unit_->SetPieceMark(false, 5);
@@ -300,10 +293,6 @@ void SelectUnitDestination::Update(const TaskParam& param) {
   }
   if (IsLaunch()) LoadPreviewPieces();
   SetUpFloatLandButtons();
-  if (rangeDisplay_ != nullptr &&
-      (state_ == kChoosing || state_ == kAfterMove || state_ == kSettleClick)) {
-    rangeDisplay_->Update(param);
-  }
   switch (state_) {
     case kCalculatePrimary:
       if (Calculate(calculations_[0], renderTasks_[0], primaryLayer_)) {
@@ -347,8 +336,6 @@ void SelectUnitDestination::Update(const TaskParam& param) {
       ExecuteMove();
       break;
     case kMoveStarted:
-      // The areas around where the unit now stands.
-      if (rangeDisplay_ != nullptr) rangeDisplay_->Rebuild();
       state_ = kAfterMove;
       UpdateAfterMove(param);
       break;
@@ -428,10 +415,6 @@ void SelectUnitDestination::FollowShownRange() {
 }
 
 void SelectUnitDestination::Draw(const TaskParam& param) {
-  if (rangeDisplay_ != nullptr &&
-      (state_ == kChoosing || state_ == kAfterMove || state_ == kSettleClick)) {
-    rangeDisplay_->Draw(param);
-  }
   if (state_ != kChoosing && state_ != kSettleClick) return;
   DrawPreviewPieces(param);
   DrawFloatLandCommand();
@@ -865,7 +848,6 @@ void SelectUnitDestination::UndoMove() {
     unit_->SetPieceColor(1.0f, 1.0f, 1.0f, 0.5f);
     unit_->pieceFlags |= Unit::kPieceTopOrder;
   }
-  if (rangeDisplay_ != nullptr) rangeDisplay_->Rebuild();
   if (TaskRegistry* root = GetRoot()) root->EndTask(kDestTargetMarkersType);
   if (tensionLevel_ != kDestNoTension) {
     unit_->SetPieceMark(false, 4);
@@ -977,10 +959,6 @@ void SelectUnitDestination::Terminate(const TaskParam& param) {
   if (windowMenu_) {
     if (TaskRegistry* root = GetRoot()) root->EndTask(CommandMenu::kTypeId);
     windowMenu_ = false;
-  }
-  if (rangeDisplay_ != nullptr) {
-    rangeDisplay_->Terminate(param);
-    rangeDisplay_.reset();
   }
   if (unit_ != nullptr) {
     unit_->pieceFlags = static_cast<uint8_t>(unit_->pieceFlags & ~Unit::kPieceTopOrder);

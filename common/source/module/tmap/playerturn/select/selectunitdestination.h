@@ -35,7 +35,6 @@ namespace TMap {
 
 class CommandRangeRenderer;
 class Cursor;
-class DisplayMapRange;
 class KomaLoader;
 class KomaPlayer;
 class LockonEffectRenderer;
@@ -147,9 +146,6 @@ class SelectUnitDestination final : public MapControllerOperation, public Moving
   // The footprint a unit larger than size class 4 would cover at the
   // cursor (drawn while choosing).
   const FootprintOutline& GetFootprintOutline() const { return outline_; }
-  // The areas of the unit and its group shown with the range (null
-  // before the state starts and once it has ended).
-  const DisplayMapRange* GetRangeDisplay() const { return rangeDisplay_.get(); }
   bool HasCommandMenu() const { return menuOpen_; }
   const UnitCommandList& GetCommandMenu() const { return menu_; }
   size_t GetMenuSelection() const { return menuSelection_; }
@@ -231,7 +227,6 @@ class SelectUnitDestination final : public MapControllerOperation, public Moving
   std::array<RenderTasks, 2> renderTasks_;
   std::unique_ptr<CommandRangeRenderer> rangeRenderer_;
   FootprintOutline outline_;
-  std::unique_ptr<DisplayMapRange> rangeDisplay_;
   const UnitMoveCalculation* rangeSource_ = nullptr;
   Cursor* cursor_ = nullptr;
   CellPos cursorCell_ = CellPos::None();

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -17,7 +16,6 @@
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/footprint.h"
 #include "common/source/module/tmap/core/unit/unit.h"
-#include "common/source/module/tmap/playerturn/select/displaymaprange.h"
 #include "common/source/module/tmap/playerturn/select/selectunitdestination.h"
 #include "common/source/module/tmap/playerturn/select/unitmovecalculation.h"
 #include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
@@ -270,49 +268,6 @@ TEST_F(DestinationCursorTest, AUnitOfOneCellShowsNoFootprint) {
   ASSERT_TRUE(Choose(small));
   Frame(0);
   EXPECT_EQ(small->GetFootprintOutline().GetSprite(), nullptr);
-}
-
-TEST_F(DestinationCursorTest, TheGroupsAreasShowWhileChoosingAndAroundTheMovedUnit) {
-  // U belongs to the warship S's group.
-  Unit* unit = Build(13, 11,
-                     {{0, true, false, MoveTest::kPlayerShip, 6, 3, "S"},
-                      {0, false, true, MoveTest::kPlayerUnit, 6, 6, "U"}},
-                     "U");
-  ASSERT_NE(unit, nullptr);
-  ASSERT_NE(unit->GetCurrentCell(), nullptr);
-  Unit* ship = world_->Labelled("S");
-  ASSERT_EQ(unit->GetGroupWarship(), ship);
-  SelectUnitDestination* selection = Start(unit);
-  ASSERT_TRUE(Choose(selection));
-  const DisplayMapRange* display = selection->GetRangeDisplay();
-  ASSERT_NE(display, nullptr);
-  ASSERT_FALSE(display->GetUnits().empty());
-  EXPECT_EQ(display->GetUnits().front(), unit);
-  EXPECT_NE(std::find(display->GetUnits().begin(), display->GetUnits().end(), ship),
-            display->GetUnits().end())
-      << "its group's warship";
-  EXPECT_EQ(display->GetMoveRangeRenderer(), nullptr) << "the selection shows the move range";
-  ASSERT_TRUE(RunUntil([&] { return display->GetPhase() == DisplayMapRange::kPhaseShowing; }));
-
-  // Moved one cell down, the areas are built again around it for the menu.
-  Step(MapControllerOperation::kPadDown);
-  Frame(MapControllerOperation::kPadDecide);
-  ASSERT_TRUE(RunUntil([&] { return selection->HasCommandMenu(); }));
-  EXPECT_EQ(unit->cell, (CellPos{6, 7}));
-  EXPECT_EQ(selection->GetRangeDisplay(), display);
-  EXPECT_TRUE(RunUntil([&] { return display->GetPhase() == DisplayMapRange::kPhaseShowing; }));
-
-  // Cancelling the menu and then the choice ends the state, its areas
-  // with it, and the units show fully again.
-  Frame(MapControllerOperation::kPadCancel);
-  Frame(0);
-  ASSERT_TRUE(RunUntil([&] { return selection->GetStep() == SelectUnitDestination::kChoosing; }));
-  EXPECT_EQ(unit->cell, (CellPos{6, 6}));
-  Frame(MapControllerOperation::kPadCancel);
-  Frame(0);
-  Frame(0);
-  EXPECT_EQ(registry_.FindTask(SelectUnitDestination::kTypeId), nullptr);
-  EXPECT_FLOAT_EQ(ship->pieceAlpha, 1.0f);
 }
 
 TEST_F(DestinationCursorTest, AUnitThatMayLaunchInTheAirOrOnTheGroundSwitchesBetweenItsRanges) {
