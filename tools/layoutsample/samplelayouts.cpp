@@ -5312,6 +5312,16 @@ std::string BuildHpEnHealPackage() {
                                          Folder("IsHealEN", {Text("HealEN")}, 0.0f, 40.0f)}}});
 }
 
+// The switch between a unit's air and ground ranges: a plate with the
+// button and its words (rise or land, set by the map), and the close mark.
+std::string BuildFloatLandCommandPackage() {
+  return BuildTreePackage(
+      kFloatLandCommandLayoutName,
+      {{kFloatLandCommandLayoutName,
+        {Tinted(Fill("Plate", 120, 40.0f), 0x202838), RowButton("Button", 120.0f, 0, 40.0f),
+         Text("CommandText", 12.0f, 8.0f), External("Xmark_button", 124.0f, 4.0f)}}});
+}
+
 std::string BuildWarShipTurnPackage() {
   return BuildTreePackage("warShipTurn",
                           {{"warShipTurn", {Button("LeftButton", 0), Button("RightButton", 1)}}});
@@ -5840,6 +5850,7 @@ std::string BuildMapLayoutPackage() {
        {std::string(kPlayerGroupAttackPanelLayoutName) + ".zip",
         BuildPlayerGroupAttackPanelPackage()},
        {"hpEnHeal.zip", BuildHpEnHealPackage()},
+       {std::string(kFloatLandCommandLayoutName) + ".zip", BuildFloatLandCommandPackage()},
        {"unitAbilityText.zip", BuildUnitAbilityTextPackage()},
        {"autoSaveIcon.zip", BuildAutoSaveIconPackage()},
        {std::string(kGetBarLayoutName) + ".zip", BuildGetBarPackage()},

@@ -317,6 +317,11 @@ std::string BuildUnitGaugePackage();
 // The map cursor's "hpEnHeal" and "warShipTurn" packages.
 std::string BuildHpEnHealPackage();
 std::string BuildWarShipTurnPackage();
+// The destination selection's switch between a unit's air and ground
+// ranges, layout "floatLandCommand": "Root", the button "Button", the
+// text "CommandText" and the close mark "Xmark_button".
+inline constexpr const char* kFloatLandCommandLayoutName = "floatLandCommand";
+std::string BuildFloatLandCommandPackage();
 // A unit's GET gauge over the map, layout "getBar": "Root", the fill
 // sprite "BarSprite" and the folder "GetMax" (shown when full).
 inline constexpr const char* kGetBarLayoutName = "getBar";

@@ -35,6 +35,7 @@ void FootprintOutline::Draw(const Unit& unit, uint8_t direction, float x, float 
   sprite_->SetPosition(x + static_cast<float>(footprint.lowCorner.x) * grid, 0.0f,
                        z + static_cast<float>(footprint.lowCorner.y) * grid);
   sprite_->SetColor(1.0f, fits ? 1.0f : 0.0f, fits ? 1.0f : 0.0f, 1.0f);
+  lastFits_ = fits;
   sprite_->MarkDirty();
   RangeDraw::ToDefaultLayer(sprite_.get());
 }

@@ -30,8 +30,14 @@ class FootprintOutline {
   // layer.
   void Draw(const Unit& unit, uint8_t direction, float x, float z, bool fits);
 
+  // The frame as last drawn (null before the first draw), and whether it
+  // was white.
+  const dav::Sprite3dMiddleSplit3x3* GetSprite() const { return sprite_.get(); }
+  bool LastFits() const { return lastFits_; }
+
  private:
   std::unique_ptr<dav::Sprite3dMiddleSplit3x3> sprite_;
+  bool lastFits_ = false;
 };
 
 }  // namespace TMap

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <utility>
 
 #include "common/source/module/database/army.h"
+#include "common/source/module/database/calctable.h"
 #include "common/source/module/database/records.h"
 #include "common/source/module/database/specid.h"
 #include "common/source/module/tmap/core/cursor/cursor.h"
@@ -20,17 +22,28 @@
 #include "common/source/module/tmap/playerturn/motion/unitsetfinishedaction.h"
 #include "common/source/module/tmap/playerturn/select/moverangerender.h"
 #include "common/source/module/tmap/playerturn/select/unitmovecalculation.h"
+#include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/module/tmap/view/range/commandrangerenderer.h"
 #include "common/source/module/tmap/view/range/lockoneffectrenderer.h"
 #include "common/source/module/tmap/view/range/occupiedrangerenderer.h"
 #include "common/source/module/tmap/window/menu/commandmenu.h"
+#include "common/source/system/input/pointerbuttons.h"
+#include "common/source/system/language/language.h"
+#include "common/source/system/language/stringtable.h"
 #include "common/source/system/sound/sound.h"
+#include "common/source/utility/drawing/layoutanime/buttonnodes.h"
+#include "common/source/utility/drawing/layoutanime/containernodes.h"
+#include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "common/source/utility/drawing/layoutanime/textnode.h"
 
 namespace TMap {
 
 namespace {
 
 constexpr uint8_t kDestIrregularSize = 6;
+// Larger size classes show their footprint at the cursor.
+constexpr uint8_t kDestLargestCompact = 4;
 constexpr uint8_t kDestNoTension = 6;
 constexpr uint8_t kDestNoLayer = 5;
 constexpr int kDestCameraMove = 1;
@@ -63,14 +76,32 @@ constexpr float kDestRangeScale = 1.0f;
 // The launch preview: translucent, drawn over the warship.
 constexpr float kDestPreviewAlpha = 0.65f;
 constexpr int32_t kDestPreviewPriority = 150200;
+// The machine that crosses the map by warping rather than along a route.
+constexpr const char* kDestWarpMachine = "G9990U00100";
 // Piece kinds with a piece package of their own.
 constexpr uint8_t kDestFirstPieceKind = 3;
 constexpr uint8_t kDestNoPieceKind = 4;
 
 // Layers a launch may choose between, and the map type flag that keeps
 // every launch on one layer.
-constexpr int32_t kDestGroundLayer = 1;
-constexpr int32_t kDestAirLayer = 2;
+constexpr int32_t kDestAirLayer = 1;
+constexpr int32_t kDestGroundLayer = 2;
+// The switch between the two ranges of a unit that may set out in the air
+// or on the ground, shown beside the unit: its button, its text (what the
+// switch would do: land while the air range shows, else rise) and a close
+// mark that cancels.
+constexpr const char* kDestFloatLandLayout = "floatLandCommand";
+constexpr float kDestFloatLandLeft = 134.0f;
+constexpr int32_t kDestFloatLandPriority = 2000;
+constexpr uint32_t kDestMessageLand = 104450;
+constexpr uint32_t kDestMessageRise = 104440;
+bool g_floatLandInUse = false;
+
+std::string DestMessage(uint32_t id) {
+  const Language::StringTable* table = Language::FindTable("messagestring");
+  const char* text = table != nullptr ? table->Find(id) : nullptr;
+  return text != nullptr ? std::string(text) : std::string();
+}
 constexpr uint32_t kDestSingleLayerMapFlag = 1u << 9;
 
 void PlayDestSound(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
@@ -103,6 +134,14 @@ SelectUnitDestination::SelectUnitDestination(Unit* unit, uint16_t typeId)
   homeCell_ = unit_->cell;
   homeDirection_ = direction_ = unit_->direction;
   if (unit_->rider != nullptr) flags_ |= kFlagHadRider;
+  if (unit_->mount != nullptr) {
+    // A rider may get off its platform in the air or on the ground.
+    std::vector<Cell*> cells;
+    unit_->CollectOccupiedCells(&cells);
+    std::vector<CellPos> positions;
+    for (const Cell* c : cells) positions.push_back(c->GetPos());
+    DetectAlternateLayer(positions);
+  }
 }
 
 SelectUnitDestination::SelectUnitDestination(Unit* unit, Unit* warship)
@@ -123,22 +162,21 @@ SelectUnitDestination::SelectUnitDestination(Unit* unit, Unit* warship)
 void SelectUnitDestination::DetectAlternateLayer(const std::vector<CellPos>& cells) {
   if (map_ == nullptr || unit_ == nullptr) return;
   if ((map_->GetTypeFlags() & kDestSingleLayerMapFlag) != 0) return;
-  for (int32_t layer : {kDestGroundLayer, kDestAirLayer}) {
+  for (int32_t layer : {kDestAirLayer, kDestGroundLayer}) {
     if (map_->GetLayerClass(layer) == 0 || unit_->GetTerrainAptitude(layer, false) == 0) return;
   }
   for (const CellPos& pos : cells) {
     const Cell* cell = map_->GetCell(pos);
     if (cell == nullptr) continue;
     for (uint32_t d = 0; d < 4; ++d) {
-      if (map_->GetBestLayer(cell, unit_, d, kDestAirLayer, true) != kDestAirLayer) continue;
-      primaryLayer_ = kDestAirLayer;
-      alternateLayer_ = kDestGroundLayer;
+      if (map_->GetBestLayer(cell, unit_, d, kDestGroundLayer, true) != kDestGroundLayer) continue;
+      primaryLayer_ = kDestGroundLayer;
+      alternateLayer_ = kDestAirLayer;
       // Only this first match is looked at: one start cell best taken on
       // the ground makes the ground the first range.
       for (const CellPos& other : cells) {
         const Cell* c = map_->GetCell(other);
-        if (c != nullptr &&
-            map_->GetBestLayer(c, unit_, d, kDestNoLayer, false) == kDestGroundLayer) {
+        if (c != nullptr && map_->GetBestLayer(c, unit_, d, kDestNoLayer, false) == kDestAirLayer) {
           std::swap(primaryLayer_, alternateLayer_);
           break;
         }
@@ -179,6 +217,8 @@ void SelectUnitDestination::Initialize(const TaskParam& param) {
     unit_->SetPieceMark(false, 4);
     unit_->SetPieceMark(false, 5);
   }
+  AddMapLayoutPackage(kDestFloatLandLayout);
+  g_floatLandInUse = true;
   // A unit on the map may end its move aboard its group's warship: the
   // warship is marked, in its side's colour, while the cursor rests on it.
   Unit* warship = unit_ != nullptr && !IsLaunch() ? unit_->GetGroupWarship() : nullptr;
@@ -252,6 +292,7 @@ void SelectUnitDestination::Update(const TaskParam& param) {
     if (preview.piece != nullptr) preview.piece->Update(param);
   }
   if (IsLaunch()) LoadPreviewPieces();
+  SetUpFloatLandButtons();
   switch (state_) {
     case kCalculatePrimary:
       if (Calculate(calculations_[0], renderTasks_[0], primaryLayer_)) {
@@ -339,6 +380,17 @@ void SelectUnitDestination::UpdateChoosing(const TaskParam& param) {
       (map_->IsCursorIdle(false) || cursor_ == nullptr || cursor_->IsFastMoving())) {
     marker->SetHidden(c == nullptr || c->state != Map::kEntryOwnWarship);
   }
+  if (cursor_ != nullptr && (map_->IsCursorIdle(false) || cursor_->IsFastMoving())) {
+    // What standing here beside the raid group would recover.
+    const Unit* mover = unit_->GetRiderOrSelf();
+    if (mover->IsRaidGroupMember() && mover->GetMember() != nullptr &&
+        !mover->GetMember()->isSfs()) {
+      const Database::RecoveryRow row =
+          Database::GetRecoveryRow(c != nullptr ? c->adjacentUnits : 0);
+      cursor_->SetHealValues(row.values[0], row.values[1]);
+      cursor_->SetHealVisible(valid || (c != nullptr && c->recoveryKind != 0));
+    }
+  }
   if (map_->IsCursorIdle(false) && (flags_ & kFlagOnMapCell) == 0) {
     const Unit* onCursor = map_->GetUnitAtCursor(false);
     const Unit* warship = unit_->GetGroupWarship();
@@ -365,8 +417,102 @@ void SelectUnitDestination::FollowShownRange() {
 void SelectUnitDestination::Draw(const TaskParam& param) {
   if (state_ != kChoosing && state_ != kSettleClick) return;
   DrawPreviewPieces(param);
+  DrawFloatLandCommand();
   if (MoveRangeRenderTask* render = CurrentRenderTask()) render->Draw(param);
   if (rangeRenderer_ != nullptr) rangeRenderer_->Draw(param);
+  if (unit_->GetSizeClass() > kDestLargestCompact && cursor_ != nullptr) {
+    // The cells the large unit would cover at the cursor, white where it
+    // may stop and red elsewhere.
+    const UnitMoveCalculation* calc = CurrentCalculation();
+    const UnitMoveCalculation::Cell* c =
+        calc != nullptr ? calc->GetCell(map_->GetCursorCell()) : nullptr;
+    const dav::math::Vector2 at = cursor_->GetPlanePosition(false);
+    outline_.Draw(*unit_, direction_, at.x, at.y, c != nullptr && c->IsStop());
+  }
+  if (IsIrregular() && cursor_ != nullptr && state_ != kPrepare) {
+    // The turning unit itself, translucent, follows the cursor in the
+    // facing being chosen; it shows for this draw only.
+    const dav::math::Vector2 at = cursor_->GetPlanePosition(false);
+    const float grid = GetMapConstants().gridSize;
+    unit_->cellOffset = {at.x - static_cast<float>(unit_->cell.x) * grid,
+                         at.y - static_cast<float>(unit_->cell.y) * grid};
+    unit_->SetVisible(true, false);
+    unit_->Draw(param);
+    unit_->SetVisible(false, false);
+  }
+}
+
+bool SelectUnitDestination::IsFloatLandLayoutInUse() { return g_floatLandInUse; }
+
+void SelectUnitDestination::SetUpFloatLandButtons() {
+  if ((flags_ & kFlagButtonsSet) != 0) return;
+  LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
+  if (!layouts.IsPackageReady(kDestFloatLandLayout)) return;
+  LayoutAnime::LayAniPackage* package = layouts.FindPackage(kDestFloatLandLayout);
+  if (package == nullptr) return;
+  if (auto* button = package->GetNodeButton(kDestFloatLandLayout, "Button")) {
+    button->SetButtonEnabled(true);
+    button->SetReleaseCallback([this](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
+      if (mask == Input::kFirstPointer && (state_ == kChoosing || state_ == kSettleClick)) {
+        SwitchLayer();
+      }
+    });
+  }
+  if (LayoutAnime::LayAniPackage* close = package->FindSubPackage("Xmark_button")) {
+    if (auto* button = close->GetNodeButton("Xmark_button", "Button")) {
+      button->SetButtonEnabled(true);
+      button->SetReleaseCallback([this](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
+        if (mask == Input::kFirstPointer) Cancel();
+      });
+    }
+  }
+  flags_ |= kFlagButtonsSet;
+}
+
+void SelectUnitDestination::DrawFloatLandCommand() {
+  if (alternateLayer_ == kDestNoLayer) return;
+  LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
+  if (!layouts.IsPackageReady(kDestFloatLandLayout)) return;
+  LayoutAnime::LayAniPackage* package = layouts.FindPackage(kDestFloatLandLayout);
+  LayoutAnime::LayoutNodeFolder* root =
+      package != nullptr ? package->GetNodeFolder(kDestFloatLandLayout, "Root") : nullptr;
+  if (root == nullptr || !root->IsVisible()) return;
+  // Beside the unit, or the warship it is about to leave.
+  const Unit* anchor = unit_->GetCurrentCell() != nullptr || warship_ == nullptr ? unit_ : warship_;
+  const dav::math::Vector2 screen = WorldToScreen(anchor->GetWorldPosition(true));
+  root->SetPosition(std::floor(screen.x - kDestFloatLandLeft), std::floor(screen.y), false);
+  root->SetPriority(kDestFloatLandPriority, false);
+  if (auto* text = package->GetNodeText(kDestFloatLandLayout, "CommandText")) {
+    text->SetTextString(
+        DestMessage(shownLayer_ == kDestAirLayer ? kDestMessageLand : kDestMessageRise), false);
+  }
+  package->Draw();
+}
+
+bool SelectUnitDestination::IsStraightLineClear(CellPos from, CellPos to, const Unit* unit,
+                                                const Map* map) {
+  if (unit == nullptr || map == nullptr) return false;
+  const int32_t dx = to.x - from.x;
+  const int32_t dy = to.y - from.y;
+  const int32_t steps = std::max(std::abs(dx), std::abs(dy));
+  const bool alongX = std::abs(dx) >= std::abs(dy);
+  for (int32_t i = 1; i <= steps; ++i) {
+    int32_t x = 0;
+    int32_t y = 0;
+    if (alongX) {
+      x = from.x + (dx > 0 ? i : -i);
+      y = static_cast<int32_t>(
+          static_cast<float>(from.y) +
+          static_cast<float>(dy) * static_cast<float>(i) / static_cast<float>(steps) + 0.5f);
+    } else {
+      y = from.y + (dy > 0 ? i : -i);
+      x = static_cast<int32_t>(
+          static_cast<float>(from.x) +
+          static_cast<float>(dx) * static_cast<float>(i) / static_cast<float>(steps) + 0.5f);
+    }
+    if (map->GetCellEntryState(map->GetCellAt(x, y), unit, unit->direction) > 3) return false;
+  }
+  return true;
 }
 
 void SelectUnitDestination::OnDecide(Unit* unit) {
@@ -427,6 +573,11 @@ void SelectUnitDestination::OnPointerSecondary(const Input::MouseState& mouse) {
 
 void SelectUnitDestination::Cancel() {
   if (state_ > kChoosing && state_ != kSettleClick) return;
+  // A unit marked to stay put brings the camera back to it.
+  const bool marked =
+      (unit_->GetRiderOrSelf()->drawFlags & kDestDrawSallyMark) != 0 ||
+      (unit_->mount != nullptr && (unit_->mount->drawFlags & kDestDrawSallyMark) != 0);
+  if (marked && unit_->GetCurrentCell() != nullptr) FocusCameraOnCell(unit_->cell, false, true);
   unit_->SetDirection(homeDirection_, false);
   if (unit_->mount != nullptr) {
     unit_->mount->drawFlags = static_cast<uint8_t>(unit_->mount->drawFlags & ~kDestDrawSallyMark);
@@ -480,14 +631,34 @@ void SelectUnitDestination::ExecuteMove() {
   const CellPos d = map_->GetCursorCell();
   TaskRegistry* root = GetRoot();
   MoveUnit* move = nullptr;
-  if (!unit_->HasRegularFootprint()) {
+  const Military::Machine* machine = unit_->GetUnitRecord();
+  const bool warps =
+      machine != nullptr && Database::formatSpecId(machine->getSpecId()) == kDestWarpMachine;
+  const Military::Member* member = unit_->GetMember();
+  const bool sfs = member != nullptr && member->isSfs();
+  if (warps) {
     if (unit_->IsAboard() && calc != nullptr) PlaceAtStart(calc->FindNearestStart(d, false));
-    if (IsIrregular()) {
-      unit_->SetDirection(direction_, true);
-    } else {
-      unit_->TurnTowardsCell(d, false);
+    move = new WarpMoveUnit(unit_, d);
+    if (Unit* platform = unit_->mount) {
+      platform->SetRider(nullptr);
+      if (shownLayer_ != kDestNoLayer) unit_->ChangeTerrainLayer(shownLayer_, false);
+      unit_->SetRaisedOrder(true);
     }
-    move = new StraightMoveUnit(unit_, d);
+  } else if (!unit_->HasRegularFootprint()) {
+    if (unit_->IsAboard() && calc != nullptr) PlaceAtStart(calc->FindNearestStart(d, false));
+    if (sfs && calc != nullptr && !IsStraightLineClear(unit_->cell, d, unit_, map_)) {
+      // Something stands in the straight line: the platform takes the route.
+      std::vector<CellPos> route;
+      calc->BuildPath(&route, d);
+      move = new NormalMoveUnit(unit_, std::move(route), calc);
+    } else {
+      if (IsIrregular()) {
+        unit_->SetDirection(direction_, true);
+      } else {
+        unit_->TurnTowardsCell(d, false);
+      }
+      move = new StraightMoveUnit(unit_, d);
+    }
   } else {
     std::vector<CellPos> route;
     if (calc != nullptr) calc->BuildPath(&route, d);
@@ -654,15 +825,22 @@ void SelectUnitDestination::CloseMenu(bool cancelled) {
 }
 
 void SelectUnitDestination::UndoMove() {
+  // A computer army's rider goes back with its carrier.
+  Unit* rider = Army::indexOf(unit_->GetForce()) != 0 ? unit_->rider : nullptr;
+  if (unit_->GetCurrentCell() == nullptr && unit_->mount != nullptr) {
+    unit_->mount->SetRider(nullptr);
+  }
   unit_->SetDirection(homeDirection_, true);
   if (homeCell_ == CellPos::None()) {
     // It came out of the warship: back aboard, a rider it carried with it.
-    Unit* rider = unit_->rider;
+    if (rider == nullptr) rider = unit_->rider;
     unit_->GoAboard();
+    if (rider != nullptr && !rider->IsAboard()) rider->GoAboard();
     if (rider != nullptr && rider->IsAboard()) unit_->SetRider(rider);
   } else {
     if (homeCell_ != unit_->cell) map_->PlaceUnitNear(unit_, homeCell_, false);
     if (shownLayer_ != kDestNoLayer) unit_->ChangeTerrainLayer(shownLayer_, false);
+    if (unit_->mount != nullptr) unit_->ChangeTerrainLayer(unit_->mount->terrainLayer, false);
   }
   unit_->drawFlags = static_cast<uint8_t>(unit_->drawFlags & ~kDestDrawSallyMark);
   unit_->SetPiecesDirection(direction_);
@@ -817,6 +995,18 @@ void SelectUnitDestination::Terminate(const TaskParam& param) {
     rangeSource_ = nullptr;
   }
   ZoomDestCamera(kDestCameraStandard);
+  g_floatLandInUse = false;
+  LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
+  if (LayoutAnime::LayAniPackage* package = layouts.FindPackage(kDestFloatLandLayout)) {
+    // Its buttons call back into this state: they go first.
+    if (auto* button = package->GetNodeButton(kDestFloatLandLayout, "Button"))
+      button->SetReleaseCallback(nullptr);
+    if (LayoutAnime::LayAniPackage* close = package->FindSubPackage("Xmark_button")) {
+      if (auto* button = close->GetNodeButton("Xmark_button", "Button"))
+        button->SetReleaseCallback(nullptr);
+    }
+    layouts.RemoveLayout(kDestFloatLandLayout, false);
+  }
   Task::Terminate(param);
 }
 

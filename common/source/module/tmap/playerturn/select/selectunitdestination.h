@@ -28,6 +28,7 @@
 #include "common/source/module/tmap/core/task/movingunitquery.h"
 #include "common/source/module/tmap/core/utility/cellpos.h"
 #include "common/source/module/tmap/playerturn/command/unitcommandlist.h"
+#include "common/source/module/tmap/playerturn/input/footprintoutline.h"
 #include "common/source/module/tmap/playerturn/input/mapcontrolleroperation.h"
 
 namespace TMap {
@@ -66,6 +67,7 @@ class SelectUnitDestination final : public MapControllerOperation, public Moving
   static constexpr uint8_t kFlagHadRider = 0x01;
   static constexpr uint8_t kFlagShowSquares = 0x02;
   static constexpr uint8_t kFlagOnMapCell = 0x04;
+  static constexpr uint8_t kFlagButtonsSet = 0x08;  // the float/land buttons answer
   static constexpr uint8_t kFlagTurnRight = 0x20;
   static constexpr uint8_t kFlagTurnLeft = 0x40;
   static constexpr uint8_t kFlagClickOnCursor = 0x80;
@@ -80,6 +82,14 @@ class SelectUnitDestination final : public MapControllerOperation, public Moving
   // The cells a launch from `warship` sets out from: those it occupies, or
   // its own cell when it occupies none.
   static std::vector<CellPos> LaunchCells(const Unit* warship);
+  // Whether a unit moving straight from `from` to `to` meets nothing it
+  // cannot cross: one cell per step along the axis of the larger
+  // difference (the start left out, the end counted), the other axis
+  // following the slope, rounded half up; a cell whose entry state for the
+  // unit in its direction is above 3 (impassable or off the map) blocks.
+  static bool IsStraightLineClear(CellPos from, CellPos to, const Unit* unit, const Map* map);
+  // A destination selection holds the float/land switch's layout.
+  static bool IsFloatLandLayoutInUse();
   ~SelectUnitDestination() override;
   // The command table's maker for the move commands (1001, 1002, 1037):
   // the selection for `subject`, of type 94; the table gives the type the
@@ -133,6 +143,9 @@ class SelectUnitDestination final : public MapControllerOperation, public Moving
   // The command range over the shown range's stop cells (null until
   // calculated).
   const CommandRangeRenderer* GetRangeRenderer() const { return rangeRenderer_.get(); }
+  // The footprint a unit larger than size class 4 would cover at the
+  // cursor (drawn while choosing).
+  const FootprintOutline& GetFootprintOutline() const { return outline_; }
   bool HasCommandMenu() const { return menuOpen_; }
   const UnitCommandList& GetCommandMenu() const { return menu_; }
   size_t GetMenuSelection() const { return menuSelection_; }
@@ -178,6 +191,10 @@ class SelectUnitDestination final : public MapControllerOperation, public Moving
   // Builds the launch preview pieces a step at a time as their packages
   // come in; a package that fails leaves its piece out.
   void LoadPreviewPieces();
+  // The float/land switch's buttons once its layout is ready, and the
+  // switch beside the unit while two ranges exist.
+  void SetUpFloatLandButtons();
+  void DrawFloatLandCommand();
   void DrawPreviewPieces(const TaskParam& param);
   // The launched unit goes from the warship's start cell `start` onto
   // the map, taking `shownLayer_` when one is chosen.
@@ -209,6 +226,7 @@ class SelectUnitDestination final : public MapControllerOperation, public Moving
   std::array<Calculations, 2> calculations_;
   std::array<RenderTasks, 2> renderTasks_;
   std::unique_ptr<CommandRangeRenderer> rangeRenderer_;
+  FootprintOutline outline_;
   const UnitMoveCalculation* rangeSource_ = nullptr;
   Cursor* cursor_ = nullptr;
   CellPos cursorCell_ = CellPos::None();
