@@ -39,8 +39,8 @@ The resident packages the map start asks for:
       grid's "gridLine", "gridOutlineH" and "gridOutlineV" (see
       rangemarks.py)
   data/tmap/txds/TMapCommonLua.zip   common scripts: "lock.luac", the
-      lock-on text settings (none set: the text effector keeps its
-      defaults), and the overlay's label fonts "HP.luac", "EN.luac" and
+      lock-on text settings (message 100955, "LOCK ON"), and the
+      overlay's label fonts "HP.luac", "EN.luac" and
       "step.luac"
   data/layout/map/tmapLayout.pkd     map layout packages: written by the
       layout sample tool (tools/layoutsample), which builds the layouts
@@ -676,9 +676,16 @@ def digit_sheet():
     return rows
 
 
-LOCK_SCRIPT = b"""-- Lock-on text settings of the map cursor. No setting is given: the
--- text effector keeps its defaults.
-"""
+# The cursor's lock-on text beside the count of a multi-target attack
+# (messagestring id + 100000).
+LOCK_TEXT_ID = 955
+LOCK_SCRIPT = ("""-- Lock-on text settings of the map cursor: red with a dark outline.
+StringTableId = %d
+FontType = 1
+FontColor = {{255, 90, 70, 255}}
+OutLineColor = {{24, 8, 8, 255}, {24, 8, 8, 255}}
+OutLineWidth = 2
+""" % LOCK_TEXT_ID).encode("ascii")
 
 
 def build_packages(out):

@@ -10,10 +10,13 @@
 #include "common/source/module/tmap/core/task/layouttask.h"
 #include "common/source/module/tmap/core/task/maptask.h"
 #include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/effect/mapeffectplayer.h"
+#include "common/source/module/tmap/effect/texteffector.h"
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/system/drawing/texture.h"
 #include "common/source/system/language/fullwidthnumber.h"
 #include "common/source/system/save/savestream.h"
+#include "common/source/system/script/luastate.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
@@ -23,6 +26,7 @@
 #include "engine/layer/layer.h"
 #include "engine/renderer/devicetexture.h"
 #include "engine/renderer/drawmanager.h"
+#include "native/log.h"
 
 namespace TMap {
 
@@ -73,6 +77,7 @@ void SetObjectOpacity(float opacity) { g_objectOpacity = std::clamp(opacity, 0.0
 
 Cursor::Cursor() {
   kind = kCursor;
+  lockText_ = std::make_unique<TextEffector>();
   SetMode(kModeNormal);
   FindCursorTexture("cursor", &frameWidth, &frameHeight);
   float unused = 0.0f;
@@ -91,9 +96,29 @@ Cursor::Cursor() {
       blink->curve = new Sin360Curve(true, 1.0f, false);
     }
   }
+  SetUpLockText();
   AddMapLayoutPackage(kCursorTurnLayout);
   AddMapLayoutPackage(kCursorHealLayout);
   ++g_liveCursors;
+}
+
+void Cursor::SetUpLockText() {
+  // An archive without the script, or a script that names no text, leaves
+  // the count without its text: the digits then draw at their own scale.
+  const ResourceManager* manager = FindResourceManager(GetRoot());
+  uint32_t size = 0;
+  const uint8_t* script =
+      manager != nullptr ? manager->GetCommonLuaData(kLockScript, &size) : nullptr;
+  if (script == nullptr) return;
+  LuaState lua;
+  lua_State* state = lua.Open(true);
+  if (state == nullptr) return;
+  if (lua.DoBuffer(script, size, kLockScript) != LUA_OK) {
+    native::Log("[TMapCursor] %s が実行できません。\n", kLockScript);
+    return;
+  }
+  lockText_->ReadSettings(state);
+  if (lockText_->HasText()) lockText_->Render(nullptr);
 }
 
 Cursor::~Cursor() {
@@ -153,9 +178,9 @@ bool Cursor::Serialize(SaveLoad::SaveStream& stream) {
 bool Cursor::SetMode(uint8_t newMode) {
   if (newMode >= kModeCount) return false;
   if (newMode == mode) return true;
-  // The map-weapon effect players (looks 3 and 4) are hidden and shown
-  // here once the map holds them; until then the looks only store the
-  // mode.
+  // The map-weapon effects are hidden when their look is left.
+  if (newMode != kModeWeaponAim) ShowEffect(kWeaponAimEffectType, false);
+  if (newMode != kModeWeaponFollow) ShowEffect(kWeaponFollowEffectType, false);
   switch (newMode) {
     case kModeNormal:
       markerTexture_ = "marker_N";
@@ -169,7 +194,14 @@ bool Cursor::SetMode(uint8_t newMode) {
       SetGlowPulse(true);
       break;
     case kModeSkill:
+      markerTexture_ = "marker_T";
+      overlayTexture_ = "marker_TL";
+      break;
+    case kModeWeaponAim:
+      ShowEffect(kWeaponAimEffectType, true);
+      break;
     case kModeWeaponFollow:
+      ShowEffect(kWeaponFollowEffectType, true);
       markerTexture_ = "marker_T";
       overlayTexture_ = "marker_TL";
       break;
@@ -178,6 +210,30 @@ bool Cursor::SetMode(uint8_t newMode) {
   }
   mode = newMode;
   return true;
+}
+
+EffectPlayer* Cursor::FindPlayingEffect(uint16_t type) const {
+  TaskRegistry* root = GetRoot();
+  auto* effect = root != nullptr ? dynamic_cast<EffectPlayer*>(root->FindTask(type)) : nullptr;
+  return effect != nullptr && effect->IsPlaying() ? effect : nullptr;
+}
+
+void Cursor::ShowEffect(uint16_t type, bool on) {
+  EffectPlayer* effect = FindPlayingEffect(type);
+  if (effect == nullptr) return;
+  if (!on) {
+    effect->SetPaused(true);
+    effect->flags = static_cast<uint8_t>(effect->flags & ~EffectPlayer::kFlagVisible);
+    effect->Suspend();
+    return;
+  }
+  // From its start, on the cursor's cell, under the marker.
+  effect->SetEngineTime(0.0f);
+  effect->SetPaused(false);
+  effect->SetCellPosition(cell.x, cell.y);
+  effect->flags |= EffectPlayer::kFlagVisible;
+  effect->drawPriority = kPriorityMarker;
+  effect->Resume();
 }
 
 void Cursor::SetGlowPulse(bool on) {
@@ -398,6 +454,7 @@ float Cursor::ComputeMarkerLift() const {
 
 void Cursor::Draw(const TaskParam& param) {
   quads_.clear();
+  lockTextDrawn_ = false;
   if (map == nullptr || !GetCursorDisplayState().visible) return;
   const float grid = GetMapConstants().gridSize;
   const float opacity = GetObjectOpacity();
@@ -490,12 +547,27 @@ void Cursor::Draw(const TaskParam& param) {
     healLayout_->Draw();
   }
 
-  // The lock-on count "n / m" from the digit sheet.
+  // The second aiming look's effect follows the sliding cursor.
+  if (mode == kModeWeaponFollow) {
+    if (EffectPlayer* effect = FindPlayingEffect(kWeaponFollowEffectType)) {
+      effect->SetPosition(
+          {grid * 0.5f + p.x + stepOffset.x, 0.0f, grid * 0.5f + p.z + stepOffset.y});
+    }
+  }
+
+  // The lock-on count "n / m" from the digit sheet, after the lock-on
+  // text when it has an image (both then at the text's scale).
   if (mode != kModeNormal && lockMax > 0) {
     const float x0 = markerX + grid * 1.1f;
     Quad digit;
-    digit.texture = "multi_lock";
     digit.priority = kPriorityLock;
+    if (HasLockTextImage()) {
+      digit.texture = kLockScript;
+      digit.scale = kLockTextScale;
+      digit.position = {x0, 0.0f, markerZ};
+      quads_.push_back(digit);
+    }
+    digit.texture = "multi_lock";
     const auto set = [&digit](float x0s, float y0s, float x1s, float y1s, float w, float h,
                               dav::math::Vector3 at) {
       digit.source[0] = x0s;
@@ -522,6 +594,11 @@ void Cursor::Draw(const TaskParam& param) {
   RenderQuads();
 }
 
+bool Cursor::HasLockTextImage() const {
+  return lockText_ != nullptr && lockText_->GetTextTexture() != nullptr &&
+         lockText_->GetTextTexture()->Get() != nullptr;
+}
+
 void Cursor::RenderQuads() {
   rendered_ = 0;
   dav::Layer* layer = dav::DrawManager::Get3dLayers().defaultLayer;
@@ -529,18 +606,29 @@ void Cursor::RenderQuads() {
   if (sprites_.size() < quads_.size()) sprites_.resize(quads_.size());
   for (size_t i = 0; i < quads_.size(); ++i) {
     const Quad& quad = quads_[i];
-    // The names are the cursor's own literals: terminated.
+    // The names are the cursor's own literals: terminated. The lock-on
+    // text's quad shows the text's own image.
     float width = 0.0f;
     float height = 0.0f;
-    const Drawing::Texture* texture = FindCursorTexture(quad.texture.data(), &width, &height);
-    if (texture == nullptr || texture->texture == nullptr) continue;
+    dav::Texture* image = nullptr;
+    if (quad.texture == kLockScript) {
+      image = HasLockTextImage() ? lockText_->GetTextTexture().get() : nullptr;
+      if (image != nullptr) {
+        width = static_cast<float>(image->Get()->GetWidth());
+        height = static_cast<float>(image->Get()->GetHeight());
+      }
+    } else if (const Drawing::Texture* texture =
+                   FindCursorTexture(quad.texture.data(), &width, &height)) {
+      image = texture->texture;
+    }
+    if (image == nullptr) continue;
     std::unique_ptr<dav::Sprite3d>& sprite = sprites_[i];
     if (sprite == nullptr) {
       sprite = std::make_unique<dav::Sprite3d>();
       sprite->textureBinding.minFilter = 1;
       sprite->textureBinding.magFilter = 1;
     }
-    if (sprite->textureBinding.texture != texture->texture) sprite->SetTexture(texture->texture);
+    if (sprite->textureBinding.texture != image) sprite->SetTexture(image);
     // A quad without a source rectangle shows the whole texture at its
     // texel size.
     const bool whole = quad.source[2] <= quad.source[0] || quad.source[3] <= quad.source[1];
@@ -567,6 +655,7 @@ void Cursor::RenderQuads() {
     sprite->SetColor(quad.colour[0], quad.colour[1], quad.colour[2], quad.colour[3]);
     layer->Draw(sprite.get());
     ++rendered_;
+    if (quad.texture == kLockScript) lockTextDrawn_ = true;
   }
 }
 

@@ -42,6 +42,9 @@ class SaveStream;
 
 namespace TMap {
 
+class EffectPlayer;
+class TextEffector;
+
 // An input state that takes the clicks of the cursor's turning buttons.
 class TurnButtonTarget {
  public:
@@ -90,6 +93,16 @@ class Cursor final : public MapObject, public TimingManager::Listener {
   static constexpr int32_t kPriorityFrameGlow = 50801;
   static constexpr int32_t kPriorityLock = 201100;
   static constexpr float kMarkerScale = 0.425f;
+  // The lock-on text and the digits beside it are drawn at this scale
+  // when the text has an image.
+  static constexpr float kLockTextScale = 0.75f;
+  // The map-weapon aiming looks show the stage's paused map effects of
+  // these task types: the first look's at the cursor's cell, the second
+  // look's following the cursor.
+  static constexpr uint16_t kWeaponAimEffectType = 71;
+  static constexpr uint16_t kWeaponFollowEffectType = 83;
+  // The lock-on text's settings in the map's common script archive.
+  static constexpr const char* kLockScript = "lock.luac";
 
   // Kind 0, no map, cell (-1, -1), mode 0 (through SetMode), the bob and
   // blink timings started with the running registry.
@@ -123,9 +136,11 @@ class Cursor final : public MapObject, public TimingManager::Listener {
   void OnTiming(TimingParameter* timing) override;
 
   // The same mode: nothing. Modes 0..2 choose the marker textures and the
-  // glow; 3 and 4 keep the textures (4 takes the skill look) and show the
-  // map-weapon effect players once they play. A value above 4 is refused
-  // (false, nothing changes).
+  // glow; 3 and 4 keep the textures (4 takes the skill look). Leaving look
+  // 3 (4) pauses, hides and suspends the effect of type 71 (83) while it
+  // plays; entering it rewinds that effect, places it on the cursor's
+  // cell, shows and resumes it (an effect not playing yet is left alone).
+  // A value above 4 is refused (false, nothing changes).
   bool SetMode(uint8_t newMode);
   // Starts a step of (dx, dy) cells (x first, then y). An axis moves when
   // it has no step timing, or when its step has finished and
@@ -180,6 +195,11 @@ class Cursor final : public MapObject, public TimingManager::Listener {
   const std::vector<Quad>& GetDrawQuads() const { return quads_; }
   // How many quads the last Draw handed to the renderer.
   size_t GetRenderedQuadCount() const { return rendered_; }
+  // The lock-on text read from the common script archive's "lock.luac"
+  // (null when the archive lacks it or it names no text), and whether the
+  // last Draw drew its image.
+  const TextEffector* GetLockText() const { return lockText_.get(); }
+  bool DrewLockText() const { return lockTextDrawn_; }
 
   // The marker's lift above its cell: the ground lift, or over a unit
   // standing on a layer-1 cell of a map whose layer 1 is air, the flying
@@ -210,6 +230,12 @@ class Cursor final : public MapObject, public TimingManager::Listener {
   void StartStep(int axis, int32_t delta, float seconds);
   bool IsStepActive(int axis) const;
   void SetGlowPulse(bool on);
+  // The stage's map-weapon effect of a task type while it plays (found by
+  // type each time: the cursor holds no task).
+  EffectPlayer* FindPlayingEffect(uint16_t type) const;
+  void ShowEffect(uint16_t type, bool on);
+  void SetUpLockText();
+  bool HasLockTextImage() const;
   // Hands this frame's quads to the renderer.
   void RenderQuads();
 
@@ -222,10 +248,13 @@ class Cursor final : public MapObject, public TimingManager::Listener {
   int32_t healHp_ = 0;
   int32_t healEn_ = 0;
   std::vector<Quad> quads_;
+  // Before the sprites: they may show its image until they go.
+  std::unique_ptr<TextEffector> lockText_;
   // One sprite per quad slot, kept from frame to frame so an unchanged
   // quad costs no rebuild.
   std::vector<std::unique_ptr<dav::Sprite3d>> sprites_;
   size_t rendered_ = 0;
+  bool lockTextDrawn_ = false;
 };
 
 // The display state the stage script and the map's end screens set for
