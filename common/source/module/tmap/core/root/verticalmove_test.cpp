@@ -118,27 +118,34 @@ TEST_F(VerticalMoveTest, ATakenCellRefusesTheMoveAndTheLinkDecidesWhoMayGo) {
   EXPECT_EQ(ship->map, first_);
   EXPECT_EQ(ship->cell, home);
 
-  // The link's layer kind, for a unit on the ground (layer 2).
-  ASSERT_EQ(ship->terrainLayer, 2);
+  // The link's layer kind against the unit's layer (the warship has
+  // aptitude for the air and the ground).
+  const uint8_t homeLayer = ship->terrainLayer;
   struct Case {
+    uint8_t unitLayer;
     uint8_t layerKind;
     uint8_t limit;
     bool targetEnabled;
     bool accepted;
   } cases[] = {
-      {0, VerticalMoveUnit::kMenuEntryLimit, true, true},
-      {0, 0, true, false},                                  // the cell there is taken
-      {1, VerticalMoveUnit::kMenuEntryLimit, true, false},  // for units in the air
-      {2, VerticalMoveUnit::kMenuEntryLimit, true, false},  // for units under water
-      {7, VerticalMoveUnit::kMenuEntryLimit, true, false},  // no such kind
-      {0, VerticalMoveUnit::kMenuEntryLimit, false, false},
+      {2, 0, VerticalMoveUnit::kMenuEntryLimit, true, true},
+      {2, 0, 0, true, false},                                  // the cell there is taken
+      {1, 1, VerticalMoveUnit::kMenuEntryLimit, true, true},   // in the air
+      {2, 1, VerticalMoveUnit::kMenuEntryLimit, true, false},  // for units in the air
+      {2, 2, VerticalMoveUnit::kMenuEntryLimit, true, false},  // for units under water
+      {1, 2, VerticalMoveUnit::kMenuEntryLimit, true, false},
+      {2, 7, VerticalMoveUnit::kMenuEntryLimit, true, false},  // no such kind
+      {2, 0, VerticalMoveUnit::kMenuEntryLimit, false, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.layerKind));
+    SCOPED_TRACE(testing::Message()
+                 << static_cast<int>(c.unitLayer) << " " << static_cast<int>(c.layerKind));
+    ship->ChangeTerrainLayer(c.unitLayer, true);
     link->value16 = c.layerKind;
     second_->SetEnabled(c.targetEnabled);
     EXPECT_EQ(VerticalMoveUnit::CanMove(ship, link, c.limit), c.accepted);
   }
+  ship->ChangeTerrainLayer(homeLayer, true);
   second_->SetEnabled(true);
   link->value16 = 0;
   EXPECT_FALSE(VerticalMoveUnit::CanMove(nullptr, link, 4));

@@ -102,7 +102,9 @@ TEST_F(ActionEndHandoverTest, TheCursorGoesBackToTheWarshipAndTheWindowFollowsTh
     EXPECT_TRUE(EndWithWindow(member, window));
     EXPECT_EQ(map_->GetCursorCell(), ship->cell);
     EXPECT_EQ(registry_.IsTaskAlive(window), c.windowStays);
-    if (c.windowStays) EXPECT_NE(window->GetState(), Task::kSuspended);
+    if (c.windowStays) {
+      EXPECT_NE(window->GetState(), Task::kSuspended);
+    }
     registry_.DestroyTasks();
   }
 }
