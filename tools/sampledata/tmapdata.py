@@ -417,11 +417,15 @@ def u8s(*values):
 # The name of the boarding areas' command: a row of the pop-up command
 # table (language/commandmenu.json names it).
 BOARD_COMMAND_NAME = 104550
+# The name of the same-position link's command (the vertical move to the
+# other map), another row of that table.
+LINK_COMMAND_NAME = 104560
 
 
 def map_record(map_index, map_count, width, height, cell_ids):
     """The map's own record: type 2, the grid of cell attribute ids of the
-    master data, and for a stage of two maps a link to the other map and a
+    master data, and for a stage of two maps a link to the other map (open
+    to every layer: any unit may cross to the corresponding cell) and a
     boarding area leading there."""
     out = u8s(2, height, width) + text("map%d" % map_index) + text("")
     out += struct.pack("<Hhhh", 100, 0, 0, 0) + struct.pack("<III", 1000, 0, 0)
@@ -437,7 +441,7 @@ def map_record(map_index, map_count, width, height, cell_ids):
         # cells (round the guest's warship on the first map) that leads to
         # the area of the other map.
         gate = (6, 6) if map_index == 0 else (2, 2)
-        out += u8s(2, 1) + struct.pack("<I", 0) + u8s(0, 1 - map_index)
+        out += u8s(2, 1) + struct.pack("<I", LINK_COMMAND_NAME) + u8s(0, 1 - map_index)
         out += u8s(2) + struct.pack("<I", BOARD_COMMAND_NAME) + u8s(gate[0], gate[1], 3, 3, 0)
         out += u8s(80, 160, 255, 96) + text("gate%d" % map_index) + u8s(1 - map_index)
         out += text("gate%d" % (1 - map_index))
@@ -514,9 +518,10 @@ def unit_block(master, stage, map_index):
                     [""] * 8, (7, 7), "GuestWS", flags_placed, 0),
         # The guest warship's team, beside it: with it the warship's menu
         # offers the group attack once an enemy stands within its captain's
-        # reach.
-        unit_record(1, False, True, unit, [crew(generic, 0, 1)], [], (8, 7), "GuestMS",
-                    flags_placed, 0),
+        # reach. On the second map it stands a row lower, so that the first
+        # map's member finds its own cell free there (the maps' link).
+        unit_record(1, False, True, unit, [crew(generic, 0, 1)], [], (8, 7 + map_index),
+                    "GuestMS", flags_placed, 0),
     ]
     return text("block%d" % map_index) + struct.pack("<H", len(records)) + b"".join(records)
 

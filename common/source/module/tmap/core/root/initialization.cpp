@@ -47,6 +47,7 @@
 #include "common/source/module/tmap/playerturn/motion/enterunit.h"
 #include "common/source/module/tmap/playerturn/motion/fadeobjects.h"
 #include "common/source/module/tmap/playerturn/motion/unitlayeraction.h"
+#include "common/source/module/tmap/playerturn/motion/verticalmoveunit.h"
 #include "common/source/module/tmap/playerturn/select/selectunitdestination.h"
 #include "common/source/module/tmap/playerturn/skill/skillwindow.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
@@ -359,6 +360,9 @@ void Initialization::CreateStandingTasks() {
   MapControllerOperation::SetCommandTaskFactory(UnitCommand::kAttack, &SelectWeaponWindow::Make);
   // Boarding through a move area to another map, and its failure notice.
   MapControllerOperation::SetCommandTaskFactory(UnitCommand::kBoard, &EnterUnit::Make);
+  // The move through a same-position link to the stage's other map.
+  MapControllerOperation::SetCommandTaskFactory(UnitCommand::kVerticalMove,
+                                                &VerticalMoveUnit::Make);
   // Capture, scatter, irradiation and the form changes; the notices their
   // commands raise.
   CaptureUnit::InstallCommandTask();

@@ -13,6 +13,7 @@
 #include "common/source/module/tmap/playerturn/command/irradiateability.h"
 #include "common/source/module/tmap/playerturn/command/scatterability.h"
 #include "common/source/module/tmap/playerturn/motion/enterunit.h"
+#include "common/source/module/tmap/playerturn/motion/verticalmoveunit.h"
 
 namespace TMap {
 
@@ -127,8 +128,12 @@ bool UnitCommandServices::AcceptsBoarding(const Unit& unit, const MapOtherSettin
          EnterUnit::FindAreaCell(
              &unit, static_cast<const MapOtherSettings::AnyPositionMoveInfo*>(&record)) != nullptr;
 }
-bool UnitCommandServices::AcceptsVerticalMove(const Unit&, const MapOtherSettings&) const {
-  return false;
+bool UnitCommandServices::AcceptsVerticalMove(const Unit& unit,
+                                              const MapOtherSettings& record) const {
+  return record.kind == MapOtherSettings::kSamePositionMove &&
+         VerticalMoveUnit::CanMove(
+             &unit, static_cast<const MapOtherSettings::SamePositionMoveInfo*>(&record),
+             VerticalMoveUnit::kMenuEntryLimit);
 }
 bool UnitCommandServices::HasCapturePart(const Unit& rider) const {
   return TMap::HasCapturePart(rider);

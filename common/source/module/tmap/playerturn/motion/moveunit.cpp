@@ -81,6 +81,13 @@ bool IsTimingRunning(const TimingListener* listener, int32_t id) {
   return root != nullptr && root->IsTimingActive(id, listener);
 }
 
+const EventScriptRunner* FindMoveScriptRunner() {
+  const TaskRegistry* root = GetRoot();
+  return root != nullptr ? dynamic_cast<const EventScriptRunner*>(
+                               root->FindTask(TaskType::kEventScriptExecuter))
+                         : nullptr;
+}
+
 Reduce2Curve gReduce2;
 Reduce3Curve gReduce3;
 Pow2Curve gPow2;
@@ -220,7 +227,10 @@ NormalMoveUnit::NormalMoveUnit(Unit* unit, std::vector<CellPos> path,
   SetTypeId(kTypeId);
   destination_ = path_.empty() ? (unit != nullptr ? unit->cell : CellPos::None()) : path_.front();
   ApplyOption();
-  if (skip_) crossings_.clear();
+  // Without the stage script (or while it skips an event) the splashes are
+  // left out with the animation.
+  const EventScriptRunner* runner = FindMoveScriptRunner();
+  if (skip_ || runner == nullptr || runner->IsSkippingEvent()) crossings_.clear();
 }
 
 NormalMoveUnit::NormalMoveUnit(Unit* unit, std::vector<CellPos> path,
@@ -229,8 +239,18 @@ NormalMoveUnit::NormalMoveUnit(Unit* unit, std::vector<CellPos> path,
   SetTypeId(kTypeId);
   destination_ = path_.empty() ? (unit != nullptr ? unit->cell : CellPos::None()) : path_.front();
   ApplyOption();
-  if (!skip_ && calculation != nullptr && unit != nullptr) {
+  const EventScriptRunner* runner = FindMoveScriptRunner();
+  if (!skip_ && (runner == nullptr || !runner->IsSkippingEvent()) && calculation != nullptr &&
+      unit != nullptr) {
     crossings_ = FindLayerCrossings(unit, path_, *calculation);
+  }
+}
+
+void NormalMoveUnit::Initialize(const TaskParam& param) {
+  MoveUnit::Initialize(param);
+  for (Crossing& c : crossings_) {
+    if (!c.effect.IsDone()) continue;
+    c.effect = PlayPausedMapEffectAt(kCrossingEffect, c.cell);
   }
 }
 
@@ -268,7 +288,7 @@ std::vector<NormalMoveUnit::Crossing> NormalMoveUnit::FindLayerCrossings(
         const float s = static_cast<float>(alongX ? sx : sy);
         const float dx = static_cast<float>(c.x - start.x) - (alongX ? s * 0.5f : 0.0f);
         const float dz = static_cast<float>(c.y - start.y) - (alongX ? 0.0f : s * 0.5f);
-        out.push_back({std::sqrt(dx * dx + dz * dz) * grid, record->layer, c, false});
+        out.push_back({std::sqrt(dx * dx + dz * dz) * grid, record->layer, c, {}, false});
       }
       current = record->layer;
     }
@@ -302,6 +322,7 @@ bool NormalMoveUnit::StepMove() {
     if (c.passed || !(travelled > c.distance)) continue;
     c.passed = true;
     unit_->ChangeTerrainLayer(c.layer, false);
+    ReleasePausedEffect(c.effect);
   }
   if (IsTimingRunning(this, kTimingX) || IsTimingRunning(this, kTimingZ)) return false;
   if (path_.size() < 2) return true;
@@ -373,6 +394,12 @@ bool NormalMoveUnit::OnArrive() {
 }
 
 void NormalMoveUnit::Terminate(const TaskParam& param) {
+  // A splash still waiting (the move was cut short, or skipped) would
+  // stay paused on the map for good.
+  for (Crossing& c : crossings_) {
+    if (c.passed) continue;
+    if (EffectPlayer* effect = c.effect.Get()) effect->End();
+  }
   // The base cancels this listener's timings.
   MoveUnit::Terminate(param);
 }
@@ -477,7 +504,9 @@ void StraightMoveUnit::Terminate(const TaskParam& param) {
 
 // ---- Effects by number ---------------------------------------------------
 
-EffectHandle PlayMapEffectAt(uint32_t number, CellPos cell) {
+namespace {
+
+EffectHandle AddMapEffect(uint32_t number, CellPos cell, bool paused) {
   TaskRegistry* root = GetRoot();
   const EffectList* list = GetMapEffectList();
   const std::string name = list != nullptr ? list->GetEffectName(number) : std::string();
@@ -488,9 +517,28 @@ EffectHandle PlayMapEffectAt(uint32_t number, CellPos cell) {
   }
   auto* effect = new EffectPlayer(name, cell.x, cell.y);
   effect->flags = static_cast<uint8_t>(effect->flags & ~EffectPlayer::kFlagFollowUnit);
+  if (paused) effect->flags |= EffectPlayer::kFlagStartPaused;
   EffectHandle handle = effect->GetHandle();
   root->AddTask(effect, Task::kPriorityLast);
   return handle;
+}
+
+}  // namespace
+
+EffectHandle PlayMapEffectAt(uint32_t number, CellPos cell) {
+  return AddMapEffect(number, cell, false);
+}
+
+EffectHandle PlayPausedMapEffectAt(uint32_t number, CellPos cell) {
+  return AddMapEffect(number, cell, true);
+}
+
+void ReleasePausedEffect(const EffectHandle& effect) {
+  EffectPlayer* player = effect.Get();
+  if (player == nullptr) return;
+  // Before its package is in, the flag decides how it starts.
+  player->flags = static_cast<uint8_t>(player->flags & ~EffectPlayer::kFlagStartPaused);
+  player->SetPaused(false);
 }
 
 // ---- WarpMoveUnit ----------------------------------------------------------

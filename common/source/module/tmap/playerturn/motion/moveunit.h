@@ -33,6 +33,12 @@ void ZoomMapCamera(float scale);
 // centre), not following a unit; the empty handle (with one diagnostic
 // line) when the running map's effect list does not name it.
 EffectHandle PlayMapEffectAt(uint32_t number, CellPos cell);
+// The same, held paused until its creator lets it play
+// (ReleasePausedEffect).
+EffectHandle PlayPausedMapEffectAt(uint32_t number, CellPos cell);
+// Lets an effect made by PlayPausedMapEffectAt play, whether or not its
+// package has loaded yet.
+void ReleasePausedEffect(const EffectHandle& effect);
 
 class MoveUnit : public Task {
  public:
@@ -81,11 +87,14 @@ class MoveUnit : public Task {
 class NormalMoveUnit final : public MoveUnit, public TimingListener {
  public:
   static constexpr uint16_t kTypeId = 67;
+  // The splash played where the path enters or leaves the water.
+  static constexpr uint32_t kCrossingEffect = 10024;
 
   struct Crossing {
     float distance = 0.0f;  // from the path's start, world units
     uint8_t layer = 5;
     CellPos cell;
+    EffectHandle effect;  // the splash, paused until the piece gets there
     bool passed = false;
   };
 
@@ -97,8 +106,12 @@ class NormalMoveUnit final : public MoveUnit, public TimingListener {
   // crossings found along the path.
   NormalMoveUnit(Unit* unit, std::vector<CellPos> path, const UnitMoveCalculation* calculation);
 
+  // The base's, then each crossing's splash is prepared (paused) on its
+  // cell.
+  void Initialize(const TaskParam& param) override;
   CellPos GetDestination() const override;
   void OnTiming(TimingParameter* timing) override;
+  // Splashes the piece never reached end with the move.
   void Terminate(const TaskParam& param) override;
 
   const std::vector<Crossing>& GetCrossings() const { return crossings_; }

@@ -1,10 +1,13 @@
 #include "common/source/module/tmap/playerturn/motion/unitsetfinishedaction.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "common/source/module/database/abilityspec.h"
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/recordview.h"
+#include "common/source/module/tmap/com/action/complanning.h"
+#include "common/source/module/tmap/com/comcontrol.h"
 #include "common/source/module/tmap/core/resource/effectlist.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/task/tutorialrequest.h"
@@ -33,6 +36,9 @@ constexpr uint8_t kFinishMoveAgainGroup = 2;
 constexpr size_t kFinishAbilityGroupByte = 7;
 constexpr uint8_t kFinishPlayerPhase = 0;
 constexpr int32_t kExtraActionTutorial = 600030;
+// The mark of the group move command on the unit (or its carrier
+// platform).
+constexpr uint8_t kFinishGroupMoveTint = 1u << 0;
 
 EventScriptRunner* FindFinishRunner() {
   TaskRegistry* root = GetRoot();
@@ -307,8 +313,21 @@ bool UnitSetFinishedAction::IsAgainUnit(const Unit* unit) const {
 void UnitSetFinishedAction::Terminate(const TaskParam& param) {
   Task::Terminate(param);
   TaskRegistry* root = GetRoot();
-  if (root != nullptr && (root->GetFlags() & TaskRegistry::kFlagPhaseEnd) != 0) {
+  if (root == nullptr) return;
+  if ((root->GetFlags() & TaskRegistry::kFlagPhaseEnd) != 0) {
     root->AddTask(new PhaseChange(), kPriorityLast);
+    return;
+  }
+  // A group move: the computer player moves the rest of the group after
+  // the unit that carries the mark. The mark is used up here.
+  for (Unit* u : units_) {
+    for (Unit* marked : {u->GetRiderOrSelf(), u->GetRiderOrSelf()->mount}) {
+      if (marked == nullptr || (marked->tintFlags & kFinishGroupMoveTint) == 0) continue;
+      marked->tintFlags = static_cast<uint8_t>(marked->tintFlags & ~kFinishGroupMoveTint);
+      marked->com.raidMark = true;
+      root->AddTask(new ComControl(true, std::make_unique<ComPlannerPlanning>()), kPriorityLast);
+      return;
+    }
   }
 }
 

@@ -1,0 +1,157 @@
+// The move through a map's same-position link on the running sample map:
+// the unit's command menu offers it, deciding it takes the unit to the
+// corresponding cell of the stage's other map with the after-move menu,
+// a cancelled menu takes it back, and a taken cell there refuses the move
+// with the notice.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/source/module/tmap/core/root/roottask.h"
+#include "common/source/module/tmap/core/stage/map.h"
+#include "common/source/module/tmap/core/stage/stage.h"
+#include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/playerturn/command/unitcommandlist.h"
+#include "common/source/module/tmap/playerturn/motion/verticalmoveunit.h"
+#include "common/source/module/tmap/testsupport/runningmap.h"
+#include "common/source/module/tmap/window/menu/commandmenu.h"
+
+namespace TMap {
+namespace {
+
+using SameCellLink = VerticalMoveUnit::Link;
+
+class VerticalMoveTest : public TMapTest::RunningMapTest {
+ protected:
+  void SetUp() override {
+    TMapTest::RunningMapTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_NO_FATAL_FAILURE(StartToPlayerPhase());
+    first_ = GetStage()->GetMap(0);
+    second_ = GetStage()->GetMap(1);
+    ASSERT_NE(second_, nullptr);
+  }
+  Stage* GetStage() const { return dynamic_cast<Stage*>(Map()->FindTask(TaskType::kStage)); }
+  Unit* Labelled(const std::string& label, const TMap::Map* map) const {
+    for (const auto& unit : GetStage()->GetUnits()) {
+      if (unit->settings.label == label && unit->map == map) return unit.get();
+    }
+    return nullptr;
+  }
+  // The map's link to the other map (the sample maps have one each).
+  static SameCellLink* LinkOf(const TMap::Map* map) {
+    std::vector<const MapOtherSettings*> records;
+    map->CollectOtherSettings(MapOtherSettings::kSamePositionMove, &records);
+    return records.empty()
+               ? nullptr
+               : const_cast<SameCellLink*>(static_cast<const SameCellLink*>(records[0]));
+  }
+  const CommandMenu* Menu() const {
+    return dynamic_cast<const CommandMenu*>(Map()->FindTask(CommandMenu::kTypeId));
+  }
+  bool Alive(uint16_t type) const { return Map()->FindTask(type) != nullptr; }
+  // Decide on the unit opens its menu; the pad goes down to the link's
+  // command and decides it.
+  void ChooseLink(const Unit* unit) {
+    first_->SetCursorCell(unit->cell);
+    ASSERT_TRUE(RunUntil([&] { return first_->IsCursorIdle(true); }));
+    Frame(Input::kConfirm);
+    ASSERT_TRUE(RunUntil([&] { return Menu() != nullptr && Menu()->IsOpened(); }));
+    bool offered = false;
+    for (const CommandMenu::Item& item : Menu()->GetItems()) {
+      offered = offered || (item.id == UnitCommand::kVerticalMove &&
+                            item.data == reinterpret_cast<uintptr_t>(LinkOf(first_)));
+    }
+    ASSERT_TRUE(offered) << "the menu offers the link";
+    for (size_t i = 0;
+         i < Menu()->GetItemCount() && Menu()->GetCurrentCommand() != UnitCommand::kVerticalMove;
+         ++i) {
+      Frame(Input::kDown);
+      Frame();
+    }
+    ASSERT_EQ(Menu()->GetCurrentCommand(), UnitCommand::kVerticalMove);
+    Frame(Input::kConfirm);
+  }
+
+  TMap::Map* first_ = nullptr;
+  TMap::Map* second_ = nullptr;
+};
+
+TEST_F(VerticalMoveTest, TheUnitCrossesToTheSameCellOfTheOtherMapAndACancelTakesItBack) {
+  Unit* member = Labelled("GuestMS", first_);
+  ASSERT_NE(member, nullptr);
+  // Its cell is free on the other map.
+  const CellPos cell = member->cell;
+  ASSERT_EQ(second_->GetCell(cell)->occupant, nullptr);
+  ASSERT_NO_FATAL_FAILURE(ChooseLink(member));
+  ASSERT_TRUE(RunUntil([&] { return member->map == second_; }));
+  EXPECT_EQ(GetStage()->GetCurrentMap(), second_);
+  EXPECT_EQ(member->cell, cell);
+  EXPECT_EQ(second_->GetCell(cell)->occupant, member);
+  EXPECT_FALSE(first_->ContainsObject(member));
+  // The after-move menu opens on the new map; cancelling it takes the unit
+  // back where it was.
+  ASSERT_TRUE(RunUntil([&] { return Menu() != nullptr && Menu()->IsOpened(); }));
+  ASSERT_TRUE(RunUntil([&] { return Menu() == nullptr; }, Input::kCancel));
+  ASSERT_TRUE(RunUntil([&] { return !Alive(VerticalMoveUnit::kTypeId); }));
+  EXPECT_EQ(GetStage()->GetCurrentMap(), first_);
+  EXPECT_EQ(member->map, first_);
+  EXPECT_EQ(member->cell, cell);
+  EXPECT_FALSE(second_->ContainsObject(member));
+}
+
+TEST_F(VerticalMoveTest, ATakenCellRefusesTheMoveAndTheLinkDecidesWhoMayGo) {
+  Unit* ship = Labelled("GuestWS", first_);
+  ASSERT_NE(ship, nullptr);
+  SameCellLink* link = LinkOf(first_);
+  ASSERT_NE(link, nullptr);
+  // The other map's own warship stands on the same cell: offered (the
+  // menu accepts any entry state up to 4) but refused on arrival.
+  ASSERT_NE(second_->GetCellAt(ship->cell.x, ship->cell.y)->occupant, nullptr);
+  const CellPos home = ship->cell;
+  ASSERT_NO_FATAL_FAILURE(ChooseLink(ship));
+  ASSERT_TRUE(RunUntil([&] { return Alive(TaskType::kCommonDialog); }));
+  EXPECT_EQ(ship->map, first_);
+  ASSERT_TRUE(RunUntil([&] { return !Alive(VerticalMoveUnit::kTypeId); }, Input::kConfirm));
+  EXPECT_EQ(GetStage()->GetCurrentMap(), first_);
+  EXPECT_EQ(ship->map, first_);
+  EXPECT_EQ(ship->cell, home);
+
+  // The link's layer kind against the unit's layer (the warship has
+  // aptitude for the air and the ground).
+  const uint8_t homeLayer = ship->terrainLayer;
+  struct Case {
+    uint8_t unitLayer;
+    uint8_t layerKind;
+    uint8_t limit;
+    bool targetEnabled;
+    bool accepted;
+  } cases[] = {
+      {2, 0, VerticalMoveUnit::kMenuEntryLimit, true, true},
+      {2, 0, 0, true, false},                                  // the cell there is taken
+      {1, 1, VerticalMoveUnit::kMenuEntryLimit, true, true},   // in the air
+      {2, 1, VerticalMoveUnit::kMenuEntryLimit, true, false},  // for units in the air
+      {2, 2, VerticalMoveUnit::kMenuEntryLimit, true, false},  // for units under water
+      {1, 2, VerticalMoveUnit::kMenuEntryLimit, true, false},
+      {2, 7, VerticalMoveUnit::kMenuEntryLimit, true, false},  // no such kind
+      {2, 0, VerticalMoveUnit::kMenuEntryLimit, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << static_cast<int>(c.unitLayer) << " " << static_cast<int>(c.layerKind));
+    ship->ChangeTerrainLayer(c.unitLayer, true);
+    link->value16 = c.layerKind;
+    second_->SetEnabled(c.targetEnabled);
+    EXPECT_EQ(VerticalMoveUnit::CanMove(ship, link, c.limit), c.accepted);
+  }
+  ship->ChangeTerrainLayer(homeLayer, true);
+  second_->SetEnabled(true);
+  link->value16 = 0;
+  EXPECT_FALSE(VerticalMoveUnit::CanMove(nullptr, link, 4));
+  EXPECT_FALSE(VerticalMoveUnit::CanMove(ship, nullptr, 4));
+  EXPECT_EQ(VerticalMoveUnit::Make(ship, nullptr, 0), nullptr);
+}
+
+}  // namespace
+}  // namespace TMap
