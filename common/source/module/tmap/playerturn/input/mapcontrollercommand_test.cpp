@@ -288,7 +288,7 @@ TEST_F(MapControllerCommandTest, TheGroupRangeGrowsAUnitPerSliceAndShowsForTheGr
   EXPECT_EQ(registry_.FindTask(Op::kCommandRangeType), nullptr);
 }
 
-TEST_F(MapControllerCommandTest, InputWaitsWhileTheBackgroundLoadsAndAfterThePhaseEnds) {
+TEST_F(MapControllerCommandTest, InputWaitsWhileTheBackgroundLoads) {
   Background* background = world_->GetStage()->GetBackground();
   map_->SetCursorCell({2, 2});
   // A new background covers the screen before it loads: no steps, no
