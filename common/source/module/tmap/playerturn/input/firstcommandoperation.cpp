@@ -285,8 +285,9 @@ bool FirstCommandOperation::OpenCommandMenu(int mode, Unit* unit, CommandMenu::L
   const Options options = GetOptions();
   groupPartners_.clear();
   groupTargets_.clear();
-  // A new menu's range starts afresh.
+  // A new menu's range starts afresh; the last menu's renderer goes.
   ClearGroupRange();
+  if (TaskRegistry* root = GetRoot()) root->EndTask(kCommandRangeType);
   if (unit != nullptr && unit->IsWarship()) {
     warshipGroup = CollectGroupAttackPartners(unit, &groupPartners_, &groupTargets_) ||
                    options.attackWithoutTarget;
