@@ -14,11 +14,15 @@
 #include "common/source/module/tmap/core/task/autosavestate.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/core/utility/mapgeometry.h"
+#include "common/source/module/tmap/core/utility/rangearea.h"
 #include "common/source/module/tmap/eventscriptrunner.h"
+#include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/playerturn/input/rdowninformation.h"
 #include "common/source/module/tmap/playerturn/input/unitturninground.h"
 #include "common/source/module/tmap/playerturn/motion/movecursor.h"
 #include "common/source/module/tmap/view/displayunitinformation.h"
+#include "common/source/module/tmap/view/range/commandrangerenderer.h"
+#include "common/source/module/tmap/view/range/lockoneffectrenderer.h"
 #include "common/source/module/tmap/window/menu/commandmenu.h"
 #include "common/source/module/tmap/window/menu/systemcommandmenu.h"
 #include "common/source/module/tmap/window/menu/terrainwindow.h"
@@ -50,6 +54,18 @@ constexpr uintptr_t kSaveLoadSaveList = 2;
 constexpr uintptr_t kQuestListStageMode = 1;
 // The options fields of the four modified shoulder buttons' shortcuts.
 constexpr size_t kShortcutOptionFirst = 28;
+// The other options fields this state reads.
+constexpr size_t kOptionAttackWithoutTarget = 0;
+constexpr size_t kOptionNoWaitInTopMenu = 9;
+constexpr size_t kOptionNoGroupMove = 10;
+constexpr size_t kOptionStepA = 26;
+constexpr size_t kOptionStepB = 27;
+// The system menu's display modes of the unit information overlay: the
+// commands 4, 5, 6 and 7 in turn.
+constexpr uint16_t kSystemDisplayFirst = 4;
+constexpr uint8_t kSystemDisplayModes[] = {
+    DisplayUnitInformation::kModeBars, DisplayUnitInformation::kModeChanceSteps,
+    DisplayUnitInformation::kModeEffect, DisplayUnitInformation::kModeNone};
 constexpr const char* kShortcutSound = "sa00010.hqa";
 
 // The cycle's armies: the player's and the guests'.
@@ -136,6 +152,107 @@ FirstCommandOperation::FirstCommandOperation() : MapControllerOperation(kTypeId)
   operationFlags |= kFlagSelectionOnEnemy | kFlagSelectionManaged;
 }
 
+FirstCommandOperation::~FirstCommandOperation() = default;
+
+FirstCommandOperation::Options FirstCommandOperation::ReadOptions() {
+  const SystemBuffer::ConfigParameter& config = SystemBuffer::GetConfigParameter();
+  Options options;
+  options.attackWithoutTarget = config.Get(kOptionAttackWithoutTarget) != 0;
+  options.noWaitInTopMenu = config.Get(kOptionNoWaitInTopMenu) != 0;
+  options.noGroupMove = config.Get(kOptionNoGroupMove) != 0;
+  options.stepA = config.Get(kOptionStepA);
+  options.stepB = config.Get(kOptionStepB);
+  return options;
+}
+
+void FirstCommandOperation::Terminate(const TaskParam& param) {
+  MapControllerOperation::Terminate(param);
+  if (TaskRegistry* root = GetRoot()) root->EndTask(kCommandRangeType);
+}
+
+void FirstCommandOperation::ClearGroupRange() {
+  rangeArea_.reset();
+  rangeCells_.clear();
+  pendingRangeUnits_.clear();
+}
+
+void FirstCommandOperation::UpdateCommandRange() {
+  if (rangeArea_ == nullptr) {
+    if (pendingRangeUnits_.empty()) return;
+    Unit* unit = pendingRangeUnits_.back();
+    pendingRangeUnits_.pop_back();
+    const int32_t range =
+        unit->IsWarship() ? unit->GetCaptainCommandRange() : unit->GetRaidCommandRange();
+    rangeArea_ = std::make_unique<RangeArea>(unit, range, kRangeBudget);
+  }
+  if (!rangeArea_->Step()) return;
+  // The cells join the range once each, the range kept in row order.
+  const auto key = [](CellPos c) { return int32_t{c.y} * 1000 + c.x; };
+  const auto less = [&key](CellPos a, CellPos b) { return key(a) < key(b); };
+  const size_t known = rangeCells_.size();
+  for (const CellPos cell : rangeArea_->GetResults()) {
+    const auto end = rangeCells_.begin() + static_cast<ptrdiff_t>(known);
+    if (!std::binary_search(rangeCells_.begin(), end, cell, less)) rangeCells_.push_back(cell);
+  }
+  std::stable_sort(rangeCells_.begin(), rangeCells_.end(), less);
+  rangeArea_.reset();
+  if (!pendingRangeUnits_.empty()) return;
+  TaskRegistry* root = GetRoot();
+  if (root == nullptr) return;
+  root->EndTask(kCommandRangeType);
+  const Map* map = GetCurrentMap();
+  Unit* onCursor = map != nullptr ? map->GetUnitAtCursor(false) : nullptr;
+  if (onCursor == nullptr) return;
+  // The side's colour of the cursor's unit, its bright end halved.
+  Unit* side = onCursor->GetRiderOrSelf();
+  const float* set = GetUnitRangeColor(side);
+  float colour[5] = {set[0], set[1], set[2], set[3], set[4] * 0.5f};
+  auto* renderer = new CommandRangeRenderer(rangeCells_, colour, side, 1.0f);
+  renderer->flags |= RangeRenderer::kFlagHidden;
+  renderer->SetTypeId(kCommandRangeType);
+  root->AddTask(renderer, kPriorityLast);
+}
+
+void FirstCommandOperation::ShowGroupTargetMarkers(bool show) {
+  TaskRegistry* root = GetRoot();
+  if (root == nullptr) return;
+  if (!show) {
+    root->EndTask(kGroupLockonMarkerType);
+    return;
+  }
+  const float* c = GetMapConstants().borderColor[0];
+  const LockonEffectRenderer::Colour colour{c[0], c[1], c[2], c[3]};
+  if (auto* markers = dynamic_cast<LockonEffectRenderer*>(root->FindTask(kGroupLockonMarkerType))) {
+    markers->Rebuild(groupTargets_, colour);
+    markers->Resume();
+  } else {
+    auto* created = new LockonEffectRenderer(groupTargets_, colour);
+    created->SetTypeId(kGroupLockonMarkerType);
+    root->AddTask(created, kPriorityLast);
+  }
+}
+
+bool FirstCommandOperation::IsReady(CommandMenu* menu) {
+  (void)menu;
+  return pendingRangeUnits_.empty() && rangeArea_ == nullptr;
+}
+
+void FirstCommandOperation::OnCommandFocus(CommandMenu* menu, uint16_t command, Unit* owner) {
+  MapControllerOperation::OnCommandFocus(menu, command, owner);
+  const bool group = command == UnitCommand::kGroupAttack || command == UnitCommand::kRaidAttack;
+  ShowGroupTargetMarkers(group);
+  TaskRegistry* root = GetRoot();
+  if (auto* range = root != nullptr
+                        ? dynamic_cast<RangeRenderer*>(root->FindTask(kCommandRangeType))
+                        : nullptr) {
+    if (group) {
+      range->flags &= static_cast<uint8_t>(~RangeRenderer::kFlagHidden);
+    } else {
+      range->flags |= RangeRenderer::kFlagHidden;
+    }
+  }
+}
+
 void FirstCommandOperation::Initialize(const TaskParam& param) {
   MapControllerOperation::Initialize(param);
   StartBattleAssetLoader(GetStage());
@@ -165,33 +282,37 @@ bool FirstCommandOperation::OpenCommandMenu(int mode, Unit* unit, CommandMenu::L
   bool warshipShown = false;
   bool raidGroup = false;
   bool raidShown = false;
+  const Options options = GetOptions();
   groupPartners_.clear();
   groupTargets_.clear();
+  // A new menu's range starts afresh; the last menu's renderer goes.
+  ClearGroupRange();
+  if (TaskRegistry* root = GetRoot()) root->EndTask(kCommandRangeType);
   if (unit != nullptr && unit->IsWarship()) {
     warshipGroup = CollectGroupAttackPartners(unit, &groupPartners_, &groupTargets_) ||
-                   options_.attackWithoutTarget;
+                   options.attackWithoutTarget;
     if (warshipGroup) pendingRangeUnits_.push_back(unit);
     warshipShown = (unit->restrictions & kFirstRestrictNoGroupAttack) == 0 &&
                    !groupPartners_.empty() &&
-                   (options_.attackWithoutTarget || !groupTargets_.empty()) &&
-                   (options_.attackWithoutTarget || warshipGroup);
+                   (options.attackWithoutTarget || !groupTargets_.empty()) &&
+                   (options.attackWithoutTarget || warshipGroup);
   } else if (unit != nullptr && unit->GetRiderOrSelf()->IsRaidGroupMember()) {
     Unit* r = unit->GetRiderOrSelf();
     raidGroup = CollectRaidAttackPartners(r, &groupPartners_, &groupTargets_) ||
-                options_.attackWithoutTarget;
+                options.attackWithoutTarget;
     if (raidGroup) {
       pendingRangeUnits_.push_back(r);
       pendingRangeUnits_.insert(pendingRangeUnits_.end(), groupPartners_.begin(),
                                 groupPartners_.end());
     }
     raidShown = (r->restrictions & kFirstRestrictNoGroupAttack) == 0 && !groupPartners_.empty() &&
-                (options_.attackWithoutTarget || !groupTargets_.empty()) &&
-                (options_.attackWithoutTarget || raidGroup);
+                (options.attackWithoutTarget || !groupTargets_.empty()) &&
+                (options.attackWithoutTarget || raidGroup);
   }
   UnitCommandFacts facts = UnitCommandFacts::FromRegistry(FirstPlayerPhase());
-  facts.attackWithoutTarget = options_.attackWithoutTarget;
-  facts.noWaitInTopMenu = options_.noWaitInTopMenu;
-  facts.noGroupMove = options_.noGroupMove;
+  facts.attackWithoutTarget = options.attackWithoutTarget;
+  facts.noWaitInTopMenu = options.noWaitInTopMenu;
+  facts.noGroupMove = options.noGroupMove;
   menuOpen_ = BuildUnitCommandList(mode, unit, facts, MarkingCommandServices(*this), warshipGroup,
                                    warshipShown, raidGroup, raidShown, &menu_);
   TaskRegistry* root = GetRoot();
@@ -204,7 +325,7 @@ bool FirstCommandOperation::OpenCommandMenu(int mode, Unit* unit, CommandMenu::L
     }
     root->AddTask(window, kPriorityLast);
   }
-  if (!menuOpen_) pendingRangeUnits_.clear();
+  if (!menuOpen_) ClearGroupRange();
   return menuOpen_;
 }
 
@@ -231,6 +352,13 @@ void FirstCommandOperation::OnCommandDecide(CommandMenu* menu, uint16_t command,
     root->AddTask(new UnitTurningRound(owner), kPriorityLast);
   }
   if (root == nullptr || command >= 1000) return;
+  if (command >= kSystemDisplayFirst && command < kSystemDisplayFirst + 4) {
+    if (auto* overlay = dynamic_cast<DisplayUnitInformation*>(
+            root->FindTask(TaskType::kDisplayUnitInformation))) {
+      overlay->displayMode = kSystemDisplayModes[command - kSystemDisplayFirst];
+    }
+    return;
+  }
   if (command == kSystemBacklog) {
     if (GameFlow::PlaceholderMap* map = GameFlow::PlaceholderMap::GetRunning()) map->OpenLog();
     return;
@@ -249,7 +377,7 @@ void FirstCommandOperation::OnCommandDecide(CommandMenu* menu, uint16_t command,
 
 void FirstCommandOperation::OnMenuClose(CommandMenu* menu) {
   MapControllerOperation::OnMenuClose(menu);
-  pendingRangeUnits_.clear();
+  ClearGroupRange();
   const uint16_t chosen = menu->GetCurrentCommand();
   TaskRegistry* root = GetRoot();
   if (root == nullptr) return;
@@ -261,6 +389,7 @@ void FirstCommandOperation::OnMenuClose(CommandMenu* menu) {
 }
 
 void FirstCommandOperation::Update(const TaskParam& param) {
+  UpdateCommandRange();
   MapControllerOperation::Update(param);
   if (!HasFocus()) return;
   if (const int key = Input::FindPressedShortcut(); key != 0) RunShortcut(key, false);
