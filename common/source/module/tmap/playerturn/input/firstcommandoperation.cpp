@@ -16,13 +16,10 @@
 #include "common/source/module/tmap/core/utility/mapgeometry.h"
 #include "common/source/module/tmap/core/utility/rangearea.h"
 #include "common/source/module/tmap/eventscriptrunner.h"
-#include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/playerturn/input/rdowninformation.h"
 #include "common/source/module/tmap/playerturn/input/unitturninground.h"
 #include "common/source/module/tmap/playerturn/motion/movecursor.h"
 #include "common/source/module/tmap/view/displayunitinformation.h"
-#include "common/source/module/tmap/view/range/commandrangerenderer.h"
-#include "common/source/module/tmap/view/range/lockoneffectrenderer.h"
 #include "common/source/module/tmap/window/menu/commandmenu.h"
 #include "common/source/module/tmap/window/menu/systemcommandmenu.h"
 #include "common/source/module/tmap/window/menu/terrainwindow.h"
@@ -176,62 +173,6 @@ void FirstCommandOperation::ClearGroupRange() {
   pendingRangeUnits_.clear();
 }
 
-void FirstCommandOperation::UpdateCommandRange() {
-  if (rangeArea_ == nullptr) {
-    if (pendingRangeUnits_.empty()) return;
-    Unit* unit = pendingRangeUnits_.back();
-    pendingRangeUnits_.pop_back();
-    const int32_t range =
-        unit->IsWarship() ? unit->GetCaptainCommandRange() : unit->GetRaidCommandRange();
-    rangeArea_ = std::make_unique<RangeArea>(unit, range, kRangeBudget);
-  }
-  if (!rangeArea_->Step()) return;
-  // The cells join the range once each, the range kept in row order.
-  const auto key = [](CellPos c) { return int32_t{c.y} * 1000 + c.x; };
-  const auto less = [&key](CellPos a, CellPos b) { return key(a) < key(b); };
-  const size_t known = rangeCells_.size();
-  for (const CellPos cell : rangeArea_->GetResults()) {
-    const auto end = rangeCells_.begin() + static_cast<ptrdiff_t>(known);
-    if (!std::binary_search(rangeCells_.begin(), end, cell, less)) rangeCells_.push_back(cell);
-  }
-  std::stable_sort(rangeCells_.begin(), rangeCells_.end(), less);
-  rangeArea_.reset();
-  if (!pendingRangeUnits_.empty()) return;
-  TaskRegistry* root = GetRoot();
-  if (root == nullptr) return;
-  root->EndTask(kCommandRangeType);
-  const Map* map = GetCurrentMap();
-  Unit* onCursor = map != nullptr ? map->GetUnitAtCursor(false) : nullptr;
-  if (onCursor == nullptr) return;
-  // The side's colour of the cursor's unit, its bright end halved.
-  Unit* side = onCursor->GetRiderOrSelf();
-  const float* set = GetUnitRangeColor(side);
-  float colour[5] = {set[0], set[1], set[2], set[3], set[4] * 0.5f};
-  auto* renderer = new CommandRangeRenderer(rangeCells_, colour, side, 1.0f);
-  renderer->flags |= RangeRenderer::kFlagHidden;
-  renderer->SetTypeId(kCommandRangeType);
-  root->AddTask(renderer, kPriorityLast);
-}
-
-void FirstCommandOperation::ShowGroupTargetMarkers(bool show) {
-  TaskRegistry* root = GetRoot();
-  if (root == nullptr) return;
-  if (!show) {
-    root->EndTask(kGroupLockonMarkerType);
-    return;
-  }
-  const float* c = GetMapConstants().borderColor[0];
-  const LockonEffectRenderer::Colour colour{c[0], c[1], c[2], c[3]};
-  if (auto* markers = dynamic_cast<LockonEffectRenderer*>(root->FindTask(kGroupLockonMarkerType))) {
-    markers->Rebuild(groupTargets_, colour);
-    markers->Resume();
-  } else {
-    auto* created = new LockonEffectRenderer(groupTargets_, colour);
-    created->SetTypeId(kGroupLockonMarkerType);
-    root->AddTask(created, kPriorityLast);
-  }
-}
-
 bool FirstCommandOperation::IsReady(CommandMenu* menu) {
   (void)menu;
   return pendingRangeUnits_.empty() && rangeArea_ == nullptr;
@@ -239,18 +180,8 @@ bool FirstCommandOperation::IsReady(CommandMenu* menu) {
 
 void FirstCommandOperation::OnCommandFocus(CommandMenu* menu, uint16_t command, Unit* owner) {
   MapControllerOperation::OnCommandFocus(menu, command, owner);
-  const bool group = command == UnitCommand::kGroupAttack || command == UnitCommand::kRaidAttack;
-  ShowGroupTargetMarkers(group);
-  TaskRegistry* root = GetRoot();
-  if (auto* range = root != nullptr
-                        ? dynamic_cast<RangeRenderer*>(root->FindTask(kCommandRangeType))
-                        : nullptr) {
-    if (group) {
-      range->flags &= static_cast<uint8_t>(~RangeRenderer::kFlagHidden);
-    } else {
-      range->flags |= RangeRenderer::kFlagHidden;
-    }
-  }
+  ShowGroupTargetMarkers(
+      command == UnitCommand::kGroupAttack || command == UnitCommand::kRaidAttack, groupTargets_);
 }
 
 void FirstCommandOperation::Initialize(const TaskParam& param) {
@@ -389,7 +320,7 @@ void FirstCommandOperation::OnMenuClose(CommandMenu* menu) {
 }
 
 void FirstCommandOperation::Update(const TaskParam& param) {
-  UpdateCommandRange();
+  UpdateCommandRange(&pendingRangeUnits_, &rangeArea_, &rangeCells_);
   MapControllerOperation::Update(param);
   if (!HasFocus()) return;
   if (const int key = Input::FindPressedShortcut(); key != 0) RunShortcut(key, false);

@@ -44,10 +44,6 @@ class FirstCommandOperation final : public MapControllerOperation {
   FirstCommandOperation();
   ~FirstCommandOperation() override;
 
-  // The group attack's command range: the slice of the area search that
-  // runs each frame (5250 moves) and the command menu's waiting for it.
-  static constexpr int32_t kRangeBudget = 5250;
-
   // The player's first command screen of the turn: the battle-asset loader
   // starts preparing the stage's battles (once per map).
   void Initialize(const TaskParam& param) override;
@@ -198,13 +194,6 @@ class FirstCommandOperation final : public MapControllerOperation {
   // (refused, with the diagnostic) when this map has none.
   bool StartShortcutTask(int number, uint16_t command, uintptr_t data = 0);
 
-  // One slice of the group attack's command range: the next pending unit's
-  // area search starts, runs its slice, and once complete its cells join
-  // the range; after the last unit the range's renderer (type 46, hidden
-  // until a group attack is focused) replaces the previous one.
-  void UpdateCommandRange();
-  // The markers over the group attack's targets (type 48): shown, or ended.
-  void ShowGroupTargetMarkers(bool show);
   void ClearGroupRange();
 
   std::optional<Options> options_;

@@ -217,6 +217,25 @@ bool MapControllerOperation::ShowAttackTargetMarkers(const Unit& unit, bool* map
   return true;
 }
 
+void MapControllerOperation::ShowGroupTargetMarkers(bool show, const std::vector<Unit*>& targets) {
+  TaskRegistry* root = GetRoot();
+  if (root == nullptr) return;
+  if (!show) {
+    root->EndTask(kGroupLockonMarkerType);
+    return;
+  }
+  const float* c = GetMapConstants().borderColor[0];
+  const LockonEffectRenderer::Colour colour{c[0], c[1], c[2], c[3]};
+  if (auto* markers = dynamic_cast<LockonEffectRenderer*>(root->FindTask(kGroupLockonMarkerType))) {
+    markers->Rebuild(targets, colour);
+    markers->Resume();
+  } else {
+    auto* created = new LockonEffectRenderer(targets, colour);
+    created->SetTypeId(kGroupLockonMarkerType);
+    root->AddTask(created, kPriorityLast);
+  }
+}
+
 void MapControllerOperation::ShowUnitStatus(Unit* unit, bool value) {
   TaskRegistry* root = GetRoot();
   if (unit == nullptr || root == nullptr) return;
@@ -288,8 +307,7 @@ void MapControllerOperation::UpdateCommandRange(std::vector<Unit*>* pending,
         unit->IsWarship() ? unit->GetCaptainCommandRange() : unit->GetRaidCommandRange();
     *area = std::make_unique<RangeArea>(unit, range, kCommandRangeBudget);
   }
-  (*area)->Step();
-  if (!(*area)->IsComplete()) return;
+  if (!(*area)->Step()) return;
   const auto key = [](const CellPos& c) { return static_cast<int32_t>(c.y) * 1000 + c.x; };
   const auto before = [&](const CellPos& a, const CellPos& b) { return key(a) < key(b); };
   const size_t known = cells->size();

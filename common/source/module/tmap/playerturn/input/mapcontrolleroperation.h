@@ -76,10 +76,15 @@ class MapControllerOperation : public Task,
   // kCommandRangeType, hidden until a group attack is focused) replaces
   // any earlier one over the cells, in the colours of the cursor's unit
   // (its rider's when it carries one), when the cursor stands on a unit.
-  // The owner of the lists calls it every frame.
+  // The state that owns the lists (the top state, while a unit's menu
+  // waits or is open) calls it every frame.
   void UpdateCommandRange(std::vector<Unit*>* pending, std::unique_ptr<RangeArea>* area,
                           std::vector<CellPos>* cells);
   static constexpr int32_t kCommandRangeBudget = 5250;
+  // The markers over a group attack's targets (the renderer of type
+  // kGroupLockonMarkerType, given the list and resumed, or made over it),
+  // in the lock-on colour; with `show` false they end.
+  void ShowGroupTargetMarkers(bool show, const std::vector<Unit*>& targets);
 
   // Whether the command range of the unit under the cursor may show while
   // this state has the focus (by default: while it has the focus).
