@@ -356,6 +356,8 @@ void Initialization::CreateStandingTasks() {
   MapControllerOperation::SetCommandTaskFactory(
       UnitCommand::kStatus,
       [](Unit* unit, Unit*, uintptr_t) -> Task* { return new StatusPanel(unit, true, 1, 0); });
+  // Wait ends the unit's action.
+  MapControllerOperation::InstallWaitCommand();
   // The attack command opens the weapon list, which leads to the target.
   MapControllerOperation::SetCommandTaskFactory(UnitCommand::kAttack, &SelectWeaponWindow::Make);
   // Boarding through a move area to another map, and its failure notice.

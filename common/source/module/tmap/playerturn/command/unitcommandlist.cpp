@@ -14,6 +14,8 @@
 #include "common/source/module/tmap/playerturn/command/scatterability.h"
 #include "common/source/module/tmap/playerturn/motion/enterunit.h"
 #include "common/source/module/tmap/playerturn/motion/verticalmoveunit.h"
+#include "common/source/module/tmap/playerturn/select/selectunitdestination.h"
+#include "common/source/module/tmap/window/sally/unitsallywindow.h"
 
 namespace TMap {
 
@@ -113,7 +115,18 @@ UnitCommandFacts UnitCommandFacts::FromRegistry(uint8_t phase) {
   }
   f.secondBoarding = root->FindTask(kCmdSecondBoardingTask) != nullptr;
   f.verticalMove = root->FindTask(kCmdVerticalMoveTask) != nullptr;
-  f.destinationSelection = root->FindTask(kCmdDestinationTask) != nullptr;
+  if (const Task* t = root->FindTask(kCmdDestinationTask)) {
+    f.destinationSelection = true;
+    // The selection began with a rider aboard: the rider's own commands
+    // follow the move, not the choice to stay aboard.
+    const auto* selection = dynamic_cast<const SelectUnitDestination*>(t);
+    f.destinationSelectionFlag =
+        selection != nullptr && (selection->GetFlags() & SelectUnitDestination::kFlagHadRider) != 0;
+  }
+  if (const auto* sortie =
+          dynamic_cast<const UnitSallyWindow*>(root->FindTask(UnitSallyWindow::kTypeId))) {
+    f.sortieWindowFlag = (sortie->flags & UnitSallyWindow::kFlagRidesPlatform) != 0;
+  }
   if (const Task* t = root->FindTask(kCmdAfterMoveDestinationTask)) {
     f.afterMoveSelection = true;
     f.afterMoveSelectionPriority = t->GetPriority();

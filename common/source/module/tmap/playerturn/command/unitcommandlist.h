@@ -101,8 +101,9 @@ struct UnitCommandFacts {
   // The sortie window's bit 4.
   bool sortieWindowFlag = false;
 
-  // Presence and priorities of those tasks as the running map's registry
-  // holds them; the flags of tasks the registry cannot read stay clear.
+  // Presence, priorities and flags of those tasks as the running map's
+  // registry holds them (the selection's had-a-rider bit, the sortie
+  // window's rides-a-platform bit); a boarding task's cargo stays unknown.
   static UnitCommandFacts FromRegistry(uint8_t phase);
 };
 

@@ -14,6 +14,7 @@
 #include "common/source/module/tmap/core/task/autosavestate.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/core/utility/mapgeometry.h"
+#include "common/source/module/tmap/core/utility/rangearea.h"
 #include "common/source/module/tmap/eventscriptrunner.h"
 #include "common/source/module/tmap/playerturn/input/rdowninformation.h"
 #include "common/source/module/tmap/playerturn/input/unitturninground.h"
@@ -50,6 +51,18 @@ constexpr uintptr_t kSaveLoadSaveList = 2;
 constexpr uintptr_t kQuestListStageMode = 1;
 // The options fields of the four modified shoulder buttons' shortcuts.
 constexpr size_t kShortcutOptionFirst = 28;
+// The other options fields this state reads.
+constexpr size_t kOptionAttackWithoutTarget = 0;
+constexpr size_t kOptionNoWaitInTopMenu = 9;
+constexpr size_t kOptionNoGroupMove = 10;
+constexpr size_t kOptionStepA = 26;
+constexpr size_t kOptionStepB = 27;
+// The system menu's display modes of the unit information overlay: the
+// commands 4, 5, 6 and 7 in turn.
+constexpr uint16_t kSystemDisplayFirst = 4;
+constexpr uint8_t kSystemDisplayModes[] = {
+    DisplayUnitInformation::kModeBars, DisplayUnitInformation::kModeChanceSteps,
+    DisplayUnitInformation::kModeEffect, DisplayUnitInformation::kModeNone};
 constexpr const char* kShortcutSound = "sa00010.hqa";
 
 // The cycle's armies: the player's and the guests'.
@@ -136,6 +149,41 @@ FirstCommandOperation::FirstCommandOperation() : MapControllerOperation(kTypeId)
   operationFlags |= kFlagSelectionOnEnemy | kFlagSelectionManaged;
 }
 
+FirstCommandOperation::~FirstCommandOperation() = default;
+
+FirstCommandOperation::Options FirstCommandOperation::ReadOptions() {
+  const SystemBuffer::ConfigParameter& config = SystemBuffer::GetConfigParameter();
+  Options options;
+  options.attackWithoutTarget = config.Get(kOptionAttackWithoutTarget) != 0;
+  options.noWaitInTopMenu = config.Get(kOptionNoWaitInTopMenu) != 0;
+  options.noGroupMove = config.Get(kOptionNoGroupMove) != 0;
+  options.stepA = config.Get(kOptionStepA);
+  options.stepB = config.Get(kOptionStepB);
+  return options;
+}
+
+void FirstCommandOperation::Terminate(const TaskParam& param) {
+  MapControllerOperation::Terminate(param);
+  if (TaskRegistry* root = GetRoot()) root->EndTask(kCommandRangeType);
+}
+
+void FirstCommandOperation::ClearGroupRange() {
+  rangeArea_.reset();
+  rangeCells_.clear();
+  pendingRangeUnits_.clear();
+}
+
+bool FirstCommandOperation::IsReady(CommandMenu* menu) {
+  (void)menu;
+  return pendingRangeUnits_.empty() && rangeArea_ == nullptr;
+}
+
+void FirstCommandOperation::OnCommandFocus(CommandMenu* menu, uint16_t command, Unit* owner) {
+  MapControllerOperation::OnCommandFocus(menu, command, owner);
+  ShowGroupTargetMarkers(
+      command == UnitCommand::kGroupAttack || command == UnitCommand::kRaidAttack, groupTargets_);
+}
+
 void FirstCommandOperation::Initialize(const TaskParam& param) {
   MapControllerOperation::Initialize(param);
   StartBattleAssetLoader(GetStage());
@@ -165,33 +213,37 @@ bool FirstCommandOperation::OpenCommandMenu(int mode, Unit* unit, CommandMenu::L
   bool warshipShown = false;
   bool raidGroup = false;
   bool raidShown = false;
+  const Options options = GetOptions();
   groupPartners_.clear();
   groupTargets_.clear();
+  // A new menu's range starts afresh; the last menu's renderer goes.
+  ClearGroupRange();
+  if (TaskRegistry* root = GetRoot()) root->EndTask(kCommandRangeType);
   if (unit != nullptr && unit->IsWarship()) {
     warshipGroup = CollectGroupAttackPartners(unit, &groupPartners_, &groupTargets_) ||
-                   options_.attackWithoutTarget;
+                   options.attackWithoutTarget;
     if (warshipGroup) pendingRangeUnits_.push_back(unit);
     warshipShown = (unit->restrictions & kFirstRestrictNoGroupAttack) == 0 &&
                    !groupPartners_.empty() &&
-                   (options_.attackWithoutTarget || !groupTargets_.empty()) &&
-                   (options_.attackWithoutTarget || warshipGroup);
+                   (options.attackWithoutTarget || !groupTargets_.empty()) &&
+                   (options.attackWithoutTarget || warshipGroup);
   } else if (unit != nullptr && unit->GetRiderOrSelf()->IsRaidGroupMember()) {
     Unit* r = unit->GetRiderOrSelf();
     raidGroup = CollectRaidAttackPartners(r, &groupPartners_, &groupTargets_) ||
-                options_.attackWithoutTarget;
+                options.attackWithoutTarget;
     if (raidGroup) {
       pendingRangeUnits_.push_back(r);
       pendingRangeUnits_.insert(pendingRangeUnits_.end(), groupPartners_.begin(),
                                 groupPartners_.end());
     }
     raidShown = (r->restrictions & kFirstRestrictNoGroupAttack) == 0 && !groupPartners_.empty() &&
-                (options_.attackWithoutTarget || !groupTargets_.empty()) &&
-                (options_.attackWithoutTarget || raidGroup);
+                (options.attackWithoutTarget || !groupTargets_.empty()) &&
+                (options.attackWithoutTarget || raidGroup);
   }
   UnitCommandFacts facts = UnitCommandFacts::FromRegistry(FirstPlayerPhase());
-  facts.attackWithoutTarget = options_.attackWithoutTarget;
-  facts.noWaitInTopMenu = options_.noWaitInTopMenu;
-  facts.noGroupMove = options_.noGroupMove;
+  facts.attackWithoutTarget = options.attackWithoutTarget;
+  facts.noWaitInTopMenu = options.noWaitInTopMenu;
+  facts.noGroupMove = options.noGroupMove;
   menuOpen_ = BuildUnitCommandList(mode, unit, facts, MarkingCommandServices(*this), warshipGroup,
                                    warshipShown, raidGroup, raidShown, &menu_);
   TaskRegistry* root = GetRoot();
@@ -204,7 +256,7 @@ bool FirstCommandOperation::OpenCommandMenu(int mode, Unit* unit, CommandMenu::L
     }
     root->AddTask(window, kPriorityLast);
   }
-  if (!menuOpen_) pendingRangeUnits_.clear();
+  if (!menuOpen_) ClearGroupRange();
   return menuOpen_;
 }
 
@@ -231,6 +283,13 @@ void FirstCommandOperation::OnCommandDecide(CommandMenu* menu, uint16_t command,
     root->AddTask(new UnitTurningRound(owner), kPriorityLast);
   }
   if (root == nullptr || command >= 1000) return;
+  if (command >= kSystemDisplayFirst && command < kSystemDisplayFirst + 4) {
+    if (auto* overlay = dynamic_cast<DisplayUnitInformation*>(
+            root->FindTask(TaskType::kDisplayUnitInformation))) {
+      overlay->displayMode = kSystemDisplayModes[command - kSystemDisplayFirst];
+    }
+    return;
+  }
   if (command == kSystemBacklog) {
     if (GameFlow::PlaceholderMap* map = GameFlow::PlaceholderMap::GetRunning()) map->OpenLog();
     return;
@@ -249,7 +308,7 @@ void FirstCommandOperation::OnCommandDecide(CommandMenu* menu, uint16_t command,
 
 void FirstCommandOperation::OnMenuClose(CommandMenu* menu) {
   MapControllerOperation::OnMenuClose(menu);
-  pendingRangeUnits_.clear();
+  ClearGroupRange();
   const uint16_t chosen = menu->GetCurrentCommand();
   TaskRegistry* root = GetRoot();
   if (root == nullptr) return;
@@ -261,6 +320,7 @@ void FirstCommandOperation::OnMenuClose(CommandMenu* menu) {
 }
 
 void FirstCommandOperation::Update(const TaskParam& param) {
+  UpdateCommandRange(&pendingRangeUnits_, &rangeArea_, &rangeCells_);
   MapControllerOperation::Update(param);
   if (!HasFocus()) return;
   if (const int key = Input::FindPressedShortcut(); key != 0) RunShortcut(key, false);

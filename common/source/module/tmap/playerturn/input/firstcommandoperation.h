@@ -8,6 +8,8 @@
 // choose. Main thread only.
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "common/source/module/tmap/playerturn/command/unitcommandlist.h"
@@ -15,11 +17,14 @@
 
 namespace TMap {
 
+class RangeArea;
+
 class FirstCommandOperation final : public MapControllerOperation {
  public:
   static constexpr uint16_t kTypeId = TaskType::kFirstCommandOperation;
 
-  // The option values this state reads (defaults as the options ship).
+  // The option values this state reads (defaults as the options ship):
+  // the player's options (ReadOptions) unless SetOptions fixed others.
   struct Options {
     bool attackWithoutTarget = true;  // field 0
     bool noWaitInTopMenu = false;     // field 9
@@ -37,6 +42,7 @@ class FirstCommandOperation final : public MapControllerOperation {
   };
 
   FirstCommandOperation();
+  ~FirstCommandOperation() override;
 
   // The player's first command screen of the turn: the battle-asset loader
   // starts preparing the stage's battles (once per map).
@@ -97,6 +103,9 @@ class FirstCommandOperation final : public MapControllerOperation {
   void RunShortcut(int number, bool forward);
   static constexpr const char* kRefusedSound = "sa00070.hqa";
 
+  // Fields 0, 9, 10, 26 and 27 of the player's options.
+  static Options ReadOptions();
+  Options GetOptions() const { return options_ ? *options_ : ReadOptions(); }
   void SetOptions(const Options& options) { options_ = options; }
   // The modifier's shortcut is over (the information cycle stopped): the
   // shoulder buttons step through units again when released.
@@ -107,10 +116,18 @@ class FirstCommandOperation final : public MapControllerOperation {
   const std::vector<Unit*>& GetGroupPartners() const { return groupPartners_; }
   const std::vector<Unit*>& GetGroupTargets() const { return groupTargets_; }
   const std::vector<Unit*>& GetPendingRangeUnits() const { return pendingRangeUnits_; }
+  // The union of the command ranges computed so far, sorted by row, then
+  // column; and whether an area search is still running.
+  const std::vector<CellPos>& GetRangeCells() const { return rangeCells_; }
+  bool IsRangeRunning() const { return rangeArea_ != nullptr; }
 
-  // CommandMenu::Listener: the system commands this state offers, after
-  // the unit commands of the base; a closed menu drops the group attack's
-  // range and markers unless a group attack was chosen.
+  // CommandMenu::Listener: the menu opens once the group attack's command
+  // range is complete; a focused group attack shows that range and the
+  // markers over its targets; the system commands this state offers come
+  // after the unit commands of the base; a closed menu drops the group
+  // attack's range and markers unless a group attack was chosen.
+  bool IsReady(CommandMenu* menu) override;
+  void OnCommandFocus(CommandMenu* menu, uint16_t command, Unit* owner) override;
   void OnCommandDecide(CommandMenu* menu, uint16_t command, Unit* owner, uintptr_t data) override;
   void OnMenuClose(CommandMenu* menu) override;
 
@@ -130,10 +147,10 @@ class FirstCommandOperation final : public MapControllerOperation {
   // the top state.
   void OnStatusReleased(Unit* unit) override { ShowUnitStatus(unit, true); }
   void OnPrevAReleased() override {
-    if ((shortcutLatch_ & 1) == 0) Step(options_.stepA, false);
+    if ((shortcutLatch_ & 1) == 0) Step(GetOptions().stepA, false);
   }
   void OnNextAReleased() override {
-    if ((shortcutLatch_ & 1) == 0) Step(options_.stepA, true);
+    if ((shortcutLatch_ & 1) == 0) Step(GetOptions().stepA, true);
   }
   void OnModifierReleased(Unit* unit) override {
     (void)unit;
@@ -148,8 +165,14 @@ class FirstCommandOperation final : public MapControllerOperation {
   void Update(const TaskParam& param) override;
 
  protected:
-  void OnPrevBReleased() override { Step(options_.stepB, false); }
-  void OnNextBReleased() override { Step(options_.stepB, true); }
+  void OnPrevBReleased() override {
+    if ((shortcutLatch_ & 1) == 0) Step(GetOptions().stepB, false);
+  }
+  void OnNextBReleased() override {
+    if ((shortcutLatch_ & 1) == 0) Step(GetOptions().stepB, true);
+  }
+  // The group attack's range ends with the state.
+  void Terminate(const TaskParam& param) override;
 
  private:
   void Step(uint8_t kind, bool forward);
@@ -171,7 +194,9 @@ class FirstCommandOperation final : public MapControllerOperation {
   // (refused, with the diagnostic) when this map has none.
   bool StartShortcutTask(int number, uint16_t command, uintptr_t data = 0);
 
-  Options options_;
+  void ClearGroupRange();
+
+  std::optional<Options> options_;
   // Bit 0: the last shortcut was 4 or 7 (the shoulder releases that
   // follow do not step) until the modifier is released.
   uint8_t shortcutLatch_ = 0;
@@ -181,6 +206,8 @@ class FirstCommandOperation final : public MapControllerOperation {
   std::vector<Unit*> groupPartners_;
   std::vector<Unit*> groupTargets_;
   std::vector<Unit*> pendingRangeUnits_;
+  std::unique_ptr<RangeArea> rangeArea_;
+  std::vector<CellPos> rangeCells_;
 };
 
 }  // namespace TMap

@@ -5,16 +5,20 @@
 #include <cstdio>
 #include <map>
 
+#include "common/source/module/flow/configparameter.h"
 #include "common/source/module/tmap/core/cursor/cursor.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/core/utility/mapgeometry.h"
+#include "common/source/module/tmap/core/utility/rangearea.h"
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/playerturn/command/unitcommandlist.h"
 #include "common/source/module/tmap/playerturn/motion/movecursor.h"
+#include "common/source/module/tmap/playerturn/motion/unitsetfinishedaction.h"
 #include "common/source/module/tmap/playerturn/select/groupattacksource.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
+#include "common/source/module/tmap/view/range/commandrangerenderer.h"
 #include "common/source/module/tmap/view/range/lockoneffectrenderer.h"
 #include "common/source/module/tmap/window/menu/statuspanel.h"
 #include "common/source/module/tmap/window/menu/systemcommandbar.h"
@@ -28,7 +32,6 @@ namespace {
 uint8_t gMapPointerDragState = 0;
 bool gMapCameraScrolled = false;
 dav::math::Vector3 gMapCameraReturnPoint;
-bool gMapStickScroll[2] = {false, false};
 
 // One frame of 1/59.94 s scrolls 10 units.
 constexpr float kScrollFrameSeconds = 0.016683333f;
@@ -65,12 +68,13 @@ MapControllerOperation::CommandTaskFactory MapControllerOperation::GetCommandTas
 
 void MapControllerOperation::ClearCommandTaskFactories() { CommandTaskFactories().clear(); }
 
-bool MapControllerOperation::IsCameraScrolled() { return gMapCameraScrolled; }
-
-void MapControllerOperation::SetStickScrolling(bool first, bool second) {
-  gMapStickScroll[0] = first;
-  gMapStickScroll[1] = second;
+void MapControllerOperation::InstallWaitCommand() {
+  SetCommandTaskFactory(UnitCommand::kWait, [](Unit* unit, Unit*, uintptr_t) -> Task* {
+    return new UnitSetFinishedAction(unit, false, true);
+  });
 }
+
+bool MapControllerOperation::IsCameraScrolled() { return gMapCameraScrolled; }
 
 void MapControllerOperation::ResetCameraReturnPoint() {
   gMapCameraScrolled = false;
@@ -95,11 +99,13 @@ void MapControllerOperation::ScrollCamera(const TaskParam& param, bool padAllowe
     sy = -m.deltaY;
     gMapPointerDragState = 2;
   } else {
-    if (gMapStickScroll[0]) {
+    const SystemBuffer::ConfigParameter& options = SystemBuffer::GetConfigParameter();
+    if (options.Get(SystemBuffer::ConfigParameter::kInputSwitch1) == kStickScrollsCamera) {
       sx = b.leftX * step;
       sy = b.leftY * step;
     }
-    if (sx == 0.0f && sy == 0.0f && gMapStickScroll[1]) {
+    if (sx == 0.0f && sy == 0.0f &&
+        options.Get(SystemBuffer::ConfigParameter::kInputSwitch2) == kStickScrollsCamera) {
       sx = b.rightX * step;
       sy = b.rightY * step;
     }
@@ -211,6 +217,25 @@ bool MapControllerOperation::ShowAttackTargetMarkers(const Unit& unit, bool* map
   return true;
 }
 
+void MapControllerOperation::ShowGroupTargetMarkers(bool show, const std::vector<Unit*>& targets) {
+  TaskRegistry* root = GetRoot();
+  if (root == nullptr) return;
+  if (!show) {
+    root->EndTask(kGroupLockonMarkerType);
+    return;
+  }
+  const float* c = GetMapConstants().borderColor[0];
+  const LockonEffectRenderer::Colour colour{c[0], c[1], c[2], c[3]};
+  if (auto* markers = dynamic_cast<LockonEffectRenderer*>(root->FindTask(kGroupLockonMarkerType))) {
+    markers->Rebuild(targets, colour);
+    markers->Resume();
+  } else {
+    auto* created = new LockonEffectRenderer(targets, colour);
+    created->SetTypeId(kGroupLockonMarkerType);
+    root->AddTask(created, kPriorityLast);
+  }
+}
+
 void MapControllerOperation::ShowUnitStatus(Unit* unit, bool value) {
   TaskRegistry* root = GetRoot();
   if (unit == nullptr || root == nullptr) return;
@@ -254,16 +279,59 @@ void MapControllerOperation::OnCommandFocus(CommandMenu* menu, uint16_t command,
   (void)menu;
   (void)owner;
   TaskRegistry* root = GetRoot();
-  Task* range = root != nullptr ? root->FindTask(kCommandRangeType) : nullptr;
+  auto* range = root != nullptr
+                    ? dynamic_cast<CommandRangeRenderer*>(root->FindTask(kCommandRangeType))
+                    : nullptr;
   if (range == nullptr) return;
   Task* markers = root->FindTask(kLockonMarkerType);
+  // A group attack shows the group's range in place of the single
+  // attack's markers.
   if (command == UnitCommand::kGroupAttack || command == UnitCommand::kRaidAttack) {
-    range->Resume();
+    range->flags &= static_cast<uint8_t>(~RangeRenderer::kFlagHidden);
+    range->Restart();
     if (markers != nullptr) markers->Suspend();
   } else {
-    range->Suspend();
+    range->flags |= RangeRenderer::kFlagHidden;
     if (markers != nullptr) markers->Resume();
   }
+}
+
+void MapControllerOperation::UpdateCommandRange(std::vector<Unit*>* pending,
+                                                std::unique_ptr<RangeArea>* area,
+                                                std::vector<CellPos>* cells) {
+  if (*area == nullptr) {
+    if (pending->empty()) return;
+    Unit* unit = pending->back();
+    pending->pop_back();
+    const int32_t range =
+        unit->IsWarship() ? unit->GetCaptainCommandRange() : unit->GetRaidCommandRange();
+    *area = std::make_unique<RangeArea>(unit, range, kCommandRangeBudget);
+  }
+  if (!(*area)->Step()) return;
+  const auto key = [](const CellPos& c) { return static_cast<int32_t>(c.y) * 1000 + c.x; };
+  const auto before = [&](const CellPos& a, const CellPos& b) { return key(a) < key(b); };
+  const size_t known = cells->size();
+  for (const CellPos& c : (*area)->GetResults()) {
+    const auto end = cells->begin() + static_cast<std::ptrdiff_t>(known);
+    const auto at = std::lower_bound(cells->begin(), end, c, before);
+    if (at == end || key(*at) != key(c)) cells->push_back(c);
+  }
+  std::stable_sort(cells->begin(), cells->end(), before);
+  area->reset();
+  if (!pending->empty()) return;
+  TaskRegistry* root = GetRoot();
+  if (root == nullptr) return;
+  root->EndTask(kCommandRangeType);
+  Map* map = GetCurrentMap();
+  Unit* onCursor = map != nullptr ? map->GetUnitAtCursor(false) : nullptr;
+  if (onCursor == nullptr) return;
+  float colour[5];
+  std::copy_n(GetUnitRangeColor(onCursor->GetRiderOrSelf()), 5, colour);
+  colour[4] *= 0.5f;
+  auto* renderer = new CommandRangeRenderer(*cells, colour, onCursor, 1.0f);
+  renderer->flags |= RangeRenderer::kFlagHidden;
+  renderer->SetTypeId(kCommandRangeType);
+  root->AddTask(renderer, kPriorityLast);
 }
 
 void MapControllerOperation::OnCommandDecide(CommandMenu* menu, uint16_t command, Unit* owner,
@@ -350,6 +418,9 @@ bool MapControllerOperation::OnTaskEnd(Task* task) {
 void MapControllerOperation::OnTaskRemoved(Task* task) { (void)task; }
 
 void MapControllerOperation::Update(const TaskParam& param) {
+  // While the background loads, or rises to a new map's placement, the
+  // player's input waits.
+  if (stage_ != nullptr && !stage_->GetBackground()->IsSwitchable()) return;
   const Input::ButtonState& b = *param.buttons;
   const Input::MouseState& m = *param.mouse;
   const int vertical = Input::GetButtonAxis(b.held, kPadUp, kPadDown);
@@ -458,6 +529,8 @@ bool MapControllerOperation::IsSystemBarClick(const Input::MouseState& mouse) {
 }
 
 void MapControllerOperation::OnPointerInput(const Input::MouseState& mouse) {
+  const TaskRegistry* root = GetRoot();
+  if (root == nullptr || (root->GetFlags() & TaskRegistry::kFlagPhaseEnd) != 0) return;
   Map* map = GetCurrentMap();
   if (map == nullptr || map->GetCursor() == nullptr) return;
   const Cursor* cursor = map->GetCursor();

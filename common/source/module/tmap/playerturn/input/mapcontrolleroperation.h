@@ -12,6 +12,8 @@
 // 0x8 right, 0x10 down, 0x20 left. Pointer bit 0x1 primary, 0x2 secondary.
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "common/source/module/tmap/core/task/maptask.h"
 #include "common/source/module/tmap/core/utility/cellpos.h"
@@ -22,6 +24,7 @@
 namespace TMap {
 
 class Map;
+class RangeArea;
 class Stage;
 class Unit;
 
@@ -55,12 +58,33 @@ class MapControllerOperation : public Task,
   static void SetCommandTaskFactory(uint16_t command, CommandTaskFactory factory);
   static CommandTaskFactory GetCommandTaskFactory(uint16_t command);
   static void ClearCommandTaskFactories();
+  // The wait command's maker (its unit's action ends here, and it may
+  // gain another); the map's start-up installs it with the others.
+  static void InstallWaitCommand();
 
   // Lock-on markers (the renderer of type kLockonMarkerType, made or given
   // the new list and resumed) over the opponents `unit` can hit now with a
   // weapon; true when there is one. `mapWeapon` (when given) is set when a
   // usable map weapon exists. Nothing is shown without a target.
   bool ShowAttackTargetMarkers(const Unit& unit, bool* mapWeapon);
+
+  // The group's command range, built a unit per slice while a menu is
+  // open: with no area running, the last pending unit's command range
+  // (its captain's range for a warship, its raid range otherwise) starts;
+  // each call runs one slice. A finished area joins `cells` (row order,
+  // each cell once); once no unit is left, the range renderer (type
+  // kCommandRangeType, hidden until a group attack is focused) replaces
+  // any earlier one over the cells, in the colours of the cursor's unit
+  // (its rider's when it carries one), when the cursor stands on a unit.
+  // The state that owns the lists (the top state, while a unit's menu
+  // waits or is open) calls it every frame.
+  void UpdateCommandRange(std::vector<Unit*>* pending, std::unique_ptr<RangeArea>* area,
+                          std::vector<CellPos>* cells);
+  static constexpr int32_t kCommandRangeBudget = 5250;
+  // The markers over a group attack's targets (the renderer of type
+  // kGroupLockonMarkerType, given the list and resumed, or made over it),
+  // in the lock-on colour; with `show` false they end.
+  void ShowGroupTargetMarkers(bool show, const std::vector<Unit*>& targets);
 
   // Whether the command range of the unit under the cursor may show while
   // this state has the focus (by default: while it has the focus).
@@ -102,6 +126,7 @@ class MapControllerOperation : public Task,
   void Initialize(const TaskParam& param) override;
   // The stage the state works on (its current map has the cursor).
   void SetStage(Stage* stage) { stage_ = stage; }
+  // Nothing while the stage's background loads or rises to a new map.
   void Update(const TaskParam& param) override;
   // The player looks over the map: the unit status window follows the
   // cursor.
@@ -152,9 +177,9 @@ class MapControllerOperation : public Task,
   static void ScrollCamera(const TaskParam& param, bool padAllowed, bool rememberOrigin);
   static void RestoreScrolledCamera(const Map* map);
   static bool IsCameraScrolled();
-  // Whether the first and the second stick scroll the camera (the
-  // options' stick functions); off until the options say so.
-  static void SetStickScrolling(bool first, bool second);
+  // A stick scrolls the camera when the options give it that function
+  // (the controller page's first two rows, value kStickScrollsCamera).
+  static constexpr uint8_t kStickScrollsCamera = 2;
   static void ResetCameraReturnPoint();
   // The map's system button takes this click (it shows and the pointer is
   // on it): the click is not one on the map.
@@ -184,7 +209,8 @@ class MapControllerOperation : public Task,
   virtual void OnButton0002(Unit* unit) { (void)unit; }
   // The primary pointer button released: after a drag nothing; otherwise
   // (unless the cursor is locked) the cursor goes to the cell under the
-  // pointer.
+  // pointer. Clicks wait while the cursor is on its way, and are dropped
+  // once the phase is ending.
   virtual void OnPointerInput(const Input::MouseState& mouse);
   virtual void OnPointerSecondary(const Input::MouseState& mouse) { (void)mouse; }
   virtual void OnModifiedPrevA() {}

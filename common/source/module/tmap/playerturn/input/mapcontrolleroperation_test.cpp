@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -398,7 +399,12 @@ TEST_F(FirstCommandOperationTest, DecideOpensTheSystemMenuOnAnEmptyCellAndTheUni
   EXPECT_EQ(first_->GetCommandMenu().Ids(),
             (std::vector<uint16_t>{UnitCommand::kMove, UnitCommand::kLand, UnitCommand::kStatus,
                                    UnitCommand::kWait}));
-  EXPECT_EQ(first_->GetPendingRangeUnits(), (std::vector<Unit*>{unit}));
+  // By the next frame the range of its raid group (the unit alone) is
+  // computed: nothing is pending and the range holds the unit's cell.
+  EXPECT_TRUE(first_->GetPendingRangeUnits().empty());
+  EXPECT_FALSE(first_->IsRangeRunning());
+  EXPECT_NE(std::find(first_->GetRangeCells().begin(), first_->GetRangeCells().end(), unit->cell),
+            first_->GetRangeCells().end());
   unit->state |= Unit::kStateFinished;
   EXPECT_EQ(HelpLine(), 4581);
   unit->state &= ~Unit::kStateFinished;

@@ -130,6 +130,8 @@ class SelectUnitDestination final : public MapControllerOperation, public Moving
   uint8_t GetPrimaryLayer() const { return primaryLayer_; }
   uint8_t GetAlternateLayer() const { return alternateLayer_; }
   uint8_t GetShownLayer() const { return shownLayer_; }
+  // The `flags` bits above.
+  uint8_t GetFlags() const { return flags_; }
   // The marker over the unit's group warship, shown while the cursor is
   // on the warship as a destination (the unit would go aboard); null for
   // a launch, a unit without warship, or once it has gone.
