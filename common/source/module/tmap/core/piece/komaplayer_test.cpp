@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -330,6 +332,51 @@ TEST_F(KomaPlayerDrawTest, MarksAreCopiesOfThePieceAndTheEventFadeHidesThem) {
     EXPECT_EQ(static_cast<size_t>(std::count(keys.begin(), keys.end(), -1)), c.below);
     EXPECT_EQ(keys.size(), 1 + c.above + c.below);
   }
+}
+
+// Turned through its unit, the piece swings away and fades out, takes the
+// new facing's image, and swings back while fading in; a dimmed piece is
+// darker unless the event fade covers the map.
+TEST_F(KomaPlayerDrawTest, ATurningPieceSwingsAndFadesWithItsShow) {
+  unit_.direction = 0;
+  unit_.mainPiece.reset(new KomaPlayer(nullptr, &images_, true, &unit_, 0, 2, true, false));
+  KomaPlayer* player = unit_.mainPiece.get();
+  const dav::Sprite3d& sprite = *player->GetStillSprite();
+  unit_.PlayTurn(0, 1, false);
+  // Frames of 1/8 s: the show's angle and colour factor (as its own test
+  // has them) reach the drawn piece.
+  const struct {
+    float angle, factor;
+    const dav::Texture* image;
+  } frames[] = {{14.0625f, 0.6875f, images_[0].texture.get()},
+                {42.1875f, 0.0625f, images_[0].texture.get()},
+                {-33.75f, 0.25f, images_[3].texture.get()},
+                {-5.625f, 0.875f, images_[3].texture.get()}};
+  RunRegistryFrame(0.125f, 0);
+  for (size_t i = 0; i < std::size(frames); ++i) {
+    SCOPED_TRACE(i);
+    RunRegistryFrame(0.125f, 0);
+    if (i == 1 || i == 3) RunRegistryFrame(0.125f, 0);
+    player->Update(Frame());
+    DrawnKeys(player, 0);
+    const float yaw = frames[i].angle * 3.14159265f / -180.0f;
+    EXPECT_NEAR(sprite.rotation.y, std::sin(yaw * 0.5f), 1e-4f);
+    EXPECT_NEAR(sprite.renderObject.material.alpha, frames[i].factor, 1e-4f);
+    EXPECT_EQ(player->GetStillTexture(), frames[i].image);
+  }
+  RunRegistryFrame(0.125f, 0);
+  player->Update(Frame());
+  DrawnKeys(player, 0);
+  EXPECT_EQ(player->poseFlags & KomaPlayer::kPoseTurning, 0) << "the show is over";
+  EXPECT_NEAR(sprite.rotation.y, 0.0f, 1e-6f);
+  EXPECT_EQ(sprite.renderObject.material.alpha, 1.0f);
+
+  player->playerFlags |= KomaPlayer::kFlagDimmed;
+  DrawnKeys(player, 0);
+  EXPECT_NEAR(sprite.renderObject.material.ambient.r, 128.0f / 255.0f, 1e-5f);
+  DrawnKeys(player, TaskParam::kFlagCovered);
+  EXPECT_EQ(sprite.renderObject.material.ambient.r, 1.0f);
+  unit_.mainPiece.reset();
 }
 
 }  // namespace
