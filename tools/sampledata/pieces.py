@@ -5,8 +5,9 @@ A piece package is a PKD container holding the zip "<spec id>a.zip", the
 unit's main piece. The zip holds extension-less uncompressed DDS images,
 one per facing in image order (up, down, left, right: facing 0 is image 0,
 facing 1 image 3, facing 2 image 1, facing 3 image 2); a warship's piece
-holds its four shadows after them (image i + 4 is the shadow of image i)
-and a "config.luac" (Lua source text) that moves and fades the shadow.
+holds its four shadows after them (image i + 4 is the shadow of image i).
+Every piece has a "config.luac" (Lua source text) naming its engine sound
+per terrain layer; a warship's also moves and fades the shadow.
 The pieces are still images: top views of a machine pointing the way it
 faces, drawn from simple shapes so that the map shows which way each unit
 looks.
@@ -34,9 +35,21 @@ SERIES_COLOURS = {
 }
 OTHER_COLOUR = (104, 176, 104)
 
+# Every piece's engine sound per terrain layer, played when it turns or
+# changes form (sounds.py puts them into the resident bank).
+LAYER_SOUNDS = b"""SpaceSE = "sb10301"
+SkySE = "sb10302"
+GroundSE = "sb10303"
+SurfaceSE = "sb10304"
+WaterSE = "sb10305"
+"""
+
+UNIT_CONFIG = b"""-- the sample unit's piece
+""" + LAYER_SOUNDS
+
 WARSHIP_CONFIG = b"""-- the sample warship's piece: the shadow sits a little below the hull
 -- and is lighter than a unit's
-ShadowAdjustPosition = {{0, 6}, {0, 6}, {0, 6}, {0, 6}, {0, 6}, {0, 6}, {0, 6}, {0, 6}}
+""" + LAYER_SOUNDS + b"""ShadowAdjustPosition = {{0, 6}, {0, 6}, {0, 6}, {0, 6}, {0, 6}, {0, 6}, {0, 6}, {0, 6}}
 ShadowAlpha = {96, 96, 96, 96, 96, 96, 96, 96}
 isVisibleUseMapWeapon = true
 """
@@ -135,6 +148,8 @@ def piece_entries(spec_id, warship, variant):
         entries += [("%s_s%d" % (spec_id, i), icons.encode_dds(shadow_rows(shape, a, variant)))
                     for i, a in enumerate(IMAGE_ANGLES)]
         entries.append(("config.luac", WARSHIP_CONFIG))
+    else:
+        entries.append(("config.luac", UNIT_CONFIG))
     return entries
 
 

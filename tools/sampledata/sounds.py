@@ -101,6 +101,13 @@ EFFECTS = [
     ("sb10160.hqa", 0.40, 160.0, 640.0),  # an animated battle starts
     ("sb10240.hqa", 0.35, 180.0, 720.0),  # form change
     ("sf91250.hqa", 0.45, 520.0, 1560.0),  # reveal
+    # A piece turns or changes form: the engine of its terrain layer
+    # (pieces.py names them in the pieces' configurations).
+    ("sb10301.hqa", 0.30, 900.0, 1300.0),  # space
+    ("sb10302.hqa", 0.30, 500.0, 800.0),  # sky
+    ("sb10303.hqa", 0.30, 150.0, 260.0),  # ground
+    ("sb10304.hqa", 0.30, 300.0, 240.0),  # surface
+    ("sb10305.hqa", 0.30, 120.0, 90.0),  # under water
 ]
 
 # Effects of the battle's bank.

@@ -176,8 +176,10 @@ KomaPlayer::KomaPlayer(Zip::Handle* zip, const TextureList* textureList, bool lo
   layer = kLayerNone;
   hasAnimation = true;
   InitPose(0);
+  // Every package an animation names is loaded: a motion player plays
+  // no matter the map (the last animation's list stands).
   for (int i = 0; i < instance_->GetAnimationCount(); ++i) {
-    partNames_ = SelectPieceParts(instance_->GetReferences(i), kLayerNone, 0, 255);
+    partNames_ = instance_->GetReferences(i);
   }
   const int configEntry = zip != nullptr ? zip->find("config.luac") : -1;
   if (configEntry >= 0 && zip->getData(configEntry) != nullptr) {
@@ -208,7 +210,9 @@ KomaPlayer::~KomaPlayer() {
 
 void KomaPlayer::ApplyConfig(const PieceConfig& config, bool motionPlayer) {
   if (!config.loaded) return;
-  if (motion > 0) {
+  // Sound cues: a motion player's, and a piece player's only for a
+  // positive motion (a piece player has none).
+  if (motionPlayer || motion > 0) {
     for (const PieceConfig::Cue& cue : config.cues) {
       if (cue.motion == motion) cues_.push_back({cue.time, cue.name, cue.loop, false, -1});
     }
@@ -530,7 +534,7 @@ void KomaPlayer::Draw(const TaskParam& param) {
       if (target->Draw(shadowSprite_.get(), nullptr) != nullptr) ++lastDrawCount_;
     }
   }
-  if (!covered && visible) DrawMarks(colour, drawPriority_);
+  if (!covered && visible) DrawMarks(colour, drawPriority_, turn);
 }
 
 void KomaPlayer::DrawBody(const float* colour, int blend, int32_t priority, int32_t secondary,
@@ -564,17 +568,17 @@ void KomaPlayer::DrawBody(const float* colour, int blend, int32_t priority, int3
   if (target->Draw(&sprite, nullptr) != nullptr) ++lastDrawCount_;
 }
 
-void KomaPlayer::DrawMarks(const float* colour, int32_t priority) {
+void KomaPlayer::DrawMarks(const float* colour, int32_t priority, float turn) {
   if ((playerFlags & kFlagHighMark) != 0) {
     float glow[4] = {colour[0], colour[1], colour[2],
                      colour[3] * (std::sin(3.0f * markTimer) + 1.0f) / 3.0f};
     if (hasAnimation) instance_->SetDrawMode(0);
-    DrawBody(glow, 2, hasAnimation ? priority + 1 : priority, 1, {0.0f, 0.0f, 0.0f}, 0.0f,
+    DrawBody(glow, 2, hasAnimation ? priority + 1 : priority, 1, {0.0f, 0.0f, 0.0f}, turn,
              hasAnimation);
   }
   if ((playerFlags & kFlagTopMark) != 0) {
     for (const dav::math::Vector3& offset : ring_) {
-      DrawBody(colour, 2, hasAnimation ? priority - 1 : priority, -1, offset, 0.0f, false);
+      DrawBody(colour, 2, hasAnimation ? priority - 1 : priority, -1, offset, turn, false);
     }
   }
   // The piece keeps its own place for the next frame.

@@ -171,7 +171,9 @@ class KomaPlayer : public Task {
   void PlayDueCues();
   void StopCueSounds();
   void PlaceShadow(float turn);
-  void DrawMarks(const float* colour, int32_t priority);
+  // The tension marks: copies of the piece as it is drawn (turned by
+  // `turn` degrees while it turns).
+  void DrawMarks(const float* colour, int32_t priority, float turn);
   // Draws the still sprite or the animation once with the given colour,
   // blend mode, priority and secondary order at the current position plus
   // `offset`.

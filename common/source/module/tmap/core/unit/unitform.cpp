@@ -128,6 +128,8 @@ void Unit::SetDirection(uint8_t dir, bool forced) {
     platform->SetDirection(dir, false);
   }
   if (carried != nullptr) SetRider(nullptr);
+  // The pieces face the new way at once (a turning show ends here too).
+  SetPiecesDirection(dir);
 
   const Military::Machine* machine = FormUnitMachine(*this);
   if (machine != nullptr && machine->getSizeClass() == kFormLargeSizeClass) {
