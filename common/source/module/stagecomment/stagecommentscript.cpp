@@ -5,40 +5,35 @@
 #include <cstdint>
 
 #include "common/source/module/stagecomment/stagecommenttask.h"
+#include "common/source/module/tmap/script/scriptargs.h"
 #include "common/source/system/language/language.h"
 #include "native/log.h"
 
 namespace StageComment {
 namespace {
 
-StageCommentTask* Scene() { return StageCommentTask::GetCurrent(); }
+StageCommentTask* Talk() { return StageCommentTask::GetCurrent(); }
 
 bool SkipFinished() {
-  const StageCommentTask* scene = Scene();
+  const StageCommentTask* scene = Talk();
   return scene == nullptr || scene->IsSkipFinished();
-}
-
-int32_t ReadInt32(lua_State* L, int index) {
-  const lua_Number value = lua_tonumber(L, index);
-  if (!(value >= INT32_MIN && value <= INT32_MAX)) return 0;  // NaN too
-  return static_cast<int32_t>(value);
 }
 
 // ShowMessageWithCharacterId / ShowMessageOnline (message id, speaker name).
 int ShowMessage(lua_State* L) {
   const char* name = lua_type(L, 2) == LUA_TSTRING ? lua_tostring(L, 2) : nullptr;
-  if (StageCommentTask* scene = Scene()) scene->ShowMessage(ReadInt32(L, 1), name);
+  if (StageCommentTask* scene = Talk()) scene->ShowMessage(TMap::Script::ReadInt32(L, 1), name);
   return 0;
 }
 
 int IsShowNextMessage(lua_State* L) {
-  const StageCommentTask* scene = Scene();
+  const StageCommentTask* scene = Talk();
   lua_pushboolean(L, SkipFinished() || !scene->IsPageShown() || scene->IsPageFinished());
   return 1;
 }
 
 int CloseMessageWindow(lua_State*) {
-  if (StageCommentTask* scene = Scene()) scene->CloseMessage();
+  if (StageCommentTask* scene = Talk()) scene->CloseMessage();
   return 0;
 }
 
@@ -49,7 +44,7 @@ int IsReady(lua_State* L) {
 }
 
 int Wait(lua_State* L) {
-  StageCommentTask* scene = Scene();
+  StageCommentTask* scene = Talk();
   const lua_Number seconds = lua_tonumber(L, 1);
   if (scene == nullptr) {
     lua_pushlightuserdata(L, nullptr);
@@ -61,13 +56,13 @@ int Wait(lua_State* L) {
 }
 
 int FindProcedure(lua_State* L) {
-  const StageCommentTask* scene = Scene();
+  const StageCommentTask* scene = Talk();
   lua_pushboolean(L, scene != nullptr && scene->IsWaitRunning(lua_touserdata(L, 1)));
   return 1;
 }
 
 int GetElapsedTime(lua_State* L) {
-  const StageCommentTask* scene = Scene();
+  const StageCommentTask* scene = Talk();
   lua_pushnumber(L, scene != nullptr ? scene->GetFrameTime() : 0.0f);
   return 1;
 }

@@ -241,14 +241,14 @@ void StageCommentTask::ShowMessage(int32_t messageId, const char* name) {
   }
   pageText_ = text;
   nameText_ = name != nullptr ? name : "";
-  page_ = std::make_unique<ScriptString>(pageText_.c_str(), 1, kTextLeft, kTextTop, kTextRight,
-                                         kTextTop + kTextHeight, 7.0f, 0.0f, false, false, false,
-                                         std::vector<int32_t>{});
+  page_ = std::make_unique<TMap::ScriptString>(pageText_.c_str(), 1, kTextLeft, kTextTop,
+                                               kTextRight, kTextTop + kTextHeight, 7.0f, 0.0f,
+                                               false, false, false, std::vector<int32_t>{});
   page_->priority = kTextPriority;
   page_->SetWrapColumns(kWrapColumns);
-  name_ = std::make_unique<ScriptString>(nameText_.c_str(), 1, kTextLeft, kNameTop, kTextRight,
-                                         kTextTop, 0.0f, 0.0f, true, false, false,
-                                         std::vector<int32_t>{});
+  name_ = std::make_unique<TMap::ScriptString>(nameText_.c_str(), 1, kTextLeft, kNameTop,
+                                               kTextRight, kTextTop, 0.0f, 0.0f, true, false, false,
+                                               std::vector<int32_t>{});
   name_->priority = kTextPriority;
 }
 

@@ -30,7 +30,9 @@
 #include "common/source/system/script/luastate.h"
 #include "common/source/system/task/basetaskhandler.h"
 
+namespace TMap {
 class ScriptString;
+}
 
 namespace StageComment {
 
@@ -128,8 +130,8 @@ class StageCommentTask final : public BaseTaskHandler {
   LuaState coroutine_;
   int threadRef_ = -1;
   Backlog* log_ = nullptr;  // a child task
-  std::unique_ptr<ScriptString> page_;
-  std::unique_ptr<ScriptString> name_;
+  std::unique_ptr<TMap::ScriptString> page_;
+  std::unique_ptr<TMap::ScriptString> name_;
   std::string pageText_;
   std::string nameText_;
   bool pageFinished_ = false;

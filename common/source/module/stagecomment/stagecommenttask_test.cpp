@@ -53,6 +53,7 @@ class StageTalkTest : public ::testing::Test {
     folder_ = nullptr;
   }
   void SetUp() override {
+    language_ = Language::GetLanguage();
     Language::SetCurrentLanguage(Language::kEnglish);
     GameFlags::Clear(false);
     CommonLayout::Backlog::ClearHeldEntries();
@@ -70,6 +71,7 @@ class StageTalkTest : public ::testing::Test {
     LayoutAnime::GetGlobalManager().RemoveAllPackages(true);
     LayoutAnime::GetGlobalManager().ResetTextureCache();
     Language::ReleaseAllTables();
+    Language::SetCurrentLanguage(language_);
   }
 
   // The scene the switch makes for `scene`.
@@ -105,6 +107,7 @@ class StageTalkTest : public ::testing::Test {
 
   static ScriptTest::DataFolder* folder_;
   std::unique_ptr<StageCommentTask> task_;
+  Language::Type language_ = 0;
 };
 ScriptTest::DataFolder* StageTalkTest::folder_ = nullptr;
 
