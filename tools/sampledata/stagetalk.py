@@ -1,7 +1,7 @@
 """The stage talks of the sample data: per stage of the master data its
 opening talk (talk number = stage id, folder data/stageComment/%03d_%03d/)
 and its closing talk, a series ending (stage id + 3). Each folder holds the
-talk's script script.luac (Lua source text: the game refuses precompiled
+talk's script script.luac (the stage's first music under the talk) (Lua source text: the game refuses precompiled
 chunks) and its string table, stringTable/<language>/StageCommentStringTable.tbl
 for the opening talk (written with the map's talk tables by tmapdata, which
 takes OPENING_LINES) and SeriesEndingStringTable.tbl for the ending."""
@@ -36,18 +36,20 @@ local function Talk(id, name)
 end
 
 function Startup()
+  System.PlayBGM(%(music)d, 1.0)
   local wait = System.Wait(0.5)
   while System.FindProcedure(wait) do
     coroutine.yield()
   end
 %(talk)s  System.CloseMessageWindow()
+  System.StopBGM()
 end
 """
 
 
-def script(title, lines):
+def script(title, lines, music):
     talk = "".join("  Talk(%d, %r)\n" % (i, name) for i, name, _ in lines).replace("'", '"')
-    return (SCRIPT % {"title": title, "talk": talk}).encode("utf-8")
+    return (SCRIPT % {"title": title, "talk": talk, "music": music}).encode("utf-8")
 
 
 def opening_strings():
@@ -67,7 +69,7 @@ def build(out, master):
             talk = os.path.join(out, "data", "stageComment", folder_of(number))
             os.makedirs(talk, exist_ok=True)
             with open(os.path.join(talk, "script.luac"), "wb") as f:
-                f.write(script(title, lines))
+                f.write(script(title, lines, stage["music_a"][0]))
             if table is None:
                 continue
             image = stringtable.build_string_table([(i, text) for i, _, text in lines])

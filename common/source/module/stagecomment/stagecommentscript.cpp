@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "common/source/module/stagecomment/stagecommenttask.h"
+#include "common/source/module/tmap/event/scriptsoundlist.h"
 #include "common/source/module/tmap/script/scriptargs.h"
 #include "common/source/system/language/language.h"
 #include "native/log.h"
@@ -77,6 +78,22 @@ int DebugPrint(lua_State* L) {
   return 0;
 }
 
+// PlayBGM (number, fade seconds): any number goes to the music player;
+// nothing while skip finished.
+int PlayBGM(lua_State* L) {
+  if (SkipFinished()) return 0;
+  const lua_Number fade = lua_tonumber(L, 2);
+  TMap::ScriptSound::PlayBgm(TMap::Script::ReadInt32(L, 1),
+                             fade > 0.0 && fade < 60.0 ? static_cast<float>(fade) : 0.0f);
+  return 0;
+}
+
+// StopBGM: the music stops, also while skip finished.
+int StopBGM(lua_State*) {
+  TMap::ScriptSound::StopBgm();
+  return 0;
+}
+
 // Achievement checks of the talk read nothing and do nothing.
 int CheckTrophy(lua_State*) { return 0; }
 
@@ -92,6 +109,8 @@ constexpr luaL_Reg kFunctions[] = {
     {"GetLanguageType", GetLanguageType},
     {"DebugPrint", DebugPrint},
     {"GetElapsedTime", GetElapsedTime},
+    {"PlayBGM", PlayBGM},
+    {"StopBGM", StopBGM},
     {nullptr, nullptr},
 };
 
