@@ -110,8 +110,11 @@ void StageCommentTask::LoadScript() {
   // A series ending continues the stage's log; a normal talk begins it.
   log_ = new Backlog(seriesEnding_);
   log_->SetSeriesEnding(seriesEnding_);
-  AddChild(TaskCreateInfo(log_, Backlog::kTaskName), 0);
-  log_->AddSceneMark();
+  if (AddChild(TaskCreateInfo(log_, Backlog::kTaskName), 0)) {
+    log_->AddSceneMark();
+  } else {
+    log_ = nullptr;  // the tree deleted it
+  }
   GameFlags::SetWord(kAutoModeWord, 0);
   state_ = kFadeIn;
 }
