@@ -20,6 +20,7 @@
 #include "common/source/module/stagecomment/stagecommentskip.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/language/language.h"
+#include "common/source/system/language/testsupport/tablebuilder.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "native/testsupport/logcapture.h"
@@ -95,12 +96,14 @@ class StageTalkTest : public ::testing::Test {
   // Confirm until the scene has ended. The pages read, in order.
   std::vector<std::string> ReadToEnd() {
     std::vector<std::string> pages;
-    const bool ended = testsupport::RunFramesUntil(Ended, [&] {
-      const bool fresh = task_->IsPageShown() && !task_->IsPageFinished() &&
-                         (pages.empty() || pages.back() != task_->GetPageText());
-      if (fresh) pages.push_back(task_->GetPageText());
-      Frame(task_->IsPageShown() ? Input::kConfirm : 0);
-    });
+    const bool ended = testsupport::RunFramesUntil(
+        [&] { return Ended(); },
+        [&] {
+          const bool fresh = task_->IsPageShown() && !task_->IsPageFinished() &&
+                             (pages.empty() || pages.back() != task_->GetPageText());
+          if (fresh) pages.push_back(task_->GetPageText());
+          Frame(task_->IsPageShown() ? uint32_t{Input::kConfirm} : 0u);
+        });
     EXPECT_TRUE(ended) << "the talk did not end";
     return pages;
   }
@@ -190,6 +193,9 @@ TEST_F(StageTalkTest, ABrokenTalkEndsTheSceneWithOneLine) {
       {"runaway", "function Startup() while true do end end",
        ">> EventScriptExecuter::update() - error("},
   };
+  // The talk's table is there: only its script is at fault.
+  folder_->Write("data/stageComment/009_990/stringTable/english/StageCommentStringTable.tbl",
+                 LanguageTest::BuildTable({{1, "line"}}));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = "data/stageComment/009_990/script.luac";
@@ -200,7 +206,15 @@ TEST_F(StageTalkTest, ABrokenTalkEndsTheSceneWithOneLine) {
     Create(Scene::kStageCommentOpening);
     ASSERT_TRUE(testsupport::RunFramesUntil([&] { return Ended(); }, [&] { Frame(); }));
     EXPECT_EQ(task_->GetState(), StageCommentTask::kFailed);
-    const std::vector<std::string> lines = log.Messages();
+    // The file layer reports a file it cannot open itself, as for every
+    // read, and this fixture has no common package for the log's layout;
+    // the scene adds its one line.
+    std::vector<std::string> lines;
+    for (const std::string& m : log.Messages()) {
+      if (m.rfind("## MWCORE", 0) != 0 && m.rfind("## File::Manager", 0) != 0 &&
+          m.rfind("[Backlog] backlog.zip", 0) != 0)
+        lines.push_back(m);
+    }
     ASSERT_EQ(lines.size(), 1u) << log.Text();
     EXPECT_EQ(lines[0].rfind(c.line, 0), 0u) << lines[0];
     task_->End();
