@@ -63,6 +63,7 @@ import masterdata
 import menuimages
 import pkd
 import rangemarks
+import stagetalk
 import unitoverlay
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -722,7 +723,9 @@ def build_talk_tables(out, master):
             strings = os.path.join(talk, "stringTable", language)
             os.makedirs(strings, exist_ok=True)
             with open(os.path.join(strings, "StageCommentStringTable.tbl"), "wb") as f:
-                f.write(stringtable.build_string_table([(1, "Stage %d" % number)]))
+                f.write(stringtable.build_string_table([(1, "Stage %d" % number)] +
+                                                       stagetalk.opening_strings()))
+    stagetalk.build(out, master)
 
 
 # StageClearGetList.cdb (little-endian): magic 'STGC' (the bytes "CGTS"),

@@ -250,15 +250,16 @@ const Path kToStageStart =
 // the rows that go on to the map's other screens start the stage at once.
 constexpr char kSortieRow[] = "sortie screen";
 
-// The stage's talk placeholder (Confirm ends it), then the map, where
-// ShowDetail opens the dialogue log; the map shows no labels while it
-// loads, so ShowDetail is pressed again until the log shows.
+// The stage's opening talk (Confirm reads its pages; it shows no labels,
+// so Confirm is pressed again until the map's system button shows), then
+// the map, where ShowDetail opens the dialogue log; the map shows no
+// labels while it loads, so ShowDetail is pressed again until the log
+// shows.
 const Path kToDialogueLog =
     kToStageStart +
     Path{Press(kConfirm),
-         AwaitPressed(kConfirm, "StageStart", "DifficultyTxt", "talk placeholder", "sample_title",
-                      "caption"),
-         Press(kConfirm), Press(kShowDetail),
+         AwaitPressed(kConfirm, nullptr, nullptr, "map", "systemCommandButton", "ButtonLabel"),
+         Press(kShowDetail),
          AwaitPressed(kShowDetail, nullptr, nullptr, "dialogue log", "backlog", "MessageText")};
 // Cancel closes the log; the map's cursor starts on an empty cell, where
 // Confirm opens the system menu.
@@ -484,12 +485,8 @@ const std::vector<Screen>& Screens() {
       // banner and the sortie screen's group rows (its tutorial page, shown
       // on a first visit, is closed by the presses).
       {kSortieRow,
-       kToStageStart +
-           Path{Press(kConfirm),
-                AwaitPressed(kConfirm, "StageStart", "DifficultyTxt", "talk placeholder",
-                             "sample_title", "caption"),
-                Press(kConfirm),
-                AwaitPressed(kConfirm, nullptr, nullptr, kSortieRow, "groupSally", "group_text")},
+       kToStageStart + Path{Press(kConfirm), AwaitPressed(kConfirm, nullptr, nullptr, kSortieRow,
+                                                          "groupSally", "group_text")},
        {"groupSally", "groupSallyHeader"}},
       // The map's pop-up command lists: the system menu's and a unit's
       // (their rows, the panel under them and the close button).

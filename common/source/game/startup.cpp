@@ -31,6 +31,7 @@
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/gallery/gallerytask.h"
 #include "common/source/module/groupdispatch/groupdispatchtask.h"
+#include "common/source/module/stagecomment/stagecommenttask.h"
 #include "common/source/module/title/titlemaintask.h"
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/effect/mapeffectplayer.h"
@@ -269,6 +270,7 @@ void GameInitialize() {
   GroupDispatch::RegisterScenes();
   EditBGM::RegisterScenes();
   Credit::RegisterScenes();
+  StageComment::RegisterScenes();
   TMap::RootTask::RegisterScene();
 
   Step(ServicePhase::kStart, 25);  // the game's mouse cursor

@@ -1,0 +1,121 @@
+#include "common/source/module/stagecomment/stagecommentscript.h"
+
+#include <lua.hpp>
+
+#include <cstdint>
+
+#include "common/source/module/stagecomment/stagecommenttask.h"
+#include "common/source/module/tmap/event/scriptsoundlist.h"
+#include "common/source/module/tmap/script/scriptargs.h"
+#include "common/source/system/language/language.h"
+#include "native/log.h"
+
+namespace StageComment {
+namespace {
+
+StageCommentTask* Talk() { return StageCommentTask::GetCurrent(); }
+
+bool SkipFinished() {
+  const StageCommentTask* scene = Talk();
+  return scene == nullptr || scene->IsSkipFinished();
+}
+
+// ShowMessageWithCharacterId / ShowMessageOnline (message id, speaker name).
+int ShowMessage(lua_State* L) {
+  const char* name = lua_type(L, 2) == LUA_TSTRING ? lua_tostring(L, 2) : nullptr;
+  if (StageCommentTask* scene = Talk()) scene->ShowMessage(TMap::Script::ReadInt32(L, 1), name);
+  return 0;
+}
+
+int IsShowNextMessage(lua_State* L) {
+  const StageCommentTask* scene = Talk();
+  lua_pushboolean(L, SkipFinished() || !scene->IsPageShown() || scene->IsPageFinished());
+  return 1;
+}
+
+int CloseMessageWindow(lua_State*) {
+  if (StageCommentTask* scene = Talk()) scene->CloseMessage();
+  return 0;
+}
+
+// The talk's page is part of the scene: it is always ready.
+int IsReady(lua_State* L) {
+  lua_pushboolean(L, 1);
+  return 1;
+}
+
+int Wait(lua_State* L) {
+  StageCommentTask* scene = Talk();
+  const lua_Number seconds = lua_tonumber(L, 1);
+  if (scene == nullptr) {
+    lua_pushlightuserdata(L, nullptr);
+    return 1;
+  }
+  const float span = seconds > 0.0 && seconds < 3600.0 ? static_cast<float>(seconds) : 0.0f;
+  lua_pushlightuserdata(L, const_cast<void*>(scene->StartWait(span)));
+  return 1;
+}
+
+int FindProcedure(lua_State* L) {
+  const StageCommentTask* scene = Talk();
+  lua_pushboolean(L, scene != nullptr && scene->IsWaitRunning(lua_touserdata(L, 1)));
+  return 1;
+}
+
+int GetElapsedTime(lua_State* L) {
+  const StageCommentTask* scene = Talk();
+  lua_pushnumber(L, scene != nullptr ? scene->GetFrameTime() : 0.0f);
+  return 1;
+}
+
+int GetLanguageType(lua_State* L) {
+  lua_pushinteger(L, static_cast<lua_Integer>(Language::GetLanguage()));
+  return 1;
+}
+
+int DebugPrint(lua_State* L) {
+  if (const char* text = lua_tostring(L, 1)) native::Log("%s", text);
+  return 0;
+}
+
+// PlayBGM (number, fade seconds): any number goes to the music player;
+// nothing while skip finished.
+int PlayBGM(lua_State* L) {
+  if (SkipFinished()) return 0;
+  const lua_Number fade = lua_tonumber(L, 2);
+  TMap::ScriptSound::PlayBgm(TMap::Script::ReadInt32(L, 1),
+                             fade > 0.0 && fade < 60.0 ? static_cast<float>(fade) : 0.0f);
+  return 0;
+}
+
+// StopBGM: the music stops, also while skip finished.
+int StopBGM(lua_State*) {
+  TMap::ScriptSound::StopBgm();
+  return 0;
+}
+
+// Achievement checks of the talk read nothing and do nothing.
+int CheckTrophy(lua_State*) { return 0; }
+
+constexpr luaL_Reg kFunctions[] = {
+    {"ShowMessageWithCharacterId", ShowMessage},
+    {"ShowMessageOnline", ShowMessage},
+    {"IsShowNextMessage", IsShowNextMessage},
+    {"CloseMessageWindow", CloseMessageWindow},
+    {"IsReadyMessageWindow", IsReady},
+    {"Wait", Wait},
+    {"FindProcedure", FindProcedure},
+    {"CheckTrophy", CheckTrophy},
+    {"GetLanguageType", GetLanguageType},
+    {"DebugPrint", DebugPrint},
+    {"GetElapsedTime", GetElapsedTime},
+    {"PlayBGM", PlayBGM},
+    {"StopBGM", StopBGM},
+    {nullptr, nullptr},
+};
+
+}  // namespace
+
+void RegisterSystemFunctions(lua_State* L) { luaL_setfuncs(L, kFunctions, 0); }
+
+}  // namespace StageComment

@@ -1,0 +1,149 @@
+#pragma once
+// The stage talk: the scripted conversation before a stage (scene 7) and
+// after its clear (scene 14). The talk number is progress word 128 when
+// the map left one there for the closing talk (the word is then cleared),
+// else word 1, the current stage; number 1011 names the talk folder
+// "data/stageComment/001_011" and its script "script.luac". A number whose
+// last two digits end in 3 is a series ending.
+//
+// The script is read as source text in the program's sandboxed script host
+// (LuaState: no precompiled chunks, an instruction budget per resume, no
+// file access outside the data folder). The chunk defines "Startup", which
+// runs as a coroutine resumed once a frame under the "System" table of the
+// stage talk (stagecommentscript.cpp) until it returns; then the screen
+// fades to black and the scene ends with result 0, so the scene switch
+// goes on (the map after the opening talk, the top menu or the staff roll
+// after the closing one). A script that is missing, precompiled or damaged
+// prints one line and ends the scene at once, as does an error of
+// "Startup".
+//
+// Call Function (the skip button) skips the rest of the talk: the screen
+// goes black over a second, the script runs to its end with every System
+// function on its skip path, and the map is told that the talk was skipped
+// (stagecommentskip.h). Show Detail opens the message log; Start toggles
+// the auto mode. Main thread only; at most one stage talk exists at a time.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "common/source/system/script/luastate.h"
+#include "common/source/system/task/basetaskhandler.h"
+
+namespace TMap {
+class ScriptString;
+}
+
+namespace StageComment {
+
+class Backlog;
+
+class StageCommentTask final : public BaseTaskHandler {
+ public:
+  enum State : int32_t {
+    kCreated = 0,
+    kRequestScript = 10,
+    kStartScript = 12,
+    kFadeIn = 13,
+    kRunning = 14,
+    kRunningSkipped = 15,
+    kFadeOut = 16,
+    kFinished = 99,
+    kFailed = 100,
+  };
+  // Progress words.
+  static constexpr int kStageWord = 1;
+  static constexpr int kAutoModeWord = 3;
+  static constexpr int kClearedWord = 35;
+  static constexpr int kTalkOverrideWord = 128;
+  static constexpr int kSkipResultWord = 140;
+  // Draw order of the black screen.
+  static constexpr int32_t kFadePriority = 110000;
+  // The message page: frame and layout of its text, and the name above it.
+  static constexpr int32_t kTextPriority = 20000;
+  static constexpr float kTextLeft = 772.0f;
+  static constexpr float kTextTop = 797.0f;
+  static constexpr float kTextRight = 1732.0f;
+  static constexpr float kTextHeight = 153.0f;
+  static constexpr float kNameTop = 740.0f;
+  static constexpr int kWrapColumns = 60;
+  // Seconds a fully shown page stays in auto mode.
+  static constexpr float kAutoPageSeconds = 2.0f;
+
+  StageCommentTask();
+  ~StageCommentTask() override;
+
+  void Start() override {}
+  void Update(const TaskUpdateParam& param) override;
+  void Draw() override;
+  void End() override;
+
+  // The stage talk that exists (null when none).
+  static StageCommentTask* GetCurrent();
+
+  int32_t GetState() const { return state_; }
+  int32_t GetTalkNumber() const { return talkNumber_; }
+  const std::string& GetTalkName() const { return talkName_; }
+  const std::string& GetScriptPath() const { return scriptPath_; }
+  bool IsSeriesEnding() const { return seriesEnding_; }
+  // The screen is black after a skip: every System function takes its
+  // skip path.
+  bool IsSkipFinished() const { return skipFinished_; }
+  float GetFrameTime() const { return frameTime_; }
+  float GetFadeAlpha() const { return fadeAlpha_; }
+  Backlog* GetLog() const { return log_; }
+
+  // ---- the message page the System functions drive ----
+  // Shows the string table's message `messageId` (or "Error." with one
+  // line when it is missing) under `name`, typed out, and logs it.
+  void ShowMessage(int32_t messageId, const char* name);
+  bool IsPageShown() const { return page_ != nullptr; }
+  bool IsPageFinished() const { return pageFinished_; }
+  const std::string& GetPageText() const { return pageText_; }
+  void CloseMessage();
+  // A wait of `seconds` (0 while skip finished); its handle stays valid
+  // until the wait has been checked once after it ended.
+  const void* StartWait(float seconds);
+  bool IsWaitRunning(const void* handle) const;
+
+  // The string table of the talk ("StageCommentStringTable", or the series
+  // ending's).
+  const char* GetStringTableName() const;
+
+ private:
+  void LoadScript();
+  void Fail();
+  void UpdatePage(const TaskUpdateParam& param);
+  void StartSkip();
+
+  int32_t state_ = kCreated;
+  int32_t talkNumber_ = 0;
+  std::string talkName_;
+  std::string talkFolder_;
+  std::string scriptPath_;
+  bool seriesEnding_ = false;
+  bool skipFinished_ = false;
+  float fadeAlpha_ = 1.0f;
+  float fadeClock_ = 0.0f;
+  float frameTime_ = 0.0166833f;
+  LuaState main_;
+  LuaState coroutine_;
+  int threadRef_ = -1;
+  Backlog* log_ = nullptr;  // a child task
+  std::unique_ptr<TMap::ScriptString> page_;
+  std::unique_ptr<TMap::ScriptString> name_;
+  std::string pageText_;
+  std::string nameText_;
+  bool pageFinished_ = false;
+  float autoClock_ = 0.0f;
+  // The running wait: its end time on the scene clock and its serial.
+  float clock_ = 0.0f;
+  float waitEnd_ = 0.0f;
+  uintptr_t waitSerial_ = 0;
+  bool waitChecked_ = true;
+};
+
+// Registers the stage talk for the opening and closing talk scenes.
+void RegisterScenes();
+
+}  // namespace StageComment

@@ -1,0 +1,226 @@
+// The stage talk as the scene switch makes it, over the generated sample
+// talk (its script and string tables) or a small damaged one, driven by
+// the player's buttons.
+
+#include "common/source/module/stagecomment/stagecommenttask.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/source/module/commonlayout/backlog.h"
+#include "common/source/module/flow/gameflags.h"
+#include "common/source/module/flow/scene.h"
+#include "common/source/module/flow/testsupport/screenframe.h"
+#include "common/source/module/stagecomment/stagecommentskip.h"
+#include "common/source/system/input/inputstate.h"
+#include "common/source/system/language/language.h"
+#include "common/source/system/language/testsupport/tablebuilder.h"
+#include "common/source/system/script/testsupport/datafolder.h"
+#include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "native/testsupport/logcapture.h"
+#include "native/testsupport/samplegenerator.h"
+
+namespace StageComment {
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+// The sample stage, whose opening talk is 001_010 and whose closing talk
+// (a series ending) is 001_013.
+constexpr uint32_t kSampleStage = 1010;
+const std::vector<std::string> kOpeningLines = {
+    "Scouts report enemy units at the ridge. We move at dawn.",
+    "Copy that. Your squad is cleared for launch.",
+    "Stay in formation and watch the flanks. Let's go!",
+};
+
+class StageTalkTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = new ScriptTest::DataFolder;
+    std::string generated;
+    ASSERT_TRUE(native::testing::GenerateSampleData(
+        folder_->Root(), "import tmapdata; tmapdata.build_talk_tables('.', tmapdata.master_data())",
+        &generated))
+        << generated;
+  }
+  static void TearDownTestSuite() {
+    delete folder_;
+    folder_ = nullptr;
+  }
+  void SetUp() override {
+    language_ = Language::GetLanguage();
+    Language::SetCurrentLanguage(Language::kEnglish);
+    GameFlags::Clear(false);
+    CommonLayout::Backlog::ClearHeldEntries();
+    RegisterScenes();
+  }
+  void TearDown() override {
+    if (task_ != nullptr) task_->End();
+    task_.reset();
+    Scene::SetFactory(Scene::kStageCommentOpening, nullptr);
+    Scene::SetFactory(Scene::kStageCommentClosing, nullptr);
+    Scene::SetSceneResultCode(Scene::kResultDefault);
+    SetSkipRequest(kSkipNone);
+    CommonLayout::Backlog::ClearHeldEntries();
+    GameFlags::Clear(false);
+    LayoutAnime::GetGlobalManager().RemoveAllPackages(true);
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
+    Language::ReleaseAllTables();
+    Language::SetCurrentLanguage(language_);
+  }
+
+  // The scene the switch makes for `scene`.
+  void Create(Scene::Id scene) {
+    Scene::Factory factory = Scene::GetFactory(scene);
+    ASSERT_NE(factory, nullptr);
+    task_.reset(dynamic_cast<StageCommentTask*>(factory()));
+    ASSERT_NE(task_, nullptr);
+    task_->Start();
+  }
+  void Frame(uint32_t pressed = 0) {
+    Input::MouseState mouse;
+    Input::ClearMouseState(mouse);
+    LayoutAnime::GetGlobalManager().Update(kFrame, mouse);
+    Input::ButtonState buttons{};
+    buttons.triggered = buttons.repeat = buttons.held = pressed;
+    task_->Update(TaskUpdateParam{&buttons, &mouse, kFrame});
+  }
+  bool Ended() const { return task_->GetEndState() == BaseTaskHandler::kEndRequested; }
+  // Reads the talk as a player does: each page once it is up, then
+  // Confirm until the scene has ended. The pages read, in order.
+  std::vector<std::string> ReadToEnd() {
+    std::vector<std::string> pages;
+    const bool ended = testsupport::RunFramesUntil(
+        [&] { return Ended(); },
+        [&] {
+          const bool fresh = task_->IsPageShown() && !task_->IsPageFinished() &&
+                             (pages.empty() || pages.back() != task_->GetPageText());
+          if (fresh) pages.push_back(task_->GetPageText());
+          Frame(task_->IsPageShown() ? uint32_t{Input::kConfirm} : 0u);
+        });
+    EXPECT_TRUE(ended) << "the talk did not end";
+    return pages;
+  }
+
+  static ScriptTest::DataFolder* folder_;
+  std::unique_ptr<StageCommentTask> task_;
+  Language::Type language_ = 0;
+};
+ScriptTest::DataFolder* StageTalkTest::folder_ = nullptr;
+
+TEST_F(StageTalkTest, TheSampleOpeningTalkRunsThroughTheKeysAndHandsOnToTheMap) {
+  GameFlags::SetWord(StageCommentTask::kStageWord, kSampleStage);
+  native::testing::LogCapture log;
+  Create(Scene::kStageCommentOpening);
+  EXPECT_EQ(task_->GetScriptPath(), "data/stageComment/001_010/script.luac");
+  EXPECT_FALSE(task_->IsSeriesEnding());
+  // The page waits for the player: without a key nothing moves on.
+  ASSERT_TRUE(testsupport::RunFramesUntil([&] { return task_->IsPageShown(); }, [&] { Frame(); }));
+  for (int i = 0; i < 600; ++i) Frame();
+  EXPECT_EQ(task_->GetPageText(), kOpeningLines[0]);
+  EXPECT_FALSE(task_->IsPageFinished());
+  EXPECT_EQ(task_->GetState(), StageCommentTask::kRunning);
+
+  EXPECT_EQ(ReadToEnd(), kOpeningLines);
+  EXPECT_EQ(task_->GetState(), StageCommentTask::kFinished);
+  EXPECT_EQ(Scene::NextScene(Scene::kStageCommentOpening, Scene::GetSceneResultCode(), 0),
+            Scene::kTacticalMap);
+  EXPECT_EQ(GetSkipRequest(), kSkipNone);
+  task_->End();
+  task_.reset();
+  // The map's log goes on with the talk's lines.
+  std::vector<int32_t> ids;
+  for (const auto& e : CommonLayout::Backlog::GetHeldEntries())
+    if (e.messageId != 0) ids.push_back(e.messageId);
+  EXPECT_EQ(ids, (std::vector<int32_t>{10, 11, 12}));
+  EXPECT_FALSE(log.Contains("lua_error")) << log.Text();
+}
+
+TEST_F(StageTalkTest, TheClosingTalkPlaysTheStageLeftForItOnce) {
+  GameFlags::SetWord(StageCommentTask::kStageWord, kSampleStage);
+  GameFlags::SetWord(GameFlags::kClosingTalkStageWord, kSampleStage + 3);
+  Create(Scene::kStageCommentClosing);
+  EXPECT_EQ(GameFlags::GetWord(GameFlags::kClosingTalkStageWord), 0u);
+  EXPECT_EQ(task_->GetTalkName(), "001_013");
+  EXPECT_TRUE(task_->IsSeriesEnding());
+  EXPECT_EQ(ReadToEnd(), (std::vector<std::string>{
+                             "The ridge is ours. All units, return to base.",
+                             "Good work, everyone. This war is over for now.",
+                         }));
+  EXPECT_EQ(task_->GetState(), StageCommentTask::kFinished);
+}
+
+TEST_F(StageTalkTest, SkipBlackensTheScreenRunsTheScriptOutAndTellsTheMap) {
+  GameFlags::SetWord(StageCommentTask::kStageWord, kSampleStage);
+  native::testing::LogCapture log;
+  Create(Scene::kStageCommentOpening);
+  ASSERT_TRUE(testsupport::RunFramesUntil([&] { return task_->IsPageShown(); }, [&] { Frame(); }));
+  Frame(Input::kCallFunction);
+  EXPECT_EQ(task_->GetState(), StageCommentTask::kRunningSkipped);
+  EXPECT_TRUE(log.Contains("ステージ解説　スキップ開始\n"));
+  // No key is pressed after the skip: the rest of the talk runs on its
+  // skip path once the screen is black.
+  ASSERT_TRUE(testsupport::RunFramesUntil([&] { return Ended(); }, [&] { Frame(); }));
+  EXPECT_EQ(task_->GetState(), StageCommentTask::kFinished);
+  EXPECT_TRUE(task_->IsSkipFinished());
+  EXPECT_FLOAT_EQ(task_->GetFadeAlpha(), 1.0f);
+  EXPECT_EQ(GetSkipRequest(), kSkipRequested);
+  EXPECT_EQ(GameFlags::GetWord(StageCommentTask::kSkipResultWord), 1u);
+  task_->End();
+  task_.reset();
+  size_t talks = 0;
+  for (const auto& e : CommonLayout::Backlog::GetHeldEntries()) talks += e.messageId != 0;
+  EXPECT_EQ(talks, 3u) << "the skipped lines are still logged";
+}
+
+TEST_F(StageTalkTest, ABrokenTalkEndsTheSceneWithOneLine) {
+  struct Case {
+    const char* name;
+    std::string script;  // empty: no file
+    const char* line;
+  };
+  const std::vector<Case> cases = {
+      {"missing", "", "[StageComment] スクリプトファイル(data/stageComment/009_990/script.luac)"},
+      {"precompiled", ScriptTest::CompileChunk("function Startup() end"),
+       "[StageComment] スクリプトファイル(data/stageComment/009_990/script.luac)"},
+      {"no Startup", "local x = 1", ">> EventScriptExecuter::update() - error("},
+      {"runaway", "function Startup() while true do end end",
+       ">> EventScriptExecuter::update() - error("},
+  };
+  // The talk's table is there: only its script is at fault.
+  folder_->Write("data/stageComment/009_990/stringTable/english/StageCommentStringTable.tbl",
+                 LanguageTest::BuildTable({{1, "line"}}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = "data/stageComment/009_990/script.luac";
+    std::filesystem::remove(std::filesystem::path(folder_->Root()) / path);
+    if (!c.script.empty()) folder_->Write(path, c.script);
+    GameFlags::SetWord(StageCommentTask::kStageWord, 9990);
+    native::testing::LogCapture log;
+    Create(Scene::kStageCommentOpening);
+    ASSERT_TRUE(testsupport::RunFramesUntil([&] { return Ended(); }, [&] { Frame(); }));
+    EXPECT_EQ(task_->GetState(), StageCommentTask::kFailed);
+    // The file layer reports a file it cannot open itself, as for every
+    // read, and this fixture has no common package for the log's layout;
+    // the scene adds its one line.
+    std::vector<std::string> lines;
+    for (const std::string& m : log.Messages()) {
+      if (m.rfind("## MWCORE", 0) != 0 && m.rfind("## File::Manager", 0) != 0 &&
+          m.rfind("[Backlog] backlog.zip", 0) != 0)
+        lines.push_back(m);
+    }
+    ASSERT_EQ(lines.size(), 1u) << log.Text();
+    EXPECT_EQ(lines[0].rfind(c.line, 0), 0u) << lines[0];
+    task_->End();
+    task_.reset();
+  }
+}
+
+}  // namespace
+}  // namespace StageComment

@@ -1,0 +1,80 @@
+"""The stage talks of the sample data: per stage of the master data its
+opening talk (talk number = stage id, folder data/stageComment/%03d_%03d/)
+and its closing talk, a series ending (stage id + 3). Each folder holds the
+talk's script script.luac (the stage's first music under the talk) (Lua source text: the game refuses precompiled
+chunks) and its string table, stringTable/<language>/StageCommentStringTable.tbl
+for the opening talk (written with the map's talk tables by tmapdata, which
+takes OPENING_LINES) and SeriesEndingStringTable.tbl for the ending."""
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import stringtable  # noqa: E402
+
+LANGUAGE_FOLDERS = ["japanese", "tchinese/tw", "tchinese/hk", "schinese", "korean", "english"]
+
+# (message id, speaker, text) of the opening talk.
+OPENING_LINES = [
+    (10, "Vex Morrow", "Scouts report enemy units at the ridge. We move at dawn."),
+    (11, "Operator", "Copy that. Your squad is cleared for launch."),
+    (12, "Vex Morrow", "Stay in formation and watch the flanks. Let's go!"),
+]
+# The closing talk after the stage's clear.
+CLOSING_LINES = [
+    (10, "Operator", "The ridge is ours. All units, return to base."),
+    (11, "Vex Morrow", "Good work, everyone. This war is over for now."),
+]
+
+CLOSING_OFFSET = 3
+
+SCRIPT = """-- %(title)s
+local function Talk(id, name)
+  System.ShowMessageWithCharacterId(id, name)
+  while not System.IsShowNextMessage() do
+    coroutine.yield()
+  end
+end
+
+function Startup()
+  System.PlayBGM(%(music)d, 1.0)
+  local wait = System.Wait(0.5)
+  while System.FindProcedure(wait) do
+    coroutine.yield()
+  end
+%(talk)s  System.CloseMessageWindow()
+  System.StopBGM()
+end
+"""
+
+
+def script(title, lines, music):
+    talk = "".join("  Talk(%d, %r)\n" % (i, name) for i, name, _ in lines).replace("'", '"')
+    return (SCRIPT % {"title": title, "talk": talk, "music": music}).encode("utf-8")
+
+
+def opening_strings():
+    return [(i, text) for i, _, text in OPENING_LINES]
+
+
+def folder_of(number):
+    return "%03d_%03d" % (number // 1000, number % 1000)
+
+
+def build(out, master):
+    for stage in master["stages"]:
+        for number, lines, table, title in (
+                (stage["id"], OPENING_LINES, None, "Opening talk"),
+                (stage["id"] + CLOSING_OFFSET, CLOSING_LINES, "SeriesEndingStringTable",
+                 "Closing talk (series ending)")):
+            talk = os.path.join(out, "data", "stageComment", folder_of(number))
+            os.makedirs(talk, exist_ok=True)
+            with open(os.path.join(talk, "script.luac"), "wb") as f:
+                f.write(script(title, lines, stage["music_a"][0]))
+            if table is None:
+                continue
+            image = stringtable.build_string_table([(i, text) for i, _, text in lines])
+            for language in LANGUAGE_FOLDERS:
+                strings = os.path.join(talk, "stringTable", language)
+                os.makedirs(strings, exist_ok=True)
+                with open(os.path.join(strings, table + ".tbl"), "wb") as f:
+                    f.write(image)
