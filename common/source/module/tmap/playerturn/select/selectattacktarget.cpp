@@ -15,6 +15,7 @@
 #include "common/source/module/tmap/playerturn/select/attackweaponsource.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/module/tmap/view/displaygroupattacknumber.h"
+#include "common/source/module/tmap/view/displayhitrate.h"
 #include "common/source/module/tmap/view/range/lockoneffectrenderer.h"
 #include "common/source/module/tmap/view/range/rangerenderer.h"
 #include "common/source/module/tmap/window/menu/commandmenu.h"
@@ -473,6 +474,8 @@ void SelectAttackTarget::ConfirmTarget() {
     return;
   }
   PlayAtkSound("sa00010.hqa");
+  // The weapon's hit rates give way to the menu and the forecast.
+  if (TaskRegistry* root = GetRoot()) root->SuspendTask(DisplayHitRate::kTypeId);
   choice_ = AttackChoice{};
   choice_.attacker = attacker_->GetRiderOrSelf();
   choice_.weapon = source->GetSelectedWeapon();
@@ -698,6 +701,7 @@ void SelectAttackTarget::PopMode() {
 
 void SelectAttackTarget::ResetSupporters() {
   if (Task* window = FindWeaponWindow()) window->Resume();
+  if (TaskRegistry* root = GetRoot()) root->ResumeTask(DisplayHitRate::kTypeId);
   target_ = nullptr;
   lastCell_ = CellPos::None();
   supporters_.clear();

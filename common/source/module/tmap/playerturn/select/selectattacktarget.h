@@ -20,6 +20,9 @@
 // forecast. Cancel undoes one step: a supporter, a menu, the target, then
 // back to the weapon window.
 //
+// The weapon's hit rates (type 23) give way to the menu and the forecast
+// from the confirm until the state points again.
+//
 // The choice handed on is an AttackChoice: the attacker (the rider when
 // the unit carries one), the window's weapon, whether the cursor was on a
 // warship's own cell, the target and the supporters picked with their
