@@ -21,6 +21,7 @@
 #include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
 #include "common/source/module/tmap/view/displaygroupattacknumber.h"
 #include "common/source/module/tmap/window/menu/commandmenu.h"
+#include "common/source/module/tmap/window/selectweapon/groupattackpanel.h"
 #include "common/source/system/input/input.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "tools/layoutsample/samplelayouts.h"
@@ -164,9 +165,9 @@ class SelectGroupAttackTest : public MoveTest::MoveStageTest {
 };
 
 // Each chosen target takes the next number and one of the group's two
-// attacks off the cursor's count; each cancel gives one back, the
-// forecast's return keeps them, and a cancel past the first target ends
-// the group attack's window with the selection.
+// attacks off the cursor's and the panel's counts; each cancel gives one
+// back, the forecast's return keeps them, and a cancel past the first
+// target ends the group attack's window with the selection.
 TEST_F(SelectGroupAttackTest, ChosenTargetsAreNumberedAndEachCancelUndoesOne) {
   const std::vector<Unit*> members{world_->Labelled("M1"), world_->Labelled("M2")};
   auto* source = new GroupAttackSource(w_, members, {e1_, e2_});
@@ -184,6 +185,8 @@ TEST_F(SelectGroupAttackTest, ChosenTargetsAreNumberedAndEachCancelUndoesOne) {
     EXPECT_EQ(cursor->lockMax, 2);
     EXPECT_EQ(cursor->lockCount, chosen);
     EXPECT_EQ(selection->GetChosenTargets().size(), static_cast<size_t>(chosen));
+    ASSERT_NE(selection->GetGroupPanel(), nullptr);
+    EXPECT_EQ(selection->GetGroupPanel()->GetLock(), 2 - chosen) << "the panel's attacks left";
   };
   counts(0);
   EXPECT_EQ(map_->GetCursorCell(), e1_->cell) << "the nearest target first";
