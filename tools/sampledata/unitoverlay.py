@@ -20,6 +20,9 @@ Textures (premultiplied RGBA rows, top row first):
   "hit_rate" 256 x 128    the hit-rate digits 0..9 in 40 x 44 cells from
       (4, 4) (five to a row, 44 apart, second row at 52) and the percent
       sign at 224,4-252,36
+  "group_target" 520 x 240  a group attack's target numbers: 1..9 in
+      104 x 120 cells, five to a row (cell 0 stays clear), a white digit
+      on an orange disc
 
 Font scripts (Lua source; the text effector's keys): "HP.luac", "EN.luac",
 "step.luac" and "MP.luac" (the changing-gauge's MP label) name the
@@ -166,6 +169,18 @@ def hit_rate():
     return rows
 
 
+def group_target():
+    rows = blank(520, 240)
+    for n in range(1, 10):
+        x, y = 104 * (n % 5), 120 * (n // 5)
+        for py in range(y + 10, y + 110):
+            for px in range(x + 2, x + 102):
+                if math.hypot(px + 0.5 - (x + 52), py + 0.5 - (y + 60)) <= 46:
+                    rows[py][px] = premultiplied((235, 120, 40, 220))
+        glyph(rows, DIGITS[n], x + 34, y + 30, 12, (255, 255, 255, 255))
+    return rows
+
+
 def textures():
     """(name, rows) of the overlay's textures."""
     return [
@@ -179,6 +194,7 @@ def textures():
         ("MP_bar", bar((230, 120, 230, 255))),
         ("chance_step", chance_step()),
         ("hit_rate", hit_rate()),
+        ("group_target", group_target()),
     ]
 
 

@@ -14,6 +14,8 @@
 #include "common/source/module/tmap/playerturn/motion/moveunit.h"
 #include "common/source/module/tmap/playerturn/select/attackweaponsource.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
+#include "common/source/module/tmap/view/displaygroupattacknumber.h"
+#include "common/source/module/tmap/view/displayhitrate.h"
 #include "common/source/module/tmap/view/range/lockoneffectrenderer.h"
 #include "common/source/module/tmap/view/range/rangerenderer.h"
 #include "common/source/module/tmap/window/menu/commandmenu.h"
@@ -142,6 +144,7 @@ void SelectAttackTarget::Draw(const TaskParam& param) {
       targetMarker_ != nullptr) {
     targetMarker_->Draw(param);
   }
+  if (groupNumber_ != nullptr) groupNumber_->Draw(param);
 }
 
 Task* SelectAttackTarget::FindWeaponWindow() const {
@@ -471,6 +474,8 @@ void SelectAttackTarget::ConfirmTarget() {
     return;
   }
   PlayAtkSound("sa00010.hqa");
+  // The weapon's hit rates give way to the menu and the forecast.
+  if (TaskRegistry* root = GetRoot()) root->SuspendTask(DisplayHitRate::kTypeId);
   choice_ = AttackChoice{};
   choice_.attacker = attacker_->GetRiderOrSelf();
   choice_.weapon = source->GetSelectedWeapon();
@@ -668,6 +673,7 @@ void SelectAttackTarget::PopMode() {
   modeStack_.pop_back();
   if (IsGroupAttack()) {
     if (!chosen_.empty()) {
+      if (groupNumber_ != nullptr) groupNumber_->RemoveUnit(chosen_.back()->GetRiderOrSelf());
       chosen_.pop_back();
       target_ = nullptr;
       lastCell_ = CellPos::None();
@@ -695,6 +701,7 @@ void SelectAttackTarget::PopMode() {
 
 void SelectAttackTarget::ResetSupporters() {
   if (Task* window = FindWeaponWindow()) window->Resume();
+  if (TaskRegistry* root = GetRoot()) root->ResumeTask(DisplayHitRate::kTypeId);
   target_ = nullptr;
   lastCell_ = CellPos::None();
   supporters_.clear();
@@ -751,6 +758,7 @@ void SelectAttackTarget::Cancel() {
     map_->GetCursor()->SetMode(Cursor::kModeNormal);
     ShowMembers();
     chosen_.clear();
+    groupNumber_.reset();
     map_->SetAllUnitsBright(true);
     if (Task* window = FindWeaponWindow()) window->End();
     End();
@@ -780,6 +788,8 @@ void SelectAttackTarget::Terminate(const TaskParam& param) {
   RestoreTargetColor();
   targetMarker_.reset();
   supporterMarkers_.reset();
+  if (groupNumber_ != nullptr) groupNumber_->Terminate(param);
+  groupNumber_.reset();
   if (dark_ != nullptr) dark_->Terminate(param);
   // A supporter's weapon list still open reports to no one once this ends.
   if (TaskRegistry* root = GetRoot(); root != nullptr && root->IsTaskAlive(supporterWindow_)) {
@@ -804,6 +814,11 @@ void SelectAttackTarget::Terminate(const TaskParam& param) {
     SetOperationFlag(root->FindTask(kAtkFirstCommandType), kFlagSelectionManaged, true);
   }
   MapControllerOperation::Terminate(param);
+}
+
+void SelectAttackTarget::Resume() {
+  MapControllerOperation::Resume();
+  if (IsGroupAttack()) UpdateGroupCounters();
 }
 
 // ---- The group form ----
@@ -874,6 +889,13 @@ void SelectAttackTarget::ConfirmGroupTarget() {
   map_->GetCursor()->SetMode(Cursor::kModeNormal);
   ShowMembers();
   UpdateGroupCounters();
+  // The numbers tell the chosen targets apart while the group splits
+  // between more than one.
+  const size_t oneTarget = group_ == AttackChoice::kRaidGroup ? 0 : 1;
+  if (supporters_.size() > oneTarget && !u->IsWarship()) {
+    if (groupNumber_ == nullptr) groupNumber_ = std::make_unique<DisplayGroupAttackNumber>();
+    groupNumber_->AddUnit(u->GetRiderOrSelf());
+  }
 }
 
 void SelectAttackTarget::OpenGroupMenu() {
@@ -915,6 +937,9 @@ void SelectAttackTarget::OnGroupCommand(uint16_t command) {
     case kUndoItem:
       // Every target dropped; the choice starts again from nothing (the
       // steps before are gone with them, so a cancel ends the attack).
+      for (Unit* t : chosen_) {
+        if (groupNumber_ != nullptr) groupNumber_->RemoveUnit(t->GetRiderOrSelf());
+      }
       chosen_.clear();
       modeStack_.clear();
       mode_ = kChooseGroupTarget;

@@ -20,6 +20,9 @@
 // forecast. Cancel undoes one step: a supporter, a menu, the target, then
 // back to the weapon window.
 //
+// The weapon's hit rates (type 23) give way to the menu and the forecast
+// from the confirm until the state points again.
+//
 // The choice handed on is an AttackChoice: the attacker (the rider when
 // the unit carries one), the window's weapon, whether the cursor was on a
 // warship's own cell, the target and the supporters picked with their
@@ -39,7 +42,9 @@
 // chosen target is dimmed; once the first chosen is no warship, warships
 // may not join it. While the player points, the members blink (shown from
 // 0.4 s of each 0.75 s). Cancel undoes one step; past the first target it
-// ends the group attack's window with the selection. Main thread only.
+// ends the group attack's window with the selection. While more members
+// remain than one target takes, each chosen target that is no warship
+// shows its order number on its cell. Main thread only.
 
 #include <cstdint>
 #include <memory>
@@ -53,6 +58,7 @@ namespace TMap {
 
 class AttackWeaponSource;
 class DarkRangeRenderer;
+class DisplayGroupAttackNumber;
 class LockonEffectRenderer;
 class Map;
 class PlayerGroupAttackPanel;
@@ -130,6 +136,8 @@ class SelectAttackTarget final : public MapControllerOperation {
   // The lock-on markers over the target and its supporters.
   void Draw(const TaskParam& param) override;
   void Terminate(const TaskParam& param) override;
+  // Back from the forecast: the group panel shows the targets left.
+  void Resume() override;
   void GetInformationMessageId(int32_t* messageId, int32_t* hideCount) override;
   // While the state has the focus and points at targets.
   bool FocusQueryPrimary() const;
@@ -166,6 +174,9 @@ class SelectAttackTarget final : public MapControllerOperation {
   // while there is none.
   const LockonEffectRenderer* GetTargetMarker() const { return targetMarker_.get(); }
   const LockonEffectRenderer* GetSupporterMarkers() const { return supporterMarkers_.get(); }
+  // The chosen group targets' order numbers; null until a target is chosen
+  // while more members remain than one target takes.
+  const DisplayGroupAttackNumber* GetGroupNumbers() const { return groupNumber_.get(); }
 
  protected:
   void OnPrevAReleased() override;
@@ -250,6 +261,7 @@ class SelectAttackTarget final : public MapControllerOperation {
   std::unique_ptr<LockonEffectRenderer> targetMarker_;
   std::unique_ptr<LockonEffectRenderer> supporterMarkers_;
   std::unique_ptr<DarkRangeRenderer> dark_;
+  std::unique_ptr<DisplayGroupAttackNumber> groupNumber_;
 };
 
 }  // namespace TMap

@@ -25,6 +25,7 @@
 #include "common/source/module/tmap/playerturn/select/attackweaponsource.h"
 #include "common/source/module/tmap/playerturn/select/battleforecast.h"
 #include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
+#include "common/source/module/tmap/view/displayhitrate.h"
 #include "common/source/module/tmap/view/range/lockoneffectrenderer.h"
 #include "common/source/module/tmap/window/menu/commandmenu.h"
 #include "common/source/module/tmap/window/selectweapon/selectweaponwindow.h"
@@ -45,7 +46,8 @@ constexpr int kAtkFrameLimit = 600;
 // The weapon window as the selection meets it: the owner's first listed
 // weapon, the cells within its range around the owner and the units on
 // them. Once running it opens the selection, as its decide does, and
-// counts the times the player came back to it.
+// counts the times the player came back to it. Its hit rates stand over
+// the targets as the game's window shows them.
 class WeaponWindow final : public Task, public AttackWeaponSource {
  public:
   // The stage stands for the map's registry entry of type 103, which the
@@ -66,6 +68,8 @@ class WeaponWindow final : public Task, public AttackWeaponSource {
   }
   void Update(const TaskParam&) override {
     if (selection_ != nullptr) return;
+    rates = new DisplayHitRate(targets_, std::vector<int32_t>(targets_.size(), 50));
+    GetRoot()->AddTask(rates, kPriorityLast);
     selection_ = new SelectAttackTarget(owner_);
     selection_->SetStage(stage_);
     GetRoot()->AddTask(selection_, kPriorityLast);
@@ -83,6 +87,7 @@ class WeaponWindow final : public Task, public AttackWeaponSource {
   const std::vector<CellPos>& GetCells() const { return cells_; }
 
   SelectAttackTarget* selection_ = nullptr;
+  DisplayHitRate* rates = nullptr;
   int reopened = 0;
 
  private:
@@ -207,11 +212,14 @@ TEST_F(SelectAttackTargetTest, PointsAtTheNearestTargetAndHandsTheChoiceToTheFor
   Frame(0);
   EXPECT_EQ(selection->GetState(), Task::kSuspended) << "the selection waits for the forecast";
   EXPECT_EQ(window_->GetState(), Task::kSuspended);
+  ASSERT_TRUE(Live(window_->rates));
+  EXPECT_EQ(window_->rates->GetState(), Task::kSuspended) << "no hit rates over the forecast";
 
   // The forecast closes: the selection points again, from scratch.
   gLastForecast->End();
   Frame(0);
   Frame(0);
+  EXPECT_EQ(window_->rates->GetState(), Task::kRunning) << "the hit rates are back";
   EXPECT_TRUE(Live(selection));
   EXPECT_NE(selection->GetState(), Task::kSuspended);
   EXPECT_EQ(selection->GetMode(), SelectAttackTarget::kChooseTarget);
