@@ -18,12 +18,12 @@
 #include "common/source/module/tmap/core/piece/komainstance.h"
 #include "common/source/module/tmap/core/resource/resourceloader.h"
 #include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/testsupport/effectpackage.h"
 #include "common/source/module/tmap/testsupport/taskregistryfixture.h"
 #include "common/source/system/file/zip.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/system/sound/testsupport/pkdbuilder.h"
-#include "engine/exs/exswriter.h"
 #include "engine/image/testsupport/imagebytes.h"
 #include "engine/layer/layer.h"
 #include "engine/platform/window.h"
@@ -40,39 +40,9 @@ constexpr float kFrame = 0.1f;
 // The root's flag while the stage script's event skip runs.
 constexpr uint16_t kEventSkipRunning = 0x0004;
 
-// An animation block of four animations (one per facing), each `frames`
-// frames at 10 fps, whose locators name `references`.
-std::string PieceAnimation(int16_t frames, const std::vector<std::string>& references) {
-  Exs::FileDescription file;
-  Exs::CellDescription cell;
-  cell.name = "img0";
-  cell.regions.push_back(Exs::Region{0, 0, 4, 8, 2, 4});
-  file.cells.push_back(cell);
-  Exs::PartDescription body;
-  body.name = "body";
-  file.parts.push_back(body);
-  for (size_t i = 0; i < references.size(); ++i) {
-    Exs::PartDescription locator;
-    locator.name = references[i];
-    locator.id = static_cast<int16_t>(i + 1);
-    locator.kind = Exs::PartKind::Null;
-    file.parts.push_back(locator);
-  }
-  for (int16_t a = 0; a < 4; ++a) {
-    Exs::AnimationDescription animation;
-    animation.fps = 10;
-    animation.frameCount = frames;
-    animation.id = a;
-    for (size_t part = 0; part <= references.size(); ++part) {
-      Exs::EntryDescription entry;
-      entry.partIndex = static_cast<int16_t>(part);
-      animation.entries.push_back(entry);
-    }
-    file.animations.push_back(animation);
-  }
-  const std::vector<uint8_t> bytes = Exs::Encode(file);
-  return std::string(bytes.begin(), bytes.end());
-}
+// Animation blocks of four animations (one per facing) whose body has no
+// cell track and whose locators are named.
+using TMapTest::PieceAnimation;
 
 class KomaPlayerTest : public TMapTest::TaskRegistryFixture {
  protected:

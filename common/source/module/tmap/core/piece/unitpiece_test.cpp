@@ -38,7 +38,6 @@
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/utility/drawing/effectplayer/effectplayer.h"
 #include "engine/drawer/drawer3d.h"
-#include "engine/exs/exswriter.h"
 #include "engine/image/testsupport/imagebytes.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/view.h"
@@ -702,47 +701,7 @@ class AnimatedPieceTest : public UnitPieceTest {
   // Four animations of `frames` frames at 10 fps; each shows sprite
   // "body" (cell "img0") and names the locators.
   static std::string Animation(int16_t frames, const std::vector<std::string>& locators) {
-    Exs::FileDescription file;
-    Exs::CellDescription cell;
-    cell.name = "img0";
-    cell.regions.push_back(Exs::Region{0, 0, 4, 8, 2, 4});
-    file.cells.push_back(cell);
-    Exs::PartDescription body;
-    body.name = "body";
-    body.id = 0;
-    file.parts.push_back(body);
-    for (size_t i = 0; i < locators.size(); ++i) {
-      Exs::PartDescription locator;
-      locator.name = locators[i];
-      locator.id = static_cast<int16_t>(i + 1);
-      locator.kind = Exs::PartKind::Null;
-      file.parts.push_back(locator);
-    }
-    for (int16_t a = 0; a < 4; ++a) {
-      Exs::AnimationDescription animation;
-      animation.fps = 10;
-      animation.frameCount = frames;
-      animation.id = a;
-      Exs::EntryDescription entry;
-      entry.partIndex = 0;
-      Exs::TrackDescription track;
-      track.attribute = 0;  // the cell
-      Exs::Key key;
-      key.valueType = Exs::ValueType::CellRef;
-      key.cell = 0;
-      key.region = 0;
-      track.keys.push_back(key);
-      entry.tracks.push_back(track);
-      animation.entries.push_back(entry);
-      for (size_t i = 0; i < locators.size(); ++i) {
-        Exs::EntryDescription e;
-        e.partIndex = static_cast<int16_t>(i + 1);
-        animation.entries.push_back(e);
-      }
-      file.animations.push_back(animation);
-    }
-    const std::vector<uint8_t> bytes = Exs::Encode(file);
-    return std::string(bytes.begin(), bytes.end());
+    return TMapTest::PieceAnimation(frames, locators, 0);
   }
 };
 
