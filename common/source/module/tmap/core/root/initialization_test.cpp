@@ -42,6 +42,7 @@
 #include "common/source/module/tmap/event/scoutcharactermessage.h"
 #include "common/source/module/tmap/event/stageconditions.h"
 #include "common/source/module/tmap/flow/movieplayer.h"
+#include "common/source/module/tmap/testsupport/mapstartup.h"
 #include "common/source/module/tmap/testsupport/samplemapdata.h"
 #include "common/source/module/tmap/view/background.h"
 #include "common/source/module/tmap/window/menu/announcewindow.h"
@@ -61,61 +62,11 @@ namespace {
 
 // A map root over the sample data, started as the scene switch starts it
 // (without the switch itself), run frame by frame.
-class MapStartUpTest : public ::testing::Test {
+class MapStartUpTest : public TMapTest::MapStartUpFixture {
  protected:
-  void SetUp() override {
-    data_.emplace();
-    Army::initTable();
-    ASSERT_TRUE(GameState::initPools());
-    GameFlags::Clear(false);
-    GameFlags::SetWord(1, TMapTest::SampleMapData::kStage);
-    Input::ClearButtonState(buttons_);
-    Input::ClearMouseState(mouse_);
-  }
-  void TearDown() override {
-    if (root_ != nullptr) {
-      root_->End();
-      root_.reset();
-    }
-    GetCurrentStageRecord().stageNumber = 0;
-    CommonLayout::Backlog::ClearHeldEntries();
-    GameFlags::Clear(false);
-    GameState::releasePools();
-    Language::ReleaseAllTables();
-    data_.reset();
-  }
-  void StartRoot() {
-    root_ = std::make_unique<RootTask>();
-    root_->Start();
-  }
-  // A frame steps the layout packages before the tasks and draws after
-  // them, as the program does (a movie's frame counts as shown once drawn).
-  void Frame() {
-    LayoutAnime::GetGlobalManager().UpdateNoInput(1.0f / 60.0f);
-    root_->Update(TaskUpdateParam{&buttons_, &mouse_, 1.0f / 60.0f});
-    root_->Draw();
-  }
-  // Frames until `done` or the map ends; a minute at most.
-  template <typename Done>
-  bool RunUntil(Done done) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < until) {
-      if (done()) return true;
-      if (root_->GetEndState() != BaseTaskHandler::kRunning) return false;
-      Frame();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
-  }
-  bool Started() const { return TMapTest::IsPlayerPhaseUnderWay(*root_); }
   StageScriptRunner* Runner() const {
     return dynamic_cast<StageScriptRunner*>(root_->FindTask(TaskType::kEventScriptExecuter));
   }
-
-  std::optional<TMapTest::SampleMapData> data_;
-  Input::ButtonState buttons_{};
-  Input::MouseState mouse_{};
-  std::unique_ptr<RootTask> root_;
 };
 
 TEST_F(MapStartUpTest, TheSampleStageComesUpAndItsStartupHookRuns) {
@@ -427,12 +378,7 @@ TEST_F(MapStartUpTest, AFileTheStageNeedsButLacksEndsTheMapWithOneDiagnostic) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
-    // A fresh data set for each case.
-    data_.reset();
-    data_.emplace();
-    data_->Remove(c.file);
-    GetCurrentStageRecord().stageNumber = 0;
-    Scene::SetSceneResultCode(Scene::kResultTitle);
+    UseDataWithout(c.file);
     native::testing::LogCapture logged;
     StartRoot();
     if (c.line == nullptr) {

@@ -4,74 +4,25 @@
 // for good.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <memory>
-#include <optional>
 #include <string>
-#include <thread>
 
-#include "common/source/module/commonlayout/backlog.h"
-#include "common/source/module/database/army.h"
-#include "common/source/module/database/militarybuffers.h"
-#include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/tmap/core/cursor/cursor.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/root/initialization.h"
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/core/stage/map.h"
+#include "common/source/module/tmap/testsupport/mapstartup.h"
 #include "common/source/module/tmap/testsupport/samplemapdata.h"
-#include "common/source/system/input/inputstate.h"
-#include "common/source/system/language/language.h"
-#include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "native/testsupport/logcapture.h"
 
 namespace TMap {
 namespace {
 
-class MapStartUpFilesTest : public ::testing::Test {
+// Each case brings up its own sample data.
+class MapStartUpFilesTest : public TMapTest::MapStartUpFixture {
  protected:
-  void SetUp() override {
-    Army::initTable();
-    ASSERT_TRUE(GameState::initPools());
-    GameFlags::Clear(false);
-    GameFlags::SetWord(1, TMapTest::SampleMapData::kStage);
-    Input::ClearButtonState(buttons_);
-    Input::ClearMouseState(mouse_);
-  }
-  void TearDown() override {
-    EndRoot();
-    GetCurrentStageRecord().stageNumber = 0;
-    CommonLayout::Backlog::ClearHeldEntries();
-    GameFlags::Clear(false);
-    GameState::releasePools();
-    Language::ReleaseAllTables();
-    data_.reset();
-  }
-  void EndRoot() {
-    if (root_ == nullptr) return;
-    root_->End();
-    root_.reset();
-  }
-  // Frames as the program runs them until the player has the map or the
-  // map ends; false when neither happens within a minute.
-  bool RunToPlayerOrEnd() {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < until) {
-      if (TMapTest::IsPlayerPhaseUnderWay(*root_)) return true;
-      if (root_->GetEndState() != BaseTaskHandler::kRunning) return true;
-      LayoutAnime::GetGlobalManager().UpdateNoInput(1.0f / 60.0f);
-      root_->Update(TaskUpdateParam{&buttons_, &mouse_, 1.0f / 60.0f});
-      root_->Draw();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
-  }
-
-  std::optional<TMapTest::SampleMapData> data_;
-  Input::ButtonState buttons_{};
-  Input::MouseState mouse_{};
-  std::unique_ptr<RootTask> root_;
+  MapStartUpFilesTest() : MapStartUpFixture(false) {}
 };
 
 TEST_F(MapStartUpFilesTest, APackageOrScriptTheStageLacksNeverHoldsTheMap) {
@@ -90,15 +41,14 @@ TEST_F(MapStartUpFilesTest, APackageOrScriptTheStageLacksNeverHoldsTheMap) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
-    data_.reset();
-    data_.emplace();
-    data_->Remove(c.file);
-    GetCurrentStageRecord().stageNumber = 0;
-    Scene::SetSceneResultCode(Scene::kResultTitle);
+    UseDataWithout(c.file);
     native::testing::LogCapture logged;
-    root_ = std::make_unique<RootTask>();
-    root_->Start();
-    ASSERT_TRUE(RunToPlayerOrEnd()) << "held: " << logged.Text();
+    StartRoot();
+    // The player has the map or the map ends within a minute.
+    const auto upOrEnded = [&] {
+      return Started() || root_->GetEndState() != BaseTaskHandler::kRunning;
+    };
+    ASSERT_TRUE(RunUntil(upOrEnded)) << "held: " << logged.Text();
     const std::string text = logged.Text();
     if (c.comesUp) {
       EXPECT_TRUE(TMapTest::IsPlayerPhaseUnderWay(*root_)) << text;
