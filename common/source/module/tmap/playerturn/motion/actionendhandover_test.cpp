@@ -17,6 +17,7 @@
 #include "common/source/module/tmap/playerturn/motion/movecursor.h"
 #include "common/source/module/tmap/playerturn/motion/unitsetfinishedaction.h"
 #include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
+#include "common/source/module/tmap/playerturn/testsupport/shownstage.h"
 
 namespace TMap {
 namespace {
@@ -47,14 +48,11 @@ class ActionEndHandoverTest : public MoveTest::MoveStageTest {
   void SetUp() override {
     MoveStageTest::SetUp();
     if (HasFatalFailure()) return;
-    std::vector<std::vector<uint16_t>> cells(8, std::vector<uint16_t>(10, MoveTest::kPlainCell));
-    ASSERT_NE(world_->Build(2, cells,
-                            {{0, true, false, MoveTest::kPlayerShip, 6, 2, "W"},
-                             {0, false, true, MoveTest::kPlayerUnit, 2, 5, "M"},
-                             {0, true, false, MoveTest::kPlayerUnit, 4, 6, "P"}}),
-              nullptr);
-    map_ = world_->GetMap();
-    world_->GetStage()->SwitchMap(0);
+    map_ = MoveTest::BuildShownStage(*world_, MoveTest::PlainCells(10, 8),
+                                     {{0, true, false, MoveTest::kPlayerShip, 6, 2, "W"},
+                                      {0, false, true, MoveTest::kPlayerUnit, 2, 5, "M"},
+                                      {0, true, false, MoveTest::kPlayerUnit, 4, 6, "P"}});
+    ASSERT_NE(map_, nullptr);
     registry_.SetPhase(0);
   }
   void TearDown() override {

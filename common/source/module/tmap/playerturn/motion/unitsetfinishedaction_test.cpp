@@ -12,6 +12,7 @@
 #include "common/source/module/tmap/eventscriptrunner.h"
 #include "common/source/module/tmap/flow/phasechange.h"
 #include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
+#include "common/source/module/tmap/playerturn/testsupport/shownstage.h"
 #include "common/source/module/tmap/testsupport/listbytes.h"
 
 namespace TMap {
@@ -36,13 +37,10 @@ class UnitSetFinishedActionTest : public MoveTest::MoveStageTest {
   void SetUp() override {
     MoveStageTest::SetUp();
     if (HasFatalFailure()) return;
-    std::vector<std::vector<uint16_t>> cells(8, std::vector<uint16_t>(10, MoveTest::kPlainCell));
-    ASSERT_NE(world_->Build(2, cells,
-                            {{0, true, false, MoveTest::kPlayerUnit, 3, 3, "P"},
-                             {3, true, false, MoveTest::kEnemyUnit, 7, 6, "E"}}),
-              nullptr);
-    map_ = world_->GetMap();
-    world_->GetStage()->SwitchMap(0);
+    map_ = MoveTest::BuildShownStage(*world_, MoveTest::PlainCells(10, 8),
+                                     {{0, true, false, MoveTest::kPlayerUnit, 3, 3, "P"},
+                                      {3, true, false, MoveTest::kEnemyUnit, 7, 6, "E"}});
+    ASSERT_NE(map_, nullptr);
     unit_ = world_->Labelled("P");
     ASSERT_NE(unit_, nullptr);
     map_->SetCursorCell({8, 1});

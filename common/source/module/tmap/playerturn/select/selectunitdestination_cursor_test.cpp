@@ -19,6 +19,7 @@
 #include "common/source/module/tmap/playerturn/select/selectunitdestination.h"
 #include "common/source/module/tmap/playerturn/select/unitmovecalculation.h"
 #include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
+#include "common/source/module/tmap/playerturn/testsupport/shownstage.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/language/stringtable.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
@@ -83,23 +84,15 @@ class DestinationCursorTest : public MoveTest::MoveStageTest {
   // shown, the cursor on `label`'s cell.
   Unit* Build(int width, int height, const std::vector<MoveTest::MoveUnitRecord>& records,
               const char* label) {
-    const std::vector<std::vector<uint16_t>> cells(
-        static_cast<size_t>(height),
-        std::vector<uint16_t>(static_cast<size_t>(width), MoveTest::kPlainCell));
-    if (world_->Build(2, cells, records) == nullptr) return nullptr;
-    map_ = world_->GetMap();
-    world_->GetStage()->SwitchMap(0);
+    map_ = MoveTest::BuildShownStage(*world_, MoveTest::PlainCells(width, height), records);
+    if (map_ == nullptr) return nullptr;
     Unit* unit = world_->Labelled(label);
     if (unit != nullptr) map_->SetCursorCell(unit->cell);
     UseHeldButtons();
     return unit;
   }
   SelectUnitDestination* Start(Unit* unit) {
-    auto* selection = new SelectUnitDestination(unit, SelectUnitDestination::kTypeId);
-    selection->SetStage(world_->GetStage());
-    registry_.AddTask(selection, Task::kPriorityLast);
-    registry_.MergeNewTasks();
-    return selection;
+    return MoveTest::StartDestinationSelection(registry_, *world_, unit);
   }
   // One frame through the input layer, then the draw pass.
   void Frame(uint32_t held) {

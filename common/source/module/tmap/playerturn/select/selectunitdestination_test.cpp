@@ -18,6 +18,7 @@
 #include "common/source/module/tmap/playerturn/select/moverangerender.h"
 #include "common/source/module/tmap/playerturn/select/unitmovecalculation.h"
 #include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
+#include "common/source/module/tmap/playerturn/testsupport/shownstage.h"
 #include "common/source/module/tmap/view/range/commandrangerenderer.h"
 #include "common/source/system/input/input.h"
 
@@ -38,14 +39,12 @@ class SelectUnitDestinationTest : public MoveTest::MoveStageTest {
   void SetUp() override {
     MoveStageTest::SetUp();
     if (HasFatalFailure()) return;
-    std::vector<std::vector<uint16_t>> cells(8, std::vector<uint16_t>(10, MoveTest::kPlainCell));
+    std::vector<std::vector<uint16_t>> cells = MoveTest::PlainCells(10, 8);
     for (auto& row : cells) row[6] = MoveTest::kForestCell;
-    ASSERT_NE(world_->Build(2, cells,
-                            {{0, true, false, MoveTest::kPlayerUnit, 3, 3, "P"},
-                             {3, true, false, MoveTest::kEnemyUnit, 3, 6, "E"}}),
-              nullptr);
-    map_ = world_->GetMap();
-    world_->GetStage()->SwitchMap(0);
+    map_ = MoveTest::BuildShownStage(*world_, cells,
+                                     {{0, true, false, MoveTest::kPlayerUnit, 3, 3, "P"},
+                                      {3, true, false, MoveTest::kEnemyUnit, 3, 6, "E"}});
+    ASSERT_NE(map_, nullptr);
     unit_ = world_->Labelled("P");
     ASSERT_NE(unit_, nullptr);
     map_->SetCursorCell(unit_->cell);
@@ -64,11 +63,7 @@ class SelectUnitDestinationTest : public MoveTest::MoveStageTest {
   }
 
   SelectUnitDestination* Start() {
-    auto* selection = new SelectUnitDestination(unit_, SelectUnitDestination::kTypeId);
-    selection->SetStage(world_->GetStage());
-    registry_.AddTask(selection, Task::kPriorityLast);
-    registry_.MergeNewTasks();
-    return selection;
+    return MoveTest::StartDestinationSelection(registry_, *world_, unit_);
   }
   // One frame with `held` pad bits: the input layer, the registry's pass
   // (tasks and timings), then the map's objects.

@@ -16,6 +16,7 @@
 #include "common/source/module/tmap/playerturn/input/mapcontrolleroperation.h"
 #include "common/source/module/tmap/playerturn/select/selectattacktarget.h"
 #include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
+#include "common/source/module/tmap/playerturn/testsupport/shownstage.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/module/tmap/view/displayhitrate.h"
 #include "common/source/system/input/input.h"
@@ -66,15 +67,12 @@ class SelectWeaponWindowTest : public MoveTest::MoveStageTest {
   void SetUp() override {
     MoveStageTest::SetUp();
     if (HasFatalFailure()) return;
-    std::vector<std::vector<uint16_t>> cells(8, std::vector<uint16_t>(10, MoveTest::kPlainCell));
-    ASSERT_NE(world_->Build(2, cells,
-                            {{0, true, false, MoveTest::kPlayerUnit, 3, 3, "P"},
-                             {3, true, false, MoveTest::kEnemyUnit, 3, 4, "Near"},
-                             {3, true, false, MoveTest::kEnemyUnit, 5, 3, "Side"},
-                             {3, true, false, MoveTest::kEnemyUnit, 9, 7, "Far"}}),
-              nullptr);
-    map_ = world_->GetMap();
-    world_->GetStage()->SwitchMap(0);
+    map_ = MoveTest::BuildShownStage(*world_, MoveTest::PlainCells(10, 8),
+                                     {{0, true, false, MoveTest::kPlayerUnit, 3, 3, "P"},
+                                      {3, true, false, MoveTest::kEnemyUnit, 3, 4, "Near"},
+                                      {3, true, false, MoveTest::kEnemyUnit, 5, 3, "Side"},
+                                      {3, true, false, MoveTest::kEnemyUnit, 9, 7, "Far"}});
+    ASSERT_NE(map_, nullptr);
     unit_ = world_->Labelled("P");
     ASSERT_NE(unit_, nullptr);
     map_->SetCursorCell(unit_->cell);
