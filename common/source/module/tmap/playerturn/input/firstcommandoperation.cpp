@@ -164,6 +164,8 @@ FirstCommandOperation::Options FirstCommandOperation::ReadOptions() {
 
 void FirstCommandOperation::Terminate(const TaskParam& param) {
   MapControllerOperation::Terminate(param);
+  // The camera goes back to where the player's last scroll set out from.
+  MoveCameraToReturnPoint();
   if (TaskRegistry* root = GetRoot()) root->EndTask(kCommandRangeType);
 }
 

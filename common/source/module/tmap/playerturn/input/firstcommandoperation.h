@@ -120,6 +120,9 @@ class FirstCommandOperation final : public MapControllerOperation {
   // column; and whether an area search is still running.
   const std::vector<CellPos>& GetRangeCells() const { return rangeCells_; }
   bool IsRangeRunning() const { return rangeArea_ != nullptr; }
+  // Drops the group range in progress and its cells (a menu it was built
+  // for closed).
+  void ClearGroupRange();
 
   // CommandMenu::Listener: the menu opens once the group attack's command
   // range is complete; a focused group attack shows that range and the
@@ -193,8 +196,6 @@ class FirstCommandOperation final : public MapControllerOperation {
   // Runs the task of system command `command` for a shortcut: false
   // (refused, with the diagnostic) when this map has none.
   bool StartShortcutTask(int number, uint16_t command, uintptr_t data = 0);
-
-  void ClearGroupRange();
 
   std::optional<Options> options_;
   // Bit 0: the last shortcut was 4 or 7 (the shoulder releases that

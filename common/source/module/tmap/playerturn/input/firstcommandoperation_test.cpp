@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/source/module/flow/configparameter.h"
+#include "common/source/module/flow/testsupport/screenframe.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
@@ -110,11 +111,11 @@ class FirstCommandTest : public MoveTest::MoveStageTest {
   CommandMenu* Menu() const {
     return dynamic_cast<CommandMenu*>(registry_.FindTask(CommandMenu::kTypeId));
   }
-  // Frames until the test holds, 300 at most.
+  // Frames until the test holds, 30 seconds at most.
   template <typename Test>
   bool Until(Test test) {
-    for (int i = 0; i < 300 && !test(); ++i) Frame(0);
-    return test();
+    return testsupport::RunFramesUntil([&] { return static_cast<bool>(test()); },
+                                       [this] { Frame(0); }, std::chrono::seconds(30));
   }
   std::vector<uint16_t> MenuIds() const {
     std::vector<uint16_t> ids;
@@ -161,15 +162,17 @@ TEST_F(FirstCommandTest, TheMenuWaitsForTheGroupRangeWhichShowsWhileTheGroupAtta
   EXPECT_EQ(first_->GetPendingRangeUnits(), std::vector<Unit*>{ship});
   // Each frame: the menu is never open while the range is still computed.
   bool sawWork = false;
-  for (int i = 0; i < 300 && !Menu()->IsOpened(); ++i) {
-    sawWork |= !first_->GetPendingRangeUnits().empty() || first_->IsRangeRunning();
-    Frame(0);
-    if (Menu()->IsOpened()) {
-      EXPECT_TRUE(first_->GetPendingRangeUnits().empty());
-      EXPECT_FALSE(first_->IsRangeRunning());
-    }
-  }
-  ASSERT_TRUE(Menu()->IsOpened());
+  ASSERT_TRUE(testsupport::RunFramesUntil([&] { return Menu()->IsOpened(); },
+                                          [&] {
+                                            sawWork |= !first_->GetPendingRangeUnits().empty() ||
+                                                       first_->IsRangeRunning();
+                                            Frame(0);
+                                            if (Menu()->IsOpened()) {
+                                              EXPECT_TRUE(first_->GetPendingRangeUnits().empty());
+                                              EXPECT_FALSE(first_->IsRangeRunning());
+                                            }
+                                          },
+                                          std::chrono::seconds(30)));
   EXPECT_TRUE(sawWork);
   // The range: every cell within the captain's reach of the warship.
   const std::vector<CellPos>& cells = first_->GetRangeCells();

@@ -81,6 +81,10 @@ void MapControllerOperation::ResetCameraReturnPoint() {
   gMapCameraReturnPoint = {0.0f, 0.0f, 0.0f};
 }
 
+void MapControllerOperation::MoveCameraToReturnPoint() {
+  if (CameraControl* camera = GetCameraControl()) camera->MoveTo(gMapCameraReturnPoint, true);
+}
+
 void MapControllerOperation::ScrollCamera(const TaskParam& param, bool padAllowed,
                                           bool rememberOrigin) {
   CameraControl* camera = GetCameraControl();

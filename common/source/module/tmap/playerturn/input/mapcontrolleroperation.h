@@ -181,6 +181,9 @@ class MapControllerOperation : public Task,
   // (the controller page's first two rows, value kStickScrollsCamera).
   static constexpr uint8_t kStickScrollsCamera = 2;
   static void ResetCameraReturnPoint();
+  // The camera goes back to the position kept before the last remembered
+  // scroll ((0, 0, 0) when none was kept); the scroll stays as it was.
+  static void MoveCameraToReturnPoint();
   // The map's system button takes this click (it shows and the pointer is
   // on it): the click is not one on the map.
   static bool IsSystemBarClick(const Input::MouseState& mouse);

@@ -643,6 +643,12 @@ void SelectAttackTarget::StartForecast() {
   forecast_ = forecast;
   Suspend();
   if (Task* window = FindWeaponWindow()) window->Suspend();
+  // A group attack's forecast holds the player's input: the move that led
+  // to it and the top state wait behind it.
+  if (IsGroupAttack()) {
+    root->SuspendTasks({kMoveSelectionType, kAtkFirstCommandType});
+    inputStatesPaused_ = true;
+  }
   ZoomMapCamera(GetCameraScale(kAtkCameraStandard, 0));
   operationFlags = static_cast<uint8_t>(operationFlags & ~kFlagSelectionOnEnemy);
   if (IsGroupAttack()) ShowMembers();
@@ -656,6 +662,7 @@ bool SelectAttackTarget::OnTaskEnd(Task* task) {
   if (task != forecast_) return false;
   forecast_ = nullptr;
   if (GetState() == kEnded) return true;
+  ResumeTopState();
   if (mode_ == kChooseTarget) {
     ZoomMapCamera(GetCameraScale(kAtkCameraAttack, 0));
     ResetSupporters();
@@ -813,7 +820,16 @@ void SelectAttackTarget::Terminate(const TaskParam& param) {
   if (TaskRegistry* root = GetRoot()) {
     SetOperationFlag(root->FindTask(kAtkFirstCommandType), kFlagSelectionManaged, true);
   }
+  // Ended under its forecast (the battle began): the top state is not
+  // left suspended.
+  ResumeTopState();
   MapControllerOperation::Terminate(param);
+}
+
+void SelectAttackTarget::ResumeTopState() {
+  if (!inputStatesPaused_) return;
+  inputStatesPaused_ = false;
+  if (TaskRegistry* root = GetRoot()) root->ResumeTask(kAtkFirstCommandType);
 }
 
 void SelectAttackTarget::Resume() {

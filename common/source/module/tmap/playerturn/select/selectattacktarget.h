@@ -256,6 +256,11 @@ class SelectAttackTarget final : public MapControllerOperation {
   bool aimTutorialPending_ = false;
   bool menuOpen_ = false;
   Task* forecast_ = nullptr;
+  // A group attack's forecast suspended the move selection and the top
+  // state; the top state is resumed when the forecast closes (or this
+  // state ends under it).
+  bool inputStatesPaused_ = false;
+  void ResumeTopState();
   Task* supporterWindow_ = nullptr;
   AttackChoice choice_;
   std::unique_ptr<LockonEffectRenderer> targetMarker_;

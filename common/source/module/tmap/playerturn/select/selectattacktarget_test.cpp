@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/source/module/flow/testsupport/screenframe.h"
 #include "common/source/module/tmap/battle/battleconfirmation.h"
 #include "common/source/module/tmap/battle/battleunitstack.h"
 #include "common/source/module/tmap/core/cursor/cursor.h"
@@ -41,7 +42,7 @@ namespace {
 
 using Op = MapControllerOperation;
 constexpr float kAtkFrame = 1.0f / 59.94f;
-constexpr int kAtkFrameLimit = 600;
+constexpr std::chrono::seconds kAtkWaitLimit{30};
 
 // The weapon window as the selection meets it: the owner's first listed
 // weapon, the cells within its range around the owner and the units on
@@ -161,13 +162,12 @@ class SelectAttackTargetTest : public MoveTest::MoveStageTest {
     Frame(bit);
     Frame(0);
   }
+  // Frames until `done` holds; bounded by wall time, as a loaded machine
+  // may run many frames before a loader gets its turn.
   template <typename Pred>
   bool RunUntil(Pred done) {
-    for (int i = 0; i < kAtkFrameLimit; ++i) {
-      if (done()) return true;
-      Frame(0);
-    }
-    return done();
+    return testsupport::RunFramesUntil([&] { return static_cast<bool>(done()); },
+                                       [this] { Frame(0); }, kAtkWaitLimit);
   }
   void Settle() {
     // A cursor move added this frame starts on the next.
@@ -238,9 +238,9 @@ class ForecastPanelLayout {
     LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
     layouts.AddResidentLayout(reinterpret_cast<const uint8_t*>(zip.data()), zip.size(),
                               BattleUnitStack::kLayoutName);
-    for (int i = 0; i < kAtkFrameLimit && !layouts.IsPackageReady(BattleUnitStack::kLayoutName);
-         ++i)
-      layouts.UpdateNoInput(0.0f);
+    testsupport::RunFramesUntil(
+        [&] { return layouts.IsPackageReady(BattleUnitStack::kLayoutName); },
+        [&] { layouts.UpdateNoInput(0.0f); }, kAtkWaitLimit);
   }
   ~ForecastPanelLayout() {
     LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();

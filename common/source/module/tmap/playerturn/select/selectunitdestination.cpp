@@ -704,13 +704,13 @@ void SelectUnitDestination::UpdateAfterMove(const TaskParam& param) {
   if (root != nullptr && root->FindTask(kDestCommandMenuType) != nullptr) return;
   if (!menuOpen_) {
     // The menu window, through the first input state.
-    auto* first =
-        root != nullptr
-            ? dynamic_cast<FirstCommandOperation*>(root->FindTask(TaskType::kFirstCommandOperation))
-            : nullptr;
+    FirstCommandOperation* first = FindFirstCommandOperation();
     if (first != nullptr) {
       menuOpen_ = first->OpenCommandMenu(kDestAfterMoveMode, unit_, this, true);
       windowMenu_ = menuOpen_;
+      // The group attack the menu offers: its partners and targets.
+      groupPartners_ = first->GetGroupPartners();
+      groupTargets_ = first->GetGroupTargets();
       ZoomDestCamera(kDestCameraMove);
       return;
     }
@@ -804,10 +804,40 @@ void SelectUnitDestination::OnCommandDecide(CommandMenu* menu, uint16_t command,
   ChooseCommand(command);
 }
 
+bool SelectUnitDestination::IsReady(CommandMenu* menu) {
+  FirstCommandOperation* first = FindFirstCommandOperation();
+  return windowMenu_ && first != nullptr ? first->IsReady(menu)
+                                         : MapControllerOperation::IsReady(menu);
+}
+
+void SelectUnitDestination::OnCommandFocus(CommandMenu* menu, uint16_t command, Unit* owner) {
+  MapControllerOperation::OnCommandFocus(menu, command, owner);
+  ShowGroupTargetMarkers(
+      command == UnitCommand::kGroupAttack || command == UnitCommand::kRaidAttack, groupTargets_);
+}
+
+FirstCommandOperation* SelectUnitDestination::FindFirstCommandOperation() const {
+  TaskRegistry* root = GetRoot();
+  return root != nullptr ? dynamic_cast<FirstCommandOperation*>(
+                               root->FindTask(TaskType::kFirstCommandOperation))
+                         : nullptr;
+}
+
 void SelectUnitDestination::OnMenuClose(CommandMenu* menu) {
   MapControllerOperation::OnMenuClose(menu);
-  // The attack targets were marked for the menu only.
-  if (TaskRegistry* root = GetRoot()) root->EndTask(kLockonMarkerType);
+  // The attack targets were marked for the menu only; the group's range
+  // and target marks stay only for a chosen group attack.
+  if (TaskRegistry* root = GetRoot()) {
+    root->EndTask(kLockonMarkerType);
+    const uint16_t chosen = menu->GetCurrentCommand();
+    if ((menu->GetMenuFlags() & CommandMenu::kFlagCancelled) != 0 ||
+        (chosen != UnitCommand::kGroupAttack && chosen != UnitCommand::kRaidAttack)) {
+      root->EndTasks({kCommandRangeType, kGroupLockonMarkerType});
+    }
+  }
+  if (windowMenu_) {
+    if (FirstCommandOperation* first = FindFirstCommandOperation()) first->ClearGroupRange();
+  }
   if (!windowMenu_) return;
   windowMenu_ = false;
   CloseMenu((menu->GetMenuFlags() & CommandMenu::kFlagCancelled) != 0);

@@ -34,6 +34,7 @@
 namespace TMap {
 
 class CommandRangeRenderer;
+class FirstCommandOperation;
 class Cursor;
 class KomaLoader;
 class KomaPlayer;
@@ -113,6 +114,11 @@ class SelectUnitDestination final : public MapControllerOperation, public Moving
   // then the choice above; a closed window closes the menu.
   void OnCommandDecide(CommandMenu* menu, uint16_t command, Unit* owner, uintptr_t data) override;
   void OnMenuClose(CommandMenu* menu) override;
+  // The after-move menu opens, as the top state's own does, once the
+  // group's command range the top state builds for it is complete; a
+  // focused group attack shows that range and marks its targets.
+  bool IsReady(CommandMenu* menu) override;
+  void OnCommandFocus(CommandMenu* menu, uint16_t command, Unit* owner) override;
 
   // Not choosing and not moving.
   bool IsIdle() const override { return state_ < kChoosing || state_ > kMoveStarted; }
@@ -166,6 +172,9 @@ class SelectUnitDestination final : public MapControllerOperation, public Moving
   using RenderTasks = std::array<std::unique_ptr<MoveRangeRenderTask>, 4>;
 
   bool Calculate(Calculations& calcs, RenderTasks& renders, uint8_t layer);
+  // The top state, which opens and prepares the after-move menu; null
+  // where none runs.
+  FirstCommandOperation* FindFirstCommandOperation() const;
   // For a raid-group mover: its group's crewed team members standing on
   // the map with HP left; 0 for any other unit.
   int CountStandingRaidMembers() const;

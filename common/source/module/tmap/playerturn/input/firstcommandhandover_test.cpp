@@ -1,0 +1,310 @@
+// What the top input state hands over to the states it starts and takes
+// back from them, driven through the input layer: the camera's way back
+// from a scroll when the state ends, the after-move menu that waits for
+// the group's command range, and the battle forecast of a group attack
+// that holds the move selection and the top state.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/source/module/flow/configparameter.h"
+#include "common/source/module/flow/testsupport/screenframe.h"
+#include "common/source/module/tmap/core/stage/map.h"
+#include "common/source/module/tmap/core/stage/stage.h"
+#include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/playerturn/input/firstcommandoperation.h"
+#include "common/source/module/tmap/playerturn/select/battleforecast.h"
+#include "common/source/module/tmap/playerturn/select/selectattacktarget.h"
+#include "common/source/module/tmap/playerturn/select/selectunitdestination.h"
+#include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
+#include "common/source/module/tmap/view/cameracontrol.h"
+#include "common/source/module/tmap/view/range/rangerenderer.h"
+#include "common/source/module/tmap/window/menu/commandmenu.h"
+#include "common/source/system/input/input.h"
+#include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "tools/layoutsample/samplelayouts.h"
+
+namespace TMap {
+namespace {
+
+using Op = MapControllerOperation;
+using Sel = SelectAttackTarget;
+constexpr float kFrame = 1.0f / 59.94f;
+constexpr const char* kPilot = "G1300C00100";
+constexpr const char* kEnemyPilot = "G1400C00100";
+
+// The stage the move selections run on (the command makers are plain
+// functions).
+Stage* gHandoverStage = nullptr;
+
+// The top state on a 12 x 12 plain with the command menu's layout; the
+// pad bits in `held_` and a pointer whose primary button and motion the
+// test sets frame by frame.
+class FirstCommandHandoverTest : public MoveTest::MoveStageTest {
+ protected:
+  void SetUp() override {
+    MoveStageTest::SetUp();
+    if (HasFatalFailure()) return;
+    savedConfig_ = SystemBuffer::GetConfigParameter();
+    Input::SetDeviceSource([this](Input::ButtonState& b, Input::MouseState& m, float) {
+      b.triggered = held_ & ~previous_;
+      b.repeat = b.triggered;
+      b.released = previous_ & ~held_;
+      b.held = held_;
+      previous_ = held_;
+      m = Input::MouseState{};
+      m.triggered = pointerHeld_ & ~previousPointer_;
+      m.released = previousPointer_ & ~pointerHeld_;
+      m.held = pointerHeld_;
+      m.x = 50.0f;
+      m.y = 50.0f;
+      m.deltaX = pointerDeltaX_;
+      previousPointer_ = pointerHeld_;
+    });
+    LayoutAnime::LayAniManager& manager = LayoutAnime::GetGlobalManager();
+    manager.ResetTextureCache();
+    std::filesystem::create_directories("data/layout/external");
+    for (const char* external : LayoutSample::kCommandExternals) {
+      std::ofstream(std::string("data/layout/external/") + external + ".zip", std::ios::binary)
+          << LayoutSample::BuildExternalPackage(external);
+    }
+    const std::string zip = LayoutSample::BuildCommandPackage("command");
+    manager.AddResidentLayout(reinterpret_cast<const uint8_t*>(zip.data()), zip.size(), "command");
+    ASSERT_TRUE(testsupport::RunFramesUntil([&] { return manager.IsPackageReady("command"); },
+                                            [&] { manager.UpdateNoInput(0.0f); }));
+  }
+  void TearDown() override {
+    Input::SetDeviceSource(nullptr);
+    Sel::SetForecastFactory(nullptr);
+    Op::ClearCommandTaskFactories();
+    Op::ResetCameraReturnPoint();
+    Op::SetPointerDragState(0);
+    SetCameraControl(nullptr);
+    camera_.reset();
+    gHandoverStage = nullptr;
+    SystemBuffer::GetConfigParameter() = savedConfig_;
+    MoveStageTest::TearDown();
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
+  }
+
+  void Start(const std::vector<MoveTest::MoveUnitRecord>& units, CellPos cursor) {
+    const std::vector<std::vector<uint16_t>> cells(12,
+                                                   std::vector<uint16_t>(12, MoveTest::kPlainCell));
+    ASSERT_NE(world_->Build(2, cells, units), nullptr);
+    map_ = world_->GetMap();
+    world_->GetStage()->SwitchMap(0);
+    map_->SetCursorCell(cursor);
+    first_ = new FirstCommandOperation();
+    first_->SetStage(world_->GetStage());
+    registry_.AddTask(first_, 0);
+    registry_.MergeNewTasks();
+  }
+  void Frame(uint32_t held = 0) {
+    held_ = held;
+    RunInputFrame(kFrame);
+  }
+  void Press(uint32_t button) {
+    Frame(button);
+    Frame(0);
+  }
+  template <typename Test>
+  bool Until(Test test) {
+    return testsupport::RunFramesUntil([&] { return static_cast<bool>(test()); },
+                                       [this] { Frame(0); }, std::chrono::seconds(30));
+  }
+  CommandMenu* Menu() const {
+    return dynamic_cast<CommandMenu*>(registry_.FindTask(CommandMenu::kTypeId));
+  }
+  CommandMenu* OpenedMenu() {
+    return Until([&] { return Menu() != nullptr && Menu()->IsOpened(); }) ? Menu() : nullptr;
+  }
+  void Choose(uint16_t command) {
+    CommandMenu* menu = OpenedMenu();
+    ASSERT_NE(menu, nullptr);
+    for (int i = 0; i < 12 && menu->GetCurrentCommand() != command; ++i) Press(Op::kPadDown);
+    ASSERT_EQ(menu->GetCurrentCommand(), command);
+    Press(Op::kPadDecide);
+  }
+  SelectUnitDestination* Selection() const {
+    return dynamic_cast<SelectUnitDestination*>(registry_.FindTask(SelectUnitDestination::kTypeId));
+  }
+  RangeRenderer* GroupRange() const {
+    return dynamic_cast<RangeRenderer*>(registry_.FindTask(Op::kCommandRangeType));
+  }
+  // The raid member r1 moves one cell up through its menu's move command
+  // and the destination selection; true once its after-move menu window
+  // is there (not necessarily open yet).
+  void MoveRaidMemberUp() {
+    gHandoverStage = world_->GetStage();
+    Op::SetCommandTaskFactory(UnitCommand::kMove, [](Unit* subject, Unit*, uintptr_t) -> Task* {
+      auto* selection = new SelectUnitDestination(subject, SelectUnitDestination::kTypeId);
+      selection->SetStage(gHandoverStage);
+      return selection;
+    });
+    Unit* r1 = world_->Labelled("r1");
+    map_->SetCursorCell(r1->cell);
+    Press(Op::kPadDecide);
+    ASSERT_NO_FATAL_FAILURE(Choose(UnitCommand::kMove));
+    ASSERT_NE(Selection(), nullptr);
+    ASSERT_TRUE(Until([&] { return Selection()->GetStep() == SelectUnitDestination::kChoosing; }));
+    for (int i = 0; i < 6; ++i) Frame(Op::kPadUp);
+    ASSERT_TRUE(Until([&] { return map_->IsCursorIdle(true); }));
+    for (int i = 0; i < 12; ++i) Frame(0);
+    ASSERT_EQ(map_->GetCursorCell(), (CellPos{3, 2}));
+    Press(Op::kPadDecide);
+    ASSERT_TRUE(Until([&] { return Menu() != nullptr; }));
+    ASSERT_EQ(r1->cell, (CellPos{3, 2}));
+  }
+
+  FirstCommandOperation* first_ = nullptr;
+  SystemBuffer::ConfigParameter savedConfig_;
+  uint32_t pointerHeld_ = 0;
+  uint32_t previousPointer_ = 0;
+  float pointerDeltaX_ = 0.0f;
+  std::unique_ptr<CameraControl> camera_;
+};
+
+// Two raid members side by side and an enemy beside the second.
+const std::vector<MoveTest::MoveUnitRecord> kRaidGroup = {
+    {0, true, false, MoveTest::kPlayerUnit, 3, 3, "r1", kPilot},
+    {0, false, true, MoveTest::kPlayerUnit, 4, 3, "r2", kPilot},
+    {3, true, false, MoveTest::kEnemyUnit, 5, 3, "e", kEnemyPilot}};
+
+TEST_F(FirstCommandHandoverTest, EndingTheTopStateTakesTheCameraBackWhereTheScrollBegan) {
+  ASSERT_NO_FATAL_FAILURE(Start(kRaidGroup, {1, 1}));
+  // The camera control without an engine camera keeps its own position.
+  camera_ = std::make_unique<CameraControl>(nullptr);
+  SetCameraControl(camera_.get());
+  camera_->ClampToMap(map_);
+  const GroundRect clamp = camera_->GetClampRect();
+  camera_->MoveTo({(clamp.minX + clamp.maxX) / 2, 2000.0f, (clamp.minZ + clamp.maxZ) / 2}, true);
+  const dav::math::Vector3 start = camera_->GetStoredPosition();
+  // A drag scrolls the camera away; its release leaves it there.
+  pointerHeld_ = 0x1;
+  Frame(0);
+  pointerDeltaX_ = -12.0f;
+  Frame(0);
+  pointerHeld_ = 0;
+  pointerDeltaX_ = 0.0f;
+  Frame(0);
+  ASSERT_TRUE(Op::IsCameraScrolled());
+  ASSERT_NEAR(camera_->GetStoredPosition().x - start.x, 12.0f, 1e-3f);
+  first_->End();
+  Frame(0);
+  Frame(0);
+  EXPECT_FALSE(registry_.IsTaskAlive(first_));
+  EXPECT_NEAR(camera_->GetStoredPosition().x, start.x, 1e-3f);
+  EXPECT_NEAR(camera_->GetStoredPosition().z, start.z, 1e-3f);
+}
+
+TEST_F(FirstCommandHandoverTest, TheAfterMoveMenuWaitsForTheGroupRangeAndShowsItOnTheGroupAttack) {
+  SystemBuffer::GetConfigParameter().Set(0, 1);  // group attacks offered without a target
+  ASSERT_NO_FATAL_FAILURE(Start(kRaidGroup, {3, 3}));
+  ASSERT_NO_FATAL_FAILURE(MoveRaidMemberUp());
+  Unit* r1 = world_->Labelled("r1");
+  Unit* r2 = world_->Labelled("r2");
+  // The moved member and its partner: one area each, one per frame; the
+  // menu stays shut until both are in.
+  EXPECT_EQ(first_->GetPendingRangeUnits(), (std::vector<Unit*>{r1, r2}));
+  // The menu asks its listener, the move selection, whether it may open.
+  EXPECT_FALSE(Selection()->IsReady(Menu()));
+  bool waited = false;
+  ASSERT_TRUE(testsupport::RunFramesUntil([&] { return Menu()->IsOpened(); },
+                                          [&] {
+                                            waited |= !first_->GetPendingRangeUnits().empty() ||
+                                                      first_->IsRangeRunning();
+                                            Frame(0);
+                                            if (Menu()->IsOpened()) {
+                                              EXPECT_TRUE(first_->GetPendingRangeUnits().empty());
+                                              EXPECT_FALSE(first_->IsRangeRunning());
+                                            }
+                                          },
+                                          std::chrono::seconds(30)));
+  EXPECT_TRUE(waited);
+  EXPECT_TRUE(Selection()->IsReady(Menu()));
+  EXPECT_FALSE(first_->GetRangeCells().empty());
+  ASSERT_NE(GroupRange(), nullptr);
+  EXPECT_TRUE(GroupRange()->IsHidden());
+  // The group attack focused: its range and its targets' marks show;
+  // another command hides them again.
+  ASSERT_NO_FATAL_FAILURE([&] {
+    CommandMenu* menu = OpenedMenu();
+    ASSERT_NE(menu, nullptr);
+    for (int i = 0; i < 12 && menu->GetCurrentCommand() != UnitCommand::kRaidAttack; ++i)
+      Press(Op::kPadDown);
+    ASSERT_EQ(menu->GetCurrentCommand(), UnitCommand::kRaidAttack);
+  }());
+  EXPECT_FALSE(GroupRange()->IsHidden());
+  EXPECT_NE(registry_.FindTask(Op::kGroupLockonMarkerType), nullptr);
+  Press(Op::kPadDown);
+  EXPECT_TRUE(GroupRange()->IsHidden());
+  Frame(0);
+  EXPECT_EQ(registry_.FindTask(Op::kGroupLockonMarkerType), nullptr);
+  // Cancel: the move is undone, the range goes with the menu.
+  Press(Op::kPadCancel);
+  ASSERT_TRUE(Until([&] { return Menu() == nullptr; }));
+  Frame(0);
+  EXPECT_EQ(r1->cell, (CellPos{3, 3}));
+  EXPECT_EQ(GroupRange(), nullptr);
+  EXPECT_TRUE(first_->GetRangeCells().empty());
+  EXPECT_TRUE(first_->GetPendingRangeUnits().empty());
+}
+
+TEST_F(FirstCommandHandoverTest, AGroupAttacksForecastHoldsTheMoveAndTheTopState) {
+  ASSERT_NO_FATAL_FAILURE(Start(kRaidGroup, {3, 3}));
+  Sel::SetForecastFactory(&MakeBattleForecast);
+  ASSERT_NO_FATAL_FAILURE(MoveRaidMemberUp());
+  SelectUnitDestination* move = Selection();
+  ASSERT_NE(move, nullptr);
+  Unit* e = world_->Labelled("e");
+  // The group attack from the after-move menu, on the enemy.
+  ASSERT_NO_FATAL_FAILURE(Choose(UnitCommand::kRaidAttack));
+  Sel* selection = nullptr;
+  ASSERT_TRUE(Until([&] {
+    selection = dynamic_cast<Sel*>(registry_.FindTask(Sel::kTypeId));
+    return selection != nullptr && map_->GetCursorCell() == e->cell && map_->IsCursorIdle(true);
+  }));
+  Frame(0);
+  Frame(0);
+  EXPECT_EQ(selection->GetGroupCount(), 2) << "the partners the after-move menu found";
+  Press(Op::kPadDecide);
+  ASSERT_NO_FATAL_FAILURE(Choose(Sel::kAttackItem));
+  Frame(0);
+  ASSERT_NE(registry_.FindTask(Sel::kForecastType), nullptr);
+  EXPECT_EQ(first_->GetState(), Task::kSuspended);
+  EXPECT_EQ(move->GetState(), Task::kSuspended);
+  // Cancelled, the forecast gives the top state back; the move stays held
+  // behind the group attack's menu.
+  ASSERT_TRUE(Until([&] {
+    if (registry_.FindTask(Sel::kForecastType) == nullptr) return true;
+    Press(Op::kPadCancel);
+    return false;
+  }));
+  Frame(0);
+  EXPECT_NE(first_->GetState(), Task::kSuspended);
+  EXPECT_EQ(move->GetState(), Task::kSuspended);
+  EXPECT_TRUE(registry_.IsTaskAlive(selection));
+  // Confirmed the next time: the battle begins and the top state is not
+  // left suspended.
+  ASSERT_NO_FATAL_FAILURE(Choose(Sel::kAttackItem));
+  Frame(0);
+  ASSERT_NE(registry_.FindTask(Sel::kForecastType), nullptr);
+  EXPECT_EQ(first_->GetState(), Task::kSuspended);
+  ASSERT_TRUE(Until([&] {
+    if (registry_.FindTask(Sel::kForecastType) == nullptr) return true;
+    Press(Op::kPadModifier);
+    return false;
+  }));
+  Frame(0);
+  EXPECT_NE(registry_.FindTask(TaskType::kBattleControl), nullptr);
+  EXPECT_NE(first_->GetState(), Task::kSuspended);
+}
+
+}  // namespace
+}  // namespace TMap
