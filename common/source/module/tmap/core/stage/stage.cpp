@@ -10,8 +10,10 @@
 #include "common/source/module/database/stagelist.h"
 #include "common/source/module/database/statusrecords.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
+#include "common/source/module/tmap/core/resource/effectlist.h"
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/module/tmap/core/stage/mapunitrules.h"
+#include "common/source/module/tmap/effect/mapeffectplayer.h"
 #include "common/source/module/tmap/view/range/goalarearenderer.h"
 #include "native/log.h"
 
@@ -40,6 +42,7 @@ Stage::~Stage() {
 
 void Stage::Initialize(const TaskParam& param) {
   (void)param;
+  AddStandingEffects();
   ResourceManager* manager = FindResourceManager(GetRoot());
   const std::string path = GetBaseStageFolder(options_.stageNumber) + "/stage.dat";
   if (manager != nullptr) request_ = manager->LoadBinary(path.c_str(), false);
@@ -49,6 +52,23 @@ void Stage::Initialize(const TaskParam& param) {
     return;
   }
   CollectQuests();
+}
+
+void Stage::AddStandingEffects() {
+  TaskRegistry* root = GetRoot();
+  const EffectList* list = GetMapEffectList();
+  // Outside a running map (no effect list) there is nobody to show them.
+  if (root == nullptr || list == nullptr) return;
+  for (const StandingEffect& entry : kStandingEffects) {
+    const std::string& name = list->GetEffectName(entry.number);
+    if (name.empty()) continue;  // the list has said which number it lacks
+    auto* effect = new EffectPlayer(name, -1, -1);
+    effect->SetTypeId(entry.type);
+    // Paused and hidden until the cursor or the input state shows them on a cell.
+    effect->flags = static_cast<uint8_t>((effect->flags | EffectPlayer::kFlagStartPaused) &
+                                         ~EffectPlayer::kFlagVisible);
+    root->AddTask(effect, kPriorityLast);
+  }
 }
 
 void Stage::CollectQuests() {
