@@ -136,15 +136,6 @@ class Stage final : public Task,
   // any stage), in quest-table order.
   const std::vector<uint16_t>& GetQuests() const { return quests_; }
   void CollectQuests();
-  // The standing map effects the cursor's map-weapon looks and the player's
-  // enemy-warship selection show: made once by Initialize, paused and
-  // hidden, at the lowest priority of the running map's root.
-  struct StandingEffect {
-    uint32_t number;  // in the map's effect list
-    uint16_t type;    // the task type the users look it up by
-  };
-  static constexpr StandingEffect kStandingEffects[] = {{10049, 71}, {10050, 72}, {10051, 83}};
-  void AddStandingEffects();
   // The minimap textures of the maps that have one (map order), looked up
   // once the stage file is read, and again each frame while the stage's
   // minimap dictionary is still on its way; the small minimap shows them.
