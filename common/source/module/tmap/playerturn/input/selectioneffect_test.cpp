@@ -74,8 +74,11 @@ class SelectionEffectTest : public MoveTest::MoveStageTest {
     map_ = world_->GetMap();
     world_->GetStage()->SwitchMap(0);
     map_->SetCursorCell(kEmpty);
+    // Made before any input state, as the stage makes it.
     effect_ = new StandingEffect();
     registry_.AddTask(effect_, Task::kPriorityLast);
+    RunInputFrame(kFrame);
+    ASSERT_EQ(effect_->GetState(), Task::kRunning);
   }
   void TearDown() override {
     Input::SetDeviceSource(nullptr);
@@ -168,7 +171,9 @@ TEST_F(SelectionEffectTest, FlagsFocusAndAnEffectNotYetPlayingDecideWhetherItSho
     EXPECT_EQ(effect_->flags & EffectPlayer::kFlagVisible, 0);
     EXPECT_EQ(effect_->at, CellPos::None());
     EXPECT_EQ(Hidden(), c.hiddenAfter);
-    if (!c.hiddenAfter) EXPECT_EQ(effect_->GetState(), Task::kRunning);
+    if (!c.hiddenAfter) {
+      EXPECT_EQ(effect_->GetState(), Task::kRunning);
+    }
     operation_->End();
     if (thief != nullptr) thief->End();
     FrameOn(kEmpty);
