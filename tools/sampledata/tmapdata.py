@@ -161,10 +161,14 @@ ON_MAP_BATTLE_EFFECTS = [40001, 40002, 40003, 40004, 40005, 40006, 40008, 40009,
 # point, 10002 a raid point's further cell, 10045 and 10047 a large unit's
 # cell) loop the eight-animation package the model sample tool writes as
 # data/effect/tmap_sortie_marker.zip; the phase's opening effect (50003)
-# plays the banners' flash.
+# plays the banners' flash. The stage's standing effects (10049 and 10051
+# the cursor's map-weapon looks, 10050 the enemy warship's selection) loop
+# the same package.
 SORTIE_EFFECTS = [(10001, "tmap_sortie_marker"), (10002, "tmap_sortie_marker"),
                   (10003, "tmap_sortie_marker"), (10045, "tmap_sortie_marker"),
-                  (10047, "tmap_sortie_marker"), (50003, "tmap_phase_flash")]
+                  (10047, "tmap_sortie_marker"), (10049, "tmap_sortie_marker"),
+                  (10050, "tmap_sortie_marker"), (10051, "tmap_sortie_marker"),
+                  (50003, "tmap_phase_flash")]
 EFFECTS = sorted(EFFECTS + SORTIE_EFFECTS +
                  [(number, "tmap_recovery") for number in ON_MAP_BATTLE_EFFECTS])
 SSA_EFFECTS = [(100, "ssa_appear"), (101, "ssa_warp")]

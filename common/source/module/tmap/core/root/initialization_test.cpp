@@ -96,7 +96,7 @@ TEST_F(MapStartUpTest, TheSampleStageComesUpAndItsStartupHookRuns) {
   ASSERT_FALSE(log.GetRecords().empty());
   EXPECT_EQ(log.GetSceneMarks(),
             (std::vector<int32_t>{0, static_cast<int32_t>(log.GetRecords().size())}));
-  for (const char* tag : {"[TMapInitialize]", "[TMapStage]", "## lua_error"})
+  for (const char* tag : {"[TMapInitialize]", "[TMapStage]", "## lua_error", "[TMapEffectList]"})
     EXPECT_EQ(logged.Text().find(tag), std::string::npos) << logged.Text();
 
   // The resident tables answer their look-ups.

@@ -82,9 +82,12 @@ std::string AppearanceEffectList() {
     image.push_back(static_cast<char>(name.size()));
     image += name;
   };
-  u32(6);
+  u32(9);
   entry(AppearUnit::kUnitEffect, ModelSample::kPhaseBannerNames[3]);
   entry(kHeldAbilityMark, ModelSample::kHeldAbilityEffectName);
+  // The stage's standing effects.
+  for (uint32_t number : {10049u, 10050u, 10051u})
+    entry(number, ModelSample::kSortieMarkerEffectName);
   for (uint32_t i = 0; i < 4; ++i) entry(50007 + i, ModelSample::kPhaseBannerNames[i]);
   u32(0);
   return image;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 
+#include "common/source/module/database/army.h"
 #include "common/source/module/flow/configparameter.h"
 #include "common/source/module/tmap/core/cursor/cursor.h"
 #include "common/source/module/tmap/core/stage/map.h"
@@ -12,6 +13,7 @@
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/core/utility/mapgeometry.h"
 #include "common/source/module/tmap/core/utility/rangearea.h"
+#include "common/source/module/tmap/effect/mapeffectplayer.h"
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/playerturn/command/unitcommandlist.h"
 #include "common/source/module/tmap/playerturn/motion/movecursor.h"
@@ -458,7 +460,72 @@ void MapControllerOperation::Update(const TaskParam& param) {
   }
 
   Unit* unit = map != nullptr ? map->GetUnitAtCursor(false) : nullptr;
+  UpdateSelectionEffect(unit, map);
   if (!skipHandlers) DispatchButtons(b, m, unit);
+}
+
+namespace {
+
+constexpr float kNearCentreOffset = 25.0f;
+constexpr uint8_t kFirstEnemyArmy = 3;  // the two enemies and the secret army
+constexpr uint8_t kLastEnemyArmy = 5;
+
+// The stage's standing selection effect; looked up each time, as the
+// effect ends should its package fail.
+EffectPlayer* FindSelectionEffect() {
+  TaskRegistry* root = GetRoot();
+  if (root == nullptr) return nullptr;
+  return dynamic_cast<EffectPlayer*>(root->FindTask(MapControllerOperation::kSelectionEffectType));
+}
+
+}  // namespace
+
+bool MapControllerOperation::IsCursorNearCentre(const Map* map) {
+  const Cursor* cursor = map != nullptr ? map->GetCursor() : nullptr;
+  return cursor != nullptr && std::fabs(cursor->stepOffset.x) <= kNearCentreOffset &&
+         std::fabs(cursor->stepOffset.y) <= kNearCentreOffset;
+}
+
+void MapControllerOperation::UpdateSelectionEffect(Unit* unit, Map* map) {
+  if ((operationFlags & kFlagSelectionManaged) == 0) return;
+  EffectPlayer* effect = FindSelectionEffect();
+  if (effect == nullptr) return;
+  if (HasFocus() && (operationFlags & kFlagSelectionOnEnemy) != 0 && unit != nullptr &&
+      unit->IsWarship()) {
+    const uint8_t army = Army::indexOf(unit->GetForce());
+    if (army >= kFirstEnemyArmy && army <= kLastEnemyArmy) {
+      if (IsCursorNearCentre(map)) ShowSelectionEffect(true, unit->cell);
+      return;
+    }
+  }
+  if (effect->IsPlaying() && effect->GetState() == kRunning) ShowSelectionEffect(false, CellPos{});
+}
+
+void MapControllerOperation::ShowSelectionEffect(bool show, CellPos cell) {
+  EffectPlayer* effect = FindSelectionEffect();
+  if (effect == nullptr || !effect->IsPlaying()) return;
+  if (!show) {
+    if (effect->GetState() != kRunning) return;
+    effect->flags = static_cast<uint8_t>(effect->flags & ~EffectPlayer::kFlagVisible);
+    effect->SetPaused(true);
+    effect->SetEngineTime(0.0f);
+    effect->Suspend();
+    return;
+  }
+  int16_t x = -1;
+  int16_t y = -1;
+  effect->GetCell(&x, &y);
+  if (x != cell.x || y != cell.y) {
+    effect->SetCellPosition(cell.x, cell.y);
+    effect->SetEngineTime(0.0f);
+  }
+  // Hidden: suspended by an earlier hide, or as the stage made it.
+  if (effect->GetState() == kSuspended || (effect->flags & EffectPlayer::kFlagVisible) == 0) {
+    effect->flags |= EffectPlayer::kFlagVisible;
+    effect->drawPriority = kSelectionEffectPriority;
+    effect->SetPaused(false);
+    effect->Resume();
+  }
 }
 
 bool MapControllerOperation::DispatchButtons(const Input::ButtonState& b,

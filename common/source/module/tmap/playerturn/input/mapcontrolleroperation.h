@@ -86,6 +86,22 @@ class MapControllerOperation : public Task,
   // in the lock-on colour; with `show` false they end.
   void ShowGroupTargetMarkers(bool show, const std::vector<Unit*>& targets);
 
+  // The highlight of an enemy warship under the cursor: the stage's
+  // standing effect of type kSelectionEffectType. With the selection managed
+  // (kFlagSelectionManaged), it shows on the cell of an enemy warship
+  // (armies 3 to 5) under the settled cursor while this state has the focus
+  // and allows it (kFlagSelectionOnEnemy), and is hidden otherwise. Update
+  // calls it every frame with the unit at the cursor.
+  void UpdateSelectionEffect(Unit* unit, Map* map);
+  // Shows the effect on `cell` (from its start when it moves there) or
+  // hides it; nothing until the effect plays.
+  void ShowSelectionEffect(bool show, CellPos cell);
+  static constexpr uint16_t kSelectionEffectType = 72;
+  static constexpr int32_t kSelectionEffectPriority = 201000;
+  // The cursor is near its cell's centre (its slide offset within 25 on
+  // both axes); false without a map or cursor.
+  static bool IsCursorNearCentre(const Map* map);
+
   // Whether the command range of the unit under the cursor may show while
   // this state has the focus (by default: while it has the focus).
   virtual bool IsRangeDisplayAllowed() const { return HasFocus(); }
