@@ -251,14 +251,15 @@ const Path kToStageStart =
 constexpr char kSortieRow[] = "sortie screen";
 
 // The stage's opening talk (Confirm reads its pages; it shows no labels,
-// so Confirm is pressed again until the map's system button shows), then
-// the map, where ShowDetail opens the dialogue log; the map shows no
-// labels while it loads, so ShowDetail is pressed again until the log
-// shows.
+// so Confirm is pressed again until the map's own talk window shows its
+// buttons), then the map's opening talk, where ShowDetail opens the
+// dialogue log before the stage script's first tutorial page can cover
+// it; the map shows no labels while it loads, so ShowDetail is pressed
+// again until the log shows.
 const Path kToDialogueLog =
     kToStageStart +
     Path{Press(kConfirm),
-         AwaitPressed(kConfirm, nullptr, nullptr, "map", "systemCommandButton", "ButtonLabel"),
+         AwaitPressed(kConfirm, nullptr, nullptr, "map talk", "talkWindowButton", "Label"),
          Press(kShowDetail),
          AwaitPressed(kShowDetail, nullptr, nullptr, "dialogue log", "backlog", "MessageText")};
 // Cancel closes the log; the map's cursor starts on an empty cell, where
