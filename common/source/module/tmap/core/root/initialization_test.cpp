@@ -39,6 +39,7 @@
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/core/utility/cellpos.h"
+#include "common/source/module/tmap/effect/mapeffectplayer.h"
 #include "common/source/module/tmap/event/scoutcharactermessage.h"
 #include "common/source/module/tmap/event/stageconditions.h"
 #include "common/source/module/tmap/flow/movieplayer.h"
@@ -98,6 +99,9 @@ TEST_F(MapStartUpTest, TheSampleStageComesUpAndItsStartupHookRuns) {
             (std::vector<int32_t>{0, static_cast<int32_t>(log.GetRecords().size())}));
   for (const char* tag : {"[TMapInitialize]", "[TMapStage]", "## lua_error", "[TMapEffectList]"})
     EXPECT_EQ(logged.Text().find(tag), std::string::npos) << logged.Text();
+  // The stage's standing effects the cursor and the input states show.
+  for (const uint16_t type : {71, 72, 83})
+    EXPECT_NE(dynamic_cast<EffectPlayer*>(root_->FindTask(type)), nullptr) << type;
 
   // The resident tables answer their look-ups.
   ASSERT_NE(root_->GetMapTypeTable(), nullptr);
