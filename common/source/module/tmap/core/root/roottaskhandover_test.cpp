@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <utility>
@@ -530,15 +531,21 @@ TEST_F(MapHandOverTest, TheRootFindsItsServicesAndTheReloadersInListOrder) {
   map_->AddTask(waiting, 40);
   std::vector<ResourceReloadManager::Reloader*> found{waiting};
   map_->CollectReloaders(&found);
-  // The stage hands the reload to its maps, and the resident layouts give
-  // their packages up: both are reloaders too.
+  // The stage hands the reload to its maps, the resident layouts give
+  // their packages up, and the stage's three standing effects (the map
+  // weapon looks 71 and 83, the warship selection 72) reload theirs: all
+  // are reloaders too.
+  constexpr uint16_t kStandingEffectTypes[] = {71, 72, 83};
   std::vector<ResourceReloadManager::Reloader*> expected;
   for (Task* task : map_->GetLiveTasks()) {
-    if (task == early || task == late || task->GetTypeId() == TaskType::kStage ||
-        task->GetTypeId() == TaskType::kResidentLayout)
+    const uint16_t type = task->GetTypeId();
+    if (task == early || task == late || type == TaskType::kStage ||
+        type == TaskType::kResidentLayout ||
+        std::find(std::begin(kStandingEffectTypes), std::end(kStandingEffectTypes), type) !=
+            std::end(kStandingEffectTypes))
       expected.push_back(dynamic_cast<ResourceReloadManager::Reloader*>(task));
   }
-  ASSERT_EQ(expected.size(), 4u);
+  ASSERT_EQ(expected.size(), 7u);
   EXPECT_EQ(found, expected) << "live tasks only, by priority; the list is emptied first";
   EXPECT_NE(std::find(found.begin(), found.end(), early), found.end());
   EXPECT_LT(std::find(found.begin(), found.end(), early) - found.begin(),
