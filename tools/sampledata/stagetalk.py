@@ -13,16 +13,19 @@ import stringtable  # noqa: E402
 
 LANGUAGE_FOLDERS = ["japanese", "tchinese/tw", "tchinese/hk", "schinese", "korean", "english"]
 
-# (message id, speaker, text) of the opening talk.
+# (message id, speaker's character spec id, text) of the opening talk:
+# Vex and Captain Hale of the sample characters.
+VEX = "G1400C00100"
+HALE = "G1300C00300"
 OPENING_LINES = [
-    (10, "Vex Morrow", "Scouts report enemy units at the ridge. We move at dawn."),
-    (11, "Operator", "Copy that. Your squad is cleared for launch."),
-    (12, "Vex Morrow", "Stay in formation and watch the flanks. Let's go!"),
+    (10, VEX, "Scouts report enemy units at the ridge. We move at dawn."),
+    (11, HALE, "Copy that. Your squad is cleared for launch."),
+    (12, VEX, "Stay in formation and watch the flanks. Let's go!"),
 ]
 # The closing talk after the stage's clear.
 CLOSING_LINES = [
-    (10, "Operator", "The ridge is ours. All units, return to base."),
-    (11, "Vex Morrow", "Good work, everyone. This war is over for now."),
+    (10, HALE, "The ridge is ours. All units, return to base."),
+    (11, VEX, "Good work, everyone. This war is over for now."),
 ]
 
 CLOSING_OFFSET = 3

@@ -20,10 +20,12 @@ bool SkipFinished() {
   return scene == nullptr || scene->IsSkipFinished();
 }
 
-// ShowMessageWithCharacterId / ShowMessageOnline (message id, speaker name).
+// ShowMessageWithCharacterId / ShowMessageOnline (message id, character
+// spec id text).
 int ShowMessage(lua_State* L) {
-  const char* name = lua_type(L, 2) == LUA_TSTRING ? lua_tostring(L, 2) : nullptr;
-  if (StageCommentTask* scene = Talk()) scene->ShowMessage(TMap::Script::ReadInt32(L, 1), name);
+  const char* character = lua_type(L, 2) == LUA_TSTRING ? lua_tostring(L, 2) : nullptr;
+  if (StageCommentTask* scene = Talk())
+    scene->ShowMessage(TMap::Script::ReadInt32(L, 1), character);
   return 0;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/source/module/commonlayout/backlog.h"
+#include "common/source/module/database/characterspec.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/stagecomment/stagecommentbacklog.h"
@@ -28,6 +29,8 @@ constexpr uint32_t kAutoButton = Input::kStart;
 constexpr uint32_t kLogButton = Input::kShowDetail;
 constexpr uint32_t kSpeedButtons = Input::kLeft1 | Input::kUp;
 constexpr uint32_t kFastButton = Input::kAccelerate;
+// The name shown for a speaker text that names no character.
+constexpr char kUnknownSpeakerName[] = "dummy";
 // Any key but the skip and auto buttons ends the auto mode.
 constexpr uint32_t kNotAnyKey = kSkipButton | kAutoButton;
 
@@ -228,14 +231,28 @@ void StageCommentTask::UpdatePage(const TaskUpdateParam& param) {
   }
 }
 
-void StageCommentTask::ShowMessage(int32_t messageId, const char* name) {
+void StageCommentTask::ShowMessage(int32_t messageId, const char* character) {
+  // The speaker is named by a character spec id text: its name, and the
+  // log row under it; a text that names no character speaks as "dummy";
+  // an empty text is nobody.
+  Database::SpecId speaker;
+  std::string name;
+  if (character != nullptr && character[0] != '\0') {
+    const Database::CharacterSpec spec = Database::FindCharacterSpecByText(character);
+    if (spec) {
+      speaker = spec.GetId();
+      name = spec.GetName() != nullptr ? spec.GetName() : "";
+    } else {
+      name = kUnknownSpeakerName;
+    }
+  }
   const Language::StringTable* table = Language::FindTable(GetStringTableName());
   const char* text = table != nullptr ? table->Find(static_cast<uint32_t>(messageId)) : nullptr;
   if (text == nullptr) {
     native::Log("[TalkWindow] テーブルに存在しないメッセージID(%d)が指定されました。\n", messageId);
     text = "Error.";
   }
-  if (log_ != nullptr) log_->AddStageTalk(nullptr, 0, messageId);
+  if (log_ != nullptr) log_->AddStageTalk(speaker.IsNone() ? nullptr : &speaker, 0, messageId);
   pageFinished_ = false;
   autoClock_ = 0.0f;
   if (skipFinished_) {
@@ -243,7 +260,7 @@ void StageCommentTask::ShowMessage(int32_t messageId, const char* name) {
     return;
   }
   pageText_ = text;
-  nameText_ = name != nullptr ? name : "";
+  nameText_ = name;
   page_ = std::make_unique<TMap::ScriptString>(pageText_.c_str(), 1, kTextLeft, kTextTop,
                                                kTextRight, kTextTop + kTextHeight, 7.0f, 0.0f,
                                                false, false, false, std::vector<int32_t>{});

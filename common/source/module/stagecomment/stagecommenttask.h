@@ -95,8 +95,10 @@ class StageCommentTask final : public BaseTaskHandler {
 
   // ---- the message page the System functions drive ----
   // Shows the string table's message `messageId` (or "Error." with one
-  // line when it is missing) under `name`, typed out, and logs it.
-  void ShowMessage(int32_t messageId, const char* name);
+  // line when it is missing) under the name of the character whose spec
+  // id text is `character` (nobody for an empty text), typed out, and
+  // logs it under that character.
+  void ShowMessage(int32_t messageId, const char* character);
   bool IsPageShown() const { return page_ != nullptr; }
   bool IsPageFinished() const { return pageFinished_; }
   const std::string& GetPageText() const { return pageText_; }
