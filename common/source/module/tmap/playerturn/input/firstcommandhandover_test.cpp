@@ -7,8 +7,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,13 +20,12 @@
 #include "common/source/module/tmap/playerturn/select/battleforecast.h"
 #include "common/source/module/tmap/playerturn/select/selectattacktarget.h"
 #include "common/source/module/tmap/playerturn/select/selectunitdestination.h"
+#include "common/source/module/tmap/playerturn/testsupport/commandinput.h"
 #include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/module/tmap/view/range/rangerenderer.h"
 #include "common/source/module/tmap/window/menu/commandmenu.h"
 #include "common/source/system/input/input.h"
-#include "common/source/utility/drawing/layoutanime/layanimanager.h"
-#include "tools/layoutsample/samplelayouts.h"
 
 namespace TMap {
 namespace {
@@ -53,44 +50,25 @@ class FirstCommandHandoverTest : public MoveTest::MoveStageTest {
     if (HasFatalFailure()) return;
     savedConfig_ = SystemBuffer::GetConfigParameter();
     Input::SetDeviceSource([this](Input::ButtonState& b, Input::MouseState& m, float) {
-      b.triggered = held_ & ~previous_;
-      b.repeat = b.triggered;
-      b.released = previous_ & ~held_;
-      b.held = held_;
-      previous_ = held_;
+      MoveTest::FeedPad(b, held_, previous_);
       m = Input::MouseState{};
-      m.triggered = pointerHeld_ & ~previousPointer_;
-      m.released = previousPointer_ & ~pointerHeld_;
-      m.held = pointerHeld_;
+      MoveTest::FeedPointerButtons(m, pointerHeld_, previousPointer_);
       m.x = 50.0f;
       m.y = 50.0f;
       m.deltaX = pointerDeltaX_;
-      previousPointer_ = pointerHeld_;
     });
-    LayoutAnime::LayAniManager& manager = LayoutAnime::GetGlobalManager();
-    manager.ResetTextureCache();
-    std::filesystem::create_directories("data/layout/external");
-    for (const char* external : LayoutSample::kCommandExternals) {
-      std::ofstream(std::string("data/layout/external/") + external + ".zip", std::ios::binary)
-          << LayoutSample::BuildExternalPackage(external);
-    }
-    const std::string zip = LayoutSample::BuildCommandPackage("command");
-    manager.AddResidentLayout(reinterpret_cast<const uint8_t*>(zip.data()), zip.size(), "command");
-    ASSERT_TRUE(testsupport::RunFramesUntil([&] { return manager.IsPackageReady("command"); },
-                                            [&] { manager.UpdateNoInput(0.0f); }));
+    ASSERT_TRUE(MoveTest::LoadCommandLayout());
   }
   void TearDown() override {
-    Input::SetDeviceSource(nullptr);
+    MoveTest::EndCommandInput();
     Sel::SetForecastFactory(nullptr);
-    Op::ClearCommandTaskFactories();
-    Op::ResetCameraReturnPoint();
     Op::SetPointerDragState(0);
     SetCameraControl(nullptr);
     camera_.reset();
     gHandoverStage = nullptr;
     SystemBuffer::GetConfigParameter() = savedConfig_;
     MoveStageTest::TearDown();
-    LayoutAnime::GetGlobalManager().ResetTextureCache();
+    MoveTest::UnloadCommandLayout();
   }
 
   void Start(const std::vector<MoveTest::MoveUnitRecord>& units, CellPos cursor) {

@@ -9,10 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/source/module/flow/configparameter.h"
@@ -20,6 +17,7 @@
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/playerturn/testsupport/commandinput.h"
 #include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
 #include "common/source/module/tmap/view/displayunitinformation.h"
 #include "common/source/module/tmap/view/range/commandrangerenderer.h"
@@ -48,42 +46,20 @@ class FirstCommandTest : public MoveTest::MoveStageTest {
     if (HasFatalFailure()) return;
     savedConfig_ = SystemBuffer::GetConfigParameter();
     UseHeldButtons();
-    LayoutAnime::LayAniManager& manager = LayoutAnime::GetGlobalManager();
-    manager.ResetTextureCache();
-    std::filesystem::create_directories("data/layout/external");
-    for (const char* external : LayoutSample::kCommandExternals) {
-      std::ofstream(std::string("data/layout/external/") + external + ".zip", std::ios::binary)
-          << LayoutSample::BuildExternalPackage(external);
-    }
-    const std::string zip = LayoutSample::BuildCommandPackage("command");
-    manager.AddResidentLayout(reinterpret_cast<const uint8_t*>(zip.data()), zip.size(), "command");
-    ASSERT_TRUE(WaitForLayout("command"));
-  }
-  // The packages' entries are read on the loader's thread: real time, a
-  // minute at most on a loaded machine.
-  static bool WaitForLayout(const char* name) {
-    LayoutAnime::LayAniManager& manager = LayoutAnime::GetGlobalManager();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!manager.IsPackageReady(name) && std::chrono::steady_clock::now() < until) {
-      manager.UpdateNoInput(0.0f);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return manager.IsPackageReady(name);
+    ASSERT_TRUE(MoveTest::LoadCommandLayout());
   }
   // The system menu's layout, as the map's layout package hands it over
   // (each menu lets it go when it ends).
   bool LoadSystemLayout() {
     LayoutAnime::GetGlobalManager().AddLayout(reinterpret_cast<const uint8_t*>(systemZip_.data()),
                                               systemZip_.size(), SystemCommandMenu::kLayoutName);
-    return WaitForLayout(SystemCommandMenu::kLayoutName);
+    return MoveTest::WaitForLayout(SystemCommandMenu::kLayoutName);
   }
   void TearDown() override {
-    Input::SetDeviceSource(nullptr);
-    Op::ClearCommandTaskFactories();
-    Op::ResetCameraReturnPoint();
+    MoveTest::EndCommandInput();
     SystemBuffer::GetConfigParameter() = savedConfig_;
     MoveStageTest::TearDown();
-    LayoutAnime::GetGlobalManager().ResetTextureCache();
+    MoveTest::UnloadCommandLayout();
   }
 
   // Builds the stage and starts the state on it with the cursor at `cursor`.

@@ -5,12 +5,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -22,6 +19,7 @@
 #include "common/source/module/tmap/playerturn/input/firstcommandoperation.h"
 #include "common/source/module/tmap/playerturn/input/mapcontrolleroperation.h"
 #include "common/source/module/tmap/playerturn/motion/unitsetfinishedaction.h"
+#include "common/source/module/tmap/playerturn/testsupport/commandinput.h"
 #include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
 #include "common/source/module/tmap/view/background.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
@@ -30,8 +28,6 @@
 #include "common/source/module/tmap/window/menu/systemcommandmenu.h"
 #include "common/source/module/tmap/window/troopsinformation.h"
 #include "common/source/system/input/input.h"
-#include "common/source/utility/drawing/layoutanime/layanimanager.h"
-#include "tools/layoutsample/samplelayouts.h"
 
 namespace TMap {
 namespace {
@@ -321,12 +317,9 @@ class PhaseEndClickTest : public MapControllerCommandTest {
     for (uint32_t held : {0x1u, 0x0u}) {
       Input::SetDeviceSource([held, x, this](Input::ButtonState& b, Input::MouseState& m, float) {
         b = Input::ButtonState{};
-        m.triggered = held & ~pointerBefore_;
-        m.released = pointerBefore_ & ~held;
-        m.held = held;
+        MoveTest::FeedPointerButtons(m, held, pointerBefore_);
         m.x = x;
         m.y = 0.0f;
-        pointerBefore_ = held;
       });
       RunInputFrame(kCommandTestFrame);
     }
@@ -408,26 +401,13 @@ class WaitCommandTest : public MapControllerCommandTest {
     first_->SetStage(world_->GetStage());
     registry_.AddTask(first_, 0);
     registry_.MergeNewTasks();
-    LayoutAnime::LayAniManager& manager = LayoutAnime::GetGlobalManager();
-    manager.ResetTextureCache();
-    std::filesystem::create_directories("data/layout/external");
-    for (const char* external : LayoutSample::kCommandExternals) {
-      std::ofstream(std::string("data/layout/external/") + external + ".zip", std::ios::binary)
-          << LayoutSample::BuildExternalPackage(external);
-    }
-    const std::string zip = LayoutSample::BuildCommandPackage("command");
-    manager.AddResidentLayout(reinterpret_cast<const uint8_t*>(zip.data()), zip.size(), "command");
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!manager.IsPackageReady("command") && std::chrono::steady_clock::now() < until) {
-      manager.UpdateNoInput(0.0f);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_TRUE(manager.IsPackageReady("command"));
+    ASSERT_TRUE(MoveTest::LoadCommandLayout());
   }
   void TearDown() override {
     MapControllerCommandTest::TearDown();
+    MoveTest::EndCommandInput();
     TroopsInformation::ClearAllUnitsList();
-    LayoutAnime::GetGlobalManager().ResetTextureCache();
+    MoveTest::UnloadCommandLayout();
   }
   CommandMenu* OpenedMenu() {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);

@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -31,6 +29,7 @@
 #include "common/source/module/tmap/playerturn/select/battleforecast.h"
 #include "common/source/module/tmap/playerturn/select/selectattacktarget.h"
 #include "common/source/module/tmap/playerturn/select/selectunitdestination.h"
+#include "common/source/module/tmap/playerturn/testsupport/commandinput.h"
 #include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/module/tmap/view/displayunitinformation.h"
@@ -117,13 +116,8 @@ class MapControllerOperationTest : public MoveTest::MoveStageTest {
     MapControllerOperation::SetPointerDragState(0);
     Input::SetDeviceSource([this](Input::ButtonState& b, Input::MouseState& m, float) {
       const ScriptFrame f = next_;
-      b.triggered = f.held & ~previous_.held;
-      b.released = previous_.held & ~f.held;
-      b.held = f.held;
-      b.repeat = b.triggered;  // a key repeats first on its press
-      m.triggered = f.pointerHeld & ~previous_.pointerHeld;
-      m.released = previous_.pointerHeld & ~f.pointerHeld;
-      m.held = f.pointerHeld;
+      MoveTest::FeedPad(b, f.held, previous_.held);  // a key repeats first on its press
+      MoveTest::FeedPointerButtons(m, f.pointerHeld, previous_.pointerHeld);
       m.x = f.x;
       m.y = f.y;
       m.deltaX = f.dx;
@@ -304,37 +298,20 @@ class FirstCommandOperationTest : public MapControllerOperationTest {
     registry_.AddTask(first_, 0);
     registry_.MergeNewTasks();
     // The menus draw with the resident command pop-up.
+    MoveTest::PutCommandLayout();
     LayoutAnime::LayAniManager& manager = LayoutAnime::GetGlobalManager();
-    manager.ResetTextureCache();
-    // The menu's package becomes ready once the packages it embeds are
-    // read from the external folder.
-    std::filesystem::create_directories("data/layout/external");
-    for (const char* external : LayoutSample::kCommandExternals) {
-      std::ofstream(std::string("data/layout/external/") + external + ".zip", std::ios::binary)
-          << LayoutSample::BuildExternalPackage(external);
-    }
-    const std::string zip = LayoutSample::BuildCommandPackage("command");
-    manager.AddResidentLayout(reinterpret_cast<const uint8_t*>(zip.data()), zip.size(), "command");
     for (int frame = 0; frame < 10 && !manager.IsPackageReady("command"); ++frame)
       manager.UpdateNoInput(0.0f);
     // The system menu's layout, as the map's layout package hands it over.
     manager.AddLayout(reinterpret_cast<const uint8_t*>(systemZip_.data()), systemZip_.size(),
                       SystemCommandMenu::kLayoutName);
-    // Its entries are read on the loader's thread: real time, a minute at
-    // most on a loaded machine.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!manager.IsPackageReady(SystemCommandMenu::kLayoutName) &&
-           std::chrono::steady_clock::now() < until) {
-      manager.UpdateNoInput(0.0f);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_TRUE(manager.IsPackageReady(SystemCommandMenu::kLayoutName));
+    ASSERT_TRUE(MoveTest::WaitForLayout(SystemCommandMenu::kLayoutName));
   }
   void TearDown() override {
     MapControllerOperationTest::TearDown();
-    MapControllerOperation::ClearCommandTaskFactories();
+    MoveTest::EndCommandInput();
     TroopsInformation::ClearAllUnitsList();
-    LayoutAnime::GetGlobalManager().ResetTextureCache();
+    MoveTest::UnloadCommandLayout();
   }
   // The menu window once it has opened (a few frames at most), or null.
   CommandMenu* OpenedMenu() {
