@@ -43,7 +43,6 @@ class StageCommentTask final : public BaseTaskHandler {
   enum State : int32_t {
     kCreated = 0,
     kRequestScript = 10,
-    kStartScript = 12,
     kFadeIn = 13,
     kRunning = 14,
     kRunningSkipped = 15,
@@ -54,7 +53,6 @@ class StageCommentTask final : public BaseTaskHandler {
   // Progress words.
   static constexpr int kStageWord = 1;
   static constexpr int kAutoModeWord = 3;
-  static constexpr int kClearedWord = 35;
   static constexpr int kTalkOverrideWord = 128;
   static constexpr int kSkipResultWord = 140;
   // Draw order of the black screen.
@@ -142,7 +140,6 @@ class StageCommentTask final : public BaseTaskHandler {
   float clock_ = 0.0f;
   float waitEnd_ = 0.0f;
   uintptr_t waitSerial_ = 0;
-  bool waitChecked_ = true;
 };
 
 // Registers the stage talk for the opening and closing talk scenes.

@@ -7,6 +7,7 @@
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/mapunitrules.h"
+#include "common/source/module/tmap/core/stage/standingeffects.h"
 #include "common/source/module/tmap/core/task/layouttask.h"
 #include "common/source/module/tmap/core/task/maptask.h"
 #include "common/source/module/tmap/core/unit/unit.h"
@@ -213,8 +214,7 @@ bool Cursor::SetMode(uint8_t newMode) {
 }
 
 EffectPlayer* Cursor::FindPlayingEffect(uint16_t type) const {
-  TaskRegistry* root = GetRoot();
-  auto* effect = root != nullptr ? dynamic_cast<EffectPlayer*>(root->FindTask(type)) : nullptr;
+  EffectPlayer* effect = FindStandingEffect(type);
   return effect != nullptr && effect->IsPlaying() ? effect : nullptr;
 }
 
@@ -222,18 +222,12 @@ void Cursor::ShowEffect(uint16_t type, bool on) {
   EffectPlayer* effect = FindPlayingEffect(type);
   if (effect == nullptr) return;
   if (!on) {
-    effect->SetPaused(true);
-    effect->flags = static_cast<uint8_t>(effect->flags & ~EffectPlayer::kFlagVisible);
-    effect->Suspend();
+    HideStandingEffect(effect);
     return;
   }
   // From its start, on the cursor's cell, under the marker.
   effect->SetEngineTime(0.0f);
-  effect->SetPaused(false);
-  effect->SetCellPosition(cell.x, cell.y);
-  effect->flags |= EffectPlayer::kFlagVisible;
-  effect->drawPriority = kPriorityMarker;
-  effect->Resume();
+  ShowStandingEffect(effect, cell, kPriorityMarker);
 }
 
 void Cursor::SetGlowPulse(bool on) {

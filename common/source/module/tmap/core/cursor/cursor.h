@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "common/source/module/tmap/core/stage/mapobject.h"
+#include "common/source/module/tmap/core/stage/standingeffects.h"
 #include "common/source/module/tmap/core/timing/timingmanager.h"
 #include "common/source/module/tmap/core/utility/cellpos.h"
 #include "engine/math/vector.h"
@@ -99,8 +100,8 @@ class Cursor final : public MapObject, public TimingManager::Listener {
   // The map-weapon aiming looks show the stage's paused map effects of
   // these task types: the first look's at the cursor's cell, the second
   // look's following the cursor.
-  static constexpr uint16_t kWeaponAimEffectType = 71;
-  static constexpr uint16_t kWeaponFollowEffectType = 83;
+  static constexpr uint16_t kWeaponAimEffectType = TaskType::kMapWeaponAimEffect;
+  static constexpr uint16_t kWeaponFollowEffectType = TaskType::kMapWeaponFollowEffect;
   // The lock-on text's settings in the map's common script archive.
   static constexpr const char* kLockScript = "lock.luac";
 

@@ -10,10 +10,9 @@
 #include "common/source/module/database/stagelist.h"
 #include "common/source/module/database/statusrecords.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
-#include "common/source/module/tmap/core/resource/effectlist.h"
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/module/tmap/core/stage/mapunitrules.h"
-#include "common/source/module/tmap/effect/mapeffectplayer.h"
+#include "common/source/module/tmap/core/stage/standingeffects.h"
 #include "common/source/module/tmap/view/range/goalarearenderer.h"
 #include "native/log.h"
 
@@ -23,32 +22,6 @@ namespace {
 
 constexpr int32_t kAnyStageQuest = 999990;
 constexpr int32_t kOpenQuestStatus = 1;
-
-// The standing map effects the cursor's map-weapon looks (types 71 and 83)
-// and the player's enemy-warship selection (type 72) show: made once when
-// the stage starts, paused and hidden, after every task of the map's root.
-struct StandingEffect {
-  uint32_t number;  // in the map's effect list
-  uint16_t type;    // the task type its users look it up by
-};
-constexpr StandingEffect kStandingEffects[] = {{10049, 71}, {10050, 72}, {10051, 83}};
-
-void AddStandingEffects() {
-  TaskRegistry* root = GetRoot();
-  const EffectList* list = GetMapEffectList();
-  // Outside a running map (no effect list) there is nobody to show them.
-  if (root == nullptr || list == nullptr) return;
-  for (const StandingEffect& entry : kStandingEffects) {
-    const std::string& name = list->GetEffectName(entry.number);
-    if (name.empty()) continue;  // the list has said which number it lacks
-    auto* effect = new EffectPlayer(name, -1, -1);
-    effect->SetTypeId(entry.type);
-    // Paused and hidden until the cursor or the input state shows it on a cell.
-    effect->flags = static_cast<uint8_t>((effect->flags | EffectPlayer::kFlagStartPaused) &
-                                         ~EffectPlayer::kFlagVisible);
-    root->AddTask(effect, Task::kPriorityLast);
-  }
-}
 
 }  // namespace
 

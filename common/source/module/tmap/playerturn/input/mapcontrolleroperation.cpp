@@ -470,12 +470,8 @@ constexpr float kNearCentreOffset = 25.0f;
 constexpr uint8_t kFirstEnemyArmy = 3;  // the two enemies and the secret army
 constexpr uint8_t kLastEnemyArmy = 5;
 
-// The stage's standing selection effect; looked up each time, as the
-// effect ends should its package fail.
 EffectPlayer* FindSelectionEffect() {
-  TaskRegistry* root = GetRoot();
-  if (root == nullptr) return nullptr;
-  return dynamic_cast<EffectPlayer*>(root->FindTask(MapControllerOperation::kSelectionEffectType));
+  return FindStandingEffect(MapControllerOperation::kSelectionEffectType);
 }
 
 }  // namespace
@@ -506,10 +502,8 @@ void MapControllerOperation::ShowSelectionEffect(bool show, CellPos cell) {
   if (effect == nullptr || !effect->IsPlaying()) return;
   if (!show) {
     if (effect->GetState() != kRunning) return;
-    effect->flags = static_cast<uint8_t>(effect->flags & ~EffectPlayer::kFlagVisible);
-    effect->SetPaused(true);
+    HideStandingEffect(effect);
     effect->SetEngineTime(0.0f);
-    effect->Suspend();
     return;
   }
   int16_t x = -1;
@@ -521,10 +515,7 @@ void MapControllerOperation::ShowSelectionEffect(bool show, CellPos cell) {
   }
   // Hidden: suspended by an earlier hide, or as the stage made it.
   if (effect->GetState() == kSuspended || (effect->flags & EffectPlayer::kFlagVisible) == 0) {
-    effect->flags |= EffectPlayer::kFlagVisible;
-    effect->drawPriority = kSelectionEffectPriority;
-    effect->SetPaused(false);
-    effect->Resume();
+    ShowStandingEffect(effect, cell, kSelectionEffectPriority);
   }
 }
 

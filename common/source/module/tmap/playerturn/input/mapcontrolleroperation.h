@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/source/module/tmap/core/stage/standingeffects.h"
 #include "common/source/module/tmap/core/task/maptask.h"
 #include "common/source/module/tmap/core/utility/cellpos.h"
 #include "common/source/module/tmap/playerturn/command/unitcommandlist.h"
@@ -96,7 +97,7 @@ class MapControllerOperation : public Task,
   // Shows the effect on `cell` (from its start when it moves there) or
   // hides it; nothing until the effect plays.
   void ShowSelectionEffect(bool show, CellPos cell);
-  static constexpr uint16_t kSelectionEffectType = 72;
+  static constexpr uint16_t kSelectionEffectType = TaskType::kEnemySelectionEffect;
   static constexpr int32_t kSelectionEffectPriority = 201000;
   // The cursor is near its cell's centre (its slide offset within 25 on
   // both axes); false without a map or cursor.

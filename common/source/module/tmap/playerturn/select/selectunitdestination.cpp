@@ -7,6 +7,7 @@
 
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/calctable.h"
+#include "common/source/module/database/messagetext.h"
 #include "common/source/module/database/records.h"
 #include "common/source/module/database/specid.h"
 #include "common/source/module/tmap/core/cursor/cursor.h"
@@ -28,8 +29,6 @@
 #include "common/source/module/tmap/view/range/occupiedrangerenderer.h"
 #include "common/source/module/tmap/window/menu/commandmenu.h"
 #include "common/source/system/input/pointerbuttons.h"
-#include "common/source/system/language/language.h"
-#include "common/source/system/language/stringtable.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
@@ -93,15 +92,10 @@ constexpr int32_t kDestGroundLayer = 2;
 constexpr const char* kDestFloatLandLayout = "floatLandCommand";
 constexpr float kDestFloatLandLeft = 134.0f;
 constexpr int32_t kDestFloatLandPriority = 2000;
-constexpr uint32_t kDestMessageLand = 104450;
-constexpr uint32_t kDestMessageRise = 104440;
+constexpr int32_t kDestMessageLand = 104450;
+constexpr int32_t kDestMessageRise = 104440;
 bool g_floatLandInUse = false;
 
-std::string DestMessage(uint32_t id) {
-  const Language::StringTable* table = Language::FindTable("messagestring");
-  const char* text = table != nullptr ? table->Find(id) : nullptr;
-  return text != nullptr ? std::string(text) : std::string();
-}
 constexpr uint32_t kDestSingleLayerMapFlag = 1u << 9;
 
 void PlayDestSound(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
@@ -483,8 +477,9 @@ void SelectUnitDestination::DrawFloatLandCommand() {
   root->SetPosition(std::floor(screen.x - kDestFloatLandLeft), std::floor(screen.y), false);
   root->SetPriority(kDestFloatLandPriority, false);
   if (auto* text = package->GetNodeText(kDestFloatLandLayout, "CommandText")) {
-    text->SetTextString(
-        DestMessage(shownLayer_ == kDestAirLayer ? kDestMessageLand : kDestMessageRise), false);
+    text->SetTextString(Database::GetMessageText(shownLayer_ == kDestAirLayer ? kDestMessageLand
+                                                                              : kDestMessageRise),
+                        false);
   }
   package->Draw();
 }
