@@ -124,6 +124,42 @@ TEST_F(ReloadManagerTest, TheMapReleasesForTheBattleAndComesBackBeforeItResumes)
   EXPECT_GT(battle.ticks, 8);
 }
 
+// Reloaders that are back at once let the manager tell the observer in the
+// frame of the reload request; the map updates again from the frame after
+// the observer lets it resume, and is drawn again no earlier.
+TEST_F(ReloadManagerTest, ResourcesBackAtOnceAreReportedInTheFrameOfTheRequest) {
+  Journal journal;
+  auto* only = new ReloadingTask(&journal, "only", 0);
+  registry_.AddTask(only, 1);
+  BattleSide battle(&journal);
+  battle.battleOver = true;
+  auto* manager = new ResourceReloadManager(&battle);
+  registry_.AddTask(manager, Task::kPriorityLast);
+  Frame();  // step 0
+  Frame();  // step 1
+  ASSERT_EQ(manager->GetStep(), 2);
+  Frame();  // step 2 and on with 3
+  EXPECT_EQ(journal, (Journal{"only release", "released", "only reload", "reloaded"}));
+  EXPECT_EQ(manager->GetStep(), 4);
+  const int updates = only->updates;
+  const int draws = only->draws;
+  battle.resume = true;
+  Frame();  // step 4: the manager was the last to run in this frame
+  EXPECT_EQ(manager->GetStep(), 5);
+  EXPECT_EQ(only->updates, updates);
+  EXPECT_EQ(only->draws, draws) << "the map stays hidden until the next frame";
+  EXPECT_EQ(registry_.GetFullScreenTask(), manager);
+  Frame();  // step 5 then 6: updated and drawn again
+  EXPECT_EQ(only->updates, updates + 1);
+  EXPECT_EQ(only->draws, draws + 1);
+  EXPECT_EQ(manager->GetStep(), 6);
+  battle.finished = true;
+  Frame();
+  Frame();
+  EXPECT_FALSE(Listed(manager));
+  EXPECT_EQ(journal.size(), 4u) << "nothing is released or reloaded twice";
+}
+
 TEST_F(ReloadManagerTest, WithoutReloadersItEndsAtOnceAndHoldsNoPlace) {
   Journal journal;
   BattleSide battle(&journal);
