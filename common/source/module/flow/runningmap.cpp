@@ -17,6 +17,8 @@ std::vector<uint8_t>& LoadedState() {
 }
 
 constexpr size_t kLengthSize = 4;
+// A map state never outgrows a main save.
+constexpr uint32_t kMaxStateLength = static_cast<uint32_t>(SaveLoad::kMainDataCapacity);
 
 }  // namespace
 
@@ -40,9 +42,12 @@ bool SaveMapState(SaveLoad::SaveStream& stream) {
 bool LoadMapState(SaveLoad::SaveStream& stream) {
   LoadedState().clear();
   uint32_t length = 0;
-  if (!stream.SerializeValue(&length)) return false;
+  if (!stream.SerializeValue(&length)) {
+    native::Log("## GameFlow::LoadMapState - マップデータが途中で切れています\n");
+    return false;
+  }
   if (length == 0) return true;
-  if (length > stream.GetRemaining()) {
+  if (length > stream.GetRemaining() || length > kMaxStateLength) {
     native::Log("## GameFlow::LoadMapState - マップデータの長さが不正です (%u > %zu)\n", length,
                 stream.GetRemaining());
     return false;

@@ -531,6 +531,46 @@ TEST_F(MapStateTest, AMainSaveTakenOnTheMapPutsTheNextMapBackOnItsTurn) {
   const size_t units = stage->GetUnits().size();
   ASSERT_GT(units, 0u);
   for (int i = 0; i < 5; ++i) stage->AddTurn();
+  // One unit has moved away from where the stage file put it.
+  Unit* moved = nullptr;
+  for (const auto& unit : stage->GetUnits()) {
+    if (unit->placement == Unit::kPlaced && unit->map != nullptr && unit->cell.x >= 0) {
+      moved = unit.get();
+      break;
+    }
+  }
+  ASSERT_NE(moved, nullptr);
+  const CellPos from = moved->cell;
+  const CellPos to =
+      moved->map->FindFreeCellNear({static_cast<int16_t>(from.x + 2), from.y}, 4, moved, 4);
+  ASSERT_NE(to, CellPos::None());
+  ASSERT_NE(to, from);
+  ASSERT_TRUE(moved->map->MoveUnitTo(moved, to.x, to.y, false, 0, false));
+  ASSERT_EQ(moved->cell, to);
+  // Each unit by its member's place in the owner pools, its map, its cell
+  // and its hit points.
+  struct Where {
+    uint8_t owner;
+    uint16_t member;
+    int32_t map;
+    CellPos cell;
+    int32_t hp;
+    bool operator==(const Where&) const = default;
+  };
+  const auto whereAll = [](const Stage& of) {
+    std::vector<Where> list;
+    for (const auto& unit : of.GetUnits()) {
+      Where where{0xFF, 0xFFFF, of.GetMapIndex(unit->map), unit->cell, unit->hp};
+      for (uint8_t pool = 0; pool < 4 && where.member == 0xFFFF; ++pool) {
+        where.owner = pool;
+        where.member = Military::Buffers::get(pool)->indexOfMember(unit->GetMember());
+      }
+      list.push_back(where);
+    }
+    return list;
+  };
+  const std::vector<Where> before = whereAll(*stage);
+  const uint8_t phase = saved_->GetPhase();
   ASSERT_NE(saved_->GetPlaceholderMap(), nullptr);
   TMap::Backlog* log = saved_->GetPlaceholderMap()->GetBacklog();
   ASSERT_NE(log, nullptr);
@@ -550,15 +590,56 @@ TEST_F(MapStateTest, AMainSaveTakenOnTheMapPutsTheNextMapBackOnItsTurn) {
   ASSERT_EQ(logOnly.size(), static_cast<size_t>(log->GetSaveSize()));
   EndRoot(&saved_);
   ASSERT_FALSE(GameFlow::IsMapRunning());
-
-  for (const bool damaged : {false, true}) {
-    SCOPED_TRACE(damaged ? "another version" : "whole");
+  // The map's block closes the main save: its length, then the state.
+  size_t stateLength = 0;
+  {
     std::vector<uint8_t> loaded = image;
     SaveLoad::SaveStream in;
     in.Begin(loaded.data(), SaveLoad::kSaveTypeNone);
     ASSERT_EQ(SaveLoad::LoadMainData(in), SaveLoad::kSaveTypeMap);
+    stateLength = GameFlow::TakeLoadedMapState().size();
+  }
+  ASSERT_GT(stateLength, 8u);
+  const size_t blockAt = out.GetUsed() - 4 - stateLength;
+  const auto setBlockLength = [blockAt](std::vector<uint8_t>* bytes, uint32_t length) {
+    for (size_t i = 0; i < 4; ++i) (*bytes)[blockAt + i] = static_cast<uint8_t>(length >> (8 * i));
+  };
+  {
+    std::vector<uint8_t> length = image;
+    setBlockLength(&length, static_cast<uint32_t>(stateLength));
+    ASSERT_EQ(length, image) << "the block's length sits right before the state";
+  }
+  {
+    // A block claiming more bytes than the save holds fails the whole
+    // load with one line, and no map state waits for the map.
+    SCOPED_TRACE("a block longer than the save");
+    std::vector<uint8_t> lying = image;
+    setBlockLength(&lying, static_cast<uint32_t>(image.size() - blockAt - 3));
+    native::testing::LogCapture logged;
+    SaveLoad::SaveStream in;
+    in.Begin(lying.data(), SaveLoad::kSaveTypeNone);
+    EXPECT_EQ(SaveLoad::LoadMainData(in), SaveLoad::kSaveTypeNone);
+    EXPECT_FALSE(GameFlow::HasLoadedMapState());
+    const std::string text = logged.Text();
+    const size_t first = text.find("マップデータの長さが不正です");
+    EXPECT_NE(first, std::string::npos) << text;
+    EXPECT_EQ(text.find("マップデータの長さが不正です", first + 1), std::string::npos) << text;
+  }
+
+  enum class Damage { kNone, kVersion, kShort };
+  for (const Damage damage : {Damage::kNone, Damage::kVersion, Damage::kShort}) {
+    const bool damaged = damage != Damage::kNone;
+    SCOPED_TRACE(damage == Damage::kNone      ? "whole"
+                 : damage == Damage::kVersion ? "another version"
+                                              : "a block shorter than its state");
+    std::vector<uint8_t> loaded = image;
+    // The bytes are there, but the block ends inside the root's fields.
+    if (damage == Damage::kShort) setBlockLength(&loaded, 20);
+    SaveLoad::SaveStream in;
+    in.Begin(loaded.data(), SaveLoad::kSaveTypeNone);
+    ASSERT_EQ(SaveLoad::LoadMainData(in), SaveLoad::kSaveTypeMap);
     ASSERT_TRUE(GameFlow::HasLoadedMapState());
-    if (damaged) {
+    if (damage == Damage::kVersion) {
       // The version word follows the stage number.
       std::vector<uint8_t> state = GameFlow::TakeLoadedMapState();
       state[4] ^= 1;
@@ -582,7 +663,15 @@ TEST_F(MapStateTest, AMainSaveTakenOnTheMapPutsTheNextMapBackOnItsTurn) {
     ASSERT_NE(back, nullptr);
     if (!damaged) {
       EXPECT_EQ(back->GetTurn(), 5);
+      EXPECT_EQ(restored_->GetPhase(), phase);
       EXPECT_EQ(back->GetUnits().size(), units);
+      EXPECT_TRUE(whereAll(*back) == before) << "every unit stands where it stood";
+      for (const auto& unit : back->GetUnits()) {
+        if (unit->placement != Unit::kPlaced || unit->map == nullptr) continue;
+        const Cell* cell = unit->map->GetCell(unit->cell);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->occupant, unit.get()) << "the grid knows the unit again";
+      }
       EXPECT_EQ(restored_->GetPlaceholderMap()->GetBacklog()->GetLog().GetEntries(), entries)
           << "the dialogue log comes back with the map";
       {
@@ -609,7 +698,13 @@ TEST_F(MapStateTest, AMainSaveTakenOnTheMapPutsTheNextMapBackOnItsTurn) {
       EXPECT_EQ(restored_->GetExitKind(), RootTask::kExitGameOverMenu);
       EXPECT_EQ(restored_->GetEndState(), BaseTaskHandler::kEndRequested);
       EXPECT_TRUE(back->GetUnits().empty()) << "nothing of the state was applied";
-      EXPECT_NE(logged.Text().find("another version"), std::string::npos) << logged.Text();
+      const std::string text = logged.Text();
+      const size_t first = text.find("cannot be restored");
+      EXPECT_NE(first, std::string::npos) << text;
+      EXPECT_EQ(text.find("cannot be restored", first + 1), std::string::npos) << text;
+      EXPECT_NE(text.find(damage == Damage::kVersion ? "another version" : "the state ends early"),
+                std::string::npos)
+          << text;
     }
     EndRoot(&restored_);
   }
