@@ -118,6 +118,13 @@ TEST_F(BattleSceneLaunchTest, AnAnimatedBattleGoesThroughTheHandOverAndBackToThe
   RootTask* map = Map();
   auto* stage = dynamic_cast<Stage*>(map->FindTask(TaskType::kStage));
   ASSERT_NE(stage, nullptr);
+  // The pieces of the units standing on the map when the phase ends.
+  std::vector<const Unit*> shown;
+  for (const auto& unit : stage->GetUnits()) {
+    if (unit->IsReady() && unit->mainPiece != nullptr && unit->IsMapEnabled())
+      shown.push_back(unit.get());
+  }
+  ASSERT_FALSE(shown.empty());
   ASSERT_NO_FATAL_FAILURE(EndThePlayersPhase());
 
   // Every forecast of the computer's attacks is confirmed with the
@@ -143,9 +150,11 @@ TEST_F(BattleSceneLaunchTest, AnAnimatedBattleGoesThroughTheHandOverAndBackToThe
         loaderSeen |= map->FindChild(RootTask::kBattleLoaderName) != nullptr;
         const int32_t state = Btl::GetHandOverState();
         if (states.empty() || states.back() != state) states.push_back(state);
-        if (state == Btl::kHandOverReleased &&
+        if (state == Btl::kHandOverReleased && !released &&
             map->FindTask(TaskType::kResourceReloadManager) != nullptr) {
           released = true;
+          // The battle has the memory: no unit holds its piece.
+          for (const Unit* unit : shown) EXPECT_EQ(unit->mainPiece, nullptr);
         }
         if (map->FindTask(Fade::kType) != nullptr) fadeIn = true;
         for (Task* task : map->GetLiveTasks()) {
@@ -163,6 +172,13 @@ TEST_F(BattleSceneLaunchTest, AnAnimatedBattleGoesThroughTheHandOverAndBackToThe
   EXPECT_TRUE(fadeIn);
   EXPECT_EQ(map->FindChild(RootTask::kBattleLoaderName), nullptr) << "the loader has ended";
   EXPECT_EQ(Btl::GetLaunchMode(), Btl::kLaunchNone);
+  // The map has its units' pieces back (a unit the battle destroyed has
+  // left the map).
+  for (const Unit* unit : shown) {
+    if (unit->placement != Unit::kPlaced) continue;
+    EXPECT_TRUE(unit->IsReady()) << unit->settings.label;
+    EXPECT_NE(unit->mainPiece, nullptr) << unit->settings.label;
+  }
 
   // The turn goes on to the player's next phase with no battle left (each
   // of the computer's battles takes the hand-over and the fade-in: a few
