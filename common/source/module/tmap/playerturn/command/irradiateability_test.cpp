@@ -14,6 +14,7 @@
 #include "common/source/module/tmap/playerturn/command/scatterability.h"
 #include "common/source/module/tmap/playerturn/command/unitcommandlist.h"
 #include "common/source/module/tmap/playerturn/input/mapcontrolleroperation.h"
+#include "common/source/module/tmap/playerturn/select/selectsupportunit.h"
 #include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
 #include "common/source/module/tmap/view/range/animatedarearenderer.h"
 
@@ -159,6 +160,43 @@ TEST_F(AbilityCommandTest, AnIrradiationWithoutTheAbilityOrReceiversEndsAtOnce) 
   Frame();
   EXPECT_FALSE(Alive(noReceiver));
   EXPECT_EQ(units_['W']->state & Unit::kStateFinished, 0u);
+}
+
+// A cancelled receiver choice ends the irradiation with nothing changed:
+// no EN moves, the giver's action goes on, the range is gone and every
+// unit is bright again.
+TEST_F(AbilityCommandTest, ACancelledReceiverChoiceChangesNothing) {
+  registry_.AddTask(new StagePresence, Task::kPriorityLast);
+  IrradiateAbility::InstallCommandTask();
+  const auto make = MapControllerOperation::GetCommandTaskFactory(UnitCommand::kIrradiate);
+  ASSERT_NE(make, nullptr);
+  Unit* w = units_['W'];
+  Unit* a = units_['A'];
+  a->SetEn(0);
+  Task* irradiation = make(w, nullptr, IrradiateAbility::kAbilityId);
+  registry_.AddTask(irradiation, Task::kPriorityLast);
+  Frame();
+  EXPECT_NE(a->drawFlags & Unit::kDrawBright, 0) << "a receiver is brightened";
+  EXPECT_EQ(units_['P']->drawFlags & Unit::kDrawBright, 0) << "the others are dimmed";
+  SelectSupportUnit* pick = nullptr;
+  ASSERT_TRUE(FramesUntil([&] {
+    pick = dynamic_cast<SelectSupportUnit*>(registry_.FindTask(SelectSupportUnit::kTypeId));
+    return pick != nullptr && pick->HasFocus();
+  }));
+  std::vector<Unit*> candidates = pick->GetCandidates();
+  std::sort(candidates.begin(), candidates.end());
+  std::vector<Unit*> inReach{a, units_['B']};
+  std::sort(inReach.begin(), inReach.end());
+  EXPECT_EQ(candidates, inReach) << "F stands one cell beyond the reach";
+  Frame(Input::kCancel);
+  ASSERT_TRUE(FramesUntil([&] { return !Alive(irradiation); }));
+  Frame();
+  EXPECT_EQ(a->en, 0);
+  EXPECT_EQ(w->state & Unit::kStateFinished, 0u);
+  EXPECT_EQ(registry_.FindTask(IrradiateAbility::kRangeRendererType), nullptr);
+  for (const auto& [label, unit] : units_) {
+    EXPECT_NE(unit->drawFlags & Unit::kDrawBright, 0) << label;
+  }
 }
 
 // The scatter through its command's maker and the pad or pointer: the

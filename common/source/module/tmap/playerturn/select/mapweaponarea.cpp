@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "common/source/module/database/army.h"
+#include "common/source/module/tmap/core/stage/areashape.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/unit/unit.h"
-#include "common/source/module/tmap/core/utility/mapgeometry.h"
 
 namespace TMap {
 
@@ -42,21 +42,10 @@ MapWeaponArea::MapWeaponArea(Unit* user, const Military::MachineWeapon& weapon, 
     return;
   }
   if (map == nullptr) return;
-  std::vector<CellPos> offsets;
-  offsets.reserve(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) {
-    const auto [dx, dy] = shape.GetCell(i);
-    offsets.push_back({dx, dy});
-  }
-  RotateShape(offsets, useUnitDirection ? user->direction : direction);
-  for (const CellPos& o : offsets) {
-    const CellPos at{static_cast<int16_t>(user->cell.x + o.x),
-                     static_cast<int16_t>(user->cell.y + o.y)};
-    const Cell* cell = map->GetCell(at);
-    if (cell == nullptr) continue;
-    cells.push_back(at);
-    Consider(cell->occupant);
-  }
+  const AreaShape turned =
+      RotateAreaShape(ReadAreaShape(shape), useUnitDirection ? user->direction : direction);
+  cells = CoveredCells(turned, user->cell, map);
+  for (const CellPos& at : cells) Consider(map->GetCell(at)->occupant);
 }
 
 void MapWeaponArea::Consider(Unit* unit) {
@@ -72,7 +61,7 @@ void MapWeaponArea::Consider(Unit* unit) {
     } else if (type == kNotHostileOnly) {
       hit = !hostile;
     } else {
-      hit = type < kNoTargets;
+      hit = type != kNoTargets;
     }
   } else {
     const Map* map = user->map;

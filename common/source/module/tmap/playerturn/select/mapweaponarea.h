@@ -11,7 +11,7 @@
 // aboard its warship, 2 the user alone. Who is hit: nobody when the weapon
 // cannot be fired from the user's terrain layer; else each unit (as its
 // rider when it carries one) by the map weapon's target kind (3 hostile
-// ones only, 4 those not hostile, 5 and above nobody, any other kind
+// ones only, 4 those not hostile, 5 nobody, any other kind
 // every unit); an ordinary weapon hits hostile units on a layer it can
 // reach (any layer on a map whose type sets flag bit 9). Each unit is
 // listed once, in the order found.
