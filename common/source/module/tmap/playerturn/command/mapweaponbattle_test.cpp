@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "common/source/module/database/combatresolver.h"
@@ -11,10 +14,14 @@
 #include "common/source/module/database/testsupport/rulesfixture.h"
 #include "common/source/module/tmap/core/resource/effectlist.h"
 #include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/effect/animatehpbar.h"
+#include "common/source/module/tmap/effect/mapeffectplayer.h"
 #include "common/source/module/tmap/effect/mapweapontrackdamage.h"
+#include "common/source/module/tmap/effect/newdamageeffect.h"
 #include "common/source/module/tmap/playerturn/command/commandsteps.h"
 #include "common/source/module/tmap/playerturn/motion/disappearunit.h"
 #include "common/source/module/tmap/playerturn/motion/maptimewait.h"
+#include "common/source/module/tmap/playerturn/motion/movecursor.h"
 #include "common/source/module/tmap/testsupport/listbytes.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
 
@@ -259,6 +266,249 @@ TEST_F(MapWeaponBattleBuildTest, TheTrackingKindPlaysTheWeaponsCameraPackageWith
     SetMapEffectList(nullptr);
   }
   SetCameraControl(nullptr);
+}
+
+// The presentation list as text: "area" and "end" the area's show, a
+// manager its steps in brackets ("hits" the hit effects' manager, "seq" a
+// target's own sequence), an effect its list name (with "/n" for a
+// non-zero animation), "wait s", "cursor x,y", "number n", "hp", "en",
+// "mp" the bars, "remove" a removal.
+std::string Describe(const Task* task) {
+  if (const auto* m = dynamic_cast<const SimpleTaskManager*>(task)) {
+    std::string out = m->GetTypeId() == MapWeaponBattle::kTypeId ? "hits["
+                      : m->GetInterval() < 0.0f                  ? "seq["
+                                                                 : "[";
+    for (size_t i = 0; i < m->GetPendingCount(); ++i) {
+      out += (i > 0 ? ", " : "") + Describe(m->GetPending(i));
+    }
+    return out + "]";
+  }
+  if (const auto* e = dynamic_cast<const EffectPlayer*>(task)) {
+    return e->GetName() + (e->ssaIndex != 0 ? "/" + std::to_string(e->ssaIndex) : "");
+  }
+  if (const auto* w = dynamic_cast<const Wait*>(task)) {
+    char text[32];
+    std::snprintf(text, sizeof text, "wait %.2f", static_cast<double>(w->GetSeconds()));
+    return text;
+  }
+  if (const auto* c = dynamic_cast<const MoveCursor*>(task)) {
+    return "cursor " + std::to_string(c->GetTarget().x) + "," + std::to_string(c->GetTarget().y);
+  }
+  if (const auto* n = dynamic_cast<const NewDamageEffect*>(task)) {
+    return "number " + std::to_string(n->GetDamage());
+  }
+  if (const auto* b = dynamic_cast<const AnimateHpBar*>(task)) {
+    static const char* const kBars[] = {"hp", "en", "mp"};
+    return b->GetKind() >= 0 && b->GetKind() <= 2 ? kBars[b->GetKind()] : "gauge";
+  }
+  if (const auto* a = dynamic_cast<const StartTask*>(task)) {
+    return a->GetHandedTypeId() == MapWeaponBattle::kAreaTypeId ? "area" : "start?";
+  }
+  if (const auto* a = dynamic_cast<const EndTask*>(task)) {
+    return a->GetEndedTypeId() == MapWeaponBattle::kAreaTypeId ? "end" : "end?";
+  }
+  if (dynamic_cast<const DisappearUnit*>(task) != nullptr) return "remove";
+  return "?";
+}
+
+std::string Describe(const MapWeaponBattle& battle) {
+  std::string out;
+  for (size_t i = 0; i < battle.GetStepCount(); ++i) {
+    out += (i > 0 ? " | " : "") + Describe(battle.GetStep(i));
+  }
+  return out;
+}
+
+// An effect list whose every effect the battle may ask for is named
+// "e<number>".
+class MapWeaponPresentationTest : public MapWeaponBattleBuildTest {
+ protected:
+  void SetUp() override {
+    MapWeaponBattleBuildTest::SetUp();
+    const int numbers[] = {10036, 40001, 40002, 40003, 40004, 40033, 40034, 40035,
+                           40036, 40055, 40057, 40058, 40059, 40072, 40080};
+    TMapTest::ListBytes file;
+    file.Magic("TMEL").U32(static_cast<uint32_t>(std::size(numbers)));
+    for (int n : numbers) file.U32(static_cast<uint32_t>(n)).Text("e" + std::to_string(n));
+    file.U32(0);
+    ASSERT_TRUE(list_.ReadEffectList(file.Data(), file.Size()));
+    SetMapEffectList(&list_);
+  }
+  void TearDown() override {
+    SetMapEffectList(nullptr);
+    MapWeaponBattleBuildTest::TearDown();
+  }
+  EffectList list_;
+};
+
+// The default presentation: every hit's effect by the weapon's attribute
+// (or the absorbed mark), then each target's sequence: a wait for a far
+// target (0.03 s a cell past 12), its damage number, its HP bar when hit
+// for damage, the attribute's status mark when it holds, its EN and MP
+// bars when it lost any.
+TEST_F(MapWeaponPresentationTest, HitsNumbersStatusMarksAndBarsFollowTheResults) {
+  struct Case {
+    const char* name;
+    uint8_t attribute;
+    CellPos cell;
+    int32_t damage;
+    int16_t en;
+    int16_t mp;
+    uint8_t status;
+    bool absorbed;
+    const char* shown;
+  } cases[] = {
+      {"a plain hit",
+       6,
+       {2, 1},
+       300,
+       0,
+       0,
+       0,
+       false,
+       "area | hits[e40002] | [seq[wait 0.00, number 300, hp]] | wait 0.10 | cursor 1,1 | end"},
+      {"no damage: no HP bar",
+       6,
+       {2, 1},
+       0,
+       0,
+       0,
+       0,
+       false,
+       "area | hits[e40002] | [seq[wait 0.00, number 0]] | wait 0.10 | cursor 1,1 | end"},
+      {"a far target waits",
+       6,
+       {16, 1},
+       300,
+       0,
+       0,
+       0,
+       false,
+       "area | hits[e40002] | [seq[wait 0.09, number 300, hp]] | wait 0.10 | cursor 1,1 | end"},
+      {"an EN drain",
+       10,
+       {2, 1},
+       300,
+       20,
+       0,
+       0,
+       false,
+       "area | hits[e40003] | [seq[wait 0.00, number 300, hp, e40033, en]] | wait 0.10 | "
+       "cursor 1,1 | end"},
+      {"an MP drain plays the hit's other animation",
+       11,
+       {2, 1},
+       300,
+       0,
+       4,
+       0,
+       false,
+       "area | hits[e40002/1] | [seq[wait 0.00, number 300, hp, e40034, mp]] | wait 0.10 | "
+       "cursor 1,1 | end"},
+      {"a drain of all",
+       25,
+       {2, 1},
+       300,
+       10,
+       3,
+       0,
+       false,
+       "area | hits[e40004] | [seq[wait 0.00, number 300, hp, e40080, en, mp]] | wait 0.10 | "
+       "cursor 1,1 | end"},
+      {"a status that took hold",
+       12,
+       {2, 1},
+       300,
+       0,
+       0,
+       1u << 1,
+       false,
+       "area | hits[e40002] | [seq[wait 0.00, number 300, hp, e40035]] | wait 0.10 | "
+       "cursor 1,1 | end"},
+      {"a status that did not",
+       12,
+       {2, 1},
+       300,
+       0,
+       0,
+       1u << 2,
+       false,
+       "area | hits[e40002] | [seq[wait 0.00, number 300, hp]] | wait 0.10 | cursor 1,1 | end"},
+      {"a gain is no loss",
+       6,
+       {2, 1},
+       300,
+       -5,
+       -5,
+       0,
+       false,
+       "area | hits[e40002] | [seq[wait 0.00, number 300, hp]] | wait 0.10 | cursor 1,1 | end"},
+      {"an absorbed hit",
+       10,
+       {2, 1},
+       0,
+       0,
+       0,
+       0,
+       true,
+       "area | hits[e40001] | [seq[wait 0.00, number 0, e40072]] | wait 0.10 | cursor 1,1 | end"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Unit* attacker = Make(3, {1, 1});
+    Unit* target = Make(0, c.cell);
+    WeaponBytes bytes;
+    bytes.attribute = c.attribute;
+    auto resolver = MakeResolver(attacker, {target}, bytes);
+    resolver->Resolve(Combat::kWithAftermath, Combat::ResolveFlag::kAlwaysHit);
+    ASSERT_EQ(resolver->GetAttackRecordCount(), 1);
+    Combat::BattleParticipant& hit = *resolver->GetDefender(0);
+    hit.damageTaken = c.damage;
+    hit.enLoss = c.en;
+    hit.mpLoss = c.mp;
+    hit.statusInflicted = c.status;
+    hit.resultFlags = c.absorbed ? 0x02 : 0;
+    const MapWeaponBattle battle(*resolver, {c.cell});
+    EXPECT_EQ(Describe(battle), c.shown);
+  }
+}
+
+// The presentations of their own: attribute 17 shows only the absorbed
+// hits' marks; 18 and 35 (mounts too) and 26 (tension) play the
+// unit-bound effect with their animation, 26 adding the tension mark for
+// a target that lost tension.
+TEST_F(MapWeaponPresentationTest, MarkOnlyAttributesPlayTheirOwnEffects) {
+  struct Case {
+    const char* name;
+    uint8_t attribute;
+    int16_t mp;
+    bool absorbed;
+    const char* shown;
+  } cases[] = {
+      {"absorbed only, absorbed", 17, 0, true, "area | [e40001] | [e40072] | end"},
+      {"absorbed only, hit", 17, 0, false, "area | [] | [] | end"},
+      {"mounts too", 18, 0, false, "area | [seq[e10036/1]] | wait 0.10 | cursor 1,1 | end"},
+      {"mounts too, the other attribute", 35, 0, false,
+       "area | [seq[e10036/1]] | wait 0.10 | cursor 1,1 | end"},
+      {"tension, lost", 26, -2, false,
+       "area | [seq[e10036/3, e40058]] | wait 0.10 | cursor 1,1 | end"},
+      {"tension, kept", 26, 0, false, "area | [seq[e10036/3]] | wait 0.10 | cursor 1,1 | end"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Unit* attacker = Make(3, {1, 1});
+    Unit* target = Make(0, {2, 1});
+    WeaponBytes bytes;
+    bytes.attribute = c.attribute;
+    auto resolver = MakeResolver(attacker, {target}, bytes);
+    resolver->Resolve(Combat::kWithAftermath, Combat::ResolveFlag::kAlwaysHit);
+    Combat::BattleParticipant& hit = *resolver->GetDefender(0);
+    hit.damageTaken = 0;
+    hit.mpLoss = c.mp;
+    hit.resultFlags = c.absorbed ? 0x02 : 0;
+    const MapWeaponBattle battle(*resolver, {{2, 1}});
+    EXPECT_EQ(Describe(battle), c.shown);
+  }
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "common/source/module/tmap/view/range/commandrangerenderer.h"
 #include "common/source/module/tmap/view/range/lockoneffectrenderer.h"
 #include "common/source/module/tmap/window/menu/commandmenu.h"
+#include "common/source/system/random/sharedrandom.h"
 #include "common/source/system/sound/sound.h"
 
 namespace TMap {
@@ -43,6 +44,17 @@ bool IsBright(const Unit* unit) {
 }
 
 }  // namespace
+
+std::vector<Unit*> DrawRandomTargets(std::vector<Unit*> pool, size_t count, uint32_t seed) {
+  MersenneTwister engine(seed);
+  const size_t n = pool.size();
+  for (size_t k = 1; k < n; ++k) {
+    const size_t j = MersenneTwister::NextIndex(engine, static_cast<uint32_t>(k + 1));
+    if (j != k) std::swap(pool[k], pool[j]);
+  }
+  pool.resize(std::min(count, n));
+  return pool;
+}
 
 MapWeaponOperation::MapWeaponOperation(Unit* user, int weaponIndex, bool passThrough)
     : MapControllerOperation(kTypeId), user_(user) {
@@ -531,12 +543,8 @@ void MapWeaponOperation::LaunchBattle() {
   };
   launchedTargets_.clear();
   if (TargetKind() == kTargetRandom) {
-    std::vector<Unit*> pool = area->targets;
-    std::mt19937 random(shuffleSeed_.has_value() ? *shuffleSeed_ : std::random_device{}());
-    std::shuffle(pool.begin(), pool.end(), random);
-    const size_t count = std::min<size_t>(weapon_.getMapWeaponSubType(), pool.size());
-    pool.resize(count);
-    launchedTargets_ = pool;
+    const uint32_t seed = shuffleSeed_.has_value() ? *shuffleSeed_ : std::random_device{}();
+    launchedTargets_ = DrawRandomTargets(area->targets, weapon_.getMapWeaponSubType(), seed);
   } else {
     for (Unit* t : area->targets) {
       Unit* r = t->GetRiderOrSelf();
@@ -553,8 +561,13 @@ void MapWeaponOperation::LaunchBattle() {
       kPriorityLast);
 }
 
-void MapWeaponOperation::Draw(const TaskParam& param) {
+const RangeRenderer* MapWeaponOperation::GetShownRenderer() const {
   const DirectionSlot& slot = Current();
+  return (flags_ & kFlagImpactActive) != 0 ? slot.impactRenderer.get() : slot.areaRenderer.get();
+}
+
+void MapWeaponOperation::Draw(const TaskParam& param) {
+  DirectionSlot& slot = Current();
   RangeRenderer* shown =
       (flags_ & kFlagImpactActive) != 0 ? slot.impactRenderer.get() : slot.areaRenderer.get();
   if (shown != nullptr) shown->Draw(param);

@@ -17,10 +17,10 @@
 // user with the weapon against every target; a random-target weapon takes
 // its count of the area's targets in a shuffled order; a weapon that hits
 // mounts too also takes each target's carrier platform) and handed with
-// the area's cells to the map's battle control. The shuffle draws from a
-// generator seeded from the platform's random source unless a seed was
-// given. Clicks: a click on another cell moves the cursor there (weapons
-// without facing, outside the path step); a click on the cursor's cell
+// the area's cells to the map's battle control. The shuffle draws from an
+// MT19937 engine of its own (never the shared one), seeded from the
+// platform's random source unless a seed was given. Clicks: a click on another cell moves the
+// cursor there (weapons without facing, outside the path step); a click on the cursor's cell
 // decides (three frames later for a directional weapon, and a button
 // press in between calls it off). Main thread only.
 
@@ -43,6 +43,13 @@ class LockonEffectRenderer;
 class Map;
 class RangeRenderer;
 class Unit;
+
+// A random-target weapon's targets: `pool` shuffled forwards (for k = 1
+// .. n - 1 element k swaps with a uniform index in [0, k]) on an MT19937
+// engine of its own started from `seed`, of which the first `count` (at
+// most all of them) are taken. The same seed gives the same targets on
+// every platform; the shared engine is not drawn from.
+std::vector<Unit*> DrawRandomTargets(std::vector<Unit*> pool, size_t count, uint32_t seed);
 
 class MapWeaponOperation final : public MapControllerOperation, public TurnButtonTarget {
  public:
@@ -126,6 +133,9 @@ class MapWeaponOperation final : public MapControllerOperation, public TurnButto
   const std::vector<CellPos>& GetPicked() const { return picked_; }
   Unit* GetUser() const { return user_; }
   const Military::MachineWeapon& GetWeapon() const { return weapon_; }
+  // The range renderer Draw shows (the active area's; null before the
+  // first Update makes it).
+  const RangeRenderer* GetShownRenderer() const;
   Unit* GetLockonUnit() const { return lockonUnit_; }
   bool HasLockonMarker() const { return lockon_ != nullptr; }
   uint8_t GetPendingDecide() const { return pendingDecide_; }

@@ -23,6 +23,7 @@
 #include "common/source/module/tmap/playerturn/select/attackweaponsource.h"
 #include "common/source/module/tmap/playerturn/testsupport/mapweaponpatch.h"
 #include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
+#include "common/source/module/tmap/view/range/commandrangerenderer.h"
 #include "common/source/module/tmap/window/menu/commandmenu.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "tools/layoutsample/samplelayouts.h"
@@ -413,6 +414,117 @@ TEST_F(MapWeaponOperationTest, ClicksAimAndAClickOnADirectionalWeaponDecidesThre
   EXPECT_EQ(op->GetStep(), MW::kImpactArea);
   EXPECT_EQ(op->GetActiveArea()->cells, (Cells{{6, 0}, {7, 0}, {8, 0}, {7, 1}}));
   EXPECT_EQ(op->GetActiveArea()->targets, Labels({"E"}));
+}
+
+// A whole-map weapon (no cells, area kind 1, every unit): every unit on the
+// map that is neither aboard nor flagged (state bit 1), the user too,
+// shown with the all-range renderer, and all of them go to the battle.
+TEST_F(MapWeaponOperationTest, AWholeMapWeaponTakesEveryUnitNotAboardOrFlagged) {
+  Unit* aboard = world_->Labelled("E1");
+  Unit* flagged = world_->Labelled("E3");
+  aboard->state |= Unit::kStateAboard;
+  flagged->state |= 1u << 1;
+  MW* op = Open(kStorm);
+  EXPECT_TRUE(op->GetActiveArea()->IsWholeMap());
+  const auto sorted = [](std::vector<Unit*> units) {
+    std::sort(units.begin(), units.end());
+    return units;
+  };
+  const std::vector<Unit*> hit = Labels({"P", "E2", "F"});
+  EXPECT_EQ(sorted(op->GetActiveArea()->targets), sorted(hit));
+  EXPECT_NE(dynamic_cast<const CommandAllRangeRenderer*>(op->GetShownRenderer()), nullptr)
+      << "the whole map is drawn, not a list of cells";
+  aboard->state &= ~Unit::kStateAboard;
+  flagged->state &= ~(1u << 1);
+  Press(Op::kPadDecide);
+  ASSERT_NO_FATAL_FAILURE(AnswerMenu(true));
+  ASSERT_TRUE(RunUntil([this] { return Control() != nullptr; }));
+  EXPECT_EQ(sorted(Defenders(*Control())), sorted(hit));
+}
+
+// A charge runs to a free cell of its reach along one of the two L-paths
+// (a cell with a unit on it is refused); the path's opponents are hit.
+TEST_F(MapWeaponOperationTest, AChargeNeedsAFreeEndCellAndHitsTheOpponentsOnItsPath) {
+  MW* op = Open(kCharge);
+  EXPECT_EQ(op->GetPlan(),
+            (std::vector<int>{MW::kChooseFirst, MW::kChoosePath, MW::kConfirm, MW::kFinished}));
+  EXPECT_EQ(Help(op), MW::kHelpPathCell);
+  EXPECT_NE(dynamic_cast<const CommandRangeRenderer*>(op->GetShownRenderer()), nullptr);
+  struct Refused {
+    CellPos cell;
+    const char* why;
+  } refused[] = {{{7, 5}, "an enemy stands there"},
+                 {{4, 6}, "a friend stands there"},
+                 {{9, 7}, "out of reach"}};
+  for (const Refused& r : refused) {
+    SCOPED_TRACE(r.why);
+    ASSERT_NO_FATAL_FAILURE(PointAt(r.cell));
+    Press(Op::kPadDecide);
+    EXPECT_EQ(op->GetStep(), MW::kChooseFirst);
+  }
+  // To (7, 6): along x first it passes E2 at (7, 5); along y first it
+  // passes only the friend at (4, 6).
+  ASSERT_NO_FATAL_FAILURE(PointAt({7, 6}));
+  Press(Op::kPadDecide);
+  EXPECT_EQ(op->GetStep(), MW::kChoosePath);
+  EXPECT_EQ(Help(op), MW::kHelpChoosePath);
+  EXPECT_EQ(op->GetActiveArea()->cells, (Cells{{4, 4}, {5, 4}, {6, 4}, {7, 4}, {7, 5}, {7, 6}}));
+  EXPECT_EQ(op->GetActiveArea()->targets, Labels({"E2"}));
+  EXPECT_TRUE(Bright(world_->Labelled("E2")));
+  EXPECT_NE(op->operationFlags & Op::kFlagCursorLocked, 0) << "the path step holds the cursor";
+  Press(Op::kPadPrevA);
+  EXPECT_EQ(op->GetPathIndex(), 1);
+  EXPECT_TRUE(op->GetActiveArea()->targets.empty());
+  EXPECT_FALSE(Bright(world_->Labelled("E2")));
+  Press(Op::kPadNextA);
+  EXPECT_EQ(op->GetActiveArea()->targets, Labels({"E2"}));
+  Press(Op::kPadDecide);
+  EXPECT_EQ(op->operationFlags & Op::kFlagCursorLocked, 0);
+  ASSERT_NO_FATAL_FAILURE(AnswerMenu(true));
+  ASSERT_TRUE(RunUntil([this] { return Control() != nullptr; }));
+  EXPECT_EQ(Defenders(*Control()), Labels({"E2"}));
+}
+
+// A weapon that picks its targets from its area: with the options' "cursor
+// to the target" the cursor starts on the next target in reading order
+// after the user; releasing the first shoulder pair steps through the
+// targets (wrapping), the second pair only under its own option.
+TEST_F(MapWeaponOperationTest, TheShoulderButtonsStepThroughThePickableTargets) {
+  SystemBuffer::ConfigParameter& config = SystemBuffer::GetConfigParameter();
+  const uint8_t keep = config.Get(1);
+  const uint8_t cycleA = config.Get(26);
+  const uint8_t cycleB = config.Get(27);
+  config.Set(1, 0);
+  config.Set(26, 1);
+  config.Set(27, 0);
+  MW* op = Open(kPick);
+  const auto settled = [this] {
+    return RunUntil([this] {
+      return map_->IsCursorIdle(true) && registry_.FindTask(MoveCursor::kTypeId) == nullptr;
+    });
+  };
+  ASSERT_TRUE(settled());
+  // In reading order: E1 (4, 1), E3 (1, 3), the user (4, 4), E2 (7, 5).
+  EXPECT_EQ(map_->GetCursorCell(), (CellPos{7, 5}));
+  struct Step {
+    uint32_t button;
+    uint8_t optionB;
+    CellPos cursor;
+  } steps[] = {{Op::kPadNextA, 0, {4, 1}}, {Op::kPadNextA, 0, {1, 3}}, {Op::kPadPrevA, 0, {4, 1}},
+               {Op::kPadPrevA, 0, {7, 5}}, {Op::kPadNextB, 0, {7, 5}}, {Op::kPadNextB, 1, {4, 1}},
+               {Op::kPadPrevB, 1, {7, 5}}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(testing::Message() << "button " << s.button << " option " << int{s.optionB});
+    config.Set(27, s.optionB);
+    Press(s.button);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(map_->GetCursorCell(), s.cursor);
+  }
+  EXPECT_EQ(op->GetStep(), MW::kChooseFirst) << "stepping picks nothing";
+  EXPECT_TRUE(op->GetPicked().empty());
+  config.Set(1, keep);
+  config.Set(26, cycleA);
+  config.Set(27, cycleB);
 }
 
 }  // namespace
