@@ -327,41 +327,6 @@ TEST_F(UnitMotionTest, AUnitBoardsThroughTheGateAndACancelledMenuTakesItBack) {
   EXPECT_FALSE(second->ContainsObject(ship));
 }
 
-TEST_F(UnitMotionTest, BoardingChosenFromTheMenuAndCancelledThereOpensTheMenuAgainAtHome) {
-  Unit* ship = Labelled("GuestWS");
-  ASSERT_NE(ship, nullptr);
-  TMap::Map* first = GetStage()->GetMap(0);
-  const EnterUnit::Area* gate = Gate(first);
-  ASSERT_NE(gate, nullptr);
-  auto* input =
-      dynamic_cast<FirstCommandOperation*>(Map()->FindTask(TaskType::kFirstCommandOperation));
-  ASSERT_NE(input, nullptr);
-  const auto menu = [&] {
-    return dynamic_cast<const CommandMenu*>(Map()->FindTask(CommandMenu::kTypeId));
-  };
-  // The player steps the unit's menu down to the board command and decides.
-  ASSERT_TRUE(input->OpenCommandMenu(0, ship));
-  ASSERT_TRUE(RunUntil([&] { return menu() != nullptr; }));
-  ASSERT_TRUE(RunUntil(
-      [&] { return menu() != nullptr && menu()->GetCurrentCommand() == UnitCommand::kBoard; },
-      Input::kDown));
-  ASSERT_TRUE(RunUntil([&] { return Alive(MapMoveUnit::kTypeId); }, Input::kConfirm));
-  const auto* task = dynamic_cast<const EnterUnit*>(Map()->FindTask(MapMoveUnit::kTypeId));
-  ASSERT_NE(task, nullptr);
-  EXPECT_EQ(task->GetEventListener(), input) << "the state that decided hears of its end";
-  ASSERT_TRUE(RunUntil([&] { return task->GetMoveState() == MapMoveUnit::kPlaced; }));
-  ASSERT_TRUE(RunUntil([&] { return menu() != nullptr; }));
-  const CommandMenu* away = menu();
-
-  // Cancelled on the other map: the unit is back and its menu opens again.
-  ASSERT_TRUE(RunUntil([&] { return !Map()->IsTaskAlive(away); }, Input::kCancel));
-  ASSERT_TRUE(RunUntil([&] { return !Alive(MapMoveUnit::kTypeId); }));
-  EXPECT_EQ(GetStage()->GetCurrentMap(), first);
-  EXPECT_EQ(ship->cell, (CellPos{7, 7}));
-  ASSERT_TRUE(RunUntil([&] { return menu() != nullptr; }));
-  EXPECT_EQ(menu()->GetOwner(), ship);
-}
-
 TEST_F(UnitMotionTest, WithoutAPlaceOnTheOtherMapTheNoticeShowsAndTheUnitStays) {
   Unit* ship = Labelled("GuestWS");
   ASSERT_NE(ship, nullptr);

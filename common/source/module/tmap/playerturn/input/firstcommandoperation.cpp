@@ -18,7 +18,6 @@
 #include "common/source/module/tmap/eventscriptrunner.h"
 #include "common/source/module/tmap/playerturn/input/rdowninformation.h"
 #include "common/source/module/tmap/playerturn/input/unitturninground.h"
-#include "common/source/module/tmap/playerturn/motion/mapmoveunit.h"
 #include "common/source/module/tmap/playerturn/motion/movecursor.h"
 #include "common/source/module/tmap/view/displayunitinformation.h"
 #include "common/source/module/tmap/window/menu/commandmenu.h"
@@ -418,18 +417,6 @@ void FirstCommandOperation::RunShortcut(int number, bool forward) {
     default:
       break;
   }
-}
-
-bool FirstCommandOperation::OnTaskEnd(Task* task) {
-  const uint16_t type = task != nullptr ? task->GetTypeId() : TaskType::kNone;
-  if (type == kBoardingType || type == kSecondBoardingType || type == kVerticalMoveType) {
-    const auto* move = dynamic_cast<const MapMoveUnit*>(task);
-    Map* map = GetCurrentMap();
-    if (move != nullptr && move->GetMoveState() == MapMoveUnit::kReturning && map != nullptr) {
-      OnDecide(map->GetUnitAtCursor(false));
-    }
-  }
-  return MapControllerOperation::OnTaskEnd(task);
 }
 
 void FirstCommandOperation::OnDecide(Unit* unit) {

@@ -134,12 +134,6 @@ class FirstCommandOperation final : public MapControllerOperation {
   void OnCommandDecide(CommandMenu* menu, uint16_t command, Unit* owner, uintptr_t data) override;
   void OnMenuClose(CommandMenu* menu) override;
 
-  // Task::EventListener: a map move or vertical move this state started
-  // that took its unit back to where it came from (its menu was cancelled
-  // on the other map, or no place was found there) opens the command menu
-  // of the unit on the cursor again.
-  bool OnTaskEnd(Task* task) override;
-
  protected:
   void OnDecide(Unit* unit) override;
   // With a unit on the cursor: its lower-right information (its map
