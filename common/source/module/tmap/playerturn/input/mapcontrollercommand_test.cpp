@@ -249,6 +249,8 @@ TEST_F(MapControllerCommandTest, TheGroupRangeGrowsAUnitPerSliceAndShowsForTheGr
   const std::vector<std::pair<int, int>> want(expected.begin(), expected.end());
   EXPECT_EQ(got, want) << "row order, each cell once";
   EXPECT_TRUE(range->IsHidden()) << "until a group attack is focused";
+  EXPECT_NE(range->options & CommandRangeRenderer::kOptionRipples, 0) << "ripples from the unit";
+  EXPECT_EQ(range->GetRippleCount(), static_cast<size_t>(CommandRangeRenderer::kRippleCount));
   EXPECT_GT(range->GetRunCount(), 0u);
 
   // The menu's focus swaps the group range and the single attack's markers.

@@ -336,6 +336,8 @@ void MapControllerOperation::UpdateCommandRange(std::vector<Unit*>* pending,
   colour[4] *= 0.5f;
   auto* renderer = new CommandRangeRenderer(*cells, colour, onCursor, 1.0f);
   renderer->flags |= RangeRenderer::kFlagHidden;
+  // The group's range spreads its ripples from the unit once shown.
+  renderer->options |= CommandRangeRenderer::kOptionRipples;
   renderer->SetTypeId(kCommandRangeType);
   root->AddTask(renderer, kPriorityLast);
 }

@@ -18,6 +18,10 @@ class Unit;
 class AttackWeaponSource {
  public:
   static constexpr uint16_t kTypeId = 91;
+  // The window's lock-on markers over the units the selected weapon
+  // reaches, and over a fixed target when the weapon reaches it.
+  static constexpr uint16_t kMarkerType = 49;
+  static constexpr uint16_t kFixedTargetMarkerType = 50;
 
   virtual ~AttackWeaponSource() = default;
   // The weapon under the window's cursor; empty without one.

@@ -233,6 +233,8 @@ bool SelectAttackTarget::HoverTarget() {
   const bool selectable = u != nullptr && inRange && attacker_->IsOpponent(u) && IsBright(u);
   if (changed || c != lastCell_) {
     RestoreTargetColor();
+    // The weapon's marker comes back on the unit the cursor leaves.
+    ShowWeaponMarker(target_, true);
     target_ = u;
     lastCell_ = c;
     DropSupporters();
@@ -259,6 +261,8 @@ bool SelectAttackTarget::HoverTarget() {
         }
         for (Unit* s : supporters_) supporterMarkers_->AddTarget(s);
       }
+      // The target's own marker stands in for the weapon's.
+      ShowWeaponMarker(u, false);
     } else {
       targetMarker_.reset();
       supporterMarkers_.reset();
@@ -315,6 +319,15 @@ void SelectAttackTarget::DropSupporters() {
 
 void SelectAttackTarget::RestoreTargetColor() {
   if (target_ != nullptr && target_->IsWarship()) target_->SetPieceColor(1.0f, 1.0f, 1.0f, 1.0f);
+}
+
+void SelectAttackTarget::ShowWeaponMarker(Unit* unit, bool shown) {
+  TaskRegistry* root = GetRoot();
+  if (root == nullptr || unit == nullptr) return;
+  if (auto* markers =
+          dynamic_cast<LockonEffectRenderer*>(root->FindTask(AttackWeaponSource::kMarkerType))) {
+    markers->SetTargetVisible(shown, unit);
+  }
 }
 
 void SelectAttackTarget::OnPrevAReleased() {
@@ -474,8 +487,12 @@ void SelectAttackTarget::ConfirmTarget() {
     return;
   }
   PlayAtkSound("sa00010.hqa");
-  // The weapon's hit rates give way to the menu and the forecast.
-  if (TaskRegistry* root = GetRoot()) root->SuspendTask(DisplayHitRate::kTypeId);
+  // The weapon's hit rates and markers give way to the menu and the
+  // forecast.
+  if (TaskRegistry* root = GetRoot()) {
+    root->SuspendTask(DisplayHitRate::kTypeId);
+    root->SuspendTask(AttackWeaponSource::kMarkerType);
+  }
   choice_ = AttackChoice{};
   choice_.attacker = attacker_->GetRiderOrSelf();
   choice_.weapon = source->GetSelectedWeapon();
@@ -708,7 +725,11 @@ void SelectAttackTarget::PopMode() {
 
 void SelectAttackTarget::ResetSupporters() {
   if (Task* window = FindWeaponWindow()) window->Resume();
-  if (TaskRegistry* root = GetRoot()) root->ResumeTask(DisplayHitRate::kTypeId);
+  if (TaskRegistry* root = GetRoot()) {
+    root->ResumeTask(DisplayHitRate::kTypeId);
+    root->ResumeTask(AttackWeaponSource::kMarkerType);
+  }
+  ShowWeaponMarker(target_, true);
   target_ = nullptr;
   lastCell_ = CellPos::None();
   supporters_.clear();
@@ -772,6 +793,7 @@ void SelectAttackTarget::Cancel() {
     return;
   }
   DropSupporters();
+  ShowWeaponMarker(target_, true);
   if (AttackWeaponSource* source = FindWeaponSource()) source->Reopen();
   End();
 }

@@ -210,6 +210,8 @@ class SelectAttackTarget final : public MapControllerOperation {
   void SupporterWeaponClosed(Task* window);
   void ResetSupporters();
   void DropSupporters();
+  // Shows or hides the weapon window's marker over one unit.
+  void ShowWeaponMarker(Unit* unit, bool shown);
   void RestoreTargetColor();
   bool IsSettled() const;
   bool AttackingSideHasRoom() const { return 1 + picked_.size() < kAttackingSide; }

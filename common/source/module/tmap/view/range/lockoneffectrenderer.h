@@ -51,6 +51,8 @@ class LockonEffectRenderer final : public Task {
   void AddTarget(Unit* unit);
   bool HasTarget(const Unit* unit) const;
   void SetTargetVisible(bool visible, Unit* unit);
+  // The unit's marker is hidden by SetTargetVisible.
+  bool IsUnitHidden(const Unit* unit) const;
   // Hidden draws nothing; showing again after a hide restarts every
   // marker's pop-in in list order.
   void SetHidden(bool hidden);
@@ -75,7 +77,6 @@ class LockonEffectRenderer final : public Task {
   // them deleted first when `fresh`).
   void Build(const std::vector<Unit*>& units, bool fresh);
   Colour SourceColour(const Unit* unit) const;
-  bool IsUnitHidden(const Unit* unit) const;
 
   Colour colour_{};
   bool useUnitColour_ = false;

@@ -21,6 +21,7 @@
 #include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/module/tmap/view/displayhitrate.h"
 #include "common/source/module/tmap/view/range/commandrangerenderer.h"
+#include "common/source/module/tmap/view/range/lockoneffectrenderer.h"
 #include "common/source/module/tmap/window/menu/messageformat.h"
 #include "common/source/module/tmap/window/simplestatus.h"
 #include "common/source/system/drawing/texturecache.h"
@@ -542,7 +543,33 @@ void SelectWeaponWindow::UpdateForecast() {
   } else if (entry.range != nullptr) {
     entry.range->Restart();
   }
+  UpdateMarkers(entry);
   UpdateHitRates(entry);
+}
+
+void SelectWeaponWindow::UpdateMarkers(const Entry& entry) {
+  TaskRegistry* root = GetRoot();
+  if (root == nullptr) return;
+  const uint16_t type = target_ != nullptr ? kFixedTargetMarkerType : kMarkerType;
+  if (entry.weapon.isMapWeapon()) {
+    root->EndTask(type);
+    return;
+  }
+  std::vector<Unit*> units;
+  if (target_ == nullptr) {
+    units = entry.units;
+  } else if (std::find(entry.units.begin(), entry.units.end(), target_) != entry.units.end()) {
+    units.push_back(target_);
+  }
+  const float* c = GetMapConstants().borderColor[0];
+  const LockonEffectRenderer::Colour colour{c[0], c[1], c[2], c[3]};
+  if (auto* markers = dynamic_cast<LockonEffectRenderer*>(root->FindTask(type))) {
+    markers->Rebuild(units, colour);
+    return;
+  }
+  auto* created = new LockonEffectRenderer(units, colour);
+  created->SetTypeId(type);
+  root->AddTask(created, kPriorityLast);
 }
 
 void SelectWeaponWindow::UpdateHitRates(const Entry& entry) {
@@ -598,6 +625,7 @@ void SelectWeaponWindow::End() {
   if (GetState() == kEnded) return;
   Task::End();
   EndHitRates();
+  if (TaskRegistry* root = GetRoot()) root->EndTasks({kMarkerType, kFixedTargetMarkerType});
   if (target_ == nullptr && owner_ != nullptr && owner_->map != nullptr)
     owner_->map->SetAllUnitsBright(true);
 }
@@ -608,6 +636,7 @@ void SelectWeaponWindow::Terminate(const TaskParam& param) {
   if (CameraControl* camera = GetCameraControl()) camera->SetExtraRightMargin(0.0f);
   if (TaskRegistry* root = GetRoot()) {
     for (uint16_t type : kRangeDisplayTypes) root->ResumeTask(type);
+    root->EndTasks({kMarkerType, kFixedTargetMarkerType});
   }
   if (LayAniPackage* package = Package()) package->SetVisible(false, kLayout);
 }

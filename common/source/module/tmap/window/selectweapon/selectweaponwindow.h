@@ -129,6 +129,9 @@ class SelectWeaponWindow final : public Task, public AttackWeaponSource {
   // display or a new one.
   void UpdateHitRates(const Entry& entry);
   void EndHitRates();
+  // The lock-on markers over the units the entry's weapon reaches (none
+  // for a map weapon).
+  void UpdateMarkers(const Entry& entry);
   void StartSlide(Slide slide);
   void StepSlide(float seconds);
   void ApplySlide();

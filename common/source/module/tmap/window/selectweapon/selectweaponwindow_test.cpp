@@ -19,6 +19,7 @@
 #include "common/source/module/tmap/playerturn/testsupport/shownstage.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/module/tmap/view/displayhitrate.h"
+#include "common/source/module/tmap/view/range/lockoneffectrenderer.h"
 #include "common/source/system/input/input.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "engine/scenegraph/camera.h"
@@ -141,6 +142,9 @@ class SelectWeaponWindowTest : public MoveTest::MoveStageTest {
     }
     return units;
   }
+  LockonEffectRenderer* WeaponMarkers() const {
+    return dynamic_cast<LockonEffectRenderer*>(registry_.FindTask(AttackWeaponSource::kMarkerType));
+  }
   SelectAttackTarget* Selection() const {
     return dynamic_cast<SelectAttackTarget*>(registry_.FindTask(SelectAttackTarget::kTypeId));
   }
@@ -197,7 +201,13 @@ TEST_F(SelectWeaponWindowTest, ListsUsableWeaponsFirstAndHandsTheChoiceToTheTarg
     const int32_t rate = HitRates()->GetEntries()[0].rate;
     EXPECT_GT(rate, 0) << "row " << r.row;
     EXPECT_LE(rate, 100) << "row " << r.row;
+    // Lock-on markers stand over the same units, and only over them.
+    const LockonEffectRenderer* markers = WeaponMarkers();
+    ASSERT_NE(markers, nullptr) << "row " << r.row;
+    EXPECT_EQ(markers->GetTargets().size(), 1u) << "row " << r.row;
+    EXPECT_TRUE(markers->HasTarget(reached)) << "row " << r.row;
   }
+  const LockonEffectRenderer* markers = WeaponMarkers();
   const DisplayHitRate* rates = HitRates();
 
   // Decide: the window slides out under the target selection.
@@ -208,16 +218,29 @@ TEST_F(SelectWeaponWindowTest, ListsUsableWeaponsFirstAndHandsTheChoiceToTheTarg
   EXPECT_EQ(Selection()->GetAttacker(), unit_);
   EXPECT_TRUE(Live(rates)) << "the rates stay over the targets while one is chosen";
 
-  // Cancel in the selection: back in the window, which takes input again.
+  // The unit under the selection's cursor wears the target's marker
+  // instead of the weapon's.
   ASSERT_TRUE(RunUntil([&] { return Selection()->HasFocus(); }));
+  Unit* side = world_->Labelled("Side");
+  ASSERT_TRUE(
+      RunUntil([&] { return map_->GetUnitAtCursor(true) == side && map_->IsCursorIdle(true); }));
+  Frame(0);
+  ASSERT_TRUE(Live(markers));
+  EXPECT_EQ(WeaponMarkers(), markers);
+  EXPECT_TRUE(markers->IsUnitHidden(side));
+
+  // Cancel in the selection: back in the window, which takes input again;
+  // the weapon's marker is back on the unit.
   Press(Op::kPadCancel);
   ASSERT_TRUE(RunUntil([&] { return Selection() == nullptr && Settled(window); }));
+  EXPECT_FALSE(markers->IsUnitHidden(side));
 
   // Cancel in the window: it slides out, then ends, every unit bright again.
   Press(Op::kPadCancel);
   EXPECT_TRUE(Live(window)) << "the slide out comes first";
   ASSERT_TRUE(RunUntil([&] { return !Live(window); }));
   EXPECT_FALSE(Live(rates));
+  EXPECT_EQ(WeaponMarkers(), nullptr) << "the markers end with the window";
   EXPECT_TRUE(world_->Labelled("Far")->drawFlags & Unit::kDrawBright);
   // The camera looked past the unit while the window was open and comes
   // back to where it was.
