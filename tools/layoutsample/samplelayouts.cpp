@@ -1448,67 +1448,88 @@ NodeSpec GaugeExternal(std::string name, std::string file, int kind, float x, fl
   return node;
 }
 
+// A label kept left in a box `width` wide at (x, y): the status panel's
+// lines are laid out by their left ends.
+NodeSpec BoxLabel(std::string name, std::string words, int width, float x, float y) {
+  NodeSpec text = BoxText(std::move(name), width, x, y);
+  text.label = std::move(words);
+  return text;
+}
+
+// The map's small status panel: every text stands in a left-aligned box of
+// its own (numbers are written in full-width digits, up to six of them),
+// so that no two lines or numbers meet and no gauge crosses a text; all of
+// it stays within the panel's 690 units from its left edge.
 std::vector<NodeSpec> SimpleStatusNodes() {
   constexpr uint32_t kGetColour = 0xF0A030u;
   constexpr uint32_t kGaugeBackColour = 0x303030u;
   constexpr uint32_t kSfsHpColour = 0x40D060u;
-  NodeSpec getBase = Fill("GetGaugeBase", 200, 8.0f, 60.0f, 14.0f);
+  constexpr int kNumberWidth = 150;
+  NodeSpec getBase = Fill("GetGaugeBase", 200, 8.0f, 60.0f, 20.0f);
   getBase.rgb = kGaugeBackColour;
-  NodeSpec getFill = Fill("GetGauge", 200, 8.0f, 60.0f, 14.0f);
+  NodeSpec getFill = Fill("GetGauge", 200, 8.0f, 60.0f, 20.0f);
   getFill.rgb = kGetColour;
-  NodeSpec sfsBar = Fill("SfsHPFillRect", 96, 8.0f, 480.0f, 14.0f);
+  NodeSpec sfsBar = Fill("SfsHPFillRect", 96, 8.0f, 480.0f, 20.0f);
   sfsBar.rgb = kSfsHpColour;
   const std::vector<NodeSpec> character = {
       UnitColourSwitch("CharacterArmyTypeSwitch", 6, 96.0f),
       Picture("CharacterChipTex", 48.0f, 16.0f, 0.0f),
-      Folder(
-          "CharacterFolder",
-          {ClippedText("CharacterName", 300, 72.0f, 0.0f),
-           Label("CharacterLevelLabel", "Lv", 380.0f, 0.0f), Text("CharacterLevel", 420.0f, 0.0f),
-           Label("MPLabel", "MP", 72.0f, 36.0f), Text("MPValue", 120.0f, 36.0f)}),
+      Folder("CharacterFolder",
+             {ClippedText("CharacterName", 300, 72.0f, 0.0f),
+              BoxLabel("CharacterLevelLabel", "Lv", 40, 380.0f, 0.0f),
+              BoxText("CharacterLevel", 80, 420.0f, 0.0f),
+              BoxLabel("MPLabel", "MP", 44, 72.0f, 36.0f), BoxText("MPValue", 90, 120.0f, 36.0f)}),
       Switch("TensionSwitch", 5,
-             {Label("Tension0", "-", 480.0f, 36.0f), Label("Tension1", "I", 480.0f, 36.0f),
-              Label("Tension2", "II", 480.0f, 36.0f), Label("Tension3", "III", 480.0f, 36.0f),
-              Label("Tension4", "MAX", 480.0f, 36.0f)}),
-      GaugeExternal("MPExternal", "MPGauge", 2, 220.0f, 50.0f),
-      GaugeExternal("CharacterEXPExternal", "EXPGauge", 4, 420.0f, 30.0f),
+             {BoxLabel("Tension0", "-", 60, 410.0f, 36.0f),
+              BoxLabel("Tension1", "I", 60, 410.0f, 36.0f),
+              BoxLabel("Tension2", "II", 60, 410.0f, 36.0f),
+              BoxLabel("Tension3", "III", 60, 410.0f, 36.0f),
+              BoxLabel("Tension4", "MAX", 60, 410.0f, 36.0f)}),
+      GaugeExternal("MPExternal", "MPGauge", 2, 220.0f, 56.0f),
+      GaugeExternal("CharacterEXPExternal", "EXPGauge", 4, 510.0f, 20.0f),
       Folder("Get",
-             {Label("GetLabel", "GET", 0.0f, 0.0f), getBase, getFill,
-              Switch("IsGetGaugeMax", 2, {Label("GetMaxLabel", "MAX", 270.0f, 0.0f)})},
+             {BoxLabel("GetLabel", "GET", 56, 0.0f, 0.0f), getBase, getFill,
+              Switch("IsGetGaugeMax", 2, {BoxLabel("GetMaxLabel", "MAX", 60, 270.0f, 0.0f)})},
              72.0f, 72.0f),
   };
   return {
       UnitColourSwitch("UnitArmyTypeSwitch", 6, 112.0f),
       Picture("UnitChipTex", 64.0f, 16.0f, 8.0f),
       Sprite("BikkuriTex", 4.0f, 4.0f),
-      Folder("LeaderStar", {Label("LeaderStarMark", "★")}, 64.0f, 4.0f),
+      Folder("LeaderStar", {BoxLabel("LeaderStarMark", "★", 24, 0.0f, 0.0f)}, 64.0f, 4.0f),
       // A lone carrier platform's name, or the machine's.
       Switch("IsOnlySfs", 2,
              {Folder("OnlySfs", {ClippedText("OnlySfsName", 400, 100.0f, 8.0f)}),
               Folder("Machine", {ClippedText("UnitName", 400, 100.0f, 8.0f)})}),
-      Folder("UnitFolder", {Folder("Level", {Label("UnitLevelLabel", "Lv", 520.0f, 8.0f),
-                                             Text("UnitLevel", 560.0f, 8.0f)}),
-                            Label("HPLabel", "HP", 100.0f, 48.0f),
-                            Switch("IsUnknownHP", 2,
-                                   {Label("UnknownHP", "？？？？？", 150.0f, 48.0f),
-                                    Folder("KnownHP", {Text("HPValue", 150.0f, 48.0f),
-                                                       Label("HPSlash", "/", 250.0f, 48.0f),
-                                                       Text("MaxHP", 270.0f, 48.0f)})}),
-                            GaugeExternal("HPExternal", "HPGauge", 0, 400.0f, 64.0f),
-                            Label("ENLabel", "EN", 100.0f, 80.0f), Text("ENValue", 150.0f, 80.0f),
-                            Label("ENSlash", "/", 250.0f, 80.0f), Text("MaxEN", 270.0f, 80.0f),
-                            GaugeExternal("ENExternal", "ENGauge", 1, 400.0f, 96.0f),
-                            GaugeExternal("UnitEXPExternal", "EXPGauge", 3, 400.0f, 28.0f)}),
-      Folder("Score", {Label("ScoreLabel", "Score"), Text("ScoreValue", 100.0f, 0.0f)}, 420.0f,
-             112.0f),
-      Switch("IsVisibleCharacter", 3, {Folder("Character", character, 0.0f, 120.0f)}),
+      Folder("UnitFolder",
+             {Folder("Level", {BoxLabel("UnitLevelLabel", "Lv", 40, 520.0f, 8.0f),
+                               BoxText("UnitLevel", 80, 560.0f, 8.0f)}),
+              BoxLabel("HPLabel", "HP", 48, 100.0f, 60.0f),
+              Switch("IsUnknownHP", 2,
+                     {BoxLabel("UnknownHP", "？？？？？", kNumberWidth, 150.0f, 60.0f),
+                      Folder("KnownHP", {BoxText("HPValue", kNumberWidth, 150.0f, 60.0f),
+                                         BoxLabel("HPSlash", "/", 20, 300.0f, 60.0f),
+                                         BoxText("MaxHP", kNumberWidth, 320.0f, 60.0f)})}),
+              GaugeExternal("HPExternal", "HPGauge", 0, 480.0f, 80.0f),
+              BoxLabel("ENLabel", "EN", 48, 100.0f, 96.0f),
+              BoxText("ENValue", kNumberWidth, 150.0f, 96.0f),
+              BoxLabel("ENSlash", "/", 20, 300.0f, 96.0f),
+              BoxText("MaxEN", kNumberWidth, 320.0f, 96.0f),
+              GaugeExternal("ENExternal", "ENGauge", 1, 480.0f, 116.0f),
+              GaugeExternal("UnitEXPExternal", "EXPGauge", 3, 500.0f, 52.0f)}),
+      // In the level's place: a hostile unit shows no level.
+      Folder("Score",
+             {BoxLabel("ScoreLabel", "Score", 70, 0.0f, 0.0f),
+              BoxText("ScoreValue", 110, 70.0f, 0.0f)},
+             500.0f, 8.0f),
+      Switch("IsVisibleCharacter", 3, {Folder("Character", character, 0.0f, 140.0f)}),
       Folder("IsRider",
-             {Label("SfsLabel", "SFS", 0.0f, 0.0f), ClippedText("SfsName", 260, 60.0f, 0.0f),
+             {BoxLabel("SfsLabel", "SFS", 56, 0.0f, 0.0f), ClippedText("SfsName", 260, 60.0f, 0.0f),
               Switch("IsUnknownSfsHP", 2,
-                     {Label("UnknownSfsHP", "？？？？？", 340.0f, 0.0f),
-                      Text("SfsHPValue", 340.0f, 0.0f)}),
+                     {BoxLabel("UnknownSfsHP", "？？？？？", 130, 340.0f, 0.0f),
+                      BoxText("SfsHPValue", 130, 340.0f, 0.0f)}),
               sfsBar},
-             16.0f, 230.0f),
+             16.0f, 250.0f),
       // The skill row stands below the platform line; the window moves it up
       // when there is none.
       Folder("SkillBase",
@@ -1516,9 +1537,9 @@ std::vector<NodeSpec> SimpleStatusNodes() {
                      {Loop("SkillLoop", 9,
                            {Picture("SkillIcon", 32.0f),
                             Switch("IsEnableIcon", 2,
-                                   {Folder(""), Label("MoreSkills", "+", 36.0f, 0.0f)})},
+                                   {Folder(""), BoxLabel("MoreSkills", "+", 20, 36.0f, 0.0f)})},
                            40.0f, 0.0f)})},
-             16.0f, 272.0f),
+             16.0f, 292.0f),
   };
 }
 
@@ -5267,7 +5288,7 @@ std::string BuildExternalPackage(const std::string& name) {
     NodeSpec blue = Rect("BlueRect", 172);
     blue.rgb = 0x3070F0u;
     nodes = {red, green, blue,
-             Folder("MPCursor", {Label("MPCursorMark", "|", -4.0f, -20.0f)}, 0.0f, 10.0f)};
+             Folder("MPCursor", {BoxLabel("MPCursorMark", "|", 8, -4.0f, -20.0f)}, 0.0f, 10.0f)};
   } else {
     return BuildPlainPackage(name);
   }
