@@ -223,6 +223,8 @@ void TalkWindow::Draw(const TMap::TaskParam& param) {
 void TalkWindow::Terminate(const TMap::TaskParam& param) {
   TMap::Task::Terminate(param);
   ReleaseNames();
+  // The face dictionaries go with the window: the sprites let go first.
+  ClearFaces();
   if (owned_) LayoutAnime::GetGlobalManager().RemoveLayout(WindowLayoutName(), false);
   package_ = nullptr;
   added_ = false;

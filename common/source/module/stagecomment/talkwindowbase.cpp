@@ -126,7 +126,7 @@ void TalkWindowBase::AutoButton() {
 void TalkWindowBase::RefreshAutoDisplay() {
   StopMotion(kTimingAuto);
   autoWait_ = AutoWaitOf(GetAutoSpeed());
-  flags_ &= static_cast<uint8_t>(~kFlagAutoTimer);
+  windowFlags_ &= static_cast<uint8_t>(~kFlagAutoTimer);
 }
 
 // ---- Pages -----------------------------------------------------------------------
@@ -206,7 +206,7 @@ int32_t TalkWindowBase::SetMessage(int32_t messageId, const char* faceSet, int32
   }
   if (auto* sw = SlotNode<LayoutNodeSwitch>(slot, "ColorSwitch"))
     sw->SetSwitchIndex(colourKind, false);
-  flags_ &= static_cast<uint8_t>(~kFlagPageFinished);
+  windowFlags_ &= static_cast<uint8_t>(~kFlagPageFinished);
   return LogColorOf(colourKind);
 }
 
@@ -216,18 +216,18 @@ void TalkWindowBase::ShowPage() {
   const bool endMark = page_ == nullptr || page_->HasEndMark();
   bool moved = true;
   if (!speakers_[0].shown && !speakers_[1].shown) {
-    flags_ &= static_cast<uint8_t>(~kFlagActive);
+    windowFlags_ &= static_cast<uint8_t>(~kFlagActive);
     StartMotion(kTimingOpen, kOpenSeconds);
-  } else if ((flags_ & kFlagActive) != 0 && endMark) {
+  } else if ((windowFlags_ & kFlagActive) != 0 && endMark) {
     if (front.shown) {
       StartMotion(kTimingSwap, kSwapSeconds);
     } else {
       StartMotion(kTimingOtherIn, kOpenSeconds);
     }
-    flags_ &= static_cast<uint8_t>(~kFlagActive);
-  } else if ((flags_ & kFlagFrontClosed) != 0) {
+    windowFlags_ &= static_cast<uint8_t>(~kFlagActive);
+  } else if ((windowFlags_ & kFlagFrontClosed) != 0) {
     StartMotion(endMark ? kTimingReopen : kTimingOpen, kOpenSeconds);
-    flags_ &= static_cast<uint8_t>(~kFlagFrontClosed);
+    windowFlags_ &= static_cast<uint8_t>(~kFlagFrontClosed);
   } else {
     moved = false;
   }
@@ -241,14 +241,14 @@ void TalkWindowBase::ShowPage() {
                                          std::vector<int32_t>{});
   page_->priority = kTextPriority;
   page_->SetWrapColumns(kWrapColumns);
-  flags_ &= static_cast<uint8_t>(~(kFlagAutoTimer | kFlagVoiceStarted | kFlagEllipsis));
+  windowFlags_ &= static_cast<uint8_t>(~(kFlagAutoTimer | kFlagVoiceStarted | kFlagEllipsis));
   voiceClock_ = 0.0f;
-  if (page_->StartsWithEllipsis()) flags_ |= kFlagEllipsis;
+  if (page_->StartsWithEllipsis()) windowFlags_ |= kFlagEllipsis;
 }
 
 void TalkWindowBase::FinishPage() {
-  if ((flags_ & kFlagPageFinished) != 0 || page_ == nullptr) return;
-  flags_ |= kFlagPageFinished;
+  if ((windowFlags_ & kFlagPageFinished) != 0 || page_ == nullptr) return;
+  windowFlags_ |= kFlagPageFinished;
   StopMotion(kTimingCursorIn);
   StopMotion(kTimingCursorOut);
   SetCursorAlpha(0.0f);
@@ -257,7 +257,7 @@ void TalkWindowBase::FinishPage() {
 
 void TalkWindowBase::Close() {
   page_.reset();
-  flags_ &= static_cast<uint8_t>(~(kFlagPageFinished | kFlagActive));
+  windowFlags_ &= static_cast<uint8_t>(~(kFlagPageFinished | kFlagActive));
   CancelMotions();
   StartMotion(kTimingClose, kOpenSeconds);
   if (LayAniPackage* package = WindowPackage()) package->SetInputEnable(false, true, nullptr);
@@ -265,7 +265,7 @@ void TalkWindowBase::Close() {
 }
 
 void TalkWindowBase::CloseFront() {
-  flags_ &= static_cast<uint8_t>(~kFlagActive);
+  windowFlags_ &= static_cast<uint8_t>(~kFlagActive);
   CancelMotions();
   StartMotion(kTimingCloseFront, kOpenSeconds);
 }
@@ -303,7 +303,7 @@ void TalkWindowBase::SetupWindowLayout(bool hideButtonExternal) {
 }
 
 bool TalkWindowBase::ButtonsLive() const {
-  return (flags_ & kFlagActive) != 0 && windowState_ >= kRevealing && windowState_ < kClosing;
+  return (windowFlags_ & kFlagActive) != 0 && windowState_ >= kRevealing && windowState_ < kClosing;
 }
 
 void TalkWindowBase::UpdateWindow(const TaskParam& param) {
@@ -317,7 +317,7 @@ void TalkWindowBase::UpdateWindow(const TaskParam& param) {
       windowState_ = kRevealing;
       break;
     case kRevealing:
-      if ((flags_ & kFlagActive) != 0 && page_ != nullptr &&
+      if ((windowFlags_ & kFlagActive) != 0 && page_ != nullptr &&
           page_->visibleCount >= static_cast<int32_t>(page_->GetRevealTimes().size())) {
         if (LayAniPackage* package = WindowPackage()) package->SetInputEnable(true, true, nullptr);
         windowState_ = kPageShown;
@@ -328,9 +328,9 @@ void TalkWindowBase::UpdateWindow(const TaskParam& param) {
       break;
   }
   if (windowState_ > kWaitFace && windowState_ != kClosing) UpdateVoice(param.deltaTime);
-  if ((flags_ & kFlagActive) != 0 && windowState_ > kPageReady && windowState_ < kClosing) {
+  if ((windowFlags_ & kFlagActive) != 0 && windowState_ > kPageReady && windowState_ < kClosing) {
     UpdateInput(param);
-    if (page_ != nullptr) page_->UpdateReveal(param.deltaTime, (flags_ & kFlagFast) != 0);
+    if (page_ != nullptr) page_->UpdateReveal(param.deltaTime, (windowFlags_ & kFlagFast) != 0);
     for (auto& name : names_) {
       if (name != nullptr) name->Update(param.deltaTime);
     }
@@ -361,12 +361,22 @@ void TalkWindowBase::UpdateFace() {
     if (auto* sprite = SlotNode<LayoutNodeSprite>(front_, suffix))
       sprite->SetTexture(device, device != nullptr ? 1.0f : 0.0f, true);
   }
+  speaker.shownFaces = speaker.faces;
+}
+
+void TalkWindowBase::ClearFaces() {
+  for (int slot = 0; slot < 2; ++slot) {
+    for (const char* suffix : {"CharacterTxd", "CharacterTxdCommunication"}) {
+      if (auto* sprite = SlotNode<LayoutNodeSprite>(slot, suffix))
+        sprite->SetTexture(static_cast<dav::Texture*>(nullptr), 0.0f, true);
+    }
+  }
 }
 
 void TalkWindowBase::UpdateInput(const TaskParam& param) {
   const Input::ButtonState& pad = *param.buttons;
   const bool fast = (pad.held & kPadFast) != 0 || (pointerFlags_ & 1) != 0;
-  flags_ = static_cast<uint8_t>(fast ? flags_ | kFlagFast : flags_ & ~kFlagFast);
+  windowFlags_ = static_cast<uint8_t>(fast ? windowFlags_ | kFlagFast : windowFlags_ & ~kFlagFast);
   if (page_ == nullptr) return;
   const bool anyKey = (pad.triggered != 0 && (pad.triggered & kPadIgnoredForAnyKey) == 0) ||
                       (pointerFlags_ & 2) != 0;
@@ -386,10 +396,10 @@ void TalkWindowBase::UpdateInput(const TaskParam& param) {
     ScriptSoundList* sounds = Sounds();
     const ScriptSound::Voice* voice = sounds != nullptr ? sounds->FindVoice(voice_) : nullptr;
     const bool speaking = voice != nullptr && voice->IsPlaying();
-    if (allShown && !speaking && (flags_ & kFlagVoiceStarted) != 0 &&
-        (flags_ & kFlagAutoTimer) == 0) {
+    if (allShown && !speaking && (windowFlags_ & kFlagVoiceStarted) != 0 &&
+        (windowFlags_ & kFlagAutoTimer) == 0) {
       StartMotion(kTimingAuto, autoWait_);
-      flags_ |= kFlagAutoTimer;
+      windowFlags_ |= kFlagAutoTimer;
     }
   }
 }
@@ -407,12 +417,12 @@ void TalkWindowBase::WindowClicked(int slot) {
 // ---- Voice -------------------------------------------------------------------------
 
 void TalkWindowBase::UpdateVoice(float seconds) {
-  if ((flags_ & kFlagVoiceStarted) != 0) return;
+  if ((windowFlags_ & kFlagVoiceStarted) != 0) return;
   voiceClock_ += seconds;
-  const float delay = (flags_ & kFlagEllipsis) != 0 ? kEllipsisVoiceDelay : kVoiceDelay;
+  const float delay = (windowFlags_ & kFlagEllipsis) != 0 ? kEllipsisVoiceDelay : kVoiceDelay;
   if (voiceClock_ <= delay) return;
   PlayVoice();
-  flags_ |= kFlagVoiceStarted;
+  windowFlags_ |= kFlagVoiceStarted;
 }
 
 void TalkWindowBase::StopVoice() {
@@ -473,7 +483,7 @@ void TalkWindowBase::ApplyMotion(int32_t id, float t, bool finished) {
   const auto goOut = [this, t](Speaker& s, float from) {
     s.x = t * kSlideDistance + from;
     s.alpha = 1.0f - t;
-    if ((flags_ & kFlagCloseRight) == 0) {
+    if ((windowFlags_ & kFlagCloseRight) == 0) {
       s.plateX = t * kPlateDistance - s.x;
       s.plateY = -s.y;
     }
@@ -485,7 +495,7 @@ void TalkWindowBase::ApplyMotion(int32_t id, float t, bool finished) {
       comeIn(front);
       if (finished) {
         front.shown = true;
-        flags_ |= kFlagActive;
+        windowFlags_ |= kFlagActive;
       }
       break;
     case kTimingOtherIn:
@@ -494,7 +504,7 @@ void TalkWindowBase::ApplyMotion(int32_t id, float t, bool finished) {
       frontFolder(1 - front_, 1.0f - t);
       if (finished) {
         front.shown = true;
-        flags_ |= kFlagActive;
+        windowFlags_ |= kFlagActive;
       }
       break;
     case kTimingSwap:
@@ -505,7 +515,7 @@ void TalkWindowBase::ApplyMotion(int32_t id, float t, bool finished) {
       recede(other);
       frontFolder(front_, t);
       frontFolder(1 - front_, 1.0f - t);
-      if (finished) flags_ |= kFlagActive;
+      if (finished) windowFlags_ |= kFlagActive;
       break;
     case kTimingClose: {
       front_ = speakers_[0].front == 100 ? 0 : 1;
@@ -527,14 +537,14 @@ void TalkWindowBase::ApplyMotion(int32_t id, float t, bool finished) {
       MoveButtonExternal(closing.x + kButtonOffsetX, 1.0f - t);
       if (finished) {
         closing.shown = false;
-        flags_ |= kFlagFrontClosed;
+        windowFlags_ |= kFlagFrontClosed;
       }
       break;
     }
     case kTimingReopen:
       comeIn(front);
       frontFolder(front_, t);
-      if (finished) flags_ |= kFlagActive;
+      if (finished) windowFlags_ |= kFlagActive;
       break;
     case kTimingCursorIn:
     case kTimingCursorOut:
@@ -549,7 +559,7 @@ void TalkWindowBase::ApplyMotion(int32_t id, float t, bool finished) {
 }
 
 void TalkWindowBase::DrawWindow() {
-  if ((flags_ & kFlagActive) != 0 && page_ != nullptr) page_->Draw(nullptr);
+  if ((windowFlags_ & kFlagActive) != 0 && page_ != nullptr) page_->Draw(nullptr);
   if (WindowPackage() == nullptr) return;
   const float base = mode_ == 2 ? kLowerWindowPriority : static_cast<float>(kWindowPriority);
   for (int slot = 0; slot < 2; ++slot) {

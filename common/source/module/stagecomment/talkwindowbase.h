@@ -118,6 +118,9 @@ class TalkWindowBase {
     uint8_t front = 0;  // 100 while this slot is the front window
     bool shown = false;
     std::shared_ptr<TxdLoader> faces;
+    // The dictionary whose texture the face sprites show; kept until
+    // another face replaces it.
+    std::shared_ptr<TxdLoader> shownFaces;
     std::string faceSet;
     std::string text;
     int32_t expression = 0;
@@ -159,16 +162,16 @@ class TalkWindowBase {
   // Closes the front slot's window.
   void CloseFront();
   // The next close leaves the communication plate where it is.
-  void SetCloseRight() { flags_ |= kFlagCloseRight; }
+  void SetCloseRight() { windowFlags_ |= kFlagCloseRight; }
   // Finishes the page (nothing when it is finished already or absent).
   void FinishPage();
 
   // The layout is loaded (or failed): pages may be shown.
   bool IsReady() const { return windowState_ > kLoading; }
-  bool IsPageFinished() const { return (flags_ & kFlagPageFinished) != 0; }
-  bool IsFrontClosed() const { return (flags_ & kFlagFrontClosed) != 0; }
+  bool IsPageFinished() const { return (windowFlags_ & kFlagPageFinished) != 0; }
+  bool IsFrontClosed() const { return (windowFlags_ & kFlagFrontClosed) != 0; }
   int32_t GetWindowState() const { return windowState_; }
-  uint8_t GetWindowFlags() const { return flags_; }
+  uint8_t GetWindowFlags() const { return windowFlags_; }
   int32_t GetFrontSlot() const { return front_; }
   const Speaker& GetSpeaker(int slot) const { return speakers_[slot & 1]; }
   const ScriptString* GetPage() const { return page_.get(); }
@@ -231,6 +234,8 @@ class TalkWindowBase {
   // package.
   void DrawWindow();
   void ReleaseNames();
+  // Takes the faces off the sprites (before their dictionaries go).
+  void ClearFaces();
   // Shows the rest of the page at once.
   void RevealPage();
   void StopVoice();
@@ -244,7 +249,7 @@ class TalkWindowBase {
   void SetCursorAlpha(float alpha);
   void AutoButton();
 
-  uint8_t flags_ = 0;
+  uint8_t windowFlags_ = 0;
   uint8_t pointerFlags_ = 0;
   int32_t windowState_ = kLoading;
   int32_t mode_ = 0;

@@ -87,7 +87,7 @@ void TalkWindow::OnTiming(TimingParameter* timing) {
 // ---- The log, the auto mode and the skip --------------------------------------------
 
 void TalkWindow::OpenLog() {
-  if ((flags_ & kFlagFast) != 0 || IsAutoMode()) return;
+  if ((windowFlags_ & kFlagFast) != 0 || IsAutoMode()) return;
   RevealPage();
   StopVoice();
   if (GameFlow::PlaceholderMap* log = MapLog()) log->OpenLog();
