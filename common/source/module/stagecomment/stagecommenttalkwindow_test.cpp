@@ -30,18 +30,38 @@
 #include "engine/platform/window.h"
 #include "engine/renderer/drawmanager.h"
 #include "native/testsupport/logcapture.h"
+#include "native/testsupport/samplegenerator.h"
 #include "native/window.h"
 #include "tools/layoutsample/samplelayouts.h"
 
 namespace StageComment {
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
+// A long frame keeps the drawn frames few under the sanitizers.
+constexpr float kFrame = 1.0f / 20.0f;
 constexpr uint32_t kSampleStage = 1010;  // its opening talk is 001_010
 const dav::math::Size2 kDesign{1920.0f, 1080.0f};
 
 class StageTalkWindowTest : public ::testing::Test {
  protected:
+  // The sample data (tables, master data, faces, stage talks, layouts) is
+  // written once for the suite.
+  static void SetUpTestSuite() {
+    folder_ = new ScriptTest::DataFolder;
+    std::string generated;
+    ASSERT_TRUE(native::testing::GenerateSampleData(
+        folder_->Root(),
+        "import languages, masterdata, scripts, tmapdata; languages.build('.'); "
+        "scripts.build('.'); masterdata.build('.'); tmapdata.build('.')",
+        &generated))
+        << generated;
+    ASSERT_TRUE(LayoutSample::PutSampleData(folder_->Root()));
+    LanguageTest::LinkResidentTestFonts();
+  }
+  static void TearDownTestSuite() {
+    delete folder_;
+    folder_ = nullptr;
+  }
   void SetUp() override {
     window_ = std::make_unique<dav::Window>(960, 540, "stage talk window");
     ASSERT_NE(window_->GetHandle(), nullptr);
@@ -50,10 +70,9 @@ class StageTalkWindowTest : public ::testing::Test {
       window_.reset();
       GTEST_SKIP() << "no graphics device";
     }
-    folder_ = std::make_unique<ScriptTest::DataFolder>();
-    ASSERT_NO_FATAL_FAILURE(TMapTest::LoadSampleMasterData(folder_->Root()));
-    ASSERT_TRUE(LayoutSample::PutSampleData(folder_->Root()));
-    LanguageTest::LinkResidentTestFonts();
+    ASSERT_NE(folder_, nullptr);
+    ASSERT_NO_FATAL_FAILURE(TMapTest::LoadMasterData());
+    master_ = true;
     language_ = Language::GetLanguage();
     Language::SetCurrentLanguage(Language::kEnglish);
     Language::SetupFonts(Language::kEnglish);
@@ -79,8 +98,7 @@ class StageTalkWindowTest : public ::testing::Test {
       dav::FontCache::ClearRegistry();
       Language::SetCurrentLanguage(language_);
     }
-    if (folder_ != nullptr) TMapTest::ReleaseSampleMasterData();
-    folder_.reset();
+    if (master_) TMapTest::ReleaseSampleMasterData();
     if (window_ != nullptr) {
       dav::DrawManager::Finalize();
       window_.reset();
@@ -124,6 +142,18 @@ class StageTalkWindowTest : public ::testing::Test {
     Frame(0, &mouse);
   }
   bool Ended() const { return task_->GetEndState() == BaseTaskHandler::kEndRequested; }
+  // Frames until the page `text` is up; Cancel shows each page whole as
+  // soon as it is typed.
+  bool WaitForPage(const std::string& text) {
+    return testsupport::RunFramesUntil(
+        [&] { return PageUp(text); },
+        [&] {
+          const TalkWindow* talk = Talk();
+          const bool typing = talk != nullptr && talk->GetWindowState() == TalkWindow::kRevealing &&
+                              (talk->GetWindowFlags() & TalkWindow::kFlagActive) != 0;
+          Frame(typing ? uint32_t{Input::kCancel} : 0u);
+        });
+  }
   TalkWindow* Talk() const { return task_->GetTalkWindow(); }
   // The page `text` is fully up in the window.
   bool PageUp(const std::string& text) const {
@@ -150,11 +180,14 @@ class StageTalkWindowTest : public ::testing::Test {
   }
 
   std::unique_ptr<dav::Window> window_;
-  std::unique_ptr<ScriptTest::DataFolder> folder_;
+  static ScriptTest::DataFolder* folder_;
+  bool master_ = false;
   std::unique_ptr<StageCommentTask> task_;
   Language::Type language_ = 0;
   bool fonts_ = false;
 };
+
+ScriptTest::DataFolder* StageTalkWindowTest::folder_ = nullptr;
 
 TEST_F(StageTalkWindowTest, TheSampleTalkShowsTheMapsWindowAndTurnsByKeyAndClick) {
   native::testing::LogCapture log;
@@ -165,8 +198,7 @@ TEST_F(StageTalkWindowTest, TheSampleTalkShowsTheMapsWindowAndTurnsByKeyAndClick
 
   // Vex's page: the window's layout from the map archive, his name, his
   // face and the typed page; the end-of-page cursor comes up on its clock.
-  ASSERT_TRUE(testsupport::RunFramesUntil([&] { return PageUp(vex); }, [&] { Frame(); }))
-      << log.Text();
+  ASSERT_TRUE(WaitForPage(vex)) << log.Text();
   TalkWindow* talk = Talk();
   EXPECT_TRUE(talk->IsLayoutBound());
   EXPECT_EQ(NameOn("FirstCharacterName"), "Vex");
@@ -180,7 +212,7 @@ TEST_F(StageTalkWindowTest, TheSampleTalkShowsTheMapsWindowAndTurnsByKeyAndClick
   // A key turns the page: Hale answers in the other window, which comes
   // in while Vex's recedes.
   Frame(Input::kConfirm);
-  ASSERT_TRUE(testsupport::RunFramesUntil([&] { return PageUp(hale); }, [&] { Frame(); }));
+  ASSERT_TRUE(WaitForPage(hale));
   EXPECT_EQ(talk->GetFrontSlot(), 1);
   EXPECT_EQ(NameOn("SecondCharacterName"), "Hale");
   EXPECT_EQ(NameOn("FirstCharacterName"), "");
@@ -194,7 +226,7 @@ TEST_F(StageTalkWindowTest, TheSampleTalkShowsTheMapsWindowAndTurnsByKeyAndClick
       testsupport::RunFramesUntil([&] { return talk->GetMotion() == 0; }, [&] { Frame(); }));
   Click(LayoutSample::kTalkWindowX + LayoutSample::kTalkWindowWidth / 2.0f,
         LayoutSample::kTalkWindowY + 16.0f);
-  ASSERT_TRUE(testsupport::RunFramesUntil([&] { return PageUp(last); }, [&] { Frame(); }));
+  ASSERT_TRUE(WaitForPage(last));
   EXPECT_EQ(NameOn("FirstCharacterName"), "Vex");
 
   // The last page read, the window closes and the scene ends.
@@ -209,8 +241,16 @@ TEST_F(StageTalkWindowTest, TheSampleTalkShowsTheMapsWindowAndTurnsByKeyAndClick
 }
 
 TEST_F(StageTalkWindowTest, WithoutTheLayoutArchiveTheTalkIsStillReadToItsEnd) {
-  std::filesystem::remove(std::filesystem::path(folder_->Root()) /
-                          LayoutSample::kMapLayoutPackagePath);
+  // The archive is away for this test only.
+  const std::filesystem::path archive =
+      std::filesystem::path(folder_->Root()) / LayoutSample::kMapLayoutPackagePath;
+  const std::filesystem::path away = archive.string() + ".away";
+  std::filesystem::rename(archive, away);
+  struct PutBack {
+    const std::filesystem::path& from;
+    const std::filesystem::path& to;
+    ~PutBack() { std::filesystem::rename(from, to); }
+  } putBack{away, archive};
   native::testing::LogCapture log;
   ASSERT_NO_FATAL_FAILURE(Create());
   size_t pages = 0;
