@@ -4,7 +4,10 @@ and its closing talk, a series ending (stage id + 3). Each folder holds the
 talk's script script.luac (the stage's first music under the talk) (Lua source text: the game refuses precompiled
 chunks) and its string table, stringTable/<language>/StageCommentStringTable.tbl
 for the opening talk (written with the map's talk tables by tmapdata, which
-takes OPENING_LINES) and SeriesEndingStringTable.tbl for the ending."""
+takes OPENING_LINES) and SeriesEndingStringTable.tbl for the ending, with the ending's voice
+table SeriesEndingVoiceTable.tbl beside its script. Each line is spoken by
+a character of the master data, whose name and talk faces the window
+shows."""
 import os
 import sys
 
@@ -75,6 +78,10 @@ def build(out, master):
                 f.write(script(title, lines, stage["music_a"][0]))
             if table is None:
                 continue
+            # The ending's voice table: its lines have no voice, and the
+            # faces' first expressions.
+            with open(os.path.join(talk, "SeriesEndingVoiceTable.tbl"), "wb") as f:
+                f.write(stringtable.build_string_table([(i, "") for i, _, _ in lines]))
             image = stringtable.build_string_table([(i, text) for i, _, text in lines])
             for language in LANGUAGE_FOLDERS:
                 strings = os.path.join(talk, "stringTable", language)

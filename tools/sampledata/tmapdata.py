@@ -169,8 +169,12 @@ SORTIE_EFFECTS = [(10001, "tmap_sortie_marker"), (10002, "tmap_sortie_marker"),
                   (10047, "tmap_sortie_marker"), (10049, "tmap_sortie_marker"),
                   (10050, "tmap_sortie_marker"), (10051, "tmap_sortie_marker"),
                   (50003, "tmap_phase_flash")]
+# The player's commands: a pilot skill's activation (10029), the capture
+# and salvage flash (10011), and the form changes' effects (40045 with
+# 10028 beside it, 40044, 10028 alone, 40024) play the recovery spark too.
+COMMAND_EFFECTS = [10011, 10028, 10029, 40024, 40044, 40045]
 EFFECTS = sorted(EFFECTS + SORTIE_EFFECTS +
-                 [(number, "tmap_recovery") for number in ON_MAP_BATTLE_EFFECTS])
+                 [(number, "tmap_recovery") for number in ON_MAP_BATTLE_EFFECTS + COMMAND_EFFECTS])
 SSA_EFFECTS = [(100, "ssa_appear"), (101, "ssa_warp")]
 
 

@@ -12,7 +12,10 @@
 #include "common/source/module/stagecomment/stagecommentbacklog.h"
 #include "common/source/module/stagecomment/stagecommentscript.h"
 #include "common/source/module/stagecomment/stagecommentskip.h"
+#include "common/source/module/stagecomment/stagecommenttalkwindow.h"
+#include "common/source/module/tmap/core/task/simpletaskmanager.h"
 #include "common/source/module/tmap/core/utility/mapdraw.h"
+#include "common/source/module/tmap/event/scriptsoundlist.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/language/stringtable.h"
@@ -28,9 +31,9 @@ constexpr uint32_t kSkipButton = Input::kCallFunction;
 constexpr uint32_t kAutoButton = Input::kStart;
 constexpr uint32_t kLogButton = Input::kShowDetail;
 constexpr uint32_t kSpeedButtons = Input::kLeft1 | Input::kUp;
-constexpr uint32_t kFastButton = Input::kAccelerate;
-// The name shown for a speaker text that names no character.
+// The name and face set of a speaker text that names no character.
 constexpr char kUnknownSpeakerName[] = "dummy";
+constexpr char kUnknownSpeakerFaces[] = "dummyId";
 // Any key but the skip and auto buttons ends the auto mode.
 constexpr uint32_t kNotAnyKey = kSkipButton | kAutoButton;
 
@@ -65,14 +68,17 @@ StageCommentTask::StageCommentTask() {
     RegisterSystemFunctions(main_.Get());
     lua_setglobal(main_.Get(), "System");
   }
+  tasks_ = std::make_unique<TMap::SimpleTaskManager>(TMap::TaskType::kNone, true, 0.0f);
+  sounds_ = std::make_unique<TMap::ScriptSoundList>();
   GameFlags::SetWord(kSkipResultWord, 0);
   SetSkipRequest(kSkipNone);
   g_current = this;
 }
 
 StageCommentTask::~StageCommentTask() {
-  page_.reset();
-  name_.reset();
+  ReleaseTasks();
+  if (sounds_ != nullptr) sounds_->StopAll();
+  sounds_.reset();
   coroutine_.Close();
   main_.Close();
   if (g_current == this) g_current = nullptr;
@@ -110,6 +116,9 @@ void StageCommentTask::LoadScript() {
   PushGlobalRaw(thread, "Startup");
   const std::string strings = talkFolder_ + LanguageFolder();
   Language::ReloadTable(GetStringTableName(), strings.c_str());
+  Language::ReloadTable(seriesEnding_ ? "SeriesEndingVoiceTable" : "StageCommentVoiceTable",
+                        (talkFolder_ + "/").c_str());
+  tasks_->Initialize(TMap::TaskParam{});
   // A series ending continues the stage's log; a normal talk begins it.
   log_ = new Backlog(seriesEnding_);
   log_->SetSeriesEnding(seriesEnding_);
@@ -161,8 +170,8 @@ void StageCommentTask::Update(const TaskUpdateParam& param) {
       TaskUpdateParam scaled = param;
       scaled.deltaTime = dt;
       UpdateChildren(scaled);
+      UpdateTasks(scaled);
       if (!logOpen) {
-        UpdatePage(scaled);
         if (state_ == kRunning) {
           const bool autoOn = GameFlags::GetWord(kAutoModeWord) != 0;
           if (autoOn && (pressed & ~kNotAnyKey) != 0) {
@@ -187,6 +196,7 @@ void StageCommentTask::Update(const TaskUpdateParam& param) {
     }
     case kFadeOut:
       UpdateChildren(param);
+      UpdateTasks(param);
       fadeClock_ += dt;
       fadeAlpha_ = fadeClock_;
       if (fadeClock_ > 1.0f) {
@@ -213,70 +223,93 @@ void StageCommentTask::StartSkip() {
   }
 }
 
-void StageCommentTask::UpdatePage(const TaskUpdateParam& param) {
-  if (page_ == nullptr || pageFinished_) return;
-  const uint32_t pressed = param.buttons != nullptr ? param.buttons->triggered : 0;
-  const uint32_t held = param.buttons != nullptr ? param.buttons->held : 0;
-  const uint32_t pointer = param.mouse != nullptr ? param.mouse->triggered : 0;
-  const bool fast = (held & kFastButton) != 0;
-  page_->UpdateReveal(param.deltaTime, fast);
-  const bool shown = page_->visibleCount >= static_cast<int32_t>(page_->GetRevealTimes().size());
-  if ((pressed & Input::kConfirm) != 0 || pointer != 0 || (fast && shown)) {
-    if (page_->RevealAll()) pageFinished_ = true;
-    return;
-  }
-  if (shown && GameFlags::GetWord(kAutoModeWord) != 0) {
-    autoClock_ += param.deltaTime;
-    if (autoClock_ >= kAutoPageSeconds) pageFinished_ = true;
-  }
+void StageCommentTask::UpdateTasks(const TaskUpdateParam& param) {
+  if (sounds_ != nullptr) sounds_->Update();
+  // A talk window that has closed goes with the list's next pass.
+  if (talk_ != nullptr && talk_->GetState() == TMap::Task::kEnded) talk_ = nullptr;
+  // With the log open the windows hold still.
+  if (log_ != nullptr && log_->IsShowing()) return;
+  Input::ButtonState buttons;
+  Input::MouseState mouse;
+  Input::ClearButtonState(buttons);
+  Input::ClearMouseState(mouse);
+  const TMap::TaskParam frame{param.buttons != nullptr ? param.buttons : &buttons,
+                              param.mouse != nullptr ? param.mouse : &mouse, param.deltaTime, 0};
+  HandPage();
+  tasks_->Update(frame);
+}
+
+void StageCommentTask::ReleaseTasks() {
+  if (tasks_ == nullptr) return;
+  Input::ButtonState buttons;
+  Input::MouseState mouse;
+  Input::ClearButtonState(buttons);
+  Input::ClearMouseState(mouse);
+  tasks_->Terminate(TMap::TaskParam{&buttons, &mouse, 0.0f, 0});
+  tasks_.reset();
+  talk_ = nullptr;
+}
+
+bool StageCommentTask::IsPageShown() const {
+  if (pending_) return true;
+  // From the page's hand-over (its face loading) until the window closes.
+  const int32_t state = talk_ != nullptr ? talk_->GetWindowState() : 0;
+  return state >= TalkWindow::kWaitFace && state != TalkWindow::kClosing;
+}
+
+bool StageCommentTask::IsPageFinished() const {
+  return !pending_ && talk_ != nullptr && talk_->IsPageFinished();
 }
 
 void StageCommentTask::ShowMessage(int32_t messageId, const char* character) {
-  // The speaker is named by a character spec id text: its name, and the
-  // log row under it; a text that names no character speaks as "dummy";
-  // an empty text is nobody.
+  // The speaker is named by a character spec id text: its name, face set
+  // and log row; a text that names no character speaks as "dummy"; an
+  // empty text is nobody.
   Database::SpecId speaker;
   std::string name;
+  std::string faces;
   if (character != nullptr && character[0] != '\0') {
     const Database::CharacterSpec spec = Database::FindCharacterSpecByText(character);
     if (spec) {
       speaker = spec.GetId();
       name = spec.GetName() != nullptr ? spec.GetName() : "";
+      const Database::SpecId picture = spec.GetPictureId();
+      if (!picture.IsNone()) faces = Database::formatSpecId(picture);
     } else {
       name = kUnknownSpeakerName;
+      faces = kUnknownSpeakerFaces;
     }
   }
+  if (log_ != nullptr) {
+    const int32_t colour = TalkWindow::LookupLogColor(messageId);
+    log_->AddStageTalk(speaker.IsNone() ? nullptr : &speaker, static_cast<uint8_t>(colour & 0xFF),
+                       messageId);
+  }
+  if (skipFinished_ || tasks_ == nullptr) return;
+  if (talk_ == nullptr) {
+    talk_ = new TalkWindow();
+    tasks_->Add(talk_);
+  }
+  pending_ = true;
+  pendingId_ = messageId;
+  pendingFaces_ = faces;
+  pendingName_ = name;
   const Language::StringTable* table = Language::FindTable(GetStringTableName());
   const char* text = table != nullptr ? table->Find(static_cast<uint32_t>(messageId)) : nullptr;
-  if (text == nullptr) {
-    native::Log("[TalkWindow] テーブルに存在しないメッセージID(%d)が指定されました。\n", messageId);
-    text = "Error.";
-  }
-  if (log_ != nullptr) log_->AddStageTalk(speaker.IsNone() ? nullptr : &speaker, 0, messageId);
-  pageFinished_ = false;
-  autoClock_ = 0.0f;
-  if (skipFinished_) {
-    pageFinished_ = true;
-    return;
-  }
-  pageText_ = text;
-  nameText_ = name;
-  page_ = std::make_unique<TMap::ScriptString>(pageText_.c_str(), 1, kTextLeft, kTextTop,
-                                               kTextRight, kTextTop + kTextHeight, 7.0f, 0.0f,
-                                               false, false, false, std::vector<int32_t>{});
-  page_->priority = kTextPriority;
-  page_->SetWrapColumns(kWrapColumns);
-  name_ = std::make_unique<TMap::ScriptString>(nameText_.c_str(), 1, kTextLeft, kNameTop,
-                                               kTextRight, kTextTop, 0.0f, 0.0f, true, false, false,
-                                               std::vector<int32_t>{});
-  name_->priority = kTextPriority;
+  pageText_ = text != nullptr ? text : "Error.";
+  HandPage();
+}
+
+void StageCommentTask::HandPage() {
+  if (!pending_ || talk_ == nullptr || !talk_->IsReady()) return;
+  pending_ = false;
+  talk_->SetMessage(pendingId_, pendingFaces_.c_str(), 0, pendingName_.c_str(), 0, false, false,
+                    nullptr);
 }
 
 void StageCommentTask::CloseMessage() {
-  page_.reset();
-  name_.reset();
-  pageText_.clear();
-  pageFinished_ = false;
+  pending_ = false;
+  if (talk_ != nullptr) talk_->Close();
 }
 
 const void* StageCommentTask::StartWait(float seconds) {
@@ -293,10 +326,7 @@ void StageCommentTask::Draw() {
   if (state_ >= kFadeIn && state_ <= kFadeOut) {
     DrawChildren();
     const bool logOpen = log_ != nullptr && log_->IsShowing();
-    if (!logOpen) {
-      if (name_ != nullptr) name_->Draw(nullptr);
-      if (page_ != nullptr) page_->Draw(nullptr);
-    }
+    if (!logOpen && tasks_ != nullptr) tasks_->Draw(TMap::TaskParam{});
   }
   if (fadeAlpha_ > 0.0f)
     TMap::DrawFullScreenRect(kFadePriority, TMap::RectColor{0.0f, 0.0f, 0.0f, fadeAlpha_});
@@ -312,8 +342,7 @@ void StageCommentTask::End() {
       log_->StashEntries();
     }
   }
-  page_.reset();
-  name_.reset();
+  ReleaseTasks();
   KillAllChildren();
   log_ = nullptr;
 }

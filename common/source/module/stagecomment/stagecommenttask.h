@@ -31,12 +31,14 @@
 #include "common/source/system/task/basetaskhandler.h"
 
 namespace TMap {
-class ScriptString;
-}
+class ScriptSoundList;
+class SimpleTaskManager;
+}  // namespace TMap
 
 namespace StageComment {
 
 class Backlog;
+class TalkWindow;
 
 class StageCommentTask final : public BaseTaskHandler {
  public:
@@ -57,16 +59,6 @@ class StageCommentTask final : public BaseTaskHandler {
   static constexpr int kSkipResultWord = 140;
   // Draw order of the black screen.
   static constexpr int32_t kFadePriority = 110000;
-  // The message page: frame and layout of its text, and the name above it.
-  static constexpr int32_t kTextPriority = 20000;
-  static constexpr float kTextLeft = 772.0f;
-  static constexpr float kTextTop = 797.0f;
-  static constexpr float kTextRight = 1732.0f;
-  static constexpr float kTextHeight = 153.0f;
-  static constexpr float kNameTop = 740.0f;
-  static constexpr int kWrapColumns = 60;
-  // Seconds a fully shown page stays in auto mode.
-  static constexpr float kAutoPageSeconds = 2.0f;
 
   StageCommentTask();
   ~StageCommentTask() override;
@@ -91,16 +83,24 @@ class StageCommentTask final : public BaseTaskHandler {
   float GetFadeAlpha() const { return fadeAlpha_; }
   Backlog* GetLog() const { return log_; }
 
-  // ---- the message page the System functions drive ----
+  // ---- the talk window the System functions drive ----
   // Shows the string table's message `messageId` (or "Error." with one
-  // line when it is missing) under the name of the character whose spec
-  // id text is `character` (nobody for an empty text), typed out, and
-  // logs it under that character.
+  // line when it is missing) in the talk window (opened on demand), with
+  // the name and face of the character whose spec id text is `character`
+  // (nobody for an empty text), and logs it under that character. The
+  // page waits for the window's layout before it is handed over.
   void ShowMessage(int32_t messageId, const char* character);
-  bool IsPageShown() const { return page_ != nullptr; }
-  bool IsPageFinished() const { return pageFinished_; }
+  // A page is waiting for the window or up in it.
+  bool IsPageShown() const;
+  bool IsPageFinished() const;
+  // The text of the last page shown ("Error." for a missing message).
   const std::string& GetPageText() const { return pageText_; }
   void CloseMessage();
+  // The talk window while it is open (null when none).
+  TalkWindow* GetTalkWindow() const { return talk_; }
+  // The scene's own task list (its talk windows) and script sounds.
+  TMap::SimpleTaskManager* GetTasks() const { return tasks_.get(); }
+  TMap::ScriptSoundList* GetSoundList() const { return sounds_.get(); }
   // A wait of `seconds` (0 while skip finished); its handle stays valid
   // until the wait has been checked once after it ended.
   const void* StartWait(float seconds);
@@ -113,7 +113,10 @@ class StageCommentTask final : public BaseTaskHandler {
  private:
   void LoadScript();
   void Fail();
-  void UpdatePage(const TaskUpdateParam& param);
+  void UpdateTasks(const TaskUpdateParam& param);
+  // Hands the waiting page to the talk window once its layout is ready.
+  void HandPage();
+  void ReleaseTasks();
   void StartSkip();
 
   int32_t state_ = kCreated;
@@ -130,12 +133,15 @@ class StageCommentTask final : public BaseTaskHandler {
   LuaState coroutine_;
   int threadRef_ = -1;
   Backlog* log_ = nullptr;  // a child task
-  std::unique_ptr<TMap::ScriptString> page_;
-  std::unique_ptr<TMap::ScriptString> name_;
+  std::unique_ptr<TMap::SimpleTaskManager> tasks_;
+  std::unique_ptr<TMap::ScriptSoundList> sounds_;
+  TalkWindow* talk_ = nullptr;  // a task of tasks_
+  // The page waiting for the window's layout: message id, face set, name.
+  bool pending_ = false;
+  int32_t pendingId_ = 0;
+  std::string pendingFaces_;
+  std::string pendingName_;
   std::string pageText_;
-  std::string nameText_;
-  bool pageFinished_ = false;
-  float autoClock_ = 0.0f;
   // The running wait: its end time on the scene clock and its serial.
   float clock_ = 0.0f;
   float waitEnd_ = 0.0f;
