@@ -5874,16 +5874,19 @@ std::string BuildMapLayoutPackage() {
 }
 
 std::string BuildPlayerSallyHeaderPackage() {
-  return BuildTreePackage(
-      kPlayerSallyHeaderLayoutName,
-      {{kPlayerSallyHeaderLayoutName,
-        {Fill("Band", 1920, 72.0f, 0.0f, 24.0f), Label("Title", "SORTIE", 64.0f, 40.0f),
-         Folder(
-             "StageStartFolder",
-             {Fill("PromptPlate", 520, 48.0f), Label("Prompt", "START: Stage Start", 24.0f, 8.0f)},
-             // Left of the unit status window, which the placement shows at
-             // the top right while the prompt is up.
-             620.0f, 36.0f)}}});
+  constexpr uint32_t kSallyBandColour = 0x182838u;
+  constexpr uint32_t kSallyPromptColour = 0x2C3C60u;
+  return BuildTreePackage(kPlayerSallyHeaderLayoutName,
+                          {{kPlayerSallyHeaderLayoutName,
+                            // Dark plates: the labels are light and must read on them.
+                            {Tinted(Fill("Band", 1920, 72.0f, 0.0f, 24.0f), kSallyBandColour),
+                             Label("Title", "SORTIE", 64.0f, 40.0f),
+                             Folder("StageStartFolder",
+                                    {Tinted(Fill("PromptPlate", 520, 48.0f), kSallyPromptColour),
+                                     Label("Prompt", "START: Stage Start", 24.0f, 0.0f)},
+                                    // Left of the unit status window, which the placement shows at
+                                    // the top right while the prompt is up.
+                                    620.0f, 36.0f)}}});
 }
 
 // The sortie screen: four group rows (title, state, name, unit chips),
