@@ -378,6 +378,12 @@ void SimpleStatus::OnUpdate(const TaskParam& param) {
     if (marquee != nullptr) marquee->Update(param.deltaTime);
 }
 
+void SimpleStatus::RefreshNow() {
+  TaskParam param;
+  param.deltaTime = 0.0f;
+  OnUpdate(param);
+}
+
 void SimpleStatus::StepSlide(float seconds) {
   if (slide_ == kNoSlide) return;
   slideTime_ += seconds;
