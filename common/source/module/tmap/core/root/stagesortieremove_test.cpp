@@ -22,6 +22,7 @@
 #include "common/source/module/tmap/testsupport/samplemapdata.h"
 #include "common/source/module/tmap/window/menu/commandmenu.h"
 #include "common/source/module/tmap/window/sally/playersally.h"
+#include "common/source/module/tmap/window/sally/playersallyheader.h"
 #include "common/source/module/tmap/window/simplestatus.h"
 #include "common/source/system/sound/sound.h"
 #include "tools/layoutsample/samplelayouts.h"
@@ -136,7 +137,12 @@ TEST_F(StageSortieRemoveTest, TheUnitMenuTakesTheGroupOffAndTheSortieGoesOn) {
   // the unit, so it draws nothing of it.
   EXPECT_NE(status->GetUnit(), warship);
   for (const MapObject* object : groupObjects) EXPECT_FALSE(map->ContainsObject(object));
-  EXPECT_EQ(op->GetSallyFlags() & (SortieHost::kPlaced | SortieHost::kStartPrompt), 0);
+  // Nothing placed: the banner shows no start prompt.
+  EXPECT_EQ(op->GetSallyFlags() & SortieHost::kPlaced, 0);
+  const auto* header =
+      dynamic_cast<PlayerSallyHeader*>(Map()->FindTask(PlayerSallyOperation::kHeaderType));
+  ASSERT_NE(header, nullptr);
+  EXPECT_FALSE(header->IsStageStartVisible());
   EXPECT_EQ(Sound::Specific::GetBgm().CurrentTrack(), PlayerSallyOperation::kSortieBgm);
   for (int i = 0; i < 4; ++i) Frame();
   EXPECT_EQ(status->GetUnit(), nullptr);
