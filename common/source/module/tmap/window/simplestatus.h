@@ -134,7 +134,12 @@ class SimpleStatus final : public LayoutTask {
   void SetRootVisible(bool visible);
   // The gauge sub-layouts draw for the shown unit.
   void BindGauges();
+  // The stage is deleting `unit`: the window lets go of it (sliding out
+  // when it showed it).
+  void OnUnitRemoved(const Unit* unit);
 
+  // The stage's word of deleted units.
+  int32_t removalListener_ = 0;
   Unit* unit_ = nullptr;
   // The machine shown with it: a form change shows the unit again.
   const Military::Machine* shownMachine_ = nullptr;

@@ -16,6 +16,7 @@
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/core/root/stagesortie.h"
 #include "common/source/module/tmap/core/stage/map.h"
+#include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/playerturn/input/playersallyoperation.h"
 #include "common/source/module/tmap/testsupport/runningmap.h"
@@ -60,6 +61,46 @@ class StageSortieRemoveTest : public TMapTest::RunningMapTest {
     return menu != nullptr && menu->IsOpened() ? menu : nullptr;
   }
 
+  // The sample stage running its sortie with a deployable warship group
+  // placed by the sortie screen (Confirm keeps the facing); its warship
+  // member and the placement operation, or a fatal failure.
+  void PlaceFirstShipGroup(Military::Member** warshipMember, PlayerSallyOperation** placement) {
+    data_.Folder().Write(LayoutSample::kPlayerSallyPackagePath,
+                         LayoutSample::BuildPlayerSallyPackage());
+    SetStageSortieEnabled(true);
+    ASSERT_NO_FATAL_FAILURE(ApplySampleNewGame());
+    uint16_t group = PlayerSallyOperation::kNoGroup;
+    for (uint16_t g = 0; g < PlayerSallyOperation::kGroupCount; ++g) {
+      const Military::Group* record = Military::Buffers::get(0)->getGroup(g);
+      if (group == PlayerSallyOperation::kNoGroup && record != nullptr && !record->isRaid() &&
+          record->isPlayerDeployable())
+        group = g;
+    }
+    ASSERT_NE(group, PlayerSallyOperation::kNoGroup);
+    *warshipMember = Military::Buffers::get(0)->getGroup(group)->getWarship();
+    StartRoot();
+    for (int i = 0; i < 12 && Map() == nullptr; ++i) {
+      Frame(Input::kConfirm);
+      Frame();
+    }
+    ASSERT_NE(Map(), nullptr);
+    PlayerSallyOperation* op = nullptr;
+    PlayerSally* screen = nullptr;
+    ASSERT_TRUE(RunUntil([&] {
+      op = dynamic_cast<PlayerSallyOperation*>(Map()->FindTask(PlayerSallyOperation::kTypeId));
+      screen = dynamic_cast<PlayerSally*>(Map()->FindTask(PlayerSally::kTypeId));
+      TMapTest::ReadStageTalk(*Map());
+      return op != nullptr && op->GetStep() == PlayerSallyOperation::kStepFree &&
+             screen != nullptr && screen->state == PlayerSally::kStateInput;
+    }));
+    screen->groupIndex = group;
+    screen->End();
+    ASSERT_TRUE(RunUntil([&] { return (op->GetSallyFlags() & SortieHost::kPlaced) != 0; },
+                         Input::kConfirm));
+    ASSERT_TRUE(RunUntil([&] { return Map()->FindTask(CommandMenu::kTypeId) == nullptr; }));
+    *placement = op;
+  }
+
   std::vector<uint8_t> block_;
   bool constantsLoaded_ = false;
 };
@@ -69,41 +110,9 @@ class StageSortieRemoveTest : public TMapTest::RunningMapTest {
 // once, the stage may no longer start, the sortie music is back, and the
 // placement goes on.
 TEST_F(StageSortieRemoveTest, TheUnitMenuTakesTheGroupOffAndTheSortieGoesOn) {
-  data_.Folder().Write(LayoutSample::kPlayerSallyPackagePath,
-                       LayoutSample::BuildPlayerSallyPackage());
-  SetStageSortieEnabled(true);
-  ASSERT_NO_FATAL_FAILURE(ApplySampleNewGame());
-  uint16_t group = PlayerSallyOperation::kNoGroup;
-  for (uint16_t g = 0; g < PlayerSallyOperation::kGroupCount; ++g) {
-    const Military::Group* record = Military::Buffers::get(0)->getGroup(g);
-    if (group == PlayerSallyOperation::kNoGroup && record != nullptr && !record->isRaid() &&
-        record->isPlayerDeployable())
-      group = g;
-  }
-  ASSERT_NE(group, PlayerSallyOperation::kNoGroup);
-  Military::Member* warshipMember = Military::Buffers::get(0)->getGroup(group)->getWarship();
-  StartRoot();
-  for (int i = 0; i < 12 && Map() == nullptr; ++i) {
-    Frame(Input::kConfirm);
-    Frame();
-  }
-  ASSERT_NE(Map(), nullptr);
+  Military::Member* warshipMember = nullptr;
   PlayerSallyOperation* op = nullptr;
-  PlayerSally* screen = nullptr;
-  ASSERT_TRUE(RunUntil([&] {
-    op = dynamic_cast<PlayerSallyOperation*>(Map()->FindTask(PlayerSallyOperation::kTypeId));
-    screen = dynamic_cast<PlayerSally*>(Map()->FindTask(PlayerSally::kTypeId));
-    TMapTest::ReadStageTalk(*Map());
-    return op != nullptr && op->GetStep() == PlayerSallyOperation::kStepFree && screen != nullptr &&
-           screen->state == PlayerSally::kStateInput;
-  }));
-  // The screen's choice places the group; Confirm keeps the facing and
-  // the placement.
-  screen->groupIndex = group;
-  screen->End();
-  ASSERT_TRUE(
-      RunUntil([&] { return (op->GetSallyFlags() & SortieHost::kPlaced) != 0; }, Input::kConfirm));
-  ASSERT_TRUE(RunUntil([&] { return Map()->FindTask(CommandMenu::kTypeId) == nullptr; }));
+  ASSERT_NO_FATAL_FAILURE(PlaceFirstShipGroup(&warshipMember, &op));
   auto* warship = dynamic_cast<Unit*>(warshipMember->unit);
   ASSERT_NE(warship, nullptr);
   std::vector<Unit*> groupUnits;
@@ -152,6 +161,31 @@ TEST_F(StageSortieRemoveTest, TheUnitMenuTakesTheGroupOffAndTheSortieGoesOn) {
   Frame();
   EXPECT_NE(op->GetStep(), PlayerSallyOperation::kStepFinishing);
   EXPECT_EQ(Map()->GetPhase(), TaskRegistry::kNoPhase);
+}
+
+// The stage deleting the unit the status window shows, by whatever path:
+// the window lets go of it at once, so a draw before its next update
+// reads nothing of the deleted unit.
+TEST_F(StageSortieRemoveTest, TheStatusWindowLetsGoOfAUnitTheStageDeletes) {
+  Military::Member* warshipMember = nullptr;
+  PlayerSallyOperation* op = nullptr;
+  ASSERT_NO_FATAL_FAILURE(PlaceFirstShipGroup(&warshipMember, &op));
+  auto* warship = dynamic_cast<Unit*>(warshipMember->unit);
+  ASSERT_NE(warship, nullptr);
+  ASSERT_EQ(warship->map->GetCursorCell(), warship->cell);
+  auto* status = dynamic_cast<SimpleStatus*>(Map()->FindTask(SimpleStatus::kTypeId));
+  ASSERT_NE(status, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return status->GetUnit() == warship; }));
+  ASSERT_TRUE(RemoveMapUnit(warship));
+  EXPECT_EQ(warshipMember->unit, nullptr);
+  EXPECT_EQ(status->GetUnit(), nullptr);
+  // The window's own draw (its gauges read the shown unit) before any
+  // update: under the address checker a kept pointer fails here.
+  const TaskParam drawing{};
+  status->Draw(drawing);
+  for (int i = 0; i < 4; ++i) Frame();
+  EXPECT_EQ(status->GetUnit(), nullptr);
+  EXPECT_EQ(Map()->FindTask(PlayerSallyOperation::kTypeId), op);
 }
 
 }  // namespace
