@@ -536,8 +536,8 @@ uint32_t DigitPixel(int x, int y) {
 
 // The sortie screen's ordinal row: its width (the letter, then the point's
 // mark in a box of the mark width).
-constexpr float kSallyPointRowWidth = 150.0f;
-constexpr int kSallyPointMarkWidth = 122;
+constexpr float kSallyPointRowWidth = 90.0f;
+constexpr int kSallyPointMarkWidth = 62;
 
 // Sheet sizes: every glyph rectangle inside, with the 2-texel margin.
 constexpr int kPadSheetWidth = 232;
@@ -5944,8 +5944,8 @@ std::string BuildPlayerSallyScreenPackage() {
     return button;
   };
   // An ordinal row: its letter and its point's mark, left-aligned in
-  // boxes that end before the next row, the shoulder glyphs standing
-  // left and right of both rows.
+  // boxes that end before the next row; four rows fit between the
+  // shoulder glyphs.
   const std::vector<NodeSpec> pointRow = {
       RowButton("GroupPointButton", kSallyPointRowWidth, 0, 48.0f),
       Switch("GroupPointSwitch", 2, {boxLabel("L", "L", 24), boxLabel("R", "R", 24)}),
@@ -5958,7 +5958,7 @@ std::string BuildPlayerSallyScreenPackage() {
               40.0f, 500.0f),
        Folder("Briefing", {bottomButton("BriefingButton", 2), Label("BriefingText", "BRIEFING")},
               360.0f, 500.0f),
-       Folder("Points", {Loop("LRLoop", 2, pointRow, kSallyPointRowWidth + 24.0f, 0.0f)}, 200.0f,
+       Folder("Points", {Loop("LRLoop", 2, pointRow, kSallyPointRowWidth + 6.0f, 0.0f)}, 176.0f,
               24.0f),
        Sprite("IsVisibleLRIcon", 160.0f, 24.0f),
        Glyph("L1Icon", kSortiePreviousPointGlyph, 120.0f, 24.0f),

@@ -926,8 +926,9 @@ TEST_F(PlayerSallyScreenTest, AClickOnAButtonsWordsReachesTheButton) {
   // row's hit: no row and no shoulder glyph (left and right of the rows)
   // covers them.
   const std::vector<Spot> ordinalRows = DrawnSpots(PlayerSally::kLayoutName, "GroupPointButton");
-  ASSERT_EQ(ordinalRows.size(), 2u);
-  EXPECT_LE(ordinalRows[0].right, ordinalRows[1].left);
+  ASSERT_GE(ordinalRows.size(), 2u);
+  for (size_t i = 1; i < ordinalRows.size(); ++i)
+    EXPECT_LE(ordinalRows[i - 1].right, ordinalRows[i].left) << i;
   struct Words {
     const char* layout;
     const char* node;
