@@ -534,6 +534,11 @@ uint32_t DigitPixel(int x, int y) {
 
 // ---- Glyph sheets ----------------------------------------------------------------
 
+// The sortie screen's ordinal row: its width (the letter, then the point's
+// mark in a box of the mark width).
+constexpr float kSallyPointRowWidth = 90.0f;
+constexpr int kSallyPointMarkWidth = 62;
+
 // Sheet sizes: every glyph rectangle inside, with the 2-texel margin.
 constexpr int kPadSheetWidth = 232;
 constexpr int kPadSheetHeight = 242;
@@ -801,7 +806,9 @@ Pb::LayoutManager BuildInformationMessageLayout() {
   Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
   root->mutable_folder_item()->mutable_root_item();
   Pb::BaseItem* bar = AddRect(root, "MessageBar", 340.0f, 1006.0f, 1240.0f, 56.0f);
-  SetItemColor(bar, 0.0f, 0.0f, 0.0f, 0.55f);
+  // A plate that shows where the line runs, so that its scrolling text reads
+  // as a ticker entering and leaving it, not as words cut off.
+  SetItemColor(bar, 0.09f, 0.13f, 0.24f, 0.9f);
   for (Pb::BaseParameter& record : *bar->mutable_base_parameter()->mutable_parameters()) {
     record.set_stencil_enabled(true);
     record.set_stencil_func(Pb::STENCIL_ALWAYS);
@@ -5247,11 +5254,18 @@ std::string BuildExternalPackage(const std::string& name) {
   } else if (name == kGroupSallyPointLayoutName) {
     // The sortie screen's point-ordinal mark: free, taken, raid; and the
     // three looks of the ordinal in use.
+    // Words in a box of their own, left-aligned beside the ordinal.
+    const auto mark = [](std::string node, std::string words) {
+      NodeSpec label = BoxText(std::move(node), kSallyPointMarkWidth, 28.0f, 0.0f);
+      label.label = std::move(words);
+      return label;
+    };
     nodes = {Switch("SallyPointSwitch", 3,
-                    {Label("Free", "o"), Label("Taken", "x"), Label("RaidFree", "r")}),
-             Folder("IsSelectedGreen", {Rect("Green", 24)}),
-             Folder("IsSelectedBlue", {Rect("Blue", 24)}),
-             Folder("IsSelectedRed", {Rect("Red", 24)})};
+                    {mark("Free", "FREE"), mark("Taken", "TAKEN"), mark("RaidFree", "RAID")}),
+             // Under the ordinal's letter, not over it.
+             Folder("IsSelectedGreen", {Rect("Green", 24)}, 0.0f, 44.0f),
+             Folder("IsSelectedBlue", {Rect("Blue", 24)}, 0.0f, 44.0f),
+             Folder("IsSelectedRed", {Rect("Red", 24)}, 0.0f, 44.0f)};
   } else if (name == kGroupDispatchGroupItemLayoutName) {
     nodes = GroupDispatchGroupItemNodes();
   } else if (name == kGroupDispatchGroupSituationLayoutName) {
@@ -5895,16 +5909,19 @@ std::string BuildMapLayoutPackage() {
 }
 
 std::string BuildPlayerSallyHeaderPackage() {
-  return BuildTreePackage(
-      kPlayerSallyHeaderLayoutName,
-      {{kPlayerSallyHeaderLayoutName,
-        {Fill("Band", 1920, 72.0f, 0.0f, 24.0f), Label("Title", "SORTIE", 64.0f, 40.0f),
-         Folder(
-             "StageStartFolder",
-             {Fill("PromptPlate", 520, 48.0f), Label("Prompt", "START: Stage Start", 24.0f, 8.0f)},
-             // Left of the unit status window, which the placement shows at
-             // the top right while the prompt is up.
-             620.0f, 36.0f)}}});
+  constexpr uint32_t kSallyBandColour = 0x182838u;
+  constexpr uint32_t kSallyPromptColour = 0x2C3C60u;
+  return BuildTreePackage(kPlayerSallyHeaderLayoutName,
+                          {{kPlayerSallyHeaderLayoutName,
+                            // Dark plates: the labels are light and must read on them.
+                            {Tinted(Fill("Band", 1920, 72.0f, 0.0f, 24.0f), kSallyBandColour),
+                             Label("Title", "SORTIE", 64.0f, 40.0f),
+                             Folder("StageStartFolder",
+                                    {Tinted(Fill("PromptPlate", 520, 48.0f), kSallyPromptColour),
+                                     Label("Prompt", "START: Stage Start", 24.0f, 0.0f)},
+                                    // Left of the unit status window, which the placement shows at
+                                    // the top right while the prompt is up.
+                                    620.0f, 36.0f)}}});
 }
 
 // The sortie screen: four group rows (title, state, name, unit chips),
@@ -5939,18 +5956,31 @@ std::string BuildPlayerSallyScreenPackage() {
               Folder("Chips", {Loop("UnitChipLoop", 1, chip, 104.0f, 0.0f)}, 384.0f, -8.0f)},
              136.0f, 4.0f),
       Sprite("IsDisableGroup", 620.0f, 8.0f)};
+  // A bottom button's hit: the middle of its label's box (the label is
+  // centred in it) and the label's height, so a click on the word reaches
+  // it; the two bottom buttons' hits do not meet.
+  const auto bottomButton = [](std::string name, int number) {
+    NodeSpec button = RowButton(std::move(name), 300.0f, number, 48.0f);
+    button.x = 50.0f;
+    return button;
+  };
+  // An ordinal row: its letter and its point's mark, left-aligned in
+  // boxes that end before the next row; four rows fit between the
+  // shoulder glyphs.
   const std::vector<NodeSpec> pointRow = {
-      Button("GroupPointButton"), Switch("GroupPointSwitch", 2, {Label("L", "L"), Label("R", "R")}),
-      External(kGroupSallyPointLayoutName, 40.0f, 0.0f)};
+      RowButton("GroupPointButton", kSallyPointRowWidth, 0, 48.0f),
+      Switch("GroupPointSwitch", 2, {boxLabel("L", "L", 24), boxLabel("R", "R", 24)}),
+      External(kGroupSallyPointLayoutName, 0.0f, 0.0f)};
   const std::vector<NodeSpec> nodes = {Folder(
       "Panel",
       {Frame("BaseTex", 680, 0.0f, 0.0f, 640.0f),
        Folder("Groups", {Loop("GroupLoop", 4, groupRow, 0.0f, 96.0f)}, 24.0f, 96.0f),
-       Folder("StageStart", {Button("StageStartButton", 1), Label("StageStartText", "START")},
+       Folder("StageStart", {bottomButton("StageStartButton", 1), Label("StageStartText", "START")},
               40.0f, 500.0f),
-       Folder("Briefing", {Button("BriefingButton", 2), Label("BriefingText", "BRIEFING")}, 360.0f,
-              500.0f),
-       Folder("Points", {Loop("LRLoop", 2, pointRow, 160.0f, 0.0f)}, 200.0f, 24.0f),
+       Folder("Briefing", {bottomButton("BriefingButton", 2), Label("BriefingText", "BRIEFING")},
+              360.0f, 500.0f),
+       Folder("Points", {Loop("LRLoop", 2, pointRow, kSallyPointRowWidth + 6.0f, 0.0f)}, 176.0f,
+              24.0f),
        Sprite("IsVisibleLRIcon", 160.0f, 24.0f),
        Glyph("L1Icon", kSortiePreviousPointGlyph, 120.0f, 24.0f),
        Glyph("R1Icon", kSortieNextPointGlyph, 560.0f, 24.0f),

@@ -10,6 +10,7 @@
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/mapunitrules.h"
 #include "common/source/module/tmap/core/stage/stage.h"
+#include "common/source/module/tmap/core/stage/unitremoval.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/system/drawing/texturecache.h"
 #include "common/source/system/language/fullwidthnumber.h"
@@ -262,9 +263,12 @@ constexpr const char* kGaugeNodes[] = {"HPExternal", "ENExternal", "MPExternal",
 
 }  // namespace
 
-SimpleStatus::SimpleStatus() : LayoutTask(kTypeId, false, false) {}
+SimpleStatus::SimpleStatus() : LayoutTask(kTypeId, false, false) {
+  removalListener_ = AddUnitRemovalListener([this](const Unit* unit) { OnUnitRemoved(unit); });
+}
 
 SimpleStatus::~SimpleStatus() {
+  RemoveUnitRemovalListener(removalListener_);
   LayoutAnime::LayAniPackage* package = GetPackage();
   if (package == nullptr) return;
   if (auto* loop = package->FindNodeOfClass<LayoutAnime::LayoutNodeLoop>(kLayout, "SkillLoop"))
@@ -376,6 +380,22 @@ void SimpleStatus::OnUpdate(const TaskParam& param) {
   StepSlide(param.deltaTime);
   for (const auto& marquee : marquees_)
     if (marquee != nullptr) marquee->Update(param.deltaTime);
+}
+
+void SimpleStatus::OnUnitRemoved(const Unit* unit) {
+  if (unit == nullptr || unit != unit_) return;
+  unit_ = nullptr;
+  shownMachine_ = nullptr;
+  if (state_ != kShown) return;
+  slide_ = kSlideOut;
+  slideTime_ = 0.0f;
+  state_ = kHidden;
+}
+
+void SimpleStatus::RefreshNow() {
+  TaskParam param;
+  param.deltaTime = 0.0f;
+  OnUpdate(param);
 }
 
 void SimpleStatus::StepSlide(float seconds) {

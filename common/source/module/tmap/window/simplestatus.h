@@ -106,6 +106,10 @@ class SimpleStatus final : public LayoutTask {
 
   // False keeps the window hidden.
   bool enabled = true;
+  // Chooses the unit to show at once, as the next update would: a screen
+  // that took the shown unit off the map calls it before the unit goes,
+  // so the window never draws a unit that is gone.
+  void RefreshNow();
 
   Unit* GetUnit() const { return unit_; }
   uint8_t GetStatusState() const { return state_; }
@@ -130,7 +134,12 @@ class SimpleStatus final : public LayoutTask {
   void SetRootVisible(bool visible);
   // The gauge sub-layouts draw for the shown unit.
   void BindGauges();
+  // The stage is deleting `unit`: the window lets go of it (sliding out
+  // when it showed it).
+  void OnUnitRemoved(const Unit* unit);
 
+  // The stage's word of deleted units.
+  int32_t removalListener_ = 0;
   Unit* unit_ = nullptr;
   // The machine shown with it: a form change shows the unit again.
   const Military::Machine* shownMachine_ = nullptr;

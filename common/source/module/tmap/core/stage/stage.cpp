@@ -13,6 +13,7 @@
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/module/tmap/core/stage/mapunitrules.h"
 #include "common/source/module/tmap/core/stage/standingeffects.h"
+#include "common/source/module/tmap/core/stage/unitremoval.h"
 #include "common/source/module/tmap/view/range/goalarearenderer.h"
 #include "native/log.h"
 
@@ -216,6 +217,8 @@ bool Stage::RemoveUnit(Unit* unit) {
   const auto at = std::find_if(units_.begin(), units_.end(),
                                [unit](const std::unique_ptr<Unit>& u) { return u.get() == unit; });
   if (at == units_.end()) return false;
+  // Whatever shows the unit lets go of it before it is deleted.
+  NotifyUnitRemoval(unit);
   if (unit->map != nullptr) unit->map->RemoveObject(unit, Map::kNotPlaced, true);
   units_.erase(at);
   return true;

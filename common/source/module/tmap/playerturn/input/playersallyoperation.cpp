@@ -27,6 +27,7 @@
 #include "common/source/module/tmap/window/sally/playersallyheader.h"
 #include "common/source/module/tmap/window/sally/playersallypoint.h"
 #include "common/source/module/tmap/window/sally/raidgroupreplace.h"
+#include "common/source/module/tmap/window/simplestatus.h"
 #include "common/source/system/sound/sound.h"
 #include "native/log.h"
 
@@ -988,6 +989,10 @@ void PlayerSallyOperation::OnCommandDecide(CommandMenu* menu, uint16_t command, 
     case kCommandUndeploy:
       Undeploy(owner);
       ClearPlacedBitsWhenEmpty();
+      // The status window showed the unit just taken off: it lets go of it
+      // before it draws again.
+      if (auto* status = dynamic_cast<SimpleStatus*>(root->FindTask(SimpleStatus::kTypeId)))
+        status->RefreshNow();
       break;
     case kCommandTurn:
       if (owner != nullptr) {

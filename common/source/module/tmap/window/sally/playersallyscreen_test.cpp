@@ -897,5 +897,77 @@ TEST_F(PlayerSallyScreenTest, TheCursorsRowShowsItsPlate) {
   }
 }
 
+// The player clicks the words: each label's middle lies on its button's
+// hit (and on no other), and a click there on START (with a group placed)
+// asks for the stage start, one on BRIEFING opens the room.
+TEST_F(PlayerSallyScreenTest, AClickOnAButtonsWordsReachesTheButton) {
+  if (!OpenDisplay()) GTEST_SKIP() << "no graphics device";
+  Open("P0", 0);
+  struct Pair {
+    const char* button;
+    const char* words;
+  } const pairs[] = {{"StageStartButton", "StageStartText"},
+                     {"BriefingButton", "BriefingText"},
+                     {"GroupPointButton", "L"},
+                     {"GroupPointButton", "R"}};
+  for (const Pair& p : pairs) {
+    SCOPED_TRACE(p.words);
+    const std::vector<Spot> hits = DrawnSpots(PlayerSally::kLayoutName, p.button);
+    const std::vector<Spot> words = DrawnWords(PlayerSally::kLayoutName, p.words);
+    ASSERT_FALSE(words.empty());
+    for (const Spot& w : words) {
+      const int on = static_cast<int>(std::count_if(hits.begin(), hits.end(), [&w](const Spot& h) {
+        return w.x >= h.left && w.x < h.right && w.y >= h.top && w.y < h.bottom;
+      }));
+      EXPECT_EQ(on, 1) << "words at " << w.x << "," << w.y;
+    }
+  }
+  // Each ordinal row's letter and point mark lie whole inside their own
+  // row's hit: no row and no shoulder glyph (left and right of the rows)
+  // covers them.
+  const std::vector<Spot> ordinalRows = DrawnSpots(PlayerSally::kLayoutName, "GroupPointButton");
+  ASSERT_GE(ordinalRows.size(), 2u);
+  for (size_t i = 1; i < ordinalRows.size(); ++i)
+    EXPECT_LE(ordinalRows[i - 1].right, ordinalRows[i].left) << i;
+  struct Words {
+    const char* layout;
+    const char* node;
+  } const rowWords[] = {{PlayerSally::kLayoutName, "L"},
+                        {PlayerSally::kLayoutName, "R"},
+                        {LayoutSample::kGroupSallyPointLayoutName, "Free"}};
+  for (const Words& r : rowWords) {
+    SCOPED_TRACE(r.node);
+    const std::vector<Spot> words = DrawnWords(r.layout, r.node);
+    ASSERT_FALSE(words.empty());
+    for (const Spot& w : words) {
+      EXPECT_EQ(
+          std::count_if(ordinalRows.begin(), ordinalRows.end(),
+                        [&w](const Spot& h) { return w.left >= h.left && w.right <= h.right; }),
+          1)
+          << "words from " << w.left << " to " << w.right;
+    }
+  }
+  // The two bottom hits do not meet.
+  const Spot start = DrawnSpot(PlayerSally::kLayoutName, "StageStartButton");
+  const Spot briefing = DrawnSpot(PlayerSally::kLayoutName, "BriefingButton");
+  EXPECT_LE(start.right, briefing.left);
+
+  const Spot startWords = DrawnWords(PlayerSally::kLayoutName, "StageStartText").at(0);
+  host_->sallyFlags |= SortieHost::kPlaced;
+  Click(startWords);
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(host_->resultFlags & (PlayerSally::kFlagClosed | PlayerSally::kFlagStageStart),
+            PlayerSally::kFlagStageStart);
+
+  host_->ended = false;
+  Open("P0", 2);
+  const Spot briefingWords = DrawnWords(PlayerSally::kLayoutName, "BriefingText").at(0);
+  Click(briefingWords);
+  ASSERT_TRUE(PointUntil(briefingWords, [this] { return host_->restored == 1; }));
+  ASSERT_TRUE(InputAgain(briefingWords));
+  EXPECT_EQ(host_->saved, 1);
+  EXPECT_FALSE(host_->ended);
+}
+
 }  // namespace
 }  // namespace TMap
