@@ -255,12 +255,14 @@ function(tavis_library NAME)
     target_include_directories(${NAME} INTERFACE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
     target_link_libraries(${NAME} INTERFACE ${ARG_DEPS})
   endif()
-  if(TAVIS_TESTS AND tests)
-    # The source folder reaches the tests through one generated file, so the
-    # other test sources stay free of machine paths (and cacheable).
-    set(source_dir_file ${CMAKE_BINARY_DIR}/generated/testsourcedir.cpp)
+  # The source folder reaches the tests and benchmarks through one generated
+  # file, so the other sources stay free of machine paths (and cacheable).
+  set(source_dir_file ${CMAKE_BINARY_DIR}/generated/testsourcedir.cpp)
+  if((TAVIS_TESTS AND tests) OR (TAVIS_BENCHMARKS AND benches))
     file(CONFIGURE OUTPUT ${source_dir_file}
          CONTENT "const char* TavisTestSourceDir() { return \"${CMAKE_SOURCE_DIR}\"; }\n")
+  endif()
+  if(TAVIS_TESTS AND tests)
     add_executable(${NAME}_tests ${tests} ${source_dir_file}
                    ${CMAKE_SOURCE_DIR}/tools/testruntime/keeplibrariesmapped.cpp)
     target_link_libraries(${NAME}_tests PRIVATE ${NAME} ${ARG_TEST_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
@@ -280,7 +282,7 @@ function(tavis_library NAME)
     endif()
   endif()
   if(TAVIS_BENCHMARKS AND benches)
-    add_executable(${NAME}_bench ${benches})
+    add_executable(${NAME}_bench ${benches} ${source_dir_file})
     target_link_libraries(${NAME}_bench PRIVATE ${NAME} ${ARG_BENCH_DEPS} benchmark::benchmark benchmark::benchmark_main)
     set_target_properties(${NAME}_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
     tavis_build_speed(${NAME}_bench PCH <benchmark/benchmark.h>)

@@ -21,7 +21,7 @@
 #include "common/source/module/tmap/playerturn/select/selectattacktarget.h"
 #include "common/source/module/tmap/playerturn/select/selectunitdestination.h"
 #include "common/source/module/tmap/playerturn/testsupport/commandinput.h"
-#include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
+#include "common/source/module/tmap/playerturn/testsupport/firstcommandstage.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/module/tmap/view/range/rangerenderer.h"
 #include "common/source/module/tmap/window/menu/commandmenu.h"
@@ -32,7 +32,6 @@ namespace {
 
 using Op = MapControllerOperation;
 using Sel = SelectAttackTarget;
-constexpr float kFrame = 1.0f / 59.94f;
 constexpr const char* kPilot = "G1300C00100";
 constexpr const char* kEnemyPilot = "G1400C00100";
 
@@ -43,12 +42,11 @@ Stage* gHandoverStage = nullptr;
 // The top state on a 12 x 12 plain with the command menu's layout; the
 // pad bits in `held_` and a pointer whose primary button and motion the
 // test sets frame by frame.
-class FirstCommandHandoverTest : public MoveTest::MoveStageTest {
+class FirstCommandHandoverTest : public MoveTest::FirstCommandStageTest {
  protected:
   void SetUp() override {
-    MoveStageTest::SetUp();
+    FirstCommandStageTest::SetUp();
     if (HasFatalFailure()) return;
-    savedConfig_ = SystemBuffer::GetConfigParameter();
     Input::SetDeviceSource([this](Input::ButtonState& b, Input::MouseState& m, float) {
       MoveTest::FeedPad(b, held_, previous_);
       m = Input::MouseState{};
@@ -57,48 +55,16 @@ class FirstCommandHandoverTest : public MoveTest::MoveStageTest {
       m.y = 50.0f;
       m.deltaX = pointerDeltaX_;
     });
-    ASSERT_TRUE(MoveTest::LoadCommandLayout());
   }
   void TearDown() override {
-    MoveTest::EndCommandInput();
     Sel::SetForecastFactory(nullptr);
     Op::SetPointerDragState(0);
     SetCameraControl(nullptr);
     camera_.reset();
     gHandoverStage = nullptr;
-    SystemBuffer::GetConfigParameter() = savedConfig_;
-    MoveStageTest::TearDown();
-    MoveTest::UnloadCommandLayout();
+    FirstCommandStageTest::TearDown();
   }
 
-  void Start(const std::vector<MoveTest::MoveUnitRecord>& units, CellPos cursor) {
-    const std::vector<std::vector<uint16_t>> cells(12,
-                                                   std::vector<uint16_t>(12, MoveTest::kPlainCell));
-    ASSERT_NE(world_->Build(2, cells, units), nullptr);
-    map_ = world_->GetMap();
-    world_->GetStage()->SwitchMap(0);
-    map_->SetCursorCell(cursor);
-    first_ = new FirstCommandOperation();
-    first_->SetStage(world_->GetStage());
-    registry_.AddTask(first_, 0);
-    registry_.MergeNewTasks();
-  }
-  void Frame(uint32_t held = 0) {
-    held_ = held;
-    RunInputFrame(kFrame);
-  }
-  void Press(uint32_t button) {
-    Frame(button);
-    Frame(0);
-  }
-  template <typename Test>
-  bool Until(Test test) {
-    return testsupport::RunFramesUntil([&] { return static_cast<bool>(test()); },
-                                       [this] { Frame(0); }, std::chrono::seconds(30));
-  }
-  CommandMenu* Menu() const {
-    return dynamic_cast<CommandMenu*>(registry_.FindTask(CommandMenu::kTypeId));
-  }
   CommandMenu* OpenedMenu() {
     return Until([&] { return Menu() != nullptr && Menu()->IsOpened(); }) ? Menu() : nullptr;
   }
@@ -140,8 +106,6 @@ class FirstCommandHandoverTest : public MoveTest::MoveStageTest {
     ASSERT_EQ(r1->cell, (CellPos{3, 2}));
   }
 
-  FirstCommandOperation* first_ = nullptr;
-  SystemBuffer::ConfigParameter savedConfig_;
   uint32_t pointerHeld_ = 0;
   uint32_t previousPointer_ = 0;
   float pointerDeltaX_ = 0.0f;

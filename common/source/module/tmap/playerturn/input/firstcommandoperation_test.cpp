@@ -18,7 +18,7 @@
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/playerturn/testsupport/commandinput.h"
-#include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
+#include "common/source/module/tmap/playerturn/testsupport/firstcommandstage.h"
 #include "common/source/module/tmap/view/displayunitinformation.h"
 #include "common/source/module/tmap/view/range/commandrangerenderer.h"
 #include "common/source/module/tmap/view/range/lockoneffectrenderer.h"
@@ -31,7 +31,6 @@ namespace TMap {
 namespace {
 
 using Op = MapControllerOperation;
-constexpr float kFrame = 1.0f / 59.94f;
 constexpr const char* kPilot = "G1300C00100";
 constexpr const char* kCaptain = "G1300C00300";
 constexpr const char* kEnemyPilot = "G1400C00100";
@@ -39,14 +38,12 @@ constexpr const char* kEnemyPilot = "G1400C00100";
 // The first input state on a 12 x 12 plain of its own registry, with the
 // menus' layouts, fed pad bits frame by frame through the input layer.
 // The options are the player's (the global record), put back afterwards.
-class FirstCommandTest : public MoveTest::MoveStageTest {
+class FirstCommandTest : public MoveTest::FirstCommandStageTest {
  protected:
   void SetUp() override {
-    MoveStageTest::SetUp();
+    FirstCommandStageTest::SetUp();
     if (HasFatalFailure()) return;
-    savedConfig_ = SystemBuffer::GetConfigParameter();
     UseHeldButtons();
-    ASSERT_TRUE(MoveTest::LoadCommandLayout());
   }
   // The system menu's layout, as the map's layout package hands it over
   // (each menu lets it go when it ends).
@@ -55,44 +52,7 @@ class FirstCommandTest : public MoveTest::MoveStageTest {
                                               systemZip_.size(), SystemCommandMenu::kLayoutName);
     return MoveTest::WaitForLayout(SystemCommandMenu::kLayoutName);
   }
-  void TearDown() override {
-    MoveTest::EndCommandInput();
-    SystemBuffer::GetConfigParameter() = savedConfig_;
-    MoveStageTest::TearDown();
-    MoveTest::UnloadCommandLayout();
-  }
 
-  // Builds the stage and starts the state on it with the cursor at `cursor`.
-  void Start(const std::vector<MoveTest::MoveUnitRecord>& units, CellPos cursor) {
-    const std::vector<std::vector<uint16_t>> cells(12,
-                                                   std::vector<uint16_t>(12, MoveTest::kPlainCell));
-    ASSERT_NE(world_->Build(2, cells, units), nullptr);
-    map_ = world_->GetMap();
-    world_->GetStage()->SwitchMap(0);
-    map_->SetCursorCell(cursor);
-    first_ = new FirstCommandOperation();
-    first_->SetStage(world_->GetStage());
-    registry_.AddTask(first_, 0);
-    registry_.MergeNewTasks();
-  }
-  void Frame(uint32_t held = 0) {
-    held_ = held;
-    RunInputFrame(kFrame);
-  }
-  // A press and its release.
-  void Press(uint32_t button) {
-    Frame(button);
-    Frame(0);
-  }
-  CommandMenu* Menu() const {
-    return dynamic_cast<CommandMenu*>(registry_.FindTask(CommandMenu::kTypeId));
-  }
-  // Frames until the test holds, 30 seconds at most.
-  template <typename Test>
-  bool Until(Test test) {
-    return testsupport::RunFramesUntil([&] { return static_cast<bool>(test()); },
-                                       [this] { Frame(0); }, std::chrono::seconds(30));
-  }
   std::vector<uint16_t> MenuIds() const {
     std::vector<uint16_t> ids;
     if (const CommandMenu* menu = Menu()) {
@@ -105,8 +65,6 @@ class FirstCommandTest : public MoveTest::MoveStageTest {
   }
   Unit* U(const char* label) const { return world_->Labelled(label); }
 
-  FirstCommandOperation* first_ = nullptr;
-  SystemBuffer::ConfigParameter savedConfig_;
   const std::string systemZip_ = LayoutSample::BuildSystemCommandPackage();
 };
 

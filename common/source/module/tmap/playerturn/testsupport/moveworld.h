@@ -1,9 +1,9 @@
 #pragma once
 // Test and benchmark support for the player turn: a temporary working
 // folder served by the real file layer, the sample master data built into
-// it (with an optional change of the master source first), and real
-// stages built from stage-file bytes on that data. No test framework, so
-// the benchmarks share it.
+// it by the sample-data generator's cached sets (with an optional change
+// of the master source first), and real stages built from stage-file bytes
+// on that data. No test framework, so the benchmarks share it.
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -29,6 +29,7 @@
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/system/file/file.h"
 #include "common/source/system/mwcore/mwcore.h"
+#include "native/testsupport/samplegenerator.h"
 
 namespace MoveTest {
 
@@ -241,25 +242,23 @@ class MoveWorld {
     if (::getcwd(cwd, sizeof cwd) == nullptr) return Fail(error, "getcwd failed");
     previous_ = cwd;
     if (::chdir(root_.c_str()) != 0) return Fail(error, "chdir failed");
-    {
-      std::ofstream script(root_ + "/build_master.py");
-      script << "import json, os, sys\n"
-             << "sys.path.insert(0, " << Quote(sourceDir + "/tools/sampledata") << ")\n"
-             << "import languages, masterdata, scripts, tmapdata\n"
-             << "src = json.load(open("
-             << Quote(sourceDir + "/tools/sampledata/master/masterdata.json")
-             << ", encoding='utf-8'))\n"
-             << "def unit(src, ident):\n"
-             << "    return next(m for m in src['units'] + src['warships'] if m['id'] == ident)\n"
-             << patch << "\n"
-             << "os.makedirs('master', exist_ok=True)\n"
-             << "json.dump(src, open('master/masterdata.json', 'w', encoding='utf-8'))\n"
-             << "masterdata.HERE = os.getcwd()\n"
-             << "languages.build('.'); scripts.build('.'); masterdata.build('.'); "
-                "tmapdata.build('.')\n";
-    }
-    const std::string command = "cd '" + root_ + "' && python3 -B build_master.py";
-    if (std::system(command.c_str()) != 0) return Fail(error, "the sample data failed: " + command);
+    // The generator writes (and caches per build) the patched master data;
+    // its set is copied into the working folder.
+    const std::string code =
+        "import json, os\n"
+        "import languages, masterdata, scripts, tmapdata\n"
+        "src = json.load(open(" +
+        Quote(sourceDir + "/tools/sampledata/master/masterdata.json") +
+        ", encoding='utf-8'))\n"
+        "def unit(src, ident):\n"
+        "    return next(m for m in src['units'] + src['warships'] if m['id'] == ident)\n" +
+        patch +
+        "\n"
+        "os.makedirs('master', exist_ok=True)\n"
+        "json.dump(src, open('master/masterdata.json', 'w', encoding='utf-8'))\n"
+        "masterdata.HERE = os.getcwd()\n"
+        "languages.build('.'); scripts.build('.'); masterdata.build('.'); tmapdata.build('.')\n";
+    if (!native::testing::GenerateSampleData(root_, code, error)) return false;
     if (!MwCore::Initialize(MwCore::AudioEngine::kLibraryOnly)) return Fail(error, "MwCore failed");
     fileLayer_ = true;
     File::Manager::Start();

@@ -4,10 +4,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "common/source/module/flow/testsupport/screenframe.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
@@ -15,6 +17,7 @@
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/playerturn/input/mapcontrolleroperation.h"
 #include "common/source/module/tmap/playerturn/select/selectattacktarget.h"
+#include "common/source/module/tmap/playerturn/testsupport/commandinput.h"
 #include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
 #include "common/source/module/tmap/playerturn/testsupport/shownstage.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
@@ -30,7 +33,6 @@ namespace {
 
 using Op = MapControllerOperation;
 constexpr float kFrame = 1.0f / 59.94f;
-constexpr int kFrameLimit = 600;
 
 TEST(SelectWeaponWindowErrorTest, TheFirstReasonInOrderNamesTheRefusal) {
   struct Case {
@@ -85,11 +87,7 @@ class SelectWeaponWindowTest : public MoveTest::MoveStageTest {
     LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
     layouts.AddResidentLayout(reinterpret_cast<const uint8_t*>(zip.data()), zip.size(),
                               SelectWeaponWindow::kLayoutName);
-    for (int i = 0; i < kFrameLimit && !layouts.IsPackageReady(SelectWeaponWindow::kLayoutName);
-         ++i) {
-      layouts.UpdateNoInput(0.0f);
-    }
-    ASSERT_TRUE(layouts.IsPackageReady(SelectWeaponWindow::kLayoutName));
+    ASSERT_TRUE(MoveTest::WaitForLayout(SelectWeaponWindow::kLayoutName));
   }
   void TearDown() override {
     Input::SetDeviceSource(nullptr);
@@ -109,13 +107,9 @@ class SelectWeaponWindowTest : public MoveTest::MoveStageTest {
     Frame(bit);
     Frame(0);
   }
-  template <typename Pred>
-  bool RunUntil(Pred done) {
-    for (int i = 0; i < kFrameLimit; ++i) {
-      if (done()) return true;
-      Frame(0);
-    }
-    return done();
+  // Idle frames until `done` holds; false past the wall-time bound.
+  bool RunUntil(const std::function<bool()>& done) {
+    return testsupport::RunFramesUntil(done, [this] { Frame(0); });
   }
   // The window the attack command starts, once it has slid in.
   SelectWeaponWindow* Open() {
