@@ -5863,6 +5863,26 @@ std::string BuildTeamInformationPackage() {
                 1460.0f, 180.0f)}}});
 }
 
+// The stage's title call ("titleCall"): a band across the screen with the
+// series logo (a large logo, 128 x 48), the stage number and the title the
+// map fills in. One animation of 4.6 s: the map holds the intro at 3.6 s
+// and plays the last second as the closing part.
+namespace {
+constexpr const char* kTitleCallLayoutName = "titleCall";
+constexpr int kTitleCallFrames = 276;
+
+std::string BuildTitleCallPackage() {
+  const AnimationScope scope(1, kTitleCallFrames);
+  NodeSpec logo = Picture("SeriesLogo", 48.0f, 400.0f, 486.0f);
+  logo.value = 128;
+  return BuildTreePackage(kTitleCallLayoutName,
+                          {{kTitleCallLayoutName,
+                            {Tinted(Fill("Band", 1920, 180.0f, 0.0f, 450.0f), 0x101828u), logo,
+                             BoxText("StageNumber", 160, 560.0f, 470.0f),
+                             BoxText("StageTitle", 900, 560.0f, 530.0f)}}});
+}
+}  // namespace
+
 std::string BuildMapLayoutPackage() {
   return BuildPkd(
       {{"warShipTurn.zip", BuildWarShipTurnPackage()},
@@ -5905,7 +5925,8 @@ std::string BuildMapLayoutPackage() {
 
        {std::string(kTalkWindowLayoutName) + ".zip", BuildTalkWindowPackage()},
        {std::string(kTalkWindow2LayoutName) + ".zip", BuildTalkWindow2Package()},
-       {std::string(kTelopWindowLayoutName) + ".zip", BuildTelopWindowPackage()}});
+       {std::string(kTelopWindowLayoutName) + ".zip", BuildTelopWindowPackage()},
+       {std::string(kTitleCallLayoutName) + ".zip", BuildTitleCallPackage()}});
 }
 
 std::string BuildPlayerSallyHeaderPackage() {

@@ -520,6 +520,10 @@ class MasterData:
             stgl.put(at, "<iI", st["id"],
                      series_word(st["series"]) if "series" in st else st["group"])
             # The stage start's base bonus and terrain aptitude bits (0..4).
+            # The series number (its logo and title-call jingle) and the
+            # delay of the title voice in hundredths of a second.
+            stgl.put(at + 8, "<hH", int(st["series"][1:]) if "series" in st else 0,
+                     st.get("title_voice_delay", 0))
             stgl.put(at + 20, "<i", st.get("bonus", 0))
             stgl.put(at + 44, "<B", sum(1 << a for a in st.get("aptitudes", [])))
             stgl.put(at + 16, "<i", st["next"])

@@ -19,6 +19,7 @@ import random
 import struct
 import subprocess
 
+import menuimages
 import pkd
 import tmapdata
 
@@ -188,3 +189,14 @@ def build(out):
         write(os.path.join(sound, "EVT", name + ".hqa"), encode(voice(length, seed)))
     for seed, (voice_id, length) in enumerate(MOVIE_VOICES, 200):
         write(os.path.join(sound, "EVM", voice_id[:11], voice_id + ".hqa"), encode(voice(length, seed)))
+    # The title calls: a rising jingle per series (and the one of a stage
+    # without a record, G0000) and the voice calling each stage's title,
+    # named after the stage's group and number ("001_01" for stage 1010).
+    jingle = os.path.join(out, "data", "sound", "jingle")
+    master = menuimages.load_master()
+    for series in ["G0000"] + [s["word"] for s in master["series"]]:
+        notes = blip(0.3, 523.0, 523.0) + blip(0.3, 659.0, 659.0) + blip(0.8, 784.0, 1046.0)
+        write(os.path.join(jingle, "QZ2JIN" + series + ".hqa"), encode(notes))
+    for seed, stage in enumerate(master["stages"], 300):
+        call = "%03d_%02d" % (stage["id"] // 1000, stage["id"] % 1000 // 10)
+        write(os.path.join(jingle, "QZ2TCL" + call + ".hqa"), encode(voice(0.9, seed)))

@@ -44,9 +44,10 @@ Family SoundFunctions();
 // SetOpponentArmyFlag: the script state kept with the map.
 Family ScriptStateFunctions();
 
-// BlinkUnit, BlinkAroundUnit, StartShakeCamera and EndShakeCamera:
-// procedures the script starts (a blink it can wait for by its handle, the
-// frame around a unit and the camera shake it ends by name).
+// BlinkUnit, BlinkAroundUnit, StartShakeCamera, EndShakeCamera and
+// PlayTitleCall: procedures the script starts (a blink and the title call
+// it can wait for by their handles, the frame around a unit and the camera
+// shake it ends by name).
 Family ProcedureFunctions();
 
 // The one function behind every name that has no effect.

@@ -1,20 +1,26 @@
 // Procedures a script starts by name: a unit's blink (waited for by its
 // handle), the blinking frame around a unit (switched off by name, kept
-// with the map) and the camera shake (ended by name). During an event skip
-// no blink starts (the null handle).
+// with the map), the camera shake (ended by name) and the stage's title
+// call (waited for by its handle). During an event skip no blink and no
+// title call starts (the null handle).
 
 #include <lua.hpp>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <string>
+#include <utility>
 
+#include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/event/scriptbuffer.h"
+#include "common/source/module/tmap/formatstring.h"
 #include "common/source/module/tmap/script/blinkaroundunit.h"
 #include "common/source/module/tmap/script/blinkunit.h"
 #include "common/source/module/tmap/script/scriptargs.h"
 #include "common/source/module/tmap/script/scriptcontext.h"
 #include "common/source/module/tmap/script/scriptfamilies.h"
+#include "common/source/module/tmap/script/titlecall.h"
 #include "common/source/module/tmap/view/shakecamera.h"
 
 namespace TMap::Script {
@@ -76,11 +82,26 @@ int EndShakeCamera(lua_State* L) {
   return 0;
 }
 
+// PlayTitleCall (): the handle of the stage's title call, named after the
+// current stage ("%03d_%03d" of thousands and rest, without its last
+// digit: stage 1011 calls "001_01"); null during a skip.
+int PlayTitleCall(lua_State* L) {
+  Context* context = GetContext(L);
+  const void* handle = nullptr;
+  if (context != nullptr && !context->IsEventSkipping()) {
+    const int32_t stage = GetCurrentStageRecord().stageNumber;
+    std::string name = FormatString("%03d_%03d", stage / 1000, stage % 1000);
+    name.pop_back();
+    handle = context->StartProcedure(new TitleCall(std::move(name)));
+  }
+  PushHandle(L, handle);
+  return 1;
+}
+
 constexpr luaL_Reg kProcedureFunctions[] = {
-    {"BlinkUnit", BlinkUnitFunction},
-    {"BlinkAroundUnit", BlinkAroundUnitFunction},
-    {"StartShakeCamera", StartShakeCamera},
-    {"EndShakeCamera", EndShakeCamera},
+    {"BlinkUnit", BlinkUnitFunction},       {"BlinkAroundUnit", BlinkAroundUnitFunction},
+    {"StartShakeCamera", StartShakeCamera}, {"EndShakeCamera", EndShakeCamera},
+    {"PlayTitleCall", PlayTitleCall},
 };
 
 }  // namespace
