@@ -9,6 +9,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -73,9 +74,10 @@ class TalkWindowClickTest : public ::testing::Test {
     Army::setColorTables(GetMapConstants().armyColor, GetMapConstants().masterColor);
     GameFlags::Clear(false);
     GameFlags::SetWord(1, TMapTest::SampleMapData::kStage);
-    const std::string log = LayoutSample::BuildBacklogPackage();
-    LayoutAnime::GetGlobalManager().AddLayout(reinterpret_cast<const uint8_t*>(log.data()),
-                                              log.size(), CommonLayout::Backlog::kPackageName);
+    // The log's layout, from its common package (read in place).
+    backlog_ = LayoutSample::BuildBacklogPackage();
+    LayoutAnime::GetGlobalManager().AddLayout(reinterpret_cast<const uint8_t*>(backlog_.data()),
+                                              backlog_.size(), CommonLayout::Backlog::kPackageName);
   }
   void TearDown() override {
     if (root_ != nullptr) {
@@ -160,6 +162,7 @@ class TalkWindowClickTest : public ::testing::Test {
   bool input_ = false;
   bool fonts_ = false;
   std::optional<TMapTest::SampleMapData> data_;
+  std::string backlog_;
   std::unique_ptr<RootTask> root_;
 };
 
@@ -181,7 +184,8 @@ TEST_F(TalkWindowClickTest, AClickOnTheWrittenPageShowsItWholeThenTurnsIt) {
   Click(kMiddleX, kMiddleY);
   ASSERT_TRUE(RunUntil([&] {
     return talk->GetVoiceName() == "S100_01A_0011" &&
-           talk->GetWindowState() == TalkWindow::kRevealing && talk->GetPage() != nullptr;
+           talk->GetWindowState() == TalkWindow::kRevealing &&
+           (talk->GetWindowFlags() & TalkWindow::kFlagActive) != 0 && talk->GetPage() != nullptr;
   })) << "the click turned the page";
 
   // A click while the answer is typed shows the rest at once, unread.

@@ -130,21 +130,22 @@ void SelectSupportUnit::OnPointerSecondary(const Input::MouseState& mouse) {
 }
 
 void SelectSupportUnit::OnPointerInput(const Input::MouseState& mouse) {
-  Map* map = GetCurrentMap();
-  if (map == nullptr) return;
-  // A click on the cursor's own cell decides on its unit; any other click
-  // moves the cursor there (the base leaves a click on the command bar
-  // to the bar).
-  const CellPos cell = ScreenToCell(mouse);
-  if (cell != CellPos::None() && cell == map->GetCursorCell() && GetPointerDragState() != 2 &&
-      !IsSystemBarClick(mouse)) {
-    if (Unit* unit = map->GetUnitAtCursor(false)) {
-      SetPointerDragState(0);
-      OnDecide(unit);
-      return;
-    }
-  }
+  // The base first: it sees the release that ends a drag (and the click
+  // after it), which neither picks nor moves the cursor here.
+  const bool afterDrag = GetPointerDragState() != 0;
   MapControllerOperation::OnPointerInput(mouse);
+  Map* map = GetCurrentMap();
+  TaskRegistry* root = GetRoot();
+  if (afterDrag || map == nullptr || root == nullptr || IsSystemBarClick(mouse)) return;
+  // A click on the cursor's own cell decides on its unit; any other click
+  // brings the cursor there.
+  const CellPos cell = ScreenToCell(mouse);
+  if (cell == CellPos::None()) return;
+  if (cell == map->GetCursorCell()) {
+    if (Unit* unit = map->GetUnitAtCursor(false)) OnDecide(unit);
+    return;
+  }
+  root->AddTask(new MoveCursor(cell, kPointerMoveSeconds, true, false, map), kPriorityLast);
 }
 
 void SelectSupportUnit::Terminate(const TaskParam& param) {

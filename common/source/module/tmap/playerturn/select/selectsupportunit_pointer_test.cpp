@@ -88,7 +88,7 @@ class SelectSupportUnitPointerTest : public MoveTest::MoveStageTest {
     pointerHeld_ = 0;
     RunInputFrame(kFrameSeconds);
     for (int i = 0; i < 300 && !map_->IsCursorIdle(true); ++i) RunInputFrame(kFrameSeconds);
-    Idle(2);
+    Idle(10);
   }
 
   Unit* a_ = nullptr;
@@ -114,7 +114,7 @@ TEST_F(SelectSupportUnitPointerTest, ClicksMoveTheCursorThenDecideOnTheCursorsCe
   // On a candidate: the first click marks it, the second picks it.
   Click(7);
   EXPECT_EQ(map_->GetCursorCell(), b_->cell);
-  ASSERT_NE(pick->GetMarker(), nullptr);
+  EXPECT_EQ(pick->GetPicked(), b_) << "under the cursor";
   EXPECT_EQ(listener_.ends, 0);
   Click(7);
   EXPECT_EQ(listener_.ends, 1);
