@@ -5733,7 +5733,9 @@ namespace {
 std::vector<NodeSpec> TalkWindowSlot(const std::string& slot) {
   const float kX = kTalkWindowX;
   const float kY = kTalkWindowY;
-  NodeSpec hit = RowButton(slot + "WindowButton", kTalkWindowWidth);
+  // The hit area is the whole window: the player clicks where the page
+  // is written.
+  NodeSpec hit = RowButton(slot + "WindowButton", kTalkWindowWidth, 0, kTalkWindowHeight);
   std::vector<NodeSpec> colours;
   for (int kind = 0; kind < 5; ++kind) colours.push_back(Folder(""));
   return {
@@ -5778,7 +5780,8 @@ std::string BuildTelopWindowPackage() {
         {Folder("ScalingFolder",
                 {Frame("WindowPanel", static_cast<int>(kTelopWindowWidth),
                        -kTelopWindowWidth / 2.0f, -kTelopWindowHeight / 2.0f, kTelopWindowHeight),
-                 Folder("WindowHit", {RowButton("WindowButton", kTelopWindowWidth)},
+                 Folder("WindowHit",
+                        {RowButton("WindowButton", kTelopWindowWidth, 0, kTelopWindowHeight)},
                         -kTelopWindowWidth / 2.0f, -kTelopWindowHeight / 2.0f)},
                 kCentreX, kCentreY),
          ExternalOf("ButtonExternal", kTalkWindowButtonLayoutName, kTelopWindowX,

@@ -53,9 +53,15 @@ class LayAniManager {
   // once and shared).
   void AddLayoutFile(const char* path, int unused = 1, LayAniPackage* parent = nullptr,
                      bool shareExternals = true);
-  // Adds a package over a zip image of `size` bytes that the caller keeps
-  // alive while the package loads; nothing when the name exists. A null
-  // image is reported and adds nothing.
+  // Adds a package over a zip image of `size` bytes; nothing when the name
+  // exists. A null image is reported and adds nothing. The package reads
+  // the image in place and does not own it: the caller keeps it alive
+  // until the package is ready, has failed or has been removed (textures
+  // and layouts are copied out while it loads). The game's callers add
+  // images that outlive that: the common data kept for the whole run, and
+  // the entries of the map's layout archive, which its resource manager
+  // holds for the whole map (the sortie screen holds its archive until it
+  // has removed its package).
   void AddLayout(const uint8_t* zip, size_t size, const char* name);
   // The same as a resident package whose entries are inflated before the
   // call returns.

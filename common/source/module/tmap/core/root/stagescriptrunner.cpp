@@ -12,6 +12,7 @@
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/core/root/scriptarea.h"
 #include "common/source/module/tmap/core/root/scriptbattle.h"
+#include "common/source/module/tmap/core/root/scriptbattleunits.h"
 #include "common/source/module/tmap/core/root/scriptmessage.h"
 #include "common/source/module/tmap/core/root/scriptmovie.h"
 #include "common/source/module/tmap/core/root/scriptstageend.h"
@@ -56,7 +57,8 @@ void RegisterSystemFunctions(lua_State* L) {
       MovieScriptFunctions(),         Script::UnitQueryFunctions(),
       StageEndScriptFunctions(),      Script::SoundFunctions(),
       Script::ScriptStateFunctions(), Script::ProcedureFunctions(),
-      MessageScriptFunctions(),       AreaScriptFunctions()};
+      MessageScriptFunctions(),       AreaScriptFunctions(),
+      BattleUnitScriptFunctions()};
   Script::RegisterSystemTable(L, families);
 }
 

@@ -630,7 +630,19 @@ TEST_F(ScriptRunnerTest, TheSystemTableHoldsTheBuiltFunctionsByTheirNames) {
                                           "ShowTelopWithoutKeyWait",
                                           "IsReadyTelop",
                                           "ShowTelopWindow",
-                                          "IsReadyTelopWindow"};
+                                          "IsReadyTelopWindow",
+                                          "AllBattleUnits",
+                                          "MainAttacker",
+                                          "MainTarget",
+                                          "TargetUnits",
+                                          "DeadUnits",
+                                          "ContainBattleUnit",
+                                          "ContainDeadUnit",
+                                          "GetDamage",
+                                          "IsHitTarget",
+                                          "VSSingle",
+                                          "VSDouble",
+                                          "VSDestroy"};
   EXPECT_EQ(registered, expected);
   for (const std::string& name : registered)
     EXPECT_GE(Script::FindFunctionIndex(name.c_str()), 0) << name;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "common/source/module/tmap/battle/battleunitstack.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/mapunitrules.h"
 #include "common/source/module/tmap/core/unit/unit.h"
@@ -15,6 +16,9 @@
 namespace TMap {
 
 namespace {
+// The unit's placement flag that keeps it facing its own way.
+constexpr uint32_t kSettingNoTurn = 0x100;
+
 void PlaySupportSound(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
 }  // namespace
 
@@ -101,6 +105,16 @@ void SelectSupportUnit::OnDecide(Unit* unit) {
   }
   PlaySupportSound("sa00010.hqa");
   End();
+  // Picked while a battle is being set up (a counter action): the unit
+  // turns to the side that attacks.
+  const TaskRegistry* root = GetRoot();
+  const auto* stack =
+      root != nullptr ? dynamic_cast<const BattleUnitStack*>(root->FindTask(BattleUnitStack::kType))
+                      : nullptr;
+  if (stack == nullptr || (hovered_->settings.flags & kSettingNoTurn) != 0) return;
+  const BattleStackEntry* first = stack->GetAttackerSideEntry(0);
+  if (const auto* attacker = first != nullptr ? dynamic_cast<const Unit*>(first->unit) : nullptr)
+    hovered_->TurnTowardsUnit(attacker, false);
 }
 
 void SelectSupportUnit::OnCancel(Unit* unit) {
@@ -116,19 +130,22 @@ void SelectSupportUnit::OnPointerSecondary(const Input::MouseState& mouse) {
 }
 
 void SelectSupportUnit::OnPointerInput(const Input::MouseState& mouse) {
-  Map* map = GetCurrentMap();
-  if (map == nullptr) return;
-  // A click on the cursor's own cell decides on its unit; any other click
-  // moves the cursor there.
-  const CellPos cell = ScreenToCell(mouse);
-  if (cell != CellPos::None() && cell == map->GetCursorCell() && GetPointerDragState() != 2) {
-    if (Unit* unit = map->GetUnitAtCursor(false)) {
-      SetPointerDragState(0);
-      OnDecide(unit);
-      return;
-    }
-  }
+  // The base first: it sees the release that ends a drag (and the click
+  // after it), which neither picks nor moves the cursor here.
+  const bool afterDrag = GetPointerDragState() != 0;
   MapControllerOperation::OnPointerInput(mouse);
+  Map* map = GetCurrentMap();
+  TaskRegistry* root = GetRoot();
+  if (afterDrag || map == nullptr || root == nullptr || IsSystemBarClick(mouse)) return;
+  // A click on the cursor's own cell decides on its unit; any other click
+  // brings the cursor there.
+  const CellPos cell = ScreenToCell(mouse);
+  if (cell == CellPos::None()) return;
+  if (cell == map->GetCursorCell()) {
+    if (Unit* unit = map->GetUnitAtCursor(false)) OnDecide(unit);
+    return;
+  }
+  root->AddTask(new MoveCursor(cell, kPointerMoveSeconds, true, false, map), kPriorityLast);
 }
 
 void SelectSupportUnit::Terminate(const TaskParam& param) {
