@@ -169,8 +169,13 @@ SORTIE_EFFECTS = [(10001, "tmap_sortie_marker"), (10002, "tmap_sortie_marker"),
                   (10047, "tmap_sortie_marker"), (10049, "tmap_sortie_marker"),
                   (10050, "tmap_sortie_marker"), (10051, "tmap_sortie_marker"),
                   (50003, "tmap_phase_flash")]
+# A pilot's tension change plays the recovery spark too: the rise, the
+# fall and the top level reached (10010, 10009, 10013), the level left
+# (10006 the lowest, 10004 the high, 10005 the top), and the abilities the
+# new level wakes (10035 and 40081 awakening, 10079 and 40084 conversion).
+TENSION_EFFECTS = [10004, 10005, 10006, 10009, 10010, 10013, 10035, 10079, 40081, 40084]
 EFFECTS = sorted(EFFECTS + SORTIE_EFFECTS +
-                 [(number, "tmap_recovery") for number in ON_MAP_BATTLE_EFFECTS])
+                 [(number, "tmap_recovery") for number in ON_MAP_BATTLE_EFFECTS + TENSION_EFFECTS])
 SSA_EFFECTS = [(100, "ssa_appear"), (101, "ssa_warp")]
 
 

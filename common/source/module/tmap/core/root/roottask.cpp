@@ -42,6 +42,9 @@ RootTask::RootTask() {
 
 RootTask::~RootTask() {
   if (GetMapEffectList() == &residentLists_.effects) SetMapEffectList(nullptr);
+  if (GetMapActAbilityEffectList() == &residentLists_.actAbilityEffects) {
+    SetMapActAbilityEffectList(nullptr);
+  }
   RemoveArmyRelations();
   DestroyAllTasks();
   if (GetRoot() == this) SetRoot(nullptr);
@@ -57,6 +60,7 @@ void RootTask::Start() {
   phase_ = kNoPhase;   // No phase entered yet
   InstallPhaseFlow();  // The phase change's banners, question, save and computer
   SetMapEffectList(&residentLists_.effects);  // The map tasks play effects by number
+  SetMapActAbilityEffectList(&residentLists_.actAbilityEffects);
   experienceTotal_ = 0;
   pendingState_.clear();
   // A loaded main save's map state waits until the stage has loaded; it
