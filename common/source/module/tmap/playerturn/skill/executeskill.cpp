@@ -21,6 +21,8 @@ constexpr int32_t kMpIncreaseCap = 32767;
 // The animation an effect's alternate set plays.
 constexpr uint8_t kAlternateAnimation = 1;
 
+ExecuteSkill::TensionDisplayFactory gTensionDisplayFactory = nullptr;
+
 // A map effect by number in the running map's list, following `unit`.
 EffectPlayer* MakeUnitEffect(uint32_t number, const Unit& unit, uint8_t animation) {
   const EffectList* list = GetMapEffectList();
@@ -41,6 +43,10 @@ int PilotTensionLevel(const Unit& unit) {
   return member != nullptr ? member->getPilotTensionLevel() : 0;
 }
 }  // namespace
+
+void ExecuteSkill::SetTensionDisplayFactory(TensionDisplayFactory factory) {
+  gTensionDisplayFactory = factory;
+}
 
 ExecuteSkill::ExecuteSkill(const Military::SkillRef& skill, Unit* user, Unit* target)
     : ExecuteSkill(skill, user,
@@ -130,7 +136,13 @@ void ExecuteSkill::ApplyResults() {
   }
 }
 
-void ExecuteSkill::MpUp::OnTaskRemoved(Task* task) {
+void ExecuteSkill::ShowTensionChange(Unit* unit, int previousLevel) {
+  if (gTensionDisplayFactory == nullptr) return;
+  // The interval is negative by now: the displays play one by one.
+  Add(gTensionDisplayFactory(unit, previousLevel, false));
+}
+
+void ExecuteSkill::ExecuteMpUp::OnTaskRemoved(Task* task) {
   (void)task;
   owner_->SetInterval(kSequential);
   for (Unit* target : owner_->targets_) {
@@ -139,19 +151,22 @@ void ExecuteSkill::MpUp::OnTaskRemoved(Task* task) {
     const int32_t increase = std::min(
         Database::ScaleByPercent(owner_->skill_.getMpIncrease(), member->getPilotTensionMax()),
         kMpIncreaseCap);
-    // The tension display of a crossed level is not shown yet: the map
-    // has no tension change presentation.
-    target->SetMp(target->GetMp() + increase);
+    const int previous = member->getPilotTensionLevel();
+    if (target->SetMp(target->GetMp() + increase) > previous) {
+      owner_->ShowTensionChange(target, previous);
+    }
   }
 }
 
-void ExecuteSkill::MpUpEx::OnTaskRemoved(Task* task) {
+void ExecuteSkill::ExecuteMpUpEx::OnTaskRemoved(Task* task) {
   (void)task;
   owner_->SetInterval(kSequential);
   for (Unit* target : owner_->targets_) {
     if (target == nullptr) continue;
     const int level = PilotTensionLevel(*target);
-    if (level < kTopTensionLevelForRaise) target->SetTensionLevel(level + 1);
+    if (level >= kTopTensionLevelForRaise) continue;
+    target->SetTensionLevel(level + 1);
+    owner_->ShowTensionChange(target, level);
   }
 }
 

@@ -4,7 +4,8 @@
 // user), the activation effect plays alone, then every target's effect
 // plays together with the companions the effect code needs (return
 // aboard, salvage). When the last effect is gone, an MP-raising skill
-// raises the targets' MP; when everything has ended the targets recover
+// raises the targets' MP and, one after another, shows each pilot whose
+// tension level went up; when everything has ended the targets recover
 // HP and EN or take the effect code as an extra ability, and the use is
 // counted for the user and the map.
 //
@@ -20,10 +21,20 @@
 
 namespace TMap {
 
+class ExecuteReturn;
+class ExecuteSalvage;
 class Unit;
 
 class ExecuteSkill final : public SimpleTaskManager {
  public:
+  // Makes the task that shows a pilot's tension change, called once the
+  // level has changed with the level it had before (and whether the
+  // alternative effect set plays); null makes none. The tension display
+  // stands beside the unit motion tasks, so the map's start-up installs
+  // it; without one the MP still changes and nothing is shown.
+  using TensionDisplayFactory = Task* (*)(Unit* unit, int previousLevel, bool alternative);
+  static void SetTensionDisplayFactory(TensionDisplayFactory factory);
+
   static constexpr uint16_t kTypeId = 37;
   static constexpr uint32_t kActivationEffect = 10029;
   static constexpr uint32_t kSalvageEffect = 10011;
@@ -38,10 +49,11 @@ class ExecuteSkill final : public SimpleTaskManager {
   static constexpr int kTopTensionLevelForRaise = 4;
 
   // Raises the targets' MP by the skill's increase once the last effect
-  // has been removed.
-  class MpUp : public Task::EventListener {
+  // has been removed; a target whose tension level went up gets its
+  // tension display, run after the others.
+  class ExecuteMpUp : public Task::EventListener {
    public:
-    explicit MpUp(ExecuteSkill* owner) : owner_(owner) {}
+    explicit ExecuteMpUp(ExecuteSkill* owner) : owner_(owner) {}
     bool OnTaskEnd(Task* task) override {
       (void)task;
       return false;
@@ -51,12 +63,17 @@ class ExecuteSkill final : public SimpleTaskManager {
    protected:
     ExecuteSkill* owner_;
   };
-  // Raises each target's tension by one level, up to level 4.
-  class MpUpEx final : public MpUp {
+  // Raises each target's tension by one level, up to level 4, each with
+  // its tension display.
+  class ExecuteMpUpEx final : public ExecuteMpUp {
    public:
-    using MpUp::MpUp;
+    using ExecuteMpUp::ExecuteMpUp;
     void OnTaskRemoved(Task* task) override;
   };
+
+  // The companions the return and salvage codes schedule.
+  using ExecuteReturn = ::TMap::ExecuteReturn;
+  using ExecuteSalvage = ::TMap::ExecuteSalvage;
 
   ExecuteSkill(const Military::SkillRef& skill, Unit* user, Unit* target);
   ExecuteSkill(const Military::SkillRef& skill, Unit* user, std::vector<Unit*> targets);
@@ -74,12 +91,14 @@ class ExecuteSkill final : public SimpleTaskManager {
 
  private:
   void ApplyResults();
+  // The tension display of `unit`, run after what the manager holds.
+  void ShowTensionChange(Unit* unit, int previousLevel);
 
   Military::SkillRef skill_;
   Unit* user_;
   std::vector<Unit*> targets_;
-  MpUp mpUp_{this};
-  MpUpEx mpUpEx_{this};
+  ExecuteMpUp mpUp_{this};
+  ExecuteMpUpEx mpUpEx_{this};
   bool applied_ = false;
 };
 
