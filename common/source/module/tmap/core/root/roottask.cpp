@@ -18,6 +18,7 @@
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/event/scriptsoundlist.h"
 #include "common/source/module/tmap/flow/movieplayer.h"
+#include "common/source/module/tmap/playerturn/skill/executeskill.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/system/drawing/texturecache.h"
 #include "common/source/system/random/sharedrandom.h"
@@ -209,6 +210,7 @@ void RootTask::End() {
   EndCamera();
   FinishMapMode();
   RemoveMessageHooks();
+  ExecuteSkill::SetTensionDisplayFactory(nullptr);
   if (GetRoot() == this) SetRoot(nullptr);
   Kpi::SendGameModeEnd(0);
 }

@@ -75,6 +75,10 @@ ChangeTension::~ChangeTension() {
   for (const Step& step : sequence_) delete step.task;
 }
 
+Task* ChangeTension::Make(Unit* unit, int previousLevel, bool alternative) {
+  return new ChangeTension(unit, previousLevel, alternative);
+}
+
 void ChangeTension::ShowLevelMarks(Unit* unit, int level) {
   if (unit == nullptr) return;
   // Kind 5 sets both marks, kind 4 the high one alone.

@@ -57,6 +57,8 @@ class ChangeTension final : public Task, public EffectPlayer::Listener, public T
   // `alternative`: the effects' second set.
   ChangeTension(Unit* unit, int previousLevel, bool alternative);
   ~ChangeTension() override;
+  // The same, as the map's tension display factory.
+  static Task* Make(Unit* unit, int previousLevel, bool alternative);
 
   void Initialize(const TaskParam& param) override;
   void Update(const TaskParam& param) override;
