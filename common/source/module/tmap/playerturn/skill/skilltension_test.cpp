@@ -56,9 +56,10 @@ class SkillTensionTest : public MoveTest::MoveStageTest {
     ASSERT_NE(p_->GetCharacter(0), nullptr);
     ASSERT_TRUE(map_->PlaceObjectAt(p_, p_->cell, false, 1, false, false));
     TMapTest::ListBytes list;
-    list.Magic("TMEL").U32(2);
-    list.U32(ExecuteSkill::kActivationEffect).Text("skill_on");
+    list.Magic("TMEL").U32(3);
+    list.U32(ChangeTension::kLeaveLowestEffect).Text("left_lowest");
     list.U32(ChangeTension::kUpEffect).Text("tension_up");
+    list.U32(ExecuteSkill::kActivationEffect).Text("skill_on");
     list.U32(0);
     ASSERT_TRUE(effects_.ReadEffectList(list.Data(), list.Size()));
     SetMapEffectList(&effects_);
@@ -84,8 +85,9 @@ class SkillTensionTest : public MoveTest::MoveStageTest {
 };
 
 // The raise takes P over a level: once the skill's effects are gone the
-// change is shown on P (the rise's effect, the first-time explanation),
-// and the skill ends after it.
+// change is shown on P (the rise's effect, which only the tension change
+// plays, the effect of the lowest level left and the first-time
+// explanation), and the skill ends after it.
 TEST_F(SkillTensionTest, ARaiseOverALevelShowsTheChangeBeforeTheSkillEnds) {
   p_->SetMp(0);
   const int before = p_->GetMember()->getPilotTensionLevel();
@@ -93,7 +95,6 @@ TEST_F(SkillTensionTest, ARaiseOverALevelShowsTheChangeBeforeTheSkillEnds) {
   registry_.AddTask(skill, Task::kPriorityLast);
   std::vector<std::string> effects;
   std::vector<int32_t> explanations;
-  bool changeSeen = false;
   const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (registry_.HoldsTask(skill) && std::chrono::steady_clock::now() < limit) {
     // The explanation is read and closed.
@@ -105,10 +106,6 @@ TEST_F(SkillTensionTest, ARaiseOverALevelShowsTheChangeBeforeTheSkillEnds) {
     RunStageFrame(TaskParam{&buttons_, &mouse_, kFrame, 0});
     for (const std::vector<Task*>* tasks : {&registry_.GetLiveTasks(), &registry_.GetNewTasks()}) {
       for (Task* task : *tasks) {
-        if (const auto* change = dynamic_cast<const ChangeTension*>(task)) {
-          changeSeen = true;
-          EXPECT_EQ(change->GetDirection(), ChangeTension::kUp);
-        }
         if (const auto* effect = dynamic_cast<const EffectPlayer*>(task);
             effect != nullptr && (effects.empty() || effects.back() != effect->GetName())) {
           effects.push_back(effect->GetName());
@@ -118,11 +115,9 @@ TEST_F(SkillTensionTest, ARaiseOverALevelShowsTheChangeBeforeTheSkillEnds) {
   }
   ASSERT_FALSE(registry_.HoldsTask(skill)) << "the skill ends once the change is shown";
   EXPECT_GT(p_->GetMember()->getPilotTensionLevel(), before);
-  EXPECT_TRUE(changeSeen);
-  EXPECT_EQ(effects, (std::vector<std::string>{"skill_on", "tension_up"}));
-  EXPECT_NE(
-      std::find(TutorialQueue().begin(), TutorialQueue().end(), ChangeTension::kTensionTutorial),
-      TutorialQueue().end());
+  EXPECT_EQ(effects, (std::vector<std::string>{"tension_up", "left_lowest"}))
+      << "the change's steps join the map's tasks";
+  EXPECT_EQ(explanations, std::vector<int32_t>{ChangeTension::kTensionTutorial});
 }
 
 }  // namespace
