@@ -169,12 +169,18 @@ SORTIE_EFFECTS = [(10001, "tmap_sortie_marker"), (10002, "tmap_sortie_marker"),
                   (10047, "tmap_sortie_marker"), (10049, "tmap_sortie_marker"),
                   (10050, "tmap_sortie_marker"), (10051, "tmap_sortie_marker"),
                   (50003, "tmap_phase_flash")]
+# A pilot's tension change plays the recovery spark too: the rise, the
+# fall and the top level reached (10010, 10009, 10013), the level left
+# (10006 the lowest, 10004 the high, 10005 the top), and the abilities the
+# new level wakes (10035 and 40081 awakening, 10079 and 40084 conversion).
+TENSION_EFFECTS = [10004, 10005, 10006, 10009, 10010, 10013, 10035, 10079, 40081, 40084]
 # The player's commands: a pilot skill's activation (10029), the capture
 # and salvage flash (10011), and the form changes' effects (40045 with
 # 10028 beside it, 40044, 10028 alone, 40024) play the recovery spark too.
 COMMAND_EFFECTS = [10011, 10028, 10029, 40024, 40044, 40045]
 EFFECTS = sorted(EFFECTS + SORTIE_EFFECTS +
-                 [(number, "tmap_recovery") for number in ON_MAP_BATTLE_EFFECTS + COMMAND_EFFECTS])
+                 [(number, "tmap_recovery")
+                  for number in ON_MAP_BATTLE_EFFECTS + TENSION_EFFECTS + COMMAND_EFFECTS])
 SSA_EFFECTS = [(100, "ssa_appear"), (101, "ssa_warp")]
 
 

@@ -69,6 +69,8 @@ struct BattlePresentation {
   // The battle's score added to the stage score on the score panel (a map
   // without the panel keeps its score as it was).
   void (*addScore)(const BattleScoreGain& gain) = nullptr;
+  // A pilot's tension change from `previousLevel` to its current level.
+  Task* (*changeTension)(Unit* unit, int previousLevel, bool alternative) = nullptr;
 };
 void SetBattlePresentation(const BattlePresentation& presentation);
 const BattlePresentation& GetBattlePresentation();
@@ -143,6 +145,10 @@ class BattleControlTask final : public BattleControl {
   void ApplyRewards();
   void ApplyGetGauge(const Combat::BattleParticipant& p, int32_t points);
   void ApplyParticipantResults(Combat::BattleParticipant& p, bool main);
+  // Queues the display of the pilot's tension change from level `before`
+  // to `after` (or tops a high pilot up after a kill).
+  void ShowTensionChange(Unit& unit, const Combat::BattleParticipant& p, int before, int after,
+                         int32_t kills);
   void StirUnitRandomWords();
   void Queue(Task* task);
 

@@ -51,8 +51,16 @@ constexpr uint32_t kStatusMarked = 1u << 25;
 constexpr uint32_t kStatusCleared =
     (1u << 4) | (1u << 13) | (1u << 14) | (1u << 22) | (1u << 23) | (1u << 24);
 constexpr uint8_t kResultCured = 1u << 0;
+// Pilot tension levels: the high one, and the top one a full gauge keeps.
+constexpr int kBattleHighTension = 4;
+constexpr int kBattleTopTension = 5;
 
 Unit* UnitOf(const Combat::BattleParticipant& p) { return dynamic_cast<Unit*>(p.GetUnit()); }
+
+int BattlePilotTension(const Unit& unit) {
+  const Military::Character* pilot = unit.GetCharacter(0);
+  return pilot != nullptr ? pilot->getTensionLevel() : 0;
+}
 
 uint8_t ArmyOf(const Combat::BattleParticipant& p) {
   return p.member != nullptr ? Army::indexOf(p.member->getArmy()) : Army::kNone;
@@ -269,11 +277,20 @@ void BattleControlTask::ApplyParticipantResults(Combat::BattleParticipant& p, bo
   const int32_t kills = resolver_->CountDestroyedExceptAttribute24(1 - Side(*resolver_, p));
   if (main || p.IsAreaAction())
     unit->SetBattleTotal(unit->battleTotal + static_cast<uint32_t>(kills));
-  // MP.
+  // MP, and the pilot's tension change shown on the map.
   if (p.mpGain + p.mpUse + p.mpChangeByOpponent != p.mpLoss) {
+    const int before = BattlePilotTension(*unit);
     unit->SetMp(unit->GetMp() + p.mpUse);
     unit->SetMp(unit->GetMp() + p.mpGain - p.mpLoss);
-    unit->SetMp(unit->GetMp() + p.mpChangeByOpponent);
+    int after = unit->SetMp(unit->GetMp() + p.mpChangeByOpponent);
+    // A pilot at the top level with a full gauge stays there.
+    const Military::Character* pilot = unit->GetCharacter(0);
+    if (before == kBattleTopTension && pilot != nullptr &&
+        unit->GetMp() == pilot->getTensionMax()) {
+      unit->SetTensionTop(true);
+      after = kBattleTopTension;
+    }
+    ShowTensionChange(*unit, p, before, after, kills);
   }
   // Status.
   if ((p.resultFlags & kResultCured) != 0) {
@@ -285,6 +302,21 @@ void BattleControlTask::ApplyParticipantResults(Combat::BattleParticipant& p, bo
     if ((p.statusInflicted & (1u << 7)) != 0) unit->state |= kStatusStunned;
   }
   if ((p.statusInflicted & (1u << 6)) != 0) unit->state |= kStatusMarked;
+}
+
+void BattleControlTask::ShowTensionChange(Unit& unit, const Combat::BattleParticipant& p,
+                                          int before, int after, int32_t kills) {
+  if (after == before) {
+    // A kill at the high level takes the pilot to the top.
+    if (before != kBattleHighTension || kills < 1) return;
+    unit.SetTensionTop(true);
+  } else if (after == 0 && p.mpUse >= 0 && p.mpGain - p.mpLoss >= 0) {
+    // A battle that took nothing from the pilot leaves it some tension.
+    unit.SetMp(1);
+    return;
+  }
+  if (GetBattlePresentation().changeTension != nullptr)
+    Queue(GetBattlePresentation().changeTension(&unit, before, false));
 }
 
 void BattleControlTask::StirUnitRandomWords() {

@@ -7,6 +7,7 @@
 #include "common/source/module/tmap/battle/play/characterlevelup.h"
 #include "common/source/module/tmap/battle/play/simplebattle.h"
 #include "common/source/module/tmap/playerturn/command/mapweaponbattle.h"
+#include "common/source/module/tmap/playerturn/motion/changetension.h"
 #include "common/source/module/tmap/playerturn/motion/movecursor.h"
 #include "common/source/module/tmap/playerturn/motion/unitsetfinishedaction.h"
 #include "common/source/module/tmap/window/score.h"
@@ -64,6 +65,7 @@ void InstallBattlePresentation() {
   presentation.characterLevelup = ShowCharacterLevelup;
   presentation.abilityAcquisition = ShowAbilityAcquisition;
   presentation.addScore = AddBattleScore;
+  presentation.changeTension = &ChangeTension::Make;
   SetBattlePresentation(presentation);
 }
 

@@ -59,4 +59,11 @@ uint32_t ActAbilityEffectList::FindEffect(const Database::SpecId& character,
   return it->effects[secondVariant ? 1 : 0];
 }
 
+namespace {
+const ActAbilityEffectList* g_mapActAbilityEffects = nullptr;
+}  // namespace
+
+const ActAbilityEffectList* GetMapActAbilityEffectList() { return g_mapActAbilityEffects; }
+void SetMapActAbilityEffectList(const ActAbilityEffectList* list) { g_mapActAbilityEffects = list; }
+
 }  // namespace TMap

@@ -43,4 +43,10 @@ class ActAbilityEffectList {
   bool loaded_ = false;
 };
 
+// The running map's act-ability effect list (the root task's while the
+// map runs), for the map tasks that play a character's ability effect;
+// null outside the map.
+const ActAbilityEffectList* GetMapActAbilityEffectList();
+void SetMapActAbilityEffectList(const ActAbilityEffectList* list);
+
 }  // namespace TMap

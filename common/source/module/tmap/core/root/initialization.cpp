@@ -43,12 +43,14 @@
 #include "common/source/module/tmap/playerturn/command/unitcommandlist.h"
 #include "common/source/module/tmap/playerturn/input/displayunitcommandrange.h"
 #include "common/source/module/tmap/playerturn/input/firstcommandoperation.h"
+#include "common/source/module/tmap/playerturn/motion/changetension.h"
 #include "common/source/module/tmap/playerturn/motion/disappearunit.h"
 #include "common/source/module/tmap/playerturn/motion/enterunit.h"
 #include "common/source/module/tmap/playerturn/motion/fadeobjects.h"
 #include "common/source/module/tmap/playerturn/motion/unitlayeraction.h"
 #include "common/source/module/tmap/playerturn/motion/verticalmoveunit.h"
 #include "common/source/module/tmap/playerturn/select/selectunitdestination.h"
+#include "common/source/module/tmap/playerturn/skill/executeskill.h"
 #include "common/source/module/tmap/playerturn/skill/skillwindow.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/module/tmap/view/displayunitinformation.h"
@@ -373,6 +375,8 @@ void Initialization::CreateStandingTasks() {
   ChangeUnit::InstallCommandTasks();
   // The Skill row opens the skill window, which leads to the targets.
   SkillWindow::InstallCommandTask();
+  // A skill that raises a pilot's tension level shows the change.
+  ExecuteSkill::SetTensionDisplayFactory(&ChangeTension::Make);
   SetMapNoticeFactory([](const char* messageKey) -> Task* {
     return new CommonDialog(kMapMoveFailurePriority, messageKey, 1, kMapMoveNoticeButton,
                             CommonLayout::CommonDialog::DefaultPosition,

@@ -18,6 +18,7 @@
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/event/scriptsoundlist.h"
 #include "common/source/module/tmap/flow/movieplayer.h"
+#include "common/source/module/tmap/playerturn/skill/executeskill.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/system/drawing/texturecache.h"
 #include "common/source/system/random/sharedrandom.h"
@@ -42,6 +43,9 @@ RootTask::RootTask() {
 
 RootTask::~RootTask() {
   if (GetMapEffectList() == &residentLists_.effects) SetMapEffectList(nullptr);
+  if (GetMapActAbilityEffectList() == &residentLists_.actAbilityEffects) {
+    SetMapActAbilityEffectList(nullptr);
+  }
   RemoveArmyRelations();
   DestroyAllTasks();
   if (GetRoot() == this) SetRoot(nullptr);
@@ -57,6 +61,7 @@ void RootTask::Start() {
   phase_ = kNoPhase;   // No phase entered yet
   InstallPhaseFlow();  // The phase change's banners, question, save and computer
   SetMapEffectList(&residentLists_.effects);  // The map tasks play effects by number
+  SetMapActAbilityEffectList(&residentLists_.actAbilityEffects);
   experienceTotal_ = 0;
   pendingState_.clear();
   // A loaded main save's map state waits until the stage has loaded; it
@@ -205,6 +210,7 @@ void RootTask::End() {
   EndCamera();
   FinishMapMode();
   RemoveMessageHooks();
+  ExecuteSkill::SetTensionDisplayFactory(nullptr);
   if (GetRoot() == this) SetRoot(nullptr);
   Kpi::SendGameModeEnd(0);
 }

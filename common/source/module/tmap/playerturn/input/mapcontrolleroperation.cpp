@@ -614,4 +614,11 @@ void MapControllerOperation::OnPointerInput(const Input::MouseState& mouse) {
   gMapPointerDragState = 0;
 }
 
+void EndTargetMarkers() {
+  if (TaskRegistry* root = GetRoot()) {
+    root->EndTasks({MapControllerOperation::kLockonMarkerType,
+                    MapControllerOperation::kGroupLockonMarkerType});
+  }
+}
+
 }  // namespace TMap

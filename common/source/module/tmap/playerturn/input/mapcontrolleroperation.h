@@ -280,4 +280,8 @@ class MarkingCommandServices final : public UnitCommandServices {
   MapControllerOperation& operation_;
 };
 
+// Ends the player's target markers: the first live lock-on marker
+// renderer of each kind (kLockonMarkerType, kGroupLockonMarkerType).
+void EndTargetMarkers();
+
 }  // namespace TMap

@@ -253,6 +253,27 @@ void AppearUnit::Show() {
   End();
 }
 
+void AppearUnit::Terminate(const TaskParam& param) {
+  Task::Terminate(param);
+  if (unit_ == nullptr || unit_->placement != Unit::kPlaced) return;
+  std::vector<Unit*> units;
+  if (unit_->IsWarship()) {
+    unit_->CollectGroupUnits(&units);
+    std::erase_if(units, [](const Unit* u) { return !u->IsAboard(); });
+  } else {
+    units.push_back(unit_);
+  }
+  for (Unit* unit : units) {
+    const Military::Character* pilot = unit->GetCharacter(0);
+    const Military::Machine* machine = unit->GetUnitRecord();
+    // Spec flag bit 0 of the machine: made for the skill.
+    if (pilot != nullptr && machine != nullptr && pilot->hasEffect(kSortieTensionSkill) &&
+        (machine->spec.GetFlags100() & 1u) != 0) {
+      unit->SetTensionLevel(kSortieTensionLevel);
+    }
+  }
+}
+
 bool AppearUnit::Abandon(const Unit* unit) {
   if (unit == nullptr || (unit != unit_ && unit != carrier_)) return false;
   unit_ = nullptr;

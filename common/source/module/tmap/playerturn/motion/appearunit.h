@@ -45,6 +45,9 @@ class AppearUnit final : public Task {
   static constexpr uint8_t kSsaMode = 4;
   static constexpr float kShowSeconds = 0.2f;
   static constexpr const char* kSound = "sb10010.hqa";
+  // The pilot skill, and the level it starts at.
+  static constexpr uint16_t kSortieTensionSkill = 3640;
+  static constexpr int kSortieTensionLevel = 3;
 
   struct Candidate {
     CellPos cell;
@@ -57,6 +60,10 @@ class AppearUnit final : public Task {
 
   void Initialize(const TaskParam& param) override;
   void Update(const TaskParam& param) override;
+  // Once on the map, pilots with the sortie-tension skill in machines made
+  // for it (for a warship, the units aboard it) start at tension
+  // level 3.
+  void Terminate(const TaskParam& param) override;
   // Keeps the help line as it is.
   void GetInformationMessageId(int32_t* messageId, int32_t* hideCount) override;
 

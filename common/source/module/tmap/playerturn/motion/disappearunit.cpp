@@ -12,6 +12,7 @@
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/effect/mapeffectplayer.h"
 #include "common/source/module/tmap/eventscriptrunner.h"
+#include "common/source/module/tmap/playerturn/command/changeunit.h"
 #include "common/source/module/tmap/playerturn/motion/maptimewait.h"
 #include "common/source/module/tmap/window/tutorial/tutorialdialog.h"
 #include "native/log.h"
@@ -75,6 +76,8 @@ DisappearUnit::DisappearUnit(Unit* unit, int32_t kind, bool noDefeatForm, bool n
   if (noEscape) disappearFlags |= kFlagNoEscape;
 }
 
+DisappearUnit::~DisappearUnit() = default;
+
 void DisappearUnit::Initialize(const TaskParam& param) {
   SimpleTaskManager::Initialize(param);
   const bool escapes =
@@ -89,6 +92,11 @@ void DisappearUnit::Initialize(const TaskParam& param) {
   if (kind_ == kKindDestroyed && escapes) {
     Add(new Wait(kEscapePause));
     Add(MakeRemovalEffect(kEscapeEffect, unit_->cell));
+  } else if (kind_ == kKindDestroyed && (disappearFlags & kFlagNoDefeatForm) == 0 &&
+             unit_->CanChangeForm(kDefeatForm)) {
+    formChange_ = std::make_unique<ChangeUnit>(unit_, kDefeatForm);
+    formChange_->Initialize(param);
+    formChange_->SetHeld(true);
   }
   StartScript();
 }
@@ -131,6 +139,7 @@ void DisappearUnit::FinishScript() {
 }
 
 void DisappearUnit::Update(const TaskParam& param) {
+  if (formChange_ != nullptr && formChange_->GetState() != kEnded) formChange_->Update(param);
   switch (phase_) {
     case kScript: {
       EventScriptRunner* runner = RemovalScriptRunner();
@@ -148,12 +157,21 @@ void DisappearUnit::Update(const TaskParam& param) {
       if (GetScheduledCount() == 0 && GetPendingCount() == 0) phase_ = kFinish;
       return;
     case kRemove:
-      RemoveFromMap();
+      if (formChange_ != nullptr) {
+        // The defeat form replaces the removal once its effects have begun.
+        if (formChange_->GetState() != kEnded && formChange_->GetPhase() < ChangeUnit::kStartFade) {
+          return;
+        }
+        formChange_->SetHeld(false);
+      } else {
+        RemoveFromMap();
+      }
       if (TaskRegistry* root = GetRoot()) root->AddTask(new Wait(waitTime_), kPriorityLast);
       phase_ = kPause;
       return;
     case kPause: {
       const TaskRegistry* root = GetRoot();
+      if (formChange_ != nullptr && formChange_->GetState() != kEnded) return;
       if (root != nullptr && root->FindTask(Wait::kTypeId) != nullptr) return;
       phase_ = kFinish;
       return;
@@ -183,11 +201,13 @@ void DisappearUnit::Update(const TaskParam& param) {
 }
 
 void DisappearUnit::Draw(const TaskParam& param) {
+  if (formChange_ != nullptr && formChange_->GetState() != kEnded) formChange_->Draw(param);
   if (phase_ == kEscape) SimpleTaskManager::Draw(param);
 }
 
 void DisappearUnit::Terminate(const TaskParam& param) {
   SimpleTaskManager::Terminate(param);
+  if (formChange_ != nullptr) formChange_->Terminate(param);
   // A dialog that outlives this task no longer reports to it.
   if (const TaskRegistry* root = GetRoot(); root != nullptr && phase_ == kTutorial) {
     for (const std::vector<Task*>* list : {&root->GetLiveTasks(), &root->GetNewTasks()}) {

@@ -2,9 +2,10 @@
 // Takes a unit off the map (type 22): the stage script plays its
 // destruction ("DisappearExplodeEffect") or its withdrawal
 // ("DisappearNonExplodeEffect"), the unit leaves the map and, after a
-// short pause, the task ends. A unit with the escape ability that may
-// escape stays on the map instead: the script is told of the escape, a
-// destroyed one plays the escape effect, and the unit gets HP back.
+// short pause, the task ends. A destroyed unit with a defeat form does not
+// leave: its change to that form waits, held, for the script, then plays. A unit with the escape
+// ability that may escape stays on the map instead: the script is told of the escape, a destroyed
+// one plays the escape effect, and the unit gets HP back.
 //
 // Kinds: 0 removed at once without a script; 1 and 2 withdrawals; 3 a
 // destruction; 4 the destruction of a unit that counts as a master.
@@ -16,6 +17,7 @@
 // (TMap::SimpleTaskManager). Main thread only.
 
 #include <cstdint>
+#include <memory>
 
 #include "common/source/module/tmap/core/task/simpletaskmanager.h"
 
@@ -23,6 +25,7 @@ struct lua_State;
 
 namespace TMap {
 
+class ChangeUnit;
 class Unit;
 
 class DisappearUnit final : public SimpleTaskManager, public Task::EventListener {
@@ -63,7 +66,11 @@ class DisappearUnit final : public SimpleTaskManager, public Task::EventListener
   static constexpr const char* kDestructionHook = "DisappearExplodeEffect";
   static constexpr const char* kWithdrawalHook = "DisappearNonExplodeEffect";
 
+  // The form a destroyed unit that has one changes to instead of leaving.
+  static constexpr uint8_t kDefeatForm = 6;
+
   DisappearUnit(Unit* unit, int32_t kind, bool noDefeatForm, bool noEscape);
+  ~DisappearUnit() override;
 
   void Initialize(const TaskParam& param) override;
   void Update(const TaskParam& param) override;
@@ -79,6 +86,8 @@ class DisappearUnit final : public SimpleTaskManager, public Task::EventListener
   float GetWaitTime() const { return waitTime_; }
   // Null once the unit has been taken off.
   Unit* GetUnit() const { return unit_; }
+  // The change to the defeat form, held until the script has played.
+  const ChangeUnit* GetFormChange() const { return formChange_.get(); }
 
   // Callers set further bits before the task runs (battles bit 3; a
   // removal that keeps the unit for later bits 0 and 7; raids the raid
@@ -99,6 +108,7 @@ class DisappearUnit final : public SimpleTaskManager, public Task::EventListener
   int32_t phase_ = kScript;
   lua_State* thread_ = nullptr;
   int32_t argumentCount_ = 0;
+  std::unique_ptr<ChangeUnit> formChange_;
 };
 
 // The unit's id in the stage script: its place in the stage's unit list;

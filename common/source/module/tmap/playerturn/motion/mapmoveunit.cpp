@@ -5,6 +5,7 @@
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/playerturn/input/firstcommandoperation.h"
+#include "common/source/module/tmap/playerturn/select/displaymaprange.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/system/sound/sound.h"
 
@@ -46,6 +47,8 @@ MapMoveUnit::MapMoveUnit(uint16_t typeId, Unit* unit, const MapOtherSettings* mo
       sourceMap_(unit != nullptr ? unit->map : nullptr),
       sourceCell_(unit != nullptr ? unit->cell : CellPos::None()) {}
 
+MapMoveUnit::~MapMoveUnit() = default;
+
 bool MapMoveUnit::IsStageReady(const Stage* stage) {
   return stage != nullptr && !stage->IsSwitchPending();
 }
@@ -66,7 +69,6 @@ void MapMoveUnit::ReturnToSource(Stage* stage) {
 }
 
 void MapMoveUnit::Update(const TaskParam& param) {
-  (void)param;
   Stage* stage = MapMoveStage();
   switch (moveState_) {
     case kSwitching: {
@@ -83,6 +85,8 @@ void MapMoveUnit::Update(const TaskParam& param) {
         Sound::Specific::GetSe().Play(kFailureSound, nullptr);
         moveState_ = kFailed;
       }
+      rangeDisplay_ = std::make_unique<DisplayMapRange>(unit_, true, false);
+      rangeDisplay_->Initialize(param);
       return;
     }
     case kPlaced: {
@@ -91,6 +95,7 @@ void MapMoveUnit::Update(const TaskParam& param) {
         End();
         return;
       }
+      if (rangeDisplay_ != nullptr) rangeDisplay_->Update(param);
       TaskRegistry* root = GetRoot();
       if (root->FindTask(CommandMenu::kTypeId) != nullptr) return;
       if (FirstCommandOperation* first = MapMoveFirstOperation()) {
@@ -126,14 +131,16 @@ void MapMoveUnit::Update(const TaskParam& param) {
 
 void MapMoveUnit::Terminate(const TaskParam& param) {
   Task::Terminate(param);
+  if (rangeDisplay_ != nullptr) rangeDisplay_->Terminate(param);
   TaskRegistry* root = GetRoot();
   if (root == nullptr) return;
   if (root->FindTask(kTypeId) == nullptr) root->EndTask(kMoveRangeTask);
   root->EndTask(MapControllerOperation::kCommandRangeType);
-  if (moveState_ != kReturning) {
-    root->EndTasks({MapControllerOperation::kLockonMarkerType,
-                    MapControllerOperation::kGroupLockonMarkerType});
-  }
+  if (moveState_ != kReturning) EndTargetMarkers();
+}
+
+void MapMoveUnit::Draw(const TaskParam& param) {
+  if (moveState_ == kPlaced && rangeDisplay_ != nullptr) rangeDisplay_->Draw(param);
 }
 
 void MapMoveUnit::GetInformationMessageId(int32_t* messageId, int32_t* hideCount) {

@@ -13,6 +13,7 @@
 // thread only.
 
 #include <cstdint>
+#include <memory>
 
 #include "common/source/module/tmap/core/task/maptask.h"
 #include "common/source/module/tmap/core/utility/cellpos.h"
@@ -20,6 +21,7 @@
 
 namespace TMap {
 
+class DisplayMapRange;
 class Map;
 class Stage;
 class Unit;
@@ -47,9 +49,12 @@ class MapMoveUnit : public Task, public Task::EventListener, public CommandMenu:
   static void SetFailureDialogFactory(FailureDialogFactory factory);
 
   MapMoveUnit(uint16_t typeId, Unit* unit, const MapOtherSettings* moveSetting);
+  ~MapMoveUnit() override;
 
   void Initialize(const TaskParam& param) override;
   void Update(const TaskParam& param) override;
+  // The unit's ranges on the new map while its menu is open.
+  void Draw(const TaskParam& param) override;
   void Terminate(const TaskParam& param) override;
   // Keeps the help line as it is.
   void GetInformationMessageId(int32_t* messageId, int32_t* hideCount) override;
@@ -72,6 +77,8 @@ class MapMoveUnit : public Task, public Task::EventListener, public CommandMenu:
   Unit* GetUnit() const { return unit_; }
   Map* GetSourceMap() const { return sourceMap_; }
   CellPos GetSourceCell() const { return sourceCell_; }
+  // The unit's range display once the move has tried its placement.
+  const DisplayMapRange* GetRangeDisplay() const { return rangeDisplay_.get(); }
 
  protected:
   const MapOtherSettings* GetMoveSetting() const { return moveSetting_; }
@@ -87,6 +94,7 @@ class MapMoveUnit : public Task, public Task::EventListener, public CommandMenu:
   uint8_t moveState_ = kSwitching;
   CellPos sourceCell_;
   uint8_t quiet_ = 0;
+  std::unique_ptr<DisplayMapRange> rangeDisplay_;
 };
 
 }  // namespace TMap

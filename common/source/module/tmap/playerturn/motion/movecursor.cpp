@@ -8,6 +8,7 @@
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/core/utility/mapgeometry.h"
 #include "common/source/module/tmap/eventscriptrunner.h"
+#include "common/source/module/tmap/view/background.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
 
 namespace TMap {
@@ -102,6 +103,13 @@ void MoveCursor::Update(const TaskParam& param) {
     moveState_ = kWaiting;
   }
   if (moveState_ == kWaiting) {
+    // The cursor waits for the map's background to show (a failed one
+    // holds nothing up).
+    if (const Stage* stage = FindStage();
+        stage != nullptr &&
+        (stage->IsSwitchPending() || stage->GetBackground()->GetState() < Background::kShown)) {
+      return;
+    }
     if ((moveFlags_ & kFlagSwitchMap) != 0) {
       timer_ += param.deltaTime;
       if (timer_ < waitTime_) return;
