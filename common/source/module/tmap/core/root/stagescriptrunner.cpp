@@ -51,12 +51,13 @@ bool IsNowLoadingHidden() {
 // The whole "System" table the stage script sees, family by family.
 void RegisterSystemFunctions(lua_State* L) {
   const Script::Family families[] = {
-      Script::UtilityFunctions(),     Script::UnitSettingFunctions(),
-      BattleScriptFunctions(),        Script::StageConditionFunctions(),
-      MovieScriptFunctions(),         Script::UnitQueryFunctions(),
-      StageEndScriptFunctions(),      Script::SoundFunctions(),
-      Script::ScriptStateFunctions(), Script::ProcedureFunctions(),
-      MessageScriptFunctions(),       AreaScriptFunctions()};
+      Script::UtilityFunctions(),      Script::UnitSettingFunctions(),
+      BattleScriptFunctions(),         Script::StageConditionFunctions(),
+      MovieScriptFunctions(),          Script::UnitQueryFunctions(),
+      StageEndScriptFunctions(),       Script::SoundFunctions(),
+      Script::ScriptStateFunctions(),  Script::ProcedureFunctions(),
+      MessageScriptFunctions(),        AreaScriptFunctions(),
+      Script::UnitParameterFunctions()};
   Script::RegisterSystemTable(L, families);
 }
 
