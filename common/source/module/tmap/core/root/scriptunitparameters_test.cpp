@@ -31,7 +31,7 @@ class ScriptUnitParametersTest : public TMapTest::RunningMapTest {
     ASSERT_NE(runner_, nullptr);
     const Stage* stage = dynamic_cast<Stage*>(Map()->FindTask(TaskType::kStage));
     ASSERT_NE(stage, nullptr);
-    // A computer-side unit with a machine and a pilot, and a player's one.
+    // A computer-side unit with a machine and a pilot, and one of another pool.
     const auto& units = stage->GetUnits();
     for (size_t i = 0; i < units.size(); ++i) {
       Unit* unit = units[i].get();
@@ -43,7 +43,7 @@ class ScriptUnitParametersTest : public TMapTest::RunningMapTest {
         enemy_ = unit;
         enemyId_ = static_cast<int32_t>(i);
       }
-      if (member->owner == 0 && player_ == nullptr) {
+      if (member->owner != 1 && player_ == nullptr) {
         player_ = unit;
         playerId_ = static_cast<int32_t>(i);
       }
