@@ -29,6 +29,9 @@ namespace {
 // The computer players' pool: only its machines take parts from scripts.
 constexpr uint8_t kComputerPool = 1;
 constexpr int32_t kMaxWeaponPower = 99900;
+// A weapon override holds its power change in 16 bits: the widest change
+// in whole hundreds it can keep, either way.
+constexpr int32_t kMaxPowerBonus = 32700;
 constexpr int32_t kPowerStep = 100;
 constexpr int32_t kMaxHitRate = 100;
 // Weapon n is bit n - 1 of the forbid mask in the normal form and bit
@@ -279,7 +282,8 @@ int SetWeaponParameter(lua_State* L) {
     return 0;
   }
   const int32_t power = std::clamp(ReadInt32(L, 3) / kPowerStep * kPowerStep, 0, kMaxWeaponPower);
-  const int32_t powerDelta = power - weapon.spec.GetPowerHundreds() * kPowerStep;
+  const int32_t powerDelta = std::clamp(power - weapon.spec.GetPowerHundreds() * kPowerStep,
+                                        -kMaxPowerBonus, kMaxPowerBonus);
   const int32_t hitDelta = weapon.spec.IsMapWeapon()
                                ? 0
                                : std::clamp(ReadInt32(L, 4), 0, kMaxHitRate) -
@@ -311,7 +315,8 @@ int SetAllWeaponPower(lua_State* L) {
           std::isfinite(scaled) ? static_cast<int64_t>(std::clamp(scaled, -1.0e9f, 1.0e9f)) : 0;
     }
     target = std::clamp<int64_t>(target, 0, kMaxWeaponPower);
-    const int64_t delta = (target - base) / kPowerStep * kPowerStep;
+    const int64_t delta = std::clamp<int64_t>((target - base) / kPowerStep * kPowerStep,
+                                              -kMaxPowerBonus, kMaxPowerBonus);
     bool created = false;
     GameState::WeaponUpgrade* entry = OverrideOf(unit, weapon.getWeaponNumber(), &created);
     entry->powerBonus = static_cast<int16_t>(delta);

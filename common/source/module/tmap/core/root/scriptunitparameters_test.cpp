@@ -7,6 +7,7 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,26 +32,21 @@ class ScriptUnitParametersTest : public TMapTest::RunningMapTest {
     ASSERT_NE(runner_, nullptr);
     const Stage* stage = dynamic_cast<Stage*>(Map()->FindTask(TaskType::kStage));
     ASSERT_NE(stage, nullptr);
-    // A computer-side unit with a machine and a pilot, and one of another pool.
+    // Two computer-side units with a machine and a pilot (every unit of the
+    // sample stage is in the computer players' pool).
     const auto& units = stage->GetUnits();
-    for (size_t i = 0; i < units.size(); ++i) {
+    for (size_t i = 0; i < units.size() && other_ == nullptr; ++i) {
       Unit* unit = units[i].get();
       const Military::Member* member = unit != nullptr ? unit->GetMember() : nullptr;
       if (member == nullptr || unit->GetUnitRecord() == nullptr ||
-          unit->GetCharacter(0) == nullptr || member->isWarship())
+          unit->GetCharacter(0) == nullptr || member->isWarship() || member->owner != 1)
         continue;
-      if (member->owner == 1 && enemy_ == nullptr) {
-        enemy_ = unit;
-        enemyId_ = static_cast<int32_t>(i);
-      }
-      if (member->owner != 1 && player_ == nullptr) {
-        player_ = unit;
-        playerId_ = static_cast<int32_t>(i);
-      }
+      (enemy_ == nullptr ? enemyId_ : otherId_) = static_cast<int32_t>(i);
+      (enemy_ == nullptr ? enemy_ : other_) = unit;
     }
     ASSERT_NE(enemy_, nullptr);
-    ASSERT_NE(player_, nullptr);
-    ASSERT_EQ(Run("U = " + std::to_string(enemyId_) + " P = " + std::to_string(playerId_) +
+    ASSERT_NE(other_, nullptr);
+    ASSERT_EQ(Run("U = " + std::to_string(enemyId_) + " P = " + std::to_string(otherId_) +
                   " function par(t) return table.concat({t.Hp, t.MaxHp, t.En, t.MaxEn, t.Attack,"
                   " t.Defense, t.Mobility, t.Move}, ',') end return 'ok'"),
               "ok");
@@ -75,9 +71,9 @@ class ScriptUnitParametersTest : public TMapTest::RunningMapTest {
 
   StageScriptRunner* runner_ = nullptr;
   Unit* enemy_ = nullptr;
-  Unit* player_ = nullptr;
+  Unit* other_ = nullptr;
   int32_t enemyId_ = -1;
-  int32_t playerId_ = -1;
+  int32_t otherId_ = -1;
 };
 
 TEST_F(ScriptUnitParametersTest, MachineValuesCrewStatsSpecsAndAptitudesFollowTheScript) {
@@ -104,8 +100,8 @@ TEST_F(ScriptUnitParametersTest, MachineValuesCrewStatsSpecsAndAptitudesFollowTh
        " return System.GetMachineId(U) .. ',' .. tostring(t.Hp == t.MaxHp and t.En == t.MaxEn)",
        "G1300U00300,true"},
       {"System.ChangeMachineSpec(U, 'NOTHING') return System.GetMachineId(U)", "G1300U00300"},
-      {"System.ChangeCharacterSpec(U, System.GetCharacterId(P)) return System.GetCharacterId(U) =="
-       " System.GetCharacterId(P)",
+      {"System.ChangeCharacterSpec(U, System.GetCharacterId(P)) return tostring("
+       "System.GetCharacterId(U) == System.GetCharacterId(P))",
        "true"},
   };
   for (const auto& row : rows) {
@@ -183,14 +179,16 @@ TEST_F(ScriptUnitParametersTest, WeaponOverridesAndForbiddenWeaponsAndAbilities)
   const int32_t hit = first.spec.GetHitValue();
   const std::string number = std::to_string(n);
 
-  // Power truncated to hundreds and capped; hit capped at 100; a second
-  // call replaces both; scaling all keeps the hit.
+  // Power truncated to hundreds and capped (the change at what the
+  // override's 16 bits keep); hit capped at 100; a second call replaces
+  // both; scaling all keeps the hit.
   const struct {
     std::string code;
     int32_t power, hit;
   } rows[] = {
       {"System.SetWeaponParameter(U, " + number + ", 1250, 150)", 1200 - base, 100 - hit},
-      {"System.SetWeaponParameter(U, " + number + ", 500099, -5)", 99900 - base, 0 - hit},
+      {"System.SetWeaponParameter(U, " + number + ", 500099, -5)", std::min(99900 - base, 32700),
+       0 - hit},
       {"System.SetWeaponParameter(U, " + number + ", 1250, 60)", 1200 - base, 60 - hit},
       {"System.SetAllWeaponPower(U, 1.5, 0)", base / 2 / 100 * 100, 60 - hit},
   };
@@ -290,11 +288,16 @@ TEST_F(ScriptUnitParametersTest, OptionPartsChangeOnlyOnComputerMachinesAndOnlyW
   EXPECT_EQ(slotId(0), 150);
   EXPECT_FALSE(fitted->isInUse());
 
-  // The player's machines never change.
-  const Military::Machine* own = player_->GetUnitRecord();
-  const Military::OptionPart* ownPart = own->getOptionPart(1);
-  EXPECT_EQ(Run("System.SetOptionParts(P, 1, 100) return 'ok'"), "ok");
-  EXPECT_EQ(own->getOptionPart(1), ownPart);
+  // A machine of another pool never changes: the unit is moved to the
+  // player's pool for the call, then put back, when the same part fits.
+  Military::Member* member = enemy_->GetMember();
+  const uint8_t owner = member->owner;
+  member->owner = 0;
+  EXPECT_EQ(Run("System.SetOptionParts(U, 0, 100) return 'ok'"), "ok");
+  member->owner = owner;
+  EXPECT_EQ(slotId(0), 150);
+  EXPECT_EQ(Run("System.SetOptionParts(U, 0, 100) return 'ok'"), "ok");
+  EXPECT_EQ(slotId(0), 100);
 }
 
 }  // namespace
