@@ -52,12 +52,12 @@ class Map {
 };
 
 // A weapon upgrade the map gives a unit's weapon: weapon number, power
-// bonus (units of the weapon's power), hit bonus and the index of a range
+// bonus (units of the weapon's power), hit bonus (may be negative) and the index of a range
 // shape that replaces the weapon's.
 struct WeaponUpgrade {
   uint8_t weaponNumber = 0;
   int16_t powerBonus = 0;
-  uint8_t hitBonus = 0;
+  int8_t hitBonus = 0;
   uint16_t rangeShape = 0;
 };
 

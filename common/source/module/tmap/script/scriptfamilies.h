@@ -32,6 +32,11 @@ Family UnitSettingFunctions();
 // none). A negative id, an empty entry and an id past the list's end all
 // mean "no unit".
 Family UnitQueryFunctions();
+// GetParameter, SetParameter, GetCharacterParameter, SetCharacterParameter,
+// SetOptionParts, ChangeMachineSpec, ChangeCharacterSpec, SetLandAptitude,
+// SetWeaponParameter, SetAllWeaponPower, ForbidWeapon and ForbidAbility: a
+// unit's machine values, crew stats, parts, specs, aptitudes and weapons.
+Family UnitParameterFunctions();
 
 // PlayBGM, PlayBGMIgnoreEventSkip, StopBGM, EnableCrossfade, GetMapBgmNo,
 // SetMapBgmNo, SetNoChangeBGM, GetCurrentBgmNo; PlayVoice,

@@ -58,7 +58,7 @@ void RegisterSystemFunctions(lua_State* L) {
       StageEndScriptFunctions(),      Script::SoundFunctions(),
       Script::ScriptStateFunctions(), Script::ProcedureFunctions(),
       MessageScriptFunctions(),       AreaScriptFunctions(),
-      BattleUnitScriptFunctions()};
+      BattleUnitScriptFunctions(),    Script::UnitParameterFunctions()};
   Script::RegisterSystemTable(L, families);
 }
 

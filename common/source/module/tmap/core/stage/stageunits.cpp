@@ -279,8 +279,8 @@ void StageUnitBuilder::BuildBlock(const StageUnitBlock& block, uint8_t mapIndex,
       if (ability) unit->SealAbility(ability.GetId());
     }
     for (const StageWeaponUpgrade& w : record.weaponUpgrades) {
-      unit->weaponUpgrades.push_back(
-          {w.weaponNumber, static_cast<int16_t>(w.value2), w.value4, w.rangeShape});
+      unit->weaponUpgrades.push_back({w.weaponNumber, static_cast<int16_t>(w.value2),
+                                      static_cast<int8_t>(w.value4), w.rangeShape});
     }
     unit->overridesA = record.overridesA;
     unit->overridesB = record.overridesB;
