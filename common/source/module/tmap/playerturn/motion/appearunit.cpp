@@ -9,6 +9,7 @@
 #include "common/source/module/tmap/core/resource/effectlist.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
+#include "common/source/module/tmap/core/stage/unitremoval.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/playerturn/motion/movecursor.h"
 #include "common/source/system/sound/sound.h"
@@ -71,6 +72,15 @@ AppearUnit::AppearUnit(Unit* unit, CellPos cell, int32_t style, int32_t mapIndex
       target_(cell) {
   if (style == 0) appearFlags |= kFlagNoEffect;
   if (style == 2) appearFlags |= kFlagCursorFirst;
+  removalListener_ = AddUnitRemovalListener([this](const Unit* gone) { OnUnitRemoved(gone); });
+}
+
+AppearUnit::~AppearUnit() { RemoveUnitRemovalListener(removalListener_); }
+
+void AppearUnit::OnUnitRemoved(const Unit* unit) {
+  // Whatever path deletes it, the appearance ends without it, as when the
+  // sortie takes the unit back.
+  Abandon(unit);
 }
 
 bool AppearUnit::ChooseTarget(const Map& map) {

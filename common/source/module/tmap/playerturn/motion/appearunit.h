@@ -57,6 +57,7 @@ class AppearUnit final : public Task {
   // Style 0: no effect; style 2: the cursor moves to the unit first. A
   // negative map index: the map the unit's stage record names.
   AppearUnit(Unit* unit, CellPos cell, int32_t style, int32_t mapIndex);
+  ~AppearUnit() override;
 
   void Initialize(const TaskParam& param) override;
   void Update(const TaskParam& param) override;
@@ -94,8 +95,14 @@ class AppearUnit final : public Task {
   void StartEffect();
   void Show();
 
+  // The stage is deleting `unit`: when it is the unit or its carrier the
+  // appearance lets go of both and ends, so that an appearance ended but
+  // not yet reaped never reads a deleted unit.
+  void OnUnitRemoved(const Unit* unit);
+
   Unit* unit_;
   Unit* carrier_ = nullptr;
+  int32_t removalListener_ = 0;
   int32_t mapIndex_;
   CellPos target_;
   int32_t phase_ = kWaitEffect;
