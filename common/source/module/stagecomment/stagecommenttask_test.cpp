@@ -18,6 +18,7 @@
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/flow/testsupport/screenframe.h"
 #include "common/source/module/stagecomment/stagecommentskip.h"
+#include "common/source/module/stagecomment/testsupport/stagetalkteardown.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/language/testsupport/tablebuilder.h"
@@ -61,17 +62,7 @@ class StageTalkTest : public ::testing::Test {
     RegisterScenes();
   }
   void TearDown() override {
-    if (task_ != nullptr) task_->End();
-    task_.reset();
-    Scene::SetFactory(Scene::kStageCommentOpening, nullptr);
-    Scene::SetFactory(Scene::kStageCommentClosing, nullptr);
-    Scene::SetSceneResultCode(Scene::kResultDefault);
-    SetSkipRequest(kSkipNone);
-    CommonLayout::Backlog::ClearHeldEntries();
-    GameFlags::Clear(false);
-    LayoutAnime::GetGlobalManager().RemoveAllPackages(true);
-    LayoutAnime::GetGlobalManager().ResetTextureCache();
-    Language::ReleaseAllTables();
+    StageCommentTest::EndStageTalk(task_);
     Language::SetCurrentLanguage(language_);
   }
 

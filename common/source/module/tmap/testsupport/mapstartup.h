@@ -27,6 +27,20 @@
 
 namespace TMapTest {
 
+// Steps `root` a `frame` at a time until `done`; false once the map ends
+// first or a minute passes.
+template <typename Done, typename Step>
+bool RunRootUntil(TMap::RootTask& root, Done done, Step frame) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < until) {
+    if (done()) return true;
+    if (root.GetEndState() != BaseTaskHandler::kRunning) return false;
+    frame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
 class MapStartUpFixture : public ::testing::Test {
  protected:
   explicit MapStartUpFixture(bool withData = true) : withData_(withData) {}
@@ -77,14 +91,7 @@ class MapStartUpFixture : public ::testing::Test {
   // Frames until `done` or the map ends; a minute at most.
   template <typename Done>
   bool RunUntil(Done done) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < until) {
-      if (done()) return true;
-      if (root_->GetEndState() != BaseTaskHandler::kRunning) return false;
-      Frame();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
+    return RunRootUntil(*root_, done, [this] { Frame(); });
   }
   bool Started() const { return IsPlayerPhaseUnderWay(*root_); }
 

@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/briefingbuffers.h"
@@ -17,6 +15,7 @@
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
+#include "common/source/module/tmap/window/testsupport/simplestatuspackage.h"
 #include "common/source/system/language/fullwidthnumber.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
@@ -24,27 +23,9 @@
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
 #include "common/source/utility/drawing/layoutanime/shapenodes.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
-#include "tools/layoutsample/samplelayouts.h"
 
 namespace TMap {
 namespace {
-
-// The sample status package added as resident, once it is ready. Its gauges
-// are embedded packages read on the file threads: wait for them by time.
-void AddStatusPackage(LayoutAnime::LayAniPackage** package) {
-  LayoutAnime::LayAniManager& manager = LayoutAnime::GetGlobalManager();
-  const std::string zip = LayoutSample::BuildSimpleStatusPackage();
-  manager.AddResidentLayout(reinterpret_cast<const uint8_t*>(zip.data()), zip.size(),
-                            SimpleStatus::kLayout);
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!manager.IsPackageReady(SimpleStatus::kLayout) &&
-         std::chrono::steady_clock::now() < until) {
-    manager.UpdateNoInput(0.0f);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ASSERT_TRUE(manager.IsPackageReady(SimpleStatus::kLayout));
-  *package = manager.FindPackage(SimpleStatus::kLayout);
-}
 
 class SimpleStatusTest : public GameStateTest::GameStateFixture {
  protected:
@@ -52,7 +33,7 @@ class SimpleStatusTest : public GameStateTest::GameStateFixture {
     GameStateFixture::SetUp();
     if (HasFatalFailure()) return;
     LayoutAnime::GetGlobalManager().ResetTextureCache();
-    ASSERT_NO_FATAL_FAILURE(AddStatusPackage(&package_));
+    ASSERT_NO_FATAL_FAILURE(TMapTest::AddStatusPackage(&package_));
   }
   void TearDown() override {
     LayoutAnime::GetGlobalManager().ResetTextureCache();
@@ -125,7 +106,7 @@ class SimpleStatusUnitTest : public MoveTest::MoveStageTest {
                              {1, false, false, MoveTest::kPlayerUnit, 7, 3, "N"},
                              {1, false, false, MoveTest::kEnemyUnit, 3, 5, "X", "G1300C00200"}}),
               nullptr);
-    ASSERT_NO_FATAL_FAILURE(AddStatusPackage(&package_));
+    ASSERT_NO_FATAL_FAILURE(TMapTest::AddStatusPackage(&package_));
   }
   void TearDown() override {
     LayoutAnime::GetGlobalManager().RemoveLayout(SimpleStatus::kLayout, true);

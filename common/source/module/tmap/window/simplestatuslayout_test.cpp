@@ -6,19 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "common/source/module/tmap/window/simplestatus.h"
+#include "common/source/module/tmap/window/testsupport/simplestatuspackage.h"
 #include "common/source/system/language/fullwidthnumber.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
-#include "tools/layoutsample/samplelayouts.h"
 
 namespace TMap {
 namespace {
@@ -35,19 +33,8 @@ bool Meet(const Box& a, const Box& b) {
 class SimpleStatusLayoutTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    LayoutAnime::LayAniManager& manager = LayoutAnime::GetGlobalManager();
-    manager.ResetTextureCache();
-    const std::string zip = LayoutSample::BuildSimpleStatusPackage();
-    manager.AddResidentLayout(reinterpret_cast<const uint8_t*>(zip.data()), zip.size(),
-                              SimpleStatus::kLayout);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!manager.IsPackageReady(SimpleStatus::kLayout) &&
-           std::chrono::steady_clock::now() < until) {
-      manager.UpdateNoInput(0.0f);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_TRUE(manager.IsPackageReady(SimpleStatus::kLayout));
-    package_ = manager.FindPackage(SimpleStatus::kLayout);
+    LayoutAnime::GetGlobalManager().ResetTextureCache();
+    ASSERT_NO_FATAL_FAILURE(TMapTest::AddStatusPackage(&package_));
     ASSERT_NE(package_, nullptr);
   }
   void TearDown() override {

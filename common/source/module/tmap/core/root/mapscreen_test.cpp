@@ -41,6 +41,7 @@
 #include "common/source/module/tmap/playerturn/select/selectattacktarget.h"
 #include "common/source/module/tmap/playerturn/select/selectunitdestination.h"
 #include "common/source/module/tmap/playerturn/select/unitmovecalculation.h"
+#include "common/source/module/tmap/testsupport/mapscreendata.h"
 #include "common/source/module/tmap/testsupport/samplemapdata.h"
 #include "common/source/module/tmap/testsupport/samplemasterdata.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
@@ -83,11 +84,7 @@ class MapScreenTest : public ::testing::Test {
     data_.emplace();
     // The sample's map constants (GridSize, the army colours) and master
     // data (the units' machines and pilots), as start-up reads them.
-    ASSERT_TRUE(::LoadMapConstants());
-    ASSERT_NO_FATAL_FAILURE(TMapTest::LoadMasterData());
-    Army::setColorTables(GetMapConstants().armyColor, GetMapConstants().masterColor);
-    GameFlags::Clear(false);
-    GameFlags::SetWord(1, TMapTest::SampleMapData::kStage);
+    ASSERT_NO_FATAL_FAILURE(TMapTest::LoadSampleMapScreenData());
     // Most of these screens leave the map's windows out (the layouts are
     // not stepped): the first-time explanations count as read, so that no
     // page waits over the map for a layout that never loads.
@@ -103,23 +100,10 @@ class MapScreenTest : public ::testing::Test {
       root_.reset();
     }
     if (stepLayouts_) LayoutAnime::GetGlobalManager().ResetTextureCache();
-    GetCurrentStageRecord().stageNumber = 0;
-    GameFlags::Clear(false);
     GameState::SetEnvironment(nullptr);
-    GameState::releasePools();
-    resetBriefingBuffers();
-    Database::ReleaseResidentData();
-    Briefing::ResetConstants();
-    Language::ReleaseAllTables();
-    Army::setColorTables(nullptr, nullptr);
-    ResetMapConstants();
+    TMapTest::ReleaseSampleMapScreenData();
     data_.reset();
-    if (window_ != nullptr) {
-      dav::DrawManager::Finalize();
-      window_.reset();
-      while (!native::PumpEvents()) {
-      }
-    }
+    TMapTest::CloseScreenWindow(window_);
   }
   // One frame of the map as the game loop runs it; `seconds` of map time
   // pass. Without `render` the tasks still draw (they queue what they

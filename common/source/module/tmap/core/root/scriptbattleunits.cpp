@@ -169,41 +169,45 @@ int GetDamage(lua_State* L) {
   return 1;
 }
 
+// Pushes whether `check` holds for the running battle, whose units the
+// script's context names; false without a battle or a context.
+template <typename Check>
+int PushBattleCheck(lua_State* L, Check check) {
+  const BattleControlTask* battle = FindBattle();
+  const Script::Context* context = Script::GetContext(L);
+  lua_pushboolean(L, battle != nullptr && context != nullptr && check(*battle, context));
+  return 1;
+}
+
 // IsHitTarget (unit): whether the last attack aimed at the unit hit; false
 // when none was, for an id outside the unit list, or without a battle.
 int IsHitTarget(lua_State* L) {
   const int32_t id = Script::ReadInt32(L, 1);
-  const BattleControlTask* battle = FindBattle();
-  const Script::Context* context = Script::GetContext(L);
-  bool hit = false;
-  if (battle != nullptr && context != nullptr && id >= 0 && id < context->GetUnitCount()) {
-    const Combat::CombatResolver& resolver = battle->GetResolver();
+  return PushBattleCheck(L, [id](const BattleControlTask& battle, const Script::Context* context) {
+    if (id < 0 || id >= context->GetUnitCount()) return false;
+    bool hit = false;
+    const Combat::CombatResolver& resolver = battle.GetResolver();
     for (int i = 0; i < resolver.GetAttackRecordCount(); ++i) {
       const Combat::CombatAttackRecord* record = resolver.GetAttackRecord(i);
       if (record == nullptr || record->defender == nullptr) continue;
       if (IdOf(context, record->defender->GetUnit()) != id) continue;
       hit = (record->flags & Combat::AttackFlag::kMissed) == 0;
     }
-  }
-  lua_pushboolean(L, hit);
-  return 1;
+    return hit;
+  });
 }
 
 // VSSingle (name): the main attacker's unit carries the name, or else the
 // main target's.
 int VSSingle(lua_State* L) {
   const std::string name = Script::ReadString(L, 1);
-  const BattleControlTask* battle = FindBattle();
-  const Script::Context* context = Script::GetContext(L);
-  bool match = false;
-  if (battle != nullptr && context != nullptr) {
-    const auto* attacker = First(battle->GetResolver().GetSideA());
-    const auto* target = First(battle->GetResolver().GetSideB());
-    match = (attacker != nullptr && NameOf(context, attacker) == name) ||
-            (target != nullptr && NameOf(context, target) == name);
-  }
-  lua_pushboolean(L, match);
-  return 1;
+  return PushBattleCheck(L,
+                         [&name](const BattleControlTask& battle, const Script::Context* context) {
+                           const auto* attacker = First(battle.GetResolver().GetSideA());
+                           const auto* target = First(battle.GetResolver().GetSideB());
+                           return (attacker != nullptr && NameOf(context, attacker) == name) ||
+                                  (target != nullptr && NameOf(context, target) == name);
+                         });
 }
 
 // VSDouble (name 1, name 2): the main attacker and the main target carry
@@ -211,36 +215,28 @@ int VSSingle(lua_State* L) {
 int VSDouble(lua_State* L) {
   const std::string first = Script::ReadString(L, 1);
   const std::string second = Script::ReadString(L, 2);
-  const BattleControlTask* battle = FindBattle();
-  const Script::Context* context = Script::GetContext(L);
-  bool match = false;
-  if (battle != nullptr && context != nullptr) {
-    const auto* attacker = First(battle->GetResolver().GetSideA());
-    const auto* target = First(battle->GetResolver().GetSideB());
-    if (attacker != nullptr && target != nullptr) {
-      const std::string a = NameOf(context, attacker);
-      const std::string t = NameOf(context, target);
-      match = (a == first && t == second) || (a == second && t == first);
-    }
-  }
-  lua_pushboolean(L, match);
-  return 1;
+  return PushBattleCheck(
+      L, [&first, &second](const BattleControlTask& battle, const Script::Context* context) {
+        const auto* attacker = First(battle.GetResolver().GetSideA());
+        const auto* target = First(battle.GetResolver().GetSideB());
+        if (attacker == nullptr || target == nullptr) return false;
+        const std::string a = NameOf(context, attacker);
+        const std::string t = NameOf(context, target);
+        return (a == first && t == second) || (a == second && t == first);
+      });
 }
 
 // VSDestroy (name): a participant of either side whose unit carries the
 // name was destroyed in the battle.
 int VSDestroy(lua_State* L) {
   const std::string name = Script::ReadString(L, 1);
-  const BattleControlTask* battle = FindBattle();
-  const Script::Context* context = Script::GetContext(L);
-  bool destroyed = false;
-  if (battle != nullptr && context != nullptr) {
-    for (const auto* side : {&battle->GetResolver().GetSideA(), &battle->GetResolver().GetSideB()})
+  return PushBattleCheck(L, [&name](const BattleControlTask& battle,
+                                    const Script::Context* context) {
+    for (const auto* side : {&battle.GetResolver().GetSideA(), &battle.GetResolver().GetSideB()})
       for (const Combat::BattleParticipant& p : *side)
-        if (p.IsDestroyed() && NameOf(context, &p) == name) destroyed = true;
-  }
-  lua_pushboolean(L, destroyed);
-  return 1;
+        if (p.IsDestroyed() && NameOf(context, &p) == name) return true;
+    return false;
+  });
 }
 
 constexpr luaL_Reg kBattleUnitFunctions[] = {

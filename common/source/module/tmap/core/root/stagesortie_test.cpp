@@ -7,18 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "common/source/module/database/army.h"
-#include "common/source/module/database/briefingbuffers.h"
-#include "common/source/module/database/briefingconstants.h"
 #include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/records.h"
-#include "common/source/module/flow/newgame.h"
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
@@ -26,6 +21,7 @@
 #include "common/source/module/tmap/playerturn/input/playersallyoperation.h"
 #include "common/source/module/tmap/playerturn/input/unitturninground.h"
 #include "common/source/module/tmap/testsupport/runningmap.h"
+#include "common/source/module/tmap/testsupport/samplecampaignmap.h"
 #include "common/source/module/tmap/testsupport/samplemapdata.h"
 #include "common/source/module/tmap/window/menu/commandmenu.h"
 #include "common/source/module/tmap/window/sally/playerraidsally.h"
@@ -46,37 +42,8 @@ class EndedTask final : public Task {
   void Update(const TaskParam&) override {}
 };
 
-class StageSortieTest : public TMapTest::RunningMapTest {
+class StageSortieTest : public TMapTest::SampleCampaignMapTest {
  protected:
-  void TearDown() override {
-    TMapTest::RunningMapTest::TearDown();
-    // The campaign the test built goes: the pool emptied, the block and
-    // the constants as they were.
-    if (Military::Buffers* pool = Military::Buffers::get(0)) pool->clear();
-    if (!block_.empty()) std::copy(block_.begin(), block_.end(), Briefing::GetBlock());
-    if (constantsLoaded_) Briefing::ResetConstants();
-  }
-  // The sample new game's campaign: the player's first groups, one with a
-  // warship, as the new game builds them.
-  void ApplySampleNewGame() {
-    std::ifstream file(data_.Folder().Absolute(NewGame::kParameterPath), std::ios::binary);
-    const std::string chunk((std::istreambuf_iterator<char>(file)),
-                            std::istreambuf_iterator<char>());
-    ASSERT_FALSE(chunk.empty());
-    // The list sizes of the sample's system constants, and the campaign
-    // block (made once per process, as the start-up makes it), emptied as
-    // the new game empties them.
-    ASSERT_TRUE(::BriefingConstants());
-    constantsLoaded_ = true;
-    allocateBriefingBuffers();
-    ASSERT_NE(Briefing::GetBlock(), nullptr);
-    block_.assign(Briefing::GetBlock(), Briefing::GetBlock() + Briefing::GetBlockSize());
-    Military::Buffers::get(0)->clear();
-    resetBriefingBuffers();
-    NewGame::NewGameParams params;
-    ASSERT_TRUE(
-        params.SetNewGameParameter(reinterpret_cast<const uint8_t*>(chunk.data()), chunk.size()));
-  }
   Stage* GetStage() const { return dynamic_cast<Stage*>(Map()->FindTask(TaskType::kStage)); }
   const TaskParam& Param() {
     Input::ClearMouseState(mouse_);
@@ -121,8 +88,6 @@ class StageSortieTest : public TMapTest::RunningMapTest {
     return cell != nullptr ? cell->occupant : nullptr;
   }
 
-  std::vector<uint8_t> block_;
-  bool constantsLoaded_ = false;
   Input::ButtonState buttons_{};
   Input::MouseState mouse_{};
   TaskParam param_;

@@ -2,17 +2,11 @@
 // sortie on the running sample stage, as the player does it.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "common/source/module/database/briefingbuffers.h"
-#include "common/source/module/database/briefingconstants.h"
 #include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/records.h"
-#include "common/source/module/flow/newgame.h"
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/core/root/stagesortie.h"
 #include "common/source/module/tmap/core/stage/map.h"
@@ -20,6 +14,7 @@
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/playerturn/input/playersallyoperation.h"
 #include "common/source/module/tmap/testsupport/runningmap.h"
+#include "common/source/module/tmap/testsupport/samplecampaignmap.h"
 #include "common/source/module/tmap/testsupport/samplemapdata.h"
 #include "common/source/module/tmap/window/menu/commandmenu.h"
 #include "common/source/module/tmap/window/sally/playersally.h"
@@ -31,31 +26,8 @@
 namespace TMap {
 namespace {
 
-class StageSortieRemoveTest : public TMapTest::RunningMapTest {
+class StageSortieRemoveTest : public TMapTest::SampleCampaignMapTest {
  protected:
-  void TearDown() override {
-    TMapTest::RunningMapTest::TearDown();
-    if (Military::Buffers* pool = Military::Buffers::get(0)) pool->clear();
-    if (!block_.empty()) std::copy(block_.begin(), block_.end(), Briefing::GetBlock());
-    if (constantsLoaded_) Briefing::ResetConstants();
-  }
-  // The sample new game's campaign, as the new game builds it.
-  void ApplySampleNewGame() {
-    std::ifstream file(data_.Folder().Absolute(NewGame::kParameterPath), std::ios::binary);
-    const std::string chunk((std::istreambuf_iterator<char>(file)),
-                            std::istreambuf_iterator<char>());
-    ASSERT_FALSE(chunk.empty());
-    ASSERT_TRUE(::BriefingConstants());
-    constantsLoaded_ = true;
-    allocateBriefingBuffers();
-    ASSERT_NE(Briefing::GetBlock(), nullptr);
-    block_.assign(Briefing::GetBlock(), Briefing::GetBlock() + Briefing::GetBlockSize());
-    Military::Buffers::get(0)->clear();
-    resetBriefingBuffers();
-    NewGame::NewGameParams params;
-    ASSERT_TRUE(
-        params.SetNewGameParameter(reinterpret_cast<const uint8_t*>(chunk.data()), chunk.size()));
-  }
   CommandMenu* OpenMenu() const {
     auto* menu = dynamic_cast<CommandMenu*>(Map()->FindTask(CommandMenu::kTypeId));
     return menu != nullptr && menu->IsOpened() ? menu : nullptr;
@@ -100,9 +72,6 @@ class StageSortieRemoveTest : public TMapTest::RunningMapTest {
     ASSERT_TRUE(RunUntil([&] { return Map()->FindTask(CommandMenu::kTypeId) == nullptr; }));
     *placement = op;
   }
-
-  std::vector<uint8_t> block_;
-  bool constantsLoaded_ = false;
 };
 
 // The warship's menu removes its group: the warship and every unit aboard

@@ -35,6 +35,7 @@
 #include "common/source/module/tmap/core/root/telop.h"
 #include "common/source/module/tmap/event/scriptsoundlist.h"
 #include "common/source/module/tmap/mapconstants.h"
+#include "common/source/module/tmap/testsupport/mapscreendata.h"
 #include "common/source/module/tmap/testsupport/samplemapdata.h"
 #include "common/source/module/tmap/testsupport/samplemasterdata.h"
 #include "common/source/system/input/pointerbuttons.h"
@@ -75,11 +76,7 @@ class TalkWindowScreenTest : public ::testing::Test {
     LanguageTest::LinkResidentTestFonts();  // into the data set's folder
     Language::SetupFonts(Language::kJapanese);
     fonts_ = true;
-    ASSERT_TRUE(::LoadMapConstants());
-    ASSERT_NO_FATAL_FAILURE(TMapTest::LoadMasterData());
-    Army::setColorTables(GetMapConstants().armyColor, GetMapConstants().masterColor);
-    GameFlags::Clear(false);
-    GameFlags::SetWord(1, TMapTest::SampleMapData::kStage);
+    ASSERT_NO_FATAL_FAILURE(TMapTest::LoadSampleMapScreenData());
     Input::ClearButtonState(buttons_);
     Input::ClearMouseState(mouse_);
   }
@@ -89,26 +86,13 @@ class TalkWindowScreenTest : public ::testing::Test {
       root_.reset();
     }
     LayoutAnime::GetGlobalManager().ResetTextureCache();
-    GetCurrentStageRecord().stageNumber = 0;
-    GameFlags::Clear(false);
-    GameState::releasePools();
-    resetBriefingBuffers();
-    Database::ReleaseResidentData();
-    Briefing::ResetConstants();
-    Language::ReleaseAllTables();
-    Army::setColorTables(nullptr, nullptr);
-    ResetMapConstants();
+    TMapTest::ReleaseSampleMapScreenData();
     data_.reset();
     if (fonts_) {
       Language::ReleaseFonts();
       dav::FontCache::ClearRegistry();
     }
-    if (window_ != nullptr) {
-      dav::DrawManager::Finalize();
-      window_.reset();
-      while (!native::PumpEvents()) {
-      }
-    }
+    TMapTest::CloseScreenWindow(window_);
   }
   // One frame as the game loop runs it, with `pressed` newly pressed.
   void Frame(uint32_t pressed = 0) {

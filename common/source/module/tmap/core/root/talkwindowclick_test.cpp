@@ -5,12 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 
 #include "common/source/module/commonlayout/backlog.h"
@@ -24,6 +22,8 @@
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/core/root/talkwindow.h"
 #include "common/source/module/tmap/mapconstants.h"
+#include "common/source/module/tmap/testsupport/mapscreendata.h"
+#include "common/source/module/tmap/testsupport/mapstartup.h"
 #include "common/source/module/tmap/testsupport/samplemapdata.h"
 #include "common/source/module/tmap/testsupport/samplemasterdata.h"
 #include "common/source/system/input/input.h"
@@ -69,11 +69,7 @@ class TalkWindowClickTest : public ::testing::Test {
     LanguageTest::LinkResidentTestFonts();
     Language::SetupFonts(Language::kJapanese);
     fonts_ = true;
-    ASSERT_TRUE(::LoadMapConstants());
-    ASSERT_NO_FATAL_FAILURE(TMapTest::LoadMasterData());
-    Army::setColorTables(GetMapConstants().armyColor, GetMapConstants().masterColor);
-    GameFlags::Clear(false);
-    GameFlags::SetWord(1, TMapTest::SampleMapData::kStage);
+    ASSERT_NO_FATAL_FAILURE(TMapTest::LoadSampleMapScreenData());
     // The log's layout, from its common package (read in place).
     backlog_ = LayoutSample::BuildBacklogPackage();
     LayoutAnime::GetGlobalManager().AddLayout(reinterpret_cast<const uint8_t*>(backlog_.data()),
@@ -86,26 +82,13 @@ class TalkWindowClickTest : public ::testing::Test {
     }
     if (input_) Input::Finalize();
     LayoutAnime::GetGlobalManager().ResetTextureCache();
-    GetCurrentStageRecord().stageNumber = 0;
-    GameFlags::Clear(false);
-    GameState::releasePools();
-    resetBriefingBuffers();
-    Database::ReleaseResidentData();
-    Briefing::ResetConstants();
-    Language::ReleaseAllTables();
-    Army::setColorTables(nullptr, nullptr);
-    ResetMapConstants();
+    TMapTest::ReleaseSampleMapScreenData();
     data_.reset();
     if (fonts_) {
       Language::ReleaseFonts();
       dav::FontCache::ClearRegistry();
     }
-    if (window_ != nullptr) {
-      dav::DrawManager::Finalize();
-      window_.reset();
-      while (!native::PumpEvents()) {
-      }
-    }
+    TMapTest::CloseScreenWindow(window_);
   }
   SDL_Window* Sdl() const { return window_->GetHandle()->GetSdlWindow(); }
   // One frame of the events pushed so far, in the order of the game's loop.
@@ -124,14 +107,7 @@ class TalkWindowClickTest : public ::testing::Test {
   }
   template <typename Done>
   bool RunUntil(Done done) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < until) {
-      if (done()) return true;
-      if (root_->GetEndState() != BaseTaskHandler::kRunning) return false;
-      Frame();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
+    return TMapTest::RunRootUntil(*root_, done, [this] { Frame(); });
   }
   // A press and release of the left button at a design point, each in its
   // own frame, after the pointer moved there.
