@@ -16,56 +16,19 @@
 #include "common/source/module/database/voicekey.h"
 #include "common/source/module/database/warrecord.h"
 #include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/testsupport/rulesbattle.h"
 #include "common/source/module/tmap/view/displayunitinformation.h"
-#include "common/source/system/random/sharedrandom.h"
 
 namespace TMap {
 namespace {
-
-using RulesTest::kCrew;
-using RulesTest::kRifle;
-using RulesTest::kUnit;
 
 constexpr uint32_t kPlacedStates = (1u << 13) | (1u << 14) | (1u << 22) | (1u << 23) | (1u << 24);
 
 // One battle of a PLAYER unit against an ENEMY1 unit, its results written
 // by hand into the participants, run by the control on a bare map (no
 // script, no presentation) to its end.
-class BattleControlResultsTest : public RulesTest::RulesFixture {
+class BattleControlResultsTest : public TMapTest::BattleControlFixture {
  protected:
-  void SetUp() override {
-    RulesFixture::SetUp();
-    SetRoot(&registry_);
-  }
-  void TearDown() override {
-    registry_.DestroyTasks();
-    SetRoot(nullptr);
-    units_.clear();
-    MersenneTwister::Seed(GetSharedRandom(), MersenneTwister::kDefaultSeed);
-    RulesFixture::TearDown();
-  }
-  Unit* Make(uint8_t army) {
-    Military::Member* member = NewMember(kUnit, kCrew, army);
-    units_.push_back(std::make_unique<Unit>());
-    Unit* unit = units_.back().get();
-    member->setUnit(unit);
-    unit->terrainLayer = 0;
-    unit->hp = unit->GetMaxHp();
-    unit->en = unit->GetMaxEn();
-    return unit;
-  }
-  // The exchange of the attacker's rifle against the target, unresolved.
-  static std::unique_ptr<Combat::CombatResolver> MakeResolver(Unit* attacker, Unit* target) {
-    Combat::BattleUnitStack stack;
-    Combat::BattleStackEntry a;
-    a.unit = attacker;
-    a.weapon = attacker->GetMember()->getMachine()->findWeapon(kRifle);
-    Combat::BattleStackEntry t;
-    t.unit = target;
-    stack.attackers.push_back(a);
-    stack.targets.push_back(t);
-    return std::make_unique<Combat::CombatResolver>(stack);
-  }
   // Runs the battle with `write` filling the attacker's and the target's
   // results; false when the control does not end.
   bool Fight(
@@ -77,26 +40,6 @@ class BattleControlResultsTest : public RulesTest::RulesFixture {
     weaponEnCost_ = Combat::GetWeaponEnCost(*resolver->GetParticipantAt(0), true);
     return Run(std::move(resolver), eachFrame);
   }
-  // Runs the control over the resolver to its end; false when it does not
-  // end.
-  bool Run(std::unique_ptr<Combat::CombatResolver> resolver,
-           const std::function<void()>& eachFrame = {}) {
-    auto* control = new BattleControlTask(std::move(resolver), true);
-    registry_.AddTask(control, Task::kPriorityLast);
-    Input::ButtonState buttons{};
-    Input::MouseState mouse;
-    Input::ClearMouseState(mouse);
-    for (int frame = 0; frame < 100; ++frame) {
-      registry_.MergeNewTasks();
-      registry_.RunPass(TaskParam{&buttons, &mouse, 0.016f, 0});
-      if (eachFrame) eachFrame();
-      if (!registry_.HoldsTask(control)) return true;
-    }
-    return false;
-  }
-
-  TaskRegistry registry_;
-  std::vector<std::unique_ptr<Unit>> units_;
   int32_t weaponEnCost_ = 0;
 };
 

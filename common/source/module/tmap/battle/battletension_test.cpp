@@ -11,14 +11,10 @@
 #include "common/source/module/database/testsupport/rulesfixture.h"
 #include "common/source/module/tmap/battle/battlecontroltask.h"
 #include "common/source/module/tmap/core/unit/unit.h"
-#include "common/source/system/random/sharedrandom.h"
+#include "common/source/module/tmap/testsupport/rulesbattle.h"
 
 namespace TMap {
 namespace {
-
-using RulesTest::kCrew;
-using RulesTest::kRifle;
-using RulesTest::kUnit;
 
 struct Shown {
   const Unit* unit;
@@ -43,11 +39,10 @@ class RecordedChange final : public Task {
 
 // A PLAYER unit attacks an ENEMY1 unit; the participants' results are
 // written by hand and the battle control applies them.
-class BattleTensionTest : public RulesTest::RulesFixture {
+class BattleTensionTest : public TMapTest::BattleControlFixture {
  protected:
   void SetUp() override {
-    RulesFixture::SetUp();
-    SetRoot(&registry_);
+    BattleControlFixture::SetUp();
     gShown.clear();
     BattlePresentation presentation;
     presentation.changeTension = [](Unit* unit, int previousLevel, bool alternative) -> Task* {
@@ -58,51 +53,16 @@ class BattleTensionTest : public RulesTest::RulesFixture {
   }
   void TearDown() override {
     SetBattlePresentation({});
-    registry_.DestroyTasks();
-    SetRoot(nullptr);
-    units_.clear();
-    MersenneTwister::Seed(GetSharedRandom(), MersenneTwister::kDefaultSeed);
-    RulesFixture::TearDown();
-  }
-  Unit* Make(uint8_t army) {
-    Military::Member* member = NewMember(kUnit, kCrew, army);
-    units_.push_back(std::make_unique<Unit>());
-    Unit* unit = units_.back().get();
-    member->setUnit(unit);
-    unit->terrainLayer = 0;
-    unit->hp = unit->GetMaxHp();
-    unit->en = unit->GetMaxEn();
-    return unit;
+    BattleControlFixture::TearDown();
   }
   bool Fight(
       Unit* attacker, Unit* target,
       const std::function<void(Combat::BattleParticipant&, Combat::BattleParticipant&)>& write) {
-    Combat::BattleUnitStack stack;
-    Combat::BattleStackEntry a;
-    a.unit = attacker;
-    a.weapon = attacker->GetMember()->getMachine()->findWeapon(kRifle);
-    Combat::BattleStackEntry t;
-    t.unit = target;
-    stack.attackers.push_back(a);
-    stack.targets.push_back(t);
-    auto resolver = std::make_unique<Combat::CombatResolver>(stack);
+    auto resolver = MakeResolver(attacker, target);
     write(*resolver->GetParticipantAt(0), *resolver->GetDefender(0));
-    auto* control = new BattleControlTask(std::move(resolver), true);
-    registry_.AddTask(control, Task::kPriorityLast);
-    Input::ButtonState buttons{};
-    Input::MouseState mouse;
-    Input::ClearMouseState(mouse);
-    for (int frame = 0; frame < 100; ++frame) {
-      registry_.MergeNewTasks();
-      registry_.RunPass(TaskParam{&buttons, &mouse, 0.016f, 0});
-      if (!registry_.HoldsTask(control)) return true;
-    }
-    return false;
+    return Run(std::move(resolver));
   }
   static int Level(const Unit* unit) { return unit->GetCharacter(0)->getTensionLevel(); }
-
-  TaskRegistry registry_;
-  std::vector<std::unique_ptr<Unit>> units_;
 };
 
 // The attacker starts at a level; its MP moves by the battle's results.

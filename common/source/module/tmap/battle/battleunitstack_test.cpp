@@ -7,34 +7,16 @@
 
 #include "common/source/module/database/testsupport/rulesfixture.h"
 #include "common/source/module/tmap/core/unit/unit.h"
-#include "common/source/system/random/sharedrandom.h"
+#include "common/source/module/tmap/testsupport/rulesbattle.h"
 
 namespace TMap {
 namespace {
 
-using RulesTest::kCrew;
 using RulesTest::kRifle;
 using RulesTest::kShip;
-using RulesTest::kUnit;
 
-class BattleUnitStackTest : public RulesTest::RulesFixture {
+class BattleUnitStackTest : public TMapTest::RulesUnitFixture {
  protected:
-  void TearDown() override {
-    units_.clear();
-    MersenneTwister::Seed(GetSharedRandom(), MersenneTwister::kDefaultSeed);
-    RulesFixture::TearDown();
-  }
-  // A unit of the army at full HP, linked to its member.
-  Unit* Make(uint8_t army, const Database::SpecId& machine = kUnit) {
-    Military::Member* member = NewMember(machine, kCrew, army);
-    units_.push_back(std::make_unique<Unit>());
-    Unit* unit = units_.back().get();
-    member->setUnit(unit);
-    unit->terrainLayer = 0;
-    unit->hp = unit->GetMaxHp();
-    unit->en = unit->GetMaxEn();
-    return unit;
-  }
   static BattleStackEntry Entry(Unit* unit, uint8_t action = Combat::kWeaponAttack,
                                 bool armed = false) {
     BattleStackEntry e;
@@ -48,8 +30,6 @@ class BattleUnitStackTest : public RulesTest::RulesFixture {
     for (const BattleStackEntry& e : list) units.push_back(dynamic_cast<const Unit*>(e.unit));
     return units;
   }
-
-  std::vector<std::unique_ptr<Unit>> units_;
 };
 
 // The lists keep their capacities; the target side takes one guarding

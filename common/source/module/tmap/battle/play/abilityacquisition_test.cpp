@@ -56,18 +56,12 @@ class AbilityAcquisitionTest : public MoveTest::MoveStageTest {
   void SetUp() override {
     MoveStageTest::SetUp();
     if (HasFatalFailure()) return;
-    const std::vector<std::vector<uint16_t>> cells(8,
-                                                   std::vector<uint16_t>(10, MoveTest::kPlainCell));
-    ASSERT_NE(world_->Build(2, cells,
-                            {{0, true, false, MoveTest::kPlayerUnit, 3, 3, "P", "G1300C00200"},
-                             {3, true, false, MoveTest::kEnemyUnit, 3, 4, "E1"},
-                             {3, true, false, MoveTest::kEnemyUnit, 4, 3, "E2"},
-                             {3, true, false, MoveTest::kEnemyUnit, 2, 3, "E3"},
-                             {3, true, false, MoveTest::kEnemyUnit, 3, 2, "E4"},
-                             {3, true, false, MoveTest::kEnemyUnit, 4, 4, "E5"}}),
-              nullptr);
-    map_ = world_->GetMap();
-    world_->GetStage()->SwitchMap(0);
+    ASSERT_TRUE(ShowPlainStage({{0, true, false, MoveTest::kPlayerUnit, 3, 3, "P", "G1300C00200"},
+                                {3, true, false, MoveTest::kEnemyUnit, 3, 4, "E1"},
+                                {3, true, false, MoveTest::kEnemyUnit, 4, 3, "E2"},
+                                {3, true, false, MoveTest::kEnemyUnit, 2, 3, "E3"},
+                                {3, true, false, MoveTest::kEnemyUnit, 3, 2, "E4"},
+                                {3, true, false, MoveTest::kEnemyUnit, 4, 4, "E5"}}));
     InstallBattlePresentation();
     BattlePresentation acquisitionOnly;
     acquisitionOnly.abilityAcquisition = GetBattlePresentation().abilityAcquisition;

@@ -43,14 +43,8 @@ class CharacterLevelupTest : public MoveTest::MoveStageTest {
   void SetUp() override {
     MoveStageTest::SetUp();
     if (HasFatalFailure()) return;
-    const std::vector<std::vector<uint16_t>> cells(8,
-                                                   std::vector<uint16_t>(10, MoveTest::kPlainCell));
-    ASSERT_NE(world_->Build(2, cells,
-                            {{0, true, false, MoveTest::kPlayerUnit, 3, 3, "P", "G1300C00200"},
-                             {3, true, false, MoveTest::kEnemyUnit, 3, 4, "E"}}),
-              nullptr);
-    map_ = world_->GetMap();
-    world_->GetStage()->SwitchMap(0);
+    ASSERT_TRUE(ShowPlainStage({{0, true, false, MoveTest::kPlayerUnit, 3, 3, "P", "G1300C00200"},
+                                {3, true, false, MoveTest::kEnemyUnit, 3, 4, "E"}}));
     InstallBattlePresentation();
     BattlePresentation levelupOnly;
     levelupOnly.characterLevelup = GetBattlePresentation().characterLevelup;

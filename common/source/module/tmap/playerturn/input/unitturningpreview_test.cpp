@@ -14,8 +14,7 @@
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/core/utility/rangearea.h"
 #include "common/source/module/tmap/playerturn/input/unitturninground.h"
-#include "common/source/module/tmap/playerturn/testsupport/mapweaponpatch.h"
-#include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
+#include "common/source/module/tmap/playerturn/testsupport/turningstage.h"
 
 namespace TMap {
 namespace {
@@ -26,36 +25,14 @@ using Turning = UnitTurningRound;
 // A captain whose command gives the warship's group a command range.
 constexpr const char* kCaptain = "G0880N09100";
 
-class UnitTurningPreviewTest : public MoveTest::MoveStageTest {
+class UnitTurningPreviewTest : public MoveTest::TurningStageTest {
  protected:
-  static void SetUpTestSuite() { PrepareWorld(MoveTest::MapWeapons::kPatch); }
-
   void SetUp() override {
-    MoveStageTest::SetUp();
+    TurningStageTest::SetUp();
     if (HasFatalFailure()) return;
-    std::vector<std::vector<uint16_t>> cells(8, std::vector<uint16_t>(10, MoveTest::kPlainCell));
-    ASSERT_NE(world_->Build(2, cells,
-                            {{0, true, false, "G1300W00300", 2, 2, "W", kCaptain},
-                             {3, true, false, MoveTest::kEnemyUnit, 2, 3, "Block"}}),
-              nullptr);
-    map_ = world_->GetMap();
-    world_->GetStage()->SwitchMap(0);
-    ship_ = world_->Labelled("W");
-    ASSERT_NE(ship_, nullptr);
-    ship_->SetDirection(0, true);
-    UseHeldButtons();
-  }
-  void TearDown() override {
-    Input::SetDeviceSource(nullptr);
-    MoveStageTest::TearDown();
-  }
-  void Frame(uint32_t held) {
-    held_ = held;
-    RunInputFrame(1.0f / 59.94f);
-  }
-  void Press(uint32_t bit) {
-    Frame(bit);
-    Frame(0);
+    ASSERT_NO_FATAL_FAILURE(
+        ShowTurningStage({{0, true, false, "G1300W00300", 2, 2, "W", kCaptain},
+                          {3, true, false, MoveTest::kEnemyUnit, 2, 3, "Block"}}));
   }
   // The preview's cells once its search is complete; empty without one.
   std::vector<CellPos> Preview(const Turning& turning) {
@@ -63,8 +40,6 @@ class UnitTurningPreviewTest : public MoveTest::MoveStageTest {
       Frame(0);
     return turning.GetArea() != nullptr ? turning.GetArea()->GetResults() : std::vector<CellPos>();
   }
-
-  Unit* ship_ = nullptr;
 };
 
 TEST_F(UnitTurningPreviewTest, EachTurnRebuildsThePreviewOfTheNewFacing) {

@@ -14,8 +14,7 @@
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
-#include "common/source/module/tmap/playerturn/testsupport/mapweaponpatch.h"
-#include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
+#include "common/source/module/tmap/playerturn/testsupport/turningstage.h"
 
 namespace TMap {
 namespace {
@@ -23,30 +22,16 @@ namespace {
 using Op = MapControllerOperation;
 using Turning = UnitTurningRound;
 
-class UnitTurningRoundTest : public MoveTest::MoveStageTest {
+class UnitTurningRoundTest : public MoveTest::TurningStageTest {
  protected:
-  static void SetUpTestSuite() { PrepareWorld(MoveTest::MapWeapons::kPatch); }
-
   void SetUp() override {
-    MoveStageTest::SetUp();
+    TurningStageTest::SetUp();
     if (HasFatalFailure()) return;
-    std::vector<std::vector<uint16_t>> cells(8, std::vector<uint16_t>(10, MoveTest::kPlainCell));
-    ASSERT_NE(world_->Build(2, cells,
-                            {{0, true, false, "G1300W00300", 2, 2, "W"},
-                             {0, true, false, MoveTest::kPlayerUnit, 6, 6, "P"},
-                             {3, true, false, MoveTest::kEnemyUnit, 2, 3, "Block"}}),
-              nullptr);
-    map_ = world_->GetMap();
-    world_->GetStage()->SwitchMap(0);
-    ship_ = world_->Labelled("W");
-    ASSERT_NE(ship_, nullptr);
+    ASSERT_NO_FATAL_FAILURE(
+        ShowTurningStage({{0, true, false, "G1300W00300", 2, 2, "W"},
+                          {0, true, false, MoveTest::kPlayerUnit, 6, 6, "P"},
+                          {3, true, false, MoveTest::kEnemyUnit, 2, 3, "Block"}}));
     ASSERT_EQ(ship_->GetSizeClass(), Turning::kTurningSizeClass);
-    ship_->SetDirection(0, true);
-    UseHeldButtons();
-  }
-  void TearDown() override {
-    Input::SetDeviceSource(nullptr);
-    MoveStageTest::TearDown();
   }
   Turning* Open(Unit* unit, uint16_t typeId) {
     map_->SetCursorCell(unit->cell);
@@ -58,20 +43,10 @@ class UnitTurningRoundTest : public MoveTest::MoveStageTest {
     Frame(0);
     return turning;
   }
-  void Frame(uint32_t held) {
-    held_ = held;
-    RunInputFrame(1.0f / 59.94f);
-  }
-  void Press(uint32_t bit) {
-    Frame(bit);
-    Frame(0);
-  }
   bool RunUntilEnded(const Task* task) {
     for (int i = 0; i < 300 && registry_.IsTaskAlive(task); ++i) Frame(0);
     return !registry_.IsTaskAlive(task);
   }
-
-  Unit* ship_ = nullptr;
 };
 
 TEST_F(UnitTurningRoundTest, TheWarshipTurnsRoundToFacingsThatFitAndTurnsOnDecide) {

@@ -13,39 +13,30 @@
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/playerturn/select/mapweaponarea.h"
-#include "common/source/module/tmap/playerturn/testsupport/mapweaponpatch.h"
-#include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
+#include "common/source/module/tmap/playerturn/testsupport/mapweaponworld.h"
 
 namespace TMap {
 namespace {
 
-using MoveTest::MoveUnitRecord;
 using namespace MoveTest::MapWeapons;
 
 using Cells = std::vector<CellPos>;
 
 // P (the player's unit) at (4, 4) of a 10 x 8 plain; the large warship W
 // of an enemy army at (1, 4), covering two cells.
-class AreaShapeTest : public MoveTest::MoveWorldTest {
+class AreaShapeTest : public MoveTest::MapWeaponWorldTest {
  protected:
-  static void SetUpTestSuite() { PrepareWorld(kPatch); }
-
   void SetUp() override {
-    MoveWorldTest::SetUp();
+    MapWeaponWorldTest::SetUp();
     if (HasFatalFailure()) return;
-    std::vector<std::vector<uint16_t>> cells(8, std::vector<uint16_t>(10, MoveTest::kPlainCell));
-    const std::vector<MoveUnitRecord> units = {{0, true, false, MoveTest::kPlayerUnit, 4, 4, "P"},
-                                               {3, true, false, "G1300W00300", 1, 4, "W"}};
-    ASSERT_NE(world_->Build(2, cells, units), nullptr);
-    user_ = world_->Labelled("P");
-    ASSERT_NE(user_, nullptr);
+    ASSERT_NO_FATAL_FAILURE(BuildWithUser({{0, true, false, MoveTest::kPlayerUnit, 4, 4, "P"},
+                                           {3, true, false, "G1300W00300", 1, 4, "W"}}));
     map_ = world_->GetMap();
   }
   AreaShape Shape(uint8_t weapon) const {
     return ReadAreaShape(user_->GetWeaponViewById(weapon).getRangeShape());
   }
 
-  Unit* user_ = nullptr;
   Map* map_ = nullptr;
 };
 

@@ -14,8 +14,7 @@
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/playerturn/select/mapweaponarea.h"
 #include "common/source/module/tmap/playerturn/select/mapweapontargetarea.h"
-#include "common/source/module/tmap/playerturn/testsupport/mapweaponpatch.h"
-#include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
+#include "common/source/module/tmap/playerturn/testsupport/mapweaponworld.h"
 
 namespace TMap {
 namespace {
@@ -25,19 +24,14 @@ using namespace MoveTest::MapWeapons;
 
 using Cells = std::vector<CellPos>;
 
-class MapWeaponAreaTest : public MoveTest::MoveWorldTest {
+class MapWeaponAreaTest : public MoveTest::MapWeaponWorldTest {
  protected:
-  static void SetUpTestSuite() { PrepareWorld(kPatch); }
-
   // P (the player's unit) at (4, 4) of a 10 x 8 plain; enemies E1 (4, 1),
   // E2 (7, 5), E3 (1, 3); a friend F (4, 6) and a guest G (8, 0).
   void SetUp() override {
-    MoveWorldTest::SetUp();
+    MapWeaponWorldTest::SetUp();
     if (HasFatalFailure()) return;
-    std::vector<std::vector<uint16_t>> cells(8, std::vector<uint16_t>(10, MoveTest::kPlainCell));
-    ASSERT_NE(world_->Build(2, cells, Units()), nullptr);
-    user_ = world_->Labelled("P");
-    ASSERT_NE(user_, nullptr);
+    ASSERT_NO_FATAL_FAILURE(BuildWithUser(Units()));
   }
   virtual std::vector<MoveUnitRecord> Units() const {
     return {{0, true, false, MoveTest::kPlayerUnit, 4, 4, "P"},
@@ -53,8 +47,6 @@ class MapWeaponAreaTest : public MoveTest::MoveWorldTest {
     for (const char* label : labels) out.push_back(world_->Labelled(label));
     return out;
   }
-
-  Unit* user_ = nullptr;
 };
 
 // The hook in each facing, by both area classes; hostile only.

@@ -13,7 +13,7 @@
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/playerturn/select/selectsupportunit.h"
 #include "common/source/module/tmap/playerturn/testsupport/commandinput.h"
-#include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
+#include "common/source/module/tmap/playerturn/testsupport/supportpick.h"
 #include "common/source/system/input/input.h"
 
 namespace TMap {
@@ -21,38 +21,16 @@ namespace {
 
 constexpr float kFrameSeconds = 1.0f / 60.0f;
 
-struct PickListener final : Task::EventListener {
-  int ends = 0;
-  Unit* picked = nullptr;
-  bool OnTaskEnd(Task* task) override {
-    ++ends;
-    picked = static_cast<SelectSupportUnit*>(task)->GetPicked();
-    return true;
-  }
-  void OnTaskRemoved(Task*) override {}
-};
-
 // Candidates A (2, 0) and B (7, 0) on a 10 x 8 plain of 10-unit cells, X
 // (4, 0) is not one; an opponent E at (2, 5). Without a 3-D camera the
 // pointer's x is the ground's x on the first row.
-class SelectSupportUnitPointerTest : public MoveTest::MoveStageTest {
+class SelectSupportUnitPointerTest : public MoveTest::SupportPickTest {
  protected:
   void SetUp() override {
-    MoveStageTest::SetUp();
+    SupportPickTest::SetUp();
     if (HasFatalFailure()) return;
-    const std::vector<std::vector<uint16_t>> cells(8,
-                                                   std::vector<uint16_t>(10, MoveTest::kPlainCell));
-    ASSERT_NE(world_->Build(2, cells,
-                            {{0, true, false, MoveTest::kPlayerUnit, 2, 0, "A"},
-                             {0, true, false, MoveTest::kPlayerUnit, 7, 0, "B"},
-                             {0, true, false, MoveTest::kPlayerUnit, 4, 0, "X"},
-                             {3, true, false, MoveTest::kPlayerUnit, 2, 5, "E"}}),
-              nullptr);
-    map_ = world_->GetMap();
-    world_->GetStage()->SwitchMap(0);
-    a_ = world_->Labelled("A");
-    b_ = world_->Labelled("B");
-    x_ = world_->Labelled("X");
+    ASSERT_NO_FATAL_FAILURE(ShowCandidates({2, 0}, {7, 0}, {4, 0},
+                                           {{3, true, false, MoveTest::kPlayerUnit, 2, 5, "E"}}));
     e_ = world_->Labelled("E");
     map_->SetCursorCell({0, 3});
     MapControllerOperation::SetPointerDragState(0);
@@ -69,10 +47,7 @@ class SelectSupportUnitPointerTest : public MoveTest::MoveStageTest {
     MoveStageTest::TearDown();
   }
   SelectSupportUnit* Start() {
-    auto* pick = new SelectSupportUnit({a_, b_}, 5160, "sb10140.hqa", 0);
-    pick->SetStage(world_->GetStage());
-    pick->SetEventListener(&listener_);
-    registry_.AddTask(pick, Task::kPriorityLast);
+    SelectSupportUnit* pick = AddPick();
     Idle(2);
     return pick;
   }
@@ -91,11 +66,7 @@ class SelectSupportUnitPointerTest : public MoveTest::MoveStageTest {
     Idle(10);
   }
 
-  Unit* a_ = nullptr;
-  Unit* b_ = nullptr;
-  Unit* x_ = nullptr;
   Unit* e_ = nullptr;
-  PickListener listener_;
   uint32_t pointerHeld_ = 0;
   uint32_t previousPointer_ = 0;
   float pointerX_ = 0.0f;

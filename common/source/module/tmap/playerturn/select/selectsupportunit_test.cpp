@@ -7,7 +7,7 @@
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
-#include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
+#include "common/source/module/tmap/playerturn/testsupport/supportpick.h"
 #include "common/source/module/tmap/view/range/lockoneffectrenderer.h"
 
 namespace TMap {
@@ -16,44 +16,18 @@ namespace {
 constexpr float kPickFrame = 1.0f / 60.0f;
 constexpr int kPickFrameLimit = 300;
 
-// Hears the pick's end as an owner does.
-struct PickListener final : Task::EventListener {
-  int ends = 0;
-  Unit* picked = nullptr;
-  bool OnTaskEnd(Task* task) override {
-    ++ends;
-    picked = static_cast<SelectSupportUnit*>(task)->GetPicked();
-    return true;
-  }
-  void OnTaskRemoved(Task*) override {}
-};
-
 // Candidates A (2, 2) and B (6, 4) among three player units of a 10 x 8
 // plain; X (4, 4) is not a candidate.
-class SelectSupportUnitTest : public MoveTest::MoveStageTest {
+class SelectSupportUnitTest : public MoveTest::SupportPickTest {
  protected:
   void SetUp() override {
-    MoveStageTest::SetUp();
+    SupportPickTest::SetUp();
     if (HasFatalFailure()) return;
-    const std::vector<std::vector<uint16_t>> cells(8,
-                                                   std::vector<uint16_t>(10, MoveTest::kPlainCell));
-    ASSERT_NE(world_->Build(2, cells,
-                            {{0, true, false, MoveTest::kPlayerUnit, 2, 2, "A"},
-                             {0, true, false, MoveTest::kPlayerUnit, 6, 4, "B"},
-                             {0, true, false, MoveTest::kPlayerUnit, 4, 4, "X"}}),
-              nullptr);
-    map_ = world_->GetMap();
-    world_->GetStage()->SwitchMap(0);
-    a_ = world_->Labelled("A");
-    b_ = world_->Labelled("B");
-    x_ = world_->Labelled("X");
+    ASSERT_NO_FATAL_FAILURE(ShowCandidates({2, 2}, {6, 4}, {4, 4}));
     map_->SetCursorCell({0, 0});
   }
   SelectSupportUnit* Start() {
-    auto* pick = new SelectSupportUnit({a_, b_}, 5160, "sb10140.hqa", 0);
-    pick->SetStage(world_->GetStage());
-    pick->SetEventListener(&listener_);
-    registry_.AddTask(pick, Task::kPriorityLast);
+    SelectSupportUnit* pick = AddPick();
     Frame();
     return pick;
   }
@@ -71,11 +45,6 @@ class SelectSupportUnitTest : public MoveTest::MoveStageTest {
     for (int i = 0; i < kPickFrameLimit && !map_->IsCursorIdle(true); ++i) Frame();
     Frame();
   }
-
-  Unit* a_ = nullptr;
-  Unit* b_ = nullptr;
-  Unit* x_ = nullptr;
-  PickListener listener_;
 };
 
 TEST_F(SelectSupportUnitTest, OnlyTheMarkedCandidateIsPickedAndTheOwnerHearsIt) {

@@ -19,14 +19,8 @@ class ExecuteReturnTest : public MoveTest::MoveStageTest {
   void SetUp() override {
     MoveStageTest::SetUp();
     if (HasFatalFailure()) return;
-    const std::vector<std::vector<uint16_t>> cells(8,
-                                                   std::vector<uint16_t>(10, MoveTest::kPlainCell));
-    ASSERT_NE(world_->Build(2, cells,
-                            {{0, true, false, MoveTest::kPlayerShip, 2, 2, "W", "G1300C00300"},
-                             {0, false, true, MoveTest::kPlayerUnit, 6, 5, "P"}}),
-              nullptr);
-    map_ = world_->GetMap();
-    world_->GetStage()->SwitchMap(0);
+    ASSERT_TRUE(ShowPlainStage({{0, true, false, MoveTest::kPlayerShip, 2, 2, "W", "G1300C00300"},
+                                {0, false, true, MoveTest::kPlayerUnit, 6, 5, "P"}}));
   }
 };
 

@@ -19,7 +19,7 @@
 #include "common/source/module/tmap/playerturn/motion/movecursor.h"
 #include "common/source/module/tmap/playerturn/skill/executereturn.h"
 #include "common/source/module/tmap/playerturn/skill/executesalvage.h"
-#include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
+#include "common/source/module/tmap/playerturn/testsupport/skillstage.h"
 #include "common/source/module/tmap/testsupport/listbytes.h"
 
 namespace TMap {
@@ -75,26 +75,19 @@ Task* MakeRecordedDisplay(Unit* unit, int previousLevel, bool alternative) {
 
 // The player's warship W at (2, 2) and its unit P at (4, 2), both with
 // pilots; the opponent E at (7, 5) on a 10 x 8 plain.
-class ExecuteSkillTest : public MoveTest::MoveStageTest {
+class ExecuteSkillTest : public MoveTest::SkillStageTest {
  protected:
   static void SetUpTestSuite() { PrepareWorld(kSkillPatch); }
 
   void SetUp() override {
-    MoveStageTest::SetUp();
+    SkillStageTest::SetUp();
     if (HasFatalFailure()) return;
-    const std::vector<std::vector<uint16_t>> cells(8,
-                                                   std::vector<uint16_t>(10, MoveTest::kPlainCell));
-    ASSERT_NE(world_->Build(2, cells,
-                            {{0, true, false, MoveTest::kPlayerShip, 2, 2, "W", "G1300C00200"},
-                             {0, false, true, MoveTest::kPlayerUnit, 4, 2, "P", "G1300C00300"},
-                             {3, true, false, MoveTest::kEnemyUnit, 7, 5, "E"}}),
-              nullptr);
-    map_ = world_->GetMap();
-    world_->GetStage()->SwitchMap(0);
-    w_ = world_->Labelled("W");
+    ASSERT_NO_FATAL_FAILURE(
+        ShowSkillStage({{0, true, false, MoveTest::kPlayerShip, 2, 2, "W", "G1300C00200"},
+                        {0, false, true, MoveTest::kPlayerUnit, 4, 2, "P", "G1300C00300"},
+                        {3, true, false, MoveTest::kEnemyUnit, 7, 5, "E"}}));
     p_ = world_->Labelled("P");
     e_ = world_->Labelled("E");
-    ASSERT_NE(w_->GetCharacter(0), nullptr);
     ASSERT_NE(p_->GetMember(), nullptr);
     ASSERT_GT(p_->GetMember()->getPilotTensionMax(), 0);
     // The map's effect list names the skill's effects (their packages
@@ -119,9 +112,6 @@ class ExecuteSkillTest : public MoveTest::MoveStageTest {
     MoveStageTest::TearDown();
   }
 
-  Military::SkillRef Skill(uint16_t code) const {
-    return {Database::FindSkill(code), w_->GetCharacter(0)};
-  }
   void Frame() { RunStageFrame(TaskParam{&buttons_, &mouse_, kFrame, 0}); }
   // Runs the skill until the manager is gone.
   void Execute(ExecuteSkill* skill) {
@@ -131,7 +121,6 @@ class ExecuteSkillTest : public MoveTest::MoveStageTest {
   }
   int Level(const Unit* unit) const { return unit->GetMember()->getPilotTensionLevel(); }
 
-  Unit* w_ = nullptr;
   Unit* p_ = nullptr;
   Unit* e_ = nullptr;
   EffectList effects_;

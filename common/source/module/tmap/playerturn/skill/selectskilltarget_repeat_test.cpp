@@ -18,14 +18,12 @@
 #include "common/source/module/tmap/playerturn/select/selectsupportunit.h"
 #include "common/source/module/tmap/playerturn/skill/executeskill.h"
 #include "common/source/module/tmap/playerturn/skill/selectskilltarget.h"
-#include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
+#include "common/source/module/tmap/playerturn/testsupport/skillstage.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 
 namespace TMap {
 namespace {
 
-constexpr float kFrame = 1.0f / 30.0f;
-constexpr int kFrameLimit = 600;
 constexpr uint16_t kRecall = ExecuteSkill::kCodeReturnA;
 // Three uses (a flat count: 1000 and above counts past 1000), own group only.
 constexpr const char* kRecallPatch = R"(
@@ -37,59 +35,25 @@ src['skills'] += [
 
 // The player's warship W at (2, 2) with a captain of command range 2, and
 // P (4, 2) and Q (2, 4) of its group on a 10 x 8 plain.
-class RepeatedSkillTest : public MoveTest::MoveStageTest {
+class RepeatedSkillTest : public MoveTest::SkillPickStageTest {
  protected:
   static void SetUpTestSuite() { PrepareWorld(kRecallPatch); }
 
   void SetUp() override {
-    MoveStageTest::SetUp();
+    SkillPickStageTest::SetUp();
     if (HasFatalFailure()) return;
-    const std::vector<std::vector<uint16_t>> cells(8,
-                                                   std::vector<uint16_t>(10, MoveTest::kPlainCell));
-    ASSERT_NE(world_->Build(2, cells,
-                            {{0, true, false, MoveTest::kPlayerShip, 2, 2, "W", "G1300C00200"},
-                             {0, false, true, MoveTest::kPlayerUnit, 4, 2, "P"},
-                             {0, false, true, MoveTest::kPlayerUnit, 2, 4, "Q"}}),
-              nullptr);
-    map_ = world_->GetMap();
-    world_->GetStage()->SwitchMap(0);
-    w_ = world_->Labelled("W");
-    ASSERT_NE(w_, nullptr);
-    ASSERT_NE(w_->GetCharacter(0), nullptr);
+    ASSERT_NO_FATAL_FAILURE(
+        ShowSkillStage({{0, true, false, MoveTest::kPlayerShip, 2, 2, "W", "G1300C00200"},
+                        {0, false, true, MoveTest::kPlayerUnit, 4, 2, "P"},
+                        {0, false, true, MoveTest::kPlayerUnit, 2, 4, "Q"}}));
     map_->SetCursorCell({0, 0});
   }
-  void Frame(uint32_t pressed = 0) {
-    buttons_ = {};
-    buttons_.triggered = buttons_.held = buttons_.repeat = pressed;
-    mouse_ = {};
-    LayoutAnime::GetGlobalManager().UpdateNoInput(kFrame);
-    for (Task* task : registry_.GetNewTasks()) {
-      if (auto* pick = dynamic_cast<SelectSupportUnit*>(task)) pick->SetStage(world_->GetStage());
-    }
-    RunStageFrame(TaskParam{&buttons_, &mouse_, kFrame, 0});
-  }
-  template <typename Done>
-  bool FramesUntil(Done done) {
-    for (int i = 0; i < kFrameLimit; ++i) {
-      if (done()) return true;
-      Frame();
-    }
-    return done();
-  }
-  SelectSupportUnit* Pick() const {
-    return dynamic_cast<SelectSupportUnit*>(registry_.FindTask(SelectSupportUnit::kTypeId));
-  }
   const Cursor& TheCursor() const { return *map_->GetCursor(); }
-  void PickUnit(const Unit* unit) {
-    map_->SetCursorCell(unit->cell);
-    ASSERT_TRUE(FramesUntil([&] { return Pick() != nullptr && Pick()->GetPicked() == unit; }));
-    Frame(MapControllerOperation::kPadDecide);
-  }
   // Picks `picks` in turn, then backs out unless all three uses are made.
   void Run(const std::vector<std::string>& picks) {
     std::vector<Unit*> group;
     for (const char* label : {"P", "Q"}) group.push_back(world_->Labelled(label));
-    auto* choice = new SelectSkillTarget({Database::FindSkill(kRecall), w_->GetCharacter(0)}, w_);
+    auto* choice = new SelectSkillTarget(Skill(kRecall), w_);
     registry_.AddTask(choice, Task::kPriorityLast);
     ASSERT_TRUE(FramesUntil([&] { return Pick() != nullptr; }));
     EXPECT_EQ(choice->GetUsesTotal(), 3);
@@ -133,8 +97,6 @@ class RepeatedSkillTest : public MoveTest::MoveStageTest {
     EXPECT_EQ(TheCursor().mode, 0);
     EXPECT_EQ(TheCursor().lockCount, 0);
   }
-
-  Unit* w_ = nullptr;
 };
 
 TEST_F(RepeatedSkillTest, BackingOutOfTheSecondPickKeepsTheFirstUse) { Run({"P"}); }

@@ -18,7 +18,7 @@
 #include "common/source/module/tmap/playerturn/select/selectsupportunit.h"
 #include "common/source/module/tmap/playerturn/skill/executeskill.h"
 #include "common/source/module/tmap/playerturn/skill/skillwindow.h"
-#include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
+#include "common/source/module/tmap/playerturn/testsupport/skillstage.h"
 #include "common/source/module/tmap/view/range/commandrangerenderer.h"
 #include "common/source/utility/drawing/layoutanime/commondatamanager.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
@@ -27,8 +27,6 @@
 namespace TMap {
 namespace {
 
-constexpr float kFrame = 1.0f / 30.0f;
-constexpr int kFrameLimit = 600;
 // The sample repair skill (one own or guest unit in command range: 30 %
 // HP, 20 % EN) learned by the sample character put in the warship.
 constexpr uint16_t kRepairSkill = 2170;
@@ -51,28 +49,19 @@ src['skills'] += [
 // captain (command range 2); own unit P at (4, 2), guest G at (2, 4),
 // opponent E at (0, 2), and own unit F at (9, 7), the far corner of a
 // 10 x 8 plain.
-class SkillTest : public MoveTest::MoveStageTest {
+class SkillTest : public MoveTest::SkillPickStageTest {
  protected:
   static void SetUpTestSuite() { PrepareWorld(kSkillPatch); }
 
   void SetUp() override {
-    MoveStageTest::SetUp();
+    SkillPickStageTest::SetUp();
     if (HasFatalFailure()) return;
-    const std::vector<std::vector<uint16_t>> cells(8,
-                                                   std::vector<uint16_t>(10, MoveTest::kPlainCell));
-    ASSERT_NE(world_->Build(2, cells,
-                            {{0, true, false, "G1300W00100", 2, 2, "W", kSkillPilot},
-                             {0, true, false, MoveTest::kPlayerUnit, 4, 2, "P"},
-                             {1, true, false, MoveTest::kPlayerUnit, 2, 4, "G"},
-                             {3, true, false, MoveTest::kPlayerUnit, 0, 2, "E"},
-                             {0, true, false, MoveTest::kPlayerUnit, 9, 7, "F"}}),
-              nullptr);
-    map_ = world_->GetMap();
-    world_->GetStage()->SwitchMap(0);
-    w_ = world_->Labelled("W");
+    ASSERT_NO_FATAL_FAILURE(ShowSkillStage({{0, true, false, "G1300W00100", 2, 2, "W", kSkillPilot},
+                                            {0, true, false, MoveTest::kPlayerUnit, 4, 2, "P"},
+                                            {1, true, false, MoveTest::kPlayerUnit, 2, 4, "G"},
+                                            {3, true, false, MoveTest::kPlayerUnit, 0, 2, "E"},
+                                            {0, true, false, MoveTest::kPlayerUnit, 9, 7, "F"}}));
     p_ = world_->Labelled("P");
-    ASSERT_NE(w_, nullptr);
-    ASSERT_NE(w_->GetCharacter(0), nullptr);
     map_->SetCursorCell({0, 0});
   }
   void TearDown() override {
@@ -80,46 +69,13 @@ class SkillTest : public MoveTest::MoveStageTest {
     LayoutAnime::GetGlobalManager().RemoveLayout(CommonLayout::SkillSet::kPackageName, false);
     CommonDataManager::Release();
   }
-  Military::SkillRef Skill(uint16_t code) const {
-    return {Database::FindSkill(code), w_->GetCharacter(0)};
-  }
   static std::vector<std::string> Labels(const std::vector<Unit*>& units) {
     std::vector<std::string> out;
     for (const Unit* u : units) out.push_back(u->settings.label);
     return out;
   }
-  // One frame of the map with these pad bits pressed. A pick made this
-  // frame gets the stage the map's root would give it.
-  void Frame(uint32_t pressed = 0) {
-    buttons_ = {};
-    buttons_.triggered = buttons_.held = buttons_.repeat = pressed;
-    mouse_ = {};
-    LayoutAnime::GetGlobalManager().UpdateNoInput(kFrame);
-    for (Task* task : registry_.GetNewTasks()) {
-      if (auto* pick = dynamic_cast<SelectSupportUnit*>(task)) pick->SetStage(world_->GetStage());
-    }
-    RunStageFrame(TaskParam{&buttons_, &mouse_, kFrame, 0});
-  }
-  template <typename Done>
-  bool FramesUntil(Done done) {
-    for (int i = 0; i < kFrameLimit; ++i) {
-      if (done()) return true;
-      Frame();
-    }
-    return done();
-  }
   Task* Find(uint16_t type) const { return registry_.FindTask(type); }
-  SelectSupportUnit* Pick() const {
-    return dynamic_cast<SelectSupportUnit*>(registry_.FindTask(SelectSupportUnit::kTypeId));
-  }
-  // The cursor onto `unit`, settled, and the pick's decide.
-  void PickUnit(const Unit* unit) {
-    map_->SetCursorCell(unit->cell);
-    ASSERT_TRUE(FramesUntil([&] { return Pick() != nullptr && Pick()->GetPicked() == unit; }));
-    Frame(MapControllerOperation::kPadDecide);
-  }
 
-  Unit* w_ = nullptr;
   Unit* p_ = nullptr;
 };
 

@@ -17,7 +17,7 @@
 #include "common/source/module/tmap/effect/mapeffectplayer.h"
 #include "common/source/module/tmap/playerturn/motion/changetension.h"
 #include "common/source/module/tmap/playerturn/skill/executeskill.h"
-#include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
+#include "common/source/module/tmap/playerturn/testsupport/skillstage.h"
 #include "common/source/module/tmap/testsupport/listbytes.h"
 
 namespace TMap {
@@ -35,24 +35,18 @@ src['skills'] += [
 // The player's warship W at (2, 2) and its unit P at (4, 2) on a plain,
 // both on the map with pilots. The map's effect list names the skill's
 // and the tension change's effects (no packages: they end at once).
-class SkillTensionTest : public MoveTest::MoveStageTest {
+class SkillTensionTest : public MoveTest::SkillStageTest {
  protected:
   static void SetUpTestSuite() { PrepareWorld(kSkillPatch); }
 
   void SetUp() override {
-    MoveStageTest::SetUp();
+    SkillStageTest::SetUp();
     if (HasFatalFailure()) return;
-    const std::vector<std::vector<uint16_t>> cells(6,
-                                                   std::vector<uint16_t>(8, MoveTest::kPlainCell));
-    ASSERT_NE(world_->Build(2, cells,
-                            {{0, true, false, MoveTest::kPlayerShip, 2, 2, "W", "G1300C00200"},
-                             {0, true, false, MoveTest::kPlayerUnit, 4, 2, "P", "G1300C00300"}}),
-              nullptr);
-    map_ = world_->GetMap();
-    world_->GetStage()->SwitchMap(0);
-    w_ = world_->Labelled("W");
+    ASSERT_NO_FATAL_FAILURE(
+        ShowSkillStage({{0, true, false, MoveTest::kPlayerShip, 2, 2, "W", "G1300C00200"},
+                        {0, true, false, MoveTest::kPlayerUnit, 4, 2, "P", "G1300C00300"}},
+                       8, 6));
     p_ = world_->Labelled("P");
-    ASSERT_NE(w_->GetCharacter(0), nullptr);
     ASSERT_NE(p_->GetCharacter(0), nullptr);
     ASSERT_TRUE(map_->PlaceObjectAt(p_, p_->cell, false, 1, false, false));
     TMapTest::ListBytes list;
@@ -78,7 +72,6 @@ class SkillTensionTest : public MoveTest::MoveStageTest {
     MoveStageTest::TearDown();
   }
 
-  Unit* w_ = nullptr;
   Unit* p_ = nullptr;
   EffectList effects_;
   bool seen_ = false;

@@ -1,7 +1,8 @@
 #pragma once
 // Fixture for the tests of the player's top input state: the state started
 // on a 12 x 12 plain of the test's units with the command menu's layout,
-// frames of pad bits through the input layer, and the player's options
+// frames of pad bits through the input layer (MoveStageTest's Frame and
+// Press), and the player's options
 // (the global record) put back afterwards. A test sets the input layer's
 // device source in its own SetUp (UseHeldButtons or a source of its own).
 
@@ -24,8 +25,6 @@ namespace MoveTest {
 
 class FirstCommandStageTest : public MoveStageTest {
  protected:
-  static constexpr float kFrame = 1.0f / 59.94f;
-
   void SetUp() override {
     MoveStageTest::SetUp();
     if (HasFatalFailure()) return;
@@ -49,15 +48,6 @@ class FirstCommandStageTest : public MoveStageTest {
     first_->SetStage(world_->GetStage());
     registry_.AddTask(first_, 0);
     registry_.MergeNewTasks();
-  }
-  void Frame(uint32_t held = 0) {
-    held_ = held;
-    RunInputFrame(kFrame);
-  }
-  // A press and its release.
-  void Press(uint32_t button) {
-    Frame(button);
-    Frame(0);
   }
   TMap::CommandMenu* Menu() const {
     return dynamic_cast<TMap::CommandMenu*>(registry_.FindTask(TMap::CommandMenu::kTypeId));

@@ -7,7 +7,8 @@
 //
 // MoveStageTest adds what the tests that run map tasks share: map cells of
 // 10 world units, a registry of the test's own installed as the map's root
-// for the test, and frames run as the root runs them.
+// for the test, stages of the test's units on a plain, and frames run as
+// the root runs them.
 
 #include <gtest/gtest.h>
 
@@ -15,11 +16,13 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/task/maptask.h"
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/playerturn/testsupport/moveworld.h"
+#include "common/source/module/tmap/playerturn/testsupport/shownstage.h"
 #include "common/source/system/input/input.h"
 #include "native/testsupport/sourcedir.h"
 #include "tools/layoutsample/samplelayouts.h"
@@ -50,6 +53,7 @@ class MoveWorldTest : public ::testing::Test {
 class MoveStageTest : public MoveWorldTest {
  protected:
   static constexpr float kStageGridSize = 10.0f;
+  static constexpr float kPadFrameSeconds = 1.0f / 59.94f;
 
   void SetUp() override {
     MoveWorldTest::SetUp();
@@ -68,6 +72,13 @@ class MoveStageTest : public MoveWorldTest {
     TMap::ResetMapConstants();
   }
 
+  // Builds the stage of `units` on a `width` x `height` plain and shows
+  // its first map (map_); false when the stage does not build.
+  bool ShowPlainStage(const std::vector<MoveUnitRecord>& units, int width = 10, int height = 8) {
+    map_ = BuildShownStage(*world_, PlainCells(width, height), units);
+    return map_ != nullptr;
+  }
+
   // The root's frame: the tasks added since the last one join, one pass
   // (tasks and timings), then the map's objects.
   void RunStageFrame(const TMap::TaskParam& param) {
@@ -80,6 +91,18 @@ class MoveStageTest : public MoveWorldTest {
   void RunInputFrame(float seconds) {
     Input::Update(&buttons_, &mouse_, 1.0f);
     RunStageFrame(TMap::TaskParam{&buttons_, &mouse_, seconds, 0});
+  }
+
+  // One frame of the input layer with the pad holding `held` (see
+  // UseHeldButtons).
+  void Frame(uint32_t held = 0) {
+    held_ = held;
+    RunInputFrame(kPadFrameSeconds);
+  }
+  // A press and its release.
+  void Press(uint32_t button) {
+    Frame(button);
+    Frame(0);
   }
 
   // The input layer reads `held_` as the pad: a button is triggered (and
