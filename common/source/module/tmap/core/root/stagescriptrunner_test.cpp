@@ -605,6 +605,7 @@ TEST_F(ScriptRunnerTest, TheSystemTableHoldsTheBuiltFunctionsByTheirNames) {
                                           "BlinkAroundUnit",
                                           "StartShakeCamera",
                                           "EndShakeCamera",
+                                          "PlayTitleCall",
                                           "SetOpenCondition",
                                           "CheckCondition",
                                           "SetEventStatus",
