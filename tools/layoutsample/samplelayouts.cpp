@@ -806,9 +806,9 @@ Pb::LayoutManager BuildInformationMessageLayout() {
   Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
   root->mutable_folder_item()->mutable_root_item();
   Pb::BaseItem* bar = AddRect(root, "MessageBar", 340.0f, 1006.0f, 1240.0f, 56.0f);
-  // A plate that shows where the line runs, so that its scrolling text reads
-  // as a ticker entering and leaving it, not as words cut off.
-  SetItemColor(bar, 0.09f, 0.13f, 0.24f, 0.9f);
+  // Translucent: the line runs along the bottom edge over other screens'
+  // own controls (the series select's page marks), which must stay readable.
+  SetItemColor(bar, 0.0f, 0.0f, 0.0f, 0.55f);
   for (Pb::BaseParameter& record : *bar->mutable_base_parameter()->mutable_parameters()) {
     record.set_stencil_enabled(true);
     record.set_stencil_func(Pb::STENCIL_ALWAYS);
