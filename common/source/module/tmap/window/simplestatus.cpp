@@ -392,12 +392,6 @@ void SimpleStatus::OnUnitRemoved(const Unit* unit) {
   state_ = kHidden;
 }
 
-void SimpleStatus::RefreshNow() {
-  TaskParam param;
-  param.deltaTime = 0.0f;
-  OnUpdate(param);
-}
-
 void SimpleStatus::StepSlide(float seconds) {
   if (slide_ == kNoSlide) return;
   slideTime_ += seconds;

@@ -106,10 +106,6 @@ class SimpleStatus final : public LayoutTask {
 
   // False keeps the window hidden.
   bool enabled = true;
-  // Chooses the unit to show at once, as the next update would: a screen
-  // that took the shown unit off the map calls it before the unit goes,
-  // so the window never draws a unit that is gone.
-  void RefreshNow();
 
   Unit* GetUnit() const { return unit_; }
   uint8_t GetStatusState() const { return state_; }

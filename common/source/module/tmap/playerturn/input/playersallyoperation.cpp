@@ -27,7 +27,6 @@
 #include "common/source/module/tmap/window/sally/playersallyheader.h"
 #include "common/source/module/tmap/window/sally/playersallypoint.h"
 #include "common/source/module/tmap/window/sally/raidgroupreplace.h"
-#include "common/source/module/tmap/window/simplestatus.h"
 #include "common/source/system/sound/sound.h"
 #include "native/log.h"
 
@@ -417,18 +416,8 @@ void PlayerSallyOperation::Undeploy(Unit* unit) {
   }
   if (std::find(taken.begin(), taken.end(), restoredWarship_) != taken.end())
     restoredWarship_ = nullptr;
-  // An appearance still showing one of them ends without it.
-  if (TaskRegistry* root = GetRoot()) {
-    for (const std::vector<Task*>* list : {&root->GetLiveTasks(), &root->GetNewTasks()}) {
-      for (Task* task : *list) {
-        auto* appear = dynamic_cast<AppearUnit*>(task);
-        if (appear == nullptr || !root->IsTaskAlive(appear)) continue;
-        for (Unit* u : taken) {
-          if (appear->Abandon(u)) break;
-        }
-      }
-    }
-  }
+  // An appearance still showing one of them, and the status window, let go
+  // of it when the stage deletes it.
   for (Unit* u : taken) stage->RemoveUnit(u);
   if (music > 0 && Sound::Specific::GetBgm().CurrentTrack() == music)
     ScriptSound::PlayBgm(kSortieBgm, kBgmFade);
@@ -989,10 +978,6 @@ void PlayerSallyOperation::OnCommandDecide(CommandMenu* menu, uint16_t command, 
     case kCommandUndeploy:
       Undeploy(owner);
       ClearPlacedBitsWhenEmpty();
-      // The status window showed the unit just taken off: it lets go of it
-      // before it draws again.
-      if (auto* status = dynamic_cast<SimpleStatus*>(root->FindTask(SimpleStatus::kTypeId)))
-        status->RefreshNow();
       break;
     case kCommandTurn:
       if (owner != nullptr) {
