@@ -5886,6 +5886,25 @@ std::string BuildTitleCallPackage() {
 }
 }  // namespace
 
+// The stage talk's screen: the stage's title band at the top, a hit area
+// over the middle of the screen and the talk window's button strip.
+std::string BuildStageCommentPackage() {
+  NodeSpec logo = Picture("LogoTex", 48.0f, 64.0f, 56.0f);
+  logo.value = 128;
+  return BuildTreePackage(
+      kStageCommentLayoutName,
+      {{kStageCommentLayoutName,
+        {Folder("TitleFolder", {Tinted(Fill("Band", 1920, 120.0f, 0.0f, 40.0f), 0x101828u), logo,
+                                BoxText("StageNumberText", 120, 220.0f, 64.0f),
+                                BoxText("StageTitleText", 1200, 360.0f, 64.0f)}),
+         Folder("WindowHit", {RowButton("WindowButton", 1920.0f, 0, kStageCommentWindowHitHeight)},
+                0.0f, kStageCommentWindowHitY),
+         ExternalOf("ButtonExternal", kTalkWindowButtonLayoutName, kStageCommentButtonsX,
+                    kStageCommentButtonsY),
+         ExternalOf("CursorExternal", "talkCursor", kTalkWindowX + kTalkWindowWidth - 48.0f,
+                    kTalkWindowY + kTalkWindowHeight - 40.0f)}}});
+}
+
 std::string BuildMapLayoutPackage() {
   return BuildPkd(
       {{"warShipTurn.zip", BuildWarShipTurnPackage()},
@@ -8014,6 +8033,7 @@ bool WriteSampleData(const std::string& outputFolder) {
       !WriteFile(root / kBriefingRoomPackagePath, BuildBriefingRoomPackage()) ||
       !WriteFile(root / kGetInfoPackagePath, BuildGetInformationPackage()) ||
       !WriteFile(root / kMapLayoutPackagePath, BuildMapLayoutPackage()) ||
+      !WriteFile(root / kStageCommentPackagePath, BuildStageCommentPackage()) ||
       !WriteFile(root / kPlayerSallyPackagePath, BuildPlayerSallyPackage()) ||
       !WriteFile(root / LayoutAnime::kExternalPackageFolder /
                      (std::string(kTitleCursorLayoutName) + kPackageExtension),

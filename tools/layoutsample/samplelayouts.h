@@ -711,6 +711,20 @@ inline constexpr const char* kSkipDialogRowWords[4] = {"Skip this event", "Skip 
                                                        "Back", "Skip to the end"};
 std::string BuildSkipDialogPackage();
 
+// The stage talk's screen "stageComment" (its own file beside the map's
+// package): "TitleFolder" with the band, the series logo sprite "LogoTex",
+// "StageNumberText" and "StageTitleText"; the hit area "WindowButton" over
+// the middle of the screen; the button strip "talkWindowButton" as
+// "ButtonExternal" where the talk window would show it, and the page
+// cursor "CursorExternal" ("talkCursor").
+inline constexpr const char* kStageCommentLayoutName = "stageComment";
+inline constexpr const char* kStageCommentPackagePath = "data/layout/map/stageComment.zip";
+inline constexpr float kStageCommentButtonsX = 388.0f;
+inline constexpr float kStageCommentButtonsY = kTalkWindowY - 48.0f;
+inline constexpr float kStageCommentWindowHitY = 240.0f;
+inline constexpr float kStageCommentWindowHitHeight = 440.0f;
+std::string BuildStageCommentPackage();
+
 // The terrain window "terrainSuitability" (an entry of the map's layout
 // package): "Root", the plate "BaseTex" (kTerrainWindowWidth square,
 // whose width places the window beside the command menu) and the row

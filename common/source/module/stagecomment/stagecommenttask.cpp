@@ -7,19 +7,28 @@
 
 #include "common/source/module/commonlayout/backlog.h"
 #include "common/source/module/database/characterspec.h"
+#include "common/source/module/database/stagelist.h"
+#include "common/source/module/database/statusrecords.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/stagecomment/stagecommentbacklog.h"
 #include "common/source/module/stagecomment/stagecommentscript.h"
 #include "common/source/module/stagecomment/stagecommentskip.h"
 #include "common/source/module/stagecomment/stagecommenttalkwindow.h"
+#include "common/source/module/stagecomment/talkwindowbase.h"
 #include "common/source/module/tmap/core/task/simpletaskmanager.h"
 #include "common/source/module/tmap/core/utility/mapdraw.h"
+#include "common/source/module/tmap/core/utility/maptext.h"
 #include "common/source/module/tmap/event/scriptsoundlist.h"
 #include "common/source/system/input/inputstate.h"
+#include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/language/stringtable.h"
+#include "common/source/utility/drawing/layoutanime/buttonnodes.h"
+#include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/scriptstring.h"
+#include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "native/log.h"
 
 namespace StageComment {
@@ -36,6 +45,14 @@ constexpr char kUnknownSpeakerName[] = "dummy";
 constexpr char kUnknownSpeakerFaces[] = "dummyId";
 // Any key but the skip and auto buttons ends the auto mode.
 constexpr uint32_t kNotAnyKey = kSkipButton | kAutoButton;
+// The held bit the talk windows read as the fast-forward button.
+constexpr uint32_t kFastForwardButton = Input::kAccelerate;
+// Stage clears at any level.
+constexpr int kAnyLevel = 4;
+
+using LayoutAnime::LayAniPackage;
+using LayoutAnime::LayoutNodeButton;
+using TMap::TalkWindowBase;
 
 // "/stringTable/<language>/".
 std::string LanguageFolder() {
@@ -72,6 +89,7 @@ StageCommentTask::StageCommentTask() {
   sounds_ = std::make_unique<TMap::ScriptSoundList>();
   GameFlags::SetWord(kSkipResultWord, 0);
   SetSkipRequest(kSkipNone);
+  LayoutAnime::GetGlobalManager().AddLayoutFile(kLayoutPath);
   g_current = this;
 }
 
@@ -81,6 +99,8 @@ StageCommentTask::~StageCommentTask() {
   sounds_.reset();
   coroutine_.Close();
   main_.Close();
+  LayoutAnime::GetGlobalManager().RemoveLayout(kLayoutName, false);
+  layout_ = nullptr;
   if (g_current == this) g_current = nullptr;
 }
 
@@ -127,8 +147,118 @@ void StageCommentTask::LoadScript() {
   } else {
     log_ = nullptr;  // the tree deleted it
   }
-  GameFlags::SetWord(kAutoModeWord, 0);
   state_ = kFadeIn;
+}
+
+// ---- The screen and its buttons ----------------------------------------------------
+
+void StageCommentTask::WaitLayout() {
+  LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
+  if (layouts.IsPackageReady(kLayoutName)) {
+    SetupLayout(layouts.FindPackage(kLayoutName));
+  } else if (layouts.IsPackageUnavailable(kLayoutName)) {
+    // The talk still plays and answers to the keys.
+    native::Log("[StageCommentTask] レイアウト(%s)の読み込みに失敗しました。\n", kLayoutPath);
+  } else {
+    return;
+  }
+  skipAllowed_ = true;
+  GameFlags::SetWord(kAutoModeWord, 0);
+  // The stage whose talk this is: the talk's second number rounded down to
+  // tens, plus a thousand for each step of its first.
+  const int32_t stageId = talkNumber_ % 1000 / 10 * 10 + talkNumber_ / 1000 * 1000;
+  if (Database::FindStage(stageId, false))
+    GameFlags::SetWord(kClearedWord, Briefing::StageClearBuffer::IsCleared(stageId, kAnyLevel));
+  if (layout_ != nullptr) RefreshTalkButtons();
+  state_ = kRequestScript;
+}
+
+void StageCommentTask::SetupLayout(LayAniPackage* package) {
+  layout_ = package;
+  const int32_t stageId = talkNumber_ % 1000 / 10 * 10 + talkNumber_ / 1000 * 1000;
+  const Database::Stage record = Database::FindStage(stageId, false);
+  package->SetInputEnable(true, true, kLayoutName);
+  package->SetLoop(true, nullptr);
+  package->StartAnime(0, nullptr, 1.0f, false);
+  if (LayoutAnime::LayoutNodeBase* root = package->GetNodeBase(kLayoutName, "Root"))
+    root->SetPriority(kLayoutPriority, false);
+  if (LayoutAnime::LayoutNodeBase* title = package->FindNode(kLayoutName, "TitleFolder"))
+    title->SetVisible(!seriesEnding_, true);
+  if (LayoutAnime::LayoutNodeText* number = package->GetNodeText(kLayoutName, "StageNumberText"))
+    number->SetTextString(TMap::ToFullWidthNumber(talkNumber_ % 1000 / 10, 2), true);
+  if (LayoutAnime::LayoutNodeText* title = package->GetNodeText(kLayoutName, "StageTitleText")) {
+    const char* words = record ? Database::GetStageTitle(record) : nullptr;
+    title->SetText(words != nullptr ? words : "", true);
+  }
+  if (LayoutAnime::LayoutNodeBase* cursor = package->GetNodeBase(kLayoutName, "CursorExternal"))
+    cursor->SetAlpha(0.0f, false);
+  if (LayAniPackage* buttons = package->FindSubPackage(TalkWindowBase::kButtonPackage))
+    BindButtons(buttons);
+  if (auto* window = package->GetNodeButton(kLayoutName, "WindowButton")) {
+    window->SetReleaseCallback([this](LayoutNodeButton*, unsigned int mask) {
+      // A click on a window is the window's.
+      if (mask == Input::kFirstPointer && ButtonsLive() && talk_ == nullptr && !pending_)
+        windowClicked_ = true;
+    });
+  }
+}
+
+void StageCommentTask::BindButtons(LayAniPackage* buttons) {
+  const char* layout = TalkWindowBase::kButtonPackage;
+  if (LayoutAnime::LayoutNodeBase* folder = buttons->FindNode(layout, "SkipFolder"))
+    folder->SetVisible(true, true);
+  const auto find = [buttons, layout](const char* name) {
+    return buttons->FindNodeOfClass<LayoutNodeButton>(layout, name);
+  };
+  const auto onClick = [this](bool StageCommentTask::*request) {
+    return [this, request](LayoutNodeButton*, unsigned int mask) {
+      if (mask == Input::kFirstPointer && ButtonsLive()) this->*request = true;
+    };
+  };
+  if (auto* skip = find("SkipButton"))
+    skip->SetReleaseCallback(onClick(&StageCommentTask::skipRequested_));
+  if (auto* log = find("LogButton"))
+    log->SetReleaseCallback(onClick(&StageCommentTask::logRequested_));
+  if (auto* automatic = find("AutoButton"))
+    automatic->SetReleaseCallback(onClick(&StageCommentTask::autoRequested_));
+  if (auto* speed = find("SpeedButton")) {
+    speed->SetPressCallback([this](LayoutNodeButton*, unsigned int mask) {
+      if (mask == Input::kFirstPointer && ButtonsLive() && !TalkWindowBase::IsAutoMode())
+        speedHeld_ = true;
+    });
+    speed->SetReleaseCallback([this](LayoutNodeButton*, unsigned int) { speedHeld_ = false; });
+    speed->SetCursorLeaveCallback([this](LayoutNodeButton*) { speedHeld_ = false; });
+  }
+}
+
+void StageCommentTask::RefreshTalkButtons() {
+  if (layout_ == nullptr) return;
+  TalkWindowBase::ShowAutoState(layout_->FindSubPackage(TalkWindowBase::kButtonPackage));
+  // The fast-forward button cannot stay held through the auto mode.
+  if (TalkWindowBase::IsAutoMode()) speedHeld_ = false;
+}
+
+bool StageCommentTask::ButtonsLive() const {
+  return state_ == kRunning && (log_ == nullptr || !log_->IsShowing());
+}
+
+void StageCommentTask::ReadTalkKeys(uint32_t pressed) {
+  const bool anyKey = (pressed & ~kNotAnyKey) != 0 || windowClicked_;
+  windowClicked_ = false;
+  const bool autoOn = TalkWindowBase::IsAutoMode();
+  if (autoOn && anyKey) {
+    GameFlags::SetWord(kAutoModeWord, 0);
+    RefreshTalkButtons();
+  } else if (!autoOn && ((pressed & kLogButton) != 0 || logRequested_) && log_ != nullptr) {
+    logRequested_ = false;
+    speedHeld_ = false;
+    if (sounds_ != nullptr) sounds_->StopAllVoice();
+    log_->Show();
+  } else if ((pressed & kAutoButton) != 0 || autoRequested_) {
+    autoRequested_ = false;
+    TalkWindowBase::ToggleAuto();
+    RefreshTalkButtons();
+  }
 }
 
 void StageCommentTask::Update(const TaskUpdateParam& param) {
@@ -137,7 +267,10 @@ void StageCommentTask::Update(const TaskUpdateParam& param) {
   const uint32_t held = param.buttons != nullptr ? param.buttons->held : 0;
   switch (state_) {
     case kCreated:
-      state_ = kRequestScript;
+      state_ = kWaitLayout;
+      return;
+    case kWaitLayout:
+      WaitLayout();
       return;
     case kRequestScript:
       LoadScript();
@@ -155,7 +288,9 @@ void StageCommentTask::Update(const TaskUpdateParam& param) {
     case kRunning:
     case kRunningSkipped: {
       const bool logOpen = log_ != nullptr && log_->IsShowing();
-      if (state_ == kRunning && !logOpen && (pressed & kSkipButton) != 0) StartSkip();
+      const bool skipAsked = (pressed & kSkipButton) != 0 || skipRequested_;
+      skipRequested_ = false;
+      if (state_ == kRunning && !logOpen && skipAllowed_ && skipAsked) StartSkip();
       if (state_ == kRunningSkipped) {
         fadeClock_ += dt;
         fadeAlpha_ = fadeClock_;
@@ -167,22 +302,23 @@ void StageCommentTask::Update(const TaskUpdateParam& param) {
       if ((held & kSpeedButtons) == kSpeedButtons) dt *= 3.0f;
       frameTime_ = dt;
       clock_ += dt;
+      // The held fast-forward button reaches the windows as its key.
+      Input::ButtonState buttons;
+      if (param.buttons != nullptr) {
+        buttons = *param.buttons;
+      } else {
+        Input::ClearButtonState(buttons);
+      }
+      if (speedHeld_) buttons.held |= kFastForwardButton;
       TaskUpdateParam scaled = param;
+      scaled.buttons = &buttons;
       scaled.deltaTime = dt;
       UpdateChildren(scaled);
       UpdateTasks(scaled);
-      if (!logOpen) {
-        if (state_ == kRunning) {
-          const bool autoOn = GameFlags::GetWord(kAutoModeWord) != 0;
-          if (autoOn && (pressed & ~kNotAnyKey) != 0) {
-            GameFlags::SetWord(kAutoModeWord, 0);
-          } else if (!autoOn && (pressed & kLogButton) != 0 && log_ != nullptr) {
-            log_->Show();
-          } else if ((pressed & kAutoButton) != 0) {
-            GameFlags::SetWord(kAutoModeWord, autoOn ? 0 : 1);
-          }
-        }
-      }
+      if (!logOpen && state_ == kRunning) ReadTalkKeys(pressed);
+      windowClicked_ = false;
+      // A key the talk window took may have ended the auto mode.
+      RefreshTalkButtons();
       const int status = coroutine_.Resume(0);
       if (status == LUA_YIELD) {
         lua_settop(coroutine_.Get(), 0);
@@ -324,6 +460,7 @@ bool StageCommentTask::IsWaitRunning(const void* handle) const {
 
 void StageCommentTask::Draw() {
   if (state_ >= kFadeIn && state_ <= kFadeOut) {
+    if (layout_ != nullptr) layout_->Draw();
     DrawChildren();
     const bool logOpen = log_ != nullptr && log_->IsShowing();
     if (!logOpen && tasks_ != nullptr) tasks_->Draw(TMap::TaskParam{});

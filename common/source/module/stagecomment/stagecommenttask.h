@@ -20,8 +20,15 @@
 // Call Function (the skip button) skips the rest of the talk: the screen
 // goes black over a second, the script runs to its end with every System
 // function on its skip path, and the map is told that the talk was skipped
-// (stagecommentskip.h). Show Detail opens the message log; Start toggles
-// the auto mode. Main thread only; at most one stage talk exists at a time.
+// (stagecommentskip.h). Show Detail opens the message log; Start turns the
+// auto mode on, steps its four speeds and turns it off after the last;
+// Left1 with Up runs the scene three times as fast. The screen "stageComment"
+// shows the stage's number and title and the button strip: skip, log,
+// auto (with its speed marks) and the fast-forward button, held down with
+// the pointer. A click elsewhere on the screen counts as a key (it ends the
+// auto mode). The talk waits for the screen's layout; one that cannot be
+// had is reported once and the talk plays on without it, by the keys.
+// Main thread only; at most one stage talk exists at a time.
 
 #include <cstdint>
 #include <memory>
@@ -30,6 +37,9 @@
 #include "common/source/system/script/luastate.h"
 #include "common/source/system/task/basetaskhandler.h"
 
+namespace LayoutAnime {
+class LayAniPackage;
+}
 namespace TMap {
 class ScriptSoundList;
 class SimpleTaskManager;
@@ -44,6 +54,7 @@ class StageCommentTask final : public BaseTaskHandler {
  public:
   enum State : int32_t {
     kCreated = 0,
+    kWaitLayout = 1,
     kRequestScript = 10,
     kFadeIn = 13,
     kRunning = 14,
@@ -55,10 +66,15 @@ class StageCommentTask final : public BaseTaskHandler {
   // Progress words.
   static constexpr int kStageWord = 1;
   static constexpr int kAutoModeWord = 3;
+  static constexpr int kClearedWord = 35;
   static constexpr int kTalkOverrideWord = 128;
   static constexpr int kSkipResultWord = 140;
   // Draw order of the black screen.
   static constexpr int32_t kFadePriority = 110000;
+  // The screen's layout package and its draw order.
+  static constexpr const char* kLayoutName = "stageComment";
+  static constexpr const char* kLayoutPath = "data/layout/map/stageComment.zip";
+  static constexpr int32_t kLayoutPriority = 60000;
 
   StageCommentTask();
   ~StageCommentTask() override;
@@ -82,6 +98,10 @@ class StageCommentTask final : public BaseTaskHandler {
   float GetFrameTime() const { return frameTime_; }
   float GetFadeAlpha() const { return fadeAlpha_; }
   Backlog* GetLog() const { return log_; }
+  // The screen's layout once it is set up (null before, or without one).
+  LayoutAnime::LayAniPackage* GetLayout() const { return layout_; }
+  // The fast-forward button is held down with the pointer.
+  bool IsSpeedButtonHeld() const { return speedHeld_; }
 
   // ---- the talk window the System functions drive ----
   // Shows the string table's message `messageId` (or "Error." with one
@@ -118,6 +138,17 @@ class StageCommentTask final : public BaseTaskHandler {
   void HandPage();
   void ReleaseTasks();
   void StartSkip();
+  // ---- the screen and its buttons ----
+  void WaitLayout();
+  void SetupLayout(LayoutAnime::LayAniPackage* package);
+  void BindButtons(LayoutAnime::LayAniPackage* buttons);
+  // The auto mode's speed marks; the log and fast-forward buttons only
+  // while it is off.
+  void RefreshTalkButtons();
+  // The buttons act only while the talk runs with the log closed.
+  bool ButtonsLive() const;
+  // The keys and buttons of a running frame (no skip, no log open).
+  void ReadTalkKeys(uint32_t pressed);
 
   int32_t state_ = kCreated;
   int32_t talkNumber_ = 0;
@@ -126,6 +157,14 @@ class StageCommentTask final : public BaseTaskHandler {
   std::string scriptPath_;
   bool seriesEnding_ = false;
   bool skipFinished_ = false;
+  bool skipAllowed_ = false;
+  // Requests of the screen's buttons, served in the frame's update.
+  bool skipRequested_ = false;
+  bool logRequested_ = false;
+  bool autoRequested_ = false;
+  bool speedHeld_ = false;
+  bool windowClicked_ = false;
+  LayoutAnime::LayAniPackage* layout_ = nullptr;
   float fadeAlpha_ = 1.0f;
   float fadeClock_ = 0.0f;
   float frameTime_ = 0.0166833f;

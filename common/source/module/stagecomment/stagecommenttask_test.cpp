@@ -24,8 +24,10 @@
 #include "common/source/system/language/testsupport/tablebuilder.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "common/source/utility/drawing/layoutanime/layoutdata/layoutfile.h"
 #include "native/testsupport/logcapture.h"
 #include "native/testsupport/samplegenerator.h"
+#include "tools/layoutsample/samplelayouts.h"
 
 namespace StageComment {
 namespace {
@@ -49,6 +51,14 @@ class StageTalkTest : public ::testing::Test {
         folder_->Root(), "import tmapdata; tmapdata.build_talk_tables('.', tmapdata.master_data())",
         &generated))
         << generated;
+    // The talk's screen and the externals it shows.
+    folder_->Write(LayoutSample::kStageCommentPackagePath,
+                   LayoutSample::BuildStageCommentPackage());
+    for (const char* external : {LayoutSample::kTalkWindowButtonLayoutName, "talkCursor"}) {
+      folder_->Write(std::string(LayoutAnime::kExternalPackageFolder) + external +
+                         LayoutAnime::kPackageExtension,
+                     LayoutSample::BuildExternalPackage(external));
+    }
   }
   static void TearDownTestSuite() {
     delete folder_;
@@ -198,12 +208,14 @@ TEST_F(StageTalkTest, ABrokenTalkEndsTheSceneWithOneLine) {
     ASSERT_TRUE(testsupport::RunFramesUntil([&] { return Ended(); }, [&] { Frame(); }));
     EXPECT_EQ(task_->GetState(), StageCommentTask::kFailed);
     // The file layer reports a file it cannot open itself, as for every
-    // read, and this fixture has no common package for the log's layout;
-    // the scene adds its one line.
+    // read, this fixture has no common package for the log's layout, and
+    // no graphics device for the screen's textures; the scene adds its
+    // one line.
     std::vector<std::string> lines;
     for (const std::string& m : log.Messages()) {
       if (m.rfind("## MWCORE", 0) != 0 && m.rfind("## File::Manager", 0) != 0 &&
-          m.rfind("[Backlog] backlog.zip", 0) != 0)
+          m.rfind("[Backlog] backlog.zip", 0) != 0 &&
+          m.rfind("## Drawing::Texture::Create() - no render device", 0) != 0)
         lines.push_back(m);
     }
     ASSERT_EQ(lines.size(), 1u) << log.Text();

@@ -1,0 +1,292 @@
+// The stage talk's screen as the player meets it: the sample opening talk
+// made by the scene switch, drawn on the test display, with the keyboard
+// and the pointer reaching it as window events through the input module.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "common/source/module/commonlayout/backlog.h"
+#include "common/source/module/flow/gameflags.h"
+#include "common/source/module/flow/scene.h"
+#include "common/source/module/flow/testsupport/pointerscreen.h"
+#include "common/source/module/flow/testsupport/pointerspots.h"
+#include "common/source/module/flow/testsupport/screenframe.h"
+#include "common/source/module/stagecomment/stagecommentbacklog.h"
+#include "common/source/module/stagecomment/stagecommenttask.h"
+#include "common/source/module/stagecomment/testsupport/stagetalkteardown.h"
+#include "common/source/module/tmap/testsupport/samplemasterdata.h"
+#include "common/source/system/input/pointerbuttons.h"
+#include "common/source/system/language/language.h"
+#include "common/source/system/language/languagefonts.h"
+#include "common/source/system/language/testsupport/residentfonts.h"
+#include "common/source/system/script/testsupport/datafolder.h"
+#include "common/source/utility/drawing/layoutanime/commondatamanager.h"
+#include "common/source/utility/drawing/layoutanime/containernodes.h"
+#include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "common/source/utility/drawing/layoutanime/textnode.h"
+#include "engine/font/fontcache.h"
+#include "native/testsupport/inputevents.h"
+#include "native/testsupport/logcapture.h"
+#include "native/testsupport/samplegenerator.h"
+#include "tools/layoutsample/samplelayouts.h"
+
+namespace StageComment {
+namespace {
+
+// A long frame keeps the drawn frames few under the sanitizers.
+constexpr float kFrame = 1.0f / 20.0f;
+constexpr uint32_t kSampleStage = 1010;  // opening talk 001_010, closing 001_013
+constexpr const char* kButtons = "talkWindowButton";
+constexpr int kAutoSpeedWord = 48;
+
+class StageTalkScreenTest : public ::testing::Test, protected testsupport::PointerSpots {
+ protected:
+  StageTalkScreenTest()
+      : PointerSpots([this](float x, float y, uint32_t pressed, uint32_t released) {
+          display_.Frame(*task_, kFrame, x, y, pressed, released);
+        }) {}
+
+  static void SetUpTestSuite() {
+    folder_ = new ScriptTest::DataFolder;
+    std::string generated;
+    ASSERT_TRUE(native::testing::GenerateSampleData(
+        folder_->Root(),
+        "import languages, masterdata, scripts, tmapdata; languages.build('.'); "
+        "scripts.build('.'); masterdata.build('.'); tmapdata.build('.')",
+        &generated))
+        << generated;
+    ASSERT_TRUE(LayoutSample::PutSampleData(folder_->Root()));
+    LanguageTest::LinkResidentTestFonts();
+  }
+  static void TearDownTestSuite() {
+    delete folder_;
+    folder_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_NE(folder_, nullptr);
+    if (!display_.Open()) GTEST_SKIP() << "no graphics device";
+    display_.UseEvents();
+    language_ = Language::GetLanguage();
+    Language::SetCurrentLanguage(Language::kEnglish);
+    // The stages' titles, as the start-up loads them with the master data.
+    ASSERT_TRUE(Language::LoadTable("StageList"));
+    // The common layouts (the log's among them).
+    ASSERT_TRUE(CommonDataManager::Initialize());
+    common_ = true;
+    ASSERT_NO_FATAL_FAILURE(TMapTest::LoadMasterData());
+    master_ = true;
+    Language::SetupFonts(Language::kEnglish);
+    fonts_ = true;
+    GameFlags::Clear(false);
+    CommonLayout::Backlog::ClearHeldEntries();
+    RegisterScenes();
+  }
+  void TearDown() override {
+    StageCommentTest::EndStageTalk(task_);
+    if (common_) CommonDataManager::Release();
+    if (fonts_) {
+      Language::ReleaseFonts();
+      dav::FontCache::ClearRegistry();
+      Language::SetCurrentLanguage(language_);
+    }
+    if (master_) TMapTest::ReleaseSampleMasterData();
+    display_.Close();
+  }
+
+  void Create(Scene::Id scene) {
+    GameFlags::SetWord(StageCommentTask::kStageWord, kSampleStage);
+    if (scene == Scene::kStageCommentClosing)
+      GameFlags::SetWord(GameFlags::kClosingTalkStageWord, kSampleStage + 3);
+    task_.reset(dynamic_cast<StageCommentTask*>(Scene::GetFactory(scene)()));
+    ASSERT_NE(task_, nullptr);
+    task_->Start();
+  }
+  void Frame() { display_.Frame(*task_, kFrame, Input::kNoPointer, Input::kNoPointer); }
+  // A key pressed and let go, as the keyboard sends it to the window.
+  void Press(SDL_Scancode key) {
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    ASSERT_NE(window, nullptr);
+    for (const bool down : {true, false}) {
+      native::testsupport::PushFocus(window, true);
+      ASSERT_TRUE(native::testsupport::PushKey(window, key, down));
+      Frame();
+    }
+  }
+  bool Ended() const { return task_->GetEndState() == BaseTaskHandler::kEndRequested; }
+  // Frames until the talk's first page is up and the talk runs.
+  bool WaitForTalk() {
+    return testsupport::RunFramesUntil(
+        [&] { return task_->IsPageShown() && task_->GetState() == StageCommentTask::kRunning; },
+        [&] { Frame(); });
+  }
+  // The words the screen's layout draws in one frame, by node.
+  std::map<std::string, std::string> DrawnScreenWords() {
+    std::map<std::string, std::string> words;
+    LayoutAnime::SetTextDrawObserver([&](const LayoutAnime::DrawnText& t) {
+      if (t.layout == StageCommentTask::kLayoutName && !t.text.empty()) words[t.node] = t.text;
+    });
+    Frame();
+    LayoutAnime::SetTextDrawObserver(nullptr);
+    return words;
+  }
+  // The speed marks shown: 0 none, else the auto speed + 1.
+  int SpeedMarks() const {
+    LayoutAnime::LayAniPackage* buttons =
+        task_->GetLayout() != nullptr ? task_->GetLayout()->FindSubPackage(kButtons) : nullptr;
+    const auto* loop = buttons != nullptr ? buttons->FindNodeOfClass<LayoutAnime::LayoutNodeSwitch>(
+                                                kButtons, "AutoSpeedLoop")
+                                          : nullptr;
+    return loop != nullptr ? loop->GetSwitchIndex() : -1;
+  }
+  bool LogOpen() const { return task_->GetLog() != nullptr && task_->GetLog()->IsShowing(); }
+  // The log comes up, takes Cancel once it is open and goes.
+  void SeeLogAndClose() {
+    ASSERT_TRUE(testsupport::RunFramesUntil(
+        [&] { return task_->GetLog()->GetLog().GetState() == CommonLayout::Backlog::kOpen; },
+        [&] { Frame(); }));
+    EXPECT_TRUE(LogOpen());
+    ASSERT_NO_FATAL_FAILURE(Press(SDL_SCANCODE_ESCAPE));
+    ASSERT_TRUE(testsupport::RunFramesUntil([&] { return !LogOpen(); }, [&] { Frame(); }));
+  }
+  // The auto mode steps: on at the first speed, through the four speeds,
+  // then off; `press` is the player's press of the auto button. While it
+  // is on the log and fast-forward buttons are gone.
+  void StepAutoSpeeds(const std::function<void()>& press) {
+    struct Step {
+      uint32_t on;
+      uint32_t speed;
+      int marks;
+    };
+    const Step steps[] = {{1, 0, 1}, {1, 1, 2}, {1, 2, 3}, {1, 3, 4}, {0, 0, 0}};
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.marks);
+      press();
+      EXPECT_EQ(GameFlags::GetWord(StageCommentTask::kAutoModeWord), step.on);
+      EXPECT_EQ(GameFlags::GetWord(kAutoSpeedWord), step.speed);
+      EXPECT_EQ(SpeedMarks(), step.marks);
+      for (const char* button : {"LogButton", "SpeedButton"})
+        EXPECT_EQ(DrawnSpots(kButtons, button).empty(), step.on != 0) << button;
+    }
+  }
+
+  static ScriptTest::DataFolder* folder_;
+  testsupport::PointerScreen display_;
+  std::unique_ptr<StageCommentTask> task_;
+  Language::Type language_ = 0;
+  bool master_ = false;
+  bool common_ = false;
+  bool fonts_ = false;
+};
+ScriptTest::DataFolder* StageTalkScreenTest::folder_ = nullptr;
+
+TEST_F(StageTalkScreenTest, TheScreenShowsTheStageAndItsButtonsAnswerThePointer) {
+  native::testing::LogCapture log;
+  ASSERT_NO_FATAL_FAILURE(Create(Scene::kStageCommentOpening));
+  ASSERT_TRUE(WaitForTalk());
+  const auto words = DrawnScreenWords();
+  EXPECT_EQ(words.count("StageNumberText") ? words.at("StageNumberText") : "", "０１");
+  EXPECT_EQ(words.count("StageTitleText") ? words.at("StageTitleText") : "", "Dawn of Battle");
+
+  StepAutoSpeeds([&] { Click(DrawnSpot(kButtons, "AutoButton")); });
+
+  Click(DrawnSpot(kButtons, "LogButton"));
+  ASSERT_NO_FATAL_FAILURE(SeeLogAndClose());
+
+  // Held down, the fast-forward button reads the pages without a key;
+  // let go, the page waits again.
+  const Spot speed = DrawnSpot(kButtons, "SpeedButton");
+  ASSERT_NE(speed.x, Input::kNoPointer);
+  const std::string first = task_->GetPageText();
+  Hover(speed);
+  display_.Frame(*task_, kFrame, speed.x, speed.y, Input::kFirstPointer, 0);
+  EXPECT_TRUE(task_->IsSpeedButtonHeld());
+  EXPECT_TRUE(testsupport::RunFramesUntil([&] { return task_->GetPageText() != first; },
+                                          [&] { Frame(); }, std::chrono::seconds(10)));
+  display_.Frame(*task_, kFrame, speed.x, speed.y, 0, Input::kFirstPointer);
+  EXPECT_FALSE(task_->IsSpeedButtonHeld());
+  ASSERT_TRUE(WaitForTalk());
+  const std::string held = task_->GetPageText();
+  for (int i = 0; i < 30; ++i) Frame();
+  EXPECT_EQ(task_->GetPageText(), held);
+  EXPECT_FALSE(task_->IsPageFinished());
+
+  Click(DrawnSpot(kButtons, "SkipButton"));
+  EXPECT_EQ(task_->GetState(), StageCommentTask::kRunningSkipped);
+  ASSERT_TRUE(testsupport::RunFramesUntil([&] { return Ended(); }, [&] { Frame(); }));
+  EXPECT_EQ(task_->GetState(), StageCommentTask::kFinished);
+  EXPECT_EQ(GameFlags::GetWord(StageCommentTask::kSkipResultWord), 1u);
+  EXPECT_EQ(Scene::NextScene(Scene::kStageCommentOpening, Scene::GetSceneResultCode(), 0),
+            Scene::kTacticalMap);
+  EXPECT_FALSE(log.Contains("の読み込みに失敗しました")) << log.Text();
+}
+
+TEST_F(StageTalkScreenTest, TheKeysStepTheAutoSpeedsOpenTheLogAndSkip) {
+  ASSERT_NO_FATAL_FAILURE(Create(Scene::kStageCommentOpening));
+  ASSERT_TRUE(WaitForTalk());
+  StepAutoSpeeds([&] { ASSERT_NO_FATAL_FAILURE(Press(SDL_SCANCODE_RSHIFT)); });
+
+  // Any other key ends the auto mode.
+  ASSERT_NO_FATAL_FAILURE(Press(SDL_SCANCODE_RSHIFT));
+  ASSERT_EQ(SpeedMarks(), 1);
+  ASSERT_NO_FATAL_FAILURE(Press(SDL_SCANCODE_SPACE));
+  EXPECT_EQ(GameFlags::GetWord(StageCommentTask::kAutoModeWord), 0u);
+  EXPECT_EQ(SpeedMarks(), 0);
+  EXPECT_FALSE(DrawnSpots(kButtons, "LogButton").empty());
+
+  ASSERT_NO_FATAL_FAILURE(Press(SDL_SCANCODE_X));
+  EXPECT_TRUE(LogOpen());
+  // The skip key does nothing while the log is open.
+  ASSERT_NO_FATAL_FAILURE(Press(SDL_SCANCODE_R));
+  EXPECT_EQ(task_->GetState(), StageCommentTask::kRunning);
+  ASSERT_NO_FATAL_FAILURE(SeeLogAndClose());
+
+  ASSERT_NO_FATAL_FAILURE(Press(SDL_SCANCODE_R));
+  EXPECT_NE(task_->GetState(), StageCommentTask::kRunning);
+  ASSERT_TRUE(testsupport::RunFramesUntil([&] { return Ended(); }, [&] { Frame(); }));
+  EXPECT_TRUE(task_->IsSkipFinished());
+  EXPECT_EQ(GameFlags::GetWord(StageCommentTask::kSkipResultWord), 1u);
+}
+
+TEST_F(StageTalkScreenTest, ASeriesEndingHidesTheStageTitle) {
+  ASSERT_NO_FATAL_FAILURE(Create(Scene::kStageCommentClosing));
+  ASSERT_TRUE(WaitForTalk());
+  ASSERT_NE(task_->GetLayout(), nullptr);
+  const auto words = DrawnScreenWords();
+  EXPECT_EQ(words.count("StageTitleText"), 0u);
+  EXPECT_EQ(words.count("StageNumberText"), 0u);
+  EXPECT_FALSE(DrawnSpots(kButtons, "AutoButton").empty());
+}
+
+TEST_F(StageTalkScreenTest, WithoutItsScreenTheTalkSaysSoOnceAndPlaysOnByTheKeys) {
+  const std::filesystem::path file =
+      std::filesystem::path(folder_->Root()) / LayoutSample::kStageCommentPackagePath;
+  const std::filesystem::path aside = file.string() + ".aside";
+  std::filesystem::rename(file, aside);
+  struct Restore {
+    std::filesystem::path from, to;
+    ~Restore() { std::filesystem::rename(from, to); }
+  } restore{aside, file};
+  native::testing::LogCapture log;
+  ASSERT_NO_FATAL_FAILURE(Create(Scene::kStageCommentOpening));
+  ASSERT_TRUE(WaitForTalk());
+  EXPECT_EQ(task_->GetLayout(), nullptr);
+  size_t said = 0;
+  for (const std::string& m : log.Messages())
+    said += m ==
+            "[StageCommentTask] "
+            "レイアウト(data/layout/map/stageComment.zip)の読み込みに失敗しました。\n";
+  EXPECT_EQ(said, 1u) << log.Text();
+  ASSERT_NO_FATAL_FAILURE(Press(SDL_SCANCODE_RSHIFT));
+  EXPECT_EQ(GameFlags::GetWord(StageCommentTask::kAutoModeWord), 1u);
+  ASSERT_NO_FATAL_FAILURE(Press(SDL_SCANCODE_R));
+  ASSERT_TRUE(testsupport::RunFramesUntil([&] { return Ended(); }, [&] { Frame(); }));
+  EXPECT_EQ(task_->GetState(), StageCommentTask::kFinished);
+}
+
+}  // namespace
+}  // namespace StageComment
