@@ -56,8 +56,8 @@ class StageTalkScreenTest : public ::testing::Test, protected testsupport::Point
     std::string generated;
     ASSERT_TRUE(native::testing::GenerateSampleData(
         folder_->Root(),
-        "import languages, masterdata, scripts, tmapdata; languages.build('.'); "
-        "scripts.build('.'); masterdata.build('.'); tmapdata.build('.')",
+        "import languages, masterdata, menuimages, scripts, tmapdata; languages.build('.'); "
+        "scripts.build('.'); masterdata.build('.'); menuimages.build('.'); tmapdata.build('.')",
         &generated))
         << generated;
     ASSERT_TRUE(LayoutSample::PutSampleData(folder_->Root()));
@@ -222,6 +222,7 @@ TEST_F(StageTalkScreenTest, TheScreenShowsTheStageAndItsButtonsAnswerThePointer)
   EXPECT_EQ(GameFlags::GetWord(StageCommentTask::kSkipResultWord), 1u);
   EXPECT_EQ(Scene::NextScene(Scene::kStageCommentOpening, Scene::GetSceneResultCode(), 0),
             Scene::kTacticalMap);
+  // The screen, the series logo and the talk's files were all there.
   EXPECT_FALSE(log.Contains("の読み込みに失敗しました")) << log.Text();
 }
 

@@ -7,6 +7,7 @@
 
 #include "common/source/module/commonlayout/backlog.h"
 #include "common/source/module/database/characterspec.h"
+#include "common/source/module/database/lereader.h"
 #include "common/source/module/database/stagelist.h"
 #include "common/source/module/database/statusrecords.h"
 #include "common/source/module/flow/gameflags.h"
@@ -16,6 +17,7 @@
 #include "common/source/module/stagecomment/stagecommentskip.h"
 #include "common/source/module/stagecomment/stagecommenttalkwindow.h"
 #include "common/source/module/stagecomment/talkwindowbase.h"
+#include "common/source/module/tmap/core/resource/resourceloader.h"
 #include "common/source/module/tmap/core/task/simpletaskmanager.h"
 #include "common/source/module/tmap/core/utility/mapdraw.h"
 #include "common/source/module/tmap/core/utility/maptext.h"
@@ -28,6 +30,7 @@
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/scriptstring.h"
+#include "common/source/utility/drawing/layoutanime/spritenodes.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "native/log.h"
 
@@ -49,6 +52,10 @@ constexpr uint32_t kNotAnyKey = kSkipButton | kAutoButton;
 constexpr uint32_t kFastForwardButton = Input::kAccelerate;
 // Stage clears at any level.
 constexpr int kAnyLevel = 4;
+// The series logo dictionaries and where a stage record keeps its series
+// number.
+constexpr uint8_t kLogoDictionaryKind = 7;
+constexpr size_t kSeriesNumberAt = 8;
 
 using LayoutAnime::LayAniPackage;
 using LayoutAnime::LayoutNodeButton;
@@ -99,6 +106,7 @@ StageCommentTask::~StageCommentTask() {
   sounds_.reset();
   coroutine_.Close();
   main_.Close();
+  logo_.reset();
   LayoutAnime::GetGlobalManager().RemoveLayout(kLayoutName, false);
   layout_ = nullptr;
   if (g_current == this) g_current = nullptr;
@@ -170,6 +178,28 @@ void StageCommentTask::WaitLayout() {
   if (Database::FindStage(stageId, false))
     GameFlags::SetWord(kClearedWord, Briefing::StageClearBuffer::IsCleared(stageId, kAnyLevel));
   if (layout_ != nullptr) RefreshTalkButtons();
+  state_ = kRequestScript;
+  // A stage without a record has no series to show.
+  const Database::Stage record = Database::FindStage(stageId, false);
+  if (layout_ == nullptr || !record) return;
+  char key[16];
+  std::snprintf(key, sizeof(key), "G%04d",
+                static_cast<int>(Database::ReadS16(record.Data(), kSeriesNumberAt)));
+  logo_ = std::make_unique<TMap::TxdLoader>(key, kLogoDictionaryKind, false);
+  state_ = kLoadLogo;
+}
+
+void StageCommentTask::WaitLogo() {
+  logo_->Update();
+  if (logo_->IsReady() && logo_->GetCount() > 0) {
+    if (auto* sprite =
+            layout_->FindNodeOfClass<LayoutAnime::LayoutNodeSprite>(kLayoutName, "LogoTex"))
+      sprite->SetTexture(logo_->GetTexture(0)->texture, 0.0f, false);
+  } else if (logo_->IsReady() || logo_->IsFailed()) {
+    native::Log("[StageCommentTask] シリーズロゴの読み込みに失敗しました。\n");
+  } else {
+    return;
+  }
   state_ = kRequestScript;
 }
 
@@ -271,6 +301,9 @@ void StageCommentTask::Update(const TaskUpdateParam& param) {
       return;
     case kWaitLayout:
       WaitLayout();
+      return;
+    case kLoadLogo:
+      WaitLogo();
       return;
     case kRequestScript:
       LoadScript();

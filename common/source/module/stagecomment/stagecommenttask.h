@@ -23,7 +23,7 @@
 // (stagecommentskip.h). Show Detail opens the message log; Start turns the
 // auto mode on, steps its four speeds and turns it off after the last;
 // Left1 with Up runs the scene three times as fast. The screen "stageComment"
-// shows the stage's number and title and the button strip: skip, log,
+// shows the stage's number, title and series logo and the button strip: skip, log,
 // auto (with its speed marks) and the fast-forward button, held down with
 // the pointer. A click elsewhere on the screen counts as a key (it ends the
 // auto mode). The talk waits for the screen's layout; one that cannot be
@@ -43,6 +43,7 @@ class LayAniPackage;
 namespace TMap {
 class ScriptSoundList;
 class SimpleTaskManager;
+class TxdLoader;
 }  // namespace TMap
 
 namespace StageComment {
@@ -55,6 +56,7 @@ class StageCommentTask final : public BaseTaskHandler {
   enum State : int32_t {
     kCreated = 0,
     kWaitLayout = 1,
+    kLoadLogo = 2,
     kRequestScript = 10,
     kFadeIn = 13,
     kRunning = 14,
@@ -140,6 +142,8 @@ class StageCommentTask final : public BaseTaskHandler {
   void StartSkip();
   // ---- the screen and its buttons ----
   void WaitLayout();
+  // The series logo of the stage into "LogoTex".
+  void WaitLogo();
   void SetupLayout(LayoutAnime::LayAniPackage* package);
   void BindButtons(LayoutAnime::LayAniPackage* buttons);
   // The auto mode's speed marks; the log and fast-forward buttons only
@@ -165,6 +169,7 @@ class StageCommentTask final : public BaseTaskHandler {
   bool speedHeld_ = false;
   bool windowClicked_ = false;
   LayoutAnime::LayAniPackage* layout_ = nullptr;
+  std::unique_ptr<TMap::TxdLoader> logo_;
   float fadeAlpha_ = 1.0f;
   float fadeClock_ = 0.0f;
   float frameTime_ = 0.0166833f;
