@@ -1169,9 +1169,10 @@ void BuildNode(Pb::BaseItem* parent, const NodeSpec& spec) {
   for (const NodeSpec& child : spec.children) BuildNode(item, child);
 }
 
-Pb::LayoutManager BuildTreeLayout(const std::vector<NodeSpec>& nodes) {
+Pb::LayoutManager BuildTreeLayout(const std::vector<NodeSpec>& nodes, float x = 0.0f,
+                                  float y = 0.0f) {
   Pb::LayoutManager manager;
-  Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
+  Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", x, y);
   root->mutable_folder_item()->mutable_root_item();
   for (const NodeSpec& node : nodes) BuildNode(root, node);
   return manager;
@@ -1466,7 +1467,7 @@ NodeSpec BoxLabel(std::string name, std::string words, int width, float x, float
 // The map's small status panel: every text stands in a left-aligned box of
 // its own (numbers are written in full-width digits, up to six of them),
 // so that no two lines or numbers meet and no gauge crosses a text; all of
-// it stays within the panel's 690 units from its left edge.
+// it stays within the panel (kSimpleStatusWidth by kSimpleStatusHeight).
 std::vector<NodeSpec> SimpleStatusNodes() {
   constexpr uint32_t kGetColour = 0xF0A030u;
   constexpr uint32_t kGaugeBackColour = 0x303030u;
@@ -1493,7 +1494,7 @@ std::vector<NodeSpec> SimpleStatusNodes() {
               BoxLabel("Tension3", "III", 60, 410.0f, 36.0f),
               BoxLabel("Tension4", "MAX", 60, 410.0f, 36.0f)}),
       GaugeExternal("MPExternal", "MPGauge", 2, 220.0f, 56.0f),
-      GaugeExternal("CharacterEXPExternal", "EXPGauge", 4, 510.0f, 20.0f),
+      GaugeExternal("CharacterEXPExternal", "EXPGauge", 4, 500.0f, 20.0f),
       Folder("Get",
              {BoxLabel("GetLabel", "GET", 56, 0.0f, 0.0f), getBase, getFill,
               Switch("IsGetGaugeMax", 2, {BoxLabel("GetMaxLabel", "MAX", 60, 270.0f, 0.0f)})},
@@ -4031,6 +4032,19 @@ std::string BuildSimpleStatusPackage() {
                           {{kSimpleStatusLayoutName, SimpleStatusNodes()}});
 }
 
+std::string BuildMapSimpleStatusPackage() {
+  std::vector<NodeSpec> nodes = SimpleStatusNodes();
+  nodes.insert(
+      nodes.begin(),
+      Tinted(Fill("Plate", static_cast<int>(kSimpleStatusWidth), kSimpleStatusHeight), 0x182030u));
+  ZipWriter package;
+  package.Add(std::string(kSimpleStatusLayoutName) + ".lab",
+              BuildTreeLayout(nodes, 0.0f, kSimpleStatusMapY).SerializeAsString());
+  package.Add(std::string(kSimpleStatusLayoutName) + kTextureDictionaryExtension,
+              BuildTextureDictionary(), false);
+  return package.Finish();
+}
+
 std::string BuildSaveLoadMenuPackage() {
   return BuildSinglePackage(kSaveLoadMenuLayoutName, BuildSaveLoadMenuLayout());
 }
@@ -5920,7 +5934,7 @@ std::string BuildMapLayoutPackage() {
        {std::string(kSelectWeaponWindowLayoutName) + ".zip", BuildSelectWeaponWindowPackage()},
        {std::string(kCounterWindowLayoutName) + ".zip", BuildCounterWindowPackage()},
        {std::string(kUnitSallyLayoutName) + ".zip", BuildUnitSallyPackage()},
-       {std::string(kSimpleStatusLayoutName) + ".zip", BuildSimpleStatusPackage()},
+       {std::string(kSimpleStatusLayoutName) + ".zip", BuildMapSimpleStatusPackage()},
        {std::string(kBattleConfirmationLayoutName) + ".zip", BuildBattleConfirmationPackage()},
        {std::string(kGroupAttackPanelLayoutName) + ".zip", BuildGroupAttackPanelPackage()},
        {std::string(kGroupAttackLayoutName) + ".zip", BuildGroupAttackPackage()},

@@ -163,7 +163,17 @@ std::string BuildRightDetailedStatusPackage();
 // rows of "SkillIcon" and the switch "IsEnableIcon". Every label is
 // fixed words.
 inline constexpr const char* kSimpleStatusLayoutName = "simpleStatus";
+inline constexpr float kSimpleStatusWidth = 690.0f;
+inline constexpr float kSimpleStatusHeight = 336.0f;
 std::string BuildSimpleStatusPackage();
+// The map's own "simpleStatus" (in the map's layout package, for the map's
+// unit status window): the same nodes on a dark plate "Plate"
+// (kSimpleStatusWidth x kSimpleStatusHeight, drawn first), with "Root"
+// kSimpleStatusMapY down the screen: below the score panel and the system
+// button, so that the window sliding in from the right edge covers
+// neither.
+inline constexpr float kSimpleStatusMapY = 136.0f;
+std::string BuildMapSimpleStatusPackage();
 // The battle HUD's package "btl_ui": the main unit panels "1P_main" and
 // "2P_main" (names, chips, weapon name or defence text, crew chips, side
 // colour, HP and maximum HP, and the External "HP_bar" showing the

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,10 +14,16 @@
 #include "common/source/module/tmap/window/simplestatus.h"
 #include "common/source/module/tmap/window/testsupport/simplestatuspackage.h"
 #include "common/source/system/language/fullwidthnumber.h"
+#include "common/source/system/language/language.h"
+#include "common/source/system/language/languagefonts.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
+#include "engine/font/fontcache.h"
+#include "engine/platform/window.h"
+#include "engine/renderer/drawmanager.h"
+#include "native/window.h"
 
 namespace TMap {
 namespace {
@@ -32,7 +39,17 @@ bool Meet(const Box& a, const Box& b) {
 
 class SimpleStatusLayoutTest : public ::testing::Test {
  protected:
+  // Texts are laid out, and placed on the screen, only with a graphics
+  // device and the language fonts (the sample data's, in the test folder).
   void SetUp() override {
+    window_ = std::make_unique<dav::Window>(480, 270, "status panel");
+    ASSERT_NE(window_->GetHandle(), nullptr);
+    if (!dav::DrawManager::Initialize(window_->GetHandle(), {1920.0f, 1080.0f})) {
+      dav::DrawManager::Finalize();
+      GTEST_SKIP() << "no graphics device";
+    }
+    Language::SetupFonts(Language::kJapanese);
+    fonts_ = true;
     LayoutAnime::GetGlobalManager().ResetTextureCache();
     ASSERT_NO_FATAL_FAILURE(TMapTest::AddStatusPackage(&package_));
     ASSERT_NE(package_, nullptr);
@@ -41,6 +58,14 @@ class SimpleStatusLayoutTest : public ::testing::Test {
     LayoutAnime::SetTextDrawObserver(nullptr);
     LayoutAnime::GetGlobalManager().RemoveLayout(SimpleStatus::kLayout, true);
     LayoutAnime::GetGlobalManager().ResetTextureCache();
+    if (fonts_) {
+      Language::ReleaseFonts();
+      dav::FontCache::ClearRegistry();
+    }
+    if (dav::DrawManager::IsInitialized()) dav::DrawManager::Finalize();
+    window_.reset();
+    while (!native::PumpEvents()) {
+    }
   }
   LayoutAnime::LayoutNodeBase* Node(const char* name) const {
     return package_->GetNodeBase(SimpleStatus::kLayout, name);
@@ -68,6 +93,8 @@ class SimpleStatusLayoutTest : public ::testing::Test {
   }
 
   LayoutAnime::LayAniPackage* package_ = nullptr;
+  std::unique_ptr<dav::Window> window_;
+  bool fonts_ = false;
 };
 
 TEST_F(SimpleStatusLayoutTest, EveryLineStandsApartOnScreenForEachKindOfUnit) {
@@ -119,9 +146,10 @@ TEST_F(SimpleStatusLayoutTest, EveryLineStandsApartOnScreenForEachKindOfUnit) {
     for (const char* node :
          {"HPValue", "MaxHP", "ENValue", "MaxEN", c.player ? "UnitLevel" : "ScoreValue",
           "CharacterLevel", "CharacterLevelLabel", "MPValue"}) {
-      EXPECT_TRUE(
-          std::any_of(texts.begin(), texts.end(), [&](const Box& b) { return b.name == node; }))
-          << node << " is not drawn";
+      const auto drawn =
+          std::find_if(texts.begin(), texts.end(), [&](const Box& b) { return b.name == node; });
+      ASSERT_TRUE(drawn != texts.end()) << node << " is not drawn";
+      EXPECT_GT(drawn->right - drawn->left, 0.0f) << node << " shows no glyphs";
     }
     for (size_t i = 0; i < texts.size(); ++i) {
       const Box& a = texts[i];
