@@ -26,6 +26,7 @@
 #include "common/source/system/language/language.h"
 #include "common/source/system/language/languagefonts.h"
 #include "common/source/system/language/testsupport/residentfonts.h"
+#include "common/source/system/language/testsupport/tablebuilder.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
@@ -85,10 +86,6 @@ class StageTalkTwoWindowTest : public ::testing::Test {
     GameFlags::Clear(false);
     CommonLayout::Backlog::ClearHeldEntries();
     RegisterScenes();
-    GameFlags::SetWord(StageCommentTask::kStageWord, kSecondStage);
-    task_.reset(dynamic_cast<StageCommentTask*>(Scene::GetFactory(Scene::kStageCommentOpening)()));
-    ASSERT_NE(task_, nullptr);
-    task_->Start();
   }
   void TearDown() override {
     StageCommentTest::EndStageTalk(task_);
@@ -106,6 +103,12 @@ class StageTalkTwoWindowTest : public ::testing::Test {
     }
   }
 
+  void Create(uint32_t talk) {
+    GameFlags::SetWord(StageCommentTask::kStageWord, talk);
+    task_.reset(dynamic_cast<StageCommentTask*>(Scene::GetFactory(Scene::kStageCommentOpening)()));
+    ASSERT_NE(task_, nullptr);
+    task_->Start();
+  }
   // One frame in the game loop's order, with `pressed` newly pressed and
   // held.
   void Frame(uint32_t pressed = 0) {
@@ -160,6 +163,7 @@ ScriptTest::DataFolder* StageTalkTwoWindowTest::folder_ = nullptr;
 
 TEST_F(StageTalkTwoWindowTest, BothSpeakersComeUpTogetherAndOneKeyReadsBothPages) {
   native::testing::LogCapture log;
+  ASSERT_NO_FATAL_FAILURE(Create(kSecondStage));
   ASSERT_TRUE(ReadToTwoSpeakers()) << log.Text();
   const TwoTalkWindow* two = task_->GetTwoTalkWindow();
   EXPECT_EQ(two->GetTypeId(), 60);
@@ -242,6 +246,7 @@ TEST_F(StageTalkTwoWindowTest, BothSpeakersComeUpTogetherAndOneKeyReadsBothPages
 }
 
 TEST_F(StageTalkTwoWindowTest, AfterASkipThePageIsOnlyLogged) {
+  ASSERT_NO_FATAL_FAILURE(Create(kSecondStage));
   ASSERT_TRUE(testsupport::RunFramesUntil([&] { return task_->IsPageShown(); }, [&] { Frame(); }));
   Frame(Input::kCallFunction);
   ASSERT_TRUE(testsupport::RunFramesUntil([&] { return Ended(); },
@@ -255,6 +260,58 @@ TEST_F(StageTalkTwoWindowTest, AfterASkipThePageIsOnlyLogged) {
   for (const auto& e : CommonLayout::Backlog::GetHeldEntries())
     if (e.messageId != 0) ids.push_back(e.messageId);
   EXPECT_EQ(ids, (std::vector<int32_t>{10, 11, 12, 13, 14}));
+}
+
+TEST_F(StageTalkTwoWindowTest, TheUpperHalfKeepsTheLayoutAndFaceOfATalkWindowClosingUnderIt) {
+  // The talk window's layout is the upper half's too: a script that opens
+  // the two-speaker window at once after closing the talk window shares
+  // the package with the closing window.
+  folder_->Write("data/stageComment/009_980/stringTable/english/StageCommentStringTable.tbl",
+                 LanguageTest::BuildTable({{1, "Alone."}, {2, "Upper."}, {3, "Lower."}}));
+  folder_->Write("data/stageComment/009_980/script.luac", R"(
+local function Read()
+  while not System.IsShowNextMessage() do coroutine.yield() end
+end
+function Startup()
+  System.ShowMessageWithCharacterId(1, "G1400C00100")
+  Read()
+  System.CloseMessageWindow()
+  while not System.IsReadyTwoMessageWindow() do coroutine.yield() end
+  System.ShowTwoMessage(2, "G1400C00100", 3, "G1300C00300")
+  Read()
+  System.CloseMessageWindow()
+end
+)");
+  native::testing::LogCapture log;
+  ASSERT_NO_FATAL_FAILURE(Create(9980));
+  ASSERT_TRUE(testsupport::RunFramesUntil(
+      [&] {
+        const TalkWindow* talk = task_->GetTalkWindow();
+        return talk != nullptr && talk->GetWindowState() == TalkWindow::kPageShown;
+      },
+      [&] { Frame(); }))
+      << log.Text();
+  Frame(Input::kConfirm);
+  ASSERT_EQ(task_->GetTalkWindow()->GetWindowState(), TalkWindow::kClosing);
+  ASSERT_NE(task_->GetTwoTalkWindow(), nullptr) << "made while the talk window closes";
+  const TwoTalkWindow* two = task_->GetTwoTalkWindow();
+  ASSERT_TRUE(testsupport::RunFramesUntil(
+      [&] {
+        return task_->GetTalkWindow() == nullptr &&
+               two->Upper().GetWindowState() == TalkWindow::kPageShown &&
+               two->Lower().GetWindowState() == TalkWindow::kPageShown;
+      },
+      [&] { Frame(); }))
+      << log.Text();
+  Frame();
+  EXPECT_TRUE(two->Upper().IsLayoutBound());
+  EXPECT_NE(LayoutAnime::GetGlobalManager().FindPackage(TalkWindow::kLayoutName), nullptr);
+  EXPECT_NE(FaceOn(TalkWindow::kLayoutName), nullptr);
+  EXPECT_EQ(NameOn(TalkWindow::kLayoutName), "Vex");
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(testsupport::RunFramesUntil([&] { return Ended(); }, [&] { Frame(); }));
+  EXPECT_EQ(LayoutAnime::GetGlobalManager().FindPackage(TalkWindow::kLayoutName), nullptr);
+  EXPECT_FALSE(log.Contains("[TalkWindow]")) << log.Text();
 }
 
 }  // namespace
