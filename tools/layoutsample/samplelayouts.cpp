@@ -910,6 +910,8 @@ struct NodeSpec {
   bool shrink = false;
   // A text of that message (0: none).
   int32_t textId = 0;
+  // A text's font.
+  Pb::FontSlot font = Pb::FACE_MAIN_SMALL;
 };
 
 NodeSpec Folder(std::string name, std::vector<NodeSpec> children = {}, float x = 0.0f,
@@ -1037,7 +1039,7 @@ void BuildNode(Pb::BaseItem* parent, const NodeSpec& spec) {
       AddItem(parent, spec.type, spec.name.c_str(), loop ? 0.0f : spec.x, loop ? 0.0f : spec.y);
   switch (spec.type) {
     case Pb::Text:
-      MakeText(item, spec.label.c_str(), Pb::FACE_MAIN_SMALL);
+      MakeText(item, spec.label.c_str(), spec.font);
       if (spec.textId != 0) {
         for (Pb::TextParameter& p : *item->mutable_texture_holder_item()
                                          ->mutable_text_item()
@@ -5752,13 +5754,20 @@ std::vector<NodeSpec> TalkWindowSlot(const std::string& slot) {
   NodeSpec hit = RowButton(slot + "WindowButton", kTalkWindowWidth, 0, kTalkWindowHeight);
   std::vector<NodeSpec> colours;
   for (int kind = 0; kind < 5; ++kind) colours.push_back(Folder(""));
+  // The speaker's name on a plate above the window, in the page text's
+  // size, right of the button strip that the map shows above the window.
+  NodeSpec name = ClippedText(slot + "CharacterName", static_cast<int>(kTalkNameWidth), kTalkNameX,
+                              kY - kTalkNamePlateHeight + 2.0f);
+  name.font = Pb::FACE_MAIN_MEDIUM;
   return {
+      Frame(slot + "NamePlate", static_cast<int>(kTalkNameWidth) + 32, kTalkNameX - 16.0f,
+            kY - kTalkNamePlateHeight, kTalkNamePlateHeight),
       Frame(slot + "WindowPanel", static_cast<int>(kTalkWindowWidth), kX, kY, kTalkWindowHeight),
       Picture(slot + "CharacterTxd", kTalkFaceSide, kX + 16.0f, kY + 4.0f),
       Switch("Is" + slot + "Communication", 3,
              {Folder("", {Picture(slot + "CharacterTxdCommunication", kTalkFaceSide, kX + 16.0f,
                                   kY + 4.0f)})}),
-      ClippedText(slot + "CharacterName", 360, kX + 232.0f, kY - 40.0f),
+      name,
       Switch(slot + "ColorSwitch", 5, colours),
       Folder("IsVisible" + slot + "Front", {Rect(slot + "FrontMark", 24, kX + 8.0f, kY + 8.0f)}),
       Folder(slot + "WindowHit", {hit}, kX, kY),

@@ -540,6 +540,11 @@ inline constexpr float kTalkWindowY = 770.0f;
 inline constexpr float kTalkWindowWidth = 1220.0f;
 inline constexpr float kTalkWindowHeight = 200.0f;
 inline constexpr float kTalkFaceSide = 192.0f;
+// The speaker's name above the window: its text box (left edge and width)
+// and the height of the plate behind it.
+inline constexpr float kTalkNameX = 956.0f;
+inline constexpr float kTalkNameWidth = 400.0f;
+inline constexpr float kTalkNamePlateHeight = 52.0f;
 std::string BuildTalkWindowPackage();
 std::string BuildTalkWindowPackageNamed(const std::string& name);
 std::string BuildTalkWindowButtonPackage();

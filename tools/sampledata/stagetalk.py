@@ -7,7 +7,8 @@ for the opening talk (written with the map's talk tables by tmapdata, which
 takes OPENING_LINES) and SeriesEndingStringTable.tbl for the ending, with the ending's voice
 table SeriesEndingVoiceTable.tbl beside its script. Each line is spoken by
 a character of the master data, whose name and talk faces the window
-shows."""
+shows. The opening talks of the stages after the first end with a page of
+the two-speaker window (both speakers at once, one above the other)."""
 import os
 import sys
 
@@ -25,6 +26,11 @@ OPENING_LINES = [
     (11, HALE, "Copy that. Your squad is cleared for launch."),
     (12, VEX, "Stay in formation and watch the flanks. Let's go!"),
 ]
+# (upper message id, speaker, text, lower message id, speaker, text): the
+# two-speaker page that ends the opening talk of every stage but the
+# master data's first, after the single talk window has closed.
+TWO_SPEAKER_PAGE = (13, VEX, "Hale, the ridge is quiet. Too quiet.",
+                    14, HALE, "Then we hit them before they wake. Launch!")
 # The closing talk after the stage's clear.
 CLOSING_LINES = [
     (10, HALE, "The ridge is ours. All units, return to base."),
@@ -48,18 +54,36 @@ function Startup()
     coroutine.yield()
   end
 %(talk)s  System.CloseMessageWindow()
-  System.StopBGM()
+%(two)s  System.StopBGM()
 end
 """
 
+TWO_SPEAKER_SCRIPT = """  local closing = System.Wait(0.5)
+  while System.FindProcedure(closing) do
+    coroutine.yield()
+  end
+  while not System.IsReadyTwoMessageWindow() do
+    coroutine.yield()
+  end
+  System.ShowTwoMessage(%d, "%s", %d, "%s")
+  while not System.IsShowNextMessage() do
+    coroutine.yield()
+  end
+  System.CloseMessageWindow()
+"""
 
-def script(title, lines, music):
+
+def script(title, lines, music, two_speakers=False):
     talk = "".join("  Talk(%d, %r)\n" % (i, name) for i, name, _ in lines).replace("'", '"')
-    return (SCRIPT % {"title": title, "talk": talk, "music": music}).encode("utf-8")
+    upper, upper_name, _, lower, lower_name, _ = TWO_SPEAKER_PAGE
+    two = TWO_SPEAKER_SCRIPT % (upper, upper_name, lower, lower_name) if two_speakers else ""
+    return (SCRIPT % {"title": title, "talk": talk, "music": music, "two": two}).encode("utf-8")
 
 
 def opening_strings():
-    return [(i, text) for i, _, text in OPENING_LINES]
+    upper, _, upper_text, lower, _, lower_text = TWO_SPEAKER_PAGE
+    return [(i, text) for i, _, text in OPENING_LINES] + [(upper, upper_text),
+                                                          (lower, lower_text)]
 
 
 def folder_of(number):
@@ -68,6 +92,7 @@ def folder_of(number):
 
 def build(out, master):
     for stage in master["stages"]:
+        two = stage is not master["stages"][0]
         for number, lines, table, title in (
                 (stage["id"], OPENING_LINES, None, "Opening talk"),
                 (stage["id"] + CLOSING_OFFSET, CLOSING_LINES, "SeriesEndingStringTable",
@@ -75,7 +100,7 @@ def build(out, master):
             talk = os.path.join(out, "data", "stageComment", folder_of(number))
             os.makedirs(talk, exist_ok=True)
             with open(os.path.join(talk, "script.luac"), "wb") as f:
-                f.write(script(title, lines, stage["music_a"][0]))
+                f.write(script(title, lines, stage["music_a"][0], two and table is None))
             if table is None:
                 continue
             # The ending's voice table: its lines have no voice, and the

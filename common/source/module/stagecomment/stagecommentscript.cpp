@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "common/source/module/stagecomment/stagecommenttask.h"
+#include "common/source/module/stagecomment/stagecommenttwotalkwindow.h"
 #include "common/source/module/tmap/event/scriptsoundlist.h"
 #include "common/source/module/tmap/script/scriptargs.h"
 #include "common/source/system/language/language.h"
@@ -29,15 +30,42 @@ int ShowMessage(lua_State* L) {
   return 0;
 }
 
+// The talk window's page when one is up, else the two-speaker window's
+// lower page.
 int IsShowNextMessage(lua_State* L) {
   const StageCommentTask* scene = Talk();
-  lua_pushboolean(L, SkipFinished() || !scene->IsPageShown() || scene->IsPageFinished());
+  bool read = SkipFinished() || !scene->IsPageShown() || scene->IsPageFinished();
+  if (!SkipFinished() && !scene->IsPageShown() && scene->GetTwoTalkWindow() != nullptr)
+    read = scene->GetTwoTalkWindow()->IsPageFinished();
+  lua_pushboolean(L, read);
   return 1;
 }
 
 int CloseMessageWindow(lua_State*) {
-  if (StageCommentTask* scene = Talk()) scene->CloseMessage();
+  if (StageCommentTask* scene = Talk()) {
+    scene->CloseMessage();
+    if (TwoTalkWindow* two = scene->GetTwoTalkWindow()) two->Close();
+  }
   return 0;
+}
+
+// ShowTwoMessage (message id 1, character text 1, message id 2, character
+// text 2): the upper and the lower speaker of the two-speaker window.
+int ShowTwoMessage(lua_State* L) {
+  const auto text = [L](int index) {
+    return lua_type(L, index) == LUA_TSTRING ? lua_tostring(L, index) : nullptr;
+  };
+  if (StageCommentTask* scene = Talk()) {
+    TwoTalkWindow::ShowIn(*scene, {TMap::Script::ReadInt32(L, 1), TMap::Script::ReadInt32(L, 3)},
+                          {text(2), text(4)});
+  }
+  return 0;
+}
+
+int IsReadyTwoMessageWindow(lua_State* L) {
+  StageCommentTask* scene = Talk();
+  lua_pushboolean(L, scene == nullptr || TwoTalkWindow::IsReadyIn(*scene));
+  return 1;
 }
 
 // The talk's page is part of the scene: it is always ready.
@@ -102,9 +130,11 @@ int CheckTrophy(lua_State*) { return 0; }
 constexpr luaL_Reg kFunctions[] = {
     {"ShowMessageWithCharacterId", ShowMessage},
     {"ShowMessageOnline", ShowMessage},
+    {"ShowTwoMessage", ShowTwoMessage},
     {"IsShowNextMessage", IsShowNextMessage},
     {"CloseMessageWindow", CloseMessageWindow},
     {"IsReadyMessageWindow", IsReady},
+    {"IsReadyTwoMessageWindow", IsReadyTwoMessageWindow},
     {"Wait", Wait},
     {"FindProcedure", FindProcedure},
     {"CheckTrophy", CheckTrophy},

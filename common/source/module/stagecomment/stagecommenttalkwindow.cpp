@@ -1,6 +1,7 @@
 #include "common/source/module/stagecomment/stagecommenttalkwindow.h"
 
 #include <algorithm>
+#include <map>
 #include <string>
 
 #include "common/source/module/stagecomment/stagecommenttask.h"
@@ -23,47 +24,47 @@ const char* VoiceTableName() {
                                                      : "StageCommentVoiceTable";
 }
 
-// The window's motion number of a shared motion.
+// The window's own motions and the shared motions they play.
+struct MotionTiming {
+  int32_t motion;
+  int32_t timing;
+};
+constexpr MotionTiming kMotions[] = {
+    {TalkWindow::kMotionOpen, TMap::TalkWindowBase::kTimingOpen},
+    {TalkWindow::kMotionOtherIn, TMap::TalkWindowBase::kTimingOtherIn},
+    {TalkWindow::kMotionSwap, TMap::TalkWindowBase::kTimingSwap},
+    {TalkWindow::kMotionClose, TMap::TalkWindowBase::kTimingClose},
+    {TalkWindow::kMotionCloseFront, TMap::TalkWindowBase::kTimingCloseFront},
+    {TalkWindow::kMotionReopen, TMap::TalkWindowBase::kTimingReopen},
+    {TalkWindow::kMotionCursor, TMap::TalkWindowBase::kTimingCursorIn},
+};
+
 int32_t MotionOf(int32_t timing) {
-  switch (timing) {
-    case TMap::TalkWindowBase::kTimingOpen:
-      return TalkWindow::kMotionOpen;
-    case TMap::TalkWindowBase::kTimingOtherIn:
-      return TalkWindow::kMotionOtherIn;
-    case TMap::TalkWindowBase::kTimingSwap:
-      return TalkWindow::kMotionSwap;
-    case TMap::TalkWindowBase::kTimingClose:
-      return TalkWindow::kMotionClose;
-    case TMap::TalkWindowBase::kTimingCloseFront:
-      return TalkWindow::kMotionCloseFront;
-    case TMap::TalkWindowBase::kTimingReopen:
-      return TalkWindow::kMotionReopen;
-    case TMap::TalkWindowBase::kTimingCursorIn:
-      return TalkWindow::kMotionCursor;
-    default:
-      return TalkWindow::kMotionNone;
+  for (const MotionTiming& m : kMotions) {
+    if (m.timing == timing) return m.motion;
   }
+  return TalkWindow::kMotionNone;
 }
 
 int32_t TimingOf(int32_t motion) {
-  switch (motion) {
-    case TalkWindow::kMotionOpen:
-      return TMap::TalkWindowBase::kTimingOpen;
-    case TalkWindow::kMotionOtherIn:
-      return TMap::TalkWindowBase::kTimingOtherIn;
-    case TalkWindow::kMotionSwap:
-      return TMap::TalkWindowBase::kTimingSwap;
-    case TalkWindow::kMotionClose:
-      return TMap::TalkWindowBase::kTimingClose;
-    case TalkWindow::kMotionCloseFront:
-      return TMap::TalkWindowBase::kTimingCloseFront;
-    case TalkWindow::kMotionReopen:
-      return TMap::TalkWindowBase::kTimingReopen;
-    case TalkWindow::kMotionCursor:
-      return TMap::TalkWindowBase::kTimingCursorIn;
-    default:
-      return 0;
+  for (const MotionTiming& m : kMotions) {
+    if (m.motion == motion) return m.timing;
   }
+  return 0;
+}
+
+// The stage talk's windows share a layout package by name (the talk
+// window and the two-speaker window's upper half both show "talkWindow"):
+// the first to need it adds it, the last to let go removes it. The archive
+// whose image the package reads stays with it.
+struct SharedLayout {
+  int users = 0;
+  std::shared_ptr<TMap::PkdLoader> image;  // null: someone else added it
+};
+
+std::map<std::string, SharedLayout>& SharedLayouts() {
+  static std::map<std::string, SharedLayout> layouts;
+  return layouts;
 }
 
 }  // namespace
@@ -71,9 +72,12 @@ int32_t TimingOf(int32_t motion) {
 TalkWindow::TalkWindow(int32_t mode)
     : TMap::Task(mode == 0 ? kTypeId : 0, false),
       TMap::TalkWindowBase(mode),
-      archive_(std::make_unique<TMap::PkdLoader>(kArchivePath, false)) {}
+      archive_(std::make_shared<TMap::PkdLoader>(kArchivePath, false)) {}
 
-TalkWindow::~TalkWindow() { StopVoice(); }
+TalkWindow::~TalkWindow() {
+  StopVoice();
+  ReleaseLayout();
+}
 
 // ---- What the stage talk supplies ----------------------------------------------------
 
@@ -165,21 +169,27 @@ void TalkWindow::UpdateLayout() {
   LayoutAnime::LayAniManager& manager = LayoutAnime::GetGlobalManager();
   bool failed = false;
   if (!added_) {
-    if (!archive_->IsReady() && !archive_->IsFailed()) archive_->Update();
-    if (archive_->IsFailed()) {
-      failed = true;
-    } else if (archive_->IsReady()) {
-      const std::string entry = std::string(name) + ".zip";
-      uint32_t size = 0;
-      const uint8_t* zip = archive_->FindEntry(entry.c_str(), &size);
-      if (zip == nullptr) {
+    if (manager.FindPackage(name) != nullptr) {
+      // Another window's package (or one the window found loaded).
+      ++SharedLayouts()[name].users;
+      added_ = true;
+    } else {
+      if (!archive_->IsReady() && !archive_->IsFailed()) archive_->Update();
+      if (archive_->IsFailed()) {
         failed = true;
-      } else {
-        // The archive's image stays with the window while the package
-        // lives.
-        owned_ = manager.FindPackage(name) == nullptr;
-        if (owned_) manager.AddLayout(zip, size, name);
-        added_ = true;
+      } else if (archive_->IsReady()) {
+        const std::string entry = std::string(name) + ".zip";
+        uint32_t size = 0;
+        const uint8_t* zip = archive_->FindEntry(entry.c_str(), &size);
+        if (zip == nullptr) {
+          failed = true;
+        } else {
+          manager.AddLayout(zip, size, name);
+          SharedLayout& shared = SharedLayouts()[name];
+          shared.image = archive_;
+          ++shared.users;
+          added_ = true;
+        }
       }
     }
   }
@@ -225,9 +235,19 @@ void TalkWindow::Terminate(const TMap::TaskParam& param) {
   ReleaseNames();
   // The face dictionaries go with the window: the sprites let go first.
   ClearFaces();
-  if (owned_) LayoutAnime::GetGlobalManager().RemoveLayout(WindowLayoutName(), false);
+  ReleaseLayout();
+}
+
+void TalkWindow::ReleaseLayout() {
   package_ = nullptr;
+  if (!added_) return;
   added_ = false;
+  auto& layouts = SharedLayouts();
+  const auto shared = layouts.find(WindowLayoutName());
+  if (shared == layouts.end() || --shared->second.users > 0) return;
+  if (shared->second.image != nullptr)
+    LayoutAnime::GetGlobalManager().RemoveLayout(WindowLayoutName(), false);
+  layouts.erase(shared);
 }
 
 }  // namespace StageComment

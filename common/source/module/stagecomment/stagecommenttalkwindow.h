@@ -72,10 +72,12 @@ class TalkWindow final : public TMap::Task, public TMap::TalkWindowBase {
   void UpdateLayout();
   void AdvanceMotions(float seconds);
 
-  std::unique_ptr<TMap::PkdLoader> archive_;
+  // Lets go of the shared layout package (the last window removes it).
+  void ReleaseLayout();
+
+  std::shared_ptr<TMap::PkdLoader> archive_;
   LayoutAnime::LayAniPackage* package_ = nullptr;
-  bool added_ = false;
-  bool owned_ = false;  // the window added the package
+  bool added_ = false;  // the window holds its share of the package
   bool layoutFailed_ = false;
   // The running motion (its number, clock and length) and the auto wait.
   int32_t motion_ = kMotionNone;

@@ -16,6 +16,7 @@
 #include "common/source/module/stagecomment/stagecommentscript.h"
 #include "common/source/module/stagecomment/stagecommentskip.h"
 #include "common/source/module/stagecomment/stagecommenttalkwindow.h"
+#include "common/source/module/stagecomment/stagecommenttwotalkwindow.h"
 #include "common/source/module/stagecomment/talkwindowbase.h"
 #include "common/source/module/tmap/core/resource/resourceloader.h"
 #include "common/source/module/tmap/core/task/simpletaskmanager.h"
@@ -396,6 +397,7 @@ void StageCommentTask::UpdateTasks(const TaskUpdateParam& param) {
   if (sounds_ != nullptr) sounds_->Update();
   // A talk window that has closed goes with the list's next pass.
   if (talk_ != nullptr && talk_->GetState() == TMap::Task::kEnded) talk_ = nullptr;
+  if (two_ != nullptr && two_->GetState() == TMap::Task::kEnded) two_ = nullptr;
   // With the log open the windows hold still.
   if (log_ != nullptr && log_->IsShowing()) return;
   Input::ButtonState buttons;
@@ -417,6 +419,7 @@ void StageCommentTask::ReleaseTasks() {
   tasks_->Terminate(TMap::TaskParam{&buttons, &mouse, 0.0f, 0});
   tasks_.reset();
   talk_ = nullptr;
+  two_ = nullptr;
 }
 
 bool StageCommentTask::IsPageShown() const {
@@ -474,6 +477,14 @@ void StageCommentTask::HandPage() {
   pending_ = false;
   talk_->SetMessage(pendingId_, pendingFaces_.c_str(), 0, pendingName_.c_str(), 0, false, false,
                     nullptr);
+}
+
+TwoTalkWindow* StageCommentTask::OpenTwoTalkWindow() {
+  if (two_ == nullptr && tasks_ != nullptr) {
+    two_ = new TwoTalkWindow();
+    tasks_->Add(two_);
+  }
+  return two_;
 }
 
 void StageCommentTask::CloseMessage() {

@@ -50,6 +50,7 @@ namespace StageComment {
 
 class Backlog;
 class TalkWindow;
+class TwoTalkWindow;
 
 class StageCommentTask final : public BaseTaskHandler {
  public:
@@ -120,6 +121,10 @@ class StageCommentTask final : public BaseTaskHandler {
   void CloseMessage();
   // The talk window while it is open (null when none).
   TalkWindow* GetTalkWindow() const { return talk_; }
+  // The two-speaker window while it is open (null when none), and made
+  // on demand.
+  TwoTalkWindow* GetTwoTalkWindow() const { return two_; }
+  TwoTalkWindow* OpenTwoTalkWindow();
   // The scene's own task list (its talk windows) and script sounds.
   TMap::SimpleTaskManager* GetTasks() const { return tasks_.get(); }
   TMap::ScriptSoundList* GetSoundList() const { return sounds_.get(); }
@@ -179,7 +184,8 @@ class StageCommentTask final : public BaseTaskHandler {
   Backlog* log_ = nullptr;  // a child task
   std::unique_ptr<TMap::SimpleTaskManager> tasks_;
   std::unique_ptr<TMap::ScriptSoundList> sounds_;
-  TalkWindow* talk_ = nullptr;  // a task of tasks_
+  TalkWindow* talk_ = nullptr;    // a task of tasks_
+  TwoTalkWindow* two_ = nullptr;  // a task of tasks_
   // The page waiting for the window's layout: message id, face set, name.
   bool pending_ = false;
   int32_t pendingId_ = 0;

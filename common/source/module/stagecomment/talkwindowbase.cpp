@@ -362,14 +362,17 @@ void TalkWindowBase::UpdateFace() {
       sprite->SetTexture(device, device != nullptr ? 1.0f : 0.0f, true);
   }
   speaker.shownFaces = speaker.faces;
+  speaker.faceTexture = device;
 }
 
 void TalkWindowBase::ClearFaces() {
   for (int slot = 0; slot < 2; ++slot) {
     for (const char* suffix : {"CharacterTxd", "CharacterTxdCommunication"}) {
-      if (auto* sprite = SlotNode<LayoutNodeSprite>(slot, suffix))
+      auto* sprite = SlotNode<LayoutNodeSprite>(slot, suffix);
+      if (sprite != nullptr && sprite->GetTexture() == speakers_[slot].faceTexture)
         sprite->SetTexture(static_cast<dav::Texture*>(nullptr), 0.0f, true);
     }
+    speakers_[slot].faceTexture = nullptr;
   }
 }
 

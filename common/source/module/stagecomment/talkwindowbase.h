@@ -121,6 +121,8 @@ class TalkWindowBase {
     // The dictionary whose texture the face sprites show; kept until
     // another face replaces it.
     std::shared_ptr<TxdLoader> shownFaces;
+    // The face texture the window put on the slot's sprites.
+    dav::Texture* faceTexture = nullptr;
     std::string faceSet;
     std::string text;
     int32_t expression = 0;
@@ -234,7 +236,8 @@ class TalkWindowBase {
   // package.
   void DrawWindow();
   void ReleaseNames();
-  // Takes the faces off the sprites (before their dictionaries go).
+  // Takes the window's faces off the sprites (before their dictionaries
+  // go); a face another window has put there since stays.
   void ClearFaces();
   // Shows the rest of the page at once.
   void RevealPage();
