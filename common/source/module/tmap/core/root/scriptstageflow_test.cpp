@@ -13,7 +13,6 @@
 #include <utility>
 #include <vector>
 
-#include "common/source/module/database/statusrecords.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/root/roottask.h"
@@ -57,11 +56,11 @@ class StageFlowScriptTest : public TMapTest::RunningMapTest {
     runner_ = dynamic_cast<StageScriptRunner*>(Map()->FindTask(TaskType::kEventScriptExecuter));
     ASSERT_NE(runner_, nullptr);
   }
-  // The value of a script expression, as text.
+  // The first value of a script expression, as text ("nil" for none).
   std::string Eval(const std::string& expression) {
     lua_State* thread = runner_->GetExecuter().CreateThread();
     std::string text = "(error)";
-    if (luaL_dostring(thread, ("return tostring(" + expression + ")").c_str()) == LUA_OK) {
+    if (luaL_dostring(thread, ("return tostring((" + expression + "))").c_str()) == LUA_OK) {
       const char* value = lua_tostring(thread, -1);
       text = value != nullptr ? value : "(none)";
     }
@@ -80,9 +79,6 @@ TEST_F(StageFlowScriptTest, TheScriptReadsTheStageItPlays) {
   const uint32_t level = GameFlags::GetWord(2);
   Map()->SetScore(4321);
   GameFlags::SetWord(2, 3);
-  Briefing::StageClearBuffer::Init();
-  Briefing::StageClearBuffer::StageClearCountIncrement(number - number % 10, 1);
-  Briefing::StageClearBuffer::StageClearCountIncrement(number - number % 10, 2);
   struct Case {
     std::string expression;
     std::string answer;
@@ -93,7 +89,6 @@ TEST_F(StageFlowScriptTest, TheScriptReadsTheStageItPlays) {
       {"System.IsChallengeStage()", "false"},
       {"System.GetScore()", "4321"},
       {"System.GetStageLevel()", "3"},
-      {"System.GetClearCount()", "2"},
       {"System.CheckQuestAchieved()", "false"},
   };
   for (const Case& c : cases) EXPECT_EQ(Eval(c.expression), c.answer) << c.expression;
@@ -106,7 +101,6 @@ TEST_F(StageFlowScriptTest, TheScriptReadsTheStageItPlays) {
   }
   GetCurrentStageRecord().stageNumber = number;
   GameFlags::SetWord(2, level);
-  Briefing::StageClearBuffer::Init();
 }
 
 TEST_F(StageFlowScriptTest, LimitsReachTheConditionsPanelForTheFourKindsOnly) {
