@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "common/source/module/tmap/core/task/maptask.h"
+#include "common/source/module/tmap/event/conditiondisplay.h"
 #include "common/source/module/tmap/event/stageconditions.h"
 #include "common/source/module/tmap/script/scriptargs.h"
 #include "common/source/module/tmap/script/scriptcontext.h"
@@ -49,10 +51,19 @@ int CheckCondition(lua_State* L) {
   return 1;
 }
 
+// A status other than pending also decides again whether the conditions
+// panel lists the kind.
 template <int32_t Kind>
 int SetKindStatus(lua_State* L) {
   const auto status = static_cast<uint8_t>(ReadInt32(L, 1));
-  if (StageConditions* conditions = Conditions(L)) conditions->SetStatus(Kind, status);
+  StageConditions* conditions = Conditions(L);
+  if (conditions == nullptr) return 0;
+  conditions->SetStatus(Kind, status);
+  TaskRegistry* root = GetRoot();
+  auto* display = root != nullptr && status != StageConditions::kPending
+                      ? dynamic_cast<ConditionDisplay*>(root->FindTask(ConditionDisplay::kTypeId))
+                      : nullptr;
+  if (display != nullptr) display->RefreshCondition(Kind);
   return 0;
 }
 

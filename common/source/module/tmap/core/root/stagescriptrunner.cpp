@@ -12,10 +12,12 @@
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/core/root/scriptarea.h"
 #include "common/source/module/tmap/core/root/scriptbattle.h"
+#include "common/source/module/tmap/core/root/scriptbattlequeries.h"
 #include "common/source/module/tmap/core/root/scriptbattleunits.h"
 #include "common/source/module/tmap/core/root/scriptmessage.h"
 #include "common/source/module/tmap/core/root/scriptmovie.h"
 #include "common/source/module/tmap/core/root/scriptstageend.h"
+#include "common/source/module/tmap/core/root/scriptstageflow.h"
 #include "common/source/module/tmap/core/root/stagesortie.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
@@ -58,7 +60,8 @@ void RegisterSystemFunctions(lua_State* L) {
       StageEndScriptFunctions(),      Script::SoundFunctions(),
       Script::ScriptStateFunctions(), Script::ProcedureFunctions(),
       MessageScriptFunctions(),       AreaScriptFunctions(),
-      BattleUnitScriptFunctions(),    Script::UnitParameterFunctions()};
+      BattleUnitScriptFunctions(),    Script::UnitParameterFunctions(),
+      BattleQueryScriptFunctions(),   StageFlowScriptFunctions()};
   Script::RegisterSystemTable(L, families);
 }
 

@@ -656,7 +656,27 @@ TEST_F(ScriptRunnerTest, TheSystemTableHoldsTheBuiltFunctionsByTheirNames) {
                                           "IsHitTarget",
                                           "VSSingle",
                                           "VSDouble",
-                                          "VSDestroy"};
+                                          "VSDestroy",
+
+                                          "MainAttackerWeapon",
+                                          "IsDestroyGameOverUnit",
+                                          "IsDestroyGameOverUnitWithoutBattleControl",
+                                          "GetTurn",
+                                          "GetPhase",
+                                          "SetTurnLimit",
+                                          "GetTurnLimit",
+                                          "SetMachineLimit",
+                                          "GetMachineLimit",
+                                          "SetTurnMachineLimit",
+                                          "ShowAnnounceWindow",
+                                          "IsEventBattle",
+                                          "ShowEventCondition",
+                                          "ShowVictoryCondition",
+                                          "CheckQuestAchieved",
+                                          "GetStageLevel",
+                                          "IsChallengeStage",
+                                          "GetClearCount",
+                                          "GetScore"};
   EXPECT_EQ(registered, expected);
   for (const std::string& name : registered)
     EXPECT_GE(Script::FindFunctionIndex(name.c_str()), 0) << name;

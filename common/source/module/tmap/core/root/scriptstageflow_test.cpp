@@ -1,0 +1,177 @@
+// The stage script's stage-flow functions on the running sample map (an
+// opening event battle): the turn and phase, the stage's facts, the limits
+// the conditions panel shows, the condition windows and the banner.
+
+#include "common/source/module/tmap/core/root/scriptstageflow.h"
+
+#include <gtest/gtest.h>
+
+#include <lua.hpp>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/source/module/flow/gameflags.h"
+#include "common/source/module/tmap/core/data/mapglobals.h"
+#include "common/source/module/tmap/core/root/roottask.h"
+#include "common/source/module/tmap/core/root/stagescriptrunner.h"
+#include "common/source/module/tmap/core/stage/stage.h"
+#include "common/source/module/tmap/event/stageconditions.h"
+#include "common/source/module/tmap/testsupport/runningmap.h"
+#include "common/source/module/tmap/window/conditionwindow.h"
+#include "common/source/module/tmap/window/menu/announcewindow.h"
+#include "common/source/module/tmap/window/menu/turnlimit.h"
+
+namespace TMap {
+namespace {
+
+// A condition file whose only slots are the challenges, decided by the
+// script (type 99), without limits of their own.
+std::string ScriptChallengeConditions() {
+  const auto texts = [] {
+    std::string out;
+    for (int i = 0; i < StageConditionRecord::kLanguageCount; ++i)
+      out += std::string(1, '\1') + "c";
+    return out;
+  };
+  std::string image = "CSMT";
+  image += std::string{static_cast<char>(StageConditions::kVersion), '\0'};
+  for (const char header : {'\x21', '\xA1'}) {
+    image += std::string{header, '\0'};
+    image += texts();
+    image += std::string{99, 0, 0, 0, 0, 0, 0};
+    image += texts();
+  }
+  return image;
+}
+
+class StageFlowScriptTest : public TMapTest::RunningMapTest {
+ protected:
+  void SetUp() override {
+    TMapTest::RunningMapTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_NO_FATAL_FAILURE(StartToPlayerPhase());
+    runner_ = dynamic_cast<StageScriptRunner*>(Map()->FindTask(TaskType::kEventScriptExecuter));
+    ASSERT_NE(runner_, nullptr);
+  }
+  // The first value of a script expression, as text ("nil" for none).
+  std::string Eval(const std::string& expression) {
+    lua_State* thread = runner_->GetExecuter().CreateThread();
+    std::string text = "(error)";
+    if (luaL_dostring(thread, ("return tostring((" + expression + "))").c_str()) == LUA_OK) {
+      const char* value = lua_tostring(thread, -1);
+      text = value != nullptr ? value : "(none)";
+    }
+    runner_->GetExecuter().ReleaseThread(thread);
+    return text;
+  }
+
+  StageScriptRunner* runner_ = nullptr;
+};
+
+TEST_F(StageFlowScriptTest, TheScriptReadsTheStageItPlays) {
+  const auto* stage = dynamic_cast<const Stage*>(Map()->FindTask(TaskType::kStage));
+  ASSERT_NE(stage, nullptr);
+  ASSERT_GT(stage->GetTurn(), 0);
+  const int32_t number = GetCurrentStageRecord().stageNumber;
+  const uint32_t level = GameFlags::GetWord(2);
+  Map()->SetScore(4321);
+  GameFlags::SetWord(2, 3);
+  struct Case {
+    std::string expression;
+    std::string answer;
+  } cases[] = {
+      {"System.GetTurn()", std::to_string(stage->GetTurn())},
+      {"System.GetPhase()", std::to_string(Map()->GetPhase())},
+      {"System.IsEventBattle()", number % 10 == 1 ? "true" : "false"},
+      {"System.IsChallengeStage()", "false"},
+      {"System.GetScore()", "4321"},
+      {"System.GetStageLevel()", "3"},
+      {"System.CheckQuestAchieved()", "false"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Eval(c.expression), c.answer) << c.expression;
+  // The challenge stages: a tenth of the number in 99000..99999.
+  for (const auto& [stageNumber, challenge] :
+       {std::pair{989999, "false"}, {990000, "true"}, {999991, "true"}, {1000000, "false"}}) {
+    GetCurrentStageRecord().stageNumber = stageNumber;
+    EXPECT_EQ(Eval("System.IsChallengeStage()"), challenge) << stageNumber;
+    EXPECT_EQ(Eval("System.IsEventBattle()"), stageNumber % 10 == 1 ? "true" : "false");
+  }
+  GetCurrentStageRecord().stageNumber = number;
+  GameFlags::SetWord(2, level);
+}
+
+TEST_F(StageFlowScriptTest, LimitsReachTheConditionsPanelForTheFourKindsOnly) {
+  auto* panel = dynamic_cast<TurnLimit*>(Map()->FindTask(TurnLimit::kTypeId));
+  ASSERT_NE(panel, nullptr);
+  const std::string conditions = ScriptChallengeConditions();
+  ASSERT_TRUE(Map()->GetStageConditions().LoadFile(
+      reinterpret_cast<const uint8_t*>(conditions.data()), conditions.size()));
+  Map()->GetStageConditions().OpenCondition(StageConditions::kChallenge, 0, true, 1);
+  constexpr int32_t kChallenge = StageConditions::kChallenge;
+  const auto shown = [&] {
+    const StageConditions::Limits limits = panel->GetShownLimits(kChallenge);
+    return std::to_string(limits.turns) + "/" + std::to_string(limits.count);
+  };
+  // Nothing limits the challenge: 255 is the byte of "no limit".
+  EXPECT_EQ(Eval("System.GetTurnLimit(3)"), "255");
+  EXPECT_EQ(Eval("System.GetMachineLimit(3)"), "255");
+  for (const char* outside : {"System.GetTurnLimit(4)", "System.GetTurnLimit(7)",
+                              "System.GetTurnLimit(-1)", "System.GetMachineLimit(99)"})
+    EXPECT_EQ(Eval(outside), "0") << outside;
+  // A kind of a wrong type reads as kind 0.
+  EXPECT_EQ(Eval("System.GetTurnLimit('x')"), Eval("System.GetTurnLimit(0)"));
+  struct Step {
+    const char* call;
+    const char* shown;
+  } steps[] = {
+      {"System.SetTurnMachineLimit(3, 4, 2)", "4/2"},
+      {"System.SetTurnLimit(4, 9)", "4/2"},
+      {"System.SetTurnLimit(-1, 9)", "4/2"},
+      {"System.SetTurnMachineLimit(5, 1, 1)", "4/2"},
+      {"System.SetTurnLimit(3, 6)", "6/-1"},
+      {"System.SetMachineLimit(3, 5)", "-1/5"},
+      {"System.SetMachineLimit(4, 1)", "-1/5"},
+  };
+  for (const Step& s : steps) {
+    EXPECT_EQ(Eval(s.call), "nil") << s.call;
+    EXPECT_EQ(shown(), s.shown) << s.call;
+  }
+  // The challenge decided: the panel lists it no more.
+  const auto listed = [&] {
+    const std::vector<uint8_t>& kinds = panel->GetListedKinds();
+    return std::find(kinds.begin(), kinds.end(), kChallenge) != kinds.end();
+  };
+  EXPECT_TRUE(listed()) << "a pending challenge with a count";
+  EXPECT_EQ(Eval("System.SetChallengeStatus(1)"), "nil");
+  EXPECT_EQ(Eval("System.GetChallengeStatus()"), "1");
+  EXPECT_FALSE(listed());
+}
+
+TEST_F(StageFlowScriptTest, ConditionWindowsOpenAsProceduresAndTheBannerShowsAValue) {
+  for (const auto& [call, type] :
+       {std::pair{"System.ShowVictoryCondition()", VictoryCondition::kTypeId},
+        {"System.ShowEventCondition()", EventCondition::kTypeId}}) {
+    SCOPED_TRACE(call);
+    ASSERT_EQ(Map()->FindTask(type), nullptr);
+    EXPECT_EQ(Eval(std::string("type(") + call + ")"), "userdata");
+    ASSERT_NE(Map()->FindTask(type), nullptr);
+    // The player closes it.
+    ASSERT_TRUE(RunUntil([&] { return Map()->FindTask(type) == nullptr; }, Input::kConfirm));
+  }
+  auto* banner = dynamic_cast<AnnounceWindow*>(Map()->FindTask(AnnounceWindow::kTypeId));
+  ASSERT_NE(banner, nullptr);
+  const size_t queued = banner->GetQueuedCount();
+  const bool playing = banner->GetAnnounceState() == AnnounceWindow::kPlaying;
+  EXPECT_EQ(Eval("System.ShowAnnounceWindow(false, 300)"), "nil");
+  if (playing) {
+    EXPECT_EQ(banner->GetQueuedCount(), queued + 1);
+  } else {
+    EXPECT_EQ(banner->GetAnnounceState(), AnnounceWindow::kPlaying);
+  }
+}
+
+}  // namespace
+}  // namespace TMap
