@@ -27,7 +27,7 @@ constexpr uint8_t kDefeatForm = 6;
 constexpr const char* kDefeatFormPatch = R"(
 src['machine_abilities'].append({'id': 50, 'name': 'Last Stand', 'always': True,
                                  'description': {'text': 'Fights on in another form.'}})
-unit(src, 'G1300U00100')['abilities'] = unit(src, 'G1300U00100')['abilities'] + [50]
+unit(src, 'G1300U00100')['abilities'] = unit(src, 'G1300U00100').get('abilities', []) + [50]
 src['machine_conversions'].append(['G1300U00100', 'G1400U00100', 6])
 )";
 
