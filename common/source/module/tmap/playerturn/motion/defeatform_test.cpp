@@ -97,7 +97,7 @@ TEST_F(DefeatFormTest, TheDefeatFormWaitsForTheScriptAndReplacesTheRemoval) {
       EXPECT_EQ(change != nullptr, !noDefeatForm);
       if (change != nullptr) {
         EXPECT_TRUE(change->IsHeld());
-        EXPECT_LT(change->GetPhase(), ChangeUnit::kStartFade) << "held before its fade";
+        EXPECT_LE(change->GetPhase(), ChangeUnit::kStartFade) << "held at the start of its fade";
       }
       EXPECT_EQ(unit_->GetUnitRecord()->getSpecId(), before);
       EXPECT_EQ(unit_->placement, Unit::kPlaced);

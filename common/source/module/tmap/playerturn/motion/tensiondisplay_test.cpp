@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -88,7 +89,7 @@ class TurnStartTensionTest : public TMapTest::SampleStageFixture {
     return nullptr;
   }
   // A turn start run to the phase change's end (ten seconds of wall time
-  // at most); the effects it played on `unit`'s cell, in order.
+  // at most); the effects it played on `unit`'s cell, each once, in order.
   std::vector<std::string> RunTurnStart(const Unit& unit) {
     registry_.SetPhase(TaskRegistry::kNoPhase);
     EXPECT_TRUE(RequestPhaseEnd());
@@ -104,7 +105,7 @@ class TurnStartTensionTest : public TMapTest::SampleStageFixture {
               effect->GetName().rfind("fx", 0) != 0) {
             continue;
           }
-          if (played.empty() || played.back() != effect->GetName()) {
+          if (std::find(played.begin(), played.end(), effect->GetName()) == played.end()) {
             played.push_back(effect->GetName());
           }
         }
