@@ -12,6 +12,7 @@
 #include "common/source/module/tmap/effect/texteffector.h"
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/system/file/zip.h"
+#include "common/source/system/input/inputstate.h"
 #include "common/source/system/script/luastate.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/utility/drawing/effectplayer/effectplayer.h"
@@ -238,6 +239,7 @@ bool EffectPlayer::BuildPlayer() {
   Zip::Handle* zip = package_ != nullptr ? package_->GetZipHandle() : nullptr;
   if (zip == nullptr) return false;
   player_->Load(zip);
+  player_->SetStopOnInput(stopOnInput_);
   for (const LoopPoint& loop : loopPoints) player_->AddLoopRange(loop.from, loop.to);
   int index = ssaIndex;
   if (rotationType == 2 && direction < kNoDirection) {
@@ -284,12 +286,20 @@ bool EffectPlayer::BuildPlayer() {
   return true;
 }
 
+void EffectPlayer::SetStopOnInput(bool on) {
+  stopOnInput_ = on;
+  if (player_ != nullptr) player_->SetStopOnInput(on);
+}
+
 void EffectPlayer::PlayStep(const TaskParam& param) {
   if (startListener != nullptr && (flags & kFlagStartTold) == 0) {
     flags |= kFlagStartTold;
     startListener->OnStart(this);
   }
   player_->Update(param.deltaTime);
+  if (param.buttons != nullptr && param.mouse != nullptr) {
+    player_->StopOnInput(param.buttons->triggered, param.mouse->released);
+  }
   PlayDueCues();
   if (!player_->IsPlaying()) state = kStateFinished;
 }

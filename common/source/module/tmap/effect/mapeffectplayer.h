@@ -177,6 +177,9 @@ class EffectPlayer : public Task,
   // without one.
   void SetEngineScale(float scale);
   void SetEngineTime(float seconds);
+  // The engine player stops when the frame's input (as this task gets it)
+  // brings decide or the primary pointer button; kept across a reload.
+  void SetStopOnInput(bool on);
 
   const EffectPlayerBase* GetEnginePlayer() const { return player_.get(); }
   const std::string& GetName() const { return name_; }
@@ -229,6 +232,7 @@ class EffectPlayer : public Task,
   bool released_ = false;
   float keptTime_ = 0.0f;
   bool keptPaused_ = false;
+  bool stopOnInput_ = false;
 };
 
 }  // namespace TMap

@@ -75,6 +75,9 @@ struct PhaseFlowFactories {
   // by distance), for the turn start's recovery presentation.
   std::function<std::string(int32_t effectId)> effectName;
   std::function<Task*(const Unit* unit, float seconds)> makeCursorMove;
+  // The display of a pilot's tension change from `previousLevel` to its
+  // current level (null: the change is not shown).
+  std::function<Task*(Unit* unit, int previousLevel, bool alternative)> makeTensionChange;
 };
 
 // Installs the factories (empty ones: none) for every later phase change.

@@ -137,17 +137,42 @@ RecoveryPresentation::RecoveryPresentation(SimpleTaskManager* parent, uint8_t mo
   }
 }
 
+RecoveryPresentation::~RecoveryPresentation() {
+  delete collector_;
+  for (Task* task : deferredTasks_) delete task;
+}
+
 void RecoveryPresentation::Finish() {
-  if (collector_ == nullptr) return;
-  if (collector_->GetPendingCount() + collector_->GetScheduledCount() == 0) {
-    delete collector_;
-  } else {
-    parent_->Add(collector_);
+  if (collector_ != nullptr) {
+    if (collector_->GetPendingCount() + collector_->GetScheduledCount() == 0) {
+      delete collector_;
+    } else {
+      parent_->Add(collector_);
+    }
+    collector_ = nullptr;
   }
-  collector_ = nullptr;
+  for (Task* task : deferredTasks_) parent_->Add(task);
+  deferredTasks_.clear();
 }
 
 void RecoveryPresentation::Show(Unit& unit, const TurnStartEffects& e) {
+  ShowEffects(unit, e);
+  QueueTensionChange(unit, e);
+}
+
+void RecoveryPresentation::QueueTensionChange(Unit& unit, const TurnStartEffects& e) {
+  const PhaseFlowFactories& factories = GetPhaseFlowFactories();
+  if (!e.tensionChanged || !factories.makeTensionChange) return;
+  Task* change = factories.makeTensionChange(&unit, e.tensionBefore, false);
+  if (change == nullptr) return;
+  if (mode_ == kAnimationOff) {
+    deferredTasks_.push_back(change);
+  } else {
+    parent_->Add(change);
+  }
+}
+
+void RecoveryPresentation::ShowEffects(Unit& unit, const TurnStartEffects& e) {
   if (unit.IsAboard()) return;
   if (mode_ == kAnimationOff && firstShownMap_ != nullptr && firstShownMap_ != unit.map) return;
   const bool gains = e.gainHp || e.gainEn || e.gainMp;

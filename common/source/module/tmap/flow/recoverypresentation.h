@@ -8,8 +8,9 @@
 // decides the pace: normal, fast (shorter cursor moves, faster effects),
 // or off (one cursor move for the whole turn start, then the effects of
 // the first map shown one after another in a collector, only the first
-// with its sounds). The animated HP, EN and MP bars are not shown.
-// Main thread only.
+// with its sounds, and no HP, EN or MP bars). A pilot's tension level
+// that the turn start moved is shown after the unit's effects, or, with
+// the animation off, alongside the collector. Main thread only.
 
 #include <cstdint>
 #include <string>
@@ -85,20 +86,29 @@ class RecoveryPresentation {
   // aboard, nor, with the animation off, on another map than the first
   // one shown).
   void Show(Unit& unit, const TurnStartEffects& effects);
-  // Hands the collector (animation off) to the parent.
+  // Hands the collector (animation off) to the parent, then the tension
+  // changes kept back for it.
   void Finish();
+  ~RecoveryPresentation();
+  RecoveryPresentation(const RecoveryPresentation&) = delete;
+  RecoveryPresentation& operator=(const RecoveryPresentation&) = delete;
 
  private:
   void QueueRecoveryEffect(int32_t effectId, uint8_t ssaIndex, Unit& unit,
                            const std::vector<uint16_t>& abilityIds);
   void QueueCursorMove(const Unit& unit);
   EffectPlayer* MakeEffect(int32_t effectId, uint8_t ssaIndex, const Unit& unit, float speed);
+  void ShowEffects(Unit& unit, const TurnStartEffects& effects);
+  // The display of a changed tension level: after the unit's effects, or,
+  // with the animation off, alongside the collector.
+  void QueueTensionChange(Unit& unit, const TurnStartEffects& effects);
 
   SimpleTaskManager* parent_;
   uint8_t mode_;
   SimpleTaskManager* collector_ = nullptr;
   const Map* firstShownMap_ = nullptr;
   bool firstEffect_ = true;
+  std::vector<Task*> deferredTasks_;
 };
 
 }  // namespace TMap

@@ -426,7 +426,12 @@ TurnStartEffects ApplyTurnStartEffects(Unit& unit, const TurnStartSupport& suppo
       }
     }
   }
-  if (mp != 0) unit.SetMp(unit.mp + mp);
+  const Military::Character* tensionPilot = unit.GetCharacter(0);
+  e.tensionBefore = tensionPilot != nullptr ? tensionPilot->getTensionLevel() : 0;
+  if (mp != 0) {
+    const int after = unit.SetMp(unit.mp + mp);
+    e.tensionChanged = tensionPilot != nullptr && after != e.tensionBefore;
+  }
   return e;
 }
 

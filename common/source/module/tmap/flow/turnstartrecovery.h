@@ -69,6 +69,10 @@ struct TurnStartEffects {
   // The values before the change, and the EN before the per-turn cost,
   // for the bars that show it.
   int32_t hpBefore = 0, enBefore = 0, mpBefore = 0, enBeforeCost = 0;
+  // The pilot's tension level before the MP change, and whether the
+  // change moved it (the map then shows the new level).
+  int32_t tensionBefore = 0;
+  bool tensionChanged = false;
 };
 // Sums the effects of `unit` in turn `turn` (at the stage start, `turn` 0:
 // no adjacency, no cost) and applies them.

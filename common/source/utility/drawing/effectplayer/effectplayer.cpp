@@ -52,6 +52,19 @@ void EffectPlayerBase::Update(float elapsed) {
   if (IsLoaded()) ssa_.Update(speed * elapsed);
 }
 
+void EffectPlayerBase::SetStopOnInput(bool on) {
+  flags_ = static_cast<uint8_t>(on ? flags_ | kFlagStopOnInput : flags_ & ~kFlagStopOnInput);
+}
+
+bool EffectPlayerBase::StopOnInput(uint32_t buttonsTriggered, uint32_t pointerReleased) {
+  constexpr uint32_t kDecide = 0x80;
+  constexpr uint32_t kPrimary = 0x1;
+  if (!IsStopOnInput() || ((buttonsTriggered & kDecide) == 0 && (pointerReleased & kPrimary) == 0))
+    return false;
+  Stop();
+  return true;
+}
+
 void EffectPlayerBase::Load(Zip::Handle* package) {
   if (package == nullptr) return;
   const uint8_t* animation = package->getCount() > 0 ? package->getData(0) : nullptr;

@@ -98,6 +98,14 @@ class EffectPlayerBase {
   bool IsLoaded() const { return (flags_ & kFlagLoaded) != 0; }
   bool IsVisible() const { return (flags_ & kFlagVisible) != 0; }
   void SetVisible(bool visible);
+  // A player that stops on input stops its animation in the frame the
+  // decide button (bit 7 of the pad's newly pressed buttons) or the
+  // primary pointer button (bit 0 of the pointer's released buttons)
+  // comes; its owner passes each frame's input after Update. Whether it
+  // stopped.
+  void SetStopOnInput(bool on);
+  bool IsStopOnInput() const { return (flags_ & kFlagStopOnInput) != 0; }
+  bool StopOnInput(uint32_t buttonsTriggered, uint32_t pointerReleased);
   void SetFlip(bool horizontal, bool vertical);
   int GetSsaIndex() const { return animationIndex_; }
   const dav::SsaPlayerWrapper& GetSsaPlayer() const { return ssa_; }

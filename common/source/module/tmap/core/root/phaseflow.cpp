@@ -12,6 +12,7 @@
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/flow/phasebanner.h"
+#include "common/source/module/tmap/playerturn/motion/changetension.h"
 #include "common/source/module/tmap/playerturn/motion/movecursor.h"
 #include "common/source/module/tmap/playerturn/select/battleforecast.h"
 #include "common/source/module/tmap/playerturn/select/selectattacktarget.h"
@@ -75,6 +76,7 @@ void InstallPhaseFlow() {
   factories.makeCursorMove = [](const Unit* unit, float seconds) -> Task* {
     return new MoveCursor(unit, seconds, false, false, false, 0.0f);
   };
+  factories.makeTensionChange = &ChangeTension::Make;
   SetPhaseFlowFactories(std::move(factories));
   SelectAttackTarget::SetForecastFactory(&MakeBattleForecast);
 }

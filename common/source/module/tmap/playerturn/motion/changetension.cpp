@@ -7,6 +7,7 @@
 #include "common/source/module/flow/configparameter.h"
 #include "common/source/module/tmap/core/resource/actabilityeffectlist.h"
 #include "common/source/module/tmap/core/resource/effectlist.h"
+#include "common/source/module/tmap/core/stage/unitremoval.h"
 #include "common/source/module/tmap/core/task/tutorialrequest.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/playerturn/motion/movecursor.h"
@@ -69,10 +70,27 @@ ChangeTension::ChangeTension(Unit* unit, int previousLevel, bool alternative)
   if (alternative) tensionFlags_ |= kFlagAlternative;
   // The marks show the level left until the change's effect starts.
   ShowLevelMarks(unit, previousLevel);
+  removalListener_ = AddUnitRemovalListener([this](const Unit* gone) { OnUnitRemoved(gone); });
 }
 
 ChangeTension::~ChangeTension() {
+  RemoveUnitRemovalListener(removalListener_);
   for (const Step& step : sequence_) delete step.task;
+}
+
+void ChangeTension::OnUnitRemoved(const Unit* unit) {
+  if (unit == nullptr || unit != unit_) return;
+  unit_ = nullptr;
+  // A step handed over but not yet started would read the unit as it
+  // starts (the cursor goes to it): it ends unstarted.
+  TaskRegistry* root = GetRoot();
+  if (root != nullptr && started_ != nullptr && root->IsTaskAlive(started_) &&
+      started_->GetState() == kNew) {
+    started_->End();
+  }
+  for (const Step& step : sequence_) delete step.task;
+  sequence_.clear();
+  End();
 }
 
 Task* ChangeTension::Make(Unit* unit, int previousLevel, bool alternative) {
@@ -174,8 +192,8 @@ void ChangeTension::Update(const TaskParam& param) {
   }
   const Step next = sequence_.back();
   sequence_.pop_back();
-  root->AddTask(next.task != nullptr ? next.task : new TutorialDialog(next.tutorial),
-                kPriorityLast);
+  started_ = next.task != nullptr ? next.task : new TutorialDialog(next.tutorial);
+  root->AddTask(started_, kPriorityLast);
   Suspend();
 }
 
@@ -215,7 +233,8 @@ void ChangeTension::OnStart(EffectPlayer* effect) {
     effect->SetEngineTime(kChangeEffectStart);
   } else if (effect->GetTypeId() == kAbilityEffectType) {
     // The ability's effect holds the input focus while it plays, so the
-    // next step waits for it.
+    // next step waits for it, and decide cuts it short.
+    effect->SetStopOnInput(true);
     effect->SetInputEnabled(true);
   }
 }

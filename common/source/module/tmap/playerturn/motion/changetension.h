@@ -11,8 +11,11 @@
 //
 // Each step is added to the map's tasks in turn; the task suspends itself
 // in between and goes on when it has the input focus again or when the
-// change's effect ends. Effects that cannot play hold nothing up. Main
-// thread only.
+// change's effect ends. Effects that cannot play hold nothing up. The
+// effects of the woken abilities stop when the player presses decide.
+// When the stage deletes the unit while the change is shown, the change
+// ends: the steps not yet started are dropped and none reads the unit
+// again. Main thread only.
 
 #include <cstdint>
 #include <vector>
@@ -92,8 +95,13 @@ class ChangeTension final : public Task, public EffectPlayer::Listener, public T
   void AddTutorial(int32_t id);
   void AddAbilityEffects();
   int CurrentLevel() const;
+  // The stage is deleting `unit`.
+  void OnUnitRemoved(const Unit* unit);
 
   Unit* unit_;
+  int32_t removalListener_ = 0;
+  // The step last handed to the map's tasks (it may be gone since).
+  Task* started_ = nullptr;
   int32_t direction_ = kUnchanged;
   std::vector<Step> sequence_;
   uint8_t tensionFlags_ = 0;

@@ -179,6 +179,8 @@ void MapMoveUnit::OnCommandDecide(CommandMenu* menu, uint16_t command, Unit* own
     if (TaskRegistry* root = GetRoot()) root->EndTask(kSortieWindowTask);
   }
   Suspend();
+  // When the command hands back, the ranges start over.
+  if (rangeDisplay_ != nullptr) rangeDisplay_->ResetProgress();
 }
 
 void MapMoveUnit::OnMenuClose(CommandMenu* menu) {

@@ -439,6 +439,11 @@ void DisplayMapRange::SortIntoBuckets() {
       [&](const RangeRenderer* a, const RangeRenderer* b) { return bucketOf(a) < bucketOf(b); });
   bucketCounts_.fill(0);
   for (const RangeRenderer* r : renderers_) ++bucketCounts_[static_cast<size_t>(bucketOf(r))];
+  ResetProgress();
+}
+
+void DisplayMapRange::ResetProgress() {
+  timer_ = 0.0f;
   bucket_ = 0;
   bucketFirst_ = 0;
   for (int b = 0; b < kBucketCount; ++b) {

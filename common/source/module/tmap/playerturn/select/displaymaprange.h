@@ -88,10 +88,14 @@ class DisplayMapRange final : public Task, public TimingManager::Listener {
   // Drops every renderer and computes the areas of every unit again (the
   // destination selection, when the unit's tentative cell changed).
   void Rebuild();
+  // The ranges shown start over: the first kind, fading in again.
+  void ResetProgress();
 
   const std::vector<Unit*>& GetUnits() const { return units_; }
   uint8_t GetPhase() const { return phase_; }
   int32_t GetBucket() const { return bucket_; }
+  // Seconds the current kind of range has been shown.
+  float GetShowTime() const { return timer_; }
   const std::array<int32_t, kBucketCount>& GetBucketCounts() const { return bucketCounts_; }
   const GroupedRangeRenderer& GetCommandRenderer() const { return commandRenderer_; }
   // The renderers shown by bucket (after the build).
