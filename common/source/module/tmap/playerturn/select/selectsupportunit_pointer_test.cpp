@@ -65,7 +65,7 @@ class SelectSupportUnitPointerTest : public MoveTest::SupportPickTest {
     pointerHeld_ = 0;
     RunInputFrame(kFrameSeconds);
     EXPECT_TRUE(testsupport::RunFramesUntil([this] { return map_->IsCursorIdle(true); },
-                                            [] { RunInputFrame(kFrameSeconds); },
+                                            [this] { RunInputFrame(kFrameSeconds); },
                                             std::chrono::seconds(30)))
         << "the cursor settles";
     Idle(10);
