@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "common/source/module/commonlayout/scrolltext.h"
 #include "common/source/module/database/testsupport/rulesfixture.h"
+#include "common/source/module/flow/testsupport/screenframe.h"
 #include "common/source/module/tmap/battle/battlecontroltask.h"
 #include "common/source/module/tmap/battle/battleunitstack.h"
 #include "common/source/module/tmap/battle/counteraction.h"
@@ -38,7 +40,7 @@ constexpr uint8_t kPlayer = 0;
 constexpr uint8_t kFriend = 2;
 constexpr uint8_t kEnemy = 3;
 constexpr uint16_t kSelection = 88;
-constexpr int kFrameLimit = 60;
+constexpr auto kWaitLimit = std::chrono::seconds(30);
 constexpr int16_t kMapSide = 8;
 constexpr uint8_t kGroundLayer = 0;
 constexpr size_t kWeaponRecords = 7;
@@ -48,6 +50,13 @@ constexpr size_t kWeaponLayersAt = 26;
 constexpr char kAllLayers = 0x0F;
 constexpr int32_t kFullEn = 100;
 constexpr uint16_t kFullMp = 200;  // tension level above 0
+
+// Layout updates until the package `name` is ready, 30 seconds of wall
+// time at most.
+bool LoadPackage(LayoutAnime::LayAniManager& layouts, const char* name) {
+  return testsupport::RunFramesUntil([&] { return layouts.IsPackageReady(name); },
+                                     [&] { layouts.UpdateNoInput(0.0f); }, kWaitLimit);
+}
 
 // A task standing for one the started battle ends (the target selection).
 class Idle final : public Task {
@@ -145,8 +154,7 @@ class BattleConfirmationTest : public RulesTest::RulesFixture {
     auto* window = new Conf;
     registry_.AddTask(window, Task::kPriorityLast);
     Frame(0);
-    for (int i = 0; i < kFrameLimit && registry_.IsTaskAlive(window) && window->GetStep() == 0; ++i)
-      Frame(0);
+    FramesUntil([&] { return !registry_.IsTaskAlive(window) || window->GetStep() != 0; });
     return window;
   }
   void Frame(uint32_t pressed, uint32_t pointer = 0) {
@@ -163,6 +171,13 @@ class BattleConfirmationTest : public RulesTest::RulesFixture {
     registry_.MergeNewTasks();
     registry_.RunPass(param);
   }
+  // Frames without input until `done` holds, 30 seconds of wall time at
+  // most.
+  template <typename Done>
+  bool FramesUntil(Done done) {
+    return testsupport::RunFramesUntil([&] { return static_cast<bool>(done()); },
+                                       [this] { Frame(0); }, kWaitLimit);
+  }
   // Frames without input until the window takes input and the panel has
   // faded in.
   bool RunUntilPanel(const Conf* window) {
@@ -170,13 +185,12 @@ class BattleConfirmationTest : public RulesTest::RulesFixture {
       return window->GetStep() == 3 && stack_ != nullptr && !stack_->IsRootFading() &&
              (stack_->GetFlags2() & BattleUnitStack::kFlag2PanelHidden) == 0;
     };
-    for (int i = 0; i < kFrameLimit && registry_.IsTaskAlive(window) && !ready(); ++i) Frame(0);
+    FramesUntil([&] { return !registry_.IsTaskAlive(window) || ready(); });
     return ready();
   }
   // Frames without input until the window has ended.
   bool RunOut(const Conf* window) {
-    for (int i = 0; i < kFrameLimit && registry_.IsTaskAlive(window); ++i) Frame(0);
-    return !registry_.IsTaskAlive(window);
+    return FramesUntil([&] { return !registry_.IsTaskAlive(window); });
   }
   // The forecast panel's sample layout, its close button and the action
   // texts, for the tests that look at the panel.
@@ -190,8 +204,7 @@ class BattleConfirmationTest : public RulesTest::RulesFixture {
     LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
     layouts.AddResidentLayout(reinterpret_cast<const uint8_t*>(zip.data()), zip.size(),
                               BattleUnitStack::kLayoutName);
-    for (int i = 0; i < kFrameLimit && !layouts.IsPackageReady(BattleUnitStack::kLayoutName); ++i)
-      layouts.UpdateNoInput(0.0f);
+    LoadPackage(layouts, BattleUnitStack::kLayoutName);
     panelAdded_ = true;
     return layouts.IsPackageReady(BattleUnitStack::kLayoutName)
                ? layouts.FindPackage(BattleUnitStack::kLayoutName)
@@ -344,7 +357,7 @@ TEST_F(BattleConfirmationTest, PlayerConfirmsOrCancelsTheForecast) {
   registry_.AddTask(stack_, Task::kPriorityLast);
   auto* window = new Conf;
   registry_.AddTask(window, Task::kPriorityLast);
-  for (int i = 0; i < kFrameLimit && window->GetStep() != 3; ++i) Frame(0);
+  ASSERT_TRUE(FramesUntil([&] { return window->GetStep() == 3; }));
   EXPECT_NE(window->GetConfirmationFlags() & Conf::kFlagNoCancel, 0);
   Frame(Conf::kButtonCancel);
   Frame(0, 2);
@@ -399,7 +412,7 @@ TEST_F(BattleConfirmationTest, GroupAttackMarksTheAttacker) {
   int32_t hide = 0;
   window->GetInformationMessageId(&help, &hide);
   EXPECT_EQ(help, -3) << "the group form hides the help line";
-  for (int i = 0; i < kFrameLimit && window->GetStep() != 3; ++i) Frame(0);
+  ASSERT_TRUE(FramesUntil([&] { return window->GetStep() == 3; }));
   Frame(Conf::kButtonOnMap);
   EXPECT_NE(attacker->state & (1u << 17), 0u);
   ASSERT_TRUE(RunOut(window));
@@ -423,7 +436,7 @@ TEST_F(BattleConfirmationTest, TheGroupFormShowsItsOwnPanel) {
       LayoutAnime::GetGlobalManager().ResetTextureCache();
     }
   } remove;
-  for (int i = 0; i < kFrameLimit && !layouts.IsPackageReady(layout); ++i) layouts.UpdateNoInput(0);
+  ASSERT_TRUE(LoadPackage(layouts, layout));
   LayoutAnime::LayAniPackage* package = layouts.FindPackage(layout);
   ASSERT_NE(package, nullptr);
   const auto text = [&](const char* part, const char* name) -> std::string {
@@ -446,8 +459,7 @@ TEST_F(BattleConfirmationTest, TheGroupFormShowsItsOwnPanel) {
   second->hp = second->GetMaxHp() - 9;
   Conf* window = Open(attacker, {first, second}, true, true, member);
   ASSERT_TRUE(registry_.IsTaskAlive(window));
-  for (int i = 0; i < kFrameLimit && window->GetStep() != 3; ++i) Frame(0);
-  ASSERT_EQ(window->GetStep(), 3);
+  ASSERT_TRUE(FramesUntil([&] { return window->GetStep() == 3; }));
   EXPECT_FLOAT_EQ(alpha(), 1.0f) << "faded in before the input";
   registry_.DrawTasks(0);
   const Military::MachineWeapon weapon = stack_->GetAttackerSideEntry(0)->weapon;

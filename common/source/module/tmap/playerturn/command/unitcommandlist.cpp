@@ -109,12 +109,20 @@ UnitCommandFacts UnitCommandFacts::FromRegistry(uint8_t phase) {
   f.phase = phase;
   const TaskRegistry* root = GetRoot();
   if (root == nullptr) return f;
-  if (const Task* t = root->FindTask(kCmdBoardingTask)) {
+  // A map move that has run its course (the unit is back, the menu opens
+  // again) is ending this frame and counts as gone.
+  const auto running = [root](uint16_t type) -> const Task* {
+    const Task* t = root->FindTask(type);
+    const auto* move = dynamic_cast<const MapMoveUnit*>(t);
+    return move != nullptr && move->HasCompleted() ? nullptr : t;
+  };
+  if (const Task* t = running(kCmdBoardingTask)) {
     f.boarding = true;
     f.boardingPriority = t->GetPriority();
+    if (const auto* move = dynamic_cast<const MapMoveUnit*>(t)) f.boardingCarries = move->GetUnit();
   }
-  f.secondBoarding = root->FindTask(kCmdSecondBoardingTask) != nullptr;
-  f.verticalMove = root->FindTask(kCmdVerticalMoveTask) != nullptr;
+  f.secondBoarding = running(kCmdSecondBoardingTask) != nullptr;
+  f.verticalMove = running(kCmdVerticalMoveTask) != nullptr;
   if (const Task* t = root->FindTask(kCmdDestinationTask)) {
     f.destinationSelection = true;
     // The selection began with a rider aboard: the rider's own commands

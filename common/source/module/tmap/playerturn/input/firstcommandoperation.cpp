@@ -18,6 +18,7 @@
 #include "common/source/module/tmap/eventscriptrunner.h"
 #include "common/source/module/tmap/playerturn/input/rdowninformation.h"
 #include "common/source/module/tmap/playerturn/input/unitturninground.h"
+#include "common/source/module/tmap/playerturn/motion/mapmoveunit.h"
 #include "common/source/module/tmap/playerturn/motion/movecursor.h"
 #include "common/source/module/tmap/view/displayunitinformation.h"
 #include "common/source/module/tmap/window/menu/commandmenu.h"
@@ -319,6 +320,19 @@ void FirstCommandOperation::OnMenuClose(CommandMenu* menu) {
     root->EndTasks({kCommandRangeType, kLockonMarkerType, kGroupLockonMarkerType});
   }
   root->EndTasks({kLockonMarkerType, TerrainWindow::kTypeId});
+}
+
+bool FirstCommandOperation::OnTaskEnd(Task* task) {
+  if (task == nullptr) return false;
+  const uint16_t type = task->GetTypeId();
+  if (type != kBoardingType && type != kSecondBoardingType && type != kVerticalMoveType) {
+    return false;
+  }
+  const auto* move = dynamic_cast<const MapMoveUnit*>(task);
+  Map* map = GetCurrentMap();
+  if (move == nullptr || !move->HasCompleted() || map == nullptr) return false;
+  OnDecide(map->GetUnitAtCursor(false));
+  return false;
 }
 
 void FirstCommandOperation::Update(const TaskParam& param) {

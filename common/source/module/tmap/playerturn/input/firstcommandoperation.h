@@ -134,6 +134,11 @@ class FirstCommandOperation final : public MapControllerOperation {
   void OnCommandDecide(CommandMenu* menu, uint16_t command, Unit* owner, uintptr_t data) override;
   void OnMenuClose(CommandMenu* menu) override;
 
+  // A boarding or vertical move this state started that has run its own
+  // course (the unit is back where it began) opens the command menu again
+  // for the unit on the cursor.
+  bool OnTaskEnd(Task* task) override;
+
  protected:
   void OnDecide(Unit* unit) override;
   // With a unit on the cursor: its lower-right information (its map

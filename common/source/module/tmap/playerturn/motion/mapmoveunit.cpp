@@ -68,6 +68,11 @@ void MapMoveUnit::ReturnToSource(Stage* stage) {
   moveState_ = kReturning;
 }
 
+void MapMoveUnit::Complete() {
+  completed_ = 1;
+  End();
+}
+
 void MapMoveUnit::Update(const TaskParam& param) {
   Stage* stage = MapMoveStage();
   switch (moveState_) {
@@ -92,7 +97,7 @@ void MapMoveUnit::Update(const TaskParam& param) {
     case kPlaced: {
       if (!IsStageReady(stage)) return;
       if (quiet_ != 0) {
-        End();
+        Complete();
         return;
       }
       if (rangeDisplay_ != nullptr) rangeDisplay_->Update(param);
@@ -124,7 +129,7 @@ void MapMoveUnit::Update(const TaskParam& param) {
       FocusCameraOnCell(sourceCell_, true, true);
       if (sourceMap_ != nullptr)
         sourceMap_->PlaceObjectAt(unit_, sourceCell_, false, 1, false, false);
-      End();
+      Complete();
       return;
   }
 }

@@ -73,6 +73,11 @@ class MapMoveUnit : public Task, public Task::EventListener, public CommandMenu:
   void OnMenuClose(CommandMenu* menu) override;
 
   uint8_t GetMoveState() const { return moveState_; }
+  // Whether the move has run its own course to its end: the quiet move has
+  // placed the unit, or the unit is back where it started (the placement
+  // failed, or its menu was cancelled). A move ended from outside (the
+  // action it led to is over) has not.
+  bool HasCompleted() const { return completed_ != 0; }
   void SetQuiet(bool quiet) { quiet_ = quiet ? 1 : 0; }
   Unit* GetUnit() const { return unit_; }
   Map* GetSourceMap() const { return sourceMap_; }
@@ -87,6 +92,8 @@ class MapMoveUnit : public Task, public Task::EventListener, public CommandMenu:
   // The stage shows its current map (no switch waiting).
   static bool IsStageReady(const Stage* stage);
   void ReturnToSource(Stage* stage);
+  // Ends the task at the end of its own course.
+  void Complete();
 
   Unit* unit_;
   const MapOtherSettings* moveSetting_;
@@ -94,6 +101,7 @@ class MapMoveUnit : public Task, public Task::EventListener, public CommandMenu:
   uint8_t moveState_ = kSwitching;
   CellPos sourceCell_;
   uint8_t quiet_ = 0;
+  uint8_t completed_ = 0;
   std::unique_ptr<DisplayMapRange> rangeDisplay_;
 };
 

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "common/source/module/flow/testsupport/screenframe.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
@@ -16,7 +18,7 @@ namespace TMap {
 namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
-constexpr int kFrameLimit = 600;
+constexpr auto kWaitLimit = std::chrono::seconds(30);
 
 // A player unit at (3, 2) of a 24 x 6 sample plain with the cursor at
 // (1, 1); the cursor moves run in the fixture's registry, one pass and one
@@ -36,23 +38,30 @@ class MoveCursorTest : public MoveTest::MoveStageTest {
     map_->SetCursorCell({1, 1});
   }
   // Frames until the task is gone (1 when it ended on its first frame);
-  // -1 when it never ends. `watch` runs each frame while it lives.
+  // -1 when it has not ended within 30 seconds of wall time. `watch` runs each frame while it
+  // lives.
   template <typename Watch>
   int Run(MoveCursor* task, Watch watch) {
     registry_.AddTask(task, Task::kPriorityLast);
     Input::ButtonState buttons{};
     Input::MouseState mouse{};
     const TaskParam param{&buttons, &mouse, kFrame, 0};
-    for (int frame = 1; frame <= kFrameLimit; ++frame) {
-      RunStageFrame(param);
-      // By its id: a task ended in its first pass is already reaped.
-      if (registry_.FindTask(MoveCursor::kTypeId) == nullptr) {
-        registry_.RunPass(param);
-        return frame;
-      }
-      watch();
-    }
-    return -1;
+    int frames = 0;
+    bool ended = false;
+    testsupport::RunFramesUntil([&] { return ended; },
+                                [&] {
+                                  RunStageFrame(param);
+                                  ++frames;
+                                  // By its id: a task ended in its first pass is already reaped.
+                                  if (registry_.FindTask(MoveCursor::kTypeId) == nullptr) {
+                                    registry_.RunPass(param);
+                                    ended = true;
+                                    return;
+                                  }
+                                  watch();
+                                },
+                                kWaitLimit);
+    return ended ? frames : -1;
   }
   int Run(MoveCursor* task) {
     return Run(task, [] {});

@@ -77,6 +77,8 @@ uint8_t ReadFinishOption(int index) {
 
 }  // namespace
 
+void UnitSetFinishedAction::ClearMoveAgainAbility(Unit* unit) { RemoveMoveAgainAbility(unit); }
+
 UnitSetFinishedAction::UnitSetFinishedAction(Unit* unit, bool again, bool mayGainAction)
     : Task(kTypeId, true), again_(again), mayGainAction_(mayGainAction) {
   if (unit != nullptr) {

@@ -53,6 +53,9 @@ class UnitSetFinishedAction final : public Task, public Task::EventListener {
   };
 
   UnitSetFinishedAction(Unit* unit, bool again, bool mayGainAction);
+  // Takes away the unit's move-again extra ability when it was given for
+  // the move (its group byte 2), as an action that ends the move does.
+  static void ClearMoveAgainAbility(Unit* unit);
   // A carrier and the unit it carries end together.
   UnitSetFinishedAction(Unit* unit, Unit* second);
 

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <vector>
 
+#include "common/source/module/flow/testsupport/screenframe.h"
 #include "common/source/module/tmap/battle/battleunitstack.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
@@ -62,7 +64,10 @@ class SelectSupportUnitPointerTest : public MoveTest::SupportPickTest {
     RunInputFrame(kFrameSeconds);
     pointerHeld_ = 0;
     RunInputFrame(kFrameSeconds);
-    for (int i = 0; i < 300 && !map_->IsCursorIdle(true); ++i) RunInputFrame(kFrameSeconds);
+    EXPECT_TRUE(testsupport::RunFramesUntil([this] { return map_->IsCursorIdle(true); },
+                                            [this] { RunInputFrame(kFrameSeconds); },
+                                            std::chrono::seconds(30)))
+        << "the cursor settles";
     Idle(10);
   }
 

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <vector>
 
+#include "common/source/module/flow/testsupport/screenframe.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
@@ -14,7 +16,6 @@ namespace TMap {
 namespace {
 
 constexpr float kPickFrame = 1.0f / 60.0f;
-constexpr int kPickFrameLimit = 300;
 
 // Candidates A (2, 2) and B (6, 4) among three player units of a 10 x 8
 // plain; X (4, 4) is not a candidate.
@@ -42,7 +43,9 @@ class SelectSupportUnitTest : public MoveTest::SupportPickTest {
   // added this frame starts in the next).
   void Settle() {
     Frame();
-    for (int i = 0; i < kPickFrameLimit && !map_->IsCursorIdle(true); ++i) Frame();
+    EXPECT_TRUE(testsupport::RunFramesUntil([this] { return map_->IsCursorIdle(true); },
+                                            [this] { Frame(); }, std::chrono::seconds(30)))
+        << "the cursor settles";
     Frame();
   }
 };

@@ -776,9 +776,27 @@ void SelectUnitDestination::ChooseCommand(uint16_t id) {
       if (root != nullptr) {
         root->AddTask(new UnitSetFinishedAction(unit_, false, false), kPriorityLast);
       }
+      UnitSetFinishedAction::ClearMoveAgainAbility(unit_);
       menuOpen_ = false;
       End();
       break;
+    case UnitCommand::kReturnAboard: {
+      // Back into the group's warship, a rider with it; the action of both
+      // ends there, and so does a move the rider's carrier still has open.
+      Unit* rider = unit_->rider;
+      unit_->GoAboard();
+      if (root != nullptr) {
+        root->AddTask(new UnitSetFinishedAction(unit_, rider), kPriorityLast);
+        if (Task* move = root->FindTask(kTypeId); rider != nullptr && move != nullptr) {
+          move->End();
+          UnitSetFinishedAction::ClearMoveAgainAbility(rider);
+        }
+      }
+      UnitSetFinishedAction::ClearMoveAgainAbility(unit_);
+      menuOpen_ = false;
+      End();
+      break;
+    }
     case UnitCommand::kClose:
       CloseMenu(true);
       break;

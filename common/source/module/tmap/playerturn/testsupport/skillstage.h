@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
 #include "common/source/module/database/abilityspec.h"
 #include "common/source/module/database/records.h"
+#include "common/source/module/flow/testsupport/screenframe.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/task/maptask.h"
 #include "common/source/module/tmap/core/unit/unit.h"
@@ -42,7 +44,6 @@ class SkillStageTest : public MoveStageTest {
 class SkillPickStageTest : public SkillStageTest {
  protected:
   static constexpr float kPickFrameSeconds = 1.0f / 30.0f;
-  static constexpr int kPickFrameLimit = 600;
 
   // One frame of the map with these pad bits pressed, the layouts
   // advanced. A pick made this frame gets the stage the map's root would
@@ -59,14 +60,11 @@ class SkillPickStageTest : public SkillStageTest {
     }
     RunStageFrame(TMap::TaskParam{&buttons_, &mouse_, kPickFrameSeconds, 0});
   }
-  // Frames until `done` holds, a bounded number at most.
+  // Frames until `done` holds, 30 seconds of wall time at most.
   template <typename Done>
   bool FramesUntil(Done done) {
-    for (int i = 0; i < kPickFrameLimit; ++i) {
-      if (done()) return true;
-      Frame();
-    }
-    return done();
+    return testsupport::RunFramesUntil([&] { return static_cast<bool>(done()); },
+                                       [this] { Frame(); }, std::chrono::seconds(30));
   }
   TMap::SelectSupportUnit* Pick() const {
     return dynamic_cast<TMap::SelectSupportUnit*>(

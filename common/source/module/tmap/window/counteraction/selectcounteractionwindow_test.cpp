@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -11,6 +12,7 @@
 
 #include "common/source/module/commonlayout/scrolltext.h"
 #include "common/source/module/database/residentdata.h"
+#include "common/source/module/flow/testsupport/screenframe.h"
 #include "common/source/module/tmap/battle/battleconfirmation.h"
 #include "common/source/module/tmap/battle/battleunitstack.h"
 #include "common/source/module/tmap/core/stage/map.h"
@@ -48,7 +50,14 @@ namespace {
 using Op = MapControllerOperation;
 using Window = SelectCounterActionWindow;
 constexpr float kFrame = 1.0f / 59.94f;
-constexpr int kFrameLimit = 600;
+constexpr auto kWaitLimit = std::chrono::seconds(30);
+
+// Layout updates until the package `name` is ready, 30 seconds of wall
+// time at most.
+bool LoadPackage(LayoutAnime::LayAniManager& layouts, const char* name) {
+  return testsupport::RunFramesUntil([&] { return layouts.IsPackageReady(name); },
+                                     [&] { layouts.UpdateNoInput(0.0f); }, kWaitLimit);
+}
 
 // The player's unit P at (3, 3) of a 10 x 8 plain, attacked by the enemy E
 // beside it; the battle's stack as the computer's attack builds it; the
@@ -80,9 +89,7 @@ class SelectCounterActionWindowTest : public MoveTest::MoveStageTest {
         {"command", LayoutSample::BuildCommandPackage("command")}};
     for (const auto& [name, zip] : packages) {
       layouts.AddResidentLayout(reinterpret_cast<const uint8_t*>(zip.data()), zip.size(), name);
-      for (int i = 0; i < kFrameLimit && !layouts.IsPackageReady(name); ++i)
-        layouts.UpdateNoInput(0.0f);
-      ASSERT_TRUE(layouts.IsPackageReady(name)) << name;
+      ASSERT_TRUE(LoadPackage(layouts, name)) << name;
     }
   }
   void TearDown() override {
@@ -113,11 +120,8 @@ class SelectCounterActionWindowTest : public MoveTest::MoveStageTest {
   }
   template <typename Pred>
   bool RunUntil(Pred done) {
-    for (int i = 0; i < kFrameLimit; ++i) {
-      if (done()) return true;
-      Frame(0);
-    }
-    return done();
+    return testsupport::RunFramesUntil([&] { return static_cast<bool>(done()); },
+                                       [this] { Frame(0); }, kWaitLimit);
   }
   bool Live(const Task* task) const { return registry_.IsTaskAlive(task); }
   template <typename T>
@@ -381,9 +385,7 @@ class CounterPanelTest : public SelectCounterActionWindowTest {
     LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
     layouts.AddResidentLayout(reinterpret_cast<const uint8_t*>(zip.data()), zip.size(),
                               BattleUnitStack::kLayoutName);
-    for (int i = 0; i < kFrameLimit && !layouts.IsPackageReady(BattleUnitStack::kLayoutName); ++i)
-      layouts.UpdateNoInput(0.0f);
-    ASSERT_TRUE(layouts.IsPackageReady(BattleUnitStack::kLayoutName));
+    ASSERT_TRUE(LoadPackage(layouts, BattleUnitStack::kLayoutName));
   }
   void TearDown() override {
     SelectCounterActionWindowTest::TearDown();
