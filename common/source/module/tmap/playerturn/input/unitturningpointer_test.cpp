@@ -94,8 +94,11 @@ class UnitTurningPointerTest : public MoveTest::TurningStageTest {
     EventFrame();
     return turning;
   }
+  // Frames until the task has ended, and one more in which the root reaps
+  // (terminates) it.
   bool RunUntilEnded(const Task* task) {
     for (int i = 0; i < 300 && registry_.IsTaskAlive(task); ++i) EventFrame();
+    EventFrame();
     return !registry_.IsTaskAlive(task);
   }
 
