@@ -9,6 +9,7 @@
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/core/utility/rangearea.h"
 #include "common/source/module/tmap/mapconstants.h"
+#include "common/source/module/tmap/playerturn/select/selectunitdestination.h"
 #include "common/source/module/tmap/view/range/commandrangerenderer.h"
 #include "common/source/system/sound/sound.h"
 
@@ -81,6 +82,7 @@ void UnitTurningRound::Initialize(const TaskParam& param) {
   }
   if (unit_ != nullptr) unit_->pieceFlags |= Unit::kPieceHalfAlpha;
   ShowCommandArea(4);
+  SelectUnitDestination::SetFloatLandLayoutInUse(true);
 }
 
 void UnitTurningRound::FadeOthers(float alpha) {
@@ -233,6 +235,7 @@ void UnitTurningRound::Draw(const TaskParam& param) {
 void UnitTurningRound::Terminate(const TaskParam& param) {
   area_.reset();
   rangeRenderer_.reset();
+  SelectUnitDestination::SetFloatLandLayoutInUse(false);
   MapControllerOperation::Terminate(param);
 }
 

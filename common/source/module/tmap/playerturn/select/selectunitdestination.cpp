@@ -437,6 +437,7 @@ void SelectUnitDestination::Draw(const TaskParam& param) {
 }
 
 bool SelectUnitDestination::IsFloatLandLayoutInUse() { return g_floatLandInUse; }
+void SelectUnitDestination::SetFloatLandLayoutInUse(bool inUse) { g_floatLandInUse = inUse; }
 
 void SelectUnitDestination::SetUpFloatLandButtons() {
   if ((flags_ & kFlagButtonsSet) != 0) return;

@@ -89,8 +89,10 @@ class SelectUnitDestination final : public MapControllerOperation, public Moving
   // following the slope, rounded half up; a cell whose entry state for the
   // unit in its direction is above 3 (impassable or off the map) blocks.
   static bool IsStraightLineClear(CellPos from, CellPos to, const Unit* unit, const Map* map);
-  // A destination selection holds the float/land switch's layout.
+  // A destination selection holds the float/land switch's layout; turning
+  // in place marks it in use too while it runs.
   static bool IsFloatLandLayoutInUse();
+  static void SetFloatLandLayoutInUse(bool inUse);
   ~SelectUnitDestination() override;
   // The command table's maker for the move commands (1001, 1002, 1037):
   // the selection for `subject`, of type 94; the table gives the type the
