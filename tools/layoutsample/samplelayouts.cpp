@@ -8057,6 +8057,7 @@ bool WriteSampleData(const std::string& outputFolder) {
       !WriteFile(root / kGetInfoPackagePath, BuildGetInformationPackage()) ||
       !WriteFile(root / kMapLayoutPackagePath, BuildMapLayoutPackage()) ||
       !WriteFile(root / kStageCommentPackagePath, BuildStageCommentPackage()) ||
+      !WriteFile(root / kSkipDialogPackagePath, BuildSkipDialogPackage()) ||
       !WriteFile(root / kPlayerSallyPackagePath, BuildPlayerSallyPackage()) ||
       !WriteFile(root / LayoutAnime::kExternalPackageFolder /
                      (std::string(kTitleCursorLayoutName) + kPackageExtension),

@@ -715,9 +715,10 @@ std::string BuildSystemButtonPackage();
 // (kConditionStatusTextIds).
 inline constexpr const char* kVictoryConditionLayoutName = "winLoss";
 // The event skip dialog "skipDialog" (an entry of the map's layout
-// package): "CommandLoop" of rows, each a "CommandButton", the kind switch
-// "CommandSwitch" (4 labelled children) and the refusal shade "IsDisable".
+// package, and its own file for the stage talk): "CommandLoop" of rows, each a "CommandButton", the
+// kind switch "CommandSwitch" (4 labelled children) and the refusal shade "IsDisable".
 inline constexpr const char* kSkipDialogLayoutName = "skipDialog";
+inline constexpr const char* kSkipDialogPackagePath = "data/layout/map/skipDialog.zip";
 inline constexpr const char* kSkipDialogRowsNode = "CommandLoop";
 inline constexpr const char* kSkipDialogButtonNode = "CommandButton";
 inline constexpr const char* kSkipDialogKindNode = "CommandSwitch";

@@ -99,9 +99,14 @@ StageCommentTask::StageCommentTask() {
   SetSkipRequest(kSkipNone);
   LayoutAnime::GetGlobalManager().AddLayoutFile(kLayoutPath);
   g_current = this;
+  subject_.stageId = talkNumber_ % 1000 / 10 * 10 + talkNumber_ / 1000 * 1000;
+  subject_.seriesEnding = seriesEnding_;
+  TMap::SkipDialog::SetTalkSubject(&subject_);
 }
 
 StageCommentTask::~StageCommentTask() {
+  CloseSkipDialog();
+  TMap::SkipDialog::SetTalkSubject(nullptr);
   ReleaseTasks();
   if (sounds_ != nullptr) sounds_->StopAll();
   sounds_.reset();
@@ -324,7 +329,7 @@ void StageCommentTask::Update(const TaskUpdateParam& param) {
       const bool logOpen = log_ != nullptr && log_->IsShowing();
       const bool skipAsked = (pressed & kSkipButton) != 0 || skipRequested_;
       skipRequested_ = false;
-      if (state_ == kRunning && !logOpen && skipAllowed_ && skipAsked) StartSkip();
+      if (state_ == kRunning && !logOpen && skipAllowed_ && skipAsked) OpenSkipDialog(param);
       if (state_ == kRunningSkipped) {
         fadeClock_ += dt;
         fadeAlpha_ = fadeClock_;
@@ -364,6 +369,9 @@ void StageCommentTask::Update(const TaskUpdateParam& param) {
       }
       return;
     }
+    case kSkipDialog:
+      UpdateSkipDialog(param);
+      return;
     case kFadeOut:
       UpdateChildren(param);
       UpdateTasks(param);
@@ -382,15 +390,72 @@ void StageCommentTask::Update(const TaskUpdateParam& param) {
   }
 }
 
-void StageCommentTask::StartSkip() {
+void StageCommentTask::OpenSkipDialog(const TaskUpdateParam& param) {
+  if (skipDialog_ != nullptr) return;
+  Input::ButtonState buttons;
+  Input::MouseState mouse;
+  Input::ClearButtonState(buttons);
+  Input::ClearMouseState(mouse);
+  skipDialog_ = std::make_unique<TMap::SkipDialog>();
+  skipDialog_->Initialize(TMap::TaskParam{&buttons, &mouse, param.deltaTime, 0});
+  if (layout_ != nullptr) layout_->SetInputEnable(false, true, kLayoutName);
+  // A press that opened the dialog is not read again by the buttons.
+  speedHeld_ = false;
+  state_ = kSkipDialog;
+}
+
+void StageCommentTask::UpdateSkipDialog(const TaskUpdateParam& param) {
+  if (skipDialog_ == nullptr) {
+    state_ = kRunning;
+    return;
+  }
+  Input::ButtonState buttons;
+  Input::MouseState mouse;
+  Input::ClearButtonState(buttons);
+  Input::ClearMouseState(mouse);
+  const TMap::TaskParam frame{param.buttons != nullptr ? param.buttons : &buttons,
+                              param.mouse != nullptr ? param.mouse : &mouse, param.deltaTime, 0};
+  skipDialog_->Update(frame);
+  // Done, or ended early (the now-loading screen was up, or its layout
+  // cannot be had): the latter answers "back".
+  const bool closed = skipDialog_->GetDialogState() == TMap::SkipDialog::kDone ||
+                      skipDialog_->GetState() == TMap::Task::kEnded;
+  if (!closed) return;
+  const int32_t choice = skipDialog_->GetResult() & 0xFF;
+  CloseSkipDialog();
+  state_ = kRunning;
+  if (choice == TMap::SkipDialog::kRowBack) {
+    if (layout_ != nullptr) layout_->SetInputEnable(true, true, kLayoutName);
+  } else {
+    StartSkip(choice);
+  }
+}
+
+void StageCommentTask::CloseSkipDialog() {
+  if (skipDialog_ == nullptr) return;
+  Input::ButtonState buttons;
+  Input::MouseState mouse;
+  Input::ClearButtonState(buttons);
+  Input::ClearMouseState(mouse);
+  skipDialog_->Terminate(TMap::TaskParam{&buttons, &mouse, 0.0f, 0});
+  skipDialog_.reset();
+}
+
+void StageCommentTask::StartSkip(int32_t choice) {
   state_ = kRunningSkipped;
   fadeClock_ = 0.0f;
   native::Log("ステージ解説　スキップ開始\n");
-  // A series ending skips without asking and leaves nothing for a map.
-  if (!seriesEnding_) {
-    GameFlags::SetWord(kSkipResultWord, 1);
-    SetSkipRequest(kSkipRequested);
+  // The map reads how the talk was skipped: skip-all also skips the
+  // stage's later events; a skip without a question (a series ending)
+  // tells it nothing.
+  int32_t request = kSkipNone;
+  if (choice == TMap::SkipDialog::kRowSkipAll) {
+    request = kSkipInAdvance;
+  } else if (choice == TMap::SkipDialog::kRowSkip) {
+    request = kSkipRequested;
   }
+  GameFlags::SetWord(kSkipResultWord, static_cast<uint32_t>(request));
+  SetSkipRequest(request);
 }
 
 void StageCommentTask::UpdateTasks(const TaskUpdateParam& param) {
@@ -503,9 +568,10 @@ bool StageCommentTask::IsWaitRunning(const void* handle) const {
 }
 
 void StageCommentTask::Draw() {
-  if (state_ >= kFadeIn && state_ <= kFadeOut) {
+  if (state_ >= kFadeIn && state_ <= kSkipDialog) {
     if (layout_ != nullptr) layout_->Draw();
     DrawChildren();
+    if (skipDialog_ != nullptr) skipDialog_->Draw(TMap::TaskParam{});
     const bool logOpen = log_ != nullptr && log_->IsShowing();
     if (!logOpen && tasks_ != nullptr) tasks_->Draw(TMap::TaskParam{});
   }
@@ -523,6 +589,7 @@ void StageCommentTask::End() {
       log_->StashEntries();
     }
   }
+  CloseSkipDialog();
   ReleaseTasks();
   KillAllChildren();
   log_ = nullptr;

@@ -17,15 +17,17 @@
 // prints one line and ends the scene at once, as does an error of
 // "Startup".
 //
-// Call Function (the skip button) skips the rest of the talk: the screen
-// goes black over a second, the script runs to its end with every System
-// function on its skip path, and the map is told that the talk was skipped
-// (stagecommentskip.h). Show Detail opens the message log; Start turns the
-// auto mode on, steps its four speeds and turns it off after the last;
-// Left1 with Up runs the scene three times as fast. The screen "stageComment"
-// shows the stage's number, title and series logo and the button strip: skip, log,
-// auto (with its speed marks) and the fast-forward button, held down with
-// the pointer. A click elsewhere on the screen counts as a key (it ends the
+// Call Function (the skip button) asks with the skip dialog: skip this
+// talk, skip it and every later event of the stage (offered once the
+// stage's opening has been watched), or back. A skip turns the screen
+// black over a second, the script runs to its end with every System
+// function on its skip path, and the map is told how the talk was skipped
+// (progress word 140 and stagecommentskip.h). A series ending has nothing
+// to ask: its skip starts at once and tells the map nothing. Show Detail opens the message log;
+// Start turns the auto mode on, steps its four speeds and turns it off after the last; Left1 with
+// Up runs the scene three times as fast. The screen "stageComment" shows the stage's number, title
+// and series logo and the button strip: skip, log, auto (with its speed marks) and the fast-forward
+// button, held down with the pointer. A click elsewhere on the screen counts as a key (it ends the
 // auto mode). The talk waits for the screen's layout; one that cannot be
 // had is reported once and the talk plays on without it, by the keys.
 // Main thread only; at most one stage talk exists at a time.
@@ -34,6 +36,7 @@
 #include <memory>
 #include <string>
 
+#include "common/source/module/tmap/window/skipdialog.h"
 #include "common/source/system/script/luastate.h"
 #include "common/source/system/task/basetaskhandler.h"
 
@@ -63,6 +66,7 @@ class StageCommentTask final : public BaseTaskHandler {
     kRunning = 14,
     kRunningSkipped = 15,
     kFadeOut = 16,
+    kSkipDialog = 17,
     kFinished = 99,
     kFailed = 100,
   };
@@ -95,6 +99,8 @@ class StageCommentTask final : public BaseTaskHandler {
   const std::string& GetTalkName() const { return talkName_; }
   const std::string& GetScriptPath() const { return scriptPath_; }
   bool IsSeriesEnding() const { return seriesEnding_; }
+  // The skip dialog while it is open (null when none).
+  const TMap::SkipDialog* GetSkipDialog() const { return skipDialog_.get(); }
   // The screen is black after a skip: every System function takes its
   // skip path.
   bool IsSkipFinished() const { return skipFinished_; }
@@ -144,7 +150,11 @@ class StageCommentTask final : public BaseTaskHandler {
   // Hands the waiting page to the talk window once its layout is ready.
   void HandPage();
   void ReleaseTasks();
-  void StartSkip();
+  void OpenSkipDialog(const TaskUpdateParam& param);
+  void UpdateSkipDialog(const TaskUpdateParam& param);
+  void CloseSkipDialog();
+  // `choice` is the dialog's result (its low byte read).
+  void StartSkip(int32_t choice);
   // ---- the screen and its buttons ----
   void WaitLayout();
   // The series logo of the stage into "LogoTex".
@@ -186,6 +196,8 @@ class StageCommentTask final : public BaseTaskHandler {
   std::unique_ptr<TMap::ScriptSoundList> sounds_;
   TalkWindow* talk_ = nullptr;    // a task of tasks_
   TwoTalkWindow* two_ = nullptr;  // a task of tasks_
+  std::unique_ptr<TMap::SkipDialog> skipDialog_;
+  TMap::SkipDialog::TalkSubject subject_;
   // The page waiting for the window's layout: message id, face set, name.
   bool pending_ = false;
   int32_t pendingId_ = 0;

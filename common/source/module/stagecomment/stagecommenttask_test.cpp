@@ -19,6 +19,7 @@
 #include "common/source/module/flow/testsupport/screenframe.h"
 #include "common/source/module/stagecomment/stagecommentskip.h"
 #include "common/source/module/stagecomment/testsupport/stagetalkteardown.h"
+#include "common/source/module/tmap/testsupport/samplemasterdata.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/language/testsupport/tablebuilder.h"
@@ -54,6 +55,7 @@ class StageTalkTest : public ::testing::Test {
     // The talk's screen and the externals it shows.
     folder_->Write(LayoutSample::kStageCommentPackagePath,
                    LayoutSample::BuildStageCommentPackage());
+    folder_->Write(LayoutSample::kSkipDialogPackagePath, LayoutSample::BuildSkipDialogPackage());
     for (const char* external : {LayoutSample::kTalkWindowButtonLayoutName, "talkCursor"}) {
       folder_->Write(std::string(LayoutAnime::kExternalPackageFolder) + external +
                          LayoutAnime::kPackageExtension,
@@ -158,11 +160,27 @@ TEST_F(StageTalkTest, TheClosingTalkPlaysTheStageLeftForItOnce) {
 }
 
 TEST_F(StageTalkTest, SkipBlackensTheScreenRunsTheScriptOutAndTellsTheMap) {
+  // The stage list: the dialog offers the talk's skip for a stage it knows.
+  ASSERT_NO_FATAL_FAILURE(TMapTest::LoadSampleMasterData(folder_->Root()));
+  struct Release {
+    ~Release() { TMapTest::ReleaseSampleMasterData(); }
+  } release;
   GameFlags::SetWord(StageCommentTask::kStageWord, kSampleStage);
   native::testing::LogCapture log;
   Create(Scene::kStageCommentOpening);
   ASSERT_TRUE(testsupport::RunFramesUntil([&] { return task_->IsPageShown(); }, [&] { Frame(); }));
   Frame(Input::kCallFunction);
+  EXPECT_EQ(task_->GetState(), StageCommentTask::kSkipDialog);
+  // The first row, the talk's own skip, is under the cursor.
+  ASSERT_TRUE(testsupport::RunFramesUntil(
+      [&] {
+        const TMap::SkipDialog* dialog = task_->GetSkipDialog();
+        return dialog != nullptr && dialog->GetDialogState() == TMap::SkipDialog::kChoosing;
+      },
+      [&] { Frame(); }));
+  Frame(Input::kConfirm);
+  ASSERT_TRUE(testsupport::RunFramesUntil(
+      [&] { return task_->GetState() != StageCommentTask::kSkipDialog; }, [&] { Frame(); }));
   EXPECT_EQ(task_->GetState(), StageCommentTask::kRunningSkipped);
   EXPECT_TRUE(log.Contains("ステージ解説　スキップ開始\n"));
   // No key is pressed after the skip: the rest of the talk runs on its

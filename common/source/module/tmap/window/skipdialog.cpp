@@ -44,9 +44,30 @@ void SetTalkPointerInput(bool enabled) {
   }
 }
 
+const SkipDialog::TalkSubject* g_talk = nullptr;
+
 }  // namespace
 
+void SkipDialog::SetTalkSubject(const TalkSubject* subject) { g_talk = subject; }
+
 SkipDialog::~SkipDialog() = default;
+
+bool SkipDialog::CollectTalkRows(const TalkSubject& talk) {
+  if (talk.seriesEnding) return false;
+  // A stage with an announcement offers the talk's skip, and the skip of
+  // every later event once its opening has been watched; one without
+  // offers the latter only. A stage the list does not know offers neither.
+  const Database::Stage record = Database::FindStage(talk.stageId, false);
+  bool skip = false;
+  bool skipAll = false;
+  if (record) {
+    skip = record.GetField16() > 0;
+    skipAll = !skip || Briefing::StageClearBuffer::IsWatchedStartEvent(talk.stageId);
+  }
+  rows_.push_back(Row(kRowSkip, skip));
+  rows_.push_back(Row(kRowSkipAll, skipAll));
+  return true;
+}
 
 LayoutAnime::LayAniPackage* SkipDialog::Package() const {
   LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
@@ -54,6 +75,7 @@ LayoutAnime::LayAniPackage* SkipDialog::Package() const {
 }
 
 bool SkipDialog::CollectRows() {
+  if (g_talk != nullptr) return CollectTalkRows(*g_talk);
   TaskRegistry* root = GetRoot();
   if (root == nullptr) return false;
   const int32_t stage = GetCurrentStageRecord().stageNumber;
@@ -101,7 +123,11 @@ void SkipDialog::Initialize(const TaskParam& param) {
     return;
   }
   SetTalkPointerInput(false);
-  AddMapLayoutPackage(kLayout);
+  if (g_talk == nullptr) {
+    AddMapLayoutPackage(kLayout);
+  } else if (LayoutAnime::GetGlobalManager().FindPackage(kLayout) == nullptr) {
+    LayoutAnime::GetGlobalManager().AddLayoutFile(kLayoutPath);
+  }
 }
 
 void SkipDialog::BindNodes(LayoutAnime::LayAniPackage* package) {

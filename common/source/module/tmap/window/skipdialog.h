@@ -9,9 +9,13 @@
 // Rows are u16 values: the low byte the row's kind, the high byte 1 when
 // the row may be chosen (a refused row is shown and answers with the
 // refusal sound). While it lives the dialog is the map's exclusive task.
-// The layout "skipDialog" comes from the map's layout package; when it
-// cannot be had the dialog prints one line and ends as "back". Main thread
-// only.
+// On the map the layout "skipDialog" comes from the map's layout package.
+// The stage talk before or after a stage owns the dialog outside any task
+// list: it names itself with SetTalkSubject for its lifetime, drives the
+// dialog's slots itself, polls GetDialogState for kDone (or the task's
+// end) and reads GetResult; there the layout is read from kLayoutPath.
+// When the layout cannot be had the dialog prints one line and ends as
+// "back". Main thread only.
 
 #include <cstdint>
 #include <vector>
@@ -28,6 +32,7 @@ class SkipDialog final : public Task {
  public:
   static constexpr uint16_t kTypeId = 101;
   static constexpr const char* kLayout = "skipDialog";
+  static constexpr const char* kLayoutPath = "data/layout/map/skipDialog.zip";
   // Row kinds (the "CommandSwitch" child shown).
   static constexpr uint8_t kRowSkip = 0;
   static constexpr uint8_t kRowSkipAll = 1;
@@ -41,6 +46,15 @@ class SkipDialog final : public Task {
   static constexpr const char* kRefuseSound = "sa00070.hqa";
   static constexpr const char* kBackSound = "sa00040.hqa";
   static constexpr const char* kDecideSound = "sa00010.hqa";
+
+  // The stage talk that is live: its stage and whether it ends a series
+  // (which has nothing to ask).
+  struct TalkSubject {
+    int32_t stageId = 0;
+    bool seriesEnding = false;
+  };
+  // Set by the stage talk while it lives; null when none.
+  static void SetTalkSubject(const TalkSubject* subject);
 
   enum State : uint8_t { kWaiting = 0, kFadingIn = 1, kChoosing = 2, kFadingOut = 3, kDone = 4 };
 
@@ -61,6 +75,7 @@ class SkipDialog final : public Task {
   LayoutAnime::LayAniPackage* Package() const;
   // The rows the map's state offers; false when there is nothing to ask.
   bool CollectRows();
+  bool CollectTalkRows(const TalkSubject& talk);
   void BindNodes(LayoutAnime::LayAniPackage* package);
   void SetupRow(int row);
   void SetAlpha(float alpha);
