@@ -1274,11 +1274,18 @@ std::vector<NodeSpec> CharacterDetailedStatusNodes() {
   return nodes;
 }
 
+// The troop page's simple status of the member under the cursor: the
+// panel in the screen's lower right corner.
+constexpr float kTroopStatusX = 1200.0f;
+constexpr float kTroopStatusY = 700.0f;
 std::vector<NodeSpec> RightDetailedStatusNodes() {
   return {
-      Switch("RightWindowSwitch", 3),    Switch("SubWindowSwitch", 3),
-      Folder("WeaponAnimationExternal"), Folder("ScrollBarExternal"),
-      Folder("SimpleStatusExternal"),    Switch("UnitInformationSwitch", 3),
+      Switch("RightWindowSwitch", 3),
+      Switch("SubWindowSwitch", 3),
+      Folder("WeaponAnimationExternal"),
+      Folder("ScrollBarExternal"),
+      ExternalOf("SimpleStatusExternal", kSimpleStatusLayoutName, kTroopStatusX, kTroopStatusY),
+      Switch("UnitInformationSwitch", 3),
   };
 }
 

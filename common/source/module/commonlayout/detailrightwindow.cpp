@@ -119,6 +119,8 @@ void DetailRightWindow::Setup(bool fill) {
   LayoutAnime::LayoutNodeBase* sub = package->GetNodeBase(kRoot, "SubWindowSwitch");
   sub->SetAlpha(0.0f, false);
   sub->SetScaleY(0.0f);
+  // The simple status belongs to the troop page.
+  package->GetNodeBase(kRoot, "SimpleStatusExternal")->SetVisible(false, false);
 
   for (const char* name : {"ProfileButton", "UnitInformationButton", "DevelopButton"}) {
     LayoutNodeButton* button = package->GetNodeButton(kHead, name);
@@ -864,11 +866,13 @@ void DetailRightWindow::ShowSimpleStatus(const Military::Member* member, int cre
   LayoutAnime::LayAniPackage* package = ReadyPackage(kRoot);
   const bool deployed = member != nullptr && member->isCrewed() && member->unit != nullptr &&
                         member->unit->GetHp() > 0 && member->unit->IsDeployed();
-  if (package != nullptr)
-    package->GetNodeBase(kRoot, "SimpleStatusExternal")->SetVisible(deployed, false);
-  if (!deployed) return;
-  TMap::SimpleStatus::Fill(LayoutAnime::GetGlobalManager().FindPackage(TMap::SimpleStatus::kLayout),
-                           member->getMachine(), member->getCharacter(crewIndex));
+  if (package == nullptr) return;
+  package->GetNodeBase(kRoot, "SimpleStatusExternal")->SetVisible(deployed, false);
+  // The page's own copy of the panel: the package of that name the
+  // manager holds is the map's unit status window, which stays its own.
+  if (deployed)
+    TMap::SimpleStatus::Fill(package->FindSubPackage(TMap::SimpleStatus::kLayout),
+                             member->getMachine(), member->getCharacter(crewIndex));
 }
 
 void DetailRightWindow::BuildTroopLists() {
@@ -1079,6 +1083,7 @@ uint8_t DetailRightWindow::SetTroopMode(bool on) {
     package->GetNodeSwitch(kRoot, "RightWindowSwitch")
         ->SetSwitchIndex(shownMachine_ != nullptr ? 0 : 1, false);
     package->GetNodeSwitch(kRoot, "UnitInformationSwitch")->SetSwitchIndex(0, false);
+    package->GetNodeBase(kRoot, "SimpleStatusExternal")->SetVisible(false, false);
     flags_ &= static_cast<uint8_t>(~kTroopShown);
   } else if (flags_ & kUnitInfoAllowed) {
     troopGroup_ =
