@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/source/module/database/briefingbuffers.h"
+#include "common/source/module/database/statusrecords.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/root/roottask.h"
@@ -79,6 +81,14 @@ TEST_F(StageFlowScriptTest, TheScriptReadsTheStageItPlays) {
   const uint32_t level = GameFlags::GetWord(2);
   Map()->SetScore(4321);
   GameFlags::SetWord(2, 3);
+  // The clear records live in the campaign block, which the program's
+  // start-up allocates and this fixture does not; a new game's reset
+  // registers every stage of the table. The stage played reads the count
+  // kept under its number rounded down to a multiple of ten.
+  allocateBriefingBuffers();
+  resetBriefingBuffers();
+  Briefing::StageClearBuffer::StageClearCountIncrement(number - number % 10, 1);
+  Briefing::StageClearBuffer::StageClearCountIncrement(number - number % 10, 2);
   struct Case {
     std::string expression;
     std::string answer;
@@ -89,6 +99,7 @@ TEST_F(StageFlowScriptTest, TheScriptReadsTheStageItPlays) {
       {"System.IsChallengeStage()", "false"},
       {"System.GetScore()", "4321"},
       {"System.GetStageLevel()", "3"},
+      {"System.GetClearCount()", "2"},
       {"System.CheckQuestAchieved()", "false"},
   };
   for (const Case& c : cases) EXPECT_EQ(Eval(c.expression), c.answer) << c.expression;
@@ -101,6 +112,7 @@ TEST_F(StageFlowScriptTest, TheScriptReadsTheStageItPlays) {
   }
   GetCurrentStageRecord().stageNumber = number;
   GameFlags::SetWord(2, level);
+  resetBriefingBuffers();
 }
 
 TEST_F(StageFlowScriptTest, LimitsReachTheConditionsPanelForTheFourKindsOnly) {
