@@ -45,8 +45,8 @@
 #include "common/source/module/tmap/playerturn/select/mapweaponoperation.h"
 #include "common/source/module/tmap/playerturn/select/selectattacktarget.h"
 #include "common/source/module/tmap/testsupport/mapscenes.h"
-#include "common/source/module/tmap/testsupport/runningmap.h"
 #include "common/source/module/tmap/testsupport/samplemapdata.h"
+#include "common/source/module/tmap/testsupport/scriptedmap.h"
 #include "common/source/module/tmap/window/menu/commandmenu.h"
 #include "common/source/module/tmap/window/score.h"
 #include "common/source/module/tmap/window/selectweapon/groupattackpanel.h"
@@ -92,39 +92,14 @@ constexpr const char* kBattleHooks =
     "  return 0\n"
     "end\n";
 
-// A condition file whose only slots are the challenges, decided by the
-// script (type 99).
-std::string ScriptChallengeConditions() {
-  const auto texts = [] {
-    std::string out;
-    for (int i = 0; i < StageConditionRecord::kLanguageCount; ++i)
-      out += std::string(1, '\1') + "c";
-    return out;
-  };
-  std::string image = "CSMT";
-  image += std::string{static_cast<char>(StageConditions::kVersion), '\0'};
-  // The challenge slot of the event-battle set, then of the normal set.
-  for (const char header : {'\x21', '\xA1'}) {
-    image += std::string{header, '\0'};
-    image += texts();
-    image += std::string{99, 0, 0, 0, 0, 0, 0};  // type, turn limit, four empty lists, count
-    image += texts();
-  }
-  return image;
-}
+using TMapTest::ScriptChallengeConditions;
 
-class BattleControlTest : public TMapTest::RunningMapTest {
+class BattleControlTest : public TMapTest::ScriptedMapTest {
  protected:
   void SetUp() override {
-    TMapTest::RunningMapTest::SetUp();
+    TMapTest::ScriptedMapTest::SetUp();
     if (HasFatalFailure()) return;
-    ASSERT_NO_FATAL_FAILURE(StartToPlayerPhase());
-    runner_ = dynamic_cast<StageScriptRunner*>(Map()->FindTask(TaskType::kEventScriptExecuter));
-    ASSERT_NE(runner_, nullptr);
-    std::string error;
-    ASSERT_TRUE(runner_->GetExecuter().Load(
-        kBattleHooks, std::char_traits<char>::length(kBattleHooks), "battle hooks", &error))
-        << error;
+    ASSERT_NO_FATAL_FAILURE(LoadScript(kBattleHooks, "battle hooks"));
   }
   Unit* Labelled(const std::string& label) const {
     auto* stage = dynamic_cast<Stage*>(Map()->FindTask(TaskType::kStage));
@@ -146,9 +121,7 @@ class BattleControlTest : public TMapTest::RunningMapTest {
     return text;
   }
   void SetCancel(bool on) {
-    lua_State* thread = runner_->GetExecuter().CreateThread();
-    luaL_dostring(thread, on ? "cancel = true calls = {}" : "cancel = false calls = {}");
-    runner_->GetExecuter().ReleaseThread(thread);
+    RunChunk(on ? "cancel = true calls = {}" : "cancel = false calls = {}");
   }
   static BattleStackEntry Armed(Unit* unit) {
     BattleStackEntry entry;
@@ -178,8 +151,6 @@ class BattleControlTest : public TMapTest::RunningMapTest {
   CommandMenu* Menu() const {
     return dynamic_cast<CommandMenu*>(Map()->FindTask(CommandMenu::kTypeId));
   }
-
-  StageScriptRunner* runner_ = nullptr;
 };
 
 TEST_F(BattleControlTest, TheHooksFrameTheResultsAndACancelledBattleOnlyEndsTheAction) {

@@ -30,7 +30,7 @@
 #include "common/source/module/tmap/playerturn/motion/unitsetfinishedaction.h"
 #include "common/source/module/tmap/testsupport/effectpackage.h"
 #include "common/source/module/tmap/testsupport/listbytes.h"
-#include "common/source/module/tmap/testsupport/runningmap.h"
+#include "common/source/module/tmap/testsupport/scriptedmap.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/module/tmap/view/shakecamera.h"
 #include "native/log.h"
@@ -54,14 +54,11 @@ class EffectListSwap {
   const EffectList* previous_;
 };
 
-class MapWeaponBattleTest : public TMapTest::RunningMapTest {
+class MapWeaponBattleTest : public TMapTest::ScriptedMapTest {
  protected:
   void SetUp() override {
-    TMapTest::RunningMapTest::SetUp();
+    TMapTest::ScriptedMapTest::SetUp();
     if (HasFatalFailure()) return;
-    ASSERT_NO_FATAL_FAILURE(StartToPlayerPhase());
-    runner_ = dynamic_cast<StageScriptRunner*>(Map()->FindTask(TaskType::kEventScriptExecuter));
-    ASSERT_NE(runner_, nullptr);
     previousSink_ = native::SetLogSink([this](std::string_view message) {
       std::lock_guard<std::mutex> lock(logMutex_);
       log_.emplace_back(message);
@@ -69,7 +66,7 @@ class MapWeaponBattleTest : public TMapTest::RunningMapTest {
   }
   void TearDown() override {
     native::SetLogSink(previousSink_);
-    TMapTest::RunningMapTest::TearDown();
+    TMapTest::ScriptedMapTest::TearDown();
   }
   Unit* Labelled(const std::string& label) const {
     auto* stage = dynamic_cast<Stage*>(Map()->FindTask(TaskType::kStage));
@@ -96,7 +93,6 @@ class MapWeaponBattleTest : public TMapTest::RunningMapTest {
     return lines;
   }
 
-  StageScriptRunner* runner_ = nullptr;
   native::LogSink previousSink_;
   std::mutex logMutex_;
   std::vector<std::string> log_;
@@ -154,10 +150,7 @@ TEST_F(MapWeaponBattleTest, TheScriptRunsThenTheAreaHitsAndRemovalsPlay) {
     SCOPED_TRACE(c.name);
     const EffectListSwap list(c.tracking ? &trackingList : GetMapEffectList());
     if (c.brokenScript) {
-      std::string error;
-      ASSERT_TRUE(runner_->GetExecuter().Load(kBrokenEffect, sizeof kBrokenEffect - 1,
-                                              "broken effect", &error))
-          << error;
+      ASSERT_NO_FATAL_FAILURE(LoadScript(kBrokenEffect, "broken effect"));
     }
     Unit* target = c.target != nullptr ? Labelled(c.target) : nullptr;
     ASSERT_EQ(c.target != nullptr, target != nullptr);

@@ -23,7 +23,7 @@
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/playerturn/motion/unitsetfinishedaction.h"
 #include "common/source/module/tmap/testsupport/rulesbattle.h"
-#include "common/source/module/tmap/testsupport/runningmap.h"
+#include "common/source/module/tmap/testsupport/scriptedmap.h"
 #include "common/source/system/script/luastate.h"
 
 namespace TMap {
@@ -56,18 +56,12 @@ constexpr const char* kHooks =
     "    System.IsDestroyGameOverUnitWithoutBattleControl })\n"
     "end\n";
 
-class BattleQueryScriptTest : public TMapTest::RunningMapTest {
+class BattleQueryScriptTest : public TMapTest::ScriptedMapTest {
  protected:
   void SetUp() override {
-    TMapTest::RunningMapTest::SetUp();
+    TMapTest::ScriptedMapTest::SetUp();
     if (HasFatalFailure()) return;
-    ASSERT_NO_FATAL_FAILURE(StartToPlayerPhase());
-    runner_ = dynamic_cast<StageScriptRunner*>(Map()->FindTask(TaskType::kEventScriptExecuter));
-    ASSERT_NE(runner_, nullptr);
-    std::string error;
-    ASSERT_TRUE(runner_->GetExecuter().Load(kHooks, std::char_traits<char>::length(kHooks),
-                                            "battle hooks", &error))
-        << error;
+    ASSERT_NO_FATAL_FAILURE(LoadScript(kHooks, "battle hooks"));
   }
   Stage* GetStage() const { return dynamic_cast<Stage*>(Map()->FindTask(TaskType::kStage)); }
   // The unit of the label on the first map, and its unit id.
@@ -80,17 +74,9 @@ class BattleQueryScriptTest : public TMapTest::RunningMapTest {
     return {nullptr, -1};
   }
   std::string Run(const char* code) {
-    lua_State* thread = runner_->GetExecuter().CreateThread();
-    std::string text;
-    if (luaL_dostring(thread, code) == LUA_OK && lua_gettop(thread) > 0) {
-      const char* value = lua_tostring(thread, -1);
-      text = value != nullptr ? value : "";
-    }
-    runner_->GetExecuter().ReleaseThread(thread);
-    return text;
+    const TMapTest::ChunkResult result = RunChunk(code);
+    return result.ok ? result.top.value_or("") : "";
   }
-
-  StageScriptRunner* runner_ = nullptr;
 };
 
 TEST_F(BattleQueryScriptTest, HooksOfARealBattleReadItsWeaponsAndItsLostGameOverUnits) {

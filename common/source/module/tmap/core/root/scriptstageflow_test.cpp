@@ -21,7 +21,7 @@
 #include "common/source/module/tmap/core/root/stagescriptrunner.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/event/stageconditions.h"
-#include "common/source/module/tmap/testsupport/runningmap.h"
+#include "common/source/module/tmap/testsupport/scriptedmap.h"
 #include "common/source/module/tmap/window/conditionwindow.h"
 #include "common/source/module/tmap/window/menu/announcewindow.h"
 #include "common/source/module/tmap/window/menu/turnlimit.h"
@@ -29,48 +29,15 @@
 namespace TMap {
 namespace {
 
-// A condition file whose only slots are the challenges, decided by the
-// script (type 99), without limits of their own.
-std::string ScriptChallengeConditions() {
-  const auto texts = [] {
-    std::string out;
-    for (int i = 0; i < StageConditionRecord::kLanguageCount; ++i)
-      out += std::string(1, '\1') + "c";
-    return out;
-  };
-  std::string image = "CSMT";
-  image += std::string{static_cast<char>(StageConditions::kVersion), '\0'};
-  for (const char header : {'\x21', '\xA1'}) {
-    image += std::string{header, '\0'};
-    image += texts();
-    image += std::string{99, 0, 0, 0, 0, 0, 0};
-    image += texts();
-  }
-  return image;
-}
+using TMapTest::ScriptChallengeConditions;
 
-class StageFlowScriptTest : public TMapTest::RunningMapTest {
+class StageFlowScriptTest : public TMapTest::ScriptedMapTest {
  protected:
-  void SetUp() override {
-    TMapTest::RunningMapTest::SetUp();
-    if (HasFatalFailure()) return;
-    ASSERT_NO_FATAL_FAILURE(StartToPlayerPhase());
-    runner_ = dynamic_cast<StageScriptRunner*>(Map()->FindTask(TaskType::kEventScriptExecuter));
-    ASSERT_NE(runner_, nullptr);
-  }
   // The first value of a script expression, as text ("nil" for none).
   std::string Eval(const std::string& expression) {
-    lua_State* thread = runner_->GetExecuter().CreateThread();
-    std::string text = "(error)";
-    if (luaL_dostring(thread, ("return tostring((" + expression + "))").c_str()) == LUA_OK) {
-      const char* value = lua_tostring(thread, -1);
-      text = value != nullptr ? value : "(none)";
-    }
-    runner_->GetExecuter().ReleaseThread(thread);
-    return text;
+    const TMapTest::ChunkResult result = RunChunk("return tostring((" + expression + "))");
+    return result.ok ? result.top.value_or("(none)") : "(error)";
   }
-
-  StageScriptRunner* runner_ = nullptr;
 };
 
 TEST_F(StageFlowScriptTest, TheScriptReadsTheStageItPlays) {
