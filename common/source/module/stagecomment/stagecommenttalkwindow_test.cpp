@@ -10,29 +10,16 @@
 #include <memory>
 #include <string>
 
-#include "common/source/module/commonlayout/backlog.h"
-#include "common/source/module/flow/gameflags.h"
-#include "common/source/module/flow/scene.h"
 #include "common/source/module/flow/testsupport/screenframe.h"
 #include "common/source/module/stagecomment/stagecommentskip.h"
 #include "common/source/module/stagecomment/stagecommenttask.h"
-#include "common/source/module/stagecomment/testsupport/stagetalkteardown.h"
-#include "common/source/module/tmap/testsupport/samplemasterdata.h"
+#include "common/source/module/stagecomment/testsupport/drawnstagetalk.h"
 #include "common/source/system/input/inputstate.h"
-#include "common/source/system/language/language.h"
-#include "common/source/system/language/languagefonts.h"
-#include "common/source/system/language/testsupport/residentfonts.h"
-#include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/spritenodes.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
-#include "engine/font/fontcache.h"
-#include "engine/platform/window.h"
-#include "engine/renderer/drawmanager.h"
 #include "native/testsupport/logcapture.h"
-#include "native/testsupport/samplegenerator.h"
-#include "native/window.h"
 #include "tools/layoutsample/samplelayouts.h"
 
 namespace StageComment {
@@ -41,84 +28,11 @@ namespace {
 // A long frame keeps the drawn frames few under the sanitizers.
 constexpr float kFrame = 1.0f / 20.0f;
 constexpr uint32_t kSampleStage = 1010;  // its opening talk is 001_010
-const dav::math::Size2 kDesign{1920.0f, 1080.0f};
 
-class StageTalkWindowTest : public ::testing::Test {
+class StageTalkWindowTest : public StageCommentTest::DrawnStageTalkTest {
  protected:
-  // The sample data (tables, master data, faces, stage talks, layouts) is
-  // written once for the suite.
-  static void SetUpTestSuite() {
-    folder_ = new ScriptTest::DataFolder;
-    std::string generated;
-    ASSERT_TRUE(native::testing::GenerateSampleData(
-        folder_->Root(),
-        "import languages, masterdata, scripts, tmapdata; languages.build('.'); "
-        "scripts.build('.'); masterdata.build('.'); tmapdata.build('.')",
-        &generated))
-        << generated;
-    ASSERT_TRUE(LayoutSample::PutSampleData(folder_->Root()));
-    LanguageTest::LinkResidentTestFonts();
-  }
-  static void TearDownTestSuite() {
-    delete folder_;
-    folder_ = nullptr;
-  }
-  void SetUp() override {
-    window_ = std::make_unique<dav::Window>(960, 540, "stage talk window");
-    ASSERT_NE(window_->GetHandle(), nullptr);
-    if (!dav::DrawManager::Initialize(window_->GetHandle(), kDesign)) {
-      dav::DrawManager::Finalize();
-      window_.reset();
-      GTEST_SKIP() << "no graphics device";
-    }
-    ASSERT_NE(folder_, nullptr);
-    ASSERT_NO_FATAL_FAILURE(TMapTest::LoadMasterData());
-    master_ = true;
-    language_ = Language::GetLanguage();
-    Language::SetCurrentLanguage(Language::kEnglish);
-    Language::SetupFonts(Language::kEnglish);
-    fonts_ = true;
-    GameFlags::Clear(false);
-    CommonLayout::Backlog::ClearHeldEntries();
-    RegisterScenes();
-  }
-  void TearDown() override {
-    StageCommentTest::EndStageTalk(task_);
-    if (fonts_) {
-      Language::ReleaseFonts();
-      dav::FontCache::ClearRegistry();
-      Language::SetCurrentLanguage(language_);
-    }
-    if (master_) TMapTest::ReleaseSampleMasterData();
-    if (window_ != nullptr) {
-      dav::DrawManager::Finalize();
-      window_.reset();
-      while (!native::PumpEvents()) {
-      }
-    }
-  }
+  StageTalkWindowTest() : DrawnStageTalkTest("stage talk window", kFrame) {}
 
-  void Create() {
-    GameFlags::SetWord(StageCommentTask::kStageWord, kSampleStage);
-    task_.reset(dynamic_cast<StageCommentTask*>(Scene::GetFactory(Scene::kStageCommentOpening)()));
-    ASSERT_NE(task_, nullptr);
-    task_->Start();
-  }
-  // One frame in the game loop's order: the layouts with the pointer,
-  // the scene with the pad and the pointer, then the drawing.
-  void Frame(uint32_t pressed = 0, const Input::MouseState* pointer = nullptr) {
-    Input::MouseState mouse;
-    Input::ClearMouseState(mouse);
-    if (pointer != nullptr) mouse = *pointer;
-    LayoutAnime::GetGlobalManager().Update(kFrame, mouse);
-    Input::ButtonState buttons{};
-    buttons.triggered = buttons.repeat = buttons.held = pressed;
-    task_->Update(TaskUpdateParam{&buttons, &mouse, kFrame});
-    dav::DrawManager::Update(kFrame);
-    task_->Draw();
-    dav::DrawManager::Draw();
-    dav::DrawManager::EndFrame();
-  }
   // A press and a release of the first pointer button at a design point.
   void Click(float x, float y) {
     Input::MouseState mouse;
@@ -132,7 +46,6 @@ class StageTalkWindowTest : public ::testing::Test {
     mouse.released = 1;
     Frame(0, &mouse);
   }
-  bool Ended() const { return task_->GetEndState() == BaseTaskHandler::kEndRequested; }
   // Frames until the page `text` is up; Cancel shows each page whole as
   // soon as it is typed.
   bool WaitForPage(const std::string& text) {
@@ -169,20 +82,11 @@ class StageTalkWindowTest : public ::testing::Test {
             : nullptr;
     return sprite != nullptr ? sprite->GetTexture() : nullptr;
   }
-
-  std::unique_ptr<dav::Window> window_;
-  static ScriptTest::DataFolder* folder_;
-  bool master_ = false;
-  std::unique_ptr<StageCommentTask> task_;
-  Language::Type language_ = 0;
-  bool fonts_ = false;
 };
-
-ScriptTest::DataFolder* StageTalkWindowTest::folder_ = nullptr;
 
 TEST_F(StageTalkWindowTest, TheSampleTalkShowsTheMapsWindowAndTurnsByKeyAndClick) {
   native::testing::LogCapture log;
-  ASSERT_NO_FATAL_FAILURE(Create());
+  ASSERT_NO_FATAL_FAILURE(Create(kSampleStage));
   const std::string vex = "Scouts report enemy units at the ridge. We move at dawn.";
   const std::string hale = "Copy that. Your squad is cleared for launch.";
   const std::string last = "Stay in formation and watch the flanks. Let's go!";
@@ -243,7 +147,7 @@ TEST_F(StageTalkWindowTest, WithoutTheLayoutArchiveTheTalkIsStillReadToItsEnd) {
     ~PutBack() { std::filesystem::rename(from, to); }
   } putBack{away, archive};
   native::testing::LogCapture log;
-  ASSERT_NO_FATAL_FAILURE(Create());
+  ASSERT_NO_FATAL_FAILURE(Create(kSampleStage));
   size_t pages = 0;
   std::string seen;
   const bool ended =

@@ -18,6 +18,7 @@
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/flow/testsupport/screenframe.h"
 #include "common/source/module/stagecomment/stagecommentskip.h"
+#include "common/source/module/stagecomment/testsupport/stagetalkframe.h"
 #include "common/source/module/stagecomment/testsupport/stagetalkteardown.h"
 #include "common/source/module/tmap/testsupport/samplemasterdata.h"
 #include "common/source/system/input/inputstate.h"
@@ -86,14 +87,7 @@ class StageTalkTest : public ::testing::Test {
     ASSERT_NE(task_, nullptr);
     task_->Start();
   }
-  void Frame(uint32_t pressed = 0) {
-    Input::MouseState mouse;
-    Input::ClearMouseState(mouse);
-    LayoutAnime::GetGlobalManager().Update(kFrame, mouse);
-    Input::ButtonState buttons{};
-    buttons.triggered = buttons.repeat = buttons.held = pressed;
-    task_->Update(TaskUpdateParam{&buttons, &mouse, kFrame});
-  }
+  void Frame(uint32_t pressed = 0) { StageCommentTest::StepStageTalk(*task_, kFrame, pressed); }
   bool Ended() const { return task_->GetEndState() == BaseTaskHandler::kEndRequested; }
   // Reads the talk as a player does: each page once it is up, then
   // Confirm until the scene has ended. The pages read, in order.

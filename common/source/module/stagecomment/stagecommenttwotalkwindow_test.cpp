@@ -15,115 +15,32 @@
 
 #include "common/source/module/commonlayout/backlog.h"
 #include "common/source/module/database/specid.h"
-#include "common/source/module/flow/gameflags.h"
-#include "common/source/module/flow/scene.h"
 #include "common/source/module/flow/testsupport/screenframe.h"
 #include "common/source/module/stagecomment/stagecommenttalkwindow.h"
 #include "common/source/module/stagecomment/stagecommenttask.h"
-#include "common/source/module/stagecomment/testsupport/stagetalkteardown.h"
-#include "common/source/module/tmap/testsupport/samplemasterdata.h"
+#include "common/source/module/stagecomment/testsupport/drawnstagetalk.h"
+#include "common/source/module/tmap/window/skipdialog.h"
 #include "common/source/system/input/inputstate.h"
-#include "common/source/system/language/language.h"
-#include "common/source/system/language/languagefonts.h"
-#include "common/source/system/language/testsupport/residentfonts.h"
 #include "common/source/system/language/testsupport/tablebuilder.h"
-#include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
 #include "common/source/utility/drawing/layoutanime/spritenodes.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
-#include "engine/font/fontcache.h"
-#include "engine/platform/window.h"
-#include "engine/renderer/drawmanager.h"
 #include "native/testsupport/logcapture.h"
-#include "native/testsupport/samplegenerator.h"
-#include "native/window.h"
-#include "tools/layoutsample/samplelayouts.h"
 
 namespace StageComment {
 namespace {
 
 constexpr float kFrame = 1.0f / 20.0f;
 constexpr uint32_t kSecondStage = 1020;  // its opening talk is 001_020
-const dav::math::Size2 kDesign{1920.0f, 1080.0f};
 const std::string kUpperText = "Hale, the ridge is quiet. Too quiet.";
 const std::string kLowerText = "Then we hit them before they wake. Launch!";
 
-class StageTalkTwoWindowTest : public ::testing::Test {
+class StageTalkTwoWindowTest : public StageCommentTest::DrawnStageTalkTest {
  protected:
-  static void SetUpTestSuite() {
-    folder_ = new ScriptTest::DataFolder;
-    std::string generated;
-    ASSERT_TRUE(native::testing::GenerateSampleData(
-        folder_->Root(),
-        "import languages, masterdata, scripts, tmapdata; languages.build('.'); "
-        "scripts.build('.'); masterdata.build('.'); tmapdata.build('.')",
-        &generated))
-        << generated;
-    ASSERT_TRUE(LayoutSample::PutSampleData(folder_->Root()));
-    LanguageTest::LinkResidentTestFonts();
-  }
-  static void TearDownTestSuite() {
-    delete folder_;
-    folder_ = nullptr;
-  }
-  void SetUp() override {
-    window_ = std::make_unique<dav::Window>(960, 540, "stage talk two-speaker window");
-    ASSERT_NE(window_->GetHandle(), nullptr);
-    if (!dav::DrawManager::Initialize(window_->GetHandle(), kDesign)) {
-      dav::DrawManager::Finalize();
-      window_.reset();
-      GTEST_SKIP() << "no graphics device";
-    }
-    ASSERT_NE(folder_, nullptr);
-    ASSERT_NO_FATAL_FAILURE(TMapTest::LoadMasterData());
-    master_ = true;
-    language_ = Language::GetLanguage();
-    Language::SetCurrentLanguage(Language::kEnglish);
-    Language::SetupFonts(Language::kEnglish);
-    fonts_ = true;
-    GameFlags::Clear(false);
-    CommonLayout::Backlog::ClearHeldEntries();
-    RegisterScenes();
-  }
-  void TearDown() override {
-    StageCommentTest::EndStageTalk(task_);
-    if (fonts_) {
-      Language::ReleaseFonts();
-      dav::FontCache::ClearRegistry();
-      Language::SetCurrentLanguage(language_);
-    }
-    if (master_) TMapTest::ReleaseSampleMasterData();
-    if (window_ != nullptr) {
-      dav::DrawManager::Finalize();
-      window_.reset();
-      while (!native::PumpEvents()) {
-      }
-    }
-  }
+  StageTalkTwoWindowTest() : DrawnStageTalkTest("stage talk two-speaker window", kFrame) {}
 
-  void Create(uint32_t talk) {
-    GameFlags::SetWord(StageCommentTask::kStageWord, talk);
-    task_.reset(dynamic_cast<StageCommentTask*>(Scene::GetFactory(Scene::kStageCommentOpening)()));
-    ASSERT_NE(task_, nullptr);
-    task_->Start();
-  }
-  // One frame in the game loop's order, with `pressed` newly pressed and
-  // held.
-  void Frame(uint32_t pressed = 0) {
-    Input::MouseState mouse;
-    Input::ClearMouseState(mouse);
-    LayoutAnime::GetGlobalManager().Update(kFrame, mouse);
-    Input::ButtonState buttons{};
-    buttons.triggered = buttons.repeat = buttons.held = pressed;
-    task_->Update(TaskUpdateParam{&buttons, &mouse, kFrame});
-    dav::DrawManager::Update(kFrame);
-    task_->Draw();
-    dav::DrawManager::Draw();
-    dav::DrawManager::EndFrame();
-  }
-  bool Ended() const { return task_->GetEndState() == BaseTaskHandler::kEndRequested; }
   // Reads the single talk window's pages with Confirm until the
   // two-speaker window is there.
   bool ReadToTwoSpeakers() {
@@ -150,16 +67,7 @@ class StageTalkTwoWindowTest : public ::testing::Test {
         dynamic_cast<LayoutAnime::LayoutNodeSprite*>(NodeOf(layout, "FirstCharacterTxd"));
     return sprite != nullptr ? sprite->GetTexture() : nullptr;
   }
-
-  std::unique_ptr<dav::Window> window_;
-  static ScriptTest::DataFolder* folder_;
-  bool master_ = false;
-  std::unique_ptr<StageCommentTask> task_;
-  Language::Type language_ = 0;
-  bool fonts_ = false;
 };
-
-ScriptTest::DataFolder* StageTalkTwoWindowTest::folder_ = nullptr;
 
 TEST_F(StageTalkTwoWindowTest, BothSpeakersComeUpTogetherAndOneKeyReadsBothPages) {
   native::testing::LogCapture log;
@@ -249,6 +157,16 @@ TEST_F(StageTalkTwoWindowTest, AfterASkipThePageIsOnlyLogged) {
   ASSERT_NO_FATAL_FAILURE(Create(kSecondStage));
   ASSERT_TRUE(testsupport::RunFramesUntil([&] { return task_->IsPageShown(); }, [&] { Frame(); }));
   Frame(Input::kCallFunction);
+  // The skip dialog asks first; its first row, the talk's own skip, is
+  // under the cursor.
+  EXPECT_EQ(task_->GetState(), StageCommentTask::kSkipDialog);
+  ASSERT_TRUE(testsupport::RunFramesUntil(
+      [&] {
+        const TMap::SkipDialog* dialog = task_->GetSkipDialog();
+        return dialog != nullptr && dialog->GetDialogState() == TMap::SkipDialog::kChoosing;
+      },
+      [&] { Frame(); }));
+  Frame(Input::kConfirm);
   ASSERT_TRUE(testsupport::RunFramesUntil([&] { return Ended(); },
                                           [&] {
                                             EXPECT_EQ(task_->GetTwoTalkWindow(), nullptr);
