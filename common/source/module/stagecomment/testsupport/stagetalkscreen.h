@@ -19,6 +19,7 @@
 #include "common/source/module/flow/testsupport/screenframe.h"
 #include "common/source/module/stagecomment/stagecommentbacklog.h"
 #include "common/source/module/stagecomment/stagecommenttask.h"
+#include "common/source/module/stagecomment/testsupport/stagetalkframe.h"
 #include "common/source/module/stagecomment/testsupport/stagetalkteardown.h"
 #include "common/source/module/tmap/testsupport/samplemasterdata.h"
 #include "common/source/system/input/pointerbuttons.h"
@@ -55,22 +56,8 @@ class StageTalkScreenTest : public ::testing::Test, protected testsupport::Point
           display_.Frame(*task_, kFrame, x, y, pressed, released);
         }) {}
 
-  static void SetUpTestSuite() {
-    folder_ = new ScriptTest::DataFolder;
-    std::string generated;
-    ASSERT_TRUE(native::testing::GenerateSampleData(
-        folder_->Root(),
-        "import languages, masterdata, menuimages, scripts, tmapdata; languages.build('.'); "
-        "scripts.build('.'); masterdata.build('.'); menuimages.build('.'); tmapdata.build('.')",
-        &generated))
-        << generated;
-    ASSERT_TRUE(LayoutSample::PutSampleData(folder_->Root()));
-    LanguageTest::LinkResidentTestFonts();
-  }
-  static void TearDownTestSuite() {
-    delete folder_;
-    folder_ = nullptr;
-  }
+  static void SetUpTestSuite() { MakeSampleFolder(folder_, /*menu_images=*/true); }
+  static void TearDownTestSuite() { ReleaseSampleFolder(folder_); }
   void SetUp() override {
     ASSERT_NE(folder_, nullptr);
     if (!display_.Open()) GTEST_SKIP() << "no graphics device";
