@@ -58,6 +58,9 @@ class SkillTensionTest : public MoveTest::SkillStageTest {
     ASSERT_TRUE(effects_.ReadEffectList(list.Data(), list.Size()));
     SetMapEffectList(&effects_);
     allocateBriefingBuffers();
+    // Only this test's explanations are read (the fixture puts back what
+    // was queued before).
+    TutorialQueue().clear();
     seen_ = Tutorials::IsSeen(ChangeTension::kTensionTutorial);
     Tutorials::SetSeen(ChangeTension::kTensionTutorial, false);
     ExecuteSkill::SetTensionDisplayFactory(&ChangeTension::Make);

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -20,6 +21,7 @@
 
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/task/maptask.h"
+#include "common/source/module/tmap/core/task/tutorialrequest.h"
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/playerturn/testsupport/moveworld.h"
 #include "common/source/module/tmap/playerturn/testsupport/shownstage.h"
@@ -56,6 +58,7 @@ class MoveStageTest : public MoveWorldTest {
   static constexpr float kPadFrameSeconds = 1.0f / 59.94f;
 
   void SetUp() override {
+    foundTutorials_ = TMap::TutorialQueue();
     MoveWorldTest::SetUp();
     if (HasFatalFailure()) return;
     {
@@ -70,6 +73,8 @@ class MoveStageTest : public MoveWorldTest {
     registry_.DestroyTasks();
     TMap::SetRoot(nullptr);
     TMap::ResetMapConstants();
+    // The explanations the test's tasks asked for stay out of the next test.
+    TMap::TutorialQueue() = foundTutorials_;
   }
 
   // Builds the stage of `units` on a `width` x `height` plain and shows
@@ -141,6 +146,8 @@ class MoveStageTest : public MoveWorldTest {
   TMap::Map* map_ = nullptr;
   Input::ButtonState buttons_{};
   Input::MouseState mouse_{};
+  // The explanations queued when the test began, put back as it ends.
+  std::deque<int32_t> foundTutorials_;
 };
 
 }  // namespace MoveTest
