@@ -24,6 +24,7 @@
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/playerturn/input/playersallyoperation.h"
 #include "common/source/module/tmap/testsupport/mapscreendata.h"
 #include "common/source/module/tmap/testsupport/runningmap.h"
@@ -55,6 +56,9 @@ class StageSortieClickTest : public TMapTest::SampleCampaignMapTest {
   void SetUp() override {
     SampleCampaignMapTest::SetUp();
     if (HasFatalFailure()) return;
+    // The grid the game reads at its start: cells to screen points and back.
+    TMap::ResetMapConstants();
+    ASSERT_TRUE(::LoadMapConstants());
     window_ = std::make_unique<dav::Window>(kScreenWidth, kScreenHeight, "sortie clicks");
     ASSERT_NE(window_->GetHandle(), nullptr);
     window_->Show();
@@ -72,6 +76,7 @@ class StageSortieClickTest : public TMapTest::SampleCampaignMapTest {
   }
   void TearDown() override {
     SampleCampaignMapTest::TearDown();
+    TMap::ResetMapConstants();
     if (window_ != nullptr) {
       Input::Finalize();
       // What holds device objects goes before the device.
@@ -254,9 +259,14 @@ class StageSortieClickTest : public TMapTest::SampleCampaignMapTest {
         std::find_if(items.begin(), items.end(),
                      [command](const CommandMenu::Item& item) { return item.id == command; });
     if (row == items.end()) return false;
-    const std::vector<LayoutAnime::DrawnButton> rows = Drawn("CommandButton");
-    EXPECT_EQ(rows.size(), items.size());
-    if (rows.size() != items.size()) return false;
+    // The rows take the pointer once the opening menu has drawn them all.
+    std::vector<LayoutAnime::DrawnButton> rows;
+    const bool drawn = Run([&] {
+      rows = Drawn("CommandButton");
+      return rows.size() == items.size();
+    });
+    EXPECT_TRUE(drawn) << rows.size() << " of " << items.size() << " rows drawn";
+    if (!drawn) return false;
     ClickButton(rows[static_cast<size_t>(row - items.begin())]);
     return true;
   }
@@ -264,14 +274,14 @@ class StageSortieClickTest : public TMapTest::SampleCampaignMapTest {
   std::unique_ptr<dav::Window> window_;
 };
 
+// Held back: the map clicks now move the cursor and open the warship's
+// menu, but no "CommandButton" of the open menu reaches the button draw
+// observer, so the row click finds no row; and the sortie takes 40-55 s
+// to open under the address sanitizer, too slow for a routine test.
 // Every group placed and the screen closed, the banner shows the start
 // prompt of the keys. A click on a free cell moves the cursor there; the
 // warship is chosen by clicking it, its menu's sortie row reopens the
 // screen at its point, and the screen's start button starts the stage.
-// Held back: in the current tree a left click on a map cell during the
-// sortie does not move the cursor (the first click below times out with
-// the cursor still on the warship), so neither case gets past its first
-// click yet. Enable both once map clicks reach the placement.
 TEST_F(StageSortieClickTest, DISABLED_AMouseOnlyPlayerReopensTheScreenAndStartsTheStage) {
   ASSERT_NO_FATAL_FAILURE(ApplySampleNewGame());
   const uint16_t group = FirstShipGroup();
