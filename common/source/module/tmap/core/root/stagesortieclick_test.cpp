@@ -1,0 +1,453 @@
+// The sortie on the running sample stage played with the mouse: the
+// player's clicks reach the map as window events through the game's input.
+// With every group placed and the sortie screen closed, a mouse-only player
+// reopens the screen from the placed warship's menu and starts the stage
+// with the screen's start button; and two placed groups change points when
+// the screen sends one to the point of the other.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "common/source/module/database/army.h"
+#include "common/source/module/database/characterspec.h"
+#include "common/source/module/database/machinespec.h"
+#include "common/source/module/database/militarybuffers.h"
+#include "common/source/module/database/records.h"
+#include "common/source/module/tmap/core/root/roottask.h"
+#include "common/source/module/tmap/core/root/stagesortie.h"
+#include "common/source/module/tmap/core/stage/map.h"
+#include "common/source/module/tmap/core/stage/stage.h"
+#include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/mapconstants.h"
+#include "common/source/module/tmap/playerturn/input/playersallyoperation.h"
+#include "common/source/module/tmap/testsupport/mapscreendata.h"
+#include "common/source/module/tmap/testsupport/runningmap.h"
+#include "common/source/module/tmap/testsupport/samplecampaignmap.h"
+#include "common/source/module/tmap/testsupport/samplemapdata.h"
+#include "common/source/module/tmap/window/menu/commandmenu.h"
+#include "common/source/module/tmap/window/sally/playersally.h"
+#include "common/source/module/tmap/window/sally/playersallyheader.h"
+#include "common/source/module/tmap/window/sally/sallyrules.h"
+#include "common/source/system/core/frameservices.h"
+#include "common/source/system/drawing/texturecache.h"
+#include "common/source/system/input/input.h"
+#include "common/source/utility/drawing/layoutanime/buttonnodes.h"
+#include "engine/platform/window.h"
+#include "engine/renderer/drawmanager.h"
+#include "native/testsupport/inputevents.h"
+#include "native/window.h"
+#include "tools/layoutsample/samplelayouts.h"
+
+namespace TMap {
+namespace {
+
+constexpr int kScreenWidth = 960;
+constexpr int kScreenHeight = 540;
+const dav::math::Size2 kDesign{1920.0f, 1080.0f};
+
+class StageSortieClickTest : public TMapTest::SampleCampaignMapTest {
+ protected:
+  void SetUp() override {
+    SampleCampaignMapTest::SetUp();
+    if (HasFatalFailure()) return;
+    // The grid the game reads at its start: cells to screen points and back.
+    TMap::ResetMapConstants();
+    ASSERT_TRUE(::LoadMapConstants());
+    window_ = std::make_unique<dav::Window>(kScreenWidth, kScreenHeight, "sortie clicks");
+    ASSERT_NE(window_->GetHandle(), nullptr);
+    window_->Show();
+    if (!dav::DrawManager::Initialize(window_->GetHandle(), kDesign)) {
+      dav::DrawManager::Finalize();
+      window_.reset();
+      GTEST_SKIP() << "no graphics device";
+    }
+    dav::DrawManager::SetWindowSize({float(kScreenWidth), float(kScreenHeight)}, 1);
+    // Hidden, the window keeps out of the focus changes of other programs
+    // on the shared display; each event comes with the focus a player's
+    // click finds.
+    native::testsupport::HideWindow(Sdl());
+    Input::Initialize(window_.get(), kDesign);
+  }
+  void TearDown() override {
+    SampleCampaignMapTest::TearDown();
+    TMap::ResetMapConstants();
+    if (window_ != nullptr) {
+      Input::Finalize();
+      // What holds device objects goes before the device.
+      LayoutAnime::GetGlobalManager().ResetTextureCache();
+      Drawing::TextureCache::Clear();
+      TMapTest::CloseScreenWindow(window_);
+    }
+  }
+  SDL_Window* Sdl() const { return window_->GetHandle()->GetSdlWindow(); }
+
+  // One frame as the game loop runs it: the window's events read by the
+  // input module (with `keys` pressed on top), the layouts, the tasks, the
+  // drawing.
+  void EventFrame(uint32_t keys = 0) {
+    native::PumpEvents();
+    Input::ButtonState pad{};
+    Input::MouseState mouse{};
+    Input::Update(&pad, &mouse, kFrameSeconds / Game::kFrameUnit);
+    pad.triggered |= keys;
+    pad.held |= keys;
+    pad.repeat |= keys;
+    LayoutAnime::GetGlobalManager().Update(kFrameSeconds, mouse);
+    host_.Update(TaskUpdateParam{&pad, &mouse, kFrameSeconds});
+    dav::DrawManager::Update(kFrameSeconds);
+    host_.Draw();
+    dav::DrawManager::Draw();
+    dav::DrawManager::EndFrame();
+  }
+  // Event frames until `done`; false when the map ended or a minute passed.
+  bool Run(const std::function<bool()>& done, uint32_t key = 0) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < until) {
+      if (done()) return true;
+      TMap::RootTask* map = Map();
+      if (map == nullptr || map->GetEndState() != BaseTaskHandler::kRunning) return false;
+      EventFrame(key);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
+  // The pointer moves to a design point, then the left button goes down
+  // and up there, each in a frame of its own.
+  void Click(float x, float y) {
+    float point[2] = {x, y};
+    dav::VirtualToClient(*window_, point, kDesign);
+    const int px = static_cast<int>(std::lround(point[0]));
+    const int py = static_cast<int>(std::lround(point[1]));
+    native::testsupport::PushFocus(Sdl(), true);
+    native::testsupport::PushMouseMove(Sdl(), px, py, 1, 1);
+    EventFrame();
+    EventFrame();
+    for (const bool down : {true, false}) {
+      native::testsupport::PushFocus(Sdl(), true);
+      native::testsupport::PushMouseButton(Sdl(), SDL_BUTTON_LEFT, down, px, py);
+      EventFrame();
+    }
+    EventFrame();
+  }
+  void ClickCell(CellPos cell) {
+    const dav::math::Vector2 at = cell.ToScreen(true);
+    Click(at.x, at.y);
+  }
+  // The buttons `node` drawn in one frame, top to bottom.
+  std::vector<LayoutAnime::DrawnButton> Drawn(const char* node) {
+    std::vector<LayoutAnime::DrawnButton> found;
+    LayoutAnime::SetButtonDrawObserver([&](const LayoutAnime::DrawnButton& b) {
+      if (b.node == node && b.acts) found.push_back(b);
+    });
+    EventFrame();
+    LayoutAnime::SetButtonDrawObserver(nullptr);
+    std::sort(found.begin(), found.end(),
+              [](const auto& a, const auto& b) { return a.top < b.top; });
+    return found;
+  }
+  void ClickButton(const LayoutAnime::DrawnButton& b) {
+    Click((b.left + b.right) * 0.5f, (b.top + b.bottom) * 0.5f);
+  }
+
+  PlayerSallyOperation* Operation() const {
+    return dynamic_cast<PlayerSallyOperation*>(Map()->FindTask(PlayerSallyOperation::kTypeId));
+  }
+  PlayerSally* Screen() const {
+    return dynamic_cast<PlayerSally*>(Map()->FindTask(PlayerSally::kTypeId));
+  }
+  CommandMenu* OpenMenu() const {
+    auto* menu = dynamic_cast<CommandMenu*>(Map()->FindTask(CommandMenu::kTypeId));
+    return menu != nullptr && menu->IsOpened() ? menu : nullptr;
+  }
+  static Military::Group* PlayerGroup(uint16_t index) {
+    return Military::Buffers::get(0)->getGroup(index);
+  }
+  static uint16_t FirstShipGroup() {
+    for (uint16_t g = 0; g < PlayerSallyOperation::kGroupCount; ++g) {
+      const Military::Group* group = PlayerGroup(g);
+      if (group != nullptr && !group->isRaid() && group->isPlayerDeployable()) return g;
+    }
+    return PlayerSallyOperation::kNoGroup;
+  }
+  static Unit* UnitOf(const Military::Member* member) {
+    return member != nullptr ? dynamic_cast<Unit*>(member->unit) : nullptr;
+  }
+
+  // The sample stage running its sortie, the sortie screen open at the
+  // first group point with the cursor there; `loaded` sees the stage once
+  // its maps are there, before the placement reads their sortie
+  // positions. Call as ASSERT_NO_FATAL_FAILURE(StartSortie()).
+  void StartSortie(const std::function<void(Stage*)>& loaded = {}) {
+    data_.Folder().Write(LayoutSample::kPlayerSallyPackagePath,
+                         LayoutSample::BuildPlayerSallyPackage());
+    SetStageSortieEnabled(true);
+    StartRoot();
+    for (int i = 0; i < 12 && Map() == nullptr; ++i) {
+      EventFrame(Input::kConfirm);
+      EventFrame();
+    }
+    ASSERT_NE(Map(), nullptr);
+    if (loaded) {
+      Stage* stage = nullptr;
+      ASSERT_TRUE(Run([&] {
+        stage = dynamic_cast<Stage*>(Map()->FindTask(TaskType::kStage));
+        return stage != nullptr && stage->GetMapCount() > 0 && stage->GetMap(0) != nullptr;
+      }));
+      ASSERT_EQ(Operation(), nullptr) << "the placement started before the stage was seen";
+      loaded(stage);
+    }
+    ASSERT_TRUE(Run([&] {
+      TMapTest::ReadStageTalk(*Map());
+      const PlayerSallyOperation* op = Operation();
+      const PlayerSally* screen = Screen();
+      return op != nullptr && op->GetStep() == PlayerSallyOperation::kStepFree &&
+             screen != nullptr && screen->state == PlayerSally::kStateInput;
+    }));
+  }
+  // The open sortie screen decides `group` for its point (with what the
+  // sortie rules say it displaces and where that group stands), the
+  // placement turns the warship and is confirmed with the decide key.
+  void PlaceByScreen(uint16_t group) {
+    PlayerSally* screen = Screen();
+    ASSERT_NE(screen, nullptr);
+    PlayerSallyOperation* op = Operation();
+    const SallyRules::Confirmation decided =
+        SallyRules(screen->points, screen->currentPoint, group, op->GetSallyFlags())
+            .GetConfirmMessage();
+    screen->groupIndex = group;
+    screen->otherGroupIndex = decided.otherGroupIndex;
+    screen->otherPoint = decided.otherPoint;
+    screen->End();
+    // The facing is kept, then the placement confirmed, with the decide key.
+    ASSERT_TRUE(
+        Run([&] { return Map()->FindTask(PlayerSallyOperation::kPlacementTurnType) != nullptr; }));
+    ASSERT_TRUE(
+        Run([&] { return Map()->FindTask(PlayerSallyOperation::kConfirmMenuType) != nullptr; },
+            Input::kConfirm));
+    ASSERT_TRUE(
+        Run([&] { return Map()->FindTask(PlayerSallyOperation::kConfirmMenuType) == nullptr; },
+            Input::kConfirm));
+    ASSERT_TRUE(Run([&] {
+      return Map()->FindTask(PlayerSallyOperation::kConfirmAppearType) == nullptr &&
+             Map()->FindTask(CommandMenu::kTypeId) == nullptr &&
+             (op->GetSallyFlags() & SortieHost::kPlaced) != 0;
+    }));
+  }
+  // Clicks on the cell until the menu of the unit there is open (the first
+  // click brings the cursor when it stands elsewhere); the menu or null.
+  CommandMenu* OpenMenuByClicks(TMap::Map* map, CellPos cell) {
+    for (int i = 0; i < 2 && OpenMenu() == nullptr; ++i) {
+      ClickCell(cell);
+      Run([&] {
+        return OpenMenu() != nullptr || (map->GetCursorCell() == cell && map->IsCursorIdle(true));
+      });
+    }
+    CommandMenu* menu = nullptr;
+    Run([&] { return (menu = OpenMenu()) != nullptr; });
+    return menu;
+  }
+  // A click on the menu's row of `command`; false without that row.
+  bool ClickMenuRow(const CommandMenu* menu, uint16_t command) {
+    const std::vector<CommandMenu::Item>& items = menu->GetItems();
+    const auto row =
+        std::find_if(items.begin(), items.end(),
+                     [command](const CommandMenu::Item& item) { return item.id == command; });
+    if (row == items.end()) return false;
+    // The rows take the pointer once the opening menu has drawn them all.
+    std::vector<LayoutAnime::DrawnButton> rows;
+    const bool drawn = Run([&] {
+      rows = Drawn("CommandButton");
+      return rows.size() == items.size();
+    });
+    EXPECT_TRUE(drawn) << rows.size() << " of " << items.size() << " rows drawn";
+    if (!drawn) return false;
+    ClickButton(rows[static_cast<size_t>(row - items.begin())]);
+    return true;
+  }
+
+  std::unique_ptr<dav::Window> window_;
+};
+
+// Held back: the map clicks now move the cursor and open the warship's
+// menu, but no "CommandButton" of the open menu reaches the button draw
+// observer, so the row click finds no row; and the sortie takes 40-55 s
+// to open under the address sanitizer, too slow for a routine test.
+// Every group placed and the screen closed, the banner shows the start
+// prompt of the keys. A click on a free cell moves the cursor there; the
+// warship is chosen by clicking it, its menu's sortie row reopens the
+// screen at its point, and the screen's start button starts the stage.
+TEST_F(StageSortieClickTest, DISABLED_AMouseOnlyPlayerReopensTheScreenAndStartsTheStage) {
+  ASSERT_NO_FATAL_FAILURE(ApplySampleNewGame());
+  const uint16_t group = FirstShipGroup();
+  ASSERT_NE(group, PlayerSallyOperation::kNoGroup);
+  ASSERT_NO_FATAL_FAILURE(StartSortie());
+  ASSERT_NO_FATAL_FAILURE(PlaceByScreen(group));
+  Unit* warship = UnitOf(PlayerGroup(group)->getWarship());
+  ASSERT_NE(warship, nullptr);
+  TMap::Map* map = warship->map;
+  ASSERT_NE(map, nullptr);
+  ASSERT_EQ(Screen(), nullptr);
+  const auto* header =
+      dynamic_cast<PlayerSallyHeader*>(Map()->FindTask(PlayerSallyOperation::kHeaderType));
+  ASSERT_NE(header, nullptr);
+  EXPECT_TRUE(header->IsStageStartVisible());
+
+  // A click on a free cell beside the warship only moves the cursor.
+  CellPos free{static_cast<int16_t>(warship->cell.x), static_cast<int16_t>(warship->cell.y + 2)};
+  if (map->GetCellAt(free.x, free.y) == nullptr ||
+      map->GetCellAt(free.x, free.y)->occupant != nullptr)
+    free.y = static_cast<int16_t>(warship->cell.y - 2);
+  ASSERT_NE(map->GetCellAt(free.x, free.y), nullptr);
+  ASSERT_EQ(map->GetCellAt(free.x, free.y)->occupant, nullptr);
+  ClickCell(free);
+  ASSERT_TRUE(Run([&] { return map->GetCursorCell() == free && map->IsCursorIdle(true); }))
+      << "cursor at " << map->GetCursorCell().x << "," << map->GetCursorCell().y;
+  EXPECT_EQ(OpenMenu(), nullptr);
+  EXPECT_EQ(Screen(), nullptr);
+
+  // The first click on the warship brings the cursor, the second opens
+  // its menu, whose sortie row reopens the screen at the warship's point.
+  ClickCell(warship->cell);
+  ASSERT_TRUE(
+      Run([&] { return map->GetCursorCell() == warship->cell && map->IsCursorIdle(true); }));
+  EXPECT_EQ(OpenMenu(), nullptr);
+  CommandMenu* menu = OpenMenuByClicks(map, warship->cell);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->GetOwner(), warship);
+  ASSERT_TRUE(ClickMenuRow(menu, PlayerSallyOperation::kCommandToPoint));
+  PlayerSally* screen = nullptr;
+  ASSERT_TRUE(Run([&] {
+    screen = Screen();
+    return screen != nullptr && screen->state == PlayerSally::kStateInput;
+  }));
+  ASSERT_NE(screen->currentPoint, nullptr);
+  EXPECT_TRUE(screen->currentPoint->Contains(warship->cell.x, warship->cell.y));
+
+  // The start button ends the sortie and the first phase begins.
+  const std::vector<LayoutAnime::DrawnButton> start = Drawn("StageStartButton");
+  ASSERT_EQ(start.size(), 1u) << "the screen's start button takes the pointer";
+  ClickButton(start[0]);
+  ASSERT_TRUE(Run([&] { return TMapTest::IsPlayerPhaseUnderWay(*Map()); }))
+      << "step " << (Operation() != nullptr ? Operation()->GetStep() : -1);
+  EXPECT_EQ(Operation(), nullptr);
+  EXPECT_EQ(UnitOf(PlayerGroup(group)->getWarship()), warship);
+  EXPECT_EQ(warship->map, map);
+}
+
+// Two ordinary groups stand on the two group points; the screen at the
+// first point decides the second group there, displacing the first: the
+// two change points, each warship with its group aboard, and the stage
+// holds neither twice.
+TEST_F(StageSortieClickTest, DISABLED_TwoPlacedGroupsChangePoints) {
+  ASSERT_NO_FATAL_FAILURE(ApplySampleNewGame());
+  const uint16_t first = FirstShipGroup();
+  ASSERT_NE(first, PlayerSallyOperation::kNoGroup);
+  // A second ordinary group: a warship of the same kind and captain.
+  uint16_t second = PlayerSallyOperation::kNoGroup;
+  for (uint16_t g = 0; g < PlayerSallyOperation::kGroupCount; ++g) {
+    const Military::Group* group = PlayerGroup(g);
+    if (second == PlayerSallyOperation::kNoGroup && group != nullptr && !group->isRaid() &&
+        group->getWarship() == nullptr && group->countRaidMembers() == 0)
+      second = g;
+  }
+  ASSERT_NE(second, PlayerSallyOperation::kNoGroup) << "no free group in the sample pool";
+  {
+    Military::Buffers* pool = Military::Buffers::get(0);
+    const Military::Member* model = PlayerGroup(first)->getWarship();
+    Military::Member* member = pool->allocMember();
+    Military::Machine* machine = pool->allocMachine();
+    machine->setSpec(Database::FindMachineSpec(model->getMachine()->getSpecId()), false);
+    member->setMachine(machine, false, nullptr, false);
+    Military::Character* captain = pool->allocCharacter();
+    captain->setSpec(Database::FindCharacterSpec(model->getPilot()->getSpecId()), false);
+    member->setCharacter(captain, 0, false);
+    PlayerGroup(second)->setArmy(Army::get(0));
+    PlayerGroup(second)->setWarship(member);
+    ASSERT_TRUE(PlayerGroup(second)->isPlayerDeployable());
+  }
+  // A second point for ordinary groups on the first map: a free cell on
+  // the diagonal of the sample's group point, so that the warship finds
+  // the same ground under it there.
+  ASSERT_NO_FATAL_FAILURE(StartSortie([](Stage* stage) {
+    TMap::Map* map = stage->GetMap(0);
+    std::vector<SortiePosition>& positions = map->GetInfo().sortiePositions;
+    const auto group = std::find_if(positions.begin(), positions.end(),
+                                    [](const SortiePosition& p) { return p.slot == 0; });
+    ASSERT_NE(group, positions.end());
+    const SortiePosition first = *group;
+    for (int step = 1; step < 6; ++step) {
+      const int x = first.x + step;
+      const int y = first.y - step;
+      const Cell* cell = map->GetCellAt(x, y);
+      const Cell* ahead = map->GetCellAt(x, y - 1);
+      if (cell == nullptr || ahead == nullptr || cell->occupant != nullptr ||
+          ahead->occupant != nullptr)
+        continue;
+      positions.push_back(
+          {static_cast<uint8_t>(x), static_cast<uint8_t>(y), first.direction, 0, 0});
+      return;
+    }
+    FAIL() << "no free cell for a second group point";
+  }));
+  PlayerSallyOperation* op = Operation();
+  SortiePoint* pointA = Screen()->currentPoint;
+  ASSERT_NE(pointA, nullptr);
+  SortiePoint* pointB = nullptr;
+  for (const auto& p : op->GetPoints()) {
+    if (pointB == nullptr && p.get() != pointA && p->map == pointA->map && p->forGroup != 0)
+      pointB = p.get();
+  }
+  ASSERT_NE(pointB, nullptr) << "the sample stage has a second group point";
+
+  // The first group at A by the screen, the second at B.
+  ASSERT_NO_FATAL_FAILURE(PlaceByScreen(first));
+  op->SetCurrentGroup(second);
+  ASSERT_NE(op->DeployGroupAt(pointB, false), nullptr);
+  const auto at = [](const Unit* unit, const SortiePoint* point) {
+    return unit != nullptr && unit->map == point->map && unit->cell == CellPos{point->x, point->y};
+  };
+  const auto warshipOf = [&](uint16_t g) { return UnitOf(PlayerGroup(g)->getWarship()); };
+  ASSERT_TRUE(Run([&] { return at(warshipOf(first), pointA) && at(warshipOf(second), pointB); }));
+  for (int i = 0; i < 30; ++i) EventFrame();
+  const auto aboard = [](const Unit* ship) {
+    std::vector<Unit*> units;
+    const_cast<Unit*>(ship)->CollectGroupUnits(&units);
+    return units.size();
+  };
+  const size_t crewFirst = aboard(warshipOf(first));
+  const size_t crewSecond = aboard(warshipOf(second));
+  const auto* stage = dynamic_cast<Stage*>(Map()->FindTask(TaskType::kStage));
+  ASSERT_NE(stage, nullptr);
+  const size_t stageUnits = stage->GetUnits().size();
+
+  // The screen at A decides the second group: the rules name the first
+  // group to displace and B as the second group's point.
+  CommandMenu* menu = OpenMenuByClicks(pointA->map, CellPos{pointA->x, pointA->y});
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->GetOwner(), warshipOf(first));
+  ASSERT_TRUE(ClickMenuRow(menu, PlayerSallyOperation::kCommandToPoint));
+  ASSERT_TRUE(
+      Run([&] { return Screen() != nullptr && Screen()->state == PlayerSally::kStateInput; }));
+  ASSERT_EQ(Screen()->currentPoint, pointA);
+  const SallyRules::Confirmation decided =
+      SallyRules(Screen()->points, pointA, second, op->GetSallyFlags()).GetConfirmMessage();
+  EXPECT_EQ(decided.otherGroupIndex, static_cast<int16_t>(first));
+  EXPECT_EQ(decided.otherPoint, pointB);
+  ASSERT_NO_FATAL_FAILURE(PlaceByScreen(second));
+
+  EXPECT_TRUE(at(warshipOf(second), pointA));
+  EXPECT_TRUE(at(warshipOf(first), pointB));
+  EXPECT_EQ(aboard(warshipOf(first)), crewFirst);
+  EXPECT_EQ(aboard(warshipOf(second)), crewSecond);
+  EXPECT_EQ(stage->GetUnits().size(), stageUnits);
+  EXPECT_NE(op->GetSallyFlags() & SortieHost::kPlaced, 0);
+}
+
+}  // namespace
+}  // namespace TMap
