@@ -331,7 +331,9 @@ bool FirstCommandOperation::OnTaskEnd(Task* task) {
   const auto* move = dynamic_cast<const MapMoveUnit*>(task);
   Map* map = GetCurrentMap();
   if (move == nullptr || !move->HasCompleted() || map == nullptr) return false;
-  OnDecide(map->GetUnitAtCursor(false));
+  // The move left the cursor on the unit; an empty cell there opens no
+  // system menu in its place.
+  if (Unit* unit = map->GetUnitAtCursor(false)) OnDecide(unit);
   return false;
 }
 

@@ -126,9 +126,13 @@ void MapMoveUnit::Update(const TaskParam& param) {
     case kReturning:
     default:
       if (!IsStageReady(stage)) return;
+      // The unit stands where it set out, the cursor and the camera on it
+      // (the switch back left the cursor where it stood on the other map).
       FocusCameraOnCell(sourceCell_, true, true);
-      if (sourceMap_ != nullptr)
+      if (sourceMap_ != nullptr) {
         sourceMap_->PlaceObjectAt(unit_, sourceCell_, false, 1, false, false);
+        sourceMap_->SetCursorCell(sourceCell_);
+      }
       Complete();
       return;
   }
