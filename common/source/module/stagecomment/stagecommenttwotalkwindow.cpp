@@ -1,11 +1,13 @@
 #include "common/source/module/stagecomment/stagecommenttwotalkwindow.h"
 
-#include "common/source/module/database/campaignlists.h"
-#include "common/source/module/database/characterspec.h"
+#include <utility>
+
 #include "common/source/module/database/specid.h"
 #include "common/source/module/stagecomment/stagecommentbacklog.h"
 #include "common/source/module/stagecomment/stagecommenttalkwindow.h"
 #include "common/source/module/stagecomment/stagecommenttask.h"
+#include "common/source/module/stagecomment/talkspeaker.h"
+#include "common/source/module/stagecomment/twotalkhalves.h"
 
 namespace StageComment {
 
@@ -15,29 +17,19 @@ namespace {
 constexpr int32_t kUpperMode = 1;
 constexpr int32_t kLowerMode = 2;
 
+// The speaker a character spec id text names, as a page of one half: its
+// name and face set.
 struct Speaker {
   Database::SpecId id;
   TwoTalkWindow::Page page;
 };
 
-// The speaker a character spec id text names: its name and face set; a
-// text that names no character speaks under the stand-in name and faces;
-// an empty text is nobody.
 Speaker SpeakerOf(const char* text, const char* standInName, const char* standInFaces) {
+  TMap::TalkSpeaker named = TMap::SpeakerOfText(text, standInName, standInFaces);
   Speaker speaker;
-  if (text == nullptr || text[0] == '\0') return speaker;
-  speaker.id = Database::ParseSpecId(text);
-  const Database::CharacterSpec spec = Database::FindCharacterSpecByText(text);
-  if (!spec) {
-    speaker.page.name = standInName;
-    speaker.page.faceSet = standInFaces;
-    return speaker;
-  }
-  speaker.id = spec.GetId();
-  speaker.page.name = spec.GetName() != nullptr ? spec.GetName() : "";
-  const Database::SpecId picture = spec.GetPictureId();
-  if (!picture.IsNone()) speaker.page.faceSet = Database::formatSpecId(picture);
-  Briefing::AddCharacterProfile(speaker.id);
+  speaker.id = named.id;
+  speaker.page.faceSet = std::move(named.picture);
+  speaker.page.name = std::move(named.name);
   return speaker;
 }
 
@@ -57,16 +49,9 @@ void TwoTalkWindow::Initialize(const TMap::TaskParam& param) {
 
 void TwoTalkWindow::Update(const TMap::TaskParam& param) {
   if (state_ == kStarting) {
-    // A half that holds its page waits for the other, so both pages
-    // appear together.
-    for (TalkWindow* half : {upper_.get(), lower_.get()}) {
-      if (half->GetWindowState() < TalkWindow::kPageReady) half->Update(param);
-    }
+    TMap::UpdateHalvesToPage(*upper_, *lower_, param);
     ApplyPages();
-    if (!pending_ && upper_->GetWindowState() >= TalkWindow::kPageReady &&
-        lower_->GetWindowState() >= TalkWindow::kPageReady) {
-      state_ = kRunning;
-    }
+    if (!pending_ && TMap::HalvesHoldPages(*upper_, *lower_)) state_ = kRunning;
   } else {
     upper_->Update(param);
     lower_->Update(param);

@@ -17,6 +17,7 @@
 #include "common/source/module/flow/configparameter.h"
 #include "common/source/module/flow/placeholdermap.h"
 #include "common/source/module/flow/runningmap.h"
+#include "common/source/module/stagecomment/talkspeaker.h"
 #include "common/source/module/tmap/backlog/mapbacklog.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
@@ -95,31 +96,6 @@ std::string SpecText(const Database::SpecId& id) {
   return id.IsNone() ? std::string() : Database::formatSpecId(id);
 }
 
-// A speaker named by a character spec id text: its name and picture; the
-// placeholder speaker for a text that names no character; nobody for an
-// empty text.
-struct Speaker {
-  Database::SpecId id;
-  std::string picture;
-  std::string name;
-};
-Speaker SpeakerOfText(const char* text, const char* dummyName, const char* dummyPicture) {
-  Speaker speaker;
-  if (text == nullptr || text[0] == '\0') return speaker;
-  speaker.id = Database::ParseSpecId(text);
-  const Database::CharacterSpec spec = Database::FindCharacterSpecByText(text);
-  if (!spec) {
-    speaker.name = dummyName;
-    speaker.picture = dummyPicture;
-    return speaker;
-  }
-  speaker.id = spec.GetId();
-  speaker.name = spec.GetName() != nullptr ? spec.GetName() : "";
-  speaker.picture = SpecText(spec.GetPictureId());
-  Briefing::AddCharacterProfile(speaker.id);
-  return speaker;
-}
-
 void LogTalk(const Database::SpecId& speaker, int32_t colour, int32_t table, int32_t messageId) {
   if (Backlog* log = MapLog())
     log->AddTalk(&speaker, static_cast<uint8_t>(colour & 0xFF), table, messageId);
@@ -162,7 +138,7 @@ int ShowCharacterMessage(lua_State* L, bool online) {
   const int32_t messageId = Script::ReadInt32(L, 1);
   native::Log("messageId: %d\n", messageId);
   const char* text = lua_type(L, 2) == LUA_TSTRING ? lua_tostring(L, 2) : nullptr;
-  const Speaker speaker = SpeakerOfText(text, "dummy", "dummyId");
+  const TalkSpeaker speaker = SpeakerOfText(text, "dummy", "dummyId");
   const bool hideFace = online && lua_toboolean(L, 3) != 0;
   int32_t colour = 0;
   if (Skipping(L)) {
@@ -277,8 +253,8 @@ int ShowTwoMessage(lua_State* L) {
   const int32_t ids[2] = {Script::ReadInt32(L, 1), Script::ReadInt32(L, 3)};
   const char* texts[2] = {lua_type(L, 2) == LUA_TSTRING ? lua_tostring(L, 2) : nullptr,
                           lua_type(L, 4) == LUA_TSTRING ? lua_tostring(L, 4) : nullptr};
-  const Speaker speakers[2] = {SpeakerOfText(texts[0], "dummy1", "dummyId1"),
-                               SpeakerOfText(texts[1], "dummy2", "dummyId2")};
+  const TalkSpeaker speakers[2] = {SpeakerOfText(texts[0], "dummy1", "dummyId1"),
+                                   SpeakerOfText(texts[1], "dummy2", "dummyId2")};
   int32_t colours[2] = {0, 0};
   if (Skipping(L)) {
     for (int i = 0; i < 2; ++i) colours[i] = TalkWindow::LookupLogColor(ids[i]);

@@ -1,5 +1,6 @@
 #include "common/source/module/tmap/core/root/twotalkwindow.h"
 
+#include "common/source/module/stagecomment/twotalkhalves.h"
 #include "common/source/module/tmap/core/root/talkwindow.h"
 
 namespace TMap {
@@ -18,15 +19,8 @@ void TwoTalkWindow::Initialize(const TaskParam& param) {
 
 void TwoTalkWindow::Update(const TaskParam& param) {
   if (state_ == kStarting) {
-    // A half that holds its page waits for the other, so both pages
-    // appear together.
-    for (TalkWindow* half : {upper_.get(), lower_.get()}) {
-      if (half->GetWindowState() < TalkWindow::kPageReady) half->Update(param);
-    }
-    if (upper_->GetWindowState() >= TalkWindow::kPageReady &&
-        lower_->GetWindowState() >= TalkWindow::kPageReady) {
-      state_ = kRunning;
-    }
+    UpdateHalvesToPage(*upper_, *lower_, param);
+    if (HalvesHoldPages(*upper_, *lower_)) state_ = kRunning;
   } else {
     upper_->Update(param);
     lower_->Update(param);

@@ -34,10 +34,7 @@ class UnitTurningPointerTest : public MoveTest::TurningStageTest {
   void SetUp() override {
     TurningStageTest::SetUp();
     if (HasFatalFailure()) return;
-    ASSERT_NO_FATAL_FAILURE(
-        ShowTurningStage({{0, true, false, "G1300W00300", 2, 2, "W"},
-                          {0, true, false, MoveTest::kPlayerUnit, 6, 6, "P"},
-                          {3, true, false, MoveTest::kEnemyUnit, 2, 3, "Block"}}));
+    ASSERT_NO_FATAL_FAILURE(ShowBlockedWarshipStage());
     // The input is the window's from here, not the pad the stage set up.
     Input::SetDeviceSource(nullptr);
     window_ = std::make_unique<dav::Window>(kScreenWidth, kScreenHeight, "turning clicks");

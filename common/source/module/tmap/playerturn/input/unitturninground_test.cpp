@@ -27,10 +27,7 @@ class UnitTurningRoundTest : public MoveTest::TurningStageTest {
   void SetUp() override {
     TurningStageTest::SetUp();
     if (HasFatalFailure()) return;
-    ASSERT_NO_FATAL_FAILURE(
-        ShowTurningStage({{0, true, false, "G1300W00300", 2, 2, "W"},
-                          {0, true, false, MoveTest::kPlayerUnit, 6, 6, "P"},
-                          {3, true, false, MoveTest::kEnemyUnit, 2, 3, "Block"}}));
+    ASSERT_NO_FATAL_FAILURE(ShowBlockedWarshipStage());
     ASSERT_EQ(ship_->GetSizeClass(), Turning::kTurningSizeClass);
   }
   Turning* Open(Unit* unit, uint16_t typeId) {

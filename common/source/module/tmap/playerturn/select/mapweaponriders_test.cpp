@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <deque>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,6 +82,21 @@ class MapWeaponRidersTest : public MoveTest::MapWeaponWorldTest {
     weapon.spec = Database::WeaponSpec(bytes.data());
     return weapon;
   }
+  // The user attacking `targets` (in this order) with `weapon`.
+  Combat::BattleUnitStack StackOf(const Military::MachineWeapon& weapon,
+                                  std::initializer_list<Unit*> targets) {
+    Combat::BattleUnitStack stack;
+    Combat::BattleStackEntry attacker;
+    attacker.unit = user_;
+    attacker.weapon = weapon;
+    stack.attackers.push_back(attacker);
+    for (Unit* target : targets) {
+      Combat::BattleStackEntry entry;
+      entry.unit = target;
+      stack.targets.push_back(entry);
+    }
+    return stack;
+  }
   static std::vector<Unit*> Sorted(std::vector<Unit*> units) {
     std::sort(units.begin(), units.end());
     return units;
@@ -133,17 +149,9 @@ TEST_F(MapWeaponRidersTest, TheUnitBoundEffectOfAWeaponHittingMountsSkipsTheCarr
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.attribute));
-    Combat::BattleUnitStack stack;
-    Combat::BattleStackEntry attacker;
-    attacker.unit = user_;
-    attacker.weapon = WithAttribute(kEveryone, c.attribute);
-    ASSERT_EQ(attacker.weapon.hitsMountToo(), c.attribute != kPassesSfs);
-    stack.attackers.push_back(attacker);
-    for (Unit* target : {rider_, carrier_}) {
-      Combat::BattleStackEntry entry;
-      entry.unit = target;
-      stack.targets.push_back(entry);
-    }
+    const Military::MachineWeapon weapon = WithAttribute(kEveryone, c.attribute);
+    ASSERT_EQ(weapon.hitsMountToo(), c.attribute != kPassesSfs);
+    Combat::BattleUnitStack stack = StackOf(weapon, {rider_, carrier_});
     Combat::CombatResolver resolver(stack);
     resolver.Resolve(Combat::kWithAftermath, Combat::ResolveFlag::kAlwaysHit);
     ASSERT_EQ(resolver.GetAttackRecordCount(), 2);
@@ -184,16 +192,7 @@ TEST_F(MapWeaponRidersTest, AnActedSpeedDefenceShowsItsEffectBeforeTheNumber) {
   } inUse(&list);
   Unit* defended = world_->Labelled("D");
   Unit* plain = world_->Labelled("E");
-  Combat::BattleUnitStack stack;
-  Combat::BattleStackEntry attacker;
-  attacker.unit = user_;
-  attacker.weapon = WithAttribute(kEveryone, kPlain);
-  stack.attackers.push_back(attacker);
-  for (Unit* target : {defended, plain}) {
-    Combat::BattleStackEntry entry;
-    entry.unit = target;
-    stack.targets.push_back(entry);
-  }
+  Combat::BattleUnitStack stack = StackOf(WithAttribute(kEveryone, kPlain), {defended, plain});
   Combat::CombatResolver resolver(stack);
   resolver.Resolve(Combat::kWithAftermath, Combat::ResolveFlag::kAlwaysHit);
   ASSERT_EQ(resolver.GetAttackRecordCount(), 2);

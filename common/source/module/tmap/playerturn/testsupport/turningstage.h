@@ -34,6 +34,14 @@ class TurningStageTest : public MoveStageTest {
     UseHeldButtons();
   }
 
+  // The warship W at (2, 2) with an enemy at (2, 3), so it cannot face
+  // right, and a one-cell player unit P at (6, 6) that cannot turn.
+  void ShowBlockedWarshipStage() {
+    ASSERT_NO_FATAL_FAILURE(ShowTurningStage({{0, true, false, "G1300W00300", 2, 2, "W"},
+                                              {0, true, false, kPlayerUnit, 6, 6, "P"},
+                                              {3, true, false, kEnemyUnit, 2, 3, "Block"}}));
+  }
+
   TMap::Unit* ship_ = nullptr;
 };
 
