@@ -69,6 +69,24 @@ std::string LanguageFolder() {
   return std::string("/stringTable/") + folder;
 }
 
+// Input for the map tasks the scene runs: what the scene's frame does not
+// carry reads as nothing pressed and no pointer.
+struct IdleInput {
+  Input::ButtonState buttons;
+  Input::MouseState mouse;
+  IdleInput() {
+    Input::ClearButtonState(buttons);
+    Input::ClearMouseState(mouse);
+  }
+  TMap::TaskParam Idle(float deltaTime = 0.0f) const {
+    return TMap::TaskParam{&buttons, &mouse, deltaTime, 0};
+  }
+  TMap::TaskParam From(const TaskUpdateParam& param) const {
+    return TMap::TaskParam{param.buttons != nullptr ? param.buttons : &buttons,
+                           param.mouse != nullptr ? param.mouse : &mouse, param.deltaTime, 0};
+  }
+};
+
 }  // namespace
 
 StageCommentTask* StageCommentTask::GetCurrent() { return g_current; }
@@ -392,12 +410,8 @@ void StageCommentTask::Update(const TaskUpdateParam& param) {
 
 void StageCommentTask::OpenSkipDialog(const TaskUpdateParam& param) {
   if (skipDialog_ != nullptr) return;
-  Input::ButtonState buttons;
-  Input::MouseState mouse;
-  Input::ClearButtonState(buttons);
-  Input::ClearMouseState(mouse);
   skipDialog_ = std::make_unique<TMap::SkipDialog>();
-  skipDialog_->Initialize(TMap::TaskParam{&buttons, &mouse, param.deltaTime, 0});
+  skipDialog_->Initialize(IdleInput().Idle(param.deltaTime));
   if (layout_ != nullptr) layout_->SetInputEnable(false, true, kLayoutName);
   // A press that opened the dialog is not read again by the buttons.
   speedHeld_ = false;
@@ -409,13 +423,8 @@ void StageCommentTask::UpdateSkipDialog(const TaskUpdateParam& param) {
     state_ = kRunning;
     return;
   }
-  Input::ButtonState buttons;
-  Input::MouseState mouse;
-  Input::ClearButtonState(buttons);
-  Input::ClearMouseState(mouse);
-  const TMap::TaskParam frame{param.buttons != nullptr ? param.buttons : &buttons,
-                              param.mouse != nullptr ? param.mouse : &mouse, param.deltaTime, 0};
-  skipDialog_->Update(frame);
+  const IdleInput idle;
+  skipDialog_->Update(idle.From(param));
   // Done, or ended early (the now-loading screen was up, or its layout
   // cannot be had): the latter answers "back".
   const bool closed = skipDialog_->GetDialogState() == TMap::SkipDialog::kDone ||
@@ -433,11 +442,7 @@ void StageCommentTask::UpdateSkipDialog(const TaskUpdateParam& param) {
 
 void StageCommentTask::CloseSkipDialog() {
   if (skipDialog_ == nullptr) return;
-  Input::ButtonState buttons;
-  Input::MouseState mouse;
-  Input::ClearButtonState(buttons);
-  Input::ClearMouseState(mouse);
-  skipDialog_->Terminate(TMap::TaskParam{&buttons, &mouse, 0.0f, 0});
+  skipDialog_->Terminate(IdleInput().Idle());
   skipDialog_.reset();
 }
 
@@ -465,23 +470,14 @@ void StageCommentTask::UpdateTasks(const TaskUpdateParam& param) {
   if (two_ != nullptr && two_->GetState() == TMap::Task::kEnded) two_ = nullptr;
   // With the log open the windows hold still.
   if (log_ != nullptr && log_->IsShowing()) return;
-  Input::ButtonState buttons;
-  Input::MouseState mouse;
-  Input::ClearButtonState(buttons);
-  Input::ClearMouseState(mouse);
-  const TMap::TaskParam frame{param.buttons != nullptr ? param.buttons : &buttons,
-                              param.mouse != nullptr ? param.mouse : &mouse, param.deltaTime, 0};
+  const IdleInput idle;
   HandPage();
-  tasks_->Update(frame);
+  tasks_->Update(idle.From(param));
 }
 
 void StageCommentTask::ReleaseTasks() {
   if (tasks_ == nullptr) return;
-  Input::ButtonState buttons;
-  Input::MouseState mouse;
-  Input::ClearButtonState(buttons);
-  Input::ClearMouseState(mouse);
-  tasks_->Terminate(TMap::TaskParam{&buttons, &mouse, 0.0f, 0});
+  tasks_->Terminate(IdleInput().Idle());
   tasks_.reset();
   talk_ = nullptr;
   two_ = nullptr;

@@ -166,12 +166,7 @@ TEST_F(StageTalkTest, SkipBlackensTheScreenRunsTheScriptOutAndTellsTheMap) {
   Frame(Input::kCallFunction);
   EXPECT_EQ(task_->GetState(), StageCommentTask::kSkipDialog);
   // The first row, the talk's own skip, is under the cursor.
-  ASSERT_TRUE(testsupport::RunFramesUntil(
-      [&] {
-        const TMap::SkipDialog* dialog = task_->GetSkipDialog();
-        return dialog != nullptr && dialog->GetDialogState() == TMap::SkipDialog::kChoosing;
-      },
-      [&] { Frame(); }));
+  ASSERT_TRUE(AwaitSkipChoice(*task_, [&] { Frame(); }));
   Frame(Input::kConfirm);
   ASSERT_TRUE(testsupport::RunFramesUntil(
       [&] { return task_->GetState() != StageCommentTask::kSkipDialog; }, [&] { Frame(); }));

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
+#include "common/source/module/flow/testsupport/screenframe.h"
 #include "common/source/module/stagecomment/stagecommenttask.h"
+#include "common/source/module/tmap/window/skipdialog.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/language/testsupport/residentfonts.h"
 #include "common/source/system/script/testsupport/datafolder.h"
@@ -53,6 +56,18 @@ inline void StepStageTalk(StageComment::StageCommentTask& task, float frame, uin
   Input::ButtonState buttons{};
   buttons.triggered = buttons.repeat = buttons.held = pressed;
   task.Update(TaskUpdateParam{&buttons, &mouse, frame});
+}
+
+// Steps with `frame` until the talk's skip dialog takes a choice; false
+// when it never does.
+inline bool AwaitSkipChoice(const StageComment::StageCommentTask& task,
+                            const std::function<void()>& frame) {
+  return testsupport::RunFramesUntil(
+      [&] {
+        const TMap::SkipDialog* dialog = task.GetSkipDialog();
+        return dialog != nullptr && dialog->GetDialogState() == TMap::SkipDialog::kChoosing;
+      },
+      frame);
 }
 
 }  // namespace StageCommentTest

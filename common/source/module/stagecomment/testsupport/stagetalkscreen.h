@@ -136,12 +136,7 @@ class StageTalkScreenTest : public ::testing::Test, protected testsupport::Point
   }
   // Frames until the skip dialog takes a choice.
   bool WaitForSkipDialog() {
-    return testsupport::RunFramesUntil(
-        [&] {
-          const TMap::SkipDialog* dialog = task_->GetSkipDialog();
-          return dialog != nullptr && dialog->GetDialogState() == TMap::SkipDialog::kChoosing;
-        },
-        [&] { Frame(); });
+    return AwaitSkipChoice(*task_, [&] { Frame(); });
   }
   // The skip dialog answered with `key`, and frames until it has gone.
   void AnswerSkipDialog(SDL_Scancode key) {
