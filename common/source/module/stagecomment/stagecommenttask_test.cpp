@@ -166,7 +166,7 @@ TEST_F(StageTalkTest, SkipBlackensTheScreenRunsTheScriptOutAndTellsTheMap) {
   Frame(Input::kCallFunction);
   EXPECT_EQ(task_->GetState(), StageCommentTask::kSkipDialog);
   // The first row, the talk's own skip, is under the cursor.
-  ASSERT_TRUE(AwaitSkipChoice(*task_, [&] { Frame(); }));
+  ASSERT_TRUE(StageCommentTest::AwaitSkipChoice(*task_, [&] { Frame(); }));
   Frame(Input::kConfirm);
   ASSERT_TRUE(testsupport::RunFramesUntil(
       [&] { return task_->GetState() != StageCommentTask::kSkipDialog; }, [&] { Frame(); }));

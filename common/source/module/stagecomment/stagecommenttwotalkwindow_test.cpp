@@ -160,7 +160,7 @@ TEST_F(StageTalkTwoWindowTest, AfterASkipThePageIsOnlyLogged) {
   // The skip dialog asks first; its first row, the talk's own skip, is
   // under the cursor.
   EXPECT_EQ(task_->GetState(), StageCommentTask::kSkipDialog);
-  ASSERT_TRUE(AwaitSkipChoice(*task_, [&] { Frame(); }));
+  ASSERT_TRUE(StageCommentTest::AwaitSkipChoice(*task_, [&] { Frame(); }));
   Frame(Input::kConfirm);
   ASSERT_TRUE(testsupport::RunFramesUntil([&] { return Ended(); },
                                           [&] {
