@@ -140,6 +140,13 @@ BattleControlTask::BattleControlTask(std::unique_ptr<Combat::CombatResolver> res
 
 BattleControlTask::~BattleControlTask() = default;
 
+BattleControlTask* BattleControlTask::Running() {
+  TaskRegistry* root = GetRoot();
+  return root != nullptr
+             ? dynamic_cast<BattleControlTask*>(root->FindTask(TaskType::kBattleControl))
+             : nullptr;
+}
+
 BattleControlTask* BattleControlTask::Start(const BattleUnitStack& stack, bool onMap) {
   TaskRegistry* root = GetRoot();
   if (root == nullptr) return nullptr;

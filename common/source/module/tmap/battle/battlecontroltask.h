@@ -99,6 +99,9 @@ class BattleControlTask final : public BattleControl {
   // completely, creates the control and adds it to the running map after
   // every other task. Null (nothing resolved) without a running map.
   static BattleControlTask* Start(const BattleUnitStack& stack, bool onMap);
+  // The control of the battle running on the map; null without a map or
+  // a battle.
+  static BattleControlTask* Running();
 
   void Initialize(const TaskParam& param) override;
   void Update(const TaskParam& param) override;

@@ -18,13 +18,6 @@ namespace {
 constexpr int32_t kHiddenHelpLine = -3;
 constexpr int32_t kCameraMargin = -2;
 
-BattleControlTask* FindBattleControl() {
-  TaskRegistry* root = GetRoot();
-  return root != nullptr
-             ? dynamic_cast<BattleControlTask*>(root->FindTask(TaskType::kBattleControl))
-             : nullptr;
-}
-
 // The cell of the first destroyed participant of the side that has a unit.
 CellPos FirstDestroyedCell(const std::vector<Combat::BattleParticipant>& side) {
   for (const Combat::BattleParticipant& p : side) {
@@ -111,7 +104,7 @@ void BattleTaskLauncher::Advance() {
 
 void BattleTaskLauncher::FocusOnDestroyedUnit() {
   if (SystemBuffer::GetConfigParameter().Get(kOptionFocusDestroyed) == 0) return;
-  const BattleControlTask* control = FindBattleControl();
+  const BattleControlTask* control = BattleControlTask::Running();
   if (control == nullptr) return;
   const Combat::CombatResolver& resolver = control->GetResolver();
   CellPos cell = FirstDestroyedCell(resolver.GetSideA());
@@ -140,7 +133,7 @@ void BattleTaskLauncher::OnFadeOutEnd(Fade* fade) {
 
 void BattleTaskLauncher::OnFadeInEnd(Fade* fade) {
   (void)fade;
-  const BattleControlTask* control = FindBattleControl();
+  const BattleControlTask* control = BattleControlTask::Running();
   TaskRegistry* root = GetRoot();
   if (control == nullptr || root == nullptr) return;
   root->AddTask(new SimpleBattle(control->GetResolver(), true), kPriorityLast);

@@ -81,8 +81,7 @@ bool ReadConditionFacts(const std::vector<std::string>& areaNames, ConditionFact
     facts->units.push_back(Describe(*unit));
     facts->units.back().inGoalArea = goal != nullptr && GoalAreaHoldsUnit(*goal, *map, *unit);
   }
-  const auto* battle =
-      dynamic_cast<const BattleControlTask*>(root->FindTask(TaskType::kBattleControl));
+  const BattleControlTask* battle = BattleControlTask::Running();
   if (battle == nullptr) return true;
   for (const auto* list : {&battle->GetDestroyedUnits(), &battle->GetDestroyedOwnUnits()})
     for (const Unit* unit : *list)

@@ -13,13 +13,6 @@ namespace TMap {
 
 namespace {
 
-BattleControlTask* FindBattleControl() {
-  TaskRegistry* root = GetRoot();
-  return root != nullptr
-             ? dynamic_cast<BattleControlTask*>(root->FindTask(TaskType::kBattleControl))
-             : nullptr;
-}
-
 bool IsSkipping(lua_State* L) {
   const Script::Context* context = Script::GetContext(L);
   return context != nullptr && context->IsEventSkipping();
@@ -27,7 +20,7 @@ bool IsSkipping(lua_State* L) {
 
 int CancelBattle(lua_State* L) {
   (void)L;
-  if (BattleControlTask* control = FindBattleControl()) control->Cancel();
+  if (BattleControlTask* control = BattleControlTask::Running()) control->Cancel();
   return 0;
 }
 
@@ -51,7 +44,7 @@ int PlayBattleAnimationFunction(lua_State* L) {
 // True while the running battle is shown as a battle scene (neither on
 // the map nor a map weapon's); false during a skip.
 int IsPlayBattleAnimation(lua_State* L) {
-  const BattleControlTask* control = IsSkipping(L) ? nullptr : FindBattleControl();
+  const BattleControlTask* control = IsSkipping(L) ? nullptr : BattleControlTask::Running();
   lua_pushboolean(L, control != nullptr && !control->IsOnMap() && !control->IsMapWeapon());
   return 1;
 }

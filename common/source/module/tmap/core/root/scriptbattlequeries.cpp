@@ -20,13 +20,6 @@ namespace {
 constexpr uint8_t kPlayerOwner = 0;
 constexpr uint16_t kPlayerGroups = 4;
 
-const BattleControlTask* FindBattle() {
-  TaskRegistry* root = GetRoot();
-  return root != nullptr
-             ? dynamic_cast<const BattleControlTask*>(root->FindTask(TaskType::kBattleControl))
-             : nullptr;
-}
-
 bool CarriesGameOverMark(const Unit* unit) {
   return unit != nullptr && (unit->settings.flags & Setting1::kFlagGameOverMark) != 0;
 }
@@ -46,7 +39,7 @@ const Combat::BattleParticipant* FindOnSide(const Script::Context& context,
 
 int MainAttackerWeapon(lua_State* L) {
   const int32_t id = Script::ReadInt32(L, 1);
-  const BattleControlTask* battle = FindBattle();
+  const BattleControlTask* battle = BattleControlTask::Running();
   const Script::Context* context = Script::GetContext(L);
   int32_t number = -1;
   if (id >= 0 && battle != nullptr && context != nullptr) {
@@ -61,7 +54,7 @@ int MainAttackerWeapon(lua_State* L) {
 
 int IsDestroyGameOverUnit(lua_State* L) {
   bool lost = false;
-  if (const BattleControlTask* battle = FindBattle()) {
+  if (const BattleControlTask* battle = BattleControlTask::Running()) {
     for (const auto* list : {&battle->GetDestroyedOwnUnits(), &battle->GetDestroyedUnits()})
       for (const Unit* unit : *list) lost = lost || CarriesGameOverMark(unit);
   }

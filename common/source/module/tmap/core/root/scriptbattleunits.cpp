@@ -19,13 +19,6 @@ namespace {
 
 constexpr int32_t kNoUnit = -1;
 
-const BattleControlTask* FindBattle() {
-  TaskRegistry* root = GetRoot();
-  return root != nullptr
-             ? dynamic_cast<const BattleControlTask*>(root->FindTask(TaskType::kBattleControl))
-             : nullptr;
-}
-
 // The unit id of a unit object: its position in the map's unit list, or
 // -1 when it is no longer there.
 int32_t IdOf(const Script::Context* context, const GameState::MapUnit* unit) {
@@ -90,7 +83,7 @@ const Combat::BattleParticipant* First(const std::vector<Combat::BattleParticipa
 int AllBattleUnits(lua_State* L) {
   const Script::Context* context = Script::GetContext(L);
   std::vector<int32_t> ids;
-  if (const BattleControlTask* battle = FindBattle()) {
+  if (const BattleControlTask* battle = BattleControlTask::Running()) {
     ids = SideIds(context, battle->GetResolver().GetSideA());
     const std::vector<int32_t> targets = SideIds(context, battle->GetResolver().GetSideB());
     ids.insert(ids.end(), targets.begin(), targets.end());
@@ -102,7 +95,7 @@ int AllBattleUnits(lua_State* L) {
 // MainAttacker / MainTarget: the first participant of that side; 0 without
 // a battle or when the side is empty.
 int PushFirstOf(lua_State* L, bool attacking) {
-  const BattleControlTask* battle = FindBattle();
+  const BattleControlTask* battle = BattleControlTask::Running();
   int32_t id = 0;
   if (battle != nullptr) {
     const auto& side =
@@ -116,21 +109,21 @@ int MainAttacker(lua_State* L) { return PushFirstOf(L, true); }
 int MainTarget(lua_State* L) { return PushFirstOf(L, false); }
 
 int TargetUnits(lua_State* L) {
-  const BattleControlTask* battle = FindBattle();
+  const BattleControlTask* battle = BattleControlTask::Running();
   PushIds(L, battle != nullptr ? SideIds(Script::GetContext(L), battle->GetResolver().GetSideB())
                                : std::vector<int32_t>{});
   return 1;
 }
 
 int DeadUnits(lua_State* L) {
-  const BattleControlTask* battle = FindBattle();
+  const BattleControlTask* battle = BattleControlTask::Running();
   PushIds(L, battle != nullptr ? DeadIds(Script::GetContext(L), *battle) : std::vector<int32_t>{});
   return 1;
 }
 
 int ContainBattleUnit(lua_State* L) {
   const int32_t id = Script::ReadInt32(L, 1);
-  const BattleControlTask* battle = FindBattle();
+  const BattleControlTask* battle = BattleControlTask::Running();
   const Script::Context* context = Script::GetContext(L);
   const bool found = battle != nullptr && id >= 0 &&
                      (Contains(SideIds(context, battle->GetResolver().GetSideA()), id) ||
@@ -141,7 +134,7 @@ int ContainBattleUnit(lua_State* L) {
 
 int ContainDeadUnit(lua_State* L) {
   const int32_t id = Script::ReadInt32(L, 1);
-  const BattleControlTask* battle = FindBattle();
+  const BattleControlTask* battle = BattleControlTask::Running();
   lua_pushboolean(
       L, battle != nullptr && id >= 0 && Contains(DeadIds(Script::GetContext(L), *battle), id));
   return 1;
@@ -151,7 +144,7 @@ int ContainDeadUnit(lua_State* L) {
 // when above 0, else the defending side's; 0 when not in the battle.
 int GetDamage(lua_State* L) {
   const int32_t id = Script::ReadInt32(L, 1);
-  const BattleControlTask* battle = FindBattle();
+  const BattleControlTask* battle = BattleControlTask::Running();
   const Script::Context* context = Script::GetContext(L);
   int32_t damage = 0;
   if (battle != nullptr) {
@@ -173,7 +166,7 @@ int GetDamage(lua_State* L) {
 // script's context names; false without a battle or a context.
 template <typename Check>
 int PushBattleCheck(lua_State* L, Check check) {
-  const BattleControlTask* battle = FindBattle();
+  const BattleControlTask* battle = BattleControlTask::Running();
   const Script::Context* context = Script::GetContext(L);
   lua_pushboolean(L, battle != nullptr && context != nullptr && check(*battle, context));
   return 1;
