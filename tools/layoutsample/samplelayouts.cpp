@@ -5833,11 +5833,12 @@ std::string BuildTalkWindowPackageNamed(const std::string& name) {
 
 // The talk window's button strip: skip (in "SkipFolder"), log, auto with
 // its speed marks ("AutoSpeedLoop": nothing, then one to four marks) and
-// the fast-forward button, 130 apart.
+// the fast-forward button, 130 apart. Each word is the button's child, so
+// a button hidden while the auto mode runs takes its word with it.
 std::string BuildTalkWindowButtonPackage() {
   const auto labelled = [](const char* name, const char* words, float x) {
     return Folder(std::string(name) + "Place",
-                  {Button(name, 0), LabelOnButton("Label", words, kButtonWidth)}, x, 0.0f);
+                  {Button(name, 0, {LabelOnButton("Label", words, kButtonWidth)})}, x, 0.0f);
   };
   NodeSpec speeds =
       Switch("AutoSpeedLoop", 5,
