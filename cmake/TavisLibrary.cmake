@@ -98,7 +98,9 @@ function(tavis_build_speed TARGET)
     # A class in one source of a batch may hold a type of another's
     # anonymous namespace: in a batch every source counts as an included
     # file, for which GCC warns about that.
-    target_compile_options(${TARGET} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${TARGET} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+    endif()
     set_property(GLOBAL APPEND PROPERTY TAVIS_UNITY_TARGETS ${TARGET})
     # The precompiled header waits for the batches: a target of one or two
     # batches reads the headers no more often than it would make it.

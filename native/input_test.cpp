@@ -64,8 +64,10 @@ TEST(KeyCodeTest, EveryCodeFitsTheKeyboardState) {
           << sc;
     }
   }
-  EXPECT_EQ(Set1ScanCode(static_cast<SDL_Scancode>(-1)), 0);
+  EXPECT_EQ(Set1ScanCode(SDL_SCANCODE_UNKNOWN), 0);
   EXPECT_EQ(Set1ScanCode(SDL_NUM_SCANCODES), 0);
+  // Past the last code but inside the type's range.
+  EXPECT_EQ(Set1ScanCode(static_cast<SDL_Scancode>(SDL_NUM_SCANCODES + 1)), 0);
 }
 
 TEST(KeyboardLayoutTest, RecognisedFromTheCharactersOfAFewKeys) {

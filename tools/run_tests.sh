@@ -3,8 +3,8 @@
 # of its own (ccache is shared between them), under a virtual X server with
 # Mesa's software OpenGL and SDL's dummy audio driver:
 #
-#   build/test       Debug with AddressSanitizer and UndefinedBehaviorSanitizer:
-#                    every test but the every-screen walk.
+#   build/test       Debug with AddressSanitizer and UndefinedBehaviorSanitizer,
+#                    built with Clang: every test but the every-screen walk.
 #   build/tsan       ThreadSanitizer: the tests of the libraries that run
 #                    threads (OS layer, middleware, system services, telemetry,
 #                    layout engine) and the engine's threaded parts.
@@ -121,6 +121,18 @@ build_until_deadline() {
   return "$built"
 }
 
+# A build folder configured with another compiler than the one asked for
+# starts afresh: CMake fixes a folder's compiler when it first configures it.
+use_compiler() {
+  local folder="$1" cc="$2" cxx="$3"
+  local cache="$folder/CMakeCache.txt"
+  [ -f "$cache" ] || return 0
+  if ! grep -q "^CMAKE_CXX_COMPILER:[A-Z]*=.*/$cxx\$" "$cache" ||
+    ! grep -q "^CMAKE_C_COMPILER:[A-Z]*=.*/$cc\$" "$cache"; then
+    rm -rf "$cache" "$folder/CMakeFiles"
+  fi
+}
+
 run_config() {
   local name="$1"
   local start=$SECONDS
@@ -134,7 +146,15 @@ run_config() {
       # files and lines from them, and full debug information made the
       # objects, precompiled headers and test programs three to four times
       # larger (over 8 GB for this folder alone) and slower to compile.
+      # Clang: unoptimised and instrumented, it compiles this configuration
+      # in about a third of GCC's processor time (GCC spends most of it
+      # allocating registers in the instrumented test bodies), and its
+      # sanitizers check what GCC's do and more (enum loads, the function
+      # types of indirect calls). The other two configurations stay with
+      # GCC, so every change is compiled by both.
+      use_compiler "$root/build/test" clang clang++
       cmake -S "$root" -B "$root/build/test" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
         -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
         -DTAVIS_SANITIZER=address -DTAVIS_BENCHMARKS=OFF >/dev/null || return
       cmake --build "$root/build/test" -j "$jobs" || return

@@ -33,7 +33,8 @@ TEST(DecoderRegistryTest, ExtensionsMakeTheirDecoders) {
     std::unique_ptr<DecoderBase> a = CreateDecoder(c.extension);
     std::unique_ptr<DecoderBase> b = CreateDecoder(c.extension);
     ASSERT_NE(a, nullptr);
-    EXPECT_EQ(typeid(*a), c.type);
+    const DecoderBase& made = *a;
+    EXPECT_EQ(typeid(made), c.type);
     EXPECT_NE(a.get(), b.get());
     EXPECT_EQ(a->GetData(), nullptr);
     EXPECT_EQ(a->GetDataSize(), 0u);

@@ -324,11 +324,11 @@ void Config::BindLists(LayoutAnime::LayAniPackage* package) {
     if (list.left != nullptr) {
       for (const auto& [node, step] : {std::pair{list.left, -1}, std::pair{list.right, 1}}) {
         package->GetNodeButton(kLayout, node)
-            ->SetClickCallback(
-                [this, index, &list, step](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
-                  if (mask == kFirstPointer)
-                    Request(PointerRequest::kStep, list.page, DrawnRow(index), step);
-                });
+            ->SetClickCallback([this, index, &list, step = step](LayoutAnime::LayoutNodeButton*,
+                                                                 unsigned int mask) {
+              if (mask == kFirstPointer)
+                Request(PointerRequest::kStep, list.page, DrawnRow(index), step);
+            });
       }
     }
     if (list.kind == kVolumes) {
@@ -336,7 +336,7 @@ void Config::BindLists(LayoutAnime::LayAniPackage* package) {
            {std::pair{"SoundMinusButton", -1}, std::pair{"SoundPlusButton", 1}}) {
         package->GetNodeButton(kLayout, node)
             ->SetClickCallback(
-                [this, index, step](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
+                [this, index, step = step](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
                   if (mask == kFirstPointer)
                     Request(PointerRequest::kStep, kSound, DrawnRow(index), step);
                 });
@@ -385,7 +385,7 @@ void Config::BindPointer(LayoutAnime::LayAniPackage* package) {
   reset->SetAutoState(true);
   for (const auto& [name, step] : {std::pair{"list_cursor_L", -1}, std::pair{"list_cursor_R", 1}}) {
     LayoutAnime::LayoutNodeButton* arrow = package->GetNodeButton(kLayout, name);
-    arrow->SetClickCallback([this, step](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
+    arrow->SetClickCallback([this, step = step](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
       if (mask == kFirstPointer) Request(PointerRequest::kPageStep, page_, 0, step);
     });
     arrow->SetAutoState(true);

@@ -591,10 +591,11 @@ void ConfigKeyboard::BindRows(LayoutAnime::LayAniPackage* package) {
   });
   for (const auto& [name, column] : {std::pair{"SaveButton", 0}, std::pair{"CancelButton", 1}}) {
     LayoutAnime::LayoutNodeButton* button = package->GetNodeButton(kLayout, name);
-    button->SetClickCallback([this, column](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
-      if (mask == kFirstPointer) requests_.push_back({kSaveRow, column});
-    });
-    button->SetCursorEnterCallback([this, column](LayoutAnime::LayoutNodeButton*) {
+    button->SetClickCallback(
+        [this, column = column](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
+          if (mask == kFirstPointer) requests_.push_back({kSaveRow, column});
+        });
+    button->SetCursorEnterCallback([this, column = column](LayoutAnime::LayoutNodeButton*) {
       if (PointerMoved()) requests_.push_back({kSaveRow, -1 - column});
     });
   }

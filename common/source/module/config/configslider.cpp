@@ -63,9 +63,10 @@ bool ConfigSlider::Update() {
 void ConfigSlider::Bind(LayoutAnime::LayAniPackage* package) {
   for (const auto& [name, step] : {std::pair{"MinusButton", -1}, std::pair{"PlusButton", 1}}) {
     LayoutAnime::LayoutNodeButton* button = package->GetNodeButton(kLayout, name);
-    button->SetClickCallback([this, step](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
-      if (mask == kFirstPointer) pendingStep_ += step;
-    });
+    button->SetClickCallback(
+        [this, step = step](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
+          if (mask == kFirstPointer) pendingStep_ += step;
+        });
     button->SetAutoState(true);
   }
   LayoutAnime::LayoutNodeButton* cursor = package->GetNodeButton(kLayout, "cursol_gauge");

@@ -29,7 +29,6 @@ class EndrollTask final : public BaseTaskHandler {
   CreditTask* GetRoll() const { return roll_.get(); }
 
  private:
-  int32_t state_ = 0;
   std::unique_ptr<CreditTask> roll_;
   bool keptSoftReset_ = false;
   bool started_ = false;

@@ -127,7 +127,11 @@ const char* NameOf(PoolKind kind) {
 template <typename... Args>
 bool Refuse(std::string* why, const char* format, Args... args) {
   char line[160];
-  std::snprintf(line, sizeof(line), format, args...);
+  if constexpr (sizeof...(Args) == 0) {
+    std::snprintf(line, sizeof(line), "%s", format);
+  } else {
+    std::snprintf(line, sizeof(line), format, args...);
+  }
   if (why != nullptr) *why = line;
   return false;
 }

@@ -45,8 +45,6 @@ constexpr float kMarqueeSpeed = 100.0f;
 constexpr int32_t kCommandPriority = 20000;
 // The status panel over the suspended list.
 constexpr int32_t kStatusPriority = 1000;
-// The quest kind whose texts stay masked until the quest is open.
-constexpr uint8_t kGatedQuestKind = 2;
 // The conversion kind that hands a unit over with its commander.
 constexpr uint8_t kCommanderConversion = 8;
 // The texts of the where-to-obtain panel.

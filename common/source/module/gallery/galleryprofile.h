@@ -47,6 +47,8 @@ class GalleryProfile final : public CommonLayout::ProfileMain, public GalleryTas
                  CommonLayout::InformationMessage* line);
 
   void Start() override {}
+  // The panel's own update stays callable beside the menu task's.
+  using ProfileMain::Update;
   void Update(BriefingTask::BriefingTaskParam* param) override;
   void Draw() override { ProfileMain::Draw(); }
   void SetButtonsEnabled(bool on) override;
@@ -82,6 +84,7 @@ class GalleryProfileSeries final : public CommonLayout::ProfileSeries, public Ga
   static constexpr int32_t kPriority = 400;
   GalleryProfileSeries(uint32_t series, CommonLayout::InformationMessage* line);
   void Start() override;
+  using ProfileSeries::Update;
   void Update(BriefingTask::BriefingTaskParam* param) override;
   void Draw() override { ProfileSeries::Draw(); }
   // The background's line comes back.
@@ -99,6 +102,7 @@ class GalleryDevelop final : public CommonLayout::UnitDevelopBase, public Galler
   explicit GalleryDevelop(const Database::MachineSpec& spec);
 
   void Start() override;
+  using UnitDevelopBase::Update;
   void Update(BriefingTask::BriefingTaskParam* param) override;
   void Draw() override { UnitDevelopBase::Draw(); }
   void OnResume() override;

@@ -46,9 +46,9 @@ class LayoutNodeBase;
 class LayoutNodeButton;
 }  // namespace LayoutAnime
 namespace Military {
-class Character;
-class Group;
-class Machine;
+struct Character;
+struct Group;
+struct Machine;
 }  // namespace Military
 
 namespace GroupDispatch {

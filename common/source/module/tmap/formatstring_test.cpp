@@ -16,8 +16,13 @@ TEST(FormatStringTest, FormatsValuesIntoANewString) {
 TEST(FormatStringTest, NullOrEmptyFormatGivesEmptyString) {
   const char* none = nullptr;
   const char* empty = "";
+  // Formats that are not literals on purpose: the function's own guard is
+  // what this checks.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-security"
   EXPECT_EQ(TMap::FormatString(none), "");
   EXPECT_EQ(TMap::FormatString(empty), "");
+#pragma GCC diagnostic pop
   EXPECT_EQ(TMap::FormatString("%s", ""), "");
 }
 

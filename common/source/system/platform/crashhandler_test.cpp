@@ -59,8 +59,10 @@ __attribute__((noinline)) void CrashByBusError() {
 
 volatile bool g_keepRecursing = true;
 
+// A frame small enough that the worker's stack holds more of them than a
+// crash record keeps, even with a sanitizer's red zones around the array.
 __attribute__((noinline)) int RecurseForever(int depth) {
-  volatile char frame[256];
+  volatile char frame[64];
   frame[0] = static_cast<char>(depth);
   if (!g_keepRecursing) return frame[0];
   return RecurseForever(depth + 1) + frame[0];

@@ -419,7 +419,8 @@ TEST_F(ParamSetTest, IntegerIdsStayExactThroughWritesMergesAndCopies) {
   // The float path still rounds to float precision first (so two pools
   // would read alike), which is why identifiers take the integer path.
   MwAuraExParameterSetHn s = NewSet();
-  ASSERT_EQ(mwAuraExParameter_Set(s, MW_AURAEX_PARAM_VOICE_POOL, 0x10000001), 1);
+  ASSERT_EQ(mwAuraExParameter_Set(s, MW_AURAEX_PARAM_VOICE_POOL, static_cast<float>(0x10000001)),
+            1);
   EXPECT_EQ(mwAuraExParameter_GetInt(s, MW_AURAEX_PARAM_VOICE_POOL, 0), 0x10000000);
   // Float ids take SetInt as a float; the unset word and a null set are refused.
   ASSERT_EQ(mwAuraExParameter_SetInt(s, MW_AURAEX_PARAM_VOLUME, 2), 1);

@@ -319,8 +319,8 @@ TEST_F(VoicePoolTest, FreeVoicesThatStillPlayAreTakenLast) {
 TEST_F(VoicePoolTest, RawPcmPoolsAreSizedBuiltAndRegistered) {
   // The default players play through renderer 2: give it an output.
   mwAuraVoiceOutput_Register(2, rig_->capture().Interface());
-  const int64_t align = 8;
-  auto up = [align](int64_t v) { return (v + align - 1) / align * align; };
+  constexpr int64_t align = 8;
+  auto up = [](int64_t v) { return (v + align - 1) / align * align; };
   const MwAuraSoundVoicePoolConfig eight{8};
   const MwAuraRawPcmPlayerConfig stereo{0, 2, 48000, 2, 0};
   EXPECT_EQ(mwAuraSoundVoicePool_CalculateRawPcmWorkSize(nullptr),

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -70,15 +71,39 @@ TEST(SceneFileTest, DamagedFilesAreRefused) {
 }
 
 // A root with `depth` generations of children below it.
+// A length-delimited field: its key, the payload's length, the payload.
+std::string Field(uint32_t key, const std::string& payload) {
+  std::string out;
+  for (uint64_t v : {uint64_t{key}, uint64_t{payload.size()}}) {
+    for (; v >= 0x80; v >>= 7) out += static_cast<char>((v & 0x7F) | 0x80);
+    out += static_cast<char>(v);
+  }
+  return out + payload;
+}
+
+// A root node with `depth` levels of children under it, one per level,
+// encoded as the writer encodes it. Written without building the tree: a
+// message that deep would overflow the stack in its own (recursive) size
+// computation and destruction long before the reader sees it.
 std::string Nested(int depth) {
-  SceneEditorPb::SceneManager manager;
-  BaseNode* node = manager.mutable_root();
-  node->set_type(SceneEditorPb::NODE_TYPE_ROOT_NODE);
-  for (int i = 0; i < depth; ++i) node = node->add_children();
-  return manager.SerializeAsString();
+  constexpr uint32_t kRootKey = (1100 << 3) | 2;
+  constexpr uint32_t kChildrenKey = (1200 << 3) | 2;
+  std::string children;
+  for (int i = 0; i < depth; ++i) children = Field(kChildrenKey, children);
+  BaseNode root;
+  root.set_type(SceneEditorPb::NODE_TYPE_ROOT_NODE);
+  return Field(kRootKey, root.SerializeAsString() + children);
 }
 
 TEST(SceneFileTest, NestingPastTheLimitFailsTheWholeFile) {
+  {
+    // The hand-made encoding is the writer's own.
+    SceneEditorPb::SceneManager manager;
+    BaseNode* node = manager.mutable_root();
+    node->set_type(SceneEditorPb::NODE_TYPE_ROOT_NODE);
+    for (int i = 0; i < 3; ++i) node = node->add_children();
+    ASSERT_EQ(Nested(3), manager.SerializeAsString());
+  }
   // The root is the first level inside the file's message.
   EXPECT_NE(ParseBytes(Nested(kSceneNestingLimit - 1)), nullptr);
   EXPECT_EQ(ParseBytes(Nested(kSceneNestingLimit)), nullptr);

@@ -33,6 +33,8 @@ class BriefingDevelop final : public CommonLayout::UnitDevelopBase, public Brief
   BriefingDevelop(Military::Machine* machine, uint8_t* developed, uint8_t* seatResult);
 
   void Start() override;
+  // The panel's own update stays callable beside the menu task's.
+  using UnitDevelopBase::Update;
   void Update(BriefingTask::BriefingTaskParam* param) override;
   void Draw() override { UnitDevelopBase::Draw(); }
   void OnResume() override;

@@ -73,9 +73,10 @@ void BriefingDialog::Start() {
   for (const auto& [name, decide] : {std::pair{"Btn1", true}, std::pair{"Btn2", false}}) {
     LayoutAnime::LayoutNodeButton* button = package->GetNodeButton(kLayoutName, name);
     button->SetHitTestEnabled(decide || question_);
-    button->SetClickCallback([this, decide](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
-      if (mask == 1 && Answerable()) decide ? Decide() : Decline();
-    });
+    button->SetClickCallback(
+        [this, decide = decide](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
+          if (mask == 1 && Answerable()) decide ? Decide() : Decline();
+        });
   }
 }
 
@@ -153,9 +154,10 @@ void BriefingProductDialog::Start() {
   for (const auto& [name, answer] : {std::pair{"Btn1", 1}, std::pair{"Btn2", 2}}) {
     LayoutAnime::LayoutNodeButton* button = package->GetNodeButton(kLayoutName, name);
     button->SetAutoState(true);
-    button->SetClickCallback([this, answer](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
-      if (mask == 1 && Answerable()) Answer(answer);
-    });
+    button->SetClickCallback(
+        [this, answer = answer](LayoutAnime::LayoutNodeButton*, unsigned int mask) {
+          if (mask == 1 && Answerable()) Answer(answer);
+        });
   }
 }
 

@@ -191,7 +191,10 @@ class StageConditions {
 
   bool oldFormat_ = false;
   uint8_t triggeredEvent_ = 0;
-  std::array<std::array<StageConditionRecord, kSlotsPerSet>, kSetCount> records_{};
+  // Every member of a record has its own initialiser, so the default
+  // construction leaves each slot empty (a braced value-initialisation of
+  // the nested arrays crashes Clang 14).
+  std::array<std::array<StageConditionRecord, kSlotsPerSet>, kSetCount> records_;
 };
 
 }  // namespace TMap

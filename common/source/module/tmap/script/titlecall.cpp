@@ -136,11 +136,11 @@ void TitleCall::Update(const TaskParam& param) {
     case kHolding:
       outroTimer_ += dt;
       if (skipPressed) {
-        Resume();
+        ResumeLayout();
         Hurry();
       } else if (outroTimer_ > kOutroHoldSeconds &&
                  !Sound::Specific::GetBgm().IsPlaying(jingleChannel_)) {
-        Resume();
+        ResumeLayout();
         state_ = kClosing;
       }
       break;
@@ -177,7 +177,7 @@ void TitleCall::Hurry() {
   state_ = kClosing;
 }
 
-void TitleCall::Resume() {
+void TitleCall::ResumeLayout() {
   LayAniPackage* package = ReadyPackage();
   LayoutAnime::LayAniObject* layout =
       package != nullptr ? package->FindLayout(kLayoutName) : nullptr;

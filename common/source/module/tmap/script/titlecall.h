@@ -82,8 +82,9 @@ class TitleCall final : public ScriptProcedure {
   LayoutAnime::LayAniPackage* ReadyPackage() const;
   void StartLayout(LayoutAnime::LayAniPackage* package);
   void Hurry();
-  // Resumes the layout from where it stands at normal speed.
-  void Resume();
+  // Resumes the layout from where it stands at normal speed (not the task's
+  // own resume, which a suspended procedure still needs).
+  void ResumeLayout();
   void GiveUp(const char* why);
   void Finish();
 

@@ -161,10 +161,12 @@ TEST_F(SimpleStatusLayoutTest, EveryLineStandsApartOnScreenForEachKindOfUnit) {
     // The level stands next to the name it belongs to.
     for (const auto& [label, value] :
          {std::pair{"CharacterLevelLabel", "CharacterLevel"}, std::pair{"HPLabel", "HPValue"}}) {
-      const auto l =
-          std::find_if(texts.begin(), texts.end(), [&](const Box& b) { return b.name == label; });
-      const auto v =
-          std::find_if(texts.begin(), texts.end(), [&](const Box& b) { return b.name == value; });
+      const auto named = [&texts](const char* name) {
+        return std::find_if(texts.begin(), texts.end(),
+                            [name](const Box& b) { return b.name == name; });
+      };
+      const auto l = named(label);
+      const auto v = named(value);
       ASSERT_TRUE(l != texts.end() && v != texts.end());
       EXPECT_LT(v->left - l->right, 40.0f) << value << " sits apart from " << label;
     }

@@ -24,7 +24,7 @@
 #include "common/source/module/tmap/core/timing/timingmanager.h"
 
 namespace Military {
-class Group;
+struct Group;
 }
 
 namespace TMap {

@@ -259,7 +259,8 @@ class ComMapWeapon final : public ComTaskAction {
   void Fire();
 
   Unit* unit_;
-  int32_t weaponNumber_;
+  // The weapon's number on the machine; nothing reads it yet.
+  [[maybe_unused]] int32_t weaponNumber_;
   Military::MachineWeapon weapon_;
   std::unique_ptr<MapWeaponTargetArea> area_;
   // The area the weapon fires over in the end (the impact area placed on

@@ -138,7 +138,8 @@ TEST_F(StageFlowScriptTest, ConditionWindowsOpenAsProceduresAndTheBannerShowsAVa
     EXPECT_EQ(Eval(std::string("type(") + call + ")"), "userdata");
     ASSERT_NE(Map()->FindTask(type), nullptr);
     // The player closes it.
-    ASSERT_TRUE(RunUntil([&] { return Map()->FindTask(type) == nullptr; }, Input::kConfirm));
+    ASSERT_TRUE(
+        RunUntil([&, type = type] { return Map()->FindTask(type) == nullptr; }, Input::kConfirm));
   }
   auto* banner = dynamic_cast<AnnounceWindow*>(Map()->FindTask(AnnounceWindow::kTypeId));
   ASSERT_NE(banner, nullptr);

@@ -95,7 +95,7 @@ void StageScriptRunner::SetHookState(uint8_t state) {
   SetSkippingEvent(state == kSkipping);
 }
 
-int StageScriptRunner::Resume(lua_State* thread, int arguments) {
+int StageScriptRunner::ResumeThread(lua_State* thread, int arguments) {
   LuaState wrapper(thread, false);
   const int status = wrapper.Resume(arguments);
   if (status != LUA_OK && status != LUA_YIELD) {
@@ -233,7 +233,7 @@ void StageScriptRunner::Update(const TaskParam& param) {
   }
   frameTime_ = param.deltaTime;
   SetHookSeconds(GetHookSeconds() + param.deltaTime);
-  const int status = Resume(hook_, std::exchange(hookArguments_, 0));
+  const int status = ResumeThread(hook_, std::exchange(hookArguments_, 0));
   if (status == LUA_YIELD) {
     lua_settop(hook_, 0);
     return;
@@ -462,7 +462,7 @@ int StageScriptRunner::ResumeRunOnceThread(lua_State* thread) {
 
 int StageScriptRunner::ResumeFunctionThread(lua_State* thread, int arguments) {
   if (thread == nullptr) return -LUA_ERRRUN;
-  const int status = Resume(thread, arguments);
+  const int status = ResumeThread(thread, arguments);
   if (status == LUA_YIELD) return 1;
   return status == LUA_OK ? 0 : -status;
 }

@@ -220,7 +220,7 @@ class StageScriptRunner final : public EventScriptRunner,
  private:
   // One resume of `thread` under a fresh budget: the status of lua_resume
   // (an error's message moved to lastError_).
-  int Resume(lua_State* thread, int arguments = 0);
+  int ResumeThread(lua_State* thread, int arguments = 0);
   bool BeginHook(const char* name, const int32_t* argument);
   // The finishing steps of a hook that returned or failed.
   void FinishHook();

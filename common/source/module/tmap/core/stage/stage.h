@@ -34,7 +34,7 @@
 #include "common/source/system/save/savestream.h"
 
 namespace Drawing {
-class Texture;
+struct Texture;
 }
 
 namespace TMap {

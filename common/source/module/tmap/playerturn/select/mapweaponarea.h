@@ -22,7 +22,7 @@
 #include "common/source/module/database/records.h"
 #include "common/source/module/tmap/core/utility/cellpos.h"
 
-class Army;
+struct Army;
 
 namespace TMap {
 

@@ -45,7 +45,6 @@ constexpr const char* kRefusedSound = "sa00070.hqa";
 constexpr const char* kCursorSound = "sa00140.hqa";
 constexpr uint8_t kLargestSizeClass = 6;
 constexpr uint8_t kLargeSizeClass = 5;
-constexpr uint32_t kPadStatus = 0x40;
 constexpr uint32_t kPadShoulderBack = 0x400;
 constexpr uint32_t kPadShoulderOn = 0x800;
 constexpr uint8_t kTerrainLayers = 5;
