@@ -88,9 +88,29 @@ class TurnStartTensionTest : public TMapTest::SampleStageFixture {
     }
     return nullptr;
   }
+  // The effects playing on `unit`'s cell, in list order.
+  std::vector<const EffectPlayer*> EffectsOn(const Unit& unit) const {
+    std::vector<const EffectPlayer*> found;
+    for (const std::vector<Task*>* list : {&registry_.GetLiveTasks(), &registry_.GetNewTasks()}) {
+      for (const Task* task : *list) {
+        const auto* effect = dynamic_cast<const EffectPlayer*>(task);
+        if (effect != nullptr && effect->cellX == unit.cell.x && effect->cellY == unit.cell.y &&
+            effect->GetName().rfind("fx", 0) == 0) {
+          found.push_back(effect);
+        }
+      }
+    }
+    return found;
+  }
   // A turn start run to the phase change's end (ten seconds of wall time
   // at most); the effects it played on `unit`'s cell, each once, in order.
+  // An effect outlives the phase change that started it, so the effects of
+  // an earlier turn start are let finish first (they would be counted as
+  // this one's).
   std::vector<std::string> RunTurnStart(const Unit& unit) {
+    const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!EffectsOn(unit).empty() && std::chrono::steady_clock::now() < settled) StageFrame();
+    EXPECT_TRUE(EffectsOn(unit).empty()) << "the effects of the last turn start end";
     registry_.SetPhase(TaskRegistry::kNoPhase);
     EXPECT_TRUE(RequestPhaseEnd());
     std::vector<std::string> played;
@@ -98,16 +118,9 @@ class TurnStartTensionTest : public TMapTest::SampleStageFixture {
     while (registry_.FindTask(TaskType::kPhaseChange) != nullptr &&
            std::chrono::steady_clock::now() < limit) {
       StageFrame();
-      for (const std::vector<Task*>* list : {&registry_.GetLiveTasks(), &registry_.GetNewTasks()}) {
-        for (const Task* task : *list) {
-          const auto* effect = dynamic_cast<const EffectPlayer*>(task);
-          if (effect == nullptr || effect->cellX != unit.cell.x || effect->cellY != unit.cell.y ||
-              effect->GetName().rfind("fx", 0) != 0) {
-            continue;
-          }
-          if (std::find(played.begin(), played.end(), effect->GetName()) == played.end()) {
-            played.push_back(effect->GetName());
-          }
+      for (const EffectPlayer* effect : EffectsOn(unit)) {
+        if (std::find(played.begin(), played.end(), effect->GetName()) == played.end()) {
+          played.push_back(effect->GetName());
         }
       }
     }
