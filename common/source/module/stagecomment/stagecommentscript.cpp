@@ -3,12 +3,16 @@
 #include <lua.hpp>
 
 #include <cstdint>
+#include <string>
 
+#include "common/source/module/stagecomment/stagecommenteffectplayer.h"
 #include "common/source/module/stagecomment/stagecommenttask.h"
 #include "common/source/module/stagecomment/stagecommenttwotalkwindow.h"
+#include "common/source/module/tmap/core/resource/effectlist.h"
 #include "common/source/module/tmap/event/scriptsoundlist.h"
 #include "common/source/module/tmap/script/scriptargs.h"
 #include "common/source/system/language/language.h"
+#include "common/source/utility/drawing/effectplayer/effectplayer.h"
 #include "native/log.h"
 
 namespace StageComment {
@@ -86,10 +90,120 @@ int Wait(lua_State* L) {
   return 1;
 }
 
+// A wait, or any child of the scene (an ended child counts until the
+// scene's next update removes it).
 int FindProcedure(lua_State* L) {
   const StageCommentTask* scene = Talk();
-  lua_pushboolean(L, scene != nullptr && scene->IsWaitRunning(lua_touserdata(L, 1)));
+  const void* handle = lua_touserdata(L, 1);
+  lua_pushboolean(L, scene != nullptr && (scene->IsWaitRunning(handle) || scene->IsChild(handle)));
   return 1;
+}
+
+// ---- effects by handle ----
+
+// The effect task of the handle at `index` when it is a child of the
+// scene; null otherwise.
+TMap::EffectPlayer* EffectAt(lua_State* L, int index = 1) {
+  const StageCommentTask* scene = Talk();
+  void* handle = lua_touserdata(L, index);
+  if (scene == nullptr || !scene->IsChild(handle)) return nullptr;
+  return dynamic_cast<TMap::EffectPlayer*>(static_cast<TMap::Task*>(handle));
+}
+
+// CreateSSA (effect id): the effect of the talk's effect list plays on the
+// screen; the null handle while skip finished.
+int CreateSSA(lua_State* L) {
+  StageCommentTask* scene = Talk();
+  if (scene == nullptr || scene->IsSkipFinished()) {
+    lua_pushlightuserdata(L, nullptr);
+    return 1;
+  }
+  const std::string& name =
+      scene->GetEffectList().GetSsaEffectName(static_cast<uint32_t>(TMap::Script::ReadInt32(L, 1)));
+  auto* effect = new EffectPlayer(name);
+  scene->AddTask(effect);
+  lua_pushlightuserdata(L, static_cast<TMap::Task*>(effect));
+  return 1;
+}
+
+int LoopSSA(lua_State* L) {
+  if (TMap::EffectPlayer* effect = EffectAt(L)) effect->SetLoop(TMap::Script::ReadBool(L, 2));
+  return 0;
+}
+
+int VisibleSSA(lua_State* L) {
+  if (TMap::EffectPlayer* effect = EffectAt(L)) {
+    if (TMap::Script::ReadBool(L, 2)) {
+      effect->flags |= TMap::EffectPlayer::kFlagVisible;
+    } else {
+      effect->flags &= static_cast<uint8_t>(~TMap::EffectPlayer::kFlagVisible);
+    }
+  }
+  return 0;
+}
+
+// Ready once playing; a handle that is no effect of the scene holds no
+// wait.
+int IsReadySSA(lua_State* L) {
+  const TMap::EffectPlayer* effect = EffectAt(L);
+  lua_pushboolean(L, effect == nullptr || effect->state == TMap::EffectPlayer::kStatePlaying);
+  return 1;
+}
+
+int IsPlayingSSA(lua_State* L) {
+  const TMap::EffectPlayer* effect = EffectAt(L);
+  const EffectPlayerBase* engine = effect != nullptr ? effect->GetEnginePlayer() : nullptr;
+  lua_pushboolean(L, engine != nullptr && engine->IsPlaying());
+  return 1;
+}
+
+int CurrentTimeSSA(lua_State* L) {
+  const TMap::EffectPlayer* effect = EffectAt(L);
+  lua_pushnumber(L, effect != nullptr ? effect->GetPlayTime() : 0.0f);
+  return 1;
+}
+
+int StopSSA(lua_State* L) {
+  if (TMap::EffectPlayer* effect = EffectAt(L)) effect->Stop();
+  return 0;
+}
+
+int PauseSSA(lua_State* L) {
+  if (TMap::EffectPlayer* effect = EffectAt(L)) effect->SetPaused(TMap::Script::ReadBool(L, 2));
+  return 0;
+}
+
+int PrioritySSA(lua_State* L) {
+  if (TMap::EffectPlayer* effect = EffectAt(L))
+    effect->drawPriority = TMap::Script::ReadInt32(L, 2);
+  return 0;
+}
+
+// True for a handle that is no effect of the scene; otherwise the loaded
+// effect's own answer (false before it is loaded).
+int RemoveLoopPoint(lua_State* L) {
+  TMap::EffectPlayer* effect = EffectAt(L);
+  lua_pushboolean(L, effect == nullptr || effect->RemoveLoopPoint());
+  return 1;
+}
+
+int FlipVerticalSSA(lua_State* L) {
+  if (TMap::EffectPlayer* effect = EffectAt(L))
+    effect->SetFlipVertical(TMap::Script::ReadBool(L, 2));
+  return 0;
+}
+
+int FlipHorizontalSSA(lua_State* L) {
+  if (TMap::EffectPlayer* effect = EffectAt(L))
+    effect->SetFlipHorizontal(TMap::Script::ReadBool(L, 2));
+  return 0;
+}
+
+int SetColorSSA(lua_State* L) {
+  if (TMap::EffectPlayer* effect = EffectAt(L)) {
+    for (int i = 0; i < 4; ++i) effect->colour[i] = TMap::Script::ReadFloat(L, 2 + i);
+  }
+  return 0;
 }
 
 int GetElapsedTime(lua_State* L) {
@@ -141,6 +255,19 @@ constexpr luaL_Reg kFunctions[] = {
     {"GetLanguageType", GetLanguageType},
     {"DebugPrint", DebugPrint},
     {"GetElapsedTime", GetElapsedTime},
+    {"CreateSSA", CreateSSA},
+    {"LoopSSA", LoopSSA},
+    {"VisibleSSA", VisibleSSA},
+    {"IsReadySSA", IsReadySSA},
+    {"IsPlayingSSA", IsPlayingSSA},
+    {"CurrentTimeSSA", CurrentTimeSSA},
+    {"StopSSA", StopSSA},
+    {"PauseSSA", PauseSSA},
+    {"PrioritySSA", PrioritySSA},
+    {"RemoveLoopPoint", RemoveLoopPoint},
+    {"FlipVerticalSSA", FlipVerticalSSA},
+    {"FlipHorizontalSSA", FlipHorizontalSSA},
+    {"SetColorSSA", SetColorSSA},
     {"PlayBGM", PlayBGM},
     {"StopBGM", StopBGM},
     {nullptr, nullptr},

@@ -13,11 +13,13 @@
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/stagecomment/stagecommentbacklog.h"
+#include "common/source/module/stagecomment/stagecommentmovieplayer.h"
 #include "common/source/module/stagecomment/stagecommentscript.h"
 #include "common/source/module/stagecomment/stagecommentskip.h"
 #include "common/source/module/stagecomment/stagecommenttalkwindow.h"
 #include "common/source/module/stagecomment/stagecommenttwotalkwindow.h"
 #include "common/source/module/stagecomment/talkwindowbase.h"
+#include "common/source/module/tmap/core/resource/effectlist.h"
 #include "common/source/module/tmap/core/resource/resourceloader.h"
 #include "common/source/module/tmap/core/task/simpletaskmanager.h"
 #include "common/source/module/tmap/core/utility/mapdraw.h"
@@ -113,6 +115,7 @@ StageCommentTask::StageCommentTask() {
   }
   tasks_ = std::make_unique<TMap::SimpleTaskManager>(TMap::TaskType::kNone, true, 0.0f);
   sounds_ = std::make_unique<TMap::ScriptSoundList>();
+  effects_ = std::make_unique<TMap::EffectList>();
   GameFlags::SetWord(kSkipResultWord, 0);
   SetSkipRequest(kSkipNone);
   LayoutAnime::GetGlobalManager().AddLayoutFile(kLayoutPath);
@@ -131,6 +134,7 @@ StageCommentTask::~StageCommentTask() {
   coroutine_.Close();
   main_.Close();
   logo_.reset();
+  effectFile_.reset();
   LayoutAnime::GetGlobalManager().RemoveLayout(kLayoutName, false);
   layout_ = nullptr;
   if (g_current == this) g_current = nullptr;
@@ -172,7 +176,8 @@ void StageCommentTask::LoadScript() {
                         (talkFolder_ + "/").c_str());
   tasks_->Initialize(TMap::TaskParam{});
   // A series ending continues the stage's log; a normal talk begins it.
-  log_ = new Backlog(seriesEnding_);
+  log_ =
+      new Backlog(seriesEnding_, [this](int32_t kind, int32_t number) { PlayMovie(number, kind); });
   log_->SetSeriesEnding(seriesEnding_);
   if (AddChild(TaskCreateInfo(log_, Backlog::kTaskName), 0)) {
     log_->AddSceneMark();
@@ -202,7 +207,7 @@ void StageCommentTask::WaitLayout() {
   if (Database::FindStage(stageId, false))
     GameFlags::SetWord(kClearedWord, Briefing::StageClearBuffer::IsCleared(stageId, kAnyLevel));
   if (layout_ != nullptr) RefreshTalkButtons();
-  state_ = kRequestScript;
+  state_ = kRequestEffectList;
   // A stage without a record has no series to show.
   const Database::Stage record = Database::FindStage(stageId, false);
   if (layout_ == nullptr || !record) return;
@@ -224,6 +229,20 @@ void StageCommentTask::WaitLogo() {
   } else {
     return;
   }
+  state_ = kRequestEffectList;
+}
+
+void StageCommentTask::WaitEffectList() {
+  effectFile_->Update();
+  if (effectFile_->IsReady()) {
+    // A damaged list says so itself and keeps what it could read.
+    effects_->ReadEffectList(effectFile_->GetData(), effectFile_->GetSize());
+  } else if (effectFile_->IsFailed()) {
+    native::Log("[StageCommentTask] エフェクトリストの読み込みに失敗しました。\n");
+  } else {
+    return;
+  }
+  effectFile_.reset();
   state_ = kRequestScript;
 }
 
@@ -329,6 +348,13 @@ void StageCommentTask::Update(const TaskUpdateParam& param) {
     case kLoadLogo:
       WaitLogo();
       return;
+    case kRequestEffectList:
+      effectFile_ = std::make_unique<TMap::BinaryLoader>(TMap::EffectList::kEffectListPath, false);
+      state_ = kLoadEffectList;
+      return;
+    case kLoadEffectList:
+      WaitEffectList();
+      return;
     case kRequestScript:
       LoadScript();
       return;
@@ -370,7 +396,15 @@ void StageCommentTask::Update(const TaskUpdateParam& param) {
       TaskUpdateParam scaled = param;
       scaled.buttons = &buttons;
       scaled.deltaTime = dt;
-      UpdateChildren(scaled);
+      // While a movie replays over the log, the log takes no input; it
+      // has it again once the movie is over.
+      const IdleInput idle;
+      TaskUpdateParam logParam = scaled;
+      if (IsMovieRunning()) {
+        logParam.buttons = &idle.buttons;
+        logParam.mouse = &idle.mouse;
+      }
+      UpdateChildren(logParam);
       UpdateTasks(scaled);
       if (!logOpen && state_ == kRunning) ReadTalkKeys(pressed);
       windowClicked_ = false;
@@ -468,11 +502,42 @@ void StageCommentTask::UpdateTasks(const TaskUpdateParam& param) {
   // A talk window that has closed goes with the list's next pass.
   if (talk_ != nullptr && talk_->GetState() == TMap::Task::kEnded) talk_ = nullptr;
   if (two_ != nullptr && two_->GetState() == TMap::Task::kEnded) two_ = nullptr;
-  // With the log open the windows hold still.
-  if (log_ != nullptr && log_->IsShowing()) return;
   const IdleInput idle;
+  // With the log open the windows hold still, but a movie the log replays
+  // runs over it.
+  if (log_ != nullptr && log_->IsShowing() && !IsMovieRunning()) return;
   HandPage();
   tasks_->Update(idle.From(param));
+}
+
+void StageCommentTask::AddTask(TMap::Task* task) {
+  if (task != nullptr && tasks_ != nullptr) tasks_->Add(task);
+}
+
+TMap::Task* StageCommentTask::FindChild(uint16_t type) const {
+  if (tasks_ == nullptr) return nullptr;
+  for (size_t i = 0; i < tasks_->GetScheduledCount(); ++i)
+    if (TMap::Task* task = tasks_->GetScheduled(i); task->GetTypeId() == type) return task;
+  for (size_t i = 0; i < tasks_->GetPendingCount(); ++i)
+    if (TMap::Task* task = tasks_->GetPending(i); task->GetTypeId() == type) return task;
+  return nullptr;
+}
+
+bool StageCommentTask::IsChild(const void* handle) const {
+  if (tasks_ == nullptr || handle == nullptr) return false;
+  for (size_t i = 0; i < tasks_->GetScheduledCount(); ++i)
+    if (tasks_->GetScheduled(i) == handle) return true;
+  for (size_t i = 0; i < tasks_->GetPendingCount(); ++i)
+    if (tasks_->GetPending(i) == handle) return true;
+  return false;
+}
+
+bool StageCommentTask::IsMovieRunning() const { return FindChild(MoviePlayer::kType) != nullptr; }
+
+bool StageCommentTask::PlayMovie(int32_t number, int32_t kind) {
+  if (tasks_ == nullptr || IsMovieRunning()) return false;
+  AddTask(new MoviePlayer(number, kind));
+  return true;
 }
 
 void StageCommentTask::ReleaseTasks() {
@@ -569,7 +634,7 @@ void StageCommentTask::Draw() {
     DrawChildren();
     if (skipDialog_ != nullptr) skipDialog_->Draw(TMap::TaskParam{});
     const bool logOpen = log_ != nullptr && log_->IsShowing();
-    if (!logOpen && tasks_ != nullptr) tasks_->Draw(TMap::TaskParam{});
+    if (tasks_ != nullptr && (!logOpen || IsMovieRunning())) tasks_->Draw(TMap::TaskParam{});
   }
   if (fadeAlpha_ > 0.0f)
     TMap::DrawFullScreenRect(kFadePriority, TMap::RectColor{0.0f, 0.0f, 0.0f, fadeAlpha_});

@@ -44,8 +44,11 @@ namespace LayoutAnime {
 class LayAniPackage;
 }
 namespace TMap {
+class BinaryLoader;
+class EffectList;
 class ScriptSoundList;
 class SimpleTaskManager;
+class Task;
 class TxdLoader;
 }  // namespace TMap
 
@@ -61,6 +64,8 @@ class StageCommentTask final : public BaseTaskHandler {
     kCreated = 0,
     kWaitLayout = 1,
     kLoadLogo = 2,
+    kRequestEffectList = 3,
+    kLoadEffectList = 4,
     kRequestScript = 10,
     kFadeIn = 13,
     kRunning = 14,
@@ -134,6 +139,21 @@ class StageCommentTask final : public BaseTaskHandler {
   // The scene's own task list (its talk windows) and script sounds.
   TMap::SimpleTaskManager* GetTasks() const { return tasks_.get(); }
   TMap::ScriptSoundList* GetSoundList() const { return sounds_.get(); }
+  // ---- the children the script starts (windows, effects, the movie) ----
+  // Appends a task to the scene's children, which own it; null is ignored.
+  void AddTask(TMap::Task* task);
+  // The first child of that task type that has not been removed (null
+  // when none).
+  TMap::Task* FindChild(uint16_t type) const;
+  // Whether the handle is one of the children; a child that has ended
+  // stays one until the scene's next update removes it.
+  bool IsChild(const void* handle) const;
+  // The talk's effect list (read from "data/tmap/resident/effectList.dat";
+  // empty when it could not be read).
+  const TMap::EffectList& GetEffectList() const { return *effects_; }
+  // The log's replay of an event movie: a movie task, unless one runs.
+  // False when none was started.
+  bool PlayMovie(int32_t number, int32_t kind);
   // A wait of `seconds` (0 while skip finished); its handle stays valid
   // until the wait has been checked once after it ended.
   const void* StartWait(float seconds);
@@ -159,6 +179,8 @@ class StageCommentTask final : public BaseTaskHandler {
   void WaitLayout();
   // The series logo of the stage into "LogoTex".
   void WaitLogo();
+  void WaitEffectList();
+  bool IsMovieRunning() const;
   void SetupLayout(LayoutAnime::LayAniPackage* package);
   void BindButtons(LayoutAnime::LayAniPackage* buttons);
   // The auto mode's speed marks; the log and fast-forward buttons only
@@ -185,6 +207,8 @@ class StageCommentTask final : public BaseTaskHandler {
   bool windowClicked_ = false;
   LayoutAnime::LayAniPackage* layout_ = nullptr;
   std::unique_ptr<TMap::TxdLoader> logo_;
+  std::unique_ptr<TMap::BinaryLoader> effectFile_;
+  std::unique_ptr<TMap::EffectList> effects_;
   float fadeAlpha_ = 1.0f;
   float fadeClock_ = 0.0f;
   float frameTime_ = 0.0166833f;
