@@ -62,12 +62,6 @@ end
 
 class StageTalkPlayersTest : public StageTalkScreenTest {
  protected:
-  void CreateTalk(uint32_t number) {
-    GameFlags::SetWord(StageCommentTask::kStageWord, number);
-    task_.reset(dynamic_cast<StageCommentTask*>(Scene::GetFactory(Scene::kStageCommentOpening)()));
-    ASSERT_NE(task_, nullptr);
-    task_->Start();
-  }
   size_t Count(const native::testing::LogCapture& log, const std::string& text) const {
     size_t n = 0;
     for (const std::string& line : log.Messages()) n += line.find(text) != std::string::npos;

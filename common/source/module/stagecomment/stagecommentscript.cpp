@@ -3,17 +3,20 @@
 #include <lua.hpp>
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "common/source/module/stagecomment/stagecommenteffectplayer.h"
+#include "common/source/module/stagecomment/stagecommenttalkwindow.h"
 #include "common/source/module/stagecomment/stagecommenttask.h"
 #include "common/source/module/stagecomment/stagecommenttwotalkwindow.h"
 #include "common/source/module/tmap/core/resource/effectlist.h"
 #include "common/source/module/tmap/event/scriptsoundlist.h"
 #include "common/source/module/tmap/script/scriptargs.h"
-#include "common/source/system/language/language.h"
+#include "common/source/module/tmap/script/scriptcontext.h"
+#include "common/source/module/tmap/script/scriptfamilies.h"
 #include "common/source/utility/drawing/effectplayer/effectplayer.h"
-#include "native/log.h"
 
 namespace StageComment {
 namespace {
@@ -72,9 +75,38 @@ int IsReadyTwoMessageWindow(lua_State* L) {
   return 1;
 }
 
-// The talk's page is part of the scene: it is always ready.
-int IsReady(lua_State* L) {
-  lua_pushboolean(L, 1);
+// The talk window is made when it is missing; ready once its layout and
+// faces are (always while skip finished).
+int IsReadyMessageWindow(lua_State* L) {
+  StageCommentTask* scene = Talk();
+  bool ready = SkipFinished();
+  if (!ready) {
+    TalkWindow* window = scene->GetTalkWindow();
+    if (window != nullptr) {
+      ready = window->IsReady();
+    } else {
+      scene->OpenTalkWindow();
+    }
+  }
+  lua_pushboolean(L, ready);
+  return 1;
+}
+
+int CloseMessageWindowRight(lua_State*) {
+  if (TalkWindow* window = Talk() != nullptr ? Talk()->GetTalkWindow() : nullptr)
+    window->SetCloseRight();
+  return 0;
+}
+
+int CloseMessageWindowFront(lua_State*) {
+  if (TalkWindow* window = Talk() != nullptr ? Talk()->GetTalkWindow() : nullptr)
+    window->CloseFront();
+  return 0;
+}
+
+int IsCloseMessageWindowFront(lua_State* L) {
+  const TalkWindow* window = Talk() != nullptr ? Talk()->GetTalkWindow() : nullptr;
+  lua_pushboolean(L, SkipFinished() || window == nullptr || window->IsFrontClosed());
   return 1;
 }
 
@@ -212,16 +244,6 @@ int GetElapsedTime(lua_State* L) {
   return 1;
 }
 
-int GetLanguageType(lua_State* L) {
-  lua_pushinteger(L, static_cast<lua_Integer>(Language::GetLanguage()));
-  return 1;
-}
-
-int DebugPrint(lua_State* L) {
-  if (const char* text = lua_tostring(L, 1)) native::Log("%s", text);
-  return 0;
-}
-
 // PlayBGM (number, fade seconds): any number goes to the music player;
 // nothing while skip finished.
 int PlayBGM(lua_State* L) {
@@ -238,22 +260,22 @@ int StopBGM(lua_State*) {
   return 0;
 }
 
-// Achievement checks of the talk read nothing and do nothing.
-int CheckTrophy(lua_State*) { return 0; }
-
 constexpr luaL_Reg kFunctions[] = {
     {"ShowMessageWithCharacterId", ShowMessage},
     {"ShowMessageOnline", ShowMessage},
     {"ShowTwoMessage", ShowTwoMessage},
     {"IsShowNextMessage", IsShowNextMessage},
     {"CloseMessageWindow", CloseMessageWindow},
-    {"IsReadyMessageWindow", IsReady},
+    {"CloseMessageWindowRight", CloseMessageWindowRight},
+    {"CloseMessageWindowFront", CloseMessageWindowFront},
+    {"IsCloseMessageWindowFront", IsCloseMessageWindowFront},
+    {"IsReadyMessageWindow", IsReadyMessageWindow},
     {"IsReadyTwoMessageWindow", IsReadyTwoMessageWindow},
     {"Wait", Wait},
     {"FindProcedure", FindProcedure},
-    {"CheckTrophy", CheckTrophy},
-    {"GetLanguageType", GetLanguageType},
-    {"DebugPrint", DebugPrint},
+    // Achievement checks of the talk read nothing and do nothing, as the
+    // map's condition setters.
+    {"CheckTrophy", TMap::Script::NoEffect},
     {"GetElapsedTime", GetElapsedTime},
     {"CreateSSA", CreateSSA},
     {"LoopSSA", LoopSSA},
@@ -273,8 +295,64 @@ constexpr luaL_Reg kFunctions[] = {
     {nullptr, nullptr},
 };
 
+// What the map's functions the talk shares need of it: the skip path
+// while the talk's skip has blackened the screen, its frame time, its
+// children and its sound list. It always reads the stage talk that exists.
+class TalkContext final : public TMap::Script::Context {
+ public:
+  bool IsEventSkipping() const override { return SkipFinished(); }
+  void EndEventSkip() override {}
+  void EnableEventSkip(bool) override {}
+  float GetElapsedTime() const override {
+    return Talk() != nullptr ? Talk()->GetFrameTime() : 0.0f;
+  }
+  bool IsTaskAlive(const void* handle) const override {
+    return Talk() != nullptr && Talk()->IsChild(handle);
+  }
+  bool IsTaskTypeLive(uint16_t typeId) const override {
+    return Talk() != nullptr && Talk()->FindChild(typeId) != nullptr;
+  }
+  const void* StartWait(float seconds) override {
+    return Talk() != nullptr ? Talk()->StartWait(seconds) : nullptr;
+  }
+  TMap::Script::SavedValues* GetSavedValues() override { return nullptr; }
+  TMap::ScriptSoundList* GetSoundList() override {
+    return Talk() != nullptr ? Talk()->GetSoundList() : nullptr;
+  }
+};
+
+TalkContext& SharedContext() {
+  static TalkContext context;
+  return context;
+}
+
+// The map's functions the talk calls as they are, by family.
+constexpr const char* kSharedSoundFunctions[] = {
+    "EnableCrossfade", "GetCurrentBgmNo", "PlayVoice",      "StopVoice",
+    "StopAllVoice",    "PauseVoice",      "IsPrepareVoice", "IsPlayingVoice",
+    "PlaySE",          "StopSE",          "StopAllSE",      "PauseSE",
+    "IsPrepareSE",     "IsReadySE",       "IsPlayingSE",    "ChangeSeVolume",
+};
+constexpr const char* kSharedUtilityFunctions[] = {"GetLanguageType", "GetScreenSize",
+                                                   "DebugPrint"};
+
+void SetShared(lua_State* L, TMap::Script::Family family, std::span<const char* const> names) {
+  for (const luaL_Reg& entry : family) {
+    for (const char* name : names) {
+      if (std::string_view(entry.name) != name) continue;
+      lua_pushcfunction(L, entry.func);
+      lua_setfield(L, -2, entry.name);
+    }
+  }
+}
+
 }  // namespace
 
-void RegisterSystemFunctions(lua_State* L) { luaL_setfuncs(L, kFunctions, 0); }
+void RegisterSystemFunctions(lua_State* L) {
+  luaL_setfuncs(L, kFunctions, 0);
+  SetShared(L, TMap::Script::SoundFunctions(), kSharedSoundFunctions);
+  SetShared(L, TMap::Script::UtilityFunctions(), kSharedUtilityFunctions);
+  TMap::Script::SetContext(L, &SharedContext());
+}
 
 }  // namespace StageComment

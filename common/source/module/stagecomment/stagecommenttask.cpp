@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "common/source/module/commonlayout/backlog.h"
+#include "common/source/module/database/campaignrecords.h"
 #include "common/source/module/database/characterspec.h"
 #include "common/source/module/database/lereader.h"
 #include "common/source/module/database/stagelist.h"
 #include "common/source/module/database/statusrecords.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/scene.h"
+#include "common/source/module/kpisend/kpistagesend.h"
 #include "common/source/module/stagecomment/stagecommentbacklog.h"
 #include "common/source/module/stagecomment/stagecommentmovieplayer.h"
 #include "common/source/module/stagecomment/stagecommentscript.h"
@@ -29,6 +31,7 @@
 #include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/language/stringtable.h"
+#include "common/source/system/sound/sound.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
@@ -115,6 +118,8 @@ StageCommentTask::StageCommentTask() {
   }
   tasks_ = std::make_unique<TMap::SimpleTaskManager>(TMap::TaskType::kNone, true, 0.0f);
   sounds_ = std::make_unique<TMap::ScriptSoundList>();
+  // The talk's event voices are named after the talk.
+  sounds_->SetStageName(talkName_);
   effects_ = std::make_unique<TMap::EffectList>();
   GameFlags::SetWord(kSkipResultWord, 0);
   SetSkipRequest(kSkipNone);
@@ -131,6 +136,8 @@ StageCommentTask::~StageCommentTask() {
   ReleaseTasks();
   if (sounds_ != nullptr) sounds_->StopAll();
   sounds_.reset();
+  // A script may have turned the music crossfade off; the time stays.
+  Sound::SetBgmCrossfade(true, -1.0f);
   coroutine_.Close();
   main_.Close();
   logo_.reset();
@@ -200,10 +207,17 @@ void StageCommentTask::WaitLayout() {
     return;
   }
   skipAllowed_ = true;
-  GameFlags::SetWord(kAutoModeWord, 0);
   // The stage whose talk this is: the talk's second number rounded down to
   // tens, plus a thousand for each step of its first.
   const int32_t stageId = talkNumber_ % 1000 / 10 * 10 + talkNumber_ / 1000 * 1000;
+  if (seriesEnding_) {
+    // A series closes: the series achievements, and the telemetry event
+    // with the stage's series (sent, stored or dropped as consent says).
+    Briefing::NotifySeriesEnding();
+    if (const Database::Stage ending = Database::FindStage(stageId, false))
+      Kpi::SendEndingReached(static_cast<uint32_t>(ending.GetField4()));
+  }
+  GameFlags::SetWord(kAutoModeWord, 0);
   if (Database::FindStage(stageId, false))
     GameFlags::SetWord(kClearedWord, Briefing::StageClearBuffer::IsCleared(stageId, kAnyLevel));
   if (layout_ != nullptr) RefreshTalkButtons();
@@ -583,11 +597,7 @@ void StageCommentTask::ShowMessage(int32_t messageId, const char* character) {
     log_->AddStageTalk(speaker.IsNone() ? nullptr : &speaker, static_cast<uint8_t>(colour & 0xFF),
                        messageId);
   }
-  if (skipFinished_ || tasks_ == nullptr) return;
-  if (talk_ == nullptr) {
-    talk_ = new TalkWindow();
-    tasks_->Add(talk_);
-  }
+  if (skipFinished_ || OpenTalkWindow() == nullptr) return;
   pending_ = true;
   pendingId_ = messageId;
   pendingFaces_ = faces;
@@ -603,6 +613,14 @@ void StageCommentTask::HandPage() {
   pending_ = false;
   talk_->SetMessage(pendingId_, pendingFaces_.c_str(), 0, pendingName_.c_str(), 0, false, false,
                     nullptr);
+}
+
+TalkWindow* StageCommentTask::OpenTalkWindow() {
+  if (talk_ == nullptr && tasks_ != nullptr) {
+    talk_ = new TalkWindow();
+    tasks_->Add(talk_);
+  }
+  return talk_;
 }
 
 TwoTalkWindow* StageCommentTask::OpenTwoTalkWindow() {

@@ -130,8 +130,9 @@ class StageCommentTask final : public BaseTaskHandler {
   // The text of the last page shown ("Error." for a missing message).
   const std::string& GetPageText() const { return pageText_; }
   void CloseMessage();
-  // The talk window while it is open (null when none).
+  // The talk window while it is open (null when none), and made on demand.
   TalkWindow* GetTalkWindow() const { return talk_; }
+  TalkWindow* OpenTalkWindow();
   // The two-speaker window while it is open (null when none), and made
   // on demand.
   TwoTalkWindow* GetTwoTalkWindow() const { return two_; }
