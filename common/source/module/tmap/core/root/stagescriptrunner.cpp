@@ -14,6 +14,7 @@
 #include "common/source/module/tmap/core/root/scriptbattle.h"
 #include "common/source/module/tmap/core/root/scriptbattlequeries.h"
 #include "common/source/module/tmap/core/root/scriptbattleunits.h"
+#include "common/source/module/tmap/core/root/scriptmapcursor.h"
 #include "common/source/module/tmap/core/root/scriptmessage.h"
 #include "common/source/module/tmap/core/root/scriptmovie.h"
 #include "common/source/module/tmap/core/root/scriptstageend.h"
@@ -61,7 +62,8 @@ void RegisterSystemFunctions(lua_State* L) {
       Script::ScriptStateFunctions(), Script::ProcedureFunctions(),
       MessageScriptFunctions(),       AreaScriptFunctions(),
       BattleUnitScriptFunctions(),    Script::UnitParameterFunctions(),
-      BattleQueryScriptFunctions(),   StageFlowScriptFunctions()};
+      BattleQueryScriptFunctions(),   StageFlowScriptFunctions(),
+      MapCursorScriptFunctions()};
   Script::RegisterSystemTable(L, families);
 }
 
