@@ -40,6 +40,9 @@ Family UnitQueryFunctions();
 // SetWeaponParameter, SetAllWeaponPower, ForbidWeapon and ForbidAbility: a
 // unit's machine values, crew stats, parts, specs, aptitudes and weapons.
 Family UnitParameterFunctions();
+// GetUnitFlag, SetUnitFlag, GetUnitNumber and SetUnitNumber: numbered
+// states of a unit.
+Family UnitFlagFunctions();
 
 // PlayBGM, PlayBGMIgnoreEventSkip, StopBGM, EnableCrossfade, GetMapBgmNo,
 // SetMapBgmNo, SetNoChangeBGM, GetCurrentBgmNo; PlayVoice,

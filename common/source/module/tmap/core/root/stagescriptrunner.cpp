@@ -63,7 +63,7 @@ void RegisterSystemFunctions(lua_State* L) {
       MessageScriptFunctions(),       AreaScriptFunctions(),
       BattleUnitScriptFunctions(),    Script::UnitParameterFunctions(),
       BattleQueryScriptFunctions(),   StageFlowScriptFunctions(),
-      MapCursorScriptFunctions()};
+      MapCursorScriptFunctions(),     Script::UnitFlagFunctions()};
   Script::RegisterSystemTable(L, families);
 }
 
