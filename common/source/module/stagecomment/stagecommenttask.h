@@ -30,7 +30,11 @@
 // button, held down with the pointer. A click elsewhere on the screen counts as a key (it ends the
 // auto mode). The talk waits for the screen's layout; one that cannot be
 // had is reported once and the talk plays on without it, by the keys.
-// Main thread only; at most one stage talk exists at a time.
+// The talk reads the effect list ("data/tmap/resident/effectList.dat") for
+// the effects its script plays on the screen, and an event movie row of
+// its log replays the movie over the log (which then takes no input). A
+// series ending unlocks the series achievements and sends its telemetry
+// event. Main thread only; at most one stage talk exists at a time.
 
 #include <cstdint>
 #include <memory>
