@@ -16,7 +16,6 @@
 #include "common/source/module/tmap/script/scriptargs.h"
 #include "common/source/module/tmap/script/scriptcontext.h"
 #include "common/source/module/tmap/script/scriptfamilies.h"
-#include "common/source/utility/drawing/effectplayer/effectplayer.h"
 
 namespace StageComment {
 namespace {
@@ -158,84 +157,12 @@ int CreateSSA(lua_State* L) {
   return 1;
 }
 
-int LoopSSA(lua_State* L) {
-  if (TMap::EffectPlayer* effect = EffectAt(L)) effect->SetLoop(TMap::Script::ReadBool(L, 2));
-  return 0;
-}
-
-int VisibleSSA(lua_State* L) {
-  if (TMap::EffectPlayer* effect = EffectAt(L)) {
-    if (TMap::Script::ReadBool(L, 2)) {
-      effect->flags |= TMap::EffectPlayer::kFlagVisible;
-    } else {
-      effect->flags &= static_cast<uint8_t>(~TMap::EffectPlayer::kFlagVisible);
-    }
-  }
-  return 0;
-}
-
-// Ready once playing; a handle that is no effect of the scene holds no
-// wait.
-int IsReadySSA(lua_State* L) {
-  const TMap::EffectPlayer* effect = EffectAt(L);
-  lua_pushboolean(L, effect == nullptr || effect->state == TMap::EffectPlayer::kStatePlaying);
-  return 1;
-}
-
-int IsPlayingSSA(lua_State* L) {
-  const TMap::EffectPlayer* effect = EffectAt(L);
-  const EffectPlayerBase* engine = effect != nullptr ? effect->GetEnginePlayer() : nullptr;
-  lua_pushboolean(L, engine != nullptr && engine->IsPlaying());
-  return 1;
-}
-
-int CurrentTimeSSA(lua_State* L) {
-  const TMap::EffectPlayer* effect = EffectAt(L);
-  lua_pushnumber(L, effect != nullptr ? effect->GetPlayTime() : 0.0f);
-  return 1;
-}
-
-int StopSSA(lua_State* L) {
-  if (TMap::EffectPlayer* effect = EffectAt(L)) effect->Stop();
-  return 0;
-}
-
-int PauseSSA(lua_State* L) {
-  if (TMap::EffectPlayer* effect = EffectAt(L)) effect->SetPaused(TMap::Script::ReadBool(L, 2));
-  return 0;
-}
-
-int PrioritySSA(lua_State* L) {
-  if (TMap::EffectPlayer* effect = EffectAt(L))
-    effect->drawPriority = TMap::Script::ReadInt32(L, 2);
-  return 0;
-}
-
 // True for a handle that is no effect of the scene; otherwise the loaded
 // effect's own answer (false before it is loaded).
 int RemoveLoopPoint(lua_State* L) {
   TMap::EffectPlayer* effect = EffectAt(L);
   lua_pushboolean(L, effect == nullptr || effect->RemoveLoopPoint());
   return 1;
-}
-
-int FlipVerticalSSA(lua_State* L) {
-  if (TMap::EffectPlayer* effect = EffectAt(L))
-    effect->SetFlipVertical(TMap::Script::ReadBool(L, 2));
-  return 0;
-}
-
-int FlipHorizontalSSA(lua_State* L) {
-  if (TMap::EffectPlayer* effect = EffectAt(L))
-    effect->SetFlipHorizontal(TMap::Script::ReadBool(L, 2));
-  return 0;
-}
-
-int SetColorSSA(lua_State* L) {
-  if (TMap::EffectPlayer* effect = EffectAt(L)) {
-    for (int i = 0; i < 4; ++i) effect->colour[i] = TMap::Script::ReadFloat(L, 2 + i);
-  }
-  return 0;
 }
 
 int GetElapsedTime(lua_State* L) {
@@ -278,18 +205,7 @@ constexpr luaL_Reg kFunctions[] = {
     {"CheckTrophy", TMap::Script::NoEffect},
     {"GetElapsedTime", GetElapsedTime},
     {"CreateSSA", CreateSSA},
-    {"LoopSSA", LoopSSA},
-    {"VisibleSSA", VisibleSSA},
-    {"IsReadySSA", IsReadySSA},
-    {"IsPlayingSSA", IsPlayingSSA},
-    {"CurrentTimeSSA", CurrentTimeSSA},
-    {"StopSSA", StopSSA},
-    {"PauseSSA", PauseSSA},
-    {"PrioritySSA", PrioritySSA},
     {"RemoveLoopPoint", RemoveLoopPoint},
-    {"FlipVerticalSSA", FlipVerticalSSA},
-    {"FlipHorizontalSSA", FlipHorizontalSSA},
-    {"SetColorSSA", SetColorSSA},
     {"PlayBGM", PlayBGM},
     {"StopBGM", StopBGM},
     {nullptr, nullptr},
@@ -308,6 +224,9 @@ class TalkContext final : public TMap::Script::Context {
   }
   bool IsTaskAlive(const void* handle) const override {
     return Talk() != nullptr && Talk()->IsChild(handle);
+  }
+  TMap::Task* GetTask(const void* handle) const override {
+    return IsTaskAlive(handle) ? static_cast<TMap::Task*>(const_cast<void*>(handle)) : nullptr;
   }
   bool IsTaskTypeLive(uint16_t typeId) const override {
     return Talk() != nullptr && Talk()->FindChild(typeId) != nullptr;
@@ -333,6 +252,10 @@ constexpr const char* kSharedSoundFunctions[] = {
     "PlaySE",          "StopSE",          "StopAllSE",      "PauseSE",
     "IsPrepareSE",     "IsReadySE",       "IsPlayingSE",    "ChangeSeVolume",
 };
+constexpr const char* kSharedEffectFunctions[] = {
+    "LoopSSA",  "VisibleSSA",  "IsReadySSA",      "IsPlayingSSA",      "CurrentTimeSSA", "StopSSA",
+    "PauseSSA", "PrioritySSA", "FlipVerticalSSA", "FlipHorizontalSSA", "SetColorSSA",
+};
 constexpr const char* kSharedUtilityFunctions[] = {"GetLanguageType", "GetScreenSize",
                                                    "DebugPrint"};
 
@@ -352,6 +275,7 @@ void RegisterSystemFunctions(lua_State* L) {
   luaL_setfuncs(L, kFunctions, 0);
   SetShared(L, TMap::Script::SoundFunctions(), kSharedSoundFunctions);
   SetShared(L, TMap::Script::UtilityFunctions(), kSharedUtilityFunctions);
+  SetShared(L, TMap::Script::EffectFunctions(), kSharedEffectFunctions);
   TMap::Script::SetContext(L, &SharedContext());
 }
 

@@ -43,6 +43,12 @@ Family UnitParameterFunctions();
 // GetUnitFlag, SetUnitFlag, GetUnitNumber and SetUnitNumber: numbered
 // states of a unit.
 Family UnitFlagFunctions();
+// CreateSSA, CreateSSAonUnit and the effect steering by handle (LoopSSA,
+// ScaleSSA, PositionSSA, AngleSSA, VisibleSSA, CanSkipSSA, IsReadySSA,
+// IsPlayingSSA, CurrentTimeSSA, MoveSSA, StopSSA, PauseSSA, PrioritySSA,
+// SetSSAIndex, RemoveLoopPoint, FlipVerticalSSA, FlipHorizontalSSA,
+// SetColorSSA), IsUnitCenterEffect and PlaySpecialMapWeaponVoice.
+Family EffectFunctions();
 
 // PlayBGM, PlayBGMIgnoreEventSkip, StopBGM, EnableCrossfade, GetMapBgmNo,
 // SetMapBgmNo, SetNoChangeBGM, GetCurrentBgmNo; PlayVoice,

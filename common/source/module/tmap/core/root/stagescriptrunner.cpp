@@ -63,7 +63,8 @@ void RegisterSystemFunctions(lua_State* L) {
       MessageScriptFunctions(),       AreaScriptFunctions(),
       BattleUnitScriptFunctions(),    Script::UnitParameterFunctions(),
       BattleQueryScriptFunctions(),   StageFlowScriptFunctions(),
-      MapCursorScriptFunctions(),     Script::UnitFlagFunctions()};
+      MapCursorScriptFunctions(),     Script::UnitFlagFunctions(),
+      Script::EffectFunctions()};
   Script::RegisterSystemTable(L, families);
 }
 
@@ -365,6 +366,11 @@ bool StageScriptRunner::IsTaskAlive(const void* handle) const {
   const TaskRegistry* root = GetRoot();
   const auto found = procedures_.find(reinterpret_cast<uintptr_t>(handle));
   return root != nullptr && found != procedures_.end() && root->IsTaskAlive(found->second);
+}
+
+Task* StageScriptRunner::GetTask(const void* handle) const {
+  if (!IsTaskAlive(handle)) return nullptr;
+  return procedures_.find(reinterpret_cast<uintptr_t>(handle))->second;
 }
 
 const void* StageScriptRunner::RegisterProcedure(Task* task) {
