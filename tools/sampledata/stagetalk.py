@@ -1,7 +1,8 @@
 """The stage talks of the sample data: per stage of the master data its
 opening talk (talk number = stage id, folder data/stageComment/%03d_%03d/)
 and its closing talk, a series ending (stage id + 3). Each folder holds the
-talk's script script.luac (the stage's first music under the talk) (Lua source text: the game refuses precompiled
+talk's script script.luac (the stage's first music under the talk, which
+opens with a screen flash of the effect list) (Lua source text: the game refuses precompiled
 chunks) and its string table, stringTable/<language>/StageCommentStringTable.tbl
 for the opening talk (written with the map's talk tables by tmapdata, which
 takes OPENING_LINES) and SeriesEndingStringTable.tbl for the ending, with the ending's voice
@@ -38,6 +39,9 @@ CLOSING_LINES = [
 ]
 
 CLOSING_OFFSET = 3
+# The effect id of the flash the talks open with (the effect list's SSA
+# table, written by tmapdata).
+FLASH = 110
 
 SCRIPT = """-- %(title)s
 local function Talk(id, name)
@@ -49,6 +53,7 @@ end
 
 function Startup()
   System.PlayBGM(%(music)d, 1.0)
+  System.CreateSSA(%(flash)d)
   local wait = System.Wait(0.5)
   while System.FindProcedure(wait) do
     coroutine.yield()
@@ -77,7 +82,8 @@ def script(title, lines, music, two_speakers=False):
     talk = "".join("  Talk(%d, %r)\n" % (i, name) for i, name, _ in lines).replace("'", '"')
     upper, upper_name, _, lower, lower_name, _ = TWO_SPEAKER_PAGE
     two = TWO_SPEAKER_SCRIPT % (upper, upper_name, lower, lower_name) if two_speakers else ""
-    return (SCRIPT % {"title": title, "talk": talk, "music": music, "two": two}).encode("utf-8")
+    return (SCRIPT % {"title": title, "talk": talk, "music": music, "two": two,
+                      "flash": FLASH}).encode("utf-8")
 
 
 def opening_strings():

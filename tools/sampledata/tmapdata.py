@@ -181,7 +181,10 @@ COMMAND_EFFECTS = [10011, 10028, 10029, 40024, 40044, 40045]
 EFFECTS = sorted(EFFECTS + SORTIE_EFFECTS +
                  [(number, "tmap_recovery")
                   for number in ON_MAP_BATTLE_EFFECTS + TENSION_EFFECTS + COMMAND_EFFECTS])
-SSA_EFFECTS = [(100, "ssa_appear"), (101, "ssa_warp")]
+# Effects by script id. The stage talks open with the screen flash of the
+# phase banners (110), a screen effect the talk scene can show.
+STAGE_TALK_FLASH = 110
+SSA_EFFECTS = [(100, "ssa_appear"), (101, "ssa_warp"), (STAGE_TALK_FLASH, "tmap_phase_flash")]
 
 
 def effect_list_image():

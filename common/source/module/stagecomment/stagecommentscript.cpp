@@ -3,13 +3,19 @@
 #include <lua.hpp>
 
 #include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
 
+#include "common/source/module/stagecomment/stagecommenteffectplayer.h"
+#include "common/source/module/stagecomment/stagecommenttalkwindow.h"
 #include "common/source/module/stagecomment/stagecommenttask.h"
 #include "common/source/module/stagecomment/stagecommenttwotalkwindow.h"
+#include "common/source/module/tmap/core/resource/effectlist.h"
 #include "common/source/module/tmap/event/scriptsoundlist.h"
 #include "common/source/module/tmap/script/scriptargs.h"
-#include "common/source/system/language/language.h"
-#include "native/log.h"
+#include "common/source/module/tmap/script/scriptcontext.h"
+#include "common/source/module/tmap/script/scriptfamilies.h"
 
 namespace StageComment {
 namespace {
@@ -68,9 +74,38 @@ int IsReadyTwoMessageWindow(lua_State* L) {
   return 1;
 }
 
-// The talk's page is part of the scene: it is always ready.
-int IsReady(lua_State* L) {
-  lua_pushboolean(L, 1);
+// The talk window is made when it is missing; ready once its layout and
+// faces are (always while skip finished).
+int IsReadyMessageWindow(lua_State* L) {
+  StageCommentTask* scene = Talk();
+  bool ready = SkipFinished();
+  if (!ready) {
+    TalkWindow* window = scene->GetTalkWindow();
+    if (window != nullptr) {
+      ready = window->IsReady();
+    } else {
+      scene->OpenTalkWindow();
+    }
+  }
+  lua_pushboolean(L, ready);
+  return 1;
+}
+
+int CloseMessageWindowRight(lua_State*) {
+  if (TalkWindow* window = Talk() != nullptr ? Talk()->GetTalkWindow() : nullptr)
+    window->SetCloseRight();
+  return 0;
+}
+
+int CloseMessageWindowFront(lua_State*) {
+  if (TalkWindow* window = Talk() != nullptr ? Talk()->GetTalkWindow() : nullptr)
+    window->CloseFront();
+  return 0;
+}
+
+int IsCloseMessageWindowFront(lua_State* L) {
+  const TalkWindow* window = Talk() != nullptr ? Talk()->GetTalkWindow() : nullptr;
+  lua_pushboolean(L, SkipFinished() || window == nullptr || window->IsFrontClosed());
   return 1;
 }
 
@@ -86,9 +121,47 @@ int Wait(lua_State* L) {
   return 1;
 }
 
+// A wait, or any child of the scene (an ended child counts until the
+// scene's next update removes it).
 int FindProcedure(lua_State* L) {
   const StageCommentTask* scene = Talk();
-  lua_pushboolean(L, scene != nullptr && scene->IsWaitRunning(lua_touserdata(L, 1)));
+  const void* handle = lua_touserdata(L, 1);
+  lua_pushboolean(L, scene != nullptr && (scene->IsWaitRunning(handle) || scene->IsChild(handle)));
+  return 1;
+}
+
+// ---- effects by handle ----
+
+// The effect task of the handle at `index` when it is a child of the
+// scene; null otherwise.
+TMap::EffectPlayer* EffectAt(lua_State* L, int index = 1) {
+  const StageCommentTask* scene = Talk();
+  void* handle = lua_touserdata(L, index);
+  if (scene == nullptr || !scene->IsChild(handle)) return nullptr;
+  return dynamic_cast<TMap::EffectPlayer*>(static_cast<TMap::Task*>(handle));
+}
+
+// CreateSSA (effect id): the effect of the talk's effect list plays on the
+// screen; the null handle while skip finished.
+int CreateSSA(lua_State* L) {
+  StageCommentTask* scene = Talk();
+  if (scene == nullptr || scene->IsSkipFinished()) {
+    lua_pushlightuserdata(L, nullptr);
+    return 1;
+  }
+  const std::string& name =
+      scene->GetEffectList().GetSsaEffectName(static_cast<uint32_t>(TMap::Script::ReadInt32(L, 1)));
+  auto* effect = new EffectPlayer(name);
+  scene->AddTask(effect);
+  lua_pushlightuserdata(L, static_cast<TMap::Task*>(effect));
+  return 1;
+}
+
+// True for a handle that is no effect of the scene; otherwise the loaded
+// effect's own answer (false before it is loaded).
+int RemoveLoopPoint(lua_State* L) {
+  TMap::EffectPlayer* effect = EffectAt(L);
+  lua_pushboolean(L, effect == nullptr || effect->RemoveLoopPoint());
   return 1;
 }
 
@@ -96,16 +169,6 @@ int GetElapsedTime(lua_State* L) {
   const StageCommentTask* scene = Talk();
   lua_pushnumber(L, scene != nullptr ? scene->GetFrameTime() : 0.0f);
   return 1;
-}
-
-int GetLanguageType(lua_State* L) {
-  lua_pushinteger(L, static_cast<lua_Integer>(Language::GetLanguage()));
-  return 1;
-}
-
-int DebugPrint(lua_State* L) {
-  if (const char* text = lua_tostring(L, 1)) native::Log("%s", text);
-  return 0;
 }
 
 // PlayBGM (number, fade seconds): any number goes to the music player;
@@ -124,30 +187,96 @@ int StopBGM(lua_State*) {
   return 0;
 }
 
-// Achievement checks of the talk read nothing and do nothing.
-int CheckTrophy(lua_State*) { return 0; }
-
 constexpr luaL_Reg kFunctions[] = {
     {"ShowMessageWithCharacterId", ShowMessage},
     {"ShowMessageOnline", ShowMessage},
     {"ShowTwoMessage", ShowTwoMessage},
     {"IsShowNextMessage", IsShowNextMessage},
     {"CloseMessageWindow", CloseMessageWindow},
-    {"IsReadyMessageWindow", IsReady},
+    {"CloseMessageWindowRight", CloseMessageWindowRight},
+    {"CloseMessageWindowFront", CloseMessageWindowFront},
+    {"IsCloseMessageWindowFront", IsCloseMessageWindowFront},
+    {"IsReadyMessageWindow", IsReadyMessageWindow},
     {"IsReadyTwoMessageWindow", IsReadyTwoMessageWindow},
     {"Wait", Wait},
     {"FindProcedure", FindProcedure},
-    {"CheckTrophy", CheckTrophy},
-    {"GetLanguageType", GetLanguageType},
-    {"DebugPrint", DebugPrint},
+    // Achievement checks of the talk read nothing and do nothing, as the
+    // map's condition setters.
+    {"CheckTrophy", TMap::Script::NoEffect},
     {"GetElapsedTime", GetElapsedTime},
+    {"CreateSSA", CreateSSA},
+    {"RemoveLoopPoint", RemoveLoopPoint},
     {"PlayBGM", PlayBGM},
     {"StopBGM", StopBGM},
     {nullptr, nullptr},
 };
 
+// What the map's functions the talk shares need of it: the skip path
+// while the talk's skip has blackened the screen, its frame time, its
+// children and its sound list. It always reads the stage talk that exists.
+class TalkContext final : public TMap::Script::Context {
+ public:
+  bool IsEventSkipping() const override { return SkipFinished(); }
+  void EndEventSkip() override {}
+  void EnableEventSkip(bool) override {}
+  float GetElapsedTime() const override {
+    return Talk() != nullptr ? Talk()->GetFrameTime() : 0.0f;
+  }
+  bool IsTaskAlive(const void* handle) const override {
+    return Talk() != nullptr && Talk()->IsChild(handle);
+  }
+  TMap::Task* GetTask(const void* handle) const override {
+    return IsTaskAlive(handle) ? static_cast<TMap::Task*>(const_cast<void*>(handle)) : nullptr;
+  }
+  bool IsTaskTypeLive(uint16_t typeId) const override {
+    return Talk() != nullptr && Talk()->FindChild(typeId) != nullptr;
+  }
+  const void* StartWait(float seconds) override {
+    return Talk() != nullptr ? Talk()->StartWait(seconds) : nullptr;
+  }
+  TMap::Script::SavedValues* GetSavedValues() override { return nullptr; }
+  TMap::ScriptSoundList* GetSoundList() override {
+    return Talk() != nullptr ? Talk()->GetSoundList() : nullptr;
+  }
+};
+
+TalkContext& SharedContext() {
+  static TalkContext context;
+  return context;
+}
+
+// The map's functions the talk calls as they are, by family.
+constexpr const char* kSharedSoundFunctions[] = {
+    "EnableCrossfade", "GetCurrentBgmNo", "PlayVoice",      "StopVoice",
+    "StopAllVoice",    "PauseVoice",      "IsPrepareVoice", "IsPlayingVoice",
+    "PlaySE",          "StopSE",          "StopAllSE",      "PauseSE",
+    "IsPrepareSE",     "IsReadySE",       "IsPlayingSE",    "ChangeSeVolume",
+};
+constexpr const char* kSharedEffectFunctions[] = {
+    "LoopSSA",  "VisibleSSA",  "IsReadySSA",      "IsPlayingSSA",      "CurrentTimeSSA", "StopSSA",
+    "PauseSSA", "PrioritySSA", "FlipVerticalSSA", "FlipHorizontalSSA", "SetColorSSA",
+};
+constexpr const char* kSharedUtilityFunctions[] = {"GetLanguageType", "GetScreenSize",
+                                                   "DebugPrint"};
+
+void SetShared(lua_State* L, TMap::Script::Family family, std::span<const char* const> names) {
+  for (const luaL_Reg& entry : family) {
+    for (const char* name : names) {
+      if (std::string_view(entry.name) != name) continue;
+      lua_pushcfunction(L, entry.func);
+      lua_setfield(L, -2, entry.name);
+    }
+  }
+}
+
 }  // namespace
 
-void RegisterSystemFunctions(lua_State* L) { luaL_setfuncs(L, kFunctions, 0); }
+void RegisterSystemFunctions(lua_State* L) {
+  luaL_setfuncs(L, kFunctions, 0);
+  SetShared(L, TMap::Script::SoundFunctions(), kSharedSoundFunctions);
+  SetShared(L, TMap::Script::UtilityFunctions(), kSharedUtilityFunctions);
+  SetShared(L, TMap::Script::EffectFunctions(), kSharedEffectFunctions);
+  TMap::Script::SetContext(L, &SharedContext());
+}
 
 }  // namespace StageComment

@@ -3,7 +3,9 @@
 // carry the names and arguments of the map script's functions and act on
 // the running stage talk (StageCommentTask::GetCurrent); while the talk's
 // skip has blackened the screen each takes its skip path (messages are
-// only logged, waits end at once, the message checks answer true).
+// only logged, waits end at once, the message checks answer true). The
+// sound and utility functions are the map's own, run on the talk through
+// a script context of the talk (its sound list, its skip, its children).
 
 struct lua_State;
 

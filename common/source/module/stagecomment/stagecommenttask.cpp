@@ -6,18 +6,22 @@
 #include <vector>
 
 #include "common/source/module/commonlayout/backlog.h"
+#include "common/source/module/database/campaignrecords.h"
 #include "common/source/module/database/characterspec.h"
 #include "common/source/module/database/lereader.h"
 #include "common/source/module/database/stagelist.h"
 #include "common/source/module/database/statusrecords.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/scene.h"
+#include "common/source/module/kpisend/kpistagesend.h"
 #include "common/source/module/stagecomment/stagecommentbacklog.h"
+#include "common/source/module/stagecomment/stagecommentmovieplayer.h"
 #include "common/source/module/stagecomment/stagecommentscript.h"
 #include "common/source/module/stagecomment/stagecommentskip.h"
 #include "common/source/module/stagecomment/stagecommenttalkwindow.h"
 #include "common/source/module/stagecomment/stagecommenttwotalkwindow.h"
 #include "common/source/module/stagecomment/talkwindowbase.h"
+#include "common/source/module/tmap/core/resource/effectlist.h"
 #include "common/source/module/tmap/core/resource/resourceloader.h"
 #include "common/source/module/tmap/core/task/simpletaskmanager.h"
 #include "common/source/module/tmap/core/utility/mapdraw.h"
@@ -27,6 +31,7 @@
 #include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/language/stringtable.h"
+#include "common/source/system/sound/sound.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
@@ -113,6 +118,9 @@ StageCommentTask::StageCommentTask() {
   }
   tasks_ = std::make_unique<TMap::SimpleTaskManager>(TMap::TaskType::kNone, true, 0.0f);
   sounds_ = std::make_unique<TMap::ScriptSoundList>();
+  // The talk's event voices are named after the talk.
+  sounds_->SetStageName(talkName_);
+  effects_ = std::make_unique<TMap::EffectList>();
   GameFlags::SetWord(kSkipResultWord, 0);
   SetSkipRequest(kSkipNone);
   LayoutAnime::GetGlobalManager().AddLayoutFile(kLayoutPath);
@@ -128,9 +136,12 @@ StageCommentTask::~StageCommentTask() {
   ReleaseTasks();
   if (sounds_ != nullptr) sounds_->StopAll();
   sounds_.reset();
+  // A script may have turned the music crossfade off; the time stays.
+  Sound::SetBgmCrossfade(true, -1.0f);
   coroutine_.Close();
   main_.Close();
   logo_.reset();
+  effectFile_.reset();
   LayoutAnime::GetGlobalManager().RemoveLayout(kLayoutName, false);
   layout_ = nullptr;
   if (g_current == this) g_current = nullptr;
@@ -172,7 +183,8 @@ void StageCommentTask::LoadScript() {
                         (talkFolder_ + "/").c_str());
   tasks_->Initialize(TMap::TaskParam{});
   // A series ending continues the stage's log; a normal talk begins it.
-  log_ = new Backlog(seriesEnding_);
+  log_ =
+      new Backlog(seriesEnding_, [this](int32_t kind, int32_t number) { PlayMovie(number, kind); });
   log_->SetSeriesEnding(seriesEnding_);
   if (AddChild(TaskCreateInfo(log_, Backlog::kTaskName), 0)) {
     log_->AddSceneMark();
@@ -195,14 +207,21 @@ void StageCommentTask::WaitLayout() {
     return;
   }
   skipAllowed_ = true;
-  GameFlags::SetWord(kAutoModeWord, 0);
   // The stage whose talk this is: the talk's second number rounded down to
   // tens, plus a thousand for each step of its first.
   const int32_t stageId = talkNumber_ % 1000 / 10 * 10 + talkNumber_ / 1000 * 1000;
+  if (seriesEnding_) {
+    // A series closes: the series achievements, and the telemetry event
+    // with the stage's series (sent, stored or dropped as consent says).
+    Briefing::NotifySeriesEnding();
+    if (const Database::Stage ending = Database::FindStage(stageId, false))
+      Kpi::SendEndingReached(static_cast<uint32_t>(ending.GetField4()));
+  }
+  GameFlags::SetWord(kAutoModeWord, 0);
   if (Database::FindStage(stageId, false))
     GameFlags::SetWord(kClearedWord, Briefing::StageClearBuffer::IsCleared(stageId, kAnyLevel));
   if (layout_ != nullptr) RefreshTalkButtons();
-  state_ = kRequestScript;
+  state_ = kRequestEffectList;
   // A stage without a record has no series to show.
   const Database::Stage record = Database::FindStage(stageId, false);
   if (layout_ == nullptr || !record) return;
@@ -224,6 +243,20 @@ void StageCommentTask::WaitLogo() {
   } else {
     return;
   }
+  state_ = kRequestEffectList;
+}
+
+void StageCommentTask::WaitEffectList() {
+  effectFile_->Update();
+  if (effectFile_->IsReady()) {
+    // A damaged list says so itself and keeps what it could read.
+    effects_->ReadEffectList(effectFile_->GetData(), effectFile_->GetSize());
+  } else if (effectFile_->IsFailed()) {
+    native::Log("[StageCommentTask] エフェクトリストの読み込みに失敗しました。\n");
+  } else {
+    return;
+  }
+  effectFile_.reset();
   state_ = kRequestScript;
 }
 
@@ -329,6 +362,13 @@ void StageCommentTask::Update(const TaskUpdateParam& param) {
     case kLoadLogo:
       WaitLogo();
       return;
+    case kRequestEffectList:
+      effectFile_ = std::make_unique<TMap::BinaryLoader>(TMap::EffectList::kEffectListPath, false);
+      state_ = kLoadEffectList;
+      return;
+    case kLoadEffectList:
+      WaitEffectList();
+      return;
     case kRequestScript:
       LoadScript();
       return;
@@ -370,7 +410,15 @@ void StageCommentTask::Update(const TaskUpdateParam& param) {
       TaskUpdateParam scaled = param;
       scaled.buttons = &buttons;
       scaled.deltaTime = dt;
-      UpdateChildren(scaled);
+      // While a movie replays over the log, the log takes no input; it
+      // has it again once the movie is over.
+      const IdleInput idle;
+      TaskUpdateParam logParam = scaled;
+      if (IsMovieRunning()) {
+        logParam.buttons = &idle.buttons;
+        logParam.mouse = &idle.mouse;
+      }
+      UpdateChildren(logParam);
       UpdateTasks(scaled);
       if (!logOpen && state_ == kRunning) ReadTalkKeys(pressed);
       windowClicked_ = false;
@@ -468,11 +516,42 @@ void StageCommentTask::UpdateTasks(const TaskUpdateParam& param) {
   // A talk window that has closed goes with the list's next pass.
   if (talk_ != nullptr && talk_->GetState() == TMap::Task::kEnded) talk_ = nullptr;
   if (two_ != nullptr && two_->GetState() == TMap::Task::kEnded) two_ = nullptr;
-  // With the log open the windows hold still.
-  if (log_ != nullptr && log_->IsShowing()) return;
   const IdleInput idle;
+  // With the log open the windows hold still, but a movie the log replays
+  // runs over it.
+  if (log_ != nullptr && log_->IsShowing() && !IsMovieRunning()) return;
   HandPage();
   tasks_->Update(idle.From(param));
+}
+
+void StageCommentTask::AddTask(TMap::Task* task) {
+  if (task != nullptr && tasks_ != nullptr) tasks_->Add(task);
+}
+
+TMap::Task* StageCommentTask::FindChild(uint16_t type) const {
+  if (tasks_ == nullptr) return nullptr;
+  for (size_t i = 0; i < tasks_->GetScheduledCount(); ++i)
+    if (TMap::Task* task = tasks_->GetScheduled(i); task->GetTypeId() == type) return task;
+  for (size_t i = 0; i < tasks_->GetPendingCount(); ++i)
+    if (TMap::Task* task = tasks_->GetPending(i); task->GetTypeId() == type) return task;
+  return nullptr;
+}
+
+bool StageCommentTask::IsChild(const void* handle) const {
+  if (tasks_ == nullptr || handle == nullptr) return false;
+  for (size_t i = 0; i < tasks_->GetScheduledCount(); ++i)
+    if (tasks_->GetScheduled(i) == handle) return true;
+  for (size_t i = 0; i < tasks_->GetPendingCount(); ++i)
+    if (tasks_->GetPending(i) == handle) return true;
+  return false;
+}
+
+bool StageCommentTask::IsMovieRunning() const { return FindChild(MoviePlayer::kType) != nullptr; }
+
+bool StageCommentTask::PlayMovie(int32_t number, int32_t kind) {
+  if (tasks_ == nullptr || IsMovieRunning()) return false;
+  AddTask(new MoviePlayer(number, kind));
+  return true;
 }
 
 void StageCommentTask::ReleaseTasks() {
@@ -518,11 +597,7 @@ void StageCommentTask::ShowMessage(int32_t messageId, const char* character) {
     log_->AddStageTalk(speaker.IsNone() ? nullptr : &speaker, static_cast<uint8_t>(colour & 0xFF),
                        messageId);
   }
-  if (skipFinished_ || tasks_ == nullptr) return;
-  if (talk_ == nullptr) {
-    talk_ = new TalkWindow();
-    tasks_->Add(talk_);
-  }
+  if (skipFinished_ || OpenTalkWindow() == nullptr) return;
   pending_ = true;
   pendingId_ = messageId;
   pendingFaces_ = faces;
@@ -538,6 +613,14 @@ void StageCommentTask::HandPage() {
   pending_ = false;
   talk_->SetMessage(pendingId_, pendingFaces_.c_str(), 0, pendingName_.c_str(), 0, false, false,
                     nullptr);
+}
+
+TalkWindow* StageCommentTask::OpenTalkWindow() {
+  if (talk_ == nullptr && tasks_ != nullptr) {
+    talk_ = new TalkWindow();
+    tasks_->Add(talk_);
+  }
+  return talk_;
 }
 
 TwoTalkWindow* StageCommentTask::OpenTwoTalkWindow() {
@@ -569,7 +652,7 @@ void StageCommentTask::Draw() {
     DrawChildren();
     if (skipDialog_ != nullptr) skipDialog_->Draw(TMap::TaskParam{});
     const bool logOpen = log_ != nullptr && log_->IsShowing();
-    if (!logOpen && tasks_ != nullptr) tasks_->Draw(TMap::TaskParam{});
+    if (tasks_ != nullptr && (!logOpen || IsMovieRunning())) tasks_->Draw(TMap::TaskParam{});
   }
   if (fadeAlpha_ > 0.0f)
     TMap::DrawFullScreenRect(kFadePriority, TMap::RectColor{0.0f, 0.0f, 0.0f, fadeAlpha_});

@@ -30,7 +30,11 @@
 // button, held down with the pointer. A click elsewhere on the screen counts as a key (it ends the
 // auto mode). The talk waits for the screen's layout; one that cannot be
 // had is reported once and the talk plays on without it, by the keys.
-// Main thread only; at most one stage talk exists at a time.
+// The talk reads the effect list ("data/tmap/resident/effectList.dat") for
+// the effects its script plays on the screen, and an event movie row of
+// its log replays the movie over the log (which then takes no input). A
+// series ending unlocks the series achievements and sends its telemetry
+// event. Main thread only; at most one stage talk exists at a time.
 
 #include <cstdint>
 #include <memory>
@@ -44,8 +48,11 @@ namespace LayoutAnime {
 class LayAniPackage;
 }
 namespace TMap {
+class BinaryLoader;
+class EffectList;
 class ScriptSoundList;
 class SimpleTaskManager;
+class Task;
 class TxdLoader;
 }  // namespace TMap
 
@@ -61,6 +68,8 @@ class StageCommentTask final : public BaseTaskHandler {
     kCreated = 0,
     kWaitLayout = 1,
     kLoadLogo = 2,
+    kRequestEffectList = 3,
+    kLoadEffectList = 4,
     kRequestScript = 10,
     kFadeIn = 13,
     kRunning = 14,
@@ -125,8 +134,9 @@ class StageCommentTask final : public BaseTaskHandler {
   // The text of the last page shown ("Error." for a missing message).
   const std::string& GetPageText() const { return pageText_; }
   void CloseMessage();
-  // The talk window while it is open (null when none).
+  // The talk window while it is open (null when none), and made on demand.
   TalkWindow* GetTalkWindow() const { return talk_; }
+  TalkWindow* OpenTalkWindow();
   // The two-speaker window while it is open (null when none), and made
   // on demand.
   TwoTalkWindow* GetTwoTalkWindow() const { return two_; }
@@ -134,6 +144,21 @@ class StageCommentTask final : public BaseTaskHandler {
   // The scene's own task list (its talk windows) and script sounds.
   TMap::SimpleTaskManager* GetTasks() const { return tasks_.get(); }
   TMap::ScriptSoundList* GetSoundList() const { return sounds_.get(); }
+  // ---- the children the script starts (windows, effects, the movie) ----
+  // Appends a task to the scene's children, which own it; null is ignored.
+  void AddTask(TMap::Task* task);
+  // The first child of that task type that has not been removed (null
+  // when none).
+  TMap::Task* FindChild(uint16_t type) const;
+  // Whether the handle is one of the children; a child that has ended
+  // stays one until the scene's next update removes it.
+  bool IsChild(const void* handle) const;
+  // The talk's effect list (read from "data/tmap/resident/effectList.dat";
+  // empty when it could not be read).
+  const TMap::EffectList& GetEffectList() const { return *effects_; }
+  // The log's replay of an event movie: a movie task, unless one runs.
+  // False when none was started.
+  bool PlayMovie(int32_t number, int32_t kind);
   // A wait of `seconds` (0 while skip finished); its handle stays valid
   // until the wait has been checked once after it ended.
   const void* StartWait(float seconds);
@@ -159,6 +184,8 @@ class StageCommentTask final : public BaseTaskHandler {
   void WaitLayout();
   // The series logo of the stage into "LogoTex".
   void WaitLogo();
+  void WaitEffectList();
+  bool IsMovieRunning() const;
   void SetupLayout(LayoutAnime::LayAniPackage* package);
   void BindButtons(LayoutAnime::LayAniPackage* buttons);
   // The auto mode's speed marks; the log and fast-forward buttons only
@@ -185,6 +212,8 @@ class StageCommentTask final : public BaseTaskHandler {
   bool windowClicked_ = false;
   LayoutAnime::LayAniPackage* layout_ = nullptr;
   std::unique_ptr<TMap::TxdLoader> logo_;
+  std::unique_ptr<TMap::BinaryLoader> effectFile_;
+  std::unique_ptr<TMap::EffectList> effects_;
   float fadeAlpha_ = 1.0f;
   float fadeClock_ = 0.0f;
   float frameTime_ = 0.0166833f;

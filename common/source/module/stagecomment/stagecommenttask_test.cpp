@@ -57,6 +57,8 @@ class StageTalkTest : public ::testing::Test {
     folder_->Write(LayoutSample::kStageCommentPackagePath,
                    LayoutSample::BuildStageCommentPackage());
     folder_->Write(LayoutSample::kSkipDialogPackagePath, LayoutSample::BuildSkipDialogPackage());
+    // An effect list without effects ('TMEL', no map and no script effects).
+    folder_->Write("data/tmap/resident/effectList.dat", std::string("LEMT\0\0\0\0\0\0\0\0", 12));
     for (const char* external : {LayoutSample::kTalkWindowButtonLayoutName, "talkCursor"}) {
       folder_->Write(std::string(LayoutAnime::kExternalPackageFolder) + external +
                          LayoutAnime::kPackageExtension,

@@ -97,6 +97,14 @@ class StageTalkScreenTest : public ::testing::Test, protected testsupport::Point
     ASSERT_NE(task_, nullptr);
     task_->Start();
   }
+  // The talk of `number` (its folder "%03d_%03d"), made for the opening
+  // talk's scene.
+  void CreateTalk(uint32_t number) {
+    GameFlags::SetWord(StageCommentTask::kStageWord, number);
+    task_.reset(dynamic_cast<StageCommentTask*>(Scene::GetFactory(Scene::kStageCommentOpening)()));
+    ASSERT_NE(task_, nullptr);
+    task_->Start();
+  }
   void Frame() { display_.Frame(*task_, kFrame, Input::kNoPointer, Input::kNoPointer); }
   // A key pressed and let go, as the keyboard sends it to the window.
   void Press(SDL_Scancode key) {

@@ -123,7 +123,7 @@ void EffectPlayer::Update(const TaskParam& param) {
       state = kStateBuilding;
       [[fallthrough]];
     case kStateBuilding:
-      if (!BuildPlayer()) {
+      if (!BuildPlayer(package_->GetZipHandle())) {
         state = kStateFailed;
         break;
       }
@@ -146,8 +146,7 @@ void EffectPlayer::Update(const TaskParam& param) {
   }
 }
 
-void EffectPlayer::ReadConfiguration() {
-  Zip::Handle* zip = package_ != nullptr ? package_->GetZipHandle() : nullptr;
+void EffectPlayer::ReadConfiguration(Zip::Handle* zip) {
   const int entry = zip != nullptr ? zip->find("config.luac") : -1;
   if (entry < 0) return;
   const uint8_t* bytes = zip->getData(entry);
@@ -205,8 +204,12 @@ void EffectPlayer::ReadConfiguration() {
   if (text->HasText()) textEffector_ = std::move(text);
 }
 
-bool EffectPlayer::BuildPlayer() {
-  if (!released_) ReadConfiguration();
+bool EffectPlayer::AcceptsKind(int32_t) const { return true; }
+
+bool EffectPlayer::BuildPlayer(Zip::Handle* zip) {
+  if (zip == nullptr) return false;
+  if (!released_) ReadConfiguration(zip);
+  if (!AcceptsKind(effectType)) return false;
   const float grid = MapEffectGridSize();
   const dav::math::Vector3 base =
       dav::math::Vector3{(static_cast<float>(cellX) + 0.5f) * grid, 20.0f,
@@ -236,10 +239,9 @@ bool EffectPlayer::BuildPlayer() {
     player_->position = base;
   }
   if (!released_) position_ = player_->position;
-  Zip::Handle* zip = package_ != nullptr ? package_->GetZipHandle() : nullptr;
-  if (zip == nullptr) return false;
   player_->Load(zip);
   player_->SetStopOnInput(stopOnInput_);
+  player_->SetFlip(flipHorizontal_, flipVertical_);
   for (const LoopPoint& loop : loopPoints) player_->AddLoopRange(loop.from, loop.to);
   int index = ssaIndex;
   if (rotationType == 2 && direction < kNoDirection) {
@@ -268,8 +270,11 @@ bool EffectPlayer::BuildPlayer() {
   player_->speed = speed;
   if (textEffector_ != nullptr) {
     // The package's "tex@font" image, when it has one, colours the glyphs.
-    package_->CollectTextures();
-    const dav::TexturePtr font = package_->FindTexture("tex@font");
+    dav::TexturePtr font;
+    if (package_ != nullptr) {
+      package_->CollectTextures();
+      font = package_->FindTexture("tex@font");
+    }
     textEffector_->Render(font.get());
   }
   if (released_) {
@@ -284,6 +289,18 @@ bool EffectPlayer::BuildPlayer() {
     player_->SetPause(true);
   }
   return true;
+}
+
+void EffectPlayer::SetFlipVertical(bool on) {
+  if (player_ == nullptr) return;
+  flipVertical_ = on;
+  player_->SetFlip(flipHorizontal_, flipVertical_);
+}
+
+void EffectPlayer::SetFlipHorizontal(bool on) {
+  if (player_ == nullptr) return;
+  flipHorizontal_ = on;
+  player_->SetFlip(flipHorizontal_, flipVertical_);
 }
 
 void EffectPlayer::SetStopOnInput(bool on) {
@@ -433,7 +450,7 @@ bool EffectPlayer::IsReloaded() {
     return true;
   }
   if (!package_->IsReady()) return false;
-  if (!BuildPlayer()) {
+  if (!BuildPlayer(package_->GetZipHandle())) {
     released_ = false;
     state = kStateFailed;
   }

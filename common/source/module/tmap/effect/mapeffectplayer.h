@@ -27,6 +27,9 @@
 #include "engine/math/vector.h"
 
 class EffectPlayerBase;
+namespace Zip {
+class Handle;
+}
 
 namespace TMap {
 
@@ -177,6 +180,10 @@ class EffectPlayer : public Task,
   // without one.
   void SetEngineScale(float scale);
   void SetEngineTime(float seconds);
+  // The engine player's vertical and horizontal flips (kept across a
+  // reload); nothing without one.
+  void SetFlipVertical(bool on);
+  void SetFlipHorizontal(bool on);
   // The engine player stops when the frame's input (as this task gets it)
   // brings decide or the primary pointer button; kept across a reload.
   void SetStopOnInput(bool on);
@@ -209,10 +216,18 @@ class EffectPlayer : public Task,
   bool stopSoundsAtEnd = true;
   bool depthTest = true;
 
+ protected:
+  // Reads the package's "config.luac" (when it has one) and builds the
+  // engine player of its kind from the package; false (nothing built) for
+  // a kind the player refuses or without a package.
+  bool BuildPlayer(Zip::Handle* zip);
+  // Whether this player can show an effect of `kind`; the map's shows
+  // every kind. A refusal says why once.
+  virtual bool AcceptsKind(int32_t kind) const;
+
  private:
   void RequestPackage();
-  void ReadConfiguration();
-  bool BuildPlayer();
+  void ReadConfiguration(Zip::Handle* zip);
   void PlayStep(const TaskParam& param);
   void PlayDueCues();
   void StopKeptChannels();
@@ -233,6 +248,8 @@ class EffectPlayer : public Task,
   float keptTime_ = 0.0f;
   bool keptPaused_ = false;
   bool stopOnInput_ = false;
+  bool flipVertical_ = false;
+  bool flipHorizontal_ = false;
 };
 
 }  // namespace TMap

@@ -73,6 +73,11 @@ class Context {
   virtual bool IsTaskAlive(const void* handle) const = 0;
   // True while a map task of `typeId` is live.
   virtual bool IsTaskTypeLive(uint16_t typeId) const = 0;
+  // The task behind a handle while IsTaskAlive holds; null otherwise.
+  virtual Task* GetTask(const void* handle) const {
+    (void)handle;
+    return nullptr;
+  }
   // Starts a map wait of `seconds` as an asynchronous procedure; its
   // handle, null when nothing was started (during a skip, without a map).
   virtual const void* StartWait(float seconds) = 0;

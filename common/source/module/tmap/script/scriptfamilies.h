@@ -1,8 +1,8 @@
 #pragma once
 // The function families of the "System" table that need nothing but the
 // script context (each family is one source file): waiting, event skip,
-// saved values and utilities; the stage's condition setters; the unit
-// settings without effect. The map's own families (movies, battles) live
+// saved values and utilities; the stage's condition setters; the computer
+// player's settings of a unit. The map's own families (movies, battles) live
 // beside the runner. Main thread only.
 
 #include <cstdint>
@@ -22,7 +22,10 @@ Family UtilityFunctions();
 // CheckCondition, SetEventStatus, SetChallengeStatus, GetEventStatus,
 // GetChallengeStatus and IsTriggeredEvent.
 Family StageConditionFunctions();
-// ChangeZeal: kept for old scripts; reads nothing and changes nothing.
+// SetAttackTarget, SetNonAttackTarget, SetNoMoveSetting, SetLoopSetting,
+// SetLoopCountSetting, SetMovePositionSetting and SetFollowSetting: the
+// computer player's settings of a unit; ChangeZeal: kept for old scripts,
+// reads nothing and changes nothing.
 Family UnitSettingFunctions();
 // GetUnit, GetAllUnits, GetUnitsByGroupName, GetUnitsByAdmiId,
 // GetUnitsByMapIndex, GetUnitsByArea, FindAroundUnit, GetRandomPlayerUnit,
@@ -37,6 +40,15 @@ Family UnitQueryFunctions();
 // SetWeaponParameter, SetAllWeaponPower, ForbidWeapon and ForbidAbility: a
 // unit's machine values, crew stats, parts, specs, aptitudes and weapons.
 Family UnitParameterFunctions();
+// GetUnitFlag, SetUnitFlag, GetUnitNumber and SetUnitNumber: numbered
+// states of a unit.
+Family UnitFlagFunctions();
+// CreateSSA, CreateSSAonUnit and the effect steering by handle (LoopSSA,
+// ScaleSSA, PositionSSA, AngleSSA, VisibleSSA, CanSkipSSA, IsReadySSA,
+// IsPlayingSSA, CurrentTimeSSA, MoveSSA, StopSSA, PauseSSA, PrioritySSA,
+// SetSSAIndex, RemoveLoopPoint, FlipVerticalSSA, FlipHorizontalSSA,
+// SetColorSSA), IsUnitCenterEffect and PlaySpecialMapWeaponVoice.
+Family EffectFunctions();
 
 // PlayBGM, PlayBGMIgnoreEventSkip, StopBGM, EnableCrossfade, GetMapBgmNo,
 // SetMapBgmNo, SetNoChangeBGM, GetCurrentBgmNo; PlayVoice,

@@ -227,7 +227,9 @@ void ComPlanner::StepScripted() {
       destination_ = destination;
       if (destination == point) {
         ++com.loopIndex;
-        if (com.loopCountLimit > 0 && i == count - 1) {
+        // A lap count that reads negative as a signed byte, like 0,
+        // never ends the patrol.
+        if (static_cast<int8_t>(com.loopCountLimit) > 0 && i == count - 1) {
           ++com.loopRounds;
           if (com.loopRounds >= com.loopCountLimit) {
             com.patrol = false;

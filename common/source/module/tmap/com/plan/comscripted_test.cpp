@@ -132,6 +132,17 @@ TEST_F(ComScriptedTest, APatrolVisitsItsPointsRoundByRoundAndEnds) {
   EXPECT_EQ(com.loopRounds, 1);
   EXPECT_TRUE(com.stay) << "stays after the last round";
   EXPECT_EQ(com.stayRelease, 0);
+
+  // A lap count of 200 reads -56 as a signed byte: the patrol goes on.
+  com.stay = false;
+  com.patrol = true;
+  com.loopIndex = 0;
+  com.loopRounds = 0;
+  com.loopCountLimit = 200;
+  for (int lap = 0; lap < 4; ++lap) Plan(enemy);
+  EXPECT_TRUE(com.patrol);
+  EXPECT_EQ(com.loopIndex, 4);
+  EXPECT_EQ(com.loopRounds, 0);
 }
 
 // Following a unit of its own army (kind 4): the move goes toward it.

@@ -300,6 +300,7 @@ int32_t Unit::GetDrawKey(dav::math::Vector3* position) const {
   } else {
     key += 51000;
   }
+  if ((tintFlags & kTintFront) != 0) key += 51000;
   if ((pieceFlags & kPieceRaised) != 0) key += 1;
   const size_t slot = UnitPieceSizeSlot(*this);
   const float sfs = GetMapConstants().sfsOffset[slot];

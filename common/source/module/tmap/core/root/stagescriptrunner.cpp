@@ -14,6 +14,7 @@
 #include "common/source/module/tmap/core/root/scriptbattle.h"
 #include "common/source/module/tmap/core/root/scriptbattlequeries.h"
 #include "common/source/module/tmap/core/root/scriptbattleunits.h"
+#include "common/source/module/tmap/core/root/scriptmapcursor.h"
 #include "common/source/module/tmap/core/root/scriptmessage.h"
 #include "common/source/module/tmap/core/root/scriptmovie.h"
 #include "common/source/module/tmap/core/root/scriptstageend.h"
@@ -61,7 +62,9 @@ void RegisterSystemFunctions(lua_State* L) {
       Script::ScriptStateFunctions(), Script::ProcedureFunctions(),
       MessageScriptFunctions(),       AreaScriptFunctions(),
       BattleUnitScriptFunctions(),    Script::UnitParameterFunctions(),
-      BattleQueryScriptFunctions(),   StageFlowScriptFunctions()};
+      BattleQueryScriptFunctions(),   StageFlowScriptFunctions(),
+      MapCursorScriptFunctions(),     Script::UnitFlagFunctions(),
+      Script::EffectFunctions()};
   Script::RegisterSystemTable(L, families);
 }
 
@@ -363,6 +366,11 @@ bool StageScriptRunner::IsTaskAlive(const void* handle) const {
   const TaskRegistry* root = GetRoot();
   const auto found = procedures_.find(reinterpret_cast<uintptr_t>(handle));
   return root != nullptr && found != procedures_.end() && root->IsTaskAlive(found->second);
+}
+
+Task* StageScriptRunner::GetTask(const void* handle) const {
+  if (!IsTaskAlive(handle)) return nullptr;
+  return procedures_.find(reinterpret_cast<uintptr_t>(handle))->second;
 }
 
 const void* StageScriptRunner::RegisterProcedure(Task* task) {

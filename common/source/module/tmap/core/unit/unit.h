@@ -452,6 +452,8 @@ class Unit final : public MapObject,
   static constexpr uint8_t kPieceHalfAlpha = 1u << 6;
   static constexpr uint8_t kPieceTopOrder = 1u << 7;
   static constexpr uint8_t kTintNoDive = 1u << 2;
+  // The piece is drawn in front of the others (a stage script sets it).
+  static constexpr uint8_t kTintFront = 1u << 5;
 
   // Requests the piece with `variant` (0: none); `repeat` loops a variant
   // motion. Returns the new drawFlags bit 6.

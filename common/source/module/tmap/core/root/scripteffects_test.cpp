@@ -1,0 +1,79 @@
+// The stage script's effects on the running sample map: an effect of the
+// script effect table (the phase banners' screen flash) created by
+// handle, steered while it plays, stopped, and its handle gone after.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/source/module/tmap/core/root/roottask.h"
+#include "common/source/module/tmap/effect/mapeffectplayer.h"
+#include "common/source/module/tmap/testsupport/scriptedmap.h"
+#include "common/source/utility/drawing/effectplayer/effectplayer.h"
+
+namespace TMap {
+namespace {
+
+class EffectScriptTest : public TMapTest::ScriptedMapTest {
+ protected:
+  std::string Eval(const std::string& expression) {
+    const TMapTest::ChunkResult result = RunChunk("return tostring((" + expression + "))");
+    return result.ok ? result.top.value_or("(none)") : "(error)";
+  }
+  // The map's effect tasks of that package.
+  const EffectPlayer* FindEffect(const std::string& name) const {
+    for (const auto* list : {&Map()->GetNewTasks(), &Map()->GetLiveTasks()})
+      for (Task* task : *list)
+        if (auto* effect = dynamic_cast<const EffectPlayer*>(task);
+            effect != nullptr && effect->GetName() == name && effect->GetState() != Task::kEnded)
+          return effect;
+    return nullptr;
+  }
+};
+
+TEST_F(EffectScriptTest, AScriptCreatesSteersAndStopsAnEffectByHandle) {
+  // Script effect 110 is the phase banners' screen flash.
+  ASSERT_NO_FATAL_FAILURE(
+      LoadScript("local fx = nil\n"
+                 "function StartFx() fx = System.CreateSSA(110, false, true) end\n"
+                 "function Fx() return fx end\n",
+                 "effects"));
+  ASSERT_TRUE(RunChunk("StartFx()").ok);
+  const EffectPlayer* effect = FindEffect("tmap_phase_flash");
+  ASSERT_NE(effect, nullptr);
+  EXPECT_NE(effect->flags & EffectPlayer::kFlagSound, 0) << "with its sounds";
+  EXPECT_EQ(effect->flags & EffectPlayer::kFlagStartPaused, 0);
+  EXPECT_EQ(Eval("System.IsReadySSA(Fx())"), "false") << "not before its package is read";
+  EXPECT_EQ(Eval("System.CurrentTimeSSA(Fx())"), "0");
+  ASSERT_TRUE(RunUntil([&] { return Eval("System.IsReadySSA(Fx())") == "true"; }));
+  EXPECT_EQ(Eval("System.IsPlayingSSA(Fx())"), "true");
+
+  ASSERT_TRUE(RunChunk("System.LoopSSA(Fx(), true) System.SetColorSSA(Fx(), 1, 0.5, 0.25, 0.75) "
+                       "System.PrioritySSA(Fx(), 51234) System.CanSkipSSA(Fx(), true) "
+                       "System.FlipHorizontalSSA(Fx(), true) System.VisibleSSA(Fx(), false)")
+                  .ok);
+  EXPECT_EQ(effect->drawPriority, 51234);
+  EXPECT_FLOAT_EQ(effect->colour[2], 0.25f);
+  EXPECT_EQ(effect->flags & EffectPlayer::kFlagVisible, 0);
+  ASSERT_NE(effect->GetEnginePlayer(), nullptr);
+  EXPECT_TRUE(effect->GetEnginePlayer()->IsLoop());
+  EXPECT_TRUE(effect->GetEnginePlayer()->IsStopOnInput());
+  EXPECT_LT(effect->GetEnginePlayer()->GetScale().x, 0.0f) << "flipped";
+
+  // Stopped: the handle goes with the task, and its queries give their
+  // defaults.
+  ASSERT_TRUE(RunChunk("System.StopSSA(Fx())").ok);
+  ASSERT_TRUE(RunUntil([&] { return Eval("System.FindProcedure(Fx())") == "false"; }));
+  EXPECT_EQ(FindEffect("tmap_phase_flash"), nullptr);
+  EXPECT_EQ(Eval("System.IsReadySSA(Fx())"), "true");
+  EXPECT_EQ(Eval("System.IsPlayingSSA(Fx())"), "false");
+  EXPECT_EQ(Eval("System.RemoveLoopPoint(Fx())"), "true");
+  // No unit: no effect; the map-weapon questions answer false.
+  ASSERT_TRUE(RunChunk("System.CreateSSAonUnit(110, -1, false, false)").ok);
+  EXPECT_EQ(FindEffect("tmap_phase_flash"), nullptr);
+  EXPECT_EQ(Eval("System.IsUnitCenterEffect(0)"), "false");
+  EXPECT_EQ(Eval("System.PlaySpecialMapWeaponVoice(0)"), "false");
+}
+
+}  // namespace
+}  // namespace TMap

@@ -1,0 +1,263 @@
+#include "common/source/module/tmap/core/root/scriptmapcursor.h"
+
+#include <lua.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "common/source/module/tmap/core/cursor/cursor.h"
+#include "common/source/module/tmap/core/data/mapglobals.h"
+#include "common/source/module/tmap/core/stage/map.h"
+#include "common/source/module/tmap/core/stage/stage.h"
+#include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/mapconstants.h"
+#include "common/source/module/tmap/playerturn/motion/movecursor.h"
+#include "common/source/module/tmap/script/scriptargs.h"
+#include "common/source/module/tmap/script/scriptcontext.h"
+#include "common/source/module/tmap/script/scriptfamilies.h"
+#include "common/source/module/tmap/view/background.h"
+#include "common/source/module/tmap/view/range/occupiedrangerenderer.h"
+
+namespace TMap {
+namespace {
+
+Stage* FindStage() {
+  TaskRegistry* root = GetRoot();
+  return root != nullptr ? dynamic_cast<Stage*>(root->FindTask(TaskType::kStage)) : nullptr;
+}
+
+Map* CurrentMap() {
+  Stage* stage = FindStage();
+  return stage != nullptr ? stage->GetCurrentMap() : nullptr;
+}
+
+// The background once it shows its model (its script operations need it).
+Background* ReadyBackground() {
+  Stage* stage = FindStage();
+  Background* background = stage != nullptr ? stage->GetBackground() : nullptr;
+  return background != nullptr && background->GetState() == Background::kShown ? background
+                                                                               : nullptr;
+}
+
+bool Skipping(lua_State* L) {
+  const Script::Context* context = Script::GetContext(L);
+  return context != nullptr && context->IsEventSkipping();
+}
+
+// A background part named by the argument: a number n is "a%02d" of n,
+// a text the part's own name.
+std::string PartName(lua_State* L, int index) {
+  if (lua_type(L, index) == LUA_TNUMBER) {
+    char name[24];
+    std::snprintf(name, sizeof(name), "a%02ld", static_cast<long>(Script::ReadInt32(L, index)));
+    return name;
+  }
+  const char* text = Script::ReadString(L, index);
+  return text != nullptr ? text : "";
+}
+
+int GetMapIndex(lua_State* L) {
+  const Stage* stage = FindStage();
+  lua_pushinteger(L, stage != nullptr ? stage->GetCurrentMapIndex() : 0);
+  return 1;
+}
+
+int SetMapIndex(lua_State* L) {
+  if (Stage* stage = FindStage()) stage->SwitchMap(Script::ReadInt32(L, 1));
+  return 0;
+}
+
+int IsReadyMap(lua_State* L) {
+  const Stage* stage = FindStage();
+  const Background* background = stage != nullptr ? stage->GetBackground() : nullptr;
+  lua_pushboolean(L, stage == nullptr ||
+                         (background != nullptr && background->GetState() == Background::kShown));
+  return 1;
+}
+
+int PauseMapAnimation(lua_State* L) {
+  if (Background* background = ReadyBackground())
+    background->PauseModelAnimation(Script::ReadBool(L, 1));
+  return 0;
+}
+
+int PauseNodeAnimation(lua_State* L) {
+  const std::string name = PartName(L, 1);
+  if (Background* background = ReadyBackground())
+    background->PausePart(name.c_str(), Script::ReadBool(L, 2));
+  return 0;
+}
+
+int SetVisibleNode(lua_State* L) {
+  const std::string name = PartName(L, 1);
+  Stage* stage = FindStage();
+  if (Background* background = stage != nullptr ? stage->GetBackground() : nullptr)
+    background->SetPartVisible(name.c_str(), Script::ReadBool(L, 2));
+  return 0;
+}
+
+int GetIrregularPosition(lua_State* L) {
+  const char* name = Script::ReadString(L, 1);
+  int32_t x = -1;
+  int32_t y = -1;
+  if (const Map* map = CurrentMap(); map != nullptr && name != nullptr) {
+    for (const IrregularPosition& position : map->GetInfo().irregularPositions) {
+      if (position.name != name) continue;
+      x = position.x;
+      y = position.y;
+      break;
+    }
+  }
+  Script::PushXY(L, x, y);
+  return 1;
+}
+
+// ---- the cursor ----
+
+int SetCursorVisible(lua_State* L) {
+  GetCursorDisplayState().visible = Script::ReadBool(L, 1);
+  return 0;
+}
+
+// On: the cursor takes (red, green, blue) at full alpha; off keeps the
+// colour for the next time.
+int SetScriptCursorColor(lua_State* L) {
+  ScriptCursorColor& colour = GetScriptCursorColor();
+  colour.enabled = Script::ReadBool(L, 1);
+  if (colour.enabled) {
+    for (int i = 0; i < 3; ++i) colour.rgba[i] = Script::ReadFloat(L, 2 + i);
+    colour.rgba[3] = 1.0f;
+  }
+  return 0;
+}
+
+int SetCursorOffset(lua_State* L) {
+  CursorDisplayState& state = GetCursorDisplayState();
+  state.groundLift = Script::ReadBool(L, 1);
+  state.flyingLift = Script::ReadBool(L, 2);
+  return 0;
+}
+
+int GetCursorPosition(lua_State* L) {
+  const Map* map = CurrentMap();
+  const CellPos cell =
+      map != nullptr && map->GetCursor() != nullptr ? map->GetCursorCell() : CellPos::None();
+  Script::PushXY(L, map != nullptr && map->GetCursor() != nullptr ? cell.x : -1,
+                 map != nullptr && map->GetCursor() != nullptr ? cell.y : -1);
+  return 1;
+}
+
+// The cell a cursor move to the unit ends on: its warship's while it is
+// aboard.
+CellPos UnitCell(const Unit* unit) {
+  const Unit* warship = unit->IsAboard() ? unit->GetGroupWarship() : nullptr;
+  return warship != nullptr ? warship->cell : unit->cell;
+}
+
+// The move's seconds: `given` arguments decide whether a speed was given
+// (else `fallback`); none during an event skip or for speed 0; else the
+// straight distance from the cursor in cells over the speed.
+float MoveSeconds(lua_State* L, CellPos target, int speedIndex, bool given, float fallback) {
+  if (!given) return fallback;
+  const float speed = Script::ReadFloat(L, speedIndex);
+  const Map* map = CurrentMap();
+  if (Skipping(L) || speed == 0.0f || map == nullptr) return 0.0f;
+  const CellPos from = map->GetCursorCell();
+  const float dx = static_cast<float>(target.x - from.x);
+  const float dy = static_cast<float>(target.y - from.y);
+  return std::sqrt(dx * dx + dy * dy) / speed;
+}
+
+// Hands the move to the map as a procedure the script waits for.
+int StartMove(lua_State* L, MoveCursor* move) {
+  move->SetTypeId(Script::kAsyncProcedureType);
+  Script::Context* context = Script::GetContext(L);
+  const void* handle = nullptr;
+  if (context != nullptr) {
+    handle = context->StartProcedure(move);
+  } else {
+    delete move;
+  }
+  Script::PushHandle(L, handle);
+  return 1;
+}
+
+Unit* ScriptUnit(lua_State* L, int index) {
+  const Script::Context* context = Script::GetContext(L);
+  const int32_t id = Script::ReadInt32(L, index);
+  return context != nullptr && id >= 0 ? context->GetUnitObject(id) : nullptr;
+}
+
+// SetCursorPosition (x, y [, speed [, camera]]).
+int SetCursorPosition(lua_State* L) {
+  const CellPos target{static_cast<int16_t>(Script::ReadInt32(L, 1)),
+                       static_cast<int16_t>(Script::ReadInt32(L, 2))};
+  const float seconds = MoveSeconds(L, target, 3, lua_gettop(L) >= 3, 0.0f);
+  return StartMove(L, new MoveCursor(target, seconds, Script::ReadBool(L, 4), false));
+}
+
+// MoveCursorToUnit (unit [, speed [, camera [, (not read) [, standard speed]]]]).
+int MoveCursorToUnit(lua_State* L) {
+  const Unit* unit = ScriptUnit(L, 1);
+  if (unit == nullptr) {
+    Script::PushHandle(L, nullptr);
+    return 1;
+  }
+  const float seconds = MoveSeconds(L, UnitCell(unit), 2, lua_gettop(L) >= 2, 0.5f);
+  return StartMove(L, new MoveCursor(unit, seconds, Script::ReadBool(L, 3), Script::ReadBool(L, 5),
+                                     false, 0.0f));
+}
+
+// MoveCursorToBetweenUnit (unit 1, unit 2, speed [, camera]).
+int MoveCursorToBetweenUnit(lua_State* L) {
+  const Unit* first = ScriptUnit(L, 1);
+  const Unit* second = ScriptUnit(L, 2);
+  if (first == nullptr || second == nullptr) {
+    Script::PushHandle(L, nullptr);
+    return 1;
+  }
+  const CellPos a = UnitCell(first);
+  const CellPos b = UnitCell(second);
+  const CellPos target{static_cast<int16_t>((a.x + b.x) / 2),
+                       static_cast<int16_t>((a.y + b.y) / 2)};
+  const float seconds = MoveSeconds(L, target, 3, lua_gettop(L) >= 3, 0.5f);
+  return StartMove(L, new MoveCursor(target, seconds, Script::ReadBool(L, 4), false));
+}
+
+int GridSize(lua_State* L) {
+  lua_pushnumber(L, GetMapConstants().gridSize);
+  return 1;
+}
+
+int IsVisibleGridAndSquare(lua_State* L) {
+  const bool visible = Script::ReadBool(L, 1);
+  GetMapDisplaySwitches().gridLinesVisible = visible;
+  GetOccupiedSquareSwitches().squaresVisible = visible;
+  return 0;
+}
+
+constexpr luaL_Reg kMapCursorFunctions[] = {
+    {"GetMapIndex", GetMapIndex},
+    {"SetMapIndex", SetMapIndex},
+    {"IsReadyMap", IsReadyMap},
+    {"PauseMapAnimation", PauseMapAnimation},
+    {"PauseNodeAnimation", PauseNodeAnimation},
+    {"SetVisibleNode", SetVisibleNode},
+    {"GetIrregularPosition", GetIrregularPosition},
+    {"SetCursorVisible", SetCursorVisible},
+    {"SetScriptCursorColor", SetScriptCursorColor},
+    {"SetCursorOffset", SetCursorOffset},
+    {"GetCursorPosition", GetCursorPosition},
+    {"SetCursorPosition", SetCursorPosition},
+    {"MoveCursorToUnit", MoveCursorToUnit},
+    {"MoveCursorToBetweenUnit", MoveCursorToBetweenUnit},
+    {"GridSize", GridSize},
+    {"IsVisibleGridAndSquare", IsVisibleGridAndSquare},
+};
+
+}  // namespace
+
+Script::Family MapCursorScriptFunctions() { return kMapCursorFunctions; }
+
+}  // namespace TMap

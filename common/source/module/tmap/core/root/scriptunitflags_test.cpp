@@ -1,0 +1,117 @@
+// The stage script's numbered unit states on the running sample map: the
+// flags and numbers read back what the unit holds, the writes change it
+// within their ranges, and the read-only and write-only numbers stay so.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/source/module/tmap/core/root/stagescriptrunner.h"
+#include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/script/scriptcontext.h"
+#include "common/source/module/tmap/testsupport/scriptedmap.h"
+
+namespace TMap {
+namespace {
+
+class UnitFlagsScriptTest : public TMapTest::ScriptedMapTest {
+ protected:
+  std::string Eval(const std::string& expression) {
+    const TMapTest::ChunkResult result = RunChunk("return tostring((" + expression + "))");
+    return result.ok ? result.top.value_or("(none)") : "(error)";
+  }
+  // The first unit on the map that is no warship, and its id.
+  Unit* FindFighter(int32_t* id) {
+    for (int32_t i = 0; i < runner_->GetUnitCount(); ++i) {
+      Script::UnitFacts facts;
+      Unit* unit = runner_->GetUnitObject(i);
+      if (runner_->GetUnitFacts(i, &facts) && unit != nullptr &&
+          facts.mapState == Script::UnitFacts::kOnMap && !unit->IsWarship()) {
+        *id = i;
+        return unit;
+      }
+    }
+    return nullptr;
+  }
+};
+
+TEST_F(UnitFlagsScriptTest, FlagsAndNumbersReadAndWriteTheUnit) {
+  int32_t id = -1;
+  Unit* unit = FindFighter(&id);
+  ASSERT_NE(unit, nullptr);
+  const std::string u = std::to_string(id);
+  const auto flag = [&](int n) {
+    return Eval("System.GetUnitFlag(" + u + ", " + std::to_string(n) + ")");
+  };
+  const auto number = [&](int n) {
+    return Eval("System.GetUnitNumber(" + u + ", " + std::to_string(n) + ")");
+  };
+  const struct Read {
+    std::string expression;
+    std::string answer;
+  } reads[] = {
+      {"System.GetUnitFlag(" + u + ", 0)", "true"},
+      {"System.GetUnitFlag(" + u + ", 19)", "true"},
+      {"System.GetUnitFlag(" + u + ", 1)", "false"},
+      {"System.GetUnitFlag(" + u + ", 22)", unit->IsReady() ? "true" : "false"},
+      {"System.GetUnitFlag(" + u + ", 99)", "false"},
+      {"System.GetUnitFlag(-1, 0)", "false"},
+      {"System.GetUnitNumber(" + u + ", 9) == " + std::to_string(unit->hp), "true"},
+      {"System.GetUnitNumber(" + u + ", 10) == " + std::to_string(unit->en), "true"},
+      {"System.GetUnitNumber(" + u + ", 1) == " + std::to_string(unit->direction), "true"},
+      {"System.GetUnitNumber(" + u + ", 14)", "50"},
+      {"System.GetUnitNumber(" + u + ", 3)", "0"},
+      {"System.GetUnitNumber(-1, 9)", "0"},
+  };
+  for (const Read& r : reads) EXPECT_EQ(Eval(r.expression), r.answer) << r.expression;
+
+  // Written flags: 8 and 31 read back; 10 is write-only; 21 draws the
+  // piece in front.
+  const int32_t key = unit->GetDrawKey(nullptr);
+  ASSERT_TRUE(RunChunk("System.SetUnitFlag(" + u + ", 8, true) System.SetUnitFlag(" + u +
+                       ", 31, true) System.SetUnitFlag(" + u + ", 10, true) System.SetUnitFlag(" +
+                       u + ", 21, true) System.SetUnitFlag(" + u + ", 29, true)")
+                  .ok);
+  EXPECT_EQ(flag(8), "true");
+  EXPECT_EQ(flag(31), "true");
+  EXPECT_EQ(flag(10), "false") << "write-only";
+  EXPECT_EQ(flag(21), "true");
+  EXPECT_NE(unit->restrictions & 1u, 0u);
+  EXPECT_NE(unit->restrictions & 4u, 0u);
+  EXPECT_EQ(unit->GetDrawKey(nullptr), key + 51000);
+  ASSERT_TRUE(RunChunk("System.SetUnitFlag(" + u + ", 10, false) System.SetUnitFlag(" + u +
+                       ", 21, false) System.SetUnitFlag(" + u + ", 8, false)")
+                  .ok);
+  EXPECT_EQ(unit->restrictions & 1u, 0u);
+  EXPECT_EQ(unit->GetDrawKey(nullptr), key);
+  EXPECT_EQ(flag(8), "false");
+
+  // Written numbers, within their ranges.
+  const uint8_t direction = unit->direction;
+  const int32_t turned = (direction + 1) % 4;
+  const struct Write {
+    int number;
+    int value;
+    bool taken;
+  } writes[] = {{1, 4, false},  {1, turned, true}, {9, -1, false},
+                {9, 123, true}, {14, 300, true},   {13, unit->CalcPerTurnCount() + 1, false}};
+  for (const Write& w : writes) {
+    SCOPED_TRACE(w.number);
+    const std::string before = number(w.number);
+    ASSERT_TRUE(RunChunk("System.SetUnitNumber(" + u + ", " + std::to_string(w.number) + ", " +
+                         std::to_string(w.value) + ")")
+                    .ok);
+    const std::string after = number(w.number);
+    if (w.taken) {
+      EXPECT_NE(after, before);
+    } else {
+      EXPECT_EQ(after, before);
+    }
+  }
+  EXPECT_EQ(unit->direction, turned);
+  EXPECT_EQ(unit->hp, 123);
+  EXPECT_EQ(unit->unitNumber, 300 % 256) << "kept in a byte";
+}
+
+}  // namespace
+}  // namespace TMap
