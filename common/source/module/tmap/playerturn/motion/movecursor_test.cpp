@@ -140,8 +140,9 @@ TEST_F(MoveCursorTest, AMoveToAUnitDeletedBeforeItStartsEndsInPlace) {
   for (const bool handedOver : {false, true}) {
     SCOPED_TRACE(handedOver);
     if (unit_ == nullptr) {
-      ASSERT_NE(world_->Build(2, std::vector<std::vector<uint16_t>>(
-                                     6, std::vector<uint16_t>(24, MoveTest::kPlainCell)),
+      ASSERT_NE(world_->Build(2,
+                              std::vector<std::vector<uint16_t>>(
+                                  6, std::vector<uint16_t>(24, MoveTest::kPlainCell)),
                               {{0, true, false, MoveTest::kPlayerUnit, 3, 2, "P"}}),
                 nullptr);
       map_ = world_->GetMap();

@@ -462,8 +462,9 @@ TEST_F(MapWeaponOperationTest, AWeaponHittingMountsAlsoTakesTheTargetsCarrierInt
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.weapon));
     registry_.DestroyTasks();
-    ASSERT_NE(world_->Build(2, std::vector<std::vector<uint16_t>>(
-                                   8, std::vector<uint16_t>(10, MoveTest::kPlainCell)),
+    ASSERT_NE(world_->Build(2,
+                            std::vector<std::vector<uint16_t>>(
+                                8, std::vector<uint16_t>(10, MoveTest::kPlainCell)),
                             {{0, true, false, MoveTest::kPlayerUnit, 4, 4, "P"},
                              {3, true, false, "G1300U00200", 5, 0, "R"},
                              {3, false, false, "G1300U00300", 5, 1, "C"},
