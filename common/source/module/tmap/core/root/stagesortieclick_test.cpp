@@ -11,6 +11,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -73,6 +74,15 @@ class StageSortieClickTest : public TMapTest::SampleCampaignMapTest {
     // click finds.
     native::testsupport::HideWindow(Sdl());
     Input::Initialize(window_.get(), kDesign);
+    // The resident command pop-up the game has from its start: the unit
+    // menus draw their rows with it.
+    for (const char* external : LayoutSample::kCommandExternals) {
+      data_.Folder().Write(std::string("data/layout/external/") + external + ".zip",
+                           LayoutSample::BuildExternalPackage(external));
+    }
+    const std::string zip = LayoutSample::BuildCommandPackage("command");
+    LayoutAnime::GetGlobalManager().AddResidentLayout(reinterpret_cast<const uint8_t*>(zip.data()),
+                                                      zip.size(), "command");
   }
   void TearDown() override {
     SampleCampaignMapTest::TearDown();

@@ -27,6 +27,8 @@ namespace {
 constexpr uint16_t kRecall = ExecuteSkill::kCodeReturnA;
 // Three uses (a flat count: 1000 and above counts past 1000), own group only.
 constexpr const char* kRecallPatch = R"(
+# The suite's records stand in for the sample's own of these codes.
+src['skills'] = [s for s in src['skills'] if s['code'] not in (670,)]
 src['skills'] += [
     {'code': 670, 'description': {'skill_target_kind': 5, 'skill_target_side': 7,
                                   'value': 1003}},
