@@ -284,10 +284,11 @@ class StageSortieClickTest : public TMapTest::SampleCampaignMapTest {
   std::unique_ptr<dav::Window> window_;
 };
 
-// Held back: the map clicks now move the cursor and open the warship's
-// menu, but no "CommandButton" of the open menu reaches the button draw
-// observer, so the row click finds no row; and the sortie takes 40-55 s
-// to open under the address sanitizer, too slow for a routine test.
+// Held back: the map clicks move the cursor, and the menus now have the
+// resident command pop-up to draw their rows with; but in this fixture
+// further clicks on the placed warship under the cursor open no menu (no
+// command menu task is made), and a run takes about two minutes under the
+// address sanitizer, too slow for a routine test.
 // Every group placed and the screen closed, the banner shows the start
 // prompt of the keys. A click on a free cell moves the cursor there; the
 // warship is chosen by clicking it, its menu's sortie row reopens the
