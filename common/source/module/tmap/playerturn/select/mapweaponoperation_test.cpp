@@ -67,20 +67,11 @@ class MapWeaponOperationTest : public MoveTest::MoveStageTest {
   void SetUp() override {
     MoveStageTest::SetUp();
     if (HasFatalFailure()) return;
-    std::vector<std::vector<uint16_t>> cells(8, std::vector<uint16_t>(10, MoveTest::kPlainCell));
-    ASSERT_NE(world_->Build(2, cells,
-                            {{0, true, false, MoveTest::kPlayerUnit, 4, 4, "P"},
-                             {3, true, false, MoveTest::kEnemyUnit, 4, 1, "E1"},
-                             {3, true, false, MoveTest::kEnemyUnit, 7, 5, "E2"},
-                             {3, true, false, MoveTest::kEnemyUnit, 1, 3, "E3"},
-                             {2, true, false, MoveTest::kEnemyUnit, 4, 6, "F"}}),
-              nullptr);
-    map_ = world_->GetMap();
-    world_->GetStage()->SwitchMap(0);
-    user_ = world_->Labelled("P");
-    ASSERT_NE(user_, nullptr);
-    user_->SetDirection(0, true);
-    map_->SetCursorCell(user_->cell);
+    ASSERT_NO_FATAL_FAILURE(BuildPlain({{0, true, false, MoveTest::kPlayerUnit, 4, 4, "P"},
+                                        {3, true, false, MoveTest::kEnemyUnit, 4, 1, "E1"},
+                                        {3, true, false, MoveTest::kEnemyUnit, 7, 5, "E2"},
+                                        {3, true, false, MoveTest::kEnemyUnit, 1, 3, "E3"},
+                                        {2, true, false, MoveTest::kEnemyUnit, 4, 6, "F"}}));
     // The cursor stays where it is when the aiming opens.
     SystemBuffer::GetConfigParameter().Set(1, 1);
     UseHeldButtons();
@@ -95,6 +86,21 @@ class MapWeaponOperationTest : public MoveTest::MoveStageTest {
   void TearDown() override {
     Input::SetDeviceSource(nullptr);
     MoveStageTest::TearDown();
+  }
+  // The stage of `units` on a 10 x 8 plain, its user "P" facing up under
+  // the cursor.
+  void BuildPlain(const std::vector<MoveTest::MoveUnitRecord>& units) {
+    ASSERT_NE(world_->Build(2,
+                            std::vector<std::vector<uint16_t>>(
+                                8, std::vector<uint16_t>(10, MoveTest::kPlainCell)),
+                            units),
+              nullptr);
+    map_ = world_->GetMap();
+    world_->GetStage()->SwitchMap(0);
+    user_ = world_->Labelled("P");
+    ASSERT_NE(user_, nullptr);
+    user_->SetDirection(0, true);
+    map_->SetCursorCell(user_->cell);
   }
 
   // The window and the aiming with the user's map weapon `number`.
@@ -462,19 +468,10 @@ TEST_F(MapWeaponOperationTest, AWeaponHittingMountsAlsoTakesTheTargetsCarrierInt
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.weapon));
     registry_.DestroyTasks();
-    ASSERT_NE(world_->Build(2,
-                            std::vector<std::vector<uint16_t>>(
-                                8, std::vector<uint16_t>(10, MoveTest::kPlainCell)),
-                            {{0, true, false, MoveTest::kPlayerUnit, 4, 4, "P"},
-                             {3, true, false, "G1300U00200", 5, 0, "R"},
-                             {3, false, false, "G1300U00300", 5, 1, "C"},
-                             {3, true, false, MoveTest::kEnemyUnit, 4, 2, "S"}}),
-              nullptr);
-    map_ = world_->GetMap();
-    world_->GetStage()->SwitchMap(0);
-    user_ = world_->Labelled("P");
-    user_->SetDirection(0, true);
-    map_->SetCursorCell(user_->cell);
+    ASSERT_NO_FATAL_FAILURE(BuildPlain({{0, true, false, MoveTest::kPlayerUnit, 4, 4, "P"},
+                                        {3, true, false, "G1300U00200", 5, 0, "R"},
+                                        {3, false, false, "G1300U00300", 5, 1, "C"},
+                                        {3, true, false, MoveTest::kEnemyUnit, 4, 2, "S"}}));
     Unit* carrier = world_->Labelled("C");
     carrier->SetRider(world_->Labelled("R"));
     ASSERT_TRUE(carrier->IsCarrierPlatform());
