@@ -65,6 +65,8 @@ set(TAVIS_TESTS_ALONE
   "^MapScreenTest$"
   "^MapUnitInformationTest$"
   "^MapRangeScreenTest$"
+  # The sortie on the sample stage played with window clicks.
+  "^StageSortieClickTest$"
 )
 # A hung test case fails after five minutes instead of holding the run until
 # ctest's default of 25 (a process of several cases: their sum, at most

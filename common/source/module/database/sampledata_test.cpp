@@ -212,6 +212,17 @@ TEST_F(SampleDataTest, MasterDataLoadsAndHangsTogether) {
     const Database::SaqRecord saq = Database::GetSaq(spec.GetSaqIndex());
     ASSERT_TRUE(saq);
     EXPECT_TRUE(saq.GetSkill(0));
+    // Every skill the character learns shows in the skill window with a
+    // name (its effect's) and a description.
+    for (int e = 0; e < Database::SaqRecord::kEntryCount; ++e) {
+      const Database::SkillSpec skill = saq.GetSkill(e);
+      if (!skill) continue;
+      SCOPED_TRACE(skill.GetCode());
+      const char* name = Database::FindAbilityEffect(skill.GetCode()).GetName();
+      EXPECT_TRUE(name != nullptr && name[0] != '\0');
+      const char* text = skill.GetDescription().GetText();
+      EXPECT_TRUE(text != nullptr && text[0] != '\0');
+    }
     if (spec.HasLinkedId()) {
       EXPECT_TRUE(Database::FindCharacterSpec(spec.GetLinkedId()));
     }

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -73,6 +74,15 @@ class StageSortieClickTest : public TMapTest::SampleCampaignMapTest {
     // click finds.
     native::testsupport::HideWindow(Sdl());
     Input::Initialize(window_.get(), kDesign);
+    // The resident command pop-up the game has from its start: the unit
+    // menus draw their rows with it.
+    for (const char* external : LayoutSample::kCommandExternals) {
+      data_.Folder().Write(std::string("data/layout/external/") + external + ".zip",
+                           LayoutSample::BuildExternalPackage(external));
+    }
+    const std::string zip = LayoutSample::BuildCommandPackage("command");
+    LayoutAnime::GetGlobalManager().AddResidentLayout(reinterpret_cast<const uint8_t*>(zip.data()),
+                                                      zip.size(), "command");
   }
   void TearDown() override {
     SampleCampaignMapTest::TearDown();
@@ -100,6 +110,7 @@ class StageSortieClickTest : public TMapTest::SampleCampaignMapTest {
     pad.repeat |= keys;
     LayoutAnime::GetGlobalManager().Update(kFrameSeconds, mouse);
     host_.Update(TaskUpdateParam{&pad, &mouse, kFrameSeconds});
+    if (!drawn_) return;
     dav::DrawManager::Update(kFrameSeconds);
     host_.Draw();
     dav::DrawManager::Draw();
@@ -209,6 +220,7 @@ class StageSortieClickTest : public TMapTest::SampleCampaignMapTest {
       return op != nullptr && op->GetStep() == PlayerSallyOperation::kStepFree &&
              screen != nullptr && screen->state == PlayerSally::kStateInput;
     }));
+    drawn_ = true;
   }
   // The open sortie screen decides `group` for its point (with what the
   // sortie rules say it displaces and where that group stands), the
@@ -241,11 +253,14 @@ class StageSortieClickTest : public TMapTest::SampleCampaignMapTest {
   }
   // Clicks on the cell until the menu of the unit there is open (the first
   // click brings the cursor when it stands elsewhere); the menu or null.
+  // A menu on its way is awaited: a further click would land beside it
+  // and close it.
   CommandMenu* OpenMenuByClicks(TMap::Map* map, CellPos cell) {
     for (int i = 0; i < 2 && OpenMenu() == nullptr; ++i) {
       ClickCell(cell);
       Run([&] {
-        return OpenMenu() != nullptr || (map->GetCursorCell() == cell && map->IsCursorIdle(true));
+        return OpenMenu() != nullptr || (Map()->FindTask(CommandMenu::kTypeId) == nullptr &&
+                                         map->GetCursorCell() == cell && map->IsCursorIdle(true));
       });
     }
     CommandMenu* menu = nullptr;
@@ -272,17 +287,17 @@ class StageSortieClickTest : public TMapTest::SampleCampaignMapTest {
   }
 
   std::unique_ptr<dav::Window> window_;
+  // The frames are drawn once the sortie is open: the screens' buttons
+  // take the pointer where they were drawn. The stage's start-up runs
+  // undrawn, which keeps the test's time down.
+  bool drawn_ = false;
 };
 
-// Held back: the map clicks now move the cursor and open the warship's
-// menu, but no "CommandButton" of the open menu reaches the button draw
-// observer, so the row click finds no row; and the sortie takes 40-55 s
-// to open under the address sanitizer, too slow for a routine test.
 // Every group placed and the screen closed, the banner shows the start
 // prompt of the keys. A click on a free cell moves the cursor there; the
 // warship is chosen by clicking it, its menu's sortie row reopens the
 // screen at its point, and the screen's start button starts the stage.
-TEST_F(StageSortieClickTest, DISABLED_AMouseOnlyPlayerReopensTheScreenAndStartsTheStage) {
+TEST_F(StageSortieClickTest, AMouseOnlyPlayerReopensTheScreenAndStartsTheStage) {
   ASSERT_NO_FATAL_FAILURE(ApplySampleNewGame());
   const uint16_t group = FirstShipGroup();
   ASSERT_NE(group, PlayerSallyOperation::kNoGroup);
@@ -344,7 +359,7 @@ TEST_F(StageSortieClickTest, DISABLED_AMouseOnlyPlayerReopensTheScreenAndStartsT
 // first point decides the second group there, displacing the first: the
 // two change points, each warship with its group aboard, and the stage
 // holds neither twice.
-TEST_F(StageSortieClickTest, DISABLED_TwoPlacedGroupsChangePoints) {
+TEST_F(StageSortieClickTest, TwoPlacedGroupsChangePoints) {
   ASSERT_NO_FATAL_FAILURE(ApplySampleNewGame());
   const uint16_t first = FirstShipGroup();
   ASSERT_NE(first, PlayerSallyOperation::kNoGroup);

@@ -5,6 +5,7 @@
 
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
+#include "common/source/module/tmap/core/stage/unitremoval.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/core/utility/mapgeometry.h"
 #include "common/source/module/tmap/eventscriptrunner.h"
@@ -58,6 +59,25 @@ MoveCursor::MoveCursor(const Unit* unit, float duration, bool cameraFollows, boo
     target_ = warship != nullptr ? warship->cell : unit->cell;
   }
   duration_ = scaleByDistance ? ScaledDuration(map_, target_, duration) : duration;
+  if (unit != nullptr) {
+    removalListener_ = AddUnitRemovalListener([this](const Unit* gone) { OnUnitRemoved(gone); });
+  }
+}
+
+MoveCursor::~MoveCursor() { StopWatchingUnit(); }
+
+void MoveCursor::StopWatchingUnit() {
+  if (removalListener_ != 0) RemoveUnitRemovalListener(removalListener_);
+  removalListener_ = 0;
+  unit_ = nullptr;
+}
+
+void MoveCursor::OnUnitRemoved(const Unit* unit) {
+  if (unit == nullptr || unit != unit_) return;
+  // The unit's cell and map are read as the move starts; with the unit
+  // gone there is nothing to go to.
+  StopWatchingUnit();
+  End();
 }
 
 void MoveCursor::Initialize(const TaskParam& param) {
@@ -65,6 +85,8 @@ void MoveCursor::Initialize(const TaskParam& param) {
   if ((moveFlags_ & kFlagSwitchMap) != 0 && unit_ != nullptr && unit_->map != nullptr) {
     map_ = unit_->map;
   }
+  // Nothing later reads the unit.
+  StopWatchingUnit();
   if (map_ == nullptr) {
     End();
     return;

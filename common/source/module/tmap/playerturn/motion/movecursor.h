@@ -34,9 +34,13 @@ class MoveCursor final : public Task {
   MoveCursor(CellPos cell, float duration, bool cameraFollows, bool scaleByDistance,
              Map* currentMap = nullptr);
   // To a unit's cell (its group's warship's cell while it is aboard),
-  // optionally on the unit's map after `waitTime` seconds there.
+  // optionally on the unit's map after `waitTime` seconds there. Until it
+  // starts, the move hears of the unit's deletion through the stage's
+  // removal notice and then ends without moving: whoever made it need not
+  // watch the unit for it.
   MoveCursor(const Unit* unit, float duration, bool cameraFollows, bool scaleByDistance,
              bool switchMap, float waitTime, Map* currentMap = nullptr);
+  ~MoveCursor() override;
 
   void Initialize(const TaskParam& param) override;
   void Update(const TaskParam& param) override;
@@ -49,6 +53,9 @@ class MoveCursor final : public Task {
  private:
   enum MoveState : uint32_t { kStart = 0, kWaiting = 1, kMoving = 2 };
 
+  void OnUnitRemoved(const Unit* unit);
+  void StopWatchingUnit();
+
   float waitTime_ = 0.0f;
   Map* map_ = nullptr;
   const Unit* unit_ = nullptr;
@@ -57,6 +64,7 @@ class MoveCursor final : public Task {
   float timer_ = 0.0f;
   uint8_t moveFlags_ = 0;
   uint32_t moveState_ = kStart;
+  int32_t removalListener_ = 0;
 };
 
 }  // namespace TMap

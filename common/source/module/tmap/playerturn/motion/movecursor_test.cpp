@@ -132,5 +132,33 @@ TEST_F(MoveCursorTest, AUnitIsFoundOnItsOwnMapAfterTheWait) {
   EXPECT_GT(frames, movedAt);
 }
 
+// The stage deletes the unit after the move to it was made: before the
+// move is handed to the registry (a creator holding it as a later step) or
+// after, but before its first frame. Either way it ends without reading the
+// unit and the cursor stays.
+TEST_F(MoveCursorTest, AMoveToAUnitDeletedBeforeItStartsEndsInPlace) {
+  for (const bool handedOver : {false, true}) {
+    SCOPED_TRACE(handedOver);
+    if (unit_ == nullptr) {
+      ASSERT_NE(world_->Build(2,
+                              std::vector<std::vector<uint16_t>>(
+                                  6, std::vector<uint16_t>(24, MoveTest::kPlainCell)),
+                              {{0, true, false, MoveTest::kPlayerUnit, 3, 2, "P"}}),
+                nullptr);
+      map_ = world_->GetMap();
+      unit_ = world_->Labelled("P");
+      ASSERT_NE(unit_, nullptr);
+      map_->SetCursorCell({1, 1});
+    }
+    auto* move = new MoveCursor(unit_, 0.1f, false, false, true, 0.0f);
+    if (handedOver) registry_.AddTask(move, Task::kPriorityLast);
+    ASSERT_TRUE(world_->GetStage()->RemoveUnit(unit_));
+    unit_ = nullptr;
+    EXPECT_EQ(move->GetState(), Task::kEnded);
+    EXPECT_EQ(Run(move), 1);
+    EXPECT_EQ(map_->GetCursorCell(), (CellPos{1, 1}));
+  }
+}
+
 }  // namespace
 }  // namespace TMap

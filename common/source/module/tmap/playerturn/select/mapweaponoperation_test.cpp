@@ -36,6 +36,12 @@ using MW = MapWeaponOperation;
 using Cells = std::vector<CellPos>;
 using namespace MoveTest::MapWeapons;
 constexpr float kMwFrame = 1.0f / 59.94f;
+// The hook shape over every unit, with the attribute that hits a target's
+// carrier platform too.
+constexpr uint8_t kSweep = 32;
+constexpr const char* kSweepPatch =
+    "w['t_sweep'] = dict(base, name='Sweep', shape=n, number=32, map_type=0, attribute=18)\n"
+    "unit(src, 'G1300U00100')['map_weapons'].append('t_sweep')\n";
 constexpr int kMwFrameLimit = 600;
 
 // The weapon window under the aiming: it is suspended and resumed by it
@@ -56,25 +62,16 @@ class AimedWeaponWindow final : public Task, public AttackWeaponSource {
 // E1 (4, 1), E2 (7, 5), E3 (1, 3); a friend F (4, 6).
 class MapWeaponOperationTest : public MoveTest::MoveStageTest {
  protected:
-  static void SetUpTestSuite() { PrepareWorld(kPatch); }
+  static void SetUpTestSuite() { PrepareWorld(std::string(kPatch) + kSweepPatch); }
 
   void SetUp() override {
     MoveStageTest::SetUp();
     if (HasFatalFailure()) return;
-    std::vector<std::vector<uint16_t>> cells(8, std::vector<uint16_t>(10, MoveTest::kPlainCell));
-    ASSERT_NE(world_->Build(2, cells,
-                            {{0, true, false, MoveTest::kPlayerUnit, 4, 4, "P"},
-                             {3, true, false, MoveTest::kEnemyUnit, 4, 1, "E1"},
-                             {3, true, false, MoveTest::kEnemyUnit, 7, 5, "E2"},
-                             {3, true, false, MoveTest::kEnemyUnit, 1, 3, "E3"},
-                             {2, true, false, MoveTest::kEnemyUnit, 4, 6, "F"}}),
-              nullptr);
-    map_ = world_->GetMap();
-    world_->GetStage()->SwitchMap(0);
-    user_ = world_->Labelled("P");
-    ASSERT_NE(user_, nullptr);
-    user_->SetDirection(0, true);
-    map_->SetCursorCell(user_->cell);
+    ASSERT_NO_FATAL_FAILURE(BuildPlain({{0, true, false, MoveTest::kPlayerUnit, 4, 4, "P"},
+                                        {3, true, false, MoveTest::kEnemyUnit, 4, 1, "E1"},
+                                        {3, true, false, MoveTest::kEnemyUnit, 7, 5, "E2"},
+                                        {3, true, false, MoveTest::kEnemyUnit, 1, 3, "E3"},
+                                        {2, true, false, MoveTest::kEnemyUnit, 4, 6, "F"}}));
     // The cursor stays where it is when the aiming opens.
     SystemBuffer::GetConfigParameter().Set(1, 1);
     UseHeldButtons();
@@ -89,6 +86,21 @@ class MapWeaponOperationTest : public MoveTest::MoveStageTest {
   void TearDown() override {
     Input::SetDeviceSource(nullptr);
     MoveStageTest::TearDown();
+  }
+  // The stage of `units` on a 10 x 8 plain, its user "P" facing up under
+  // the cursor.
+  void BuildPlain(const std::vector<MoveTest::MoveUnitRecord>& units) {
+    ASSERT_NE(world_->Build(2,
+                            std::vector<std::vector<uint16_t>>(
+                                8, std::vector<uint16_t>(10, MoveTest::kPlainCell)),
+                            units),
+              nullptr);
+    map_ = world_->GetMap();
+    world_->GetStage()->SwitchMap(0);
+    user_ = world_->Labelled("P");
+    ASSERT_NE(user_, nullptr);
+    user_->SetDirection(0, true);
+    map_->SetCursorCell(user_->cell);
   }
 
   // The window and the aiming with the user's map weapon `number`.
@@ -440,6 +452,41 @@ TEST_F(MapWeaponOperationTest, AWholeMapWeaponTakesEveryUnitNotAboardOrFlagged) 
   ASSERT_NO_FATAL_FAILURE(AnswerMenu(true));
   ASSERT_TRUE(RunUntil([this] { return Control() != nullptr; }));
   EXPECT_EQ(sorted(Defenders(*Control())), sorted(hit));
+}
+
+// A rider on its carrier platform in the hook (the platform stands for it
+// in the area): the battle takes the rider, and for a weapon that hits
+// mounts too the platform right after it.
+TEST_F(MapWeaponOperationTest, AWeaponHittingMountsAlsoTakesTheTargetsCarrierIntoTheBattle) {
+  struct Case {
+    uint8_t weapon;
+    std::vector<const char*> defenders;
+  } cases[] = {
+      {kEveryone, {"S", "R"}},
+      {kSweep, {"S", "R", "C"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.weapon));
+    registry_.DestroyTasks();
+    ASSERT_NO_FATAL_FAILURE(BuildPlain({{0, true, false, MoveTest::kPlayerUnit, 4, 4, "P"},
+                                        {3, true, false, "G1300U00200", 5, 0, "R"},
+                                        {3, false, false, "G1300U00300", 5, 1, "C"},
+                                        {3, true, false, MoveTest::kEnemyUnit, 4, 2, "S"}}));
+    Unit* carrier = world_->Labelled("C");
+    carrier->SetRider(world_->Labelled("R"));
+    ASSERT_TRUE(carrier->IsCarrierPlatform());
+    MW* op = Open(c.weapon);
+    EXPECT_EQ(op->GetActiveArea()->targets, Labels({"S", "R"}));
+    Press(Op::kPadDecide);
+    ASSERT_NO_FATAL_FAILURE(AnswerMenu(true));
+    ASSERT_TRUE(RunUntil([this] { return Control() != nullptr; }));
+    const std::vector<Unit*> expected = [&] {
+      std::vector<Unit*> out;
+      for (const char* label : c.defenders) out.push_back(world_->Labelled(label));
+      return out;
+    }();
+    EXPECT_EQ(Defenders(*Control()), expected);
+  }
 }
 
 // A charge runs to a free cell of its reach along one of the two L-paths

@@ -32,6 +32,8 @@ constexpr int32_t kTargetEffectPriority = 210000;
 // Skills of the suite's own: 1xx aim at one unit (target kind 1), the
 // others at the user's surroundings (kind 2); 2300 grants its code.
 constexpr const char* kSkillPatch = R"(
+# The suite's records stand in for the sample's own of these codes.
+src['skills'] = [s for s in src['skills'] if s['code'] not in (510, 670, 720)]
 src['skills'] += [
     {'code': 510, 'description': {'skill_target_kind': 2, 'skill_target_side': 1,
                                   'skill_effect': 10036}},

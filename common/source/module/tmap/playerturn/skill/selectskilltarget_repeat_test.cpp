@@ -27,6 +27,8 @@ namespace {
 constexpr uint16_t kRecall = ExecuteSkill::kCodeReturnA;
 // Three uses (a flat count: 1000 and above counts past 1000), own group only.
 constexpr const char* kRecallPatch = R"(
+# The suite's records stand in for the sample's own of these codes.
+src['skills'] = [s for s in src['skills'] if s['code'] not in (670,)]
 src['skills'] += [
     {'code': 670, 'description': {'skill_target_kind': 5, 'skill_target_side': 7,
                                   'value': 1003}},
@@ -34,7 +36,7 @@ src['skills'] += [
 )";
 
 // The player's warship W at (2, 2) with a captain of command range 2, and
-// P (4, 2) and Q (2, 4) of its group on a 10 x 8 plain.
+// P (4, 2), Q (2, 4) and R (3, 3) of its group on a 10 x 8 plain.
 class RepeatedSkillTest : public MoveTest::SkillPickStageTest {
  protected:
   static void SetUpTestSuite() { PrepareWorld(kRecallPatch); }
@@ -45,14 +47,15 @@ class RepeatedSkillTest : public MoveTest::SkillPickStageTest {
     ASSERT_NO_FATAL_FAILURE(
         ShowSkillStage({{0, true, false, MoveTest::kPlayerShip, 2, 2, "W", "G1300C00200"},
                         {0, false, true, MoveTest::kPlayerUnit, 4, 2, "P"},
-                        {0, false, true, MoveTest::kPlayerUnit, 2, 4, "Q"}}));
+                        {0, false, true, MoveTest::kPlayerUnit, 2, 4, "Q"},
+                        {0, false, false, MoveTest::kPlayerUnit, 3, 3, "R"}}));
     map_->SetCursorCell({0, 0});
   }
   const Cursor& TheCursor() const { return *map_->GetCursor(); }
   // Picks `picks` in turn, then backs out unless all three uses are made.
   void Run(const std::vector<std::string>& picks) {
     std::vector<Unit*> group;
-    for (const char* label : {"P", "Q"}) group.push_back(world_->Labelled(label));
+    for (const char* label : {"P", "Q", "R"}) group.push_back(world_->Labelled(label));
     auto* choice = new SelectSkillTarget(Skill(kRecall), w_);
     registry_.AddTask(choice, Task::kPriorityLast);
     ASSERT_TRUE(FramesUntil([&] { return Pick() != nullptr; }));
@@ -100,6 +103,8 @@ class RepeatedSkillTest : public MoveTest::SkillPickStageTest {
 };
 
 TEST_F(RepeatedSkillTest, BackingOutOfTheSecondPickKeepsTheFirstUse) { Run({"P"}); }
+
+TEST_F(RepeatedSkillTest, TheThirdPickUsesTheLastAndEndsTheChoice) { Run({"Q", "R", "P"}); }
 
 }  // namespace
 }  // namespace TMap
