@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "common/source/module/flow/testsupport/screenframe.h"
 #include "common/source/module/tmap/core/cursor/cursor.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
@@ -27,9 +29,9 @@ namespace {
 
 using Op = MapControllerOperation;
 constexpr float kDestFrame = 1.0f / 59.94f;
-// Frames a test waits at most for a state it expects (each frame is 1/60
-// s of map time, whatever the machine's load).
-constexpr int kDestFrameLimit = 600;
+// Wall time a test waits at most for a state it expects (each frame is
+// 1/60 s of map time, whatever the machine's load).
+constexpr auto kDestWaitLimit = std::chrono::seconds(60);
 
 // The player's unit at (3, 3) of a 10 x 8 sample plain with a forest
 // column at x = 6, an enemy at (3, 6); frames of input go through the
@@ -75,14 +77,12 @@ class SelectUnitDestinationTest : public MoveTest::MoveStageTest {
     Frame(bit);
     Frame(0);
   }
-  // Idle frames until `done` holds; false when it never does.
+  // Idle frames until `done` holds; false when it does not within the
+  // wall-time bound.
   template <typename Pred>
   bool RunUntil(Pred done) {
-    for (int i = 0; i < kDestFrameLimit; ++i) {
-      if (done()) return true;
-      Frame(0);
-    }
-    return done();
+    return testsupport::RunFramesUntil(
+        done, [this] { Frame(0); }, kDestWaitLimit);
   }
   // The cursor one cell in a direction, settled.
   void Step(uint32_t direction) {
