@@ -37,7 +37,9 @@
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/playerturn/command/unitcommandlist.h"
 #include "common/source/module/tmap/playerturn/input/mapcontrolleroperation.h"
+#include "common/source/module/tmap/playerturn/motion/enterunit.h"
 #include "common/source/module/tmap/playerturn/motion/movecursor.h"
+#include "common/source/module/tmap/playerturn/select/displaymaprange.h"
 #include "common/source/module/tmap/playerturn/select/selectattacktarget.h"
 #include "common/source/module/tmap/playerturn/select/selectunitdestination.h"
 #include "common/source/module/tmap/playerturn/select/unitmovecalculation.h"
@@ -1137,7 +1139,9 @@ TEST_F(MapRangeScreenTest, ACommandRangeFillsItsCellsTracesItsBorderAndDimsTheRe
 
 // The move command's destination selection on the running map, made as
 // the command table makes it: its range's cells keep their ground under
-// the range's colour, the cells it cannot reach darken.
+// the range's colour, the cells it cannot reach darken; those of them in
+// a command area of the unit's group, or in one of the map's free-placement
+// areas (the gate), carry that area's colour as well.
 TEST_F(MapRangeScreenTest, TheDestinationSelectionShowsItsRangeAndDimsTheRest) {
   StartMap();
   if (HasFatalFailure()) return;
@@ -1159,13 +1163,34 @@ TEST_F(MapRangeScreenTest, TheDestinationSelectionShowsItsRangeAndDimsTheRest) {
   auto* selection =
       static_cast<SelectUnitDestination*>(SelectUnitDestination::Make(unit, nullptr, 0));
   root_->AddTask(selection, Task::kPriorityLast);
-  ASSERT_TRUE(RunUntil([&] { return selection->GetStep() == SelectUnitDestination::kChoosing; }));
+  ASSERT_TRUE(RunUntil([&] {
+    return selection->GetStep() == SelectUnitDestination::kChoosing &&
+           selection->GetRangeDisplay() != nullptr &&
+           selection->GetRangeDisplay()->GetPhase() == DisplayMapRange::kPhaseShowing;
+  }));
   Frame(0.1f);
   Frame(0.1f);
   const std::vector<uint8_t> shot = Screenshot();
   const UnitMoveCalculation* calc = selection->GetCurrentCalculation();
   ASSERT_NE(calc, nullptr);
   ASSERT_NE(selection->GetRangeRenderer(), nullptr);
+  // The group's command areas around the unit.
+  std::vector<CellPos> areaCells;
+  for (const auto& child : selection->GetRangeDisplay()->GetCommandRenderer().GetChildren()) {
+    if (const auto* area = dynamic_cast<const CommandRangeRenderer*>(child.get())) {
+      areaCells.insert(areaCells.end(), area->GetCells().begin(), area->GetCells().end());
+    }
+  }
+  ASSERT_FALSE(areaCells.empty()) << "the sample unit's group shows a command area";
+  std::vector<const MapOtherSettings*> gates;
+  map_->CollectOtherSettings(MapOtherSettings::kAnyPositionMove, &gates);
+  const auto inArea = [&](CellPos at) {
+    if (std::find(areaCells.begin(), areaCells.end(), at) != areaCells.end()) return true;
+    return std::any_of(gates.begin(), gates.end(), [&](const MapOtherSettings* gate) {
+      return IsInMoveArea(*static_cast<const EnterUnit::Area*>(gate), at);
+    });
+  };
+  int tintedOutside = 0;
   const float g = GetMapConstants().gridSize;
   // Empty cells of the map on screen, inside and outside the range.
   int inside = 0;
@@ -1186,13 +1211,19 @@ TEST_F(MapRangeScreenTest, TheDestinationSelectionShowsItsRangeAndDimsTheRest) {
         EXPECT_FALSE(IsHalf(after, before)) << Show(after) << " over " << Show(before);
         EXPECT_FALSE(IsNear(after, before, 4)) << "tinted: " << Show(after);
       } else if (c == nullptr || c->rest < 0 || c->state > Map::kEntryPassOnly) {
-        ++outside;
-        EXPECT_TRUE(IsHalf(after, before)) << Show(after) << " over " << Show(before);
+        if (inArea(at)) {
+          ++tintedOutside;
+          EXPECT_FALSE(IsHalf(after, before)) << "no area colour: " << Show(after);
+        } else {
+          ++outside;
+          EXPECT_TRUE(IsHalf(after, before)) << Show(after) << " over " << Show(before);
+        }
       }
     }
   }
   EXPECT_GT(inside, 0);
   EXPECT_GT(outside, 0);
+  EXPECT_GT(tintedOutside, 0) << "a command area reaches past the move range";
 }
 
 // The whole-map range fills the map's visible cells, not the ground off
