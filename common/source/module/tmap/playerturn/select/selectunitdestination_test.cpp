@@ -43,9 +43,9 @@ class SelectUnitDestinationTest : public MoveTest::MoveStageTest {
     if (HasFatalFailure()) return;
     std::vector<std::vector<uint16_t>> cells = MoveTest::PlainCells(10, 8);
     for (auto& row : cells) row[6] = MoveTest::kForestCell;
-    map_ = MoveTest::BuildShownStage(*world_, cells,
-                                     {{0, true, false, MoveTest::kPlayerUnit, 3, 3, "P"},
-                                      {3, true, false, MoveTest::kEnemyUnit, 3, 6, "E"}});
+    map_ = MoveTest::BuildShownStage(
+        *world_, cells,
+        {{0, true, false, machine_, 3, 3, "P"}, {3, true, false, MoveTest::kEnemyUnit, 3, 6, "E"}});
     ASSERT_NE(map_, nullptr);
     unit_ = world_->Labelled("P");
     ASSERT_NE(unit_, nullptr);
@@ -94,7 +94,23 @@ class SelectUnitDestinationTest : public MoveTest::MoveStageTest {
   }
   bool CursorInvalid() const { return (map_->GetCursor()->flags & Cursor::kFlagInvalidCell) != 0; }
 
+  // The player's unit's machine.
+  const char* machine_ = MoveTest::kPlayerUnit;
   Unit* unit_ = nullptr;
+};
+
+// The same stage with the player's unit in the machine that crosses the
+// map by warping (the sample unit's record under that machine's id).
+class WarpDestinationTest : public SelectUnitDestinationTest {
+ protected:
+  static constexpr const char* kWarpMachine = "G9990U00100";
+  static void SetUpTestSuite() {
+    PrepareWorld(
+        "warp = dict(unit(src, 'G1300U00100'))\n"
+        "warp.update(id='G9990U00100')\n"
+        "src['units'].append(warp)\n");
+  }
+  WarpDestinationTest() { machine_ = kWarpMachine; }
 };
 
 TEST_F(SelectUnitDestinationTest, ChoosesAReachableCellMovesCellByCellAndUndoes) {
@@ -282,6 +298,44 @@ TEST_F(SelectUnitDestinationTest, ActionEndTakesOverTheSelectionAndSkipsFinished
   ASSERT_TRUE(
       RunUntil([&] { return registry_.FindTask(UnitSetFinishedAction::kTypeId) == nullptr; }));
   EXPECT_EQ(unit_->state, before);
+}
+
+}  // namespace
+}  // namespace TMap
+
+namespace TMap {
+namespace {
+
+// The warping machine takes no route: it vanishes where it stands and
+// shows up on the chosen cell, facing the way it went; undo puts it back.
+TEST_F(WarpDestinationTest, TheWarpingMachineVanishesAndAppearsOnTheChosenCell) {
+  SelectUnitDestination* selection = Start();
+  ASSERT_TRUE(RunUntil([&] { return selection->GetStep() == SelectUnitDestination::kChoosing; }));
+  Step(Op::kPadRight);
+  Step(Op::kPadRight);
+  Step(Op::kPadUp);
+  Frame(0);
+  ASSERT_EQ(map_->GetCursorCell(), (CellPos{5, 2}));
+  ASSERT_FALSE(CursorInvalid());
+  Press(Op::kPadDecide);
+  bool walked = false;
+  bool vanished = false;
+  ASSERT_TRUE(RunUntil([&] {
+    walked = walked || registry_.FindTask(NormalMoveUnit::kTypeId) != nullptr ||
+             registry_.FindTask(StraightMoveUnit::kTypeId) != nullptr;
+    vanished = vanished || (unit_->drawFlags & Unit::kDrawVisible) == 0;
+    return selection->HasCommandMenu();
+  }));
+  EXPECT_FALSE(walked) << "no route or glide";
+  EXPECT_TRUE(vanished) << "hidden between the two cells";
+  EXPECT_NE(unit_->drawFlags & Unit::kDrawVisible, 0);
+  EXPECT_EQ(unit_->cell, (CellPos{5, 2}));
+  EXPECT_EQ(map_->GetCellAt(5, 2)->occupant, unit_);
+  EXPECT_EQ(unit_->direction, 1) << "two cells right and one up: it faces right";
+  Press(Op::kPadCancel);
+  EXPECT_EQ(unit_->cell, (CellPos{3, 3}));
+  EXPECT_EQ(map_->GetCellAt(3, 3)->occupant, unit_);
+  EXPECT_EQ(map_->GetCellAt(5, 2)->occupant, nullptr);
 }
 
 }  // namespace
