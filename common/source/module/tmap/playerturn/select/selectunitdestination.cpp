@@ -890,8 +890,23 @@ void SelectUnitDestination::CloseMenu(bool cancelled) {
 void SelectUnitDestination::UndoMove() {
   // A computer army's rider goes back with its carrier.
   Unit* rider = Army::indexOf(unit_->GetForce()) != 0 ? unit_->rider : nullptr;
-  if (unit_->GetCurrentCell() == nullptr && unit_->mount != nullptr) {
-    unit_->mount->SetRider(nullptr);
+  if (unit_->GetCurrentCell() == nullptr) {
+    if (unit_->mount != nullptr) unit_->mount->SetRider(nullptr);
+  } else if (unit_->IsCarrierPlatform() && unit_->rider != nullptr &&
+             (flags_ & kFlagHadRider) == 0) {
+    // The platform picked up the unit standing where it stopped: that unit
+    // stays there, on the layer it stood on, and the platform goes back
+    // alone.
+    Unit* picked = unit_->rider;
+    std::vector<Cell*> covered;
+    unit_->CollectOccupiedCells(&covered);
+    for (Cell* c : covered) {
+      if (c->occupant == unit_) c->occupant = nullptr;
+    }
+    unit_->SetRider(nullptr);
+    map_->MoveUnitTo(picked, picked->cell.x, picked->cell.y, true, 0, false);
+    if (occupantLayer_ != kDestNoLayer) picked->ChangeTerrainLayer(occupantLayer_, true);
+    if (picked == rider) rider = nullptr;
   }
   unit_->SetDirection(homeDirection_, true);
   if (homeCell_ == CellPos::None()) {

@@ -238,6 +238,44 @@ TEST_F(SelectUnitDestinationTest, RefusesCellsOutsideTheRangeAndCancelEnds) {
   EXPECT_FALSE(CursorInvalid()) << "the cursor's look is restored";
 }
 
+// A carrier platform that stops under a unit of its group picks it up;
+// undoing the move leaves that unit where it stood, on its own layer, and
+// takes the platform back alone.
+TEST_F(SelectUnitDestinationTest, UndoLeavesTheUnitAPlatformPickedUpWhereItStood) {
+  constexpr const char* kRider = "G1300U00200";     // rides an SFS of its group
+  constexpr const char* kPlatform = "G1300U00300";  // an SFS
+  map_ = MoveTest::BuildShownStage(
+      *world_, MoveTest::PlainCells(10, 8),
+      {{0, true, false, kRider, 3, 3, "R"}, {0, false, false, kPlatform, 3, 5, "C"}});
+  ASSERT_NE(map_, nullptr);
+  Unit* rider = world_->Labelled("R");
+  unit_ = world_->Labelled("C");
+  ASSERT_TRUE(unit_->IsCarrierPlatform());
+  const uint8_t riderLayer = rider->terrainLayer;
+  map_->SetCursorCell(unit_->cell);
+  SelectUnitDestination* selection = Start();
+  ASSERT_TRUE(RunUntil([&] { return selection->GetStep() == SelectUnitDestination::kChoosing; }));
+  const UnitMoveCalculation::Cell* under = selection->GetCurrentCalculation()->GetCell(rider->cell);
+  ASSERT_TRUE(under != nullptr && under->IsStop()) << "the platform may stop under its rider";
+  Step(Op::kPadUp);
+  Step(Op::kPadUp);
+  Frame(0);
+  ASSERT_EQ(map_->GetCursorCell(), rider->cell);
+  Press(Op::kPadDecide);
+  ASSERT_TRUE(RunUntil([&] { return selection->HasCommandMenu(); }));
+  ASSERT_EQ(unit_->cell, (CellPos{3, 3}));
+  ASSERT_EQ(rider->mount, unit_) << "picked up";
+
+  Press(Op::kPadCancel);
+  EXPECT_EQ(unit_->cell, (CellPos{3, 5}));
+  EXPECT_EQ(unit_->rider, nullptr);
+  EXPECT_EQ(rider->mount, nullptr);
+  EXPECT_EQ(rider->cell, (CellPos{3, 3}));
+  EXPECT_EQ(map_->GetCellAt(3, 3)->occupant, rider);
+  EXPECT_EQ(map_->GetCellAt(3, 5)->occupant, unit_);
+  EXPECT_EQ(rider->terrainLayer, riderLayer);
+}
+
 TEST_F(SelectUnitDestinationTest, WaitEndsTheActionAndTheLastUnitEndsThePhase) {
   registry_.SetPhase(0);
   SelectUnitDestination* selection = Start();
