@@ -4,10 +4,12 @@
 // the confirmation menu, cancel step by step and back to the window.
 
 #include "common/source/module/tmap/playerturn/select/mapweaponoperation.h"
+#include "common/source/module/flow/testsupport/screenframe.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,7 +38,7 @@ using MW = MapWeaponOperation;
 using Cells = std::vector<CellPos>;
 using namespace MoveTest::MapWeapons;
 constexpr float kMwFrame = 1.0f / 59.94f;
-constexpr int kMwFrameLimit = 600;
+constexpr auto kMwWaitLimit = std::chrono::seconds(60);
 
 // The weapon window under the aiming: it is suspended and resumed by it
 // and counts the times it was asked to show itself again.
@@ -117,11 +119,8 @@ class MapWeaponOperationTest : public MoveTest::MoveStageTest {
   }
   template <typename Pred>
   bool RunUntil(Pred done) {
-    for (int i = 0; i < kMwFrameLimit; ++i) {
-      if (done()) return true;
-      Frame(0);
-    }
-    return done();
+    return testsupport::RunFramesUntil(
+        done, [this] { Frame(0); }, kMwWaitLimit);
   }
   void PointAt(CellPos cell) {
     map_->SetCursorCell(cell);
