@@ -25,6 +25,7 @@
 #include "common/source/module/flow/campaignenvironment.h"
 #include "common/source/module/flow/configparameter.h"
 #include "common/source/module/flow/gameflags.h"
+#include "common/source/module/tmap/battle/battleunitstack.h"
 #include "common/source/module/tmap/core/cursor/cursor.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/root/roottask.h"
@@ -544,6 +545,21 @@ TEST_F(MapScreenTest, TheAttackTargetIsPointedAtAndChosenWithTheMouse) {
   ASSERT_NO_FATAL_FAILURE(open());
   EXPECT_EQ(map->GetCursorCell(), enemy->cell);
   EXPECT_EQ(selection()->GetTarget(), enemy);
+  // The stack and its panel's attacker half come with the pointed target.
+  BattleUnitStack* stack = selection()->GetStack();
+  ASSERT_NE(stack, nullptr);
+  ASSERT_NE(stack->GetTargetSideEntry(0), nullptr);
+  EXPECT_EQ(stack->GetTargetSideEntry(0)->unit, enemy);
+  ASSERT_TRUE(RunUntil([&] {
+    return (stack->GetFlags() & BattleUnitStack::kFlagPlayerSideShown) != 0 &&
+           (stack->GetFlags2() & BattleUnitStack::kFlag2PanelHidden) == 0;
+  })) << "the panel shows the attacker's half";
+  const auto stacks = [&] {
+    const std::vector<Task*>& live = root_->GetLiveTasks();
+    return std::count_if(live.begin(), live.end(), [](const Task* t) {
+      return t->GetTypeId() == BattleUnitStack::kType && t->GetState() != Task::kEnded;
+    });
+  };
 
   // A drag scrolls the map; its release leaves the cursor where it is.
   {
@@ -577,10 +593,11 @@ TEST_F(MapScreenTest, TheAttackTargetIsPointedAtAndChosenWithTheMouse) {
     CellPos cell;
     CellPos cursorAfter;
     bool forecast;
+    Unit* pointed;
   } kCases[] = {
-      {"another cell: the cursor goes there", empty, empty, false},
-      {"the enemy's cell: the cursor goes there", enemy->cell, enemy->cell, false},
-      {"the cursor's cell: the enemy is chosen", enemy->cell, enemy->cell, true},
+      {"another cell: the cursor goes there", empty, empty, false, nullptr},
+      {"the enemy's cell: the cursor goes there", enemy->cell, enemy->cell, false, enemy},
+      {"the cursor's cell: the enemy is chosen", enemy->cell, enemy->cell, true, enemy},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -592,8 +609,11 @@ TEST_F(MapScreenTest, TheAttackTargetIsPointedAtAndChosenWithTheMouse) {
     EXPECT_EQ(map->GetCursorCell(), c.cursorAfter);
     EXPECT_EQ(root_->FindTask(SelectAttackTarget::kForecastType) != nullptr, c.forecast);
     ASSERT_NE(selection(), nullptr);
+    EXPECT_EQ(selection()->GetStack(), stack) << "one stack for the whole choice";
+    EXPECT_EQ(stacks(), 1) << "and no second one for the forecast";
+    const BattleStackEntry* target = stack->GetTargetSideEntry(0);
+    EXPECT_EQ(target != nullptr ? target->unit : nullptr, c.pointed) << "the stack follows";
   }
-  EXPECT_EQ(selection()->GetChoice().target, enemy);
 }
 
 // The unit information overlay on the running map. The tests' data set

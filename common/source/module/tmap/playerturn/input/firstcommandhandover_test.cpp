@@ -271,7 +271,7 @@ TEST_F(FirstCommandHandoverTest, TheMoversAreaShowsWhileChoosingAndFollowsItToIt
 
 TEST_F(FirstCommandHandoverTest, AGroupAttacksForecastHoldsTheMoveAndTheTopState) {
   ASSERT_NO_FATAL_FAILURE(Start(kRaidGroup, {3, 3}));
-  Sel::SetForecastFactory(&MakeBattleForecast);
+  Sel::SetForecastFactory(&MakePlayerForecast);
   ASSERT_NO_FATAL_FAILURE(MoveRaidMemberUp());
   SelectUnitDestination* move = Selection();
   ASSERT_NE(move, nullptr);
