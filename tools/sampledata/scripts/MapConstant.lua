@@ -30,8 +30,12 @@ ArmyColor = {{64, 128, 255}, {64, 200, 255}, {64, 255, 128}, {255, 64, 64}, {255
 MasterColor = {{128, 176, 255}, {128, 224, 255}, {128, 255, 176}, {255, 128, 128}, {255, 200, 96}, {208, 128, 255}}
 MMArmyColor = ArmyColor
 MMMasterColor = MasterColor
-TeamAreaColor = {{64, 128, 255, 96, 0}, {64, 200, 255, 96, 0}, {64, 255, 128, 96, 0},
-                 {255, 64, 64, 96, 0}, {255, 160, 32, 96, 0}, {180, 64, 255, 96, 0}}
+-- Command areas: red, green, blue, the fill's alpha where its pulse
+-- starts and where it peaks (the second is also the steady fill of an
+-- area that does not pulse, such as the group's areas shown around a
+-- selected or moving unit).
+TeamAreaColor = {{64, 128, 255, 96, 64}, {64, 200, 255, 96, 64}, {64, 255, 128, 96, 64},
+                 {255, 64, 64, 96, 64}, {255, 160, 32, 96, 64}, {180, 64, 255, 96, 64}}
 GroupAreaColor = TeamAreaColor
 MasterAreaColor = TeamAreaColor
 MoveAreaColor = {64, 160, 255, 128, 0}

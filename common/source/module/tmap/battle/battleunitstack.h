@@ -87,6 +87,8 @@ class BattleUnitStack final : public LayoutTask, public TimingManager::Listener 
   // reaction window narrows it to the supporters the defender may call.
   void SetTargetCapacity(uint8_t capacity) { targetCapacity_ = capacity; }
   uint8_t GetTargetCapacity() const { return targetCapacity_; }
+  // The attacking side may take another entry.
+  bool HasAttackerRoom() const { return stack_.attackers.size() < attackerCapacity_; }
   // The last entry, removed; an entry without unit when the list is empty.
   BattleStackEntry PopAttacker();
   BattleStackEntry PopTarget();
@@ -143,8 +145,9 @@ class BattleUnitStack final : public LayoutTask, public TimingManager::Listener 
   bool IsRootFading() const;
   // Written by the forecast window: the battle can be shown as a scene.
   void SetSceneAvailable(bool available);
-  // Written by the reaction window while its support menu's cursor rests
-  // on a support command: the defender's side is about to take a
+  // The supporter-slot flag, written while a support menu's cursor rests
+  // on a support command (the reaction window's for the defender, the
+  // target selection's for the attacker): a side is about to take a
   // supporter.
   void SetSupportPreview(bool on) {
     flags2_ =

@@ -339,8 +339,12 @@ void BattleUnitStack::RefreshPanel() {
     LayoutNodeBase* supportParent = half.supportParent != nullptr
                                         ? package->FindNode(layout, half.supportParent)
                                         : package->FindNode(layout, "PlayerSide");
+    // The player half shows the slot a support command is about to fill
+    // while the command is under its menu's cursor.
+    const int slots = static_cast<int>(half.list->size()) - 1 +
+                      (half.list == &player && IsSupportPreview() ? 1 : 0);
     if (auto* loop = FindBelowAs<LayoutAnime::LayoutNodeLoop>(supportParent, half.supportLoop))
-      loop->SetLoopCount(static_cast<int>(half.list->size()) - 1, false);
+      loop->SetLoopCount(slots, false);
   }
 }
 
@@ -356,12 +360,26 @@ void BattleUnitStack::FillSupporter(bool playerHalf, int index) {
   const std::vector<BattleStackEntry>& list = playerHalf ? *playerSideList_ : *enemySideList_;
   const auto at = static_cast<size_t>(index) + 1;
   LayAniPackage* package = Panel();
-  if (package == nullptr || index < 0 || at >= list.size()) return;
+  if (package == nullptr || index < 0) return;
+  LayoutNodeBase* item =
+      package->FindNode(GetLayoutName(), playerHalf ? "PlayerSupportLoop" : "EnemySupportLoop");
+  // The items share their nodes: the empty slot's parts come back for the
+  // next supporter.
+  constexpr const char* kSlotParts[] = {"PlayerUnitChip", "PlayerCharacterChip",
+                                        "PlayerSupportEnable", "HPValue", "HPGauge"};
+  const bool emptySlot = playerHalf && at == list.size() && IsSupportPreview();
+  if (playerHalf) {
+    for (const char* part : kSlotParts) SetVisibleBelow(item, part, !emptySlot);
+  }
+  if (emptySlot) {
+    SetTextBelow(item, "SupportNumber", ToFullWidthNumber(index + 1, 0));
+    SetSwitchBelow(item, "PlayerSupportArmyType", PanelArmyIndex(PanelUnit(list.front().unit)));
+    return;
+  }
+  if (at >= list.size()) return;
   const BattleStackEntry& entry = list[at];
   const Unit* unit = PanelUnit(entry.unit);
   if (unit == nullptr) return;
-  LayoutNodeBase* item =
-      package->FindNode(GetLayoutName(), playerHalf ? "PlayerSupportLoop" : "EnemySupportLoop");
   const Military::Machine* machine = unit->GetUnitRecord();
   const Military::Character* pilot = unit->GetCharacter(0);
   const bool armed = static_cast<bool>(entry.weapon);
@@ -539,8 +557,16 @@ void BattleUnitStack::ShowPlayerSide(bool show) {
         static_cast<uint8_t>(show ? flags_ | kFlagPlayerSideShown : flags_ & ~kFlagPlayerSideShown);
     return;
   }
+  // The latest wish wins: a fade the other way stops (its alpha has not
+  // moved yet in the frame both were asked for).
+  if (TaskRegistry* registry = GetRoot())
+    registry->StopTiming(show ? kTimingSideHide : kTimingSideShow, this);
   const float alpha = NodeAlpha255("PlayerSide");
-  if (show ? alpha > kSideShownAbove : alpha < kSideHiddenBelow) return;
+  if (show ? alpha > kSideShownAbove : alpha < kSideHiddenBelow) {
+    flags_ =
+        static_cast<uint8_t>(show ? flags_ | kFlagPlayerSideShown : flags_ & ~kFlagPlayerSideShown);
+    return;
+  }
   StartFade(show ? kTimingSideShow : kTimingSideHide);
 }
 

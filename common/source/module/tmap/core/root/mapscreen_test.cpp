@@ -25,6 +25,7 @@
 #include "common/source/module/flow/campaignenvironment.h"
 #include "common/source/module/flow/configparameter.h"
 #include "common/source/module/flow/gameflags.h"
+#include "common/source/module/tmap/battle/battleunitstack.h"
 #include "common/source/module/tmap/core/cursor/cursor.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/root/roottask.h"
@@ -37,7 +38,9 @@
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/playerturn/command/unitcommandlist.h"
 #include "common/source/module/tmap/playerturn/input/mapcontrolleroperation.h"
+#include "common/source/module/tmap/playerturn/motion/enterunit.h"
 #include "common/source/module/tmap/playerturn/motion/movecursor.h"
+#include "common/source/module/tmap/playerturn/select/displaymaprange.h"
 #include "common/source/module/tmap/playerturn/select/selectattacktarget.h"
 #include "common/source/module/tmap/playerturn/select/selectunitdestination.h"
 #include "common/source/module/tmap/playerturn/select/unitmovecalculation.h"
@@ -542,6 +545,21 @@ TEST_F(MapScreenTest, TheAttackTargetIsPointedAtAndChosenWithTheMouse) {
   ASSERT_NO_FATAL_FAILURE(open());
   EXPECT_EQ(map->GetCursorCell(), enemy->cell);
   EXPECT_EQ(selection()->GetTarget(), enemy);
+  // The stack and its panel's attacker half come with the pointed target.
+  BattleUnitStack* stack = selection()->GetStack();
+  ASSERT_NE(stack, nullptr);
+  ASSERT_NE(stack->GetTargetSideEntry(0), nullptr);
+  EXPECT_EQ(stack->GetTargetSideEntry(0)->unit, enemy);
+  ASSERT_TRUE(RunUntil([&] {
+    return (stack->GetFlags() & BattleUnitStack::kFlagPlayerSideShown) != 0 &&
+           (stack->GetFlags2() & BattleUnitStack::kFlag2PanelHidden) == 0;
+  })) << "the panel shows the attacker's half";
+  const auto stacks = [&] {
+    const std::vector<Task*>& live = root_->GetLiveTasks();
+    return std::count_if(live.begin(), live.end(), [](const Task* t) {
+      return t->GetTypeId() == BattleUnitStack::kType && t->GetState() != Task::kEnded;
+    });
+  };
 
   // A drag scrolls the map; its release leaves the cursor where it is.
   {
@@ -575,10 +593,11 @@ TEST_F(MapScreenTest, TheAttackTargetIsPointedAtAndChosenWithTheMouse) {
     CellPos cell;
     CellPos cursorAfter;
     bool forecast;
+    Unit* pointed;
   } kCases[] = {
-      {"another cell: the cursor goes there", empty, empty, false},
-      {"the enemy's cell: the cursor goes there", enemy->cell, enemy->cell, false},
-      {"the cursor's cell: the enemy is chosen", enemy->cell, enemy->cell, true},
+      {"another cell: the cursor goes there", empty, empty, false, nullptr},
+      {"the enemy's cell: the cursor goes there", enemy->cell, enemy->cell, false, enemy},
+      {"the cursor's cell: the enemy is chosen", enemy->cell, enemy->cell, true, enemy},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -590,8 +609,11 @@ TEST_F(MapScreenTest, TheAttackTargetIsPointedAtAndChosenWithTheMouse) {
     EXPECT_EQ(map->GetCursorCell(), c.cursorAfter);
     EXPECT_EQ(root_->FindTask(SelectAttackTarget::kForecastType) != nullptr, c.forecast);
     ASSERT_NE(selection(), nullptr);
+    EXPECT_EQ(selection()->GetStack(), stack) << "one stack for the whole choice";
+    EXPECT_EQ(stacks(), 1) << "and no second one for the forecast";
+    const BattleStackEntry* target = stack->GetTargetSideEntry(0);
+    EXPECT_EQ(target != nullptr ? target->unit : nullptr, c.pointed) << "the stack follows";
   }
-  EXPECT_EQ(selection()->GetChoice().target, enemy);
 }
 
 // The unit information overlay on the running map. The tests' data set
@@ -1137,7 +1159,9 @@ TEST_F(MapRangeScreenTest, ACommandRangeFillsItsCellsTracesItsBorderAndDimsTheRe
 
 // The move command's destination selection on the running map, made as
 // the command table makes it: its range's cells keep their ground under
-// the range's colour, the cells it cannot reach darken.
+// the range's colour, the cells it cannot reach darken; those of them in
+// a command area of the unit's group, or in one of the map's free-placement
+// areas (the gate), carry that area's colour as well.
 TEST_F(MapRangeScreenTest, TheDestinationSelectionShowsItsRangeAndDimsTheRest) {
   StartMap();
   if (HasFatalFailure()) return;
@@ -1159,13 +1183,34 @@ TEST_F(MapRangeScreenTest, TheDestinationSelectionShowsItsRangeAndDimsTheRest) {
   auto* selection =
       static_cast<SelectUnitDestination*>(SelectUnitDestination::Make(unit, nullptr, 0));
   root_->AddTask(selection, Task::kPriorityLast);
-  ASSERT_TRUE(RunUntil([&] { return selection->GetStep() == SelectUnitDestination::kChoosing; }));
+  ASSERT_TRUE(RunUntil([&] {
+    return selection->GetStep() == SelectUnitDestination::kChoosing &&
+           selection->GetRangeDisplay() != nullptr &&
+           selection->GetRangeDisplay()->GetPhase() == DisplayMapRange::kPhaseShowing;
+  }));
   Frame(0.1f);
   Frame(0.1f);
   const std::vector<uint8_t> shot = Screenshot();
   const UnitMoveCalculation* calc = selection->GetCurrentCalculation();
   ASSERT_NE(calc, nullptr);
   ASSERT_NE(selection->GetRangeRenderer(), nullptr);
+  // The group's command areas around the unit.
+  std::vector<CellPos> areaCells;
+  for (const auto& child : selection->GetRangeDisplay()->GetCommandRenderer().GetChildren()) {
+    if (const auto* area = dynamic_cast<const CommandRangeRenderer*>(child.get())) {
+      areaCells.insert(areaCells.end(), area->GetCells().begin(), area->GetCells().end());
+    }
+  }
+  ASSERT_FALSE(areaCells.empty()) << "the sample unit's group shows a command area";
+  std::vector<const MapOtherSettings*> gates;
+  map_->CollectOtherSettings(MapOtherSettings::kAnyPositionMove, &gates);
+  const auto inArea = [&](CellPos at) {
+    if (std::find(areaCells.begin(), areaCells.end(), at) != areaCells.end()) return true;
+    return std::any_of(gates.begin(), gates.end(), [&](const MapOtherSettings* gate) {
+      return IsInMoveArea(*static_cast<const EnterUnit::Area*>(gate), at);
+    });
+  };
+  int tintedOutside = 0;
   const float g = GetMapConstants().gridSize;
   // Empty cells of the map on screen, inside and outside the range.
   int inside = 0;
@@ -1186,13 +1231,19 @@ TEST_F(MapRangeScreenTest, TheDestinationSelectionShowsItsRangeAndDimsTheRest) {
         EXPECT_FALSE(IsHalf(after, before)) << Show(after) << " over " << Show(before);
         EXPECT_FALSE(IsNear(after, before, 4)) << "tinted: " << Show(after);
       } else if (c == nullptr || c->rest < 0 || c->state > Map::kEntryPassOnly) {
-        ++outside;
-        EXPECT_TRUE(IsHalf(after, before)) << Show(after) << " over " << Show(before);
+        if (inArea(at)) {
+          ++tintedOutside;
+          EXPECT_FALSE(IsHalf(after, before)) << "no area colour: " << Show(after);
+        } else {
+          ++outside;
+          EXPECT_TRUE(IsHalf(after, before)) << Show(after) << " over " << Show(before);
+        }
       }
     }
   }
   EXPECT_GT(inside, 0);
   EXPECT_GT(outside, 0);
+  EXPECT_GT(tintedOutside, 0) << "a command area reaches past the move range";
 }
 
 // The whole-map range fills the map's visible cells, not the ground off

@@ -78,7 +78,7 @@ void InstallPhaseFlow() {
   };
   factories.makeTensionChange = &ChangeTension::Make;
   SetPhaseFlowFactories(std::move(factories));
-  SelectAttackTarget::SetForecastFactory(&MakeBattleForecast);
+  SelectAttackTarget::SetForecastFactory(&MakePlayerForecast);
 }
 
 }  // namespace TMap

@@ -1,7 +1,9 @@
 #include "common/source/module/tmap/playerturn/command/captureunit.h"
+#include "common/source/module/flow/testsupport/screenframe.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -21,7 +23,7 @@ namespace TMap {
 namespace {
 
 constexpr float kCaptureFrame = 1.0f / 60.0f;
-constexpr int kCaptureFrameLimit = 600;
+constexpr auto kCaptureWaitLimit = std::chrono::seconds(60);
 constexpr const char* kSkyrider = "G1300U00300";  // a carrier platform
 
 std::vector<std::string> gNotices;
@@ -125,7 +127,8 @@ TEST_F(CaptureUnitTest, TheMenuOffersCaptureAndEachChoiceTakesItsMachinesOffTheM
   registry_.MergeNewTasks();
   CaptureUnit* capture = FindCapture();
   ASSERT_NE(capture, nullptr);
-  for (int i = 0; i < kCaptureFrameLimit && !capture->IsRangeComplete(); ++i) Frame();
+  testsupport::RunFramesUntil([&] { return capture->IsRangeComplete(); }, [&] { Frame(); },
+                              kCaptureWaitLimit);
   ASSERT_TRUE(capture->IsRangeComplete());
   Frame();
   EXPECT_EQ(capture->GetCandidates(), (std::vector<Unit*>{units_['E'], units_['R']}));
@@ -187,7 +190,8 @@ TEST_F(CaptureUnitTest, NoRangeNoCandidatesAndCancelEndTheCommand) {
   // Cancel leaves the map as it was.
   auto* capture = new CaptureUnit(units_['S']);
   registry_.AddTask(capture, Task::kPriorityLast);
-  for (int i = 0; i < kCaptureFrameLimit && !capture->IsRangeComplete(); ++i) Frame();
+  testsupport::RunFramesUntil([&] { return capture->IsRangeComplete(); }, [&] { Frame(); },
+                              kCaptureWaitLimit);
   Frame(MapControllerOperation::kPadCancel);
   Frame();
   EXPECT_FALSE(registry_.HoldsTask(capture));

@@ -1,8 +1,10 @@
 #include "common/source/module/tmap/playerturn/command/changeunit.h"
+#include "common/source/module/flow/testsupport/screenframe.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -18,7 +20,7 @@ namespace TMap {
 namespace {
 
 constexpr float kChangeFrame = 1.0f / 60.0f;
-constexpr int kChangeFrameLimit = 600;
+constexpr auto kChangeWaitLimit = std::chrono::seconds(60);
 constexpr const char* kZero = "G1300U00100";
 constexpr const char* kZeroCustom = "G1300U00200";
 
@@ -59,11 +61,15 @@ class ChangeUnitTest : public MoveTest::MoveStageTest {
   };
   Run RunChange(Task* change, Unit* unit) {
     Run run;
-    for (int i = 0; i < kChangeFrameLimit && registry_.HoldsTask(change); ++i) {
-      RunStageFrame(TaskParam{&buttons_, &mouse_, kChangeFrame, 0});
-      run.alpha.push_back(unit->pieceColor[3]);
-      if (run.switchedAt < 0 && IsCustom(unit)) run.switchedAt = i;
-    }
+    int frame = 0;
+    testsupport::RunFramesUntil([&] { return !registry_.HoldsTask(change); },
+                                [&] {
+                                  RunStageFrame(TaskParam{&buttons_, &mouse_, kChangeFrame, 0});
+                                  run.alpha.push_back(unit->pieceColor[3]);
+                                  if (run.switchedAt < 0 && IsCustom(unit)) run.switchedAt = frame;
+                                  ++frame;
+                                },
+                                kChangeWaitLimit);
     EXPECT_FALSE(registry_.HoldsTask(change)) << "the change ends";
     return run;
   }

@@ -1,8 +1,10 @@
 #include "common/source/module/tmap/playerturn/command/irradiateability.h"
+#include "common/source/module/flow/testsupport/screenframe.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -22,7 +24,7 @@ namespace TMap {
 namespace {
 
 constexpr float kAbilityFrame = 1.0f / 60.0f;
-constexpr int kAbilityFrameLimit = 900;
+constexpr auto kAbilityWaitLimit = std::chrono::seconds(60);
 // A second ability of the warship: irradiation by a flat 20 EN, and a
 // scatter that is not ability 120 (no effect, no cost).
 constexpr uint16_t kFlatAbility = 721;
@@ -84,11 +86,11 @@ class AbilityCommandTest : public MoveTest::MoveStageTest {
     mouse_.released = pointerReleased;
     RunStageFrame(TaskParam{&buttons_, &mouse_, kAbilityFrame, 0});
   }
-  // Frames until `done`, at most kAbilityFrameLimit of them.
+  // Frames until `done`, within the wall-time bound.
   template <typename Done>
   bool FramesUntil(Done done) {
-    for (int i = 0; i < kAbilityFrameLimit && !done(); ++i) Frame();
-    return done();
+    return testsupport::RunFramesUntil(
+        done, [this] { Frame(); }, kAbilityWaitLimit);
   }
   bool Alive(const Task* task) const { return registry_.IsTaskAlive(task); }
 
@@ -250,13 +252,15 @@ TEST_F(AbilityCommandTest, AScatterShowsItsRangeAndOnConfirmPaysAndSpreadsTheAre
     ASSERT_TRUE(FramesUntil([&] { return scatter->GetScatterRenderer() != nullptr; }));
     int frames = 0;
     float peak = 0.0f;
-    while (Alive(scatter) && frames < kAbilityFrameLimit) {
-      if (scatter->GetScatterRenderer() != nullptr) {
-        peak = std::max(peak, scatter->GetScatterRenderer()->alpha);
-      }
-      Frame();
-      ++frames;
-    }
+    testsupport::RunFramesUntil([&] { return !Alive(scatter); },
+                                [&] {
+                                  if (scatter->GetScatterRenderer() != nullptr) {
+                                    peak = std::max(peak, scatter->GetScatterRenderer()->alpha);
+                                  }
+                                  Frame();
+                                  ++frames;
+                                },
+                                kAbilityWaitLimit);
     EXPECT_FALSE(Alive(scatter));
     EXPECT_FLOAT_EQ(peak, 1.0f);
     // 2 s of area at 60 frames a second.

@@ -5,8 +5,10 @@
 // that holds the move selection and the top state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,11 +20,13 @@
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/playerturn/input/firstcommandoperation.h"
 #include "common/source/module/tmap/playerturn/select/battleforecast.h"
+#include "common/source/module/tmap/playerturn/select/displaymaprange.h"
 #include "common/source/module/tmap/playerturn/select/selectattacktarget.h"
 #include "common/source/module/tmap/playerturn/select/selectunitdestination.h"
 #include "common/source/module/tmap/playerturn/testsupport/commandinput.h"
 #include "common/source/module/tmap/playerturn/testsupport/firstcommandstage.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
+#include "common/source/module/tmap/view/range/commandrangerenderer.h"
 #include "common/source/module/tmap/view/range/rangerenderer.h"
 #include "common/source/module/tmap/window/menu/commandmenu.h"
 #include "common/source/system/input/input.h"
@@ -81,10 +85,31 @@ class FirstCommandHandoverTest : public MoveTest::FirstCommandStageTest {
   RangeRenderer* GroupRange() const {
     return dynamic_cast<RangeRenderer*>(registry_.FindTask(Op::kCommandRangeType));
   }
+  // The move selection's range display once it shows its areas, or null.
+  const DisplayMapRange* ShownAreas() {
+    const bool shown = Until([&] {
+      return Selection() != nullptr && Selection()->GetRangeDisplay() != nullptr &&
+             Selection()->GetRangeDisplay()->GetPhase() == DisplayMapRange::kPhaseShowing;
+    });
+    return shown ? Selection()->GetRangeDisplay() : nullptr;
+  }
+  // The command area of the display's own unit, or null.
+  static const CommandRangeRenderer* OwnCommandArea(const DisplayMapRange* display) {
+    for (const auto& child : display->GetCommandRenderer().GetChildren()) {
+      if (child->GetTypeId() == DisplayMapRange::kMainTypeId)
+        return dynamic_cast<const CommandRangeRenderer*>(child.get());
+    }
+    return nullptr;
+  }
+  static bool Covers(const CommandRangeRenderer* area, CellPos cell) {
+    return std::find(area->GetCells().begin(), area->GetCells().end(), cell) !=
+           area->GetCells().end();
+  }
   // The raid member r1 moves one cell up through its menu's move command
   // and the destination selection; true once its after-move menu window
-  // is there (not necessarily open yet).
-  void MoveRaidMemberUp() {
+  // is there (not necessarily open yet). `choosing` runs once the
+  // selection waits for a destination.
+  void MoveRaidMemberUp(const std::function<void()>& choosing = {}) {
     gHandoverStage = world_->GetStage();
     Op::SetCommandTaskFactory(UnitCommand::kMove, [](Unit* subject, Unit*, uintptr_t) -> Task* {
       auto* selection = new SelectUnitDestination(subject, SelectUnitDestination::kTypeId);
@@ -97,6 +122,10 @@ class FirstCommandHandoverTest : public MoveTest::FirstCommandStageTest {
     ASSERT_NO_FATAL_FAILURE(Choose(UnitCommand::kMove));
     ASSERT_NE(Selection(), nullptr);
     ASSERT_TRUE(Until([&] { return Selection()->GetStep() == SelectUnitDestination::kChoosing; }));
+    if (choosing) {
+      choosing();
+      if (HasFatalFailure()) return;
+    }
     for (int i = 0; i < 6; ++i) Frame(Op::kPadUp);
     ASSERT_TRUE(Until([&] { return map_->IsCursorIdle(true); }));
     for (int i = 0; i < 12; ++i) Frame(0);
@@ -184,8 +213,12 @@ TEST_F(FirstCommandHandoverTest, TheAfterMoveMenuWaitsForTheGroupRangeAndShowsIt
   }());
   EXPECT_FALSE(GroupRange()->IsHidden());
   EXPECT_NE(registry_.FindTask(Op::kGroupLockonMarkerType), nullptr);
+  ASSERT_NE(Selection()->GetRangeDisplay(), nullptr);
+  EXPECT_TRUE(Selection()->GetRangeDisplay()->GetMenuFlag())
+      << "the move's own areas give way to the group's range";
   Press(Op::kPadDown);
   EXPECT_TRUE(GroupRange()->IsHidden());
+  EXPECT_FALSE(Selection()->GetRangeDisplay()->GetMenuFlag());
   Frame(0);
   EXPECT_EQ(registry_.FindTask(Op::kGroupLockonMarkerType), nullptr);
   // Cancel: the move is undone, the range goes with the menu.
@@ -198,9 +231,47 @@ TEST_F(FirstCommandHandoverTest, TheAfterMoveMenuWaitsForTheGroupRangeAndShowsIt
   EXPECT_TRUE(first_->GetPendingRangeUnits().empty());
 }
 
+// While the destination is chosen the mover's command area shows around
+// it; once it stands on its new cell the area is built again from there,
+// and a decided command starts the areas' showing over.
+TEST_F(FirstCommandHandoverTest, TheMoversAreaShowsWhileChoosingAndFollowsItToItsNewCell) {
+  SystemBuffer::GetConfigParameter().Set(0, 1);  // attacks offered without a target
+  ASSERT_NO_FATAL_FAILURE(Start(kRaidGroup, {3, 3}));
+  Unit* r1 = world_->Labelled("r1");
+  const int32_t reach = r1->GetRaidCommandRange();
+  // A cell `reach` right of the unit's row: in the area of (3, 3) only,
+  // its neighbour one row up in that of (3, 2) only.
+  ASSERT_GE(reach, 1);
+  ASSERT_LE(reach, 8) << "the 12-cell plain must hold the test cells";
+  const CellPos rightOfStart{static_cast<int16_t>(3 + reach), 3};
+  const CellPos rightOfStop{static_cast<int16_t>(3 + reach), 2};
+  ASSERT_NO_FATAL_FAILURE(MoveRaidMemberUp([&] {
+    const DisplayMapRange* display = ShownAreas();
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(display->GetUnits().front(), r1);
+    const CommandRangeRenderer* area = OwnCommandArea(display);
+    ASSERT_NE(area, nullptr) << "the raid member's command area";
+    EXPECT_TRUE(Covers(area, rightOfStart));
+    EXPECT_FALSE(Covers(area, rightOfStop));
+  }));
+  ASSERT_NE(OpenedMenu(), nullptr);
+  const DisplayMapRange* display = ShownAreas();
+  ASSERT_NE(display, nullptr);
+  const CommandRangeRenderer* area = OwnCommandArea(display);
+  ASSERT_NE(area, nullptr);
+  EXPECT_TRUE(Covers(area, rightOfStop)) << "built again around the new cell";
+  EXPECT_FALSE(Covers(area, rightOfStart));
+  // Shown for a while, then the attack is decided: the showing starts over.
+  ASSERT_TRUE(Until([&] { return display->GetShowTime() > 0.3f; }));
+  const float before = display->GetShowTime();
+  ASSERT_NO_FATAL_FAILURE(Choose(UnitCommand::kAttack));
+  ASSERT_NE(Selection(), nullptr);
+  EXPECT_LT(display->GetShowTime(), 0.1f) << "was " << before;
+}
+
 TEST_F(FirstCommandHandoverTest, AGroupAttacksForecastHoldsTheMoveAndTheTopState) {
   ASSERT_NO_FATAL_FAILURE(Start(kRaidGroup, {3, 3}));
-  Sel::SetForecastFactory(&MakeBattleForecast);
+  Sel::SetForecastFactory(&MakePlayerForecast);
   ASSERT_NO_FATAL_FAILURE(MoveRaidMemberUp());
   SelectUnitDestination* move = Selection();
   ASSERT_NE(move, nullptr);

@@ -977,7 +977,7 @@ TEST_F(FirstCommandOperationTest, TheWarshipsGroupAttackChoosesTargetsStepByStep
   map_ = world_->GetMap();
   world_->GetStage()->SwitchMap(0);
   first_->SetStage(world_->GetStage());
-  Sel::SetForecastFactory(&MakeBattleForecast);
+  Sel::SetForecastFactory(&MakePlayerForecast);
   struct Reset {
     ~Reset() { Sel::SetForecastFactory(nullptr); }
   } reset;
@@ -1137,7 +1137,8 @@ TEST_F(FirstCommandOperationTest, TheWarshipsGroupAttackChoosesTargetsStepByStep
   EXPECT_EQ(attackers, (std::vector<Unit*>{ship, members[0], members[1]}));
   ASSERT_NE(stack->GetTargetSideEntry(0), nullptr);
   EXPECT_EQ(stack->GetTargetSideEntry(0)->unit, e2);
-  EXPECT_EQ(selection->GetChoice().targets, std::vector<Unit*>{e2});
+  EXPECT_EQ(stack->GetTargetSideEntry(1), nullptr) << "the one target chosen";
+  EXPECT_EQ(stack, selection->GetStack()) << "the stack the selection filled";
   for (Unit* m : members) EXPECT_NE(m->drawFlags & Unit::kDrawVisible, 0);
 
   // Cancelling the forecast brings the menu back with the target kept.
@@ -1213,7 +1214,7 @@ TEST_F(FirstCommandOperationTest, TheRaidGroupsAttackTakesTheWholeGroup) {
   map_ = world_->GetMap();
   world_->GetStage()->SwitchMap(0);
   first_->SetStage(world_->GetStage());
-  Sel::SetForecastFactory(&MakeBattleForecast);
+  Sel::SetForecastFactory(&MakePlayerForecast);
   struct Reset {
     ~Reset() { Sel::SetForecastFactory(nullptr); }
   } reset;

@@ -6,8 +6,10 @@
 // the rest of the group after a group move.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <vector>
 
+#include "common/source/module/flow/testsupport/screenframe.h"
 #include "common/source/module/tmap/com/comcontrol.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
@@ -23,7 +25,7 @@ namespace TMap {
 namespace {
 
 constexpr float kWindowFrame = 1.0f / 60.0f;
-constexpr int kWindowFrameLimit = 600;
+constexpr auto kWindowWaitLimit = std::chrono::seconds(60);
 constexpr uint16_t kSallyWindowType = 117;
 
 class StillScript final : public EventScriptRunner {
@@ -72,11 +74,14 @@ class ActionEndHandoverTest : public MoveTest::MoveStageTest {
     auto* end = new UnitSetFinishedAction(unit, false, false);
     registry_.AddTask(end, Task::kPriorityLast);
     bool cursorBack = false;
-    for (int i = 0; i < kWindowFrameLimit && registry_.HoldsTask(end); ++i) {
-      RunStageFrame(TaskParam{&buttons_, &mouse_, kWindowFrame, 0});
-      cursorBack =
-          cursorBack || registry_.FindTask(UnitSetFinishedAction::kCursorToWarshipType) != nullptr;
-    }
+    testsupport::RunFramesUntil(
+        [&] { return !registry_.HoldsTask(end); },
+        [&] {
+          RunStageFrame(TaskParam{&buttons_, &mouse_, kWindowFrame, 0});
+          cursorBack = cursorBack ||
+                       registry_.FindTask(UnitSetFinishedAction::kCursorToWarshipType) != nullptr;
+        },
+        kWindowWaitLimit);
     EXPECT_FALSE(registry_.HoldsTask(end)) << "the action end ends";
     return cursorBack;
   }
@@ -146,9 +151,11 @@ TEST_F(ActionEndHandoverTest, ThePhaseChangeOrTheGroupMoveFollows) {
     registry_.AddTask(new StillScript, Task::kPriorityLast);
     auto* end = new UnitSetFinishedAction(member, false, false);
     registry_.AddTask(end, Task::kPriorityLast);
-    for (int i = 0; i < kWindowFrameLimit && registry_.HoldsTask(end); ++i) {
-      RunStageFrame(TaskParam{&buttons_, &mouse_, kWindowFrame, 0});
-    }
+    testsupport::RunFramesUntil([&] { return !registry_.HoldsTask(end); },
+                                [&] {
+                                  RunStageFrame(TaskParam{&buttons_, &mouse_, kWindowFrame, 0});
+                                },
+                                kWindowWaitLimit);
     ASSERT_FALSE(registry_.HoldsTask(end));
     // What the end's Terminate added, before it runs.
     const ComControl* computer = nullptr;

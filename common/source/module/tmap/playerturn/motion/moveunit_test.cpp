@@ -1,8 +1,10 @@
 #include "common/source/module/tmap/playerturn/motion/moveunit.h"
+#include "common/source/module/flow/testsupport/screenframe.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -21,7 +23,7 @@ namespace TMap {
 namespace {
 
 constexpr float kMoveFrame = 1.0f / 60.0f;
-constexpr int kMoveFrameLimit = 600;
+constexpr auto kMoveWaitLimit = std::chrono::seconds(60);
 
 // Two player units on a 10 x 6 sample plain, the mover at (1, 1), a
 // bystander at (8, 5); the movement tasks run in a registry of the test's
@@ -64,15 +66,22 @@ class MoveUnitTest : public MoveTest::MoveStageTest {
     Input::ButtonState buttons{};
     Input::MouseState mouse{};
     const TaskParam param{&buttons, &mouse, kMoveFrame, 0};
-    for (int frame = 1; frame <= kMoveFrameLimit; ++frame) {
-      RunStageFrame(param);
-      if (!registry_.IsTaskAlive(task)) {
-        registry_.RunPass(param);  // the ended task is reaped (its Terminate runs)
-        return frame;
-      }
-      watch();
-    }
-    return -1;
+    int frames = 0;
+    bool ended = false;
+    testsupport::RunFramesUntil(
+        [&] { return ended; },
+        [&] {
+          RunStageFrame(param);
+          ++frames;
+          if (!registry_.IsTaskAlive(task)) {
+            registry_.RunPass(param);  // the ended task is reaped (its Terminate runs)
+            ended = true;
+            return;
+          }
+          watch();
+        },
+        kMoveWaitLimit);
+    return ended ? frames : -1;
   }
 
   Unit* unit_ = nullptr;

@@ -1,7 +1,9 @@
 #include "common/source/module/tmap/playerturn/motion/unitlayeraction.h"
+#include "common/source/module/flow/testsupport/screenframe.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <memory>
@@ -21,7 +23,7 @@ namespace TMap {
 namespace {
 
 constexpr float kLayerFrame = 1.0f / 60.0f;
-constexpr int kLayerFrameLimit = 600;
+constexpr auto kLayerWaitLimit = std::chrono::seconds(60);
 
 // The player's unit P on a plain cell and E on a sea cell of a 10 x 8
 // sample map; the map's effect list names the layer effects, whose
@@ -64,13 +66,16 @@ class UnitLayerActionTest : public MoveTest::MoveStageTest {
   float Run(UnitLayerAction* action, Unit* unit, bool add = true) {
     if (add) registry_.AddTask(action, Task::kPriorityLast);
     float lift = 0.0f;
-    for (int i = 0; i < kLayerFrameLimit && registry_.HoldsTask(action); ++i) {
-      RunStageFrame(TaskParam{&buttons_, &mouse_, kLayerFrame, 0});
-      const auto& o = unit->extraOffset;
-      if (registry_.HoldsTask(action)) {
-        lift = std::max(lift, std::sqrt(o[0] * o[0] + o[1] * o[1] + o[2] * o[2]));
-      }
-    }
+    testsupport::RunFramesUntil([&] { return !registry_.HoldsTask(action); },
+                                [&] {
+                                  RunStageFrame(TaskParam{&buttons_, &mouse_, kLayerFrame, 0});
+                                  const auto& o = unit->extraOffset;
+                                  if (registry_.HoldsTask(action)) {
+                                    lift = std::max(
+                                        lift, std::sqrt(o[0] * o[0] + o[1] * o[1] + o[2] * o[2]));
+                                  }
+                                },
+                                kLayerWaitLimit);
     EXPECT_FALSE(registry_.HoldsTask(action)) << "the action ends";
     return lift;
   }

@@ -1,7 +1,9 @@
 #include "common/source/module/tmap/playerturn/motion/unitsetfinishedaction.h"
+#include "common/source/module/flow/testsupport/screenframe.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <vector>
 
 #include "common/source/module/tmap/core/resource/effectlist.h"
@@ -19,7 +21,7 @@ namespace TMap {
 namespace {
 
 constexpr float kFinishFrame = 1.0f / 59.94f;
-constexpr int kFinishFrameLimit = 600;
+constexpr auto kFinishWaitLimit = std::chrono::seconds(60);
 
 // The stage script as the action end meets it: no "BeforeEnd" hook, the
 // stage under way.
@@ -69,17 +71,21 @@ class UnitSetFinishedActionTest : public MoveTest::MoveStageTest {
   EffectPlayer* EndAction(bool again) {
     registry_.AddTask(new UnitSetFinishedAction(unit_, again, false), Task::kPriorityLast);
     EffectPlayer* effect = nullptr;
-    for (int i = 0; i < kFinishFrameLimit; ++i) {
-      RunStageFrame(TaskParam{&buttons_, &mouse_, kFinishFrame, 0});
-      if (effect == nullptr) {
-        effect = dynamic_cast<EffectPlayer*>(registry_.FindTask(EffectPlayer::kType));
-        if (effect != nullptr) {
-          name_ = effect->GetName();
-          ssa_ = effect->ssaIndex;
-        }
-      }
-      if (registry_.FindTask(UnitSetFinishedAction::kTypeId) == nullptr) break;
-    }
+    bool gone = false;
+    testsupport::RunFramesUntil(
+        [&] { return gone; },
+        [&] {
+          RunStageFrame(TaskParam{&buttons_, &mouse_, kFinishFrame, 0});
+          if (effect == nullptr) {
+            effect = dynamic_cast<EffectPlayer*>(registry_.FindTask(EffectPlayer::kType));
+            if (effect != nullptr) {
+              name_ = effect->GetName();
+              ssa_ = effect->ssaIndex;
+            }
+          }
+          gone = registry_.FindTask(UnitSetFinishedAction::kTypeId) == nullptr;
+        },
+        kFinishWaitLimit);
     EXPECT_EQ(registry_.FindTask(UnitSetFinishedAction::kTypeId), nullptr);
     return effect;
   }

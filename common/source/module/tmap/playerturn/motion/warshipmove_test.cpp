@@ -3,8 +3,10 @@
 // parts.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <vector>
 
+#include "common/source/module/flow/testsupport/screenframe.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
@@ -16,7 +18,7 @@ namespace TMap {
 namespace {
 
 constexpr float kShipFrame = 1.0f / 60.0f;
-constexpr int kShipFrameLimit = 600;
+constexpr auto kShipWaitLimit = std::chrono::seconds(60);
 
 // The player's warship W at (4, 3) of a 10 x 8 plain.
 class WarshipMoveTest : public MoveTest::MoveStageTest {
@@ -63,13 +65,16 @@ TEST_F(WarshipMoveTest, GoingAsternKeepsThePieceWithoutParts) {
     registry_.AddTask(move, Task::kPriorityLast);
     bool seen = false;
     bool withoutParts = false;
-    for (int i = 0; i < kShipFrameLimit && registry_.HoldsTask(move); ++i) {
-      RunStageFrame(TaskParam{&buttons_, &mouse_, kShipFrame, 0});
-      // Once the task has started.
-      if (seen) continue;
-      seen = true;
-      withoutParts = (ship->pieceFlags & Unit::kPieceVariantWithoutParts) != 0;
-    }
+    testsupport::RunFramesUntil([&] { return !registry_.HoldsTask(move); },
+                                [&] {
+                                  RunStageFrame(TaskParam{&buttons_, &mouse_, kShipFrame, 0});
+                                  // Once the task has started.
+                                  if (seen) return;
+                                  seen = true;
+                                  withoutParts =
+                                      (ship->pieceFlags & Unit::kPieceVariantWithoutParts) != 0;
+                                },
+                                kShipWaitLimit);
     EXPECT_FALSE(registry_.HoldsTask(move));
     EXPECT_TRUE(seen);
     EXPECT_EQ(withoutParts, c.withoutParts);

@@ -4,9 +4,11 @@
 // before the crossing's cell, not on arrival there.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
+#include "common/source/module/flow/testsupport/screenframe.h"
 #include "common/source/module/tmap/core/resource/effectlist.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
@@ -22,7 +24,7 @@ namespace TMap {
 namespace {
 
 constexpr float kCrossFrame = 1.0f / 60.0f;
-constexpr int kCrossFrameLimit = 600;
+constexpr auto kCrossWaitLimit = std::chrono::seconds(60);
 constexpr uint8_t kCrossSurface = 3;
 constexpr uint8_t kCrossUnderWater = 4;
 
@@ -80,24 +82,27 @@ class WaterCrossingTest : public MoveTest::MoveStageTest {
     registry_.AddTask(move, Task::kPriorityLast);
     Input::ButtonState buttons{};
     Input::MouseState mouse{};
-    for (int frame = 0; frame < kCrossFrameLimit && registry_.HoldsTask(move); ++frame) {
-      RunStageFrame(TaskParam{&buttons, &mouse, kCrossFrame, 0});
-      for (const auto* tasks : {&registry_.GetLiveTasks(), &registry_.GetNewTasks()}) {
-        for (const Task* t : *tasks) {
-          const auto* effect = dynamic_cast<const EffectPlayer*>(t);
-          if (effect == nullptr || effect->GetName() != "splash") continue;
-          const CellPos cell{effect->cellX, effect->cellY};
-          bool known = false;
-          for (const Splash& s : splashes_) known = known || s.cell == cell;
-          if (!known) {
-            splashes_.push_back({cell, (effect->flags & EffectPlayer::kFlagStartPaused) != 0,
-                                 unit_->cellOffset[0]});
+    testsupport::RunFramesUntil(
+        [&] { return !registry_.HoldsTask(move); },
+        [&] {
+          RunStageFrame(TaskParam{&buttons, &mouse, kCrossFrame, 0});
+          for (const auto* tasks : {&registry_.GetLiveTasks(), &registry_.GetNewTasks()}) {
+            for (const Task* t : *tasks) {
+              const auto* effect = dynamic_cast<const EffectPlayer*>(t);
+              if (effect == nullptr || effect->GetName() != "splash") continue;
+              const CellPos cell{effect->cellX, effect->cellY};
+              bool known = false;
+              for (const Splash& s : splashes_) known = known || s.cell == cell;
+              if (!known) {
+                splashes_.push_back({cell, (effect->flags & EffectPlayer::kFlagStartPaused) != 0,
+                                     unit_->cellOffset[0]});
+              }
+            }
           }
-        }
-      }
-      offsets_.push_back(unit_->cellOffset[0]);
-      layers_.push_back(unit_->terrainLayer);
-    }
+          offsets_.push_back(unit_->cellOffset[0]);
+          layers_.push_back(unit_->terrainLayer);
+        },
+        kCrossWaitLimit);
     EXPECT_FALSE(registry_.HoldsTask(move)) << "the move ends";
   }
 

@@ -34,6 +34,7 @@ BattleUnitStack* AddBattleStack(const AttackChoice& choice) {
   BattleStackEntry attacker;
   attacker.unit = choice.attacker;
   attacker.weapon = choice.weapon;
+  if (choice.fromOrigin) attacker.flags |= BattleStackEntry::kPowerFlag;
   stack->PushAttacker(attacker, false);
   for (const AttackSupporter& supporter : choice.supporters) {
     if (supporter.unit == nullptr || !supporter.weapon) continue;
@@ -63,6 +64,10 @@ Task* MakeBattleForecast(const AttackChoice& choice) {
   auto* forecast = new BattleConfirmation(stack);
   forecast->EndStackOnCancel();
   return forecast;
+}
+
+Task* MakePlayerForecast(BattleUnitStack* stack) {
+  return stack != nullptr ? new BattleConfirmation(stack) : nullptr;
 }
 
 }  // namespace TMap

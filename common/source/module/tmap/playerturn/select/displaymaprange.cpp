@@ -490,7 +490,7 @@ void DisplayMapRange::Draw(const TaskParam& param) {
   if (freePlacement_ != nullptr) freePlacement_->Draw(param);
   if (phase_ != kPhaseShowing) return;
   if (moveRange_ != nullptr) moveRange_->Draw(param);
-  if (renderers_.empty()) return;
+  if (renderers_.empty() || menuFlag_) return;
   for (int32_t i = 0; i < bucketCounts_[bucket_]; ++i) {
     renderers_[static_cast<size_t>(bucketFirst_ + i)]->Draw(param);
   }

@@ -90,6 +90,11 @@ class DisplayMapRange final : public Task, public TimingManager::Listener {
   void Rebuild();
   // The ranges shown start over: the first kind, fading in again.
   void ResetProgress();
+  // Set while a menu shows a range of its own over the same cells (the
+  // group attack's command range): the display keeps building and timing
+  // its ranges but draws none of them.
+  void SetMenuFlag(bool set) { menuFlag_ = set; }
+  bool GetMenuFlag() const { return menuFlag_; }
 
   const std::vector<Unit*>& GetUnits() const { return units_; }
   uint8_t GetPhase() const { return phase_; }
@@ -147,6 +152,7 @@ class DisplayMapRange final : public Task, public TimingManager::Listener {
   int32_t bucket_ = 0;
   uint8_t savedDisplayMode_ = 0;
   bool overlaySwitched_ = false;
+  bool menuFlag_ = false;
 };
 
 }  // namespace TMap

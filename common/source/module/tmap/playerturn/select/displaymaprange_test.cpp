@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "common/source/module/flow/configparameter.h"
+#include "common/source/module/flow/testsupport/screenframe.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
@@ -27,8 +29,9 @@ namespace {
 constexpr float kRangeFrame = 1.0f / 60.0f;
 constexpr uint32_t kPadCancel = MapControllerOperation::kPadCancel;
 constexpr uint32_t kPointerSecondary = 0x2;
-// Frames a test waits at most for the areas (a few dozen suffice).
-constexpr int kRangeFrameLimit = 600;
+// Wall time a test waits at most for the areas or a layout (a few dozen
+// frames suffice when the machine is free).
+constexpr auto kRangeWaitLimit = std::chrono::seconds(60);
 constexpr size_t kRangeOption = 19;
 
 // Two player groups headed by warships on a 16 x 12 plain, the first
@@ -89,11 +92,9 @@ class DisplayMapRangeTest : public MoveTest::MoveStageTest {
     Frame(kPadCancel);
     Frame();
     auto* display = dynamic_cast<DisplayMapRange*>(registry_.FindTask(DisplayMapRange::kTypeId));
-    for (int i = 0; display != nullptr && i < kRangeFrameLimit &&
-                    display->GetPhase() != DisplayMapRange::kPhaseShowing;
-         ++i) {
-      Frame();
-    }
+    testsupport::RunFramesUntil(
+        [&] { return display == nullptr || display->GetPhase() == DisplayMapRange::kPhaseShowing; },
+        [this] { Frame(); }, kRangeWaitLimit);
     return display;
   }
   Unit* U(const char* label) { return world_->Labelled(label); }
@@ -110,10 +111,8 @@ TEST_F(DisplayMapRangeTest, CancelOnAUnitShowsItsGroupsRangesUntilCancelledAgain
   LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
   layouts.AddResidentLayout(reinterpret_cast<const uint8_t*>(zip.data()), zip.size(),
                             TeamInformation::kLayoutName);
-  for (int i = 0; i < kRangeFrameLimit && !layouts.IsPackageReady(TeamInformation::kLayoutName);
-       ++i) {
-    layouts.UpdateNoInput(0.0f);
-  }
+  testsupport::RunFramesUntil([&] { return layouts.IsPackageReady(TeamInformation::kLayoutName); },
+                              [&] { layouts.UpdateNoInput(0.0f); }, kRangeWaitLimit);
   ASSERT_TRUE(layouts.IsPackageReady(TeamInformation::kLayoutName));
   struct LayoutGone {
     ~LayoutGone() {
@@ -129,11 +128,12 @@ TEST_F(DisplayMapRangeTest, CancelOnAUnitShowsItsGroupsRangesUntilCancelledAgain
   ASSERT_NE(information, nullptr);
   TeamInformation* list = information->GetTeamInformation();
   ASSERT_NE(list, nullptr);
-  for (int i = 0; i < kRangeFrameLimit && information->GetTeamInformation() == list &&
-                  list->GetPanelState() != TeamInformation::kShown;
-       ++i) {
-    Frame();
-  }
+  testsupport::RunFramesUntil(
+      [&] {
+        return information->GetTeamInformation() != list ||
+               list->GetPanelState() == TeamInformation::kShown;
+      },
+      [this] { Frame(); }, kRangeWaitLimit);
   ASSERT_EQ(information->GetTeamInformation(), list);
   ASSERT_EQ(list->GetPanelState(), TeamInformation::kShown);
   EXPECT_EQ(information->GetModeState(), RDownInformation::kActive);

@@ -4,10 +4,12 @@
 // the confirmation menu, cancel step by step and back to the window.
 
 #include "common/source/module/tmap/playerturn/select/mapweaponoperation.h"
+#include "common/source/module/flow/testsupport/screenframe.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,7 +44,7 @@ constexpr uint8_t kSweep = 32;
 constexpr const char* kSweepPatch =
     "w['t_sweep'] = dict(base, name='Sweep', shape=n, number=32, map_type=0, attribute=18)\n"
     "unit(src, 'G1300U00100')['map_weapons'].append('t_sweep')\n";
-constexpr int kMwFrameLimit = 600;
+constexpr auto kMwWaitLimit = std::chrono::seconds(60);
 
 // The weapon window under the aiming: it is suspended and resumed by it
 // and counts the times it was asked to show itself again.
@@ -129,11 +131,8 @@ class MapWeaponOperationTest : public MoveTest::MoveStageTest {
   }
   template <typename Pred>
   bool RunUntil(Pred done) {
-    for (int i = 0; i < kMwFrameLimit; ++i) {
-      if (done()) return true;
-      Frame(0);
-    }
-    return done();
+    return testsupport::RunFramesUntil(
+        done, [this] { Frame(0); }, kMwWaitLimit);
   }
   void PointAt(CellPos cell) {
     map_->SetCursorCell(cell);

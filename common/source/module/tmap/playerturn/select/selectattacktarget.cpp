@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/source/module/tmap/battle/battleunitstack.h"
 #include "common/source/module/tmap/core/cursor/cursor.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/mapunitrules.h"
@@ -13,6 +14,7 @@
 #include "common/source/module/tmap/playerturn/motion/movecursor.h"
 #include "common/source/module/tmap/playerturn/motion/moveunit.h"
 #include "common/source/module/tmap/playerturn/select/attackweaponsource.h"
+#include "common/source/module/tmap/playerturn/select/battleforecast.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/module/tmap/view/displaygroupattacknumber.h"
 #include "common/source/module/tmap/view/displayhitrate.h"
@@ -73,6 +75,12 @@ void TurnUnlessForbidden(Unit* unit, const Unit* towards) {
   unit->TurnTowardsUnit(towards, false);
 }
 
+// The attacking side's sizes; the target side is the target and two
+// supporters.
+constexpr uint8_t kAtkSideAlone = 1;
+constexpr uint8_t kAtkSideWithTwo = 3;
+constexpr uint8_t kAtkSideWithFive = 6;
+
 void SetOperationFlag(Task* task, uint8_t bit, bool on) {
   auto* op = dynamic_cast<MapControllerOperation*>(task);
   if (op == nullptr) return;
@@ -111,6 +119,70 @@ SelectAttackTarget::SelectAttackTarget(Unit* attacker, const std::vector<Unit*>*
 }
 
 SelectAttackTarget::~SelectAttackTarget() = default;
+
+uint8_t SelectAttackTarget::AttackingSideFor(const Unit* attacker) {
+  if (attacker == nullptr) return kAtkSideAlone;
+  if (attacker->IsRaidGroupMember()) return kAtkSideWithFive;
+  if (attacker->GetGroupSlot() != nullptr) return kAtkSideWithTwo;
+  if (attacker->IsGroupMaster()) return kAtkSideWithFive;
+  return attacker->IsWarship() ? kAtkSideWithTwo : kAtkSideAlone;
+}
+
+BattleUnitStack* SelectAttackTarget::GetStack() const {
+  const TaskRegistry* root = GetRoot();
+  return root != nullptr && stack_ != nullptr && root->IsTaskAlive(stack_) ? stack_ : nullptr;
+}
+
+BattleUnitStack* SelectAttackTarget::EnsureStack() {
+  if (BattleUnitStack* stack = GetStack()) return stack;
+  TaskRegistry* root = GetRoot();
+  if (root == nullptr) return nullptr;
+  stack_ = new BattleUnitStack(AttackingSideFor(attacker_), kTargetSide, false, true, false);
+  root->AddTask(stack_, kPriorityLast);
+  return stack_;
+}
+
+void SelectAttackTarget::EndStack() {
+  if (BattleUnitStack* stack = GetStack()) stack->End();
+  stack_ = nullptr;
+}
+
+void SelectAttackTarget::PointStack(Unit* target) {
+  BattleUnitStack* stack = target != nullptr ? EnsureStack() : GetStack();
+  if (stack == nullptr) return;
+  while (stack->GetAttackerSideEntry(0) != nullptr) stack->PopAttacker();
+  while (stack->GetTargetSideEntry(0) != nullptr) stack->PopTarget();
+  const AttackWeaponSource* source = FindWeaponSource();
+  if (target == nullptr || source == nullptr) {
+    stack->ShowPlayerSide(false);
+    return;
+  }
+  BattleStackEntry attacker;
+  attacker.unit = attacker_->GetRiderOrSelf();
+  attacker.weapon = source->GetSelectedWeapon();
+  // The weapon's power differs on a warship's own cell.
+  if (fromOrigin_) attacker.flags |= BattleStackEntry::kPowerFlag;
+  stack->PushAttacker(attacker, false);
+  BattleStackEntry entry;
+  entry.unit = target;
+  stack->PushTarget(entry, true);
+  stack->ShowPlayerSide(true);
+}
+
+bool SelectAttackTarget::AttackingSideHasRoom() const {
+  const BattleUnitStack* stack = GetStack();
+  return stack != nullptr && stack->HasAttackerRoom();
+}
+
+std::vector<AttackSupporter> SelectAttackTarget::GetPicked() const {
+  std::vector<AttackSupporter> picked;
+  const BattleUnitStack* stack = IsGroupAttack() ? nullptr : GetStack();
+  if (stack == nullptr) return picked;
+  for (int i = 1; const BattleStackEntry* e = stack->GetAttackerSideEntry(i); ++i) {
+    picked.push_back(AttackSupporter{dynamic_cast<Unit*>(e->unit), e->weapon});
+  }
+  return picked;
+}
 
 int SelectAttackTarget::GetGroupCount() const {
   if (!IsGroupAttack()) return 0;
@@ -173,6 +245,12 @@ void SelectAttackTarget::Initialize(const TaskParam& param) {
   if (TaskRegistry* root = GetRoot()) {
     SetOperationFlag(root->FindTask(kAtkFirstCommandType), kFlagSelectionManaged, false);
   }
+}
+
+bool SelectAttackTarget::AttackerFromOrigin() const {
+  const BattleUnitStack* stack = GetStack();
+  const BattleStackEntry* first = stack != nullptr ? stack->GetAttackerSideEntry(0) : nullptr;
+  return first != nullptr && (first->flags & BattleStackEntry::kPowerFlag) != 0;
 }
 
 bool SelectAttackTarget::IsSettled() const { return map_ != nullptr && map_->IsCursorIdle(true); }
@@ -242,6 +320,8 @@ bool SelectAttackTarget::HoverTarget() {
       TurnUnlessForbidden(attacker_, u);
       TurnUnlessForbidden(u, attacker_);
       attacker_->CollectCommandAreaUnits(&supporters_, u, false, false);
+      // The panel's half shows the attacker's weapon against this target.
+      PointStack(u);
       if ((changed || cameIntoRange) && !fromOrigin_) PlayAtkSound("sb10130.hqa");
       for (Unit* s : supporters_) s->SetBright(true, false, false);
       const float* border = GetMapConstants().borderColor[0];
@@ -266,6 +346,7 @@ bool SelectAttackTarget::HoverTarget() {
     } else {
       targetMarker_.reset();
       supporterMarkers_.reset();
+      PointStack(nullptr);
     }
     if (inRange && u != nullptr && u->IsWarship()) {
       u->SetPieceColor(kAtkMarkerColor[0], kAtkMarkerColor[1], kAtkMarkerColor[2],
@@ -293,6 +374,7 @@ bool SelectAttackTarget::HoverTarget() {
 
 void SelectAttackTarget::HoverSupporter() {
   if (!supportersShown_) {
+    if (BattleUnitStack* stack = GetStack()) stack->ShowPlayerSide(true);
     map_->SetUnitsBright(supporters_, true, false, true);
     operationFlags = static_cast<uint8_t>(operationFlags & ~kFlagSelectionOnEnemy);
     supportersShown_ = true;
@@ -493,14 +575,14 @@ void SelectAttackTarget::ConfirmTarget() {
     root->SuspendTask(DisplayHitRate::kTypeId);
     root->SuspendTask(AttackWeaponSource::kMarkerType);
   }
-  choice_ = AttackChoice{};
-  choice_.attacker = attacker_->GetRiderOrSelf();
-  choice_.weapon = source->GetSelectedWeapon();
-  choice_.fromOrigin = fromOrigin_;
-  choice_.target = u;
   target_ = u;
-  picked_.clear();
   pickedFrom_.clear();
+  // The stack holds the attacker and this target alone.
+  PointStack(u);
+  if (GetStack() == nullptr) {
+    PlayAtkSound("sa00070.hqa");
+    return;
+  }
   if (!supporters_.empty() && AttackingSideHasRoom()) {
     EnterMode(kTargetChosen);
   } else {
@@ -523,7 +605,7 @@ void SelectAttackTarget::ConfirmSupporter() {
   PlayAtkSound("sa00010.hqa");
   // The supporter's weapons against the target, from where the attacker
   // aims at it.
-  auto* window = new SelectWeaponWindow(u->GetRiderOrSelf(), target_, choice_.fromOrigin);
+  auto* window = new SelectWeaponWindow(u->GetRiderOrSelf(), target_, AttackerFromOrigin());
   window->SetTypeId(kSupporterWeaponType);
   window->SetEventListener(this);
   root->AddTask(window, kPriorityLast);
@@ -546,8 +628,17 @@ void SelectAttackTarget::SupporterWeaponClosed(Task* task) {
   for (Unit* s : supporters_) {
     if (s == owner || s->GetRiderOrSelf() == owner) unit = s;
   }
+  BattleStackEntry entry;
+  entry.unit = owner;
+  entry.weapon = window->GetSelectedWeapon();
+  if (AttackerFromOrigin()) entry.flags |= BattleStackEntry::kPowerFlag;
+  BattleUnitStack* stack = GetStack();
+  if (stack == nullptr || stack->PushAttacker(entry, true) != 0) {
+    // No room after all: back to pointing at a supporter.
+    supportersShown_ = false;
+    return;
+  }
   supporters_.erase(std::remove(supporters_.begin(), supporters_.end(), unit), supporters_.end());
-  picked_.push_back(AttackSupporter{owner, window->GetSelectedWeapon()});
   pickedFrom_.push_back(unit);
   // One warship supports at most when the attacker is none.
   if (!attacker_->IsWarship() && unit->IsWarship()) {
@@ -577,12 +668,23 @@ void SelectAttackTarget::OpenAttackMenu() {
     menu->AddItem(kSupportItem, true, 0, -1, -1, -1);
   }
   menu->AddItem(CommandMenu::kCloseCommand, true, 0, -1, -1, -1);
-  if (1 + picked_.size() >= kAttackingSide) menu->AddItem(kUndoItem, true, 0, -1, -1, -1);
+  // Undo once two supporters are in.
+  if (pickedFrom_.size() >= 2) menu->AddItem(kUndoItem, true, 0, -1, -1, -1);
   menu->restoreScale = GetCameraScale(kAtkCameraAttack, 0);
   root->AddTask(menu, kPriorityLast);
   menuOpen_ = true;
+  if (BattleUnitStack* stack = GetStack()) stack->SetSupportPreview(false);
   if (Task* window = FindWeaponWindow()) window->Suspend();
   map_->SetAllUnitsBright(true);
+}
+
+void SelectAttackTarget::OnCommandFocus(CommandMenu* menu, uint16_t command, Unit* owner) {
+  if (IsGroupAttack()) {
+    MapControllerOperation::OnCommandFocus(menu, command, owner);
+    return;
+  }
+  if (mode_ != kTargetChosen) return;
+  if (BattleUnitStack* stack = GetStack()) stack->SetSupportPreview(command == kSupportItem);
 }
 
 void SelectAttackTarget::OnCommandDecide(CommandMenu* menu, uint16_t command, Unit* owner,
@@ -614,7 +716,7 @@ void SelectAttackTarget::OnCommandDecide(CommandMenu* menu, uint16_t command, Un
 
 void SelectAttackTarget::UndoSupporters() {
   // Each pop drops the last supporter; then the step before the first one.
-  while (!picked_.empty() && !modeStack_.empty()) {
+  while (!pickedFrom_.empty() && !modeStack_.empty()) {
     modeStack_.back() = kTargetChosen;
     PopMode();
   }
@@ -634,24 +736,29 @@ void SelectAttackTarget::OnMenuClose(CommandMenu* menu) {
 
 void SelectAttackTarget::StartForecast() {
   TaskRegistry* root = GetRoot();
-  if (IsGroupAttack()) {
-    choice_ = AttackChoice{};
-    choice_.attacker = attacker_->GetRiderOrSelf();
-    choice_.weapon = choice_.attacker->GetUsableWeapon(1);
-    choice_.group = group_;
-    choice_.targets = chosen_;
-    choice_.target = chosen_.empty() ? nullptr : chosen_.front();
+  if (IsGroupAttack() && root != nullptr && gForecastFactory != nullptr) {
+    // The group form fills its stack for each forecast: the whole group,
+    // each with its first usable weapon, against every chosen target.
+    AttackChoice choice;
+    choice.attacker = attacker_->GetRiderOrSelf();
+    choice.weapon = choice.attacker->GetUsableWeapon(1);
+    choice.group = group_;
+    choice.targets = chosen_;
+    choice.target = chosen_.empty() ? nullptr : chosen_.front();
     for (Unit* m : supporters_) {
       Unit* rider = m->GetRiderOrSelf();
-      choice_.supporters.push_back(AttackSupporter{rider, rider->GetUsableWeapon(1)});
+      choice.supporters.push_back(AttackSupporter{rider, rider->GetUsableWeapon(1)});
     }
-    picked_ = choice_.supporters;
+    EndStack();
+    stack_ = AddBattleStack(choice);
   }
-  choice_.supporters = picked_;
-  Task* forecast = gForecastFactory != nullptr ? gForecastFactory(choice_) : nullptr;
+  BattleUnitStack* stack = GetStack();
+  Task* forecast =
+      gForecastFactory != nullptr && stack != nullptr ? gForecastFactory(stack) : nullptr;
   if (root == nullptr || forecast == nullptr) {
     native::Log(">> [TMap::SelectAttackTarget] the battle forecast could not be made\n");
     delete forecast;
+    if (IsGroupAttack()) EndStack();
     return;
   }
   forecast->SetTypeId(kForecastType);
@@ -684,8 +791,9 @@ bool SelectAttackTarget::OnTaskEnd(Task* task) {
     ZoomMapCamera(GetCameraScale(kAtkCameraAttack, 0));
     ResetSupporters();
   }
-  // A group attack comes back to its menu with its targets kept.
-  if (IsGroupAttack()) picked_.clear();
+  // A group attack comes back to its menu with its targets kept; its next
+  // forecast fills a stack of its own.
+  if (IsGroupAttack()) EndStack();
   // From the menu the menu comes back, the supporters kept.
   if (map_ != nullptr) FocusCameraOnCell(map_->GetCursorCell(), false, false);
   return true;
@@ -710,12 +818,13 @@ void SelectAttackTarget::PopMode() {
     ResetSupporters();
     return;
   }
+  if (BattleUnitStack* stack = GetStack()) stack->SetSupportPreview(false);
   if (pickedFrom_.empty()) return;
   // The last supporter goes back among the candidates, and with a warship
   // the warships set aside for it.
   Unit* unit = pickedFrom_.back();
   pickedFrom_.pop_back();
-  picked_.pop_back();
+  if (BattleUnitStack* stack = GetStack()) stack->PopAttacker();
   supporters_.push_back(unit);
   if (unit->IsWarship()) {
     supporters_.insert(supporters_.end(), setAsideWarships_.begin(), setAsideWarships_.end());
@@ -733,9 +842,10 @@ void SelectAttackTarget::ResetSupporters() {
   target_ = nullptr;
   lastCell_ = CellPos::None();
   supporters_.clear();
-  picked_.clear();
   pickedFrom_.clear();
   setAsideWarships_.clear();
+  // Emptied; pointing fills it again.
+  PointStack(nullptr);
   if (map_ != nullptr) {
     map_->SetAllUnitsBright(true);
     HoverTarget();
@@ -773,7 +883,7 @@ void SelectAttackTarget::Cancel() {
     modeStack_.pop_back();
     targetMarker_.reset();
     if (mode_ == kTargetChosen) {
-      const Unit* last = picked_.empty() ? attacker_ : picked_.back().unit;
+      const Unit* last = pickedFrom_.empty() ? attacker_ : pickedFrom_.back();
       if (last != nullptr) FocusCameraOnCell(last->cell, false, true);
     }
     return;
@@ -794,6 +904,7 @@ void SelectAttackTarget::Cancel() {
   }
   DropSupporters();
   ShowWeaponMarker(target_, true);
+  EndStack();
   if (AttackWeaponSource* source = FindWeaponSource()) source->Reopen();
   End();
 }
@@ -843,8 +954,10 @@ void SelectAttackTarget::Terminate(const TaskParam& param) {
     SetOperationFlag(root->FindTask(kAtkFirstCommandType), kFlagSelectionManaged, true);
   }
   // Ended under its forecast (the battle began): the top state is not
-  // left suspended.
+  // left suspended. The battle took the stack already; any other end
+  // abandons the choice.
   ResumeTopState();
+  EndStack();
   MapControllerOperation::Terminate(param);
 }
 

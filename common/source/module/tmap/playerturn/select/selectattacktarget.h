@@ -23,14 +23,20 @@
 // The weapon's hit rates (type 23) give way to the menu and the forecast
 // from the confirm until the state points again.
 //
-// The choice handed on is an AttackChoice: the attacker (the rider when
-// the unit carries one), the window's weapon, whether the cursor was on a
-// warship's own cell, the target and the supporters picked with their
-// weapons. The forecast is made by the maker installed with
+// The participants live in the battle unit stack (type 7), which this
+// state makes once it first points at a target and keeps to its end: the
+// attacker (the rider when the unit carries one) with the window's weapon
+// (flagged when the cursor is on a warship's own cell) against the
+// pointed target, then each supporter picked with its weapon. Its panel
+// shows the attacker's half while the player points at a target, in the
+// menu and while a supporter is chosen: the weapon, its power and the hit
+// rate against the pointed target, and the supporters in their slots. The
+// support item under the menu's cursor flags the panel's supporter slot.
+// The forecast is made over this one stack by the maker installed with
 // SetForecastFactory; it gets this state as its listener and its end
 // (type 4) brings the state back to where it was confirmed (pointing, or
-// the menu with the supporters kept). Without a maker a confirm is
-// refused with one diagnostic line.
+// the menu with the supporters kept); the stack then stays for the next
+// forecast. Without a maker a confirm is refused with one diagnostic line.
 //
 // The group form (made with the group's members and targets by the group
 // attack's weapon window): the warship or raid group member attacks with
@@ -57,6 +63,7 @@
 namespace TMap {
 
 class AttackWeaponSource;
+class BattleUnitStack;
 class DarkRangeRenderer;
 class DisplayGroupAttackNumber;
 class LockonEffectRenderer;
@@ -70,7 +77,8 @@ struct AttackSupporter {
   Military::MachineWeapon weapon;
 };
 
-// What the battle forecast is built from.
+// A battle as the stack is filled from it (AddBattleStack): the group
+// form's forecast and the computer's attacks.
 struct AttackChoice {
   Unit* attacker = nullptr;
   Military::MachineWeapon weapon;
@@ -100,8 +108,8 @@ class SelectAttackTarget final : public MapControllerOperation {
   static constexpr uint16_t kSupporterWeaponType = 92;
   static constexpr int32_t kHelpChooseTarget = 4970;
   static constexpr int32_t kHelpChooseSupporter = 5100;
-  // The battle's attacking side: the attacker and two supporters.
-  static constexpr size_t kAttackingSide = 3;
+  // The stack's target side: the target and two supporters.
+  static constexpr uint8_t kTargetSide = 3;
 
   enum Mode : uint8_t {
     kChooseTarget = 0,
@@ -119,8 +127,9 @@ class SelectAttackTarget final : public MapControllerOperation {
   static constexpr uint16_t kUndoItem = 1036;
   static constexpr uint16_t kMoreTargetsItem = 1024;
 
-  // The battle forecast (type 4) for a choice; null when it cannot be made.
-  using ForecastFactory = Task* (*)(const AttackChoice& choice);
+  // The battle forecast (type 4) over the stack; null when it cannot be
+  // made.
+  using ForecastFactory = Task* (*)(BattleUnitStack* stack);
   static void SetForecastFactory(ForecastFactory factory);
   static ForecastFactory GetForecastFactory();
 
@@ -142,7 +151,9 @@ class SelectAttackTarget final : public MapControllerOperation {
   // While the state has the focus and points at targets.
   bool FocusQueryPrimary() const;
 
-  // The attack menu.
+  // The attack menu: the support item under its cursor flags the stack's
+  // supporter slot.
+  void OnCommandFocus(CommandMenu* menu, uint16_t command, Unit* owner) override;
   void OnCommandDecide(CommandMenu* menu, uint16_t command, Unit* owner, uintptr_t data) override;
   void OnMenuClose(CommandMenu* menu) override;
   // The forecast or a supporter's weapon window closed.
@@ -153,8 +164,16 @@ class SelectAttackTarget final : public MapControllerOperation {
   Unit* GetTarget() const { return target_; }
   // The units that may still support the attack on the target.
   const std::vector<Unit*>& GetSupporters() const { return supporters_; }
-  // The supporters picked so far, in order.
-  const std::vector<AttackSupporter>& GetPicked() const { return picked_; }
+  // The supporters picked so far, in order (the stack's attacking side
+  // after the attacker).
+  std::vector<AttackSupporter> GetPicked() const;
+  // The battle unit stack while it lives (null before the first target
+  // was pointed at and once ended).
+  BattleUnitStack* GetStack() const;
+  // The attacking side's size for the attacker: a raid group member or
+  // its group's master takes five supporters, a unit of a group slot or a
+  // warship two, any other unit none.
+  static uint8_t AttackingSideFor(const Unit* attacker);
   // The unit last under the cursor while pointing at a supporter.
   Unit* GetHovered() const { return hovered_; }
   // The group form: its kind, targets chosen so far, and the number of
@@ -168,8 +187,6 @@ class SelectAttackTarget final : public MapControllerOperation {
   int32_t GetGroupPower() const;
   // The group attack's side panel while it is shown (null otherwise).
   PlayerGroupAttackPanel* GetGroupPanel() const { return panel_; }
-  // The last choice handed to the forecast.
-  const AttackChoice& GetChoice() const { return choice_; }
   // The markers over the pointed target and over its supporters; null
   // while there is none.
   const LockonEffectRenderer* GetTargetMarker() const { return targetMarker_.get(); }
@@ -214,7 +231,17 @@ class SelectAttackTarget final : public MapControllerOperation {
   void ShowWeaponMarker(Unit* unit, bool shown);
   void RestoreTargetColor();
   bool IsSettled() const;
-  bool AttackingSideHasRoom() const { return 1 + picked_.size() < kAttackingSide; }
+  bool AttackingSideHasRoom() const;
+  // The origin-cell flag of the stack's attacker entry.
+  bool AttackerFromOrigin() const;
+  // The stack, made when there is none yet.
+  BattleUnitStack* EnsureStack();
+  // The stack holds the attacker and `target` alone; with a null target
+  // it is emptied and its panel half hidden.
+  void PointStack(Unit* target);
+  // Ends the stack (once the choice is abandoned or the group form's
+  // forecast closed).
+  void EndStack();
   // The group form.
   bool IsGroupTarget(const Unit* unit) const;
   bool IsChosen(const Unit* unit) const;
@@ -238,7 +265,6 @@ class SelectAttackTarget final : public MapControllerOperation {
   CellPos lastCell_ = CellPos::None();
   std::vector<Mode> modeStack_;
   std::vector<Unit*> supporters_;
-  std::vector<AttackSupporter> picked_;
   uint8_t group_ = AttackChoice::kNoGroup;
   std::vector<Unit*> groupTargets_;
   PlayerGroupAttackPanel* panel_ = nullptr;
@@ -264,7 +290,7 @@ class SelectAttackTarget final : public MapControllerOperation {
   bool inputStatesPaused_ = false;
   void ResumeTopState();
   Task* supporterWindow_ = nullptr;
-  AttackChoice choice_;
+  BattleUnitStack* stack_ = nullptr;
   std::unique_ptr<LockonEffectRenderer> targetMarker_;
   std::unique_ptr<LockonEffectRenderer> supporterMarkers_;
   std::unique_ptr<DarkRangeRenderer> dark_;

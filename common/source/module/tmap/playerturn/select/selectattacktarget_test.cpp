@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -99,17 +100,19 @@ class WeaponWindow final : public Task, public AttackWeaponSource {
   std::vector<Unit*> targets_;
 };
 
-// The forecast as the selection hands over to it: it keeps the choice and
+// The forecast as the selection hands over to it: it keeps the stack and
 // closes when the test says so.
 class Forecast final : public Task {
  public:
-  explicit Forecast(const AttackChoice& choice) : Task(TaskType::kNone, true), choice(choice) {}
+  explicit Forecast(BattleUnitStack* stack) : Task(TaskType::kNone, true), stack(stack) {}
   void Update(const TaskParam&) override {}
-  AttackChoice choice;
+  const BattleStackEntry* Attacker(int i) const { return stack->GetAttackerSideEntry(i); }
+  const BattleStackEntry* Target() const { return stack->GetTargetSideEntry(0); }
+  BattleUnitStack* stack;
 };
 Forecast* gLastForecast = nullptr;
-Task* MakeForecast(const AttackChoice& choice) {
-  gLastForecast = new Forecast(choice);
+Task* MakeForecast(BattleUnitStack* stack) {
+  gLastForecast = new Forecast(stack);
   return gLastForecast;
 }
 
@@ -204,11 +207,16 @@ TEST_F(SelectAttackTargetTest, PointsAtTheNearestTargetAndHandsTheChoiceToTheFor
   Press(Op::kPadDecide);
   ASSERT_NE(gLastForecast, nullptr);
   EXPECT_EQ(gLastForecast->GetTypeId(), SelectAttackTarget::kForecastType);
-  EXPECT_EQ(gLastForecast->choice.attacker, unit_);
-  EXPECT_EQ(gLastForecast->choice.target, near);
-  EXPECT_EQ(gLastForecast->choice.weapon.getWeaponNumber(),
+  EXPECT_EQ(gLastForecast->stack, selection->GetStack()) << "the stack the selection filled";
+  ASSERT_NE(gLastForecast->Attacker(0), nullptr);
+  EXPECT_EQ(gLastForecast->Attacker(0)->unit, unit_);
+  EXPECT_EQ(gLastForecast->Attacker(1), nullptr) << "no supporter";
+  ASSERT_NE(gLastForecast->Target(), nullptr);
+  EXPECT_EQ(gLastForecast->Target()->unit, near);
+  EXPECT_EQ(gLastForecast->Attacker(0)->weapon.getWeaponNumber(),
             unit_->GetUsableWeapon(1).getWeaponNumber());
-  EXPECT_FALSE(gLastForecast->choice.fromOrigin);
+  EXPECT_EQ(gLastForecast->Attacker(0)->flags & BattleStackEntry::kPowerFlag, 0)
+      << "not aimed from a warship's own cell";
   Frame(0);
   EXPECT_EQ(selection->GetState(), Task::kSuspended) << "the selection waits for the forecast";
   EXPECT_EQ(window_->GetState(), Task::kSuspended);
@@ -224,6 +232,9 @@ TEST_F(SelectAttackTargetTest, PointsAtTheNearestTargetAndHandsTheChoiceToTheFor
   EXPECT_NE(selection->GetState(), Task::kSuspended);
   EXPECT_EQ(selection->GetMode(), SelectAttackTarget::kChooseTarget);
   EXPECT_EQ(selection->GetTarget(), near) << "the unit under the cursor is the target again";
+  ASSERT_NE(selection->GetStack(), nullptr);
+  ASSERT_NE(selection->GetStack()->GetTargetSideEntry(0), nullptr);
+  EXPECT_EQ(selection->GetStack()->GetTargetSideEntry(0)->unit, near);
 }
 
 // The forecast panel's sample layout, held by the layout manager while the
@@ -261,6 +272,18 @@ class ForecastPanelLayout {
     const auto* text = dynamic_cast<const LayoutAnime::LayoutNodeText*>(node);
     return text != nullptr && text->GetText() != nullptr ? text->GetText() : "<none>";
   }
+  // The alpha and the visibility of a node of the panel (as its last
+  // draw left them).
+  float Alpha(const char* name) const {
+    const LayoutAnime::LayoutNodeBase* node =
+        Package()->FindNode(BattleUnitStack::kLayoutName, name);
+    return node != nullptr ? node->GetColor().a : -1.0f;
+  }
+  bool Visible(const char* name) const {
+    const LayoutAnime::LayoutNodeBase* node =
+        Package()->FindNode(BattleUnitStack::kLayoutName, name);
+    return node != nullptr && node->IsVisible();
+  }
 
  private:
   static const LayoutAnime::LayoutNodeBase* Below(const LayoutAnime::LayoutNodeBase* parent,
@@ -274,42 +297,97 @@ class ForecastPanelLayout {
   }
 };
 
-// The game's forecast: the choice fills the battle unit stack and the
-// forecast window shows it on the stack's panel (the attacker on the
-// player half with its weapon and hit rate, the target on the other); a
-// cancel ends both and the selection points again; a confirmation on the
-// map hands the battle to the battle control and ends the selection and
-// the weapon window.
-TEST_F(SelectAttackTargetTest, TheGamesForecastShowsTheChoiceAndConfirmsOrCancelsIt) {
+// The game's forecast over the selection's one stack: while the player
+// points, the panel shows the attacker's half (its weapon and the hit rate
+// against the pointed target) and follows the target, hiding off a
+// target; the confirm hands that stack to the forecast window, which
+// shows both halves; a cancel leaves the stack to the selection, which
+// points again; a confirmation on the map hands the battle to the battle
+// control and ends the stack, the selection and the weapon window.
+TEST_F(SelectAttackTargetTest, TheGamesForecastShowsTheOneStackThePanelFollowedWhilePointing) {
   const ForecastPanelLayout panel;
   ASSERT_NE(panel.Package(), nullptr);
-  SelectAttackTarget::SetForecastFactory(&MakeBattleForecast);
-  Unit* near = world_->Labelled("Side");
+  SelectAttackTarget::SetForecastFactory(&MakePlayerForecast);
+  Unit* side = world_->Labelled("Side");
+  Unit* near = world_->Labelled("Near");
   SelectAttackTarget* selection = Open();
   ASSERT_NE(selection, nullptr);
+  BattleUnitStack* stack = selection->GetStack();
+  ASSERT_NE(stack, nullptr) << "made once a target is pointed at";
+  auto stacks = [this] {
+    return std::count_if(
+        registry_.GetLiveTasks().begin(), registry_.GetLiveTasks().end(), [](const Task* t) {
+          return t->GetTypeId() == BattleUnitStack::kType && t->GetState() != Task::kEnded;
+        });
+  };
+  auto halfAt = [&](float alpha) {
+    return RunUntil([&] {
+      return !stack->IsRootFading() && panel.Alpha("Root") > 0.999f &&
+             std::abs(panel.Alpha("PlayerSide") - alpha) < 0.001f;
+    });
+  };
+  const Military::MachineWeapon weapon = unit_->GetUsableWeapon(1);
+  // Names the fixture's tables lack are empty.
+  const auto str = [](const char* name) { return std::string(name != nullptr ? name : ""); };
+  const auto shownRate = [&] {
+    const BattleStackEntry* attacker = stack->GetAttackerSideEntry(0);
+    return attacker != nullptr ? attacker->shownOwnHitRate : 0;
+  };
+
+  // Pointing: the attacker's half follows the target under the cursor.
+  const CellPos empty = side->cell + CellPos{-1, 1};
+  ASSERT_EQ(map_->GetCell(empty)->occupant, nullptr);
+  ASSERT_TRUE(window_->IsInWeaponRange(empty));
+  const struct {
+    const char* name;
+    CellPos cell;
+    Unit* target;
+  } kPoints[] = {{"the nearest target", side->cell, side},
+                 {"the other target", near->cell, near},
+                 {"an empty cell in reach", empty, nullptr},
+                 {"back on the first", side->cell, side}};
+  for (const auto& c : kPoints) {
+    SCOPED_TRACE(c.name);
+    map_->SetCursorCell(c.cell);
+    Settle();
+    ASSERT_TRUE(halfAt(c.target != nullptr ? 1.0f : 0.0f)) << "the attacker's half fades";
+    EXPECT_EQ(stacks(), 1);
+    EXPECT_EQ(selection->GetStack(), stack) << "one stack for the whole choice";
+    if (c.target == nullptr) {
+      EXPECT_EQ(stack->GetTargetSideEntry(0), nullptr);
+      continue;
+    }
+    ASSERT_NE(stack->GetTargetSideEntry(0), nullptr);
+    EXPECT_EQ(stack->GetTargetSideEntry(0)->unit, c.target);
+    ASSERT_NE(stack->GetAttackerSideEntry(0), nullptr);
+    EXPECT_EQ(stack->GetAttackerSideEntry(0)->unit, unit_);
+    EXPECT_EQ(stack->GetAttackerSideEntry(1), nullptr);
+    registry_.DrawTasks(0);
+    EXPECT_EQ(panel.Text("PlayerSide", "UnitName"), str(unit_->GetUnitRecord()->getName()));
+    EXPECT_EQ(panel.Text("PlayerSide", "WeaponName"), str(weapon.spec.GetName()));
+    EXPECT_EQ(panel.Text("PlayerSide", "PowerValue"), ToFullWidthNumber(weapon.getPower(false), 0));
+    EXPECT_GT(shownRate(), 0) << "the rate against the pointed target";
+    EXPECT_EQ(panel.Text("PlayerSide", "PlayerAccuracy"), ToFullWidthNumber(shownRate(), 0) + "％");
+    EXPECT_FALSE(panel.Visible("EnemySide")) << "the target's half waits for the forecast";
+  }
+
   for (const bool confirm : {false, true}) {
     SCOPED_TRACE(confirm ? "confirm" : "cancel");
     Press(Op::kPadDecide);
     auto* forecast =
         dynamic_cast<BattleConfirmation*>(registry_.FindTask(SelectAttackTarget::kForecastType));
     ASSERT_NE(forecast, nullptr);
-    auto* stack = dynamic_cast<BattleUnitStack*>(registry_.FindTask(BattleUnitStack::kType));
-    ASSERT_NE(stack, nullptr);
+    Frame(0);
+    EXPECT_EQ(stacks(), 1) << "no second stack or panel";
+    EXPECT_EQ(registry_.FindTask(BattleUnitStack::kType), stack);
     ASSERT_NE(stack->GetAttackerSideEntry(0), nullptr);
     EXPECT_EQ(stack->GetAttackerSideEntry(0)->unit, unit_);
-    EXPECT_EQ(stack->GetAttackerSideEntry(0)->weapon.getWeaponNumber(),
-              unit_->GetUsableWeapon(1).getWeaponNumber());
+    EXPECT_EQ(stack->GetAttackerSideEntry(0)->weapon.getWeaponNumber(), weapon.getWeaponNumber());
     ASSERT_NE(stack->GetTargetSideEntry(0), nullptr);
-    EXPECT_EQ(stack->GetTargetSideEntry(0)->unit, near);
+    EXPECT_EQ(stack->GetTargetSideEntry(0)->unit, side);
     ASSERT_TRUE(RunUntil([&] { return forecast->GetStep() == 3; }));
-    ASSERT_TRUE(RunUntil([&] {
-      return !stack->IsRootFading() &&
-             (stack->GetFlags2() & BattleUnitStack::kFlag2PanelHidden) == 0;
-    })) << "the panel fades in";
+    ASSERT_TRUE(halfAt(1.0f)) << "the panel stays in";
     registry_.DrawTasks(0);
-    const Military::MachineWeapon weapon = unit_->GetUsableWeapon(1);
-    // Names the fixture's tables lack are empty.
-    const auto str = [](const char* name) { return std::string(name != nullptr ? name : ""); };
     EXPECT_EQ(panel.Text("PlayerSide", "UnitName"), str(unit_->GetUnitRecord()->getName()));
     EXPECT_EQ(panel.Text("PlayerSide", "HPValue"), ToFullWidthNumber(unit_->GetHp(), 0));
     EXPECT_EQ(panel.Text("PlayerSide", "WeaponName"), str(weapon.spec.GetName()));
@@ -317,16 +395,24 @@ TEST_F(SelectAttackTargetTest, TheGamesForecastShowsTheChoiceAndConfirmsOrCancel
     const uint8_t rate = stack->GetAttackerSideEntry(0)->shownOwnHitRate;
     EXPECT_GT(rate, 0);
     EXPECT_EQ(panel.Text("PlayerSide", "PlayerAccuracy"), ToFullWidthNumber(rate, 0) + "％");
-    EXPECT_EQ(panel.Text("EnemySide", "UnitName"), str(near->GetUnitRecord()->getName()));
-    EXPECT_EQ(panel.Text("EnemySide", "HPValue"), ToFullWidthNumber(near->GetHp(), 0));
+    EXPECT_TRUE(panel.Visible("EnemySide")) << "the forecast shows the target's half";
+    EXPECT_EQ(panel.Text("EnemySide", "UnitName"), str(side->GetUnitRecord()->getName()));
+    EXPECT_EQ(panel.Text("EnemySide", "HPValue"), ToFullWidthNumber(side->GetHp(), 0));
     Press(confirm ? Op::kPadModifier : Op::kPadCancel);
     ASSERT_TRUE(RunUntil([&] { return !Live(forecast); }));
-    EXPECT_FALSE(Live(stack));
+    EXPECT_EQ(Live(stack), !confirm) << "a cancel leaves the stack to the selection";
     EXPECT_EQ(registry_.FindTask(TaskType::kBattleControl) != nullptr, confirm);
     if (!confirm) {
       ASSERT_TRUE(RunUntil([&] { return selection->GetState() != Task::kSuspended; }));
       EXPECT_EQ(selection->GetMode(), SelectAttackTarget::kChooseTarget);
       Settle();
+      EXPECT_EQ(selection->GetStack(), stack);
+      ASSERT_NE(stack->GetTargetSideEntry(0), nullptr) << "the pointed target again";
+      EXPECT_EQ(stack->GetTargetSideEntry(0)->unit, side);
+      ASSERT_TRUE(RunUntil([&] {
+        registry_.DrawTasks(0);
+        return !panel.Visible("EnemySide");
+      })) << "back to the attacker's half";
     }
   }
   EXPECT_FALSE(Live(selection));
@@ -448,6 +534,8 @@ TEST_F(SelectAttackTargetTest, SupportersArePickedWithTheirWeaponsAndUndoneStepB
       false);
   map_->PlaceUnitNear(w3, {static_cast<int16_t>(enemy->cell.x + 1), enemy->cell.y}, false);
   map_->SetCursorCell(unit_->cell);
+  const ForecastPanelLayout panel;
+  ASSERT_NE(panel.Package(), nullptr);
   LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
   PutWindowParts();
   const std::pair<const char*, std::string> packages[] = {
@@ -525,16 +613,46 @@ TEST_F(SelectAttackTargetTest, SupportersArePickedWithTheirWeaponsAndUndoneStepB
   ASSERT_TRUE(RunUntil([&] { return !menuItems().empty(); }));
   EXPECT_EQ(menuItems(),
             (std::vector<uint16_t>{S::kAttackItem, S::kSupportItem, CommandMenu::kCloseCommand}));
+  // The support item under the menu's cursor flags the stack's supporter
+  // slot, which the panel's attacker half shows empty after the
+  // supporters in; the others clear it.
+  BattleUnitStack* stack = selection->GetStack();
+  ASSERT_NE(stack, nullptr);
+  EXPECT_NE(stack->GetAttackerSideEntry(0), nullptr);
+  EXPECT_EQ(stack->GetAttackerSideEntry(1), nullptr) << "the attacker alone";
+  ASSERT_TRUE(RunUntil([&] {
+    return (stack->GetFlags() & BattleUnitStack::kFlagPlayerSideShown) != 0 &&
+           panel.Alpha("PlayerSide") > 0.999f;
+  })) << "the attacker's half stays with the menu";
+  auto slots = [&] {
+    registry_.DrawTasks(0);
+    return panel.Package()
+        ->GetNodeLoop(BattleUnitStack::kLayoutName, "PlayerSupportLoop")
+        ->GetLoopCount();
+  };
+  auto focusSteps = [&](int supporters) {
+    for (const auto& [key, preview] :
+         {std::pair{0u, false}, std::pair{Op::kPadDown, true}, std::pair{Op::kPadDown, false},
+          std::pair{Op::kPadUp, true}, std::pair{Op::kPadUp, false}}) {
+      if (key != 0) Press(key);
+      EXPECT_EQ(stack->IsSupportPreview(), preview) << key;
+      EXPECT_EQ(slots(), supporters + (preview ? 1 : 0)) << key;
+    }
+  };
+  focusSteps(0);
   // Two supporters: the attacking side is full, undo is offered.
   ASSERT_NO_FATAL_FAILURE(choose(S::kSupportItem));
   ASSERT_NO_FATAL_FAILURE(pick(w2));
   ASSERT_TRUE(RunUntil([&] { return !menuItems().empty(); }));
   EXPECT_EQ(menuItems(),
             (std::vector<uint16_t>{S::kAttackItem, S::kSupportItem, CommandMenu::kCloseCommand}));
+  focusSteps(1);
   ASSERT_NO_FATAL_FAILURE(choose(S::kSupportItem));
   ASSERT_NO_FATAL_FAILURE(pick(w3));
   EXPECT_EQ(pickedUnits(), (std::vector<Unit*>{w2, w3}));
+  EXPECT_EQ(selection->GetStack(), stack) << "the supporters join the one stack";
   ASSERT_TRUE(RunUntil([&] { return !menuItems().empty(); }));
+  EXPECT_FALSE(stack->IsSupportPreview()) << "the menu opens on attack again";
   EXPECT_EQ(menuItems(),
             (std::vector<uint16_t>{S::kAttackItem, CommandMenu::kCloseCommand, S::kUndoItem}));
   // Undo drops both and points at a supporter again; cancel there goes
@@ -559,10 +677,13 @@ TEST_F(SelectAttackTargetTest, SupportersArePickedWithTheirWeaponsAndUndoneStepB
   ASSERT_NO_FATAL_FAILURE(pick(w2));
   ASSERT_NO_FATAL_FAILURE(choose(S::kAttackItem));
   ASSERT_TRUE(RunUntil([] { return gLastForecast != nullptr; }));
-  EXPECT_EQ(gLastForecast->choice.target, enemy);
-  ASSERT_EQ(gLastForecast->choice.supporters.size(), 1u);
-  EXPECT_EQ(gLastForecast->choice.supporters[0].unit, w2);
-  EXPECT_TRUE(gLastForecast->choice.supporters[0].weapon);
+  EXPECT_EQ(gLastForecast->stack, selection->GetStack());
+  ASSERT_NE(gLastForecast->Target(), nullptr);
+  EXPECT_EQ(gLastForecast->Target()->unit, enemy);
+  ASSERT_NE(gLastForecast->Attacker(1), nullptr);
+  EXPECT_EQ(gLastForecast->Attacker(1)->unit, w2);
+  EXPECT_TRUE(gLastForecast->Attacker(1)->weapon);
+  EXPECT_EQ(gLastForecast->Attacker(2), nullptr) << "the supporter dropped is not in";
   // The forecast closed: the menu again, the supporter kept.
   gLastForecast->End();
   ASSERT_TRUE(RunUntil([&] { return !menuItems().empty(); }));

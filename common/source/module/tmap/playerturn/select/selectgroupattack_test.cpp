@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/source/module/tmap/battle/battleunitstack.h"
 #include "common/source/module/tmap/core/cursor/cursor.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
@@ -33,17 +34,26 @@ using Op = MapControllerOperation;
 using S = SelectAttackTarget;
 constexpr float kGroupFrame = 1.0f / 59.94f;
 
-// The forecast as the selection hands over to it: it keeps the choice.
+// The forecast as the selection hands over to it: it keeps the stack.
 class GroupForecast final : public Task {
  public:
-  explicit GroupForecast(const AttackChoice& choice)
-      : Task(TaskType::kNone, true), choice(choice) {}
+  explicit GroupForecast(BattleUnitStack* stack) : Task(TaskType::kNone, true), stack(stack) {}
   void Update(const TaskParam&) override {}
-  AttackChoice choice;
+  // The units of one side of the stack, in order.
+  std::vector<Unit*> Side(bool attackers) const {
+    std::vector<Unit*> units;
+    for (int i = 0;; ++i) {
+      const BattleStackEntry* e =
+          attackers ? stack->GetAttackerSideEntry(i) : stack->GetTargetSideEntry(i);
+      if (e == nullptr) return units;
+      units.push_back(dynamic_cast<Unit*>(e->unit));
+    }
+  }
+  BattleUnitStack* stack;
 };
 GroupForecast* gGroupForecast = nullptr;
-Task* MakeGroupForecast(const AttackChoice& choice) {
-  gGroupForecast = new GroupForecast(choice);
+Task* MakeGroupForecast(BattleUnitStack* stack) {
+  gGroupForecast = new GroupForecast(stack);
   return gGroupForecast;
 }
 
@@ -221,12 +231,14 @@ TEST_F(SelectGroupAttackTest, ChosenTargetsAreNumberedAndEachCancelUndoesOne) {
   counts(1);
   ASSERT_NO_FATAL_FAILURE(Choose(S::kAttackItem));
   ASSERT_NE(gGroupForecast, nullptr);
-  EXPECT_EQ(gGroupForecast->choice.targets, std::vector<Unit*>{e1_});
-  EXPECT_EQ(gGroupForecast->choice.supporters.size(), members.size());
+  EXPECT_EQ(gGroupForecast->Side(false), std::vector<Unit*>{e1_});
+  EXPECT_EQ(gGroupForecast->Side(true).size(), members.size() + 1) << "the group and its warship";
+  BattleUnitStack* stack = gGroupForecast->stack;
   gGroupForecast->End();
   ASSERT_TRUE(RunUntil([&] { return !MenuItems().empty(); }));
   counts(1);
   EXPECT_EQ(Numbered(selection), std::vector<Unit*>{e1_});
+  EXPECT_FALSE(registry_.IsTaskAlive(stack)) << "the next forecast fills its own";
 
   ASSERT_NO_FATAL_FAILURE(CancelMenu());
   counts(0);

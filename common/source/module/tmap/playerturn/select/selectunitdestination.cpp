@@ -21,6 +21,7 @@
 #include "common/source/module/tmap/playerturn/input/firstcommandoperation.h"
 #include "common/source/module/tmap/playerturn/motion/moveunit.h"
 #include "common/source/module/tmap/playerturn/motion/unitsetfinishedaction.h"
+#include "common/source/module/tmap/playerturn/select/displaymaprange.h"
 #include "common/source/module/tmap/playerturn/select/moverangerender.h"
 #include "common/source/module/tmap/playerturn/select/unitmovecalculation.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
@@ -207,6 +208,11 @@ void SelectUnitDestination::Initialize(const TaskParam& param) {
   // Every unit's square shows while a destination is being chosen.
   GetOccupiedSquareSwitches().unitPlacingActive = true;
   ZoomDestCamera(kDestCameraMove);
+  if (unit_ != nullptr) {
+    // Driven by this state: it shows while choosing and under the menu.
+    rangeDisplay_ = std::make_unique<DisplayMapRange>(unit_, true, true);
+    rangeDisplay_->Initialize(param);
+  }
   if (unit_ != nullptr && tensionLevel_ != kDestNoTension) {
     unit_->SetPieceMark(false, 4);
     unit_->SetPieceMark(false, 5);
@@ -285,6 +291,7 @@ void SelectUnitDestination::Update(const TaskParam& param) {
   for (LaunchPreview& preview : previews_) {
     if (preview.piece != nullptr) preview.piece->Update(param);
   }
+  if (rangeDisplay_ != nullptr && ShowsRangeDisplay()) rangeDisplay_->Update(param);
   if (IsLaunch()) LoadPreviewPieces();
   SetUpFloatLandButtons();
   switch (state_) {
@@ -330,6 +337,9 @@ void SelectUnitDestination::Update(const TaskParam& param) {
       ExecuteMove();
       break;
     case kMoveStarted:
+      // The unit stands on its new cell: the areas around it are built
+      // again from there.
+      if (rangeDisplay_ != nullptr) rangeDisplay_->Rebuild();
       state_ = kAfterMove;
       UpdateAfterMove(param);
       break;
@@ -408,7 +418,12 @@ void SelectUnitDestination::FollowShownRange() {
   rangeRenderer_->options |= CommandRangeRenderer::kOptionRipples;
 }
 
+bool SelectUnitDestination::ShowsRangeDisplay() const {
+  return state_ == kChoosing || state_ == kAfterMove || state_ == kSettleClick;
+}
+
 void SelectUnitDestination::Draw(const TaskParam& param) {
+  if (rangeDisplay_ != nullptr && ShowsRangeDisplay()) rangeDisplay_->Draw(param);
   if (state_ != kChoosing && state_ != kSettleClick) return;
   DrawPreviewPieces(param);
   DrawFloatLandCommand();
@@ -810,6 +825,8 @@ void SelectUnitDestination::ChooseCommand(uint16_t id) {
     default:
       break;
   }
+  // Whatever comes next shows the ranges from their first kind again.
+  if (rangeDisplay_ != nullptr) rangeDisplay_->ResetProgress();
 }
 
 void SelectUnitDestination::OnCommandDecide(CommandMenu* menu, uint16_t command, Unit* owner,
@@ -826,8 +843,10 @@ bool SelectUnitDestination::IsReady(CommandMenu* menu) {
 
 void SelectUnitDestination::OnCommandFocus(CommandMenu* menu, uint16_t command, Unit* owner) {
   MapControllerOperation::OnCommandFocus(menu, command, owner);
-  ShowGroupTargetMarkers(
-      command == UnitCommand::kGroupAttack || command == UnitCommand::kRaidAttack, groupTargets_);
+  const bool group = command == UnitCommand::kGroupAttack || command == UnitCommand::kRaidAttack;
+  ShowGroupTargetMarkers(group, groupTargets_);
+  // The group's own range takes the cells while its attack is focused.
+  if (rangeDisplay_ != nullptr) rangeDisplay_->SetMenuFlag(group);
 }
 
 FirstCommandOperation* SelectUnitDestination::FindFirstCommandOperation() const {
@@ -871,8 +890,23 @@ void SelectUnitDestination::CloseMenu(bool cancelled) {
 void SelectUnitDestination::UndoMove() {
   // A computer army's rider goes back with its carrier.
   Unit* rider = Army::indexOf(unit_->GetForce()) != 0 ? unit_->rider : nullptr;
-  if (unit_->GetCurrentCell() == nullptr && unit_->mount != nullptr) {
-    unit_->mount->SetRider(nullptr);
+  if (unit_->GetCurrentCell() == nullptr) {
+    if (unit_->mount != nullptr) unit_->mount->SetRider(nullptr);
+  } else if (unit_->IsCarrierPlatform() && unit_->rider != nullptr &&
+             (flags_ & kFlagHadRider) == 0) {
+    // The platform picked up the unit standing where it stopped: that unit
+    // stays there, on the layer it stood on, and the platform goes back
+    // alone.
+    Unit* picked = unit_->rider;
+    std::vector<Cell*> covered;
+    unit_->CollectOccupiedCells(&covered);
+    for (Cell* c : covered) {
+      if (c->occupant == unit_) c->occupant = nullptr;
+    }
+    unit_->SetRider(nullptr);
+    map_->MoveUnitTo(picked, picked->cell.x, picked->cell.y, true, 0, false);
+    if (occupantLayer_ != kDestNoLayer) picked->ChangeTerrainLayer(occupantLayer_, true);
+    if (picked == rider) rider = nullptr;
   }
   unit_->SetDirection(homeDirection_, true);
   if (homeCell_ == CellPos::None()) {
@@ -898,6 +932,10 @@ void SelectUnitDestination::UndoMove() {
     unit_->SetPieceMark(false, 5);
   }
   direction_ = homeDirection_;
+  if (rangeDisplay_ != nullptr) {
+    rangeDisplay_->SetMenuFlag(false);
+    rangeDisplay_->Rebuild();
+  }
   // The choice begins again: so does the range's appearance.
   if (rangeRenderer_ != nullptr) rangeRenderer_->Restart();
   state_ = kPrepare;
@@ -1037,6 +1075,10 @@ void SelectUnitDestination::Terminate(const TaskParam& param) {
     // Its timings go while the root is there to take them.
     rangeRenderer_.reset();
     rangeSource_ = nullptr;
+  }
+  if (rangeDisplay_ != nullptr) {
+    rangeDisplay_->Terminate(param);
+    rangeDisplay_.reset();
   }
   ZoomDestCamera(kDestCameraStandard);
   g_floatLandInUse = false;

@@ -34,6 +34,7 @@
 namespace TMap {
 
 class CommandRangeRenderer;
+class DisplayMapRange;
 class FirstCommandOperation;
 class Cursor;
 class KomaLoader;
@@ -153,6 +154,10 @@ class SelectUnitDestination final : public MapControllerOperation, public Moving
   // The command range over the shown range's stop cells (null until
   // calculated).
   const CommandRangeRenderer* GetRangeRenderer() const { return rangeRenderer_.get(); }
+  // The command areas of the unit's group and the area abilities around
+  // it, in the command view, while choosing and under the after-move menu
+  // (built again once the unit stands elsewhere).
+  const DisplayMapRange* GetRangeDisplay() const { return rangeDisplay_.get(); }
   // The footprint a unit larger than size class 4 would cover at the
   // cursor (drawn while choosing).
   const FootprintOutline& GetFootprintOutline() const { return outline_; }
@@ -183,6 +188,8 @@ class SelectUnitDestination final : public MapControllerOperation, public Moving
   int CurrentLayerIndex() const { return shownLayer_ == primaryLayer_ ? 0 : 1; }
   UnitMoveCalculation* CurrentCalculation();
   MoveRangeRenderTask* CurrentRenderTask();
+  // Whether the range display runs in the current state.
+  bool ShowsRangeDisplay() const;
   void UpdateChoosing(const TaskParam& param);
   // Builds the command range again when the shown calculation changed.
   void FollowShownRange();
@@ -239,6 +246,7 @@ class SelectUnitDestination final : public MapControllerOperation, public Moving
   std::array<Calculations, 2> calculations_;
   std::array<RenderTasks, 2> renderTasks_;
   std::unique_ptr<CommandRangeRenderer> rangeRenderer_;
+  std::unique_ptr<DisplayMapRange> rangeDisplay_;
   FootprintOutline outline_;
   const UnitMoveCalculation* rangeSource_ = nullptr;
   Cursor* cursor_ = nullptr;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/source/module/database/calctable.h"
+#include "common/source/module/flow/testsupport/screenframe.h"
 #include "common/source/module/tmap/core/cursor/cursor.h"
 #include "common/source/module/tmap/core/resource/layoutpackagesource.h"
 #include "common/source/module/tmap/core/stage/map.h"
@@ -32,7 +33,7 @@ namespace TMap {
 namespace {
 
 constexpr float kCursorFrame = 1.0f / 59.94f;
-constexpr int kCursorFrameLimit = 600;
+constexpr auto kCursorWaitLimit = std::chrono::seconds(60);
 // A unit that stands on space and ground only (not the sea), a recovery
 // table that favours HP for a unit alone and EN beside one other, and a
 // warship that turns its footprint.
@@ -102,11 +103,8 @@ class DestinationCursorTest : public MoveTest::MoveStageTest {
   }
   template <typename Pred>
   bool RunUntil(Pred done) {
-    for (int i = 0; i < kCursorFrameLimit; ++i) {
-      if (done()) return true;
-      Frame(0);
-    }
-    return done();
+    return testsupport::RunFramesUntil(
+        done, [this] { Frame(0); }, kCursorWaitLimit);
   }
   bool Choose(SelectUnitDestination* selection) {
     return RunUntil([&] { return selection->GetStep() == SelectUnitDestination::kChoosing; });

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "common/source/module/flow/testsupport/screenframe.h"
 #include "common/source/module/tmap/core/cursor/cursor.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
@@ -27,9 +29,9 @@ namespace {
 
 using Op = MapControllerOperation;
 constexpr float kDestFrame = 1.0f / 59.94f;
-// Frames a test waits at most for a state it expects (each frame is 1/60
-// s of map time, whatever the machine's load).
-constexpr int kDestFrameLimit = 600;
+// Wall time a test waits at most for a state it expects (each frame is
+// 1/60 s of map time, whatever the machine's load).
+constexpr auto kDestWaitLimit = std::chrono::seconds(60);
 
 // The player's unit at (3, 3) of a 10 x 8 sample plain with a forest
 // column at x = 6, an enemy at (3, 6); frames of input go through the
@@ -41,9 +43,9 @@ class SelectUnitDestinationTest : public MoveTest::MoveStageTest {
     if (HasFatalFailure()) return;
     std::vector<std::vector<uint16_t>> cells = MoveTest::PlainCells(10, 8);
     for (auto& row : cells) row[6] = MoveTest::kForestCell;
-    map_ = MoveTest::BuildShownStage(*world_, cells,
-                                     {{0, true, false, MoveTest::kPlayerUnit, 3, 3, "P"},
-                                      {3, true, false, MoveTest::kEnemyUnit, 3, 6, "E"}});
+    map_ = MoveTest::BuildShownStage(
+        *world_, cells,
+        {{0, true, false, machine_, 3, 3, "P"}, {3, true, false, MoveTest::kEnemyUnit, 3, 6, "E"}});
     ASSERT_NE(map_, nullptr);
     unit_ = world_->Labelled("P");
     ASSERT_NE(unit_, nullptr);
@@ -75,14 +77,12 @@ class SelectUnitDestinationTest : public MoveTest::MoveStageTest {
     Frame(bit);
     Frame(0);
   }
-  // Idle frames until `done` holds; false when it never does.
+  // Idle frames until `done` holds; false when it does not within the
+  // wall-time bound.
   template <typename Pred>
   bool RunUntil(Pred done) {
-    for (int i = 0; i < kDestFrameLimit; ++i) {
-      if (done()) return true;
-      Frame(0);
-    }
-    return done();
+    return testsupport::RunFramesUntil(
+        done, [this] { Frame(0); }, kDestWaitLimit);
   }
   // The cursor one cell in a direction, settled.
   void Step(uint32_t direction) {
@@ -94,7 +94,23 @@ class SelectUnitDestinationTest : public MoveTest::MoveStageTest {
   }
   bool CursorInvalid() const { return (map_->GetCursor()->flags & Cursor::kFlagInvalidCell) != 0; }
 
+  // The player's unit's machine.
+  const char* machine_ = MoveTest::kPlayerUnit;
   Unit* unit_ = nullptr;
+};
+
+// The same stage with the player's unit in the machine that crosses the
+// map by warping (the sample unit's record under that machine's id).
+class WarpDestinationTest : public SelectUnitDestinationTest {
+ protected:
+  static constexpr const char* kWarpMachine = "G9990U00100";
+  static void SetUpTestSuite() {
+    PrepareWorld(
+        "warp = dict(unit(src, 'G1300U00100'))\n"
+        "warp.update(id='G9990U00100')\n"
+        "src['units'].append(warp)\n");
+  }
+  WarpDestinationTest() { machine_ = kWarpMachine; }
 };
 
 TEST_F(SelectUnitDestinationTest, ChoosesAReachableCellMovesCellByCellAndUndoes) {
@@ -222,6 +238,44 @@ TEST_F(SelectUnitDestinationTest, RefusesCellsOutsideTheRangeAndCancelEnds) {
   EXPECT_FALSE(CursorInvalid()) << "the cursor's look is restored";
 }
 
+// A carrier platform that stops under a unit of its group picks it up;
+// undoing the move leaves that unit where it stood, on its own layer, and
+// takes the platform back alone.
+TEST_F(SelectUnitDestinationTest, UndoLeavesTheUnitAPlatformPickedUpWhereItStood) {
+  constexpr const char* kRider = "G1300U00200";     // rides an SFS of its group
+  constexpr const char* kPlatform = "G1300U00300";  // an SFS
+  map_ = MoveTest::BuildShownStage(
+      *world_, MoveTest::PlainCells(10, 8),
+      {{0, true, false, kRider, 3, 3, "R"}, {0, false, false, kPlatform, 3, 5, "C"}});
+  ASSERT_NE(map_, nullptr);
+  Unit* rider = world_->Labelled("R");
+  unit_ = world_->Labelled("C");
+  ASSERT_TRUE(unit_->IsCarrierPlatform());
+  const uint8_t riderLayer = rider->terrainLayer;
+  map_->SetCursorCell(unit_->cell);
+  SelectUnitDestination* selection = Start();
+  ASSERT_TRUE(RunUntil([&] { return selection->GetStep() == SelectUnitDestination::kChoosing; }));
+  const UnitMoveCalculation::Cell* under = selection->GetCurrentCalculation()->GetCell(rider->cell);
+  ASSERT_TRUE(under != nullptr && under->IsStop()) << "the platform may stop under its rider";
+  Step(Op::kPadUp);
+  Step(Op::kPadUp);
+  Frame(0);
+  ASSERT_EQ(map_->GetCursorCell(), rider->cell);
+  Press(Op::kPadDecide);
+  ASSERT_TRUE(RunUntil([&] { return selection->HasCommandMenu(); }));
+  ASSERT_EQ(unit_->cell, (CellPos{3, 3}));
+  ASSERT_EQ(rider->mount, unit_) << "picked up";
+
+  Press(Op::kPadCancel);
+  EXPECT_EQ(unit_->cell, (CellPos{3, 5}));
+  EXPECT_EQ(unit_->rider, nullptr);
+  EXPECT_EQ(rider->mount, nullptr);
+  EXPECT_EQ(rider->cell, (CellPos{3, 3}));
+  EXPECT_EQ(map_->GetCellAt(3, 3)->occupant, rider);
+  EXPECT_EQ(map_->GetCellAt(3, 5)->occupant, unit_);
+  EXPECT_EQ(rider->terrainLayer, riderLayer);
+}
+
 TEST_F(SelectUnitDestinationTest, WaitEndsTheActionAndTheLastUnitEndsThePhase) {
   registry_.SetPhase(0);
   SelectUnitDestination* selection = Start();
@@ -282,6 +336,44 @@ TEST_F(SelectUnitDestinationTest, ActionEndTakesOverTheSelectionAndSkipsFinished
   ASSERT_TRUE(
       RunUntil([&] { return registry_.FindTask(UnitSetFinishedAction::kTypeId) == nullptr; }));
   EXPECT_EQ(unit_->state, before);
+}
+
+}  // namespace
+}  // namespace TMap
+
+namespace TMap {
+namespace {
+
+// The warping machine takes no route: it vanishes where it stands and
+// shows up on the chosen cell, facing the way it went; undo puts it back.
+TEST_F(WarpDestinationTest, TheWarpingMachineVanishesAndAppearsOnTheChosenCell) {
+  SelectUnitDestination* selection = Start();
+  ASSERT_TRUE(RunUntil([&] { return selection->GetStep() == SelectUnitDestination::kChoosing; }));
+  Step(Op::kPadRight);
+  Step(Op::kPadRight);
+  Step(Op::kPadUp);
+  Frame(0);
+  ASSERT_EQ(map_->GetCursorCell(), (CellPos{5, 2}));
+  ASSERT_FALSE(CursorInvalid());
+  Press(Op::kPadDecide);
+  bool walked = false;
+  bool vanished = false;
+  ASSERT_TRUE(RunUntil([&] {
+    walked = walked || registry_.FindTask(NormalMoveUnit::kTypeId) != nullptr ||
+             registry_.FindTask(StraightMoveUnit::kTypeId) != nullptr;
+    vanished = vanished || (unit_->drawFlags & Unit::kDrawVisible) == 0;
+    return selection->HasCommandMenu();
+  }));
+  EXPECT_FALSE(walked) << "no route or glide";
+  EXPECT_TRUE(vanished) << "hidden between the two cells";
+  EXPECT_NE(unit_->drawFlags & Unit::kDrawVisible, 0);
+  EXPECT_EQ(unit_->cell, (CellPos{5, 2}));
+  EXPECT_EQ(map_->GetCellAt(5, 2)->occupant, unit_);
+  EXPECT_EQ(unit_->direction, 1) << "two cells right and one up: it faces right";
+  Press(Op::kPadCancel);
+  EXPECT_EQ(unit_->cell, (CellPos{3, 3}));
+  EXPECT_EQ(map_->GetCellAt(3, 3)->occupant, unit_);
+  EXPECT_EQ(map_->GetCellAt(5, 2)->occupant, nullptr);
 }
 
 }  // namespace

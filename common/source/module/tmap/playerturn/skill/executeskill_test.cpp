@@ -1,8 +1,10 @@
 #include "common/source/module/tmap/playerturn/skill/executeskill.h"
+#include "common/source/module/flow/testsupport/screenframe.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,7 +28,7 @@ namespace TMap {
 namespace {
 
 constexpr float kFrame = 1.0f / 30.0f;
-constexpr int kFrameLimit = 600;
+constexpr auto kSkillWaitLimit = std::chrono::seconds(60);
 constexpr int32_t kTargetEffectPriority = 210000;
 
 // Skills of the suite's own: 1xx aim at one unit (target kind 1), the
@@ -118,7 +120,8 @@ class ExecuteSkillTest : public MoveTest::SkillStageTest {
   // Runs the skill until the manager is gone.
   void Execute(ExecuteSkill* skill) {
     registry_.AddTask(skill, Task::kPriorityLast);
-    for (int i = 0; i < kFrameLimit && registry_.HoldsTask(skill); ++i) Frame();
+    testsupport::RunFramesUntil([&] { return !registry_.HoldsTask(skill); }, [this] { Frame(); },
+                                kSkillWaitLimit);
     ASSERT_FALSE(registry_.HoldsTask(skill)) << "the skill ends once its children are gone";
   }
   int Level(const Unit* unit) const { return unit->GetMember()->getPilotTensionLevel(); }

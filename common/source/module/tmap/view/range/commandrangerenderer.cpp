@@ -94,11 +94,11 @@ CommandRangeRenderer::CommandRangeRenderer(const std::vector<CellPos>& cells, co
   outlineH_ = RangeDraw::CommonTexture("outlineH");
   outlineV_ = RangeDraw::CommonTexture("outlineV");
   if (!cells.empty()) {
-    std::vector<CellPos> sorted = cells;
-    SortCells(sorted);
-    BuildRuns(sorted);
+    cells_ = cells;
+    SortCells(cells_);
+    BuildRuns(cells_);
     BuildRipples(cells);
-    BuildOutlines(sorted);
+    BuildOutlines(cells_);
   }
   StartTimings();
   dark_ = std::make_unique<DarkRangeRenderer>(cells);

@@ -54,6 +54,8 @@ class CommandRangeRenderer final : public RangeRenderer, public TimingManager::L
   void Restart();
 
   size_t GetRunCount() const { return runRects_.size(); }
+  // The cells covered, by row, then column.
+  const std::vector<CellPos>& GetCells() const { return cells_; }
   size_t GetHorizontalOutlineCount() const { return horizontalOutlines_.size(); }
   size_t GetVerticalOutlineCount() const { return verticalOutlines_.size(); }
   size_t GetRippleCount() const { return ripples_.size(); }
@@ -88,6 +90,7 @@ class CommandRangeRenderer final : public RangeRenderer, public TimingManager::L
   RangeColorSet colour_{};
   float rippleSize_ = 0.0f;
   float fillAlpha_ = 0.0f;
+  std::vector<CellPos> cells_;
   std::vector<std::unique_ptr<dav::RectDrawer3d>> runRects_;
   std::vector<std::unique_ptr<dav::Sprite3d>> verticalOutlines_;
   std::vector<std::unique_ptr<dav::Sprite3d>> horizontalOutlines_;
