@@ -197,7 +197,6 @@ TEST_F(DisplayUnitInformationEffectTest, TheSampleDataHoldsTheHeldAbilityEffect)
   EXPECT_FALSE(log.Contains("[TMapEffectPlayer]")) << log.Text();
 }
 
-
 // A stage of the sample master data on a registry of the test's own, its
 // map current, and the overlay beside it: a unit riding a carrier platform,
 // a platform standing alone and a plain unit.
