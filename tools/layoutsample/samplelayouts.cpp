@@ -1198,13 +1198,32 @@ constexpr float kStatusListX = 1120.0f;
 constexpr float kStatusListY = 160.0f;
 constexpr float kStatChip = 64.0f;
 
+// The look of a focused status button (a button draws the child of its
+// state: 2 focused, 3 focused and disabled, 4 pressed).
+constexpr uint32_t kStatusFocus = 0x3A5A8Au;
+NodeSpec WithFocusLook(NodeSpec button, float width, float height, float margin) {
+  NodeSpec plate = Tinted(Fill("FocusLook", static_cast<int>(width + 2.0f * margin),
+                               height + 2.0f * margin, -margin, -margin),
+                          kStatusFocus);
+  button.children = {Folder(""), Folder(""), plate, plate, plate};
+  return button;
+}
+
 // A chip the pointer can pick: a button with a hit area of the chip's
-// size and the chip's picture.
+// size (a frame round the chip while focused), the chip's picture after
+// it, over the frame.
 NodeSpec ChipButton(std::string name, int number, std::string chip, float side = kStatChip) {
-  NodeSpec button = Button(std::move(name), number, {Picture(std::move(chip), side)});
+  NodeSpec button = Button(name, number);
   button.hitWidth = side;
   button.hitHeight = side;
-  return button;
+  return Folder(name + "Place", {WithFocusLook(std::move(button), side, side, 4.0f),
+                                 Picture(std::move(chip), side)});
+}
+
+// A list row's button `width` x `height`: the row's plate while focused,
+// under the row's words.
+NodeSpec StatusRowButton(std::string name, float width, int number, float height) {
+  return WithFocusLook(RowButton(std::move(name), width, number, height), width, height, 0.0f);
 }
 
 // One row of a stat at (x, y): its words, the value, the bonus with its
@@ -1475,14 +1494,14 @@ std::vector<NodeSpec> HeadInformationNodes() {
 // The right window's tab bar under the head bar: one tab after another,
 // and the list's page buttons L1 and R1 at its two ends.
 constexpr float kStatusTabY = 100.0f;
-constexpr float kStatusTabX = 1180.0f;
-constexpr float kStatusTabPitch = 140.0f;
+constexpr float kStatusTabX = 1250.0f;
+constexpr float kStatusTabPitch = 130.0f;
 NodeSpec StatusTab(const char* name, int number, const char* words, int place) {
   return BarButton(name, number, words, kStatusTabX + kStatusTabPitch * static_cast<float>(place),
                    kStatusTabY);
 }
 std::vector<NodeSpec> StatusPageButtons() {
-  return {BarButton("L1Button", 0, "L1", kStatusTabX - 140.0f, kStatusTabY),
+  return {BarButton("L1Button", 0, "L1", kStatusTabX - kStatusTabPitch, kStatusTabY),
           BarButton("R1Button", 1, "R1", kStatusTabX + 4.0f * kStatusTabPitch, kStatusTabY)};
 }
 
@@ -1547,7 +1566,7 @@ std::vector<NodeSpec> RightSubWindowNodes() {
           "DetailPlace",
           {Loop(
               "DetailLoop", 5,
-              {RowButton("DetailButton", 760.0f, 0, 76.0f),
+              {StatusRowButton("DetailButton", 760.0f, 0, 76.0f),
                Folder("IsSelected", {BoxLabel("SelectedMark", ">", 30, 0.0f, 0.0f)}),
                Switch("IsEmpty", 2, {Folder("", {BoxLabel("EmptyRow", "---", 200, 90.0f, 0.0f)})}),
                BoxText("MainName", 560, 90.0f, 0.0f), BoxText("DetailName", 660, 90.0f, 34.0f),
@@ -1570,7 +1589,7 @@ std::vector<NodeSpec> RightSubWindowNodes() {
 
 std::vector<NodeSpec> MsRightWindowNodes() {
   const std::vector<NodeSpec> weaponRow = {
-      RowButton("WeaponButton", 760.0f, 0, 66.0f),
+      StatusRowButton("WeaponButton", 760.0f, 0, 66.0f),
       Picture("WeaponChip", 40.0f, 0.0f, 4.0f),
       ClippedText("WeaponName", 300, 50.0f, 0.0f),
       BoxText("TensionWeapon", 100, 360.0f, 0.0f),
@@ -1608,14 +1627,14 @@ std::vector<NodeSpec> MsRightWindowNodes() {
              kStatusListY),
       Folder("OptionPartsPlace",
              {Loop("OptionPartsLoop", 3,
-                   {RowButton("OptionPartsButton", 360.0f, 1, 36.0f),
+                   {StatusRowButton("OptionPartsButton", 360.0f, 1, 36.0f),
                     Switch("OptionPartsNameSwitch", 2,
                            {BoxText("OptionPartsName", 340, 10.0f, 0.0f),
                             Folder("", {BoxLabel("NoOptionPart", "---", 340, 10.0f, 0.0f)})})})},
              kStatusListX, 610.0f),
       Folder("UnitAbilityPlace",
              {Loop("UnitAbilityLoop", 5,
-                   {RowButton("AbilityButton", 360.0f, 2, 36.0f),
+                   {StatusRowButton("AbilityButton", 360.0f, 2, 36.0f),
                     Switch("UnitAbilityNameSwitch", 2,
                            {BoxText("UnitAbilityName", 340, 10.0f, 0.0f),
                             Folder("", {BoxLabel("NoUnitAbility", "---", 340, 10.0f, 0.0f)})}),
@@ -1641,7 +1660,7 @@ std::vector<NodeSpec> CharacterRightWindowNodes() {
       Folder(
           "AbilityPlace",
           {Loop("AbilityLoop", 8,
-                {RowButton("AbilityButton", 760.0f, 4, 40.0f),
+                {StatusRowButton("AbilityButton", 760.0f, 4, 40.0f),
                  Switch("AbilityNameSwitch", 2,
                         {BoxText("AbilityName", 420, 10.0f, 0.0f),
                          Folder("", {BoxLabel("NoCharacterAbility", "---", 420, 10.0f, 0.0f)})}),
@@ -1655,7 +1674,7 @@ std::vector<NodeSpec> CharacterRightWindowNodes() {
           kStatusListX, kStatusListY),
       Folder("SkillPlace",
              {Loop("SkillLoop", 4,
-                   {RowButton("SkillButton", 760.0f, 5, 44.0f),
+                   {StatusRowButton("SkillButton", 760.0f, 5, 44.0f),
                     Picture("SkillIcon", 40.0f, 0.0f, 2.0f),
                     Switch("SkillNameSwitch", 2,
                            {BoxText("SkillName", 420, 50.0f, 0.0f),
