@@ -16,11 +16,11 @@
 #include "common/source/module/database/records.h"
 #include "common/source/module/tmap/battle/battlecontroltask.h"
 #include "common/source/module/tmap/battle/play/battlepresentation.h"
+#include "common/source/module/tmap/battle/play/testsupport/levelupbattle.h"
 #include "common/source/module/tmap/core/resource/effectlist.h"
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/core/utility/maptext.h"
-#include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
 #include "common/source/module/tmap/testsupport/effectpackage.h"
 #include "common/source/module/tmap/testsupport/listbytes.h"
 #include "common/source/system/file/zip.h"
@@ -37,7 +37,6 @@
 namespace TMap {
 namespace {
 
-constexpr float kUnitLevelupFrame = 1.0f / 60.0f;
 // A minute of the game's clock at most: far more than the screen needs
 // (the effect is stopped at once, the panel closed as soon as it takes
 // keys), and still an end when it hangs.
@@ -48,14 +47,13 @@ constexpr int32_t kMachineExperience = 5000;
 // The level-up effect: a minute long, so only a decide press ends it.
 constexpr int16_t kLongEffectFrames = 600;
 
-// The player's unit P against an enemy E on a 10 x 8 plain, on a graphics
-// device with the map's resource manager; the battle control runs the
-// exchange with the experience written into P's participant and the map's
-// presentation of machine level-ups (nothing else of the battle is shown).
-class UnitLevelupTest : public MoveTest::MoveStageTest {
+// The battles of P against E on a graphics device with the map's resource
+// manager and the map's presentation of machine level-ups (nothing else
+// of the battle is shown).
+class UnitLevelupTest : public TMapTest::LevelupBattleTest {
  protected:
   void SetUp() override {
-    MoveStageTest::SetUp();
+    LevelupBattleTest::SetUp();
     if (HasFatalFailure()) return;
     DecompressionPool::Start();
     pool_ = true;
@@ -65,27 +63,15 @@ class UnitLevelupTest : public MoveTest::MoveStageTest {
       dav::DrawManager::Finalize();
       GTEST_SKIP() << "no graphics device";
     }
-    ASSERT_TRUE(ShowPlainStage({{0, true, false, MoveTest::kPlayerUnit, 3, 3, "P", "G1300C00200"},
-                                {3, true, false, MoveTest::kEnemyUnit, 3, 4, "E"}}));
     registry_.AddTask(new ResourceManager, 0);
     InstallBattlePresentation();
     BattlePresentation levelupOnly;
     levelupOnly.unitLevelup = GetBattlePresentation().unitLevelup;
     SetBattlePresentation(levelupOnly);
-    Input::SetDeviceSource([this](Input::ButtonState& b, Input::MouseState& m, float) {
-      b = Input::ButtonState{};
-      b.triggered = held_ & ~previous_;
-      b.repeat = b.triggered;
-      b.held = held_;
-      m = Input::MouseState{};
-      previous_ = held_;
-    });
   }
   void TearDown() override {
-    Input::SetDeviceSource(nullptr);
-    SetBattlePresentation({});
     SetMapEffectList(nullptr);
-    MoveStageTest::TearDown();
+    LevelupBattleTest::TearDown();
     LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
     layouts.RemoveLayout(CommonLayout::UnitLevelup::kPackageName, true);
     layouts.RemoveLayout(CommonLayout::UnitLevelup::kEffectPackageName, true);
@@ -130,26 +116,9 @@ class UnitLevelupTest : public MoveTest::MoveStageTest {
     ASSERT_TRUE(effects_.ReadEffectList(list.Data(), list.Size()));
     SetMapEffectList(&effects_);
   }
-  // The battle of P against E, P's participant gaining `experience`.
-  BattleControlTask* StartBattle(int32_t experience) {
-    Combat::BattleUnitStack stack;
-    Combat::BattleStackEntry a;
-    a.unit = world_->Labelled("P");
-    Combat::BattleStackEntry t;
-    t.unit = world_->Labelled("E");
-    stack.attackers.push_back(a);
-    stack.targets.push_back(t);
-    auto resolver = std::make_unique<Combat::CombatResolver>(stack);
-    resolver->GetParticipantAt(0)->experience = experience;
-    auto* control = new BattleControlTask(std::move(resolver), true);
-    registry_.AddTask(control, Task::kPriorityLast);
-    return control;
-  }
-  // The game loop's order: the layouts, then the map's tasks.
+  // A frame, the time given to the loader's thread.
   void Frame(uint32_t held = 0) {
-    held_ = held;
-    LayoutAnime::GetGlobalManager().UpdateNoInput(kUnitLevelupFrame);
-    RunInputFrame(kUnitLevelupFrame);
+    LevelupFrame(held);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   static std::string PanelText(const char* node) {
