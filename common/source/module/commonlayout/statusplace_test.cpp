@@ -19,17 +19,12 @@
 #include "common/source/module/commonlayout/detailrightwindow.h"
 #include "common/source/module/commonlayout/statusbase.h"
 #include "common/source/module/commonlayout/testsupport/statusfixture.h"
-#include "common/source/system/language/language.h"
-#include "common/source/system/language/languagefonts.h"
-#include "common/source/system/language/testsupport/residentfonts.h"
+#include "common/source/system/language/testsupport/fonteddevice.h"
 #include "common/source/system/task/testsupport/frametime.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
-#include "engine/font/fontcache.h"
-#include "engine/platform/window.h"
 #include "engine/renderer/drawmanager.h"
-#include "native/window.h"
 #include "tools/layoutsample/samplelayouts.h"
 
 namespace CommonLayout {
@@ -63,15 +58,8 @@ struct PlacedUnit : GameStateTest::FakeUnit {
 class StatusPlaceTest : public StatusTest::StatusFixture {
  protected:
   void SetUp() override {
-    window_ = std::make_unique<dav::Window>(480, 270, "status screen");
-    ASSERT_NE(window_->GetHandle(), nullptr);
-    if (!dav::DrawManager::Initialize(window_->GetHandle(), {kScreenWidth, kScreenHeight})) {
-      dav::DrawManager::Finalize();
+    if (!device_.Start(kScreenWidth, kScreenHeight, "status screen"))
       GTEST_SKIP() << "no graphics device";
-    }
-    LanguageTest::LinkResidentTestFonts();
-    Language::SetupFonts(Language::kJapanese);
-    fonts_ = true;
     StatusFixture::SetUp();
     if (HasFatalFailure()) return;
     // The right window's package again, now that the external folder holds
@@ -103,14 +91,6 @@ class StatusPlaceTest : public StatusTest::StatusFixture {
     if (unit_ != nullptr) unit_->member = nullptr;
     LayoutAnime::SetTextDrawObserver(nullptr);
     if (dav::DrawManager::IsInitialized()) StatusFixture::TearDown();
-    if (fonts_) {
-      Language::ReleaseFonts();
-      dav::FontCache::ClearRegistry();
-    }
-    if (dav::DrawManager::IsInitialized()) dav::DrawManager::Finalize();
-    window_.reset();
-    while (!native::PumpEvents()) {
-    }
   }
 
   // A frame of the screen with `triggered` buttons, the layout packages
@@ -177,8 +157,7 @@ class StatusPlaceTest : public StatusTest::StatusFixture {
     return member;
   }
 
-  std::unique_ptr<dav::Window> window_;
-  bool fonts_ = false;
+  LanguageTest::FontedDevice device_;
   std::unique_ptr<PlacedUnit> unit_;
   std::unique_ptr<StatusBase> screen_;
 };
