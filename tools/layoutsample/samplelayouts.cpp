@@ -933,6 +933,13 @@ NodeSpec BoxText(std::string name, int width, float x = 0.0f, float y = 0.0f) {
   text.shrink = true;
   return text;
 }
+// A label kept left in a box `width` wide at (x, y): the status panel's
+// lines are laid out by their left ends.
+NodeSpec BoxLabel(std::string name, std::string words, int width, float x, float y) {
+  NodeSpec text = BoxText(std::move(name), width, x, y);
+  text.label = std::move(words);
+  return text;
+}
 NodeSpec Sprite(std::string name, float x = 0.0f, float y = 0.0f) {
   return {Pb::Sprite, std::move(name), x, y, 0, {}};
 }
@@ -1180,97 +1187,252 @@ Pb::LayoutManager BuildTreeLayout(const std::vector<NodeSpec>& nodes, float x = 
   return manager;
 }
 
-// One row of a stat: value, bonus and the three style nodes.
-void AddStatRow(std::vector<NodeSpec>* nodes, const std::string& stem, const char* value,
-                const char* bonus) {
-  nodes->push_back(Text(value));
-  nodes->push_back(Folder(stem + "Color", {Text(bonus), Text(stem + "Sign")}));
-  nodes->push_back(Folder("Is" + stem + "Up"));
+// The status screen's two columns: the left window (machine or
+// character) on a panel from kStatusLeftX, the right window's lists from
+// kStatusListX; the head bar and tabs stand above the lists.
+constexpr float kStatusLeftX = 60.0f;
+constexpr float kStatusPictureX = 640.0f;
+constexpr float kStatusPictureY = 150.0f;
+constexpr float kStatusPictureSide = 440.0f;
+constexpr float kStatusListX = 1120.0f;
+constexpr float kStatusListY = 160.0f;
+constexpr float kStatChip = 64.0f;
+
+// The look of a focused status button (a button draws the child of its
+// state: 2 focused, 3 focused and disabled, 4 pressed).
+constexpr uint32_t kStatusFocus = 0x3A5A8Au;
+NodeSpec WithFocusLook(NodeSpec button, float width, float height, float margin) {
+  NodeSpec plate = Tinted(Fill("FocusLook", static_cast<int>(width + 2.0f * margin),
+                               height + 2.0f * margin, -margin, -margin),
+                          kStatusFocus);
+  button.children = {Folder(""), Folder(""), plate, plate, plate};
+  return button;
 }
 
-std::vector<NodeSpec> StatusBaseNodes() { return {Switch("IsMap", 2)}; }
+// A chip the pointer can pick: a button with a hit area of the chip's
+// size (a frame round the chip while focused), the chip's picture after
+// it, over the frame.
+NodeSpec ChipButton(std::string name, int number, std::string chip, float side = kStatChip) {
+  NodeSpec button = Button(name, number);
+  button.hitWidth = side;
+  button.hitHeight = side;
+  return Folder(name + "Place", {WithFocusLook(std::move(button), side, side, 4.0f),
+                                 Picture(std::move(chip), side)});
+}
 
-std::vector<NodeSpec> DetailedStatusNodes() {
-  std::vector<NodeSpec> nodes = {
-      Folder("ScoreFolder", {Text("ScoreText")}),
-      Folder("MsBoardingInfo"),
-      Folder("WsBoardingInfo"),
-      Folder("GET", {Rect("GetGauge", 240), Switch("IsGetGaugeMax", 2)}),
-      Folder("SfsInfo"),
-      Switch("IsSfs", 2),
-      Text("MachineTypeText"),
-      Text("TeamText"),
-      Text("SfsTeamText"),
-      Folder("IsPlayer", {Text("CurrentExp"), Text("MaxExp"), Rect("ExpGauge", 240)}),
-      Text("EnhancedPoint"),
-      Folder("LevelFolder", {Text("Level")}),
-      Switch("IsWs", 2),
-      Text("UnitSize"),
-      Text("UnitName", 40.0f, 40.0f),
-      Loop("IconStatusLoop", 4, {Switch("IconStatusSwitch", 6)}, 40.0f, 0.0f),
-      Switch("IsUnknownCurrentHP", 2, {Folder(""), Text("CurrentHP")}),
-      Switch("IsUnknownMaxHP", 2, {Folder(""), Text("MaxHP")}),
-      Rect("HPGauge", 250),
-      Folder("EN", {Text("CurrentEN"), Text("MaxEN"), Rect("ENGauge", 250)}),
-      Loop("AptitudeLoop", 5,
-           {Text("AptitudeName"), Folder("AptitudeFolder", {Text("AptitudeRank")})}),
-      Loop("TeamLoop", 2, {Text("TeamNumText")}),
-      Loop("CharacterChipLoop", 1, {Button("SingleUnitButton", 0, {Sprite("CharacterChip")})}),
-      Loop("SfsChipLoop", 1, {Button("SingleSfsButton", 1, {Sprite("SfsChip")})}),
-      Sprite("MsTexBg"),
-      Sprite("MsTex"),
-      Sprite("WsTexBg"),
-      Sprite("WsTex"),
+// A list row's button `width` x `height`: the row's plate while focused,
+// under the row's words.
+NodeSpec StatusRowButton(std::string name, float width, int number, float height) {
+  return WithFocusLook(RowButton(std::move(name), width, number, height), width, height, 0.0f);
+}
+
+// One row of a stat at (x, y): its words, the value, the bonus with its
+// sign (both in the "<stem>Color" folder the screen tints) and the up mark.
+void AddStatRow(std::vector<NodeSpec>* nodes, const std::string& stem, const char* value,
+                const char* bonus, const char* words, float x, float y) {
+  nodes->push_back(BoxLabel(stem + "Label", words, 150, x, y));
+  nodes->push_back(BoxText(value, 100, x + 160.0f, y));
+  nodes->push_back(Folder(stem + "Color",
+                          {BoxText(stem + "Sign", 60, 0.0f, 0.0f), BoxText(bonus, 90, 60.0f, 0.0f)},
+                          x + 270.0f, y));
+  nodes->push_back(
+      Folder("Is" + stem + "Up", {BoxLabel(stem + "UpMark", "UP", 50, 0.0f, 0.0f)}, x + 430.0f, y));
+}
+
+// A fill of that colour (a gauge, or the dark track behind one).
+NodeSpec GaugeFill(std::string name, int width, float height, float x, float y, uint32_t rgb) {
+  return Tinted(Fill(std::move(name), width, height, x, y), rgb);
+}
+constexpr uint32_t kStatusTrack = 0x303848u;
+
+// The screen's backdrop: the whole screen darkened, a panel under each
+// column.
+std::vector<NodeSpec> StatusBaseNodes() {
+  return {
+      Tinted(Fill("Backdrop", 1920, 1080.0f), 0x0A101Cu),
+      Tinted(Fill("LeftPanel", 1050, 1000.0f, 40.0f, 30.0f), 0x16223Au),
+      Tinted(Fill("RightPanel", 800, 1000.0f, 1100.0f, 30.0f), 0x16223Au),
+      Switch("IsMap", 2),
   };
-  AddStatRow(&nodes, "Attack", "Attack", "PlusAttack");
-  AddStatRow(&nodes, "Defense", "Defense", "PlusDefense");
-  AddStatRow(&nodes, "Mobility", "Mobility", "PlusMobility");
-  AddStatRow(&nodes, "Move", "Move", "PlusMove");
+}
+
+// The machine window: name, level and size across the top, the picture
+// on the right, the gauges, stats, aptitudes, experience and GET gauge on
+// the left, the status icons and team slots under the picture, and the
+// pilot's and platform's chips at the bottom (the crew chips of a warship
+// are the "boardingChip" layout).
+std::vector<NodeSpec> DetailedStatusNodes() {
+  constexpr float x = kStatusLeftX;
+  std::vector<NodeSpec> nodes = {
+      Picture("MsTexBg", kStatusPictureSide, kStatusPictureX, kStatusPictureY),
+      Picture("MsTex", kStatusPictureSide, kStatusPictureX, kStatusPictureY),
+      Picture("WsTexBg", kStatusPictureSide, kStatusPictureX, kStatusPictureY),
+      Picture("WsTex", kStatusPictureSide, kStatusPictureX, kStatusPictureY),
+      ClippedText("UnitName", 560, x, 50.0f),
+      Folder("LevelFolder",
+             {BoxLabel("LevelLabel", "Lv", 50, 0.0f, 0.0f), BoxText("Level", 90, 50.0f, 0.0f)},
+             640.0f, 50.0f),
+      // The size class of a machine that is not a warship.
+      Switch("IsWs", 2,
+             {Folder(""), Folder("SizeRow", {BoxLabel("SizeLabel", "Size", 80, 800.0f, 50.0f),
+                                             BoxText("UnitSize", 160, 880.0f, 50.0f)})}),
+      BoxText("MachineTypeText", 240, x, 100.0f),
+      BoxText("TeamText", 300, 320.0f, 100.0f),
+      BoxText("SfsTeamText", 300, 640.0f, 100.0f),
+      BoxLabel("HPLabel", "HP", 60, x, 160.0f),
+      Switch("IsUnknownCurrentHP", 2,
+             {Folder("", {BoxLabel("UnknownCurrentHP", "？？？？？", 170, 130.0f, 160.0f)}),
+              BoxText("CurrentHP", 170, 130.0f, 160.0f)}),
+      BoxLabel("HPSlash", "/", 30, 310.0f, 160.0f),
+      Switch("IsUnknownMaxHP", 2,
+             {Folder("", {BoxLabel("UnknownMaxHP", "？？？？？", 170, 340.0f, 160.0f)}),
+              BoxText("MaxHP", 170, 340.0f, 160.0f)}),
+      GaugeFill("HPGaugeBase", 250, 6.0f, 130.0f, 208.0f, kStatusTrack),
+      GaugeFill("HPGauge", 250, 6.0f, 130.0f, 208.0f, 0x40D060u),
+      Folder("EN",
+             {BoxLabel("ENLabel", "EN", 60, 0.0f, 0.0f), BoxText("CurrentEN", 170, 70.0f, 0.0f),
+              BoxLabel("ENSlash", "/", 30, 250.0f, 0.0f), BoxText("MaxEN", 170, 280.0f, 0.0f),
+              GaugeFill("ENGaugeBase", 250, 6.0f, 70.0f, 48.0f, kStatusTrack),
+              GaugeFill("ENGauge", 250, 6.0f, 70.0f, 48.0f, 0xE0C040u)},
+             x, 226.0f),
+      Folder(
+          "AptitudePlace",
+          {Loop("AptitudeLoop", 5,
+                {BoxText("AptitudeName", 100, 0.0f, 0.0f),
+                 Folder("AptitudeFolder", {BoxText("AptitudeRank", 100, 0.0f, 0.0f)}, 0.0f, 40.0f)},
+                110.0f, 0.0f)},
+          x, 480.0f),
+      Folder("IsPlayer",
+             {BoxLabel("ExpLabel", "EXP", 70, 0.0f, 0.0f), BoxText("CurrentExp", 150, 80.0f, 0.0f),
+              BoxLabel("ExpSlash", "/", 30, 235.0f, 0.0f), BoxText("MaxExp", 150, 265.0f, 0.0f),
+              GaugeFill("ExpGaugeBase", 240, 8.0f, 80.0f, 46.0f, kStatusTrack),
+              GaugeFill("ExpGauge", 240, 8.0f, 80.0f, 46.0f, 0x60A0F0u)},
+             x, 580.0f),
+      BoxLabel("PointLabel", "Points", 150, x, 650.0f),
+      BoxText("EnhancedPoint", 100, x + 160.0f, 650.0f),
+      Folder(
+          "GET",
+          {BoxLabel("GetLabel", "GET", 70, 0.0f, 0.0f),
+           GaugeFill("GetGaugeBase", 240, 8.0f, 80.0f, 20.0f, kStatusTrack),
+           GaugeFill("GetGauge", 240, 8.0f, 80.0f, 20.0f, 0xF0A030u),
+           Switch("IsGetGaugeMax", 2, {Folder("", {BoxLabel("GetMax", "MAX", 70, 330.0f, 0.0f)})})},
+          x, 700.0f),
+      Folder("ScoreFolder",
+             {BoxLabel("ScoreLabel", "Score", 100, 0.0f, 0.0f),
+              BoxText("ScoreText", 160, 110.0f, 0.0f)},
+             x, 750.0f),
+      Switch("IsSfs", 2),
+      // The status icons: a word for each.
+      Folder("IconPlace",
+             {Loop("IconStatusLoop", 4,
+                   {Switch("IconStatusSwitch", 6,
+                           {Folder(""), BoxLabel("ChainIcon", "Chain", 100, 0.0f, 0.0f),
+                            BoxLabel("ExtraIcon", "Extra", 100, 0.0f, 0.0f),
+                            BoxLabel("LinkedIcon", "Linked", 100, 0.0f, 0.0f),
+                            BoxLabel("CarrierIcon", "Carrier", 100, 0.0f, 0.0f),
+                            BoxLabel("FormsIcon", "Forms", 100, 0.0f, 0.0f)})},
+                   110.0f, 0.0f)},
+             kStatusPictureX, 600.0f),
+      BoxLabel("TeamSlotLabel", "Teams", 110, kStatusPictureX, 650.0f),
+      Folder("TeamPlace",
+             {Loop("TeamLoop", 2, {BoxText("TeamNumText", 50, 0.0f, 0.0f)}, 60.0f, 0.0f)},
+             kStatusPictureX + 120.0f, 650.0f),
+      BoxLabel("PilotLabel", "Pilot", 120, x, 820.0f),
+      Folder("PilotChip",
+             {Loop("CharacterChipLoop", 1, {ChipButton("SingleUnitButton", 0, "CharacterChip")})},
+             x, 870.0f),
+      Folder("SfsInfo", {BoxLabel("SfsLabel", "Platform", 140, 0.0f, 0.0f)}, 200.0f, 820.0f),
+      Folder("SfsChipPlace",
+             {Loop("SfsChipLoop", 1, {ChipButton("SingleSfsButton", 1, "SfsChip")})}, 200.0f,
+             870.0f),
+      Folder("MsBoardingInfo"),
+      Folder("WsBoardingInfo", {BoxLabel("CrewLabel", "Crew", 120, 0.0f, 0.0f)}, 400.0f, 820.0f),
+  };
+  const struct {
+    const char* stem;
+    const char* bonus;
+    const char* words;
+  } stats[] = {{"Attack", "PlusAttack", "Attack"},
+               {"Defense", "PlusDefense", "Defense"},
+               {"Mobility", "PlusMobility", "Mobility"},
+               {"Move", "PlusMove", "Move"}};
+  float y = 296.0f;
+  for (const auto& stat : stats) {
+    AddStatRow(&nodes, stat.stem, stat.stem, stat.bonus, stat.words, x, y);
+    y += 44.0f;
+  }
   return nodes;
 }
 
+// A warship's crew under the machine window: six chips with their seats.
 std::vector<NodeSpec> BoardingChipNodes() {
-  return {Loop(
-      "BoardingChipLoop", 6,
-      {Button("BoardingChipButton", 0, {Sprite("BoardingCharacterChip")}), Text("CrewTypeText")},
-      80.0f, 0.0f)};
+  return {Folder("BoardingPlace",
+                 {Loop("BoardingChipLoop", 6,
+                       {ChipButton("BoardingChipButton", 0, "BoardingCharacterChip"),
+                        BoxText("CrewTypeText", 100, 0.0f, 66.0f)},
+                       110.0f, 0.0f)},
+                 400.0f, 870.0f)};
 }
 
+// The character window: name and level, the picture, the tension points
+// with their level and gauge, eleven stats in two columns, experience and
+// the chip of the unit the character is in.
 std::vector<NodeSpec> CharacterDetailedStatusNodes() {
+  constexpr float x = kStatusLeftX;
   std::vector<NodeSpec> nodes = {
-      Folder("ScoreFolder", {Text("ScoreText")}),
-      Folder("BoardingInfo"),
-      Text("TeamText"),
-      Folder("IsPlayer", {Rect("ExpGauge", 240), Text("CurrentExp"), Text("MaxExp")}),
-      Folder("LevelFolder", {Text("Level")}),
-      Text("CharacterName", 40.0f, 40.0f),
-      Switch("IsHighTension", 2, {Text("NormalTensionText"), Text("HighTensionText")}),
-      Text("CurrentMP"),
-      Text("MaxMP"),
-      Text("TensionValue"),
-      Folder("TensionCursorOffset"),
-      Rect("RedGauge", 172),
-      Rect("GreenGauge", 172),
-      Rect("BlueGauge", 172),
-      Rect("RedRect", 172),
-      Loop("UnitChipLoop", 1, {Button("SingleUnitButton", 0, {Sprite("UnitChip")})}),
-      Sprite("CharacterTexBg"),
-      Sprite("CharacterTex"),
+      Picture("CharacterTexBg", kStatusPictureSide, kStatusPictureX, kStatusPictureY),
+      Picture("CharacterTex", kStatusPictureSide, kStatusPictureX, kStatusPictureY),
+      ClippedText("CharacterName", 560, x, 50.0f),
+      Folder("LevelFolder",
+             {BoxLabel("LevelLabel", "Lv", 50, 0.0f, 0.0f), BoxText("Level", 90, 50.0f, 0.0f)},
+             640.0f, 50.0f),
+      BoxText("TeamText", 300, x, 100.0f),
+      Folder("ScoreFolder",
+             {BoxLabel("ScoreLabel", "Score", 100, 0.0f, 0.0f),
+              BoxText("ScoreText", 160, 110.0f, 0.0f)},
+             640.0f, 100.0f),
+      BoxLabel("MPLabel", "MP", 60, x, 160.0f),
+      BoxText("CurrentMP", 150, 130.0f, 160.0f),
+      BoxLabel("MPSlash", "/", 30, 285.0f, 160.0f),
+      BoxText("MaxMP", 150, 315.0f, 160.0f),
+      BoxLabel("TensionLabel", "Tension", 120, x, 206.0f),
+      // Child 1 for the four lower levels, child 0 for the top two.
+      Switch("IsHighTension", 2,
+             {BoxText("HighTensionText", 200, 190.0f, 206.0f),
+              BoxText("NormalTensionText", 200, 190.0f, 206.0f)}),
+      BoxText("TensionValue", 100, 400.0f, 206.0f),
+      GaugeFill("RedRect", 172, 8.0f, 130.0f, 262.0f, kStatusTrack),
+      GaugeFill("RedGauge", 172, 8.0f, 130.0f, 262.0f, 0xE04040u),
+      GaugeFill("GreenGauge", 172, 8.0f, 130.0f, 262.0f, 0x40C040u),
+      GaugeFill("BlueGauge", 172, 8.0f, 130.0f, 262.0f, 0x4070F0u),
+      Folder("TensionCursorOffset", {}, 130.0f, 262.0f),
+      Folder("IsPlayer",
+             {BoxLabel("ExpLabel", "EXP", 70, 0.0f, 0.0f), BoxText("CurrentExp", 150, 80.0f, 0.0f),
+              BoxLabel("ExpSlash", "/", 30, 235.0f, 0.0f), BoxText("MaxExp", 150, 265.0f, 0.0f),
+              GaugeFill("ExpGaugeBase", 240, 8.0f, 80.0f, 46.0f, kStatusTrack),
+              GaugeFill("ExpGauge", 240, 8.0f, 80.0f, 46.0f, 0x60A0F0u)},
+             x, 600.0f),
+      Folder("BoardingInfo", {BoxLabel("UnitLabel", "Unit", 120, 0.0f, 0.0f)}, x, 820.0f),
+      Folder("UnitChipPlace",
+             {Loop("UnitChipLoop", 1, {ChipButton("SingleUnitButton", 0, "UnitChip")})}, x, 870.0f),
   };
-  const char* stats[][3] = {
-      {"Command", "Command", "UpCommand"},
-      {"Shooting", "Shooting", "UpShooting"},
-      {"Fight", "Fight", "UpFight"},
-      {"Defense", "Defense", "UpDefense"},
-      {"Reaction", "Reaction", "UpReaction"},
-      {"Awake", "Awake", "UpAwake"},
-      {"Assistant", "Assistant", "UpAssistant"},
-      {"Communication", "Communication", "UpCommunication"},
-      {"Steering", "Steering", "UpSteering"},
-      {"Maintenance", "Maintenance", "UpMaintenance"},
-      {"Charm", "Charm", "UpCharm"},
-  };
-  for (const auto& stat : stats) AddStatRow(&nodes, stat[0], stat[1], stat[2]);
+  const struct {
+    const char* stem;
+    const char* words;
+  } stats[] = {{"Command", "Command"},         {"Shooting", "Shooting"},   {"Fight", "Fight"},
+               {"Defense", "Defense"},         {"Reaction", "Reaction"},   {"Awake", "Awaken"},
+               {"Assistant", "Support"},       {"Communication", "Comms"}, {"Steering", "Steering"},
+               {"Maintenance", "Maintenance"}, {"Charm", "Charm"}};
+  int row = 0;
+  for (const auto& stat : stats) {
+    // Six rows under the gauge, the other five under the picture.
+    const bool left = row < 6;
+    const float sx = left ? x : kStatusPictureX;
+    const float sy = left ? 310.0f + 44.0f * row : 610.0f + 44.0f * (row - 6);
+    AddStatRow(&nodes, stat.stem, stat.stem, ("Up" + std::string(stat.stem)).c_str(), stat.words,
+               sx, sy);
+    ++row;
+  }
   return nodes;
 }
 
@@ -1332,43 +1494,92 @@ std::vector<NodeSpec> HeadInformationNodes() {
 // The right window's tab bar under the head bar: one tab after another,
 // and the list's page buttons L1 and R1 at its two ends.
 constexpr float kStatusTabY = 100.0f;
-constexpr float kStatusTabX = 1180.0f;
-constexpr float kStatusTabPitch = 140.0f;
+constexpr float kStatusTabX = 1250.0f;
+constexpr float kStatusTabPitch = 130.0f;
 NodeSpec StatusTab(const char* name, int number, const char* words, int place) {
   return BarButton(name, number, words, kStatusTabX + kStatusTabPitch * static_cast<float>(place),
                    kStatusTabY);
 }
 std::vector<NodeSpec> StatusPageButtons() {
-  return {BarButton("L1Button", 0, "L1", kStatusTabX - 140.0f, kStatusTabY),
+  return {BarButton("L1Button", 0, "L1", kStatusTabX - kStatusTabPitch, kStatusTabY),
           BarButton("R1Button", 1, "R1", kStatusTabX + 4.0f * kStatusTabPitch, kStatusTabY)};
 }
 
 std::vector<NodeSpec> WeaponDetailNodes() {
   return {
       Folder("AnimationFolder",
-             {Sprite("WeaponChip"), Text("WeaponName"), Text("TensionWeapon"), Folder("MapWeapon"),
-              Folder("RangeTextFolder", {Text("MinRange"), Text("MaxRange")}), Text("RandomWeapon"),
-              Text("PowerValue"), Text("ConsumeEN"), Text("ConsumeMP"), Text("AttributeName"),
-              Text("Accuracy"), Text("Critical"), Text("EffectName"), Text("EffectDetail"),
-              Sprite("RangeSprite"),
-              Loop("TerrainLoop", 5,
-                   {Text("UseTerrainName"), Text("UseTerrainText"), Text("EnableTerrainName"),
-                    Switch("EnableTerrainSwitch", 4)})}),
+             {Picture("WeaponChip", 40.0f, 0.0f, 4.0f),
+              ClippedText("WeaponName", 480, 50.0f, 0.0f),
+              BoxText("TensionWeapon", 180, 540.0f, 0.0f),
+              Folder("MapWeapon"),
+              Folder("RangeTextFolder",
+                     {BoxLabel("RangeLabel", "Range", 90, 0.0f, 0.0f),
+                      BoxText("MinRange", 50, 95.0f, 0.0f),
+                      BoxLabel("RangeDash", "-", 20, 150.0f, 0.0f),
+                      BoxText("MaxRange", 50, 175.0f, 0.0f)},
+                     0.0f, 50.0f),
+              BoxText("RandomWeapon", 300, 0.0f, 50.0f),
+              BoxLabel("PowerLabel", "Power", 90, 0.0f, 96.0f),
+              BoxText("PowerValue", 120, 100.0f, 96.0f),
+              BoxLabel("ENCostLabel", "EN", 50, 240.0f, 96.0f),
+              BoxText("ConsumeEN", 90, 290.0f, 96.0f),
+              BoxLabel("MPCostLabel", "MP", 50, 400.0f, 96.0f),
+              BoxText("ConsumeMP", 90, 450.0f, 96.0f),
+              BoxLabel("TypeLabel", "Type", 90, 0.0f, 142.0f),
+              BoxText("AttributeName", 250, 100.0f, 142.0f),
+              BoxLabel("HitLabel", "Hit", 60, 380.0f, 142.0f),
+              BoxText("Accuracy", 90, 440.0f, 142.0f),
+              BoxLabel("CriticalLabel", "Crit", 60, 540.0f, 142.0f),
+              BoxText("Critical", 90, 600.0f, 142.0f),
+              BoxText("EffectName", 720, 0.0f, 188.0f),
+              BoxText("EffectDetail", 720, 0.0f, 234.0f),
+              Picture("RangeSprite", 200.0f, 520.0f, 290.0f),
+              Folder("TerrainPlace",
+                     {Loop("TerrainLoop", 5,
+                           {BoxText("UseTerrainName", 140, 0.0f, 0.0f),
+                            BoxLabel("UseTerrainText", "Boost", 90, 150.0f, 0.0f),
+                            BoxText("EnableTerrainName", 140, 250.0f, 0.0f),
+                            Switch("EnableTerrainSwitch", 4,
+                                   {BoxLabel("TerrainNo", "No", 80, 400.0f, 0.0f),
+                                    BoxLabel("TerrainYes", "Yes", 80, 400.0f, 0.0f),
+                                    BoxLabel("TerrainGood", "Good", 80, 400.0f, 0.0f),
+                                    BoxLabel("TerrainBest", "Best", 80, 400.0f, 0.0f)})},
+                           0.0f, 44.0f)},
+                     0.0f, 290.0f)},
+             kStatusListX, kStatusListY),
       Button("DummyButton"),
   };
 }
 
 std::vector<NodeSpec> RightSubWindowNodes() {
   return {
-      Switch("TitleSwitch", 6),
+      Switch("TitleSwitch", 6,
+             {BoxLabel("PartsTitle", "Option parts", 400, kStatusListX, kStatusListY),
+              BoxLabel("AbilitiesTitle", "Abilities", 400, kStatusListX, kStatusListY),
+              BoxLabel("SkillsTitle", "Skills", 400, kStatusListX, kStatusListY),
+              BoxLabel("CharacterAbilitiesTitle", "Character abilities", 400, kStatusListX,
+                       kStatusListY),
+              BoxLabel("CharacterSkillsTitle", "Character skills", 400, kStatusListX, kStatusListY),
+              BoxLabel("HeldTitle", "Held abilities", 400, kStatusListX, kStatusListY)}),
       Folder("IsVisibleCharacterAbility"),
-      Loop("DetailLoop", 5,
-           {Button("DetailButton"), Folder("IsSelected"), Switch("IsEmpty", 2), Text("MainName"),
-            Text("DetailName"), Sprite("IconTex"), Sprite("SpecifixAbilityTex"),
-            Switch("IconStatusSwitch", 4), Switch("CharacterAbilityStatus", 3),
-            Folder("IsDisabledAbility")},
-           0.0f, 60.0f),
-      Loop("SkillListLoop", 10, {Button("SkillButton", 0, {Sprite("SkillTex")})}, 40.0f, 0.0f),
+      Folder(
+          "DetailPlace",
+          {Loop(
+              "DetailLoop", 5,
+              {StatusRowButton("DetailButton", 760.0f, 0, 76.0f),
+               Folder("IsSelected", {BoxLabel("SelectedMark", ">", 30, 0.0f, 0.0f)}),
+               Switch("IsEmpty", 2, {Folder("", {BoxLabel("EmptyRow", "---", 200, 90.0f, 0.0f)})}),
+               BoxText("MainName", 560, 90.0f, 0.0f), BoxText("DetailName", 660, 90.0f, 34.0f),
+               Picture("IconTex", 40.0f, 40.0f, 4.0f),
+               Picture("SpecifixAbilityTex", 40.0f, 40.0f, 4.0f), Switch("IconStatusSwitch", 4),
+               Switch("CharacterAbilityStatus", 3),
+               Folder("IsDisabledAbility", {BoxLabel("DisabledRow", "Off", 60, 690.0f, 0.0f)})},
+              0.0f, 80.0f)},
+          kStatusListX, kStatusListY + 50.0f),
+      Folder("SkillListPlace",
+             {Loop("SkillListLoop", 10, {ChipButton("SkillButton", 0, "SkillTex", 40.0f)}, 48.0f,
+                   0.0f)},
+             kStatusListX, 640.0f),
       Folder("IsVisibleL1"),
       Folder("IsVisibleR1"),
       StatusPageButtons()[0],
@@ -1377,28 +1588,62 @@ std::vector<NodeSpec> RightSubWindowNodes() {
 }
 
 std::vector<NodeSpec> MsRightWindowNodes() {
+  const std::vector<NodeSpec> weaponRow = {
+      StatusRowButton("WeaponButton", 760.0f, 0, 66.0f),
+      Picture("WeaponChip", 40.0f, 0.0f, 4.0f),
+      ClippedText("WeaponName", 300, 50.0f, 0.0f),
+      BoxText("TensionWeapon", 100, 360.0f, 0.0f),
+      Folder("MapWeapon"),
+      Folder("RangeTextFolder",
+             {BoxLabel("RangeLabel", "Range", 90, 0.0f, 0.0f), BoxText("MinRange", 50, 95.0f, 0.0f),
+              BoxLabel("RangeDash", "-", 20, 150.0f, 0.0f), BoxText("MaxRange", 50, 175.0f, 0.0f)},
+             470.0f, 0.0f),
+      BoxText("RandomText", 250, 470.0f, 0.0f),
+      BoxLabel("PowerLabel", "Power", 90, 50.0f, 32.0f),
+      BoxText("PowerValue", 110, 145.0f, 32.0f),
+      BoxLabel("ENCostLabel", "EN", 50, 270.0f, 32.0f),
+      BoxText("ConsumeEN", 80, 325.0f, 32.0f),
+      BoxLabel("MPCostLabel", "MP", 50, 420.0f, 32.0f),
+      BoxText("ConsumeMP", 80, 475.0f, 32.0f),
+      Switch("FXSwitch", 2, {Folder("", {BoxLabel("FXMark", "FX", 50, 600.0f, 32.0f)})}),
+  };
   return {
       StatusTab("TopWeaponButton", 0, "Weapons", 0),
       StatusTab("TopOptionPartsButton", 1, "Parts", 1),
       StatusTab("TopAbilityButton", 2, "Abilities", 2),
       StatusTab("TopSkillButton", 3, "Skills", 3),
-      Switch("IsExistWeapon", 2),
-      Switch("IsExistOptionParts", 2),
-      Switch("IsExistAbility", 2),
+      // Child 1: the list is empty (a carrier platform has none).
+      Switch("IsExistWeapon", 2,
+             {Folder(""),
+              Folder("", {BoxLabel("NoWeapons", "No weapons", 300, kStatusListX, kStatusListY)})}),
+      Switch("IsExistOptionParts", 2,
+             {Folder(""), Folder("", {BoxLabel("NoOptionParts", "No option parts", 300,
+                                               kStatusListX, 610.0f)})}),
+      Switch("IsExistAbility", 2,
+             {Folder(""),
+              Folder("", {BoxLabel("NoAbilities", "No abilities", 300, 1500.0f, 610.0f)})}),
       Switch("IsExistSkill", 2),
-      Loop("WeaponLoop", 6,
-           {Button("WeaponButton", 0), Sprite("WeaponChip"), Text("WeaponName"),
-            Text("TensionWeapon"), Folder("MapWeapon"),
-            Folder("RangeTextFolder", {Text("MinRange"), Text("MaxRange")}), Text("RandomText"),
-            Text("PowerValue"), Text("ConsumeEN"), Text("ConsumeMP"), Switch("FXSwitch", 2)}),
-      Loop("OptionPartsLoop", 3,
-           {Button("OptionPartsButton", 1),
-            Switch("OptionPartsNameSwitch", 2, {Text("OptionPartsName")})}),
-      Loop("UnitAbilityLoop", 5,
-           {Button("AbilityButton", 2),
-            Switch("UnitAbilityNameSwitch", 2, {Text("UnitAbilityName")}),
-            Switch("IconStatusSwitch", 4)}),
-      Loop("SkillLoop", 10, {Button("SkillButton", 3), Sprite("SkillIcon")}, 40.0f, 0.0f),
+      Folder("WeaponPlace", {Loop("WeaponLoop", 6, weaponRow, 0.0f, 70.0f)}, kStatusListX,
+             kStatusListY),
+      Folder("OptionPartsPlace",
+             {Loop("OptionPartsLoop", 3,
+                   {StatusRowButton("OptionPartsButton", 360.0f, 1, 36.0f),
+                    Switch("OptionPartsNameSwitch", 2,
+                           {BoxText("OptionPartsName", 340, 10.0f, 0.0f),
+                            Folder("", {BoxLabel("NoOptionPart", "---", 340, 10.0f, 0.0f)})})})},
+             kStatusListX, 610.0f),
+      Folder("UnitAbilityPlace",
+             {Loop("UnitAbilityLoop", 5,
+                   {StatusRowButton("AbilityButton", 360.0f, 2, 36.0f),
+                    Switch("UnitAbilityNameSwitch", 2,
+                           {BoxText("UnitAbilityName", 340, 10.0f, 0.0f),
+                            Folder("", {BoxLabel("NoUnitAbility", "---", 340, 10.0f, 0.0f)})}),
+                    Switch("IconStatusSwitch", 4)})},
+             1500.0f, 610.0f),
+      Folder(
+          "SkillPlace",
+          {Loop("SkillLoop", 10, {ChipButton("SkillButton", 3, "SkillIcon", 40.0f)}, 48.0f, 0.0f)},
+          kStatusListX, 840.0f),
       Folder("IsVisibleL1"),
       Folder("IsVisibleR1"),
       StatusPageButtons()[0],
@@ -1412,34 +1657,90 @@ std::vector<NodeSpec> CharacterRightWindowNodes() {
       StatusTab("TopCharacterSkillButton", 1, "Skills", 1),
       StatusTab("TopHoldAbilityButton", 2, "Held", 2),
       StatusTab("TopHoldAbilityButton2", 2, "Held 2", 3),
-      Loop("AbilityLoop", 8,
-           {Button("AbilityButton", 4), Switch("AbilityNameSwitch", 2, {Text("AbilityName")}),
-            Switch("CharacterAbilityStatus", 3), Folder("IsDisabledAbility"), Text("NewText")}),
-      Loop("SkillLoop", 4,
-           {Button("SkillButton", 5), Sprite("SkillIcon"),
-            Switch("SkillNameSwitch", 2, {Text("SkillName")}), Folder("SkillSetFolder")}),
-      Loop("DestroyEnemyLoop", 1, {Text("DestroyEnemyNumber"), Text("DestroyEnemyTitle")}),
-      Folder("HoldAbilityFolder", {Loop("HoldAbilityLoop", 2, {Text("HoldAbilityName")})}),
+      Folder(
+          "AbilityPlace",
+          {Loop("AbilityLoop", 8,
+                {StatusRowButton("AbilityButton", 760.0f, 4, 40.0f),
+                 Switch("AbilityNameSwitch", 2,
+                        {BoxText("AbilityName", 420, 10.0f, 0.0f),
+                         Folder("", {BoxLabel("NoCharacterAbility", "---", 420, 10.0f, 0.0f)})}),
+                 // Child 1 an equipped slot, child 2 the character's own.
+                 Switch("CharacterAbilityStatus", 3,
+                        {Folder(""), BoxLabel("EquippedMark", "Equipped", 140, 440.0f, 0.0f),
+                         BoxLabel("InnateMark", "Innate", 140, 440.0f, 0.0f)}),
+                 Folder("IsDisabledAbility", {BoxLabel("DisabledMark", "Off", 70, 590.0f, 0.0f)}),
+                 BoxLabel("NewText", "NEW", 70, 670.0f, 0.0f)},
+                0.0f, 44.0f)},
+          kStatusListX, kStatusListY),
+      Folder("SkillPlace",
+             {Loop("SkillLoop", 4,
+                   {StatusRowButton("SkillButton", 760.0f, 5, 44.0f),
+                    Picture("SkillIcon", 40.0f, 0.0f, 2.0f),
+                    Switch("SkillNameSwitch", 2,
+                           {BoxText("SkillName", 420, 50.0f, 0.0f),
+                            Folder("", {BoxLabel("NoSkill", "---", 420, 50.0f, 0.0f)})}),
+                    Folder("SkillSetFolder", {BoxLabel("SkillSetMark", "SET", 80, 500.0f, 0.0f)})},
+                   0.0f, 48.0f)},
+             kStatusListX, 540.0f),
+      Folder("DestroyPlace",
+             {Loop("DestroyEnemyLoop", 1,
+                   {BoxText("DestroyEnemyTitle", 300, 0.0f, 0.0f),
+                    BoxText("DestroyEnemyNumber", 150, 310.0f, 0.0f)})},
+             kStatusListX, 760.0f),
+      Folder("HoldAbilityFolder",
+             {BoxLabel("HoldLabel", "Held", 120, 0.0f, 0.0f),
+              Loop("HoldAbilityLoop", 2, {BoxText("HoldAbilityName", 400, 130.0f, 0.0f)}, 0.0f,
+                   44.0f)},
+             kStatusListX, 820.0f),
       Switch("HoldAbilityCount", 3),
   };
 }
 
 std::vector<NodeSpec> TroopInformationNodes() {
+  constexpr float kTroopChip = 56.0f;
+  constexpr float kTroopPitch = 64.0f;
   return {
-      Folder("IsWsGroup"),
-      Loop("WarshipLoop", 1, {Button("WarshipButton", 0, {Sprite("WarshipChip")})}),
-      Loop("CrewLoopV", 2,
-           {Loop("CrewLoopH", 3, {Button("CrewButton", 1, {Sprite("CrewChip")})}, 40.0f, 0.0f)}),
-      Loop("MasterLoop", 3,
-           {Button("MasterButton", 2, {Sprite("MasterChip")}), Switch("MasterSizeSwitch", 3)},
-           40.0f, 0.0f),
-      Loop("TeamLoop", 2,
-           {Switch("TeamTextSwitch", 4),
-            Loop("MemberLoop", 4,
-                 {Switch("MemberSizeSwitch", 3),
-                  Loop("MemberChipLoop", 3, {Button("MemberButton", 3, {Sprite("MemberChip")})},
-                       40.0f, 0.0f)})},
-           400.0f, 0.0f),
+      Folder("IsWsGroup",
+             {BoxLabel("WarshipLabel", "Warship", 90, 0.0f, 0.0f),
+              BoxLabel("CrewLabel", "Crew", 180, 100.0f, 0.0f),
+              BoxLabel("MasterLabel", "Master", 180, 380.0f, 0.0f)},
+             kStatusListX, kStatusListY),
+      Folder(
+          "TroopPlace",
+          {Folder("WarshipPlace",
+                  {Loop("WarshipLoop", 1,
+                        {ChipButton("WarshipButton", 0, "WarshipChip", kTroopChip)})},
+                  0.0f, 50.0f),
+           Folder("CrewPlace",
+                  {Loop("CrewLoopV", 2,
+                        {Loop("CrewLoopH", 3, {ChipButton("CrewButton", 1, "CrewChip", kTroopChip)},
+                              kTroopPitch, 0.0f)},
+                        0.0f, kTroopPitch)},
+                  100.0f, 50.0f),
+           Folder("MasterPlace",
+                  {Loop("MasterLoop", 3,
+                        {ChipButton("MasterButton", 2, "MasterChip", kTroopChip),
+                         Switch("MasterSizeSwitch", 3)},
+                        kTroopPitch, 0.0f)},
+                  380.0f, 50.0f),
+           // Below the warship's rows (the window moves it up for a raid
+           // group, which has none).
+           Loop("TeamLoop", 2,
+                {Switch("TeamTextSwitch", 4,
+                        {BoxLabel("Team1", "Team 1", 200, 0.0f, 0.0f),
+                         BoxLabel("Team2", "Team 2", 200, 0.0f, 0.0f),
+                         BoxLabel("Raid1", "Raid team 1", 200, 0.0f, 0.0f),
+                         BoxLabel("Raid2", "Raid team 2", 200, 0.0f, 0.0f)}),
+                 Folder("MemberPlace",
+                        {Loop("MemberLoop", 4,
+                              {Switch("MemberSizeSwitch", 3),
+                               Loop("MemberChipLoop", 3,
+                                    {ChipButton("MemberButton", 3, "MemberChip", kTroopChip)},
+                                    kTroopPitch, 0.0f)},
+                              0.0f, kTroopPitch)},
+                        0.0f, 44.0f)},
+                400.0f, 0.0f)},
+          kStatusListX, kStatusListY),
   };
 }
 
@@ -1463,14 +1764,6 @@ NodeSpec GaugeExternal(std::string name, std::string file, int kind, float x, fl
   NodeSpec node = ExternalOf(std::move(name), std::move(file), x, y);
   node.value = kind;
   return node;
-}
-
-// A label kept left in a box `width` wide at (x, y): the status panel's
-// lines are laid out by their left ends.
-NodeSpec BoxLabel(std::string name, std::string words, int width, float x, float y) {
-  NodeSpec text = BoxText(std::move(name), width, x, y);
-  text.label = std::move(words);
-  return text;
 }
 
 // The map's small status panel: every text stands in a left-aligned box of

@@ -1,6 +1,7 @@
 """String tables of the sample data, one set per language folder, written
 from language/strings.json and the other sources in language/ (each a
-"tables" object of its own; an id given twice is an error) with the table
+"tables" object of its own, and optionally "help_lines", message ids also
+written HELP_LINE_BASE higher; an id given twice is an error) with the table
 writer in tools/stringtable.py:
 data/language/<language folder>/<name>.tbl and the event-movie voice text
 table data/sound/voice/EVM/text/<language folder>/text.tbl."""
@@ -11,6 +12,10 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
 import stringtable  # noqa: E402
+
+# Where the map's help line reads the help texts: this much above the
+# number a screen gives.
+HELP_LINE_BASE = 300000
 
 # Language folders in language-index order.
 LANGUAGE_FOLDERS = ["japanese", "tchinese/tw", "tchinese/hk", "schinese", "korean", "english"]
@@ -42,6 +47,12 @@ def build(out):
             continue
         with open(os.path.join(folder, name), encoding="utf-8") as f:
             extra = json.load(f)
+        # Help lines a screen gives by number also stand 300000 higher, where
+        # the map's help line reads them (the management menu's reads them as
+        # numbered).
+        for string_id in extra.get("help_lines", []):
+            messages = extra["tables"]["messagestring"]
+            messages[str(HELP_LINE_BASE + int(string_id))] = messages[string_id]
         for table, strings in extra["tables"].items():
             merged = source["tables"].setdefault(table, {})
             twice = sorted(set(merged) & set(strings), key=int)

@@ -132,12 +132,12 @@ def text(value):
 # recovery spark, data/effect/tmap_recovery.zip, as do a unit's and a
 # warship's appearance (10022, 10023) and an escape from destruction
 # (10041), the scatter field's effect on its unit (10044), the energy
-# beam's sending and receiving effects (10054, 10055), and so does a
-# character's level-up banner (10008), and the
+# beam's sending and receiving effects (10054, 10055), and so do a
+# machine's and a character's level-up effects (10007, 10008), and the
 # ability acquisition banner's flash, text flash and ball (50015, 50016,
 # 50019).
 EFFECTS = [(1, "tmap_hit_s"), (2, "tmap_hit_m"), (3, "tmap_explode"), (10, "tmap_levelup"),
-           (10008, "tmap_recovery"), (10015, "tmap_status_marker"), (10016, "tmap_spark"), (10021, "tmap_ability_hold"),
+           (10007, "tmap_recovery"), (10008, "tmap_recovery"), (10015, "tmap_status_marker"), (10016, "tmap_spark"), (10021, "tmap_ability_hold"),
            (10022, "tmap_recovery"), (10023, "tmap_recovery"), (10034, "tmap_recovery"),
            (10036, "tmap_recovery"), (10041, "tmap_recovery"), (10044, "tmap_recovery"),
            (10054, "tmap_recovery"), (10055, "tmap_recovery"), (40088, "tmap_recovery"),

@@ -246,9 +246,13 @@ const Path kToStageStart =
     Path{Press(kConfirm), AwaitPressed(kConfirm, "StageSelect", "StageTitle", "stage start",
                                        "StageStart", "DifficultyTxt")};
 
-// The stage opens the sortie before its first phase only in this row;
-// the rows that go on to the map's other screens start the stage at once.
+// The stage opens the sortie before its first phase only in a game that
+// starts with this row; the rows that go on to the map's other screens
+// start the stage at once.
 constexpr char kSortieRow[] = "sortie screen";
+const Path kToSortie =
+    kToStageStart + Path{Press(kConfirm), AwaitPressed(kConfirm, nullptr, nullptr, kSortieRow,
+                                                       "groupSally", "group_text")};
 
 // The stage's opening talk (Confirm reads its pages; it shows no labels,
 // so Confirm is pressed again until the map's own talk window shows its
@@ -485,10 +489,22 @@ const std::vector<Screen>& Screens() {
       // Before the first phase the player deploys his groups: the sortie
       // banner and the sortie screen's group rows (its tutorial page, shown
       // on a first visit, is closed by the presses).
-      {kSortieRow,
-       kToStageStart + Path{Press(kConfirm), AwaitPressed(kConfirm, nullptr, nullptr, kSortieRow,
-                                                          "groupSally", "group_text")},
-       {"groupSally", "groupSallyHeader"}},
+      {kSortieRow, kToSortie, {"groupSally", "groupSallyHeader"}},
+      // Group 1 sorties at the point: the warship's facing, then its
+      // confirmation menu; once placed, Confirm on it opens the placed
+      // unit's menu, whose fourth row opens the unit status screen over
+      // the map: the machine page (the warship's window with its crew
+      // chips, the head bar and the machine's lists).
+      {"sortie unit status",
+       kToSortie + Path{Press(kConfirm), Press(kConfirm),
+                        AwaitPressed(kConfirm, nullptr, nullptr, "placement confirmation",
+                                     "command", "CommandName"),
+                        Press(kConfirm), Gone("command", "CommandName"), Press(kConfirm),
+                        AwaitPressed(kConfirm, nullptr, nullptr, "placed unit menu", "command",
+                                     "CommandName"),
+                        Press(kDown), Press(kDown), Press(kDown), Press(kConfirm),
+                        Await("unit status screen", "detailedStatus", "HPLabel")},
+       {"detailedStatus", "boardingChip", "HeadInformation", "msRightWindow"}},
       // The map's pop-up command lists: the system menu's and a unit's
       // (their rows, the panel under them and the close button).
       {"map system menu",
@@ -1392,8 +1408,10 @@ bool BeginsWith(const Path& path, const Path& start) {
 // from there to the next, instead of a game of its own walking the same
 // screens again (a start and a walk into the map are most of a row's
 // time). Every row not listed here runs in a game of its own. The sortie
-// row cannot join one: only its game opens the sortie screen.
+// row can only lead one: only a game that starts with it opens the sortie
+// screen.
 const std::vector<std::vector<const char*>> kSharedGames = {
+    {kSortieRow, "sortie unit status"},
     {"first-start message", "title", "privacy pages", "analytics question", "main menu", "top menu",
      "series select tutorial", "series select", "stage select", "stage start"},
     {"system menu", "options", "key assignment"},

@@ -465,9 +465,34 @@ void DetailRightWindow::Update(float dt) {
   }
 }
 
+void DetailRightWindow::ShowPages(LayoutAnime::LayAniPackage* package) const {
+  const bool shown = state_ != kHidden;
+  const bool detail = subWindow_->IsOpen();
+  const bool troop = IsTroopMode();
+  const bool lists = shown && !detail && !troop;
+  const struct {
+    const char* layout;
+    bool visible;
+  } pages[] = {
+      {kMs, lists && shownMachine_ != nullptr},
+      {kChara, lists && shownMachine_ == nullptr && character_ != nullptr},
+      {kTroop, shown && !detail && troop},
+      {RightSubWindow::kWeaponLayout, shown && detail && subWindow_->IsWeaponMode()},
+      {RightSubWindow::kListLayout, shown && detail && !subWindow_->IsWeaponMode()},
+  };
+  for (const auto& page : pages) {
+    package->SetVisible(page.visible, page.layout);
+    // The pages fade with the window.
+    if (page.visible) package->GetNodeBase(page.layout, "Root")->SetAlpha(alpha_, false);
+  }
+}
+
 void DetailRightWindow::Draw() {
   if (state_ == kNotSet) return;
-  if (LayoutAnime::LayAniPackage* package = ReadyPackage(kRoot)) package->Draw();
+  if (LayoutAnime::LayAniPackage* package = ReadyPackage(kRoot)) {
+    ShowPages(package);
+    package->Draw();
+  }
   if (subWindow_->IsOpen()) {
     subWindow_->DrawListBar();
   } else if (!IsTroopMode()) {

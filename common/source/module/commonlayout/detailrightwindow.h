@@ -85,6 +85,10 @@ class DetailRightWindow : public DetailStatus {
   RightSubWindow& GetSubWindow() { return *subWindow_; }
 
  private:
+  // Shows the one page the window is on (machine lists, character lists,
+  // troop page, or the open detail) and hides the package's other pages:
+  // the package draws every layout that is not hidden.
+  void ShowPages(LayoutAnime::LayAniPackage* package) const;
   void ComputeCount();
   void SetTabFocus(bool focused);
   void EnsureVisible(int tab);

@@ -236,6 +236,9 @@ void DetailStatus::Refresh() {
   const bool boarding = showBoardingInfo_ || host_->CanShowCrew(machine_);
   base("MsBoardingInfo")->SetVisible(boarding, false);
   base("WsBoardingInfo")->SetVisible(boarding, false);
+  // The crew chips are a layout of their own in the package, which draws
+  // every layout that is not hidden.
+  package->SetVisible(boarding, kBoarding);
   const uint8_t gauge = unit != nullptr ? unit->GetGetGauge() : 255;
   base("GET")->SetVisible(unit != nullptr && gauge != 254 && gauge != 255, false);
   const int percent = gauge == 253 ? 100 : gauge >= 128 ? 0 : gauge;
@@ -470,7 +473,10 @@ void DetailStatus::Update(float dt) {
 
 void DetailStatus::Draw() {
   if (state_ == kNotSet) return;
-  if (LayoutAnime::LayAniPackage* package = ReadyPackage(kLayout)) package->Draw();
+  if (LayoutAnime::LayAniPackage* package = ReadyPackage(kLayout)) {
+    package->GetNodeBase(kBoarding, "Root")->SetAlpha(alpha_, false);
+    package->Draw();
+  }
 }
 
 DetailSelection DetailStatus::Decide() {

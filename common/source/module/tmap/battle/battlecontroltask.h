@@ -55,6 +55,9 @@ struct BattlePresentation {
   Task* (*finishAction)(Unit* unit, bool again, bool mayGainAction) = nullptr;
   // The cursor brought to a unit before something is shown on it.
   Task* (*moveCursor)(const Unit* unit) = nullptr;
+  // A machine's level-up screen (`levelBefore`: its level before the
+  // battle).
+  Task* (*unitLevelup)(Unit* unit, int32_t levelBefore) = nullptr;
   // A crew character's level-up screen: `before` holds the level and the
   // eleven stats before the level-up (ReadLevelupStats' order),
   // `learned` the abilities it brought; `banner` plays the level-up banner.

@@ -252,7 +252,13 @@ void BattleControlTask::ApplyParticipantResults(Combat::BattleParticipant& p, bo
   // Experience: the machine, then the crew (the pilot in full, the others
   // half).
   if (ArmyOf(p) == kPlayerArmy && p.GetMachine() != nullptr) {
-    p.GetMachine()->addExperience(p.experience);
+    const int32_t levelBefore = p.GetMachine()->level;
+    if (p.GetMachine()->addExperience(p.experience) > 0 &&
+        GetBattlePresentation().unitLevelup != nullptr) {
+      if (GetBattlePresentation().moveCursor != nullptr)
+        Queue(GetBattlePresentation().moveCursor(unit));
+      Queue(GetBattlePresentation().unitLevelup(unit, levelBefore));
+    }
     const int crew = p.member->isWarship() ? Military::kCrewSlots : 1;
     bool banner = true;
     for (int slot = 0; slot < crew; ++slot) {

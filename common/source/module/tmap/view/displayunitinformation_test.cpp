@@ -7,16 +7,23 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "common/source/module/tmap/core/data/maptypetable.h"
 #include "common/source/module/tmap/core/resource/effectlist.h"
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
+#include "common/source/module/tmap/core/stage/stage.h"
+#include "common/source/module/tmap/core/stage/stagefile.h"
+#include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/testsupport/effectpackage.h"
+#include "common/source/module/tmap/testsupport/gridstagebytes.h"
 #include "common/source/module/tmap/testsupport/mapresourcefixture.h"
+#include "common/source/module/tmap/testsupport/samplemasterdata.h"
 #include "common/source/module/tmap/testsupport/taskregistryfixture.h"
 #include "common/source/system/file/zip.h"
 #include "common/source/system/script/testsupport/datafolder.h"
@@ -188,6 +195,147 @@ TEST_F(DisplayUnitInformationEffectTest, TheSampleDataHoldsTheHeldAbilityEffect)
   // (The label fonts come with the map's common scripts, not loaded here.)
   EXPECT_FALSE(log.Contains("[TMapEffectList]")) << log.Text();
   EXPECT_FALSE(log.Contains("[TMapEffectPlayer]")) << log.Text();
+}
+
+// A stage of the sample master data on a registry of the test's own, its
+// map current, and the overlay beside it: a unit riding a carrier platform,
+// a platform standing alone and a plain unit.
+class DisplayUnitInformationRiderTest : public TMapTest::TaskRegistryFixture {
+ protected:
+  static constexpr uint16_t kForest = 2;  // air and ground
+  void SetUp() override {
+    TaskRegistryFixture::SetUp();
+    ASSERT_NO_FATAL_FAILURE(TMapTest::LoadSampleMasterData(folder_.Root()));
+    std::ifstream in(MapTypeTable::kPath, std::ios::binary);
+    const std::vector<uint8_t> image{std::istreambuf_iterator<char>(in),
+                                     std::istreambuf_iterator<char>()};
+    mapTypes_ = MapTypeTable::Check(image.data(), image.size());
+    ASSERT_NE(mapTypes_, nullptr);
+    // One friendly group: its warship, then in its team the rider and its
+    // platform, a lone platform and a plain unit, each on a cell of its own.
+    TMapTest::GridStageBytes s;
+    s.U32(kStageFileMagic).U32(303).U32(1).U8(0);
+    s.Map(2, std::vector<std::vector<uint16_t>>(6, std::vector<uint16_t>(8, kForest)));
+    s.U8(0).U8(0).Text("units").U16(5);
+    s.Unit(2, true, false, "G1300W00100", 0, 0, "W");
+    s.Unit(2, false, true, "G1300U00200", 2, 2, "R");
+    s.Unit(2, false, false, "G1300U00300", 2, 3, "C");
+    s.Unit(2, false, false, "G1300U00300", 5, 2, "S");
+    s.Unit(2, false, false, "G1300U00100", 5, 4, "P");
+    Stage::Options options;
+    options.stageNumber = 1011;
+    options.mapTypes = &mapTypes_;
+    stage_ = new Stage(options);
+    registry_.AddTask(stage_, Task::kPriorityLast);
+    overlay_ = new DisplayUnitInformation;
+    registry_.AddTask(overlay_, 0);
+    registry_.MergeNewTasks();
+    const std::vector<uint8_t> bytes = s.Bytes();
+    ASSERT_TRUE(stage_->Build(bytes.data(), bytes.size()));
+    stage_->SwitchMap(0);
+    for (const auto& unit : stage_->GetUnits()) units_[unit->settings.label] = unit.get();
+    for (const char* label : {"R", "C", "S", "P"}) ASSERT_NE(units_[label], nullptr) << label;
+    units_["C"]->SetRider(units_["R"]);
+    ASSERT_EQ(units_["R"]->mount, units_["C"]);
+    ASSERT_TRUE(units_["C"]->IsCarrierPlatform());
+    ASSERT_TRUE(units_["S"]->IsCarrierPlatform());
+  }
+  void TearDown() override {
+    TaskRegistryFixture::TearDown();
+    TMapTest::ReleaseSampleMasterData();
+  }
+  // The overlay's sprites of one draw over `label`'s unit: texture name
+  // (or "label<n>"), corner and priority.
+  struct Drawn {
+    std::string name;
+    float x, z;
+    int32_t priority;
+  };
+  std::vector<Drawn> Over(const char* label) {
+    std::vector<Drawn> drawn;
+    for (const DisplayUnitInformation::Quad& q : overlay_->GetDrawQuads()) {
+      if (q.unit != units_[label]) continue;
+      drawn.push_back({q.texture != nullptr ? q.texture : "label" + std::to_string(q.label),
+                       q.position.x, q.position.z, q.priority});
+    }
+    return drawn;
+  }
+  static std::vector<std::string> Names(const std::vector<Drawn>& drawn) {
+    std::vector<std::string> names;
+    for (const Drawn& d : drawn) names.push_back(d.name);
+    return names;
+  }
+  void Draw() { overlay_->Draw(TaskParam{&buttons_, &mouse_, 0.0f, 0}); }
+  // The anchor of a unit's marks: its cell's centre and offset.
+  float AnchorX(const char* label) {
+    const Unit* u = units_[label];
+    return (u->cell.x + 0.5f) * GetMapConstants().gridSize + u->cellOffset[0];
+  }
+  float AnchorZ(const char* label) {
+    const Unit* u = units_[label];
+    return (u->cell.y + 0.5f) * GetMapConstants().gridSize + u->cellOffset[1];
+  }
+
+  ScriptTest::DataFolder folder_;
+  std::unique_ptr<MapTypeTable> mapTypes_;
+  Stage* stage_ = nullptr;
+  DisplayUnitInformation* overlay_ = nullptr;
+  std::map<std::string, Unit*> units_;
+};
+
+// A platform that carries a unit gets no sprites; its rider is drawn 0.15
+// of a cell nearer, with the platform's action-done mark beside it once
+// the platform has acted; a lone platform shows an HP bar and no EN bar.
+TEST_F(DisplayUnitInformationRiderTest, TheRiderStandsInForItsPlatform) {
+  const float g = GetMapConstants().gridSize;
+  const float d = std::trunc(0.1f * g);
+  Unit* rider = units_["R"];
+  Unit* platform = units_["C"];
+  overlay_->displayMode = DisplayUnitInformation::kModeNone;
+  rider->state |= Unit::kStateFinished;
+  platform->state |= Unit::kStateFinished;
+  units_["S"]->state |= Unit::kStateFinished;
+  Draw();
+  EXPECT_TRUE(Over("C").empty()) << "a carrying platform draws nothing";
+  const std::vector<Drawn> riding = Over("R");
+  ASSERT_EQ(Names(riding), (std::vector<std::string>{"E_mark_SFS", "E_mark"}));
+  const float z = AnchorZ("R") - 0.15f * g;
+  EXPECT_FLOAT_EQ(riding[0].x, AnchorX("R") + d);
+  EXPECT_FLOAT_EQ(riding[0].z, z);
+  EXPECT_EQ(riding[0].priority, DisplayUnitInformation::kPriorityPlatformMark);
+  EXPECT_FLOAT_EQ(riding[1].x, AnchorX("R") + d);
+  EXPECT_FLOAT_EQ(riding[1].z, z - 0.5f * g);
+  EXPECT_EQ(riding[1].priority, DisplayUnitInformation::kPriorityMark);
+  const std::vector<Drawn> lone = Over("S");
+  ASSERT_EQ(Names(lone), std::vector<std::string>{"E_mark"});
+  EXPECT_FLOAT_EQ(lone[0].z, AnchorZ("S") - 0.5f * g) << "a lone platform is not moved";
+
+  // The platform still to act: no platform mark.
+  platform->state &= ~Unit::kStateFinished;
+  Draw();
+  EXPECT_EQ(Names(Over("R")), std::vector<std::string>{"E_mark"});
+
+  // Bars: the rider's labels 0.15 of a cell nearer, the lone platform's HP
+  // only (the textures are not loaded here: the labels stand for the bars).
+  rider->state &= ~Unit::kStateFinished;
+  units_["S"]->state &= ~Unit::kStateFinished;
+  overlay_->displayMode = DisplayUnitInformation::kModeBars;
+  Draw();
+  const std::vector<Drawn> bars = Over("R");
+  ASSERT_EQ(Names(bars), (std::vector<std::string>{"label0", "label1"}));
+  EXPECT_FLOAT_EQ(bars[0].z, z + 0.12f * g);
+  EXPECT_FLOAT_EQ(bars[1].z, z + 0.26f * g);
+  EXPECT_EQ(Names(Over("S")), std::vector<std::string>{"label0"}) << "a platform has no EN bar";
+  EXPECT_EQ(Names(Over("P")), (std::vector<std::string>{"label0", "label1"}));
+  EXPECT_TRUE(Over("C").empty());
+
+  // Let go, the platform shows its own bar and the unit stands on its cell.
+  platform->SetRider(nullptr);
+  Draw();
+  EXPECT_EQ(Names(Over("C")), std::vector<std::string>{"label0"});
+  const std::vector<Drawn> alone = Over("R");
+  ASSERT_EQ(Names(alone), (std::vector<std::string>{"label0", "label1"}));
+  EXPECT_FLOAT_EQ(alone[0].z, AnchorZ("R") + 0.12f * g);
 }
 
 }  // namespace

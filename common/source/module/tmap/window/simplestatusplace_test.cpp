@@ -19,8 +19,7 @@
 #include "common/source/system/file/zip.h"
 #include "common/source/system/language/fullwidthnumber.h"
 #include "common/source/system/language/language.h"
-#include "common/source/system/language/languagefonts.h"
-#include "common/source/system/language/testsupport/residentfonts.h"
+#include "common/source/system/language/testsupport/fonteddevice.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
@@ -30,10 +29,7 @@
 #include "common/source/utility/drawing/layoutanime/shapenodes.h"
 #include "common/source/utility/drawing/layoutanime/spritenodes.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
-#include "engine/font/fontcache.h"
-#include "engine/platform/window.h"
 #include "engine/renderer/drawmanager.h"
-#include "native/window.h"
 #include "tools/layoutsample/samplelayouts.h"
 
 namespace TMap {
@@ -114,15 +110,8 @@ class SimpleStatusPlaceTest : public TMapTest::TaskRegistryFixture {
   void SetUp() override {
     DecompressionPool::Start();
     TaskRegistryFixture::SetUp();
-    window_ = std::make_unique<dav::Window>(480, 270, "status window");
-    ASSERT_NE(window_->GetHandle(), nullptr);
-    if (!dav::DrawManager::Initialize(window_->GetHandle(), {kScreenWidth, kScreenHeight})) {
-      dav::DrawManager::Finalize();
+    if (!device_.Start(kScreenWidth, kScreenHeight, "status window"))
       GTEST_SKIP() << "no graphics device";
-    }
-    LanguageTest::LinkResidentTestFonts();
-    Language::SetupFonts(Language::kJapanese);
-    fonts_ = true;
     LayoutAnime::GetGlobalManager().ResetTextureCache();
     folder_.Write(ResourceManager::kLayoutPackagePath, LayoutSample::BuildMapLayoutPackage());
     for (const char* gauge : {"HPGauge", "ENGauge", "MPGauge", "EXPGauge"}) {
@@ -135,14 +124,6 @@ class SimpleStatusPlaceTest : public TMapTest::TaskRegistryFixture {
     TaskRegistryFixture::TearDown();
     LayoutAnime::GetGlobalManager().RemoveLayout(LayoutSample::kSystemButtonLayoutName, true);
     LayoutAnime::GetGlobalManager().ResetTextureCache();
-    if (fonts_) {
-      Language::ReleaseFonts();
-      dav::FontCache::ClearRegistry();
-    }
-    if (dav::DrawManager::IsInitialized()) dav::DrawManager::Finalize();
-    window_.reset();
-    while (!native::PumpEvents()) {
-    }
     DecompressionPool::Stop();
   }
   LayoutAnime::LayAniPackage* Status() const {
@@ -165,8 +146,7 @@ class SimpleStatusPlaceTest : public TMapTest::TaskRegistryFixture {
   }
 
   ScriptTest::DataFolder folder_;
-  std::unique_ptr<dav::Window> window_;
-  bool fonts_ = false;
+  LanguageTest::FontedDevice device_;
 };
 
 TEST_F(SimpleStatusPlaceTest, TheSlidInWindowStaysOnScreenInsideItsPlateAndClearOfTheTopPanels) {

@@ -6,6 +6,7 @@
 #include "common/source/module/tmap/battle/play/abilityacquisition.h"
 #include "common/source/module/tmap/battle/play/characterlevelup.h"
 #include "common/source/module/tmap/battle/play/simplebattle.h"
+#include "common/source/module/tmap/battle/play/unitlevelup.h"
 #include "common/source/module/tmap/playerturn/command/mapweaponbattle.h"
 #include "common/source/module/tmap/playerturn/motion/changetension.h"
 #include "common/source/module/tmap/playerturn/motion/movecursor.h"
@@ -37,6 +38,10 @@ Task* ShowCharacterLevelup(CellPos cell, Military::Character* character,
   return new CharacterLevelup(cell, character, before, std::move(learned), banner);
 }
 
+Task* ShowUnitLevelup(Unit* unit, int32_t levelBefore) {
+  return new UnitLevelup(unit, levelBefore);
+}
+
 Task* ShowAbilityAcquisition(Military::Character* character, const std::vector<uint16_t>& abilities,
                              std::vector<CellPos> sources) {
   return new CharacterAbilityAcquisition(character, abilities, std::move(sources));
@@ -62,6 +67,7 @@ void InstallBattlePresentation() {
   presentation.showMapWeapon = ShowMapWeaponBattle;
   presentation.finishAction = FinishAttackerAction;
   presentation.moveCursor = MoveCursorToBattleUnit;
+  presentation.unitLevelup = ShowUnitLevelup;
   presentation.characterLevelup = ShowCharacterLevelup;
   presentation.abilityAcquisition = ShowAbilityAcquisition;
   presentation.addScore = AddBattleScore;

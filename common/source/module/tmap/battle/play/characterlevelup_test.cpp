@@ -14,11 +14,11 @@
 #include "common/source/module/tmap/battle/battlecontrolimpl.h"
 #include "common/source/module/tmap/battle/battlecontroltask.h"
 #include "common/source/module/tmap/battle/play/battlepresentation.h"
+#include "common/source/module/tmap/battle/play/testsupport/levelupbattle.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/core/utility/maptext.h"
-#include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
 #include "common/source/system/input/input.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
@@ -28,40 +28,25 @@
 namespace TMap {
 namespace {
 
-constexpr float kLevelupFrame = 1.0f / 60.0f;
 constexpr int kLevelupFrameLimit = 600;
 constexpr uint32_t kPadDecide = 0x80;
 // Enough experience for several of the sample pilot's levels.
 constexpr int32_t kBigExperience = 5000;
 
-// The player's unit P (with a pilot) against an enemy E on a 10 x 8
-// plain; the battle control runs the exchange with the experience written
-// into P's participant, and the map's presentation of level-ups (nothing
-// else of the battle is shown).
-class CharacterLevelupTest : public MoveTest::MoveStageTest {
+// The battles of P against E with the map's presentation of level-ups
+// (nothing else of the battle is shown).
+class CharacterLevelupTest : public TMapTest::LevelupBattleTest {
  protected:
   void SetUp() override {
-    MoveStageTest::SetUp();
+    LevelupBattleTest::SetUp();
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(ShowPlainStage({{0, true, false, MoveTest::kPlayerUnit, 3, 3, "P", "G1300C00200"},
-                                {3, true, false, MoveTest::kEnemyUnit, 3, 4, "E"}}));
     InstallBattlePresentation();
     BattlePresentation levelupOnly;
     levelupOnly.characterLevelup = GetBattlePresentation().characterLevelup;
     SetBattlePresentation(levelupOnly);
-    Input::SetDeviceSource([this](Input::ButtonState& b, Input::MouseState& m, float) {
-      b = Input::ButtonState{};
-      b.triggered = held_ & ~previous_;
-      b.repeat = b.triggered;
-      b.held = held_;
-      m = Input::MouseState{};
-      previous_ = held_;
-    });
   }
   void TearDown() override {
-    Input::SetDeviceSource(nullptr);
-    SetBattlePresentation({});
-    MoveStageTest::TearDown();
+    LevelupBattleTest::TearDown();
     LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
     layouts.RemoveLayout(CharacterLevelup::kLayoutName, true);
     layouts.ResetTextureCache();
@@ -87,29 +72,6 @@ class CharacterLevelupTest : public MoveTest::MoveStageTest {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_TRUE(layouts.IsPackageReady(CharacterLevelup::kLayoutName));
-  }
-  // The battle of P against E, P's participant gaining `experience`.
-  BattleControlTask* StartBattle(int32_t experience) {
-    Unit* p = world_->Labelled("P");
-    Unit* e = world_->Labelled("E");
-    Combat::BattleUnitStack stack;
-    Combat::BattleStackEntry a;
-    a.unit = p;
-    Combat::BattleStackEntry t;
-    t.unit = e;
-    stack.attackers.push_back(a);
-    stack.targets.push_back(t);
-    auto resolver = std::make_unique<Combat::CombatResolver>(stack);
-    resolver->GetParticipantAt(0)->experience = experience;
-    auto* control = new BattleControlTask(std::move(resolver), true);
-    registry_.AddTask(control, Task::kPriorityLast);
-    return control;
-  }
-  // The game loop's order: the layouts, then the map's tasks.
-  void Frame(uint32_t held = 0) {
-    held_ = held;
-    LayoutAnime::GetGlobalManager().UpdateNoInput(kLevelupFrame);
-    RunInputFrame(kLevelupFrame);
   }
   static std::string Text(const char* node) {
     LayoutAnime::LayAniPackage* package =
@@ -148,11 +110,11 @@ TEST_F(CharacterLevelupTest, APilotsLevelUpShowsTheScreenUntilThePlayerClosesIt)
       }
       // Every pop has run its course.
       EXPECT_FLOAT_EQ(live->GetPop(10).alpha, 0.0f);
-      Frame(kPadDecide);
+      LevelupFrame(kPadDecide);
       closed = true;
       continue;
     }
-    Frame();
+    LevelupFrame();
   }
   EXPECT_FALSE(registry_.HoldsTask(control)) << "the battle waits for ever";
   ASSERT_NE(screen, nullptr) << "no level-up screen";
@@ -182,7 +144,7 @@ TEST_F(CharacterLevelupTest, WithoutItsPanelOrWithoutALevelUpTheBattleGoesOn) {
     bool seen = false;
     for (int i = 0; i < kLevelupFrameLimit && registry_.HoldsTask(control); ++i) {
       if (registry_.FindTask(CharacterLevelup::kTypeId) != nullptr) seen = true;
-      Frame();
+      LevelupFrame();
     }
     EXPECT_FALSE(registry_.HoldsTask(control));
     EXPECT_EQ(seen, c.screen);
