@@ -113,6 +113,15 @@ class BattleControlTask final : public BattleControl {
   // less is no multiplier), total = words 0 + 2 + 3.
   static BattleScoreGain MakeScoreGain(const int32_t (&words)[5]);
 
+  // The computer player's stays and half-moves of the units of army
+  // index 2 and up in `units` that wait for a battle: release kind 5 for
+  // a battle between the units numbered `a` and `b` (either way round),
+  // release kind 4 for the destruction of a unit whose number is in
+  // `destroyed`.
+  static void ReleaseBattleWaits(const std::vector<Unit*>& units, int32_t a, int32_t b);
+  static void ReleaseDestroyWaits(const std::vector<Unit*>& units,
+                                  const std::vector<int32_t>& destroyed);
+
   const Combat::CombatResolver& GetResolver() const { return *resolver_; }
   // The script cancels the battle from its "BeforeBattle" hook: nothing is
   // shown or applied, the attacker's action ends.
