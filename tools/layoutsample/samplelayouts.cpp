@@ -5531,6 +5531,9 @@ void AddUnitInfo(Pb::BaseItem* parent, const char* name, const UnitInfoShape& sh
   Pb::BaseItem* info = AddItem(parent, Pb::Folder, name, x, y);
   AddArmySwitch(info, "ArmyType", 0.0f, 0.0f, 8.0f, shape.height);
   AddPicture(info, "UnitChip", 24.0f, 12.0f, 64.0f, 64.0f);
+  // The mark of a unit whose loss loses the stage, at the chip's corner.
+  AddLabel(AddItem(info, Pb::Folder, "IsBikkuri"), "BikkuriMark", "!", 80.0f, 4.0f,
+           Pb::FACE_MAIN_MEDIUM);
   // The name keeps its size: what does not fit runs past the box for the
   // marquee.
   Pb::BaseItem* unitName =
@@ -5600,7 +5603,10 @@ Pb::BaseItem* AddForecastHalf(Pb::BaseItem* parent, bool player, float x) {
     AddPanelText(enable, "PowerValue", 196.0f, 4.0f, 120.0f);
     AddPanelText(enable, "PlayerSupportAccuracy", 320.0f, 4.0f, 120.0f);
     AddPanelText(enable, "PlayerWeaponEffectName", 440.0f, 4.0f, 160.0f);
-    AddPanelText(loop, "HPValue", 600.0f, 4.0f, 120.0f);
+    // A hostile supporter with very much HP shows it as unknown.
+    Pb::BaseItem* hp = AddSwitch(loop, "IsUnknownHP", 2);
+    AddLabel(hp->mutable_children(0), "UnknownHP", "?????", 600.0f, 4.0f);
+    AddPanelText(hp->mutable_children(1), "HPValue", 600.0f, 4.0f, 120.0f);
     AddPanelGauge(loop, "HPGauge", 600.0f, 36.0f, kHpColour);
   } else {
     AddPanelText(loop, "GroupNumber", 8.0f, 4.0f, 40.0f);

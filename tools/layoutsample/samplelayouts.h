@@ -234,14 +234,15 @@ std::string BuildCounterWindowPackage();
 // archive): the halves "PlayerSide" (from kForecastPlayerX) and
 // "EnemySide" (from kForecastEnemyX), kForecastHalfWidth wide at
 // kForecastHalfY, each with its unit panel ("playerSideInfo" /
-// "enemySideInfo": "ArmyType", "UnitChip", "UnitName" (kept at its size,
-// for the marquee),
+// "enemySideInfo": "ArmyType", "UnitChip" with the mark "IsBikkuri",
+// "UnitName" (kept at its size, for the marquee),
 // "IsVisibleCharacter" with "CharacterChip" and "CharacterName", "HPValue"
 // and the gauge "HPGauge", "IsVisibleEN" with "ENValue" and "ENGauge", the
 // switch "IsEnableWeapon" (0 "ActionName"; 1 "WeaponChip", "WeaponName",
 // "PowerValue", "WeaponEffectName") and "AbilityLoop"), its hit rate
 // ("PlayerAccuracyFolder"/"PlayerAccuracy" or the enemy's), its arrow's
-// "ArmyType" and its supporters' loop ("PlayerSupportLoop", or
+// "ArmyType" and its supporters' loop ("PlayerSupportLoop", its HP under
+// "IsUnknownHP": 0 unknown, 1 "HPValue"; or
 // "EnemySupportLoop" in "enemySupportAttack") rising kForecastSupportStep
 // a row above the half; all in the loop "MainLoop", with
 // "SelectAnimationWindow"/"selectBattleAnimation" ("IsEnableAnimation":
