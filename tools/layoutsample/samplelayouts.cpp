@@ -5942,6 +5942,28 @@ std::string BuildStageCommentPackage() {
                     kTalkWindowY + kTalkWindowHeight - 40.0f)}}});
 }
 
+std::string BuildRaidActionPackage() {
+  constexpr float kRowHeight = 52.0f;
+  Pb::LayoutManager manager;
+  Pb::BaseItem* root =
+      InitItem(manager.mutable_root(), Pb::Root, "Root", kRaidActionX, kRaidActionY);
+  root->mutable_folder_item()->mutable_root_item();
+  AddShade(root, "Plate", 0.0f, 0.0f, kRaidActionWidth, 2.0f * kRowHeight + 12.0f, kPanelShade,
+           0.85f);
+  Pb::BaseItem* state = AddSwitch(root, "IsFinishedRaidAction", 3);
+  const int32_t texts[] = {kRaidRunningTextId, kRaidRunningTextId, kRaidStoppedTextId};
+  for (int i = 0; i < 3; ++i) {
+    AddMessageText(state->mutable_children(i), "StateText", texts[i], 0.0f, 4.0f, kRaidActionWidth,
+                   kRowHeight - 8.0f, Pb::FACE_MAIN_SMALL);
+  }
+  Pb::BaseItem* cancel = AddItem(root, Pb::Folder, "IsVisibleCancel", 0.0f, kRowHeight + 4.0f);
+  AddPlateButton(cancel, "CancelButton", 20.0f, 0.0f, kRaidActionWidth - 40.0f, kRowHeight);
+  AddMessageText(cancel, "CancelText", kRaidCancelTextId, 20.0f, 0.0f, kRaidActionWidth - 40.0f,
+                 kRowHeight, Pb::FACE_MAIN_MEDIUM);
+  ClearSlides(root);
+  return BuildSinglePackage(kRaidActionLayoutName, manager);
+}
+
 std::string BuildMapLayoutPackage() {
   return BuildPkd(
       {{"warShipTurn.zip", BuildWarShipTurnPackage()},
@@ -5960,6 +5982,7 @@ std::string BuildMapLayoutPackage() {
        {std::string(kSimpleStatusLayoutName) + ".zip", BuildMapSimpleStatusPackage()},
        {std::string(kBattleConfirmationLayoutName) + ".zip", BuildBattleConfirmationPackage()},
        {std::string(kGroupAttackPanelLayoutName) + ".zip", BuildGroupAttackPanelPackage()},
+       {std::string(kRaidActionLayoutName) + ".zip", BuildRaidActionPackage()},
        {std::string(kGroupAttackLayoutName) + ".zip", BuildGroupAttackPackage()},
        {std::string(kPlayerGroupAttackPanelLayoutName) + ".zip",
         BuildPlayerGroupAttackPanelPackage()},

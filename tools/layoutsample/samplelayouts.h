@@ -260,6 +260,18 @@ inline constexpr int32_t kForecastHitTextId = 109801;
 inline constexpr int32_t kForecastAnimationTextId = 109802;
 LayoutAnimakerPb::LayoutManager BuildBattleConfirmationLayout();
 std::string BuildBattleConfirmationPackage();
+// The computer's raid overlay "raidAction" (in the map layout archive): at
+// the lower right, the switch "IsFinishedRaidAction" (0 and 1 the raid
+// under way, 2 stopped) and the folder "IsVisibleCancel" with the button
+// "CancelButton" and its label.
+inline constexpr const char* kRaidActionLayoutName = "raidAction";
+inline constexpr float kRaidActionX = 1440.0f;
+inline constexpr float kRaidActionY = 900.0f;
+inline constexpr float kRaidActionWidth = 440.0f;
+inline constexpr int32_t kRaidRunningTextId = 109810;
+inline constexpr int32_t kRaidCancelTextId = 109811;
+inline constexpr int32_t kRaidStoppedTextId = 109812;
+std::string BuildRaidActionPackage();
 // The stack's panel in a group attack, "selectGroupAttackTarget": its
 // "Root" only (the stack keeps it dark).
 inline constexpr const char* kGroupAttackPanelLayoutName = "selectGroupAttackTarget";
