@@ -71,6 +71,9 @@ struct BattlePresentation {
   void (*addScore)(const BattleScoreGain& gain) = nullptr;
   // A pilot's tension change from `previousLevel` to its current level.
   Task* (*changeTension)(Unit* unit, int previousLevel, bool alternative) = nullptr;
+  // The experience a player's pilot gained, added to the stage's total
+  // (the stage results' experience bonus); a map without one keeps none.
+  void (*addStageExperience)(int32_t experience) = nullptr;
 };
 void SetBattlePresentation(const BattlePresentation& presentation);
 const BattlePresentation& GetBattlePresentation();

@@ -140,6 +140,14 @@ TEST_F(BattleControlResultsTest, ThePlayersUnitGainsExperienceKillsAndBattlesUpT
     uint32_t killsAfter;
     int16_t battlesAfter;
   } cases[] = {{4, 9, 5, 10}, {999'999, 32'767, 999'999, 32'767}};
+  // The stage's experience total takes each battle's pilot experience.
+  static int32_t stageExperience;
+  stageExperience = 0;
+  const BattlePresentation saved = GetBattlePresentation();
+  BattlePresentation presentation = saved;
+  presentation.addStageExperience = [](int32_t experience) { stageExperience += experience; };
+  SetBattlePresentation(presentation);
+  int32_t pilotGains = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kills);
     Unit* attacker = Make(0);
@@ -150,6 +158,7 @@ TEST_F(BattleControlResultsTest, ThePlayersUnitGainsExperienceKillsAndBattlesUpT
     const int32_t machineExp = machine->experience;
     const int16_t machineLevel = machine->level;
     const int32_t pilotExp = attacker->GetCharacter(0)->experience;
+    pilotGains += attacker->GetCharacter(0)->adjustExpGain(40);
     ASSERT_TRUE(Fight(attacker, target, [&](auto& a, auto& t) {
       t.damageTaken = target->hp;
       a.experience = 40;
@@ -161,6 +170,9 @@ TEST_F(BattleControlResultsTest, ThePlayersUnitGainsExperienceKillsAndBattlesUpT
     EXPECT_TRUE(machine->experience != machineExp || machine->level != machineLevel);
     EXPECT_GT(attacker->GetCharacter(0)->experience, pilotExp);
   }
+  SetBattlePresentation(saved);
+  EXPECT_GT(pilotGains, 0);
+  EXPECT_EQ(stageExperience, pilotGains);
 }
 
 TEST_F(BattleControlResultsTest, InflictedStatesAreSetAndACureClearsThem) {

@@ -332,6 +332,8 @@ void BattleControlTask::ApplyParticipantResults(Combat::BattleParticipant& p, bo
       const int32_t gain = character->adjustExpGain(p.experience);
       std::vector<Military::SkillRef> learned;
       const int levels = character->addExp(slot == 0 ? gain : gain / 2, &learned, true);
+      if (slot == 0 && GetBattlePresentation().addStageExperience != nullptr)
+        GetBattlePresentation().addStageExperience(gain);
       if (levels <= 0 || GetBattlePresentation().characterLevelup == nullptr) continue;
       if (GetBattlePresentation().moveCursor != nullptr)
         Queue(GetBattlePresentation().moveCursor(unit));
