@@ -245,13 +245,7 @@ std::vector<AttackSupporter> ComAttackUnit::ChooseSupporters(Unit* attacker, Uni
     if (candidate == nullptr || candidate == attacker || !candidate->CanAttack(false)) continue;
     if (!(candidate->IsWarship() ? RollWarshipSupport() : RollUnitSupport())) continue;
     std::vector<ComAttackOption> options;
-    const int count = candidate->CountUsableWeapons();
-    for (int n = 1; n <= count; ++n) {
-      const Military::MachineWeapon weapon = candidate->GetUsableWeapon(n);
-      if (!weapon || weapon.isMapWeapon()) continue;
-      if (!candidate->CanUseListedWeapon(n, target, false, true)) continue;
-      options.push_back(ComAttackOption{target, weapon, n, candidate->cell, false});
-    }
+    AddComWeaponOptions(*candidate, target, candidate->cell, &options);
     if (options.empty()) continue;
     int pick = ChooseComPreferred(*candidate, options);
     if (pick < 0) {
