@@ -5824,6 +5824,9 @@ void AddUnitInfo(Pb::BaseItem* parent, const char* name, const UnitInfoShape& sh
   Pb::BaseItem* info = AddItem(parent, Pb::Folder, name, x, y);
   AddArmySwitch(info, "ArmyType", 0.0f, 0.0f, 8.0f, shape.height);
   AddPicture(info, "UnitChip", 24.0f, 12.0f, 64.0f, 64.0f);
+  // The mark of a unit whose loss loses the stage, at the chip's corner.
+  AddLabel(AddItem(info, Pb::Folder, "IsBikkuri"), "BikkuriMark", "!", 80.0f, 4.0f,
+           Pb::FACE_MAIN_MEDIUM);
   // The name keeps its size: what does not fit runs past the box for the
   // marquee.
   Pb::BaseItem* unitName =
@@ -5893,7 +5896,10 @@ Pb::BaseItem* AddForecastHalf(Pb::BaseItem* parent, bool player, float x) {
     AddPanelText(enable, "PowerValue", 196.0f, 4.0f, 120.0f);
     AddPanelText(enable, "PlayerSupportAccuracy", 320.0f, 4.0f, 120.0f);
     AddPanelText(enable, "PlayerWeaponEffectName", 440.0f, 4.0f, 160.0f);
-    AddPanelText(loop, "HPValue", 600.0f, 4.0f, 120.0f);
+    // A hostile supporter with very much HP shows it as unknown.
+    Pb::BaseItem* hp = AddSwitch(loop, "IsUnknownHP", 2);
+    AddLabel(hp->mutable_children(0), "UnknownHP", "?????", 600.0f, 4.0f);
+    AddPanelText(hp->mutable_children(1), "HPValue", 600.0f, 4.0f, 120.0f);
     AddPanelGauge(loop, "HPGauge", 600.0f, 36.0f, kHpColour);
   } else {
     AddPanelText(loop, "GroupNumber", 8.0f, 4.0f, 40.0f);
@@ -6229,6 +6235,28 @@ std::string BuildStageCommentPackage() {
                     kTalkWindowY + kTalkWindowHeight - 40.0f)}}});
 }
 
+std::string BuildRaidActionPackage() {
+  constexpr float kRowHeight = 52.0f;
+  Pb::LayoutManager manager;
+  Pb::BaseItem* root =
+      InitItem(manager.mutable_root(), Pb::Root, "Root", kRaidActionX, kRaidActionY);
+  root->mutable_folder_item()->mutable_root_item();
+  AddShade(root, "Plate", 0.0f, 0.0f, kRaidActionWidth, 2.0f * kRowHeight + 12.0f, kPanelShade,
+           0.85f);
+  Pb::BaseItem* state = AddSwitch(root, "IsFinishedRaidAction", 3);
+  const int32_t texts[] = {kRaidRunningTextId, kRaidRunningTextId, kRaidStoppedTextId};
+  for (int i = 0; i < 3; ++i) {
+    AddMessageText(state->mutable_children(i), "StateText", texts[i], 0.0f, 4.0f, kRaidActionWidth,
+                   kRowHeight - 8.0f, Pb::FACE_MAIN_SMALL);
+  }
+  Pb::BaseItem* cancel = AddItem(root, Pb::Folder, "IsVisibleCancel", 0.0f, kRowHeight + 4.0f);
+  AddPlateButton(cancel, "CancelButton", 20.0f, 0.0f, kRaidActionWidth - 40.0f, kRowHeight);
+  AddMessageText(cancel, "CancelText", kRaidCancelTextId, 20.0f, 0.0f, kRaidActionWidth - 40.0f,
+                 kRowHeight, Pb::FACE_MAIN_MEDIUM);
+  ClearSlides(root);
+  return BuildSinglePackage(kRaidActionLayoutName, manager);
+}
+
 std::string BuildMapLayoutPackage() {
   return BuildPkd(
       {{"warShipTurn.zip", BuildWarShipTurnPackage()},
@@ -6247,6 +6275,7 @@ std::string BuildMapLayoutPackage() {
        {std::string(kSimpleStatusLayoutName) + ".zip", BuildMapSimpleStatusPackage()},
        {std::string(kBattleConfirmationLayoutName) + ".zip", BuildBattleConfirmationPackage()},
        {std::string(kGroupAttackPanelLayoutName) + ".zip", BuildGroupAttackPanelPackage()},
+       {std::string(kRaidActionLayoutName) + ".zip", BuildRaidActionPackage()},
        {std::string(kGroupAttackLayoutName) + ".zip", BuildGroupAttackPackage()},
        {std::string(kPlayerGroupAttackPanelLayoutName) + ".zip",
         BuildPlayerGroupAttackPanelPackage()},

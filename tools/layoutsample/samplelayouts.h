@@ -234,14 +234,15 @@ std::string BuildCounterWindowPackage();
 // archive): the halves "PlayerSide" (from kForecastPlayerX) and
 // "EnemySide" (from kForecastEnemyX), kForecastHalfWidth wide at
 // kForecastHalfY, each with its unit panel ("playerSideInfo" /
-// "enemySideInfo": "ArmyType", "UnitChip", "UnitName" (kept at its size,
-// for the marquee),
+// "enemySideInfo": "ArmyType", "UnitChip" with the mark "IsBikkuri",
+// "UnitName" (kept at its size, for the marquee),
 // "IsVisibleCharacter" with "CharacterChip" and "CharacterName", "HPValue"
 // and the gauge "HPGauge", "IsVisibleEN" with "ENValue" and "ENGauge", the
 // switch "IsEnableWeapon" (0 "ActionName"; 1 "WeaponChip", "WeaponName",
 // "PowerValue", "WeaponEffectName") and "AbilityLoop"), its hit rate
 // ("PlayerAccuracyFolder"/"PlayerAccuracy" or the enemy's), its arrow's
-// "ArmyType" and its supporters' loop ("PlayerSupportLoop", or
+// "ArmyType" and its supporters' loop ("PlayerSupportLoop", its HP under
+// "IsUnknownHP": 0 unknown, 1 "HPValue"; or
 // "EnemySupportLoop" in "enemySupportAttack") rising kForecastSupportStep
 // a row above the half; all in the loop "MainLoop", with
 // "SelectAnimationWindow"/"selectBattleAnimation" ("IsEnableAnimation":
@@ -259,6 +260,18 @@ inline constexpr int32_t kForecastHitTextId = 109801;
 inline constexpr int32_t kForecastAnimationTextId = 109802;
 LayoutAnimakerPb::LayoutManager BuildBattleConfirmationLayout();
 std::string BuildBattleConfirmationPackage();
+// The computer's raid overlay "raidAction" (in the map layout archive): at
+// the lower right, the switch "IsFinishedRaidAction" (0 and 1 the raid
+// under way, 2 stopped) and the folder "IsVisibleCancel" with the button
+// "CancelButton" and its label.
+inline constexpr const char* kRaidActionLayoutName = "raidAction";
+inline constexpr float kRaidActionX = 1440.0f;
+inline constexpr float kRaidActionY = 900.0f;
+inline constexpr float kRaidActionWidth = 440.0f;
+inline constexpr int32_t kRaidRunningTextId = 109810;
+inline constexpr int32_t kRaidCancelTextId = 109811;
+inline constexpr int32_t kRaidStoppedTextId = 109812;
+std::string BuildRaidActionPackage();
 // The stack's panel in a group attack, "selectGroupAttackTarget": its
 // "Root" only (the stack keeps it dark).
 inline constexpr const char* kGroupAttackPanelLayoutName = "selectGroupAttackTarget";

@@ -526,6 +526,8 @@ TEST_F(BattleConfirmationTest, ThePanelShowsBothSidesOfTheForecast) {
     bool reduction = false;
     bool seal = false;
     bool marker = false;
+    // The target's loss loses the stage: its half shows the mark.
+    bool lossMark = false;
   };
   const Case cases[] = {
       {"the player's attack: a computer target counters", kPlayer, kEnemy, false, true, nullptr},
@@ -534,7 +536,7 @@ TEST_F(BattleConfirmationTest, ThePanelShowsBothSidesOfTheForecast) {
        "Evade", true},
       {"a sealing attacker: only the supporter's line", kPlayer, kEnemy, true, true, nullptr, true,
        true},
-      {"a marked target of the player's", kEnemy, kPlayer, false, false, "Evade", true, false,
+      {"a marked target of the player's", kEnemy, kPlayer, false, false, "Evade", true, false, true,
        true},
   };
   constexpr uint16_t kRifleReduction = 107;
@@ -551,6 +553,7 @@ TEST_F(BattleConfirmationTest, ThePanelShowsBothSidesOfTheForecast) {
       target->GetMember()->getMachine()->fitOptionPart(NewPart(kRifleReduction, 1), 0);
     if (c.seal) attacker->extraAbilities[0] = kAbilitySeal;
     if (c.marker) target->state |= Unit::kStateStatusMarker;
+    if (c.lossMark) target->settings.flags |= Setting1::kFlagGameOverMark;
     stack_ = nullptr;
     Conf* window;
     if (c.targetAction != nullptr) {
@@ -585,6 +588,9 @@ TEST_F(BattleConfirmationTest, ThePanelShowsBothSidesOfTheForecast) {
     EXPECT_GT(own->shownOwnHitRate, 0);
     const char* ownRate = c.attackerOnPlayerHalf ? "PlayerAccuracy" : "EnemyAccuracy";
     EXPECT_EQ(text(attackerHalf, ownRate), ToFullWidthNumber(own->shownOwnHitRate, 0) + "％");
+
+    EXPECT_EQ(shown(targetHalf, "IsBikkuri"), c.lossMark);
+    EXPECT_FALSE(shown(attackerHalf, "IsBikkuri"));
 
     const BattleStackEntry* answer = stack_->GetTargetSideEntry(0);
     ASSERT_NE(answer, nullptr);
@@ -621,6 +627,10 @@ TEST_F(BattleConfirmationTest, ThePanelShowsBothSidesOfTheForecast) {
           LayoutAnime::AsNodeOfClass<LayoutAnime::LayoutNodeText>(Below(supporters, "HPValue"));
       ASSERT_NE(hp, nullptr);
       EXPECT_EQ(str(hp->GetText()), ToFullWidthNumber(supporter->GetHp(), 0));
+      auto* known = LayoutAnime::AsNodeOfClass<LayoutAnime::LayoutNodeSwitch>(
+          Below(supporters, "IsUnknownHP"));
+      ASSERT_NE(known, nullptr);
+      EXPECT_EQ(known->GetSwitchIndex(), 1) << "the player's supporter shows its HP";
     }
 
     // The ability lines: each half has one per entry of the other half;

@@ -16,11 +16,11 @@
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/event/scriptsoundlist.h"
 #include "common/source/module/tmap/event/stageconditions.h"
 #include "common/source/module/tmap/eventscriptrunner.h"
 #include "common/source/module/tmap/view/displayunitinformation.h"
 #include "common/source/system/random/sharedrandom.h"
-#include "common/source/system/sound/sound.h"
 #include "native/log.h"
 
 namespace TMap {
@@ -36,6 +36,8 @@ constexpr int kHighTensionLevel = 4;
 constexpr uint8_t kPlayerArmy = 0;
 // The player's music assignments per pilot.
 constexpr int kMusicSlots = 6;
+// The fade of the battle's music.
+constexpr float kBattleMusicFade = 0.8f;
 
 BattlePresentation& Presentation() {
   static BattlePresentation presentation;
@@ -295,7 +297,7 @@ void BattleControlTask::ChooseMusic() {
     music =
         pilot->getTensionLevel() < kHighTensionLevel ? pilot->getBgmNo() : pilot->getSecondBgmNo();
   }
-  if (music >= 0) Sound::Specific::GetBgm().Play(music);
+  if (music >= 0) ScriptSound::PlayBgm(music, kBattleMusicFade);
 }
 
 void BattleControlTask::StartHook(const char* name) {

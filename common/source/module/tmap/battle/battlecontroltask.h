@@ -74,6 +74,9 @@ struct BattlePresentation {
   void (*addScore)(const BattleScoreGain& gain) = nullptr;
   // A pilot's tension change from `previousLevel` to its current level.
   Task* (*changeTension)(Unit* unit, int previousLevel, bool alternative) = nullptr;
+  // The experience a player's pilot gained, added to the stage's total
+  // (the stage results' experience bonus); a map without one keeps none.
+  void (*addStageExperience)(int32_t experience) = nullptr;
 };
 void SetBattlePresentation(const BattlePresentation& presentation);
 const BattlePresentation& GetBattlePresentation();
@@ -115,6 +118,15 @@ class BattleControlTask final : public BattleControl {
   // = word 2, multiplier = (word 4 - 100) / 10 (a percentage of 100 or
   // less is no multiplier), total = words 0 + 2 + 3.
   static BattleScoreGain MakeScoreGain(const int32_t (&words)[5]);
+
+  // The computer player's stays and half-moves of the units of army
+  // index 2 and up in `units` that wait for a battle: release kind 5 for
+  // a battle between the units numbered `a` and `b` (either way round),
+  // release kind 4 for the destruction of a unit whose number is in
+  // `destroyed`.
+  static void ReleaseBattleWaits(const std::vector<Unit*>& units, int32_t a, int32_t b);
+  static void ReleaseDestroyWaits(const std::vector<Unit*>& units,
+                                  const std::vector<int32_t>& destroyed);
 
   const Combat::CombatResolver& GetResolver() const { return *resolver_; }
   // The script cancels the battle from its "BeforeBattle" hook: nothing is

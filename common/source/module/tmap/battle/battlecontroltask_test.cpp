@@ -140,6 +140,14 @@ TEST_F(BattleControlResultsTest, ThePlayersUnitGainsExperienceKillsAndBattlesUpT
     uint32_t killsAfter;
     int16_t battlesAfter;
   } cases[] = {{4, 9, 5, 10}, {999'999, 32'767, 999'999, 32'767}};
+  // The stage's experience total takes each battle's pilot experience.
+  static int32_t stageExperience;
+  stageExperience = 0;
+  const BattlePresentation saved = GetBattlePresentation();
+  BattlePresentation presentation = saved;
+  presentation.addStageExperience = [](int32_t experience) { stageExperience += experience; };
+  SetBattlePresentation(presentation);
+  int32_t pilotGains = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kills);
     Unit* attacker = Make(0);
@@ -150,6 +158,7 @@ TEST_F(BattleControlResultsTest, ThePlayersUnitGainsExperienceKillsAndBattlesUpT
     const int32_t machineExp = machine->experience;
     const int16_t machineLevel = machine->level;
     const int32_t pilotExp = attacker->GetCharacter(0)->experience;
+    pilotGains += attacker->GetCharacter(0)->adjustExpGain(40);
     ASSERT_TRUE(Fight(attacker, target, [&](auto& a, auto& t) {
       t.damageTaken = target->hp;
       a.experience = 40;
@@ -161,6 +170,9 @@ TEST_F(BattleControlResultsTest, ThePlayersUnitGainsExperienceKillsAndBattlesUpT
     EXPECT_TRUE(machine->experience != machineExp || machine->level != machineLevel);
     EXPECT_GT(attacker->GetCharacter(0)->experience, pilotExp);
   }
+  SetBattlePresentation(saved);
+  EXPECT_GT(pilotGains, 0);
+  EXPECT_EQ(stageExperience, pilotGains);
 }
 
 TEST_F(BattleControlResultsTest, InflictedStatesAreSetAndACureClearsThem) {
@@ -305,6 +317,47 @@ TEST_F(BattleControlResultsTest, ThePlayersAttacksRaiseTheWarRecord) {
     Briefing::QuestStatusBuffer::SetFreeBuffer(0, questWord);
   }
   record.Clear();
+}
+
+// The computer's units that wait for a battle: a stay or half-move with
+// release kind 5 goes on after a battle of its two numbered units (either
+// way round), kind 4 after the destruction of its numbered unit; other
+// kinds, other numbers and the player's own units keep waiting.
+TEST_F(BattleControlResultsTest, BattlesReleaseTheComputersWaitsForThem) {
+  struct Case {
+    const char* name;
+    uint8_t army;
+    uint8_t release;
+    int16_t first;
+    int16_t second;
+    bool released;
+  } const cases[] = {
+      {"battle of the pair", 3, ComSettings::kReleaseOnBattle, 11, 12, true},
+      {"battle of the pair the other way round", 2, ComSettings::kReleaseOnBattle, 12, 11, true},
+      {"battle of another pair", 3, ComSettings::kReleaseOnBattle, 11, 13, false},
+      {"destruction of its unit", 4, ComSettings::kReleaseOnDestroyed, 30, 0, true},
+      {"destruction of another unit", 3, ComSettings::kReleaseOnDestroyed, 31, 0, false},
+      {"released by turns only", 3, 2, 11, 12, false},
+      {"the player's own unit", 0, ComSettings::kReleaseOnBattle, 11, 12, false},
+      {"a guest unit", 1, ComSettings::kReleaseOnDestroyed, 30, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Unit* waiting = Make(c.army);
+    waiting->com.stay = true;
+    waiting->com.stayRelease = c.release;
+    waiting->com.stayTurns = c.first;
+    waiting->com.stayValue = c.second;
+    waiting->com.halfMove = true;
+    waiting->com.halfMoveRelease = c.release;
+    waiting->com.halfMoveTurns = c.first;
+    waiting->com.halfMoveValue = c.second;
+    const std::vector<Unit*> units = {waiting};
+    BattleControlTask::ReleaseBattleWaits(units, 11, 12);
+    BattleControlTask::ReleaseDestroyWaits(units, {29, 30});
+    EXPECT_EQ(waiting->com.stay, !c.released);
+    EXPECT_EQ(waiting->com.halfMove, !c.released);
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "common/source/module/database/warrecord.h"
 #include "common/source/module/tmap/battle/battlecontrolimpl.h"
 #include "common/source/module/tmap/core/resource/effectlist.h"
+#include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/effect/animatehpbar.h"
 #include "common/source/module/tmap/effect/mapeffectplayer.h"
@@ -24,6 +25,7 @@ namespace {
 
 constexpr uint8_t kPlayerArmy = 0;
 constexpr uint8_t kGuestArmy = 1;
+constexpr uint8_t kFriendArmy = 2;
 // The unit's battle tallies (saved with the unit) and their caps.
 constexpr uint32_t kMaxScoreTotal = 999'900;
 constexpr int16_t kMaxBattleCount = 32'767;
@@ -84,6 +86,29 @@ int32_t Side(const Combat::CombatResolver& resolver, const Combat::BattlePartici
   return resolver.IsOnSideA(&p) ? 0 : 1;
 }
 
+// The units whose computer settings a battle may release: those of the
+// friendly and the hostile armies (army index 2 and up).
+bool WaitsForBattles(const Unit* unit) {
+  if (unit == nullptr) return false;
+  const uint8_t army = Army::indexOf(unit->GetForce());
+  return army >= kFriendArmy && army != Army::kNone;
+}
+
+// The stage's units, for the releases; none without a stage.
+std::vector<Unit*> StageUnits() {
+  std::vector<Unit*> units;
+  const TaskRegistry* root = GetRoot();
+  const auto* stage =
+      root != nullptr ? dynamic_cast<const Stage*>(root->FindTask(TaskType::kStage)) : nullptr;
+  if (stage == nullptr) return units;
+  for (const auto& unit : stage->GetUnits()) units.push_back(unit.get());
+  return units;
+}
+
+bool IsPairOf(int32_t x, int32_t y, int32_t a, int32_t b) {
+  return (x == a && y == b) || (x == b && y == a);
+}
+
 }  // namespace
 
 std::array<int32_t, 11> ReadLevelupStats(const Military::Character& character) {
@@ -110,6 +135,18 @@ void BattleControlTask::ApplyResults() {
       SortDestroyedUnit(*p);
     }
   }
+  // The computer player's units waiting for this battle or for one of the
+  // units it destroyed go on.
+  const std::vector<Unit*> units = StageUnits();
+  const Combat::BattleParticipant* mainAttacker = resolver_->GetParticipantAt(0);
+  const Combat::BattleParticipant* mainTarget = resolver_->GetDefender(0);
+  const Unit* a = mainAttacker != nullptr ? UnitOf(*mainAttacker) : nullptr;
+  const Unit* b = mainTarget != nullptr ? UnitOf(*mainTarget) : nullptr;
+  if (a != nullptr && b != nullptr) ReleaseBattleWaits(units, a->unitNumber, b->unitNumber);
+  std::vector<int32_t> destroyed;
+  for (const Unit* unit : impl_->destroyedOwnUnits) destroyed.push_back(unit->unitNumber);
+  for (const Unit* unit : impl_->destroyedUnits) destroyed.push_back(unit->unitNumber);
+  ReleaseDestroyWaits(units, destroyed);
   // The war record: the player's highest damage, and the opponents the
   // player's first attack of the battle destroyed.
   const Army* player = Army::get(kPlayerArmy);
@@ -131,6 +168,36 @@ void BattleControlTask::ApplyResults() {
         kDestroyedQuestWord,
         Briefing::QuestStatusBuffer::GetFreeBuffer(kDestroyedQuestWord) + destroyed);
     record.AddDestroyed(destroyed);
+  }
+}
+
+void BattleControlTask::ReleaseBattleWaits(const std::vector<Unit*>& units, int32_t a, int32_t b) {
+  for (Unit* unit : units) {
+    if (!WaitsForBattles(unit)) continue;
+    ComSettings& com = unit->com;
+    if (com.stayRelease == ComSettings::kReleaseOnBattle &&
+        IsPairOf(com.stayTurns, com.stayValue, a, b)) {
+      com.stay = false;
+    }
+    if (com.halfMoveRelease == ComSettings::kReleaseOnBattle &&
+        IsPairOf(com.halfMoveTurns, com.halfMoveValue, a, b)) {
+      com.halfMove = false;
+    }
+  }
+}
+
+void BattleControlTask::ReleaseDestroyWaits(const std::vector<Unit*>& units,
+                                            const std::vector<int32_t>& destroyed) {
+  const auto listed = [&destroyed](int32_t number) {
+    return std::find(destroyed.begin(), destroyed.end(), number) != destroyed.end();
+  };
+  for (Unit* unit : units) {
+    if (!WaitsForBattles(unit)) continue;
+    ComSettings& com = unit->com;
+    if (com.stayRelease == ComSettings::kReleaseOnDestroyed && listed(com.stayTurns))
+      com.stay = false;
+    if (com.halfMoveRelease == ComSettings::kReleaseOnDestroyed && listed(com.halfMoveTurns))
+      com.halfMove = false;
   }
 }
 
@@ -271,6 +338,8 @@ void BattleControlTask::ApplyParticipantResults(Combat::BattleParticipant& p, bo
       const int32_t gain = character->adjustExpGain(p.experience);
       std::vector<Military::SkillRef> learned;
       const int levels = character->addExp(slot == 0 ? gain : gain / 2, &learned, true);
+      if (slot == 0 && GetBattlePresentation().addStageExperience != nullptr)
+        GetBattlePresentation().addStageExperience(gain);
       if (levels <= 0 || GetBattlePresentation().characterLevelup == nullptr) continue;
       if (GetBattlePresentation().moveCursor != nullptr)
         Queue(GetBattlePresentation().moveCursor(unit));

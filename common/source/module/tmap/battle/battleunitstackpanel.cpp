@@ -397,6 +397,7 @@ void BattleUnitStack::FillSupporter(bool playerHalf, int index) {
     SetTextBelow(item, "PlayerSupportAccuracy", rate);
     SetTextBelow(item, "PlayerWeaponEffectName", effect);
     SetGaugeBelow(item, "HPGauge", unit->GetHp(), unit->GetMaxHp());
+    SetSwitchBelow(item, "IsUnknownHP", unit->IsHpShownUnknown() ? 0 : 1);
     SetTextBelow(item, "HPValue", ToFullWidthNumber(unit->GetHp(), 0));
   } else {
     SetTextBelow(item, "GroupNumber", number);
@@ -468,6 +469,8 @@ CommonLayout::ScrollText* BattleConfirmation::FillSideInfo(
   }
   if (auto* lines = FindBelowAs<LayoutAnime::LayoutNodeLoop>(panel, "AbilityLoop"))
     lines->SetLoopCount(std::max(rows, 0), false);
+  // The mark of a unit whose loss loses the stage.
+  SetVisibleBelow(panel, "IsBikkuri", (unit->settings.flags & Setting1::kFlagGameOverMark) != 0);
 
   auto* name = FindBelowAs<LayoutAnime::LayoutNodeText>(panel, "UnitName");
   if (name == nullptr) return none;

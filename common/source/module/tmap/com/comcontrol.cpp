@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/source/module/tmap/com/raidactionlayout.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
@@ -44,9 +45,10 @@ ComControl::ComControl(bool raidMode, std::unique_ptr<ComPlanning> planner)
 ComControl::~ComControl() = default;
 
 void ComControl::Initialize(const TaskParam& param) {
-  (void)param;
   if (raidMode_) {
     CollectRaidUnits();
+    raidLayout_ = std::make_unique<RaidActionLayout>();
+    raidLayout_->Initialize(param);
     return;
   }
   const Stage* stage = FindStage();
@@ -128,9 +130,13 @@ Unit* ComControl::TakeNextUnit() {
 }
 
 void ComControl::Update(const TaskParam& param) {
-  (void)param;
   const EventScriptRunner* runner = FindComScriptRunner();
   if (runner != nullptr && runner->IsEventRunning()) return;
+  if (raidLayout_ != nullptr) {
+    raidLayout_->Update(param);
+    // A cancelled raid plans nobody more: the acting unit finishes.
+    if (raidLayout_->IsCancelled()) units_.clear();
+  }
 
   if (planner_ == nullptr) {
     // No planning installed: the unit's whole action is to end it where
@@ -197,11 +203,16 @@ void ComControl::StepQueue() {
   queue_.Clear();
 }
 
+void ComControl::Draw(const TaskParam& param) {
+  if (raidLayout_ != nullptr) raidLayout_->Draw(param);
+}
+
 void ComControl::Terminate(const TaskParam& param) {
   if (planner_ != nullptr) planner_->Start(nullptr);
   queue_.Clear();
   planningUnit_ = nullptr;
   actingUnit_ = nullptr;
+  if (raidLayout_ != nullptr) raidLayout_->Terminate(param);
   Task::Terminate(param);
 }
 

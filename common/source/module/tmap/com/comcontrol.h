@@ -16,7 +16,9 @@
 // decided. Nothing advances while the stage script runs a hook or skips an
 // event. Without a planner (a map that has not installed the computer's
 // planning) each unit ends its action where it stands, one a frame.
-// Main thread only.
+// In mode 1 the raid's overlay (RaidActionLayout) offers a cancel: once
+// cancelled no further unit of the group is planned, the acting unit
+// finishes and the raid ends. Main thread only.
 
 #include <cstdint>
 #include <memory>
@@ -27,6 +29,7 @@
 
 namespace TMap {
 
+class RaidActionLayout;
 class Unit;
 
 class ComControl final : public Task {
@@ -43,7 +46,10 @@ class ComControl final : public Task {
 
   void Initialize(const TaskParam& param) override;
   void Update(const TaskParam& param) override;
-  // Resets the planner and drops every queued action.
+  // The raid's overlay, in mode 1.
+  void Draw(const TaskParam& param) override;
+  // Resets the planner, drops every queued action and ends the raid's
+  // overlay.
   void Terminate(const TaskParam& param) override;
   // The help line is hidden while the computer plays.
   void GetInformationMessageId(int32_t* messageId, int32_t* hideCount) override;
@@ -60,6 +66,8 @@ class ComControl final : public Task {
   Unit* GetPlanningUnit() const { return planningUnit_; }
   Unit* GetActingUnit() const { return actingUnit_; }
   const ComActionQueue& GetQueue() const { return queue_; }
+  // Mode 1's overlay; null in mode 0.
+  const RaidActionLayout* GetRaidLayout() const { return raidLayout_.get(); }
 
   // Orders `units` so that the one with the smallest action order stands
   // last (it is taken first); units of equal order keep their places,
@@ -83,6 +91,7 @@ class ComControl final : public Task {
   Unit* actingUnit_ = nullptr;
   Unit* replannedUnit_ = nullptr;
   int32_t replanCount_ = 0;
+  std::unique_ptr<RaidActionLayout> raidLayout_;
   bool raidMode_;
 };
 

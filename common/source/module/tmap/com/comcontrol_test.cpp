@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "common/source/module/database/stagelist.h"
+#include "common/source/module/tmap/com/raidactionlayout.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/module/tmap/core/stage/stage.h"
@@ -25,6 +27,9 @@
 #include "common/source/system/file/zip.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/system/sound/sound.h"
+#include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "tools/layoutsample/samplelayouts.h"
 
 namespace TMap {
 namespace {
@@ -215,6 +220,88 @@ TEST_F(ComControlTest, APhaseWithoutUnitsOrADecidedStageEndsAtOnce) {
     registry_.EndTask(TaskType::kPhaseChange);
     Frame();
   }
+}
+
+// A raid in the player's phase: the marked unit's group acts (not the
+// marked unit) while the overlay offers its cancel; the pad's cancel
+// button lets the acting unit finish and plans nobody more; the raid ends
+// without a phase change and its layout goes with it.
+TEST_F(ComControlTest, ARaidOffersItsCancelAndACancelStopsTheGroupAfterTheActingUnit) {
+  // The map's layout archive with the raid's overlay, loaded as the map's
+  // start loads it.
+  folder_.Write(ResourceManager::kLayoutPackagePath,
+                LayoutSample::BuildPkd({{std::string(RaidActionLayout::kLayoutName) + ".zip",
+                                         LayoutSample::BuildRaidActionPackage()}}));
+  auto* resources = dynamic_cast<ResourceManager*>(registry_.FindTask(TaskType::kResourceManager));
+  ASSERT_NE(resources, nullptr);
+  const auto archive = resources->LoadPkd(ResourceManager::kLayoutPackagePath, true);
+  ASSERT_TRUE(LayoutFramesUntil([&] { return resources->GetLoadingCount() == 0; }));
+  // The first unit of the stage whose group has two more units to act.
+  Unit* marked = nullptr;
+  for (const auto& unit : stage_->GetUnits()) {
+    std::vector<Unit*> group;
+    unit->CollectGroupUnits(&group);
+    const auto others = std::count_if(group.begin(), group.end(), [&](const Unit* u) {
+      return u != unit.get() && ComControl::IsRaidUnitEligible(u);
+    });
+    if (unit->IsPlaced() && others >= 2) {
+      marked = unit.get();
+      break;
+    }
+  }
+  ASSERT_NE(marked, nullptr) << "the sample stage has a group of three";
+  marked->com.raidMark = true;
+  // Each unit's action lasts long enough to cancel during it.
+  auto* control = new ComControl(
+      true, std::make_unique<ComTestPlanning>(
+                [](Unit* unit) {
+                  ComPlan plan;
+                  plan.push_back(std::make_unique<ComTestAction>(
+                      60, ComAction::kDone, [unit] { unit->state |= Unit::kStateFinished; }));
+                  return plan;
+                },
+                &started_));
+  registry_.AddTask(control, Task::kPriorityLast);
+  LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
+  const char* layout = RaidActionLayout::kLayoutName;
+  const auto shown = [&]() -> int {
+    LayoutAnime::LayAniPackage* package = layouts.FindPackage(layout);
+    auto* state =
+        package != nullptr ? package->GetNodeSwitch(layout, "IsFinishedRaidAction") : nullptr;
+    return state != nullptr ? state->GetSwitchIndex() : -1;
+  };
+  const auto cancelOffered = [&] {
+    LayoutAnime::LayAniPackage* package = layouts.FindPackage(layout);
+    LayoutAnime::LayoutNodeBase* cancel =
+        package != nullptr ? package->GetNodeBase(layout, "IsVisibleCancel") : nullptr;
+    return cancel != nullptr && cancel->IsVisible();
+  };
+  ASSERT_TRUE(LayoutFramesUntil([&] {
+    return !registry_.IsTaskAlive(control) ||
+           (control->GetActingUnit() != nullptr && shown() == RaidActionLayout::kShowCancellable);
+  }));
+  ASSERT_TRUE(registry_.IsTaskAlive(control))
+      << "the raid found units to act; planned " << started_.size() << " marked "
+      << marked->settings.label << " shown " << shown();
+  EXPECT_FALSE(marked->com.raidMark) << "the mark is taken";
+  ASSERT_EQ(started_.size(), 1u);
+  EXPECT_NE(started_[0], marked) << "the group acts, following the marked unit";
+  EXPECT_EQ(started_[0]->com.followTarget, marked);
+  ASSERT_FALSE(control->GetUnits().empty()) << "the sample group has more units to act";
+  EXPECT_TRUE(cancelOffered());
+  Unit* acting = control->GetActingUnit();
+
+  RunRegistryFrame(1.0f / 60.0f, Input::kCancel);
+  ASSERT_NE(control->GetRaidLayout(), nullptr);
+  EXPECT_TRUE(control->GetRaidLayout()->IsCancelled());
+  EXPECT_EQ(shown(), RaidActionLayout::kShowCancelled);
+  EXPECT_FALSE(cancelOffered());
+  ASSERT_TRUE(LayoutFramesUntil([&] { return !registry_.IsTaskAlive(control); }));
+  EXPECT_NE(acting->state & Unit::kStateFinished, 0u) << "the acting unit finished";
+  EXPECT_EQ(started_.size(), 1u) << "nobody else was planned";
+  EXPECT_FALSE(PhaseChangeAdded());
+  LayoutFrame();  // the ended control is reaped
+  EXPECT_EQ(layouts.FindPackage(layout), nullptr);
 }
 
 }  // namespace

@@ -70,9 +70,7 @@ bool IsSfsUnit(const Unit* unit) {
 uint8_t ArmyOf(const Unit* unit) { return Army::indexOf(unit->GetForce()); }
 
 // 0: HP shown as unknown (a hostile unit with very much of it); 1: shown.
-int HpKind(const Unit* unit) {
-  return IsHostileArmy(ArmyOf(unit)) && unit->GetHp() >= SimpleStatus::kUnknownHp ? 0 : 1;
-}
+int HpKind(const Unit* unit) { return unit->IsHpShownUnknown() ? 0 : 1; }
 
 // The two marks of the placement option word.
 void SetMarks(LayAniPackage* package, const Unit* unit) {

@@ -52,8 +52,6 @@ class SimpleStatus final : public LayoutTask {
   static constexpr int kSkillIcons = 9;
   // The option that turns the window off while non-zero.
   static constexpr size_t kOptionByte = 21;
-  // A hostile unit with this much HP or more shows it as unknown.
-  static constexpr int32_t kUnknownHp = 100000;
   // The carrier platform's HP bar.
   static constexpr float kSfsBarWidth = 96.0f;
   static constexpr float kSfsBarHeight = 8.0f;
@@ -84,7 +82,7 @@ class SimpleStatus final : public LayoutTask {
   // Fills the window for `unit` (the unit riding it when it is a carrier
   // platform with a rider): colour strips by the unit's colour index,
   // machine chip, name, level (the player's army only), HP (unknown for a
-  // hostile unit with kUnknownHp or more), EN, the game-over and
+  // hostile unit with Unit::kUnknownHp or more), EN, the game-over and
   // secret-leader marks, the defeat score (hostile armies), the pilot when
   // it is a regular character (picture, name, level, tension and its
   // level, the get gauge of a GUEST unit), the carrier platform it rides

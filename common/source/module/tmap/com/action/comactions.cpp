@@ -7,6 +7,9 @@
 #include "common/source/module/database/combatresolver.h"
 #include "common/source/module/tmap/battle/battlecontroltask.h"
 #include "common/source/module/tmap/battle/battleunitstack.h"
+#include "common/source/module/tmap/com/comconstants.h"
+#include "common/source/module/tmap/com/plan/complanner.h"
+#include "common/source/module/tmap/com/plan/comtargets.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/flow/phasechange.h"
@@ -22,6 +25,7 @@
 #include "common/source/module/tmap/view/range/commandrangerenderer.h"
 #include "common/source/module/tmap/view/range/lockoneffectrenderer.h"
 #include "common/source/module/tmap/window/counteraction/selectcounteractionwindow.h"
+#include "common/source/system/random/sharedrandom.h"
 
 namespace TMap {
 namespace {
@@ -228,6 +232,31 @@ void ComMoveUnit::OnWatchedRemoved(uint16_t typeId) {
 ComAttackUnit::ComAttackUnit(Unit* attacker, Unit* target, const Military::MachineWeapon& weapon)
     : attacker_(attacker), target_(target), weapon_(weapon) {}
 
+std::vector<AttackSupporter> ComAttackUnit::ChooseSupporters(Unit* attacker, Unit* target) {
+  constexpr size_t kRaidSupporters = 5;
+  constexpr size_t kSupporters = 2;
+  std::vector<AttackSupporter> chosen;
+  if (attacker == nullptr || target == nullptr) return chosen;
+  std::vector<Unit*> candidates;
+  attacker->CollectCommandAreaUnits(&candidates, target, false, false);
+  const size_t most = attacker->IsRaidGroupMember() ? kRaidSupporters : kSupporters;
+  for (Unit* candidate : candidates) {
+    if (chosen.size() >= most) break;
+    if (candidate == nullptr || candidate == attacker || !candidate->CanAttack(false)) continue;
+    if (!(candidate->IsWarship() ? RollWarshipSupport() : RollUnitSupport())) continue;
+    std::vector<ComAttackOption> options;
+    AddComWeaponOptions(*candidate, target, candidate->cell, &options);
+    if (options.empty()) continue;
+    int pick = ChooseComPreferred(*candidate, options);
+    if (pick < 0) {
+      pick = MersenneTwister::NextInt(GetSharedRandom(), 0, static_cast<int>(options.size()) - 1);
+    }
+    chosen.push_back(AttackSupporter{candidate, options[static_cast<size_t>(pick)].weapon});
+    candidate->TurnTowardsUnit(target, true);
+  }
+  return chosen;
+}
+
 void ComAttackUnit::Update() {
   switch (step_) {
     case kCursor: {
@@ -248,6 +277,7 @@ void ComAttackUnit::Update() {
       choice.attacker = attacker_;
       choice.weapon = weapon_;
       choice.target = target_;
+      choice.supporters = ChooseSupporters(attacker_, target_);
       if (IsPlayerSide(target_)) {
         // The player answers for an attacked unit of the player's side: the
         // reaction window writes the answer into the battle's stack and

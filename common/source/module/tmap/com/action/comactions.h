@@ -19,6 +19,7 @@
 
 namespace TMap {
 
+struct AttackSupporter;
 class BattleUnitStack;
 class LockonEffectRenderer;
 class MapWeaponTargetArea;
@@ -162,9 +163,10 @@ class ComMoveUnit final : public ComTaskAction {
 };
 
 // One attack: the cursor to the target, the two face each other, the
-// battle forecast (the computer's reactions; for an attacked player-side
-// unit the reaction window asks the player first and opens it) and the
-// battle control. Done when
+// attacker's supporters are chosen (ChooseSupporters), the battle
+// forecast (the computer's reactions; for an attacked player-side unit
+// the reaction window asks the player first and opens it) and the battle
+// control. Done when
 // the attacker's action has ended or it is of a player-side army; else a
 // new plan (it may still move). A battle that never starts (cancelled,
 // nothing to resolve) ends the attacker's action.
@@ -174,6 +176,15 @@ class ComAttackUnit final : public ComTaskAction {
   void Update() override;
 
   int32_t GetStep() const { return step_; }
+
+  // The units that join the attacker's attack on the target, in the order
+  // of its support candidates (the units of its command area): at most 5
+  // for a raid group's member, else 2. A candidate joins when it can
+  // attack, wins its support roll (the warships' or the other units') and
+  // has a usable weapon (no map weapon) that hits and reaches the target
+  // from where it stands; the weapon is the preferred one, else drawn.
+  // Each turns to face the target.
+  static std::vector<AttackSupporter> ChooseSupporters(Unit* attacker, Unit* target);
 
  protected:
   void OnWatchedRemoved(uint16_t typeId) override;

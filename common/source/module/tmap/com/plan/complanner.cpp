@@ -275,15 +275,7 @@ Unit* ComPlanner::SortieWarship() const {
 }
 
 void ComPlanner::CollectOptionsHere(const std::vector<Unit*>& targets, CellPos cell) {
-  const int count = unit_->CountUsableWeapons();
-  for (Unit* target : targets) {
-    for (int n = 1; n <= count; ++n) {
-      const Military::MachineWeapon weapon = unit_->GetUsableWeapon(n);
-      if (!weapon || weapon.isMapWeapon()) continue;
-      if (!unit_->CanUseListedWeapon(n, target, false, true)) continue;
-      options_.push_back(ComAttackOption{target, weapon, n, cell, false});
-    }
-  }
+  for (Unit* target : targets) AddComWeaponOptions(*unit_, target, cell, &options_);
 }
 
 void ComPlanner::StepAttackHere() {

@@ -20,6 +20,7 @@
 #include "common/source/module/tmap/playerturn/command/mapweaponbattle.h"
 #include "common/source/module/tmap/playerturn/motion/maptimewait.h"
 #include "common/source/module/tmap/playerturn/select/mapweapontargetarea.h"
+#include "common/source/module/tmap/playerturn/select/selectattacktarget.h"
 #include "common/source/module/tmap/playerturn/select/unitmovecalculation.h"
 #include "common/source/module/tmap/playerturn/testsupport/mapweaponpatch.h"
 #include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
@@ -590,6 +591,68 @@ TEST(ComTargetsTest, HpPercentOfAUnitWithoutMaximumIsZero) {
   Unit bare;
   EXPECT_EQ(bare.GetMaxHp(), 0);
   EXPECT_EQ(ComHpPercent(bare), 0);
+}
+
+// The computer's attack takes supporters from the attacker's command area
+// in candidate order: those that win their support roll and reach the
+// target with a weapon (the sample group has no warship: a raid group,
+// whose member may take up to five).
+TEST_F(ComPlannerTest, AComputerAttackTakesTheSupportersThatWinTheirRollAndReachTheTarget) {
+  struct Case {
+    const char* name;
+    int32_t supportPercent;
+    // How many of the three members stand far from the target.
+    int far;
+    size_t supporters;
+  } const cases[] = {
+      {"every roll won: all three", 101, 0, 3},
+      {"every roll lost", 0, 0, 0},
+      {"the near ones only", 101, 1, 2},
+  };
+  // Around the player's unit at (3, 4), within the vulcan's reach.
+  const CellPos nearCells[] = {{4, 4}, {3, 5}, {3, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int level = 0; level < 4; ++level) {
+      GetComConstants().values[ComConstantValues::kMsSupportPercent + level] = c.supportPercent;
+    }
+    std::vector<MoveUnitRecord> records = {
+        {0, true, true, MoveTest::kPlayerUnit, 3, 4, "P", kPlayerPilot},
+        {kEnemyArmy, true, true, kEnemyUnit, 2, 4, "E", kEnemyPilot}};
+    std::vector<std::string> farLabels;
+    for (int i = 0; i < 3; ++i) {
+      const bool far = i >= 3 - c.far;
+      const std::string label = "S" + std::to_string(i + 1);
+      // Four cells from the target: beyond the vulcan's reach.
+      const auto x = static_cast<uint8_t>(far ? 7 : nearCells[i].x);
+      const auto y = static_cast<uint8_t>(nearCells[i].y);
+      records.push_back({kEnemyArmy, false, false, kEnemyUnit, x, y, label, kEnemyPilot});
+      if (far) farLabels.push_back(label);
+    }
+    ASSERT_NE(world_->Build(kGroundMap, OpenGround(20, 11), records), nullptr);
+    Unit* attacker = world_->Labelled("E");
+    Unit* target = world_->Labelled("P");
+    ASSERT_NE(attacker, nullptr);
+    ASSERT_NE(target, nullptr);
+    ASSERT_TRUE(attacker->IsRaidGroupMember());
+    std::vector<Unit*> candidates;
+    attacker->CollectCommandAreaUnits(&candidates, target, false, false);
+    if (c.far == 0) {
+      ASSERT_EQ(candidates.size(), 3u) << "the whole group may support a raid member";
+    }
+    const std::vector<AttackSupporter> chosen = ComAttackUnit::ChooseSupporters(attacker, target);
+    ASSERT_EQ(chosen.size(), c.supporters);
+    auto next = candidates.begin();
+    for (const AttackSupporter& supporter : chosen) {
+      next = std::find(next, candidates.end(), supporter.unit);
+      EXPECT_NE(next, candidates.end()) << "a candidate, in candidate order";
+      ASSERT_TRUE(supporter.weapon);
+      EXPECT_FALSE(supporter.weapon.isMapWeapon());
+      for (const std::string& label : farLabels) {
+        EXPECT_NE(supporter.unit, world_->Labelled(label)) << "out of its reach";
+      }
+    }
+  }
 }
 
 }  // namespace

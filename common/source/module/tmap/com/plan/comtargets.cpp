@@ -299,6 +299,17 @@ int ChooseComOption(const Unit& unit, std::vector<ComAttackOption>* options, boo
   return Draw(0, static_cast<int32_t>(options->size()) - 1);
 }
 
+void AddComWeaponOptions(const Unit& unit, Unit* target, CellPos cell,
+                         std::vector<ComAttackOption>* out) {
+  const int count = unit.CountUsableWeapons();
+  for (int n = 1; n <= count; ++n) {
+    const Military::MachineWeapon weapon = unit.GetUsableWeapon(n);
+    if (!weapon || weapon.isMapWeapon()) continue;
+    if (!unit.CanUseListedWeapon(n, target, false, true)) continue;
+    out->push_back(ComAttackOption{target, weapon, n, cell, false});
+  }
+}
+
 int ChooseComPreferred(const Unit& unit, const std::vector<ComAttackOption>& options) {
   if (options.empty()) return -1;
   if (RollAttackPreference(unit.com.preferKind)) {

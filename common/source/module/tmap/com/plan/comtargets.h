@@ -33,6 +33,10 @@ void CollectComTargets(const Unit& unit, bool returning, const Unit* sortieWarsh
 // the preference choice when `preference`, then a uniform draw. -1 for
 // none (a unit with scripted kinds that match nothing does not attack).
 int ChooseComOption(const Unit& unit, std::vector<ComAttackOption>* options, bool preference);
+// Appends an option (marked with `cell`) for each of the unit's usable
+// weapons, map weapons aside, that can hit and reach `target` now.
+void AddComWeaponOptions(const Unit& unit, Unit* target, CellPos cell,
+                         std::vector<ComAttackOption>* out);
 // The AttackPreferDamage roll, then the weapon-trend rules; -1 for none.
 int ChooseComPreferred(const Unit& unit, const std::vector<ComAttackOption>& options);
 // The units whose not-target ability turns an attack on `target` away.

@@ -1,4 +1,5 @@
 #include "common/source/module/tmap/core/root/roottask.h"
+#include "common/source/module/tmap/battle/battlecontroltask.h"
 #include "common/source/module/tmap/core/root/battletasklauncher.h"
 
 #include "common/source/module/tmap/core/root/conditionfacts.h"
@@ -39,6 +40,11 @@ RootTask::RootTask() {
   SetFlags(kFlagCameraFollow);
   InstallBattlePresentation();
   InstallBattleSceneLauncher();
+  BattlePresentation presentation = GetBattlePresentation();
+  presentation.addStageExperience = [](int32_t experience) {
+    if (auto* root = dynamic_cast<RootTask*>(GetRoot())) root->AddStageExperience(experience);
+  };
+  SetBattlePresentation(presentation);
 }
 
 RootTask::~RootTask() {

@@ -59,7 +59,6 @@ class RootTask final : public BaseTaskHandler, public TaskRegistry {
     kExitLoaded = 5,
   };
   // Root flag bits beyond the registry's.
-  static constexpr uint16_t kFlagEventSkipRunning = 0x0004;  // set and cleared by the script runner
   static constexpr uint16_t kFlagSkipInAdvance = 0x0008;
   static constexpr uint16_t kFlagCameraFollow = 0x0010;
   static constexpr uint16_t kFlagConfirmSkips = 0x0020;

@@ -1,4 +1,5 @@
 #include "common/source/module/tmap/core/root/roottask.h"
+#include "common/source/module/tmap/battle/battlecontroltask.h"
 
 #include <gtest/gtest.h>
 
@@ -351,6 +352,13 @@ TEST(MapRootCounters, StageExperienceSaturatesAndItsBonusFollowsTheRank) {
     EXPECT_EQ(root.GetExperienceBonus(c.rank, c.half), c.bonus)
         << "rank " << c.rank << " half " << c.half;
   }
+  // The battles add their pilots' experience to the running map's total.
+  SetRoot(&root);
+  ASSERT_NE(GetBattlePresentation().addStageExperience, nullptr);
+  GetBattlePresentation().addStageExperience(40);
+  SetRoot(nullptr);
+  GetBattlePresentation().addStageExperience(40);
+  EXPECT_EQ(root.GetStageExperience(), 1040) << "a battle without a running map adds nothing";
   root.CountUse(7, false);
   root.CountUse(7, false);
   root.CountUse(7, true);

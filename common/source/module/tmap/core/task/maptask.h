@@ -163,6 +163,9 @@ class TaskRegistry {
   // Registry flag bits.
   static constexpr uint16_t kFlagChooseFocus = 0x0001;
   static constexpr uint16_t kFlagSort = 0x0002;
+  // An event skip is under way (set and cleared by the stage script's
+  // runner): timed pauses end at once.
+  static constexpr uint16_t kFlagEventSkipRunning = 0x0004;
   // Set by the player turn when the phase is to end (no unit can act any
   // more); the phase change clears it.
   static constexpr uint16_t kFlagPhaseEnd = 0x0080;

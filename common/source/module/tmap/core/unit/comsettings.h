@@ -26,6 +26,14 @@ struct ComSettings {
   static constexpr uint16_t kAiInitialHalfMove = 1u << 3;
   static constexpr uint16_t kAiBerserk = 1u << 5;
 
+  // Release kinds of `stayRelease` and `halfMoveRelease` beyond the turn
+  // and range rules the planner applies: the battle control releases a
+  // unit waiting for the destruction of the unit numbered `stayTurns`
+  // (`halfMoveTurns`), or for a battle between the units numbered
+  // `stayTurns` and `stayValue` (`halfMoveTurns` and `halfMoveValue`).
+  static constexpr uint8_t kReleaseOnDestroyed = 4;
+  static constexpr uint8_t kReleaseOnBattle = 5;
+
   // Target kinds of `attackKinds` and `avoidKinds`.
   static constexpr uint8_t kTargetPlayerOrGuest = 1;
   static constexpr uint8_t kTargetPlayer = 2;
@@ -67,6 +75,8 @@ struct ComSettings {
   bool halfMove = false;
   uint8_t halfMoveRelease = 0;
   int16_t halfMoveTurns = 0;
+  // The second unit number of half-move release kind 5.
+  int16_t halfMoveValue = 0;
   uint16_t halfMoveCounter = 0;
   uint8_t preferKind = 0;  // personality 1..9
   Unit* lastTarget = nullptr;

@@ -383,6 +383,10 @@ class Unit final : public MapObject,
   bool IsAboard() const;
   bool IsWarship() const;
   bool IsCarrierPlatform() const;
+  // The status panels and the forecast show the HP of a hostile unit
+  // (ENEMY1, ENEMY2, SECRET) with kUnknownHp or more as unknown.
+  static constexpr int32_t kUnknownHp = 100000;
+  bool IsHpShownUnknown() const;
   Unit* GetGroupWarship() const;
   Unit* GetMasterUnit() const;
   Unit* GetMasterCarrierUnit() const;

@@ -137,6 +137,13 @@ bool Unit::IsWarship() const { return member_ != nullptr && member_->isWarship()
 
 bool Unit::IsCarrierPlatform() const { return member_ != nullptr && member_->isSfs(); }
 
+bool Unit::IsHpShownUnknown() const {
+  constexpr uint8_t kFirstHostileArmy = 3;
+  constexpr uint8_t kLastHostileArmy = 5;
+  const uint8_t army = Army::indexOf(GetForce());
+  return army >= kFirstHostileArmy && army <= kLastHostileArmy && GetHp() >= kUnknownHp;
+}
+
 bool Unit::IsAboard() const { return !IsWarship() && (state & kStateAboard) != 0; }
 
 Unit* Unit::GetGroupWarship() const {

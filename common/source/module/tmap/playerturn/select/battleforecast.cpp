@@ -22,10 +22,12 @@ BattleUnitStack* AddBattleStack(const AttackChoice& choice) {
   TaskRegistry* root = GetRoot();
   if (root == nullptr || choice.attacker == nullptr || choice.target == nullptr) return nullptr;
   const bool group = choice.group != AttackChoice::kNoGroup;
-  // A group attack's sides hold the whole group and every chosen target.
-  const auto attackers =
-      group ? static_cast<uint8_t>(std::min<size_t>(1 + choice.supporters.size(), UINT8_MAX))
-            : kForecastAttackers;
+  // A group attack's sides hold the whole group and every chosen target;
+  // a computer raid member's attack may take more supporters than the
+  // player's two.
+  const auto withSupporters =
+      static_cast<uint8_t>(std::min<size_t>(1 + choice.supporters.size(), UINT8_MAX));
+  const auto attackers = group ? withSupporters : std::max(kForecastAttackers, withSupporters);
   const auto targets =
       group ? static_cast<uint8_t>(std::clamp<size_t>(choice.targets.size(), 1, UINT8_MAX))
             : kForecastTargets;
