@@ -5362,12 +5362,18 @@ std::string BuildUnitGaugePackage() {
                              Folder("MPCursor", {}, 0.0f, 10.0f), Text("MPValue", 0.0f, 12.0f)}}});
 }
 
-// The map cursor's heal preview (HP and EN amounts) and a warship's two
-// turning buttons.
+// The heal preview of the map cursor and of the unit menu: the HP and EN
+// percentages a raid-group member recovers, each with its word; and a
+// warship's two turning buttons.
 std::string BuildHpEnHealPackage() {
-  return BuildTreePackage("hpEnHeal", {{"hpEnHeal",
-                                        {Folder("IsHealHP", {Text("HealHP")}),
-                                         Folder("IsHealEN", {Text("HealEN")}, 0.0f, 40.0f)}}});
+  return BuildTreePackage(
+      "hpEnHeal",
+      {{"hpEnHeal",
+        {Folder("IsHealHP", {Label("HealHPWord", "HP +"), Text("HealHP", 80.0f),
+                             Label("HealHPUnit", "%", 150.0f)}),
+         Folder("IsHealEN",
+                {Label("HealENWord", "EN +"), Text("HealEN", 80.0f), Label("HealENUnit", "%", 150.0f)},
+                0.0f, 40.0f)}}});
 }
 
 // The switch between a unit's air and ground ranges: a plate with the
