@@ -5366,14 +5366,14 @@ std::string BuildUnitGaugePackage() {
 // percentages a raid-group member recovers, each with its word; and a
 // warship's two turning buttons.
 std::string BuildHpEnHealPackage() {
-  return BuildTreePackage(
-      "hpEnHeal",
-      {{"hpEnHeal",
-        {Folder("IsHealHP", {Label("HealHPWord", "HP +"), Text("HealHP", 80.0f),
-                             Label("HealHPUnit", "%", 150.0f)}),
-         Folder("IsHealEN",
-                {Label("HealENWord", "EN +"), Text("HealEN", 80.0f), Label("HealENUnit", "%", 150.0f)},
-                0.0f, 40.0f)}}});
+  return BuildTreePackage("hpEnHeal",
+                          {{"hpEnHeal",
+                            {Folder("IsHealHP", {Label("HealHPWord", "HP +"), Text("HealHP", 80.0f),
+                                                 Label("HealHPUnit", "%", 150.0f)}),
+                             Folder("IsHealEN",
+                                    {Label("HealENWord", "EN +"), Text("HealEN", 80.0f),
+                                     Label("HealENUnit", "%", 150.0f)},
+                                    0.0f, 40.0f)}}});
 }
 
 // The switch between a unit's air and ground ranges: a plate with the
