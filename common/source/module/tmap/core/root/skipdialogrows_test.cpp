@@ -21,8 +21,8 @@
 #include "common/source/system/sound/sound.h"
 #include "common/source/system/sound/testsupport/pkdbuilder.h"
 #include "common/source/system/sound/testsupport/playedeffects.h"
-#include "common/source/utility/drawing/layoutanime/layaniobject.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "common/source/utility/drawing/layoutanime/layaniobject.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "tools/layoutsample/samplelayouts.h"
 
@@ -123,17 +123,16 @@ class SkipDialogRowsTest : public ::testing::Test {
     in.Create(SaveLoad::kSaveTypeMap);
     // Records of eight bytes, the status last: the opening battle's
     // victory slot, then the normal set's.
-    const size_t slot = StageConditions::IsEventBattleStage(GetCurrentStageRecord().stageNumber)
-                            ? 0
-                            : 1;
+    const size_t slot =
+        StageConditions::IsEventBattleStage(GetCurrentStageRecord().stageNumber) ? 0 : 1;
     in.GetBuffer()[slot * 8 + 7] = status;
     in.SetReadableLength(StageConditions::kSavedSize);
     in.SetReading(true);
     registry_.conditions.Serialize(in);
     ASSERT_FALSE(in.HasOverflowed());
-    ASSERT_EQ(registry_.conditions.GetStatus(StageConditions::kVictory,
-                                             StageConditions::kCurrentSet),
-              status);
+    ASSERT_EQ(
+        registry_.conditions.GetStatus(StageConditions::kVictory, StageConditions::kCurrentSet),
+        status);
   }
 
   static ScriptTest::DataFolder* data_;

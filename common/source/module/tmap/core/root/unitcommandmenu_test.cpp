@@ -8,11 +8,11 @@
 
 #include "common/source/module/database/calctable.h"
 #include "common/source/module/tmap/core/root/roottask.h"
-#include "common/source/module/tmap/core/stage/mapunitrules.h"
-#include "common/source/module/tmap/core/utility/maptext.h"
 #include "common/source/module/tmap/core/stage/map.h"
+#include "common/source/module/tmap/core/stage/mapunitrules.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/core/utility/maptext.h"
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/playerturn/input/mapcontrolleroperation.h"
 #include "common/source/module/tmap/testsupport/runningmap.h"
