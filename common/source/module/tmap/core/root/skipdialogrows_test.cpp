@@ -14,6 +14,7 @@
 #include "common/source/module/tmap/core/root/stagescriptrunner.h"
 #include "common/source/module/tmap/event/stageconditions.h"
 #include "common/source/module/tmap/testsupport/samplemasterdata.h"
+#include "common/source/module/tmap/testsupport/skipdialoganswer.h"
 #include "common/source/module/tmap/window/skipdialog.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/save/savestream.h"
@@ -265,19 +266,8 @@ TEST_F(SkipDialogRowsTest, TheRowsFollowTheStageAndEachAnswerSoundsAndDecides) {
     Frame(0, TaskParam::kFlagSkipRequested);
     SkipDialog* dialog = Dialog();
     ASSERT_NE(dialog, nullptr);
-    int32_t result = -1;
-    struct Reader final : Task::EventListener {
-      Task::EventListener* runner;
-      int32_t* result;
-      bool OnTaskEnd(Task*) override { return false; }
-      void OnTaskRemoved(Task* task) override {
-        *result = static_cast<SkipDialog*>(task)->GetResult();
-        runner->OnTaskRemoved(task);
-      }
-    } reader;
-    reader.runner = runner;
-    reader.result = &result;
-    dialog->SetEventListener(&reader);
+    TMapTest::SkipDialogAnswer answer(runner);
+    dialog->SetEventListener(&answer);
     ASSERT_TRUE(Until([&] { return dialog->GetDialogState() == SkipDialog::kChoosing; }));
     EXPECT_EQ(dialog->GetRows(), c.rows);
     EXPECT_FALSE(TalkTakesPointer()) << "the talk under the question takes no clicks";
@@ -295,7 +285,7 @@ TEST_F(SkipDialogRowsTest, TheRowsFollowTheStageAndEachAnswerSoundsAndDecides) {
     ASSERT_TRUE(Until([&] { return Dialog() == nullptr; }));
     Frame();
     if (c.result >= 0) {
-      EXPECT_EQ(result, c.result);
+      EXPECT_EQ(answer.result, c.result);
     }
     EXPECT_EQ(runner->GetHookState(),
               c.skips ? StageScriptRunner::kSkipping : StageScriptRunner::kRunning);
