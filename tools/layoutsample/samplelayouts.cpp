@@ -2221,6 +2221,7 @@ Pb::LayoutManager BuildBacklogLayout() {
   constexpr float kRowWidth = 1400.0f;
   constexpr float kHeaderHeight = 40.0f;
   constexpr float kMovieHeight = 84.0f;  // the two lines a movie row takes
+  constexpr float kTalkBlockHeight = 44.0f * 6.0f;
   Pb::LayoutManager manager;
   Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
   root->mutable_folder_item()->mutable_root_item();
@@ -2236,8 +2237,22 @@ Pb::LayoutManager BuildBacklogLayout() {
   AddMessageText(header, "CharacterName", 0, 20.0f, 0.0f, 600.0f, kHeaderHeight,
                  Pb::FACE_MAIN_MEDIUM, true);
   SetItemRgb(AddRect(header, "VoiceIcon", kRowWidth - 40.0f, 8.0f, 24.0f, 24.0f), 0x60C0FFu);
-  MakeText(AddItem(types->mutable_children(1), Pb::Text, "TalkMessage", 60.0f, 4.0f), "",
-           Pb::FACE_MAIN_SMALL);
+  // The talk text is script text: the logged lines keep their escapes.
+  Pb::BaseItem* talk = AddItem(types->mutable_children(1), Pb::Script, "TalkMessage", 60.0f, 4.0f);
+  MakeText(talk, "", Pb::FACE_MAIN_SMALL);
+  FillRecords(talk->mutable_texture_holder_item()
+                  ->mutable_text_item()
+                  ->mutable_script_string_item()
+                  ->mutable_script_string_parameter(),
+              [](Pb::ScriptStringParameter*, int) {});
+  for (Pb::TextParameter& p : *talk->mutable_texture_holder_item()
+                                   ->mutable_text_item()
+                                   ->mutable_text_parameter()
+                                   ->mutable_parameters()) {
+    p.set_align_x(Pb::ALIGN_LEFT);
+    p.set_align_y(Pb::ALIGN_TOP);
+    SetSize(p.mutable_box_size(), kRowWidth - 60.0f, kTalkBlockHeight);
+  }
   Pb::BaseItem* movie = types->mutable_children(3);
   AddPlateButton(movie, "MovieButton", 0.0f, 0.0f, kRowWidth, kMovieHeight);
   AddMessageText(movie, "MovieLabel", kBacklogMovieTextId, 20.0f, 18.0f, 600.0f, 48.0f,
