@@ -271,6 +271,7 @@ void CommandMenu::PlaceInside(float x, float y) {
 }
 
 float CommandMenu::GetMenuWidth() const { return menu_->GetWidth(); }
+float CommandMenu::GetMenuHeight() const { return menu_->GetHeight(); }
 
 void CommandMenu::SetPosition(float x, float y) {
   x_ = x;

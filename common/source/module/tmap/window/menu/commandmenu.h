@@ -105,8 +105,10 @@ class CommandMenu : public Task {
   void SetPositionFromCell(CellPos cell, bool storeCell);
   // Places a menu without owner cell at a screen position.
   void SetPosition(float x, float y);
-  // The width of the drawn list; 0 before its layout package is ready.
+  // The width and height of the drawn list; 0 before its layout package
+  // is ready.
   float GetMenuWidth() const;
+  float GetMenuHeight() const;
   float GetX() const { return x_; }
   float GetY() const { return y_; }
   // The map whose cursor glides to the owner (default: the stage's
