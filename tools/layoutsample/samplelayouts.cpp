@@ -2207,6 +2207,27 @@ Pb::LayoutManager BuildTitleScreenLayout() {
   return manager;
 }
 
+// A script-text node of the small main face, left-aligned in a box of
+// width x height at (x, y) in `parent`.
+Pb::BaseItem* AddLeftScriptText(Pb::BaseItem* parent, const char* name, float x, float y,
+                                float width, float height) {
+  Pb::BaseItem* item = AddItem(parent, Pb::Script, name, x, y);
+  MakeText(item, "", Pb::FACE_MAIN_SMALL);
+  FillRecords(item->mutable_texture_holder_item()
+                  ->mutable_text_item()
+                  ->mutable_script_string_item()
+                  ->mutable_script_string_parameter(),
+              [](Pb::ScriptStringParameter*, int) {});
+  for (Pb::TextParameter& p : *item->mutable_texture_holder_item()
+                                   ->mutable_text_item()
+                                   ->mutable_text_parameter()
+                                   ->mutable_parameters()) {
+    p.set_align_x(Pb::ALIGN_LEFT);
+    SetSize(p.mutable_box_size(), width, height);
+  }
+  return item;
+}
+
 // The dialogue log: a dark backdrop, the stage number and name, the
 // "IsMap" switch, the row loop "LogListLoop" and the scene mark loop
 // "SceneSkipMarkLoop" along the right edge, and the "MessageText" line.
@@ -2238,21 +2259,13 @@ Pb::LayoutManager BuildBacklogLayout() {
                  Pb::FACE_MAIN_MEDIUM, true);
   SetItemRgb(AddRect(header, "VoiceIcon", kRowWidth - 40.0f, 8.0f, 24.0f, 24.0f), 0x60C0FFu);
   // The talk text is script text: the logged lines keep their escapes.
-  Pb::BaseItem* talk = AddItem(types->mutable_children(1), Pb::Script, "TalkMessage", 60.0f, 4.0f);
-  MakeText(talk, "", Pb::FACE_MAIN_SMALL);
-  FillRecords(talk->mutable_texture_holder_item()
-                  ->mutable_text_item()
-                  ->mutable_script_string_item()
-                  ->mutable_script_string_parameter(),
-              [](Pb::ScriptStringParameter*, int) {});
+  Pb::BaseItem* talk = AddLeftScriptText(types->mutable_children(1), "TalkMessage", 60.0f, 4.0f,
+                                         kRowWidth - 60.0f, kTalkBlockHeight);
   for (Pb::TextParameter& p : *talk->mutable_texture_holder_item()
                                    ->mutable_text_item()
                                    ->mutable_text_parameter()
-                                   ->mutable_parameters()) {
-    p.set_align_x(Pb::ALIGN_LEFT);
+                                   ->mutable_parameters())
     p.set_align_y(Pb::ALIGN_TOP);
-    SetSize(p.mutable_box_size(), kRowWidth - 60.0f, kTalkBlockHeight);
-  }
   Pb::BaseItem* movie = types->mutable_children(3);
   AddPlateButton(movie, "MovieButton", 0.0f, 0.0f, kRowWidth, kMovieHeight);
   AddMessageText(movie, "MovieLabel", kBacklogMovieTextId, 20.0f, 18.0f, 600.0f, 48.0f,
@@ -4362,20 +4375,8 @@ Pb::LayoutManager BuildTurnLimitLayout() {
                           "ChallengeConditionText"};
   for (int kind = 0; kind < 4; ++kind) {
     Pb::BaseItem* script =
-        AddItem(texts->mutable_children(kind), Pb::Script, names[kind], kLabelWidth, 2.0f);
-    MakeText(script, "", Pb::FACE_MAIN_SMALL);
-    FillRecords(script->mutable_texture_holder_item()
-                    ->mutable_text_item()
-                    ->mutable_script_string_item()
-                    ->mutable_script_string_parameter(),
-                [](Pb::ScriptStringParameter*, int) {});
-    for (Pb::TextParameter& p : *script->mutable_texture_holder_item()
-                                     ->mutable_text_item()
-                                     ->mutable_text_parameter()
-                                     ->mutable_parameters()) {
-      p.set_align_x(Pb::ALIGN_LEFT);
-      SetSize(p.mutable_box_size(), kLongWidth - kLabelWidth - kInset, kRowHeight);
-    }
+        AddLeftScriptText(texts->mutable_children(kind), names[kind], kLabelWidth, 2.0f,
+                          kLongWidth - kLabelWidth - kInset, kRowHeight);
     for (Pb::BaseParameter& record : *script->mutable_base_parameter()->mutable_parameters())
       record.mutable_priority()->set_constant(kSaveLoadLabelPriority);
   }
@@ -4454,20 +4455,7 @@ Pb::LayoutManager BuildConditionWindowLayout(bool victory) {
   AddShade(root, "Inside", kX + 4.0f, kY + 4.0f, kWidth - 8.0f, kHeight - 8.0f, 0x182030u, 0.95f);
   const float textWidth = kWidth - 2.0f * kInset - kStatusWidth;
   const auto script = [&](Pb::BaseItem* parent, const char* name, float x, float y) {
-    Pb::BaseItem* item = AddItem(parent, Pb::Script, name, x, y);
-    MakeText(item, "", Pb::FACE_MAIN_SMALL);
-    FillRecords(item->mutable_texture_holder_item()
-                    ->mutable_text_item()
-                    ->mutable_script_string_item()
-                    ->mutable_script_string_parameter(),
-                [](Pb::ScriptStringParameter*, int) {});
-    for (Pb::TextParameter& p : *item->mutable_texture_holder_item()
-                                     ->mutable_text_item()
-                                     ->mutable_text_parameter()
-                                     ->mutable_parameters()) {
-      p.set_align_x(Pb::ALIGN_LEFT);
-      SetSize(p.mutable_box_size(), textWidth, kRowHeight);
-    }
+    Pb::BaseItem* item = AddLeftScriptText(parent, name, x, y, textWidth, kRowHeight);
     for (Pb::BaseParameter& record : *item->mutable_base_parameter()->mutable_parameters())
       record.mutable_priority()->set_constant(kSaveLoadLabelPriority);
     return item;

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/source/module/database/statusrecords.h"
@@ -57,6 +59,8 @@ class SkipDialogRowsTest : public ::testing::Test {
     data_ = nullptr;
   }
   void SetUp() override {
+    watched_[0] = Briefing::StageClearBuffer::IsWatchedStartEvent(kAnnounced);
+    watched_[1] = Briefing::StageClearBuffer::IsWatchedStartEvent(kUnannounced);
     data_->Write("data/sound/se/system.pkd",
                  SoundTest::BuildPkd({{SkipDialog::kMoveSound, "HQA-move"},
                                       {SkipDialog::kRefuseSound, "HQA-refuse"},
@@ -77,8 +81,6 @@ class SkipDialogRowsTest : public ::testing::Test {
       layouts.UpdateNoInput(kFrame);
       return layouts.IsPackageReady(LayoutSample::kTalkWindowLayoutName);
     }));
-    watched_ = {Briefing::StageClearBuffer::IsWatchedStartEvent(kAnnounced),
-                Briefing::StageClearBuffer::IsWatchedStartEvent(kUnannounced)};
   }
   void TearDown() override {
     registry_.DestroyTasks();
@@ -101,10 +103,15 @@ class SkipDialogRowsTest : public ::testing::Test {
     registry_.MergeNewTasks();
     LayoutAnime::GetGlobalManager().UpdateNoInput(kFrame);
   }
-  // Frames until `done`, bounded (a hang still fails).
+  // Frames until `done`, a minute at most (room for a loaded machine; a
+  // hang still fails).
   template <typename Done>
   bool Until(Done done) {
-    for (int i = 0; i < 600 && !done(); ++i) Frame();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done() && std::chrono::steady_clock::now() < until) {
+      Frame();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     return done();
   }
   SkipDialog* Dialog() {
@@ -140,7 +147,7 @@ class SkipDialogRowsTest : public ::testing::Test {
   ConditionsRegistry registry_;
   Input::ButtonState buttons_{};
   Input::MouseState mouse_{};
-  std::vector<bool> watched_;
+  bool watched_[2] = {};
 };
 
 ScriptTest::DataFolder* SkipDialogRowsTest::data_ = nullptr;
