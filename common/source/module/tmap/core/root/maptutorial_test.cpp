@@ -1,7 +1,8 @@
-// The map's tutorials on the running sample stage: the stage of two maps
-// explains them once its opening event is over, the page takes the keys
-// until it is closed and is not asked for again, and the system menu's
-// tutorial list reads it again.
+// The map's tutorials on the running sample stage: once its opening event
+// is over the stage start explains itself, then (a stage of two maps) how
+// to switch between them, one page after the other before the first
+// phase; a page takes the keys until it is closed and is not asked for
+// again, and the system menu's tutorial list reads it again.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -23,6 +24,7 @@
 namespace TMap {
 namespace {
 
+constexpr int32_t kStageStart = 600020;
 constexpr int32_t kSeveralMaps = 600130;
 
 class MapTutorialRunTest : public TMapTest::RunningMapTest {
@@ -70,14 +72,23 @@ TEST_F(MapTutorialRunTest, TheTwoMapStageExplainsItsMapsOnceAndTheListReadsItAga
     Frame();
   }
   ASSERT_NE(Map(), nullptr);
-  // The opening event ends (its talk read): the page of the stage's two
-  // maps opens.
-  ASSERT_TRUE(RunUntil([&] {
-    if (TMapTest::ReadStageTalk(*Map())) return false;
+  const auto shown = [&] {
     const TutorialDialog* dialog = Dialog();
     return dialog != nullptr && dialog->GetViewer() != nullptr &&
            dialog->GetViewer()->GetState() == CommonLayout::TutorialDialog::kShown;
+  };
+  // The opening event ends (its talk read): the stage start's page opens.
+  ASSERT_TRUE(RunUntil([&] {
+    if (TMapTest::ReadStageTalk(*Map())) return false;
+    return shown();
   }));
+  EXPECT_EQ(Dialog()->GetShownId(), kStageStart);
+  EXPECT_TRUE(IsTutorialShown(kStageStart));
+  EXPECT_FALSE(IsTutorialShown(kSeveralMaps)) << "one page at a time";
+  EXPECT_EQ(Map()->GetPhase(), TaskRegistry::kNoPhase);
+  Frame(Input::kConfirm);
+  // Then the page of the stage's two maps.
+  ASSERT_TRUE(RunUntil([&] { return shown() && Dialog()->GetShownId() != kStageStart; }));
   EXPECT_EQ(Dialog()->GetShownId(), kSeveralMaps);
   const char* title = Database::FindTutorial(kSeveralMaps).GetTitle();
   ASSERT_NE(title, nullptr);

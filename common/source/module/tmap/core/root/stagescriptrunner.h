@@ -225,9 +225,13 @@ class StageScriptRunner final : public EventScriptRunner,
   bool BeginHook(const char* name, const int32_t* argument);
   // The finishing steps of a hook that returned or failed.
   void FinishHook();
-  // Starts the first phase once "Startup" has finished and no tutorial
-  // dialog is up.
+  // Starts the first phase once "Startup" has finished, the sortie is
+  // over, the stage start's tutorials have been asked for, and neither a
+  // tutorial nor the victory-condition window is up.
   void StartPendingFirstPhase();
+  // Asks for the tutorial of a stage of several maps when it is unseen and
+  // two maps or more are enabled; whether it asked.
+  bool RequestMapSwitchTutorial();
   void MarkStageStarted() {
     flags_ |= kFlagStageStarted;
     SetStageStarted(true);
@@ -248,6 +252,8 @@ class StageScriptRunner final : public EventScriptRunner,
   uint8_t hookState_ = kIdle;
   uint8_t flags_ = kFlagBoardResetPending | kFlagSkipAllowed;
   bool firstPhasePending_ = false;
+  // The stage start's tutorials asked for so far (0 to 2).
+  uint8_t startTutorials_ = 0;
   int hookArguments_ = 0;
   float overlayAlpha_ = 0.0f;
   float frameTime_ = 0.0f;
