@@ -2,9 +2,8 @@
 
 #include "common/source/module/commonlayout/informationmessage.h"
 #include "common/source/module/config/config.h"
-#include "common/source/module/tmap/core/root/roottask.h"
-#include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/playerturn/input/mapcontrolleroperation.h"
+#include "common/source/module/tmap/playerturn/motion/moveunit.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/module/tmap/window/menu/turnlimit.h"
 
@@ -66,13 +65,7 @@ void Config::Terminate(const TaskParam& param) {
   screen_.reset();
   const SystemBuffer::ConfigParameter& now = SystemBuffer::GetConfigParameter();
   if (!now.IsEqual(&entry_)) {
-    const CameraControl* camera = GetCameraControl();
-    const float scale =
-        GetCameraScale(kStandardView, camera != nullptr ? camera->ReadCameraOption()
-                                                        : CameraControl::kDefaultCameraOption);
-    // Constants that were never read give no scale to zoom to.
-    if (auto* root = dynamic_cast<RootTask*>(GetRoot()); root != nullptr && scale > 0.0f)
-      root->ZoomCamera(scale);
+    ZoomMapCameraToView(kStandardView);
     if (TaskRegistry* root = GetRoot()) {
       if (auto* panel = dynamic_cast<TurnLimit*>(root->FindTask(TurnLimit::kTypeId)))
         panel->ApplyOption();

@@ -93,6 +93,20 @@ class StandingDisplaysTest : public TMapTest::RunningMapTest {
     return map != nullptr && map->GetUnitAtCursor(false) != nullptr;
   }
 
+  // On an empty cell: the system menu, its cursor down to `command`, decided.
+  void ChooseSystemCommand(uint16_t command) {
+    Frame(Input::kConfirm);
+    ASSERT_TRUE(RunUntil([&] { return Map()->FindTask(SystemCommandMenu::kTypeId) != nullptr; }));
+    auto* menu = dynamic_cast<SystemCommandMenu*>(Map()->FindTask(SystemCommandMenu::kTypeId));
+    ASSERT_TRUE(RunUntil([&] { return menu->GetMenuState() == SystemCommandMenu::kCommands; }));
+    for (int i = 0; i < 12 && menu->GetCurrentCommand() != command; ++i) {
+      Frame(0x10);
+      Frame();
+    }
+    ASSERT_EQ(menu->GetCurrentCommand(), command);
+    Frame(Input::kConfirm);
+  }
+
   SystemBuffer::ConfigParameter savedOptions_ = SystemBuffer::GetConfigParameter();
 };
 
@@ -470,17 +484,8 @@ TEST_F(StandingDisplaysTest, PanelAndSystemButtonFollowTheMenuTheOptionsAndTheCu
       const int stageMusic = Sound::Specific::GetBgm().CurrentTrack();
       ASSERT_GE(stageMusic, 0);
       ASSERT_NE(stageMusic, EditBGM::EditBGMTask::kMusic);
-      Frame(Input::kConfirm);  // on an empty cell: the system menu
-      ASSERT_TRUE(RunUntil([&] { return Map()->FindTask(SystemCommandMenu::kTypeId) != nullptr; }));
-      auto* menu = dynamic_cast<SystemCommandMenu*>(Map()->FindTask(SystemCommandMenu::kTypeId));
-      ASSERT_TRUE(RunUntil([&] { return menu->GetMenuState() == SystemCommandMenu::kCommands; }));
       constexpr uint16_t kEditBgmCommand = 23;
-      for (int i = 0; i < 12 && menu->GetCurrentCommand() != kEditBgmCommand; ++i) {
-        Frame(0x10);
-        Frame();
-      }
-      ASSERT_EQ(menu->GetCurrentCommand(), kEditBgmCommand);
-      Frame(Input::kConfirm);
+      ASSERT_NO_FATAL_FAILURE(ChooseSystemCommand(kEditBgmCommand));
       auto host = [&] { return dynamic_cast<EditBgm*>(Map()->FindTask(EditBgm::kType)); };
       auto editorMenu = [&]() -> EditBGM::EditBGMMenu* {
         EditBGM::EditBGMTask* editor = host() != nullptr ? host()->GetEditor() : nullptr;
@@ -524,17 +529,8 @@ TEST_F(StandingDisplaysTest, PanelAndSystemButtonFollowTheMenuTheOptionsAndTheCu
         RunUntil([&] { return CurrentMap()->IsCursorIdle(true) && Bar()->GetAlpha() >= 1.0f; }));
     const float height = camera->GetPosition().y;
     const bool compact = Panel()->IsCompact();
-    Frame(Input::kConfirm);  // on an empty cell: the system menu
-    ASSERT_TRUE(RunUntil([&] { return Map()->FindTask(SystemCommandMenu::kTypeId) != nullptr; }));
-    auto* menu = dynamic_cast<SystemCommandMenu*>(Map()->FindTask(SystemCommandMenu::kTypeId));
-    ASSERT_TRUE(RunUntil([&] { return menu->GetMenuState() == SystemCommandMenu::kCommands; }));
     constexpr uint16_t kConfigCommand = 17;
-    for (int i = 0; i < 12 && menu->GetCurrentCommand() != kConfigCommand; ++i) {
-      Frame(0x10);
-      Frame();
-    }
-    ASSERT_EQ(menu->GetCurrentCommand(), kConfigCommand);
-    Frame(Input::kConfirm);
+    ASSERT_NO_FATAL_FAILURE(ChooseSystemCommand(kConfigCommand));
     auto host = [&] { return dynamic_cast<Config*>(Map()->FindTask(Config::kType)); };
     ASSERT_TRUE(RunUntil([&] {
       return host() != nullptr && host()->GetScreen() != nullptr &&

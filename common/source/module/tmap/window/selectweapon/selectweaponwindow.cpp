@@ -125,17 +125,6 @@ constexpr int32_t kRangeDrawPriority = 50401;
 constexpr uint8_t kWholeMapArea = 1;
 constexpr float kMarqueeSpeed = 100.0f;
 
-uint8_t CameraOption() {
-  const CameraControl* camera = GetCameraControl();
-  return camera != nullptr ? camera->ReadCameraOption() : CameraControl::kDefaultCameraOption;
-}
-
-// A map whose constants give no scale for the view keeps its zoom.
-void ZoomTo(int view) {
-  const float scale = GetCameraScale(view, CameraOption());
-  if (scale > 0.0f) ZoomMapCamera(scale);
-}
-
 void MoveCamera(const dav::math::Vector3& to) {
   if (TaskRegistry* root = GetRoot())
     root->AddTask(new CameraAction(to, kCameraSeconds), Task::kPriorityLast);
@@ -493,7 +482,7 @@ void SelectWeaponWindow::Update(const TaskParam& param) {
       UpdateForecast();
       state_ = kActive;
       StartSlide(kSlideIn);
-      ZoomTo(kAttackView);
+      ZoomMapCameraToView(kAttackView);
       if (CameraControl* camera = GetCameraControl()) savedCamera_ = camera->GetStoredPosition();
       ShiftCamera();
     }
@@ -727,7 +716,7 @@ void SelectWeaponWindow::End() {
   if (TaskRegistry* root = GetRoot()) root->EndTasks({kMarkerType, kFixedTargetMarkerType});
   if (target_ == nullptr && owner_ != nullptr && owner_->map != nullptr)
     owner_->map->SetAllUnitsBright(true);
-  ZoomTo(kStandardView);
+  ZoomMapCameraToView(kStandardView);
 }
 
 void SelectWeaponWindow::Terminate(const TaskParam& param) {
