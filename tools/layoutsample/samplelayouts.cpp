@@ -6122,9 +6122,9 @@ std::string BuildUnitSallyPackage() {
                {Switch(chipPrefix.empty() ? "UnitSizeSwitch" : chipPrefix + "SizeSwitch", 3,
                        {Folder(""), Label("SizeXL", "XL"), Label("SizeXXL", "XXL")})},
                168.0f, 4.0f),
-        BoxLabel(finished, "DONE", 60, 168.0f, 36.0f),
-        BoxLabel(alert, "!", 16, 212.0f, 4.0f),
-        BoxLabel(disable, "-", 16, 212.0f, 36.0f),
+        BoxLabel(finished, "DONE", 52, 164.0f, 36.0f),
+        BoxLabel(alert, "!", 16, 216.0f, 4.0f),
+        BoxLabel(disable, "\u00D7", 20, 216.0f, 36.0f),
         Folder(commandFolder, {Button(command), BoxLabel(command + "Text", "...", 40, 0.0f, 0.0f)},
                250.0f, 16.0f)};
   };
