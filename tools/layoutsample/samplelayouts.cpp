@@ -5726,6 +5726,7 @@ std::string BuildSelectWeaponWindowPackage() {
   // The row's button covers the row up to the scroll bar, so a click on
   // any of its columns picks the weapon.
   const std::vector<NodeSpec> row = {
+      RowCursorPlate("CursorPlate", kSelectWeaponWindowWidth - 64, kSelectWeaponRowStep - 8.0f),
       RowButton("WeaponButton", kSelectWeaponWindowWidth - 64.0f),
       Sprite("WeaponChip", 8.0f, 4.0f),
       ClippedText("WeaponName", 320, 56.0f, 8.0f),
@@ -5743,7 +5744,9 @@ std::string BuildSelectWeaponWindowPackage() {
   const std::vector<NodeSpec> nodes = {Folder(
       "Panel",
       {
-          Frame("BaseTex", kSelectWeaponWindowWidth, 0.0f, 0.0f),
+          // The plate under the status panel and every row.
+          Frame("BaseTex", kSelectWeaponWindowWidth, 0.0f, 0.0f,
+                kSelectWeaponListY + kSelectWeaponRows * kSelectWeaponRowStep + 16.0f),
           External(kSimpleStatusLayoutName, 24.0f, 16.0f),
           Folder("List",
                  {Loop("WeaponListLoop", kSelectWeaponRows, row, 0.0f, kSelectWeaponRowStep)}, 0.0f,
@@ -6450,10 +6453,11 @@ std::string BuildUnitSallyPackage() {
                {Switch(chipPrefix.empty() ? "UnitSizeSwitch" : chipPrefix + "SizeSwitch", 3,
                        {Folder(""), Label("SizeXL", "XL"), Label("SizeXXL", "XXL")})},
                168.0f, 4.0f),
-        Label(finished, "DONE", 168.0f, 36.0f),
-        Label(alert, "!", 212.0f, 4.0f),
-        Label(disable, "-", 212.0f, 36.0f),
-        Folder(commandFolder, {Button(command), Label(command + "Text", "...")}, 250.0f, 16.0f)};
+        BoxLabel(finished, "DONE", 52, 164.0f, 36.0f),
+        BoxLabel(alert, "!", 16, 216.0f, 4.0f),
+        BoxLabel(disable, "\u00D7", 20, 216.0f, 36.0f),
+        Folder(commandFolder, {Button(command), BoxLabel(command + "Text", "...", 40, 0.0f, 0.0f)},
+               250.0f, 16.0f)};
   };
   std::vector<NodeSpec> master = {RowCursorPlate("MasterCursorPlate", 230, 68.0f),
                                   RowButton("MasterButton", kRowWidth, 0, 68.0f)};
@@ -6470,16 +6474,19 @@ std::string BuildUnitSallyPackage() {
              rowMarks("Member", "", "IsFinishedAction", "IsBikkuri", "IsMemberDisable",
                       "IsVisibleCommandButton", "CommandButton"))};
   const std::vector<NodeSpec> team = {
-      Switch("IsTeam1", 2, {Label("Team1Title", "TEAM 1"), Label("Team2Title", "TEAM 2")}),
+      Switch("IsTeam1", 2,
+             {BoxLabel("Team1Title", "TEAM 1", 230, 0.0f, 0.0f),
+              BoxLabel("Team2Title", "TEAM 2", 230, 0.0f, 0.0f)}),
       Folder("Members", {Loop("MemberLoop", 4, member, 0.0f, kUnitSallyRowStep)}, 0.0f, 40.0f)};
   const std::vector<NodeSpec> nodes = {Folder(
       "Panel",
       {Frame("BaseTex", 1040, -20.0f, -20.0f, 440.0f), UnitColourSwitch("ArmyType", 1040, 8.0f),
-       Label("MasterTitle", "MASTER", 0.0f, 20.0f),
+       BoxLabel("MasterTitle", "MASTER", 230, 0.0f, 20.0f),
        Folder("Master", {Loop("MasterLoop", 1, master, 0.0f, 0.0f)}, 0.0f, 60.0f),
        Folder("Teams", {Loop("TeamLoop", 2, team, kUnitSallyPageStep, 0.0f)}, kUnitSallyPageStep,
               20.0f),
-       Label("IsTransform", "FORM", 0.0f, 380.0f), Label("IsSallyUnit", "ON MAP", 120.0f, 380.0f),
+       BoxLabel("IsTransform", "FORM", 100, 0.0f, 380.0f),
+       BoxLabel("IsSallyUnit", "ON MAP", 120, 120.0f, 380.0f),
        External("Xmark_button", 980.0f, -20.0f), External("cursor_anime", 0.0f, 60.0f)},
       100.0f, 120.0f)};
   return BuildTreePackage(kUnitSallyLayoutName, {{kUnitSallyLayoutName, nodes}});

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "common/source/module/commonlayout/formchange.h"
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/messagetext.h"
 #include "common/source/module/database/militarybuffers.h"
@@ -19,6 +20,7 @@
 #include "common/source/module/tmap/window/menu/messageformat.h"
 #include "common/source/module/tmap/window/menu/statuspanel.h"
 #include "common/source/module/tmap/window/sally/playersallyheader.h"
+#include "common/source/module/tmap/window/sally/unitsallywindow.h"
 #include "common/source/module/tmap/window/simplestatus.h"
 #include "common/source/system/drawing/texturecache.h"
 #include "common/source/system/input/inputstate.h"
@@ -45,6 +47,9 @@ constexpr const char* kRefusedSound = "sa00070.hqa";
 constexpr const char* kCursorSound = "sa00140.hqa";
 constexpr uint8_t kLargestSizeClass = 6;
 constexpr uint8_t kLargeSizeClass = 5;
+constexpr uint32_t kPadFormChange = 0x200;
+// The form-change list stands left of "placement_change".
+constexpr float kFormChangeOffsetX = -268.0f;
 constexpr uint32_t kPadShoulderBack = 0x400;
 constexpr uint32_t kPadShoulderOn = 0x800;
 constexpr uint8_t kTerrainLayers = 5;
@@ -332,8 +337,8 @@ void PlayerRaidSally::SetUpLayout() {
     });
   }
   UpdateCountText();
-  // The form change is not offered here: its hint stays hidden.
-  if (auto* hint = package->FindNode(kLayout, "IsTransform")) hint->SetVisible(false, true);
+  if (auto* hint = package->FindNode(kLayout, "IsTransform"))
+    hint->SetVisible(CanTransform(), true);
   if (LayAniPackage* cursor = package->FindSubPackage("cursor_anime"))
     cursor->SetAnime(0, nullptr, 0.0f, true, true, 1.0f, false);
   if (LayAniPackage* close = package->FindSubPackage("Xmark_button")) {
@@ -593,6 +598,7 @@ void PlayerRaidSally::ListInput(const TaskParam& param) {
     PlaySe(kCancelSound);
     return;
   }
+  if ((b.triggered & kPadFormChange) != 0) OpenFormChange(true, true);
   if ((b.triggered & kPadStatus) != 0) OpenStatus();
   if ((flags & kFlagMenuClicked) != 0) {
     flags &= static_cast<uint8_t>(~kFlagMenuClicked);
@@ -602,7 +608,35 @@ void PlayerRaidSally::ListInput(const TaskParam& param) {
     if (LayoutNodeButton* decide = package->GetNodeButton(kLayout, "DecideButton"))
       decide->SetButtonState(cursorSlot == kDecideSlot ? LayoutNodeButton::kFocused
                                                        : LayoutNodeButton::kNormal);
+    // The form-change mark follows the member at the cursor.
+    if (auto* hint = package->FindNode(kLayout, "IsTransform"))
+      hint->SetVisible(CanTransform(), false);
   }
+}
+
+bool PlayerRaidSally::CanTransform() const {
+  const Military::Member* member = MemberAtCursor();
+  const Military::Machine* machine = member != nullptr ? member->getMachine() : nullptr;
+  return CommonLayout::HasUnitConversionA(machine) || CommonLayout::HasUnitConversionB(machine);
+}
+
+void PlayerRaidSally::OpenFormChange(bool chain, bool alternatives) {
+  Military::Member* member = MemberAtCursor();
+  LayAniPackage* package = Package();
+  TaskRegistry* root = GetRoot();
+  if (!CanTransform() || package == nullptr || root == nullptr) return;
+  float x = 0.0f;
+  float y = 0.0f;
+  if (const auto* anchor = package->FindNode(kLayout, "placement_change")) {
+    x = anchor->GetPosition().x;
+    y = anchor->GetPosition().y;
+  }
+  auto* list = new FormChangeWindow(member->getMachine(), x + kFormChangeOffsetX, y,
+                                    kFormChangePriority, chain, alternatives);
+  list->SetEventListener(this);
+  root->AddTask(list, kPriorityLast);
+  SetListInput(false);
+  PlaySe(kDecideSound);
 }
 
 void PlayerRaidSally::OpenStatus() {
@@ -631,6 +665,10 @@ void PlayerRaidSally::OpenMemberMenu() {
                                this, false);
   // A menu of the list: the camera does not zoom to it.
   menu->SetMenuFlags(CommandMenu::kFlagZoomDone);
+  const Military::Machine* machine = MemberAtCursor()->getMachine();
+  if (CommonLayout::HasUnitConversionB(machine)) menu->AddItem(kCommandChain, true, 0, 0, 0, -1);
+  if (CommonLayout::HasUnitConversionA(machine))
+    menu->AddItem(kCommandAlternative, true, 0, 0, 0, -1);
   menu->AddItem(kCommandStatus, true, 0, 0, 0, -1);
   root->AddTask(menu, kPriorityLast);
   SetListInput(false);
@@ -643,6 +681,8 @@ void PlayerRaidSally::OnCommandDecide(CommandMenu* menu, uint16_t command, Unit*
   (void)owner;
   (void)data;
   if (command == kCommandStatus) OpenStatus();
+  if (command == kCommandChain) OpenFormChange(true, false);
+  if (command == kCommandAlternative) OpenFormChange(false, true);
 }
 
 void PlayerRaidSally::OnMenuClose(CommandMenu* menu) {
@@ -915,6 +955,7 @@ void PlayerRaidSally::OnTaskRemoved(Task* task) {
       }
       break;
     case TaskType::kStatusPanel:
+    case FormChangeWindow::kTypeId:
       SetListInput(true);
       break;
     default:

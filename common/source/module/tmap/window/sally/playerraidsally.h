@@ -56,6 +56,10 @@ class PlayerRaidSally final : public MapControllerOperation {
   static constexpr uint16_t kTakeOffType = 130;
   static constexpr int32_t kStatusPriority = 4000;
   static constexpr uint16_t kCommandStatus = 1038;
+  // The member menu's form changes (the second and the first kind).
+  static constexpr uint16_t kCommandChain = 1012;
+  static constexpr uint16_t kCommandAlternative = 1014;
+  static constexpr int32_t kFormChangePriority = 3800;
   // The member list's slot of the decide button, and the list's slots.
   static constexpr int32_t kDecideSlot = 8;
   static constexpr int kSlotCount = 8;
@@ -161,6 +165,11 @@ class PlayerRaidSally final : public MapControllerOperation {
   void ShowMemberList();
   void ListInput(const TaskParam& param);
   void OpenStatus();
+  // The member at the list cursor has a form to change to.
+  bool CanTransform() const;
+  // The form-change list for that member (each kind when allowed), left
+  // of "placement_change".
+  void OpenFormChange(bool chain, bool alternatives);
   // The menu of the member at the list cursor, beside "placement_change".
   void OpenMemberMenu();
   void FollowCursorDirection();
