@@ -532,13 +532,13 @@ const std::vector<Screen>& Screens() {
       // chips, the head bar and the machine's lists).
       {"sortie unit status",
        kToSortieScreen + Path{Press(kConfirm), Press(kConfirm),
-                        AwaitPressed(kConfirm, nullptr, nullptr, "placement confirmation",
-                                     "command", "CommandName"),
-                        Press(kConfirm), Gone("command", "CommandName"), Press(kConfirm),
-                        AwaitPressed(kConfirm, nullptr, nullptr, "placed unit menu", "command",
-                                     "CommandName"),
-                        Press(kDown), Press(kDown), Press(kDown), Press(kConfirm),
-                        Await("unit status screen", "detailedStatus", "HPLabel")},
+                              AwaitPressed(kConfirm, nullptr, nullptr, "placement confirmation",
+                                           "command", "CommandName"),
+                              Press(kConfirm), Gone("command", "CommandName"), Press(kConfirm),
+                              AwaitPressed(kConfirm, nullptr, nullptr, "placed unit menu",
+                                           "command", "CommandName"),
+                              Press(kDown), Press(kDown), Press(kDown), Press(kConfirm),
+                              Await("unit status screen", "detailedStatus", "HPLabel")},
        {"detailedStatus", "boardingChip", "HeadInformation", "msRightWindow"}},
       // The map's pop-up command lists: the system menu's and a unit's
       // (their rows, the panel under them and the close button).
