@@ -936,8 +936,9 @@ TEST_F(BriefingTrainCharaTest, TheSkillPaneShowsEachLearnedSkillsTypeAndTarget) 
       {"G1300C00100", 10, 1, "Evasive Drill", "常時", "自部隊"},
       {"G1300C00200", 1, 0, "Emergency Repair", "コマンド（戦闘中持続）", "指揮範囲の1機"},
       // A target class above the listed ones: the wider text around the
-      // second.
-      {"G1300C00300", 30, 1, "Ability Seal", "コマンド（1回のみ）", "指揮範囲の1機（複数回）"},
+      // second. The captain's list starts with the tension raise and the
+      // drill.
+      {"G1300C00300", 30, 2, "Ability Seal", "コマンド（1回のみ）", "指揮範囲の1機（複数回）"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.character) + " row " + std::to_string(c.row));
