@@ -61,6 +61,7 @@
 #include "native/client/testsupport/tempdatahome.h"
 #include "native/testsupport/childprocess.h"
 #include "native/testsupport/inputevents.h"
+#include "native/testsupport/privatedisplay.h"
 #include "native/window.h"
 
 namespace {
@@ -1713,8 +1714,13 @@ TEST_P(EveryScreenTest, OpensWithAllItAsksForAndReadableLabels) {
   if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
   const size_t index =
       static_cast<size_t>(std::find(Games().begin(), Games().end(), rows) - Games().begin());
-  native::testing::ChildTest child("EveryScreenTest.DISABLED_RowChild",
-                                   {"TAVIS_SCREEN_GAME=" + std::to_string(index)});
+  // Each game on a display of its own: the games run side by side, and on
+  // one display the focus changes of the others' windows can come between
+  // a game's focus and its next key, which it then does not read.
+  native::testing::PrivateDisplay display;
+  std::vector<std::string> env{"TAVIS_SCREEN_GAME=" + std::to_string(index)};
+  if (!display.Name().empty()) env.push_back("DISPLAY=" + display.Name());
+  native::testing::ChildTest child("EveryScreenTest.DISABLED_RowChild", env);
   const native::testing::ChildTest::Result r = child.Wait(kGameLimitMs);
   const std::string what = "screen \"" + std::string(Screens()[rows.front()].name) + "\"" +
                            (rows.size() > 1 ? " and on" : "");
