@@ -394,7 +394,7 @@ TEST_F(ComPlannerTest, FiresItsMapWeaponInTheFirstDirectionWorthIt) {
         {0, true, false, kPlayerUnit, 5, 2, "Up", kPlayerPilot},
         {0, true, false, kPlayerUnit, 7, 5, "Right", kPlayerPilot}},
        [](Unit* e, MoveTest::MoveWorld* w) {
-         w->Labelled("Spared")->unitNumber = 77;
+         w->Labelled("Spared")->settings.tag = 77;
          e->com.avoidKinds[0] = ComSettings::kTargetUnitNumber;
          e->com.avoidNumbers[0] = 77;
        },
