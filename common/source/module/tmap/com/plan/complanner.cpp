@@ -108,6 +108,7 @@ void ComPlanner::Start(Unit* unit) {
   bestCell_ = -1;
   minimumRange_ = 0;
   turnFirst_ = false;
+  turnDirection_ = kNoDirection;
   forcedDirection_ = kNoDirection;
   notTargetUnits_.clear();
   planFlags_ = 0;
@@ -343,6 +344,26 @@ bool ComPlanner::StepMoveCalculation() {
   return true;
 }
 
+void ComPlanner::TurnTowardsGoal(CellPos goal) {
+  // Restriction value 8: the script keeps the unit's facing.
+  constexpr uint32_t kRestrictKeepsDirection = 1u << 3;
+  constexpr uint8_t kIrregularSizeClass = 6;
+  if (unit_->GetSizeClass() != kIrregularSizeClass || unit_->mount != nullptr ||
+      unit_->IsAboard() || (unit_->restrictions & kRestrictKeepsDirection) != 0) {
+    return;
+  }
+  const uint8_t toward = Unit::DirectionTowards(unit_->cell, goal);
+  if (toward >= kNoDirection || toward == unit_->direction) return;
+  turnFirst_ = true;
+  turnDirection_ = toward;
+  // Measured again for the new facing, all at once.
+  moveCalc_ = std::make_shared<UnitMoveCalculation>(unit_, toward, nullptr, Unit::kLayerNone);
+  while (!moveCalc_->Step()) {
+  }
+  reachable_.clear();
+  moveCalc_->CollectStopCells(&reachable_);
+}
+
 void ComPlanner::StepMoveAndAttack() {
   if (!CanMoveNow(*unit_)) {
     state_ = kStateApproach;
@@ -431,6 +452,7 @@ CellPos ComPlanner::ChooseDestination(uint8_t followKind, CellPos fixedCell) {
       planFlags_ |= kPlanDestinationChosen;
       return CellPos::None();
     }
+    TurnTowardsGoal(goal);
     distanceField_ = std::make_unique<ComDistanceField>(unit_, goal);
     minimumRange_ = fixed ? 0 : ShortestWeaponReach(*unit_);
     // A unit standing on the map may stay: its cell is scored first.
@@ -488,7 +510,8 @@ void ComPlanner::QueueMove(CellPos cell) {
   }
   ComPlanStep step = MakeStep(ComPlanStep::Kind::kMove, unit_);
   step.cell = cell;
-  step.direction = turnFirst_ ? Unit::DirectionTowards(unit_->cell, cell) : kNoDirection;
+  // An irregular unit turns to the facing its reach was measured for.
+  step.direction = turnFirst_ ? turnDirection_ : kNoDirection;
   step.moveCalc = moveCalc_;
   if ((planFlags_ & kPlanSortie) != 0) {
     step.sortie = true;

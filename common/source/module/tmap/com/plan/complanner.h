@@ -161,6 +161,10 @@ class ComPlanner {
   void StepGroupAttack();
   void StepAttackHere();
   void StepMoveAndAttack();
+  // A unit of irregular footprint that must face another way toward its
+  // goal turns before it moves: its reach is measured again for that
+  // facing (unless a script keeps its facing).
+  void TurnTowardsGoal(CellPos goal);
   void StepApproach();
   // The warship a sortieing unit measures its ranges from; null otherwise.
   Unit* SortieWarship() const;
@@ -192,6 +196,7 @@ class ComPlanner {
   int32_t bestCell_ = -1;
   int32_t minimumRange_ = 0;
   bool turnFirst_ = false;
+  uint8_t turnDirection_ = 4;
   uint8_t forcedDirection_ = 4;
   std::vector<Unit*> notTargetUnits_;
   uint8_t planFlags_ = 0;
