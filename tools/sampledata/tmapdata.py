@@ -530,15 +530,16 @@ def unit_block(master, stage, map_index):
                     "EnemyFleet"),
         unit_record(3, False, True, unit, [crew(pilots[-2], 1)], [], (5, 3), "EnemyMaster",
                     flags_placed | 0x2, 2, "EnemyFleet"),
-        # It holds its cell for two turns unless a foe comes within three.
+        # On the second map it holds its cell for two turns unless a foe
+        # comes within three (on the first map it fights at once).
         unit_record(3, False, False, unit, [crew(generic, 0, 10)], [], (6, 3), "EnemyMS",
-                    flags_placed, 1, "EnemyFleet", stay_release=3, stay_turns=2,
-                    ai_flags=AI_STAY, guard=3),
+                    flags_placed, 1, "EnemyFleet", stay_release=3 if map_index else 0,
+                    stay_turns=2 if map_index else 0, ai_flags=AI_STAY if map_index else 0,
+                    guard=3 if map_index else 0),
         unit_record(2, True, False, friend_ship, [crew(pilots[0], 0)] + [crew("")] * 5,
                     [""] * 8, (2, 6), "FriendWS", flags_placed, 0),
-        # It walks a round of two points for ever.
         unit_record(2, False, True, unit, [crew(generic, 0, 1)], [], (2, 5), "FriendMS",
-                    flags_placed, 0, route=((map_index, 4, 8), (map_index, 1, 4)), laps=255),
+                    flags_placed, 0),
         # Its last crew seat holds a character with a skill used from
         # the map (the seat's stat counts only for the crew attack).
         unit_record(1, True, False, friend_ship,

@@ -588,9 +588,10 @@ TEST_F(PhaseChangeTest, ANewTurnRecoversEachUnitByItsArmyRoleAndBoarding) {
 // A turn start counts the turns of the computer's stays and half moves
 // that end by turns (release kinds 2 and 3) for units on the map or
 // aboard; the planner then releases them at their count. The sample's
-// "EnemyMS" holds its cell for two turns from the stage data.
+// "EnemyMS" of the second map holds its cell for two turns from the stage
+// data.
 TEST_F(PhaseChangeTest, ATurnStartCountsTheTurnsOfStaysAndHalfMovesReleasedByTurns) {
-  Unit* staying = Labelled("EnemyMS");
+  Unit* staying = Labelled("EnemyMS", 1);
   ASSERT_NE(staying, nullptr);
   EXPECT_TRUE(staying->com.stay) << "from the stage data";
   EXPECT_EQ(staying->com.stayRelease, 3);
