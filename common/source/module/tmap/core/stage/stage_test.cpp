@@ -791,6 +791,21 @@ TEST_F(SampleStageTest, TheStageStateSavesAndRestoresByteForByte) {
   }
 }
 
+// Writes the unit's save record and reads it back into `restored`.
+bool SaveAndRestoreUnit(const Unit& built, Unit* restored) {
+  SaveLoad::SaveStream out;
+  out.Create(SaveLoad::kSaveTypeMap);
+  if (!built.SaveRecord(out) || out.HasOverflowed()) return false;
+  std::vector<uint8_t> image(out.GetBuffer(), out.GetBuffer() + out.GetUsed());
+  const size_t used = image.size();
+  image.resize(SaveLoad::kMainDataCapacity);
+  SaveLoad::SaveStream in;
+  in.Begin(image.data(), SaveLoad::kSaveTypeMap);
+  in.SetReadableLength(used);
+  in.SetReading(true);
+  return restored->LoadRecord(in);
+}
+
 // The stage file's seals become the unit's sealed ability ids and crew
 // skill bits, which a unit save carries to the restored unit.
 TEST_F(SampleStageTest, StageFileSealsSurviveAUnitSave) {
@@ -808,19 +823,8 @@ TEST_F(SampleStageTest, StageFileSealsSurviveAUnitSave) {
   }
   ASSERT_EQ(ids.size(), 2u) << "the sample machine's abilities";
 
-  SaveLoad::SaveStream out;
-  out.Create(SaveLoad::kSaveTypeMap);
-  built.SaveRecord(out);
-  ASSERT_FALSE(out.HasOverflowed());
-  std::vector<uint8_t> image(out.GetBuffer(), out.GetBuffer() + out.GetUsed());
-  const size_t used = image.size();
-  image.resize(SaveLoad::kMainDataCapacity);
-  SaveLoad::SaveStream in;
-  in.Begin(image.data(), SaveLoad::kSaveTypeMap);
-  in.SetReadableLength(used);
-  in.SetReading(true);
   Unit restored(built.GetMember());
-  ASSERT_TRUE(restored.LoadRecord(in));
+  ASSERT_TRUE(SaveAndRestoreUnit(built, &restored));
   for (const Unit* u : {&built, static_cast<const Unit*>(&restored)}) {
     SCOPED_TRACE(u == &built ? "built" : "restored");
     for (uint16_t id : ids) EXPECT_TRUE(u->IsAbilitySealed(id)) << id;
@@ -885,18 +889,8 @@ TEST_F(SampleStageTest, AStageUnitsComputerSettingsComeFromItsRecordAndLiveOnInA
   built.com.followKind = 3;
   built.com.guardRange = 9;
   built.com.loopX[8] = 11;
-  SaveLoad::SaveStream out;
-  out.Create(SaveLoad::kSaveTypeMap);
-  ASSERT_TRUE(built.SaveRecord(out));
-  std::vector<uint8_t> image(out.GetBuffer(), out.GetBuffer() + out.GetUsed());
-  const size_t used = image.size();
-  image.resize(SaveLoad::kMainDataCapacity);
-  SaveLoad::SaveStream in;
-  in.Begin(image.data(), SaveLoad::kSaveTypeMap);
-  in.SetReadableLength(used);
-  in.SetReading(true);
   Unit restored(built.GetMember());
-  ASSERT_TRUE(restored.LoadRecord(in));
+  ASSERT_TRUE(SaveAndRestoreUnit(built, &restored));
   const ComSettings& back = restored.com;
   EXPECT_FALSE(back.stay);
   EXPECT_EQ(back.stayCounter, 3);
