@@ -484,7 +484,15 @@ def crew(spec, level=0, generic=0):
     return text(spec) + u8s(level) + struct.pack("<7H", 100, 100, 100, 100, 100, 100, 100) + u8s(generic, 0)
 
 
-def unit_record(army, head, new_team, machine, crews, slots, cell, label, flags, level, group=""):
+# The computer player's settings of a unit record: its stay (AI flag bit
+# 0) with the release rule and turns, a patrol route of (map, x, y)
+# points with its lap limit (255 reads as -1: endless), and the guard
+# range that a release by an opponent looks within.
+AI_STAY = 0x01
+
+
+def unit_record(army, head, new_team, machine, crews, slots, cell, label, flags, level, group="",
+                stay_release=0, stay_turns=0, route=(), laps=0, ai_flags=0, guard=0):
     out = u8s(army - 1, 1 if head else 0, 1 if new_team else 0) + text(machine)
     for c in crews:
         out += c
@@ -496,9 +504,11 @@ def unit_record(army, head, new_team, machine, crews, slots, cell, label, flags,
     out += struct.pack("<5H", 100, 100, 100, 100, 100)
     out += u8s(0, 0) + struct.pack("<H", 0) + u8s(0, 0, 0) + struct.pack("<H", 0) + u8s(0, 0)
     out += (u8s(0) + struct.pack("<H", 0) + u8s(0) + struct.pack("<H", 0)) * 3
-    out += u8s(0, 0, 0, 0) + struct.pack("<HH", 0, 0) + bytes(27) + u8s(0, 0)
+    out += u8s(0, guard, 0, stay_release) + struct.pack("<HH", stay_turns, 0)
+    points = list(route) + [(0, 0, 0)] * (9 - len(route))
+    out += b"".join(u8s(*point) for point in points) + u8s(laps, 0)
     out += struct.pack("<H", 0) + u8s(0) + struct.pack("<HH", 0, 0) + u8s(6, 6, 6, 6, 6)
-    out += u8s(0, 0, 0, 0) + struct.pack("<H", 0) + (u8s(0) + struct.pack("<H", 0) + u8s(0)) * 5
+    out += u8s(ai_flags, 0, 0, 0) + struct.pack("<H", 0) + (u8s(0) + struct.pack("<H", 0) + u8s(0)) * 5
     return out
 
 
@@ -523,8 +533,12 @@ def unit_block(master, stage, map_index):
                     "EnemyFleet"),
         unit_record(3, False, True, unit, [crew(pilots[-2], 1)], [], (5, 3), "EnemyMaster",
                     flags_placed | 0x2, 2, "EnemyFleet"),
+        # On the second map it holds its cell for two turns unless a foe
+        # comes within three (on the first map it fights at once).
         unit_record(3, False, False, unit, [crew(generic, 0, 10)], [], (6, 3), "EnemyMS",
-                    flags_placed, 1, "EnemyFleet"),
+                    flags_placed, 1, "EnemyFleet", stay_release=3 if map_index else 0,
+                    stay_turns=2 if map_index else 0, ai_flags=AI_STAY if map_index else 0,
+                    guard=3 if map_index else 0),
         unit_record(2, True, False, friend_ship, [crew(pilots[0], 0)] + [crew("")] * 5,
                     [""] * 8, (2, 6), "FriendWS", flags_placed, 0),
         unit_record(2, False, True, unit, [crew(generic, 0, 1)], [], (2, 5), "FriendMS",

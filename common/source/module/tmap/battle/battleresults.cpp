@@ -145,10 +145,11 @@ void BattleControlTask::ApplyResults() {
   const Combat::BattleParticipant* mainTarget = resolver_->GetDefender(0);
   const Unit* a = mainAttacker != nullptr ? UnitOf(*mainAttacker) : nullptr;
   const Unit* b = mainTarget != nullptr ? UnitOf(*mainTarget) : nullptr;
-  if (a != nullptr && b != nullptr) ReleaseBattleWaits(units, a->unitNumber, b->unitNumber);
+  if (a != nullptr && b != nullptr)
+    ReleaseBattleWaits(units, a->GetStageNumber(), b->GetStageNumber());
   std::vector<int32_t> destroyed;
-  for (const Unit* unit : impl_->destroyedOwnUnits) destroyed.push_back(unit->unitNumber);
-  for (const Unit* unit : impl_->destroyedUnits) destroyed.push_back(unit->unitNumber);
+  for (const Unit* unit : impl_->destroyedOwnUnits) destroyed.push_back(unit->GetStageNumber());
+  for (const Unit* unit : impl_->destroyedUnits) destroyed.push_back(unit->GetStageNumber());
   ReleaseDestroyWaits(units, destroyed);
   // The war record: the player's highest damage, and the opponents the
   // player's first attack of the battle destroyed.

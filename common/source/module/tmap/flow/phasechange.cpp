@@ -1,5 +1,6 @@
 #include "common/source/module/tmap/flow/phasechange.h"
 
+#include <cstdint>
 #include <utility>
 
 #include "common/source/module/database/army.h"
@@ -68,6 +69,22 @@ uint8_t CurrentPhase() {
 bool StandsOnEnabledMap(const Unit& unit) {
   return unit.map != nullptr && unit.map->IsEnabled() && unit.placement == Unit::kPlaced &&
          !unit.IsAboard() && (unit.state & kPhaseUnitOutOfPlay) == 0;
+}
+
+// A new turn counts one more turn for the computer player's stays and half
+// moves that end after some turns (release kinds 2 and 3), for units on an
+// enabled map, inside its bounds or aboard.
+void CountComputerWaits(Unit& unit) {
+  constexpr uint8_t kReleaseByTurns = 2;
+  constexpr uint8_t kReleaseByEither = 3;
+  if (unit.map == nullptr || !unit.map->IsEnabled()) return;
+  if (!unit.IsAboard() && !unit.map->HasCell(unit.cell.x, unit.cell.y)) return;
+  ComSettings& com = unit.com;
+  const auto counts = [](uint8_t release) {
+    return release == kReleaseByTurns || release == kReleaseByEither;
+  };
+  if (counts(com.stayRelease) && com.stayCounter < UINT16_MAX) ++com.stayCounter;
+  if (counts(com.halfMoveRelease) && com.halfMoveCounter < UINT16_MAX) ++com.halfMoveCounter;
 }
 
 // The banners show the phase's index; SECRET (4) and "none yet" (5) share
@@ -339,6 +356,7 @@ void PhaseChange::StartTurn() {
   RecoveryPresentation presentation(this, animation);
   for (Unit* unit : units) {
     ApplyBaseRecovery(*unit);
+    CountComputerWaits(*unit);
     unit->RemoveExtraAbilityGroup(TurnStart::kOneTurnAbilities);
     unit->SetPerTurnCount(unit->CalcPerTurnCount());
     unit->state &= ~kPhaseTurnStateBits;

@@ -585,6 +585,52 @@ TEST_F(PhaseChangeTest, ANewTurnRecoversEachUnitByItsArmyRoleAndBoarding) {
   }
 }
 
+// A turn start counts the turns of the computer's stays and half moves
+// that end by turns (release kinds 2 and 3) for units on the map or
+// aboard; the planner then releases them at their count. The sample's
+// "EnemyMS" of the second map holds its cell for two turns from the stage
+// data.
+TEST_F(PhaseChangeTest, ATurnStartCountsTheTurnsOfStaysAndHalfMovesReleasedByTurns) {
+  Unit* staying = Labelled("EnemyMS", 1);
+  ASSERT_NE(staying, nullptr);
+  EXPECT_TRUE(staying->com.stay) << "from the stage data";
+  EXPECT_EQ(staying->com.stayRelease, 3);
+  EXPECT_EQ(staying->com.stayTurns, 2);
+  struct Case {
+    const char* label;
+    uint8_t release;
+    bool aboard;
+    bool offTheMap;
+    uint16_t counted;
+  } const cases[] = {
+      {"EnemyMS", 2, false, false, 2}, {"EnemyMS", 3, false, false, 2},
+      {"EnemyMS", 1, false, false, 0}, {"EnemyMS", 0, false, false, 0},
+      {"EnemyMS", 2, true, false, 2},  {"EnemyMaster", 2, false, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.label) + " release " + std::to_string(c.release) +
+                 (c.aboard ? " aboard" : "") + (c.offTheMap ? " off the map" : ""));
+    Unit* unit = Labelled(c.label);
+    ASSERT_NE(unit, nullptr);
+    const CellPos cell = unit->cell;
+    unit->state &= ~Unit::kStateAboard;
+    if (c.aboard) unit->state |= Unit::kStateAboard;
+    if (c.offTheMap) unit->cell = {static_cast<int16_t>(unit->map->GetXMax() + 1), 0};
+    unit->com.stayRelease = c.release;
+    unit->com.halfMoveRelease = c.release;
+    unit->com.stayCounter = 0;
+    unit->com.halfMoveCounter = 0;
+    for (int turn = 0; turn < 2; ++turn) {
+      registry_.SetPhase(TaskRegistry::kNoPhase);
+      RunWholePhaseChange();
+    }
+    EXPECT_EQ(unit->com.stayCounter, c.counted);
+    EXPECT_EQ(unit->com.halfMoveCounter, c.counted);
+    unit->cell = cell;
+    unit->state &= ~Unit::kStateAboard;
+  }
+}
+
 // Who a turn start takes and in which order: the current map's units
 // first, each the nearest to the one before from the cursor's cell; units
 // out of the turn (no HP left) lose their extra abilities, the others only

@@ -18,6 +18,7 @@
 #include "common/source/module/tmap/playerturn/motion/maptimewait.h"
 #include "common/source/module/tmap/playerturn/motion/movecursor.h"
 #include "common/source/module/tmap/playerturn/motion/unitsetfinishedaction.h"
+#include "common/source/module/tmap/playerturn/motion/verticalmoveunit.h"
 #include "common/source/module/tmap/playerturn/select/battleforecast.h"
 #include "common/source/module/tmap/playerturn/select/mapweapontargetarea.h"
 #include "common/source/module/tmap/playerturn/select/selectattacktarget.h"
@@ -226,6 +227,19 @@ void ComMoveUnit::Update() {
 void ComMoveUnit::OnWatchedRemoved(uint16_t typeId) {
   step_ = typeId == MoveCursor::kTypeId || warp_ ? kArrived : kCursor;
 }
+
+// ---- ComVerticalMove ---------------------------------------------------------
+
+void ComVerticalMove::Update() {
+  if (started_) return;
+  started_ = true;
+  Unit* mover = unit_ != nullptr && unit_->mount != nullptr ? unit_->mount : unit_;
+  Task* move = VerticalMoveUnit::Make(mover, nullptr, reinterpret_cast<uintptr_t>(link_));
+  if (auto* quiet = dynamic_cast<VerticalMoveUnit*>(move)) quiet->SetQuiet(true);
+  if (move == nullptr || !Watch(move)) flags |= kDone;
+}
+
+void ComVerticalMove::OnWatchedRemoved(uint16_t) { flags |= kDone; }
 
 // ---- ComAttackUnit -----------------------------------------------------------
 

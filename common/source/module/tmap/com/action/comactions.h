@@ -22,6 +22,7 @@ namespace TMap {
 struct AttackSupporter;
 class BattleUnitStack;
 class LockonEffectRenderer;
+struct MapOtherSettings;
 class MapWeaponTargetArea;
 class RangeRenderer;
 class Unit;
@@ -122,6 +123,24 @@ class ComNotTargetAbilityEffect final : public ComAction {
  private:
   std::vector<Unit*> units_;
   int32_t step_ = 0;
+};
+
+// Takes the unit (the platform it rides, with it) through a same-position
+// link of its map to the corresponding cell of the link's map: the map's
+// own quiet map move (the stage switches, the unit stands there). Done
+// when that move has gone; a move that cannot be made ends the action.
+class ComVerticalMove final : public ComTaskAction {
+ public:
+  ComVerticalMove(Unit* unit, const MapOtherSettings* link) : unit_(unit), link_(link) {}
+  void Update() override;
+
+ protected:
+  void OnWatchedRemoved(uint16_t typeId) override;
+
+ private:
+  Unit* unit_;
+  const MapOtherSettings* link_;
+  bool started_ = false;
 };
 
 // How a computer move ends.

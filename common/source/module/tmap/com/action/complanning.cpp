@@ -48,6 +48,11 @@ ComPlan MakeComActions(std::vector<ComPlanStep> steps) {
                                                   std::move(step.route), step.weaponNumber);
         }
         break;
+      case ComPlanStep::Kind::kVerticalMove:
+        if (step.unit != nullptr && step.link != nullptr) {
+          action = std::make_unique<ComVerticalMove>(step.unit, step.link);
+        }
+        break;
       case ComPlanStep::Kind::kReschedule:
         action = std::make_unique<ComRescheduler>();
         break;

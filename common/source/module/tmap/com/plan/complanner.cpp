@@ -9,9 +9,12 @@
 #include "common/source/module/tmap/com/plan/comdistancefield.h"
 #include "common/source/module/tmap/com/plan/comtargets.h"
 #include "common/source/module/tmap/core/stage/map.h"
+#include "common/source/module/tmap/core/stage/mapinfo.h"
 #include "common/source/module/tmap/core/stage/mapunitrules.h"
+#include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/core/utility/mapgeometry.h"
+#include "common/source/module/tmap/playerturn/motion/verticalmoveunit.h"
 #include "common/source/module/tmap/playerturn/select/mapweapontargetarea.h"
 #include "common/source/module/tmap/playerturn/select/unitmovecalculation.h"
 #include "common/source/system/random/sharedrandom.h"
@@ -107,7 +110,11 @@ void ComPlanner::Start(Unit* unit) {
   std::fill(std::begin(bestScore_), std::end(bestScore_), kBestScoreNone);
   bestCell_ = -1;
   minimumRange_ = 0;
+  mapLink_ = nullptr;
+  linkCell_ = CellPos::None();
+  useLink_ = false;
   turnFirst_ = false;
+  turnDirection_ = kNoDirection;
   forcedDirection_ = kNoDirection;
   notTargetUnits_.clear();
   planFlags_ = 0;
@@ -343,6 +350,54 @@ bool ComPlanner::StepMoveCalculation() {
   return true;
 }
 
+void ComPlanner::TurnTowardsGoal(CellPos goal) {
+  // Restriction value 8: the script keeps the unit's facing.
+  constexpr uint32_t kRestrictKeepsDirection = 1u << 3;
+  constexpr uint8_t kIrregularSizeClass = 6;
+  if (unit_->GetSizeClass() != kIrregularSizeClass || unit_->mount != nullptr ||
+      unit_->IsAboard() || (unit_->restrictions & kRestrictKeepsDirection) != 0) {
+    return;
+  }
+  const uint8_t toward = Unit::DirectionTowards(unit_->cell, goal);
+  if (toward >= kNoDirection || toward == unit_->direction) return;
+  turnFirst_ = true;
+  turnDirection_ = toward;
+  // Measured again for the new facing, all at once.
+  moveCalc_ = std::make_shared<UnitMoveCalculation>(unit_, toward, nullptr, Unit::kLayerNone);
+  while (!moveCalc_->Step()) {
+  }
+  reachable_.clear();
+  moveCalc_->CollectStopCells(&reachable_);
+}
+
+void ComPlanner::FindMapLink(const Map* targetMap) {
+  // Restriction value 0x1000: the script keeps the unit on its map.
+  constexpr uint32_t kRestrictStaysOnMap = 1u << 12;
+  mapLink_ = nullptr;
+  linkCell_ = CellPos::None();
+  useLink_ = false;
+  const TaskRegistry* root = GetRoot();
+  const auto* stage =
+      root != nullptr ? dynamic_cast<const Stage*>(root->FindTask(TaskType::kStage)) : nullptr;
+  if (stage == nullptr || targetMap == nullptr || unit_->map == nullptr ||
+      (unit_->restrictions & kRestrictStaysOnMap) != 0) {
+    return;
+  }
+  const int32_t target = stage->GetMapIndex(targetMap);
+  const Unit* mover = unit_->mount != nullptr ? unit_->mount : unit_;
+  for (const auto& record : unit_->map->GetInfo().otherSettings) {
+    if (record == nullptr || record->kind != MapOtherSettings::kSamePositionMove ||
+        record->GetTargetMap() != target) {
+      continue;
+    }
+    const auto* link = static_cast<const VerticalMoveUnit::Link*>(record.get());
+    if (!VerticalMoveUnit::CanMove(mover, link, 0)) continue;
+    mapLink_ = link;
+    linkCell_ = MapCellOnOtherMap(targetMap, unit_->map, mover->cell);
+    return;
+  }
+}
+
 void ComPlanner::StepMoveAndAttack() {
   if (!CanMoveNow(*unit_)) {
     state_ = kStateApproach;
@@ -355,7 +410,8 @@ void ComPlanner::StepMoveAndAttack() {
   }
   const bool canAttack = unit_->CanAttack(false);
   if ((planFlags_ & kPlanScripted) != 0) {
-    if (canAttack && destination_ != CellPos::None()) {
+    // Through a link the destination lies on the other map: no probe here.
+    if (canAttack && destination_ != CellPos::None() && !useLink_) {
       const uint8_t savedDirection = unit_->direction;
       if (forcedDirection_ != kNoDirection) unit_->direction = forcedDirection_;
       {
@@ -409,6 +465,7 @@ void ComPlanner::StepApproach() {
 
 CellPos ComPlanner::ChooseDestination(uint8_t followKind, CellPos fixedCell) {
   if ((planFlags_ & kPlanDestinationChosen) != 0) {
+    if (useLink_) return linkCell_;
     return bestCell_ >= 0 ? reachable_[static_cast<size_t>(bestCell_)] : CellPos::None();
   }
   if (!StepMoveCalculation()) return CellPos::None();
@@ -424,13 +481,23 @@ CellPos ComPlanner::ChooseDestination(uint8_t followKind, CellPos fixedCell) {
     if (!fixed) {
       followGoal_ = returning ? unit_->GetGroupWarship()
                               : PickComFollowGoal(*unit_, followKind, SortieWarship());
-      // A goal on another map is not reached through map links yet.
-      if (followGoal_ != nullptr && followGoal_->map == unit_->map) goal = followGoal_->cell;
+      if (followGoal_ != nullptr && followGoal_->map == unit_->map) {
+        goal = followGoal_->cell;
+      } else if (followGoal_ != nullptr && !unit_->IsAboard() && (planFlags_ & kPlanSortie) == 0) {
+        // A goal on another map: a same-position link there is the way.
+        FindMapLink(followGoal_->map);
+        if (mapLink_ != nullptr) {
+          useLink_ = true;
+          planFlags_ |= kPlanDestinationChosen;
+          return linkCell_;
+        }
+      }
     }
     if (goal == CellPos::None()) {
       planFlags_ |= kPlanDestinationChosen;
       return CellPos::None();
     }
+    TurnTowardsGoal(goal);
     distanceField_ = std::make_unique<ComDistanceField>(unit_, goal);
     minimumRange_ = fixed ? 0 : ShortestWeaponReach(*unit_);
     // A unit standing on the map may stay: its cell is scored first.
@@ -483,12 +550,25 @@ int ComPlanner::ChoosePreferred(const std::vector<ComAttackOption>& options) con
 }
 
 void ComPlanner::QueueMove(CellPos cell) {
+  if (useLink_ && mapLink_ != nullptr && unit_ != nullptr) {
+    const Unit* mover = unit_->mount != nullptr ? unit_->mount : unit_;
+    if (!VerticalMoveUnit::CanMove(mover, static_cast<const VerticalMoveUnit::Link*>(mapLink_),
+                                   0)) {
+      return;
+    }
+    ComPlanStep step = MakeStep(ComPlanStep::Kind::kVerticalMove, unit_);
+    step.link = mapLink_;
+    step.cell = linkCell_;
+    plan_.push_back(std::move(step));
+    return;
+  }
   if (cell == CellPos::None() || unit_ == nullptr || cell == unit_->cell || moveCalc_ == nullptr) {
     return;
   }
   ComPlanStep step = MakeStep(ComPlanStep::Kind::kMove, unit_);
   step.cell = cell;
-  step.direction = turnFirst_ ? Unit::DirectionTowards(unit_->cell, cell) : kNoDirection;
+  // An irregular unit turns to the facing its reach was measured for.
+  step.direction = turnFirst_ ? turnDirection_ : kNoDirection;
   step.moveCalc = moveCalc_;
   if ((planFlags_ & kPlanSortie) != 0) {
     step.sortie = true;

@@ -27,7 +27,9 @@ namespace TMap {
 class Unit;
 class UnitMoveCalculation;
 class ComDistanceField;
+class Map;
 class MapWeaponTargetArea;
+struct MapOtherSettings;
 
 // One step of a plan. Which fields count depends on the kind.
 struct ComPlanStep {
@@ -41,6 +43,7 @@ struct ComPlanStep {
     kFinish,             // unit ends its action
     kReschedule,         // plan the same unit again at once
     kMapWeapon,          // unit fires map weapon `weapon` over `mapWeaponArea` (see below)
+    kVerticalMove,       // unit goes through `link` to `cell` of the link's map
   };
 
   Kind kind = Kind::kFinish;
@@ -68,6 +71,9 @@ struct ComPlanStep {
   // the route to the landing cell.
   std::shared_ptr<const MapWeaponTargetArea> mapWeaponArea;
   std::vector<CellPos> route;
+  // kVerticalMove: a same-position link of the unit's map (the map's own
+  // record).
+  const MapOtherSettings* link = nullptr;
 };
 
 // An attack the move search found: whom, with which weapon (number among
@@ -161,6 +167,14 @@ class ComPlanner {
   void StepGroupAttack();
   void StepAttackHere();
   void StepMoveAndAttack();
+  // A unit of irregular footprint that must face another way toward its
+  // goal turns before it moves: its reach is measured again for that
+  // facing (unless a script keeps its facing).
+  void TurnTowardsGoal(CellPos goal);
+  // The first same-position link of the unit's map to `targetMap` that
+  // the unit may take (unless a script keeps it on its map): `mapLink_`
+  // and the cell it leads to; none leaves `mapLink_` null.
+  void FindMapLink(const Map* targetMap);
   void StepApproach();
   // The warship a sortieing unit measures its ranges from; null otherwise.
   Unit* SortieWarship() const;
@@ -191,7 +205,13 @@ class ComPlanner {
   int32_t bestScore_[4];
   int32_t bestCell_ = -1;
   int32_t minimumRange_ = 0;
+  // The same-position link to the map of a goal on another map, the cell
+  // it leads to there, and whether the chosen destination is that link.
+  const MapOtherSettings* mapLink_ = nullptr;
+  CellPos linkCell_ = CellPos::None();
+  bool useLink_ = false;
   bool turnFirst_ = false;
+  uint8_t turnDirection_ = 4;
   uint8_t forcedDirection_ = 4;
   std::vector<Unit*> notTargetUnits_;
   uint8_t planFlags_ = 0;

@@ -279,6 +279,45 @@ TEST_F(ComPlannerTest, ChoosesWhomToAttackWithWhatAndFromWhere) {
   }
 }
 
+// A unit of irregular footprint facing away from its goal turns toward it
+// before it moves: its reach is measured for the new facing and its move
+// turns it first; a script that keeps its facing moves it as it faces.
+TEST_F(ComPlannerTest, AnIrregularUnitTurnsTowardItsGoalBeforeItMoves) {
+  constexpr uint32_t kKeepsDirection = 1u << 3;
+  constexpr uint8_t kNorth = 0;
+  constexpr uint8_t kEast = 1;
+  struct Case {
+    const char* name;
+    uint32_t restrictions;
+    uint8_t turn;  // the move's facing, 4 none
+    uint8_t measured;
+  } const cases[] = {
+      {"facing away: turns east first", 0, kEast, kEast},
+      {"its facing kept by the script", kKeepsDirection, 4, kNorth},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(world_->Build(kGroundMap, OpenGround(24, 11),
+                            {{0, true, false, kPlayerUnit, 22, 5, "P", kPlayerPilot},
+                             {kEnemyArmy, true, false, "G1300W00300", 4, 5, "Big", kEnemyPilot}}),
+              nullptr);
+    Unit* big = world_->Labelled("Big");
+    ASSERT_NE(big, nullptr);
+    ASSERT_EQ(big->GetSizeClass(), 6);
+    big->SetDirection(kNorth, true);
+    ASSERT_EQ(big->direction, kNorth);
+    big->restrictions |= c.restrictions;
+    GetComConstants() = ComConstantValues{};
+    const std::vector<ComPlanStep> plan = Plan(big);
+    const ComPlanStep* move = FindStep(plan, Kind::kMove);
+    ASSERT_NE(move, nullptr) << "it approaches";
+    EXPECT_EQ(move->direction, c.turn);
+    ASSERT_NE(move->moveCalc, nullptr);
+    EXPECT_EQ(move->moveCalc->GetDirection(), c.measured);
+    EXPECT_GT(move->cell.x, big->cell.x) << "toward the target";
+  }
+}
+
 // The sample constants load. With the damage preference sure to win, the
 // unit takes its most damaging weapon by the trial resolution; the trial
 // leaves the random sequence and the units as they were. The same seed
@@ -394,7 +433,7 @@ TEST_F(ComPlannerTest, FiresItsMapWeaponInTheFirstDirectionWorthIt) {
         {0, true, false, kPlayerUnit, 5, 2, "Up", kPlayerPilot},
         {0, true, false, kPlayerUnit, 7, 5, "Right", kPlayerPilot}},
        [](Unit* e, MoveTest::MoveWorld* w) {
-         w->Labelled("Spared")->unitNumber = 77;
+         w->Labelled("Spared")->settings.tag = 77;
          e->com.avoidKinds[0] = ComSettings::kTargetUnitNumber;
          e->com.avoidNumbers[0] = 77;
        },

@@ -112,7 +112,7 @@ bool MatchesKind(uint8_t kind, int16_t number, const Unit& target) {
     case ComSettings::kTargetEnemy2:
       return army == kEnemy2Army;
     case ComSettings::kTargetUnitNumber:
-      return target.unitNumber == number;
+      return target.GetStageNumber() == static_cast<uint16_t>(number);
     case ComSettings::kTargetGroupMaster:
       return target.IsGroupMaster();
     default:
@@ -370,7 +370,7 @@ Unit* PickComFollowGoal(const Unit& unit, uint8_t followKind, const Unit* sortie
     bool matches = true;
     switch (followKind) {
       case kFollowNumber:
-        matches = candidate->unitNumber == unit.com.followNumber;
+        matches = candidate->GetStageNumber() == static_cast<uint16_t>(unit.com.followNumber);
         break;
       case kFollowPlayerOrGuest:
         matches = army == kPlayerArmy || army == kGuestArmy;

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "common/source/module/tmap/com/action/complanning.h"
+#include "common/source/module/tmap/com/comaction.h"
+#include "common/source/module/tmap/com/plan/complanner.h"
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
@@ -99,6 +102,49 @@ TEST_F(VerticalMoveTest, TheUnitCrossesToTheSameCellOfTheOtherMapAndACancelTakes
   EXPECT_EQ(member->map, first_);
   EXPECT_EQ(member->cell, cell);
   EXPECT_FALSE(second_->ContainsObject(member));
+}
+
+// A computer unit whose nearest opponent stands on the other map takes
+// its map's link there: the plan brings the cursor to it and moves it
+// through the link (the map's quiet move), and it ends its action on the
+// corresponding cell of the other map.
+TEST_F(VerticalMoveTest, AComputerUnitGoesThroughTheLinkToOpponentsOnTheOtherMap) {
+  Unit* enemy = Labelled("EnemyMaster", second_);
+  ASSERT_NE(enemy, nullptr);
+  // Its opponents on its own map are gone; it stands where the same cell
+  // of the first map is free.
+  for (const auto& unit : GetStage()->GetUnits()) {
+    if (unit->map == second_ && enemy->IsOpponent(unit.get())) {
+      second_->RemoveObject(unit.get(), Unit::kNotPlaced, true);
+    }
+  }
+  const CellPos cell{3, 1};
+  ASSERT_EQ(first_->GetCell(cell)->occupant, nullptr);
+  ASSERT_TRUE(second_->PlaceObjectAt(enemy, cell, false, 0, false, false));
+  ComPlanner planner;
+  planner.Start(enemy);
+  ASSERT_TRUE(RunUntil([&] { return planner.Update(); }));
+  std::vector<ComPlanStep> plan = planner.TakePlan();
+  std::vector<ComPlanStep::Kind> kinds;
+  for (const ComPlanStep& step : plan) kinds.push_back(step.kind);
+  ASSERT_EQ(kinds, (std::vector<ComPlanStep::Kind>{ComPlanStep::Kind::kMoveCursor,
+                                                   ComPlanStep::Kind::kVerticalMove,
+                                                   ComPlanStep::Kind::kFinish}));
+  EXPECT_EQ(plan[1].link, LinkOf(second_));
+  EXPECT_EQ(plan[1].cell, cell);
+
+  ComActionQueue queue;
+  queue.Replace(MakeComActions(std::move(plan)));
+  ASSERT_TRUE(RunUntil([&] {
+    EXPECT_FALSE(queue.Step()) << "no new plan";
+    return queue.IsEmpty();
+  }));
+  EXPECT_EQ(enemy->map, first_);
+  EXPECT_EQ(enemy->cell, cell);
+  EXPECT_EQ(first_->GetCell(cell)->occupant, enemy);
+  EXPECT_FALSE(second_->ContainsObject(enemy));
+  EXPECT_NE(enemy->state & Unit::kStateFinished, 0u) << "its action has ended";
+  EXPECT_FALSE(Alive(VerticalMoveUnit::kTypeId));
 }
 
 TEST_F(VerticalMoveTest, ATakenCellRefusesTheMoveAndTheLinkDecidesWhoMayGo) {

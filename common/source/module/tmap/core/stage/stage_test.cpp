@@ -791,6 +791,21 @@ TEST_F(SampleStageTest, TheStageStateSavesAndRestoresByteForByte) {
   }
 }
 
+// Writes the unit's save record and reads it back into `restored`.
+bool SaveAndRestoreUnit(const Unit& built, Unit* restored) {
+  SaveLoad::SaveStream out;
+  out.Create(SaveLoad::kSaveTypeMap);
+  if (!built.SaveRecord(out) || out.HasOverflowed()) return false;
+  std::vector<uint8_t> image(out.GetBuffer(), out.GetBuffer() + out.GetUsed());
+  const size_t used = image.size();
+  image.resize(SaveLoad::kMainDataCapacity);
+  SaveLoad::SaveStream in;
+  in.Begin(image.data(), SaveLoad::kSaveTypeMap);
+  in.SetReadableLength(used);
+  in.SetReading(true);
+  return restored->LoadRecord(in);
+}
+
 // The stage file's seals become the unit's sealed ability ids and crew
 // skill bits, which a unit save carries to the restored unit.
 TEST_F(SampleStageTest, StageFileSealsSurviveAUnitSave) {
@@ -808,19 +823,8 @@ TEST_F(SampleStageTest, StageFileSealsSurviveAUnitSave) {
   }
   ASSERT_EQ(ids.size(), 2u) << "the sample machine's abilities";
 
-  SaveLoad::SaveStream out;
-  out.Create(SaveLoad::kSaveTypeMap);
-  built.SaveRecord(out);
-  ASSERT_FALSE(out.HasOverflowed());
-  std::vector<uint8_t> image(out.GetBuffer(), out.GetBuffer() + out.GetUsed());
-  const size_t used = image.size();
-  image.resize(SaveLoad::kMainDataCapacity);
-  SaveLoad::SaveStream in;
-  in.Begin(image.data(), SaveLoad::kSaveTypeMap);
-  in.SetReadableLength(used);
-  in.SetReading(true);
   Unit restored(built.GetMember());
-  ASSERT_TRUE(restored.LoadRecord(in));
+  ASSERT_TRUE(SaveAndRestoreUnit(built, &restored));
   for (const Unit* u : {&built, static_cast<const Unit*>(&restored)}) {
     SCOPED_TRACE(u == &built ? "built" : "restored");
     for (uint16_t id : ids) EXPECT_TRUE(u->IsAbilitySealed(id)) << id;
@@ -831,6 +835,84 @@ TEST_F(SampleStageTest, StageFileSealsSurviveAUnitSave) {
     EXPECT_TRUE(u->IsInnateSkillSuppressed(0, 2));
     EXPECT_FALSE(u->IsCrewSkillSealed(1, 0));
   }
+}
+
+// The computer player's settings of a placed unit come from its record's
+// override blocks and order value; what the stage then changes of them
+// (a script, the planner, the turns) comes back from the unit's save.
+TEST_F(SampleStageTest, AStageUnitsComputerSettingsComeFromItsRecordAndLiveOnInASave) {
+  const auto bytes = MakeFullUnitStageBytes();
+  Stage stage(Stage::Options{1011, 0, false, 3});
+  ASSERT_TRUE(stage.Build(bytes.data(), bytes.size()));
+  ASSERT_EQ(stage.GetUnits().size(), 1u);
+  Unit& built = *stage.GetUnits()[0];
+  const ComSettings& com = built.com;
+  EXPECT_EQ(com.actionOrder, 60);
+  EXPECT_EQ(built.GetStageNumber(), 7);
+  EXPECT_EQ(com.retreatHpPercent, 0xB1);
+  EXPECT_EQ(com.targetRules, 0x42);
+  EXPECT_EQ(com.guardRange, 0xB4);
+  EXPECT_EQ(com.attackKinds, (std::array<uint8_t, 3>{0x60, 0x61, 0x62}));
+  EXPECT_EQ(com.attackNumbers, (std::array<int16_t, 3>{0x1000, 0x1001, 0x1002}));
+  EXPECT_EQ(com.avoidKinds, (std::array<uint8_t, 3>{0x70, 0x71, 0x72}));
+  EXPECT_EQ(com.avoidNumbers, (std::array<int16_t, 3>{0x2000, 0x2001, 0x2002}));
+  EXPECT_EQ(com.stayRelease, 0xC3);
+  EXPECT_EQ(com.stayTurns, 0x3636);
+  EXPECT_EQ(com.stayValue, 0x3838);
+  EXPECT_EQ(com.loopMaps[1], 1);
+  EXPECT_EQ(com.loopX[1], 2);
+  EXPECT_EQ(com.loopY[1], 3);
+  EXPECT_EQ(com.loopY[2], 0);
+  EXPECT_EQ(com.loopCount, 2) << "two points before the first empty one";
+  EXPECT_EQ(com.loopCountLimit, 5);
+  EXPECT_TRUE(com.patrol) << "a lap limit patrols";
+  EXPECT_EQ(com.followKind, 0xC4);
+  EXPECT_EQ(com.followNumber, 0x4242);
+  EXPECT_EQ(com.halfMoveRelease, 0xC2);
+  EXPECT_EQ(com.halfMoveTurns, 0x3030);
+  EXPECT_EQ(com.halfMoveValue, 0x3232);
+  EXPECT_EQ(com.aiFlags, 0x09);
+  EXPECT_TRUE(com.stay) << "AI flag bit 0";
+  EXPECT_TRUE(com.halfMove) << "AI flag bit 3";
+  EXPECT_EQ(com.stayCounter, 0);
+  EXPECT_EQ(com.preferKind, built.overridesD[42]) << "the pilot's class";
+
+  // The stage goes on: a script and the planner change the settings.
+  built.com.stay = false;
+  built.com.stayCounter = 3;
+  built.com.loopIndex = 4;
+  built.com.loopRounds = 1;
+  built.com.halfMoveCounter = 2;
+  built.com.halfMove = false;
+  built.com.attackKinds[0] = ComSettings::kTargetUnitNumber;
+  built.com.attackNumbers[0] = -2;
+  built.com.followKind = 3;
+  built.com.guardRange = 9;
+  built.com.loopX[8] = 11;
+  Unit restored(built.GetMember());
+  ASSERT_TRUE(SaveAndRestoreUnit(built, &restored));
+  const ComSettings& back = restored.com;
+  EXPECT_FALSE(back.stay);
+  EXPECT_EQ(back.stayCounter, 3);
+  EXPECT_EQ(back.loopIndex, 4);
+  EXPECT_EQ(back.loopRounds, 1);
+  EXPECT_EQ(back.halfMoveCounter, 2);
+  EXPECT_FALSE(back.halfMove);
+  EXPECT_EQ(back.attackKinds[0], ComSettings::kTargetUnitNumber);
+  EXPECT_EQ(back.attackNumbers[0], -2);
+  EXPECT_EQ(back.followKind, 3);
+  EXPECT_EQ(back.guardRange, 9);
+  EXPECT_EQ(back.loopX[8], 11);
+  EXPECT_EQ(back.actionOrder, 60);
+  EXPECT_TRUE(back.patrol);
+  EXPECT_EQ(back.loopCount, 2);
+  EXPECT_EQ(back.stayTurns, 0x3636);
+  EXPECT_EQ(back.halfMoveValue, 0x3232);
+  EXPECT_EQ(back.avoidNumbers[2], 0x2002);
+  EXPECT_EQ(back.aiFlags, 0x09);
+  EXPECT_EQ(back.preferKind, com.preferKind);
+  // The aptitude overrides share the third block and keep their bytes.
+  EXPECT_EQ(restored.overridesC[46], 2);
 }
 
 TEST(StageFileTest, OnlyTheSplitFinalStagesRestoreWhateverTheirFileChecksum) {

@@ -287,6 +287,7 @@ void StageUnitBuilder::BuildBlock(const StageUnitBlock& block, uint8_t mapIndex,
     unit->overridesC = record.overridesC;
     unit->overridesD = record.overridesD;
     ApplyGenericCrew(record, unit.get());
+    unit->ReadComSettingsFromBlocks();
     // A carrier named by slot takes this unit's start placement.
     if ((record.auxWord & 1u) == 0 && record.setting.carrierSlot >= 0 &&
         record.setting.carrierSlot < 8 && st.group != nullptr) {

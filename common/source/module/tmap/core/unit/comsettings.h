@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 namespace TMap {
 
@@ -93,5 +94,21 @@ struct ComSettings {
            attackKinds[2] != 0;
   }
 };
+
+// The settings' stored form: their places in the unit's override blocks,
+// which the stage data fills and the map's save carries (26 bytes of the
+// second block, 52 of the third, 44 of the fourth). The second block holds
+// the target rules, the retreat threshold, the guard range and the attack
+// and spare slots; the third the patrol points, the lap limit, the
+// half-move and stay rules, the follow rule and the AI flags; the fourth
+// the running states (staying and its turns, patrolling, the route's
+// length, the points reached and the laps, the half move and its turns)
+// and the personality. The unit keeps the settings in `Unit::com`; these
+// move them between the two forms. Bytes of the blocks that hold no
+// setting are left alone.
+void ReadComSettings(std::span<const uint8_t, 26> second, std::span<const uint8_t, 52> third,
+                     std::span<const uint8_t, 44> fourth, ComSettings* com);
+void WriteComSettings(const ComSettings& com, std::span<uint8_t, 26> second,
+                      std::span<uint8_t, 52> third, std::span<uint8_t, 44> fourth);
 
 }  // namespace TMap

@@ -135,6 +135,14 @@ class Unit final : public MapObject,
   // lies. A refused read changes nothing of the unit.
   bool SaveRecord(SaveLoad::SaveStream& stream) const;
   bool LoadRecord(SaveLoad::SaveStream& stream);
+  // The computer player's settings from their stored form (the override
+  // blocks, and the placement record's order value for the acting order);
+  // the stage's placement and the save's reader call it. The save writes
+  // `com` back into the blocks it carries.
+  void ReadComSettingsFromBlocks();
+  // The unit's number in the stage (the placement record's admiral id),
+  // which the computer player's settings and the battle's releases name.
+  uint16_t GetStageNumber() const { return settings.tag; }
 
   // ---- Reloader ----
   void ReleaseResources() override;

@@ -16,11 +16,15 @@
 //   direction (u8), MP (u16) and piece variant (u8) that the reader
 //   applies through their setters instead of storing them.
 //
+// The computer player's settings (`com`) are written into their places of
+// the override blocks and read back from there.
+//
 // A reader takes the record into a copy first and changes the unit only
 // when every field arrived, so a cut or lying record leaves the unit as
 // it was, with one diagnostic.
 
 #include <cstring>
+#include <span>
 #include <string>
 
 #include "common/source/module/tmap/core/stage/map.h"
@@ -89,6 +93,8 @@ UnitSaveRecord CaptureUnitSaveRecord(const Unit& u) {
   std::memcpy(r.overridesB.data(), u.overridesB.data(), kSavedOverridesBLength);
   r.overridesC = u.overridesC;
   r.overridesD = u.overridesD;
+  // The computer player's settings travel in their places of the blocks.
+  WriteComSettings(u.com, r.overridesB, r.overridesC, r.overridesD);
   r.weaponUpgrades = u.weaponUpgrades;
   r.placement = u.placement;
   r.state = u.state;
@@ -295,6 +301,7 @@ bool Unit::LoadRecord(SaveLoad::SaveStream& stream) {
   std::memcpy(overridesB.data(), r.overridesB.data(), kSavedOverridesBLength);
   overridesC = r.overridesC;
   overridesD = r.overridesD;
+  ReadComSettingsFromBlocks();
   weaponUpgrades = std::move(r.weaponUpgrades);
   placement = r.placement;
   state = r.state;
@@ -338,6 +345,12 @@ bool Unit::LoadRecord(SaveLoad::SaveStream& stream) {
   if ((saved & kStateSparkForced) != 0) SetSparkForced(true);
   RefreshOccupiedRenderer();
   return true;
+}
+
+void Unit::ReadComSettingsFromBlocks() {
+  ReadComSettings(std::span<const uint8_t>(overridesB).first<kSavedOverridesBLength>(), overridesC,
+                  overridesD, &com);
+  com.actionOrder = settings.value60;
 }
 
 void Unit::Write(SaveLoad::SaveStream& stream) const {

@@ -23,14 +23,10 @@ CellPos MoveNeighbour(CellPos p, uint8_t dir) {
   return {static_cast<int16_t>(p.x + kMoveDirDx[dir]), static_cast<int16_t>(p.y + kMoveDirDy[dir])};
 }
 
-// The move-anywhere override: bit 5 of the last 16-bit word of the
-// third override block; the half-move override: its fourth block's byte 38.
-bool MovesAnywhere(const Unit& unit) {
-  const size_t at = unit.overridesC.size() - 2;
-  const uint16_t word = static_cast<uint16_t>(unit.overridesC[at] | unit.overridesC[at + 1] << 8);
-  return (word & 0x20u) != 0;
-}
-bool MovesHalf(const Unit& unit) { return unit.overridesD[38] != 0; }
+// The move-anywhere override (a berserk unit warps) and the half move of
+// the computer player's settings.
+bool MovesAnywhere(const Unit& unit) { return (unit.com.aiFlags & ComSettings::kAiBerserk) != 0; }
+bool MovesHalf(const Unit& unit) { return unit.com.halfMove; }
 
 }  // namespace
 

@@ -153,7 +153,7 @@ TEST_F(UnitMoveCalculationTest, MovePowerIsCappedAndHalved) {
                         Case{kPlayerUnit, true, 2}, Case{kStillUnit, false, 0}}) {
     Unit* unit = Place(FilledGrid(9, 9, kPlainCell), {{0, true, false, c.machine, 4, 4, "P"}}, "P");
     ASSERT_NE(unit, nullptr);
-    unit->overridesD[38] = c.half ? 1 : 0;
+    unit->com.halfMove = c.half;
     UnitMoveCalculation calc(unit, unit->direction, nullptr, Unit::kLayerNone);
     EXPECT_EQ(calc.GetMovePower(), c.power) << c.machine << " " << c.half;
     ASSERT_GT(RunMoveCalculation(calc), 0);
@@ -316,7 +316,7 @@ TEST_F(UnitMoveCalculationTest, AUnitThatMovesAnywhereCoversTheWholeMapAtOnce) {
       FilledGrid(20, 16, kPlainCell),
       {{0, true, false, kPlayerUnit, 2, 2, "P"}, {3, true, false, kEnemyUnit, 18, 14, "E"}}, "P");
   ASSERT_NE(unit, nullptr);
-  unit->overridesC[50] |= 0x20;
+  unit->com.aiFlags |= ComSettings::kAiBerserk;
   UnitMoveCalculation calc(unit, unit->direction, nullptr, Unit::kLayerNone);
   EXPECT_EQ(calc.GetFlags() & UnitMoveCalculation::kFlagWholeMap,
             UnitMoveCalculation::kFlagWholeMap);
