@@ -6097,17 +6097,20 @@ std::string BuildReplaceRaidGroupPackage() {
                      {form("", "IsSally"), form("XL", "IsSallyXL"), form("XXL", "IsSallyXXL")})},
              100.0f, 0.0f),
       Sprite("StatusIconTex", 540.0f, 8.0f),
-      Folder("IsVisibleCommandButton", {Button("CommandButton"), Label("CommandText", "...")},
-             580.0f, 0.0f)};
-  const std::vector<NodeSpec> nodes = {Folder(
-      "Panel",
-      {Frame("BaseTex", 680, 0.0f, 0.0f, 720.0f),
-       Folder("Members", {Loop("MemberLoop", 8, row, 0.0f, 64.0f)}, 24.0f, 80.0f),
-       Text("SallyCountText", 40.0f, 24.0f),
-       Folder("Decide", {Button("DecideButton", 1), Label("DecideText", "OK")}, 40.0f, 620.0f),
-       Sprite("IsTransform", 600.0f, 24.0f), Folder("placement_change", {}, 640.0f, 80.0f),
-       External("Xmark_button", 640.0f, 0.0f), External("cursor_anime", 0.0f, 80.0f)},
-      160.0f, 120.0f)};
+      Folder("IsVisibleCommandButton",
+             {Button("CommandButton"), LabelOnButton("CommandText", "...", kButtonWidth)}, 580.0f,
+             0.0f)};
+  const std::vector<NodeSpec> nodes = {
+      Folder("Panel",
+             {Frame("BaseTex", 680, 0.0f, 0.0f, 720.0f),
+              Folder("Members", {Loop("MemberLoop", 8, row, 0.0f, 64.0f)}, 24.0f, 80.0f),
+              Text("SallyCountText", 40.0f, 24.0f),
+              Folder("Decide",
+                     {Button("DecideButton", 1), LabelOnButton("DecideText", "OK", kButtonWidth)},
+                     40.0f, 620.0f),
+              Sprite("IsTransform", 600.0f, 24.0f), Folder("placement_change", {}, 640.0f, 80.0f),
+              External("Xmark_button", 640.0f, 0.0f), External("cursor_anime", 0.0f, 80.0f)},
+             160.0f, 120.0f)};
   return BuildTreePackage(kReplaceRaidGroupLayoutName, {{kReplaceRaidGroupLayoutName, nodes}});
 }
 
@@ -6262,7 +6265,8 @@ std::string BuildTroopsRowPackage() {
                            Label("EnSlash", "/", 800.0f, 36.0f), Text("MaxEn", 820.0f, 36.0f)})}),
            Folder("PilotColumns"), Label("GenericPilot", "--", 660.0f, 4.0f)}),
       Switch("IsSelectedUnit", 2),
-      Folder("Status", {Button("StatusButton"), Label("StatusText", "ST")}, 940.0f, 16.0f),
+      Folder("Status", {Button("StatusButton"), LabelOnButton("StatusText", "ST", kButtonWidth)},
+             940.0f, 16.0f),
   };
   return BuildTreePackage(kTroopsRowLayoutName, {{kTroopsRowLayoutName, nodes}});
 }
