@@ -127,6 +127,17 @@ class TalkWindowClickTest : public ::testing::Test {
       Frame();
     }
   }
+  // The map started, its opening talk's first page on show; null when it
+  // does not come.
+  TalkWindow* StartTalk() {
+    root_ = std::make_unique<RootTask>();
+    root_->Start();
+    const bool shown = RunUntil([&] {
+      const TalkWindow* talk = Talk();
+      return talk != nullptr && talk->GetWindowState() == TalkWindow::kPageShown;
+    });
+    return shown ? Talk() : nullptr;
+  }
   TalkWindow* Talk() const {
     return dynamic_cast<TalkWindow*>(root_->FindTask(TalkWindow::kTypeId));
   }
@@ -145,13 +156,8 @@ class TalkWindowClickTest : public ::testing::Test {
 };
 
 TEST_F(TalkWindowClickTest, AClickOnTheWrittenPageShowsItWholeThenTurnsIt) {
-  root_ = std::make_unique<RootTask>();
-  root_->Start();
-  ASSERT_TRUE(RunUntil([&] {
-    const TalkWindow* talk = Talk();
-    return talk != nullptr && talk->GetWindowState() == TalkWindow::kPageShown;
-  }));
-  TalkWindow* talk = Talk();
+  TalkWindow* talk = StartTalk();
+  ASSERT_NE(talk, nullptr);
   ASSERT_EQ(talk->GetVoiceName(), "S100_01A_0010");
 
   // Where the player reads: the middle of the page's lines, and a point
@@ -183,13 +189,8 @@ TEST_F(TalkWindowClickTest, AClickOnTheWrittenPageShowsItWholeThenTurnsIt) {
 // off the button and let go elsewhere (where the button never hears the
 // release), it ends, and the talk waits on its page again.
 TEST_F(TalkWindowClickTest, FastForwardEndsWhenThePointerIsDraggedOffTheSpeedButton) {
-  root_ = std::make_unique<RootTask>();
-  root_->Start();
-  ASSERT_TRUE(RunUntil([&] {
-    const TalkWindow* talk = Talk();
-    return talk != nullptr && talk->GetWindowState() == TalkWindow::kPageShown;
-  }));
-  TalkWindow* talk = Talk();
+  TalkWindow* talk = StartTalk();
+  ASSERT_NE(talk, nullptr);
   LayoutAnime::LayAniPackage* strip =
       talk->GetPackage() != nullptr ? talk->GetPackage()->FindSubPackage(TalkWindow::kButtonPackage)
                                     : nullptr;
