@@ -1,4 +1,4 @@
-// The words of the sortie windows' buttons take the player's click: a
+// The words of the map windows' buttons take the player's click: a
 // click pushed as window events at the middle of the drawn word reaches
 // the button beside it through the input module, the layout manager and
 // the button's drawn hit area. A word that stands beside its button's hit
@@ -108,7 +108,7 @@ TEST_P(SallyWordClickTest, AClickOnTheWordReachesItsButton) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    SortieWindows, SallyWordClickTest,
+    MapWindows, SallyWordClickTest,
     ::testing::Values(WordCase{LayoutSample::kReplaceRaidGroupLayoutName,
                                &LayoutSample::BuildReplaceRaidGroupPackage, "DecideButton", "OK"},
                       WordCase{LayoutSample::kReplaceRaidGroupLayoutName,
@@ -119,8 +119,14 @@ INSTANTIATE_TEST_SUITE_P(
                       WordCase{LayoutSample::kPlayerSallyScreenLayoutName,
                                &LayoutSample::BuildPlayerSallyScreenPackage, "BriefingButton",
                                "BRIEFING"},
+                      WordCase{LayoutSample::kUnitSallyLayoutName,
+                               &LayoutSample::BuildUnitSallyPackage, "MasterCommandButton", "..."},
                       WordCase{LayoutSample::kTroopsRowLayoutName,
-                               &LayoutSample::BuildTroopsRowPackage, "StatusButton", "ST"}),
+                               &LayoutSample::BuildTroopsRowPackage, "StatusButton", "ST"},
+                      WordCase{LayoutSample::kTroopsTableLayoutName,
+                               &LayoutSample::BuildTroopsTablePackage, "L1Button", "L1"},
+                      WordCase{LayoutSample::kTroopsTableLayoutName,
+                               &LayoutSample::BuildTroopsTablePackage, "R1Button", "R1"}),
     [](const ::testing::TestParamInfo<WordCase>& info) { return std::string(info.param.button); });
 
 }  // namespace
