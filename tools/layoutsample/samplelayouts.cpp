@@ -6422,17 +6422,20 @@ std::string BuildReplaceRaidGroupPackage() {
                      {form("", "IsSally"), form("XL", "IsSallyXL"), form("XXL", "IsSallyXXL")})},
              100.0f, 0.0f),
       Sprite("StatusIconTex", 540.0f, 8.0f),
-      Folder("IsVisibleCommandButton", {Button("CommandButton"), Label("CommandText", "...")},
-             580.0f, 0.0f)};
-  const std::vector<NodeSpec> nodes = {Folder(
-      "Panel",
-      {Frame("BaseTex", 680, 0.0f, 0.0f, 720.0f),
-       Folder("Members", {Loop("MemberLoop", 8, row, 0.0f, 64.0f)}, 24.0f, 80.0f),
-       Text("SallyCountText", 40.0f, 24.0f),
-       Folder("Decide", {Button("DecideButton", 1), Label("DecideText", "OK")}, 40.0f, 620.0f),
-       Sprite("IsTransform", 600.0f, 24.0f), Folder("placement_change", {}, 640.0f, 80.0f),
-       External("Xmark_button", 640.0f, 0.0f), External("cursor_anime", 0.0f, 80.0f)},
-      160.0f, 120.0f)};
+      Folder("IsVisibleCommandButton",
+             {Button("CommandButton"), LabelOnButton("CommandText", "...", kButtonWidth)}, 580.0f,
+             0.0f)};
+  const std::vector<NodeSpec> nodes = {
+      Folder("Panel",
+             {Frame("BaseTex", 680, 0.0f, 0.0f, 720.0f),
+              Folder("Members", {Loop("MemberLoop", 8, row, 0.0f, 64.0f)}, 24.0f, 80.0f),
+              Text("SallyCountText", 40.0f, 24.0f),
+              Folder("Decide",
+                     {Button("DecideButton", 1), LabelOnButton("DecideText", "OK", kButtonWidth)},
+                     40.0f, 620.0f),
+              Sprite("IsTransform", 600.0f, 24.0f), Folder("placement_change", {}, 640.0f, 80.0f),
+              External("Xmark_button", 640.0f, 0.0f), External("cursor_anime", 0.0f, 80.0f)},
+             160.0f, 120.0f)};
   return BuildTreePackage(kReplaceRaidGroupLayoutName, {{kReplaceRaidGroupLayoutName, nodes}});
 }
 
@@ -6441,6 +6444,9 @@ std::string BuildReplaceRaidGroupPackage() {
 // and marks draw over it, the row's menu button beside it.
 std::string BuildUnitSallyPackage() {
   constexpr float kRowWidth = 230.0f;
+  // A row's menu button, with its word over it, ends before the next
+  // column (kUnitSallyPageStep to the right).
+  constexpr float kCommandWidth = 80.0f;
   const auto rowMarks = [](const std::string& prefix, const std::string& chipPrefix,
                            const std::string& finished, const std::string& alert,
                            const std::string& disable, const std::string& commandFolder,
@@ -6456,7 +6462,9 @@ std::string BuildUnitSallyPackage() {
         BoxLabel(finished, "DONE", 52, 164.0f, 36.0f),
         BoxLabel(alert, "!", 16, 216.0f, 4.0f),
         BoxLabel(disable, "\u00D7", 20, 216.0f, 36.0f),
-        Folder(commandFolder, {Button(command), BoxLabel(command + "Text", "...", 40, 0.0f, 0.0f)},
+        Folder(commandFolder,
+               {RowButton(command, kCommandWidth),
+                LabelOnButton(command + "Text", "...", kCommandWidth)},
                250.0f, 16.0f)};
   };
   std::vector<NodeSpec> master = {RowCursorPlate("MasterCursorPlate", 230, 68.0f),
@@ -6532,16 +6540,17 @@ std::string BuildTroopsTablePackage() {
       Switch("IsSelectedSfs", 2, {Label("SfsPageTitle", "SFS", 160.0f, 280.0f)}),
   };
   const std::vector<NodeSpec> slot = {Folder("LoopOffset", {External(kTroopsRowLayoutName)})};
-  const std::vector<NodeSpec> nodes = {
-      Folder("Panel",
-             {Frame("BaseTex", 1300, -20.0f, -20.0f, 780.0f),
-              Folder("L1", {Button("L1Button"), Label("L1Text", "L1")}, 0.0f, 0.0f),
-              Folder("R1", {Button("R1Button"), Label("R1Text", "R1")}, 620.0f, 0.0f),
-              Folder("Detail", detail, 700.0f, 60.0f),
-              Folder("Rows", {Loop("UnitLoop", 8, slot, 0.0f, 0.0f)}, 0.0f, 0.0f),
-              ExternalOf("ScrollBarExternal", kScrollBarLayoutName, 660.0f, 68.0f),
-              External("Xmark_button", 1240.0f, -20.0f), External("cursor_anime", 0.0f, 68.0f)},
-             60.0f, 60.0f)};
+  const std::vector<NodeSpec> nodes = {Folder(
+      "Panel",
+      {Frame("BaseTex", 1300, -20.0f, -20.0f, 780.0f),
+       Folder("L1", {Button("L1Button"), LabelOnButton("L1Text", "L1", kButtonWidth)}, 0.0f, 0.0f),
+       Folder("R1", {Button("R1Button"), LabelOnButton("R1Text", "R1", kButtonWidth)}, 620.0f,
+              0.0f),
+       Folder("Detail", detail, 700.0f, 60.0f),
+       Folder("Rows", {Loop("UnitLoop", 8, slot, 0.0f, 0.0f)}, 0.0f, 0.0f),
+       ExternalOf("ScrollBarExternal", kScrollBarLayoutName, 660.0f, 68.0f),
+       External("Xmark_button", 1240.0f, -20.0f), External("cursor_anime", 0.0f, 68.0f)},
+      60.0f, 60.0f)};
   return BuildTreePackage(kTroopsTableLayoutName, {{kTroopsTableLayoutName, nodes}});
 }
 
@@ -6591,7 +6600,9 @@ std::string BuildTroopsRowPackage() {
                            Label("EnSlash", "/", 800.0f, 36.0f), Text("MaxEn", 820.0f, 36.0f)})}),
            Folder("PilotColumns"), Label("GenericPilot", "--", 660.0f, 4.0f)}),
       Switch("IsSelectedUnit", 2),
-      Folder("Status", {Button("StatusButton"), Label("StatusText", "ST")}, 940.0f, 16.0f),
+      // Right of the values, the word over its button.
+      Folder("Status", {Button("StatusButton"), LabelOnButton("StatusText", "ST", kButtonWidth)},
+             1080.0f, 16.0f),
   };
   return BuildTreePackage(kTroopsRowLayoutName, {{kTroopsRowLayoutName, nodes}});
 }

@@ -148,6 +148,14 @@ const char* GetStringFolderName(int language) {
   return language >= 1 && language <= 5 ? kFolders[language] : kFolders[0];
 }
 
+// A new scene begins in the map's log after the lines it holds (a log
+// with no lines yet begins with its first scene already).
+void MarkSceneInMapLog(RootTask* root) {
+  GameFlow::PlaceholderMap* map = root->GetPlaceholderMap();
+  Backlog* log = map != nullptr ? map->GetBacklog() : nullptr;
+  if (log != nullptr && !log->GetLog().GetRecords().empty()) log->AddSceneMark();
+}
+
 }  // namespace
 
 Initialization::Initialization(bool continueStage) : Task(TaskType::kNone, true) {
@@ -573,9 +581,7 @@ bool Initialization::RunStep(RootTask* root) {
       if (retry_) {
         root->RestoreStageStartBacklog();
       } else if (!restoring_) {
-        GameFlow::PlaceholderMap* map = root->GetPlaceholderMap();
-        Backlog* log = map != nullptr ? map->GetBacklog() : nullptr;
-        if (log != nullptr && !log->GetLog().GetRecords().empty()) log->AddSceneMark();
+        MarkSceneInMapLog(root);
       }
       step_ = restoring_ ? kStepRestoredLinks : kStepPowerUps;
       return true;
@@ -617,6 +623,9 @@ bool Initialization::RunStep(RootTask* root) {
       }
       if (!stage->IsReady()) return false;
       CreateScriptRunner();
+      // The second variant is a scene of its own in the log, after the
+      // event battle's lines.
+      MarkSceneInMapLog(root);
       step_ = kStepWaitReady;
       return true;
     }

@@ -550,10 +550,18 @@ TEST_F(MapStartUpWithUnitsTest, TheSecondVariantGoesOnWithItsOwnScriptOnTheSameM
   }
   ASSERT_FALSE(placed.empty());
 
+  // The log holds the first variant's lines; the second variant opens a
+  // scene of its own after them.
+  const std::vector<int32_t> marks = log->GetLog().GetSceneMarks();
+  const auto records = static_cast<int32_t>(log->GetLog().GetRecords().size());
+  ASSERT_GT(records, 0);
   auto* next = new Initialization(true);
   EXPECT_EQ(next->GetStep(), Initialization::kStepContinue);
   root_->AddTask(next, Task::kPriorityLast);
   ASSERT_TRUE(RunUntil([&] { return !root_->IsTaskAlive(next); })) << logged.Text();
+  std::vector<int32_t> expected = marks;
+  expected.push_back(records);
+  EXPECT_EQ(log->GetLog().GetSceneMarks(), expected);
   EXPECT_EQ(GetCurrentStageRecord().stageNumber, 1012);
   EXPECT_EQ(stage->GetTurn(), 0);
   EXPECT_EQ(root_->GetPhase(), 0);

@@ -179,7 +179,10 @@ void TalkWindow::BindButtons() {
     speed->SetPressCallback([this](LayoutNodeButton*, unsigned int mask) {
       if (mask == Input::kFirstPointer && ButtonsLive() && !IsAutoMode()) pointerFlags_ |= 1;
     });
+    // Let go on the button or dragged off it: a release away from the
+    // button never reaches it, and fast-forward would stay on.
     speed->SetReleaseCallback([this](LayoutNodeButton*, unsigned int) { pointerFlags_ &= ~1u; });
+    speed->SetCursorLeaveCallback([this](LayoutNodeButton*) { pointerFlags_ &= ~1u; });
   }
 }
 

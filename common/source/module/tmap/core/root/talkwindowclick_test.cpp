@@ -30,7 +30,9 @@
 #include "common/source/system/language/language.h"
 #include "common/source/system/language/languagefonts.h"
 #include "common/source/system/language/testsupport/residentfonts.h"
+#include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/scriptstring.h"
 #include "engine/font/fontcache.h"
 #include "engine/platform/window.h"
@@ -125,6 +127,17 @@ class TalkWindowClickTest : public ::testing::Test {
       Frame();
     }
   }
+  // The map started, its opening talk's first page on show; null when it
+  // does not come.
+  TalkWindow* StartTalk() {
+    root_ = std::make_unique<RootTask>();
+    root_->Start();
+    const bool shown = RunUntil([&] {
+      const TalkWindow* talk = Talk();
+      return talk != nullptr && talk->GetWindowState() == TalkWindow::kPageShown;
+    });
+    return shown ? Talk() : nullptr;
+  }
   TalkWindow* Talk() const {
     return dynamic_cast<TalkWindow*>(root_->FindTask(TalkWindow::kTypeId));
   }
@@ -143,13 +156,8 @@ class TalkWindowClickTest : public ::testing::Test {
 };
 
 TEST_F(TalkWindowClickTest, AClickOnTheWrittenPageShowsItWholeThenTurnsIt) {
-  root_ = std::make_unique<RootTask>();
-  root_->Start();
-  ASSERT_TRUE(RunUntil([&] {
-    const TalkWindow* talk = Talk();
-    return talk != nullptr && talk->GetWindowState() == TalkWindow::kPageShown;
-  }));
-  TalkWindow* talk = Talk();
+  TalkWindow* talk = StartTalk();
+  ASSERT_NE(talk, nullptr);
   ASSERT_EQ(talk->GetVoiceName(), "S100_01A_0010");
 
   // Where the player reads: the middle of the page's lines, and a point
@@ -175,6 +183,58 @@ TEST_F(TalkWindowClickTest, AClickOnTheWrittenPageShowsItWholeThenTurnsIt) {
   ASSERT_TRUE(RunUntil([&] { return talk->GetWindowState() == TalkWindow::kPageShown; }));
   Click(kMiddleX, kLowY);
   EXPECT_TRUE(RunUntil([&] { return Talk() == nullptr; }));
+}
+
+// Fast-forward runs while the player holds the speed button down; dragged
+// off the button and let go elsewhere (where the button never hears the
+// release), it ends, and the talk waits on its page again.
+TEST_F(TalkWindowClickTest, FastForwardEndsWhenThePointerIsDraggedOffTheSpeedButton) {
+  TalkWindow* talk = StartTalk();
+  ASSERT_NE(talk, nullptr);
+  LayoutAnime::LayAniPackage* strip =
+      talk->GetPackage() != nullptr ? talk->GetPackage()->FindSubPackage(TalkWindow::kButtonPackage)
+                                    : nullptr;
+  ASSERT_NE(strip, nullptr);
+  const auto* speed = strip->FindNodeOfClass<LayoutAnime::LayoutNodeButton>(
+      TalkWindow::kButtonPackage, "SpeedButton");
+  ASSERT_NE(speed, nullptr);
+  const LayoutAnime::Rect r = speed->GetScreenRect();
+  const auto client = [this](float x, float y) {
+    float point[2] = {x, y};
+    dav::VirtualToClient(*window_, point, kDesign);
+    return std::pair<int, int>{static_cast<int>(std::lround(point[0])),
+                               static_cast<int>(std::lround(point[1]))};
+  };
+  const auto [onX, onY] = client((r.left + r.right) * 0.5f, (r.top + r.bottom) * 0.5f);
+  const auto [offX, offY] = client(100.0f, 100.0f);
+  native::testsupport::PushFocus(Sdl(), true);
+  native::testsupport::PushMouseMove(Sdl(), onX, onY, 0, 0);
+  Frame();
+  native::testsupport::PushFocus(Sdl(), true);
+  native::testsupport::PushMouseButton(Sdl(), SDL_BUTTON_LEFT, true, onX, onY);
+  Frame();
+  Frame();
+  EXPECT_NE(talk->GetWindowFlags() & TalkWindow::kFlagFast, 0) << "held, the button runs";
+
+  // Dragged off with the button down, let go away from it.
+  native::testsupport::PushFocus(Sdl(), true);
+  native::testsupport::PushMouseMove(Sdl(), offX, offY, offX - onX, offY - onY);
+  Frame();
+  native::testsupport::PushFocus(Sdl(), true);
+  native::testsupport::PushMouseButton(Sdl(), SDL_BUTTON_LEFT, false, offX, offY);
+  Frame();
+  ASSERT_TRUE(RunUntil([&] {
+    const TalkWindow* open = Talk();
+    return open == nullptr ||
+           (open->GetWindowState() == TalkWindow::kPageShown && !open->IsPageFinished());
+  }));
+  ASSERT_EQ(Talk(), talk) << "fast-forward ran through the talk";
+  EXPECT_EQ(talk->GetWindowFlags() & TalkWindow::kFlagFast, 0);
+  const std::string page = talk->GetVoiceName();
+  for (int i = 0; i < 30; ++i) Frame();
+  EXPECT_EQ(Talk(), talk);
+  EXPECT_EQ(talk->GetVoiceName(), page) << "the page turned by itself";
+  EXPECT_FALSE(talk->IsPageFinished());
 }
 
 }  // namespace

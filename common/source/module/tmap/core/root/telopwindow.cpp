@@ -209,7 +209,10 @@ void TelopWindow::BindButtons() {
       if (mask == Input::kFirstPointer && shown_ && state_ == kShown && !TalkWindow::IsAutoMode())
         speedHeld_ = true;
     });
+    // Let go on the button or dragged off it (a release away from it never
+    // reaches it).
     speed->SetReleaseCallback([this](LayoutNodeButton*, unsigned int) { speedHeld_ = false; });
+    speed->SetCursorLeaveCallback([this](LayoutNodeButton*) { speedHeld_ = false; });
   }
   RefreshAutoDisplay();
 }
