@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -4576,12 +4577,19 @@ std::string BuildConditionWindowPackage(bool victory) {
 }
 
 std::string BuildTerrainWindowPackage() {
+  // The window grows with its rows: "BaseTex" is only the top edge (its
+  // width places the window), each shown row brings its own plate.
+  NodeSpec edge = Picture("BaseTex", kTerrainWindowEdge);
+  edge.value = static_cast<int>(kTerrainWindowWidth);
   const std::vector<NodeSpec> nodes = {
-      Picture("BaseTex", kTerrainWindowWidth),
-      Loop("TerrainLoop", 4,
-           {Folder("BaseFolder", {ClippedText("TerrainName", 150, 16.0f, 16.0f),
-                                  ClippedText("Number", 60, 170.0f, 16.0f)})},
-           0.0f, 40.0f)};
+      edge, Loop("TerrainLoop", 4,
+                 {Folder("BaseFolder",
+                         {Tinted(Fill("RowPlate", static_cast<int>(kTerrainWindowWidth),
+                                      kTerrainWindowRowHeight, 0.0f, kTerrainWindowEdge),
+                                 kTerrainWindowPlate),
+                          ClippedText("TerrainName", 150, 16.0f, 16.0f),
+                          ClippedText("Number", 60, 170.0f, 16.0f)})},
+                 0.0f, kTerrainWindowRowHeight)};
   return BuildTreePackage(kTerrainWindowLayoutName, {{kTerrainWindowLayoutName, nodes}});
 }
 
@@ -6165,6 +6173,27 @@ std::string BuildUnitSallyPackage() {
 // the cursor's unit (index, chips, marks, values of the three pages) and
 // the eight row slots, each showing the row layout.
 std::string BuildTroopsTablePackage() {
+  // The pilot page: the level and the eleven stats in three columns, then
+  // the destroy counts (not told for enemies).
+  std::vector<NodeSpec> pilotValues = {Label("PilotLevelLabel", "Lv", 0.0f, 0.0f),
+                                       Text("PilotLevel", 60.0f, 0.0f)};
+  const std::pair<const char*, const char*> stats[] = {
+      {"CMD", "CommandValue"},     {"SHT", "ShootingValue"},       {"MEL", "FightValue"},
+      {"DEF", "CharacterDefenseValue"}, {"RCT", "ReactionValue"},  {"AWK", "AwakeValue"},
+      {"AST", "AssistanceValue"},  {"COM", "CommunicationValue"},  {"MNT", "MaintenanceValue"},
+      {"STR", "SteeringValue"},    {"CHM", "CharmValue"}};
+  for (size_t i = 0; i < std::size(stats); ++i) {
+    const float x = static_cast<float>(i % 3) * 180.0f;
+    const float y = 36.0f + static_cast<float>(i / 3) * 28.0f;
+    pilotValues.push_back(Label(std::string(stats[i].second) + "Label", stats[i].first, x, y));
+    pilotValues.push_back(Text(stats[i].second, x + 60.0f, y));
+  }
+  pilotValues.push_back(Folder("IsVisibleDestroyCount",
+                               {Label("StageDestroyLabel", "KO", 0.0f, 0.0f),
+                                Text("DestroyCountInStage", 60.0f, 0.0f),
+                                Label("TotalDestroyLabel", "TOTAL", 180.0f, 0.0f),
+                                Text("TotalDestroyCount", 260.0f, 0.0f)},
+                               0.0f, 148.0f));
   const std::vector<NodeSpec> detail = {
       UnitColourSwitch("ArmyType", 560, 6.0f),
       Text("CurrentIndex", 0.0f, 12.0f),
@@ -6186,8 +6215,14 @@ std::string BuildTroopsTablePackage() {
                    Label("DefenseLabel", "DEF", 180.0f, 36.0f), Text("DefenseValue", 240.0f, 36.0f),
                    Label("MobilityLabel", "MOB", 360.0f, 36.0f),
                    Text("MobilityValue", 440.0f, 36.0f)}),
-           Folder("PilotValues",
-                  {Label("PilotLevelLabel", "Lv", 0.0f, 0.0f), Text("PilotLevel", 60.0f, 0.0f)})}),
+           Folder("PilotValues", pilotValues)}),
+      Label("IsBikkuri", "!", 420.0f, 48.0f),
+      Label("SecretLeaderExternal", "LEADER", 440.0f, 48.0f),
+      Folder("IsVisibleHeaderGet", {Label("GetLabel", "GET", 0.0f, 0.0f)}, 0.0f, 130.0f),
+      Folder("IsVisibleGet",
+             {Tinted(Fill("GetGaugeBase", 86, 8.0f), 0x303030), Fill("GetGauge", 86, 8.0f),
+              Switch("IsGetGaugeMax", 2, {Label("GetMax", "MAX", 100.0f, -10.0f)})},
+             60.0f, 136.0f),
       Folder("Aptitudes",
              {Label("SpaceLabel", "SPC", 0.0f, 0.0f), Text("SpaceValue", 0.0f, 28.0f),
               Label("SkyLabel", "AIR", 90.0f, 0.0f), Text("SkyValue", 90.0f, 28.0f),
@@ -6243,8 +6278,21 @@ std::string BuildTroopsRowPackage() {
       Sprite("IsSelectedCharacterChip", 136.0f, 0.0f),
       Sprite("IsSelectedSfsChip", 272.0f, 0.0f),
       Label("IsFinishedAction", "DONE", 4.0f, 44.0f),
+      Tinted(Fill("IsFinishedActionCharacter", 56, 4.0f, 140.0f, 62.0f), 0x606060),
+      Label("IsBikkuri", "!", 64.0f, 6.0f),
+      Label("SecretLeaderExternal", "LEADER", 64.0f, 24.0f),
       Label("IsRaidGroup", "RAID", 140.0f, 44.0f),
       Label("IsEnemy", "ENEMY", 560.0f, 44.0f),
+      Folder("Score", {Label("ScoreLabel", "PT", 0.0f, 0.0f), Text("Score", 40.0f, 0.0f)}, 520.0f,
+             44.0f),
+      Folder("IsVisibleGet",
+             {Tinted(Fill("GetGaugeBase", 86, 8.0f), 0x303030), Fill("GetGauge", 86, 8.0f),
+              Switch("IsGetGaugeMax", 2, {Label("GetMax", "MAX", 90.0f, -8.0f)})},
+             276.0f, 62.0f),
+      Folder("IsVisibleTension",
+             {Switch("IsHighTension", 2,
+                     {Text("HighTensionText", 0.0f, 0.0f), Text("NormalTensionText", 0.0f, 0.0f)})},
+             660.0f, 36.0f),
       Folder("IsPlayerArmy", {Label("GroupLabel", "G"), Text("GroupNumber", 20.0f, 0.0f)}, 560.0f,
              4.0f),
       ClippedText("UnitName", 220, 420.0f, 4.0f),
@@ -6257,8 +6305,14 @@ std::string BuildTroopsRowPackage() {
                    Label("HpSlash", "/", 800.0f, 4.0f), Text("MaxHp", 820.0f, 4.0f),
                    Folder("EnExternal",
                           {Label("EnLabel", "EN", 660.0f, 36.0f), Text("CurrentEn", 700.0f, 36.0f),
-                           Label("EnSlash", "/", 800.0f, 36.0f), Text("MaxEn", 820.0f, 36.0f)})}),
-           Folder("PilotColumns"), Label("GenericPilot", "--", 660.0f, 4.0f)}),
+                           Label("EnSlash", "/", 800.0f, 36.0f), Text("MaxEn", 820.0f, 36.0f)}),
+                   Tinted(Fill("IsVisbleExpGauge", 86, 4.0f, 660.0f, 64.0f), 0x4080C0)}),
+           Folder("PilotColumns",
+                  {Label("AbilityLabel", "SP", 820.0f, 4.0f), Text("AbilityCount", 850.0f, 4.0f),
+                   ClippedText("AbilityName", 160, 760.0f, 36.0f),
+                   ClippedText("AbilityName01", 160, 760.0f, 24.0f),
+                   ClippedText("AbilityName02", 160, 760.0f, 48.0f)}),
+           Label("GenericPilot", "--", 660.0f, 4.0f)}),
       Switch("IsSelectedUnit", 2),
       Folder("Status", {Button("StatusButton"), Label("StatusText", "ST")}, 940.0f, 16.0f),
   };
