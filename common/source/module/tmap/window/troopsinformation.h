@@ -160,6 +160,8 @@ class TroopsInformation final : public LayoutTask,
   void FillHeader();
   // The row's name: the cursor row's scrolls as the marquee.
   void PlaceRowName(LayoutAnime::LayAniPackage* row, bool selected);
+  // The detail area's team line and leader mark.
+  static void ShowTeamText(LayoutAnime::LayAniPackage* package, const Unit* u);
   // An enemy's two held special abilities: their count and names.
   static void ShowHeldAbilities(LayoutAnime::LayAniPackage* row, const Unit* u);
   void SetHeaderChips();

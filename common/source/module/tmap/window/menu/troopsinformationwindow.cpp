@@ -93,6 +93,12 @@ constexpr uint8_t kTroopsGetNoEntry = 255;
 constexpr int32_t kTroopsNormalTensionText = 105690;
 constexpr int32_t kTroopsHighTensionText = 105730;
 constexpr int kTroopsHighTensionLevel = 4;
+// The detail area's team line: a warship, a group's master (or a member
+// in no team), the first or second team, no group (or a raid group).
+constexpr int kTeamTextWarship = 0;
+constexpr int kTeamTextMaster = 1;
+constexpr int kTeamTextFirstTeam = 2;
+constexpr int kTeamTextNoGroup = 4;
 
 void PlayTroopsSe(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
 
@@ -629,6 +635,7 @@ void TroopsInformation::FillHeader() {
   const Unit* m = TroopsMachineShown(u, page);
   TroopsShowNode(package, kTroopsTable, "IsFinishedAction", TroopsHasFinished(m));
   TroopsShowMarks(package, kTroopsTable, u);
+  ShowTeamText(package, u);
   if (unitArmy == 0)
     TroopsSetText(package, kTroopsTable, "GroupNumber", TroopsNumber(e->groupNumber));
   TroopsSetGetGauge(package, kTroopsTable, u, page);
@@ -786,6 +793,33 @@ void TroopsInformation::SetupRow(int index) {
                 platform ? TroopsPlaceholder() : TroopsNumber(m->GetMaxEn()));
   TroopsShowNode(row, kTroopsRowLayout, "EnExternal", !platform);
   TroopsShowNode(row, kTroopsRowLayout, "IsVisbleExpGauge", !platform);
+}
+
+void TroopsInformation::ShowTeamText(LayAniPackage* package, const Unit* u) {
+  int text = kTeamTextNoGroup;
+  bool leader = false;
+  const Military::Group* group = u->GetGroupRecord();
+  if (u->IsWarship()) {
+    text = kTeamTextWarship;
+  } else if (u->IsGroupMaster()) {
+    text = kTeamTextMaster;
+  } else if (group == nullptr) {
+    text = kTeamTextNoGroup;
+  } else if (group->isRaid()) {
+    // The raid's leader is the member of its first slot; a carrier
+    // platform leads with the leader it carries.
+    const Military::Member* first = group->getTeamMember(0, false);
+    if (first != nullptr && u->IsCarrierPlatform()) first = first->getSfsPartner(false);
+    const Military::Member* member = u->GetMember();
+    leader = first != nullptr && member != nullptr && member->getMachine() != nullptr &&
+             member->getMachine() == first->getMachine();
+  } else {
+    const int team = group->getTeamIndex(u->GetGroupSlot());
+    text = team < 0 ? kTeamTextMaster : kTeamTextFirstTeam + team;
+    leader = u->IsSlotLeader();
+  }
+  TroopsSetSwitch(package, kTroopsTable, "TeamTextSwitch", text);
+  TroopsShowNode(package, kTroopsTable, "IsLeader", leader);
 }
 
 void TroopsInformation::ShowHeldAbilities(LayAniPackage* row, const Unit* u) {

@@ -305,9 +305,17 @@ TEST_F(InformationCycleTest, EachPageShowsItsColumnsForTheCursorsUnit) {
   ASSERT_TRUE(RunUntil([troops] { return troops->state == TroopsInformation::kInput; }));
   const char* table = TroopsInformation::kLayoutName;
   const char* row = LayoutSample::kTroopsRowLayoutName;
+  LayoutAnime::LayAniPackage* tablePackage = LayoutAnime::GetGlobalManager().FindPackage(table);
+  const auto teamLine = [tablePackage, table] {
+    const auto* line = tablePackage->GetNodeSwitch(table, "TeamTextSwitch");
+    return line != nullptr ? line->GetSwitchIndex() : -1;
+  };
   EXPECT_FALSE(Visible(table, "IsBikkuri")) << "the warship carries no mark";
+  EXPECT_EQ(teamLine(), 0) << "the warship's line";
   Press(kCycleDown);
   ASSERT_EQ(troops->CursorEntry()->unit, master);
+  EXPECT_EQ(teamLine(), 1) << "the master's line";
+  EXPECT_FALSE(Visible(table, "IsLeader"));
   EXPECT_TRUE(Visible(table, "IsBikkuri"));
   // The row layout is filled anew per row: the master's is the last.
   EXPECT_TRUE(Visible(row, "IsBikkuri"));
