@@ -4582,14 +4582,14 @@ std::string BuildTerrainWindowPackage() {
   NodeSpec edge = Picture("BaseTex", kTerrainWindowEdge);
   edge.value = static_cast<int>(kTerrainWindowWidth);
   const std::vector<NodeSpec> nodes = {
-      edge, Loop("TerrainLoop", 4,
-                 {Folder("BaseFolder",
-                         {Tinted(Fill("RowPlate", static_cast<int>(kTerrainWindowWidth),
-                                      kTerrainWindowRowHeight, 0.0f, kTerrainWindowEdge),
-                                 kTerrainWindowPlate),
-                          ClippedText("TerrainName", 150, 16.0f, 16.0f),
-                          ClippedText("Number", 60, 170.0f, 16.0f)})},
-                 0.0f, kTerrainWindowRowHeight)};
+      edge,
+      Loop("TerrainLoop", 4,
+           {Folder("BaseFolder", {Tinted(Fill("RowPlate", static_cast<int>(kTerrainWindowWidth),
+                                              kTerrainWindowRowHeight, 0.0f, kTerrainWindowEdge),
+                                         kTerrainWindowPlate),
+                                  ClippedText("TerrainName", 150, 16.0f, 16.0f),
+                                  ClippedText("Number", 60, 170.0f, 16.0f)})},
+           0.0f, kTerrainWindowRowHeight)};
   return BuildTreePackage(kTerrainWindowLayoutName, {{kTerrainWindowLayoutName, nodes}});
 }
 
@@ -6178,22 +6178,21 @@ std::string BuildTroopsTablePackage() {
   std::vector<NodeSpec> pilotValues = {Label("PilotLevelLabel", "Lv", 0.0f, 0.0f),
                                        Text("PilotLevel", 60.0f, 0.0f)};
   const std::pair<const char*, const char*> stats[] = {
-      {"CMD", "CommandValue"},     {"SHT", "ShootingValue"},       {"MEL", "FightValue"},
-      {"DEF", "CharacterDefenseValue"}, {"RCT", "ReactionValue"},  {"AWK", "AwakeValue"},
-      {"AST", "AssistanceValue"},  {"COM", "CommunicationValue"},  {"MNT", "MaintenanceValue"},
-      {"STR", "SteeringValue"},    {"CHM", "CharmValue"}};
+      {"CMD", "CommandValue"},          {"SHT", "ShootingValue"},      {"MEL", "FightValue"},
+      {"DEF", "CharacterDefenseValue"}, {"RCT", "ReactionValue"},      {"AWK", "AwakeValue"},
+      {"AST", "AssistanceValue"},       {"COM", "CommunicationValue"}, {"MNT", "MaintenanceValue"},
+      {"STR", "SteeringValue"},         {"CHM", "CharmValue"}};
   for (size_t i = 0; i < std::size(stats); ++i) {
     const float x = static_cast<float>(i % 3) * 180.0f;
     const float y = 36.0f + static_cast<float>(i / 3) * 28.0f;
     pilotValues.push_back(Label(std::string(stats[i].second) + "Label", stats[i].first, x, y));
     pilotValues.push_back(Text(stats[i].second, x + 60.0f, y));
   }
-  pilotValues.push_back(Folder("IsVisibleDestroyCount",
-                               {Label("StageDestroyLabel", "KO", 0.0f, 0.0f),
-                                Text("DestroyCountInStage", 60.0f, 0.0f),
-                                Label("TotalDestroyLabel", "TOTAL", 180.0f, 0.0f),
-                                Text("TotalDestroyCount", 260.0f, 0.0f)},
-                               0.0f, 148.0f));
+  pilotValues.push_back(Folder(
+      "IsVisibleDestroyCount",
+      {Label("StageDestroyLabel", "KO", 0.0f, 0.0f), Text("DestroyCountInStage", 60.0f, 0.0f),
+       Label("TotalDestroyLabel", "TOTAL", 180.0f, 0.0f), Text("TotalDestroyCount", 260.0f, 0.0f)},
+      0.0f, 148.0f));
   const std::vector<NodeSpec> detail = {
       UnitColourSwitch("ArmyType", 560, 6.0f),
       Text("CurrentIndex", 0.0f, 12.0f),
@@ -6219,9 +6218,10 @@ std::string BuildTroopsTablePackage() {
       Label("IsBikkuri", "!", 420.0f, 48.0f),
       Label("SecretLeaderExternal", "LEADER", 440.0f, 48.0f),
       Switch("TeamTextSwitch", 5,
-             {Label("TeamWarship", "SHIP", 160.0f, 84.0f), Label("TeamMaster", "MASTER", 160.0f, 84.0f),
-              Label("TeamFirst", "TEAM 1", 160.0f, 84.0f), Label("TeamSecond", "TEAM 2", 160.0f, 84.0f),
-              Folder("")}),
+             {Label("TeamWarship", "SHIP", 160.0f, 84.0f),
+              Label("TeamMaster", "MASTER", 160.0f, 84.0f),
+              Label("TeamFirst", "TEAM 1", 160.0f, 84.0f),
+              Label("TeamSecond", "TEAM 2", 160.0f, 84.0f), Folder("")}),
       Folder("IsLeader", {Label("LeaderMark", "LEAD", 260.0f, 84.0f)}),
       Folder("IsVisibleHeaderGet", {Label("GetLabel", "GET", 0.0f, 0.0f)}, 0.0f, 130.0f),
       Folder("IsVisibleGet",

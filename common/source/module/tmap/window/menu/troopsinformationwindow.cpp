@@ -765,9 +765,11 @@ void TroopsInformation::SetupRow(int index) {
     const int tension = member != nullptr ? member->getPilotTensionLevel() : 0;
     const bool high = tension >= kTroopsHighTensionLevel;
     TroopsSetSwitch(row, kTroopsRowLayout, "IsHighTension", high ? 0 : 1);
-    if (auto* text = row->GetNodeText(kTroopsRowLayout, high ? "HighTensionText" : "NormalTensionText")) {
-      const int32_t id = high ? kTroopsHighTensionText + 10 * (std::min(tension, 5) - kTroopsHighTensionLevel)
-                              : kTroopsNormalTensionText + 10 * std::max(tension, 0);
+    if (auto* text =
+            row->GetNodeText(kTroopsRowLayout, high ? "HighTensionText" : "NormalTensionText")) {
+      const int32_t id =
+          high ? kTroopsHighTensionText + 10 * (std::min(tension, 5) - kTroopsHighTensionLevel)
+               : kTroopsNormalTensionText + 10 * std::max(tension, 0);
       text->SetStringId(id, false);
     }
     if (enemy) ShowHeldAbilities(row, u);

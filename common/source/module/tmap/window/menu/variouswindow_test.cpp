@@ -21,8 +21,8 @@
 #include "common/source/module/tmap/window/troopsinformation.h"
 #include "common/source/system/input/input.h"
 #include "common/source/system/language/language.h"
-#include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
+#include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
@@ -326,8 +326,7 @@ TEST_F(InformationCycleTest, EachPageShowsItsColumnsForTheCursorsUnit) {
   EXPECT_EQ(troops->scrollBar->GetVisible(), 2);
   EXPECT_NE(troops->marquee, nullptr);
   const Military::Machine* machine = master->GetMember()->getMachine();
-  const char* aptitudes[] = {"SpaceValue", "SkyValue", "GroundValue", "SurfaceValue",
-                             "WaterValue"};
+  const char* aptitudes[] = {"SpaceValue", "SkyValue", "GroundValue", "SurfaceValue", "WaterValue"};
   for (int t = 0; t < 5; ++t) {
     const int a = machine->getAptitude(t, false);
     ASSERT_NE(TextNode(table, aptitudes[t]), nullptr) << aptitudes[t];
