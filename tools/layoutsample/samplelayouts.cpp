@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -75,6 +76,10 @@ void AddLinearKey(Pb::PbTimelineVec2F* timeline, float time, float x, float y, f
 // needs more or longer animations raises them while it is built.
 int g_animations = kSampleAnimations;
 int g_duration = kSampleDuration;
+// Set while a layout with a form-change hint is built: its animations 1
+// (the hint's opening) and 2 (its pulse) leave every item still but the
+// item of this name, which grows and shrinks back.
+const char* g_hintItem = nullptr;
 struct AnimationScope {
   AnimationScope(int animations, int duration) {
     g_animations = animations;
@@ -83,6 +88,13 @@ struct AnimationScope {
   ~AnimationScope() {
     g_animations = kSampleAnimations;
     g_duration = kSampleDuration;
+    g_hintItem = nullptr;
+  }
+};
+// Three animations: still, the hint's opening and its pulse on `item`.
+struct HintAnimationScope : AnimationScope {
+  explicit HintAnimationScope(const char* item) : AnimationScope(3, kSampleDuration) {
+    g_hintItem = item;
   }
 };
 
@@ -105,7 +117,7 @@ void FillBase(Pb::BaseParameter* record, int animation, float x, float y) {
   SetVec2(record->mutable_pivot(), 0.0f, 0.0f);
   record->mutable_rotation()->set_constant(0.0f);
   SetSingleColor(record->mutable_color(), 1.0f, 1.0f, 1.0f, 1.0f);
-  if (animation == 1) {
+  if (animation == 1 && g_hintItem == nullptr) {
     Pb::PbTimelineParamVec2F* position = record->mutable_position();
     position->set_animated(true);
     AddLinearKey(position->mutable_timeline(), 0.0f, kSlideDistance, 0.0f,
@@ -114,11 +126,28 @@ void FillBase(Pb::BaseParameter* record, int animation, float x, float y) {
   }
 }
 
+// The hint item's look in animations 1 and 2: it grows by a quarter over
+// 10 frames and shrinks back over the next 10.
+void FillHintPulse(Pb::BaseParameter* record) {
+  constexpr float kPulseFrames = 10.0f;
+  constexpr float kPulseGrowth = 0.25f;
+  Pb::PbTimelineParamVec2F* scale = record->mutable_scale();
+  scale->set_animated(true);
+  const float slope = kPulseGrowth / kPulseFrames;
+  AddLinearKey(scale->mutable_timeline(), 0.0f, 1.0f, 1.0f, slope, slope);
+  AddLinearKey(scale->mutable_timeline(), kPulseFrames, 1.0f + kPulseGrowth, 1.0f + kPulseGrowth,
+               -slope, -slope);
+  AddLinearKey(scale->mutable_timeline(), 2.0f * kPulseFrames, 1.0f, 1.0f, 0.0f, 0.0f);
+}
+
 Pb::BaseItem* InitItem(Pb::BaseItem* item, Pb::ItemType type, const char* name, float x, float y) {
   item->set_item_type(type);
   item->set_name(name);
+  const bool hint = g_hintItem != nullptr && std::string(name) == g_hintItem;
   for (int animation = 0; animation < g_animations; ++animation) {
-    FillBase(item->mutable_base_parameter()->add_parameters(), animation, x, y);
+    Pb::BaseParameter* record = item->mutable_base_parameter()->add_parameters();
+    FillBase(record, animation, x, y);
+    if (hint && animation >= 1) FillHintPulse(record);
   }
   return item;
 }
@@ -6081,6 +6110,7 @@ std::string BuildPlayerSallyScreenPackage() {
 // menu's button), the count line, the decide button, the form-change hint
 // and the close mark and cursor.
 std::string BuildReplaceRaidGroupPackage() {
+  const HintAnimationScope hint("IsTransform");
   const auto form = [](const std::string& prefix, const std::string& onMap) {
     std::vector<NodeSpec> nodes = {RowButton(prefix + "MemberButton", 420.0f, 0, 56.0f),
                                    Picture(prefix + "UnitChip", 48.0f, 40.0f, 0.0f),
@@ -6117,6 +6147,7 @@ std::string BuildReplaceRaidGroupPackage() {
 // of four member rows; each row's button first so that the row's chips
 // and marks draw over it, the row's menu button beside it.
 std::string BuildUnitSallyPackage() {
+  const HintAnimationScope hint("IsTransform");
   constexpr float kRowWidth = 230.0f;
   const auto rowMarks = [](const std::string& prefix, const std::string& chipPrefix,
                            const std::string& finished, const std::string& alert,
