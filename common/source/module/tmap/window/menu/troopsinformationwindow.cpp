@@ -848,19 +848,13 @@ void TroopsInformation::PlaceRowName(LayAniPackage* row, bool selected) {
   if (text == nullptr) return;
   // The rows share one name node: the cursor row's runs as the marquee,
   // the others stand still at its resting place.
-  if (selected) {
-    if (marquee == nullptr) {
-      marquee = std::make_unique<CommonLayout::ScrollText>(text, kTroopsMarqueeSpeed, true);
-      const char* words = text->GetText();
-      marquee->SetupWithText(0.0f, words != nullptr ? words : "");
-      marquee->Reset();
-    }
-    text->SetPosition(marquee->GetCurrentX(), marquee->GetCurrentY(), false);
-    text->SetAlpha(marquee->GetCurrentAlpha(), false);
-  } else if (marquee != nullptr) {
-    text->SetPosition(marquee->GetRestX(), marquee->GetRestY(), false);
-    text->SetAlpha(1.0f, false);
+  if (selected && marquee == nullptr) {
+    marquee = std::make_unique<CommonLayout::ScrollText>(text, kTroopsMarqueeSpeed, true);
+    const char* words = text->GetText();
+    marquee->SetupWithText(0.0f, words != nullptr ? words : "");
+    marquee->Reset();
   }
+  if (marquee != nullptr) marquee->PlaceSharedNode(text, selected);
 }
 
 void TroopsInformation::Terminate(const TaskParam& param) {
