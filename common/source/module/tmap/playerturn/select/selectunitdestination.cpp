@@ -73,14 +73,8 @@ constexpr uint32_t kDestNoGroupAttack = 1u << 14;
 constexpr uint8_t kDestDrawSallyMark = 1u << 4;
 constexpr uint8_t kDestTintAllMove = 1u << 0;
 constexpr float kDestRangeScale = 1.0f;
-// The launch preview: translucent, drawn over the warship.
-constexpr float kDestPreviewAlpha = 0.65f;
-constexpr int32_t kDestPreviewPriority = 150200;
 // The machine that crosses the map by warping rather than along a route.
 constexpr const char* kDestWarpMachine = "G9990U00100";
-// Piece kinds with a piece package of their own.
-constexpr uint8_t kDestFirstPieceKind = 3;
-constexpr uint8_t kDestNoPieceKind = 4;
 
 // Layers a launch may choose between, and the map type flag that keeps
 // every launch on one layer.
@@ -288,9 +282,7 @@ void SelectUnitDestination::Update(const TaskParam& param) {
     End();
     return;
   }
-  for (LaunchPreview& preview : previews_) {
-    if (preview.piece != nullptr) preview.piece->Update(param);
-  }
+  previews_.Update(param);
   if (rangeDisplay_ != nullptr && ShowsRangeDisplay()) rangeDisplay_->Update(param);
   if (IsLaunch()) LoadPreviewPieces();
   SetUpFloatLandButtons();
@@ -948,65 +940,20 @@ void SelectUnitDestination::PlaceAtStart(CellPos start) {
 
 void SelectUnitDestination::LoadPreviewPieces() {
   if (previewState_ == 2) return;
-  ResourceManager* manager = FindResourceManager(GetRoot());
   if (previewState_ == 0) {
-    previews_[0].unit = unit_;
-    previews_[1].unit = unit_->rider;
-    for (LaunchPreview& p : previews_) {
-      const uint8_t kind = p.unit != nullptr ? p.unit->GetPieceKind() : 0;
-      const Military::Machine* machine = p.unit != nullptr ? p.unit->GetUnitRecord() : nullptr;
-      p.done = kind < kDestFirstPieceKind || kind == kDestNoPieceKind || manager == nullptr ||
-               machine == nullptr || !machine->spec;
-      if (!p.done) p.package = manager->LoadKomaPkd(machine->getSpecId(), false);
-    }
+    previews_.Start(unit_, unit_->rider);
     previewState_ = 1;
   }
-  bool all = true;
-  for (LaunchPreview& p : previews_) {
-    if (p.done) continue;
-    all = false;
-    if (p.model == nullptr) {
-      if (p.package == nullptr || p.package->IsFailed()) {
-        p.done = true;
-        continue;
-      }
-      if (!p.package->IsReady()) continue;
-      const std::string id = Database::formatSpecId(p.unit->GetUnitRecord()->getSpecId());
-      uint32_t size = 0;
-      const uint8_t* entry = p.package->FindEntry((id + "a.zip").c_str(), &size);
-      if (entry == nullptr) {
-        p.done = true;
-        continue;
-      }
-      p.model = manager->LoadKomaPackage((id + "a").c_str(), entry, size, false);
-    }
-    if (p.model == nullptr || p.model->IsFailed()) {
-      p.done = true;
-      continue;
-    }
-    if (!p.model->IsReady()) continue;
-    p.piece = std::make_unique<KomaPlayer>(p.model->GetZipHandle(), &p.model->GetTextures(), true,
-                                           nullptr, direction_, p.unit->terrainLayer, true, false);
-    p.piece->SetCellPosition(warship_->cell.x, warship_->cell.y);
-    p.piece->SetColor(1.0f, 1.0f, 1.0f, kDestPreviewAlpha);
-    p.piece->SetDrawPriority(kDestPreviewPriority);
-    p.piece->playerFlags =
-        static_cast<uint8_t>(p.piece->playerFlags & ~KomaPlayer::kFlagVisibleUseMapWeapon);
-    p.done = true;
-  }
-  if (all) previewState_ = 2;
+  if (previews_.Load(direction_, warship_->cell)) previewState_ = 2;
 }
 
 void SelectUnitDestination::DrawPreviewPieces(const TaskParam& param) {
   // Once the unit stands on the map the preview has nothing to show.
-  if (!unit_->IsAboard()) return;
-  for (LaunchPreview& preview : previews_) {
-    if (preview.piece != nullptr) preview.piece->Draw(param);
-  }
+  if (unit_->IsAboard()) previews_.Draw(param);
 }
 
 const KomaPlayer* SelectUnitDestination::GetPreviewPiece(int which) const {
-  return which == 0 || which == 1 ? previews_[static_cast<size_t>(which)].piece.get() : nullptr;
+  return previews_.Get(which);
 }
 
 void SelectUnitDestination::RestorePieceMarks() {
@@ -1053,7 +1000,7 @@ void SelectUnitDestination::Terminate(const TaskParam& param) {
     // The rider a launch preview showed stays with the warship.
     if (unit_->IsAboard() && unit_->rider != nullptr) unit_->SetRider(nullptr);
   }
-  for (LaunchPreview& preview : previews_) preview.piece.reset();
+  previews_.Reset();
   if (cursor_ != nullptr) {
     cursor_->flags = static_cast<uint8_t>(cursor_->flags &
                                           ~(Cursor::kFlagInvalidCell | Cursor::kFlagTurnButtons));

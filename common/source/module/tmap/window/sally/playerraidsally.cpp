@@ -29,6 +29,7 @@
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "common/source/utility/drawing/layoutanime/layouttexture.h"
 #include "common/source/utility/drawing/layoutanime/spritenodes.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
 
@@ -81,7 +82,9 @@ int32_t PlayerRaidSally::SlotSize(const Military::Member* member) {
 }
 
 PlayerRaidSally::PlayerRaidSally(SortiePoint* sortiePoint, int groupIndex)
-    : MapControllerOperation(TaskType::kNone), point(sortiePoint) {
+    : MapControllerOperation(TaskType::kNone),
+      point(sortiePoint),
+      unitTexture(std::make_unique<LayoutAnime::LayoutTexture>(kUnitTextureMiB)) {
   SetTypeId(kTypeId);
   const Military::Buffers* pool = Military::Buffers::get(0);
   const Military::Group* group = pool != nullptr && groupIndex >= 0
@@ -95,6 +98,7 @@ PlayerRaidSally::PlayerRaidSally(SortiePoint* sortiePoint, int groupIndex)
       members.push_back(member);
       slotStarts.push_back(total);
       total += SlotSize(member);
+      AddLargeChip(member);
     }
   }
   for (int32_t slot = total; slot <= kSlotCount; ++slot) slotStarts.push_back(slot);
@@ -145,6 +149,7 @@ void PlayerRaidSally::Initialize(const TaskParam& param) {
 }
 
 void PlayerRaidSally::Terminate(const TaskParam& param) {
+  figures.Reset();
   Detach();
   MapControllerOperation::Terminate(param);
   if (LayAniPackage* package = package_.GetPackage()) {
@@ -199,8 +204,8 @@ void PlayerRaidSally::GetInformationMessageId(int32_t* messageId, int32_t* hideC
 }
 
 void PlayerRaidSally::Draw(const TaskParam& param) {
-  (void)param;
   if (LayAniPackage* package = Package()) package->Draw();
+  if (state >= kStatePlacing && state <= kStateTurning) figures.Draw(param);
 }
 
 void PlayerRaidSally::Update(const TaskParam& param) {
@@ -233,7 +238,9 @@ void PlayerRaidSally::Update(const TaskParam& param) {
       ListInput(param);
       break;
     case kStateLoadFigure:
-      state = kStateMakeFigure;
+      // The figures stand where the unit would, on the cursor's cell.
+      if (unit == nullptr || map == nullptr || figures.Load(unit->direction, map->GetCursorCell()))
+        state = kStateMakeFigure;
       break;
     case kStateMakeFigure:
       SetRootVisible(false);
@@ -264,9 +271,53 @@ void PlayerRaidSally::Update(const TaskParam& param) {
     default:
       break;
   }
+  if (state >= kStatePlacing && state <= kStateTurning) MoveFigures(param);
+  unitTexture->Update(param.deltaTime);
+  if (state >= kStateList && state != kStateEnd) UpdateHint();
 }
 
 // ---- layout ----------------------------------------------------------------
+
+std::string PlayerRaidSally::LargeChipName(const Military::Member* member) {
+  const Military::Machine* machine = member != nullptr ? member->getMachine() : nullptr;
+  if (machine == nullptr) return {};
+  const int32_t size = SlotSize(member);
+  if (size != kLargeSlots && size != kLargestSlots) return {};
+  return Database::formatSpecId(machine->getSpecId()) +
+         (size == kLargeSlots ? kLargeChipSuffix : kLargestChipSuffix);
+}
+
+void PlayerRaidSally::AddLargeChip(const Military::Member* member) {
+  const std::string name = LargeChipName(member);
+  if (name.empty()) return;
+  const std::string path =
+      std::string(SlotSize(member) == kLargeSlots ? kLargeChipFolder : kLargestChipFolder) + name +
+      ".txd";
+  unitTexture->AddTxd(path.c_str(), 1, false);
+}
+
+void PlayerRaidSally::UpdateHint() {
+  LayAniPackage* package = Package();
+  if (package == nullptr) return;
+  const bool canTransform = CanTransform();
+  if (auto* mark = package->FindNode(kLayout, "IsTransform")) mark->SetVisible(canTransform, false);
+  // The form-change hint: its opening (animation 1) once, then its pulse
+  // (animation 2) for as long as the member at the cursor can change
+  // form; the still look (animation 0) otherwise.
+  if (!canTransform) {
+    if (hintState != kHintStill) package->SetAnime(0, kLayout, 0.0f, true, true, 1.0f, false);
+    hintState = kHintStill;
+  } else if (hintState == kHintStill) {
+    package->SetAnime(1, kLayout, 0.0f, true, false, 1.0f, false);
+    hintState = kHintOpening;
+  } else if (hintState == kHintOpening) {
+    const auto* root = package->FindNode(kLayout, "Root");
+    if (root != nullptr && root->GetAnimeTime() > kHintOpeningSeconds) {
+      package->SetAnime(2, kLayout, 0.0f, true, true, 1.0f, false);
+      hintState = kHintPulse;
+    }
+  }
+}
 
 void PlayerRaidSally::SetRootAlpha(float alpha) {
   if (LayAniPackage* package = Package()) {
@@ -384,7 +435,18 @@ void PlayerRaidSally::SetupMemberItem(int item) {
   const Military::Character* pilot = member != nullptr ? member->getPilot() : nullptr;
   const Database::SpecId machineId = machine != nullptr ? machine->getSpecId() : Database::SpecId{};
   const Database::SpecId pilotId = pilot != nullptr ? pilot->getPictureId() : Database::SpecId{};
-  ShowSpecChip(package, kLayout, unitChip, machine != nullptr ? &machineId : nullptr);
+  if (form == 0) {
+    ShowSpecChip(package, kLayout, unitChip, machine != nullptr ? &machineId : nullptr);
+  } else if (auto* chip = package->GetNodeSprite(kLayout, unitChip)) {
+    // The large forms show the member's own picture of its size.
+    chip->SetVisible(machine != nullptr, true);
+    if (machine != nullptr) {
+      // Shown with its dictionary's fade while it loads.
+      const std::string name = LargeChipName(member);
+      chip->SetTexture(unitTexture->FindTextureRef(name.c_str(), nullptr),
+                       unitTexture->GetTexture(name.c_str()).second, true);
+    }
+  }
   if (auto* sfs = package->FindNode(kLayout, "IsEnableSfs"))
     sfs->SetVisible(machine != nullptr && !machine->isSfsCapable(), true);
   ShowSpecChip(package, kLayout, characterChip, pilot != nullptr ? &pilotId : nullptr);
@@ -584,6 +646,7 @@ void PlayerRaidSally::ListInput(const TaskParam& param) {
         unit = own;
       }
       state = unit != nullptr ? kStateLoadFigure : kStateList;
+      if (unit != nullptr) figures.Start(unit, unit->rider);
       PlaySe(unit != nullptr ? kDecideSound : kRefusedSound);
     } else {
       PlaySe(kRefusedSound);
@@ -697,6 +760,13 @@ void PlayerRaidSally::FollowCursorDirection() {
   uint8_t direction = 0;
   if (IsPointCell(CellsFor(unit), map->GetCursorCell(), &direction) && unit->direction != direction)
     unit->SetDirection(direction, true);
+}
+
+void PlayerRaidSally::MoveFigures(const TaskParam& param) {
+  if (unit == nullptr || map == nullptr) return;
+  figures.SetCell(map->GetCursorCell());
+  figures.SetDirection(unit->direction);
+  figures.Update(param);
 }
 
 void PlayerRaidSally::OnDecide(Unit* atCursor) {
@@ -954,8 +1024,11 @@ void PlayerRaidSally::OnTaskRemoved(Task* task) {
         PutAllBack();
       }
       break;
-    case TaskType::kStatusPanel:
     case FormChangeWindow::kTypeId:
+      // The member may have changed form: its picture of the new machine.
+      AddLargeChip(MemberAtCursor());
+      [[fallthrough]];
+    case TaskType::kStatusPanel:
       SetListInput(true);
       break;
     default:

@@ -421,18 +421,12 @@ void SelectWeaponWindow::DrawRow(int row) {
   // The cursor row's name runs as a marquee; the loop's rows share the
   // node, so each row puts it where its own text stands.
   if (auto* text = package->FindNodeOfClass<LayoutAnime::LayoutNodeText>(kLayout, "WeaponName")) {
-    if (row == cursor_) {
-      if (weaponName_ == nullptr) {
-        weaponName_ = std::make_unique<CommonLayout::ScrollText>(text, kMarqueeSpeed, true);
-        weaponName_->SetupWithText(0.0f, name != nullptr ? name : "");
-        weaponName_->Reset();
-      }
-      text->SetPosition(weaponName_->GetCurrentX(), weaponName_->GetCurrentY(), false);
-      text->SetAlpha(weaponName_->GetCurrentAlpha(), false);
-    } else if (weaponName_ != nullptr) {
-      text->SetPosition(weaponName_->GetRestX(), weaponName_->GetRestY(), false);
-      text->SetAlpha(1.0f, false);
+    if (row == cursor_ && weaponName_ == nullptr) {
+      weaponName_ = std::make_unique<CommonLayout::ScrollText>(text, kMarqueeSpeed, true);
+      weaponName_->SetupWithText(0.0f, name != nullptr ? name : "");
+      weaponName_->Reset();
     }
+    if (weaponName_ != nullptr) weaponName_->PlaceSharedNode(text, row == cursor_);
   }
   if (auto* chip = package->FindNodeOfClass<LayoutAnime::LayoutNodeSprite>(kLayout, "WeaponChip"))
     chip->SetTextureRef(Drawing::TextureCache::GetWeaponIcon(w.getIconKind()), true);
