@@ -64,7 +64,7 @@ void RegisterSystemFunctions(lua_State* L) {
       BattleUnitScriptFunctions(),    Script::UnitParameterFunctions(),
       BattleQueryScriptFunctions(),   StageFlowScriptFunctions(),
       MapCursorScriptFunctions(),     Script::UnitFlagFunctions(),
-      Script::EffectFunctions()};
+      Script::EffectFunctions(),      Script::PictureFunctions()};
   Script::RegisterSystemTable(L, families);
 }
 
@@ -402,6 +402,22 @@ const void* StageScriptRunner::StartProcedure(Task* procedure) {
   }
   root->AddTask(procedure, kPriorityLast);
   return RegisterProcedure(procedure);
+}
+
+const void* StageScriptRunner::GetHandle(const Task* task) const {
+  for (const auto& [serial, held] : procedures_)
+    if (held == task) return reinterpret_cast<const void*>(serial);
+  return nullptr;
+}
+
+Script::Context::TaskAdder StageScriptRunner::GetTaskAdder() const {
+  return [](Task* task) {
+    if (TaskRegistry* root = GetRoot()) {
+      root->AddTask(task, kPriorityLast);
+    } else {
+      delete task;
+    }
+  };
 }
 
 std::vector<Task*> StageScriptRunner::FindLiveTasks(uint16_t typeId) const {

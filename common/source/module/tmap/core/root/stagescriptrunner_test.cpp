@@ -725,7 +725,25 @@ TEST_F(ScriptRunnerTest, TheSystemTableHoldsTheBuiltFunctionsByTheirNames) {
                                           "FlipHorizontalSSA",
                                           "SetColorSSA",
                                           "IsUnitCenterEffect",
-                                          "PlaySpecialMapWeaponVoice"};
+                                          "PlaySpecialMapWeaponVoice",
+                                          "CreateGraphic",
+                                          "FadeGraphic",
+                                          "IsCompletedFadeGraphic",
+                                          "IsReadyGraphic",
+                                          "SetGraphicColor",
+                                          "SetGraphicMaxAlpha",
+                                          "FadeScreen",
+                                          "FadeStartEventScreen",
+                                          "FadeTelopScreen",
+                                          "ShakeGraphic",
+                                          "MoveGraphic",
+                                          "SetGraphicRender3d",
+                                          "StartSlideShow",
+                                          "EndSlideShow",
+                                          "FadeNowLoading",
+                                          "IsIdleNowLoading",
+                                          "GetCameraZoom",
+                                          "CameraZoom"};
   EXPECT_EQ(registered, expected);
   for (const std::string& name : registered)
     EXPECT_GE(Script::FindFunctionIndex(name.c_str()), 0) << name;
