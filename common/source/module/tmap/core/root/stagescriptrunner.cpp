@@ -19,6 +19,7 @@
 #include "common/source/module/tmap/core/root/scriptmovie.h"
 #include "common/source/module/tmap/core/root/scriptstageend.h"
 #include "common/source/module/tmap/core/root/scriptstageflow.h"
+#include "common/source/module/tmap/core/root/scriptunitmotion.h"
 #include "common/source/module/tmap/core/root/stagesortie.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
@@ -64,7 +65,8 @@ void RegisterSystemFunctions(lua_State* L) {
       BattleUnitScriptFunctions(),    Script::UnitParameterFunctions(),
       BattleQueryScriptFunctions(),   StageFlowScriptFunctions(),
       MapCursorScriptFunctions(),     Script::UnitFlagFunctions(),
-      Script::EffectFunctions(),      Script::PictureFunctions()};
+      Script::EffectFunctions(),      Script::PictureFunctions(),
+      UnitMotionScriptFunctions()};
   Script::RegisterSystemTable(L, families);
 }
 

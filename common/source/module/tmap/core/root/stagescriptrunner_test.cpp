@@ -743,7 +743,21 @@ TEST_F(ScriptRunnerTest, TheSystemTableHoldsTheBuiltFunctionsByTheirNames) {
                                           "FadeNowLoading",
                                           "IsIdleNowLoading",
                                           "GetCameraZoom",
-                                          "CameraZoom"};
+                                          "CameraZoom",
+                                          "Appear",
+                                          "AppearWithEffectId",
+                                          "AppearJump",
+                                          "Disappear",
+                                          "DisappearWithEffectId",
+                                          "DisappearWithoutClearSKill",
+                                          "KillUnit",
+                                          "MoveUnit",
+                                          "TransformMachine",
+                                          "TurnAroundUnit",
+                                          "FloatingEffect",
+                                          "WaterEffect",
+                                          "SetKomaAnimation",
+                                          "RemoveLoopPointKomaAnimation"};
   EXPECT_EQ(registered, expected);
   for (const std::string& name : registered)
     EXPECT_GE(Script::FindFunctionIndex(name.c_str()), 0) << name;
