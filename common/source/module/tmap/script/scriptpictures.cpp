@@ -256,7 +256,7 @@ int CameraZoom(lua_State* L) {
   return 1;
 }
 
-constexpr luaL_Reg kFunctions[] = {
+constexpr luaL_Reg kPictureFunctions[] = {
     {"CreateGraphic", CreateGraphic},
     {"FadeGraphic", FadeGraphic},
     {"IsCompletedFadeGraphic", IsCompletedFadeGraphic},
@@ -277,6 +277,6 @@ constexpr luaL_Reg kFunctions[] = {
 
 }  // namespace
 
-Family PictureFunctions() { return kFunctions; }
+Family PictureFunctions() { return kPictureFunctions; }
 
 }  // namespace TMap::Script

@@ -65,7 +65,7 @@ int16_t Coordinate(lua_State* L, int index) {
 }
 
 // Starts the task as a procedure and pushes its handle (null for none).
-int Start(lua_State* L, Task* task) {
+int StartMotion(lua_State* L, Task* task) {
   Context* context = Script::GetContext(L);
   const void* handle = nullptr;
   if (task != nullptr && context != nullptr) {
@@ -84,7 +84,8 @@ AppearUnit* MakeAppear(Unit* unit, CellPos cell, uint8_t style, int32_t mapIndex
 // Appear (unit, style): at the unit's own cell on its placement map.
 int Appear(lua_State* L) {
   Unit* unit = UnitAt(L, 1);
-  return Start(L, MakeAppear(unit, unit != nullptr ? unit->cell : CellPos{}, Style(L, 2), -1));
+  return StartMotion(L,
+                     MakeAppear(unit, unit != nullptr ? unit->cell : CellPos{}, Style(L, 2), -1));
 }
 
 // AppearWithEffectId (unit, style, effect id).
@@ -92,7 +93,7 @@ int AppearWithEffectId(lua_State* L) {
   Unit* unit = UnitAt(L, 1);
   AppearUnit* appear = MakeAppear(unit, unit != nullptr ? unit->cell : CellPos{}, Style(L, 2), -1);
   if (appear != nullptr) appear->effectId = ReadInt32(L, 3);
-  return Start(L, appear);
+  return StartMotion(L, appear);
 }
 
 // AppearJump (unit, map index, x, y, direction, style): facing the
@@ -100,7 +101,7 @@ int AppearWithEffectId(lua_State* L) {
 // inside that map's bounds.
 int AppearJump(lua_State* L) {
   Unit* unit = UnitAt(L, 1);
-  if (unit == nullptr) return Start(L, nullptr);
+  if (unit == nullptr) return StartMotion(L, nullptr);
   const int32_t mapIndex = ReadInt32(L, 2);
   const int32_t direction = ReadInt32(L, 5);
   if (direction >= 0 && direction <= 3) {
@@ -121,7 +122,7 @@ int AppearJump(lua_State* L) {
     cell.x = std::clamp(cell.x, map->GetXMin(), map->GetXMax());
     cell.y = std::clamp(cell.y, map->GetYMin(), map->GetYMax());
   }
-  return Start(L, MakeAppear(unit, cell, Style(L, 6), mapIndex));
+  return StartMotion(L, MakeAppear(unit, cell, Style(L, 6), mapIndex));
 }
 
 // A removal of the unit of the id at 1 with the kind (0 during a skip) and
@@ -141,7 +142,7 @@ int Disappear(lua_State* L) {
   const bool inBattle = style != 2 || (lua_gettop(L) >= 4 && ReadBool(L, 4));
   const uint8_t options = static_cast<uint8_t>((ReadBool(L, 3) ? kRemovalWithdraw : 0) |
                                                (inBattle ? kRemovalInBattle : 0));
-  return Start(L, MakeRemoval(L, style, options));
+  return StartMotion(L, MakeRemoval(L, style, options));
 }
 
 // DisappearWithEffectId (unit, effect id): destroyed with the explosion of
@@ -149,29 +150,29 @@ int Disappear(lua_State* L) {
 int DisappearWithEffectId(lua_State* L) {
   DisappearUnit* removal = MakeRemoval(L, kExplosion, 0);
   if (removal != nullptr) removal->scriptValue = ReadInt32(L, 2);
-  return Start(L, removal);
+  return StartMotion(L, removal);
 }
 
 // DisappearWithoutClearSKill (unit, style): withdrawn, its extra
 // abilities kept.
 int DisappearWithoutClearSKill(lua_State* L) {
-  return Start(L, MakeRemoval(L, static_cast<uint8_t>(ReadInt32(L, 2)),
-                              kRemovalWithdraw | kRemovalKeepAbilities));
+  return StartMotion(L, MakeRemoval(L, static_cast<uint8_t>(ReadInt32(L, 2)),
+                                    kRemovalWithdraw | kRemovalKeepAbilities));
 }
 
 // KillUnit (unit, option): destroyed with the explosion.
 int KillUnit(lua_State* L) {
-  return Start(L, MakeRemoval(L, kExplosion, ReadBool(L, 2) ? kRemovalInBattle : 0));
+  return StartMotion(L, MakeRemoval(L, kExplosion, ReadBool(L, 2) ? kRemovalInBattle : 0));
 }
 
 // MoveUnit (unit, x, y, speed, option 5, option 6, straight).
 int MoveUnitFunction(lua_State* L) {
   Unit* unit = UnitAt(L, 1);
-  if (unit == nullptr) return Start(L, nullptr);
+  if (unit == nullptr) return StartMotion(L, nullptr);
   // A rider goes where its platform takes it.
   Unit* mover = unit->mount != nullptr ? unit->mount : unit;
   const CellPos target{Coordinate(L, 2), Coordinate(L, 3)};
-  if (target == mover->cell) return Start(L, nullptr);
+  if (target == mover->cell) return StartMotion(L, nullptr);
   const bool skipping = Skipping(Script::GetContext(L));
   // A speed of 0 (or one that is no speed at all) is the fastest.
   const float given = ReadFloat(L, 4);
@@ -179,7 +180,7 @@ int MoveUnitFunction(lua_State* L) {
   const bool option5 = !skipping && ReadBool(L, 5);
   const bool option6 = !skipping && ReadBool(L, 6);
   if (ReadBool(L, 7) || !mover->HasRegularFootprint())
-    return Start(L, new StraightMoveUnit(mover, target, speed, option5, option6));
+    return StartMotion(L, new StraightMoveUnit(mover, target, speed, option5, option6));
   // An L-shaped route, along x first, then along y, listed from the end.
   std::vector<CellPos> path;
   MakeCornerPath(&path, mover->cell, target);
@@ -188,7 +189,7 @@ int MoveUnitFunction(lua_State* L) {
   }
   std::vector<NormalMoveUnit::Crossing> crossings =
       NormalMoveUnit::FindLayerCrossings(mover, path, calculation);
-  return Start(
+  return StartMotion(
       L, new NormalMoveUnit(mover, std::move(path), std::move(crossings), speed, option5, option6));
 }
 
@@ -196,12 +197,12 @@ int MoveUnitFunction(lua_State* L) {
 // (no handle) when asked or during a skip.
 int TransformMachine(lua_State* L) {
   Unit* unit = UnitAt(L, 1);
-  if (unit == nullptr) return Start(L, nullptr);
+  if (unit == nullptr) return StartMotion(L, nullptr);
   if (ReadBool(L, 2) || Skipping(Script::GetContext(L))) {
     unit->ChangeForm(kScriptForm, true);
-    return Start(L, nullptr);
+    return StartMotion(L, nullptr);
   }
-  return Start(L, new ChangeUnit(unit, kScriptForm));
+  return StartMotion(L, new ChangeUnit(unit, kScriptForm));
 }
 
 // TurnAroundUnit (unit, direction): a warship's piece turns to it.
@@ -227,17 +228,17 @@ bool ListedUnit(lua_State* L, int index, Unit** unit) {
 // FloatingEffect (unit, up): takes off, or lands.
 int FloatingEffect(lua_State* L) {
   Unit* unit = nullptr;
-  if (!ListedUnit(L, 1, &unit)) return Start(L, nullptr);
-  return Start(L, ReadBool(L, 2) ? static_cast<Task*>(new UnitActionFlotation(unit))
-                                 : new UnitActionLanding(unit));
+  if (!ListedUnit(L, 1, &unit)) return StartMotion(L, nullptr);
+  return StartMotion(L, ReadBool(L, 2) ? static_cast<Task*>(new UnitActionFlotation(unit))
+                                       : new UnitActionLanding(unit));
 }
 
 // WaterEffect (unit, up): surfaces, or dives.
 int WaterEffect(lua_State* L) {
   Unit* unit = nullptr;
-  if (!ListedUnit(L, 1, &unit)) return Start(L, nullptr);
-  return Start(L, ReadBool(L, 2) ? static_cast<Task*>(new UnitActionSurfacing(unit))
-                                 : new UnitActionSplashdown(unit, false));
+  if (!ListedUnit(L, 1, &unit)) return StartMotion(L, nullptr);
+  return StartMotion(L, ReadBool(L, 2) ? static_cast<Task*>(new UnitActionSurfacing(unit))
+                                       : new UnitActionSplashdown(unit, false));
 }
 
 // SetKomaAnimation (unit, animation number, repeat): 0 goes back to the
@@ -263,7 +264,7 @@ int RemoveLoopPointKomaAnimation(lua_State* L) {
   return 1;
 }
 
-constexpr luaL_Reg kFunctions[] = {
+constexpr luaL_Reg kUnitMotionFunctions[] = {
     {"Appear", Appear},
     {"AppearWithEffectId", AppearWithEffectId},
     {"AppearJump", AppearJump},
@@ -282,6 +283,6 @@ constexpr luaL_Reg kFunctions[] = {
 
 }  // namespace
 
-Script::Family UnitMotionScriptFunctions() { return kFunctions; }
+Script::Family UnitMotionScriptFunctions() { return kUnitMotionFunctions; }
 
 }  // namespace TMap
