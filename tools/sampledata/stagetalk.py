@@ -2,7 +2,8 @@
 opening talk (talk number = stage id, folder data/stageComment/%03d_%03d/)
 and its closing talk, a series ending (stage id + 3). Each folder holds the
 talk's script script.luac (the stage's first music under the talk, which
-opens with a screen flash of the effect list) (Lua source text: the game refuses precompiled
+opens with a screen flash of the effect list and shows the event pictures
+of tmapdata behind the talk as a looping slide show) (Lua source text: the game refuses precompiled
 chunks) and its string table, stringTable/<language>/StageCommentStringTable.tbl
 for the opening talk (written with the map's talk tables by tmapdata, which
 takes OPENING_LINES) and SeriesEndingStringTable.tbl for the ending, with the ending's voice
@@ -54,12 +55,18 @@ end
 function Startup()
   System.PlayBGM(%(music)d, 1.0)
   System.CreateSSA(%(flash)d)
+  -- The stage's pictures behind the talk, cross-fading while it runs.
+  System.StartSlideShow(2.5, 0.5, true, "ev_dawn", "ev_ridge")
   local wait = System.Wait(0.5)
   while System.FindProcedure(wait) do
     coroutine.yield()
   end
 %(talk)s  System.CloseMessageWindow()
-%(two)s  System.StopBGM()
+%(two)s  local pictures = System.EndSlideShow()
+  while System.FindProcedure(pictures) do
+    coroutine.yield()
+  end
+  System.StopBGM()
 end
 """
 

@@ -47,12 +47,17 @@ The resident packages the map start asks for:
   data/tmap/resident/tmapEffect.pkd  map effect packages (none yet: a valid
       package without entries)
 
+The pictures stage events show: data/tmap/txds/bg/<name>.txd, one RGBA
+texture each ("ev_dawn", "ev_ridge": a sky over a ridge), shown by the
+stage script's opening and the opening talks' slide show.
+
 Terrain layers: 0 space, 1 air, 2 ground, 3 water surface, 4 under water.
 Flags: bits 0..4 per-layer piece flags, bits 5..12 optional piece parts
 (bit 9 no layer distinction, bit 10 class-1 text for units passing the
 battle set-up's machine test).
 """
 import json
+import math
 import os
 import struct
 import sys
@@ -420,6 +425,39 @@ def talk_faces(out, master):
                    (menuimages.entry_of(picture + "_%02d_win" % expression, 128, 128)
                     for expression in range(2))]
         icons.write_dictionary(os.path.join(folder, picture + ".txd"), entries)
+
+
+# The pictures stage events show over the screen (data/tmap/txds/bg/):
+# name, sky colours at the top and at the horizon, and the ridge's colour.
+EVENT_PICTURES = [
+    ("ev_dawn", (40, 48, 110), (250, 170, 90), (30, 28, 40)),
+    ("ev_ridge", (20, 30, 60), (90, 120, 170), (24, 40, 30)),
+]
+EVENT_PICTURE_SIZE = (256, 144)
+
+
+def event_picture_rows(top, horizon, ridge, width, height):
+    """A sky fading from `top` to `horizon` over a dark ridge line."""
+    rows = []
+    for y in range(height):
+        t = y / max(1, height - 1)
+        sky = tuple(round(a + (b - a) * t) for a, b in zip(top, horizon)) + (255,)
+        row = []
+        for x in range(width):
+            line = height * (0.62 + 0.08 * math.sin(x / width * 7.0) + 0.04 * math.sin(x / 9.0))
+            row.append(ridge + (255,) if y >= line else sky)
+        rows.append(row)
+    return rows
+
+
+def event_pictures(out):
+    """Each event picture's dictionary: one texture, the picture."""
+    folder = os.path.join(out, "data", "tmap", "txds", "bg")
+    width, height = EVENT_PICTURE_SIZE
+    for name, top, horizon, ridge in EVENT_PICTURES:
+        rows = event_picture_rows(top, horizon, ridge, width, height)
+        icons.write_dictionary(os.path.join(folder, name + ".txd"),
+                               [(name + ".raw", icons.encode_raw_direct(rows, icons.RAW_RGBA))])
 
 
 STAGE_MAGIC = 0x544D5349  # 'TMSI'
@@ -811,3 +849,4 @@ def build(out):
     build_talk_tables(out, master)
     build_packages(out)
     talk_faces(out, master)
+    event_pictures(out)

@@ -3,7 +3,8 @@
 -- window (faces, typed lines and their voices; the player reads each page
 -- with Confirm), then shows a block of two captions over the map (each
 -- finishes by itself a moment after it is typed out; the block then fades
--- out), then plays the sample event movie (EVBTL001, with its voice line
+-- out), then shows a picture of the dawn over the map (faded in, held,
+-- faded out), then plays the sample event movie (EVBTL001, with its voice line
 -- and caption) over the map and waits for its end, then a short pause, so
 -- the player takes the map once the opening is over; the movie is logged
 -- in the dialogue log for a replay. The script counts the phases it has
@@ -41,6 +42,18 @@ local function Caption(message, seconds)
   while not System.IsShowNextMessage() do coroutine.yield() end
 end
 
+-- An event picture over the map: read, faded in, held, faded out again
+-- (at once, and without a picture, while the event is skipped).
+local function ShowPicture(name, fade, hold)
+  local picture = System.CreateGraphic(name, 0)
+  while not System.IsReadyGraphic(picture) do coroutine.yield() end
+  System.FadeGraphic(picture, fade, true)
+  while not System.IsCompletedFadeGraphic(picture) do coroutine.yield() end
+  if not System.IsEventSkip() then WaitFor(System.Wait(hold)) end
+  System.FadeGraphic(picture, fade, false)
+  WaitFor(picture)
+end
+
 function Startup()
   System.EnableEventSkip(true)
   kept.openings = kept.openings + 1
@@ -49,6 +62,7 @@ function Startup()
   System.CloseMessageWindow()
   Caption(20, 0.3)
   Caption(21, 0.3)
+  ShowPicture("ev_dawn", 0.4, 0.8)
   System.CreateMovie(1, 0)
   while System.IsPlayingMovie() do coroutine.yield() end
   if not System.IsEventSkip() then WaitFor(System.Wait(0.2)) end

@@ -6,12 +6,14 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/source/module/stagecomment/stagecommenteffectplayer.h"
 #include "common/source/module/stagecomment/stagecommenttalkwindow.h"
 #include "common/source/module/stagecomment/stagecommenttask.h"
 #include "common/source/module/stagecomment/stagecommenttwotalkwindow.h"
 #include "common/source/module/tmap/core/resource/effectlist.h"
+#include "common/source/module/tmap/core/task/simpletaskmanager.h"
 #include "common/source/module/tmap/event/scriptsoundlist.h"
 #include "common/source/module/tmap/script/scriptargs.h"
 #include "common/source/module/tmap/script/scriptcontext.h"
@@ -234,6 +236,40 @@ class TalkContext final : public TMap::Script::Context {
   const void* StartWait(float seconds) override {
     return Talk() != nullptr ? Talk()->StartWait(seconds) : nullptr;
   }
+  bool IsStageTalk() const override { return true; }
+  // A task the script starts is the talk's child; its handle is itself.
+  const void* StartProcedure(TMap::Task* procedure) override {
+    if (Talk() == nullptr) {
+      delete procedure;
+      return nullptr;
+    }
+    Talk()->AddTask(procedure);
+    return procedure;
+  }
+  const void* GetHandle(const TMap::Task* task) const override {
+    return IsTaskAlive(task) ? task : nullptr;
+  }
+  TaskAdder GetTaskAdder() const override {
+    return [](TMap::Task* task) {
+      if (StageCommentTask* scene = Talk()) {
+        scene->AddTask(task);
+      } else {
+        delete task;
+      }
+    };
+  }
+  std::vector<TMap::Task*> FindLiveTasks(uint16_t typeId) const override {
+    std::vector<TMap::Task*> found;
+    const TMap::SimpleTaskManager* tasks = Talk() != nullptr ? Talk()->GetTasks() : nullptr;
+    if (tasks == nullptr) return found;
+    const auto take = [&](TMap::Task* task) {
+      if (task->GetTypeId() == typeId && task->GetState() != TMap::Task::kEnded)
+        found.push_back(task);
+    };
+    for (size_t i = 0; i < tasks->GetScheduledCount(); ++i) take(tasks->GetScheduled(i));
+    for (size_t i = 0; i < tasks->GetPendingCount(); ++i) take(tasks->GetPending(i));
+    return found;
+  }
   TMap::Script::SavedValues* GetSavedValues() override { return nullptr; }
   TMap::ScriptSoundList* GetSoundList() override {
     return Talk() != nullptr ? Talk()->GetSoundList() : nullptr;
@@ -256,6 +292,11 @@ constexpr const char* kSharedEffectFunctions[] = {
     "LoopSSA",  "VisibleSSA",  "IsReadySSA",      "IsPlayingSSA",      "CurrentTimeSSA", "StopSSA",
     "PauseSSA", "PrioritySSA", "FlipVerticalSSA", "FlipHorizontalSSA", "SetColorSSA",
 };
+constexpr const char* kSharedPictureFunctions[] = {
+    "CreateGraphic",   "FadeGraphic",    "IsCompletedFadeGraphic", "IsReadyGraphic",
+    "SetGraphicColor", "FadeScreen",     "FadeTelopScreen",        "ShakeGraphic",
+    "MoveGraphic",     "StartSlideShow", "EndSlideShow",
+};
 constexpr const char* kSharedUtilityFunctions[] = {"GetLanguageType", "GetScreenSize",
                                                    "DebugPrint"};
 
@@ -276,6 +317,7 @@ void RegisterSystemFunctions(lua_State* L) {
   SetShared(L, TMap::Script::SoundFunctions(), kSharedSoundFunctions);
   SetShared(L, TMap::Script::UtilityFunctions(), kSharedUtilityFunctions);
   SetShared(L, TMap::Script::EffectFunctions(), kSharedEffectFunctions);
+  SetShared(L, TMap::Script::PictureFunctions(), kSharedPictureFunctions);
   TMap::Script::SetContext(L, &SharedContext());
 }
 

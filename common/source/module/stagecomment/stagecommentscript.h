@@ -4,8 +4,9 @@
 // the running stage talk (StageCommentTask::GetCurrent); while the talk's
 // skip has blackened the screen each takes its skip path (messages are
 // only logged, waits end at once, the message checks answer true). The
-// sound and utility functions are the map's own, run on the talk through
-// a script context of the talk (its sound list, its skip, its children).
+// sound, utility, effect-steering, picture, screen-fade and slide-show
+// functions are the map's own, run on the talk through a script context
+// of the talk (its sound list, its skip, its children).
 
 struct lua_State;
 

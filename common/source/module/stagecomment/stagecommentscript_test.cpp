@@ -1,13 +1,18 @@
 // The stage talk's "System" table beyond its talk and effect functions:
-// the map's sound and utility functions it shares (acting on the talk's
-// own sound list, its voices named after the talk), the talk window's
-// front and readiness, all called by a talk's script.
+// the map's sound, utility, picture and slide-show functions it shares
+// (acting on the talk's own sound list, its voices named after the talk,
+// its children), the talk window's front and readiness, all called by a
+// talk's script.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "common/source/module/stagecomment/testsupport/stagetalkscreen.h"
+#include "common/source/module/tmap/core/task/simpletaskmanager.h"
+#include "common/source/module/tmap/script/eventgraphics.h"
 #include "common/source/system/sound/sound.h"
 #include "native/testsupport/logcapture.h"
 
@@ -63,6 +68,85 @@ TEST_F(StageTalkScreenTest, TheTalksScriptSharesTheMapsSoundAndUtilityFunctions)
   // The talk gives the music its crossfade back, with the time it had.
   EXPECT_TRUE(Sound::Specific::GetBgm().IsCrossfade());
   EXPECT_FLOAT_EQ(Sound::Specific::GetBgm().CrossfadeTime(), 2.5f);
+}
+
+// A fill, a picture of the sample data and a slide show through the
+// sample pictures, each waited for as a talk's script waits.
+constexpr char kPictureScript[] = R"(
+function Startup()
+  local fill = System.FadeScreen(nil, true, 0.2, 0, 0, 1)
+  while not System.IsCompletedFadeGraphic(fill) do coroutine.yield() end
+  System.FadeScreen(fill, false, 0.2)
+  while System.FindProcedure(fill) do coroutine.yield() end
+  local pic = System.CreateGraphic("ev_dawn", 2)
+  while not System.IsReadyGraphic(pic) do coroutine.yield() end
+  System.FadeGraphic(pic, 0.2, true)
+  while not System.IsCompletedFadeGraphic(pic) do coroutine.yield() end
+  local move = System.MoveGraphic(pic, 30, 0, 0)
+  while System.FindProcedure(move) do coroutine.yield() end
+  System.FadeGraphic(pic, 0.2, false)
+  while System.FindProcedure(pic) do coroutine.yield() end
+  System.DebugPrint("map only " .. tostring(System.SetGraphicMaxAlpha) .. " " ..
+                    tostring(System.SetGraphicRender3d) .. " " ..
+                    tostring(System.FadeStartEventScreen) .. " " .. tostring(System.CameraZoom))
+  System.StartSlideShow(0.2, 0.1, false, "ev_dawn", "ev_ridge")
+  local shown = System.Wait(1.2)
+  while System.FindProcedure(shown) do coroutine.yield() end
+  local show = System.EndSlideShow()
+  System.DebugPrint("show " .. tostring(show ~= nil))
+  while System.FindProcedure(show) do coroutine.yield() end
+end
+)";
+
+TEST_F(StageTalkScreenTest, TheTalksScriptShowsPicturesAndASlideShowAsItsChildren) {
+  folder_->Write("data/stageComment/009_990/script.luac", kPictureScript);
+  native::testing::LogCapture log;
+  ASSERT_NO_FATAL_FAILURE(CreateTalk(9990));
+  // What the talk's children showed, frame by frame.
+  float fillAlpha = 0.0f;
+  int32_t fillPriority = -1;
+  float pictureOffset = 0.0f;
+  int32_t picturePriority = -1;
+  std::vector<std::string> slides;
+  const auto look = [&] {
+    const TMap::SimpleTaskManager* tasks = task_->GetTasks();
+    for (size_t i = 0; tasks != nullptr && i < tasks->GetScheduledCount(); ++i) {
+      const TMap::Task* child = tasks->GetScheduled(i);
+      if (const auto* picture = dynamic_cast<const TMap::EventGraphics*>(child)) {
+        if (picture->GetName().empty()) {
+          fillAlpha = std::max(fillAlpha, picture->GetAlpha());
+          fillPriority = picture->GetLastDrawnPriority();
+          EXPECT_FLOAT_EQ(picture->GetColor()[2], 1.0f);
+          EXPECT_FLOAT_EQ(picture->GetColor()[0], 0.0f);
+        } else if (picture->HasTexture() && picture->GetLastDrawnPriority() >= 0) {
+          pictureOffset = std::max(pictureOffset, picture->GetOffset()[0]);
+          if (picture->GetDrawPriority() != TMap::EventGraphics::kPictureBase)
+            picturePriority = picture->GetLastDrawnPriority();
+        }
+      } else if (const auto* show = dynamic_cast<const TMap::SlideShowGraphics*>(child)) {
+        const TMap::EventGraphics* current = show->GetCurrent();
+        if (current != nullptr && (slides.empty() || slides.back() != current->GetName()))
+          slides.push_back(current->GetName());
+      }
+    }
+  };
+  ASSERT_TRUE(testsupport::RunFramesUntil([&] { return Ended(); },
+                                          [&] {
+                                            Frame();
+                                            look();
+                                          }))
+      << log.Text();
+  EXPECT_EQ(task_->GetState(), StageCommentTask::kFinished) << log.Text();
+  EXPECT_FALSE(log.Contains("lua_error")) << log.Text();
+  // Without the map a fill lies over the talk's screen.
+  EXPECT_FLOAT_EQ(fillAlpha, 1.0f);
+  EXPECT_EQ(fillPriority, TMap::EventGraphics::kTalkFillBase);
+  EXPECT_EQ(picturePriority, TMap::EventGraphics::kPictureBase + 2);
+  EXPECT_FLOAT_EQ(pictureOffset, 30.0f);
+  EXPECT_EQ(slides, (std::vector<std::string>{"ev_dawn", "ev_ridge"}));
+  EXPECT_TRUE(log.Contains("map only nil nil nil nil")) << log.Text();
+  EXPECT_TRUE(log.Contains("show true")) << log.Text();
+  EXPECT_EQ(task_->FindChild(TMap::EventGraphics::kType), nullptr) << "every picture went";
 }
 
 }  // namespace

@@ -85,6 +85,21 @@ class Context {
   // task, and gives its handle (never one an earlier procedure had). Null
   // without a map: the procedure is then deleted.
   virtual const void* StartProcedure(Task* procedure);
+  // The stage talk runs the shared functions without a map: its skip
+  // fades take kTalkSkipSeconds instead of none, and its caption screen
+  // is made during a skip as well.
+  virtual bool IsStageTalk() const { return false; }
+  // Where tasks the script starts without a handle go (a slide show's
+  // pictures): the function adds a task to the map, or to the stage talk,
+  // and deletes it when neither runs.
+  using TaskAdder = void (*)(Task* task);
+  virtual TaskAdder GetTaskAdder() const { return nullptr; }
+  // The handle StartProcedure gave `task`; null for a task it did not
+  // start or that has been removed.
+  virtual const void* GetHandle(const Task* task) const {
+    (void)task;
+    return nullptr;
+  }
   // The live (not ended) tasks of `typeId`, new ones included.
   virtual std::vector<Task*> FindLiveTasks(uint16_t typeId) const {
     (void)typeId;

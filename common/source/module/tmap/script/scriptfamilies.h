@@ -50,6 +50,13 @@ Family UnitFlagFunctions();
 // SetColorSSA), IsUnitCenterEffect and PlaySpecialMapWeaponVoice.
 Family EffectFunctions();
 
+// CreateGraphic, FadeGraphic, IsCompletedFadeGraphic, IsReadyGraphic,
+// SetGraphicColor, SetGraphicMaxAlpha, FadeScreen, FadeStartEventScreen,
+// FadeTelopScreen, ShakeGraphic, MoveGraphic, SetGraphicRender3d,
+// StartSlideShow, EndSlideShow, GetCameraZoom and CameraZoom: event
+// pictures, screen fades, slide shows and the camera zoom by handle.
+Family PictureFunctions();
+
 // PlayBGM, PlayBGMIgnoreEventSkip, StopBGM, EnableCrossfade, GetMapBgmNo,
 // SetMapBgmNo, SetNoChangeBGM, GetCurrentBgmNo; PlayVoice,
 // PlayVoiceFromPath, StopVoice, StopAllVoice, PauseVoice, IsPrepareVoice,
@@ -73,6 +80,9 @@ int NoEffect(lua_State* L);
 // Task type of the waits and scripted cursor moves a script can wait for
 // all at once (WaitAllAsyncProcedures).
 inline constexpr uint16_t kAsyncProcedureType = 86;
+// What a fade the stage talk's script asks for takes while its skip has
+// blackened the screen (the map's take no time then).
+inline constexpr float kTalkSkipSeconds = 0.01f;
 // Task type of a tutorial a script opened.
 inline constexpr uint16_t kScriptTutorialType = 147;
 // A script names a tutorial by its number: the id less this base.

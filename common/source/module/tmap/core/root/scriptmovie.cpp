@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/source/module/commonlayout/nowloading.h"
 #include "common/source/module/database/statusrecords.h"
 #include "common/source/module/flow/placeholdermap.h"
 #include "common/source/module/flow/runningmap.h"
@@ -84,10 +85,32 @@ int IsReadyMovie(lua_State* L) {
   return 1;
 }
 
+// FadeNowLoading (show): the now-loading indicator fades in or out.
+int FadeNowLoading(lua_State* L) {
+  if (Script::ReadBool(L, 1)) {
+    CommonLayout::NowLoading::Show();
+  } else {
+    CommonLayout::NowLoading::Hide();
+  }
+  return 0;
+}
+
+// Idle: hidden and not fading. An indicator that is missing, or whose
+// layout is not set up, shows nothing and is idle too, so that a script
+// waiting for it goes on.
+int IsIdleNowLoading(lua_State* L) {
+  const CommonLayout::NowLoading* overlay = CommonLayout::NowLoading::Get();
+  const auto state = overlay != nullptr ? overlay->GetState() : CommonLayout::NowLoading::kHidden;
+  lua_pushboolean(
+      L, state == CommonLayout::NowLoading::kHidden || state == CommonLayout::NowLoading::kSetup);
+  return 1;
+}
+
 constexpr luaL_Reg kMovieFunctions[] = {
-    {"CreateMovie", CreateMovie},         {"IsPlayingMovie", IsPlayingMovie},
-    {"IsReadyMovie", IsReadyMovie},       {"SetMovieFadeColor", SetMovieFadeColor},
-    {"AddProfileMovie", AddProfileMovie},
+    {"CreateMovie", CreateMovie},           {"IsPlayingMovie", IsPlayingMovie},
+    {"IsReadyMovie", IsReadyMovie},         {"SetMovieFadeColor", SetMovieFadeColor},
+    {"AddProfileMovie", AddProfileMovie},   {"FadeNowLoading", FadeNowLoading},
+    {"IsIdleNowLoading", IsIdleNowLoading},
 };
 
 }  // namespace

@@ -8,8 +8,10 @@
 // IsPlayingMovie answers whether a movie task runs, IsReadyMovie whether
 // none waits to be prepared; SetMovieFadeColor (red, green, blue) sets the
 // colour the screen fades to around the movie task running;
-// AddProfileMovie (number, kind) only registers the movie as watched. Main
-// thread only.
+// AddProfileMovie (number, kind) only registers the movie as watched;
+// FadeNowLoading (show) fades the now-loading indicator in or out, and
+// IsIdleNowLoading answers whether it is hidden and still. Main thread
+// only.
 
 #include "common/source/module/tmap/script/scriptfunctiontable.h"
 

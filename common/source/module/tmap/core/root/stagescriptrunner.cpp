@@ -19,6 +19,7 @@
 #include "common/source/module/tmap/core/root/scriptmovie.h"
 #include "common/source/module/tmap/core/root/scriptstageend.h"
 #include "common/source/module/tmap/core/root/scriptstageflow.h"
+#include "common/source/module/tmap/core/root/scriptunitmotion.h"
 #include "common/source/module/tmap/core/root/stagesortie.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
@@ -68,7 +69,8 @@ void RegisterSystemFunctions(lua_State* L) {
       BattleUnitScriptFunctions(),    Script::UnitParameterFunctions(),
       BattleQueryScriptFunctions(),   StageFlowScriptFunctions(),
       MapCursorScriptFunctions(),     Script::UnitFlagFunctions(),
-      Script::EffectFunctions()};
+      Script::EffectFunctions(),      Script::PictureFunctions(),
+      UnitMotionScriptFunctions()};
   Script::RegisterSystemTable(L, families);
 }
 
@@ -431,6 +433,22 @@ const void* StageScriptRunner::StartProcedure(Task* procedure) {
   }
   root->AddTask(procedure, kPriorityLast);
   return RegisterProcedure(procedure);
+}
+
+const void* StageScriptRunner::GetHandle(const Task* task) const {
+  for (const auto& [serial, held] : procedures_)
+    if (held == task) return reinterpret_cast<const void*>(serial);
+  return nullptr;
+}
+
+Script::Context::TaskAdder StageScriptRunner::GetTaskAdder() const {
+  return [](Task* task) {
+    if (TaskRegistry* root = GetRoot()) {
+      root->AddTask(task, kPriorityLast);
+    } else {
+      delete task;
+    }
+  };
 }
 
 std::vector<Task*> StageScriptRunner::FindLiveTasks(uint16_t typeId) const {

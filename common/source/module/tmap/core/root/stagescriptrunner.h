@@ -193,6 +193,9 @@ class StageScriptRunner final : public EventScriptRunner,
   const void* StartProcedure(Task* procedure) override;
   bool EndTaskOfType(uint16_t typeId) override;
   std::vector<Task*> FindLiveTasks(uint16_t typeId) const override;
+  const void* GetHandle(const Task* task) const override;
+  // Adds to the map's root task, after every other task.
+  TaskAdder GetTaskAdder() const override;
   Unit* GetUnitObject(int32_t id) const override;
   // Adds the tutorial procedure after the live tasks.
   void StartScriptTutorial(int32_t id) override;

@@ -86,11 +86,16 @@ bool StageScriptRunner::GetUnitFacts(int32_t id, Script::UnitFacts* facts) const
   facts->name = unit->settings.label;
   facts->group = unit->settings.name;
   facts->admiral = unit->settings.tag;
-  // The map knows no withdrawal yet: a unit off the map is destroyed when
-  // its HP ran out, else not yet placed.
-  facts->mapState = unit->IsPlaced()                                ? Facts::kOnMap
-                    : unit->hp <= 0 && unit->GetMember() != nullptr ? Facts::kDestroyed
-                                                                    : Facts::kNotPlaced;
+  // A unit taken off keeps how it left (destroyed or withdrawn); one off
+  // the map without that record is destroyed when its HP ran out, else not
+  // yet placed.
+  if (unit->placement == Facts::kDestroyed || unit->placement == Facts::kWithdrawn) {
+    facts->mapState = unit->placement;
+  } else {
+    facts->mapState = unit->IsPlaced()                                ? Facts::kOnMap
+                      : unit->hp <= 0 && unit->GetMember() != nullptr ? Facts::kDestroyed
+                                                                      : Facts::kNotPlaced;
+  }
   facts->aboard = unit->IsAboard();
   facts->warship = unit->IsWarship();
   const Database::MachineSpec spec =

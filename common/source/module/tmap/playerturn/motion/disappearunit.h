@@ -83,6 +83,7 @@ class DisappearUnit final : public SimpleTaskManager, public Task::EventListener
   void OnTaskRemoved(Task* task) override;
 
   int32_t GetPhase() const { return phase_; }
+  int32_t GetKind() const { return kind_; }
   float GetWaitTime() const { return waitTime_; }
   // Null once the unit has been taken off.
   Unit* GetUnit() const { return unit_; }
