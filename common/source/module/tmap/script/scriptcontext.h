@@ -71,6 +71,11 @@ class Context {
   virtual float GetElapsedTime() const = 0;
   // The map holds the task behind a handle and it has not ended.
   virtual bool IsTaskAlive(const void* handle) const = 0;
+  // The task behind a handle while IsTaskAlive; null otherwise.
+  virtual Task* GetLiveTask(const void* handle) const {
+    (void)handle;
+    return nullptr;
+  }
   // True while a map task of `typeId` is live.
   virtual bool IsTaskTypeLive(uint16_t typeId) const = 0;
   // Starts a map wait of `seconds` as an asynchronous procedure; its

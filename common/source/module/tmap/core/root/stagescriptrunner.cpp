@@ -14,6 +14,7 @@
 #include "common/source/module/tmap/core/root/scriptbattle.h"
 #include "common/source/module/tmap/core/root/scriptbattlequeries.h"
 #include "common/source/module/tmap/core/root/scriptbattleunits.h"
+#include "common/source/module/tmap/core/root/scriptmapeffects.h"
 #include "common/source/module/tmap/core/root/scriptmessage.h"
 #include "common/source/module/tmap/core/root/scriptmovie.h"
 #include "common/source/module/tmap/core/root/scriptstageend.h"
@@ -61,7 +62,8 @@ void RegisterSystemFunctions(lua_State* L) {
       Script::ScriptStateFunctions(), Script::ProcedureFunctions(),
       MessageScriptFunctions(),       AreaScriptFunctions(),
       BattleUnitScriptFunctions(),    Script::UnitParameterFunctions(),
-      BattleQueryScriptFunctions(),   StageFlowScriptFunctions()};
+      BattleQueryScriptFunctions(),   StageFlowScriptFunctions(),
+      MapEffectScriptFunctions()};
   Script::RegisterSystemTable(L, families);
 }
 
@@ -363,6 +365,11 @@ bool StageScriptRunner::IsTaskAlive(const void* handle) const {
   const TaskRegistry* root = GetRoot();
   const auto found = procedures_.find(reinterpret_cast<uintptr_t>(handle));
   return root != nullptr && found != procedures_.end() && root->IsTaskAlive(found->second);
+}
+
+Task* StageScriptRunner::GetLiveTask(const void* handle) const {
+  const auto found = procedures_.find(reinterpret_cast<uintptr_t>(handle));
+  return found != procedures_.end() && IsTaskAlive(handle) ? found->second : nullptr;
 }
 
 const void* StageScriptRunner::RegisterProcedure(Task* task) {

@@ -187,6 +187,7 @@ class StageScriptRunner final : public EventScriptRunner,
   bool IsEventSkipping() const override;
   float GetElapsedTime() const override { return frameTime_; }
   bool IsTaskAlive(const void* handle) const override;
+  Task* GetLiveTask(const void* handle) const override;
   bool IsTaskTypeLive(uint16_t typeId) const override;
   const void* StartWait(float seconds) override;
   const void* StartProcedure(Task* procedure) override;

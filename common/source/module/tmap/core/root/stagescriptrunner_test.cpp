@@ -676,7 +676,14 @@ TEST_F(ScriptRunnerTest, TheSystemTableHoldsTheBuiltFunctionsByTheirNames) {
                                           "GetStageLevel",
                                           "IsChallengeStage",
                                           "GetClearCount",
-                                          "GetScore"};
+                                          "GetScore",
+                                          "SetVisibleDonpachi",
+                                          "PositionMapSSA",
+                                          "VisibleMapSSA",
+                                          "CreateMapWeaponEffect",
+                                          "SetTerrainOffsetSSA",
+                                          "PauseSSA",
+                                          "IsPlayingSSA"};
   EXPECT_EQ(registered, expected);
   for (const std::string& name : registered)
     EXPECT_GE(Script::FindFunctionIndex(name.c_str()), 0) << name;
