@@ -66,6 +66,7 @@
 #include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "native/client/platformclient.h"
 #include "tools/layoutsample/samplelayouts.h"
+#include "tools/modelsample/sampleexs.h"
 
 namespace TMap {
 namespace {
@@ -246,6 +247,10 @@ TEST_F(BattleControlTest, TheHooksFrameTheResultsAndACancelledBattleOnlyEndsTheA
 // acquisition screen (a guest's acquisitions all go to the ability stock)
 // stocks it and says so before the battle ends.
 TEST_F(BattleControlTest, DestroyingAnEnemyThatHoldsAnAbilityStocksIt) {
+  // The package the held ability's flight plays, as the game's data has it.
+  data_.Folder().Write(
+      ModelSample::kRecoveryEffectPath,
+      ModelSample::BuildSampleEffectPackage(ModelSample::kRecoveryEffectAnimations));
   Unit* guest = Labelled("GuestWS");
   ASSERT_NE(guest, nullptr);
   auto* stage = dynamic_cast<Stage*>(Map()->FindTask(TaskType::kStage));
@@ -332,6 +337,10 @@ TEST_F(BattleControlTest, DestroyingAnEnemyThatHoldsAnAbilityStocksIt) {
 // (its status marker). An effect the list cannot give ends as failed and
 // the unit still takes the state.
 TEST_F(BattleControlTest, ALeadersFallMarksTheSecretArmysUnitsOneAfterAnother) {
+  // The package the fall's effect plays, as the game's data has it.
+  data_.Folder().Write(
+      ModelSample::kRecoveryEffectPath,
+      ModelSample::BuildSampleEffectPackage(ModelSample::kRecoveryEffectAnimations));
   Unit* guest = Labelled("GuestWS");
   Unit* ship = Labelled("FriendWS");
   Unit* member = Labelled("FriendMS");
