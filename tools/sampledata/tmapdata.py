@@ -466,14 +466,16 @@ def map_record(map_index, map_count, width, height, cell_ids):
                         u8s(gate[0], gate[1], 3, 3, 0) + u8s(80, 160, 255, 96) +
                         text("gate%d" % map_index) + u8s(1 - map_index) +
                         text("gate%d" % (1 - map_index)))
-    settings += background_effects()
+    if map_index == 1:
+        settings += background_effects()
     out += u8s(len(settings)) + b"".join(settings)
     return out
 
 
-# The map's background effects: ambient sparks (kind 3) that keep
-# appearing round the map, and a placed one (kind 4) the script knows as
-# "beacon"; all loop the sortie markers' package.
+# The second map's background effects (the first map, where the stage
+# opens, stays plain): ambient sparks (kind 3) that keep appearing round
+# the map, and a placed one (kind 4) the script knows as "beacon"; all
+# loop the sortie markers' package.
 BACKGROUND_EFFECT = "tmap_sortie_marker"
 PLACED_EFFECT_NAME = "beacon"
 

@@ -15,7 +15,7 @@
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/testsupport/effectpackage.h"
 #include "common/source/module/tmap/testsupport/listbytes.h"
-#include "common/source/module/tmap/testsupport/mapresourcefixture.h"
+#include "common/source/module/tmap/testsupport/mapeffectfixture.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/utility/drawing/effectplayer/effectplayer.h"
 #include "native/testsupport/logcapture.h"
@@ -23,44 +23,19 @@
 namespace TMap {
 namespace {
 
-class HoldAbilityEffectTest : public TMapTest::MapResourceFixture {
+class HoldAbilityEffectTest : public TMapTest::MapEffectFixture {
  protected:
   void SetUp() override {
-    MapResourceFixture::SetUp();
+    MapEffectFixture::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    folder_.Write(kMapConstantPath, "GridSize = 100");
-    ResetMapConstants();
-    ASSERT_TRUE(::LoadMapConstants());
     // An effect of 5 frames (0.5 s).
     folder_.Write("data/effect/hold_fly.zip", TMapTest::MapEffectPackage(5, ""));
-    camera_ = std::make_unique<CameraControl>(nullptr);
-    SetCameraControl(camera_.get());
-    MapInfo info;
-    info.width = 60;
-    info.height = 60;
-    info.cells.resize(3600);
-    const Map map(std::move(info));
-    camera_->ClampToMap(&map);
-    previousList_ = GetMapEffectList();
-  }
-  void TearDown() override {
-    registry_.DestroyTasks();
-    SetMapEffectList(previousList_);
-    list_.reset();
-    camera_.reset();
-    MapResourceFixture::TearDown();
   }
   void UseEffect(const char* name) {
-    TMapTest::ListBytes bytes;
-    bytes.Magic("TMEL").U32(1).U32(HoldAbilityEffect::kEffectNumber).Text(name).U32(0);
-    list_ = std::make_unique<EffectList>();
-    ASSERT_TRUE(list_->ReadEffectList(bytes.Data(), bytes.Size()));
-    SetMapEffectList(list_.get());
+    TMapTest::ListBytes effects;
+    effects.Magic("TMEL").U32(1).U32(HoldAbilityEffect::kEffectNumber).Text(name).U32(0);
+    UseEffectList(&effects, nullptr);
   }
-
-  std::unique_ptr<CameraControl> camera_;
-  std::unique_ptr<EffectList> list_;
-  const EffectList* previousList_ = nullptr;
 };
 
 // With one source the camera looks at it at once, then travels to the

@@ -17,7 +17,7 @@
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/testsupport/effectpackage.h"
-#include "common/source/module/tmap/testsupport/mapresourcefixture.h"
+#include "common/source/module/tmap/testsupport/mapeffectfixture.h"
 #include "common/source/utility/drawing/effectplayer/effectplayer.h"
 #include "native/testsupport/logcapture.h"
 
@@ -56,14 +56,11 @@ std::unique_ptr<MapOtherSettings> Placed(const char* effect, const char* name, i
   return record;
 }
 
-class MapBackgroundEffectsTest : public TMapTest::MapResourceFixture {
+class MapBackgroundEffectsTest : public TMapTest::MapEffectFixture {
  protected:
   void SetUp() override {
-    MapResourceFixture::SetUp();
+    MapEffectFixture::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    folder_.Write(kMapConstantPath, "GridSize = 100");
-    ResetMapConstants();
-    ASSERT_TRUE(::LoadMapConstants());
     // A package whose animation is 40 frames (4 s) long.
     folder_.Write("data/effect/bg_spark.zip", TMapTest::MapEffectPackage(40, ""));
     folder_.Write("data/effect/bg_broken.zip", "not a package");

@@ -127,6 +127,19 @@ class BattleControlTest : public TMapTest::ScriptedMapTest {
   void SetCancel(bool on) {
     RunChunk(on ? "cancel = true calls = {}" : "cancel = false calls = {}");
   }
+  // A battle on the map in which `attacker` destroys `target` and takes
+  // no damage. Call as ASSERT_NO_FATAL_FAILURE.
+  void StartDestroyingBattle(Unit* attacker, Unit* target) {
+    Combat::BattleUnitStack stack;
+    stack.attackers.push_back(Armed(attacker));
+    stack.targets.push_back(Armed(target));
+    auto resolver = std::make_unique<Combat::CombatResolver>(stack);
+    resolver->GetParticipantAt(0)->damageTaken = 0;
+    Combat::BattleParticipant* defender = resolver->GetDefender(0);
+    ASSERT_NE(defender, nullptr);
+    defender->damageTaken = defender->hp;
+    Map()->AddTask(new BattleControlTask(std::move(resolver), true), Task::kPriorityLast);
+  }
   static BattleStackEntry Armed(Unit* unit) {
     BattleStackEntry entry;
     entry.unit = unit;
@@ -273,16 +286,7 @@ TEST_F(BattleControlTest, DestroyingAnEnemyThatHoldsAnAbilityStocksIt) {
   const int32_t stocked = Briefing::BBAbilityStockList::GetCount(ability);
 
   // The exchange destroys the holder and leaves the guest standing.
-  Combat::BattleUnitStack stack;
-  stack.attackers.push_back(Armed(guest));
-  stack.targets.push_back(Armed(holder));
-  auto resolver = std::make_unique<Combat::CombatResolver>(stack);
-  resolver->GetParticipantAt(0)->damageTaken = 0;
-  Combat::BattleParticipant* target = resolver->GetDefender(0);
-  ASSERT_NE(target, nullptr);
-  target->damageTaken = target->hp;
-  auto* control = new BattleControlTask(std::move(resolver), true);
-  Map()->AddTask(control, Task::kPriorityLast);
+  ASSERT_NO_FATAL_FAILURE(StartDestroyingBattle(guest, holder));
 
   const auto screen = [&] {
     return dynamic_cast<CharacterAbilityAcquisition*>(
@@ -370,16 +374,8 @@ TEST_F(BattleControlTest, ALeadersFallMarksTheSecretArmysUnitsOneAfterAnother) {
     Unit* leader = Labelled(c.leader);
     ASSERT_NE(leader, nullptr);
     leader->settings.flags |= BattleControlTask::kRoleLeader;
-    Combat::BattleUnitStack stack;
-    stack.attackers.push_back(Armed(guest));
-    stack.targets.push_back(Armed(leader));
-    auto resolver = std::make_unique<Combat::CombatResolver>(stack);
-    resolver->GetParticipantAt(0)->damageTaken = 0;
-    Combat::BattleParticipant* target = resolver->GetDefender(0);
-    ASSERT_NE(target, nullptr);
-    target->damageTaken = target->hp;
     guest->state &= ~(Unit::kStateFinished | UnitSetFinishedAction::kStateActed);
-    Map()->AddTask(new BattleControlTask(std::move(resolver), true), Task::kPriorityLast);
+    ASSERT_NO_FATAL_FAILURE(StartDestroyingBattle(guest, leader));
 
     std::vector<const Unit*> shown;  // in the order their effects ran
     std::vector<EffectHandle> effects;

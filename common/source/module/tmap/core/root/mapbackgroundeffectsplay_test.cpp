@@ -1,7 +1,7 @@
-// The sample map's background effects on the running map: its ambient
-// sparks and its placed "beacon" play once the map is up, the stage
-// script moves, hides and shows them, and a package that cannot load
-// holds neither the map's start nor its switch.
+// The sample stage's background effects on the running map: its second
+// map's ambient sparks and placed "beacon" play once the map is switched
+// to, the stage script moves, hides and shows them, and a package that
+// cannot load does not hold the switch.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -26,12 +26,19 @@ bool Shown(const EffectPlayer* player) {
 
 using MapBackgroundEffectsPlayTest = TMapTest::ScriptedMapTest;
 
+// The sample stage's second map carries them: the switch there brings
+// them up (the first map has none).
 TEST_F(MapBackgroundEffectsPlayTest, TheSampleMapsEffectsPlayAndTheScriptMovesThem) {
   Stage* stage = StageOf(Map());
   ASSERT_NE(stage, nullptr);
-  EXPECT_EQ(stage->GetBackground()->GetState(), Background::kShown);
   Donpachi& ambient = stage->GetAmbientEffects();
   MapSsaList& placed = stage->GetPlacedEffects();
+  EXPECT_TRUE(ambient.GetEntries().empty());
+  EXPECT_TRUE(placed.GetEntries().empty());
+  stage->SwitchMap(1);
+  ASSERT_TRUE(RunUntil([&] {
+    return !stage->IsSwitchPending() && stage->GetBackground()->GetState() == Background::kShown;
+  }));
   // Two definitions of three and two sparks, all appearing within a few
   // seconds.
   ASSERT_EQ(ambient.GetEntries().size(), 5u);
@@ -74,24 +81,22 @@ TEST_F(MapBackgroundEffectsPlayTest, TheSampleMapsEffectsPlayAndTheScriptMovesTh
 using MapBackgroundEffectsMissingTest = TMapTest::RunningMapTest;
 
 // The package all the sample's background effects play is damaged: each
-// effect says so once, and the map still starts and reaches the player's
-// phase with its background shown.
-TEST_F(MapBackgroundEffectsMissingTest, ADamagedPackageHoldsNeitherTheStartNorTheSwitch) {
+// effect says so once, and the switch to the map that carries them still
+// completes with its background shown.
+TEST_F(MapBackgroundEffectsMissingTest, ADamagedPackageDoesNotHoldTheMapSwitch) {
   data_.Folder().Write("data/effect/tmap_sortie_marker.zip", "not a package");
   ASSERT_NO_FATAL_FAILURE(StartToPlayerPhase());
   Stage* stage = StageOf(Map());
   ASSERT_NE(stage, nullptr);
-  EXPECT_EQ(stage->GetBackground()->GetState(), Background::kShown);
-  EXPECT_TRUE(stage->GetAmbientEffects().GetEntries().empty());
-  ASSERT_EQ(stage->GetPlacedEffects().GetEntries().size(), 1u);
-  EXPECT_EQ(stage->GetPlacedEffects().GetEntries()[0].player.Get(), nullptr);
-  EXPECT_TRUE(stage->GetPlacedEffects().GetEntries()[0].player.IsFailed());
-  // The other map of the stage comes up the same way.
   stage->SwitchMap(1);
   ASSERT_TRUE(RunUntil([&] {
     return !stage->IsSwitchPending() && stage->GetBackground()->GetState() == Background::kShown;
   }));
   EXPECT_EQ(stage->GetCurrentMapIndex(), 1);
+  EXPECT_TRUE(stage->GetAmbientEffects().GetEntries().empty());
+  ASSERT_EQ(stage->GetPlacedEffects().GetEntries().size(), 1u);
+  EXPECT_EQ(stage->GetPlacedEffects().GetEntries()[0].player.Get(), nullptr);
+  EXPECT_TRUE(stage->GetPlacedEffects().GetEntries()[0].player.IsFailed());
 }
 
 }  // namespace

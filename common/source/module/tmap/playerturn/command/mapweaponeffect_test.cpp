@@ -15,51 +15,22 @@
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/testsupport/effectpackage.h"
 #include "common/source/module/tmap/testsupport/listbytes.h"
-#include "common/source/module/tmap/testsupport/mapresourcefixture.h"
+#include "common/source/module/tmap/testsupport/mapeffectfixture.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/utility/drawing/effectplayer/effectplayer.h"
 
 namespace TMap {
 namespace {
 
-class MapWeaponEffectTest : public TMapTest::MapResourceFixture {
+class MapWeaponEffectTest : public TMapTest::MapEffectFixture {
  protected:
-  void SetUp() override {
-    MapResourceFixture::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    folder_.Write(kMapConstantPath, "GridSize = 100");
-    ResetMapConstants();
-    ASSERT_TRUE(::LoadMapConstants());
-    camera_ = std::make_unique<CameraControl>(nullptr);
-    SetCameraControl(camera_.get());
-    MapInfo info;
-    info.width = 200;
-    info.height = 200;
-    info.cells.resize(static_cast<size_t>(info.width) * info.height);
-    const Map map(std::move(info));
-    camera_->ClampToMap(&map);
-    previousList_ = GetMapEffectList();
-  }
-  void TearDown() override {
-    registry_.DestroyTasks();
-    SetMapEffectList(previousList_);
-    list_.reset();
-    camera_.reset();
-    MapResourceFixture::TearDown();
-  }
   // The list's map weapon of a machine without a spec (no firing unit):
   // its effect package `name`.
   void UseWeaponEffect(const char* name) {
     TMapTest::ListBytes weapons;
     weapons.Magic("TMMW").U32(1).Text("").Text(name).U8(0).U8(1).U8(0).U8(0);
-    list_ = std::make_unique<EffectList>();
-    ASSERT_TRUE(list_->ReadMapWeaponList(weapons.Data(), weapons.Size()));
-    SetMapEffectList(list_.get());
+    UseEffectList(nullptr, &weapons);
   }
-
-  std::unique_ptr<CameraControl> camera_;
-  std::unique_ptr<EffectList> list_;
-  const EffectList* previousList_ = nullptr;
 };
 
 TEST_F(MapWeaponEffectTest, HeldUntilReleasedWhileTheCameraFollowsItsPart) {
