@@ -185,8 +185,9 @@ bool WriteSampleExs(const std::string& root) {
   const bool markerEffect =
       write(kSortieMarkerEffectPath, std::vector<uint8_t>(markers.begin(), markers.end()));
   const std::string tracking = BuildTrackingEffectPackage();
-  const bool trackingEffect =
-      write(kTrackingEffectPath, std::vector<uint8_t>(tracking.begin(), tracking.end()));
+  const std::vector<uint8_t> trackingBytes(tracking.begin(), tracking.end());
+  bool trackingEffect = write(kTrackingEffectPath, trackingBytes);
+  for (const char* path : kMapWeaponEffectPaths) trackingEffect &= write(path, trackingBytes);
   return block && image && effect && backgrounds && recoveryEffect && markerEffect &&
          trackingEffect;
 }

@@ -68,6 +68,12 @@ inline constexpr float kTrackingSweepX = 120.0f;
 inline constexpr float kTrackingSweepY = -40.0f;
 std::vector<uint8_t> BuildTrackingExs();
 std::string BuildTrackingEffectPackage();
+// The same package as the sample map weapons' own effects, which the map
+// plays at the firing unit before the hits: the effects the map-weapon
+// list names for the two warships and the tracking unit.
+inline constexpr const char* kMapWeaponEffectPaths[] = {"data/effect/mw_g1300w00100.zip",
+                                                        "data/effect/mw_g1400w00100.zip",
+                                                        "data/effect/mw_g1300u01000.zip"};
 // Writes the block, the image and the effect package below `root`; false
 // when a file cannot be written.
 bool WriteSampleExs(const std::string& root);

@@ -136,16 +136,20 @@ def text(value):
 # 40088 and 40089 (the support-skill marks) share its four-animation
 # recovery spark, data/effect/tmap_recovery.zip, as do a unit's and a
 # warship's appearance (10022, 10023) and an escape from destruction
-# (10041), the scatter field's effect on its unit (10044), the energy
-# beam's sending and receiving effects (10054, 10055), and so do a
-# machine's and a character's level-up effects (10007, 10008), and the
+# (10041), the scatter field's effect on its unit (10044), a held
+# ability's flight to its unit (10053), the energy beam's sending and
+# receiving effects (10054, 10055), and so do a
+# machine's and a character's level-up effects (10007, 10008), a fallen
+# leader's effect on the units of the SECRET army (10012), and the
 # ability acquisition banner's flash, text flash and ball (50015, 50016,
 # 50019).
 EFFECTS = [(1, "tmap_hit_s"), (2, "tmap_hit_m"), (3, "tmap_explode"), (10, "tmap_levelup"),
-           (10007, "tmap_recovery"), (10008, "tmap_recovery"), (10015, "tmap_status_marker"), (10016, "tmap_spark"), (10021, "tmap_ability_hold"),
+           (10007, "tmap_recovery"), (10008, "tmap_recovery"), (10012, "tmap_recovery"),
+           (10015, "tmap_status_marker"), (10016, "tmap_spark"), (10021, "tmap_ability_hold"),
            (10022, "tmap_recovery"), (10023, "tmap_recovery"), (10034, "tmap_recovery"),
            (10036, "tmap_recovery"), (10041, "tmap_recovery"), (10044, "tmap_recovery"),
-           (10054, "tmap_recovery"), (10055, "tmap_recovery"), (40088, "tmap_recovery"),
+           (10053, "tmap_recovery"), (10054, "tmap_recovery"), (10055, "tmap_recovery"),
+           (40088, "tmap_recovery"),
            (40089, "tmap_recovery"),
            (50005, "tmap_phase_flash"), (50007, "tmap_phase_frame"), (50008, "tmap_phase_from"),
            (50009, "tmap_phase_to"), (50010, "tmap_phase_flash"), (50015, "tmap_recovery"),
@@ -492,18 +496,55 @@ def map_record(map_index, map_count, width, height, cell_ids):
     out += u8s(0)  # exempt specs
     for _ in range(3):
         out += u8s(0) + struct.pack("<hhh", 0, 0, 0) + u8s(255, 255, 255, 255)
+    settings = []
     if map_count > 1:
         # The same-position link, then a boarding area of three by three
         # cells (round the guest's warship on the first map) that leads to
         # the area of the other map.
         gate = (6, 6) if map_index == 0 else (2, 2)
-        out += u8s(2, 1) + struct.pack("<I", LINK_COMMAND_NAME) + u8s(0, 1 - map_index)
-        out += u8s(2) + struct.pack("<I", BOARD_COMMAND_NAME) + u8s(gate[0], gate[1], 3, 3, 0)
-        out += u8s(80, 160, 255, 96) + text("gate%d" % map_index) + u8s(1 - map_index)
-        out += text("gate%d" % (1 - map_index))
-    else:
-        out += u8s(0)
+        settings.append(u8s(1) + struct.pack("<I", LINK_COMMAND_NAME) + u8s(0, 1 - map_index))
+        settings.append(u8s(2) + struct.pack("<I", BOARD_COMMAND_NAME) +
+                        u8s(gate[0], gate[1], 3, 3, 0) + u8s(80, 160, 255, 96) +
+                        text("gate%d" % map_index) + u8s(1 - map_index) +
+                        text("gate%d" % (1 - map_index)))
+    if map_index == 1:
+        settings += background_effects()
+    out += u8s(len(settings)) + b"".join(settings)
     return out
+
+
+# The second map's background effects (the first map, where the stage
+# opens, stays plain): ambient sparks (kind 3) that keep appearing round
+# the map, and a placed one (kind 4) the script knows as "beacon"; all
+# loop the sortie markers' package.
+BACKGROUND_EFFECT = "tmap_sortie_marker"
+PLACED_EFFECT_NAME = "beacon"
+
+
+def ambient_definition(count, scale_min, scale_max, fixed_rotation, height_min, height_max,
+                       front, speed, heading, wanders, animation):
+    """A kind-3 record: scale limits in hundredths, the count, a fixed
+    rotation, the package, the height limits, in front, the drift speed
+    and heading, two values the map does not read, wandering and the
+    wandering animation."""
+    return (u8s(3) + struct.pack("<hh", round(scale_min * 100), round(scale_max * 100)) +
+            u8s(count, fixed_rotation) + text(BACKGROUND_EFFECT) +
+            struct.pack("<hh", height_min, height_max) + u8s(front) +
+            struct.pack("<Hhhh", speed, heading, 0, 0) + u8s(wanders, animation))
+
+
+def placed_effect(x, z, height, scale):
+    """A kind-4 record: x and z in hundredths of a cell, the height (an
+    f32), the scale in tenths, a value the map does not read, the package
+    and the name."""
+    return (u8s(4) + struct.pack("<hhfHH", x, z, height, scale, 0) + text(BACKGROUND_EFFECT) +
+            text(PLACED_EFFECT_NAME))
+
+
+def background_effects():
+    return [ambient_definition(3, 0.8, 1.4, 0, 40, 120, 0, 60, 45, 1, 2),
+            ambient_definition(2, 1.0, 1.0, 1, 30, 30, 1, 0, 0, 0, 0),
+            placed_effect(350, 450, 10.0, 15)]
 
 
 def areas(width, height):

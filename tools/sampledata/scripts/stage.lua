@@ -99,16 +99,26 @@ function AfterBattle()
   end
 end
 
--- A map weapon's shot, played before its hits: the camera shakes a
--- moment. The script notes the shot's effect cell, origin and kind.
+-- A map weapon's shot, played before its hits: the weapon's own effect
+-- on the firing unit, held until it has loaded, then let run to its end
+-- while the camera shakes. The script notes the shot's effect cell, origin
+-- and kind.
 function MapWeaponEffect(x, y, origin, kind)
   kept.mapWeaponShots = (kept.mapWeaponShots or 0) + 1
   kept.mapWeaponX, kept.mapWeaponY = x, y
   kept.mapWeaponOrigin, kept.mapWeaponKind = origin, kind
   if System.IsEventSkip() then return end
+  local attacker = System.MainAttacker()
+  local at = System.GetUnitPosition(attacker)
+  local shot = System.CreateMapWeaponEffect(attacker, at.X, at.Y,
+                                            System.MainAttackerWeapon(attacker))
+  -- An effect that cannot load ends by itself: the wait ends with it.
+  while System.IsExistSSA(shot) and not System.IsPlayingSSA(shot) do coroutine.yield() end
+  System.PauseSSA(shot, false)
   System.StartShakeCamera()
   WaitFor(System.Wait(0.3))
   System.EndShakeCamera()
+  WaitFor(shot)
 end
 
 -- The dragon's breath: a longer shake.

@@ -15,6 +15,7 @@
 #include "common/source/module/tmap/battle/battleunitstack.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/stage/stage.h"
+#include "common/source/module/tmap/core/task/tutorialrequest.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/event/scriptsoundlist.h"
 #include "common/source/module/tmap/event/stageconditions.h"
@@ -227,8 +228,7 @@ void BattleControlTask::Update(const TaskParam& param) {
       step_ = 5;
       break;
     case 5:
-      // The secret leaders' defeat effect is not built: a destroyed leader
-      // shows nothing more.
+      CheckSecretLeaders();
       step_ = 6;
       break;
     case 6:
@@ -307,6 +307,26 @@ void BattleControlTask::StartHook(const char* name) {
 bool BattleControlTask::HookRunning() const {
   const EventScriptRunner* runner = FindScriptRunner();
   return runner != nullptr && runner->IsRunningHook();
+}
+
+void BattleControlTask::CheckSecretLeaders() {
+  if ((flags_ & kFlagLeaderDestroyed) == 0 || Presentation().secretLeaderDefeat == nullptr) return;
+  TaskRegistry* root = GetRoot();
+  const auto* stage =
+      root != nullptr ? dynamic_cast<const Stage*>(root->FindTask(TaskType::kStage)) : nullptr;
+  if (stage == nullptr) return;
+  for (const auto& unit : stage->GetUnits()) {
+    if (unit == nullptr || Army::indexOf(unit->GetForce()) != kSecretArmy ||
+        unit->placement != Unit::kPlaced || unit->map == nullptr || unit->IsCarrierPlatform())
+      continue;
+    Queue(Presentation().secretLeaderDefeat(unit.get()));
+  }
+  // The explanation follows all of them (the queue runs from its back).
+  if (!impl_->subTasks.empty() && !IsTutorialShown(kSecretLeaderTutorial) &&
+      Presentation().tutorial != nullptr) {
+    if (Task* tutorial = Presentation().tutorial(kSecretLeaderTutorial))
+      impl_->subTasks.emplace(impl_->subTasks.begin(), tutorial);
+  }
 }
 
 void BattleControlTask::Queue(Task* task) {

@@ -77,6 +77,10 @@ struct BattlePresentation {
   // The experience a player's pilot gained, added to the stage's total
   // (the stage results' experience bonus); a map without one keeps none.
   void (*addStageExperience)(int32_t experience) = nullptr;
+  // The fall of a destroyed leader shown on a unit of the SECRET army.
+  Task* (*secretLeaderDefeat)(Unit* unit) = nullptr;
+  // A first-time explanation shown in turn with the other presentations.
+  Task* (*tutorial)(int32_t id) = nullptr;
 };
 void SetBattlePresentation(const BattlePresentation& presentation);
 const BattlePresentation& GetBattlePresentation();
@@ -141,6 +145,12 @@ class BattleControlTask final : public BattleControl {
   const std::vector<Unit*>& GetDestroyedUnits() const;
   const std::vector<Unit*>& GetDestroyedOwnUnits() const;
 
+  // The role flag of a leader unit, the army whose units lose theirs when
+  // a leader falls, and the explanation shown after the first such fall.
+  static constexpr uint32_t kRoleLeader = 1u << 9;
+  static constexpr uint8_t kSecretArmy = 5;
+  static constexpr int32_t kSecretLeaderTutorial = 90;
+
  private:
   static constexpr uint8_t kFlagOnMap = 1u << 0;
   static constexpr uint8_t kFlagLeaderDestroyed = 1u << 1;
@@ -169,6 +179,8 @@ class BattleControlTask final : public BattleControl {
                          int32_t kills);
   void StirUnitRandomWords();
   void Queue(Task* task);
+  // After a leader fell: one defeat effect per SECRET unit on a map.
+  void CheckSecretLeaders();
 
   int32_t step_ = 0;
   std::unique_ptr<Combat::CombatResolver> resolver_;

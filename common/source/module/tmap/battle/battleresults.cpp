@@ -229,6 +229,7 @@ void BattleControlTask::SortDestroyedUnit(const Combat::BattleParticipant& p) {
   } else {
     impl_->destroyedOwnUnits.push_back(unit);
   }
+  if ((unit->settings.flags & kRoleLeader) != 0) flags_ |= kFlagLeaderDestroyed;
 }
 
 void BattleControlTask::ApplyRewards() {

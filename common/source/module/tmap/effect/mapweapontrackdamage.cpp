@@ -77,6 +77,15 @@ int MapWeaponTrackDamage::FindCameraPart(const EffectPlayerBase& player) {
   return -1;
 }
 
+bool MapWeaponTrackDamage::ReadPartOffset(const EffectPlayerBase* player, int index, float* x,
+                                          float* y) {
+  const Exs::PartState* part = PartAt(player, index);
+  if (part == nullptr) return false;
+  *x = part->position[0];
+  *y = part->position[1];
+  return true;
+}
+
 void MapWeaponTrackDamage::Update(const TaskParam& param) {
   EffectPlayer::Update(param);
   if (state != kStatePlaying || GetEnginePlayer() == nullptr) return;

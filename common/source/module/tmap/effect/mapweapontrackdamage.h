@@ -43,6 +43,9 @@ class MapWeaponTrackDamage final : public EffectPlayer {
   // The index of the first part of the player's current animation whose
   // name contains "Null_camera"; -1 when none (or nothing loaded).
   static int FindCameraPart(const EffectPlayerBase& player);
+  // The offset (x, y) of part `index` of the player's current animation as
+  // it stands now; false (nothing written) without such a part.
+  static bool ReadPartOffset(const EffectPlayerBase* player, int index, float* x, float* y);
 
   CellPos GetCell() const { return cell_; }
   int32_t GetCameraDirection() const { return cameraDirection_; }

@@ -9,7 +9,7 @@
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/testsupport/effectpackage.h"
-#include "common/source/module/tmap/testsupport/mapresourcefixture.h"
+#include "common/source/module/tmap/testsupport/mapeffectfixture.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/utility/drawing/effectplayer/effectplayer.h"
 
@@ -18,33 +18,7 @@ namespace {
 
 constexpr float kFrame = 0.1f;
 
-// A data folder, a GL device, the map's registry and a camera control
-// free to move over a wide map.
-class MapWeaponTrackDamageTest : public TMapTest::MapResourceFixture {
- protected:
-  void SetUp() override {
-    MapResourceFixture::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    folder_.Write(kMapConstantPath, "GridSize = 100");
-    ResetMapConstants();
-    ASSERT_TRUE(::LoadMapConstants());
-    camera_ = std::make_unique<CameraControl>(nullptr);
-    SetCameraControl(camera_.get());
-    MapInfo info;
-    info.width = 200;
-    info.height = 200;
-    info.cells.resize(static_cast<size_t>(info.width) * info.height);
-    const Map map(std::move(info));
-    camera_->ClampToMap(&map);
-  }
-  void TearDown() override {
-    registry_.DestroyTasks();
-    camera_.reset();
-    MapResourceFixture::TearDown();
-  }
-
-  std::unique_ptr<CameraControl> camera_;
-};
+using MapWeaponTrackDamageTest = TMapTest::MapEffectFixture;
 
 // The camera follows the package's camera part, its offset turned for the
 // firing unit's facing, from where it stood when the track began; the

@@ -6,8 +6,9 @@
 // pieces, the battle tables and the map's own data (resident tables,
 // packages, stages), written by the sample data generator in tools/sampledata, the
 // map layout package of the layout sample tool and the phase banner
-// effects, the sortie markers' package and the tracking map weapon's
-// camera package of the model sample tool, and the battle's wipe packages
+// effects, the sortie markers' package, the tracking map weapon's camera
+// package and the sample map weapons' own effects of the model sample
+// tool, and the battle's wipe packages
 // of the effect writer. The user's data folder (saves) is a temporary one for the object's life.
 
 #include <gtest/gtest.h>
@@ -99,6 +100,8 @@ class GeneratedSampleFiles {
                       ModelSample::BuildPhaseBannerPackage(which));
     }
     temp_.WriteFile(ModelSample::kTrackingEffectPath, ModelSample::BuildTrackingEffectPackage());
+    for (const char* path : ModelSample::kMapWeaponEffectPaths)
+      temp_.WriteFile(path, ModelSample::BuildTrackingEffectPackage());
     // The sortie markers' package, which the stage's standing effects
     // (the cursor's map-weapon looks, the enemy warship's selection) play.
     temp_.WriteFile(

@@ -15,7 +15,10 @@
 #include "common/source/module/flow/configparameter.h"
 #include "common/source/module/tmap/battle/restorationbuffer.h"
 #include "common/source/module/tmap/core/resource/effectlist.h"
+#include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/task/tutorialrequest.h"
+#include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/effect/holdabilityeffect.h"
 #include "common/source/module/tmap/effect/layoutplayer.h"
 #include "common/source/module/tmap/effect/mapeffectplayer.h"
 #include "common/source/module/tmap/listcursor.h"
@@ -34,6 +37,22 @@
 namespace TMap {
 
 namespace {
+
+// The unit of the character standing on a map of the running stage; null
+// when none does.
+const Unit* PlacedUnitOf(const Military::Character* character) {
+  TaskRegistry* root = GetRoot();
+  const auto* stage =
+      root != nullptr ? dynamic_cast<const Stage*>(root->FindTask(TaskType::kStage)) : nullptr;
+  if (stage == nullptr || character == nullptr) return nullptr;
+  for (const auto& unit : stage->GetUnits()) {
+    if (unit == nullptr || !unit->IsPlaced() || unit->map == nullptr) continue;
+    for (int crew = 0; crew < Military::kCrewSlots; ++crew) {
+      if (unit->GetCharacter(crew) == character) return unit.get();
+    }
+  }
+  return nullptr;
+}
 
 using LayoutAnime::LayAniPackage;
 using LayoutAnime::LayoutNodeBase;
@@ -225,6 +244,14 @@ void CharacterAbilityAcquisition::OnInitialize(const TaskParam& param) {
     banner_.reset();
     End();
     return;
+  }
+  // On the map the held abilities gather at the unit first; the screen
+  // waits, suspended, until that effect has ended.
+  if (const Unit* unit = PlacedUnitOf(character_)) {
+    if (TaskRegistry* root = GetRoot()) {
+      root->AddTask(new HoldAbilityEffect(unit->cell, sources_), kPriorityLast);
+      Suspend();
+    }
   }
   slotCount_ = Military::GetAbilitySlotCount();
   SplitCandidates();

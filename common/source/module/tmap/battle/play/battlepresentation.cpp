@@ -5,6 +5,7 @@
 #include "common/source/module/tmap/battle/battlecontroltask.h"
 #include "common/source/module/tmap/battle/play/abilityacquisition.h"
 #include "common/source/module/tmap/battle/play/characterlevelup.h"
+#include "common/source/module/tmap/battle/play/defeatsecretleadereffect.h"
 #include "common/source/module/tmap/battle/play/simplebattle.h"
 #include "common/source/module/tmap/battle/play/unitlevelup.h"
 #include "common/source/module/tmap/playerturn/command/mapweaponbattle.h"
@@ -12,6 +13,7 @@
 #include "common/source/module/tmap/playerturn/motion/movecursor.h"
 #include "common/source/module/tmap/playerturn/motion/unitsetfinishedaction.h"
 #include "common/source/module/tmap/window/score.h"
+#include "common/source/module/tmap/window/tutorial/tutorialdialog.h"
 
 namespace TMap {
 
@@ -47,6 +49,10 @@ Task* ShowAbilityAcquisition(Military::Character* character, const std::vector<u
   return new CharacterAbilityAcquisition(character, abilities, std::move(sources));
 }
 
+Task* ShowSecretLeaderDefeat(Unit* unit) { return new DefeatSecretLeaderEffect(unit); }
+
+Task* ShowTutorial(int32_t id) { return new TutorialDialog(id); }
+
 void AddBattleScore(const BattleScoreGain& gain) {
   TaskRegistry* root = GetRoot();
   auto* panel = root != nullptr ? dynamic_cast<Score*>(root->FindTask(Score::kTypeId)) : nullptr;
@@ -72,6 +78,8 @@ void InstallBattlePresentation() {
   presentation.abilityAcquisition = ShowAbilityAcquisition;
   presentation.addScore = AddBattleScore;
   presentation.changeTension = &ChangeTension::Make;
+  presentation.secretLeaderDefeat = ShowSecretLeaderDefeat;
+  presentation.tutorial = ShowTutorial;
   SetBattlePresentation(presentation);
 }
 

@@ -27,7 +27,9 @@
 #include "common/source/module/tmap/battle/battlecontroltask.h"
 #include "common/source/module/tmap/battle/battleunitstack.h"
 #include "common/source/module/tmap/battle/play/abilityacquisition.h"
+#include "common/source/module/tmap/battle/play/defeatsecretleadereffect.h"
 #include "common/source/module/tmap/core/cursor/cursor.h"
+#include "common/source/module/tmap/core/resource/effectlist.h"
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/core/root/stagescriptrunner.h"
 #include "common/source/module/tmap/core/stage/map.h"
@@ -35,6 +37,7 @@
 #include "common/source/module/tmap/core/task/tutorialrequest.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/core/utility/maptext.h"
+#include "common/source/module/tmap/effect/holdabilityeffect.h"
 #include "common/source/module/tmap/effect/layoutplayer.h"
 #include "common/source/module/tmap/event/stageconditions.h"
 #include "common/source/module/tmap/flow/phasechange.h"
@@ -63,6 +66,7 @@
 #include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "native/client/platformclient.h"
 #include "tools/layoutsample/samplelayouts.h"
+#include "tools/modelsample/sampleexs.h"
 
 namespace TMap {
 namespace {
@@ -122,6 +126,19 @@ class BattleControlTest : public TMapTest::ScriptedMapTest {
   }
   void SetCancel(bool on) {
     RunChunk(on ? "cancel = true calls = {}" : "cancel = false calls = {}");
+  }
+  // A battle on the map in which `attacker` destroys `target` and takes
+  // no damage. Call as ASSERT_NO_FATAL_FAILURE.
+  void StartDestroyingBattle(Unit* attacker, Unit* target) {
+    Combat::BattleUnitStack stack;
+    stack.attackers.push_back(Armed(attacker));
+    stack.targets.push_back(Armed(target));
+    auto resolver = std::make_unique<Combat::CombatResolver>(stack);
+    resolver->GetParticipantAt(0)->damageTaken = 0;
+    Combat::BattleParticipant* defender = resolver->GetDefender(0);
+    ASSERT_NE(defender, nullptr);
+    defender->damageTaken = defender->hp;
+    Map()->AddTask(new BattleControlTask(std::move(resolver), true), Task::kPriorityLast);
   }
   static BattleStackEntry Armed(Unit* unit) {
     BattleStackEntry entry;
@@ -243,6 +260,10 @@ TEST_F(BattleControlTest, TheHooksFrameTheResultsAndACancelledBattleOnlyEndsTheA
 // acquisition screen (a guest's acquisitions all go to the ability stock)
 // stocks it and says so before the battle ends.
 TEST_F(BattleControlTest, DestroyingAnEnemyThatHoldsAnAbilityStocksIt) {
+  // The package the held ability's flight plays, as the game's data has it.
+  data_.Folder().Write(
+      ModelSample::kRecoveryEffectPath,
+      ModelSample::BuildSampleEffectPackage(ModelSample::kRecoveryEffectAnimations));
   Unit* guest = Labelled("GuestWS");
   ASSERT_NE(guest, nullptr);
   auto* stage = dynamic_cast<Stage*>(Map()->FindTask(TaskType::kStage));
@@ -265,26 +286,32 @@ TEST_F(BattleControlTest, DestroyingAnEnemyThatHoldsAnAbilityStocksIt) {
   const int32_t stocked = Briefing::BBAbilityStockList::GetCount(ability);
 
   // The exchange destroys the holder and leaves the guest standing.
-  Combat::BattleUnitStack stack;
-  stack.attackers.push_back(Armed(guest));
-  stack.targets.push_back(Armed(holder));
-  auto resolver = std::make_unique<Combat::CombatResolver>(stack);
-  resolver->GetParticipantAt(0)->damageTaken = 0;
-  Combat::BattleParticipant* target = resolver->GetDefender(0);
-  ASSERT_NE(target, nullptr);
-  target->damageTaken = target->hp;
-  auto* control = new BattleControlTask(std::move(resolver), true);
-  Map()->AddTask(control, Task::kPriorityLast);
+  ASSERT_NO_FATAL_FAILURE(StartDestroyingBattle(guest, holder));
 
   const auto screen = [&] {
     return dynamic_cast<CharacterAbilityAcquisition*>(
         Map()->FindTask(CharacterAbilityAcquisition::kTypeId));
   };
-  // First the banner with its effects; nothing can be equipped by a guest,
-  // so the ball shows the ability going to the stock. Confirm skips it.
+  // First the held ability flies from the destroyed holder to the guest
+  // (the screen waits meanwhile), then the banner with its effects;
+  // nothing can be equipped by a guest, so the ball shows the ability
+  // going to the stock. Confirm skips it.
+  const CellPos holderCell = holder->cell;
+  bool flew = false;
   ASSERT_TRUE(RunUntil([&] {
+    if (const auto* hold =
+            dynamic_cast<const HoldAbilityEffect*>(Map()->FindTask(HoldAbilityEffect::kTypeId))) {
+      flew = flew ||
+             (hold->GetPhase() == HoldAbilityEffect::kFlying && hold->GetFlights().size() == 1 &&
+              hold->GetFlights()[0].start == holderCell.ToWorld(true) &&
+              hold->GetTargetPosition() == guest->cell.ToWorld(true));
+      EXPECT_TRUE(screen() == nullptr ||
+                  screen()->GetStep() < CharacterAbilityAcquisition::kBanner);
+    }
     return screen() != nullptr && screen()->GetStep() == CharacterAbilityAcquisition::kBanner;
   }));
+  EXPECT_TRUE(flew) << "the ability flies from the holder's cell to the guest";
+  EXPECT_EQ(Map()->FindTask(HoldAbilityEffect::kTypeId), nullptr);
   ASSERT_NE(screen()->GetBanner(), nullptr);
   EXPECT_TRUE(screen()->GetBanner()->IsPlaying());
   EXPECT_NE(screen()->GetFlashEffect(), nullptr);
@@ -306,6 +333,90 @@ TEST_F(BattleControlTest, DestroyingAnEnemyThatHoldsAnAbilityStocksIt) {
   EXPECT_EQ(Briefing::BBAbilityStockList::GetCount(ability), 1);
   ASSERT_TRUE(RunUntil([&] { return screen() == nullptr; }, Input::kConfirm));
   ASSERT_TRUE(RunUntil([&] { return Map()->FindTask(TaskType::kBattleControl) == nullptr; }));
+}
+
+// A battle that destroys a leader shows its fall on every unit of the
+// SECRET army standing on the map, one after another: the cursor goes to
+// the unit, effect 10012 plays on it, and it takes its leader-lost state
+// (its status marker). An effect the list cannot give ends as failed and
+// the unit still takes the state.
+TEST_F(BattleControlTest, ALeadersFallMarksTheSecretArmysUnitsOneAfterAnother) {
+  // The package the fall's effect plays, as the game's data has it.
+  data_.Folder().Write(
+      ModelSample::kRecoveryEffectPath,
+      ModelSample::BuildSampleEffectPackage(ModelSample::kRecoveryEffectAnimations));
+  Unit* guest = Labelled("GuestWS");
+  Unit* ship = Labelled("FriendWS");
+  Unit* member = Labelled("FriendMS");
+  ASSERT_TRUE(guest != nullptr && ship != nullptr && member != nullptr);
+  // The friendly group serves as the SECRET army.
+  Army::get(BattleControlTask::kSecretArmy)->addGroup(member->GetMember()->getGroup());
+  ASSERT_EQ(Army::indexOf(ship->GetForce()), BattleControlTask::kSecretArmy);
+  ASSERT_EQ(Army::indexOf(member->GetForce()), BattleControlTask::kSecretArmy);
+  const EffectList* sampleList = GetMapEffectList();
+  ASSERT_NE(sampleList, nullptr);
+  ASSERT_FALSE(sampleList->GetEffectName(DefeatSecretLeaderEffect::kEffectNumber).empty());
+  const EffectList emptyList;
+  struct ListScope {
+    const EffectList* kept = GetMapEffectList();
+    ~ListScope() { SetMapEffectList(kept); }
+  } scope;
+  struct Case {
+    const char* what;
+    const char* leader;
+    bool effectListed;
+  } cases[] = {{"the sample's effect", "EnemyMS", true},
+               {"an effect the list lacks", "EnemyMaster", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetMapEffectList(c.effectListed ? sampleList : &emptyList);
+    for (Unit* unit : {ship, member}) unit->SetStatusMarker(false);
+    Unit* leader = Labelled(c.leader);
+    ASSERT_NE(leader, nullptr);
+    leader->settings.flags |= BattleControlTask::kRoleLeader;
+    guest->state &= ~(Unit::kStateFinished | UnitSetFinishedAction::kStateActed);
+    ASSERT_NO_FATAL_FAILURE(StartDestroyingBattle(guest, leader));
+
+    std::vector<const Unit*> shown;  // in the order their effects ran
+    std::vector<EffectHandle> effects;
+    bool cursorOnUnit = true;
+    bool twoAtOnce = false;
+    bool markedBeforeEffect = false;
+    ASSERT_TRUE(RunUntil([&] {
+      int live = 0;
+      for (Task* task : Map()->GetLiveTasks()) {
+        auto* fall = dynamic_cast<DefeatSecretLeaderEffect*>(task);
+        if (fall == nullptr) continue;
+        ++live;
+        if (fall->GetStep() == DefeatSecretLeaderEffect::kEffect &&
+            (shown.empty() || shown.back() != fall->GetUnit())) {
+          shown.push_back(fall->GetUnit());
+          effects.push_back(fall->GetEffect());
+          const TMap::Map* map = fall->GetUnit()->map;
+          cursorOnUnit = cursorOnUnit && map->GetCursorCell() == fall->GetUnit()->cell;
+          markedBeforeEffect = markedBeforeEffect || fall->GetUnit()->HasStatusMarker();
+        }
+      }
+      twoAtOnce = twoAtOnce || live > 1;
+      // A first fall's explanation is closed as a player would.
+      if (Map()->FindTask(TaskType::kTutorialDialog) != nullptr) Frame(Input::kConfirm);
+      return Map()->FindTask(TaskType::kBattleControl) == nullptr;
+    }));
+    EXPECT_EQ(shown.size(), 2u);
+    EXPECT_NE(std::find(shown.begin(), shown.end(), ship), shown.end());
+    EXPECT_NE(std::find(shown.begin(), shown.end(), member), shown.end());
+    EXPECT_FALSE(twoAtOnce) << "one after another";
+    EXPECT_TRUE(cursorOnUnit) << "the cursor is on the unit when its effect plays";
+    EXPECT_FALSE(markedBeforeEffect);
+    for (const EffectHandle& effect : effects) {
+      EXPECT_TRUE(effect.IsDone());
+      EXPECT_EQ(effect.IsFinished(), c.effectListed);
+    }
+    EXPECT_TRUE(ship->HasStatusMarker());
+    EXPECT_TRUE(member->HasStatusMarker());
+    EXPECT_TRUE(
+        RunUntil([&] { return Map()->FindTask(UnitSetFinishedAction::kTypeId) == nullptr; }));
+  }
 }
 
 // The guest warship and its team make the sample stage's group attack: from

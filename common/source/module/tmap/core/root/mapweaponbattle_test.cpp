@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -27,12 +28,14 @@
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/effect/mapweapontrackdamage.h"
 #include "common/source/module/tmap/playerturn/command/mapweaponbattle.h"
+#include "common/source/module/tmap/playerturn/command/mapweaponeffect.h"
 #include "common/source/module/tmap/playerturn/motion/unitsetfinishedaction.h"
 #include "common/source/module/tmap/testsupport/effectpackage.h"
 #include "common/source/module/tmap/testsupport/listbytes.h"
 #include "common/source/module/tmap/testsupport/scriptedmap.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/module/tmap/view/shakecamera.h"
+#include "common/source/utility/drawing/effectplayer/effectplayer.h"
 #include "native/log.h"
 
 namespace TMap {
@@ -264,6 +267,112 @@ TEST_F(MapWeaponBattleTest, TheScriptRunsThenTheAreaHitsAndRemovalsPlay) {
   }));
   EXPECT_TRUE(sample.IsFinished()) << "the package loads and plays to its end";
   EXPECT_TRUE(cameraPart);
+}
+
+// The sample script's shot plays the weapon's own effect on the firing
+// ship (the package the map-weapon list names for it), held on its first
+// frame until the script lets it run to its end; it stands on the ship's
+// cell lifted by the ship's offset, and the battle goes on once it has
+// played. A package that cannot load ends as failed with one line and the
+// battle still goes on. (On the small sample map the battle's camera
+// height leaves the camera no room to move: its following is shown by
+// MapWeaponEffectTest.)
+TEST_F(MapWeaponBattleTest, TheShotPlaysTheWeaponsEffectOnTheShip) {
+  Unit* ship = Labelled("EnemyWS");
+  ASSERT_NE(ship, nullptr);
+  const Military::MachineWeapon weapon = MapWeaponOf(ship);
+  ASSERT_TRUE(weapon.isMapWeapon());
+  const std::string key = Database::formatSpecId(ship->GetMember()->getMachineSpecId());
+  std::string sampleName = "mw_" + key;
+  for (char& ch : sampleName) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  ASSERT_EQ(GetMapEffectList()->GetMapWeaponEffectName(key), sampleName);
+  // The sample's effects and the ship's map weapon: once with the sample's
+  // package, once with one that does not exist.
+  std::ifstream in(data_.Folder().Absolute("data/tmap/resident/effectList.dat"), std::ios::binary);
+  const std::string effects{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EffectList lists[2];
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(
+        lists[i].ReadEffectList(reinterpret_cast<const uint8_t*>(effects.data()), effects.size()));
+    TMapTest::ListBytes weapons;
+    weapons.Magic("TMMW").U32(1).Text(key).Text(i == 0 ? sampleName : "mw_none");
+    weapons.U8(0).U8(1).U8(0).U8(0);
+    ASSERT_TRUE(lists[i].ReadMapWeaponList(weapons.Data(), weapons.Size()));
+  }
+  struct Case {
+    const char* what;
+    bool missing;
+  } cases[] = {{"the sample's package", false}, {"a missing package", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const EffectListSwap list(&lists[c.missing ? 1 : 0]);
+    const size_t linesBefore = [&] {
+      std::lock_guard<std::mutex> lock(logMutex_);
+      return log_.size();
+    }();
+    ship->state &= ~(Unit::kStateFinished | UnitSetFinishedAction::kStateActed);
+    Combat::BattleUnitStack stack;
+    stack.attackers.push_back({ship, weapon});
+    auto resolver = std::make_unique<Combat::CombatResolver>(stack);
+    resolver->Resolve(Combat::kWithAftermath, Combat::ResolveFlag::kAlwaysHit);
+    Map()->AddTask(new BattleControlTask(std::move(resolver), {{4, 1}}, false),
+                   Task::kPriorityLast);
+    EffectHandle shot;
+    std::string name;
+    bool ran = false;
+    bool cameraPart = false;
+    dav::math::Vector3 base{-1.0f, -1.0f, -1.0f};
+    dav::math::Vector3 placed{-1.0f, -1.0f, -1.0f};
+    dav::math::Vector3 offset{-1.0f, -1.0f, -1.0f};
+    ASSERT_TRUE(RunUntil([&] {
+      if (shot.IsDone() && name.empty()) {
+        for (Task* task : Map()->GetLiveTasks()) {
+          if (auto* found = dynamic_cast<MapWeaponEffect*>(task)) {
+            shot = found->GetHandle();
+            name = found->GetName();
+          }
+        }
+      }
+      const auto* effect = dynamic_cast<const MapWeaponEffect*>(shot.Get());
+      if (effect != nullptr && effect->IsPlaying()) {
+        const EffectPlayerBase* engine = effect->GetEnginePlayer();
+        ran = ran || engine->GetTime() > 0.0f;
+        base = effect->GetBasePosition();
+        placed = engine->position;
+        offset = effect->GetUnitOffset();
+        cameraPart = cameraPart || effect->HasCameraPart();
+      }
+      return Map()->FindTask(TaskType::kBattleControl) == nullptr;
+    }));
+    ASSERT_TRUE(RunUntil([&] {
+      return Map()->FindTask(UnitSetFinishedAction::kTypeId) == nullptr &&
+             !runner_->IsRunningHook();
+    }));
+    std::vector<std::string> lines;
+    {
+      std::lock_guard<std::mutex> lock(logMutex_);
+      lines.assign(log_.begin() + static_cast<std::ptrdiff_t>(linesBefore), log_.end());
+    }
+    const auto effectLines = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+      return l.find("[TMapEffectPlayer]") != std::string::npos;
+    });
+    EXPECT_EQ(name, c.missing ? "mw_none" : sampleName);
+    EXPECT_TRUE(ErrorLines().empty());
+    if (c.missing) {
+      EXPECT_TRUE(shot.IsFailed());
+      EXPECT_EQ(effectLines, 1) << "one line for the missing package";
+      continue;
+    }
+    EXPECT_TRUE(shot.IsFinished()) << "the script let it run to its end";
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(effectLines, 0);
+    const float grid = GetMapConstants().gridSize;
+    EXPECT_EQ(base, (dav::math::Vector3{(ship->cell.x + 0.5f) * grid, MapWeaponEffect::kHeight,
+                                        (ship->cell.y + 0.5f) * grid}));
+    EXPECT_EQ(offset, ship->GetPieceOffset(ship->GetTerrainLayer()));
+    EXPECT_EQ(placed, base + offset);
+    EXPECT_TRUE(cameraPart) << "the sample's package has the part the camera follows";
+  }
 }
 
 }  // namespace

@@ -37,6 +37,7 @@
 #include "common/source/module/tmap/core/root/autosavetask.h"
 #include "common/source/module/tmap/core/root/mapdialog.h"
 #include "common/source/module/tmap/core/stage/stage.h"
+#include "common/source/module/tmap/core/task/tutorialrequest.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/core/utility/mapgeometry.h"
 #include "common/source/module/tmap/effect/mapeffectplayer.h"

@@ -15,6 +15,7 @@
 #include "common/source/module/tmap/core/root/scriptbattlequeries.h"
 #include "common/source/module/tmap/core/root/scriptbattleunits.h"
 #include "common/source/module/tmap/core/root/scriptmapcursor.h"
+#include "common/source/module/tmap/core/root/scriptmapeffects.h"
 #include "common/source/module/tmap/core/root/scriptmessage.h"
 #include "common/source/module/tmap/core/root/scriptmovie.h"
 #include "common/source/module/tmap/core/root/scriptstageend.h"
@@ -70,7 +71,7 @@ void RegisterSystemFunctions(lua_State* L) {
       BattleQueryScriptFunctions(),   StageFlowScriptFunctions(),
       MapCursorScriptFunctions(),     Script::UnitFlagFunctions(),
       Script::EffectFunctions(),      Script::PictureFunctions(),
-      UnitMotionScriptFunctions()};
+      UnitMotionScriptFunctions(),    MapEffectScriptFunctions()};
   Script::RegisterSystemTable(L, families);
 }
 

@@ -748,6 +748,12 @@ TEST_F(ScriptRunnerTest, TheSystemTableHoldsTheBuiltFunctionsByTheirNames) {
                                           "WaterEffect",
                                           "SetKomaAnimation",
                                           "RemoveLoopPointKomaAnimation"};
+                                          "SetVisibleDonpachi",
+                                          "PositionMapSSA",
+                                          "VisibleMapSSA",
+                                          "CreateMapWeaponEffect",
+                                          "SetTerrainOffsetSSA",
+                                          "IsPlayingSSA"};
   EXPECT_EQ(registered, expected);
   for (const std::string& name : registered)
     EXPECT_GE(Script::FindFunctionIndex(name.c_str()), 0) << name;

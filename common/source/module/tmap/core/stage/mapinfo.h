@@ -72,6 +72,14 @@ struct MapOtherSettings::AnyPositionMoveInfo final : MapOtherSettings {
   uint8_t targetMap = 0;
   std::string text2;
 };
+// An ambient effect definition (the map's background effects read it):
+// scaleX and scaleY the scale's lower and upper limit, value16 how many
+// effects run at once, value17 a fixed rotation (non-zero: no random
+// turn), name the effect package, value18 and value20 the height's limits
+// (signed), value23 drawn in front (non-zero), value24 the drift speed in
+// world units a second, value26 its heading in degrees (signed), value32
+// wandering (non-zero), value22 the animation a wandering effect plays.
+// value28 and value30 are not read.
 struct MapOtherSettings::DonpachiInfo final : MapOtherSettings {
   DonpachiInfo() : MapOtherSettings(kDonpachi) {}
   float scaleX = 0.0f, scaleY = 0.0f;
@@ -82,6 +90,10 @@ struct MapOtherSettings::DonpachiInfo final : MapOtherSettings {
   uint16_t value24 = 0, value26 = 0, value28 = 0, value30 = 0;
   uint8_t value32 = 0, value22 = 0;
 };
+// A placed map effect: value10 and value12 its x and z in hundredths of a
+// cell (signed), value16 its height (the bits of an f32), value20 its
+// scale in tenths, text1 the effect package, text2 the name scripts use;
+// `active` is whether it shows (saved with the map). value22 is not read.
 struct MapOtherSettings::MapSSAInfo final : MapOtherSettings {
   MapSSAInfo() : MapOtherSettings(kSsa) {}
   uint16_t value10 = 0, value12 = 0;

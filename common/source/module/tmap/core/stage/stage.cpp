@@ -34,6 +34,8 @@ Stage::Stage(const Options& options)
 
 Stage::~Stage() {
   background_.reset();
+  ambientEffects_.ReleaseAll();
+  placedEffects_.ReleaseAll();
   // The maps first: they let go of the units standing on them.
   maps_.clear();
   builder_.ReleaseAll(&units_);
@@ -132,21 +134,27 @@ void Stage::Update(const TaskParam& param) {
   }
   if (miniMapPending_) miniMapPending_ = !LookUpMiniMapTextures();
   background_->Update(param.deltaTime);
-  // The stage keeps no lists of its own to wait for: a placed background
-  // fades in at once.
-  background_->OnStageListsReady();
+  ambientEffects_.Update(param);
+  placedEffects_.Update();
+  // A placed background fades in once the map's background effects are
+  // under way (an effect that failed is not waited for).
+  if (ambientEffects_.IsStarted() && placedEffects_.IsStarted()) background_->OnStageListsReady();
   // The new map takes over once its background has moved past the load.
   if (switchPending_ && background_->IsSwitchable()) CompleteSwitch();
 }
 
 void Stage::Draw(const TaskParam& param) {
   background_->Draw();
+  ambientEffects_.Draw(param);
   if (Map* map = GetMap(currentMap_); map != nullptr) map->DrawObjects(param);
 }
 
 bool Stage::Build(const uint8_t* image, size_t size) {
-  // The background lets go of the old maps first.
+  // The background and the background effects let go of the old maps
+  // first.
   background_->SetMap(nullptr, true);
+  ambientEffects_.Setup(nullptr);
+  placedEffects_.Setup(nullptr);
   maps_.clear();
   builder_.ReleaseAll(&units_);
   currentMap_ = -1;
@@ -431,7 +439,10 @@ void Stage::SwitchToMap(const Map* map) {
 
 void Stage::CompleteSwitch() {
   currentMap_ = switchTarget_;
-  if (Map* map = GetMap(currentMap_); map != nullptr) map->SetCursorCell(switchCursorCell_);
+  Map* map = GetMap(currentMap_);
+  if (map != nullptr) map->SetCursorCell(switchCursorCell_);
+  ambientEffects_.Setup(map);
+  placedEffects_.Setup(map);
   switchPending_ = false;
 }
 

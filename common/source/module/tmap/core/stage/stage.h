@@ -30,6 +30,7 @@
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stageunits.h"
 #include "common/source/module/tmap/core/task/maptask.h"
+#include "common/source/module/tmap/effect/mapbackgroundeffects.h"
 #include "common/source/module/tmap/view/background.h"
 #include "common/source/system/save/savestream.h"
 
@@ -92,6 +93,11 @@ class Stage final : public Task,
   void SwitchMap(int32_t index);
   void SwitchToMap(const Map* map);
   bool IsSwitchPending() const { return switchPending_; }
+  // The current map's ambient and placed background effects, set up again
+  // at every map switch; the background is uncovered only once both have
+  // their effects under way.
+  Donpachi& GetAmbientEffects() { return ambientEffects_; }
+  MapSsaList& GetPlacedEffects() { return placedEffects_; }
   // The current map's background model, lights and grid (never null).
   Background* GetBackground() const { return background_.get(); }
   // The map links for the mini map: per enabled map its index, its
@@ -199,6 +205,8 @@ class Stage final : public Task,
   bool miniMapPending_ = false;
   bool loadFailed_ = false;
   std::unique_ptr<Background> background_;
+  Donpachi ambientEffects_;
+  MapSsaList placedEffects_;
 };
 
 // Stages whose saves are restored whatever their stage file's checksum.

@@ -459,9 +459,12 @@ void MapWeaponBattle::OnProxyVisibility(bool visible, Unit* unit) {
   if (!visible && unit != nullptr) unit->SetVisible(false, false);
 }
 
+const Unit* MapWeaponBattle::GetEffectUnit() const {
+  return effectOrigin_ == kOriginTarget && firstTarget_ != nullptr ? firstTarget_ : attacker_;
+}
+
 void MapWeaponBattle::GetEffectPosition(dav::math::Vector3* out) const {
-  const Unit* unit =
-      effectOrigin_ == kOriginTarget && firstTarget_ != nullptr ? firstTarget_ : attacker_;
+  const Unit* unit = GetEffectUnit();
   if (out == nullptr) return;
   if (unit == nullptr) {
     *out = attackerCell_.ToWorld(true);

@@ -99,6 +99,8 @@ class MapWeaponBattle final : public Task, public Task::EventListener, public Pr
   // The world point the weapon's effect plays at: the first target's when
   // the effect plays on it, else the attacker's.
   void GetEffectPosition(dav::math::Vector3* out) const;
+  // The unit GetEffectPosition stands on (null without one).
+  const Unit* GetEffectUnit() const;
 
   int32_t GetPhase() const { return phase_; }
   CellPos GetEffectCell() const { return effectCell_; }

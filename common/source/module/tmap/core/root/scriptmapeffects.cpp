@@ -1,0 +1,93 @@
+#include "common/source/module/tmap/core/root/scriptmapeffects.h"
+
+#include <lua.hpp>
+
+#include <cstdint>
+
+#include "common/source/module/tmap/core/stage/stage.h"
+#include "common/source/module/tmap/core/task/maptask.h"
+#include "common/source/module/tmap/effect/mapeffectplayer.h"
+#include "common/source/module/tmap/playerturn/command/mapweaponeffect.h"
+#include "common/source/module/tmap/script/scriptargs.h"
+#include "common/source/module/tmap/script/scriptcontext.h"
+
+namespace TMap {
+
+namespace {
+
+Stage* RunningStage() {
+  TaskRegistry* root = GetRoot();
+  return root != nullptr ? dynamic_cast<Stage*>(root->FindTask(TaskType::kStage)) : nullptr;
+}
+
+// The live effect behind the handle at `index`; null for any other value.
+EffectPlayer* LiveEffect(lua_State* L, int index) {
+  const Script::Context* context = Script::GetContext(L);
+  const void* handle = Script::ReadHandle(L, index);
+  return context != nullptr && handle != nullptr
+             ? dynamic_cast<EffectPlayer*>(context->GetTask(handle))
+             : nullptr;
+}
+
+int16_t CellArgument(lua_State* L, int index) {
+  const int32_t value = Script::ReadInt32(L, index);
+  return static_cast<int16_t>(value < INT16_MIN   ? INT16_MIN
+                              : value > INT16_MAX ? INT16_MAX
+                                                  : value);
+}
+
+int SetVisibleDonpachi(lua_State* L) {
+  if (Stage* stage = RunningStage()) stage->GetAmbientEffects().SetVisible(Script::ReadBool(L, 1));
+  return 0;
+}
+
+int PositionMapSSA(lua_State* L) {
+  if (Stage* stage = RunningStage()) {
+    stage->GetPlacedEffects().Position(Script::ReadString(L, 1),
+                                       {CellArgument(L, 2), CellArgument(L, 3)});
+  }
+  return 0;
+}
+
+int VisibleMapSSA(lua_State* L) {
+  if (Stage* stage = RunningStage())
+    stage->GetPlacedEffects().SetShown(Script::ReadString(L, 1), Script::ReadBool(L, 2));
+  return 0;
+}
+
+int CreateMapWeaponEffect(lua_State* L) {
+  Script::Context* context = Script::GetContext(L);
+  const int32_t id = Script::ReadInt32(L, 1);
+  Unit* unit = context != nullptr && id >= 0 ? context->GetUnitObject(id) : nullptr;
+  const void* handle = nullptr;
+  if (unit != nullptr && !context->IsEventSkipping()) {
+    auto* effect = new MapWeaponEffect(unit, {CellArgument(L, 2), CellArgument(L, 3)},
+                                       Script::ReadInt32(L, 4));
+    effect->flags |= EffectPlayer::kFlagStartPaused;
+    handle = context->StartProcedure(effect);
+  }
+  Script::PushHandle(L, handle);
+  return 1;
+}
+
+int SetTerrainOffsetSSA(lua_State* L) {
+  auto* effect = dynamic_cast<MapWeaponEffect*>(LiveEffect(L, 1));
+  const Script::Context* context = Script::GetContext(L);
+  const int32_t id = Script::ReadInt32(L, 2);
+  if (effect != nullptr && id >= 0) effect->SetTerrainOffset(context->GetUnitObject(id));
+  return 0;
+}
+
+constexpr luaL_Reg kMapEffectFunctions[] = {
+    {"SetVisibleDonpachi", SetVisibleDonpachi},
+    {"PositionMapSSA", PositionMapSSA},
+    {"VisibleMapSSA", VisibleMapSSA},
+    {"CreateMapWeaponEffect", CreateMapWeaponEffect},
+    {"SetTerrainOffsetSSA", SetTerrainOffsetSSA},
+};
+
+}  // namespace
+
+Script::Family MapEffectScriptFunctions() { return kMapEffectFunctions; }
+
+}  // namespace TMap

@@ -1,0 +1,22 @@
+#pragma once
+// The stage script's map effect functions in its "System" table:
+// - SetVisibleDonpachi (on): shows or hides the current map's ambient
+//   effects; PositionMapSSA (name, x, y) moves the first placed map effect
+//   of that name to the cell's centre, VisibleMapSSA (name, on) shows or
+//   hides every one of that name. Nothing without a stage.
+// - CreateMapWeaponEffect (unit, x, y, weapon): the unit's map-weapon
+//   effect on the cell, held on its first frame (TMap::MapWeaponEffect),
+//   as a handle; the null handle during an event skip or for no unit.
+//   SetTerrainOffsetSSA (effect, unit) lifts it by that unit's offset.
+// - PauseSSA (effect, on) pauses or resumes an effect the script made;
+//   IsPlayingSSA (effect) answers whether it is live and playing.
+// A handle whose effect has ended (finished or failed) is taken as no
+// effect: the functions do nothing and answer false. Main thread only.
+
+#include "common/source/module/tmap/script/scriptfunctiontable.h"
+
+namespace TMap {
+
+Script::Family MapEffectScriptFunctions();
+
+}  // namespace TMap
