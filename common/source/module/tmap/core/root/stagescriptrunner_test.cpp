@@ -747,13 +747,12 @@ TEST_F(ScriptRunnerTest, TheSystemTableHoldsTheBuiltFunctionsByTheirNames) {
                                           "FloatingEffect",
                                           "WaterEffect",
                                           "SetKomaAnimation",
-                                          "RemoveLoopPointKomaAnimation"};
+                                          "RemoveLoopPointKomaAnimation",
                                           "SetVisibleDonpachi",
                                           "PositionMapSSA",
                                           "VisibleMapSSA",
                                           "CreateMapWeaponEffect",
-                                          "SetTerrainOffsetSSA",
-                                          "IsPlayingSSA"};
+                                          "SetTerrainOffsetSSA"};
   EXPECT_EQ(registered, expected);
   for (const std::string& name : registered)
     EXPECT_GE(Script::FindFunctionIndex(name.c_str()), 0) << name;
