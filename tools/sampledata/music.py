@@ -1,7 +1,9 @@
 """The sample music: "data/sound/bgm/RO2ROV<nnn>.hqa" (three digits) for
 every music number the game plays on the sample data, and the jingles of
 the all-clear bonus, "data/sound/jingle/QZ2JIN023.hqa", and of the map's
-phase banners, "data/sound/jingle/QZ2JIN020.hqa", of a cleared stage,
+phase banners, "data/sound/jingle/QZ2JIN020.hqa", of the stage-start
+banners, "data/sound/jingle/QZ2JIN027.hqa" (an ordinary stage) and
+"QZ2JIN025.hqa" (a stage's opening event), of a cleared stage,
 "data/sound/jingle/QZ2JIN028.hqa", and of the group dispatch cut-ins,
 "data/sound/jingle/QZ2JIN022.hqa" (departure) and "QZ2JIN021.hqa" (return).
 
@@ -42,6 +44,8 @@ MUSIC_PATH = os.path.join("data", "sound", "bgm", "RO2ROV%03d.hqa")
 JINGLE_PATH = os.path.join("data", "sound", "jingle", "QZ2JIN023.hqa")
 PHASE_JINGLE_PATH = os.path.join("data", "sound", "jingle", "QZ2JIN020.hqa")
 CLEAR_JINGLE_PATH = os.path.join("data", "sound", "jingle", "QZ2JIN028.hqa")
+STAGE_START_JINGLE_PATHS = [os.path.join("data", "sound", "jingle", name + ".hqa")
+                            for name in ("QZ2JIN027", "QZ2JIN025")]
 DISPATCH_JINGLE_PATHS = [os.path.join("data", "sound", "jingle", name + ".hqa")
                          for name in ("QZ2JIN022", "QZ2JIN021")]
 
@@ -245,5 +249,5 @@ def build(out):
     write(os.path.join(out, JINGLE_PATH), jingle)
     write(os.path.join(out, PHASE_JINGLE_PATH), jingle)
     write(os.path.join(out, CLEAR_JINGLE_PATH), jingle)
-    for path in DISPATCH_JINGLE_PATHS:
+    for path in DISPATCH_JINGLE_PATHS + STAGE_START_JINGLE_PATHS:
         write(os.path.join(out, path), jingle)

@@ -15,7 +15,10 @@
 #include "common/source/module/flow/configparameter.h"
 #include "common/source/module/tmap/battle/restorationbuffer.h"
 #include "common/source/module/tmap/core/resource/effectlist.h"
+#include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/task/tutorialrequest.h"
+#include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/effect/holdabilityeffect.h"
 #include "common/source/module/tmap/effect/layoutplayer.h"
 #include "common/source/module/tmap/effect/mapeffectplayer.h"
 #include "common/source/module/tmap/listcursor.h"
@@ -156,6 +159,14 @@ const char* AbilityName(uint16_t id) {
   return name != nullptr ? name : "";
 }
 
+// The character's unit while it stands on a map; null otherwise.
+Unit* MapUnitOf(const Military::Character& character) {
+  const Military::Member* member = character.getMember();
+  auto* unit = member != nullptr ? dynamic_cast<Unit*>(member->unit) : nullptr;
+  return unit != nullptr && unit->placement == Unit::kPlaced && unit->map != nullptr ? unit
+                                                                                     : nullptr;
+}
+
 uint8_t ArmyIndexOf(const Military::Character& character) {
   const Military::Member* member = character.getMember();
   return member != nullptr ? Army::indexOf(member->getArmy()) : 0xFF;
@@ -226,6 +237,14 @@ void CharacterAbilityAcquisition::OnInitialize(const TaskParam& param) {
     End();
     return;
   }
+  // The abilities first gather on the pilot's unit; the screen sleeps
+  // until that has played.
+  if (Unit* unit = MapUnitOf(*character_)) {
+    if (TaskRegistry* root = GetRoot()) {
+      root->AddTask(new HoldAbilityEffect(unit->cell, sources_), kPriorityLast);
+      Suspend();
+    }
+  }
   slotCount_ = Military::GetAbilitySlotCount();
   SplitCandidates();
   // Nothing to equip: the ball shows the ability going to the stock.
@@ -263,6 +282,14 @@ bool CharacterAbilityAcquisition::PreparePlayers() {
 }
 
 void CharacterAbilityAcquisition::StartBanner() {
+  // The map's cursor goes to the pilot's unit.
+  if (Unit* unit = character_ != nullptr ? MapUnitOf(*character_) : nullptr) {
+    const int16_t x =
+        std::clamp<int16_t>(unit->cell.x, 0, static_cast<int16_t>(unit->map->GetWidth() - 1));
+    const int16_t y =
+        std::clamp<int16_t>(unit->cell.y, 0, static_cast<int16_t>(unit->map->GetHeight() - 1));
+    unit->map->SetCursorCell({x, y});
+  }
   if (Alive(banner_.get()) && banner_->GetLayoutState() == kLayoutReady) {
     banner_->Play(1.0f, 0);
     banner_->SetStopped(false);
@@ -448,6 +475,9 @@ void CharacterAbilityAcquisition::StockAll() {
 
 void CharacterAbilityAcquisition::OnTerminate(const TaskParam& param) {
   dialog_.reset();
+  if (TaskRegistry* root = GetRoot()) {
+    if (Task* effect = root->FindTask(HoldAbilityEffect::kTypeId)) effect->End();
+  }
   if (TaskRegistry* root = GetRoot()) root->CancelTimings(this);
   // Every player, ended or not: an owned task is not reaped by the root,
   // so this is where it lets go of its package.

@@ -24,6 +24,7 @@ namespace TMap {
 namespace {
 
 constexpr int32_t kSeveralMaps = 600130;
+constexpr int32_t kConditions = 600020;
 
 class MapTutorialRunTest : public TMapTest::RunningMapTest {
  protected:
@@ -39,6 +40,9 @@ class MapTutorialRunTest : public TMapTest::RunningMapTest {
     // installs them; a new campaign starts with none.
     GameState::SetEnvironment(&GameFlow::GetCampaignEnvironment());
     Tutorials::ResetFlags();
+    // The stage start's explanation of the conditions, read before (the
+    // stage start's own test takes it).
+    Tutorials::SetSeen(kConditions, true);
   }
   void TearDown() override {
     Tutorials::ResetFlags();
@@ -70,10 +74,11 @@ TEST_F(MapTutorialRunTest, TheTwoMapStageExplainsItsMapsOnceAndTheListReadsItAga
     Frame();
   }
   ASSERT_NE(Map(), nullptr);
-  // The opening event ends (its talk read): the page of the stage's two
-  // maps opens.
+  // The opening event ends (its talk read) and the stage start shows its
+  // conditions (read): the page of the stage's two maps opens.
   ASSERT_TRUE(RunUntil([&] {
     if (TMapTest::ReadStageTalk(*Map())) return false;
+    if (TMapTest::ReadStageConditions(*Map())) return false;
     const TutorialDialog* dialog = Dialog();
     return dialog != nullptr && dialog->GetViewer() != nullptr &&
            dialog->GetViewer()->GetState() == CommonLayout::TutorialDialog::kShown;

@@ -2,6 +2,7 @@
 
 #include <lua.hpp>
 
+#include <cstdio>
 #include <string>
 
 #include "common/source/module/tmap/core/data/mapglobals.h"
@@ -10,6 +11,7 @@
 #include "common/source/module/tmap/script/scriptargs.h"
 #include "common/source/module/tmap/view/background.h"
 #include "common/source/module/tmap/view/range/goalarearenderer.h"
+#include "common/source/module/tmap/view/range/occupiedrangerenderer.h"
 
 namespace TMap {
 namespace {
@@ -48,7 +50,50 @@ int IsEnableArea(lua_State* L) {
   return 0;
 }
 
+Background* CurrentBackground() {
+  TaskRegistry* root = GetRoot();
+  auto* stage = root != nullptr ? dynamic_cast<Stage*>(root->FindTask(TaskType::kStage)) : nullptr;
+  return stage != nullptr ? stage->GetBackground() : nullptr;
+}
+
+// A part named by its text, or by its number n as "a" and n in two digits.
+std::string PartName(lua_State* L, int index) {
+  if (lua_type(L, index) == LUA_TNUMBER) {
+    char name[16];
+    std::snprintf(name, sizeof name, "a%02ld", static_cast<long>(Script::ReadInt32(L, index)));
+    return name;
+  }
+  return Script::ReadString(L, index);
+}
+
+int PauseMapAnimation(lua_State* L) {
+  if (Background* background = CurrentBackground())
+    background->PauseModelAnimation(Script::ReadBool(L, 1));
+  return 0;
+}
+
+int PauseNodeAnimation(lua_State* L) {
+  if (Background* background = CurrentBackground())
+    background->PausePart(PartName(L, 1).c_str(), Script::ReadBool(L, 2));
+  return 0;
+}
+
+int SetVisibleNode(lua_State* L) {
+  if (Background* background = CurrentBackground())
+    background->SetPartVisible(PartName(L, 1).c_str(), Script::ReadBool(L, 2));
+  return 0;
+}
+
+int IsVisibleGridAndSquare(lua_State* L) {
+  const bool on = Script::ReadBool(L, 1);
+  GetMapDisplaySwitches().gridLinesVisible = on;
+  GetOccupiedSquareSwitches().squaresVisible = on;
+  return 0;
+}
+
 constexpr luaL_Reg kAreaFunctions[] = {
+    {"PauseMapAnimation", PauseMapAnimation}, {"PauseNodeAnimation", PauseNodeAnimation},
+    {"SetVisibleNode", SetVisibleNode},       {"IsVisibleGridAndSquare", IsVisibleGridAndSquare},
     {"IsEnableArea", IsEnableArea},
 };
 

@@ -176,7 +176,7 @@ void StageScriptRunner::FinishHook() {
   SetHookState(kIdle);
   // The opening has run: the phases may cycle, starting with the first.
   // The tutorial a stage start asks for is read before its first phase.
-  if (hookName_ == "Startup") {
+  if (hookName_ == "Startup" && !stageStartRequested_) {
     MarkStageStarted();
     // The player places his groups before the first phase, when the stage
     // lets him.
@@ -192,6 +192,9 @@ void StageScriptRunner::StartPendingFirstPhase() {
   if (root != nullptr && root->FindTask(TaskType::kTutorialDialog) != nullptr) return;
   if (IsStageSortieRunning()) return;
   firstPhasePending_ = false;
+  // The state a retry or a give-up puts back: the stage as it opens, its
+  // groups placed.
+  if (auto* map = dynamic_cast<RootTask*>(GetRoot())) map->TakeStageStartSnapshot();
   StartFirstPhase();
 }
 

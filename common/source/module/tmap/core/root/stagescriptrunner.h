@@ -175,6 +175,18 @@ class StageScriptRunner final : public EventScriptRunner,
     if (on) MarkStageStarted();
   }
   bool IsRestored() const { return restored_; }
+  // The stage counts as started: its phases may cycle (the stage start
+  // sets it as it enters the first phase).
+  void MarkStageStarted() {
+    flags_ |= kFlagStageStarted;
+    SetStageStarted(true);
+  }
+  // The script asked for the stage start (System.StageStart): the stage
+  // start opens the stage once "Startup" is over. A script that never asks
+  // gets the sortie and the first phase from the runner itself, so such a
+  // stage still opens.
+  void NoteStageStartRequested() { stageStartRequested_ = true; }
+  bool IsStageStartRequested() const { return stageStartRequested_; }
   // The script ended the stage (StageClear, GameOver).
   void MarkStageEndedByScript() {
     flags_ |= kFlagEndedByScript;
@@ -227,10 +239,6 @@ class StageScriptRunner final : public EventScriptRunner,
   // Starts the first phase once "Startup" has finished and no tutorial
   // dialog is up.
   void StartPendingFirstPhase();
-  void MarkStageStarted() {
-    flags_ |= kFlagStageStarted;
-    SetStageStarted(true);
-  }
   void SetHookState(uint8_t state);
   // Opens the skip dialog on the player's request (see Update).
   void OfferSkip(const TaskParam& param);
@@ -256,6 +264,7 @@ class StageScriptRunner final : public EventScriptRunner,
   uint32_t finishedHooks_ = 0;
   std::string lastError_;
   bool restored_ = false;
+  bool stageStartRequested_ = false;
   Script::SavedValues savedValues_;
   std::unordered_map<uintptr_t, Task*> procedures_;
   uintptr_t nextProcedure_ = 1;
