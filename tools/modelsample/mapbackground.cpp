@@ -16,11 +16,11 @@ namespace ModelSample {
 namespace {
 
 // The sample maps are 12 x 10 cells of 64 world units: the slab covers
-// them with a margin, just below the ground; the cube stands past the far
-// edge.
+// them with a margin, just below the ground; the cube turns over the
+// map's first corner (its turn animation sets its whole transform).
 constexpr float kSlabCentre[3] = {384.0f, -12.0f, 320.0f};
 constexpr float kSlabHalf[3] = {470.0f, 8.0f, 400.0f};
-constexpr float kCubeCentre[3] = {384.0f, 40.0f, -120.0f};
+constexpr float kCubeCentre[3] = {0.0f, 0.0f, 0.0f};
 constexpr float kCubeHalf = 36.0f;
 
 // A part: a node of that name holding one box.

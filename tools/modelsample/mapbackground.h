@@ -2,8 +2,9 @@
 // The sample map background: the package "data/tmap/bg/sample_field.zip"
 // that the sample stage's second map names as its background. Entry 0 is
 // its model (".pmdl"): part "a01", a dark ground slab under the map's
-// cells, and part "a02", a cube turning beside the map's far edge (one
-// turn in kTurnSeconds), each lit by its material alone (no textures).
+// cells and beyond them, and part "a02", a cube turning over the map's
+// first corner (one turn in kTurnSeconds; its animation is its whole
+// transform), each coloured by its material alone (no textures).
 
 #include <string>
 

@@ -349,9 +349,13 @@ TEST_F(StageEndTest, ALostStageRetriesInPlaceAndAWonStageShowsItsResultsAndLeave
   }
   EXPECT_EQ(Briefing::GetCapital(), capital);
   EXPECT_EQ(Briefing::GetTimeItems(), 0);
+  const int32_t kills[] = {crew[0]->destroyCount, crew[1]->destroyCount};
   Frame(Input::kConfirm);
   ASSERT_TRUE(RunUntil([&] { return results->GetStep() == StageClear::kLeaving; }));
   EXPECT_EQ(Briefing::GetCapital(), capital + 1200 + record.GetBonus(difficulty));
+  // The unit's kill goes to the records of its whole crew.
+  EXPECT_EQ(crew[0]->destroyCount, kills[0] + 1);
+  EXPECT_EQ(crew[1]->destroyCount, kills[1] + 1);
   EXPECT_EQ(Briefing::GetTimeItems(), results->GetRewardTotal());
   EXPECT_TRUE(results->IsGetListGranted());
   int granted = 0;

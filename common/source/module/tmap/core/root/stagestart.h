@@ -3,9 +3,10 @@
 // it with System.StageStart, normally as the last call of its "Startup"
 // hook; one step a frame, children one after another:
 //   0    waits while an event skip runs
-//   1, 2 the sortie (not on a stage that only plays its opening event):
-//        music 14 over 0.8 s, the sortie's opening effect, then the
-//        placement operation; the task sleeps while each has the focus
+//   1, 2 the sortie, whenever the player has groups to place (a stage's
+//        opening event included): music 14 over 0.8 s, the sortie's
+//        opening effect, then the placement operation; the task sleeps
+//        while each has the focus
 //   10   the stage-start state is kept for a retry or a give-up, the
 //        player's standing units are marked, the banner (effect 50001, or
 //        50002 for an opening event) shows
