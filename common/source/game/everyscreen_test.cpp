@@ -262,12 +262,19 @@ const Path kToDialogueLog =
          AwaitPressed(kConfirm, nullptr, nullptr, "map talk", "talkWindowButton", "Label"),
          Press(kShowDetail),
          AwaitPressed(kShowDetail, nullptr, nullptr, "dialogue log", "backlog", "MessageText")};
-// Cancel closes the log; the map's cursor starts on an empty cell, where
-// Confirm opens the system menu.
+// Cancel closes the log; Confirm reads the rest of the opening until the
+// stage start shows the victory conditions; Confirm closes them and then
+// the explanation pages over the map, and on the map's cursor, which
+// starts on an empty cell, opens the system menu.
 const Path kToMapSystemMenu =
-    kToDialogueLog + Path{Press(kCancel), Gone("backlog", "MessageText"), Press(kConfirm),
-                          AwaitPressed(kConfirm, nullptr, nullptr, "map system menu",
-                                       "systemCommand", "CommandName")};
+    kToDialogueLog +
+    Path{Press(kCancel),
+         Gone("backlog", "MessageText"),
+         Press(kConfirm),
+         AwaitPressed(kConfirm, nullptr, nullptr, "stage conditions", "winLoss", "Title"),
+         Press(kConfirm),
+         AwaitPressed(kConfirm, nullptr, nullptr, "map system menu", "systemCommand",
+                      "CommandName")};
 // Cancel closes the system menu; once the map takes input again (its
 // System button shows only while the free cursor has the focus), a click
 // on the sample stage's enemy five cells right and one down of the start
