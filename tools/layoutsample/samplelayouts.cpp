@@ -2207,6 +2207,27 @@ Pb::LayoutManager BuildTitleScreenLayout() {
   return manager;
 }
 
+// A script-text node of the small main face, left-aligned in a box of
+// width x height at (x, y) in `parent`.
+Pb::BaseItem* AddLeftScriptText(Pb::BaseItem* parent, const char* name, float x, float y,
+                                float width, float height) {
+  Pb::BaseItem* item = AddItem(parent, Pb::Script, name, x, y);
+  MakeText(item, "", Pb::FACE_MAIN_SMALL);
+  FillRecords(item->mutable_texture_holder_item()
+                  ->mutable_text_item()
+                  ->mutable_script_string_item()
+                  ->mutable_script_string_parameter(),
+              [](Pb::ScriptStringParameter*, int) {});
+  for (Pb::TextParameter& p : *item->mutable_texture_holder_item()
+                                   ->mutable_text_item()
+                                   ->mutable_text_parameter()
+                                   ->mutable_parameters()) {
+    p.set_align_x(Pb::ALIGN_LEFT);
+    SetSize(p.mutable_box_size(), width, height);
+  }
+  return item;
+}
+
 // The dialogue log: a dark backdrop, the stage number and name, the
 // "IsMap" switch, the row loop "LogListLoop" and the scene mark loop
 // "SceneSkipMarkLoop" along the right edge, and the "MessageText" line.
@@ -2221,6 +2242,7 @@ Pb::LayoutManager BuildBacklogLayout() {
   constexpr float kRowWidth = 1400.0f;
   constexpr float kHeaderHeight = 40.0f;
   constexpr float kMovieHeight = 84.0f;  // the two lines a movie row takes
+  constexpr float kTalkBlockHeight = 44.0f * 6.0f;
   Pb::LayoutManager manager;
   Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
   root->mutable_folder_item()->mutable_root_item();
@@ -2236,8 +2258,14 @@ Pb::LayoutManager BuildBacklogLayout() {
   AddMessageText(header, "CharacterName", 0, 20.0f, 0.0f, 600.0f, kHeaderHeight,
                  Pb::FACE_MAIN_MEDIUM, true);
   SetItemRgb(AddRect(header, "VoiceIcon", kRowWidth - 40.0f, 8.0f, 24.0f, 24.0f), 0x60C0FFu);
-  MakeText(AddItem(types->mutable_children(1), Pb::Text, "TalkMessage", 60.0f, 4.0f), "",
-           Pb::FACE_MAIN_SMALL);
+  // The talk text is script text: the logged lines keep their escapes.
+  Pb::BaseItem* talk = AddLeftScriptText(types->mutable_children(1), "TalkMessage", 60.0f, 4.0f,
+                                         kRowWidth - 60.0f, kTalkBlockHeight);
+  for (Pb::TextParameter& p : *talk->mutable_texture_holder_item()
+                                   ->mutable_text_item()
+                                   ->mutable_text_parameter()
+                                   ->mutable_parameters())
+    p.set_align_y(Pb::ALIGN_TOP);
   Pb::BaseItem* movie = types->mutable_children(3);
   AddPlateButton(movie, "MovieButton", 0.0f, 0.0f, kRowWidth, kMovieHeight);
   AddMessageText(movie, "MovieLabel", kBacklogMovieTextId, 20.0f, 18.0f, 600.0f, 48.0f,
@@ -4347,20 +4375,8 @@ Pb::LayoutManager BuildTurnLimitLayout() {
                           "ChallengeConditionText"};
   for (int kind = 0; kind < 4; ++kind) {
     Pb::BaseItem* script =
-        AddItem(texts->mutable_children(kind), Pb::Script, names[kind], kLabelWidth, 2.0f);
-    MakeText(script, "", Pb::FACE_MAIN_SMALL);
-    FillRecords(script->mutable_texture_holder_item()
-                    ->mutable_text_item()
-                    ->mutable_script_string_item()
-                    ->mutable_script_string_parameter(),
-                [](Pb::ScriptStringParameter*, int) {});
-    for (Pb::TextParameter& p : *script->mutable_texture_holder_item()
-                                     ->mutable_text_item()
-                                     ->mutable_text_parameter()
-                                     ->mutable_parameters()) {
-      p.set_align_x(Pb::ALIGN_LEFT);
-      SetSize(p.mutable_box_size(), kLongWidth - kLabelWidth - kInset, kRowHeight);
-    }
+        AddLeftScriptText(texts->mutable_children(kind), names[kind], kLabelWidth, 2.0f,
+                          kLongWidth - kLabelWidth - kInset, kRowHeight);
     for (Pb::BaseParameter& record : *script->mutable_base_parameter()->mutable_parameters())
       record.mutable_priority()->set_constant(kSaveLoadLabelPriority);
   }
@@ -4439,20 +4455,7 @@ Pb::LayoutManager BuildConditionWindowLayout(bool victory) {
   AddShade(root, "Inside", kX + 4.0f, kY + 4.0f, kWidth - 8.0f, kHeight - 8.0f, 0x182030u, 0.95f);
   const float textWidth = kWidth - 2.0f * kInset - kStatusWidth;
   const auto script = [&](Pb::BaseItem* parent, const char* name, float x, float y) {
-    Pb::BaseItem* item = AddItem(parent, Pb::Script, name, x, y);
-    MakeText(item, "", Pb::FACE_MAIN_SMALL);
-    FillRecords(item->mutable_texture_holder_item()
-                    ->mutable_text_item()
-                    ->mutable_script_string_item()
-                    ->mutable_script_string_parameter(),
-                [](Pb::ScriptStringParameter*, int) {});
-    for (Pb::TextParameter& p : *item->mutable_texture_holder_item()
-                                     ->mutable_text_item()
-                                     ->mutable_text_parameter()
-                                     ->mutable_parameters()) {
-      p.set_align_x(Pb::ALIGN_LEFT);
-      SetSize(p.mutable_box_size(), textWidth, kRowHeight);
-    }
+    Pb::BaseItem* item = AddLeftScriptText(parent, name, x, y, textWidth, kRowHeight);
     for (Pb::BaseParameter& record : *item->mutable_base_parameter()->mutable_parameters())
       record.mutable_priority()->set_constant(kSaveLoadLabelPriority);
     return item;
@@ -5362,12 +5365,18 @@ std::string BuildUnitGaugePackage() {
                              Folder("MPCursor", {}, 0.0f, 10.0f), Text("MPValue", 0.0f, 12.0f)}}});
 }
 
-// The map cursor's heal preview (HP and EN amounts) and a warship's two
-// turning buttons.
+// The heal preview of the map cursor and of the unit menu: the HP and EN
+// percentages a raid-group member recovers, each with its word; and a
+// warship's two turning buttons.
 std::string BuildHpEnHealPackage() {
-  return BuildTreePackage("hpEnHeal", {{"hpEnHeal",
-                                        {Folder("IsHealHP", {Text("HealHP")}),
-                                         Folder("IsHealEN", {Text("HealEN")}, 0.0f, 40.0f)}}});
+  return BuildTreePackage("hpEnHeal",
+                          {{"hpEnHeal",
+                            {Folder("IsHealHP", {Label("HealHPWord", "HP +"), Text("HealHP", 80.0f),
+                                                 Label("HealHPUnit", "%", 150.0f)}),
+                             Folder("IsHealEN",
+                                    {Label("HealENWord", "EN +"), Text("HealEN", 80.0f),
+                                     Label("HealENUnit", "%", 150.0f)},
+                                    0.0f, 40.0f)}}});
 }
 
 // The switch between a unit's air and ground ranges: a plate with the
@@ -6088,17 +6097,20 @@ std::string BuildReplaceRaidGroupPackage() {
                      {form("", "IsSally"), form("XL", "IsSallyXL"), form("XXL", "IsSallyXXL")})},
              100.0f, 0.0f),
       Sprite("StatusIconTex", 540.0f, 8.0f),
-      Folder("IsVisibleCommandButton", {Button("CommandButton"), Label("CommandText", "...")},
-             580.0f, 0.0f)};
-  const std::vector<NodeSpec> nodes = {Folder(
-      "Panel",
-      {Frame("BaseTex", 680, 0.0f, 0.0f, 720.0f),
-       Folder("Members", {Loop("MemberLoop", 8, row, 0.0f, 64.0f)}, 24.0f, 80.0f),
-       Text("SallyCountText", 40.0f, 24.0f),
-       Folder("Decide", {Button("DecideButton", 1), Label("DecideText", "OK")}, 40.0f, 620.0f),
-       Sprite("IsTransform", 600.0f, 24.0f), Folder("placement_change", {}, 640.0f, 80.0f),
-       External("Xmark_button", 640.0f, 0.0f), External("cursor_anime", 0.0f, 80.0f)},
-      160.0f, 120.0f)};
+      Folder("IsVisibleCommandButton",
+             {Button("CommandButton"), LabelOnButton("CommandText", "...", kButtonWidth)}, 580.0f,
+             0.0f)};
+  const std::vector<NodeSpec> nodes = {
+      Folder("Panel",
+             {Frame("BaseTex", 680, 0.0f, 0.0f, 720.0f),
+              Folder("Members", {Loop("MemberLoop", 8, row, 0.0f, 64.0f)}, 24.0f, 80.0f),
+              Text("SallyCountText", 40.0f, 24.0f),
+              Folder("Decide",
+                     {Button("DecideButton", 1), LabelOnButton("DecideText", "OK", kButtonWidth)},
+                     40.0f, 620.0f),
+              Sprite("IsTransform", 600.0f, 24.0f), Folder("placement_change", {}, 640.0f, 80.0f),
+              External("Xmark_button", 640.0f, 0.0f), External("cursor_anime", 0.0f, 80.0f)},
+             160.0f, 120.0f)};
   return BuildTreePackage(kReplaceRaidGroupLayoutName, {{kReplaceRaidGroupLayoutName, nodes}});
 }
 
@@ -6253,7 +6265,8 @@ std::string BuildTroopsRowPackage() {
                            Label("EnSlash", "/", 800.0f, 36.0f), Text("MaxEn", 820.0f, 36.0f)})}),
            Folder("PilotColumns"), Label("GenericPilot", "--", 660.0f, 4.0f)}),
       Switch("IsSelectedUnit", 2),
-      Folder("Status", {Button("StatusButton"), Label("StatusText", "ST")}, 940.0f, 16.0f),
+      Folder("Status", {Button("StatusButton"), LabelOnButton("StatusText", "ST", kButtonWidth)},
+             940.0f, 16.0f),
   };
   return BuildTreePackage(kTroopsRowLayoutName, {{kTroopsRowLayoutName, nodes}});
 }

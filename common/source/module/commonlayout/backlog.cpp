@@ -21,6 +21,7 @@
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
+#include "common/source/utility/drawing/layoutanime/scriptnode.h"
 #include "common/source/utility/drawing/layoutanime/scriptstring.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "native/log.h"
@@ -765,8 +766,15 @@ void Backlog::FillRow(LayoutAnime::LayoutNodeFolder* folder) {
     if (LayoutNodeBase* icon = package->GetNodeBase(kLayout, "VoiceIcon"))
       icon->SetVisible(row.voice, true);
   } else if (row.type == kRowText) {
-    if (LayoutNodeText* talk = package->GetNodeText(kLayout, "TalkMessage"))
+    // The lines keep the message's escapes (colours, styles, glyphs and
+    // icons): a script-text node shows them formatted, with the icon
+    // values the first logging kept; a plain text node shows the words.
+    if (auto* script = package->FindNodeOfClass<LayoutNodeScript>(kLayout, "TalkMessage")) {
+      script->variables.assign(row.icons.begin(), row.icons.end());
+      script->ApplyText(row.text.c_str());
+    } else if (LayoutNodeText* talk = package->GetNodeText(kLayout, "TalkMessage")) {
       talk->SetTextString(row.text, true);
+    }
   }
   if (LayoutNodeBase* selectedName = package->GetNodeBase(kLayout, "IsSelectedName"))
     selectedName->SetVisible(row.type != kRowText && row.first == selected_, true);

@@ -14,6 +14,7 @@
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "common/source/utility/drawing/layoutanime/scriptnode.h"
 #include "common/source/utility/drawing/layoutanime/scriptstring.h"
 #include "native/testsupport/logcapture.h"
 #include "tools/layoutsample/samplelayouts.h"
@@ -29,6 +30,7 @@ enum : int32_t {
   kOneLine = 11,     // one line, no voice field
   kIconLine = 12,    // an icon escape and an end mark
   kEmptyText = 13,   // empty text
+  kStyledLine = 14,  // a coloured word and an icon
   kScoutLine = 20,   // scout message table
   kStageLine = 30,   // stage talk table
   kTelopName = 400,  // name of a telop without speaker
@@ -45,7 +47,8 @@ class BacklogTest : public ::testing::Test {
                   BuildTable({{kTwoLines, "first line\nsecond line"},
                               {kOneLine, "only line"},
                               {kIconLine, "press $i000 now$e\n\nthen $i001"},
-                              {kEmptyText, ""}}));
+                              {kEmptyText, ""},
+                              {kStyledLine, "$cFFD040Warning$d: hold $i000"}}));
     folder_.Write(lang + "VoiceTable.tbl",
                   BuildTable({{kTwoLines, "v0010,x"}, {kOneLine, ",nothing"}, {kIconLine, "v12"}}));
     folder_.Write(lang + "ScoutMessageTable.tbl", BuildTable({{kScoutLine, "scout report"}}));
@@ -444,6 +447,28 @@ TEST_F(BacklogTest, TheOpenLogReplaysVoicesAndMoviesAndClosesOnCancel) {
   for (int i = 0; i < 20 && showing; ++i) showing = Press(log, 0, 0);
   EXPECT_FALSE(showing);
   EXPECT_EQ(log.GetState(), Backlog::kClosed);
+}
+
+// A logged line keeps its escapes, and the view shows it through the
+// message formatter: the talk text is script text, given the line and the
+// icon values of its first logging as the row loop draws its row.
+TEST_F(BacklogTest, TheViewShowsALinesEscapesFormattedWithItsIconValues) {
+  TMap::GetScriptStringHooks().scriptVariable = [](int) { return 9; };
+  Backlog log(Backlog::kPriority, false);
+  Talk(log, kStyledLine);
+  log.LoadLayout(nullptr, nullptr);
+  Open(log);
+  LayoutAnime::LayAniPackage* package = LayoutAnime::GetGlobalManager().FindPackage("backlog");
+  ASSERT_NE(package, nullptr);
+  auto* talk = package->FindNodeOfClass<LayoutAnime::LayoutNodeScript>("backlog", "TalkMessage");
+  ASSERT_NE(talk, nullptr) << "the sample's talk text is script text";
+  LayoutAnime::LayoutNodeLoop* rows = package->GetNodeLoop("backlog", "LogListLoop");
+  ASSERT_EQ(rows->GetLoopCount(), 2) << "header, text block";
+  // The row as the layout's draw fills it.
+  rows->SetCurrentIndex(1);
+  rows->CallItemCallback();
+  EXPECT_STREQ(talk->GetText(), "$cFFD040Warning$d: hold $i000");
+  EXPECT_EQ(talk->variables, (std::vector<int32_t>{9}));
 }
 
 }  // namespace

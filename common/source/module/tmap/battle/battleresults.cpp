@@ -13,6 +13,7 @@
 #include "common/source/module/database/warrecord.h"
 #include "common/source/module/tmap/battle/battlecontrolimpl.h"
 #include "common/source/module/tmap/core/resource/effectlist.h"
+#include "common/source/module/tmap/core/task/tutorialrequest.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/effect/animatehpbar.h"
 #include "common/source/module/tmap/effect/mapeffectplayer.h"
@@ -37,6 +38,8 @@ constexpr uint32_t kRecoveryEffect = 10036;
 constexpr uint8_t kHpRecoveryAnimation = 1;
 constexpr uint8_t kEnRecoveryAnimation = 2;
 constexpr uint32_t kGetGaugeCompleteEffect = 10014;
+// Explains the full capture gauge the first time one fills.
+constexpr int32_t kGetGaugeCompleteTutorial = 600090;
 // A get-gauge percentage from here on is no gauge to fill.
 constexpr uint8_t kGetGaugeNotApplicable = 128;
 // The quest status word the battles count destroyed opponents in.
@@ -218,7 +221,12 @@ void BattleControlTask::ApplyGetGauge(const Combat::BattleParticipant& p, int32_
   if (GetBattlePresentation().moveCursor != nullptr)
     Queue(GetBattlePresentation().moveCursor(unit));
   if (before != after) Queue(new AnimateHpBar(kBarGet, unit, before - after, kBarSpeed));
-  if (complete) Queue(MakeEffect(kGetGaugeCompleteEffect, unit, 0));
+  if (complete) {
+    Queue(MakeEffect(kGetGaugeCompleteEffect, unit, 0));
+    if (!IsTutorialShown(kGetGaugeCompleteTutorial)) {
+      if (Task* tutorial = MakeTutorialDialog(kGetGaugeCompleteTutorial)) Queue(tutorial);
+    }
+  }
 }
 
 void BattleControlTask::ApplyParticipantResults(Combat::BattleParticipant& p, bool main) {

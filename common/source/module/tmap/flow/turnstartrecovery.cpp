@@ -77,21 +77,6 @@ bool HasTriggerCondition(const Military::OptionPart& part) {
   return part.isActiveKind(1) || part.isActiveKind(2) || part.isActiveKind(3);
 }
 
-int CountAdjacent(const Unit& unit) {
-  std::vector<Unit*> group;
-  unit.CollectGroupUnits(&group);
-  std::vector<std::vector<CellPos>> storage(group.size() + 1);
-  std::vector<UnitPlacement> placements(group.size());
-  std::vector<GroupUnitPlacement> members(group.size());
-  for (size_t i = 0; i < group.size(); ++i) {
-    placements[i] = MakeUnitPlacement(*group[i], &storage[i]);
-    members[i] = {&placements[i], IsUnitCarrierPlatform(*group[i])};
-  }
-  const UnitPlacement self = MakeUnitPlacement(unit, &storage.back());
-  return CountAdjacentGroupUnits(&self, IsUnitCarrierPlatform(unit), unit.rider != nullptr,
-                                 members);
-}
-
 // Whether the supporter's command area reaches the unit.
 bool CommandReaches(const Unit& supporter, const Unit& unit) {
   const int32_t range = supporter.GetCommandRange();
@@ -199,7 +184,7 @@ void ApplyBaseRecovery(Unit& unit) {
     // The PLAYER's raid groups get their adjacency recovery with the
     // turn-start effects instead.
     if (unit.IsRaidGroupMember() && (army == kArmyGuest || army == kArmyFriend)) {
-      const Database::RecoveryRow row = Database::GetRecoveryRow(CountAdjacent(unit));
+      const Database::RecoveryRow row = Database::GetRecoveryRow(CountAdjacentGroupUnits(unit));
       hpRate += row.values[0];
       enRate += row.values[1];
     }
@@ -253,7 +238,7 @@ TurnStartEffects ApplyTurnStartEffects(Unit& unit, const TurnStartSupport& suppo
   // Adjacent units of the PLAYER's raid groups.
   if (turnStart && GetUnitArmyIndex(unit) == kArmyPlayer && unit.IsRaidGroupMember() &&
       !IsUnitCarrierPlatform(unit)) {
-    const Database::RecoveryRow row = Database::GetRecoveryRow(CountAdjacent(unit));
+    const Database::RecoveryRow row = Database::GetRecoveryRow(CountAdjacentGroupUnits(unit));
     const int32_t h = Database::ScaleByPercent(row.values[0], maxHp, 1);
     const int32_t n = Database::ScaleByPercent(row.values[1], maxEn, 1);
     hp += h;

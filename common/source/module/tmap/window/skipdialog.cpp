@@ -82,8 +82,9 @@ bool SkipDialog::CollectRows() {
   const auto* runner = dynamic_cast<const EventScriptRunner*>(root->FindTask(kScriptRunnerType));
   if (runner != nullptr && !runner->IsStageStarted()) {
     // The opening event: skip it, or every event of an opening battle
-    // whose opening has been seen before.
-    if (const Database::Stage record = Database::FindStage(stage, false)) {
+    // whose opening has been seen before. An opening battle (a number
+    // ending in 1) shares the record of its stage (the number ending in 0).
+    if (const Database::Stage record = Database::FindStage(stage, true)) {
       const bool first = record.GetField16() > 0 && IsEventBattle(stage);
       const bool watched =
           Briefing::StageClearBuffer::IsWatchedStartEvent(stage / 10 * 10) || !first;

@@ -25,6 +25,7 @@
 #include "common/source/module/tmap/core/task/tutorialrequest.h"
 #include "common/source/module/tmap/event/stageconditions.h"
 #include "common/source/module/tmap/script/scriptfunctiontable.h"
+#include "common/source/module/tmap/testsupport/skipdialoganswer.h"
 #include "common/source/module/tmap/testsupport/taskregistryfixture.h"
 #include "common/source/module/tmap/view/range/occupiedrangerenderer.h"
 #include "common/source/module/tmap/window/skipdialog.h"
@@ -375,19 +376,8 @@ TEST_F(ScriptRunnerTest, ASkipRequestAsksTheDialogAndItsAnswerDecides) {
     registry_.RunPass(TaskParam{&buttons_, &mouse_, kFrame, TaskParam::kFlagSkipRequested});
     registry_.MergeNewTasks();
     auto* dialog = dynamic_cast<SkipDialog*>(registry_.FindTask(SkipDialog::kTypeId));
-    int32_t result = -1;
-    struct Reader final : Task::EventListener {
-      Task::EventListener* runner;
-      int32_t* result;
-      bool OnTaskEnd(Task*) override { return false; }
-      void OnTaskRemoved(Task* task) override {
-        *result = static_cast<SkipDialog*>(task)->GetResult();
-        runner->OnTaskRemoved(task);
-      }
-    } reader;
-    reader.runner = runner;
-    reader.result = &result;
-    if (dialog != nullptr) dialog->SetEventListener(&reader);
+    TMapTest::SkipDialogAnswer answer(runner);
+    if (dialog != nullptr) dialog->SetEventListener(&answer);
     if (c.shows) {
       ASSERT_NE(dialog, nullptr);
       // The layout loads with the frames of the layout manager.
@@ -406,7 +396,7 @@ TEST_F(ScriptRunnerTest, ASkipRequestAsksTheDialogAndItsAnswerDecides) {
     ASSERT_TRUE(FramesUntil([&] { return registry_.FindTask(SkipDialog::kTypeId) == nullptr; }));
     Frame();
     if (dialog != nullptr) {
-      EXPECT_EQ(result, c.result);
+      EXPECT_EQ(answer.result, c.result);
     }
     EXPECT_EQ(runner->GetHookState(), c.hookState);
     EXPECT_EQ(registry_.GetExclusiveTask(), nullptr);

@@ -238,4 +238,19 @@ void CollectUnitWeapons(const Unit* unit, std::vector<Military::MachineWeapon>* 
   OrderRuleWeaponViews(views, out);
 }
 
+int CountAdjacentGroupUnits(const Unit& unit) {
+  std::vector<Unit*> group;
+  unit.CollectGroupUnits(&group);
+  std::vector<std::vector<CellPos>> storage(group.size() + 1);
+  std::vector<UnitPlacement> placements(group.size());
+  std::vector<GroupUnitPlacement> members(group.size());
+  for (size_t i = 0; i < group.size(); ++i) {
+    placements[i] = MakeUnitPlacement(*group[i], &storage[i]);
+    members[i] = {&placements[i], IsUnitCarrierPlatform(*group[i])};
+  }
+  const UnitPlacement self = MakeUnitPlacement(unit, &storage.back());
+  return CountAdjacentGroupUnits(&self, IsUnitCarrierPlatform(unit), unit.rider != nullptr,
+                                 members);
+}
+
 }  // namespace TMap

@@ -99,4 +99,8 @@ void CollectUnitWeapons(const Unit* unit, std::vector<Military::MachineWeapon>* 
 // direction); `storage` keeps the occupied cells the view points into.
 UnitPlacement MakeUnitPlacement(const Unit& unit, std::vector<CellPos>* storage);
 
+// How many units of the unit's group stand beside it where they stand now
+// (CountAdjacentGroupUnits over the group's placements).
+int CountAdjacentGroupUnits(const Unit& unit);
+
 }  // namespace TMap

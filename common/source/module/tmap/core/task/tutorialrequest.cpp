@@ -26,6 +26,11 @@ void RequestTutorial(int32_t id) {
   TutorialQueue().push_back(id);
 }
 
+Task* MakeTutorialDialog(int32_t id) {
+  if (id != 0) TutorialQueue().push_back(id);
+  return gFactory != nullptr ? gFactory() : nullptr;
+}
+
 void SetTutorialDialogFactory(TutorialDialogFactory factory) { gFactory = factory; }
 
 }  // namespace TMap

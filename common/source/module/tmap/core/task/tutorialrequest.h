@@ -36,6 +36,11 @@ bool IsTutorialShown(int32_t id);
 // nor what is queued: callers test IsTutorialShown first.
 void RequestTutorial(int32_t id);
 
+// A tutorial dialog for a caller that runs it among its own tasks: the id
+// is queued at once (unless 0) and the dialog shows the queue when it
+// runs. Null without a maker; the id then waits in the queue.
+Task* MakeTutorialDialog(int32_t id);
+
 // Makes a tutorial dialog that shows the queue (null: none is made).
 using TutorialDialogFactory = Task* (*)();
 void SetTutorialDialogFactory(TutorialDialogFactory factory);

@@ -392,21 +392,8 @@ void UnitMoveCalculation::MarkRecoveryCells() {
   if (!r->IsRaidGroupMember() || r->GetMember() == nullptr || r->GetMember()->isSfs()) return;
   const uint8_t army = Army::indexOf(r->GetForce());
   if (army > 1) return;
-  std::vector<Unit*> group;
-  r->CollectGroupUnits(&group);
-  auto countAdjacent = [&]() {
-    std::vector<std::vector<CellPos>> storage(group.size() + 1);
-    std::vector<UnitPlacement> placements(group.size());
-    std::vector<GroupUnitPlacement> members(group.size());
-    for (size_t i = 0; i < group.size(); ++i) {
-      placements[i] = MakeUnitPlacement(*group[i], &storage[i]);
-      members[i] = {&placements[i], IsUnitCarrierPlatform(*group[i])};
-    }
-    const UnitPlacement self = MakeUnitPlacement(*r, &storage.back());
-    return CountAdjacentGroupUnits(&self, IsUnitCarrierPlatform(*r), r->rider != nullptr, members);
-  };
   auto mark = [&](Cell& c) {
-    const int count = countAdjacent();
+    const int count = CountAdjacentGroupUnits(*r);
     c.adjacentUnits = static_cast<uint8_t>(std::clamp(count, 0, 255));
     const Database::RecoveryRow row = Database::GetRecoveryRow(count);
     if (row.values[0] > row.values[1]) {

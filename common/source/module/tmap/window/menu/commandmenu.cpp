@@ -4,16 +4,26 @@
 #include <cmath>
 
 #include "common/source/module/commonlayout/commandmenu.h"
+#include "common/source/module/database/calctable.h"
 #include "common/source/module/tmap/core/stage/map.h"
+#include "common/source/module/tmap/core/stage/mapunitrules.h"
 #include "common/source/module/tmap/core/stage/stage.h"
+#include "common/source/module/tmap/core/task/layouttask.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/core/utility/mapgeometry.h"
+#include "common/source/module/tmap/core/utility/maptext.h"
 #include "common/source/module/tmap/listcursor.h"
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/playerturn/input/mapcontrolleroperation.h"
+#include "common/source/module/tmap/playerturn/select/selectunitdestination.h"
+#include "common/source/module/tmap/playerturn/select/unitmovecalculation.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/module/tmap/window/menu/terrainwindow.h"
 #include "common/source/system/sound/sound.h"
+#include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "common/source/utility/drawing/layoutanime/layoutnode.h"
+#include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "engine/layer/defaultlayers.h"
 #include "engine/renderer/drawmanager.h"
 #include "engine/scenegraph/camera.h"
@@ -100,6 +110,83 @@ dav::math::Vector2 GroundToScreen(float x, float z) {
 
 }  // namespace
 
+// The recovery display holds no state of its own: it drives the shared
+// layout while the menu shows.
+class CommandMenu::HealMarks {
+ public:
+  HealMarks() = default;
+  HealMarks(const HealMarks&) = delete;
+  HealMarks& operator=(const HealMarks&) = delete;
+  ~HealMarks() {
+    if (LayoutAnime::LayAniPackage* package = Package())
+      package->GetNodeBase(kHealLayout, "Root")->SetVisible(false, false);
+  }
+  // The package once it can be drawn; null before (and without it).
+  static LayoutAnime::LayAniPackage* Package() {
+    LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
+    return layouts.IsPackageReady(kHealLayout) ? layouts.FindPackage(kHealLayout) : nullptr;
+  }
+  // Shows the marks above the menu's corner at (x, y).
+  void Show(float x, float y) {
+    x_ = x;
+    y_ = y - kHealRaise;
+    LayoutAnime::LayAniPackage* package = Package();
+    if (package == nullptr) return;
+    Place(package);
+    package->SetLoop(true, nullptr);
+    package->StartAnime(0, nullptr, 1.0f, false);
+  }
+  // The owner's recovery where it stands: the count the shown move range
+  // keeps for its cell while a destination is chosen, else its group's
+  // units beside it now.
+  void SetValues(const Unit* owner) {
+    LayoutAnime::LayAniPackage* package = Package();
+    if (package == nullptr || owner == nullptr) return;
+    int count = CountAdjacentGroupUnits(*owner);
+    if (const TaskRegistry* root = GetRoot()) {
+      const auto* selection = dynamic_cast<const SelectUnitDestination*>(
+          root->FindTask(SelectUnitDestination::kRiderTypeId));
+      if (selection == nullptr) {
+        selection = dynamic_cast<const SelectUnitDestination*>(
+            root->FindTask(SelectUnitDestination::kTypeId));
+      }
+      const UnitMoveCalculation* calc =
+          selection != nullptr ? selection->GetCurrentCalculation() : nullptr;
+      if (const UnitMoveCalculation::Cell* cell =
+              calc != nullptr ? calc->GetCell(owner->cell) : nullptr) {
+        count = cell->adjacentUnits;
+      }
+    }
+    const Database::RecoveryRow row = Database::GetRecoveryRow(count);
+    const uint16_t pair = static_cast<uint16_t>(row.values[0] | (row.values[1] << 8));
+    package->GetNodeBase(kHealLayout, "IsHealHP")->SetVisible(row.values[0] != 0, false);
+    package->GetNodeBase(kHealLayout, "IsHealEN")->SetVisible(pair > 0xFF, false);
+    package->GetNodeText(kHealLayout, "HealHP")
+        ->SetTextString(ToFullWidthNumber(row.values[0], 0), false);
+    package->GetNodeText(kHealLayout, "HealEN")
+        ->SetTextString(ToFullWidthNumber(row.values[1], 0), false);
+  }
+  // The cursor's preview draws the same layout at its own place, so the
+  // marks are put back above the menu before each draw.
+  void Draw() {
+    LayoutAnime::LayAniPackage* package = Package();
+    if (package == nullptr) return;
+    Place(package);
+    package->Draw();
+  }
+
+ private:
+  void Place(LayoutAnime::LayAniPackage* package) const {
+    LayoutAnime::LayoutNodeBase* root = package->GetNodeBase(kHealLayout, "Root");
+    root->SetPriority(kDrawPriority, false);
+    root->SetPosition(x_, y_, false);
+    root->SetVisible(true, false);
+  }
+
+  float x_ = 0.0f;
+  float y_ = 0.0f;
+};
+
 int32_t CommandMenu::GetCommandRow(uint16_t command) {
   for (const CommandRowEntry& entry : kCommandRows) {
     if (entry.command == command) return entry.row;
@@ -113,7 +200,7 @@ CommandMenu::CommandMenu(Unit* owner, Listener* listener, bool cursorOption, boo
       listener_(listener),
       owner_(owner),
       menu_(std::make_unique<CommonLayout::CommandMenu>(0.0f, 0.0f, kDrawPriority)),
-      healMarks_(healMarks) {
+      healMarks_(healMarks ? std::make_unique<HealMarks>() : nullptr) {
   if (owner != nullptr) cell_ = owner->cell;
   if (cursorOption) menuFlags_ |= kFlagCursorOption;
   if (openSound) menuFlags_ |= kFlagOpenSound;
@@ -145,6 +232,9 @@ void CommandMenu::AddItem(uint16_t id, bool enabled, uintptr_t data, int32_t key
   } else {
     menu_->AddCommand(row, false, 0, row == 0 ? -1 : helpId);
   }
+  // A longer list may reach past the bottom: the stored place is pushed
+  // back inside the screen's margins.
+  PlaceInside(x_, y_);
 }
 
 uint16_t CommandMenu::GetCurrentCommand() const {
@@ -166,19 +256,22 @@ void CommandMenu::SetPositionFromCell(CellPos cell, bool storeCell) {
   const float grid = GetMapConstants().gridSize;
   const dav::math::Vector2 corner =
       GroundToScreen(static_cast<float>(cell.x) * grid, static_cast<float>(cell.y) * grid);
+  PlaceInside(corner.x + grid * 0.5f, corner.y + grid * 0.5f);
+  if (storeCell) cell_ = cell;
+}
+
+void CommandMenu::PlaceInside(float x, float y) {
   const float width = menu_->GetWidth();
   const float height = menu_->GetHeight();
-  float x = corner.x + grid * 0.5f;
-  float y = corner.y + grid * 0.5f;
   x = x < kMinX ? kMinX : std::min(x, kScreenWidth - kRightMargin - width);
   y = std::clamp(y, kMinY, std::max(kMinY, kScreenHeight - height - kBottomMargin));
   x_ = x;
   y_ = y;
   menu_->SetPosition(x, y);
-  if (storeCell) cell_ = cell;
 }
 
 float CommandMenu::GetMenuWidth() const { return menu_->GetWidth(); }
+float CommandMenu::GetMenuHeight() const { return menu_->GetHeight(); }
 
 void CommandMenu::SetPosition(float x, float y) {
   x_ = x;
@@ -219,6 +312,18 @@ bool CommandMenu::IsWaitingForCamera() const {
   return map != nullptr && !map->IsCursorIdle(true);
 }
 
+bool CommandMenu::IsWaitingForHealMarks() {
+  if (healMarks_ == nullptr) return false;
+  LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
+  if (layouts.IsPackageReady(kHealLayout) || layouts.IsPackageUnavailable(kHealLayout)) {
+    return false;
+  }
+  // The cursor asks for the layout when the map starts; a menu that finds
+  // nobody asked asks itself, and opens without the marks when the map has
+  // no such package.
+  return layouts.FindPackage(kHealLayout) != nullptr || AddMapLayoutPackage(kHealLayout);
+}
+
 void CommandMenu::Update(const TaskParam& param) {
   // The camera zooms in to the command view once the cursor has arrived.
   if ((menuFlags_ & kFlagZoomDone) == 0) {
@@ -237,7 +342,7 @@ void CommandMenu::Update(const TaskParam& param) {
     }
     return;
   }
-  if (IsWaitingForCamera()) return;
+  if (IsWaitingForCamera() || IsWaitingForHealMarks()) return;
   if ((menuFlags_ & kFlagOpened) == 0) {
     if (listener_ != nullptr && !listener_->IsReady(this)) return;
     Open();
@@ -301,6 +406,10 @@ void CommandMenu::Open() {
       terrain->ShowBeside(true, x_, y_);
   }
   if ((menuFlags_ & kFlagOpenSound) != 0) PlaySe(kOpenSound);
+  if (healMarks_ != nullptr) {
+    healMarks_->Show(x_, y_);
+    healMarks_->SetValues(owner_);
+  }
   // The rows are built on the first update of the common menu.
   menu_->Update(0.0f, nullptr);
   menu_->SetCloseButtonVisible((menuFlags_ & kFlagNoCancel) == 0);
@@ -320,12 +429,16 @@ void CommandMenu::Close(bool cancelled, const char* sound) {
 
 void CommandMenu::Draw(const TaskParam& param) {
   (void)param;
-  if (IsOpened()) menu_->Draw();
+  if (!IsOpened()) return;
+  menu_->Draw();
+  if (healMarks_ != nullptr) healMarks_->Draw();
 }
 
 void CommandMenu::Terminate(const TaskParam& param) {
   Task::Terminate(param);
   menu_->ResetCloseButton();
+  // The marks go with the menu.
+  healMarks_.reset();
 }
 
 void CommandMenu::End() {

@@ -72,8 +72,15 @@ class CommandMenu : public Task {
     uintptr_t data = 0;  // handed back to the listener unchanged
   };
 
-  // A unit's menu, placed beside the owner's cell. `healMarks` is kept for
-  // the recovery display beside the menu.
+  // The recovery a raid-group member would get where it stands, shown
+  // above the menu on the map's "hpEnHeal" layout (shared with the
+  // cursor's preview).
+  static constexpr const char* kHealLayout = "hpEnHeal";
+  static constexpr float kHealRaise = 38.0f;
+  class HealMarks;
+
+  // A unit's menu, placed beside the owner's cell. With `healMarks` the
+  // recovery display shows above the menu.
   CommandMenu(Unit* owner, Listener* listener, bool cursorOption, bool openSound, bool healMarks);
   // A menu at a screen position (design coordinates).
   CommandMenu(float x, float y, Listener* listener, bool openSound);
@@ -81,7 +88,8 @@ class CommandMenu : public Task {
 
   // Appends an item and its row: `key` chooses the row of 1010 and 1011
   // (the row whose name id it is), `value` is the cost shown on rows that
-  // carry one, `helpId` the help line (-1: the row's own).
+  // carry one, `helpId` the help line (-1: the row's own). The stored
+  // place is then pushed inside the screen's margins again.
   void AddItem(uint16_t id, bool enabled, uintptr_t data, int32_t key, int32_t value,
                int32_t helpId);
   size_t GetItemCount() const { return items_.size(); }
@@ -97,8 +105,10 @@ class CommandMenu : public Task {
   void SetPositionFromCell(CellPos cell, bool storeCell);
   // Places a menu without owner cell at a screen position.
   void SetPosition(float x, float y);
-  // The width of the drawn list; 0 before its layout package is ready.
+  // The width and height of the drawn list; 0 before its layout package
+  // is ready.
   float GetMenuWidth() const;
+  float GetMenuHeight() const;
   float GetX() const { return x_; }
   float GetY() const { return y_; }
   // The map whose cursor glides to the owner (default: the stage's
@@ -108,7 +118,6 @@ class CommandMenu : public Task {
   uint8_t GetMenuFlags() const { return menuFlags_; }
   bool IsOpened() const { return (menuFlags_ & kFlagOpened) != 0; }
   Unit* GetOwner() const { return owner_; }
-  bool WantsHealMarks() const { return healMarks_; }
   // The camera scale the menu goes back to when it ends.
   float restoreScale = 1.0f;
 
@@ -132,6 +141,9 @@ class CommandMenu : public Task {
  private:
   Map* FindMap() const;
   bool IsWaitingForCamera() const;
+  bool IsWaitingForHealMarks();
+  // Places the list at (x, y) pushed inside the screen's margins.
+  void PlaceInside(float x, float y);
   void Open();
   void Focus();
   void Close(bool cancelled, const char* sound);
@@ -145,7 +157,7 @@ class CommandMenu : public Task {
   float y_ = 0.0f;
   std::unique_ptr<CommonLayout::CommandMenu> menu_;
   uint8_t menuFlags_ = 0;
-  bool healMarks_ = false;
+  std::unique_ptr<HealMarks> healMarks_;
   Map* map_ = nullptr;
 };
 

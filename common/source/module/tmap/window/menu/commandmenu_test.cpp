@@ -311,5 +311,23 @@ TEST_F(MapCommandMenuTest, RowsComeFromTheCommandTableAndTheMenuStaysOnTheScreen
   ResetMapConstants();
 }
 
+// A list placed at a screen position is pushed back inside the screen's
+// margins as its rows are added: each row makes it longer, so it climbs
+// from the bottom edge.
+TEST_F(MapCommandMenuTest, EachAddedRowKeepsAPlacedListInsideTheScreen) {
+  CommandMenu menu(100.0f, 1000.0f, &listener_, false);
+  const uint16_t ids[] = {1001, 1004, 1007, 1019, 1038, 1012, 1026, 1027};
+  float lastY = 1080.0f;
+  for (uint16_t id : ids) {
+    menu.AddItem(id, true, 0, -1, 0, -1);
+    SCOPED_TRACE(id);
+    EXPECT_FLOAT_EQ(menu.GetX(), 254.0f);
+    EXPECT_GE(menu.GetY(), 198.0f);
+    EXPECT_LT(menu.GetY(), lastY) << "a longer list stands higher";
+    EXPECT_LE(menu.GetY() + menu.GetMenuHeight(), 1080.0f - 88.0f + 0.01f);
+    lastY = menu.GetY();
+  }
+}
+
 }  // namespace
 }  // namespace TMap
