@@ -125,6 +125,9 @@ TEST_F(StageStartTest, TheOpeningEventsSequenceShowsItsBannerConditionsAndExplan
     ASSERT_TRUE(RunUntil([&] { return ShownTutorial(id) != nullptr; }));
     EXPECT_EQ(Map()->GetPhase(), TaskRegistry::kNoPhase) << "the first phase waits for the page";
     EXPECT_TRUE(IsTutorialShown(id));
+    if (id == StageStart::kConditionsTutorialId) {
+      EXPECT_FALSE(IsTutorialShown(StageStart::kMapsTutorialId)) << "one page at a time";
+    }
     Frame(Input::kConfirm);
     ASSERT_TRUE(RunUntil([&] { return Map()->FindTask(TutorialDialog::kTypeId) == nullptr; }));
   }
