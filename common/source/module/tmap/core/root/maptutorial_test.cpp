@@ -13,7 +13,7 @@
 #include "common/source/module/flow/campaignenvironment.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/task/tutorialrequest.h"
-#include "common/source/module/tmap/testsupport/runningmap.h"
+#include "common/source/module/tmap/testsupport/tutorialmap.h"
 #include "common/source/module/tmap/window/menu/systemcommandmenu.h"
 #include "common/source/module/tmap/window/tutorial/tutorialdialog.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
@@ -26,29 +26,16 @@ namespace {
 constexpr int32_t kSeveralMaps = 600130;
 constexpr int32_t kConditions = 600020;
 
-class MapTutorialRunTest : public TMapTest::RunningMapTest {
+class MapTutorialRunTest : public TMapTest::TutorialMapTest {
  protected:
   void SetUp() override {
-    TMapTest::RunningMapTest::SetUp();
+    TMapTest::TutorialMapTest::SetUp();
     if (HasFatalFailure()) return;
-    ScriptTest::DataFolder& folder = data_.Folder();
-    folder.Write(CommonLayout::kTutorialDialogPath, LayoutSample::BuildTutorialDialogPackage());
-    folder.Write(CommonLayout::kTutorialListPath, LayoutSample::BuildTutorialListPackage());
+    data_.Folder().Write(CommonLayout::kTutorialListPath, LayoutSample::BuildTutorialListPackage());
     PutSaveLoadScreenData();  // the shared buttons the list embeds
-    TutorialQueue().clear();
-    // The seen marks live in the campaign's progress words, as start-up
-    // installs them; a new campaign starts with none.
-    GameState::SetEnvironment(&GameFlow::GetCampaignEnvironment());
-    Tutorials::ResetFlags();
     // The stage start's explanation of the conditions, read before (the
     // stage start's own test takes it).
     Tutorials::SetSeen(kConditions, true);
-  }
-  void TearDown() override {
-    Tutorials::ResetFlags();
-    GameState::SetEnvironment(nullptr);
-    TutorialQueue().clear();
-    TMapTest::RunningMapTest::TearDown();
   }
   TutorialDialog* Dialog() const {
     return dynamic_cast<TutorialDialog*>(Map()->FindTask(TutorialDialog::kTypeId));

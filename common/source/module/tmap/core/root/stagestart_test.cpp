@@ -18,7 +18,7 @@
 #include "common/source/module/tmap/core/root/stagescriptrunner.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/task/tutorialrequest.h"
-#include "common/source/module/tmap/testsupport/runningmap.h"
+#include "common/source/module/tmap/testsupport/tutorialmap.h"
 #include "common/source/module/tmap/window/conditionwindow.h"
 #include "common/source/module/tmap/window/tutorial/tutorialdialog.h"
 #include "common/source/system/sound/sound.h"
@@ -29,23 +29,8 @@
 namespace TMap {
 namespace {
 
-class StageStartTest : public TMapTest::RunningMapTest {
+class StageStartTest : public TMapTest::TutorialMapTest {
  protected:
-  void SetUp() override {
-    TMapTest::RunningMapTest::SetUp();
-    if (HasFatalFailure()) return;
-    ScriptTest::DataFolder& folder = data_.Folder();
-    folder.Write(CommonLayout::kTutorialDialogPath, LayoutSample::BuildTutorialDialogPackage());
-    TutorialQueue().clear();
-    GameState::SetEnvironment(&GameFlow::GetCampaignEnvironment());
-    Tutorials::ResetFlags();
-  }
-  void TearDown() override {
-    Tutorials::ResetFlags();
-    GameState::SetEnvironment(nullptr);
-    TutorialQueue().clear();
-    TMapTest::RunningMapTest::TearDown();
-  }
   // Through the title until the map's start-up has run its "Startup".
   void StartMap() {
     StartRoot();
