@@ -322,40 +322,67 @@ TEST_F(DrawManagerTest, LayersAreDrawnAndComposedInTheFixedOrder) {
   OffscreenLayer::Release(offscreen);
 }
 
-// A frame stepped but not shown: the off-screen layer requested in it is
-// rendered, what the 2-D layer was given is dropped (the next shown frame
-// does not draw it), and its instances are deleted as after a shown frame.
-TEST_F(DrawManagerTest, ADiscardedFrameRendersItsOffscreenRequestsAndDropsTheRest) {
-  OffscreenLayer* offscreen = OffscreenLayer::Create(0, 0, 16, 16, false, false);
-  RectProbe green(0, 0, 16, 16, 0, 1, 0);
-  offscreen->GetLayer()->Draw(&green);
-  offscreen->RequestDraw();
-  Scene* scene = DrawManager::Get2dLayer().layer->scene;
-  ASSERT_NE(scene, nullptr);
-  auto instances = [scene] {
-    size_t count = 0;
-    for (TreeNodeBase* n = scene->GetRoot()->GetFirstChildBase(); n; n = n->GetNextSiblingBase())
-      ++count;
-    return count;
+// A frame stepped but not shown, discarded or drawn unseen: the off-screen
+// layer requested in it is rendered, what the 2-D layer was given is
+// dropped (the next shown frame does not draw it), and its instances are
+// deleted as after a shown frame. An unseen frame also draws the child
+// managers, as a shown one does.
+TEST_F(DrawManagerTest, AFrameNotShownRendersItsOffscreenRequestsAndDropsTheRest) {
+  struct Counter : IChildManager {
+    void Update(float) override {}
+    void Draw() override { ++draws; }
+    int draws = 0;
   };
-  const size_t base = instances();
-  RectProbe red(0, 0, kDesignWidth, kDesignHeight, 1, 0, 0);
-  for (int frame = 0; frame < 3; ++frame) {
-    DrawManager::Update(0.0f);
-    DrawManager::Get2dLayer().layer->Draw(&red);
-    DrawManager::DiscardFrame();
-    EXPECT_TRUE(scene->renderList.empty()) << frame;
+  const struct {
+    const char* name;
+    void (*end)();
+    int childDraws;
+  } cases[] = {
+      {"discarded", [] { DrawManager::DiscardFrame(); }, 0},
+      {"drawn unseen",
+       [] {
+         DrawManager::DrawUnseen();
+         DrawManager::EndFrame();
+       },
+       1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Counter child;
+    DrawManager::AddChildManager(&child);
+    OffscreenLayer* offscreen = OffscreenLayer::Create(0, 0, 16, 16, false, false);
+    RectProbe green(0, 0, 16, 16, 0, 1, 0);
+    offscreen->GetLayer()->Draw(&green);
+    offscreen->RequestDraw();
+    Scene* scene = DrawManager::Get2dLayer().layer->scene;
+    ASSERT_NE(scene, nullptr);
+    auto instances = [scene] {
+      size_t count = 0;
+      for (TreeNodeBase* n = scene->GetRoot()->GetFirstChildBase(); n; n = n->GetNextSiblingBase())
+        ++count;
+      return count;
+    };
+    const size_t base = instances();
+    RectProbe red(0, 0, kDesignWidth, kDesignHeight, 1, 0, 0);
+    for (int frame = 0; frame < 3; ++frame) {
+      DrawManager::Update(0.0f);
+      DrawManager::Get2dLayer().layer->Draw(&red);
+      c.end();
+      EXPECT_TRUE(scene->renderList.empty()) << frame;
+    }
+    EXPECT_EQ(child.draws, 3 * c.childDraws);
+    EXPECT_EQ(OffscreenLayer::GetQueuedCount(), 0u);
+    ASSERT_NE(offscreen->GetTexture(), nullptr);
+    EXPECT_EQ(Texel(offscreen->GetTexture()->Get(), 8, 8), (Pixel{0, 255, 0, 255}));
+    // Instances go at the end of the second frame after their own.
+    EXPECT_EQ(instances(), base + 2);
+    c.end();
+    c.end();
+    EXPECT_EQ(instances(), base);
+    DrawManager::RemoveChildManager(&child);
+    Frame([] { EXPECT_EQ(Rgb(ReadWindowPixel(160, 90)), kBlack); });
+    OffscreenLayer::Release(offscreen);
   }
-  EXPECT_EQ(OffscreenLayer::GetQueuedCount(), 0u);
-  ASSERT_NE(offscreen->GetTexture(), nullptr);
-  EXPECT_EQ(Texel(offscreen->GetTexture()->Get(), 8, 8), (Pixel{0, 255, 0, 255}));
-  // Instances go at the end of the second frame after their own.
-  EXPECT_EQ(instances(), base + 2);
-  DrawManager::DiscardFrame();
-  DrawManager::DiscardFrame();
-  EXPECT_EQ(instances(), base);
-  Frame([] { EXPECT_EQ(Rgb(ReadWindowPixel(160, 90)), kBlack); });
-  OffscreenLayer::Release(offscreen);
 }
 
 // Everything a frame shows or leaves behind: the window's image, the

@@ -131,11 +131,31 @@ void Update(float elapsedSeconds) {
   for (IChildManager* m : managers) m->Update(elapsedSeconds);
 }
 
+namespace {
+
+void DrawChildManagers() {
+  // Copy: a child manager may remove itself while drawing.
+  std::vector<IChildManager*> managers = S().childManagers;
+  for (IChildManager* m : managers) m->Draw();
+}
+
+// A frame not to be shown: the off-screen layers requested render (with a
+// renderer) and what the default layers were given is dropped.
+void DropDefaultLayers() {
+  if (!S().initialized) return;
+  if (Renderer* renderer = LiveRenderer()) {
+    OffscreenLayer::DrawQueued(renderer);
+  } else {
+    OffscreenLayer::DiscardQueue();
+  }
+  defaultlayers::DiscardFrame();
+}
+
+}  // namespace
+
 void Draw() {
   State& s = S();
-  // Copy: a child manager may remove itself while drawing.
-  std::vector<IChildManager*> managers = s.childManagers;
-  for (IChildManager* m : managers) m->Draw();
+  DrawChildManagers();
   if (!s.initialized) return;
   Renderer* renderer = LiveRenderer();
   if (!renderer) {
@@ -190,15 +210,13 @@ void FinishFrame(bool show) {
 void EndFrame() { FinishFrame(true); }
 
 void DiscardFrame() {
-  if (S().initialized) {
-    if (Renderer* renderer = LiveRenderer()) {
-      OffscreenLayer::DrawQueued(renderer);
-    } else {
-      OffscreenLayer::DiscardQueue();
-    }
-    defaultlayers::DiscardFrame();
-  }
+  DropDefaultLayers();
   FinishFrame(false);
+}
+
+void DrawUnseen() {
+  DrawChildManagers();
+  DropDefaultLayers();
 }
 
 void DrawAndEndFrame() {

@@ -66,6 +66,11 @@ void DrawAndEndFrame();
 // ends as EndFrame ends it (deferred deletions, requests) without
 // presenting or waiting for the frame pace. Child managers are not drawn.
 void DiscardFrame();
+// Draw() for a frame that no one is to see: the child managers draw and
+// the off-screen layers requested render as in Draw(), what was drawn into
+// the default layers is dropped unrendered. EndFrame() then ends the frame
+// as usual, keeping the frame pace, but presents nothing.
+void DrawUnseen();
 
 void AddChildManager(IChildManager* manager);
 void RemoveChildManager(IChildManager* manager);

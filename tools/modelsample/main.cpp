@@ -1,8 +1,10 @@
 // Writes the sample model, its animation library, the sample EXS part
-// animation and the map's phase banner effects below the given output folder (the folder that holds
-// data/).
+// animation, the map's phase banner effects and the sample map background below the given output
+// folder (the folder that holds data/).
 #include <cstdio>
 
+#include "engine/scenegraph/scene.h"
+#include "tools/modelsample/mapbackground.h"
 #include "tools/modelsample/phasebanner.h"
 #include "tools/modelsample/sampleexs.h"
 #include "tools/modelsample/samplemodel.h"
@@ -22,6 +24,12 @@ int main(int argc, char** argv) {
   }
   if (!ModelSample::WritePhaseBanners(argv[1])) {
     std::fprintf(stderr, "cannot write the phase banners below %s\n", argv[1]);
+    return 1;
+  }
+  const bool background = ModelSample::WriteMapBackground(argv[1]);
+  dav::Scene::DeleteAll();
+  if (!background) {
+    std::fprintf(stderr, "cannot write %s below %s\n", ModelSample::kMapBackgroundPath, argv[1]);
     return 1;
   }
   return 0;

@@ -43,10 +43,12 @@ struct Glyph {
 };
 constexpr Glyph kGlyphs[] = {
     {'A', {0x0E, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}},
+    {'B', {0x1E, 0x11, 0x11, 0x1E, 0x11, 0x11, 0x1E}},
     {'C', {0x0E, 0x11, 0x10, 0x10, 0x10, 0x11, 0x0E}},
     {'D', {0x1E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x1E}},
     {'E', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x1F}},
     {'F', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x10}},
+    {'G', {0x0E, 0x11, 0x10, 0x17, 0x11, 0x11, 0x0F}},
     {'H', {0x11, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}},
     {'I', {0x0E, 0x04, 0x04, 0x04, 0x04, 0x04, 0x0E}},
     {'L', {0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x1F}},
@@ -56,6 +58,7 @@ constexpr Glyph kGlyphs[] = {
     {'R', {0x1E, 0x11, 0x11, 0x1E, 0x14, 0x12, 0x11}},
     {'S', {0x0F, 0x10, 0x10, 0x0E, 0x01, 0x01, 0x1E}},
     {'T', {0x1F, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04}},
+    {'V', {0x11, 0x11, 0x11, 0x11, 0x11, 0x0A, 0x04}},
     {'Y', {0x11, 0x11, 0x0A, 0x04, 0x04, 0x04, 0x04}},
     {'2', {0x0E, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1F}},
 };
@@ -160,8 +163,10 @@ constexpr const char* kConfig =
 
 }  // namespace
 
-std::vector<uint8_t> BuildPhaseBandImage(int index) {
-  const BandStyle& style = kBands[static_cast<size_t>(index)];
+namespace {
+
+// A band of the style's colour with its words, BGRA DDS.
+std::vector<uint8_t> BandImage(const BandStyle& style) {
   std::vector<uint8_t> rgba = PlainBand(style.r, style.g, style.b, 230);
   const std::string text = style.text;
   const int textWidth = static_cast<int>(text.size()) * 6 - 1;
@@ -183,7 +188,16 @@ std::vector<uint8_t> BuildPhaseBandImage(int index) {
   return EncodeBgraDds(kBandWidth, kBandHeight, rgba);
 }
 
+}  // namespace
+
+std::vector<uint8_t> BuildPhaseBandImage(int index) {
+  return BandImage(kBands[static_cast<size_t>(index)]);
+}
+
 namespace {
+
+// The stage-start banners' words and colours.
+constexpr BandStyle kStartBands[2] = {{200, 150, 30, "STAGE START"}, {170, 40, 60, "EVENT BATTLE"}};
 
 // The banner's EXS description and the images of its cells.
 struct BannerFiles {
@@ -243,6 +257,45 @@ BannerFiles DescribeBanner(int which) {
   return files;
 }
 
+// A stage-start banner: its band slides in from the right, holds and
+// fades.
+BannerFiles DescribeStartBanner(int which) {
+  using Exs::Attribute;
+  BannerFiles files;
+  Exs::FileDescription& f = files.exs;
+  f.parts = {{"root", 0, -1, Exs::PartKind::Null},
+             {"band", 1, 0, Exs::PartKind::Sprite, 0, 1, Exs::kInheritAlpha}};
+  f.cells = {{"band", 0, 1, {{0, 0, kBandWidth, kBandHeight, 0, 0}}}};
+  files.images.emplace_back("band.dds", BandImage(kStartBands[which]));
+  f.animations = {BandAnimation(
+      1, 0,
+      Scaled(
+          {Track(Attribute::PositionX, {FloatKey(0, kSlide), FloatKey(14, 0)}),
+           Track(Attribute::Alpha, {FloatKey(0, 1), FloatKey(48, 1), FloatKey(kFrames - 1, 0)})}))};
+  return files;
+}
+
+std::string PackageOf(const BannerFiles& files, const std::string& name) {
+  const std::vector<uint8_t> block = Exs::Encode(files.exs);
+  LayoutSample::ZipWriter zip;
+  zip.Add(name + ".exs", std::string(block.begin(), block.end()));
+  for (const auto& [image, bytes] : files.images) {
+    zip.Add(image, std::string(bytes.begin(), bytes.end()));
+  }
+  zip.Add("config.luac", kConfig);
+  return zip.Finish();
+}
+
+bool WritePackage(const std::string& root, const char* name, const std::string& bytes) {
+  const std::filesystem::path file =
+      std::filesystem::path(root) / kPhaseBannerFolder / (std::string(name) + ".zip");
+  std::error_code error;
+  std::filesystem::create_directories(file.parent_path(), error);
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
 }  // namespace
 
 std::vector<uint8_t> BuildPhaseBannerExs(int which) {
@@ -250,28 +303,21 @@ std::vector<uint8_t> BuildPhaseBannerExs(int which) {
 }
 
 std::string BuildPhaseBannerPackage(int which) {
-  const BannerFiles files = DescribeBanner(which);
-  const std::vector<uint8_t> block = Exs::Encode(files.exs);
-  LayoutSample::ZipWriter zip;
-  zip.Add(std::string(kPhaseBannerNames[which]) + ".exs", std::string(block.begin(), block.end()));
-  for (const auto& [name, bytes] : files.images) {
-    zip.Add(name, std::string(bytes.begin(), bytes.end()));
-  }
-  zip.Add("config.luac", kConfig);
-  return zip.Finish();
+  return PackageOf(DescribeBanner(which), kPhaseBannerNames[which]);
+}
+
+std::string BuildStageStartBannerPackage(int which) {
+  return PackageOf(DescribeStartBanner(which), kStageStartBannerNames[which]);
 }
 
 bool WritePhaseBanners(const std::string& root) {
   bool ok = true;
   for (int which = 0; which < 4; ++which) {
-    const std::filesystem::path file = std::filesystem::path(root) / kPhaseBannerFolder /
-                                       (std::string(kPhaseBannerNames[which]) + ".zip");
-    std::error_code error;
-    std::filesystem::create_directories(file.parent_path(), error);
-    const std::string bytes = BuildPhaseBannerPackage(which);
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    ok = ok && static_cast<bool>(out);
+    ok = WritePackage(root, kPhaseBannerNames[which], BuildPhaseBannerPackage(which)) && ok;
+  }
+  for (int which = 0; which < 2; ++which) {
+    ok = WritePackage(root, kStageStartBannerNames[which], BuildStageStartBannerPackage(which)) &&
+         ok;
   }
   return ok;
 }

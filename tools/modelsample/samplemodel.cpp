@@ -19,17 +19,19 @@ constexpr float kHalfSize = 30.0f;
 constexpr int kTurnKeys = 17;  // a key every 22.5 degrees, both ends included
 constexpr float kPi = 3.14159265f;
 
-// One face of the cube: 4 vertices (position, normal) and two triangles.
-void AddFace(std::vector<float>* vertices, std::vector<uint16_t>* indices, int axis, float sign) {
+// One face of a box of half extents `half`: 4 vertices (position, normal)
+// and two triangles.
+void AddFace(std::vector<float>* vertices, std::vector<uint16_t>* indices, int axis, float sign,
+             const float half[3]) {
   const auto base = static_cast<uint16_t>(vertices->size() / 6);
   const int u = (axis + 1) % 3;
   const int v = (axis + 2) % 3;
   const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
   for (const auto& c : corners) {
     float p[3] = {};
-    p[axis] = sign * kHalfSize;
-    p[u] = c[0] * kHalfSize;
-    p[v] = c[1] * kHalfSize * sign;
+    p[axis] = sign * half[axis];
+    p[u] = c[0] * half[u];
+    p[v] = c[1] * half[v] * sign;
     float n[3] = {};
     n[axis] = sign;
     vertices->insert(vertices->end(), {p[0], p[1], p[2], n[0], n[1], n[2]});
@@ -39,10 +41,10 @@ void AddFace(std::vector<float>* vertices, std::vector<uint16_t>* indices, int a
                    static_cast<uint16_t>(base + 2), static_cast<uint16_t>(base + 3)});
 }
 
-GeometryPtr Faces(std::initializer_list<std::pair<int, float>> faces) {
+GeometryPtr Faces(std::initializer_list<std::pair<int, float>> faces, const float half[3]) {
   std::vector<float> vertices;
   std::vector<uint16_t> indices;
-  for (auto [axis, sign] : faces) AddFace(&vertices, &indices, axis, sign);
+  for (auto [axis, sign] : faces) AddFace(&vertices, &indices, axis, sign, half);
   VertexLayout layout;
   layout.AddAttribute(3, kVertexElementFloat, 0);
   layout.AddAttribute(3, kVertexElementFloat, 2);
@@ -54,8 +56,10 @@ GeometryPtr Faces(std::initializer_list<std::pair<int, float>> faces) {
   return geometry;
 }
 
+}  // namespace
+
 // A matrix channel through the given rows (row vectors), keyed evenly.
-std::unique_ptr<AnimationChannel> Turn() {
+std::unique_ptr<AnimationChannel> BuildTurnChannel() {
   std::vector<float> keys;
   std::vector<float> flat;
   for (int k = 0; k < kTurnKeys; ++k) {
@@ -71,6 +75,13 @@ std::unique_ptr<AnimationChannel> Turn() {
   channel->source->Build(keys, flat);
   return channel;
 }
+
+GeometryPtr BuildBox(float halfX, float halfY, float halfZ) {
+  const float half[3] = {halfX, halfY, halfZ};
+  return Faces({{0, 1}, {0, -1}, {1, 1}, {1, -1}, {2, 1}, {2, -1}}, half);
+}
+
+namespace {
 
 std::unique_ptr<AnimationChannel> ColourCycle() {
   auto channel = std::make_unique<AnimationChannel>();
@@ -101,8 +112,9 @@ std::unique_ptr<ModelDrawer> BuildCube() {
   fog->mode = 0;
   fog->start = 1000.0f;
   fog->end = 2000.0f;
-  const GeometryPtr sides = Faces({{0, 1}, {0, -1}, {2, 1}, {2, -1}});
-  const GeometryPtr caps = Faces({{1, 1}, {1, -1}});
+  const float half[3] = {kHalfSize, kHalfSize, kHalfSize};
+  const GeometryPtr sides = Faces({{0, 1}, {0, -1}, {2, 1}, {2, -1}}, half);
+  const GeometryPtr caps = Faces({{1, 1}, {1, -1}}, half);
   for (const auto& [name, geometry] : {std::pair{"sides", sides}, std::pair{"caps", caps}}) {
     auto* object = new RenderObject;
     object->geometry = geometry.get();
@@ -136,7 +148,7 @@ std::unique_ptr<ModelDrawer> BuildCube() {
 AnimationLibrary BuildAnimations() {
   AnimationLibrary library;
   auto body = std::make_shared<Animation>();
-  body->AddChannel(Turn());
+  body->AddChannel(BuildTurnChannel());
   library.emplace("body", body);
   auto paint = std::make_shared<Animation>();
   paint->AddChannel(ColourCycle());

@@ -23,6 +23,11 @@ inline constexpr float kTurnSeconds = 4.0f;
 
 // The cube model (its geometries keep their data, so it can be written).
 std::unique_ptr<dav::ModelDrawer> BuildCube();
+// A box about the origin of the given half extents (positions and
+// normals; the geometry keeps its data).
+dav::GeometryPtr BuildBox(float halfX, float halfY, float halfZ);
+// One turn about the vertical axis in kTurnSeconds.
+std::unique_ptr<dav::AnimationChannel> BuildTurnChannel();
 // "body": one turn about the vertical axis; "paint": the diffuse colour
 // going round red, green and blue.
 dav::AnimationLibrary BuildAnimations();

@@ -1,7 +1,9 @@
 """The sample music: "data/sound/bgm/RO2ROV<nnn>.hqa" (three digits) for
 every music number the game plays on the sample data, and the jingles of
 the all-clear bonus, "data/sound/jingle/QZ2JIN023.hqa", and of the map's
-phase banners, "data/sound/jingle/QZ2JIN020.hqa", of a cleared stage,
+phase banners, "data/sound/jingle/QZ2JIN020.hqa", of the stage-start
+banners, "data/sound/jingle/QZ2JIN027.hqa" (an ordinary stage) and
+"QZ2JIN025.hqa" (a stage's opening event), of a cleared stage,
 "data/sound/jingle/QZ2JIN028.hqa", and of the group dispatch cut-ins,
 "data/sound/jingle/QZ2JIN022.hqa" (departure) and "QZ2JIN021.hqa" (return).
 
@@ -42,15 +44,18 @@ MUSIC_PATH = os.path.join("data", "sound", "bgm", "RO2ROV%03d.hqa")
 JINGLE_PATH = os.path.join("data", "sound", "jingle", "QZ2JIN023.hqa")
 PHASE_JINGLE_PATH = os.path.join("data", "sound", "jingle", "QZ2JIN020.hqa")
 CLEAR_JINGLE_PATH = os.path.join("data", "sound", "jingle", "QZ2JIN028.hqa")
+STAGE_START_JINGLE_PATHS = [os.path.join("data", "sound", "jingle", name + ".hqa")
+                            for name in ("QZ2JIN027", "QZ2JIN025")]
 DISPATCH_JINGLE_PATHS = [os.path.join("data", "sound", "jingle", name + ".hqa")
                          for name in ("QZ2JIN022", "QZ2JIN021")]
 
 # The numbers the game's code plays by default, by role: the top menu, the
 # series select without series, group dispatch and the gallery; the eight
-# scene defaults; the thirteen menu-slot defaults.
+# scene defaults and the map's sortie music (14); the thirteen menu-slot
+# defaults.
 CODE_MUSIC = [
     ("menu", [4, 9, 6, 8]),
-    ("scene", [5, 15, 16, 17, 18, 19, 20, 25]),
+    ("scene", [5, 14, 15, 16, 17, 18, 19, 20, 25]),
     ("menu", [51, 73, 93, 107, 123, 143, 149, 168, 182, 217, 206, 242, 272]),
 ]
 
@@ -245,5 +250,5 @@ def build(out):
     write(os.path.join(out, JINGLE_PATH), jingle)
     write(os.path.join(out, PHASE_JINGLE_PATH), jingle)
     write(os.path.join(out, CLEAR_JINGLE_PATH), jingle)
-    for path in DISPATCH_JINGLE_PATHS:
+    for path in DISPATCH_JINGLE_PATHS + STAGE_START_JINGLE_PATHS:
         write(os.path.join(out, path), jingle)

@@ -97,6 +97,7 @@ EFFECTS = [
     ("sa00180.hqa", 0.22, 440.0, 660.0),
     ("sa00200.hqa", 0.25, 330.0, 990.0),
     ("sa00220.hqa", 0.04, 1400.0, 1400.0),  # the results' count-up tick
+    ("sa00250.hqa", 0.16, 700.0, 1050.0),  # a condition window opens
     ("sa00260.hqa", 0.20, 880.0, 660.0),
     ("sb10010.hqa", 0.30, 600.0, 1200.0),  # a unit appears (placed in the sortie, or by the script)
     ("sb10040.hqa", 0.15, 1200.0, 900.0),  # a unit blinks for the script

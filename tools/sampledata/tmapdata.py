@@ -131,8 +131,9 @@ def text(value):
 # overlay loads at every map start, is the package the model sample tool
 # writes as data/effect/tmap_ability_hold.zip (tools/modelsample).
 # 50007..50010 are the phase banners (frame, the phase left, the phase
-# entered, flash), loose packages under data/effect/ that tools/modelsample
-# writes as well; a cleared stage's effect (50005) plays the banners' flash. 10034 and 10036 (a turn start's losses and gains) and
+# entered, flash), and 50001 and 50002 the stage-start banners (an ordinary
+# stage, a stage's opening event), loose packages under data/effect/ that
+# tools/modelsample writes as well; a cleared stage's effect (50005) plays the banners' flash. 10034 and 10036 (a turn start's losses and gains) and
 # 40088 and 40089 (the support-skill marks) share its four-animation
 # recovery spark, data/effect/tmap_recovery.zip, as do a unit's and a
 # warship's appearance (10022, 10023) and an escape from destruction
@@ -151,6 +152,7 @@ EFFECTS = [(1, "tmap_hit_s"), (2, "tmap_hit_m"), (3, "tmap_explode"), (10, "tmap
            (10053, "tmap_recovery"), (10054, "tmap_recovery"), (10055, "tmap_recovery"),
            (40088, "tmap_recovery"),
            (40089, "tmap_recovery"),
+           (50001, "tmap_stage_start"), (50002, "tmap_event_start"),
            (50005, "tmap_phase_flash"), (50007, "tmap_phase_frame"), (50008, "tmap_phase_from"),
            (50009, "tmap_phase_to"), (50010, "tmap_phase_flash"), (50015, "tmap_recovery"),
            (50016, "tmap_recovery"), (50019, "tmap_recovery")]
@@ -484,18 +486,25 @@ LINK_COMMAND_NAME = 104560
 
 def map_record(map_index, map_count, width, height, cell_ids):
     """The map's own record: type 2, the grid of cell attribute ids of the
-    master data, and for a stage of two maps a link to the other map (open
+    master data, the background of the second map, and for a stage of two maps a link to the other map (open
     to every layer: any unit may cross to the corresponding cell) and a
     boarding area leading there."""
-    out = u8s(2, height, width) + text("map%d" % map_index) + text("")
+    # The second map of a stage of two lies over the sample background
+    # (data/tmap/bg/sample_field.zip, written by tools/modelsample), lit by
+    # its first light; the first map has none.
+    background = "sample_field" if map_index == 1 else ""
+    out = u8s(2, height, width) + text("map%d" % map_index) + text(background)
     out += struct.pack("<Hhhh", 100, 0, 0, 0) + struct.pack("<III", 1000, 0, 0)
     out += u8s(*([255, 255, 255, 255] * 4))
     for y in range(height):
         for x in range(width):
             out += struct.pack("<HBB", cell_ids[(x + y) % len(cell_ids)], 0, 0)
     out += u8s(0)  # exempt specs
-    for _ in range(3):
-        out += u8s(0) + struct.pack("<hhh", 0, 0, 0) + u8s(255, 255, 255, 255)
+    for light in range(3):
+        if background and light == 0:
+            out += u8s(1) + struct.pack("<hhh", 50, 30, 0) + u8s(255, 250, 235, 255)
+        else:
+            out += u8s(0) + struct.pack("<hhh", 0, 0, 0) + u8s(255, 255, 255, 255)
     settings = []
     if map_count > 1:
         # The same-position link, then a boarding area of three by three

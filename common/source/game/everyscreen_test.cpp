@@ -149,6 +149,9 @@ struct Step {
   // pressed again.
   const char* stillLayout = nullptr;
   const char* stillNode = nullptr;
+  // kAwait: the label must show another text than it shows when the step
+  // begins (the next page of a window that keeps its layout).
+  bool another = false;
   // kClickAt: the pointer clicks this design point (a place of a screen
   // that shows no label there, such as a cell of the map).
   float x = 0.0f;
@@ -180,6 +183,14 @@ Step Gone(const char* layout, const char* node) {
 Step AwaitPressed(SDL_Scancode key, const char* stillLayout, const char* stillNode,
                   const char* screen, const char* layout, const char* node) {
   return {Step::kAwait, key, layout, node, 0, screen, stillLayout, stillNode};
+}
+// After a press of `key` on a page of a window: awaits its next page, the
+// label of `node` in `layout` showing another text, pressing again while
+// the page before still shows.
+Step AwaitNextPage(SDL_Scancode key, const char* screen, const char* layout, const char* node) {
+  Step step{Step::kAwait, key, layout, node, 0, screen, layout, node};
+  step.another = true;
+  return step;
 }
 
 constexpr SDL_Scancode kConfirm = SDL_SCANCODE_RETURN;
@@ -302,12 +313,29 @@ const Path kToDialogueLog =
          AwaitPressed(kConfirm, nullptr, nullptr, "map talk", "talkWindowButton", "Label"),
          Press(kShowDetail),
          AwaitPressed(kShowDetail, nullptr, nullptr, "dialogue log", "backlog", "MessageText")};
-// Cancel closes the log; the map's cursor starts on an empty cell, where
-// Confirm opens the system menu.
+// Cancel closes the log; Confirm reads the rest of the opening until the
+// stage start shows the victory conditions; Confirm closes them and each
+// of the two explanation pages that follow over the map (the conditions',
+// then the several maps'); once the map takes input (its System button
+// shows only while the free cursor has the focus), Confirm on the map's
+// cursor, which starts on an empty cell, opens the system menu.
 const Path kToMapSystemMenu =
-    kToDialogueLog + Path{Press(kCancel), Gone("backlog", "MessageText"), Press(kConfirm),
-                          AwaitPressed(kConfirm, nullptr, nullptr, "map system menu",
-                                       "systemCommand", "CommandName")};
+    kToDialogueLog +
+    Path{Press(kCancel),
+         Gone("backlog", "MessageText"),
+         Press(kConfirm),
+         AwaitPressed(kConfirm, nullptr, nullptr, "stage conditions", "winLoss", "Title"),
+         Press(kConfirm),
+         AwaitPressed(kConfirm, "winLoss", "Title", "conditions explanation", "tutorialDialog",
+                      "DialogText"),
+         Press(kConfirm),
+         AwaitNextPage(kConfirm, "several maps explanation", "tutorialDialog", "DialogText"),
+         Press(kConfirm),
+         Gone("tutorialDialog", "DialogText"),
+         Await("map", "systemCommandButton", "ButtonLabel"),
+         Press(kConfirm),
+         AwaitPressed(kConfirm, nullptr, nullptr, "map system menu", "systemCommand",
+                      "CommandName")};
 // Cancel closes the system menu; once the map takes input again (its
 // System button shows only while the free cursor has the focus), a click
 // on the sample stage's enemy five cells right and one down of the start
@@ -723,12 +751,17 @@ class GameRun {
     frame_.clear();
     buttonFrame_.clear();
     if (GameUpdate()) return false;
-    GameDraw();
+    GameDraw(seen_);
     before_ = std::move(last_);
     last_ = frame_;
     lastButtons_ = buttonFrame_;
     return true;
   }
+
+  // Whether the frames are rendered: the walk between the screens it
+  // checks reads only what the frames draw (their labels and buttons), not
+  // their pictures, which software rendering makes most of a frame's cost.
+  void SetSeen(bool seen) { seen_ = seen; }
 
   void SetScreen(const std::string& screen) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -805,6 +838,7 @@ class GameRun {
   testsupport::TempDataHome saves_;
   std::filesystem::path previous_;
   bool running_ = false;
+  bool seen_ = true;
   SDL_Window* window_ = nullptr;
   std::vector<DrawnText> frame_;
   std::vector<DrawnText> last_;
@@ -957,9 +991,13 @@ bool RunFor(GameRun& game, int frames) {
   int missed = 0;
   Span shown;
   auto pressed = Clock::now();
+  // The page before, for a step that awaits the next.
+  const DrawnText* before = step.another ? FindLabel(game.Labels(), step) : nullptr;
+  const std::string pageBefore = before != nullptr ? before->text : std::string();
   while (Clock::now() < limit) {
     if (!game.Frame()) return ::testing::AssertionFailure() << "the game quit or reset";
-    const bool drawn = FindLabel(game.Labels(), step) != nullptr;
+    const DrawnText* label = FindLabel(game.Labels(), step);
+    const bool drawn = label != nullptr && (!step.another || label->text != pageBefore);
     // A window over the screen (the notice that the system data is being
     // saved, a tutorial page) takes the keys until it goes.
     const bool boxOver = drawn && OverTheScreen(game, {step.layout});
@@ -1483,6 +1521,8 @@ const std::vector<std::vector<size_t>>& Games() {
 // assets asked for that the data lacks count from report `reportsSeen` on.
 void WalkAndCheck(GameRun& game, const Screen& screen, size_t from, size_t& reportsSeen) {
   Image marked;
+  // The way to the screen goes unrendered; what is checked on it is seen.
+  game.SetSeen(false);
   for (size_t s = from; s < screen.path.size(); ++s) {
     const Step& step = screen.path[s];
     switch (step.kind) {
@@ -1510,11 +1550,14 @@ void WalkAndCheck(GameRun& game, const Screen& screen, size_t from, size_t& repo
         ASSERT_TRUE(game.Click(step.x, step.y)) << "the game quit or reset";
         break;
       case Step::kMark:
+        game.SetSeen(true);
         ASSERT_TRUE(RunFor(game, kMarkFrames)) << "the game quit or reset";
         marked = game.Grab();
+        game.SetSeen(false);
         break;
     }
   }
+  game.SetSeen(true);
   ASSERT_TRUE(Settle(game, screen)) << "the game quit or reset";
 
   // Each missing item once (a screen asks for it at every frame); what a

@@ -108,11 +108,15 @@ bool GameUpdate() {
   return false;
 }
 
-void GameDraw() {
+void GameDraw(bool seen) {
   CommonLayout::NowLoading::Draw();
   TaskManager::Get().Draw();
   ImguiBackend::Render();
-  dav::DrawManager::Draw();
+  if (seen) {
+    dav::DrawManager::Draw();
+  } else {
+    dav::DrawManager::DrawUnseen();
+  }
   MainThreadQueue::RunJobs(Game::GetFrameStart());
   dav::DrawManager::EndFrame();
 }

@@ -25,8 +25,9 @@ void GameMain();
 void GameBeginLoop();
 // One frame's update; true leaves the pass (quit or soft reset).
 bool GameUpdate();
-// One frame's draw.
-void GameDraw();
+// One frame's draw; one not `seen` is built and paced as usual, but not
+// rendered to the window (a caller that needs no picture of it).
+void GameDraw(bool seen = true);
 // Teardown between passes: three idle frames, every task ended, sounds
 // stopped, pending work cancelled, non-resident layouts dropped, banner.
 void GameEndLoop();

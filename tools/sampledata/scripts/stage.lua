@@ -11,7 +11,9 @@
 -- seen, notes where the guest warship stands once the opening is over, the
 -- free cell nearest to it, how many units the stage and its first map have
 -- and how many of the enemy fleet stand on the map, and keeps all of it in
--- a saved map. The guest warship blinks once the opening is over.
+-- a saved map. The guest warship blinks once the opening is over, and the
+-- stage's opening sequence (sortie, banner, victory conditions, first
+-- phase) follows.
 -- Destroying every enemy clears the stage; losing every unit of the
 -- player's loses it. After each battle it notes that a battle was fought
 -- (battle flag 1) and the challenge's status. A map weapon's shot shakes
@@ -80,11 +82,15 @@ function Startup()
   kept.freeX, kept.freeY = free.X, free.Y
   kept.firstMap = #System.GetUnitsByMapIndex(0, true)
   kept.fleet = #System.GetUnitsByGroupName("EnemyFleet", 2)
+  System.StageStart()
 end
 
 function StartPhase(phase)
   kept.phases = kept.phases + 1
   kept.lastPhase = phase
+  -- The stage start enters the first phase without a phase change (which
+  -- plays the music of every later phase): the stage's music starts here.
+  if kept.phases == 1 then System.PlayBGM(System.GetMapBgmNo(), 0.8) end
 end
 
 -- After each battle the stage is decided: won once no enemy stands on the

@@ -445,7 +445,13 @@ void BattleConfirmation::Confirm(bool onMap) {
   } else {
     step_ = kStepHidePanel;
   }
-  if ((flags_ & kFlagOnMapOnly) == 0 && (flags3_ & kFlag3OnMap) == 0) {
+  // The stage counts its battles, and those shown as a battle scene, for
+  // its results' telemetry.
+  const bool animated = (flags_ & kFlagOnMapOnly) == 0 && (flags3_ & kFlag3OnMap) == 0;
+  if ((flags_ & kFlagOnMapOnly) == 0) {
+    if (TaskRegistry* root = GetRoot()) root->CountBattle(animated);
+  }
+  if (animated) {
     const bool swapped = (flags_ & kFlagSwapped) != 0;
     const uint8_t group = stack_->GetFlags();
     const int32_t groupKind = (group & kStackGroupA) != 0   ? kGroupKindA

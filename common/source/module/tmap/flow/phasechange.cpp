@@ -113,6 +113,20 @@ bool StartFirstPhase() {
   return RequestPhaseEnd();
 }
 
+void ApplyStageStartEffects(SimpleTaskManager* parent) {
+  Stage* stage = FindPhaseStage();
+  if (stage == nullptr || parent == nullptr) return;
+  const std::vector<Unit*> units = CollectTurnStartUnits(*stage);
+  const TurnStartSupport support = BuildSupportLists(units);
+  const PhaseFlowFactories& factories = PhaseFactories();
+  const uint8_t animation =
+      factories.readOption ? factories.readOption(RecoveryEffects::kOptionMapAnimation) : 0;
+  RecoveryPresentation presentation(parent, animation);
+  for (Unit* unit : units)
+    presentation.Show(*unit, ApplyTurnStartEffects(*unit, support, stage->GetTurn()));
+  presentation.Finish();
+}
+
 std::vector<Unit*> CollectPhaseUnits(uint8_t phase) {
   std::vector<Unit*> units;
   const Stage* stage = FindPhaseStage();

@@ -93,6 +93,11 @@ bool RequestPhaseEnd();
 // change that enters the first phase. False otherwise.
 bool StartFirstPhase();
 
+// The turn-start effects of every unit as the stage opens (neither the
+// base recovery nor the per-turn reset of a new turn), their presentation
+// handed to `parent` as its children. Nothing without a stage.
+void ApplyStageStartEffects(SimpleTaskManager* parent);
+
 // The units of the running stage whose phase is `phase`, on an enabled map,
 // standing on it (placed and not aboard) and not out of play, in the
 // stage's order. Empty without a stage.

@@ -21,7 +21,9 @@
 
 #include "common/source/module/flow/placeholdermap.h"
 #include "common/source/module/tmap/core/root/roottask.h"
+#include "common/source/module/tmap/core/root/stagestart.h"
 #include "common/source/module/tmap/core/root/talkwindow.h"
+#include "common/source/module/tmap/window/conditionwindow.h"
 #include "common/source/system/file/zip.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
@@ -31,6 +33,7 @@
 #include "native/testsupport/sourcedir.h"
 #include "tools/effectwriter/sampleeffects.h"
 #include "tools/layoutsample/samplelayouts.h"
+#include "tools/modelsample/mapbackground.h"
 #include "tools/modelsample/phasebanner.h"
 #include "tools/modelsample/sampleexs.h"
 
@@ -49,17 +52,34 @@ inline bool ReadStageTalk(const TMap::RootTask& root) {
   return true;
 }
 
+// The stage start's victory conditions read as a player reads them: the
+// window, once open, is closed as decide closes it (tests whose frames
+// leave the layout packages alone step them while it waits for its
+// layout). True while it is up.
+inline bool ReadStageConditions(const TMap::RootTask& root) {
+  auto* window =
+      dynamic_cast<TMap::VictoryCondition*>(root.FindTask(TMap::VictoryCondition::kTypeId));
+  if (window == nullptr) return false;
+  if (window->GetWindowState() == TMap::ConditionWindow::kWaiting)
+    LayoutAnime::GetGlobalManager().UpdateNoInput(0.0f);
+  if (window->GetWindowState() == TMap::ConditionWindow::kOpen) window->End();
+  return true;
+}
+
 // The player's phase is under way: the opening talk has been read (see
-// ReadStageTalk; each call reads a page that waits), no opening movie plays
+// ReadStageTalk; each call reads a page that waits), so have the stage
+// start's conditions (ReadStageConditions), no opening movie plays
 // (the stage's opening waits for it, and the map takes no input under it),
 // the map has entered phase 0 and the phase change with its auto-save is
 // over, so the first input state holds the focus.
 inline bool IsPlayerPhaseUnderWay(const TMap::RootTask& root) {
   if (ReadStageTalk(root)) return false;
+  if (ReadStageConditions(root)) return false;
   if (root.FindTask(TMap::TaskType::kMoviePlayer) != nullptr) return false;
   const TMap::Task* first = root.FindTask(TMap::TaskType::kFirstCommandOperation);
   return first != nullptr && root.GetFocusTask() == first && root.GetPhase() == 0 &&
-         !root.ExistsAnyTask({TMap::TaskType::kPhaseChange, TMap::TaskType::kAutoSave});
+         !root.ExistsAnyTask(
+             {TMap::TaskType::kPhaseChange, TMap::TaskType::kAutoSave, TMap::StageStart::kTypeId});
 }
 
 // The generated files, made once per test program in a folder of their
@@ -99,6 +119,12 @@ class GeneratedSampleFiles {
                           ModelSample::kPhaseBannerNames[which] + ".zip",
                       ModelSample::BuildPhaseBannerPackage(which));
     }
+    for (int which = 0; which < 2; ++which) {
+      temp_.WriteFile(std::string(ModelSample::kPhaseBannerFolder) + "/" +
+                          ModelSample::kStageStartBannerNames[which] + ".zip",
+                      ModelSample::BuildStageStartBannerPackage(which));
+    }
+    temp_.WriteFile(ModelSample::kMapBackgroundPath, ModelSample::BuildMapBackgroundPackage());
     temp_.WriteFile(ModelSample::kTrackingEffectPath, ModelSample::BuildTrackingEffectPackage());
     for (const char* path : ModelSample::kMapWeaponEffectPaths)
       temp_.WriteFile(path, ModelSample::BuildTrackingEffectPackage());

@@ -356,7 +356,10 @@ void Background::Update(float seconds) {
       const uint8_t* data = package_ != nullptr ? package_->GetEntryData(0, &size) : nullptr;
       read_ = std::make_unique<ModelRead>(data, size, loading_->model.get());
       if (executer_ == nullptr) executer_ = std::make_unique<AsyncExecuter>();
-      executer_->SetEntry(read_.get());
+      // The read builds the model's device buffers, which only the thread
+      // that holds the renderer's context may make: it runs here, in this
+      // update.
+      executer_->RunNow(read_.get());
       state_ = kWaitModel;
       [[fallthrough]];
     }
@@ -365,13 +368,7 @@ void Background::Update(float seconds) {
         state_ = kFailed;
         break;
       }
-      AsyncExecuter::State reading = executer_->Poll();
-      if (reading == AsyncExecuter::kNoThread) {
-        // Without a worker the model is read here, in this frame.
-        native::Log("[TMapBackground] no worker thread: the model is read at once\n");
-        executer_->RunNow(read_.get());
-        reading = AsyncExecuter::kDone;
-      }
+      const AsyncExecuter::State reading = executer_->GetState();
       if (reading == AsyncExecuter::kIdle || reading == AsyncExecuter::kRunning) break;
       if (!read_->error.empty() && package_ != nullptr) {
         native::Log("[TMapBackground] %s: %s\n", package_->GetEntryName(0), read_->error.c_str());

@@ -23,11 +23,10 @@
 // colours, and the texture-substitution records (kind 0).
 //
 // A package or model that cannot be loaded prints one line and the map
-// goes on without a model. Main thread only, but for the model file itself:
-// it is read on the map's background worker (AsyncExecuter) while frames
-// go on, and its textures are bound on the main thread once it is read. A
-// model still being read is not drawn nor cached; a map change meanwhile
-// abandons it (the worker is cancelled and joined).
+// goes on without a model. Main thread only: the model file is read in the
+// update that starts it (AsyncExecuter::RunNow), since reading builds its
+// device buffers, which only the thread holding the renderer's context may
+// make; its textures are bound once it is read.
 
 #include <array>
 #include <cstdint>

@@ -129,22 +129,25 @@ TEST_F(BackgroundTest, ANewBackgroundLoadsUnderACoverAndTwoStayCached) {
   EXPECT_NE(background_->GetModel(), coast);
 }
 
-// The model file is read on the map's worker while frames go on; a map
-// change during the read drops it: the model left behind is neither shown
-// nor cached, and the new map's model loads.
-TEST_F(BackgroundTest, AModelReadOnTheWorkerIsDroppedWhenTheMapChangesMeanwhile) {
+// The model file is read in the update that starts it (reading builds its
+// device buffers, which a worker thread may not make): no update ever
+// waits on a read, and a map change right after loads the new map's model.
+TEST_F(BackgroundTest, AModelIsReadInTheUpdateThatStartsIt) {
   auto plain = MakeMap("plain", 0.0f);
   auto hills = MakeMap("hills", 0.0f);
   background_->SetMap(plain.get(), true);
-  ASSERT_TRUE(Run([&] { return background_->GetState() == Background::kWaitModel; }));
-  // Nothing of the model being read is shown or cached yet.
-  EXPECT_EQ(background_->GetModel(), nullptr);
-  EXPECT_EQ(background_->GetCacheCount(), 0u);
+  bool waitedOnARead = false;
+  ASSERT_TRUE(Run([&] {
+    waitedOnARead |= background_->GetState() == Background::kWaitModel;
+    return background_->GetModel() != nullptr;
+  }));
+  EXPECT_FALSE(waitedOnARead);
+  EXPECT_EQ(background_->GetCacheCount(), 1u);
   background_->SetMap(hills.get(), true);
   ASSERT_TRUE(RunToRest());
   EXPECT_EQ(background_->GetName(), "hills");
   ASSERT_NE(background_->GetModel(), nullptr);
-  EXPECT_EQ(background_->GetCacheCount(), 1u);
+  EXPECT_EQ(background_->GetCacheCount(), 2u);
 }
 
 TEST_F(BackgroundTest, TheSameBackgroundRisesToTheNewPlacement) {

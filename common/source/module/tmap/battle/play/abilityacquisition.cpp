@@ -16,6 +16,7 @@
 #include "common/source/module/tmap/battle/restorationbuffer.h"
 #include "common/source/module/tmap/core/resource/effectlist.h"
 #include "common/source/module/tmap/core/stage/stage.h"
+#include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/task/tutorialrequest.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/effect/holdabilityeffect.h"
@@ -37,22 +38,6 @@
 namespace TMap {
 
 namespace {
-
-// The unit of the character standing on a map of the running stage; null
-// when none does.
-const Unit* PlacedUnitOf(const Military::Character* character) {
-  TaskRegistry* root = GetRoot();
-  const auto* stage =
-      root != nullptr ? dynamic_cast<const Stage*>(root->FindTask(TaskType::kStage)) : nullptr;
-  if (stage == nullptr || character == nullptr) return nullptr;
-  for (const auto& unit : stage->GetUnits()) {
-    if (unit == nullptr || !unit->IsPlaced() || unit->map == nullptr) continue;
-    for (int crew = 0; crew < Military::kCrewSlots; ++crew) {
-      if (unit->GetCharacter(crew) == character) return unit.get();
-    }
-  }
-  return nullptr;
-}
 
 using LayoutAnime::LayAniPackage;
 using LayoutAnime::LayoutNodeBase;
@@ -175,6 +160,14 @@ const char* AbilityName(uint16_t id) {
   return name != nullptr ? name : "";
 }
 
+// The character's unit while it stands on a map; null otherwise.
+Unit* MapUnitOf(const Military::Character& character) {
+  const Military::Member* member = character.getMember();
+  auto* unit = member != nullptr ? dynamic_cast<Unit*>(member->unit) : nullptr;
+  return unit != nullptr && unit->placement == Unit::kPlaced && unit->map != nullptr ? unit
+                                                                                     : nullptr;
+}
+
 uint8_t ArmyIndexOf(const Military::Character& character) {
   const Military::Member* member = character.getMember();
   return member != nullptr ? Army::indexOf(member->getArmy()) : 0xFF;
@@ -245,9 +238,9 @@ void CharacterAbilityAcquisition::OnInitialize(const TaskParam& param) {
     End();
     return;
   }
-  // On the map the held abilities gather at the unit first; the screen
-  // waits, suspended, until that effect has ended.
-  if (const Unit* unit = PlacedUnitOf(character_)) {
+  // The abilities first gather on the pilot's unit; the screen sleeps
+  // until that has played.
+  if (Unit* unit = MapUnitOf(*character_)) {
     if (TaskRegistry* root = GetRoot()) {
       root->AddTask(new HoldAbilityEffect(unit->cell, sources_), kPriorityLast);
       Suspend();
@@ -290,6 +283,14 @@ bool CharacterAbilityAcquisition::PreparePlayers() {
 }
 
 void CharacterAbilityAcquisition::StartBanner() {
+  // The map's cursor goes to the pilot's unit.
+  if (Unit* unit = character_ != nullptr ? MapUnitOf(*character_) : nullptr) {
+    const int16_t x =
+        std::clamp<int16_t>(unit->cell.x, 0, static_cast<int16_t>(unit->map->GetWidth() - 1));
+    const int16_t y =
+        std::clamp<int16_t>(unit->cell.y, 0, static_cast<int16_t>(unit->map->GetHeight() - 1));
+    unit->map->SetCursorCell({x, y});
+  }
   if (Alive(banner_.get()) && banner_->GetLayoutState() == kLayoutReady) {
     banner_->Play(1.0f, 0);
     banner_->SetStopped(false);
@@ -475,6 +476,9 @@ void CharacterAbilityAcquisition::StockAll() {
 
 void CharacterAbilityAcquisition::OnTerminate(const TaskParam& param) {
   dialog_.reset();
+  if (TaskRegistry* root = GetRoot()) {
+    if (Task* effect = root->FindTask(HoldAbilityEffect::kTypeId)) effect->End();
+  }
   if (TaskRegistry* root = GetRoot()) root->CancelTimings(this);
   // Every player, ended or not: an owned task is not reaped by the root,
   // so this is where it lets go of its package.

@@ -24,6 +24,7 @@
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/effect/holdabilityeffect.h"
 #include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
 #include "common/source/system/input/input.h"
 #include "common/source/system/input/inputstate.h"
@@ -200,6 +201,14 @@ class AbilityAcquisitionTest : public MoveTest::MoveStageTest {
     bool pending = false;
     for (int i = 0; i < kFrameLimit && registry_.HoldsTask(control); ++i) {
       auto* screen = dynamic_cast<Screen*>(registry_.FindTask(Screen::kTypeId));
+      // The abilities gather on the pilot's unit while the screen sleeps.
+      if (const auto* gather = dynamic_cast<const HoldAbilityEffect*>(
+              registry_.FindTask(HoldAbilityEffect::kTypeId));
+          gather != nullptr && screen != nullptr) {
+        gathered_ = true;
+        sleptWhileGathering_ |= screen->GetState() == Task::kSuspended;
+        gatherFlights_ = gather->GetFlightCount();
+      }
       if (screen != nullptr && !screen->GetNoticeText().empty() &&
           (seen->empty() || seen->back().rfind(screen->GetNoticeText(), 0) != 0)) {
         seen->push_back(screen->GetNoticeText() + "|" + Text("ButtonText"));
@@ -236,6 +245,9 @@ class AbilityAcquisitionTest : public MoveTest::MoveStageTest {
 
   uint8_t savedOption_ = 0;
   Language::Type savedLanguage_ = Language::kJapanese;
+  bool gathered_ = false;
+  bool sleptWhileGathering_ = false;
+  size_t gatherFlights_ = 0;
 };
 
 int SlotOf(const Military::Character& c, uint16_t ability) {
@@ -271,8 +283,15 @@ TEST_F(AbilityAcquisitionTest, AcquiredAbilitiesAreEquippedOrStockedAsThePlayerC
     SystemBuffer::GetConfigParameter().Set(Screen::kChooseSlotsOption, 0);
     const int free = FirstFreeSlot(*pilot);
     std::vector<std::string> seen;
+    Unit* p = world_->Labelled("P");
+    p->map->SetCursorCell({0, 0});
     RunBattle(StartBattle("E1", kFightingSpirit), {Input::kConfirm}, &seen);
     EXPECT_EQ(SlotOf(*pilot, kFightingSpirit), free);
+    EXPECT_EQ(p->map->GetCursorCell(), p->cell) << "the banner shows over the pilot";
+    // The ability flew from the destroyed unit to the pilot's first.
+    EXPECT_TRUE(gathered_);
+    EXPECT_TRUE(sleptWhileGathering_);
+    EXPECT_EQ(gatherFlights_, 1u);
     EXPECT_EQ(Briefing::BBAbilityStockList::GetCount(kFightingSpirit), -1);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_NE(seen[0].find(pilot->getName()), std::string::npos) << seen[0];

@@ -254,11 +254,16 @@ void CharacterLevelup::SetUp() {
   auto onNext = [this](LayoutNodeButton*, unsigned int mask) {
     if (step_ == kWaiting && mask == Input::kFirstPointer) nextReleased_ = true;
   };
-  if (auto* next = package->FindNodeOfClass<LayoutNodeButton>(kLayout, "NextButton"))
+  // Both buttons show their focus under the pointer by themselves.
+  if (auto* next = package->FindNodeOfClass<LayoutNodeButton>(kLayout, "NextButton")) {
     next->SetReleaseCallback(onNext);
+    next->SetAutoState(true);
+  }
   if (LayAniPackage* close = package->FindSubPackage("Xmark_button")) {
-    if (auto* button = close->FindNodeOfClass<LayoutNodeButton>("Xmark_button", "Button"))
+    if (auto* button = close->FindNodeOfClass<LayoutNodeButton>("Xmark_button", "Button")) {
       button->SetReleaseCallback(onNext);
+      button->SetAutoState(true);
+    }
   }
   ShowNode(package, "ScrollBarExternal", count > 0);
   if (count > 0) {

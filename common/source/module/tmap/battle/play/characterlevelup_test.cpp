@@ -20,6 +20,7 @@
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/core/utility/maptext.h"
 #include "common/source/system/input/input.h"
+#include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
@@ -110,6 +111,20 @@ TEST_F(CharacterLevelupTest, APilotsLevelUpShowsTheScreenUntilThePlayerClosesIt)
       }
       // Every pop has run its course.
       EXPECT_FLOAT_EQ(live->GetPop(10).alpha, 0.0f);
+      // Both buttons show their focus under the pointer by themselves.
+      LayoutAnime::LayAniPackage* package =
+          LayoutAnime::GetGlobalManager().FindPackage(CharacterLevelup::kLayoutName);
+      ASSERT_NE(package, nullptr);
+      const auto* next = package->FindNodeOfClass<LayoutAnime::LayoutNodeButton>(
+          CharacterLevelup::kLayoutName, "NextButton");
+      LayoutAnime::LayAniPackage* mark = package->FindSubPackage("Xmark_button");
+      const auto* close = mark != nullptr ? mark->FindNodeOfClass<LayoutAnime::LayoutNodeButton>(
+                                                "Xmark_button", "Button")
+                                          : nullptr;
+      ASSERT_NE(next, nullptr);
+      ASSERT_NE(close, nullptr);
+      EXPECT_TRUE(next->IsAutoState());
+      EXPECT_TRUE(close->IsAutoState());
       LevelupFrame(kPadDecide);
       closed = true;
       continue;

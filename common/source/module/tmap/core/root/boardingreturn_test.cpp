@@ -95,9 +95,10 @@ class BoardingReturnTest : public TMapTest::RunningMapTest {
     Frame(Input::kConfirm);
   }
   // The ship is back where it began and its menu has opened again there,
-  // offering the gate once more.
+  // offering the gate once more, and takes the input once the map's
+  // background is up.
   void ExpectBackWithItsMenu() {
-    ASSERT_TRUE(RunUntil([&] { return MenuOpenFor(ship_); }));
+    ASSERT_TRUE(RunUntil([&] { return MenuOpenFor(ship_) && Map()->GetFocusTask() == Menu(); }));
     EXPECT_EQ(GetStage()->GetCurrentMap(), first_);
     EXPECT_EQ(ship_->map, first_);
     EXPECT_EQ(ship_->cell, home_);
@@ -115,7 +116,10 @@ class BoardingReturnTest : public TMapTest::RunningMapTest {
 TEST_F(BoardingReturnTest, TheMenuOpensAgainWhenTheBoardedUnitComesBack) {
   // Across, the after-move menu; the pointer's secondary button cancels it.
   ASSERT_NO_FATAL_FAILURE(BoardThroughTheGate());
-  ASSERT_TRUE(RunUntil([&] { return ship_->map == second_ && MenuOpenFor(ship_); }));
+  // The menu takes the input once the other map's background is up.
+  ASSERT_TRUE(RunUntil([&] {
+    return ship_->map == second_ && MenuOpenFor(ship_) && Map()->GetFocusTask() == Menu();
+  }));
   EXPECT_FALSE(Offers(UnitCommand::kBoard, Gate(second_)))
       << "no way back through the gate the unit is still crossing";
   SecondaryReleaseFrame();

@@ -708,7 +708,6 @@ bool Initialization::RunStep(RootTask* root) {
         // A map saved before its first phase enters it.
         if (restoring_) StartFirstPhase();
         if (!restoring_) {
-          root->TakeStageStartSnapshot();
           runner->StartHook("Startup");
           if (retry_ || (root->GetFlags() & RootTask::kFlagSkipInAdvance) != 0) {
             runner->EnableEventSkip(true);

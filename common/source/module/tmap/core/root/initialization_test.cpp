@@ -305,7 +305,7 @@ TEST_F(MapStartUpTest, TheSampleStageOpensWithItsEventMovieAndThePlayerTakesTheM
   EXPECT_TRUE(playedUnderHook) << "every frame shows while the script waits";
   EXPECT_FALSE(movedUnderMovie) << "the pad went to the movie alone";
   // The opening, then the first phase's hook.
-  ASSERT_TRUE(RunUntil([&] { return runner->GetFinishedHookCount() >= 2 && Started(); }))
+  ASSERT_TRUE(RunUntil([&] { return Started() && runner->GetFinishedHookCount() >= 2; }))
       << logged.Text();
   EXPECT_EQ(logged.Text().find("## lua_error"), std::string::npos) << logged.Text();
   // The sample script keeps its counts for a saved map.

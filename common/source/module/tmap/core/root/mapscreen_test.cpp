@@ -630,21 +630,16 @@ class MapUnitInformationTest : public MapScreenTest {
     native::testing::LogCapture log;
     root_ = std::make_unique<RootTask>();
     root_->Start();
-    // While the first phase is entered the overlay shows marks only.
-    ASSERT_TRUE(RunUpUntil([&] {
-      TMapTest::ReadStageTalk(*root_);  // the opening talk comes first
-      return root_->GetPhase() == 0 && root_->FindTask(TaskType::kPhaseChange) != nullptr;
-    })) << "the start-up does not wait for the missing effect";
+    ASSERT_TRUE(RunUpUntil([&] { return TMapTest::IsPlayerPhaseUnderWay(*root_); }))
+        << "the start-up does not wait for the missing effect";
     overlay_ =
         dynamic_cast<DisplayUnitInformation*>(root_->FindTask(TaskType::kDisplayUnitInformation));
     ASSERT_NE(overlay_, nullptr);
-    EXPECT_EQ(overlay_->displayMode, DisplayUnitInformation::kModeNone);
-    ASSERT_TRUE(RunUpUntil([&] { return TMapTest::IsPlayerPhaseUnderWay(*root_); }));
     EXPECT_TRUE(log.Contains("[TMapEffectPlayer]")) << log.Text();
     EXPECT_TRUE(overlay_->GetEffectHandle().IsFailed());
     EXPECT_TRUE(overlay_->IsReady());
     EXPECT_EQ(overlay_->displayMode, DisplayUnitInformation::kModeEffect)
-        << "a fresh stage, its mode given back";
+        << "a fresh stage shows its units' effects";
     Map* map = root_->GetCurrentMap();
     ASSERT_NE(map, nullptr);
     const auto* stage = dynamic_cast<const Stage*>(root_->FindTask(TaskType::kStage));

@@ -1,8 +1,7 @@
-// The map's tutorials on the running sample stage: once its opening event
-// is over the stage start explains itself, then (a stage of two maps) how
-// to switch between them, one page after the other before the first
-// phase; a page takes the keys until it is closed and is not asked for
-// again, and the system menu's tutorial list reads it again.
+// The map's tutorials on the running sample stage: the stage of two maps
+// explains them once its opening event is over, the page takes the keys
+// until it is closed and is not asked for again, and the system menu's
+// tutorial list reads it again.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,7 +13,7 @@
 #include "common/source/module/flow/campaignenvironment.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/task/tutorialrequest.h"
-#include "common/source/module/tmap/testsupport/runningmap.h"
+#include "common/source/module/tmap/testsupport/tutorialmap.h"
 #include "common/source/module/tmap/window/menu/systemcommandmenu.h"
 #include "common/source/module/tmap/window/tutorial/tutorialdialog.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
@@ -24,29 +23,19 @@
 namespace TMap {
 namespace {
 
-constexpr int32_t kStageStart = 600020;
 constexpr int32_t kSeveralMaps = 600130;
+constexpr int32_t kConditions = 600020;
 
-class MapTutorialRunTest : public TMapTest::RunningMapTest {
+class MapTutorialRunTest : public TMapTest::TutorialMapTest {
  protected:
   void SetUp() override {
-    TMapTest::RunningMapTest::SetUp();
+    TMapTest::TutorialMapTest::SetUp();
     if (HasFatalFailure()) return;
-    ScriptTest::DataFolder& folder = data_.Folder();
-    folder.Write(CommonLayout::kTutorialDialogPath, LayoutSample::BuildTutorialDialogPackage());
-    folder.Write(CommonLayout::kTutorialListPath, LayoutSample::BuildTutorialListPackage());
+    data_.Folder().Write(CommonLayout::kTutorialListPath, LayoutSample::BuildTutorialListPackage());
     PutSaveLoadScreenData();  // the shared buttons the list embeds
-    TutorialQueue().clear();
-    // The seen marks live in the campaign's progress words, as start-up
-    // installs them; a new campaign starts with none.
-    GameState::SetEnvironment(&GameFlow::GetCampaignEnvironment());
-    Tutorials::ResetFlags();
-  }
-  void TearDown() override {
-    Tutorials::ResetFlags();
-    GameState::SetEnvironment(nullptr);
-    TutorialQueue().clear();
-    TMapTest::RunningMapTest::TearDown();
+    // The stage start's explanation of the conditions, read before (the
+    // stage start's own test takes it).
+    Tutorials::SetSeen(kConditions, true);
   }
   TutorialDialog* Dialog() const {
     return dynamic_cast<TutorialDialog*>(Map()->FindTask(TutorialDialog::kTypeId));
@@ -72,23 +61,15 @@ TEST_F(MapTutorialRunTest, TheTwoMapStageExplainsItsMapsOnceAndTheListReadsItAga
     Frame();
   }
   ASSERT_NE(Map(), nullptr);
-  const auto shown = [&] {
+  // The opening event ends (its talk read) and the stage start shows its
+  // conditions (read): the page of the stage's two maps opens.
+  ASSERT_TRUE(RunUntil([&] {
+    if (TMapTest::ReadStageTalk(*Map())) return false;
+    if (TMapTest::ReadStageConditions(*Map())) return false;
     const TutorialDialog* dialog = Dialog();
     return dialog != nullptr && dialog->GetViewer() != nullptr &&
            dialog->GetViewer()->GetState() == CommonLayout::TutorialDialog::kShown;
-  };
-  // The opening event ends (its talk read): the stage start's page opens.
-  ASSERT_TRUE(RunUntil([&] {
-    if (TMapTest::ReadStageTalk(*Map())) return false;
-    return shown();
   }));
-  EXPECT_EQ(Dialog()->GetShownId(), kStageStart);
-  EXPECT_TRUE(IsTutorialShown(kStageStart));
-  EXPECT_FALSE(IsTutorialShown(kSeveralMaps)) << "one page at a time";
-  EXPECT_EQ(Map()->GetPhase(), TaskRegistry::kNoPhase);
-  Frame(Input::kConfirm);
-  // Then the page of the stage's two maps.
-  ASSERT_TRUE(RunUntil([&] { return shown() && Dialog()->GetShownId() != kStageStart; }));
   EXPECT_EQ(Dialog()->GetShownId(), kSeveralMaps);
   const char* title = Database::FindTutorial(kSeveralMaps).GetTitle();
   ASSERT_NE(title, nullptr);

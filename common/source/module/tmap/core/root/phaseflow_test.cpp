@@ -1,6 +1,6 @@
 // The phase cycle as the running game plays it: the map reached through
-// the program's scene switch enters the player's phase with its banners,
-// jingle, music and auto-save; the player's end of the turn asks, plays
+// the program's scene switch enters the player's phase through the stage
+// start, with the stage's music and the auto-save; the player's end of the turn asks, plays
 // the computer's phases (its units move toward the player's and attack
 // them, the player answering each attack with a reaction) and comes back
 // to the player.
@@ -105,7 +105,7 @@ class PhaseFlowTest : public TMapTest::RunningMapTest {
   }
 };
 
-TEST_F(PhaseFlowTest, TheMapEntersThePlayersPhaseWithBannersJingleMusicAndASave) {
+TEST_F(PhaseFlowTest, TheMapEntersThePlayersPhaseThroughTheStageStartWithMusicAndASave) {
   for (int i = 0; i < 12 && Map() == nullptr; ++i) {
     Frame(Input::kConfirm);
     Frame();
@@ -114,37 +114,23 @@ TEST_F(PhaseFlowTest, TheMapEntersThePlayersPhaseWithBannersJingleMusicAndASave)
   ASSERT_NE(map, nullptr);
   EXPECT_EQ(map->GetPhase(), TaskRegistry::kNoPhase);
   const bool softReset = Game::IsSoftResetEnabled();
-  // The opening ends; the phase change enters phase 0 and shows the four
-  // banners, all playing, with the jingle.
+  // The opening ends; the stage start (not a phase change: no phase
+  // banners) enters phase 0 and counts the first turn.
+  bool phaseBanners = false;
   ASSERT_TRUE(RunUntil([&] {
     TMapTest::ReadStageTalk(*map);  // the opening talk comes first
-    const std::vector<EffectPhaseBanner*> banners = Banners();
-    if (banners.size() != 4) return false;
-    for (const EffectPhaseBanner* banner : banners) {
-      if (!banner->IsPlaying()) return false;
-    }
-    return Sound::Specific::GetBgm().CurrentPath() == std::string(PhaseChange::kJinglePath);
+    TMapTest::ReadStageConditions(*map);
+    phaseBanners |= !Banners().empty();
+    return map->GetPhase() == 0;
   }));
-  EXPECT_EQ(map->GetPhase(), 0);
-  EXPECT_EQ(GetStage()->GetTurn(), 1);
-  std::vector<std::string> names;
-  std::vector<int> indices;
-  for (const EffectPhaseBanner* banner : Banners()) {
-    names.push_back(banner->GetEffect().GetName());
-    indices.push_back(banner->GetEffect().ssaIndex);
-  }
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"tmap_phase_flash", "tmap_phase_frame",
-                                             "tmap_phase_from", "tmap_phase_to"}));
-  EXPECT_NE(map->GetFocusTask(), map->FindTask(TaskType::kFirstCommandOperation))
-      << "the phase change holds the input";
+  EXPECT_FALSE(phaseBanners);
+  EXPECT_EQ(map->FindTask(TaskType::kPhaseChange), nullptr);
 
-  // The banners end by themselves; the stage's music of the player's phase
-  // follows, and the auto-save writes the map's save.
+  // The stage's music of the player's phase (the script's "StartPhase"
+  // plays it), and the auto-save writes the map's save.
   const int32_t stage = GetCurrentStageRecord().stageNumber;
   const int16_t music = GetStageBgmNo(Database::FindStage(stage, true), stage, 0, false);
   ASSERT_GE(music, 0);
-  ASSERT_TRUE(RunUntil([&] { return Banners().empty(); }));
   ASSERT_TRUE(RunUntil([&] {
     const Task* save = map->FindTask(TaskType::kAutoSave);
     return save != nullptr && save->GetState() == Task::kRunning;

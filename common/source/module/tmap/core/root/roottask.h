@@ -159,6 +159,8 @@ class RootTask final : public BaseTaskHandler, public TaskRegistry {
   // The play time (whole minutes) when the stage started; the stage's
   // results count the minutes played since.
   int32_t GetStageStartPlayMinutes() const { return stageStartPlayMinutes_; }
+  // Hours x 60 + minutes of the play-time counter.
+  static int32_t CurrentPlayMinutes();
   // The icon cache's size while the map runs.
   static constexpr int kIconCacheEntries = 60;
   // ---- map state (mapstate.cpp) ----
@@ -254,9 +256,6 @@ class RootTask final : public BaseTaskHandler, public TaskRegistry {
   int32_t experienceTotal_ = 0;
   uint32_t randomSeed_ = 0;
   int32_t stageStartPlayMinutes_ = 0;
-  // Hours x 60 + minutes of the play-time counter.
-  static int32_t CurrentPlayMinutes();
-  int32_t battleCounts_[2] = {0, 0};
   // The music playing; -1 while the map plays none.
   int32_t musicNumber_ = -1;
   std::vector<uint8_t> pendingState_;

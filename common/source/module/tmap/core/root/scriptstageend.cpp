@@ -10,6 +10,7 @@
 #include "common/source/module/tmap/core/root/gameover.h"
 #include "common/source/module/tmap/core/root/stageclear.h"
 #include "common/source/module/tmap/core/root/stagescriptrunner.h"
+#include "common/source/module/tmap/core/root/stagestart.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
@@ -70,6 +71,19 @@ StageScriptRunner* DecideStage() {
   return runner;
 }
 
+// The stage's opening sequence, once the running hook (normally
+// "Startup") is over.
+int StageStartFunction(lua_State* L) {
+  (void)L;
+  TaskRegistry* root = GetRoot();
+  if (root == nullptr) return 0;
+  if (auto* runner =
+          dynamic_cast<StageScriptRunner*>(root->FindTask(TaskType::kEventScriptExecuter)))
+    runner->NoteStageStartRequested();
+  root->AddTask(new StageStart, Task::kPriorityLast);
+  return 0;
+}
+
 int StageClearFunction(lua_State* L) {
   (void)L;
   if (DecideStage() == nullptr) return 0;
@@ -89,9 +103,8 @@ int GameOverFunction(lua_State* L) {
 }
 
 constexpr luaL_Reg kStageEndFunctions[] = {
-    {"EnemiesExist", EnemiesExist},
-    {"PlayersExist", PlayersExist},
-    {"StageClear", StageClearFunction},
+    {"EnemiesExist", EnemiesExist},     {"PlayersExist", PlayersExist},
+    {"StageStart", StageStartFunction}, {"StageClear", StageClearFunction},
     {"GameOver", GameOverFunction},
 };
 

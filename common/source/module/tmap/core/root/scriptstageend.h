@@ -1,6 +1,8 @@
 #pragma once
-// The stage script's end-of-stage functions in its "System" table:
-// EnemiesExist() and PlayersExist() answer whether either side still has
+// The stage script's functions of the stage's opening and end in its
+// "System" table: StageStart() adds the stage's opening sequence
+// (TMap::StageStart) and notes with the script runner that the script
+// opens the stage itself; EnemiesExist() and PlayersExist() answer whether either side still has
 // a unit standing on the map; StageClear() and GameOver() decide the
 // stage: the results screen (TMap::StageClear) or the game-over screen
 // (TMap::GameOver, without its confirmation) is added to the map, the

@@ -10,6 +10,9 @@
 #include "common/source/module/database/records.h"
 #include "common/source/module/database/stagelist.h"
 #include "common/source/module/database/statusrecords.h"
+#include "common/source/module/kpisend/kpilevelsend.h"
+#include "common/source/module/kpisend/kpiorganization.h"
+#include "common/source/module/kpisend/kpistagesend.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/data/stagecleartable.h"
 #include "common/source/module/tmap/core/resource/effectlist.h"
@@ -830,13 +833,55 @@ void StageClear::Commit() {
   TaskRegistry* root = GetRoot();
   if (root == nullptr || !GrantGetList()) return;
   Briefing::SetCapital(capitalAfter_);
+  // The player's units' kills go to their crews' records; each group that
+  // took part is reported once, in map order.
+  std::vector<const Military::Group*> groups;
+  if (const Stage* stage = FindStage()) {
+    for (const auto& unit : stage->GetUnits()) {
+      if (unit == nullptr || Army::indexOf(unit->GetForce()) != kPlayerArmy) continue;
+      Military::Member* member = unit->GetMember();
+      if (member == nullptr) continue;
+      if (unit->battleTotal > 0)
+        member->addDestroyCount(
+            static_cast<int32_t>(std::min<uint32_t>(unit->battleTotal, kMaxDestroyed)));
+      const Military::Group* group = member->getGroup();
+      if (group != nullptr && std::find(groups.begin(), groups.end(), group) == groups.end())
+        groups.push_back(group);
+    }
+  }
   Briefing::SetTimeItems(std::clamp(Briefing::GetTimeItems() + rewardTotal_, 0, kMaxTimeItems));
+  ReportClear(groups);
   auto* fade = new Fade(Fade::kFadeOut, kFadeOutSeconds, false);
   fade->priority = kFadePriority;
   fade->listener = this;
   root->AddTask(fade, kPriorityLast);
   FadeOutMusic(kFadeOutSeconds);
   step_ = kLeaving;
+}
+
+void StageClear::ReportClear(const std::vector<const Military::Group*>& groups) {
+  const Stage* stage = FindStage();
+  const int32_t difficulty = stage != nullptr ? stage->GetDifficulty() : 0;
+  const auto* root = dynamic_cast<const RootTask*>(GetRoot());
+  Kpi::SendLevelReached();
+  Kpi::SendStagePlayCount(baseId_, difficulty);
+  const int32_t minutes =
+      root != nullptr ? RootTask::CurrentPlayMinutes() - root->GetStageStartPlayMinutes() : 0;
+  Kpi::SendStageFirstClearTime(baseId_, difficulty, minutes);
+  int32_t number = 1;
+  for (const Military::Group* group : groups) {
+    Kpi::SendStageFirstClearOrganization(baseId_, difficulty, number, *group);
+    Kpi::SendStageClearOrganization(baseId_, difficulty, number, *group);
+    ++number;
+  }
+  if (root == nullptr) return;
+  // The uses of skills and abilities (the raid groups' second), and the
+  // stage's battles with those shown as a battle scene.
+  for (const bool second : {false, true}) {
+    for (const auto& [key, count] : root->GetUseCounts(second))
+      Kpi::SendSkillUse(baseId_, difficulty, second ? 1 : 0, key, count);
+  }
+  Kpi::SendBattleAnimePlayCount(baseId_, root->GetBattleCount(false), root->GetBattleCount(true));
 }
 
 void StageClear::OnFadeOutEnd(Fade* fade) {

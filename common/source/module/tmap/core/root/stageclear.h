@@ -29,6 +29,10 @@
 #include "common/source/module/tmap/effect/fade.h"
 #include "common/source/module/tmap/effect/mapeffectplayer.h"
 
+namespace Military {
+struct Group;
+}
+
 namespace TMap {
 
 class Unit;
@@ -203,6 +207,9 @@ class StageClear final : public LayoutTask, public TimingManager::Listener, publ
   // False while the acquisition list still loads; then grants it once.
   bool GrantGetList();
   void Commit();
+  // The clear's telemetry: the level bands, the clear and its play time,
+  // the groups that took part, the uses of skills and the battles.
+  void ReportClear(const std::vector<const Military::Group*>& groups);
 
   int32_t step_ = kStart;
   float waitTime_ = 0.0f;

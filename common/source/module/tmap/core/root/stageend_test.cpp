@@ -2,13 +2,15 @@
 // check after a battle loses the stage (the game-over screen, whose retry
 // starts the stage again in place and whose give-up ends the map, both
 // with the campaign as the stage began) or wins it (the results, whose pages
-// lead to the capital and out of the map as cleared); and the results'
-// MVP ranking.
+// lead to the capital and out of the map as cleared, the clear reported
+// through the telemetry client's offline store); and the results' MVP
+// ranking.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -22,6 +24,10 @@
 #include "common/source/module/database/stagelist.h"
 #include "common/source/module/database/statusrecords.h"
 #include "common/source/module/flow/placeholdermap.h"
+#include "common/source/module/kpisend/kpistagesend.h"
+#include "common/source/module/telemetry/kpicatalogue.h"
+#include "common/source/module/telemetry/kpiservice.h"
+#include "common/source/module/telemetry/systemparameter.h"
 #include "common/source/module/tmap/backlog/mapbacklog.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/root/gameover.h"
@@ -36,6 +42,10 @@
 #include "common/source/module/tmap/window/menu/systemcommandmenu.h"
 #include "common/source/module/tmap/window/score.h"
 #include "common/source/system/sound/sound.h"
+#include "common/source/system/telemetry/kpiinterfacetable.h"
+#include "common/source/system/telemetry/kpisettings.h"
+#include "common/source/system/telemetry/kpiwebapi.h"
+#include "common/source/system/telemetry/offlinedatabank.h"
 
 namespace TMap {
 namespace {
@@ -114,8 +124,33 @@ class StageEndTest : public TMapTest::RunningMapTest {
     ASSERT_NE(Briefing::GetBlock(), nullptr);
     block_.assign(Briefing::GetBlock(), Briefing::GetBlock() + Briefing::GetBlockSize());
   }
+  // The telemetry client with consent but without a log-in: what the
+  // stage sends waits in its offline store (given back empty at the end).
+  static void KeepTelemetryOffline() {
+    Kpi::Settings settings;
+    settings.baseUrl = "https://telemetry.invalid/000000/api/";
+    Kpi::SetSettings(settings);
+    Kpi::ResetServiceState();
+    Kpi::GetOfflineDataBank().Clear();
+    Agreement::GetSystemParameter().SetAnalyticsConsent(true);
+    Kpi::Initialize();
+  }
+  // The stored record of `event`'s interface, when it holds that event.
+  static bool Stored(Kpi::KpiNoColumnData event, int32_t interfaceId) {
+    for (const Kpi::OfflineRecord& record : Kpi::GetOfflineDataBank().Records()) {
+      if (record.interfaceId != interfaceId) continue;
+      Kpi::KpiNoColumnData stamped = event;
+      Kpi::StampEvent(stamped, Kpi::FormatUtcTime(record.time));
+      if (record.payload == Kpi::PackKpiParams({stamped})) return true;
+    }
+    return false;
+  }
   void TearDown() override {
     RunningMapTest::TearDown();
+    Kpi::SetSettings(Kpi::Settings{});
+    Kpi::ResetServiceState();
+    Kpi::GetOfflineDataBank().Clear();
+    Agreement::GetSystemParameter().Reset();
     CommonLayout::Backlog::ClearHeldEntries();
     if (!block_.empty()) std::copy(block_.begin(), block_.end(), Briefing::GetBlock());
     if (constantsLoaded_) Briefing::ResetConstants();
@@ -267,6 +302,7 @@ TEST_F(StageEndTest, ALostStageRetriesInPlaceAndAWonStageShowsItsResultsAndLeave
   const int16_t levels[] = {crew[0]->level, crew[1]->level};
   map->AddStageExperience(100);
   const int32_t normalGroupClears = Briefing::QuestStatusBuffer::GetFreeBuffer(2);
+  KeepTelemetryOffline();
   ASSERT_NO_FATAL_FAILURE(DestroyArmiesAndEndBattle(3, 5));
   // The music goes, two quiet seconds pass and the clear effect plays
   // before the screen comes up with its own music.
@@ -349,9 +385,26 @@ TEST_F(StageEndTest, ALostStageRetriesInPlaceAndAWonStageShowsItsResultsAndLeave
   }
   EXPECT_EQ(Briefing::GetCapital(), capital);
   EXPECT_EQ(Briefing::GetTimeItems(), 0);
+  const int32_t kills[] = {crew[0]->destroyCount, crew[1]->destroyCount};
   Frame(Input::kConfirm);
   ASSERT_TRUE(RunUntil([&] { return results->GetStep() == StageClear::kLeaving; }));
   EXPECT_EQ(Briefing::GetCapital(), capital + 1200 + record.GetBonus(difficulty));
+  // The clear is reported: its count at the difficulty and the stage's
+  // battles (offered and played as a scene) wait in the offline store.
+  const std::optional<Kpi::StageValues> stageTexts = Kpi::LookUpStage(baseId, difficulty)();
+  ASSERT_TRUE(stageTexts.has_value()) << baseId;
+  EXPECT_GT(stageTexts->clearCount, 0);
+  constexpr int32_t kPlayCountEvent = 42, kBattleAnimeEvent = 54;
+  EXPECT_TRUE(Stored(Kpi::BuildStagePlayCount(stageTexts->stageText, stageTexts->seriesText,
+                                              difficulty, stageTexts->clearCount),
+                     kPlayCountEvent));
+  EXPECT_TRUE(
+      Stored(Kpi::BuildBattleAnimePlayCount(stageTexts->stageText, stageTexts->seriesText,
+                                            map->GetBattleCount(false), map->GetBattleCount(true)),
+             kBattleAnimeEvent));
+  // The unit's kill goes to the records of its whole crew.
+  EXPECT_EQ(crew[0]->destroyCount, kills[0] + 1);
+  EXPECT_EQ(crew[1]->destroyCount, kills[1] + 1);
   EXPECT_EQ(Briefing::GetTimeItems(), results->GetRewardTotal());
   EXPECT_TRUE(results->IsGetListGranted());
   int granted = 0;

@@ -47,10 +47,6 @@ constexpr uint16_t kRunnerSkipFlag = RootTask::kFlagEventSkipRunning;
 // Switching between the maps of a stage, and the stage start sequence
 // that asks for it itself.
 constexpr int32_t kMapSwitchTutorial = 600130;
-// Explained once the stage's victory conditions have been shown at its
-// start.
-constexpr int32_t kStageStartTutorial = 600020;
-constexpr uint16_t kVictoryWindowType = 119;
 constexpr uint16_t kStageStartType = 105;
 
 bool IsNowLoadingHidden() {
@@ -169,19 +165,24 @@ void StageScriptRunner::FinishHook() {
     eventView_ = false;
     if (CameraControl* camera = GetCameraControl()) camera->SetEventView(false);
   }
-  // A stage of several maps explains how to switch between them once an
-  // event is over; the opening leaves it to the stage start, which asks
-  // after its own tutorial.
-  if ((flags_ & kFlagEndedByScript) == 0 && !IsStageDecided() && hookName_ != "Startup" &&
-      root != nullptr && root->FindTask(kStageStartType) == nullptr) {
-    RequestMapSwitchTutorial();
+  // A stage of several maps explains how to switch between them once its
+  // first event is over (the stage start asks itself while it runs).
+  if (!IsTutorialShown(kMapSwitchTutorial) && (flags_ & kFlagEndedByScript) == 0 &&
+      !IsStageDecided() && root != nullptr && root->FindTask(kStageStartType) == nullptr) {
+    const auto* stage = dynamic_cast<const Stage*>(root->FindTask(TaskType::kStage));
+    int enabled = 0;
+    for (int i = 0; stage != nullptr && i < stage->GetMapCount(); ++i) {
+      const Map* map = stage->GetMap(i);
+      if (map != nullptr && map->IsEnabled()) ++enabled;
+    }
+    if (enabled >= 2) RequestTutorial(kMapSwitchTutorial);
   }
   if (root != nullptr) root->ClearFlags(kRunnerSkipFlag);
   SetHookSeconds(0.0f);
   SetHookState(kIdle);
   // The opening has run: the phases may cycle, starting with the first.
   // The tutorial a stage start asks for is read before its first phase.
-  if (hookName_ == "Startup") {
+  if (hookName_ == "Startup" && !stageStartRequested_) {
     MarkStageStarted();
     // The player places his groups before the first phase, when the stage
     // lets him.
@@ -191,42 +192,15 @@ void StageScriptRunner::FinishHook() {
   }
 }
 
-bool StageScriptRunner::RequestMapSwitchTutorial() {
-  const TaskRegistry* root = GetRoot();
-  if (IsTutorialShown(kMapSwitchTutorial) || root == nullptr) return false;
-  const auto* stage = dynamic_cast<const Stage*>(root->FindTask(TaskType::kStage));
-  int enabled = 0;
-  for (int i = 0; stage != nullptr && i < stage->GetMapCount(); ++i) {
-    const Map* map = stage->GetMap(i);
-    if (map != nullptr && map->IsEnabled()) ++enabled;
-  }
-  if (enabled < 2) return false;
-  RequestTutorial(kMapSwitchTutorial);
-  return true;
-}
-
 void StageScriptRunner::StartPendingFirstPhase() {
   if (!firstPhasePending_) return;
   const TaskRegistry* root = GetRoot();
-  if (root != nullptr && (root->FindTask(TaskType::kTutorialDialog) != nullptr ||
-                          root->FindTask(kVictoryWindowType) != nullptr)) {
-    return;
-  }
+  if (root != nullptr && root->FindTask(TaskType::kTutorialDialog) != nullptr) return;
   if (IsStageSortieRunning()) return;
-  // The stage start's tutorials, one after the other, before the first
-  // phase: its own, then the one of a stage of several maps.
-  if (startTutorials_ == 0) {
-    startTutorials_ = 1;
-    if (!IsTutorialShown(kStageStartTutorial)) {
-      RequestTutorial(kStageStartTutorial);
-      return;
-    }
-  }
-  if (startTutorials_ == 1) {
-    startTutorials_ = 2;
-    if (!IsStageDecided() && RequestMapSwitchTutorial()) return;
-  }
   firstPhasePending_ = false;
+  // The state a retry or a give-up puts back: the stage as it opens, its
+  // groups placed.
+  if (auto* map = dynamic_cast<RootTask*>(GetRoot())) map->TakeStageStartSnapshot();
   StartFirstPhase();
 }
 

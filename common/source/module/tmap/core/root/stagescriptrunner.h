@@ -175,6 +175,18 @@ class StageScriptRunner final : public EventScriptRunner,
     if (on) MarkStageStarted();
   }
   bool IsRestored() const { return restored_; }
+  // The stage counts as started: its phases may cycle (the stage start
+  // sets it as it enters the first phase).
+  void MarkStageStarted() {
+    flags_ |= kFlagStageStarted;
+    SetStageStarted(true);
+  }
+  // The script asked for the stage start (System.StageStart): the stage
+  // start opens the stage once "Startup" is over. A script that never asks
+  // gets the sortie and the first phase from the runner itself, so such a
+  // stage still opens.
+  void NoteStageStartRequested() { stageStartRequested_ = true; }
+  bool IsStageStartRequested() const { return stageStartRequested_; }
   // The script ended the stage (StageClear, GameOver).
   void MarkStageEndedByScript() {
     flags_ |= kFlagEndedByScript;
@@ -228,17 +240,9 @@ class StageScriptRunner final : public EventScriptRunner,
   bool BeginHook(const char* name, const int32_t* argument);
   // The finishing steps of a hook that returned or failed.
   void FinishHook();
-  // Starts the first phase once "Startup" has finished, the sortie is
-  // over, the stage start's tutorials have been asked for, and neither a
-  // tutorial nor the victory-condition window is up.
+  // Starts the first phase once "Startup" has finished and no tutorial
+  // dialog is up.
   void StartPendingFirstPhase();
-  // Asks for the tutorial of a stage of several maps when it is unseen and
-  // two maps or more are enabled; whether it asked.
-  bool RequestMapSwitchTutorial();
-  void MarkStageStarted() {
-    flags_ |= kFlagStageStarted;
-    SetStageStarted(true);
-  }
   void SetHookState(uint8_t state);
   // Opens the skip dialog on the player's request (see Update).
   void OfferSkip(const TaskParam& param);
@@ -255,8 +259,6 @@ class StageScriptRunner final : public EventScriptRunner,
   uint8_t hookState_ = kIdle;
   uint8_t flags_ = kFlagBoardResetPending | kFlagSkipAllowed;
   bool firstPhasePending_ = false;
-  // The stage start's tutorials asked for so far (0 to 2).
-  uint8_t startTutorials_ = 0;
   int hookArguments_ = 0;
   float overlayAlpha_ = 0.0f;
   float frameTime_ = 0.0f;
@@ -266,6 +268,7 @@ class StageScriptRunner final : public EventScriptRunner,
   uint32_t finishedHooks_ = 0;
   std::string lastError_;
   bool restored_ = false;
+  bool stageStartRequested_ = false;
   Script::SavedValues savedValues_;
   std::unordered_map<uintptr_t, Task*> procedures_;
   uintptr_t nextProcedure_ = 1;

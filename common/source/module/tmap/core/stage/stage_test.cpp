@@ -398,6 +398,18 @@ class SampleStageTest : public ::testing::Test {
     }
     return !registry_.IsTaskAlive(stage) || stage->IsReady();
   }
+  // Runs map frames until a map switch has completed (the second sample
+  // map loads a background of its own first), a minute at most.
+  bool RunUntilSwitched(Stage* stage) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (registry_.IsTaskAlive(stage) && stage->IsSwitchPending() &&
+           std::chrono::steady_clock::now() < until) {
+      registry_.MergeNewTasks();
+      registry_.RunPass(TaskParam{&buttons_, &mouse_, 1.0f / 60.0f, 0});
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return registry_.IsTaskAlive(stage) && !stage->IsSwitchPending();
+  }
   int CountUsedGroups() const {
     int n = 0;
     const Military::Buffers* pool = Military::Buffers::get(1);
@@ -449,7 +461,7 @@ TEST_F(SampleStageTest, TheFirstStageLoadsItsMapsAreasAndUnitsThroughTheResource
   registry_.RunPass(TaskParam{&buttons_, &mouse_, 1.0f / 60.0f, 0});
   EXPECT_EQ(stage->GetCurrentMapIndex(), 0);
   stage->SwitchMap(1);
-  registry_.RunPass(TaskParam{&buttons_, &mouse_, 1.0f / 60.0f, 0});
+  ASSERT_TRUE(RunUntilSwitched(stage));
   EXPECT_EQ(stage->GetCurrentMapIndex(), 1);
   stage->SwitchMap(1);
   EXPECT_FALSE(stage->IsSwitchPending()) << "the current map: nothing";
@@ -717,7 +729,7 @@ TEST_F(SampleStageTest, TheStageStateSavesAndRestoresByteForByte) {
   const TaskParam frame{&buttons_, &mouse_, 0.0f, 0};
   saved->Update(frame);
   saved->SwitchMap(1);
-  saved->Update(frame);
+  ASSERT_TRUE(RunUntilSwitched(saved));
   for (int i = 0; i < 3; ++i) saved->AddTurn();
   ASSERT_FALSE(saved->GetQuests().empty()) << "the sample names quests of the stage's series";
   ASSERT_GT(saved->GetDifficultyPower(), 0);
@@ -743,6 +755,7 @@ TEST_F(SampleStageTest, TheStageStateSavesAndRestoresByteForByte) {
     in.SetReading(true);
     stage->Serialize(in);
     stage->Update(frame);
+    RunUntilSwitched(stage);
     return stage;
   };
   Stage* back = restored(bytes, size);

@@ -246,6 +246,16 @@ class TaskRegistry {
     const auto it = counts.find(key);
     return it != counts.end() ? it->second : 0;
   }
+  const std::map<uint16_t, uint16_t>& GetUseCounts(bool second) const {
+    return useCounts_[second ? 1 : 0];
+  }
+  // The stage's battles, and those of them shown as a battle scene,
+  // counted by the forecast window as each is confirmed.
+  void CountBattle(bool animated) {
+    ++battleCounts_[0];
+    if (animated) ++battleCounts_[1];
+  }
+  int32_t GetBattleCount(bool animated) const { return battleCounts_[animated ? 1 : 0]; }
   // The stage's conditions (the map's root holds them); null here.
   virtual StageConditions* GetConditions() { return nullptr; }
 
@@ -296,6 +306,7 @@ class TaskRegistry {
   uint8_t phase_ = kNoPhase;
   int32_t score_ = 0;
   std::map<uint16_t, uint16_t> useCounts_[2];
+  int32_t battleCounts_[2] = {0, 0};
 
  private:
   // Reaps an ended task of the list being walked; false when it was not
