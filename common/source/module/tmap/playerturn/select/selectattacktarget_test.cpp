@@ -730,6 +730,12 @@ TEST_F(AimAtWarshipTest, TheFirstAimAtAWarshipsOwnCellAsksForItsTutorialOnce) {
     Settle();
     EXPECT_EQ(map_->GetCursor()->mode, Cursor::kModeWeaponAim);
     EXPECT_EQ(TutorialQueue(), (std::deque<int32_t>{600170})) << "asked for once";
+    // The stack's attacker takes the weapon's power on the warship's own
+    // cell.
+    ASSERT_NE(selection->GetStack(), nullptr);
+    const BattleStackEntry* attacker = selection->GetStack()->GetAttackerSideEntry(0);
+    ASSERT_NE(attacker, nullptr);
+    EXPECT_NE(attacker->flags & BattleStackEntry::kPowerFlag, 0);
     map_->SetCursorCell(away);
     Settle();
   }

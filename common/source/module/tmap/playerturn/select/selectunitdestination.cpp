@@ -622,6 +622,7 @@ void SelectUnitDestination::OnModifierPressed(Unit* unit) {
 void SelectUnitDestination::SwitchLayer() {
   if (alternateLayer_ == kDestNoLayer) return;
   shownLayer_ = shownLayer_ == primaryLayer_ ? alternateLayer_ : primaryLayer_;
+  for (LaunchPreview& preview : previews_) PositionPreviewPiece(preview);
   PlayDestSound("sb10260.hqa");
 }
 
@@ -987,14 +988,24 @@ void SelectUnitDestination::LoadPreviewPieces() {
     if (!p.model->IsReady()) continue;
     p.piece = std::make_unique<KomaPlayer>(p.model->GetZipHandle(), &p.model->GetTextures(), true,
                                            nullptr, direction_, p.unit->terrainLayer, true, false);
-    p.piece->SetCellPosition(warship_->cell.x, warship_->cell.y);
+    PositionPreviewPiece(p);
     p.piece->SetColor(1.0f, 1.0f, 1.0f, kDestPreviewAlpha);
-    p.piece->SetDrawPriority(kDestPreviewPriority);
     p.piece->playerFlags =
         static_cast<uint8_t>(p.piece->playerFlags & ~KomaPlayer::kFlagVisibleUseMapWeapon);
     p.done = true;
   }
   if (all) previewState_ = 2;
+}
+
+void SelectUnitDestination::PositionPreviewPiece(LaunchPreview& preview) {
+  if (preview.piece == nullptr || preview.unit == nullptr || warship_ == nullptr) return;
+  // Over the warship's cell, the platform under its rider, and in the air
+  // while the unit would launch flying.
+  dav::math::Vector3 at = warship_->cell.ToWorld(true);
+  const int32_t key = preview.unit->ApplyCarrierDepth(kDestPreviewPriority, &at);
+  if (shownLayer_ == kDestAirLayer) at.z += GetMapConstants().flyOffset[0];
+  preview.piece->SetPosition(at);
+  preview.piece->SetDrawPriority(key);
 }
 
 void SelectUnitDestination::DrawPreviewPieces(const TaskParam& param) {

@@ -227,6 +227,9 @@ class SelectUnitDestination final : public MapControllerOperation, public Moving
     std::unique_ptr<KomaPlayer> piece;
     bool done = false;
   };
+  // Over the group warship by the carrier depth rule, raised by the fly
+  // offset while the air layer is shown.
+  void PositionPreviewPiece(LaunchPreview& preview);
 
   uint8_t state_ = kCalculatePrimary;
   // 0 packages not requested, 1 requested, 2 preview pieces built.
