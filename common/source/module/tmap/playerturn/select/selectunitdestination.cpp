@@ -1095,13 +1095,18 @@ void SelectUnitDestination::Terminate(const TaskParam& param) {
   g_floatLandInUse = false;
   LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
   if (LayoutAnime::LayAniPackage* package = layouts.FindPackage(kDestFloatLandLayout)) {
-    // Its buttons call back into this state: they go first.
-    if (auto* button = package->GetNodeButton(kDestFloatLandLayout, "Button"))
-      button->SetReleaseCallback(nullptr);
-    if (LayoutAnime::LayAniPackage* close = package->FindSubPackage("Xmark_button")) {
-      if (auto* button = close->GetNodeButton("Xmark_button", "Button"))
+    // Its buttons call back into this state: they go first. They were
+    // bound only once the package was ready; a package still loading has
+    // no nodes to ask for.
+    if ((flags_ & kFlagButtonsSet) != 0 && layouts.IsPackageReady(kDestFloatLandLayout)) {
+      if (auto* button = package->GetNodeButton(kDestFloatLandLayout, "Button"))
         button->SetReleaseCallback(nullptr);
+      if (LayoutAnime::LayAniPackage* close = package->FindSubPackage("Xmark_button")) {
+        if (auto* button = close->GetNodeButton("Xmark_button", "Button"))
+          button->SetReleaseCallback(nullptr);
+      }
     }
+    flags_ = static_cast<uint8_t>(flags_ & ~kFlagButtonsSet);
     layouts.RemoveLayout(kDestFloatLandLayout, false);
   }
   Task::Terminate(param);

@@ -21,6 +21,7 @@
 #include "common/source/module/tmap/playerturn/select/unitmovecalculation.h"
 #include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
 #include "common/source/module/tmap/playerturn/testsupport/shownstage.h"
+#include "common/source/system/core/assetreport.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/language/stringtable.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
@@ -337,6 +338,40 @@ TEST_F(DestinationCursorTest, AUnitThatMayLaunchInTheAirOrOnTheGroundSwitchesBet
   EXPECT_FALSE(SelectUnitDestination::IsFloatLandLayoutInUse());
   EXPECT_EQ(layouts.FindPackage("floatLandCommand"), nullptr);
   Language::UnloadTable("messagestring");
+}
+
+// Ended before the switch's package has loaded (its buttons never bound):
+// the state asks its package for no node, so nothing is reported missing,
+// and the package still goes.
+TEST_F(DestinationCursorTest, EndedBeforeItsSwitchHasLoadedItAsksForNoNode) {
+  registry_.AddTask(new MapLayoutSource(), 0);
+  registry_.MergeNewTasks();
+  Unit* ship = Build(13, 11,
+                     {{0, true, false, MoveTest::kPlayerShip, 6, 3, "S"},
+                      {0, false, true, MoveTest::kPlayerUnit, 6, 6, "U"}},
+                     "S");
+  ASSERT_NE(ship, nullptr);
+  Unit* launched = world_->Labelled("U");
+  launched->GoAboard();
+  std::vector<std::string> missing;
+  AssetReport::SetObserver(
+      [&missing](AssetReport::Kind kind, const std::string& name, const std::string& where) {
+        if (kind == AssetReport::Kind::kLayoutNode) missing.push_back(where + "/" + name);
+      });
+  auto* selection = new SelectUnitDestination(launched, ship);
+  selection->SetStage(world_->GetStage());
+  registry_.AddTask(selection, Task::kPriorityLast);
+  Frame(0);
+  LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
+  ASSERT_NE(layouts.FindPackage("floatLandCommand"), nullptr);
+  ASSERT_FALSE(layouts.IsPackageReady("floatLandCommand"));
+  selection->End();
+  registry_.MergeNewTasks();
+  Frame(0);
+  AssetReport::SetObserver({});
+  EXPECT_EQ(registry_.FindTask(SelectUnitDestination::kTypeId), nullptr);
+  EXPECT_TRUE(missing.empty()) << missing.front();
+  EXPECT_EQ(layouts.FindPackage("floatLandCommand"), nullptr);
 }
 
 TEST_F(DestinationCursorTest, AStraightLineIsBlockedOnlyByCellsTheUnitCannotEnter) {
