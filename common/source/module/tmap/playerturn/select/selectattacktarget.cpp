@@ -597,8 +597,9 @@ void SelectAttackTarget::Confirm() {
 void SelectAttackTarget::ConfirmTarget() {
   const AttackWeaponSource* source = FindWeaponSource();
   Unit* u = map_->GetUnitAtCursor(true);
-  if (u == nullptr || u == attacker_ || !IsBright(u) || !IsSettled() || source == nullptr ||
-      !source->IsInWeaponRange(map_->GetCursorCell())) {
+  // The weapon reaches every unit around; only an opponent is attacked.
+  if (u == nullptr || u == attacker_ || !attacker_->IsOpponent(u) || !IsBright(u) || !IsSettled() ||
+      source == nullptr || !source->IsInWeaponRange(map_->GetCursorCell())) {
     PlayAtkSound("sa00070.hqa");
     return;
   }

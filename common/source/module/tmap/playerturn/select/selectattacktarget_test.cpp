@@ -666,6 +666,40 @@ class AimAtWarshipTest : public SelectAttackTargetTest {
   }
 };
 
+// P with a unit of its own army and an enemy in its weapon's reach.
+class AttackAmongAlliesTest : public SelectAttackTargetTest {
+ protected:
+  std::vector<MoveTest::MoveUnitRecord> Units() const override {
+    return {{0, true, false, MoveTest::kPlayerUnit, 3, 3, "P"},
+            {0, true, false, MoveTest::kPlayerUnit, 3, 5, "Ally"},
+            {3, true, false, MoveTest::kEnemyUnit, 5, 3, "Enemy"}};
+  }
+};
+
+// The weapon reaches the ally too, but only the enemy is attacked: the
+// ally takes no attack look and a confirm on it is refused.
+TEST_F(AttackAmongAlliesTest, AnAllyInReachIsNoTarget) {
+  Unit* ally = world_->Labelled("Ally");
+  SelectAttackTarget* selection = Open();
+  ASSERT_NE(selection, nullptr);
+  ASSERT_TRUE(window_->IsInWeaponRange(ally->cell));
+  map_->SetCursorCell(ally->cell);
+  Settle();
+  EXPECT_EQ(map_->GetCursor()->mode, Cursor::kModeAttack) << "no attack look on the ally";
+  Press(Op::kPadDecide);
+  EXPECT_EQ(gLastForecast, nullptr);
+  EXPECT_EQ(selection->GetMode(), SelectAttackTarget::kChooseTarget);
+  const BattleUnitStack* stack = selection->GetStack();
+  EXPECT_TRUE(stack == nullptr || stack->GetTargetSideEntry(0) == nullptr)
+      << "the ally is not pointed at";
+
+  map_->SetCursorCell(world_->Labelled("Enemy")->cell);
+  Settle();
+  Press(Op::kPadDecide);
+  ASSERT_NE(gLastForecast, nullptr);
+  EXPECT_EQ(gLastForecast->Target()->unit, world_->Labelled("Enemy"));
+}
+
 TEST_F(AimAtWarshipTest, TheFirstAimAtAWarshipsOwnCellAsksForItsTutorialOnce) {
   Unit* ship = world_->Labelled("Ship");
   ASSERT_NE(ship, nullptr);

@@ -93,6 +93,26 @@ class DestinationCursorTest : public MoveTest::MoveStageTest {
     UseHeldButtons();
     return unit;
   }
+  // The map's layout source, and a warship S on a 13 x 11 plain with a
+  // unit aboard that may launch in the air or on the ground, about to
+  // choose where it goes: the selection, added.
+  SelectUnitDestination* StartLaunch() {
+    registry_.AddTask(new MapLayoutSource(), 0);
+    registry_.MergeNewTasks();
+    Unit* ship = Build(13, 11,
+                       {{0, true, false, MoveTest::kPlayerShip, 6, 3, "S"},
+                        {0, false, true, MoveTest::kPlayerUnit, 6, 6, "U"}},
+                       "S");
+    Unit* launched = world_->Labelled("U");
+    if (ship == nullptr || launched == nullptr) return nullptr;
+    launched->GoAboard();
+    if (!launched->IsAboard()) return nullptr;
+    auto* selection = new SelectUnitDestination(launched, ship);
+    selection->SetStage(world_->GetStage());
+    registry_.AddTask(selection, Task::kPriorityLast);
+    registry_.MergeNewTasks();
+    return selection;
+  }
   SelectUnitDestination* Start(Unit* unit) {
     return MoveTest::StartDestinationSelection(registry_, *world_, unit);
   }
@@ -265,20 +285,8 @@ TEST_F(DestinationCursorTest, AUnitOfOneCellShowsNoFootprint) {
 TEST_F(DestinationCursorTest, AUnitThatMayLaunchInTheAirOrOnTheGroundSwitchesBetweenItsRanges) {
   PutWindowParts();
   ASSERT_TRUE(Language::LoadTable("messagestring"));
-  registry_.AddTask(new MapLayoutSource(), 0);
-  registry_.MergeNewTasks();
-  Unit* unit = Build(13, 11,
-                     {{0, true, false, MoveTest::kPlayerShip, 6, 3, "S"},
-                      {0, false, true, MoveTest::kPlayerUnit, 6, 6, "U"}},
-                     "S");
-  ASSERT_NE(unit, nullptr);
-  Unit* launched = world_->Labelled("U");
-  launched->GoAboard();
-  ASSERT_TRUE(launched->IsAboard());
-  auto* selection = new SelectUnitDestination(launched, unit);
-  selection->SetStage(world_->GetStage());
-  registry_.AddTask(selection, Task::kPriorityLast);
-  registry_.MergeNewTasks();
+  SelectUnitDestination* selection = StartLaunch();
+  ASSERT_NE(selection, nullptr);
   ASSERT_NE(selection->GetAlternateLayer(), 5) << "the plain takes it in the air or on the ground";
   ASSERT_NE(selection->GetPrimaryLayer(), selection->GetAlternateLayer());
 
@@ -344,23 +352,13 @@ TEST_F(DestinationCursorTest, AUnitThatMayLaunchInTheAirOrOnTheGroundSwitchesBet
 // the state asks its package for no node, so nothing is reported missing,
 // and the package still goes.
 TEST_F(DestinationCursorTest, EndedBeforeItsSwitchHasLoadedItAsksForNoNode) {
-  registry_.AddTask(new MapLayoutSource(), 0);
-  registry_.MergeNewTasks();
-  Unit* ship = Build(13, 11,
-                     {{0, true, false, MoveTest::kPlayerShip, 6, 3, "S"},
-                      {0, false, true, MoveTest::kPlayerUnit, 6, 6, "U"}},
-                     "S");
-  ASSERT_NE(ship, nullptr);
-  Unit* launched = world_->Labelled("U");
-  launched->GoAboard();
   std::vector<std::string> missing;
   AssetReport::SetObserver(
       [&missing](AssetReport::Kind kind, const std::string& name, const std::string& where) {
         if (kind == AssetReport::Kind::kLayoutNode) missing.push_back(where + "/" + name);
       });
-  auto* selection = new SelectUnitDestination(launched, ship);
-  selection->SetStage(world_->GetStage());
-  registry_.AddTask(selection, Task::kPriorityLast);
+  SelectUnitDestination* selection = StartLaunch();
+  ASSERT_NE(selection, nullptr);
   Frame(0);
   LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
   ASSERT_NE(layouts.FindPackage("floatLandCommand"), nullptr);
