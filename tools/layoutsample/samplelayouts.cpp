@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -74,6 +76,10 @@ void AddLinearKey(Pb::PbTimelineVec2F* timeline, float time, float x, float y, f
 // needs more or longer animations raises them while it is built.
 int g_animations = kSampleAnimations;
 int g_duration = kSampleDuration;
+// Set while a layout with a form-change hint is built: its animations 1
+// (the hint's opening) and 2 (its pulse) leave every item still but the
+// item of this name, which grows and shrinks back.
+const char* g_hintItem = nullptr;
 struct AnimationScope {
   AnimationScope(int animations, int duration) {
     g_animations = animations;
@@ -82,6 +88,13 @@ struct AnimationScope {
   ~AnimationScope() {
     g_animations = kSampleAnimations;
     g_duration = kSampleDuration;
+    g_hintItem = nullptr;
+  }
+};
+// Three animations: still, the hint's opening and its pulse on `item`.
+struct HintAnimationScope : AnimationScope {
+  explicit HintAnimationScope(const char* item) : AnimationScope(3, kSampleDuration) {
+    g_hintItem = item;
   }
 };
 
@@ -104,7 +117,7 @@ void FillBase(Pb::BaseParameter* record, int animation, float x, float y) {
   SetVec2(record->mutable_pivot(), 0.0f, 0.0f);
   record->mutable_rotation()->set_constant(0.0f);
   SetSingleColor(record->mutable_color(), 1.0f, 1.0f, 1.0f, 1.0f);
-  if (animation == 1) {
+  if (animation == 1 && g_hintItem == nullptr) {
     Pb::PbTimelineParamVec2F* position = record->mutable_position();
     position->set_animated(true);
     AddLinearKey(position->mutable_timeline(), 0.0f, kSlideDistance, 0.0f,
@@ -113,11 +126,28 @@ void FillBase(Pb::BaseParameter* record, int animation, float x, float y) {
   }
 }
 
+// The hint item's look in animations 1 and 2: it grows by a quarter over
+// 10 frames and shrinks back over the next 10.
+void FillHintPulse(Pb::BaseParameter* record) {
+  constexpr float kPulseFrames = 10.0f;
+  constexpr float kPulseGrowth = 0.25f;
+  Pb::PbTimelineParamVec2F* scale = record->mutable_scale();
+  scale->set_animated(true);
+  const float slope = kPulseGrowth / kPulseFrames;
+  AddLinearKey(scale->mutable_timeline(), 0.0f, 1.0f, 1.0f, slope, slope);
+  AddLinearKey(scale->mutable_timeline(), kPulseFrames, 1.0f + kPulseGrowth, 1.0f + kPulseGrowth,
+               -slope, -slope);
+  AddLinearKey(scale->mutable_timeline(), 2.0f * kPulseFrames, 1.0f, 1.0f, 0.0f, 0.0f);
+}
+
 Pb::BaseItem* InitItem(Pb::BaseItem* item, Pb::ItemType type, const char* name, float x, float y) {
   item->set_item_type(type);
   item->set_name(name);
+  const bool hint = g_hintItem != nullptr && std::string(name) == g_hintItem;
   for (int animation = 0; animation < g_animations; ++animation) {
-    FillBase(item->mutable_base_parameter()->add_parameters(), animation, x, y);
+    Pb::BaseParameter* record = item->mutable_base_parameter()->add_parameters();
+    FillBase(record, animation, x, y);
+    if (hint && animation >= 1) FillHintPulse(record);
   }
   return item;
 }
@@ -4576,12 +4606,19 @@ std::string BuildConditionWindowPackage(bool victory) {
 }
 
 std::string BuildTerrainWindowPackage() {
+  // The window grows with its rows: "BaseTex" is only the top edge (its
+  // width places the window), each shown row brings its own plate.
+  NodeSpec edge = Picture("BaseTex", kTerrainWindowEdge);
+  edge.value = static_cast<int>(kTerrainWindowWidth);
   const std::vector<NodeSpec> nodes = {
-      Picture("BaseTex", kTerrainWindowWidth),
+      edge,
       Loop("TerrainLoop", 4,
-           {Folder("BaseFolder", {ClippedText("TerrainName", 150, 16.0f, 16.0f),
+           {Folder("BaseFolder", {Tinted(Fill("RowPlate", static_cast<int>(kTerrainWindowWidth),
+                                              kTerrainWindowRowHeight, 0.0f, kTerrainWindowEdge),
+                                         kTerrainWindowPlate),
+                                  ClippedText("TerrainName", 150, 16.0f, 16.0f),
                                   ClippedText("Number", 60, 170.0f, 16.0f)})},
-           0.0f, 40.0f)};
+           0.0f, kTerrainWindowRowHeight)};
   return BuildTreePackage(kTerrainWindowLayoutName, {{kTerrainWindowLayoutName, nodes}});
 }
 
@@ -5424,6 +5461,7 @@ std::string BuildSelectWeaponWindowPackage() {
   // The row's button covers the row up to the scroll bar, so a click on
   // any of its columns picks the weapon.
   const std::vector<NodeSpec> row = {
+      RowCursorPlate("CursorPlate", kSelectWeaponWindowWidth - 64, kSelectWeaponRowStep - 8.0f),
       RowButton("WeaponButton", kSelectWeaponWindowWidth - 64.0f),
       Sprite("WeaponChip", 8.0f, 4.0f),
       ClippedText("WeaponName", 320, 56.0f, 8.0f),
@@ -5441,7 +5479,9 @@ std::string BuildSelectWeaponWindowPackage() {
   const std::vector<NodeSpec> nodes = {Folder(
       "Panel",
       {
-          Frame("BaseTex", kSelectWeaponWindowWidth, 0.0f, 0.0f),
+          // The plate under the status panel and every row.
+          Frame("BaseTex", kSelectWeaponWindowWidth, 0.0f, 0.0f,
+                kSelectWeaponListY + kSelectWeaponRows * kSelectWeaponRowStep + 16.0f),
           External(kSimpleStatusLayoutName, 24.0f, 16.0f),
           Folder("List",
                  {Loop("WeaponListLoop", kSelectWeaponRows, row, 0.0f, kSelectWeaponRowStep)}, 0.0f,
@@ -6105,6 +6145,7 @@ std::string BuildPlayerSallyScreenPackage() {
 // menu's button), the count line, the decide button, the form-change hint
 // and the close mark and cursor.
 std::string BuildReplaceRaidGroupPackage() {
+  const HintAnimationScope hint("IsTransform");
   const auto form = [](const std::string& prefix, const std::string& onMap) {
     std::vector<NodeSpec> nodes = {RowButton(prefix + "MemberButton", 420.0f, 0, 56.0f),
                                    Picture(prefix + "UnitChip", 48.0f, 40.0f, 0.0f),
@@ -6141,6 +6182,7 @@ std::string BuildReplaceRaidGroupPackage() {
 // of four member rows; each row's button first so that the row's chips
 // and marks draw over it, the row's menu button beside it.
 std::string BuildUnitSallyPackage() {
+  const HintAnimationScope hint("IsTransform");
   constexpr float kRowWidth = 230.0f;
   const auto rowMarks = [](const std::string& prefix, const std::string& chipPrefix,
                            const std::string& finished, const std::string& alert,
@@ -6154,10 +6196,11 @@ std::string BuildUnitSallyPackage() {
                {Switch(chipPrefix.empty() ? "UnitSizeSwitch" : chipPrefix + "SizeSwitch", 3,
                        {Folder(""), Label("SizeXL", "XL"), Label("SizeXXL", "XXL")})},
                168.0f, 4.0f),
-        Label(finished, "DONE", 168.0f, 36.0f),
-        Label(alert, "!", 212.0f, 4.0f),
-        Label(disable, "-", 212.0f, 36.0f),
-        Folder(commandFolder, {Button(command), Label(command + "Text", "...")}, 250.0f, 16.0f)};
+        BoxLabel(finished, "DONE", 52, 164.0f, 36.0f),
+        BoxLabel(alert, "!", 16, 216.0f, 4.0f),
+        BoxLabel(disable, "\u00D7", 20, 216.0f, 36.0f),
+        Folder(commandFolder, {Button(command), BoxLabel(command + "Text", "...", 40, 0.0f, 0.0f)},
+               250.0f, 16.0f)};
   };
   std::vector<NodeSpec> master = {RowCursorPlate("MasterCursorPlate", 230, 68.0f),
                                   RowButton("MasterButton", kRowWidth, 0, 68.0f)};
@@ -6174,16 +6217,19 @@ std::string BuildUnitSallyPackage() {
              rowMarks("Member", "", "IsFinishedAction", "IsBikkuri", "IsMemberDisable",
                       "IsVisibleCommandButton", "CommandButton"))};
   const std::vector<NodeSpec> team = {
-      Switch("IsTeam1", 2, {Label("Team1Title", "TEAM 1"), Label("Team2Title", "TEAM 2")}),
+      Switch("IsTeam1", 2,
+             {BoxLabel("Team1Title", "TEAM 1", 230, 0.0f, 0.0f),
+              BoxLabel("Team2Title", "TEAM 2", 230, 0.0f, 0.0f)}),
       Folder("Members", {Loop("MemberLoop", 4, member, 0.0f, kUnitSallyRowStep)}, 0.0f, 40.0f)};
   const std::vector<NodeSpec> nodes = {Folder(
       "Panel",
       {Frame("BaseTex", 1040, -20.0f, -20.0f, 440.0f), UnitColourSwitch("ArmyType", 1040, 8.0f),
-       Label("MasterTitle", "MASTER", 0.0f, 20.0f),
+       BoxLabel("MasterTitle", "MASTER", 230, 0.0f, 20.0f),
        Folder("Master", {Loop("MasterLoop", 1, master, 0.0f, 0.0f)}, 0.0f, 60.0f),
        Folder("Teams", {Loop("TeamLoop", 2, team, kUnitSallyPageStep, 0.0f)}, kUnitSallyPageStep,
               20.0f),
-       Label("IsTransform", "FORM", 0.0f, 380.0f), Label("IsSallyUnit", "ON MAP", 120.0f, 380.0f),
+       BoxLabel("IsTransform", "FORM", 100, 0.0f, 380.0f),
+       BoxLabel("IsSallyUnit", "ON MAP", 120, 120.0f, 380.0f),
        External("Xmark_button", 980.0f, -20.0f), External("cursor_anime", 0.0f, 60.0f)},
       100.0f, 120.0f)};
   return BuildTreePackage(kUnitSallyLayoutName, {{kUnitSallyLayoutName, nodes}});
@@ -6193,6 +6239,26 @@ std::string BuildUnitSallyPackage() {
 // the cursor's unit (index, chips, marks, values of the three pages) and
 // the eight row slots, each showing the row layout.
 std::string BuildTroopsTablePackage() {
+  // The pilot page: the level and the eleven stats in three columns, then
+  // the destroy counts (not told for enemies).
+  std::vector<NodeSpec> pilotValues = {Label("PilotLevelLabel", "Lv", 0.0f, 0.0f),
+                                       Text("PilotLevel", 60.0f, 0.0f)};
+  const std::pair<const char*, const char*> stats[] = {
+      {"CMD", "CommandValue"},          {"SHT", "ShootingValue"},      {"MEL", "FightValue"},
+      {"DEF", "CharacterDefenseValue"}, {"RCT", "ReactionValue"},      {"AWK", "AwakeValue"},
+      {"AST", "AssistanceValue"},       {"COM", "CommunicationValue"}, {"MNT", "MaintenanceValue"},
+      {"STR", "SteeringValue"},         {"CHM", "CharmValue"}};
+  for (size_t i = 0; i < std::size(stats); ++i) {
+    const float x = static_cast<float>(i % 3) * 180.0f;
+    const float y = 36.0f + static_cast<float>(i / 3) * 28.0f;
+    pilotValues.push_back(Label(std::string(stats[i].second) + "Label", stats[i].first, x, y));
+    pilotValues.push_back(Text(stats[i].second, x + 60.0f, y));
+  }
+  pilotValues.push_back(Folder(
+      "IsVisibleDestroyCount",
+      {Label("StageDestroyLabel", "KO", 0.0f, 0.0f), Text("DestroyCountInStage", 60.0f, 0.0f),
+       Label("TotalDestroyLabel", "TOTAL", 180.0f, 0.0f), Text("TotalDestroyCount", 260.0f, 0.0f)},
+      0.0f, 148.0f));
   const std::vector<NodeSpec> detail = {
       UnitColourSwitch("ArmyType", 560, 6.0f),
       Text("CurrentIndex", 0.0f, 12.0f),
@@ -6214,8 +6280,20 @@ std::string BuildTroopsTablePackage() {
                    Label("DefenseLabel", "DEF", 180.0f, 36.0f), Text("DefenseValue", 240.0f, 36.0f),
                    Label("MobilityLabel", "MOB", 360.0f, 36.0f),
                    Text("MobilityValue", 440.0f, 36.0f)}),
-           Folder("PilotValues",
-                  {Label("PilotLevelLabel", "Lv", 0.0f, 0.0f), Text("PilotLevel", 60.0f, 0.0f)})}),
+           Folder("PilotValues", pilotValues)}),
+      Label("IsBikkuri", "!", 420.0f, 48.0f),
+      Label("SecretLeaderExternal", "LEADER", 440.0f, 48.0f),
+      Switch("TeamTextSwitch", 5,
+             {Label("TeamWarship", "SHIP", 160.0f, 84.0f),
+              Label("TeamMaster", "MASTER", 160.0f, 84.0f),
+              Label("TeamFirst", "TEAM 1", 160.0f, 84.0f),
+              Label("TeamSecond", "TEAM 2", 160.0f, 84.0f), Folder("")}),
+      Folder("IsLeader", {Label("LeaderMark", "LEAD", 260.0f, 84.0f)}),
+      Folder("IsVisibleHeaderGet", {Label("GetLabel", "GET", 0.0f, 0.0f)}, 0.0f, 130.0f),
+      Folder("IsVisibleGet",
+             {Tinted(Fill("GetGaugeBase", 86, 8.0f), 0x303030), Fill("GetGauge", 86, 8.0f),
+              Switch("IsGetGaugeMax", 2, {Label("GetMax", "MAX", 100.0f, -10.0f)})},
+             60.0f, 136.0f),
       Folder("Aptitudes",
              {Label("SpaceLabel", "SPC", 0.0f, 0.0f), Text("SpaceValue", 0.0f, 28.0f),
               Label("SkyLabel", "AIR", 90.0f, 0.0f), Text("SkyValue", 90.0f, 28.0f),
@@ -6271,8 +6349,21 @@ std::string BuildTroopsRowPackage() {
       Sprite("IsSelectedCharacterChip", 136.0f, 0.0f),
       Sprite("IsSelectedSfsChip", 272.0f, 0.0f),
       Label("IsFinishedAction", "DONE", 4.0f, 44.0f),
+      Tinted(Fill("IsFinishedActionCharacter", 56, 4.0f, 140.0f, 62.0f), 0x606060),
+      Label("IsBikkuri", "!", 64.0f, 6.0f),
+      Label("SecretLeaderExternal", "LEADER", 64.0f, 24.0f),
       Label("IsRaidGroup", "RAID", 140.0f, 44.0f),
       Label("IsEnemy", "ENEMY", 560.0f, 44.0f),
+      Folder("Score", {Label("ScoreLabel", "PT", 0.0f, 0.0f), Text("Score", 40.0f, 0.0f)}, 520.0f,
+             44.0f),
+      Folder("IsVisibleGet",
+             {Tinted(Fill("GetGaugeBase", 86, 8.0f), 0x303030), Fill("GetGauge", 86, 8.0f),
+              Switch("IsGetGaugeMax", 2, {Label("GetMax", "MAX", 90.0f, -8.0f)})},
+             276.0f, 62.0f),
+      Folder("IsVisibleTension",
+             {Switch("IsHighTension", 2,
+                     {Text("HighTensionText", 0.0f, 0.0f), Text("NormalTensionText", 0.0f, 0.0f)})},
+             660.0f, 36.0f),
       Folder("IsPlayerArmy", {Label("GroupLabel", "G"), Text("GroupNumber", 20.0f, 0.0f)}, 560.0f,
              4.0f),
       ClippedText("UnitName", 220, 420.0f, 4.0f),
@@ -6285,8 +6376,14 @@ std::string BuildTroopsRowPackage() {
                    Label("HpSlash", "/", 800.0f, 4.0f), Text("MaxHp", 820.0f, 4.0f),
                    Folder("EnExternal",
                           {Label("EnLabel", "EN", 660.0f, 36.0f), Text("CurrentEn", 700.0f, 36.0f),
-                           Label("EnSlash", "/", 800.0f, 36.0f), Text("MaxEn", 820.0f, 36.0f)})}),
-           Folder("PilotColumns"), Label("GenericPilot", "--", 660.0f, 4.0f)}),
+                           Label("EnSlash", "/", 800.0f, 36.0f), Text("MaxEn", 820.0f, 36.0f)}),
+                   Tinted(Fill("IsVisbleExpGauge", 86, 4.0f, 660.0f, 64.0f), 0x4080C0)}),
+           Folder("PilotColumns",
+                  {Label("AbilityLabel", "SP", 820.0f, 4.0f), Text("AbilityCount", 850.0f, 4.0f),
+                   ClippedText("AbilityName", 160, 760.0f, 36.0f),
+                   ClippedText("AbilityName01", 160, 760.0f, 24.0f),
+                   ClippedText("AbilityName02", 160, 760.0f, 48.0f)}),
+           Label("GenericPilot", "--", 660.0f, 4.0f)}),
       Switch("IsSelectedUnit", 2),
       Folder("Status", {Button("StatusButton"), Label("StatusText", "ST")}, 940.0f, 16.0f),
   };

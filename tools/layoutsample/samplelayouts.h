@@ -751,12 +751,16 @@ inline constexpr float kStageCommentWindowHitHeight = 440.0f;
 std::string BuildStageCommentPackage();
 
 // The terrain window "terrainSuitability" (an entry of the map's layout
-// package): "Root", the plate "BaseTex" (kTerrainWindowWidth square,
+// package): "Root", the top edge "BaseTex" (kTerrainWindowWidth wide,
 // whose width places the window beside the command menu) and the row
-// loop "TerrainLoop" (up to four rows 40 apart) of the folder
-// "BaseFolder" with the texts "TerrainName" and "Number".
+// loop "TerrainLoop" (up to four rows kTerrainWindowRowHeight apart) of
+// the folder "BaseFolder" with the row's plate "RowPlate" and the texts
+// "TerrainName" and "Number", so the window is as tall as its rows.
 inline constexpr const char* kTerrainWindowLayoutName = "terrainSuitability";
 inline constexpr float kTerrainWindowWidth = 240.0f;
+inline constexpr float kTerrainWindowEdge = 8.0f;
+inline constexpr float kTerrainWindowRowHeight = 40.0f;
+inline constexpr uint32_t kTerrainWindowPlate = 0x1C2A3C;
 std::string BuildTerrainWindowPackage();
 
 inline constexpr const char* kEventConditionLayoutName = "event";

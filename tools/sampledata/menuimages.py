@@ -16,6 +16,9 @@ series, stage, unit, warship and character of the sample master data:
                                                menu's preview)
   data/images/unit_orga/m/<unit>_m.txd         unit picture of the
                                                development panel
+  data/images/ms_sortie_xl/<unit>_sortie_xl.txd    unit picture of a raid
+  data/images/ms_sortie_xxl/<unit>_sortie_xxl.txd  member of two or four
+                                               slots (raid placement list)
   data/images/ws_lvup/<warship>_lvup.txd       warship picture (level-up,
                                                profile, the sortie screen's
                                                group leader)
@@ -151,11 +154,23 @@ def build_machine_pictures(out, master=None):
                    machine_picture(record["id"] + "_status", 128, 96, False))
         write_rows(out, os.path.join("unit_orga", "m"), record["id"] + "_m",
                    machine_picture(record["id"] + "_m", 128, 96, False))
+
     for record in master["warships"]:
         write_rows(out, "unit_status", record["id"] + "_status",
                    machine_picture(record["id"] + "_status", 128, 96, True))
         write_rows(out, "ws_lvup", record["id"] + "_lvup",
                    machine_picture(record["id"] + "_lvup", 192, 96, True))
+
+
+def build_raid_pictures(out, master=None):
+    """The raid placement list's pictures of its large members, for every
+    unit: any unit may be a large member once its form changes."""
+    master = master if master is not None else load_master()
+    for record in master["units"]:
+        write_rows(out, "ms_sortie_xl", record["id"] + "_sortie_xl",
+                   machine_picture(record["id"] + "_sortie_xl", 96, 48, False))
+        write_rows(out, "ms_sortie_xxl", record["id"] + "_sortie_xxl",
+                   machine_picture(record["id"] + "_sortie_xxl", 128, 64, False))
 
 
 def build(out):
@@ -180,6 +195,7 @@ def build(out):
         write_one(out, "ms_get", record["id"] + "_get", 64, 32)
         write_one(out, "ms_pick_up", record["id"] + "_pu", 64, 64)
     build_machine_pictures(out, master)
+    build_raid_pictures(out, master)
     for record in master["characters"]:
         write_one(out, "chara_pick_up", record["id"] + "_pu", 64, 64)
         write_one(out, "chara_status", record["id"] + "_status", 128, 96)

@@ -98,6 +98,7 @@ EFFECTS = [
     ("sa00200.hqa", 0.25, 330.0, 990.0),
     ("sa00220.hqa", 0.04, 1400.0, 1400.0),  # the results' count-up tick
     ("sa00260.hqa", 0.20, 880.0, 660.0),
+    ("sb10010.hqa", 0.25, 400.0, 1100.0),  # a unit appears on the map
     ("sb10040.hqa", 0.15, 1200.0, 900.0),  # a unit blinks for the script
     ("sb10160.hqa", 0.40, 160.0, 640.0),  # an animated battle starts
     ("sb10240.hqa", 0.35, 180.0, 720.0),  # form change

@@ -246,9 +246,48 @@ const Path kToStageStart =
     Path{Press(kConfirm), AwaitPressed(kConfirm, "StageSelect", "StageTitle", "stage start",
                                        "StageStart", "DifficultyTxt")};
 
-// The stage opens the sortie before its first phase only in this row;
-// the rows that go on to the map's other screens start the stage at once.
+// The stage opens the sortie before its first phase only in the game of
+// this row; the rows that go on to the map's other screens start the stage
+// at once.
 constexpr char kSortieRow[] = "sortie screen";
+// The stage start's Confirm: the opening talks, then the sortie screen
+// (its first-visit pages over it are closed by the presses that follow).
+const Path kToSortieScreen =
+    kToStageStart + Path{Press(kConfirm), AwaitPressed(kConfirm, nullptr, nullptr, kSortieRow,
+                                                       "groupSally", "group_text")};
+// Confirm on the first group (pressed again while the sortie screen still
+// shows under its pages) places it: the status window shows its warship,
+// whose facing Confirm keeps and whose placement the next Confirm takes.
+// On the placed warship Confirm opens its menu, whose second row goes back
+// to the sortie screen; a click on its START closes it and begins the
+// stage, the cursor on the warship, where Confirm (pressed again until the
+// player phase takes it) opens its command menu.
+const Path kToUnitSortieWindow =
+    kToSortieScreen +
+    Path{Press(kConfirm),
+         AwaitPressed(kConfirm, "groupSally", "group_text", "placed warship", "simpleStatus",
+                      "CharacterName"),
+         Press(kConfirm),
+         AwaitPressed(kConfirm, nullptr, nullptr, "placement confirmation", "command",
+                      "CommandName"),
+         Press(kConfirm),
+         Gone("command", "CommandName"),
+         Press(kConfirm),
+         AwaitPressed(kConfirm, nullptr, nullptr, "placed unit menu", "command", "CommandName"),
+         Press(kDown),
+         Press(kConfirm),
+         Await("sortie screen again", "groupSally", "group_text"),
+         ClickAt(400.0f, 664.0f),
+         Gone("groupSally", "group_text"),
+         Press(kConfirm),
+         AwaitPressed(kConfirm, nullptr, nullptr, "warship command menu", "command", "CommandName"),
+         Press(kDown),
+         Press(kDown),
+         Press(kDown),
+         Press(kDown),
+         Press(kDown),
+         Press(kConfirm),
+         Await("unit sortie window", "unitSally", "MasterTitle")};
 
 // The stage's opening talk (Confirm reads its pages; it shows no labels,
 // so Confirm is pressed again until the map's own talk window shows its
@@ -485,10 +524,7 @@ const std::vector<Screen>& Screens() {
       // Before the first phase the player deploys his groups: the sortie
       // banner and the sortie screen's group rows (its tutorial page, shown
       // on a first visit, is closed by the presses).
-      {kSortieRow,
-       kToStageStart + Path{Press(kConfirm), AwaitPressed(kConfirm, nullptr, nullptr, kSortieRow,
-                                                          "groupSally", "group_text")},
-       {"groupSally", "groupSallyHeader"}},
+      {kSortieRow, kToSortieScreen, {"groupSally", "groupSallyHeader"}},
       // The map's pop-up command lists: the system menu's and a unit's
       // (their rows, the panel under them and the close button).
       {"map system menu",
@@ -516,19 +552,11 @@ const std::vector<Screen>& Screens() {
       // The first shoulder button ("3") takes the cursor to the player's
       // warship, the Argo; Launch, the sixth row of its menu, opens the
       // unit sortie window over its group.
-      {"unit sortie window",
-       kToMapSystemMenu +
-           Path{Press(kCancel), Gone("systemCommand", "CommandName"),
-                Await("map", "systemCommandButton", "ButtonLabel"), Press(SDL_SCANCODE_3),
-                Await("warship on the cursor", "simpleStatus", "CharacterName"), Press(kConfirm),
-                AwaitPressed(kConfirm, nullptr, nullptr, "warship command menu", "command",
-                             "CommandName"),
-                Press(kDown), Press(kDown), Press(kDown), Press(kDown), Press(kDown),
-                Press(kConfirm), Await("unit sortie window", "unitSally", "MasterTitle")},
-       {"unitSally"},
-       "on this path (the stage begun without the sortie screen) no unit of the Argo's group "
-       "is aboard, so its menu offers no Launch; UnitSallyWindowTest drives the window through "
-       "the real launch command"},
+      // Through the sortie: the first group (the Argo's) is placed, the
+      // placed warship's menu goes back to the sortie screen, whose START
+      // begins the stage with the group's units aboard the warship; on it
+      // Launch, the sixth row of its menu, opens the unit sortie window.
+      {"unit sortie window", kToUnitSortieWindow, {"unitSally"}},
       {"management menu", kToManagementMenu, {"BriefingTop", "BriefingBG"}},
       // The menu's first entry: the units on offer, the cheapest first, after
       // the tutorial page of a first visit.
@@ -1391,13 +1419,14 @@ bool BeginsWith(const Path& path, const Path& start) {
 // the row before it, so the game that reached and checked that row goes on
 // from there to the next, instead of a game of its own walking the same
 // screens again (a start and a walk into the map are most of a row's
-// time). Every row not listed here runs in a game of its own. The sortie
-// row cannot join one: only its game opens the sortie screen.
+// time). Every row not listed here runs in a game of its own. Only the
+// game of the sortie row opens the sortie screen.
 const std::vector<std::vector<const char*>> kSharedGames = {
     {"first-start message", "title", "privacy pages", "analytics question", "main menu", "top menu",
      "series select tutorial", "series select", "stage select", "stage start"},
     {"system menu", "options", "key assignment"},
     {"dialogue log", "map system menu", "unit command menu"},
+    {"sortie screen", "unit sortie window"},
     {"map abilities list", "map captured units", "map troops information"},
     {"management menu", "unit production", "character training"},
     {"group dispatch", "quest list", "gallery menu", "music editor", "options over the top menu",

@@ -69,6 +69,17 @@ void ScrollText::Apply() const {
   if (node_ != nullptr) node_->SetAlpha(alpha_, false);
 }
 
+void ScrollText::PlaceSharedNode(LayoutAnime::LayoutNodeText* node, bool marqueeRow) const {
+  if (node == nullptr) return;
+  if (marqueeRow) {
+    node->SetPosition(GetCurrentX(), GetCurrentY(), false);
+    node->SetAlpha(GetCurrentAlpha(), false);
+  } else {
+    node->SetPosition(GetRestX(), GetRestY(), false);
+    node->SetAlpha(1.0f, false);
+  }
+}
+
 void ScrollText::Reset() {
   timer_ = 0.0f;
   offset_ = 0.0f;

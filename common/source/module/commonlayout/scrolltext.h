@@ -66,6 +66,10 @@ class ScrollText {
   float GetRestX() const { return originX_; }
   float GetRestY() const { return originY_; }
   float GetRestAlpha() const { return baseAlpha_; }
+  // For a text node the rows of a loop share: on the marquee's row the
+  // node goes where the marquee has its text, on every other row it
+  // stands still at the marquee's resting place at full alpha.
+  void PlaceSharedNode(LayoutAnime::LayoutNodeText* node, bool marqueeRow) const;
 
  protected:
   // Sets the overflow from a measured text width and the area width.

@@ -79,10 +79,10 @@ class GeneratedSampleFiles {
     std::string generated;
     if (!native::testing::GenerateSampleData(
             temp_.Path(),
-            "import battlescenes, battletables, languages, masterdata, models, pieces, scripts, "
-            "tmapdata; languages.build('.'); masterdata.build('.'); scripts.build('.'); "
-            "tmapdata.build('.'); pieces.build('.'); battletables.build('.'); models.build('.'); "
-            "battlescenes.build('.')",
+            "import battlescenes, battletables, languages, masterdata, menuimages, models, "
+            "pieces, scripts, tmapdata; languages.build('.'); masterdata.build('.'); "
+            "scripts.build('.'); tmapdata.build('.'); pieces.build('.'); battletables.build('.'); "
+            "models.build('.'); battlescenes.build('.'); menuimages.build_raid_pictures('.')",
             &generated)) {
       ADD_FAILURE() << generated;
       return;

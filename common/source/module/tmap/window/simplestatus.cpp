@@ -12,6 +12,7 @@
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/stage/unitremoval.h"
 #include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/window/statuscursor.h"
 #include "common/source/system/drawing/texturecache.h"
 #include "common/source/system/language/fullwidthnumber.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
@@ -255,6 +256,8 @@ namespace {
 // battle under way the window stays with the unit.
 constexpr uint16_t kCommandMenuType = 17;
 constexpr uint16_t kBattleStackType = 7;
+// The unit sortie window: while it runs, the window shows its cursor's unit.
+constexpr uint16_t kUnitSortieWindowType = 117;
 // The marquees' nodes, in the order of `marquees_`.
 constexpr const char* kMarqueeNodes[] = {"UnitName", "CharacterName", "SfsName", "OnlySfsName"};
 // The gauge sub-layouts and the packages they embed.
@@ -335,12 +338,20 @@ Unit* SimpleStatus::Choose(bool* show, bool* changed) const {
   const auto* stage = dynamic_cast<const Stage*>(root->FindTask(TaskType::kStage));
   Map* map = stage != nullptr ? stage->GetCurrentMap() : nullptr;
   if (map == nullptr) return nullptr;
-  const Task* focus = root->GetFocusTask();
-  *show =
-      (focus != nullptr && focus->ShowsUnitStatus()) ||
-      (root->FindTask(kCommandMenuType) != nullptr && root->FindTask(kBattleStackType) == nullptr);
-  if (!*show) return nullptr;
-  Unit* candidate = map->GetUnitAtCursor(false);
+  Unit* candidate = nullptr;
+  const Task* sortie = root->FindTask(kUnitSortieWindowType);
+  const auto* cursor = dynamic_cast<const UnitStatusCursor*>(sortie);
+  if (cursor != nullptr && sortie->GetState() == Task::kRunning &&
+      cursor->FollowsUnitStatus(&candidate)) {
+    *show = true;
+  } else {
+    const Task* focus = root->GetFocusTask();
+    *show = (focus != nullptr && focus->ShowsUnitStatus()) ||
+            (root->FindTask(kCommandMenuType) != nullptr &&
+             root->FindTask(kBattleStackType) == nullptr);
+    if (!*show) return nullptr;
+    candidate = map->GetUnitAtCursor(false);
+  }
   *changed =
       candidate != unit_ || (candidate != nullptr && candidate->GetUnitRecord() != shownMachine_);
   return candidate;

@@ -15,10 +15,10 @@
 // the new one). The options' byte kOptionByte (non-zero) keeps it hidden,
 // and sends a shown window out at once; another screen may clear `enabled`
 // to the same end. The names run as marquees when wider than their boxes.
-// A package that cannot be had leaves the window hidden. Main thread only.
-//
-// The window does not yet follow the unit sortie window's cursor: that
-// window is not part of the map.
+// While the unit sortie window runs without a panel of its own over it,
+// the window shows the unit under that window's cursor instead
+// (UnitStatusCursor). A package that cannot be had leaves the window
+// hidden. Main thread only.
 
 #include <array>
 #include <cstddef>

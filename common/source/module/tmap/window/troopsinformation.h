@@ -18,11 +18,16 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "common/source/module/tmap/core/task/layouttask.h"
 #include "common/source/module/tmap/core/timing/timingmanager.h"
 
+namespace CommonLayout {
+class CommonScrollBar;
+class ScrollText;
+}  // namespace CommonLayout
 namespace Military {
 class Group;
 }
@@ -88,6 +93,11 @@ class TroopsInformation final : public LayoutTask,
   bool RequestClose();
 
   int state = kWaitLayout;
+  // The list's scroll bar (on the sub-package "scrollBar", from the set-up
+  // on) and the cursor row's name marquee (made by the next row fill after
+  // each detail refresh).
+  std::unique_ptr<CommonLayout::CommonScrollBar> scrollBar;
+  std::unique_ptr<CommonLayout::ScrollText> marquee;
   std::array<std::vector<Entry>, kArmies> lists;
   std::array<int, kArmies> visibleRows{};
   std::array<int, kArmies> counts{};
@@ -145,8 +155,15 @@ class TroopsInformation final : public LayoutTask,
   void AdjustPage(bool forward);
   void JumpToUnit();
   void OpenStatusPanel();
-  // The detail area of the cursor's unit.
+  // The detail area of the cursor's unit; the marquee goes with it.
   void RefreshHeader();
+  void FillHeader();
+  // The row's name: the cursor row's scrolls as the marquee.
+  void PlaceRowName(LayoutAnime::LayAniPackage* row, bool selected);
+  // The detail area's team line and leader mark.
+  static void ShowTeamText(LayoutAnime::LayAniPackage* package, const Unit* u);
+  // An enemy's two held special abilities: their count and names.
+  static void ShowHeldAbilities(LayoutAnime::LayAniPackage* row, const Unit* u);
   void SetHeaderChips();
   // The row sub-layout for repetition `index` of the row loop.
   void SetupRow(int index);

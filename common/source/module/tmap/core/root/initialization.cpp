@@ -20,6 +20,7 @@
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/module/tmap/core/root/gameover.h"
 #include "common/source/module/tmap/core/root/gridlinesview.h"
+#include "common/source/module/tmap/core/root/mapconfig.h"
 #include "common/source/module/tmap/core/root/mapdialog.h"
 #include "common/source/module/tmap/core/root/mapeditbgm.h"
 #include "common/source/module/tmap/core/root/mapsaveload.h"
@@ -341,7 +342,8 @@ void Initialization::CreateStandingTasks() {
   // The quest list (the shortcut's lists the stage's quests, its data 1)
   // and the war records.
   InstallInformationPanelTasks();
-  // The music editor, over the map.
+  // The options and the music editor, over the map.
+  InstallConfigCommand();
   InstallEditBgmCommand();
   // The save/load screen: the system menu opens its small menu, the
   // shortcuts pass the list they open as the command's data.

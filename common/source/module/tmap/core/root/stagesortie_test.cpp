@@ -12,12 +12,16 @@
 #include <vector>
 
 #include "common/source/module/database/army.h"
+#include "common/source/module/database/machinespec.h"
 #include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/records.h"
+#include "common/source/module/tmap/core/piece/komaplayer.h"
+#include "common/source/module/tmap/core/piece/previewpieces.h"
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/playerturn/input/playersallyoperation.h"
 #include "common/source/module/tmap/playerturn/input/unitturninground.h"
 #include "common/source/module/tmap/testsupport/runningmap.h"
@@ -27,12 +31,19 @@
 #include "common/source/module/tmap/window/sally/playerraidsally.h"
 #include "common/source/module/tmap/window/sally/playersally.h"
 #include "common/source/module/tmap/window/sally/raidgroupreplace.h"
+#include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "common/source/utility/drawing/layoutanime/layouttexture.h"
+#include "common/source/utility/drawing/layoutanime/spritenodes.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "native/testsupport/logcapture.h"
 #include "tools/layoutsample/samplelayouts.h"
 
 namespace TMap {
 namespace {
+
+// A machine of the sample master data of size class 5 (two raid slots).
+constexpr const char* kLargeMachine = "G1300U01000";
 
 // A task that only carries a type id, to hand the operation the end of
 // one of the tasks it waits for.
@@ -267,12 +278,23 @@ TEST_F(StageSortieTest, TheScreensChoicePlacesTheGroupAndTheStartBeginsThePhase)
   // off the point is refused, on it the member appears there.
   Frame(Input::kConfirm);
   ASSERT_TRUE(RunUntil([&] { return raid->state == PlayerRaidSally::kStatePlacing; }));
+  // A translucent figure of the member stands on the cursor's cell and
+  // follows the cursor.
+  const KomaPlayer* figure = raid->figures.Get(0);
+  ASSERT_NE(figure, nullptr);
+  EXPECT_FLOAT_EQ(figure->GetColor()[3], PreviewPieces::kAlpha);
   ASSERT_TRUE(CursorTo(map, {static_cast<int16_t>(point->x), static_cast<int16_t>(point->y)}));
   Frame(Input::kConfirm);
   EXPECT_EQ(raid->state, PlayerRaidSally::kStatePlacing) << "a cell of no raid point";
   // The cell for the largest units refuses an ordinary one with a notice;
   // once it is read the placing goes on.
   ASSERT_TRUE(CursorTo(map, {big.x, big.y}));
+  EXPECT_EQ(figure->GetDirection(), raid->unit->direction) << "the figure turns with the unit";
+  {
+    const float grid = GetMapConstants().gridSize;
+    EXPECT_FLOAT_EQ(figure->GetPosition().x, (static_cast<float>(big.x) + 0.5f) * grid);
+    EXPECT_FLOAT_EQ(figure->GetPosition().z, (static_cast<float>(big.y) + 0.5f) * grid);
+  }
   Frame(Input::kConfirm);
   EXPECT_EQ(raid->state, PlayerRaidSally::kStateDialog);
   const Task* notice = Map()->FindTask(TaskType::kCommonDialog);
@@ -351,13 +373,16 @@ TEST_F(StageSortieTest, TheScreensChoicePlacesTheGroupAndTheStartBeginsThePhase)
 
   // With three members the two-cell point is full after two: they stand
   // on its cells in order, numbered for the script by the point's ordinal
-  // and their order, and the third finds no room.
+  // and their order, and the third (a large machine of two slots, which
+  // the list shows with its own picture) finds no room.
   Military::Group* raidRecord = PlayerGroup(raidGroup);
   Military::Buffers* pool = Military::Buffers::get(0);
   for (int slot = 1; slot <= 2; ++slot) {
     Military::Member* extra = pool->allocMember();
     Military::Machine* machine = pool->allocMachine();
-    machine->setSpec(raider->getMachine()->spec, false);
+    machine->setSpec(slot == 2 ? Database::FindMachineSpec(Database::ParseSpecId(kLargeMachine))
+                               : raider->getMachine()->spec,
+                     false);
     extra->setMachine(machine, false, nullptr, false);
     Military::Character* pilot = pool->allocCharacter();
     pilot->setSpec(raider->getPilot()->spec, false);
@@ -399,6 +424,18 @@ TEST_F(StageSortieTest, TheScreensChoicePlacesTheGroupAndTheStartBeginsThePhase)
   // back on the same cells.
   for (int i = 0; i < 3; ++i) Frame(Input::kDown);
   EXPECT_EQ(raidSally()->cursorSlot, 2);
+  ASSERT_EQ(PlayerRaidSally::SlotSize(raiders[2]), 2);
+  {
+    const std::string picture = std::string(kLargeMachine) + PlayerRaidSally::kLargeChipSuffix;
+    ASSERT_TRUE(RunUntil([&] { return raidSally()->unitTexture->HasTexture(picture.c_str()); }));
+    Frame();
+    auto* package = LayoutAnime::GetGlobalManager().FindPackage(PlayerRaidSally::kLayoutName);
+    ASSERT_NE(package, nullptr);
+    const auto* chip = package->GetNodeSprite(PlayerRaidSally::kLayoutName, "XLUnitChip");
+    ASSERT_NE(chip, nullptr);
+    EXPECT_TRUE(chip->IsVisible());
+    EXPECT_EQ(chip->GetTexture(), raidSally()->unitTexture->FindTexture(picture.c_str(), nullptr));
+  }
   Frame(Input::kConfirm);
   EXPECT_EQ(raidSally()->state, PlayerRaidSally::kStateList);
   for (int i = 0; i < 3; ++i) Frame(Input::kUp);

@@ -2,8 +2,8 @@
 // stage conditions' panel and the system button come with the map, the
 // button opens the system menu with the pointer (the click is not a click
 // on the map), the panel switches its form with the menu and the options,
-// and both give way to the windows that take the screen; the music editor
-// opens over the map from the system menu.
+// and both give way to the windows that take the screen; the options and
+// the music editor open over the map from the system menu.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +11,7 @@
 
 #include "common/source/module/commonlayout/backlog.h"
 #include "common/source/module/commonlayout/warrecords.h"
+#include "common/source/module/config/config.h"
 #include "common/source/module/database/abilityspec.h"
 #include "common/source/module/database/army.h"
 #include "common/source/module/editbgm/editbgmscreens.h"
@@ -20,6 +21,7 @@
 #include "common/source/module/flow/placeholdermap.h"
 #include "common/source/module/tmap/backlog/mapbacklog.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
+#include "common/source/module/tmap/core/root/mapconfig.h"
 #include "common/source/module/tmap/core/root/mapeditbgm.h"
 #include "common/source/module/tmap/core/root/stagescriptrunner.h"
 #include "common/source/module/tmap/core/stage/map.h"
@@ -28,6 +30,7 @@
 #include "common/source/module/tmap/event/stageconditions.h"
 #include "common/source/module/tmap/playerturn/input/displayunitcommandrange.h"
 #include "common/source/module/tmap/testsupport/runningmap.h"
+#include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/module/tmap/view/displayunitinformation.h"
 #include "common/source/module/tmap/view/range/commandrangerenderer.h"
 #include "common/source/module/tmap/window/conditionwindow.h"
@@ -88,6 +91,20 @@ class StandingDisplaysTest : public TMapTest::RunningMapTest {
   bool CursorOnUnit() const {
     const TMap::Map* map = CurrentMap();
     return map != nullptr && map->GetUnitAtCursor(false) != nullptr;
+  }
+
+  // On an empty cell: the system menu, its cursor down to `command`, decided.
+  void ChooseSystemCommand(uint16_t command) {
+    Frame(Input::kConfirm);
+    ASSERT_TRUE(RunUntil([&] { return Map()->FindTask(SystemCommandMenu::kTypeId) != nullptr; }));
+    auto* menu = dynamic_cast<SystemCommandMenu*>(Map()->FindTask(SystemCommandMenu::kTypeId));
+    ASSERT_TRUE(RunUntil([&] { return menu->GetMenuState() == SystemCommandMenu::kCommands; }));
+    for (int i = 0; i < 12 && menu->GetCurrentCommand() != command; ++i) {
+      Frame(0x10);
+      Frame();
+    }
+    ASSERT_EQ(menu->GetCurrentCommand(), command);
+    Frame(Input::kConfirm);
   }
 
   SystemBuffer::ConfigParameter savedOptions_ = SystemBuffer::GetConfigParameter();
@@ -467,17 +484,8 @@ TEST_F(StandingDisplaysTest, PanelAndSystemButtonFollowTheMenuTheOptionsAndTheCu
       const int stageMusic = Sound::Specific::GetBgm().CurrentTrack();
       ASSERT_GE(stageMusic, 0);
       ASSERT_NE(stageMusic, EditBGM::EditBGMTask::kMusic);
-      Frame(Input::kConfirm);  // on an empty cell: the system menu
-      ASSERT_TRUE(RunUntil([&] { return Map()->FindTask(SystemCommandMenu::kTypeId) != nullptr; }));
-      auto* menu = dynamic_cast<SystemCommandMenu*>(Map()->FindTask(SystemCommandMenu::kTypeId));
-      ASSERT_TRUE(RunUntil([&] { return menu->GetMenuState() == SystemCommandMenu::kCommands; }));
       constexpr uint16_t kEditBgmCommand = 23;
-      for (int i = 0; i < 12 && menu->GetCurrentCommand() != kEditBgmCommand; ++i) {
-        Frame(0x10);
-        Frame();
-      }
-      ASSERT_EQ(menu->GetCurrentCommand(), kEditBgmCommand);
-      Frame(Input::kConfirm);
+      ASSERT_NO_FATAL_FAILURE(ChooseSystemCommand(kEditBgmCommand));
       auto host = [&] { return dynamic_cast<EditBgm*>(Map()->FindTask(EditBgm::kType)); };
       auto editorMenu = [&]() -> EditBGM::EditBGMMenu* {
         EditBGM::EditBGMTask* editor = host() != nullptr ? host()->GetEditor() : nullptr;
@@ -507,6 +515,48 @@ TEST_F(StandingDisplaysTest, PanelAndSystemButtonFollowTheMenuTheOptionsAndTheCu
       EXPECT_EQ(Sound::Specific::GetBgm().CurrentTrack(), c.last != nullptr ? 7 : stageMusic);
     }
     UserBgm::SetCurrentSlot(nullptr);
+  }
+
+  // The options from the system menu's command 17: the screen opens over
+  // the map in its map form and holds the map still, the panel gives way,
+  // a zoom set on the screen moves the map's camera at once, and leaving
+  // without changes leaves the camera and the panel's form as they were.
+  {
+    data_.Folder().Write(::Config::kPackagePath, LayoutSample::BuildConfigPackage());
+    CameraControl* camera = GetCameraControl();
+    ASSERT_NE(camera, nullptr);
+    ASSERT_TRUE(
+        RunUntil([&] { return CurrentMap()->IsCursorIdle(true) && Bar()->GetAlpha() >= 1.0f; }));
+    const float height = camera->GetPosition().y;
+    const bool compact = Panel()->IsCompact();
+    constexpr uint16_t kConfigCommand = 17;
+    ASSERT_NO_FATAL_FAILURE(ChooseSystemCommand(kConfigCommand));
+    auto host = [&] { return dynamic_cast<Config*>(Map()->FindTask(Config::kType)); };
+    ASSERT_TRUE(RunUntil([&] {
+      return host() != nullptr && host()->GetScreen() != nullptr &&
+             host()->GetScreen()->GetState() == ::Config::kPageInput;
+    }));
+    EXPECT_TRUE(host()->HasFocus());
+    EXPECT_EQ(Map()->FindTask(SystemCommandMenu::kTypeId), nullptr);
+    ASSERT_TRUE(RunUntil([&] { return Panel()->GetPanelState() == TurnLimit::kHidden; }));
+    // The zoom row's value, live: the camera follows while the screen is
+    // open, and comes back with the value.
+    auto& options = SystemBuffer::GetConfigParameter();
+    const uint8_t zoom = options.Get(SystemBuffer::ConfigParameter::kCamera);
+    options.Set(SystemBuffer::ConfigParameter::kCamera, 10);
+    Frame();
+    EXPECT_NE(camera->GetPosition().y, height);
+    options.Set(SystemBuffer::ConfigParameter::kCamera, zoom);
+    Frame();
+    EXPECT_FLOAT_EQ(camera->GetPosition().y, height);
+    const CellPos cursor = CurrentMap()->GetCursorCell();
+    Frame(Input::kCancel);  // leaves the options, nothing changed
+    ASSERT_TRUE(RunUntil([&] { return host() == nullptr; }));
+    EXPECT_EQ(Map()->FindTask(CameraAction::kTypeZoom), nullptr) << "no zoom back";
+    EXPECT_FLOAT_EQ(camera->GetPosition().y, height);
+    EXPECT_EQ(Panel()->IsCompact(), compact);
+    EXPECT_EQ(CurrentMap()->GetCursorCell(), cursor) << "the map took no input meanwhile";
+    ASSERT_TRUE(RunUntil([&] { return Panel()->GetPanelState() == TurnLimit::kShown; }));
   }
 
   // The shortcuts of the modified shoulder buttons (the options choose

@@ -42,6 +42,12 @@ Stage::~Stage() {
 
 void Stage::Initialize(const TaskParam& param) {
   (void)param;
+  // A stage built from its image before it was added keeps its maps and
+  // units and runs as it is: reading the file again would rebuild them.
+  if (!maps_.empty()) {
+    loadState_ = kRunning;
+    return;
+  }
   AddStandingEffects();
   ResourceManager* manager = FindResourceManager(GetRoot());
   const std::string path = GetBaseStageFolder(options_.stageNumber) + "/stage.dat";

@@ -102,6 +102,13 @@ void ZoomMapCamera(float scale) {
   root->AddTask(new CameraAction(scale, CameraAction::kZoomStepSeconds), Task::kPriorityLast);
 }
 
+void ZoomMapCameraToView(int view) {
+  const CameraControl* camera = GetCameraControl();
+  const float scale = GetCameraScale(
+      view, camera != nullptr ? camera->ReadCameraOption() : CameraControl::kDefaultCameraOption);
+  if (scale > 0.0f) ZoomMapCamera(scale);
+}
+
 uint8_t GetMapAnimationOption() {
   const PhaseFlowFactories& f = GetPhaseFlowFactories();
   return f.readOption ? f.readOption(kOptionMapAnimation) : 0;

@@ -73,14 +73,8 @@ constexpr uint32_t kDestNoGroupAttack = 1u << 14;
 constexpr uint8_t kDestDrawSallyMark = 1u << 4;
 constexpr uint8_t kDestTintAllMove = 1u << 0;
 constexpr float kDestRangeScale = 1.0f;
-// The launch preview: translucent, drawn over the warship.
-constexpr float kDestPreviewAlpha = 0.65f;
-constexpr int32_t kDestPreviewPriority = 150200;
 // The machine that crosses the map by warping rather than along a route.
 constexpr const char* kDestWarpMachine = "G9990U00100";
-// Piece kinds with a piece package of their own.
-constexpr uint8_t kDestFirstPieceKind = 3;
-constexpr uint8_t kDestNoPieceKind = 4;
 
 // Layers a launch may choose between, and the map type flag that keeps
 // every launch on one layer.
@@ -288,9 +282,7 @@ void SelectUnitDestination::Update(const TaskParam& param) {
     End();
     return;
   }
-  for (LaunchPreview& preview : previews_) {
-    if (preview.piece != nullptr) preview.piece->Update(param);
-  }
+  previews_.Update(param);
   if (rangeDisplay_ != nullptr && ShowsRangeDisplay()) rangeDisplay_->Update(param);
   if (IsLaunch()) LoadPreviewPieces();
   SetUpFloatLandButtons();
@@ -622,7 +614,7 @@ void SelectUnitDestination::OnModifierPressed(Unit* unit) {
 void SelectUnitDestination::SwitchLayer() {
   if (alternateLayer_ == kDestNoLayer) return;
   shownLayer_ = shownLayer_ == primaryLayer_ ? alternateLayer_ : primaryLayer_;
-  for (LaunchPreview& preview : previews_) PositionPreviewPiece(preview);
+  PlacePreviewPieces();
   PlayDestSound("sb10260.hqa");
 }
 
@@ -949,75 +941,26 @@ void SelectUnitDestination::PlaceAtStart(CellPos start) {
 
 void SelectUnitDestination::LoadPreviewPieces() {
   if (previewState_ == 2) return;
-  ResourceManager* manager = FindResourceManager(GetRoot());
   if (previewState_ == 0) {
-    previews_[0].unit = unit_;
-    previews_[1].unit = unit_->rider;
-    for (LaunchPreview& p : previews_) {
-      const uint8_t kind = p.unit != nullptr ? p.unit->GetPieceKind() : 0;
-      const Military::Machine* machine = p.unit != nullptr ? p.unit->GetUnitRecord() : nullptr;
-      p.done = kind < kDestFirstPieceKind || kind == kDestNoPieceKind || manager == nullptr ||
-               machine == nullptr || !machine->spec;
-      if (!p.done) p.package = manager->LoadKomaPkd(machine->getSpecId(), false);
-    }
+    previews_.Start(unit_, unit_->rider);
     previewState_ = 1;
   }
-  bool all = true;
-  for (LaunchPreview& p : previews_) {
-    if (p.done) continue;
-    all = false;
-    if (p.model == nullptr) {
-      if (p.package == nullptr || p.package->IsFailed()) {
-        p.done = true;
-        continue;
-      }
-      if (!p.package->IsReady()) continue;
-      const std::string id = Database::formatSpecId(p.unit->GetUnitRecord()->getSpecId());
-      uint32_t size = 0;
-      const uint8_t* entry = p.package->FindEntry((id + "a.zip").c_str(), &size);
-      if (entry == nullptr) {
-        p.done = true;
-        continue;
-      }
-      p.model = manager->LoadKomaPackage((id + "a").c_str(), entry, size, false);
-    }
-    if (p.model == nullptr || p.model->IsFailed()) {
-      p.done = true;
-      continue;
-    }
-    if (!p.model->IsReady()) continue;
-    p.piece = std::make_unique<KomaPlayer>(p.model->GetZipHandle(), &p.model->GetTextures(), true,
-                                           nullptr, direction_, p.unit->terrainLayer, true, false);
-    PositionPreviewPiece(p);
-    p.piece->SetColor(1.0f, 1.0f, 1.0f, kDestPreviewAlpha);
-    p.piece->playerFlags =
-        static_cast<uint8_t>(p.piece->playerFlags & ~KomaPlayer::kFlagVisibleUseMapWeapon);
-    p.done = true;
-  }
-  if (all) previewState_ = 2;
+  if (previews_.Load(direction_, warship_->cell)) previewState_ = 2;
+  PlacePreviewPieces();
 }
 
-void SelectUnitDestination::PositionPreviewPiece(LaunchPreview& preview) {
-  if (preview.piece == nullptr || preview.unit == nullptr || warship_ == nullptr) return;
-  // Over the warship's cell, the platform under its rider, and in the air
-  // while the unit would launch flying.
-  dav::math::Vector3 at = warship_->cell.ToWorld(true);
-  const int32_t key = preview.unit->ApplyCarrierDepth(kDestPreviewPriority, &at);
-  if (shownLayer_ == kDestAirLayer) at.z += GetMapConstants().flyOffset[0];
-  preview.piece->SetPosition(at);
-  preview.piece->SetDrawPriority(key);
+void SelectUnitDestination::PlacePreviewPieces() {
+  // Over the warship, in the air while the unit would launch flying.
+  if (warship_ != nullptr) previews_.PlaceAboard(warship_->cell, shownLayer_ == kDestAirLayer);
 }
 
 void SelectUnitDestination::DrawPreviewPieces(const TaskParam& param) {
   // Once the unit stands on the map the preview has nothing to show.
-  if (!unit_->IsAboard()) return;
-  for (LaunchPreview& preview : previews_) {
-    if (preview.piece != nullptr) preview.piece->Draw(param);
-  }
+  if (unit_->IsAboard()) previews_.Draw(param);
 }
 
 const KomaPlayer* SelectUnitDestination::GetPreviewPiece(int which) const {
-  return which == 0 || which == 1 ? previews_[static_cast<size_t>(which)].piece.get() : nullptr;
+  return previews_.Get(which);
 }
 
 void SelectUnitDestination::RestorePieceMarks() {
@@ -1064,7 +1007,7 @@ void SelectUnitDestination::Terminate(const TaskParam& param) {
     // The rider a launch preview showed stays with the warship.
     if (unit_->IsAboard() && unit_->rider != nullptr) unit_->SetRider(nullptr);
   }
-  for (LaunchPreview& preview : previews_) preview.piece.reset();
+  previews_.Reset();
   if (cursor_ != nullptr) {
     cursor_->flags = static_cast<uint8_t>(cursor_->flags &
                                           ~(Cursor::kFlagInvalidCell | Cursor::kFlagTurnButtons));

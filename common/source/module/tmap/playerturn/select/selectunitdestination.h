@@ -25,6 +25,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/source/module/tmap/core/piece/previewpieces.h"
 #include "common/source/module/tmap/core/task/movingunitquery.h"
 #include "common/source/module/tmap/core/utility/cellpos.h"
 #include "common/source/module/tmap/playerturn/command/unitcommandlist.h"
@@ -37,10 +38,8 @@ class CommandRangeRenderer;
 class DisplayMapRange;
 class FirstCommandOperation;
 class Cursor;
-class KomaLoader;
 class KomaPlayer;
 class LockonEffectRenderer;
-class PkdLoader;
 class Map;
 class MoveRangeRenderTask;
 class Unit;
@@ -220,16 +219,9 @@ class SelectUnitDestination final : public MapControllerOperation, public Moving
   // the map, taking `shownLayer_` when one is chosen.
   void PlaceAtStart(CellPos start);
 
-  struct LaunchPreview {
-    Unit* unit = nullptr;
-    std::shared_ptr<PkdLoader> package;
-    std::shared_ptr<KomaLoader> model;
-    std::unique_ptr<KomaPlayer> piece;
-    bool done = false;
-  };
-  // Over the group warship by the carrier depth rule, raised by the fly
-  // offset while the air layer is shown.
-  void PositionPreviewPiece(LaunchPreview& preview);
+  // The launch preview's figures over the group warship, raised while the
+  // air layer is shown; again on each layer switch.
+  void PlacePreviewPieces();
 
   uint8_t state_ = kCalculatePrimary;
   // 0 packages not requested, 1 requested, 2 preview pieces built.
@@ -237,7 +229,7 @@ class SelectUnitDestination final : public MapControllerOperation, public Moving
   Unit* unit_;
   Unit* warship_ = nullptr;
   std::vector<CellPos> startCells_;
-  std::array<LaunchPreview, 2> previews_;
+  PreviewPieces previews_;
   Map* map_ = nullptr;
   CellPos homeCell_ = CellPos::None();
   uint8_t homeDirection_ = 0;

@@ -278,7 +278,7 @@ class MoveWorld {
   // when the stage file is refused.
   TMap::Stage* Build(uint8_t mapType, const std::vector<std::vector<uint16_t>>& cells,
                      const std::vector<MoveUnitRecord>& units) {
-    stage_.reset();
+    DropStage();
     TMap::Stage::Options options;
     options.stageNumber = 1011;
     options.mapTypes = &mapTypes_;
@@ -296,6 +296,14 @@ class MoveWorld {
   }
   TMap::Map* GetMap() const { return stage_ != nullptr ? stage_->GetMap(0) : nullptr; }
   TMap::Stage* GetStage() const { return stage_.get(); }
+  // Hands the stage to `registry` as its stage task, as the map's root
+  // holds it (the tasks that look the stage up find it there); the
+  // registry deletes it, the world keeps reading it until then.
+  void GiveStageTo(TMap::TaskRegistry& registry) {
+    if (stage_ == nullptr || stageGiven_) return;
+    registry.AddTask(stage_.get(), TMap::Task::kPriorityLast);
+    stageGiven_ = true;
+  }
 
  private:
   static std::string Quote(const std::string& s) { return "r'" + s + "'"; }
@@ -303,8 +311,13 @@ class MoveWorld {
     if (error != nullptr) *error = what;
     return false;
   }
-  void Release() {
+  void DropStage() {
+    if (stageGiven_) (void)stage_.release();
     stage_.reset();
+    stageGiven_ = false;
+  }
+  void Release() {
+    DropStage();
     mapTypes_.reset();
     if (fileLayer_) {
       GameState::releasePools();
@@ -328,6 +341,8 @@ class MoveWorld {
   bool fileLayer_ = false;
   std::unique_ptr<TMap::MapTypeTable> mapTypes_;
   std::unique_ptr<TMap::Stage> stage_;
+  // The stage belongs to a task registry (GiveStageTo).
+  bool stageGiven_ = false;
 };
 
 }  // namespace MoveTest

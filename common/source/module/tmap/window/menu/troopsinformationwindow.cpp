@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <string>
 
+#include "common/source/module/commonlayout/commonscrollbar.h"
+#include "common/source/module/commonlayout/scrolltext.h"
+#include "common/source/module/database/abilityspec.h"
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/messagetext.h"
 #include "common/source/module/database/records.h"
 #include "common/source/module/tmap/core/stage/mapunitrules.h"
+#include "common/source/module/tmap/core/stage/stagefile.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/core/utility/maptext.h"
 #include "common/source/module/tmap/playerturn/motion/movecursor.h"
@@ -19,6 +23,7 @@
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
+#include "common/source/utility/drawing/layoutanime/shapenodes.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
 
 namespace TMap {
@@ -52,6 +57,9 @@ constexpr float kTroopsHeaderHeight = 40.0f;
 constexpr float kTroopsRowsLimit = 724.0f;
 constexpr float kTroopsRowsLimitHeader = 684.0f;
 constexpr float kTroopsJumpSeconds = 0.01f;
+constexpr float kTroopsScrollLength = 714.0f;
+constexpr float kTroopsScrollMinThumb = 12.0f;
+constexpr float kTroopsMarqueeSpeed = 100.0f;
 // The placeholder for a value that does not apply.
 constexpr int32_t kTroopsPlaceholderText = 100922;
 // The aptitude letters D..S.
@@ -59,6 +67,38 @@ constexpr int32_t kTroopsAptitudeText = 100915;
 constexpr const char* kTroopsAptitudeNodes[] = {"SpaceValue", "SkyValue", "GroundValue",
                                                 "SurfaceValue", "WaterValue"};
 constexpr int kTroopsEnemyArmyFirst = 3;
+// The pilot's stats in the detail area, in the order of their texts.
+struct TroopsStatNode {
+  const char* node;
+  int stat;
+};
+constexpr TroopsStatNode kTroopsStatNodes[] = {
+    {"CommandValue", Military::Character::kCommand},
+    {"ShootingValue", Military::Character::kShot},
+    {"FightValue", Military::Character::kMartial},
+    {"CharacterDefenseValue", Military::Character::kDefense},
+    {"ReactionValue", Military::Character::kResponse},
+    {"AwakeValue", Military::Character::kAwake},
+    {"AssistanceValue", Military::Character::kAssistance},
+    {"CommunicationValue", Military::Character::kCommunication},
+    {"MaintenanceValue", Military::Character::kMaintenance},
+    {"SteeringValue", Military::Character::kSteering},
+    {"CharmValue", Military::Character::kCharm}};
+// The get gauge's full width, and its readings that are not a share.
+constexpr float kTroopsGetGaugeWidth = 86.0f;
+constexpr uint8_t kTroopsGetComplete = 253;
+constexpr uint8_t kTroopsGetNotGuest = 254;
+constexpr uint8_t kTroopsGetNoEntry = 255;
+// The tension texts: levels 0..3 on the normal plate, 4 and 5 on the high.
+constexpr int32_t kTroopsNormalTensionText = 105690;
+constexpr int32_t kTroopsHighTensionText = 105730;
+constexpr int kTroopsHighTensionLevel = 4;
+// The detail area's team line: a warship, a group's master (or a member
+// in no team), the first or second team, no group (or a raid group).
+constexpr int kTeamTextWarship = 0;
+constexpr int kTeamTextMaster = 1;
+constexpr int kTeamTextFirstTeam = 2;
+constexpr int kTeamTextNoGroup = 4;
 
 void PlayTroopsSe(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
 
@@ -115,6 +155,37 @@ void TroopsSetChips(LayAniPackage* package, const char* layout, const Unit* u, u
   const Database::SpecId pictureId =
       member != nullptr ? member->getPilotPictureId() : Database::SpecId{};
   ShowSpecChip(package, layout, "CharacterChip", pictureId.IsNone() ? nullptr : &pictureId);
+}
+
+// The marks of the stage's settings: the unit whose loss ends the stage
+// and the secret leader.
+void TroopsShowMarks(LayAniPackage* package, const char* layout, const Unit* u) {
+  TroopsShowNode(package, layout, "IsBikkuri",
+                 (u->settings.flags & Setting1::kFlagGameOverMark) != 0);
+  TroopsShowNode(package, layout, "SecretLeaderExternal",
+                 (u->settings.flags & Setting1::kFlagSecretLeader) != 0);
+}
+
+// The get gauge of a guest unit, shown on the machine page; units outside
+// the guest army (or without a gauge entry) show none.
+void TroopsSetGetGauge(LayAniPackage* package, const char* layout, const Unit* u, uint8_t page) {
+  const uint8_t g = u->GetGetGaugePercent();
+  if (g == kTroopsGetNotGuest || g == kTroopsGetNoEntry) {
+    TroopsShowNode(package, layout, "IsVisibleGet", false);
+    return;
+  }
+  const int percent = g == kTroopsGetComplete ? 100 : g >= 128 ? 0 : g;
+  if (LayoutAnime::LayoutNodeFillRect* gauge = package->GetNodeFillRect(layout, "GetGauge")) {
+    gauge->SetSize(static_cast<float>(percent) * kTroopsGetGaugeWidth / 100.0f,
+                   gauge->GetSize().height, false);
+  }
+  TroopsSetSwitch(package, layout, "IsGetGaugeMax", percent != 100 ? 1 : 0);
+  TroopsShowNode(package, layout, "IsVisibleGet", page == TroopsInformation::kPageMachine);
+}
+
+bool TroopsHasRegularPilot(const Unit* u) {
+  const Military::Character* pilot = u->GetCharacter(0);
+  return pilot != nullptr && pilot->isRegularCharacter();
 }
 
 }  // namespace
@@ -195,6 +266,8 @@ void TroopsInformation::SetUpLayout() {
     loop->SetItemCallback(
         [this, loop](LayoutAnime::LayoutNodeFolder*) { SetupRow(loop->GetCurrentIndex()); });
   }
+  scrollBar = std::make_unique<CommonLayout::CommonScrollBar>(
+      package->FindSubPackage(CommonLayout::CommonScrollBar::GetLayoutName()));
   SetScrollRange(counts[static_cast<size_t>(army)], visibleRows[static_cast<size_t>(army)]);
   if (LayAniPackage* row = package->FindSubPackage(kTroopsRowLayout)) {
     if (auto* root = row->FindNode(kTroopsRowLayout, "Root"))
@@ -326,6 +399,8 @@ void TroopsInformation::Update(const TaskParam& param) {
     default:
       break;
   }
+  if (scrollBar != nullptr && army >= 0)
+    scrollBar->Update(top[static_cast<size_t>(army)], param.deltaTime);
 }
 
 void TroopsInformation::HandleInput(const TaskParam& param) {
@@ -334,6 +409,10 @@ void TroopsInformation::HandleInput(const TaskParam& param) {
   const Input::ButtonState& b = *param.buttons;
   const auto a = static_cast<size_t>(army);
   const int count = counts[a];
+  // The bar reads the pointer every input frame; its top counts only when
+  // nothing else took the frame.
+  const int scrolledTop = scrollBar != nullptr ? scrollBar->CheckInput().resultTop : top[a];
+  if (marquee != nullptr) marquee->Update(param.deltaTime);
   if ((b.triggered & kTroopsPadCancel) != 0 ||
       (param.mouse != nullptr && (param.mouse->released & Input::kSecondPointer) != 0)) {
     PlayTroopsSe("sa00040.hqa");
@@ -400,6 +479,18 @@ void TroopsInformation::HandleInput(const TaskParam& param) {
     LayoutRows();
     RefreshHeader();
     PlayTroopsSe("sa00130.hqa");
+    return;
+  }
+  if (scrolledTop != top[a]) {
+    AdjustPage(false);
+    const bool down = scrolledTop > top[a];
+    top[a] = scrolledTop;
+    LayoutRows();
+    const int oldCursor = cursor[a];
+    if (down && cursor[a] < top[a]) cursor[a] = top[a];
+    if (!down && cursor[a] >= top[a] + kRowSlots) cursor[a] = top[a] + kRowSlots - 1;
+    if (cursor[a] != oldCursor) RefreshHeader();
+    PlayTroopsSe("sa00140.hqa");
   }
 }
 
@@ -429,6 +520,8 @@ void TroopsInformation::LayoutRows() {
 }
 
 void TroopsInformation::SetScrollRange(int count, int visible) {
+  if (scrollBar != nullptr)
+    scrollBar->SetRange(count, visible, kTroopsScrollLength, kTroopsScrollMinThumb, 1.0f);
   if (LayAniPackage* package = GetPackage())
     TroopsShowNode(package, kTroopsTable, "ScrollBarExternal", visible < count);
 }
@@ -513,6 +606,15 @@ void TroopsInformation::OnRowRelease(uint8_t buttonPage, int index) {
 }
 
 void TroopsInformation::RefreshHeader() {
+  FillHeader();
+  // The next row fill makes the marquee again, on the new cursor row.
+  if (marquee != nullptr) {
+    marquee->Reset();
+    marquee.reset();
+  }
+}
+
+void TroopsInformation::FillHeader() {
   LayAniPackage* package = GetPackage();
   const Entry* e = CursorEntry();
   if (package == nullptr || e == nullptr || e->unit == nullptr) return;
@@ -532,14 +634,30 @@ void TroopsInformation::RefreshHeader() {
   TroopsShowNode(package, kTroopsTable, "IsVisibleHeaderGet", page == kPageMachine);
   const Unit* m = TroopsMachineShown(u, page);
   TroopsShowNode(package, kTroopsTable, "IsFinishedAction", TroopsHasFinished(m));
+  TroopsShowMarks(package, kTroopsTable, u);
+  ShowTeamText(package, u);
   if (unitArmy == 0)
     TroopsSetText(package, kTroopsTable, "GroupNumber", TroopsNumber(e->groupNumber));
+  TroopsSetGetGauge(package, kTroopsTable, u, page);
   if (page == kPagePilot) {
     const Military::Character* pilot = u->GetCharacter(0);
-    const std::string level = pilot != nullptr && pilot->isRegularCharacter()
-                                  ? TroopsNumber(u->GetMember()->getPilotLevel())
-                                  : TroopsPlaceholder();
-    TroopsSetText(package, kTroopsTable, "PilotLevel", level);
+    const bool regular = TroopsHasRegularPilot(u);
+    TroopsSetText(package, kTroopsTable, "PilotLevel",
+                  regular ? TroopsNumber(u->GetMember()->getPilotLevel()) : TroopsPlaceholder());
+    for (const TroopsStatNode& s : kTroopsStatNodes) {
+      TroopsSetText(package, kTroopsTable, s.node,
+                    regular ? TroopsNumber(pilot->getStat(s.stat)) : TroopsPlaceholder());
+    }
+    // An enemy's counts are not told; its texts keep what they held.
+    if (!regular) {
+      for (const char* node : {"DestroyCountInStage", "TotalDestroyCount"})
+        TroopsSetText(package, kTroopsTable, node, TroopsPlaceholder());
+    } else if (!enemy) {
+      TroopsSetText(package, kTroopsTable, "DestroyCountInStage",
+                    TroopsNumber(u->GetStageDestroyCount()));
+      TroopsSetText(package, kTroopsTable, "TotalDestroyCount",
+                    TroopsNumber(pilot->getTotalDestroyCount()));
+    }
     return;
   }
   const bool platform = m->IsCarrierPlatform();
@@ -563,7 +681,8 @@ void TroopsInformation::RefreshHeader() {
     const int aptitude = machine != nullptr ? machine->getAptitude(t, false) : 0;
     const int32_t id = aptitude >= 1 && aptitude <= 5 ? kTroopsAptitudeText + aptitude - 1
                                                       : kTroopsPlaceholderText;
-    TroopsSetText(package, kTroopsTable, kTroopsAptitudeNodes[t], TroopsMessageText(id));
+    if (auto* text = package->GetNodeText(kTroopsTable, kTroopsAptitudeNodes[t]))
+      text->SetStringId(id, false);
   }
 }
 
@@ -620,9 +739,12 @@ void TroopsInformation::SetupRow(int index) {
     TroopsShowNode(row, kTroopsRowLayout, "IsFinishedActionSfs", TroopsHasFinished(u->mount));
   TroopsShowNode(row, kTroopsRowLayout, "IsVisibleCharacter", !u->IsCarrierPlatform());
   TroopsShowNode(row, kTroopsRowLayout, "IsFinishedAction", TroopsHasFinished(u));
+  TroopsShowNode(row, kTroopsRowLayout, "IsFinishedActionCharacter", !u->IsCarrierPlatform());
+  TroopsShowMarks(row, kTroopsRowLayout, u);
   TroopsShowNode(row, kTroopsRowLayout, "IsRaidGroup", u->IsRaidGroupMember());
   if (unitArmy == 0)
     TroopsSetText(row, kTroopsRowLayout, "GroupNumber", TroopsNumber(e.groupNumber));
+  TroopsSetGetGauge(row, kTroopsRowLayout, u, page);
   TroopsSetChips(row, kTroopsRowLayout, u, kPageMachine);
   const Military::Character* pilot = u->GetCharacter(0);
   const bool pilotOk = page != kPagePilot || pilot == nullptr || pilot->isRegularCharacter();
@@ -638,6 +760,19 @@ void TroopsInformation::SetupRow(int index) {
                                                 : TroopsNumber(member->getPilotLevel()));
     const char* name = u->GetPilotName();
     TroopsSetText(row, kTroopsRowLayout, "UnitName", name != nullptr ? name : "");
+    PlaceRowName(row, selected);
+    TroopsShowNode(row, kTroopsRowLayout, "IsVisibleTension", !platform);
+    const int tension = member != nullptr ? member->getPilotTensionLevel() : 0;
+    const bool high = tension >= kTroopsHighTensionLevel;
+    TroopsSetSwitch(row, kTroopsRowLayout, "IsHighTension", high ? 0 : 1);
+    if (auto* text =
+            row->GetNodeText(kTroopsRowLayout, high ? "HighTensionText" : "NormalTensionText")) {
+      const int32_t id =
+          high ? kTroopsHighTensionText + 10 * (std::min(tension, 5) - kTroopsHighTensionLevel)
+               : kTroopsNormalTensionText + 10 * std::max(tension, 0);
+      text->SetStringId(id, false);
+    }
+    if (enemy) ShowHeldAbilities(row, u);
     return;
   }
   const Unit* m = TroopsMachineShown(u, page);
@@ -645,11 +780,13 @@ void TroopsInformation::SetupRow(int index) {
   const bool platform = m->IsCarrierPlatform();
   const char* machineName = shown != nullptr ? shown->getMachineName() : nullptr;
   TroopsSetText(row, kTroopsRowLayout, "UnitName", machineName != nullptr ? machineName : "");
+  PlaceRowName(row, selected);
   if (unitArmy == 0) {
     TroopsSetText(row, kTroopsRowLayout, "Level",
                   platform || shown == nullptr ? TroopsPlaceholder()
                                                : TroopsNumber(shown->getMachineLevel()));
   }
+  if (enemy) TroopsSetText(row, kTroopsRowLayout, "Score", TroopsNumber(u->CalcOpponentValue()));
   TroopsSetText(row, kTroopsRowLayout, "CurrentHp", TroopsNumber(m->hp));
   TroopsSetText(row, kTroopsRowLayout, "MaxHp", TroopsNumber(m->GetMaxHp()));
   TroopsSetText(row, kTroopsRowLayout, "CurrentEn",
@@ -657,11 +794,73 @@ void TroopsInformation::SetupRow(int index) {
   TroopsSetText(row, kTroopsRowLayout, "MaxEn",
                 platform ? TroopsPlaceholder() : TroopsNumber(m->GetMaxEn()));
   TroopsShowNode(row, kTroopsRowLayout, "EnExternal", !platform);
+  TroopsShowNode(row, kTroopsRowLayout, "IsVisbleExpGauge", !platform);
+}
+
+void TroopsInformation::ShowTeamText(LayAniPackage* package, const Unit* u) {
+  int text = kTeamTextNoGroup;
+  bool leader = false;
+  const Military::Group* group = u->GetGroupRecord();
+  if (u->IsWarship()) {
+    text = kTeamTextWarship;
+  } else if (u->IsGroupMaster()) {
+    text = kTeamTextMaster;
+  } else if (group == nullptr) {
+    text = kTeamTextNoGroup;
+  } else if (group->isRaid()) {
+    // The raid's leader is the member of its first slot; a carrier
+    // platform leads with the leader it carries.
+    const Military::Member* first = group->getTeamMember(0, false);
+    if (first != nullptr && u->IsCarrierPlatform()) first = first->getSfsPartner(false);
+    const Military::Member* member = u->GetMember();
+    leader = first != nullptr && member != nullptr && member->getMachine() != nullptr &&
+             member->getMachine() == first->getMachine();
+  } else {
+    const int team = group->getTeamIndex(u->GetGroupSlot());
+    text = team < 0 ? kTeamTextMaster : kTeamTextFirstTeam + team;
+    leader = u->IsSlotLeader();
+  }
+  TroopsSetSwitch(package, kTroopsTable, "TeamTextSwitch", text);
+  TroopsShowNode(package, kTroopsTable, "IsLeader", leader);
+}
+
+void TroopsInformation::ShowHeldAbilities(LayAniPackage* row, const Unit* u) {
+  const uint16_t first = u->GetFirstHeldAbility();
+  const uint16_t second = u->GetSecondHeldAbility();
+  const int count = (first != 0 ? 1 : 0) + (second != 0 ? 1 : 0);
+  const auto name = [](uint16_t id) -> std::string {
+    const Database::AbilityEffectSpec effect = Database::FindAbilityEffect(id);
+    const char* words = effect && effect.GetCode() != 0 ? effect.GetName() : nullptr;
+    return words != nullptr ? words : "";
+  };
+  // With one ability the single name line tells whichever is held. The
+  // rows share the layout: the lines a row does not use are emptied, so
+  // no other row's names show on it.
+  TroopsSetText(row, kTroopsRowLayout, "AbilityName",
+                count == 1 ? name(second != 0 ? second : first) : std::string());
+  TroopsSetText(row, kTroopsRowLayout, "AbilityName01", count == 2 ? name(second) : std::string());
+  TroopsSetText(row, kTroopsRowLayout, "AbilityName02", count == 2 ? name(first) : std::string());
+  TroopsSetText(row, kTroopsRowLayout, "AbilityCount", TroopsNumber(count));
+}
+
+void TroopsInformation::PlaceRowName(LayAniPackage* row, bool selected) {
+  auto* text = row->GetNodeText(kTroopsRowLayout, "UnitName");
+  if (text == nullptr) return;
+  // The rows share one name node: the cursor row's runs as the marquee,
+  // the others stand still at its resting place.
+  if (selected && marquee == nullptr) {
+    marquee = std::make_unique<CommonLayout::ScrollText>(text, kTroopsMarqueeSpeed, true);
+    const char* words = text->GetText();
+    marquee->SetupWithText(0.0f, words != nullptr ? words : "");
+    marquee->Reset();
+  }
+  if (marquee != nullptr) marquee->PlaceSharedNode(text, selected);
 }
 
 void TroopsInformation::Terminate(const TaskParam& param) {
   UnbindLayout();
   LayoutTask::Terminate(param);
+  if (marquee != nullptr) marquee->Reset();
 }
 
 void TroopsInformation::GetInformationMessageId(int32_t* messageId, int32_t* hideCount) {

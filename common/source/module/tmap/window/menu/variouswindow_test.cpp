@@ -6,7 +6,12 @@
 #include <functional>
 #include <string>
 
+#include "common/source/module/commonlayout/commonscrollbar.h"
+#include "common/source/module/commonlayout/scrolltext.h"
+#include "common/source/module/database/messagetext.h"
+#include "common/source/module/database/records.h"
 #include "common/source/module/flow/configparameter.h"
+#include "common/source/module/tmap/core/stage/stagefile.h"
 #include "common/source/module/tmap/core/utility/maptext.h"
 #include "common/source/module/tmap/playerturn/input/firstcommandoperation.h"
 #include "common/source/module/tmap/playerturn/motion/movecursor.h"
@@ -15,8 +20,11 @@
 #include "common/source/module/tmap/window/sally/testsupport/sortiestage.h"
 #include "common/source/module/tmap/window/troopsinformation.h"
 #include "common/source/system/input/input.h"
+#include "common/source/system/language/language.h"
+#include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "common/source/utility/drawing/layoutanime/layoutnode.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "tools/layoutsample/samplelayouts.h"
 
@@ -59,6 +67,9 @@ class InformationCycleTest : public SortieStageTest {
     });
     shortcut_ = SystemBuffer::GetConfigParameter().Get(kCycleFirstShoulderShortcut);
     SystemBuffer::GetConfigParameter().Set(kCycleFirstShoulderShortcut, VariousWindow::kShortcut);
+    // The list's row layout, scroll bar and marks come from the external
+    // folder.
+    ASSERT_TRUE(LayoutSample::PutSampleData("."));
     zip_ = LayoutSample::BuildTroopsTablePackage();
     LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
     layouts.AddResidentLayout(reinterpret_cast<const uint8_t*>(zip_.data()), zip_.size(),
@@ -82,6 +93,7 @@ class InformationCycleTest : public SortieStageTest {
   }
   void TearDown() override {
     registry_.DestroyTasks();
+    if (loadedMessages_) Language::UnloadTable("messagestring");
     SystemBuffer::GetConfigParameter().Set(kCycleFirstShoulderShortcut, shortcut_);
     MapControllerOperation::ClearCommandTaskFactories();
     Input::SetDeviceSource(nullptr);
@@ -134,7 +146,26 @@ class InformationCycleTest : public SortieStageTest {
     return words != nullptr ? words : "";
   }
 
+  // A node of the list's layout ("unitTable") or of its row layout.
+  LayoutAnime::LayoutNodeText* TextNode(const char* layout, const char* node) const {
+    LayoutAnime::LayAniPackage* package =
+        LayoutAnime::GetGlobalManager().FindPackage(TroopsInformation::kLayoutName);
+    if (package != nullptr && layout != std::string(TroopsInformation::kLayoutName))
+      package = package->FindSubPackage(layout);
+    return package != nullptr ? package->GetNodeText(layout, node) : nullptr;
+  }
+  bool Visible(const char* layout, const char* node) const {
+    LayoutAnime::LayAniPackage* package =
+        LayoutAnime::GetGlobalManager().FindPackage(TroopsInformation::kLayoutName);
+    if (package != nullptr && layout != std::string(TroopsInformation::kLayoutName))
+      package = package->FindSubPackage(layout);
+    const LayoutAnime::LayoutNodeBase* n =
+        package != nullptr ? package->FindNode(layout, node) : nullptr;
+    return n != nullptr && n->IsVisible();
+  }
+
   FirstCommandOperation* first_ = nullptr;
+  bool loadedMessages_ = false;
   std::string zip_;
   uint8_t shortcut_ = 0;
 };
@@ -248,6 +279,95 @@ TEST_F(InformationCycleTest, TheTroopsListFollowsThePad) {
   const auto* move = dynamic_cast<const MoveCursor*>(registry_.FindTask(MoveCursor::kTypeId));
   ASSERT_NE(move, nullptr);
   EXPECT_EQ(move->GetTarget(), units_.at("M")->cell);
+  EXPECT_TRUE(RunUntil([this] { return Troops() == nullptr; }));
+}
+
+// The columns of the pages, read back from the layouts after the pad
+// moved the cursor to the master and the pages: the aptitude letters of
+// its machine, the pilot's stats and counts, the row's tension text at a
+// high level, and the mark of the unit whose loss ends the stage, in the
+// detail area and its row.
+TEST_F(InformationCycleTest, EachPageShowsItsColumnsForTheCursorsUnit) {
+  ASSERT_EQ(Language::FindTable("messagestring"), nullptr);
+  loadedMessages_ = Language::LoadTable("messagestring");
+  ASSERT_TRUE(loadedMessages_);
+  Unit* master = units_.at("M");
+  master->settings.flags |= Setting1::kFlagGameOverMark;
+  master->SetTensionLevel(4);
+  const Military::Character* pilot = master->GetCharacter(0);
+  ASSERT_NE(pilot, nullptr);
+  ASSERT_TRUE(pilot->isRegularCharacter());
+  ASSERT_EQ(master->GetMember()->getPilotTensionLevel(), 4);
+  Switch();
+  Frame(0);
+  TroopsInformation* troops = Troops();
+  ASSERT_NE(troops, nullptr);
+  ASSERT_TRUE(RunUntil([troops] { return troops->state == TroopsInformation::kInput; }));
+  const char* table = TroopsInformation::kLayoutName;
+  const char* row = LayoutSample::kTroopsRowLayoutName;
+  LayoutAnime::LayAniPackage* tablePackage = LayoutAnime::GetGlobalManager().FindPackage(table);
+  const auto teamLine = [tablePackage, table] {
+    const auto* line = tablePackage->GetNodeSwitch(table, "TeamTextSwitch");
+    return line != nullptr ? line->GetSwitchIndex() : -1;
+  };
+  EXPECT_FALSE(Visible(table, "IsBikkuri")) << "the warship carries no mark";
+  EXPECT_EQ(teamLine(), 0) << "the warship's line";
+  Press(kCycleDown);
+  ASSERT_EQ(troops->CursorEntry()->unit, master);
+  EXPECT_EQ(teamLine(), 1) << "the master's line";
+  EXPECT_FALSE(Visible(table, "IsLeader"));
+  EXPECT_TRUE(Visible(table, "IsBikkuri"));
+  // The row layout is filled anew per row: the master's is the last.
+  EXPECT_TRUE(Visible(row, "IsBikkuri"));
+  EXPECT_FALSE(Visible(table, "IsVisibleGet")) << "a player's unit has no get gauge";
+  // The bar knows the list; the cursor row's name has its marquee.
+  ASSERT_NE(troops->scrollBar, nullptr);
+  EXPECT_EQ(troops->scrollBar->GetTotal(), 2);
+  EXPECT_EQ(troops->scrollBar->GetVisible(), 2);
+  EXPECT_NE(troops->marquee, nullptr);
+  const Military::Machine* machine = master->GetMember()->getMachine();
+  const char* aptitudes[] = {"SpaceValue", "SkyValue", "GroundValue", "SurfaceValue", "WaterValue"};
+  for (int t = 0; t < 5; ++t) {
+    const int a = machine->getAptitude(t, false);
+    ASSERT_NE(TextNode(table, aptitudes[t]), nullptr) << aptitudes[t];
+    EXPECT_EQ(TextNode(table, aptitudes[t])->GetStringId(),
+              a >= 1 && a <= 5 ? 100915 + a - 1 : 100922)
+        << aptitudes[t];
+  }
+
+  Press(kCycleNextPage);
+  ASSERT_EQ(troops->page, TroopsInformation::kPagePilot);
+  const struct {
+    const char* node;
+    int stat;
+  } stats[] = {{"CommandValue", Military::Character::kCommand},
+               {"ShootingValue", Military::Character::kShot},
+               {"FightValue", Military::Character::kMartial},
+               {"CharacterDefenseValue", Military::Character::kDefense},
+               {"ReactionValue", Military::Character::kResponse},
+               {"AwakeValue", Military::Character::kAwake},
+               {"AssistanceValue", Military::Character::kAssistance},
+               {"CommunicationValue", Military::Character::kCommunication},
+               {"MaintenanceValue", Military::Character::kMaintenance},
+               {"SteeringValue", Military::Character::kSteering},
+               {"CharmValue", Military::Character::kCharm}};
+  for (const auto& s : stats) {
+    ASSERT_NE(TextNode(table, s.node), nullptr) << s.node;
+    EXPECT_EQ(Text(s.node), ToFullWidthNumber(pilot->getStat(s.stat), 0)) << s.node;
+  }
+  EXPECT_EQ(Text("TotalDestroyCount"), ToFullWidthNumber(pilot->getTotalDestroyCount(), 0));
+  ASSERT_NE(TextNode(row, "HighTensionText"), nullptr);
+  EXPECT_EQ(TextNode(row, "HighTensionText")->GetStringId(), 105730);
+  EXPECT_TRUE(Visible(row, "IsVisibleTension"));
+  LayoutAnime::LayAniPackage* rows =
+      LayoutAnime::GetGlobalManager().FindPackage(table)->FindSubPackage(row);
+  ASSERT_NE(rows->GetNodeSwitch(row, "IsHighTension"), nullptr);
+  EXPECT_EQ(rows->GetNodeSwitch(row, "IsHighTension")->GetSwitchIndex(), 0);
+  // Every id the columns name has its words in the sample texts.
+  ASSERT_FALSE(std::string(Database::GetMessageText(100922)).empty()) << "the texts are loaded";
+  for (int32_t id : {105690, 105700, 105710, 105720, 105730, 105740, 100915, 100919})
+    EXPECT_FALSE(std::string(Database::GetMessageText(id)).empty()) << id;
+  Press(0x100);
   EXPECT_TRUE(RunUntil([this] { return Troops() == nullptr; }));
 }
 

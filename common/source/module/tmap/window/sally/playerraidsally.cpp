@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "common/source/module/commonlayout/formchange.h"
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/messagetext.h"
 #include "common/source/module/database/militarybuffers.h"
@@ -19,6 +20,7 @@
 #include "common/source/module/tmap/window/menu/messageformat.h"
 #include "common/source/module/tmap/window/menu/statuspanel.h"
 #include "common/source/module/tmap/window/sally/playersallyheader.h"
+#include "common/source/module/tmap/window/sally/unitsallywindow.h"
 #include "common/source/module/tmap/window/simplestatus.h"
 #include "common/source/system/drawing/texturecache.h"
 #include "common/source/system/input/inputstate.h"
@@ -27,6 +29,7 @@
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "common/source/utility/drawing/layoutanime/layouttexture.h"
 #include "common/source/utility/drawing/layoutanime/spritenodes.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
 
@@ -46,6 +49,9 @@ constexpr const char* kCursorSound = "sa00140.hqa";
 constexpr uint8_t kLargestSizeClass = 6;
 constexpr uint8_t kLargeSizeClass = 5;
 constexpr uint32_t kPadStatus = 0x40;
+constexpr uint32_t kPadFormChange = 0x200;
+// The form-change list stands left of "placement_change".
+constexpr float kFormChangeOffsetX = -268.0f;
 constexpr uint32_t kPadShoulderBack = 0x400;
 constexpr uint32_t kPadShoulderOn = 0x800;
 constexpr uint8_t kTerrainLayers = 5;
@@ -77,7 +83,9 @@ int32_t PlayerRaidSally::SlotSize(const Military::Member* member) {
 }
 
 PlayerRaidSally::PlayerRaidSally(SortiePoint* sortiePoint, int groupIndex)
-    : MapControllerOperation(TaskType::kNone), point(sortiePoint) {
+    : MapControllerOperation(TaskType::kNone),
+      point(sortiePoint),
+      unitTexture(std::make_unique<LayoutAnime::LayoutTexture>(kUnitTextureMiB)) {
   SetTypeId(kTypeId);
   const Military::Buffers* pool = Military::Buffers::get(0);
   const Military::Group* group = pool != nullptr && groupIndex >= 0
@@ -91,6 +99,7 @@ PlayerRaidSally::PlayerRaidSally(SortiePoint* sortiePoint, int groupIndex)
       members.push_back(member);
       slotStarts.push_back(total);
       total += SlotSize(member);
+      AddLargeChip(member);
     }
   }
   for (int32_t slot = total; slot <= kSlotCount; ++slot) slotStarts.push_back(slot);
@@ -141,6 +150,7 @@ void PlayerRaidSally::Initialize(const TaskParam& param) {
 }
 
 void PlayerRaidSally::Terminate(const TaskParam& param) {
+  figures.Reset();
   Detach();
   MapControllerOperation::Terminate(param);
   if (LayAniPackage* package = package_.GetPackage()) {
@@ -195,8 +205,8 @@ void PlayerRaidSally::GetInformationMessageId(int32_t* messageId, int32_t* hideC
 }
 
 void PlayerRaidSally::Draw(const TaskParam& param) {
-  (void)param;
   if (LayAniPackage* package = Package()) package->Draw();
+  if (state >= kStatePlacing && state <= kStateTurning) figures.Draw(param);
 }
 
 void PlayerRaidSally::Update(const TaskParam& param) {
@@ -229,7 +239,9 @@ void PlayerRaidSally::Update(const TaskParam& param) {
       ListInput(param);
       break;
     case kStateLoadFigure:
-      state = kStateMakeFigure;
+      // The figures stand where the unit would, on the cursor's cell.
+      if (unit == nullptr || map == nullptr || figures.Load(unit->direction, map->GetCursorCell()))
+        state = kStateMakeFigure;
       break;
     case kStateMakeFigure:
       SetRootVisible(false);
@@ -260,9 +272,53 @@ void PlayerRaidSally::Update(const TaskParam& param) {
     default:
       break;
   }
+  if (state >= kStatePlacing && state <= kStateTurning) MoveFigures(param);
+  unitTexture->Update(param.deltaTime);
+  if (state >= kStateList && state != kStateEnd) UpdateHint();
 }
 
 // ---- layout ----------------------------------------------------------------
+
+std::string PlayerRaidSally::LargeChipName(const Military::Member* member) {
+  const Military::Machine* machine = member != nullptr ? member->getMachine() : nullptr;
+  if (machine == nullptr) return {};
+  const int32_t size = SlotSize(member);
+  if (size != kLargeSlots && size != kLargestSlots) return {};
+  return Database::formatSpecId(machine->getSpecId()) +
+         (size == kLargeSlots ? kLargeChipSuffix : kLargestChipSuffix);
+}
+
+void PlayerRaidSally::AddLargeChip(const Military::Member* member) {
+  const std::string name = LargeChipName(member);
+  if (name.empty()) return;
+  const std::string path =
+      std::string(SlotSize(member) == kLargeSlots ? kLargeChipFolder : kLargestChipFolder) + name +
+      ".txd";
+  unitTexture->AddTxd(path.c_str(), 1, false);
+}
+
+void PlayerRaidSally::UpdateHint() {
+  LayAniPackage* package = Package();
+  if (package == nullptr) return;
+  const bool canTransform = CanTransform();
+  if (auto* mark = package->FindNode(kLayout, "IsTransform")) mark->SetVisible(canTransform, false);
+  // The form-change hint: its opening (animation 1) once, then its pulse
+  // (animation 2) for as long as the member at the cursor can change
+  // form; the still look (animation 0) otherwise.
+  if (!canTransform) {
+    if (hintState != kHintStill) package->SetAnime(0, kLayout, 0.0f, true, true, 1.0f, false);
+    hintState = kHintStill;
+  } else if (hintState == kHintStill) {
+    package->SetAnime(1, kLayout, 0.0f, true, false, 1.0f, false);
+    hintState = kHintOpening;
+  } else if (hintState == kHintOpening) {
+    const auto* root = package->FindNode(kLayout, "Root");
+    if (root != nullptr && root->GetAnimeTime() > kHintOpeningSeconds) {
+      package->SetAnime(2, kLayout, 0.0f, true, true, 1.0f, false);
+      hintState = kHintPulse;
+    }
+  }
+}
 
 void PlayerRaidSally::SetRootAlpha(float alpha) {
   if (LayAniPackage* package = Package()) {
@@ -333,8 +389,8 @@ void PlayerRaidSally::SetUpLayout() {
     });
   }
   UpdateCountText();
-  // The form change is not offered here: its hint stays hidden.
-  if (auto* hint = package->FindNode(kLayout, "IsTransform")) hint->SetVisible(false, true);
+  if (auto* hint = package->FindNode(kLayout, "IsTransform"))
+    hint->SetVisible(CanTransform(), true);
   if (LayAniPackage* cursor = package->FindSubPackage("cursor_anime"))
     cursor->SetAnime(0, nullptr, 0.0f, true, true, 1.0f, false);
   if (LayAniPackage* close = package->FindSubPackage("Xmark_button")) {
@@ -380,7 +436,18 @@ void PlayerRaidSally::SetupMemberItem(int item) {
   const Military::Character* pilot = member != nullptr ? member->getPilot() : nullptr;
   const Database::SpecId machineId = machine != nullptr ? machine->getSpecId() : Database::SpecId{};
   const Database::SpecId pilotId = pilot != nullptr ? pilot->getPictureId() : Database::SpecId{};
-  ShowSpecChip(package, kLayout, unitChip, machine != nullptr ? &machineId : nullptr);
+  if (form == 0) {
+    ShowSpecChip(package, kLayout, unitChip, machine != nullptr ? &machineId : nullptr);
+  } else if (auto* chip = package->GetNodeSprite(kLayout, unitChip)) {
+    // The large forms show the member's own picture of its size.
+    chip->SetVisible(machine != nullptr, true);
+    if (machine != nullptr) {
+      // Shown with its dictionary's fade while it loads.
+      const std::string name = LargeChipName(member);
+      chip->SetTexture(unitTexture->FindTextureRef(name.c_str(), nullptr),
+                       unitTexture->GetTexture(name.c_str()).second, true);
+    }
+  }
   if (auto* sfs = package->FindNode(kLayout, "IsEnableSfs"))
     sfs->SetVisible(machine != nullptr && !machine->isSfsCapable(), true);
   ShowSpecChip(package, kLayout, characterChip, pilot != nullptr ? &pilotId : nullptr);
@@ -580,6 +647,7 @@ void PlayerRaidSally::ListInput(const TaskParam& param) {
         unit = own;
       }
       state = unit != nullptr ? kStateLoadFigure : kStateList;
+      if (unit != nullptr) figures.Start(unit, unit->rider);
       PlaySe(unit != nullptr ? kDecideSound : kRefusedSound);
     } else {
       PlaySe(kRefusedSound);
@@ -594,6 +662,7 @@ void PlayerRaidSally::ListInput(const TaskParam& param) {
     PlaySe(kCancelSound);
     return;
   }
+  if ((b.triggered & kPadFormChange) != 0) OpenFormChange(true, true);
   if ((b.triggered & kPadStatus) != 0) OpenStatus();
   if ((flags & kFlagMenuClicked) != 0) {
     flags &= static_cast<uint8_t>(~kFlagMenuClicked);
@@ -603,7 +672,35 @@ void PlayerRaidSally::ListInput(const TaskParam& param) {
     if (LayoutNodeButton* decide = package->GetNodeButton(kLayout, "DecideButton"))
       decide->SetButtonState(cursorSlot == kDecideSlot ? LayoutNodeButton::kFocused
                                                        : LayoutNodeButton::kNormal);
+    // The form-change mark follows the member at the cursor.
+    if (auto* hint = package->FindNode(kLayout, "IsTransform"))
+      hint->SetVisible(CanTransform(), false);
   }
+}
+
+bool PlayerRaidSally::CanTransform() const {
+  const Military::Member* member = MemberAtCursor();
+  const Military::Machine* machine = member != nullptr ? member->getMachine() : nullptr;
+  return CommonLayout::HasUnitConversionA(machine) || CommonLayout::HasUnitConversionB(machine);
+}
+
+void PlayerRaidSally::OpenFormChange(bool chain, bool alternatives) {
+  Military::Member* member = MemberAtCursor();
+  LayAniPackage* package = Package();
+  TaskRegistry* root = GetRoot();
+  if (!CanTransform() || package == nullptr || root == nullptr) return;
+  float x = 0.0f;
+  float y = 0.0f;
+  if (const auto* anchor = package->FindNode(kLayout, "placement_change")) {
+    x = anchor->GetPosition().x;
+    y = anchor->GetPosition().y;
+  }
+  auto* list = new FormChangeWindow(member->getMachine(), x + kFormChangeOffsetX, y,
+                                    kFormChangePriority, chain, alternatives);
+  list->SetEventListener(this);
+  root->AddTask(list, kPriorityLast);
+  SetListInput(false);
+  PlaySe(kDecideSound);
 }
 
 void PlayerRaidSally::OpenStatus() {
@@ -632,6 +729,10 @@ void PlayerRaidSally::OpenMemberMenu() {
                                this, false);
   // A menu of the list: the camera does not zoom to it.
   menu->SetMenuFlags(CommandMenu::kFlagZoomDone);
+  const Military::Machine* machine = MemberAtCursor()->getMachine();
+  if (CommonLayout::HasUnitConversionB(machine)) menu->AddItem(kCommandChain, true, 0, 0, 0, -1);
+  if (CommonLayout::HasUnitConversionA(machine))
+    menu->AddItem(kCommandAlternative, true, 0, 0, 0, -1);
   menu->AddItem(kCommandStatus, true, 0, 0, 0, -1);
   root->AddTask(menu, kPriorityLast);
   SetListInput(false);
@@ -644,6 +745,8 @@ void PlayerRaidSally::OnCommandDecide(CommandMenu* menu, uint16_t command, Unit*
   (void)owner;
   (void)data;
   if (command == kCommandStatus) OpenStatus();
+  if (command == kCommandChain) OpenFormChange(true, false);
+  if (command == kCommandAlternative) OpenFormChange(false, true);
 }
 
 void PlayerRaidSally::OnMenuClose(CommandMenu* menu) {
@@ -658,6 +761,13 @@ void PlayerRaidSally::FollowCursorDirection() {
   uint8_t direction = 0;
   if (IsPointCell(CellsFor(unit), map->GetCursorCell(), &direction) && unit->direction != direction)
     unit->SetDirection(direction, true);
+}
+
+void PlayerRaidSally::MoveFigures(const TaskParam& param) {
+  if (unit == nullptr || map == nullptr) return;
+  figures.SetCell(map->GetCursorCell());
+  figures.SetDirection(unit->direction);
+  figures.Update(param);
 }
 
 void PlayerRaidSally::OnDecide(Unit* atCursor) {
@@ -915,6 +1025,10 @@ void PlayerRaidSally::OnTaskRemoved(Task* task) {
         PutAllBack();
       }
       break;
+    case FormChangeWindow::kTypeId:
+      // The member may have changed form: its picture of the new machine.
+      AddLargeChip(MemberAtCursor());
+      [[fallthrough]];
     case TaskType::kStatusPanel:
       SetListInput(true);
       break;

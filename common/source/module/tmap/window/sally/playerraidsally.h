@@ -19,14 +19,20 @@
 // Main thread only.
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "common/source/module/tmap/core/piece/previewpieces.h"
 #include "common/source/module/tmap/core/utility/cellpos.h"
 #include "common/source/module/tmap/playerturn/input/mapcontrolleroperation.h"
 #include "common/source/module/tmap/window/sally/sallypackage.h"
 #include "common/source/module/tmap/window/sally/sortiepoint.h"
 
+namespace LayoutAnime {
+class LayoutTexture;
+}
 namespace Military {
 struct Member;
 }
@@ -56,6 +62,10 @@ class PlayerRaidSally final : public MapControllerOperation {
   static constexpr uint16_t kTakeOffType = 130;
   static constexpr int32_t kStatusPriority = 4000;
   static constexpr uint16_t kCommandStatus = 1038;
+  // The member menu's form changes (the second and the first kind).
+  static constexpr uint16_t kCommandChain = 1012;
+  static constexpr uint16_t kCommandAlternative = 1014;
+  static constexpr int32_t kFormChangePriority = 3800;
   // The member list's slot of the decide button, and the list's slots.
   static constexpr int32_t kDecideSlot = 8;
   static constexpr int kSlotCount = 8;
@@ -110,7 +120,21 @@ class PlayerRaidSally final : public MapControllerOperation {
   static int32_t SlotSize(const Military::Member* member);
   const SortiePoint* GetPoint() const { return point; }
 
+  // The pictures of the large members in the list: the dictionaries, the
+  // texture names' endings, and the registry's budget.
+  static constexpr const char* kLargeChipFolder = "data/images/ms_sortie_xl/";
+  static constexpr const char* kLargestChipFolder = "data/images/ms_sortie_xxl/";
+  static constexpr const char* kLargeChipSuffix = "_sortie_xl";
+  static constexpr const char* kLargestChipSuffix = "_sortie_xxl";
+  static constexpr float kUnitTextureMiB = 20.0f;
+  static constexpr int32_t kLargeSlots = 2;
+  static constexpr int32_t kLargestSlots = 4;
+  // The form-change hint's animation: 0 opening, 1 pulsing, 2 still.
+  enum HintState : int32_t { kHintOpening = 0, kHintPulse = 1, kHintStill = 2 };
+  static constexpr float kHintOpeningSeconds = 0.33333334f;
+
   int32_t state = kStateSetUp;
+  int32_t hintState = kHintStill;
   int32_t cursorSlot = kDecideSlot;
   int32_t usedSlots = 0;
   int32_t capacity = 0;
@@ -124,6 +148,12 @@ class PlayerRaidSally final : public MapControllerOperation {
   uint8_t flags = 0;
   uint16_t placeIndex = 0;
   float fadeTime = 0.0f;
+  // The large members' pictures (from their dictionaries of the images
+  // folder).
+  std::unique_ptr<LayoutAnime::LayoutTexture> unitTexture;
+  // The translucent figures of the unit placed by hand (and of the unit
+  // it carries), on the cursor's cell while it is placed.
+  PreviewPieces figures;
 
  protected:
   // While placing by hand: decide places at the cursor, back returns to
@@ -161,9 +191,22 @@ class PlayerRaidSally final : public MapControllerOperation {
   void ShowMemberList();
   void ListInput(const TaskParam& param);
   void OpenStatus();
+  // The member at the list cursor has a form to change to.
+  bool CanTransform() const;
+  // The form-change list for that member (each kind when allowed), left
+  // of "placement_change".
+  void OpenFormChange(bool chain, bool alternatives);
   // The menu of the member at the list cursor, beside "placement_change".
   void OpenMemberMenu();
   void FollowCursorDirection();
+  void MoveFigures(const TaskParam& param);
+  void UpdateHint();
+  // The picture name of a member of 2 or 4 slots ("<machine>_sortie_xl" or
+  // "_sortie_xxl"); empty for the others.
+  static std::string LargeChipName(const Military::Member* member);
+  // Registers the member's picture dictionary (a dictionary already there
+  // is only marked used).
+  void AddLargeChip(const Military::Member* member);
   void TurningInput(const TaskParam& param);
   void PlaceAtCursor();
   // Any unit of another group or army in the unit's footprint at the cell.

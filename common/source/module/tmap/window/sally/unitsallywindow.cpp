@@ -93,9 +93,14 @@ void SetSwitch(LayAniPackage* package, const char* node, int index) {
 
 FormChangeWindow::FormChangeWindow(Unit* unit, float x, float y, int32_t priority, bool chain,
                                    bool alternatives)
+    : FormChangeWindow(unit != nullptr && unit->GetMember() != nullptr
+                           ? unit->GetMember()->getMachine()
+                           : nullptr,
+                       x, y, priority, chain, alternatives) {}
+
+FormChangeWindow::FormChangeWindow(Military::Machine* machine, float x, float y, int32_t priority,
+                                   bool chain, bool alternatives)
     : Task(kTypeId, true) {
-  const Military::Member* member = unit != nullptr ? unit->GetMember() : nullptr;
-  Military::Machine* machine = member != nullptr ? member->getMachine() : nullptr;
   const uint8_t groups =
       static_cast<uint8_t>((chain ? CommonLayout::FormChange::kChain : 0) |
                            (alternatives ? CommonLayout::FormChange::kAlternatives : 0));
@@ -155,6 +160,12 @@ Unit* UnitSallyWindow::GetCursorUnit() const {
   if ((flags & kFlagFormChange) != 0 || state == kWaitLayout) return nullptr;
   const Entry* e = FindEntry(page, page == 0 ? 0 : row);
   return e != nullptr ? e->unit : nullptr;
+}
+
+bool UnitSallyWindow::FollowsUnitStatus(Unit** cursorUnit) const {
+  if ((flags & (kFlagStatus | kFlagFormChange)) != 0) return false;
+  *cursorUnit = GetCursorUnit();
+  return true;
 }
 
 void UnitSallyWindow::Initialize(const TaskParam& param) {

@@ -20,9 +20,13 @@
 #include "common/source/module/tmap/core/task/layouttask.h"
 #include "common/source/module/tmap/core/timing/timingmanager.h"
 #include "common/source/module/tmap/window/menu/commandmenu.h"
+#include "common/source/module/tmap/window/statuscursor.h"
 
 namespace CommonLayout {
 class FormChange;
+}
+namespace Military {
+struct Machine;
 }
 
 namespace TMap {
@@ -36,6 +40,9 @@ class FormChangeWindow final : public Task {
   static constexpr uint16_t kTypeId = 150;
 
   FormChangeWindow(Unit* unit, float x, float y, int32_t priority, bool chain, bool alternatives);
+  // The list for a machine (a raid member not yet on the map has no unit).
+  FormChangeWindow(Military::Machine* machine, float x, float y, int32_t priority, bool chain,
+                   bool alternatives);
   ~FormChangeWindow() override;
 
   void Initialize(const TaskParam& param) override;
@@ -53,7 +60,8 @@ class FormChangeWindow final : public Task {
 class UnitSallyWindow final : public LayoutTask,
                               public TimingManager::Listener,
                               public Task::EventListener,
-                              public CommandMenu::Listener {
+                              public CommandMenu::Listener,
+                              public UnitStatusCursor {
  public:
   static constexpr uint16_t kTypeId = 117;
   static constexpr const char* kLayoutName = "unitSally";
@@ -119,6 +127,9 @@ class UnitSallyWindow final : public LayoutTask,
   // The unit under the cursor; null while the form-change list is open,
   // before the layout is up, or on an empty row.
   Unit* GetCursorUnit() const;
+  // The map's status window shows the cursor's unit unless the status
+  // panel or the form-change list is open over the window.
+  bool FollowsUnitStatus(Unit** unit) const override;
   // The unit exists, is aboard, present, alive, has not acted and its
   // machine has a conversion of either kind.
   static bool CanChangeForm(const Unit* unit);

@@ -17,10 +17,13 @@
 #include "common/source/module/tmap/window/menu/commandmenu.h"
 #include "common/source/module/tmap/window/menu/statuspanel.h"
 #include "common/source/module/tmap/window/sally/testsupport/sortiestage.h"
+#include "common/source/module/tmap/window/simplestatus.h"
+#include "common/source/module/tmap/window/testsupport/simplestatuspackage.h"
 #include "common/source/system/input/input.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "tools/layoutsample/samplelayouts.h"
 
 namespace TMap {
@@ -255,6 +258,62 @@ TEST_F(UnitSallyWindowTest, DecideMovesTheCursorToAUnitOutOrSendsOutOneAboard) {
   EXPECT_EQ(window, Window());
   EXPECT_EQ(window->GetState(), Task::kSuspended);
   EXPECT_EQ(window->state, UnitSallyWindow::kFadeInStart);
+}
+
+// The map's unit status window shows the unit under the window's cursor,
+// not the one under the map cursor, while the window is open; it goes
+// while the status panel covers the window and comes back after.
+TEST_F(UnitSallyWindowTest, TheMapsStatusWindowFollowsTheWindowsCursorUntilAPanelCoversIt) {
+  LayoutAnime::LayAniPackage* statusPackage = nullptr;
+  ASSERT_NO_FATAL_FAILURE(TMapTest::AddStatusPackage(&statusPackage));
+  auto* status = new SimpleStatus;
+  registry_.AddTask(status, Task::kPriorityLast);
+  world_->GetStage()->SwitchMap(0);
+  map_->SetCursorCell(units_.at("O")->cell);
+  // The stage as the map's root holds it, where the status window looks
+  // for the map; it updates its map's objects from then on.
+  world_->GiveStageTo(registry_);
+  map_ = nullptr;
+  UnitSallyWindow* window = Open();
+  ASSERT_NE(window, nullptr);
+  const auto shows = [this, status](const char* name) {
+    Unit* expected = name != nullptr ? units_.at(name) : nullptr;
+    return RunUntil([status, expected] {
+      return status->GetUnit() == expected && !status->IsSliding() &&
+             status->GetStatusState() ==
+                 (expected != nullptr ? SimpleStatus::kShown : SimpleStatus::kHidden);
+    });
+  };
+  EXPECT_TRUE(shows("M"));
+  struct Step {
+    uint32_t key;
+    const char* unit;
+  } const steps[] = {{kNextPage, "L"}, {kDown, "A"}, {kDown, "O"}, {kDown, nullptr}, {kUp, "O"}};
+  for (const Step& s : steps) {
+    Press(s.key);
+    EXPECT_TRUE(shows(s.unit)) << CursorName(window);
+    EXPECT_EQ(status->GetUnit(), window->GetCursorUnit()) << CursorName(window);
+  }
+  const std::string shownName =
+      statusPackage->GetNodeText(SimpleStatus::kLayout, "UnitName")->GetText();
+  const char* name = units_.at("O")->GetUnitRecord()->getName();
+  EXPECT_EQ(shownName, name != nullptr ? name : "");
+  // The status panel over the window: the status window goes while the
+  // panel is open, though the map cursor still stands on O; once the panel
+  // has gone (this fixture has no status screen, so it closes by itself)
+  // it shows O again.
+  Frame(kStatus);
+  ASSERT_NE(registry_.FindTask(StatusPanel::kTypeId), nullptr);
+  Frame(0);
+  ASSERT_NE(window->flags & UnitSallyWindow::kFlagStatus, 0) << "the panel is still open";
+  EXPECT_EQ(status->GetUnit(), nullptr);
+  EXPECT_EQ(status->GetStatusState(), SimpleStatus::kHidden);
+  EXPECT_TRUE(status->IsSliding()) << "it slides out";
+  EXPECT_TRUE(shows("O"));
+  Press(kCancel);
+  EXPECT_TRUE(RunUntil([this] { return Window() == nullptr; }));
+  registry_.DestroyTasks();
+  LayoutAnime::GetGlobalManager().RemoveLayout(SimpleStatus::kLayout, true);
 }
 
 // The row's menu button (its release sets the command click) opens the

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/source/module/commonlayout/scrolltext.h"
 #include "common/source/module/database/combatresolver.h"
 #include "common/source/module/database/messagetext.h"
 #include "common/source/module/tmap/core/stage/map.h"
@@ -16,6 +17,8 @@
 #include "common/source/module/tmap/listcursor.h"
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/playerturn/input/mapcontrolleroperation.h"
+#include "common/source/module/tmap/playerturn/motion/moveunit.h"
+#include "common/source/module/tmap/playerturn/select/mapweaponarea.h"
 #include "common/source/module/tmap/playerturn/select/mapweaponoperation.h"
 #include "common/source/module/tmap/playerturn/select/selectattacktarget.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
@@ -25,6 +28,7 @@
 #include "common/source/module/tmap/window/menu/messageformat.h"
 #include "common/source/module/tmap/window/simplestatus.h"
 #include "common/source/system/drawing/texturecache.h"
+#include "common/source/system/input/input.h"
 #include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
@@ -111,6 +115,15 @@ constexpr int kErrorAnimation = 2;
 // it leaves the unit in view.
 constexpr float kCameraShift = 340.0f;
 constexpr float kCameraSeconds = 0.2f;
+// The camera's views: the attack view while the window is open, the
+// standard one after.
+constexpr int kAttackView = 2;
+constexpr int kStandardView = 3;
+// The reach display draws over the map's pieces.
+constexpr int32_t kRangeDrawPriority = 50401;
+// A map weapon whose area is the whole map.
+constexpr uint8_t kWholeMapArea = 1;
+constexpr float kMarqueeSpeed = 100.0f;
 
 void MoveCamera(const dav::math::Vector3& to) {
   if (TaskRegistry* root = GetRoot())
@@ -194,9 +207,16 @@ void SelectWeaponWindow::BuildEntries() {
   for (Entry& e : mapWeapons) normal.push_back(std::move(e));
   entries_ = std::move(normal);
   // The cells each normal weapon reaches from the owner and the units on
-  // them; a map weapon aims with its own area once chosen.
+  // them; a map weapon's area in the owner's facing and whom it hits there
+  // (it aims with its own operation once chosen).
   for (Entry& e : entries_) {
-    if (e.weapon.isMapWeapon() || owner_->map == nullptr) continue;
+    if (owner_->map == nullptr) continue;
+    if (e.weapon.isMapWeapon()) {
+      const MapWeaponArea area(owner_, e.weapon);
+      e.cells = area.GetCells();
+      e.units = area.GetHitUnits();
+      continue;
+    }
     RangeArea area(owner_, 0);
     area.Init(owner_, e.weapon.getMinRange(), e.weapon.getMaxRange(), RangeArea::kDefaultBudget);
     while (!area.Step()) {
@@ -220,6 +240,16 @@ LayAniPackage* SelectWeaponWindow::Package() const {
 const SelectWeaponWindow::Entry* SelectWeaponWindow::Current() const {
   if (cursor_ < 0 || cursor_ >= static_cast<int>(entries_.size())) return nullptr;
   return &entries_[static_cast<size_t>(cursor_)];
+}
+
+const std::vector<CellPos>* SelectWeaponWindow::GetEntryCells(int i) const {
+  if (i < 0 || i >= static_cast<int>(entries_.size())) return nullptr;
+  return &entries_[static_cast<size_t>(i)].cells;
+}
+
+const RangeRenderer* SelectWeaponWindow::GetEntryRange(int i) const {
+  if (i < 0 || i >= static_cast<int>(entries_.size())) return nullptr;
+  return entries_[static_cast<size_t>(i)].range.get();
 }
 
 Military::MachineWeapon SelectWeaponWindow::GetEntryWeapon(int i) const {
@@ -326,6 +356,7 @@ void SelectWeaponWindow::SetupLayout() {
         if (row == cursor_ || row < 0 || row >= static_cast<int>(entries_.size())) return;
         cursor_ = row;
         PlaySe("sa00140.hqa");
+        ResetWeaponNameScroll();
         UpdateForecast();
       });
       button->SetReleaseCallback([this](LayoutNodeButton*, unsigned int mask) {
@@ -352,7 +383,32 @@ void SelectWeaponWindow::SetupLayout() {
   }
   if (LayAniPackage* cursor = package->FindSubPackage("cursor_anime"))
     cursor->SetAnime(0, nullptr, 0.0f, true, true, 1.0f, false);
+  SetupNameMarquees(package);
   ApplySlide();
+}
+
+void SelectWeaponWindow::SetupNameMarquees(LayAniPackage* package) {
+  LayAniPackage* status = package->FindSubPackage(SimpleStatus::kLayout);
+  if (status == nullptr) return;
+  // The panel's texts are filled before they are measured.
+  if (owner_ != nullptr)
+    SimpleStatus::Fill(status, owner_->GetUnitRecord(), owner_->GetCharacter(0));
+  const auto make = [status](std::unique_ptr<CommonLayout::ScrollText>* marquee, const char* node) {
+    if (*marquee != nullptr) return;
+    auto* text = status->FindNodeOfClass<LayoutAnime::LayoutNodeText>(SimpleStatus::kLayout, node);
+    if (text == nullptr) return;
+    *marquee = std::make_unique<CommonLayout::ScrollText>(text, kMarqueeSpeed, false);
+    (*marquee)->Setup(0.0f);
+    (*marquee)->Reset();
+  };
+  make(&unitName_, "UnitName");
+  make(&characterName_, "CharacterName");
+}
+
+void SelectWeaponWindow::ResetWeaponNameScroll() {
+  if (weaponName_ == nullptr) return;
+  weaponName_->Reset();
+  weaponName_.reset();
 }
 
 void SelectWeaponWindow::DrawRow(int row) {
@@ -362,6 +418,16 @@ void SelectWeaponWindow::DrawRow(int row) {
   const Military::MachineWeapon& w = e.weapon;
   const char* name = w.spec.GetName();
   SetText(package, kLayout, "WeaponName", name != nullptr ? name : "");
+  // The cursor row's name runs as a marquee; the loop's rows share the
+  // node, so each row puts it where its own text stands.
+  if (auto* text = package->FindNodeOfClass<LayoutAnime::LayoutNodeText>(kLayout, "WeaponName")) {
+    if (row == cursor_ && weaponName_ == nullptr) {
+      weaponName_ = std::make_unique<CommonLayout::ScrollText>(text, kMarqueeSpeed, true);
+      weaponName_->SetupWithText(0.0f, name != nullptr ? name : "");
+      weaponName_->Reset();
+    }
+    if (weaponName_ != nullptr) weaponName_->PlaceSharedNode(text, row == cursor_);
+  }
   if (auto* chip = package->FindNodeOfClass<LayoutAnime::LayoutNodeSprite>(kLayout, "WeaponChip"))
     chip->SetTextureRef(Drawing::TextureCache::GetWeaponIcon(w.getIconKind()), true);
   const bool mapWeapon = w.isMapWeapon();
@@ -389,6 +455,8 @@ void SelectWeaponWindow::DrawRow(int row) {
   if (auto* button = package->FindNodeOfClass<LayoutNodeButton>(kLayout, "WeaponButton")) {
     button->SetButtonState(row == cursor_ ? LayoutNodeButton::kFocused : LayoutNodeButton::kNormal);
   }
+  // The plate under the cursor row's texts (none in a layout without it).
+  SetVisible(package, kLayout, "CursorPlate", row == cursor_);
   SetVisible(package, kLayout, "Error", e.error != 0);
   if (e.error != 0) {
     if (LayAniPackage* error = package->FindSubPackage("error")) {
@@ -404,9 +472,11 @@ void SelectWeaponWindow::Update(const TaskParam& param) {
     SetupLayout();
     EvaluateWeapons();
     if ((flags_ & kFlagLayoutSet) != 0 && (flags_ & kFlagEvaluated) != 0) {
+      ResetWeaponNameScroll();
       UpdateForecast();
       state_ = kActive;
       StartSlide(kSlideIn);
+      ZoomMapCameraToView(kAttackView);
       if (CameraControl* camera = GetCameraControl()) savedCamera_ = camera->GetStoredPosition();
       ShiftCamera();
     }
@@ -425,6 +495,7 @@ void SelectWeaponWindow::UpdateInput(const TaskParam& param) {
   if (StepListCursor(&cursor_, count, b, kPadUp, kPadDown, false) != 0) {
     PlaySe("sa00140.hqa");
     ScrollToShow(&top_, cursor_, kVisibleRows);
+    ResetWeaponNameScroll();
     UpdateForecast();
   } else if ((b.triggered & kPadCancel) != 0 || (m.released & Input::kSecondPointer) != 0 ||
              (pointerFlags_ & kPointerCancel) != 0) {
@@ -436,12 +507,14 @@ void SelectWeaponWindow::UpdateInput(const TaskParam& param) {
   } else if ((b.triggered & kPadDecide) != 0 || (pointerFlags_ & kPointerDecide) != 0) {
     pointerFlags_ = static_cast<uint8_t>(pointerFlags_ & ~kPointerDecide);
     Decide();
-  } else if (m.x >= kScrollBarPointerX) {
+  } else if (Input::IsPointerGroupActive() && m.x >= kScrollBarPointerX) {
     const int32_t was = top_;
     top_ = scrollBar_.CheckInput().resultTop;
     if (top_ != was) PlaySe("sa00140.hqa");
   }
   scrollBar_.Update(top_, param.deltaTime);
+  for (const auto* marquee : {&unitName_, &characterName_, &weaponName_})
+    if (*marquee != nullptr) (*marquee)->Update(param.deltaTime);
 }
 
 void SelectWeaponWindow::Decide() {
@@ -537,11 +610,16 @@ void SelectWeaponWindow::UpdateForecast() {
   owner_->SetBright(true, true, false);
   Entry& entry = entries_[static_cast<size_t>(cursor_)];
   if (entry.range == nullptr && !entry.cells.empty()) {
-    entry.range = std::make_unique<CommandRangeRenderer>(
+    auto range = std::make_unique<CommandRangeRenderer>(
         entry.cells, GetMapConstants().attackAreaColor, owner_, 1.0f);
-    entry.range->options |= CommandRangeRenderer::kOptionDark;
-  } else if (entry.range != nullptr) {
-    entry.range->Restart();
+    range->options |= CommandRangeRenderer::kOptionDark;
+    entry.range = std::move(range);
+  } else if (entry.range == nullptr && entry.weapon.isMapWeapon() &&
+             entry.weapon.getAreaKind() == kWholeMapArea) {
+    entry.range =
+        std::make_unique<CommandAllRangeRenderer>(GetMapConstants().attackAreaColor, 1.0f);
+  } else if (auto* range = dynamic_cast<CommandRangeRenderer*>(entry.range.get())) {
+    range->Restart();
   }
   UpdateMarkers(entry);
   UpdateHitRates(entry);
@@ -610,7 +688,10 @@ void SelectWeaponWindow::Draw(const TaskParam& param) {
       package->Draw();
     }
   }
-  if (const Entry* e = Current(); e != nullptr && e->range != nullptr) e->range->Draw(param);
+  if (const Entry* e = Current(); e != nullptr && e->range != nullptr) {
+    e->range->priority = kRangeDrawPriority;
+    e->range->Draw(param);
+  }
 }
 
 void SelectWeaponWindow::Resume() {
@@ -619,6 +700,7 @@ void SelectWeaponWindow::Resume() {
   if (!wasSuspended) return;
   flags_ = static_cast<uint8_t>(flags_ & ~kFlagLayoutSet);
   SetupLayout();
+  ResetWeaponNameScroll();
 }
 
 void SelectWeaponWindow::End() {
@@ -628,12 +710,16 @@ void SelectWeaponWindow::End() {
   if (TaskRegistry* root = GetRoot()) root->EndTasks({kMarkerType, kFixedTargetMarkerType});
   if (target_ == nullptr && owner_ != nullptr && owner_->map != nullptr)
     owner_->map->SetAllUnitsBright(true);
+  ZoomMapCameraToView(kStandardView);
 }
 
 void SelectWeaponWindow::Terminate(const TaskParam& param) {
   Task::Terminate(param);
   EndHitRates();
   if (CameraControl* camera = GetCameraControl()) camera->SetExtraRightMargin(0.0f);
+  // Backed out: the camera stands on the unit again at once.
+  if (IsCancelled() && owner_ != nullptr && GetCameraControl() != nullptr)
+    FocusCameraOnCell(owner_->cell, false, true);
   if (TaskRegistry* root = GetRoot()) {
     for (uint16_t type : kRangeDisplayTypes) root->ResumeTask(type);
     root->EndTasks({kMarkerType, kFixedTargetMarkerType});

@@ -32,11 +32,14 @@
 namespace LayoutAnime {
 class LayAniPackage;
 }
+namespace CommonLayout {
+class ScrollText;
+}
 
 namespace TMap {
 
-class CommandRangeRenderer;
 class DisplayHitRate;
+class RangeRenderer;
 class Unit;
 
 class SelectWeaponWindow final : public Task, public AttackWeaponSource {
@@ -84,6 +87,12 @@ class SelectWeaponWindow final : public Task, public AttackWeaponSource {
 
   int GetEntryCount() const { return static_cast<int>(entries_.size()); }
   Military::MachineWeapon GetEntryWeapon(int i) const;
+  // The cells an entry's weapon reaches (a map weapon's area in the
+  // owner's facing) and its reach display once shown (null before).
+  const std::vector<CellPos>* GetEntryCells(int i) const;
+  const RangeRenderer* GetEntryRange(int i) const;
+  // The cursor row's weapon name marquee (null until a row drew it).
+  const CommonLayout::ScrollText* GetWeaponNameMarquee() const { return weaponName_.get(); }
   uint16_t GetEntryError(int i) const;
   int GetCursor() const { return cursor_; }
   int GetTop() const { return top_; }
@@ -101,7 +110,9 @@ class SelectWeaponWindow final : public Task, public AttackWeaponSource {
     uint16_t error = 0;
     std::vector<CellPos> cells;
     std::vector<Unit*> units;
-    std::unique_ptr<CommandRangeRenderer> range;
+    // The reach drawn while the entry is under the cursor: over its
+    // cells, or over the whole map for a map weapon of the whole map.
+    std::unique_ptr<RangeRenderer> range;
   };
   enum State : uint8_t { kPreparing = 0, kActive = 1 };
   enum Slide : uint8_t { kNoSlide = 0, kSlideIn = 1, kSlideOut = 2 };
@@ -138,6 +149,11 @@ class SelectWeaponWindow final : public Task, public AttackWeaponSource {
   void Decide();
   // The camera keeps the unit in view left of the window.
   void ShiftCamera();
+  // The cursor row's weapon name marquee goes; the next row drawn on the
+  // cursor builds its own.
+  void ResetWeaponNameScroll();
+  // The status panel's name marquees (once per layout set-up).
+  void SetupNameMarquees(LayoutAnime::LayAniPackage* package);
   const Entry* Current() const;
 
   Unit* owner_;
@@ -156,6 +172,11 @@ class SelectWeaponWindow final : public Task, public AttackWeaponSource {
   DisplayHitRate* hitRate_ = nullptr;
   // Where the camera was when the window opened.
   dav::math::Vector3 savedCamera_{0.0f, 0.0f, 0.0f};
+  // The status panel's unit and pilot names, and the cursor row's weapon
+  // name, run when wider than their boxes.
+  std::unique_ptr<CommonLayout::ScrollText> unitName_;
+  std::unique_ptr<CommonLayout::ScrollText> characterName_;
+  std::unique_ptr<CommonLayout::ScrollText> weaponName_;
 };
 
 }  // namespace TMap

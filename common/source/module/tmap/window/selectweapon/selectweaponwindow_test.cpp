@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,6 +17,7 @@
 #include "common/source/module/tmap/flow/phasechange.h"
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/playerturn/input/mapcontrolleroperation.h"
+#include "common/source/module/tmap/playerturn/select/mapweaponarea.h"
 #include "common/source/module/tmap/playerturn/select/selectattacktarget.h"
 #include "common/source/module/tmap/playerturn/testsupport/commandinput.h"
 #include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
@@ -70,11 +72,7 @@ class SelectWeaponWindowTest : public MoveTest::MoveStageTest {
   void SetUp() override {
     MoveStageTest::SetUp();
     if (HasFatalFailure()) return;
-    map_ = MoveTest::BuildShownStage(*world_, MoveTest::PlainCells(10, 8),
-                                     {{0, true, false, MoveTest::kPlayerUnit, 3, 3, "P"},
-                                      {3, true, false, MoveTest::kEnemyUnit, 3, 4, "Near"},
-                                      {3, true, false, MoveTest::kEnemyUnit, 5, 3, "Side"},
-                                      {3, true, false, MoveTest::kEnemyUnit, 9, 7, "Far"}});
+    map_ = MoveTest::BuildShownStage(*world_, MoveTest::PlainCells(10, 8), StageUnits());
     ASSERT_NE(map_, nullptr);
     unit_ = world_->Labelled("P");
     ASSERT_NE(unit_, nullptr);
@@ -88,6 +86,12 @@ class SelectWeaponWindowTest : public MoveTest::MoveStageTest {
     layouts.AddResidentLayout(reinterpret_cast<const uint8_t*>(zip.data()), zip.size(),
                               SelectWeaponWindow::kLayoutName);
     ASSERT_TRUE(MoveTest::WaitForLayout(SelectWeaponWindow::kLayoutName));
+  }
+  virtual std::vector<MoveTest::MoveUnitRecord> StageUnits() const {
+    return {{0, true, false, MoveTest::kPlayerUnit, 3, 3, "P"},
+            {3, true, false, MoveTest::kEnemyUnit, 3, 4, "Near"},
+            {3, true, false, MoveTest::kEnemyUnit, 5, 3, "Side"},
+            {3, true, false, MoveTest::kEnemyUnit, 9, 7, "Far"}};
   }
   void TearDown() override {
     Input::SetDeviceSource(nullptr);
@@ -264,6 +268,54 @@ TEST_F(SelectWeaponWindowTest, RefusedWeaponsNameTheirReasonAndCannotBeChosen) {
   Frame(0);
   EXPECT_EQ(Selection(), nullptr);
   EXPECT_TRUE(Settled(window)) << "a refused weapon does not close the window";
+}
+
+// The sample warship P (its map weapons last) at (3, 3) with enemies
+// ahead of it, beside it and behind it.
+class SelectMapWeaponWindowTest : public SelectWeaponWindowTest {
+ protected:
+  std::vector<MoveTest::MoveUnitRecord> StageUnits() const override {
+    return {{0, true, false, MoveTest::kPlayerShip, 3, 4, "P"},
+            {3, true, false, MoveTest::kEnemyUnit, 3, 1, "Ahead"},
+            {3, true, false, MoveTest::kEnemyUnit, 1, 4, "Beside"},
+            {3, true, false, MoveTest::kEnemyUnit, 3, 7, "Behind"}};
+  }
+};
+
+// A map weapon under the cursor shows its area in the unit's facing and
+// lights the units it would hit, with neither hit rates nor markers
+// (it aims with its own operation once chosen).
+TEST_F(SelectMapWeaponWindowTest, AMapWeaponShowsItsAreaAndWhomItHits) {
+  SelectWeaponWindow* window = Open();
+  ASSERT_TRUE(Live(window));
+  int row = -1;
+  for (int i = 0; i < window->GetEntryCount() && row < 0; ++i)
+    if (window->GetEntryWeapon(i).isMapWeapon()) row = i;
+  ASSERT_GE(row, 0) << "the sample warship has map weapons";
+  while (window->GetCursor() < row) {
+    const int was = window->GetCursor();
+    Press(Op::kPadDown);
+    ASSERT_NE(window->GetCursor(), was);
+  }
+  const MapWeaponArea area(unit_, window->GetEntryWeapon(row));
+  ASSERT_FALSE(area.GetCells().empty());
+  ASSERT_NE(window->GetEntryCells(row), nullptr);
+  EXPECT_EQ(*window->GetEntryCells(row), area.GetCells());
+  EXPECT_NE(window->GetEntryRange(row), nullptr) << "its area is drawn";
+  for (const char* label : {"Ahead", "Beside", "Behind"}) {
+    const Unit* u = world_->Labelled(label);
+    const bool hit = std::find(area.GetHitUnits().begin(), area.GetHitUnits().end(), u) !=
+                     area.GetHitUnits().end();
+    EXPECT_EQ(window->IsInWeaponRange(u->cell), hit) << label;
+    EXPECT_EQ((u->drawFlags & Unit::kDrawBright) != 0, hit) << label;
+  }
+  EXPECT_FALSE(area.GetHitUnits().empty()) << "the enemy ahead stands in the beam";
+  EXPECT_EQ(WeaponMarkers(), nullptr);
+  EXPECT_TRUE(RatedUnits().empty());
+  // Back on a normal weapon, its own reach replaces the area.
+  Press(Op::kPadUp);
+  EXPECT_FALSE(window->GetEntryWeapon(window->GetCursor()).isMapWeapon());
+  EXPECT_NE(window->GetEntryRange(window->GetCursor()), nullptr);
 }
 
 TEST_F(SelectWeaponWindowTest, HitRateDigitsStandOverTheirTarget) {
