@@ -6087,11 +6087,46 @@ std::string BuildGroupAttackPackage() {
   return BuildSinglePackage(kGroupAttackLayoutName, BuildGroupAttackLayout());
 }
 
-std::string BuildGroupAttackPanelPackage() {
+// The targets of a group attack while they are chosen: the first target's
+// panel on the enemy half with the group's hit rate on it, and one slot
+// per further target the group may take, rising above it: its number and
+// either the chosen unit (army, chips, HP) or the words of an open slot.
+Pb::LayoutManager BuildGroupAttackPanelLayout() {
   Pb::LayoutManager manager;
   Pb::BaseItem* root = InitItem(manager.mutable_root(), Pb::Root, "Root", 0.0f, 0.0f);
   root->mutable_folder_item()->mutable_root_item();
-  return BuildSinglePackage(kGroupAttackPanelLayoutName, manager);
+  Pb::BaseItem* main = AddLoop(root, "MainLoop", 0.0f, 0.0f, 0.0f);
+  Pb::BaseItem* half = AddItem(main, Pb::Folder, "EnemySide", kForecastEnemyX, kForecastHalfY);
+  AddShade(half, "Plate", 0.0f, 0.0f, kForecastHalfWidth, 240.0f, kPanelShade, 0.85f);
+  AddUnitInfo(half, "enemySideInfo", kForecastInfoShape);
+  AddPanelLabel(half, "TargetsLabel", kGroupTargetsTextId, 24.0f, 184.0f, 300.0f);
+  Pb::BaseItem* accuracy = AddItem(half, Pb::Folder, "EnemyAccuracyFolder");
+  AddPanelLabel(accuracy, "HitLabel", kForecastHitTextId, 560.0f, 92.0f, 100.0f);
+  AddPanelText(accuracy, "EnemyAccuracy", 660.0f, 88.0f, 180.0f, Pb::FACE_MAIN_MEDIUM);
+  Pb::BaseItem* arrow = AddItem(accuracy, Pb::Folder, "arrowAnimationEnemyS");
+  AddArmySwitch(arrow, "ArmyType", kForecastHalfWidth - 24.0f, 96.0f, 16.0f, 24.0f);
+  Pb::BaseItem* group = AddItem(half, Pb::Folder, "enemyGroupAttack");
+  Pb::BaseItem* loop =
+      AddLoop(group, "EnemySupportLoop", 0.0f, -kForecastSupportStep, -kForecastSupportStep);
+  SetLoopCount(loop, 0);
+  AddShade(loop, "SupportPlate", 0.0f, 0.0f, kForecastHalfWidth, kForecastSupportStep - 4.0f,
+           kPanelShade, 0.8f);
+  AddPanelText(loop, "GroupNumber", 8.0f, 4.0f, 40.0f);
+  Pb::BaseItem* lock = AddSwitch(loop, "IsLock", 2);
+  AddPanelLabel(lock->mutable_children(0), "OpenSlot", kGroupOpenSlotTextId, 60.0f, 4.0f, 400.0f);
+  Pb::BaseItem* chosen = lock->mutable_children(1);
+  AddArmySwitch(chosen, "ArmyType", 48.0f, 4.0f, 6.0f, 40.0f);
+  AddPicture(chosen, "UnitChip", 60.0f, 4.0f, 40.0f, 40.0f);
+  Pb::BaseItem* pilot = AddItem(chosen, Pb::Folder, "IsVisibleCharacter");
+  AddPicture(pilot, "CharacterChip", 104.0f, 4.0f, 40.0f, 40.0f);
+  AddMessageText(chosen, "HPLabel", 100951, 520.0f, 4.0f, 60.0f, 40.0f, Pb::FACE_MAIN_SMALL, true);
+  AddPanelText(chosen, "HPValue", 580.0f, 4.0f, 120.0f);
+  AddPanelGauge(chosen, "HPGauge", 580.0f, 36.0f, kHpColour);
+  return manager;
+}
+
+std::string BuildGroupAttackPanelPackage() {
+  return BuildSinglePackage(kGroupAttackPanelLayoutName, BuildGroupAttackPanelLayout());
 }
 
 // The map's talk window: two speaker windows ("First", "Second") in the

@@ -272,9 +272,18 @@ inline constexpr int32_t kRaidRunningTextId = 109810;
 inline constexpr int32_t kRaidCancelTextId = 109811;
 inline constexpr int32_t kRaidStoppedTextId = 109812;
 std::string BuildRaidActionPackage();
-// The stack's panel in a group attack, "selectGroupAttackTarget": its
-// "Root" only (the stack keeps it dark).
+// The stack's panel in a group attack, "selectGroupAttackTarget": in the
+// loop "MainLoop" the enemy half "EnemySide" as in the forecast (its unit
+// panel "enemySideInfo", "EnemyAccuracyFolder"/"EnemyAccuracy" with
+// "arrowAnimationEnemyS"/"ArmyType") under the words kGroupTargetsTextId,
+// and in "enemyGroupAttack" the loop "EnemySupportLoop" rising
+// kForecastSupportStep a row above it: "GroupNumber" and the switch
+// "IsLock" (0 the words kGroupOpenSlotTextId; 1 "ArmyType", "UnitChip",
+// "IsVisibleCharacter"/"CharacterChip", "HPValue", "HPGauge").
 inline constexpr const char* kGroupAttackPanelLayoutName = "selectGroupAttackTarget";
+inline constexpr int32_t kGroupTargetsTextId = 109803;
+inline constexpr int32_t kGroupOpenSlotTextId = 109804;
+LayoutAnimakerPb::LayoutManager BuildGroupAttackPanelLayout();
 std::string BuildGroupAttackPanelPackage();
 // The group attack's forecast "groupAttack": in the loop "MainLoop" the
 // main units "playerMain" (from kForecastPlayerX) and "enemyMain" (from

@@ -69,6 +69,15 @@ const BattleStackEntry* BattleUnitStack::GetTargetSideEntry(int i) const {
   return stack_.GetTargetSideEntry(i);
 }
 
+void BattleUnitStack::ClearTargetReactions() {
+  for (BattleStackEntry& entry : stack_.targets) {
+    BattleStackEntry fresh;
+    fresh.unit = entry.unit;
+    entry = fresh;
+  }
+  RefreshHitRates();
+}
+
 const BattleStackEntry* BattleUnitStack::GetLastTarget() const {
   return stack_.targets.empty() ? nullptr : &stack_.targets.back();
 }

@@ -19,8 +19,11 @@
 // marquee, one per half, advanced with the stack's frames), the
 // supporters in loops under them, and
 // the battle-animation buttons and close button while a forecast window
-// (type 4) runs. The panel fades in once its layout is ready; HideRoot
-// fades the whole panel, ShowPlayerSide the player half, SetForecastMode
+// (type 4) runs. A group attack's stack (either group flag) shows the
+// layout "selectGroupAttackTarget" instead, while its targets are chosen:
+// the first target's panel with the group's hit rate on it, and a slot
+// for each further target the side may take, with its unit once chosen. The panel fades in once its
+// layout is ready; HideRoot fades the whole panel, ShowPlayerSide the player half, SetForecastMode
 // switches the enemy half on for the forecast (each over 0.2002 s on the
 // map's timings). A layout that cannot be had leaves the stack working
 // without a panel (one diagnostic line). Main thread only.
@@ -87,8 +90,13 @@ class BattleUnitStack final : public LayoutTask, public TimingManager::Listener 
   // reaction window narrows it to the supporters the defender may call.
   void SetTargetCapacity(uint8_t capacity) { targetCapacity_ = capacity; }
   uint8_t GetTargetCapacity() const { return targetCapacity_; }
-  // The attacking side may take another entry.
+  // The attacking side may take another entry; the target side another
+  // target.
   bool HasAttackerRoom() const { return stack_.attackers.size() < attackerCapacity_; }
+  bool HasTargetRoom() const { return stack_.targets.size() < targetCapacity_; }
+  // Every target back to its unit alone (no weapon, the default action, no
+  // flags): the reactions a closed forecast chose for them are forgotten.
+  void ClearTargetReactions();
   // The last entry, removed; an entry without unit when the list is empty.
   BattleStackEntry PopAttacker();
   BattleStackEntry PopTarget();
@@ -205,6 +213,12 @@ class BattleUnitStack final : public LayoutTask, public TimingManager::Listener 
   void StartFade(int32_t id);
   void SetNodeAlpha(const char* node, float alpha);
   void SetUpPanel();
+  // The group form: the first target with the group's hit rate on it, and
+  // a slot for each further target the side may take (its unit once
+  // chosen).
+  void SetUpGroupPanel();
+  void RefreshGroupPanel();
+  void FillGroupSlot(int index);
   // The loop callbacks of the panel.
   void RefreshPanel();
   void FillSupporter(bool playerHalf, int index);

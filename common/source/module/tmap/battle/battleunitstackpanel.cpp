@@ -202,12 +202,7 @@ void BattleUnitStack::SetUpPanel() {
   const char* layout = GetLayoutName();
   LayoutNodeBase* root = package->FindNode(layout, "Root");
   if (IsGroupForm()) {
-    // The group form's own loops are not shown on this map: its attacks
-    // have no forecast yet. The panel stays dark.
-    if (root != nullptr) {
-      root->SetAlpha(0.0f, false);
-      root->SetPriority(kRootPriority, false);
-    }
+    SetUpGroupPanel();
     return;
   }
   package->SetVisible(true, layout);
@@ -257,6 +252,75 @@ void BattleUnitStack::SetUpPanel() {
     registry->StartTiming(kTimingClockB, 0.0f, kClockBSeconds, this, true, true);
   }
   HideRoot(false);
+}
+
+void BattleUnitStack::SetUpGroupPanel() {
+  LayAniPackage* package = Panel();
+  const char* layout = GetLayoutName();
+  package->SetVisible(true, layout);
+  if (LayoutNodeBase* root = package->FindNode(layout, "Root")) {
+    root->SetAlpha(0.0f, false);
+    root->SetPriority(kRootPriority, false);
+  }
+  if (auto* loop = package->FindNodeOfClass<LayoutAnime::LayoutNodeLoop>(layout, "MainLoop"))
+    loop->SetItemCallback([this](LayoutAnime::LayoutNodeFolder*) { RefreshGroupPanel(); });
+  if (auto* lines = FindBelowAs<LayoutAnime::LayoutNodeLoop>(
+          package->FindNode(layout, "enemySideInfo"), "AbilityLoop")) {
+    lines->SetLoopCount(0, true);
+    lines->SetItemCallback([this, lines](LayoutAnime::LayoutNodeFolder*) {
+      FillAbilityLine(lines, false, lines->GetCurrentIndex());
+    });
+  }
+  // One slot for each target after the first that the side may take,
+  // chosen or not.
+  if (auto* loop =
+          package->FindNodeOfClass<LayoutAnime::LayoutNodeLoop>(layout, "EnemySupportLoop")) {
+    loop->SetLoopCount(std::max(static_cast<int>(targetCapacity_) - 1, 0), true);
+    loop->SetItemCallback(
+        [this, loop](LayoutAnime::LayoutNodeFolder*) { FillGroupSlot(loop->GetCurrentIndex()); });
+  }
+  // A show asked for before the layout was ready fades the panel in now.
+  if ((flags2_ & kFlag2PanelHidden) == 0) StartFade(kTimingRootShow);
+}
+
+void BattleUnitStack::RefreshGroupPanel() {
+  LayAniPackage* package = Panel();
+  if (package == nullptr) return;
+  const char* layout = GetLayoutName();
+  // The target side, whichever half the attacker takes in the forecast:
+  // the targets chosen so far.
+  const std::vector<BattleStackEntry>& targets = shownTargets_;
+  const bool shown = !stack_.targets.empty() && !targets.empty();
+  if (LayoutNodeBase* half = package->FindNode(layout, "EnemySide")) half->SetVisible(shown, false);
+  if (!shown) return;
+  const BattleStackEntry& main = targets.front();
+  FillUnitInfo(package->FindNode(layout, "enemySideInfo"), main,
+               static_cast<int>(shownAttackers_.size()), &enemyInfoText_);
+  // The group's hit rate on the first target.
+  if (auto* rate = FindBelowAs<LayoutAnime::LayoutNodeText>(
+          package->FindNode(layout, "EnemyAccuracyFolder"), "EnemyAccuracy"))
+    rate->SetTextString(HitRateText(main.shownHitRateAgainst), false);
+  SetSwitchBelow(package->FindNode(layout, "arrowAnimationEnemyS"), "ArmyType",
+                 PanelArmyIndex(PanelUnit(main.unit)));
+}
+
+void BattleUnitStack::FillGroupSlot(int index) {
+  LayAniPackage* package = Panel();
+  if (package == nullptr || index < 0) return;
+  LayoutNodeBase* item = package->FindNode(GetLayoutName(), "EnemySupportLoop");
+  const auto at = static_cast<size_t>(index) + 1;
+  SetTextBelow(item, "GroupNumber", ToFullWidthNumber(index + 2, 0));
+  const Unit* unit = at < shownTargets_.size() ? PanelUnit(shownTargets_[at].unit) : nullptr;
+  SetSwitchBelow(item, "IsLock", unit != nullptr ? 1 : 0);
+  if (unit == nullptr) return;
+  const Military::Machine* machine = unit->GetUnitRecord();
+  const Military::Character* pilot = unit->GetCharacter(0);
+  SetSwitchBelow(item, "ArmyType", PanelArmyIndex(unit));
+  if (machine != nullptr) SetIconBelow(item, "UnitChip", ChipOf(machine->getSpecId()));
+  SetVisibleBelow(item, "IsVisibleCharacter", pilot != nullptr);
+  if (pilot != nullptr) SetIconBelow(item, "CharacterChip", ChipOf(pilot->getSpecId()));
+  SetTextBelow(item, "HPValue", ToFullWidthNumber(unit->GetHp(), 0));
+  SetGaugeBelow(item, "HPGauge", unit->GetHp(), unit->GetMaxHp());
 }
 
 void BattleUnitStack::BindPanelButtons() {

@@ -9,6 +9,7 @@
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/module/tmap/core/task/maptask.h"
 #include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/mapconstants.h"
 
 namespace TMap {
 
@@ -83,6 +84,17 @@ bool PreviewPieces::Load(uint8_t direction, CellPos cell) {
 void PreviewPieces::SetCell(CellPos cell) {
   for (Piece& p : pieces_) {
     if (p.figure != nullptr) p.figure->SetCellPosition(cell.x, cell.y);
+  }
+}
+
+void PreviewPieces::PlaceAboard(CellPos cell, bool air) {
+  for (Piece& p : pieces_) {
+    if (p.figure == nullptr || p.unit == nullptr) continue;
+    dav::math::Vector3 at = cell.ToWorld(true);
+    const int32_t key = p.unit->ApplyCarrierDepth(kDrawPriority, &at);
+    if (air) at.z += GetMapConstants().flyOffset[0];
+    p.figure->SetPosition(at);
+    p.figure->SetDrawPriority(key);
   }
 }
 

@@ -4,7 +4,8 @@
 // place for it. The figures' packages load in the background; a unit
 // without a figure, or whose package fails, is left out. The owner calls
 // Load every frame until it answers true, then moves the figures with
-// SetCell and SetDirection, updates and draws them. Main thread only.
+// SetCell (or PlaceAboard) and SetDirection, updates and draws them. Main
+// thread only.
 
 #include <array>
 #include <cstdint>
@@ -36,7 +37,12 @@ class PreviewPieces {
   // Advances the loading; the figures made face `direction` on `cell`.
   // True once every figure is made or left out (also before Start).
   bool Load(uint8_t direction, CellPos cell);
+  // The figures on `cell`'s centre at kDrawPriority.
   void SetCell(CellPos cell);
+  // The figures over a warship on `cell`, as the units would stand aboard
+  // it: each by its unit's carrier depth rule (a carrier platform under its
+  // rider), and raised by the first fly offset when `air`.
+  void PlaceAboard(CellPos cell, bool air);
   void SetDirection(uint8_t direction);
   void Update(const TaskParam& param);
   void Draw(const TaskParam& param);

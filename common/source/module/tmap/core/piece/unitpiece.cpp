@@ -302,15 +302,18 @@ int32_t Unit::GetDrawKey(dav::math::Vector3* position) const {
   }
   if ((tintFlags & kTintFront) != 0) key += 51000;
   if ((pieceFlags & kPieceRaised) != 0) key += 1;
-  const size_t slot = UnitPieceSizeSlot(*this);
-  const float sfs = GetMapConstants().sfsOffset[slot];
-  if (IsCarrierPlatform() && rider != nullptr) {
-    key -= 2;
-    if (position != nullptr) position->z -= sfs;
-  } else if (mount != nullptr) {
-    if (position != nullptr) position->z += sfs;
-  }
+  key = ApplyCarrierDepth(key, position);
   if ((pieceFlags & kPieceHighBand) != 0) key += 51000;
+  return key;
+}
+
+int32_t Unit::ApplyCarrierDepth(int32_t key, dav::math::Vector3* position) const {
+  const float sfs = GetMapConstants().sfsOffset[UnitPieceSizeSlot(*this)];
+  if (IsCarrierPlatform() && rider != nullptr) {
+    if (position != nullptr) position->z -= sfs;
+    return key - 2;
+  }
+  if (mount != nullptr && position != nullptr) position->z += sfs;
   return key;
 }
 

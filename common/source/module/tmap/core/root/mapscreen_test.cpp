@@ -28,6 +28,7 @@
 #include "common/source/module/tmap/battle/battleunitstack.h"
 #include "common/source/module/tmap/core/cursor/cursor.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
+#include "common/source/module/tmap/core/piece/komaplayer.h"
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
@@ -193,6 +194,23 @@ class MapScreenTest : public ::testing::Test {
   template <typename Done>
   bool RunUpUntil(Done done) {
     return RunUntil(done, kRunUpRenderEvery, kRunUpFrameSeconds);
+  }
+  // The sample stage started and run until the player has its map.
+  void StartToPlayerPhase() {
+    root_ = std::make_unique<RootTask>();
+    root_->Start();
+    ASSERT_TRUE(RunUpUntil([&] { return TMapTest::IsPlayerPhaseUnderWay(*root_); }));
+    ASSERT_NE(root_->GetCurrentMap(), nullptr);
+  }
+  // The unit of the current map standing on `cell`, or null.
+  Unit* UnitOnCell(CellPos cell) const {
+    const Map* map = root_->GetCurrentMap();
+    const auto* stage = dynamic_cast<const Stage*>(root_->FindTask(TaskType::kStage));
+    if (map == nullptr || stage == nullptr) return nullptr;
+    for (const auto& unit : stage->GetUnits()) {
+      if (unit->map == map && unit->cell == cell) return unit.get();
+    }
+    return nullptr;
   }
   std::unique_ptr<dav::Window> window_;
   std::optional<TMapTest::SampleMapData> data_;
@@ -466,20 +484,10 @@ TEST_F(MapScreenTest, TheAttackTargetIsPointedAtAndChosenWithTheMouse) {
     ~RestoreOption() { options.Set(kCursorOption, value); }
   } restore{options, keptOption};
   stepLayouts_ = true;
-  root_ = std::make_unique<RootTask>();
-  root_->Start();
-  ASSERT_TRUE(RunUpUntil([&] { return TMapTest::IsPlayerPhaseUnderWay(*root_); }));
+  ASSERT_NO_FATAL_FAILURE(StartToPlayerPhase());
   Map* map = root_->GetCurrentMap();
-  ASSERT_NE(map, nullptr);
-  Unit* ship = nullptr;
-  Unit* enemy = nullptr;
-  const auto* stage = dynamic_cast<const Stage*>(root_->FindTask(TaskType::kStage));
-  ASSERT_NE(stage, nullptr);
-  for (const auto& unit : stage->GetUnits()) {
-    if (unit->map != map) continue;
-    if (unit->cell == CellPos{7, 7}) ship = unit.get();
-    if (unit->cell == CellPos{6, 3}) enemy = unit.get();
-  }
+  Unit* ship = UnitOnCell({7, 7});
+  Unit* enemy = UnitOnCell({6, 3});
   ASSERT_NE(ship, nullptr);
   ASSERT_NE(enemy, nullptr);
   ASSERT_TRUE(map->PlaceUnitNear(ship, {7, 4}, false));
@@ -614,6 +622,37 @@ TEST_F(MapScreenTest, TheAttackTargetIsPointedAtAndChosenWithTheMouse) {
     const BattleStackEntry* target = stack->GetTargetSideEntry(0);
     EXPECT_EQ(target != nullptr ? target->unit : nullptr, c.pointed) << "the stack follows";
   }
+}
+
+// A launch from the guest warship on the running sample stage: its team
+// member goes aboard and the destination selection previews the member's
+// piece over the warship, translucent, on the warship's cell at the
+// preview's draw order (the member carries no rider). The warship's cells
+// give the sample's member no choice of layer: its piece is not raised.
+TEST_F(MapScreenTest, ALaunchPreviewsThePieceOverTheWarship) {
+  ASSERT_NO_FATAL_FAILURE(StartToPlayerPhase());
+  Unit* ship = UnitOnCell({7, 7});
+  Unit* member = UnitOnCell({8, 7});
+  ASSERT_NE(ship, nullptr);
+  ASSERT_NE(member, nullptr);
+  member->GoAboard();
+  ASSERT_TRUE(member->IsAboard());
+  auto* selection = new SelectUnitDestination(member, ship);
+  root_->AddTask(selection, Task::kPriorityLast);
+  ASSERT_TRUE(RunUntil([&] {
+    return selection->GetStep() == SelectUnitDestination::kChoosing &&
+           selection->GetPreviewPiece(0) != nullptr;
+  })) << "the member's piece loads for the preview";
+  EXPECT_EQ(selection->GetPreviewPiece(1), nullptr) << "no rider";
+  ASSERT_NE(selection->GetShownLayer(), 1);
+  const KomaPlayer* piece = selection->GetPreviewPiece(0);
+  const dav::math::Vector3 at =
+      ship->cell.ToWorld(true) + piece->GetPose(piece->GetDirection()).adjustPosition;
+  EXPECT_FLOAT_EQ(piece->GetPosition().x, at.x);
+  EXPECT_FLOAT_EQ(piece->GetPosition().y, at.y);
+  EXPECT_FLOAT_EQ(piece->GetPosition().z, at.z);
+  EXPECT_EQ(piece->GetDrawPriority(), 150200);
+  EXPECT_FLOAT_EQ(piece->GetColor()[3], 0.65f);
 }
 
 // The unit information overlay on the running map. The tests' data set

@@ -494,6 +494,10 @@ class Unit final : public MapObject,
   // Sort key of the piece; a carrier platform and its rider move
   // `position` apart on z.
   int32_t GetDrawKey(dav::math::Vector3* position) const;
+  // The carrier depth rule of a piece drawn with `key` at `position`: a
+  // carrier platform carrying a rider draws 2 earlier and its SfsOffset
+  // lower, a rider on a platform that much higher. Returns the key.
+  int32_t ApplyCarrierDepth(int32_t key, dav::math::Vector3* position) const;
   int32_t GetSecondPieceKey() const;
   // The variant resource's name for `variant` ("%s%c"); empty for
   // variants without a letter.

@@ -14,7 +14,6 @@
 #include "common/source/module/tmap/playerturn/motion/movecursor.h"
 #include "common/source/module/tmap/playerturn/motion/moveunit.h"
 #include "common/source/module/tmap/playerturn/select/attackweaponsource.h"
-#include "common/source/module/tmap/playerturn/select/battleforecast.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/module/tmap/view/displaygroupattacknumber.h"
 #include "common/source/module/tmap/view/displayhitrate.h"
@@ -80,6 +79,10 @@ void TurnUnlessForbidden(Unit* unit, const Unit* towards) {
 constexpr uint8_t kAtkSideAlone = 1;
 constexpr uint8_t kAtkSideWithTwo = 3;
 constexpr uint8_t kAtkSideWithFive = 6;
+// A group attack's attacking side: the raid group member or the warship
+// with its whole group.
+constexpr uint8_t kAtkRaidGroupSide = 8;
+constexpr uint8_t kAtkWarshipGroupSide = 10;
 
 void SetOperationFlag(Task* task, uint8_t bit, bool on) {
   auto* op = dynamic_cast<MapControllerOperation*>(task);
@@ -116,6 +119,40 @@ SelectAttackTarget::SelectAttackTarget(Unit* attacker, const std::vector<Unit*>*
   mode_ = kChooseGroupTarget;
   supporters_ = *members;
   if (targets != nullptr) groupTargets_ = *targets;
+  MakeGroupStack();
+}
+
+void SelectAttackTarget::MakeGroupStack() {
+  TaskRegistry* root = GetRoot();
+  if (root == nullptr) return;
+  // The whole group attacks, each with its first usable weapon; the
+  // target side takes one target per attack the group has.
+  const bool raid = group_ == AttackChoice::kRaidGroup;
+  stack_ = new BattleUnitStack(raid ? kAtkRaidGroupSide : kAtkWarshipGroupSide,
+                               static_cast<uint8_t>(std::clamp(GetGroupCount(), 1, 255)), !raid,
+                               true, raid);
+  const auto add = [this](Unit* unit) {
+    Unit* rider = unit != nullptr ? unit->GetRiderOrSelf() : nullptr;
+    if (rider == nullptr) return;
+    BattleStackEntry entry;
+    entry.unit = rider;
+    entry.weapon = rider->GetUsableWeapon(1);
+    stack_->PushAttacker(entry, false);
+  };
+  add(attacker_);
+  for (Unit* m : supporters_) add(m);
+  root->AddTask(stack_, kPriorityLast);
+  stack_->HideRoot(false);
+}
+
+std::vector<Unit*> SelectAttackTarget::GetChosenTargets() const {
+  std::vector<Unit*> chosen;
+  const BattleUnitStack* stack = IsGroupAttack() ? GetStack() : nullptr;
+  if (stack == nullptr) return chosen;
+  for (int i = 0; const BattleStackEntry* e = stack->GetTargetSideEntry(i); ++i) {
+    chosen.push_back(dynamic_cast<Unit*>(e->unit));
+  }
+  return chosen;
 }
 
 SelectAttackTarget::~SelectAttackTarget() = default;
@@ -197,7 +234,9 @@ bool SelectAttackTarget::IsGroupTarget(const Unit* unit) const {
 }
 
 bool SelectAttackTarget::IsChosen(const Unit* unit) const {
-  return unit != nullptr && std::find(chosen_.begin(), chosen_.end(), unit) != chosen_.end();
+  if (unit == nullptr) return false;
+  const std::vector<Unit*> chosen = GetChosenTargets();
+  return std::find(chosen.begin(), chosen.end(), unit) != chosen.end();
 }
 
 bool SelectAttackTarget::AcceptsCell(CellPos cell) const {
@@ -558,8 +597,9 @@ void SelectAttackTarget::Confirm() {
 void SelectAttackTarget::ConfirmTarget() {
   const AttackWeaponSource* source = FindWeaponSource();
   Unit* u = map_->GetUnitAtCursor(true);
-  if (u == nullptr || u == attacker_ || !IsBright(u) || !IsSettled() || source == nullptr ||
-      !source->IsInWeaponRange(map_->GetCursorCell())) {
+  // The weapon reaches every unit around; only an opponent is attacked.
+  if (u == nullptr || u == attacker_ || !attacker_->IsOpponent(u) || !IsBright(u) || !IsSettled() ||
+      source == nullptr || !source->IsInWeaponRange(map_->GetCursorCell())) {
     PlayAtkSound("sa00070.hqa");
     return;
   }
@@ -736,29 +776,12 @@ void SelectAttackTarget::OnMenuClose(CommandMenu* menu) {
 
 void SelectAttackTarget::StartForecast() {
   TaskRegistry* root = GetRoot();
-  if (IsGroupAttack() && root != nullptr && gForecastFactory != nullptr) {
-    // The group form fills its stack for each forecast: the whole group,
-    // each with its first usable weapon, against every chosen target.
-    AttackChoice choice;
-    choice.attacker = attacker_->GetRiderOrSelf();
-    choice.weapon = choice.attacker->GetUsableWeapon(1);
-    choice.group = group_;
-    choice.targets = chosen_;
-    choice.target = chosen_.empty() ? nullptr : chosen_.front();
-    for (Unit* m : supporters_) {
-      Unit* rider = m->GetRiderOrSelf();
-      choice.supporters.push_back(AttackSupporter{rider, rider->GetUsableWeapon(1)});
-    }
-    EndStack();
-    stack_ = AddBattleStack(choice);
-  }
   BattleUnitStack* stack = GetStack();
   Task* forecast =
       gForecastFactory != nullptr && stack != nullptr ? gForecastFactory(stack) : nullptr;
   if (root == nullptr || forecast == nullptr) {
     native::Log(">> [TMap::SelectAttackTarget] the battle forecast could not be made\n");
     delete forecast;
-    if (IsGroupAttack()) EndStack();
     return;
   }
   forecast->SetTypeId(kForecastType);
@@ -791,9 +814,16 @@ bool SelectAttackTarget::OnTaskEnd(Task* task) {
     ZoomMapCamera(GetCameraScale(kAtkCameraAttack, 0));
     ResetSupporters();
   }
-  // A group attack comes back to its menu with its targets kept; its next
-  // forecast fills a stack of its own.
-  if (IsGroupAttack()) EndStack();
+  // A group attack comes back to its menu with its targets kept, in the
+  // same stack: the reactions that forecast chose are forgotten, the next
+  // one chooses them again.
+  if (mode_ == kGroupTargetChosen) {
+    if (BattleUnitStack* stack = GetStack()) stack->ClearTargetReactions();
+  } else if (mode_ == kChooseGroupTarget) {
+    ZoomMapCamera(GetCameraScale(kAtkCameraAttack, 0));
+    ClearGroupMarks();
+    target_ = nullptr;
+  }
   // From the menu the menu comes back, the supporters kept.
   if (map_ != nullptr) FocusCameraOnCell(map_->GetCursorCell(), false, false);
   return true;
@@ -804,9 +834,11 @@ void SelectAttackTarget::PopMode() {
   mode_ = modeStack_.back();
   modeStack_.pop_back();
   if (IsGroupAttack()) {
-    if (!chosen_.empty()) {
-      if (groupNumber_ != nullptr) groupNumber_->RemoveUnit(chosen_.back()->GetRiderOrSelf());
-      chosen_.pop_back();
+    BattleUnitStack* stack = GetStack();
+    if (const BattleStackEntry* last = stack != nullptr ? stack->GetLastTarget() : nullptr) {
+      if (auto* unit = dynamic_cast<Unit*>(last->unit); unit != nullptr && groupNumber_ != nullptr)
+        groupNumber_->RemoveUnit(unit->GetRiderOrSelf());
+      stack->PopTarget();
       target_ = nullptr;
       lastCell_ = CellPos::None();
       ClearGroupMarks();
@@ -872,7 +904,9 @@ void SelectAttackTarget::Cancel() {
     targetMarker_.reset();
     RestoreTargetColor();
     map_->GetCursor()->SetMode(Cursor::kModeNormal);
-    if (!chosen_.empty()) FocusCameraOnCell(chosen_.back()->cell, false, true);
+    const std::vector<Unit*> chosen = GetChosenTargets();
+    if (!chosen.empty() && chosen.back() != nullptr)
+      FocusCameraOnCell(chosen.back()->cell, false, true);
     ShowMembers();
     return;
   }
@@ -895,7 +929,6 @@ void SelectAttackTarget::Cancel() {
   if (IsGroupAttack()) {
     map_->GetCursor()->SetMode(Cursor::kModeNormal);
     ShowMembers();
-    chosen_.clear();
     groupNumber_.reset();
     map_->SetAllUnitsBright(true);
     if (Task* window = FindWeaponWindow()) window->End();
@@ -997,7 +1030,7 @@ void SelectAttackTarget::HoverGroupTarget(float deltaTime) {
   const bool changed = u != target_;
   Cursor* cursor = map_->GetCursor();
   if (changed || c != lastCell_) {
-    if (chosen_.empty() && pass && u != nullptr && attacker_->IsOpponent(u)) {
+    if (GetChosenTargets().empty() && pass && u != nullptr && attacker_->IsOpponent(u)) {
       TurnUnlessForbidden(u, attacker_);
     }
     RestoreTargetColor();
@@ -1026,13 +1059,17 @@ void SelectAttackTarget::HoverGroupTarget(float deltaTime) {
 
 void SelectAttackTarget::ConfirmGroupTarget() {
   Unit* u = map_->GetUnitAtCursor(true);
+  BattleUnitStack* stack = GetStack();
   if (u == nullptr || !IsBright(u) || !attacker_->IsOpponent(u) || !IsGroupTarget(u) ||
-      IsChosen(u) || !IsSettled() || !AcceptsCell(map_->GetCursorCell())) {
+      IsChosen(u) || !IsSettled() || !AcceptsCell(map_->GetCursorCell()) || stack == nullptr ||
+      !stack->HasTargetRoom()) {
     PlayAtkSound("sa00070.hqa");
     return;
   }
+  BattleStackEntry entry;
+  entry.unit = u;
+  stack->PushTarget(entry, true);
   PlayAtkSound("sa00010.hqa");
-  chosen_.push_back(u);
   EnterMode(kGroupTargetChosen);
   TurnUnlessForbidden(u, attacker_);
   RestoreTargetColor();
@@ -1053,21 +1090,26 @@ void SelectAttackTarget::OpenGroupMenu() {
   TaskRegistry* root = GetRoot();
   if (root == nullptr || menuOpen_ || root->FindTask(CommandMenu::kTypeId) != nullptr) return;
   targetMarker_.reset();
-  Unit* owner = chosen_.empty() ? attacker_ : chosen_.back();
+  const std::vector<Unit*> chosen = GetChosenTargets();
+  Unit* owner = chosen.empty() || chosen.back() == nullptr ? attacker_ : chosen.back();
   auto* menu = new CommandMenu(owner, this, false, true, false);
-  // More targets while the group has attackers for another and a target
-  // that is no warship is left to choose.
-  const bool room = static_cast<int>(chosen_.size()) < GetGroupCount();
+  // More targets while the stack's target side has room for another (one
+  // per attack of the group) and a target that is no warship is left to
+  // choose.
+  BattleUnitStack* stack = GetStack();
+  const bool room = stack != nullptr && stack->HasTargetRoom();
   const bool more = std::any_of(groupTargets_.begin(), groupTargets_.end(), [this](Unit* t) {
     return t != nullptr && !t->IsWarship() && !IsChosen(t);
   });
   if (room && more) menu->AddItem(kMoreTargetsItem, true, 0, -1, -1, -1);
   menu->AddItem(kAttackItem, true, 0, -1, -1, -1);
   menu->AddItem(CommandMenu::kCloseCommand, true, 0, -1, -1, -1);
-  if (chosen_.size() >= 2) menu->AddItem(kUndoItem, true, 0, -1, -1, -1);
+  if (chosen.size() >= 2) menu->AddItem(kUndoItem, true, 0, -1, -1, -1);
   menu->restoreScale = GetCameraScale(kAtkCameraAttack, 0);
   root->AddTask(menu, kPriorityLast);
   menuOpen_ = true;
+  // The targets' panel gives way to the menu.
+  if (stack != nullptr) stack->HideRoot(true);
   map_->SetAllUnitsBright(true);
   if (Task* window = FindWeaponWindow()) window->Suspend();
   root->EndTask(kGroupLockonMarkerType);
@@ -1088,10 +1130,13 @@ void SelectAttackTarget::OnGroupCommand(uint16_t command) {
     case kUndoItem:
       // Every target dropped; the choice starts again from nothing (the
       // steps before are gone with them, so a cancel ends the attack).
-      for (Unit* t : chosen_) {
-        if (groupNumber_ != nullptr) groupNumber_->RemoveUnit(t->GetRiderOrSelf());
+      for (Unit* t : GetChosenTargets()) {
+        if (groupNumber_ != nullptr && t != nullptr) groupNumber_->RemoveUnit(t->GetRiderOrSelf());
       }
-      chosen_.clear();
+      if (BattleUnitStack* stack = GetStack()) {
+        while (stack->GetLastTarget() != nullptr) stack->PopTarget();
+        stack->RefreshHitRates();
+      }
       modeStack_.clear();
       mode_ = kChooseGroupTarget;
       target_ = nullptr;
@@ -1107,7 +1152,9 @@ void SelectAttackTarget::OnGroupCommand(uint16_t command) {
 void SelectAttackTarget::ClearGroupMarks() {
   if (map_ == nullptr) return;
   // Once the first chosen target is no warship, warships may not join.
-  const bool noWarships = !chosen_.empty() && !chosen_.front()->IsWarship();
+  const std::vector<Unit*> chosen = GetChosenTargets();
+  const bool noWarships =
+      !chosen.empty() && chosen.front() != nullptr && !chosen.front()->IsWarship();
   for (Unit* t : groupTargets_) {
     if (t == nullptr) continue;
     const bool out = IsChosen(t) || (noWarships && t->IsWarship());
@@ -1115,6 +1162,8 @@ void SelectAttackTarget::ClearGroupMarks() {
   }
   if (Task* window = FindWeaponWindow()) window->Resume();
   UpdateGroupCounters();
+  // The targets' panel shows again while targets are chosen.
+  if (BattleUnitStack* stack = GetStack()) stack->HideRoot(false);
 }
 
 int32_t SelectAttackTarget::GetGroupPower() const {
@@ -1146,7 +1195,7 @@ void SelectAttackTarget::OpenGroupPanel() {
 
 void SelectAttackTarget::UpdateGroupCounters() {
   const int32_t count = GetGroupCount();
-  const auto chosen = static_cast<int32_t>(chosen_.size());
+  const auto chosen = static_cast<int32_t>(GetChosenTargets().size());
   if (map_ != nullptr) {
     Cursor* cursor = map_->GetCursor();
     cursor->lockCount = static_cast<uint8_t>(std::clamp(chosen, 0, 255));

@@ -41,15 +41,19 @@
 // The group form (made with the group's members and targets by the group
 // attack's weapon window): the warship or raid group member attacks with
 // every member, each with its own first usable weapon, and the player
-// chooses one or more of the group targets. Pointing shows the attack look
-// on a lit group target; confirming one opens a menu: more targets (while
-// a target that is no warship is left and the group has attackers for
-// it), attack, close, and undo (once two are chosen: all are dropped). A
-// chosen target is dimmed; once the first chosen is no warship, warships
-// may not join it. While the player points, the members blink (shown from
-// 0.4 s of each 0.75 s). Cancel undoes one step; past the first target it
-// ends the group attack's window with the selection. While more members
-// remain than one target takes, each chosen target that is no warship
+// chooses one or more of the group targets. Its stack is made with the
+// state, the whole group on its attacking side and room for one target
+// per attack; each chosen target joins its target side (a cancel takes
+// the last one out again), and its panel shows the chosen targets and the
+// open slots while the player points at another (not under the menu). The
+// forecast is made over this stack; when it closes the menu comes back
+// with the targets kept and the reactions the forecast chose forgotten. Pointing shows the attack
+// look on a lit group target; confirming one opens a menu: more targets (while a target that is no
+// warship is left and the group has attackers for it), attack, close, and undo (once two are
+// chosen: all are dropped). A chosen target is dimmed; once the first chosen is no warship,
+// warships may not join it. While the player points, the members blink (shown from 0.4 s of each
+// 0.75 s). Cancel undoes one step; past the first target it ends the group attack's window with the
+// selection. While more members remain than one target takes, each chosen target that is no warship
 // shows its order number on its cell. Main thread only.
 
 #include <cstdint>
@@ -180,7 +184,8 @@ class SelectAttackTarget final : public MapControllerOperation {
   // attackers a target needs (members, plus the member itself in a raid).
   uint8_t GetGroupKind() const { return group_; }
   bool IsGroupAttack() const { return group_ != AttackChoice::kNoGroup; }
-  const std::vector<Unit*>& GetChosenTargets() const { return chosen_; }
+  // The chosen targets: the target side of the stack.
+  std::vector<Unit*> GetChosenTargets() const;
   int GetGroupCount() const;
   // The group's power: each attacker's first usable weapon, as the
   // battle stack takes them.
@@ -239,9 +244,11 @@ class SelectAttackTarget final : public MapControllerOperation {
   // The stack holds the attacker and `target` alone; with a null target
   // it is emptied and its panel half hidden.
   void PointStack(Unit* target);
-  // Ends the stack (once the choice is abandoned or the group form's
-  // forecast closed).
+  // Ends the stack (once the choice is abandoned).
   void EndStack();
+  // The group form's stack, made with the state: the whole group on the
+  // attacking side, room for one target per attack.
+  void MakeGroupStack();
   // The group form.
   bool IsGroupTarget(const Unit* unit) const;
   bool IsChosen(const Unit* unit) const;
@@ -268,7 +275,6 @@ class SelectAttackTarget final : public MapControllerOperation {
   uint8_t group_ = AttackChoice::kNoGroup;
   std::vector<Unit*> groupTargets_;
   PlayerGroupAttackPanel* panel_ = nullptr;
-  std::vector<Unit*> chosen_;
   float blink_ = 0.0f;
   bool membersShown_ = true;
   // The candidate each supporter was picked as (a platform for its rider).

@@ -27,6 +27,7 @@
 #include "common/source/module/tmap/playerturn/select/attackweaponsource.h"
 #include "common/source/module/tmap/playerturn/select/battleforecast.h"
 #include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
+#include "common/source/module/tmap/playerturn/testsupport/panellayout.h"
 #include "common/source/module/tmap/view/displayhitrate.h"
 #include "common/source/module/tmap/view/range/lockoneffectrenderer.h"
 #include "common/source/module/tmap/window/menu/commandmenu.h"
@@ -237,64 +238,11 @@ TEST_F(SelectAttackTargetTest, PointsAtTheNearestTargetAndHandsTheChoiceToTheFor
   EXPECT_EQ(selection->GetStack()->GetTargetSideEntry(0)->unit, near);
 }
 
-// The forecast panel's sample layout, held by the layout manager while the
-// test runs.
-class ForecastPanelLayout {
+// The forecast panel's sample layout while the test runs.
+class ForecastPanelLayout : public MoveTest::PanelLayout {
  public:
-  ForecastPanelLayout() {
-    std::filesystem::create_directories("data/layout/external");
-    std::ofstream("data/layout/external/Xmark_button.zip", std::ios::binary)
-        << LayoutSample::BuildExternalPackage("Xmark_button");
-    const std::string zip = LayoutSample::BuildBattleConfirmationPackage();
-    LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
-    layouts.AddResidentLayout(reinterpret_cast<const uint8_t*>(zip.data()), zip.size(),
-                              BattleUnitStack::kLayoutName);
-    testsupport::RunFramesUntil(
-        [&] { return layouts.IsPackageReady(BattleUnitStack::kLayoutName); },
-        [&] { layouts.UpdateNoInput(0.0f); }, kAtkWaitLimit);
-  }
-  ~ForecastPanelLayout() {
-    LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
-    layouts.RemoveLayout(BattleUnitStack::kLayoutName, true);
-    layouts.ResetTextureCache();
-  }
-  LayoutAnime::LayAniPackage* Package() const {
-    LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
-    return layouts.IsPackageReady(BattleUnitStack::kLayoutName)
-               ? layouts.FindPackage(BattleUnitStack::kLayoutName)
-               : nullptr;
-  }
-  // The text of the first node of the name in the half ("PlayerSide" or
-  // "EnemySide"): both halves use the same names.
-  std::string Text(const char* half, const char* name) const {
-    const LayoutAnime::LayoutNodeBase* node =
-        Below(Package()->FindNode(BattleUnitStack::kLayoutName, half), name);
-    const auto* text = dynamic_cast<const LayoutAnime::LayoutNodeText*>(node);
-    return text != nullptr && text->GetText() != nullptr ? text->GetText() : "<none>";
-  }
-  // The alpha and the visibility of a node of the panel (as its last
-  // draw left them).
-  float Alpha(const char* name) const {
-    const LayoutAnime::LayoutNodeBase* node =
-        Package()->FindNode(BattleUnitStack::kLayoutName, name);
-    return node != nullptr ? node->GetColor().a : -1.0f;
-  }
-  bool Visible(const char* name) const {
-    const LayoutAnime::LayoutNodeBase* node =
-        Package()->FindNode(BattleUnitStack::kLayoutName, name);
-    return node != nullptr && node->IsVisible();
-  }
-
- private:
-  static const LayoutAnime::LayoutNodeBase* Below(const LayoutAnime::LayoutNodeBase* parent,
-                                                  const std::string& name) {
-    if (parent == nullptr) return nullptr;
-    for (const LayoutAnime::LayoutNodeBase* child : parent->GetChildren()) {
-      if (child->GetName() == name) return child;
-      if (const LayoutAnime::LayoutNodeBase* found = Below(child, name)) return found;
-    }
-    return nullptr;
-  }
+  ForecastPanelLayout()
+      : PanelLayout(BattleUnitStack::kLayoutName, LayoutSample::BuildBattleConfirmationPackage()) {}
 };
 
 // The game's forecast over the selection's one stack: while the player
@@ -718,6 +666,40 @@ class AimAtWarshipTest : public SelectAttackTargetTest {
   }
 };
 
+// P with a unit of its own army and an enemy in its weapon's reach.
+class AttackAmongAlliesTest : public SelectAttackTargetTest {
+ protected:
+  std::vector<MoveTest::MoveUnitRecord> Units() const override {
+    return {{0, true, false, MoveTest::kPlayerUnit, 3, 3, "P"},
+            {0, true, false, MoveTest::kPlayerUnit, 3, 5, "Ally"},
+            {3, true, false, MoveTest::kEnemyUnit, 5, 3, "Enemy"}};
+  }
+};
+
+// The weapon reaches the ally too, but only the enemy is attacked: the
+// ally takes no attack look and a confirm on it is refused.
+TEST_F(AttackAmongAlliesTest, AnAllyInReachIsNoTarget) {
+  Unit* ally = world_->Labelled("Ally");
+  SelectAttackTarget* selection = Open();
+  ASSERT_NE(selection, nullptr);
+  ASSERT_TRUE(window_->IsInWeaponRange(ally->cell));
+  map_->SetCursorCell(ally->cell);
+  Settle();
+  EXPECT_EQ(map_->GetCursor()->mode, Cursor::kModeAttack) << "no attack look on the ally";
+  Press(Op::kPadDecide);
+  EXPECT_EQ(gLastForecast, nullptr);
+  EXPECT_EQ(selection->GetMode(), SelectAttackTarget::kChooseTarget);
+  const BattleUnitStack* stack = selection->GetStack();
+  EXPECT_TRUE(stack == nullptr || stack->GetTargetSideEntry(0) == nullptr)
+      << "the ally is not pointed at";
+
+  map_->SetCursorCell(world_->Labelled("Enemy")->cell);
+  Settle();
+  Press(Op::kPadDecide);
+  ASSERT_NE(gLastForecast, nullptr);
+  EXPECT_EQ(gLastForecast->Target()->unit, world_->Labelled("Enemy"));
+}
+
 TEST_F(AimAtWarshipTest, TheFirstAimAtAWarshipsOwnCellAsksForItsTutorialOnce) {
   Unit* ship = world_->Labelled("Ship");
   ASSERT_NE(ship, nullptr);
@@ -730,6 +712,12 @@ TEST_F(AimAtWarshipTest, TheFirstAimAtAWarshipsOwnCellAsksForItsTutorialOnce) {
     Settle();
     EXPECT_EQ(map_->GetCursor()->mode, Cursor::kModeWeaponAim);
     EXPECT_EQ(TutorialQueue(), (std::deque<int32_t>{600170})) << "asked for once";
+    // The stack's attacker takes the weapon's power on the warship's own
+    // cell.
+    ASSERT_NE(selection->GetStack(), nullptr);
+    const BattleStackEntry* attacker = selection->GetStack()->GetAttackerSideEntry(0);
+    ASSERT_NE(attacker, nullptr);
+    EXPECT_NE(attacker->flags & BattleStackEntry::kPowerFlag, 0);
     map_->SetCursorCell(away);
     Settle();
   }

@@ -614,6 +614,7 @@ void SelectUnitDestination::OnModifierPressed(Unit* unit) {
 void SelectUnitDestination::SwitchLayer() {
   if (alternateLayer_ == kDestNoLayer) return;
   shownLayer_ = shownLayer_ == primaryLayer_ ? alternateLayer_ : primaryLayer_;
+  PlacePreviewPieces();
   PlayDestSound("sb10260.hqa");
 }
 
@@ -945,6 +946,12 @@ void SelectUnitDestination::LoadPreviewPieces() {
     previewState_ = 1;
   }
   if (previews_.Load(direction_, warship_->cell)) previewState_ = 2;
+  PlacePreviewPieces();
+}
+
+void SelectUnitDestination::PlacePreviewPieces() {
+  // Over the warship, in the air while the unit would launch flying.
+  if (warship_ != nullptr) previews_.PlaceAboard(warship_->cell, shownLayer_ == kDestAirLayer);
 }
 
 void SelectUnitDestination::DrawPreviewPieces(const TaskParam& param) {
@@ -1031,13 +1038,18 @@ void SelectUnitDestination::Terminate(const TaskParam& param) {
   g_floatLandInUse = false;
   LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
   if (LayoutAnime::LayAniPackage* package = layouts.FindPackage(kDestFloatLandLayout)) {
-    // Its buttons call back into this state: they go first.
-    if (auto* button = package->GetNodeButton(kDestFloatLandLayout, "Button"))
-      button->SetReleaseCallback(nullptr);
-    if (LayoutAnime::LayAniPackage* close = package->FindSubPackage("Xmark_button")) {
-      if (auto* button = close->GetNodeButton("Xmark_button", "Button"))
+    // Its buttons call back into this state: they go first. They were
+    // bound only once the package was ready; a package still loading has
+    // no nodes to ask for.
+    if ((flags_ & kFlagButtonsSet) != 0 && layouts.IsPackageReady(kDestFloatLandLayout)) {
+      if (auto* button = package->GetNodeButton(kDestFloatLandLayout, "Button"))
         button->SetReleaseCallback(nullptr);
+      if (LayoutAnime::LayAniPackage* close = package->FindSubPackage("Xmark_button")) {
+        if (auto* button = close->GetNodeButton("Xmark_button", "Button"))
+          button->SetReleaseCallback(nullptr);
+      }
     }
+    flags_ = static_cast<uint8_t>(flags_ & ~kFlagButtonsSet);
     layouts.RemoveLayout(kDestFloatLandLayout, false);
   }
   Task::Terminate(param);

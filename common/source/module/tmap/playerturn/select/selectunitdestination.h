@@ -219,6 +219,10 @@ class SelectUnitDestination final : public MapControllerOperation, public Moving
   // the map, taking `shownLayer_` when one is chosen.
   void PlaceAtStart(CellPos start);
 
+  // The launch preview's figures over the group warship, raised while the
+  // air layer is shown; again on each layer switch.
+  void PlacePreviewPieces();
+
   uint8_t state_ = kCalculatePrimary;
   // 0 packages not requested, 1 requested, 2 preview pieces built.
   uint8_t previewState_ = 0;

@@ -21,6 +21,7 @@
 #include "common/source/module/tmap/playerturn/select/unitmovecalculation.h"
 #include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
 #include "common/source/module/tmap/playerturn/testsupport/shownstage.h"
+#include "common/source/system/core/assetreport.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/language/stringtable.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
@@ -91,6 +92,26 @@ class DestinationCursorTest : public MoveTest::MoveStageTest {
     if (unit != nullptr) map_->SetCursorCell(unit->cell);
     UseHeldButtons();
     return unit;
+  }
+  // The map's layout source, and a warship S on a 13 x 11 plain with a
+  // unit aboard that may launch in the air or on the ground, about to
+  // choose where it goes: the selection, added.
+  SelectUnitDestination* StartLaunch() {
+    registry_.AddTask(new MapLayoutSource(), 0);
+    registry_.MergeNewTasks();
+    Unit* ship = Build(13, 11,
+                       {{0, true, false, MoveTest::kPlayerShip, 6, 3, "S"},
+                        {0, false, true, MoveTest::kPlayerUnit, 6, 6, "U"}},
+                       "S");
+    Unit* launched = world_->Labelled("U");
+    if (ship == nullptr || launched == nullptr) return nullptr;
+    launched->GoAboard();
+    if (!launched->IsAboard()) return nullptr;
+    auto* selection = new SelectUnitDestination(launched, ship);
+    selection->SetStage(world_->GetStage());
+    registry_.AddTask(selection, Task::kPriorityLast);
+    registry_.MergeNewTasks();
+    return selection;
   }
   SelectUnitDestination* Start(Unit* unit) {
     return MoveTest::StartDestinationSelection(registry_, *world_, unit);
@@ -264,20 +285,8 @@ TEST_F(DestinationCursorTest, AUnitOfOneCellShowsNoFootprint) {
 TEST_F(DestinationCursorTest, AUnitThatMayLaunchInTheAirOrOnTheGroundSwitchesBetweenItsRanges) {
   PutWindowParts();
   ASSERT_TRUE(Language::LoadTable("messagestring"));
-  registry_.AddTask(new MapLayoutSource(), 0);
-  registry_.MergeNewTasks();
-  Unit* unit = Build(13, 11,
-                     {{0, true, false, MoveTest::kPlayerShip, 6, 3, "S"},
-                      {0, false, true, MoveTest::kPlayerUnit, 6, 6, "U"}},
-                     "S");
-  ASSERT_NE(unit, nullptr);
-  Unit* launched = world_->Labelled("U");
-  launched->GoAboard();
-  ASSERT_TRUE(launched->IsAboard());
-  auto* selection = new SelectUnitDestination(launched, unit);
-  selection->SetStage(world_->GetStage());
-  registry_.AddTask(selection, Task::kPriorityLast);
-  registry_.MergeNewTasks();
+  SelectUnitDestination* selection = StartLaunch();
+  ASSERT_NE(selection, nullptr);
   ASSERT_NE(selection->GetAlternateLayer(), 5) << "the plain takes it in the air or on the ground";
   ASSERT_NE(selection->GetPrimaryLayer(), selection->GetAlternateLayer());
 
@@ -337,6 +346,30 @@ TEST_F(DestinationCursorTest, AUnitThatMayLaunchInTheAirOrOnTheGroundSwitchesBet
   EXPECT_FALSE(SelectUnitDestination::IsFloatLandLayoutInUse());
   EXPECT_EQ(layouts.FindPackage("floatLandCommand"), nullptr);
   Language::UnloadTable("messagestring");
+}
+
+// Ended before the switch's package has loaded (its buttons never bound):
+// the state asks its package for no node, so nothing is reported missing,
+// and the package still goes.
+TEST_F(DestinationCursorTest, EndedBeforeItsSwitchHasLoadedItAsksForNoNode) {
+  std::vector<std::string> missing;
+  AssetReport::SetObserver(
+      [&missing](AssetReport::Kind kind, const std::string& name, const std::string& where) {
+        if (kind == AssetReport::Kind::kLayoutNode) missing.push_back(where + "/" + name);
+      });
+  SelectUnitDestination* selection = StartLaunch();
+  ASSERT_NE(selection, nullptr);
+  Frame(0);
+  LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
+  ASSERT_NE(layouts.FindPackage("floatLandCommand"), nullptr);
+  ASSERT_FALSE(layouts.IsPackageReady("floatLandCommand"));
+  selection->End();
+  registry_.MergeNewTasks();
+  Frame(0);
+  AssetReport::SetObserver({});
+  EXPECT_EQ(registry_.FindTask(SelectUnitDestination::kTypeId), nullptr);
+  EXPECT_TRUE(missing.empty()) << missing.front();
+  EXPECT_EQ(layouts.FindPackage("floatLandCommand"), nullptr);
 }
 
 TEST_F(DestinationCursorTest, AStraightLineIsBlockedOnlyByCellsTheUnitCannotEnter) {
