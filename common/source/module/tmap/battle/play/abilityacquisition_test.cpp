@@ -207,7 +207,7 @@ class AbilityAcquisitionTest : public MoveTest::MoveStageTest {
           gather != nullptr && screen != nullptr) {
         gathered_ = true;
         sleptWhileGathering_ |= screen->GetState() == Task::kSuspended;
-        gatherFlights_ = gather->GetFlightCount();
+        gatherFlights_ = gather->GetFlights().size();
       }
       if (screen != nullptr && !screen->GetNoticeText().empty() &&
           (seen->empty() || seen->back().rfind(screen->GetNoticeText(), 0) != 0)) {
