@@ -62,6 +62,7 @@
 #include "common/source/module/tmap/window/menu/statuspanel.h"
 #include "common/source/module/tmap/window/menu/systemcommandbar.h"
 #include "common/source/module/tmap/window/menu/turnlimit.h"
+#include "common/source/module/tmap/window/minimap/minimap.h"
 #include "common/source/module/tmap/window/sally/playersally.h"
 #include "common/source/module/tmap/window/sally/unitsallywindow.h"
 #include "common/source/module/tmap/window/score.h"
@@ -330,6 +331,8 @@ void Initialization::CreateStandingTasks() {
   // The first-time explanations the map's tasks ask for, and the list of
   // the system menu that shows them again.
   TutorialDialog::InstallFactory();
+  // The whole-map view the sortie placement opens on an empty cell.
+  MiniMap::InstallFactory();
   MapControllerOperation::SetCommandTaskFactory(
       kSystemTutorialList, [](Unit*, Unit*, uintptr_t) -> Task* { return new Tutorial; });
   // The condition windows of the system menu and the shortcuts.

@@ -24,7 +24,11 @@ namespace {
 constexpr int32_t kAnyStageQuest = 999990;
 constexpr int32_t kOpenQuestStatus = 1;
 
+MiniMapFactory gMiniMapFactory = nullptr;
+
 }  // namespace
+
+void SetMiniMapFactory(MiniMapFactory factory) { gMiniMapFactory = factory; }
 
 Stage::Stage(const Options& options)
     : Task(TaskType::kStage, false),
@@ -87,6 +91,23 @@ bool Stage::LookUpMiniMapTextures() {
   const ResourceLoaderPtr dictionary = manager->FindLoader(
       ResourceLoader::kKindTextureDictionary, ResourceManager::kDictionaryMiniMap, folder);
   return dictionary != nullptr && (dictionary->IsReady() || dictionary->IsFailed());
+}
+
+const Drawing::Texture* Stage::GetMiniMapPicture(int32_t index) const {
+  const Map* map = GetMap(index);
+  const ResourceManager* manager = FindResourceManager(GetRoot());
+  if (map == nullptr || manager == nullptr) return nullptr;
+  return manager->GetMiniMapTexture(map->GetInfo().mapName.c_str());
+}
+
+void Stage::OpenMiniMap() {
+  TaskRegistry* root = GetRoot();
+  Map* map = GetMap(currentMap_);
+  const Drawing::Texture* picture = GetMiniMapPicture(currentMap_);
+  if (root == nullptr || map == nullptr || picture == nullptr || gMiniMapFactory == nullptr ||
+      root->FindTask(MiniMapView::kTypeId) != nullptr)
+    return;
+  if (Task* miniMap = gMiniMapFactory(map, picture)) root->AddTask(miniMap, kPriorityLast);
 }
 
 void Stage::Update(const TaskParam& param) {
@@ -425,8 +446,14 @@ void Stage::SwitchToMap(const Map* map) {
 
 void Stage::CompleteSwitch() {
   currentMap_ = switchTarget_;
-  if (Map* map = GetMap(currentMap_); map != nullptr) map->SetCursorCell(switchCursorCell_);
+  Map* map = GetMap(currentMap_);
+  if (map != nullptr) map->SetCursorCell(switchCursorCell_);
   switchPending_ = false;
+  if (auto* miniMap = GetRoot() != nullptr
+                          ? dynamic_cast<MiniMapView*>(GetRoot()->FindTask(MiniMapView::kTypeId))
+                          : nullptr) {
+    miniMap->ShowMap(map, GetMiniMapPicture(currentMap_));
+  }
 }
 
 void Stage::UpdateMapLinks() {
