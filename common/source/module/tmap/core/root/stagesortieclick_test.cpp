@@ -17,12 +17,15 @@
 #include <thread>
 #include <vector>
 
+#include "common/source/module/commonlayout/backlog.h"
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/characterspec.h"
 #include "common/source/module/database/machinespec.h"
 #include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/records.h"
 #include "common/source/module/flow/configparameter.h"
+#include "common/source/module/flow/placeholdermap.h"
+#include "common/source/module/tmap/backlog/mapbacklog.h"
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/core/root/stagesortie.h"
 #include "common/source/module/tmap/core/stage/map.h"
@@ -557,7 +560,21 @@ TEST_F(StageSortieClickTest, TwoPlacedGroupsChangePoints) {
 // closes it as well.
 TEST_F(StageSortieClickTest, TheStatusKeyOnAnEmptyCellShowsTheWholeMap) {
   ASSERT_NO_FATAL_FAILURE(ApplySampleNewGame());
+  // The message log's layout, which the game reads from its common
+  // package: the log could open on the same key.
+  const std::string logPackage = LayoutSample::BuildBacklogPackage();
+  LayoutAnime::GetGlobalManager().AddLayout(reinterpret_cast<const uint8_t*>(logPackage.data()),
+                                            logPackage.size(), CommonLayout::Backlog::kPackageName);
+  struct LogLayoutDown {
+    ~LogLayoutDown() {
+      LayoutAnime::GetGlobalManager().RemoveLayout(CommonLayout::Backlog::kPackageName, false);
+    }
+  } logLayoutDown;
   ASSERT_NO_FATAL_FAILURE(StartSortie());
+  GameFlow::PlaceholderMap* scene = Map()->GetPlaceholderMap();
+  ASSERT_NE(scene, nullptr);
+  ASSERT_TRUE(Run(
+      [&] { return scene->GetBacklog()->GetLog().GetState() == CommonLayout::Backlog::kClosed; }));
   Unit* warship = nullptr;
   ASSERT_NO_FATAL_FAILURE(warship = PlaceFirstGroup());
   ASSERT_NE(warship, nullptr);
@@ -598,6 +615,7 @@ TEST_F(StageSortieClickTest, TheStatusKeyOnAnEmptyCellShowsTheWholeMap) {
   EXPECT_FALSE(IsMiniMapClosed());
   EXPECT_EQ(Map()->GetFocusTask(), OpenMiniMap());
   EXPECT_EQ(OpenMiniMap()->GetMap(), map);
+  EXPECT_FALSE(scene->IsLogShowing()) << "the key is the map's here";
   const std::array<float, 4> side = warship->GetSideColor();
   const std::array<int, 3> ship = Pixel(shipX, shipY);
   EXPECT_NE(ship, before);

@@ -56,6 +56,8 @@ class MiniMap final : public Task, public MiniMapView {
   // The cursor follows the view (MoveCursorToView), then the closing sound.
   void Terminate(const TaskParam& param) override;
   void GetInformationMessageId(int32_t* messageId, int32_t* hideCount) override;
+  // Its release closes the minimap.
+  bool TakesStatusButton() const override { return true; }
 
   // The map the stage switched to, with its picture.
   void ShowMap(Map* map, const Drawing::Texture* picture) override;
