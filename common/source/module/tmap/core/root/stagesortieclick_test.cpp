@@ -703,6 +703,7 @@ TEST_F(StageSortieClickTest, TheMiniMapSwitchesMapsWhenTheOptionsAllow) {
   }
   EXPECT_NE(stage->GetMiniMapPicture(1), nullptr);
   EXPECT_NE(stage->GetMiniMapPicture(1), stage->GetMiniMapPicture(0));
+  // The minimap stays open: the map ends under it.
 }
 
 }  // namespace

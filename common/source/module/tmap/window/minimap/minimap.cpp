@@ -137,7 +137,10 @@ void MiniMap::SwitchMap(int32_t step, bool modified) {
 
 void MiniMap::MoveCursorToView() {
   const CameraControl* camera = GetCameraControl();
-  if (camera == nullptr || map_ == nullptr) return;
+  // A minimap reaped as the map ends may outlive the stage and its maps.
+  const Stage* stage = FindStage();
+  if (camera == nullptr || map_ == nullptr || stage == nullptr || stage->GetMapIndex(map_) < 0)
+    return;
   const dav::math::Vector3 now = camera->GetStoredPosition();
   const bool cameraMoved =
       now.x != cameraAtOpen_.x || now.y != cameraAtOpen_.y || now.z != cameraAtOpen_.z;
