@@ -62,6 +62,7 @@
 #include "common/source/module/tmap/window/menu/statuspanel.h"
 #include "common/source/module/tmap/window/menu/systemcommandbar.h"
 #include "common/source/module/tmap/window/menu/turnlimit.h"
+#include "common/source/module/tmap/window/minimap/mapswitcher.h"
 #include "common/source/module/tmap/window/minimap/minimap.h"
 #include "common/source/module/tmap/window/sally/playersally.h"
 #include "common/source/module/tmap/window/sally/unitsallywindow.h"
@@ -543,6 +544,8 @@ bool Initialization::RunStep(RootTask* root) {
       options.seed = root->GetRandomSeed();
       options.restoring = restoring_;
       options.mapTypes = &root->GetResidentLists().mapTypes;
+      // The strip of map thumbnails the stage makes when it starts.
+      MiniMiniMap::InstallFactory();
       root->AddTask(new Stage(options), kPriorityLast);
       // The overlay exists before the stage is ready: a restored map state
       // reads its display mode as soon as the stage has loaded.

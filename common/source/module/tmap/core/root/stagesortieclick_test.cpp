@@ -40,6 +40,7 @@
 #include "common/source/module/tmap/testsupport/samplemapdata.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/module/tmap/window/menu/commandmenu.h"
+#include "common/source/module/tmap/window/minimap/mapswitcher.h"
 #include "common/source/module/tmap/window/minimap/minimap.h"
 #include "common/source/module/tmap/window/sally/playersally.h"
 #include "common/source/module/tmap/window/sally/playersallyheader.h"
@@ -704,6 +705,126 @@ TEST_F(StageSortieClickTest, TheMiniMapSwitchesMapsWhenTheOptionsAllow) {
   EXPECT_NE(stage->GetMiniMapPicture(1), nullptr);
   EXPECT_NE(stage->GetMiniMapPicture(1), stage->GetMiniMapPicture(0));
   // The minimap stays open: the map ends under it.
+}
+
+// The strip shows the stage's two maps once each, the current one chosen;
+// a click on the other thumbnail switches the stage to it.
+TEST_F(StageSortieClickTest, AClickedMapThumbnailSwitchesTheStage) {
+  ASSERT_NO_FATAL_FAILURE(ApplySampleNewGame());
+  ASSERT_NO_FATAL_FAILURE(StartSortie());
+  Unit* warship = nullptr;
+  ASSERT_NO_FATAL_FAILURE(warship = PlaceFirstGroup());
+  ASSERT_NE(warship, nullptr);
+  auto* stage = dynamic_cast<Stage*>(Map()->FindTask(TaskType::kStage));
+  ASSERT_NE(stage, nullptr);
+  auto* strip = dynamic_cast<MiniMiniMap*>(Map()->FindTask(MiniMiniMap::kTypeId));
+  ASSERT_NE(strip, nullptr) << "the stage makes the switcher";
+  ASSERT_TRUE(Run([&] {
+    return strip->GetState() == MiniMiniMap::kStrip && strip->GetAlpha() == 1.0f &&
+           strip->GetSlideY() == 0.0f;
+  }));
+  EXPECT_EQ(strip->GetShownMaps(), (std::vector<int32_t>{0, 1}));
+  EXPECT_EQ(strip->GetSelected(), 0);
+
+  std::vector<LayoutAnime::DrawnButton> maps;
+  ASSERT_TRUE(Run([&] {
+    maps = Drawn("MapButton");
+    return maps.size() == 2;
+  })) << maps.size()
+      << " thumbnails take the pointer";
+  std::sort(maps.begin(), maps.end(), [](const auto& a, const auto& b) { return a.left < b.left; });
+  EXPECT_NEAR(maps[1].left - maps[0].left, LayoutSample::kMiniMiniMapPitch, 0.5f);
+  // Each thumbnail shows its own map's picture.
+  const auto middle = [](const LayoutAnime::DrawnButton& b) {
+    return std::pair{(b.left + b.right) * 0.5f, (b.top + b.bottom) * 0.5f};
+  };
+  const auto [x0, y0] = middle(maps[0]);
+  const auto [x1, y1] = middle(maps[1]);
+  const std::array<int, 3> first = Pixel(x0, y0);
+  const std::array<int, 3> second = Pixel(x1, y1);
+  EXPECT_NE(first, second);
+
+  ClickButton(maps[1]);
+  ASSERT_TRUE(Run([&] {
+    return stage->GetCurrentMapIndex() == 1 && !stage->IsSwitchPending() &&
+           stage->GetBackground()->GetState() == Background::kShown;
+  }));
+  EXPECT_EQ(strip->GetSelected(), 1);
+  EXPECT_NE(Operation(), nullptr) << "the click closed nothing else";
+}
+
+// On the player's first command the switch key held for less than a
+// second does nothing; held longer it opens the column of the linked maps,
+// the direction keys choose among them, and the key's release switches
+// the stage to the map chosen.
+TEST_F(StageSortieClickTest, HoldingTheSwitchKeyChoosesAmongTheLinkedMaps) {
+  ASSERT_NO_FATAL_FAILURE(ApplySampleNewGame());
+  // The frames as the game runs them (each drawn frame ends), undrawn
+  // until the player's phase.
+  StartRoot();
+  for (int i = 0; i < 12 && Map() == nullptr; ++i) {
+    EventFrame(Input::kConfirm);
+    EventFrame();
+  }
+  ASSERT_NE(Map(), nullptr);
+  ASSERT_TRUE(Run([&] { return TMapTest::IsPlayerPhaseUnderWay(*Map()); }));
+  drawn_ = true;
+  auto* stage = dynamic_cast<Stage*>(Map()->FindTask(TaskType::kStage));
+  ASSERT_NE(stage, nullptr);
+  auto* strip = dynamic_cast<MiniMiniMap*>(Map()->FindTask(MiniMiniMap::kTypeId));
+  ASSERT_NE(strip, nullptr);
+  ASSERT_TRUE(
+      Run([&] { return strip->GetState() == MiniMiniMap::kStrip && strip->GetAlpha() == 1.0f; }));
+  ASSERT_EQ(stage->GetCurrentMapIndex(), 0);
+  SystemBuffer::ConfigParameter& options = SystemBuffer::GetConfigParameter();
+  struct Restore {
+    SystemBuffer::ConfigParameter& options;
+    uint8_t kept;
+    ~Restore() { options.Set(26, kept); }
+  } restore{options, options.Get(26)};
+  // The first pair of switch keys.
+  options.Set(26, 0);
+
+  const int secondFrames = static_cast<int>(std::ceil(1.0f / kFrameSeconds));
+
+  // Right1 held for about half a second opens nothing (its release is the
+  // first command's own: it steps to the next map).
+  native::testsupport::PushFocus(Sdl(), true);
+  native::testsupport::PushKey(Sdl(), SDL_SCANCODE_3, true);
+  for (int i = 0; i < secondFrames / 2; ++i) EventFrame();
+  EXPECT_GT(strip->GetHoldTime(), 0.0f);
+  EXPECT_EQ(strip->GetState(), MiniMiniMap::kStrip);
+  native::testsupport::PushKey(Sdl(), SDL_SCANCODE_3, false);
+  EventFrame();
+  EXPECT_EQ(strip->GetHoldTime(), 0.0f);
+  for (int i = 0; i < secondFrames; ++i) EventFrame();
+  EXPECT_EQ(strip->GetState(), MiniMiniMap::kStrip);
+  ASSERT_TRUE(Run([&] {
+    return !stage->IsSwitchPending() && stage->GetBackground()->GetState() == Background::kShown;
+  }));
+  const int32_t before = stage->GetCurrentMapIndex();
+  const int32_t other = 1 - before;
+
+  // Held past the second: the column opens.
+  native::testsupport::PushFocus(Sdl(), true);
+  native::testsupport::PushKey(Sdl(), SDL_SCANCODE_3, true);
+  ASSERT_TRUE(Run([&] { return strip->GetState() == MiniMiniMap::kLinkView; }));
+  EXPECT_EQ(strip->GetLinkedMaps(), (std::vector<int32_t>{0, 1}));
+  EXPECT_EQ(strip->GetSelected(), before);
+  // A direction key chooses the other map; the stage waits for the release.
+  const SDL_Scancode step = other == 1 ? SDL_SCANCODE_DOWN : SDL_SCANCODE_UP;
+  native::testsupport::PushKey(Sdl(), step, true);
+  EventFrame();
+  native::testsupport::PushKey(Sdl(), step, false);
+  ASSERT_TRUE(Run([&] { return strip->GetState() == MiniMiniMap::kLinkView; }));
+  EXPECT_EQ(strip->GetSelected(), other);
+  EXPECT_EQ(stage->GetCurrentMapIndex(), before);
+  native::testsupport::PushKey(Sdl(), SDL_SCANCODE_3, false);
+  ASSERT_TRUE(Run([&] {
+    return strip->GetState() == MiniMiniMap::kStrip && stage->GetCurrentMapIndex() == other &&
+           !stage->IsSwitchPending();
+  }));
+  EXPECT_TRUE(strip->GetLinkedMaps().empty());
 }
 
 }  // namespace

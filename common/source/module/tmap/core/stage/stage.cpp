@@ -25,10 +25,12 @@ constexpr int32_t kAnyStageQuest = 999990;
 constexpr int32_t kOpenQuestStatus = 1;
 
 MiniMapFactory gMiniMapFactory = nullptr;
+MapSwitcherFactory gMapSwitcherFactory = nullptr;
 
 }  // namespace
 
 void SetMiniMapFactory(MiniMapFactory factory) { gMiniMapFactory = factory; }
+void SetMapSwitcherFactory(MapSwitcherFactory factory) { gMapSwitcherFactory = factory; }
 
 Stage::Stage(const Options& options)
     : Task(TaskType::kStage, false),
@@ -55,7 +57,19 @@ void Stage::Initialize(const TaskParam& param) {
     End();
     return;
   }
+  // The map switcher lives as long as the map; the stage hands it the
+  // maps once they are read.
+  if (TaskRegistry* root = GetRoot();
+      root != nullptr && gMapSwitcherFactory != nullptr && FindMapSwitcher() == nullptr) {
+    if (Task* switcher = gMapSwitcherFactory()) root->AddTask(switcher, kPriorityLast);
+  }
   CollectQuests();
+}
+
+MapSwitcherView* Stage::FindMapSwitcher() const {
+  TaskRegistry* root = GetRoot();
+  return root != nullptr ? dynamic_cast<MapSwitcherView*>(root->FindTask(MapSwitcherView::kTypeId))
+                         : nullptr;
 }
 
 void Stage::CollectQuests() {
@@ -80,10 +94,15 @@ bool Stage::LookUpMiniMapTextures() {
   miniMapTextures_.clear();
   ResourceManager* manager = FindResourceManager(GetRoot());
   if (manager == nullptr) return true;
+  // The switcher finds its thumbnails by map index: a map without a
+  // picture keeps its place (null) there.
+  std::vector<const Drawing::Texture*> thumbnails;
   for (const auto& map : maps_) {
-    if (const Drawing::Texture* t = manager->GetMiniMapTexture(map->GetInfo().mapName.c_str()))
-      miniMapTextures_.push_back(t);
+    const Drawing::Texture* t = manager->GetMiniMapTexture(map->GetInfo().mapName.c_str());
+    if (t != nullptr) miniMapTextures_.push_back(t);
+    thumbnails.push_back(t);
   }
+  if (MapSwitcherView* switcher = FindMapSwitcher()) switcher->SetThumbnails(std::move(thumbnails));
   if (miniMapTextures_.size() == maps_.size()) return true;
   char folder[32];
   const int32_t stage = GetCurrentStageRecord().stageNumber;
@@ -485,6 +504,7 @@ void Stage::UpdateMapLinks() {
     for (size_t k = 0; k < mine.size() && k < 2; ++k) mapLinks_.push_back(mine[k]);
     mapLinks_.push_back(-1);
   }
+  if (MapSwitcherView* switcher = FindMapSwitcher()) switcher->SetMapList(mapLinks_);
 }
 
 void Stage::LoadVariantScript() {

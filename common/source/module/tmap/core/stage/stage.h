@@ -53,6 +53,22 @@ class MiniMapView {
 using MiniMapFactory = Task* (*)(Map* map, const Drawing::Texture* picture);
 void SetMiniMapFactory(MiniMapFactory factory);
 
+// The map switcher (task type 62) as the stage sees it: the stage makes
+// it once, when it starts (through the maker the map's set-up installs,
+// SetMapSwitcherFactory), and hands it the map links and the thumbnails.
+class MapSwitcherView {
+ public:
+  static constexpr uint16_t kTypeId = 62;
+  virtual ~MapSwitcherView() = default;
+  // The stage's map links (GetMapLinks): map indices, each group of
+  // linked maps closed by a negative entry.
+  virtual void SetMapList(std::vector<int32_t> list) = 0;
+  // One picture per map index (null for a map without one).
+  virtual void SetThumbnails(std::vector<const Drawing::Texture*> thumbnails) = 0;
+};
+using MapSwitcherFactory = Task* (*)();
+void SetMapSwitcherFactory(MapSwitcherFactory factory);
+
 class Stage final : public Task,
                     public SaveLoad::Serializable,
                     public ResourceReloadManager::Reloader {
@@ -163,6 +179,8 @@ class Stage final : public Task,
   // root's order (so it takes the focus). Nothing without a current map,
   // without its picture, without a maker, or while a minimap is open.
   void OpenMiniMap();
+  // The map switcher the stage made, or null.
+  MapSwitcherView* FindMapSwitcher() const;
 
   // Saving, in this order: u32 stage-file checksum, u32 script checksum,
   // every map's record (Map::Write) in index order, u32 turn, u32
