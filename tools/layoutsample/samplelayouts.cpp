@@ -4598,7 +4598,7 @@ std::string BuildMiniMiniMapPackage() {
       // A dark plate under the strip, wide enough for a stage's maps; the
       // label reads on it.
       Tinted(Fill("StripPlate", 560, side + 48.0f, 16.0f, kMiniMiniMapStripY - 8.0f), kPlate),
-      Label("SwitchLabel", "マップ切替", kMiniMiniMapStripX, kMiniMiniMapStripY + side + 4.0f),
+      Label("SwitchLabel", "Switch map", kMiniMiniMapStripX, kMiniMiniMapStripY + side + 4.0f),
       Glyph("L2Icon", 6, 40.0f, kMiniMiniMapStripY + 20.0f),
       Folder("MapStrip",
              {Loop("MapLoop", 2, {Folder("MapItem", {Picture("MinimapTex", side), dim, button})},
