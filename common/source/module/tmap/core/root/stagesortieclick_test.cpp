@@ -110,6 +110,15 @@ class StageSortieClickTest : public TMapTest::SampleCampaignMapTest {
     }
   }
   SDL_Window* Sdl() const { return window_->GetHandle()->GetSdlWindow(); }
+  // The option byte of the map-switch keys (0: the first pair), put back
+  // as it was when the case ends.
+  static constexpr size_t kSwitchPairOption = 26;
+  struct KeptOption {
+    SystemBuffer::ConfigParameter& options;
+    size_t byte;
+    uint8_t kept;
+    ~KeptOption() { options.Set(byte, kept); }
+  };
 
   // One frame as the game loop runs it: the window's events read by the
   // input module (with `keys` pressed on top), the layouts, the tasks, the
@@ -680,18 +689,14 @@ TEST_F(StageSortieClickTest, TheMiniMapSwitchesMapsWhenTheOptionsAllow) {
   ASSERT_TRUE(Run([&] { return OpenMiniMap() != nullptr; }));
 
   SystemBuffer::ConfigParameter& options = SystemBuffer::GetConfigParameter();
-  struct Restore {
-    SystemBuffer::ConfigParameter& options;
-    uint8_t kept;
-    ~Restore() { options.Set(26, kept); }
-  } restore{options, options.Get(26)};
+  const KeptOption restore{options, kSwitchPairOption, options.Get(kSwitchPairOption)};
   struct Case {
     uint8_t option;
     int32_t mapAfter;
   } cases[] = {{1, 0}, {0, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "option " << int(c.option));
-    options.Set(26, c.option);
+    options.Set(kSwitchPairOption, c.option);
     Tap(SDL_SCANCODE_3);  // Right1
     for (int i = 0; i < 10; ++i) EventFrame();
     EXPECT_TRUE(Run([&] {
@@ -777,13 +782,9 @@ TEST_F(StageSortieClickTest, HoldingTheSwitchKeyChoosesAmongTheLinkedMaps) {
       Run([&] { return strip->GetState() == MiniMiniMap::kStrip && strip->GetAlpha() == 1.0f; }));
   ASSERT_EQ(stage->GetCurrentMapIndex(), 0);
   SystemBuffer::ConfigParameter& options = SystemBuffer::GetConfigParameter();
-  struct Restore {
-    SystemBuffer::ConfigParameter& options;
-    uint8_t kept;
-    ~Restore() { options.Set(26, kept); }
-  } restore{options, options.Get(26)};
+  const KeptOption restore{options, kSwitchPairOption, options.Get(kSwitchPairOption)};
   // The first pair of switch keys.
-  options.Set(26, 0);
+  options.Set(kSwitchPairOption, 0);
 
   const int secondFrames = static_cast<int>(std::ceil(1.0f / kFrameSeconds));
 
