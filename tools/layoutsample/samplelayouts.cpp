@@ -4918,6 +4918,39 @@ std::string BuildTerrainWindowPackage() {
   return BuildTreePackage(kTerrainWindowLayoutName, {{kTerrainWindowLayoutName, nodes}});
 }
 
+std::string BuildMiniMiniMapPackage() {
+  constexpr float side = kMiniMiniMapThumbnail;
+  constexpr uint32_t kPlate = 0x182838u;
+  constexpr uint32_t kDim = 0x101010u;
+  constexpr uint32_t kLit = 0xF0D060u;
+  NodeSpec button = Button("MapButton");
+  button.hitWidth = side;
+  button.hitHeight = side;
+  NodeSpec dim = Tinted(Fill("IsNotLinkedMap", static_cast<int>(side), side), kDim);
+  const std::vector<NodeSpec> nodes = {
+      // A dark plate under the strip, wide enough for a stage's maps; the
+      // label reads on it.
+      Tinted(Fill("StripPlate", 560, side + 48.0f, 16.0f, kMiniMiniMapStripY - 8.0f), kPlate),
+      Label("SwitchLabel", "Switch map", kMiniMiniMapStripX, kMiniMiniMapStripY + side + 4.0f),
+      Glyph("L2Icon", 6, 40.0f, kMiniMiniMapStripY + 20.0f),
+      Folder("MapStrip",
+             {Loop("MapLoop", 2, {Folder("MapItem", {Picture("MinimapTex", side), dim, button})},
+                   kMiniMiniMapPitch, 0.0f)},
+             kMiniMiniMapStripX, kMiniMiniMapStripY),
+      Folder("R2Folder", {Glyph("R2Icon", 10, 0.0f, kMiniMiniMapStripY + 20.0f)},
+             2 * kMiniMiniMapPitch + kMiniMiniMapStripX),
+      Loop("LinkMapLoop", 9,
+           {Folder("OffsetFolder",
+                   {Folder("LinkSlot",
+                           {Switch("IsSelectedMap", 2,
+                                   {Tinted(Fill("SelectedFrame", 56, 56.0f, -4.0f, -4.0f), kLit),
+                                    Folder("")}),
+                            Picture("LinkMinimapTex", 48.0f)},
+                           0.0f, kMiniMiniMapLinkY)})},
+           0.0f, 0.0f)};
+  return BuildTreePackage(kMiniMiniMapLayoutName, {{kMiniMiniMapLayoutName, nodes}});
+}
+
 std::string BuildCaptureListPackage() {
   const std::vector<NodeSpec> cell = {
       Button("NormalBtn"),
@@ -6352,6 +6385,7 @@ std::string BuildMapLayoutPackage() {
        {std::string(kVictoryConditionLayoutName) + ".zip", BuildConditionWindowPackage(true)},
        {std::string(kEventConditionLayoutName) + ".zip", BuildConditionWindowPackage(false)},
        {std::string(kTerrainWindowLayoutName) + ".zip", BuildTerrainWindowPackage()},
+       {std::string(kMiniMiniMapLayoutName) + ".zip", BuildMiniMiniMapPackage()},
        {std::string(kMapQuestListLayoutName) + ".zip", BuildMapQuestListPackage()},
        {std::string(kSelectWeaponWindowLayoutName) + ".zip", BuildSelectWeaponWindowPackage()},
        {std::string(kCounterWindowLayoutName) + ".zip", BuildCounterWindowPackage()},

@@ -776,6 +776,22 @@ inline constexpr float kTerrainWindowRowHeight = 40.0f;
 inline constexpr uint32_t kTerrainWindowPlate = 0x1C2A3C;
 std::string BuildTerrainWindowPackage();
 
+// The map switcher "minimap" (an entry of the map's layout package): the
+// strip "MapLoop" of thumbnail items ("MapButton" over the picture
+// "MinimapTex" and the dimming "IsNotLinkedMap", kMiniMiniMapPitch apart
+// from x kMiniMiniMapStripX) between the glyphs "L2Icon" and "R2Icon" (in
+// "R2Folder"), and the link column "LinkMapLoop" of nine items
+// ("OffsetFolder" with "LinkMinimapTex" and the switch "IsSelectedMap",
+// its middle slot kMiniMiniMapLinkY down). The strip stands below the
+// map's condition panels and the sortie banner at the top of the screen.
+inline constexpr const char* kMiniMiniMapLayoutName = "minimap";
+inline constexpr float kMiniMiniMapStripX = 82.0f;
+inline constexpr float kMiniMiniMapStripY = 150.0f;
+inline constexpr float kMiniMiniMapPitch = 76.0f;
+inline constexpr float kMiniMiniMapThumbnail = 64.0f;
+inline constexpr float kMiniMiniMapLinkY = 470.0f;
+std::string BuildMiniMiniMapPackage();
+
 inline constexpr const char* kEventConditionLayoutName = "event";
 inline constexpr int32_t kConditionStatusTextIds[3] = {103348, 103349, 103350};
 inline constexpr int32_t kConditionWinLossTextId = 103351;

@@ -29,7 +29,8 @@ The resident packages the map start asks for:
   data/tmap/txds/TMapCommon.txd      common textures (uncompressed DDS):
       "cursor" (left half the frame, right half its glow), the markers
       "marker_N"/"marker_NL", "marker_A"/"marker_AL", "marker_T"/"marker_TL",
-      "multi_lock", the unit "shadow", "simple_damage" (a sheet of the
+      "multi_lock", the unit "shadow", the minimap's frame "edge_mini",
+      "simple_damage" (a sheet of the
       digits 0 to 9 in cells of 48 x 52 texels, five to a row, from (2, 2);
       the raid replacement numbers the cells of a raid point with them, and
       the sortie points show large cells only when it is there) and the unit information overlay's
@@ -677,8 +678,9 @@ def stage_folder(number):
     return "%03d_%03d" % (number // 1000, number % 1000)
 
 
-def minimap_rows(map_index, width=12, height=10, scale=4):
-    """The minimap picture of a sample map: one scale x scale block per
+def minimap_rows(map_index, width=12, height=10, scale=12):
+    """The minimap picture of a sample map (the minimap shows it at 12
+    texels to a cell from the map's origin): one scale x scale block per
     cell, the cells shaded in a checker, the hidden right edge dark; the
     second map is tinted apart from the first."""
     tint = (70, 150, 90) if map_index == 0 else (90, 110, 170)
@@ -785,8 +787,19 @@ def common_textures():
         # The sortie point markers show the cells of raid points and large
         # units only when the dictionary holds this picture.
         ("simple_damage.dds", icons.encode_dds(digit_sheet(), icons.DDS_RGBA)),
+        ("edge_mini.dds", icons.encode_dds(minimap_frame(), icons.DDS_RGBA)),
     ] + [(name + ".dds", icons.encode_dds(rows, icons.DDS_RGBA))
          for name, rows in unitoverlay.textures() + rangemarks.textures()]
+
+
+def minimap_frame():
+    """The minimap's frame: within (24, 24)-(104, 104) a dark plate with a
+    light border 3 texels wide at its edge (the minimap stretches the
+    texel row and column 40 texels in from that rectangle's corner)."""
+    rows = unitoverlay.blank(128, 128)
+    unitoverlay.fill_rect(rows, 24, 24, 104, 104, (200, 220, 255, 255))
+    unitoverlay.fill_rect(rows, 27, 27, 101, 101, (16, 24, 40, 230))
+    return rows
 
 
 def digit_sheet():

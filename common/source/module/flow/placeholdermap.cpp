@@ -65,9 +65,10 @@ void PlaceholderMap::Update(const TaskUpdateParam& param) {
   }
   UpdateChildren(param);
   ResumeRunnerAfterLog();
-  // During an event the button is the talk and caption windows'.
+  // During an event the button is the talk and caption windows'; the
+  // map's own use of it (a unit's status, the minimap) comes first.
   if (param.buttons != nullptr && param.buttons->IsTriggered(Input::kShowDetail) &&
-      !TMap::IsScriptEventRunning())
+      !TMap::IsScriptEventRunning() && !TMap::IsStatusButtonTaken())
     OpenLog();
 }
 

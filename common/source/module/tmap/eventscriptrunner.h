@@ -112,4 +112,12 @@ inline bool IsScriptEventRunning() {
   return runner != nullptr && runner->IsEventRunning();
 }
 
+// The running map's focused task acts on the status button now (false
+// without a map or a focused task).
+inline bool IsStatusButtonTaken() {
+  const TaskRegistry* root = GetRoot();
+  const Task* focus = root != nullptr ? root->GetFocusTask() : nullptr;
+  return focus != nullptr && focus->TakesStatusButton();
+}
+
 }  // namespace TMap

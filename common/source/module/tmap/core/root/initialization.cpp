@@ -63,6 +63,8 @@
 #include "common/source/module/tmap/window/menu/statuspanel.h"
 #include "common/source/module/tmap/window/menu/systemcommandbar.h"
 #include "common/source/module/tmap/window/menu/turnlimit.h"
+#include "common/source/module/tmap/window/minimap/mapswitcher.h"
+#include "common/source/module/tmap/window/minimap/minimap.h"
 #include "common/source/module/tmap/window/sally/playersally.h"
 #include "common/source/module/tmap/window/sally/unitsallywindow.h"
 #include "common/source/module/tmap/window/score.h"
@@ -339,6 +341,8 @@ void Initialization::CreateStandingTasks() {
   // The first-time explanations the map's tasks ask for, and the list of
   // the system menu that shows them again.
   TutorialDialog::InstallFactory();
+  // The whole-map view the sortie placement opens on an empty cell.
+  MiniMap::InstallFactory();
   MapControllerOperation::SetCommandTaskFactory(
       kSystemTutorialList, [](Unit*, Unit*, uintptr_t) -> Task* { return new Tutorial; });
   // The condition windows of the system menu and the shortcuts.
@@ -550,6 +554,8 @@ bool Initialization::RunStep(RootTask* root) {
       options.seed = root->GetRandomSeed();
       options.restoring = restoring_;
       options.mapTypes = &root->GetResidentLists().mapTypes;
+      // The strip of map thumbnails the stage makes when it starts.
+      MiniMiniMap::InstallFactory();
       root->AddTask(new Stage(options), kPriorityLast);
       // The overlay exists before the stage is ready: a restored map state
       // reads its display mode as soon as the stage has loaded.

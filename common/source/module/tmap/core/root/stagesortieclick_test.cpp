@@ -3,7 +3,9 @@
 // With every group placed and the sortie screen closed, a mouse-only player
 // reopens the screen from the placed warship's menu and starts the stage
 // with the screen's start button; and two placed groups change points when
-// the screen sends one to the point of the other.
+// the screen sends one to the point of the other. On an empty cell the
+// status key shows the whole map in a panel at the top right, which the
+// player pans and closes with keys and the pointer.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,23 +17,31 @@
 #include <thread>
 #include <vector>
 
+#include "common/source/module/commonlayout/backlog.h"
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/characterspec.h"
 #include "common/source/module/database/machinespec.h"
 #include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/records.h"
+#include "common/source/module/flow/configparameter.h"
+#include "common/source/module/flow/placeholdermap.h"
+#include "common/source/module/tmap/backlog/mapbacklog.h"
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/core/root/stagesortie.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/core/utility/mapgeometry.h"
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/playerturn/input/playersallyoperation.h"
 #include "common/source/module/tmap/testsupport/mapscreendata.h"
 #include "common/source/module/tmap/testsupport/runningmap.h"
 #include "common/source/module/tmap/testsupport/samplecampaignmap.h"
 #include "common/source/module/tmap/testsupport/samplemapdata.h"
+#include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/module/tmap/window/menu/commandmenu.h"
+#include "common/source/module/tmap/window/minimap/mapswitcher.h"
+#include "common/source/module/tmap/window/minimap/minimap.h"
 #include "common/source/module/tmap/window/sally/playersally.h"
 #include "common/source/module/tmap/window/sally/playersallyheader.h"
 #include "common/source/module/tmap/window/sally/sallyrules.h"
@@ -41,6 +51,7 @@
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "engine/platform/window.h"
 #include "engine/renderer/drawmanager.h"
+#include "engine/renderer/glfunctions.h"
 #include "native/testsupport/inputevents.h"
 #include "native/window.h"
 #include "tools/layoutsample/samplelayouts.h"
@@ -60,6 +71,8 @@ class StageSortieClickTest : public TMapTest::SampleCampaignMapTest {
     // The grid the game reads at its start: cells to screen points and back.
     TMap::ResetMapConstants();
     ASSERT_TRUE(::LoadMapConstants());
+    // The armies' colours, as the game's start hands them over.
+    Army::setColorTables(TMap::GetMapConstants().armyColor, TMap::GetMapConstants().masterColor);
     window_ = std::make_unique<dav::Window>(kScreenWidth, kScreenHeight, "sortie clicks");
     ASSERT_NE(window_->GetHandle(), nullptr);
     window_->Show();
@@ -86,6 +99,7 @@ class StageSortieClickTest : public TMapTest::SampleCampaignMapTest {
   }
   void TearDown() override {
     SampleCampaignMapTest::TearDown();
+    Army::setColorTables(nullptr, nullptr);
     TMap::ResetMapConstants();
     if (window_ != nullptr) {
       Input::Finalize();
@@ -96,6 +110,15 @@ class StageSortieClickTest : public TMapTest::SampleCampaignMapTest {
     }
   }
   SDL_Window* Sdl() const { return window_->GetHandle()->GetSdlWindow(); }
+  // The option byte of the map-switch keys (0: the first pair), put back
+  // as it was when the case ends.
+  static constexpr size_t kSwitchPairOption = 26;
+  struct KeptOption {
+    SystemBuffer::ConfigParameter& options;
+    size_t byte;
+    uint8_t kept;
+    ~KeptOption() { options.Set(byte, kept); }
+  };
 
   // One frame as the game loop runs it: the window's events read by the
   // input module (with `keys` pressed on top), the layouts, the tasks, the
@@ -116,6 +139,81 @@ class StageSortieClickTest : public TMapTest::SampleCampaignMapTest {
     dav::DrawManager::Draw();
     dav::DrawManager::EndFrame();
   }
+  // A key pressed, then released, each in a frame of its own, as the
+  // window delivers it.
+  void Tap(SDL_Scancode key) {
+    for (const bool down : {true, false}) {
+      native::testsupport::PushFocus(Sdl(), true);
+      native::testsupport::PushKey(Sdl(), key, down);
+      EventFrame();
+    }
+    EventFrame();
+  }
+  // A key held for `frames` frames, then released.
+  void Hold(SDL_Scancode key, int frames) {
+    native::testsupport::PushFocus(Sdl(), true);
+    native::testsupport::PushKey(Sdl(), key, true);
+    for (int i = 0; i < frames; ++i) EventFrame();
+    native::testsupport::PushKey(Sdl(), key, false);
+    EventFrame();
+  }
+  void ClickSecondary(float x, float y) {
+    float point[2] = {x, y};
+    dav::VirtualToClient(*window_, point, kDesign);
+    const int px = static_cast<int>(std::lround(point[0]));
+    const int py = static_cast<int>(std::lround(point[1]));
+    for (const bool down : {true, false}) {
+      native::testsupport::PushFocus(Sdl(), true);
+      native::testsupport::PushMouseButton(Sdl(), SDL_BUTTON_RIGHT, down, px, py);
+      EventFrame();
+    }
+    EventFrame();
+  }
+  // The colour at a design point of the next frame drawn.
+  std::array<int, 3> Pixel(float x, float y) {
+    drawn_ = false;
+    EventFrame();
+    drawn_ = true;
+    dav::DrawManager::Update(kFrameSeconds);
+    host_.Draw();
+    dav::DrawManager::Draw();
+    dav::gl::Finish();
+    dav::gl::BindFramebufferEXT(GL_FRAMEBUFFER, 0);
+    dav::gl::ReadBuffer(GL_BACK);
+    uint8_t p[4] = {};
+    const int px = static_cast<int>(x * kScreenWidth / kDesign.width);
+    const int py = static_cast<int>(y * kScreenHeight / kDesign.height);
+    dav::gl::ReadPixels(px, kScreenHeight - 1 - py, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    dav::DrawManager::EndFrame();
+    return {p[0], p[1], p[2]};
+  }
+  MiniMap* OpenMiniMap() const { return dynamic_cast<MiniMap*>(Map()->FindTask(MiniMap::kTypeId)); }
+  // The cell under the middle of the camera's view.
+  static CellPos ViewCentre() {
+    const GroundRect view = GetCameraControl()->GetViewGroundRect();
+    const float grid = GetMapConstants().gridSize;
+    return {static_cast<int16_t>((view.minX + view.maxX) / grid / 2.0f),
+            static_cast<int16_t>((view.minZ + view.maxZ) / grid / 2.0f)};
+  }
+  // An empty cell two rows below or above the unit; None without one.
+  static CellPos FreeCellBeside(const Unit* unit) {
+    for (const int dy : {2, -2}) {
+      const CellPos at{unit->cell.x, static_cast<int16_t>(unit->cell.y + dy)};
+      const Cell* cell = unit->map->GetCellAt(at.x, at.y);
+      if (cell != nullptr && cell->occupant == nullptr) return at;
+    }
+    return CellPos::None();
+  }
+  // Every group placed by the screen, the screen closed: the placement
+  // holds the focus; the placed warship or null.
+  Unit* PlaceFirstGroup() {
+    const uint16_t group = FirstShipGroup();
+    EXPECT_NE(group, PlayerSallyOperation::kNoGroup);
+    if (group == PlayerSallyOperation::kNoGroup) return nullptr;
+    PlaceByScreen(group);
+    return UnitOf(PlayerGroup(group)->getWarship());
+  }
+
   // Event frames until `done`; false when the map ended or a minute passed.
   bool Run(const std::function<bool()>& done, uint32_t key = 0) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -462,6 +560,272 @@ TEST_F(StageSortieClickTest, TwoPlacedGroupsChangePoints) {
   EXPECT_EQ(aboard(warshipOf(second)), crewSecond);
   EXPECT_EQ(stage->GetUnits().size(), stageUnits);
   EXPECT_NE(op->GetSallyFlags() & SortieHost::kPlaced, 0);
+}
+
+// The status key released on an empty cell opens the whole map at the top
+// right, below the sortie banner: the map's picture with the placed
+// warship as a block of its side's colour. Cancel closes it and, nothing
+// moved, the cursor stays; a direction key pans, and on closing with the
+// status key the cursor jumps to the middle of the view; a secondary click
+// closes it as well.
+TEST_F(StageSortieClickTest, TheStatusKeyOnAnEmptyCellShowsTheWholeMap) {
+  ASSERT_NO_FATAL_FAILURE(ApplySampleNewGame());
+  // The message log's layout, which the game reads from its common
+  // package: the log could open on the same key.
+  const std::string logPackage = LayoutSample::BuildBacklogPackage();
+  LayoutAnime::GetGlobalManager().AddLayout(reinterpret_cast<const uint8_t*>(logPackage.data()),
+                                            logPackage.size(), CommonLayout::Backlog::kPackageName);
+  struct LogLayoutDown {
+    ~LogLayoutDown() {
+      LayoutAnime::GetGlobalManager().RemoveLayout(CommonLayout::Backlog::kPackageName, false);
+    }
+  } logLayoutDown;
+  ASSERT_NO_FATAL_FAILURE(StartSortie());
+  GameFlow::PlaceholderMap* scene = Map()->GetPlaceholderMap();
+  ASSERT_NE(scene, nullptr);
+  ASSERT_TRUE(Run(
+      [&] { return scene->GetBacklog()->GetLog().GetState() == CommonLayout::Backlog::kClosed; }));
+  Unit* warship = nullptr;
+  ASSERT_NO_FATAL_FAILURE(warship = PlaceFirstGroup());
+  ASSERT_NE(warship, nullptr);
+  TMap::Map* map = warship->map;
+  ASSERT_NE(map, nullptr);
+  // The cursor clicked to an empty cell near the warship that is not the
+  // middle of the view (else closing without a move would not show).
+  CellPos free = CellPos::None();
+  for (const CellPos d : {CellPos{0, 2}, CellPos{0, -2}, CellPos{2, 0}, CellPos{-2, 0},
+                          CellPos{2, 2}, CellPos{-2, -2}, CellPos{2, -2}, CellPos{-2, 2}}) {
+    const CellPos at{static_cast<int16_t>(warship->cell.x + d.x),
+                     static_cast<int16_t>(warship->cell.y + d.y)};
+    const Cell* cell = map->GetCellAt(at.x, at.y);
+    if (cell == nullptr || cell->occupant != nullptr) continue;
+    ClickCell(at);
+    ASSERT_TRUE(Run([&] { return map->GetCursorCell() == at && map->IsCursorIdle(true); }));
+    for (int i = 0; i < 10; ++i) EventFrame();
+    if (ViewCentre() != at) {
+      free = at;
+      break;
+    }
+  }
+  ASSERT_NE(free, CellPos::None()) << "every empty cell near the warship is the view's middle";
+
+  const MiniMapPlacement panel = PlaceMiniMap(*map, true);
+  EXPECT_EQ(panel.width, (map->GetXMax() - map->GetXMin() + 1) * 12.0f);
+  EXPECT_EQ(panel.left + panel.width, 1900.0f);
+  EXPECT_EQ(panel.top, 180.0f);
+  const auto cellPoint = [&](CellPos cell) {
+    return std::pair{panel.left + (cell.x - map->GetXMin()) * 12.0f + 6.0f,
+                     panel.top + (cell.y - map->GetYMin()) * 12.0f + 6.0f};
+  };
+  const auto [shipX, shipY] = cellPoint(warship->cell);
+  const std::array<int, 3> before = Pixel(shipX, shipY);
+
+  Tap(SDL_SCANCODE_X);
+  ASSERT_TRUE(Run([&] { return OpenMiniMap() != nullptr; }));
+  EXPECT_FALSE(IsMiniMapClosed());
+  EXPECT_EQ(Map()->GetFocusTask(), OpenMiniMap());
+  EXPECT_EQ(OpenMiniMap()->GetMap(), map);
+  EXPECT_FALSE(scene->IsLogShowing()) << "the key is the map's here";
+  const std::array<float, 4> side = warship->GetSideColor();
+  const std::array<int, 3> ship = Pixel(shipX, shipY);
+  EXPECT_NE(ship, before);
+  for (size_t c = 0; c < 3; ++c)
+    EXPECT_NEAR(ship[c], std::lround(side[c] * side[3] * 255.0f), 3) << "channel " << c;
+
+  // Cancel with nothing moved: the cursor stays.
+  Tap(SDL_SCANCODE_ESCAPE);
+  ASSERT_TRUE(Run([&] { return OpenMiniMap() == nullptr; }));
+  EXPECT_TRUE(IsMiniMapClosed());
+  EXPECT_EQ(map->GetCursorCell(), free);
+  EXPECT_EQ(Pixel(shipX, shipY), before);
+
+  // Panned with a direction key, closed with the status key.
+  Tap(SDL_SCANCODE_X);
+  ASSERT_TRUE(Run([&] { return OpenMiniMap() != nullptr; }));
+  const dav::math::Vector3 camera = GetCameraControl()->GetStoredPosition();
+  Hold(SDL_SCANCODE_LEFT, 20);
+  EXPECT_TRUE(OpenMiniMap()->IsMoved());
+  EXPECT_EQ(map->GetCursorCell(), free) << "the cursor waits for the closing";
+  const bool panned = !(GetCameraControl()->GetStoredPosition() == camera);
+  Tap(SDL_SCANCODE_X);
+  ASSERT_TRUE(Run([&] { return OpenMiniMap() == nullptr; }));
+  CellPos centre = ViewCentre();
+  centre = {std::clamp(centre.x, map->GetXMin(), map->GetXMax()),
+            std::clamp(centre.y, map->GetYMin(), map->GetYMax())};
+  EXPECT_EQ(map->GetCursorCell(), centre) << "camera panned: " << panned;
+  EXPECT_NE(map->GetCursorCell(), free);
+
+  // A secondary click closes it too.
+  ClickCell(free);
+  ASSERT_TRUE(Run([&] { return map->GetCursorCell() == free && map->IsCursorIdle(true); }));
+  Tap(SDL_SCANCODE_X);
+  ASSERT_TRUE(Run([&] { return OpenMiniMap() != nullptr; }));
+  ClickSecondary(shipX, shipY);
+  ASSERT_TRUE(Run([&] { return OpenMiniMap() == nullptr; }));
+  EXPECT_NE(Operation(), nullptr) << "the click closed nothing else";
+}
+
+// The shoulder keys switch the map under the minimap only when the options
+// let them; the minimap then shows the map switched to.
+TEST_F(StageSortieClickTest, TheMiniMapSwitchesMapsWhenTheOptionsAllow) {
+  ASSERT_NO_FATAL_FAILURE(ApplySampleNewGame());
+  ASSERT_NO_FATAL_FAILURE(StartSortie());
+  Unit* warship = nullptr;
+  ASSERT_NO_FATAL_FAILURE(warship = PlaceFirstGroup());
+  ASSERT_NE(warship, nullptr);
+  auto* stage = dynamic_cast<Stage*>(Map()->FindTask(TaskType::kStage));
+  ASSERT_NE(stage, nullptr);
+  ASSERT_GE(stage->GetMapCount(), 2);
+  ASSERT_EQ(stage->GetCurrentMapIndex(), 0);
+  ASSERT_NE(stage->GetMap(1), nullptr);
+  ASSERT_TRUE(stage->GetMap(1)->IsEnabled());
+  // The cursor on an empty cell.
+  TMap::Map* map = stage->GetMap(0);
+  const CellPos free = FreeCellBeside(warship);
+  ASSERT_NE(free, CellPos::None());
+  ClickCell(free);
+  ASSERT_TRUE(Run([&] { return map->GetCursorCell() == free && map->IsCursorIdle(true); }));
+  Tap(SDL_SCANCODE_X);
+  ASSERT_TRUE(Run([&] { return OpenMiniMap() != nullptr; }));
+
+  SystemBuffer::ConfigParameter& options = SystemBuffer::GetConfigParameter();
+  const KeptOption restore{options, kSwitchPairOption, options.Get(kSwitchPairOption)};
+  struct Case {
+    uint8_t option;
+    int32_t mapAfter;
+  } cases[] = {{1, 0}, {0, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "option " << int(c.option));
+    options.Set(kSwitchPairOption, c.option);
+    Tap(SDL_SCANCODE_3);  // Right1
+    for (int i = 0; i < 10; ++i) EventFrame();
+    EXPECT_TRUE(Run([&] {
+      return !stage->IsSwitchPending() && stage->GetBackground()->GetState() == Background::kShown;
+    }));
+    EXPECT_EQ(stage->GetCurrentMapIndex(), c.mapAfter);
+    ASSERT_NE(OpenMiniMap(), nullptr);
+    EXPECT_EQ(OpenMiniMap()->GetMap(), stage->GetMap(c.mapAfter));
+    EXPECT_EQ(OpenMiniMap()->GetPicture(), stage->GetMiniMapPicture(c.mapAfter));
+  }
+  EXPECT_NE(stage->GetMiniMapPicture(1), nullptr);
+  EXPECT_NE(stage->GetMiniMapPicture(1), stage->GetMiniMapPicture(0));
+  // The minimap stays open: the map ends under it.
+}
+
+// The strip shows the stage's two maps once each, the current one chosen;
+// a click on the other thumbnail switches the stage to it.
+TEST_F(StageSortieClickTest, AClickedMapThumbnailSwitchesTheStage) {
+  ASSERT_NO_FATAL_FAILURE(ApplySampleNewGame());
+  ASSERT_NO_FATAL_FAILURE(StartSortie());
+  Unit* warship = nullptr;
+  ASSERT_NO_FATAL_FAILURE(warship = PlaceFirstGroup());
+  ASSERT_NE(warship, nullptr);
+  auto* stage = dynamic_cast<Stage*>(Map()->FindTask(TaskType::kStage));
+  ASSERT_NE(stage, nullptr);
+  auto* strip = dynamic_cast<MiniMiniMap*>(Map()->FindTask(MiniMiniMap::kTypeId));
+  ASSERT_NE(strip, nullptr) << "the stage makes the switcher";
+  ASSERT_TRUE(Run([&] {
+    return strip->GetState() == MiniMiniMap::kStrip && strip->GetAlpha() == 1.0f &&
+           strip->GetSlideY() == 0.0f;
+  }));
+  EXPECT_EQ(strip->GetShownMaps(), (std::vector<int32_t>{0, 1}));
+  EXPECT_EQ(strip->GetSelected(), 0);
+
+  std::vector<LayoutAnime::DrawnButton> maps;
+  ASSERT_TRUE(Run([&] {
+    maps = Drawn("MapButton");
+    return maps.size() == 2;
+  })) << maps.size()
+      << " thumbnails take the pointer";
+  std::sort(maps.begin(), maps.end(), [](const auto& a, const auto& b) { return a.left < b.left; });
+  EXPECT_NEAR(maps[1].left - maps[0].left, LayoutSample::kMiniMiniMapPitch, 0.5f);
+  // Each thumbnail shows its own map's picture.
+  const auto middle = [](const LayoutAnime::DrawnButton& b) {
+    return std::pair{(b.left + b.right) * 0.5f, (b.top + b.bottom) * 0.5f};
+  };
+  const auto [x0, y0] = middle(maps[0]);
+  const auto [x1, y1] = middle(maps[1]);
+  const std::array<int, 3> first = Pixel(x0, y0);
+  const std::array<int, 3> second = Pixel(x1, y1);
+  EXPECT_NE(first, second);
+
+  ClickButton(maps[1]);
+  ASSERT_TRUE(Run([&] {
+    return stage->GetCurrentMapIndex() == 1 && !stage->IsSwitchPending() &&
+           stage->GetBackground()->GetState() == Background::kShown;
+  }));
+  EXPECT_EQ(strip->GetSelected(), 1);
+  EXPECT_NE(Operation(), nullptr) << "the click closed nothing else";
+}
+
+// On the player's first command the switch key held for less than a
+// second does nothing; held longer it opens the column of the linked maps,
+// the direction keys choose among them, and the key's release switches
+// the stage to the map chosen.
+TEST_F(StageSortieClickTest, HoldingTheSwitchKeyChoosesAmongTheLinkedMaps) {
+  ASSERT_NO_FATAL_FAILURE(ApplySampleNewGame());
+  // The frames as the game runs them (each drawn frame ends), undrawn
+  // until the player's phase.
+  StartRoot();
+  for (int i = 0; i < 12 && Map() == nullptr; ++i) {
+    EventFrame(Input::kConfirm);
+    EventFrame();
+  }
+  ASSERT_NE(Map(), nullptr);
+  ASSERT_TRUE(Run([&] { return TMapTest::IsPlayerPhaseUnderWay(*Map()); }));
+  drawn_ = true;
+  auto* stage = dynamic_cast<Stage*>(Map()->FindTask(TaskType::kStage));
+  ASSERT_NE(stage, nullptr);
+  auto* strip = dynamic_cast<MiniMiniMap*>(Map()->FindTask(MiniMiniMap::kTypeId));
+  ASSERT_NE(strip, nullptr);
+  ASSERT_TRUE(
+      Run([&] { return strip->GetState() == MiniMiniMap::kStrip && strip->GetAlpha() == 1.0f; }));
+  ASSERT_EQ(stage->GetCurrentMapIndex(), 0);
+  SystemBuffer::ConfigParameter& options = SystemBuffer::GetConfigParameter();
+  const KeptOption restore{options, kSwitchPairOption, options.Get(kSwitchPairOption)};
+  // The first pair of switch keys.
+  options.Set(kSwitchPairOption, 0);
+
+  const int secondFrames = static_cast<int>(std::ceil(1.0f / kFrameSeconds));
+
+  // Right1 held for about half a second opens nothing (its release is the
+  // first command's own: it steps to the next map).
+  native::testsupport::PushFocus(Sdl(), true);
+  native::testsupport::PushKey(Sdl(), SDL_SCANCODE_3, true);
+  for (int i = 0; i < secondFrames / 2; ++i) EventFrame();
+  EXPECT_GT(strip->GetHoldTime(), 0.0f);
+  EXPECT_EQ(strip->GetState(), MiniMiniMap::kStrip);
+  native::testsupport::PushKey(Sdl(), SDL_SCANCODE_3, false);
+  EventFrame();
+  EXPECT_EQ(strip->GetHoldTime(), 0.0f);
+  for (int i = 0; i < secondFrames; ++i) EventFrame();
+  EXPECT_EQ(strip->GetState(), MiniMiniMap::kStrip);
+  ASSERT_TRUE(Run([&] {
+    return !stage->IsSwitchPending() && stage->GetBackground()->GetState() == Background::kShown;
+  }));
+  const int32_t before = stage->GetCurrentMapIndex();
+  const int32_t other = 1 - before;
+
+  // Held past the second: the column opens.
+  native::testsupport::PushFocus(Sdl(), true);
+  native::testsupport::PushKey(Sdl(), SDL_SCANCODE_3, true);
+  ASSERT_TRUE(Run([&] { return strip->GetState() == MiniMiniMap::kLinkView; }));
+  EXPECT_EQ(strip->GetLinkedMaps(), (std::vector<int32_t>{0, 1}));
+  EXPECT_EQ(strip->GetSelected(), before);
+  // A direction key chooses the other map; the stage waits for the release.
+  const SDL_Scancode step = other == 1 ? SDL_SCANCODE_DOWN : SDL_SCANCODE_UP;
+  native::testsupport::PushKey(Sdl(), step, true);
+  EventFrame();
+  native::testsupport::PushKey(Sdl(), step, false);
+  ASSERT_TRUE(Run([&] { return strip->GetState() == MiniMiniMap::kLinkView; }));
+  EXPECT_EQ(strip->GetSelected(), other);
+  EXPECT_EQ(stage->GetCurrentMapIndex(), before);
+  native::testsupport::PushKey(Sdl(), SDL_SCANCODE_3, false);
+  ASSERT_TRUE(Run([&] {
+    return strip->GetState() == MiniMiniMap::kStrip && stage->GetCurrentMapIndex() == other &&
+           !stage->IsSwitchPending();
+  }));
+  EXPECT_TRUE(strip->GetLinkedMaps().empty());
 }
 
 }  // namespace

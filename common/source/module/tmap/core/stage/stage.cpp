@@ -24,7 +24,13 @@ namespace {
 constexpr int32_t kAnyStageQuest = 999990;
 constexpr int32_t kOpenQuestStatus = 1;
 
+MiniMapFactory gMiniMapFactory = nullptr;
+MapSwitcherFactory gMapSwitcherFactory = nullptr;
+
 }  // namespace
+
+void SetMiniMapFactory(MiniMapFactory factory) { gMiniMapFactory = factory; }
+void SetMapSwitcherFactory(MapSwitcherFactory factory) { gMapSwitcherFactory = factory; }
 
 Stage::Stage(const Options& options)
     : Task(TaskType::kStage, false),
@@ -59,7 +65,19 @@ void Stage::Initialize(const TaskParam& param) {
     End();
     return;
   }
+  // The map switcher lives as long as the map; the stage hands it the
+  // maps once they are read.
+  if (TaskRegistry* root = GetRoot();
+      root != nullptr && gMapSwitcherFactory != nullptr && FindMapSwitcher() == nullptr) {
+    if (Task* switcher = gMapSwitcherFactory()) root->AddTask(switcher, kPriorityLast);
+  }
   CollectQuests();
+}
+
+MapSwitcherView* Stage::FindMapSwitcher() const {
+  TaskRegistry* root = GetRoot();
+  return root != nullptr ? dynamic_cast<MapSwitcherView*>(root->FindTask(MapSwitcherView::kTypeId))
+                         : nullptr;
 }
 
 void Stage::CollectQuests() {
@@ -84,10 +102,15 @@ bool Stage::LookUpMiniMapTextures() {
   miniMapTextures_.clear();
   ResourceManager* manager = FindResourceManager(GetRoot());
   if (manager == nullptr) return true;
+  // The switcher finds its thumbnails by map index: a map without a
+  // picture keeps its place (null) there.
+  std::vector<const Drawing::Texture*> thumbnails;
   for (const auto& map : maps_) {
-    if (const Drawing::Texture* t = manager->GetMiniMapTexture(map->GetInfo().mapName.c_str()))
-      miniMapTextures_.push_back(t);
+    const Drawing::Texture* t = manager->GetMiniMapTexture(map->GetInfo().mapName.c_str());
+    if (t != nullptr) miniMapTextures_.push_back(t);
+    thumbnails.push_back(t);
   }
+  if (MapSwitcherView* switcher = FindMapSwitcher()) switcher->SetThumbnails(std::move(thumbnails));
   if (miniMapTextures_.size() == maps_.size()) return true;
   char folder[32];
   const int32_t stage = GetCurrentStageRecord().stageNumber;
@@ -95,6 +118,23 @@ bool Stage::LookUpMiniMapTextures() {
   const ResourceLoaderPtr dictionary = manager->FindLoader(
       ResourceLoader::kKindTextureDictionary, ResourceManager::kDictionaryMiniMap, folder);
   return dictionary != nullptr && (dictionary->IsReady() || dictionary->IsFailed());
+}
+
+const Drawing::Texture* Stage::GetMiniMapPicture(int32_t index) const {
+  const Map* map = GetMap(index);
+  const ResourceManager* manager = FindResourceManager(GetRoot());
+  if (map == nullptr || manager == nullptr) return nullptr;
+  return manager->GetMiniMapTexture(map->GetInfo().mapName.c_str());
+}
+
+void Stage::OpenMiniMap() {
+  TaskRegistry* root = GetRoot();
+  Map* map = GetMap(currentMap_);
+  const Drawing::Texture* picture = GetMiniMapPicture(currentMap_);
+  if (root == nullptr || map == nullptr || picture == nullptr || gMiniMapFactory == nullptr ||
+      root->FindTask(MiniMapView::kTypeId) != nullptr)
+    return;
+  if (Task* miniMap = gMiniMapFactory(map, picture)) root->AddTask(miniMap, kPriorityLast);
 }
 
 void Stage::Update(const TaskParam& param) {
@@ -444,6 +484,11 @@ void Stage::CompleteSwitch() {
   ambientEffects_.Setup(map);
   placedEffects_.Setup(map);
   switchPending_ = false;
+  if (auto* miniMap = GetRoot() != nullptr
+                          ? dynamic_cast<MiniMapView*>(GetRoot()->FindTask(MiniMapView::kTypeId))
+                          : nullptr) {
+    miniMap->ShowMap(map, GetMiniMapPicture(currentMap_));
+  }
 }
 
 void Stage::UpdateMapLinks() {
@@ -475,6 +520,7 @@ void Stage::UpdateMapLinks() {
     for (size_t k = 0; k < mine.size() && k < 2; ++k) mapLinks_.push_back(mine[k]);
     mapLinks_.push_back(-1);
   }
+  if (MapSwitcherView* switcher = FindMapSwitcher()) switcher->SetMapList(mapLinks_);
 }
 
 void Stage::LoadVariantScript() {

@@ -40,6 +40,36 @@ struct Texture;
 
 namespace TMap {
 
+// The open minimap (task type 61) as the stage sees it. The minimap stands
+// on the player's input, above this library: the map's set-up installs its
+// maker (SetMiniMapFactory).
+class MiniMapView {
+ public:
+  static constexpr uint16_t kTypeId = 61;
+  virtual ~MiniMapView() = default;
+  // The map the stage switched to, with its picture (null without one).
+  virtual void ShowMap(Map* map, const Drawing::Texture* picture) = 0;
+};
+// Makes a minimap of the map and its picture (null: none is made).
+using MiniMapFactory = Task* (*)(Map* map, const Drawing::Texture* picture);
+void SetMiniMapFactory(MiniMapFactory factory);
+
+// The map switcher (task type 62) as the stage sees it: the stage makes
+// it once, when it starts (through the maker the map's set-up installs,
+// SetMapSwitcherFactory), and hands it the map links and the thumbnails.
+class MapSwitcherView {
+ public:
+  static constexpr uint16_t kTypeId = 62;
+  virtual ~MapSwitcherView() = default;
+  // The stage's map links (GetMapLinks): map indices, each group of
+  // linked maps closed by a negative entry.
+  virtual void SetMapList(std::vector<int32_t> list) = 0;
+  // One picture per map index (null for a map without one).
+  virtual void SetThumbnails(std::vector<const Drawing::Texture*> thumbnails) = 0;
+};
+using MapSwitcherFactory = Task* (*)();
+void SetMapSwitcherFactory(MapSwitcherFactory factory);
+
 class Stage final : public Task,
                     public SaveLoad::Serializable,
                     public ResourceReloadManager::Reloader {
@@ -148,6 +178,15 @@ class Stage final : public Task,
   const std::vector<const Drawing::Texture*>& GetMiniMapTextures() const {
     return miniMapTextures_;
   }
+  // The picture of the map at `index` in the stage's minimap dictionary
+  // (the texture named like the map); null without one.
+  const Drawing::Texture* GetMiniMapPicture(int32_t index) const;
+  // Adds a minimap of the current map with its picture, last in the
+  // root's order (so it takes the focus). Nothing without a current map,
+  // without its picture, without a maker, or while a minimap is open.
+  void OpenMiniMap();
+  // The map switcher the stage made, or null.
+  MapSwitcherView* FindMapSwitcher() const;
 
   // Saving, in this order: u32 stage-file checksum, u32 script checksum,
   // every map's record (Map::Write) in index order, u32 turn, u32

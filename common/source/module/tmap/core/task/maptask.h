@@ -128,6 +128,9 @@ class Task {
   // Whether the map's unit status window may show the unit under the map
   // cursor while this task holds the focus (the player's input states).
   virtual bool ShowsUnitStatus() const { return false; }
+  // Whether this task, holding the focus, acts on the status button now;
+  // the map's message log then leaves that button to it.
+  virtual bool TakesStatusButton() const { return false; }
 
   void SetInputEnabled(bool enabled);
   // Stores the priority and asks the root to re-sort and re-choose.

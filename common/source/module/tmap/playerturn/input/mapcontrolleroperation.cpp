@@ -163,6 +163,11 @@ void MapControllerOperation::SetPointerDragState(uint8_t state) { gMapPointerDra
 
 MapControllerOperation::MapControllerOperation(uint16_t typeId) : Task(typeId, true) {}
 
+bool MapControllerOperation::TakesStatusButton() const {
+  const Map* map = GetCurrentMap();
+  return map != nullptr && map->GetUnitAtCursor(false) != nullptr;
+}
+
 void MapControllerOperation::Initialize(const TaskParam& param) {
   (void)param;
   if (stage_ != nullptr) return;

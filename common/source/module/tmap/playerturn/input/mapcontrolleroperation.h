@@ -148,6 +148,8 @@ class MapControllerOperation : public Task,
   // The player looks over the map: the unit status window follows the
   // cursor.
   bool ShowsUnitStatus() const override { return true; }
+  // With a unit under the cursor the status button shows its status.
+  bool TakesStatusButton() const override;
 
   // The mask bits must all be in the record's pressed (released) mask and
   // one of them in `buttonMask` (`pointerMask`).

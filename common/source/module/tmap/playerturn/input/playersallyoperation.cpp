@@ -790,8 +790,12 @@ void PlayerSallyOperation::OnNextBReleased() {
 }
 
 void PlayerSallyOperation::OnStatusReleased(Unit* unit) {
-  // Without a unit the stage's minimap would open; the map has none yet.
-  if (unit != nullptr) ShowUnitStatus(unit, false);
+  // On an empty cell the status button shows the whole map instead.
+  if (unit != nullptr) {
+    ShowUnitStatus(unit, false);
+  } else if (Stage* stage = GetStage()) {
+    stage->OpenMiniMap();
+  }
 }
 
 void PlayerSallyOperation::OnCancel(Unit* unit) {

@@ -198,6 +198,8 @@ class PlayerSallyOperation final : public MapControllerOperation, public SortieH
   void OnPrevBReleased() override;
   void OnNextBReleased() override;
   void OnStatusReleased(Unit* unit) override;
+  // A unit's status or, on an empty cell, the minimap.
+  bool TakesStatusButton() const override { return true; }
   void OnCancel(Unit* unit) override;
   void OnDecide(Unit* unit) override;
   void OnButton0002(Unit* unit) override;
