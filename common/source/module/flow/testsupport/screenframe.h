@@ -12,6 +12,7 @@
 #include "common/source/system/input/input.h"
 #include "common/source/system/task/basetaskhandler.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "native/testsupport/framewait.h"
 
 namespace testsupport {
 
@@ -59,17 +60,19 @@ inline void RunPointerFrame(BaseTaskHandler& task, float deltaTime, float x, flo
   draw();
 }
 
-// Runs `frame` until `done` holds or `timeout` has passed. The bound is
-// wall time, not a frame count: a screen that waits on loading in the
-// background sees thousands of quick frames on a loaded machine before
-// the loader gets its turn. Past the first `quickFrames` each frame gives
-// the other threads a millisecond.
+// Runs `frame` until `done` holds or the wait is over: `timeout` of wall
+// time and a least number of frames (native::testsupport::FrameWait). Wall
+// time alone is not the bound either way: a screen that waits on loading in
+// the background sees thousands of quick frames on a loaded machine before
+// the loader gets its turn, and one that waits on its own animations needs
+// its frames however slow they are. Past the first `quickFrames` each frame
+// gives the other threads a millisecond.
 inline bool RunFramesUntil(const std::function<bool()>& done, const std::function<void()>& frame,
                            std::chrono::seconds timeout = std::chrono::seconds(30),
                            int quickFrames = 600) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  native::testsupport::FrameWait wait(timeout);
   for (int i = 0; !done(); ++i) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
+    if (wait.Expired()) return false;
     if (i >= quickFrames) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     frame();
   }

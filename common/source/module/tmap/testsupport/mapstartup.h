@@ -24,15 +24,16 @@
 #include "common/source/system/language/language.h"
 #include "common/source/system/task/basetaskhandler.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "native/testsupport/framewait.h"
 
 namespace TMapTest {
 
 // Steps `root` a `frame` at a time until `done`; false once the map ends
-// first or a minute passes.
+// first or the wait is over (native::testsupport::FrameWait).
 template <typename Done, typename Step>
 bool RunRootUntil(TMap::RootTask& root, Done done, Step frame) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (std::chrono::steady_clock::now() < until) {
+  native::testsupport::FrameWait wait;
+  while (!wait.Expired()) {
     if (done()) return true;
     if (root.GetEndState() != BaseTaskHandler::kRunning) return false;
     frame();

@@ -41,6 +41,7 @@
 #include "common/source/system/task/testsupport/hosttask.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "native/client/platformclient.h"
+#include "native/testsupport/framewait.h"
 #include "tools/layoutsample/samplelayouts.h"
 
 namespace TMapTest {
@@ -136,10 +137,10 @@ class RunningMapTest : public ::testing::Test {
   // The running map, or null before the scene switch has made it.
   TMap::RootTask* Map() const { return dynamic_cast<TMap::RootTask*>(host_.GetFirstChild()); }
   // Frames (with `key` pressed on each) until `done`; false when the map
-  // has ended or a minute has passed.
+  // has ended or the wait is over (native::testsupport::FrameWait).
   bool RunUntil(const std::function<bool()>& done, uint32_t key = 0) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < until) {
+    native::testsupport::FrameWait wait;
+    while (!wait.Expired()) {
       if (done()) return true;
       TMap::RootTask* map = Map();
       if (map == nullptr || map->GetEndState() != BaseTaskHandler::kRunning) return false;

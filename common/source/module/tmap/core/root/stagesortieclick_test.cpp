@@ -52,6 +52,7 @@
 #include "engine/platform/window.h"
 #include "engine/renderer/drawmanager.h"
 #include "engine/renderer/glfunctions.h"
+#include "native/testsupport/framewait.h"
 #include "native/testsupport/inputevents.h"
 #include "native/window.h"
 #include "tools/layoutsample/samplelayouts.h"
@@ -214,10 +215,11 @@ class StageSortieClickTest : public TMapTest::SampleCampaignMapTest {
     return UnitOf(PlayerGroup(group)->getWarship());
   }
 
-  // Event frames until `done`; false when the map ended or a minute passed.
+  // Event frames until `done`; false when the map ended or the wait is over
+  // (native::testsupport::FrameWait).
   bool Run(const std::function<bool()>& done, uint32_t key = 0) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < until) {
+    native::testsupport::FrameWait wait;
+    while (!wait.Expired()) {
       if (done()) return true;
       TMap::RootTask* map = Map();
       if (map == nullptr || map->GetEndState() != BaseTaskHandler::kRunning) return false;
