@@ -64,7 +64,7 @@ export TSAN_OPTIONS="suppressions=$root/tools/tsan.supp:print_suppressions=0:sec
 # tests, drawn by Mesa's uninstrumented renderer, would take most of CI's
 # time under ThreadSanitizer.
 tsan_libraries=(native mware tavis_system tavis_telemetry layoutanime)
-tsan_engine='^(CriticalSection|DavThread|StackTrace|Effect[A-Za-z]*|Collada[A-Za-z]*)\.'
+tsan_engine='^(CriticalSection|ConditionVariable|DavThread|StackTrace|Effect[A-Za-z]*|Collada[A-Za-z]*)\.'
 # The crash-log tests crash child processes on purpose; the crash handler
 # then writes its record from inside the fatal signal's handler, where
 # ThreadSanitizer reports every allocation and ends a worker's stack

@@ -286,18 +286,55 @@ void ApplyUserDataKey(std::string_view key, std::string_view value, RootDefiniti
   }
 }
 
-void PrepareNode(NodeDefinition& node, RootDefinition& root, TextureTable& textures) {
+void PrepareNode(NodeDefinition& node, RootDefinition& root, TextureTable& textures,
+                 int64_t& poolSteps) {
   NodeCoreParameter& p = node.core;
   // Even emission spreads a cycle's births over its duration (no count:
   // no births to spread).
   p.m_emit_interval = p.m_emit_count > 0 ? static_cast<float>(p.m_emit_duration) /
                                                static_cast<float>(p.m_emit_count)
                                          : 0.0f;
-  p.m_pool_size = ComputePoolSize(p);
+  p.m_pool_size = ComputePoolSize(p, poolSteps);
   ParseUserData(p.m_user_data, root);
   RegisterTextureNames(p.m_texture_setting, textures);
   PrepareTextureSetting(p.m_texture_setting, p.m_effective_life);
   p.m_rotation_matrix = EulerMatrix(p.m_node_rotation).m;
+}
+
+// Particles one emitter of the node keeps, counted as its node instance
+// draws them: a stripe particle once per band piece, a ribbon's band on
+// top of its pool.
+uint64_t ParticleUnits(const NodeDefinition& node) {
+  const auto pool = static_cast<uint64_t>(std::max(node.core.m_pool_size, 0));
+  const auto* stripe = dynamic_cast<const StripeParameter*>(node.kind.get());
+  if (node.core.m_kind == NodeKind::kStripe && stripe != nullptr && stripe->subdivision >= 2)
+    return pool * static_cast<uint64_t>(std::min(stripe->subdivision - 1, 64) + 1);
+  if (node.core.m_kind == NodeKind::kRibbon && stripe != nullptr)
+    return pool + static_cast<uint64_t>(std::clamp(stripe->subdivision, 1, 256)) + 1;
+  return pool;
+}
+
+// Whether one playing instance keeps at most kMaxEffectParticles: every
+// particle of a node carries one emitter of each child node. Counted for
+// every parent kind, so the bound holds whichever kinds carry children.
+bool WithinParticleCap(const RootDefinition& root) {
+  uint64_t total = 0;
+  // (node, emitters of it in one instance)
+  std::vector<std::pair<const NodeDefinition*, uint64_t>> pending;
+  for (const NodeDefinition* top : root.topLevel) pending.emplace_back(top, 1);
+  while (!pending.empty()) {
+    const auto [node, emitters] = pending.back();
+    pending.pop_back();
+    // Both factors are at most the cap here, so the products fit.
+    const uint64_t units = emitters * ParticleUnits(*node);
+    total += units;
+    if (units > kMaxEffectParticles || total > kMaxEffectParticles) return false;
+    const uint64_t childEmitters =
+        emitters * static_cast<uint64_t>(std::max(node->core.m_pool_size, 0));
+    if (childEmitters == 0) continue;
+    for (const NodeDefinition* child : node->children) pending.emplace_back(child, childEmitters);
+  }
+  return true;
 }
 
 }  // namespace
@@ -352,6 +389,11 @@ int32_t ComputeNodeDuration(NodeDefinition& node) {
 }
 
 int32_t ComputePoolSize(const NodeCoreParameter& p) {
+  int64_t steps = kMaxPoolSteps;
+  return ComputePoolSize(p, steps);
+}
+
+int32_t ComputePoolSize(const NodeCoreParameter& p, int64_t& steps) {
   // The window is the particle life; stored unsigned as a float.
   const uint32_t window = static_cast<uint32_t>(p.m_effective_life) +
                           static_cast<uint32_t>(p.m_particle_life_random) + 1u;
@@ -361,14 +403,20 @@ int32_t ComputePoolSize(const NodeCoreParameter& p) {
   // A cycle that adds no time and no particle repeats for ever (a looping
   // node) or adds nothing; and the pool never exceeds kMaxPoolSize.
   const bool table = p.m_use_emission_table != 0;
+  // Even emission of nothing keeps no particle, however long it loops.
+  if (!table && p.m_emit_count <= 0) return 0;
   for (int64_t cycle = 0; p.m_loop != 0 || cycle < p.m_repeat_count; ++cycle) {
+    // Each cycle and each birth or table entry is one step; cycles that
+    // only pass time toward a window of billions of frames run out of
+    // them instead of running for minutes.
+    if (--steps <= 0) goto done;
     const float sBefore = s;
     const int64_t cBefore = c;
     if (!table) {
       const float interval =
           static_cast<float>(p.m_emit_duration) / static_cast<float>(p.m_emit_count);
-      for (int32_t i = 0; p.m_emit_count > 0 && i < p.m_emit_count; ++i) {
-        if (s >= w) goto done;
+      for (int32_t i = 0; i < p.m_emit_count; ++i) {
+        if (s >= w || --steps <= 0) goto done;
         ++c;
         if (c >= kMaxPoolSize) goto done;
         s += interval;
@@ -377,6 +425,7 @@ int32_t ComputePoolSize(const NodeCoreParameter& p) {
     } else {
       int32_t previous = 0;
       for (const EmissionEntry& e : p.m_emission_table) {
+        if (--steps <= 0) goto done;
         c += e.count;
         if (c >= kMaxPoolSize) goto done;
         s += e.offset - static_cast<float>(previous);
@@ -422,8 +471,9 @@ bool EffectDefinition::RenameSeCue(const std::string& from, const std::string& t
   return renamed;
 }
 
-void PrepareDefinition(EffectDefinition& definition) {
+bool PrepareDefinition(EffectDefinition& definition) {
   RootDefinition& root = *definition.root_;
+  int64_t poolSteps = kMaxPoolSteps;
   ParseUserData(root.userData, root);
   for (NodeDefinition* node : root.topLevel) ComputeNodeDuration(*node);
   for (NodeDefinition* top : root.topLevel) {
@@ -438,9 +488,10 @@ void PrepareDefinition(EffectDefinition& definition) {
       }
       NodeDefinition* done = current;
       stack.pop_back();
-      PrepareNode(*done, root, definition.textures_);
+      PrepareNode(*done, root, definition.textures_, poolSteps);
     }
   }
+  return poolSteps > 0 && WithinParticleCap(root);
 }
 
 std::unique_ptr<EffectDefinition> ParseEffectDefinition(const uint8_t* data, std::size_t size) {
@@ -522,7 +573,7 @@ std::unique_ptr<EffectDefinition> ParseEffectDefinition(const uint8_t* data, std
   }
   if (!root) return nullptr;
   definition->root_ = std::move(root);
-  PrepareDefinition(*definition);
+  if (!PrepareDefinition(*definition)) return nullptr;
   return definition;
 }
 

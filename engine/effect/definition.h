@@ -40,6 +40,13 @@ inline constexpr uint32_t kMaxEntries = 4096;
 inline constexpr uint32_t kMaxForceFields = 4096;
 inline constexpr int kMaxNodeDepth = 64;
 inline constexpr int32_t kMaxPoolSize = 65536;
+// Caps of one playing effect, checked once the pools are known: the
+// particles all its emitters keep (a child node gets one emitter per
+// particle of its parent, so the counts multiply down the tree; a stripe
+// particle counts once per band piece it draws), and the steps the pool
+// computation of all nodes together may take.
+inline constexpr uint64_t kMaxEffectParticles = 1u << 18;
+inline constexpr int64_t kMaxPoolSteps = 1 << 22;
 
 enum class RecordKind : uint32_t { kRoot = 1, kNode = 2, kForceField = 3 };
 enum class NodeKind : uint32_t {
@@ -245,7 +252,7 @@ class EffectDefinition {
 
  private:
   friend std::unique_ptr<EffectDefinition> ParseEffectDefinition(const uint8_t*, std::size_t);
-  friend void PrepareDefinition(EffectDefinition&);
+  friend bool PrepareDefinition(EffectDefinition&);
   std::unique_ptr<RootDefinition> root_;
   std::vector<std::unique_ptr<NodeDefinition>> nodes_;
   TextureTable textures_;
@@ -254,7 +261,7 @@ class EffectDefinition {
 // Null for no data, a rejected version, an unknown record, node or field
 // kind, a ribbon in the legacy layout, a read past the end, a count over
 // its cap, an index that names no earlier node, a tree deeper than
-// kMaxNodeDepth, or no root record.
+// kMaxNodeDepth, no root record, or pools beyond kMaxEffectParticles.
 std::unique_ptr<EffectDefinition> ParseEffectDefinition(const uint8_t* data, std::size_t size);
 
 // Applies one user-data string to the root definition.
@@ -263,6 +270,9 @@ void ParseUserData(const std::string& text, RootDefinition& root);
 // node's subtree) and emitter pool size of a node.
 int32_t ComputeNodeDuration(NodeDefinition& node);
 int32_t ComputePoolSize(const NodeCoreParameter& p);
+// The same, taking its steps from `steps`; stops when they run out (the
+// caller then refuses the definition).
+int32_t ComputePoolSize(const NodeCoreParameter& p, int64_t& steps);
 
 // The sound cues one playing effect has started.
 class SeCuePlayer {

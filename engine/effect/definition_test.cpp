@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -467,6 +468,13 @@ TEST(EffectDefinition, PoolSizes) {
          p.m_loop = 1;
        },
        kMaxPoolSize},
+      {"looping, nothing emitted while time passes",
+       [](NodeCoreParameter& p) {
+         p.m_emit_count = 0;
+         p.m_loop = 1;
+         p.m_repeat_interval = 1;
+       },
+       0},
   };
   for (const Case& c : cases) {
     NodeCoreParameter p;
@@ -474,6 +482,81 @@ TEST(EffectDefinition, PoolSizes) {
     c.setup(p);
     EXPECT_EQ(ComputePoolSize(p), c.pool) << c.name;
   }
+}
+
+// What one playing instance would keep is bounded before any instance
+// allocates it: a child node has one emitter per particle of its parent,
+// so pools multiply down the tree; a stripe particle counts once per band
+// piece. The pool computation of a whole definition ends in bounded time.
+TEST(EffectDefinition, PlayingTotalsAreCapped) {
+  // A node keeping exactly `pool` particles (all born at once).
+  auto node = [](NodeKind kind, uint32_t parent, int32_t pool) {
+    ew::NodeRecord n = Node(kind, parent);
+    n.core.m_emit_count = pool;
+    return n;
+  };
+  auto stripe = [&node](int32_t pool) {
+    ew::NodeRecord n = node(NodeKind::kStripe, 0, pool);
+    auto block = std::make_shared<StripeParameter>();
+    block->subdivision = 65;  // 64 pieces between two particles
+    n.block = block;
+    return n;
+  };
+  struct Case {
+    const char* name;
+    std::vector<ew::NodeRecord> nodes;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"3 nulls carrying 65536 each",
+       {node(NodeKind::kNull, 0, 3), node(NodeKind::kQuad, 1, kMaxPoolSize)},
+       true},
+      {"4 nulls carrying 65536 each",
+       {node(NodeKind::kNull, 0, 4), node(NodeKind::kQuad, 1, kMaxPoolSize)},
+       false},
+      {"nested nulls multiply",
+       {node(NodeKind::kNull, 0, 600), node(NodeKind::kNull, 1, 600),
+        node(NodeKind::kParticle, 2, 1)},
+       false},
+      {"stripe of 4000 in 65 pieces", {stripe(4000)}, true},
+      {"stripe of 4100 in 65 pieces", {stripe(4100)}, false},
+  };
+  for (const Case& c : cases) {
+    ew::EffectStream s;
+    s.records.push_back(ew::RootRecord{});
+    for (const ew::NodeRecord& n : c.nodes) s.records.push_back(n);
+    EXPECT_EQ(Parse(ew::Encode(s)) != nullptr, c.accepted) << c.name;
+  }
+
+  // Every node loops for ever, and cycles that only pass time toward a
+  // window of billions of frames would run some 16 million times each.
+  // Even emission of nothing ends at once: accepted, with empty pools.
+  const auto started = std::chrono::steady_clock::now();
+  ew::EffectStream idle;
+  idle.records.push_back(ew::RootRecord{});
+  for (uint32_t i = 1; i < kMaxEntries; ++i) {
+    ew::NodeRecord n = node(NodeKind::kParticle, 0, 0);
+    n.core.m_particle_life = kEndless;
+    n.core.m_loop = 1;
+    n.core.m_repeat_interval = 1;
+    idle.records.push_back(n);
+  }
+  const auto def = Parse(ew::Encode(idle));
+  ASSERT_NE(def, nullptr);
+  EXPECT_EQ(def->Nodes().size(), kMaxEntries - 1);
+  EXPECT_EQ(def->Nodes().back()->core.m_pool_size, 0);
+  // Emission tables that add no particle run out of steps: refused.
+  ew::EffectStream tables = idle;
+  for (std::size_t i = 1; i < tables.records.size(); ++i) {
+    auto& n = std::get<ew::NodeRecord>(tables.records[i]);
+    n.core.m_use_emission_table = 1;
+    n.core.m_emission_table = {{1.0f, 0}};
+  }
+  EXPECT_EQ(Parse(ew::Encode(tables)), nullptr);
+  tables.records.resize(2);
+  EXPECT_EQ(Parse(ew::Encode(tables)), nullptr) << "one such node";
+  // Bounded well below a hang even on a loaded machine.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
 }
 
 TEST(EffectDefinition, DurationsAndDerivedValues) {

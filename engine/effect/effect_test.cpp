@@ -122,6 +122,8 @@ void StopHook(int channel, float, const void*) { g_stopChannel = channel; }
 // three named workers run, the hooks are installed only as a set, and
 // finalising joins the workers and restores the default hooks.
 TEST(EffectSystem, InitializeAndFinalize) {
+  g_played = 0;
+  g_volumeChannel = g_stopChannel = -1;
   fx::Finalize();  // never initialised: only resets the hooks
   EXPECT_FALSE(fx::IsInitialized());
   EXPECT_EQ(fx::CallPlaySound("se001", 1.0f, 0, nullptr), -1);

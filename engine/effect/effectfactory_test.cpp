@@ -150,13 +150,19 @@ std::vector<std::string> TakeSounds() {
   std::lock_guard<std::mutex> hold(g_sounds.lock);
   return std::exchange(g_sounds.events, {});
 }
+// A fresh log: channels numbered from 10 again.
+void ResetSounds() {
+  TakeSounds();
+  std::lock_guard<std::mutex> hold(g_sounds.lock);
+  g_sounds.nextChannel = 10;
+}
 
 // Effects made by a factory live in the manager's registry: its workers
 // advance them each frame, the render starts and expires their sounds,
 // and a looping one restarts (cutting its sounds) at its end.
 TEST(PlayingEffect, RunsOnTheManagersWorkers) {
   ASSERT_TRUE(fx::Initialize(Play, Volume, Stop, nullptr));
-  TakeSounds();
+  ResetSounds();
   auto factory = Factory(RootOnly(10, "se=A@2-5e3 seloop=B@4", 0));
   ASSERT_NE(factory, nullptr);
   {

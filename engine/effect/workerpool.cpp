@@ -2,10 +2,10 @@
 
 #include <atomic>
 #include <climits>
-#include <condition_variable>
 #include <mutex>
 #include <new>
 
+#include "engine/platform/conditionvariable.h"
 #include "engine/platform/criticalsection.h"
 #include "engine/platform/thread.h"
 
@@ -14,9 +14,10 @@ namespace {
 
 struct Pool {
   CriticalSection lock;
-  // Idle workers wait on `wake`; the main thread waits on `ready`.
-  std::condition_variable_any wake;
-  std::condition_variable_any ready;
+  // Idle workers wait on the work condition; the main thread waits on the
+  // idle condition. Both are bound to the pool lock.
+  ConditionVariable workCondition{lock};
+  ConditionVariable idleCondition{lock};
   // Read by any thread that asks whether the pool runs.
   std::atomic<bool> running{false};
   bool go = false;
@@ -58,11 +59,11 @@ void WorkerMain() {
       // still on their way find go clear and keep waiting.
       p.go = false;
       p.idle.fetch_add(1);
-      p.ready.notify_one();
+      p.idleCondition.NotifyOne();
       // The quit request ends the wait too: a worker that reaches the lock
       // only after a failed start has asked its fellows to quit would
       // otherwise clear go and wait for ever.
-      p.wake.wait(hold, [&p] { return p.go || p.quit; });
+      p.workCondition.Wait([&p] { return p.go || p.quit; });
       p.idle.fetch_sub(1);
       if (p.quit) return;
     }
@@ -97,7 +98,7 @@ void EndWorkers(Pool& p) {
     p.quit = true;
     p.go = true;
   }
-  p.wake.notify_all();
+  p.workCondition.NotifyAll();
   for (Thread*& thread : p.threads) {
     if (thread == nullptr) continue;
     thread->Join();
@@ -129,7 +130,7 @@ bool Start(void* /*reserved*/) {
     EndWorkers(p);
     return false;
   }
-  p.ready.wait(hold, [&p] { return p.idle.load() == kThreadCount; });
+  p.idleCondition.Wait([&p] { return p.idle.load() == kThreadCount; });
   p.running = true;
   return true;
 }
@@ -160,14 +161,14 @@ void Dispatch(JobFunction job, int count, float argument) {
     p.count = count;
     p.go = true;
   }
-  p.wake.notify_all();
+  p.workCondition.NotifyAll();
 }
 
 void WaitIdle() {
   Pool& p = P();
   if (!p.running) return;
   std::unique_lock<CriticalSection> hold(p.lock);
-  p.ready.wait(hold, [&p] { return !p.go && p.idle.load() == kThreadCount; });
+  p.idleCondition.Wait([&p] { return !p.go && p.idle.load() == kThreadCount; });
   p.go = false;
 }
 

@@ -5,9 +5,9 @@
 // job has run; the workers hand out job indices among themselves with one
 // compare-and-exchange per job, so no queue is involved.
 //
-// Hand-shake: a worker counts itself idle and waits on the wake condition
+// Hand-shake: a worker counts itself idle and waits on the work condition
 // while holding the pool lock; Dispatch and Stop set their flags under the
-// same lock and wake every worker; WaitIdle waits on the ready condition
+// same lock and wake every worker; WaitIdle waits on the idle condition
 // until no batch is pending and all three workers are idle again.
 //
 // Main thread only: Start, Stop, Dispatch, WaitIdle. Dispatch requires an

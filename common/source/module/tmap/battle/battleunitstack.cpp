@@ -108,7 +108,22 @@ BattleStackEntry BattleUnitStack::PopTarget() {
   if (stack_.targets.empty()) return BattleStackEntry{};
   const BattleStackEntry last = stack_.targets.back();
   stack_.targets.pop_back();
+  if (currentTarget_ >= stack_.targets.size()) ClearCurrentMark();
   return last;
+}
+
+void BattleUnitStack::MarkCurrentTarget() {
+  if (stack_.targets.empty()) {
+    ClearCurrentMark();
+    return;
+  }
+  currentTarget_ = stack_.targets.size() - 1;
+  flags2_ = static_cast<uint8_t>(flags2_ | kFlag2CurrentMarked);
+}
+
+const BattleStackEntry* BattleUnitStack::GetCurrentTarget() const {
+  if (!IsCurrentMarked() || currentTarget_ >= stack_.targets.size()) return nullptr;
+  return &stack_.targets[currentTarget_];
 }
 
 bool BattleUnitStack::HasKind4Supporter() const {

@@ -162,6 +162,16 @@ class BattleUnitStack final : public LayoutTask, public TimingManager::Listener 
         static_cast<uint8_t>(on ? flags2_ | kFlag2SupportPreview : flags2_ & ~kFlag2SupportPreview);
   }
   bool IsSupportPreview() const { return (flags2_ & kFlag2SupportPreview) != 0; }
+  // The group form's current target: the last chosen one, marked while the
+  // group attack's menu is open for it (the display flag); the menu's
+  // owner and the camera's return to the menu follow it. A forecast that
+  // closes clears the flag (the menu marks it again as it reopens); taking
+  // the marked target out clears it too.
+  void MarkCurrentTarget();
+  void ClearCurrentMark() { flags2_ = static_cast<uint8_t>(flags2_ & ~kFlag2CurrentMarked); }
+  bool IsCurrentMarked() const { return (flags2_ & kFlag2CurrentMarked) != 0; }
+  // The marked target's entry; null while none is marked.
+  const BattleStackEntry* GetCurrentTarget() const;
 
   // The marquee of a half's unit name; null until that half was filled.
   const CommonLayout::ScrollText* GetNameMarquee(bool playerHalf) const {
@@ -182,6 +192,7 @@ class BattleUnitStack final : public LayoutTask, public TimingManager::Listener 
   static constexpr uint8_t kFlag2AttackerOnPlayerSide = 1u << 2;
   static constexpr uint8_t kFlag2SceneAvailable = 1u << 3;
   static constexpr uint8_t kFlag2SupportPreview = 1u << 4;
+  static constexpr uint8_t kFlag2CurrentMarked = 1u << 5;
 
  protected:
   void OnLayoutReady(const TaskParam& param) override;
@@ -239,6 +250,8 @@ class BattleUnitStack final : public LayoutTask, public TimingManager::Listener 
   const BattleStackEntry* enemySideDefender_ = nullptr;
   uint8_t flags_ = 0;
   uint8_t flags2_ = kFlag2PanelHidden;
+  // The target side's entry MarkCurrentTarget marked.
+  size_t currentTarget_ = 0;
   // The name marquees of the player and the enemy half's unit panels.
   std::unique_ptr<CommonLayout::ScrollText> playerInfoText_;
   std::unique_ptr<CommonLayout::ScrollText> enemyInfoText_;

@@ -627,8 +627,11 @@ TEST_F(MapScreenTest, TheAttackTargetIsPointedAtAndChosenWithTheMouse) {
 // A launch from the guest warship on the running sample stage: its team
 // member goes aboard and the destination selection previews the member's
 // piece over the warship, translucent, on the warship's cell at the
-// preview's draw order (the member carries no rider). The warship's cells
-// give the sample's member no choice of layer: its piece is not raised.
+// preview's draw order (the member carries no rider). The warship's cell
+// gives the member no choice of layer there. Moved to a cell where the
+// member may launch on the ground or in the air, the preview stands on
+// the warship while the ground range shows and is raised by the fly
+// offset while the air range shows, the modifier button switching them.
 TEST_F(MapScreenTest, ALaunchPreviewsThePieceOverTheWarship) {
   ASSERT_NO_FATAL_FAILURE(StartToPlayerPhase());
   Unit* ship = UnitOnCell({7, 7});
@@ -637,22 +640,69 @@ TEST_F(MapScreenTest, ALaunchPreviewsThePieceOverTheWarship) {
   ASSERT_NE(member, nullptr);
   member->GoAboard();
   ASSERT_TRUE(member->IsAboard());
-  auto* selection = new SelectUnitDestination(member, ship);
-  root_->AddTask(selection, Task::kPriorityLast);
-  ASSERT_TRUE(RunUntil([&] {
-    return selection->GetStep() == SelectUnitDestination::kChoosing &&
-           selection->GetPreviewPiece(0) != nullptr;
-  })) << "the member's piece loads for the preview";
-  EXPECT_EQ(selection->GetPreviewPiece(1), nullptr) << "no rider";
+  const auto launch = [&]() -> SelectUnitDestination* {
+    auto* selection = new SelectUnitDestination(member, ship);
+    root_->AddTask(selection, Task::kPriorityLast);
+    EXPECT_TRUE(RunUntil([&] {
+      return selection->GetStep() == SelectUnitDestination::kChoosing &&
+             selection->GetPreviewPiece(0) != nullptr;
+    })) << "the member's piece loads for the preview";
+    return selection;
+  };
+  // The preview over the warship's cell, raised in the air.
+  const auto expectOverShip = [&](const SelectUnitDestination* selection) {
+    const KomaPlayer* piece = selection->GetPreviewPiece(0);
+    ASSERT_NE(piece, nullptr);
+    EXPECT_EQ(selection->GetPreviewPiece(1), nullptr) << "no rider";
+    const bool air = selection->GetShownLayer() == 1;
+    const dav::math::Vector3 at =
+        ship->cell.ToWorld(true) + piece->GetPose(piece->GetDirection()).adjustPosition;
+    EXPECT_FLOAT_EQ(piece->GetPosition().x, at.x);
+    EXPECT_FLOAT_EQ(piece->GetPosition().y, at.y);
+    EXPECT_FLOAT_EQ(piece->GetPosition().z, at.z + (air ? GetMapConstants().flyOffset[0] : 0.0f));
+    EXPECT_EQ(piece->GetDrawPriority(), 150200);
+    EXPECT_FLOAT_EQ(piece->GetColor()[3], 0.65f);
+  };
+  SelectUnitDestination* selection = launch();
+  ASSERT_NE(selection->GetPreviewPiece(0), nullptr);
+  ASSERT_EQ(selection->GetAlternateLayer(), 5) << "no choice of layer on this cell";
   ASSERT_NE(selection->GetShownLayer(), 1);
-  const KomaPlayer* piece = selection->GetPreviewPiece(0);
-  const dav::math::Vector3 at =
-      ship->cell.ToWorld(true) + piece->GetPose(piece->GetDirection()).adjustPosition;
-  EXPECT_FLOAT_EQ(piece->GetPosition().x, at.x);
-  EXPECT_FLOAT_EQ(piece->GetPosition().y, at.y);
-  EXPECT_FLOAT_EQ(piece->GetPosition().z, at.z);
-  EXPECT_EQ(piece->GetDrawPriority(), 150200);
-  EXPECT_FLOAT_EQ(piece->GetColor()[3], 0.65f);
+  ASSERT_NO_FATAL_FAILURE(expectOverShip(selection));
+  selection->End();
+  ASSERT_TRUE(RunUntil([&] { return !root_->IsTaskAlive(selection); }));
+
+  // The nearest free cell where the member may stand on the ground.
+  Map* map = ship->map;
+  ASSERT_NE(map, nullptr);
+  CellPos both = CellPos::None();
+  VisitDiamondSpiral(ship->cell.x, ship->cell.y, 8, [&](int32_t x, int32_t y) {
+    const Cell* cell = map->GetCellAt(x, y);
+    if (cell == nullptr || (cell->occupant != nullptr && cell->occupant != ship)) return false;
+    if (map->GetBestLayer(cell, member, ship->direction, 2, true) != 2) return false;
+    both = {static_cast<int16_t>(x), static_cast<int16_t>(y)};
+    return true;
+  });
+  ASSERT_NE(both, CellPos::None());
+  ASSERT_TRUE(map->PlaceObjectAt(ship, both, true, 1, false, false));
+  ASSERT_EQ(ship->cell, both);
+  selection = launch();
+  ASSERT_NE(selection->GetPreviewPiece(0), nullptr);
+  ASSERT_NE(selection->GetAlternateLayer(), 5) << "a choice of layer";
+  const auto press = [&](uint32_t bit) {
+    buttons_.triggered = buttons_.held = bit;
+    Frame();
+    buttons_.triggered = buttons_.held = 0;
+    Frame();
+  };
+  std::vector<bool> shownAir;
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    if (i > 0) press(MapControllerOperation::kPadModifier);
+    shownAir.push_back(selection->GetShownLayer() == 1);
+    ASSERT_NO_FATAL_FAILURE(expectOverShip(selection));
+  }
+  EXPECT_NE(shownAir[0], shownAir[1]) << "the modifier switches the layer";
+  EXPECT_EQ(shownAir[0], shownAir[2]) << "and back";
 }
 
 // The unit information overlay on the running map. The tests' data set

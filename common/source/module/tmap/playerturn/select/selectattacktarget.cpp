@@ -818,7 +818,10 @@ bool SelectAttackTarget::OnTaskEnd(Task* task) {
   // same stack: the reactions that forecast chose are forgotten, the next
   // one chooses them again.
   if (mode_ == kGroupTargetChosen) {
-    if (BattleUnitStack* stack = GetStack()) stack->ClearTargetReactions();
+    if (BattleUnitStack* stack = GetStack()) {
+      stack->ClearCurrentMark();
+      stack->ClearTargetReactions();
+    }
   } else if (mode_ == kChooseGroupTarget) {
     ZoomMapCamera(GetCameraScale(kAtkCameraAttack, 0));
     ClearGroupMarks();
@@ -904,9 +907,7 @@ void SelectAttackTarget::Cancel() {
     targetMarker_.reset();
     RestoreTargetColor();
     map_->GetCursor()->SetMode(Cursor::kModeNormal);
-    const std::vector<Unit*> chosen = GetChosenTargets();
-    if (!chosen.empty() && chosen.back() != nullptr)
-      FocusCameraOnCell(chosen.back()->cell, false, true);
+    if (const Unit* current = CurrentGroupTarget()) FocusCameraOnCell(current->cell, false, true);
     ShowMembers();
     return;
   }
@@ -1091,12 +1092,15 @@ void SelectAttackTarget::OpenGroupMenu() {
   if (root == nullptr || menuOpen_ || root->FindTask(CommandMenu::kTypeId) != nullptr) return;
   targetMarker_.reset();
   const std::vector<Unit*> chosen = GetChosenTargets();
-  Unit* owner = chosen.empty() || chosen.back() == nullptr ? attacker_ : chosen.back();
+  // The menu is the last chosen target's: the stack marks it current.
+  BattleUnitStack* stack = GetStack();
+  if (stack != nullptr) stack->MarkCurrentTarget();
+  Unit* owner = CurrentGroupTarget();
+  if (owner == nullptr) owner = attacker_;
   auto* menu = new CommandMenu(owner, this, false, true, false);
   // More targets while the stack's target side has room for another (one
   // per attack of the group) and a target that is no warship is left to
   // choose.
-  BattleUnitStack* stack = GetStack();
   const bool room = stack != nullptr && stack->HasTargetRoom();
   const bool more = std::any_of(groupTargets_.begin(), groupTargets_.end(), [this](Unit* t) {
     return t != nullptr && !t->IsWarship() && !IsChosen(t);
@@ -1151,6 +1155,17 @@ void SelectAttackTarget::OnGroupCommand(uint16_t command) {
 
 void SelectAttackTarget::ClearGroupMarks() {
   if (map_ == nullptr) return;
+  target_ = nullptr;
+  // With no step left to undo no target may stay chosen: the last one
+  // goes (with its number).
+  if (BattleUnitStack* stack = GetStack(); stack != nullptr && modeStack_.empty()) {
+    if (const BattleStackEntry* last = stack->GetLastTarget()) {
+      if (auto* unit = dynamic_cast<Unit*>(last->unit); unit != nullptr && groupNumber_ != nullptr)
+        groupNumber_->RemoveUnit(unit->GetRiderOrSelf());
+      stack->PopTarget();
+      stack->RefreshHitRates();
+    }
+  }
   // Once the first chosen target is no warship, warships may not join.
   const std::vector<Unit*> chosen = GetChosenTargets();
   const bool noWarships =
@@ -1164,6 +1179,13 @@ void SelectAttackTarget::ClearGroupMarks() {
   UpdateGroupCounters();
   // The targets' panel shows again while targets are chosen.
   if (BattleUnitStack* stack = GetStack()) stack->HideRoot(false);
+}
+
+Unit* SelectAttackTarget::CurrentGroupTarget() const {
+  const BattleUnitStack* stack = GetStack();
+  const BattleStackEntry* current = stack != nullptr ? stack->GetCurrentTarget() : nullptr;
+  if (current == nullptr && stack != nullptr) current = stack->GetLastTarget();
+  return current != nullptr ? dynamic_cast<Unit*>(current->unit) : nullptr;
 }
 
 int32_t SelectAttackTarget::GetGroupPower() const {

@@ -257,6 +257,9 @@ class SelectAttackTarget final : public MapControllerOperation {
   void OpenGroupMenu();
   void OnGroupCommand(uint16_t command);
   void ClearGroupMarks();
+  // The target the group menu is for: the stack's current one, else the
+  // last chosen; null before any.
+  Unit* CurrentGroupTarget() const;
   void OpenGroupPanel();
   // The cursor's lock-on count (targets chosen of those the group may
   // lock) and the panel's lock value follow the chosen targets.

@@ -254,7 +254,21 @@ TEST_F(SelectGroupAttackTest, ChosenTargetsAreNumberedAndEachCancelUndoesOne) {
     ASSERT_NE(selection->GetGroupPanel(), nullptr);
     EXPECT_EQ(selection->GetGroupPanel()->GetLock(), 2 - chosen) << "the panel's attacks left";
   };
+  // The menu is the current target's: the stack marks the last chosen.
+  const auto current = [&]() -> Unit* {
+    const BattleStackEntry* e = stack->GetCurrentTarget();
+    return e != nullptr ? dynamic_cast<Unit*>(e->unit) : nullptr;
+  };
+  const auto menuFor = [&](Unit* unit) {
+    ASSERT_TRUE(RunUntil([&] { return !MenuItems().empty(); }));
+    EXPECT_TRUE(stack->IsCurrentMarked());
+    EXPECT_EQ(current(), unit);
+    const auto* menu = dynamic_cast<const CommandMenu*>(registry_.FindTask(CommandMenu::kTypeId));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->GetOwner(), unit);
+  };
   counts(0);
+  EXPECT_FALSE(stack->IsCurrentMarked());
   EXPECT_EQ(map_->GetCursorCell(), e1_->cell) << "the nearest target first";
   EXPECT_EQ(selection->GetGroupNumbers(), nullptr);
 
@@ -262,7 +276,7 @@ TEST_F(SelectGroupAttackTest, ChosenTargetsAreNumberedAndEachCancelUndoesOne) {
   EXPECT_EQ(selection->GetMode(), S::kGroupTargetChosen);
   counts(1);
   EXPECT_EQ(Numbered(selection), std::vector<Unit*>{e1_});
-  ASSERT_TRUE(RunUntil([&] { return !MenuItems().empty(); }));
+  ASSERT_NO_FATAL_FAILURE(menuFor(e1_));
   EXPECT_EQ(MenuItems(), (std::vector<uint16_t>{S::kMoreTargetsItem, S::kAttackItem,
                                                 CommandMenu::kCloseCommand}));
   ASSERT_NO_FATAL_FAILURE(Choose(S::kMoreTargetsItem));
@@ -271,7 +285,7 @@ TEST_F(SelectGroupAttackTest, ChosenTargetsAreNumberedAndEachCancelUndoesOne) {
   Press(Op::kPadDecide);
   counts(2);
   EXPECT_EQ(Numbered(selection), (std::vector<Unit*>{e1_, e2_}));
-  ASSERT_TRUE(RunUntil([&] { return !MenuItems().empty(); }));
+  ASSERT_NO_FATAL_FAILURE(menuFor(e2_));
   EXPECT_EQ(MenuItems(),
             (std::vector<uint16_t>{S::kAttackItem, CommandMenu::kCloseCommand, S::kUndoItem}))
       << "no attack is left for a third target";
@@ -281,10 +295,12 @@ TEST_F(SelectGroupAttackTest, ChosenTargetsAreNumberedAndEachCancelUndoesOne) {
   EXPECT_EQ(selection->GetMode(), S::kChooseGroupTarget);
   counts(1);
   EXPECT_EQ(Numbered(selection), std::vector<Unit*>{e1_});
+  EXPECT_FALSE(stack->IsCurrentMarked()) << "the current target went out";
   // Cancel while pointing: back to the menu, the first target kept.
   Press(Op::kPadCancel);
   EXPECT_EQ(selection->GetMode(), S::kGroupTargetChosen);
   counts(1);
+  ASSERT_NO_FATAL_FAILURE(menuFor(e1_));
   ASSERT_NO_FATAL_FAILURE(Choose(S::kAttackItem));
   ASSERT_NE(gGroupForecast, nullptr);
   EXPECT_EQ(gGroupForecast->stack, stack) << "the forecast gets the selection's stack";
@@ -298,7 +314,7 @@ TEST_F(SelectGroupAttackTest, ChosenTargetsAreNumberedAndEachCancelUndoesOne) {
   reaction->weapon = e1_->GetUsableWeapon(1);
   reaction->flags = BattleStackEntry::kPowerFlag;
   gGroupForecast->End();
-  ASSERT_TRUE(RunUntil([&] { return !MenuItems().empty(); }));
+  ASSERT_NO_FATAL_FAILURE(menuFor(e1_));
   counts(1);
   EXPECT_EQ(Numbered(selection), std::vector<Unit*>{e1_});
   ASSERT_TRUE(registry_.IsTaskAlive(stack)) << "the stack stays for the next forecast";

@@ -295,6 +295,9 @@ void SelectUnitDestination::Update(const TaskParam& param) {
     case kCalculateAlternate:
       if (Calculate(calculations_[1], renderTasks_[1], alternateLayer_)) {
         shownLayer_ = primaryLayer_;
+        // A launch preview made before the layer was known stands where
+        // the first range puts the unit (raised when it is the air's).
+        if (IsLaunch()) PlacePreviewPieces();
         state_ = kPrepare;
       }
       break;
