@@ -27,15 +27,19 @@ class BacklogTask : public BaseTaskHandler {
               Backlog::SecondCallback second);
   ~BacklogTask() override;
 
-  // The logging calls, one per entry kind.
-  void AddTalk(const Database::SpecId* speaker, uint8_t colour, int32_t table, int32_t messageId);
-  void AddMovie(int32_t first, int32_t second);
-  // `nameId`: the message id of the name shown without a speaker (-1:
-  // none).
+  // The logging calls, one per entry kind (the log's).
+  void AddTalk(const Database::SpecId* speaker, uint8_t colour, int32_t table, int32_t messageId) {
+    log_.AddTalk(speaker, colour, table, messageId);
+  }
+  void AddMovie(int32_t first, int32_t second) { log_.AddMovie(first, second); }
   void AddTelop(int32_t nameId, const Database::SpecId* speaker, int32_t table, int32_t messageId,
-                uint8_t colour);
-  void AddOwnCharacterTalk(uint16_t poolIndex, uint8_t colour, int32_t table, int32_t messageId);
-  void AddSceneMark();
+                uint8_t colour) {
+    log_.AddTelop(nameId, speaker, table, messageId, colour);
+  }
+  void AddOwnCharacterTalk(uint16_t poolIndex, uint8_t colour, int32_t table, int32_t messageId) {
+    log_.AddOwnCharacterTalk(poolIndex, colour, table, messageId);
+  }
+  void AddSceneMark() { log_.AddSceneMark(); }
 
   // Opens the log once its layout is ready (nothing before).
   void Show() { log_.Show(); }
