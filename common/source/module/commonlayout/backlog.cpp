@@ -667,6 +667,32 @@ void Backlog::LoadLayout(MovieCallback movie, SecondCallback second) {
   manager.AddLayout(data->data.data(), data->data.size(), kLayout);
 }
 
+void Backlog::AddTalk(const Database::SpecId* speaker, uint8_t colour, int32_t table,
+                      int32_t messageId) {
+  AddEntry(kTalk,
+           Line{.speaker = speaker, .colour = colour, .table = table, .messageId = messageId});
+}
+
+void Backlog::AddMovie(int32_t first, int32_t second) {
+  AddEntry(kMovie, Line{.movieFirst = first, .movieSecond = second});
+}
+
+void Backlog::AddTelop(int32_t nameId, const Database::SpecId* speaker, int32_t table,
+                       int32_t messageId, uint8_t colour) {
+  AddEntry(kTelop, Line{.speaker = speaker,
+                        .colour = colour,
+                        .table = table,
+                        .messageId = messageId,
+                        .extra = nameId});
+}
+
+void Backlog::AddOwnCharacterTalk(uint16_t poolIndex, uint8_t colour, int32_t table,
+                                  int32_t messageId) {
+  AddEntry(
+      kOwnCharacterTalk,
+      Line{.colour = colour, .table = table, .messageId = messageId, .speakerIndex = poolIndex});
+}
+
 void Backlog::Show() {
   if (!built_ || state_ != kClosed) return;
   LayoutAnime::LayAniPackage* package = LayoutAnime::GetGlobalManager().FindPackage(kLayout);

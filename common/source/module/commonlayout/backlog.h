@@ -145,6 +145,15 @@ class Backlog {
   // scene mark 8; anything else adds nothing), builds its records and
   // moves the view to the newest lines.
   void AddEntry(uint8_t kind, const Line& line);
+  // The same, one call per kind.
+  void AddTalk(const Database::SpecId* speaker, uint8_t colour, int32_t table, int32_t messageId);
+  void AddMovie(int32_t first, int32_t second);
+  // `nameId`: the message id of the name shown without a speaker (-1:
+  // none).
+  void AddTelop(int32_t nameId, const Database::SpecId* speaker, int32_t table, int32_t messageId,
+                uint8_t colour);
+  void AddOwnCharacterTalk(uint16_t poolIndex, uint8_t colour, int32_t table, int32_t messageId);
+  void AddSceneMark() { AddEntry(kSceneMark, Line{}); }
   // Stores the callbacks and adds the package "backlog" from the common
   // layout archive unless the layout manager has it.
   void LoadLayout(MovieCallback movie, SecondCallback second);

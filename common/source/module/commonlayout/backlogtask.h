@@ -1,9 +1,9 @@
 #pragma once
-// The task that owns a scene's dialogue log: the tactical map's and the
-// stage talk's wrappers derive from it. It forwards the scene's logging
-// calls to its log, steps the log every frame (it takes the frame's input
-// while it is showing, so the owner leaves its own input alone while
-// IsShowing answers true) and draws it.
+// The task that owns the stage talk's dialogue log (the stage talk's
+// wrapper derives from it; the scene logs into GetLog()). It steps the
+// log every frame (it takes the frame's input while it is showing, so the
+// owner leaves its own input alone while IsShowing answers true) and
+// draws it. The map's log is a map task of its own (TMap::Backlog).
 //
 // The log's entries follow the stage from scene to scene: a scene that
 // hands on to the next one calls StashEntries before it ends, and the next
@@ -26,16 +26,6 @@ class BacklogTask : public BaseTaskHandler {
   BacklogTask(bool stageTalk, bool continueStage, Backlog::MovieCallback movie,
               Backlog::SecondCallback second);
   ~BacklogTask() override;
-
-  // The logging calls, one per entry kind.
-  void AddTalk(const Database::SpecId* speaker, uint8_t colour, int32_t table, int32_t messageId);
-  void AddMovie(int32_t first, int32_t second);
-  // `nameId`: the message id of the name shown without a speaker (-1:
-  // none).
-  void AddTelop(int32_t nameId, const Database::SpecId* speaker, int32_t table, int32_t messageId,
-                uint8_t colour);
-  void AddOwnCharacterTalk(uint16_t poolIndex, uint8_t colour, int32_t table, int32_t messageId);
-  void AddSceneMark();
 
   // Opens the log once its layout is ready (nothing before).
   void Show() { log_.Show(); }

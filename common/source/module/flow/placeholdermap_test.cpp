@@ -15,14 +15,13 @@
 #include "common/source/module/flow/runningmap.h"
 #include "common/source/module/flow/savedata.h"
 #include "common/source/module/tmap/backlog/mapbacklog.h"
+#include "common/source/module/tmap/core/task/maptask.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/language/language.h"
-#include "common/source/system/language/testsupport/tablebuilder.h"
 #include "common/source/system/save/savestream.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/system/task/testsupport/hosttask.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
-#include "native/testsupport/logcapture.h"
 #include "tools/layoutsample/samplelayouts.h"
 
 namespace GameFlow {
@@ -30,16 +29,11 @@ namespace {
 
 using CommonLayout::Backlog;
 
-enum : int32_t { kOpeningLine = 10, kMapLine = 11 };
-
 using Host = TaskTest::HostTask;
 
 class PlaceholderMapTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_.Write("data/language/japanese/TMapStringTable.tbl",
-                  LanguageTest::BuildTable({{kOpeningLine, "opening\nline"}, {kMapLine, "map"}}));
-    ASSERT_TRUE(Language::LoadTable("TMapStringTable"));
     Army::initTable();
     ASSERT_TRUE(GameState::initPools());
     GameFlags::Clear(false);
@@ -76,90 +70,90 @@ class PlaceholderMapTest : public ::testing::Test {
   Host host_;
 };
 
-TEST_F(PlaceholderMapTest, AMapSaveCarriesTheMapsLogAndALoadedMapSaveRestoresIt) {
-  {
-    // What the opening talk handed on.
-    Backlog opening(Backlog::kPriority, true);
-    opening.AddEntry(Backlog::kTalk, Backlog::Line{.table = 0, .messageId = kOpeningLine});
-    opening.StashEntries();
-  }
+// The placeholder is the running map the main save asks: the stage of
+// progress word 1, and as the map's state what the map's root writes.
+TEST_F(PlaceholderMapTest, TheRunningMapsSaveHoldsWhatTheMapWritesAndALoadHandsItBack) {
   GameFlags::SetWord(1, 1010);
   PlaceholderMap* map = StartMap();
   EXPECT_EQ(GetRunningMap(), map);
   EXPECT_EQ(map->GetStageNumber(), 1010);
-  ASSERT_EQ(map->GetBacklog()->GetLog().GetEntries().size(), 1u);
-  const Database::SpecId speaker = Database::MakeSpecId("G1300C00100");
-  map->GetBacklog()->AddTalk(&speaker, 3, 0, kMapLine);
-  map->GetBacklog()->AddMovie(2, 5);
-  const std::vector<Backlog::Entry> saved = map->GetBacklog()->GetLog().GetEntries();
-  const std::vector<Backlog::Record> records = map->GetBacklog()->GetLog().GetRecords();
+  int32_t turn = -1;
+  EXPECT_FALSE(map->GetTurnCounter(&turn)) << "no turn reader";
+  EXPECT_EQ(turn, 0);
+  map->SetTurnReader([](int32_t* t) {
+    *t = 4;
+    return true;
+  });
+  EXPECT_TRUE(map->GetTurnCounter(&turn));
+  EXPECT_EQ(turn, 4);
 
   size_t used = 0;
   std::vector<uint8_t> image = SaveGame(&used);
+  EXPECT_EQ(std::vector<uint8_t>(image.begin() + used - 4, image.begin() + used),
+            (std::vector<uint8_t>{0, 0, 0, 0}))
+      << "without a writer the map's block is empty";
+
+  const std::vector<uint8_t> state = {7, 8, 9};
+  map->SetStateWriter(
+      [&](SaveLoad::SaveStream& stream) { stream.WriteBytes(state.data(), state.size()); });
+  image = SaveGame(&used);
+  EXPECT_EQ(image[used - 7], 3) << "the block's length";
+  EXPECT_EQ(std::vector<uint8_t>(image.begin() + used - 3, image.begin() + used), state);
   host_.RemoveChild(map);
   EXPECT_FALSE(IsMapRunning());
-
-  // The map's state is the last part of the save: its length, then the
-  // log's stored form.
-  const size_t state = used - (Backlog::kSavedHeaderSize + 3 * Backlog::kEntrySize);
-  EXPECT_EQ(image[state - 4], Backlog::kSavedHeaderSize + 3 * Backlog::kEntrySize);
-  EXPECT_EQ(image[state + 8], 3) << "entry count";
-
   ASSERT_EQ(LoadGame(image), SaveLoad::kSaveTypeMap);
-  map = StartMap();
-  EXPECT_FALSE(HasLoadedMapState()) << "the map took its state";
-  EXPECT_EQ(map->GetBacklog()->GetLog().GetEntries(), saved);
-  EXPECT_EQ(map->GetBacklog()->GetLog().GetRecords(), records);
-  EXPECT_EQ(map->GetBacklog()->GetLog().GetSelected(), 5) << "the newest head: the movie";
-  host_.RemoveChild(map);
-
-  // A stored count beyond what the save can hold is refused: the map
-  // starts with an empty log.
-  for (int i = 0; i < 4; ++i) image[state + 8 + i] = 0x7F;
-  ASSERT_EQ(LoadGame(image), SaveLoad::kSaveTypeMap);
-  native::testing::LogCapture log;
-  map = StartMap();
-  EXPECT_TRUE(log.Contains("[Backlog] 保存データの件数が不正です。(2139062143)\n")) << log.Text();
-  EXPECT_TRUE(map->GetBacklog()->GetLog().GetEntries().empty());
+  EXPECT_EQ(TakeLoadedMapState(), state) << "kept for the map that starts next";
 }
 
 TEST_F(PlaceholderMapTest, ShowDetailOpensTheMapsLogWhichTakesTheButtonsUntilItHasClosed) {
   const std::string package = LayoutSample::BuildBacklogPackage();
   LayoutAnime::GetGlobalManager().AddLayout(reinterpret_cast<const uint8_t*>(package.data()),
                                             package.size(), Backlog::kPackageName);
+  // The map's tasks, with the map's log among them.
+  TMap::TaskRegistry registry;
+  TMap::SetRoot(&registry);
+  auto* log = new TMap::Backlog;
+  registry.AddTask(log, TMap::Task::kPriorityLast);
   PlaceholderScene scene(Scene::kTacticalMap);
   // A failed assertion leaves the scene running: its end takes the map
   // down, so no running map outlives the test.
   struct EndAtExit {
     PlaceholderScene& scene;
-    ~EndAtExit() { scene.End(); }
-  } endAtExit{scene};
+    TMap::TaskRegistry& registry;
+    ~EndAtExit() {
+      scene.End();
+      registry.DestroyTasks();
+      TMap::SetRoot(nullptr);
+    }
+  } endAtExit{scene, registry};
   scene.Start();
   ASSERT_NE(scene.GetMap(), nullptr);
   EXPECT_EQ(GetRunningMap(), scene.GetMap());
   Input::MouseState mouse;
   Input::ClearMouseState(mouse);
+  // As under the map's root: the placeholder, then the map's tasks.
   auto frame = [&](uint32_t triggered) {
     Input::ButtonState buttons{};
     buttons.triggered = buttons.held = buttons.repeat = triggered;
     LayoutAnime::GetGlobalManager().UpdateNoInput(0.05f);
     scene.Update(TaskUpdateParam{&buttons, &mouse, 0.05f});
+    registry.MergeNewTasks();
+    registry.RunPass(TMap::TaskParam{&buttons, &mouse, 0.05f, 0});
   };
   // The log is built (closed) once its layout is ready: frames until then,
   // a minute at most.
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (scene.GetMap()->GetBacklog()->GetLog().GetState() != Backlog::kClosed &&
-         std::chrono::steady_clock::now() < until) {
+  while (!log->PollLayout() && std::chrono::steady_clock::now() < until) {
     frame(0);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  ASSERT_EQ(scene.GetMap()->GetBacklog()->GetLog().GetState(), Backlog::kClosed);
+  ASSERT_EQ(log->GetLog().GetState(), Backlog::kClosed);
   frame(Input::kShowDetail);
-  for (int i = 0; i < 10 && !scene.GetMap()->GetBacklog()->GetLog().IsFullyShown(); ++i) frame(0);
-  ASSERT_TRUE(scene.GetMap()->IsLogShowing());
+  for (int i = 0; i < 10 && !log->GetLog().IsFullyShown(); ++i) frame(0);
+  ASSERT_TRUE(log->IsShowing());
   frame(Input::kCancel);
-  for (int i = 0; i < 10 && scene.GetMap()->IsLogShowing(); ++i) frame(Input::kCancel);
-  EXPECT_FALSE(scene.GetMap()->IsLogShowing());
+  for (int i = 0; i < 10 && log->IsShowing(); ++i) frame(Input::kCancel);
+  EXPECT_FALSE(log->IsShowing());
   EXPECT_EQ(scene.GetEndState(), BaseTaskHandler::kRunning) << "cancel closed the log only";
   frame(Input::kCancel);
   EXPECT_EQ(scene.GetEndState(), BaseTaskHandler::kEndRequested);

@@ -119,6 +119,21 @@ class PlaceholderMovieTest : public ::testing::Test {
     registry_.DrawTasks(0);
   }
 
+  // The scene with the map's log among the map's tasks, run until the
+  // log is built (a minute at most).
+  TMap::Backlog* StartWithLog(PlaceholderScene& scene) {
+    auto* log = new TMap::Backlog;
+    registry_.AddTask(log, TMap::Task::kPriorityLast);
+    scene.Start();
+    EXPECT_NE(scene.GetMap(), nullptr);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!log->PollLayout() && std::chrono::steady_clock::now() < until) {
+      Frame(scene, 0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return log;
+  }
+
   ScriptTest::DataFolder folder_;
   SoundTest::EngineVoices voices_;
   TMap::TaskRegistry registry_;
@@ -135,27 +150,20 @@ TEST_F(PlaceholderMovieTest, AMovieRowOfTheLogReplaysTheMovieWithItsVoiceAndCapt
     PlaceholderScene& scene;
     ~EndAtExit() { scene.End(); }
   } endAtExit{scene};
-  scene.Start();
-  PlaceholderMap* map = scene.GetMap();
-  ASSERT_NE(map, nullptr);
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (map->GetBacklog()->GetLog().GetState() != Backlog::kClosed &&
-         std::chrono::steady_clock::now() < until) {
-    Frame(scene, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ASSERT_EQ(map->GetBacklog()->GetLog().GetState(), Backlog::kClosed);
-  map->GetBacklog()->AddMovie(TMap::MoviePlayer::kKindBattleEvent, 1);
+  TMap::Backlog* log = StartWithLog(scene);
+  ASSERT_EQ(log->GetLog().GetState(), Backlog::kClosed);
+  log->AddMovie(TMap::MoviePlayer::kKindBattleEvent, 1);
 
   Frame(scene, Input::kShowDetail);
-  for (int i = 0; i < 20 && !map->GetBacklog()->GetLog().IsFullyShown(); ++i) Frame(scene, 0);
-  ASSERT_TRUE(map->IsLogShowing());
+  for (int i = 0; i < 20 && !log->GetLog().IsFullyShown(); ++i) Frame(scene, 0);
+  ASSERT_TRUE(log->IsShowing());
   // The newest row, the movie, is selected: Confirm replays it.
   Frame(scene, Input::kConfirm);
-  const TMap::MoviePlayer* movie = map->GetMovie();
+  const TMap::MoviePlayer* movie = TMap::MoviePlayer::Find();
   ASSERT_NE(movie, nullptr);
   EXPECT_EQ(movie->GetName(), "EVBTL001");
-  EXPECT_FALSE(map->PlayMovie(1, TMap::MoviePlayer::kKindBattleEvent)) << "one movie at a time";
+  EXPECT_EQ(movie->GetEventListener(), log) << "the log hears of its end";
+  EXPECT_NE(log->GetLogFlags() & TMap::Backlog::kFlagChildRunning, 0);
 
   // Dark, then the movie plays: its line at frame 3 with its caption. The
   // log under it stays open and hears none of the presses.
@@ -176,15 +184,16 @@ TEST_F(PlaceholderMovieTest, AMovieRowOfTheLogReplaysTheMovieWithItsVoiceAndCapt
   const int channel = line.GetChannel();
   Frame(scene, Input::kCancel);
   EXPECT_EQ(movie->GetStep(), TMap::MoviePlayer::kSkipping);
-  for (int i = 0; i < 80 && map->GetMovie() != nullptr; ++i) Frame(scene, 0);
-  EXPECT_EQ(map->GetMovie(), nullptr);
+  for (int i = 0; i < 80 && TMap::MoviePlayer::Find() != nullptr; ++i) Frame(scene, 0);
+  EXPECT_EQ(TMap::MoviePlayer::Find(), nullptr);
+  EXPECT_EQ(log->GetLogFlags() & TMap::Backlog::kFlagChildRunning, 0);
   Frame(scene, 0);  // the map reaps the ended task
   EXPECT_FALSE(Movie::IsVoiceTableLoaded()) << "released with the movie";
   for (int i = 0; i < 20 && Sound::Specific::GetVoice().IsPlaying(channel); ++i) Frame(scene, 0);
   EXPECT_FALSE(Sound::Specific::GetVoice().IsPlaying(channel)) << "the skipped movie's line stops";
-  ASSERT_TRUE(map->IsLogShowing()) << "the presses under the movie did not close the log";
-  for (int i = 0; i < 20 && map->IsLogShowing(); ++i) Frame(scene, Input::kCancel * (i == 0));
-  EXPECT_FALSE(map->IsLogShowing()) << "the log has the buttons again";
+  ASSERT_TRUE(log->IsShowing()) << "the presses under the movie did not close the log";
+  for (int i = 0; i < 20 && log->IsShowing(); ++i) Frame(scene, Input::kCancel * (i == 0));
+  EXPECT_FALSE(log->IsShowing()) << "the log has the buttons again";
 }
 
 TEST_F(PlaceholderMovieTest, AMovieThatCannotPlayEndsAndTheMapGoesOn) {
@@ -193,23 +202,24 @@ TEST_F(PlaceholderMovieTest, AMovieThatCannotPlayEndsAndTheMapGoesOn) {
     PlaceholderScene& scene;
     ~EndAtExit() { scene.End(); }
   } endAtExit{scene};
-  scene.Start();
-  PlaceholderMap* map = scene.GetMap();
-  ASSERT_NE(map, nullptr);
-  native::testing::LogCapture logged;
+  TMap::Backlog* log = StartWithLog(scene);
+  ASSERT_EQ(log->GetLog().GetState(), Backlog::kClosed);
   // Not among the source's movies: refused like a file the program cannot
   // open.
-  ASSERT_TRUE(map->PlayMovie(2, TMap::MoviePlayer::kKindChapter));
-  for (int i = 0; i < 40 && map->GetMovie() != nullptr; ++i) Frame(scene, 0);
-  EXPECT_EQ(map->GetMovie(), nullptr);
+  log->AddMovie(TMap::MoviePlayer::kKindChapter, 2);
+  Frame(scene, Input::kShowDetail);
+  for (int i = 0; i < 20 && !log->GetLog().IsFullyShown(); ++i) Frame(scene, 0);
+  native::testing::LogCapture logged;
+  Frame(scene, Input::kConfirm);
+  ASSERT_NE(TMap::MoviePlayer::Find(), nullptr);
+  EXPECT_EQ(TMap::MoviePlayer::Find()->GetName(), "EVCPT002");
+  for (int i = 0; i < 40 && TMap::MoviePlayer::Find() != nullptr; ++i) Frame(scene, 0);
+  EXPECT_EQ(TMap::MoviePlayer::Find(), nullptr);
   Frame(scene, 0);  // reaped
   EXPECT_EQ(scene.GetEndState(), BaseTaskHandler::kRunning) << "the map goes on";
   EXPECT_EQ(registry_.GetExclusiveTask(), nullptr);
   EXPECT_FALSE(Movie::IsVoiceTableLoaded());
-  // Without a map registry nothing can play.
-  TMap::SetRoot(nullptr);
-  EXPECT_FALSE(map->PlayMovie(1, TMap::MoviePlayer::kKindBattleEvent));
-  TMap::SetRoot(&registry_);
+  EXPECT_TRUE(log->IsShowing()) << "the log stays open for the next row";
 }
 
 // The build's sample data: its event movie decoded by the movie library,

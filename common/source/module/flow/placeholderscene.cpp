@@ -4,6 +4,7 @@
 #include "common/source/module/flow/placeholdermap.h"
 #include "common/source/module/flow/sampleexsview.h"
 #include "common/source/module/flow/samplemodelview.h"
+#include "common/source/module/tmap/backlog/mapbacklog.h"
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/input/inputstate.h"
 #include "native/log.h"
@@ -26,9 +27,13 @@ void PlaceholderScene::Start() {
 void PlaceholderScene::Update(const TaskUpdateParam& param) {
   // The map's log takes the buttons while it shows, also in the frame it
   // closes.
-  const bool logShown = map_ != nullptr && map_->IsLogShowing();
+  const auto logShows = [] {
+    const TMap::Backlog* log = TMap::Backlog::Find();
+    return log != nullptr && log->IsShowing();
+  };
+  const bool logShown = logShows();
   UpdateChildren(param);
-  if (logShown || (map_ != nullptr && map_->IsLogShowing())) return;
+  if (logShown || logShows()) return;
   if (!param.buttons || GetEndState() != kRunning) return;
   if (param.buttons->IsTriggered(Input::kConfirm)) {
     Scene::SetSceneResultCode(Scene::kResultDefault);

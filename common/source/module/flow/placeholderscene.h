@@ -7,8 +7,8 @@
 // the soft reset on, as the title does. Meanwhile the bundled sample
 // model turns on screen with the layout sample screen over it
 // (SampleModelView and LayoutSampleScreen, children of the placeholder).
-// The map's placeholder also keeps the map's dialogue log and its part of
-// the main save (PlaceholderMap); Show Detail opens the log.
+// The map's placeholder is also the running map the main save asks
+// (PlaceholderMap).
 
 #include "common/source/module/flow/scene.h"
 #include "common/source/system/task/basetaskhandler.h"

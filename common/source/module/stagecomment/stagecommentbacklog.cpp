@@ -8,7 +8,7 @@ Backlog::Backlog(bool closingTalk, CommonLayout::Backlog::MovieCallback movie)
     : BacklogTask(true, closingTalk, std::move(movie), nullptr) {}
 
 void Backlog::AddStageTalk(const Database::SpecId* speaker, uint8_t colour, int32_t messageId) {
-  AddTalk(speaker, colour, GetTalkTable(), messageId);
+  GetLog().AddTalk(speaker, colour, GetTalkTable(), messageId);
 }
 
 }  // namespace StageComment

@@ -69,7 +69,7 @@ TEST_F(StageTalkBacklogTest, TheLogFollowsTheStageFromTheOpeningTalkThroughTheMa
     EXPECT_TRUE(Backlog::GetHeldEntries().empty()) << "taking the entries empties the list";
     EXPECT_EQ(map.GetLog().GetRecords(), openingRecords);
     map.AddTalk(nullptr, 2, 0, kMapLine);
-    map.StashEntries();
+    map.CarryOver();  // as the map does at a stage clear
   }
   StageComment::Backlog closing(true);
   EXPECT_EQ(Tables(closing.GetLog()), (std::vector<int32_t>{3, 4, 0}));

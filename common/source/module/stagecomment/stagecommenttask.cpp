@@ -187,7 +187,7 @@ void StageCommentTask::LoadScript() {
       new Backlog(seriesEnding_, [this](int32_t kind, int32_t number) { PlayMovie(number, kind); });
   log_->SetSeriesEnding(seriesEnding_);
   if (AddChild(TaskCreateInfo(log_, Backlog::kTaskName), 0)) {
-    log_->AddSceneMark();
+    log_->GetLog().AddSceneMark();
   } else {
     log_ = nullptr;  // the tree deleted it
   }

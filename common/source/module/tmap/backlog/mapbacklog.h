@@ -1,13 +1,25 @@
 #pragma once
-// The tactical map's dialogue log: a task under the map's root task that
-// owns the map's log (map view), takes the lines the opening talk logged,
-// and is saved with the map. The map writes the log into its saved state
-// and, when it starts from a loaded save, reads it back from there; the
-// log's stored form bounds its entry count by what the stream still holds.
+// The tactical map's dialogue log: map task 141 that owns the map's log
+// (map view). The map's root adds it when the map begins, and keeps it
+// through a retry in place. The stage script's talk, telop and movie
+// functions log their lines into it; the map writes it into its saved
+// state and reads it back from a loaded save; at a stage clear it hands
+// its lines on to the closing talk.
+//
+// It stands suspended (priority 1000, no input) while the view is closed,
+// from its first frame on. Resume opens the view once its layout is
+// ready: the task comes to the front with the input and the map's stage
+// script runner (type 34) is suspended, so the event waits; when the view
+// has closed the task suspends itself again, which resumes the runner. A
+// movie row replays its movie as the map's movie task (one at a time),
+// the log staying open under it. Main thread only.
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
-#include "common/source/module/commonlayout/backlogtask.h"
+#include "common/source/module/commonlayout/backlog.h"
+#include "common/source/module/tmap/core/task/maptask.h"
 
 namespace SaveLoad {
 class SaveStream;
@@ -15,19 +27,48 @@ class SaveStream;
 
 namespace TMap {
 
-class Backlog final : public CommonLayout::BacklogTask {
+class Backlog final : public Task, public Task::EventListener {
  public:
-  static constexpr const char* kTaskName = "TMap::Backlog";
+  static constexpr uint16_t kType = TaskType::kBacklog;
+  // Open, the log stands in front of every task (a task added last takes
+  // 0 at the least), so one added while it shows leaves it the input; a
+  // movie it replays stands in front of it.
+  static constexpr int32_t kOpenPriority = -1;
+  static constexpr int32_t kClosedPriority = 1000;
+  // Flag bit: a window opened from the log (a movie replay) runs.
+  static constexpr uint8_t kFlagChildRunning = 1u << 0;
 
   // Takes the entries the opening talk stashed; lines a cleared stage's
   // map handed on (for its closing talk) are dropped instead.
-  explicit Backlog(CommonLayout::Backlog::MovieCallback movie = nullptr,
-                   CommonLayout::Backlog::SecondCallback second = nullptr);
+  Backlog();
+  ~Backlog() override;
+
+  // The map's log task, or null (no map runs, or it has none).
+  static Backlog* Find();
+  // Opens the map's log (Resume); false when there is none, it is not
+  // built yet, it shows already or a movie task runs.
+  static bool Open();
+
+  // The logging calls, one per entry kind (a quest entry keeps nothing):
+  // a talk page, an event movie, a caption (`nameId` the message id of the
+  // name shown without a speaker, -1 none) and a scout line of one of the
+  // player's own characters (its pool index).
+  void AddTalk(const Database::SpecId* speaker, uint8_t colour, int32_t table, int32_t messageId) {
+    log_.AddTalk(speaker, colour, table, messageId);
+  }
+  void AddMovie(int32_t first, int32_t second) { log_.AddMovie(first, second); }
+  void AddCaption(int32_t nameId, const Database::SpecId* speaker, int32_t table, int32_t messageId,
+                  uint8_t colour) {
+    log_.AddTelop(nameId, speaker, table, messageId, colour);
+  }
+  void AddScout(uint16_t poolIndex, uint8_t colour, int32_t table, int32_t messageId) {
+    log_.AddOwnCharacterTalk(poolIndex, colour, table, messageId);
+  }
+  void AddSceneMark() { log_.AddSceneMark(); }
 
   // Hands the entries on to the scene after a cleared stage (the closing
   // talk continues them); the map's own entries stay as they are.
   void CarryOver() const;
-
   // The bytes WriteState writes: a 12-byte head and 32 bytes per entry.
   int32_t GetSaveSize() const;
   // The log's stored form at the stream's cursor.
@@ -35,6 +76,47 @@ class Backlog final : public CommonLayout::BacklogTask {
   // Replaces the entries by the stored ones; false, keeping the entries,
   // for a damaged image.
   bool LoadState(SaveLoad::SaveStream& stream);
+
+  // The stage shown at the head of the view.
+  void SetStage(int32_t stageId, std::string title) { log_.SetStage(stageId, std::move(title)); }
+  // Called as the view opens (the map's root stops its script voices).
+  void SetOpenHook(std::function<void()> hook) { onOpen_ = std::move(hook); }
+  // Builds the view once its layout is ready (the task stands suspended
+  // meanwhile, so the opening asks); true once built.
+  bool PollLayout();
+  // True from the opening until the view has closed.
+  bool IsShowing() const { return showing_; }
+  // Stops the voice the log replays.
+  void StopVoice() { log_.StopVoice(); }
+  uint8_t GetLogFlags() const { return logFlags_; }
+  CommonLayout::Backlog& GetLog() { return log_; }
+  const CommonLayout::Backlog& GetLog() const { return log_; }
+
+  // Adds the log's layout; the movie rows replay through ReplayMovie.
+  void Initialize(const TaskParam& param) override;
+  void Update(const TaskParam& param) override;
+  void Draw(const TaskParam& param) override;
+  // Stops the voice the log replays.
+  void Terminate(const TaskParam& param) override;
+  // The task's suspension, which resumes the runner the log suspended.
+  void Suspend() override;
+  // Opens the log (see above); a log not built yet, or showing, stays as
+  // it is.
+  void Resume() override;
+
+  // The movie task started from the log.
+  bool OnTaskEnd(Task* task) override;
+  void OnTaskRemoved(Task* task) override { (void)task; }
+
+ private:
+  void ReplayMovie(int32_t kind, int32_t number);
+
+  CommonLayout::Backlog log_;
+  std::function<void()> onOpen_;
+  uint8_t logFlags_ = 0;
+  bool showing_ = false;
+  // The log suspended the map's stage script runner.
+  bool runnerPaused_ = false;
 };
 
 }  // namespace TMap

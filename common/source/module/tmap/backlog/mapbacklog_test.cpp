@@ -6,14 +6,15 @@
 #include <vector>
 
 #include "common/source/module/database/specid.h"
+#include "common/source/module/tmap/testsupport/taskregistryfixture.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/language/testsupport/tablebuilder.h"
 #include "common/source/system/save/savestream.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/system/sound/sound.h"
-#include "common/source/system/task/testsupport/hosttask.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "native/testsupport/logcapture.h"
 #include "tools/layoutsample/samplelayouts.h"
 
 namespace {
@@ -22,11 +23,10 @@ using CommonLayout::Backlog;
 
 constexpr int32_t kLine = 10;  // one line with a voice
 
-using Host = TaskTest::HostTask;
-
-class MapBacklogTest : public ::testing::Test {
+class MapBacklogTest : public TMapTest::TaskRegistryFixture {
  protected:
   void SetUp() override {
+    TaskRegistryFixture::SetUp();
     const std::string lang = "data/language/japanese/";
     folder_.Write(lang + "TMapStringTable.tbl", LanguageTest::BuildTable({{kLine, "hello"}}));
     folder_.Write(lang + "VoiceTable.tbl", LanguageTest::BuildTable({{kLine, "v0010"}}));
@@ -41,28 +41,13 @@ class MapBacklogTest : public ::testing::Test {
         [this](int channel) { stopped_.push_back(channel); });
   }
   void TearDown() override {
-    host_.KillAllChildren();
+    TaskRegistryFixture::TearDown();
     Backlog::SetVoiceFunctions(nullptr, nullptr);
     Backlog::ClearHeldEntries();
     LayoutAnime::GetGlobalManager().ResetTextureCache();
     Language::ReleaseAllTables();
   }
-  void Frame(uint32_t triggered = 0) {
-    Input::ButtonState buttons{};
-    buttons.triggered = buttons.held = buttons.repeat = triggered;
-    Input::MouseState mouse;
-    Input::ClearMouseState(mouse);
-    LayoutAnime::GetGlobalManager().UpdateNoInput(0.05f);
-    TaskUpdateParam param;
-    param.buttons = &buttons;
-    param.mouse = &mouse;
-    param.deltaTime = 0.05f;
-    host_.Update(param);
-    host_.Draw();
-  }
-
   ScriptTest::DataFolder folder_;
-  Host host_;
   std::vector<std::string> played_;
   std::vector<int> stopped_;
 };
@@ -72,8 +57,8 @@ TEST_F(MapBacklogTest, EachLoggingCallStoresItsKindOfEntry) {
   const Database::SpecId speaker = Database::MakeSpecId("G1300C00100");
   log.AddTalk(&speaker, 3, 0, kLine);
   log.AddMovie(4, 8);
-  log.AddTelop(400, nullptr, 1, kLine, 2);
-  log.AddOwnCharacterTalk(7, 5, 2, kLine);
+  log.AddCaption(400, nullptr, 1, kLine, 2);
+  log.AddScout(7, 5, 2, kLine);
   log.AddSceneMark();
   const std::vector<Backlog::Entry>& entries = log.GetLog().GetEntries();
   ASSERT_EQ(entries.size(), 4u) << "a scene mark stores no entry";
@@ -116,7 +101,7 @@ TEST_F(MapBacklogTest, TheSaveSizeIsTheStoredFormsLengthAndTheFormReadsBack) {
     for (int i = 0; i < count; ++i) {
       if (i % 3 == 0) log.AddTalk(&speaker, static_cast<uint8_t>(i), 0, kLine);
       if (i % 3 == 1) log.AddMovie(i, 8);
-      if (i % 3 == 2) log.AddOwnCharacterTalk(static_cast<uint16_t>(i), 0, 2, kLine);
+      if (i % 3 == 2) log.AddScout(static_cast<uint16_t>(i), 0, 2, kLine);
     }
     log.AddSceneMark();  // a mark stores nothing
     ASSERT_EQ(log.GetLog().GetEntries().size(), static_cast<size_t>(count));
@@ -182,41 +167,131 @@ TEST_F(MapBacklogTest, AMapContinuesAStageTalksLinesButNotAClearedMapsLines) {
   }
 }
 
-TEST_F(MapBacklogTest, TheTaskShowsItsLogOverTheFramesInputAndStopsItsVoiceWhenItEnds) {
+// A map task that notes the input it was given.
+class LogInputProbe final : public TMap::Task {
+ public:
+  explicit LogInputProbe(uint16_t type) : Task(type, true) {}
+  void Update(const TMap::TaskParam& param) override {
+    ++updates;
+    pressed |= param.buttons->triggered;
+  }
+  int updates = 0;
+  uint32_t pressed = 0;
+};
+
+// The log as the map runs it: task 141 among the map's tasks, standing
+// aside (suspended, no input) until it is opened; open, it has the input
+// and the stage script runner (type 34) waits; closed, the runner goes on
+// and the map has the input again.
+TEST_F(MapBacklogTest, TheMapsLogTaskOpensOverTheMapAndPausesTheRunnerUntilItCloses) {
   const std::string package = LayoutSample::BuildBacklogPackage();
   LayoutAnime::GetGlobalManager().AddLayout(reinterpret_cast<const uint8_t*>(package.data()),
                                             package.size(), Backlog::kPackageName);
-  std::vector<std::pair<int32_t, int32_t>> movies;
-  auto* log = new TMap::Backlog([&](int32_t a, int32_t b) { movies.emplace_back(a, b); });
+  TMap::TaskRegistry& registry = registry_;
+  EXPECT_FALSE(TMap::Backlog::Open()) << "no log yet";
+  auto* map = new LogInputProbe(TMap::TaskType::kNone);
+  auto* runner = new LogInputProbe(TMap::TaskType::kEventScriptExecuter);
+  runner->SetInputEnabled(false);
+  registry.AddTask(runner, 500);
+  registry.AddTask(map, 100);
+  auto* log = new TMap::Backlog;
   log->AddMovie(4, 8);
   log->AddTalk(nullptr, 0, 0, kLine);
-  ASSERT_TRUE(host_.AddChild(TaskCreateInfo(log, TMap::Backlog::kTaskName), 0));
-  for (int i = 0; i < 20 && log->GetLog().GetState() != Backlog::kClosed; ++i) Frame();
-  ASSERT_EQ(log->GetLog().GetState(), Backlog::kClosed);
-  EXPECT_FALSE(log->IsShowing());
+  registry.AddTask(log, TMap::Task::kPriorityLast);
+  EXPECT_EQ(TMap::Backlog::Find(), log);
+  const auto frame = [&](uint32_t triggered) {
+    LayoutAnime::GetGlobalManager().UpdateNoInput(kLayoutFrameSeconds);
+    RunRegistryFrame(kLayoutFrameSeconds, triggered);
+    registry.DrawTasks(0);
+  };
+  EXPECT_FALSE(log->PollLayout()) << "not started";
+  frame(0);
+  ASSERT_EQ(log->GetState(), TMap::Task::kSuspended) << "after its first frame it stands aside";
+  for (int i = 0; i < 40 && !log->PollLayout(); ++i) frame(0);
+  EXPECT_EQ(log->GetLog().GetState(), Backlog::kClosed) << "built";
+  EXPECT_EQ(log->GetPriority(), TMap::Backlog::kClosedPriority);
+  EXPECT_FALSE(log->IsInputEnabled());
+  frame(Input::kDown);
+  EXPECT_EQ(map->pressed, Input::kDown) << "the map has the input";
 
-  log->Show();
-  for (int i = 0; i < 10 && log->GetLog().GetState() != Backlog::kOpen; ++i) Frame();
+  ASSERT_TRUE(TMap::Backlog::Open());
+  EXPECT_FALSE(TMap::Backlog::Open()) << "open already";
+  EXPECT_EQ(runner->GetState(), TMap::Task::kSuspended) << "the event waits";
+  EXPECT_EQ(log->GetPriority(), TMap::Backlog::kOpenPriority);
+  for (int i = 0; i < 40 && log->GetLog().GetState() != Backlog::kOpen; ++i) frame(0);
   ASSERT_EQ(log->GetLog().GetState(), Backlog::kOpen);
-  EXPECT_TRUE(log->IsShowing());
-  Frame(Input::kConfirm);  // the newest speech is selected: its voice plays
+  EXPECT_TRUE(log->HasFocus());
+  const int runnerUpdates = runner->updates;
+  map->pressed = 0;
+  frame(Input::kConfirm);  // the newest speech is selected: its voice plays
   EXPECT_EQ(played_, (std::vector<std::string>{"data/sound/voice/EVT/v0010.hqa"}));
-  Frame(Input::kUp);
-  Frame(Input::kConfirm);
-  EXPECT_EQ(movies, (std::vector<std::pair<int32_t, int32_t>>{{4, 8}}));
-  EXPECT_EQ(stopped_, (std::vector<int>{30})) << "a movie stops the replayed voice";
+  EXPECT_EQ(map->pressed, 0u) << "the log has the input, the map none";
+  EXPECT_EQ(runner->updates, runnerUpdates);
 
-  Frame(Input::kCancel);
-  for (int i = 0; i < 10 && log->IsShowing(); ++i) Frame();
+  frame(Input::kCancel);
+  for (int i = 0; i < 40 && log->IsShowing(); ++i) frame(0);
   EXPECT_FALSE(log->IsShowing());
+  EXPECT_EQ(log->GetState(), TMap::Task::kSuspended);
+  EXPECT_EQ(log->GetPriority(), TMap::Backlog::kClosedPriority);
+  frame(Input::kDown);
+  EXPECT_GT(runner->updates, runnerUpdates) << "the event goes on";
+  EXPECT_EQ(map->pressed, Input::kDown) << "the map has the input again";
 
-  log->Show();
-  for (int i = 0; i < 10 && log->GetLog().GetState() != Backlog::kOpen; ++i) Frame();
-  Frame(Input::kDown);
-  Frame(Input::kConfirm);
+  // A runner that someone else suspended stays theirs to resume.
+  runner->Suspend();
+  ASSERT_TRUE(TMap::Backlog::Open());
+  for (int i = 0; i < 40 && log->GetLog().GetState() != Backlog::kOpen; ++i) frame(0);
+  frame(Input::kCancel);
+  for (int i = 0; i < 40 && log->IsShowing(); ++i) frame(0);
+  ASSERT_FALSE(log->IsShowing());
+  EXPECT_EQ(runner->GetState(), TMap::Task::kSuspended);
+
+  // The voice the log replays stops when the map's tasks go.
+  ASSERT_TRUE(TMap::Backlog::Open());
+  for (int i = 0; i < 40 && log->GetLog().GetState() != Backlog::kOpen; ++i) frame(0);
+  frame(Input::kConfirm);
   ASSERT_EQ(played_.size(), 2u);
-  host_.RemoveChild(log);
-  EXPECT_EQ(stopped_, (std::vector<int>{30, 30})) << "ending the task stops the voice";
+  stopped_.clear();
+  registry.DestroyTasks();
+  EXPECT_EQ(stopped_, (std::vector<int>{30})) << "ending the task stops the voice";
+}
+
+// Without its layout the log never opens, so opening it pauses nothing.
+TEST_F(MapBacklogTest, ALogWithoutItsLayoutNeverOpensAndTheEventGoesOn) {
+  LayoutAnime::GetGlobalManager().RemoveLayout(Backlog::kPackageName, true);
+  auto* runner = new LogInputProbe(TMap::TaskType::kEventScriptExecuter);
+  registry_.AddTask(runner, 500);
+  registry_.AddTask(new TMap::Backlog, TMap::Task::kPriorityLast);
+  for (int i = 0; i < 5; ++i) LayoutFrame();
+  EXPECT_FALSE(TMap::Backlog::Open());
+  EXPECT_FALSE(TMap::Backlog::Find()->IsShowing());
+  EXPECT_EQ(runner->GetState(), TMap::Task::kRunning);
+}
+
+// A stored entry count beyond what the stream holds is refused with one
+// line; the log keeps its entries.
+TEST_F(MapBacklogTest, AStoredCountBeyondTheBytesIsRefusedAndTheEntriesStay) {
+  TMap::Backlog log;
+  log.AddTalk(nullptr, 0, 0, kLine);
+  std::vector<uint8_t> image(static_cast<size_t>(log.GetSaveSize()), 0);
+  SaveLoad::SaveStream out;
+  out.Begin(image.data(), SaveLoad::kSaveTypeMap);
+  out.SetReadableLength(image.size());
+  out.SetReading(false);
+  ASSERT_TRUE(log.WriteState(out));
+  for (int i = 0; i < 4; ++i) image[8 + i] = 0x7F;  // the count follows top and selection
+  TMap::Backlog back;
+  back.AddMovie(1, 2);
+  const std::vector<Backlog::Entry> before = back.GetLog().GetEntries();
+  native::testing::LogCapture logged;
+  SaveLoad::SaveStream in;
+  in.Begin(image.data(), SaveLoad::kSaveTypeMap);
+  in.SetReadableLength(image.size());
+  in.SetReading(true);
+  EXPECT_FALSE(back.LoadState(in));
+  EXPECT_TRUE(logged.Contains("[Backlog] 保存データの件数が不正です。(2139062143)\n"))
+      << logged.Text();
+  EXPECT_EQ(back.GetLog().GetEntries(), before);
 }
 
 TEST_F(MapBacklogTest, WithoutInstalledFunctionsASpeechReplaysOnTheVoicePlayer) {

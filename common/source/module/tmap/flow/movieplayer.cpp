@@ -61,6 +61,11 @@ std::string MoviePlayer::MakeMovieName(int32_t number, int32_t kind) {
 void MoviePlayer::SetMovieList(const MovieList* list) { g_movieList = list; }
 const MovieList* MoviePlayer::GetMovieList() { return g_movieList; }
 
+MoviePlayer* MoviePlayer::Find() {
+  TaskRegistry* root = GetRoot();
+  return root != nullptr ? dynamic_cast<MoviePlayer*>(root->FindTask(kType)) : nullptr;
+}
+
 MoviePlayer::MoviePlayer(std::string name, int32_t number, int32_t kind, bool useMovieMusic)
     : Task(kType, true),
       name_(std::move(name)),

@@ -69,6 +69,8 @@ class MoviePlayer final : public Task {
   // movie lowers the music).
   static void SetMovieList(const MovieList* list);
   static const MovieList* GetMovieList();
+  // The map's movie task that has not ended, or null (no map runs).
+  static MoviePlayer* Find();
 
   // `useMovieMusic`: the movie's start music replaces the map's while it
   // plays (the map's comes back after it).

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "common/source/module/flow/placeholdermap.h"
+#include "common/source/module/tmap/backlog/mapbacklog.h"
 #include "common/source/module/tmap/core/task/layouttask.h"
 #include "common/source/module/tmap/core/utility/maptext.h"
 #include "common/source/module/tmap/eventscriptrunner.h"
@@ -146,9 +146,7 @@ bool Score::IsHidden() const {
       dynamic_cast<const EventScriptRunner*>(root->FindTask(TaskType::kEventScriptExecuter));
   if (runner != nullptr && runner->IsLongEvent()) return true;
   // The map's message log covers the panel while it shows.
-  if (const GameFlow::PlaceholderMap* map = GameFlow::PlaceholderMap::GetRunning();
-      map != nullptr && map->IsLogShowing())
-    return true;
+  if (const Backlog* log = Backlog::Find(); log != nullptr && log->IsShowing()) return true;
   return std::any_of(std::begin(kCoveringTypes), std::end(kCoveringTypes),
                      [root](uint16_t type) { return root->FindTask(type) != nullptr; });
 }

@@ -10,7 +10,6 @@
 #include <thread>
 
 #include "common/source/module/commonlayout/backlog.h"
-#include "common/source/module/flow/placeholdermap.h"
 #include "common/source/module/tmap/backlog/mapbacklog.h"
 #include "common/source/module/tmap/core/resource/layoutpackagesource.h"
 #include "common/source/module/tmap/core/utility/maptext.h"
@@ -64,8 +63,6 @@ class ScoreTest : public ::testing::Test {
  protected:
   void SetUp() override { SetRoot(&registry_); }
   void TearDown() override {
-    if (map_ != nullptr) map_->End();
-    map_.reset();
     registry_.DestroyTasks();
     SetRoot(nullptr);
     LayoutAnime::GetGlobalManager().ResetTextureCache();
@@ -81,9 +78,6 @@ class ScoreTest : public ::testing::Test {
   void Frame() {
     LayoutAnime::GetGlobalManager().UpdateNoInput(kFrame);
     registry_.MergeNewTasks();
-    // The placeholder (the map's log) steps before the map's tasks, as
-    // under the map's root.
-    if (map_ != nullptr) map_->Update(TaskUpdateParam{&buttons_, &mouse_, kFrame});
     registry_.RunPass(TaskParam{&buttons_, &mouse_, kFrame, 0});
     registry_.DrawTasks(0);
   }
@@ -113,7 +107,6 @@ class ScoreTest : public ::testing::Test {
   Input::ButtonState buttons_{};
   Input::MouseState mouse_{};
   Score* score_ = nullptr;
-  std::unique_ptr<GameFlow::PlaceholderMap> map_;
 };
 
 // Each gain shows its steps (the critical bonus and the overkill only when
@@ -231,20 +224,17 @@ TEST_F(ScoreTest, ThePanelGivesWayToWhatTakesTheScreenButNotDuringAGain) {
       {"dialogue log",
        [this]() -> std::function<void()> {
          // The map's log, opened over the map as its windows open it.
-         map_ = std::make_unique<GameFlow::PlaceholderMap>();
-         map_->Start();
+         registry_.AddTask(new TMap::Backlog, Task::kPriorityLast);
          const std::string zip = LayoutSample::BuildBacklogPackage();
          LayoutAnime::GetGlobalManager().AddLayout(reinterpret_cast<const uint8_t*>(zip.data()),
                                                    zip.size(), CommonLayout::Backlog::kPackageName);
-         EXPECT_TRUE(RunUntil([&] {
-           return map_->GetBacklog()->GetLog().GetState() == CommonLayout::Backlog::kClosed;
-         }));
-         EXPECT_TRUE(map_->OpenLog());
+         EXPECT_TRUE(RunUntil([&] { return TMap::Backlog::Find()->PollLayout(); }));
+         EXPECT_TRUE(TMap::Backlog::Open());
          return [this] {
            buttons_.triggered = Input::kCancel;
            Frame();
            Input::ClearButtonState(buttons_);
-           EXPECT_TRUE(RunUntil([&] { return !map_->IsLogShowing(); }));
+           EXPECT_TRUE(RunUntil([&] { return !TMap::Backlog::Find()->IsShowing(); }));
          };
        }},
       {"long script event", [&] { return task(new Runner(0.6f)); }},

@@ -11,7 +11,6 @@
 #include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/residentdata.h"
 #include "common/source/module/flow/gameflags.h"
-#include "common/source/module/flow/placeholdermap.h"
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/tmap/backlog/mapbacklog.h"
 #include "common/source/module/tmap/com/comconstants.h"
@@ -153,8 +152,8 @@ const char* GetStringFolderName(int language) {
 // A new scene begins in the map's log after the lines it holds (a log
 // with no lines yet begins with its first scene already).
 void MarkSceneInMapLog(RootTask* root) {
-  GameFlow::PlaceholderMap* map = root->GetPlaceholderMap();
-  Backlog* log = map != nullptr ? map->GetBacklog() : nullptr;
+  (void)root;
+  Backlog* log = Backlog::Find();
   if (log != nullptr && !log->GetLog().GetRecords().empty()) log->AddSceneMark();
 }
 

@@ -89,8 +89,8 @@ TEST_F(MapStartUpTest, TheSampleStageComesUpAndItsStartupHookRuns) {
   ASSERT_TRUE(RunUntil([&] { return Started(); })) << logged.Text();
   // The map's log continues the opening talk's, and the map's own scene
   // begins after the talk's lines.
-  ASSERT_NE(root_->GetPlaceholderMap(), nullptr);
-  const Log& log = root_->GetPlaceholderMap()->GetBacklog()->GetLog();
+  ASSERT_NE(TMap::Backlog::Find(), nullptr);
+  const Log& log = TMap::Backlog::Find()->GetLog();
   EXPECT_TRUE(Log::GetHeldEntries().empty());
   ASSERT_EQ(log.GetEntries().size(), 1u);
   EXPECT_EQ(log.GetEntries().front(), openingLine);
@@ -265,13 +265,12 @@ TEST_F(MapStartUpTest, TheSampleStageOpensWithItsEventMovieAndThePlayerTakesTheM
   allocateBriefingBuffers();
   Briefing::BBMovieProfileList::Clear();
   StartRoot();
-  GameFlow::PlaceholderMap* map = root_->GetPlaceholderMap();
-  ASSERT_NE(map, nullptr);
+  ASSERT_NE(TMap::Backlog::Find(), nullptr);
   EXPECT_FALSE(Briefing::BBMovieProfileList::IsMovieRegistered("EVBTL001"));
   // The opening talk comes first; read, the movie starts.
   ASSERT_TRUE(RunUntil([&] {
     TMapTest::ReadStageTalk(*root_);
-    return map->GetMovie() != nullptr;
+    return TMap::MoviePlayer::Find() != nullptr;
   })) << logged.Text();
   ASSERT_TRUE(RunUntil([&] { return !movies.Opened().empty(); })) << logged.Text();
   EXPECT_EQ(movies.Opened(), std::vector<std::string>{"data/movie/event/EVBTL001.umv"});
@@ -280,7 +279,7 @@ TEST_F(MapStartUpTest, TheSampleStageOpensWithItsEventMovieAndThePlayerTakesTheM
   StageScriptRunner* runner = Runner();
   ASSERT_NE(runner, nullptr);
   EXPECT_EQ(runner->GetHookName(), "Startup");
-  const auto& entries = map->GetBacklog()->GetLog().GetEntries();
+  const auto& entries = TMap::Backlog::Find()->GetLog().GetEntries();
   ASSERT_FALSE(entries.empty());
   EXPECT_EQ(entries.back().kind, CommonLayout::Backlog::kMovie) << "logged for a replay";
 
@@ -294,7 +293,7 @@ TEST_F(MapStartUpTest, TheSampleStageOpensWithItsEventMovieAndThePlayerTakesTheM
   bool playedUnderHook = false;
   bool movedUnderMovie = false;
   ASSERT_TRUE(RunUntil([&] {
-    const MoviePlayer* movie = map->GetMovie();
+    const MoviePlayer* movie = TMap::MoviePlayer::Find();
     if (movie == nullptr) return true;
     if (movie->GetPlayer() != nullptr && movie->GetPlayer()->GetCurrentFrame() >= 11)
       playedUnderHook = runner->IsHookRunning();
@@ -333,10 +332,10 @@ TEST_F(MapStartUpTest, TheSampleStageOpensWithItsEventMovieAndThePlayerTakesTheM
   // open under it without the pad, the map keeps its cursor, and Cancel
   // skips the movie. The log then has the pad again; closed, the map.
   press(Input::kShowDetail);
-  ASSERT_TRUE(RunUntil([&] { return map->GetBacklog()->GetLog().IsFullyShown(); }))
+  ASSERT_TRUE(RunUntil([&] { return TMap::Backlog::Find()->GetLog().IsFullyShown(); }))
       << logged.Text();
   press(Input::kConfirm);
-  const MoviePlayer* replay = map->GetMovie();
+  const MoviePlayer* replay = TMap::MoviePlayer::Find();
   ASSERT_NE(replay, nullptr);
   ASSERT_TRUE(RunUntil([&] { return replay->GetStep() == MoviePlayer::kPlaying; }));
   EXPECT_EQ(root_->GetExclusiveTask(), replay);
@@ -344,13 +343,15 @@ TEST_F(MapStartUpTest, TheSampleStageOpensWithItsEventMovieAndThePlayerTakesTheM
   press(Input::kCancel);
   EXPECT_EQ(replay->GetStep(), MoviePlayer::kSkipping);
   EXPECT_EQ(stageMap->GetCursorCell(), moved) << "the pad went to the movie alone";
-  ASSERT_TRUE(RunUntil([&] { return map->GetMovie() == nullptr; }));
+  ASSERT_TRUE(RunUntil([&] { return TMap::MoviePlayer::Find() == nullptr; }));
   Frame();
-  EXPECT_TRUE(map->IsLogShowing()) << "the log gave way and is back";
+  EXPECT_TRUE(TMap::Backlog::Find()->IsShowing()) << "the log gave way and is back";
   EXPECT_EQ(stageMap->GetCursorCell(), moved);
-  for (int i = 0; i < 20 && map->IsLogShowing(); ++i) press(Input::kCancel * (i == 0));
-  ASSERT_FALSE(map->IsLogShowing());
+  for (int i = 0; i < 20 && TMap::Backlog::Find()->IsShowing(); ++i)
+    press(Input::kCancel * (i == 0));
+  ASSERT_FALSE(TMap::Backlog::Find()->IsShowing());
   EXPECT_EQ(stageMap->GetCursorCell(), moved);
+  Frame();  // the closed log gives the focus back at the next frame's merge
   EXPECT_TRUE(Started()) << "no menu opened under the movie";
   press(away);
   EXPECT_NE(stageMap->GetCursorCell(), moved) << "the map takes the pad again";
@@ -496,7 +497,7 @@ TEST_F(MapStartUpWithUnitsTest, TheSecondVariantGoesOnWithItsOwnScriptOnTheSameM
   // is logged from the scout table (a warship's pilot speaks its variant
   // 1, the alternative is variant 2; the table's expressions for the
   // variants 2, 1 and 0 are 3, 2 and 1).
-  const TMap::Backlog* log = root_->GetPlaceholderMap()->GetBacklog();
+  const TMap::Backlog* log = TMap::Backlog::Find();
   ASSERT_NE(log, nullptr);
   const size_t logged0 = log->GetLog().GetEntries().size();
   ASSERT_TRUE(first->StartHook("ScoutLines"));

@@ -30,7 +30,6 @@
 #include "common/source/module/database/records.h"
 #include "common/source/module/database/stagelist.h"
 #include "common/source/module/database/statusrecords.h"
-#include "common/source/module/flow/placeholdermap.h"
 #include "common/source/module/tmap/backlog/mapbacklog.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/root/roottask.h"
@@ -125,7 +124,7 @@ void RootTask::WriteMapState(SaveLoad::SaveStream& stream) {
   auto* overlay =
       dynamic_cast<DisplayUnitInformation*>(FindTask(TaskType::kDisplayUnitInformation));
   if (overlay != nullptr) overlay->Write(stream);
-  TMap::Backlog* log = placeholder_ != nullptr ? placeholder_->GetBacklog() : nullptr;
+  TMap::Backlog* log = Backlog::Find();
   if (log != nullptr) log->WriteState(stream);
   // Only units whose member sits in an owner pool can be found again.
   std::vector<const Unit*> units;
@@ -180,7 +179,7 @@ bool RootTask::RestoreMapState(const std::vector<uint8_t>& image) {
   };
   if (image.size() > static_cast<size_t>(SaveLoad::kMainDataCapacity))
     return refuse("the state is larger than a save", 0);
-  TMap::Backlog* log = placeholder_ != nullptr ? placeholder_->GetBacklog() : nullptr;
+  TMap::Backlog* log = Backlog::Find();
   if (IsLogOnlyMapState(image)) {
     if (log == nullptr) return refuse("the dialogue log could not start", 0);
     SaveLoad::SaveBuffer buffer = SaveLoad::MakeSaveBuffer(SaveLoad::kMainDataCapacity);

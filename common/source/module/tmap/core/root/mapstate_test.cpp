@@ -571,8 +571,8 @@ TEST_F(MapStateTest, AMainSaveTakenOnTheMapPutsTheNextMapBackOnItsTurn) {
   };
   const std::vector<Where> before = whereAll(*stage);
   const uint8_t phase = saved_->GetPhase();
-  ASSERT_NE(saved_->GetPlaceholderMap(), nullptr);
-  TMap::Backlog* log = saved_->GetPlaceholderMap()->GetBacklog();
+  ASSERT_NE(TMap::Backlog::Find(), nullptr);
+  TMap::Backlog* log = TMap::Backlog::Find();
   ASSERT_NE(log, nullptr);
   log->AddMovie(2, 5);
   const auto entries = log->GetLog().GetEntries();
@@ -672,13 +672,13 @@ TEST_F(MapStateTest, AMainSaveTakenOnTheMapPutsTheNextMapBackOnItsTurn) {
         ASSERT_NE(cell, nullptr);
         EXPECT_EQ(cell->occupant, unit.get()) << "the grid knows the unit again";
       }
-      EXPECT_EQ(restored_->GetPlaceholderMap()->GetBacklog()->GetLog().GetEntries(), entries)
+      EXPECT_EQ(TMap::Backlog::Find()->GetLog().GetEntries(), entries)
           << "the dialogue log comes back with the map";
       {
         // Byte for byte: the restored log stores what the saved one did.
         SaveLoad::SaveStream again;
         again.Create(SaveLoad::kSaveTypeMap);
-        ASSERT_TRUE(restored_->GetPlaceholderMap()->GetBacklog()->WriteState(again));
+        ASSERT_TRUE(TMap::Backlog::Find()->WriteState(again));
         EXPECT_EQ(std::vector<uint8_t>(again.GetBuffer(), again.GetBuffer() + again.GetUsed()),
                   logOnly);
       }
@@ -727,8 +727,7 @@ TEST_F(MapStateTest, AMainSaveTakenOnTheMapPutsTheNextMapBackOnItsTurn) {
     ASSERT_FALSE(restored_->IsRestorePending());
     Stage* back = StageOf(*restored_);
     ASSERT_NE(back, nullptr);
-    EXPECT_EQ(restored_->GetPlaceholderMap()->GetBacklog()->GetLog().GetEntries(), entries)
-        << "the log comes back";
+    EXPECT_EQ(TMap::Backlog::Find()->GetLog().GetEntries(), entries) << "the log comes back";
     EXPECT_EQ(back->GetTurn(), 0) << "the stage starts afresh";
     EXPECT_EQ(back->GetUnits().size(), units) << "with the stage file's units";
     EXPECT_EQ(restored_->GetEndState(), BaseTaskHandler::kRunning);

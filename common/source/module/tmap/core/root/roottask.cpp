@@ -6,10 +6,12 @@
 
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/residentdata.h"
+#include "common/source/module/database/stagelist.h"
 #include "common/source/module/database/warrecord.h"
 #include "common/source/module/flow/placeholdermap.h"
 #include "common/source/module/flow/scene.h"
 #include "common/source/module/telemetry/kpisendpoints.h"
+#include "common/source/module/tmap/backlog/mapbacklog.h"
 #include "common/source/module/tmap/battle/play/battlepresentation.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
@@ -71,13 +73,13 @@ void RootTask::Start() {
   experienceTotal_ = 0;
   pendingState_.clear();
   // A loaded main save's map state waits until the stage has loaded; it
-  // is taken before the placeholder starts, which would read only its log.
+  // is taken here, before the placeholder starts.
   if (fresh && GameFlow::HasLoadedMapState()) pendingState_ = GameFlow::TakeLoadedMapState();
   if (fresh) {
     SetRoot(this);
     InstallMessageHooks();  // The formatter asks the map for script values
-    // The placeholder's log and map save, until the map's own windows
-    // take them over.
+    // The running map the main save asks (the placeholder), until the
+    // map's own windows take it over.
     auto* map = new GameFlow::PlaceholderMap;
     if (AddChild(TaskCreateInfo(map, GameFlow::PlaceholderMap::kTaskName), 0)) {
       placeholder_ = map;
@@ -89,10 +91,20 @@ void RootTask::Start() {
         *turn = stage->GetTurn();
         return true;
       });
+    }
+    // The map's message log lives as long as the map (a restart in place
+    // keeps it and puts back its lines of the stage's start).
+    if (FindTask(TaskType::kBacklog) == nullptr) {
+      auto* log = new Backlog;
+      const int32_t stageNumber = placeholder_ != nullptr ? placeholder_->GetStageNumber() : 0;
+      const Database::Stage stage = Database::FindStage(stageNumber, false);
+      const char* title = stage ? Database::GetStageTitle(stage) : nullptr;
+      log->SetStage(stageNumber, title != nullptr ? title : "");
       // The log opened over an event silences its voices.
-      map->SetLogOpenHook([this] {
+      log->SetOpenHook([this] {
         if (scriptSounds_ != nullptr) scriptSounds_->StopAllVoice();
       });
+      AddTask(log, Task::kPriorityLast);
     }
     // Every file the map reads goes through its resource manager, which
     // lives as long as the map (a restart in place keeps it); the resident
@@ -144,14 +156,6 @@ int32_t RootTask::CurrentPlayMinutes() {
 }
 
 void RootTask::Update(const TaskUpdateParam& param) {
-  // The placeholder's log takes the buttons while it shows, also in the
-  // frame it closes; a movie task over it (a replay) has them instead (it
-  // holds the focus and the exclusive slot).
-  const auto placeholderShows = [this] {
-    return placeholder_ != nullptr && placeholder_->IsLogShowing() &&
-           placeholder_->GetMovie() == nullptr;
-  };
-  const bool placeholderShown = placeholderShows();
   UpdateChildren(param);
   MergeNewTasks();
   if (param.buttons != nullptr) {
@@ -162,10 +166,6 @@ void RootTask::Update(const TaskUpdateParam& param) {
   if (param.mouse != nullptr) {
     mouse_ = *param.mouse;
   } else {
-    Input::ClearMouseState(mouse_);
-  }
-  if (placeholderShown || placeholderShows()) {
-    Input::ClearButtonState(buttons_);
     Input::ClearMouseState(mouse_);
   }
   TaskParam frame;
@@ -183,11 +183,12 @@ void RootTask::Update(const TaskUpdateParam& param) {
     restartPending_ = false;
     const Task* resources = FindTask(TaskType::kResourceManager);
     const Task* resident = FindTask(TaskType::kResidentLayout);
+    const Task* log = FindTask(TaskType::kBacklog);
     // The campaign as the stage began, before the units let go of it.
     RestoreStageStart(true);
     restoration_.Get().RestoreCaptureList();
     GiveBackPlayerUnits();
-    DestroyTasks({resources, resident});
+    DestroyTasks({resources, resident, log});
     StopScriptSounds();
     Start();
   }
@@ -223,7 +224,7 @@ void RootTask::End() {
 
 void RootTask::RestorePendingState() {
   if (pendingState_.empty()) return;
-  // The placeholder and its log started with the root; the start-up
+  // The placeholder and the log started with the root; the start-up
   // creates the stage, which loads over frames (when it cannot, the
   // start-up ends the map and the state is dropped with it).
   const auto* stage = dynamic_cast<const Stage*>(FindTask(TaskType::kStage));

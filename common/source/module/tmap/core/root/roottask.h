@@ -11,8 +11,9 @@
 // first input state and the stage script. The map's windows are not part
 // of the program yet: until they are, the first input state is a stand-in
 // (Confirm clears the stage, Cancel gives up to the title) and the
-// placeholder's log and map save (GameFlow::PlaceholderMap) run beside the
-// map, so the scene switch goes on through the map.
+// placeholder (GameFlow::PlaceholderMap), the running map the main save
+// asks, runs beside the map, so the scene switch goes on through the map.
+// The map's message log is its task 141 (TMap::Backlog).
 
 #include <cstdint>
 #include <map>

@@ -274,26 +274,23 @@ TEST_F(MapHandOverTest, ASkipStartsFromTheStageTalkOrTheDialogAndRunsFastPassesI
       {"log open", StageComment::kSkipInAdvance, false, true, 1, false, true},
       {"log closed again", StageComment::kSkipRequested, false, true, 2, true, false},
   };
-  GameFlow::PlaceholderMap* map = map_->GetPlaceholderMap();
-  ASSERT_NE(map, nullptr);
+  ASSERT_NE(TMap::Backlog::Find(), nullptr);
   // The log's layout, which the game reads from its common package.
   const std::string package = LayoutSample::BuildBacklogPackage();
   LayoutAnime::GetGlobalManager().AddLayout(reinterpret_cast<const uint8_t*>(package.data()),
                                             package.size(), CommonLayout::Backlog::kPackageName);
   const auto closeLog = [&] {
     Frame(Input::kCancel);
-    return FramesUntil([&] { return !map->IsLogShowing(); });
+    return FramesUntil([&] { return !TMap::Backlog::Find()->IsShowing(); });
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.log != 0) {
       // The player opens the log with its button while no event runs.
-      ASSERT_TRUE(FramesUntil([&] {
-        return map->GetBacklog()->GetLog().GetState() == CommonLayout::Backlog::kClosed;
-      }));
+      ASSERT_TRUE(FramesUntil([&] { return TMap::Backlog::Find()->PollLayout(); }));
       Frame(Input::kShowDetail);
-      ASSERT_TRUE(FramesUntil([&] { return map->GetBacklog()->GetLog().IsFullyShown(); }));
-      ASSERT_TRUE(map->IsLogShowing());
+      ASSERT_TRUE(FramesUntil([&] { return TMap::Backlog::Find()->GetLog().IsFullyShown(); }));
+      ASSERT_TRUE(TMap::Backlog::Find()->IsShowing());
       if (c.log == 2) {
         ASSERT_TRUE(closeLog());
       }
@@ -325,7 +322,7 @@ TEST_F(MapHandOverTest, ASkipStartsFromTheStageTalkOrTheDialogAndRunsFastPassesI
       EXPECT_EQ(StageComment::GetSkipRequest(), c.request) << "the request waits";
       ASSERT_EQ(runner->seen.size(), 1u);
     }
-    if (map->IsLogShowing()) {
+    if (TMap::Backlog::Find()->IsShowing()) {
       // Closed, the log lets the waiting skip start.
       ASSERT_TRUE(closeLog());
       Frame(0);

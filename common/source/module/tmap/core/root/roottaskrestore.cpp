@@ -3,7 +3,6 @@
 #include <cstring>
 #include <vector>
 
-#include "common/source/module/flow/placeholdermap.h"
 #include "common/source/module/tmap/backlog/mapbacklog.h"
 #include "common/source/system/save/savestream.h"
 
@@ -61,7 +60,7 @@ void RootTask::RestoreStageStart(bool full) {
 }
 
 void RootTask::KeepStageStartBacklog() {
-  TMap::Backlog* log = placeholder_ != nullptr ? placeholder_->GetBacklog() : nullptr;
+  TMap::Backlog* log = Backlog::Find();
   std::vector<uint8_t>& image = restoration_.Get().backlogImage;
   image.clear();
   if (log == nullptr) return;
@@ -83,7 +82,7 @@ void RootTask::KeepStageStartBacklog() {
 }
 
 bool RootTask::RestoreStageStartBacklog() {
-  TMap::Backlog* log = placeholder_ != nullptr ? placeholder_->GetBacklog() : nullptr;
+  TMap::Backlog* log = Backlog::Find();
   const std::vector<uint8_t>& image = restoration_.Get().backlogImage;
   if (log == nullptr || image.empty()) return false;
   SaveLoad::SaveStream in;

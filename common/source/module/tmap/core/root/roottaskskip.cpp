@@ -2,8 +2,8 @@
 // passes that run while a skip is under way.
 
 #include "common/source/module/commonlayout/nowloading.h"
-#include "common/source/module/flow/placeholdermap.h"
 #include "common/source/module/stagecomment/stagecommentskip.h"
+#include "common/source/module/tmap/backlog/mapbacklog.h"
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/eventscriptrunner.h"
 #include "common/source/system/core/frameservices.h"
@@ -41,7 +41,7 @@ void RootTask::HandleSkipRequests(TaskParam& frame) {
   }
   if (!wanted) return;
   // While the log shows, the request waits until it closes.
-  if (placeholder_ != nullptr && placeholder_->IsLogShowing()) return;
+  if (const Backlog* log = Backlog::Find(); log != nullptr && log->IsShowing()) return;
   // Covered means the runner exists.
   if (auto* runner = dynamic_cast<EventScriptRunner*>(FindTask(TaskType::kEventScriptExecuter))) {
     runner->StartEventSkip();

@@ -15,7 +15,6 @@
 #include "common/source/module/database/records.h"
 #include "common/source/module/database/specid.h"
 #include "common/source/module/flow/configparameter.h"
-#include "common/source/module/flow/placeholdermap.h"
 #include "common/source/module/flow/runningmap.h"
 #include "common/source/module/stagecomment/talkspeaker.h"
 #include "common/source/module/tmap/backlog/mapbacklog.h"
@@ -52,10 +51,7 @@ bool Skipping(lua_State* L) {
 
 int32_t TableSelector() { return GetCurrentStageRecord().stageNumber % 10 == 1 ? 0 : 1; }
 
-Backlog* MapLog() {
-  auto* map = dynamic_cast<GameFlow::PlaceholderMap*>(GameFlow::GetRunningMap());
-  return map != nullptr ? map->GetBacklog() : nullptr;
-}
+Backlog* MapLog() { return Backlog::Find(); }
 
 TalkWindow* FindTalkWindow() {
   TaskRegistry* root = GetRoot();
@@ -176,8 +172,7 @@ int ShowScoutMessage(lua_State* L) {
   }
   if (Backlog* log = MapLog(); log != nullptr && pilot != nullptr) {
     if (pilot->isMyCharacter()) {
-      log->AddOwnCharacterTalk(static_cast<uint16_t>(pilot->getMyIndex()), 0, kScoutTable,
-                               line.messageId);
+      log->AddScout(static_cast<uint16_t>(pilot->getMyIndex()), 0, kScoutTable, line.messageId);
     } else {
       const Database::SpecId id = pilot->getSpecId();
       log->AddTalk(&id, 0, kScoutTable, line.messageId);
@@ -303,7 +298,7 @@ void LogCaption(int32_t messageId, const char* text) {
     speaker = Database::ParseSpecId(text);
     if (!speaker.IsNone()) named = &speaker;
   }
-  log->AddTelop(nameId, named, TableSelector(), messageId, 0);
+  log->AddCaption(nameId, named, TableSelector(), messageId, 0);
 }
 
 const char* TextArgument(lua_State* L, int index) {

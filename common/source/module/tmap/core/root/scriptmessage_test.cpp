@@ -117,6 +117,8 @@ class ScriptMessageTest : public ::testing::Test {
 
   GameFlow::PlaceholderMap& StartMap() {
     SetRoot(&registry_);
+    registry_.AddTask(new TMap::Backlog, Task::kPriorityLast);
+    registry_.MergeNewTasks();  // the map's log is there from the map's start
     map_ = std::make_unique<GameFlow::PlaceholderMap>();
     map_->Start();
     return *map_;
@@ -296,9 +298,9 @@ TEST_F(ScriptMessageTest, InTheAutoModeAPageIsReadByItselfAfterTheWaitAndAKeyTur
 }
 
 TEST_F(ScriptMessageTest, DuringAnEventSkipLinesAreLoggedWithoutAWindowAndThePollsAnswerAtOnce) {
-  GameFlow::PlaceholderMap& map = StartMap();
-  ASSERT_NE(map.GetBacklog(), nullptr);
-  const size_t before = map.GetBacklog()->GetLog().GetEntries().size();
+  StartMap();
+  ASSERT_NE(TMap::Backlog::Find(), nullptr);
+  const size_t before = TMap::Backlog::Find()->GetLog().GetEntries().size();
   registry_.SetFlags(RootTask::kFlagEventSkipRunning);
   std::string log;
   ASSERT_TRUE(
@@ -317,7 +319,7 @@ TEST_F(ScriptMessageTest, DuringAnEventSkipLinesAreLoggedWithoutAWindowAndThePol
   for (const char* said : {"messageId: 10\n", "messageId: 11\n", "messageId: 23\n"})
     EXPECT_NE(log.find(said), std::string::npos) << log;
   // ShowMessage always logs; the character form only with a speaker.
-  const auto& entries = map.GetBacklog()->GetLog().GetEntries();
+  const auto& entries = TMap::Backlog::Find()->GetLog().GetEntries();
   ASSERT_EQ(entries.size(), before + 2);
   EXPECT_EQ(entries[before].kind, Backlog::kTalk);
   EXPECT_EQ(entries[before].messageId, 10);
@@ -355,7 +357,7 @@ TEST_F(ScriptMessageTest, AskingTwiceBeforeTheWindowRunsCreatesItOnceAndShowingF
   ASSERT_NE(window, nullptr);
   EXPECT_NE(window->GetWindowFlags() & TalkWindow::kFlagCloseRight, 0);
   EXPECT_EQ(window->GetSpeaker(0).text, "Error.") << "TMapStringTable2 is not loaded";
-  EXPECT_EQ(map_->GetBacklog()->GetLog().GetEntries().back().table, 1);
+  EXPECT_EQ(TMap::Backlog::Find()->GetLog().GetEntries().back().table, 1);
 }
 
 // The character-text forms: a text that names no character speaks as the
@@ -414,7 +416,7 @@ TEST_F(ScriptMessageTest, OnlineLinesUseTheCommunicationFrameAndUnknownSpeakersT
 // from its character text and the character it names.
 TEST_F(ScriptMessageTest, CaptionsOfABlockStackUnderEachOtherAndTheBlockFadesAfterItsLast) {
   StartMap();
-  const size_t before = map_->GetBacklog()->GetLog().GetEntries().size();
+  const size_t before = TMap::Backlog::Find()->GetLog().GetEntries().size();
   const std::string script =
       "function Startup()\n"
       "  assert(not System.IsReadyTelop())\n"
@@ -497,7 +499,7 @@ TEST_F(ScriptMessageTest, CaptionsOfABlockStackUnderEachOtherAndTheBlockFadesAft
   ASSERT_EQ(step, kGone);
   EXPECT_NEAR(goneAt - fadeFrom, Telop::kFadeSeconds, 3 * kFrame);
 
-  const auto& entries = map_->GetBacklog()->GetLog().GetEntries();
+  const auto& entries = TMap::Backlog::Find()->GetLog().GetEntries();
   ASSERT_EQ(entries.size(), before + 2);
   EXPECT_EQ(entries[before].kind, Backlog::kTelop);
   EXPECT_EQ(entries[before].messageId, 30);
@@ -627,11 +629,11 @@ TEST_F(ScriptMessageTest, ACaptionReadsItsEntryAndABlockStaysOnTheScreen) {
 // window and only log; the readiness polls answer true, and the page
 // question fades out a running caption block.
 TEST_F(ScriptMessageTest, DuringAnEventSkipCaptionsAndTwoSpeakersOnlyLogAndARunningBlockFades) {
-  GameFlow::PlaceholderMap& map = StartMap();
+  StartMap();
   auto* running = new Telop;
   registry_.AddTask(running, Task::kPriorityLast);
   running->Show(30, false);
-  const size_t before = map.GetBacklog()->GetLog().GetEntries().size();
+  const size_t before = TMap::Backlog::Find()->GetLog().GetEntries().size();
   registry_.SetFlags(RootTask::kFlagEventSkipRunning);
   std::string log;
   ASSERT_TRUE(
@@ -650,7 +652,7 @@ TEST_F(ScriptMessageTest, DuringAnEventSkipCaptionsAndTwoSpeakersOnlyLogAndARunn
   EXPECT_EQ(running->GetCaptionState(), Telop::kFading);
   EXPECT_EQ(registry_.FindTask(TwoTalkWindow::kTypeId), nullptr);
   EXPECT_EQ(registry_.GetNewTasks().size(), 1u) << "no other window";
-  const auto& entries = map.GetBacklog()->GetLog().GetEntries();
+  const auto& entries = TMap::Backlog::Find()->GetLog().GetEntries();
   ASSERT_EQ(entries.size(), before + 3);
   EXPECT_EQ(entries[before].kind, Backlog::kTelop);
   EXPECT_EQ(entries[before].speaker, Database::ParseSpecId("G1400C00100"));
@@ -674,7 +676,7 @@ TEST_F(ScriptMessageTest, DuringAnEventSkipCaptionsAndTwoSpeakersOnlyLogAndARunn
 // and closing ends the window once both halves have closed.
 TEST_F(ScriptMessageTest, TwoSpeakersShowTogetherAndTheScriptFollowsTheLowerPage) {
   StartMap();
-  const size_t before = map_->GetBacklog()->GetLog().GetEntries().size();
+  const size_t before = TMap::Backlog::Find()->GetLog().GetEntries().size();
   const std::string script =
       "function Startup()\n"
       "  while not System.IsReadyTwoMessageWindow() do coroutine.yield() end\n"
@@ -709,7 +711,7 @@ TEST_F(ScriptMessageTest, TwoSpeakersShowTogetherAndTheScriptFollowsTheLowerPage
   EXPECT_EQ(two->Upper().GetPage(), nullptr) << "closed";
   for (int i = 0; i < 60 && Find<TwoTalkWindow>() != nullptr; ++i) RunFrame();
   EXPECT_EQ(Find<TwoTalkWindow>(), nullptr) << "ended with both halves";
-  const auto& entries = map_->GetBacklog()->GetLog().GetEntries();
+  const auto& entries = TMap::Backlog::Find()->GetLog().GetEntries();
   ASSERT_EQ(entries.size(), before + 2);
   EXPECT_EQ(entries[before].messageId, 11);
   EXPECT_EQ(entries[before].speaker, Database::ParseSpecId("G1300C00100"));
@@ -728,7 +730,7 @@ TEST_F(ScriptMessageTest, TheCaptionWindowUnfoldsReadsItsMessagesAndFoldsAway) {
   LayoutAnime::GetGlobalManager().AddLayout(reinterpret_cast<const uint8_t*>(package.data()),
                                             package.size(), TelopWindow::kLayoutName);
   StartMap();
-  const size_t before = map_->GetBacklog()->GetLog().GetEntries().size();
+  const size_t before = TMap::Backlog::Find()->GetLog().GetEntries().size();
   const std::string script =
       "function Startup()\n"
       "  assert(not System.IsReadyTelopWindow())\n"
@@ -818,7 +820,7 @@ TEST_F(ScriptMessageTest, TheCaptionWindowUnfoldsReadsItsMessagesAndFoldsAway) {
   EXPECT_EQ(Find<TelopWindow>(), nullptr);
   EXPECT_NEAR(frames * kFrame, TelopWindow::kFoldSeconds, 3 * kFrame);
 
-  const auto& entries = map_->GetBacklog()->GetLog().GetEntries();
+  const auto& entries = TMap::Backlog::Find()->GetLog().GetEntries();
   ASSERT_EQ(entries.size(), before + 2);
   EXPECT_EQ(entries[before].kind, Backlog::kTelop);
   EXPECT_EQ(entries[before].messageId, 35);

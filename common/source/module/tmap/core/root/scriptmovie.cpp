@@ -7,7 +7,6 @@
 
 #include "common/source/module/commonlayout/nowloading.h"
 #include "common/source/module/database/statusrecords.h"
-#include "common/source/module/flow/placeholdermap.h"
 #include "common/source/module/flow/runningmap.h"
 #include "common/source/module/tmap/backlog/mapbacklog.h"
 #include "common/source/module/tmap/core/task/maptask.h"
@@ -18,18 +17,9 @@
 namespace TMap {
 namespace {
 
-GameFlow::PlaceholderMap* RunningPlaceholder() {
-  return dynamic_cast<GameFlow::PlaceholderMap*>(GameFlow::GetRunningMap());
-}
-
 // A number argument as an integer (see Script::ReadInt32); a bad number
 // is refused by the movie name with its own message.
 int32_t IntegerArgument(lua_State* L, int index) { return Script::ReadInt32(L, index); }
-
-MoviePlayer* LiveMovie() {
-  TaskRegistry* root = GetRoot();
-  return root != nullptr ? dynamic_cast<MoviePlayer*>(root->FindTask(MoviePlayer::kType)) : nullptr;
-}
 
 // Starts the movie task (which ends at once, after its message, for a
 // bad number or kind) and answers its handle: the null handle while the
@@ -46,9 +36,7 @@ int CreateMovie(lua_State* L) {
     movie = new MoviePlayer(name, number, kind, false);
     root->AddTask(movie, Task::kPriorityLast);
   }
-  if (GameFlow::PlaceholderMap* map = RunningPlaceholder();
-      map != nullptr && map->GetBacklog() != nullptr)
-    map->GetBacklog()->AddMovie(kind, number);
+  if (Backlog* log = Backlog::Find()) log->AddMovie(kind, number);
   Briefing::BBMovieProfileList::AddMovie(name.c_str());
   lua_pushlightuserdata(L, movie);
   return 1;
@@ -57,7 +45,7 @@ int CreateMovie(lua_State* L) {
 // The fade colour of the movie task (red, green, blue); nothing when none
 // runs.
 int SetMovieFadeColor(lua_State* L) {
-  if (MoviePlayer* movie = LiveMovie(); movie != nullptr) {
+  if (MoviePlayer* movie = MoviePlayer::Find(); movie != nullptr) {
     movie->SetFadeColour(Script::ReadFloat(L, 1), Script::ReadFloat(L, 2), Script::ReadFloat(L, 3));
   }
   return 0;
@@ -73,14 +61,14 @@ int AddProfileMovie(lua_State* L) {
 }
 
 int IsPlayingMovie(lua_State* L) {
-  lua_pushboolean(L, LiveMovie() != nullptr ? 1 : 0);
+  lua_pushboolean(L, MoviePlayer::Find() != nullptr ? 1 : 0);
   return 1;
 }
 
 // Ready: no movie task, or its movie is prepared (past the fade and the
 // covering).
 int IsReadyMovie(lua_State* L) {
-  const MoviePlayer* movie = LiveMovie();
+  const MoviePlayer* movie = MoviePlayer::Find();
   lua_pushboolean(L, movie == nullptr || movie->GetStep() > MoviePlayer::kPreparing);
   return 1;
 }

@@ -79,6 +79,8 @@ class ScriptMovieTest : public ::testing::Test {
   // test's clean-up.
   GameFlow::PlaceholderMap& StartMap() {
     SetRoot(&registry_);
+    registry_.AddTask(new TMap::Backlog, Task::kPriorityLast);
+    registry_.MergeNewTasks();  // the map's log is there from the map's start
     map_ = std::make_unique<GameFlow::PlaceholderMap>();
     map_->Start();
     return *map_;
@@ -101,8 +103,8 @@ class ScriptMovieTest : public ::testing::Test {
 };
 
 TEST_F(ScriptMovieTest, AMovieTheScriptStartsPlaysOnTheMapAndIsLogged) {
-  GameFlow::PlaceholderMap& map = StartMap();
-  ASSERT_NE(map.GetBacklog(), nullptr);
+  StartMap();
+  ASSERT_NE(TMap::Backlog::Find(), nullptr);
 
   // Bad numbers and kinds: said once each; the task they start ends at
   // once without a movie.
@@ -123,11 +125,11 @@ TEST_F(ScriptMovieTest, AMovieTheScriptStartsPlaysOnTheMapAndIsLogged) {
     const Task* started = registry_.GetNewTasks().front();
     for (int i = 0; i < 3; ++i) Frame();
     EXPECT_FALSE(registry_.IsTaskAlive(started));
-    EXPECT_EQ(map.GetMovie(), nullptr);
+    EXPECT_EQ(TMap::MoviePlayer::Find(), nullptr);
   }
   EXPECT_TRUE(movies_.Opened().empty());
 
-  const size_t before = map.GetBacklog()->GetLog().GetEntries().size();
+  const size_t before = TMap::Backlog::Find()->GetLog().GetEntries().size();
   ASSERT_TRUE(
       RunHook("function Startup()\n"
               "  assert(System.IsReadyMovie() and not System.IsPlayingMovie())\n"
@@ -137,11 +139,11 @@ TEST_F(ScriptMovieTest, AMovieTheScriptStartsPlaysOnTheMapAndIsLogged) {
               "end\n",
               "Startup", &log))
       << log;
-  const MoviePlayer* movie = map.GetMovie();
+  const MoviePlayer* movie = TMap::MoviePlayer::Find();
   ASSERT_NE(movie, nullptr);
   EXPECT_EQ(movie->GetName(), "EVBTL001");
   EXPECT_TRUE(Briefing::BBMovieProfileList::IsMovieRegistered("EVBTL001"));
-  const auto& entries = map.GetBacklog()->GetLog().GetEntries();
+  const auto& entries = TMap::Backlog::Find()->GetLog().GetEntries();
   ASSERT_EQ(entries.size(), before + 1) << "logged for a replay";
   EXPECT_EQ(entries.back().kind, Backlog::kMovie);
   // Ready once the movie is prepared and started.
@@ -156,9 +158,9 @@ TEST_F(ScriptMovieTest, AMovieTheScriptStartsPlaysOnTheMapAndIsLogged) {
 // with no movie the call does nothing. A profile movie is only registered:
 // nothing plays and nothing is logged.
 TEST_F(ScriptMovieTest, TheFadeColourGoesToThePlayingMovieAndAProfileMovieIsOnlyRegistered) {
-  GameFlow::PlaceholderMap& map = StartMap();
-  ASSERT_NE(map.GetBacklog(), nullptr);
-  const size_t logged = map.GetBacklog()->GetLog().GetEntries().size();
+  StartMap();
+  ASSERT_NE(TMap::Backlog::Find(), nullptr);
+  const size_t logged = TMap::Backlog::Find()->GetLog().GetEntries().size();
   std::string log;
   ASSERT_TRUE(
       RunHook("function Startup()\n"
@@ -174,10 +176,10 @@ TEST_F(ScriptMovieTest, TheFadeColourGoesToThePlayingMovieAndAProfileMovieIsOnly
   EXPECT_EQ(Briefing::BBMovieProfileList::GetCount(), 1) << "bad ones register nothing";
   for (const char* said : {"ムービーの番号(0)", "ムービーの種類(9)"})
     EXPECT_NE(log.find(said), std::string::npos) << log;
-  EXPECT_EQ(map.GetBacklog()->GetLog().GetEntries().size(), logged);
+  EXPECT_EQ(TMap::Backlog::Find()->GetLog().GetEntries().size(), logged);
 
   ASSERT_TRUE(RunHook("function Startup() System.CreateMovie(1, 0) end\n", "Startup", &log)) << log;
-  const TMap::MoviePlayer* movie = map.GetMovie();
+  const TMap::MoviePlayer* movie = TMap::MoviePlayer::Find();
   ASSERT_NE(movie, nullptr);
   const float* colour = movie->GetFadeColour();
   EXPECT_EQ((std::vector<float>{colour[0], colour[1], colour[2]}),

@@ -3,7 +3,6 @@
 #include <lua.hpp>
 
 #include "common/source/module/database/army.h"
-#include "common/source/module/flow/placeholdermap.h"
 #include "common/source/module/tmap/backlog/mapbacklog.h"
 #include "common/source/module/tmap/com/comcontrol.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
@@ -90,9 +89,7 @@ int StageClearFunction(lua_State* L) {
   GetRoot()->AddTask(new StageClear, Task::kPriorityLast);
   // The scene after the results (the closing talk) continues the stage's
   // log from the map's lines.
-  if (GameFlow::PlaceholderMap* map = GameFlow::PlaceholderMap::GetRunning();
-      map != nullptr && map->GetBacklog() != nullptr)
-    map->GetBacklog()->CarryOver();
+  if (const Backlog* log = Backlog::Find()) log->CarryOver();
   return 0;
 }
 

@@ -206,8 +206,8 @@ TEST_F(StageEndTest, ALostStageRetriesInPlaceAndAWonStageShowsItsResultsAndLeave
   ASSERT_NO_FATAL_FAILURE(ChangeCampaign(*map));
   // The dialogue log as the first turn began; a line logged since goes
   // with a retry.
-  ASSERT_NE(map->GetPlaceholderMap(), nullptr);
-  TMap::Backlog* log = map->GetPlaceholderMap()->GetBacklog();
+  ASSERT_NE(TMap::Backlog::Find(), nullptr);
+  TMap::Backlog* log = TMap::Backlog::Find();
   ASSERT_NE(log, nullptr);
   EXPECT_FALSE(map->GetRestorationBuffer().backlogImage.empty());
   const size_t startLines = log->GetLog().GetEntries().size();

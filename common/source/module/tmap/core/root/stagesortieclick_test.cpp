@@ -583,10 +583,8 @@ TEST_F(StageSortieClickTest, TheStatusKeyOnAnEmptyCellShowsTheWholeMap) {
     }
   } logLayoutDown;
   ASSERT_NO_FATAL_FAILURE(StartSortie());
-  GameFlow::PlaceholderMap* scene = Map()->GetPlaceholderMap();
-  ASSERT_NE(scene, nullptr);
-  ASSERT_TRUE(Run(
-      [&] { return scene->GetBacklog()->GetLog().GetState() == CommonLayout::Backlog::kClosed; }));
+  ASSERT_NE(TMap::Backlog::Find(), nullptr);
+  ASSERT_TRUE(Run([&] { return TMap::Backlog::Find()->PollLayout(); }));
   Unit* warship = nullptr;
   ASSERT_NO_FATAL_FAILURE(warship = PlaceFirstGroup());
   ASSERT_NE(warship, nullptr);
@@ -627,7 +625,7 @@ TEST_F(StageSortieClickTest, TheStatusKeyOnAnEmptyCellShowsTheWholeMap) {
   EXPECT_FALSE(IsMiniMapClosed());
   EXPECT_EQ(Map()->GetFocusTask(), OpenMiniMap());
   EXPECT_EQ(OpenMiniMap()->GetMap(), map);
-  EXPECT_FALSE(scene->IsLogShowing()) << "the key is the map's here";
+  EXPECT_FALSE(TMap::Backlog::Find()->IsShowing()) << "the key is the map's here";
   const std::array<float, 4> side = warship->GetSideColor();
   const std::array<int, 3> ship = Pixel(shipX, shipY);
   EXPECT_NE(ship, before);

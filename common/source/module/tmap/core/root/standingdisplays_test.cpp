@@ -421,15 +421,14 @@ TEST_F(StandingDisplaysTest, PanelAndSystemButtonFollowTheMenuTheOptionsAndTheCu
     const std::string package = LayoutSample::BuildBacklogPackage();
     LayoutAnime::GetGlobalManager().AddLayout(reinterpret_cast<const uint8_t*>(package.data()),
                                               package.size(), CommonLayout::Backlog::kPackageName);
-    GameFlow::PlaceholderMap* map = Map()->GetPlaceholderMap();
-    ASSERT_NE(map, nullptr);
+    ASSERT_NE(TMap::Backlog::Find(), nullptr);
     const auto* score = dynamic_cast<const Score*>(Map()->FindTask(Score::kTypeId));
     ASSERT_NE(score, nullptr);
     for (const bool fromMenu : {true, false}) {
       SCOPED_TRACE(fromMenu ? "system menu" : "shortcut 8");
       ASSERT_TRUE(RunUntil([&] {
         return CurrentMap()->IsCursorIdle(true) && Bar()->GetAlpha() >= 1.0f &&
-               map->GetBacklog()->GetLog().GetState() == CommonLayout::Backlog::kClosed;
+               TMap::Backlog::Find()->PollLayout();
       }));
       EXPECT_FALSE(score->IsHidden());
       if (fromMenu) {
@@ -449,12 +448,12 @@ TEST_F(StandingDisplaysTest, PanelAndSystemButtonFollowTheMenuTheOptionsAndTheCu
         PadFrame(0, kModifier, kPrevA);
         PadFrame(0, 0, kModifier);
       }
-      ASSERT_TRUE(RunUntil([&] { return map->GetBacklog()->GetLog().IsFullyShown(); }));
-      EXPECT_TRUE(map->IsLogShowing());
+      ASSERT_TRUE(RunUntil([&] { return TMap::Backlog::Find()->GetLog().IsFullyShown(); }));
+      EXPECT_TRUE(TMap::Backlog::Find()->IsShowing());
       EXPECT_TRUE(score->IsHidden());
       EXPECT_EQ(Map()->FindTask(SystemCommandMenu::kTypeId), nullptr);
       Frame(Input::kCancel);
-      ASSERT_TRUE(RunUntil([&] { return !map->IsLogShowing(); }));
+      ASSERT_TRUE(RunUntil([&] { return !TMap::Backlog::Find()->IsShowing(); }));
       EXPECT_FALSE(score->IsHidden());
     }
   }

@@ -1,6 +1,6 @@
 #include "common/source/module/tmap/core/root/talkwindow.h"
 
-#include "common/source/module/flow/placeholdermap.h"
+#include "common/source/module/tmap/backlog/mapbacklog.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/module/tmap/core/root/roottask.h"
@@ -90,7 +90,7 @@ void TalkWindow::OpenLog() {
   if ((windowFlags_ & kFlagFast) != 0 || IsAutoMode()) return;
   RevealPage();
   StopVoice();
-  if (GameFlow::PlaceholderMap* log = MapLog()) log->OpenLog();
+  Backlog::Open();
 }
 
 bool TalkWindow::OnWindowKey(uint32_t pressed) {
@@ -111,15 +111,10 @@ void TalkWindow::RefreshAutoDisplay() {
   TalkWindowBase::RefreshAutoDisplay();
 }
 
-GameFlow::PlaceholderMap* TalkWindow::MapLog() {
-  RootTask* root = MapRoot();
-  return root != nullptr ? root->GetPlaceholderMap() : nullptr;
-}
-
 void TalkWindow::GateInputOnLog(LayAniPackage* package) {
-  const GameFlow::PlaceholderMap* log = MapLog();
+  const Backlog* log = Backlog::Find();
   if (package != nullptr && log != nullptr)
-    package->SetInputEnable(!log->IsLogShowing(), true, nullptr);
+    package->SetInputEnable(!log->IsShowing(), true, nullptr);
 }
 
 bool TalkWindow::IsSkipOffered() {

@@ -32,10 +32,6 @@
 #include "common/source/module/tmap/core/task/layouttask.h"
 #include "common/source/module/tmap/core/timing/timingmanager.h"
 
-namespace GameFlow {
-class PlaceholderMap;
-}
-
 namespace TMap {
 
 class TalkWindow : public LayoutTask, public TimingManager::Listener, public TalkWindowBase {
@@ -63,8 +59,6 @@ class TalkWindow : public LayoutTask, public TimingManager::Listener, public Tal
   static bool IsSkipOffered();
   // Has the runner open the skip dialog unless one is open.
   static void RequestSkipDialog();
-  // The running map's message log (its placeholder's), or null.
-  static GameFlow::PlaceholderMap* MapLog();
   // The window's layout takes input only while the map's log is closed;
   // nothing without a log.
   static void GateInputOnLog(LayoutAnime::LayAniPackage* package);

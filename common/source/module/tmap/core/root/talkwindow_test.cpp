@@ -249,7 +249,7 @@ TEST_F(TalkWindowScreenTest, TheSampleStageOpensWithATalkOfFacesTypedLinesAndVoi
   // script stands still and the window's buttons are dead; decide and a
   // click on the window read nothing. Once the log closes the event goes
   // on from the same page. The pad's log key does the same.
-  GameFlow::PlaceholderMap* map = root_->GetPlaceholderMap();
+  ASSERT_NE(TMap::Backlog::Find(), nullptr);
   const Task* runner = root_->FindTask(TaskType::kEventScriptExecuter);
   ASSERT_NE(runner, nullptr);
   const auto drawn = [&](const char* node) {
@@ -285,19 +285,20 @@ TEST_F(TalkWindowScreenTest, TheSampleStageOpensWithATalkOfFacesTypedLinesAndVoi
     } else {
       Frame(Input::kShowDetail);
     }
-    ASSERT_TRUE(RunUntil([&] { return map->GetBacklog()->GetLog().IsFullyShown(); }));
+    ASSERT_TRUE(RunUntil([&] { return TMap::Backlog::Find()->GetLog().IsFullyShown(); }));
     EXPECT_EQ(root_->GetScriptSoundList()->FindVoice(voice), nullptr);
     EXPECT_EQ(runner->GetState(), Task::kSuspended);
     EXPECT_FALSE(drawn("SecondWindowButton")->acts);
     click(*window);
     Frame(Input::kConfirm);
     Frame();
-    EXPECT_TRUE(map->IsLogShowing());
+    EXPECT_TRUE(TMap::Backlog::Find()->IsShowing());
     EXPECT_EQ(runner->GetState(), Task::kSuspended);
     EXPECT_FALSE(talk->IsPageFinished());
     EXPECT_EQ(talk->GetWindowState(), TalkWindow::kPageShown);
-    for (int i = 0; i < 60 && map->IsLogShowing(); ++i) Frame(Input::kCancel * (i == 0));
-    ASSERT_FALSE(map->IsLogShowing());
+    for (int i = 0; i < 60 && TMap::Backlog::Find()->IsShowing(); ++i)
+      Frame(Input::kCancel * (i == 0));
+    ASSERT_FALSE(TMap::Backlog::Find()->IsShowing());
     Frame();
     EXPECT_EQ(runner->GetState(), Task::kRunning);
     EXPECT_TRUE(drawn("SecondWindowButton")->acts);
@@ -343,7 +344,7 @@ TEST_F(TalkWindowScreenTest, TheSampleStageOpensWithATalkOfFacesTypedLinesAndVoi
       << "the captions are on the map";
   ASSERT_TRUE(RunUntil([&] { return caption() == nullptr; }));
   ASSERT_TRUE(RunUntil([&] { return TMapTest::IsPlayerPhaseUnderWay(*root_); }));
-  const auto& entries = root_->GetPlaceholderMap()->GetBacklog()->GetLog().GetEntries();
+  const auto& entries = TMap::Backlog::Find()->GetLog().GetEntries();
   std::vector<std::array<int32_t, 3>> talks;
   std::vector<Database::SpecId> speakers;
   for (const auto& entry : entries) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/source/module/flow/gameflags.h"
-#include "common/source/module/flow/placeholdermap.h"
+#include "common/source/module/tmap/backlog/mapbacklog.h"
 #include "common/source/module/tmap/core/data/datareader.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/root/roottask.h"
@@ -148,7 +148,7 @@ void TelopWindow::OpenLog() {
   if (message_ == nullptr || TalkWindow::IsAutoMode()) return;
   message_->RevealAll();
   StopVoice();
-  if (GameFlow::PlaceholderMap* log = TalkWindow::MapLog()) log->OpenLog();
+  Backlog::Open();
 }
 
 bool TelopWindow::FullyShown() const {

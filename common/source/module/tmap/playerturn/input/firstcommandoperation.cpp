@@ -6,7 +6,7 @@
 #include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/records.h"
 #include "common/source/module/flow/configparameter.h"
-#include "common/source/module/flow/placeholdermap.h"
+#include "common/source/module/tmap/backlog/mapbacklog.h"
 #include "common/source/module/tmap/core/cursor/cursor.h"
 #include "common/source/module/tmap/core/stage/battleassets.h"
 #include "common/source/module/tmap/core/stage/map.h"
@@ -294,7 +294,7 @@ void FirstCommandOperation::OnCommandDecide(CommandMenu* menu, uint16_t command,
     return;
   }
   if (command == kSystemBacklog) {
-    if (GameFlow::PlaceholderMap* map = GameFlow::PlaceholderMap::GetRunning()) map->OpenLog();
+    Backlog::Open();
     return;
   }
   // The windows and steps of the system menu come from their own parts:
@@ -407,10 +407,9 @@ void FirstCommandOperation::RunShortcut(int number, bool forward) {
       break;
     case 8:
       // The map's message log, over the map.
-      if (GameFlow::PlaceholderMap* map = GameFlow::PlaceholderMap::GetRunning();
-          map != nullptr && map->GetBacklog() != nullptr) {
+      if (Backlog::Find() != nullptr) {
         Sound::Specific::GetSe().Play(kShortcutSound, nullptr);
-        map->OpenLog();
+        Backlog::Open();
       }
       break;
     case 9:
