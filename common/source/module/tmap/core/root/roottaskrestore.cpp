@@ -60,6 +60,11 @@ void RootTask::RestoreStageStart(bool full) {
   SetScore(buffer.Restore(full));
 }
 
+void RootTask::RestoreConditionFlag() {
+  stageConditions_.SetEventBattleChallengeStatus(
+      restoration_.Get().conditionFlag ? StageConditions::kAchieved : StageConditions::kPending);
+}
+
 void RootTask::KeepStageStartBacklog() {
   TMap::Backlog* log = placeholder_ != nullptr ? placeholder_->GetBacklog() : nullptr;
   std::vector<uint8_t>& image = restoration_.Get().backlogImage;
