@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
 #include <vector>
 
 #include "common/source/module/database/briefingbuffers.h"
@@ -168,22 +170,14 @@ TEST_F(RestorationRestoreTest, TheQuestCheckNotesOnlyWhatARestoreMayUndo) {
   using DatabaseTest::QuestSpec;
   constexpr uint16_t kFollowed = 1, kCampaignKept = 2, kAfterFollowed = 3, kAfterKept = 4,
                      kAfterMissing = 5, kMissing = 99;
+  std::map<Database::Table, std::string> tables = GameStateTest::ResidentTables();
+  tables[Database::kQuestList] = DatabaseTest::QuestTable(
+      {QuestSpec{.id = kFollowed, .kind = 1}, QuestSpec{.id = kCampaignKept, .kind = 91},
+       QuestSpec{.id = kAfterFollowed, .kind = 91, .afterQuest = kFollowed},
+       QuestSpec{.id = kAfterKept, .kind = 1, .afterQuest = kCampaignKept},
+       QuestSpec{.id = kAfterMissing, .kind = 1, .afterQuest = kMissing}});
   Database::ReleaseResidentData();
-  DatabaseTest::WriteResidentFiles(
-      folder_,
-      {{Database::kMachineSpecList, GameStateTest::Machines()},
-       {Database::kMachineConversionList, GameStateTest::Conversions()},
-       {Database::kCharacterSpecList, GameStateTest::Characters()},
-       {Database::kCharacterGrowthList, GameStateTest::Growth()},
-       {Database::kSaqList, GameStateTest::SkillAcquisition()},
-       {Database::kAbilitySpecList, GameStateTest::Abilities()},
-       {Database::kCalcTable, GameStateTest::Formulas()},
-       {Database::kQuestList,
-        DatabaseTest::QuestTable(
-            {QuestSpec{.id = kFollowed, .kind = 1}, QuestSpec{.id = kCampaignKept, .kind = 91},
-             QuestSpec{.id = kAfterFollowed, .kind = 91, .afterQuest = kFollowed},
-             QuestSpec{.id = kAfterKept, .kind = 1, .afterQuest = kCampaignKept},
-             QuestSpec{.id = kAfterMissing, .kind = 1, .afterQuest = kMissing}})}});
+  DatabaseTest::WriteResidentFiles(folder_, tables);
   ASSERT_TRUE(Database::loadResidentData());
   BriefingRestorationBuffer buffer;
   for (uint16_t id : {kFollowed, kCampaignKept, kMissing, kFollowed}) buffer.AddAchievedQuest(id);
