@@ -1,6 +1,8 @@
 #include "common/source/module/database/campaignrecords.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <vector>
 
 #include "common/source/module/database/abilityspec.h"
@@ -124,6 +126,22 @@ class CampaignRecords final : public Achievement::GameRecords {
   }
 };
 
+// A member as the level checks see it: its machine and the characters of
+// its seats (six for a warship, else the pilot).
+Achievement::MemberLevels LevelsOf(const Military::Member& member) {
+  constexpr int kWarshipSeats = 6;
+  Achievement::MemberLevels levels;
+  levels.isWarship = member.isWarship();
+  if (const Military::Machine* machine = member.getMachine())
+    levels.machine = Achievement::MachineLevel{machine->isWarship(), machine->level};
+  const int seats = levels.isWarship ? kWarshipSeats : 1;
+  for (int seat = 0; seat < seats; ++seat) {
+    if (const Military::Character* character = member.getCharacter(seat))
+      levels.characters[static_cast<size_t>(seat)] = character->level;
+  }
+  return levels;
+}
+
 }  // namespace
 
 Achievement::GameRecords& GetCampaignRecords() {
@@ -141,6 +159,30 @@ Achievement::Unlocked NotifyQuestAchieved() {
 
 Achievement::Unlocked NotifySeriesEnding() {
   return Achievement::CheckSeriesCleared(GetCampaignRecords());
+}
+
+Achievement::Unlocked NotifyStageCleared(std::span<const Military::Group* const> groups) {
+  Achievement::Unlocked unlocked = Achievement::OnStageClear(GetCampaignRecords());
+  std::vector<Achievement::GroupMembers> walked;
+  for (const Military::Group* group : groups) {
+    if (group == nullptr) continue;
+    Achievement::GroupMembers entry;
+    entry.isRaid = group->isRaid();
+    if (const Military::Member* warship = group->getWarship()) entry.warship = LevelsOf(*warship);
+    if (const Military::Member* master = group->getMaster()) entry.master = LevelsOf(*master);
+    for (const Military::GroupTeam& team : group->teams) {
+      std::array<std::optional<Achievement::MemberLevels>, Military::kTeamSlots> slots;
+      for (int slot = 0; slot < Military::kTeamSlots; ++slot) {
+        if (const Military::Member* member = team.getMember(slot, false))
+          slots[static_cast<size_t>(slot)] = LevelsOf(*member);
+      }
+      entry.teams.push_back(slots);
+    }
+    walked.push_back(std::move(entry));
+  }
+  const Achievement::Unlocked levels = Achievement::CheckGroupLevels(walked);
+  unlocked.insert(unlocked.end(), levels.begin(), levels.end());
+  return unlocked;
 }
 
 }  // namespace Briefing

@@ -4,7 +4,13 @@
 // and the hooks the campaign lists call at the moments that can earn an
 // achievement. Main thread only.
 
+#include <span>
+
 #include "common/source/system/network/achievementrules.h"
+
+namespace Military {
+struct Group;
+}  // namespace Military
 
 namespace Briefing {
 
@@ -17,5 +23,8 @@ Achievement::Unlocked NotifyOptionPartRegistered();
 Achievement::Unlocked NotifyQuestAchieved();
 // A series-ending stage talk starts: the series and series-group clears.
 Achievement::Unlocked NotifySeriesEnding();
+// A stage was cleared: every stage cleared, then the level checks over the
+// members of the given groups (null entries are passed over).
+Achievement::Unlocked NotifyStageCleared(std::span<const Military::Group* const> groups);
 
 }  // namespace Briefing

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "common/source/module/database/briefingbuffers.h"
@@ -38,15 +40,9 @@ class QuestsTest : public GameStateTest::GameStateFixture {
     GameStateFixture::SetUp();
     folder_.Write(kSystemConstantsPath, "MS_ListMax = 20 WS_ListMax = 4 Chara_ListMax = 6");
     ASSERT_TRUE(BriefingConstants());
-    DatabaseTest::WriteResidentFiles(
-        folder_, {{Database::kMachineSpecList, GameStateTest::Machines()},
-                  {Database::kMachineConversionList, GameStateTest::Conversions()},
-                  {Database::kCharacterSpecList, GameStateTest::Characters()},
-                  {Database::kCharacterGrowthList, GameStateTest::Growth()},
-                  {Database::kSaqList, GameStateTest::SkillAcquisition()},
-                  {Database::kAbilitySpecList, GameStateTest::Abilities()},
-                  {Database::kCalcTable, GameStateTest::Formulas()},
-                  {Database::kQuestList, QuestTable(Quests())}});
+    std::map<Database::Table, std::string> tables = GameStateTest::ResidentTables();
+    tables[Database::kQuestList] = QuestTable(Quests());
+    DatabaseTest::WriteResidentFiles(folder_, tables);
     ASSERT_TRUE(Database::loadResidentData());
     ASSERT_TRUE(native::client::Init());
     ASSERT_TRUE(Network::StatsAndAchievements::Create());

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -375,6 +376,18 @@ class FakeEnvironment : public GameState::Environment {
   int16_t GetStageBgmNo() const override { return stageBgm; }
 };
 
+// The fixture's resident tables: machines, crews, abilities and formulas
+// (a test adds or replaces tables before writing them).
+inline std::map<Database::Table, std::string> ResidentTables() {
+  return {{Database::kMachineSpecList, Machines()},
+          {Database::kMachineConversionList, Conversions()},
+          {Database::kCharacterSpecList, Characters()},
+          {Database::kCharacterGrowthList, Growth()},
+          {Database::kSaqList, SkillAcquisition()},
+          {Database::kAbilitySpecList, Abilities()},
+          {Database::kCalcTable, Formulas()}};
+}
+
 // The data set loaded, the armies and pools created, the environment
 // installed.
 class GameStateFixture : public ::testing::Test {
@@ -384,13 +397,7 @@ class GameStateFixture : public ::testing::Test {
                   "CorrectionShoot_Max = 15 CorrectionGuard_Max = 100 "
                   "CorrectionCommand_Max = 100 CorrectionKf_Max = 100");
     ASSERT_TRUE(BriefingConstants());
-    DatabaseTest::WriteResidentFiles(folder_, {{Database::kMachineSpecList, Machines()},
-                                               {Database::kMachineConversionList, Conversions()},
-                                               {Database::kCharacterSpecList, Characters()},
-                                               {Database::kCharacterGrowthList, Growth()},
-                                               {Database::kSaqList, SkillAcquisition()},
-                                               {Database::kAbilitySpecList, Abilities()},
-                                               {Database::kCalcTable, Formulas()}});
+    DatabaseTest::WriteResidentFiles(folder_, ResidentTables());
     ASSERT_TRUE(Database::loadResidentData());
     Army::initTable();
     ASSERT_TRUE(GameState::initPools());

@@ -96,6 +96,12 @@ class BriefingRestorationBuffer final : public SaveLoad::Serializable {
   int32_t Restore(bool full);
   static constexpr int32_t kMaxScore = 99999999;
 
+  // The quest check achieved a quest, or opened one (its progress
+  // changed): the id is noted once, when its record (for an opened quest
+  // the record of the quest that opened it) exists and is of a kind the
+  // check follows.
+  void AddAchievedQuest(uint16_t questId);
+  void AddUpdatedQuest(uint16_t questId);
   // Removes every occurrence of a quest id from the achieved and updated
   // quest lists.
   void RemoveId(uint16_t questId);

@@ -6,6 +6,7 @@
 #include "common/source/module/database/machinespec.h"
 #include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/records.h"
+#include "common/source/module/database/stagelist.h"
 #include "common/source/module/database/statusrecords.h"
 #include "common/source/module/tmap/battle/restorationbuffer.h"
 
@@ -91,6 +92,28 @@ void BriefingRestorationBuffer::TakeStageStartSnapshot(
                    });
   startScore = score;
   conditionFlag = flag;
+}
+
+namespace {
+
+bool IsFollowedQuest(uint16_t questId) {
+  const Database::Quest quest = Database::FindQuest(questId);
+  return quest && quest.IsCheckedKind();
+}
+
+void NoteOnce(std::vector<uint16_t>* list, uint16_t questId) {
+  if (std::find(list->begin(), list->end(), questId) == list->end()) list->push_back(questId);
+}
+
+}  // namespace
+
+void BriefingRestorationBuffer::AddAchievedQuest(uint16_t questId) {
+  if (IsFollowedQuest(questId)) NoteOnce(&achievedQuests, questId);
+}
+
+void BriefingRestorationBuffer::AddUpdatedQuest(uint16_t questId) {
+  const Database::Quest quest = Database::FindQuest(questId);
+  if (quest && IsFollowedQuest(quest.GetValue102())) NoteOnce(&updatedQuests, questId);
 }
 
 void BriefingRestorationBuffer::KeepCaptureList() {

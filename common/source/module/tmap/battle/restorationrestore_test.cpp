@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
 #include <vector>
 
 #include "common/source/module/database/briefingbuffers.h"
 #include "common/source/module/database/campaignlists.h"
+#include "common/source/module/database/residentdata.h"
 #include "common/source/module/database/statusrecords.h"
 #include "common/source/module/database/testsupport/gamestatefixture.h"
+#include "common/source/module/database/testsupport/questtable.h"
 #include "common/source/module/tmap/battle/restorationbuffer.h"
 
 namespace TMap {
@@ -157,6 +161,31 @@ TEST_F(RestorationRestoreTest, QuestsGaugesAndCapturesComeBackOnlyWithAFullResto
     EXPECT_EQ(buffer.achievedQuests.empty(), c.full);
     EXPECT_TRUE(buffer.abilityStock.empty());
   }
+}
+
+TEST_F(RestorationRestoreTest, TheQuestCheckNotesOnlyWhatARestoreMayUndo) {
+  // Quest 1 is of a kind the check follows, 2 of one it leaves to the
+  // campaign (91: stages cleared); 3 follows quest 1, 4 follows quest 2
+  // and 5 a quest that does not exist; 99 does not exist.
+  using DatabaseTest::QuestSpec;
+  constexpr uint16_t kFollowed = 1, kCampaignKept = 2, kAfterFollowed = 3, kAfterKept = 4,
+                     kAfterMissing = 5, kMissing = 99;
+  std::map<Database::Table, std::string> tables = GameStateTest::ResidentTables();
+  tables[Database::kQuestList] = DatabaseTest::QuestTable(
+      {QuestSpec{.id = kFollowed, .kind = 1}, QuestSpec{.id = kCampaignKept, .kind = 91},
+       QuestSpec{.id = kAfterFollowed, .kind = 91, .afterQuest = kFollowed},
+       QuestSpec{.id = kAfterKept, .kind = 1, .afterQuest = kCampaignKept},
+       QuestSpec{.id = kAfterMissing, .kind = 1, .afterQuest = kMissing}});
+  Database::ReleaseResidentData();
+  DatabaseTest::WriteResidentFiles(folder_, tables);
+  ASSERT_TRUE(Database::loadResidentData());
+  BriefingRestorationBuffer buffer;
+  for (uint16_t id : {kFollowed, kCampaignKept, kMissing, kFollowed}) buffer.AddAchievedQuest(id);
+  for (uint16_t id : {kAfterFollowed, kAfterKept, kAfterMissing, kMissing, kAfterFollowed})
+    buffer.AddUpdatedQuest(id);
+  // Each once: an opened quest by the kind of the quest that opened it.
+  EXPECT_EQ(buffer.achievedQuests, std::vector<uint16_t>{kFollowed});
+  EXPECT_EQ(buffer.updatedQuests, std::vector<uint16_t>{kAfterFollowed});
 }
 
 }  // namespace

@@ -655,21 +655,22 @@ void CharacterAbilityAcquisition::CloseStockNotice() {
 
 void CharacterAbilityAcquisition::ShowStockNotice() {
   TaskRegistry* root = GetRoot();
-  if (stockList_.empty()) {
-    // Nothing (left) to announce: the screen fades out.
-    root->StartTiming(kTimingFadeOut, 0.0f, kFadeSeconds, this, false, true);
-    return;
-  }
+  // Only what reached the stock is announced: an ability whose stock is
+  // full (the stock list logs it) is passed over.
   std::string text;
   size_t taken = 0;
   while (!stockList_.empty() && taken < kStockPerNotice) {
     const uint16_t id = stockList_.back();
     stockList_.pop_back();
+    if (!Briefing::BBAbilityStockList::AddAbilityNum(id, 1)) continue;
+    if (BriefingRestorationBuffer* buffer = GetRestorationBuffer()) buffer->CountAbilityStock(id);
     ++taken;
     text += FormatMessage(kAbilityLineText, AbilityName(id)) + "\n";
-    if (Briefing::BBAbilityStockList::AddAbilityNum(id, 1)) {
-      if (BriefingRestorationBuffer* buffer = GetRestorationBuffer()) buffer->CountAbilityStock(id);
-    }
+  }
+  if (taken == 0) {
+    // Nothing (left) to announce: the screen fades out.
+    root->StartTiming(kTimingFadeOut, 0.0f, kFadeSeconds, this, false, true);
+    return;
   }
   text += Database::GetMessageText(kStockedText);
   ShowNotice(taken < kSmallNoticeRows, text,

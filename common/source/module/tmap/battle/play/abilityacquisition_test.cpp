@@ -44,6 +44,8 @@ constexpr int kFrameLimit = 1200;
 constexpr uint16_t kFightingSpirit = 3670;
 constexpr uint16_t kRally = 3460;
 constexpr uint16_t kFieldRepair = 2310;
+// The most of each of them the stock holds (their effect records).
+constexpr int32_t kStockMost = 9;
 
 using Screen = CharacterAbilityAcquisition;
 
@@ -349,6 +351,18 @@ TEST_F(AbilityAcquisitionTest, AcquiredAbilitiesAreEquippedOrStockedAsThePlayerC
     EXPECT_EQ(Briefing::BBAbilityStockList::GetCount(kFieldRepair), 2);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].rfind(Line(kFieldRepair), 0), 0u) << seen[0];
+  }
+  // A full stock takes no more: the ability the pilot holds already is
+  // not announced as stocked, and the screen closes by itself.
+  {
+    SCOPED_TRACE("stock full");
+    ASSERT_NO_FATAL_FAILURE(ProvideLayout());
+    ASSERT_GE(SlotOf(*pilot, kRally), 0);
+    ASSERT_TRUE(Briefing::BBAbilityStockList::SetAbilityNum(kRally, kStockMost));
+    std::vector<std::string> seen;
+    RunBattle(StartBattle("E5", kRally), {}, &seen);
+    EXPECT_EQ(Briefing::BBAbilityStockList::GetCount(kRally), kStockMost);
+    EXPECT_TRUE(seen.empty()) << seen.front();
   }
 }
 

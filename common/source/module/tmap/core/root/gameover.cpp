@@ -5,6 +5,7 @@
 
 #include "common/source/module/commonlayout/commondialog.h"
 #include "common/source/module/database/messagetext.h"
+#include "common/source/module/tmap/core/cursor/cursor.h"
 #include "common/source/module/tmap/core/root/mapdialog.h"
 #include "common/source/module/tmap/core/root/mapsaveload.h"
 #include "common/source/module/tmap/core/root/roottask.h"
@@ -171,6 +172,7 @@ void GameOver::StartScreen() {
   }
   if (TaskRegistry* root = GetRoot())
     root->StartTiming(kTimingFadeIn, 0.0f, kFadeInSeconds, this, false, false);
+  GetCursorDisplayState().visible = false;
   Sound::Specific::GetBgm().Play(kMusic);
   state_ = kFadingIn;
 }

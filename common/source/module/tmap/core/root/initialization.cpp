@@ -250,6 +250,7 @@ void Initialization::HandResidentFile(const uint8_t* data, uint32_t size, const 
       // A refused file leaves every condition empty: the stage then has
       // none to check.
       root->GetStageConditions().LoadFile(data, size);
+      if (retry_) root->RestoreConditionFlag();
       return;
     default:
       return;

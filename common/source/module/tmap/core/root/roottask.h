@@ -179,6 +179,9 @@ class RootTask final : public BaseTaskHandler, public TaskRegistry {
   // was, without a log, a kept image or for a damaged one.
   void KeepStageStartBacklog();
   bool RestoreStageStartBacklog();
+  // A retry's freshly read stage conditions take back the event-battle
+  // challenge status the stage began with.
+  void RestoreConditionFlag();
   // The music a restored map plays: the saved music when the database
   // knows it, else the stage's own music for the saved phase; -1 plays
   // nothing. Played with a 0.8-second fade.

@@ -59,6 +59,11 @@ void RootTask::RestoreStageStart(bool full) {
   SetScore(buffer.Restore(full));
 }
 
+void RootTask::RestoreConditionFlag() {
+  stageConditions_.SetEventBattleChallengeStatus(
+      restoration_.Get().conditionFlag ? StageConditions::kAchieved : StageConditions::kPending);
+}
+
 void RootTask::KeepStageStartBacklog() {
   TMap::Backlog* log = Backlog::Find();
   std::vector<uint8_t>& image = restoration_.Get().backlogImage;

@@ -7,12 +7,15 @@
 
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/briefingbuffers.h"
+#include "common/source/module/database/campaignrecords.h"
 #include "common/source/module/database/records.h"
 #include "common/source/module/database/stagelist.h"
 #include "common/source/module/database/statusrecords.h"
+#include "common/source/module/flow/gameflags.h"
 #include "common/source/module/kpisend/kpilevelsend.h"
 #include "common/source/module/kpisend/kpiorganization.h"
 #include "common/source/module/kpisend/kpistagesend.h"
+#include "common/source/module/tmap/core/cursor/cursor.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/data/stagecleartable.h"
 #include "common/source/module/tmap/core/resource/effectlist.h"
@@ -22,11 +25,13 @@
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/core/utility/maptext.h"
 #include "common/source/module/tmap/event/stageconditions.h"
+#include "common/source/module/tmap/window/menu/informationpanels.h"
 #include "common/source/module/tmap/window/score.h"
 #include "common/source/system/drawing/texturecache.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/sound/sound.h"
+#include "common/source/utility/drawing/effectplayer/effectplayer.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
@@ -71,6 +76,28 @@ constexpr const char* kBonusFolders[] = {"ScoreBonusFolder", "ClearBonusFolder",
 constexpr int kNormalGroupClearWord = 2;
 constexpr int kRaidGroupClearWord = 3;
 constexpr uint8_t kFullGetGauge = 100;
+// Progress words: the stage just cleared (the top menu offers a save and
+// clears it) and the last cleared stage (the save information shows it).
+constexpr int kStageJustClearedWord = 32;
+constexpr int kLastClearedStageWord = 50;
+// Any level, for the stage-clear list's opened test.
+constexpr int kAnyLevel = 4;
+
+// The quests' "new" marks after a clear: every mark goes; when the clear
+// opened the next stage block its quests are new, else when it opened
+// the special stage, the special stage's quests.
+void MarkNewQuests(int32_t nextBlock, bool nextOpened, bool specialOpened) {
+  namespace Status = Briefing::QuestStatusBuffer;
+  const int32_t special = Briefing::StageClearBuffer::GetFinalStageId();
+  for (int i = 0; i < Status::GetCount(); ++i) {
+    const uint16_t id = Status::GetEntryId(i);
+    const Database::Quest quest = Database::FindQuest(id);
+    const uint32_t stage = quest ? Database::CheckQuestSeries(quest) : 0;
+    const bool isNew = (nextOpened && stage == static_cast<uint32_t>(nextBlock)) ||
+                       (!nextOpened && specialOpened && stage == static_cast<uint32_t>(special));
+    Status::SetNew(id, isNew ? 1 : 0);
+  }
+}
 // The stage rewards by difficulty 0..3 (see ComputeRewards).
 constexpr int32_t kRewardTable[StageClear::kRewardKinds][4] = {
     {1, 2, 3, 4}, {1, 1, 1, 2}, {1, 2, 3, 5}, {0, 1, 2, 4}};
@@ -236,7 +263,18 @@ void StageClear::OnInitialize(const TaskParam& param) {
           word, Briefing::QuestStatusBuffer::GetFreeBuffer(word) + 1);
     }
   }
-  Briefing::StageClearBuffer::SetClear(baseId_, difficulty);
+  GameFlags::SetWord(kStageJustClearedWord, 1);
+  GetCursorDisplayState().visible = false;
+  {
+    namespace Clears = Briefing::StageClearBuffer;
+    const int32_t next = baseId_ + kStageBlock;
+    const int32_t special = Clears::GetFinalStageId();
+    const bool nextWasOpen = Clears::IsOpened(next, kAnyLevel);
+    const bool specialWasOpen = Clears::IsOpened(special, kAnyLevel);
+    Clears::SetClear(baseId_, difficulty);
+    MarkNewQuests(next, !nextWasOpen && Clears::IsOpened(next, kAnyLevel),
+                  !specialWasOpen && Clears::IsOpened(special, kAnyLevel));
+  }
   // The ranking: the player's units that destroyed an enemy, in map order.
   std::vector<Unit*> candidates;
   std::vector<MvpKey> keys;
@@ -259,6 +297,16 @@ void StageClear::OnInitialize(const TaskParam& param) {
         root != nullptr ? root->GetExperienceBonus(static_cast<int32_t>(r) + 1, false) : 0;
   }
   GainMvpExperience();
+  // A battle that decided the stage ends first (its level-ups and
+  // acquisitions included): the results wait suspended just before it in
+  // the task list, so that the battle and what it adds keep the focus,
+  // and the root resumes them when the focus comes back to them.
+  if (const Task* battle =
+          GetRoot() != nullptr ? GetRoot()->FindTask(TaskType::kBattleControl) : nullptr) {
+    // (A battle not yet in the list goes after everything there anyway.)
+    if (battle->GetPriority() != kPriorityLast) SetPriority(battle->GetPriority() + 1);
+    Suspend();
+  }
   // The score panel stays above the results screen.
   if (auto* score = GetRoot() != nullptr ? dynamic_cast<Score*>(GetRoot()->FindTask(Score::kTypeId))
                                          : nullptr) {
@@ -532,6 +580,8 @@ void StageClear::OnUpdate(const TaskParam& param) {
       const auto* score =
           root != nullptr ? dynamic_cast<const Score*>(root->FindTask(Score::kTypeId)) : nullptr;
       if (score != nullptr && score->IsBusy()) break;
+      // Quests the clear completes (each check may open more).
+      if (QuestList::CheckQuestProgress()) break;
       FadeOutMusic(kMusicOutSeconds);
       step_ = kPause;
       break;
@@ -570,13 +620,31 @@ void StageClear::OnUpdate(const TaskParam& param) {
         if (decide || click) {
           effect->speed = kSkipSpeed;
           step_ = kEffectEnding;
+        } else if (const EffectPlayerBase* engine = effect->GetEnginePlayer();
+                   engine != nullptr && engine->IsInLoop()) {
+          step_ = kEffectLooping;
         }
       } else {
         step_ = kEffectEnding;
       }
       break;
+    case kEffectLooping:
+      // The effect holds its loop until the player goes on.
+      if (EffectPlayer* effect = clearEffect_.Get()) {
+        if (!decide && !click) break;
+        effect->RemoveLoopPoint();
+      }
+      step_ = kEffectEnding;
+      break;
     case kEffectEnding:
-      if (clearEffect_.Get() != nullptr) break;
+      if (EffectPlayer* effect = clearEffect_.Get()) {
+        // A hurried effect that reaches a loop section leaves it, so that
+        // it comes to its end.
+        if (const EffectPlayerBase* engine = effect->GetEnginePlayer();
+            engine != nullptr && engine->IsInLoop())
+          effect->RemoveLoopPoint();
+        break;
+      }
       Sound::Specific::GetBgm().Play(kMusic);
       step_ = kWaitLayout;
       break;
@@ -850,6 +918,15 @@ void StageClear::Commit() {
     }
   }
   Briefing::SetTimeItems(std::clamp(Briefing::GetTimeItems() + rewardTotal_, 0, kMaxTimeItems));
+  GameFlags::SetWord(kLastClearedStageWord, static_cast<uint32_t>(baseId_));
+  std::vector<const Military::Group*> mvpGroups;
+  for (const Unit* unit : mvpUnits_) {
+    const Military::Member* member = unit->GetMember();
+    const Military::Group* group = member != nullptr ? member->getGroup() : nullptr;
+    if (group != nullptr && std::find(mvpGroups.begin(), mvpGroups.end(), group) == mvpGroups.end())
+      mvpGroups.push_back(group);
+  }
+  Briefing::NotifyStageCleared(mvpGroups);
   ReportClear(groups);
   auto* fade = new Fade(Fade::kFadeOut, kFadeOutSeconds, false);
   fade->priority = kFadePriority;

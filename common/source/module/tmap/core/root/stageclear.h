@@ -6,14 +6,21 @@
 // at once: a warship's other crew half of it), turns the stage's score and
 // clear bonus into capital and pays the stage's rewards (time-shortening
 // items: a first clear, the two challenge conditions and one by
-// difficulty). First the music fades out, and after two seconds the clear
-// effect plays with its jingle (decide or a click hurries it); then the
+// difficulty). It marks the stage just cleared (the top menu then offers
+// a save), hides the map cursor and makes the quests of a stage block the
+// clear opened new. Once the score's last gain is shown and the quest
+// check has found everything the clear completes, the music fades out,
+// and after two seconds the clear
+// effect plays with its jingle (decide or a click hurries it, or ends
+// its loop section); then the
 // layout "result" fades in on the MVP page; decide (or
 // OK, or a click) goes on to the score page and, when there is a reward,
 // the reward page; cancel (or Back, or a right click) goes back a page.
 // Decide on the last page grants the stage's acquisition list
-// (StageClearGetList.cdb), commits the capital and the rewards, fades the
-// map out over two seconds and ends the map as cleared (exit kind 1). A
+// (StageClearGetList.cdb), commits the capital and the rewards, records
+// the last cleared stage, runs the stage-clear and level achievement
+// checks, fades the map out over two seconds and ends the map as cleared
+// (exit kind 1). A
 // layout the map cannot give is reported once by the layout task and the
 // results commit at once, so a won stage always leaves the map. Main
 // thread only.
@@ -56,6 +63,7 @@ class StageClear final : public LayoutTask, public TimingManager::Listener, publ
     kPause = 2,        // two seconds of quiet
     kClearEffect = 3,  // the clear effect and its jingle (3..7)
     kEffectPlaying = 5,
+    kEffectLooping = 6,  // the effect's loop section until decide or a click
     kEffectEnding = 7,
     kWaitLayout = 8,
     kFadingIn = 9,

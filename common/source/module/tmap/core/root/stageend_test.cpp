@@ -23,12 +23,14 @@
 #include "common/source/module/database/messagetext.h"
 #include "common/source/module/database/stagelist.h"
 #include "common/source/module/database/statusrecords.h"
+#include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/placeholdermap.h"
 #include "common/source/module/kpisend/kpistagesend.h"
 #include "common/source/module/telemetry/kpicatalogue.h"
 #include "common/source/module/telemetry/kpiservice.h"
 #include "common/source/module/telemetry/systemparameter.h"
 #include "common/source/module/tmap/backlog/mapbacklog.h"
+#include "common/source/module/tmap/core/cursor/cursor.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/root/gameover.h"
 #include "common/source/module/tmap/core/root/mapdialog.h"
@@ -38,9 +40,11 @@
 #include "common/source/module/tmap/core/root/stagescriptrunner.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/event/stageconditions.h"
 #include "common/source/module/tmap/testsupport/runningmap.h"
 #include "common/source/module/tmap/window/menu/systemcommandmenu.h"
 #include "common/source/module/tmap/window/score.h"
+#include "common/source/system/network/statsandachievements.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/system/telemetry/kpiinterfacetable.h"
 #include "common/source/system/telemetry/kpisettings.h"
@@ -49,6 +53,18 @@
 
 namespace TMap {
 namespace {
+
+// Stands for the battle whose aftermath decided the stage: a battle
+// control (type 5) that takes the input until it is told to end.
+class FinishingBattle final : public Task {
+ public:
+  FinishingBattle() : Task(TaskType::kBattleControl, true) {}
+  void Update(const TaskParam& param) override {
+    (void)param;
+    if (over) End();
+  }
+  bool over = false;
+};
 
 TEST(StageClearRankingTest, RanksByDestroyedThenScoreThenBattlesThenRole) {
   using Key = StageClear::MvpKey;
@@ -145,8 +161,16 @@ class StageEndTest : public TMapTest::RunningMapTest {
     }
     return false;
   }
+  // The achievements client (fresh, nothing achieved) for the test; one
+  // the test found is left, one it made goes at its end.
+  void MakeAchievements() {
+    ASSERT_EQ(Network::StatsAndAchievements::Get(), nullptr);
+    ASSERT_TRUE(Network::StatsAndAchievements::Create());
+    achievementsMade_ = true;
+  }
   void TearDown() override {
     RunningMapTest::TearDown();
+    if (achievementsMade_) Network::StatsAndAchievements::Release();
     Kpi::SetSettings(Kpi::Settings{});
     Kpi::ResetServiceState();
     Kpi::GetOfflineDataBank().Clear();
@@ -194,6 +218,7 @@ class StageEndTest : public TMapTest::RunningMapTest {
  private:
   std::vector<uint8_t> block_;
   bool constantsLoaded_ = false;
+  bool achievementsMade_ = false;
 };
 
 TEST_F(StageEndTest, ALostStageRetriesInPlaceAndAWonStageShowsItsResultsAndLeavesCleared) {
@@ -204,6 +229,9 @@ TEST_F(StageEndTest, ALostStageRetriesInPlaceAndAWonStageShowsItsResultsAndLeave
   const std::vector<Database::SpecId> captures = Captures();
   const int32_t startScore = map->GetRestorationBuffer().startScore;
   ASSERT_NO_FATAL_FAILURE(ChangeCampaign(*map));
+  // The event battle's challenge was met when the stage began; the retry
+  // reads the conditions afresh and gives it back.
+  map->GetRestorationBuffer().conditionFlag = true;
   // The dialogue log as the first turn began; a line logged since goes
   // with a retry.
   ASSERT_NE(TMap::Backlog::Find(), nullptr);
@@ -225,6 +253,7 @@ TEST_F(StageEndTest, ALostStageRetriesInPlaceAndAWonStageShowsItsResultsAndLeave
   EXPECT_EQ(Find<StageClear>(StageClear::kTypeId), nullptr);
   GameOver* screen = Find<GameOver>(GameOver::kTypeId);
   EXPECT_EQ(screen->GetChoice(), GameOver::kRetry);
+  EXPECT_FALSE(GetCursorDisplayState().visible) << "the map cursor hides under the screen";
   int32_t message = 0, hide = 0;
   screen->GetInformationMessageId(&message, &hide);
   EXPECT_EQ(message, 4840);
@@ -266,6 +295,10 @@ TEST_F(StageEndTest, ALostStageRetriesInPlaceAndAWonStageShowsItsResultsAndLeave
     guestStands = guestStands || IsStandingPlayer(*unit, true);
   EXPECT_TRUE(guestStands);
   ExpectCampaignAtStart(*map, startScore, captures);
+  EXPECT_TRUE(GetCursorDisplayState().visible);
+  EXPECT_EQ(map->GetStageConditions().GetStatus(StageConditions::kChallenge,
+                                                StageConditions::kEventBattleSet),
+            StageConditions::kAchieved);
   EXPECT_EQ(log->GetLog().GetEntries().size(), startLines);
   EXPECT_TRUE(CommonLayout::Backlog::GetHeldEntries().empty()) << "a lost stage hands on nothing";
 
@@ -301,9 +334,34 @@ TEST_F(StageEndTest, ALostStageRetriesInPlaceAndAWonStageShowsItsResultsAndLeave
   }
   const int16_t levels[] = {crew[0]->level, crew[1]->level};
   map->AddStageExperience(100);
+  // A warship above level 34 among the MVPs' groups earns its
+  // achievement; the clear clears every quest's "new" mark; the top
+  // menu's save offer and the save information's last stage are unset.
+  Military::Machine* warship = mvp->GetMember()->getMachine();
+  ASSERT_NE(warship, nullptr);
+  ASSERT_TRUE(warship->isWarship());
+  warship->level = 35;
+  constexpr int kWarshipLevelAchievement = 29;
+  ASSERT_NO_FATAL_FAILURE(MakeAchievements());
+  ASSERT_FALSE(Network::StatsAndAchievements::Entry(kWarshipLevelAchievement).achieved);
+  Briefing::QuestStatusBuffer::SetNew(kStageQuest, 1);
+  constexpr int kSaveOfferWord = 32, kLastClearedWord = 50;
+  const std::array<uint32_t, 2> words = {GameFlags::GetWord(kSaveOfferWord),
+                                         GameFlags::GetWord(kLastClearedWord)};
+  GameFlags::SetWord(kSaveOfferWord, 0);
+  GameFlags::SetWord(kLastClearedWord, 0);
   const int32_t normalGroupClears = Briefing::QuestStatusBuffer::GetFreeBuffer(2);
   KeepTelemetryOffline();
+  // The battle that destroyed the last enemies is still finishing: the
+  // results wait, suspended, until it has ended.
+  auto* battle = new FinishingBattle;
+  map->AddTask(battle, Task::kPriorityLast);
   ASSERT_NO_FATAL_FAILURE(DestroyArmiesAndEndBattle(3, 5));
+  ASSERT_TRUE(RunUntil([&] { return Find<StageClear>(StageClear::kTypeId) != nullptr; }));
+  for (int i = 0; i < 10; ++i) Frame();
+  EXPECT_EQ(Find<StageClear>(StageClear::kTypeId)->GetState(), Task::kSuspended);
+  EXPECT_EQ(Find<StageClear>(StageClear::kTypeId)->GetStep(), StageClear::kStart);
+  battle->over = true;
   // The music goes, two quiet seconds pass and the clear effect plays
   // before the screen comes up with its own music.
   ASSERT_TRUE(RunUntil([&] {
@@ -325,6 +383,9 @@ TEST_F(StageEndTest, ALostStageRetriesInPlaceAndAWonStageShowsItsResultsAndLeave
   EXPECT_FALSE(held.empty()) << "the stage's opening lines";
   StageClear* results = Find<StageClear>(StageClear::kTypeId);
   EXPECT_TRUE(Briefing::StageClearBuffer::IsCleared(baseId, difficulty));
+  EXPECT_EQ(GameFlags::GetWord(kSaveOfferWord), 1u);
+  EXPECT_FALSE(GetCursorDisplayState().visible);
+  EXPECT_EQ(Briefing::QuestStatusBuffer::IsNew(kStageQuest), 0);
   EXPECT_EQ(Briefing::QuestStatusBuffer::GetFreeBuffer(2), normalGroupClears + 1);
   ASSERT_EQ(results->GetMvpUnits(), std::vector<Unit*>{mvp});
   EXPECT_EQ(results->GetExpBonus(0), 20);
@@ -385,10 +446,14 @@ TEST_F(StageEndTest, ALostStageRetriesInPlaceAndAWonStageShowsItsResultsAndLeave
   }
   EXPECT_EQ(Briefing::GetCapital(), capital);
   EXPECT_EQ(Briefing::GetTimeItems(), 0);
+  EXPECT_EQ(GameFlags::GetWord(kLastClearedWord), 0u);
+  EXPECT_FALSE(Network::StatsAndAchievements::Entry(kWarshipLevelAchievement).achieved);
   const int32_t kills[] = {crew[0]->destroyCount, crew[1]->destroyCount};
   Frame(Input::kConfirm);
   ASSERT_TRUE(RunUntil([&] { return results->GetStep() == StageClear::kLeaving; }));
   EXPECT_EQ(Briefing::GetCapital(), capital + 1200 + record.GetBonus(difficulty));
+  EXPECT_EQ(GameFlags::GetWord(kLastClearedWord), static_cast<uint32_t>(baseId));
+  EXPECT_TRUE(Network::StatsAndAchievements::Entry(kWarshipLevelAchievement).achieved);
   // The clear is reported: its count at the difficulty and the stage's
   // battles (offered and played as a scene) wait in the offline store.
   const std::optional<Kpi::StageValues> stageTexts = Kpi::LookUpStage(baseId, difficulty)();
@@ -422,6 +487,8 @@ TEST_F(StageEndTest, ALostStageRetriesInPlaceAndAWonStageShowsItsResultsAndLeave
   EXPECT_NE(map->GetEndState(), BaseTaskHandler::kRunning);
   Briefing::SetCapital(capital);
   Briefing::ClearPending();
+  GameFlags::SetWord(kSaveOfferWord, words[0]);
+  GameFlags::SetWord(kLastClearedWord, words[1]);
 }
 
 TEST_F(StageEndTest, GivingUpALostStageEndsTheMapWithTheStageStartScore) {

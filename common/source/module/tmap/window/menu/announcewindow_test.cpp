@@ -203,7 +203,7 @@ TEST_F(AnnounceWindowTest, WithoutItsLayoutTheAnnouncementsGoWithOneLine) {
   EXPECT_EQ(lines, 1) << log.Text();
 }
 
-TEST_F(AnnounceWindowTest, TheQuestCheckAnnouncesAchievedQuestsAndNotesEachOnce) {
+TEST_F(AnnounceWindowTest, TheQuestCheckAnnouncesAchievedQuestsShownOrNot) {
   namespace Status = Briefing::QuestStatusBuffer;
   constexpr uint16_t kCleared = 4;  // holds once stages 1010 and 1020 are cleared
   constexpr uint16_t kFollow = 6;   // opens once quest 5 is achieved
@@ -217,16 +217,18 @@ TEST_F(AnnounceWindowTest, TheQuestCheckAnnouncesAchievedQuestsAndNotesEachOnce)
   const BriefingRestorationBuffer& buffer = installed.Get();
   using Ids = std::vector<uint16_t>;
 
-  // No banner on the map: the achieved quest is neither shown nor noted;
-  // the opened one is noted as updated. The next check finds nothing new.
+  // No banner on the map: the quest is achieved and the next one opened,
+  // and the next check finds nothing new. Neither is noted for a retry:
+  // a stage-clear quest (kind 91) and one that follows a series quest
+  // (kind 96) stand on what a retry does not undo.
   EXPECT_TRUE(QuestList::CheckQuestProgress());
   EXPECT_EQ(Status::GetStatus(kCleared), 2);
+  EXPECT_EQ(Status::GetStatus(kFollow), 1);
   EXPECT_EQ(buffer.achievedQuests, Ids{});
-  EXPECT_EQ(buffer.updatedQuests, Ids{kFollow});
+  EXPECT_EQ(buffer.updatedQuests, Ids{});
   EXPECT_FALSE(QuestList::CheckQuestProgress());
 
-  // With the banner: shown with its name and noted, once however often
-  // the quest is achieved again.
+  // With the banner: shown with its name each time it is achieved.
   Start(true);
   ASSERT_GE(RunUntil([&] { return window_->GetAnnounceState() == AnnounceWindow::kIdle; }), 0);
   for (int pass = 0; pass < 2; ++pass) {
@@ -235,8 +237,6 @@ TEST_F(AnnounceWindowTest, TheQuestCheckAnnouncesAchievedQuestsAndNotesEachOnce)
     EXPECT_EQ(window_->GetAnnounceState(), AnnounceWindow::kPlaying);
     EXPECT_EQ(Shown("QuestName"),
               Database::GetStageText(Database::FindQuest(kCleared).GetNameTextIndex()));
-    EXPECT_EQ(buffer.achievedQuests, Ids{kCleared});
-    EXPECT_EQ(buffer.updatedQuests, Ids{kFollow});
   }
   EXPECT_EQ(window_->GetQueuedCount(), 1u);
   resetBriefingBuffers();

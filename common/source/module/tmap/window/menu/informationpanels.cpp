@@ -44,12 +44,6 @@ bool LayoutLost(const char* task, const char* layout) {
 
 // Notes a quest in one of the restoration buffer's lists: once, and only
 // while the quest table has its record.
-void NoteQuest(std::vector<uint16_t>* list, uint16_t questId) {
-  if (std::find(list->begin(), list->end(), questId) != list->end()) return;
-  if (!Database::QuestExists(questId)) return;
-  list->push_back(questId);
-}
-
 constexpr uint16_t kSystemQuestList = 9;
 constexpr uint16_t kSystemWarRecords = 16;
 constexpr uint16_t kSystemTroopsInformation = 11;
@@ -105,14 +99,14 @@ bool QuestList::CheckQuestProgress() {
   auto* announce = root != nullptr
                        ? dynamic_cast<AnnounceWindow*>(root->FindTask(AnnounceWindow::kTypeId))
                        : nullptr;
-  if (announce != nullptr) {
-    for (const Database::Quest& quest : achieved) {
-      announce->Announce(AnnounceWindow::kKindQuest, quest.GetId());
-      if (buffer != nullptr) NoteQuest(&buffer->achievedQuests, quest.GetId());
-    }
+  // A retry or a give-up undoes what the stage achieved and opened, shown
+  // or not.
+  for (const Database::Quest& quest : achieved) {
+    if (announce != nullptr) announce->Announce(AnnounceWindow::kKindQuest, quest.GetId());
+    if (buffer != nullptr) buffer->AddAchievedQuest(quest.GetId());
   }
   if (buffer != nullptr) {
-    for (const Database::Quest& quest : opened) NoteQuest(&buffer->updatedQuests, quest.GetId());
+    for (const Database::Quest& quest : opened) buffer->AddUpdatedQuest(quest.GetId());
   }
   return !achieved.empty() || !opened.empty();
 }

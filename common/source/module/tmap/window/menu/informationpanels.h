@@ -55,11 +55,11 @@ class QuestList final : public Task {
 
   // The map's quest check: evaluates the campaign's open quests once,
   // plays the banner of each quest achieved now on the announce window
-  // (type 0) and notes it in the running map's restoration buffer, and
-  // notes each quest opened now as updated. A quest is noted once, and
-  // only while its record exists. Without the announce window achieved
-  // quests are neither shown nor noted. True when a quest was achieved or
-  // opened: callers repeat the check until it answers false.
+  // (type 0; without it nothing is shown) and notes it in the running
+  // map's restoration buffer, and notes each quest opened now as updated
+  // (BriefingRestorationBuffer::AddAchievedQuest, AddUpdatedQuest). True
+  // when a quest was achieved or opened: callers repeat the check until it
+  // answers false.
   static bool CheckQuestProgress();
 
   void Initialize(const TaskParam& param) override;
