@@ -6,7 +6,9 @@
 
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/task/maptask.h"
+#include "common/source/module/tmap/effect/animatehpbar.h"
 #include "common/source/module/tmap/effect/mapeffectplayer.h"
+#include "common/source/module/tmap/effect/newdamageeffect.h"
 #include "common/source/module/tmap/playerturn/command/mapweaponeffect.h"
 #include "common/source/module/tmap/script/scriptargs.h"
 #include "common/source/module/tmap/script/scriptcontext.h"
@@ -70,6 +72,41 @@ int CreateMapWeaponEffect(lua_State* L) {
   return 1;
 }
 
+// The unit id at `index` when it lies inside the stage's unit list; its
+// entry may be empty (then the task shows no unit).
+bool UnitIdInList(lua_State* L, const Script::Context* context, int index, Unit** unit) {
+  const int32_t id = Script::ReadInt32(L, index);
+  if (context == nullptr || id < 0 || id >= context->GetUnitCount()) return false;
+  *unit = context->GetUnitObject(id);
+  return true;
+}
+
+// AnimateHpBar (unit, amount): the unit's HP bar slides down by the amount
+// (a negative amount up).
+int AnimateHpBarFunction(lua_State* L) {
+  Script::Context* context = Script::GetContext(L);
+  Unit* unit = nullptr;
+  const void* handle = nullptr;
+  if (UnitIdInList(L, context, 1, &unit))
+    handle = context->StartProcedure(
+        new AnimateHpBar(AnimateHpBar::kHp, unit, Script::ReadInt32(L, 2), 1.0f));
+  Script::PushHandle(L, handle);
+  return 1;
+}
+
+// PlayDamageValueEffect (unit, damage): the damage number pops up over the
+// unit, with no hits and no ability changes.
+int PlayDamageValueEffect(lua_State* L) {
+  Script::Context* context = Script::GetContext(L);
+  Unit* unit = nullptr;
+  const void* handle = nullptr;
+  if (UnitIdInList(L, context, 1, &unit))
+    handle = context->StartProcedure(
+        new NewDamageEffect(unit, 0, Script::ReadInt32(L, 2), {}, {}, 1.0f, false));
+  Script::PushHandle(L, handle);
+  return 1;
+}
+
 int SetTerrainOffsetSSA(lua_State* L) {
   auto* effect = dynamic_cast<MapWeaponEffect*>(LiveEffect(L, 1));
   const Script::Context* context = Script::GetContext(L);
@@ -84,6 +121,8 @@ constexpr luaL_Reg kMapEffectFunctions[] = {
     {"VisibleMapSSA", VisibleMapSSA},
     {"CreateMapWeaponEffect", CreateMapWeaponEffect},
     {"SetTerrainOffsetSSA", SetTerrainOffsetSSA},
+    {"AnimateHpBar", AnimateHpBarFunction},
+    {"PlayDamageValueEffect", PlayDamageValueEffect},
 };
 
 }  // namespace

@@ -8,6 +8,11 @@
 //   effect on the cell, held on its first frame (TMap::MapWeaponEffect),
 //   as a handle; the null handle during an event skip or for no unit.
 //   SetTerrainOffsetSSA (effect, unit) lifts it by that unit's offset.
+// - AnimateHpBar (unit, amount): the unit's HP bar slides down by the
+//   amount (TMap::AnimateHpBar); PlayDamageValueEffect (unit, damage): the
+//   damage number pops up over it (TMap::NewDamageEffect). Each returns the
+//   task's handle; the null handle for an id outside the unit list. Not
+//   held back by an event skip.
 // - PauseSSA (effect, on) pauses or resumes an effect the script made;
 //   IsPlayingSSA (effect) answers whether it is live and playing.
 // A handle whose effect has ended (finished or failed) is taken as no
