@@ -217,5 +217,28 @@ TEST_F(MapCursorScriptTest, TheScriptShowsAUnitsHpBarAndDamageNumber) {
   EXPECT_EQ(Eval("System.FindProcedure(bar) and System.FindProcedure(damage)"), "true");
 }
 
+// What the map-weapon table says of a unit's machine: the sample's first
+// warship's machine animates its piece, no sample machine fires the "mw088" effect;
+// ids outside the list answer false. Without a map-weapon battle there
+// are no cells.
+TEST_F(MapCursorScriptTest, TheScriptReadsTheMapWeaponTableOfAUnitsMachine) {
+  const auto& units = CurrentStage()->GetUnits();
+  int animated = 0;
+  for (size_t id = 0; id < units.size(); ++id) {
+    const std::string n = std::to_string(id);
+    animated += Eval("System.GetKomaAnimeMapEffect(" + n + ")") == "true";
+    EXPECT_EQ(Eval("System.IsBoloMapWeapon(" + n + ")"), "false") << id;
+  }
+  // The warships of that machine do, the other units do not.
+  EXPECT_GT(animated, 0);
+  EXPECT_LT(static_cast<size_t>(animated), units.size());
+  const std::string past = std::to_string(units.size());
+  for (const std::string& id : {std::string("-1"), past}) {
+    EXPECT_EQ(Eval("System.GetKomaAnimeMapEffect(" + id + ")"), "false") << id;
+    EXPECT_EQ(Eval("System.IsBoloMapWeapon(" + id + ")"), "false") << id;
+  }
+  EXPECT_EQ(Eval("#System.GetMoveRangeWithMapWeapon()"), "0");
+}
+
 }  // namespace
 }  // namespace TMap

@@ -3,12 +3,18 @@
 #include <lua.hpp>
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
+#include "common/source/module/database/specid.h"
+#include "common/source/module/tmap/core/resource/effectlist.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/task/maptask.h"
+#include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/effect/animatehpbar.h"
 #include "common/source/module/tmap/effect/mapeffectplayer.h"
 #include "common/source/module/tmap/effect/newdamageeffect.h"
+#include "common/source/module/tmap/playerturn/command/mapweaponbattle.h"
 #include "common/source/module/tmap/playerturn/command/mapweaponeffect.h"
 #include "common/source/module/tmap/script/scriptargs.h"
 #include "common/source/module/tmap/script/scriptcontext.h"
@@ -107,6 +113,56 @@ int PlayDamageValueEffect(lua_State* L) {
   return 1;
 }
 
+// The map-weapon table's key of the unit's machine (its spec id as text);
+// empty for an id outside the list or an empty entry.
+std::string MachineKeyOf(lua_State* L, int index) {
+  const Script::Context* context = Script::GetContext(L);
+  Unit* unit = nullptr;
+  if (!UnitIdInList(L, context, index, &unit) || unit == nullptr) return std::string();
+  const Military::Member* member = unit->GetMember();
+  return member != nullptr ? Database::formatSpecId(member->getMachineSpecId()) : std::string();
+}
+
+// GetKomaAnimeMapEffect (unit): whether the unit's machine's map weapon
+// animates the piece.
+int GetKomaAnimeMapEffect(lua_State* L) {
+  const std::string key = MachineKeyOf(L, 1);
+  const EffectList* list = GetMapEffectList();
+  lua_pushboolean(L, !key.empty() && list != nullptr && list->IsMapWeaponKomaAnime(key));
+  return 1;
+}
+
+// IsBoloMapWeapon (unit): whether the unit's machine's map weapon is the
+// effect "mw088".
+int IsBoloMapWeapon(lua_State* L) {
+  const std::string key = MachineKeyOf(L, 1);
+  const EffectList* list = GetMapEffectList();
+  char bolo[8];
+  std::snprintf(bolo, sizeof(bolo), "mw%03d", 88);
+  lua_pushboolean(L, !key.empty() && list != nullptr && list->GetMapWeaponEffectName(key) == bolo);
+  return 1;
+}
+
+// GetMoveRangeWithMapWeapon (): the running map-weapon battle's cells as
+// one flat list x1, y1, x2, y2, ...; empty without such a battle.
+int GetMoveRangeWithMapWeapon(lua_State* L) {
+  TaskRegistry* root = GetRoot();
+  const auto* battle =
+      root != nullptr
+          ? dynamic_cast<const MapWeaponBattle*>(root->FindTask(MapWeaponBattle::kTypeId))
+          : nullptr;
+  const size_t count = battle != nullptr ? battle->GetCells().size() : 0;
+  lua_createtable(L, static_cast<int>(count * 2 < 0x40000000 ? count * 2 : 0), 0);
+  lua_Integer key = 1;
+  for (size_t i = 0; i < count; ++i) {
+    lua_pushinteger(L, battle->GetCells()[i].x);
+    lua_rawseti(L, -2, key++);
+    lua_pushinteger(L, battle->GetCells()[i].y);
+    lua_rawseti(L, -2, key++);
+  }
+  return 1;
+}
+
 int SetTerrainOffsetSSA(lua_State* L) {
   auto* effect = dynamic_cast<MapWeaponEffect*>(LiveEffect(L, 1));
   const Script::Context* context = Script::GetContext(L);
@@ -123,6 +179,9 @@ constexpr luaL_Reg kMapEffectFunctions[] = {
     {"SetTerrainOffsetSSA", SetTerrainOffsetSSA},
     {"AnimateHpBar", AnimateHpBarFunction},
     {"PlayDamageValueEffect", PlayDamageValueEffect},
+    {"GetKomaAnimeMapEffect", GetKomaAnimeMapEffect},
+    {"IsBoloMapWeapon", IsBoloMapWeapon},
+    {"GetMoveRangeWithMapWeapon", GetMoveRangeWithMapWeapon},
 };
 
 }  // namespace

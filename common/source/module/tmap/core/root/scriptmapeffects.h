@@ -13,6 +13,11 @@
 //   damage number pops up over it (TMap::NewDamageEffect). Each returns the
 //   task's handle; the null handle for an id outside the unit list. Not
 //   held back by an event skip.
+// - GetKomaAnimeMapEffect (unit) and IsBoloMapWeapon (unit): what the
+//   map-weapon table says of the unit's machine (its piece animates; its
+//   effect is "mw088"); false for an id outside the unit list.
+//   GetMoveRangeWithMapWeapon (): the running map-weapon battle's cells as
+//   the flat list {x1, y1, x2, y2, ...}, empty without one.
 // - PauseSSA (effect, on) pauses or resumes an effect the script made;
 //   IsPlayingSSA (effect) answers whether it is live and playing.
 // A handle whose effect has ended (finished or failed) is taken as no
