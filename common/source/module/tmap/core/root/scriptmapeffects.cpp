@@ -87,30 +87,34 @@ bool UnitIdInList(lua_State* L, const Script::Context* context, int index, Unit*
   return true;
 }
 
-// AnimateHpBar (unit, amount): the unit's HP bar slides down by the amount
-// (a negative amount up).
-int AnimateHpBarFunction(lua_State* L) {
+// Starts the task `make` builds for the unit of the first argument (and
+// the script's second, an integer) and pushes its handle; the null handle
+// for an id outside the unit list.
+template <class Make>
+int StartOverUnit(lua_State* L, Make make) {
   Script::Context* context = Script::GetContext(L);
   Unit* unit = nullptr;
   const void* handle = nullptr;
   if (UnitIdInList(L, context, 1, &unit))
-    handle = context->StartProcedure(
-        new AnimateHpBar(AnimateHpBar::kHp, unit, Script::ReadInt32(L, 2), 1.0f));
+    handle = context->StartProcedure(make(unit, Script::ReadInt32(L, 2)));
   Script::PushHandle(L, handle);
   return 1;
+}
+
+// AnimateHpBar (unit, amount): the unit's HP bar slides down by the amount
+// (a negative amount up).
+int AnimateHpBarFunction(lua_State* L) {
+  return StartOverUnit(L, [](Unit* unit, int32_t amount) -> Task* {
+    return new AnimateHpBar(AnimateHpBar::kHp, unit, amount, 1.0f);
+  });
 }
 
 // PlayDamageValueEffect (unit, damage): the damage number pops up over the
 // unit, with no hits and no ability changes.
 int PlayDamageValueEffect(lua_State* L) {
-  Script::Context* context = Script::GetContext(L);
-  Unit* unit = nullptr;
-  const void* handle = nullptr;
-  if (UnitIdInList(L, context, 1, &unit))
-    handle = context->StartProcedure(
-        new NewDamageEffect(unit, 0, Script::ReadInt32(L, 2), {}, {}, 1.0f, false));
-  Script::PushHandle(L, handle);
-  return 1;
+  return StartOverUnit(L, [](Unit* unit, int32_t damage) -> Task* {
+    return new NewDamageEffect(unit, 0, damage, {}, {}, 1.0f, false);
+  });
 }
 
 // The map-weapon table's key of the unit's machine (its spec id as text);
