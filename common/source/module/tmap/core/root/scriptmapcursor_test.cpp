@@ -10,15 +10,19 @@
 #include <string>
 #include <vector>
 
+#include "common/source/module/database/specid.h"
 #include "common/source/module/tmap/core/cursor/cursor.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
+#include "common/source/module/tmap/core/resource/effectlist.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/effect/animatehpbar.h"
 #include "common/source/module/tmap/effect/newdamageeffect.h"
 #include "common/source/module/tmap/mapconstants.h"
+#include "common/source/module/tmap/playerturn/command/mapweaponeffect.h"
 #include "common/source/module/tmap/playerturn/motion/movecursor.h"
 #include "common/source/module/tmap/script/scriptfamilies.h"
+#include "common/source/module/tmap/testsupport/listbytes.h"
 #include "common/source/module/tmap/testsupport/scriptedmap.h"
 #include "common/source/module/tmap/view/range/goalarearenderer.h"
 #include "common/source/module/tmap/view/range/occupiedrangerenderer.h"
@@ -238,6 +242,34 @@ TEST_F(MapCursorScriptTest, TheScriptReadsTheMapWeaponTableOfAUnitsMachine) {
     EXPECT_EQ(Eval("System.IsBoloMapWeapon(" + id + ")"), "false") << id;
   }
   EXPECT_EQ(Eval("#System.GetMoveRangeWithMapWeapon()"), "0");
+}
+
+// A map-weapon effect's disappear time follows its effect's number: 0.8 s
+// for "mw015", 2.0 s for "mw028", none for other names or other handles.
+TEST_F(MapCursorScriptTest, AMapWeaponEffectsDisappearTimeFollowsItsEffectNumber) {
+  const Unit* unit = CurrentStage()->GetUnits().front().get();
+  ASSERT_NE(unit, nullptr);
+  const std::string key = Database::formatSpecId(unit->GetMember()->getMachineSpecId());
+  const EffectList* previous = GetMapEffectList();
+  const struct Case {
+    const char* effect;
+    const char* seconds;
+  } cases[] = {{"mw015", "0.8"}, {"mw028", "2.0"}, {"mw016", "0.0"}, {"mw_ridge", "0.0"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.effect);
+    TMapTest::ListBytes weapons;
+    weapons.Magic("TMMW").U32(1).Text(key).Text(c.effect).U8(0).U8(1).U8(0).U8(0);
+    EffectList list;
+    ASSERT_TRUE(list.ReadMapWeaponList(weapons.Data(), weapons.Size()));
+    SetMapEffectList(&list);
+    // Read while the effect is still loading (its package is missing).
+    EXPECT_EQ(Eval("string.format('%.1f', System.GetDisappearTime("
+                   "System.CreateMapWeaponEffect(0, 1, 1, 0)))"),
+              c.seconds);
+    SetMapEffectList(previous);
+    ASSERT_TRUE(RunUntil([&] { return Map()->FindTask(MapWeaponEffect::kType) == nullptr; }));
+  }
+  EXPECT_EQ(Eval("string.format('%.1f', System.GetDisappearTime(System.Wait(1)))"), "0.0");
 }
 
 }  // namespace

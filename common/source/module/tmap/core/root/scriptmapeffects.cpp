@@ -167,6 +167,22 @@ int GetMoveRangeWithMapWeapon(lua_State* L) {
   return 1;
 }
 
+// GetDisappearTime (effect): how long the map weapon's targets take to
+// vanish under its effect "mw%03d": 0.8 s for number 15, 2.0 s for number
+// 28, 0 for any other effect and for a handle that is no live map-weapon
+// effect.
+int GetDisappearTime(lua_State* L) {
+  const auto* effect = dynamic_cast<const MapWeaponEffect*>(LiveEffect(L, 1));
+  int number = -1;
+  char rest = 0;
+  float seconds = 0.0f;
+  if (effect != nullptr && std::sscanf(effect->GetName().c_str(), "mw%3d%c", &number, &rest) == 1) {
+    seconds = number == 15 ? 0.8f : number == 28 ? 2.0f : 0.0f;
+  }
+  lua_pushnumber(L, seconds);
+  return 1;
+}
+
 int SetTerrainOffsetSSA(lua_State* L) {
   auto* effect = dynamic_cast<MapWeaponEffect*>(LiveEffect(L, 1));
   const Script::Context* context = Script::GetContext(L);
@@ -184,6 +200,7 @@ constexpr luaL_Reg kMapEffectFunctions[] = {
     {"AnimateHpBar", AnimateHpBarFunction},
     {"PlayDamageValueEffect", PlayDamageValueEffect},
     {"GetKomaAnimeMapEffect", GetKomaAnimeMapEffect},
+    {"GetDisappearTime", GetDisappearTime},
     {"IsBoloMapWeapon", IsBoloMapWeapon},
     {"GetMoveRangeWithMapWeapon", GetMoveRangeWithMapWeapon},
 };

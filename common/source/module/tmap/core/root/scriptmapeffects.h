@@ -7,7 +7,9 @@
 // - CreateMapWeaponEffect (unit, x, y, weapon): the unit's map-weapon
 //   effect on the cell, held on its first frame (TMap::MapWeaponEffect),
 //   as a handle; the null handle during an event skip or for no unit.
-//   SetTerrainOffsetSSA (effect, unit) lifts it by that unit's offset.
+//   SetTerrainOffsetSSA (effect, unit) lifts it by that unit's offset;
+//   GetDisappearTime (effect) gives the seconds its targets take to vanish
+//   (0.8 for the effect "mw015", 2.0 for "mw028", else 0).
 // - AnimateHpBar (unit, amount): the unit's HP bar slides down by the
 //   amount (TMap::AnimateHpBar); PlayDamageValueEffect (unit, damage): the
 //   damage number pops up over it (TMap::NewDamageEffect). Each returns the

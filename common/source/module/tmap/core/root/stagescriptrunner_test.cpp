@@ -571,6 +571,7 @@ TEST_F(ScriptRunnerTest, TheSystemTableHoldsTheBuiltFunctionsByTheirNames) {
                                           "AnimateHpBar",
                                           "PlayDamageValueEffect",
                                           "GetKomaAnimeMapEffect",
+                                          "GetDisappearTime",
                                           "IsBoloMapWeapon",
                                           "GetMoveRangeWithMapWeapon",
                                           "SetEnableMap",
