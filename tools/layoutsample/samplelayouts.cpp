@@ -8574,6 +8574,7 @@ bool WriteSampleData(const std::string& outputFolder) {
       !WriteFile(root / kMapLayoutPackagePath, BuildMapLayoutPackage()) ||
       !WriteFile(root / kStageCommentPackagePath, BuildStageCommentPackage()) ||
       !WriteFile(root / kSkipDialogPackagePath, BuildSkipDialogPackage()) ||
+      !WriteFile(root / kTelopWindowPackagePath, BuildTelopWindowPackage()) ||
       !WriteFile(root / kPlayerSallyPackagePath, BuildPlayerSallyPackage()) ||
       !WriteFile(root / LayoutAnime::kExternalPackageFolder /
                      (std::string(kTitleCursorLayoutName) + kPackageExtension),

@@ -580,6 +580,9 @@ std::string BuildTalkWindow2Package();
 // and the hit area "WindowButton"; the externals "ButtonExternal" (the
 // package "talkWindowButton") and "CursorExternal" ("talkCursor").
 inline constexpr const char* kTelopWindowLayoutName = "telopWindow";
+// The stage talk has no map archive: it reads the caption window from a
+// file of its own.
+inline constexpr const char* kTelopWindowPackagePath = "data/layout/map/telopWindow.zip";
 inline constexpr float kTelopWindowX = 460.0f;
 inline constexpr float kTelopWindowY = 770.0f;
 inline constexpr float kTelopWindowWidth = 1000.0f;

@@ -24,6 +24,21 @@ namespace {
 
 StageCommentTask* Talk() { return StageCommentTask::GetCurrent(); }
 
+constexpr uint16_t kCaptionType = 56;
+constexpr uint16_t kCaptionWindowType = StageCommentTask::kCaptionWindowType;
+
+CaptionHooks& Captions() {
+  static CaptionHooks hooks;
+  return hooks;
+}
+
+// The scene's caption or caption window (null when none, or without the
+// caption classes).
+TMap::Task* CaptionChild(const StageCommentTask& scene, uint16_t type) {
+  return Captions().isPageRead != nullptr && Captions().close != nullptr ? scene.FindChild(type)
+                                                                         : nullptr;
+}
+
 bool SkipFinished() {
   const StageCommentTask* scene = Talk();
   return scene == nullptr || scene->IsSkipFinished();
@@ -38,20 +53,35 @@ int ShowMessage(lua_State* L) {
   return 0;
 }
 
-// The talk window's page when one is up, else the two-speaker window's
-// lower page.
+// The first window there is answers, in this order: the talk window's
+// page, the caption window's, the two-speaker window's lower page, the
+// caption's; true with none of them and while skip finished (when a
+// caption block fades out).
 int IsShowNextMessage(lua_State* L) {
   const StageCommentTask* scene = Talk();
-  bool read = SkipFinished() || !scene->IsPageShown() || scene->IsPageFinished();
-  if (!SkipFinished() && !scene->IsPageShown() && scene->GetTwoTalkWindow() != nullptr)
-    read = scene->GetTwoTalkWindow()->IsPageFinished();
-  lua_pushboolean(L, read);
+  const bool skipping = SkipFinished();
+  bool read = true;
+  if (scene != nullptr) {
+    if (scene->IsPageShown()) {
+      read = scene->IsPageFinished();
+    } else if (TMap::Task* window = CaptionChild(*scene, kCaptionWindowType)) {
+      read = Captions().isPageRead(*window, skipping);
+    } else if (const TwoTalkWindow* two = scene->GetTwoTalkWindow()) {
+      read = two->IsPageFinished();
+    } else if (TMap::Task* caption = CaptionChild(*scene, kCaptionType)) {
+      read = Captions().isPageRead(*caption, skipping);
+    }
+  }
+  lua_pushboolean(L, read || skipping);
   return 1;
 }
 
+// Closes the talk window, the caption window and the two-speaker window,
+// those there are.
 int CloseMessageWindow(lua_State*) {
   if (StageCommentTask* scene = Talk()) {
     scene->CloseMessage();
+    if (TMap::Task* window = CaptionChild(*scene, kCaptionWindowType)) Captions().close(*window);
     if (TwoTalkWindow* two = scene->GetTwoTalkWindow()) two->Close();
   }
   return 0;
@@ -312,8 +342,17 @@ void SetShared(lua_State* L, TMap::Script::Family family, std::span<const char* 
 
 }  // namespace
 
+void InstallCaptionHooks(const CaptionHooks& hooks) { Captions() = hooks; }
+
 void RegisterSystemFunctions(lua_State* L) {
   luaL_setfuncs(L, kFunctions, 0);
+  if (Captions().isPageRead != nullptr && Captions().close != nullptr) {
+    for (const luaL_Reg& entry : Captions().functions) {
+      if (entry.name == nullptr || entry.func == nullptr) continue;
+      lua_pushcfunction(L, entry.func);
+      lua_setfield(L, -2, entry.name);
+    }
+  }
   SetShared(L, TMap::Script::SoundFunctions(), kSharedSoundFunctions);
   SetShared(L, TMap::Script::UtilityFunctions(), kSharedUtilityFunctions);
   SetShared(L, TMap::Script::EffectFunctions(), kSharedEffectFunctions);

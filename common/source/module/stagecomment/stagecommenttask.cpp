@@ -2,6 +2,7 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -151,6 +152,37 @@ const char* StageCommentTask::GetStringTableName() const {
   return seriesEnding_ ? "SeriesEndingStringTable" : "StageCommentStringTable";
 }
 
+const char* StageCommentTask::GetVoiceTableName() const {
+  return seriesEnding_ ? "SeriesEndingVoiceTable" : "StageCommentVoiceTable";
+}
+
+void StageCommentTask::ShowCaptionCursor(bool on, float y) {
+  LayoutAnime::LayoutNodeBase* cursor =
+      layout_ != nullptr ? layout_->GetNodeBase(kLayoutName, "CursorExternal") : nullptr;
+  if (on) {
+    if (cursor != nullptr) cursor->SetPositionY(y, false);
+    // The screen's animations loop from its set-up on, the cursor's too.
+    if (cursorState_ == kCursorHidden) cursorState_ = kCursorFadingIn;
+  } else if (cursorState_ != kCursorHidden) {
+    cursorState_ = kCursorFadingOut;
+  }
+}
+
+void StageCommentTask::UpdateCaptionCursor(float seconds) {
+  if (cursorState_ == kCursorFadingIn) {
+    cursorAlpha_ = std::min(1.0f, cursorAlpha_ + seconds / kCursorFadeSeconds);
+    if (cursorAlpha_ >= 1.0f) cursorState_ = kCursorShown;
+  } else if (cursorState_ == kCursorFadingOut) {
+    cursorAlpha_ = std::max(0.0f, cursorAlpha_ - seconds / kCursorFadeSeconds);
+    if (cursorAlpha_ <= 0.0f) cursorState_ = kCursorHidden;
+  } else {
+    return;
+  }
+  if (layout_ != nullptr)
+    if (LayoutAnime::LayoutNodeBase* cursor = layout_->GetNodeBase(kLayoutName, "CursorExternal"))
+      cursor->SetAlpha(cursorAlpha_, false);
+}
+
 void StageCommentTask::Fail() {
   state_ = kFailed;
   SetEndState(kEndRequested);
@@ -179,8 +211,7 @@ void StageCommentTask::LoadScript() {
   PushGlobalRaw(thread, "Startup");
   const std::string strings = talkFolder_ + LanguageFolder();
   Language::ReloadTable(GetStringTableName(), strings.c_str());
-  Language::ReloadTable(seriesEnding_ ? "SeriesEndingVoiceTable" : "StageCommentVoiceTable",
-                        (talkFolder_ + "/").c_str());
+  Language::ReloadTable(GetVoiceTableName(), (talkFolder_ + "/").c_str());
   tasks_->Initialize(TMap::TaskParam{});
   // A series ending continues the stage's log; a normal talk begins it.
   log_ =
@@ -284,7 +315,8 @@ void StageCommentTask::SetupLayout(LayAniPackage* package) {
   if (auto* window = package->GetNodeButton(kLayoutName, "WindowButton")) {
     window->SetReleaseCallback([this](LayoutNodeButton*, unsigned int mask) {
       // A click on a window is the window's.
-      if (mask == Input::kFirstPointer && ButtonsLive() && talk_ == nullptr && !pending_)
+      if (mask == Input::kFirstPointer && ButtonsLive() && talk_ == nullptr && !pending_ &&
+          FindChild(kCaptionWindowType) == nullptr)
         windowClicked_ = true;
     });
   }
@@ -399,6 +431,7 @@ void StageCommentTask::Update(const TaskUpdateParam& param) {
       if ((held & kSpeedButtons) == kSpeedButtons) dt *= 3.0f;
       frameTime_ = dt;
       clock_ += dt;
+      UpdateCaptionCursor(dt);
       // The held fast-forward button reaches the windows as its key.
       Input::ButtonState buttons;
       if (param.buttons != nullptr) {

@@ -164,9 +164,31 @@ class StageCommentTask final : public BaseTaskHandler {
   const void* StartWait(float seconds);
   bool IsWaitRunning(const void* handle) const;
 
-  // The string table of the talk ("StageCommentStringTable", or the series
-  // ending's).
+  // The string and voice tables of the talk ("StageCommentStringTable" and
+  // "StageCommentVoiceTable", or the series ending's).
   const char* GetStringTableName() const;
+  const char* GetVoiceTableName() const;
+
+  // ---- the captions' cursor ----
+  // The talk's captions (the map's caption class) tell the scene when a
+  // caption is fully shown, with the height `y` where its text ends: the
+  // screen's "CursorExternal" moves there and fades in over 0.3 s when it
+  // is hidden; and when it finished (`on` false): the cursor fades out.
+  void ShowCaptionCursor(bool on, float y = 0.0f);
+  enum CaptionCursor : int32_t {
+    kCursorHidden = 0,
+    kCursorFadingIn = 1,
+    kCursorShown = 2,
+    kCursorFadingOut = 3,
+  };
+  int32_t GetCaptionCursorState() const { return cursorState_; }
+  float GetCaptionCursorAlpha() const { return cursorAlpha_; }
+  static constexpr float kCursorFadeSeconds = 0.3f;
+  // A click on the caption window's fully shown message while the auto
+  // mode is on: a key for the auto mode, as a click on the screen is.
+  void NoteWindowClicked() { windowClicked_ = true; }
+  // The map's caption window, which the screen's own click leaves alone.
+  static constexpr uint16_t kCaptionWindowType = 58;
 
  private:
   void LoadScript();
@@ -186,6 +208,7 @@ class StageCommentTask final : public BaseTaskHandler {
   void WaitLogo();
   void WaitEffectList();
   bool IsMovieRunning() const;
+  void UpdateCaptionCursor(float seconds);
   void SetupLayout(LayoutAnime::LayAniPackage* package);
   void BindButtons(LayoutAnime::LayAniPackage* buttons);
   // The auto mode's speed marks; the log and fast-forward buttons only
@@ -217,6 +240,8 @@ class StageCommentTask final : public BaseTaskHandler {
   float fadeAlpha_ = 1.0f;
   float fadeClock_ = 0.0f;
   float frameTime_ = 0.0166833f;
+  int32_t cursorState_ = kCursorHidden;
+  float cursorAlpha_ = 0.0f;
   LuaState main_;
   LuaState coroutine_;
   int threadRef_ = -1;

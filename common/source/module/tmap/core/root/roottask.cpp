@@ -62,6 +62,8 @@ RootTask::~RootTask() {
 
 void RootTask::RegisterScene() {
   Scene::SetFactory(Scene::kTacticalMap, []() -> BaseTaskHandler* { return new RootTask; });
+  // The stage talk's captions are the map's caption classes.
+  InstallStageTalkCaptions();
 }
 
 void RootTask::Start() {

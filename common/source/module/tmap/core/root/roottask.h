@@ -80,7 +80,8 @@ class RootTask final : public BaseTaskHandler, public TaskRegistry {
   // The map's flags (the program tree's own stay BaseTaskHandler's).
   using TaskRegistry::GetFlags;
 
-  // Registers the factory of scene 8 with the scene switch.
+  // Registers the factory of scene 8 with the scene switch, and hands the
+  // stage talk the map's captions.
   static void RegisterScene();
 
   void Start() override;

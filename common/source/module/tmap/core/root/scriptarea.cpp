@@ -48,8 +48,31 @@ int IsEnableArea(lua_State* L) {
   return 0;
 }
 
+// IsVisibleArea (name, visible): the current map's first goal area of the
+// name is shown or hidden, and so is its renderer while one runs. Other
+// kinds of area are not touched.
+int IsVisibleArea(lua_State* L) {
+  const std::string name = Script::ReadString(L, 1);
+  const bool visible = Script::ReadBool(L, 2);
+  TaskRegistry* root = GetRoot();
+  auto* stage = root != nullptr ? dynamic_cast<Stage*>(root->FindTask(TaskType::kStage)) : nullptr;
+  Map* map = stage != nullptr ? stage->GetCurrentMap() : nullptr;
+  if (map == nullptr) return 0;
+  for (const auto& area : map->GetInfo().areas) {
+    if (area == nullptr || area->kind != NonUnitSettings::kGoal || area->name != name) continue;
+    static_cast<NonUnitSettings::GoalAreaInfo&>(*area).visible = visible ? 1 : 0;
+    if (GoalAreaRangeRenderer* shown = GoalAreaRangeRenderer::Find(name)) {
+      shown->flags = static_cast<uint8_t>(visible ? shown->flags & ~RangeRenderer::kFlagHidden
+                                                  : shown->flags | RangeRenderer::kFlagHidden);
+    }
+    break;
+  }
+  return 0;
+}
+
 constexpr luaL_Reg kAreaFunctions[] = {
     {"IsEnableArea", IsEnableArea},
+    {"IsVisibleArea", IsVisibleArea},
 };
 
 }  // namespace

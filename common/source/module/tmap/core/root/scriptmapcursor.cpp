@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/source/module/database/misctables.h"
 #include "common/source/module/tmap/core/cursor/cursor.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/stage/map.h"
@@ -65,6 +66,32 @@ int GetMapIndex(lua_State* L) {
 
 int SetMapIndex(lua_State* L) {
   if (Stage* stage = FindStage()) stage->SwitchMap(Script::ReadInt32(L, 1));
+  return 0;
+}
+
+// SetEnableMap (index, enable): the map's enabled flag (enabling reloads
+// its units' resources, disabling releases them); the stage's links
+// between maps are rebuilt also when there is no such map.
+int SetEnableMap(lua_State* L) {
+  Stage* stage = FindStage();
+  if (stage == nullptr) return 0;
+  if (Map* map = stage->GetMap(Script::ReadInt32(L, 1))) map->SetEnabled(Script::ReadBool(L, 2));
+  stage->UpdateMapLinks();
+  return 0;
+}
+
+// SetCellAttribute (map index, x, y, attribute id): the cell takes the
+// attribute record of the id when the map, the cell and the record exist.
+int SetCellAttribute(lua_State* L) {
+  Stage* stage = FindStage();
+  Map* map = stage != nullptr ? stage->GetMap(Script::ReadInt32(L, 1)) : nullptr;
+  Cell* cell =
+      map != nullptr ? map->GetCellAt(Script::ReadInt32(L, 2), Script::ReadInt32(L, 3)) : nullptr;
+  const int32_t id = Script::ReadInt32(L, 4);
+  if (cell == nullptr || id < 0 || id > 0xFFFF) return 0;
+  if (const Database::CellAttribute attribute =
+          Database::FindCellAttribute(static_cast<uint16_t>(id)))
+    cell->attribute = attribute;
   return 0;
 }
 
@@ -241,6 +268,8 @@ constexpr luaL_Reg kMapCursorFunctions[] = {
     {"GetMapIndex", GetMapIndex},
     {"SetMapIndex", SetMapIndex},
     {"IsReadyMap", IsReadyMap},
+    {"SetEnableMap", SetEnableMap},
+    {"SetCellAttribute", SetCellAttribute},
     {"PauseMapAnimation", PauseMapAnimation},
     {"PauseNodeAnimation", PauseNodeAnimation},
     {"SetVisibleNode", SetVisibleNode},

@@ -8,15 +8,23 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "common/source/module/database/specid.h"
 #include "common/source/module/tmap/core/cursor/cursor.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
+#include "common/source/module/tmap/core/resource/effectlist.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
+#include "common/source/module/tmap/effect/animatehpbar.h"
+#include "common/source/module/tmap/effect/newdamageeffect.h"
 #include "common/source/module/tmap/mapconstants.h"
+#include "common/source/module/tmap/playerturn/command/mapweaponeffect.h"
 #include "common/source/module/tmap/playerturn/motion/movecursor.h"
 #include "common/source/module/tmap/script/scriptfamilies.h"
+#include "common/source/module/tmap/testsupport/listbytes.h"
 #include "common/source/module/tmap/testsupport/scriptedmap.h"
+#include "common/source/module/tmap/view/range/goalarearenderer.h"
 #include "common/source/module/tmap/view/range/occupiedrangerenderer.h"
 
 namespace TMap {
@@ -115,6 +123,153 @@ TEST_F(MapCursorScriptTest, AScriptedCursorMoveTakesTheDistanceOverTheSpeed) {
   EXPECT_FLOAT_EQ(move->GetDuration(), 0.0f);
   ASSERT_TRUE(RunUntil([&] { return ScriptMove() == nullptr; }));
   EXPECT_EQ(CursorCell(), from);
+}
+
+// The map's own state: a map switched off and on again (the links between
+// maps follow), a cell given another terrain record (none for an id the
+// table lacks or one past 16 bits), and a goal area hidden and shown.
+TEST_F(MapCursorScriptTest, TheScriptEnablesMapsSetsCellTerrainAndHidesGoalAreas) {
+  Stage* stage = CurrentStage();
+  ASSERT_NE(stage, nullptr);
+  ASSERT_NE(stage->GetMap(1), nullptr) << "the sample stage has a second map";
+  const std::vector<int32_t> links = stage->GetMapLinks();
+  ASSERT_TRUE(RunChunk("System.SetEnableMap(1, false)").ok);
+  EXPECT_FALSE(stage->GetMap(1)->IsEnabled());
+  EXPECT_NE(stage->GetMapLinks(), links) << "the disabled map leaves the links";
+  ASSERT_TRUE(RunChunk("System.SetEnableMap(1, true) System.SetEnableMap(99, false)").ok);
+  EXPECT_TRUE(stage->GetMap(1)->IsEnabled());
+  EXPECT_EQ(stage->GetMapLinks(), links);
+
+  // Two cells of different terrain on the current map.
+  TMap::Map* map = stage->GetCurrentMap();
+  const Cell* first = map->GetCellAt(0, 0);
+  ASSERT_NE(first, nullptr);
+  ASSERT_TRUE(first->attribute);
+  const uint16_t own = first->attribute.GetId();
+  uint16_t other = own;
+  for (int32_t y = 0; y < map->GetHeight() && other == own; ++y)
+    for (int32_t x = 0; x < map->GetWidth() && other == own; ++x)
+      if (const Cell* cell = map->GetCellAt(x, y); cell->attribute) other = cell->attribute.GetId();
+  ASSERT_NE(other, own) << "the sample map has two kinds of terrain";
+  const std::string index = std::to_string(stage->GetCurrentMapIndex());
+  for (const int64_t refused : {int64_t{-1}, int64_t{65000}, int64_t{65536} + other}) {
+    SCOPED_TRACE(refused);
+    ASSERT_TRUE(
+        RunChunk("System.SetCellAttribute(" + index + ", 0, 0, " + std::to_string(refused) + ")")
+            .ok);
+    EXPECT_EQ(first->attribute.GetId(), own);
+  }
+  ASSERT_TRUE(
+      RunChunk("System.SetCellAttribute(" + index + ", 0, 0, " + std::to_string(other) + ")").ok);
+  EXPECT_EQ(first->attribute.GetId(), other);
+  ASSERT_TRUE(RunChunk("System.SetCellAttribute(" + index + ", 0, 0, " + std::to_string(own) +
+                       ") System.SetCellAttribute(" + index + ", 999, 0, " + std::to_string(other) +
+                       ")")
+                  .ok);
+  EXPECT_EQ(first->attribute.GetId(), own);
+
+  // The goal area "goal": shown while enabled, hidden and shown again.
+  ASSERT_TRUE(RunChunk("System.IsEnableArea('goal', true)").ok);
+  const GoalAreaRangeRenderer* shown = GoalAreaRangeRenderer::Find("goal");
+  ASSERT_NE(shown, nullptr);
+  const auto goal = [&]() -> const NonUnitSettings::GoalAreaInfo* {
+    for (const auto& area : map->GetInfo().areas)
+      if (area->kind == NonUnitSettings::kGoal && area->name == "goal")
+        return static_cast<const NonUnitSettings::GoalAreaInfo*>(area.get());
+    return nullptr;
+  };
+  ASSERT_NE(goal(), nullptr);
+  ASSERT_TRUE(
+      RunChunk("System.IsVisibleArea('goal', false) System.IsVisibleArea('none', true)").ok);
+  EXPECT_TRUE(shown->IsHidden());
+  EXPECT_EQ(goal()->visible, 0);
+  ASSERT_TRUE(RunChunk("System.IsVisibleArea('goal', true)").ok);
+  EXPECT_FALSE(shown->IsHidden());
+  EXPECT_EQ(goal()->visible, 1);
+  ASSERT_TRUE(RunChunk("System.IsEnableArea('goal', false)").ok);
+}
+
+// The unit presentation a script starts: an HP bar and a damage number
+// over a unit of the list, each a task behind its handle; an id outside
+// the list starts nothing.
+TEST_F(MapCursorScriptTest, TheScriptShowsAUnitsHpBarAndDamageNumber) {
+  const auto find = [&]<class T>(T*) -> const T* {
+    for (const auto* list : {&Map()->GetNewTasks(), &Map()->GetLiveTasks()})
+      for (Task* task : *list)
+        if (auto* found = dynamic_cast<const T*>(task)) return found;
+    return nullptr;
+  };
+  const std::string past = std::to_string(CurrentStage()->GetUnits().size());
+  EXPECT_EQ(
+      Eval("System.FindProcedure(System.AnimateHpBar(-1, 10)) or "
+           "System.FindProcedure(System.AnimateHpBar(" +
+           past + ", 10)) or System.FindProcedure(System.PlayDamageValueEffect(" + past + ", 5))"),
+      "false");
+  EXPECT_EQ(find(static_cast<AnimateHpBar*>(nullptr)), nullptr);
+  EXPECT_EQ(find(static_cast<NewDamageEffect*>(nullptr)), nullptr);
+
+  ASSERT_TRUE(RunChunk("bar = System.AnimateHpBar(0, 100) "
+                       "damage = System.PlayDamageValueEffect(0, 1234)")
+                  .ok);
+  const AnimateHpBar* bar = find(static_cast<AnimateHpBar*>(nullptr));
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->GetKind(), AnimateHpBar::kHp);
+  EXPECT_LT(bar->GetEndRatio(), bar->GetStartRatio()) << "the bar slides down by the amount";
+  const NewDamageEffect* damage = find(static_cast<NewDamageEffect*>(nullptr));
+  ASSERT_NE(damage, nullptr);
+  EXPECT_EQ(damage->GetDamage(), 1234);
+  EXPECT_EQ(Eval("System.FindProcedure(bar) and System.FindProcedure(damage)"), "true");
+}
+
+// What the map-weapon table says of a unit's machine: the sample's first
+// warship's machine animates its piece, no sample machine fires the "mw088" effect;
+// ids outside the list answer false. Without a map-weapon battle there
+// are no cells.
+TEST_F(MapCursorScriptTest, TheScriptReadsTheMapWeaponTableOfAUnitsMachine) {
+  const auto& units = CurrentStage()->GetUnits();
+  int animated = 0;
+  for (size_t id = 0; id < units.size(); ++id) {
+    const std::string n = std::to_string(id);
+    animated += Eval("System.GetKomaAnimeMapEffect(" + n + ")") == "true";
+    EXPECT_EQ(Eval("System.IsBoloMapWeapon(" + n + ")"), "false") << id;
+  }
+  // The warships of that machine do, the other units do not.
+  EXPECT_GT(animated, 0);
+  EXPECT_LT(static_cast<size_t>(animated), units.size());
+  const std::string past = std::to_string(units.size());
+  for (const std::string& id : {std::string("-1"), past}) {
+    EXPECT_EQ(Eval("System.GetKomaAnimeMapEffect(" + id + ")"), "false") << id;
+    EXPECT_EQ(Eval("System.IsBoloMapWeapon(" + id + ")"), "false") << id;
+  }
+  EXPECT_EQ(Eval("#System.GetMoveRangeWithMapWeapon()"), "0");
+}
+
+// A map-weapon effect's disappear time follows its effect's number: 0.8 s
+// for "mw015", 2.0 s for "mw028", none for other names or other handles.
+TEST_F(MapCursorScriptTest, AMapWeaponEffectsDisappearTimeFollowsItsEffectNumber) {
+  const Unit* unit = CurrentStage()->GetUnits().front().get();
+  ASSERT_NE(unit, nullptr);
+  const std::string key = Database::formatSpecId(unit->GetMember()->getMachineSpecId());
+  const EffectList* previous = GetMapEffectList();
+  const struct Case {
+    const char* effect;
+    const char* seconds;
+  } cases[] = {{"mw015", "0.8"}, {"mw028", "2.0"}, {"mw016", "0.0"}, {"mw_ridge", "0.0"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.effect);
+    TMapTest::ListBytes weapons;
+    weapons.Magic("TMMW").U32(1).Text(key).Text(c.effect).U8(0).U8(1).U8(0).U8(0);
+    EffectList list;
+    ASSERT_TRUE(list.ReadMapWeaponList(weapons.Data(), weapons.Size()));
+    SetMapEffectList(&list);
+    // Read while the effect is still loading (its package is missing).
+    EXPECT_EQ(Eval("string.format('%.1f', System.GetDisappearTime("
+                   "System.CreateMapWeaponEffect(0, 1, 1, 0)))"),
+              c.seconds);
+    SetMapEffectList(previous);
+    ASSERT_TRUE(RunUntil([&] { return Map()->FindTask(MapWeaponEffect::kType) == nullptr; }));
+  }
+  EXPECT_EQ(Eval("string.format('%.1f', System.GetDisappearTime(System.Wait(1)))"), "0.0");
 }
 
 }  // namespace

@@ -3,10 +3,18 @@
 #include <lua.hpp>
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
+#include "common/source/module/database/specid.h"
+#include "common/source/module/tmap/core/resource/effectlist.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/task/maptask.h"
+#include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/effect/animatehpbar.h"
 #include "common/source/module/tmap/effect/mapeffectplayer.h"
+#include "common/source/module/tmap/effect/newdamageeffect.h"
+#include "common/source/module/tmap/playerturn/command/mapweaponbattle.h"
 #include "common/source/module/tmap/playerturn/command/mapweaponeffect.h"
 #include "common/source/module/tmap/script/scriptargs.h"
 #include "common/source/module/tmap/script/scriptcontext.h"
@@ -70,6 +78,111 @@ int CreateMapWeaponEffect(lua_State* L) {
   return 1;
 }
 
+// The unit id at `index` when it lies inside the stage's unit list; its
+// entry may be empty (then the task shows no unit).
+bool UnitIdInList(lua_State* L, const Script::Context* context, int index, Unit** unit) {
+  const int32_t id = Script::ReadInt32(L, index);
+  if (context == nullptr || id < 0 || id >= context->GetUnitCount()) return false;
+  *unit = context->GetUnitObject(id);
+  return true;
+}
+
+// Starts the task `make` builds for the unit of the first argument (and
+// the script's second, an integer) and pushes its handle; the null handle
+// for an id outside the unit list.
+template <class Make>
+int StartOverUnit(lua_State* L, Make make) {
+  Script::Context* context = Script::GetContext(L);
+  Unit* unit = nullptr;
+  const void* handle = nullptr;
+  if (UnitIdInList(L, context, 1, &unit))
+    handle = context->StartProcedure(make(unit, Script::ReadInt32(L, 2)));
+  Script::PushHandle(L, handle);
+  return 1;
+}
+
+// AnimateHpBar (unit, amount): the unit's HP bar slides down by the amount
+// (a negative amount up).
+int AnimateHpBarFunction(lua_State* L) {
+  return StartOverUnit(L, [](Unit* unit, int32_t amount) -> Task* {
+    return new AnimateHpBar(AnimateHpBar::kHp, unit, amount, 1.0f);
+  });
+}
+
+// PlayDamageValueEffect (unit, damage): the damage number pops up over the
+// unit, with no hits and no ability changes.
+int PlayDamageValueEffect(lua_State* L) {
+  return StartOverUnit(L, [](Unit* unit, int32_t damage) -> Task* {
+    return new NewDamageEffect(unit, 0, damage, {}, {}, 1.0f, false);
+  });
+}
+
+// The map-weapon table's key of the unit's machine (its spec id as text);
+// empty for an id outside the list or an empty entry.
+std::string MachineKeyOf(lua_State* L, int index) {
+  const Script::Context* context = Script::GetContext(L);
+  Unit* unit = nullptr;
+  if (!UnitIdInList(L, context, index, &unit) || unit == nullptr) return std::string();
+  const Military::Member* member = unit->GetMember();
+  return member != nullptr ? Database::formatSpecId(member->getMachineSpecId()) : std::string();
+}
+
+// GetKomaAnimeMapEffect (unit): whether the unit's machine's map weapon
+// animates the piece.
+int GetKomaAnimeMapEffect(lua_State* L) {
+  const std::string key = MachineKeyOf(L, 1);
+  const EffectList* list = GetMapEffectList();
+  lua_pushboolean(L, !key.empty() && list != nullptr && list->IsMapWeaponKomaAnime(key));
+  return 1;
+}
+
+// IsBoloMapWeapon (unit): whether the unit's machine's map weapon is the
+// effect "mw088".
+int IsBoloMapWeapon(lua_State* L) {
+  const std::string key = MachineKeyOf(L, 1);
+  const EffectList* list = GetMapEffectList();
+  char bolo[8];
+  std::snprintf(bolo, sizeof(bolo), "mw%03d", 88);
+  lua_pushboolean(L, !key.empty() && list != nullptr && list->GetMapWeaponEffectName(key) == bolo);
+  return 1;
+}
+
+// GetMoveRangeWithMapWeapon (): the running map-weapon battle's cells as
+// one flat list x1, y1, x2, y2, ...; empty without such a battle.
+int GetMoveRangeWithMapWeapon(lua_State* L) {
+  TaskRegistry* root = GetRoot();
+  const auto* battle =
+      root != nullptr
+          ? dynamic_cast<const MapWeaponBattle*>(root->FindTask(MapWeaponBattle::kTypeId))
+          : nullptr;
+  const size_t count = battle != nullptr ? battle->GetCells().size() : 0;
+  lua_createtable(L, static_cast<int>(count * 2 < 0x40000000 ? count * 2 : 0), 0);
+  lua_Integer key = 1;
+  for (size_t i = 0; i < count; ++i) {
+    lua_pushinteger(L, battle->GetCells()[i].x);
+    lua_rawseti(L, -2, key++);
+    lua_pushinteger(L, battle->GetCells()[i].y);
+    lua_rawseti(L, -2, key++);
+  }
+  return 1;
+}
+
+// GetDisappearTime (effect): how long the map weapon's targets take to
+// vanish under its effect "mw%03d": 0.8 s for number 15, 2.0 s for number
+// 28, 0 for any other effect and for a handle that is no live map-weapon
+// effect.
+int GetDisappearTime(lua_State* L) {
+  const auto* effect = dynamic_cast<const MapWeaponEffect*>(LiveEffect(L, 1));
+  int number = -1;
+  char rest = 0;
+  float seconds = 0.0f;
+  if (effect != nullptr && std::sscanf(effect->GetName().c_str(), "mw%3d%c", &number, &rest) == 1) {
+    seconds = number == 15 ? 0.8f : number == 28 ? 2.0f : 0.0f;
+  }
+  lua_pushnumber(L, seconds);
+  return 1;
+}
+
 int SetTerrainOffsetSSA(lua_State* L) {
   auto* effect = dynamic_cast<MapWeaponEffect*>(LiveEffect(L, 1));
   const Script::Context* context = Script::GetContext(L);
@@ -84,6 +197,12 @@ constexpr luaL_Reg kMapEffectFunctions[] = {
     {"VisibleMapSSA", VisibleMapSSA},
     {"CreateMapWeaponEffect", CreateMapWeaponEffect},
     {"SetTerrainOffsetSSA", SetTerrainOffsetSSA},
+    {"AnimateHpBar", AnimateHpBarFunction},
+    {"PlayDamageValueEffect", PlayDamageValueEffect},
+    {"GetKomaAnimeMapEffect", GetKomaAnimeMapEffect},
+    {"GetDisappearTime", GetDisappearTime},
+    {"IsBoloMapWeapon", IsBoloMapWeapon},
+    {"GetMoveRangeWithMapWeapon", GetMoveRangeWithMapWeapon},
 };
 
 }  // namespace

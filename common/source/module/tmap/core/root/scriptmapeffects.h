@@ -7,7 +7,19 @@
 // - CreateMapWeaponEffect (unit, x, y, weapon): the unit's map-weapon
 //   effect on the cell, held on its first frame (TMap::MapWeaponEffect),
 //   as a handle; the null handle during an event skip or for no unit.
-//   SetTerrainOffsetSSA (effect, unit) lifts it by that unit's offset.
+//   SetTerrainOffsetSSA (effect, unit) lifts it by that unit's offset;
+//   GetDisappearTime (effect) gives the seconds its targets take to vanish
+//   (0.8 for the effect "mw015", 2.0 for "mw028", else 0).
+// - AnimateHpBar (unit, amount): the unit's HP bar slides down by the
+//   amount (TMap::AnimateHpBar); PlayDamageValueEffect (unit, damage): the
+//   damage number pops up over it (TMap::NewDamageEffect). Each returns the
+//   task's handle; the null handle for an id outside the unit list. Not
+//   held back by an event skip.
+// - GetKomaAnimeMapEffect (unit) and IsBoloMapWeapon (unit): what the
+//   map-weapon table says of the unit's machine (its piece animates; its
+//   effect is "mw088"); false for an id outside the unit list.
+//   GetMoveRangeWithMapWeapon (): the running map-weapon battle's cells as
+//   the flat list {x1, y1, x2, y2, ...}, empty without one.
 // - PauseSSA (effect, on) pauses or resumes an effect the script made;
 //   IsPlayingSSA (effect) answers whether it is live and playing.
 // A handle whose effect has ended (finished or failed) is taken as no

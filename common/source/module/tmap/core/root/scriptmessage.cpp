@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/campaignlists.h"
@@ -16,6 +17,9 @@
 #include "common/source/module/database/specid.h"
 #include "common/source/module/flow/configparameter.h"
 #include "common/source/module/flow/runningmap.h"
+#include "common/source/module/stagecomment/stagecommentbacklog.h"
+#include "common/source/module/stagecomment/stagecommentscript.h"
+#include "common/source/module/stagecomment/stagecommenttask.h"
 #include "common/source/module/stagecomment/talkspeaker.h"
 #include "common/source/module/tmap/backlog/mapbacklog.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
@@ -276,12 +280,53 @@ int IsReadyTwoMessageWindow(lua_State* L) {
   return 1;
 }
 
+// The stage talk whose script calls (null on the map): its captions and
+// caption window are its children, and its log takes their lines.
+StageComment::StageCommentTask* TalkScene(lua_State* L) {
+  const Script::Context* context = Script::GetContext(L);
+  return context != nullptr && context->IsStageTalk() ? StageComment::StageCommentTask::GetCurrent()
+                                                      : nullptr;
+}
+
+// The caption window or caption block of the map, or of the stage talk.
+template <class T>
+T* FindCaption(StageComment::StageCommentTask* scene) {
+  return scene != nullptr ? dynamic_cast<T*>(scene->FindChild(T::kTypeId)) : Find<T>();
+}
+
+// Made on demand: the map's lowest priority task, or the stage talk's
+// child (a caption then belongs to the talk).
+template <class T>
+T* CaptionOnDemand(StageComment::StageCommentTask* scene) {
+  if (scene == nullptr) return OnDemand<T>();
+  if (T* window = FindCaption<T>(scene)) return window;
+  T* window = nullptr;
+  if constexpr (std::is_same_v<T, Telop>) {
+    window = new Telop(true);
+  } else {
+    window = new T();
+  }
+  scene->AddTask(window);
+  return window;
+}
+
 // A caption's log entry: the number made of "1" and the character text's
 // second to sixth characters (-1 without a text), the character whose spec
-// id the text reads as (none for another text), the table selector and the
-// message id.
-void LogCaption(int32_t messageId, const char* text) {
-  Backlog* log = MapLog();
+// id the text reads as (none for another text), the table selector (the
+// stage talk's own in the talk) and the message id.
+void LogCaption(lua_State* L, int32_t messageId, const char* text) {
+  StageComment::StageCommentTask* scene = TalkScene(L);
+  CommonLayout::Backlog* log = nullptr;
+  int32_t table = 0;
+  if (scene != nullptr) {
+    StageComment::Backlog* talkLog = scene->GetLog();
+    log = talkLog != nullptr ? &talkLog->GetLog() : nullptr;
+    table = talkLog != nullptr ? talkLog->GetTalkTable() : 0;
+  } else {
+    Backlog* mapLog = MapLog();
+    log = mapLog != nullptr ? &mapLog->GetLog() : nullptr;
+    table = TableSelector();
+  }
   if (log == nullptr) return;
   int32_t nameId = -1;
   Database::SpecId speaker;
@@ -298,7 +343,7 @@ void LogCaption(int32_t messageId, const char* text) {
     speaker = Database::ParseSpecId(text);
     if (!speaker.IsNone()) named = &speaker;
   }
-  log->AddCaption(nameId, named, TableSelector(), messageId, 0);
+  log->AddTelop(nameId, named, table, messageId, 0);
 }
 
 const char* TextArgument(lua_State* L, int index) {
@@ -308,15 +353,16 @@ const char* TextArgument(lua_State* L, int index) {
 // The captions: the message in the caption block, waiting for the player
 // (ShowTelop), finishing by itself 6 s after it is fully shown
 // (ShowTelopCenter, over the whole screen) or after the given seconds
-// (ShowTelopWithoutKeyWait, centred unless the third argument is false).
+// (ShowTelopWithoutKeyWait, centred unless the third argument is false;
+// in the stage talk not unless it is true).
 void ShowCaption(lua_State* L, int32_t messageId, float timeOut, bool centred, const char* text) {
   if (!Skipping(L)) {
-    if (Telop* telop = OnDemand<Telop>()) {
+    if (Telop* telop = CaptionOnDemand<Telop>(TalkScene(L))) {
       telop->SetTimeOut(timeOut);
       telop->Show(messageId, centred);
     }
   }
-  LogCaption(messageId, text);
+  LogCaption(L, messageId, text);
 }
 
 int ShowTelop(lua_State* L) {
@@ -330,7 +376,7 @@ int ShowTelopCenter(lua_State* L) {
 }
 
 int ShowTelopWithoutKeyWait(lua_State* L) {
-  const bool centred = lua_isnoneornil(L, 3) || lua_toboolean(L, 3) != 0;
+  const bool centred = lua_isnoneornil(L, 3) ? TalkScene(L) == nullptr : lua_toboolean(L, 3) != 0;
   const double seconds = lua_tonumber(L, 2);
   // A negative or non-number time finishes as soon as the caption is shown.
   const float timeOut =
@@ -342,10 +388,11 @@ int ShowTelopWithoutKeyWait(lua_State* L) {
 int IsReadyTelop(lua_State* L) {
   bool ready = Skipping(L);
   if (!ready) {
-    if (const Telop* telop = Find<Telop>()) {
+    StageComment::StageCommentTask* scene = TalkScene(L);
+    if (const Telop* telop = FindCaption<Telop>(scene)) {
       ready = telop->GetCaptionState() != Telop::kFading;
     } else {
-      OnDemand<Telop>();
+      CaptionOnDemand<Telop>(scene);
     }
   }
   lua_pushboolean(L, ready ? 1 : 0);
@@ -357,24 +404,50 @@ int IsReadyTelop(lua_State* L) {
 int ShowTelopWindow(lua_State* L) {
   const int32_t messageId = Script::ReadInt32(L, 1);
   if (!Skipping(L)) {
-    if (TelopWindow* window = OnDemand<TelopWindow>()) window->SetMessage(messageId);
+    if (TelopWindow* window = CaptionOnDemand<TelopWindow>(TalkScene(L)))
+      window->SetMessage(messageId);
   }
-  LogCaption(messageId, TextArgument(L, 3));
+  LogCaption(L, messageId, TextArgument(L, 3));
   return 0;
 }
 
 int IsReadyTelopWindow(lua_State* L) {
   bool ready = Skipping(L);
   if (!ready) {
-    if (const TelopWindow* window = Find<TelopWindow>()) {
+    StageComment::StageCommentTask* scene = TalkScene(L);
+    if (const TelopWindow* window = FindCaption<TelopWindow>(scene)) {
       ready = window->IsReady();
     } else {
-      OnDemand<TelopWindow>();
+      CaptionOnDemand<TelopWindow>(scene);
     }
   }
   lua_pushboolean(L, ready ? 1 : 0);
   return 1;
 }
+
+// What the stage talk's IsShowNextMessage and CloseMessageWindow ask of
+// its caption block and caption window.
+bool IsCaptionPageRead(Task& child, bool skipFinished) {
+  if (auto* telop = dynamic_cast<Telop*>(&child)) {
+    if (skipFinished) telop->FadeOut();
+    return telop->IsCaptionFinished();
+  }
+  const auto* window = dynamic_cast<const TelopWindow*>(&child);
+  return window == nullptr || window->IsPageFinished();
+}
+
+void CloseCaptionWindow(Task& child) {
+  if (auto* window = dynamic_cast<TelopWindow*>(&child)) window->Close();
+}
+
+constexpr luaL_Reg kStageTalkCaptionFunctions[] = {
+    {"ShowTelop", ShowTelop},
+    {"ShowTelopCenter", ShowTelopCenter},
+    {"ShowTelopWithoutKeyWait", ShowTelopWithoutKeyWait},
+    {"ShowTelopWindow", ShowTelopWindow},
+    {"IsReadyTelop", IsReadyTelop},
+    {"IsReadyTelopWindow", IsReadyTelopWindow},
+};
 
 constexpr luaL_Reg kMessageFunctions[] = {
     {"ShowMessage", ShowMessage},
@@ -472,6 +545,11 @@ dav::Texture* ExclamationTexture(float rect[4]) {
 }  // namespace
 
 Script::Family MessageScriptFunctions() { return kMessageFunctions; }
+
+void InstallStageTalkCaptions() {
+  StageComment::InstallCaptionHooks(
+      {kStageTalkCaptionFunctions, &IsCaptionPageRead, &CloseCaptionWindow});
+}
 
 void InstallMessageHooks() {
   ScriptStringHooks& hooks = GetScriptStringHooks();

@@ -38,6 +38,11 @@ namespace TMap {
 // The family's entries for the "System" table.
 Script::Family MessageScriptFunctions();
 
+// Hands the stage talk the caption functions of its "System" table (the
+// captions and the caption window are this library's classes); the scene
+// registration does it once, before any stage talk is made.
+void InstallStageTalkCaptions();
+
 // Points the formatter's hooks at the running map; RemoveMessageHooks
 // puts the defaults back.
 void InstallMessageHooks();

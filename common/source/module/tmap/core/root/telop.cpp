@@ -4,6 +4,7 @@
 #include <charconv>
 #include <string_view>
 
+#include "common/source/module/stagecomment/stagecommenttask.h"
 #include "common/source/module/tmap/core/data/datareader.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/root/roottask.h"
@@ -27,23 +28,8 @@ constexpr float kShadowY = 2.0f;
 
 bool IsEventBattle() { return GetCurrentStageRecord().stageNumber % 10 == 1; }
 
-const Language::StringTable* MessageTable(bool stageTalk) {
-  if (stageTalk) return Language::FindTable("StageCommentStringTable");
-  return Language::FindTable(IsEventBattle() ? "TMapStringTable" : "TMapStringTable2");
-}
-
-const Language::StringTable* VoiceTable(bool stageTalk) {
-  if (stageTalk) return Language::FindTable("StageCommentVoiceTable");
-  return Language::FindTable(IsEventBattle() ? "VoiceTable" : "VoiceTable2");
-}
-
 const char* Find(const Language::StringTable* table, int32_t id) {
   return table != nullptr && id >= 0 ? table->Find(id) : nullptr;
-}
-
-ScriptSoundList* SoundList() {
-  auto* root = dynamic_cast<RootTask*>(GetRoot());
-  return root != nullptr ? root->GetScriptSoundList() : nullptr;
 }
 
 // A caption's voice entry "voice,-,blank line,chain" split at ",".
@@ -119,7 +105,30 @@ struct Telop::Line {
   bool centred = false;
 };
 
-Telop::Telop(bool stageTalk) : Task(kTypeId, true), stageTalk_(stageTalk) {}
+Telop::Telop(bool stageTalk)
+    : Task(kTypeId, true),
+      stageTalk_(stageTalk),
+      scene_(stageTalk ? StageComment::StageCommentTask::GetCurrent() : nullptr) {}
+
+bool Telop::SeriesEnding() const { return scene_ != nullptr && scene_->IsSeriesEnding(); }
+
+const Language::StringTable* Telop::MessageTable() const {
+  if (scene_ != nullptr) return Language::FindTable(scene_->GetStringTableName());
+  if (stageTalk_) return Language::FindTable("StageCommentStringTable");
+  return Language::FindTable(IsEventBattle() ? "TMapStringTable" : "TMapStringTable2");
+}
+
+const Language::StringTable* Telop::VoiceTable() const {
+  if (scene_ != nullptr) return Language::FindTable(scene_->GetVoiceTableName());
+  if (stageTalk_) return Language::FindTable("StageCommentVoiceTable");
+  return Language::FindTable(IsEventBattle() ? "VoiceTable" : "VoiceTable2");
+}
+
+// The map's script sounds, or the stage talk's when there is no map.
+ScriptSoundList* Telop::Sounds() const {
+  if (auto* root = dynamic_cast<RootTask*>(GetRoot())) return root->GetScriptSoundList();
+  return scene_ != nullptr ? scene_->GetSoundList() : nullptr;
+}
 
 Telop::~Telop() {
   lines_.clear();
@@ -144,8 +153,8 @@ void Telop::FitBlock(int32_t messageId) {
     leadingBlankLines_ = 1;
     return;
   }
-  const Language::StringTable* messages = MessageTable(true);
-  const Language::StringTable* voices = VoiceTable(true);
+  const Language::StringTable* messages = MessageTable();
+  const Language::StringTable* voices = VoiceTable();
   int total = 0;
   int32_t lastFit = -1;
   bool overflow = false;
@@ -189,14 +198,14 @@ void Telop::Show(int32_t messageId, bool centred) {
   if (stageTalk_) FitBlock(messageId);
   captionFinished_ = false;
   blankAfter_ = false;
-  const char* message = Find(MessageTable(stageTalk_), messageId);
+  const char* message = Find(MessageTable(), messageId);
   if (message == nullptr)
     native::Log("[Telop] テーブルに存在しないメッセージID(%d)が指定されました。\n", messageId);
   auto line = std::make_unique<Line>();
   line->text.assign(leadingBlankLines_, '\n');
   line->text += message != nullptr ? message : "Error.";
   std::string voiceName;
-  if (const char* voice = Find(VoiceTable(stageTalk_), messageId)) {
+  if (const char* voice = Find(VoiceTable(), messageId)) {
     CaptionEntry entry;
     if (!ReadEntry(voice, &entry))
       native::Log("[Telop] voiceTable(ID: %d) の形式が正しくありません。\n", messageId);
@@ -217,6 +226,7 @@ void Telop::Show(int32_t messageId, bool centred) {
     } else {
       left = 160.0f, top = 196.0f, width = 1600.0f, height = 687.0f;
     }
+    if (SeriesEnding()) top -= kSeriesEndingRaise;
   }
   if (!lines_.empty()) {
     const float next = blockOffset_ + PrintedHeight(*lines_.back()->string) + kLineGap;
@@ -280,9 +290,14 @@ void Telop::Update(const TaskParam& param) {
   if (state_ != kShowing || lines_.empty()) return;
   ScriptString& last = *lines_.back()->string;
   const bool shown = LastLineShown();
+  const Input::ButtonState& pad = *param.buttons;
+  if (scene_ != nullptr) {
+    if (shown) ShowTalkCursor();
+    if ((pad.triggered & Input::kShowDetail) != 0) autoClock_ = 0.0f;
+  }
   if (shown) shownClock_ += dt;
   if (TalkWindow::IsAutoMode() && shown) {
-    ScriptSoundList* sounds = SoundList();
+    ScriptSoundList* sounds = Sounds();
     const ScriptSound::Voice* voice = sounds != nullptr ? sounds->FindVoice(voice_) : nullptr;
     if (voice != nullptr && voice->IsPlaying()) return;
     autoClock_ += dt;
@@ -292,7 +307,6 @@ void Telop::Update(const TaskParam& param) {
     }
     return;
   }
-  const Input::ButtonState& pad = *param.buttons;
   const bool click = (param.mouse->triggered & Input::kFirstPointer) != 0;
   if (shownClock_ >= timeOut_) {
     Finish();
@@ -303,6 +317,16 @@ void Telop::Update(const TaskParam& param) {
   }
 }
 
+// The talk's caption cursor under the fully shown caption: below its
+// last line, one line lower when no blank line follows it.
+void Telop::ShowTalkCursor() {
+  float y = Language::GetLanguage() == Language::kJapanese ? 196.0f + 8.0f + 28.0f : 196.0f + 8.0f;
+  if (SeriesEnding()) y -= kSeriesEndingRaise;
+  y += lines_.back()->string->GetTextHeight() + blockOffset_ + kLineGap;
+  if (!blankAfter_) y += 48.0f;
+  scene_->ShowCaptionCursor(true, y);
+}
+
 void Telop::Finish() {
   if (lines_.back()->string->HasEndMark()) {
     FadeOut();
@@ -310,6 +334,7 @@ void Telop::Finish() {
     captionFinished_ = true;
     state_ = kIdle;
   }
+  if (scene_ != nullptr) scene_->ShowCaptionCursor(false);
   autoClock_ = 0.0f;
   shownClock_ = 0.0f;
 }
@@ -320,7 +345,7 @@ void Telop::Draw(const TaskParam& param) {
 }
 
 void Telop::StopVoice() {
-  ScriptSoundList* sounds = SoundList();
+  ScriptSoundList* sounds = Sounds();
   if (ScriptSound::Voice* voice = sounds != nullptr ? sounds->FindVoice(voice_) : nullptr)
     voice->Stop(0.0f);
   voice_ = 0;
@@ -336,7 +361,7 @@ void Telop::PlayVoice(const std::string& name) {
     native::Log("[Telop] ボイス名(%s)が不正です。\n", name.c_str());
     return;
   }
-  ScriptSoundList* sounds = SoundList();
+  ScriptSoundList* sounds = Sounds();
   if (const ScriptSound::Voice* voice =
           sounds != nullptr ? sounds->PlayTalkVoice(name.c_str(), 0, false) : nullptr)
     voice_ = voice->GetSerial();

@@ -22,9 +22,13 @@
 // Texts and voices come from the stage's tables ("TMapStringTable" and
 // "VoiceTable" for an event battle, else "TMapStringTable2" and
 // "VoiceTable2"), or with the stage talk's tables when the caption belongs
-// to the stage talk ("StageCommentStringTable", "StageCommentVoiceTable"):
-// then a chained block is also centred vertically by leading blank lines
-// within the language's line budget.
+// to the stage talk ("StageCommentStringTable", "StageCommentVoiceTable",
+// or the series ending's "SeriesEndingStringTable" and
+// "SeriesEndingVoiceTable", whose frame stands 46 pixels higher): then a
+// chained block is also centred vertically by leading blank lines within
+// the language's line budget, the voice plays through the talk's sound
+// list, the talk's caption cursor comes up under a fully shown caption
+// and goes when it finished, and Show Detail restarts the auto wait.
 //
 // A block never grows past the bottom of the screen: a caption that would
 // start below it clears the block and takes its top place. The voice line
@@ -39,8 +43,16 @@
 
 #include "common/source/module/tmap/core/task/maptask.h"
 
+namespace Language {
+class StringTable;
+}
+namespace StageComment {
+class StageCommentTask;
+}
+
 namespace TMap {
 
+class ScriptSoundList;
 class ScriptString;
 
 class Telop : public Task {
@@ -59,11 +71,14 @@ class Telop : public Task {
   // The stage talk's line budget of a block.
   static constexpr int kJapaneseLineBudget = 15;
   static constexpr int kLineBudget = 18;
+  // The series ending's caption frame stands this much higher.
+  static constexpr float kSeriesEndingRaise = 46.0f;
 
   enum State : int32_t { kIdle = 0, kShowing = 1, kFading = 2 };
 
   // `stageTalk`: the caption belongs to the stage talk (its tables, its
-  // wrap width and the block's vertical centring).
+  // wrap width and the block's vertical centring); the stage talk that
+  // exists then is the caption's for its life.
   explicit Telop(bool stageTalk = false);
   ~Telop() override;
 
@@ -103,6 +118,11 @@ class Telop : public Task {
   void PlayVoice(const std::string& name);
   void StopVoice();
   bool LastLineShown() const;
+  ScriptSoundList* Sounds() const;
+  const Language::StringTable* MessageTable() const;
+  const Language::StringTable* VoiceTable() const;
+  bool SeriesEnding() const;
+  void ShowTalkCursor();
 
   std::vector<std::unique_ptr<Line>> lines_;
   bool captionFinished_ = false;
@@ -120,6 +140,7 @@ class Telop : public Task {
   uint64_t voice_ = 0;
   std::string voiceName_;
   bool stageTalk_ = false;
+  StageComment::StageCommentTask* scene_ = nullptr;
 };
 
 }  // namespace TMap

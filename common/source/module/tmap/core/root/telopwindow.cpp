@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/source/module/flow/gameflags.h"
+#include "common/source/module/stagecomment/stagecommenttask.h"
 #include "common/source/module/tmap/backlog/mapbacklog.h"
 #include "common/source/module/tmap/core/data/datareader.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
@@ -17,6 +18,7 @@
 #include "common/source/system/language/language.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
+#include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
 #include "common/source/utility/drawing/layoutanime/scriptstring.h"
@@ -44,11 +46,6 @@ const char* Find(const char* table, int32_t id) {
   return found != nullptr && id >= 0 ? found->Find(id) : nullptr;
 }
 
-ScriptSoundList* SoundList() {
-  auto* root = dynamic_cast<RootTask*>(GetRoot());
-  return root != nullptr ? root->GetScriptSoundList() : nullptr;
-}
-
 bool IsDecimal(std::string_view text, int32_t* read = nullptr) {
   int32_t value = 0;
   if (read != nullptr) *read = 0;
@@ -60,7 +57,24 @@ bool IsDecimal(std::string_view text, int32_t* read = nullptr) {
 
 }  // namespace
 
-TelopWindow::TelopWindow() : LayoutTask(kTypeId, true, false) {}
+TelopWindow::TelopWindow()
+    : LayoutTask(kTypeId, true, false),
+      scene_(dynamic_cast<RootTask*>(GetRoot()) == nullptr
+                 ? StageComment::StageCommentTask::GetCurrent()
+                 : nullptr) {}
+
+void TelopWindow::Initialize(const TaskParam& param) {
+  LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
+  if (scene_ != nullptr && layouts.FindPackage(kLayoutName) == nullptr)
+    layouts.AddLayoutFile(kLayoutPath);
+  LayoutTask::Initialize(param);
+}
+
+// The map's script sounds, or the stage talk's when there is no map.
+ScriptSoundList* TelopWindow::SoundList() const {
+  if (auto* root = dynamic_cast<RootTask*>(GetRoot())) return root->GetScriptSoundList();
+  return scene_ != nullptr ? scene_->GetSoundList() : nullptr;
+}
 
 TelopWindow::~TelopWindow() {
   message_.reset();
@@ -91,13 +105,19 @@ void TelopWindow::SetMessage(int32_t messageId) {
   }
   message_.reset();
   const bool event = IsEventBattle();
-  const char* text = Find(event ? "TMapStringTable" : "TMapStringTable2", messageId);
+  const char* strings = event ? "TMapStringTable" : "TMapStringTable2";
+  const char* voices = event ? "VoiceTable" : "VoiceTable2";
+  if (scene_ != nullptr) {
+    strings = scene_->GetStringTableName();
+    voices = scene_->GetVoiceTableName();
+  }
+  const char* text = Find(strings, messageId);
   if (text == nullptr) {
     native::Log("[TelopWindow] テーブルに存在しないメッセージID(%d)が指定されました。\n",
                 messageId);
   }
   text_ = text != nullptr ? text : "Error.";
-  if (const char* voice = Find(event ? "VoiceTable" : "VoiceTable2", messageId)) {
+  if (const char* voice = Find(voices, messageId)) {
     std::vector<std::string_view> fields;
     const std::string_view entry(voice);
     for (size_t start = 0;;) {
@@ -233,6 +253,7 @@ void TelopWindow::WindowClicked() {
   if (!message_->RevealAll()) return;
   if (TalkWindow::IsAutoMode()) {
     clicked_ = true;  // turns the auto mode off on the next update
+    if (scene_ != nullptr) scene_->NoteWindowClicked();
   } else {
     FinishPage();
   }
@@ -307,7 +328,8 @@ void TelopWindow::UpdateInput(const TaskParam& param) {
     RefreshAutoDisplay();
   } else if ((pad.triggered & Input::kShowDetail) != 0) {
     OpenLog();
-  } else if ((pad.triggered & Input::kStart) != 0) {
+  } else if ((pad.triggered & Input::kStart) != 0 && scene_ == nullptr) {
+    // In the stage talk the talk itself steps the auto mode.
     AutoButton();
   } else if (message_ == nullptr) {
     return;

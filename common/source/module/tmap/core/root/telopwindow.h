@@ -15,7 +15,12 @@
 //
 // Texts and voices come from the stage's tables ("TMapStringTable" and
 // "VoiceTable" for an event battle, else "TMapStringTable2" and
-// "VoiceTable2"). The layout "telopWindow" comes from the map's layout
+// "VoiceTable2"), or the stage talk's when the window belongs to the stage
+// talk (made while a stage talk exists and no map does): then the voices
+// play through the talk's sound list, the button strip is the talk's own
+// (the window binds none), Start leaves the auto mode to the talk, and a
+// click that ends the auto mode is told to the talk too. The layout
+// "telopWindow" comes from the map's layout
 // package; without it the window prints the layout task's one line and
 // runs on without its frame (the messages are still typed out and read).
 // Main thread only.
@@ -26,14 +31,21 @@
 
 #include "common/source/module/tmap/core/task/layouttask.h"
 
+namespace StageComment {
+class StageCommentTask;
+}
+
 namespace TMap {
 
+class ScriptSoundList;
 class ScriptString;
 
 class TelopWindow : public LayoutTask {
  public:
   static constexpr uint16_t kTypeId = 58;
   static constexpr const char* kLayoutName = "telopWindow";
+  // The stage talk has no map archive: its caption window reads this file.
+  static constexpr const char* kLayoutPath = "data/layout/map/telopWindow.zip";
   static constexpr float kFoldSeconds = 0.4f;
   // The message text's frame and layout.
   static constexpr int kFont = 1;
@@ -60,6 +72,7 @@ class TelopWindow : public LayoutTask {
   ~TelopWindow() override;
 
   const char* GetLayoutName() const override { return kLayoutName; }
+  void Initialize(const TaskParam& param) override;
   void Draw(const TaskParam& param) override;
 
   // Shows a message: the first one unfolds the window, a later one
@@ -103,7 +116,9 @@ class TelopWindow : public LayoutTask {
   bool FullyShown() const;
   void PlayVoice();
   void StopVoice();
+  ScriptSoundList* SoundList() const;
 
+  StageComment::StageCommentTask* scene_ = nullptr;
   std::unique_ptr<ScriptString> message_;
   std::string text_;  // the formatter reads it in place
   bool pageFinished_ = false;
