@@ -242,10 +242,7 @@ void ComMoveUnit::Arrive() {
 PlayerAllMoveAction::PlayerAllMoveAction(const UnitMoveCalculation& calculation,
                                          CellPos destination, const ComMoveOption& option)
     : ComMoveUnit(calculation, destination, option) {
-  if (Unit* unit = GetMovedUnit()) {
-    startCell_ = unit->cell;
-    perTurnCount_ = unit->perTurnCount;
-  }
+  if (const Unit* unit = GetMovedUnit()) startCell_ = unit->cell;
 }
 
 PlayerAllMoveAction::~PlayerAllMoveAction() {
@@ -270,14 +267,14 @@ void PlayerAllMoveAction::Arrive() {
   }
   if (GetOption().enterWarship) {
     if (unit->CanGoAboard()) unit->GoAboard();
-    step_ = kCommanded;
+    playerStep_ = kCommanded;
     if (!Watch(new UnitSetFinishedAction(unit, unit->rider))) {
       unit->state |= Unit::kStateFinished;
       flags |= kDone;
     }
     return;
   }
-  step_ = kMenu;
+  playerStep_ = kMenu;
 }
 
 bool PlayerAllMoveAction::OffersAttack() const {
@@ -307,12 +304,12 @@ bool PlayerAllMoveAction::OffersAttack() const {
 }
 
 void PlayerAllMoveAction::Update() {
-  switch (step_) {
+  switch (playerStep_) {
     case kMoving:
       ComMoveUnit::Update();
       break;
     case kMenu: {
-      step_ = kCommanded;
+      playerStep_ = kCommanded;
       TaskRegistry* root = GetRoot();
       Unit* subject = Subject();
       if (root == nullptr || subject == nullptr) {
@@ -354,7 +351,7 @@ void PlayerAllMoveAction::WaitForCommand() {
                            BattleUnitStack::kType, SelectCounterActionWindow::kTypeId})) {
     return;
   }
-  step_ = kMenu;
+  playerStep_ = kMenu;
 }
 
 bool PlayerAllMoveAction::IsReady(CommandMenu* menu) {
@@ -394,7 +391,7 @@ void PlayerAllMoveAction::OnMenuClose(CommandMenu* menu) {
 }
 
 void PlayerAllMoveAction::OnWatchedRemoved(uint16_t typeId) {
-  if (step_ == kMoving) {
+  if (playerStep_ == kMoving) {
     ComMoveUnit::OnWatchedRemoved(typeId);
     return;
   }

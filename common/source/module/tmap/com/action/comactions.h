@@ -215,7 +215,7 @@ class PlayerAllMoveAction final : public ComMoveUnit, public CommandMenu::Listen
   void OnCommandDecide(CommandMenu* menu, uint16_t command, Unit* owner, uintptr_t data) override;
   void OnMenuClose(CommandMenu* menu) override;
 
-  int32_t GetPlayerStep() const { return step_; }
+  int32_t GetPlayerStep() const { return playerStep_; }
   // The menu while it is open, else null.
   const CommandMenu* GetMenu() const;
 
@@ -232,9 +232,8 @@ class PlayerAllMoveAction final : public ComMoveUnit, public CommandMenu::Listen
   bool OffersAttack() const;
   Unit* Subject() const;
 
-  int32_t step_ = kMoving;
+  int32_t playerStep_ = kMoving;
   CellPos startCell_;
-  uint8_t perTurnCount_ = 0;
   CommandMenu* menu_ = nullptr;
 };
 

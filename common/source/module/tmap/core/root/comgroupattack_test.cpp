@@ -31,7 +31,6 @@
 #include "common/source/module/tmap/view/range/commandrangerenderer.h"
 #include "common/source/module/tmap/window/counteraction/selectcounteractionwindow.h"
 #include "common/source/module/tmap/window/menu/commandmenu.h"
-#include "common/source/module/tmap/window/menu/systemcommandmenu.h"
 #include "common/source/module/tmap/window/selectweapon/selectweaponwindow.h"
 
 namespace TMap {
@@ -115,15 +114,7 @@ TEST_F(ComGroupAttackTest, TheEnemyWarshipLeadsItsGroupAgainstAsManyTargetsAsItH
   constexpr uint32_t kRestrictNoComMapWeapon = 1u << 5;
   warship->restrictions |= kRestrictNoComMapWeapon;
   // The player ends the phase through the system menu.
-  Frame(Input::kStart);
-  ASSERT_TRUE(RunUntil([&] {
-    auto* menu = dynamic_cast<SystemCommandMenu*>(map->FindTask(SystemCommandMenu::kTypeId));
-    return menu != nullptr && menu->GetMenuState() == SystemCommandMenu::kCommands;
-  }));
-  Frame(Input::kConfirm);
-  ASSERT_TRUE(RunUntil([&] { return map->FindTask(TaskType::kCommonDialog) != nullptr; }));
-  const Task* dialog = map->FindTask(TaskType::kCommonDialog);
-  ASSERT_TRUE(RunUntil([&] { return !map->IsTaskAlive(dialog); }, Input::kConfirm));
+  ASSERT_NO_FATAL_FAILURE(EndPhaseFromSystemMenu());
 
   // The enemy's phase, watched frame by frame until the player's turn 2.
   const ComGroupAttack* attack = nullptr;

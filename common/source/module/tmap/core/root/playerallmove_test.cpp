@@ -50,19 +50,7 @@ class PlayerAllMoveTest : public TMapTest::RunningMapTest {
     }
     return nullptr;
   }
-  CommandMenu* Menu() const {
-    return dynamic_cast<CommandMenu*>(Map()->FindTask(CommandMenu::kTypeId));
-  }
-  // With the menu open, the pad goes to `command` and decides it.
-  void Choose(uint16_t command) {
-    ASSERT_TRUE(RunUntil([&] { return Menu() != nullptr && Menu()->IsOpened(); }));
-    for (size_t i = 0; i < Menu()->GetItemCount() && Menu()->GetCurrentCommand() != command; ++i) {
-      Frame(Input::kDown);
-      Frame();
-    }
-    ASSERT_EQ(Menu()->GetCurrentCommand(), command);
-    Frame(Input::kConfirm);
-  }
+  CommandMenu* Menu() const { return UnitMenu(); }
 
   SystemBuffer::ConfigParameter saved_;
 };
@@ -81,7 +69,7 @@ TEST_F(PlayerAllMoveTest, TheGroupFollowsItsWarshipAndTheMemberWaitsForThePlayer
   first->SetCursorCell(warship->cell);
   ASSERT_TRUE(RunUntil([&] { return first->IsCursorIdle(true); }));
   Frame(Input::kConfirm);
-  ASSERT_NO_FATAL_FAILURE(Choose(UnitCommand::kGroupMove));
+  ASSERT_NO_FATAL_FAILURE(ChooseMenuCommand(UnitCommand::kGroupMove));
   SelectUnitDestination* selection = nullptr;
   ASSERT_TRUE(RunUntil([&] {
     selection = dynamic_cast<SelectUnitDestination*>(map->FindTask(kMoveSelectionType));
@@ -99,7 +87,7 @@ TEST_F(PlayerAllMoveTest, TheGroupFollowsItsWarshipAndTheMemberWaitsForThePlayer
   first->SetCursorCell(target);
   ASSERT_TRUE(RunUntil([&] { return first->IsCursorIdle(true); }));
   Frame(Input::kConfirm);
-  ASSERT_NO_FATAL_FAILURE(Choose(UnitCommand::kWait));
+  ASSERT_NO_FATAL_FAILURE(ChooseMenuCommand(UnitCommand::kWait));
   ASSERT_TRUE(RunUntil([&] { return (warship->state & Unit::kStateFinished) != 0; }));
   EXPECT_EQ(warship->cell, target);
 
@@ -127,7 +115,7 @@ TEST_F(PlayerAllMoveTest, TheGroupFollowsItsWarshipAndTheMemberWaitsForThePlayer
   EXPECT_EQ(member->state & Unit::kStateFinished, 0u);
 
   // End: the member's action ends and with it the raid.
-  ASSERT_NO_FATAL_FAILURE(Choose(PlayerAllMoveAction::kEndCommand));
+  ASSERT_NO_FATAL_FAILURE(ChooseMenuCommand(PlayerAllMoveAction::kEndCommand));
   ASSERT_TRUE(RunUntil([&] {
     const ComControl* com = ComControl::Running();
     return com == nullptr || !com->IsRaidMode();
