@@ -284,7 +284,7 @@ class ComAttackUnit final : public ComTaskAction {
 };
 
 // A group attack led by a computer warship (its state bit 17 is set when
-// the action is made: it leads one per stage until cleared). First the
+// the action is made: the turn start clears it). First the
 // merged command ranges of the warship and its members are measured, one
 // unit at a time in frame slices, and shown; then the targets are chosen:
 // the first non-warship targets in list order, as many as the group has
