@@ -607,7 +607,9 @@ def unit_block(master, stage, map_index):
     class, then a friendly group (another warship and a generic soldier)
     and a guest's warship with a team member (the guests move in the
     player's phase, so that the phases come back to the player): every spec
-    the block names is in the master data."""
+    the block names is in the master data. On the stages after the first
+    the fleet has a second team member, so that its warship can lead a
+    group attack (three members beside it)."""
     units = [u for u, _ in stage["units"] if u in {m["id"] for m in master["units"]}]
     ships = [u for u, _ in stage["units"] if u in {w["id"] for w in master["warships"]}]
     ship = ships[0] if ships else master["warships"][0]["id"]
@@ -628,6 +630,12 @@ def unit_block(master, stage, map_index):
                     flags_placed, 1, "EnemyFleet", stay_release=3 if map_index else 0,
                     stay_turns=2 if map_index else 0, ai_flags=AI_STAY if map_index else 0,
                     guard=3 if map_index else 0),
+    ] + ([
+        # A team of its own: the first team's other seat holds the
+        # warship's slot unit.
+        unit_record(3, False, True, unit, [crew(generic, 0, 10)], [], (4, 3), "EnemyMS2",
+                    flags_placed, 1, "EnemyFleet"),
+    ] if stage is not master["stages"][0] else []) + [
         unit_record(2, True, False, friend_ship, [crew(pilots[0], 0)] + [crew("")] * 5,
                     [""] * 8, (2, 6), "FriendWS", flags_placed, 0),
         unit_record(2, False, True, unit, [crew(generic, 0, 1)], [], (2, 5), "FriendMS",

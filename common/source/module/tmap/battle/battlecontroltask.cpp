@@ -13,6 +13,7 @@
 #include "common/source/module/database/records.h"
 #include "common/source/module/tmap/battle/battlecontrolimpl.h"
 #include "common/source/module/tmap/battle/battleunitstack.h"
+#include "common/source/module/tmap/com/comcontrol.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/task/tutorialrequest.h"
@@ -175,6 +176,7 @@ void BattleControlTask::Terminate(const TaskParam& param) {
   if (DisplayUnitInformation* overlay = FindUnitOverlay()) {
     overlay->displayMode = impl_->savedUnitInfoMode;
   }
+  if (ComControl* com = ComControl::Running()) com->NotifyActionFinished();
 }
 
 void BattleControlTask::GetInformationMessageId(int32_t* messageId, int32_t* hideCount) {

@@ -11,4 +11,9 @@ bool ComActionQueue::Step() {
   return false;
 }
 
+void ComActionQueue::FinishPlayerMove() {
+  if (!actions_.empty() && actions_.front()->IsPlayerMove())
+    actions_.front()->flags |= ComAction::kDone;
+}
+
 }  // namespace TMap

@@ -25,6 +25,10 @@ class ComAction {
   // One step.
   virtual void Update() = 0;
 
+  // The action moves a player-side unit and waits for the player's own
+  // command (its end comes from outside: the battle or the unit's end).
+  virtual bool IsPlayerMove() const { return false; }
+
   bool IsDone() const { return (flags & kDone) != 0; }
   bool WantsNewPlan() const { return (flags & kNewPlan) != 0; }
 
@@ -40,6 +44,9 @@ class ComActionQueue {
   // False with an empty queue.
   bool Step();
   void Replace(ComPlan plan) { actions_ = std::move(plan); }
+  // A front action that waits for the player's command is done (the
+  // battle it led to or the unit's action has ended).
+  void FinishPlayerMove();
   void Clear() { actions_.clear(); }
   bool IsEmpty() const { return actions_.empty(); }
   size_t Size() const { return actions_.size(); }

@@ -37,6 +37,12 @@ bool CanStillAct(const Unit& unit) {
 
 }  // namespace
 
+ComControl* ComControl::Running() {
+  TaskRegistry* root = GetRoot();
+  return root != nullptr ? dynamic_cast<ComControl*>(root->FindTask(TaskType::kComControl))
+                         : nullptr;
+}
+
 ComControl::ComControl(bool raidMode, std::unique_ptr<ComPlanning> planner)
     : Task(TaskType::kComControl, true), planner_(std::move(planner)), raidMode_(raidMode) {
   SetAlwaysInput(true);

@@ -66,6 +66,11 @@ class ComControl final : public Task {
   Unit* GetPlanningUnit() const { return planningUnit_; }
   Unit* GetActingUnit() const { return actingUnit_; }
   const ComActionQueue& GetQueue() const { return queue_; }
+  // A player-side unit moved by the raid has ended its action (its battle
+  // or its end): the action that waited for it is done.
+  void NotifyActionFinished() { queue_.FinishPlayerMove(); }
+  // The running computer player, or null.
+  static ComControl* Running();
   // Mode 1's overlay; null in mode 0.
   const RaidActionLayout* GetRaidLayout() const { return raidLayout_.get(); }
 

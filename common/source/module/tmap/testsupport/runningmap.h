@@ -32,6 +32,8 @@
 #include "common/source/module/tmap/flow/phasechange.h"
 #include "common/source/module/tmap/testsupport/mapscenes.h"
 #include "common/source/module/tmap/testsupport/samplemapdata.h"
+#include "common/source/module/tmap/window/menu/commandmenu.h"
+#include "common/source/module/tmap/window/menu/systemcommandmenu.h"
 #include "common/source/system/core/appflags.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/language/language.h"
@@ -134,6 +136,43 @@ class RunningMapTest : public ::testing::Test {
                    LayoutSample::BuildExternalPackage(external));
     }
   }
+  // The player ends the phase as a player does: the system menu's first
+  // item, and yes to its question. Call as
+  // ASSERT_NO_FATAL_FAILURE(EndPhaseFromSystemMenu()).
+  void EndPhaseFromSystemMenu() {
+    TMap::RootTask* map = Map();
+    ASSERT_NE(map, nullptr);
+    Frame(Input::kStart);
+    ASSERT_TRUE(RunUntil([&] {
+      auto* menu =
+          dynamic_cast<TMap::SystemCommandMenu*>(map->FindTask(TMap::SystemCommandMenu::kTypeId));
+      return menu != nullptr && menu->GetMenuState() == TMap::SystemCommandMenu::kCommands;
+    }));
+    Frame(Input::kConfirm);
+    ASSERT_TRUE(RunUntil([&] { return map->FindTask(TMap::TaskType::kCommonDialog) != nullptr; }));
+    const TMap::Task* dialog = map->FindTask(TMap::TaskType::kCommonDialog);
+    ASSERT_TRUE(RunUntil([&] { return !map->IsTaskAlive(dialog); }, Input::kConfirm));
+  }
+  // The unit command menu on the map, or null.
+  TMap::CommandMenu* UnitMenu() const {
+    TMap::RootTask* map = Map();
+    return map != nullptr
+               ? dynamic_cast<TMap::CommandMenu*>(map->FindTask(TMap::CommandMenu::kTypeId))
+               : nullptr;
+  }
+  // Once the unit command menu is open, the pad goes down to `command`
+  // and decides it. Call as ASSERT_NO_FATAL_FAILURE(ChooseMenuCommand(c)).
+  void ChooseMenuCommand(uint16_t command) {
+    ASSERT_TRUE(RunUntil([&] { return UnitMenu() != nullptr && UnitMenu()->IsOpened(); }));
+    TMap::CommandMenu* menu = UnitMenu();
+    for (size_t i = 0; i < menu->GetItemCount() && menu->GetCurrentCommand() != command; ++i) {
+      Frame(Input::kDown);
+      Frame();
+    }
+    ASSERT_EQ(menu->GetCurrentCommand(), command);
+    Frame(Input::kConfirm);
+  }
+
   // The running map, or null before the scene switch has made it.
   TMap::RootTask* Map() const { return dynamic_cast<TMap::RootTask*>(host_.GetFirstChild()); }
   // Frames (with `key` pressed on each) until `done`; false when the map

@@ -5,13 +5,16 @@
 
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/combatresolver.h"
+#include "common/source/module/tmap/battle/battleconfirmation.h"
 #include "common/source/module/tmap/battle/battlecontroltask.h"
 #include "common/source/module/tmap/battle/battleunitstack.h"
+#include "common/source/module/tmap/battle/counteraction.h"
 #include "common/source/module/tmap/com/comconstants.h"
 #include "common/source/module/tmap/com/plan/complanner.h"
 #include "common/source/module/tmap/com/plan/comtargets.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/core/utility/rangearea.h"
 #include "common/source/module/tmap/flow/phasechange.h"
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/playerturn/command/changeunit.h"
@@ -26,6 +29,7 @@
 #include "common/source/module/tmap/view/range/commandrangerenderer.h"
 #include "common/source/module/tmap/view/range/lockoneffectrenderer.h"
 #include "common/source/module/tmap/window/counteraction/selectcounteractionwindow.h"
+#include "common/source/module/tmap/window/selectweapon/selectweaponwindow.h"
 #include "common/source/system/random/sharedrandom.h"
 
 namespace TMap {
@@ -216,8 +220,8 @@ void ComMoveUnit::Update() {
       break;
     }
     case kArrived:
-      if (option_.enterWarship && unit_ != nullptr && unit_->CanGoAboard()) unit_->GoAboard();
-      flags |= kDone;
+      step_ = kWaiting;
+      Arrive();
       break;
     default:
       break;
@@ -226,6 +230,173 @@ void ComMoveUnit::Update() {
 
 void ComMoveUnit::OnWatchedRemoved(uint16_t typeId) {
   step_ = typeId == MoveCursor::kTypeId || warp_ ? kArrived : kCursor;
+}
+
+void ComMoveUnit::Arrive() {
+  if (option_.enterWarship && unit_ != nullptr && unit_->CanGoAboard()) unit_->GoAboard();
+  flags |= kDone;
+}
+
+// ---- PlayerAllMoveAction -------------------------------------------------------
+
+PlayerAllMoveAction::PlayerAllMoveAction(const UnitMoveCalculation& calculation,
+                                         CellPos destination, const ComMoveOption& option)
+    : ComMoveUnit(calculation, destination, option) {
+  if (const Unit* unit = GetMovedUnit()) startCell_ = unit->cell;
+}
+
+PlayerAllMoveAction::~PlayerAllMoveAction() {
+  if (const CommandMenu* menu = GetMenu()) const_cast<CommandMenu*>(menu)->Task::End();
+}
+
+Unit* PlayerAllMoveAction::Subject() const {
+  Unit* unit = GetMovedUnit();
+  return unit != nullptr ? unit->GetRiderOrSelf() : nullptr;
+}
+
+const CommandMenu* PlayerAllMoveAction::GetMenu() const {
+  TaskRegistry* root = GetRoot();
+  return menu_ != nullptr && root != nullptr && root->IsTaskAlive(menu_) ? menu_ : nullptr;
+}
+
+void PlayerAllMoveAction::Arrive() {
+  Unit* unit = GetMovedUnit();
+  if (unit == nullptr || unit->GetHp() <= 0) {
+    flags |= kDone;
+    return;
+  }
+  if (GetOption().enterWarship) {
+    if (unit->CanGoAboard()) unit->GoAboard();
+    playerStep_ = kCommanded;
+    if (!Watch(new UnitSetFinishedAction(unit, unit->rider))) {
+      unit->state |= Unit::kStateFinished;
+      flags |= kDone;
+    }
+    return;
+  }
+  playerStep_ = kMenu;
+}
+
+bool PlayerAllMoveAction::OffersAttack() const {
+  constexpr int kOptionAlwaysOfferAttack = 0;
+  const Unit* subject = Subject();
+  if (subject == nullptr || subject->IsCarrierPlatform() || !subject->CanAttack(false) ||
+      subject->GetMember() == nullptr || subject->map == nullptr) {
+    return false;
+  }
+  if (ReadComOption(kOptionAlwaysOfferAttack) != 0) return true;
+  const bool atStart = GetMovedUnit()->cell == startCell_;
+  std::vector<Unit*> opponents;
+  subject->map->CollectOpponents(subject, &opponents);
+  for (int n = 1; n <= subject->CountUsableWeapons(); ++n) {
+    const Military::MachineWeapon weapon = subject->GetUsableWeapon(n);
+    if (!weapon) continue;
+    // A map weapon is fired only from where the unit started its turn.
+    if (weapon.isMapWeapon()) {
+      if (atStart) return true;
+      continue;
+    }
+    for (const Unit* o : opponents) {
+      if (subject->GetListedWeaponUsability(n, o, false, true) == 0) return true;
+    }
+  }
+  return false;
+}
+
+void PlayerAllMoveAction::Update() {
+  switch (playerStep_) {
+    case kMoving:
+      ComMoveUnit::Update();
+      break;
+    case kMenu: {
+      playerStep_ = kCommanded;
+      TaskRegistry* root = GetRoot();
+      Unit* subject = Subject();
+      if (root == nullptr || subject == nullptr) {
+        flags |= kDone;
+        break;
+      }
+      auto* menu = new CommandMenu(subject, this, true, true, false);
+      menu->AddItem(kAttackCommand, OffersAttack(), 0, 0, 0, -1);
+      menu->AddItem(kEndCommand, true, 0, 0, 0, -1);
+      menu->SetMenuFlags(CommandMenu::kFlagNoCancel);
+      menu_ = menu;
+      root->AddTask(menu, Task::kPriorityLast);
+      break;
+    }
+    case kCommanded:
+      if (GetMenu() == nullptr && !IsWatching()) WaitForCommand();
+      break;
+    default:
+      break;
+  }
+}
+
+void PlayerAllMoveAction::WaitForCommand() {
+  Unit* unit = GetMovedUnit();
+  if (unit == nullptr || unit->GetHp() <= 0 || (unit->state & Unit::kStateFinished) != 0 ||
+      (Subject()->state & Unit::kStateFinished) != 0) {
+    flags |= kDone;
+    return;
+  }
+  // The player's attack is still under way (its weapon list, target
+  // choice, reaction, forecast or battle): it ends the action.
+  TaskRegistry* root = GetRoot();
+  if (root == nullptr) {
+    flags |= kDone;
+    return;
+  }
+  if (root->ExistsAnyTask({AttackWeaponSource::kTypeId, SelectAttackTarget::kTypeId,
+                           SelectAttackTarget::kForecastType, TaskType::kBattleControl,
+                           BattleUnitStack::kType, SelectCounterActionWindow::kTypeId})) {
+    return;
+  }
+  playerStep_ = kMenu;
+}
+
+bool PlayerAllMoveAction::IsReady(CommandMenu* menu) {
+  (void)menu;
+  return true;
+}
+
+void PlayerAllMoveAction::OnCommandFocus(CommandMenu* menu, uint16_t command, Unit* owner) {
+  (void)menu;
+  (void)command;
+  (void)owner;
+}
+
+void PlayerAllMoveAction::OnCommandDecide(CommandMenu* menu, uint16_t command, Unit* owner,
+                                          uintptr_t data) {
+  (void)menu;
+  (void)owner;
+  (void)data;
+  Unit* subject = Subject();
+  if (subject == nullptr) return;
+  if (command == kAttackCommand) {
+    // The weapon list leads on to the player's own attack.
+    if (!Watch(SelectWeaponWindow::Make(subject, nullptr, 0))) flags |= kDone;
+  } else if (command == kEndCommand) {
+    if (!Watch(new UnitSetFinishedAction(GetMovedUnit(), false, false))) {
+      GetMovedUnit()->state |= Unit::kStateFinished;
+      flags |= kDone;
+    }
+  }
+}
+
+void PlayerAllMoveAction::OnMenuClose(CommandMenu* menu) {
+  (void)menu;
+  menu_ = nullptr;
+  // Closed with no choice: nothing waits for the player any more.
+  if (!IsWatching()) flags |= kDone;
+}
+
+void PlayerAllMoveAction::OnWatchedRemoved(uint16_t typeId) {
+  if (playerStep_ == kMoving) {
+    ComMoveUnit::OnWatchedRemoved(typeId);
+    return;
+  }
+  if (typeId == UnitSetFinishedAction::kTypeId) flags |= kDone;
+  // The weapon list has gone: WaitForCommand decides from here.
 }
 
 // ---- ComVerticalMove ---------------------------------------------------------
@@ -364,6 +535,223 @@ void ComAttackUnit::AfterBattle() {
   } else {
     flags |= kNewPlan;
   }
+}
+
+// ---- ComGroupAttack -----------------------------------------------------------
+
+ComGroupAttack::ComGroupAttack(Unit* warship, std::vector<Unit*> members,
+                               std::vector<Unit*> targets)
+    : warship_(warship), members_(std::move(members)), targets_(std::move(targets)) {
+  if (warship_ == nullptr) return;
+  warship_->state |= kStateLedGroupAttack;
+  group_.push_back(warship_);
+  group_.insert(group_.end(), members_.begin(), members_.end());
+}
+
+ComGroupAttack::~ComGroupAttack() { EndDisplays(); }
+
+void ComGroupAttack::EndDisplays() {
+  TaskRegistry* root = GetRoot();
+  for (Task* shown : {static_cast<Task*>(range_), markers_}) {
+    if (shown != nullptr && root != nullptr && root->IsTaskAlive(shown)) shown->End();
+  }
+  range_ = nullptr;
+  markers_ = nullptr;
+}
+
+void ComGroupAttack::Update() {
+  switch (step_) {
+    case kRange: {
+      if (warship_ == nullptr || warship_->GetHp() <= 0 || warship_->placement != Unit::kPlaced) {
+        flags |= kNewPlan;
+        return;
+      }
+      if (rangeIndex_ == 0 && area_ == nullptr) {
+        // A member that left the map since the plan was made stays out.
+        const auto gone = [](const Unit* u) {
+          return u == nullptr || u->GetHp() <= 0 || u->placement != Unit::kPlaced;
+        };
+        std::erase_if(members_, gone);
+        std::erase_if(group_, gone);
+      }
+      if (area_ == nullptr && rangeIndex_ < group_.size()) {
+        Unit* unit = group_[rangeIndex_];
+        // The warship measures by its captain's value; a member by its
+        // team leader's when it stands in a team, else by its own as
+        // the group's master.
+        int32_t value = 0;
+        if (unit == warship_) {
+          value = unit->GetCaptainCommandRange();
+        } else if (unit->GetGroupSlot() != nullptr) {
+          value = unit->GetSlotLeaderCommandRange();
+        } else if (unit->GetMember() != nullptr) {
+          value = unit->GetMember()->getMasterCommandValue();
+        }
+        area_ = std::make_unique<RangeArea>(unit, value, kRangeBudget);
+      }
+      if (area_ != nullptr) {
+        if (!area_->Step()) return;
+        std::vector<Cell*> own;
+        group_[rangeIndex_]->CollectOccupiedCells(&own);
+        for (const CellPos cell : area_->GetResults()) {
+          const bool covered = std::any_of(own.begin(), own.end(), [cell](const Cell* c) {
+            return c != nullptr && c->GetPos() == cell;
+          });
+          if (!covered && std::find(cells_.begin(), cells_.end(), cell) == cells_.end()) {
+            cells_.push_back(cell);
+          }
+        }
+        area_.reset();
+        ++rangeIndex_;
+        if (rangeIndex_ < group_.size()) return;
+      }
+      if (TaskRegistry* root = GetRoot()) {
+        range_ = new CommandRangeRenderer(warship_, cells_, 1.0f);
+        root->AddTask(range_, Task::kPriorityLast);
+      }
+      step_ = kChoose;
+      break;
+    }
+    case kChoose:
+      ChooseTargets();
+      break;
+    case kStack:
+      MakeStack();
+      break;
+    case kBattle: {
+      TaskRegistry* root = GetRoot();
+      if (root != nullptr && root->HoldsTask(battle_)) break;
+      battle_ = nullptr;
+      flags |= kDone;
+      break;
+    }
+    case kFinishAction:
+      step_ = kWaiting;
+      if (!Watch(new UnitSetFinishedAction(warship_, false, false))) {
+        warship_->state |= Unit::kStateFinished;
+        flags |= kDone;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void ComGroupAttack::ChooseTargets() {
+  std::erase_if(targets_, [](const Unit* t) {
+    return t == nullptr || t->placement != Unit::kPlaced || t->GetHp() <= 0;
+  });
+  if (targets_.empty()) {
+    EndDisplays();
+    step_ = kFinishAction;
+    return;
+  }
+  std::vector<Unit*> warships;
+  std::vector<Unit*> others;
+  for (Unit* t : targets_) (t->IsWarship() ? warships : others).push_back(t);
+  // One target a member; the warship fights one at least, should its
+  // members have gone meanwhile.
+  const size_t fight = std::max<size_t>(1, std::min(targets_.size(), members_.size()));
+  if (others.empty()) {
+    const int pick =
+        MersenneTwister::NextInt(GetSharedRandom(), 0, static_cast<int>(warships.size()) - 1);
+    selected_.push_back(warships[static_cast<size_t>(pick)]);
+  } else {
+    selected_.assign(others.begin(),
+                     others.begin() + static_cast<std::ptrdiff_t>(std::min(fight, others.size())));
+  }
+  step_ = kWaiting;
+  if (TaskRegistry* root = GetRoot()) {
+    auto* markers = new LockonEffectRenderer(selected_);
+    markers->SetTypeId(kMarkerType);
+    markers_ = markers;
+    root->AddTask(markers, Task::kPriorityLast);
+  }
+  const float seconds = ComCursorDuration(ReadComOption(kOptionActionCursor));
+  if (!Watch(new MoveCursor(selected_.front(), seconds, false, false, false, 0.0f))) {
+    OnWatchedRemoved(MoveCursor::kTypeId);
+  }
+}
+
+void ComGroupAttack::MakeStack() {
+  step_ = kWaiting;
+  TaskRegistry* root = GetRoot();
+  if (root == nullptr) {
+    EndDisplays();
+    step_ = kFinishAction;
+    return;
+  }
+  // Units that cannot act take the further targets' hits without a
+  // reaction; the others evade them.
+  constexpr uint32_t kCannotActState = Unit::kStateNoAction;
+  constexpr uint32_t kCannotActScript = Unit::kRestrictOutOfAction;
+  stack_ = new BattleUnitStack(static_cast<uint8_t>(std::min<size_t>(group_.size(), UINT8_MAX)),
+                               static_cast<uint8_t>(std::min<size_t>(selected_.size(), UINT8_MAX)),
+                               true, true, false);
+  if (warship_->map != nullptr) warship_->map->SetAllUnitsBright(false);
+  for (Unit* unit : group_) {
+    BattleStackEntry entry;
+    entry.unit = unit->GetRiderOrSelf();
+    entry.action = Combat::kCrewAttack;
+    stack_->PushAttacker(entry, false);
+    unit->SetBright(true, true, false);
+  }
+  for (size_t i = 0; i < selected_.size(); ++i) {
+    Unit* target = selected_[i];
+    BattleStackEntry entry;
+    entry.unit = target->GetRiderOrSelf();
+    if (i > 0) {
+      const bool cannotAct = (target->state & kCannotActState) != 0 ||
+                             (target->restrictions & kCannotActScript) != 0 ||
+                             target->IsCarrierPlatform();
+      entry.action = cannotAct ? CounterActionKind::None : CounterActionKind::Evade;
+    }
+    stack_->PushTarget(entry, i + 1 == selected_.size());
+    target->SetBright(true, true, false);
+  }
+  root->AddTask(stack_, Task::kPriorityLast);
+  Unit* first = selected_.front();
+  Task* window = nullptr;
+  if (IsPlayerSide(first)) {
+    window = new SelectCounterActionWindow(first, warship_, stack_);
+  } else {
+    auto* forecast = new BattleConfirmation(stack_);
+    forecast->EndStackOnCancel();
+    window = forecast;
+  }
+  if (!Watch(window)) {
+    if (root->IsTaskAlive(stack_)) stack_->End();
+    stack_ = nullptr;
+    EndDisplays();
+    step_ = kFinishAction;
+  }
+}
+
+void ComGroupAttack::OnWatchedRemoved(uint16_t typeId) {
+  if (typeId == MoveCursor::kTypeId) {
+    if (TaskRegistry* root = GetRoot();
+        root != nullptr && range_ != nullptr && root->IsTaskAlive(range_)) {
+      range_->End();
+    }
+    range_ = nullptr;
+    step_ = kStack;
+    return;
+  }
+  if (typeId == UnitSetFinishedAction::kTypeId) {
+    flags |= kDone;
+    return;
+  }
+  // The reaction window or the forecast is over: the markers go, and the
+  // battle control it started runs now; without one the battle never
+  // started and the warship's action ends.
+  EndDisplays();
+  TaskRegistry* root = GetRoot();
+  battle_ = root != nullptr ? root->FindTask(TaskType::kBattleControl) : nullptr;
+  if (battle_ == nullptr && stack_ != nullptr && root != nullptr && root->IsTaskAlive(stack_)) {
+    stack_->End();
+  }
+  stack_ = nullptr;
+  step_ = battle_ != nullptr ? kBattle : kFinishAction;
 }
 
 // ---- ComMapWeapon -------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "common/source/module/tmap/core/task/maptask.h"
 #include "common/source/module/tmap/core/utility/cellpos.h"
 #include "common/source/module/tmap/playerturn/motion/moveunit.h"
+#include "common/source/module/tmap/window/menu/commandmenu.h"
 
 namespace TMap {
 
@@ -24,6 +25,7 @@ class BattleUnitStack;
 class LockonEffectRenderer;
 struct MapOtherSettings;
 class MapWeaponTargetArea;
+class RangeArea;
 class RangeRenderer;
 class Unit;
 class UnitMoveCalculation;
@@ -156,7 +158,7 @@ struct ComMoveOption {
 // warps), then brings the cursor to where it stands. The route is taken at
 // construction: the calculation may go before the action runs. An invalid
 // destination, or the unit's own cell, ends the action without a move.
-class ComMoveUnit final : public ComTaskAction {
+class ComMoveUnit : public ComTaskAction {
  public:
   static constexpr float kMoveSpeed = 1.2f;
 
@@ -169,6 +171,11 @@ class ComMoveUnit final : public ComTaskAction {
 
  protected:
   void OnWatchedRemoved(uint16_t typeId) override;
+  // The move is over (or there was none): the unit boards when the move
+  // ends aboard, and the action is done.
+  virtual void Arrive();
+  Unit* GetMovedUnit() const { return unit_; }
+  const ComMoveOption& GetOption() const { return option_; }
 
  private:
   enum Step : int32_t { kTurn = 0, kMove = 3, kCursor = 4, kArrived = 5, kWaiting = 6 };
@@ -179,6 +186,55 @@ class ComMoveUnit final : public ComTaskAction {
   std::vector<NormalMoveUnit::Crossing> crossings_;
   bool warp_ = false;
   int32_t step_ = kMove;
+};
+
+// A raid member of the player's side moved by the computer (with the
+// option to watch raids on): it moves as a computer move does, then the
+// player commands it: a menu of attack (while the unit can attack and a
+// target is in reach of a usable weapon, or the option to offer attacks
+// always is on) and end, which cannot be closed. Attack opens the unit's
+// weapon list; the battle it leads to, or the unit's own end, finishes
+// the action (the battle control and the unit-finish task tell the
+// computer player). A unit that ends aboard its warship just ends its
+// action. Should the player back out of the weapon list with nothing
+// under way, the menu comes again.
+class PlayerAllMoveAction final : public ComMoveUnit, public CommandMenu::Listener {
+ public:
+  static constexpr uint16_t kAttackCommand = 1004;
+  static constexpr uint16_t kEndCommand = 1019;
+
+  PlayerAllMoveAction(const UnitMoveCalculation& calculation, CellPos destination,
+                      const ComMoveOption& option);
+  // A menu still open goes with the action (it would call it back).
+  ~PlayerAllMoveAction() override;
+  void Update() override;
+  bool IsPlayerMove() const override { return true; }
+
+  bool IsReady(CommandMenu* menu) override;
+  void OnCommandFocus(CommandMenu* menu, uint16_t command, Unit* owner) override;
+  void OnCommandDecide(CommandMenu* menu, uint16_t command, Unit* owner, uintptr_t data) override;
+  void OnMenuClose(CommandMenu* menu) override;
+
+  int32_t GetPlayerStep() const { return playerStep_; }
+  // The menu while it is open, else null.
+  const CommandMenu* GetMenu() const;
+
+  enum Step : int32_t { kMoving = 0, kMenu = 200, kCommanded = 201 };
+
+ protected:
+  void Arrive() override;
+  void OnWatchedRemoved(uint16_t typeId) override;
+
+ private:
+  // Commanded: done once the unit's action has ended; with nothing of the
+  // player's attack left on the map, the menu again.
+  void WaitForCommand();
+  bool OffersAttack() const;
+  Unit* Subject() const;
+
+  int32_t playerStep_ = kMoving;
+  CellPos startCell_;
+  CommandMenu* menu_ = nullptr;
 };
 
 // One attack: the cursor to the target, the two face each other, the
@@ -225,6 +281,68 @@ class ComAttackUnit final : public ComTaskAction {
   Task* battle_ = nullptr;
   // The stack made for the reaction window, until the battle takes it.
   BattleUnitStack* stack_ = nullptr;
+};
+
+// A group attack led by a computer warship (its state bit 17 is set when
+// the action is made: the turn start clears it). First the
+// merged command ranges of the warship and its members are measured, one
+// unit at a time in frame slices, and shown; then the targets are chosen:
+// the first non-warship targets in list order, as many as the group has
+// members, or, with warships only, one of them drawn; the cursor goes to
+// the first and the chosen are marked (lock-on markers of type 48). Once
+// the cursor is there the range goes, and the group stack is made: the
+// warship and its members as one crew attack on the chosen targets, the
+// first target with its default reaction, each further one evading, or
+// doing nothing when it cannot act. A player-side first target answers in
+// the reaction window, a computer one through the forecast. Done when the
+// battle control has gone; a battle that never starts ends the warship's
+// action.
+class ComGroupAttack final : public ComTaskAction {
+ public:
+  static constexpr uint32_t kStateLedGroupAttack = 1u << 17;
+  static constexpr uint16_t kMarkerType = 48;
+  static constexpr int32_t kRangeBudget = 1500;
+
+  ComGroupAttack(Unit* warship, std::vector<Unit*> members, std::vector<Unit*> targets);
+  ~ComGroupAttack() override;
+  void Update() override;
+
+  int32_t GetStep() const { return step_; }
+  const std::vector<Unit*>& GetSelected() const { return selected_; }
+  // The merged command ranges (filled as they are measured).
+  const std::vector<CellPos>& GetRangeCells() const { return cells_; }
+
+ protected:
+  void OnWatchedRemoved(uint16_t typeId) override;
+
+ private:
+  enum Step : int32_t {
+    kRange = 0,
+    kChoose = 1,
+    kCursor = 2,
+    kStack = 3,
+    kWaiting = 4,
+    kBattle = 5,
+    kFinishAction = 6,
+  };
+  void ChooseTargets();
+  void MakeStack();
+  void EndDisplays();
+
+  Unit* warship_;
+  std::vector<Unit*> members_;
+  std::vector<Unit*> targets_;
+  // The warship first, then the members: whose ranges are measured.
+  std::vector<Unit*> group_;
+  size_t rangeIndex_ = 0;
+  std::unique_ptr<RangeArea> area_;
+  std::vector<CellPos> cells_;
+  std::vector<Unit*> selected_;
+  int32_t step_ = kRange;
+  RangeRenderer* range_ = nullptr;
+  Task* markers_ = nullptr;
+  BattleUnitStack* stack_ = nullptr;
+  Task* battle_ = nullptr;
 };
 
 // A map weapon fired by the computer from where its unit stands, aimed as

@@ -18,11 +18,16 @@ ComPlan MakeComActions(std::vector<ComPlanStep> steps) {
         if (step.unit != nullptr) action = std::make_unique<ComMoveCursor>(step.unit);
         break;
       case ComPlanStep::Kind::kMove:
+      case ComPlanStep::Kind::kPlayerMove:
         if (step.moveCalc != nullptr && step.moveCalc->IsDone()) {
           ComMoveOption option;
           option.direction = step.direction;
           option.enterWarship = step.toWarship;
-          action = std::make_unique<ComMoveUnit>(*step.moveCalc, step.cell, option);
+          if (step.kind == ComPlanStep::Kind::kPlayerMove) {
+            action = std::make_unique<PlayerAllMoveAction>(*step.moveCalc, step.cell, option);
+          } else {
+            action = std::make_unique<ComMoveUnit>(*step.moveCalc, step.cell, option);
+          }
         }
         break;
       case ComPlanStep::Kind::kCheckAttackTarget:
@@ -51,6 +56,12 @@ ComPlan MakeComActions(std::vector<ComPlanStep> steps) {
       case ComPlanStep::Kind::kVerticalMove:
         if (step.unit != nullptr && step.link != nullptr) {
           action = std::make_unique<ComVerticalMove>(step.unit, step.link);
+        }
+        break;
+      case ComPlanStep::Kind::kGroupAttack:
+        if (step.unit != nullptr && !step.groupTargets.empty()) {
+          action = std::make_unique<ComGroupAttack>(step.unit, std::move(step.units),
+                                                    std::move(step.groupTargets));
         }
         break;
       case ComPlanStep::Kind::kReschedule:

@@ -14,9 +14,11 @@
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/core/utility/mapgeometry.h"
+#include "common/source/module/tmap/playerturn/command/unitcommandlist.h"
 #include "common/source/module/tmap/playerturn/motion/verticalmoveunit.h"
 #include "common/source/module/tmap/playerturn/select/mapweapontargetarea.h"
 #include "common/source/module/tmap/playerturn/select/unitmovecalculation.h"
+#include "common/source/module/tmap/view/range/occupiedrangerenderer.h"
 #include "common/source/system/random/sharedrandom.h"
 
 namespace TMap {
@@ -123,6 +125,8 @@ void ComPlanner::Start(Unit* unit) {
   mapWeaponNumber_ = 0;
   direction_ = 0;
   mapWeaponArea_.reset();
+  groupAttackJudged_ = false;
+  groupAttackAllowed_ = false;
   if (unit == nullptr) return;
   unit_ = unit;
   if (unit->com.HasScriptedMovement()) planFlags_ |= kPlanScripted;
@@ -201,6 +205,9 @@ bool ComPlanner::Update() {
       state_ = kStateDone;
       break;
   }
+  // The occupied squares show the planned unit as moving once its plan
+  // is complete.
+  if (state_ == kStateDone) GetOccupiedSquareSwitches().planningDone = true;
   return state_ == kStateDone;
 }
 
@@ -269,9 +276,62 @@ void ComPlanner::StepMapWeapon() {
   state_ = StateAfterMapWeapon();
 }
 
-// Group attacks led by a warship are not planned yet: every unit goes on
-// to attack from where it stands.
-void ComPlanner::StepGroupAttack() { state_ = kStateAttackHere; }
+void ComPlanner::StepGroupAttack() {
+  if (!groupAttackJudged_) {
+    groupAttackJudged_ = true;
+    // The roll is drawn only for a warship that could lead the attack.
+    groupAttackAllowed_ = unit_->IsWarship() && unit_->CanAttack(false) &&
+                          CanPayGroupAttack(unit_) &&
+                          (unit_->restrictions & kRestrictNoGroupAttack) == 0 && RollGroupAttack();
+  }
+  if (!groupAttackAllowed_) {
+    state_ = kStateAttackHere;
+    return;
+  }
+  if (!StepMoveCalculation()) return;
+  // The members that can join from `cell`, and the targets there; none
+  // when no target is in reach (a group attack needs one).
+  std::vector<Unit*> members;
+  std::vector<Unit*> targets;
+  const auto joinersAt = [&](CellPos cell, std::vector<Unit*>* m, std::vector<Unit*>* t) {
+    ProbeGuard probe(unit_, cell);
+    return CollectGroupAttackPartners(unit_, m, t) ? m->size() : size_t{0};
+  };
+  const size_t here = joinersAt(unit_->cell, &members, &targets);
+  size_t best = here;
+  CellPos bestCell = CellPos::None();
+  std::vector<Unit*> bestMembers;
+  std::vector<Unit*> bestTargets;
+  if (CanMoveNow(*unit_)) {
+    std::vector<Unit*> m;
+    std::vector<Unit*> t;
+    for (const CellPos cell : reachable_) {
+      const UnitMoveCalculation::Cell* moveCell = moveCalc_->GetCell(cell);
+      if (moveCell == nullptr || moveCell->state == kMoveStateOwnWarship) continue;
+      const size_t count = joinersAt(cell, &m, &t);
+      if (count <= best) continue;
+      best = count;
+      bestCell = cell;
+      bestMembers = m;
+      bestTargets = t;
+    }
+  }
+  if (bestCell == CellPos::None() || best < kGroupAttackMembers) {
+    if (here < kGroupAttackMembers) {
+      state_ = kStateAttackHere;
+      return;
+    }
+    bestMembers = std::move(members);
+    bestTargets = std::move(targets);
+  } else {
+    QueueMove(bestCell);
+  }
+  ComPlanStep attack = MakeStep(ComPlanStep::Kind::kGroupAttack, unit_);
+  attack.units = std::move(bestMembers);
+  attack.groupTargets = std::move(bestTargets);
+  plan_.push_back(std::move(attack));
+  state_ = kStateDone;
+}
 
 void ComPlanner::CollectTargets(std::vector<Unit*>* out) const {
   CollectComTargets(*unit_, (planFlags_ & kPlanReturn) != 0, SortieWarship(), out);
@@ -343,6 +403,7 @@ bool ComPlanner::StepMoveCalculation() {
     }
   }
   if (!moveCalc_->Step()) return false;
+  GetOccupiedSquareSwitches().planningDone = false;
   if (!reachableCollected_) {
     reachableCollected_ = true;
     moveCalc_->CollectStopCells(&reachable_);
@@ -584,6 +645,23 @@ void ComPlanner::QueueMove(CellPos cell) {
   }
   plan_.push_back(std::move(step));
   if (!notTargetUnits_.empty()) QueueNotTargetEffect();
+}
+
+void ComPlanner::QueuePlayerMove(CellPos cell) {
+  const size_t before = plan_.size();
+  QueueMove(cell);
+  for (size_t i = before; i < plan_.size(); ++i) {
+    if (plan_[i].kind == ComPlanStep::Kind::kMove) {
+      plan_[i].kind = ComPlanStep::Kind::kPlayerMove;
+      return;
+    }
+  }
+  // No move (it stays, or it went through a link): the player commands it
+  // where it stands then.
+  if (moveCalc_ == nullptr) return;
+  ComPlanStep step = MakeStep(ComPlanStep::Kind::kPlayerMove, unit_);
+  step.moveCalc = moveCalc_;
+  plan_.push_back(std::move(step));
 }
 
 void ComPlanner::QueueNotTargetEffect() {

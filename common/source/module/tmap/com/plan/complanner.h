@@ -44,6 +44,8 @@ struct ComPlanStep {
     kReschedule,         // plan the same unit again at once
     kMapWeapon,          // unit fires map weapon `weapon` over `mapWeaponArea` (see below)
     kVerticalMove,       // unit goes through `link` to `cell` of the link's map
+    kGroupAttack,        // warship `unit` leads `units` against `groupTargets`
+    kPlayerMove,         // as kMove, then the player commands the unit
   };
 
   Kind kind = Kind::kFinish;
@@ -64,8 +66,10 @@ struct ComPlanStep {
   CellPos sortieCell = CellPos::None();
   Unit* warship = nullptr;
   bool toWarship = false;
-  // kNotTargetEffect.
+  // kNotTargetEffect: the units; kGroupAttack: the warship's participants
+  // (its targets in `groupTargets`, as they stood when planned).
   std::vector<Unit*> units;
+  std::vector<Unit*> groupTargets;
   // kMapWeapon: the area aimed in the chosen direction (its cells and
   // targets as the plan was made) and, for a weapon that moves its unit,
   // the route to the landing cell.
@@ -105,6 +109,10 @@ class ComPlanner {
   static constexpr uint8_t kPlanScripted = 1u << 2;
   static constexpr uint8_t kPlanConverted = 1u << 5;
   static constexpr uint8_t kPlanDestinationChosen = 1u << 6;
+  // The fewest members (besides the warship) a group attack is led with,
+  // and the script's restriction that keeps a warship from leading one.
+  static constexpr size_t kGroupAttackMembers = 3;
+  static constexpr uint32_t kRestrictNoGroupAttack = 1u << 14;
 
   ComPlanner();
   ~ComPlanner();
@@ -155,6 +163,10 @@ class ComPlanner {
   // unit's own cell).
   void QueueMove(CellPos cell);
   void AddStep(ComPlanStep step) { plan_.push_back(std::move(step)); }
+  // The move of a player-side raid member, after which the player
+  // commands it: QueueMove's steps, the move itself (to the unit's own
+  // cell, or none, too) taking the player's command.
+  void QueuePlayerMove(CellPos cell);
 
  private:
   // The scripted movement (stay, berserk, patrol, follow).
@@ -164,6 +176,9 @@ class ComPlanner {
   // The state after the map weapon: the scripted movement or the group
   // attack.
   uint8_t StateAfterMapWeapon() const;
+  // A warship that wins its roll leads its group from the cell (its own,
+  // or one it reaches) where the most members can join, when at least
+  // kGroupAttackMembers can.
   void StepGroupAttack();
   void StepAttackHere();
   void StepMoveAndAttack();
@@ -222,6 +237,9 @@ class ComPlanner {
   int32_t mapWeaponNumber_ = 0;
   uint8_t direction_ = 0;
   std::shared_ptr<MapWeaponTargetArea> mapWeaponArea_;
+  // The group attack's checks and roll, made once per plan.
+  bool groupAttackJudged_ = false;
+  bool groupAttackAllowed_ = false;
 };
 
 }  // namespace TMap

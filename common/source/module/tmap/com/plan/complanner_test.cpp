@@ -24,6 +24,7 @@
 #include "common/source/module/tmap/playerturn/select/unitmovecalculation.h"
 #include "common/source/module/tmap/playerturn/testsupport/mapweaponpatch.h"
 #include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
+#include "common/source/module/tmap/view/range/occupiedrangerenderer.h"
 #include "common/source/system/random/sharedrandom.h"
 
 namespace TMap {
@@ -81,11 +82,13 @@ class ComPlannerTest : public MoveTest::MoveStageTest {
     if (HasFatalFailure()) return;
     savedConstants_ = GetComConstants();
     savedRandom_ = GetSharedRandom();
+    savedSquares_ = GetOccupiedSquareSwitches();
     SetComStageLevel(0);
   }
   void TearDown() override {
     GetComConstants() = savedConstants_;
     GetSharedRandom() = savedRandom_;
+    GetOccupiedSquareSwitches() = savedSquares_;
     SetComStageLevel(0);
     MoveStageTest::TearDown();
   }
@@ -110,6 +113,7 @@ class ComPlannerTest : public MoveTest::MoveStageTest {
 
   ComConstantValues savedConstants_;
   MersenneTwister savedRandom_;
+  OccupiedSquareSwitches savedSquares_;
 };
 
 // What one enemy unit plans against the player's units in the situations
@@ -276,6 +280,61 @@ TEST_F(ComPlannerTest, ChoosesWhomToAttackWithWhatAndFromWhere) {
       EXPECT_EQ(move->toWarship, c.withWarship);
       EXPECT_EQ(move->warship, c.withWarship ? world_->Labelled("W") : nullptr);
     }
+  }
+}
+
+// A warship that wins its group attack roll leads its group when three of
+// its members can join it against a target in its captain's reach; with
+// fewer, too little EN or the script's ban it fights on its own.
+TEST_F(ComPlannerTest, AWarshipLeadsAGroupAttackOnlyWithThreeMembersAndItsEn) {
+  constexpr const char* kCaptain = "G1400C00200";
+  constexpr uint32_t kNoComMapWeapon = 1u << 5;
+  constexpr uint32_t kNoGroupAttack = 1u << 14;
+  struct Case {
+    const char* name;
+    int members;
+    int32_t en;  // -1: full
+    uint32_t restrictions;
+    bool leads;
+  } const cases[] = {
+      {"three members: a group attack", 3, -1, 0, true},
+      {"two members: on its own", 2, -1, 0, false},
+      {"EN 29: on its own", 3, 29, 0, false},
+      {"EN 30: a group attack", 3, 30, 0, true},
+      {"the script forbids it", 3, -1, kNoGroupAttack, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<MoveUnitRecord> records = {
+        {0, true, false, kPlayerUnit, 8, 5, "P", kPlayerPilot},
+        {kEnemyArmy, true, false, kEnemyShip, 5, 5, "W", kCaptain}};
+    // One team of the warship's group.
+    const CellPos memberCells[] = {{4, 3}, {6, 3}, {4, 7}};
+    for (int i = 0; i < c.members; ++i) {
+      records.push_back(
+          {kEnemyArmy, false, i == 0, kEnemyUnit, static_cast<uint8_t>(memberCells[i].x),
+           static_cast<uint8_t>(memberCells[i].y), "M" + std::to_string(i), kEnemyPilot});
+    }
+    ASSERT_NE(world_->Build(kGroundMap, OpenGround(14, 11), records), nullptr);
+    Unit* warship = world_->Labelled("W");
+    ASSERT_NE(warship, nullptr);
+    ASSERT_GT(warship->GetCaptainCommandRange(), 2) << "its captain reaches its members";
+    warship->restrictions |= kNoComMapWeapon | c.restrictions;
+    if (c.en >= 0) warship->SetEn(c.en);
+    GetComConstants() = ComConstantValues{};
+    for (int level = 0; level < 4; ++level) {
+      GetComConstants().values[ComConstantValues::kGroupAttackPercent + level] = 101;
+    }
+    GetOccupiedSquareSwitches().planningDone = false;
+    const std::vector<ComPlanStep> plan = Plan(warship);
+    EXPECT_TRUE(GetOccupiedSquareSwitches().planningDone) << "the squares learn the plan is done";
+    const ComPlanStep* group = FindStep(plan, Kind::kGroupAttack);
+    ASSERT_EQ(group != nullptr, c.leads) << "plan of " << plan.size() << " steps";
+    if (group == nullptr) continue;
+    EXPECT_EQ(group->unit, warship);
+    EXPECT_EQ(group->units.size(), static_cast<size_t>(c.members));
+    EXPECT_EQ(group->groupTargets, std::vector<Unit*>{world_->Labelled("P")});
+    EXPECT_EQ(plan.back().kind, Kind::kGroupAttack);
   }
 }
 

@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <vector>
 
+#include "common/source/module/database/army.h"
 #include "common/source/module/tmap/com/plan/complanner.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/mapunitrules.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/core/utility/mapgeometry.h"
+#include "common/source/module/tmap/flow/phasechange.h"
 #include "common/source/module/tmap/playerturn/select/unitmovecalculation.h"
 #include "common/source/system/random/sharedrandom.h"
 
@@ -26,6 +28,14 @@ constexpr int16_t kBerserkRings = 100;
 // Setting flag bit 0: the unit plans as a warship would (a group attack
 // first).
 constexpr uint32_t kSettingPlansAsWarship = 1u << 0;
+
+// The option that has the player command the units of a raid.
+constexpr int kOptionWatchRaids = 11;
+
+uint8_t ReadPlanOption(int index) {
+  const PhaseFlowFactories& f = GetPhaseFlowFactories();
+  return f.readOption ? f.readOption(index) : 0;
+}
 
 const Stage* FindStage() {
   TaskRegistry* root = GetRoot();
@@ -248,6 +258,19 @@ void ComPlanner::StepScripted() {
     const CellPos destination = ChooseDestination(com.followKind, CellPos::None());
     if ((planFlags_ & kPlanDestinationChosen) == 0) return;
     destination_ = destination;
+    // A player-side raid member, with raids watched: it goes there and
+    // the player commands it.
+    if (ReadPlanOption(kOptionWatchRaids) != 0 && Army::isPlayerSide(unit_->GetForce())) {
+      if ((planFlags_ & kPlanConverted) != 0) {
+        ComPlanStep step;
+        step.kind = ComPlanStep::Kind::kTransform;
+        step.unit = unit_;
+        AddStep(step);
+      }
+      QueuePlayerMove(destination);
+      state_ = kStateDone;
+      return;
+    }
     if (destination != CellPos::None()) {
       state_ = PlansAsWarship(*unit_) ? kStateGroupAttack : kStateMoveAndAttack;
     } else {

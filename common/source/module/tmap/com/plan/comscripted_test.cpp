@@ -10,6 +10,7 @@
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/core/utility/mapgeometry.h"
 #include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
+#include "common/source/module/tmap/view/range/occupiedrangerenderer.h"
 #include "common/source/system/random/sharedrandom.h"
 
 namespace TMap {
@@ -39,11 +40,13 @@ class ComScriptedTest : public MoveTest::MoveWorldTest {
     MoveWorldTest::SetUp();
     savedConstants_ = GetComConstants();
     savedRandom_ = GetSharedRandom();
+    savedSquares_ = GetOccupiedSquareSwitches();
     GetComConstants() = ComConstantValues{};
   }
   void TearDown() override {
     GetComConstants() = savedConstants_;
     GetSharedRandom() = savedRandom_;
+    GetOccupiedSquareSwitches() = savedSquares_;
   }
   // The player's unit at (px, 5), the enemy "E" and a second enemy "F" at
   // (2, 5) and (2, 8) on an open 20 x 11 ground.
@@ -70,6 +73,7 @@ class ComScriptedTest : public MoveTest::MoveWorldTest {
   }
   ComConstantValues savedConstants_;
   MersenneTwister savedRandom_;
+  OccupiedSquareSwitches savedSquares_;
 };
 
 // A unit that stays until its third turn: it stays while its counter is

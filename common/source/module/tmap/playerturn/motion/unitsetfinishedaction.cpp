@@ -316,6 +316,7 @@ void UnitSetFinishedAction::Terminate(const TaskParam& param) {
   Task::Terminate(param);
   TaskRegistry* root = GetRoot();
   if (root == nullptr) return;
+  if (ComControl* com = ComControl::Running()) com->NotifyActionFinished();
   if ((root->GetFlags() & TaskRegistry::kFlagPhaseEnd) != 0) {
     root->AddTask(new PhaseChange(), kPriorityLast);
     return;
