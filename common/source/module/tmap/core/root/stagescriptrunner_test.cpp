@@ -688,6 +688,7 @@ TEST_F(ScriptRunnerTest, TheSystemTableHoldsTheBuiltFunctionsByTheirNames) {
                                           "MoveCursorToBetweenUnit",
                                           "GridSize",
                                           "IsVisibleGridAndSquare",
+                                          "SetTorchLight",
                                           "SetAttackTarget",
                                           "SetNonAttackTarget",
                                           "SetNoMoveSetting",
