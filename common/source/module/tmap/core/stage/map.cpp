@@ -7,6 +7,7 @@
 #include "common/source/module/tmap/core/cursor/cursor.h"
 #include "common/source/module/tmap/core/data/maptypetable.h"
 #include "common/source/module/tmap/core/stage/mapunitrules.h"
+#include "common/source/module/tmap/core/stage/terrainqueries.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
@@ -35,14 +36,9 @@ bool GridUnitAdmitted(const Map& map, const Cell& cell, const Unit& unit) {
 }  // namespace
 
 uint8_t Cell::GetTerrainValue(uint8_t layer) const {
-  constexpr uint8_t kMaxValue = 50;
-  constexpr uint8_t kSkyReduction = 10;
-  constexpr uint8_t kSky = 1;
-  constexpr uint8_t kUnderWater = 4;
-  if (!attribute || layer >= kUnderWater) return 0;
-  const uint8_t value = std::min(attribute.GetTerrainValue(), kMaxValue);
-  if (layer == kSky) return value > kSkyReduction ? static_cast<uint8_t>(value - kSkyReduction) : 0;
-  return value;
+  constexpr uint8_t kLayerCount = 5;
+  if (layer >= kLayerCount) return 0;
+  return static_cast<uint8_t>(GetTerrainBonus(attribute, layer));
 }
 
 uint8_t GetCellDefaultLayer(const Cell* cell) {
