@@ -33,6 +33,7 @@ constexpr size_t kSwitchOffOption = 27;
 class MapSwitcherTest : public TMapTest::RunningMapTest {
  protected:
   void SetUp() override {
+    keptStage_ = GameFlags::GetWord(1);
     TMapTest::RunningMapTest::SetUp();
     SystemBuffer::ConfigParameter& options = SystemBuffer::GetConfigParameter();
     keptPair_ = options.Get(kSecondPairOption);
@@ -45,6 +46,7 @@ class MapSwitcherTest : public TMapTest::RunningMapTest {
     options.Set(kSecondPairOption, keptPair_);
     options.Set(kSwitchOffOption, keptOff_);
     TMapTest::RunningMapTest::TearDown();
+    GameFlags::SetWord(1, keptStage_);
   }
   MiniMiniMap* Strip() const {
     return dynamic_cast<MiniMiniMap*>(Map()->FindTask(MiniMiniMap::kTypeId));
@@ -67,6 +69,7 @@ class MapSwitcherTest : public TMapTest::RunningMapTest {
     for (int i = 1; i < frames; ++i) PadFrame(0, held, 0);
   }
 
+  uint32_t keptStage_ = 0;
   uint8_t keptPair_ = 0;
   uint8_t keptOff_ = 0;
 };

@@ -18,6 +18,7 @@
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/testsupport/mapscreendata.h"
 #include "common/source/module/tmap/testsupport/scriptedmap.h"
 #include "common/source/module/tmap/view/background.h"
@@ -56,16 +57,16 @@ class TorchLightTest : public TMapTest::ScriptedMapTest {
  protected:
   // The map runs over a drawing device: its 3-D scene holds the lights.
   void SetUp() override {
-    window_ = std::make_unique<dav::Window>(320, 180, "torch light");
-    ASSERT_NE(window_->GetHandle(), nullptr);
-    if (!dav::DrawManager::Initialize(window_->GetHandle(), {1920.0f, 1080.0f})) {
-      dav::DrawManager::Finalize();
+    if (!TMapTest::OpenScreenWindow(window_, 320, 180, "torch light"))
       GTEST_SKIP() << "no graphics device";
-    }
+    // Cell positions in world units need the map constants' GridSize, as
+    // the program's start-up reads them.
+    ASSERT_TRUE(::LoadMapConstants());
     TMapTest::ScriptedMapTest::SetUp();
   }
   void TearDown() override {
     TMapTest::ScriptedMapTest::TearDown();
+    ResetMapConstants();
     TMapTest::CloseScreenWindow(window_);
   }
   Stage* CurrentStage() const { return dynamic_cast<Stage*>(Map()->FindTask(TaskType::kStage)); }
@@ -116,6 +117,7 @@ TEST_F(TorchLightTest, ACellTorchReplacesTheMapsLightsUntilItEnds) {
   ASSERT_EQ(CurrentStage()->GetCurrentMapIndex(), 0);
   ASSERT_TRUE(RunChunk("System.SetTorchLight(3, 4, true)").ok);
   const dav::math::Vector3 centre = CellPos{3, 4}.ToWorld(true);
+  ASSERT_GT(centre.x, 0.0f) << "cells have their world size";
   ASSERT_TRUE(RunUntil([&] { return TorchAloneOver(centre.x, centre.z); }));
   const dav::Light* light = TorchLight::FindLight();
   EXPECT_EQ(light->type, dav::Light::kSpot);

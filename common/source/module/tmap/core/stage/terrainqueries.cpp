@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <map>
 
+#include "common/source/module/database/army.h"
 #include "common/source/module/tmap/core/stage/map.h"
+#include "common/source/module/tmap/core/stage/mapunitrules.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 
 namespace TMap {
@@ -31,6 +33,17 @@ int32_t GetTerrainBonus(const Database::CellAttribute& attribute, uint8_t layer)
 
 bool CellHasFlag(const Cell* cell, uint8_t mask) {
   return cell != nullptr && cell->attribute && cell->attribute.HasFlag(mask);
+}
+
+bool IsUnitAllowed(const Cell& cell, const Unit* unit) {
+  if (unit == nullptr) return false;
+  const uint8_t army = GetUnitArmyIndex(*unit);
+  if (army >= Army::kNone) return false;
+  if ((cell.armyMask >> army & 1u) == 0) return true;
+  if (cell.map == nullptr) return false;
+  const Database::SpecId spec = GetUnitMachineSpecId(*unit);
+  const auto& exempt = cell.map->GetInfo().exemptSpecs;
+  return std::find(exempt.begin(), exempt.end(), spec) != exempt.end();
 }
 
 UnitTerrain GetUnitTerrain(const Unit& unit) {

@@ -32,6 +32,11 @@ struct UnitTerrain {
   uint32_t averageBonus = 0;
 };
 
+// Whether `unit` may stand on `cell` by the cell's army restriction:
+// never without a unit or an army; always when the cell does not restrict
+// the unit's army; otherwise only a machine the cell's map lists as exempt.
+bool IsUnitAllowed(const Cell& cell, const Unit* unit);
+
 // The terrain under `unit` for its own layer. Of the covered cells, those
 // whose attribute allows the layer choose the dominant attribute when
 // there are any, else all of them; of equal counts the attribute that

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/source/module/database/army.h"
 #include "common/source/module/database/records.h"
 #include "common/source/module/database/testsupport/rulesfixture.h"
 #include "common/source/module/tmap/core/data/maptypetable.h"
@@ -397,6 +398,42 @@ TEST_F(MapUnitFormTest, TheDominantTerrainComesFromTheCellsAllowingTheLayer) {
   EXPECT_TRUE(CellHasFlag(MakeMap()->GetCell({0, 0}), 0x02));
   EXPECT_FALSE(CellHasFlag(MakeMap({{{0, 0}, kBlocked}})->GetCell({0, 0}), 0xFF));
   EXPECT_FALSE(CellHasFlag(nullptr, 0xFF));
+}
+
+// A cell that restricts an army takes that army's units only with a
+// machine its map lists as exempt; other armies pass whatever their
+// machine, a unit without an army never does.
+TEST_F(MapUnitFormTest, ArmyRestrictedCellsTakeOnlyExemptMachines) {
+  Map* map = MakeMap();
+  Cell* restricted = map->GetCell({1, 1});
+  restricted->armyMask = 1u << 0;
+  map->GetInfo().exemptSpecs = {kLargeForm};
+  units_.push_back(std::make_unique<Unit>(NewMember(kUnit, kPilot, 1)));
+  Unit* otherArmy = units_.back().get();
+  units_.push_back(std::make_unique<Unit>(NewMember(kUnit, kPilot, Army::kNone)));
+  Unit* noArmy = units_.back().get();
+  const struct {
+    const char* what;
+    const Cell* cell;
+    const Unit* unit;
+    bool allowed;
+  } cases[] = {
+      {"no unit", restricted, nullptr, false},
+      {"an open cell", map->GetCell({0, 0}), NewUnit(), true},
+      {"the restricted army", restricted, NewUnit(), false},
+      {"the restricted army, exempt machine", restricted, NewUnit(kLargeForm), true},
+      {"another army", restricted, otherArmy, true},
+      {"no army", map->GetCell({0, 0}), noArmy, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsUnitAllowed(*c.cell, c.unit), c.allowed) << c.what;
+  // The map's placement asks the same: the unit stays off the cell. A
+  // unit without an army is placed all the same (the restriction cannot
+  // name it).
+  EXPECT_TRUE(map->PlaceObjectAt(noArmy, {0, 0}, false, 0, false, false));
+  EXPECT_EQ(noArmy->cell, (CellPos{0, 0}));
+  Unit* restrictedUnit = NewUnit();
+  ASSERT_TRUE(map->PlaceObjectAt(restrictedUnit, {1, 1}, false, 0, false, false));
+  EXPECT_NE(restrictedUnit->cell, (CellPos{1, 1}));
 }
 
 // The units standing on their own: a platform carrying a rider and its
