@@ -101,6 +101,18 @@ class MapUnitFormTest : public RulesTest::RulesFixture {
     return units_.back().get();
   }
 
+  // A unit and a carrier platform of its team that it may ride, made in
+  // that order (not linked yet). Call in ASSERT_NO_FATAL_FAILURE.
+  void NewRiderAndPlatform(Unit** rider, Unit** platform) {
+    Military::Member* riderMember = NewMember(kUnit, kPilot);
+    Military::Member* platformMember = NewMember(kPlatform, kPilot);
+    ASSERT_TRUE(riderMember->getGroup()->teams[0].setSfsMember(0, platformMember));
+    units_.push_back(std::make_unique<Unit>(riderMember));
+    *rider = units_.back().get();
+    units_.push_back(std::make_unique<Unit>(platformMember));
+    *platform = units_.back().get();
+  }
+
   std::unique_ptr<MapTypeTable> typeTable_;
   std::unique_ptr<Map> map_;
   std::vector<std::unique_ptr<Unit>> units_;
@@ -314,13 +326,9 @@ TEST_F(MapUnitFormTest, TurningTowardsAUnitFacesItsNearestCell) {
 }
 
 TEST_F(MapUnitFormTest, ARiderTurnsWithItsPlatformAndStaysOnIt) {
-  Military::Member* riderMember = NewMember(kUnit, kPilot);
-  Military::Member* platformMember = NewMember(kPlatform, kPilot);
-  ASSERT_TRUE(riderMember->getGroup()->teams[0].setSfsMember(0, platformMember));
-  units_.push_back(std::make_unique<Unit>(riderMember));
-  Unit* rider = units_.back().get();
-  units_.push_back(std::make_unique<Unit>(platformMember));
-  Unit* platform = units_.back().get();
+  Unit* rider = nullptr;
+  Unit* platform = nullptr;
+  ASSERT_NO_FATAL_FAILURE(NewRiderAndPlatform(&rider, &platform));
   Map* map = MakeMap();
   ASSERT_TRUE(map->PlaceObjectAt(platform, {1, 1}, false, 0, false, false));
   platform->SetRider(rider);
@@ -439,13 +447,9 @@ TEST_F(MapUnitFormTest, ArmyRestrictedCellsTakeOnlyExemptMachines) {
 // The units standing on their own: a platform carrying a rider and its
 // rider are left out, a unit off the map too.
 TEST_F(MapUnitFormTest, StandingUnitsLeaveOutRidersAndTheirPlatforms) {
-  Military::Member* riderMember = NewMember(kUnit, kPilot);
-  Military::Member* platformMember = NewMember(kPlatform, kPilot);
-  ASSERT_TRUE(riderMember->getGroup()->teams[0].setSfsMember(0, platformMember));
-  units_.push_back(std::make_unique<Unit>(riderMember));
-  Unit* rider = units_.back().get();
-  units_.push_back(std::make_unique<Unit>(platformMember));
-  Unit* platform = units_.back().get();
+  Unit* rider = nullptr;
+  Unit* platform = nullptr;
+  ASSERT_NO_FATAL_FAILURE(NewRiderAndPlatform(&rider, &platform));
   Unit* alone = NewUnit();
   Map* map = MakeMap();
   ASSERT_TRUE(map->PlaceObjectAt(platform, {1, 1}, false, 0, false, false));
