@@ -384,6 +384,22 @@ Light* Scene::CreateLight(std::string_view name, RenderNode* parent) {
   return light;
 }
 
+void Scene::DeleteAllLights() {
+  if (lights.empty()) return;
+  std::vector<const void*> doomed;
+  doomed.reserve(lights.size());
+  for (auto& [key, light] : lights) doomed.push_back(light);
+  std::sort(doomed.begin(), doomed.end());
+  const auto isDoomed = [&doomed](const void* item) {
+    return std::binary_search(doomed.begin(), doomed.end(), item);
+  };
+  std::erase_if(frameLights, isDoomed);
+  std::erase_if(animationBounds,
+                [&isDoomed](const AnimationBound& bound) { return isDoomed(bound.node); });
+  for (auto& [key, light] : lights) delete light;
+  lights.clear();
+}
+
 void Scene::RebuildAnimationBounds() {
   animationBounds.clear();
   for (auto& [name, animation] : animationLibrary) {

@@ -128,6 +128,10 @@ class Scene {
   RenderNode* FindNode(std::string_view name) const;
   Camera* FindCamera(std::string_view name) const;
   Light* FindLight(std::string_view name) const;
+  // Destroys every light of the scene and empties its light table. The
+  // frame's light list and the animation bounds forget them; a light's
+  // children stay in the scene, unparented.
+  void DeleteAllLights();
 
   const std::string& GetName() const { return name_; }
   RenderNode* GetRoot() const { return root_; }

@@ -418,6 +418,31 @@ TEST_F(SceneDrawTest, UnknownSortModeDrawsNothingAndLightsReachTheRenderer) {
   renderer_->SetLights({});
 }
 
+// Deleting the lights takes them out of the table, the frame's light list
+// and the animation bounds; lights from elsewhere and other bounds stay,
+// and a name can be made again.
+TEST_F(SceneDrawTest, DeletingAllLightsForgetsThemEverywhere) {
+  Light* a = scene_->CreateLight("a");
+  scene_->CreateLight("b");
+  Light outside;
+  RenderNode* node = scene_->GetRoot();
+  scene_->frameLights = {a, &outside};
+  scene_->animationBounds = {{nullptr, a, nullptr}, {nullptr, node, nullptr}};
+  scene_->DeleteAllLights();
+  EXPECT_TRUE(scene_->lights.empty());
+  EXPECT_EQ(scene_->FindLight("a"), nullptr);
+  EXPECT_EQ(scene_->FindLight("b"), nullptr);
+  EXPECT_EQ(scene_->frameLights, (std::vector<Light*>{&outside}));
+  ASSERT_EQ(scene_->animationBounds.size(), 1u);
+  EXPECT_EQ(scene_->animationBounds[0].node, node);
+  Light* again = scene_->CreateLight("a");
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->GetParent(), scene_->GetRoot());
+  scene_->frameLights.clear();
+  scene_->animationBounds.clear();
+  scene_->DeleteAllLights();
+}
+
 // Objects inherit invisibility from their parents only while they inherit
 // visibility; an invisible object costs no renderer call.
 TEST_F(SceneDrawTest, HiddenParentsHideInheritingObjects) {

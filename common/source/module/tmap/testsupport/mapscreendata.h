@@ -47,6 +47,19 @@ inline void ReleaseSampleMapScreenData() {
   TMap::ResetMapConstants();
 }
 
+// A window of `width` x `height` with the drawing device over it at the
+// game's design size; false (all of it gone again) without a device.
+inline bool OpenScreenWindow(std::unique_ptr<dav::Window>& window, int width, int height,
+                             const char* title) {
+  window = std::make_unique<dav::Window>(width, height, title);
+  if (window->GetHandle() != nullptr &&
+      dav::DrawManager::Initialize(window->GetHandle(), {1920.0f, 1080.0f}))
+    return true;
+  dav::DrawManager::Finalize();
+  window.reset();
+  return false;
+}
+
 // The drawing device goes, then the window, and its closing events are
 // taken off the queue.
 inline void CloseScreenWindow(std::unique_ptr<dav::Window>& window) {

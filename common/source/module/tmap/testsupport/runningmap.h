@@ -42,6 +42,7 @@
 #include "common/source/system/sound/sound.h"
 #include "common/source/system/task/testsupport/hosttask.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "engine/renderer/drawmanager.h"
 #include "native/client/platformclient.h"
 #include "native/testsupport/framewait.h"
 #include "tools/layoutsample/samplelayouts.h"
@@ -109,7 +110,7 @@ class RunningMapTest : public ::testing::Test {
     // the resident message box loads and animates there.
     LayoutAnime::GetGlobalManager().Update(kFrameSeconds, mouse);
     host_.Update(TaskUpdateParam{&buttons, &mouse, kFrameSeconds});
-    host_.Draw();
+    DrawFrame();
   }
   // One frame of the pad with separate pressed, held and released masks.
   void PadFrame(uint32_t pressed, uint32_t held, uint32_t released) {
@@ -121,7 +122,16 @@ class RunningMapTest : public ::testing::Test {
     Input::ClearMouseState(mouse);
     LayoutAnime::GetGlobalManager().Update(kFrameSeconds, mouse);
     host_.Update(TaskUpdateParam{&buttons, &mouse, kFrameSeconds});
+    DrawFrame();
+  }
+  // The tasks draw; with a drawing device up (a test that starts one) the
+  // frame then ends as the game's does, unrendered: the engine steps its
+  // scenes first and frees what the frame drew after.
+  void DrawFrame() {
+    const bool device = dav::DrawManager::IsInitialized();
+    if (device) dav::DrawManager::Update(kFrameSeconds);
     host_.Draw();
+    if (device) dav::DrawManager::DiscardFrame();
   }
   // The slot screen's packages and the shared buttons they embed, as the
   // game's data folder holds them (for tests that open the save/load

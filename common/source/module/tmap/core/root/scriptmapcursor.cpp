@@ -19,6 +19,7 @@
 #include "common/source/module/tmap/script/scriptfamilies.h"
 #include "common/source/module/tmap/view/background.h"
 #include "common/source/module/tmap/view/range/occupiedrangerenderer.h"
+#include "common/source/module/tmap/view/torchlight.h"
 
 namespace TMap {
 namespace {
@@ -264,6 +265,30 @@ int IsVisibleGridAndSquare(lua_State* L) {
   return 0;
 }
 
+// SetTorchLight (unit, on) or (x, y, on): with on, a new torch over the
+// cell or following the unit (several may live; an empty or unknown unit
+// entry starts none); off ends the first live torch.
+int SetTorchLight(lua_State* L) {
+  Script::Context* context = Script::GetContext(L);
+  TaskRegistry* root = GetRoot();
+  if (context == nullptr || root == nullptr) return 0;
+  const bool atCell = lua_gettop(L) >= 3;
+  if (!Script::ReadBool(L, atCell ? 3 : 2)) {
+    context->EndTaskOfType(TorchLight::kTypeId);
+    return 0;
+  }
+  if (atCell) {
+    const CellPos cell{static_cast<int16_t>(Script::ReadInt32(L, 1)),
+                       static_cast<int16_t>(Script::ReadInt32(L, 2))};
+    root->AddTask(new TorchLight(cell), 0);
+    return 0;
+  }
+  const int32_t id = Script::ReadInt32(L, 1);
+  if (Unit* unit = id >= 0 ? context->GetUnitObject(id) : nullptr)
+    root->AddTask(new TorchLight(unit), 0);
+  return 0;
+}
+
 constexpr luaL_Reg kMapCursorFunctions[] = {
     {"GetMapIndex", GetMapIndex},
     {"SetMapIndex", SetMapIndex},
@@ -283,6 +308,7 @@ constexpr luaL_Reg kMapCursorFunctions[] = {
     {"MoveCursorToBetweenUnit", MoveCursorToBetweenUnit},
     {"GridSize", GridSize},
     {"IsVisibleGridAndSquare", IsVisibleGridAndSquare},
+    {"SetTorchLight", SetTorchLight},
 };
 
 }  // namespace

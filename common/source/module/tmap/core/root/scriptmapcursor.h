@@ -9,7 +9,8 @@
 // (SetCursorPosition, MoveCursorToUnit, MoveCursorToBetweenUnit: a cursor
 // move of the asynchronous procedure type, its duration the distance in
 // cells over the speed, none during an event skip), the grid size and the
-// grid and squares switch (GridSize, IsVisibleGridAndSquare). Without a
+// grid and squares switch (GridSize, IsVisibleGridAndSquare), the torch
+// light over a cell or a unit (SetTorchLight). Without a
 // stage, a map or a cursor each does nothing and answers its default.
 // Main thread only.
 

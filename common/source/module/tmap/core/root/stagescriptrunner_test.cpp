@@ -697,6 +697,7 @@ TEST_F(ScriptRunnerTest, TheSystemTableHoldsTheBuiltFunctionsByTheirNames) {
                                           "MoveCursorToBetweenUnit",
                                           "GridSize",
                                           "IsVisibleGridAndSquare",
+                                          "SetTorchLight",
                                           "SetAttackTarget",
                                           "SetNonAttackTarget",
                                           "SetNoMoveSetting",

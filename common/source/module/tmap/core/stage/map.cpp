@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/source/module/database/army.h"
 #include "common/source/module/database/records.h"
 #include "common/source/module/tmap/core/cursor/cursor.h"
 #include "common/source/module/tmap/core/data/maptypetable.h"
 #include "common/source/module/tmap/core/stage/mapunitrules.h"
+#include "common/source/module/tmap/core/stage/terrainqueries.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
@@ -24,25 +26,19 @@ namespace {
 // Candidate order of the best-layer search and of the entry test.
 constexpr int32_t kGridLayerOrder[] = {1, 2, 3, 4, 0};
 
-bool GridUnitAdmitted(const Map& map, const Cell& cell, const Unit& unit) {
-  const uint8_t army = GetUnitArmyIndex(unit);
-  if (army >= 8 || (cell.armyMask >> army & 1u) == 0) return true;
-  const Database::SpecId spec = GetUnitMachineSpecId(unit);
-  const auto& exempt = map.GetInfo().exemptSpecs;
-  return std::find(exempt.begin(), exempt.end(), spec) != exempt.end();
+// The entry test's army restriction. A unit whose member has no army yet
+// (one a map task makes for a member outside any group) enters as before:
+// the restriction names armies, it cannot name that unit.
+bool GridUnitAdmitted(const Cell& cell, const Unit& unit) {
+  return GetUnitArmyIndex(unit) >= Army::kNone || IsUnitAllowed(cell, &unit);
 }
 
 }  // namespace
 
 uint8_t Cell::GetTerrainValue(uint8_t layer) const {
-  constexpr uint8_t kMaxValue = 50;
-  constexpr uint8_t kSkyReduction = 10;
-  constexpr uint8_t kSky = 1;
-  constexpr uint8_t kUnderWater = 4;
-  if (!attribute || layer >= kUnderWater) return 0;
-  const uint8_t value = std::min(attribute.GetTerrainValue(), kMaxValue);
-  if (layer == kSky) return value > kSkyReduction ? static_cast<uint8_t>(value - kSkyReduction) : 0;
-  return value;
+  constexpr uint8_t kLayerCount = 5;
+  if (layer >= kLayerCount) return 0;
+  return static_cast<uint8_t>(GetTerrainBonus(attribute, layer));
 }
 
 uint8_t GetCellDefaultLayer(const Cell* cell) {
@@ -479,7 +475,7 @@ uint32_t Map::GetLayerFit(const Cell* cell, const Unit* unit, uint32_t direction
   for (CellPos offset : offsets) {
     const Cell* covered = map.GetCell(cell->GetPos() + offset);
     if (covered == nullptr || !covered->HasLayerFlag(primary | secondary) ||
-        !GridUnitAdmitted(map, *covered, *unit)) {
+        !GridUnitAdmitted(*covered, *unit)) {
       return 0;
     }
     if (covered->HasLayerFlag(primary)) ++p;

@@ -64,8 +64,8 @@ struct Cell {
   bool HasLayerFlag(uint8_t mask) const { return attribute && attribute.HasFlag(mask); }
   bool AllowsAnyLayer() const { return HasLayerFlag(0x1F); }
   // The terrain value of a layer (0..4) as the windows show it: the
-  // attribute's value, at most 50; the sky's 10 less (not below 0); 0
-  // under water, for any other layer and without an attribute.
+  // attribute's terrain bonus for the layer (GetTerrainBonus); 0 for any
+  // other layer.
   uint8_t GetTerrainValue(uint8_t layer) const;
 };
 

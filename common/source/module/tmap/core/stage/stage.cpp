@@ -15,6 +15,7 @@
 #include "common/source/module/tmap/core/stage/standingeffects.h"
 #include "common/source/module/tmap/core/stage/unitremoval.h"
 #include "common/source/module/tmap/view/range/goalarearenderer.h"
+#include "common/source/module/tmap/view/torchlight.h"
 #include "native/log.h"
 
 namespace TMap {
@@ -483,6 +484,13 @@ void Stage::CompleteSwitch() {
   if (map != nullptr) map->SetCursorCell(switchCursorCell_);
   ambientEffects_.Setup(map);
   placedEffects_.Setup(map);
+  // The new map's background set up its own lights: a live torch puts
+  // its light back in their place.
+  if (GetRoot() != nullptr) {
+    if (auto* torch = dynamic_cast<TorchLight*>(GetRoot()->FindTask(TorchLight::kTypeId));
+        torch != nullptr && torch->GetState() != kEnded)
+      torch->SetupTorch();
+  }
   switchPending_ = false;
   if (auto* miniMap = GetRoot() != nullptr
                           ? dynamic_cast<MiniMapView*>(GetRoot()->FindTask(MiniMapView::kTypeId))

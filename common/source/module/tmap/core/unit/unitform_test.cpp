@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <vector>
 
+#include "common/source/module/database/army.h"
 #include "common/source/module/database/records.h"
 #include "common/source/module/database/testsupport/rulesfixture.h"
 #include "common/source/module/tmap/core/data/maptypetable.h"
 #include "common/source/module/tmap/core/stage/map.h"
+#include "common/source/module/tmap/core/stage/terrainqueries.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 
 namespace TMap {
@@ -46,12 +49,15 @@ class MapUnitFormTest : public RulesTest::RulesFixture {
         DatabaseTest::TableHeader(Database::kMachineConversionList, 12);
     conversions.S32(8, 1).Id(12, kUnit).Id(20, kLargeForm).U32(28, 8);
     tables[Database::kMachineConversionList] = conversions.Bytes();
+    // Layer flags, and the terrain bonuses the terrain queries read.
     const uint8_t flags[] = {0x03, 0x02, 0x00};
+    const uint8_t bonuses[] = {30, 70, 5};
     tables[Database::kCellAttributeList] =
         DatabaseTest::CountedTable(Database::kCellAttributeList, 3, 24,
-                                   [&flags](DatabaseTest::Image& t, size_t at, int i) {
+                                   [&](DatabaseTest::Image& t, size_t at, int i) {
                                      t.U16(at + 4, static_cast<uint16_t>(1 + i));
                                      t.U8(at + 22, flags[i]);
+                                     t.U8(at + 23, bonuses[i]);
                                    })
             .Bytes();
     return tables;
@@ -93,6 +99,18 @@ class MapUnitFormTest : public RulesTest::RulesFixture {
   Unit* NewUnit(const Database::SpecId& machine = kUnit) {
     units_.push_back(std::make_unique<Unit>(NewMember(machine, kPilot)));
     return units_.back().get();
+  }
+
+  // A unit and a carrier platform of its team that it may ride, made in
+  // that order (not linked yet). Call in ASSERT_NO_FATAL_FAILURE.
+  void NewRiderAndPlatform(Unit** rider, Unit** platform) {
+    Military::Member* riderMember = NewMember(kUnit, kPilot);
+    Military::Member* platformMember = NewMember(kPlatform, kPilot);
+    ASSERT_TRUE(riderMember->getGroup()->teams[0].setSfsMember(0, platformMember));
+    units_.push_back(std::make_unique<Unit>(riderMember));
+    *rider = units_.back().get();
+    units_.push_back(std::make_unique<Unit>(platformMember));
+    *platform = units_.back().get();
   }
 
   std::unique_ptr<MapTypeTable> typeTable_;
@@ -308,13 +326,9 @@ TEST_F(MapUnitFormTest, TurningTowardsAUnitFacesItsNearestCell) {
 }
 
 TEST_F(MapUnitFormTest, ARiderTurnsWithItsPlatformAndStaysOnIt) {
-  Military::Member* riderMember = NewMember(kUnit, kPilot);
-  Military::Member* platformMember = NewMember(kPlatform, kPilot);
-  ASSERT_TRUE(riderMember->getGroup()->teams[0].setSfsMember(0, platformMember));
-  units_.push_back(std::make_unique<Unit>(riderMember));
-  Unit* rider = units_.back().get();
-  units_.push_back(std::make_unique<Unit>(platformMember));
-  Unit* platform = units_.back().get();
+  Unit* rider = nullptr;
+  Unit* platform = nullptr;
+  ASSERT_NO_FATAL_FAILURE(NewRiderAndPlatform(&rider, &platform));
   Map* map = MakeMap();
   ASSERT_TRUE(map->PlaceObjectAt(platform, {1, 1}, false, 0, false, false));
   platform->SetRider(rider);
@@ -336,6 +350,116 @@ TEST_F(MapUnitFormTest, ARiderTurnsWithItsPlatformAndStaysOnIt) {
   EXPECT_EQ(platform->rider, nullptr);
   platform->SetDirection(0, false);
   EXPECT_EQ(platform->direction, 0);
+}
+
+// The terrain bonus of an attribute per layer: capped at 50, the sky's 10
+// less (within 0..50), nothing under water or without an attribute.
+TEST(TerrainBonusTest, TheLayerDecidesTheBonus) {
+  const struct {
+    uint8_t stored;
+    uint8_t layer;
+    int32_t bonus;
+  } cases[] = {{30, 2, 30}, {70, 0, 50}, {70, 1, 50}, {65, 1, 50},  {5, 1, 0},
+               {30, 1, 20}, {30, 4, 0},  {30, 3, 30}, {80, 255, 50}};
+  for (const auto& c : cases) {
+    std::array<uint8_t, Database::CellAttribute::kSize> record{};
+    record[23] = c.stored;
+    EXPECT_EQ(GetTerrainBonus(Database::CellAttribute(record.data()), c.layer), c.bonus)
+        << int{c.stored} << " on layer " << int{c.layer};
+  }
+  EXPECT_EQ(GetTerrainBonus(Database::CellAttribute{}, 2), 0);
+}
+
+// The terrain under a two-cell unit: the attributes that allow its layer
+// choose when there are any, a tie goes to the attribute first in the
+// table (not the one met first), and the bonus is the mean over the cells.
+TEST_F(MapUnitFormTest, TheDominantTerrainComesFromTheCellsAllowingTheLayer) {
+  const struct Case {
+    const char* what;
+    uint16_t own, second;  // the attributes of (2, 1) and (3, 1)
+    uint8_t layer;
+    uint16_t dominant;
+    uint32_t average;
+  } cases[] = {
+      {"one terrain", kGroundAir, kGroundAir, 0, kGroundAir, 30},
+      {"only one allows the ground", kAirOnly, kGroundAir, 0, kGroundAir, 40},
+      {"both allow the sky: table order", kAirOnly, kGroundAir, 1, kGroundAir, 35},
+      {"none allows the layer: all cells", kBlocked, kBlocked, 0, kBlocked, 5},
+      {"under water", kGroundAir, kAirOnly, 4, kGroundAir, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Map* map = MakeMap({{{2, 1}, c.own}, {{3, 1}, c.second}});
+    Unit* large = NewUnit(kLargeForm);
+    ASSERT_TRUE(map->PlaceObjectAt(large, {2, 1}, true, 0, false, false));
+    ASSERT_EQ(large->cell, (CellPos{2, 1}));
+    large->terrainLayer = c.layer;
+    const UnitTerrain terrain = GetUnitTerrain(*large);
+    EXPECT_EQ(terrain.attribute.GetId(), c.dominant);
+    EXPECT_EQ(terrain.averageBonus, c.average);
+    map->RemoveObject(large, Unit::kNotPlaced, false);
+  }
+  // Off the map: no cells, no terrain.
+  const UnitTerrain none = GetUnitTerrain(*NewUnit());
+  EXPECT_FALSE(none.attribute);
+  EXPECT_EQ(none.averageBonus, 0u);
+  EXPECT_TRUE(CellHasFlag(MakeMap()->GetCell({0, 0}), 0x02));
+  EXPECT_FALSE(CellHasFlag(MakeMap({{{0, 0}, kBlocked}})->GetCell({0, 0}), 0xFF));
+  EXPECT_FALSE(CellHasFlag(nullptr, 0xFF));
+}
+
+// A cell that restricts an army takes that army's units only with a
+// machine its map lists as exempt; other armies pass whatever their
+// machine, a unit without an army never does.
+TEST_F(MapUnitFormTest, ArmyRestrictedCellsTakeOnlyExemptMachines) {
+  Map* map = MakeMap();
+  Cell* restricted = map->GetCell({1, 1});
+  restricted->armyMask = 1u << 0;
+  map->GetInfo().exemptSpecs = {kLargeForm};
+  units_.push_back(std::make_unique<Unit>(NewMember(kUnit, kPilot, 1)));
+  Unit* otherArmy = units_.back().get();
+  units_.push_back(std::make_unique<Unit>(NewMember(kUnit, kPilot, Army::kNone)));
+  Unit* noArmy = units_.back().get();
+  const struct {
+    const char* what;
+    const Cell* cell;
+    const Unit* unit;
+    bool allowed;
+  } cases[] = {
+      {"no unit", restricted, nullptr, false},
+      {"an open cell", map->GetCell({0, 0}), NewUnit(), true},
+      {"the restricted army", restricted, NewUnit(), false},
+      {"the restricted army, exempt machine", restricted, NewUnit(kLargeForm), true},
+      {"another army", restricted, otherArmy, true},
+      {"no army", map->GetCell({0, 0}), noArmy, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsUnitAllowed(*c.cell, c.unit), c.allowed) << c.what;
+  // The map's placement asks the same: the unit stays off the cell. A
+  // unit without an army is placed all the same (the restriction cannot
+  // name it).
+  EXPECT_TRUE(map->PlaceObjectAt(noArmy, {0, 0}, false, 0, false, false));
+  EXPECT_EQ(noArmy->cell, (CellPos{0, 0}));
+  Unit* restrictedUnit = NewUnit();
+  ASSERT_TRUE(map->PlaceObjectAt(restrictedUnit, {1, 1}, false, 0, false, false));
+  EXPECT_NE(restrictedUnit->cell, (CellPos{1, 1}));
+}
+
+// The units standing on their own: a platform carrying a rider and its
+// rider are left out, a unit off the map too.
+TEST_F(MapUnitFormTest, StandingUnitsLeaveOutRidersAndTheirPlatforms) {
+  Unit* rider = nullptr;
+  Unit* platform = nullptr;
+  ASSERT_NO_FATAL_FAILURE(NewRiderAndPlatform(&rider, &platform));
+  Unit* alone = NewUnit();
+  Map* map = MakeMap();
+  ASSERT_TRUE(map->PlaceObjectAt(platform, {1, 1}, false, 0, false, false));
+  ASSERT_TRUE(map->PlaceObjectAt(alone, {4, 2}, false, 0, false, false));
+  std::vector<Unit*> standing{rider};
+  CollectStandingUnits(*map, &standing);
+  EXPECT_EQ(standing, (std::vector<Unit*>{platform, alone}));
+  platform->SetRider(rider);
+  CollectStandingUnits(*map, &standing);
+  EXPECT_EQ(standing, (std::vector<Unit*>{alone}));
 }
 
 TEST_F(MapUnitFormTest, StateSettersKeepTheirBits) {

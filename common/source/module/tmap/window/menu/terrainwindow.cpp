@@ -6,6 +6,7 @@
 #include "common/source/module/database/messagetext.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
+#include "common/source/module/tmap/core/stage/terrainqueries.h"
 #include "common/source/module/tmap/core/task/layouttask.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/core/utility/maptext.h"
@@ -39,34 +40,9 @@ const Map* CurrentMap() {
 }  // namespace
 
 UnitTerrainSummary::UnitTerrainSummary(const Unit& unit) {
-  std::vector<Cell*> cells;
-  unit.CollectOccupiedCells(&cells);
-  const uint8_t layer = unit.terrainLayer;
-  const uint8_t layerBit =
-      layer < TerrainWindow::kLayerCount ? static_cast<uint8_t>(1u << layer) : 0;
-  uint32_t sum = 0;
-  uint32_t counted = 0;
-  // The attribute met most often; one that allows the layer beats any
-  // that does not, the first of equal counts stays.
-  int bestCount = 0;
-  bool bestAllows = false;
-  for (const Cell* cell : cells) {
-    if (cell == nullptr) continue;
-    sum += cell->GetTerrainValue(layer);
-    ++counted;
-    if (!cell->attribute) continue;
-    const int count =
-        static_cast<int>(std::count_if(cells.begin(), cells.end(), [&](const Cell* c) {
-          return c != nullptr && c->attribute == cell->attribute;
-        }));
-    const bool allows = cell->attribute.HasFlag(layerBit);
-    if (!attribute || (allows && !bestAllows) || (allows == bestAllows && count > bestCount)) {
-      attribute = cell->attribute;
-      bestCount = count;
-      bestAllows = allows;
-    }
-  }
-  averageValue = counted > 0 ? static_cast<uint8_t>(sum / counted) : 0;
+  const UnitTerrain terrain = GetUnitTerrain(unit);
+  attribute = terrain.attribute;
+  averageValue = static_cast<uint8_t>(std::min<uint32_t>(terrain.averageBonus, 255));
 }
 
 TerrainWindow::Rows TerrainWindow::CollectRows(const Cell* cell, bool withUnit, uint8_t unitLayer,

@@ -29,9 +29,9 @@ struct Cell;
 class Map;
 class Unit;
 
-// The terrain under a unit for its own layer: the cell attribute met most
-// often over the cells it covers (those allowing the layer first, the
-// first of equal counts) and the integer mean of their terrain values.
+// The terrain under a unit for its own layer (GetUnitTerrain): the cell
+// attribute met most often over the cells it covers and the integer mean
+// of their terrain bonuses.
 struct UnitTerrainSummary {
   explicit UnitTerrainSummary(const Unit& unit);
   Database::CellAttribute attribute;

@@ -30,7 +30,7 @@ std::vector<Row> RowsOf(const TerrainWindow::Rows& rows) {
   return {rows.rows.begin(), rows.rows.begin() + rows.count};
 }
 
-TEST(TerrainWindowTest, TerrainValuesPerLayerAreCappedAndTheSkyAndWaterReduced) {
+TEST(TerrainWindowTest, TerrainValuesPerLayerAreTheSkyAndWaterReducedThenCapped) {
   const struct {
     uint8_t stored;
     uint8_t layer;
@@ -38,7 +38,8 @@ TEST(TerrainWindowTest, TerrainValuesPerLayerAreCappedAndTheSkyAndWaterReduced) 
   } cases[] = {
       {30, 2, 30},  // ground as stored
       {70, 0, 50},  // capped
-      {70, 1, 40},  // capped, then the sky's 10 off
+      {70, 1, 50},  // the sky's 10 off, then capped
+      {55, 1, 45},  // the sky's 10 off, under the cap
       {8, 1, 0},    // the sky does not go below 0
       {30, 3, 30},  // surface
       {30, 4, 0},   // never under water
