@@ -133,8 +133,8 @@ bool IsPlayerForceUnit(const GameState::MapUnit* unit) {
   return member != nullptr && Army::indexOf(member->getArmy()) == 0;
 }
 
-void DrawUnitGauge(LayoutAnime::LayoutNodeFolder* node, LayAniPackage* package,
-                   const GameState::MapUnit* unit, Size2 size) {
+void FillGaugeExternal(LayoutAnime::LayoutNodeFolder* node, LayAniPackage* package,
+                       const GameState::MapUnit* unit, Size2 size) {
   if (unit == nullptr) return;
   const Military::Machine* carrier = MemberOf(unit) ? MemberOf(unit)->getMachine() : nullptr;
   if (carrier != nullptr && carrier->isSfs() && unit->GetRider() != nullptr)

@@ -1,7 +1,7 @@
 #pragma once
 // The small gauge layouts (HP, EN, tension, unit and pilot experience)
 // that status windows embed as External nodes. A window binds
-// DrawUnitGauge as the External node's item callback with the gauge's
+// FillGaugeExternal as the External node's item callback with the gauge's
 // sub-package, the unit shown and the gauge size; the callback runs every
 // time the node is drawn and fills the gauge of the node's own kind. The
 // gauge nodes are looked up in every layout of the gauge package. Main
@@ -65,7 +65,7 @@ bool IsPlayerForceUnit(const GameState::MapUnit* unit);
 // The External node's item callback. A size of (0, 0) is the default:
 // 96 x 8 for HP and EN, 172 x 8 for the others. A carrier platform shows
 // its rider; the experience gauges show only for the player's units.
-void DrawUnitGauge(LayoutAnime::LayoutNodeFolder* node, LayoutAnime::LayAniPackage* package,
-                   const GameState::MapUnit* unit, dav::math::Size2 size);
+void FillGaugeExternal(LayoutAnime::LayoutNodeFolder* node, LayoutAnime::LayAniPackage* package,
+                       const GameState::MapUnit* unit, dav::math::Size2 size);
 
 }  // namespace CommonLayout
