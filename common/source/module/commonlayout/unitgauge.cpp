@@ -78,7 +78,7 @@ void SetHpGauge(LayAniPackage* package, const Military::Machine* machine, Size2 
     const GameState::MapUnit* unit = machine->getUnit();
     value = unit != nullptr ? unit->GetHp() : maximum;
   }
-  SetRect(package, "GaugeRect", GaugeFillWidth(value, maximum, size.width), size.height);
+  SetGauge(package, value, maximum, size);
 }
 
 void SetEnGauge(LayAniPackage* package, const Military::Machine* machine, Size2 size) {
@@ -89,7 +89,7 @@ void SetEnGauge(LayAniPackage* package, const Military::Machine* machine, Size2 
     const GameState::MapUnit* unit = machine->getUnit();
     value = unit != nullptr ? unit->GetEn() : maximum;
   }
-  SetRect(package, "GaugeRect", GaugeFillWidth(value, maximum, size.width), size.height);
+  SetGauge(package, value, maximum, size);
 }
 
 void SetUnitExpGauge(LayAniPackage* package, const Military::Machine* machine, Size2 size) {

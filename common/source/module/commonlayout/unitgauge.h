@@ -41,8 +41,9 @@ float GaugeFillWidth(int64_t value, int64_t maximum, float width);
 // "BaseRect" takes the full size, "GaugeRect" the fill width.
 void SetGauge(LayoutAnime::LayAniPackage* package, int32_t value, int32_t maximum,
               dav::math::Size2 size);
-// "GaugeRect" with the machine's HP or EN: the live map unit's value while
-// the machine is on the map, else the maximum (1 of 1 without a machine).
+// The gauge (as SetGauge) of the machine's HP or EN: the live map unit's
+// value while the machine is on the map, else the maximum (1 of 1 without
+// a machine).
 void SetHpGauge(LayoutAnime::LayAniPackage* package, const Military::Machine* machine,
                 dav::math::Size2 size);
 void SetEnGauge(LayoutAnime::LayAniPackage* package, const Military::Machine* machine,
