@@ -6810,9 +6810,9 @@ std::string BuildTroopsRowPackage() {
       // experience gauge).
       Folder("RegistrationBg",
              {Tinted(Fill("RegistrationPlate", 86, 26.0f), 0x204060),
-              BoxLabel("RegistrationText", "PROD", 44, 2.0f, 0.0f)},
+              BoxLabel("RegistrationText", "PROD", 44, 2.0f, -10.0f)},
              1048.0f, 40.0f),
-      BoxLabel("RegistrationIcon", "REG", 38, 1094.0f, 40.0f),
+      BoxLabel("RegistrationIcon", "REG", 38, 1094.0f, 30.0f),
       // Right of the values, the word over its button.
       Folder("Status",
              {RowButton("StatusButton", 54.0f), BoxLabel("StatusText", "ST", 50, 4.0f, 0.0f)},
