@@ -6612,91 +6612,112 @@ std::string BuildUnitSallyPackage() {
 // the cursor's unit (index, chips, marks, values of the three pages) and
 // the eight row slots, each showing the row layout.
 std::string BuildTroopsTablePackage() {
+  // Every word stands left in a box of its own (numbers shrink to fit), so
+  // the columns are laid out by their left ends. The list takes the left of
+  // the panel, the detail area of the cursor's unit its right.
   // The pilot page: the level and the eleven stats in three columns, then
   // the destroy counts (not told for enemies).
-  std::vector<NodeSpec> pilotValues = {Label("PilotLevelLabel", "Lv", 0.0f, 0.0f),
-                                       Text("PilotLevel", 60.0f, 0.0f)};
+  std::vector<NodeSpec> pilotValues = {BoxLabel("PilotLevelLabel", "Lv", 44, 0.0f, 0.0f),
+                                       BoxText("PilotLevel", 80, 50.0f, 0.0f)};
   const std::pair<const char*, const char*> stats[] = {
       {"CMD", "CommandValue"},          {"SHT", "ShootingValue"},      {"MEL", "FightValue"},
       {"DEF", "CharacterDefenseValue"}, {"RCT", "ReactionValue"},      {"AWK", "AwakeValue"},
       {"AST", "AssistanceValue"},       {"COM", "CommunicationValue"}, {"MNT", "MaintenanceValue"},
       {"STR", "SteeringValue"},         {"CHM", "CharmValue"}};
   for (size_t i = 0; i < std::size(stats); ++i) {
-    const float x = static_cast<float>(i % 3) * 180.0f;
-    const float y = 36.0f + static_cast<float>(i / 3) * 28.0f;
-    pilotValues.push_back(Label(std::string(stats[i].second) + "Label", stats[i].first, x, y));
-    pilotValues.push_back(Text(stats[i].second, x + 60.0f, y));
+    const float x = static_cast<float>(i % 3) * 170.0f;
+    const float y = 36.0f + static_cast<float>(i / 3) * 30.0f;
+    pilotValues.push_back(
+        BoxLabel(std::string(stats[i].second) + "Label", stats[i].first, 50, x, y));
+    pilotValues.push_back(BoxText(stats[i].second, 100, x + 54.0f, y));
   }
-  pilotValues.push_back(Folder(
-      "IsVisibleDestroyCount",
-      {Label("StageDestroyLabel", "KO", 0.0f, 0.0f), Text("DestroyCountInStage", 60.0f, 0.0f),
-       Label("TotalDestroyLabel", "TOTAL", 180.0f, 0.0f), Text("TotalDestroyCount", 260.0f, 0.0f)},
-      0.0f, 148.0f));
+  pilotValues.push_back(Folder("IsVisibleDestroyCount",
+                               {BoxLabel("StageDestroyLabel", "KO", 50, 0.0f, 0.0f),
+                                BoxText("DestroyCountInStage", 100, 54.0f, 0.0f),
+                                BoxLabel("TotalDestroyLabel", "TOTAL", 70, 170.0f, 0.0f),
+                                BoxText("TotalDestroyCount", 100, 244.0f, 0.0f)},
+                               0.0f, 160.0f));
+  pilotValues.push_back(BoxLabel("PilotPageTitle", "PILOT", 140, 0.0f, 294.0f));
   const std::vector<NodeSpec> detail = {
-      UnitColourSwitch("ArmyType", 560, 6.0f),
-      Text("CurrentIndex", 0.0f, 12.0f),
-      Label("IndexSlash", "/", 60.0f, 12.0f),
-      Text("MaxIndex", 80.0f, 12.0f),
+      UnitColourSwitch("ArmyType", 520, 6.0f),
+      BoxText("CurrentIndex", 50, 0.0f, 12.0f),
+      BoxLabel("IndexSlash", "/", 16, 54.0f, 12.0f),
+      BoxText("MaxIndex", 50, 74.0f, 12.0f),
+      BoxLabel("IsEnemy", "ENEMY", 80, 140.0f, 12.0f),
+      BoxLabel("IsFinishedAction", "DONE", 64, 230.0f, 12.0f),
+      BoxLabel("IsBikkuri", "!", 16, 300.0f, 12.0f),
+      BoxLabel("SecretLeaderExternal", "LEADER", 80, 320.0f, 12.0f),
       Picture("UnitChip", 64.0f, 0.0f, 48.0f),
       Picture("CharacterChip", 64.0f, 72.0f, 48.0f),
-      Folder("IsPlayerArmy",
-             {Label("GroupLabel", "G", 160.0f, 48.0f), Text("GroupNumber", 184.0f, 48.0f)}),
-      Label("IsEnemy", "ENEMY", 240.0f, 48.0f),
-      Label("IsFinishedAction", "DONE", 340.0f, 48.0f),
-      Switch(
-          "EnemyHeaderSwitch", 2,
-          {Folder("MachineValues",
-                  {Label("HpLabel", "HP", 0.0f, 0.0f), Text("CurrentHp", 60.0f, 0.0f),
-                   Label("EnLabel", "EN", 180.0f, 0.0f), Text("CurrentEn", 240.0f, 0.0f),
-                   Label("MoveLabel", "MOV", 360.0f, 0.0f), Text("MovingValue", 440.0f, 0.0f),
-                   Label("AttackLabel", "ATK", 0.0f, 36.0f), Text("AttackValue", 60.0f, 36.0f),
-                   Label("DefenseLabel", "DEF", 180.0f, 36.0f), Text("DefenseValue", 240.0f, 36.0f),
-                   Label("MobilityLabel", "MOB", 360.0f, 36.0f),
-                   Text("MobilityValue", 440.0f, 36.0f)}),
-           Folder("PilotValues", pilotValues)}),
-      Label("IsBikkuri", "!", 420.0f, 48.0f),
-      Label("SecretLeaderExternal", "LEADER", 440.0f, 48.0f),
+      Folder("IsPlayerArmy", {BoxLabel("GroupLabel", "G", 20, 150.0f, 48.0f),
+                              BoxText("GroupNumber", 40, 172.0f, 48.0f)}),
       Switch("TeamTextSwitch", 5,
-             {Label("TeamWarship", "SHIP", 160.0f, 84.0f),
-              Label("TeamMaster", "MASTER", 160.0f, 84.0f),
-              Label("TeamFirst", "TEAM 1", 160.0f, 84.0f),
-              Label("TeamSecond", "TEAM 2", 160.0f, 84.0f), Folder("")}),
-      Folder("IsLeader", {Label("LeaderMark", "LEAD", 260.0f, 84.0f)}),
-      Folder("IsVisibleHeaderGet", {Label("GetLabel", "GET", 0.0f, 0.0f)}, 0.0f, 130.0f),
+             {BoxLabel("TeamWarship", "SHIP", 90, 150.0f, 84.0f),
+              BoxLabel("TeamMaster", "MASTER", 90, 150.0f, 84.0f),
+              BoxLabel("TeamFirst", "TEAM 1", 90, 150.0f, 84.0f),
+              BoxLabel("TeamSecond", "TEAM 2", 90, 150.0f, 84.0f), Folder("")}),
+      Folder("IsLeader", {BoxLabel("LeaderMark", "LEAD", 60, 250.0f, 84.0f)}),
+      Folder("IsVisibleHeaderGet", {BoxLabel("GetLabel", "GET", 50, 0.0f, 0.0f)}, 0.0f, 124.0f),
       Folder("IsVisibleGet",
              {Tinted(Fill("GetGaugeBase", 86, 8.0f), 0x303030), Fill("GetGauge", 86, 8.0f),
-              Switch("IsGetGaugeMax", 2, {Label("GetMax", "MAX", 100.0f, -10.0f)})},
-             60.0f, 136.0f),
+              Switch("IsGetGaugeMax", 2, {BoxLabel("GetMax", "MAX", 50, 96.0f, -12.0f)})},
+             60.0f, 134.0f),
+      Folder("IsVisibleExp",
+             {BoxLabel("ExpLabel", "EXP", 50, 0.0f, 0.0f),
+              GaugeExternal("UnitExpExternal", "EXPGauge", 3, 60.0f, 10.0f)},
+             0.0f, 152.0f),
+      // The page's values: the machine's (or the carrier platform's) on the
+      // machine and platform pages, the pilot's on the pilot page.
+      Folder("Values",
+             {Switch("EnemyHeaderSwitch", 2),
+              Switch("IsSelectedUnit", 2,
+                     {Folder("MachineValues",
+                             {BoxLabel("HpLabel", "HP", 44, 0.0f, 0.0f),
+                              BoxText("CurrentHp", 110, 50.0f, 0.0f),
+                              BoxLabel("EnLabel", "EN", 44, 170.0f, 0.0f),
+                              BoxText("CurrentEn", 110, 220.0f, 0.0f),
+                              BoxLabel("MoveLabel", "MOV", 50, 340.0f, 0.0f),
+                              BoxText("MovingValue", 110, 394.0f, 0.0f),
+                              BoxLabel("AttackLabel", "ATK", 50, 0.0f, 36.0f),
+                              BoxText("AttackValue", 110, 50.0f, 36.0f),
+                              BoxLabel("DefenseLabel", "DEF", 50, 170.0f, 36.0f),
+                              BoxText("DefenseValue", 110, 220.0f, 36.0f),
+                              BoxLabel("MobilityLabel", "MOB", 50, 340.0f, 36.0f),
+                              BoxText("MobilityValue", 110, 394.0f, 36.0f),
+                              BoxLabel("MachinePageTitle", "MACHINE", 140, 0.0f, 294.0f)}),
+                      Folder("PilotValues", pilotValues)})},
+             0.0f, 196.0f),
       Folder("Aptitudes",
-             {Label("SpaceLabel", "SPC", 0.0f, 0.0f), Text("SpaceValue", 0.0f, 28.0f),
-              Label("SkyLabel", "AIR", 90.0f, 0.0f), Text("SkyValue", 90.0f, 28.0f),
-              Label("GroundLabel", "GND", 180.0f, 0.0f), Text("GroundValue", 180.0f, 28.0f),
-              Label("SurfaceLabel", "SEA", 270.0f, 0.0f), Text("SurfaceValue", 270.0f, 28.0f),
-              Label("WaterLabel", "SUB", 360.0f, 0.0f), Text("WaterValue", 360.0f, 28.0f)},
-             0.0f, 200.0f),
-      Switch("IsSelectedUnit", 2,
-             {Label("MachinePageTitle", "MACHINE", 0.0f, 280.0f),
-              Label("PilotPageTitle", "PILOT", 0.0f, 280.0f)}),
-      Switch("IsSelectedSfs", 2, {Label("SfsPageTitle", "SFS", 160.0f, 280.0f)}),
+             {BoxLabel("SpaceLabel", "SPC", 60, 0.0f, 0.0f), BoxText("SpaceValue", 60, 0.0f, 30.0f),
+              BoxLabel("SkyLabel", "AIR", 60, 100.0f, 0.0f), BoxText("SkyValue", 60, 100.0f, 30.0f),
+              BoxLabel("GroundLabel", "GND", 60, 200.0f, 0.0f),
+              BoxText("GroundValue", 60, 200.0f, 30.0f),
+              BoxLabel("SurfaceLabel", "SEA", 60, 300.0f, 0.0f),
+              BoxText("SurfaceValue", 60, 300.0f, 30.0f),
+              BoxLabel("WaterLabel", "SUB", 60, 400.0f, 0.0f),
+              BoxText("WaterValue", 60, 400.0f, 30.0f)},
+             0.0f, 410.0f),
+      Switch("IsSelectedSfs", 2, {BoxLabel("SfsPageTitle", "SFS", 80, 160.0f, 490.0f)}),
   };
   const std::vector<NodeSpec> slot = {Folder("LoopOffset", {External(kTroopsRowLayoutName)})};
   const std::vector<NodeSpec> nodes = {Folder(
       "Panel",
-      {Frame("BaseTex", 1300, -20.0f, -20.0f, 780.0f),
+      {Frame("BaseTex", 1850, -20.0f, -20.0f, 780.0f),
        Folder("L1", {Button("L1Button"), LabelOnButton("L1Text", "L1", kButtonWidth)}, 0.0f, 0.0f),
-       Folder("R1", {Button("R1Button"), LabelOnButton("R1Text", "R1", kButtonWidth)}, 620.0f,
+       Folder("R1", {Button("R1Button"), LabelOnButton("R1Text", "R1", kButtonWidth)}, 1120.0f,
               0.0f),
-       Folder("Detail", detail, 700.0f, 60.0f),
+       Folder("Detail", detail, 1290.0f, 60.0f),
        Folder("Rows", {Loop("UnitLoop", 8, slot, 0.0f, 0.0f)}, 0.0f, 0.0f),
-       ExternalOf("ScrollBarExternal", kScrollBarLayoutName, 660.0f, 68.0f),
-       External("Xmark_button", 1240.0f, -20.0f), External("cursor_anime", 0.0f, 68.0f)},
-      60.0f, 60.0f)};
+       ExternalOf("ScrollBarExternal", kScrollBarLayoutName, 1254.0f, 68.0f),
+       External("Xmark_button", 1790.0f, -20.0f), External("cursor_anime", 0.0f, 68.0f)},
+      40.0f, 130.0f)};
   return BuildTreePackage(kTroopsTableLayoutName, {{kTroopsTableLayoutName, nodes}});
 }
 
 // One row of the troops information: the group header above it, the
-// three page buttons over the row, the chips, marks, name and values, and
-// the status button.
+// three page buttons over the row, the chips and marks, the name, level
+// and army column, the page's values with their gauges, and the status
+// button. Every word stands left in a box of its own.
 std::string BuildTroopsRowPackage() {
   // The page buttons tell their page by their number.
   const auto pageButton = [](const char* name, int pageNumber) {
@@ -6704,64 +6725,98 @@ std::string BuildTroopsRowPackage() {
     button.value = pageNumber;
     return button;
   };
+  // A value line: its label, the value, "/" and the maximum.
+  const auto valueLine = [](const char* label, const char* words, const char* value,
+                            const char* slash, const char* maximum, float y) {
+    return std::vector<NodeSpec>{BoxLabel(label, words, 40, 700.0f, y),
+                                 BoxText(value, 96, 740.0f, y), BoxLabel(slash, "/", 16, 840.0f, y),
+                                 BoxText(maximum, 90, 858.0f, y)};
+  };
+  std::vector<NodeSpec> machineColumns =
+      valueLine("HpLabel", "HP", "CurrentHp", "HpSlash", "MaxHp", 4.0f);
+  machineColumns.push_back(GaugeExternal("HpExternal", "HPGauge", 0, 952.0f, 14.0f));
+  for (NodeSpec& node : valueLine("EnLabel", "EN", "CurrentEn", "EnSlash", "MaxEn", 36.0f))
+    machineColumns.push_back(std::move(node));
+  machineColumns.push_back(GaugeExternal("EnExternal", "ENGauge", 1, 952.0f, 46.0f));
+  machineColumns.push_back(Folder("IsVisbleExpGauge",
+                                  {GaugeExternal("UnitExpExternal", "EXPGauge", 3, 0.0f, 0.0f)},
+                                  1048.0f, 46.0f));
   const std::vector<NodeSpec> nodes = {
       Folder("GroupHeader",
              {Switch("IsHeaderRaidGroup", 2,
-                     {Label("RaidHeader", "RAID", 0.0f, 0.0f), Label("GroupHeaderMark", "GROUP")}),
-              Text("GroupName", 100.0f, 0.0f)},
+                     {BoxLabel("RaidHeader", "RAID", 90, 0.0f, 0.0f),
+                      BoxLabel("GroupHeaderMark", "GROUP", 90, 0.0f, 0.0f)}),
+              BoxText("GroupName", 300, 100.0f, 0.0f)},
              0.0f, -36.0f),
-      UnitColourSwitch("ArmyType", 640, 4.0f),
-      RowCursorPlate("IsSelectedList", 640, 70.0f),
+      UnitColourSwitch("ArmyType", 1190, 4.0f),
+      RowCursorPlate("IsSelectedList", 1190, 70.0f),
       Folder("UnitColumn", {pageButton("UnitButton", 0)}, 0.0f, 0.0f),
       Folder("CharacterColumn", {pageButton("CharacterButton", 1)}, 136.0f, 0.0f),
       Folder("SfsColumn", {pageButton("SfsButton", 2)}, 272.0f, 0.0f),
       Picture("UnitChip", 56.0f, 4.0f, 6.0f),
       Folder("IsVisibleCharacter", {Picture("CharacterChip", 56.0f, 140.0f, 6.0f)}),
       Folder("IsVisibleSfs", {Picture("SfsChip", 56.0f, 276.0f, 6.0f),
-                              Label("IsFinishedActionSfs", "DONE", 276.0f, 44.0f)}),
+                              BoxLabel("IsFinishedActionSfs", "DONE", 60, 276.0f, 44.0f)}),
       Sprite("IsSelectedUnitChip", 0.0f, 0.0f),
       Sprite("IsSelectedCharacterChip", 136.0f, 0.0f),
       Sprite("IsSelectedSfsChip", 272.0f, 0.0f),
-      Label("IsFinishedAction", "DONE", 4.0f, 44.0f),
+      BoxLabel("IsFinishedAction", "DONE", 60, 4.0f, 44.0f),
       Tinted(Fill("IsFinishedActionCharacter", 56, 4.0f, 140.0f, 62.0f), 0x606060),
-      Label("IsBikkuri", "!", 64.0f, 6.0f),
-      Label("SecretLeaderExternal", "LEADER", 64.0f, 24.0f),
-      Label("IsRaidGroup", "RAID", 140.0f, 44.0f),
-      Label("IsEnemy", "ENEMY", 560.0f, 44.0f),
-      Folder("Score", {Label("ScoreLabel", "PT", 0.0f, 0.0f), Text("Score", 40.0f, 0.0f)}, 520.0f,
-             44.0f),
+      BoxLabel("IsBikkuri", "!", 16, 64.0f, 6.0f),
+      BoxLabel("SecretLeaderExternal", "LEADER", 70, 64.0f, 24.0f),
+      BoxLabel("IsRaidGroup", "RAID", 60, 200.0f, 44.0f),
       Folder("IsVisibleGet",
              {Tinted(Fill("GetGaugeBase", 86, 8.0f), 0x303030), Fill("GetGauge", 86, 8.0f),
-              Switch("IsGetGaugeMax", 2, {Label("GetMax", "MAX", 90.0f, -8.0f)})},
+              Switch("IsGetGaugeMax", 2, {BoxLabel("GetMax", "MAX", 40, 90.0f, -10.0f)})},
              276.0f, 62.0f),
-      Folder("IsVisibleTension",
-             {Switch("IsHighTension", 2,
-                     {Text("HighTensionText", 0.0f, 0.0f), Text("NormalTensionText", 0.0f, 0.0f)})},
-             660.0f, 36.0f),
-      Folder("IsPlayerArmy", {Label("GroupLabel", "G"), Text("GroupNumber", 20.0f, 0.0f)}, 560.0f,
-             4.0f),
-      ClippedText("UnitName", 220, 420.0f, 4.0f),
-      Label("LevelLabel", "Lv", 420.0f, 36.0f),
-      Text("Level", 460.0f, 36.0f),
-      Switch(
-          "EnemyHeaderSwitch", 3,
-          {Folder("MachineColumns",
-                  {Label("HpLabel", "HP", 660.0f, 4.0f), Text("CurrentHp", 700.0f, 4.0f),
-                   Label("HpSlash", "/", 800.0f, 4.0f), Text("MaxHp", 820.0f, 4.0f),
-                   Folder("EnExternal",
-                          {Label("EnLabel", "EN", 660.0f, 36.0f), Text("CurrentEn", 700.0f, 36.0f),
-                           Label("EnSlash", "/", 800.0f, 36.0f), Text("MaxEn", 820.0f, 36.0f)}),
-                   Tinted(Fill("IsVisbleExpGauge", 86, 4.0f, 660.0f, 64.0f), 0x4080C0)}),
-           Folder("PilotColumns",
-                  {Label("AbilityLabel", "SP", 820.0f, 4.0f), Text("AbilityCount", 850.0f, 4.0f),
-                   ClippedText("AbilityName", 160, 760.0f, 36.0f),
-                   ClippedText("AbilityName01", 160, 760.0f, 24.0f),
-                   ClippedText("AbilityName02", 160, 760.0f, 48.0f)}),
-           Label("GenericPilot", "--", 660.0f, 4.0f)}),
-      Switch("IsSelectedUnit", 2),
+      // The name, then the level and the army's column: the player's group
+      // number, or an enemy's mark and the score its defeat is worth.
+      ClippedText("UnitName", 270, 420.0f, 4.0f),
+      BoxLabel("LevelLabel", "Lv", 34, 420.0f, 36.0f),
+      BoxText("Level", 70, 456.0f, 36.0f),
+      Folder("IsPlayerArmy",
+             {BoxLabel("GroupLabel", "G", 20, 0.0f, 0.0f), BoxText("GroupNumber", 40, 22.0f, 0.0f)},
+             530.0f, 36.0f),
+      // An enemy's mark and the score its defeat is worth.
+      Folder(
+          "IsEnemy",
+          {BoxLabel("EnemyMark", "ENEMY", 76, 0.0f, 0.0f),
+           Folder("ScoreFolder",
+                  {BoxLabel("ScoreLabel", "PT", 28, 0.0f, 0.0f), BoxText("Score", 60, 28.0f, 0.0f)},
+                  80.0f, 0.0f)},
+          530.0f, 36.0f),
+      // The page's values: the machine's (or the carrier platform's) with
+      // their gauges, or the pilot's tension with its gauge, experience and
+      // (for an enemy) held abilities; a generic pilot's page shows "--".
+      Switch("EnemyHeaderSwitch", 3,
+             {Folder(""), Folder(""), BoxLabel("GenericPilot", "--", 40, 700.0f, 4.0f)}),
+      Switch("IsSelectedUnit", 2,
+             {Folder("MachineColumns", machineColumns),
+              Folder("PilotColumns",
+                     {Folder("IsVisibleTension",
+                             {Switch("IsHighTension", 2,
+                                     {BoxText("HighTensionText", 200, 0.0f, 0.0f),
+                                      BoxText("NormalTensionText", 200, 0.0f, 0.0f)}),
+                              GaugeExternal("MpExternal", "MPGauge", 2, 0.0f, 40.0f)},
+                             700.0f, 4.0f),
+                      BoxLabel("AbilityLabel", "SP", 30, 930.0f, 4.0f),
+                      BoxText("AbilityCount", 40, 962.0f, 4.0f),
+                      BoxText("AbilityName", 190, 930.0f, 36.0f),
+                      BoxText("AbilityName01", 190, 930.0f, 24.0f),
+                      BoxText("AbilityName02", 190, 930.0f, 48.0f),
+                      GaugeExternal("CharacterExpExternal", "EXPGauge", 4, 700.0f, 62.0f)})}),
+      // An enemy's machine the player can produce: its plate, and the mark
+      // once it is in the product lists (where the player's rows have the
+      // experience gauge).
+      Folder("RegistrationBg",
+             {Tinted(Fill("RegistrationPlate", 86, 26.0f), 0x204060),
+              BoxLabel("RegistrationText", "PROD", 44, 2.0f, -10.0f)},
+             1048.0f, 40.0f),
+      BoxLabel("RegistrationIcon", "REG", 38, 1094.0f, 30.0f),
       // Right of the values, the word over its button.
-      Folder("Status", {Button("StatusButton"), LabelOnButton("StatusText", "ST", kButtonWidth)},
-             1080.0f, 16.0f),
+      Folder("Status",
+             {RowButton("StatusButton", 54.0f), BoxLabel("StatusText", "ST", 50, 4.0f, 0.0f)},
+             1138.0f, 16.0f),
   };
   return BuildTreePackage(kTroopsRowLayoutName, {{kTroopsRowLayoutName, nodes}});
 }

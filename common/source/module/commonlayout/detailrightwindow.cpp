@@ -896,8 +896,8 @@ void DetailRightWindow::ShowSimpleStatus(const Military::Member* member, int cre
   // The page's own copy of the panel: the package of that name the
   // manager holds is the map's unit status window, which stays its own.
   if (deployed)
-    TMap::SimpleStatus::Fill(package->FindSubPackage(TMap::SimpleStatus::kLayout),
-                             member->getMachine(), member->getCharacter(crewIndex));
+    TMap::SimpleStatus::SetupStatus(package->FindSubPackage(TMap::SimpleStatus::kLayout),
+                                    member->getMachine(), member->getCharacter(crewIndex));
 }
 
 void DetailRightWindow::BuildTroopLists() {

@@ -78,7 +78,7 @@ void SetHpGauge(LayAniPackage* package, const Military::Machine* machine, Size2 
     const GameState::MapUnit* unit = machine->getUnit();
     value = unit != nullptr ? unit->GetHp() : maximum;
   }
-  SetRect(package, "GaugeRect", GaugeFillWidth(value, maximum, size.width), size.height);
+  SetGauge(package, value, maximum, size);
 }
 
 void SetEnGauge(LayAniPackage* package, const Military::Machine* machine, Size2 size) {
@@ -89,7 +89,7 @@ void SetEnGauge(LayAniPackage* package, const Military::Machine* machine, Size2 
     const GameState::MapUnit* unit = machine->getUnit();
     value = unit != nullptr ? unit->GetEn() : maximum;
   }
-  SetRect(package, "GaugeRect", GaugeFillWidth(value, maximum, size.width), size.height);
+  SetGauge(package, value, maximum, size);
 }
 
 void SetUnitExpGauge(LayAniPackage* package, const Military::Machine* machine, Size2 size) {
@@ -133,8 +133,8 @@ bool IsPlayerForceUnit(const GameState::MapUnit* unit) {
   return member != nullptr && Army::indexOf(member->getArmy()) == 0;
 }
 
-void DrawUnitGauge(LayoutAnime::LayoutNodeFolder* node, LayAniPackage* package,
-                   const GameState::MapUnit* unit, Size2 size) {
+void FillGaugeExternal(LayoutAnime::LayoutNodeFolder* node, LayAniPackage* package,
+                       const GameState::MapUnit* unit, Size2 size) {
   if (unit == nullptr) return;
   const Military::Machine* carrier = MemberOf(unit) ? MemberOf(unit)->getMachine() : nullptr;
   if (carrier != nullptr && carrier->isSfs() && unit->GetRider() != nullptr)

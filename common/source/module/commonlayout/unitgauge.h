@@ -1,7 +1,7 @@
 #pragma once
 // The small gauge layouts (HP, EN, tension, unit and pilot experience)
 // that status windows embed as External nodes. A window binds
-// DrawUnitGauge as the External node's item callback with the gauge's
+// FillGaugeExternal as the External node's item callback with the gauge's
 // sub-package, the unit shown and the gauge size; the callback runs every
 // time the node is drawn and fills the gauge of the node's own kind. The
 // gauge nodes are looked up in every layout of the gauge package. Main
@@ -41,8 +41,9 @@ float GaugeFillWidth(int64_t value, int64_t maximum, float width);
 // "BaseRect" takes the full size, "GaugeRect" the fill width.
 void SetGauge(LayoutAnime::LayAniPackage* package, int32_t value, int32_t maximum,
               dav::math::Size2 size);
-// "GaugeRect" with the machine's HP or EN: the live map unit's value while
-// the machine is on the map, else the maximum (1 of 1 without a machine).
+// The gauge (as SetGauge) of the machine's HP or EN: the live map unit's
+// value while the machine is on the map, else the maximum (1 of 1 without
+// a machine).
 void SetHpGauge(LayoutAnime::LayAniPackage* package, const Military::Machine* machine,
                 dav::math::Size2 size);
 void SetEnGauge(LayoutAnime::LayAniPackage* package, const Military::Machine* machine,
@@ -65,7 +66,7 @@ bool IsPlayerForceUnit(const GameState::MapUnit* unit);
 // The External node's item callback. A size of (0, 0) is the default:
 // 96 x 8 for HP and EN, 172 x 8 for the others. A carrier platform shows
 // its rider; the experience gauges show only for the player's units.
-void DrawUnitGauge(LayoutAnime::LayoutNodeFolder* node, LayoutAnime::LayAniPackage* package,
-                   const GameState::MapUnit* unit, dav::math::Size2 size);
+void FillGaugeExternal(LayoutAnime::LayoutNodeFolder* node, LayoutAnime::LayAniPackage* package,
+                       const GameState::MapUnit* unit, dav::math::Size2 size);
 
 }  // namespace CommonLayout

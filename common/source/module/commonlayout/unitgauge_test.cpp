@@ -94,7 +94,7 @@ class UnitGaugeTest : public GameStateTest::GameStateFixture {
     return dynamic_cast<LayoutAnime::LayoutNodeFolder*>(holder_->FindNode(name));
   }
   void Draw(const char* node, const FakeUnit* unit, Size2 size = {}) {
-    CommonLayout::DrawUnitGauge(Node(node), package_, unit, size);
+    CommonLayout::FillGaugeExternal(Node(node), package_, unit, size);
   }
   LayoutAnime::Size2 Rect(const char* name) {
     return package_->GetNodeFillRect(LayoutSample::kUnitGaugeLayoutName, name)->GetSize();

@@ -101,8 +101,9 @@ constexpr const char* kMapWindowOnlyNodes[] = {"BikkuriTex",    "LeaderStar",
 
 }  // namespace
 
-void SimpleStatus::Fill(LayoutAnime::LayAniPackage* package, const Military::Machine* machine,
-                        const Military::Character* character) {
+void SimpleStatus::SetupStatus(LayoutAnime::LayAniPackage* package,
+                               const Military::Machine* machine,
+                               const Military::Character* character) {
   if (package == nullptr) return;
   auto text = [&](const char* node) { return package->GetNodeText(kLayout, node); };
   package->GetNodeBase(kLayout, "UnitFolder")->SetVisible(machine != nullptr, false);
@@ -280,7 +281,7 @@ SimpleStatus::~SimpleStatus() {
   }
 }
 
-void SimpleStatus::BindGauges() {
+void SimpleStatus::SetupGauges() {
   LayoutAnime::LayAniPackage* package = GetPackage();
   if (package == nullptr) return;
   for (const char* name : kGaugeNodes) {
@@ -290,7 +291,8 @@ void SimpleStatus::BindGauges() {
     // (none while the window slides out).
     gauge->SetItemCallback([this, gauge](LayoutAnime::LayoutNodeFolder* node) {
       if (unit_ != nullptr)
-        CommonLayout::DrawUnitGauge(node, gauge->GetPackage(), unit_, dav::math::Size2{0.0f, 0.0f});
+        CommonLayout::FillGaugeExternal(node, gauge->GetPackage(), unit_,
+                                        dav::math::Size2{0.0f, 0.0f});
     });
   }
 }
@@ -307,7 +309,7 @@ void SimpleStatus::OnLayoutReady(const TaskParam& param) {
     loop->SetItemCallback(
         [this, loop](LayoutAnime::LayoutNodeFolder*) { DrawSkill(loop->GetCurrentIndex()); });
   }
-  BindGauges();
+  SetupGauges();
   for (size_t i = 0; i < marquees_.size(); ++i) {
     marquees_[i] = std::make_unique<CommonLayout::ScrollText>(
         package->FindNodeOfClass<LayoutAnime::LayoutNodeText>(kLayout, kMarqueeNodes[i]),

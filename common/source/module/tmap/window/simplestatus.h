@@ -77,8 +77,8 @@ class SimpleStatus final : public LayoutTask {
 
   // Fills the layout "simpleStatus" of `package`; a missing machine or
   // character leaves its nodes hidden. Nothing without a package.
-  static void Fill(LayoutAnime::LayAniPackage* package, const Military::Machine* machine,
-                   const Military::Character* character);
+  static void SetupStatus(LayoutAnime::LayAniPackage* package, const Military::Machine* machine,
+                          const Military::Character* character);
   // Fills the window for `unit` (the unit riding it when it is a carrier
   // platform with a rider): colour strips by the unit's colour index,
   // machine chip, name, level (the player's army only), HP (unknown for a
@@ -127,7 +127,7 @@ class SimpleStatus final : public LayoutTask {
   void StepSlide(float seconds);
   void SetRootVisible(bool visible);
   // The gauge sub-layouts draw for the shown unit.
-  void BindGauges();
+  void SetupGauges();
   // The stage is deleting `unit`: the window lets go of it (sliding out
   // when it showed it).
   void OnUnitRemoved(const Unit* unit);

@@ -58,7 +58,7 @@ TEST_F(SimpleStatusTest, FillsTheMachineAndTheCrewMember) {
   unit.maxHp = machine->getMaxHp();
   unit.hp = 1;
   member->setUnit(&unit);
-  SimpleStatus::Fill(package_, machine, member->getPilot());
+  SimpleStatus::SetupStatus(package_, machine, member->getPilot());
   EXPECT_TRUE(Visible("UnitFolder"));
   EXPECT_TRUE(Visible("CharacterFolder"));
   EXPECT_STREQ(Text("UnitLevel"), "１２");
@@ -70,12 +70,12 @@ TEST_F(SimpleStatusTest, FillsTheMachineAndTheCrewMember) {
 
 TEST_F(SimpleStatusTest, MissingRecordsHideTheirHalfAndNoPackageIsHarmless) {
   Military::Machine* machine = NewMachine(GameStateTest::kUnit);
-  SimpleStatus::Fill(package_, machine, nullptr);
+  SimpleStatus::SetupStatus(package_, machine, nullptr);
   EXPECT_TRUE(Visible("UnitFolder"));
   EXPECT_FALSE(Visible("CharacterFolder"));
-  SimpleStatus::Fill(package_, nullptr, nullptr);
+  SimpleStatus::SetupStatus(package_, nullptr, nullptr);
   EXPECT_FALSE(Visible("UnitFolder"));
-  SimpleStatus::Fill(nullptr, machine, nullptr);
+  SimpleStatus::SetupStatus(nullptr, machine, nullptr);
 }
 
 // The map's units as the window shows them: a pilot-flown unit of the

@@ -607,25 +607,9 @@ void FirstCommandOperation::CycleGroupUnits(bool forward) {
 void FirstCommandOperation::CycleTroopsList(bool forward) {
   Map* map = GetCurrentMap();
   if (map == nullptr) return;
-  const std::vector<TroopsInformation::Entry>& list = TroopsInformation::AllUnitsList();
-  const auto size = static_cast<ptrdiff_t>(list.size());
-  if (size == 0) return;
-  const Unit* onCursor = map->GetUnitAtCursor(true);
-  ptrdiff_t at = -1;
-  for (ptrdiff_t i = 0; i < size; ++i) {
-    if (onCursor != nullptr && list[static_cast<size_t>(i)].unit == onCursor) at = i;
-  }
-  // From the cursor's unit (or, without one, from before the first entry)
-  // the next one in the step's direction that stands on the map, round the
-  // list at most once.
-  const ptrdiff_t step = forward ? 1 : -1;
-  ptrdiff_t i = at >= 0 ? at : (forward ? -1 : size);
-  Unit* target = nullptr;
-  for (ptrdiff_t n = 0; n < size && target == nullptr; ++n) {
-    i = ((i + step) % size + size) % size;
-    Unit* unit = list[static_cast<size_t>(i)].unit;
-    if (unit != nullptr && unit != onCursor && !unit->IsAboard()) target = unit;
-  }
+  // The troops information's order: the next (or previous) listed unit on
+  // the map after the cursor's, wrapping, never one aboard.
+  Unit* target = TroopsInformation::FindNextUnit(map->GetUnitAtCursor(false), forward);
   if (target == nullptr) return;
   ResetCameraReturnPoint();
   GetRoot()->AddTask(new MoveCursor(target, kPointerMoveSeconds, true, false, true, 0.0f, map),

@@ -5,8 +5,10 @@
 
 #include "common/source/module/commonlayout/commonscrollbar.h"
 #include "common/source/module/commonlayout/scrolltext.h"
+#include "common/source/module/commonlayout/unitgauge.h"
 #include "common/source/module/database/abilityspec.h"
 #include "common/source/module/database/army.h"
+#include "common/source/module/database/campaignlists.h"
 #include "common/source/module/database/messagetext.h"
 #include "common/source/module/database/records.h"
 #include "common/source/module/tmap/core/stage/mapunitrules.h"
@@ -86,6 +88,11 @@ constexpr TroopsStatNode kTroopsStatNodes[] = {
     {"CharmValue", Military::Character::kCharm}};
 // The get gauge's full width, and its readings that are not a share.
 constexpr float kTroopsGetGaugeWidth = 86.0f;
+// The gauges' sizes: experience, tension, and the rows' HP and EN.
+constexpr dav::math::Size2 kTroopsExpGauge{86.0f, 8.0f};
+constexpr dav::math::Size2 kTroopsTensionGauge{173.0f, 8.0f};
+constexpr dav::math::Size2 kTroopsHpGauge{182.0f, 10.0f};
+constexpr dav::math::Size2 kTroopsEnGauge{92.0f, 10.0f};
 constexpr uint8_t kTroopsGetComplete = 253;
 constexpr uint8_t kTroopsGetNotGuest = 254;
 constexpr uint8_t kTroopsGetNoEntry = 255;
@@ -183,6 +190,33 @@ void TroopsSetGetGauge(LayAniPackage* package, const char* layout, const Unit* u
   TroopsShowNode(package, layout, "IsVisibleGet", page == TroopsInformation::kPageMachine);
 }
 
+// The external gauge `node` of `layout` fills the gauge of its own kind
+// (HP, EN, tension, experience) for `unit` at `size` each time it draws.
+void TroopsBindGauge(LayAniPackage* package, const char* layout, const char* node, const Unit* unit,
+                     dav::math::Size2 size) {
+  auto* gauge = package->FindNodeOfClass<LayoutAnime::LayoutNodeExternal>(layout, node);
+  if (gauge == nullptr) return;
+  gauge->SetItemCallback([gauge, unit, size](LayoutAnime::LayoutNodeFolder* drawn) {
+    CommonLayout::FillGaugeExternal(drawn, gauge->GetPackage(), unit, size);
+  });
+}
+
+void TroopsUnbindGauges(LayAniPackage* package, const char* layout,
+                        std::initializer_list<const char*> nodes) {
+  for (const char* node : nodes) {
+    if (auto* gauge = package->FindNodeOfClass<LayoutAnime::LayoutNodeExternal>(layout, node))
+      gauge->SetItemCallback(nullptr);
+  }
+}
+
+// The spec id under which the unit's machine counts for the player's
+// product lists (the base form of a converted machine); none without a
+// machine.
+Database::SpecId TroopsProductSpecId(const Unit* u) {
+  const Military::Machine* machine = TroopsMachineRecordOf(u);
+  return machine != nullptr ? machine->getProductId() : Database::SpecId{};
+}
+
 bool TroopsHasRegularPilot(const Unit* u) {
   const Military::Character* pilot = u->GetCharacter(0);
   return pilot != nullptr && pilot->isRegularCharacter();
@@ -225,7 +259,11 @@ void TroopsInformation::UnbindLayout() {
     if (LayoutNodeButton* b = package->GetNodeButton(kTroopsTable, name))
       b->SetReleaseCallback(nullptr);
   }
+  TroopsUnbindGauges(package, kTroopsTable, {"UnitExpExternal"});
   if (LayAniPackage* row = package->FindSubPackage(kTroopsRowLayout)) {
+    TroopsUnbindGauges(
+        row, kTroopsRowLayout,
+        {"HpExternal", "EnExternal", "UnitExpExternal", "CharacterExpExternal", "MpExternal"});
     for (const char* name : {"UnitButton", "CharacterButton", "StatusButton"}) {
       if (LayoutNodeButton* b = row->GetNodeButton(kTroopsRowLayout, name)) {
         b->SetCursorEnterCallback(nullptr);
@@ -638,6 +676,12 @@ void TroopsInformation::FillHeader() {
   ShowTeamText(package, u);
   if (unitArmy == 0)
     TroopsSetText(package, kTroopsTable, "GroupNumber", TroopsNumber(e->groupNumber));
+  // The experience gauge is the player's own, on the machine page; a
+  // carrier platform has none.
+  const bool expShown = unitArmy == 0 && page == kPageMachine && !m->IsCarrierPlatform();
+  TroopsShowNode(package, kTroopsTable, "IsVisibleExp", expShown);
+  TroopsShowNode(package, kTroopsTable, "UnitExpExternal", expShown);
+  if (expShown) TroopsBindGauge(package, kTroopsTable, "UnitExpExternal", u, kTroopsExpGauge);
   TroopsSetGetGauge(package, kTroopsTable, u, page);
   if (page == kPagePilot) {
     const Military::Character* pilot = u->GetCharacter(0);
@@ -744,6 +788,22 @@ void TroopsInformation::SetupRow(int index) {
   TroopsShowNode(row, kTroopsRowLayout, "IsRaidGroup", u->IsRaidGroupMember());
   if (unitArmy == 0)
     TroopsSetText(row, kTroopsRowLayout, "GroupNumber", TroopsNumber(e.groupNumber));
+  // The player's experience gauges: the machine's on the machine page,
+  // the pilot's on the pilot page (the other armies show none).
+  TroopsShowNode(row, kTroopsRowLayout, "UnitExpExternal", unitArmy == 0 && page == kPageMachine);
+  TroopsShowNode(row, kTroopsRowLayout, "CharacterExpExternal",
+                 unitArmy == 0 && page == kPagePilot);
+  if (unitArmy == 0) {
+    TroopsBindGauge(row, kTroopsRowLayout, "UnitExpExternal", u, kTroopsExpGauge);
+    TroopsBindGauge(row, kTroopsRowLayout, "CharacterExpExternal", u, kTroopsExpGauge);
+  }
+  // Whether the player can produce an enemy's machine: a machine with a
+  // product id has the plate, one already in the product lists its mark.
+  const Database::SpecId product = enemy ? TroopsProductSpecId(u) : Database::SpecId{};
+  const bool producible = enemy && page != kPagePilot && !product.IsNone();
+  TroopsShowNode(row, kTroopsRowLayout, "RegistrationBg", producible);
+  TroopsShowNode(row, kTroopsRowLayout, "RegistrationIcon",
+                 producible && Briefing::IsInProductList(product, true));
   TroopsSetGetGauge(row, kTroopsRowLayout, u, page);
   TroopsSetChips(row, kTroopsRowLayout, u, kPageMachine);
   const Military::Character* pilot = u->GetCharacter(0);
@@ -762,6 +822,7 @@ void TroopsInformation::SetupRow(int index) {
     TroopsSetText(row, kTroopsRowLayout, "UnitName", name != nullptr ? name : "");
     PlaceRowName(row, selected);
     TroopsShowNode(row, kTroopsRowLayout, "IsVisibleTension", !platform);
+    TroopsBindGauge(row, kTroopsRowLayout, "MpExternal", u, kTroopsTensionGauge);
     const int tension = member != nullptr ? member->getPilotTensionLevel() : 0;
     const bool high = tension >= kTroopsHighTensionLevel;
     TroopsSetSwitch(row, kTroopsRowLayout, "IsHighTension", high ? 0 : 1);
@@ -794,6 +855,8 @@ void TroopsInformation::SetupRow(int index) {
   TroopsSetText(row, kTroopsRowLayout, "MaxEn",
                 platform ? TroopsPlaceholder() : TroopsNumber(m->GetMaxEn()));
   TroopsShowNode(row, kTroopsRowLayout, "EnExternal", !platform);
+  TroopsBindGauge(row, kTroopsRowLayout, "HpExternal", m, kTroopsHpGauge);
+  TroopsBindGauge(row, kTroopsRowLayout, "EnExternal", m, kTroopsEnGauge);
   TroopsShowNode(row, kTroopsRowLayout, "IsVisbleExpGauge", !platform);
 }
 

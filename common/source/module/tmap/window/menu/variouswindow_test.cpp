@@ -8,6 +8,7 @@
 
 #include "common/source/module/commonlayout/commonscrollbar.h"
 #include "common/source/module/commonlayout/scrolltext.h"
+#include "common/source/module/database/campaignlists.h"
 #include "common/source/module/database/messagetext.h"
 #include "common/source/module/database/records.h"
 #include "common/source/module/flow/configparameter.h"
@@ -25,6 +26,7 @@
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
+#include "common/source/utility/drawing/layoutanime/shapenodes.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "tools/layoutsample/samplelayouts.h"
 
@@ -367,6 +369,89 @@ TEST_F(InformationCycleTest, EachPageShowsItsColumnsForTheCursorsUnit) {
   ASSERT_FALSE(std::string(Database::GetMessageText(100922)).empty()) << "the texts are loaded";
   for (int32_t id : {105690, 105700, 105710, 105720, 105730, 105740, 100915, 100919})
     EXPECT_FALSE(std::string(Database::GetMessageText(id)).empty()) << id;
+  Press(0x100);
+  EXPECT_TRUE(RunUntil([this] { return Troops() == nullptr; }));
+}
+
+// The gauges of the rows and of the detail area draw for their own unit at
+// their own sizes (the master's row, the cursor's, is drawn last): HP and
+// EN on the machine page, tension and the pilot's experience on the
+// pilot's. An enemy's row tells whether its machine can be produced: the
+// plate for a machine with a product id, the mark once the player's
+// product lists hold it; the player's rows show neither.
+TEST_F(InformationCycleTest, TheRowsDrawTheirGaugesAndAnEnemysProductionMarks) {
+  Unit* master = units_.at("M");
+  master->hp = master->GetMaxHp() / 4;
+  ASSERT_GT(master->GetMaxHp(), 0);
+  // With the stage in the registry the computer armies are listed too.
+  world_->GiveStageTo(registry_);
+  Switch();
+  Frame(0);
+  TroopsInformation* troops = Troops();
+  ASSERT_NE(troops, nullptr);
+  ASSERT_TRUE(RunUntil([troops] { return troops->state == TroopsInformation::kInput; }));
+  Press(kCycleDown);
+  ASSERT_EQ(troops->CursorEntry()->unit, master);
+  const char* table = TroopsInformation::kLayoutName;
+  const char* row = LayoutSample::kTroopsRowLayoutName;
+  LayoutAnime::LayAniPackage* tablePackage = LayoutAnime::GetGlobalManager().FindPackage(table);
+  ASSERT_NE(tablePackage, nullptr);
+  LayoutAnime::LayAniPackage* rows = tablePackage->FindSubPackage(row);
+  ASSERT_NE(rows, nullptr);
+  // The width of a rectangle of a gauge sub-layout of `owner`.
+  const auto width = [](LayoutAnime::LayAniPackage* owner, const char* gauge, const char* rect) {
+    LayoutAnime::LayAniPackage* p = owner->FindSubPackage(gauge);
+    const auto* r = p != nullptr ? p->GetNodeFillRect(gauge, rect) : nullptr;
+    return r != nullptr ? r->GetSize().width : -1.0f;
+  };
+  EXPECT_FLOAT_EQ(width(rows, "HPGauge", "BaseRect"), 182.0f);
+  EXPECT_NEAR(width(rows, "HPGauge", "GaugeRect"),
+              182.0f * static_cast<float>(master->hp) / static_cast<float>(master->GetMaxHp()),
+              0.01f);
+  EXPECT_FLOAT_EQ(width(rows, "ENGauge", "BaseRect"), 92.0f);
+  EXPECT_FLOAT_EQ(width(rows, "EXPGauge", "BaseRect"), 86.0f);
+  EXPECT_TRUE(Visible(table, "IsVisibleExp")) << "the player's machine experience";
+  EXPECT_FLOAT_EQ(width(tablePackage, "EXPGauge", "BaseRect"), 86.0f);
+  EXPECT_FALSE(Visible(row, "RegistrationBg"));
+  EXPECT_FALSE(Visible(row, "RegistrationIcon"));
+
+  Press(kCycleNextPage);
+  ASSERT_EQ(troops->page, TroopsInformation::kPagePilot);
+  Frame(0);
+  EXPECT_TRUE(Visible(row, "CharacterExpExternal"));
+  EXPECT_FALSE(Visible(row, "UnitExpExternal"));
+  EXPECT_FALSE(Visible(table, "IsVisibleExp")) << "only on the machine page";
+  const Military::Character* pilot = master->GetCharacter(0);
+  ASSERT_NE(pilot, nullptr);
+  ASSERT_GT(pilot->getTensionMax(), 0);
+  LayoutAnime::LayAniPackage* tension = rows->FindSubPackage("MPGauge");
+  ASSERT_NE(tension, nullptr);
+  const LayoutAnime::LayoutNodeBase* cursor = tension->FindNode("MPGauge", "MPCursor");
+  ASSERT_NE(cursor, nullptr);
+  EXPECT_NEAR(cursor->GetPosition().x,
+              static_cast<float>(pilot->getTension()) / pilot->getTensionMax() * 173.0f, 0.01f);
+  Press(kCyclePreviousPage);
+  ASSERT_EQ(troops->page, TroopsInformation::kPageMachine);
+
+  // On to the enemies (past the ally): three of one machine.
+  Press(kCycleNextArmy);
+  Press(kCycleNextArmy);
+  ASSERT_EQ(troops->army, 3);
+  Frame(0);
+  const Unit* enemy = troops->CursorEntry()->unit;
+  ASSERT_NE(enemy, nullptr);
+  const Database::SpecId product = enemy->GetMember()->getMachine()->getProductId();
+  ASSERT_FALSE(product.IsNone());
+  EXPECT_TRUE(Visible(row, "RegistrationBg"));
+  EXPECT_FALSE(Visible(row, "RegistrationIcon"));
+  EXPECT_FALSE(Visible(row, "UnitExpExternal")) << "an enemy has no experience gauge";
+  ASSERT_TRUE(Briefing::RegisterUnitProduct(product, false));
+  Frame(0);
+  EXPECT_TRUE(Visible(row, "RegistrationIcon"));
+  Press(kCycleNextPage);
+  Frame(0);
+  EXPECT_FALSE(Visible(row, "RegistrationBg")) << "the pilot page tells of pilots";
+  resetBriefingBuffers();
   Press(0x100);
   EXPECT_TRUE(RunUntil([this] { return Troops() == nullptr; }));
 }

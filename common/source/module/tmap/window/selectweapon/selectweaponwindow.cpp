@@ -392,7 +392,7 @@ void SelectWeaponWindow::SetupNameMarquees(LayAniPackage* package) {
   if (status == nullptr) return;
   // The panel's texts are filled before they are measured.
   if (owner_ != nullptr)
-    SimpleStatus::Fill(status, owner_->GetUnitRecord(), owner_->GetCharacter(0));
+    SimpleStatus::SetupStatus(status, owner_->GetUnitRecord(), owner_->GetCharacter(0));
   const auto make = [status](std::unique_ptr<CommonLayout::ScrollText>* marquee, const char* node) {
     if (*marquee != nullptr) return;
     auto* text = status->FindNodeOfClass<LayoutAnime::LayoutNodeText>(SimpleStatus::kLayout, node);
@@ -682,8 +682,8 @@ void SelectWeaponWindow::Draw(const TaskParam& param) {
   if (!IsHidden()) {
     if (LayAniPackage* package = Package()) {
       if (owner_ != nullptr) {
-        SimpleStatus::Fill(package->FindSubPackage(SimpleStatus::kLayout), owner_->GetUnitRecord(),
-                           owner_->GetCharacter(0));
+        SimpleStatus::SetupStatus(package->FindSubPackage(SimpleStatus::kLayout),
+                                  owner_->GetUnitRecord(), owner_->GetCharacter(0));
       }
       package->Draw();
     }
