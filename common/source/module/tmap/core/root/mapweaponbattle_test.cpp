@@ -27,6 +27,7 @@
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/effect/mapweapontrackdamage.h"
+#include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/playerturn/command/mapweaponbattle.h"
 #include "common/source/module/tmap/playerturn/command/mapweaponeffect.h"
 #include "common/source/module/tmap/playerturn/motion/unitsetfinishedaction.h"
