@@ -49,6 +49,16 @@ dav::Material* AddMaterial(dav::Scene* scene, const char* name, dav::ColorRGB am
   return material;
 }
 
+// The model file of a scene whose render objects form one mesh.
+std::vector<uint8_t> WriteSceneModel(dav::Scene* scene, const char* name) {
+  auto mesh = new dav::Mesh;
+  mesh->renderObjects = scene->renderObjects;
+  scene->meshes.emplace(name, mesh);
+  dav::ModelDrawer drawer;
+  drawer.SetScene(scene);
+  return dav::WriteModel(drawer);
+}
+
 // The cloud slabs: centre and half size, high over the 768 x 640 map.
 struct Cloud {
   const char* name;
@@ -68,12 +78,7 @@ std::vector<uint8_t> BuildCloudModelFile() {
   for (const Cloud& c : kClouds) {
     AddPart(scene, c.name, BuildBox(c.half[0], c.half[1], c.half[2]), cloud, c.centre);
   }
-  auto mesh = new dav::Mesh;
-  mesh->renderObjects = scene->renderObjects;
-  scene->meshes.emplace(kFloatingObjectName, mesh);
-  dav::ModelDrawer drawer;
-  drawer.SetScene(scene);
-  return dav::WriteModel(drawer);
+  return WriteSceneModel(scene, kFloatingObjectName);
 }
 
 std::vector<uint8_t> BuildModelFile() {
@@ -87,31 +92,15 @@ std::vector<uint8_t> BuildModelFile() {
   scene->animationLibrary.emplace("a02", turn);
   scene->RebuildAnimationBounds();
   scene->lastKeyTime = kTurnSeconds;
-  auto mesh = new dav::Mesh;
-  mesh->renderObjects = scene->renderObjects;
-  scene->meshes.emplace(kMapBackgroundName, mesh);
-  dav::ModelDrawer drawer;
-  drawer.SetScene(scene);
-  return dav::WriteModel(drawer);
+  return WriteSceneModel(scene, kMapBackgroundName);
 }
 
-}  // namespace
-
-std::string BuildMapBackgroundPackage() {
-  const std::vector<uint8_t> model = BuildModelFile();
+// A package whose entry 0 is the model file.
+std::string ModelPackage(const char* name, const std::vector<uint8_t>& model) {
   LayoutSample::ZipWriter zip;
-  zip.Add(std::string(kMapBackgroundName) + ".pmdl", std::string(model.begin(), model.end()));
+  zip.Add(std::string(name) + ".pmdl", std::string(model.begin(), model.end()));
   return zip.Finish();
 }
-
-std::string BuildFloatingObjectPackage() {
-  const std::vector<uint8_t> model = BuildCloudModelFile();
-  LayoutSample::ZipWriter zip;
-  zip.Add(std::string(kFloatingObjectName) + ".pmdl", std::string(model.begin(), model.end()));
-  return zip.Finish();
-}
-
-namespace {
 
 bool WritePackage(const std::string& root, const char* path, const std::string& bytes) {
   const std::filesystem::path file = std::filesystem::path(root) / path;
@@ -123,6 +112,14 @@ bool WritePackage(const std::string& root, const char* path, const std::string& 
 }
 
 }  // namespace
+
+std::string BuildMapBackgroundPackage() {
+  return ModelPackage(kMapBackgroundName, BuildModelFile());
+}
+
+std::string BuildFloatingObjectPackage() {
+  return ModelPackage(kFloatingObjectName, BuildCloudModelFile());
+}
 
 bool WriteMapBackground(const std::string& root) {
   return WritePackage(root, kMapBackgroundPath, BuildMapBackgroundPackage()) &&

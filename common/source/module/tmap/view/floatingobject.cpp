@@ -120,8 +120,8 @@ void FloatingObject::Update() {
     }
     case kFading: {
       TaskRegistry* root = GetRoot();
-      if (root == nullptr || (!root->IsTimingActive(kTimingIn, this) &&
-                              !root->IsTimingActive(kTimingOut, this))) {
+      if (root == nullptr ||
+          (!root->IsTimingActive(kTimingIn, this) && !root->IsTimingActive(kTimingOut, this))) {
         state_ = kIdle;
       }
       break;

@@ -29,17 +29,15 @@ TEST_F(FloatingObjectPlayTest, TheSampleCloudsFloatOverTheSecondMapAndTheScriptH
   EXPECT_EQ(clouds.GetModel(), nullptr);
 
   stage->SwitchMap(1);
-  ASSERT_TRUE(RunUntil([&] {
-    return !stage->IsSwitchPending() && background->GetState() == Background::kShown;
-  }));
+  ASSERT_TRUE(RunUntil(
+      [&] { return !stage->IsSwitchPending() && background->GetState() == Background::kShown; }));
   // Loaded before the map showed, faded in to full strength, each slab
   // at its own transparency. (The running map has no 3-D layer here: what
   // is drawn of it is the background's own test.)
   EXPECT_EQ(clouds.GetName(), ModelSample::kFloatingObjectName);
   ASSERT_NE(clouds.GetModel(), nullptr);
-  ASSERT_TRUE(RunUntil([&] {
-    return clouds.GetState() == FloatingObject::kIdle && clouds.GetAlpha() >= 1.0f;
-  }));
+  ASSERT_TRUE(RunUntil(
+      [&] { return clouds.GetState() == FloatingObject::kIdle && clouds.GetAlpha() >= 1.0f; }));
   const dav::Scene* scene = clouds.GetModel()->GetScene();
   ASSERT_NE(scene, nullptr);
   ASSERT_EQ(scene->renderObjects.size(), 3u);

@@ -678,6 +678,7 @@ TEST_F(ScriptRunnerTest, TheSystemTableHoldsTheBuiltFunctionsByTheirNames) {
                                           "PauseMapAnimation",
                                           "PauseNodeAnimation",
                                           "SetVisibleNode",
+                                          "SetVisibleFloatingObject",
                                           "GetIrregularPosition",
                                           "SetCursorVisible",
                                           "SetScriptCursorColor",
