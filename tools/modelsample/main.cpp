@@ -1,6 +1,7 @@
 // Writes the sample model, its animation library, the sample EXS part
-// animation, the map's phase banner effects and the sample map background below the given output
-// folder (the folder that holds data/).
+// animation, the map's phase banner effects and the sample map background
+// with its floating clouds below the given output folder (the folder that
+// holds data/).
 #include <cstdio>
 
 #include "engine/scenegraph/scene.h"
@@ -29,7 +30,7 @@ int main(int argc, char** argv) {
   const bool background = ModelSample::WriteMapBackground(argv[1]);
   dav::Scene::DeleteAll();
   if (!background) {
-    std::fprintf(stderr, "cannot write %s below %s\n", ModelSample::kMapBackgroundPath, argv[1]);
+    std::fprintf(stderr, "cannot write the map background packages below %s\n", argv[1]);
     return 1;
   }
   return 0;

@@ -40,13 +40,45 @@ void AddPart(dav::Scene* scene, const char* name, dav::GeometryPtr geometry,
 }
 
 dav::Material* AddMaterial(dav::Scene* scene, const char* name, dav::ColorRGB ambient,
-                           dav::ColorRGB diffuse) {
+                           dav::ColorRGB diffuse, float alpha = 1.0f) {
   auto* material = new dav::Material;
   material->ambient = ambient;
   material->diffuse = diffuse;
-  material->alpha = 1.0f;
+  material->alpha = alpha;
   scene->materials.emplace(name, material);
   return material;
+}
+
+// The model file of a scene whose render objects form one mesh.
+std::vector<uint8_t> WriteSceneModel(dav::Scene* scene, const char* name) {
+  auto mesh = new dav::Mesh;
+  mesh->renderObjects = scene->renderObjects;
+  scene->meshes.emplace(name, mesh);
+  dav::ModelDrawer drawer;
+  drawer.SetScene(scene);
+  return dav::WriteModel(drawer);
+}
+
+// The cloud slabs: centre and half size, high over the 768 x 640 map.
+struct Cloud {
+  const char* name;
+  float centre[3];
+  float half[3];
+};
+constexpr Cloud kClouds[] = {
+    {"c01", {200.0f, 220.0f, 160.0f}, {150.0f, 6.0f, 90.0f}},
+    {"c02", {560.0f, 250.0f, 300.0f}, {180.0f, 6.0f, 110.0f}},
+    {"c03", {320.0f, 200.0f, 520.0f}, {130.0f, 6.0f, 80.0f}},
+};
+
+std::vector<uint8_t> BuildCloudModelFile() {
+  auto* scene = new dav::Scene(kFloatingObjectName);
+  dav::Material* cloud =
+      AddMaterial(scene, "cloud", {0.80f, 0.82f, 0.86f}, {0.92f, 0.94f, 0.97f}, kCloudAlpha);
+  for (const Cloud& c : kClouds) {
+    AddPart(scene, c.name, BuildBox(c.half[0], c.half[1], c.half[2]), cloud, c.centre);
+  }
+  return WriteSceneModel(scene, kFloatingObjectName);
 }
 
 std::vector<uint8_t> BuildModelFile() {
@@ -60,31 +92,38 @@ std::vector<uint8_t> BuildModelFile() {
   scene->animationLibrary.emplace("a02", turn);
   scene->RebuildAnimationBounds();
   scene->lastKeyTime = kTurnSeconds;
-  auto mesh = new dav::Mesh;
-  mesh->renderObjects = scene->renderObjects;
-  scene->meshes.emplace(kMapBackgroundName, mesh);
-  dav::ModelDrawer drawer;
-  drawer.SetScene(scene);
-  return dav::WriteModel(drawer);
+  return WriteSceneModel(scene, kMapBackgroundName);
+}
+
+// A package whose entry 0 is the model file.
+std::string ModelPackage(const char* name, const std::vector<uint8_t>& model) {
+  LayoutSample::ZipWriter zip;
+  zip.Add(std::string(name) + ".pmdl", std::string(model.begin(), model.end()));
+  return zip.Finish();
+}
+
+bool WritePackage(const std::string& root, const char* path, const std::string& bytes) {
+  const std::filesystem::path file = std::filesystem::path(root) / path;
+  std::error_code error;
+  std::filesystem::create_directories(file.parent_path(), error);
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
 }
 
 }  // namespace
 
 std::string BuildMapBackgroundPackage() {
-  const std::vector<uint8_t> model = BuildModelFile();
-  LayoutSample::ZipWriter zip;
-  zip.Add(std::string(kMapBackgroundName) + ".pmdl", std::string(model.begin(), model.end()));
-  return zip.Finish();
+  return ModelPackage(kMapBackgroundName, BuildModelFile());
+}
+
+std::string BuildFloatingObjectPackage() {
+  return ModelPackage(kFloatingObjectName, BuildCloudModelFile());
 }
 
 bool WriteMapBackground(const std::string& root) {
-  const std::filesystem::path file = std::filesystem::path(root) / kMapBackgroundPath;
-  std::error_code error;
-  std::filesystem::create_directories(file.parent_path(), error);
-  const std::string bytes = BuildMapBackgroundPackage();
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
+  return WritePackage(root, kMapBackgroundPath, BuildMapBackgroundPackage()) &&
+         WritePackage(root, kFloatingObjectPath, BuildFloatingObjectPackage());
 }
 
 }  // namespace ModelSample

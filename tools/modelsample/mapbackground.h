@@ -12,10 +12,17 @@ namespace ModelSample {
 
 inline constexpr const char* kMapBackgroundName = "sample_field";
 inline constexpr const char* kMapBackgroundPath = "data/tmap/bg/sample_field.zip";
+// The model floating over that background, "data/tmap/bg/sample_clouds.zip"
+// (the same package layout): three flat, half-transparent cloud slabs
+// high over the map.
+inline constexpr const char* kFloatingObjectName = "sample_clouds";
+inline constexpr const char* kFloatingObjectPath = "data/tmap/bg/sample_clouds.zip";
+inline constexpr float kCloudAlpha = 0.55f;
 
 // The package's zip image.
 std::string BuildMapBackgroundPackage();
-// Writes the package below `root`; false when it cannot be written.
+std::string BuildFloatingObjectPackage();
+// Writes both packages below `root`; false when one cannot be written.
 bool WriteMapBackground(const std::string& root);
 
 }  // namespace ModelSample

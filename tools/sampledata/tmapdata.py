@@ -519,6 +519,9 @@ def map_record(map_index, map_count, width, height, cell_ids):
                         text("gate%d" % (1 - map_index)))
     if map_index == 1:
         settings += background_effects()
+        # The clouds floating over the background (tools/modelsample writes
+        # data/tmap/bg/sample_clouds.zip), shown from the start.
+        settings.append(u8s(6) + text(FLOATING_OBJECT) + u8s(1))
     out += u8s(len(settings)) + b"".join(settings)
     return out
 
@@ -528,6 +531,7 @@ def map_record(map_index, map_count, width, height, cell_ids):
 # the map, and a placed one (kind 4) the script knows as "beacon"; all
 # loop the sortie markers' package.
 BACKGROUND_EFFECT = "tmap_sortie_marker"
+FLOATING_OBJECT = "sample_clouds"
 PLACED_EFFECT_NAME = "beacon"
 
 

@@ -23,9 +23,12 @@ struct GridStageBytes {
     return *this;
   }
   // A map record of map type `type` with the cell attribute ids row by
-  // row (cells[y][x]); the army mask of every cell is `armyMask`.
+  // row (cells[y][x]); the army mask of every cell is `armyMask`; a
+  // `floating` name adds the record of a floating object shown from the
+  // start.
   GridStageBytes& Map(uint8_t type, const std::vector<std::vector<uint16_t>>& cells,
-                      uint8_t armyMask = 0, const std::vector<std::string>& exempt = {}) {
+                      uint8_t armyMask = 0, const std::vector<std::string>& exempt = {},
+                      const std::string& floating = "") {
     const auto h = static_cast<uint32_t>(cells.size());
     const auto w = static_cast<uint32_t>(cells.empty() ? 0 : cells[0].size());
     U8(type).U8(h).U8(w).Text("grid").Text("").U16(100).U16(0).U16(0).U16(0);
@@ -38,7 +41,8 @@ struct GridStageBytes {
     for (const auto& spec : exempt) Text(spec);
     for (int i = 0; i < 3; ++i) U8(0).U16(0).U16(0).U16(0).U32(0xFFFFFFFF);
     // One SSA record (its active byte is saved).
-    U8(1).U8(4).U16(1).U16(2).U32(3).U16(4).U16(5).Text("a").Text("b");
+    U8(floating.empty() ? 1 : 2).U8(4).U16(1).U16(2).U32(3).U16(4).U16(5).Text("a").Text("b");
+    if (!floating.empty()) U8(6).Text(floating).U8(1);
     return *this;
   }
   GridStageBytes& Crew(const std::string& spec) {

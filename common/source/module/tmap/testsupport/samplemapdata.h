@@ -125,6 +125,7 @@ class GeneratedSampleFiles {
                       ModelSample::BuildStageStartBannerPackage(which));
     }
     temp_.WriteFile(ModelSample::kMapBackgroundPath, ModelSample::BuildMapBackgroundPackage());
+    temp_.WriteFile(ModelSample::kFloatingObjectPath, ModelSample::BuildFloatingObjectPackage());
     temp_.WriteFile(ModelSample::kTrackingEffectPath, ModelSample::BuildTrackingEffectPackage());
     for (const char* path : ModelSample::kMapWeaponEffectPaths)
       temp_.WriteFile(path, ModelSample::BuildTrackingEffectPackage());

@@ -1,10 +1,8 @@
 #include "common/source/module/tmap/view/background.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdio>
-#include <exception>
 
 #include "common/source/module/tmap/core/cursor/cursor.h"
 #include "common/source/module/tmap/core/data/mapglobals.h"
@@ -15,6 +13,8 @@
 #include "common/source/module/tmap/effect/fade.h"
 #include "common/source/module/tmap/eventscriptrunner.h"
 #include "common/source/module/tmap/mapconstants.h"
+#include "common/source/module/tmap/view/backgroundmodel.h"
+#include "common/source/module/tmap/view/floatingobject.h"
 #include "engine/drawer/drawer3d.h"
 #include "engine/drawer/modeldrawer.h"
 #include "engine/layer/defaultlayers.h"
@@ -24,7 +24,6 @@
 #include "engine/scenegraph/light.h"
 #include "engine/scenegraph/renderobject.h"
 #include "engine/scenegraph/scene.h"
-#include "engine/serialization/modelfile.h"
 #include "native/log.h"
 
 namespace TMap {
@@ -45,20 +44,6 @@ std::string PartName(int part) {
   char name[16];
   std::snprintf(name, sizeof name, "a%02d", part + 1);
   return name;
-}
-
-// "folder/name.ext" -> "name".
-std::string StemOf(const std::string& name) {
-  const size_t slash = name.find_last_of("/\\");
-  const size_t start = slash == std::string::npos ? 0 : slash + 1;
-  const size_t dot = name.rfind('.');
-  const size_t end = dot == std::string::npos || dot < start ? name.size() : dot;
-  return name.substr(start, end - start);
-}
-
-std::string ExtensionOf(const std::string& name) {
-  const size_t dot = name.rfind('.');
-  return dot == std::string::npos ? std::string() : name.substr(dot);
 }
 
 Fade* FindFade(uint16_t type) {
@@ -94,39 +79,14 @@ std::unique_ptr<dav::Sprite3d> MakeGridSprite(dav::Texture* texture) {
 
 }  // namespace
 
-// The model file read on the worker: entry 0 of the package, whose bytes
-// the package keeps while the read runs. Only the model drawer made for it
-// is touched there; the result is read on the main thread once the worker
-// has reported.
-struct Background::ModelRead final : AsyncExecuter::Entry {
-  ModelRead(const uint8_t* bytes, uint32_t length, dav::ModelDrawer* target)
-      : data(bytes), size(length), model(target) {}
-  void Run() override {
-    if (cancelled.load() || data == nullptr || size == 0) return;
-    try {
-      ok = dav::ReadModel(data, size, model);
-    } catch (const std::exception& e) {
-      error = e.what();
-    }
-  }
-  // A read cannot stop half-way; a cancelled one is dropped by its owner.
-  void Cancel() override { cancelled.store(true); }
-
-  const uint8_t* data;
-  uint32_t size;
-  dav::ModelDrawer* model;
-  std::atomic<bool> cancelled{false};
-  bool ok = false;
-  std::string error;
-};
-
-Background::Background() = default;
+Background::Background() : floating_(std::make_unique<FloatingObject>()) {}
 
 void Background::SetObjectFadeFactory(ObjectFadeFactory factory) { g_objectFadeFactory = factory; }
 
 Background::~Background() {
   // The worker may still write into the model it reads: it ends first.
   AbandonRead();
+  floating_.reset();
   if (TaskRegistry* root = GetRoot()) root->CancelTimings(this);
   if (package_) package_.reset();
 }
@@ -212,7 +172,7 @@ bool Background::FinishModel(ZipLoader* package, CacheEntry* entry) {
   scene->animate = true;
   // The ".dds" entries are the model's ".png" textures of the same stem,
   // or the substitute the map names for a stem.
-  std::vector<std::pair<std::string, std::string>> substitutions;
+  TextureSubstitutions substitutions;
   if (map_ != nullptr) {
     for (const auto& setting : map_->GetInfo().otherSettings) {
       if (setting->kind != MapOtherSettings::kChangeTexture) continue;
@@ -220,26 +180,7 @@ bool Background::FinishModel(ZipLoader* package, CacheEntry* entry) {
       substitutions.emplace_back(change.text1, change.text2);
     }
   }
-  const int count = package->GetCount();
-  for (int i = 1; i < count; ++i) {
-    const char* entryName = package->GetEntryName(i);
-    if (entryName == nullptr || ExtensionOf(entryName) != ".dds") continue;
-    const std::string stem = StemOf(entryName);
-    std::string source = entryName;
-    for (const auto& [from, to] : substitutions) {
-      if (stem != from) continue;
-      for (int j = 1; j < count; ++j) {
-        const char* other = package->GetEntryName(j);
-        if (other != nullptr && StemOf(other) == to) source = other;
-      }
-      break;
-    }
-    uint32_t textureSize = 0;
-    const uint8_t* textureData = package->FindEntryData(source.c_str(), &textureSize);
-    if (dav::TexturePtr texture = CreateTexture(textureData, textureSize)) {
-      scene->SetTexture(stem + ".png", texture);
-    }
-  }
+  BindPackageTextures(package, scene, substitutions);
   for (int part = 0; part < kParts; ++part) {
     const std::vector<dav::RenderObject*> objects = FindNodeObjects(scene, PartName(part).c_str());
     entry->alpha[static_cast<size_t>(part)] =
@@ -287,6 +228,7 @@ void Background::OnStageListsReady() {
 }
 
 void Background::Update(float seconds) {
+  floating_->Update();
   // Nothing to show before the stage names a map.
   if (map_ == nullptr) return;
   TaskRegistry* root = GetRoot();
@@ -354,7 +296,7 @@ void Background::Update(float seconds) {
       model_ = nullptr;
       uint32_t size = 0;
       const uint8_t* data = package_ != nullptr ? package_->GetEntryData(0, &size) : nullptr;
-      read_ = std::make_unique<ModelRead>(data, size, loading_->model.get());
+      read_ = std::make_unique<BackgroundModelRead>(data, size, loading_->model.get());
       if (executer_ == nullptr) executer_ = std::make_unique<AsyncExecuter>();
       // The read builds the model's device buffers, which only the thread
       // that holds the renderer's context may make: it runs here, in this
@@ -394,9 +336,13 @@ void Background::Update(float seconds) {
       state_ = kFloating;
       break;
     case kFloating:
+      // Refused while the floating object still changes: asked again.
+      if (!floating_->SetName(map_->GetInfo().floatingName)) break;
       state_ = kWaitReady;
       break;
     case kWaitReady:
+      // The floating object always settles (loaded, dropped or failed).
+      if (floating_->GetState() != FloatingObject::kIdle) break;
       readyWait_ += seconds;
       if (!AreMapObjectsReady() && readyWait_ < kReadyWaitSeconds) break;
       if (!AreMapObjectsReady()) {
@@ -421,6 +367,7 @@ void Background::Update(float seconds) {
     case kShown:
       break;
     case kRiseStart:
+      if (!floating_->SetName(map_->GetInfo().floatingName)) break;
       state_ = kRise;
       [[fallthrough]];
     case kRise: {
@@ -701,6 +648,7 @@ void Background::SetPartVisible(const char* name, bool visible) {
 
 void Background::Draw() {
   drawnGrid_ = 0;
+  floatingDrawn_ = false;
   if (state_ == kFailed) return;
   dav::Layer* layer = ModelLayer();
   if (layer == nullptr || layer->scene == nullptr) return;
@@ -708,6 +656,7 @@ void Background::Draw() {
       !(state_ >= kChoosePackage && state_ <= kFloating)) {
     layer->Draw(model_);
   }
+  if (map_ != nullptr && map_->GetInfo().floatingShown != 0) floatingDrawn_ = floating_->Draw();
   if (!GetMapDisplaySwitches().gridLinesVisible) return;
   const float fade = GetObjectOpacity();
   const auto draw = [&](dav::Sprite3d* sprite, const std::array<float, 4>& colour) {

@@ -22,6 +22,10 @@
 // degrees, colour), each cell's value12 its grid colour index into the four
 // colours, and the texture-substitution records (kind 0).
 //
+// A second, optional model floats over the background (FloatingObject,
+// named by the map): the background gives it the map's name before it
+// shows the map and draws it while the map has it shown.
+//
 // A package or model that cannot be loaded prints one line and the map
 // goes on without a model. Main thread only: the model file is read in the
 // update that starts it (AsyncExecuter::RunNow), since reading builds its
@@ -48,6 +52,8 @@ class Texture;
 namespace TMap {
 
 class AsyncExecuter;
+struct BackgroundModelRead;
+class FloatingObject;
 class Map;
 class Task;
 class ZipLoader;
@@ -151,6 +157,9 @@ class Background final : public TimingManager::Listener {
   const Map* GetMap() const { return map_; }
   // The grid sprites drawn by the last Draw.
   size_t GetDrawnGridCount() const { return drawnGrid_; }
+  const FloatingObject& GetFloatingObject() const { return *floating_; }
+  // The last Draw drew the floating object.
+  bool IsFloatingObjectDrawn() const { return floatingDrawn_; }
 
   // The render objects an engine scene keeps under a node name.
   static std::vector<dav::RenderObject*> FindNodeObjects(const dav::Scene* scene, const char* name);
@@ -171,7 +180,6 @@ class Background final : public TimingManager::Listener {
 
   std::string PathOf(const Map* map) const;
   CacheEntry* FindCache(const std::string& path);
-  struct ModelRead;
   // Binds the package's ".dds" entries to the read model and notes its
   // parts' alphas; false without a scene.
   bool FinishModel(ZipLoader* package, CacheEntry* entry);
@@ -197,12 +205,14 @@ class Background final : public TimingManager::Listener {
   CacheEntry* current_ = nullptr;
   // The model being read on the worker, cached once it is read.
   std::unique_ptr<CacheEntry> loading_;
-  std::unique_ptr<ModelRead> read_;
+  std::unique_ptr<BackgroundModelRead> read_;
   std::unique_ptr<AsyncExecuter> executer_;
+  std::unique_ptr<FloatingObject> floating_;
   float readyWait_ = 0.0f;
   // The cover of this change has been let go.
   bool released_ = false;
   size_t drawnGrid_ = 0;
+  bool floatingDrawn_ = false;
 };
 
 }  // namespace TMap

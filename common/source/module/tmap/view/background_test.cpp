@@ -12,6 +12,7 @@
 #include "common/source/module/tmap/eventscriptrunner.h"
 #include "common/source/module/tmap/testsupport/mapresourcefixture.h"
 #include "common/source/module/tmap/testsupport/tengrid.h"
+#include "common/source/module/tmap/view/floatingobject.h"
 #include "engine/drawer/modeldrawer.h"
 #include "engine/serialization/modelfile.h"
 #include "native/testsupport/logcapture.h"
@@ -195,6 +196,45 @@ TEST_F(BackgroundTest, AMissingPackageOrAnEmptyNameShowsTheMapWithoutAModel) {
     EXPECT_EQ(log.Contains("モデルデータの読み込みに失敗しました"), c.reported) << log.Text();
     // The cover goes all the same.
     ASSERT_TRUE(RunUntil([&] { return !HasCover(); }));
+  }
+}
+
+// The map's floating object is settled before the map shows: a model
+// that loads fades in over 0.35 s and is drawn while the map has it
+// shown; one that cannot load says so once and the map shows without it.
+TEST_F(BackgroundTest, TheFloatingObjectSettlesBeforeTheMapShows) {
+  const struct {
+    const char* name;
+    bool loads;
+  } cases[] = {{"hills", true}, {"nowhere", false}};
+  for (const auto& c : cases) {
+    native::testing::LogCapture log;
+    Background background;
+    auto map = MakeMap("plain", 0.0f);
+    map->GetInfo().floatingName = c.name;
+    map->GetInfo().floatingShown = 1;
+    background.SetMap(map.get(), true);
+    const FloatingObject& floating = background.GetFloatingObject();
+    bool halfFaded = false;
+    ASSERT_TRUE(RunUntil([&] {
+      background.Update(kResourceFrameSeconds);
+      background.OnStageListsReady();
+      halfFaded |= floating.GetAlpha() > 0.0f && floating.GetAlpha() < 1.0f;
+      // Never shown before the floating object has settled.
+      EXPECT_TRUE(background.GetState() < Background::kPlaced ||
+                  floating.GetState() == FloatingObject::kIdle);
+      return background.GetState() == Background::kShown;
+    })) << c.name;
+    EXPECT_EQ(floating.GetModel() != nullptr, c.loads) << c.name;
+    EXPECT_EQ(halfFaded, c.loads) << c.name;
+    EXPECT_EQ(floating.GetAlpha(), c.loads ? 1.0f : 0.0f) << c.name;
+    EXPECT_EQ(log.Contains("マップ背景浮遊物(nowhere)の読み込みに失敗しました"), !c.loads)
+        << log.Text();
+    background.Draw();
+    EXPECT_EQ(background.IsFloatingObjectDrawn(), c.loads) << c.name;
+    map->GetInfo().floatingShown = 0;
+    background.Draw();
+    EXPECT_FALSE(background.IsFloatingObjectDrawn()) << c.name;
   }
 }
 

@@ -125,6 +125,15 @@ int SetVisibleNode(lua_State* L) {
   return 0;
 }
 
+// SetVisibleFloatingObject (map index, shown): that map's floating object
+// shows or not (a map index the stage lacks changes nothing).
+int SetVisibleFloatingObject(lua_State* L) {
+  Stage* stage = FindStage();
+  if (Map* map = stage != nullptr ? stage->GetMap(Script::ReadInt32(L, 1)) : nullptr)
+    map->GetInfo().floatingShown = Script::ReadBool(L, 2) ? 1 : 0;
+  return 0;
+}
+
 int GetIrregularPosition(lua_State* L) {
   const char* name = Script::ReadString(L, 1);
   int32_t x = -1;
@@ -298,6 +307,7 @@ constexpr luaL_Reg kMapCursorFunctions[] = {
     {"PauseMapAnimation", PauseMapAnimation},
     {"PauseNodeAnimation", PauseNodeAnimation},
     {"SetVisibleNode", SetVisibleNode},
+    {"SetVisibleFloatingObject", SetVisibleFloatingObject},
     {"GetIrregularPosition", GetIrregularPosition},
     {"SetCursorVisible", SetCursorVisible},
     {"SetScriptCursorColor", SetScriptCursorColor},

@@ -3,7 +3,8 @@
 // stage's current map (GetMapIndex, SetMapIndex, IsReadyMap), the
 // background's animation and parts (PauseMapAnimation, PauseNodeAnimation,
 // SetVisibleNode: a part by number n is "a" with n in at least two
-// digits), named positions (GetIrregularPosition), the cursor's display
+// digits), a map's floating object (SetVisibleFloatingObject), named
+// positions (GetIrregularPosition), the cursor's display
 // switches (SetCursorVisible, SetScriptCursorColor, SetCursorOffset) and
 // cell (GetCursorPosition), scripted cursor moves the script can wait for
 // (SetCursorPosition, MoveCursorToUnit, MoveCursorToBetweenUnit: a cursor

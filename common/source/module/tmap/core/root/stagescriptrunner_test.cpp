@@ -687,6 +687,7 @@ TEST_F(ScriptRunnerTest, TheSystemTableHoldsTheBuiltFunctionsByTheirNames) {
                                           "PauseMapAnimation",
                                           "PauseNodeAnimation",
                                           "SetVisibleNode",
+                                          "SetVisibleFloatingObject",
                                           "GetIrregularPosition",
                                           "SetCursorVisible",
                                           "SetScriptCursorColor",

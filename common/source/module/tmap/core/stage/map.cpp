@@ -751,7 +751,8 @@ namespace {
 // The map's saved state in the stream's direction: an SSA record its
 // active byte, a hidden area its enabled byte, a goal area its enabled
 // and visible bytes and the map index of its renderer (255: none kept),
-// the two saved values, the populated byte, the unit text, padding to a
+// the floating object's shown byte (a map that has one), the two saved
+// values, the populated byte, the unit text, padding to a
 // 4-byte boundary, the objects that are not units (the cursor; units are
 // saved by the root task) and the state flags. On a reading stream
 // `apply` false only moves past the bytes. False for a cut stream, a
@@ -787,6 +788,8 @@ bool TransferMapState(SaveLoad::SaveStream& stream, MapInfo& info, uint8_t& stat
       }
     }
   }
+  // Only a map with a floating object saves its shown byte.
+  if (!info.floatingName.empty()) move(info.floatingShown);
   move(info.savedValue1);
   move(info.savedValue2);
   move(info.populated);

@@ -743,6 +743,48 @@ TEST_F(MapGridTest, ArmyMasksAdmitOnlyTheExemptSpecs) {
   }
 }
 
+// The floating object's record fills the map's fields (it is no
+// other-settings record), and its shown byte is saved with the map.
+TEST_F(MapGridTest, AFloatingObjectRecordNamesTheModelAndItsShownFlagIsSaved) {
+  const auto build = [&] {
+    GridStageBytes s;
+    s.U32(kStageFileMagic).U32(303).U32(1).U8(0);
+    s.Map(2, {{kForest, kForest}, {kForest, kForest}}, 0, {}, "clouds");
+    s.U8(0).U8(0).Text("units").U16(0);
+    Stage::Options options;
+    options.stageNumber = 1011;
+    options.restoring = true;
+    options.mapTypes = &mapTypes_;
+    auto stage = std::make_unique<Stage>(options);
+    const auto bytes = s.Bytes();
+    EXPECT_TRUE(stage->Build(bytes.data(), bytes.size()));
+    return stage;
+  };
+  auto saved = build();
+  Map* map = saved->GetMap(0);
+  ASSERT_NE(map, nullptr);
+  MapInfo& info = map->GetInfo();
+  EXPECT_EQ(info.floatingName, "clouds");
+  EXPECT_EQ(info.floatingShown, 1);
+  ASSERT_EQ(info.otherSettings.size(), 1u);
+  EXPECT_EQ(info.otherSettings[0]->kind, MapOtherSettings::kSsa);
+  info.floatingShown = 0;
+  SaveLoad::SaveStream out;
+  out.Create(SaveLoad::kSaveTypeMap);
+  map->Write(out);
+
+  auto restored = build();
+  Map* fresh = restored->GetMap(0);
+  ASSERT_NE(fresh, nullptr);
+  SaveLoad::SaveStream in;
+  in.Begin(out.GetBuffer(), SaveLoad::kSaveTypeMap);
+  in.SetReading(true);
+  in.SetReadableLength(out.GetUsed());
+  ASSERT_TRUE(fresh->Serialize(in));
+  EXPECT_EQ(in.GetUsed(), out.GetUsed());
+  EXPECT_EQ(fresh->GetInfo().floatingShown, 0);
+}
+
 TEST_F(MapGridTest, TheMapsStateWritesAndReadsBackAndRefusesDamagedSaves) {
   Map* map = BuildUnitStage(true, true)->GetMap(0);
   MapInfo& info = map->GetInfo();

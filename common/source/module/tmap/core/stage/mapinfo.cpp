@@ -134,8 +134,15 @@ bool ReadMapInfo(DataReader& reader, MapInfo* info) {
   }
   const uint8_t settingsCount = reader.ReadU8();
   info->otherSettings.clear();
+  info->floatingName.clear();
+  info->floatingShown = 0;
   for (uint8_t i = 0; i < settingsCount && !reader.IsOverrun(); ++i) {
     const uint8_t kind = reader.ReadU8();
+    if (kind == MapOtherSettings::kFloatingObject) {
+      info->floatingName = reader.ReadText();
+      info->floatingShown = reader.ReadU8() != 0 ? 1 : 0;
+      continue;
+    }
     info->otherSettings.push_back(ReadOtherSettings(reader, kind));
   }
   info->savedValue1 = 0;

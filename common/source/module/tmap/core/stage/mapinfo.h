@@ -14,7 +14,9 @@
 //   first,
 //   u8 n, n x text exempt machine spec ids,
 //   3 x (u8 kind, 3 x s16 point, 4 x u8 colour),
-//   u8 n, n x (u8 kind, the kind's fields) other settings.
+//   u8 n, n x (u8 kind, the kind's fields) other settings; kind 6 names
+//   the model floating over the background (text name, u8 shown) and
+//   fills the map's floating-object fields instead of a record.
 // Main thread or any one thread.
 
 #include <cstdint>
@@ -37,6 +39,7 @@ struct MapOtherSettings {
     kDonpachi = 3,
     kSsa = 4,
     kGradation = 5,
+    kFloatingObject = 6,
   };
   explicit MapOtherSettings(uint8_t k) : kind(k) {}
   virtual ~MapOtherSettings() = default;
@@ -187,6 +190,10 @@ struct MapInfo {
   uint8_t noBonus = 0;
   uint32_t savedValue1 = 0;
   uint32_t savedValue2 = 0;
+  // The model floating over the background ("" none) and whether it shows
+  // (the stage script switches it; saved with a map that has one).
+  std::string floatingName;
+  uint8_t floatingShown = 0;
 };
 
 // Reads one map record at the reader's cursor into `info`. False (and
