@@ -1,5 +1,6 @@
 #include "common/source/module/tmap/script/warninghp.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
@@ -82,7 +83,9 @@ void WarningHp::Update(const TaskParam& param) {
           return;
         }
       }
-      alpha_ = 1.0f - std::fabs(2.0f * timer_ - 0.5f);
+      // A long frame leaves the timer past the pulse; the opacity never
+      // drops below none.
+      alpha_ = std::clamp(1.0f - std::fabs(2.0f * timer_ - 0.5f), 0.0f, 1.0f);
       break;
   }
 }

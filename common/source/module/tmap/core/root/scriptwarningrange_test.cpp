@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/core/root/showweaponrange.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
@@ -37,6 +38,12 @@ class WarningRangeScriptTest : public TMapTest::ScriptedMapTest {
           found.push_back(t);
     return found;
   }
+  TMapTest::ChunkResult RunSkipping(const std::string& code) {
+    Map()->SetFlags(RootTask::kFlagEventSkipRunning);
+    const TMapTest::ChunkResult result = RunChunk(code);
+    Map()->ClearFlags(RootTask::kFlagEventSkipRunning);
+    return result;
+  }
   static bool HasMapWeapon(const Unit& unit) {
     for (int i = 1; i <= unit.CountUsableWeapons(); ++i)
       if (unit.GetUsableWeapon(i).isMapWeapon()) return true;
@@ -56,6 +63,8 @@ TEST_F(WarningRangeScriptTest, TheWarningShowsItsTextOverTheUnitForItsPulses) {
                  "System.FindProcedure(System.ShowWarningHp(" +
                  past + "))"),
             "false");
+  ASSERT_TRUE(RunSkipping("skipped = System.ShowWarningHp(0)").ok);
+  EXPECT_EQ(Eval("System.FindProcedure(skipped)"), "false") << "an event skip shows no warning";
   EXPECT_TRUE(Find<WarningHp>().empty());
   EXPECT_EQ(unit->state & Unit::kStateWarningHp, 0u);
   EXPECT_EQ(Eval("System.GetUnitFlag(0, 5)"), "false");
@@ -113,6 +122,10 @@ TEST_F(WarningRangeScriptTest, TheRangeOfAUnitsMapWeaponShowsUntilHidden) {
                  "System.FindProcedure(System.ShowWeaponRange(" +
                  past + ", false))"),
             "false");
+  ASSERT_TRUE(
+      RunSkipping("skipped = System.ShowWeaponRange(" + std::to_string(armed) + ", true)").ok);
+  EXPECT_EQ(Eval("System.FindProcedure(skipped)"), "false") << "an event skip shows no range";
+  EXPECT_TRUE(Find<ShowWeaponRange>().empty());
 
   ASSERT_TRUE(RunChunk("none = System.ShowWeaponRange(" + std::to_string(plain) + ", false)").ok);
   EXPECT_EQ(Eval("System.FindProcedure(none)"), "true");
