@@ -8,6 +8,7 @@
 
 #include "common/source/module/database/specid.h"
 #include "common/source/module/tmap/core/resource/effectlist.h"
+#include "common/source/module/tmap/core/root/mapweapontask.h"
 #include "common/source/module/tmap/core/root/scriptbattlequeries.h"
 #include "common/source/module/tmap/core/root/showweaponrange.h"
 #include "common/source/module/tmap/core/stage/stage.h"
@@ -164,6 +165,19 @@ int ShowWeaponRangeFunction(lua_State* L) {
   return 1;
 }
 
+// UseMapWeapon (unit, fire without targets): the unit fires its map
+// weapon, during an event skip as well; the null handle for a unit that is
+// not on the map.
+int UseMapWeapon(lua_State* L) {
+  Script::Context* context = Script::GetContext(L);
+  Unit* unit = UnitOnMap(L, context, 1);
+  const void* handle = nullptr;
+  if (unit != nullptr)
+    handle = context->StartProcedure(new MapWeaponTask(unit, Script::ReadBool(L, 2)));
+  Script::PushHandle(L, handle);
+  return 1;
+}
+
 // HideWeaponRange (): ends the first live range display or scripted map
 // weapon the map finds.
 int HideWeaponRange(lua_State* L) {
@@ -261,6 +275,7 @@ constexpr luaL_Reg kMapEffectFunctions[] = {
     {"ShowWarningHp", ShowWarningHp},
     {"ShowWeaponRange", ShowWeaponRangeFunction},
     {"HideWeaponRange", HideWeaponRange},
+    {"UseMapWeapon", UseMapWeapon},
 };
 
 }  // namespace

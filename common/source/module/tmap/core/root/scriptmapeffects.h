@@ -26,7 +26,9 @@
 //   (TMap::ShowWeaponRange) until HideWeaponRange () ends the first range
 //   display or scripted map weapon live. Both give the task's handle; the
 //   null handle during an event skip, for no unit and (the range) for a
-//   unit not on the map.
+//   unit not on the map. UseMapWeapon (unit, fire without targets): the
+//   unit fires its map weapon (TMap::MapWeaponTask), during an event skip
+//   too; the null handle for a unit not on the map.
 // - PauseSSA (effect, on) pauses or resumes an effect the script made;
 //   IsPlayingSSA (effect) answers whether it is live and playing.
 // A handle whose effect has ended (finished or failed) is taken as no

@@ -1,7 +1,8 @@
 // The stage script's low-HP warning and weapon-range display on the
 // running sample map: the warning's text comes from the map's common
 // scripts and pulses for its time; the range shows the area of a unit's
-// map weapon until the script hides it.
+// map weapon until the script hides it; a unit fires its map weapon at
+// the script's word, and the script's hook runs after the shot.
 
 #include <gtest/gtest.h>
 
@@ -9,8 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "common/source/module/tmap/com/action/comactions.h"
+#include "common/source/module/tmap/core/root/mapweapontask.h"
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/core/root/showweaponrange.h"
+#include "common/source/module/tmap/core/root/stagescriptrunner.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/effect/texteffector.h"
@@ -48,6 +52,17 @@ class WarningRangeScriptTest : public TMapTest::ScriptedMapTest {
     for (int i = 1; i <= unit.CountUsableWeapons(); ++i)
       if (unit.GetUsableWeapon(i).isMapWeapon()) return true;
     return false;
+  }
+  // The first units on the map with and without a map weapon; -1 for none.
+  void FindArmedAndPlain(int* armed, int* plain) const {
+    const auto& units = CurrentStage()->GetUnits();
+    *armed = *plain = -1;
+    for (size_t id = 0; id < units.size(); ++id) {
+      const Unit* unit = units[id].get();
+      if (unit == nullptr || !unit->IsPlaced()) continue;
+      int* slot = HasMapWeapon(*unit) ? armed : plain;
+      if (*slot < 0) *slot = static_cast<int>(id);
+    }
   }
 };
 
@@ -109,12 +124,7 @@ TEST_F(WarningRangeScriptTest, TheRangeOfAUnitsMapWeaponShowsUntilHidden) {
   const auto& units = CurrentStage()->GetUnits();
   int armed = -1;
   int plain = -1;
-  for (size_t id = 0; id < units.size(); ++id) {
-    const Unit* unit = units[id].get();
-    if (unit == nullptr || !unit->IsPlaced()) continue;
-    int& slot = HasMapWeapon(*unit) ? armed : plain;
-    if (slot < 0) slot = static_cast<int>(id);
-  }
+  FindArmedAndPlain(&armed, &plain);
   ASSERT_GE(armed, 0) << "a sample unit on the map carries a map weapon";
   ASSERT_GE(plain, 0);
   const std::string past = std::to_string(units.size());
@@ -154,6 +164,45 @@ TEST_F(WarningRangeScriptTest, TheRangeOfAUnitsMapWeaponShowsUntilHidden) {
   Frame();
   EXPECT_EQ(Eval("System.FindProcedure(range)"), "false");
   EXPECT_TRUE(Find<ShowWeaponRange>().empty());
+}
+
+// A unit without a map weapon fires nothing and runs no hook; one with a
+// map weapon fires it into its facing, even with nobody there when told
+// so, the player unable to skip meanwhile; the hook runs after the shot
+// and the procedure ends with it. A unit off the list gets no handle.
+TEST_F(WarningRangeScriptTest, AUnitFiresItsMapWeaponAndTheHookRunsAfter) {
+  int armed = -1;
+  int plain = -1;
+  FindArmedAndPlain(&armed, &plain);
+  ASSERT_GE(armed, 0);
+  ASSERT_GE(plain, 0);
+  ASSERT_NO_FATAL_FAILURE(
+      LoadScript("function BeforeEndWithoutBattleControl()\n"
+                 "  hookRuns = (hookRuns or 0) + 1\n"
+                 "end\n",
+                 "hook"));
+  EXPECT_EQ(Eval("System.FindProcedure(System.UseMapWeapon(-1, true))"), "false");
+
+  ASSERT_TRUE(RunChunk("none = System.UseMapWeapon(" + std::to_string(plain) + ", true)").ok);
+  EXPECT_FALSE(runner_->IsEventSkipEnabled());
+  Frame();
+  EXPECT_EQ(Eval("System.FindProcedure(none)"), "false") << "no map weapon: ends at once";
+  Frame();
+  EXPECT_EQ(Eval("hookRuns"), "nil");
+  EXPECT_TRUE(runner_->IsEventSkipEnabled()) << "skipping is allowed again";
+
+  ASSERT_TRUE(RunChunk("shot = System.UseMapWeapon(" + std::to_string(armed) + ", true)").ok);
+  EXPECT_FALSE(runner_->IsEventSkipEnabled());
+  const std::vector<MapWeaponTask*> tasks = Find<MapWeaponTask>();
+  ASSERT_EQ(tasks.size(), 1u);
+  const MapWeaponTask* task = tasks.front();
+  ASSERT_TRUE(RunUntil([&] { return task->GetStep() == 1; }));
+  EXPECT_GT(task->GetWeaponNumber(), 0);
+  ASSERT_NE(task->GetAction(), nullptr);
+  EXPECT_FALSE(task->GetAction()->GetFiredCells().empty()) << "the weapon was fired";
+  EXPECT_TRUE(runner_->IsEventSkipEnabled());
+  ASSERT_TRUE(RunUntil([&] { return Eval("System.FindProcedure(shot)") == "false"; }));
+  EXPECT_EQ(Eval("hookRuns"), "1");
 }
 
 }  // namespace

@@ -579,6 +579,7 @@ TEST_F(ScriptRunnerTest, TheSystemTableHoldsTheBuiltFunctionsByTheirNames) {
                                           "ShowWarningHp",
                                           "ShowWeaponRange",
                                           "HideWeaponRange",
+                                          "UseMapWeapon",
                                           "PlayBGM",
                                           "PlayBGMIgnoreEventSkip",
                                           "StopBGM",
