@@ -166,10 +166,11 @@ TEST_F(WarningRangeScriptTest, TheRangeOfAUnitsMapWeaponShowsUntilHidden) {
   EXPECT_TRUE(Find<ShowWeaponRange>().empty());
 }
 
-// A unit without a map weapon fires nothing and runs no hook; one with a
-// map weapon fires it into its facing, even with nobody there when told
-// so, the player unable to skip meanwhile; the hook runs after the shot
-// and the procedure ends with it. A unit off the list gets no handle.
+// A unit without a map weapon, or without the EN for one, fires nothing
+// and runs no hook; one with a map weapon (told to fire even without
+// targets) fires it into its facing, the player unable to skip meanwhile;
+// the hook runs after the shot and the procedure ends with it. A unit off
+// the list gets no handle.
 TEST_F(WarningRangeScriptTest, AUnitFiresItsMapWeaponAndTheHookRunsAfter) {
   int armed = -1;
   int plain = -1;
@@ -190,6 +191,18 @@ TEST_F(WarningRangeScriptTest, AUnitFiresItsMapWeaponAndTheHookRunsAfter) {
   Frame();
   EXPECT_EQ(Eval("hookRuns"), "nil");
   EXPECT_TRUE(runner_->IsEventSkipEnabled()) << "skipping is allowed again";
+
+  // Without the EN its map weapons need the armed unit fires nothing
+  // either.
+  Unit* gunner = CurrentStage()->GetUnits()[static_cast<size_t>(armed)].get();
+  const int32_t en = gunner->en;
+  gunner->en = 0;
+  ASSERT_TRUE(RunChunk("dry = System.UseMapWeapon(" + std::to_string(armed) + ", true)").ok);
+  Frame();
+  EXPECT_EQ(Eval("System.FindProcedure(dry)"), "false") << "no EN: ends at once";
+  gunner->en = en;
+  Frame();
+  EXPECT_EQ(Eval("hookRuns"), "nil");
 
   ASSERT_TRUE(RunChunk("shot = System.UseMapWeapon(" + std::to_string(armed) + ", true)").ok);
   EXPECT_FALSE(runner_->IsEventSkipEnabled());
