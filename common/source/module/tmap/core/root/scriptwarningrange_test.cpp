@@ -12,7 +12,6 @@
 
 #include "common/source/module/tmap/com/action/comactions.h"
 #include "common/source/module/tmap/core/root/mapweapontask.h"
-#include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/core/root/showweaponrange.h"
 #include "common/source/module/tmap/core/root/stagescriptrunner.h"
 #include "common/source/module/tmap/core/stage/stage.h"
@@ -28,10 +27,6 @@ namespace {
 
 class WarningRangeScriptTest : public TMapTest::ScriptedMapTest {
  protected:
-  std::string Eval(const std::string& expression) {
-    const TMapTest::ChunkResult result = RunChunk("return tostring((" + expression + "))");
-    return result.ok ? result.top.value_or("(none)") : "(error)";
-  }
   Stage* CurrentStage() const { return dynamic_cast<Stage*>(Map()->FindTask(TaskType::kStage)); }
   template <class T>
   std::vector<T*> Find() const {
@@ -41,12 +36,6 @@ class WarningRangeScriptTest : public TMapTest::ScriptedMapTest {
         if (auto* t = dynamic_cast<T*>(task); t != nullptr && t->GetState() != Task::kEnded)
           found.push_back(t);
     return found;
-  }
-  TMapTest::ChunkResult RunSkipping(const std::string& code) {
-    Map()->SetFlags(RootTask::kFlagEventSkipRunning);
-    const TMapTest::ChunkResult result = RunChunk(code);
-    Map()->ClearFlags(RootTask::kFlagEventSkipRunning);
-    return result;
   }
   static bool HasMapWeapon(const Unit& unit) {
     for (int i = 1; i <= unit.CountUsableWeapons(); ++i)
