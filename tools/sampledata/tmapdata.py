@@ -40,7 +40,8 @@ The resident packages the map start asks for:
       grid's "gridLine", "gridOutlineH" and "gridOutlineV" (see
       rangemarks.py)
   data/tmap/txds/TMapCommonLua.zip   common scripts: "lock.luac", the
-      lock-on text settings (message 100955, "LOCK ON"), and the
+      lock-on text settings (message 100955, "LOCK ON"), the
+      low-HP warning's "alert.luac" (message 100956), and the
       overlay's label fonts "HP.luac", "EN.luac" and
       "step.luac"
   data/layout/map/tmapLayout.pkd     map layout packages: written by the
@@ -837,13 +838,23 @@ OutLineColor = {{24, 8, 8, 255}, {24, 8, 8, 255}}
 OutLineWidth = 2
 """ % LOCK_TEXT_ID).encode("ascii")
 
+ALERT_TEXT_ID = 956
+ALERT_SCRIPT = ("""-- The low-HP warning's text settings: yellow with a red outline.
+StringTableId = %d
+FontType = 1
+FontColor = {{255, 230, 60, 255}}
+OutLineColor = {{150, 20, 20, 255}, {150, 20, 20, 255}}
+OutLineWidth = 3
+""" % ALERT_TEXT_ID).encode("ascii")
+
 
 def build_packages(out):
     icons.write_dictionary(os.path.join(out, "data", "tmap", "txds", "TMapCommon.txd"),
                            common_textures())
     # A texture dictionary is a plain zip: the same writer serves the scripts.
     icons.write_dictionary(os.path.join(out, "data", "tmap", "txds", "TMapCommonLua.zip"),
-                           [("lock.luac", LOCK_SCRIPT)] + unitoverlay.font_scripts())
+                           [("lock.luac", LOCK_SCRIPT), ("alert.luac", ALERT_SCRIPT)] +
+                           unitoverlay.font_scripts())
     pkd.write_pkd(os.path.join(out, "data", "tmap", "resident", "tmapEffect.pkd"), [])
 
 

@@ -1,7 +1,8 @@
 #pragma once
 // The running sample map at the player's first phase with its stage script
 // at hand (ScriptedMapTest): scripts loaded beside the stage's own and
-// chunks run on a fresh thread of it. ScriptChallengeConditions is a
+// chunks run on a fresh thread of it (also as expressions, and during an
+// event skip). ScriptChallengeConditions is a
 // condition file whose only slots are the challenges the script decides.
 
 #include <gtest/gtest.h>
@@ -73,6 +74,18 @@ class ScriptedMapTest : public RunningMapTest {
       if (const char* value = lua_tostring(thread, -1); value != nullptr) result.top = value;
     }
     runner_->GetExecuter().ReleaseThread(thread);
+    return result;
+  }
+  // The text of a Lua expression's value; "(error)" when it fails.
+  std::string Eval(const std::string& expression) {
+    const ChunkResult result = RunChunk("return tostring((" + expression + "))");
+    return result.ok ? result.top.value_or("(none)") : "(error)";
+  }
+  // RunChunk while the map runs an event skip.
+  ChunkResult RunSkipping(const std::string& code) {
+    Map()->SetFlags(TMap::RootTask::kFlagEventSkipRunning);
+    const ChunkResult result = RunChunk(code);
+    Map()->ClearFlags(TMap::RootTask::kFlagEventSkipRunning);
     return result;
   }
 

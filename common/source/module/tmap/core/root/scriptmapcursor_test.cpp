@@ -39,10 +39,6 @@ class MapCursorScriptTest : public TMapTest::ScriptedMapTest {
     GetOccupiedSquareSwitches().squaresVisible = true;
     TMapTest::ScriptedMapTest::TearDown();
   }
-  std::string Eval(const std::string& expression) {
-    const TMapTest::ChunkResult result = RunChunk("return tostring((" + expression + "))");
-    return result.ok ? result.top.value_or("(none)") : "(error)";
-  }
   Stage* CurrentStage() const { return dynamic_cast<Stage*>(Map()->FindTask(TaskType::kStage)); }
   CellPos CursorCell() const { return CurrentStage()->GetCurrentMap()->GetCursorCell(); }
   // The first scripted cursor move the map holds.

@@ -8,6 +8,9 @@
 
 #include "common/source/module/database/specid.h"
 #include "common/source/module/tmap/core/resource/effectlist.h"
+#include "common/source/module/tmap/core/root/mapweapontask.h"
+#include "common/source/module/tmap/core/root/scriptbattlequeries.h"
+#include "common/source/module/tmap/core/root/showweaponrange.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/task/maptask.h"
 #include "common/source/module/tmap/core/unit/unit.h"
@@ -18,6 +21,7 @@
 #include "common/source/module/tmap/playerturn/command/mapweaponeffect.h"
 #include "common/source/module/tmap/script/scriptargs.h"
 #include "common/source/module/tmap/script/scriptcontext.h"
+#include "common/source/module/tmap/script/warninghp.h"
 
 namespace TMap {
 
@@ -117,6 +121,71 @@ int PlayDamageValueEffect(lua_State* L) {
   });
 }
 
+// The unit of the id at `index` when its entry stands on the map; null
+// otherwise.
+Unit* UnitOnMap(lua_State* L, const Script::Context* context, int index) {
+  const int32_t id = Script::ReadInt32(L, index);
+  Script::UnitFacts facts;
+  if (context == nullptr || id < 0 || !context->GetUnitFacts(id, &facts) ||
+      facts.mapState != Script::UnitFacts::kOnMap) {
+    return nullptr;
+  }
+  return context->GetUnitObject(id);
+}
+
+// ShowWarningHp (unit): the warning flashes over the unit, which keeps the
+// mark that it was warned; the null handle during an event skip and for
+// an id without a unit.
+int ShowWarningHp(lua_State* L) {
+  Script::Context* context = Script::GetContext(L);
+  const int32_t id = Script::ReadInt32(L, 1);
+  Unit* unit = context != nullptr && id >= 0 ? context->GetUnitObject(id) : nullptr;
+  const void* handle = nullptr;
+  if (unit != nullptr && !context->IsEventSkipping()) {
+    unit->state |= Unit::kStateWarningHp;
+    handle = context->StartProcedure(new WarningHp(unit));
+  }
+  Script::PushHandle(L, handle);
+  return 1;
+}
+
+static_assert(ShowWeaponRange::kTypeId == kScriptMapWeaponType,
+              "one hide ends the range display and the scripted map weapon alike");
+
+// ShowWeaponRange (unit, flag): the area of the unit's first map weapon
+// shows until HideWeaponRange; the null handle during an event skip and
+// for a unit that is not on the map.
+int ShowWeaponRangeFunction(lua_State* L) {
+  Script::Context* context = Script::GetContext(L);
+  Unit* unit = UnitOnMap(L, context, 1);
+  const void* handle = nullptr;
+  if (unit != nullptr && !context->IsEventSkipping())
+    handle = context->StartProcedure(new ShowWeaponRange(unit, Script::ReadBool(L, 2)));
+  Script::PushHandle(L, handle);
+  return 1;
+}
+
+// UseMapWeapon (unit, fire without targets): the unit fires its map
+// weapon, during an event skip as well; the null handle for a unit that is
+// not on the map.
+int UseMapWeapon(lua_State* L) {
+  Script::Context* context = Script::GetContext(L);
+  Unit* unit = UnitOnMap(L, context, 1);
+  const void* handle = nullptr;
+  if (unit != nullptr)
+    handle = context->StartProcedure(new MapWeaponTask(unit, Script::ReadBool(L, 2)));
+  Script::PushHandle(L, handle);
+  return 1;
+}
+
+// HideWeaponRange (): ends the first live range display or scripted map
+// weapon the map finds.
+int HideWeaponRange(lua_State* L) {
+  if (Script::Context* context = Script::GetContext(L))
+    context->EndTaskOfType(kScriptMapWeaponType);
+  return 0;
+}
+
 // The map-weapon table's key of the unit's machine (its spec id as text);
 // empty for an id outside the list or an empty entry.
 std::string MachineKeyOf(lua_State* L, int index) {
@@ -203,6 +272,10 @@ constexpr luaL_Reg kMapEffectFunctions[] = {
     {"GetDisappearTime", GetDisappearTime},
     {"IsBoloMapWeapon", IsBoloMapWeapon},
     {"GetMoveRangeWithMapWeapon", GetMoveRangeWithMapWeapon},
+    {"ShowWarningHp", ShowWarningHp},
+    {"ShowWeaponRange", ShowWeaponRangeFunction},
+    {"HideWeaponRange", HideWeaponRange},
+    {"UseMapWeapon", UseMapWeapon},
 };
 
 }  // namespace

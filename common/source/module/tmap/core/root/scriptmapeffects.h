@@ -20,6 +20,15 @@
 //   effect is "mw088"); false for an id outside the unit list.
 //   GetMoveRangeWithMapWeapon (): the running map-weapon battle's cells as
 //   the flat list {x1, y1, x2, y2, ...}, empty without one.
+// - ShowWarningHp (unit): the warning text flashes over the unit
+//   (TMap::WarningHp) and the unit keeps its warned mark; ShowWeaponRange
+//   (unit, flag): the area of its first map weapon shows
+//   (TMap::ShowWeaponRange) until HideWeaponRange () ends the first range
+//   display or scripted map weapon live. Both give the task's handle; the
+//   null handle during an event skip, for no unit and (the range) for a
+//   unit not on the map. UseMapWeapon (unit, fire without targets): the
+//   unit fires its map weapon (TMap::MapWeaponTask), during an event skip
+//   too; the null handle for a unit not on the map.
 // - PauseSSA (effect, on) pauses or resumes an effect the script made;
 //   IsPlayingSSA (effect) answers whether it is live and playing.
 // A handle whose effect has ended (finished or failed) is taken as no
