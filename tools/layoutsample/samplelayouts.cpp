@@ -4831,8 +4831,11 @@ Pb::LayoutManager BuildConditionWindowLayout(bool victory) {
     status(root, "EventStatus", kY + 720.0f);
     Pb::BaseItem* upper = AddItem(root, Pb::Folder, "UpperText", 0.0f, 0.0f);
     lines(upper, "Victory", kTurnLimitKindTextIds[0], kY + 120.0f);
+    // The defeat conditions stand outside the folder that the opening
+    // event battle hides: there, too, the player reads how the stage is
+    // lost.
+    lines(root, "Defeat", kTurnLimitKindTextIds[1], kY + 320.0f);
     Pb::BaseItem* lower = AddItem(root, Pb::Folder, "IsVisibleLowerText");
-    lines(lower, "Defeat", kTurnLimitKindTextIds[1], kY + 320.0f);
     label(lower, "ChallengeHeading", kTurnLimitKindTextIds[3], kX + kInset, kY + 520.0f);
     script(lower, "ChallengeText", kX + kInset + 24.0f, kY + 520.0f + kRowStep);
     status(lower, "ChallengeStatus", kY + 520.0f);

@@ -731,7 +731,9 @@ std::string BuildSystemButtonPackage();
 // middle of the screen. Both: "Root", the line lists "VictoryLineSwitch"
 // and "DefeatLineSwitch" (child n - 1 holds the loop "VictoryLoop<n-1>" /
 // "DefeatLoop<n-1>" of n rows with the script text "VictoryText<n-1>" /
-// "DefeatText<n-1>") in the folders "UpperText" and "IsVisibleLowerText".
+// "DefeatText<n-1>") in the folders "UpperText" and "IsVisibleLowerText"
+// (in "event" the defeat list stands outside "IsVisibleLowerText", which
+// the opening event battle hides, beside the challenge it keeps).
 // "winLoss" adds the heading switch "EventTypeSwitch" (3) and the status
 // switches "MainEventStatus" and "ChallengeEventStatus"; "event" adds the
 // heading switch "IsEventBattle", the status switches "EventStatus" and

@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -48,6 +49,7 @@
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
+#include "common/source/utility/drawing/layoutanime/scriptnode.h"
 #include "common/source/utility/drawing/layoutanime/spritenodes.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "engine/layer/defaultlayers.h"
@@ -314,18 +316,19 @@ const Path kToDialogueLog =
          Press(kShowDetail),
          AwaitPressed(kShowDetail, nullptr, nullptr, "dialogue log", "backlog", "MessageText")};
 // Cancel closes the log; Confirm reads the rest of the opening until the
-// stage start shows the victory conditions; Confirm closes them and each
-// of the two explanation pages that follow over the map (the conditions',
-// then the several maps'); once the map takes input (its System button
-// shows only while the free cursor has the focus), Confirm on the map's
-// cursor, which starts on an empty cell, opens the system menu.
-const Path kToMapSystemMenu =
+// stage start shows the victory conditions.
+const Path kToStageConditions =
     kToDialogueLog +
-    Path{Press(kCancel),
-         Gone("backlog", "MessageText"),
-         Press(kConfirm),
-         AwaitPressed(kConfirm, nullptr, nullptr, "stage conditions", "winLoss", "Title"),
-         Press(kConfirm),
+    Path{Press(kCancel), Gone("backlog", "MessageText"), Press(kConfirm),
+         AwaitPressed(kConfirm, nullptr, nullptr, "stage conditions", "winLoss", "Title")};
+// Confirm closes them and each of the two explanation pages that follow
+// over the map (the conditions', then the several maps'); once the map
+// takes input (its System button shows only while the free cursor has the
+// focus), Confirm on the map's cursor, which starts on an empty cell,
+// opens the system menu.
+const Path kToMapSystemMenu =
+    kToStageConditions +
+    Path{Press(kConfirm),
          AwaitPressed(kConfirm, "winLoss", "Title", "conditions explanation", "tutorialDialog",
                       "DialogText"),
          Press(kConfirm),
@@ -453,6 +456,8 @@ void ListsEachRowOnce(GameRun& game, const Image& image, const Image& marked);
 void ListsMissionsByNameAndTime(GameRun& game, const Image& image, const Image& marked);
 void UnitMenuListsItsCommands(GameRun& game, const Image& image, const Image& marked);
 void SystemMenuListsTheSystemCommands(GameRun& game, const Image& image, const Image& marked);
+void VictoryWindowListsTheConditions(GameRun& game, const Image& image, const Image& marked);
+void EventWindowListsTheConditions(GameRun& game, const Image& image, const Image& marked);
 
 const std::vector<Screen>& Screens() {
   static const std::vector<Screen> screens = {
@@ -571,11 +576,27 @@ const std::vector<Screen>& Screens() {
        {"detailedStatus", "boardingChip", "HeadInformation", "msRightWindow"}},
       // The map's pop-up command lists: the system menu's and a unit's
       // (their rows, the panel under them and the close button).
+      // The stage start's conditions window (the opening event battle's):
+      // the stage's victory conditions, and the challenge below them.
+      {"stage conditions",
+       kToStageConditions,
+       {"winLoss"},
+       nullptr,
+       VictoryWindowListsTheConditions},
       {"map system menu",
        kToMapSystemMenu,
        {"systemCommand"},
        nullptr,
        SystemMenuListsTheSystemCommands},
+      // The system menu's second row opens the conditions window: the
+      // victory and the defeat conditions, and the event battle's
+      // challenge.
+      {"map event conditions",
+       kToMapSystemMenu +
+           Path{Press(kDown), Press(kConfirm), Await("map event conditions", "event", "Title")},
+       {"event"},
+       nullptr,
+       EventWindowListsTheConditions},
       // The unit's terrain shows beside its menu.
       {"unit command menu",
        kToUnitCommandMenu,
@@ -712,6 +733,8 @@ class GameRun {
           reports_.push_back({kind, name, where, screen_});
         });
     LayoutAnime::SetTextDrawObserver([this](const DrawnText& text) { frame_.push_back(text); });
+    LayoutAnime::SetScriptTextDrawObserver(
+        [this](const DrawnText& text) { scriptFrame_.push_back(text); });
     LayoutAnime::SetButtonDrawObserver(
         [this](const DrawnButton& button) { buttonFrame_.push_back(button); });
   }
@@ -726,6 +749,7 @@ class GameRun {
     }
     LayoutAnime::SetButtonDrawObserver(nullptr);
     LayoutAnime::SetTextDrawObserver(nullptr);
+    LayoutAnime::SetScriptTextDrawObserver(nullptr);
     AssetReport::SetObserver(nullptr);
     SetErrorBoxHandler(nullptr);
     Game::ResetAppFlagsForTest();
@@ -749,11 +773,13 @@ class GameRun {
   // One frame; false when the pass ended (the game quit or reset).
   bool Frame() {
     frame_.clear();
+    scriptFrame_.clear();
     buttonFrame_.clear();
     if (GameUpdate()) return false;
     GameDraw(seen_);
     before_ = std::move(last_);
     last_ = frame_;
+    lastScripts_ = scriptFrame_;
     lastButtons_ = buttonFrame_;
     return true;
   }
@@ -776,6 +802,8 @@ class GameRun {
   const std::vector<DrawnText>& Labels() const { return last_; }
   // The labels of the frame before.
   const std::vector<DrawnText>& LabelsBefore() const { return before_; }
+  // The script texts (the message formatter's) of the last frame.
+  const std::vector<DrawnText>& ScriptTexts() const { return lastScripts_; }
   const std::vector<DrawnButton>& Buttons() const { return lastButtons_; }
 
   // A key pressed for one frame, then released. Held longer it may
@@ -843,6 +871,8 @@ class GameRun {
   std::vector<DrawnText> frame_;
   std::vector<DrawnText> last_;
   std::vector<DrawnText> before_;
+  std::vector<DrawnText> scriptFrame_;
+  std::vector<DrawnText> lastScripts_;
   std::vector<DrawnButton> buttonFrame_;
   std::vector<DrawnButton> lastButtons_;
   std::mutex mutex_;
@@ -1437,6 +1467,34 @@ void SystemMenuListsTheSystemCommands(GameRun& game, const Image&, const Image&)
   EXPECT_EQ(CommandRows(game, "systemCommand", "SystemCommandBaseTex"), expected);
 }
 
+// A condition window lists the stage's conditions: each list named by
+// its script texts' stem draws a readable line (a list without one leaves
+// the window a heading over an empty area).
+void ShowsConditionLines(GameRun& game, const Image& image, const char* layout,
+                         std::initializer_list<std::string_view> stems) {
+  const std::vector<DrawnText>& texts = game.ScriptTexts();
+  for (const std::string_view stem : stems) {
+    const auto line = std::find_if(texts.begin(), texts.end(), [&](const DrawnText& t) {
+      return t.layout == layout && t.node.starts_with(stem) && !t.text.empty() &&
+             t.alpha >= kOpaque;
+    });
+    ASSERT_NE(line, texts.end()) << layout << " draws no " << stem << " line; drew:\n"
+                                 << Describe(game.Labels()) << "script texts:\n"
+                                 << Describe(texts);
+    EXPECT_TRUE(ShowsText(image, *line)) << "\"" << line->text << "\" is not readable";
+  }
+}
+
+// On the opening event battle: its victory conditions above, the
+// challenge in the lower list.
+void VictoryWindowListsTheConditions(GameRun& game, const Image& image, const Image&) {
+  ShowsConditionLines(game, image, "winLoss", {"VictoryText", "DefeatText"});
+}
+
+void EventWindowListsTheConditions(GameRun& game, const Image& image, const Image&) {
+  ShowsConditionLines(game, image, "event", {"VictoryText", "DefeatText", "EventText"});
+}
+
 std::string CamelName(const char* words);
 
 // Whether the row checks what `layout` draws.
@@ -1480,7 +1538,7 @@ const std::vector<std::vector<const char*>> kSharedGames = {
     {"first-start message", "title", "privacy pages", "analytics question", "main menu", "top menu",
      "series select tutorial", "series select", "stage select", "stage start"},
     {"system menu", "options", "key assignment"},
-    {"dialogue log", "map system menu", "unit command menu"},
+    {"dialogue log", "stage conditions", "map system menu", "unit command menu"},
     {"sortie screen", "unit sortie window"},
     {"map abilities list", "map captured units", "map troops information"},
     {"management menu", "unit production", "character training"},

@@ -13,7 +13,9 @@
 -- and how many of the enemy fleet stand on the map, and keeps all of it in
 -- a saved map. The guest warship blinks once the opening is over, and the
 -- stage's opening sequence (sortie, banner, victory conditions, first
--- phase) follows.
+-- phase) follows. Before it the script opens the stage's victory and
+-- defeat conditions (slot 0 of each, from the stage's condition file):
+-- the condition windows and the conditions panel list only open ones.
 -- Destroying every enemy clears the stage; losing every unit of the
 -- player's loses it. After each battle it notes that a battle was fought
 -- (battle flag 1) and the challenge's status. A map weapon's shot shakes
@@ -82,6 +84,8 @@ function Startup()
   kept.freeX, kept.freeY = free.X, free.Y
   kept.firstMap = #System.GetUnitsByMapIndex(0, true)
   kept.fleet = #System.GetUnitsByGroupName("EnemyFleet", 2)
+  System.SetOpenCondition(0, 0, true)
+  System.SetOpenCondition(1, 0, true)
   System.StageStart()
 end
 

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "common/source/utility/drawing/layoutanime/commondatamanager.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/keyframe.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/layoutprotobuff/LayoutData.pb.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/parameters.h"
 #include "common/source/utility/drawing/layoutanime/scriptstring.h"
+#include "engine/drawer/drawerbase.h"
 
 namespace LayoutAnime {
 
@@ -27,7 +29,16 @@ std::unique_ptr<TMap::ScriptString> MakeString(const Pb::TextParameter& param, V
       param.align_y() == kCentre, param.align_x() == kCentre, variables);
 }
 
+TextDrawObserver& ScriptObserver() {
+  static TextDrawObserver observer;
+  return observer;
+}
+
 }  // namespace
+
+void SetScriptTextDrawObserver(TextDrawObserver observer) {
+  ScriptObserver() = std::move(observer);
+}
 
 LayoutNodeScript::LayoutNodeScript(LayAniObject* layout, Pb::BaseItem* item)
     : LayoutNodeBase(layout, item, kNodeScript) {
@@ -105,8 +116,45 @@ dav::RenderNode* LayoutNodeScript::Draw(NodeRenderContext* context, LayoutTextur
   text->stencilOp = GetStencilOp();
   text->stencilRef = static_cast<int32_t>(GetStencilRef());
   text->Draw(context->parent);
+  if (ScriptObserver()) NotifyDrawn(*text, *context);
   text->Release();
   return context->parent;
+}
+
+void LayoutNodeScript::NotifyDrawn(const TMap::ScriptString& text,
+                                   const NodeRenderContext& context) const {
+  DrawnText drawn;
+  if (const LayAniObject* layout = GetLayout()) drawn.layout = layout->GetName();
+  drawn.node = GetName();
+  drawn.text = text.GetLaidOutText();
+  // The box of the runs that take room, in the parent's design space.
+  bool any = false;
+  float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
+  for (const TMap::ScriptString::TextRun& run : text.GetRuns()) {
+    if (run.rect[2] <= run.rect[0] || run.rect[3] <= run.rect[1]) continue;
+    left = any ? std::min(left, run.rect[0]) : run.rect[0];
+    top = any ? std::min(top, run.rect[1]) : run.rect[1];
+    right = any ? std::max(right, run.rect[2]) : run.rect[2];
+    bottom = any ? std::max(bottom, run.rect[3]) : run.rect[3];
+    any = true;
+  }
+  if (!any) drawn.text.clear();
+  // The render tree's y axis points up; the design screen's down.
+  float x = offset_.x, y = offset_.y, sx = 1.0f, sy = 1.0f;
+  if (dav::RenderNode* parent = context.parent) {
+    parent->RefreshWorldTransform();
+    x = parent->worldPosition.x + offset_.x * parent->worldScale.x;
+    y = -parent->worldPosition.y + offset_.y * parent->worldScale.y;
+    sx = parent->worldScale.x;
+    sy = parent->worldScale.y;
+  }
+  drawn.left = x + left * sx;
+  drawn.right = x + right * sx;
+  drawn.top = y + top * sy;
+  drawn.bottom = y + bottom * sy;
+  drawn.alpha = context.corners[0].a * GetVertexColor(0).a;
+  drawn.stencil = context.stencilOn != 0 || GetStencilEnable();
+  ScriptObserver()(drawn);
 }
 
 }  // namespace LayoutAnime

@@ -11,10 +11,21 @@
 #include <vector>
 
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
+#include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "engine/math/size2.h"
 #include "engine/math/vector.h"
 
+namespace TMap {
+class ScriptString;
+}
+
 namespace LayoutAnime {
+
+// Told of every script text's draw (empty: no one; the draw then costs
+// nothing more): its laid-out text and the box its runs cover on the
+// design screen. Apart from the text nodes' observer, whose watchers
+// count what text nodes draw. Main thread.
+void SetScriptTextDrawObserver(TextDrawObserver observer);
 
 class LayoutNodeScript;
 template <>
@@ -58,6 +69,7 @@ class LayoutNodeScript : public LayoutNodeBase, public LayoutNodeClassTypes<Layo
 
  private:
   const LayoutAnimakerPb::TextParameter& CurrentTextParameter() const;
+  void NotifyDrawn(const TMap::ScriptString& text, const NodeRenderContext& context) const;
 
   LayoutAnimakerPb::TextureHolderItem* holder_ = nullptr;
   LayoutAnimakerPb::TextItem* textItem_ = nullptr;

@@ -252,21 +252,27 @@ TEST_F(StandingDisplaysTest, PanelAndSystemButtonFollowTheMenuTheOptionsAndTheCu
       [&] { return Panel()->GetPanelState() == TurnLimit::kShown && Bar()->GetAlpha() >= 1.0f; }));
 
   // The sample stage is its opening event battle: the expanded form lists
-  // the challenge alone, with its short text.
+  // the victory that the stage script opened and the challenge, each with
+  // its short text.
   LayoutAnime::LayAniPackage* panel =
       LayoutAnime::GetGlobalManager().FindPackage(TurnLimit::kLayoutName);
   ASSERT_NE(panel, nullptr);
   EXPECT_FALSE(Panel()->IsCompact());
-  EXPECT_EQ(Panel()->GetListedKinds(), std::vector<uint8_t>{StageConditions::kChallenge});
+  const std::vector<uint8_t> listed = {StageConditions::kVictory, StageConditions::kChallenge};
+  EXPECT_EQ(Panel()->GetListedKinds(), listed);
+  EXPECT_STREQ(panel->GetNodeScript(TurnLimit::kLayoutName, "VictoryConditionText")->GetText(),
+               "Destroy 3 enemies");
   EXPECT_STREQ(panel->GetNodeScript(TurnLimit::kLayoutName, "ChallengeConditionText")->GetText(),
                "3 enemies in 5 turns");
   // The challenge's limits (5 turns from its opening turn, here never
-  // opened: turn 0; 3 units); victory has none while no slot is open.
+  // opened: turn 0; 3 units); the victory's open slot counts its 3 units
+  // and has no turn limit.
   const auto* stage = dynamic_cast<const Stage*>(Map()->FindTask(TaskType::kStage));
   ASSERT_NE(stage, nullptr);
   EXPECT_EQ(Panel()->GetLimitByte(StageConditions::kChallenge, 0), 5 - stage->GetTurn());
   EXPECT_EQ(Panel()->GetLimitByte(StageConditions::kChallenge, 1), 3);
   EXPECT_EQ(Panel()->GetLimitByte(StageConditions::kVictory, 0), 255);
+  EXPECT_EQ(Panel()->GetLimitByte(StageConditions::kVictory, 1), 3);
   EXPECT_EQ(Panel()->GetLimitByte(4, 0), 0);
 
   // A click on the system button opens the menu and leaves the cursor.
@@ -302,8 +308,8 @@ TEST_F(StandingDisplaysTest, PanelAndSystemButtonFollowTheMenuTheOptionsAndTheCu
     std::vector<uint8_t> kinds;
   };
   const Case cases[] = {
-      {"expanded by the options", 0, false, {StageConditions::kChallenge}},
-      {"compact by the options", 1, true, {StageConditions::kChallenge}},
+      {"expanded by the options", 0, false, listed},
+      {"compact by the options", 1, true, listed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -329,6 +335,7 @@ TEST_F(StandingDisplaysTest, PanelAndSystemButtonFollowTheMenuTheOptionsAndTheCu
   constexpr uint32_t kModifier = 0x200, kPrevA = 0x400;
   constexpr size_t kPrevAShortcut = 28;
   const std::string challenge = "Destroy the 3 enemy units within 5 turns";
+  const std::string victory = "Destroy the 3 enemy units";
   {
     SystemBuffer::GetConfigParameter().Set(kPrevAShortcut, 5);
     PadFrame(kPrevA, kModifier | kPrevA, 0);
@@ -340,10 +347,10 @@ TEST_F(StandingDisplaysTest, PanelAndSystemButtonFollowTheMenuTheOptionsAndTheCu
       return window->GetWindowState() == ConditionWindow::kOpen &&
              Panel()->GetPanelState() == TurnLimit::kHidden;
     }));
-    // The opening event battle: no victory slot is open yet; the
-    // challenge below.
+    // The opening event battle: its open victory slot; the challenge
+    // below.
     EXPECT_EQ(window->GetMode(), 0);
-    EXPECT_TRUE(window->GetUpperLines().empty());
+    EXPECT_EQ(window->GetUpperLines(), std::vector<std::string>{victory});
     EXPECT_EQ(window->GetLowerLines(), std::vector<std::string>{challenge});
     Frame(Input::kConfirm);
     ASSERT_TRUE(RunUntil([&] { return Map()->FindTask(VictoryCondition::kTypeId) == nullptr; }));
@@ -406,7 +413,10 @@ TEST_F(StandingDisplaysTest, PanelAndSystemButtonFollowTheMenuTheOptionsAndTheCu
     LayoutAnime::LayAniPackage* layout =
         LayoutAnime::GetGlobalManager().FindPackage(EventCondition::kLayoutName);
     ASSERT_NE(layout, nullptr);
-    // On the opening event battle the event line is the challenge.
+    // The open victory and defeat slots; on the opening event battle the
+    // event line is the challenge.
+    EXPECT_EQ(window->GetUpperLines(), std::vector<std::string>{victory});
+    EXPECT_EQ(window->GetLowerLines(), std::vector<std::string>{"The friendly warship falls"});
     EXPECT_EQ(
         std::string(layout->GetNodeScript(EventCondition::kLayoutName, "EventText")->GetText()),
         challenge);
