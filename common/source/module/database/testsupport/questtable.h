@@ -13,16 +13,16 @@ namespace DatabaseTest {
 inline constexpr size_t kQuestSize = 108;
 
 struct QuestSpec {
-  uint16_t id;
-  uint8_t kind;
-  std::vector<Database::SpecId> list1;
-  std::vector<uint16_t> rewards;
-  std::vector<Database::SpecId> machineRewards;
+  uint16_t id = 0;
+  uint8_t kind = 0;
+  std::vector<Database::SpecId> list1{};
+  std::vector<uint16_t> rewards{};
+  std::vector<Database::SpecId> machineRewards{};
   uint8_t items = 0;
   uint16_t afterQuest = 0;
-  std::vector<int32_t> numbers;
-  std::vector<Database::SpecId> list2;
-  std::vector<Database::SpecId> list3;
+  std::vector<int32_t> numbers{};
+  std::vector<Database::SpecId> list2{};
+  std::vector<Database::SpecId> list3{};
   int32_t target = 0;
 };
 

@@ -98,7 +98,9 @@ TEST_F(EnergyTransferBeamTest, OnOneMapTheBeamReachesItsReceiverAsTheReceivingEf
     const EffectPlayer* receive = beam->GetReceiveEffect();
     if (beam->GetStep() == SunthrelBeam::kGrow) {
       EXPECT_LT(beam->GetDrawnLength(), beam->GetLength());
-      if (receive != nullptr) EXPECT_EQ(receive->flags & EffectPlayer::kFlagVisible, 0);
+      if (receive != nullptr) {
+        EXPECT_EQ(receive->flags & EffectPlayer::kFlagVisible, 0);
+      }
     }
     if (beam->GetStep() == SunthrelBeam::kReceive && !checkedArrival) {
       checkedArrival = true;
@@ -127,8 +129,9 @@ TEST_F(EnergyTransferBeamTest, BetweenTwoMapsTheStageSwitchesAndNoBeamIsDrawn) {
     if (watch_.removed) return true;
     if (steps.empty() || steps.back() != beam->GetStep()) steps.push_back(beam->GetStep());
     EXPECT_EQ(beam->GetDrawnLength(), 0.0f);
-    if (beam->GetStep() == SunthrelBeam::kSendOtherMap)
+    if (beam->GetStep() == SunthrelBeam::kSendOtherMap) {
       EXPECT_EQ(CurrentStage()->GetCurrentMapIndex(), 1) << "the sender's map";
+    }
     return false;
   }));
   EXPECT_EQ(steps,
