@@ -12,6 +12,7 @@
 #include "common/source/module/battle/scene/proto/CockpitBgData.pb.h"
 #include "common/source/module/battle/scene/proto/FilterData.pb.h"
 #include "common/source/module/battle/scene/scenefile.h"
+#include "native/log.h"
 
 namespace Scene {
 namespace {
@@ -90,11 +91,18 @@ int32_t SceneBombData::EffectNumber(uint32_t key, int32_t bombNumber) const {
 std::string SceneBombData::EffectPath(uint32_t key, int32_t bombNumber) const {
   const int32_t number = EffectNumber(key, bombNumber);
   if (number < 0) return std::string();
+  // The prefix begins a file name in the bomb folder; one that names a
+  // folder could reach files outside the data, and a NUL would cut the name.
+  const std::string prefix = FilePrefix(key);
+  if (prefix.find_first_of(std::string_view("/\\\0", 3)) != std::string::npos) {
+    native::Log("Bomb table prefix of family %u is not a file name: no bomb effect\n", key);
+    return std::string();
+  }
   // Two zero-padded digits; a longer number keeps only its first two.
   std::string digits = std::to_string(number);
   if (digits.size() < 2) digits.insert(0, 2 - digits.size(), '0');
   digits.resize(2);
-  return "data/battle/effects/23/" + FilePrefix(key) + digits + ".fgv";
+  return "data/battle/effects/23/" + prefix + digits + ".fgv";
 }
 
 std::string CockpitIdText(uint32_t cockpitId) {

@@ -57,7 +57,8 @@ class SceneBombData {
   int32_t EffectNumber(uint32_t key, int32_t bombNumber) const;
   // The bomb effect file: "data/battle/effects/23/" + prefix + the number
   // as two digits (a longer one cut to its first two) + ".fgv"; empty when
-  // the family has no bomb effect for that background.
+  // the family has no bomb effect for that background, or when the prefix
+  // names a folder ('/' or '\\') or holds a NUL.
   std::string EffectPath(uint32_t key, int32_t bombNumber) const;
 
  private:

@@ -128,6 +128,17 @@ TEST(SceneTablesTest, BombEffectsFollowTheFamilyAndTheBackgroundsBombNumber) {
   ASSERT_NE(wideTable, nullptr);
   EXPECT_EQ(wideTable->EffectPath(1, 1), "data/battle/effects/23/w12.fgv");
   EXPECT_EQ(wideTable->EffectPath(1, 2), "data/battle/effects/23/w04.fgv");
+
+  // The prefix begins a file name in the bomb folder: one that names a
+  // folder (either separator) or hides a NUL gives no bomb effect file.
+  for (const std::string& prefix : {std::string("../../../../../../tmp/"), std::string("sub/b"),
+                                    std::string("..\\x"), std::string("b\0x", 3)}) {
+    const std::string row = BombRow(9, prefix, {1});
+    const auto hostile = SceneBombData::Parse(Data(row), row.size());
+    ASSERT_NE(hostile, nullptr);
+    EXPECT_EQ(hostile->EffectNumber(9, 1), 1);
+    EXPECT_EQ(hostile->EffectPath(9, 1), "") << prefix;
+  }
 }
 
 TEST(SceneTablesTest, CockpitBackgroundsAreFoundByTheExactIdText) {
