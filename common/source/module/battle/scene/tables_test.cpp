@@ -241,6 +241,11 @@ TEST(SceneTablesTest, EmptyFilesAreEmptyTablesAndDamagedFilesNone) {
   EXPECT_EQ(SceneFilterData::Parse(nullptr, 0)->Find(0), nullptr);
 
   const std::string row = BombRow(1, "x", {1});
+  // A zero tag ends the table: what follows it is not read.
+  const std::string ended = row + std::string(1, '\0') + "\xC2\x3E\x7F";
+  const auto endedTable = SceneBombData::Parse(Data(ended), ended.size());
+  ASSERT_NE(endedTable, nullptr);
+  EXPECT_EQ(endedTable->EffectNumber(1, 1), 1);
   // Unknown groups nested 200 deep: past the nesting cap.
   const std::string deep = std::string(200, '\x2B') + std::string(200, '\x2C');
   const std::string damaged[] = {
