@@ -370,13 +370,13 @@ TEST_F(MapScreenTest, TheSampleStageShowsItsGridPiecesInArmyColoursAndTheGliding
   data_->Folder().Write(
       ModelSample::kSortieMarkerEffectPath,
       ModelSample::BuildLoopingEffectPackage(ModelSample::kSortieMarkerEffectAnimations));
-  SortiePoint point;
+  SallyPoint point;
   point.map = map;
   point.x = static_cast<uint8_t>(empty.x);
   point.y = static_cast<uint8_t>(empty.y);
-  point.forGroup = 1;
+  point.isNormal = 1;
   point.cells = {{empty.x, empty.y, 0}};
-  const std::vector<SortiePoint*> points = {&point};
+  const std::vector<SallyPoint*> points = {&point};
   auto* markers = new PlayerSallyPoint(&points);
   root_->AddTask(markers, Task::kPriorityLast);
   ASSERT_TRUE(RunUntil([&] { return markers->state == PlayerSallyPoint::kStateLive; }));

@@ -94,7 +94,7 @@ class StageSortieTest : public TMapTest::SampleCampaignMapTest {
     map->MoveCursorTo(cell, 0.1f, false);
     return RunUntil([&] { return map->GetCursorCell() == cell && map->IsCursorIdle(true); });
   }
-  Unit* OccupantAt(const TMap::Map* map, const SortieCell& c) const {
+  Unit* OccupantAt(const TMap::Map* map, const SallyCell& c) const {
     const Cell* cell = map->GetCellAt(c.x, c.y);
     return cell != nullptr ? cell->occupant : nullptr;
   }
@@ -174,9 +174,9 @@ TEST_F(StageSortieTest, TheScreensChoicePlacesTheGroupAndTheStartBeginsThePhase)
   EXPECT_NE(Map()->FindTask(PlayerSallyOperation::kHeaderType), nullptr);
   EXPECT_NE(Map()->FindTask(PlayerSallyOperation::kPointMarkersType), nullptr);
   EXPECT_EQ(Map()->GetPhase(), TaskRegistry::kNoPhase);
-  SortiePoint* point = screen->currentPoint;
+  SallyPoint* point = screen->currentPoint;
   ASSERT_NE(point, nullptr);
-  EXPECT_NE(point->forGroup, 0);
+  EXPECT_NE(point->isNormal, 0);
   EXPECT_EQ(point->map->GetCursorCell(), (CellPos{point->x, point->y}));
 
   // Cancel closes the screen without starting: the placement goes on
@@ -219,20 +219,20 @@ TEST_F(StageSortieTest, TheScreensChoicePlacesTheGroupAndTheStartBeginsThePhase)
   Military::Member* raider = PlayerGroup(raidGroup)->getOccupiedTeamMember(1);
   ASSERT_NE(raider, nullptr);
   TMap::Map* map = point->map;
-  SortiePoint* raidPoint = nullptr;
+  SallyPoint* raidPoint = nullptr;
   for (const auto& p : op->GetPoints()) {
-    if (raidPoint == nullptr && p->map == map && p->forRaid != 0) raidPoint = p.get();
+    if (raidPoint == nullptr && p->map == map && p->isRaid != 0) raidPoint = p.get();
   }
   ASSERT_NE(raidPoint, nullptr);
   ASSERT_GE(raidPoint->cells.size(), 2u);
-  const SortieCell first = raidPoint->cells[0];
-  const SortieCell second = raidPoint->cells[1];
+  const SallyCell first = raidPoint->cells[0];
+  const SallyCell second = raidPoint->cells[1];
   op->SetCurrentGroup(raidGroup);
   // For this run the point has a cell for the largest units too.
-  const SortieCell big{0, first.y, 0};
+  const SallyCell big{0, first.y, 0};
   ASSERT_NE(map->GetCellAt(big.x, big.y), nullptr);
   ASSERT_FALSE(raidPoint->Contains(big.x, big.y));
-  raidPoint->extraCells.push_back(big);
+  raidPoint->bigCells.push_back(big);
   ASSERT_NE(dynamic_cast<PlayerRaidSally*>(op->DeployGroupAt(raidPoint, true)), nullptr);
   EXPECT_EQ(op->GetStep(), PlayerSallyOperation::kStepRaidSortie);
   const auto raidSally = [&] {
@@ -246,7 +246,7 @@ TEST_F(StageSortieTest, TheScreensChoicePlacesTheGroupAndTheStartBeginsThePhase)
   auto* member = dynamic_cast<Unit*>(raider->unit);
   ASSERT_NE(member, nullptr);
   EXPECT_EQ(OccupantAt(map, first), member);
-  EXPECT_EQ(member->settings.tag, 65000 + 8 * raidPoint->index);
+  EXPECT_EQ(member->settings.tag, 65000 + 8 * raidPoint->ordinal);
   EXPECT_EQ(raid->usedSlots, 1);
   EXPECT_EQ(raid->capacity, static_cast<int32_t>(raidPoint->cells.size()));
   EXPECT_EQ(raid->cursorSlot, PlayerRaidSally::kDecideSlot);
@@ -307,7 +307,7 @@ TEST_F(StageSortieTest, TheScreensChoicePlacesTheGroupAndTheStartBeginsThePhase)
   EXPECT_EQ(raid->state, PlayerRaidSally::kStatePlacing);
   EXPECT_EQ(Map()->FindTask(TaskType::kCommonDialog), nullptr);
   EXPECT_EQ(OccupantAt(map, big), nullptr);
-  raidPoint->extraCells.pop_back();
+  raidPoint->bigCells.pop_back();
   ASSERT_TRUE(CursorTo(map, {second.x, second.y}));
   Frame(Input::kConfirm);
   ASSERT_TRUE(RunUntil([&] { return raid->state == PlayerRaidSally::kStateList; }));
@@ -405,7 +405,7 @@ TEST_F(StageSortieTest, TheScreensChoicePlacesTheGroupAndTheStartBeginsThePhase)
       SCOPED_TRACE(i);
       ASSERT_NE(unitOf(raiders[i]), nullptr);
       EXPECT_EQ(OccupantAt(map, raidPoint->cells[i]), unitOf(raiders[i]));
-      EXPECT_EQ(unitOf(raiders[i])->settings.tag, 65000 + 8 * raidPoint->index + i);
+      EXPECT_EQ(unitOf(raiders[i])->settings.tag, 65000 + 8 * raidPoint->ordinal + i);
     }
     EXPECT_EQ(raiders[2]->unit, nullptr) << "the placement stops once the point is full";
   };
@@ -516,9 +516,9 @@ TEST_F(StageSortieTest, PointsComeFromTheSortiePositions) {
   const auto w = static_cast<uint8_t>(map->GetWidth());
 
   struct Expected {
-    int x, y, index, forGroup, forRaid;
+    int x, y, ordinal, isNormal, isRaid;
     std::vector<std::pair<int, int>> cells;
-    std::vector<std::pair<int, int>> extraCells;
+    std::vector<std::pair<int, int>> bigCells;
   };
   struct Case {
     const char* name;
@@ -548,19 +548,19 @@ TEST_F(StageSortieTest, PointsComeFromTheSortiePositions) {
     ASSERT_EQ(points.size(), c.points.size());
     for (size_t i = 0; i < points.size(); ++i) {
       SCOPED_TRACE(i);
-      const SortiePoint& p = *points[i];
+      const SallyPoint& p = *points[i];
       const Expected& e = c.points[i];
       EXPECT_EQ(p.map, map);
       EXPECT_EQ(p.x, e.x);
       EXPECT_EQ(p.y, e.y);
-      EXPECT_EQ(p.index, e.index);
-      EXPECT_EQ(p.forGroup, e.forGroup);
-      EXPECT_EQ(p.forRaid, e.forRaid);
+      EXPECT_EQ(p.ordinal, e.ordinal);
+      EXPECT_EQ(p.isNormal, e.isNormal);
+      EXPECT_EQ(p.isRaid, e.isRaid);
       std::vector<std::pair<int, int>> cells, extra;
-      for (const SortieCell& cell : p.cells) cells.emplace_back(cell.x, cell.y);
-      for (const SortieCell& cell : p.extraCells) extra.emplace_back(cell.x, cell.y);
+      for (const SallyCell& cell : p.cells) cells.emplace_back(cell.x, cell.y);
+      for (const SallyCell& cell : p.bigCells) extra.emplace_back(cell.x, cell.y);
       EXPECT_EQ(cells, e.cells);
-      EXPECT_EQ(extra, e.extraCells);
+      EXPECT_EQ(extra, e.bigCells);
     }
   }
   for (int32_t m = 0; m < stage->GetMapCount(); ++m)
@@ -596,12 +596,12 @@ TEST_F(StageSortieTest, PlacesReplacesRemovesKeepsAndStartsGroups) {
 
   // The sample map's bottom row: the group point at x 3, the raid point at
   // x 1 with x 2 in its slot group.
-  SortiePoint* groupPoint = nullptr;
-  SortiePoint* raidPoint = nullptr;
+  SallyPoint* groupPoint = nullptr;
+  SallyPoint* raidPoint = nullptr;
   for (const auto& p : op.GetPoints()) {
     if (p->map != map) continue;
-    if (p->forGroup != 0 && groupPoint == nullptr) groupPoint = p.get();
-    if (p->forRaid != 0 && raidPoint == nullptr) raidPoint = p.get();
+    if (p->isNormal != 0 && groupPoint == nullptr) groupPoint = p.get();
+    if (p->isRaid != 0 && raidPoint == nullptr) raidPoint = p.get();
   }
   ASSERT_NE(groupPoint, nullptr);
   ASSERT_NE(raidPoint, nullptr);
@@ -622,9 +622,9 @@ TEST_F(StageSortieTest, PlacesReplacesRemovesKeepsAndStartsGroups) {
   EXPECT_TRUE(op.IsCursorOnModePoint());
   op.GetInformationMessageId(&message, &hide);
   EXPECT_EQ(message, PlayerSallyOperation::kHelpOnPoint);
-  SortiePoint* nextGroup = op.NextSortiePoint(false, false);
+  SallyPoint* nextGroup = op.NextSortiePoint(false, false);
   ASSERT_NE(nextGroup, nullptr);
-  EXPECT_NE(nextGroup->forGroup, 0);
+  EXPECT_NE(nextGroup->isNormal, 0);
   op.SelectPoint(false, PlayerSallyOperation::kStepFree, raidPoint);
   EXPECT_EQ(op.GetTargetPoint(), raidPoint);
   EXPECT_EQ(op.GetStep(), PlayerSallyOperation::kStepMoveCursor);
@@ -637,12 +637,12 @@ TEST_F(StageSortieTest, PlacesReplacesRemovesKeepsAndStartsGroups) {
   // A cell another unit stands on does not take the warship.
   const std::vector<Unit*> enemies = Labelled("EnemyWS");
   ASSERT_FALSE(enemies.empty());
-  SortiePoint blocked;
+  SallyPoint blocked;
   blocked.map = enemies.front()->map;
   blocked.x = static_cast<uint8_t>(enemies.front()->cell.x);
   blocked.y = static_cast<uint8_t>(enemies.front()->cell.y);
-  blocked.index = 99;
-  blocked.forGroup = 1;
+  blocked.ordinal = 99;
+  blocked.isNormal = 1;
   blocked.cells.push_back({blocked.x, blocked.y, 0});
   EXPECT_EQ(op.DeployGroupAt(&blocked, false), nullptr);
   EXPECT_EQ(warshipMember->unit, nullptr);

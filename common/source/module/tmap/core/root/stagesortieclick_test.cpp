@@ -511,11 +511,11 @@ TEST_F(StageSortieClickTest, TwoPlacedGroupsChangePoints) {
     FAIL() << "no free cell for a second group point";
   }));
   PlayerSallyOperation* op = Operation();
-  SortiePoint* pointA = Screen()->currentPoint;
+  SallyPoint* pointA = Screen()->currentPoint;
   ASSERT_NE(pointA, nullptr);
-  SortiePoint* pointB = nullptr;
+  SallyPoint* pointB = nullptr;
   for (const auto& p : op->GetPoints()) {
-    if (pointB == nullptr && p.get() != pointA && p->map == pointA->map && p->forGroup != 0)
+    if (pointB == nullptr && p.get() != pointA && p->map == pointA->map && p->isNormal != 0)
       pointB = p.get();
   }
   ASSERT_NE(pointB, nullptr) << "the sample stage has a second group point";
@@ -524,7 +524,7 @@ TEST_F(StageSortieClickTest, TwoPlacedGroupsChangePoints) {
   ASSERT_NO_FATAL_FAILURE(PlaceByScreen(first));
   op->SetCurrentGroup(second);
   ASSERT_NE(op->DeployGroupAt(pointB, false), nullptr);
-  const auto at = [](const Unit* unit, const SortiePoint* point) {
+  const auto at = [](const Unit* unit, const SallyPoint* point) {
     return unit != nullptr && unit->map == point->map && unit->cell == CellPos{point->x, point->y};
   };
   const auto warshipOf = [&](uint16_t g) { return UnitOf(PlayerGroup(g)->getWarship()); };

@@ -117,9 +117,9 @@ void PlayerSallyOperation::Initialize(const TaskParam& param) {
   if (TaskRegistry* root = GetRoot()) root->SuspendTask(TaskType::kFirstCommandOperation);
 }
 
-std::vector<std::unique_ptr<SortiePoint>> PlayerSallyOperation::BuildSortiePoints(
+std::vector<std::unique_ptr<SallyPoint>> PlayerSallyOperation::BuildSortiePoints(
     const Stage* stage) {
-  std::vector<std::unique_ptr<SortiePoint>> points;
+  std::vector<std::unique_ptr<SallyPoint>> points;
   if (stage == nullptr) return points;
   for (int32_t m = 0; m < stage->GetMapCount(); ++m) {
     Map* map = stage->GetMap(m);
@@ -134,18 +134,18 @@ std::vector<std::unique_ptr<SortiePoint>> PlayerSallyOperation::BuildSortiePoint
         return point->map == map && point->x == p.x && point->y == p.y;
       });
       if (same != points.end()) {
-        ((p.slot != kGroupSlot) ? (*same)->forRaid : (*same)->forGroup) = 1;
+        ((p.slot != kGroupSlot) ? (*same)->isRaid : (*same)->isNormal) = 1;
         continue;
       }
       // A position outside its map's grid gives no point.
       if (map->GetCellAt(p.x, p.y) == nullptr) continue;
-      auto point = std::make_unique<SortiePoint>();
+      auto point = std::make_unique<SallyPoint>();
       point->map = map;
       point->x = p.x;
       point->y = p.y;
       point->direction = p.direction;
-      point->forGroup = p.slot == kGroupSlot ? 1 : 0;
-      point->forRaid = p.slot != kGroupSlot ? 1 : 0;
+      point->isNormal = p.slot == kGroupSlot ? 1 : 0;
+      point->isRaid = p.slot != kGroupSlot ? 1 : 0;
       point->cells.push_back({p.x, p.y, p.direction});
       points.push_back(std::move(point));
     }
@@ -154,17 +154,17 @@ std::vector<std::unique_ptr<SortiePoint>> PlayerSallyOperation::BuildSortiePoint
   uint8_t groupPoints = 0;
   std::vector<SortiePosition> group;
   for (const auto& point : points) {
-    if (point->forRaid != 0) {
-      point->index = raidPoints++;
+    if (point->isRaid != 0) {
+      point->ordinal = raidPoints++;
       // A point that takes both kinds counts among the group points too.
-      if (point->forGroup != 0) ++groupPoints;
+      if (point->isNormal != 0) ++groupPoints;
       point->map->CollectSortieGroup({point->x, point->y}, &group);
       for (const SortiePosition& p : group) {
         if (p.x == point->x && p.y == point->y) continue;
-        (p.extra == 0 ? point->cells : point->extraCells).push_back({p.x, p.y, p.direction});
+        (p.extra == 0 ? point->cells : point->bigCells).push_back({p.x, p.y, p.direction});
       }
-    } else if (point->forGroup != 0) {
-      point->index = groupPoints++;
+    } else if (point->isNormal != 0) {
+      point->ordinal = groupPoints++;
     }
   }
   return points;
@@ -173,9 +173,9 @@ std::vector<std::unique_ptr<SortiePoint>> PlayerSallyOperation::BuildSortiePoint
 bool PlayerSallyOperation::CanDeploy(const Stage* stage) {
   const auto points = BuildSortiePoints(stage);
   const bool groupPoint =
-      std::any_of(points.begin(), points.end(), [](const auto& p) { return p->forGroup != 0; });
+      std::any_of(points.begin(), points.end(), [](const auto& p) { return p->isNormal != 0; });
   const bool raidPoint =
-      std::any_of(points.begin(), points.end(), [](const auto& p) { return p->forRaid != 0; });
+      std::any_of(points.begin(), points.end(), [](const auto& p) { return p->isRaid != 0; });
   for (uint16_t g = 0; g < kGroupCount; ++g) {
     const Military::Group* group = PlayerGroup(g);
     if (group == nullptr || !group->isPlayerDeployable()) continue;
@@ -195,35 +195,35 @@ bool PlayerSallyOperation::CanDeploy(const Stage* stage) {
 
 void PlayerSallyOperation::RaidReplaceAt(Unit* unit) {
   TaskRegistry* root = GetRoot();
-  SortiePoint* point = PointContaining(unit);
+  SallyPoint* point = PointContaining(unit);
   if (root == nullptr || point == nullptr) return;
   auto* replace = new RaidGroupReplace(point, unit);
   replace->SetEventListener(this);
   root->AddTask(replace, kPriorityLast);
 }
 
-SortiePoint* PlayerSallyOperation::NextSortiePoint(bool raidMode, bool backward) const {
+SallyPoint* PlayerSallyOperation::NextSortiePoint(bool raidMode, bool backward) const {
   if (points_.empty()) return nullptr;
   const Map* map = GetCurrentMap();
   const CellPos cursor = map != nullptr ? map->GetCursorCell() : CellPos{0, 0};
   const auto size = static_cast<ptrdiff_t>(points_.size());
   ptrdiff_t at = -1;
   for (ptrdiff_t i = 0; i < size && at < 0 && map != nullptr; ++i) {
-    const SortiePoint& p = *points_[static_cast<size_t>(i)];
+    const SallyPoint& p = *points_[static_cast<size_t>(i)];
     if (p.map == map && p.x == cursor.x && p.y == cursor.y) at = i;
   }
   if (at >= 0) {
     const ptrdiff_t step = backward ? -1 : 1;
     for (ptrdiff_t n = 1; n <= size; ++n) {
-      SortiePoint* p = points_[static_cast<size_t>(((at + step * n) % size + size) % size)].get();
+      SallyPoint* p = points_[static_cast<size_t>(((at + step * n) % size + size) % size)].get();
       if (IsOfMode(*p, raidMode)) return p;
     }
     return nullptr;
   }
   const Stage* stage = GetStage();
   const int32_t current = CurrentMapIndex();
-  SortiePoint* bestFree = nullptr;
-  SortiePoint* bestAny = nullptr;
+  SallyPoint* bestFree = nullptr;
+  SallyPoint* bestAny = nullptr;
   int64_t freeKey = INT64_MAX;
   int64_t anyKey = INT64_MAX;
   for (const auto& point : points_) {
@@ -243,7 +243,7 @@ SortiePoint* PlayerSallyOperation::NextSortiePoint(bool raidMode, bool backward)
   return bestFree != nullptr ? bestFree : bestAny;
 }
 
-void PlayerSallyOperation::SelectPoint(bool backward, int32_t returnStep, SortiePoint* point) {
+void PlayerSallyOperation::SelectPoint(bool backward, int32_t returnStep, SallyPoint* point) {
   if (point == nullptr) point = NextSortiePoint(IsRaidMode(), backward);
   targetPoint_ = point;
   if (point != nullptr) step_ = point->map == GetCurrentMap() ? kStepMoveCursor : kStepSwitchMap;
@@ -265,7 +265,7 @@ bool PlayerSallyOperation::IsCursorOnModePoint() const {
   const CellPos cursor = map->GetCursorCell();
   const uint8_t raid = IsRaidMode() ? 1 : 0;
   return std::any_of(points_.begin(), points_.end(), [&](const auto& p) {
-    return p->map == map && p->x == cursor.x && p->y == cursor.y && p->forRaid == raid;
+    return p->map == map && p->x == cursor.x && p->y == cursor.y && p->isRaid == raid;
   });
 }
 
@@ -274,15 +274,15 @@ bool PlayerSallyOperation::AnyPlayerUnitPlaced() const {
                      [](const auto& p) { return IsPlayerUnit(OccupantAt(p->map, p->x, p->y)); });
 }
 
-Unit* PlayerSallyOperation::PlayerUnitOnPoint(const SortiePoint& point) const {
-  for (const SortieCell& c : point.cells) {
+Unit* PlayerSallyOperation::PlayerUnitOnPoint(const SallyPoint& point) const {
+  for (const SallyCell& c : point.cells) {
     Unit* unit = OccupantAt(point.map, c.x, c.y);
     if (IsPlayerUnit(unit)) return unit;
   }
   return nullptr;
 }
 
-SortiePoint* PlayerSallyOperation::PointContaining(const Unit* unit) const {
+SallyPoint* PlayerSallyOperation::PointContaining(const Unit* unit) const {
   if (unit == nullptr) return nullptr;
   for (const auto& p : points_) {
     if (p->map == unit->map && p->Contains(unit->cell.x, unit->cell.y)) return p.get();
@@ -334,16 +334,16 @@ Unit* PlayerSallyOperation::CreateGroupUnits(Military::Group* group, Map* map, C
   return unit;
 }
 
-Task* PlayerSallyOperation::DeployGroupAt(SortiePoint* point, bool animate) {
+Task* PlayerSallyOperation::DeployGroupAt(SallyPoint* point, bool animate) {
   Military::Group* group = PlayerGroup(currentGroup_);
   TaskRegistry* root = GetRoot();
   Stage* stage = GetStage();
   if (group == nullptr || point == nullptr || root == nullptr || stage == nullptr) return nullptr;
-  if (group->isRaid() && point->forRaid != 0) {
+  if (group->isRaid() && point->isRaid != 0) {
     // A raid group stands on one raid point at a time: its members on the
     // other point of the raid kind leave first.
     for (const auto& other : points_) {
-      if (other->forRaid == 0 || other->index == point->index) continue;
+      if (other->isRaid == 0 || other->ordinal == point->ordinal) continue;
       for (int n = 1; n <= group->countRaidMembers(); ++n) {
         Unit* member = UnitOf(group->getOccupiedTeamMember(n));
         if (member == nullptr || !IsPlayerUnit(member) || member->map != other->map ||
@@ -360,13 +360,13 @@ Task* PlayerSallyOperation::DeployGroupAt(SortiePoint* point, bool animate) {
     raid->SetEventListener(this);
     root->AddTask(raid, kPriorityLast);
     if (auto* markers = dynamic_cast<PlayerSallyPoint*>(root->FindTask(kPointMarkersType)))
-      markers->SetExtraVisible(point->index, 1);
+      markers->SetExtraVisible(point->ordinal, 1);
     step_ = kStepRaidSortie;
     return raid;
   }
   Task* added = nullptr;
   ClearPoint(point);
-  if (group->getWarship() != nullptr && point->forGroup != 0) {
+  if (group->getWarship() != nullptr && point->isNormal != 0) {
     if (Unit* placed = UnitOf(group->getWarship()); placed != nullptr) {
       Undeploy(placed);
       ClearPlacedBitsWhenEmpty();
@@ -428,11 +428,11 @@ void PlayerSallyOperation::UndeployGroup(uint16_t group, bool updateFlags) {
   if (updateFlags) ClearPlacedBitsWhenEmpty();
 }
 
-void PlayerSallyOperation::ClearPoint(const SortiePoint* point) {
+void PlayerSallyOperation::ClearPoint(const SallyPoint* point) {
   if (point == nullptr) return;
-  const uint8_t index = point->index;
+  const uint8_t ordinal = point->ordinal;
   for (const auto& p : points_) {
-    if (p->index != index) continue;
+    if (p->ordinal != ordinal) continue;
     if (Unit* unit = PlayerUnitOnPoint(*p)) Undeploy(unit);
   }
 }
@@ -485,14 +485,14 @@ void PlayerSallyOperation::SetRaidMode(bool raid) {
   }
 }
 
-void PlayerSallyOperation::SelectMarkerPoint(const SortiePoint* point) {
+void PlayerSallyOperation::SelectMarkerPoint(const SallyPoint* point) {
   TaskRegistry* root = GetRoot();
   auto* markers = root != nullptr
                       ? dynamic_cast<PlayerSallyPoint*>(root->FindTask(kPointMarkersType))
                       : nullptr;
   // A raid point's further cells show while its ordinal is the one chosen.
-  if (markers != nullptr && point != nullptr && point->forRaid != 0)
-    markers->SetExtraVisible(point->index, 1);
+  if (markers != nullptr && point != nullptr && point->isRaid != 0)
+    markers->SetExtraVisible(point->ordinal, 1);
 }
 
 void PlayerSallyOperation::NotifyHeader() {
@@ -503,13 +503,13 @@ void PlayerSallyOperation::NotifyHeader() {
                                  (kPlaced | kStartPrompt));
 }
 
-std::vector<SortiePoint*> PlayerSallyOperation::PointList() const {
-  std::vector<SortiePoint*> list;
+std::vector<SallyPoint*> PlayerSallyOperation::PointList() const {
+  std::vector<SallyPoint*> list;
   for (const auto& p : points_) list.push_back(p.get());
   return list;
 }
 
-void PlayerSallyOperation::OpenSortieScreen(SortiePoint* point) {
+void PlayerSallyOperation::OpenSortieScreen(SallyPoint* point) {
   TaskRegistry* root = GetRoot();
   if (root == nullptr) return;
   auto* screen = new PlayerSally(point, PointList(), currentGroup_);
@@ -555,8 +555,8 @@ void PlayerSallyOperation::ApplySortieScreen(const PlayerSally& screen) {
 void PlayerSallyOperation::SaveDeployment() {
   snapshot_.clear();
   for (const auto& p : points_) {
-    for (const auto* list : {&p->cells, &p->extraCells}) {
-      for (const SortieCell& c : *list) {
+    for (const auto* list : {&p->cells, &p->bigCells}) {
+      for (const SallyCell& c : *list) {
         Unit* unit = OccupantAt(p->map, c.x, c.y);
         if (!IsPlayerUnit(unit)) continue;
         Military::Member* member = unit->GetRiderOrSelf()->GetMember();
@@ -698,7 +698,7 @@ void PlayerSallyOperation::Update(const TaskParam& param) {
     case kStepFirstPoint: {
       const Military::Group* first = PlayerGroup(0);
       SetRaidMode(first != nullptr && first->isRaid());
-      SortiePoint* point = nullptr;
+      SallyPoint* point = nullptr;
       for (const auto& p : points_) {
         if (point == nullptr && IsOfMode(*p, IsRaidMode())) point = p.get();
       }
@@ -879,7 +879,7 @@ void PlayerSallyOperation::OnPointerSecondary(const Input::MouseState& mouse) {
 
 void PlayerSallyOperation::OpenSortieScreenAtCursor(bool matchMode, bool menuWhenNone) {
   const Map* map = GetCurrentMap();
-  SortiePoint* point = nullptr;
+  SallyPoint* point = nullptr;
   if (map != nullptr) {
     const CellPos cursor = map->GetCursorCell();
     for (const auto& p : points_) {
@@ -922,8 +922,8 @@ bool PlayerSallyOperation::OpenSortieUnitMenu(int mode, Unit* unit,
     if (own) {
       if (unit->IsWarship()) menu->AddItem(kCommandTurn, true, 0, 0, 0, -1);
       // A raid member on a raid point of several cells may change places.
-      const SortiePoint* point = PointContaining(unit);
-      if (point != nullptr && point->forRaid != 0 && point->cells.size() > 1 &&
+      const SallyPoint* point = PointContaining(unit);
+      if (point != nullptr && point->isRaid != 0 && point->cells.size() > 1 &&
           unit->IsRaidGroupMember())
         menu->AddItem(kCommandRaidReplace, true, 0, 0, 0, -1);
       menu->AddItem(kCommandToPoint, true, 0, 0, 0, -1);
@@ -996,14 +996,14 @@ void PlayerSallyOperation::OnCommandDecide(CommandMenu* menu, uint16_t command, 
     case kCommandToPoint: {
       const Map* map = GetCurrentMap();
       const CellPos cursor = map != nullptr ? map->GetCursorCell() : CellPos::None();
-      const SortiePoint* in = nullptr;
+      const SallyPoint* in = nullptr;
       for (const auto& p : points_) {
         if (in == nullptr && p->map == map && p->Contains(cursor.x, cursor.y)) in = p.get();
       }
       if (in == nullptr) break;
-      const SortiePoint* target = IsOfMode(*in, IsRaidMode()) ? in : nullptr;
+      const SallyPoint* target = IsOfMode(*in, IsRaidMode()) ? in : nullptr;
       for (const auto& p : points_) {
-        if (target == nullptr && p->index == in->index && IsOfMode(*p, IsRaidMode()))
+        if (target == nullptr && p->ordinal == in->ordinal && IsOfMode(*p, IsRaidMode()))
           target = p.get();
       }
       if (target == nullptr) break;
@@ -1050,14 +1050,14 @@ bool PlayerSallyOperation::OnTaskEnd(Task* task) {
     case kRaidSortieType: {
       // The placement leaves its point's further cells shown while members
       // stand there.
-      const SortiePoint* ended = nullptr;
+      const SallyPoint* ended = nullptr;
       if (const auto* raid = dynamic_cast<const PlayerRaidSally*>(task)) {
         ended = raid->GetPoint();
         auto* markers = root != nullptr
                             ? dynamic_cast<PlayerSallyPoint*>(root->FindTask(kPointMarkersType))
                             : nullptr;
         if (markers != nullptr && ended != nullptr)
-          markers->SetExtraVisible(ended->index, raid->usedSlots > 0 ? 1 : 0);
+          markers->SetExtraVisible(ended->ordinal, raid->usedSlots > 0 ? 1 : 0);
       } else if (const auto* replace = dynamic_cast<const RaidGroupReplace*>(task)) {
         ended = replace->GetPoint();
         SelectMarkerPoint(ended);

@@ -121,7 +121,7 @@ class PlayerSallyOperation final : public MapControllerOperation, public SortieH
   // the raid points and carry their slot group's other cells; the others
   // are numbered among the group points (a point of both kinds counting
   // there too). Positions outside their map's grid give none.
-  static std::vector<std::unique_ptr<SortiePoint>> BuildSortiePoints(const Stage* stage);
+  static std::vector<std::unique_ptr<SallyPoint>> BuildSortiePoints(const Stage* stage);
   // Whether the stage start lets the player deploy: the player's pool
   // has a group that can still be placed - a crewed warship not yet on
   // the map with a point for an ordinary group, or a raid group with a
@@ -141,7 +141,7 @@ class PlayerSallyOperation final : public MapControllerOperation, public SortieH
 
   // Places `currentGroup` at the point (animated: the appearance reports
   // back, type 124); the appearance task added, or null.
-  Task* DeployGroupAt(SortiePoint* point, bool animate);
+  Task* DeployGroupAt(SallyPoint* point, bool animate);
   // Removes the placed group of the unit (the warship with every unit of
   // its group, or every raid member with its carrier platform).
   void Undeploy(Unit* unit);
@@ -149,17 +149,17 @@ class PlayerSallyOperation final : public MapControllerOperation, public SortieH
   // are cleared when no player unit remains placed.
   void UndeployGroup(uint16_t group, bool updateFlags);
   // Removes the player unit of every point numbered as `point` is.
-  void ClearPoint(const SortiePoint* point);
+  void ClearPoint(const SallyPoint* point);
   // Opens the raid group replacement for the unit on the point that holds
   // its cell (nothing when none does).
   void RaidReplaceAt(Unit* unit);
   void UndeployAll();
   // The next point of the mode after (before) the one at the cursor, or
   // the nearest free one when the cursor stands on none.
-  SortiePoint* NextSortiePoint(bool raidMode, bool backward) const;
+  SallyPoint* NextSortiePoint(bool raidMode, bool backward) const;
   // Sends the cursor to the point (without one: NextSortiePoint), going
   // to `returnStep` once it is there.
-  void SelectPoint(bool backward, int32_t returnStep, SortiePoint* point);
+  void SelectPoint(bool backward, int32_t returnStep, SallyPoint* point);
   bool IsCursorOnModePoint() const;
   bool AnyPlayerUnitPlaced() const;
   // Starts the stage: refused (a sound) while nothing is placed; gives
@@ -180,8 +180,8 @@ class PlayerSallyOperation final : public MapControllerOperation, public SortieH
   int32_t GetReturnStep() const { return returnStep_; }
   uint16_t GetCurrentGroup() const { return currentGroup_; }
   void SetCurrentGroup(uint16_t group) { currentGroup_ = group; }
-  const std::vector<std::unique_ptr<SortiePoint>>& GetPoints() const { return points_; }
-  SortiePoint* GetTargetPoint() const { return targetPoint_; }
+  const std::vector<std::unique_ptr<SallyPoint>>& GetPoints() const { return points_; }
+  SallyPoint* GetTargetPoint() const { return targetPoint_; }
   const std::vector<SortieSnapshotEntry>& GetSnapshot() const { return snapshot_; }
   Unit* GetRestoredWarship() const { return restoredWarship_; }
   bool IsRaidMode() const { return (sallyFlags_ & kRaidMode) != 0; }
@@ -213,12 +213,12 @@ class PlayerSallyOperation final : public MapControllerOperation, public SortieH
   // warship's unit); null when none is placed.
   static Unit* PlacedUnitOf(const Military::Group* group);
   // The unit of army 0 on one of the point's own cells, or null.
-  Unit* PlayerUnitOnPoint(const SortiePoint& point) const;
-  bool IsOfMode(const SortiePoint& point, bool raidMode) const {
-    return raidMode ? point.forRaid != 0 : point.forGroup != 0;
+  Unit* PlayerUnitOnPoint(const SallyPoint& point) const;
+  bool IsOfMode(const SallyPoint& point, bool raidMode) const {
+    return raidMode ? point.isRaid != 0 : point.isNormal != 0;
   }
   // The first point that contains the cell of `unit` (on its map).
-  SortiePoint* PointContaining(const Unit* unit) const;
+  SallyPoint* PointContaining(const Unit* unit) const;
   // Creates the warship's unit and its group's units aboard at the cell;
   // the warship's unit (registered with the stage), or null when the cell
   // does not take it.
@@ -228,13 +228,13 @@ class PlayerSallyOperation final : public MapControllerOperation, public SortieH
   void ClearPlacedBitsWhenEmpty();
   // The point markers and the header learn of a change (nothing while
   // they are not there).
-  void SelectMarkerPoint(const SortiePoint* point);
+  void SelectMarkerPoint(const SallyPoint* point);
   void NotifyHeader();
   // Opens the sortie screen for the point at the cursor.
   void OpenSortieScreenAtCursor(bool matchMode, bool menuWhenNone);
   // The sortie screen for the point (null: none chosen) and every point.
-  void OpenSortieScreen(SortiePoint* point);
-  std::vector<SortiePoint*> PointList() const;
+  void OpenSortieScreen(SallyPoint* point);
+  std::vector<SallyPoint*> PointList() const;
   // What the ended sortie screen asks for: the start, a new current group,
   // or a placement (displacing and moving another group first).
   void ApplySortieScreen(const PlayerSally& screen);
@@ -248,8 +248,8 @@ class PlayerSallyOperation final : public MapControllerOperation, public SortieH
   int32_t step_ = kStepLoad;
   int32_t returnStep_ = kStepFree;
   uint16_t currentGroup_ = kNoGroup;
-  std::vector<std::unique_ptr<SortiePoint>> points_;
-  SortiePoint* targetPoint_ = nullptr;
+  std::vector<std::unique_ptr<SallyPoint>> points_;
+  SallyPoint* targetPoint_ = nullptr;
   std::vector<SortieSnapshotEntry> snapshot_;
   Unit* restoredWarship_ = nullptr;
   uint8_t sallyFlags_ = kStartPrompt;

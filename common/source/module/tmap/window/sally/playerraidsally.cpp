@@ -81,7 +81,7 @@ int32_t PlayerRaidSally::SlotSize(const Military::Member* member) {
   }
 }
 
-PlayerRaidSally::PlayerRaidSally(SortiePoint* sortiePoint, int groupIndex)
+PlayerRaidSally::PlayerRaidSally(SallyPoint* sortiePoint, int groupIndex)
     : MapControllerOperation(TaskType::kNone),
       point(sortiePoint),
       unitTexture(std::make_unique<LayoutAnime::LayoutTexture>(kUnitTextureMiB)) {
@@ -103,8 +103,8 @@ PlayerRaidSally::PlayerRaidSally(SortiePoint* sortiePoint, int groupIndex)
   }
   for (int32_t slot = total; slot <= kSlotCount; ++slot) slotStarts.push_back(slot);
   if (point != nullptr && point->map != nullptr) {
-    for (const auto* list : {&point->cells, &point->extraCells}) {
-      for (const SortieCell& c : *list) {
+    for (const auto* list : {&point->cells, &point->bigCells}) {
+      for (const SallyCell& c : *list) {
         const Cell* cell = point->map->GetCellAt(c.x, c.y);
         const Unit* standing = cell != nullptr ? cell->occupant : nullptr;
         if (standing != nullptr && standing->cell == CellPos{c.x, c.y})
@@ -112,7 +112,7 @@ PlayerRaidSally::PlayerRaidSally(SortiePoint* sortiePoint, int groupIndex)
       }
     }
     capacity = static_cast<int32_t>(point->cells.size());
-    if (!point->extraCells.empty()) flags |= kFlagBigCells;
+    if (!point->bigCells.empty()) flags |= kFlagBigCells;
   }
 }
 
@@ -518,14 +518,14 @@ Military::Member* PlayerRaidSally::MemberAtCursor() const {
   return nullptr;
 }
 
-const std::vector<SortieCell>& PlayerRaidSally::CellsFor(const Unit* u) const {
+const std::vector<SallyCell>& PlayerRaidSally::CellsFor(const Unit* u) const {
   const bool largest = u != nullptr && u->GetSizeClass() == kLargestSizeClass;
-  return largest && !point->extraCells.empty() ? point->extraCells : point->cells;
+  return largest && !point->bigCells.empty() ? point->bigCells : point->cells;
 }
 
-bool PlayerRaidSally::IsPointCell(const std::vector<SortieCell>& list, CellPos pos,
+bool PlayerRaidSally::IsPointCell(const std::vector<SallyCell>& list, CellPos pos,
                                   uint8_t* direction) const {
-  for (const SortieCell& c : list) {
+  for (const SallyCell& c : list) {
     if (c.x == pos.x && c.y == pos.y) {
       if (direction != nullptr) *direction = static_cast<uint8_t>(c.direction & 3);
       return true;
@@ -563,7 +563,7 @@ void PlayerRaidSally::PlaceNextMember() {
   Unit* carrier = UnitOf(member->getSfsPartner(false));
   if (carrier != nullptr && !carrier->CanCarry(u)) carrier = nullptr;
   const bool largest = u->GetSizeClass() == kLargestSizeClass;
-  for (const SortieCell& c : CellsFor(u)) {
+  for (const SallyCell& c : CellsFor(u)) {
     const Cell* cell = map->GetCellAt(c.x, c.y);
     if (cell == nullptr) continue;
     std::vector<uint8_t> directions{static_cast<uint8_t>(c.direction & 3)};
@@ -574,7 +574,7 @@ void PlayerRaidSally::PlaceNextMember() {
           (carrier != nullptr && map->GetCellEntryState(cell, carrier, d) == Map::kEntryFree);
       if (!fits) continue;
       u->SetDirection(d, true);
-      u->settings.tag = static_cast<uint16_t>(kScriptNumberBase + 8u * point->index + placeIndex);
+      u->settings.tag = static_cast<uint16_t>(kScriptNumberBase + 8u * point->ordinal + placeIndex);
       ApplyCellTerrain(u, cell);
       auto* appear = new AppearUnit(u, CellPos{c.x, c.y}, 0, mapIndex);
       appear->SetTypeId(kAutoAppearType);
@@ -818,7 +818,7 @@ void PlayerRaidSally::PlaceAtCursor() {
   const CellPos pos = map->GetCursorCell();
   const Cell* cell = map->GetCell(pos);
   const bool onCells = IsPointCell(point->cells, pos, nullptr);
-  const bool onBig = IsPointCell(point->extraCells, pos, nullptr);
+  const bool onBig = IsPointCell(point->bigCells, pos, nullptr);
   if (cell == nullptr || (!onCells && !onBig)) {
     PlaySe(kRefusedSound);
     return;
@@ -851,7 +851,7 @@ void PlayerRaidSally::PlaceAtCursor() {
       notice = kUnsuitableKey;
     } else {
       uint8_t direction = unit->direction;
-      IsPointCell(onCells ? point->cells : point->extraCells, pos, &direction);
+      IsPointCell(onCells ? point->cells : point->bigCells, pos, &direction);
       unit->SetDirection(direction, true);
       PlaySe(kDecideSound);
       MakeRoom();

@@ -99,7 +99,7 @@ class PlayerRaidSally final : public MapControllerOperation {
     kStateEnd = 13,
   };
 
-  PlayerRaidSally(SortiePoint* point, int groupIndex);
+  PlayerRaidSally(SallyPoint* point, int groupIndex);
   ~PlayerRaidSally() override;
 
   void Initialize(const TaskParam& param) override;
@@ -118,7 +118,7 @@ class PlayerRaidSally final : public MapControllerOperation {
   // Slots a member takes on a point: 2 for size class 5, 4 for size class
   // 6, otherwise 1; kNoMemberSlot without a member.
   static int32_t SlotSize(const Military::Member* member);
-  const SortiePoint* GetPoint() const { return point; }
+  const SallyPoint* GetPoint() const { return point; }
 
   // The pictures of the large members in the list: the dictionaries, the
   // texture names' endings, and the registry's budget.
@@ -140,7 +140,7 @@ class PlayerRaidSally final : public MapControllerOperation {
   int32_t capacity = 0;
   std::vector<Military::Member*> members;
   std::vector<int32_t> slotStarts;
-  SortiePoint* point = nullptr;
+  SallyPoint* point = nullptr;
   Map* map = nullptr;
   int32_t mapIndex = -1;
   Unit* unit = nullptr;  // the unit placed by hand
@@ -182,8 +182,8 @@ class PlayerRaidSally final : public MapControllerOperation {
   static bool IsOnMap(const Unit* unit);
   Military::Member* MemberAtCursor() const;
   int32_t SlotSizeOfUnit(const Unit* u) const;
-  const std::vector<SortieCell>& CellsFor(const Unit* u) const;
-  bool IsPointCell(const std::vector<SortieCell>& list, CellPos pos, uint8_t* direction) const;
+  const std::vector<SallyCell>& CellsFor(const Unit* u) const;
+  bool IsPointCell(const std::vector<SallyCell>& list, CellPos pos, uint8_t* direction) const;
   void ApplyCellTerrain(Unit* u, const Cell* cell) const;
 
   void PlaceNextMember();

@@ -66,7 +66,7 @@ void PlayerSally::SetMapHooks(QuestionFactory question, AnswerReader answer,
   gBriefing = briefing;
 }
 
-PlayerSally::PlayerSally(SortiePoint* point, std::vector<SortiePoint*> list, int group)
+PlayerSally::PlayerSally(SallyPoint* point, std::vector<SallyPoint*> list, int group)
     : Task(kTypeId, true), currentPoint(point), points(std::move(list)) {
   const auto index = static_cast<int16_t>(group);
   groupIndex = index >= 0 && index <= 3 ? index : 0;
@@ -74,7 +74,7 @@ PlayerSally::PlayerSally(SortiePoint* point, std::vector<SortiePoint*> list, int
   if (point != nullptr) {
     pointCursor = static_cast<int32_t>(points.size());
     for (size_t i = 0; i < points.size(); ++i) {
-      const SortiePoint* p = points[i];
+      const SallyPoint* p = points[i];
       if (p != nullptr && p->map == point->map && p->x == point->x && p->y == point->y) {
         pointCursor = static_cast<int32_t>(i);
         break;
@@ -248,8 +248,8 @@ void PlayerSally::SetUpLayout() {
     });
   }
   int highest = -1;
-  for (const SortiePoint* p : points)
-    if (p != nullptr) highest = std::max<int>(highest, p->index);
+  for (const SallyPoint* p : points)
+    if (p != nullptr) highest = std::max<int>(highest, p->ordinal);
   if (LayoutNodeLoop* rows = package->GetNodeLoop(kLayout, "LRLoop")) {
     rows->SetLoopCount(highest + 1, false);
     rows->SetItemCallback(
@@ -400,26 +400,26 @@ void PlayerSally::SetupPointItem(int row) {
     sw->SetSwitchIndex(row > 0 ? 1 : 0, false);
   const SallyRules rules = Rules();
   bool occupied = false;
-  for (const SortiePoint* p : rules.CollectPointsByOrdinal(row))
+  for (const SallyPoint* p : rules.CollectPointsByOrdinal(row))
     occupied = occupied || IsPointOccupied(*p);
   const SortieHost* host = Host();
   const bool raidMode = host != nullptr && (host->GetSallyFlags() & SortieHost::kRaidMode) != 0;
   if (LayAniPackage* point = package->FindSubPackage(kPointLayout)) {
     if (auto* sw = point->GetNodeSwitch(kPointLayout, "SallyPointSwitch"))
       sw->SetSwitchIndex(occupied ? 1 : (raidMode ? 2 : 0), false);
-    const bool selected = currentPoint != nullptr && row == currentPoint->index;
+    const bool selected = currentPoint != nullptr && row == currentPoint->ordinal;
     for (const char* name : {"IsSelectedGreen", "IsSelectedBlue", "IsSelectedRed"}) {
       if (auto* folder = point->FindNode(kPointLayout, name)) folder->SetVisible(selected, true);
     }
   }
-  const bool capacity = currentPoint != nullptr && currentPoint->forRaid != 0 &&
+  const bool capacity = currentPoint != nullptr && currentPoint->isRaid != 0 &&
                         IsRaidGroup(GetPlayerSortieGroup(groupIndex));
   if (auto* folder = package->FindNode(kLayout, "IsVisibleMaxNum"))
     folder->SetVisible(capacity, true);
   if (capacity) {
     if (auto* text = package->GetNodeText(kLayout, "MaxNumText")) {
       // The table's text fills in one integer: the point's capacity.
-      const char* format = Database::GetMessageText(kCapacityText + currentPoint->index);
+      const char* format = Database::GetMessageText(kCapacityText + currentPoint->ordinal);
       const std::string line =
           FormatMessageIntegers(format != nullptr && *format != '\0' ? format : "%d",
                                 {static_cast<int64_t>(currentPoint->cells.size())});
@@ -473,13 +473,13 @@ void PlayerSally::OnGroupChanged() {
 
 // ---- input --------------------------------------------------------------
 
-void PlayerSally::GoToPoint(SortiePoint* point) {
+void PlayerSally::GoToPoint(SallyPoint* point) {
   currentPoint = point;
   targetPoint = point;
   state = point->map == ShownMap() ? kStateMoveCursor : kStateSwitchMap;
 }
 
-void PlayerSally::ApplySwitch(SortiePoint* point) {
+void PlayerSally::ApplySwitch(SallyPoint* point) {
   if (point != nullptr) GoToPoint(point);
 }
 
@@ -541,19 +541,19 @@ void PlayerSally::DecideGroupRow() {
   if (!IsSortieGroupValid(group) || points.empty()) return;
   const bool raid = group->isRaid();
   if (currentPoint == nullptr) {
-    SortiePoint* target = points.front();
+    SallyPoint* target = points.front();
     const Military::Member* leader = raid ? group->getFirstTeamMember() : group->getWarship();
     const Unit* unit = leader != nullptr ? dynamic_cast<const Unit*>(leader->unit) : nullptr;
     if (unit != nullptr && unit->map != nullptr) {
-      for (SortiePoint* p : points) {
+      for (SallyPoint* p : points) {
         if (p != nullptr && p->map == unit->map && p->x == unit->cell.x && p->y == unit->cell.y) {
           target = p;
           break;
         }
       }
     } else {
-      for (SortiePoint* p : points) {
-        if (p != nullptr && (raid ? p->forRaid : p->forGroup) != 0 && !IsPointOccupied(*p)) {
+      for (SallyPoint* p : points) {
+        if (p != nullptr && (raid ? p->isRaid : p->isNormal) != 0 && !IsPointOccupied(*p)) {
           target = p;
           break;
         }
@@ -564,11 +564,11 @@ void PlayerSally::DecideGroupRow() {
     GoToPoint(target);
     return;
   }
-  if ((raid ? currentPoint->forRaid : currentPoint->forGroup) != 0) {
+  if ((raid ? currentPoint->isRaid : currentPoint->isNormal) != 0) {
     Decide();
     return;
   }
-  if (SortiePoint* paired = Rules().FindPairedPoint(groupIndex)) {
+  if (SallyPoint* paired = Rules().FindPairedPoint(groupIndex)) {
     flags |= kFlagDecideAfterMove;
     GoToPoint(paired);
   }
@@ -647,7 +647,7 @@ void PlayerSally::UpdatePointMarkers(bool leaving) {
   bool extra = false;
   bool standing = false;
   if (currentPoint != nullptr && currentPoint->map != nullptr) {
-    for (const SortieCell& c : currentPoint->cells) {
+    for (const SallyCell& c : currentPoint->cells) {
       const Cell* cell = currentPoint->map->GetCell(CellPos{c.x, c.y});
       if (cell != nullptr && cell->occupant != nullptr && cell->occupant->cell == cell->GetPos()) {
         extra = cell->occupant->IsRaidGroupMember();
@@ -663,7 +663,7 @@ void PlayerSally::UpdatePointMarkers(bool leaving) {
     if (SortieHost* host = Host()) host->SetRaidMode(group->isRaid());
   }
   if (currentPoint == nullptr) return;
-  markers->SetExtraVisible(currentPoint->index, extra ? 1 : 0);
+  markers->SetExtraVisible(currentPoint->ordinal, extra ? 1 : 0);
 }
 
 void PlayerSally::LoadUnitImage() {

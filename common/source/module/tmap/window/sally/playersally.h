@@ -138,7 +138,7 @@ class PlayerSally final : public Task,
   // `point` may be null (opened from the operation's menu); the list is
   // copied (the records stay the operation's). A group index outside 0..3
   // starts on group 0.
-  PlayerSally(SortiePoint* point, std::vector<SortiePoint*> list, int group);
+  PlayerSally(SallyPoint* point, std::vector<SallyPoint*> list, int group);
   ~PlayerSally() override;
 
   void Initialize(const TaskParam& param) override;
@@ -168,11 +168,11 @@ class PlayerSally final : public Task,
   int32_t groupIndex = 0;
   int32_t pointCursor = 0;
   int32_t buttonColumn = 0;
-  SortiePoint* currentPoint = nullptr;
-  SortiePoint* targetPoint = nullptr;
-  std::vector<SortiePoint*> points;
+  SallyPoint* currentPoint = nullptr;
+  SallyPoint* targetPoint = nullptr;
+  std::vector<SallyPoint*> points;
   int16_t otherGroupIndex = -1;
-  SortiePoint* otherPoint = nullptr;
+  SallyPoint* otherPoint = nullptr;
   std::unique_ptr<CommonLayout::ScrollText> nameScroll;
   std::unique_ptr<LayoutAnime::LayoutTexture> unitTexture;
   std::string unitTextureName;
@@ -195,8 +195,8 @@ class PlayerSally final : public Task,
   void Decide();
   void RequestStageStart();
   void Close();
-  void GoToPoint(SortiePoint* point);
-  void ApplySwitch(SortiePoint* point);
+  void GoToPoint(SallyPoint* point);
+  void ApplySwitch(SallyPoint* point);
   void UpdatePointMarkers(bool leaving);
   void LoadUnitImage();
   void ApplyUnitImage();

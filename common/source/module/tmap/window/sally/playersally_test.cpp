@@ -174,19 +174,19 @@ class PlayerSallyTest : public TMapTest::SampleStageFixture {
     }
     ASSERT_GE(free_.size(), 8u);
   }
-  SortieCell Free(size_t i) const { return free_.at(i); }
-  SortieCell At(const Unit* unit) const { return {unit->cell.x, unit->cell.y, 0}; }
-  SortiePoint* AddPoint(uint8_t index, bool forGroup, bool forRaid, std::vector<SortieCell> cells,
-                        std::vector<SortieCell> extraCells = {}) {
-    auto point = std::make_unique<SortiePoint>();
+  SallyCell Free(size_t i) const { return free_.at(i); }
+  SallyCell At(const Unit* unit) const { return {unit->cell.x, unit->cell.y, 0}; }
+  SallyPoint* AddPoint(uint8_t ordinal, bool isNormal, bool isRaid, std::vector<SallyCell> cells,
+                       std::vector<SallyCell> bigCells = {}) {
+    auto point = std::make_unique<SallyPoint>();
     point->map = map_;
     point->x = static_cast<uint8_t>(cells.front().x);
     point->y = static_cast<uint8_t>(cells.front().y);
-    point->index = index;
-    point->forGroup = forGroup ? 1 : 0;
-    point->forRaid = forRaid ? 1 : 0;
+    point->ordinal = ordinal;
+    point->isNormal = isNormal ? 1 : 0;
+    point->isRaid = isRaid ? 1 : 0;
     point->cells = std::move(cells);
-    point->extraCells = std::move(extraCells);
+    point->bigCells = std::move(bigCells);
     pointers_.push_back(point.get());
     points_.push_back(std::move(point));
     return pointers_.back();
@@ -199,7 +199,7 @@ class PlayerSallyTest : public TMapTest::SampleStageFixture {
     return markers;
   }
   static const PlayerSallyPoint::Marker* MarkerOf(const PlayerSallyPoint& task,
-                                                  const SortiePoint* point, uint8_t kind,
+                                                  const SallyPoint* point, uint8_t kind,
                                                   size_t nth = 0) {
     for (const auto& marker : task.GetMarkers()) {
       if (marker.point == point && marker.kind == kind && nth-- == 0) return &marker;
@@ -229,9 +229,9 @@ class PlayerSallyTest : public TMapTest::SampleStageFixture {
   Map* map_ = nullptr;
   Unit* plain_ = nullptr;
   Unit* raider_ = nullptr;
-  std::vector<SortieCell> free_;
-  std::vector<std::unique_ptr<SortiePoint>> points_;
-  std::vector<SortiePoint*> pointers_;
+  std::vector<SallyCell> free_;
+  std::vector<std::unique_ptr<SallyPoint>> points_;
+  std::vector<SallyPoint*> pointers_;
 };
 
 // Each kind of point gets its markers, and what stands on a point and
@@ -239,21 +239,21 @@ class PlayerSallyTest : public TMapTest::SampleStageFixture {
 TEST_F(PlayerSallyTest, MarkersFollowPointKindOccupancyAndSelectedGroup) {
   ASSERT_NO_FATAL_FAILURE(ChooseUnits());
   ASSERT_NO_FATAL_FAILURE(LoadCommonTextures());
-  const SortiePoint* normalFree = AddPoint(0, true, false, {Free(0)});
-  const SortiePoint* normalTaken = AddPoint(1, true, false, {At(plain_)});
-  const SortiePoint* normalByRaider = AddPoint(2, true, false, {At(raider_)});
+  const SallyPoint* normalFree = AddPoint(0, true, false, {Free(0)});
+  const SallyPoint* normalTaken = AddPoint(1, true, false, {At(plain_)});
+  const SallyPoint* normalByRaider = AddPoint(2, true, false, {At(raider_)});
   // Four cells (one under the plain unit) and two large-unit cells (one
   // under the raider).
-  const SortiePoint* raidFree =
+  const SallyPoint* raidFree =
       AddPoint(0, false, true, {Free(1), Free(2), At(plain_), Free(3)}, {At(raider_), Free(4)});
-  const SortiePoint* raidTaken = AddPoint(1, false, true, {At(raider_), Free(5)});
-  const SortiePoint* both = AddPoint(3, true, true, {Free(6)});
+  const SallyPoint* raidTaken = AddPoint(1, false, true, {At(raider_), Free(5)});
+  const SallyPoint* both = AddPoint(3, true, true, {Free(6)});
   PlayerSallyPoint* task = StartMarkers();
   ASSERT_EQ(task->state, PlayerSallyPoint::kStateLive);
 
   const struct {
     const char* label;
-    const SortiePoint* point;
+    const SallyPoint* point;
     uint8_t kind;
     size_t nth;
     const char* effect;
@@ -304,7 +304,7 @@ TEST_F(PlayerSallyTest, MarkersFollowPointKindOccupancyAndSelectedGroup) {
   // The further cells show for the points of one number only.
   task->SetExtraVisible(0, 1);
   for (const auto& marker : task->GetMarkers()) {
-    EXPECT_EQ(marker.showExtra, marker.point->index == 0 ? 1 : 0);
+    EXPECT_EQ(marker.showExtra, marker.point->ordinal == 0 ? 1 : 0);
   }
 }
 
@@ -315,8 +315,8 @@ TEST_F(PlayerSallyTest, RaidPointsWithoutThePictureAndUnloadableMarkers) {
   ASSERT_NO_FATAL_FAILURE(ChooseUnits());
   UseEffectList({{PlayerSallyPoint::kEffectOtherPoint, "mk_missing"}});
   native::testing::LogCapture logged;
-  const SortiePoint* raid = AddPoint(0, false, true, {Free(0), Free(1), Free(2)}, {Free(3)});
-  SortiePoint* elsewhere = AddPoint(1, true, false, {Free(4)});
+  const SallyPoint* raid = AddPoint(0, false, true, {Free(0), Free(1), Free(2)}, {Free(3)});
+  SallyPoint* elsewhere = AddPoint(1, true, false, {Free(4)});
   elsewhere->map = nullptr;
   PlayerSallyPoint* task = StartMarkers();
   ASSERT_EQ(task->state, PlayerSallyPoint::kStateLive) << "the missing package ends the wait";

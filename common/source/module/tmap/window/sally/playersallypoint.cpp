@@ -54,25 +54,25 @@ void SetSsa(EffectPlayer* effect, uint8_t index) {
   if (effect != nullptr && effect->ssaIndex != index) effect->SetSsaIndex(index);
 }
 
-uint8_t RaidSsa(const SortiePoint& point) {
+uint8_t RaidSsa(const SallyPoint& point) {
   return static_cast<uint8_t>(
       std::min<size_t>(point.cells.size() + PlayerSallyPoint::kSsaRaidBase, UINT8_MAX));
 }
 
 }  // namespace
 
-PlayerSallyPoint::PlayerSallyPoint(const std::vector<SortiePoint*>* points)
+PlayerSallyPoint::PlayerSallyPoint(const std::vector<SallyPoint*>* points)
     : Task(kTypeId, false), points_(points) {}
 
-PlayerSallyPoint::PlayerSallyPoint(const std::vector<std::unique_ptr<SortiePoint>>* points)
+PlayerSallyPoint::PlayerSallyPoint(const std::vector<std::unique_ptr<SallyPoint>>* points)
     : Task(kTypeId, false), ownedPoints_(points) {}
 
 PlayerSallyPoint::~PlayerSallyPoint() { DeleteMarkers(); }
 
-std::vector<const SortiePoint*> PlayerSallyPoint::CollectPoints() const {
-  std::vector<const SortiePoint*> out;
+std::vector<const SallyPoint*> PlayerSallyPoint::CollectPoints() const {
+  std::vector<const SallyPoint*> out;
   if (points_ != nullptr) {
-    for (const SortiePoint* point : *points_) {
+    for (const SallyPoint* point : *points_) {
       if (point != nullptr) out.push_back(point);
     }
   }
@@ -89,15 +89,15 @@ void PlayerSallyPoint::BuildMarkers() {
   const ResourceManager* resources = FindResourceManager(GetRoot());
   const bool largeCells =
       resources != nullptr && resources->GetCommonTexture(kLargeCellTexture) != nullptr;
-  for (const SortiePoint* point : CollectPoints()) {
-    const bool first = point->index == 0;
+  for (const SallyPoint* point : CollectPoints()) {
+    const bool first = point->ordinal == 0;
     const uint32_t pointEffect = first ? kEffectFirstPoint : kEffectOtherPoint;
-    if (point->forRaid != 0 && largeCells && !point->cells.empty()) {
+    if (point->isRaid != 0 && largeCells && !point->cells.empty()) {
       Marker marker;
       marker.point = point;
       marker.kind = Marker::kKindPoint;
       for (size_t i = 0; i < point->cells.size(); ++i) {
-        const SortieCell& cell = point->cells[i];
+        const SallyCell& cell = point->cells[i];
         if (i == 0) {
           marker.effect = MakeMarkerEffect(pointEffect, cell.x, cell.y, RaidSsa(*point));
         } else {
@@ -105,7 +105,7 @@ void PlayerSallyPoint::BuildMarkers() {
         }
       }
       markers_.push_back(std::move(marker));
-      for (const SortieCell& cell : point->extraCells) {
+      for (const SallyCell& cell : point->bigCells) {
         Marker large;
         large.point = point;
         large.kind = Marker::kKindLargeCell;
@@ -136,7 +136,7 @@ void PlayerSallyPoint::RefreshMarkers() {
   // The shown map has settled: the stage runs and no map switch waits.
   const bool settled = stage != nullptr && stage->IsReady() && !stage->IsSwitchPending();
   for (Marker& marker : markers_) {
-    const SortiePoint* point = marker.point;
+    const SallyPoint* point = marker.point;
     if (point == nullptr || marker.effect == nullptr) continue;
     const bool active = settled && map != nullptr && point->map == map;
     if (marker.kind == Marker::kKindLargeCell) {
@@ -152,7 +152,7 @@ void PlayerSallyPoint::RefreshMarkers() {
     const int32_t x = point->cells.empty() ? point->x : point->cells.front().x;
     const int32_t y = point->cells.empty() ? point->y : point->cells.front().y;
     const Unit* unit = AnchoredUnit(point->map, x, y);
-    const bool shownAsNormal = point->forGroup != 0 && (point->forRaid == 0 || raidSelected == 0);
+    const bool shownAsNormal = point->isNormal != 0 && (point->isRaid == 0 || raidSelected == 0);
     if (shownAsNormal) {
       if (unit != nullptr && !unit->IsRaidGroupMember()) {
         marker.visible = active;
@@ -237,7 +237,7 @@ void PlayerSallyPoint::Draw(const TaskParam& param) {
 
 void PlayerSallyPoint::SetExtraVisible(uint8_t ordinal, uint8_t value) {
   for (Marker& marker : markers_) {
-    if (marker.point != nullptr && marker.point->index == ordinal) marker.showExtra = value;
+    if (marker.point != nullptr && marker.point->ordinal == ordinal) marker.showExtra = value;
   }
 }
 

@@ -55,7 +55,7 @@ class PlayerSallyPoint : public Task {
 
     EffectPlayer* effect = nullptr;  // owned
     EffectPlayer* second = nullptr;  // owned; never filled here
-    const SortiePoint* point = nullptr;
+    const SallyPoint* point = nullptr;
     uint8_t kind = kKindPoint;
     uint8_t visible = 0;
     uint8_t showExtra = 0;
@@ -64,8 +64,8 @@ class PlayerSallyPoint : public Task {
   };
 
   // The operation's points (not owned; they outlive the task).
-  explicit PlayerSallyPoint(const std::vector<SortiePoint*>* points);
-  explicit PlayerSallyPoint(const std::vector<std::unique_ptr<SortiePoint>>* points);
+  explicit PlayerSallyPoint(const std::vector<SallyPoint*>* points);
+  explicit PlayerSallyPoint(const std::vector<std::unique_ptr<SallyPoint>>* points);
   // Deletes the marker effects a Terminate has not.
   ~PlayerSallyPoint() override;
 
@@ -76,7 +76,7 @@ class PlayerSallyPoint : public Task {
   // Stops and deletes the marker effects.
   void Terminate(const TaskParam& param) override;
 
-  // `showExtra` of every marker whose point has that ordinal (`index`).
+  // `showExtra` of every marker whose point has that ordinal.
   void SetExtraVisible(uint8_t ordinal, uint8_t value);
   const std::vector<Marker>& GetMarkers() const { return markers_; }
 
@@ -88,14 +88,14 @@ class PlayerSallyPoint : public Task {
   uint8_t shown = 1;
 
  private:
-  std::vector<const SortiePoint*> CollectPoints() const;
+  std::vector<const SallyPoint*> CollectPoints() const;
   void BuildMarkers();
   void RefreshMarkers();
   void UpdateEffects(const TaskParam& param);
   void DeleteMarkers();
 
-  const std::vector<SortiePoint*>* points_ = nullptr;
-  const std::vector<std::unique_ptr<SortiePoint>>* ownedPoints_ = nullptr;
+  const std::vector<SallyPoint*>* points_ = nullptr;
+  const std::vector<std::unique_ptr<SallyPoint>>* ownedPoints_ = nullptr;
   std::vector<Marker> markers_;
 };
 

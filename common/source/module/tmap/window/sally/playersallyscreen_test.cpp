@@ -80,9 +80,9 @@ class TestSortieHost final : public Task, public SortieHost, public Task::EventL
   bool ended = false;
   uint8_t resultFlags = 0;
   int group = -1;
-  SortiePoint* point = nullptr;
+  SallyPoint* point = nullptr;
   int otherGroup = -9;
-  SortiePoint* otherPoint = nullptr;
+  SallyPoint* otherPoint = nullptr;
 };
 
 // The question the screen asks: ends with the answer the test gives it.
@@ -285,7 +285,7 @@ TEST_F(PlayerSallyScreenTest, ConstructionKeepsTheGroupAndFindsThePointInTheList
     EXPECT_EQ(screen.otherGroupIndex, -1);
     EXPECT_EQ(screen.otherPoint, nullptr);
   }
-  SortiePoint stray = *Point("P0");
+  SallyPoint stray = *Point("P0");
   stray.x = 9;
   const PlayerSally screen(&stray, points_, 0);
   EXPECT_EQ(screen.pointCursor, static_cast<int32_t>(points_.size())) << "not in the list";

@@ -51,13 +51,13 @@ void RaidGroupReplace::DigitRect(int number, float* x, float* y, float* width, f
   *height = 52.0f;
 }
 
-RaidGroupReplace::RaidGroupReplace(SortiePoint* sortiePoint, Unit* chosen)
+RaidGroupReplace::RaidGroupReplace(SallyPoint* sortiePoint, Unit* chosen)
     : MapControllerOperation(TaskType::kNone), unit(chosen), point(sortiePoint) {
   SetTypeId(kTypeId);
   if (point == nullptr || point->map == nullptr) return;
   const EffectList* effects = GetMapEffectList();
   int number = 1;
-  for (const SortieCell& c : point->cells) {
+  for (const SallyCell& c : point->cells) {
     const Cell* cell = point->map->GetCellAt(c.x, c.y);
     Unit* standing = cell != nullptr ? cell->occupant : nullptr;
     units.push_back(standing);
@@ -177,7 +177,7 @@ void RaidGroupReplace::Update(const TaskParam& param) {
       swapIndex = -1;
       const CellPos cursor = map->GetCursorCell();
       for (size_t i = 0; i < point->cells.size() && swapIndex < 0; ++i) {
-        const SortieCell& c = point->cells[i];
+        const SallyCell& c = point->cells[i];
         if (c.x == cursor.x && c.y == cursor.y && static_cast<int32_t>(i) != selected)
           swapIndex = static_cast<int32_t>(i);
       }
@@ -199,7 +199,7 @@ void RaidGroupReplace::Update(const TaskParam& param) {
       if (swapIndex >= 0) {
         for (const int32_t i : {swapIndex, selected}) {
           Unit* u = units[static_cast<size_t>(i)];
-          const SortieCell& c = point->cells[static_cast<size_t>(i)];
+          const SallyCell& c = point->cells[static_cast<size_t>(i)];
           if (u != nullptr)
             root->AddTask(new AppearUnit(u, CellPos{c.x, c.y}, 1, mapIndex), kPriorityLast);
         }

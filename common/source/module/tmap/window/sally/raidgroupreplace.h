@@ -69,7 +69,7 @@ class RaidGroupReplace final : public MapControllerOperation, public TimingManag
     int16_t x = 0, y = 0;
   };
 
-  RaidGroupReplace(SortiePoint* point, Unit* unit);
+  RaidGroupReplace(SallyPoint* point, Unit* unit);
   ~RaidGroupReplace() override;
 
   void Initialize(const TaskParam& param) override;
@@ -81,7 +81,7 @@ class RaidGroupReplace final : public MapControllerOperation, public TimingManag
 
   // The digit's rectangle (x, y, width, height) in the digit texture.
   static void DigitRect(int number, float* x, float* y, float* width, float* height);
-  const SortiePoint* GetPoint() const { return point; }
+  const SallyPoint* GetPoint() const { return point; }
   const std::vector<Marker>& GetMarkers() const { return markers; }
 
   int32_t state = kStateSetUp;
@@ -89,7 +89,7 @@ class RaidGroupReplace final : public MapControllerOperation, public TimingManag
   int32_t swapIndex = -1;
   std::vector<Unit*> units;
   Unit* unit = nullptr;
-  SortiePoint* point = nullptr;
+  SallyPoint* point = nullptr;
   std::vector<Marker> markers;
   Map* map = nullptr;
   int32_t mapIndex = -1;

@@ -52,12 +52,12 @@ class UnitForQuestion {
   Unit* unit_ = nullptr;
 };
 
-const Cell* AnchorCell(const SortiePoint& point) {
+const Cell* AnchorCell(const SallyPoint& point) {
   return point.map != nullptr ? point.map->GetCell(CellPos{point.x, point.y}) : nullptr;
 }
 
-bool IsOfKind(const SortiePoint& point, bool raid) {
-  return raid ? point.forRaid != 0 : point.forGroup != 0;
+bool IsOfKind(const SallyPoint& point, bool raid) {
+  return raid ? point.isRaid != 0 : point.isNormal != 0;
 }
 
 // The unit of the group that stands placed on a map: the first raid
@@ -140,8 +140,8 @@ bool IsUnitAnchoredAt(const Map* map, int x, int y) {
   return cell != nullptr && cell->occupant != nullptr && cell->occupant->cell == pos;
 }
 
-bool IsPointOccupied(const SortiePoint& point) {
-  for (const SortieCell& c : point.cells) {
+bool IsPointOccupied(const SallyPoint& point) {
+  for (const SallyCell& c : point.cells) {
     if (IsUnitAnchoredAt(point.map, c.x, c.y)) return true;
   }
   return false;
@@ -162,22 +162,22 @@ bool SallyRules::IsTerrainSuitable(const Military::Member* member, const Cell* c
   return cell->attribute.HasFlag(layers);
 }
 
-SortiePoint* SallyRules::FindPairedPoint(int group) const {
+SallyPoint* SallyRules::FindPairedPoint(int group) const {
   if (group > 3 || current_ == nullptr) return nullptr;
   const Military::Group* g = GetPlayerSortieGroup(group);
   if (!IsSortieGroupValid(g)) return nullptr;
-  for (SortiePoint* point : points_) {
-    if (point != nullptr && IsOfKind(*point, g->isRaid()) && point->index == current_->index) {
+  for (SallyPoint* point : points_) {
+    if (point != nullptr && IsOfKind(*point, g->isRaid()) && point->ordinal == current_->ordinal) {
       return point;
     }
   }
   return nullptr;
 }
 
-std::vector<SortiePoint*> SallyRules::CollectPointsByOrdinal(int ordinal) const {
-  std::vector<SortiePoint*> found;
-  for (SortiePoint* point : points_) {
-    if (point != nullptr && point->index == ordinal) found.push_back(point);
+std::vector<SallyPoint*> SallyRules::CollectPointsByOrdinal(int ordinal) const {
+  std::vector<SallyPoint*> found;
+  for (SallyPoint* point : points_) {
+    if (point != nullptr && point->ordinal == ordinal) found.push_back(point);
   }
   return found;
 }
@@ -186,12 +186,12 @@ bool SallyRules::CanSortie(int group) const {
   if (group < 0) group = groupIndex_;
   const Military::Group* g = GetPlayerSortieGroup(group);
   if (g == nullptr || IsSortieGroupDispatched(group) || current_ == nullptr) return false;
-  const SortiePoint* paired = FindPairedPoint(group);
+  const SallyPoint* paired = FindPairedPoint(group);
   if (paired == nullptr || paired->map == nullptr) return false;
   return g->isRaid() ? CanRaidGroupSortie(*g, *paired) : CanGroupSortie(*g, *paired);
 }
 
-bool SallyRules::CanRaidGroupSortie(const Military::Group& group, const SortiePoint& point) const {
+bool SallyRules::CanRaidGroupSortie(const Military::Group& group, const SallyPoint& point) const {
   for (int n = 1; n <= group.countRaidMembers(); ++n) {
     Military::Member* member = group.getOccupiedTeamMember(n);
     if (!HasMachineAndPilot(member)) continue;
@@ -199,7 +199,7 @@ bool SallyRules::CanRaidGroupSortie(const Military::Group& group, const SortiePo
     if (!IsTerrainSuitable(member) && !(partner != nullptr && IsTerrainSuitable(partner))) continue;
     UnitForQuestion unit(member);
     if (unit.get() == nullptr) continue;
-    for (const SortieCell& entry : point.cells) {
+    for (const SallyCell& entry : point.cells) {
       const Cell* cell = point.map->GetCell(CellPos{entry.x, entry.y});
       uint8_t state = point.map->GetCellEntryState(cell, unit.get(), entry.direction);
       if (state > Map::kEntryPassOnly && partner != nullptr) {
@@ -216,7 +216,7 @@ bool SallyRules::CanRaidGroupSortie(const Military::Group& group, const SortiePo
   return false;
 }
 
-bool SallyRules::CanGroupSortie(const Military::Group& group, const SortiePoint& point) const {
+bool SallyRules::CanGroupSortie(const Military::Group& group, const SallyPoint& point) const {
   Military::Member* warship = group.getWarship();
   if (!HasMachineAndPilot(warship) || !IsTerrainSuitable(warship)) return false;
   const CellPos anchor{point.x, point.y};
@@ -249,7 +249,7 @@ SallyRules::Confirmation SallyRules::GetConfirmMessage() const {
   if (group == nullptr) return result;
   // The group stands at another point already: it would move from there.
   if (const Unit* placed = PlacedGroupUnit(*group); placed != nullptr) {
-    for (SortiePoint* point : points_) {
+    for (SallyPoint* point : points_) {
       if (point != nullptr && point->map == placed->map &&
           point->Contains(placed->cell.x, placed->cell.y)) {
         if (point != current_) {
@@ -263,10 +263,10 @@ SallyRules::Confirmation SallyRules::GetConfirmMessage() const {
   // Another player group stands at a point of this ordinal: it would be
   // displaced.
   if (current_ != nullptr) {
-    for (const SortiePoint* point : CollectPointsByOrdinal(current_->index)) {
+    for (const SallyPoint* point : CollectPointsByOrdinal(current_->ordinal)) {
       if (point->map == nullptr) continue;
       const Unit* occupant = nullptr;
-      for (const SortieCell& c : point->cells) {
+      for (const SallyCell& c : point->cells) {
         const Cell* cell = point->map->GetCell(CellPos{c.x, c.y});
         if (cell != nullptr && cell->occupant != nullptr) {
           occupant = cell->occupant;
@@ -304,18 +304,18 @@ SallyRules::Confirmation SallyRules::GetConfirmMessage() const {
   return result;
 }
 
-SortiePoint* SallyRules::SwitchPoint(const Map* shown, const Stage* stage) const {
+SallyPoint* SallyRules::SwitchPoint(const Map* shown, const Stage* stage) const {
   const bool raid = SelectedKindIsRaid();
-  SortiePoint* best = nullptr;
+  SallyPoint* best = nullptr;
   int bestScore = -1;
   if (shown != nullptr) {
     const CellPos cursor = shown->GetCursorCell();
-    for (const SortiePoint* here : points_) {
+    for (const SallyPoint* here : points_) {
       if (here == nullptr || here->map != shown || here->x != cursor.x || here->y != cursor.y) {
         continue;
       }
-      for (SortiePoint* other : points_) {
-        if (other == nullptr || other == here || other->index == here->index) continue;
+      for (SallyPoint* other : points_) {
+        if (other == nullptr || other == here || other->ordinal == here->ordinal) continue;
         const int score = (IsPointOccupied(*other) ? 100 : 0) + (IsOfKind(*other, raid) ? 10 : 0);
         if (score > bestScore) {
           bestScore = score;
@@ -330,7 +330,7 @@ SortiePoint* SallyRules::SwitchPoint(const Map* shown, const Stage* stage) const
   const int32_t shownIndex = stage->GetMapIndex(shown);
   const CellPos cursor = shown != nullptr ? shown->GetCursorCell() : CellPos{0, 0};
   int64_t bestKey = 0;
-  for (SortiePoint* point : points_) {
+  for (SallyPoint* point : points_) {
     if (point == nullptr || !IsOfKind(*point, raid)) continue;
     const int64_t key =
         static_cast<int64_t>(std::abs(stage->GetMapIndex(point->map) - shownIndex)) * 100000 +
@@ -343,10 +343,10 @@ SortiePoint* SallyRules::SwitchPoint(const Map* shown, const Stage* stage) const
   return best;
 }
 
-SortiePoint* SallyRules::SelectPointByOrdinal(int ordinal) const {
+SallyPoint* SallyRules::SelectPointByOrdinal(int ordinal) const {
   const bool raid = SelectedKindIsRaid();
-  for (SortiePoint* point : points_) {
-    if (point != nullptr && IsOfKind(*point, raid) && point->index == ordinal) {
+  for (SallyPoint* point : points_) {
+    if (point != nullptr && IsOfKind(*point, raid) && point->ordinal == ordinal) {
       return point != current_ ? point : nullptr;
     }
   }

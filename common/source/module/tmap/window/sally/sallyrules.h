@@ -58,14 +58,14 @@ PlacementDirection FindPlacementDirection(const Map* map, const Cell* cell, cons
 // A unit stands on the cell with its own anchor there.
 bool IsUnitAnchoredAt(const Map* map, int x, int y);
 // A unit is anchored on one of the point's cells.
-bool IsPointOccupied(const SortiePoint& point);
+bool IsPointOccupied(const SallyPoint& point);
 
 // The rules seen from the sortie screen: its point list, its current point,
 // the selected group and the placement operation's flag byte (bit 6: the
 // raid points are the ones in use).
 class SallyRules {
  public:
-  SallyRules(const std::vector<SortiePoint*>& points, const SortiePoint* current, int groupIndex,
+  SallyRules(const std::vector<SallyPoint*>& points, const SallyPoint* current, int groupIndex,
              uint8_t sallyFlags)
       : points_(points), current_(current), groupIndex_(groupIndex), sallyFlags_(sallyFlags) {}
 
@@ -77,15 +77,15 @@ class SallyRules {
   bool CanSortie(int group = -1) const;
   // The first point of the group's kind with the current point's ordinal;
   // null for an index above 3, an invalid group or no current point.
-  SortiePoint* FindPairedPoint(int group) const;
+  SallyPoint* FindPairedPoint(int group) const;
   // Every point of the ordinal, of either kind, in list order.
-  std::vector<SortiePoint*> CollectPointsByOrdinal(int ordinal) const;
+  std::vector<SallyPoint*> CollectPointsByOrdinal(int ordinal) const;
 
   // The confirmation the decision for the selected group needs.
   struct Confirmation {
     const char* key = nullptr;  // null: none
     int16_t otherGroupIndex = -1;
-    SortiePoint* otherPoint = nullptr;
+    SallyPoint* otherPoint = nullptr;
   };
   Confirmation GetConfirmMessage() const;
 
@@ -93,18 +93,18 @@ class SallyRules {
   // cursor of `shown`, the best point of the other ordinal; with none, the
   // nearest point of the selected kind (a map index apart costs 100000
   // cells). Null when nothing fits (or, for the nearest, without a stage).
-  SortiePoint* SwitchPoint(const Map* shown, const Stage* stage) const;
+  SallyPoint* SwitchPoint(const Map* shown, const Stage* stage) const;
   // The first point of the selected kind with the ordinal; null when that
   // is the current point.
-  SortiePoint* SelectPointByOrdinal(int ordinal) const;
+  SallyPoint* SelectPointByOrdinal(int ordinal) const;
 
  private:
   bool SelectedKindIsRaid() const { return (sallyFlags_ & SortieHost::kRaidMode) != 0; }
-  bool CanRaidGroupSortie(const Military::Group& group, const SortiePoint& point) const;
-  bool CanGroupSortie(const Military::Group& group, const SortiePoint& point) const;
+  bool CanRaidGroupSortie(const Military::Group& group, const SallyPoint& point) const;
+  bool CanGroupSortie(const Military::Group& group, const SallyPoint& point) const;
 
-  const std::vector<SortiePoint*>& points_;
-  const SortiePoint* current_;
+  const std::vector<SallyPoint*>& points_;
+  const SallyPoint* current_;
   int groupIndex_;
   uint8_t sallyFlags_;
 };

@@ -74,7 +74,7 @@ TEST_F(SallyRulesTest, GroupsPairWithPointsByKindAndOrdinal) {
     EXPECT_STREQ(Name(rules.FindPairedPoint(c.group)), c.expected);
   }
   const SallyRules rules(points_, Point("P0"), 0, 0);
-  EXPECT_EQ(rules.CollectPointsByOrdinal(1), (std::vector<SortiePoint*>{Point("P1"), Point("R1")}));
+  EXPECT_EQ(rules.CollectPointsByOrdinal(1), (std::vector<SallyPoint*>{Point("P1"), Point("R1")}));
   EXPECT_TRUE(rules.CollectPointsByOrdinal(2).empty());
 }
 

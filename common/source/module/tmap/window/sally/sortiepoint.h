@@ -16,7 +16,7 @@ namespace TMap {
 class Map;
 
 // One cell of a sortie point and the direction a unit placed there faces.
-struct SortieCell {
+struct SallyCell {
   int16_t x = 0;
   int16_t y = 0;
   uint16_t direction = 0;
@@ -24,23 +24,23 @@ struct SortieCell {
 
 // One place where a group can be deployed. Built and owned by the sortie
 // placement operation; the sortie screen and the point markers only read it.
-struct SortiePoint {
+struct SallyPoint {
   Map* map = nullptr;
   uint8_t x = 0, y = 0;   // the anchor cell
   uint8_t direction = 0;  // 0..3, given to a warship placed here
-  uint8_t index = 0;      // number among the points of its kind (raid points, group points)
-  uint8_t forGroup = 0;   // takes an ordinary group (a warship)
-  uint8_t forRaid = 0;    // takes a raid group
+  uint8_t ordinal = 0;    // number among the points of its kind (raid points, normal points)
+  uint8_t isNormal = 0;   // takes an ordinary group (a warship)
+  uint8_t isRaid = 0;     // takes a raid group
   // The anchor cell first, then (raid points) the other positions of its
   // slot group whose extra byte is 0.
-  std::vector<SortieCell> cells;
+  std::vector<SallyCell> cells;
   // The positions of its slot group whose extra byte is not 0 (offered to
   // units of the largest size class).
-  std::vector<SortieCell> extraCells;
+  std::vector<SallyCell> bigCells;
 
   bool Contains(int x0, int y0) const {
-    for (const auto* list : {&cells, &extraCells})
-      for (const SortieCell& c : *list)
+    for (const auto* list : {&cells, &bigCells})
+      for (const SallyCell& c : *list)
         if (c.x == x0 && c.y == y0) return true;
     return false;
   }

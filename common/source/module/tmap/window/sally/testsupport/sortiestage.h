@@ -86,21 +86,21 @@ class SortieStageTest : public MoveTest::MoveStageTest {
       owned_.push_back(std::make_unique<Unit>(Leader(i)));
       units_["g" + std::to_string(i)] = owned_.back().get();
     }
-    const auto point = [](int x, int y, uint8_t index, bool raid, std::vector<SortieCell> more) {
-      SortiePoint p;
+    const auto point = [](int x, int y, uint8_t ordinal, bool raid, std::vector<SallyCell> more) {
+      SallyPoint p;
       p.x = static_cast<uint8_t>(x);
       p.y = static_cast<uint8_t>(y);
-      p.index = index;
-      p.forGroup = raid ? 0 : 1;
-      p.forRaid = raid ? 1 : 0;
+      p.ordinal = ordinal;
+      p.isNormal = raid ? 0 : 1;
+      p.isRaid = raid ? 1 : 0;
       p.cells.push_back({static_cast<int16_t>(x), static_cast<int16_t>(y), 0});
-      for (const SortieCell& c : more) p.cells.push_back(c);
+      for (const SallyCell& c : more) p.cells.push_back(c);
       return p;
     };
     store_ = {point(1, 1, 0, false, {}), point(1, 4, 1, false, {}),
               point(4, 1, 0, true, {{5, 1, 0}}), point(4, 4, 1, true, {{5, 4, 0}}),
               point(8, 6, 3, false, {})};
-    for (SortiePoint& p : store_) {
+    for (SallyPoint& p : store_) {
       p.map = map_;
       points_.push_back(&p);
     }
@@ -142,14 +142,14 @@ class SortieStageTest : public MoveTest::MoveStageTest {
   void PutAll(const std::vector<Placement>& list) {
     for (const Placement& p : list) ASSERT_NO_FATAL_FAILURE(Put(p.who, p.x, p.y));
   }
-  SortiePoint* Point(const char* name) {
+  SallyPoint* Point(const char* name) {
     static const char* const kNames[] = {"P0", "P1", "R0", "R1", "T"};
     for (size_t i = 0; i < store_.size(); ++i) {
       if (std::strcmp(kNames[i], name) == 0) return &store_[i];
     }
     return nullptr;
   }
-  const char* Name(const SortiePoint* point) const {
+  const char* Name(const SallyPoint* point) const {
     static const char* const kNames[] = {"P0", "P1", "R0", "R1", "T"};
     for (size_t i = 0; i < store_.size(); ++i) {
       if (&store_[i] == point) return kNames[i];
@@ -157,8 +157,8 @@ class SortieStageTest : public MoveTest::MoveStageTest {
     return point == nullptr ? "none" : "foreign";
   }
 
-  std::vector<SortiePoint> store_;
-  std::vector<SortiePoint*> points_;
+  std::vector<SallyPoint> store_;
+  std::vector<SallyPoint*> points_;
   std::map<std::string, Unit*> units_;
   std::vector<std::unique_ptr<Unit>> owned_;
 };
