@@ -16,6 +16,7 @@
 #include "engine/effect/nodeinstance.h"
 #include "engine/effect/particle.h"
 #include "engine/effect/root.h"
+#include "engine/layer/layer.h"
 #include "engine/scenegraph/renderobject.h"
 #include "tools/effectwriter/effectwriter.h"
 
@@ -398,6 +399,40 @@ TEST(Root, LocalGoalMapsTheAttachmentPointIntoTheEffect) {
   placement.SetTransform({1.0f, 1.0f, 1.0f}, {}, {0.0f, 0.0f, 0.0f});
   root.PrepareFrame(&placement);
   EXPECT_EQ(root.GetLocalGoal(), (dav::math::Vector3{0.0f, 1.0f, 2.0f}));
+}
+
+// The heat-haze marker queued into the layer encloses the particles'
+// whole box, its corners included, at the scale the caller sets.
+TEST(Root, HeatHazeSphereEnclosesTheParticlesBox) {
+  auto factory = Effect({Node(fx::NodeKind::kNull, Core(50, 1, 0, 1))}, 100);
+  ASSERT_NE(factory, nullptr);
+  fx::Root root(nullptr, factory->Definition().Root());
+  dav::NullLayer layer;
+  root.SetLayer(&layer);
+  root.SetHeatHaze(true);
+  const dav::math::Vector3 low{-1.0f, 2.0f, 0.0f}, high{3.0f, 4.0f, 4.0f};
+  for (const float scale : {1.0f, 2.0f}) {
+    SCOPED_TRACE(scale);
+    root.SetHeatHazeScale(scale);
+    root.PrepareFrame(nullptr);
+    root.ExtendBounds(low);
+    root.ExtendBounds(high);
+    layer.heatHaze.drawers.clear();
+    root.Build();
+    ASSERT_EQ(layer.heatHaze.drawers.size(), 1u);
+    const dav::RenderObject& marker = root.Sphere().renderObject;
+    EXPECT_EQ(marker.position, (dav::math::Vector3{1.0f, 3.0f, 2.0f}));
+    const dav::math::Scale3& r = marker.scale;
+    for (const float x : {low.x, high.x})
+      for (const float y : {low.y, high.y})
+        for (const float z : {low.z, high.z}) {
+          const float dx = (x - 1.0f) / r.x, dy = (y - 3.0f) / r.y, dz = (z - 2.0f) / r.z;
+          EXPECT_LE(dx * dx + dy * dy + dz * dz, 1.0f / (scale * scale));
+        }
+    // Per axis: a flat box gives a flat marker, not a ball.
+    EXPECT_LT(r.y, r.x);
+  }
+  layer.heatHaze.drawers.clear();
 }
 
 }  // namespace
