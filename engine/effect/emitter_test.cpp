@@ -200,6 +200,42 @@ TEST(NodeInstance, FrameWritesQuadsAndTrailPairs) {
   for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(v[4].position[k], v[6].position[k]);
 }
 
+// Oriented quads take their corner colours across the diagonal: block 1
+// at the lower-left corner, 2 upper-left, 3 lower-right, 4 upper-right;
+// a single-colour quad is coloured by block 4 all over.
+TEST(NodeInstance, QuadCornersTakeTheirColourBlocks) {
+  const dav::math::Vector3 blocks[4] = {
+      {0.1f, 0.0f, 0.0f}, {0.2f, 0.0f, 0.0f}, {0.3f, 0.0f, 0.0f}, {0.4f, 0.0f, 0.0f}};
+  struct Case {
+    uint8_t single;
+    float expected[4];  // by corner point: lower-left, lower-right, upper-left, upper-right
+  };
+  const Case cases[] = {{0, {0.1f, 0.3f, 0.2f, 0.4f}}, {1, {0.4f, 0.4f, 0.4f, 0.4f}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int{c.single});
+    auto quad = std::make_shared<fx::QuadParameter>();
+    quad->singleColour = c.single;
+    quad->halfSize = {1.0f, 2.0f};
+    for (int b = 0; b < 4; ++b) quad->colours[b].colour = blocks[b];
+    auto factory = Effect({Node(fx::NodeKind::kQuad, Core(50, 1, 0, 1), quad)}, 100);
+    ASSERT_NE(factory, nullptr);
+    fx::Root root(nullptr, factory->Definition().Root());
+    root.AdvanceTo(2);
+    root.PrepareFrame(nullptr);
+    ASSERT_EQ(root.Emitters()[0]->Alive().size(), 1u);
+    const auto& particle = static_cast<const fx::QuadParticle&>(*root.Emitters()[0]->Alive()[0]);
+    const fx::EffectVertex* v = root.Batches()[0]->Vertices();
+    for (int corner = 0; corner < 4; ++corner) {
+      const dav::math::Vector3 at = particle.CornerAt(corner);
+      const auto* vertex = std::find_if(v, v + 4, [&](const fx::EffectVertex& e) {
+        return e.position[0] == at.x && e.position[1] == at.y && e.position[2] == at.z;
+      });
+      ASSERT_NE(vertex, v + 4) << "corner " << corner;
+      EXPECT_FLOAT_EQ(vertex->color[0], c.expected[corner]) << "corner " << corner;
+    }
+  }
+}
+
 // Depth slices: overlapping ranges are cut into 19 slices where two or
 // more overlap; a single range is not cut.
 TEST(Root, DepthSliceBounds) {

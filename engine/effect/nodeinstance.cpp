@@ -415,12 +415,16 @@ void QuadNodeInstance::WriteQuad(const Particle& particle, EffectVertex* out) {
   const math::Vector3 parentColour = particle.m_parent->GetColor();
   static constexpr bool kUMax[4] = {false, true, false, true};
   static constexpr bool kVMax[4] = {true, true, false, false};
+  // The colour block of each corner point (lower-left, lower-right,
+  // upper-left, upper-right): the blocks run across the quad's diagonal,
+  // the first at the lower-left and the last at the upper-right corner.
+  static constexpr int kBlockOfCorner[4] = {0, 2, 1, 3};
   for (int k = 0; k < 4; ++k) {
     math::Vector3 colour = particle.GetParticleColor();
     if (quad.m_quad != nullptr) {
-      // Each corner takes its own colour block (the first one for all
-      // with a single colour), offset by its random draw.
-      const int block = quad.m_quad->singleColour != 0 ? 0 : k;
+      // Each corner takes its own colour block (the last one for all with
+      // a single colour), offset by its random draw.
+      const int block = quad.m_quad->singleColour != 0 ? 3 : kBlockOfCorner[k];
       const ColourBlock& c = quad.m_quad->colours[block];
       const math::Vector3 base =
           (p.m_color_mode == 1 ? c.curve.Evaluate3(static_cast<float>(particle.m_age)) : c.colour) +
