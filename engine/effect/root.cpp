@@ -37,7 +37,10 @@ Mat3 ViewRotation(const math::Matrix4x4& view) {
 }  // namespace
 
 Root::Root(EffectDrawerBase* owner, const RootDefinition* definition)
-    : definition_(definition), owner_(owner), warmUp_(WarmUpOf(definition)) {
+    : definition_(definition),
+      owner_(owner),
+      warmUp_(WarmUpOf(definition)),
+      seCues_(definition->seCues) {
   for (const NodeDefinition* node : definition->topLevel) {
     std::unique_ptr<NodeInstance> instance = CreateNodeInstance(*this, *node);
     if (!instance) continue;
@@ -177,7 +180,7 @@ void Root::ExtendBounds(const math::Vector3& p) {
 }
 
 void Root::TriggerSounds() {
-  sounds_.PlayDue(*definition_, CurrentFrame(), frame_.subSteps, volume_, owner_);
+  sounds_.PlayDue(seCues_, CurrentFrame(), frame_.subSteps, volume_, owner_);
   frame_.subSteps = 0;
 }
 
