@@ -236,6 +236,33 @@ TEST(NodeInstance, QuadCornersTakeTheirColourBlocks) {
   }
 }
 
+// The blend state of each effect blend mode; additive modes 2 keep the
+// target's alpha, 4 and 5 add to it; an unknown mode draws as 4.
+TEST(NodeInstance, BatchBlendStateByBlendMode) {
+  struct Case {
+    int32_t mode;
+    uint8_t bytes[6];  // equations colour, alpha; factors src/dst colour, src/dst alpha
+  };
+  const Case cases[] = {
+      {1, {0, 0, 1, 7, 1, 7}}, {2, {0, 0, 1, 1, 0, 1}}, {3, {2, 0, 6, 1, 1, 7}},
+      {4, {0, 0, 1, 1, 1, 1}}, {5, {0, 0, 1, 1, 1, 1}}, {6, {0, 0, 5, 0, 1, 7}},
+      {0, {0, 0, 1, 1, 1, 1}}, {9, {0, 0, 1, 1, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    fx::NodeCoreParameter p;
+    p.m_blend_mode = c.mode;
+    const fx::RenderBatch batch(p);
+    const dav::RenderState& s = batch.Object().renderState;
+    EXPECT_TRUE(s.m_blend_enable);
+    EXPECT_FALSE(s.m_depth_mask);
+    const uint8_t got[6] = {s.m_blend_equation_rgb,     s.m_blend_equation_alpha,
+                            s.m_blend_src_factor_rgb,   s.m_blend_dst_factor_rgb,
+                            s.m_blend_src_factor_alpha, s.m_blend_dst_factor_alpha};
+    EXPECT_EQ(std::vector<uint8_t>(got, got + 6), std::vector<uint8_t>(c.bytes, c.bytes + 6));
+  }
+}
+
 // Depth slices: overlapping ranges are cut into 19 slices where two or
 // more overlap; a single range is not cut.
 TEST(Root, DepthSliceBounds) {
