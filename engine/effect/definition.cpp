@@ -460,9 +460,13 @@ bool EffectDefinition::BindTexture(const std::string& name, TexturePtr texture) 
 }
 
 bool EffectDefinition::RenameSeCue(const std::string& from, const std::string& to) {
-  if (!root_) return false;
+  return root_ && RenameSeCues(root_->seCues, from, to);
+}
+
+bool RenameSeCues(std::multimap<int32_t, SeCue>& cues, const std::string& from,
+                  const std::string& to) {
   bool renamed = false;
-  for (auto& entry : root_->seCues)
+  for (auto& entry : cues)
     for (std::string& name : entry.second.names)
       if (name == from) {
         name = to;
@@ -577,18 +581,18 @@ std::unique_ptr<EffectDefinition> ParseEffectDefinition(const uint8_t* data, std
   return definition;
 }
 
-void SeCuePlayer::PlayDue(const RootDefinition& root, int32_t frame, int32_t frameCount,
-                          float volume, const void* owner) {
+void SeCuePlayer::PlayDue(const std::multimap<int32_t, SeCue>& cues, int32_t frame,
+                          int32_t frameCount, float volume, const void* owner) {
   for (const Playing& p : playing_) CallSetSoundVolume(p.channel, volume, owner);
   if (frameCount <= 0) return;
   // Frames from `frame` down to frame - frameCount + 1; cues of one frame
   // in their order.
   const int64_t low = static_cast<int64_t>(frame) - frameCount + 1;
-  auto first = root.seCues.lower_bound(static_cast<int32_t>(std::max<int64_t>(low, INT32_MIN)));
-  auto last = root.seCues.upper_bound(frame);
+  auto first = cues.lower_bound(static_cast<int32_t>(std::max<int64_t>(low, INT32_MIN)));
+  auto last = cues.upper_bound(frame);
   auto groupEnd = last;
   while (groupEnd != first) {
-    const auto groupBegin = root.seCues.lower_bound(std::prev(groupEnd)->first);
+    const auto groupBegin = cues.lower_bound(std::prev(groupEnd)->first);
     for (auto it = groupBegin; it != groupEnd; ++it) {
       const SeCue& cue = it->second;
       // A cue without names has nothing to pick from.

@@ -275,6 +275,11 @@ int32_t ComputePoolSize(const NodeCoreParameter& p);
 int32_t ComputePoolSize(const NodeCoreParameter& p, int64_t& steps);
 
 // The sound cues one playing effect has started.
+// Replaces every cue name equal to `from` in `cues`; true when one was
+// replaced.
+bool RenameSeCues(std::multimap<int32_t, SeCue>& cues, const std::string& from,
+                  const std::string& to);
+
 class SeCuePlayer {
  public:
   struct Playing {
@@ -285,7 +290,12 @@ class SeCuePlayer {
   // Sets the volume of every playing cue, then fires the cues starting in
   // the frames from `frame` down to frame - frameCount + 1.
   void PlayDue(const RootDefinition& root, int32_t frame, int32_t frameCount, float volume,
-               const void* owner);
+               const void* owner) {
+    PlayDue(root.seCues, frame, frameCount, volume, owner);
+  }
+  // The same from a table of cues (which must outlive the cues it plays).
+  void PlayDue(const std::multimap<int32_t, SeCue>& cues, int32_t frame, int32_t frameCount,
+               float volume, const void* owner);
   // Stops the cues whose end frame is not after `frame`.
   void StopEnded(int32_t frame, const void* owner);
   // Stops every playing cue at once.

@@ -56,6 +56,11 @@ class PlayingEffect : public EffectDrawerBase {
   void SetVolume(float volume) { root_->SetVolume(volume); }
   float GetVolume() const { return root_->Volume(); }
   void StopAllSounds() { root_->StopAllSeCues(); }
+  // Plays `to` wherever this effect would play `from`; other effects of
+  // the same factory keep the name. True when a cue had it.
+  bool RenameSound(const std::string& from, const std::string& to) {
+    return root_->RenameSeCue(from, to);
+  }
   const Root& GetRoot() const { return *root_; }
   Root& GetRoot() { return *root_; }
   void SetCamera(Camera* camera) { root_->SetCamera(camera); }

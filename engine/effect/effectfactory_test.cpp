@@ -194,6 +194,28 @@ TEST(PlayingEffect, RunsOnTheManagersWorkers) {
   fx::Finalize();
 }
 
+// A renamed sound is this effect's own: the other effects of the factory
+// and the ones made later still play the name of the definition.
+TEST(PlayingEffect, RenamedSoundPlaysForThatEffectOnly) {
+  ASSERT_TRUE(fx::Initialize(Play, Volume, Stop, nullptr));
+  ResetSounds();
+  auto factory = Factory(RootOnly(10, "se=A@1 se=C@1", 0));
+  ASSERT_NE(factory, nullptr);
+  {
+    auto renamed = factory->CreatePlayingEffect();
+    EXPECT_TRUE(renamed->RenameSound("A", "B"));
+    EXPECT_FALSE(renamed->RenameSound("Z", "Y"));
+    auto later = factory->CreatePlayingEffect();
+    dav::DrawManager::Update(1.0f / 30.0f);
+    fx::AddToDrawList(renamed.get());
+    fx::AddToDrawList(later.get());
+    dav::DrawManager::Draw();
+    EXPECT_EQ(TakeSounds(), (std::vector<std::string>{"play B v10 l0 ch10", "play C v10 l0 ch11",
+                                                      "play A v10 l0 ch12", "play C v10 l0 ch13"}));
+  }
+  fx::Finalize();
+}
+
 // Every sample package's effect plays on the workers to its end.
 TEST(PlayingEffect, SampleEffectsPlayToTheirEnd) {
   ASSERT_TRUE(fx::Initialize(nullptr, nullptr, nullptr, nullptr));

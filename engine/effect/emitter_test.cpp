@@ -16,6 +16,7 @@
 #include "engine/effect/nodeinstance.h"
 #include "engine/effect/particle.h"
 #include "engine/effect/root.h"
+#include "engine/layer/layer.h"
 #include "engine/scenegraph/renderobject.h"
 #include "tools/effectwriter/effectwriter.h"
 
@@ -197,6 +198,69 @@ TEST(NodeInstance, FrameWritesQuadsAndTrailPairs) {
   EXPECT_FLOAT_EQ(v[0].color[0], 1.0f);
   EXPECT_FLOAT_EQ(v[13].color[2], 1.0f);
   for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(v[4].position[k], v[6].position[k]);
+}
+
+// Oriented quads take their corner colours across the diagonal: block 1
+// at the lower-left corner, 2 upper-left, 3 lower-right, 4 upper-right;
+// a single-colour quad is coloured by block 4 all over.
+TEST(NodeInstance, QuadCornersTakeTheirColourBlocks) {
+  const dav::math::Vector3 blocks[4] = {
+      {0.1f, 0.0f, 0.0f}, {0.2f, 0.0f, 0.0f}, {0.3f, 0.0f, 0.0f}, {0.4f, 0.0f, 0.0f}};
+  struct Case {
+    uint8_t single;
+    float expected[4];  // by corner point: lower-left, lower-right, upper-left, upper-right
+  };
+  const Case cases[] = {{0, {0.1f, 0.3f, 0.2f, 0.4f}}, {1, {0.4f, 0.4f, 0.4f, 0.4f}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int{c.single});
+    auto quad = std::make_shared<fx::QuadParameter>();
+    quad->singleColour = c.single;
+    quad->halfSize = {1.0f, 2.0f};
+    for (int b = 0; b < 4; ++b) quad->colours[b].colour = blocks[b];
+    auto factory = Effect({Node(fx::NodeKind::kQuad, Core(50, 1, 0, 1), quad)}, 100);
+    ASSERT_NE(factory, nullptr);
+    fx::Root root(nullptr, factory->Definition().Root());
+    root.AdvanceTo(2);
+    root.PrepareFrame(nullptr);
+    ASSERT_EQ(root.Emitters()[0]->Alive().size(), 1u);
+    const auto& particle = static_cast<const fx::QuadParticle&>(*root.Emitters()[0]->Alive()[0]);
+    const fx::EffectVertex* v = root.Batches()[0]->Vertices();
+    for (int corner = 0; corner < 4; ++corner) {
+      const dav::math::Vector3 at = particle.CornerAt(corner);
+      const auto* vertex = std::find_if(v, v + 4, [&](const fx::EffectVertex& e) {
+        return e.position[0] == at.x && e.position[1] == at.y && e.position[2] == at.z;
+      });
+      ASSERT_NE(vertex, v + 4) << "corner " << corner;
+      EXPECT_FLOAT_EQ(vertex->color[0], c.expected[corner]) << "corner " << corner;
+    }
+  }
+}
+
+// The blend state of each effect blend mode; additive modes 2 keep the
+// target's alpha, 4 and 5 add to it; an unknown mode draws as 4.
+TEST(NodeInstance, BatchBlendStateByBlendMode) {
+  struct Case {
+    int32_t mode;
+    uint8_t bytes[6];  // equations colour, alpha; factors src/dst colour, src/dst alpha
+  };
+  const Case cases[] = {
+      {1, {0, 0, 1, 7, 1, 7}}, {2, {0, 0, 1, 1, 0, 1}}, {3, {2, 0, 6, 1, 1, 7}},
+      {4, {0, 0, 1, 1, 1, 1}}, {5, {0, 0, 1, 1, 1, 1}}, {6, {0, 0, 5, 0, 1, 7}},
+      {0, {0, 0, 1, 1, 1, 1}}, {9, {0, 0, 1, 1, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    fx::NodeCoreParameter p;
+    p.m_blend_mode = c.mode;
+    const fx::RenderBatch batch(p);
+    const dav::RenderState& s = batch.Object().renderState;
+    EXPECT_TRUE(s.m_blend_enable);
+    EXPECT_FALSE(s.m_depth_mask);
+    const uint8_t got[6] = {s.m_blend_equation_rgb,     s.m_blend_equation_alpha,
+                            s.m_blend_src_factor_rgb,   s.m_blend_dst_factor_rgb,
+                            s.m_blend_src_factor_alpha, s.m_blend_dst_factor_alpha};
+    EXPECT_EQ(std::vector<uint8_t>(got, got + 6), std::vector<uint8_t>(c.bytes, c.bytes + 6));
+  }
 }
 
 // Depth slices: overlapping ranges are cut into 19 slices where two or
@@ -398,6 +462,40 @@ TEST(Root, LocalGoalMapsTheAttachmentPointIntoTheEffect) {
   placement.SetTransform({1.0f, 1.0f, 1.0f}, {}, {0.0f, 0.0f, 0.0f});
   root.PrepareFrame(&placement);
   EXPECT_EQ(root.GetLocalGoal(), (dav::math::Vector3{0.0f, 1.0f, 2.0f}));
+}
+
+// The heat-haze marker queued into the layer encloses the particles'
+// whole box, its corners included, at the scale the caller sets.
+TEST(Root, HeatHazeSphereEnclosesTheParticlesBox) {
+  auto factory = Effect({Node(fx::NodeKind::kNull, Core(50, 1, 0, 1))}, 100);
+  ASSERT_NE(factory, nullptr);
+  fx::Root root(nullptr, factory->Definition().Root());
+  dav::NullLayer layer;
+  root.SetLayer(&layer);
+  root.SetHeatHaze(true);
+  const dav::math::Vector3 low{-1.0f, 2.0f, 0.0f}, high{3.0f, 4.0f, 4.0f};
+  for (const float scale : {1.0f, 2.0f}) {
+    SCOPED_TRACE(scale);
+    root.SetHeatHazeScale(scale);
+    root.PrepareFrame(nullptr);
+    root.ExtendBounds(low);
+    root.ExtendBounds(high);
+    layer.heatHaze.drawers.clear();
+    root.Build();
+    ASSERT_EQ(layer.heatHaze.drawers.size(), 1u);
+    const dav::RenderObject& marker = root.Sphere().renderObject;
+    EXPECT_EQ(marker.position, (dav::math::Vector3{1.0f, 3.0f, 2.0f}));
+    const dav::math::Scale3& r = marker.scale;
+    for (const float x : {low.x, high.x})
+      for (const float y : {low.y, high.y})
+        for (const float z : {low.z, high.z}) {
+          const float dx = (x - 1.0f) / r.x, dy = (y - 3.0f) / r.y, dz = (z - 2.0f) / r.z;
+          EXPECT_LE(dx * dx + dy * dy + dz * dz, 1.0f / (scale * scale));
+        }
+    // Per axis: a flat box gives a flat marker, not a ball.
+    EXPECT_LT(r.y, r.x);
+  }
+  layer.heatHaze.drawers.clear();
 }
 
 }  // namespace

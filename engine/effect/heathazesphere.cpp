@@ -52,10 +52,11 @@ HeatHazeSphere::HeatHazeSphere() {
   SetStencilOp(kStencilKeep, kStencilKeep, kStencilReplace);
 }
 
-void HeatHazeSphere::SetRadius(float radius) {
-  const math::Scale3 scale{radius, radius, radius};
-  if (renderObject.scale == scale) return;
-  renderObject.SetTransform(renderObject.position, renderObject.orientation, scale);
+void HeatHazeSphere::SetRadius(float radius) { SetExtent({radius, radius, radius}); }
+
+void HeatHazeSphere::SetExtent(const math::Scale3& radii) {
+  if (renderObject.scale == radii) return;
+  renderObject.SetTransform(renderObject.position, renderObject.orientation, radii);
 }
 
 void HeatHazeSphere::Update() {

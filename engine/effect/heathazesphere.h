@@ -30,6 +30,8 @@ class HeatHazeSphere final : public DrawerBase {
   // under.
   void SetPosition(const math::Vector3& position) { renderObject.SetPosition(position); }
   void SetRadius(float radius);
+  // Radii per axis (an ellipsoid).
+  void SetExtent(const math::Scale3& radii);
 
   // Builds the unit sphere once and takes the simple program; stays dirty
   // (and retries at the next draw) while either is missing, e.g. before

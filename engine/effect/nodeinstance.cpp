@@ -16,22 +16,30 @@ namespace {
 
 constexpr uint32_t kMaxBatchCount = std::numeric_limits<uint32_t>::max() / sizeof(EffectVertex);
 
-// Renderer blend modes for the effect blend modes: 1 normal
-// (premultiplied), 2, 4 and 5 additive, 3 subtractive, 6 multiply; any
-// other value draws as normal.
-int RendererBlendMode(int32_t mode) {
-  switch (mode) {
-    case 2:
-    case 4:
-    case 5:
-      return 2;
-    case 3:
-      return 3;
-    case 6:
-      return 4;
-    default:
-      return 1;
-  }
+// Blend state of the effect blend modes: equations (colour, alpha), then
+// source and destination factors (colour, alpha), in the renderer's
+// codes. 1 premultiplied normal; 2 additive; 3 subtractive; 4 and 5
+// additive that adds to the target's alpha too; 6 multiply. Additive
+// particles leave the target's alpha as it was, so that a layer drawn
+// into a texture keeps its coverage where only glow was added; any other
+// mode draws as 4.
+void SetEffectBlend(RenderObject& object, int32_t mode) {
+  struct Blend {
+    uint8_t equationRgb, equationAlpha, srcRgb, dstRgb, srcAlpha, dstAlpha;
+  };
+  static constexpr Blend kModes[] = {
+      {0, 0, 1, 7, 1, 7}, {0, 0, 1, 1, 0, 1}, {2, 0, 6, 1, 1, 7},
+      {0, 0, 1, 1, 1, 1}, {0, 0, 1, 1, 1, 1}, {0, 0, 5, 0, 1, 7},
+  };
+  const Blend& b = mode >= 1 && mode <= 6 ? kModes[mode - 1] : kModes[3];
+  object.SetBlendMode(1);
+  RenderState& s = object.renderState;
+  s.m_blend_equation_rgb = b.equationRgb;
+  s.m_blend_equation_alpha = b.equationAlpha;
+  s.m_blend_src_factor_rgb = b.srcRgb;
+  s.m_blend_dst_factor_rgb = b.dstRgb;
+  s.m_blend_src_factor_alpha = b.srcAlpha;
+  s.m_blend_dst_factor_alpha = b.dstAlpha;
 }
 
 uint32_t SaturatingAdd(uint32_t a, uint64_t b) {
@@ -113,7 +121,7 @@ uint32_t WriteQuadStrip(uint32_t firstVertex, uint32_t count, uint32_t* out) {
 
 RenderBatch::RenderBatch(const NodeCoreParameter& p) {
   blendMode_ = p.m_blend_mode;
-  object_.SetBlendMode(RendererBlendMode(blendMode_));
+  SetEffectBlend(object_, blendMode_);
   // Particles face every way and never hide one another through depth.
   object_.renderState.m_cull_face_enable = false;
   object_.renderState.m_depth_mask = false;
@@ -415,12 +423,16 @@ void QuadNodeInstance::WriteQuad(const Particle& particle, EffectVertex* out) {
   const math::Vector3 parentColour = particle.m_parent->GetColor();
   static constexpr bool kUMax[4] = {false, true, false, true};
   static constexpr bool kVMax[4] = {true, true, false, false};
+  // The colour block of each corner point (lower-left, lower-right,
+  // upper-left, upper-right): the blocks run across the quad's diagonal,
+  // the first at the lower-left and the last at the upper-right corner.
+  static constexpr int kBlockOfCorner[4] = {0, 2, 1, 3};
   for (int k = 0; k < 4; ++k) {
     math::Vector3 colour = particle.GetParticleColor();
     if (quad.m_quad != nullptr) {
-      // Each corner takes its own colour block (the first one for all
-      // with a single colour), offset by its random draw.
-      const int block = quad.m_quad->singleColour != 0 ? 0 : k;
+      // Each corner takes its own colour block (the last one for all with
+      // a single colour), offset by its random draw.
+      const int block = quad.m_quad->singleColour != 0 ? 3 : kBlockOfCorner[k];
       const ColourBlock& c = quad.m_quad->colours[block];
       const math::Vector3 base =
           (p.m_color_mode == 1 ? c.curve.Evaluate3(static_cast<float>(particle.m_age)) : c.colour) +

@@ -18,6 +18,8 @@ namespace {
 constexpr float kHighest = std::numeric_limits<float>::max();
 // Overlapping depth ranges are cut into this many slices.
 constexpr int kSlicesPerOverlap = 19;
+// The heat-haze ellipsoid's radii in half extents of the particles' box.
+constexpr float kHazeReach = 1.75f;
 
 // The warm-up count of a definition, kept in int range: a hostile
 // pre-roll must not wrap the frame arithmetic.
@@ -35,7 +37,10 @@ Mat3 ViewRotation(const math::Matrix4x4& view) {
 }  // namespace
 
 Root::Root(EffectDrawerBase* owner, const RootDefinition* definition)
-    : definition_(definition), owner_(owner), warmUp_(WarmUpOf(definition)) {
+    : definition_(definition),
+      owner_(owner),
+      warmUp_(WarmUpOf(definition)),
+      seCues_(definition->seCues) {
   for (const NodeDefinition* node : definition->topLevel) {
     std::unique_ptr<NodeInstance> instance = CreateNodeInstance(*this, *node);
     if (!instance) continue;
@@ -175,7 +180,7 @@ void Root::ExtendBounds(const math::Vector3& p) {
 }
 
 void Root::TriggerSounds() {
-  sounds_.PlayDue(*definition_, CurrentFrame(), frame_.subSteps, volume_, owner_);
+  sounds_.PlayDue(seCues_, CurrentFrame(), frame_.subSteps, volume_, owner_);
   frame_.subSteps = 0;
 }
 
@@ -223,9 +228,12 @@ void Root::Build() {
   }
   if (!heatHaze_ || layer_ == nullptr || boundsMin_.x > boundsMax_.x) return;
   const math::Vector3 centre = (boundsMin_ + boundsMax_) * 0.5f;
-  const math::Vector3 half = boundsMax_ - centre;
+  const math::Vector3 a = boundsMax_ - centre, b = centre - boundsMin_;
+  // An ellipsoid through the box's faces would leave its corners out:
+  // 1.75 times the half extent per axis reaches past them (3 / 1.75^2 < 1).
+  const float k = kHazeReach * heatHazeScale_;
   sphere_.SetPosition(centre);
-  sphere_.SetRadius(std::max({half.x, half.y, half.z}) * heatHazeScale_);
+  sphere_.SetExtent({std::max(a.x, b.x) * k, std::max(a.y, b.y) * k, std::max(a.z, b.z) * k});
   layer_->heatHaze.drawers.push_back(&sphere_);
 }
 

@@ -11,6 +11,7 @@
 // frame, and the camera's orientation and depth axis.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,6 +63,11 @@ class Root {
   // Main thread, every frame: stops the sounds whose cue has ended.
   void StopEndedSeCues() { sounds_.StopEnded(CurrentFrame(), owner_); }
   void StopAllSeCues() { sounds_.StopAll(owner_); }
+  // Renames a sound in this effect's own cues (the definition's stay as
+  // they are); true when a cue had it.
+  bool RenameSeCue(const std::string& from, const std::string& to) {
+    return RenameSeCues(seCues_, from, to);
+  }
   // Binds a texture to every render batch layer of that file name.
   void SetTexture(const std::string& name, const TexturePtr& texture);
 
@@ -124,6 +130,8 @@ class Root {
   bool finished_ = false;
   int32_t warmUp_;
   float volume_ = 1.0f;
+  // This effect's copy of the definition's cues: what it plays.
+  std::multimap<int32_t, SeCue> seCues_;
   SeCuePlayer sounds_;
   EffectFrame frame_;
   Camera* camera_ = nullptr;
