@@ -277,3 +277,30 @@ TEST_F(AttachedEffectDrawTest, EffectsAtShownPointsAreDrawnWhereThePointIs) {
 }
 
 }  // namespace
+
+// A screen effect is drawn at the screen effect scale times its own, as the
+// 2-D animation players are, so both kinds agree in size on one screen.
+using ScreenEffectDrawTest = AttachedEffectDrawTest;
+
+TEST_F(ScreenEffectDrawTest, ScreenEffectsTakeTheScreenEffectScale) {
+  const auto samples = EffectWriter::BuildSampleEffects();
+  ParticleEffectPlayer screen(true);
+  screen.Load(Package(std::string(samples[0].definition.begin(), samples[0].definition.end())));
+  ASSERT_TRUE(screen.HasEffect());
+  screen.SetUniformScale(1.5f);
+  screen.position = {160.0f, 120.0f, 0.0f};
+  const auto& root = screen.GetEffect()->GetRoot();
+  bool built = false;
+  for (int frame = 0; frame < 10 && !built; ++frame) {
+    screen.Update(1.0f / 30.0f);
+    dav::DrawManager::Update(1.0f / 30.0f);
+    ASSERT_TRUE(screen.Draw());
+    dav::DrawManager::Draw();
+    dav::DrawManager::EndFrame();
+    built = root.Batches()[0]->IndicesWritten();
+  }
+  ASSERT_TRUE(built);
+  // 1.5 times the screen's 2.
+  EXPECT_NEAR(root.Frame().scale.x, 3.0f, 1e-5f);
+  EXPECT_NEAR(root.Frame().scale.y, 3.0f, 1e-5f);
+}
