@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "engine/effect/forcefieldinstance.h"
 #include "engine/math/matrix4x4.h"
@@ -226,7 +227,9 @@ void Particle::Update() {
                 p.m_position_curve, p.m_velocity_curve, m_position_offset, m_velocity_offset);
     StepChannel(p.m_scale_mode, age, m_scale, m_scale_velocity, m_scale_acceleration,
                 p.m_scale_curve, p.m_scale_velocity_curve, m_scale_offset, m_scale_velocity_offset);
-    m_scale = {std::max(m_scale.x, 0.0f), std::max(m_scale.y, 0.0f), std::max(m_scale.z, 0.0f)};
+    // Written so that NaN, which is not above 0 either, becomes 0 too.
+    const auto clamp = [](float v) { return v > 0.0f ? v : 0.0f; };
+    m_scale = {clamp(m_scale.x), clamp(m_scale.y), clamp(m_scale.z)};
     if (p.m_uniform_scale != 0) m_scale.y = m_scale.z = m_scale.x;
     StepRotation();
   }
@@ -309,6 +312,9 @@ float Particle::GetParticleAlpha() const {
 void Particle::ComputeDepth() {
   const math::Vector4& d = m_root->depthAxis;
   m_depth = m_draw_position.x * d.x + m_draw_position.y * d.y + m_draw_position.z * d.z + d.w;
+  // A NaN key would break the ordering the sorts rely on: such a particle
+  // goes to the lowest key.
+  if (std::isnan(m_depth)) m_depth = std::numeric_limits<float>::lowest();
 }
 
 QuadParticle::QuadParticle(const NodeDefinition& node, const IParentable* parent,

@@ -159,6 +159,24 @@ TEST(ParticleTest, ColourAlphaAndDrawPositionFollowTheParent) {
   EXPECT_EQ(p.m_draw_position, (math::Vector3{8.0f, 4.0f, 6.0f}));
 }
 
+// Damaged numbers (a NaN in the file, or overflow) must not reach the
+// drawing as a mirrored quad or an unordered depth key: the depth sorts
+// need keys that compare.
+TEST(ParticleTest, NotANumberGivesNoScaleAndAnOrderedDepth) {
+  const float nan = std::nanf("");
+  NodeDefinition node = Node(10);
+  node.core.m_start_scale = {nan, 2.0f, nan};
+  node.core.m_start_position = {1.0f, nan, 3.0f};
+  EffectFrame frame;
+  Particle p(node, &frame, &frame);
+  p.Spawn(0, 0, 1);
+  StepFrames(p, 1, 1);
+  EXPECT_EQ(p.m_scale, (math::Vector3{0.0f, 2.0f, 0.0f}));
+  p.PrepareDraw();
+  p.ComputeDepth();
+  EXPECT_FALSE(std::isnan(p.m_depth));
+}
+
 TEST(ParticleTest, QuadCornersFollowTheirOrientation) {
   NodeDefinition node = Node(10);
   auto quad = std::make_unique<QuadParameter>();
