@@ -40,6 +40,15 @@ void StepChannel(int32_t mode, float age, math::Vector3& value, math::Vector3& v
 
 float RowLength(const Mat3& m, int row) { return math::Length(m.Row(row)); }
 
+// A life drawn around `base`: the random share is truncated toward zero,
+// and a sum past the 32-bit range (a hostile definition) stays at its end.
+int32_t DrawnLife(XorShift128& random, int32_t range, int32_t base) {
+  const float share = SignedRandom(random) * static_cast<float>(range);
+  const double drawn = std::clamp(std::trunc(double{share}), -2147483648.0, 2147483647.0);
+  return static_cast<int32_t>(
+      std::clamp<int64_t>(static_cast<int64_t>(drawn) + base, INT32_MIN, INT32_MAX));
+}
+
 EmitShape ShapeOf(const NodeCoreParameter& p) {
   return {p.m_emit_shape,    p.m_emit_inner,       p.m_emit_size,     p.m_emit_angle_from,
           p.m_emit_angle_to, p.m_emit_angle2_from, p.m_emit_angle2_to};
@@ -138,9 +147,7 @@ void Particle::Spawn(int32_t birthFrame, uint8_t subStep, int32_t seed) {
   m_needs_init = m_needs_capture = m_inactive = 1;
   m_draw_position = {};
   m_random.Seed(static_cast<uint32_t>(seed));
-  m_life =
-      static_cast<int32_t>(SignedRandom(m_random) * static_cast<float>(p.m_particle_life_random)) +
-      p.m_particle_life;
+  m_life = DrawnLife(m_random, p.m_particle_life_random, p.m_particle_life);
   m_position_offset = RandomVector(m_random, p.m_position_random);
   m_velocity_offset = RandomVector(m_random, p.m_velocity_random);
   const math::Vector3 accelerationOffset = RandomVector(m_random, p.m_acceleration_random);
@@ -477,9 +484,8 @@ namespace {
 // The life of null and model particles: the node's whole effective life
 // with its random range.
 int32_t WholeLife(Particle& p) {
-  return static_cast<int32_t>(SignedRandom(p.m_random) *
-                              static_cast<float>(p.m_parameter->m_particle_life_random)) +
-         p.m_parameter->m_effective_life;
+  return DrawnLife(p.m_random, p.m_parameter->m_particle_life_random,
+                   p.m_parameter->m_effective_life);
 }
 }  // namespace
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/effect/forcefieldinstance.h"
 
@@ -96,6 +98,32 @@ TEST(ParticleTest, ASeedGivesTheSameLifeOffsetsAndShapePoint) {
   EXPECT_LE(a.m_life, 30);
   b.Spawn(3, 0, 78);
   EXPECT_NE(a.m_local_position, b.m_local_position);
+}
+
+// Lives at the ends of the 32-bit range (a hostile definition) stay at
+// those ends instead of wrapping around.
+TEST(ParticleTest, LivesAtTheRangeEndsStayThere) {
+  struct Case {
+    int32_t life, random;
+  };
+  const Case cases[] = {{INT32_MAX, 1000}, {INT32_MIN, 1000}, {INT32_MAX, INT32_MAX}};
+  for (const Case& c : cases) {
+    NodeDefinition node = Node(c.life);
+    node.core.m_particle_life_random = c.random;
+    node.core.m_effective_life = c.life;
+    EffectFrame frame;
+    Particle sprite(node, &frame, &frame);
+    NullParticle null(node, &frame, &frame);
+    for (int32_t seed = 1; seed <= 64; ++seed) {
+      for (Particle* p : {&sprite, static_cast<Particle*>(&null)}) {
+        p->Spawn(0, 0, seed);
+        const int64_t from = std::max<int64_t>(int64_t{c.life} - c.random, INT32_MIN);
+        const int64_t to = std::min<int64_t>(int64_t{c.life} + c.random, INT32_MAX);
+        EXPECT_GE(p->m_life, from) << c.life << " " << seed;
+        EXPECT_LE(p->m_life, to) << c.life << " " << seed;
+      }
+    }
+  }
 }
 
 TEST(ParticleTest, ShapePointsStayInTheirShapes) {
