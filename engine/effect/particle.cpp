@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "engine/effect/forcefieldinstance.h"
 #include "engine/math/matrix4x4.h"
@@ -38,6 +39,15 @@ void StepChannel(int32_t mode, float age, math::Vector3& value, math::Vector3& v
 }
 
 float RowLength(const Mat3& m, int row) { return math::Length(m.Row(row)); }
+
+// A life drawn around `base`: the random share is truncated toward zero,
+// and a sum past the 32-bit range (a hostile definition) stays at its end.
+int32_t DrawnLife(XorShift128& random, int32_t range, int32_t base) {
+  const float share = SignedRandom(random) * static_cast<float>(range);
+  const double drawn = std::clamp(std::trunc(double{share}), -2147483648.0, 2147483647.0);
+  return static_cast<int32_t>(
+      std::clamp<int64_t>(static_cast<int64_t>(drawn) + base, INT32_MIN, INT32_MAX));
+}
 
 EmitShape ShapeOf(const NodeCoreParameter& p) {
   return {p.m_emit_shape,    p.m_emit_inner,       p.m_emit_size,     p.m_emit_angle_from,
@@ -137,9 +147,7 @@ void Particle::Spawn(int32_t birthFrame, uint8_t subStep, int32_t seed) {
   m_needs_init = m_needs_capture = m_inactive = 1;
   m_draw_position = {};
   m_random.Seed(static_cast<uint32_t>(seed));
-  m_life =
-      static_cast<int32_t>(SignedRandom(m_random) * static_cast<float>(p.m_particle_life_random)) +
-      p.m_particle_life;
+  m_life = DrawnLife(m_random, p.m_particle_life_random, p.m_particle_life);
   m_position_offset = RandomVector(m_random, p.m_position_random);
   m_velocity_offset = RandomVector(m_random, p.m_velocity_random);
   const math::Vector3 accelerationOffset = RandomVector(m_random, p.m_acceleration_random);
@@ -226,7 +234,9 @@ void Particle::Update() {
                 p.m_position_curve, p.m_velocity_curve, m_position_offset, m_velocity_offset);
     StepChannel(p.m_scale_mode, age, m_scale, m_scale_velocity, m_scale_acceleration,
                 p.m_scale_curve, p.m_scale_velocity_curve, m_scale_offset, m_scale_velocity_offset);
-    m_scale = {std::max(m_scale.x, 0.0f), std::max(m_scale.y, 0.0f), std::max(m_scale.z, 0.0f)};
+    // Written so that NaN, which is not above 0 either, becomes 0 too.
+    const auto clamp = [](float v) { return v > 0.0f ? v : 0.0f; };
+    m_scale = {clamp(m_scale.x), clamp(m_scale.y), clamp(m_scale.z)};
     if (p.m_uniform_scale != 0) m_scale.y = m_scale.z = m_scale.x;
     StepRotation();
   }
@@ -309,6 +319,9 @@ float Particle::GetParticleAlpha() const {
 void Particle::ComputeDepth() {
   const math::Vector4& d = m_root->depthAxis;
   m_depth = m_draw_position.x * d.x + m_draw_position.y * d.y + m_draw_position.z * d.z + d.w;
+  // A NaN key would break the ordering the sorts rely on: such a particle
+  // goes to the lowest key.
+  if (std::isnan(m_depth)) m_depth = std::numeric_limits<float>::lowest();
 }
 
 QuadParticle::QuadParticle(const NodeDefinition& node, const IParentable* parent,
@@ -471,9 +484,8 @@ namespace {
 // The life of null and model particles: the node's whole effective life
 // with its random range.
 int32_t WholeLife(Particle& p) {
-  return static_cast<int32_t>(SignedRandom(p.m_random) *
-                              static_cast<float>(p.m_parameter->m_particle_life_random)) +
-         p.m_parameter->m_effective_life;
+  return DrawnLife(p.m_random, p.m_parameter->m_particle_life_random,
+                   p.m_parameter->m_effective_life);
 }
 }  // namespace
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/effect/forcefieldinstance.h"
 
@@ -98,6 +100,32 @@ TEST(ParticleTest, ASeedGivesTheSameLifeOffsetsAndShapePoint) {
   EXPECT_NE(a.m_local_position, b.m_local_position);
 }
 
+// Lives at the ends of the 32-bit range (a hostile definition) stay at
+// those ends instead of wrapping around.
+TEST(ParticleTest, LivesAtTheRangeEndsStayThere) {
+  struct Case {
+    int32_t life, random;
+  };
+  const Case cases[] = {{INT32_MAX, 1000}, {INT32_MIN, 1000}, {INT32_MAX, INT32_MAX}};
+  for (const Case& c : cases) {
+    NodeDefinition node = Node(c.life);
+    node.core.m_particle_life_random = c.random;
+    node.core.m_effective_life = c.life;
+    EffectFrame frame;
+    Particle sprite(node, &frame, &frame);
+    NullParticle null(node, &frame, &frame);
+    for (int32_t seed = 1; seed <= 64; ++seed) {
+      for (Particle* p : {&sprite, static_cast<Particle*>(&null)}) {
+        p->Spawn(0, 0, seed);
+        const int64_t from = std::max<int64_t>(int64_t{c.life} - c.random, INT32_MIN);
+        const int64_t to = std::min<int64_t>(int64_t{c.life} + c.random, INT32_MAX);
+        EXPECT_GE(p->m_life, from) << c.life << " " << seed;
+        EXPECT_LE(p->m_life, to) << c.life << " " << seed;
+      }
+    }
+  }
+}
+
 TEST(ParticleTest, ShapePointsStayInTheirShapes) {
   struct Case {
     int32_t shape;
@@ -157,6 +185,24 @@ TEST(ParticleTest, ColourAlphaAndDrawPositionFollowTheParent) {
   EXPECT_FLOAT_EQ(p.GetParticleAlpha(), (0.8f + (1.0f - 0.8f) * 0.0f) * 0.5f);
   // Mirrored in x, scaled by 2, placed at x = 10.
   EXPECT_EQ(p.m_draw_position, (math::Vector3{8.0f, 4.0f, 6.0f}));
+}
+
+// Damaged numbers (a NaN in the file, or overflow) must not reach the
+// drawing as a mirrored quad or an unordered depth key: the depth sorts
+// need keys that compare.
+TEST(ParticleTest, NotANumberGivesNoScaleAndAnOrderedDepth) {
+  const float nan = std::nanf("");
+  NodeDefinition node = Node(10);
+  node.core.m_start_scale = {nan, 2.0f, nan};
+  node.core.m_start_position = {1.0f, nan, 3.0f};
+  EffectFrame frame;
+  Particle p(node, &frame, &frame);
+  p.Spawn(0, 0, 1);
+  StepFrames(p, 1, 1);
+  EXPECT_EQ(p.m_scale, (math::Vector3{0.0f, 2.0f, 0.0f}));
+  p.PrepareDraw();
+  p.ComputeDepth();
+  EXPECT_FALSE(std::isnan(p.m_depth));
 }
 
 TEST(ParticleTest, QuadCornersFollowTheirOrientation) {

@@ -205,9 +205,11 @@ bool ParticleEffectPlayer::Draw(dav::RenderNode* parent) {
   if (layer == nullptr || layer->scene == nullptr) return false;
   const dav::math::Vector3 scale = GetScale();
   if (screen_) {
+    // Screen effects share the 2-D animations' screen scale.
+    const dav::math::Vector3 screenScale = GetScreenEffectScale();
     auto* drawer = static_cast<dav::effect::EffectDrawer2d*>(drawer_);
     drawer->SetPosition(position.x, position.y);
-    drawer->scale = dav::math::Scale2{scale.x, scale.y};
+    drawer->scale = dav::math::Scale2{scale.x * screenScale.x, scale.y * screenScale.y};
   } else {
     auto* drawer = static_cast<dav::effect::EffectDrawer*>(drawer_);
     drawer->SetPosition(position.x, position.y, position.z);

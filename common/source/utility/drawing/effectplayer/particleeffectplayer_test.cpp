@@ -230,6 +230,21 @@ class AttachedEffectDrawTest : public dav::testing::DrawManagerWindowTest {
     return &zip_;
   }
 
+  // Plays and draws frames (ten at most) until the effect's first batch is
+  // built at the render; false when a draw fails or it never is.
+  template <typename Player>
+  static bool DrawUntilBuilt(Player& player, const dav::effect::Root& root) {
+    for (int frame = 0; frame < 10; ++frame) {
+      player.Update(1.0f / 30.0f);
+      dav::DrawManager::Update(1.0f / 30.0f);
+      if (!player.Draw()) return false;
+      dav::DrawManager::Draw();
+      dav::DrawManager::EndFrame();
+      if (root.Batches()[0]->IndicesWritten()) return true;
+    }
+    return false;
+  }
+
   std::vector<std::string> images_;
   Zip::Handle zip_;
 };
@@ -250,16 +265,7 @@ TEST_F(AttachedEffectDrawTest, EffectsAtShownPointsAreDrawnWhereThePointIs) {
 
   const auto& shown = *map.GetAttachedEffects()[0]->GetEffect();
   const auto& hidden = *map.GetAttachedEffects()[1]->GetEffect();
-  bool built = false;
-  for (int frame = 0; frame < 10 && !built; ++frame) {
-    map.Update(1.0f / 30.0f);
-    dav::DrawManager::Update(1.0f / 30.0f);
-    ASSERT_TRUE(map.Draw());
-    dav::DrawManager::Draw();
-    dav::DrawManager::EndFrame();
-    built = shown.GetRoot().Batches()[0]->IndicesWritten();
-  }
-  ASSERT_TRUE(built) << "the shown point's effect is built at the render";
+  ASSERT_TRUE(DrawUntilBuilt(map, shown.GetRoot())) << "the shown point's effect is built";
   EXPECT_EQ(shown.GetRoot().Batches()[0]->Object().priority, 7);
   // (30, 40) in the plane: x doubled, y doubled and turned to -z.
   const dav::math::Vector3 at = shown.GetRoot().Frame().position;
@@ -277,3 +283,21 @@ TEST_F(AttachedEffectDrawTest, EffectsAtShownPointsAreDrawnWhereThePointIs) {
 }
 
 }  // namespace
+
+// A screen effect is drawn at the screen effect scale times its own, as the
+// 2-D animation players are, so both kinds agree in size on one screen.
+using ScreenEffectDrawTest = AttachedEffectDrawTest;
+
+TEST_F(ScreenEffectDrawTest, ScreenEffectsTakeTheScreenEffectScale) {
+  const auto samples = EffectWriter::BuildSampleEffects();
+  ParticleEffectPlayer screen(true);
+  screen.Load(Package(std::string(samples[0].definition.begin(), samples[0].definition.end())));
+  ASSERT_TRUE(screen.HasEffect());
+  screen.SetUniformScale(1.5f);
+  screen.position = {160.0f, 120.0f, 0.0f};
+  const auto& root = screen.GetEffect()->GetRoot();
+  ASSERT_TRUE(DrawUntilBuilt(screen, root));
+  // 1.5 times the screen's 2.
+  EXPECT_NEAR(root.Frame().scale.x, 3.0f, 1e-5f);
+  EXPECT_NEAR(root.Frame().scale.y, 3.0f, 1e-5f);
+}
