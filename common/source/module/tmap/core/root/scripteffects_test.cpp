@@ -7,6 +7,8 @@
 #include <string>
 
 #include "common/source/module/tmap/core/root/roottask.h"
+#include "common/source/module/tmap/core/stage/stage.h"
+#include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/effect/mapeffectplayer.h"
 #include "common/source/module/tmap/testsupport/scriptedmap.h"
 #include "common/source/utility/drawing/effectplayer/effectplayer.h"
@@ -59,6 +61,22 @@ TEST_F(EffectScriptTest, AScriptCreatesSteersAndStopsAnEffectByHandle) {
   EXPECT_TRUE(effect->GetEnginePlayer()->IsLoop());
   EXPECT_TRUE(effect->GetEnginePlayer()->IsStopOnInput());
   EXPECT_LT(effect->GetEnginePlayer()->GetScale().x, 0.0f) << "flipped";
+
+  // Drawn just over a unit's piece; ids without a unit leave the priority.
+  const auto* stage = dynamic_cast<const Stage*>(Map()->FindTask(TaskType::kStage));
+  ASSERT_NE(stage, nullptr);
+  ASSERT_GE(stage->GetUnits().size(), 2u);
+  const Unit* unit = stage->GetUnits()[1].get();
+  ASSERT_NE(unit, nullptr);
+  ASSERT_TRUE(RunChunk("System.KomaPrioritySSA(Fx(), 1)").ok);
+  EXPECT_EQ(effect->drawPriority, unit->GetDrawKey(nullptr) + 1);
+  EXPECT_NE(effect->drawPriority, 51234);
+  const std::string past = std::to_string(stage->GetUnits().size());
+  ASSERT_TRUE(RunChunk("System.PrioritySSA(Fx(), 51234) System.KomaPrioritySSA(Fx(), -1) "
+                       "System.KomaPrioritySSA(Fx(), " +
+                       past + ")")
+                  .ok);
+  EXPECT_EQ(effect->drawPriority, 51234);
 
   // Stopped: the handle goes with the task, and its queries give their
   // defaults.

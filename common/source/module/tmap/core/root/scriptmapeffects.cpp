@@ -260,12 +260,24 @@ int SetTerrainOffsetSSA(lua_State* L) {
   return 0;
 }
 
+// KomaPrioritySSA (effect, unit): the effect draws one step above the
+// unit's piece; nothing for an id outside the list or an empty entry.
+int KomaPrioritySSA(lua_State* L) {
+  EffectPlayer* effect = LiveEffect(L, 1);
+  const Script::Context* context = Script::GetContext(L);
+  Unit* unit = nullptr;
+  if (effect != nullptr && UnitIdInList(L, context, 2, &unit) && unit != nullptr)
+    effect->drawPriority = unit->GetDrawKey(nullptr) + 1;
+  return 0;
+}
+
 constexpr luaL_Reg kMapEffectFunctions[] = {
     {"SetVisibleDonpachi", SetVisibleDonpachi},
     {"PositionMapSSA", PositionMapSSA},
     {"VisibleMapSSA", VisibleMapSSA},
     {"CreateMapWeaponEffect", CreateMapWeaponEffect},
     {"SetTerrainOffsetSSA", SetTerrainOffsetSSA},
+    {"KomaPrioritySSA", KomaPrioritySSA},
     {"AnimateHpBar", AnimateHpBarFunction},
     {"PlayDamageValueEffect", PlayDamageValueEffect},
     {"GetKomaAnimeMapEffect", GetKomaAnimeMapEffect},

@@ -772,7 +772,8 @@ TEST_F(ScriptRunnerTest, TheSystemTableHoldsTheBuiltFunctionsByTheirNames) {
                                           "PositionMapSSA",
                                           "VisibleMapSSA",
                                           "CreateMapWeaponEffect",
-                                          "SetTerrainOffsetSSA"};
+                                          "SetTerrainOffsetSSA",
+                                          "KomaPrioritySSA"};
   EXPECT_EQ(registered, expected);
   for (const std::string& name : registered)
     EXPECT_GE(Script::FindFunctionIndex(name.c_str()), 0) << name;
