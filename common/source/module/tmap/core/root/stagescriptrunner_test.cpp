@@ -773,7 +773,8 @@ TEST_F(ScriptRunnerTest, TheSystemTableHoldsTheBuiltFunctionsByTheirNames) {
                                           "VisibleMapSSA",
                                           "CreateMapWeaponEffect",
                                           "SetTerrainOffsetSSA",
-                                          "KomaPrioritySSA"};
+                                          "KomaPrioritySSA",
+                                          "MoveUnitWithMapWeapon"};
   EXPECT_EQ(registered, expected);
   for (const std::string& name : registered)
     EXPECT_GE(Script::FindFunctionIndex(name.c_str()), 0) << name;
