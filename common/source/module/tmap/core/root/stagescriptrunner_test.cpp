@@ -774,7 +774,8 @@ TEST_F(ScriptRunnerTest, TheSystemTableHoldsTheBuiltFunctionsByTheirNames) {
                                           "CreateMapWeaponEffect",
                                           "SetTerrainOffsetSSA",
                                           "KomaPrioritySSA",
-                                          "MoveUnitWithMapWeapon"};
+                                          "MoveUnitWithMapWeapon",
+                                          "MultiEffectAroundUnit"};
   EXPECT_EQ(registered, expected);
   for (const std::string& name : registered)
     EXPECT_GE(Script::FindFunctionIndex(name.c_str()), 0) << name;
