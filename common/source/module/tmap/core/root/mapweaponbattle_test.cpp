@@ -30,6 +30,7 @@
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/playerturn/command/mapweaponbattle.h"
 #include "common/source/module/tmap/playerturn/command/mapweaponeffect.h"
+#include "common/source/module/tmap/playerturn/motion/moveunit.h"
 #include "common/source/module/tmap/playerturn/motion/unitsetfinishedaction.h"
 #include "common/source/module/tmap/testsupport/effectpackage.h"
 #include "common/source/module/tmap/testsupport/listbytes.h"
@@ -374,6 +375,88 @@ TEST_F(MapWeaponBattleTest, TheShotPlaysTheWeaponsEffectOnTheShip) {
     EXPECT_EQ(placed, base + offset);
     EXPECT_TRUE(cameraPart) << "the sample's package has the part the camera follows";
   }
+}
+
+// A moving map weapon's script runs a unit along the battle's cells, the
+// last of them its destination, a quarter of a second a cell, turning to
+// each step; without a battle or a unit there is no move.
+TEST_F(MapWeaponBattleTest, TheScriptMovesAUnitAlongTheBattlesCells) {
+  Unit* ship = Labelled("EnemyWS");
+  Unit* runner = Labelled("FriendMS");
+  ASSERT_NE(ship, nullptr);
+  ASSERT_NE(runner, nullptr);
+  const auto& units = dynamic_cast<Stage*>(Map()->FindTask(TaskType::kStage))->GetUnits();
+  const auto listed = std::find_if(units.begin(), units.end(),
+                                   [&](const auto& unit) { return unit.get() == runner; });
+  ASSERT_NE(listed, units.end());
+  const std::string id = std::to_string(listed - units.begin());
+  EXPECT_EQ(Eval("System.FindProcedure(System.MoveUnitWithMapWeapon(" + id + ", false))"), "false")
+      << "no map-weapon battle runs";
+
+  // Three free cells in a row beside the unit, in one of the four ways.
+  const CellPos ways[] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+  const uint8_t facings[] = {1, 3, 2, 0};
+  std::vector<CellPos> area;
+  uint8_t facing = 0;
+  for (int w = 0; w < 4 && area.empty(); ++w) {
+    std::vector<CellPos> line;
+    for (int16_t step = 1; step <= 3; ++step) {
+      const CellPos c{static_cast<int16_t>(runner->cell.x + ways[w].x * step),
+                      static_cast<int16_t>(runner->cell.y + ways[w].y * step)};
+      const Cell* cell = runner->map->GetCell(c);
+      if (cell == nullptr || cell->occupant != nullptr ||
+          !cell->HasLayerFlag(static_cast<uint8_t>(1u << runner->terrainLayer)))
+        break;
+      line.push_back(c);
+    }
+    if (line.size() == 3) {
+      area = line;
+      facing = facings[w];
+    }
+  }
+  ASSERT_EQ(area.size(), 3u) << "the sample map has room beside the unit";
+  runner->SetDirection(static_cast<uint8_t>((facing + 2) % 4), true);
+
+  ASSERT_NO_FATAL_FAILURE(
+      LoadScript(("function MapWeaponEffect()\n"
+                  "  cells = table.concat(System.GetMoveRangeWithMapWeapon(), ',')\n"
+                  "  none = System.FindProcedure(System.MoveUnitWithMapWeapon(-1, false))\n"
+                  "  local move = System.MoveUnitWithMapWeapon(" +
+                  id +
+                  ", false)\n"
+                  "  while System.FindProcedure(move) do coroutine.yield() end\n"
+                  "end\n")
+                     .c_str(),
+                 "moving weapon"));
+  Combat::BattleUnitStack stack;
+  stack.attackers.push_back({ship, MapWeaponOf(ship)});
+  auto resolver = std::make_unique<Combat::CombatResolver>(stack);
+  resolver->Resolve(Combat::kWithAftermath, Combat::ResolveFlag::kContributions);
+  Map()->AddTask(new BattleControlTask(std::move(resolver), area, false), Task::kPriorityLast);
+  float speed = 0.0f;
+  bool turning = false;
+  int moveFrames = 0;
+  ASSERT_TRUE(RunUntil([&] {
+    for (const auto* list : {&Map()->GetNewTasks(), &Map()->GetLiveTasks()})
+      for (Task* task : *list)
+        if (auto* move = dynamic_cast<const NormalMoveUnit*>(task); move != nullptr) {
+          speed = move->GetSpeed();
+          turning = move->IsTurning();
+          ++moveFrames;
+        }
+    return Map()->FindTask(TaskType::kBattleControl) == nullptr;
+  }));
+  ASSERT_TRUE(RunUntil([&] { return !runner_->IsRunningHook(); }));
+  std::string cells;
+  for (const CellPos& c : area)
+    cells += (cells.empty() ? "" : ",") + std::to_string(c.x) + "," + std::to_string(c.y);
+  EXPECT_EQ(Eval("cells"), cells);
+  EXPECT_EQ(Eval("none"), "false");
+  EXPECT_FLOAT_EQ(speed, 0.3f);
+  EXPECT_TRUE(turning);
+  EXPECT_GE(moveFrames * kFrameSeconds, 0.5f) << "three cells at a quarter of a second each";
+  EXPECT_EQ(runner->cell, area.back());
+  EXPECT_EQ(runner->direction, facing);
 }
 
 }  // namespace

@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "common/source/module/tmap/core/root/roottask.h"
+#include "common/source/module/tmap/core/stage/stage.h"
+#include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/effect/mapeffectplayer.h"
+#include "common/source/module/tmap/script/multieffectaround.h"
 #include "common/source/module/tmap/testsupport/scriptedmap.h"
 #include "common/source/utility/drawing/effectplayer/effectplayer.h"
 
@@ -60,6 +64,22 @@ TEST_F(EffectScriptTest, AScriptCreatesSteersAndStopsAnEffectByHandle) {
   EXPECT_TRUE(effect->GetEnginePlayer()->IsStopOnInput());
   EXPECT_LT(effect->GetEnginePlayer()->GetScale().x, 0.0f) << "flipped";
 
+  // Drawn just over a unit's piece; ids without a unit leave the priority.
+  const auto* stage = dynamic_cast<const Stage*>(Map()->FindTask(TaskType::kStage));
+  ASSERT_NE(stage, nullptr);
+  ASSERT_GE(stage->GetUnits().size(), 2u);
+  const Unit* unit = stage->GetUnits()[1].get();
+  ASSERT_NE(unit, nullptr);
+  ASSERT_TRUE(RunChunk("System.KomaPrioritySSA(Fx(), 1)").ok);
+  EXPECT_EQ(effect->drawPriority, unit->GetDrawKey(nullptr) + 1);
+  EXPECT_NE(effect->drawPriority, 51234);
+  const std::string past = std::to_string(stage->GetUnits().size());
+  ASSERT_TRUE(RunChunk("System.PrioritySSA(Fx(), 51234) System.KomaPrioritySSA(Fx(), -1) "
+                       "System.KomaPrioritySSA(Fx(), " +
+                       past + ")")
+                  .ok);
+  EXPECT_EQ(effect->drawPriority, 51234);
+
   // Stopped: the handle goes with the task, and its queries give their
   // defaults.
   ASSERT_TRUE(RunChunk("System.StopSSA(Fx())").ok);
@@ -73,6 +93,45 @@ TEST_F(EffectScriptTest, AScriptCreatesSteersAndStopsAnEffectByHandle) {
   EXPECT_EQ(FindEffect("tmap_phase_flash"), nullptr);
   EXPECT_EQ(Eval("System.IsUnitCenterEffect(0)"), "false");
   EXPECT_EQ(Eval("System.PlaySpecialMapWeaponVoice(0)"), "false");
+}
+
+// Copies of one effect scattered around a unit: all three are made
+// paused, placed one after another, and the procedure ends with the last;
+// none during an event skip or without a unit.
+TEST_F(EffectScriptTest, AScriptScattersCopiesOfAnEffectAroundAUnit) {
+  const auto copies = [&] {
+    int n = 0;
+    for (const auto* list : {&Map()->GetNewTasks(), &Map()->GetLiveTasks()})
+      for (Task* task : *list)
+        if (auto* effect = dynamic_cast<const EffectPlayer*>(task);
+            effect != nullptr && effect->GetName() == "tmap_phase_flash" &&
+            effect->GetState() != Task::kEnded)
+          ++n;
+    return n;
+  };
+  EXPECT_EQ(Eval("System.FindProcedure(System.MultiEffectAroundUnit(110, -1, 1, 3, 0.1))"),
+            "false");
+  ASSERT_TRUE(RunSkipping("skipped = System.MultiEffectAroundUnit(110, 0, 1, 3, 0.1)").ok);
+  EXPECT_EQ(Eval("System.FindProcedure(skipped)"), "false");
+  EXPECT_EQ(copies(), 0);
+
+  ASSERT_TRUE(RunChunk("around = System.MultiEffectAroundUnit(110, 0, 1, 3, 0.1)").ok);
+  const MultiEffectAroundUnit* procedure = nullptr;
+  for (Task* task : Map()->GetNewTasks())
+    if (auto* found = dynamic_cast<const MultiEffectAroundUnit*>(task)) procedure = found;
+  ASSERT_NE(procedure, nullptr);
+  EXPECT_EQ(copies(), 3);
+  for (const EffectHandle& handle : procedure->GetEffects()) {
+    ASSERT_NE(handle.Get(), nullptr);
+    EXPECT_NE(handle.Get()->flags & EffectPlayer::kFlagStartPaused, 0) << "held until placed";
+  }
+  int placed = 0;
+  ASSERT_TRUE(RunUntil([&] {
+    if (Eval("System.FindProcedure(around)") == "false") return true;
+    placed = std::max(placed, static_cast<int>(procedure->GetPlaced()));
+    return false;
+  }));
+  EXPECT_EQ(placed, 3);
 }
 
 }  // namespace

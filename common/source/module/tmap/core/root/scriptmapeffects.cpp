@@ -19,6 +19,7 @@
 #include "common/source/module/tmap/effect/newdamageeffect.h"
 #include "common/source/module/tmap/playerturn/command/mapweaponbattle.h"
 #include "common/source/module/tmap/playerturn/command/mapweaponeffect.h"
+#include "common/source/module/tmap/script/multieffectaround.h"
 #include "common/source/module/tmap/script/scriptargs.h"
 #include "common/source/module/tmap/script/scriptcontext.h"
 #include "common/source/module/tmap/script/warninghp.h"
@@ -260,12 +261,45 @@ int SetTerrainOffsetSSA(lua_State* L) {
   return 0;
 }
 
+// KomaPrioritySSA (effect, unit): the effect draws one step above the
+// unit's piece; nothing for an id outside the list or an empty entry.
+int KomaPrioritySSA(lua_State* L) {
+  EffectPlayer* effect = LiveEffect(L, 1);
+  const Script::Context* context = Script::GetContext(L);
+  Unit* unit = nullptr;
+  if (effect != nullptr && UnitIdInList(L, context, 2, &unit) && unit != nullptr)
+    effect->drawPriority = unit->GetDrawKey(nullptr) + 1;
+  return 0;
+}
+
+// MultiEffectAroundUnit (effect id, unit, radius, count, interval): the
+// script effect's package played count times around the unit, one after
+// another; the null handle during an event skip and without the unit.
+int MultiEffectAroundUnitFunction(lua_State* L) {
+  Script::Context* context = Script::GetContext(L);
+  const int32_t id = Script::ReadInt32(L, 2);
+  Unit* unit = context != nullptr && id >= 0 ? context->GetUnitObject(id) : nullptr;
+  const EffectList* list = GetMapEffectList();
+  const void* handle = nullptr;
+  if (unit != nullptr && !context->IsEventSkipping()) {
+    const std::string name =
+        list != nullptr ? list->GetSsaEffectName(static_cast<uint32_t>(Script::ReadInt32(L, 1)))
+                        : std::string();
+    handle = context->StartProcedure(new MultiEffectAroundUnit(
+        unit, name, Script::ReadInt32(L, 3), Script::ReadInt32(L, 4), Script::ReadFloat(L, 5)));
+  }
+  Script::PushHandle(L, handle);
+  return 1;
+}
+
 constexpr luaL_Reg kMapEffectFunctions[] = {
     {"SetVisibleDonpachi", SetVisibleDonpachi},
     {"PositionMapSSA", PositionMapSSA},
     {"VisibleMapSSA", VisibleMapSSA},
     {"CreateMapWeaponEffect", CreateMapWeaponEffect},
     {"SetTerrainOffsetSSA", SetTerrainOffsetSSA},
+    {"KomaPrioritySSA", KomaPrioritySSA},
+    {"MultiEffectAroundUnit", MultiEffectAroundUnitFunction},
     {"AnimateHpBar", AnimateHpBarFunction},
     {"PlayDamageValueEffect", PlayDamageValueEffect},
     {"GetKomaAnimeMapEffect", GetKomaAnimeMapEffect},

@@ -13,6 +13,7 @@
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/playerturn/command/changeunit.h"
+#include "common/source/module/tmap/playerturn/command/mapweaponbattle.h"
 #include "common/source/module/tmap/playerturn/motion/appearunit.h"
 #include "common/source/module/tmap/playerturn/motion/disappearunit.h"
 #include "common/source/module/tmap/playerturn/motion/moveunit.h"
@@ -193,6 +194,44 @@ int MoveUnitFunction(lua_State* L) {
       L, new NormalMoveUnit(mover, std::move(path), std::move(crossings), speed, option5, option6));
 }
 
+// A move along a moving map weapon takes a quarter of a second a cell.
+constexpr float kMapWeaponMoveSpeed = 0.3f;
+
+// Puts the unit on the first of the layers 0..4 that `cell` allows and its
+// machine can use, when the cell forbids the layer it is on.
+void FitLayerToCell(Unit* unit, const Cell* cell) {
+  if (cell == nullptr || cell->HasLayerFlag(static_cast<uint8_t>(1u << unit->terrainLayer))) return;
+  const bool water = unit->map->IsWaterMap();
+  for (uint8_t layer = 0; layer <= 4; ++layer) {
+    if (cell->HasLayerFlag(static_cast<uint8_t>(1u << layer)) &&
+        unit->GetTerrainAptitude(layer, water) != 0) {
+      unit->ChangeTerrainLayer(layer, false);
+      return;
+    }
+  }
+}
+
+// MoveUnitWithMapWeapon (unit, animate): the unit runs along the running
+// map-weapon battle's cells to the last of them, a quarter of a second a
+// cell, turning to each step; the null handle without such a battle or
+// without the unit.
+int MoveUnitWithMapWeapon(lua_State* L) {
+  const TaskRegistry* root = GetRoot();
+  const auto* battle =
+      root != nullptr
+          ? dynamic_cast<const MapWeaponBattle*>(root->FindTask(MapWeaponBattle::kTypeId))
+          : nullptr;
+  Unit* unit = battle != nullptr ? UnitAt(L, 1) : nullptr;
+  if (unit == nullptr) return StartMotion(L, nullptr);
+  // The route lists its destination first.
+  std::vector<CellPos> path(battle->GetCells().rbegin(), battle->GetCells().rend());
+  if (!path.empty() && unit->map != nullptr) FitLayerToCell(unit, unit->map->GetCell(path.front()));
+  auto* move =
+      new NormalMoveUnit(unit, std::move(path), {}, kMapWeaponMoveSpeed, ReadBool(L, 2), true);
+  move->SetTurning(true);
+  return StartMotion(L, move);
+}
+
 // TransformMachine (unit, at once): the script's form change, at once
 // (no handle) when asked or during a skip.
 int TransformMachine(lua_State* L) {
@@ -273,6 +312,7 @@ constexpr luaL_Reg kUnitMotionFunctions[] = {
     {"DisappearWithoutClearSKill", DisappearWithoutClearSKill},
     {"KillUnit", KillUnit},
     {"MoveUnit", MoveUnitFunction},
+    {"MoveUnitWithMapWeapon", MoveUnitWithMapWeapon},
     {"TransformMachine", TransformMachine},
     {"TurnAroundUnit", TurnAroundUnit},
     {"FloatingEffect", FloatingEffect},

@@ -772,7 +772,10 @@ TEST_F(ScriptRunnerTest, TheSystemTableHoldsTheBuiltFunctionsByTheirNames) {
                                           "PositionMapSSA",
                                           "VisibleMapSSA",
                                           "CreateMapWeaponEffect",
-                                          "SetTerrainOffsetSSA"};
+                                          "SetTerrainOffsetSSA",
+                                          "KomaPrioritySSA",
+                                          "MoveUnitWithMapWeapon",
+                                          "MultiEffectAroundUnit"};
   EXPECT_EQ(registered, expected);
   for (const std::string& name : registered)
     EXPECT_GE(Script::FindFunctionIndex(name.c_str()), 0) << name;

@@ -121,6 +121,10 @@ class NormalMoveUnit final : public MoveUnit, public TimingListener {
   const std::vector<Crossing>& GetCrossings() const { return crossings_; }
   float GetSpeed() const { return speed_; }
   bool IsSkipped() const { return skip_; }
+  // Whether the piece turns to each step's direction (the first
+  // constructor turns it only when animated).
+  void SetTurning(bool turn) { turn_ = turn; }
+  bool IsTurning() const { return turn_; }
 
   // The crossings of `path` into or out of layer 4 by the calculation's
   // cell layers, in path order.
