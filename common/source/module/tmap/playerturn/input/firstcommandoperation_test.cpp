@@ -59,6 +59,16 @@ class FirstCommandTest : public MoveTest::FirstCommandStageTest {
     return MoveTest::WaitForLayout(SystemCommandMenu::kLayoutName);
   }
 
+  // Decide on an empty cell: the system menu, until it takes commands.
+  // Call as ASSERT_NO_FATAL_FAILURE(OpenSystemMenu(&menu)).
+  void OpenSystemMenu(SystemCommandMenu** menu) {
+    Press(Op::kPadDecide);
+    ASSERT_TRUE(Until([&] {
+      *menu = dynamic_cast<SystemCommandMenu*>(registry_.FindTask(SystemCommandMenu::kTypeId));
+      return *menu != nullptr && (*menu)->GetMenuState() == SystemCommandMenu::kCommands;
+    }));
+  }
+
   std::vector<uint16_t> MenuIds() const {
     std::vector<uint16_t> ids;
     if (const CommandMenu* menu = Menu()) {
@@ -279,12 +289,8 @@ TEST_F(FirstCommandTest, TheSystemMenusDisplayItemsSetTheUnitOverlaysMode) {
   for (int sub = 0; sub < 4; ++sub) {
     overlay->displayMode = 0xFF;
     ASSERT_TRUE(LoadSystemLayout());
-    Press(Op::kPadDecide);
     SystemCommandMenu* menu = nullptr;
-    ASSERT_TRUE(Until([&] {
-      menu = dynamic_cast<SystemCommandMenu*>(registry_.FindTask(SystemCommandMenu::kTypeId));
-      return menu != nullptr && menu->GetMenuState() == SystemCommandMenu::kCommands;
-    }));
+    ASSERT_NO_FATAL_FAILURE(OpenSystemMenu(&menu));
     for (int i = 0; i < 4; ++i) Press(Op::kPadDown);
     Press(Op::kPadDecide);
     ASSERT_TRUE(Until([&] { return menu->GetMenuState() == SystemCommandMenu::kSubCommands; }));
@@ -332,12 +338,8 @@ TEST_F(FirstCommandTest, TheSystemMenusQuestKeyListsTheStagesQuests) {
                                             questZip.size(), LayoutSample::kMapQuestListLayoutName);
   ASSERT_TRUE(MoveTest::WaitForLayout(LayoutSample::kMapQuestListLayoutName));
   ASSERT_TRUE(LoadSystemLayout());
-  Press(Op::kPadDecide);
   SystemCommandMenu* menu = nullptr;
-  ASSERT_TRUE(Until([&] {
-    menu = dynamic_cast<SystemCommandMenu*>(registry_.FindTask(SystemCommandMenu::kTypeId));
-    return menu != nullptr && menu->GetMenuState() == SystemCommandMenu::kCommands;
-  }));
+  ASSERT_NO_FATAL_FAILURE(OpenSystemMenu(&menu));
   constexpr uint32_t kQuestKey = 0x40;
   Press(kQuestKey);
   ASSERT_TRUE(Until([&] { return registry_.FindTask(QuestList::kTypeId) != nullptr; }));

@@ -140,6 +140,16 @@ class InformationCycleTest : public SortieStageTest {
     Frame(kCycleModifier | kCyclePreviousArmy);
     Frame(kCycleModifier);
   }
+  // The shortcut switched and let go: the troops information takes the
+  // pad once it has opened. Call as ASSERT_NO_FATAL_FAILURE(OpenTroops(&t)).
+  void OpenTroops(TroopsInformation** troops) {
+    Switch();
+    Frame(0);
+    *troops = Troops();
+    ASSERT_NE(*troops, nullptr);
+    TroopsInformation* list = *troops;
+    ASSERT_TRUE(RunUntil([list] { return list->state == TroopsInformation::kInput; }));
+  }
   std::string Text(const char* node) const {
     LayoutAnime::LayAniPackage* package =
         LayoutAnime::GetGlobalManager().FindPackage(TroopsInformation::kLayoutName);
@@ -224,11 +234,8 @@ TEST_F(InformationCycleTest, TheModifiedShortcutCyclesTheWindowsAndReleaseHandsO
 // on a new press, the column pages, the status panel, and decide moving
 // the map cursor to the unit.
 TEST_F(InformationCycleTest, TheTroopsListFollowsThePad) {
-  Switch();
-  Frame(0);
-  TroopsInformation* troops = Troops();
-  ASSERT_NE(troops, nullptr);
-  ASSERT_TRUE(RunUntil([troops] { return troops->state == TroopsInformation::kInput; }));
+  TroopsInformation* troops = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenTroops(&troops));
   // Player: the warship heading group 1, then its master.
   ASSERT_EQ(troops->army, 0);
   ASSERT_EQ(troops->counts[0], 2);
@@ -346,11 +353,8 @@ TEST_F(InformationCycleTest, ThePlayersListHasGroupsInSlotOrderWithRaidMembersAn
     }
   } const carry(units_.at("Deck2"), units_.at("Rider"));
 
-  Switch();
-  Frame(0);
-  TroopsInformation* troops = Troops();
-  ASSERT_NE(troops, nullptr);
-  ASSERT_TRUE(RunUntil([troops] { return troops->state == TroopsInformation::kInput; }));
+  TroopsInformation* troops = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenTroops(&troops));
   ASSERT_EQ(troops->army, 0);
   struct Line {
     const char* unit;
@@ -392,11 +396,8 @@ TEST_F(InformationCycleTest, EachPageShowsItsColumnsForTheCursorsUnit) {
   ASSERT_NE(pilot, nullptr);
   ASSERT_TRUE(pilot->isRegularCharacter());
   ASSERT_EQ(master->GetMember()->getPilotTensionLevel(), 4);
-  Switch();
-  Frame(0);
-  TroopsInformation* troops = Troops();
-  ASSERT_NE(troops, nullptr);
-  ASSERT_TRUE(RunUntil([troops] { return troops->state == TroopsInformation::kInput; }));
+  TroopsInformation* troops = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenTroops(&troops));
   const char* table = TroopsInformation::kLayoutName;
   const char* row = LayoutSample::kTroopsRowLayoutName;
   LayoutAnime::LayAniPackage* tablePackage = LayoutAnime::GetGlobalManager().FindPackage(table);
@@ -477,11 +478,8 @@ TEST_F(InformationCycleTest, TheRowsDrawTheirGaugesAndAnEnemysProductionMarks) {
   ASSERT_GT(master->GetMaxHp(), 0);
   // With the stage in the registry the computer armies are listed too.
   world_->GiveStageTo(registry_);
-  Switch();
-  Frame(0);
-  TroopsInformation* troops = Troops();
-  ASSERT_NE(troops, nullptr);
-  ASSERT_TRUE(RunUntil([troops] { return troops->state == TroopsInformation::kInput; }));
+  TroopsInformation* troops = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenTroops(&troops));
   Press(kCycleDown);
   ASSERT_EQ(troops->CursorEntry()->unit, master);
   const char* table = TroopsInformation::kLayoutName;
