@@ -301,10 +301,14 @@ void FirstCommandOperation::OnCommandDecide(CommandMenu* menu, uint16_t command,
   // the phase change (0), the condition windows (1, 2), the lists (9 to
   // 13), the give-up (14, its argument 1), the war records (16), the
   // options (17), the save and load (18) and the music editor (23).
+  // The quest list keeps the decide's data: the stage's quests only when
+  // the system menu's quest button or pad key opened it.
   for (const uint16_t started : kSystemTasks) {
     if (started == command) {
-      StartCommandTask(command, nullptr, nullptr, command == kSystemGiveUp ? 1 : 0, TaskType::kNone,
-                       false);
+      const uintptr_t argument = command == kSystemGiveUp      ? 1
+                                 : command == kSystemQuestList ? data
+                                                               : 0;
+      StartCommandTask(command, nullptr, nullptr, argument, TaskType::kNone, false);
     }
   }
 }

@@ -10,8 +10,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "common/source/module/database/briefingbuffers.h"
+#include "common/source/module/database/stagelist.h"
+#include "common/source/module/database/statusrecords.h"
 #include "common/source/module/flow/configparameter.h"
 #include "common/source/module/flow/testsupport/screenframe.h"
 #include "common/source/module/tmap/core/stage/map.h"
@@ -23,8 +27,10 @@
 #include "common/source/module/tmap/view/range/commandrangerenderer.h"
 #include "common/source/module/tmap/view/range/lockoneffectrenderer.h"
 #include "common/source/module/tmap/window/menu/commandmenu.h"
+#include "common/source/module/tmap/window/menu/informationpanels.h"
 #include "common/source/module/tmap/window/menu/systemcommandmenu.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "native/testsupport/logcapture.h"
 #include "tools/layoutsample/samplelayouts.h"
 
 namespace TMap {
@@ -51,6 +57,16 @@ class FirstCommandTest : public MoveTest::FirstCommandStageTest {
     LayoutAnime::GetGlobalManager().AddLayout(reinterpret_cast<const uint8_t*>(systemZip_.data()),
                                               systemZip_.size(), SystemCommandMenu::kLayoutName);
     return MoveTest::WaitForLayout(SystemCommandMenu::kLayoutName);
+  }
+
+  // Decide on an empty cell: the system menu, until it takes commands.
+  // Call as ASSERT_NO_FATAL_FAILURE(OpenSystemMenu(&menu)).
+  void OpenSystemMenu(SystemCommandMenu** menu) {
+    Press(Op::kPadDecide);
+    ASSERT_TRUE(Until([&] {
+      *menu = dynamic_cast<SystemCommandMenu*>(registry_.FindTask(SystemCommandMenu::kTypeId));
+      return *menu != nullptr && (*menu)->GetMenuState() == SystemCommandMenu::kCommands;
+    }));
   }
 
   std::vector<uint16_t> MenuIds() const {
@@ -273,12 +289,8 @@ TEST_F(FirstCommandTest, TheSystemMenusDisplayItemsSetTheUnitOverlaysMode) {
   for (int sub = 0; sub < 4; ++sub) {
     overlay->displayMode = 0xFF;
     ASSERT_TRUE(LoadSystemLayout());
-    Press(Op::kPadDecide);
     SystemCommandMenu* menu = nullptr;
-    ASSERT_TRUE(Until([&] {
-      menu = dynamic_cast<SystemCommandMenu*>(registry_.FindTask(SystemCommandMenu::kTypeId));
-      return menu != nullptr && menu->GetMenuState() == SystemCommandMenu::kCommands;
-    }));
+    ASSERT_NO_FATAL_FAILURE(OpenSystemMenu(&menu));
     for (int i = 0; i < 4; ++i) Press(Op::kPadDown);
     Press(Op::kPadDecide);
     ASSERT_TRUE(Until([&] { return menu->GetMenuState() == SystemCommandMenu::kSubCommands; }));
@@ -288,6 +300,55 @@ TEST_F(FirstCommandTest, TheSystemMenusDisplayItemsSetTheUnitOverlaysMode) {
     Frame(0);  // the ended menu is reaped and lets its layout go
     EXPECT_EQ(overlay->displayMode, modes[sub]) << "sub-item " << sub;
   }
+}
+
+// The system menu's pad key for the quests opens the list of the stage's
+// quests, not the whole campaign's.
+TEST_F(FirstCommandTest, TheSystemMenusQuestKeyListsTheStagesQuests) {
+  ASSERT_NO_FATAL_FAILURE(
+      Start({{0, true, false, MoveTest::kPlayerUnit, 5, 5, "P", kPilot}}, {1, 1}));
+  InstallInformationPanelTasks();
+  allocateBriefingBuffers();
+  // Every quest open, so that the stage names those of its series; the
+  // statuses go back afterwards.
+  struct OpenQuests {
+    std::vector<std::pair<uint16_t, int32_t>> saved;
+    OpenQuests() {
+      native::testing::LogCapture refused;  // the status table takes some ids only
+      for (int32_t i = 0; i < Database::GetQuestCount(); ++i) {
+        const uint16_t id = Database::GetQuest(i).GetId();
+        saved.emplace_back(id, Briefing::QuestStatusBuffer::GetStatus(id));
+        Briefing::QuestStatusBuffer::Open(id);
+        Briefing::QuestStatusBuffer::SetStatus(id, 1);
+      }
+    }
+    ~OpenQuests() {
+      native::testing::LogCapture refused;
+      for (const auto& [id, status] : saved) Briefing::QuestStatusBuffer::SetStatus(id, status);
+    }
+  } const open;
+  world_->GetStage()->CollectQuests();
+  ASSERT_FALSE(world_->GetStage()->GetQuests().empty()) << "the sample stage names quests";
+  // The menu counts the quests of the stage task the map holds.
+  world_->GiveStageTo(registry_);
+  registry_.MergeNewTasks();
+  // The quest list's layout, as the map's layout package hands it over.
+  const std::string questZip = LayoutSample::BuildMapQuestListPackage();
+  LayoutAnime::GetGlobalManager().AddLayout(reinterpret_cast<const uint8_t*>(questZip.data()),
+                                            questZip.size(), LayoutSample::kMapQuestListLayoutName);
+  ASSERT_TRUE(MoveTest::WaitForLayout(LayoutSample::kMapQuestListLayoutName));
+  ASSERT_TRUE(LoadSystemLayout());
+  SystemCommandMenu* menu = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenSystemMenu(&menu));
+  constexpr uint32_t kQuestKey = 0x40;
+  Press(kQuestKey);
+  ASSERT_TRUE(Until([&] { return registry_.FindTask(QuestList::kTypeId) != nullptr; }));
+  const auto* list = dynamic_cast<const QuestList*>(registry_.FindTask(QuestList::kTypeId));
+  ASSERT_NE(list, nullptr);
+  EXPECT_TRUE(list->IsStageMode());
+  registry_.DestroyTasks();
+  MapControllerOperation::ClearCommandTaskFactories();
+  LayoutAnime::GetGlobalManager().RemoveLayout(LayoutSample::kMapQuestListLayoutName, true);
 }
 
 }  // namespace

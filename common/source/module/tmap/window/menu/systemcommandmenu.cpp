@@ -46,6 +46,9 @@ constexpr uint32_t kPointerCancel = Input::kSecondPointer;
 // The pad button that opens the stage's quest list from the menu.
 constexpr uint32_t kPadQuestList = 0x40;
 constexpr uint16_t kQuestListCommand = 9;
+// The decide's data for the quest button and the pad: the list of the
+// stage's quests (the command's own row lists them all).
+constexpr uintptr_t kQuestListStageQuests = 1;
 // Save and load, refused while an auto-save runs.
 constexpr uint16_t kSaveLoadCommand = 18;
 constexpr const char* kCursorNode = "CursorExternal";
@@ -459,7 +462,7 @@ void SystemCommandMenu::OpenQuestList() {
   // Without quests of the stage there is no list to show.
   if (CountTargetQuests() == 0) return;
   if (Listener* listener = GetListener())
-    listener->OnCommandDecide(this, kQuestListCommand, nullptr, 0);
+    listener->OnCommandDecide(this, kQuestListCommand, nullptr, kQuestListStageQuests);
   // Closed as cancelled: the owner does nothing more than for a cancel.
   StartClosing(true, kDecideSound);
 }

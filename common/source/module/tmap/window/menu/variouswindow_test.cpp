@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "common/source/module/commonlayout/commonscrollbar.h"
@@ -139,6 +140,16 @@ class InformationCycleTest : public SortieStageTest {
     Frame(kCycleModifier | kCyclePreviousArmy);
     Frame(kCycleModifier);
   }
+  // The shortcut switched and let go: the troops information takes the
+  // pad once it has opened. Call as ASSERT_NO_FATAL_FAILURE(OpenTroops(&t)).
+  void OpenTroops(TroopsInformation** troops) {
+    Switch();
+    Frame(0);
+    *troops = Troops();
+    ASSERT_NE(*troops, nullptr);
+    TroopsInformation* list = *troops;
+    ASSERT_TRUE(RunUntil([list] { return list->state == TroopsInformation::kInput; }));
+  }
   std::string Text(const char* node) const {
     LayoutAnime::LayAniPackage* package =
         LayoutAnime::GetGlobalManager().FindPackage(TroopsInformation::kLayoutName);
@@ -223,11 +234,8 @@ TEST_F(InformationCycleTest, TheModifiedShortcutCyclesTheWindowsAndReleaseHandsO
 // on a new press, the column pages, the status panel, and decide moving
 // the map cursor to the unit.
 TEST_F(InformationCycleTest, TheTroopsListFollowsThePad) {
-  Switch();
-  Frame(0);
-  TroopsInformation* troops = Troops();
-  ASSERT_NE(troops, nullptr);
-  ASSERT_TRUE(RunUntil([troops] { return troops->state == TroopsInformation::kInput; }));
+  TroopsInformation* troops = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenTroops(&troops));
   // Player: the warship heading group 1, then its master.
   ASSERT_EQ(troops->army, 0);
   ASSERT_EQ(troops->counts[0], 2);
@@ -284,6 +292,94 @@ TEST_F(InformationCycleTest, TheTroopsListFollowsThePad) {
   EXPECT_TRUE(RunUntil([this] { return Troops() == nullptr; }));
 }
 
+// The player's lines, group slot by group slot: the warship heading
+// group 1, its master, then the master's carrier platform that carries
+// nobody; the raid group 2 in team-slot order (its first member heads it),
+// then the one of its members' platforms that is crewed and free (a
+// platform with a rider shows on the rider's line, a piloted one is no
+// carrier); group 3, whose warship is not on the map, has no lines though
+// its member is. The pad walks the rows and decide takes the map cursor to
+// the free platform.
+TEST_F(InformationCycleTest, ThePlayersListHasGroupsInSlotOrderWithRaidMembersAndFreePlatforms) {
+  Military::Buffers* pool = Military::Buffers::get(0);
+  Military::Group* first = pool->getGroup(0);
+  Military::Group* raid = pool->getGroup(1);
+  Military::Group* outOnDispatch = pool->getGroup(2);
+  ASSERT_TRUE(raid->isRaid());
+  const auto add = [this](const std::string& name, Military::Member* member) {
+    ASSERT_NE(member, nullptr) << name;
+    owned_.push_back(std::make_unique<Unit>(member));
+    units_[name] = owned_.back().get();
+  };
+  constexpr const char* kPlatform = "G1300U00300";
+  ASSERT_NO_FATAL_FAILURE(add("MasterDeck", NewMember(kPlatform, nullptr)));
+  ASSERT_NO_FATAL_FAILURE(add("R2", NewMember(MoveTest::kPlayerUnit, kSortiePilot)));
+  ASSERT_NO_FATAL_FAILURE(add("Deck1", NewMember(kPlatform, nullptr)));
+  ASSERT_NO_FATAL_FAILURE(add("Deck2", NewMember(kPlatform, nullptr)));
+  ASSERT_NO_FATAL_FAILURE(add("PilotedDeck", NewMember(kPlatform, kSortiePilot)));
+  ASSERT_NO_FATAL_FAILURE(add("R3", NewMember(MoveTest::kPlayerUnit, kSortiePilot)));
+  ASSERT_NO_FATAL_FAILURE(add("Rider", NewMember(MoveTest::kPlayerUnit, kSortiePilot)));
+  ASSERT_NO_FATAL_FAILURE(add("g2", Leader(2)));
+  ASSERT_NO_FATAL_FAILURE(add("Crew2", NewMember(MoveTest::kPlayerUnit, kSortiePilot)));
+  for (const char* deck : {"MasterDeck", "Deck1", "Deck2", "PilotedDeck"})
+    ASSERT_TRUE(units_.at(deck)->GetMember()->isSfs()) << deck;
+  ASSERT_TRUE(first->setMasterSfs(units_.at("MasterDeck")->GetMember()));
+  ASSERT_TRUE(raid->teams[0].setMember(1, units_.at("R2")->GetMember()));
+  ASSERT_TRUE(raid->teams[0].setMember(2, units_.at("R3")->GetMember()));
+  ASSERT_TRUE(raid->teams[0].setSfsMember(0, units_.at("Deck1")->GetMember()));
+  ASSERT_TRUE(raid->teams[0].setSfsMember(1, units_.at("Deck2")->GetMember()));
+  ASSERT_TRUE(raid->teams[0].setSfsMember(2, units_.at("PilotedDeck")->GetMember()));
+  ASSERT_TRUE(outOnDispatch->teams[0].setMember(0, units_.at("Crew2")->GetMember()));
+  ASSERT_NO_FATAL_FAILURE(PutAll({{"MasterDeck", 0, 6},
+                                  {"g1", 1, 1},
+                                  {"R2", 1, 2},
+                                  {"Deck1", 3, 1},
+                                  {"Deck2", 3, 2},
+                                  {"PilotedDeck", 5, 5},
+                                  {"R3", 0, 3},
+                                  {"Crew2", 9, 5}}));
+  // The second platform carries a rider of its own group (let go before
+  // the units go, whatever the outcome).
+  struct Carry {
+    Unit* platform;
+    Unit* rider;
+    Carry(Unit* p, Unit* r) : platform(p), rider(r) {
+      platform->rider = rider;
+      rider->mount = platform;
+    }
+    ~Carry() {
+      platform->rider = nullptr;
+      rider->mount = nullptr;
+    }
+  } const carry(units_.at("Deck2"), units_.at("Rider"));
+
+  TroopsInformation* troops = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenTroops(&troops));
+  ASSERT_EQ(troops->army, 0);
+  struct Line {
+    const char* unit;
+    uint8_t head;
+    uint8_t group;
+  } const expected[] = {{"g0", 1, 1}, {"M", 0, 1},  {"MasterDeck", 0, 1}, {"g1", 1, 2},
+                        {"R2", 0, 2}, {"R3", 0, 2}, {"Deck1", 0, 2}};
+  ASSERT_EQ(troops->counts[0], static_cast<int>(std::size(expected)));
+  EXPECT_EQ(Text("MaxIndex"), ToFullWidthNumber(static_cast<int>(std::size(expected)), 0));
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    const TroopsInformation::Entry& entry = troops->lists[0][i];
+    EXPECT_EQ(entry.unit, units_.at(expected[i].unit)) << i;
+    EXPECT_EQ(entry.head, expected[i].head) << expected[i].unit;
+    EXPECT_EQ(entry.groupNumber, expected[i].group) << expected[i].unit;
+  }
+  // Up from the first row wraps to the last: the free platform.
+  Press(kCycleUp);
+  EXPECT_EQ(troops->cursor[0], static_cast<int>(std::size(expected)) - 1);
+  Frame(kCycleDecide);
+  const auto* move = dynamic_cast<const MoveCursor*>(registry_.FindTask(MoveCursor::kTypeId));
+  ASSERT_NE(move, nullptr);
+  EXPECT_EQ(move->GetTarget(), units_.at("Deck1")->cell);
+  EXPECT_TRUE(RunUntil([this] { return Troops() == nullptr; }));
+}
+
 // The columns of the pages, read back from the layouts after the pad
 // moved the cursor to the master and the pages: the aptitude letters of
 // its machine, the pilot's stats and counts, the row's tension text at a
@@ -300,11 +396,8 @@ TEST_F(InformationCycleTest, EachPageShowsItsColumnsForTheCursorsUnit) {
   ASSERT_NE(pilot, nullptr);
   ASSERT_TRUE(pilot->isRegularCharacter());
   ASSERT_EQ(master->GetMember()->getPilotTensionLevel(), 4);
-  Switch();
-  Frame(0);
-  TroopsInformation* troops = Troops();
-  ASSERT_NE(troops, nullptr);
-  ASSERT_TRUE(RunUntil([troops] { return troops->state == TroopsInformation::kInput; }));
+  TroopsInformation* troops = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenTroops(&troops));
   const char* table = TroopsInformation::kLayoutName;
   const char* row = LayoutSample::kTroopsRowLayoutName;
   LayoutAnime::LayAniPackage* tablePackage = LayoutAnime::GetGlobalManager().FindPackage(table);
@@ -385,11 +478,8 @@ TEST_F(InformationCycleTest, TheRowsDrawTheirGaugesAndAnEnemysProductionMarks) {
   ASSERT_GT(master->GetMaxHp(), 0);
   // With the stage in the registry the computer armies are listed too.
   world_->GiveStageTo(registry_);
-  Switch();
-  Frame(0);
-  TroopsInformation* troops = Troops();
-  ASSERT_NE(troops, nullptr);
-  ASSERT_TRUE(RunUntil([troops] { return troops->state == TroopsInformation::kInput; }));
+  TroopsInformation* troops = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenTroops(&troops));
   Press(kCycleDown);
   ASSERT_EQ(troops->CursorEntry()->unit, master);
   const char* table = TroopsInformation::kLayoutName;
