@@ -566,6 +566,8 @@ class MasterData:
             for r in rewards:
                 qetl.put(lists_at, "<H", r)
                 lists_at += 2
+            # The count the condition needs (clears, battles, destroyed units).
+            qetl.put(at + 24, "<i", q.get("count", 0))
             qetl.put(at + 88, "<i", q.get("after_stage", 0))
             qetl.put(at + 105, "<B", q.get("items", 0))
             qetl.put(at + 38, "<B", q["kind"])

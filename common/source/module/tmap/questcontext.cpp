@@ -6,7 +6,14 @@
 
 namespace TMap {
 
-QuestContext::QuestContext(const GameState::Map* map) : map_(map) { Quests::SetMapContext(this); }
+QuestContext::QuestContext(const GameState::Map* map)
+    : QuestContext(MapSource([map](std::vector<GameState::MapUnit*>* units) {
+        if (map != nullptr) map->CollectUnits(units);
+      })) {}
+
+QuestContext::QuestContext(MapSource source) : source_(std::move(source)) {
+  Quests::SetMapContext(this);
+}
 
 QuestContext::~QuestContext() { Quests::SetMapContext(nullptr); }
 
@@ -17,6 +24,7 @@ void QuestContext::SetStage(int32_t stageId, int32_t turn) {
 }
 
 bool QuestContext::GetStage(int32_t* stageId, int32_t* turn) const {
+  if (stageSource_) return stageSource_(stageId, turn);
   if (!hasStage_) return false;
   if (stageId != nullptr) *stageId = stageId_;
   if (turn != nullptr) *turn = turn_;
@@ -24,9 +32,9 @@ bool QuestContext::GetStage(int32_t* stageId, int32_t* turn) const {
 }
 
 void QuestContext::CollectUnits(std::vector<Quests::MapUnitView>* units) const {
-  if (units == nullptr || map_ == nullptr) return;
+  if (units == nullptr || !source_) return;
   std::vector<GameState::MapUnit*> live;
-  map_->CollectUnits(&live);
+  source_(&live);
   units->reserve(units->size() + live.size());
   for (const GameState::MapUnit* unit : live) {
     if (unit == nullptr) continue;

@@ -18,10 +18,12 @@
 #include "common/source/module/tmap/core/root/initialization.h"
 #include "common/source/module/tmap/core/root/phaseflow.h"
 #include "common/source/module/tmap/core/root/scriptmessage.h"
+#include "common/source/module/tmap/core/root/stageclear.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/event/scriptsoundlist.h"
 #include "common/source/module/tmap/flow/movieplayer.h"
 #include "common/source/module/tmap/playerturn/skill/executeskill.h"
+#include "common/source/module/tmap/questcontext.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/system/drawing/texturecache.h"
 #include "common/source/system/random/sharedrandom.h"
@@ -55,6 +57,7 @@ RootTask::~RootTask() {
     SetMapActAbilityEffectList(nullptr);
   }
   RemoveArmyRelations();
+  questContext_.reset();
   DestroyAllTasks();
   if (GetRoot() == this) SetRoot(nullptr);
   if (MoviePlayer::GetMovieList() == &residentLists_.movies) MoviePlayer::SetMovieList(nullptr);
@@ -119,6 +122,7 @@ void RootTask::Start() {
     scriptSounds_ = std::make_unique<ScriptSoundList>();
     // The war record's counts as the campaign stands when the map begins.
     BriefingBuffer::GetUserWarRecord().Recount();
+    InstallQuestContext();
   }
   Kpi::SendGameModeStart(0);
   // The stage of the number the game flow chose; the start-up task loads
@@ -148,6 +152,30 @@ void RootTask::Start() {
   exitKind_ = kExitNone;
   SetFlags(kFlagConfirmSkips);
   Drawing::TextureCache::SetCapacity(kIconCacheEntries);
+}
+
+void RootTask::InstallQuestContext() {
+  questContext_ = std::make_unique<QuestContext>(
+      QuestContext::MapSource([this](std::vector<GameState::MapUnit*>* units) {
+        const auto* stage = dynamic_cast<const Stage*>(FindTask(TaskType::kStage));
+        if (stage == nullptr) return;
+        for (const auto& unit : stage->GetUnits())
+          if (unit != nullptr) units->push_back(unit.get());
+      }));
+  questContext_->SetSources(
+      [this]() -> const Combat::CombatResolver* {
+        const auto* battle =
+            dynamic_cast<const BattleControlTask*>(FindTask(TaskType::kBattleControl));
+        return battle != nullptr ? &battle->GetResolver() : nullptr;
+      },
+      [this](int32_t* stageId, int32_t* turn) {
+        const auto* stage = dynamic_cast<const Stage*>(FindTask(TaskType::kStage));
+        if (stage == nullptr) return false;
+        if (stageId != nullptr) *stageId = GetCurrentStageRecord().stageNumber;
+        if (turn != nullptr) *turn = stage->GetTurn();
+        return true;
+      },
+      [this] { return FindTask(StageClear::kTypeId) != nullptr; });
 }
 
 int32_t RootTask::CurrentPlayMinutes() {
@@ -212,6 +240,8 @@ void RootTask::DestroyAllTasks() {
 
 void RootTask::End() {
   RemoveArmyRelations();
+  // The quests stop seeing the map before its tasks and units go.
+  questContext_.reset();
   KillAllChildren();
   placeholder_ = nullptr;
   DestroyAllTasks();

@@ -43,6 +43,7 @@ namespace TMap {
 
 class CameraControl;
 class Map;
+class QuestContext;
 class ResourceManager;
 class ScriptSoundList;
 
@@ -308,6 +309,12 @@ class RootTask final : public BaseTaskHandler, public TaskRegistry {
   // map mode owns.
   void EndNeighbours();
   std::unique_ptr<ScriptSoundList> scriptSounds_;
+
+  // The quest check's view of the map (its current map's units, the live
+  // battle control's battle, the stage task's stage and turn, the results
+  // screen), installed for as long as the map mode runs.
+  void InstallQuestContext();
+  std::unique_ptr<QuestContext> questContext_;
 };
 
 }  // namespace TMap

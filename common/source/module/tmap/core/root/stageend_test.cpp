@@ -20,9 +20,11 @@
 #include "common/source/module/database/briefingbuffers.h"
 #include "common/source/module/database/briefingconstants.h"
 #include "common/source/module/database/campaignlists.h"
+#include "common/source/module/database/mapinterface.h"
 #include "common/source/module/database/messagetext.h"
 #include "common/source/module/database/stagelist.h"
 #include "common/source/module/database/statusrecords.h"
+#include "common/source/module/flow/campaignenvironment.h"
 #include "common/source/module/flow/gameflags.h"
 #include "common/source/module/flow/placeholdermap.h"
 #include "common/source/module/kpisend/kpistagesend.h"
@@ -168,7 +170,12 @@ class StageEndTest : public TMapTest::RunningMapTest {
     ASSERT_TRUE(Network::StatsAndAchievements::Create());
     achievementsMade_ = true;
   }
+  void UseCampaignEnvironment() {
+    GameState::SetEnvironment(&GameFlow::GetCampaignEnvironment());
+    environmentSet_ = true;
+  }
   void TearDown() override {
+    if (environmentSet_) GameState::SetEnvironment(nullptr);
     RunningMapTest::TearDown();
     if (achievementsMade_) Network::StatsAndAchievements::Release();
     Kpi::SetSettings(Kpi::Settings{});
@@ -219,6 +226,7 @@ class StageEndTest : public TMapTest::RunningMapTest {
   std::vector<uint8_t> block_;
   bool constantsLoaded_ = false;
   bool achievementsMade_ = false;
+  bool environmentSet_ = false;
 };
 
 TEST_F(StageEndTest, ALostStageRetriesInPlaceAndAWonStageShowsItsResultsAndLeavesCleared) {
@@ -350,6 +358,17 @@ TEST_F(StageEndTest, ALostStageRetriesInPlaceAndAWonStageShowsItsResultsAndLeave
                                          GameFlags::GetWord(kLastClearedWord)};
   GameFlags::SetWord(kSaveOfferWord, 0);
   GameFlags::SetWord(kLastClearedWord, 0);
+  // The sample's quest for a clear with a normal group deployed: the clear
+  // counts one, and the results' quest check sees the player's deployed
+  // unit on the running map.
+  // The quests tell the map from the menus as the game does, by the
+  // campaign's view of the running map.
+  UseCampaignEnvironment();
+  constexpr uint16_t kClearQuest = 7;
+  constexpr int32_t kQuestAchieved = 2;
+  Briefing::QuestStatusBuffer::SetFreeBuffer(2, 0);
+  Briefing::QuestStatusBuffer::Open(kClearQuest);
+  ASSERT_EQ(Briefing::QuestStatusBuffer::GetStatus(kClearQuest), kQuestOpen);
   const int32_t normalGroupClears = Briefing::QuestStatusBuffer::GetFreeBuffer(2);
   KeepTelemetryOffline();
   // The battle that destroyed the last enemies is still finishing: the
@@ -387,6 +406,10 @@ TEST_F(StageEndTest, ALostStageRetriesInPlaceAndAWonStageShowsItsResultsAndLeave
   EXPECT_FALSE(GetCursorDisplayState().visible);
   EXPECT_EQ(Briefing::QuestStatusBuffer::IsNew(kStageQuest), 0);
   EXPECT_EQ(Briefing::QuestStatusBuffer::GetFreeBuffer(2), normalGroupClears + 1);
+  EXPECT_EQ(Briefing::QuestStatusBuffer::GetStatus(kClearQuest), kQuestAchieved);
+  const std::vector<uint16_t>& achieved = map->GetRestorationBuffer().achievedQuests;
+  EXPECT_NE(std::find(achieved.begin(), achieved.end(), kClearQuest), achieved.end())
+      << "a retry would take the quest back";
   ASSERT_EQ(results->GetMvpUnits(), std::vector<Unit*>{mvp});
   EXPECT_EQ(results->GetExpBonus(0), 20);
   EXPECT_EQ(Find<Score>(Score::kTypeId)->GetDrawPriority(), Score::kRaisedPriority);

@@ -604,6 +604,10 @@ class Unit final : public MapObject,
   GameState::MapUnit* GetMount() const override { return mount; }
   GameState::MapUnit* GetRider() const override { return rider; }
   bool IsPlaced() const override { return placement == kPlaced; }
+  // The quests: a unit placed on the map counts as deployed; its battles
+  // of the stage.
+  uint8_t GetDeployedByte() const override { return IsPlaced() ? 1 : 0; }
+  int32_t GetBattleCounter() const override { return value16C; }
   int32_t GetUsedSkillCount() const override { return skillUseCount; }
   // The units a skill used by this unit reaches now (CollectSkillTargets).
   void CollectSkillTargets(const Military::SkillRef& skill,
