@@ -192,10 +192,22 @@ ComMoveUnit::ComMoveUnit(const UnitMoveCalculation& calculation, CellPos destina
     crossings_ = NormalMoveUnit::FindLayerCrossings(unit_, route_, calculation);
   }
   range_ = std::make_unique<MoveRangeRenderTask>(calculation);
+  if (unit_->map != nullptr) {
+    reservedOn_ = unit_->map;
+    reservedOn_->SetFootprintReserved(unit_, destination_, true);
+  }
   step_ = option_.direction < 4 ? kTurn : kMove;
 }
 
-ComMoveUnit::~ComMoveUnit() { HideRange(); }
+ComMoveUnit::~ComMoveUnit() {
+  ReleaseDestination();
+  HideRange();
+}
+
+void ComMoveUnit::ReleaseDestination() {
+  if (reservedOn_ != nullptr) reservedOn_->SetFootprintReserved(unit_, destination_, false);
+  reservedOn_ = nullptr;
+}
 
 void ComMoveUnit::ShowRange() {
   TaskRegistry* root = GetRoot();
@@ -215,11 +227,13 @@ void ComMoveUnit::HideRange() {
 void ComMoveUnit::Update() {
   switch (step_) {
     case kTurn:
+      ReleaseDestination();
       unit_->SetDirection(option_.direction, true);
       step_ = kMove;
       break;
     case kMove: {
       step_ = kWaiting;
+      ReleaseDestination();
       MoveUnit* move = nullptr;
       if (warp_) {
         move = new WarpMoveUnit(unit_, destination_);

@@ -23,6 +23,7 @@ namespace TMap {
 struct AttackSupporter;
 class BattleUnitStack;
 class LockonEffectRenderer;
+class Map;
 struct MapOtherSettings;
 class MoveRangeRenderTask;
 class MapWeaponTargetArea;
@@ -158,10 +159,12 @@ struct ComMoveOption {
 // destination (an irregular footprint glides straight there, a berserk unit
 // warps), then brings the cursor to where it stands. The route and the
 // squares of the unit's move range are taken at construction: the
-// calculation may go before the action runs. The squares are on the map
-// while the unit moves, so the player sees how far it could have gone. An
-// invalid destination, or the unit's own cell, ends the action without a
-// move.
+// calculation may go before the action runs. From construction until the
+// motion starts the unit's footprint at the destination is reserved on its
+// map, so no move planned meanwhile can stop there. The squares are on the
+// map while the unit moves, so the player sees how far it could have gone.
+// An invalid destination, or the unit's own cell, ends the action without
+// a move.
 class ComMoveUnit : public ComTaskAction {
  public:
   static constexpr float kMoveSpeed = 1.2f;
@@ -187,12 +190,16 @@ class ComMoveUnit : public ComTaskAction {
   enum Step : int32_t { kTurn = 0, kMove = 3, kCursor = 4, kArrived = 5, kWaiting = 6 };
   void ShowRange();
   void HideRange();
+  void ReleaseDestination();
 
   Unit* unit_;
   CellPos destination_;
   // Made at construction, handed to the running map when the move starts.
   std::unique_ptr<MoveRangeRenderTask> range_;
   MoveRangeRenderTask* shownRange_ = nullptr;
+  // The unit's footprint at the destination is kept from other units'
+  // moves from construction until the motion starts.
+  Map* reservedOn_ = nullptr;
   ComMoveOption option_;
   std::vector<CellPos> route_;
   std::vector<NormalMoveUnit::Crossing> crossings_;
