@@ -24,6 +24,7 @@
 #include "common/source/module/tmap/playerturn/motion/verticalmoveunit.h"
 #include "common/source/module/tmap/playerturn/select/battleforecast.h"
 #include "common/source/module/tmap/playerturn/select/mapweapontargetarea.h"
+#include "common/source/module/tmap/playerturn/select/moverangerender.h"
 #include "common/source/module/tmap/playerturn/select/selectattacktarget.h"
 #include "common/source/module/tmap/playerturn/select/unitmovecalculation.h"
 #include "common/source/module/tmap/view/range/commandrangerenderer.h"
@@ -190,17 +191,49 @@ ComMoveUnit::ComMoveUnit(const UnitMoveCalculation& calculation, CellPos destina
     }
     crossings_ = NormalMoveUnit::FindLayerCrossings(unit_, route_, calculation);
   }
+  range_ = std::make_unique<MoveRangeRenderTask>(calculation);
+  if (unit_->map != nullptr) {
+    reservedOn_ = unit_->map;
+    reservedOn_->SetFootprintReserved(unit_, destination_, true);
+  }
   step_ = option_.direction < 4 ? kTurn : kMove;
+}
+
+ComMoveUnit::~ComMoveUnit() {
+  ReleaseDestination();
+  HideRange();
+}
+
+void ComMoveUnit::ReleaseDestination() {
+  if (reservedOn_ != nullptr) reservedOn_->SetFootprintReserved(unit_, destination_, false);
+  reservedOn_ = nullptr;
+}
+
+void ComMoveUnit::ShowRange() {
+  TaskRegistry* root = GetRoot();
+  if (range_ == nullptr || root == nullptr) return;
+  shownRange_ = range_.release();
+  root->AddTask(shownRange_, Task::kPriorityLast);
+}
+
+void ComMoveUnit::HideRange() {
+  TaskRegistry* root = GetRoot();
+  if (shownRange_ != nullptr && root != nullptr && root->IsTaskAlive(shownRange_)) {
+    shownRange_->End();
+  }
+  shownRange_ = nullptr;
 }
 
 void ComMoveUnit::Update() {
   switch (step_) {
     case kTurn:
+      ReleaseDestination();
       unit_->SetDirection(option_.direction, true);
       step_ = kMove;
       break;
     case kMove: {
       step_ = kWaiting;
+      ReleaseDestination();
       MoveUnit* move = nullptr;
       if (warp_) {
         move = new WarpMoveUnit(unit_, destination_);
@@ -210,7 +243,11 @@ void ComMoveUnit::Update() {
         unit_->TurnTowardsCell(destination_, false);
         move = new StraightMoveUnit(unit_, destination_, kMoveSpeed, true, true);
       }
-      if (!Watch(move)) step_ = kArrived;
+      ShowRange();
+      if (!Watch(move)) {
+        HideRange();
+        step_ = kArrived;
+      }
       break;
     }
     case kCursor: {
@@ -229,6 +266,7 @@ void ComMoveUnit::Update() {
 }
 
 void ComMoveUnit::OnWatchedRemoved(uint16_t typeId) {
+  if (typeId != MoveCursor::kTypeId) HideRange();
   step_ = typeId == MoveCursor::kTypeId || warp_ ? kArrived : kCursor;
 }
 

@@ -23,7 +23,9 @@ namespace TMap {
 struct AttackSupporter;
 class BattleUnitStack;
 class LockonEffectRenderer;
+class Map;
 struct MapOtherSettings;
+class MoveRangeRenderTask;
 class MapWeaponTargetArea;
 class RangeArea;
 class RangeRenderer;
@@ -155,15 +157,22 @@ struct ComMoveOption {
 
 // Moves the unit along the route of a done move calculation to the
 // destination (an irregular footprint glides straight there, a berserk unit
-// warps), then brings the cursor to where it stands. The route is taken at
-// construction: the calculation may go before the action runs. An invalid
-// destination, or the unit's own cell, ends the action without a move.
+// warps), then brings the cursor to where it stands. The route and the
+// squares of the unit's move range are taken at construction: the
+// calculation may go before the action runs. From construction until the
+// motion starts the unit's footprint at the destination is reserved on its
+// map, so no move planned meanwhile can stop there. The squares are on the
+// map while the unit moves, so the player sees how far it could have gone.
+// An invalid destination, or the unit's own cell, ends the action without
+// a move.
 class ComMoveUnit : public ComTaskAction {
  public:
   static constexpr float kMoveSpeed = 1.2f;
 
   ComMoveUnit(const UnitMoveCalculation& calculation, CellPos destination,
               const ComMoveOption& option);
+  // Squares still on the map end with the action.
+  ~ComMoveUnit() override;
   void Update() override;
 
   const std::vector<CellPos>& GetRoute() const { return route_; }
@@ -179,8 +188,18 @@ class ComMoveUnit : public ComTaskAction {
 
  private:
   enum Step : int32_t { kTurn = 0, kMove = 3, kCursor = 4, kArrived = 5, kWaiting = 6 };
+  void ShowRange();
+  void HideRange();
+  void ReleaseDestination();
+
   Unit* unit_;
   CellPos destination_;
+  // Made at construction, handed to the running map when the move starts.
+  std::unique_ptr<MoveRangeRenderTask> range_;
+  MoveRangeRenderTask* shownRange_ = nullptr;
+  // The unit's footprint at the destination is kept from other units'
+  // moves from construction until the motion starts.
+  Map* reservedOn_ = nullptr;
   ComMoveOption option_;
   std::vector<CellPos> route_;
   std::vector<NormalMoveUnit::Crossing> crossings_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -374,6 +375,55 @@ TEST_F(ComPlannerTest, AnIrregularUnitTurnsTowardItsGoalBeforeItMoves) {
     ASSERT_NE(move->moveCalc, nullptr);
     EXPECT_EQ(move->moveCalc->GetDirection(), c.measured);
     EXPECT_GT(move->cell.x, big->cell.x) << "toward the target";
+  }
+}
+
+// A computer move keeps its destination from every other move from when it
+// is planned until it sets out; a plan dropped before it runs frees it.
+TEST_F(ComPlannerTest, AComputerMoveReservesItsDestinationUntilItSetsOut) {
+  for (const bool dropped : {false, true}) {
+    SCOPED_TRACE(dropped ? "the plan dropped" : "the plan run");
+    ASSERT_NE(world_->Build(kGroundMap, OpenGround(20, 11),
+                            {{0, true, false, kPlayerUnit, 18, 5, "P", kPlayerPilot},
+                             {kEnemyArmy, true, false, kEnemyUnit, 2, 5, "E", kEnemyPilot}}),
+              nullptr);
+    Unit* enemy = world_->Labelled("E");
+    ASSERT_NE(enemy, nullptr);
+    map_ = world_->GetMap();
+    world_->GetStage()->SwitchMap(0);
+    GetComConstants() = ComConstantValues{};
+    const std::vector<ComPlanStep> plan = Plan(enemy);
+    const ComPlanStep* move = FindStep(plan, Kind::kMove);
+    ASSERT_NE(move, nullptr) << "it approaches";
+    const CellPos destination = move->cell;
+    const auto reserved = [&] { return (map_->GetCell(destination)->reserved & 1u) != 0; };
+    EXPECT_FALSE(reserved()) << "planning alone reserves nothing";
+    auto queue = std::make_unique<ComActionQueue>();
+    queue->Replace(MakeComActions(plan));
+    EXPECT_TRUE(reserved());
+    if (dropped) {
+      queue.reset();
+      EXPECT_FALSE(reserved());
+      continue;
+    }
+    bool setOut = false;
+    bool heldUntilThen = true;
+    for (int frame = 0; frame < 3000 && !queue->IsEmpty(); ++frame) {
+      if (registry_.FindTask(NormalMoveUnit::kTypeId) != nullptr && !setOut) {
+        setOut = true;
+        EXPECT_FALSE(reserved()) << "released once the unit sets out";
+        EXPECT_NE(enemy->cell, destination);
+      }
+      if (!setOut) heldUntilThen = heldUntilThen && reserved();
+      queue->Step();
+      RunStageFrame(TaskParam{nullptr, nullptr, 1.0f / 30.0f, 0});
+    }
+    EXPECT_TRUE(setOut);
+    EXPECT_TRUE(heldUntilThen) << "reserved while the cursor comes to the unit";
+    EXPECT_EQ(enemy->cell, destination);
+    EXPECT_FALSE(reserved());
+    queue.reset();
+    registry_.DestroyTasks();
   }
 }
 

@@ -20,6 +20,7 @@
 #include "common/source/module/tmap/core/utility/mapgeometry.h"
 #include "common/source/module/tmap/playerturn/command/unitcommandlist.h"
 #include "common/source/module/tmap/playerturn/input/mapcontrolleroperation.h"
+#include "common/source/module/tmap/playerturn/select/moverangerender.h"
 #include "common/source/module/tmap/playerturn/select/selectunitdestination.h"
 #include "common/source/module/tmap/playerturn/select/unitmovecalculation.h"
 #include "common/source/module/tmap/testsupport/runningmap.h"
@@ -98,10 +99,33 @@ TEST_F(PlayerAllMoveTest, TheGroupFollowsItsWarshipAndTheMemberWaitsForThePlayer
   }));
   EXPECT_TRUE(ComControl::Running()->IsRaidMode());
   EXPECT_EQ(map->GetPhase(), 0);
+  const auto* move =
+      dynamic_cast<const PlayerAllMoveAction*>(ComControl::Running()->GetQueue().Front());
+  const CellPos destination = move->GetDestination();
+  // While it moves, the squares of its move range are on the map, the
+  // cell it goes to among them; they go when it stands there.
+  const MoveRangeRenderTask* squares = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    squares = dynamic_cast<const MoveRangeRenderTask*>(map->FindTask(MoveRangeRenderTask::kTypeId));
+    return squares != nullptr;
+  }));
+  EXPECT_NE(member->cell, destination) << "shown before the member arrives";
+  bool listed = false;
+  for (auto kind :
+       {MoveRangeRenderTask::kNormal, MoveRangeRenderTask::kHp, MoveRangeRenderTask::kEn}) {
+    for (const MoveRangeRenderTask::Run& run : squares->GetRuns(kind)) {
+      listed |= run.first.y == destination.y && run.first.x <= destination.x &&
+                destination.x < run.first.x + run.length;
+    }
+  }
+  EXPECT_TRUE(listed);
   // Then the player commands it: attack (none in reach here) and end, and
   // the menu cannot be closed.
   ASSERT_TRUE(RunUntil([&] { return Menu() != nullptr && Menu()->IsOpened(); }));
   EXPECT_EQ(Menu()->GetOwner(), member);
+  EXPECT_EQ(member->cell, destination);
+  EXPECT_EQ(map->FindTask(MoveRangeRenderTask::kTypeId), nullptr)
+      << "the squares went with the move";
   std::vector<uint16_t> ids;
   for (const CommandMenu::Item& item : Menu()->GetItems()) ids.push_back(item.id);
   EXPECT_EQ(ids, (std::vector<uint16_t>{PlayerAllMoveAction::kAttackCommand,
