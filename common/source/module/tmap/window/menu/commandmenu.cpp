@@ -158,9 +158,8 @@ class CommandMenu::HealMarks {
       }
     }
     const Database::RecoveryRow row = Database::GetRecoveryRow(count);
-    const uint16_t pair = static_cast<uint16_t>(row.values[0] | (row.values[1] << 8));
     package->GetNodeBase(kHealLayout, "IsHealHP")->SetVisible(row.values[0] != 0, false);
-    package->GetNodeBase(kHealLayout, "IsHealEN")->SetVisible(pair > 0xFF, false);
+    package->GetNodeBase(kHealLayout, "IsHealEN")->SetVisible(row.values[1] != 0, false);
     package->GetNodeText(kHealLayout, "HealHP")
         ->SetTextString(ToFullWidthNumber(row.values[0], 0), false);
     package->GetNodeText(kHealLayout, "HealEN")

@@ -671,9 +671,6 @@ void PlayerRaidSally::ListInput(const TaskParam& param) {
     if (LayoutNodeButton* decide = package->GetNodeButton(kLayout, "DecideButton"))
       decide->SetButtonState(cursorSlot == kDecideSlot ? LayoutNodeButton::kFocused
                                                        : LayoutNodeButton::kNormal);
-    // The form-change mark follows the member at the cursor.
-    if (auto* hint = package->FindNode(kLayout, "IsTransform"))
-      hint->SetVisible(CanTransform(), false);
   }
 }
 
