@@ -16,13 +16,11 @@ namespace TMap {
 
 namespace {
 
-// The root's flag while an event skip runs.
-constexpr uint16_t kRootSkippingFlag = 0x0004;
 constexpr float kMaxTurnDegrees = 180.0f;
 
 bool IsSkipping() {
   const TaskRegistry* root = GetRoot();
-  return root != nullptr && (root->GetFlags() & kRootSkippingFlag) != 0;
+  return root != nullptr && (root->GetFlags() & TaskRegistry::kFlagEventSkipRunning) != 0;
 }
 
 // Silent, paused and without a unit to follow: the background effects
@@ -45,8 +43,6 @@ void SetShownFlag(EffectPlayer* player, bool shown) {
 int32_t RandomInt(int32_t a, int32_t b) {
   return MersenneTwister::NextInt(GetSharedRandom(), std::min(a, b), std::max(a, b));
 }
-
-float RandomFloat(float a, float b) { return RandomFloatBetween(a, b); }
 
 }  // namespace
 
@@ -187,14 +183,14 @@ void Donpachi::Place(Entry& entry) {
   } else {
     GroundRect view;
     if (const CameraControl* camera = GetCameraControl()) view = camera->GetViewGroundRect();
-    const float x = RandomFloat(view.minX, view.maxX);
-    const float z = RandomFloat(view.minZ, view.maxZ);
+    const float x = RandomFloatBetween(view.minX, view.maxX);
+    const float z = RandomFloatBetween(view.minZ, view.maxZ);
     at = {x, static_cast<float>(RandomInt(d.heightMin, d.heightMax)), z};
   }
   entry.player->SetPosition(at);
-  entry.player->SetEngineScale(d.scaleMax > d.scaleMin ? RandomFloat(d.scaleMin, d.scaleMax)
+  entry.player->SetEngineScale(d.scaleMax > d.scaleMin ? RandomFloatBetween(d.scaleMin, d.scaleMax)
                                                        : d.scaleMin);
-  if (!d.fixedRotation) entry.player->SetRotation(RandomFloat(0.0f, kMaxTurnDegrees));
+  if (!d.fixedRotation) entry.player->SetRotation(RandomFloatBetween(0.0f, kMaxTurnDegrees));
   SetShownFlag(entry.player.get(), visible_);
   entry.player->drawPriority = entry.front ? kFrontPriority : kBackPriority;
 }
