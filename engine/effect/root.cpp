@@ -37,10 +37,7 @@ Mat3 ViewRotation(const math::Matrix4x4& view) {
 }  // namespace
 
 Root::Root(EffectDrawerBase* owner, const RootDefinition* definition)
-    : definition_(definition),
-      owner_(owner),
-      warmUp_(WarmUpOf(definition)),
-      seCues_(definition->seCues) {
+    : definition_(definition), owner_(owner), warmUp_(WarmUpOf(definition)) {
   for (const NodeDefinition* node : definition->topLevel) {
     std::unique_ptr<NodeInstance> instance = CreateNodeInstance(*this, *node);
     if (!instance) continue;
@@ -180,7 +177,8 @@ void Root::ExtendBounds(const math::Vector3& p) {
 }
 
 void Root::TriggerSounds() {
-  sounds_.PlayDue(seCues_, CurrentFrame(), frame_.subSteps, volume_, owner_);
+  sounds_.PlayDue(ownCues_ ? *ownCues_ : definition_->seCues, CurrentFrame(), frame_.subSteps,
+                  volume_, owner_);
   frame_.subSteps = 0;
 }
 

@@ -66,7 +66,8 @@ class Root {
   // Renames a sound in this effect's own cues (the definition's stay as
   // they are); true when a cue had it.
   bool RenameSeCue(const std::string& from, const std::string& to) {
-    return RenameSeCues(seCues_, from, to);
+    if (!ownCues_) ownCues_ = std::make_unique<std::multimap<int32_t, SeCue>>(definition_->seCues);
+    return RenameSeCues(*ownCues_, from, to);
   }
   // Binds a texture to every render batch layer of that file name.
   void SetTexture(const std::string& name, const TexturePtr& texture);
@@ -130,8 +131,9 @@ class Root {
   bool finished_ = false;
   int32_t warmUp_;
   float volume_ = 1.0f;
-  // This effect's copy of the definition's cues: what it plays.
-  std::multimap<int32_t, SeCue> seCues_;
+  // This effect's own copy of the definition's cues, made by the first
+  // rename; until then it plays the definition's.
+  std::unique_ptr<std::multimap<int32_t, SeCue>> ownCues_;
   SeCuePlayer sounds_;
   EffectFrame frame_;
   Camera* camera_ = nullptr;
