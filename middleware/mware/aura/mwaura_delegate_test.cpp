@@ -117,7 +117,10 @@ TEST_F(MwAuraDelegateTest, OneRequestPendsAtATimeAndTokensTellWhenItRan) {
   const int32_t last = mwAuraDelegate_Request(delegate_, RecordThread, &ran_on);
   EXPECT_EQ(last, MW_AURA_DELEGATE_MAX_TOKEN);
   ASSERT_TRUE(WaitFor([&] { return mwAuraDelegate_IsDone(delegate_, last) == 1; }));
-  EXPECT_EQ(mwAuraDelegate_Request(delegate_, RecordThread, &ran_on), 1);
+  const int32_t wrapped = mwAuraDelegate_Request(delegate_, RecordThread, &ran_on);
+  EXPECT_EQ(wrapped, 1);
+  // ran_on lives in this frame: the request must have run before it ends.
+  ASSERT_TRUE(WaitFor([&] { return mwAuraDelegate_IsDone(delegate_, wrapped) == 1; }));
 }
 
 TEST_F(MwAuraDelegateTest, ConcurrentRunsEachRunOnceOnTheDelegate) {
