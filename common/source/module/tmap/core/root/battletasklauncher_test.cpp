@@ -43,6 +43,16 @@ namespace {
 
 class BattleSceneLaunchTest : public TMapTest::RunningMapTest {
  protected:
+  void TearDown() override {
+    SystemBuffer::GetConfigParameter() = keptOptions_;
+    TMapTest::RunningMapTest::TearDown();
+  }
+  // The map replays the battle's attacks after the scene. The default
+  // skips the replay and shows only the units the battle destroyed, which
+  // leaves nothing to play when the battle's draw spares both.
+  static void ReplayAfterTheScene() {
+    SystemBuffer::GetConfigParameter().Set(SimpleBattle::kOptionSkipReplay, 0);
+  }
   // The map's live tasks and the hand-over, for a failure's message.
   std::string State() const {
     std::string text;
@@ -87,6 +97,8 @@ class BattleSceneLaunchTest : public TMapTest::RunningMapTest {
            map->FindTask(SelectCounterActionWindow::kTypeId) != nullptr ||
            map->FindTask(TaskType::kTutorialDialog) != nullptr;
   }
+
+  const SystemBuffer::ConfigParameter keptOptions_ = SystemBuffer::GetConfigParameter();
 };
 
 // The player's first command screen starts the battle-asset loader on the
@@ -114,6 +126,7 @@ TEST_F(BattleSceneLaunchTest, TheFirstCommandScreenPreloadsTheStagesBattleAssets
 }
 
 TEST_F(BattleSceneLaunchTest, AnAnimatedBattleGoesThroughTheHandOverAndBackToTheMap) {
+  ReplayAfterTheScene();
   ASSERT_NO_FATAL_FAILURE(StartToPlayerPhase());
   RootTask* map = Map();
   auto* stage = dynamic_cast<Stage*>(map->FindTask(TaskType::kStage));
