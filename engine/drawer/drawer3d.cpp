@@ -42,6 +42,24 @@ void Drawer3dBase::SetScale(float s) {
   dirty = true;
 }
 
+void Drawer3dBase::SetMatrix(const math::Matrix4x4& matrix) {
+  math::Vector3 translation;
+  math::Scale3 nextScale;
+  math::Matrix3x3 turn;
+  math::Matrix4x4::Decompose(matrix, &translation, &nextScale, &turn);
+  const math::Quaternion nextRotation = math::Quaternion::FromMatrix(turn, rotation);
+  if (!(pivot == math::Vector3{})) {
+    pivot = {};
+    dirty = true;
+  }
+  SetPosition(translation.x, translation.y, translation.z);
+  SetRotation(nextRotation);
+  if (!(scale == nextScale)) {
+    scale = nextScale;
+    dirty = true;
+  }
+}
+
 void Drawer3dBase::Update() {
   DrawerBase::Update();
   const math::Vector3 scaledPivot{pivot.x * scale.x, pivot.y * scale.y, pivot.z * scale.z};

@@ -22,6 +22,7 @@
 
 #include "engine/drawer/drawer2dbase.h"
 #include "engine/drawer/drawerbase.h"
+#include "engine/math/matrix4x4.h"
 #include "engine/math/quaternion.h"
 #include "engine/math/rect.h"
 #include "engine/math/vector.h"
@@ -42,6 +43,10 @@ class Drawer3dBase : public DrawerBase {
   virtual void SetRotation(const math::Quaternion& q);
   // All three components.
   void SetScale(float s);
+  // Places the drawer by a whole matrix (row vectors, translation in row
+  // 3): its translation, scale and rotation as Matrix4x4::Decompose splits
+  // them (a shear is lost), with no pivot; dirty only on a change.
+  void SetMatrix(const math::Matrix4x4& matrix);
 
   // Colour correction, then the transform (position -
   // Rotate(rotation, pivot x scale), rotation, scale).

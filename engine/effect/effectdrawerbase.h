@@ -6,8 +6,9 @@
 // render data at the start of the engine's render.
 
 namespace dav {
+class DrawerBase;
 class RenderObject;
-}
+}  // namespace dav
 
 namespace dav::effect {
 
@@ -35,6 +36,9 @@ class EffectDrawerBase {
   // or a depth slice of this effect) into the scene the effect was drawn
   // into this frame. Effects that are not drawn ignore it.
   virtual void SubmitRenderObject(const RenderObject&) {}
+  // Main thread, from the build: draws `drawer` (a model of one of the
+  // effect's model particles) into the effect's layer this frame.
+  virtual void DrawIntoLayer(DrawerBase&) {}
 };
 
 }  // namespace dav::effect

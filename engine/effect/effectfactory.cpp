@@ -6,6 +6,7 @@
 
 #include "engine/effect/effect.h"
 #include "engine/layer/defaultlayers.h"
+#include "engine/layer/layer.h"
 #include "engine/renderer/drawmanager.h"
 
 namespace dav::effect {
@@ -63,6 +64,11 @@ void PlayingEffect::AdvanceTime(float elapsed) {
     time_ = 0.0;
     frame_ = 0;
   }
+}
+
+void PlayingEffect::DrawIntoLayer(DrawerBase& drawer) {
+  dav::Layer* layer = root_->GetLayer();
+  if (layer != nullptr && layer->scene != nullptr) layer->Draw(&drawer);
 }
 
 void PlayingEffect::ExpireSounds() { root_->StopEndedSeCues(); }

@@ -73,6 +73,12 @@ class PlayingEffect : public EffectDrawerBase {
   void SetTexture(const std::string& name, const TexturePtr& texture) {
     root_->SetTexture(name, texture);
   }
+  // The model the effect's model nodes show (null: none); see
+  // Root::AttachModel.
+  void AttachModel(ModelDrawer* drawer) { root_->AttachModel(drawer); }
+  // Draws `drawer` into the effect's layer (nothing for a layer without
+  // a scene).
+  void DrawIntoLayer(DrawerBase& drawer) override;
 
   // Written directly by the players: a time multiplier, 0 pauses (a
   // fraction slows the effect down); a pending seek is applied by the next

@@ -57,7 +57,8 @@ void AbstractEmitter::ResetEmitter() {
   cursor_ = 0;
   emitted_ = 0;
   alive_.clear();
-  for (auto& particle : pool_) particle->m_birth_frame = kEndless;
+  for (auto& particle : pool_)
+    if (particle) particle->m_birth_frame = kEndless;
 }
 
 void AbstractEmitter::StartEmitter() {
@@ -115,6 +116,7 @@ void AbstractEmitter::UpdateEmitter(int32_t frame, uint8_t subStep) {
   if (parent_->IsFinished()) return;
   EmitStep(frame, subStep);
   for (auto& particle : pool_) {
+    if (!particle) continue;
     particle->SetTime(frame);
     if (particle->IsActive()) alive_.push_back(particle.get());
   }
@@ -122,7 +124,8 @@ void AbstractEmitter::UpdateEmitter(int32_t frame, uint8_t subStep) {
 }
 
 void AbstractEmitter::MoveParticles() {
-  for (auto& particle : pool_) particle->Update();
+  for (auto& particle : pool_)
+    if (particle) particle->Update();
 }
 
 void AbstractEmitter::PrepareEmitterDraw() {
@@ -148,7 +151,22 @@ QuadEmitter::QuadEmitter(Root& root, const NodeDefinition& node, NodeInstance& i
 ModelEmitter::ModelEmitter(Root& root, const NodeDefinition& node, NodeInstance& instance,
                            const IParentable& parent)
     : AbstractEmitter(root, node, instance, parent) {
-  FillPool<ModelParticle>();
+  // One model drawer of the root per slot; a slot the root has no drawer
+  // for stays empty: what is emitted into it is not born.
+  const auto size = static_cast<std::size_t>(std::max(node_->core.m_pool_size, 0));
+  pool_.reserve(size);
+  alive_.reserve(size);
+  for (std::size_t i = 0; i < size; ++i) {
+    const int32_t index = root.NewModelDrawer();
+    if (index == kNoModelDrawer) {
+      pool_.push_back(nullptr);
+      continue;
+    }
+    auto particle =
+        std::make_unique<ModelParticle>(*node_, parent_, &root_->Frame(), instance_->SharedGoals());
+    particle->m_model_index = index;
+    pool_.push_back(std::move(particle));
+  }
 }
 
 NullEmitter::NullEmitter(Root& root, const NodeDefinition& node, NodeInstance& instance,

@@ -57,6 +57,9 @@ class AbstractEmitter : public ChildEmitter {
   int32_t NextEmissionFrame() const { return nextEmission_; }
   int32_t CycleCount() const { return cycleCount_; }
   std::size_t PoolSize() const { return pool_.size(); }
+  // Null for a slot that holds no particle (a model slot without a
+  // drawer).
+  const Particle* PoolSlot(std::size_t i) const { return pool_[i].get(); }
   const Particle& PoolParticle(std::size_t i) const { return *pool_[i]; }
 
  protected:

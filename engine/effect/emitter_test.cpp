@@ -498,4 +498,74 @@ TEST(Root, HeatHazeSphereEnclosesTheParticlesBox) {
   layer.heatHaze.drawers.clear();
 }
 
+// Each model particle slot takes a model drawer of the root; once the
+// effect holds the most it may, further slots (here the rest of the
+// first node's pool and the whole second node) stay empty: what is
+// emitted into them is not born, and nothing else changes.
+TEST(Emitter, ModelSlotsWithoutADrawerHoldNoParticle) {
+  const int32_t count = static_cast<int32_t>(fx::kMaxModelDrawers) + 44;
+  auto factory = Effect({Node(fx::NodeKind::kModel, Core(100, count, 0, 1)),
+                         Node(fx::NodeKind::kModel, Core(100, 3, 0, 1))},
+                        200);
+  ASSERT_NE(factory, nullptr);
+  fx::Root root(nullptr, factory->Definition().Root());
+  ASSERT_EQ(root.Emitters().size(), 2u);
+  EXPECT_EQ(root.ModelDrawerCount(), fx::kMaxModelDrawers);
+  const fx::AbstractEmitter& first = *root.Emitters()[0];
+  ASSERT_GE(first.PoolSize(), static_cast<std::size_t>(count));
+  for (std::size_t i = 0; i < first.PoolSize(); ++i) {
+    const fx::Particle* slot = first.PoolSlot(i);
+    if (i < fx::kMaxModelDrawers) {
+      ASSERT_NE(slot, nullptr) << i;
+      EXPECT_EQ(static_cast<const fx::ModelParticle*>(slot)->m_model_index,
+                static_cast<int32_t>(i));
+    } else {
+      EXPECT_EQ(slot, nullptr) << i;
+    }
+  }
+  root.AdvanceTo(5);
+  EXPECT_EQ(first.Alive().size(), fx::kMaxModelDrawers);
+  EXPECT_TRUE(root.Emitters()[1]->Alive().empty());
+  EXPECT_EQ(root.Emitters()[1]->CycleCount(), 1);
+  root.PrepareFrame(nullptr);
+  root.Build();       // no owner: nothing is drawn, nothing breaks
+  root.AdvanceTo(2);  // backwards: a restart empties the slots and emits again
+  EXPECT_EQ(first.Alive().size(), fx::kMaxModelDrawers);
+  EXPECT_EQ(first.CycleCount(), 1);
+}
+
+// Depth-sorted, a model node keeps its particles in depth order (the
+// view's depth: z without a camera) and gives its depth range; otherwise
+// it keeps no order of its own.
+TEST(Root, DepthSortedModelNodeKeepsItsParticlesInDepthOrder) {
+  for (uint8_t depthSort : {0, 1}) {
+    SCOPED_TRACE(depthSort);
+    fx::NodeCoreParameter core = Core(100, 6, 0, 1);
+    core.m_position_random = {0.0f, 0.0f, 5.0f};
+    auto factory = Effect({Node(fx::NodeKind::kModel, core)}, 200, depthSort);
+    ASSERT_NE(factory, nullptr);
+    fx::Root root(nullptr, factory->Definition().Root());
+    root.AdvanceTo(3);
+    root.PrepareFrame(nullptr);
+    ASSERT_EQ(root.ModelInstances().size(), 1u);
+    fx::ModelNodeInstance& instance = *root.ModelInstances()[0];
+    std::vector<float> low, high;
+    instance.GetDepthRange(low, high);
+    if (depthSort == 0) {
+      EXPECT_TRUE(instance.Sorted().empty());
+      EXPECT_TRUE(low.empty() && high.empty());
+      continue;
+    }
+    const std::vector<fx::Particle*>& sorted = instance.Sorted();
+    ASSERT_EQ(sorted.size(), 6u);
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+      EXPECT_EQ(sorted[i]->m_depth, sorted[i]->m_draw_position.z);
+      if (i > 0) EXPECT_LE(sorted[i - 1]->m_depth, sorted[i]->m_depth);
+    }
+    EXPECT_LT(sorted.front()->m_depth, sorted.back()->m_depth) << "spread in depth";
+    EXPECT_EQ(low, std::vector<float>{sorted.front()->m_depth});
+    EXPECT_EQ(high, std::vector<float>{sorted.back()->m_depth});
+  }
+}
+
 }  // namespace

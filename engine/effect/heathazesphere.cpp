@@ -1,12 +1,25 @@
 #include "engine/effect/heathazesphere.h"
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "engine/renderer/shaderset.h"
 
 namespace dav {
 namespace {
+
+std::atomic<uint32_t> heatHazeListBit{0};
+
+void PauseProcessor() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#else
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+#endif
+}
 
 constexpr float kPi = 3.14159265f;
 constexpr uint8_t kStencilAlways = 7;
@@ -77,5 +90,20 @@ void HeatHazeSphere::Update() {
   DrawerBase::Update();
   if (!renderObject.geometry || !renderObject.shader) MarkDirty();
 }
+
+HeatHazeListLock::HeatHazeListLock() {
+  for (int attempt = 0; heatHazeListBit.fetch_or(1u, std::memory_order_acquire) & 1u; ++attempt) {
+    if (attempt < 4) continue;
+    if (attempt < 16) {
+      PauseProcessor();
+    } else if (attempt < 32) {
+      std::this_thread::yield();
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+}
+
+HeatHazeListLock::~HeatHazeListLock() { heatHazeListBit.fetch_and(~1u, std::memory_order_release); }
 
 }  // namespace dav

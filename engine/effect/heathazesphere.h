@@ -39,4 +39,16 @@ class HeatHazeSphere final : public DrawerBase {
   void Update() override;
 };
 
+// Guards the layers' heat-haze lists while an effect appends its sphere:
+// a one-bit spin lock. A waiter retries at once 4 times, then pauses the
+// processor until its 16th attempt, yields until its 32nd and sleeps 1 ms
+// between later attempts.
+class HeatHazeListLock {
+ public:
+  HeatHazeListLock();
+  ~HeatHazeListLock();
+  HeatHazeListLock(const HeatHazeListLock&) = delete;
+  HeatHazeListLock& operator=(const HeatHazeListLock&) = delete;
+};
+
 }  // namespace dav

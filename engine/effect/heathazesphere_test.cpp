@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include "engine/renderer/shaderset.h"
 #include "engine/renderer/testsupport/gltestsupport.h"
 #include "engine/scenegraph/camera.h"
@@ -99,6 +102,28 @@ TEST_F(HeatHazeSphereTest, MarksItsAreaInTheStencilOnly) {
   EXPECT_NEAR(centre[2], 0.6f * 255.0f, 1.5f);
   renderer_->SetRenderTarget(nullptr, 0);
   EndFrameRenderCore(false);
+}
+
+// Effects on several threads appending to one layer's list: each append
+// is whole, none is lost (and ThreadSanitizer sees no race).
+TEST(EffectHeatHazeList, TheLockKeepsAppendsApart) {
+  std::vector<int> list;
+  constexpr int kThreads = 4;
+  constexpr int kAppends = 5000;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&list, t] {
+      for (int i = 0; i < kAppends; ++i) {
+        const HeatHazeListLock lock;
+        list.push_back(t);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  ASSERT_EQ(list.size(), static_cast<std::size_t>(kThreads * kAppends));
+  std::vector<int> perThread(kThreads, 0);
+  for (int t : list) ++perThread[static_cast<std::size_t>(t)];
+  for (int count : perThread) EXPECT_EQ(count, kAppends);
 }
 
 }  // namespace

@@ -4,11 +4,14 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/drawer/modeldrawer.h"
 #include "engine/effect/effect.h"
 #include "engine/effect/effectmath.h"
 #include "engine/effect/effectshaders.h"
 #include "engine/effect/emitter.h"
 #include "engine/effect/root.h"
+#include "engine/math/matrix4x4.h"
+#include "engine/scenegraph/scene.h"
 
 namespace dav::effect {
 
@@ -613,8 +616,61 @@ uint32_t RibbonNodeInstance::WriteEmitter(AbstractEmitter& emitter, EffectVertex
   return static_cast<uint32_t>(segments_ + 1);
 }
 
+// --- Model instances ------------------------------------------------------------
+
+ModelNodeInstance::ModelNodeInstance(Root& root, const NodeDefinition& node)
+    : NodeInstance(root, node) {
+  root.AddModelInstance(this);
+}
+
 void ModelNodeInstance::BuildGeometry() {
+  sorted_.clear();
   for (AbstractEmitter* emitter : visible_) emitter->PrepareEmitterDraw();
+  if (!root_->DepthSorted()) return;
+  for (AbstractEmitter* emitter : visible_) {
+    for (Particle* particle : emitter->Alive()) {
+      particle->ComputeDepth();
+      sorted_.push_back(particle);
+    }
+  }
+  std::sort(sorted_.begin(), sorted_.end(),
+            [](const Particle* a, const Particle* b) { return a->m_depth < b->m_depth; });
+}
+
+void ModelNodeInstance::GetDepthRange(std::vector<float>& low, std::vector<float>& high) {
+  if (sorted_.empty()) return;
+  low.push_back(sorted_.front()->m_depth);
+  high.push_back(sorted_.back()->m_depth);
+}
+
+void ModelNodeInstance::DrawRange(float low, float high) {
+  auto key = [](const Particle* p, float value) { return p->m_depth < value; };
+  auto first = std::lower_bound(sorted_.begin(), sorted_.end(), low, key);
+  const auto last = std::lower_bound(first, sorted_.end(), high, key);
+  for (; first != last; ++first) DrawModelParticle(**first);
+}
+
+void ModelNodeInstance::DrawAllModelParticles() {
+  for (AbstractEmitter* emitter : visible_)
+    for (const Particle* particle : emitter->Alive()) DrawModelParticle(*particle);
+}
+
+void ModelNodeInstance::DrawModelParticle(const Particle& particle) {
+  const auto& model = static_cast<const ModelParticle&>(particle);
+  ModelDrawer* drawer = root_->GetModelDrawer(model.m_model_index);
+  if (drawer == nullptr || drawer->GetScene() == nullptr || model.m_age < 1) return;
+  // The model's clock follows the particle's age, at 30 frames a second,
+  // looping.
+  if (RenderNode* top = drawer->GetScene()->GetRoot()) {
+    top->animationLoop = true;
+    RenderNode::SetAnimationTimeRecursive(top, static_cast<float>(model.m_age) * 0.033333f, false);
+  }
+  const Mat3& m = model.m_draw_matrix;
+  const math::Vector3& t = model.m_draw_position;
+  drawer->SetMatrix(
+      math::Matrix4x4::FromRows({m.m[0], m.m[1], m.m[2], 0.0f}, {m.m[3], m.m[4], m.m[5], 0.0f},
+                                {m.m[6], m.m[7], m.m[8], 0.0f}, {t.x, t.y, t.z, 1.0f}));
+  root_->DrawIntoLayer(*drawer);
 }
 
 std::unique_ptr<NodeInstance> CreateNodeInstance(Root& root, const NodeDefinition& node) {

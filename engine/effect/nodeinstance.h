@@ -253,12 +253,30 @@ class RibbonNodeInstance final : public StripeNodeInstance {
   int32_t segments_ = 1;
 };
 
-// Model nodes: their particles are placed; drawing needs the model the
-// caller attaches.
+// Model nodes: each particle shows the root's model drawer of its slot
+// (a copy of the model the caller attached), placed by the particle's draw
+// matrix. The root draws every alive one once a frame; in depth-sort mode
+// the particles are also kept in depth order, for drawing by depth
+// range. Model instances are not drawing instances: they write no
+// vertices.
 class ModelNodeInstance final : public NodeInstance {
  public:
-  using NodeInstance::NodeInstance;
+  // Adds itself to the root's model instances.
+  ModelNodeInstance(Root& root, const NodeDefinition& node);
   void BuildGeometry() override;
+  // The sorted particles with low <= depth < high.
+  void DrawRange(float low, float high) override;
+  void GetDepthRange(std::vector<float>& low, std::vector<float>& high) override;
+  // Per visible emitter, in alive order.
+  void DrawAllModelParticles();
+  const std::vector<Particle*>& Sorted() const { return sorted_; }
+
+ private:
+  // Nothing for a slot without a drawer or a particle younger than one
+  // frame.
+  void DrawModelParticle(const Particle& particle);
+
+  std::vector<Particle*> sorted_;
 };
 
 // The instance of a node's kind (with its children's for a null node);

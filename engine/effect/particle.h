@@ -293,6 +293,8 @@ class ModelParticle final : public Particle {
   void Spawn(int32_t birthFrame, uint8_t subStep, int32_t seed) override;
   void PrepareDraw() override;
 
+  // The root's model drawer of this particle's slot.
+  int32_t m_model_index = 2147483647;
   uint8_t m_follow_rotation = 0;
   Mat3 m_draw_matrix;
 };

@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 
+#include "engine/drawer/modeldrawer.h"
 #include "engine/effect/effectdrawerbase.h"
 #include "engine/effect/emitter.h"
 #include "engine/effect/nodeinstance.h"
 #include "engine/layer/layer.h"
 #include "engine/scenegraph/camera.h"
 #include "engine/scenegraph/renderobject.h"
+#include "engine/scenegraph/scene.h"
 
 namespace dav::effect {
 
@@ -32,6 +35,24 @@ int32_t WarmUpOf(const RootDefinition* definition) {
 Mat3 ViewRotation(const math::Matrix4x4& view) {
   const float* m = view.m;
   return {{m[0], m[1], m[2], m[4], m[5], m[6], m[8], m[9], m[10]}};
+}
+
+// Gives `target` (a copy of the attached model) the pose `source` shows:
+// its template, colour correction, animation tables and clock.
+void CopyPose(ModelDrawer& target, const ModelDrawer& source) {
+  target.renderObject = source.renderObject;
+  target.renderObject.SetRimLightParameter(source.renderObject.GetRimLightParameter());
+  target.renderObject.SetHemisphereLightParameter(
+      source.renderObject.GetHemisphereLightParameter());
+  target.SetColorCorrection(source.colorCorrection);
+  target.MarkDirty();
+  Scene* to = target.GetScene();
+  const Scene* from = source.GetScene();
+  if (to == nullptr || from == nullptr) return;
+  Scene::CopyAnimationsAndTextures(to, from);
+  to->animate = from->animate;
+  if (RenderNode* top = to->GetRoot(); top != nullptr && from->GetRoot() != nullptr)
+    RenderNode::SetAnimationTimeRecursive(top, from->GetRoot()->animationTime, false);
 }
 
 }  // namespace
@@ -186,6 +207,39 @@ void Root::Submit(const RenderObject& object) {
   if (owner_ != nullptr) owner_->SubmitRenderObject(object);
 }
 
+void Root::DrawIntoLayer(DrawerBase& drawer) {
+  if (owner_ != nullptr) owner_->DrawIntoLayer(drawer);
+}
+
+int32_t Root::NewModelDrawer() {
+  if (modelDrawers_.size() >= kMaxModelDrawers) return kNoModelDrawer;
+  auto* drawer = new (std::nothrow) ModelDrawer;
+  if (drawer == nullptr) return kNoModelDrawer;
+  modelDrawers_.emplace_back(drawer);
+  return static_cast<int32_t>(modelDrawers_.size() - 1);
+}
+
+ModelDrawer* Root::GetModelDrawer(int32_t index) const {
+  if (index < 0 || static_cast<std::size_t>(index) >= modelDrawers_.size()) return nullptr;
+  return modelDrawers_[static_cast<std::size_t>(index)].get();
+}
+
+void Root::AttachModel(ModelDrawer* drawer) {
+  Scene* model = drawer != nullptr ? drawer->GetScene() : nullptr;
+  if (model != nullptr) {
+    if (attached_ != nullptr && attachedScene_ == model) {
+      for (auto& slot : modelDrawers_)
+        if (slot) CopyPose(*slot, *drawer);
+    } else {
+      for (auto& slot : modelDrawers_) slot.reset(drawer->Clone());
+    }
+  } else if (attached_ != nullptr) {
+    for (auto& slot : modelDrawers_) slot.reset();
+  }
+  attached_ = model != nullptr ? drawer : nullptr;
+  attachedScene_ = model;
+}
+
 std::vector<float> DepthSliceBounds(std::vector<float> low, std::vector<float> high) {
   std::sort(low.begin(), low.end(), std::greater<>());
   std::sort(high.begin(), high.end(), std::greater<>());
@@ -212,6 +266,7 @@ std::vector<float> DepthSliceBounds(std::vector<float> low, std::vector<float> h
 }
 
 void Root::Build() {
+  for (ModelNodeInstance* instance : modelInstances_) instance->DrawAllModelParticles();
   if (DepthSorted()) {
     for (NodeInstance* instance : drawInstances_) instance->Submit();
     std::vector<float> low, high;
@@ -232,6 +287,7 @@ void Root::Build() {
   const float k = kHazeReach * heatHazeScale_;
   sphere_.SetPosition(centre);
   sphere_.SetExtent({std::max(a.x, b.x) * k, std::max(a.y, b.y) * k, std::max(a.z, b.z) * k});
+  const HeatHazeListLock lock;
   layer_->heatHaze.drawers.push_back(&sphere_);
 }
 

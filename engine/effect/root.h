@@ -22,17 +22,28 @@
 
 namespace dav {
 class Camera;
+class DrawerBase;
 class Layer;
+class ModelDrawer;
 class RenderObject;
+class Scene;
 }  // namespace dav
 
 namespace dav::effect {
 
 class AbstractEmitter;
 class EffectDrawerBase;
+class ModelNodeInstance;
 class NodeInstance;
 class RenderBatch;
 struct EffectStatistics;
+
+// What NewModelDrawer answers when the effect can hold no further model.
+inline constexpr int32_t kNoModelDrawer = 2147483647;
+// Model drawers one playing effect keeps at most: each shows a copy of the
+// attached model, so a pool of thousands of model particles would copy
+// the model thousands of times.
+inline constexpr std::size_t kMaxModelDrawers = 256;
 
 class Root {
  public:
@@ -71,6 +82,14 @@ class Root {
   }
   // Binds a texture to every render batch layer of that file name.
   void SetTexture(const std::string& name, const TexturePtr& texture);
+  // Gives the model nodes the model of `drawer` to show. A drawer with
+  // the model already attached hands its pose (template, colour
+  // correction, animations and clock) to every model drawer; another
+  // model replaces every model drawer by a copy of `drawer`; null (or a
+  // drawer without a model) empties the model drawers, which keep their
+  // places.
+  void AttachModel(ModelDrawer* drawer);
+  const ModelDrawer* AttachedModel() const { return attached_; }
 
   void SetCamera(Camera* camera) { camera_ = camera; }
   void SetLayer(dav::Layer* layer) { layer_ = layer; }
@@ -97,6 +116,16 @@ class Root {
   const EffectFrame& Frame() const { return frame_; }
   bool DepthSorted() const { return definition_->depthSort != 0; }
   void AddDrawInstance(NodeInstance* instance) { drawInstances_.push_back(instance); }
+  void AddModelInstance(ModelNodeInstance* instance) { modelInstances_.push_back(instance); }
+  // A model drawer without a model for one model particle slot; its
+  // index, or kNoModelDrawer once the effect holds kMaxModelDrawers.
+  int32_t NewModelDrawer();
+  // The model drawer at `index`; null for an index the effect did not
+  // give or a place left empty.
+  ModelDrawer* GetModelDrawer(int32_t index) const;
+  std::size_t ModelDrawerCount() const { return modelDrawers_.size(); }
+  // Hands a drawer to the owner to draw into the effect's layer.
+  void DrawIntoLayer(DrawerBase& drawer);
   // Hands a render object (a batch or a depth slice) to the owner drawer.
   void Submit(const RenderObject& object);
 
@@ -111,6 +140,7 @@ class Root {
   const EffectDrawerBase* Owner() const { return owner_; }
   const std::vector<std::unique_ptr<RenderBatch>>& Batches() const { return batches_; }
   const std::vector<NodeInstance*>& DrawInstances() const { return drawInstances_; }
+  const std::vector<ModelNodeInstance*>& ModelInstances() const { return modelInstances_; }
   // The emitters of the top-level nodes, in node order.
   const std::vector<std::unique_ptr<AbstractEmitter>>& Emitters() const { return emitters_; }
   // The depth slice bounds of the last depth-sorted build.
@@ -125,6 +155,12 @@ class Root {
   EffectDrawerBase* owner_;
   std::vector<std::unique_ptr<NodeInstance>> instances_;
   std::vector<NodeInstance*> drawInstances_;
+  std::vector<ModelNodeInstance*> modelInstances_;
+  std::vector<std::unique_ptr<ModelDrawer>> modelDrawers_;
+  ModelDrawer* attached_ = nullptr;
+  // The model `attached_` showed when it was attached: a drawer that was
+  // given another model since is a new model.
+  const Scene* attachedScene_ = nullptr;
   std::vector<std::unique_ptr<AbstractEmitter>> emitters_;
   std::vector<std::unique_ptr<RenderBatch>> batches_;
   int32_t frameCounter_ = 0;
