@@ -92,11 +92,8 @@ fx::NodeCoreParameter Core(int32_t life, int32_t count, int32_t duration) {
   return p;
 }
 
-// Sparks thrown up and falling back: a particle node with a quad child,
-// under gravity, with a sound cue and a hit marker.
-SampleEffect Spark(const char* rootData = "type=trigger hit=f6") {
-  EffectStream s;
-  s.records.push_back(RootRecord{30, rootData, 0, 0});
+// Sparks thrown up from around the effect's place, with a sound cue.
+NodeRecord Sparks() {
   NodeRecord sparks;
   sparks.kind = fx::NodeKind::kParticle;
   sparks.core = Core(20, 12, 4);
@@ -112,7 +109,15 @@ SampleEffect Spark(const char* rootData = "type=trigger hit=f6") {
   sparks.core.m_texture_setting.m_layer_count = 1;
   sparks.core.m_texture_setting.m_layers.push_back(Layer("spark.dds", 0));
   sparks.parent = 0;
-  s.records.push_back(sparks);
+  return sparks;
+}
+
+// Sparks thrown up and falling back: a particle node with a quad child,
+// under gravity, with a sound cue and a hit marker.
+SampleEffect Spark(const char* rootData = "type=trigger hit=f6") {
+  EffectStream s;
+  s.records.push_back(RootRecord{30, rootData, 0, 0});
+  s.records.push_back(Sparks());
   NodeRecord flash;
   flash.kind = fx::NodeKind::kQuad;
   flash.core = Core(6, 1, 0);
@@ -205,6 +210,37 @@ SampleEffect Trail() {
   goal->goal = {3.0f, 0.0f, 0.0f};
   s.records.push_back(ForceFieldRecord{goal, 2});
   return {"data/effect/particle/trail.zip", Encode(s), {"mask.dds", "trail.dds"}, ""};
+}
+
+// Debris of the model its battle scene node attaches: eight small copies
+// thrown out from a sphere around the effect's place, turning to where
+// they fly, among large sparks. Its package is where a battle scene's
+// effect node of the file "battle/effects/07/07_01_001_00" finds it.
+SampleEffect Debris() {
+  EffectStream s;
+  s.records.push_back(RootRecord{60, "", 0, 0});
+  NodeRecord sparks = Sparks();
+  sparks.core.m_start_scale = {6.0f, 6.0f, 6.0f};
+  sparks.core.m_start_velocity = {0.0f, 0.3f, 0.0f};
+  sparks.core.m_velocity_random = {0.3f, 0.1f, 0.3f};
+  s.records.push_back(sparks);
+  NodeRecord debris;
+  debris.kind = fx::NodeKind::kModel;
+  debris.core = Core(50, 8, 0);
+  debris.core.m_position_mode = 1;
+  debris.core.m_emit_shape = 2;
+  debris.core.m_emit_size = {36.0f, 36.0f, 36.0f};
+  debris.core.m_velocity_along_shape = 1;
+  debris.core.m_start_velocity = {1.2f, 1.2f, 1.2f};
+  debris.core.m_start_scale = {0.2f, 0.2f, 0.2f};
+  auto follow = std::make_shared<fx::ModelParameter>();
+  follow->value = 0;
+  debris.block = follow;
+  debris.parent = 0;
+  s.records.push_back(debris);
+  SampleEffect effect{"data/battle/effects/07/07_01_00.zip", Encode(s), {"spark.dds"}, ""};
+  effect.entry = "001.fgv";
+  return effect;
 }
 
 // The map's explosion (effect 3 of the map's effect list): the sparks as
@@ -330,7 +366,7 @@ std::vector<WipePackage> BuildHudEffectPackages() {
 }
 
 std::vector<SampleEffect> BuildSampleEffects() {
-  return {Spark(), Glow(), Trail(), MapExplosion(), BulletHit()};
+  return {Spark(), Glow(), Trail(), MapExplosion(), BulletHit(), Debris()};
 }
 
 std::string BuildSamplePackage(const SampleEffect& effect) {

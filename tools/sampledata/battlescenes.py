@@ -9,7 +9,9 @@ SceneManager.proto):
   turning with its animation library) with rim and hemisphere lighting,
   holding a null light and a null camera (id 2) named after the light and
   the camera inside the cube's file, and the first hitting bullet (shot 1,
-  BULLET_CODE) hitting at frame 20; MIRRORED_ACTION_SCENE is the same scene
+  BULLET_CODE) hitting at frame 20, when an effect node (DEBRIS_PATH) starts
+  throwing small copies of the cube, the model of its attach model child;
+  MIRRORED_ACTION_SCENE is the same scene
   for the mirrored side;
 - SLATE_SCENES, the scene files the battles of the sample data play, by the
   names the battle tables give them (the attack b100_01_001 every sample
@@ -69,13 +71,17 @@ MODEL_PATH = "battle/scene/sample/cube.pmdl"
 ANIMATION_PATH = "model/sample/cube.panm"
 # The light and the camera inside the cube's file.
 MODEL_LIGHT, MODEL_CAMERA = "sun", "eye"
+# The effect the action scenes throw debris of the cube with, as scene data
+# names it; tools/effectwriter writes its package
+# (data/battle/effects/07/07_01_00.zip, entry 001.fgv).
+DEBRIS_PATH = "battle/effects/07/07_01_001_00.fgv"
 # Every motion kind (bits 1 to 12 of the variation mask).
 EVERY_MOTION_KIND = 0xFFF << 1
 
 # Node types (the field number of each kind message in its parent).
 ROOT, COMPOSITION_BASE, COMPOSITION, NULL = 1, 2, 3, 8
 NULL_CAMERA, NULL_LIGHT, CAMERA, CAMERA_MANAGER = 9, 10, 11, 12
-MODEL, BG, FILE_HOLDER = 14, 49, 93
+MODEL, ATTACH_MODEL, BG, FILE_HOLDER = 14, 15, 49, 93
 EXTERNAL, BG_EXTERNAL = 44, 50
 EFFECT_BASE, EFFECT, SWITCHING_EFFECT = 5, 6, 68
 BULLET_ACTION, BULLET_TRIGGER = 66, 67
@@ -210,8 +216,11 @@ def null_node(node_type, kind_body):
     return nested(COMPOSITION_BASE, nested(COMPOSITION, nested(NULL, nested(node_type, kind_body))))
 
 
-def cube(children=(), unit_index=0, frames=90):
-    model = (boolean(1000, True) +
+def cube(children=(), unit_index=0, frames=90, attach=False, name="cube"):
+    """The cube model node; with `attach`, an attach model node (drawn
+    only by the effect node above it)."""
+    model = ((nested(ATTACH_MODEL, b"") if attach else b"") +
+             boolean(1000, True) +
              nested(1100, vector_timeline((0.0, (1.0, 0.5, 0.25), (0.0, 0.0, 0.0)))) +
              nested(1200, constant(0.8)) +
              nested(1500, constant(2.0)) +
@@ -232,7 +241,17 @@ def cube(children=(), unit_index=0, frames=90):
     }
     if unit_index:
         fields[7200] = integer(7200, unit_index)
-    return node(kinds, MODEL, "cube", children, frames=frames, fields=fields)
+    return node(kinds, ATTACH_MODEL if attach else MODEL, name, children, frames=frames,
+                fields=fields)
+
+
+def debris(start=20, frames=50):
+    """An effect node before the cube's face throwing small copies of the
+    cube (its attach model child) and sparks, from frame `start`."""
+    kinds = nested(FILE_HOLDER, nested(EFFECT_BASE, nested(EFFECT, b"")) + text(1000, DEBRIS_PATH))
+    model = cube(attach=True, name="debris model", frames=frames)
+    place = {2200: nested(2200, vector_timeline((0.0, (0.0, 0.0, 40.0), (0.0, 0.0, 0.0))))}
+    return node(kinds, EFFECT, "debris", [model], start=start, frames=frames, fields=place)
 
 
 def bullet(tables=HIT_BULLETS):
@@ -268,6 +287,7 @@ def action_scene(name="t_sample", frames=90, shots=True, with_background=False,
                 cube([lamp, viewpoint], unit_index=1, frames=frames)]
     if shots:
         children.append(bullet(tables))
+        children.append(debris())
     if with_background:
         children.append(background_external(frames))
     root = node(nested(ROOT, nested(1000, constant(1.0))), ROOT, "root", children, frames=frames)

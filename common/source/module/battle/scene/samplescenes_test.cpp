@@ -91,11 +91,20 @@ TEST_F(BattleSceneSampleDataTest, TheActionSceneHasItsCamerasAndTheSampleModel) 
   ASSERT_TRUE(root);
   EXPECT_EQ(Evaluate(root->message->root_node().speed(), 0), 1.0f);
   // The camera manager is not built in a sub-scene; at the top level it is.
-  ASSERT_EQ(root->children.size(), 3u);
+  ASSERT_EQ(root->children.size(), 4u);
   const std::optional<SceneNode> top = BuildNodeTree(file->Manager(), ScenePlace::kTopLevel);
   EXPECT_EQ(ChildClasses(*top),
             (std::vector<std::string>{"Scene::SceneCamera", "Scene::SceneCameraManager",
-                                      "Scene::SceneModel", "Scene::SceneBulletAction"}));
+                                      "Scene::SceneModel", "Scene::SceneBulletAction",
+                                      "Scene::SceneEffect"}));
+  // The debris effect from the hit on, with the cube as its attach model;
+  // tools/effectwriter writes its package.
+  const SceneNode& debris = top->children[4];
+  EXPECT_EQ(debris.message->start_frame(), 20);
+  EXPECT_EQ(ChildClasses(debris), (std::vector<std::string>{"Scene::SceneAttachModel"}));
+  EXPECT_EQ(debris.children[0].message->file_holder().file_path(),
+            top->children[2].message->file_holder().file_path());
+  EXPECT_EQ(debris.message->file_holder().file_path(), "battle/effects/07/07_01_001_00.fgv");
 
   const SceneEditorPb::BaseNode& camera = *top->children[0].message;
   EXPECT_EQ(camera.camera_id(), 1);
@@ -144,7 +153,7 @@ TEST_F(BattleSceneSampleDataTest, TheSampleScenesPlayThroughTheSceneManager) {
   action->CollectNodes(nodes);
   std::vector<int> kinds;
   for (const SceneNodeContainer* node : nodes) kinds.push_back(node->GetKind());
-  EXPECT_EQ(kinds, (std::vector<int>{1, 11, 12, 14, 10, 9, 66, 67}));
+  EXPECT_EQ(kinds, (std::vector<int>{1, 11, 12, 14, 10, 9, 66, 67, 6, 15}));
   EXPECT_EQ(action->FindNodeByName("sun")->GetParent(), nodes[3]);
   action->Setup();
   EXPECT_TRUE(action->IsSetUp());

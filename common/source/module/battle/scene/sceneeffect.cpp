@@ -5,6 +5,7 @@
 #include "common/source/module/battle/resourceloaders.h"
 #include "common/source/module/battle/scene/proto/SceneManager.pb.h"
 #include "common/source/module/battle/scene/scenemanager.h"
+#include "common/source/module/battle/scene/scenemodel.h"
 #include "common/source/module/battle/scene/scenerecord.h"
 #include "common/source/module/battle/scene/sceneresource.h"
 #include "common/source/module/battle/scene/sceneutil.h"
@@ -33,7 +34,17 @@ std::string Formatted(size_t limit, const char* format, int a, int b = 0, int c 
 
 // ---- Shared part --------------------------------------------------------------
 
-SceneEffectBase::~SceneEffectBase() { linkedNull = nullptr; }
+SceneEffectBase::SceneEffectBase(SceneEditorPb::BaseNode& message, SceneManager* owner)
+    : SceneFileHolder(message, owner) {
+  for (SceneNodeContainer* child : GetChildren())
+    if (auto* attached = dynamic_cast<SceneAttachModel*>(child))
+      attachModel = &attached->GetDrawer();
+}
+
+SceneEffectBase::~SceneEffectBase() {
+  attachModel = nullptr;
+  linkedNull = nullptr;
+}
 
 bool SceneEffectBase::IsVisible(SceneDrawParam& param) {
   if ((node->variation_mask() & kUnitOffsetHideBit) != 0 &&
@@ -115,7 +126,9 @@ dav::effect::PlayingEffect* SceneEffect::GetPlayingEffect() const { return insta
 
 void SceneEffect::Advance(float step) {
   (void)step;
-  if (instance != nullptr) SetFrame(*instance);
+  if (instance == nullptr) return;
+  instance->AttachModel(attachModel);
+  SetFrame(*instance);
 }
 
 dav::RenderNode* SceneEffect::Draw(SceneDrawParam& param, const SceneNodeList& overrideNodes) {
@@ -148,7 +161,9 @@ dav::effect::PlayingEffect* SceneEffect2d::GetPlayingEffect() const { return ins
 
 void SceneEffect2d::Advance(float step) {
   (void)step;
-  if (instance != nullptr) SetFrame(*instance);
+  if (instance == nullptr) return;
+  instance->AttachModel(attachModel);
+  SetFrame(*instance);
 }
 
 dav::RenderNode* SceneEffect2d::Draw(SceneDrawParam& param, const SceneNodeList& overrideNodes) {

@@ -15,6 +15,10 @@
 #include "common/source/module/battle/scene/nodeinterfaces.h"
 #include "common/source/module/battle/scene/scenefileholder.h"
 
+namespace dav {
+class ModelDrawer;
+}  // namespace dav
+
 namespace dav::effect {
 class EffectFactory;
 class EffectDrawer;
@@ -26,7 +30,9 @@ namespace Scene {
 
 class SceneEffectBase : public SceneFileHolder, public ISeHolder {
  public:
-  using SceneFileHolder::SceneFileHolder;
+  // Takes the model of its last attach-model child as the model its
+  // effect's model nodes show.
+  SceneEffectBase(SceneEditorPb::BaseNode& message, SceneManager* owner);
   ~SceneEffectBase() override;
 
   // Hidden while the unit stands 13.1 or more above its ground, when the
@@ -46,6 +52,7 @@ class SceneEffectBase : public SceneFileHolder, public ISeHolder {
   dav::effect::EffectFactory* GetEffectFactory() const { return effectFactory.get(); }
   virtual dav::effect::PlayingEffect* GetPlayingEffect() const = 0;
   SceneNodeContainer* GetLinkedNode() const { return linkedNull; }
+  dav::ModelDrawer* GetAttachModel() const { return attachModel; }
 
  protected:
   // The package (or packages) of the node.
@@ -60,6 +67,7 @@ class SceneEffectBase : public SceneFileHolder, public ISeHolder {
   void SetFrame(dav::effect::PlayingEffect& effect);
 
   std::shared_ptr<dav::effect::EffectFactory> effectFactory;
+  dav::ModelDrawer* attachModel = nullptr;  // a child's
   SceneNodeContainer* linkedNull = nullptr;
 };
 

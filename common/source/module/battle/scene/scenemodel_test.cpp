@@ -33,9 +33,11 @@
 #include "engine/renderer/drawmanager.h"
 #include "engine/renderer/glfunctions.h"
 #include "engine/scenegraph/animation.h"
+#include "engine/scenegraph/scene.h"
 #include "native/testsupport/samplegenerator.h"
 #include "native/testsupport/sourcedir.h"
 #include "native/window.h"
+#include "tools/effectwriter/effectwriter.h"
 #include "tools/effectwriter/sampleeffects.h"
 #include "tools/layoutsample/zipwriter.h"
 #include "tools/modelsample/samplemodel.h"
@@ -312,6 +314,81 @@ TEST_F(SceneContentDrawTest, TheSampleActionSceneShowsTheCubeThroughItsCamera) {
   }
   EXPECT_EQ(shakeFrame, 22);
   EXPECT_EQ(sampleHits, (std::vector<std::pair<int, int>>{{1, 0}}));
+
+  // From the hit on, the debris effect throws copies of its attach model
+  // child, the cube.
+  auto* debris = dynamic_cast<SceneEffect*>(top.FindNodeByName("debris"));
+  ASSERT_NE(debris, nullptr);
+  ASSERT_NE(debris->GetAttachModel(), nullptr);
+  dav::effect::PlayingEffect* thrown = debris->GetPlayingEffect();
+  ASSERT_NE(thrown, nullptr) << "the sample debris package";
+  const dav::effect::Root& root = thrown->GetRoot();
+  ASSERT_GT(root.ModelDrawerCount(), 0u);
+  for (std::size_t i = 0; i < root.ModelDrawerCount(); ++i) {
+    const dav::ModelDrawer* copy = root.GetModelDrawer(static_cast<int32_t>(i));
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(copy->GetScene(), nullptr);
+    EXPECT_EQ(copy->GetScene()->renderObjects.size(),
+              debris->GetAttachModel()->GetScene()->renderObjects.size());
+  }
+  EXPECT_FALSE(root.ModelInstances().empty());
+  EXPECT_FALSE(root.Emitters().empty());
+}
+
+// An effect node's model nodes show the model of its attach model child,
+// placed by their particles: without such a child nothing is seen.
+TEST_F(SceneContentDrawTest, AnEffectsModelNodesShowItsAttachModelChild) {
+  // One model particle of full size at the effect's place, in a package
+  // where the node's file finds it.
+  EffectWriter::EffectStream stream;
+  stream.records.push_back(EffectWriter::RootRecord{0, "", 0, 0});
+  EffectWriter::NodeRecord model;
+  model.kind = dav::effect::NodeKind::kModel;
+  model.core.m_particle_life = 1000;
+  model.core.m_emit_count = 1;
+  model.core.m_repeat_count = 1;
+  model.core.m_start_scale = {1.0f, 1.0f, 1.0f};
+  model.core.m_color = {1.0f, 1.0f, 1.0f};
+  model.core.m_alpha = 1.0f;
+  stream.records.push_back(model);
+  const std::vector<uint8_t> definition = EffectWriter::Encode(stream);
+  LayoutSample::ZipWriter zip;
+  zip.Add("001.fgv", std::string(definition.begin(), definition.end()));
+  folder_.Write("data/battle/effects/07/07_02_00.zip", zip.Finish());
+  ASSERT_TRUE(dav::effect::Initialize(nullptr, nullptr, nullptr, nullptr));
+  struct EffectsEnd {
+    ~EffectsEnd() { dav::effect::Finalize(); }
+  } effectsEnd;
+  for (const bool attached : {false, true}) {
+    SCOPED_TRACE(attached);
+    SceneEditorPb::SceneManager scene = CubeScene({{0, 300}});
+    scene.mutable_root()->mutable_children()->DeleteSubrange(0, 1);  // no cube of its own
+    SceneEditorPb::BaseNode* effect =
+        AddNode(scene.mutable_root(), SceneEditorPb::NODE_TYPE_EFFECT_NODE, "effect");
+    effect->mutable_file_holder()->set_file_path("battle/effects/07/07_02_001_00.fgv");
+    effect->mutable_file_holder()->mutable_effect_base_node()->mutable_effect_node();
+    if (attached) {
+      SceneEditorPb::BaseNode* child = AddModel(effect, "attached", kCube, kTurn);
+      child->set_type(SceneEditorPb::NODE_TYPE_ATTACH_MODEL_NODE);
+      child->mutable_file_holder()->mutable_model_node()->mutable_attach_model_node();
+    }
+    auto player = LoadPlayer(folder_, scene);
+    ASSERT_NE(player, nullptr);
+    player->SetUseSceneCamera(true);
+    auto* node = dynamic_cast<SceneEffect*>(TopManager(*player).FindNodeByName("effect"));
+    ASSERT_NE(node, nullptr);
+    ASSERT_NE(node->GetPlayingEffect(), nullptr);
+    EXPECT_EQ(node->GetAttachModel() != nullptr, attached);
+    std::pair<Pixel, Pixel> pixels;
+    for (int i = 0; i < 4; ++i) pixels = Frame(*player);
+    const auto [middle, corner] = pixels;
+    if (!attached) {
+      EXPECT_EQ(middle, corner) << "no model: nothing in view";
+      continue;
+    }
+    EXPECT_NE(middle, corner) << "the copy of the cube covers the middle";
+    EXPECT_GT(middle[0] + middle[1] + middle[2], 60) << "lit, not black";
+  }
 }
 
 TEST_F(SceneContentDrawTest, EffectsShowTheNodesFrameAndFollowTheNodeTheyName) {
