@@ -213,8 +213,8 @@ SampleEffect Trail() {
 }
 
 // Debris of the model its battle scene node attaches: eight small copies
-// thrown out from a sphere around the effect's place, turning to where
-// they fly, among large sparks. Its package is where a battle scene's
+// thrown out from a sphere around the effect's place, upward and all
+// round, turning to where they fly, among large sparks. Its package is where a battle scene's
 // effect node of the file "battle/effects/07/07_01_001_00" finds it.
 SampleEffect Debris() {
   EffectStream s;
@@ -229,7 +229,12 @@ SampleEffect Debris() {
   debris.core = Core(50, 8, 0);
   debris.core.m_position_mode = 1;
   debris.core.m_emit_shape = 2;
+  // On the sphere's surface, all round, from the top to a little below
+  // its middle.
   debris.core.m_emit_size = {36.0f, 36.0f, 36.0f};
+  debris.core.m_emit_inner = 1.0f;
+  debris.core.m_emit_angle_to = 1.0f;
+  debris.core.m_emit_angle2_to = 0.6f;
   debris.core.m_velocity_along_shape = 1;
   debris.core.m_start_velocity = {1.2f, 1.2f, 1.2f};
   debris.core.m_start_scale = {0.2f, 0.2f, 0.2f};
