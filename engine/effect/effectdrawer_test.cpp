@@ -100,14 +100,8 @@ TEST_F(EffectDrawerTest, DrawsItsParticlesWhereTheDrawerStandsAndFadesWithIt) {
     SCOPED_TRACE(depthSort);
     ew::EffectStream s;
     s.records.push_back(ew::RootRecord{0, "", 0, depthSort});
-    ew::NodeRecord node;
-    node.kind = NodeKind::kParticle;
-    node.core.m_particle_life = 1000;
-    node.core.m_emit_count = 1;
-    node.core.m_repeat_count = 1;
-    node.core.m_start_scale = {1.0f, 1.0f, 1.0f};
+    ew::NodeRecord node = ew::OneParticleNode(NodeKind::kParticle);
     node.core.m_color = {1.0f, 0.0f, 0.0f};
-    node.core.m_alpha = 1.0f;
     node.core.m_blend_mode = 1;
     s.records.push_back(node);
     const std::vector<uint8_t> bytes = ew::Encode(s);

@@ -15,11 +15,10 @@
 #include "engine/effect/effect.h"
 #include "engine/effect/effectfactory.h"
 #include "engine/layer/layer.h"
-#include "engine/platform/window.h"
 #include "engine/renderer/drawmanager.h"
 #include "engine/renderer/glfunctions.h"
+#include "engine/renderer/testsupport/drawmanagerwindow.h"
 #include "engine/scenegraph/scene.h"
-#include "native/window.h"
 #include "tools/effectwriter/effectwriter.h"
 #include "tools/modelsample/samplemodel.h"
 
@@ -33,36 +32,26 @@ constexpr int kHeight = 180;
 
 using Pixel = std::array<uint8_t, 4>;
 
-class EffectModelNodeTest : public ::testing::Test {
+class EffectModelNodeTest : public testing::DrawManagerWindowTest {
  protected:
+  EffectModelNodeTest() : DrawManagerWindowTest(kWidth, kHeight, "effect model node") {}
   void SetUp() override {
-    window_ = std::make_unique<Window>(kWidth, kHeight, "effect model node");
-    ASSERT_NE(window_->GetHandle(), nullptr);
-    window_->Show();
-    if (!DrawManager::Initialize(window_->GetHandle(),
-                                 {static_cast<float>(kWidth), static_cast<float>(kHeight)})) {
-      DrawManager::Finalize();
-      GTEST_SKIP() << "no graphics device";
-    }
-    drawing_ = true;
-    DrawManager::SetWindowSize({static_cast<float>(kWidth), static_cast<float>(kHeight)}, 1);
+    DrawManagerWindowTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_TRUE(Initialize(nullptr, nullptr, nullptr, nullptr));
+    effects_ = true;
     layer_ = DrawManager::Get3dLayers().defaultLayer;
     ASSERT_NE(layer_, nullptr);
   }
+  // The effect system goes before the graphics.
   void TearDown() override {
-    if (drawing_) {
-      Finalize();
-      DrawManager::Finalize();
-    }
-    window_.reset();
-    while (!native::PumpEvents()) {
-    }
+    if (effects_) Finalize();
+    DrawManagerWindowTest::TearDown();
   }
 
   // One engine frame in which `effect` (when given) is drawn into the
-  // default 3-D layer; the pixel at (x, y) of what it shows.
-  Pixel Frame(EffectDrawer* effect, int x = kWidth / 2, int y = kHeight / 2) {
+  // default 3-D layer; the pixel it shows in the middle.
+  Pixel Frame(EffectDrawer* effect) {
     if (effect != nullptr) layer_->Draw(effect);
     DrawManager::Update(1.0f / 30.0f);
     DrawManager::Draw();
@@ -71,13 +60,12 @@ class EffectModelNodeTest : public ::testing::Test {
     gl::ReadBuffer(GL_BACK);
     gl::PixelStorei(GL_PACK_ALIGNMENT, 1);
     Pixel pixel{};
-    gl::ReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
+    gl::ReadPixels(kWidth / 2, kHeight / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
     DrawManager::EndFrame();
     return pixel;
   }
 
-  std::unique_ptr<Window> window_;
-  bool drawing_ = false;
+  bool effects_ = false;
   Layer* layer_ = nullptr;
 };
 
@@ -85,15 +73,7 @@ class EffectModelNodeTest : public ::testing::Test {
 std::unique_ptr<EffectFactory> OneModelEffect(uint8_t depthSort) {
   ew::EffectStream s;
   s.records.push_back(ew::RootRecord{0, "", 0, depthSort});
-  ew::NodeRecord node;
-  node.kind = NodeKind::kModel;
-  node.core.m_particle_life = 1000;
-  node.core.m_emit_count = 1;
-  node.core.m_repeat_count = 1;
-  node.core.m_start_scale = {1.0f, 1.0f, 1.0f};
-  node.core.m_color = {1.0f, 1.0f, 1.0f};
-  node.core.m_alpha = 1.0f;
-  s.records.push_back(node);
+  s.records.push_back(ew::OneParticleNode(NodeKind::kModel));
   const std::vector<uint8_t> bytes = ew::Encode(s);
   return EffectFactory::Create(bytes.data(), bytes.size());
 }

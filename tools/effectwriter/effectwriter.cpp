@@ -370,6 +370,18 @@ std::vector<uint8_t> Encode(const EffectStream& stream) {
   return w.Bytes();
 }
 
+NodeRecord OneParticleNode(fx::NodeKind kind) {
+  NodeRecord node;
+  node.kind = kind;
+  node.core.m_particle_life = 1000;
+  node.core.m_emit_count = 1;
+  node.core.m_repeat_count = 1;
+  node.core.m_start_scale = {1.0f, 1.0f, 1.0f};
+  node.core.m_color = {1.0f, 1.0f, 1.0f};
+  node.core.m_alpha = 1.0f;
+  return node;
+}
+
 fx::KeyframeCurve LinearCurve(int components, const dav::math::Vector3& a0,
                               const dav::math::Vector3& a1) {
   fx::KeyframeCurve curve(components);

@@ -79,6 +79,10 @@ struct EffectStream {
 
 std::vector<uint8_t> Encode(const EffectStream& stream);
 
+// A top-level node of `kind` with one white, opaque particle of unit
+// scale at the effect's place, born at frame 0 and living 1000 frames.
+NodeRecord OneParticleNode(fx::NodeKind kind);
+
 // A curve of one segment from frame 0: a0 + a1 d (per component).
 fx::KeyframeCurve LinearCurve(int components, const dav::math::Vector3& a0,
                               const dav::math::Vector3& a1);

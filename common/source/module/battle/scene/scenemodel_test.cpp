@@ -342,15 +342,7 @@ TEST_F(SceneContentDrawTest, AnEffectsModelNodesShowItsAttachModelChild) {
   // where the node's file finds it.
   EffectWriter::EffectStream stream;
   stream.records.push_back(EffectWriter::RootRecord{0, "", 0, 0});
-  EffectWriter::NodeRecord model;
-  model.kind = dav::effect::NodeKind::kModel;
-  model.core.m_particle_life = 1000;
-  model.core.m_emit_count = 1;
-  model.core.m_repeat_count = 1;
-  model.core.m_start_scale = {1.0f, 1.0f, 1.0f};
-  model.core.m_color = {1.0f, 1.0f, 1.0f};
-  model.core.m_alpha = 1.0f;
-  stream.records.push_back(model);
+  stream.records.push_back(EffectWriter::OneParticleNode(dav::effect::NodeKind::kModel));
   const std::vector<uint8_t> definition = EffectWriter::Encode(stream);
   LayoutSample::ZipWriter zip;
   zip.Add("001.fgv", std::string(definition.begin(), definition.end()));
