@@ -165,16 +165,18 @@ struct ComMoveOption {
 };
 
 // Moves the unit along the route of a done move calculation to the
-// destination (an irregular footprint glides straight there), then brings
-// the cursor to where it stands. The route and the squares of the unit's move range are taken at
-// construction: the calculation may go before the action runs. From construction until the motion
-// starts the unit's footprint at the destination is reserved on its map, so no move planned
-// meanwhile can stop there; until it arrives the unit is marked moving (Unit::kDrawMoving), so the
-// cells it leaves count as free to the moves planned meanwhile. The squares are on the map while
-// the unit moves, so the player sees how far it could have gone. A
-// berserk unit warps (ComWarpMove).
-// An invalid destination, or the unit's own cell, ends the action without
-// a move.
+// destination (an irregular footprint glides straight there, a berserk unit
+// warps: ComWarpMove), then brings the cursor to where it stands. A sortie
+// first puts the unit out of its warship on the launch cell. The route and
+// the squares of the unit's move range are taken at construction: the
+// calculation may go before the action runs. From construction until the
+// motion starts the unit's footprint at the destination is reserved on its
+// map, so no move planned meanwhile can stop there; until it arrives the
+// unit is marked moving (Unit::kDrawMoving), so the cells it leaves count
+// as free to the moves planned meanwhile. The squares are on the map while
+// the unit moves, so the player sees how far it could have gone. An
+// invalid destination, or the unit's own cell, ends the action without a
+// move.
 class ComMoveUnit : public ComTaskAction {
  public:
   static constexpr float kMoveSpeed = 1.2f;
@@ -270,14 +272,13 @@ class PlayerAllMoveAction final : public ComMoveUnit, public CommandMenu::Listen
 
 // One attack: the reach of the attacker's weapon is shown (measured over
 // frames; all but the attacker and the target dimmed) while the cursor
-// goes to the target, the two face each other, the
-// attacker's supporters are chosen (ChooseSupporters), the battle
-// forecast (the computer's reactions; for an attacked player-side unit
-// the reaction window asks the player first and opens it) and the battle
-// control. Done when
-// the attacker's action has ended or it is of a player-side army; else a
-// new plan (it may still move). A battle that never starts (cancelled,
-// nothing to resolve) ends the attacker's action.
+// goes to the target, the two face each other, the attacker's supporters
+// are chosen (ChooseSupporters), the battle forecast (the computer's
+// reactions; for an attacked player-side unit the reaction window asks the
+// player first and opens it) and the battle control. Done when the
+// attacker's action has ended or it is of a player-side army; else a new
+// plan (it may still move). A battle that never starts (cancelled, nothing
+// to resolve) ends the attacker's action and lights the map again.
 class ComAttackUnit final : public ComTaskAction {
  public:
   ComAttackUnit(Unit* attacker, Unit* target, const Military::MachineWeapon& weapon);
