@@ -15,6 +15,7 @@
 #include "common/source/module/tmap/com/plan/comtargets.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/core/unit/unitvalues.h"
 #include "common/source/module/tmap/core/utility/rangearea.h"
 #include "common/source/module/tmap/flow/phasechange.h"
 #include "common/source/module/tmap/mapconstants.h"
@@ -288,6 +289,8 @@ void ComMoveUnit::Update() {
     case kArrived:
       step_ = kWaiting;
       ClearMovingMark();
+      // The move is over: an ability given for it alone is used up.
+      ApplyAfterMoveAbility(unit_);
       Arrive();
       break;
     default:

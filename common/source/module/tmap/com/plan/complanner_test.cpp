@@ -18,6 +18,7 @@
 #include "common/source/module/tmap/com/plan/comtargets.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/core/unit/unitvalues.h"
 #include "common/source/module/tmap/core/utility/mapgeometry.h"
 #include "common/source/module/tmap/playerturn/command/mapweaponbattle.h"
 #include "common/source/module/tmap/playerturn/motion/maptimewait.h"
@@ -53,6 +54,10 @@ constexpr const char* kNotTargetPatch =
     "src['machine_abilities'].append({'id': 420, 'name': 'Phantom', 'always': True,\n"
     "    'description': {'text': 'Never targeted.', 'value': 100}})\n"
     "unit(src, 'G1300U00300')['abilities'] = [420]\n";
+// The move-again extra ability, given for the move alone (its group 2).
+constexpr const char* kMoveAgainPatch =
+    "src['skills'].append({'code': 480, 'use_kind': 1, 'text_kind': 0, 'group': 2,\n"
+    "    'kind': 7, 'rank': 1, 'description': {'text': 'Moves once more.'}})\n";
 
 std::vector<std::vector<uint16_t>> OpenGround(int width, int height) {
   return std::vector<std::vector<uint16_t>>(
@@ -78,7 +83,7 @@ const ComPlanStep* FindStep(const std::vector<ComPlanStep>& plan, Kind kind) {
 class ComPlannerTest : public MoveTest::MoveStageTest {
  protected:
   static void SetUpTestSuite() {
-    PrepareWorld(std::string(kNotTargetPatch) + MoveTest::MapWeapons::kPatch);
+    PrepareWorld(std::string(kNotTargetPatch) + kMoveAgainPatch + MoveTest::MapWeapons::kPatch);
   }
   void SetUp() override {
     MoveStageTest::SetUp();
@@ -424,6 +429,54 @@ TEST_F(ComPlannerTest, AComputerMoveReservesItsDestinationUntilItSetsOut) {
     EXPECT_TRUE(heldUntilThen) << "reserved while the cursor comes to the unit";
     EXPECT_EQ(enemy->cell, destination);
     EXPECT_FALSE(reserved());
+    queue.reset();
+    registry_.DestroyTasks();
+  }
+}
+
+// A computer unit's move-again ability given for the move is used up when
+// the move ends on the map; given otherwise (another group) it stays.
+TEST_F(ComPlannerTest, AComputerMoveUsesUpTheMoveAgainAbilityGivenForIt) {
+  const Database::SkillSpec record = Database::FindSkill(kMoveAgainAbility);
+  ASSERT_TRUE(record) << "the patched data holds the ability";
+  // The record's group byte, set per case and put back after the test.
+  auto* group = const_cast<uint8_t*>(record.Data()) + 7;
+  ASSERT_EQ(ExtraAbility::GetGroup(record), kMoveAgainGroup);
+  struct GroupBack {
+    uint8_t* at;
+    uint8_t value;
+    ~GroupBack() { *at = value; }
+  } back{group, *group};
+  for (const uint8_t given : {kMoveAgainGroup, uint8_t{5}}) {
+    SCOPED_TRACE(testing::Message() << "group " << int{given});
+    *group = given;
+    ASSERT_NE(world_->Build(kGroundMap, OpenGround(20, 11),
+                            {{0, true, false, kPlayerUnit, 18, 5, "P", kPlayerPilot},
+                             {kEnemyArmy, true, false, kEnemyUnit, 2, 5, "E", kEnemyPilot}}),
+              nullptr);
+    Unit* enemy = world_->Labelled("E");
+    ASSERT_NE(enemy, nullptr);
+    map_ = world_->GetMap();
+    world_->GetStage()->SwitchMap(0);
+    GetComConstants() = ComConstantValues{};
+    ASSERT_GE(enemy->AddExtraAbility(kMoveAgainAbility), 0);
+    const std::vector<ComPlanStep> plan = Plan(enemy);
+    const ComPlanStep* move = FindStep(plan, Kind::kMove);
+    ASSERT_NE(move, nullptr) << "it approaches";
+    auto queue = std::make_unique<ComActionQueue>();
+    queue->Replace(MakeComActions(plan));
+    bool heldWhileMoving = false;
+    for (int frame = 0; frame < 3000 && !queue->IsEmpty(); ++frame) {
+      if (registry_.FindTask(NormalMoveUnit::kTypeId) != nullptr) {
+        heldWhileMoving = heldWhileMoving || enemy->HasExtraAbility(kMoveAgainAbility);
+      }
+      queue->Step();
+      RunStageFrame(TaskParam{nullptr, nullptr, 1.0f / 30.0f, 0});
+    }
+    EXPECT_TRUE(queue->IsEmpty());
+    EXPECT_EQ(enemy->cell, move->cell);
+    EXPECT_TRUE(heldWhileMoving) << "held until the move ends";
+    EXPECT_EQ(enemy->HasExtraAbility(kMoveAgainAbility), given != kMoveAgainGroup);
     queue.reset();
     registry_.DestroyTasks();
   }
