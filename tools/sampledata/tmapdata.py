@@ -191,9 +191,13 @@ TENSION_EFFECTS = [10004, 10005, 10006, 10009, 10010, 10013, 10035, 10079, 40081
 # and salvage flash (10011), and the form changes' effects (40045 with
 # 10028 beside it, 40044, 10028 alone, 40024) play the recovery spark too.
 COMMAND_EFFECTS = [10011, 10028, 10029, 40024, 40044, 40045]
+# The warp flashes: the player's warp move (70003) and the computer's
+# (70008, a berserk unit's move) play the recovery spark on both cells.
+WARP_EFFECTS = [70003, 70008]
 EFFECTS = sorted(EFFECTS + SORTIE_EFFECTS +
                  [(number, "tmap_recovery")
-                  for number in ON_MAP_BATTLE_EFFECTS + TENSION_EFFECTS + COMMAND_EFFECTS])
+                  for number in ON_MAP_BATTLE_EFFECTS + TENSION_EFFECTS + COMMAND_EFFECTS +
+                  WARP_EFFECTS])
 # Effects by script id. The stage talks open with the screen flash of the
 # phase banners (110), a screen effect the talk scene can show.
 STAGE_TALK_FLASH = 110

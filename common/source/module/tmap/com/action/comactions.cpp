@@ -9,11 +9,13 @@
 #include "common/source/module/tmap/battle/battlecontroltask.h"
 #include "common/source/module/tmap/battle/battleunitstack.h"
 #include "common/source/module/tmap/battle/counteraction.h"
+#include "common/source/module/tmap/com/action/comwarpmove.h"
 #include "common/source/module/tmap/com/comconstants.h"
 #include "common/source/module/tmap/com/plan/complanner.h"
 #include "common/source/module/tmap/com/plan/comtargets.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/core/unit/unitvalues.h"
 #include "common/source/module/tmap/core/utility/rangearea.h"
 #include "common/source/module/tmap/flow/phasechange.h"
 #include "common/source/module/tmap/mapconstants.h"
@@ -57,6 +59,8 @@ float ComCursorDuration(uint8_t option) {
   if (option == 1) return 0.1f;
   return 0.0f;
 }
+
+float ComActionCursorSeconds() { return ComCursorDuration(ReadComOption(kOptionActionCursor)); }
 
 // ---- ComTaskAction ----------------------------------------------------------
 
@@ -178,6 +182,7 @@ ComMoveUnit::ComMoveUnit(const UnitMoveCalculation& calculation, CellPos destina
                          const ComMoveOption& option)
     : unit_(const_cast<Unit*>(calculation.GetUnit())), destination_(destination), option_(option) {
   warp_ = unit_ != nullptr && (unit_->com.aiFlags & ComSettings::kAiBerserk) != 0;
+  if (unit_ != nullptr) unit_->drawFlags |= Unit::kDrawMoving;
   if (unit_ == nullptr || destination_ == CellPos::None() || destination_ == unit_->cell) {
     step_ = kArrived;
     return;
@@ -192,8 +197,11 @@ ComMoveUnit::ComMoveUnit(const UnitMoveCalculation& calculation, CellPos destina
     crossings_ = NormalMoveUnit::FindLayerCrossings(unit_, route_, calculation);
   }
   range_ = std::make_unique<MoveRangeRenderTask>(calculation);
-  if (unit_->map != nullptr) {
-    reservedOn_ = unit_->map;
+  // A unit aboard is on no map until it comes out: its warship's.
+  Map* map = unit_->map;
+  if (map == nullptr && option_.warship != nullptr) map = option_.warship->map;
+  if (map != nullptr) {
+    reservedOn_ = map;
     reservedOn_->SetFootprintReserved(unit_, destination_, true);
   }
   step_ = option_.direction < 4 ? kTurn : kMove;
@@ -202,6 +210,27 @@ ComMoveUnit::ComMoveUnit(const UnitMoveCalculation& calculation, CellPos destina
 ComMoveUnit::~ComMoveUnit() {
   ReleaseDestination();
   HideRange();
+  ClearMovingMark();
+}
+
+void ComMoveUnit::Launch() {
+  Unit* warship = option_.warship;
+  if (!option_.sortie || !unit_->IsAboard() || warship == nullptr || warship->map == nullptr) {
+    return;
+  }
+  CellPos launch = option_.launchCell;
+  if (launch == CellPos::None()) launch = route_.empty() ? warship->cell : route_.back();
+  unit_->SetDirection(warship->direction, false);
+  warship->map->PlaceObjectAt(unit_, launch, true, 1, false, false);
+  if (unit_->terrainLayer == Unit::kLayerNone) {
+    unit_->ChangeTerrainLayer(warship->terrainLayer, true);
+  }
+  unit_->SetVisible(true, true);
+}
+
+void ComMoveUnit::ClearMovingMark() {
+  if (unit_ != nullptr)
+    unit_->drawFlags = static_cast<uint8_t>(unit_->drawFlags & ~Unit::kDrawMoving);
 }
 
 void ComMoveUnit::ReleaseDestination() {
@@ -234,9 +263,10 @@ void ComMoveUnit::Update() {
     case kMove: {
       step_ = kWaiting;
       ReleaseDestination();
-      MoveUnit* move = nullptr;
+      Launch();
+      Task* move = nullptr;
       if (warp_) {
-        move = new WarpMoveUnit(unit_, destination_);
+        move = new ComWarpMove(unit_, destination_);
       } else if (!route_.empty()) {
         move = new NormalMoveUnit(unit_, route_, crossings_, kMoveSpeed, true, true);
       } else {
@@ -252,12 +282,15 @@ void ComMoveUnit::Update() {
     }
     case kCursor: {
       step_ = kWaiting;
-      const float seconds = ComCursorDuration(ReadComOption(kOptionActionCursor));
+      const float seconds = ComActionCursorSeconds();
       if (!Watch(new MoveCursor(destination_, seconds, false, false))) step_ = kArrived;
       break;
     }
     case kArrived:
       step_ = kWaiting;
+      ClearMovingMark();
+      // The move is over: an ability given for it alone is used up.
+      ApplyAfterMoveAbility(unit_);
       Arrive();
       break;
     default:
@@ -455,6 +488,27 @@ void ComVerticalMove::OnWatchedRemoved(uint16_t) { flags |= kDone; }
 ComAttackUnit::ComAttackUnit(Unit* attacker, Unit* target, const Military::MachineWeapon& weapon)
     : attacker_(attacker), target_(target), weapon_(weapon) {}
 
+ComAttackUnit::~ComAttackUnit() { EndReach(); }
+
+void ComAttackUnit::ShowReach() {
+  TaskRegistry* root = GetRoot();
+  if (root != nullptr && !reach_->GetResults().empty()) {
+    range_ = new CommandRangeRenderer(reach_->GetResults(), GetMapConstants().attackAreaColor,
+                                      attacker_, 1.0f);
+    root->AddTask(range_, Task::kPriorityLast);
+  }
+  reach_.reset();
+  if (attacker_->map != nullptr) attacker_->map->SetAllUnitsBright(false);
+  attacker_->SetBright(true, true, false);
+  target_->SetBright(true, true, false);
+}
+
+void ComAttackUnit::EndReach() {
+  TaskRegistry* root = GetRoot();
+  if (range_ != nullptr && root != nullptr && root->IsTaskAlive(range_)) range_->End();
+  range_ = nullptr;
+}
+
 std::vector<AttackSupporter> ComAttackUnit::ChooseSupporters(Unit* attacker, Unit* target) {
   constexpr size_t kRaidSupporters = 5;
   constexpr size_t kSupporters = 2;
@@ -482,13 +536,32 @@ std::vector<AttackSupporter> ComAttackUnit::ChooseSupporters(Unit* attacker, Uni
 
 void ComAttackUnit::Update() {
   switch (step_) {
+    case kReach:
+      if (attacker_ == nullptr || target_ == nullptr) {
+        flags |= kNewPlan;
+        return;
+      }
+      // The reach as the weapon list shows it: the cells within the
+      // weapon's ranges of the attacker.
+      if (weapon_.getRangeShape() && attacker_->map != nullptr) {
+        if (reach_ == nullptr) {
+          reach_ = std::make_unique<RangeArea>(attacker_, 0);
+          reach_->Init(attacker_, weapon_.getMinRange(), weapon_.getMaxRange(),
+                       RangeArea::kDefaultBudget);
+          return;
+        }
+        if (!reach_->Step()) return;
+        ShowReach();
+      }
+      step_ = kCursor;
+      [[fallthrough]];
     case kCursor: {
       step_ = kWaiting;
       if (attacker_ == nullptr || target_ == nullptr) {
         flags |= kNewPlan;
         return;
       }
-      const float seconds = ComCursorDuration(ReadComOption(kOptionActionCursor));
+      const float seconds = ComActionCursorSeconds();
       if (!Watch(new MoveCursor(target_, seconds, false, false, false, 0.0f))) {
         OnWatchedRemoved(MoveCursor::kTypeId);
       }
@@ -528,6 +601,8 @@ void ComAttackUnit::Update() {
     }
     case kFinishAction:
       step_ = kWaiting;
+      // No forecast lit the map again: the units dimmed for the reach.
+      if (attacker_->map != nullptr) attacker_->map->SetAllUnitsBright(true);
       if (!Watch(new UnitSetFinishedAction(attacker_, false, false))) {
         attacker_->state |= Unit::kStateFinished;
         flags |= kDone;
@@ -540,6 +615,7 @@ void ComAttackUnit::Update() {
 
 void ComAttackUnit::OnWatchedRemoved(uint16_t typeId) {
   if (typeId == MoveCursor::kTypeId) {
+    EndReach();
     // Both face each other (units of irregular shape keep their direction).
     attacker_->TurnTowardsUnit(target_, true);
     target_->TurnTowardsUnit(attacker_, true);
@@ -705,7 +781,7 @@ void ComGroupAttack::ChooseTargets() {
     markers_ = markers;
     root->AddTask(markers, Task::kPriorityLast);
   }
-  const float seconds = ComCursorDuration(ReadComOption(kOptionActionCursor));
+  const float seconds = ComActionCursorSeconds();
   if (!Watch(new MoveCursor(selected_.front(), seconds, false, false, false, 0.0f))) {
     OnWatchedRemoved(MoveCursor::kTypeId);
   }

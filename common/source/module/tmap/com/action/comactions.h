@@ -35,6 +35,9 @@ class UnitMoveCalculation;
 // The seconds of a computer cursor move by a three-valued option: 0.25,
 // 0.1, then 0 for 2 and above.
 float ComCursorDuration(uint8_t option);
+// The seconds of the computer's cursor moves other than the one to the
+// acting unit (by option 2).
+float ComActionCursorSeconds();
 
 // An action that waits for one map task at a time: Watch adds the task to
 // the running map after every other and listens for it; the listener is
@@ -153,18 +156,27 @@ struct ComMoveOption {
   uint8_t direction = 4;
   // The move ends aboard the unit's warship.
   bool enterWarship = false;
+  // A sortie: the unit, aboard `warship`, comes out on `launchCell` (one
+  // of the warship's cells, where its route starts) facing the warship's
+  // way, and moves on from there.
+  bool sortie = false;
+  Unit* warship = nullptr;
+  CellPos launchCell = CellPos::None();
 };
 
 // Moves the unit along the route of a done move calculation to the
 // destination (an irregular footprint glides straight there, a berserk unit
-// warps), then brings the cursor to where it stands. The route and the
-// squares of the unit's move range are taken at construction: the
+// warps: ComWarpMove), then brings the cursor to where it stands. A sortie
+// first puts the unit out of its warship on the launch cell. The route and
+// the squares of the unit's move range are taken at construction: the
 // calculation may go before the action runs. From construction until the
 // motion starts the unit's footprint at the destination is reserved on its
-// map, so no move planned meanwhile can stop there. The squares are on the
-// map while the unit moves, so the player sees how far it could have gone.
-// An invalid destination, or the unit's own cell, ends the action without
-// a move.
+// map, so no move planned meanwhile can stop there; until it arrives the
+// unit is marked moving (Unit::kDrawMoving), so the cells it leaves count
+// as free to the moves planned meanwhile. The squares are on the map while
+// the unit moves, so the player sees how far it could have gone. An
+// invalid destination, or the unit's own cell, ends the action without a
+// move.
 class ComMoveUnit : public ComTaskAction {
  public:
   static constexpr float kMoveSpeed = 1.2f;
@@ -191,6 +203,8 @@ class ComMoveUnit : public ComTaskAction {
   void ShowRange();
   void HideRange();
   void ReleaseDestination();
+  void ClearMovingMark();
+  void Launch();
 
   Unit* unit_;
   CellPos destination_;
@@ -256,20 +270,28 @@ class PlayerAllMoveAction final : public ComMoveUnit, public CommandMenu::Listen
   CommandMenu* menu_ = nullptr;
 };
 
-// One attack: the cursor to the target, the two face each other, the
-// attacker's supporters are chosen (ChooseSupporters), the battle
-// forecast (the computer's reactions; for an attacked player-side unit
-// the reaction window asks the player first and opens it) and the battle
-// control. Done when
-// the attacker's action has ended or it is of a player-side army; else a
-// new plan (it may still move). A battle that never starts (cancelled,
-// nothing to resolve) ends the attacker's action.
+// One attack: the reach of the attacker's weapon is shown (measured over
+// frames; all but the attacker and the target dimmed) while the cursor
+// goes to the target, the two face each other, the attacker's supporters
+// are chosen (ChooseSupporters), the battle forecast (the computer's
+// reactions; for an attacked player-side unit the reaction window asks the
+// player first and opens it) and the battle control. Done when the
+// attacker's action has ended or it is of a player-side army; else a new
+// plan (it may still move). A battle that never starts (cancelled, nothing
+// to resolve) ends the attacker's action and lights the map again.
 class ComAttackUnit final : public ComTaskAction {
  public:
   ComAttackUnit(Unit* attacker, Unit* target, const Military::MachineWeapon& weapon);
+  // A reach still shown ends with the action.
+  ~ComAttackUnit() override;
   void Update() override;
 
   int32_t GetStep() const { return step_; }
+  const Unit* GetAttacker() const { return attacker_; }
+  const Unit* GetTarget() const { return target_; }
+  const Military::MachineWeapon& GetWeapon() const { return weapon_; }
+  // The weapon's reach while it is shown, else null.
+  const RangeRenderer* GetRange() const { return range_; }
 
   // The units that join the attacker's attack on the target, in the order
   // of its support candidates (the units of its command area): at most 5
@@ -285,6 +307,7 @@ class ComAttackUnit final : public ComTaskAction {
 
  private:
   enum Step : int32_t {
+    kReach = 0,
     kCursor = 1,
     kForecast = 2,
     kWaiting = 3,
@@ -293,13 +316,18 @@ class ComAttackUnit final : public ComTaskAction {
   };
   void AfterBattle();
   void EndOwnStack();
+  void ShowReach();
+  void EndReach();
   Unit* attacker_;
   Unit* target_;
   Military::MachineWeapon weapon_;
-  int32_t step_ = kCursor;
+  int32_t step_ = kReach;
   Task* battle_ = nullptr;
   // The stack made for the reaction window, until the battle takes it.
   BattleUnitStack* stack_ = nullptr;
+  // The weapon's reach: measured, then shown until the cursor is there.
+  std::unique_ptr<RangeArea> reach_;
+  RangeRenderer* range_ = nullptr;
 };
 
 // A group attack led by a computer warship (its state bit 17 is set when

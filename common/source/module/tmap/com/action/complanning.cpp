@@ -23,6 +23,9 @@ ComPlan MakeComActions(std::vector<ComPlanStep> steps) {
           ComMoveOption option;
           option.direction = step.direction;
           option.enterWarship = step.toWarship;
+          option.sortie = step.sortie;
+          option.warship = step.warship;
+          option.launchCell = step.sortieCell;
           if (step.kind == ComPlanStep::Kind::kPlayerMove) {
             action = std::make_unique<PlayerAllMoveAction>(*step.moveCalc, step.cell, option);
           } else {

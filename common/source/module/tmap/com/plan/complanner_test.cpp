@@ -12,14 +12,17 @@
 #include "common/source/module/tmap/battle/play/battlepresentation.h"
 #include "common/source/module/tmap/com/action/comactions.h"
 #include "common/source/module/tmap/com/action/complanning.h"
+#include "common/source/module/tmap/com/action/comwarpmove.h"
 #include "common/source/module/tmap/com/comconstants.h"
 #include "common/source/module/tmap/com/comestimate.h"
 #include "common/source/module/tmap/com/plan/comtargets.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/core/unit/unitvalues.h"
 #include "common/source/module/tmap/core/utility/mapgeometry.h"
 #include "common/source/module/tmap/playerturn/command/mapweaponbattle.h"
 #include "common/source/module/tmap/playerturn/motion/maptimewait.h"
+#include "common/source/module/tmap/playerturn/motion/movecursor.h"
 #include "common/source/module/tmap/playerturn/select/mapweapontargetarea.h"
 #include "common/source/module/tmap/playerturn/select/selectattacktarget.h"
 #include "common/source/module/tmap/playerturn/select/unitmovecalculation.h"
@@ -51,6 +54,10 @@ constexpr const char* kNotTargetPatch =
     "src['machine_abilities'].append({'id': 420, 'name': 'Phantom', 'always': True,\n"
     "    'description': {'text': 'Never targeted.', 'value': 100}})\n"
     "unit(src, 'G1300U00300')['abilities'] = [420]\n";
+// The move-again extra ability, given for the move alone (its group 2).
+constexpr const char* kMoveAgainPatch =
+    "src['skills'].append({'code': 480, 'use_kind': 1, 'text_kind': 0, 'group': 2,\n"
+    "    'kind': 7, 'rank': 1, 'description': {'text': 'Moves once more.'}})\n";
 
 std::vector<std::vector<uint16_t>> OpenGround(int width, int height) {
   return std::vector<std::vector<uint16_t>>(
@@ -76,7 +83,7 @@ const ComPlanStep* FindStep(const std::vector<ComPlanStep>& plan, Kind kind) {
 class ComPlannerTest : public MoveTest::MoveStageTest {
  protected:
   static void SetUpTestSuite() {
-    PrepareWorld(std::string(kNotTargetPatch) + MoveTest::MapWeapons::kPatch);
+    PrepareWorld(std::string(kNotTargetPatch) + kMoveAgainPatch + MoveTest::MapWeapons::kPatch);
   }
   void SetUp() override {
     MoveStageTest::SetUp();
@@ -425,6 +432,146 @@ TEST_F(ComPlannerTest, AComputerMoveReservesItsDestinationUntilItSetsOut) {
     queue.reset();
     registry_.DestroyTasks();
   }
+}
+
+// A computer unit's move-again ability given for the move is used up when
+// the move ends on the map; given otherwise (another group) it stays.
+TEST_F(ComPlannerTest, AComputerMoveUsesUpTheMoveAgainAbilityGivenForIt) {
+  const Database::SkillSpec record = Database::FindSkill(kMoveAgainAbility);
+  ASSERT_TRUE(record) << "the patched data holds the ability";
+  // The record's group byte, set per case and put back after the test.
+  auto* group = const_cast<uint8_t*>(record.Data()) + 7;
+  ASSERT_EQ(ExtraAbility::GetGroup(record), kMoveAgainGroup);
+  struct GroupBack {
+    uint8_t* at;
+    uint8_t value;
+    ~GroupBack() { *at = value; }
+  } back{group, *group};
+  for (const uint8_t given : {kMoveAgainGroup, uint8_t{5}}) {
+    SCOPED_TRACE(testing::Message() << "group " << int{given});
+    *group = given;
+    ASSERT_NE(world_->Build(kGroundMap, OpenGround(20, 11),
+                            {{0, true, false, kPlayerUnit, 18, 5, "P", kPlayerPilot},
+                             {kEnemyArmy, true, false, kEnemyUnit, 2, 5, "E", kEnemyPilot}}),
+              nullptr);
+    Unit* enemy = world_->Labelled("E");
+    ASSERT_NE(enemy, nullptr);
+    map_ = world_->GetMap();
+    world_->GetStage()->SwitchMap(0);
+    GetComConstants() = ComConstantValues{};
+    ASSERT_GE(enemy->AddExtraAbility(kMoveAgainAbility), 0);
+    const std::vector<ComPlanStep> plan = Plan(enemy);
+    const ComPlanStep* move = FindStep(plan, Kind::kMove);
+    ASSERT_NE(move, nullptr) << "it approaches";
+    auto queue = std::make_unique<ComActionQueue>();
+    queue->Replace(MakeComActions(plan));
+    bool heldWhileMoving = false;
+    for (int frame = 0; frame < 3000 && !queue->IsEmpty(); ++frame) {
+      if (registry_.FindTask(NormalMoveUnit::kTypeId) != nullptr) {
+        heldWhileMoving = heldWhileMoving || enemy->HasExtraAbility(kMoveAgainAbility);
+      }
+      queue->Step();
+      RunStageFrame(TaskParam{nullptr, nullptr, 1.0f / 30.0f, 0});
+    }
+    EXPECT_TRUE(queue->IsEmpty());
+    EXPECT_EQ(enemy->cell, move->cell);
+    EXPECT_TRUE(heldWhileMoving) << "held until the move ends";
+    EXPECT_EQ(enemy->HasExtraAbility(kMoveAgainAbility), given != kMoveAgainGroup);
+    queue.reset();
+    registry_.DestroyTasks();
+  }
+}
+
+// A warp onto the unit's own cell ends in its first frame without a flash
+// or a cursor move; one elsewhere hides the unit while the cursor goes
+// there and puts it there shown (the bare stage plays no flashes: the warp
+// does not wait for them).
+TEST_F(ComPlannerTest, AWarpOntoItsOwnCellEndsAtOnceAndOneElsewherePlacesTheUnit) {
+  for (const bool elsewhere : {false, true}) {
+    SCOPED_TRACE(elsewhere ? "to another cell" : "onto its own cell");
+    ASSERT_NE(world_->Build(kGroundMap, OpenGround(12, 8),
+                            {{kEnemyArmy, true, false, kEnemyUnit, 2, 5, "E", kEnemyPilot}}),
+              nullptr);
+    Unit* unit = world_->Labelled("E");
+    ASSERT_NE(unit, nullptr);
+    map_ = world_->GetMap();
+    const CellPos target = elsewhere ? CellPos{8, 2} : unit->cell;
+    auto* warp = new ComWarpMove(unit, target);
+    registry_.AddTask(warp, Task::kPriorityLast);
+    bool hidden = false;
+    bool cursor = false;
+    int frames = 0;
+    for (; frames < 600 && registry_.HoldsTask(warp); ++frames) {
+      RunStageFrame(TaskParam{nullptr, nullptr, 1.0f / 30.0f, 0});
+      if (!registry_.HoldsTask(warp)) break;
+      hidden = hidden || (unit->drawFlags & Unit::kDrawVisible) == 0;
+      cursor = cursor || registry_.FindTask(MoveCursor::kTypeId) != nullptr;
+    }
+    EXPECT_FALSE(registry_.HoldsTask(warp));
+    EXPECT_EQ(unit->cell, target);
+    EXPECT_NE(unit->drawFlags & Unit::kDrawVisible, 0);
+    EXPECT_EQ(hidden, elsewhere);
+    EXPECT_EQ(cursor, elsewhere);
+    if (!elsewhere) EXPECT_LE(frames, 1) << "gone in its first frame";
+    registry_.DestroyTasks();
+  }
+}
+
+// A unit aboard its warship sorties when a foe comes within the warship's
+// guard range: the move brings it out on the warship's cell where its route
+// starts, facing the warship's way and shown, and it moves on from there to
+// where the plan sent it.
+TEST_F(ComPlannerTest, ASortieComesOutOnTheWarshipsLaunchCellAndMovesOn) {
+  ASSERT_NE(world_->Build(kGroundMap, OpenGround(20, 11),
+                          {{kEnemyArmy, true, false, kEnemyShip, 4, 5, "W", kEnemyPilot},
+                           {kEnemyArmy, false, true, kEnemyUnit, 4, 7, "M", kEnemyPilot},
+                           {0, true, false, kPlayerUnit, 12, 5, "P", kPlayerPilot}}),
+            nullptr);
+  Unit* warship = world_->Labelled("W");
+  Unit* member = world_->Labelled("M");
+  ASSERT_NE(warship, nullptr);
+  ASSERT_NE(member, nullptr);
+  map_ = world_->GetMap();
+  world_->GetStage()->SwitchMap(0);
+  warship->SetDirection(1, true);
+  warship->com.guardRange = 12;
+  ASSERT_TRUE(member->CanGoAboard());
+  member->GoAboard();
+  ASSERT_TRUE(member->IsAboard());
+  GetComConstants() = ComConstantValues{};
+  const std::vector<ComPlanStep> plan = Plan(member);
+  const ComPlanStep* move = FindStep(plan, Kind::kMove);
+  ASSERT_NE(move, nullptr) << "it sorties";
+  ASSERT_TRUE(move->sortie);
+  const CellPos launch = move->sortieCell;
+  std::vector<Cell*> shipCells;
+  warship->CollectOccupiedCells(&shipCells);
+  EXPECT_TRUE(std::any_of(shipCells.begin(), shipCells.end(), [&](const Cell* c) {
+    return c != nullptr && c->GetPos() == launch;
+  })) << "the launch cell is one of the warship's";
+  const CellPos destination = move->cell;
+  auto queue = std::make_unique<ComActionQueue>();
+  queue->Replace(MakeComActions(plan));
+  bool setOut = false;
+  for (int frame = 0; frame < 3000 && !queue->IsEmpty(); ++frame) {
+    if (!setOut && registry_.FindTask(NormalMoveUnit::kTypeId) != nullptr) {
+      setOut = true;
+      EXPECT_FALSE(member->IsAboard());
+      EXPECT_EQ(member->map, map_);
+      EXPECT_EQ(member->cell, launch) << "it sets out from the launch cell";
+      EXPECT_EQ(member->direction, warship->direction);
+      EXPECT_NE(member->drawFlags & Unit::kDrawVisible, 0);
+    }
+    queue->Step();
+    RunStageFrame(TaskParam{nullptr, nullptr, 1.0f / 30.0f, 0});
+  }
+  EXPECT_TRUE(queue->IsEmpty());
+  ASSERT_TRUE(setOut) << "it moved";
+  EXPECT_FALSE(member->IsAboard());
+  EXPECT_EQ(member->cell, destination);
+  EXPECT_EQ(member->drawFlags & Unit::kDrawMoving, 0) << "no more marked moving";
+  queue.reset();
+  registry_.DestroyTasks();
 }
 
 // The sample constants load. With the damage preference sure to win, the

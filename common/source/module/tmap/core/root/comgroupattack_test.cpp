@@ -22,10 +22,20 @@
 #include "common/source/module/tmap/battle/battlecontroltask.h"
 #include "common/source/module/tmap/battle/counteraction.h"
 #include "common/source/module/tmap/com/action/comactions.h"
+#include "common/source/module/tmap/com/action/comwarpmove.h"
 #include "common/source/module/tmap/com/comcontrol.h"
+#include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
+#include "common/source/module/tmap/core/unit/comsettings.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/core/utility/cellpos.h"
+#include "common/source/module/tmap/core/utility/mapgeometry.h"
+#include "common/source/module/tmap/core/utility/rangearea.h"
+#include "common/source/module/tmap/effect/mapeffectplayer.h"
+#include "common/source/module/tmap/playerturn/motion/movecursor.h"
+#include "common/source/module/tmap/playerturn/motion/moveunit.h"
+#include "common/source/module/tmap/playerturn/select/selectattacktarget.h"
+#include "common/source/module/tmap/testsupport/effectpackage.h"
 #include "common/source/module/tmap/testsupport/runningmap.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/module/tmap/view/range/commandrangerenderer.h"
@@ -206,6 +216,174 @@ TEST_F(ComGroupAttackTest, TheEnemyWarshipLeadsItsGroupAgainstAsManyTargetsAsItH
   // The warship led it: marked as having led one, and it paid its EN.
   EXPECT_TRUE(ledMark);
   EXPECT_EQ(enAfter, warshipEn - 30);
+}
+
+// The enemy's phase with the warship leading no group attack and firing no
+// map weapon. A berserk unit moves by warp: marked moving from its plan
+// until it arrives, it vanishes in the warp flash on its cell while the
+// second flash waits unseen on the destination, the cursor goes there, and
+// it reappears there with that flash; it never walks. Every computer attack
+// first shows its weapon's reach (the cells within its ranges, as the
+// weapon list shows them) with only the attacker and the target lit, while
+// the cursor goes to the target; the reach is gone before the battle is
+// asked for.
+TEST_F(ComGroupAttackTest, TheEnemysBerserkUnitWarpsAndEachAttackShowsItsReachFirst) {
+  ASSERT_NO_FATAL_FAILURE(StartToPlayerPhase());
+  RootTask* map = Map();
+  Stage* stage = GetStage();
+  Unit* berserk = Labelled("EnemyMS");
+  Unit* warship = Labelled("EnemyWS");
+  ASSERT_NE(berserk, nullptr);
+  ASSERT_NE(warship, nullptr);
+  // The warp flash's package (the sample's is written by the model tool).
+  data_.Folder().Write("data/effect/tmap_recovery.zip", TMapTest::MapEffectPackage(10, ""));
+  constexpr uint32_t kRestrictNoComMapWeapon = 1u << 5;
+  constexpr uint32_t kRestrictNoGroupAttack = 1u << 14;
+  warship->restrictions |= kRestrictNoComMapWeapon | kRestrictNoGroupAttack;
+  berserk->com.aiFlags |= ComSettings::kAiBerserk;
+  // It stands where no opponent is in its reach, so that it must move.
+  TMap::Map* field = berserk->map;
+  ASSERT_NE(field, nullptr);
+  CellPos far = berserk->cell;
+  int32_t farthest = -1;
+  for (int16_t y = 0; y < field->GetHeight(); ++y) {
+    for (int16_t x = 0; x < field->GetWidth(); ++x) {
+      const Cell* cell = field->GetCell(CellPos{x, y});
+      if (cell == nullptr || cell->occupant != nullptr ||
+          field->GetUnitEntryState(cell, berserk, berserk->direction, false) !=
+              TMap::Map::kEntryFree) {
+        continue;
+      }
+      int32_t nearest = INT32_MAX;
+      for (const auto& unit : stage->GetUnits()) {
+        if (unit->map == field && unit->placement == Unit::kPlaced &&
+            berserk->IsOpponent(unit.get())) {
+          nearest = std::min<int32_t>(nearest, CellDistance(unit->cell, cell->GetPos()));
+        }
+      }
+      if (nearest > farthest) {
+        farthest = nearest;
+        far = cell->GetPos();
+      }
+    }
+  }
+  ASSERT_TRUE(field->PlaceObjectAt(berserk, far, false, 1, true, false));
+  const CellPos start = berserk->cell;
+  ASSERT_NO_FATAL_FAILURE(EndPhaseFromSystemMenu());
+
+  bool warped = false;
+  bool markedWhilePlanned = false;
+  bool walked = false;
+  bool hiddenOnTheWay = true;
+  bool arrivalHeldUnseen = true;
+  bool bothFlashes = false;
+  bool seenHidden = false;
+  bool arrivalShownWhenBack = false;
+  CellPos destination = CellPos::None();
+  // The attacks seen, and what their reach showed.
+  std::set<const ComAttackUnit*> attacks;
+  std::set<const ComAttackUnit*> reaches;
+  bool reachAsListed = true;
+  bool onlyTheTwoLit = true;
+  bool withTheCursor = false;
+  bool goneWhenAsked = true;
+  std::vector<CellPos> expectedReach;
+  const ComAttackUnit* measured = nullptr;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+  bool back = false;
+  while (!back && std::chrono::steady_clock::now() < until &&
+         map->GetEndState() == BaseTaskHandler::kRunning) {
+    const auto* com = dynamic_cast<const ComControl*>(map->FindTask(TaskType::kComControl));
+    if (const auto* attack = com != nullptr
+                                 ? dynamic_cast<const ComAttackUnit*>(com->GetQueue().Front())
+                                 : nullptr) {
+      attacks.insert(attack);
+      if (const auto* range = dynamic_cast<const CommandRangeRenderer*>(attack->GetRange())) {
+        reaches.insert(attack);
+        if (measured != attack) {
+          measured = attack;
+          RangeArea area(const_cast<Unit*>(attack->GetAttacker()), 0);
+          area.Init(const_cast<Unit*>(attack->GetAttacker()), attack->GetWeapon().getMinRange(),
+                    attack->GetWeapon().getMaxRange(), RangeArea::kDefaultBudget);
+          while (!area.Step()) {
+          }
+          expectedReach = area.GetResults();
+        }
+        reachAsListed = reachAsListed &&
+                        std::set<CellPos>(range->GetCells().begin(), range->GetCells().end()) ==
+                            std::set<CellPos>(expectedReach.begin(), expectedReach.end());
+        for (const auto& unit : stage->GetUnits()) {
+          if (unit->map != attack->GetAttacker()->map || unit->placement != Unit::kPlaced ||
+              unit->IsAboard()) {
+            continue;
+          }
+          const bool lit = (unit->drawFlags & Unit::kDrawBright) != 0;
+          bool pair = false;
+          for (const Unit* side : {attack->GetAttacker(), attack->GetTarget()}) {
+            pair = pair || unit.get() == side || unit.get() == side->mount ||
+                   unit.get() == side->rider;
+          }
+          onlyTheTwoLit = onlyTheTwoLit && lit == pair;
+        }
+        withTheCursor = withTheCursor || map->FindTask(MoveCursor::kTypeId) != nullptr;
+      }
+      if (map->FindTask(SelectCounterActionWindow::kTypeId) != nullptr ||
+          map->FindTask(SelectAttackTarget::kForecastType) != nullptr) {
+        goneWhenAsked = goneWhenAsked && attack->GetRange() == nullptr;
+      }
+    }
+    if (const auto* move =
+            com != nullptr ? dynamic_cast<const ComMoveUnit*>(com->GetQueue().Front()) : nullptr;
+        move != nullptr && berserk->cell == start && destination == CellPos::None()) {
+      markedWhilePlanned = markedWhilePlanned || (berserk->drawFlags & Unit::kDrawMoving) != 0;
+    }
+    for (const Task* task : map->GetLiveTasks()) {
+      if (const auto* walk = dynamic_cast<const MoveUnit*>(task)) {
+        walked = walked || walk->GetUnit() == berserk;
+      }
+      const auto* warp = dynamic_cast<const ComWarpMove*>(task);
+      if (warp == nullptr || warp->GetUnit() != berserk) continue;
+      warped = true;
+      destination = warp->GetDestination();
+      const EffectPlayer* departure = warp->GetDepartEffect().Get();
+      const EffectPlayer* arrival = warp->GetArriveEffect().Get();
+      if (warp->GetStep() == ComWarpMove::kWaiting) {
+        seenHidden = true;
+        bothFlashes = bothFlashes || (departure != nullptr && arrival != nullptr);
+        hiddenOnTheWay = hiddenOnTheWay && (berserk->drawFlags & Unit::kDrawVisible) == 0;
+        arrivalHeldUnseen =
+            arrivalHeldUnseen &&
+            (arrival == nullptr || (arrival->flags & EffectPlayer::kFlagVisible) == 0);
+      }
+      if (warp->GetStep() == ComWarpMove::kSettle && arrival != nullptr) {
+        arrivalShownWhenBack =
+            arrivalShownWhenBack || (arrival->flags & EffectPlayer::kFlagVisible) != 0;
+      }
+    }
+    back = stage->GetTurn() == 2 && TMapTest::IsPlayerPhaseUnderWay(*map);
+    if (!back) Frame(Answer());
+  }
+  ASSERT_TRUE(back) << "the enemy's phase ended and the player's came back";
+  ASSERT_TRUE(warped) << "the berserk unit moved by warp";
+  EXPECT_FALSE(walked) << "it never walks";
+  EXPECT_TRUE(markedWhilePlanned) << "marked moving while its move waits its turn";
+  EXPECT_EQ(berserk->drawFlags & Unit::kDrawMoving, 0) << "and no more once it has arrived";
+  EXPECT_TRUE(seenHidden);
+  EXPECT_TRUE(bothFlashes) << "the warp flash plays on both cells";
+  EXPECT_TRUE(hiddenOnTheWay) << "the unit is not seen while the cursor travels";
+  EXPECT_TRUE(arrivalHeldUnseen) << "the arrival flash waits unseen";
+  EXPECT_TRUE(arrivalShownWhenBack) << "and shows when the unit comes out of it";
+  EXPECT_NE(destination, start);
+  EXPECT_EQ(berserk->GetHp() > 0 ? berserk->cell : destination, destination)
+      << "it stands where it warped to";
+  EXPECT_NE(berserk->drawFlags & Unit::kDrawVisible, 0);
+
+  ASSERT_FALSE(attacks.empty()) << "the enemy attacked";
+  EXPECT_EQ(reaches, attacks) << "every attack showed its reach";
+  EXPECT_TRUE(reachAsListed);
+  EXPECT_TRUE(onlyTheTwoLit);
+  EXPECT_TRUE(withTheCursor) << "while the cursor went to the target";
+  EXPECT_TRUE(goneWhenAsked);
 }
 
 }  // namespace

@@ -438,7 +438,7 @@ uint8_t Map::GetUnitEntryState(const Cell* cell, const Unit* unit, uint32_t dire
     const bool sameMap = unit->map == nullptr || unit->map == o->map;
     if (sameMap && CanUnitCarry(*o, *unit)) return kEntryFree;
     if (sameMap && CanUnitCarry(*unit, *o)) continue;
-    if ((o->drawFlags & Unit::kDrawSharesCells) == 0 || (covered->reserved & 1u)) {
+    if ((o->drawFlags & Unit::kDrawMoving) == 0 || (covered->reserved & 1u)) {
       result = kEntryPassOnly;
     }
   }

@@ -594,9 +594,10 @@ class Unit final : public MapObject,
   // --- end of the overlay's values ---
 
   // --- What the map's grid keeps on the unit (grid placement) ---
-  // Draw flag: other units may stop on the unit's cells (without it they
-  // only pass).
-  static constexpr uint8_t kDrawSharesCells = 1u << 3;
+  // Draw flag: the unit is on a computer move, from its plan until it
+  // arrives; other units may stop on the cells it leaves (on another
+  // unit's cells they only pass), not on the destination it reserved.
+  static constexpr uint8_t kDrawMoving = 1u << 3;
   // The unit riding this carrier platform, and the platform this unit
   // rides.
   Unit* rider = nullptr;

@@ -67,6 +67,14 @@ bool IsWarshipGroup(uint16_t id) { return id == 670 || id == 680 || id == 690; }
 
 }  // namespace ExtraAbility
 
+void ApplyAfterMoveAbility(Unit* unit) {
+  if (unit == nullptr) return;
+  const Database::SkillSpec ability = unit->FindExtraAbility(kMoveAgainAbility);
+  if (ability && ExtraAbility::GetGroup(ability) == kMoveAgainGroup) {
+    unit->RemoveExtraAbility(kMoveAgainAbility);
+  }
+}
+
 namespace {
 
 constexpr uint16_t kMinTensionAbilityA = 2280;

@@ -12,6 +12,23 @@
 
 #include "common/source/module/database/abilityspec.h"
 
+namespace TMap {
+
+class Unit;
+
+// The extra ability that may let a unit move again, and the group it
+// belongs to while it was given for the move alone.
+inline constexpr uint16_t kMoveAgainAbility = 480;
+inline constexpr uint8_t kMoveAgainGroup = 2;
+
+// The end of a move uses up the unit's move-again ability when it was
+// given for the move (its group byte kMoveAgainGroup); any other grant of
+// it stays. The player's flows and the computer's moves both call it when
+// a move ends. A null unit is left alone.
+void ApplyAfterMoveAbility(Unit* unit);
+
+}  // namespace TMap
+
 namespace TMap::ExtraAbility {
 
 // Ability kinds with a rule of their own when granted.

@@ -3,15 +3,14 @@
 #include <algorithm>
 #include <memory>
 
-#include "common/source/module/database/abilityspec.h"
 #include "common/source/module/database/army.h"
-#include "common/source/module/database/recordview.h"
 #include "common/source/module/tmap/com/action/complanning.h"
 #include "common/source/module/tmap/com/comcontrol.h"
 #include "common/source/module/tmap/core/resource/effectlist.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/task/tutorialrequest.h"
 #include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/core/unit/unitvalues.h"
 #include "common/source/module/tmap/effect/mapeffectplayer.h"
 #include "common/source/module/tmap/eventscriptrunner.h"
 #include "common/source/module/tmap/flow/phasechange.h"
@@ -31,9 +30,6 @@ constexpr uint16_t kFinishVerticalMove = 118;
 constexpr uint16_t kFinishSallyWindow = 117;
 constexpr uint16_t kFinishTutorialFromScript = 147;
 constexpr uint8_t kFinishSallyMark = 1u << 4;
-constexpr uint8_t kFinishMoveAgainGroup = 2;
-// The extra ability's group byte in its skill record.
-constexpr size_t kFinishAbilityGroupByte = 7;
 constexpr uint8_t kFinishPlayerPhase = 0;
 constexpr int32_t kExtraActionTutorial = 600030;
 // The mark of the group move command on the unit (or its carrier
@@ -60,24 +56,12 @@ int32_t FinishUnitIndex(const Unit* unit) {
   return -1;
 }
 
-void RemoveMoveAgainAbility(Unit* unit) {
-  if (unit == nullptr) return;
-  const Database::SkillSpec ability =
-      unit->FindExtraAbility(UnitSetFinishedAction::kMoveAgainAbility);
-  if (ability &&
-      Database::ReadU8(ability.Data(), kFinishAbilityGroupByte) == kFinishMoveAgainGroup) {
-    unit->RemoveExtraAbility(UnitSetFinishedAction::kMoveAgainAbility);
-  }
-}
-
 uint8_t ReadFinishOption(int index) {
   const PhaseFlowFactories& f = GetPhaseFlowFactories();
   return f.readOption ? f.readOption(index) : 0;
 }
 
 }  // namespace
-
-void UnitSetFinishedAction::ClearMoveAgainAbility(Unit* unit) { RemoveMoveAgainAbility(unit); }
 
 UnitSetFinishedAction::UnitSetFinishedAction(Unit* unit, bool again, bool mayGainAction)
     : Task(kTypeId, true), again_(again), mayGainAction_(mayGainAction) {
@@ -109,7 +93,7 @@ void UnitSetFinishedAction::Initialize(const TaskParam& param) {
       auto* selection = dynamic_cast<SelectUnitDestination*>(root->FindTask(type));
       if (selection == nullptr) continue;
       if (selection->GetUnit() != units_.front()) join(selection->GetUnit());
-      RemoveMoveAgainAbility(selection->GetUnit());
+      ApplyAfterMoveAbility(selection->GetUnit());
       selection->End();
     }
     root->EndTasks({kFinishMapMoveA, kFinishMapMoveB, kFinishVerticalMove});

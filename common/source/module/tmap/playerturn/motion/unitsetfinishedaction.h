@@ -25,7 +25,6 @@ class UnitSetFinishedAction final : public Task, public Task::EventListener {
   static constexpr uint32_t kStateActed = 1u << 31;
   // The extra ability that may grant one more action.
   static constexpr uint16_t kExtraActionAbility = 710;
-  static constexpr uint16_t kMoveAgainAbility = 480;
   // A unit ability that sometimes grants the extra action for free (a
   // draw below twice the move power in 100).
   static constexpr uint16_t kFreeActionAbility = 1020;
@@ -53,9 +52,6 @@ class UnitSetFinishedAction final : public Task, public Task::EventListener {
   };
 
   UnitSetFinishedAction(Unit* unit, bool again, bool mayGainAction);
-  // Takes away the unit's move-again extra ability when it was given for
-  // the move (its group byte 2), as an action that ends the move does.
-  static void ClearMoveAgainAbility(Unit* unit);
   // A carrier and the unit it carries end together.
   UnitSetFinishedAction(Unit* unit, Unit* second);
 

@@ -59,8 +59,8 @@ MoveRangeRenderTask::MoveRangeRenderTask(const UnitMoveCalculation& calc) : Task
     } else if (c.state == Map::kEntryPassOnly) {
       const Cell* mapCell = map != nullptr ? map->GetCell(c.GetPos()) : nullptr;
       if (mapCell == nullptr) continue;
-      const bool shared = mapCell->occupant != nullptr &&
-                          (mapCell->occupant->drawFlags & Unit::kDrawSharesCells) != 0;
+      const bool shared =
+          mapCell->occupant != nullptr && (mapCell->occupant->drawFlags & Unit::kDrawMoving) != 0;
       lists[shared ? kNormal : kPassOnly].push_back(c.GetPos());
     }
   }

@@ -17,6 +17,7 @@
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/task/tutorialrequest.h"
 #include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/core/unit/unitvalues.h"
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/playerturn/input/firstcommandoperation.h"
 #include "common/source/module/tmap/playerturn/motion/moveunit.h"
@@ -788,7 +789,7 @@ void SelectUnitDestination::ChooseCommand(uint16_t id) {
       if (root != nullptr) {
         root->AddTask(new UnitSetFinishedAction(unit_, false, false), kPriorityLast);
       }
-      UnitSetFinishedAction::ClearMoveAgainAbility(unit_);
+      ApplyAfterMoveAbility(unit_);
       menuOpen_ = false;
       End();
       break;
@@ -801,10 +802,10 @@ void SelectUnitDestination::ChooseCommand(uint16_t id) {
         root->AddTask(new UnitSetFinishedAction(unit_, rider), kPriorityLast);
         if (Task* move = root->FindTask(kTypeId); rider != nullptr && move != nullptr) {
           move->End();
-          UnitSetFinishedAction::ClearMoveAgainAbility(rider);
+          ApplyAfterMoveAbility(rider);
         }
       }
-      UnitSetFinishedAction::ClearMoveAgainAbility(unit_);
+      ApplyAfterMoveAbility(unit_);
       menuOpen_ = false;
       End();
       break;

@@ -294,7 +294,7 @@ void UnitMoveCalculation::EnterCell(Cell& cell, int32_t* rest, uint8_t travel) {
         if ((flags_ & kFlagPlayerArmy) != 0) {
           if (occupant != nullptr && occupant->CanCarry(unit_)) cell.platform = occupant;
         } else if (cell.state == Map::kEntryFree && occupant != nullptr && occupant != unit_ &&
-                   (occupant->drawFlags & Unit::kDrawSharesCells) == 0) {
+                   (occupant->drawFlags & Unit::kDrawMoving) == 0) {
           cell.state = Map::kEntryPassOnly;
         }
       }

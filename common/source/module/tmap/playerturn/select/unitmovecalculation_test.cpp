@@ -218,8 +218,8 @@ TEST_F(UnitMoveCalculationTest, OtherUnitsBlockOrOnlyLetPass) {
   Unit* e2 = world_->Labelled("E2");
   Unit* e3 = world_->Labelled("E3");
   for (bool shares : {false, true}) {
-    e2->drawFlags = static_cast<uint8_t>(shares ? e2->drawFlags | Unit::kDrawSharesCells
-                                                : e2->drawFlags & ~Unit::kDrawSharesCells);
+    e2->drawFlags = static_cast<uint8_t>(shares ? e2->drawFlags | Unit::kDrawMoving
+                                                : e2->drawFlags & ~Unit::kDrawMoving);
     UnitMoveCalculation calc(e3, e3->direction, nullptr, Unit::kLayerNone);
     ASSERT_GT(RunMoveCalculation(calc), 0);
     const UnitMoveCalculation::Cell* held = calc.GetCell(2, 7);
@@ -433,8 +433,8 @@ TEST_F(UnitMoveCalculationTest, TheSquaresAreRowRunsOfStopAndPassCells) {
   ASSERT_NE(unit, nullptr);
   Unit* other = world_->Labelled("E2");
   for (bool shares : {false, true}) {
-    other->drawFlags = static_cast<uint8_t>(shares ? other->drawFlags | Unit::kDrawSharesCells
-                                                   : other->drawFlags & ~Unit::kDrawSharesCells);
+    other->drawFlags = static_cast<uint8_t>(shares ? other->drawFlags | Unit::kDrawMoving
+                                                   : other->drawFlags & ~Unit::kDrawMoving);
     UnitMoveCalculation calc(unit, unit->direction, nullptr, Unit::kLayerNone);
     ASSERT_GT(RunMoveCalculation(calc), 0);
     MoveRangeRenderTask squares(calc);
