@@ -61,6 +61,7 @@ class Backlog {
   enum EntryKind : uint8_t {
     kTalk = 0,
     kMovie = 1,
+    kQuest = 2,  // a quest achieved; stores nothing
     kTelop = 6,
     kOwnCharacterTalk = 7,
     kSceneMark = 8,  // marks where a scene begins; stores no entry

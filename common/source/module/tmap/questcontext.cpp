@@ -43,7 +43,9 @@ void QuestContext::CollectUnits(std::vector<Quests::MapUnitView>* units) const {
     // A unit without a member or army belongs to no force the quests know.
     view.force = view.member != nullptr ? Army::indexOf(view.member->getArmy()) : Army::kNone;
     view.deployed = unit->GetDeployedByte();
-    view.stateWord = unit->GetStateWord();
+    // The map's state flags, where bit 31 marks a unit that stood on the
+    // field at the start or ended an action here.
+    view.stateWord = unit->GetFlags();
     view.getGauge = unit->GetGetGauge();
     view.battleCounter = unit->GetBattleCounter();
     units->push_back(view);

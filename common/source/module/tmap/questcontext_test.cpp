@@ -106,7 +106,7 @@ TEST_F(QuestContextTest, TheQuestCheckReadsTheRunningMapThroughItsContext) {
   // is on the field.
   context->SetResultsShown(true);
   EXPECT_FALSE(Quests::checkQuestConditions(nullptr, nullptr));
-  own->state = kOnField;
+  own->flags = kOnField;
   EXPECT_TRUE(Quests::checkQuestConditions(nullptr, nullptr));
   EXPECT_EQ(GetStatus(802), 2);
 
@@ -138,7 +138,8 @@ TEST_F(QuestContextTest, TheQuestCheckReadsTheRunningMapThroughItsContext) {
 TEST_F(QuestContextTest, UnitsReportTheirForceAndQuestValues) {
   FakeUnit* own = Place(NewMember(kUnit, kCrew, 0));
   own->deployed = 1;
-  own->state = kOnField | 0x2;
+  own->flags = kOnField | 0x2;
+  own->state = 0x4;  // the combat statuses are another word
   own->getGauge = 253;
   own->battles = 4;
   FakeUnit* enemy = Place(NewMember(kUnit, kCrew, 3));

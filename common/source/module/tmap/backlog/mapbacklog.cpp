@@ -27,7 +27,14 @@ bool HeldLinesOpenThisStage() {
   return !fromClearedMap;
 }
 
+Backlog::QuestListFactory& QuestLists() {
+  static Backlog::QuestListFactory factory;
+  return factory;
+}
+
 }  // namespace
+
+void Backlog::SetQuestListFactory(QuestListFactory factory) { QuestLists() = std::move(factory); }
 
 Backlog::Backlog() : Task(kType, false), log_(Log::kPriority, false) {
   if (!HeldLinesOpenThisStage()) Log::ClearHeldEntries();
@@ -61,7 +68,8 @@ bool Backlog::LoadState(SaveLoad::SaveStream& stream) { return log_.Load(stream)
 
 void Backlog::Initialize(const TaskParam& param) {
   (void)param;
-  log_.LoadLayout([this](int32_t kind, int32_t number) { ReplayMovie(kind, number); }, nullptr);
+  log_.LoadLayout([this](int32_t kind, int32_t number) { ReplayMovie(kind, number); },
+                  [this](int32_t quest) { OpenQuestList(quest); });
 }
 
 void Backlog::Update(const TaskParam& param) {
@@ -84,6 +92,10 @@ void Backlog::Terminate(const TaskParam& param) {
   if (MoviePlayer* movie = MoviePlayer::Find();
       movie != nullptr && movie->GetEventListener() == this)
     movie->SetEventListener(nullptr);
+  if (TaskRegistry* root = GetRoot()) {
+    Task* list = root->FindTask(kQuestListType);
+    if (list != nullptr && list->GetEventListener() == this) list->SetEventListener(nullptr);
+  }
   Task::Terminate(param);
 }
 
@@ -133,6 +145,18 @@ void Backlog::ReplayMovie(int32_t kind, int32_t number) {
   auto* movie = new MoviePlayer(name, number, kind, false);
   movie->SetEventListener(this);
   root->AddTask(movie, kOpenPriority - 1);
+  logFlags_ |= kFlagChildRunning;
+}
+
+void Backlog::OpenQuestList(int32_t quest) {
+  TaskRegistry* root = GetRoot();
+  if (root == nullptr || !QuestLists() || (logFlags_ & kFlagChildRunning) != 0 ||
+      MoviePlayer::Find() != nullptr)
+    return;
+  Task* list = QuestLists()(quest);
+  if (list == nullptr) return;
+  list->SetEventListener(this);
+  root->AddTask(list, kOpenPriority - 1);
   logFlags_ |= kFlagChildRunning;
 }
 

@@ -35,8 +35,14 @@ class Backlog final : public Task, public Task::EventListener {
   // movie it replays stands in front of it.
   static constexpr int32_t kOpenPriority = -1;
   static constexpr int32_t kClosedPriority = 1000;
-  // Flag bit: a window opened from the log (a movie replay) runs.
+  // Flag bit: a window opened from the log (a movie replay or the quest
+  // list) runs.
   static constexpr uint8_t kFlagChildRunning = 1u << 0;
+  // The map's quest list window for a quest (the window's module installs
+  // it); the log opens it over itself.
+  static constexpr uint16_t kQuestListType = 144;
+  using QuestListFactory = std::function<Task*(int32_t quest)>;
+  static void SetQuestListFactory(QuestListFactory factory);
 
   // Takes the entries the opening talk stashed; lines a cleared stage's
   // map handed on (for its closing talk) are dropped instead.
@@ -65,6 +71,18 @@ class Backlog final : public Task, public Task::EventListener {
     log_.AddOwnCharacterTalk(poolIndex, colour, table, messageId);
   }
   void AddSceneMark() { log_.AddSceneMark(); }
+  // A quest the map's quest check achieved (`kind` 1): the log shows no
+  // line for it.
+  void AddQuest(uint16_t questId, int kind) {
+    CommonLayout::Backlog::Line line;
+    line.messageId = questId;
+    line.extra = kind;
+    log_.AddEntry(CommonLayout::Backlog::kQuest, line);
+  }
+  // The log's quest list callback: opens the quest list window for the
+  // quest in front of the log (one window at a time; nothing without the
+  // window's factory or while a movie replays).
+  void OpenQuestList(int32_t quest);
 
   // Hands the entries on to the scene after a cleared stage (the closing
   // talk continues them); the map's own entries stay as they are.

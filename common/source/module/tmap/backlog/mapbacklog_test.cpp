@@ -60,6 +60,9 @@ TEST_F(MapBacklogTest, EachLoggingCallStoresItsKindOfEntry) {
   log.AddCaption(400, nullptr, 1, kLine, 2);
   log.AddScout(7, 5, 2, kLine);
   log.AddSceneMark();
+  const int32_t savedSize = log.GetSaveSize();
+  log.AddQuest(7, 1);
+  EXPECT_EQ(log.GetSaveSize(), savedSize) << "a quest stores nothing";
   const std::vector<Backlog::Entry>& entries = log.GetLog().GetEntries();
   ASSERT_EQ(entries.size(), 4u) << "a scene mark stores no entry";
   struct Expected {
@@ -254,6 +257,35 @@ TEST_F(MapBacklogTest, TheMapsLogTaskOpensOverTheMapAndPausesTheRunnerUntilItClo
   stopped_.clear();
   registry.DestroyTasks();
   EXPECT_EQ(stopped_, (std::vector<int>{30})) << "ending the task stops the voice";
+}
+
+// The log's quest list callback opens the installed window for the quest
+// in front of the log, one at a time, and hears when it ends; without the
+// window's factory nothing opens.
+TEST_F(MapBacklogTest, TheQuestListOpensInFrontOfTheLogOneAtATime) {
+  auto* log = new TMap::Backlog;
+  registry_.AddTask(log, TMap::Task::kPriorityLast);
+  log->OpenQuestList(5);
+  EXPECT_EQ(registry_.FindTask(TMap::Backlog::kQuestListType), nullptr) << "no factory";
+  std::vector<int32_t> asked;
+  LogInputProbe* window = nullptr;
+  TMap::Backlog::SetQuestListFactory([&](int32_t quest) -> TMap::Task* {
+    asked.push_back(quest);
+    return window = new LogInputProbe(TMap::Backlog::kQuestListType);
+  });
+  log->OpenQuestList(5);
+  log->OpenQuestList(6);
+  TMap::Backlog::SetQuestListFactory(nullptr);
+  EXPECT_EQ(asked, (std::vector<int32_t>{5})) << "one window at a time";
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(registry_.FindTask(TMap::Backlog::kQuestListType), window);
+  EXPECT_EQ(window->GetEventListener(), log);
+  EXPECT_LT(window->GetPriority(), TMap::Backlog::kOpenPriority);
+  EXPECT_NE(log->GetLogFlags() & TMap::Backlog::kFlagChildRunning, 0);
+  window->End();
+  RunRegistryFrame(kLayoutFrameSeconds, 0);
+  EXPECT_EQ(registry_.FindTask(TMap::Backlog::kQuestListType), nullptr);
+  EXPECT_EQ(log->GetLogFlags() & TMap::Backlog::kFlagChildRunning, 0) << "the window ended";
 }
 
 // Without its layout the log never opens, so opening it pauses nothing.

@@ -302,13 +302,15 @@ void BattleConfirmation::ChooseTargetReaction(Unit* unit, int attackingEntries, 
       }
     }
   }
-  // The unit's own retreat threshold and reaction conditions come with the
-  // stage's unit data; a unit without them counters while it has HP.
-  constexpr int32_t kRetreatHpPercent = 0;
+  // A unit at or below its retreat threshold (the stage's unit data) does
+  // not counter. Its reaction conditions would come with the same data,
+  // which holds none: the slots stay empty and never hold.
   const ReactionSlot conditions[kReactionSlots] = {};
   const int32_t max = unit->GetMaxHp();
-  const int32_t hpPercent = max > 0 ? unit->GetHp() * 100 / max : 0;
-  const bool counter = bestDamage >= 0 && unit->CanAttack(false) && hpPercent > kRetreatHpPercent;
+  const int32_t hpPercent =
+      max > 0 ? static_cast<int32_t>(static_cast<int64_t>(unit->GetHp()) * 100 / max) : 0;
+  const bool counter =
+      bestDamage >= 0 && unit->CanAttack(false) && hpPercent > unit->com.retreatHpPercent;
 
   if (EvaluateReactionConditions(conditions, attackingEntries - 1, HpPercent(unit), !counter)) {
     entry->action = kActionGiveUp;

@@ -274,11 +274,14 @@ TEST_F(BattleConfirmationTest, ComputerTargetsChooseTheirReactions) {
     bool unarmedAttacker;
     uint32_t state;
     uint8_t expected;
+    uint8_t retreatPercent = 0;  // the stage data's retreat threshold
   };
   const Case cases[] = {
       {"armed and whole: counters with its best weapon", 10000, false, 0, Conf::kActionCounter},
       {"below one percent: no counter: evades", 1, false, 0, Conf::kActionEvade},
       {"cannot act: no action", 10000, false, Unit::kStateNoAction, Conf::kActionNone},
+      {"at its retreat threshold: no counter: evades", 5000, false, 0, Conf::kActionEvade, 50},
+      {"above its retreat threshold: counters", 5100, false, 0, Conf::kActionCounter, 50},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -288,6 +291,7 @@ TEST_F(BattleConfirmationTest, ComputerTargetsChooseTheirReactions) {
     target->hp =
         static_cast<int32_t>(static_cast<int64_t>(target->GetMaxHp()) * c.hpOf10000 / 10000);
     target->state |= c.state;
+    target->com.retreatHpPercent = c.retreatPercent;
     Conf* window = Open(attacker, {target, supporter});
     EXPECT_NE(window->GetConfirmationFlags() & Conf::kFlagComputerTarget, 0);
     EXPECT_EQ(window->GetConfirmationFlags() & Conf::kFlagNoCancel, 0) << "the player may cancel";

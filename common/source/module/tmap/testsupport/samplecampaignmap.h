@@ -18,7 +18,12 @@
 #include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/records.h"
 #include "common/source/module/flow/newgame.h"
+#include "common/source/module/tmap/playerturn/input/playersallyoperation.h"
 #include "common/source/module/tmap/testsupport/runningmap.h"
+#include "common/source/module/tmap/testsupport/samplemapdata.h"
+#include "common/source/module/tmap/window/menu/commandmenu.h"
+#include "common/source/module/tmap/window/sally/playersally.h"
+#include "tools/layoutsample/samplelayouts.h"
 
 namespace TMapTest {
 
@@ -49,6 +54,48 @@ class SampleCampaignMapTest : public RunningMapTest {
     NewGame::NewGameParams params;
     ASSERT_TRUE(
         params.SetNewGameParameter(reinterpret_cast<const uint8_t*>(chunk.data()), chunk.size()));
+  }
+  // The sample stage running its sortie with the sample campaign's first
+  // deployable warship group placed by the sortie screen (Confirm keeps
+  // the facing); its warship member and the placement operation, or a
+  // fatal failure. Call as ASSERT_NO_FATAL_FAILURE(PlaceFirstShipGroup(...)).
+  void PlaceFirstShipGroup(Military::Member** warshipMember,
+                           TMap::PlayerSallyOperation** placement) {
+    using TMap::PlayerSallyOperation;
+    data_.Folder().Write(LayoutSample::kPlayerSallyPackagePath,
+                         LayoutSample::BuildPlayerSallyPackage());
+    TMap::SetStageSortieEnabled(true);
+    ASSERT_NO_FATAL_FAILURE(ApplySampleNewGame());
+    uint16_t group = PlayerSallyOperation::kNoGroup;
+    for (uint16_t g = 0; g < PlayerSallyOperation::kGroupCount; ++g) {
+      const Military::Group* record = Military::Buffers::get(0)->getGroup(g);
+      if (group == PlayerSallyOperation::kNoGroup && record != nullptr && !record->isRaid() &&
+          record->isPlayerDeployable())
+        group = g;
+    }
+    ASSERT_NE(group, PlayerSallyOperation::kNoGroup);
+    *warshipMember = Military::Buffers::get(0)->getGroup(group)->getWarship();
+    StartRoot();
+    for (int i = 0; i < 12 && Map() == nullptr; ++i) {
+      Frame(Input::kConfirm);
+      Frame();
+    }
+    ASSERT_NE(Map(), nullptr);
+    PlayerSallyOperation* op = nullptr;
+    TMap::PlayerSally* screen = nullptr;
+    ASSERT_TRUE(RunUntil([&] {
+      op = dynamic_cast<PlayerSallyOperation*>(Map()->FindTask(PlayerSallyOperation::kTypeId));
+      screen = dynamic_cast<TMap::PlayerSally*>(Map()->FindTask(TMap::PlayerSally::kTypeId));
+      ReadStageTalk(*Map());
+      return op != nullptr && op->GetStep() == PlayerSallyOperation::kStepFree &&
+             screen != nullptr && screen->state == TMap::PlayerSally::kStateInput;
+    }));
+    screen->groupIndex = group;
+    screen->End();
+    ASSERT_TRUE(RunUntil([&] { return (op->GetSallyFlags() & TMap::SortieHost::kPlaced) != 0; },
+                         Input::kConfirm));
+    ASSERT_TRUE(RunUntil([&] { return Map()->FindTask(TMap::CommandMenu::kTypeId) == nullptr; }));
+    *placement = op;
   }
 
  private:

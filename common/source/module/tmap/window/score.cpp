@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/source/module/tmap/backlog/mapbacklog.h"
+#include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/task/layouttask.h"
 #include "common/source/module/tmap/core/utility/maptext.h"
 #include "common/source/module/tmap/eventscriptrunner.h"
@@ -38,6 +39,9 @@ constexpr float kCountInLongest = 1.0f;
 // The windows and scenes that take the screen from the panel.
 constexpr uint16_t kCoveringTypes[] = {18, 5,  4,  134, 15,  142, 27,  33,  144, 84,
                                        89, 91, 92, 105, 104, 107, 138, 145, 139};
+
+// The switcher's first state that takes the screen from the panel.
+constexpr int32_t kSwitcherLinkView = 2;
 
 const char* const kGainFolders[] = {"Bonus", "GetScore", "Critical", "Overkill"};
 
@@ -228,7 +232,15 @@ void Score::Update(const TaskParam& param) {
     ReportLayoutFailed();
   }
   const float step = kSlideSpeed * param.deltaTime;
-  if (busy_ || !IsHidden()) {
+  // The map switcher's link view and its animations have the top of the
+  // screen to themselves, a gain or not.
+  const TaskRegistry* root = GetRoot();
+  const auto* switcher =
+      root != nullptr
+          ? dynamic_cast<const MapSwitcherView*>(root->FindTask(MapSwitcherView::kTypeId))
+          : nullptr;
+  const bool switching = switcher != nullptr && switcher->GetSwitcherState() >= kSwitcherLinkView;
+  if ((busy_ || !IsHidden()) && !switching) {
     slideY_ = std::min(0.0f, slideY_ + step);
   } else {
     slideY_ = std::max(kHiddenY, slideY_ - step);

@@ -5,7 +5,8 @@
 // bonus and overkill multiplier follow, then the gain counts into the
 // total. The panel slides up out of sight while another window or a long
 // script event takes the screen, and down again when the screen is free or
-// a gain is shown.
+// a gain is shown; while the map switcher's link view is open or animating
+// it stays away even for a gain.
 //
 // The layout "score" of the map's layout package: the folders "Root",
 // "Bonus", "GetScore", "Critical", "Overkill" and the texts "ScoreText",

@@ -8,10 +8,12 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "common/source/module/commonlayout/backlog.h"
 #include "common/source/module/tmap/backlog/mapbacklog.h"
 #include "common/source/module/tmap/core/resource/layoutpackagesource.h"
+#include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/utility/maptext.h"
 #include "common/source/module/tmap/eventscriptrunner.h"
 #include "common/source/system/input/inputstate.h"
@@ -57,6 +59,17 @@ class Runner : public EventScriptRunner {
   explicit Runner(float seconds) : EventScriptRunner(false) { SetHookSeconds(seconds); }
   void StartEventSkip() override {}
   void Update(const TaskParam&) override {}
+};
+
+// The map switcher (task 62) in a given state.
+class Switcher : public Task, public MapSwitcherView {
+ public:
+  Switcher() : Task(MapSwitcherView::kTypeId, false) {}
+  void Update(const TaskParam&) override {}
+  void SetMapList(std::vector<int32_t>) override {}
+  void SetThumbnails(std::vector<const Drawing::Texture*>) override {}
+  int32_t GetSwitcherState() const override { return state; }
+  int32_t state = 1;
 };
 
 class ScoreTest : public ::testing::Test {
@@ -257,6 +270,24 @@ TEST_F(ScoreTest, ThePanelGivesWayToWhatTakesTheScreenButNotDuringAGain) {
   registry_.AddTask(new Runner(0.4f), Task::kPriorityLast);
   for (int i = 0; i < 20; ++i) Frame();
   EXPECT_EQ(score_->GetSlideY(), 0.0f);
+
+  // The map switcher's strip leaves it; its link view (state 2) and the
+  // view's animations (3) take the top of the screen even from a gain.
+  auto* switcher = new Switcher;
+  registry_.AddTask(switcher, Task::kPriorityLast);
+  for (int i = 0; i < 20; ++i) Frame();
+  EXPECT_EQ(score_->GetSlideY(), 0.0f) << "the strip";
+  for (const int32_t state : {2, 3}) {
+    SCOPED_TRACE(state);
+    switcher->state = state;
+    ASSERT_TRUE(settled(Score::kHiddenY));
+    score_->AddScore({10, 0, 0, 10});
+    for (int i = 0; i < 20; ++i) Frame();
+    EXPECT_EQ(score_->GetSlideY(), Score::kHiddenY) << "a gain stays hidden";
+    ASSERT_TRUE(RunUntil([&] { return !score_->IsBusy(); }));
+    switcher->state = 1;
+    ASSERT_TRUE(settled(0.0f));
+  }
 }
 
 // Without its layout the panel says so once and draws nothing, but the

@@ -176,6 +176,9 @@ void RootTask::InstallQuestContext() {
         return true;
       },
       [this] { return FindTask(StageClear::kTypeId) != nullptr; });
+  questContext_->SetAchievedLog([](uint16_t questId, int kind) {
+    if (Backlog* log = Backlog::Find()) log->AddQuest(questId, kind);
+  });
 }
 
 int32_t RootTask::CurrentPlayMinutes() {

@@ -7,6 +7,7 @@
 
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/briefingbuffers.h"
+#include "common/source/module/database/campaignlists.h"
 #include "common/source/module/database/campaignrecords.h"
 #include "common/source/module/database/records.h"
 #include "common/source/module/database/stagelist.h"
@@ -963,7 +964,27 @@ void StageClear::ReportClear(const std::vector<const Military::Group*>& groups) 
 
 void StageClear::OnFadeOutEnd(Fade* fade) {
   (void)fade;
+  ReleaseLostMachines();
   if (auto* root = dynamic_cast<RootTask*>(GetRoot())) root->EndScene(RootTask::kExitStageClear);
+}
+
+void StageClear::ReleaseLostMachines() {
+  const Stage* stage = FindStage();
+  if (stage == nullptr) return;
+  // A machine of the player's that ended the stage destroyed is gone for
+  // good (a warship is repaired instead): a carrier platform leaves its
+  // list, any other machine the unit list with the parts it carries.
+  for (const auto& unit : stage->GetUnits()) {
+    if (unit == nullptr || unit->hp > 0 || Army::indexOf(unit->GetForce()) != kPlayerArmy) continue;
+    const Military::Member* member = unit->GetMember();
+    const Military::Machine* machine = member != nullptr ? member->getMachine() : nullptr;
+    if (machine == nullptr || machine->isWarship()) continue;
+    if (machine->isSfs()) {
+      Briefing::BBSFSList::RemoveSfsMachine(machine);
+    } else {
+      Briefing::BBUnitList::RemoveUnitMachine(machine, true);
+    }
+  }
 }
 
 }  // namespace TMap

@@ -218,6 +218,8 @@ class StageClear final : public LayoutTask, public TimingManager::Listener, publ
   // The clear's telemetry: the level bands, the clear and its play time,
   // the groups that took part, the uses of skills and the battles.
   void ReportClear(const std::vector<const Military::Group*>& groups);
+  // The player's machines destroyed on the stage leave the roster.
+  void ReleaseLostMachines();
 
   int32_t step_ = kStart;
   float waitTime_ = 0.0f;

@@ -32,46 +32,6 @@ class StageSortieRemoveTest : public TMapTest::SampleCampaignMapTest {
     auto* menu = dynamic_cast<CommandMenu*>(Map()->FindTask(CommandMenu::kTypeId));
     return menu != nullptr && menu->IsOpened() ? menu : nullptr;
   }
-
-  // The sample stage running its sortie with a deployable warship group
-  // placed by the sortie screen (Confirm keeps the facing); its warship
-  // member and the placement operation, or a fatal failure.
-  void PlaceFirstShipGroup(Military::Member** warshipMember, PlayerSallyOperation** placement) {
-    data_.Folder().Write(LayoutSample::kPlayerSallyPackagePath,
-                         LayoutSample::BuildPlayerSallyPackage());
-    SetStageSortieEnabled(true);
-    ASSERT_NO_FATAL_FAILURE(ApplySampleNewGame());
-    uint16_t group = PlayerSallyOperation::kNoGroup;
-    for (uint16_t g = 0; g < PlayerSallyOperation::kGroupCount; ++g) {
-      const Military::Group* record = Military::Buffers::get(0)->getGroup(g);
-      if (group == PlayerSallyOperation::kNoGroup && record != nullptr && !record->isRaid() &&
-          record->isPlayerDeployable())
-        group = g;
-    }
-    ASSERT_NE(group, PlayerSallyOperation::kNoGroup);
-    *warshipMember = Military::Buffers::get(0)->getGroup(group)->getWarship();
-    StartRoot();
-    for (int i = 0; i < 12 && Map() == nullptr; ++i) {
-      Frame(Input::kConfirm);
-      Frame();
-    }
-    ASSERT_NE(Map(), nullptr);
-    PlayerSallyOperation* op = nullptr;
-    PlayerSally* screen = nullptr;
-    ASSERT_TRUE(RunUntil([&] {
-      op = dynamic_cast<PlayerSallyOperation*>(Map()->FindTask(PlayerSallyOperation::kTypeId));
-      screen = dynamic_cast<PlayerSally*>(Map()->FindTask(PlayerSally::kTypeId));
-      TMapTest::ReadStageTalk(*Map());
-      return op != nullptr && op->GetStep() == PlayerSallyOperation::kStepFree &&
-             screen != nullptr && screen->state == PlayerSally::kStateInput;
-    }));
-    screen->groupIndex = group;
-    screen->End();
-    ASSERT_TRUE(RunUntil([&] { return (op->GetSallyFlags() & SortieHost::kPlaced) != 0; },
-                         Input::kConfirm));
-    ASSERT_TRUE(RunUntil([&] { return Map()->FindTask(CommandMenu::kTypeId) == nullptr; }));
-    *placement = op;
-  }
 };
 
 // The warship's menu removes its group: the warship and every unit aboard

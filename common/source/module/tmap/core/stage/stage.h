@@ -66,6 +66,9 @@ class MapSwitcherView {
   virtual void SetMapList(std::vector<int32_t> list) = 0;
   // One picture per map index (null for a map without one).
   virtual void SetThumbnails(std::vector<const Drawing::Texture*> thumbnails) = 0;
+  // 0 waiting for its layout, 1 the strip, 2 the link view open, 3 an
+  // animation of the link view running.
+  virtual int32_t GetSwitcherState() const = 0;
 };
 using MapSwitcherFactory = Task* (*)();
 void SetMapSwitcherFactory(MapSwitcherFactory factory);

@@ -11,6 +11,7 @@
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/playerturn/select/selectunitdestination.h"
 #include "common/source/module/tmap/view/range/commandrangerenderer.h"
+#include "common/source/module/tmap/view/range/occupiedrangerenderer.h"
 #include "common/source/system/sound/sound.h"
 
 namespace TMap {
@@ -75,6 +76,8 @@ void UnitTurningRound::ShowCommandArea(uint8_t direction) {
 
 void UnitTurningRound::Initialize(const TaskParam& param) {
   MapControllerOperation::Initialize(param);
+  // Every unit's square shows while a facing is being chosen.
+  GetOccupiedSquareSwitches().unitPlacingActive = true;
   buttonMask &= ~kIgnoredButtons;
   operationFlags |= kFlagCursorLocked;
   if (unit_ != nullptr && unit_->map != nullptr) {
@@ -233,6 +236,7 @@ void UnitTurningRound::Draw(const TaskParam& param) {
 }
 
 void UnitTurningRound::Terminate(const TaskParam& param) {
+  GetOccupiedSquareSwitches().unitPlacingActive = false;
   area_.reset();
   rangeRenderer_.reset();
   SelectUnitDestination::SetFloatLandLayoutInUse(false);

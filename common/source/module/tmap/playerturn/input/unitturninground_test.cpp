@@ -15,6 +15,7 @@
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/playerturn/testsupport/turningstage.h"
+#include "common/source/module/tmap/view/range/occupiedrangerenderer.h"
 
 namespace TMap {
 namespace {
@@ -47,7 +48,9 @@ class UnitTurningRoundTest : public MoveTest::TurningStageTest {
 };
 
 TEST_F(UnitTurningRoundTest, TheWarshipTurnsRoundToFacingsThatFitAndTurnsOnDecide) {
+  ASSERT_FALSE(GetOccupiedSquareSwitches().unitPlacingActive);
   Turning* turning = Open(ship_, Turning::kTypeId);
+  EXPECT_TRUE(GetOccupiedSquareSwitches().unitPlacingActive) << "every unit's square shows";
   EXPECT_NE(map_->GetCursor()->flags & Cursor::kFlagTurnButtons, 0);
   EXPECT_NE(ship_->pieceFlags & Unit::kPieceHalfAlpha, 0);
   int32_t help = 0;
@@ -89,6 +92,8 @@ TEST_F(UnitTurningRoundTest, TheWarshipTurnsRoundToFacingsThatFitAndTurnsOnDecid
   Press(Op::kPadDecide);
   EXPECT_EQ(turning->GetStateValue(), Turning::kFadingOut);
   ASSERT_TRUE(RunUntilEnded(turning));
+  Frame(0);  // the ended task is reaped
+  EXPECT_FALSE(GetOccupiedSquareSwitches().unitPlacingActive);
   EXPECT_EQ(ship_->direction, 3);
   EXPECT_EQ(ship_->pieceFlags & Unit::kPieceHalfAlpha, 0);
   EXPECT_EQ(map_->GetCursor()->flags & Cursor::kFlagTurnButtons, 0);

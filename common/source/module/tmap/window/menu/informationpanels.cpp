@@ -9,6 +9,7 @@
 #include "common/source/module/commonlayout/warrecords.h"
 #include "common/source/module/database/questconditions.h"
 #include "common/source/module/database/stagelist.h"
+#include "common/source/module/tmap/backlog/mapbacklog.h"
 #include "common/source/module/tmap/battle/restorationbuffer.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/task/layouttask.h"
@@ -45,6 +46,8 @@ bool LayoutLost(const char* task, const char* layout) {
 // Notes a quest in one of the restoration buffer's lists: once, and only
 // while the quest table has its record.
 constexpr uint16_t kSystemQuestList = 9;
+// The quest list the message log opens draws over the log.
+constexpr int32_t kQuestListOverLog = 100000;
 constexpr uint16_t kSystemWarRecords = 16;
 constexpr uint16_t kSystemTroopsInformation = 11;
 
@@ -58,8 +61,14 @@ CommonLayout::InformationMessage* MapHelpLine() {
   return line != nullptr ? &line->GetLine() : nullptr;
 }
 
+static_assert(QuestList::kTypeId == Backlog::kQuestListType);
+
 void InstallInformationPanelTasks() {
   QuestList::InstallMapSource();
+  // The message log's quest list: all quests, drawn over the log.
+  Backlog::SetQuestListFactory([](int32_t quest) -> Task* {
+    return new QuestList(false, static_cast<uint16_t>(quest), kQuestListOverLog, 1);
+  });
   MapControllerOperation::SetCommandTaskFactory(
       kSystemQuestList, [](Unit*, Unit*, uintptr_t stageMode) -> Task* {
         return new QuestList(stageMode != 0, 0, QuestList::kPriority, 0);

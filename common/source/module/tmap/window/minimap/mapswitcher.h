@@ -59,6 +59,7 @@ class MiniMiniMap final : public LayoutTask,
   static void InstallFactory();
 
   int32_t GetState() const { return state_; }
+  int32_t GetSwitcherState() const override { return state_; }
   float GetAlpha() const { return alpha_; }
   float GetSlideY() const { return slideX_; }
   int32_t GetSelected() const { return selected_; }
