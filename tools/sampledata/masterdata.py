@@ -711,9 +711,14 @@ class MasterData:
         for i, c in enumerate(cells):
             at = 12 + 24 * i
             catl.put(at + 4, "<HHH", c["id"], *c["backgrounds"])
-            # The cost of entering the cell in terrain layers 0..4, in tenths
-            # of a move (0: the standard 10; 255: impassable).
-            catl.put(at + 10, "<5B", *c.get("costs", [0, 0, 0, 0, 0]))
+            # Three terrain tables of four bytes, one per movement kind
+            # (layer 1, layer 3, any other layer): the cost of entering the
+            # cell, in tenths of a move, for a machine's aptitude from 4-5
+            # (first byte) down to 1 (last byte); 0: the standard 10, 255:
+            # impassable.
+            tables = c.get("terrain_tables", [[0, 0, 0, 0]] * 3)
+            for k, table in enumerate(tables):
+                catl.put(at + 10 + 4 * k, "<4B", *table)
             # The layer flags and the terrain value the map's windows show.
             catl.put(at + 22, "<BB", c["flags"], c.get("value", 0))
         backgrounds = s["battle_backgrounds"]

@@ -181,6 +181,12 @@ BattleBackground CellAttribute::GetBattleBackground2() const {
   return r_ ? GetBattleBackground(U16(8)) : BattleBackground();
 }
 
+uint8_t CellAttribute::LookupTerrainValue(const uint8_t* table, uint8_t index) {
+  constexpr uint8_t kNoEntry = 255;
+  if (table == nullptr) return kNoEntry;
+  return SelectByLayer(table[0], table[1], table[2], table[3], index);
+}
+
 const char* GalleryMovie::GetName(int32_t i) const {
   if (!r_ || i < 0 || i >= GetMovieCount()) return nullptr;
   const uint8_t* entry = r_ + S32(8) + 4 * static_cast<size_t>(i);

@@ -17,7 +17,8 @@
 // the message id of the title): text message id at 4, next tutorial id at
 // 8, sort number at 12, flags at 14 (bit 0: available from the start).
 // 'CATL': 8 count, 24-byte records from 12 sorted by the uint16 id at 4:
-// battle-background indices at 6 and 8, flag byte at 22.
+// battle-background indices at 6 and 8, three four-byte terrain tables at
+// 10, 14 and 18, flag byte at 22, terrain bonus at 23.
 // 'BTBG': 8 count, 16-byte records from 12: record-relative offsets of a
 // payload at 0, a name text at 4 and further data at 8, flag bits at 12.
 // 'GPSL': 8 count, 92-byte records from 12 sorted by the uint16 mission
@@ -239,6 +240,18 @@ class CellAttribute : public RecordView {
   // map's windows show.
   uint8_t GetLayerFlags() const { return U8(22); }
   uint8_t GetTerrainValue() const { return U8(23); }
+  // The three four-byte terrain tables (bytes 10..21), one per movement
+  // kind; table k (0..2) starts at byte 10 + 4k. Null without a record or
+  // for another k.
+  static constexpr int kTerrainTableCount = 3;
+  const uint8_t* GetTerrainTable(int k) const {
+    return r_ != nullptr && k >= 0 && k < kTerrainTableCount ? r_ + 10 + 4 * k : nullptr;
+  }
+  // A value of a terrain table by a grade of 0..5 (a machine's terrain
+  // aptitude): 0, 6 and above, and a null table give 255 (no entry); 1
+  // reads the table's fourth byte, 2 its third, 3 its second, 4 and 5 its
+  // first.
+  static uint8_t LookupTerrainValue(const uint8_t* table, uint8_t index);
 };
 
 class CharacterConversion : public RecordView {

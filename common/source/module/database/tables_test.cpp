@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -295,6 +296,32 @@ TEST_F(ListTablesTest, ProfilesSeriesTutorialsCellsAndBackgrounds) {
   EXPECT_EQ(Database::SelectByLayer(1, 2, 3, 4, 1), 4);
   EXPECT_EQ(Database::SelectByLayer(1, 2, 3, 4, 3), 2);
   EXPECT_EQ(Database::SelectByLayer(1, 2, 3, 4, 5), 1);
+}
+
+// The terrain tables sit at bytes 10, 14 and 18 of the record, each read
+// by a grade from its last byte (grade 1) to its first (grades 4 and 5).
+TEST(CellAttributeTest, TerrainTablesAreReadByGrade) {
+  std::array<uint8_t, Database::CellAttribute::kSize> record{};
+  for (int i = 0; i < 12; ++i) record[static_cast<size_t>(10 + i)] = static_cast<uint8_t>(100 + i);
+  record[22] = 0x1F;
+  const Database::CellAttribute cell(record.data());
+  const struct {
+    int table;
+    uint8_t grade;
+    uint8_t value;
+  } cases[] = {{0, 0, 255}, {0, 1, 103}, {0, 2, 102},  {0, 3, 101}, {0, 4, 100},
+               {0, 5, 100}, {0, 6, 255}, {1, 1, 107},  {1, 5, 104}, {2, 1, 111},
+               {2, 2, 110}, {2, 4, 108}, {2, 255, 255}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(Database::CellAttribute::LookupTerrainValue(cell.GetTerrainTable(c.table), c.grade),
+              c.value)
+        << "table " << c.table << ", grade " << int{c.grade};
+  }
+  EXPECT_EQ(cell.GetTerrainTable(3), nullptr);
+  EXPECT_EQ(cell.GetTerrainTable(-1), nullptr);
+  EXPECT_EQ(Database::CellAttribute{}.GetTerrainTable(0), nullptr);
+  EXPECT_EQ(Database::CellAttribute::LookupTerrainValue(nullptr, 2), 255);
+  EXPECT_EQ(cell.GetLayerFlags(), 0x1F) << "the tables end before the flags";
 }
 
 TEST(CreditListTest, EntriesAboveTheRevisionAreHidden) {

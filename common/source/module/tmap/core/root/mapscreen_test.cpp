@@ -49,11 +49,13 @@
 #include "common/source/module/tmap/testsupport/samplemapdata.h"
 #include "common/source/module/tmap/testsupport/samplemasterdata.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
+#include "common/source/module/tmap/view/displayhitrate.h"
 #include "common/source/module/tmap/view/displayunitinformation.h"
 #include "common/source/module/tmap/view/range/commandrangerenderer.h"
 #include "common/source/module/tmap/view/range/rangerenderer.h"
 #include "common/source/module/tmap/window/sally/playersallypoint.h"
 #include "common/source/module/tmap/window/sally/sortiepoint.h"
+#include "common/source/module/tmap/window/sally/unitsallywindow.h"
 #include "common/source/module/tmap/window/selectweapon/selectweaponwindow.h"
 #include "common/source/system/language/language.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
@@ -63,6 +65,7 @@
 #include "engine/renderer/drawmanager.h"
 #include "engine/renderer/glfunctions.h"
 #include "native/testsupport/logcapture.h"
+#include "native/testsupport/samplegenerator.h"
 #include "native/window.h"
 #include "tools/modelsample/sampleexs.h"
 
@@ -203,6 +206,19 @@ class MapScreenTest : public ::testing::Test {
     ASSERT_NE(root_->GetCurrentMap(), nullptr);
   }
   // The unit of the current map standing on `cell`, or null.
+  // The player's phase under way, the guest warship moved from (7, 7) to
+  // (7, 4), within reach of the enemy at (6, 3), the cursor on it.
+  void StartWithTheShipBesideTheEnemies(Unit** ship, Unit** enemy) {
+    ASSERT_NO_FATAL_FAILURE(StartToPlayerPhase());
+    Map* map = root_->GetCurrentMap();
+    *ship = UnitOnCell({7, 7});
+    *enemy = UnitOnCell({6, 3});
+    ASSERT_NE(*ship, nullptr);
+    ASSERT_NE(*enemy, nullptr);
+    ASSERT_TRUE(map->PlaceUnitNear(*ship, {7, 4}, false));
+    ASSERT_EQ((*ship)->cell, (CellPos{7, 4}));
+    map->SetCursorCell((*ship)->cell);
+  }
   Unit* UnitOnCell(CellPos cell) const {
     const Map* map = root_->GetCurrentMap();
     const auto* stage = dynamic_cast<const Stage*>(root_->FindTask(TaskType::kStage));
@@ -484,15 +500,10 @@ TEST_F(MapScreenTest, TheAttackTargetIsPointedAtAndChosenWithTheMouse) {
     ~RestoreOption() { options.Set(kCursorOption, value); }
   } restore{options, keptOption};
   stepLayouts_ = true;
-  ASSERT_NO_FATAL_FAILURE(StartToPlayerPhase());
+  Unit* ship = nullptr;
+  Unit* enemy = nullptr;
+  ASSERT_NO_FATAL_FAILURE(StartWithTheShipBesideTheEnemies(&ship, &enemy));
   Map* map = root_->GetCurrentMap();
-  Unit* ship = UnitOnCell({7, 7});
-  Unit* enemy = UnitOnCell({6, 3});
-  ASSERT_NE(ship, nullptr);
-  ASSERT_NE(enemy, nullptr);
-  ASSERT_TRUE(map->PlaceUnitNear(ship, {7, 4}, false));
-  ASSERT_EQ(ship->cell, (CellPos{7, 4}));
-  map->SetCursorCell(ship->cell);
   FocusCameraOnCell(ship->cell, false, true);
 
   auto settled = [&] {
@@ -624,6 +635,57 @@ TEST_F(MapScreenTest, TheAttackTargetIsPointedAtAndChosenWithTheMouse) {
   }
 }
 
+// The weapon list of the guest warship moved beside the enemies shows the
+// hit rates over the targets its weapon reaches, each with the target's
+// HP gauge from the map's "HP_bar" texture: the frame its top half, the
+// fill its bottom half as wide as 2 x (24 + 50 x HP / maximum) texels:
+// 148 at full HP, 98 at half, 48 with next to nothing left.
+TEST_F(MapScreenTest, TheHitRateGaugesFillByTheTargetsHp) {
+  Unit* ship = nullptr;
+  Unit* enemy = nullptr;
+  ASSERT_NO_FATAL_FAILURE(StartWithTheShipBesideTheEnemies(&ship, &enemy));
+  const int32_t full = enemy->GetMaxHp();
+  ASSERT_EQ(full % 2, 0);
+  const auto make = MapControllerOperation::GetCommandTaskFactory(UnitCommand::kAttack);
+  ASSERT_NE(make, nullptr);
+  const struct {
+    int32_t hp;
+    float fill;
+  } kCases[] = {{full, 148.0f}, {full / 2, 98.0f}, {1, 48.0f}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.hp);
+    enemy->SetHp(c.hp);
+    ASSERT_EQ(enemy->GetHp(), c.hp);
+    auto* window = dynamic_cast<SelectWeaponWindow*>(make(ship, nullptr, 0));
+    ASSERT_NE(window, nullptr);
+    root_->AddTask(window, Task::kPriorityLast);
+    const DisplayHitRate* rates = nullptr;
+    ASSERT_TRUE(RunUntil([&] {
+      rates = dynamic_cast<const DisplayHitRate*>(root_->FindTask(DisplayHitRate::kTypeId));
+      return window->IsActive() && rates != nullptr;
+    }));
+    ASSERT_TRUE(window->IsInWeaponRange(enemy->cell)) << "the main gun reaches the enemy";
+    const auto entry =
+        std::find_if(rates->GetEntries().begin(), rates->GetEntries().end(),
+                     [&](const DisplayHitRate::Entry& e) { return e.unit == enemy; });
+    ASSERT_NE(entry, rates->GetEntries().end());
+    const DisplayHitRate::Quad& frame = entry->quads[DisplayHitRate::kFrame];
+    const DisplayHitRate::Quad& fill = entry->quads[DisplayHitRate::kFill];
+    ASSERT_GT(frame.source[3], 0.0f) << "the map's bar texture";
+    EXPECT_FLOAT_EQ(frame.source[0], 0.0f);
+    EXPECT_FLOAT_EQ(frame.source[1], 0.0f);
+    EXPECT_FLOAT_EQ(fill.source[0], 0.0f);
+    EXPECT_FLOAT_EQ(fill.source[2], c.fill);
+    EXPECT_FLOAT_EQ(fill.source[1], frame.source[3]) << "the fill is the bottom half";
+    EXPECT_FLOAT_EQ(fill.source[3], 2.0f * frame.source[3]);
+    // The list closes with its rates.
+    window->End();
+    ASSERT_TRUE(RunUntil([&] {
+      return !root_->IsTaskAlive(window) && root_->FindTask(DisplayHitRate::kTypeId) == nullptr;
+    }));
+  }
+}
+
 // A launch from the guest warship on the running sample stage: its team
 // member goes aboard and the destination selection previews the member's
 // piece over the warship, translucent, on the warship's cell at the
@@ -703,6 +765,137 @@ TEST_F(MapScreenTest, ALaunchPreviewsThePieceOverTheWarship) {
   }
   EXPECT_NE(shownAir[0], shownAir[1]) << "the modifier switches the layer";
   EXPECT_EQ(shownAir[0], shownAir[2]) << "and back";
+}
+
+// The sample stage with the guest warship's team member in a machine that
+// rides carrier platforms ("G1300U00100") and a carrier platform (the SFS
+// "G1300U00300") in the same team beside it at (9, 7) of each map (a row
+// lower on the second), written over the data set's stage file.
+class MapScreenRiderTest : public MapScreenTest {
+ protected:
+  void SetUp() override {
+    MapScreenTest::SetUp();
+    if (HasFatalFailure() || IsSkipped()) return;
+    std::string error;
+    ASSERT_TRUE(native::testing::GenerateSampleData(
+        data_->Folder().Root(),
+        "import os, struct, tmapdata\n"
+        "m = tmapdata.master_data()\n"
+        "first = m['stages'][0]\n"
+        "record = tmapdata.unit_record\n"
+        "def rider_member(*values, **named):\n"
+        "    values = list(values)\n"
+        "    if values[7] == 'GuestMS':\n"
+        "        values[3] = 'G1300U00100'\n"
+        "    return record(*values, **named)\n"
+        "tmapdata.unit_record = rider_member\n"
+        "block = tmapdata.unit_block\n"
+        "def with_platform(master, stage, i):\n"
+        "    b = block(master, stage, i)\n"
+        "    at = len(tmapdata.text('block%d' % i))\n"
+        "    n = struct.unpack_from('<H', b, at)[0]\n"
+        "    pilot = tmapdata.crew(master['generic_characters'][0]['id'], 0, 1)\n"
+        "    sfs = tmapdata.unit_record(1, False, False, 'G1300U00300', [pilot], [], (9, 7 + i),\n"
+        "                               'GuestSfs', 0x80, 0)\n"
+        "    return b[:at] + struct.pack('<H', n + 1) + b[at + 2:] + sfs\n"
+        "tmapdata.unit_block = with_platform\n"
+        "folder = os.path.join('data', 'tmap', 'stage', "
+        "tmapdata.stage_folder(first['id'] // 10 * 10 + 1))\n"
+        "os.makedirs(folder, exist_ok=True)\n"
+        "open(os.path.join(folder, 'stage.dat'), 'wb').write(tmapdata.stage_image(m, first))\n",
+        &error))
+        << error;
+  }
+};
+
+// A platform that sets out carrying its rider through the sortie window:
+// both aboard, the rider chosen in the window, the window puts it on its
+// platform and hands the platform to the destination selection. The
+// preview shows both figures over the warship, the platform under its
+// rider: the platform drawn first and lowered by its size's carrier
+// offset, the rider raised by its own, both by the fly offset while the
+// air range shows.
+TEST_F(MapScreenRiderTest, APlatformWithItsRiderPreviewsBothOverTheWarship) {
+  stepLayouts_ = true;
+  ASSERT_NO_FATAL_FAILURE(StartToPlayerPhase());
+  Unit* ship = UnitOnCell({7, 7});
+  Unit* member = UnitOnCell({8, 7});
+  Unit* platform = UnitOnCell({9, 7});
+  ASSERT_NE(ship, nullptr);
+  ASSERT_NE(member, nullptr);
+  ASSERT_NE(platform, nullptr);
+  ASSERT_TRUE(platform->IsCarrierPlatform());
+  ASSERT_EQ(platform->GetGroupWarship(), ship);
+  // The stage file names no platform partners (the campaign's roster
+  // does): the platform becomes the member's partner in its team.
+  Military::Member* rider = member->GetMember();
+  ASSERT_NE(rider, nullptr);
+  ASSERT_NE(rider->getTeam(), nullptr);
+  ASSERT_TRUE(rider->getTeam()->setSfsMember(rider->getTeamSlot(), platform->GetMember()));
+  ASSERT_EQ(rider->getSfsPartner(false), platform->GetMember());
+  member->GoAboard();
+  platform->GoAboard();
+  ASSERT_TRUE(member->IsAboard() && platform->IsAboard());
+  ASSERT_TRUE(platform->CanCarry(member));
+
+  const auto press = [&](uint32_t bit) {
+    buttons_.triggered = buttons_.held = buttons_.repeat = bit;
+    Frame();
+    buttons_.triggered = buttons_.held = buttons_.repeat = 0;
+    Frame();
+  };
+  const auto make = MapControllerOperation::GetCommandTaskFactory(UnitCommand::kLaunch);
+  ASSERT_NE(make, nullptr);
+  auto* window = dynamic_cast<UnitSallyWindow*>(make(ship, nullptr, 0));
+  ASSERT_NE(window, nullptr);
+  root_->AddTask(window, Task::kPriorityLast);
+  ASSERT_TRUE(RunUntil([&] { return window->state == UnitSallyWindow::kInput; }));
+  // Down the rows, page by page, to the member.
+  constexpr uint32_t kRowDown = 0x10;
+  constexpr uint32_t kNextPage = 0x08;
+  for (int page = 0; page < 4 && window->GetCursorUnit() != member; ++page) {
+    for (int row = 0; row < 8 && window->GetCursorUnit() != member; ++row) press(kRowDown);
+    if (window->GetCursorUnit() != member) press(kNextPage);
+  }
+  ASSERT_EQ(window->GetCursorUnit(), member);
+  press(MapControllerOperation::kPadDecide);
+  SelectUnitDestination* selection = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    selection =
+        dynamic_cast<SelectUnitDestination*>(root_->FindTask(SelectUnitDestination::kTypeId));
+    return selection != nullptr && selection->GetStep() == SelectUnitDestination::kChoosing &&
+           selection->GetPreviewPiece(0) != nullptr && selection->GetPreviewPiece(1) != nullptr;
+  })) << "both figures load for the preview";
+  EXPECT_EQ(selection->GetUnit(), platform) << "the platform goes out";
+  EXPECT_EQ(platform->rider, member) << "carrying the member";
+  for (int i = 0; i < 3; ++i) Frame();
+  const KomaPlayer* under = selection->GetPreviewPiece(0);
+  const KomaPlayer* over = selection->GetPreviewPiece(1);
+  const MapConstants& constants = GetMapConstants();
+  // The sample machines' size classes (3 and 2) are their offset slots.
+  ASSERT_EQ(platform->GetSizeClass(), 3);
+  ASSERT_EQ(member->GetSizeClass(), 2);
+  const float lift = selection->GetShownLayer() == 1 ? constants.flyOffset[0] : 0.0f;
+  const struct {
+    const char* what;
+    const KomaPlayer* piece;
+    float dz;
+    int32_t priority;
+  } kCases[] = {
+      {"the platform", under, -constants.sfsOffset[3], 150198},
+      {"its rider", over, constants.sfsOffset[2], 150200},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const dav::math::Vector3 at =
+        ship->cell.ToWorld(true) + c.piece->GetPose(c.piece->GetDirection()).adjustPosition;
+    EXPECT_FLOAT_EQ(c.piece->GetPosition().x, at.x);
+    EXPECT_FLOAT_EQ(c.piece->GetPosition().y, at.y);
+    EXPECT_FLOAT_EQ(c.piece->GetPosition().z, at.z + c.dz + lift);
+    EXPECT_EQ(c.piece->GetDrawPriority(), c.priority);
+    EXPECT_FLOAT_EQ(c.piece->GetColor()[3], 0.65f);
+  }
+  EXPECT_NE(constants.sfsOffset[3], 0.0f) << "the sample's offsets part the two";
 }
 
 // The unit information overlay on the running map. The tests' data set

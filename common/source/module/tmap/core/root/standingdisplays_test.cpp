@@ -6,6 +6,7 @@
 // the music editor open over the map from the system menu.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -630,6 +631,79 @@ TEST_F(StandingDisplaysTest, PanelAndSystemButtonFollowTheMenuTheOptionsAndTheCu
   // The options can hide the panel altogether.
   SystemBuffer::GetConfigParameter().Set(TurnLimit::kOptionByte, 2);
   ASSERT_TRUE(RunUntil([&] { return Panel()->GetPanelState() == TurnLimit::kHidden; }));
+}
+
+// The cursor sent quickly along a row over the guest warship and its team
+// member (which holds an ability) builds no range and no popup on the way;
+// resting on the member then shows its popup, on the warship its range.
+TEST_F(StandingDisplaysTest, AGlidingCursorBuildsNothingUntilItRests) {
+  ASSERT_NO_FATAL_FAILURE(StartToPlayerPhase());
+  const TMap::Map* map = CurrentMap();
+  ASSERT_NE(map, nullptr);
+  auto* command =
+      dynamic_cast<DisplayUnitCommandRange*>(Map()->FindTask(DisplayUnitCommandRange::kTypeId));
+  ASSERT_NE(command, nullptr);
+  const CellPos shipCell{7, 7};
+  const CellPos memberCell{8, 7};
+  const Unit* ship = map->GetCell(shipCell)->occupant;
+  Unit* member = map->GetCell(memberCell)->occupant;
+  ASSERT_NE(ship, nullptr);
+  ASSERT_NE(member, nullptr);
+  ASSERT_TRUE(ship->IsWarship() && Army::isPlayerSide(ship->GetForce()));
+  ASSERT_GT(ship->GetCommandRange(), 0);
+  ASSERT_GT(Database::GetAbilityEffectCount(), 0);
+  member->value16E = Database::GetAbilityEffect(0).GetCode();
+  member->state |= Unit::kStateSelectValueE;
+  ASSERT_NE(member->GetCurrentHeldAbility(), 0);
+  // Step by step to `cell`, resting after every step.
+  const auto walkTo = [&](CellPos cell) {
+    for (int i = 0; i < 64 && map->GetCursorCell() != cell; ++i) {
+      ASSERT_TRUE(RunUntil([&] { return map->IsCursorIdle(true); }));
+      const CellPos at = map->GetCursorCell();
+      Frame(at.x < cell.x   ? Input::kRight
+            : at.x > cell.x ? Input::kLeft
+            : at.y < cell.y ? Input::kDown
+                            : Input::kUp);
+    }
+    ASSERT_TRUE(RunUntil([&] { return map->IsCursorIdle(true); }));
+    ASSERT_EQ(map->GetCursorCell(), cell);
+  };
+  const CellPos start{4, 7};
+  const CellPos end{9, 7};
+  for (int x = start.x; x <= end.x; ++x) {
+    const Cell* cell = map->GetCellAt(x, 7);
+    ASSERT_NE(cell, nullptr) << x;
+    if (x != shipCell.x && x != memberCell.x) ASSERT_EQ(cell->occupant, nullptr) << x;
+  }
+  ASSERT_NO_FATAL_FAILURE(walkTo(start));
+  ASSERT_TRUE(RunUntil([&] { return command->GetUnit() == nullptr; }));
+
+  // Right pressed again every frame: the cursor never rests on the way.
+  std::vector<int16_t> crossed;
+  for (int i = 0; i < 600 && map->GetCursorCell() != end; ++i) {
+    Frame(Input::kRight);
+    const int16_t x = map->GetCursorCell().x;
+    if (crossed.empty() || crossed.back() != x) crossed.push_back(x);
+    ASSERT_EQ(command->GetUnit(), nullptr) << "over x = " << x;
+    ASSERT_EQ(command->GetRenderer(), nullptr) << "over x = " << x;
+    ASSERT_EQ(command->GetPopup(), nullptr) << "over x = " << x;
+  }
+  ASSERT_EQ(map->GetCursorCell(), end);
+  EXPECT_NE(std::find(crossed.begin(), crossed.end(), shipCell.x), crossed.end());
+  EXPECT_NE(std::find(crossed.begin(), crossed.end(), memberCell.x), crossed.end());
+  ASSERT_TRUE(RunUntil([&] { return map->IsCursorIdle(true); }));
+  for (int i = 0; i < 10; ++i) Frame();
+  EXPECT_EQ(command->GetUnit(), nullptr);
+  EXPECT_EQ(command->GetPopup(), nullptr);
+
+  // Resting on the member: its popup; on the warship: its range.
+  ASSERT_NO_FATAL_FAILURE(walkTo(memberCell));
+  ASSERT_TRUE(RunUntil([&] { return command->GetPopup() != nullptr; }));
+  EXPECT_EQ(command->GetUnit(), member);
+  ASSERT_NO_FATAL_FAILURE(walkTo(shipCell));
+  ASSERT_TRUE(RunUntil([&] { return command->GetRenderer() != nullptr; }));
+  EXPECT_EQ(command->GetUnit(), ship);
+  EXPECT_EQ(command->GetPopup(), nullptr) << "the warship holds no ability";
 }
 
 }  // namespace

@@ -35,6 +35,13 @@ bool CellHasFlag(const Cell* cell, uint8_t mask) {
   return cell != nullptr && cell->attribute && cell->attribute.HasFlag(mask);
 }
 
+uint8_t GetCellTerrainValue(const Cell* cell, uint8_t kind, uint8_t index) {
+  constexpr uint8_t kNoEntry = 255;
+  if (cell == nullptr || !cell->attribute) return kNoEntry;
+  const int table = kind == 1 ? 1 : kind == 3 ? 2 : 0;
+  return Database::CellAttribute::LookupTerrainValue(cell->attribute.GetTerrainTable(table), index);
+}
+
 bool IsUnitAllowed(const Cell& cell, const Unit* unit) {
   if (unit == nullptr) return false;
   const uint8_t army = GetUnitArmyIndex(*unit);
@@ -88,6 +95,17 @@ void CollectStandingUnits(const Map& map, std::vector<Unit*>* out) {
     if (map.GetCell(unit->cell) == nullptr) continue;
     if (unit->GetMount() != nullptr || unit->GetRider() != nullptr) continue;
     out->push_back(unit);
+  }
+}
+
+void CollectOpponents(const Map& map, std::vector<Unit*>* out, const Unit* unit) {
+  out->clear();
+  if (unit == nullptr) return;
+  for (MapObject* object : map.GetObjects()) {
+    if (object == nullptr || !object->IsUnit()) continue;
+    auto* other = static_cast<Unit*>(object);
+    if ((other->state & Unit::kStateStatusMarker) != 0 && unit->IsOpponent(other))
+      out->push_back(other);
   }
 }
 

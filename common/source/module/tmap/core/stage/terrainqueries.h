@@ -24,6 +24,13 @@ int32_t GetTerrainBonus(const Database::CellAttribute& attribute, uint8_t layer)
 // The cell has an attribute with any of the bits of `mask`.
 bool CellHasFlag(const Cell* cell, uint8_t mask);
 
+// A value of the cell attribute's terrain table of a movement kind (kind 1
+// the second table, kind 3 the third, any other kind the first) by a grade
+// (CellAttribute::LookupTerrainValue); 255 without a cell or attribute.
+// The move range passes a terrain layer as the kind and the machine's
+// aptitude for it as the grade, so the tables are the entry costs.
+uint8_t GetCellTerrainValue(const Cell* cell, uint8_t kind, uint8_t index);
+
 struct UnitTerrain {
   // The attribute met most often under the unit; null without cells.
   Database::CellAttribute attribute;
@@ -46,5 +53,11 @@ UnitTerrain GetUnitTerrain(const Unit& unit);
 // The units of `map` that stand on a cell of it, not aboard another unit
 // and carrying no rider (`out` is cleared first).
 void CollectStandingUnits(const Map& map, std::vector<Unit*>* out);
+
+// The opponents of `unit` on `map` that show the status marker (state bit
+// 1: the units that may be captured), in the map's order; `out` is cleared
+// first and stays empty without a unit. Map::CollectOpponents gives every
+// opponent.
+void CollectOpponents(const Map& map, std::vector<Unit*>* out, const Unit* unit);
 
 }  // namespace TMap

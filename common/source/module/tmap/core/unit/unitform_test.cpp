@@ -11,6 +11,7 @@
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/terrainqueries.h"
 #include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/module/tmap/core/unit/unitgroups.h"
 
 namespace TMap {
 namespace {
@@ -56,6 +57,10 @@ class MapUnitFormTest : public RulesTest::RulesFixture {
         DatabaseTest::CountedTable(Database::kCellAttributeList, 3, 24,
                                    [&](DatabaseTest::Image& t, size_t at, int i) {
                                      t.U16(at + 4, static_cast<uint16_t>(1 + i));
+                                     // Terrain tables: byte 10 + j holds
+                                     // 40 + j in every record.
+                                     for (size_t j = 0; j < 12; ++j)
+                                       t.U8(at + 10 + j, static_cast<uint8_t>(40 + j));
                                      t.U8(at + 22, flags[i]);
                                      t.U8(at + 23, bonuses[i]);
                                    })
@@ -406,6 +411,68 @@ TEST_F(MapUnitFormTest, TheDominantTerrainComesFromTheCellsAllowingTheLayer) {
   EXPECT_TRUE(CellHasFlag(MakeMap()->GetCell({0, 0}), 0x02));
   EXPECT_FALSE(CellHasFlag(MakeMap({{{0, 0}, kBlocked}})->GetCell({0, 0}), 0xFF));
   EXPECT_FALSE(CellHasFlag(nullptr, 0xFF));
+}
+
+// A cell's terrain value: the table of the movement kind (kind 1 the
+// second, kind 3 the third, any other the first), read by grade; no entry
+// for grade 0, for grades above 5 and for a cell without attribute.
+TEST_F(MapUnitFormTest, TerrainValuesComeFromTheKindsTableByGrade) {
+  Map* map = MakeMap({{{1, 0}, 9}});  // id 9: not in the table
+  const Cell* cell = map->GetCell({0, 0});
+  const struct {
+    uint8_t kind, grade, value;
+  } cases[] = {{0, 1, 43}, {0, 2, 42}, {0, 3, 41},   {0, 4, 40}, {0, 5, 40},
+               {2, 1, 43}, {4, 3, 41}, {255, 2, 42}, {1, 1, 47}, {1, 4, 44},
+               {3, 1, 51}, {3, 5, 48}, {3, 0, 255},  {1, 6, 255}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(GetCellTerrainValue(cell, c.kind, c.grade), c.value)
+        << "kind " << int{c.kind} << ", grade " << int{c.grade};
+  }
+  ASSERT_FALSE(map->GetCell({1, 0})->attribute);
+  EXPECT_EQ(GetCellTerrainValue(map->GetCell({1, 0}), 0, 2), 255);
+  EXPECT_EQ(GetCellTerrainValue(nullptr, 0, 2), 255);
+}
+
+// The opponents that may be captured: of the map's units, those of an
+// opposing army with the status marker, in the map's order; a friend with
+// the marker and an opponent without it are left out.
+TEST_F(MapUnitFormTest, MarkedOpponentsAreCollectedInMapOrder) {
+  // Armies 0 and 2 oppose each other; army 1 opposes nobody.
+  const ArmyRelationTable relations{1u << 2, 0, 1u << 0, 0, 0, 0};
+  struct KeepRelations {
+    const ArmyRelationTable* kept = GetArmyRelationTable();
+    ~KeepRelations() { SetArmyRelationTable(kept); }
+  } keep;
+  SetArmyRelationTable(&relations);
+  Map* map = MakeMap();
+  const auto place = [&](uint8_t army, CellPos cell, bool marked) {
+    units_.push_back(std::make_unique<Unit>(NewMember(kUnit, kPilot, army)));
+    Unit* unit = units_.back().get();
+    EXPECT_TRUE(map->PlaceObjectAt(unit, cell, false, 0, false, false));
+    if (marked) unit->state |= Unit::kStateStatusMarker;
+    return unit;
+  };
+  Unit* player = place(0, {0, 0}, false);
+  Unit* markedLater = place(2, {5, 3}, true);
+  Unit* unmarked = place(2, {2, 2}, false);
+  Unit* friendMarked = place(1, {3, 0}, true);
+  Unit* markedFirst = place(2, {1, 3}, true);
+  ASSERT_TRUE(player->IsOpponent(unmarked));
+  ASSERT_FALSE(player->IsOpponent(friendMarked));
+  std::vector<Unit*> found{player};
+  CollectOpponents(*map, &found, player);
+  EXPECT_EQ(found, (std::vector<Unit*>{markedLater, markedFirst}));
+  // The map's own collection keeps every opponent.
+  map->CollectOpponents(player, &found);
+  EXPECT_EQ(found, (std::vector<Unit*>{markedLater, unmarked, markedFirst}));
+  // Seen from the enemy, the player's unit only once it shows the marker.
+  CollectOpponents(*map, &found, markedFirst);
+  EXPECT_TRUE(found.empty());
+  player->state |= Unit::kStateStatusMarker;
+  CollectOpponents(*map, &found, markedFirst);
+  EXPECT_EQ(found, (std::vector<Unit*>{player}));
+  CollectOpponents(*map, &found, nullptr);
+  EXPECT_TRUE(found.empty());
 }
 
 // A cell that restricts an army takes that army's units only with a

@@ -8,6 +8,7 @@
 #include "common/source/module/tmap/core/resource/effectlist.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/mapunitrules.h"
+#include "common/source/module/tmap/core/stage/terrainqueries.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/core/utility/rangearea.h"
 #include "common/source/module/tmap/effect/mapeffectplayer.h"
@@ -64,13 +65,11 @@ void CollectCaptureCandidates(const Unit& user, std::vector<Unit*>* out) {
   if (user.map == nullptr) return;
   const uint8_t range = GetCaptureRange(user);
   if (range == 0) return;
+  // The opponents that show the status marker, within reach.
   std::vector<Unit*> units;
-  user.map->CollectUnits(&units);
+  CollectOpponents(*user.map, &units, &user);
   for (Unit* unit : units) {
-    if (unit != &user && user.IsOpponent(unit) && (unit->state & Unit::kStateStatusMarker) != 0 &&
-        IsUnitWithinRange(&user, unit, 1, range)) {
-      out->push_back(unit);
-    }
+    if (unit != &user && IsUnitWithinRange(&user, unit, 1, range)) out->push_back(unit);
   }
 }
 

@@ -20,7 +20,9 @@
 #include "common/source/module/tmap/view/range/animatedarearenderer.h"
 #include "common/source/module/tmap/view/range/commandrangerenderer.h"
 #include "common/source/system/input/input.h"
+#include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "tools/layoutsample/samplelayouts.h"
 
 namespace TMap {
@@ -49,13 +51,14 @@ class DisplayMapRangeTest : public MoveTest::MoveStageTest {
     if (HasFatalFailure()) return;
     const std::vector<std::vector<uint16_t>> cells(12,
                                                    std::vector<uint16_t>(16, MoveTest::kPlainCell));
-    ASSERT_NE(world_->Build(2, cells,
-                            {{0, true, false, MoveTest::kPlayerShip, 3, 3, "W", "G1300C00200"},
-                             {0, false, true, MoveTest::kPlayerUnit, 3, 6, "U"},
-                             {0, true, false, MoveTest::kPlayerShip, 12, 8, "W2", "G1300C00200"},
-                             {3, true, false, MoveTest::kEnemyUnit, 13, 2, "E"},
-                             {3, true, false, MoveTest::kEnemyShip, 8, 10, "EW"}}),
-              nullptr);
+    std::vector<MoveTest::MoveUnitRecord> units = {
+        {0, true, false, MoveTest::kPlayerShip, 3, 3, "W", "G1300C00200"},
+        {0, false, true, MoveTest::kPlayerUnit, 3, 6, "U"}};
+    AddToFirstTeam(&units);
+    units.insert(units.end(), {{0, true, false, MoveTest::kPlayerShip, 12, 8, "W2", "G1300C00200"},
+                               {3, true, false, MoveTest::kEnemyUnit, 13, 2, "E"},
+                               {3, true, false, MoveTest::kEnemyShip, 8, 10, "EW"}});
+    ASSERT_NE(world_->Build(2, cells, units), nullptr);
     map_ = world_->GetMap();
     world_->GetStage()->SwitchMap(0);
     first_ = new FirstCommandOperation();
@@ -98,6 +101,8 @@ class DisplayMapRangeTest : public MoveTest::MoveStageTest {
     return display;
   }
   Unit* U(const char* label) { return world_->Labelled(label); }
+  // Further units of the first warship's team, after "U".
+  virtual void AddToFirstTeam(std::vector<MoveTest::MoveUnitRecord>* units) const { (void)units; }
 
   FirstCommandOperation* first_ = nullptr;
   DisplayUnitInformation* overlay_ = nullptr;
@@ -105,20 +110,34 @@ class DisplayMapRangeTest : public MoveTest::MoveStageTest {
   uint8_t savedOption_ = 0;
 };
 
+// The team panel's sample layout held by the layout manager while it
+// lives; Ready() once loaded.
+class TeamPanelLayout {
+ public:
+  TeamPanelLayout() : zip_(LayoutSample::BuildTeamInformationPackage()) {
+    LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
+    layouts.AddResidentLayout(reinterpret_cast<const uint8_t*>(zip_.data()), zip_.size(),
+                              TeamInformation::kLayoutName);
+    testsupport::RunFramesUntil([&] { return Ready(); }, [&] { layouts.UpdateNoInput(0.0f); },
+                                kRangeWaitLimit);
+  }
+  ~TeamPanelLayout() {
+    LayoutAnime::GetGlobalManager().RemoveLayout(TeamInformation::kLayoutName, true);
+  }
+  TeamPanelLayout(const TeamPanelLayout&) = delete;
+  TeamPanelLayout& operator=(const TeamPanelLayout&) = delete;
+  bool Ready() const {
+    return LayoutAnime::GetGlobalManager().IsPackageReady(TeamInformation::kLayoutName);
+  }
+
+ private:
+  std::string zip_;
+};
+
 TEST_F(DisplayMapRangeTest, CancelOnAUnitShowsItsGroupsRangesUntilCancelledAgain) {
   // The group's list comes with the range display.
-  const std::string zip = LayoutSample::BuildTeamInformationPackage();
-  LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
-  layouts.AddResidentLayout(reinterpret_cast<const uint8_t*>(zip.data()), zip.size(),
-                            TeamInformation::kLayoutName);
-  testsupport::RunFramesUntil([&] { return layouts.IsPackageReady(TeamInformation::kLayoutName); },
-                              [&] { layouts.UpdateNoInput(0.0f); }, kRangeWaitLimit);
-  ASSERT_TRUE(layouts.IsPackageReady(TeamInformation::kLayoutName));
-  struct LayoutGone {
-    ~LayoutGone() {
-      LayoutAnime::GetGlobalManager().RemoveLayout(TeamInformation::kLayoutName, true);
-    }
-  } layoutGone;
+  const TeamPanelLayout layout;
+  ASSERT_TRUE(layout.Ready());
   overlay_->displayMode = DisplayUnitInformation::kModeEffect;
   DisplayMapRange* display = OpenOn("U");
   ASSERT_NE(display, nullptr);
@@ -215,6 +234,69 @@ TEST_F(DisplayMapRangeTest, TheRangeOptionHidesTheCommandAreasButNotAbilityAreas
     Frame();
     Frame();
     ASSERT_EQ(registry_.FindTask(DisplayMapRange::kTypeId), nullptr);
+  }
+}
+
+// The first team also holds a carrier platform (the SFS "G1300U00300")
+// at (4, 6), which "U" (here with a pilot) may ride.
+class DisplayMapRangeRiderTest : public DisplayMapRangeTest {
+ protected:
+  void AddToFirstTeam(std::vector<MoveTest::MoveUnitRecord>* units) const override {
+    units->back().pilot = "G1300C00300";
+    units->push_back({0, false, false, "G1300U00300", 4, 6, "C", "G1300C00100"});
+  }
+};
+
+// A unit riding its carrier platform is listed once, through the rider,
+// whose row shows its pilot's chip and the platform's; the platform has no
+// row of its own, and the warship's row shows no platform.
+TEST_F(DisplayMapRangeRiderTest, ARiderIsListedOnceWithItsPlatformsChip) {
+  const TeamPanelLayout layout;
+  ASSERT_TRUE(layout.Ready());
+  Unit* platform = U("C");
+  Unit* rider = U("U");
+  ASSERT_NE(platform, nullptr);
+  ASSERT_TRUE(platform->IsCarrierPlatform());
+  ASSERT_EQ(platform->GetGroupRecord(), U("W")->GetGroupRecord());
+  // The rider steps onto the platform's cell and is taken up.
+  ASSERT_TRUE(map_->MoveUnitTo(rider, platform->cell.x, platform->cell.y, false, 2, false));
+  ASSERT_EQ(rider->mount, platform);
+  ASSERT_EQ(map_->GetCell(platform->cell)->occupant, platform);
+
+  ASSERT_NE(OpenOn("C"), nullptr);
+  auto* information =
+      dynamic_cast<RDownInformation*>(registry_.FindTask(RDownInformation::kTypeId));
+  ASSERT_NE(information, nullptr);
+  TeamInformation* list = information->GetTeamInformation();
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(
+      testsupport::RunFramesUntil([&] { return list->GetPanelState() == TeamInformation::kShown; },
+                                  [this] { Frame(); }, kRangeWaitLimit));
+  EXPECT_EQ(list->GetUnits(), (std::vector<Unit*>{U("W"), rider}));
+
+  LayoutAnime::LayAniPackage* package =
+      LayoutAnime::GetGlobalManager().FindPackage(TeamInformation::kLayoutName);
+  ASSERT_NE(package, nullptr);
+  auto* loop = package->FindNodeOfClass<LayoutAnime::LayoutNodeLoop>(TeamInformation::kLayoutName,
+                                                                     "UnitLoop");
+  ASSERT_NE(loop, nullptr);
+  ASSERT_EQ(loop->GetLoopCount(), 2);
+  const auto visible = [&](const char* name) {
+    const LayoutAnime::LayoutNodeBase* node = package->FindNode(TeamInformation::kLayoutName, name);
+    return node != nullptr && node->IsVisible();
+  };
+  const struct {
+    const char* what;
+    bool selected, pilot, platformChip;
+  } kRows[] = {{"the warship", false, true, false}, {"the rider", true, true, true}};
+  for (int row = 0; row < 2; ++row) {
+    SCOPED_TRACE(kRows[row].what);
+    // The row as the loop fills it before drawing it.
+    loop->SetCurrentIndex(row);
+    loop->CallItemCallback();
+    EXPECT_EQ(visible("IsSelectedUnit"), kRows[row].selected);
+    EXPECT_EQ(visible("IsVisibleCharacter"), kRows[row].pilot);
+    EXPECT_EQ(visible("IsVisibleSfs"), kRows[row].platformChip);
   }
 }
 

@@ -8,6 +8,7 @@
 #include "common/source/module/database/records.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/mapunitrules.h"
+#include "common/source/module/tmap/core/stage/terrainqueries.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/core/utility/mapgeometry.h"
 
@@ -36,8 +37,9 @@ int16_t GetTerrainCost(const Cell* cell, uint8_t layer, uint8_t aptitude) {
   }
   if (!cell->HasLayerFlag(static_cast<uint8_t>(1u << layer)))
     return UnitMoveCalculation::kImpassable;
-  // Bytes 10..14 of the 24-byte attribute record.
-  const uint8_t cost = cell->attribute.Data()[10 + layer];
+  // The attribute's terrain table of the layer, by the machine's aptitude
+  // there; 0 stands for the standard cost.
+  const uint8_t cost = GetCellTerrainValue(cell, layer, aptitude);
   return cost == 0 ? 10 : cost;
 }
 

@@ -31,10 +31,11 @@ class Unit;
 struct Cell;
 
 // The cost of entering `cell` in terrain layer 0..4 for a machine of the
-// given aptitude, in tenths of a move: the cell attribute's cost byte of
-// that layer (0 stands for the standard 10). 255 (impassable) for a null
-// cell, a cell without attribute or without that layer's flag, a layer
-// above 4 and an aptitude of 0.
+// given aptitude, in tenths of a move: the value of the cell attribute's
+// terrain table of that layer for the aptitude (GetCellTerrainValue; 0
+// stands for the standard 10). 255 (impassable) for a null cell, a cell
+// without attribute or without that layer's flag, a layer above 4 and an
+// aptitude of 0.
 int16_t GetTerrainCost(const Cell* cell, uint8_t layer, uint8_t aptitude);
 
 // A warship's share of the terrain cost, in percent, moving ahead,
