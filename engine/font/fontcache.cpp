@@ -6,6 +6,7 @@
 
 #include "engine/font/codepoint.h"
 #include "engine/font/fontcache_internal.h"
+#include "engine/renderer/deferredsetup.h"
 #include "engine/renderer/renderer.h"
 
 namespace dav {
@@ -20,6 +21,15 @@ TexturePtr& Palette() {
   static TexturePtr palette;
   return palette;
 }
+
+// The palette every drawn text samples is made by a requested deferred
+// setup, so a mode's first text does not make it in the middle of a frame.
+class GlyphPaletteSetup final : public DeferredSetupEntry {
+ public:
+  bool IsBuilt() const override { return Palette() != nullptr; }
+  void Build() override { FontCache::GetGlyphPalette(); }
+};
+GlyphPaletteSetup glyphPaletteSetup;
 
 constexpr int kPaletteSize = 256;
 constexpr uint32_t kPaletteFormat = 0;  // RGBA_8888
@@ -144,6 +154,8 @@ Texture* FontCache::GetGlyphPalette() {
   }
   return palette.get();
 }
+
+bool FontCache::HasGlyphPalette() { return Palette() != nullptr; }
 
 void FontCache::ReserveRegistry() {
   if (Registry().capacity() < 32) Registry().reserve(32);

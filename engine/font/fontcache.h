@@ -75,8 +75,10 @@ class FontCache {
   // The colour table atlas pages are drawn through: 256 x 1 RGBA texels,
   // texel i = (i, i, i, i), so a coverage value becomes premultiplied
   // white of that opacity. Made on first use with the current renderer
-  // (null without one) and kept until ClearRegistry.
+  // (null without one) and kept until ClearRegistry; a requested deferred
+  // setup makes it ahead of that.
   static Texture* GetGlyphPalette();
+  static bool HasGlyphPalette();
   // Reserves room for 32 caches when there is less.
   static void ReserveRegistry();
   static const std::vector<std::shared_ptr<FontCache>>& GetRegistry();

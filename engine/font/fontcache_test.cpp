@@ -7,6 +7,8 @@
 
 #include "engine/font/fontcache_internal.h"
 #include "engine/font/testsupport/testfonts.h"
+#include "engine/renderer/deferredsetup.h"
+#include "engine/renderer/drawmanager.h"
 #include "engine/renderer/testsupport/gltestsupport.h"
 
 namespace dav {
@@ -451,6 +453,23 @@ TEST_F(FontCacheTest, ResidencyDecidesWhatPurgeAndRebuildKeep) {
 
 // Without a render device the cache still rasterises and places glyphs;
 // only the uploads are left out.
+// The glyph palette is one of the objects a requested deferred setup
+// makes at the next frame's start; the request is spent by that frame.
+TEST_F(FontCacheTest, ARequestedDeferredSetupMakesTheGlyphPaletteAtTheNextFrame) {
+  ASSERT_FALSE(FontCache::HasGlyphPalette());
+  DrawManager::Update(0.0f);
+  EXPECT_FALSE(FontCache::HasGlyphPalette()) << "nothing asked for it";
+  RequestDeferredSetup();
+  EXPECT_TRUE(IsDeferredSetupRequested());
+  EXPECT_FALSE(FontCache::HasGlyphPalette()) << "made at the frame, not at the request";
+  DrawManager::Update(0.0f);
+  EXPECT_TRUE(FontCache::HasGlyphPalette());
+  EXPECT_FALSE(IsDeferredSetupRequested());
+  FontCache::ClearRegistry();
+  DrawManager::Update(0.0f);
+  EXPECT_FALSE(FontCache::HasGlyphPalette()) << "one request, one setup";
+}
+
 TEST(FontCacheWithoutDeviceTest, PlacesGlyphsWithoutAtlasTextures) {
   testing::ExpectTestFonts();
   FontCache cache(MakeFontCacheKey(RegisterTestFont(kNotoSansCjk, 22)), 0, "");

@@ -7,6 +7,7 @@
 #include "engine/layer/layer.h"
 #include "engine/layer/offscreenlayer.h"
 #include "engine/layer/view.h"
+#include "engine/renderer/deferredsetup.h"
 #include "engine/renderer/renderer.h"
 #include "engine/renderer/shaderset.h"
 #include "engine/scenegraph/scene.h"
@@ -123,6 +124,8 @@ void Finalize() {
 bool IsInitialized() { return S().initialized; }
 
 void Update(float elapsedSeconds) {
+  // What a mode asked to have ready before its first frames draws.
+  RunDeferredSetup();
   // Scenes registered or released since the last frame are merged or
   // deleted, then every scene updates.
   Scene::UpdateAll(elapsedSeconds);

@@ -170,14 +170,14 @@ bool WriteSampleExs(const std::string& root) {
   const std::vector<uint8_t> packageBytes(package.begin(), package.end());
   const bool effect = write(kEffectPackagePath, packageBytes);
   // The menu's effect backgrounds, before and after the campaign's
-  // completion, the map's held-ability mark, and the units' status marker
-  // and low-HP sparks.
+  // completion, the map's held-ability mark, the units' status marker
+  // and low-HP sparks, and the blasts an explosion scatters.
   const std::string looping = BuildLoopingEffectPackage();
   const std::vector<uint8_t> loopingBytes(looping.begin(), looping.end());
   const bool backgrounds =
       write(kMenuEffectPath, packageBytes) && write(kMenuCompletedEffectPath, packageBytes) &&
       write(kHeldAbilityEffectPath, packageBytes) && write(kStatusMarkerEffectPath, loopingBytes) &&
-      write(kSparkEffectPath, loopingBytes);
+      write(kSparkEffectPath, loopingBytes) && write(kScatteredBlastEffectPath, packageBytes);
   const std::string recovery = BuildSampleEffectPackage(kRecoveryEffectAnimations);
   const bool recoveryEffect =
       write(kRecoveryEffectPath, std::vector<uint8_t>(recovery.begin(), recovery.end()));

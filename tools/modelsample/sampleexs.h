@@ -74,6 +74,9 @@ std::string BuildTrackingEffectPackage();
 inline constexpr const char* kMapWeaponEffectPaths[] = {"data/effect/mw_g1300w00100.zip",
                                                         "data/effect/mw_g1400w00100.zip",
                                                         "data/effect/mw_g1300u01000.zip"};
+// The blasts an explosive weapon's hit scatters over its target on the
+// map: the plain spark package.
+inline constexpr const char* kScatteredBlastEffectPath = "data/effect/sy018_bom_3d.zip";
 // Writes the block, the image and the effect package below `root`; false
 // when a file cannot be written.
 bool WriteSampleExs(const std::string& root);

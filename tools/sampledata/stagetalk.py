@@ -3,7 +3,8 @@ opening talk (talk number = stage id, folder data/stageComment/%03d_%03d/)
 and its closing talk, a series ending (stage id + 3). Each folder holds the
 talk's script script.luac (the stage's first music under the talk, which
 opens with a screen flash of the effect list and shows the event pictures
-of tmapdata behind the talk as a looping slide show) (Lua source text: the game refuses precompiled
+of tmapdata behind the talk as a looping slide show; the opening talk
+starts with a caption that goes by itself) (Lua source text: the game refuses precompiled
 chunks) and its string table, stringTable/<language>/StageCommentStringTable.tbl
 for the opening talk (written with the map's talk tables by tmapdata, which
 takes OPENING_LINES) and SeriesEndingStringTable.tbl for the ending, with the ending's voice
@@ -33,6 +34,11 @@ OPENING_LINES = [
 # master data's first, after the single talk window has closed.
 TWO_SPEAKER_PAGE = (13, VEX, "Hale, the ridge is quiet. Too quiet.",
                     14, HALE, "Then we hit them before they wake. Launch!")
+# (message id, text) of the caption the opening talk starts with, gone by
+# itself after CAPTION_SECONDS. A talk made where the map has not given it
+# its caption functions (a talk on its own) goes straight to the talk.
+CAPTION = (9, "Dawn over the ridge. Enemy ground lies ahead.")
+CAPTION_SECONDS = 1.5
 # The closing talk after the stage's clear.
 CLOSING_LINES = [
     (10, HALE, "The ridge is ours. All units, return to base."),
@@ -61,7 +67,7 @@ function Startup()
   while System.FindProcedure(wait) do
     coroutine.yield()
   end
-%(talk)s  System.CloseMessageWindow()
+%(caption)s%(talk)s  System.CloseMessageWindow()
 %(two)s  local pictures = System.EndSlideShow()
   while System.FindProcedure(pictures) do
     coroutine.yield()
@@ -85,18 +91,31 @@ TWO_SPEAKER_SCRIPT = """  local closing = System.Wait(0.5)
 """
 
 
-def script(title, lines, music, two_speakers=False):
+CAPTION_SCRIPT = """  if System.ShowTelopWithoutKeyWait then
+    while not System.IsReadyTelop() do
+      coroutine.yield()
+    end
+    System.ShowTelopWithoutKeyWait(%d, %s)
+    while not System.IsShowNextMessage() do
+      coroutine.yield()
+    end
+  end
+"""
+
+
+def script(title, lines, music, two_speakers=False, caption=False):
     talk = "".join("  Talk(%d, %r)\n" % (i, name) for i, name, _ in lines).replace("'", '"')
     upper, upper_name, _, lower, lower_name, _ = TWO_SPEAKER_PAGE
     two = TWO_SPEAKER_SCRIPT % (upper, upper_name, lower, lower_name) if two_speakers else ""
+    shown = CAPTION_SCRIPT % (CAPTION[0], CAPTION_SECONDS) if caption else ""
     return (SCRIPT % {"title": title, "talk": talk, "music": music, "two": two,
-                      "flash": FLASH}).encode("utf-8")
+                      "flash": FLASH, "caption": shown}).encode("utf-8")
 
 
 def opening_strings():
     upper, _, upper_text, lower, _, lower_text = TWO_SPEAKER_PAGE
-    return [(i, text) for i, _, text in OPENING_LINES] + [(upper, upper_text),
-                                                          (lower, lower_text)]
+    return [CAPTION] + [(i, text) for i, _, text in OPENING_LINES] + [(upper, upper_text),
+                                                                      (lower, lower_text)]
 
 
 def folder_of(number):
@@ -113,7 +132,8 @@ def build(out, master):
             talk = os.path.join(out, "data", "stageComment", folder_of(number))
             os.makedirs(talk, exist_ok=True)
             with open(os.path.join(talk, "script.luac"), "wb") as f:
-                f.write(script(title, lines, stage["music_a"][0], two and table is None))
+                f.write(script(title, lines, stage["music_a"][0], two and table is None,
+                               caption=table is None))
             if table is None:
                 continue
             # The ending's voice table: its lines have no voice, and the

@@ -39,6 +39,7 @@
 #include "common/source/utility/drawing/layoutanime/scriptstring.h"
 #include "common/source/utility/drawing/layoutanime/spritenodes.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
+#include "engine/renderer/deferredsetup.h"
 #include "native/log.h"
 
 namespace StageComment {
@@ -129,6 +130,8 @@ StageCommentTask::StageCommentTask() {
   subject_.stageId = talkNumber_ % 1000 / 10 * 10 + talkNumber_ / 1000 * 1000;
   subject_.seriesEnding = seriesEnding_;
   TMap::SkipDialog::SetTalkSubject(&subject_);
+  // What the talk's first frames draw is made ahead of them.
+  dav::RequestDeferredSetup();
 }
 
 StageCommentTask::~StageCommentTask() {

@@ -27,6 +27,7 @@
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layoutdata/layoutfile.h"
+#include "engine/renderer/deferredsetup.h"
 #include "native/testsupport/logcapture.h"
 #include "native/testsupport/samplegenerator.h"
 #include "tools/layoutsample/samplelayouts.h"
@@ -116,7 +117,11 @@ ScriptTest::DataFolder* StageTalkTest::folder_ = nullptr;
 TEST_F(StageTalkTest, TheSampleOpeningTalkRunsThroughTheKeysAndHandsOnToTheMap) {
   GameFlags::SetWord(StageCommentTask::kStageWord, kSampleStage);
   native::testing::LogCapture log;
+  dav::RunDeferredSetup();
   Create(Scene::kStageCommentOpening);
+  // What the talk draws first is made ahead of its first frame.
+  EXPECT_TRUE(dav::IsDeferredSetupRequested());
+  dav::RunDeferredSetup();
   EXPECT_EQ(task_->GetScriptPath(), "data/stageComment/001_010/script.luac");
   EXPECT_FALSE(task_->IsSeriesEnding());
   // The page waits for the player: without a key nothing moves on.

@@ -497,6 +497,11 @@ void EffectPlayer::SetEngineScale(float scale) {
   if (player_ != nullptr) player_->SetScale({scale, scale, scale});
 }
 
+void EffectPlayer::SetEngineSpeed(float factor) {
+  speed = factor;
+  if (player_ != nullptr) player_->speed = factor;
+}
+
 void EffectPlayer::SetEngineTime(float seconds) {
   if (player_ != nullptr) player_->SetTime(seconds);
 }

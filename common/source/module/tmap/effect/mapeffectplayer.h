@@ -180,6 +180,8 @@ class EffectPlayer : public Task,
   // without one.
   void SetEngineScale(float scale);
   void SetEngineTime(float seconds);
+  // The play speed, kept for a rebuilt engine player too.
+  void SetEngineSpeed(float factor);
   // The engine player's vertical and horizontal flips (kept across a
   // reload); nothing without one.
   void SetFlipVertical(bool on);

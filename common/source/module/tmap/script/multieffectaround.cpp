@@ -20,10 +20,13 @@ constexpr float kReference = std::numeric_limits<float>::min();
 }  // namespace
 
 MultiEffectAroundUnit::MultiEffectAroundUnit(Unit* unit, const std::string& name, int32_t radius,
-                                             int32_t count, float interval)
+                                             int32_t count, float interval, float scale,
+                                             float playSpeed)
     : ScriptProcedure(kNoType, false),
       interval_(std::isfinite(interval) && interval > 0.0f ? interval : 0.0f),
       radius_(std::clamp<int32_t>(radius, 0, kMaxRadius)),
+      scale_(scale),
+      playSpeed_(playSpeed),
       unit_(unit) {
   TaskRegistry* root = GetRoot();
   if (root == nullptr || unit == nullptr) return;
@@ -69,8 +72,12 @@ void MultiEffectAroundUnit::Update(const TaskParam& param) {
       const EffectPlayer* effect = handle.Get();
       if (effect != nullptr && !effect->IsPlaying()) return;
     }
-    for (const EffectHandle& handle : effects_)
-      if (EffectPlayer* effect = handle.Get()) effect->SetEngineScale(1.0f);
+    for (const EffectHandle& handle : effects_) {
+      if (EffectPlayer* effect = handle.Get()) {
+        effect->SetEngineScale(scale_);
+        effect->SetEngineSpeed(playSpeed_);
+      }
+    }
     if (EffectPlayer* first = effects_[0].Get()) Place(first);
     nextIndex_ = 1;
     state_ = 1;
@@ -83,6 +90,13 @@ void MultiEffectAroundUnit::Update(const TaskParam& param) {
     ++nextIndex_;
   }
   if (effects_.back().IsDone()) End();
+}
+
+void MultiEffectAroundUnit::Terminate(const TaskParam& param) {
+  ScriptProcedure::Terminate(param);
+  for (size_t i = static_cast<size_t>(std::max(nextIndex_, 0)); i < effects_.size(); ++i) {
+    if (EffectPlayer* effect = effects_[i].Get()) effect->End();
+  }
 }
 
 }  // namespace TMap

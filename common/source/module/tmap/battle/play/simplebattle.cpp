@@ -14,6 +14,7 @@
 #include "common/source/module/tmap/flow/phasechange.h"
 #include "common/source/module/tmap/playerturn/motion/disappearunit.h"
 #include "common/source/module/tmap/playerturn/motion/movecursor.h"
+#include "common/source/module/tmap/script/multieffectaround.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
 #include "common/source/utility/drawing/effectplayer/effectplayer.h"
 
@@ -332,7 +333,7 @@ void SimpleBattle::BuildAttack(const Attack& attack) {
                     kPriorityHit, kKeepAnimation);
         }
       } else if (attribute == kAttributeExplosive) {
-        Explode(receiverUnit, exploded, targetSpeed, attackerSpeed, numberSpeed);
+        Explode(receiverUnit, exploded, t, targetSpeed, attackerSpeed, numberSpeed);
       }
     }
   }
@@ -350,9 +351,17 @@ void SimpleBattle::BuildAttack(const Attack& attack) {
   }
 }
 
-void SimpleBattle::Explode(Unit* unit, int32_t amount, float speed, float effectSpeed,
+void SimpleBattle::Explode(Unit* unit, int32_t amount, uint8_t t, float speed, float effectSpeed,
                            float numberSpeed) {
-  (void)speed;
+  // Blasts scattered over the unit's footprint, three rounds at full
+  // speed, shown only while the attack itself is shown.
+  if (t < kResultsOnly) {
+    const Footprint footprint = unit->GetFootprint();
+    const int32_t radius = std::min<int32_t>(footprint.width, footprint.height) / 2;
+    Add(new MultiEffectAroundUnit(unit, kScatteredBlastEffect, radius, t != 0 ? 1 : 3,
+                                  kScatteredBlastInterval, kScatteredBlastScale,
+                                  speed * kScatteredBlastSpeed));
+  }
   AddEffect(kEffectExplosion, unit->cell, effectSpeed, kPriorityHit, kKeepAnimation);
   Add(new NewDamageEffect(unit, 0, amount, {}, {}, numberSpeed, false));
 }

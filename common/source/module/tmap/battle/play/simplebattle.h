@@ -56,6 +56,11 @@ class SimpleBattle : public SimpleTaskManager {
   static constexpr int32_t kEffectCritical = 40008;
   static constexpr int32_t kEffectCriticalMax = 40009;
   static constexpr int32_t kEffectExplosion = 40067;
+  // The blasts an explosive weapon scatters over its target first.
+  static constexpr const char* kScatteredBlastEffect = "sy018_bom_3d";
+  static constexpr float kScatteredBlastInterval = 0.035f;
+  static constexpr float kScatteredBlastScale = 0.6f;
+  static constexpr float kScatteredBlastSpeed = 1.25f;  // times the target's speed
   // Draw priorities given to the battle's effects.
   static constexpr int32_t kPriorityAttacker = 210005;
   static constexpr int32_t kPriorityHit = 210000;
@@ -100,7 +105,8 @@ class SimpleBattle : public SimpleTaskManager {
   void Build(const Exchange& exchange);
   void BuildAttack(const Attack& attack);
   void AppendReceiverEffects(const Attack& attack, Unit* receiver);
-  void Explode(Unit* unit, int32_t amount, float speed, float effectSpeed, float numberSpeed);
+  void Explode(Unit* unit, int32_t amount, uint8_t t, float speed, float effectSpeed,
+               float numberSpeed);
   void QueueDestroyed(const Combat::BattleParticipant* participant, Unit* unit, bool joint,
                       bool lastOnTarget);
   EffectPlayer* AddEffect(int32_t effectId, CellPos cell, float speed, int32_t priority,

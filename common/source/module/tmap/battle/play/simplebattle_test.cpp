@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -26,6 +28,7 @@
 #include "common/source/module/tmap/playerturn/motion/disappearunit.h"
 #include "common/source/module/tmap/playerturn/motion/movecursor.h"
 #include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
+#include "common/source/module/tmap/script/multieffectaround.h"
 #include "common/source/module/tmap/testsupport/effectpackage.h"
 #include "common/source/module/tmap/testsupport/listbytes.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
@@ -84,6 +87,15 @@ std::string DescribeBattleChild(Task* task) {
     return "shake:" + (shake->GetEffect() != nullptr ? shake->GetEffect()->GetName() : "-");
   }
   if (auto* scaled = dynamic_cast<ScaledEffectPlayer*>(task)) return "scaled:" + scaled->GetName();
+  if (auto* scatter = dynamic_cast<MultiEffectAroundUnit*>(task)) {
+    const EffectPlayer* copy =
+        scatter->GetEffects().empty() ? nullptr : scatter->GetEffects()[0].Get();
+    char values[64];
+    std::snprintf(values, sizeof values, "r%dx%zu/%g/%g/%g", scatter->GetRadius(),
+                  scatter->GetCount(), scatter->GetInterval(), scatter->GetScale(),
+                  scatter->GetPlaySpeed());
+    return "scatter:" + (copy != nullptr ? copy->GetName() : "-") + ":" + values;
+  }
   if (auto* effect = dynamic_cast<EffectPlayer*>(task)) return effect->GetName();
   if (auto* number = dynamic_cast<NewDamageEffect*>(task)) {
     return "dmg" + std::to_string(number->GetDamage());
@@ -159,6 +171,12 @@ TEST_F(SimpleBattleTest, TheTimelineFollowsTheRecordsAndTheOptions) {
   ASSERT_NE(p->member, nullptr);
   ASSERT_TRUE(static_cast<bool>(p->weapon)) << "the sample unit has a weapon";
   const Military::MachineWeapon armedP = p->weapon;
+  // The same weapon with the explosive attribute.
+  std::array<uint8_t, Database::WeaponSpec::kSize> explosiveBytes{};
+  std::copy_n(armedP.spec.Data(), explosiveBytes.size(), explosiveBytes.begin());
+  explosiveBytes[23] = 32;
+  const Military::MachineWeapon explosive(Database::WeaponSpec(explosiveBytes.data()),
+                                          armedP.machine);
   auto record = [](Combat::BattleParticipant* from, Combat::BattleParticipant* to, int32_t damage,
                    uint8_t flags) {
     Combat::CombatAttackRecord r;
@@ -227,6 +245,35 @@ TEST_F(SimpleBattleTest, TheTimelineFollowsTheRecordsAndTheOptions) {
          return r;
        }()},
        "cur3,3/-1 e40037 cur5,3/-1 e40068 e40015 e40079 e40068 shake:e40011 dmg10 hp"},
+      {"an explosive hit: blasts scattered three times, the explosion with its number",
+       [&] {
+         p->weapon = explosive;
+         e->damageTaken = 700;
+       },
+       false,
+       {},
+       {record(p.get(), e.get(), 700, 0)},
+       "cur3,3/-1 e40037 cur5,3/-1 shake:e40011 dmg200 "
+       "scatter:sy018_bom_3d:r0x3/0.035/0.6/1.25 e40067 dmg500 hp"},
+      {"an explosive hit at speed 1: one scattered blast at the target's speed",
+       [&] {
+         p->weapon = explosive;
+         e->damageTaken = 10;
+       },
+       false,
+       {1, false},
+       {record(p.get(), e.get(), 10, 0)},
+       "cur3,3/0.1 e40037 cur5,3/0.1 shake:e40011 dmg0 "
+       "scatter:sy018_bom_3d:r0x1/0.035/0.6/3.75 e40067 dmg10 hp"},
+      {"an explosive hit at speed 2 or after the scene: the explosion without blasts",
+       [&] {
+         p->weapon = explosive;
+         e->damageTaken = 10;
+       },
+       false,
+       {2, false},
+       {record(p.get(), e.get(), 10, 0)},
+       "cur3,3/0 e40037 cur5,3/0 shake:e40011 dmg0 e40067 dmg10"},
       {"a miss: the miss mark alone, no shake, no number",
        [] {},
        false,
@@ -307,18 +354,22 @@ TEST_F(SimpleBattleTest, TheTimelineFollowsTheRecordsAndTheOptions) {
     EXPECT_EQ(DescribeBattleChildren(battle), c.expected) << c.what;
     registry_.DestroyTasks();  // the shakes' effects wait in the root
   }
-  // A battle reaped before it played ends the hit effects it prepared.
-  reset();
-  e->damageTaken = 10;
-  const Combat::CombatAttackRecord hit = record(p.get(), e.get(), 10, 0);
-  SimpleBattle::Exchange exchange;
-  exchange.attackers = {p.get()};
-  exchange.defenders = {e.get()};
-  exchange.records = {&hit};
-  auto battle = std::make_unique<SimpleBattle>(exchange, false, SimpleBattle::Options{});
-  ASSERT_NE(registry_.FindTask(EffectPlayer::kType), nullptr);
-  battle->Terminate(TaskParam{&buttons_, &mouse_, 0.0f, 0});
-  EXPECT_EQ(registry_.FindTask(EffectPlayer::kType), nullptr);
+  // A battle reaped before it played ends the hit effects it prepared,
+  // the blasts it would scatter among them.
+  for (const Military::MachineWeapon& weapon : {armedP, explosive}) {
+    reset();
+    p->weapon = weapon;
+    e->damageTaken = 10;
+    const Combat::CombatAttackRecord hit = record(p.get(), e.get(), 10, 0);
+    SimpleBattle::Exchange exchange;
+    exchange.attackers = {p.get()};
+    exchange.defenders = {e.get()};
+    exchange.records = {&hit};
+    auto battle = std::make_unique<SimpleBattle>(exchange, false, SimpleBattle::Options{});
+    ASSERT_NE(registry_.FindTask(EffectPlayer::kType), nullptr);
+    battle->Terminate(TaskParam{&buttons_, &mouse_, 0.0f, 0});
+    EXPECT_EQ(registry_.FindTask(EffectPlayer::kType), nullptr);
+  }
 }
 
 // The real path: a resolved exchange (P always hits E, left with 1 HP) is

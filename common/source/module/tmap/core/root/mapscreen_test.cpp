@@ -2,6 +2,8 @@
 // by the real renderer into a window and read back.
 #include <gtest/gtest.h>
 
+#include <lua.hpp>
+
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -30,6 +32,7 @@
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/piece/komaplayer.h"
 #include "common/source/module/tmap/core/root/roottask.h"
+#include "common/source/module/tmap/core/root/stagescriptrunner.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/task/movingunitquery.h"
@@ -416,6 +419,65 @@ TEST_F(MapScreenTest, TheSampleStageShowsItsGridPiecesInArmyColoursAndTheGliding
   EXPECT_GT(changed, 16) << "the marker's pixels around the cell's middle";
   markers->End();
   Frame();
+}
+
+// The stage script turns the map negative: the window shows every pixel
+// of the map and its 2-D overlay inverted, and off again shows it as it
+// was; the map's end leaves the layers neutral.
+TEST_F(MapScreenTest, TheScriptsNegativeColourCorrectionInvertsTheMapOnScreen) {
+  ASSERT_NO_FATAL_FAILURE(StartToPlayerPhase());
+  auto* runner = dynamic_cast<StageScriptRunner*>(root_->FindTask(TaskType::kEventScriptExecuter));
+  ASSERT_NE(runner, nullptr);
+  const auto run = [&](const char* code) {
+    lua_State* thread = runner->GetExecuter().CreateThread();
+    const bool ok = luaL_dostring(thread, code) == LUA_OK;
+    std::string top = ok && lua_gettop(thread) > 0 ? luaL_tolstring(thread, -1, nullptr) : "";
+    runner->GetExecuter().ReleaseThread(thread);
+    return top;
+  };
+  const std::vector<uint8_t> plain = Screenshot();
+  EXPECT_EQ(run("return System.SetNegativeColorCorrection(true)"), "true");
+  const std::vector<uint8_t> negative = Screenshot();
+  EXPECT_EQ(run("return System.SetNegativeColorCorrection(false)"), "false");
+  const std::vector<uint8_t> restored = Screenshot();
+  // Points over the whole map on screen (the middles and quarters of its
+  // cells: ground, grid lines, squares and pieces), each channel within
+  // rounding of its inverse. The window around the map holds nothing to
+  // invert: what no layer draws stays the clear colour.
+  const Map* map = root_->GetCurrentMap();
+  ASSERT_NE(map, nullptr);
+  const float grid = GetMapConstants().gridSize;
+  int inverted = 0;
+  int kept = 0;
+  int samples = 0;
+  for (float y = static_cast<float>(map->GetYMin()); y <= map->GetYMax() + 0.8f; y += 0.25f) {
+    for (float x = static_cast<float>(map->GetXMin()); x <= map->GetXMax() + 0.8f; x += 0.25f) {
+      const Rgb before = At(plain, (x + 0.1f) * grid, (y + 0.1f) * grid);
+      if (before[0] < 0) continue;  // off screen
+      const Rgb after = At(negative, (x + 0.1f) * grid, (y + 0.1f) * grid);
+      const Rgb again = At(restored, (x + 0.1f) * grid, (y + 0.1f) * grid);
+      bool isInverse = true;
+      for (size_t c = 0; c < 3; ++c)
+        isInverse = isInverse && std::abs(before[c] + after[c] - 255) <= 2;
+      inverted += isInverse ? 1 : 0;
+      kept += IsNear(before, again, 1) ? 1 : 0;
+      ++samples;
+    }
+  }
+  ASSERT_GT(samples, 100) << "the map on screen";
+  EXPECT_EQ(inverted, samples);
+  EXPECT_EQ(kept, samples);
+  for (const dav::Layer* layer :
+       {dav::DrawManager::Get2dLayer().layer, dav::DrawManager::Get3dLayers().defaultLayer}) {
+    EXPECT_TRUE(layer->colorAdjust.enable);
+    EXPECT_FALSE(layer->colorAdjust.negative);
+  }
+  run("System.SetNegativeColorCorrection(true)");
+  root_->End();
+  root_.reset();
+  for (const dav::Layer* layer :
+       {dav::DrawManager::Get2dLayer().layer, dav::DrawManager::Get3dLayers().defaultLayer})
+    EXPECT_EQ(layer->colorAdjust, dav::ColorCorrectionParameter{});
 }
 
 // A flying piece is lifted up the screen (towards -z) but stays over its

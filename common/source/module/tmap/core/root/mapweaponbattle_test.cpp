@@ -416,6 +416,19 @@ TEST_F(MapWeaponBattleTest, TheScriptMovesAUnitAlongTheBattlesCells) {
   }
   ASSERT_EQ(area.size(), 3u) << "the sample map has room beside the unit";
   runner->SetDirection(static_cast<uint8_t>((facing + 2) % 4), true);
+  // The unit stands on a layer the route's end forbids: the move puts it
+  // on the lowest layer that cell allows and the machine can use.
+  const Cell* end = runner->map->GetCell(area.back());
+  uint8_t forbidden = 0;
+  while (forbidden <= 4 && end->HasLayerFlag(static_cast<uint8_t>(1u << forbidden))) ++forbidden;
+  ASSERT_LE(forbidden, 4) << "the sample ground forbids a layer";
+  uint8_t fitted = 0;
+  while (fitted <= 4 && (!end->HasLayerFlag(static_cast<uint8_t>(1u << fitted)) ||
+                         runner->GetTerrainAptitude(fitted, runner->map->IsWaterMap()) == 0))
+    ++fitted;
+  ASSERT_LE(fitted, 4);
+  const uint8_t layerBefore = runner->terrainLayer;
+  runner->ChangeTerrainLayer(forbidden, true);
 
   ASSERT_NO_FATAL_FAILURE(
       LoadScript(("function MapWeaponEffect()\n"
@@ -436,13 +449,14 @@ TEST_F(MapWeaponBattleTest, TheScriptMovesAUnitAlongTheBattlesCells) {
   float speed = 0.0f;
   bool turning = false;
   int moveFrames = 0;
+  uint8_t layerAtStart = 0xFF;
   ASSERT_TRUE(RunUntil([&] {
     for (const auto* list : {&Map()->GetNewTasks(), &Map()->GetLiveTasks()})
       for (Task* task : *list)
         if (auto* move = dynamic_cast<const NormalMoveUnit*>(task); move != nullptr) {
           speed = move->GetSpeed();
           turning = move->IsTurning();
-          ++moveFrames;
+          if (moveFrames++ == 0) layerAtStart = runner->terrainLayer;
         }
     return Map()->FindTask(TaskType::kBattleControl) == nullptr;
   }));
@@ -457,6 +471,9 @@ TEST_F(MapWeaponBattleTest, TheScriptMovesAUnitAlongTheBattlesCells) {
   EXPECT_GE(moveFrames * kFrameSeconds, 0.5f) << "three cells at a quarter of a second each";
   EXPECT_EQ(runner->cell, area.back());
   EXPECT_EQ(runner->direction, facing);
+  EXPECT_EQ(layerAtStart, fitted) << "fitted as the move sets off";
+  EXPECT_EQ(runner->terrainLayer, fitted);
+  runner->ChangeTerrainLayer(layerBefore, true);
 }
 
 }  // namespace

@@ -37,6 +37,7 @@
 #include "engine/layer/layer.h"
 #include "engine/layer/view.h"
 #include "engine/platform/window.h"
+#include "engine/renderer/deferredsetup.h"
 #include "engine/renderer/drawmanager.h"
 #include "engine/scenegraph/camera.h"
 #include "native/window.h"
@@ -276,9 +277,14 @@ TEST_F(MapCameraRootScreenTest, TheMapTurnsTheSharedCameraAndGivesItBackClean) {
   dav::Layer* deep = dav::DrawManager::Get3dLayers().defaultLayer;
   flat->colorAdjust.enable = true;
   deep->colorAdjust.monochrome = true;
+  dav::RunDeferredSetup();
+  ASSERT_FALSE(dav::IsDeferredSetupRequested());
   map_->EndScene(RootTask::kExitStageClear);
   Frame(0);
   ASSERT_EQ(Map(), nullptr);
+  // The next mode's objects are made at the next frame's start.
+  EXPECT_TRUE(dav::IsDeferredSetupRequested());
+  dav::RunDeferredSetup();
   EXPECT_EQ(flat->colorAdjust, dav::ColorCorrectionParameter{});
   EXPECT_EQ(deep->colorAdjust, dav::ColorCorrectionParameter{});
   EXPECT_EQ(camera_->position, before_.position);

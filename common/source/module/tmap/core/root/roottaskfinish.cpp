@@ -14,6 +14,7 @@
 #include "common/source/system/sound/sound.h"
 #include "engine/layer/defaultlayers.h"
 #include "engine/layer/layer.h"
+#include "engine/renderer/deferredsetup.h"
 #include "engine/renderer/drawmanager.h"
 
 namespace TMap {
@@ -45,6 +46,8 @@ void RootTask::FinishMapMode() {
   // the music crossfades and voices duck the other sounds again, with the
   // times and level they had.
   dav::DrawManager::RequestPoolRelease();
+  // The next mode's first frames find what they draw made.
+  dav::RequestDeferredSetup();
   Sound::SetBgmCrossfade(true, -1.0f);
   Sound::SetDucking(Sound::kDuckingVoice, -1.0f, -1.0f);
   // Colour filters the map's presentation set on the 2-D and 3-D layers

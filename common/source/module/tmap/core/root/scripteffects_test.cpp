@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/source/module/tmap/core/root/roottask.h"
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/effect/mapeffectplayer.h"
+#include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/script/multieffectaround.h"
 #include "common/source/module/tmap/testsupport/scriptedmap.h"
 #include "common/source/utility/drawing/effectplayer/effectplayer.h"
@@ -115,6 +119,14 @@ TEST_F(EffectScriptTest, AScriptScattersCopiesOfAnEffectAroundAUnit) {
   EXPECT_EQ(Eval("System.FindProcedure(skipped)"), "false");
   EXPECT_EQ(copies(), 0);
 
+  // The spots are drawn in cells of the sample's grid.
+  ResetMapConstants();
+  ASSERT_TRUE(::LoadMapConstants());
+  struct ConstantsReset {
+    ~ConstantsReset() { ResetMapConstants(); }
+  } constantsReset;
+  const float grid = GetMapConstants().gridSize;
+  ASSERT_GT(grid, 0.0f);
   ASSERT_TRUE(RunChunk("around = System.MultiEffectAroundUnit(110, 0, 1, 3, 0.1)").ok);
   const MultiEffectAroundUnit* procedure = nullptr;
   for (Task* task : Map()->GetNewTasks())
@@ -125,13 +137,33 @@ TEST_F(EffectScriptTest, AScriptScattersCopiesOfAnEffectAroundAUnit) {
     ASSERT_NE(handle.Get(), nullptr);
     EXPECT_NE(handle.Get()->flags & EffectPlayer::kFlagStartPaused, 0) << "held until placed";
   }
+  // Each copy plays from a spot within the radius (one cell) of unit 0,
+  // at the script's scale and speed of 1, each spot drawn apart.
+  const auto* stage = dynamic_cast<const Stage*>(Map()->FindTask(TaskType::kStage));
+  ASSERT_NE(stage, nullptr);
+  const dav::math::Vector3 centre = stage->GetUnits()[0]->GetWorldPosition(true);
+  std::vector<std::pair<float, float>> spots(3, {-1.0f, -1.0f});
   int placed = 0;
   ASSERT_TRUE(RunUntil([&] {
     if (Eval("System.FindProcedure(around)") == "false") return true;
     placed = std::max(placed, static_cast<int>(procedure->GetPlaced()));
+    for (int i = 0; i < procedure->GetPlaced(); ++i) {
+      const EffectPlayer* copy = procedure->GetEffects()[static_cast<size_t>(i)].Get();
+      const EffectPlayerBase* engine = copy != nullptr ? copy->GetEnginePlayer() : nullptr;
+      if (engine == nullptr || spots[static_cast<size_t>(i)].first >= 0.0f) continue;
+      const float dx = engine->position.x - centre.x;
+      const float dz = engine->position.z - centre.z;
+      EXPECT_LE(std::fabs(dx), grid) << "copy " << i;
+      EXPECT_LE(std::fabs(dz), grid) << "copy " << i;
+      EXPECT_FLOAT_EQ(engine->GetScale().x, 1.0f);
+      EXPECT_FLOAT_EQ(engine->speed, 1.0f);
+      spots[static_cast<size_t>(i)] = {std::fabs(dx), std::fabs(dz)};
+    }
     return false;
   }));
   EXPECT_EQ(placed, 3);
+  for (const auto& spot : spots) EXPECT_GE(spot.first, 0.0f) << "every copy was seen placed";
+  EXPECT_TRUE(spots[0] != spots[1] && spots[1] != spots[2]) << "random spots";
 }
 
 }  // namespace

@@ -20,6 +20,9 @@
 #include "common/source/module/tmap/view/background.h"
 #include "common/source/module/tmap/view/range/occupiedrangerenderer.h"
 #include "common/source/module/tmap/view/torchlight.h"
+#include "engine/layer/defaultlayers.h"
+#include "engine/layer/layer.h"
+#include "engine/renderer/drawmanager.h"
 
 namespace TMap {
 namespace {
@@ -298,6 +301,27 @@ int SetTorchLight(lua_State* L) {
   return 0;
 }
 
+// SetNegativeColorCorrection (on): the map's 2-D and 3-D images composite
+// through a neutral colour correction, inverted while on (the monochrome
+// switch is left as it is); the map's end takes it off again. Answers its
+// argument.
+int SetNegativeColorCorrection(lua_State* L) {
+  const bool negative = Script::ReadBool(L, 1);
+  for (dav::Layer* layer :
+       {dav::DrawManager::Get2dLayer().layer, dav::DrawManager::Get3dLayers().defaultLayer}) {
+    if (layer == nullptr) continue;
+    dav::ColorCorrectionParameter& correction = layer->colorAdjust;
+    correction.enable = true;
+    correction.negative = negative;
+    correction.brightness = 1.0f;
+    correction.contrast = 1.0f;
+    correction.hue = 0.0f;
+    correction.color = {1.0f, 1.0f, 1.0f};
+  }
+  lua_settop(L, 1);
+  return 1;
+}
+
 constexpr luaL_Reg kMapCursorFunctions[] = {
     {"GetMapIndex", GetMapIndex},
     {"SetMapIndex", SetMapIndex},
@@ -319,6 +343,7 @@ constexpr luaL_Reg kMapCursorFunctions[] = {
     {"GridSize", GridSize},
     {"IsVisibleGridAndSquare", IsVisibleGridAndSquare},
     {"SetTorchLight", SetTorchLight},
+    {"SetNegativeColorCorrection", SetNegativeColorCorrection},
 };
 
 }  // namespace

@@ -166,6 +166,15 @@ int KillUnit(lua_State* L) {
   return StartMotion(L, MakeRemoval(L, kExplosion, ReadBool(L, 2) ? kRemovalInBattle : 0));
 }
 
+// Where a scripted route enters or leaves the water, by the layers the
+// unit's move search gives its cells from the layer it is on now.
+std::vector<NormalMoveUnit::Crossing> RouteCrossings(Unit* unit, const std::vector<CellPos>& path) {
+  UnitMoveCalculation calculation(unit, unit->direction, nullptr, 5);
+  for (int step = 0; step < kMaxSearchSteps && !calculation.Step(); ++step) {
+  }
+  return NormalMoveUnit::FindLayerCrossings(unit, path, calculation);
+}
+
 // MoveUnit (unit, x, y, speed, option 5, option 6, straight).
 int MoveUnitFunction(lua_State* L) {
   Unit* unit = UnitAt(L, 1);
@@ -185,11 +194,7 @@ int MoveUnitFunction(lua_State* L) {
   // An L-shaped route, along x first, then along y, listed from the end.
   std::vector<CellPos> path;
   MakeCornerPath(&path, mover->cell, target);
-  UnitMoveCalculation calculation(mover, mover->direction, nullptr, 5);
-  for (int step = 0; step < kMaxSearchSteps && !calculation.Step(); ++step) {
-  }
-  std::vector<NormalMoveUnit::Crossing> crossings =
-      NormalMoveUnit::FindLayerCrossings(mover, path, calculation);
+  std::vector<NormalMoveUnit::Crossing> crossings = RouteCrossings(mover, path);
   return StartMotion(
       L, new NormalMoveUnit(mover, std::move(path), std::move(crossings), speed, option5, option6));
 }
@@ -213,7 +218,8 @@ void FitLayerToCell(Unit* unit, const Cell* cell) {
 
 // MoveUnitWithMapWeapon (unit, animate): the unit runs along the running
 // map-weapon battle's cells to the last of them, a quarter of a second a
-// cell, turning to each step; the null handle without such a battle or
+// cell, turning to each step and splashing where it crosses the water's
+// surface; the null handle without such a battle or
 // without the unit.
 int MoveUnitWithMapWeapon(lua_State* L) {
   const TaskRegistry* root = GetRoot();
@@ -226,8 +232,12 @@ int MoveUnitWithMapWeapon(lua_State* L) {
   // The route lists its destination first.
   std::vector<CellPos> path(battle->GetCells().rbegin(), battle->GetCells().rend());
   if (!path.empty() && unit->map != nullptr) FitLayerToCell(unit, unit->map->GetCell(path.front()));
-  auto* move =
-      new NormalMoveUnit(unit, std::move(path), {}, kMapWeaponMoveSpeed, ReadBool(L, 2), true);
+  // The splashes where the route crosses the water's surface, from the
+  // layer the unit has now.
+  std::vector<NormalMoveUnit::Crossing> crossings =
+      unit->map != nullptr ? RouteCrossings(unit, path) : std::vector<NormalMoveUnit::Crossing>{};
+  auto* move = new NormalMoveUnit(unit, std::move(path), std::move(crossings), kMapWeaponMoveSpeed,
+                                  ReadBool(L, 2), true);
   move->SetTurning(true);
   return StartMotion(L, move);
 }

@@ -775,7 +775,8 @@ TEST_F(ScriptRunnerTest, TheSystemTableHoldsTheBuiltFunctionsByTheirNames) {
                                           "SetTerrainOffsetSSA",
                                           "KomaPrioritySSA",
                                           "MoveUnitWithMapWeapon",
-                                          "MultiEffectAroundUnit"};
+                                          "MultiEffectAroundUnit",
+                                          "SetNegativeColorCorrection"};
   EXPECT_EQ(registered, expected);
   for (const std::string& name : registered)
     EXPECT_GE(Script::FindFunctionIndex(name.c_str()), 0) << name;

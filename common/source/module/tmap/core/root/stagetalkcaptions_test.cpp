@@ -167,5 +167,24 @@ TEST_F(StageTalkCaptionsTest, TheTalksCaptionsStackUnderEachOtherAndItsCaptionWi
   EXPECT_EQ(captions, (std::vector<int32_t>{40, 41, 42, 43}));
 }
 
+// The sample stage's opening talk starts with a caption that goes by
+// itself: no key is pressed until the talk's first page is up.
+TEST_F(StageTalkCaptionsTest, TheSampleOpeningTalkStartsWithACaptionThatGoesByItself) {
+  native::testing::LogCapture log;
+  ASSERT_NO_FATAL_FAILURE(CreateTalk(StageCommentTest::kSampleStage));
+  Telop* caption = nullptr;
+  ASSERT_TRUE(FramesUntil([&] { return (caption = Child<Telop>()) != nullptr; })) << log.Text();
+  ASSERT_TRUE(FramesUntil([&] { return caption->GetLineCount() == 1; }));
+  EXPECT_GT(caption->GetTimeOut(), 0.0f) << "it goes by itself";
+  EXPECT_FALSE(task_->IsPageShown()) << "the talk waits for the caption";
+  ASSERT_TRUE(FramesUntil([&] { return task_->IsPageShown(); })) << log.Text();
+  EXPECT_EQ(task_->GetPageText(), "Scouts report enemy units at the ridge. We move at dawn.");
+  EXPECT_FALSE(log.Contains("テーブルに存在しないメッセージID")) << log.Text();
+  std::vector<int32_t> captions;
+  for (const Backlog::Entry& entry : task_->GetLog()->GetLog().GetEntries())
+    if (entry.kind == Backlog::kTelop) captions.push_back(entry.messageId);
+  EXPECT_EQ(captions, (std::vector<int32_t>{9}));
+}
+
 }  // namespace
 }  // namespace TMap
