@@ -560,7 +560,9 @@ TEST(Root, DepthSortedModelNodeKeepsItsParticlesInDepthOrder) {
     ASSERT_EQ(sorted.size(), 6u);
     for (std::size_t i = 0; i < sorted.size(); ++i) {
       EXPECT_EQ(sorted[i]->m_depth, sorted[i]->m_draw_position.z);
-      if (i > 0) EXPECT_LE(sorted[i - 1]->m_depth, sorted[i]->m_depth);
+      if (i > 0) {
+        EXPECT_LE(sorted[i - 1]->m_depth, sorted[i]->m_depth);
+      }
     }
     EXPECT_LT(sorted.front()->m_depth, sorted.back()->m_depth) << "spread in depth";
     EXPECT_EQ(low, std::vector<float>{sorted.front()->m_depth});
