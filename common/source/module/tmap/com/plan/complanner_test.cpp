@@ -512,7 +512,9 @@ TEST_F(ComPlannerTest, AWarpOntoItsOwnCellEndsAtOnceAndOneElsewherePlacesTheUnit
     EXPECT_NE(unit->drawFlags & Unit::kDrawVisible, 0);
     EXPECT_EQ(hidden, elsewhere);
     EXPECT_EQ(cursor, elsewhere);
-    if (!elsewhere) EXPECT_LE(frames, 1) << "gone in its first frame";
+    if (!elsewhere) {
+      EXPECT_LE(frames, 1) << "gone in its first frame";
+    }
     registry_.DestroyTasks();
   }
 }

@@ -673,7 +673,9 @@ TEST_F(StandingDisplaysTest, AGlidingCursorBuildsNothingUntilItRests) {
   for (int x = start.x; x <= end.x; ++x) {
     const Cell* cell = map->GetCellAt(x, 7);
     ASSERT_NE(cell, nullptr) << x;
-    if (x != shipCell.x && x != memberCell.x) ASSERT_EQ(cell->occupant, nullptr) << x;
+    if (x != shipCell.x && x != memberCell.x) {
+      ASSERT_EQ(cell->occupant, nullptr) << x;
+    }
   }
   ASSERT_NO_FATAL_FAILURE(walkTo(start));
   ASSERT_TRUE(RunUntil([&] { return command->GetUnit() == nullptr; }));
