@@ -8,7 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "engine/effect/definition.h"
 #include "engine/effect/effect.h"
+#include "engine/effect/nodeinstance.h"
+#include "engine/effect/root.h"
 #include "engine/renderer/drawmanager.h"
 #include "tools/effectwriter/effectwriter.h"
 #include "tools/effectwriter/sampleeffects.h"
@@ -43,6 +46,48 @@ TEST(EffectFactory, CreatesFromTheSamplePackagesAndRefusesDamagedBytes) {
   EXPECT_EQ(fx::EffectFactory::Create(nullptr, 0), nullptr);
   const std::vector<uint8_t> bytes = RootOnly(0, "", 0);
   EXPECT_EQ(fx::EffectFactory::Create(bytes.data(), 0), nullptr);
+}
+
+// Every node a sample effect holds plays: over the effect's first frames
+// each category of its node kinds has particles alive (a node placed
+// where it gets no instance, such as the child of a drawing node, would
+// leave its category empty).
+TEST(EffectFactory, EveryNodeOfTheSampleEffectsPlays) {
+  using Statistics = fx::EffectStatistics;
+  for (const ew::SampleEffect& sample : ew::BuildSampleEffects()) {
+    SCOPED_TRACE(sample.path);
+    auto factory = Factory(sample.definition);
+    ASSERT_NE(factory, nullptr);
+    std::vector<Statistics::Category Statistics::*> wanted;
+    for (const auto& node : factory->Definition().Nodes()) {
+      switch (node->core.m_kind) {
+        case fx::NodeKind::kNull:
+          wanted.push_back(&Statistics::nulls);
+          break;
+        case fx::NodeKind::kQuad:
+          wanted.push_back(&Statistics::quads);
+          break;
+        case fx::NodeKind::kStripe:
+        case fx::NodeKind::kRibbon:
+          wanted.push_back(&Statistics::stripes);
+          break;
+        case fx::NodeKind::kParticle:
+        case fx::NodeKind::kModel:
+          wanted.push_back(&Statistics::particles);
+          break;
+      }
+    }
+    ASSERT_FALSE(wanted.empty());
+    fx::Root root(nullptr, factory->Definition().Root());
+    Statistics seen;
+    for (int32_t frame = 1; frame <= 30; ++frame) {
+      root.AdvanceTo(frame);
+      Statistics now;
+      root.CountAlive(now);
+      for (auto category : wanted) (seen.*category).alive += (now.*category).alive;
+    }
+    for (auto category : wanted) EXPECT_GT((seen.*category).alive, 0u);
+  }
 }
 
 TEST(EffectFactory, HitFrameAndShocks) {

@@ -39,8 +39,9 @@ class HeatHazeSphere final : public DrawerBase {
   void Update() override;
 };
 
-// Guards the layers' heat-haze lists while an effect appends its sphere:
-// a one-bit spin lock. A waiter retries at once 4 times, then pauses the
+// Guards the layers' heat-haze lists: effects append their spheres under
+// it (from worker threads) and the post-effect chain reads and empties
+// the lists under it. A one-bit spin lock. A waiter retries at once 4 times, then pauses the
 // processor until its 16th attempt, yields until its 32nd and sleeps 1 ms
 // between later attempts.
 class HeatHazeListLock {

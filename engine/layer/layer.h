@@ -66,7 +66,7 @@ class Layer {
   struct HeatHaze {
     bool enable = false;
     // The drawers shaping the haze this frame (not owned); emptied after
-    // every chain draw.
+    // every chain draw. Read and written under HeatHazeListLock.
     std::vector<DrawerBase*> drawers;
     int32_t speed = 0;      // noise scroll per frame, 1/256 of the texture
     float strength = 0.0f;  // distortion in texture units

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "engine/drawer/fullscreenquad.h"
+#include "engine/effect/heathazesphere.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/view.h"
 #include "engine/posteffect/antialiasdrawers.h"
@@ -16,6 +17,21 @@
 
 namespace dav {
 namespace {
+
+// Effects append to the heat-haze list from worker threads; every read
+// and the clear after a draw take the same lock.
+bool HasHeatHaze(const Layer::HeatHaze& haze) {
+  const HeatHazeListLock lock;
+  return !haze.drawers.empty();
+}
+
+// The list's drawers, leaving it empty (drawing happens outside the lock).
+std::vector<DrawerBase*> TakeHeatHaze(Layer::HeatHaze& haze) {
+  std::vector<DrawerBase*> drawers;
+  const HeatHazeListLock lock;
+  drawers.swap(haze.drawers);
+  return drawers;
+}
 
 constexpr float kPoolScales[] = {0.5f, 0.25f, 0.125f, 0.0625f};
 // Idle layers made ahead of use per pool.
@@ -335,8 +351,8 @@ Layer* PostEffectChain::PrepareTarget() {
       (DrawManager::IsBlurFilterEnabled() && l.blurFilter.enable) +
       (DrawManager::IsAfterimageEnabled() && l.afterimage.enable) +
       (DrawManager::IsConcentratedBlurEnabled() && l.concentratedBlur.enable) +
-      (DrawManager::IsHeatHazeEnabled() && l.heatHaze.enable && !l.heatHaze.drawers.empty()) +
-      l.flip + (l.fxaa || l.smaa) + l.vignetting.enable + l.windBlur.enable;
+      (DrawManager::IsHeatHazeEnabled() && l.heatHaze.enable && HasHeatHaze(l.heatHaze)) + l.flip +
+      (l.fxaa || l.smaa) + l.vignetting.enable + l.windBlur.enable;
   return count % 2 != 0 ? Spare() : layer_;
 }
 
@@ -352,7 +368,7 @@ void PostEffectChain::Draw(Renderer* renderer) {
     Layer* target = PrepareTarget();
     if (target != layer_ && target && renderer) target->Render(renderer);
     current = target ? target : layer_;
-    l.heatHaze.drawers.clear();
+    TakeHeatHaze(l.heatHaze);
   } else {
     current = OverglowPass(current, renderer, l.overglowFilter.enable);
     if (DrawManager::IsGlowEnabled() && l.glow.enable) current = GlowPass(current, renderer);
@@ -553,10 +569,10 @@ Layer* PostEffectChain::MotionBlurPass(Layer* current, Renderer* renderer, bool 
 }
 
 Layer* PostEffectChain::HeatHazePass(Layer* current, Renderer* renderer, bool enable) {
-  Layer::HeatHaze& haze = layer_->heatHaze;
-  if (!enable || haze.drawers.empty()) {
+  const Layer::HeatHaze& haze = layer_->heatHaze;
+  const std::vector<DrawerBase*> drawers = TakeHeatHaze(layer_->heatHaze);
+  if (!enable || drawers.empty()) {
     heatHazeFrame_ = 0;
-    haze.drawers.clear();
     return current;
   }
   Layer* out = Other(current);
@@ -565,7 +581,7 @@ Layer* PostEffectChain::HeatHazePass(Layer* current, Renderer* renderer, bool en
   if (out->view && layer3d && layer3d->view && layer3d->view->camera) {
     out->view->camera = layer3d->view->camera;
   }
-  for (DrawerBase* drawer : haze.drawers) {
+  for (DrawerBase* drawer : drawers) {
     if (drawer) out->Draw(drawer);
   }
   Texture* image = ColorTexture(current, 0);
@@ -597,7 +613,6 @@ Layer* PostEffectChain::HeatHazePass(Layer* current, Renderer* renderer, bool en
   distortion.MarkDirty();
   out->Draw(&distortion);
   out->Render(renderer);
-  haze.drawers.clear();
   if (out->view) out->view->camera = saved;
   ++heatHazeFrame_;
   return out;

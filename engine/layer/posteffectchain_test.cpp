@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "engine/drawer/drawer3d.h"
@@ -284,6 +286,34 @@ TEST_F(PostEffectChainTest, TargetAndPoolsFollowTheSettings) {
   chain.Release();
   EXPECT_EQ(chain.GetOutputLayer(), nullptr);
   layer->heatHaze.drawers.clear();
+  Layer::Destroy(layer);
+}
+
+// Effects append their spheres from worker threads while the chain reads
+// and empties the list: both sides hold the list's lock, so the list is
+// never seen half-changed (ThreadSanitizer sees no race) and the chain's
+// draw leaves it empty.
+TEST_F(PostEffectChainTest, TheHeatHazeListIsReadUnderItsLock) {
+  Layer* layer = Layer::Create();
+  PostEffectChain chain;
+  chain.Setup(layer, {320, 180});
+  SetGlobalSwitches(true);
+  layer->heatHaze.enable = true;
+  HeatHazeSphere sphere;
+  constexpr int kAppends = 20000;
+  std::atomic<bool> done{false};
+  std::thread effects([&] {
+    for (int i = 0; i < kAppends; ++i) {
+      const HeatHazeListLock lock;
+      layer->heatHaze.drawers.push_back(&sphere);
+    }
+    done.store(true, std::memory_order_release);
+  });
+  while (!done.load(std::memory_order_acquire)) chain.Draw(nullptr);
+  effects.join();
+  chain.Draw(nullptr);
+  EXPECT_TRUE(layer->heatHaze.drawers.empty());
+  chain.Release();
   Layer::Destroy(layer);
 }
 

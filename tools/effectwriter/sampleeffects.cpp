@@ -112,8 +112,9 @@ NodeRecord Sparks() {
   return sparks;
 }
 
-// Sparks thrown up and falling back: a particle node with a quad child,
-// under gravity, with a sound cue and a hit marker.
+// Sparks thrown up and falling back under gravity, and one flash quad
+// where they start (beside them: a drawing node's children do not play),
+// with a sound cue and a hit marker.
 SampleEffect Spark(const char* rootData = "type=trigger hit=f6") {
   EffectStream s;
   s.records.push_back(RootRecord{30, rootData, 0, 0});
@@ -130,7 +131,7 @@ SampleEffect Spark(const char* rootData = "type=trigger hit=f6") {
   quad->halfSize = {1.0f, 1.0f};
   for (fx::ColourBlock& c : quad->colours) c.colour = {1.0f, 0.9f, 0.6f};
   flash.block = quad;
-  flash.parent = 1;
+  flash.parent = 0;
   s.records.push_back(flash);
   auto gravity = std::make_shared<fx::GravityField>();
   gravity->strength = 0.02f;
@@ -140,7 +141,8 @@ SampleEffect Spark(const char* rootData = "type=trigger hit=f6") {
 }
 
 // A looping glow in the legacy layout: a quad node whose grid animation
-// cross-fades (the legacy head word), and a model node without its block.
+// cross-fades (the legacy head word), and beside it a model node without
+// its block.
 SampleEffect Glow() {
   EffectStream s;
   s.legacy = true;
@@ -163,7 +165,7 @@ SampleEffect Glow() {
   NodeRecord model;
   model.kind = fx::NodeKind::kModel;
   model.core = Core(40, 1, 0);
-  model.parent = 1;
+  model.parent = 0;
   s.records.push_back(model);
   auto slow = std::make_shared<fx::DecelerationField>();
   slow->rate = 0.1f;
