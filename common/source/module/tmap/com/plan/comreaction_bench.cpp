@@ -40,8 +40,7 @@ constexpr const char* kReactionPatch =
 constexpr uint8_t kReactionForecastFlags = 10;
 
 std::vector<std::vector<uint16_t>> ReactionGround() {
-  return std::vector<std::vector<uint16_t>>(12,
-                                            std::vector<uint16_t>(12, MoveTest::kPlainCell));
+  return std::vector<std::vector<uint16_t>>(12, std::vector<uint16_t>(12, MoveTest::kPlainCell));
 }
 
 struct ReactionWorld {
@@ -60,8 +59,7 @@ struct ReactionWorld {
     if (!world.Prepare(source, kReactionPatch, &error)) return;
     if (world.Build(2, ReactionGround(),
                     {{0, true, false, MoveTest::kPlayerUnit, 5, 5, "P", "G1300C00100"},
-                     {3, true, false, kReactionSixWeapons, 6, 5, "E", "G1400C00100"}}) ==
-        nullptr) {
+                     {3, true, false, kReactionSixWeapons, 6, 5, "E", "G1400C00100"}}) == nullptr) {
       error = "the stage was refused";
       return;
     }
@@ -131,8 +129,8 @@ void RunForecastWindow(benchmark::State& state, bool canAct) {
   w.computer->state = savedState;
   // The share of the frames whose choice was a counter with a weapon (1
   // for the unit that can act, 0 for the one that cannot).
-  state.counters["countered"] =
-      static_cast<double>(countered) / static_cast<double>(std::max<int64_t>(1, state.iterations()));
+  state.counters["countered"] = static_cast<double>(countered) /
+                                static_cast<double>(std::max<int64_t>(1, state.iterations()));
 }
 
 void BM_ComReactionChoice(benchmark::State& state) { RunForecastWindow(state, true); }
@@ -152,8 +150,8 @@ void BM_ComReactionEveryWeaponForecast(benchmark::State& state) {
   }
   TMap::Unit* unit = w.computer;
   Combat::BattleUnitStack battle;
-  battle.attackers.push_back(Combat::BattleStackEntry{w.player, w.attack, 0, 0,
-                                                      Combat::kWeaponAttack, 0});
+  battle.attackers.push_back(
+      Combat::BattleStackEntry{w.player, w.attack, 0, 0, Combat::kWeaponAttack, 0});
   battle.targets.push_back(Combat::BattleStackEntry{unit, {}, 0, 0, Combat::kEvade, 0});
   Military::MachineWeapon best;
   for (auto _ : state) {
