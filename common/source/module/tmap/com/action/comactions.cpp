@@ -52,6 +52,15 @@ bool IsPlayerSide(const Unit* unit) {
   return unit != nullptr && Army::isPlayerSide(unit->GetForce());
 }
 
+// Ends a task an action started when the map still runs it (it may have
+// ended by itself, or gone with the map), and forgets it either way.
+template <typename T>
+void EndIfAlive(T*& task) {
+  TaskRegistry* root = GetRoot();
+  if (task != nullptr && root != nullptr && root->IsTaskAlive(task)) task->End();
+  task = nullptr;
+}
+
 }  // namespace
 
 float ComCursorDuration(uint8_t option) {
@@ -245,13 +254,7 @@ void ComMoveUnit::ShowRange() {
   root->AddTask(shownRange_, Task::kPriorityLast);
 }
 
-void ComMoveUnit::HideRange() {
-  TaskRegistry* root = GetRoot();
-  if (shownRange_ != nullptr && root != nullptr && root->IsTaskAlive(shownRange_)) {
-    shownRange_->End();
-  }
-  shownRange_ = nullptr;
-}
+void ComMoveUnit::HideRange() { EndIfAlive(shownRange_); }
 
 void ComMoveUnit::Update() {
   switch (step_) {
@@ -503,11 +506,7 @@ void ComAttackUnit::ShowReach() {
   target_->SetBright(true, true, false);
 }
 
-void ComAttackUnit::EndReach() {
-  TaskRegistry* root = GetRoot();
-  if (range_ != nullptr && root != nullptr && root->IsTaskAlive(range_)) range_->End();
-  range_ = nullptr;
-}
+void ComAttackUnit::EndReach() { EndIfAlive(range_); }
 
 std::vector<AttackSupporter> ComAttackUnit::ChooseSupporters(Unit* attacker, Unit* target) {
   constexpr size_t kRaidSupporters = 5;
@@ -636,11 +635,7 @@ void ComAttackUnit::OnWatchedRemoved(uint16_t typeId) {
   step_ = battle_ != nullptr ? kBattle : kFinishAction;
 }
 
-void ComAttackUnit::EndOwnStack() {
-  TaskRegistry* root = GetRoot();
-  if (stack_ != nullptr && root != nullptr && root->IsTaskAlive(stack_)) stack_->End();
-  stack_ = nullptr;
-}
+void ComAttackUnit::EndOwnStack() { EndIfAlive(stack_); }
 
 void ComAttackUnit::AfterBattle() {
   if ((attacker_->state & Unit::kStateFinished) != 0 || IsPlayerSide(attacker_) ||
@@ -665,12 +660,8 @@ ComGroupAttack::ComGroupAttack(Unit* warship, std::vector<Unit*> members,
 ComGroupAttack::~ComGroupAttack() { EndDisplays(); }
 
 void ComGroupAttack::EndDisplays() {
-  TaskRegistry* root = GetRoot();
-  for (Task* shown : {static_cast<Task*>(range_), markers_}) {
-    if (shown != nullptr && root != nullptr && root->IsTaskAlive(shown)) shown->End();
-  }
-  range_ = nullptr;
-  markers_ = nullptr;
+  EndIfAlive(range_);
+  EndIfAlive(markers_);
 }
 
 void ComGroupAttack::Update() {
@@ -834,8 +825,7 @@ void ComGroupAttack::MakeStack() {
     window = forecast;
   }
   if (!Watch(window)) {
-    if (root->IsTaskAlive(stack_)) stack_->End();
-    stack_ = nullptr;
+    EndIfAlive(stack_);
     EndDisplays();
     step_ = kFinishAction;
   }
@@ -843,11 +833,7 @@ void ComGroupAttack::MakeStack() {
 
 void ComGroupAttack::OnWatchedRemoved(uint16_t typeId) {
   if (typeId == MoveCursor::kTypeId) {
-    if (TaskRegistry* root = GetRoot();
-        root != nullptr && range_ != nullptr && root->IsTaskAlive(range_)) {
-      range_->End();
-    }
-    range_ = nullptr;
+    EndIfAlive(range_);
     step_ = kStack;
     return;
   }
@@ -861,9 +847,7 @@ void ComGroupAttack::OnWatchedRemoved(uint16_t typeId) {
   EndDisplays();
   TaskRegistry* root = GetRoot();
   battle_ = root != nullptr ? root->FindTask(TaskType::kBattleControl) : nullptr;
-  if (battle_ == nullptr && stack_ != nullptr && root != nullptr && root->IsTaskAlive(stack_)) {
-    stack_->End();
-  }
+  if (battle_ == nullptr) EndIfAlive(stack_);
   stack_ = nullptr;
   step_ = battle_ != nullptr ? kBattle : kFinishAction;
 }
@@ -914,12 +898,8 @@ void ComMapWeapon::ShowRange(const MapWeaponTargetArea& area) {
 }
 
 void ComMapWeapon::EndDisplays() {
-  TaskRegistry* root = GetRoot();
-  for (Task* shown : {static_cast<Task*>(range_), static_cast<Task*>(lockon_)}) {
-    if (shown != nullptr && root != nullptr && root->IsTaskAlive(shown)) shown->End();
-  }
-  range_ = nullptr;
-  lockon_ = nullptr;
+  EndIfAlive(range_);
+  EndIfAlive(lockon_);
 }
 
 void ComMapWeapon::Update() {

@@ -119,6 +119,22 @@ class ComPlannerTest : public MoveTest::MoveStageTest {
     return planner.TakePlan();
   }
 
+  // A stage of open ground with the enemy "E" at (2, 5), too far from the
+  // player's unit at (18, 5) to attack it this turn, shown, the AI
+  // constants at their defaults; returns the enemy (null when the stage
+  // was refused).
+  Unit* BuildFarApart() {
+    if (world_->Build(kGroundMap, OpenGround(20, 11),
+                      {{0, true, false, kPlayerUnit, 18, 5, "P", kPlayerPilot},
+                       {kEnemyArmy, true, false, kEnemyUnit, 2, 5, "E", kEnemyPilot}}) == nullptr) {
+      return nullptr;
+    }
+    map_ = world_->GetMap();
+    world_->GetStage()->SwitchMap(0);
+    GetComConstants() = ComConstantValues{};
+    return world_->Labelled("E");
+  }
+
   ComConstantValues savedConstants_;
   MersenneTwister savedRandom_;
   OccupiedSquareSwitches savedSquares_;
@@ -390,15 +406,8 @@ TEST_F(ComPlannerTest, AnIrregularUnitTurnsTowardItsGoalBeforeItMoves) {
 TEST_F(ComPlannerTest, AComputerMoveReservesItsDestinationUntilItSetsOut) {
   for (const bool dropped : {false, true}) {
     SCOPED_TRACE(dropped ? "the plan dropped" : "the plan run");
-    ASSERT_NE(world_->Build(kGroundMap, OpenGround(20, 11),
-                            {{0, true, false, kPlayerUnit, 18, 5, "P", kPlayerPilot},
-                             {kEnemyArmy, true, false, kEnemyUnit, 2, 5, "E", kEnemyPilot}}),
-              nullptr);
-    Unit* enemy = world_->Labelled("E");
+    Unit* enemy = BuildFarApart();
     ASSERT_NE(enemy, nullptr);
-    map_ = world_->GetMap();
-    world_->GetStage()->SwitchMap(0);
-    GetComConstants() = ComConstantValues{};
     const std::vector<ComPlanStep> plan = Plan(enemy);
     const ComPlanStep* move = FindStep(plan, Kind::kMove);
     ASSERT_NE(move, nullptr) << "it approaches";
@@ -450,15 +459,8 @@ TEST_F(ComPlannerTest, AComputerMoveUsesUpTheMoveAgainAbilityGivenForIt) {
   for (const uint8_t given : {kMoveAgainGroup, uint8_t{5}}) {
     SCOPED_TRACE(testing::Message() << "group " << int{given});
     *group = given;
-    ASSERT_NE(world_->Build(kGroundMap, OpenGround(20, 11),
-                            {{0, true, false, kPlayerUnit, 18, 5, "P", kPlayerPilot},
-                             {kEnemyArmy, true, false, kEnemyUnit, 2, 5, "E", kEnemyPilot}}),
-              nullptr);
-    Unit* enemy = world_->Labelled("E");
+    Unit* enemy = BuildFarApart();
     ASSERT_NE(enemy, nullptr);
-    map_ = world_->GetMap();
-    world_->GetStage()->SwitchMap(0);
-    GetComConstants() = ComConstantValues{};
     ASSERT_GE(enemy->AddExtraAbility(kMoveAgainAbility), 0);
     const std::vector<ComPlanStep> plan = Plan(enemy);
     const ComPlanStep* move = FindStep(plan, Kind::kMove);
