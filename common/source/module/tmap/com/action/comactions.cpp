@@ -474,13 +474,13 @@ void ComVerticalMove::Update() {
   const bool area = link_ != nullptr && link_->kind == MapOtherSettings::kAnyPositionMove;
   // The area is entered only from one of its cells (the walk there may
   // have been cut short).
-  if (area && EnterUnit::FindAreaCell(mover, static_cast<const EnterUnit::Area*>(link_)) ==
-                  nullptr) {
+  if (area &&
+      EnterUnit::FindAreaCell(mover, static_cast<const EnterUnit::Area*>(link_)) == nullptr) {
     flags |= kDone;
     return;
   }
-  Task* move = area ? EnterUnit::Make(mover, nullptr, data)
-                    : VerticalMoveUnit::Make(mover, nullptr, data);
+  Task* move =
+      area ? EnterUnit::Make(mover, nullptr, data) : VerticalMoveUnit::Make(mover, nullptr, data);
   if (auto* quiet = dynamic_cast<MapMoveUnit*>(move)) quiet->SetQuiet(true);
   if (move == nullptr || !Watch(move)) flags |= kDone;
 }
