@@ -349,7 +349,10 @@ void ComPlanner::CollectOptionsHere(const std::vector<Unit*>& targets, CellPos c
 }
 
 void ComPlanner::StepAttackHere() {
-  if ((planFlags_ & kPlanScripted) != 0 && unit_->cell != destination_) {
+  // A scripted unit away from its destination, or with a link to take,
+  // moves first.
+  if ((planFlags_ & kPlanScripted) != 0 &&
+      (unit_->cell != destination_ || (useLink_ && mapLink_ != nullptr))) {
     state_ = kStateMoveAndAttack;
     return;
   }
