@@ -14,12 +14,14 @@
 #include "common/source/module/tmap/com/plan/complanner.h"
 #include "common/source/module/tmap/com/plan/comtargets.h"
 #include "common/source/module/tmap/core/stage/map.h"
+#include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/core/unit/unitvalues.h"
 #include "common/source/module/tmap/core/utility/rangearea.h"
 #include "common/source/module/tmap/flow/phasechange.h"
 #include "common/source/module/tmap/mapconstants.h"
 #include "common/source/module/tmap/playerturn/command/changeunit.h"
+#include "common/source/module/tmap/playerturn/motion/enterunit.h"
 #include "common/source/module/tmap/playerturn/motion/maptimewait.h"
 #include "common/source/module/tmap/playerturn/motion/movecursor.h"
 #include "common/source/module/tmap/playerturn/motion/unitsetfinishedaction.h"
@@ -475,12 +477,47 @@ void PlayerAllMoveAction::OnWatchedRemoved(uint16_t typeId) {
 
 // ---- ComVerticalMove ---------------------------------------------------------
 
+ComVerticalMove::ComVerticalMove(Unit* unit, const MapOtherSettings* link, CellPos cell)
+    : unit_(unit), link_(link), cell_(cell) {
+  const Unit* mover = unit_ != nullptr && unit_->mount != nullptr ? unit_->mount : unit_;
+  if (mover == nullptr || link_ == nullptr || link_->kind != MapOtherSettings::kSamePositionMove ||
+      cell_ == CellPos::None()) {
+    return;
+  }
+  TaskRegistry* root = GetRoot();
+  const auto* stage =
+      root != nullptr ? dynamic_cast<const Stage*>(root->FindTask(TaskType::kStage)) : nullptr;
+  reservedOn_ = stage != nullptr ? stage->GetMap(link_->GetTargetMap()) : nullptr;
+  if (reservedOn_ != nullptr) reservedOn_->SetFootprintReserved(mover, cell_, true);
+}
+
+ComVerticalMove::~ComVerticalMove() { ReleaseDestination(); }
+
+void ComVerticalMove::ReleaseDestination() {
+  const Unit* mover = unit_ != nullptr && unit_->mount != nullptr ? unit_->mount : unit_;
+  if (reservedOn_ != nullptr) reservedOn_->SetFootprintReserved(mover, cell_, false);
+  reservedOn_ = nullptr;
+}
+
 void ComVerticalMove::Update() {
   if (started_) return;
   started_ = true;
+  ReleaseDestination();
   Unit* mover = unit_ != nullptr && unit_->mount != nullptr ? unit_->mount : unit_;
-  Task* move = VerticalMoveUnit::Make(mover, nullptr, reinterpret_cast<uintptr_t>(link_));
-  if (auto* quiet = dynamic_cast<VerticalMoveUnit*>(move)) quiet->SetQuiet(true);
+  const auto data = reinterpret_cast<uintptr_t>(link_);
+  // A same-position link moves the unit to the same cell there; an
+  // any-position move area enters it into the named area of the other map.
+  const bool area = link_ != nullptr && link_->kind == MapOtherSettings::kAnyPositionMove;
+  // The area is entered only from one of its cells (the walk there may
+  // have been cut short).
+  if (area &&
+      EnterUnit::FindAreaCell(mover, static_cast<const EnterUnit::Area*>(link_)) == nullptr) {
+    flags |= kDone;
+    return;
+  }
+  Task* move =
+      area ? EnterUnit::Make(mover, nullptr, data) : VerticalMoveUnit::Make(mover, nullptr, data);
+  if (auto* quiet = dynamic_cast<MapMoveUnit*>(move)) quiet->SetQuiet(true);
   if (move == nullptr || !Watch(move)) flags |= kDone;
 }
 

@@ -132,21 +132,29 @@ class ComNotTargetAbilityEffect final : public ComAction {
   int32_t step_ = 0;
 };
 
-// Takes the unit (the platform it rides, with it) through a same-position
-// link of its map to the corresponding cell of the link's map: the map's
-// own quiet map move (the stage switches, the unit stands there). Done
-// when that move has gone; a move that cannot be made ends the action.
+// Takes the unit (the platform it rides, with it) through a link of its
+// map with the map's own quiet map move (the stage switches, the unit
+// stands there): a same-position link to `cell`, the corresponding cell
+// of the link's map, which stays reserved for it there from the plan to
+// the move; an any-position move area into the area of the other map it
+// names (the unit stands on `cell`, a cell of the area here). Done when
+// that move has gone; a move that cannot be made ends the action.
 class ComVerticalMove final : public ComTaskAction {
  public:
-  ComVerticalMove(Unit* unit, const MapOtherSettings* link) : unit_(unit), link_(link) {}
+  ComVerticalMove(Unit* unit, const MapOtherSettings* link, CellPos cell);
+  ~ComVerticalMove() override;
   void Update() override;
 
  protected:
   void OnWatchedRemoved(uint16_t typeId) override;
 
  private:
+  void ReleaseDestination();
+
   Unit* unit_;
   const MapOtherSettings* link_;
+  CellPos cell_;
+  Map* reservedOn_ = nullptr;
   bool started_ = false;
 };
 

@@ -58,7 +58,7 @@ ComPlan MakeComActions(std::vector<ComPlanStep> steps) {
         break;
       case ComPlanStep::Kind::kVerticalMove:
         if (step.unit != nullptr && step.link != nullptr) {
-          action = std::make_unique<ComVerticalMove>(step.unit, step.link);
+          action = std::make_unique<ComVerticalMove>(step.unit, step.link, step.cell);
         }
         break;
       case ComPlanStep::Kind::kGroupAttack:

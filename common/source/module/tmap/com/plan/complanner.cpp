@@ -15,6 +15,7 @@
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/core/utility/mapgeometry.h"
 #include "common/source/module/tmap/playerturn/command/unitcommandlist.h"
+#include "common/source/module/tmap/playerturn/motion/enterunit.h"
 #include "common/source/module/tmap/playerturn/motion/verticalmoveunit.h"
 #include "common/source/module/tmap/playerturn/select/mapweapontargetarea.h"
 #include "common/source/module/tmap/playerturn/select/unitmovecalculation.h"
@@ -33,6 +34,8 @@ constexpr int32_t kScoredCellsPerCall = 100;
 constexpr int32_t kBestScoreNone = 2147483647;
 // A destination nearer to the goal than the unit's shortest weapon reach.
 constexpr int32_t kTooNearPenalty = 1000;
+// A cell of a rectangle link's area from which the link cannot be taken.
+constexpr int32_t kLinkBlockedPenalty = 1000;
 // HP share below which a unit heads back to its warship, and at or above
 // which one aboard sorties, in percent.
 constexpr int64_t kReturnHpPercent = 30;
@@ -346,7 +349,10 @@ void ComPlanner::CollectOptionsHere(const std::vector<Unit*>& targets, CellPos c
 }
 
 void ComPlanner::StepAttackHere() {
-  if ((planFlags_ & kPlanScripted) != 0 && unit_->cell != destination_) {
+  // A scripted unit away from its destination, or with a link to take,
+  // moves first.
+  if ((planFlags_ & kPlanScripted) != 0 &&
+      (unit_->cell != destination_ || (useLink_ && mapLink_ != nullptr))) {
     state_ = kStateMoveAndAttack;
     return;
   }
@@ -457,6 +463,42 @@ void ComPlanner::FindMapLink(const Map* targetMap) {
     linkCell_ = MapCellOnOtherMap(targetMap, unit_->map, mover->cell);
     return;
   }
+  // No vertical link: the nearest cell of a rectangle link there (in link
+  // order, then by x, then by y), on this map. A link to a map that is not
+  // open leads nowhere and is passed over.
+  if (!targetMap->IsEnabled()) return;
+  int32_t nearest = 0;
+  for (const auto& record : unit_->map->GetInfo().otherSettings) {
+    if (record == nullptr || record->kind != MapOtherSettings::kAnyPositionMove ||
+        record->GetTargetMap() != target) {
+      continue;
+    }
+    const auto* area = static_cast<const EnterUnit::Area*>(record.get());
+    // A whole-map area is entered from wherever the unit stands.
+    if (IsWholeMapArea(*area)) {
+      if (mapLink_ == nullptr || nearest > 0) {
+        mapLink_ = area;
+        linkCell_ = mover->cell;
+        nearest = 0;
+      }
+      continue;
+    }
+    for (int32_t x = area->value16; x < area->value16 + area->value18; ++x) {
+      for (int32_t y = area->value17; y < area->value17 + area->value19; ++y) {
+        if (!unit_->map->HasCell(x, y)) continue;
+        const CellPos cell{static_cast<int16_t>(x), static_cast<int16_t>(y)};
+        const int32_t distance = CellDistance(mover->cell, cell);
+        if (mapLink_ != nullptr && distance >= nearest) continue;
+        mapLink_ = area;
+        linkCell_ = cell;
+        nearest = distance;
+      }
+    }
+  }
+}
+
+bool ComPlanner::IsRectangleLink() const {
+  return mapLink_ != nullptr && mapLink_->kind == MapOtherSettings::kAnyPositionMove;
 }
 
 void ComPlanner::StepMoveAndAttack() {
@@ -545,13 +587,15 @@ CellPos ComPlanner::ChooseDestination(uint8_t followKind, CellPos fixedCell) {
       if (followGoal_ != nullptr && followGoal_->map == unit_->map) {
         goal = followGoal_->cell;
       } else if (followGoal_ != nullptr && !unit_->IsAboard() && (planFlags_ & kPlanSortie) == 0) {
-        // A goal on another map: a same-position link there is the way.
+        // A goal on another map: a link there is the way.
         FindMapLink(followGoal_->map);
-        if (mapLink_ != nullptr) {
+        if (mapLink_ != nullptr && !IsRectangleLink()) {
           useLink_ = true;
           planFlags_ |= kPlanDestinationChosen;
           return linkCell_;
         }
+        // A rectangle link is walked to: its nearest cell is the goal here.
+        if (IsRectangleLink()) goal = linkCell_;
       }
     }
     if (goal == CellPos::None()) {
@@ -592,10 +636,21 @@ CellPos ComPlanner::ChooseDestination(uint8_t followKind, CellPos fixedCell) {
     }
     ++scored;
     const int32_t distance = CellDistance(cell, goal);
+    int32_t priority = distance < minimumRange_ ? kTooNearPenalty : 0;
+    if (IsRectangleLink() && IsInLinkArea(cell)) {
+      // The first cell of the area the link is taken from ends the search;
+      // one it cannot be taken from ranks behind every other.
+      if (CanEnterLinkFrom(cell)) {
+        bestCell_ = index;
+        linkCell_ = cell;
+        useLink_ = true;
+        break;
+      }
+      priority += kLinkBlockedPenalty;
+    }
     const int32_t dx = cell.x - goal.x;
     const int32_t dy = cell.y - goal.y;
-    const int32_t score[4] = {distance < minimumRange_ ? kTooNearPenalty : 0,
-                              distanceField_->StepsAt(cell), distance, dx * dx + dy * dy};
+    const int32_t score[4] = {priority, distanceField_->StepsAt(cell), distance, dx * dx + dy * dy};
     if (std::lexicographical_compare(std::begin(score), std::end(score), std::begin(bestScore_),
                                      std::end(bestScore_))) {
       std::copy(std::begin(score), std::end(score), std::begin(bestScore_));
@@ -606,6 +661,19 @@ CellPos ComPlanner::ChooseDestination(uint8_t followKind, CellPos fixedCell) {
   return bestCell_ >= 0 ? reachable_[static_cast<size_t>(bestCell_)] : CellPos::None();
 }
 
+bool ComPlanner::IsInLinkArea(CellPos cell) const {
+  if (!IsRectangleLink()) return false;
+  const auto& area = *static_cast<const EnterUnit::Area*>(mapLink_);
+  return IsWholeMapArea(area) || IsInMoveArea(area, cell);
+}
+
+bool ComPlanner::CanEnterLinkFrom(CellPos cell) const {
+  if (!IsRectangleLink()) return false;
+  Unit* mover = unit_->mount != nullptr ? unit_->mount : unit_;
+  ProbeGuard probe(mover, cell);
+  return EnterUnit::FindAreaCell(mover, static_cast<const EnterUnit::Area*>(mapLink_)) != nullptr;
+}
+
 int ComPlanner::ChoosePreferred(const std::vector<ComAttackOption>& options) const {
   return ChooseComPreferred(*unit_, options);
 }
@@ -613,8 +681,11 @@ int ComPlanner::ChoosePreferred(const std::vector<ComAttackOption>& options) con
 void ComPlanner::QueueMove(CellPos cell) {
   if (useLink_ && mapLink_ != nullptr && unit_ != nullptr) {
     const Unit* mover = unit_->mount != nullptr ? unit_->mount : unit_;
-    if (!VerticalMoveUnit::CanMove(mover, static_cast<const VerticalMoveUnit::Link*>(mapLink_),
-                                   0)) {
+    if (IsRectangleLink()) {
+      // Onto the area's cell first; the link is taken from there.
+      if (linkCell_ != unit_->cell) QueueMoveStep(linkCell_);
+    } else if (!VerticalMoveUnit::CanMove(
+                   mover, static_cast<const VerticalMoveUnit::Link*>(mapLink_), 0)) {
       return;
     }
     ComPlanStep step = MakeStep(ComPlanStep::Kind::kVerticalMove, unit_);
@@ -626,6 +697,12 @@ void ComPlanner::QueueMove(CellPos cell) {
   if (cell == CellPos::None() || unit_ == nullptr || cell == unit_->cell || moveCalc_ == nullptr) {
     return;
   }
+  QueueMoveStep(cell);
+  if (!notTargetUnits_.empty()) QueueNotTargetEffect();
+}
+
+void ComPlanner::QueueMoveStep(CellPos cell) {
+  if (moveCalc_ == nullptr) return;
   ComPlanStep step = MakeStep(ComPlanStep::Kind::kMove, unit_);
   step.cell = cell;
   // An irregular unit turns to the facing its reach was measured for.
@@ -644,7 +721,6 @@ void ComPlanner::QueueMove(CellPos cell) {
     step.warship = unit_->GetGroupWarship();
   }
   plan_.push_back(std::move(step));
-  if (!notTargetUnits_.empty()) QueueNotTargetEffect();
 }
 
 void ComPlanner::QueuePlayerMove(CellPos cell) {

@@ -43,7 +43,7 @@ struct ComPlanStep {
     kFinish,             // unit ends its action
     kReschedule,         // plan the same unit again at once
     kMapWeapon,          // unit fires map weapon `weapon` over `mapWeaponArea` (see below)
-    kVerticalMove,       // unit goes through `link` to `cell` of the link's map
+    kVerticalMove,       // unit goes through `link` (`cell`: see below)
     kGroupAttack,        // warship `unit` leads `units` against `groupTargets`
     kPlayerMove,         // as kMove, then the player commands the unit
   };
@@ -75,8 +75,9 @@ struct ComPlanStep {
   // the route to the landing cell.
   std::shared_ptr<const MapWeaponTargetArea> mapWeaponArea;
   std::vector<CellPos> route;
-  // kVerticalMove: a same-position link of the unit's map (the map's own
-  // record).
+  // kVerticalMove: a same-position link or an any-position move area of
+  // the unit's map (the map's own record); `cell` the cell the link leads
+  // to on its map, or the area's cell the unit takes it from.
   const MapOtherSettings* link = nullptr;
 };
 
@@ -186,10 +187,19 @@ class ComPlanner {
   // goal turns before it moves: its reach is measured again for that
   // facing (unless a script keeps its facing).
   void TurnTowardsGoal(CellPos goal);
-  // The first same-position link of the unit's map to `targetMap` that
-  // the unit may take (unless a script keeps it on its map): `mapLink_`
-  // and the cell it leads to; none leaves `mapLink_` null.
+  // The link of the unit's map to `targetMap` (unless a script keeps it on
+  // its map): the first same-position link the unit may take, with the
+  // cell it leads to there; else the rectangle link (any-position move
+  // area) with the cell of its area nearest the unit, on this map. None
+  // leaves `mapLink_` null.
   void FindMapLink(const Map* targetMap);
+  bool IsRectangleLink() const;
+  // Whether `cell` lies in the chosen rectangle link's area, and whether
+  // the unit standing there could take the link.
+  bool IsInLinkArea(CellPos cell) const;
+  bool CanEnterLinkFrom(CellPos cell) const;
+  // The move step alone (QueueMove's, without the after-move effect).
+  void QueueMoveStep(CellPos cell);
   void StepApproach();
   // The warship a sortieing unit measures its ranges from; null otherwise.
   Unit* SortieWarship() const;
@@ -220,8 +230,9 @@ class ComPlanner {
   int32_t bestScore_[4];
   int32_t bestCell_ = -1;
   int32_t minimumRange_ = 0;
-  // The same-position link to the map of a goal on another map, the cell
-  // it leads to there, and whether the chosen destination is that link.
+  // The link to the map of a goal on another map; the cell it leads to
+  // there (a same-position link) or the cell of its area it is taken from
+  // (a rectangle link); and whether the chosen destination is that link.
   const MapOtherSettings* mapLink_ = nullptr;
   CellPos linkCell_ = CellPos::None();
   bool useLink_ = false;

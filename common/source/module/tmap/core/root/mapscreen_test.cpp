@@ -1442,7 +1442,8 @@ TEST_F(MapRangeScreenTest, TheDarkOverlayDimsEverythingButItsCells) {
 TEST_F(MapRangeScreenTest, ACommandRangeFillsItsCellsTracesItsBorderAndDimsTheRest) {
   StartMap();
   if (HasFatalFailure()) return;
-  const Rgb ground = CellPixel(Screenshot(), 0, 0);
+  const std::vector<uint8_t> plain = Screenshot();
+  const Rgb ground = CellPixel(plain, 0, 0);
   ASSERT_GE(ground[0], 0) << "on screen";
   std::vector<CellPos> block;
   for (int dy = -1; dy <= 1; ++dy) {
@@ -1481,6 +1482,19 @@ TEST_F(MapRangeScreenTest, ACommandRangeFillsItsCellsTracesItsBorderAndDimsTheRe
   EXPECT_TRUE(isRed(CellPixel(outlined, 0, 0))) << "the middle keeps its fill";
   EXPECT_TRUE(IsNear(innerEdge, CellPixel(fill, 1, 0, 0.0f, 0.5f), 6))
       << "no outline between cells of the range: " << Show(innerEdge);
+
+  // At no opacity the fill is gone and the outlines keep their steady
+  // quarter: their colour is (0.25, 0.25, 0.25, 0.25) as stored, added to
+  // the ground, so the middle of the band (226 of 255) adds about 57.
+  range->SetAlpha(0.0f);
+  Frame();
+  const Rgb quarter = CellPixel(Screenshot(), 2, 0, 0.0f, 0.5f);
+  const Rgb under = CellPixel(plain, 2, 0, 0.0f, 0.5f);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(quarter[i] - under[i], std::min(57, 255 - under[i]), 20)
+        << i << ": " << Show(quarter) << " over " << Show(under);
+  }
+  range->SetAlpha(1.0f);
 
   // With the dark overlay the fill stays whole and the rest dims.
   range->options = CommandRangeRenderer::kOptionDark;

@@ -80,8 +80,12 @@ void MapMoveUnit::Update(const TaskParam& param) {
       Map* target = stage != nullptr ? stage->GetMap(moveSetting_->GetTargetMap()) : nullptr;
       if (!IsStageReady(stage) || target == nullptr) return;
       if (quiet_ != 0) {
-        PlaceOnMap(target);
-        moveState_ = kPlaced;
+        // Nowhere to stand there: straight back, without the notice.
+        if (PlaceOnMap(target)) {
+          moveState_ = kPlaced;
+        } else {
+          ReturnToSource(stage);
+        }
         return;
       }
       if (PlaceOnMap(target)) {

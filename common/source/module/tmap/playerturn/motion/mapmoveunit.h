@@ -6,7 +6,8 @@
 // unit finds no place there the error sound plays and the failure
 // question shows; once it closes (or when the player cancels the menu)
 // the stage switches back and the unit returns to the cell it left.
-// A quiet move only switches and places.
+// A quiet move only switches and places (or, finding no place, switches
+// back).
 //
 // The task takes the input focus while it runs and listens to the menu
 // it opens, passing the menu's events on to the first input state. Main

@@ -66,7 +66,7 @@ void EwacRangeRenderer::Update(const TaskParam& param) {
 void EwacRangeRenderer::Draw(const TaskParam& param) {
   (void)param;
   for (const auto& sprite : sprites_) {
-    sprite->SetColor(alpha, alpha, alpha, alpha);
+    RangeDraw::SetStoredColor(*sprite, alpha, alpha, alpha, alpha);
     if (sprite->scale.x != scale_ || sprite->scale.y != 1.0f || sprite->scale.z != scale_) {
       sprite->scale = {scale_, 1.0f, scale_};
       sprite->MarkDirty();
@@ -115,7 +115,7 @@ void ScatterEffectRenderer::Draw(const TaskParam& param) {
   noise.textureBinding.wrapT = kAreaWrapRepeat;
   noise.textureBinding.wrapR = kAreaWrapRepeat;
   const float shade = kScatterShade * alpha;
-  noise.SetColor(shade, shade, shade, shade);
+  RangeDraw::SetStoredColor(noise, shade, shade, shade, shade);
   for (const auto& rect : runRects_) {
     RangeDraw::ToDefaultLayer(rect.get());
     const float w = rect->size.x;
@@ -189,7 +189,7 @@ void TextureAnimeRangeRenderer::Update(const TaskParam& param) {
 void TextureAnimeRangeRenderer::Draw(const TaskParam& param) {
   (void)param;
   for (const auto& sprite : sprites_) {
-    sprite->SetColor(alpha, alpha, alpha, alpha);
+    RangeDraw::SetStoredColor(*sprite, alpha, alpha, alpha, alpha);
     RangeDraw::ToDefaultLayer(sprite.get());
   }
 }

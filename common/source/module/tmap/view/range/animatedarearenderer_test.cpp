@@ -65,6 +65,7 @@ TEST_F(AnimatedAreaRendererTest, EarlyWarningMarksShrinkEveryPointEightSeconds) 
   EXPECT_FLOAT_EQ(first.scale.y, 1.0f);
   EXPECT_FLOAT_EQ(first.scale.z, r.GetScale());
   EXPECT_FLOAT_EQ(first.GetTemplate().GetMaterial().alpha, 0.5f);
+  EXPECT_FLOAT_EQ(first.GetTemplate().GetMaterial().ambient.r, 0.5f) << "white at half opacity";
 }
 
 // Two separate cells of one row give two stencil runs and two noise

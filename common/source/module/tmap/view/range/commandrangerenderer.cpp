@@ -186,7 +186,8 @@ void CommandRangeRenderer::BuildRipples(const std::vector<CellPos>& cells) {
       s.size = {kCmdRippleFallbackSize, kCmdRippleFallbackSize};
     s.pivot = {s.size.x / 2.0f, 0.0f, s.size.y / 2.0f};
     s.SetPosition(centre.x, centre.y, centre.z);
-    s.SetColor(kCmdRippleShade, kCmdRippleShade, kCmdRippleShade, kCmdRippleShade);
+    RangeDraw::SetStoredColor(s, kCmdRippleShade, kCmdRippleShade, kCmdRippleShade,
+                              kCmdRippleShade);
     s.textureBinding.minFilter = kCmdLinearFilter;
     s.textureBinding.magFilter = kCmdLinearFilter;
     s.renderObject.priority = RangePriority::kCommandOutlines;
@@ -233,11 +234,11 @@ void CommandRangeRenderer::Draw(const TaskParam& param) {
   if ((options & kOptionOutlines) != 0) {
     const float c = (pulse_ * kCmdOutlinePulse * alpha + kCmdOutlineBase) * scale_;
     for (const auto& outline : verticalOutlines_) {
-      outline->SetColor(c, c, c, c);
+      RangeDraw::SetStoredColor(*outline, c, c, c, c);
       RangeDraw::ToDefaultLayer(outline.get());
     }
     for (const auto& outline : horizontalOutlines_) {
-      outline->SetColor(c, c, c, c);
+      RangeDraw::SetStoredColor(*outline, c, c, c, c);
       RangeDraw::ToDefaultLayer(outline.get());
     }
   }
@@ -313,7 +314,7 @@ void CommandAllRangeRenderer::Draw(const TaskParam& param) {
     sprite.textureBinding.minFilter = kCmdLinearFilter;
     sprite.textureBinding.magFilter = kCmdLinearFilter;
     sprite.SetBlendMode(kCmdAdditiveBlend);
-    sprite.SetColor(e, e, e, e);
+    RangeDraw::SetStoredColor(sprite, e, e, e, e);
     sprite.renderObject.priority = RangePriority::kCommandAllEdges;
   };
   dav::Sprite3dSideSplitHorizontal across;

@@ -95,8 +95,7 @@ GoalAreaRangeRenderer::~GoalAreaRangeRenderer() = default;
 
 void GoalAreaRangeRenderer::AddRun(int32_t x, int32_t y, int32_t count) {
   auto rect = RangeDraw::MakeRunRect(x, y, count);
-  const float a = colour_[3];
-  rect->SetColor(colour_[0] * a, colour_[1] * a, colour_[2] * a, a);
+  rect->SetColor(colour_[0], colour_[1], colour_[2], colour_[3]);
   rect->renderObject.priority = RangePriority::kGoalArea;
   runRects_.push_back(std::move(rect));
 }
@@ -119,10 +118,9 @@ void GoalAreaRangeRenderer::Update(const TaskParam& param) {
   a = std::clamp(a, 0.0f, 1.0f);
   colour_[3] = a;
   if (sprite_ != nullptr) {
-    sprite_->SetColor(colour_[0] * a, colour_[1] * a, colour_[2] * a, a);
+    sprite_->SetColor(colour_[0], colour_[1], colour_[2], a);
   } else {
-    for (const auto& rect : runRects_)
-      rect->SetColor(colour_[0] * a, colour_[1] * a, colour_[2] * a, a);
+    for (const auto& rect : runRects_) rect->SetColor(colour_[0], colour_[1], colour_[2], a);
   }
 }
 
@@ -222,7 +220,7 @@ void AnyPositionMoveAreaRangeRenderer::Update(const TaskParam& param) {
            kMapObjectsFadeAlpha;
   for (size_t i = 0; i < sprites_.size(); ++i) {
     const auto& c = areaColours_[i];
-    sprites_[i]->SetColor(c[0] * pulse_, c[1] * pulse_, c[2] * pulse_, pulse_);
+    sprites_[i]->SetColor(c[0], c[1], c[2], pulse_);
   }
 }
 

@@ -151,6 +151,11 @@ TEST_F(GoalAreaRendererTest, FreePlacementAreasAreFramedAndAMapWithoutThemEndsTh
     EXPECT_LE(r.GetPulse(), 0.8f + 1e-5f);
   }
   EXPECT_NEAR(r.GetPulse(), 0.55f, 1e-4f) << "half way down after 1.5 s";
+  // Stored premultiplied: the area's colour times the pulse, alpha the pulse.
+  const dav::Material& m = s.GetTemplate().GetMaterial();
+  EXPECT_NEAR(m.ambient.r, 0.5f * 0.55f, 1e-4f);
+  EXPECT_NEAR(m.ambient.g, 0.55f, 1e-4f);
+  EXPECT_NEAR(m.alpha, 0.55f, 1e-4f);
   EXPECT_NE(r.GetState(), Task::kEnded);
 
   auto bare = makeMap({});

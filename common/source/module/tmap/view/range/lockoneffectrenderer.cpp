@@ -171,8 +171,8 @@ void LockonEffectRenderer::Update(const TaskParam& param) {
         t.timer = 0.0f;
         t.state = kPulsing;
       }
-      SetLockColour(*inner_[i], c[0] * g, c[1] * g, c[2] * g, g);
-      SetLockColour(*outer_[i], c[0] * g, c[1] * g, c[2] * g, g);
+      SetLockColour(*inner_[i], c[0], c[1], c[2], g);
+      SetLockColour(*outer_[i], c[0], c[1], c[2], g);
     } else {
       h = kLockPopEnd - pulseSpan * t.timer / kLockPulseSeconds;
       float w = kLockFlashRise * t.timer / kLockPulseSeconds - 2.0f;
@@ -186,8 +186,8 @@ void LockonEffectRenderer::Update(const TaskParam& param) {
         for (float& v : rgb) v = (1.0f - v) * w + v;
       }
       const float a = c[3];
-      SetLockColour(*inner_[i], rgb[0] * a, rgb[1] * a, rgb[2] * a, a);
-      SetLockColour(*outer_[i], rgb[0] * a, rgb[1] * a, rgb[2] * a, a);
+      SetLockColour(*inner_[i], rgb[0], rgb[1], rgb[2], a);
+      SetLockColour(*outer_[i], rgb[0], rgb[1], rgb[2], a);
     }
     const bool small = t.unit != nullptr && t.unit->GetSizeClass() <= kLockLargestSmallClass;
     outer_[i]->SetScale(small ? (h - 1.0f + h) * 0.5f : h * 0.5f);

@@ -60,6 +60,8 @@ TEST_F(LockonEffectRendererTest, MarkersPopInOneAfterAnotherThenPulse) {
       EXPECT_EQ(r.GetTargets()[i].state, k.state[i]) << i;
       EXPECT_FLOAT_EQ(AlphaOf(r.GetInner(i)), k.alpha[i]) << i;
       EXPECT_FLOAT_EQ(AlphaOf(r.GetOuter(i)), k.alpha[i]) << i;
+      // The colour comes in with the opacity: red 0.5 x the alpha.
+      EXPECT_FLOAT_EQ(r.GetInner(i).GetTemplate().GetMaterial().ambient.r, 0.5f * k.alpha[i]) << i;
     }
   }
   // Popping in at 0.1875 s: h = 1.8 - 0.6 * 0.75 = 1.35; a small unit's

@@ -101,6 +101,15 @@ void SetStencil(dav::DrawerBase& drawer, uint8_t compare, uint32_t reference, ui
   drawer.MarkDirty();
 }
 
+void SetStoredColor(dav::DrawerBase& drawer, float r, float g, float b, float a) {
+  dav::Material& material = drawer.renderObject.GetMaterial();
+  const dav::ColorRGB ambient{r, g, b};
+  if (material.ambient == ambient && material.alpha == a) return;
+  material.ambient = ambient;
+  material.alpha = a;
+  drawer.MarkDirty();
+}
+
 }  // namespace RangeDraw
 
 DarkRangeRenderer::DarkRangeRenderer(const std::vector<CellPos>& cells) {

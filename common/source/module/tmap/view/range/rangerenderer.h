@@ -10,6 +10,9 @@
 // strips of consecutive cells of one row, so that a range costs one
 // drawer per run rather than one per cell.
 //
+// Colours are stored premultiplied: a colour (r, g, b) at opacity a is
+// written (r a, g a, b a, a).
+//
 // The members share the stencil buffer of the default 3-D layer: command
 // ranges mark their pixels 1, the dark overlay's runs 128, and the
 // overlay darkens only the pixels still 0. Main thread only.
@@ -118,6 +121,10 @@ dav::Texture* CommonTexture(const char* name);
 std::unique_ptr<dav::RectDrawer3d> MakeRunRect(int32_t x, int32_t y, int32_t count);
 void SetStencil(dav::DrawerBase& drawer, uint8_t compare, uint32_t reference, uint32_t mask,
                 uint8_t fail, uint8_t depthFail, uint8_t depthPass);
+// Stores a colour that is already premultiplied, (r a, g a, b a, a), as it
+// is (the drawer's SetColor would multiply by the alpha again); dirty only
+// on a change.
+void SetStoredColor(dav::DrawerBase& drawer, float r, float g, float b, float a);
 }  // namespace RangeDraw
 
 }  // namespace TMap
