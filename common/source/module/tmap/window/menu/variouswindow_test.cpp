@@ -23,17 +23,13 @@
 #include "common/source/module/tmap/window/troopsinformation.h"
 #include "common/source/system/input/input.h"
 #include "common/source/system/language/language.h"
-#include "common/source/system/language/languagefonts.h"
+#include "common/source/system/language/testsupport/fonteddevice.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
 #include "common/source/utility/drawing/layoutanime/shapenodes.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
-#include "engine/font/fontcache.h"
-#include "engine/platform/window.h"
-#include "engine/renderer/drawmanager.h"
-#include "native/window.h"
 #include "tools/layoutsample/samplelayouts.h"
 
 namespace TMap {
@@ -555,27 +551,20 @@ TEST_F(InformationCycleTest, TheRowsDrawTheirGaugesAndAnEnemysProductionMarks) {
 // no two words drawn in one frame cross each other (the rows of the list,
 // their group headers and the detail area of the cursor's unit).
 TEST_F(InformationCycleTest, NoTwoWordsOfTheTableCrossOnAnyPageOfAnyArmy) {
-  // Texts are laid out only with a graphics device and the fonts.
-  dav::Window display(480, 270, "troops table");
-  ASSERT_NE(display.GetHandle(), nullptr);
-  if (!dav::DrawManager::Initialize(display.GetHandle(), {1920.0f, 1080.0f})) {
-    dav::DrawManager::Finalize();
-    GTEST_SKIP() << "no graphics device";
-  }
-  Language::SetupFonts(Language::kJapanese);
-  struct Device {
+  // Texts are laid out only with a graphics device and the fonts (the
+  // resident test fonts, so that full-width words have their widths).
+  LanguageTest::FontedDevice device;
+  if (!device.Start(1920.0f, 1080.0f, "troops table")) GTEST_SKIP() << "no graphics device";
+  struct Layouts {
     TaskRegistry& registry;
-    ~Device() {
-      // The windows let go of their layouts before the fonts go.
+    // The windows let go of their layouts before the fonts go.
+    ~Layouts() {
       registry.DestroyTasks();
       LayoutAnime::SetTextDrawObserver(nullptr);
       LayoutAnime::GetGlobalManager().RemoveLayout(TroopsInformation::kLayoutName, true);
       LayoutAnime::GetGlobalManager().ResetTextureCache();
-      Language::ReleaseFonts();
-      dav::FontCache::ClearRegistry();
-      dav::DrawManager::Finalize();
     }
-  } device{registry_};
+  } layouts{registry_};
   loadedMessages_ = Language::LoadTable("messagestring");
   ASSERT_TRUE(loadedMessages_);
   world_->GiveStageTo(registry_);
