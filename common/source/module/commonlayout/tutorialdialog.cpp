@@ -17,6 +17,7 @@
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
+#include "native/log.h"
 
 namespace CommonLayout {
 namespace {
@@ -427,7 +428,18 @@ void TutorialListPanel::Update(const TaskUpdateParam& param) {
     case kSetUp: {
       dialog_->Update(param);
       LayoutAnime::LayAniPackage* package = ReadyPackage(kTutorialListPackage);
-      if (package != nullptr && dialog_->GetState() != TutorialDialog::kSetUp) SetUp(package);
+      if (package != nullptr && dialog_->GetState() != TutorialDialog::kSetUp) {
+        SetUp(package);
+        break;
+      }
+      // A list that can never show would hold its owner's input for good.
+      LayoutAnime::LayAniManager& layouts = LayoutAnime::GetGlobalManager();
+      for (const char* needed : {kTutorialListPackage, kTutorialDialogPackage}) {
+        if (!layouts.IsPackageUnavailable(needed)) continue;
+        native::Log("## TutorialListPanel: the layout %s cannot be had; the list closes\n", needed);
+        state_ = kFinished;
+        break;
+      }
       break;
     }
     case kFadingIn:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <thread>
@@ -25,6 +26,7 @@
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
+#include "native/testsupport/logcapture.h"
 #include "tools/layoutsample/samplelayouts.h"
 
 namespace CommonLayout {
@@ -233,6 +235,26 @@ TEST_F(TutorialTest, TheListShowsAvailableTutorialsAndPagingMovesItsCursor) {
   list.Close();
   EXPECT_EQ(list.GetDialog(), nullptr);
   EXPECT_EQ(LayoutAnime::GetGlobalManager().FindPackage(kTutorialListPackage), nullptr);
+}
+
+// A list whose own layout or whose page box cannot be had closes with one
+// diagnostic line instead of waiting for ever.
+TEST_F(TutorialTest, WithoutItsLayoutsTheListClosesWithOneLine) {
+  LoadTable(false);
+  for (const char* missing : {kTutorialDialogPath, kTutorialListPath}) {
+    SCOPED_TRACE(missing);
+    folder_.Write(kTutorialDialogPath, LayoutSample::BuildTutorialDialogPackage());
+    folder_.Write(kTutorialListPath, LayoutSample::BuildTutorialListPackage());
+    ASSERT_EQ(std::remove(folder_.Absolute(missing).c_str()), 0);
+    native::testing::LogCapture log;
+    TutorialListPanel list(100, nullptr);
+    RunUntil(list, [&] { return list.GetState() == TutorialListPanel::kFinished; });
+    list.Close();
+    int lines = 0;
+    for (const std::string& line : log.Messages())
+      if (line.find("cannot be had; the list closes") != std::string::npos) ++lines;
+    EXPECT_EQ(lines, 1) << log.Text();
+  }
 }
 
 }  // namespace

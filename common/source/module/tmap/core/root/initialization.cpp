@@ -388,7 +388,7 @@ void Initialization::CreateStandingTasks() {
   IrradiateAbility::InstallCommandTask();
   ChangeUnit::InstallCommandTasks();
   // The Skill row opens the skill window, which leads to the targets.
-  SkillWindow::InstallCommandTask();
+  SkillSet::InstallCommandTask();
   // A skill that raises a pilot's tension level shows the change.
   ExecuteSkill::SetTensionDisplayFactory(&ChangeTension::Make);
   SetMapNoticeFactory([](const char* messageKey) -> Task* {

@@ -214,14 +214,14 @@ void SelectSkillTarget::OnExecutionEnded() {
 void SelectSkillTarget::BackToWindow() {
   TaskRegistry* root = GetRoot();
   auto* window =
-      root != nullptr ? dynamic_cast<SkillWindow*>(root->FindTask(SkillWindow::kTypeId)) : nullptr;
+      root != nullptr ? dynamic_cast<SkillSet*>(root->FindTask(SkillSet::kTypeId)) : nullptr;
   if (window == nullptr) return;
   window->Resume();
-  window->Reopen();
+  window->ReopenPanel();
 }
 
 void SelectSkillTarget::EndWindow() {
-  if (TaskRegistry* root = GetRoot()) root->EndTask(SkillWindow::kTypeId);
+  if (TaskRegistry* root = GetRoot()) root->EndTask(SkillSet::kTypeId);
 }
 
 void SelectSkillTarget::Terminate(const TaskParam& param) {

@@ -113,7 +113,7 @@ TEST_F(SkillTest, ReachByKindAndSide) {
 TEST_F(SkillTest, SkillRowChoosesPicksAndRepairs) {
   ASSERT_TRUE(LayoutSample::PutSampleData("."));
   ASSERT_TRUE(CommonDataManager::Initialize());
-  SkillWindow::InstallCommandTask();
+  SkillSet::InstallCommandTask();
   const MapControllerOperation::CommandTaskFactory make =
       MapControllerOperation::GetCommandTaskFactory(UnitCommand::kSkillSet);
   ASSERT_NE(make, nullptr);
@@ -122,7 +122,7 @@ TEST_F(SkillTest, SkillRowChoosesPicksAndRepairs) {
   p_->SetHp(maxHp / 4);
   p_->SetEn(0);
 
-  auto* window = dynamic_cast<SkillWindow*>(make(w_, nullptr, 0));
+  auto* window = dynamic_cast<SkillSet*>(make(w_, nullptr, 0));
   ASSERT_NE(window, nullptr);
   registry_.AddTask(window, Task::kPriorityLast);
   const auto rowsShown = [&] {
@@ -143,6 +143,11 @@ TEST_F(SkillTest, SkillRowChoosesPicksAndRepairs) {
   for (const bool backOut : {true, false}) {
     SCOPED_TRACE(backOut ? "backing out of the pick" : "picking P");
     Frame(MapControllerOperation::kPadDecide);
+    // The rows slide out first; the window keeps the skill meanwhile.
+    EXPECT_EQ(window->GetState(), Task::kRunning);
+    EXPECT_EQ(window->GetPanel()->GetMode(), CommonLayout::SkillSet::kClosing);
+    EXPECT_EQ(window->GetChosenSkill().getEffectCode(), kRepairSkill);
+    EXPECT_EQ(Pick(), nullptr);
     ASSERT_TRUE(FramesUntil([&] { return Pick() != nullptr; }));
     EXPECT_EQ(window->GetState(), Task::kSuspended);
     EXPECT_NE(Find(SelectSkillTarget::kRangeRendererType), nullptr);
@@ -152,6 +157,7 @@ TEST_F(SkillTest, SkillRowChoosesPicksAndRepairs) {
       Frame(MapControllerOperation::kPadCancel);
       ASSERT_TRUE(FramesUntil(rowsShown));
       EXPECT_TRUE(registry_.HoldsTask(window));
+      EXPECT_FALSE(window->GetChosenSkill()) << "the skill is forgotten";
       EXPECT_EQ(Find(SelectSkillTarget::kRangeRendererType), nullptr);
       EXPECT_EQ(Find(ExecuteSkill::kTypeId), nullptr);
       EXPECT_NE(world_->Labelled("F")->drawFlags & Unit::kDrawBright, 0);
@@ -167,6 +173,16 @@ TEST_F(SkillTest, SkillRowChoosesPicksAndRepairs) {
   EXPECT_EQ(p_->GetEn(), maxEn * 20 / 100);
   EXPECT_EQ(w_->skillUseCount, 1);
   EXPECT_EQ(registry_.GetUseCount(kRepairSkill, false), 1);
+  EXPECT_EQ(Find(SelectSkillTarget::kRangeRendererType), nullptr);
+
+  // Closed without a choice: the window ends and no target choice starts.
+  window = dynamic_cast<SkillSet*>(make(w_, nullptr, 0));
+  ASSERT_NE(window, nullptr);
+  registry_.AddTask(window, Task::kPriorityLast);
+  ASSERT_TRUE(FramesUntil(rowsShown));
+  Frame(MapControllerOperation::kPadCancel);
+  ASSERT_TRUE(FramesUntil([&] { return !registry_.HoldsTask(window); }));
+  EXPECT_EQ(Pick(), nullptr);
   EXPECT_EQ(Find(SelectSkillTarget::kRangeRendererType), nullptr);
 }
 

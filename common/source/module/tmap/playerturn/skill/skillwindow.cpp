@@ -9,14 +9,14 @@
 
 namespace TMap {
 
-SkillWindow::SkillWindow(Unit* user) : Task(kTypeId, true), user_(user) {}
+SkillSet::SkillSet(Unit* user) : Task(kTypeId, true), user_(user) {}
 
-SkillWindow::~SkillWindow() = default;
+SkillSet::~SkillSet() = default;
 
-Task* SkillWindow::Make(Unit* subject, Unit* other, uintptr_t data) {
+Task* SkillSet::Make(Unit* subject, Unit* other, uintptr_t data) {
   (void)other;
   (void)data;
-  return subject != nullptr ? new SkillWindow(subject) : nullptr;
+  return subject != nullptr ? new SkillSet(subject) : nullptr;
 }
 
 namespace {
@@ -24,11 +24,11 @@ constexpr int32_t kSkillTutorial = 600190;
 constexpr int32_t kHelpTextBase = 300000;
 }  // namespace
 
-void SkillWindow::InstallCommandTask() {
-  MapControllerOperation::SetCommandTaskFactory(UnitCommand::kSkillSet, &SkillWindow::Make);
+void SkillSet::InstallCommandTask() {
+  MapControllerOperation::SetCommandTaskFactory(UnitCommand::kSkillSet, &SkillSet::Make);
 }
 
-void SkillWindow::Initialize(const TaskParam& param) {
+void SkillSet::Initialize(const TaskParam& param) {
   Task::Initialize(param);
   Military::Character* pilot = user_ != nullptr ? user_->GetCharacter(0) : nullptr;
   if (pilot == nullptr) {
@@ -40,7 +40,7 @@ void SkillWindow::Initialize(const TaskParam& param) {
   panel_->Open();
 }
 
-void SkillWindow::Update(const TaskParam& param) {
+void SkillSet::Update(const TaskParam& param) {
   if (panel_ == nullptr || param.buttons == nullptr || param.mouse == nullptr) return;
   const bool going = panel_->Update(param.deltaTime, *param.buttons, *param.mouse);
   switch (tutorial_) {
@@ -66,15 +66,24 @@ void SkillWindow::Update(const TaskParam& param) {
     default:
       break;
   }
-  if (!going) End();
+  if (going) return;
+  // The panel has slid its rows out: on to the target choice with the
+  // chosen skill, or done without one.
+  TaskRegistry* root = GetRoot();
+  if (chosenSkill_ && root != nullptr && user_ != nullptr) {
+    root->AddTask(new SelectSkillTarget(chosenSkill_, user_), kPriorityLast);
+    Suspend();
+    return;
+  }
+  End();
 }
 
-void SkillWindow::Draw(const TaskParam& param) {
+void SkillSet::Draw(const TaskParam& param) {
   (void)param;
   if (panel_ != nullptr) panel_->Draw();
 }
 
-void SkillWindow::GetInformationMessageId(int32_t* messageId, int32_t* hideCount) {
+void SkillSet::GetInformationMessageId(int32_t* messageId, int32_t* hideCount) {
   (void)hideCount;
   if (messageId == nullptr || panel_ == nullptr) return;
   // The panel names its help text by message id; the help line takes the
@@ -83,15 +92,16 @@ void SkillWindow::GetInformationMessageId(int32_t* messageId, int32_t* hideCount
   *messageId = id > kHelpTextBase ? id - kHelpTextBase : id;
 }
 
-void SkillWindow::Reopen() {
+void SkillSet::Resume() {
+  Task::Resume();
+  ReopenPanel();
+  chosenSkill_.clear();
+}
+
+void SkillSet::ReopenPanel() {
   if (panel_ != nullptr) panel_->Reopen();
 }
 
-void SkillWindow::OnSkillChosen(const Military::SkillRef& skill) {
-  TaskRegistry* root = GetRoot();
-  if (root == nullptr || user_ == nullptr) return;
-  root->AddTask(new SelectSkillTarget(skill, user_), kPriorityLast);
-  Suspend();
-}
+void SkillSet::OnSkillChosen(const Military::SkillRef& skill) { chosenSkill_ = skill; }
 
 }  // namespace TMap

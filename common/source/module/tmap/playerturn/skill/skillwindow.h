@@ -2,10 +2,11 @@
 // The map's skill window (type 143), the unit command menu's Skill row:
 // the skill panel over the unit's pilot (its crew, its group's pilots or
 // its own learned skills), rows usable while their skill reaches a unit.
-// Deciding a row hands the skill to the target choice (SelectSkillTarget)
-// and suspends the window; the choice ends it once the skill is used, or
-// resumes it and reopens its rows when the player backs out. Cancel
-// closes it. Main thread only.
+// Deciding a row keeps the skill; once the panel has slid its rows out the
+// skill goes to the target choice (SelectSkillTarget) and the window
+// suspends; the choice ends it once the skill is used, or resumes it (the
+// rows come back, the skill is forgotten) when the player backs out.
+// Cancel closes it. Main thread only.
 
 #include <cstdint>
 #include <memory>
@@ -21,13 +22,13 @@ namespace TMap {
 
 class Unit;
 
-class SkillWindow final : public Task {
+class SkillSet final : public Task {
  public:
   static constexpr uint16_t kTypeId = 143;
   static constexpr int32_t kPanelPriority = 3000;
 
-  explicit SkillWindow(Unit* user);
-  ~SkillWindow() override;
+  explicit SkillSet(Unit* user);
+  ~SkillSet() override;
 
   // The Skill command's maker; installed with the map's command tasks.
   static Task* Make(Unit* subject, Unit* other, uintptr_t data);
@@ -36,10 +37,14 @@ class SkillWindow final : public Task {
   void Initialize(const TaskParam& param) override;
   void Update(const TaskParam& param) override;
   void Draw(const TaskParam& param) override;
+  // Resumed after the target choice was abandoned: the rows show again and
+  // the chosen skill is forgotten.
+  void Resume() override;
   void GetInformationMessageId(int32_t* messageId, int32_t* hideCount) override;
 
-  // Shows the rows again after the target choice was abandoned.
-  void Reopen();
+  // Shows the rows again (the panel only).
+  void ReopenPanel();
+  const Military::SkillRef& GetChosenSkill() const { return chosenSkill_; }
   CommonLayout::SkillSet* GetPanel() const { return panel_.get(); }
   Unit* GetUser() const { return user_; }
 
@@ -52,6 +57,7 @@ class SkillWindow final : public Task {
   Unit* user_;
   std::unique_ptr<CommonLayout::SkillSet> panel_;
   uint8_t tutorial_ = kTutorialOpening;
+  Military::SkillRef chosenSkill_;
 };
 
 }  // namespace TMap

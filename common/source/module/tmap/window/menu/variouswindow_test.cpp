@@ -23,6 +23,7 @@
 #include "common/source/module/tmap/window/troopsinformation.h"
 #include "common/source/system/input/input.h"
 #include "common/source/system/language/language.h"
+#include "common/source/system/language/testsupport/fonteddevice.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
@@ -542,6 +543,68 @@ TEST_F(InformationCycleTest, TheRowsDrawTheirGaugesAndAnEnemysProductionMarks) {
   Frame(0);
   EXPECT_FALSE(Visible(row, "RegistrationBg")) << "the pilot page tells of pilots";
   resetBriefingBuffers();
+  Press(0x100);
+  EXPECT_TRUE(RunUntil([this] { return Troops() == nullptr; }));
+}
+
+// The table as the player reads it, on each page of each army with units:
+// no two words drawn in one frame cross each other (the rows of the list,
+// their group headers and the detail area of the cursor's unit).
+TEST_F(InformationCycleTest, NoTwoWordsOfTheTableCrossOnAnyPageOfAnyArmy) {
+  // Texts are laid out only with a graphics device and the fonts (the
+  // resident test fonts, so that full-width words have their widths).
+  LanguageTest::FontedDevice device;
+  if (!device.Start(1920.0f, 1080.0f, "troops table")) GTEST_SKIP() << "no graphics device";
+  struct Layouts {
+    TaskRegistry& registry;
+    // The windows let go of their layouts before the fonts go.
+    ~Layouts() {
+      registry.DestroyTasks();
+      LayoutAnime::SetTextDrawObserver(nullptr);
+      LayoutAnime::GetGlobalManager().RemoveLayout(TroopsInformation::kLayoutName, true);
+      LayoutAnime::GetGlobalManager().ResetTextureCache();
+    }
+  } layouts{registry_};
+  loadedMessages_ = Language::LoadTable("messagestring");
+  ASSERT_TRUE(loadedMessages_);
+  world_->GiveStageTo(registry_);
+  TroopsInformation* troops = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenTroops(&troops));
+  std::vector<LayoutAnime::DrawnText> words;
+  LayoutAnime::SetTextDrawObserver([&words](const LayoutAnime::DrawnText& drawn) {
+    if (!drawn.text.empty() && drawn.alpha > 0.5f && drawn.right > drawn.left)
+      words.push_back(drawn);
+  });
+  std::vector<int> armies;
+  int pagesSeen = 0;
+  for (int a = 0; a < 6 && (armies.empty() || troops->army != armies.front()); ++a) {
+    armies.push_back(troops->army);
+    // The machine page first; the next-page key comes back to it.
+    for (int p = 0; p < 3; ++p) {
+      SCOPED_TRACE(testing::Message() << "army " << troops->army << " page " << int(troops->page));
+      words.clear();
+      Frame(0);
+      ++pagesSeen;
+      EXPECT_GE(words.size(), 10u) << "the table's words are drawn";
+      for (size_t i = 0; i < words.size(); ++i) {
+        for (size_t j = i + 1; j < words.size(); ++j) {
+          const LayoutAnime::DrawnText& x = words[i];
+          const LayoutAnime::DrawnText& y = words[j];
+          EXPECT_FALSE(x.left < y.right && y.left < x.right && x.top < y.bottom && y.top < x.bottom)
+              << x.layout << "/" << x.node << " \"" << x.text << "\" (" << x.left << ", " << x.top
+              << ") - (" << x.right << ", " << x.bottom << ") crosses " << y.layout << "/" << y.node
+              << " \"" << y.text << "\" (" << y.left << ", " << y.top << ") - (" << y.right << ", "
+              << y.bottom << ")";
+        }
+      }
+      Press(kCycleNextPage);
+      if (troops->page == TroopsInformation::kPageMachine) break;
+    }
+    Press(kCycleNextArmy);
+  }
+  EXPECT_EQ(armies, (std::vector<int>{0, 2, 3})) << "the player, the ally and the enemies";
+  EXPECT_GE(pagesSeen, 6);
+  LayoutAnime::SetTextDrawObserver(nullptr);
   Press(0x100);
   EXPECT_TRUE(RunUntil([this] { return Troops() == nullptr; }));
 }

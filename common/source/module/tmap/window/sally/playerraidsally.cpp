@@ -691,8 +691,8 @@ void PlayerRaidSally::OpenFormChange(bool chain, bool alternatives) {
     x = anchor->GetPosition().x;
     y = anchor->GetPosition().y;
   }
-  auto* list = new FormChangeWindow(member->getMachine(), x + kFormChangeOffsetX, y,
-                                    kFormChangePriority, chain, alternatives);
+  auto* list = new FormChange(member->getMachine(), x + kFormChangeOffsetX, y, kFormChangePriority,
+                              chain, alternatives);
   list->SetEventListener(this);
   root->AddTask(list, kPriorityLast);
   SetListInput(false);
@@ -1021,7 +1021,7 @@ void PlayerRaidSally::OnTaskRemoved(Task* task) {
         PutAllBack();
       }
       break;
-    case FormChangeWindow::kTypeId:
+    case FormChange::kTypeId:
       // The member may have changed form: its picture of the new machine.
       AddLargeChip(MemberAtCursor());
       [[fallthrough]];

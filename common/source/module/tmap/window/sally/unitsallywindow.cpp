@@ -91,15 +91,14 @@ void SetSwitch(LayAniPackage* package, const char* node, int index) {
 
 // ---- form-change list ------------------------------------------------------
 
-FormChangeWindow::FormChangeWindow(Unit* unit, float x, float y, int32_t priority, bool chain,
-                                   bool alternatives)
-    : FormChangeWindow(unit != nullptr && unit->GetMember() != nullptr
-                           ? unit->GetMember()->getMachine()
-                           : nullptr,
-                       x, y, priority, chain, alternatives) {}
+FormChange::FormChange(Unit* unit, float x, float y, int32_t priority, bool chain,
+                       bool alternatives)
+    : FormChange(unit != nullptr && unit->GetMember() != nullptr ? unit->GetMember()->getMachine()
+                                                                 : nullptr,
+                 x, y, priority, chain, alternatives) {}
 
-FormChangeWindow::FormChangeWindow(Military::Machine* machine, float x, float y, int32_t priority,
-                                   bool chain, bool alternatives)
+FormChange::FormChange(Military::Machine* machine, float x, float y, int32_t priority, bool chain,
+                       bool alternatives)
     : Task(kTypeId, true) {
   const uint8_t groups =
       static_cast<uint8_t>((chain ? CommonLayout::FormChange::kChain : 0) |
@@ -107,24 +106,24 @@ FormChangeWindow::FormChangeWindow(Military::Machine* machine, float x, float y,
   list_ = std::make_unique<CommonLayout::FormChange>(machine, x, y, priority, nullptr, groups);
 }
 
-FormChangeWindow::~FormChangeWindow() = default;
+FormChange::~FormChange() = default;
 
-void FormChangeWindow::Initialize(const TaskParam& param) {
+void FormChange::Initialize(const TaskParam& param) {
   Task::Initialize(param);
   list_->Refresh();
 }
 
-void FormChangeWindow::Update(const TaskParam& param) {
+void FormChange::Update(const TaskParam& param) {
   list_->Update(*param.buttons, *param.mouse, param.deltaTime);
   if (list_->GetState() == CommonLayout::FormChange::kFinished) End();
 }
 
-void FormChangeWindow::Draw(const TaskParam& param) {
+void FormChange::Draw(const TaskParam& param) {
   (void)param;
   list_->Draw();
 }
 
-void FormChangeWindow::GetInformationMessageId(int32_t* messageId, int32_t* hideCount) {
+void FormChange::GetInformationMessageId(int32_t* messageId, int32_t* hideCount) {
   (void)hideCount;
   *messageId = CommonLayout::FormChange::kInformationId;
 }
@@ -557,7 +556,7 @@ void UnitSallyWindow::OpenFormChange(bool chain, bool alternatives) {
     y = node->GetPosition().y;
   }
   auto* list =
-      new FormChangeWindow(u, x + kFormChangeOffsetX, y, kFormChangePriority, chain, alternatives);
+      new FormChange(u, x + kFormChangeOffsetX, y, kFormChangePriority, chain, alternatives);
   list->SetEventListener(this);
   root->AddTask(list, kPriorityLast);
   SetPackageInput(false);
@@ -571,7 +570,7 @@ bool UnitSallyWindow::OnTaskEnd(Task* task) {
 
 void UnitSallyWindow::OnTaskRemoved(Task* task) {
   const uint16_t type = task != nullptr ? task->GetTypeId() : TaskType::kNone;
-  if (type != StatusPanel::kTypeId && type != FormChangeWindow::kTypeId) return;
+  if (type != StatusPanel::kTypeId && type != FormChange::kTypeId) return;
   flags &= static_cast<uint16_t>(~(kFlagFormChange | kFlagStatus));
   PreviewRider();
   SetPackageInput(true);

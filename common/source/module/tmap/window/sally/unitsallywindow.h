@@ -35,15 +35,15 @@ class Unit;
 
 // The form-change list of the map's windows (type 150): the common list
 // for the unit's machine as a map task, ended when the list finishes.
-class FormChangeWindow final : public Task {
+class FormChange final : public Task {
  public:
   static constexpr uint16_t kTypeId = 150;
 
-  FormChangeWindow(Unit* unit, float x, float y, int32_t priority, bool chain, bool alternatives);
+  FormChange(Unit* unit, float x, float y, int32_t priority, bool chain, bool alternatives);
   // The list for a machine (a raid member not yet on the map has no unit).
-  FormChangeWindow(Military::Machine* machine, float x, float y, int32_t priority, bool chain,
-                   bool alternatives);
-  ~FormChangeWindow() override;
+  FormChange(Military::Machine* machine, float x, float y, int32_t priority, bool chain,
+             bool alternatives);
+  ~FormChange() override;
 
   void Initialize(const TaskParam& param) override;
   void Update(const TaskParam& param) override;
