@@ -24,7 +24,7 @@ namespace {
 
 StageCommentTask* Talk() { return StageCommentTask::GetCurrent(); }
 
-constexpr uint16_t kCaptionType = 56;
+constexpr uint16_t kCaptionType = StageCommentTask::kCaptionType;
 constexpr uint16_t kCaptionWindowType = StageCommentTask::kCaptionWindowType;
 
 CaptionHooks& Captions() {

@@ -187,7 +187,10 @@ class StageCommentTask final : public BaseTaskHandler {
   // A click on the caption window's fully shown message while the auto
   // mode is on: a key for the auto mode, as a click on the screen is.
   void NoteWindowClicked() { windowClicked_ = true; }
-  // The map's caption window, which the screen's own click leaves alone.
+  // The map's captions and caption window (the map's library, which
+  // stands above this one, checks both against its classes), which the
+  // screen's own click leaves alone.
+  static constexpr uint16_t kCaptionType = 56;
   static constexpr uint16_t kCaptionWindowType = 58;
 
  private:

@@ -8,7 +8,6 @@
 #include "common/source/module/tmap/core/data/mapglobals.h"
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/module/tmap/core/stage/map.h"
-#include "common/source/module/tmap/core/task/asyncexecuter.h"
 #include "common/source/module/tmap/core/task/maptask.h"
 #include "common/source/module/tmap/effect/fade.h"
 #include "common/source/module/tmap/eventscriptrunner.h"
@@ -84,22 +83,9 @@ Background::Background() : floating_(std::make_unique<FloatingObject>()) {}
 void Background::SetObjectFadeFactory(ObjectFadeFactory factory) { g_objectFadeFactory = factory; }
 
 Background::~Background() {
-  // The worker may still write into the model it reads: it ends first.
-  AbandonRead();
   floating_.reset();
   if (TaskRegistry* root = GetRoot()) root->CancelTimings(this);
   if (package_) package_.reset();
-}
-
-void Background::AbandonRead() {
-  if (executer_ != nullptr) {
-    executer_->Cancel();
-    executer_->Join();
-  }
-  if (read_ == nullptr) return;
-  read_.reset();
-  loading_.reset();
-  package_.reset();
 }
 
 int Background::ReadPartNumber(const char* name) {
@@ -130,11 +116,6 @@ Background::CacheEntry* Background::FindCache(const std::string& path) {
 
 void Background::SetMap(Map* map, bool immediate) {
   if (map == map_) return;
-  // A model still being read belongs to the map being left.
-  if (read_ != nullptr) {
-    AbandonRead();
-    if (state_ == kWaitModel) state_ = kChoosePackage;
-  }
   Map* previous = map_;
   map_ = map;
   if (map == nullptr) return;
@@ -288,46 +269,32 @@ void Background::Update(float seconds) {
       }
       break;
     case kStartModel: {
-      loading_ = std::make_unique<CacheEntry>();
-      loading_->path = PathOf(map_);
-      loading_->model = std::make_unique<dav::ModelDrawer>();
+      auto loading = std::make_unique<CacheEntry>();
+      loading->path = PathOf(map_);
+      loading->model = std::make_unique<dav::ModelDrawer>();
       // Nothing shows while the next model is read.
       current_ = nullptr;
       model_ = nullptr;
       uint32_t size = 0;
       const uint8_t* data = package_ != nullptr ? package_->GetEntryData(0, &size) : nullptr;
-      read_ = std::make_unique<BackgroundModelRead>(data, size, loading_->model.get());
-      if (executer_ == nullptr) executer_ = std::make_unique<AsyncExecuter>();
+      std::string error;
       // The read builds the model's device buffers, which only the thread
       // that holds the renderer's context may make: it runs here, in this
       // update.
-      executer_->RunNow(read_.get());
-      state_ = kWaitModel;
-      [[fallthrough]];
-    }
-    case kWaitModel: {
-      if (read_ == nullptr || executer_ == nullptr) {
-        state_ = kFailed;
-        break;
+      const bool read = ReadBackgroundModel(data, size, loading->model.get(), &error);
+      if (!error.empty() && package_ != nullptr) {
+        native::Log("[TMapBackground] %s: %s\n", package_->GetEntryName(0), error.c_str());
       }
-      const AsyncExecuter::State reading = executer_->GetState();
-      if (reading == AsyncExecuter::kIdle || reading == AsyncExecuter::kRunning) break;
-      if (!read_->error.empty() && package_ != nullptr) {
-        native::Log("[TMapBackground] %s: %s\n", package_->GetEntryName(0), read_->error.c_str());
-      }
-      const bool loaded = reading == AsyncExecuter::kDone && read_->ok && package_ != nullptr &&
-                          FinishModel(package_.get(), loading_.get());
-      read_.reset();
+      const bool loaded = read && package_ != nullptr && FinishModel(package_.get(), loading.get());
       package_.reset();
       if (!loaded) {
-        loading_.reset();
         state_ = kFailed;
         break;
       }
       if (cache_.size() >= kCacheSize) cache_.erase(cache_.begin());
-      current_ = loading_.get();
+      current_ = loading.get();
       model_ = current_->model.get();
-      cache_.push_back(std::move(loading_));
+      cache_.push_back(std::move(loading));
       state_ = kPlaceModel;
       break;
     }

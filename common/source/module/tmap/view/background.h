@@ -28,7 +28,7 @@
 //
 // A package or model that cannot be loaded prints one line and the map
 // goes on without a model. Main thread only: the model file is read in the
-// update that starts it (AsyncExecuter::RunNow), since reading builds its
+// update that starts it, since reading builds its
 // device buffers, which only the thread holding the renderer's context may
 // make; its textures are bound once it is read.
 
@@ -51,8 +51,6 @@ class Texture;
 
 namespace TMap {
 
-class AsyncExecuter;
-struct BackgroundModelRead;
 class FloatingObject;
 class Map;
 class Task;
@@ -76,7 +74,6 @@ class Background final : public TimingManager::Listener {
     kChoosePackage = 10,
     kWaitPackage = 11,
     kStartModel = 12,
-    kWaitModel = 13,
     kPlaceModel = 14,
     kFloating = 20,
     kWaitReady = 21,
@@ -183,8 +180,6 @@ class Background final : public TimingManager::Listener {
   // Binds the package's ".dds" entries to the read model and notes its
   // parts' alphas; false without a scene.
   bool FinishModel(ZipLoader* package, CacheEntry* entry);
-  // Stops a model read still on the worker and drops what it was reading.
-  void AbandonRead();
   void PlaceModel();
   bool AreMapObjectsReady() const;
   void SetPartAlpha(int part, float alpha);
@@ -203,10 +198,6 @@ class Background final : public TimingManager::Listener {
   std::array<float, kParts> partAlpha_{};
   std::array<bool, kParts> partShown_{};
   CacheEntry* current_ = nullptr;
-  // The model being read on the worker, cached once it is read.
-  std::unique_ptr<CacheEntry> loading_;
-  std::unique_ptr<BackgroundModelRead> read_;
-  std::unique_ptr<AsyncExecuter> executer_;
   std::unique_ptr<FloatingObject> floating_;
   float readyWait_ = 0.0f;
   // The cover of this change has been let go.

@@ -131,18 +131,18 @@ TEST_F(BackgroundTest, ANewBackgroundLoadsUnderACoverAndTwoStayCached) {
 }
 
 // The model file is read in the update that starts it (reading builds its
-// device buffers, which a worker thread may not make): no update ever
-// waits on a read, and a map change right after loads the new map's model.
+// device buffers, which a worker thread may not make): the read starts and
+// ends in one update, and a map change right after loads the new map's model.
 TEST_F(BackgroundTest, AModelIsReadInTheUpdateThatStartsIt) {
   auto plain = MakeMap("plain", 0.0f);
   auto hills = MakeMap("hills", 0.0f);
   background_->SetMap(plain.get(), true);
-  bool waitedOnARead = false;
+  int framesBeforeARead = 0;
   ASSERT_TRUE(Run([&] {
-    waitedOnARead |= background_->GetState() == Background::kWaitModel;
+    framesBeforeARead += background_->GetState() == Background::kStartModel ? 1 : 0;
     return background_->GetModel() != nullptr;
   }));
-  EXPECT_FALSE(waitedOnARead);
+  EXPECT_EQ(framesBeforeARead, 1);
   EXPECT_EQ(background_->GetCacheCount(), 1u);
   background_->SetMap(hills.get(), true);
   ASSERT_TRUE(RunToRest());
@@ -176,11 +176,14 @@ TEST_F(BackgroundTest, TheSameBackgroundRisesToTheNewPlacement) {
   EXPECT_TRUE(between);
 }
 
-TEST_F(BackgroundTest, AMissingPackageOrAnEmptyNameShowsTheMapWithoutAModel) {
+TEST_F(BackgroundTest, AMissingOrDamagedPackageOrAnEmptyNameShowsTheMapWithoutAModel) {
+  LayoutSample::ZipWriter broken;
+  broken.Add("broken.pmdl", "not a model");
+  folder_.Write(std::string(Background::kFolder) + "broken.zip", broken.Finish());
   const struct {
     const char* name;
     bool reported;
-  } cases[] = {{"nowhere", true}, {"", false}};
+  } cases[] = {{"nowhere", true}, {"broken", true}, {"", false}};
   for (const auto& c : cases) {
     native::testing::LogCapture log;
     Background background;
@@ -194,6 +197,11 @@ TEST_F(BackgroundTest, AMissingPackageOrAnEmptyNameShowsTheMapWithoutAModel) {
         << " stays in " << background.GetState();
     EXPECT_EQ(background.GetModel(), nullptr);
     EXPECT_EQ(log.Contains("モデルデータの読み込みに失敗しました"), c.reported) << log.Text();
+    const std::string text = log.Text();
+    const size_t first = text.find("モデルデータの読み込みに失敗しました");
+    EXPECT_TRUE(first == std::string::npos ||
+                text.find("モデルデータの読み込みに失敗しました", first + 1) == std::string::npos)
+        << "reported once: " << text;
     // The cover goes all the same.
     ASSERT_TRUE(RunUntil([&] { return !HasCover(); }));
   }

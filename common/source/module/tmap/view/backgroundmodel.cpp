@@ -27,12 +27,14 @@ std::string EntryExtension(const std::string& name) {
 
 }  // namespace
 
-void BackgroundModelRead::Run() {
-  if (cancelled.load() || data == nullptr || size == 0) return;
+bool ReadBackgroundModel(const uint8_t* data, uint32_t size, dav::ModelDrawer* model,
+                         std::string* error) {
+  if (data == nullptr || size == 0) return false;
   try {
-    ok = dav::ReadModel(data, size, model);
+    return dav::ReadModel(data, size, model);
   } catch (const std::exception& e) {
-    error = e.what();
+    *error = e.what();
+    return false;
   }
 }
 

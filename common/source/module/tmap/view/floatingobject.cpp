@@ -4,7 +4,6 @@
 
 #include "common/source/module/tmap/core/resource/resourceloader.h"
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
-#include "common/source/module/tmap/core/task/asyncexecuter.h"
 #include "common/source/module/tmap/core/task/maptask.h"
 #include "common/source/module/tmap/view/backgroundmodel.h"
 #include "engine/drawer/modeldrawer.h"
@@ -24,11 +23,6 @@ constexpr const char* kFloatingFolder = "data/tmap/bg/";
 FloatingObject::FloatingObject() = default;
 
 FloatingObject::~FloatingObject() {
-  // The read may still write into the model: it ends first.
-  if (executer_ != nullptr) {
-    executer_->Cancel();
-    executer_->Join();
-  }
   if (TaskRegistry* root = GetRoot()) root->CancelTimings(this);
 }
 
@@ -86,22 +80,13 @@ void FloatingObject::Update() {
       model_ = std::make_unique<dav::ModelDrawer>();
       uint32_t size = 0;
       const uint8_t* data = package_->GetEntryData(0, &size);
-      read_ = std::make_unique<BackgroundModelRead>(data, size, model_.get());
-      if (executer_ == nullptr) executer_ = std::make_unique<AsyncExecuter>();
+      std::string error;
       // Reading builds device buffers: it runs here, on the main thread.
-      executer_->RunNow(read_.get());
-      state_ = kWaitModel;
-      [[fallthrough]];
-    }
-    case kWaitModel: {
-      const AsyncExecuter::State reading = executer_->GetState();
-      if (reading == AsyncExecuter::kIdle || reading == AsyncExecuter::kRunning) break;
-      if (!read_->error.empty()) {
-        native::Log("[TMapFloatingObject] %s: %s\n", name_.c_str(), read_->error.c_str());
+      const bool read = ReadBackgroundModel(data, size, model_.get(), &error);
+      if (!error.empty()) {
+        native::Log("[TMapFloatingObject] %s: %s\n", name_.c_str(), error.c_str());
       }
-      const bool loaded =
-          reading == AsyncExecuter::kDone && read_->ok && model_->GetScene() != nullptr;
-      read_.reset();
+      const bool loaded = read && model_->GetScene() != nullptr;
       if (!loaded) {
         package_.reset();
         Drop();

@@ -20,8 +20,6 @@ class ModelDrawer;
 
 namespace TMap {
 
-class AsyncExecuter;
-struct BackgroundModelRead;
 class ZipLoader;
 
 class FloatingObject final : public TimingManager::Listener {
@@ -30,7 +28,6 @@ class FloatingObject final : public TimingManager::Listener {
     kStart = 0,
     kWaitPackage = 1,
     kStartModel = 2,
-    kWaitModel = 3,
     kFading = 10,
     kIdle = 20,
     kFailed = 100,
@@ -65,8 +62,6 @@ class FloatingObject final : public TimingManager::Listener {
 
   float alpha_ = 0.0f;
   std::unique_ptr<dav::ModelDrawer> model_;
-  std::unique_ptr<AsyncExecuter> executer_;
-  std::unique_ptr<BackgroundModelRead> read_;
   int32_t state_ = kStart;
   std::string name_;
   std::shared_ptr<ZipLoader> package_;

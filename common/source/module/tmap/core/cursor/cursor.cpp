@@ -409,11 +409,15 @@ void Cursor::SetHealValues(int32_t hp, int32_t en) {
   if ((flags & kFlagHealLayoutSet) == 0 || healLayout_ == nullptr) return;
   healHp_ = hp;
   healEn_ = en;
-  healLayout_->GetNodeFolder(kCursorHealLayout, "IsHealHP")->SetVisible(hp > 0, false);
-  healLayout_->GetNodeFolder(kCursorHealLayout, "IsHealEN")->SetVisible(en > 0, false);
-  healLayout_->GetNodeText(kCursorHealLayout, "HealHP")
+  FillHealValues(healLayout_, hp, en);
+}
+
+void Cursor::FillHealValues(LayoutAnime::LayAniPackage* package, int32_t hp, int32_t en) {
+  package->GetNodeFolder(kCursorHealLayout, "IsHealHP")->SetVisible(hp > 0, false);
+  package->GetNodeFolder(kCursorHealLayout, "IsHealEN")->SetVisible(en > 0, false);
+  package->GetNodeText(kCursorHealLayout, "HealHP")
       ->SetTextString(Language::ToFullWidthNumber(hp), false);
-  healLayout_->GetNodeText(kCursorHealLayout, "HealEN")
+  package->GetNodeText(kCursorHealLayout, "HealEN")
       ->SetTextString(Language::ToFullWidthNumber(en), false);
 }
 

@@ -169,6 +169,10 @@ class Cursor final : public MapObject, public TimingManager::Listener {
   // The heal preview's values and visibility (only once its layout is set
   // up; flag kFlagHealLayoutSet).
   void SetHealValues(int32_t hp, int32_t en);
+  // Fills the "hpEnHeal" layout's recovery (the preview here and the
+  // command menu's marks share the layout): each mark shown for a value
+  // above 0, the values in full-width digits.
+  static void FillHealValues(LayoutAnime::LayAniPackage* package, int32_t hp, int32_t en);
   void SetHealVisible(bool on);
 
   // Names of the marker and overlay textures of the current look.

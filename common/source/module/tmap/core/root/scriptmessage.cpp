@@ -546,6 +546,10 @@ dav::Texture* ExclamationTexture(float rect[4]) {
 
 Script::Family MessageScriptFunctions() { return kMessageFunctions; }
 
+// The talk finds its caption children by these task types.
+static_assert(StageComment::StageCommentTask::kCaptionType == Telop::kTypeId);
+static_assert(StageComment::StageCommentTask::kCaptionWindowType == TelopWindow::kTypeId);
+
 void InstallStageTalkCaptions() {
   StageComment::InstallCaptionHooks(
       {kStageTalkCaptionFunctions, &IsCaptionPageRead, &CloseCaptionWindow});

@@ -1,7 +1,8 @@
 #pragma once
 // One piece of heavy work (an Entry) on a worker thread of its own, so that
-// frames keep running while it is done: the map background reads its model
-// there. The owner sets the entry and polls the executer once per frame on
+// frames keep running while it is done (work that makes device buffers,
+// such as a model read, cannot go there: it needs the renderer's thread).
+// The owner sets the entry and polls the executer once per frame on
 // the main thread; the first Poll starts the thread, a later one sees the
 // work done (or cancelled), joins the thread and drops it. RunNow does an
 // entry at once on the calling thread instead. It is the map core's only

@@ -5,6 +5,7 @@
 
 #include "common/source/module/commonlayout/commandmenu.h"
 #include "common/source/module/database/calctable.h"
+#include "common/source/module/tmap/core/cursor/cursor.h"
 #include "common/source/module/tmap/core/stage/map.h"
 #include "common/source/module/tmap/core/stage/mapunitrules.h"
 #include "common/source/module/tmap/core/stage/stage.h"
@@ -158,12 +159,7 @@ class CommandMenu::HealMarks {
       }
     }
     const Database::RecoveryRow row = Database::GetRecoveryRow(count);
-    package->GetNodeBase(kHealLayout, "IsHealHP")->SetVisible(row.values[0] != 0, false);
-    package->GetNodeBase(kHealLayout, "IsHealEN")->SetVisible(row.values[1] != 0, false);
-    package->GetNodeText(kHealLayout, "HealHP")
-        ->SetTextString(ToFullWidthNumber(row.values[0], 0), false);
-    package->GetNodeText(kHealLayout, "HealEN")
-        ->SetTextString(ToFullWidthNumber(row.values[1], 0), false);
+    Cursor::FillHealValues(package, row.values[0], row.values[1]);
   }
   // The cursor's preview draws the same layout at its own place, so the
   // marks are put back above the menu before each draw.

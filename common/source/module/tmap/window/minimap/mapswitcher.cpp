@@ -99,13 +99,16 @@ void MiniMiniMap::SetMapList(std::vector<int32_t> list) {
     if (map >= 0 && std::find(shownMaps_.begin(), shownMaps_.end(), map) == shownMaps_.end())
       shownMaps_.push_back(map);
   }
-  if (LayAniPackage* package = GetPackage(); package != nullptr && state_ != kWaitLayout) {
-    const int count = static_cast<int>(shownMaps_.size());
-    if (LayoutNodeLoop* loop = package->GetNodeLoop(kLayout, "MapLoop"))
-      loop->SetLoopCount(count, false);
-    if (auto* folder = package->FindNode(kLayout, "R2Folder"))
-      folder->SetPositionX(static_cast<float>(count) * kThumbnailPitch + kRightGlyphX, false);
-  }
+  if (LayAniPackage* package = GetPackage(); package != nullptr && state_ != kWaitLayout)
+    LayOutStrip(package);
+}
+
+void MiniMiniMap::LayOutStrip(LayAniPackage* package) {
+  const int count = static_cast<int>(shownMaps_.size());
+  if (LayoutNodeLoop* loop = package->GetNodeLoop(kLayout, "MapLoop"))
+    loop->SetLoopCount(count, false);
+  if (auto* folder = package->FindNode(kLayout, "R2Folder"))
+    folder->SetPositionX(static_cast<float>(count) * kThumbnailPitch + kRightGlyphX, false);
 }
 
 void MiniMiniMap::SetThumbnails(std::vector<const Drawing::Texture*> thumbnails) {
@@ -117,9 +120,8 @@ void MiniMiniMap::SetUpLayout() {
   if (package == nullptr) return;
   package->SetVisible(true, kLayout);
   if (auto* root = package->FindNode(kLayout, "Root")) root->SetPriority(kRootPriority, false);
-  const int count = static_cast<int>(shownMaps_.size());
+  LayOutStrip(package);
   if (LayoutNodeLoop* maps = package->GetNodeLoop(kLayout, "MapLoop")) {
-    maps->SetLoopCount(count, false);
     maps->SetItemCallback(
         [this, maps](LayoutAnime::LayoutNodeFolder*) { SetUpMapItem(maps->GetCurrentIndex()); });
   }
@@ -128,8 +130,6 @@ void MiniMiniMap::SetUpLayout() {
     links->SetItemCallback(
         [this, links](LayoutAnime::LayoutNodeFolder*) { SetUpLinkItem(links->GetCurrentIndex()); });
   }
-  if (auto* folder = package->FindNode(kLayout, "R2Folder"))
-    folder->SetPositionX(static_cast<float>(count) * kThumbnailPitch + kRightGlyphX, false);
   if (LayoutNodeButton* button = package->GetNodeButton(kLayout, "MapButton")) {
     button->SetReleaseCallback(
         [this](LayoutNodeButton*, unsigned int mask) { OnMapButtonReleased(mask); });

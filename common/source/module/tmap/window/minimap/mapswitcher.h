@@ -69,6 +69,8 @@ class MiniMiniMap final : public LayoutTask,
 
  private:
   void SetUpLayout();
+  // One thumbnail per shown map, the right glyph after the last.
+  void LayOutStrip(LayoutAnime::LayAniPackage* package);
   void UpdateStrip(const TaskParam& param);
   void UpdateLinkView(const TaskParam& param);
   // True when it found a group of two or more maps and started opening.
