@@ -149,9 +149,10 @@ class GeneratedSampleFiles {
                     LayoutSample::BuildBattleDamageDigitPackage()}}) {
       temp_.WriteFile(std::string("data/layout/external/") + name + ".zip", package);
     }
-    // The bullets' hit effects, which time the scenes' hit reports.
+    // The bullets' hit effects, which time the scenes' hit reports, and
+    // their bombs.
     for (const EffectWriter::SampleEffect& effect : EffectWriter::BuildSampleEffects()) {
-      if (std::string(effect.path).rfind("data/battle/effects/99_bullet/", 0) == 0)
+      if (std::string(effect.path).rfind("data/battle/effects/", 0) == 0)
         temp_.WriteFile(effect.path, EffectWriter::BuildSamplePackage(effect));
     }
     root_ = temp_.Path();
