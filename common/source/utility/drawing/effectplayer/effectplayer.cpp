@@ -300,6 +300,7 @@ void EffectPlayer3D::DrawAttachedEffects(dav::RenderNode* parent) {
     effect.SetScale({scale.x, scale.z, scale.y});
     effect.SetColor(color_[0], color_[1], color_[2], color_[3] * part.alpha);
     effect.SetPriority(priority_);
+    effect.SetRenderFlag((flags_ & kFlagRenderFlag) != 0);
     effect.Draw(parent);
   }
 }
@@ -353,4 +354,9 @@ void EffectPlayer3D::Update(float elapsed) {
 void EffectPlayer3D::SetLoop(bool loop) {
   EffectPlayerBase::SetLoop(loop);
   for (auto& effect : attached_) effect->SetLoop(loop);
+}
+
+void EffectPlayer3D::SetRenderFlag(bool on) {
+  EffectPlayerBase::SetRenderFlag(on);
+  for (auto& effect : attached_) effect->SetRenderFlag(on);
 }

@@ -86,6 +86,9 @@ class EffectPlayerBase {
   virtual int32_t AddLoopRange(float start, float end);
   // Leaves the loop section being played; false when none is.
   virtual bool ExitLoop();
+  // The render flag, on at first: a particle effect in the 3-D scene hands
+  // it to its render batches (additive particles then add to the layer's
+  // coverage as well as to its colour).
   virtual void SetRenderFlag(bool on);
   virtual void SetColor(float r, float g, float b, float a);
   // The scale, y negated with the vertical flip and x with the horizontal.
@@ -210,6 +213,9 @@ class EffectPlayer3D : public EffectPlayerBase {
   // points are left as they are.
   void Update(float elapsed) override;
   void SetLoop(bool loop) override;
+  // The attached effects take the flag too (and take the player's at
+  // each draw).
+  void SetRenderFlag(bool on) override;
   const std::vector<std::unique_ptr<ParticleEffectPlayer>>& GetAttachedEffects() const {
     return attached_;
   }

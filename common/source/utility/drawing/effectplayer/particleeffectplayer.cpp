@@ -215,6 +215,8 @@ bool ParticleEffectPlayer::Draw(dav::RenderNode* parent) {
     drawer->SetPosition(position.x, position.y, position.z);
     drawer->SetRotation(rotation_);
     drawer->scale = dav::math::Scale3{scale.x, scale.y, scale.z};
+    // The player's render flag goes to the effect's render batches.
+    drawer->SetRenderFlag((flags_ & kFlagRenderFlag) != 0);
   }
   drawer_->GetTemplate().priority = priority_;
   drawer_->SetColor(color_[0], color_[1], color_[2], color_[3]);

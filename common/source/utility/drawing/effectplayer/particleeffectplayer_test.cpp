@@ -282,6 +282,42 @@ TEST_F(AttachedEffectDrawTest, EffectsAtShownPointsAreDrawnWhereThePointIs) {
   EXPECT_FALSE(hidden.GetRoot().Batches()[0]->IndicesWritten());
 }
 
+// A player's render flag (on at first) reaches the render batches of its
+// effect in the scene, where it makes the sample's additive particles add
+// to the layer's coverage; a map animation's attached effects take the
+// animation's flag.
+TEST_F(AttachedEffectDrawTest, TheRenderFlagReachesTheEffectsBatches) {
+  const auto samples = EffectWriter::BuildSampleEffects();
+  const std::string definition(samples[0].definition.begin(), samples[0].definition.end());
+  ParticleEffectPlayer scene(false);
+  scene.Load(Package(definition));
+  ASSERT_TRUE(scene.HasEffect());
+  const dav::effect::RenderBatch& batch = *scene.GetEffect()->GetRoot().Batches()[0];
+  ASSERT_EQ(batch.BlendMode(), 2);
+  ASSERT_TRUE(DrawUntilBuilt(scene, scene.GetEffect()->GetRoot()));
+  EXPECT_EQ(batch.RenderFlag(), true);
+  EXPECT_EQ(batch.Object().renderState.m_blend_src_factor_alpha, 1);
+  EXPECT_EQ(batch.Object().renderState.m_blend_dst_factor_alpha, 7);
+  scene.SetRenderFlag(false);
+  ASSERT_TRUE(DrawUntilBuilt(scene, scene.GetEffect()->GetRoot()));
+  EXPECT_EQ(batch.RenderFlag(), false);
+  EXPECT_EQ(batch.Object().renderState.m_blend_src_factor_alpha, 0);
+  EXPECT_EQ(batch.Object().renderState.m_blend_dst_factor_alpha, 1);
+
+  EffectPlayer3D map;
+  map.Load(Package(AttachmentAnimation()));
+  map.setSSAIndex(0);
+  ASSERT_EQ(map.GetAttachPointNames(0).size(), 2u);
+  map.AddAttachedEffect(Package(definition));
+  map.SetRenderFlag(false);
+  const auto& attached = map.GetAttachedEffects()[0]->GetEffect()->GetRoot();
+  ASSERT_TRUE(DrawUntilBuilt(map, attached));
+  EXPECT_EQ(attached.Batches()[0]->RenderFlag(), false);
+  map.SetRenderFlag(true);
+  ASSERT_TRUE(DrawUntilBuilt(map, attached));
+  EXPECT_EQ(attached.Batches()[0]->RenderFlag(), true);
+}
+
 }  // namespace
 
 // A screen effect is drawn at the screen effect scale times its own, as the
