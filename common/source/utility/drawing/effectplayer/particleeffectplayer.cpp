@@ -8,6 +8,7 @@
 #include "engine/effect/effectfactory.h"
 #include "engine/layer/defaultlayers.h"
 #include "engine/layer/layer.h"
+#include "engine/renderer/drawmanager.h"
 #include "native/log.h"
 
 namespace {
@@ -205,10 +206,13 @@ bool ParticleEffectPlayer::Draw(dav::RenderNode* parent) {
   if (layer == nullptr || layer->scene == nullptr) return false;
   const dav::math::Vector3 scale = GetScale();
   if (screen_) {
-    // Screen effects share the 2-D animations' screen scale.
+    // A screen effect plays at the centre of the screen, wherever its
+    // owner placed the player (the map places its effects by their
+    // cells); it shares the 2-D animations' screen scale.
     const dav::math::Vector3 screenScale = GetScreenEffectScale();
+    const dav::math::Size2 screen = dav::DrawManager::GetScreenSize();
     auto* drawer = static_cast<dav::effect::EffectDrawer2d*>(drawer_);
-    drawer->SetPosition(position.x, position.y);
+    drawer->SetPosition(screen.width * 0.5f, screen.height * 0.5f);
     drawer->scale = dav::math::Scale2{scale.x * screenScale.x, scale.y * screenScale.y};
   } else {
     auto* drawer = static_cast<dav::effect::EffectDrawer*>(drawer_);

@@ -321,19 +321,24 @@ TEST_F(AttachedEffectDrawTest, TheRenderFlagReachesTheEffectsBatches) {
 }  // namespace
 
 // A screen effect is drawn at the screen effect scale times its own, as the
-// 2-D animation players are, so both kinds agree in size on one screen.
+// 2-D animation players are, so both kinds agree in size on one screen; it
+// plays at the centre of the screen wherever its owner placed the player.
 using ScreenEffectDrawTest = AttachedEffectDrawTest;
 
-TEST_F(ScreenEffectDrawTest, ScreenEffectsTakeTheScreenEffectScale) {
+TEST_F(ScreenEffectDrawTest, ScreenEffectsTakeTheScreenEffectScaleAtTheCentre) {
   const auto samples = EffectWriter::BuildSampleEffects();
   ParticleEffectPlayer screen(true);
   screen.Load(Package(std::string(samples[0].definition.begin(), samples[0].definition.end())));
   ASSERT_TRUE(screen.HasEffect());
   screen.SetUniformScale(1.5f);
-  screen.position = {160.0f, 120.0f, 0.0f};
+  // Where the map puts an effect of a cell.
+  screen.position = {1080.0f, 20.0f, 360.0f};
   const auto& root = screen.GetEffect()->GetRoot();
   ASSERT_TRUE(DrawUntilBuilt(screen, root));
   // 1.5 times the screen's 2.
   EXPECT_NEAR(root.Frame().scale.x, 3.0f, 1e-5f);
   EXPECT_NEAR(root.Frame().scale.y, 3.0f, 1e-5f);
+  // The screen's centre in the effects' space, whose y goes up the screen.
+  EXPECT_NEAR(root.Frame().position.x, 160.0f, 1e-3f);
+  EXPECT_NEAR(root.Frame().position.y, -120.0f, 1e-3f);
 }
