@@ -36,14 +36,14 @@ class PlayingEffect;
 // textures (the tool's "config.luac" script is not).
 bool IsEffectTextureEntry(std::string_view entryName);
 
-class ParticleEffectPlayer : public EffectPlayerBase {
+class EffectPlayer3D : public EffectPlayerBase {
  public:
   // Textures a caller's resource loader prepared, by file name.
   using TextureTable = std::vector<std::pair<std::string, dav::TexturePtr>>;
 
   // `screen`: on the 2-D layer rather than in the 3-D scene.
-  explicit ParticleEffectPlayer(bool screen);
-  ~ParticleEffectPlayer() override;
+  explicit EffectPlayer3D(bool screen);
+  ~EffectPlayer3D() override;
 
   // Hands the speed to the effect unless paused (a fraction slows the
   // effect down; only 0 stops it).
