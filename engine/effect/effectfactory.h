@@ -65,6 +65,9 @@ class PlayingEffect : public EffectDrawerBase {
   Root& GetRoot() { return *root_; }
   void SetCamera(Camera* camera) { root_->SetCamera(camera); }
   void SetLayer(dav::Layer* layer) { root_->SetLayer(layer); }
+  // The render flag of the effect's batches (clear at first): additive
+  // particles drawn with it add to the layer's coverage too.
+  void SetRenderFlag(bool on) { root_->SetRenderFlag(on); }
   void SetHeatHaze(bool on) { root_->SetHeatHaze(on); }
   // The world point the effect's world goal fields steer to.
   void SetAttachmentPoint(const math::Vector3& point) { root_->SetAttachmentPoint(point); }

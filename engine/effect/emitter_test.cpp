@@ -241,25 +241,34 @@ TEST(NodeInstance, QuadCornersTakeTheirColourBlocks) {
 TEST(NodeInstance, BatchBlendStateByBlendMode) {
   struct Case {
     int32_t mode;
-    uint8_t bytes[6];  // equations colour, alpha; factors src/dst colour, src/dst alpha
+    uint8_t bytes[6];    // equations colour, alpha; factors src/dst colour, src/dst alpha
+    uint8_t flagged[6];  // with the effect's render flag
   };
   const Case cases[] = {
-      {1, {0, 0, 1, 7, 1, 7}}, {2, {0, 0, 1, 1, 0, 1}}, {3, {2, 0, 6, 1, 1, 7}},
-      {4, {0, 0, 1, 1, 1, 1}}, {5, {0, 0, 1, 1, 1, 1}}, {6, {0, 0, 5, 0, 1, 7}},
-      {0, {0, 0, 1, 1, 1, 1}}, {9, {0, 0, 1, 1, 1, 1}},
+      {1, {0, 0, 1, 7, 1, 7}, {0, 0, 1, 7, 1, 7}}, {2, {0, 0, 1, 1, 0, 1}, {0, 0, 1, 1, 1, 7}},
+      {3, {2, 0, 6, 1, 1, 7}, {2, 0, 6, 1, 1, 7}}, {4, {0, 0, 1, 1, 1, 1}, {0, 0, 1, 1, 1, 1}},
+      {5, {0, 0, 1, 1, 1, 1}, {0, 0, 1, 1, 1, 1}}, {6, {0, 0, 5, 0, 1, 7}, {0, 0, 5, 0, 1, 7}},
+      {0, {0, 0, 1, 1, 1, 1}, {0, 0, 1, 1, 1, 1}}, {9, {0, 0, 1, 1, 1, 1}, {0, 0, 1, 1, 1, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
     fx::NodeCoreParameter p;
     p.m_blend_mode = c.mode;
-    const fx::RenderBatch batch(p);
+    fx::RenderBatch batch(p);
     const dav::RenderState& s = batch.Object().renderState;
+    const auto bytes = [&s] {
+      return std::vector<uint8_t>{s.m_blend_equation_rgb,     s.m_blend_equation_alpha,
+                                  s.m_blend_src_factor_rgb,   s.m_blend_dst_factor_rgb,
+                                  s.m_blend_src_factor_alpha, s.m_blend_dst_factor_alpha};
+    };
     EXPECT_TRUE(s.m_blend_enable);
     EXPECT_FALSE(s.m_depth_mask);
-    const uint8_t got[6] = {s.m_blend_equation_rgb,     s.m_blend_equation_alpha,
-                            s.m_blend_src_factor_rgb,   s.m_blend_dst_factor_rgb,
-                            s.m_blend_src_factor_alpha, s.m_blend_dst_factor_alpha};
-    EXPECT_EQ(std::vector<uint8_t>(got, got + 6), std::vector<uint8_t>(c.bytes, c.bytes + 6));
+    EXPECT_EQ(bytes(), std::vector<uint8_t>(c.bytes, c.bytes + 6));
+    batch.SetRenderFlag(true);
+    EXPECT_TRUE(s.m_blend_enable);
+    EXPECT_EQ(bytes(), std::vector<uint8_t>(c.flagged, c.flagged + 6));
+    batch.SetRenderFlag(false);
+    EXPECT_EQ(bytes(), std::vector<uint8_t>(c.bytes, c.bytes + 6));
   }
 }
 

@@ -24,9 +24,10 @@ constexpr uint32_t kMaxBatchCount = std::numeric_limits<uint32_t>::max() / sizeo
 // codes. 1 premultiplied normal; 2 additive; 3 subtractive; 4 and 5
 // additive that adds to the target's alpha too; 6 multiply. Additive
 // particles leave the target's alpha as it was, so that a layer drawn
-// into a texture keeps its coverage where only glow was added; any other
-// mode draws as 4.
-void SetEffectBlend(RenderObject& object, int32_t mode) {
+// into a texture keeps its coverage where only glow was added, unless
+// their effect is drawn with the render flag: then they cover the target
+// as premultiplied particles do. Any other mode draws as 4.
+void SetEffectBlend(RenderObject& object, int32_t mode, bool renderFlag) {
   struct Blend {
     uint8_t equationRgb, equationAlpha, srcRgb, dstRgb, srcAlpha, dstAlpha;
   };
@@ -34,7 +35,10 @@ void SetEffectBlend(RenderObject& object, int32_t mode) {
       {0, 0, 1, 7, 1, 7}, {0, 0, 1, 1, 0, 1}, {2, 0, 6, 1, 1, 7},
       {0, 0, 1, 1, 1, 1}, {0, 0, 1, 1, 1, 1}, {0, 0, 5, 0, 1, 7},
   };
-  const Blend& b = mode >= 1 && mode <= 6 ? kModes[mode - 1] : kModes[3];
+  static constexpr Blend kCoveringAdditive = {0, 0, 1, 1, 1, 7};
+  const Blend& b = mode == 2 && renderFlag  ? kCoveringAdditive
+                   : mode >= 1 && mode <= 6 ? kModes[mode - 1]
+                                            : kModes[3];
   object.SetBlendMode(1);
   RenderState& s = object.renderState;
   s.m_blend_equation_rgb = b.equationRgb;
@@ -124,7 +128,7 @@ uint32_t WriteQuadStrip(uint32_t firstVertex, uint32_t count, uint32_t* out) {
 
 RenderBatch::RenderBatch(const NodeCoreParameter& p) {
   blendMode_ = p.m_blend_mode;
-  SetEffectBlend(object_, blendMode_);
+  SetEffectBlend(object_, blendMode_, false);
   // Particles face every way and never hide one another through depth.
   object_.renderState.m_cull_face_enable = false;
   object_.renderState.m_depth_mask = false;
@@ -168,6 +172,12 @@ void RenderBatch::BindTexture(const std::string& name, const TexturePtr& texture
     layer.texture = texture;
     settingsChanged_ = true;
   }
+}
+
+void RenderBatch::SetRenderFlag(bool on) {
+  if (on == renderFlag_) return;
+  renderFlag_ = on;
+  SetEffectBlend(object_, blendMode_, on);
 }
 
 void RenderBatch::ApplyTemplate(const RenderObject& source) {

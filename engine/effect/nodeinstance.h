@@ -68,6 +68,10 @@ class RenderBatch {
   // Takes the effect drawer's placement-free settings (priority, fog,
   // scissor) and selects the program for the bound textures.
   void ApplyTemplate(const RenderObject& source);
+  // The effect's render flag (clear at first): with it additive batches
+  // add to the target's alpha too.
+  void SetRenderFlag(bool on);
+  bool RenderFlag() const { return renderFlag_; }
   // One geometry over the whole arrays, attached to the render object;
   // false when nothing was written or the renderer refused it.
   bool BuildGeometry();
@@ -102,6 +106,7 @@ class RenderBatch {
   std::vector<uint32_t> rangeIndices_;
   bool settingsChanged_ = true;
   bool indicesWritten_ = false;
+  bool renderFlag_ = false;
   int32_t blendMode_ = 0;
   int32_t combineMode_ = 0;
   TextureSlot layers_[2];

@@ -180,6 +180,7 @@ void Root::PrepareFrame(RenderObject* placement) {
   }
   for (auto& batch : batches_) {
     batch->ClearIndices();
+    batch->SetRenderFlag(renderFlag_);
     if (placement != nullptr) batch->ApplyTemplate(*placement);
   }
   boundsMin_ = {kHighest, kHighest, kHighest};

@@ -102,6 +102,10 @@ class Root {
   // Adds the effect's pooled and alive particles to `statistics`.
   void CountPool(EffectStatistics& statistics) const;
   void CountAlive(EffectStatistics& statistics) const;
+  // The drawer's render flag, handed to every batch at each frame's
+  // preparation.
+  void SetRenderFlag(bool on) { renderFlag_ = on; }
+  bool RenderFlag() const { return renderFlag_; }
   void SetHeatHaze(bool on) { heatHaze_ = on; }
   void SetHeatHazeScale(float scale) { heatHazeScale_ = scale; }
   bool HeatHaze() const { return heatHaze_; }
@@ -175,6 +179,7 @@ class Root {
   Camera* camera_ = nullptr;
   dav::Layer* layer_ = nullptr;
   bool heatHaze_ = false;
+  bool renderFlag_ = false;
   float heatHazeScale_ = 1.0f;
   math::Vector3 boundsMin_, boundsMax_;
   HeatHazeSphere sphere_;

@@ -309,6 +309,17 @@ SampleEffect BulletHit() {
   return effect;
 }
 
+// The bomb the sample bullet's family (letter a, group 1, number 0) raises
+// on a background of bomb number 1: the bomb table's prefix "23_01_000_"
+// and the number 01 name "23_01_000_01.fgv", which the battle's effect
+// folders keep as entry "000.fgv" of the package "23_01_01".
+SampleEffect BulletBomb() {
+  SampleEffect effect = Spark();
+  effect.path = "data/battle/effects/23/23_01_01.zip";
+  effect.entry = "000.fgv";
+  return effect;
+}
+
 // A wipe package: its start, loop and end effects over one solid colour
 // (RGB565).
 WipePackage Wipe(const std::string& path, uint16_t colour) {
@@ -373,7 +384,7 @@ std::vector<WipePackage> BuildHudEffectPackages() {
 }
 
 std::vector<SampleEffect> BuildSampleEffects() {
-  return {Spark(), Glow(), Trail(), MapExplosion(), BulletHit(), Debris()};
+  return {Spark(), Glow(), Trail(), MapExplosion(), BulletHit(), Debris(), BulletBomb()};
 }
 
 std::string BuildSamplePackage(const SampleEffect& effect) {

@@ -30,7 +30,11 @@ SceneManager.proto):
 - the three battle scene tables, each one serialized message of the same
   package (BombData.proto, FilterData.proto, CockpitBgData.proto):
   BOMB_TABLE (one bullet family, letter a, group 1, effect 0, with a bomb
-  effect for bomb number 1 and none for 2), FILTER_TABLE (filter 1: cool
+  effect for bomb number 1 and none for 2; its prefix "23_01_000_" and the
+  effect number name the file as the battle's effect folders name their
+  packages: "23_01_000_01.fgv" is entry "000.fgv" of the package
+  "data/battle/effects/23/23_01_01.zip", which tools/effectwriter writes),
+  FILTER_TABLE (filter 1: cool
   looking up, neutral level, warm looking down) and COCKPIT_BG_TABLE
   (cockpit AB_012 on background cb_001).
 
@@ -63,6 +67,9 @@ SLATE_SCENES = {
 SHORT_SCENES = ("destroy_samplea", "destroy_sampleb")
 BACKGROUND_SCENE = "data/battle/bg/scene/1.asp"
 BOMB_TABLE = "data/battle/table/bomb_table.atp"
+# The sample bomb's file name up to its number: effect group 23 (the
+# bombs' folder), number 01, type 000.
+BOMB_PREFIX = "23_01_000_"
 FILTER_TABLE = "data/battle/table/filter_table.atp"
 COCKPIT_BG_TABLE = "data/battle/table/cockpit_bg_table.atp"
 # The model and its animation library as scene data names them: relative
@@ -309,7 +316,7 @@ def bomb_family(letter_index, bullet_group, effect_number):
 
 def bomb_table():
     numbers = b"".join(integer(1100, n) for n in (1, -1))  # written unpacked
-    row = integer(1, bomb_family(0, 1, 0)) + nested(2, text(1000, "bomb_a01_") + numbers)
+    row = integer(1, bomb_family(0, 1, 0)) + nested(2, text(1000, BOMB_PREFIX) + numbers)
     return nested(1000, row)
 
 

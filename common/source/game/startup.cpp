@@ -61,7 +61,7 @@
 #include "common/source/system/sound/userbgm.h"
 #include "common/source/system/telemetry/httprequestdispatcher.h"
 #include "common/source/system/telemetry/kpisettings.h"
-#include "common/source/utility/drawing/effectplayer/particleeffectplayer.h"
+#include "common/source/utility/drawing/effectplayer/effectplayer3d.h"
 #include "common/source/utility/drawing/layoutanime/commondatamanager.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "engine/effect/effect.h"
@@ -185,7 +185,7 @@ void GameInitialize() {
                           Sound::EffectHookStopSe, nullptr);
   // The map's particle-kind effects play through the effect system.
   TMap::SetParticleEffectFactory([](bool screen) -> std::unique_ptr<EffectPlayerBase> {
-    return std::make_unique<ParticleEffectPlayer>(screen);
+    return std::make_unique<EffectPlayer3D>(screen);
   });
 
   Step(ServicePhase::kStart, 10);  // middleware; without a file system nothing can be read

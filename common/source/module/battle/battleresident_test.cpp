@@ -83,7 +83,7 @@ TEST(BattleResidentTest, TheStartUpLoadsTheSampleSceneTablesAndTheMapsEndRelease
   // Letter a, group 1, effect 0 against the sample background's bomb
   // number 1.
   EXPECT_EQ(Scene::GetBombData()->EffectPath(Scene::BombFamilyKey(0, 1, 0), 1),
-            "data/battle/effects/23/bomb_a01_01.fgv");
+            "data/battle/effects/23/23_01_000_01.fgv");
   ASSERT_NE(Scene::GetFilterData(), nullptr);
   const Scene::SceneFilterSet* filter = Scene::GetFilterData()->Find(1);
   ASSERT_NE(filter, nullptr);

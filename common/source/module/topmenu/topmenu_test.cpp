@@ -1255,7 +1255,7 @@ TEST_F(TopMenuGlTest, TheTopMenuShowsItsRowsWithTheCursorRowLitOverTheTitleBar) 
   EXPECT_TRUE(IsColour(cursorPixel(1), LayoutSample::kCursorAnimeColour));
   // The effect background hands its animation to the 3-D default layer.
   EXPECT_TRUE(Screen<TopMenuEffectBG>(kScreenEffectBG)->GetPlayer()->Draw());
-  EffectPlayer3D unloaded;
+  EffectPlayerMap unloaded;
   EXPECT_FALSE(unloaded.Draw()) << "nothing before an effect is loaded";
 }
 

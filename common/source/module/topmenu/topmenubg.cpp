@@ -142,7 +142,7 @@ void TopMenuEffectBG::PlaceCamera() {
 }
 
 void TopMenuEffectBG::Start() {
-  player_ = std::make_unique<EffectPlayer3D>(0);
+  player_ = std::make_unique<EffectPlayerMap>(0);
   file_ = std::make_unique<File::Handle>();
   path_ = PathFor(GameFlags::GetWord(GameFlags::kCompletionWord));
   state_ = kReading;

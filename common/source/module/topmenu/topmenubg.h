@@ -16,7 +16,7 @@
 
 #include "common/source/module/topmenu/topmenutask.h"
 
-class EffectPlayer3D;
+class EffectPlayerMap;
 
 namespace CommonLayout {
 class InformationMessage;
@@ -115,7 +115,7 @@ class TopMenuEffectBG final : public TopMenuTaskHandler {
   bool IsSettled() const { return state_ == kRunning || state_ == kFailed; }
   int32_t GetState() const { return state_; }
   const char* GetPath() const { return path_; }
-  EffectPlayer3D* GetPlayer() const { return player_.get(); }
+  EffectPlayerMap* GetPlayer() const { return player_.get(); }
   // The effect file for the completion word.
   static const char* PathFor(uint32_t completionWord);
   // Places the 3-D default layer's camera as the menu backdrops see it.
@@ -126,7 +126,7 @@ class TopMenuEffectBG final : public TopMenuTaskHandler {
   const char* path_ = kPath;
   std::unique_ptr<File::Handle> file_;
   std::unique_ptr<Zip::Handle> zip_;
-  std::unique_ptr<EffectPlayer3D> player_;
+  std::unique_ptr<EffectPlayerMap> player_;
 };
 
 }  // namespace TopMenu

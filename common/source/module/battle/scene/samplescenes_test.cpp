@@ -13,17 +13,24 @@
 #include <string>
 #include <vector>
 
+#include "common/source/module/battle/resourcecache.h"
 #include "common/source/module/battle/scene/nodekind.h"
 #include "common/source/module/battle/scene/proto/SceneManager.pb.h"
+#include "common/source/module/battle/scene/residenttables.h"
+#include "common/source/module/battle/scene/scenebullet.h"
 #include "common/source/module/battle/scene/scenefile.h"
 #include "common/source/module/battle/scene/scenemanager.h"
 #include "common/source/module/battle/scene/scenepath.h"
 #include "common/source/module/battle/scene/sceneplayer.h"
+#include "common/source/module/battle/scene/testsupport/playedfile.h"
 #include "common/source/module/battle/scene/timeline.h"
+#include "common/source/module/database/residentdata.h"
+#include "common/source/system/language/language.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/system/thread/thread.h"
 #include "native/testsupport/samplegenerator.h"
 #include "native/testsupport/sourcedir.h"
+#include "tools/effectwriter/sampleeffects.h"
 #include "tools/modelsample/samplemodel.h"
 
 namespace Scene {
@@ -39,7 +46,7 @@ void WriteSampleScenes(const ScriptTest::DataFolder& folder) {
   ASSERT_TRUE(ModelSample::WriteSampleData(folder.Root()));
 }
 
-class BattleSceneSampleDataTest : public testing::Test {
+class BattleSceneSampleDataTest : public ::testing::Test {
  protected:
   // The tools run once for the suite; the tests only read their files.
   static void SetUpTestSuite() {
@@ -200,6 +207,46 @@ TEST_F(BattleSceneSampleDataTest, TheSampleActionSceneLoadsOnALoaderThreadAndPla
   }
   EXPECT_TRUE(player.IsFinished());
   EXPECT_EQ(player.GetCurrentFrame(), end);
+}
+
+// The sample attack's bullet raises the sample bomb where the battle is
+// fought on a background whose terrain takes bombs (the ground), with the
+// tables the map's start-up loads and the packages the sample data holds;
+// in space it raises none.
+TEST_F(BattleSceneSampleDataTest, TheSampleBulletLoadsItsBombOnTheGround) {
+  std::string generated;
+  ASSERT_TRUE(native::testing::GenerateSampleData(
+      folder_->Root(), "import masterdata; masterdata.build('.')", &generated))
+      << generated;
+  ASSERT_TRUE(EffectWriter::WriteSampleEffects(folder_->Root()));
+  ASSERT_TRUE(Database::loadResidentData());
+  LoadResidentTables();
+  struct Release {
+    ~Release() {
+      Btl::ResetResources();
+      ReleaseResidentTables();
+      Database::ReleaseResidentData();
+      Language::ReleaseAllTables();
+    }
+  } release;
+  ASSERT_NE(GetBombData(), nullptr);
+
+  for (const auto& [background, bomb] : {std::pair{"GR_001", true}, std::pair{"SP_001", false}}) {
+    SCOPED_TRACE(background);
+    SceneRecord record = testing::PlayRecord();
+    record.bgs[0].code = static_cast<uint32_t>(background[0]) << 24 |
+                         static_cast<uint32_t>(background[1]) << 16 | 1u;
+    // The attacker's first hitting shot: the sample bullet's code.
+    record.shots.hitBullets[0] = ShotEntry{1, 1, 0, 0, {}, (1u << 27) | 1000000u, 0, {}};
+    ScenePlayer player(record);
+    ASSERT_TRUE(player.SyncLoad("data/battle/scene/general/b100_01_001.asp"));
+    const auto* bullet = dynamic_cast<const SceneBulletAction*>(
+        testing::TopManager(player).FindNodeByName("bullet"));
+    ASSERT_NE(bullet, nullptr);
+    ASSERT_TRUE(bullet->IsActive());
+    EXPECT_NE(bullet->GetEffectFactory(), nullptr) << "the sample hit effect";
+    EXPECT_EQ(bullet->GetBombFactory() != nullptr, bomb);
+  }
 }
 
 }  // namespace

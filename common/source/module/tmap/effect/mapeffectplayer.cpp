@@ -16,7 +16,7 @@
 #include "common/source/system/script/luastate.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/utility/drawing/effectplayer/effectplayer.h"
-#include "common/source/utility/drawing/effectplayer/particleeffectplayer.h"
+#include "common/source/utility/drawing/effectplayer/effectplayer3d.h"
 #include "engine/renderer/drawmanager.h"
 #include "native/log.h"
 
@@ -225,7 +225,7 @@ bool EffectPlayer::BuildPlayer(Zip::Handle* zip) {
     } else {
       // The animation's plane laid onto the map (its +y up the screen,
       // towards -z), facing the map's camera above it.
-      auto flat = std::make_unique<EffectPlayer3D>();
+      auto flat = std::make_unique<EffectPlayerMap>();
       flat->SetRotation(MapEffectBaseRotation());
       player_ = std::move(flat);
     }
@@ -356,10 +356,10 @@ void EffectPlayer::Draw(const TaskParam& param) {
   player_->SetColor(colour[0], colour[1], colour[2], colour[3]);
   if (auto* screen = dynamic_cast<EffectPlayerScreen*>(player_.get())) {
     screen->DrawAt(drawPriority, nullptr);
-  } else if (auto* particles = dynamic_cast<ParticleEffectPlayer*>(player_.get())) {
+  } else if (auto* particles = dynamic_cast<EffectPlayer3D*>(player_.get())) {
     particles->SetPriority(drawPriority);
     particles->Draw();
-  } else if (auto* flat = dynamic_cast<EffectPlayer3D*>(player_.get())) {
+  } else if (auto* flat = dynamic_cast<EffectPlayerMap*>(player_.get())) {
     // Sorted by the effect's priority: the map's ground, drawn before it,
     // must not paint over it.
     flat->SetPriority(drawPriority);

@@ -18,7 +18,7 @@
 #include "common/source/system/file/zip.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/utility/drawing/effectplayer/effectplayer.h"
-#include "common/source/utility/drawing/effectplayer/particleeffectplayer.h"
+#include "common/source/utility/drawing/effectplayer/effectplayer3d.h"
 #include "engine/effect/effect.h"
 #include "engine/effect/effectfactory.h"
 #include "engine/effect/nodeinstance.h"
@@ -86,7 +86,7 @@ TEST_F(MapEffectPlayerTest, AnEffectPlaysToItsEndAndReportsFinished) {
   const EffectHandle handle = effect->GetHandle();
   ASSERT_TRUE(RunUntil([&] { return effect->IsPlaying(); }));
   ASSERT_NE(effect->GetEnginePlayer(), nullptr);
-  EXPECT_NE(dynamic_cast<const EffectPlayer3D*>(effect->GetEnginePlayer()), nullptr)
+  EXPECT_NE(dynamic_cast<const EffectPlayerMap*>(effect->GetEnginePlayer()), nullptr)
       << "a map effect without configuration";
   EXPECT_EQ(effect->drawPriority, EffectPlayer::kMapPriority);
   EXPECT_GT(effect->GetPlayTime(), 0.0f) << "the first playing frame advances it";
@@ -160,7 +160,7 @@ TEST_F(MapEffectPlayerTest, AParticleKindPlaysThroughTheRegisteredParticlePlayer
     ParticleEffects() {
       ok = dav::effect::Initialize(nullptr, nullptr, nullptr, nullptr);
       SetParticleEffectFactory([](bool screen) -> std::unique_ptr<EffectPlayerBase> {
-        return std::make_unique<ParticleEffectPlayer>(screen);
+        return std::make_unique<EffectPlayer3D>(screen);
       });
     }
     ~ParticleEffects() {
@@ -175,7 +175,7 @@ TEST_F(MapEffectPlayerTest, AParticleKindPlaysThroughTheRegisteredParticlePlayer
   EffectPlayer* effect = Add("tmap_explode");
   ASSERT_TRUE(RunUntil([&] { return effect->IsPlaying(); }));
   EXPECT_EQ(effect->effectType, EffectPlayer::kKindParticle);
-  const auto* particles = dynamic_cast<const ParticleEffectPlayer*>(effect->GetEnginePlayer());
+  const auto* particles = dynamic_cast<const EffectPlayer3D*>(effect->GetEnginePlayer());
   ASSERT_NE(particles, nullptr);
   ASSERT_TRUE(particles->HasEffect());
   const auto& batches = particles->GetEffect()->GetRoot().Batches();

@@ -150,7 +150,7 @@ class GeneratedSampleFiles {
       temp_.WriteFile(std::string("data/layout/external/") + name + ".zip", package);
     }
     // The battles' effects: the bullets' hit effects, which time the
-    // scenes' hit reports, and the action scenes' debris.
+    // scenes' hit reports, their bombs, and the action scenes' debris.
     for (const EffectWriter::SampleEffect& effect : EffectWriter::BuildSampleEffects()) {
       if (std::string(effect.path).rfind("data/battle/effects/", 0) == 0)
         temp_.WriteFile(effect.path, EffectWriter::BuildSamplePackage(effect));

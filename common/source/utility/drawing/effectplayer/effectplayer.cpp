@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/source/system/file/zip.h"
-#include "common/source/utility/drawing/effectplayer/particleeffectplayer.h"
+#include "common/source/utility/drawing/effectplayer/effectplayer3d.h"
 #include "engine/exs/animationset.h"
 #include "engine/exs/exsfile.h"
 #include "engine/layer/layer.h"
@@ -227,20 +227,20 @@ void EffectPlayerScreen::DrawAt(int32_t priority, dav::RenderNode* parent) {
   layer->Draw(&drawer_, parent);
 }
 
-// ---- EffectPlayer3D ------------------------------------------------------------
+// ---- EffectPlayerMap ------------------------------------------------------------
 
-EffectPlayer3D::EffectPlayer3D(int32_t flags) : flags3d_(flags) {
+EffectPlayerMap::EffectPlayerMap(int32_t flags) : flags3d_(flags) {
   ssa_.SetDrawMode3d();
   drawer_.player = &ssa_;
   screenDrawer_.player = &ssa_;
 }
 
-EffectPlayer3D::~EffectPlayer3D() {
+EffectPlayerMap::~EffectPlayerMap() {
   drawer_.player = nullptr;
   screenDrawer_.player = nullptr;
 }
 
-void EffectPlayer3D::SetOnScreen(bool onScreen) {
+void EffectPlayerMap::SetOnScreen(bool onScreen) {
   if (onScreen_ == onScreen) return;
   onScreen_ = onScreen;
   if (onScreen) {
@@ -250,7 +250,7 @@ void EffectPlayer3D::SetOnScreen(bool onScreen) {
   }
 }
 
-bool EffectPlayer3D::Draw(dav::RenderNode* parent) {
+bool EffectPlayerMap::Draw(dav::RenderNode* parent) {
   if (!IsLoaded() || !IsVisible()) return false;
   dav::Layer* layer = onScreen_ ? dav::DrawManager::Get2dLayer().layer
                                 : dav::DrawManager::Get3dLayers().defaultLayer;
@@ -276,7 +276,7 @@ bool EffectPlayer3D::Draw(dav::RenderNode* parent) {
   return true;
 }
 
-void EffectPlayer3D::DrawAttachedEffects(dav::RenderNode* parent) {
+void EffectPlayerMap::DrawAttachedEffects(dav::RenderNode* parent) {
   if (attached_.empty()) return;
   const int animation = animationIndex_ < 0 ? 0 : animationIndex_;
   if (static_cast<size_t>(animation) >= attachments_.size()) return;
@@ -295,16 +295,17 @@ void EffectPlayer3D::DrawAttachedEffects(dav::RenderNode* parent) {
     // The effect stands upright at the point's origin, wherever the
     // animation's plane lies; the plane's x and y scale its ground axes.
     const dav::math::Matrix4x4 at = dav::math::Matrix4x4::Multiply(part.matrix, placement);
-    ParticleEffectPlayer& effect = *attached_[i];
+    EffectPlayer3D& effect = *attached_[i];
     effect.position = {at.m[12], at.m[13], at.m[14]};
     effect.SetScale({scale.x, scale.z, scale.y});
     effect.SetColor(color_[0], color_[1], color_[2], color_[3] * part.alpha);
     effect.SetPriority(priority_);
+    effect.SetRenderFlag((flags_ & kFlagRenderFlag) != 0);
     effect.Draw(parent);
   }
 }
 
-std::vector<std::string> EffectPlayer3D::GetAttachPointNames(int animation) {
+std::vector<std::string> EffectPlayerMap::GetAttachPointNames(int animation) {
   std::vector<std::string> names;
   const Exs::AnimationSet* set = ssa_.GetAnimationSet();
   if (set == nullptr || set->GetAnimationCount() == 0) return names;
@@ -323,14 +324,14 @@ std::vector<std::string> EffectPlayer3D::GetAttachPointNames(int animation) {
   return names;
 }
 
-void EffectPlayer3D::AddAttachedEffect(Zip::Handle* package) {
-  auto effect = std::make_unique<ParticleEffectPlayer>(false);
+void EffectPlayerMap::AddAttachedEffect(Zip::Handle* package) {
+  auto effect = std::make_unique<EffectPlayer3D>(false);
   effect->Load(package);
   effect->SetPause(true);
   attached_.push_back(std::move(effect));
 }
 
-void EffectPlayer3D::Update(float elapsed) {
+void EffectPlayerMap::Update(float elapsed) {
   EffectPlayerBase::Update(elapsed);
   if (elapsed == 0.0f || IsPaused() || attached_.empty()) return;
   const int animation = animationIndex_ < 0 ? 0 : animationIndex_;
@@ -343,14 +344,19 @@ void EffectPlayer3D::Update(float elapsed) {
   // part to follow.
   const size_t count = std::min(attached_.size(), points.size());
   for (size_t i = 0; i < count; ++i) {
-    ParticleEffectPlayer& effect = *attached_[i];
+    EffectPlayer3D& effect = *attached_[i];
     if (parts[points[i]].hidden == 0) effect.SetPause(false);
     effect.SetColor(color_[0], color_[1], color_[2], color_[3]);
     effect.Update(elapsed);
   }
 }
 
-void EffectPlayer3D::SetLoop(bool loop) {
+void EffectPlayerMap::SetLoop(bool loop) {
   EffectPlayerBase::SetLoop(loop);
   for (auto& effect : attached_) effect->SetLoop(loop);
+}
+
+void EffectPlayerMap::SetRenderFlag(bool on) {
+  EffectPlayerBase::SetRenderFlag(on);
+  for (auto& effect : attached_) effect->SetRenderFlag(on);
 }

@@ -6,7 +6,7 @@
 //
 // EffectPlayerBase plays the animation through the engine's EXS player
 // wrapper; EffectPlayerScreen draws it on the 2-D layer, turned about a
-// pivot; EffectPlayer3D draws it as flat quads in the 3-D default layer
+// pivot; EffectPlayerMap draws it as flat quads in the 3-D default layer
 // (menu backdrops seen through that layer's camera; the map's effects with
 // their plane laid onto the map and sorted over its ground). Callers load the package, set
 // position, scale, angle, colour and loop, then call Update and Draw once per frame. One thread,
@@ -39,7 +39,7 @@ dav::math::Vector3 GetScreenEffectScale();
 // animation cell: their names agree up to their last '.', ignoring case.
 bool IsCellImageName(std::string_view imageName, std::string_view cellName);
 
-class ParticleEffectPlayer;
+class EffectPlayer3D;
 
 class EffectPlayerBase {
  public:
@@ -86,6 +86,9 @@ class EffectPlayerBase {
   virtual int32_t AddLoopRange(float start, float end);
   // Leaves the loop section being played; false when none is.
   virtual bool ExitLoop();
+  // The render flag, on at first: a particle effect in the 3-D scene hands
+  // it to its render batches (additive particles then add to the layer's
+  // coverage as well as to its colour).
   virtual void SetRenderFlag(bool on);
   virtual void SetColor(float r, float g, float b, float a);
   // The scale, y negated with the vertical flip and x with the horizontal.
@@ -168,11 +171,11 @@ class EffectPlayerScreen : public EffectPlayerBase {
 // default layer ("3DDefaultScene"), seen through its camera, or on the 2-D
 // layer when made so. Position, scale and colour apply to the whole
 // animation.
-class EffectPlayer3D : public EffectPlayerBase {
+class EffectPlayerMap : public EffectPlayerBase {
  public:
   // `flags` is kept for the owner; no value changes the drawing yet.
-  explicit EffectPlayer3D(int32_t flags = 0);
-  ~EffectPlayer3D() override;
+  explicit EffectPlayerMap(int32_t flags = 0);
+  ~EffectPlayerMap() override;
 
   // The layer the animation goes to: the 2-D layer when on, else the 3-D
   // default layer.
@@ -210,7 +213,10 @@ class EffectPlayer3D : public EffectPlayerBase {
   // points are left as they are.
   void Update(float elapsed) override;
   void SetLoop(bool loop) override;
-  const std::vector<std::unique_ptr<ParticleEffectPlayer>>& GetAttachedEffects() const {
+  // The attached effects take the flag too (and take the player's at
+  // each draw).
+  void SetRenderFlag(bool on) override;
+  const std::vector<std::unique_ptr<EffectPlayer3D>>& GetAttachedEffects() const {
     return attached_;
   }
 
@@ -229,5 +235,5 @@ class EffectPlayer3D : public EffectPlayerBase {
   bool onScreen_ = false;
   // Per animation: the part indices of its attachment points.
   std::vector<std::vector<int32_t>> attachments_;
-  std::vector<std::unique_ptr<ParticleEffectPlayer>> attached_;
+  std::vector<std::unique_ptr<EffectPlayer3D>> attached_;
 };

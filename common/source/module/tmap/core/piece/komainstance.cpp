@@ -79,7 +79,7 @@ void KomaInstance::AttachPart(const std::shared_ptr<EffectLoader>& part) {
   if (part == nullptr) return;
   Part attached;
   attached.loader = part;
-  attached.player = std::make_unique<EffectPlayer3D>();
+  attached.player = std::make_unique<EffectPlayerMap>();
   attached.player->Load(part->GetZipHandle());
   attached.player->SetLoop(true);
   attached.player->setSSAIndex(0);

@@ -49,7 +49,7 @@ class KomaInstance final : public EffectPlayerBase {
  private:
   struct Part {
     std::shared_ptr<EffectLoader> loader;
-    std::unique_ptr<EffectPlayer3D> player;
+    std::unique_ptr<EffectPlayerMap> player;
   };
 
   dav::SsaDrawer3d drawer_;

@@ -1,4 +1,4 @@
-#include "common/source/utility/drawing/effectplayer/particleeffectplayer.h"
+#include "common/source/utility/drawing/effectplayer/effectplayer3d.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 
 namespace {
 
-class ParticleEffectPlayerTest : public ::testing::Test {
+class EffectPlayer3DTest : public ::testing::Test {
  protected:
   void SetUp() override { DecompressionPool::Start(); }
   void TearDown() override {
@@ -44,8 +44,8 @@ class ParticleEffectPlayerTest : public ::testing::Test {
   Zip::Handle zip_;
 };
 
-TEST_F(ParticleEffectPlayerTest, PlaysTheSampleEffectWithItsClockAndPlacement) {
-  ParticleEffectPlayer scene(false), screen(true);
+TEST_F(EffectPlayer3DTest, PlaysTheSampleEffectWithItsClockAndPlacement) {
+  EffectPlayer3D scene(false), screen(true);
   scene.Load(Package(SampleDefinition()));
   ASSERT_TRUE(scene.HasEffect());
   EXPECT_TRUE(scene.IsLoaded());
@@ -95,9 +95,9 @@ TEST_F(ParticleEffectPlayerTest, PlaysTheSampleEffectWithItsClockAndPlacement) {
   EXPECT_FALSE(scene.IsPlaying());
 }
 
-TEST_F(ParticleEffectPlayerTest, ARejectedDefinitionLeavesAPlayerThatDoesNothing) {
+TEST_F(EffectPlayer3DTest, ARejectedDefinitionLeavesAPlayerThatDoesNothing) {
   native::testing::LogCapture log;
-  ParticleEffectPlayer player(false);
+  EffectPlayer3D player(false);
   player.Load(Package("this is no effect definition"));
   EXPECT_EQ(log.Text(), "[EffectPlayer3D] effect.bin: the effect definition is not accepted\n");
   EXPECT_TRUE(player.IsLoaded());
@@ -116,13 +116,13 @@ TEST_F(ParticleEffectPlayerTest, ARejectedDefinitionLeavesAPlayerThatDoesNothing
   EXPECT_FALSE(player.Draw());
 }
 
-TEST_F(ParticleEffectPlayerTest, TheToolsScriptIsNeverATexture) {
+TEST_F(EffectPlayer3DTest, TheToolsScriptIsNeverATexture) {
   EXPECT_FALSE(IsEffectTextureEntry("config.luac"));
   EXPECT_TRUE(IsEffectTextureEntry("config.lua"));
   EXPECT_TRUE(IsEffectTextureEntry("spark.dds"));
   // Entries that are no images bind nothing (each prints its reason).
   native::testing::LogCapture log;
-  ParticleEffectPlayer player(true);
+  EffectPlayer3D player(true);
   player.Load(Package(SampleDefinition(), {"config.luac", "spark.dds"}));
   EXPECT_TRUE(player.HasEffect());
   EXPECT_TRUE(player.GetBoundTextureNames().empty());
@@ -135,8 +135,8 @@ TEST_F(ParticleEffectPlayerTest, TheToolsScriptIsNeverATexture) {
   EXPECT_EQ(attempts, 1u) << text;
 }
 
-TEST_F(ParticleEffectPlayerTest, ATextureTableIsBoundAndUnbound) {
-  ParticleEffectPlayer player(false);
+TEST_F(EffectPlayer3DTest, ATextureTableIsBoundAndUnbound) {
+  EffectPlayer3D player(false);
   const auto texture = std::make_shared<dav::Texture>();
   player.LoadWithTextures(Package(SampleDefinition(), {"spark.dds"}),
                           {{"spark.dds", texture}, {"flash.dds", texture}});
@@ -177,8 +177,8 @@ std::string AttachmentAnimation() {
   return std::string(block.begin(), block.end());
 }
 
-TEST_F(ParticleEffectPlayerTest, AttachedEffectsPlayWhileTheirPointShows) {
-  EffectPlayer3D map;
+TEST_F(EffectPlayer3DTest, AttachedEffectsPlayWhileTheirPointShows) {
+  EffectPlayerMap map;
   map.Load(Package(AttachmentAnimation()));
   map.setSSAIndex(0);
   EXPECT_EQ(map.GetAttachPointNames(0), (std::vector<std::string>{"@fire", "@smoke"}));
@@ -250,7 +250,7 @@ class AttachedEffectDrawTest : public dav::testing::DrawManagerWindowTest {
 };
 
 TEST_F(AttachedEffectDrawTest, EffectsAtShownPointsAreDrawnWhereThePointIs) {
-  EffectPlayer3D map;
+  EffectPlayerMap map;
   map.Load(Package(AttachmentAnimation()));
   map.setSSAIndex(0);
   ASSERT_EQ(map.GetAttachPointNames(0).size(), 2u);
@@ -282,22 +282,63 @@ TEST_F(AttachedEffectDrawTest, EffectsAtShownPointsAreDrawnWhereThePointIs) {
   EXPECT_FALSE(hidden.GetRoot().Batches()[0]->IndicesWritten());
 }
 
+// A player's render flag (on at first) reaches the render batches of its
+// effect in the scene, where it makes the sample's additive particles add
+// to the layer's coverage; a map animation's attached effects take the
+// animation's flag.
+TEST_F(AttachedEffectDrawTest, TheRenderFlagReachesTheEffectsBatches) {
+  const auto samples = EffectWriter::BuildSampleEffects();
+  const std::string definition(samples[0].definition.begin(), samples[0].definition.end());
+  EffectPlayer3D scene(false);
+  scene.Load(Package(definition));
+  ASSERT_TRUE(scene.HasEffect());
+  const dav::effect::RenderBatch& batch = *scene.GetEffect()->GetRoot().Batches()[0];
+  ASSERT_EQ(batch.BlendMode(), 2);
+  ASSERT_TRUE(DrawUntilBuilt(scene, scene.GetEffect()->GetRoot()));
+  EXPECT_EQ(batch.RenderFlag(), true);
+  EXPECT_EQ(batch.Object().renderState.m_blend_src_factor_alpha, 1);
+  EXPECT_EQ(batch.Object().renderState.m_blend_dst_factor_alpha, 7);
+  scene.SetRenderFlag(false);
+  ASSERT_TRUE(DrawUntilBuilt(scene, scene.GetEffect()->GetRoot()));
+  EXPECT_EQ(batch.RenderFlag(), false);
+  EXPECT_EQ(batch.Object().renderState.m_blend_src_factor_alpha, 0);
+  EXPECT_EQ(batch.Object().renderState.m_blend_dst_factor_alpha, 1);
+
+  EffectPlayerMap map;
+  map.Load(Package(AttachmentAnimation()));
+  map.setSSAIndex(0);
+  ASSERT_EQ(map.GetAttachPointNames(0).size(), 2u);
+  map.AddAttachedEffect(Package(definition));
+  map.SetRenderFlag(false);
+  const auto& attached = map.GetAttachedEffects()[0]->GetEffect()->GetRoot();
+  ASSERT_TRUE(DrawUntilBuilt(map, attached));
+  EXPECT_EQ(attached.Batches()[0]->RenderFlag(), false);
+  map.SetRenderFlag(true);
+  ASSERT_TRUE(DrawUntilBuilt(map, attached));
+  EXPECT_EQ(attached.Batches()[0]->RenderFlag(), true);
+}
+
 }  // namespace
 
 // A screen effect is drawn at the screen effect scale times its own, as the
-// 2-D animation players are, so both kinds agree in size on one screen.
+// 2-D animation players are, so both kinds agree in size on one screen; it
+// plays at the centre of the screen wherever its owner placed the player.
 using ScreenEffectDrawTest = AttachedEffectDrawTest;
 
-TEST_F(ScreenEffectDrawTest, ScreenEffectsTakeTheScreenEffectScale) {
+TEST_F(ScreenEffectDrawTest, ScreenEffectsTakeTheScreenEffectScaleAtTheCentre) {
   const auto samples = EffectWriter::BuildSampleEffects();
-  ParticleEffectPlayer screen(true);
+  EffectPlayer3D screen(true);
   screen.Load(Package(std::string(samples[0].definition.begin(), samples[0].definition.end())));
   ASSERT_TRUE(screen.HasEffect());
   screen.SetUniformScale(1.5f);
-  screen.position = {160.0f, 120.0f, 0.0f};
+  // Where the map puts an effect of a cell.
+  screen.position = {1080.0f, 20.0f, 360.0f};
   const auto& root = screen.GetEffect()->GetRoot();
   ASSERT_TRUE(DrawUntilBuilt(screen, root));
   // 1.5 times the screen's 2.
   EXPECT_NEAR(root.Frame().scale.x, 3.0f, 1e-5f);
   EXPECT_NEAR(root.Frame().scale.y, 3.0f, 1e-5f);
+  // The screen's centre in the effects' space, whose y goes up the screen.
+  EXPECT_NEAR(root.Frame().position.x, 160.0f, 1e-3f);
+  EXPECT_NEAR(root.Frame().position.y, -120.0f, 1e-3f);
 }

@@ -36,14 +36,14 @@ class PlayingEffect;
 // textures (the tool's "config.luac" script is not).
 bool IsEffectTextureEntry(std::string_view entryName);
 
-class ParticleEffectPlayer : public EffectPlayerBase {
+class EffectPlayer3D : public EffectPlayerBase {
  public:
   // Textures a caller's resource loader prepared, by file name.
   using TextureTable = std::vector<std::pair<std::string, dav::TexturePtr>>;
 
   // `screen`: on the 2-D layer rather than in the 3-D scene.
-  explicit ParticleEffectPlayer(bool screen);
-  ~ParticleEffectPlayer() override;
+  explicit EffectPlayer3D(bool screen);
+  ~EffectPlayer3D() override;
 
   // Hands the speed to the effect unless paused (a fraction slows the
   // effect down; only 0 stops it).
@@ -85,10 +85,10 @@ class ParticleEffectPlayer : public EffectPlayerBase {
   bool IsInLoop() const override { return false; }
 
   // Main thread: draws the effect at the player's position, turn, scale
-  // and colour into the 3-D default layer (the 2-D layer on the screen),
-  // under `parent` when given; the effect system prepares and builds it at
-  // the start of the render. False when there is nothing to draw or no
-  // layer.
+  // and colour into the 3-D default layer, or at the centre of the screen
+  // with the player's scale and colour into the 2-D layer, under `parent`
+  // when given; the effect system prepares and builds it at the start of
+  // the render. False when there is nothing to draw or no layer.
   bool Draw(dav::RenderNode* parent = nullptr);
   // Sort key of the effect's render batches in their layer.
   void SetPriority(int32_t priority) { priority_ = priority; }

@@ -1,4 +1,4 @@
-#include "common/source/utility/drawing/effectplayer/particleeffectplayer.h"
+#include "common/source/utility/drawing/effectplayer/effectplayer3d.h"
 
 #include <cmath>
 #include <cstring>
@@ -8,6 +8,7 @@
 #include "engine/effect/effectfactory.h"
 #include "engine/layer/defaultlayers.h"
 #include "engine/layer/layer.h"
+#include "engine/renderer/drawmanager.h"
 #include "native/log.h"
 
 namespace {
@@ -22,9 +23,9 @@ constexpr const char* kNoLoopMessage =
 
 bool IsEffectTextureEntry(std::string_view entryName) { return entryName != "config.luac"; }
 
-ParticleEffectPlayer::ParticleEffectPlayer(bool screen) : screen_(screen) {}
+EffectPlayer3D::EffectPlayer3D(bool screen) : screen_(screen) {}
 
-ParticleEffectPlayer::~ParticleEffectPlayer() {
+EffectPlayer3D::~EffectPlayer3D() {
   // The effect reads its definition, and the definition holds the textures
   // without owning them: effect, definition, then textures.
   effect_.reset();
@@ -33,17 +34,17 @@ ParticleEffectPlayer::~ParticleEffectPlayer() {
   ReleaseTextures();
 }
 
-void ParticleEffectPlayer::ReleaseTextures() {
+void EffectPlayer3D::ReleaseTextures() {
   for (Drawing::Texture& texture : textures_) texture.Release();
   textures_.clear();
   boundNames_.clear();
 }
 
-void ParticleEffectPlayer::Update(float) {
+void EffectPlayer3D::Update(float) {
   if (effect_ && !paused_) effect_->speed = speed;
 }
 
-bool ParticleEffectPlayer::MakeEffect(Zip::Handle* package) {
+bool EffectPlayer3D::MakeEffect(Zip::Handle* package) {
   effect_.reset();
   drawer_ = nullptr;
   factory_.reset();
@@ -71,13 +72,13 @@ bool ParticleEffectPlayer::MakeEffect(Zip::Handle* package) {
   return true;
 }
 
-void ParticleEffectPlayer::LoadWithTextures(Zip::Handle* package, const TextureTable& table) {
+void EffectPlayer3D::LoadWithTextures(Zip::Handle* package, const TextureTable& table) {
   if (package == nullptr) return;
   if (MakeEffect(package)) ApplyTextureTable(table);
   flags_ |= kFlagLoaded;
 }
 
-void ParticleEffectPlayer::ApplyTextureTable(const TextureTable& table) {
+void EffectPlayer3D::ApplyTextureTable(const TextureTable& table) {
   if (!factory_) return;
   boundNames_.clear();
   for (const auto& [name, texture] : table) {
@@ -87,7 +88,7 @@ void ParticleEffectPlayer::ApplyTextureTable(const TextureTable& table) {
   }
 }
 
-void ParticleEffectPlayer::UnbindTextures() {
+void EffectPlayer3D::UnbindTextures() {
   if (!factory_) return;
   for (const std::string& name : boundNames_) {
     factory_->SetTexture(name, nullptr);
@@ -95,7 +96,7 @@ void ParticleEffectPlayer::UnbindTextures() {
   }
 }
 
-void ParticleEffectPlayer::Load(Zip::Handle* package) {
+void EffectPlayer3D::Load(Zip::Handle* package) {
   if (package == nullptr) return;
   if (!MakeEffect(package)) {
     flags_ |= kFlagLoaded;
@@ -117,42 +118,42 @@ void ParticleEffectPlayer::Load(Zip::Handle* package) {
   flags_ |= kFlagLoaded;
 }
 
-bool ParticleEffectPlayer::IsPlaying() const { return effect_ && effect_->IsPlaying(); }
+bool EffectPlayer3D::IsPlaying() const { return effect_ && effect_->IsPlaying(); }
 
-float ParticleEffectPlayer::GetTime() const { return effect_ ? effect_->GetTime() : 0.0f; }
+float EffectPlayer3D::GetTime() const { return effect_ ? effect_->GetTime() : 0.0f; }
 
-void ParticleEffectPlayer::Rewind() {
+void EffectPlayer3D::Rewind() {
   if (!effect_) return;
   effect_->seekFrame = 0;
   effect_->seekPending = true;
 }
 
-void ParticleEffectPlayer::Stop() {
+void EffectPlayer3D::Stop() {
   effect_.reset();
   drawer_ = nullptr;
   factory_.reset();
   ReleaseTextures();
 }
 
-void ParticleEffectPlayer::SetTime(float seconds) {
+void EffectPlayer3D::SetTime(float seconds) {
   if (!effect_) return;
   const double frame = std::floor(double{seconds} * kPackageFramesPerSecond);
   effect_->seekFrame = static_cast<int32_t>(std::fmax(0.0, std::fmin(frame, 2147483647.0)));
   effect_->seekPending = true;
 }
 
-void ParticleEffectPlayer::SetLoop(bool loop) {
+void EffectPlayer3D::SetLoop(bool loop) {
   if (effect_) effect_->loop = loop;
 }
 
-void ParticleEffectPlayer::SetPause(bool pause) {
+void EffectPlayer3D::SetPause(bool pause) {
   paused_ = pause;
   if (effect_) effect_->speed = pause ? 0.0f : speed;
 }
 
-bool ParticleEffectPlayer::IsPaused() const { return !effect_ || effect_->speed == 0.0f; }
+bool EffectPlayer3D::IsPaused() const { return !effect_ || effect_->speed == 0.0f; }
 
-void ParticleEffectPlayer::SetAngle(float degrees) {
+void EffectPlayer3D::SetAngle(float degrees) {
   if (screen_) return;
   angle_ = degrees;
   if (degrees == 0.0f) {
@@ -164,26 +165,26 @@ void ParticleEffectPlayer::SetAngle(float degrees) {
                                     static_cast<float>(std::cos(half))};
 }
 
-void ParticleEffectPlayer::SetUniformScale(float scale) {
+void EffectPlayer3D::SetUniformScale(float scale) {
   SetScale(screen_ ? dav::math::Vector3{scale, scale, 1.0f}
                    : dav::math::Vector3{scale, 1.0f, scale});
 }
 
-int32_t ParticleEffectPlayer::AddLoopRange(float, float) {
+int32_t EffectPlayer3D::AddLoopRange(float, float) {
   native::Log(kNoLoopMessage);
   return -1;
 }
 
-bool ParticleEffectPlayer::ExitLoop() {
+bool EffectPlayer3D::ExitLoop() {
   native::Log(kNoLoopMessage);
   return true;
 }
 
-void ParticleEffectPlayer::SetColor(float r, float g, float b, float a) {
+void EffectPlayer3D::SetColor(float r, float g, float b, float a) {
   EffectPlayerBase::SetColor(r * a, g * a, b * a, a);
 }
 
-dav::math::Vector3 ParticleEffectPlayer::GetScale() const {
+dav::math::Vector3 EffectPlayer3D::GetScale() const {
   dav::math::Vector3 scale = scale_;
   const bool flipV = (flags_ & kFlagFlipVertical) != 0;
   if (flipV && screen_) scale.y = -scale.y;
@@ -192,29 +193,34 @@ dav::math::Vector3 ParticleEffectPlayer::GetScale() const {
   return scale;
 }
 
-float ParticleEffectPlayer::GetDuration() const {
+float EffectPlayer3D::GetDuration() const {
   return effect_ ? static_cast<float>(effect_->GetEndFrame()) / kPackageFramesPerSecond : 0.0f;
 }
 
-bool ParticleEffectPlayer::IsLoop() const { return effect_ && effect_->loop; }
+bool EffectPlayer3D::IsLoop() const { return effect_ && effect_->loop; }
 
-bool ParticleEffectPlayer::Draw(dav::RenderNode* parent) {
+bool EffectPlayer3D::Draw(dav::RenderNode* parent) {
   if (!effect_ || drawer_ == nullptr || !IsVisible() || !dav::effect::IsInitialized()) return false;
   dav::Layer* layer =
       screen_ ? dav::DrawManager::Get2dLayer().layer : dav::DrawManager::Get3dLayers().defaultLayer;
   if (layer == nullptr || layer->scene == nullptr) return false;
   const dav::math::Vector3 scale = GetScale();
   if (screen_) {
-    // Screen effects share the 2-D animations' screen scale.
+    // A screen effect plays at the centre of the screen, wherever its
+    // owner placed the player (the map places its effects by their
+    // cells); it shares the 2-D animations' screen scale.
     const dav::math::Vector3 screenScale = GetScreenEffectScale();
+    const dav::math::Size2 screen = dav::DrawManager::GetScreenSize();
     auto* drawer = static_cast<dav::effect::EffectDrawer2d*>(drawer_);
-    drawer->SetPosition(position.x, position.y);
+    drawer->SetPosition(screen.width * 0.5f, screen.height * 0.5f);
     drawer->scale = dav::math::Scale2{scale.x * screenScale.x, scale.y * screenScale.y};
   } else {
     auto* drawer = static_cast<dav::effect::EffectDrawer*>(drawer_);
     drawer->SetPosition(position.x, position.y, position.z);
     drawer->SetRotation(rotation_);
     drawer->scale = dav::math::Scale3{scale.x, scale.y, scale.z};
+    // The player's render flag goes to the effect's render batches.
+    drawer->SetRenderFlag((flags_ & kFlagRenderFlag) != 0);
   }
   drawer_->GetTemplate().priority = priority_;
   drawer_->SetColor(color_[0], color_[1], color_[2], color_[3]);
