@@ -81,6 +81,11 @@ constexpr uint8_t kCoverOrderUnit = 1;
 constexpr size_t kCoverKindAt = 0;
 constexpr size_t kCoverThresholdAt = 1;
 constexpr size_t kCoverNumberAt = 4;
+// The five reaction-condition slots of the same data: kinds, 16-bit
+// values and operators in three runs.
+constexpr size_t kConditionKindsAt = 6;
+constexpr size_t kConditionValuesAt = 12;
+constexpr size_t kConditionOperatorsAt = 22;
 
 // Tasks the started battle ends: the range display and its helpers, the
 // target selection, the weapon windows, the counter-action window and the
@@ -384,10 +389,16 @@ void BattleConfirmation::ChooseTargetReaction(Unit* unit, int attackingEntries, 
   Military::MachineWeapon best;
   const int32_t bestDamage =
       attacker != nullptr ? BestComWeapon(unit, attacker, allowed, &best) : -1;
-  // A unit at or below its retreat threshold (the stage's unit data) does
-  // not counter. Its reaction conditions would come with the same data,
-  // which holds none: the slots stay empty and never hold.
-  const ReactionSlot conditions[kReactionSlots] = {};
+  // A unit at or below its retreat threshold does not counter; its
+  // reaction conditions come with the same stage data.
+  ReactionSlot conditions[kReactionSlots];
+  const auto& d = unit->overridesD;
+  for (size_t k = 0; k < kReactionSlots; ++k) {
+    conditions[k].kind = d[kConditionKindsAt + k];
+    conditions[k].value = static_cast<uint16_t>(d[kConditionValuesAt + 2 * k] |
+                                                d[kConditionValuesAt + 2 * k + 1] << 8);
+    conditions[k].op = d[kConditionOperatorsAt + k];
+  }
   const int32_t max = unit->GetMaxHp();
   const int32_t hpPercent =
       max > 0 ? static_cast<int32_t>(static_cast<int64_t>(unit->GetHp()) * 100 / max) : 0;
