@@ -9,6 +9,7 @@
 #include "common/source/module/telemetry/kpisendpoints.h"
 #include "common/source/module/tmap/battle/battleunitstack.h"
 #include "common/source/module/tmap/battle/groupforecastpanel.h"
+#include "common/source/module/tmap/com/comconstants.h"
 #include "common/source/module/tmap/com/comcontrol.h"
 #include "common/source/module/tmap/com/comestimate.h"
 #include "common/source/module/tmap/core/stage/map.h"
@@ -72,6 +73,19 @@ constexpr uint8_t kCondSupporters = 1;
 constexpr uint8_t kCondHpAtLeast = 3;
 constexpr uint8_t kCondHpAtMost = 4;
 constexpr uint8_t kCondNoCounter = 5;
+// The supporters a computer target calls: at most two, and a unit covers
+// a target when its cover order (the stage's unit data: the kind byte and
+// the unit number it names, with its threshold byte) is of this kind.
+constexpr int kMostComputerSupporters = 2;
+constexpr uint8_t kCoverOrderUnit = 1;
+constexpr size_t kCoverKindAt = 0;
+constexpr size_t kCoverThresholdAt = 1;
+constexpr size_t kCoverNumberAt = 4;
+// The five reaction-condition slots of the same data: kinds, 16-bit
+// values and operators in three runs.
+constexpr size_t kConditionKindsAt = 6;
+constexpr size_t kConditionValuesAt = 12;
+constexpr size_t kConditionOperatorsAt = 22;
 
 // Tasks the started battle ends: the range display and its helpers, the
 // target selection, the weapon windows, the counter-action window and the
@@ -125,6 +139,47 @@ void PlaySe(const char* name) { Sound::Specific::GetSe().Play(name, nullptr); }
 float HpPercent(const Unit* unit) {
   const int32_t max = unit->GetMaxHp();
   return max > 0 ? static_cast<float>(unit->GetHp()) * 100.0f / static_cast<float>(max) : 0.0f;
+}
+
+// The highest trial damage of `unit`'s listed weapons, map weapons aside,
+// whose usability against `target` is `usability` (0: usable and in reach),
+// with that weapon in `best`; -1 when none qualifies.
+int32_t BestComWeapon(Unit* unit, Unit* target, uint16_t usability, Military::MachineWeapon* best) {
+  int32_t bestDamage = -1;
+  for (int n = 1; n <= unit->CountUsableWeapons(); ++n) {
+    if (unit->GetListedWeaponUsability(n, target, false, true) != usability) continue;
+    const Military::MachineWeapon weapon = unit->GetUsableWeapon(n);
+    if (!weapon || weapon.isMapWeapon()) continue;
+    const int32_t damage = EstimateComDamage(unit, target, weapon);
+    if (damage > bestDamage) {
+      bestDamage = damage;
+      *best = weapon;
+    }
+  }
+  return bestDamage;
+}
+
+// How ready `unit` is to support against `other`, 0..99: a mix of both
+// units' random words (the battles stir them), so that the choices of
+// later battles differ.
+int32_t SupportValue(const Unit& unit, const Unit& other) {
+  const uint32_t mixed =
+      unit.randomSeed * 221'817'907u + other.randomSeed * 3'921'079u + 64'389'203u;
+  return static_cast<int32_t>((mixed >> 8) % 100u);
+}
+
+bool WillSupport(const Unit& unit, const Unit& attacker) {
+  const int32_t value = SupportValue(unit, attacker);
+  return unit.IsWarship() ? IsWarshipSupportValue(value) : IsUnitSupportValue(value);
+}
+
+// Whether `unit`'s cover order names `target` and it is ready to cover it
+// against `attacker`.
+bool WillCover(const Unit& unit, const Unit& target, const Unit& attacker) {
+  const auto& d = unit.overridesD;
+  const uint16_t named = static_cast<uint16_t>(d[kCoverNumberAt] | d[kCoverNumberAt + 1] << 8);
+  return d[kCoverKindAt] == kCoverOrderUnit && named == target.unitNumber &&
+         SupportValue(unit, attacker) < d[kCoverThresholdAt];
 }
 
 }  // namespace
@@ -261,7 +316,12 @@ void BattleConfirmation::ChooseComputerReactions() {
   int attacking = 0;
   while (stack_->GetAttackerSideEntry(attacking) != nullptr) ++attacking;
 
-  for (int i = 0; stack_->GetTargetSideEntry(i) != nullptr; ++i) {
+  // The supporters called here join after the entries the window found,
+  // which alone choose their reactions (a called support attacker keeps
+  // its weapon and action).
+  int entries = 0;
+  while (stack_->GetTargetSideEntry(entries) != nullptr) ++entries;
+  for (int i = 0; i < entries; ++i) {
     Unit* unit = UnitOf(stack_->GetTargetSideEntry(i));
     if (unit == nullptr) continue;
     auto* entry = const_cast<BattleStackEntry*>(stack_->GetTargetSideEntry(i));
@@ -276,9 +336,47 @@ void BattleConfirmation::ChooseComputerReactions() {
       entry->action = kActionEvade;
     } else {
       ChooseTargetReaction(unit, attacking, destroyed);
+      if (!IsGroupForm()) CallComputerSupporters(unit);
     }
   }
   stack_->RefreshHitRates();
+}
+
+void BattleConfirmation::CallComputerSupporters(Unit* target) {
+  const uint8_t action = stack_->GetTargetSideEntry(0)->action;
+  Unit* attacker = UnitOf(stack_->GetAttackerSideEntry(0));
+  if (attacker == nullptr || (action != kActionCounter && action != kActionEvade)) return;
+  std::vector<Unit*> area;
+  target->CollectCommandAreaUnits(&area, attacker, false, false);
+  int called = 0;
+  const Unit* supportAttacker = nullptr;
+  if (action == kActionCounter) {
+    for (Unit* candidate : area) {
+      if (called >= kMostComputerSupporters) break;
+      if (candidate == nullptr || !WillSupport(*candidate, *attacker)) continue;
+      // Its best weapon that reaches the attacker, by the trial damage of
+      // its own attack with it.
+      Military::MachineWeapon best;
+      if (BestComWeapon(candidate, attacker, 0, &best) <= 0) continue;
+      BattleStackEntry supporter;
+      supporter.unit = candidate;
+      supporter.weapon = best;
+      supporter.action = kActionCounter;
+      if (stack_->PushTarget(supporter, false) != 0) break;
+      supportAttacker = candidate;
+      ++called;
+    }
+  }
+  if (called >= kMostComputerSupporters) return;
+  for (Unit* candidate : area) {
+    if (candidate == nullptr || candidate == supportAttacker) continue;
+    if (!WillCover(*candidate, *target, *attacker)) continue;
+    BattleStackEntry guard;
+    guard.unit = candidate;
+    guard.action = kActionGuard;
+    stack_->PushTarget(guard, false);
+    return;
+  }
 }
 
 void BattleConfirmation::ChooseTargetReaction(Unit* unit, int attackingEntries, bool destroyed) {
@@ -289,23 +387,18 @@ void BattleConfirmation::ChooseTargetReaction(Unit* unit, int attackingEntries, 
                                ? Unit::kWeaponRange
                                : 0;
   Military::MachineWeapon best;
-  int32_t bestDamage = -1;
-  if (attacker != nullptr) {
-    for (int n = 1; n <= unit->CountUsableWeapons(); ++n) {
-      if (unit->GetListedWeaponUsability(n, attacker, false, true) != allowed) continue;
-      const Military::MachineWeapon weapon = unit->GetUsableWeapon(n);
-      if (!weapon || weapon.isMapWeapon()) continue;
-      const int32_t damage = EstimateComDamage(unit, attacker, weapon);
-      if (damage > bestDamage) {
-        bestDamage = damage;
-        best = weapon;
-      }
-    }
+  const int32_t bestDamage =
+      attacker != nullptr ? BestComWeapon(unit, attacker, allowed, &best) : -1;
+  // A unit at or below its retreat threshold does not counter; its
+  // reaction conditions come with the same stage data.
+  ReactionSlot conditions[kReactionSlots];
+  const auto& d = unit->overridesD;
+  for (size_t k = 0; k < kReactionSlots; ++k) {
+    conditions[k].kind = d[kConditionKindsAt + k];
+    conditions[k].value = static_cast<uint16_t>(d[kConditionValuesAt + 2 * k] |
+                                                d[kConditionValuesAt + 2 * k + 1] << 8);
+    conditions[k].op = d[kConditionOperatorsAt + k];
   }
-  // A unit at or below its retreat threshold (the stage's unit data) does
-  // not counter. Its reaction conditions would come with the same data,
-  // which holds none: the slots stay empty and never hold.
-  const ReactionSlot conditions[kReactionSlots] = {};
   const int32_t max = unit->GetMaxHp();
   const int32_t hpPercent =
       max > 0 ? static_cast<int32_t>(static_cast<int64_t>(unit->GetHp()) * 100 / max) : 0;

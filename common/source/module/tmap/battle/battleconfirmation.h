@@ -143,6 +143,10 @@ class BattleConfirmation final : public Task {
   void HandleInput(const TaskParam& param);
   void ChooseComputerReactions();
   void ChooseTargetReaction(Unit* unit, int attackingEntries, bool destroyed);
+  // The target's computer supporters join its side: up to two support
+  // attackers ready against the attacker when it counters, then the first
+  // unit whose cover order names it and that is ready to guard it.
+  void CallComputerSupporters(Unit* target);
   bool IsGroupForm() const;
   void StartBattle(bool onMap);
   // Counts frame time towards a presentation pause; true once over.

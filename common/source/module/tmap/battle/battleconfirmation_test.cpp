@@ -275,6 +275,8 @@ TEST_F(BattleConfirmationTest, ComputerTargetsChooseTheirReactions) {
     uint32_t state;
     uint8_t expected;
     uint8_t retreatPercent = 0;  // the stage data's retreat threshold
+    uint8_t conditionKind = 0;   // the stage data's first reaction condition
+    uint16_t conditionValue = 0;
   };
   const Case cases[] = {
       {"armed and whole: counters with its best weapon", 10000, false, 0, Conf::kActionCounter},
@@ -282,6 +284,10 @@ TEST_F(BattleConfirmationTest, ComputerTargetsChooseTheirReactions) {
       {"cannot act: no action", 10000, false, Unit::kStateNoAction, Conf::kActionNone},
       {"at its retreat threshold: no counter: evades", 5000, false, 0, Conf::kActionEvade, 50},
       {"above its retreat threshold: counters", 5100, false, 0, Conf::kActionCounter, 50},
+      {"its condition HP at most 60 holds: gives up", 5000, false, 0, Conf::kActionGiveUp, 0, 4,
+       60},
+      {"its condition HP at most 40 fails: counters", 5000, false, 0, Conf::kActionCounter, 0, 4,
+       40},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -292,6 +298,9 @@ TEST_F(BattleConfirmationTest, ComputerTargetsChooseTheirReactions) {
         static_cast<int32_t>(static_cast<int64_t>(target->GetMaxHp()) * c.hpOf10000 / 10000);
     target->state |= c.state;
     target->com.retreatHpPercent = c.retreatPercent;
+    target->overridesD[6] = c.conditionKind;
+    target->overridesD[12] = static_cast<uint8_t>(c.conditionValue & 0xFF);
+    target->overridesD[13] = static_cast<uint8_t>(c.conditionValue >> 8);
     Conf* window = Open(attacker, {target, supporter});
     EXPECT_NE(window->GetConfirmationFlags() & Conf::kFlagComputerTarget, 0);
     EXPECT_EQ(window->GetConfirmationFlags() & Conf::kFlagNoCancel, 0) << "the player may cancel";
