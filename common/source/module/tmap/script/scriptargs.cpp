@@ -62,11 +62,16 @@ Unit* ReadUnit(lua_State* L, int index) {
   return context != nullptr && id >= 0 ? context->GetUnitObject(id) : nullptr;
 }
 
-bool ReadListedUnit(lua_State* L, int index, Unit** unit) {
+int32_t ReadListedId(lua_State* L, int index) {
   const Context* context = GetContext(L);
   const int32_t id = ReadInt32(L, index);
-  if (context == nullptr || id < 0 || id >= context->GetUnitCount()) return false;
-  *unit = context->GetUnitObject(id);
+  return context != nullptr && id >= 0 && id < context->GetUnitCount() ? id : -1;
+}
+
+bool ReadListedUnit(lua_State* L, int index, Unit** unit) {
+  const int32_t id = ReadListedId(L, index);
+  if (id < 0) return false;
+  *unit = GetContext(L)->GetUnitObject(id);
   return true;
 }
 

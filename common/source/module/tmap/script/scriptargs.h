@@ -37,6 +37,9 @@ int16_t ReadCell(lua_State* L, int index);
 // list): null without a context, for a negative id, an empty entry and an
 // id past the list's end.
 Unit* ReadUnit(lua_State* L, int index);
+// The unit id at `index` when it lies inside the unit list (its entry
+// may be empty); -1 for any other id and without a context.
+int32_t ReadListedId(lua_State* L, int index);
 // Whether the id at `index` lies inside the unit list; `*unit` is then its
 // entry's unit, null for an empty entry (for tasks that still run their
 // time without a unit). `*unit` is left as it is otherwise.
