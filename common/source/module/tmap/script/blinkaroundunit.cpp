@@ -8,6 +8,7 @@
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/mapconstants.h"
+#include "common/source/module/tmap/script/scriptargs.h"
 #include "common/source/module/tmap/view/range/rangerenderer.h"
 #include "engine/drawer/splitsprite.h"
 
@@ -18,10 +19,7 @@ namespace {
 // The texture's nine-slice source: its top-left 12 x 12 texels, mirrored.
 constexpr float kSourceSize = 12.0f;
 
-CellPos TileCell(int32_t x, int32_t y) {
-  return {static_cast<int16_t>(std::clamp<int32_t>(x, INT16_MIN, INT16_MAX)),
-          static_cast<int16_t>(std::clamp<int32_t>(y, INT16_MIN, INT16_MAX))};
-}
+CellPos TileCell(int32_t x, int32_t y) { return {Script::ClampCell(x), Script::ClampCell(y)}; }
 
 }  // namespace
 

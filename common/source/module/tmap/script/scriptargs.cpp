@@ -2,8 +2,11 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+
+#include "common/source/module/tmap/script/scriptcontext.h"
 
 namespace TMap::Script {
 
@@ -44,6 +47,32 @@ const char* ReadString(lua_State* L, int index) {
 
 const void* ReadHandle(lua_State* L, int index) {
   return lua_islightuserdata(L, index) ? lua_touserdata(L, index) : nullptr;
+}
+
+int16_t ClampCell(int32_t value) {
+  return static_cast<int16_t>(std::clamp<int32_t>(value, std::numeric_limits<int16_t>::min(),
+                                                  std::numeric_limits<int16_t>::max()));
+}
+
+int16_t ReadCell(lua_State* L, int index) { return ClampCell(ReadInt32(L, index)); }
+
+Unit* ReadUnit(lua_State* L, int index) {
+  const Context* context = GetContext(L);
+  const int32_t id = ReadInt32(L, index);
+  return context != nullptr && id >= 0 ? context->GetUnitObject(id) : nullptr;
+}
+
+int32_t ReadListedId(lua_State* L, int index) {
+  const Context* context = GetContext(L);
+  const int32_t id = ReadInt32(L, index);
+  return context != nullptr && id >= 0 && id < context->GetUnitCount() ? id : -1;
+}
+
+bool ReadListedUnit(lua_State* L, int index, Unit** unit) {
+  const int32_t id = ReadListedId(L, index);
+  if (id < 0) return false;
+  *unit = GetContext(L)->GetUnitObject(id);
+  return true;
 }
 
 void PushXY(lua_State* L, int32_t x, int32_t y) {

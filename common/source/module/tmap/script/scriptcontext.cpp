@@ -35,4 +35,6 @@ Context* GetContext(lua_State* L) {
   return context;
 }
 
+bool IsSkipping(lua_State* L) { return IsSkipping(GetContext(L)); }
+
 }  // namespace TMap::Script

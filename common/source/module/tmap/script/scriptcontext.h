@@ -204,6 +204,13 @@ class Context {
   }
 };
 
+// The context takes its event-skip path; false without a context (or
+// without one installed in the state).
+inline bool IsSkipping(const Context* context) {
+  return context != nullptr && context->IsEventSkipping();
+}
+bool IsSkipping(lua_State* L);
+
 // Installs the context of the state (null removes it); the caller keeps it
 // alive while the state can run.
 void SetContext(lua_State* L, Context* context);

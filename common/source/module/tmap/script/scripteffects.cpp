@@ -35,16 +35,11 @@ EffectPlayer* EffectAt(lua_State* L) {
                             : nullptr;
 }
 
-bool Skipping(lua_State* L) {
-  const Context* context = GetContext(L);
-  return context != nullptr && context->IsEventSkipping();
-}
-
 // Starts the effect of script id `id` on `cell` as a procedure; its
 // handle (null during an event skip).
 int StartEffect(lua_State* L, int32_t id, CellPos cell, bool paused, bool sound) {
   Context* context = GetContext(L);
-  if (context == nullptr || Skipping(L)) {
+  if (context == nullptr || IsSkipping(L)) {
     PushHandle(L, nullptr);
     return 1;
   }
@@ -70,9 +65,7 @@ int CreateSSA(lua_State* L) {
 
 // CreateSSAonUnit (effect id, unit, start paused, with sound).
 int CreateSSAonUnit(lua_State* L) {
-  const Context* context = GetContext(L);
-  const int32_t id = ReadInt32(L, 2);
-  const Unit* unit = context != nullptr && id >= 0 ? context->GetUnitObject(id) : nullptr;
+  const Unit* unit = ReadUnit(L, 2);
   if (unit == nullptr) {
     PushHandle(L, nullptr);
     return 1;
@@ -147,7 +140,7 @@ int CurrentTimeSSA(lua_State* L) {
 int MoveSSA(lua_State* L) {
   EffectPlayer* effect = EffectAt(L);
   if (effect == nullptr) return 0;
-  const float seconds = Skipping(L) ? kSkipMoveSeconds : ReadFloat(L, 4);
+  const float seconds = IsSkipping(L) ? kSkipMoveSeconds : ReadFloat(L, 4);
   effect->MoveTo({ReadFloat(L, 2), 0.0f, ReadFloat(L, 3)}, seconds);
   return 0;
 }
@@ -182,7 +175,7 @@ int RemoveLoopPoint(lua_State* L) {
   if (effect != nullptr) {
     if (effect->GetEnginePlayer() == nullptr) {
       result = false;
-    } else if (Skipping(L)) {
+    } else if (IsSkipping(L)) {
       effect->Stop();
     } else {
       result = effect->RemoveLoopPoint();

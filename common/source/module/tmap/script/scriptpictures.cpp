@@ -39,12 +39,10 @@ float Span(float seconds) {
 
 float Fraction(float value) { return std::isfinite(value) ? std::clamp(value, 0.0f, 1.0f) : 0.0f; }
 
-bool Skipping(const Context* context) { return context != nullptr && context->IsEventSkipping(); }
-
 // The time of a fade the script asks for: none during the map's event
 // skip, a hundredth of a second during the stage talk's.
 float FadeSeconds(const Context* context, float seconds) {
-  if (!Skipping(context)) return Span(seconds);
+  if (!IsSkipping(context)) return Span(seconds);
   return context->IsStageTalk() ? kTalkSkipSeconds : 0.0f;
 }
 
@@ -77,7 +75,7 @@ const void* StartBlackScreen(Context* context, uint16_t type, float seconds,
 int CreateGraphic(lua_State* L) {
   Context* context = GetContext(L);
   const void* handle = nullptr;
-  if (context != nullptr && !Skipping(context))
+  if (context != nullptr && !IsSkipping(context))
     handle = context->StartProcedure(new EventGraphics(ReadString(L, 1), ReadInt32(L, 2)));
   PushHandle(L, handle);
   return 1;
@@ -190,7 +188,7 @@ int FadeTelopScreen(lua_State* L) {
   Context* context = GetContext(L);
   const void* handle = nullptr;
   if (context != nullptr && ReadBool(L, 1)) {
-    if (!Skipping(context) || context->IsStageTalk()) {
+    if (!IsSkipping(context) || context->IsStageTalk()) {
       EventGraphics* screen = nullptr;
       handle = StartBlackScreen(context, EventGraphics::kCaptionScreenType,
                                 FadeSeconds(context, kCaptionScreenSeconds), &screen);
@@ -200,7 +198,7 @@ int FadeTelopScreen(lua_State* L) {
       }
     }
   } else if (EventGraphics* screen = FirstOfType(context, EventGraphics::kCaptionScreenType)) {
-    screen->StartFade(false, Skipping(context) ? kTalkSkipSeconds : kCaptionScreenSeconds);
+    screen->StartFade(false, IsSkipping(context) ? kTalkSkipSeconds : kCaptionScreenSeconds);
     handle = context->GetHandle(screen);
   }
   PushHandle(L, handle);
@@ -211,7 +209,7 @@ int FadeTelopScreen(lua_State* L) {
 // nothing during a skip; found again only by EndSlideShow.
 int StartSlideShow(lua_State* L) {
   Context* context = GetContext(L);
-  if (context == nullptr || Skipping(context) || context->GetTaskAdder() == nullptr) return 0;
+  if (context == nullptr || IsSkipping(context) || context->GetTaskAdder() == nullptr) return 0;
   std::vector<std::string> names;
   for (int i = 4; i <= lua_gettop(L); ++i) names.emplace_back(ReadString(L, i));
   context->StartProcedure(new SlideShowGraphics(std::move(names), Span(ReadFloat(L, 1)),
@@ -248,7 +246,7 @@ int CameraZoom(lua_State* L) {
   Context* context = GetContext(L);
   const float zoom = ReadFloat(L, 1);
   float seconds = lua_isnumber(L, 2) ? Span(ReadFloat(L, 2)) : kZoomSeconds;
-  if (Skipping(context)) seconds = kSkipZoomSeconds;
+  if (IsSkipping(context)) seconds = kSkipZoomSeconds;
   const void* handle = nullptr;
   if (context != nullptr && std::isfinite(zoom) && zoom > 0.0f)
     handle = context->StartProcedure(new CameraAction(zoom, seconds));

@@ -51,7 +51,7 @@ int BlinkAroundUnitFunction(lua_State* L) {
   const bool on = ReadBool(L, 2);
   const int32_t range = ReadInt32(L, 3);
   const std::array<float, 3> rgb = {ReadFloat(L, 4), ReadFloat(L, 5), ReadFloat(L, 6)};
-  Unit* unit = context != nullptr && id >= 0 ? context->GetUnitObject(id) : nullptr;
+  Unit* unit = ReadUnit(L, 1);
   if (unit == nullptr) return 0;
   for (Task* task : context->FindLiveTasks(BlinkAroundUnitClass::kType)) {
     auto* blink = dynamic_cast<BlinkAroundUnitClass*>(task);

@@ -20,11 +20,6 @@
 namespace TMap::Script {
 namespace {
 
-bool Skipping(lua_State* L) {
-  const Context* context = GetContext(L);
-  return context != nullptr && context->IsEventSkipping();
-}
-
 ScriptBuffer* Buffer(lua_State* L) {
   Context* context = GetContext(L);
   return context != nullptr ? context->GetScriptBuffer() : nullptr;
@@ -45,7 +40,7 @@ bool MusicFrozen(lua_State* L) {
 void PlayMusic(lua_State* L, bool duringSkip) {
   const int32_t number = ReadInt32(L, 1);
   const float fade = ReadFloat(L, 2);
-  if (GetContext(L) == nullptr || (!duringSkip && Skipping(L)) || MusicFrozen(L) || number <= 0)
+  if (GetContext(L) == nullptr || (!duringSkip && IsSkipping(L)) || MusicFrozen(L) || number <= 0)
     return;
   ScriptSound::PlayBgm(number, fade);
 }
@@ -63,7 +58,7 @@ int PlayBGMIgnoreEventSkip(lua_State* L) {
 // StopBGM (fade): the fade stays the music player's for later stops.
 int StopBGM(lua_State* L) {
   const float fade = ReadFloat(L, 1);
-  if (GetContext(L) == nullptr || Skipping(L) || MusicFrozen(L)) return 0;
+  if (GetContext(L) == nullptr || IsSkipping(L) || MusicFrozen(L)) return 0;
   Sound::Specific::GetBgm().GetParams().fadeTime = fade;
   ScriptSound::StopBgm();
   return 0;
@@ -129,15 +124,15 @@ int PlayVoice(lua_State* L) {
   const bool option = ReadBool(L, 2);
   const bool paused = ReadBool(L, 3);
   ScriptSoundList* list = Sounds(L);
-  PushSound(L, list != nullptr && !Skipping(L) ? list->PlayVoice(number, option ? 1 : 0, paused)
-                                               : nullptr);
+  PushSound(L, list != nullptr && !IsSkipping(L) ? list->PlayVoice(number, option ? 1 : 0, paused)
+                                                 : nullptr);
   return 1;
 }
 
 int PlayVoiceFromPath(lua_State* L) {
   const char* path = ReadString(L, 1);
   ScriptSoundList* list = Sounds(L);
-  PushSound(L, list != nullptr && !Skipping(L) ? list->PlayVoiceFromPath(path) : nullptr);
+  PushSound(L, list != nullptr && !IsSkipping(L) ? list->PlayVoiceFromPath(path) : nullptr);
   return 1;
 }
 
@@ -181,7 +176,7 @@ int PlaySE(lua_State* L) {
   const bool paused = ReadBool(L, 3);
   const bool duckAsEffect = ReadBool(L, 4);
   ScriptSoundList* list = Sounds(L);
-  PushSound(L, list != nullptr && !Skipping(L)
+  PushSound(L, list != nullptr && !IsSkipping(L)
                    ? list->PlaySe(name, option ? 1 : 0, paused, duckAsEffect)
                    : nullptr);
   return 1;

@@ -32,10 +32,8 @@ bool Selected(const UnitFacts& unit, int32_t kind) {
 
 // The unit the id names; null for no unit.
 const UnitFacts* Resolve(lua_State* L, int index, UnitFacts* facts) {
-  const Context* context = GetContext(L);
-  const int32_t id = ReadInt32(L, index);
-  if (context == nullptr || id < 0 || id >= context->GetUnitCount()) return nullptr;
-  return context->GetUnitFacts(id, facts) ? facts : nullptr;
+  const int32_t id = ReadListedId(L, index);
+  return id >= 0 && GetContext(L)->GetUnitFacts(id, facts) ? facts : nullptr;
 }
 
 // Every unit for which `keep` holds, in list order, as a table of ids.

@@ -20,9 +20,7 @@ namespace TMap::Script {
 namespace {
 
 ComSettings* ComOf(lua_State* L) {
-  const Context* context = GetContext(L);
-  const int32_t id = ReadInt32(L, 1);
-  Unit* unit = context != nullptr && id >= 0 ? context->GetUnitObject(id) : nullptr;
+  Unit* unit = ReadUnit(L, 1);
   return unit != nullptr ? &unit->com : nullptr;
 }
 

@@ -45,7 +45,7 @@ int WaitAllAsyncProcedures(lua_State* L) {
 
 int IsEventSkip(lua_State* L) {
   Context* context = GetContext(L);
-  lua_pushboolean(L, context != nullptr && context->IsEventSkipping());
+  lua_pushboolean(L, IsSkipping(context));
   return 1;
 }
 

@@ -13,11 +13,6 @@ namespace TMap {
 
 namespace {
 
-bool IsSkipping(lua_State* L) {
-  const Script::Context* context = Script::GetContext(L);
-  return context != nullptr && context->IsEventSkipping();
-}
-
 int CancelBattle(lua_State* L) {
   (void)L;
   if (BattleControlTask* control = BattleControlTask::Running()) control->Cancel();
@@ -34,7 +29,7 @@ int PlayBattleAnimationFunction(lua_State* L) {
   const bool noResult = Script::ReadBool(L, 4);
   Script::Context* context = Script::GetContext(L);
   const void* handle = nullptr;
-  if (context != nullptr && !IsSkipping(L)) {
+  if (context != nullptr && !Script::IsSkipping(L)) {
     handle = context->StartProcedure(new PlayBattleAnimation(name, hud, simple, noResult));
   }
   Script::PushHandle(L, handle);
@@ -44,7 +39,7 @@ int PlayBattleAnimationFunction(lua_State* L) {
 // True while the running battle is shown as a battle scene (neither on
 // the map nor a map weapon's); false during a skip.
 int IsPlayBattleAnimation(lua_State* L) {
-  const BattleControlTask* control = IsSkipping(L) ? nullptr : BattleControlTask::Running();
+  const BattleControlTask* control = Script::IsSkipping(L) ? nullptr : BattleControlTask::Running();
   lua_pushboolean(L, control != nullptr && !control->IsOnMap() && !control->IsMapWeapon());
   return 1;
 }

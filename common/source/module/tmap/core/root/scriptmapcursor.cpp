@@ -45,11 +45,6 @@ Background* ReadyBackground() {
                                                                                : nullptr;
 }
 
-bool Skipping(lua_State* L) {
-  const Script::Context* context = Script::GetContext(L);
-  return context != nullptr && context->IsEventSkipping();
-}
-
 // A background part named by the argument: a number n is "a%02d" of n,
 // a text the part's own name.
 std::string PartName(lua_State* L, int index) {
@@ -202,7 +197,7 @@ float MoveSeconds(lua_State* L, CellPos target, int speedIndex, bool given, floa
   if (!given) return fallback;
   const float speed = Script::ReadFloat(L, speedIndex);
   const Map* map = CurrentMap();
-  if (Skipping(L) || speed == 0.0f || map == nullptr) return 0.0f;
+  if (Script::IsSkipping(L) || speed == 0.0f || map == nullptr) return 0.0f;
   const CellPos from = map->GetCursorCell();
   const float dx = static_cast<float>(target.x - from.x);
   const float dy = static_cast<float>(target.y - from.y);
@@ -223,23 +218,16 @@ int StartMove(lua_State* L, MoveCursor* move) {
   return 1;
 }
 
-Unit* ScriptUnit(lua_State* L, int index) {
-  const Script::Context* context = Script::GetContext(L);
-  const int32_t id = Script::ReadInt32(L, index);
-  return context != nullptr && id >= 0 ? context->GetUnitObject(id) : nullptr;
-}
-
 // SetCursorPosition (x, y [, speed [, camera]]).
 int SetCursorPosition(lua_State* L) {
-  const CellPos target{static_cast<int16_t>(Script::ReadInt32(L, 1)),
-                       static_cast<int16_t>(Script::ReadInt32(L, 2))};
+  const CellPos target{Script::ReadCell(L, 1), Script::ReadCell(L, 2)};
   const float seconds = MoveSeconds(L, target, 3, lua_gettop(L) >= 3, 0.0f);
   return StartMove(L, new MoveCursor(target, seconds, Script::ReadBool(L, 4), false));
 }
 
 // MoveCursorToUnit (unit [, speed [, camera [, (not read) [, standard speed]]]]).
 int MoveCursorToUnit(lua_State* L) {
-  const Unit* unit = ScriptUnit(L, 1);
+  const Unit* unit = Script::ReadUnit(L, 1);
   if (unit == nullptr) {
     Script::PushHandle(L, nullptr);
     return 1;
@@ -251,8 +239,8 @@ int MoveCursorToUnit(lua_State* L) {
 
 // MoveCursorToBetweenUnit (unit 1, unit 2, speed [, camera]).
 int MoveCursorToBetweenUnit(lua_State* L) {
-  const Unit* first = ScriptUnit(L, 1);
-  const Unit* second = ScriptUnit(L, 2);
+  const Unit* first = Script::ReadUnit(L, 1);
+  const Unit* second = Script::ReadUnit(L, 2);
   if (first == nullptr || second == nullptr) {
     Script::PushHandle(L, nullptr);
     return 1;
@@ -290,14 +278,11 @@ int SetTorchLight(lua_State* L) {
     return 0;
   }
   if (atCell) {
-    const CellPos cell{static_cast<int16_t>(Script::ReadInt32(L, 1)),
-                       static_cast<int16_t>(Script::ReadInt32(L, 2))};
+    const CellPos cell{Script::ReadCell(L, 1), Script::ReadCell(L, 2)};
     root->AddTask(new TorchLight(cell), 0);
     return 0;
   }
-  const int32_t id = Script::ReadInt32(L, 1);
-  if (Unit* unit = id >= 0 ? context->GetUnitObject(id) : nullptr)
-    root->AddTask(new TorchLight(unit), 0);
+  if (Unit* unit = Script::ReadUnit(L, 1)) root->AddTask(new TorchLight(unit), 0);
   return 0;
 }
 

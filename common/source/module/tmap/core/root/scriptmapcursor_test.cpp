@@ -119,6 +119,15 @@ TEST_F(MapCursorScriptTest, AScriptedCursorMoveTakesTheDistanceOverTheSpeed) {
   EXPECT_FLOAT_EQ(move->GetDuration(), 0.0f);
   ASSERT_TRUE(RunUntil([&] { return ScriptMove() == nullptr; }));
   EXPECT_EQ(CursorCell(), from);
+  // A column past 16 bits is held at the edge of the map: it does not wrap
+  // round onto the first column.
+  const auto* cursorMap = CurrentStage()->GetCurrentMap();
+  ASSERT_LT(cursorMap->GetXMin(), cursorMap->GetXMax());
+  ASSERT_TRUE(RunChunk("System.SetCursorPosition(" + std::to_string(65536 + cursorMap->GetXMin()) +
+                       ", " + std::to_string(from.y) + ")")
+                  .ok);
+  ASSERT_TRUE(RunUntil([&] { return ScriptMove() == nullptr; }));
+  EXPECT_EQ(CursorCell(), (CellPos{cursorMap->GetXMax(), from.y}));
 }
 
 // The map's own state: a map switched off and on again (the links between

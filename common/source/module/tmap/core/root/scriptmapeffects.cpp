@@ -42,13 +42,6 @@ EffectPlayer* LiveEffect(lua_State* L, int index) {
              : nullptr;
 }
 
-int16_t CellArgument(lua_State* L, int index) {
-  const int32_t value = Script::ReadInt32(L, index);
-  return static_cast<int16_t>(value < INT16_MIN   ? INT16_MIN
-                              : value > INT16_MAX ? INT16_MAX
-                                                  : value);
-}
-
 int SetVisibleDonpachi(lua_State* L) {
   if (Stage* stage = RunningStage()) stage->GetAmbientEffects().SetVisible(Script::ReadBool(L, 1));
   return 0;
@@ -57,7 +50,7 @@ int SetVisibleDonpachi(lua_State* L) {
 int PositionMapSSA(lua_State* L) {
   if (Stage* stage = RunningStage()) {
     stage->GetPlacedEffects().Position(Script::ReadString(L, 1),
-                                       {CellArgument(L, 2), CellArgument(L, 3)});
+                                       {Script::ReadCell(L, 2), Script::ReadCell(L, 3)});
   }
   return 0;
 }
@@ -70,11 +63,10 @@ int VisibleMapSSA(lua_State* L) {
 
 int CreateMapWeaponEffect(lua_State* L) {
   Script::Context* context = Script::GetContext(L);
-  const int32_t id = Script::ReadInt32(L, 1);
-  Unit* unit = context != nullptr && id >= 0 ? context->GetUnitObject(id) : nullptr;
+  Unit* unit = Script::ReadUnit(L, 1);
   const void* handle = nullptr;
   if (unit != nullptr && !context->IsEventSkipping()) {
-    auto* effect = new MapWeaponEffect(unit, {CellArgument(L, 2), CellArgument(L, 3)},
+    auto* effect = new MapWeaponEffect(unit, {Script::ReadCell(L, 2), Script::ReadCell(L, 3)},
                                        Script::ReadInt32(L, 4));
     effect->flags |= EffectPlayer::kFlagStartPaused;
     handle = context->StartProcedure(effect);
@@ -83,24 +75,15 @@ int CreateMapWeaponEffect(lua_State* L) {
   return 1;
 }
 
-// The unit id at `index` when it lies inside the stage's unit list; its
-// entry may be empty (then the task shows no unit).
-bool UnitIdInList(lua_State* L, const Script::Context* context, int index, Unit** unit) {
-  const int32_t id = Script::ReadInt32(L, index);
-  if (context == nullptr || id < 0 || id >= context->GetUnitCount()) return false;
-  *unit = context->GetUnitObject(id);
-  return true;
-}
-
 // Starts the task `make` builds for the unit of the first argument (and
 // the script's second, an integer) and pushes its handle; the null handle
-// for an id outside the unit list.
+// for an id outside the unit list (an empty entry's task shows no unit).
 template <class Make>
 int StartOverUnit(lua_State* L, Make make) {
   Script::Context* context = Script::GetContext(L);
   Unit* unit = nullptr;
   const void* handle = nullptr;
-  if (UnitIdInList(L, context, 1, &unit))
+  if (Script::ReadListedUnit(L, 1, &unit))
     handle = context->StartProcedure(make(unit, Script::ReadInt32(L, 2)));
   Script::PushHandle(L, handle);
   return 1;
@@ -139,8 +122,7 @@ Unit* UnitOnMap(lua_State* L, const Script::Context* context, int index) {
 // an id without a unit.
 int ShowWarningHp(lua_State* L) {
   Script::Context* context = Script::GetContext(L);
-  const int32_t id = Script::ReadInt32(L, 1);
-  Unit* unit = context != nullptr && id >= 0 ? context->GetUnitObject(id) : nullptr;
+  Unit* unit = Script::ReadUnit(L, 1);
   const void* handle = nullptr;
   if (unit != nullptr && !context->IsEventSkipping()) {
     unit->state |= Unit::kStateWarningHp;
@@ -190,9 +172,8 @@ int HideWeaponRange(lua_State* L) {
 // The map-weapon table's key of the unit's machine (its spec id as text);
 // empty for an id outside the list or an empty entry.
 std::string MachineKeyOf(lua_State* L, int index) {
-  const Script::Context* context = Script::GetContext(L);
   Unit* unit = nullptr;
-  if (!UnitIdInList(L, context, index, &unit) || unit == nullptr) return std::string();
+  if (!Script::ReadListedUnit(L, index, &unit) || unit == nullptr) return std::string();
   const Military::Member* member = unit->GetMember();
   return member != nullptr ? Database::formatSpecId(member->getMachineSpecId()) : std::string();
 }
@@ -255,9 +236,8 @@ int GetDisappearTime(lua_State* L) {
 
 int SetTerrainOffsetSSA(lua_State* L) {
   auto* effect = dynamic_cast<MapWeaponEffect*>(LiveEffect(L, 1));
-  const Script::Context* context = Script::GetContext(L);
-  const int32_t id = Script::ReadInt32(L, 2);
-  if (effect != nullptr && id >= 0) effect->SetTerrainOffset(context->GetUnitObject(id));
+  if (effect != nullptr && Script::ReadInt32(L, 2) >= 0)
+    effect->SetTerrainOffset(Script::ReadUnit(L, 2));
   return 0;
 }
 
@@ -265,9 +245,8 @@ int SetTerrainOffsetSSA(lua_State* L) {
 // unit's piece; nothing for an id outside the list or an empty entry.
 int KomaPrioritySSA(lua_State* L) {
   EffectPlayer* effect = LiveEffect(L, 1);
-  const Script::Context* context = Script::GetContext(L);
   Unit* unit = nullptr;
-  if (effect != nullptr && UnitIdInList(L, context, 2, &unit) && unit != nullptr)
+  if (effect != nullptr && Script::ReadListedUnit(L, 2, &unit) && unit != nullptr)
     effect->drawPriority = unit->GetDrawKey(nullptr) + 1;
   return 0;
 }
@@ -277,8 +256,7 @@ int KomaPrioritySSA(lua_State* L) {
 // another; the null handle during an event skip and without the unit.
 int MultiEffectAroundUnitFunction(lua_State* L) {
   Script::Context* context = Script::GetContext(L);
-  const int32_t id = Script::ReadInt32(L, 2);
-  Unit* unit = context != nullptr && id >= 0 ? context->GetUnitObject(id) : nullptr;
+  Unit* unit = Script::ReadUnit(L, 2);
   const EffectList* list = GetMapEffectList();
   const void* handle = nullptr;
   if (unit != nullptr && !context->IsEventSkipping()) {

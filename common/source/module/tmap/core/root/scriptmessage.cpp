@@ -47,8 +47,7 @@ namespace {
 constexpr int32_t kScoutTable = 2;
 
 bool Skipping(lua_State* L) {
-  const Script::Context* context = Script::GetContext(L);
-  if (context != nullptr && context->IsEventSkipping()) return true;
+  if (Script::IsSkipping(L)) return true;
   const TaskRegistry* root = GetRoot();
   return root != nullptr && (root->GetFlags() & RootTask::kFlagEventSkipRunning) != 0;
 }

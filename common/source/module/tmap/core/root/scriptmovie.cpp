@@ -30,7 +30,7 @@ int CreateMovie(lua_State* L) {
   const int32_t kind = IntegerArgument(L, 2);
   const std::string name = MoviePlayer::MakeMovieName(number, kind);
   const Script::Context* context = Script::GetContext(L);
-  const bool skipping = context != nullptr && context->IsEventSkipping();
+  const bool skipping = Script::IsSkipping(context);
   MoviePlayer* movie = nullptr;
   if (TaskRegistry* root = GetRoot(); root != nullptr && !skipping) {
     movie = new MoviePlayer(name, number, kind, false);

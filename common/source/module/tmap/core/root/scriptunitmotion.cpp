@@ -46,23 +46,9 @@ constexpr float kFastSpeed = 100.0f;
 // never reports its end stops here.
 constexpr int kMaxSearchSteps = 100000;
 
-bool Skipping(const Context* context) { return context != nullptr && context->IsEventSkipping(); }
-
-// The unit of the id at `index`; null for a negative id, an empty entry or
-// one past the list.
-Unit* UnitAt(lua_State* L, int index) {
-  const Context* context = Script::GetContext(L);
-  const int32_t id = ReadInt32(L, index);
-  return context != nullptr && id >= 0 ? context->GetUnitObject(id) : nullptr;
-}
-
 // A style byte: 0 during a skip.
 uint8_t Style(lua_State* L, int index) {
-  return Skipping(Script::GetContext(L)) ? 0 : static_cast<uint8_t>(ReadInt32(L, index));
-}
-
-int16_t Coordinate(lua_State* L, int index) {
-  return static_cast<int16_t>(std::clamp<int32_t>(ReadInt32(L, index), INT16_MIN, INT16_MAX));
+  return Script::IsSkipping(L) ? 0 : static_cast<uint8_t>(ReadInt32(L, index));
 }
 
 // Starts the task as a procedure and pushes its handle (null for none).
@@ -84,14 +70,14 @@ AppearUnit* MakeAppear(Unit* unit, CellPos cell, uint8_t style, int32_t mapIndex
 
 // Appear (unit, style): at the unit's own cell on its placement map.
 int Appear(lua_State* L) {
-  Unit* unit = UnitAt(L, 1);
+  Unit* unit = Script::ReadUnit(L, 1);
   return StartMotion(L,
                      MakeAppear(unit, unit != nullptr ? unit->cell : CellPos{}, Style(L, 2), -1));
 }
 
 // AppearWithEffectId (unit, style, effect id).
 int AppearWithEffectId(lua_State* L) {
-  Unit* unit = UnitAt(L, 1);
+  Unit* unit = Script::ReadUnit(L, 1);
   AppearUnit* appear = MakeAppear(unit, unit != nullptr ? unit->cell : CellPos{}, Style(L, 2), -1);
   if (appear != nullptr) appear->effectId = ReadInt32(L, 3);
   return StartMotion(L, appear);
@@ -101,7 +87,7 @@ int AppearWithEffectId(lua_State* L) {
 // direction (with the master carrier platform it rides), on the cell kept
 // inside that map's bounds.
 int AppearJump(lua_State* L) {
-  Unit* unit = UnitAt(L, 1);
+  Unit* unit = Script::ReadUnit(L, 1);
   if (unit == nullptr) return StartMotion(L, nullptr);
   const int32_t mapIndex = ReadInt32(L, 2);
   const int32_t direction = ReadInt32(L, 5);
@@ -114,7 +100,7 @@ int AppearJump(lua_State* L) {
         platform != nullptr && platform != unit)
       platform->SetDirection(facing, true);
   }
-  CellPos cell{Coordinate(L, 3), Coordinate(L, 4)};
+  CellPos cell{Script::ReadCell(L, 3), Script::ReadCell(L, 4)};
   const TaskRegistry* root = GetRoot();
   const auto* stage =
       root != nullptr ? dynamic_cast<const Stage*>(root->FindTask(TaskType::kStage)) : nullptr;
@@ -129,9 +115,9 @@ int AppearJump(lua_State* L) {
 // A removal of the unit of the id at 1 with the kind (0 during a skip) and
 // the extra option bits; null without the unit.
 DisappearUnit* MakeRemoval(lua_State* L, int32_t kind, uint8_t options) {
-  Unit* unit = UnitAt(L, 1);
+  Unit* unit = Script::ReadUnit(L, 1);
   if (unit == nullptr) return nullptr;
-  auto* removal = new DisappearUnit(unit, Skipping(Script::GetContext(L)) ? 0 : kind, true, true);
+  auto* removal = new DisappearUnit(unit, Script::IsSkipping(L) ? 0 : kind, true, true);
   removal->disappearFlags = static_cast<uint8_t>(kRemovalBase | options);
   return removal;
 }
@@ -177,13 +163,13 @@ std::vector<NormalMoveUnit::Crossing> RouteCrossings(Unit* unit, const std::vect
 
 // MoveUnit (unit, x, y, speed, option 5, option 6, straight).
 int MoveUnitFunction(lua_State* L) {
-  Unit* unit = UnitAt(L, 1);
+  Unit* unit = Script::ReadUnit(L, 1);
   if (unit == nullptr) return StartMotion(L, nullptr);
   // A rider goes where its platform takes it.
   Unit* mover = unit->mount != nullptr ? unit->mount : unit;
-  const CellPos target{Coordinate(L, 2), Coordinate(L, 3)};
+  const CellPos target{Script::ReadCell(L, 2), Script::ReadCell(L, 3)};
   if (target == mover->cell) return StartMotion(L, nullptr);
-  const bool skipping = Skipping(Script::GetContext(L));
+  const bool skipping = Script::IsSkipping(L);
   // A speed of 0 (or one that is no speed at all) is the fastest.
   const float given = ReadFloat(L, 4);
   const float speed = skipping || !std::isfinite(given) || !(given > 0.0f) ? kFastSpeed : given;
@@ -227,7 +213,7 @@ int MoveUnitWithMapWeapon(lua_State* L) {
       root != nullptr
           ? dynamic_cast<const MapWeaponBattle*>(root->FindTask(MapWeaponBattle::kTypeId))
           : nullptr;
-  Unit* unit = battle != nullptr ? UnitAt(L, 1) : nullptr;
+  Unit* unit = battle != nullptr ? Script::ReadUnit(L, 1) : nullptr;
   if (unit == nullptr) return StartMotion(L, nullptr);
   // The route lists its destination first.
   std::vector<CellPos> path(battle->GetCells().rbegin(), battle->GetCells().rend());
@@ -245,9 +231,9 @@ int MoveUnitWithMapWeapon(lua_State* L) {
 // TransformMachine (unit, at once): the script's form change, at once
 // (no handle) when asked or during a skip.
 int TransformMachine(lua_State* L) {
-  Unit* unit = UnitAt(L, 1);
+  Unit* unit = Script::ReadUnit(L, 1);
   if (unit == nullptr) return StartMotion(L, nullptr);
-  if (ReadBool(L, 2) || Skipping(Script::GetContext(L))) {
+  if (ReadBool(L, 2) || Script::IsSkipping(L)) {
     unit->ChangeForm(kScriptForm, true);
     return StartMotion(L, nullptr);
   }
@@ -256,7 +242,7 @@ int TransformMachine(lua_State* L) {
 
 // TurnAroundUnit (unit, direction): a warship's piece turns to it.
 int TurnAroundUnit(lua_State* L) {
-  Unit* unit = UnitAt(L, 1);
+  Unit* unit = Script::ReadUnit(L, 1);
   const int32_t direction = ReadInt32(L, 2);
   if (unit != nullptr && unit->IsWarship() && unit->mainPiece != nullptr && direction >= 0 &&
       direction <= 3 && unit->direction != direction)
@@ -264,20 +250,10 @@ int TurnAroundUnit(lua_State* L) {
   return 0;
 }
 
-// The unit of a listed id at `index`, empty entries included: the layer
-// actions take no unit and end at once.
-bool ListedUnit(lua_State* L, int index, Unit** unit) {
-  const Context* context = Script::GetContext(L);
-  const int32_t id = ReadInt32(L, index);
-  if (context == nullptr || id < 0 || id >= context->GetUnitCount()) return false;
-  *unit = context->GetUnitObject(id);
-  return true;
-}
-
 // FloatingEffect (unit, up): takes off, or lands.
 int FloatingEffect(lua_State* L) {
   Unit* unit = nullptr;
-  if (!ListedUnit(L, 1, &unit)) return StartMotion(L, nullptr);
+  if (!Script::ReadListedUnit(L, 1, &unit)) return StartMotion(L, nullptr);
   return StartMotion(L, ReadBool(L, 2) ? static_cast<Task*>(new UnitActionFlotation(unit))
                                        : new UnitActionLanding(unit));
 }
@@ -285,7 +261,7 @@ int FloatingEffect(lua_State* L) {
 // WaterEffect (unit, up): surfaces, or dives.
 int WaterEffect(lua_State* L) {
   Unit* unit = nullptr;
-  if (!ListedUnit(L, 1, &unit)) return StartMotion(L, nullptr);
+  if (!Script::ReadListedUnit(L, 1, &unit)) return StartMotion(L, nullptr);
   return StartMotion(L, ReadBool(L, 2) ? static_cast<Task*>(new UnitActionSurfacing(unit))
                                        : new UnitActionSplashdown(unit, false));
 }
@@ -293,7 +269,7 @@ int WaterEffect(lua_State* L) {
 // SetKomaAnimation (unit, animation number, repeat): 0 goes back to the
 // plain piece.
 int SetKomaAnimation(lua_State* L) {
-  if (Unit* unit = UnitAt(L, 1))
+  if (Unit* unit = Script::ReadUnit(L, 1))
     unit->LoadPiece(static_cast<uint8_t>(ReadInt32(L, 2)), ReadBool(L, 3));
   return 0;
 }
@@ -303,11 +279,11 @@ int SetKomaAnimation(lua_State* L) {
 // an animation (a still picture has no loop) and during a skip, so that a
 // script waiting for it goes on.
 int RemoveLoopPointKomaAnimation(lua_State* L) {
-  const Unit* unit = UnitAt(L, 1);
+  const Unit* unit = Script::ReadUnit(L, 1);
   KomaPlayer* player = unit != nullptr ? unit->variantPiece.get() : nullptr;
   KomaInstance* instance = player != nullptr ? player->GetInstance() : nullptr;
   bool answer = true;
-  if (instance != nullptr && !Skipping(Script::GetContext(L)))
+  if (instance != nullptr && !Script::IsSkipping(L))
     answer = instance->ExitLoop() || player->GetLoopPoints().empty();
   lua_pushboolean(L, answer);
   return 1;

@@ -17,6 +17,7 @@
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/event/conditiondisplay.h"
+#include "common/source/module/tmap/script/scriptargs.h"
 #include "common/source/system/random/sharedrandom.h"
 
 namespace TMap {
@@ -182,10 +183,8 @@ bool StageScriptRunner::FindFreeCell(int32_t x, int32_t y, int32_t radius, int32
   const Stage* stage = FindStage();
   const Map* map = stage != nullptr ? stage->GetCurrentMap() : nullptr;
   if (map == nullptr || freeX == nullptr || freeY == nullptr) return false;
-  const auto clamp = [](int32_t v) {
-    return static_cast<int16_t>(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX));
-  };
-  const CellPos found = FindFreeCellAround(CellPos{clamp(x), clamp(y)}, radius, *map);
+  const CellPos found =
+      FindFreeCellAround(CellPos{Script::ClampCell(x), Script::ClampCell(y)}, radius, *map);
   if (found == CellPos::None()) return false;
   *freeX = found.x;
   *freeY = found.y;
