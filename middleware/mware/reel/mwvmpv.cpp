@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include "middleware/mware/base/mw_error.h"
 #include "middleware/mware/base/mw_heap.h"
@@ -1072,7 +1073,11 @@ void mwVmpv_Start(MwVmpv* h) {
   h->status.store(MW_VMPV_STATUS_STARTED);
   h->input_ended.store(0);
   h->stop_request.store(0);
-  h->decoding.store(0);
+  // A decoding step that passed its status check before the restart may
+  // still be flushing the references of the last run: the reset waits for
+  // it (one picture at most). A step that starts from now on sees the new
+  // status and leaves the references alone.
+  while (h->decoding.load() != 0) std::this_thread::yield();
   mwSj_Reset(h->pool_sj);
   VmpvClearReferences(h);
   for (int32_t i = 0; i < h->pool_frames; ++i) {
