@@ -34,10 +34,12 @@ OPENING_LINES = [
 # master data's first, after the single talk window has closed.
 TWO_SPEAKER_PAGE = (13, VEX, "Hale, the ridge is quiet. Too quiet.",
                     14, HALE, "Then we hit them before they wake. Launch!")
-# (message id, text) of the caption the opening talk starts with, gone by
-# itself after CAPTION_SECONDS. A talk made where the map has not given it
-# its caption functions (a talk on its own) goes straight to the talk.
-CAPTION = (9, "Dawn over the ridge. Enemy ground lies ahead.")
+# (message id, speaker's character spec id, text) of the caption the
+# opening talk starts with, gone by itself after CAPTION_SECONDS. It names
+# its speaker, so its line in the dialogue log has a name over it. A talk
+# made where the map has not given it its caption functions (a talk on its
+# own) goes straight to the talk.
+CAPTION = (9, HALE, "Dawn over the ridge. Enemy ground lies ahead.")
 CAPTION_SECONDS = 1.5
 # The closing talk after the stage's clear.
 CLOSING_LINES = [
@@ -95,7 +97,7 @@ CAPTION_SCRIPT = """  if System.ShowTelopWithoutKeyWait then
     while not System.IsReadyTelop() do
       coroutine.yield()
     end
-    System.ShowTelopWithoutKeyWait(%d, %s)
+    System.ShowTelopWithoutKeyWait(%d, %s, nil, "%s")
     while not System.IsShowNextMessage() do
       coroutine.yield()
     end
@@ -107,15 +109,16 @@ def script(title, lines, music, two_speakers=False, caption=False):
     talk = "".join("  Talk(%d, %r)\n" % (i, name) for i, name, _ in lines).replace("'", '"')
     upper, upper_name, _, lower, lower_name, _ = TWO_SPEAKER_PAGE
     two = TWO_SPEAKER_SCRIPT % (upper, upper_name, lower, lower_name) if two_speakers else ""
-    shown = CAPTION_SCRIPT % (CAPTION[0], CAPTION_SECONDS) if caption else ""
+    shown = CAPTION_SCRIPT % (CAPTION[0], CAPTION_SECONDS, CAPTION[1]) if caption else ""
     return (SCRIPT % {"title": title, "talk": talk, "music": music, "two": two,
                       "flash": FLASH, "caption": shown}).encode("utf-8")
 
 
 def opening_strings():
     upper, _, upper_text, lower, _, lower_text = TWO_SPEAKER_PAGE
-    return [CAPTION] + [(i, text) for i, _, text in OPENING_LINES] + [(upper, upper_text),
-                                                                      (lower, lower_text)]
+    caption_id, _, caption_text = CAPTION
+    return ([(caption_id, caption_text)] + [(i, text) for i, _, text in OPENING_LINES] +
+            [(upper, upper_text), (lower, lower_text)])
 
 
 def folder_of(number):
