@@ -6,6 +6,7 @@
 
 #include "common/source/module/battle/packedids.h"
 #include "common/source/module/battle/voiceselection.h"
+#include "common/source/module/database/records.h"
 #include "common/source/module/database/voicekey.h"
 #include "common/source/system/random/sharedrandom.h"
 #include "engine/platform/filesystem/path.h"
@@ -38,6 +39,20 @@ void CopyCockpit(char (&out)[6], const SceneRequest& q) {
   std::memcpy(out, name, strnlen(name, sizeof(out)));
 }
 
+// The display name of the player's own character in a crew slot; null
+// when the slot holds none (the name then comes from the character spec).
+const char* OwnName(const SceneRequest& q, int crewSlot) {
+  const Military::Character* own = q.ownCharacters[static_cast<size_t>(crewSlot)];
+  return own != nullptr ? own->getName() : nullptr;
+}
+
+// The pilot's face in cut-ins: the picture for own characters and pilots
+// with the tension skill, else the pilot; through the cut-in-same table.
+uint32_t PilotFace(const SceneRequest& q) {
+  const bool picture = q.tensionSkill != 0 || q.ownCharacters[0] != nullptr;
+  return GetCutinSameTable().Map(picture ? q.pilotPictureId : q.pilotId);
+}
+
 void DrawLayouts(Scene::CutinSlot* slot) {
   slot->crossKindA = static_cast<uint32_t>(MersenneTwister::NextInt(GetSharedRandom(), 0, 2));
   slot->crossKindB = static_cast<uint32_t>(MersenneTwister::NextInt(GetSharedRandom(), 0, 2));
@@ -53,7 +68,7 @@ std::string GeneralCutinPath(uint32_t charaId) {
 
 SceneRequest MakeCutinRequest(const SceneRequest& q) {
   SceneRequest copy = q;
-  copy.pilotId = GetCutinSameTable().Map(q.tensionSkill ? q.pilotPictureId : q.pilotId);
+  copy.pilotId = PilotFace(q);
   return copy;
 }
 
@@ -106,6 +121,7 @@ bool FindCharaCutin(Scene::CharaCutin* out, const Scene::SceneRecord& record, co
     std::strncpy(out->name, name != nullptr ? name : "", sizeof(out->name) - 1);
     out->chara = q.pilotId;
     out->voiceChara = q.pilotVoiceId;
+    out->displayName = OwnName(q, 0);
     CopyCockpit(out->cockpit, q);
     if (type != nullptr) *type = entry.Type();
     return true;
@@ -167,7 +183,7 @@ void BuildGeneralCutin(Scene::SceneRecord* record, const Slate& slate, const Sce
     slot.kind = 2;
     slot.generalChara = q.pilotId;
     slot.generalVoiceChara = q.pilotVoiceId;
-    slot.generalName = nullptr;
+    slot.generalName = OwnName(q, 0);
     CopyCockpit(slot.generalCockpit, q);
     slot.generalKind = situation;
   } else {
@@ -200,13 +216,14 @@ void BuildCrewCross(Scene::SceneRecord* record, const SceneRequest& q,
     if (taken >= 4) break;
     const size_t at = static_cast<size_t>(c);
     if (q.crewIds[at] == 0) continue;
-    const uint32_t face =
-        GetCutinSameTable().Map(c == 0 && q.tensionSkill ? q.crewPictureIds[at] : q.crewIds[at]);
+    const bool picture = (c == 0 && q.tensionSkill != 0) || q.ownCharacters[at] != nullptr;
+    const uint32_t face = GetCutinSameTable().Map(picture ? q.crewPictureIds[at] : q.crewIds[at]);
     if (!GeneralPackageExists(face)) continue;
     Scene::CrossChara& chara = cross.crossCharas[taken++];
     chara.present = 1;
     chara.chara = face;
     chara.voiceChara = q.crewVoiceIds[at];
+    chara.displayName = OwnName(q, c);
     chara.voice = ChooseVoiceLine(GetVoiceTable(), record->voiceCast, 9, q.armyCode,
                                   chara.voiceChara, 0x4B0000u, 0, 5);
     CopyCockpit(chara.cockpit, q);
@@ -234,12 +251,13 @@ void BuildUnitCross(Scene::SceneRecord* record, const Slate& slate) {
     if (taken >= 4) break;
     const SceneRequest* s = RequestAt(slate, 0, index);
     if (s == nullptr || s->noCutin) continue;
-    const uint32_t face = GetCutinSameTable().Map(s->tensionSkill ? s->pilotPictureId : s->pilotId);
+    const uint32_t face = PilotFace(*s);
     if (face == 0 || !GeneralPackageExists(face)) continue;
     Scene::CrossChara& chara = cross.crossCharas[taken++];
     chara.present = 1;
     chara.chara = face;
     chara.voiceChara = s->pilotVoiceId;
+    chara.displayName = OwnName(*s, 0);
     chara.voice = ChooseUnitVoiceLine(GetVoiceTable(), record->voiceCast, index, s->armyCode,
                                       chara.voiceChara, index == 0 ? 0x550000u : 0x560000u, 1, 5);
     CopyCockpit(chara.cockpit, *s);

@@ -1,15 +1,72 @@
 #include "common/source/module/battle/scenerequest.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
+#include "common/source/module/battle/packedids.h"
+#include "common/source/module/database/abilityspec.h"
+#include "common/source/module/database/characterspec.h"
+#include "common/source/module/database/machinespec.h"
+#include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/misctables.h"
+#include "common/source/module/database/records.h"
+#include "common/source/module/database/voicekey.h"
 
 namespace Btl {
 namespace {
 
 using Slot = BattlePreset::UnitSlot;
+
+// The pilot skill whose cut-ins show the pilot's picture.
+constexpr uint16_t kTensionSkillCode = 3340;
+
+std::string IdText(uint32_t packedId) { return Database::PackedSpecId{packedId}.ToString(); }
+
+// One of the first three skills of the pilot's character spec is the
+// tension skill.
+bool PilotHasTensionSkill(uint32_t pilotId) {
+  const std::string text = IdText(pilotId);
+  if (text.empty()) return false;
+  const Database::CharacterSpec spec = Database::FindCharacterSpecByText(text.c_str());
+  if (!spec) return false;
+  for (int i = 0; i < 3; ++i) {
+    const Database::AbilityEffectSpec skill = spec.GetSkill(i);
+    if (skill && skill.GetCode() == kTensionSkillCode) return true;
+  }
+  return false;
+}
+
+// The attribute byte of the weapon of that number of the slot's machine;
+// 0 when the machine or the weapon is unknown.
+uint8_t WeaponAttribute(uint32_t slotUnit, uint32_t weaponNo) {
+  const std::string text = IdText(slotUnit);
+  if (text.empty() || weaponNo > 0xFF) return 0;
+  const Database::MachineSpec spec = Database::FindMachineSpecByText(text.c_str());
+  if (!spec) return 0;
+  const Database::WeaponSpec weapon = spec.FindWeapon(static_cast<uint8_t>(weaponNo));
+  return weapon ? weapon.GetAttribute() : 0;
+}
+
+// The player's own character of pool index `indexPlusOne` - 1; null for 0
+// and for an index outside the own characters.
+const Military::Character* OwnCharacter(uint16_t indexPlusOne) {
+  const Military::Buffers* pool = Military::Buffers::get(0);
+  if (pool == nullptr || indexPlusOne == 0 || indexPlusOne > pool->ownCharacterCount())
+    return nullptr;
+  return pool->getCharacter(static_cast<uint16_t>(indexPlusOne - 1));
+}
+
+// A hit without damage whose attack ability carries effects shows no
+// damage at all: its base damage is 0.
+bool AttackAbilityHidesDamage(const SceneRequest& q) {
+  if (q.attackDamage != 0 || q.hitCount <= 0 || IsAbilityFxFlagged(q.abilityFx.data()))
+    return false;
+  const Database::AbilitySpec ability =
+      Database::FindAbilitySpec(AttackAbilityOfCode(q.abilityFx[0]));
+  return ability && ability.AnyEffectWordSet();
+}
 
 // The information record scenes use for a unit: its alias's when it names
 // one (the alias becomes the unit), else its model's when it names one.
@@ -58,6 +115,7 @@ void FillFromSlot(SceneRequest* q, Slot slot, int side, int index, const BattleP
   }
   q->weaponNo = slot.U32(Slot::kWeaponNo);
   q->terrainFlags = slot.U32(Slot::kTerrainFlags);
+  if (slot.U8(Slot::kTensionSkill) != 0 && PilotHasTensionSkill(q->pilotId)) q->tensionSkill = 1;
   q->maxHp = slot.S32(Slot::kMaxHp);
   q->hp = slot.S32(Slot::kHp);
   if (side == 1 || defenseKind == 0) q->damage = slot.S32(Slot::kDamage);
@@ -74,18 +132,27 @@ void FillFromSlot(SceneRequest* q, Slot slot, int side, int index, const BattleP
   const uint32_t voice = slot.U32(Slot::kPilotVoice);
   q->pilotPictureId = picture != 0 ? picture : q->pilotId;
   q->pilotVoiceId = voice != 0 ? voice : q->pilotId;
+  if (q->armyCode == 0 || q->armyCode == 6) {
+    for (int c = 0; c < BattlePreset::kCrew; ++c)
+      q->ownCharacters[c] =
+          OwnCharacter(slot.U16(Slot::kOwnCharaIndex + 2 * static_cast<size_t>(c)));
+  }
   q->destroyed = static_cast<uint8_t>(slot.U32(Slot::kDestroyed) != 0);
   q->stateFlagA = slot.U8(Slot::kStateFlagA);
   q->noCutin = slot.U8(Slot::kNoCutin);
   const uint32_t offsetBits = slot.U32(Slot::kModelOffset);
   std::memcpy(&q->modelOffset, &offsetBits, sizeof(float));
-  int32_t fxSum = 0;
+  if (slot.U8(Slot::kUsedWeapon) != 0 && q->weaponNo != 0)
+    q->weaponAttribute = WeaponAttribute(q->slotUnitId, q->weaponNo);
+  // In 64 bits: fourteen hostile 32-bit values must not overflow.
+  int64_t fxSum = 0;
   for (int i = 0; i < BattlePreset::kFx; ++i) {
     q->fxDamage[i] = slot.S32(Slot::kFxDamage + 4 * static_cast<size_t>(i));
     q->fxIds[i] = slot.U16(Slot::kFxIds + 2 * static_cast<size_t>(i));
     fxSum += q->fxDamage[i];
   }
-  q->baseDamage = std::max(0, q->attackDamage - fxSum);
+  const int64_t base = std::clamp<int64_t>(int64_t{q->attackDamage} - fxSum, 0, INT32_MAX);
+  q->baseDamage = AttackAbilityHidesDamage(*q) ? 0 : static_cast<int32_t>(base);
   const uint32_t color = slot.U32(Slot::kColor);
   if (color != 0) {
     for (int i = 0; i < 4; ++i)

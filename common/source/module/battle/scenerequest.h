@@ -15,6 +15,10 @@
 #include "common/source/module/battle/battletables.h"
 #include "common/source/module/battle/scene/scenerecord.h"
 
+namespace Military {
+struct Character;
+}  // namespace Military
+
 namespace Btl {
 
 struct SceneRequest {
@@ -39,15 +43,18 @@ struct SceneRequest {
   uint32_t modelUnitId = 0;
   uint32_t pilotPictureId = 0;
   uint32_t pilotVoiceId = 0;
+  // The player's own character in each crew slot (player and group-master
+  // armies only); not owned: records of the player's pool.
+  std::array<const Military::Character*, 6> ownCharacters{};
   std::array<uint32_t, 6> crewPictureIds{};
   std::array<uint32_t, 6> crewVoiceIds{};
   uint8_t isSupportDefender = 0;
   uint8_t destroyed = 0;
   uint8_t stateFlagA = 0;
   uint8_t noCutin = 0;
-  uint8_t tensionSkill = 0;
+  uint8_t tensionSkill = 0;  // the slot's mark, confirmed by the pilot's spec
   float modelOffset = 0.0f;
-  uint8_t weaponAttribute = 0;
+  uint8_t weaponAttribute = 0;  // of the used weapon's spec
   std::array<int32_t, 14> fxDamage{};
   std::array<uint32_t, 14> fxIds{};
   uint32_t terrainFlags = 0;

@@ -7,6 +7,11 @@
 #include <utility>
 #include <vector>
 
+#include "common/source/module/database/mycharacterparam.h"
+#include "common/source/module/database/records.h"
+#include "common/source/module/database/testsupport/rulesfixture.h"
+#include "common/source/module/database/voicekey.h"
+
 namespace Btl {
 namespace {
 
@@ -257,6 +262,136 @@ TEST_F(SceneRequestTest, ExpansionFailsWithoutALeaderOrItsWeaponWhereTheBattleNe
     block.Put32(BattlePreset::kBattleKindAt, c.battleKind);
     Slate slate;
     EXPECT_EQ(Slate::ExpandRequests(&slate, &block), c.expanded);
+  }
+}
+
+uint32_t Packed(const char* text) {
+  Database::PackedSpecId id;
+  id.Parse(text);
+  return id.value;
+}
+
+// The rules data set's master data, with two changes: the crew
+// character's first skill is the tension skill (effect 3340), and attack
+// ability 180 (attack code 3) carries an effect word. The unit of the
+// rules data set has a battle information record.
+class SceneRequestMasterDataTest : public RulesTest::RulesFixture {
+ protected:
+  std::map<Database::Table, std::string> Data() override {
+    std::map<Database::Table, std::string> tables = RulesTest::Tables();
+    std::string& abilities = tables[Database::kAbilitySpecList];
+    auto u32 = [](const std::string& b, size_t at) {
+      uint32_t v = 0;
+      std::memcpy(&v, b.data() + at, 4);
+      return v;
+    };
+    auto u16 = [](const std::string& b, size_t at) {
+      return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1])
+                                                                     << 8);
+    };
+    const size_t abilitiesAt = u32(abilities, 32), effectsAt = u32(abilities, 36);
+    for (uint32_t i = 0; i < u32(abilities, 12); ++i)
+      if (u16(abilities, abilitiesAt + 40 * i) == 180) abilities[abilitiesAt + 40 * i + 18] = 7;
+    // 3360 becomes 3340: the effect list stays sorted.
+    uint16_t tensionEffect = 0xFFFF;
+    for (uint32_t i = 0; i < u32(abilities, 16); ++i) {
+      const size_t at = effectsAt + 34 * i;
+      if (u16(abilities, at) != 3360) continue;
+      abilities[at] = static_cast<char>(3340 & 0xFF);
+      abilities[at + 1] = static_cast<char>(3340 >> 8);
+      tensionEffect = static_cast<uint16_t>(i);
+    }
+    EXPECT_NE(tensionEffect, 0xFFFF);
+    std::string& characters = tables[Database::kCharacterSpecList];
+    const size_t crewSkill = 28 + 112 * 1 + 60;  // the second record: kCrew
+    characters[crewSkill] = static_cast<char>(tensionEffect & 0xFF);
+    characters[crewSkill + 1] = static_cast<char>(tensionEffect >> 8);
+    return tables;
+  }
+  void SetUp() override {
+    RulesTest::RulesFixture::SetUp();
+    info_.U32(InfomationTable::kMagic);
+    info_.U32(InfomationTable::kVersion);
+    info_.U32(1);
+    info_.Set(info_.Record(InfoRecord::kSize), Packed("G1300U00100"), 4);
+    info_.EmptyStrings();
+    ASSERT_TRUE(GetInfomationTable().SetData(info_.Data(), info_.bytes.size()));
+  }
+  void TearDown() override {
+    GetInfomationTable().Clear();
+    RulesTest::RulesFixture::TearDown();
+  }
+
+  Image info_;
+};
+
+TEST_F(SceneRequestMasterDataTest, TheTensionSkillOwnCharactersWeaponAttributeAndBaseDamage) {
+  Military::Character* own = Pool(0)->getCharacter(2);
+  ASSERT_NE(own, nullptr);
+  Database::GetMyCharacterParam(2).SetName("Own Pilot");
+  struct Case {
+    const char* name;
+    const char* pilot;
+    uint8_t tensionMark;
+    uint8_t usedWeapon;
+    uint32_t army;
+    uint16_t ownIndex;  // crew slot 1, index + 1
+    int32_t attackDamage;
+    uint8_t attackCode;
+    uint8_t flaggedAttack;
+    // Expected:
+    uint8_t tensionSkill;
+    uint8_t attribute;
+    bool ownCharacter;
+    int32_t baseDamage;
+  };
+  const Case cases[] = {
+      {"everything set", "G1300C00200", 1, 1, 0, 3, 0, 3, 0, 1, 24, true, 0},
+      {"the pilot's spec lacks the skill", "G1300C00100", 1, 1, 0, 3, 0, 3, 0, 0, 24, true, 0},
+      {"the slot does not mark the skill", "G1300C00200", 0, 1, 0, 3, 0, 3, 0, 0, 24, true, 0},
+      {"no weapon used", "G1300C00200", 1, 0, 0, 3, 0, 3, 0, 1, 0, true, 0},
+      {"an enemy's crew is nobody's own", "G1300C00200", 1, 1, 3, 3, 0, 3, 0, 1, 24, false, 0},
+      {"the group master's army", "G1300C00200", 1, 1, 6, 3, 0, 3, 0, 1, 24, true, 0},
+      {"an own index beyond the own characters", "G1300C00200", 1, 1, 0, 26, 0, 3, 0, 1, 24, false,
+       0},
+      {"an attack ability without effects", "G1300C00200", 1, 1, 0, 0, 0, 1, 0, 1, 24, false, 800},
+      {"a flagged attack", "G1300C00200", 1, 1, 0, 0, 0, 3, 1, 1, 24, false, 800},
+      {"the attack did damage", "G1300C00200", 1, 1, 0, 0, 1000, 3, 0, 1, 24, false, 1800},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BattlePreset block;
+    Slot a = block.Slot(0, 0);
+    a.Put32(Slot::kInUse, 1);
+    a.Put32(Slot::kUnitId, Packed("G1300U00100"));
+    a.Put32(Slot::kPilotId, Packed(c.pilot));
+    a.Put32(Slot::kCrewIds + 4, Packed("G1300C00100"));
+    a.Put32(Slot::kArmyCode, c.army);
+    a.Put8(Slot::kTensionSkill, c.tensionMark);
+    a.Put8(Slot::kUsedWeapon, c.usedWeapon);
+    a.Put32(Slot::kWeaponNo, 5);  // the bomb, attribute 24
+    a.Put16(Slot::kOwnCharaIndex + 2, c.ownIndex);
+    a.PutS32(Slot::kHitCount, 2);
+    a.PutS32(Slot::kAttackDamage, c.attackDamage);
+    a.Put8(Slot::kAbilityFx, c.attackCode);
+    a.Put8(Slot::kAbilityFx + 3, c.flaggedAttack);
+    a.PutS32(Slot::kFxDamage, -800);
+    Slot b = block.Slot(1, 0);
+    b.Put32(Slot::kUnitId, Packed("G1300U00100"));
+    b.Put32(Slot::kPilotId, Packed("G1300C00100"));
+    block.Put32(BattlePreset::kDefenseKindAt, 1);  // no weapon records needed
+
+    Slate slate;
+    ASSERT_TRUE(Slate::ExpandRequests(&slate, &block));
+    const SceneRequest& q = slate.requests[0][0];
+    EXPECT_EQ(q.tensionSkill, c.tensionSkill);
+    EXPECT_EQ(q.weaponAttribute, c.attribute);
+    EXPECT_EQ(q.ownCharacters[0], nullptr);
+    EXPECT_EQ(q.ownCharacters[1], c.ownCharacter ? own : nullptr);
+    if (c.ownCharacter) {
+      EXPECT_STREQ(q.ownCharacters[1]->getName(), "Own Pilot");
+    }
+    EXPECT_EQ(q.baseDamage, c.baseDamage);
   }
 }
 

@@ -118,6 +118,9 @@ void AllocateShots(Scene::SceneRecord* record, const Slate& slate, const ScenePl
   auto isFree = [](uint32_t mask, int slot) {
     return slot >= 0 && slot < kSlots && (mask >> slot) & 1u;
   };
+  // A taken slot is no longer free: a category's slots bound the entries
+  // all its units place together.
+  auto Take = [](uint32_t* mask, int slot) { *mask &= ~(1u << slot); };
 
   if (allSlots || r.BulletMode() == 1) {
     for (int pass = 0; pass < kSlots; ++pass) {
@@ -127,11 +130,12 @@ void AllocateShots(Scene::SceneRecord* record, const Slate& slate, const ScenePl
           const bool hit = s.bullet.mode == 1;
           Table& table = hit ? hits : misses;
           int* next = hit ? hitNext : missNext;
-          const uint32_t mask = hit ? hitMask[c] : missMask[c];
+          uint32_t& mask = hit ? hitMask[c] : missMask[c];
           const int limit = hit ? hitLimit : missLimit;
           if (table.count < limit && isFree(mask, next[c])) {
             s.bullet.key = next[c] + 1;
             if (table.Add(s.bullet)) {
+              Take(&mask, next[c]);
               ++next[c];
               --s.bulletCount;
             }
@@ -142,6 +146,7 @@ void AllocateShots(Scene::SceneRecord* record, const Slate& slate, const ScenePl
             isFree(impactMask[ci], impactNext[ci])) {
           s.impact.key = impactNext[ci] + 1;
           if (impacts.Add(s.impact)) {
+            Take(&impactMask[ci], impactNext[ci]);
             ++impactNext[ci];
             --s.impactCount;
           }
@@ -163,12 +168,13 @@ void AllocateShots(Scene::SceneRecord* record, const Slate& slate, const ScenePl
     const bool hit = s.bullet.mode == 1;
     Table& table = hit ? hits : misses;
     int* next = hit ? hitNext : missNext;
-    const uint32_t mask = hit ? hitMask[c] : missMask[c];
+    uint32_t& mask = hit ? hitMask[c] : missMask[c];
     const int limit = hit ? hitLimit : missLimit;
     for (int i = 0; i < kSlots && s.bulletCount > 0; ++i) {
       if (!isFree(mask, i) || table.count >= limit) continue;
       s.bullet.key = next[c] + 1;
       if (!table.Add(s.bullet)) break;
+      Take(&mask, i);
       ++next[c];
       --s.bulletCount;
     }
@@ -176,6 +182,7 @@ void AllocateShots(Scene::SceneRecord* record, const Slate& slate, const ScenePl
       if (!isFree(impactMask[c], i)) continue;
       s.impact.key = impactNext[c] + 1;
       if (!impacts.Add(s.impact)) break;
+      Take(&impactMask[c], i);
       ++impactNext[c];
       --s.impactCount;
     }

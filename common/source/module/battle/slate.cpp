@@ -510,7 +510,7 @@ RecordList MakeSceneRecords(const BattlePreset& block, const Slate& slate, int s
     else if (kind == 6)
       record->situationBits = 32;
     BuildVoiceCast(record.get(), slate);
-    if (block.U8(BattlePreset::kSimpleModeAt) != 1) {
+    if (block.U8(BattlePreset::kSimpleModeAt) == 0) {
       if (kind == 1)
         BuildCutinsKind1(record.get(), slate, plan);
       else
@@ -660,7 +660,7 @@ bool Slate::Build(const BattlePreset& source) {
   block.Clear();
   if (!block.CopyFrom(source.Bytes(), BattlePreset::kSize)) return false;
   if (!ValidatePreset(&block) || !ExpandRequests(this, &block)) return false;
-  const bool simple = block.U8(BattlePreset::kSimpleModeAt) == 1;
+  const bool simple = block.U8(BattlePreset::kSimpleModeAt) != 0;
   if (battleKind == 0) {
     std::vector<PlanList> lists[2];
     if (std::unique_ptr<ScenePlan> opening = ScenePlanner::PlanBattle(*this)) {

@@ -331,6 +331,13 @@ TEST_F(ShotTablesTest, SequentialPlacementNumbersACategoryAcrossUnits) {
   EXPECT_EQ(Keys(record_.shots.hitBullets, 32, 1), (std::vector<int>{4, 5}));
   EXPECT_EQ(Keys(record_.shots.impacts, 160), (std::vector<int>{1}));
   EXPECT_TRUE(Keys(record_.shots.missBullets, 32).empty());
+
+  // The category's four slots bound both units together: the second unit
+  // finds one slot left.
+  Category('b', 3, 4, 31);
+  Allocate(3, 2);
+  EXPECT_EQ(Keys(record_.shots.hitBullets, 32, 0), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(Keys(record_.shots.hitBullets, 32, 1), (std::vector<int>{4}));
 }
 
 TEST_F(ShotTablesTest, AllSlotScenesShareTheCountersAndIgnoreClosedCategories) {

@@ -196,6 +196,13 @@ uint16_t AbilitySpec::GetLanguageValue() const {
              : 0;
 }
 
+bool AbilitySpec::AnyEffectWordSet() const {
+  if (!r_) return false;
+  for (size_t at = 12; at < 24; at += 2)
+    if (U16(at) != 0) return true;
+  return false;
+}
+
 int32_t AbilitySpec::GetDisplayCode() const {
   if (!r_) return 0;
   static constexpr struct {

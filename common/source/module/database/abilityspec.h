@@ -203,6 +203,8 @@ class AbilitySpec : public AbilityRecord {
   // The display code is neither 0, 40015 nor 40074.
   bool HasDisplayedEffect() const;
   bool IsTensionPart() const { return r_ && (GetId() == 800 || GetId() == 810); }
+  // One of the six effect words (the uint16 at 12 to 22) is not 0.
+  bool AnyEffectWordSet() const;
   // The uint16 at 8 x 10.
   int32_t GetPrice() const { return r_ ? GetPriceValue() * 10 : 0; }
 };
