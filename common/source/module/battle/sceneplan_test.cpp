@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -273,6 +274,169 @@ TEST(CombinationPlanTest, TheBestEnabledRecordWhosePartnersAreAllPresentOpensThe
   ASSERT_EQ(plan->requestCount, 2);
   EXPECT_EQ(plan->requestIndices[1], 2);
   EXPECT_EQ(GetAnimationTable().Find(20005).UseCount(), 1u);
+  GetAnimationTable().Clear();
+}
+
+// Texts of an information table: an evasion name.
+void AppendStrings(Image* image, const std::vector<std::pair<uint32_t, std::string>>& strings) {
+  image->U32(0x53545254);
+  image->U32(0x10100);
+  image->U32(static_cast<uint32_t>(strings.size()));
+  size_t offset = 12 + 8 * strings.size();
+  for (const auto& [id, text] : strings) {
+    image->U32(id);
+    image->U32(static_cast<uint32_t>(offset));
+    offset += text.size() + 1;
+  }
+  for (const auto& entry : strings) image->bytes += entry.second + '\0';
+}
+
+// "kind/leader" of every plan, lists separated by " | ".
+std::string Layout(const std::vector<PlanList>& lists) {
+  std::string out;
+  for (const PlanList& list : lists) {
+    if (!out.empty()) out += " |";
+    for (const auto& plan : list)
+      out += " " + std::to_string(plan->kindCode) + "/" + std::to_string(plan->Leader());
+  }
+  return out;
+}
+
+TEST(CompleteSideTest, ReactionsAndEvasionsFollowTheLastAttackOfTheirLists) {
+  // The target's reaction key 30100 names one reaction record that shows
+  // bullets of category 'a' (four either way); its evasion entry 0 fits
+  // any weapon.
+  Image animation;
+  animation.U32(AnimationTable::kMagic);
+  animation.U32(AnimationTable::kVersion);
+  animation.U32(1);
+  const size_t r = animation.Record(SceneConditionRecord::kSize);
+  animation.Set(r + F::kKey, 30101, 4);
+  animation.Set(r + F::kTargetHpMax, 100, 1);
+  animation.Set(r + F::kBulletMode, 1, 1);
+  animation.Set(r + F::kHitBullets, 9999, 2);
+  animation.Set(r + F::kMissBullets, 9999, 2);
+  for (size_t i = 0; i < 5; ++i) animation.Set(r + F::kBulletCategories + i, i == 0 ? 1 : 4, 1);
+  for (uint32_t v : {0x53545254u, 0x10100u, 0u}) animation.U32(v);
+  ASSERT_TRUE(GetAnimationTable().SetData(animation.Data(), animation.bytes.size()));
+  Image info;
+  info.U32(InfomationTable::kMagic);
+  info.U32(InfomationTable::kVersion);
+  info.U32(1);
+  const size_t at = info.Record(InfoRecord::kSize);
+  info.Set(at, kUnitA, 4);
+  info.Set(at + 44, 30100, 4);
+  info.Set(at + 188, 10, 4);
+  AppendStrings(&info, {{10, "evade"}});
+  ASSERT_TRUE(GetInfomationTable().SetData(info.Data(), info.bytes.size()));
+  std::vector<uint8_t> weapon(WeaponRecord::kSize, 0);
+  weapon[4 + 3] = 0x08;  // effect code letter 'a'
+  weapon[12] = 1;        // one bullet on a hit
+  weapon[14] = 1;        // one on a miss
+
+  struct Case {
+    const char* name;
+    int32_t hits;
+    const char* layout;
+    uint32_t uses;
+  };
+  // Leader 0's reaction (the main one) and leader 1's (which covers 2)
+  // go after the last attack of the last list led by another request.
+  const Case cases[] = {
+      {"attacks that hit get reactions", 1, " 2/0 | 2/1 6/1 | 2/2 3/0 3/1", 2},
+      {"attacks that all missed are evaded", 0, " 2/0 | 2/1 6/1 | 2/2 7/0 7/1", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    animation.Set(r + F::kUseCount, 0, 4);  // no plays yet
+    Slate slate;
+    SceneRequest q;
+    q.unitId = q.sceneUnitId = q.modelUnitId = kUnitA;
+    q.pilotId = kPilot;
+    q.maxHp = q.hp = 100;
+    q.hitCount = c.hits;
+    q.weaponRecord = WeaponRecord(weapon.data(), weapon.size());
+    q.infoRecord = GetInfomationTable().Find(kUnitA);
+    slate.requests[0].assign(3, q);
+    slate.requests[1].assign(1, q);
+    std::vector<PlanList> lists(3);
+    auto add = [&](size_t list, uint32_t kind, int leader) {
+      auto plan = std::make_unique<ScenePlan>();
+      plan->kindCode = kind;
+      plan->AddRequest(leader);
+      lists[list].push_back(std::move(plan));
+    };
+    add(0, 2, 0);
+    add(1, 2, 1);
+    add(1, 6, 1);
+    add(2, 2, 2);
+    ScenePlanner::CompleteSide(&slate, 0, &lists);
+    EXPECT_EQ(Layout(lists), c.layout);
+    EXPECT_EQ(GetAnimationTable().Find(30101).UseCount(), c.uses);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(slate.requests[0][static_cast<size_t>(i)].isTaken, 1);
+    const ScenePlan& sub = *lists[2][2];
+    EXPECT_EQ(sub.targetIndex, 0);
+    ASSERT_EQ(sub.requestCount, c.hits != 0 ? 3 : 2);
+    EXPECT_EQ(sub.requestIndices[c.hits != 0 ? 2 : 1], 2) << "request 2 joins leader 1's scene";
+  }
+  GetAnimationTable().Clear();
+  GetInfomationTable().Clear();
+}
+
+TEST(GroupPlanTest, AGroupSceneNeedsItsMinimumOfSuitableMembers) {
+  // 40001 (better ranked) wants 2 to 5 members of category 1; 40002 takes
+  // 1 or 2.
+  Image animation;
+  animation.U32(AnimationTable::kMagic);
+  animation.U32(AnimationTable::kVersion);
+  animation.U32(2);
+  const std::pair<uint32_t, uint8_t> rows[] = {{40001, 25}, {40002, 12}};
+  for (const auto& [key, members] : rows) {
+    const size_t r = animation.Record(SceneConditionRecord::kSize);
+    animation.Set(r + F::kKey, key, 4);
+    animation.Set(r + F::kTargetHpMax, 100, 1);
+    animation.Set(r + F::kBgMask, 1, 2);
+    animation.Set(r + F::kPriority, key == 40001 ? 0 : 1, 1);
+    animation.Set(r + F::kUnitCategories + 1, members, 1);
+  }
+  for (uint32_t v : {0x53545254u, 0x10100u, 0u}) animation.U32(v);
+  ASSERT_TRUE(GetAnimationTable().SetData(animation.Data(), animation.bytes.size()));
+  std::vector<uint8_t> info(InfoRecord::kSize, 0);
+  info[56] = 1;  // category 1 on plain terrain
+  info[1404] = 0x40;
+  info[1405] = 0x9C;  // scene key 40000: both records
+
+  struct Case {
+    const char* name;
+    uint32_t thirdTerrain;  // 1 suits the records' mask, 2 does not
+    uint32_t key;
+    std::vector<int> requests;
+  };
+  const Case cases[] = {
+      {"one suitable member", 2, 40002, {0, 1}},
+      {"two suitable members", 1, 40001, {0, 1, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Slate slate;
+    slate.battleKind = 1;
+    SceneRequest q;
+    q.unitId = q.sceneUnitId = q.modelUnitId = kUnitA;
+    q.pilotId = kPilot;
+    q.maxHp = q.hp = 100;
+    q.terrainFlags = 1;
+    q.infoRecord = InfoRecord(info.data(), info.size());
+    slate.requests[0].assign(3, q);
+    slate.requests[0][2].terrainFlags = c.thirdTerrain;
+    slate.requests[1].assign(1, q);
+    PlanList plans = ScenePlanner::PlanGroupKind1(&slate);
+    ASSERT_EQ(plans.size(), 1u) << "no second group scene once the first takes members";
+    EXPECT_EQ(plans[0]->kindCode, 8u);
+    EXPECT_EQ(plans[0]->record.Key(), c.key);
+    EXPECT_EQ(std::vector<int>(plans[0]->requestIndices.begin(),
+                               plans[0]->requestIndices.begin() + plans[0]->requestCount),
+              c.requests);
+  }
   GetAnimationTable().Clear();
 }
 

@@ -270,6 +270,97 @@ TEST(ResultVoiceTest, TheResultStateFollowsTheResultUnit) {
   }
 }
 
+// A scene condition record with texts, for the file names of records.
+struct ConditionImage {
+  std::string bytes;
+  void U32(uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes += static_cast<char>(v >> (8 * i));
+  }
+  void Set(size_t at, uint32_t v, int width) {
+    for (int i = 0; i < width; ++i) bytes[at + i] = static_cast<char>(v >> (8 * i));
+  }
+};
+
+TEST(SceneRecordTest, FilesAreNamedByTheLeadersWeaponAndActingUnitsTakeTheirPlaces) {
+  constexpr uint32_t kMobile = 130000100u, kOtherMobile = 130000200u;
+  constexpr uint32_t kWarship = 0x40000000u | 130000300u;
+  const std::vector<std::pair<uint32_t, std::string>> texts = {{1, "hit*_01"}, {2, "sub_02"}};
+  ConditionImage image;
+  image.U32(AnimationTable::kMagic);
+  image.U32(AnimationTable::kVersion);
+  image.U32(1);
+  const size_t r = image.bytes.size();
+  image.bytes.resize(r + SceneConditionRecord::kSize, '\0');
+  image.Set(r + F::kKey, 50001, 4);
+  image.Set(r + 24, 1, 4);           // file 0
+  image.Set(r + 24 + 8, 2, 4);       // file 2
+  image.Set(r + 72 + 8, 0x1234, 4);  // file 2 plays on another background
+  image.U32(0x53545254);
+  image.U32(0x10100);
+  image.U32(static_cast<uint32_t>(texts.size()));
+  size_t offset = 12 + 8 * texts.size();
+  for (const auto& [id, text] : texts) {
+    image.U32(id);
+    image.U32(static_cast<uint32_t>(offset));
+    offset += text.size() + 1;
+  }
+  for (const auto& entry : texts) image.bytes += entry.second + '\0';
+  ASSERT_TRUE(GetAnimationTable().SetData(reinterpret_cast<uint8_t*>(image.bytes.data()),
+                                          image.bytes.size()));
+  std::vector<uint8_t> weapon(WeaponRecord::kSize, 0);
+  weapon[0] = 7;
+
+  struct Case {
+    const char* name;
+    bool leaderWeapon;
+    const char* file0;
+  };
+  const Case cases[] = {
+      {"the leader's weapon 7", true, "hit07_01"},
+      {"a leader without a weapon record", false, "hit00_01"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Slate slate;
+    for (uint32_t unit : {kMobile, kWarship, kOtherMobile}) {
+      SceneRequest q;
+      q.unitId = q.sceneUnitId = q.modelUnitId = unit;
+      q.pilotVoiceId = 0x80000000u | 130000100u;
+      slate.requests[0].push_back(q);
+    }
+    slate.requests[1] = {slate.requests[0][0]};
+    if (c.leaderWeapon)
+      slate.requests[0][0].weaponRecord = WeaponRecord(weapon.data(), weapon.size());
+    PlanList plans;
+    auto plan = std::make_unique<ScenePlan>();
+    plan->kindCode = 2;
+    plan->record = GetAnimationTable().Find(50001);
+    for (int i : {0, 1, 2}) plan->AddRequest(i);
+    plans.push_back(std::move(plan));
+    BattlePreset block;
+    RecordList made = MakeSceneRecords(block, slate, 0, plans);
+    ASSERT_EQ(made.size(), 1u);
+    const SceneRecord& record = *made[0];
+    EXPECT_STREQ(record.files[0].name, c.file0);
+    EXPECT_EQ(record.files[0].view, 0u);
+    EXPECT_STREQ(record.files[1].name, "");
+    EXPECT_STREQ(record.files[2].name, "sub_02");
+    EXPECT_EQ(record.files[2].view, 2u) << "the override background";
+    EXPECT_EQ(record.bgs[2].code, 0x1234u);
+    EXPECT_EQ(record.bgs[0].code, 0u) << "the acting view keeps its own";
+    // Two mobile units from position 0, the warship at 9.
+    const std::pair<int, uint32_t> places[] = {{0, kMobile}, {1, kOtherMobile}, {9, kWarship}};
+    for (const auto& [position, unit] : places) {
+      EXPECT_EQ(record.units[position].unitId, unit) << position;
+    }
+    EXPECT_EQ(record.units[1].requestIndex, 2);
+    EXPECT_EQ(record.units[9].requestIndex, 1);
+    EXPECT_EQ(record.units[2].unitId, 0u);
+    EXPECT_EQ(record.situationBits, 1u) << "an attack: situation 'A'";
+  }
+  GetAnimationTable().Clear();
+}
+
 // Shot allocation over fixed sources: requests with weapons of a category
 // and bullet counts, a condition record's category bytes and limits.
 class ShotTablesTest : public ::testing::Test {
