@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/source/module/battle/packedids.h"
+#include "common/source/module/battle/scene/residenttables.h"
 #include "common/source/module/battle/voiceselection.h"
 #include "common/source/module/database/records.h"
 #include "common/source/module/database/voicekey.h"
@@ -64,6 +65,11 @@ std::string GeneralCutinPath(uint32_t charaId) {
   const std::string text = Database::PackedSpecId{charaId}.ToString();
   if (text.empty()) return text;
   return "data/battle/cutin/general_chara/" + text + "_lip.zip";
+}
+
+std::string GetCockpitBgName(uint32_t bgCode) {
+  const Scene::SceneCockpitBgData* table = Scene::GetCockpitBgData();
+  return table != nullptr ? table->Value(bgCode) : std::string();
 }
 
 SceneRequest MakeCutinRequest(const SceneRequest& q) {

@@ -20,6 +20,10 @@ namespace Btl {
 // "data/battle/cutin/general_chara/<id text>_lip.zip"; empty for an id
 // without a text form.
 std::string GeneralCutinPath(uint32_t charaId);
+// The cockpit background the resident cockpit-background table gives a
+// packed background code: empty when the table is not loaded, the code has
+// no row, or the row's name is longer than six characters.
+std::string GetCockpitBgName(uint32_t bgCode);
 // A copy of the request whose pilot is the cut-in character.
 SceneRequest MakeCutinRequest(const SceneRequest& q);
 bool CutinMatches(const CutinRecord& entry, const Scene::SceneRecord& record, const Slate& slate,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/source/module/battle/battletables.h"
+#include "common/source/module/battle/scene/residenttables.h"
 #include "common/source/module/database/mycharacterparam.h"
 #include "common/source/module/database/records.h"
 #include "common/source/module/database/voicekey.h"
@@ -344,6 +345,35 @@ TEST_F(CutinTest, CrossCutinsTakeTheCrewWithPackagesAndAlwaysDrawTheirTwoLayouts
       }
     }
   }
+}
+
+// A length-delimited protobuf field (tags and lengths below 16384).
+std::string Field(uint32_t number, const std::string& value) {
+  std::string out;
+  auto varint = [&out](uint32_t v) {
+    while (v >= 0x80) {
+      out += static_cast<char>((v & 0x7F) | 0x80);
+      v >>= 7;
+    }
+    out += static_cast<char>(v);
+  };
+  varint(number << 3 | 2);
+  varint(static_cast<uint32_t>(value.size()));
+  return out + value;
+}
+
+TEST_F(CutinTest, CockpitBackgroundsComeFromTheResidentTableWithinSixCharacters) {
+  const uint32_t ab = uint32_t{'A'} << 24 | uint32_t{'B'} << 16;
+  EXPECT_EQ(GetCockpitBgName(ab | 12), "") << "no table loaded";
+  auto row = [](const std::string& key, const std::string& value) {
+    return Field(1000, Field(1, key) + Field(2, value));
+  };
+  folder_.Write(Scene::kCockpitBgTablePath, row("AB_012", "cb_006") + row("AB_013", "seven_7"));
+  Scene::LoadResidentTables();
+  EXPECT_EQ(GetCockpitBgName(ab | 12), "cb_006");
+  EXPECT_EQ(GetCockpitBgName(ab | 13), "") << "seven characters are too many";
+  EXPECT_EQ(GetCockpitBgName(ab | 14), "") << "no row";
+  Scene::ReleaseResidentTables();
 }
 
 }  // namespace

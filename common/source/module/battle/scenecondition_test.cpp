@@ -203,6 +203,12 @@ TEST(SceneConditionTest, EachConditionPassesOrFailsWithItsLoggedName) {
          b.record.U8(F::kUnitCategories + 1, 12);
        },
        8, 0, 0, "ユニットカテゴリ"},
+      {"a category number beyond the tables reads no other field",
+       [](Battle& b) {
+         b.info.U8(56, 100);
+         b.record.U8(F::kUnitCategories + 100, 1);  // a byte of the partner list
+       },
+       8, 0, 0, "ユニットカテゴリ"},
       {"warships read the second category table",
        [](Battle& b) {
          b.Actor().unitId = kWarship;
