@@ -135,6 +135,13 @@ TEST_F(SceneRequestTest, FilledSlotsBecomeRequestsWithTheirTableRecordsAndValues
   a.Put32(Slot::kCrewVoices + 4, kPilot + 2);
   a.Put32(Slot::kPilotVoice, kPilot + 3);
   a.Put32(Slot::kArmyCode, 0);
+  a.Put32(Slot::kUnitLevel, 61);
+  a.Put32(Slot::kPilotLevel, 42);
+  a.Put32(Slot::kTension, 5);
+  a.Put32(Slot::kTerrainFlags, 128);
+  a.Put32(Slot::kModelOffset, 0x3FC00000u);  // 1.5
+  a.Put8(Slot::kStateFlagA, 1);
+  a.Put8(Slot::kNoCutin, 1);
   Slot b = Fill(&block, 1, 0, kUnitB);
   b.Put32(Slot::kArmyCode, 3);
   b.Put32(Slot::kWeaponNo, 1);
@@ -171,6 +178,14 @@ TEST_F(SceneRequestTest, FilledSlotsBecomeRequestsWithTheirTableRecordsAndValues
   EXPECT_EQ(q.crewPictureIds[1], kPilot + 1) << "no picture: the crew id";
   EXPECT_EQ(q.pilotVoiceId, kPilot + 3);
   EXPECT_EQ(q.pilotPictureId, kPilot);
+  EXPECT_EQ(q.unitLevel, 61u);
+  EXPECT_EQ(q.pilotLevel, 42u);
+  EXPECT_EQ(q.tensionLevel, 5u);
+  EXPECT_EQ(q.terrainFlags, 128u);
+  EXPECT_EQ(q.modelOffset, 1.5f);
+  EXPECT_EQ(q.stateFlagA, 1);
+  EXPECT_EQ(q.noCutin, 1);
+  EXPECT_EQ(q.tensionSkill, 0) << "the slot does not mark it";
 
   const SceneRequest& defender = slate.requests[1][0];
   EXPECT_EQ(defender.unitId, kUnitC) << "the alias";
