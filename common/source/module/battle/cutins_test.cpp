@@ -376,5 +376,83 @@ TEST_F(CutinTest, CockpitBackgroundsComeFromTheResidentTableWithinSixCharacters)
   Scene::ReleaseResidentTables();
 }
 
+TEST_F(CutinTest, AnAuthoredCutinOfTheSituationComesBeforeTheGeneralOne) {
+  Package(kPilot);
+  // A result whose unit ends in state 2: situation 3, mask 4.
+  Cutins({{1, 0, 8, 0, 0, 0, kPilot, 0, 0, 0}, {2, 0, 4, 0, 0, 0, kPilot, 0, 0, 0}});
+  Slate slate;
+  slate.requests[0].push_back(Request(kPilot));
+  slate.requests[1].push_back(Request(kTargetPilot));
+  Scene::SceneRecord record;
+  record.sceneKind = 11;
+  record.isEnemySide = 1;
+  record.units[0].unitId = kUnit;
+  BuildCutins(&record, slate);
+  const Scene::CutinSlot& slot = record.cutins.slots[0];
+  ASSERT_EQ(slot.kind, 1u);
+  EXPECT_STREQ(slot.chara.name, "ci_two");
+  EXPECT_EQ(slot.chara.hasGeneralKind, 1);
+  EXPECT_EQ(slot.chara.generalKind, 3u);
+  EXPECT_EQ(slot.mirror, 1) << "slot 0 follows the record's half";
+}
+
+TEST_F(CutinTest, AnAttackOnTheTargetGivesTheTargetAGeneralCutinAndTheAttackerItsOwn) {
+  Package(kTargetPilot);
+  Cutins({{1, 0, 64, 0, 0, 0, kPilot, 0, 0, 0}});
+  Slate slate;
+  slate.requests[0].push_back(Request(kPilot));
+  slate.requests[1].push_back(Request(kTargetPilot));
+  Scene::SceneRecord record;
+  record.sceneKind = 4;
+  record.anyDamage = 1;
+  record.units[0].unitId = kUnit;
+  BuildCutins(&record, slate);
+  EXPECT_EQ(record.cutins.slots[0].kind, 1u) << "the attacker's character cut-in";
+  const Scene::CutinSlot& target = record.cutins.slots[1];
+  ASSERT_EQ(target.kind, 2u);
+  EXPECT_EQ(target.generalChara, kTargetPilot);
+  EXPECT_EQ(target.generalKind, 1u) << "the attack did damage";
+  EXPECT_EQ(target.mirror, 1) << "slot 1 opposes the record's half";
+
+  slate.requests[1][0].noCutin = 1;
+  Scene::SceneRecord quiet;
+  quiet.sceneKind = 4;
+  quiet.units[0].unitId = kUnit;
+  BuildCutins(&quiet, slate);
+  EXPECT_EQ(quiet.cutins.slots[1].kind, 0u);
+  EXPECT_EQ(quiet.cutins.slots[0].kind, 1u);
+}
+
+TEST_F(CutinTest, AUnitCrossCutinTakesTheShownPilotsFirstAndAtMostFour) {
+  // Requests 0..6 of side 0; the record shows 3 and 1 (positions 0, 1).
+  // Request 2 shows no cut-ins, request 4's pilot has no package.
+  const uint32_t pilots[] = {kPilot, kCrewA, kCrewB, kSame, kTargetPilot, kPicture, kCrewA};
+  for (uint32_t id : {kPilot, kCrewA, kCrewB, kPicture}) Package(id);
+  Slate slate;
+  for (uint32_t pilot : pilots) slate.requests[0].push_back(Request(pilot));
+  slate.requests[0][2].noCutin = 1;
+  slate.requests[0][5].pilotPictureId = kCrewB;  // a plain pilot shows its own face
+  slate.requests[1].push_back(Request(kTargetPilot));
+  Scene::SceneRecord record;
+  record.sceneKind = 8;
+  record.units[0].unitId = kUnit;
+  record.units[0].requestIndex = 3;
+  record.units[0].voiceIds[0] = kSame;
+  record.units[1].unitId = kUnit;
+  record.units[1].requestIndex = 1;
+  record.units[1].voiceIds[0] = kCrewA;
+  BuildCutins(&record, slate);
+  const Scene::CutinSlot& slot = record.cutins.slots[0];
+  ASSERT_EQ(slot.kind, 3u);
+  // 3 (kSame: kCrewB), 1, then 0 and 5; 2 shows none, 4 has no package;
+  // 6 would be the fifth.
+  const uint32_t faces[] = {kCrewB, kCrewA, kPilot, kPicture};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(slot.crossCharas[i].present, 1) << i;
+    EXPECT_EQ(Text(slot.crossCharas[i].chara), Text(faces[i])) << i;
+  }
+  EXPECT_EQ(slot.crossCharas[0].voiceChara, kSame) << "the voice stays the pilot's own";
+}
+
 }  // namespace
 }  // namespace Btl
