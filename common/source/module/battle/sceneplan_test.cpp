@@ -277,6 +277,15 @@ TEST(CombinationPlanTest, TheBestEnabledRecordWhosePartnersAreAllPresentOpensThe
   GetAnimationTable().Clear();
 }
 
+// Clears the battle tables a test loads from its own images, however the
+// test ends.
+struct TablesGuard {
+  ~TablesGuard() {
+    GetAnimationTable().Clear();
+    GetInfomationTable().Clear();
+  }
+};
+
 // Texts of an information table: an evasion name.
 void AppendStrings(Image* image, const std::vector<std::pair<uint32_t, std::string>>& strings) {
   image->U32(0x53545254);
@@ -303,6 +312,7 @@ std::string Layout(const std::vector<PlanList>& lists) {
 }
 
 TEST(CompleteSideTest, ReactionsAndEvasionsFollowTheLastAttackOfTheirLists) {
+  const TablesGuard guard;
   // The target's reaction key 30100 names one reaction record that shows
   // bullets of category 'a' (four either way); its evasion entry 0 fits
   // any weapon.
@@ -379,11 +389,10 @@ TEST(CompleteSideTest, ReactionsAndEvasionsFollowTheLastAttackOfTheirLists) {
     ASSERT_EQ(sub.requestCount, c.hits != 0 ? 3 : 2);
     EXPECT_EQ(sub.requestIndices[c.hits != 0 ? 2 : 1], 2) << "request 2 joins leader 1's scene";
   }
-  GetAnimationTable().Clear();
-  GetInfomationTable().Clear();
 }
 
 TEST(GroupPlanTest, AGroupSceneNeedsItsMinimumOfSuitableMembers) {
+  const TablesGuard guard;
   // 40001 (better ranked) wants 2 to 5 members of category 1; 40002 takes
   // 1 or 2.
   Image animation;
@@ -437,7 +446,6 @@ TEST(GroupPlanTest, AGroupSceneNeedsItsMinimumOfSuitableMembers) {
                                plans[0]->requestIndices.begin() + plans[0]->requestCount),
               c.requests);
   }
-  GetAnimationTable().Clear();
 }
 
 }  // namespace

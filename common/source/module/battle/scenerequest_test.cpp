@@ -343,6 +343,11 @@ class SceneRequestMasterDataTest : public RulesTest::RulesFixture {
 TEST_F(SceneRequestMasterDataTest, TheTensionSkillOwnCharactersWeaponAttributeAndBaseDamage) {
   Military::Character* own = Pool(0)->getCharacter(2);
   ASSERT_NE(own, nullptr);
+  const std::string name = Database::GetMyCharacterParam(2).GetName();
+  struct Restore {
+    const std::string& name;
+    ~Restore() { Database::GetMyCharacterParam(2).SetName(name.c_str()); }
+  } const restore{name};
   Database::GetMyCharacterParam(2).SetName("Own Pilot");
   struct Case {
     const char* name;

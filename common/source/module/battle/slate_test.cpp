@@ -282,6 +282,9 @@ struct ConditionImage {
 };
 
 TEST(SceneRecordTest, FilesAreNamedByTheLeadersWeaponAndActingUnitsTakeTheirPlaces) {
+  struct Guard {
+    ~Guard() { GetAnimationTable().Clear(); }
+  } const guard;
   constexpr uint32_t kMobile = 130000100u, kOtherMobile = 130000200u;
   constexpr uint32_t kWarship = 0x40000000u | 130000300u;
   const std::vector<std::pair<uint32_t, std::string>> texts = {{1, "hit*_01"}, {2, "sub_02"}};
@@ -358,7 +361,6 @@ TEST(SceneRecordTest, FilesAreNamedByTheLeadersWeaponAndActingUnitsTakeTheirPlac
     EXPECT_EQ(record.units[2].unitId, 0u);
     EXPECT_EQ(record.situationBits, 1u) << "an attack: situation 'A'";
   }
-  GetAnimationTable().Clear();
 }
 
 // Shot allocation over fixed sources: requests with weapons of a category
