@@ -4,7 +4,12 @@
 #include <cstring>
 #include <string>
 
+#include "common/source/module/battle/packedids.h"
+#include "common/source/module/database/characterspec.h"
+#include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/misctables.h"
+#include "common/source/module/database/records.h"
+#include "common/source/module/database/voicekey.h"
 
 namespace Btl {
 namespace {
@@ -55,6 +60,11 @@ void FillFromSlot(SceneRequest* q, Slot slot, int side, int index, const BattleP
     const uint32_t voice = slot.U32(Slot::kCrewVoices + at);
     q->crewPictureIds[c] = picture != 0 ? picture : q->crewIds[c];
     q->crewVoiceIds[c] = voice != 0 ? voice : q->crewIds[c];
+    // The slot numbers the player's own characters from 1 (0: none).
+    const uint16_t own = slot.U16(Slot::kOwnCharaIndex + 2 * static_cast<size_t>(c));
+    const Military::Buffers* pool = Military::Buffers::get(0);
+    if (IsPlayerArmyCode(q->armyCode) && own != 0 && pool != nullptr)
+      q->ownCharacters[c] = pool->getCharacter(static_cast<uint16_t>(own - 1));
   }
   q->weaponNo = slot.U32(Slot::kWeaponNo);
   q->terrainFlags = slot.U32(Slot::kTerrainFlags);
@@ -128,6 +138,20 @@ bool WeaponPass(Slate* slate, const BattlePreset& block) {
 }
 
 }  // namespace
+
+std::string GetRequestCrewName(const SceneRequest& request, int crewSlot) {
+  if (crewSlot < 0 || crewSlot >= BattlePreset::kCrew) return {};
+  const size_t c = static_cast<size_t>(crewSlot);
+  if (const Military::Character* own = request.ownCharacters[c]) {
+    const char* name = own->getName();
+    return name != nullptr ? name : "";
+  }
+  if (request.crewIds[c] == 0) return {};
+  const std::string id = Database::PackedSpecId{request.crewIds[c]}.ToString();
+  const Database::CharacterSpec spec = Database::FindCharacterSpecByText(id.c_str());
+  const char* name = spec ? spec.GetName() : nullptr;
+  return name != nullptr ? name : "";
+}
 
 std::array<float, 4> ArmyColor(uint32_t armyCode) {
   static constexpr float kColors[7][3] = {{50, 175, 255}, {95, 235, 250}, {115, 235, 120},

@@ -9,11 +9,16 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "common/source/module/battle/battlepreset.h"
 #include "common/source/module/battle/battletables.h"
 #include "common/source/module/battle/scene/scenerecord.h"
+
+namespace Military {
+struct Character;
+}
 
 namespace Btl {
 
@@ -41,6 +46,9 @@ struct SceneRequest {
   uint32_t pilotVoiceId = 0;
   std::array<uint32_t, 6> crewPictureIds{};
   std::array<uint32_t, 6> crewVoiceIds{};
+  // The player's own character in each crew slot (armies 0 and 6 only);
+  // not owned: the records live in the player's pool for the whole run.
+  std::array<const Military::Character*, 6> ownCharacters{};
   uint8_t isSupportDefender = 0;
   uint8_t destroyed = 0;
   uint8_t stateFlagA = 0;
@@ -107,6 +115,11 @@ struct Slate {
     return !slate.requests[1].empty() && slate.requests[1][0].damage > 0;
   }
 };
+
+// The name of the character in a crew slot (0..5) of the request: the
+// player's own character's, else its character spec's; empty when neither
+// exists.
+std::string GetRequestCrewName(const SceneRequest& request, int crewSlot);
 
 // The colour of an army code (R, G, B, A in 0..1) for slots without one.
 std::array<float, 4> ArmyColor(uint32_t armyCode);
