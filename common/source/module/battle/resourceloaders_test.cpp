@@ -137,19 +137,27 @@ TEST_F(BtlResourceLoadersTest, ModelsLoadByThePathRules) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
-    dav::ModelDrawer drawer;
-    EXPECT_EQ(LoadSceneModel(&drawer, c.path), c.found);
-    EXPECT_EQ(SceneName(drawer), c.scene);
+    for (const bool mark : {false, true}) {
+      dav::ModelDrawer drawer;
+      EXPECT_EQ(LoadSceneModel(&drawer, c.path, mark), c.found);
+      EXPECT_EQ(SceneName(drawer), c.scene);
+      if (c.found) {
+        EXPECT_EQ(drawer.GetScene()->contentChanged, mark) << "marked only when asked";
+      }
+    }
   }
   EXPECT_EQ(GetFileCache().Find("data/battle/bg/unit7"), nullptr) << "background packages";
 
   dav::ModelDrawer drawer;
   const char* model = "data/battle/scene/a/b/x.pmdl";
   EXPECT_EQ(LoadModelWithAnimation(&drawer, model, "x.pa"), 0) << "too short: no animation";
+  EXPECT_TRUE(drawer.GetScene()->contentChanged);
   EXPECT_EQ(LoadModelWithAnimation(&drawer, model, "data/battle/scene/a/b/x.panm"), 0);
   EXPECT_EQ(drawer.GetScene()->animationLibrary.count("body"), 1u);
   EXPECT_EQ(LoadModelWithAnimation(&drawer, model, "data/battle/scene/a/b/none.panm"), 1);
+  drawer.GetScene()->contentChanged = false;
   EXPECT_EQ(LoadModelWithAnimation(&drawer, model, "data/battle/scene/a/b/bad.panm"), 1);
+  EXPECT_TRUE(drawer.GetScene()->contentChanged) << "marked whatever the animation gave";
   EXPECT_EQ(LoadModelWithAnimation(&drawer, "data/battle/scene/a/b/none.pmdl", ""), 2);
 }
 
