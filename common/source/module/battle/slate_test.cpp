@@ -45,6 +45,15 @@ std::string Dump(const Slate& slate) {
     if (r->resultVoice != 0) out += " result " + VoiceText(r->resultVoice);
     out += " cutins " + std::to_string(r->cutins.slots[0].kind) +
            std::to_string(r->cutins.slots[1].kind);
+    for (const Scene::CutinSlot& slot : r->cutins.slots) {
+      if (slot.kind == 2)
+        out += " general " + std::to_string(slot.generalKind) + "/" +
+               Database::PackedSpecId{slot.generalChara}.ToString();
+      for (const Scene::CrossChara& chara : slot.crossCharas)
+        if (slot.kind == 3 && chara.present)
+          out += " cross " + Database::PackedSpecId{chara.chara}.ToString() + "(" +
+                 VoiceText(chara.voice) + ")";
+    }
     out += " cast";
     for (const Scene::VoiceSpeaker& s : r->voiceCast.speakers)
       out += s.HoldsUnit() ? " " + std::to_string(s.requestIndex) : " -";
@@ -143,6 +152,49 @@ TEST_F(SlateTest, SamplePresetsGiveTheirGoldenSlates) {
   }
   EXPECT_FALSE(BuildSlate(nullptr));
   EXPECT_TRUE(GetSlate().records.empty()) << "a failed build leaves no records behind";
+}
+
+// The sample group preset (three units a side) with the battle voice
+// table and the general cut-in packages of the player's pilots: the
+// winner's result shows its general cut-in.
+TEST_F(SlateTest, TheGroupPresetWithCutinPackagesGivesItsGoldenSlate) {
+  std::string generated;
+  ASSERT_TRUE(native::testing::GenerateSampleData(
+      folder_.Root(),
+      "import os, sounds; sounds.write(os.path.join('data', 'sound', 'voice', 'btl', "
+      "'voice_table.tbl'), sounds.voice_table())",
+      &generated))
+      << generated;
+  ResetBattleTables();
+  RequestBattleTables();
+  EXPECT_FALSE(AdoptBattleTables(true));
+  ASSERT_TRUE(AreBattleTablesLoaded());
+  std::filesystem::create_directories(folder_.Root() + "/data/battle/cutin/general_chara");
+  for (const char* pilot : {"G1300C00100", "G1300C00300", "G1300C00101"})
+    std::ofstream(folder_.Root() + "/data/battle/cutin/general_chara/" + pilot + "_lip.zip")
+        << "zip";
+  BattlePreset group;
+  ASSERT_TRUE(LoadPresetFile(PresetPath("sample_group").c_str(), &group));
+  MersenneTwister::Seed(GetSharedRandom(), 20260101u);
+  ASSERT_TRUE(BuildSlate(&group));
+  // Each of the player's three units attacks (request 1 with its second
+  // scene file), the target reacts to each, the enemy's leader falls, and
+  // the winner's result carries the general cut-in of its pilot.
+  EXPECT_EQ(Dump(GetSlate()),
+            "kind 2 side 0 target 0/0 react 0 hit 00 sit 1 file b100_01_001(/0) cutins 00 cast 1 0 "
+            "2 - - - - - - - 0 - - - - - - - - -\n"
+            "kind 2 side 0 target 0/0 react 0 hit 00 sit 1 file t100_01_001(/0) cutins 00 cast 2 0 "
+            "1 - - - - - - - 0 - - - - - - - - -\n"
+            "kind 3 side 0 target 1/0 react 1 hit 00 sit 2 file t100_01_001(/1) cutins 00 cast 1 - "
+            "- - - - - - - - 0 - - - - - - - - -\n"
+            "kind 2 side 0 target 0/0 react 0 hit 00 sit 1 file b100_01_001(/0) cutins 00 cast 0 1 "
+            "2 - - - - - - - 0 - - - - - - - - -\n"
+            "kind 3 side 0 target 1/0 react 1 hit 10 sit 128 file t100_01_001(/1) cutins 00 cast 0 "
+            "- - - - - - - - - 0 - - - - - - - - -\n"
+            "kind 5 side 0 target 1/0 react 1 hit 00 sit 16 file destroy_samplea(/0) file "
+            "destroy_sampleb(/0) cutins 00 cast 0 - - - - - - - - - 0 - - - - - - - - -\n"
+            "kind 11 side 0 target 0/0 react 0 hit 00 sit 0 file result_g1300u00100_win(/0) result "
+            "C0009 cutins 20 general 5/G1300C00100 cast 0 1 2 - - - - - - - 0 - - - - - - - - -\n");
 }
 
 TEST_F(SlateTest, PlansWithoutARecordAreSkippedAndReactionsShowOnlyTheTarget) {
