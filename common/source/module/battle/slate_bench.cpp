@@ -3,8 +3,8 @@
 // the animation table, every record filled with its files, units, shots,
 // cut-ins and voice cast, and the closing scenes, as the launcher does at
 // the start of a battle. The tables are the generated sample data's, read
-// as the map's start-up reads them; each side's ten slots copy that side's
-// sample units.
+// and the battle voice table, read as the map's start-up reads them; each
+// side's ten slots copy that side's sample units.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -43,8 +43,12 @@ class BattleData {
     MwCore::Initialize(MwCore::AudioEngine::kLibraryOnly);
     File::Manager::Start();
     std::string error;
-    if (!native::testing::GenerateSampleData(root_, "import battletables; battletables.build('.')",
-                                             &error)) {
+    if (!native::testing::GenerateSampleData(
+            root_,
+            "import os, battletables, sounds; battletables.build('.'); "
+            "sounds.write(os.path.join('data', 'sound', 'voice', 'btl', 'voice_table.tbl'), "
+            "sounds.voice_table())",
+            &error)) {
       error_ = "sample data: " + error;
       return;
     }
