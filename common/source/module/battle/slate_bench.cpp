@@ -2,8 +2,8 @@
 // checked and expanded into scene requests, the scene plans matched over
 // the animation table, every record filled with its files, units, shots,
 // cut-ins and voice cast, and the closing scenes, as the launcher does at
-// the start of a battle. The tables are the generated sample data's, read
-// and the battle voice table, read as the map's start-up reads them; each
+// the start of a battle. The battle tables and the battle voice table are
+// the generated sample data's, read as the map's start-up reads them; each
 // side's ten slots copy that side's sample units.
 
 #include <benchmark/benchmark.h>
