@@ -262,6 +262,124 @@ TEST_F(SlateTest, TheWinnerGetsAGeneralCutinOnlyWithItsPackageAndWithoutNoCutin)
   }
 }
 
+// The speakers a cast holds: "<entry>=<request>" with "L" for a leader and
+// "F" for a follower.
+std::string CastText(const Scene::VoiceCast& cast) {
+  std::string out;
+  for (int p = 0; p < Scene::VoiceCast::kSpeakerCount; ++p) {
+    const Scene::VoiceSpeaker& s = cast.speakers[p];
+    if (!s.HoldsUnit()) continue;
+    out += " " + std::to_string(p) + "=" + std::to_string(s.requestIndex);
+    if (s.isLeader) out += "L";
+    if (s.isFollower) out += "F";
+  }
+  return out;
+}
+
+// Three attackers and two defenders (the second a warship, the support
+// defender): each kind of record casts its speakers by its own rule.
+TEST(VoiceCastTest, EachKindOfSceneCastsItsSpeakers) {
+  constexpr uint32_t kMobile = 130000100u, kWarship = 0x40000000u | 130000100u;
+  Slate slate;
+  for (uint32_t i = 0; i < 3; ++i) {
+    SceneRequest q;
+    q.unitId = q.modelUnitId = kMobile + i;
+    q.pilotVoiceId = 0x80000000u | (130000100u + 100u * i);
+    q.tensionLevel = 2 + i;
+    q.weaponNo = 1 + i;
+    slate.requests[0].push_back(q);
+  }
+  SceneRequest defender;
+  defender.unitId = defender.modelUnitId = kMobile + 10;
+  slate.requests[1].push_back(defender);
+  defender.unitId = defender.modelUnitId = kWarship;
+  slate.requests[1].push_back(defender);
+  slate.supportIndex = 1;
+  slate.stageNo = 1010;
+
+  const auto unit = [](SceneRecord* r, int position, uint32_t id, int32_t request) {
+    r->units[position].unitId = id;
+    r->units[position].requestIndex = request;
+  };
+  struct Case {
+    const char* name;
+    void (*fill)(SceneRecord*, decltype(unit)&);
+    const char* cast;
+  };
+  const Case cases[] = {
+      {"an attack: its units, then the other attackers, then the support defender",
+       [](SceneRecord* r, decltype(unit)& u) {
+         r->sceneKind = 2;
+         u(r, 0, kMobile, 0);
+         u(r, 1, kMobile + 2, 2);
+       },
+       " 0=0L 1=2F 2=1 19=1"},
+      {"the opening", [](SceneRecord* r, decltype(unit)&) { r->sceneKind = 1; },
+       " 0=0L 1=1 2=2 19=1"},
+      {"kind 4 led by request 0: the other side speaks as no follower",
+       [](SceneRecord* r, decltype(unit)& u) {
+         r->sceneKind = 4;
+         u(r, 0, kMobile, 0);
+         u(r, 10, kMobile + 10, 0);
+       },
+       " 0=0L 1=1 2=2 10=0"},
+      {"kind 4 led by another request: the other side follows",
+       [](SceneRecord* r, decltype(unit)& u) {
+         r->sceneKind = 4;
+         u(r, 0, kMobile + 1, 1);
+         u(r, 10, kMobile + 10, 0);
+       },
+       " 0=1F 1=0L 2=2 10=0F"},
+      {"the defender's destruction: the attacker's leader and the support defender",
+       [](SceneRecord* r, decltype(unit)&) { r->sceneKind = 5; }, " 0=0L 19=1"},
+      {"a reaction: the lowest unit that shoots, and its target following",
+       [](SceneRecord* r, decltype(unit)& u) {
+         r->sceneKind = 3;
+         r->isReaction = 1;
+         r->shots.hitBullets[0] = {1, 1, 2, 0, {}, 0, 0, {}};
+         r->shots.impacts[4] = {2, 3, 1, 0, {}, 0, 0, {}};
+         r->shots.missBullets[0] = {0, 0, 0, 0, {}, 0, 0, {}};  // an empty entry
+         u(r, 10, kMobile + 10, 0);
+       },
+       " 0=1 10=0F"},
+      {"a reaction to the leader's shot: the target is no follower",
+       [](SceneRecord* r, decltype(unit)& u) {
+         r->sceneKind = 3;
+         r->isReaction = 1;
+         r->shots.missBullets[3] = {0, 5, 0, 0, {}, 0, 0, {}};
+         u(r, 10, kMobile + 10, 0);
+       },
+       " 0=0L 10=0"},
+      {"a reaction without shots: nobody of the acting side",
+       [](SceneRecord* r, decltype(unit)& u) {
+         r->sceneKind = 3;
+         r->isReaction = 1;
+         u(r, 10, kMobile + 10, 0);
+       },
+       " 10=0F"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto record = std::make_unique<SceneRecord>();
+    c.fill(record.get(), unit);
+    BuildVoiceCast(record.get(), slate);
+    EXPECT_EQ(CastText(record->voiceCast), c.cast);
+    EXPECT_EQ(record->voiceCast.stageNo, 1010u);
+    EXPECT_EQ(record->voiceCast.isOpening, record->sceneKind == 1);
+  }
+  // The speaker entries copy their request's values.
+  auto record = std::make_unique<SceneRecord>();
+  record->sceneKind = 2;
+  BuildVoiceCast(record.get(), slate);
+  const Scene::VoiceSpeaker& third = record->voiceCast.speakers[2];
+  EXPECT_EQ(third.unitId, kMobile + 2);
+  EXPECT_EQ(third.voiceId, slate.requests[0][2].pilotVoiceId);
+  EXPECT_EQ(third.tensionLevel, 4u);
+  EXPECT_EQ(third.weaponNo, 3u);
+  EXPECT_EQ(record->voiceCast.IsFollower(2), 0);
+  EXPECT_EQ(record->voiceCast.IsFollower(0), 0) << "outside 1..20";
+}
+
 TEST(ResultVoiceTest, TheResultUnitsLossPicksItsLineAndNoHpNeverDividesByZero) {
   struct Case {
     const char* name;
