@@ -85,6 +85,9 @@ class SlateTest : public ::testing::Test {
   BattlePreset preset_;
 };
 
+// The cases run in turn on one set of tables: the scene plans' use counts
+// carry over, so the player's own attack scene (which calls its pilot's
+// line) and the shared one take turns.
 TEST_F(SlateTest, SamplePresetsGiveTheirGoldenSlates) {
   struct Case {
     const char* name;
@@ -95,7 +98,8 @@ TEST_F(SlateTest, SamplePresetsGiveTheirGoldenSlates) {
       {"the stage's first exchange: attack, the target struck, the enemy's destruction, then the "
        "winner's result",
        [](BattlePreset*) {},
-       "kind 2 side 0 target 0/0 react 0 hit 00 sit 1 file b100_01_001(/0) cutins 00 cast 0 - - - "
+       "kind 2 side 0 target 0/0 react 0 hit 00 sit 1 file b100_01_001(A0002/0) cutins 00 cast 0 - "
+       "- - "
        "- - - - - - 0 - - - - - - - - -\n"
        "kind 3 side 0 target 1/0 react 1 hit 10 sit 128 file t100_01_001(/1) cutins 00 cast 0 - - "
        "- - - - - - - 0 - - - - - - - - -\n"
@@ -105,7 +109,8 @@ TEST_F(SlateTest, SamplePresetsGiveTheirGoldenSlates) {
        "C0009 cutins 00 cast 0 - - - - - - - - - 0 - - - - - - - - -\n"},
       {"no result scene asked: the destruction still plays",
        [](BattlePreset* p) { p->Put8(BattlePreset::kPresetFlagsAt, BattlePreset::kFlagNoResult); },
-       "kind 2 side 0 target 0/0 react 0 hit 00 sit 1 file b100_01_001(/0) cutins 00 cast 0 - - - "
+       "kind 2 side 0 target 0/0 react 0 hit 00 sit 1 file b100_01_001(/0) cutins 00 cast 0 - "
+       "- - "
        "- - - - - - 0 - - - - - - - - -\n"
        "kind 3 side 0 target 1/0 react 1 hit 10 sit 128 file t100_01_001(/1) cutins 00 cast 0 - - "
        "- - - - - - - 0 - - - - - - - - -\n"
@@ -120,7 +125,8 @@ TEST_F(SlateTest, SamplePresetsGiveTheirGoldenSlates) {
          p->Slot(1, 0).PutS32(UnitSlot::kDamage, 500);
          p->Slot(1, 0).Put32(UnitSlot::kWeaponNo, 2);
        },
-       "kind 2 side 0 target 0/0 react 0 hit 00 sit 1 file b100_01_001(/0) cutins 00 cast 0 - - - "
+       "kind 2 side 0 target 0/0 react 0 hit 00 sit 1 file b100_01_001(A0002/0) cutins 00 cast 0 - "
+       "- - "
        "- - - - - - 0 - - - - - - - - -\n"
        "kind 3 side 0 target 1/0 react 1 hit 10 sit 128 file t100_01_001(/1) cutins 00 cast 0 - - "
        "- - - - - - - 0 - - - - - - - - -\n"
@@ -131,7 +137,8 @@ TEST_F(SlateTest, SamplePresetsGiveTheirGoldenSlates) {
          p->Slot(1, 0).Put32(UnitSlot::kDestroyed, 0);
          p->Slot(1, 0).PutS32(UnitSlot::kDamage, 500);
        },
-       "kind 2 side 0 target 0/0 react 0 hit 00 sit 1 file b100_01_001(/0) cutins 00 cast 0 - - - "
+       "kind 2 side 0 target 0/0 react 0 hit 00 sit 1 file b100_01_001(/0) cutins 00 cast 0 - "
+       "- - "
        "- - - - - - 0 - - - - - - - - -\n"
        "kind 3 side 0 target 1/0 react 1 hit 10 sit 128 file t100_01_001(/1) cutins 00 cast 0 - - "
        "- - - - - - - 0 - - - - - - - - -\n"
@@ -178,23 +185,25 @@ TEST_F(SlateTest, TheGroupPresetWithCutinPackagesGivesItsGoldenSlate) {
   MersenneTwister::Seed(GetSharedRandom(), 20260101u);
   ASSERT_TRUE(BuildSlate(&group));
   // Each of the player's three units attacks (request 1 with its second
-  // scene file), the target reacts to each, the enemy's leader falls, and
+  // scene file; the leader's own attack scene calls its pilot's line), the
+  // target reacts to each, the enemy's leader falls, and
   // the winner's result carries the general cut-in of its pilot.
-  EXPECT_EQ(Dump(GetSlate()),
-            "kind 2 side 0 target 0/0 react 0 hit 00 sit 1 file b100_01_001(/0) cutins 00 cast 1 0 "
-            "2 - - - - - - - 0 - - - - - - - - -\n"
-            "kind 2 side 0 target 0/0 react 0 hit 00 sit 1 file t100_01_001(/0) cutins 00 cast 2 0 "
-            "1 - - - - - - - 0 - - - - - - - - -\n"
-            "kind 3 side 0 target 1/0 react 1 hit 00 sit 2 file t100_01_001(/1) cutins 00 cast 1 - "
-            "- - - - - - - - 0 - - - - - - - - -\n"
-            "kind 2 side 0 target 0/0 react 0 hit 00 sit 1 file b100_01_001(/0) cutins 00 cast 0 1 "
-            "2 - - - - - - - 0 - - - - - - - - -\n"
-            "kind 3 side 0 target 1/0 react 1 hit 10 sit 128 file t100_01_001(/1) cutins 00 cast 0 "
-            "- - - - - - - - - 0 - - - - - - - - -\n"
-            "kind 5 side 0 target 1/0 react 1 hit 00 sit 16 file destroy_samplea(/0) file "
-            "destroy_sampleb(/0) cutins 00 cast 0 - - - - - - - - - 0 - - - - - - - - -\n"
-            "kind 11 side 0 target 0/0 react 0 hit 00 sit 0 file result_g1300u00100_win(/0) result "
-            "C0009 cutins 20 general 5/G1300C00100 cast 0 1 2 - - - - - - - 0 - - - - - - - - -\n");
+  EXPECT_EQ(
+      Dump(GetSlate()),
+      "kind 2 side 0 target 0/0 react 0 hit 00 sit 1 file b100_01_001(/0) cutins 00 cast 1 0 "
+      "2 - - - - - - - 0 - - - - - - - - -\n"
+      "kind 2 side 0 target 0/0 react 0 hit 00 sit 1 file t100_01_001(/0) cutins 00 cast 2 0 "
+      "1 - - - - - - - 0 - - - - - - - - -\n"
+      "kind 3 side 0 target 1/0 react 1 hit 00 sit 2 file t100_01_001(/1) cutins 00 cast 1 - "
+      "- - - - - - - - 0 - - - - - - - - -\n"
+      "kind 2 side 0 target 0/0 react 0 hit 00 sit 1 file b100_01_001(A0002/0) cutins 00 cast 0 1 "
+      "2 - - - - - - - 0 - - - - - - - - -\n"
+      "kind 3 side 0 target 1/0 react 1 hit 10 sit 128 file t100_01_001(/1) cutins 00 cast 0 "
+      "- - - - - - - - - 0 - - - - - - - - -\n"
+      "kind 5 side 0 target 1/0 react 1 hit 00 sit 16 file destroy_samplea(/0) file "
+      "destroy_sampleb(/0) cutins 00 cast 0 - - - - - - - - - 0 - - - - - - - - -\n"
+      "kind 11 side 0 target 0/0 react 0 hit 00 sit 0 file result_g1300u00100_win(/0) result "
+      "C0009 cutins 20 general 5/G1300C00100 cast 0 1 2 - - - - - - - 0 - - - - - - - - -\n");
 }
 
 TEST_F(SlateTest, PlansWithoutARecordAreSkippedAndReactionsShowOnlyTheTarget) {
