@@ -86,8 +86,8 @@ class SlateTest : public ::testing::Test {
 };
 
 // The cases run in turn on one set of tables: the scene plans' use counts
-// carry over, so the player's own attack scene (which calls its pilot's
-// line) and the shared one take turns.
+// carry over, so the player's two attack scenes (each calling its pilot's
+// line in its first file) take turns.
 TEST_F(SlateTest, SamplePresetsGiveTheirGoldenSlates) {
   struct Case {
     const char* name;
@@ -109,7 +109,7 @@ TEST_F(SlateTest, SamplePresetsGiveTheirGoldenSlates) {
        "C0009 cutins 00 cast 0 - - - - - - - - - 0 - - - - - - - - -\n"},
       {"no result scene asked: the destruction still plays",
        [](BattlePreset* p) { p->Put8(BattlePreset::kPresetFlagsAt, BattlePreset::kFlagNoResult); },
-       "kind 2 side 0 target 0/0 react 0 hit 00 sit 1 file b100_01_001(/0) cutins 00 cast 0 - "
+       "kind 2 side 0 target 0/0 react 0 hit 00 sit 1 file b100_01_001(A0002/0) cutins 00 cast 0 - "
        "- - "
        "- - - - - - 0 - - - - - - - - -\n"
        "kind 3 side 0 target 1/0 react 1 hit 10 sit 128 file t100_01_001(/1) cutins 00 cast 0 - - "
@@ -137,7 +137,7 @@ TEST_F(SlateTest, SamplePresetsGiveTheirGoldenSlates) {
          p->Slot(1, 0).Put32(UnitSlot::kDestroyed, 0);
          p->Slot(1, 0).PutS32(UnitSlot::kDamage, 500);
        },
-       "kind 2 side 0 target 0/0 react 0 hit 00 sit 1 file b100_01_001(/0) cutins 00 cast 0 - "
+       "kind 2 side 0 target 0/0 react 0 hit 00 sit 1 file b100_01_001(A0002/0) cutins 00 cast 0 - "
        "- - "
        "- - - - - - 0 - - - - - - - - -\n"
        "kind 3 side 0 target 1/0 react 1 hit 10 sit 128 file t100_01_001(/1) cutins 00 cast 0 - - "
