@@ -155,6 +155,10 @@ class Scene {
   std::vector<AnimationBound> animationBounds;
   float lastKeyTime = 0.0f;
   bool m_is_texture_source_rebinding_required = true;
+  // Raised by the battle's model loaders when they replaced or added to the
+  // scene's content (a model or an animation library loaded into it); the
+  // scene's user lowers it once it has taken the change in.
+  bool contentChanged = false;
   bool animate = false;
   // Scratch of the depth sort.
   std::vector<std::pair<RenderObject*, float>> depthList;

@@ -55,6 +55,9 @@ TEXTS = {
     9: "result_sample",
     # The target's side of an attack every machine shares: its hits land.
     10: "t100_01_001",
+    # The voice line the first sample machine's pilot calls in the first
+    # file of its attack scenes.
+    11: "A0002",
 }
 
 # Text ids of the shared names.
@@ -247,6 +250,8 @@ def scene_conditions():
         record = bytearray(316)
         struct.pack_into("<I", record, 0, key)
         struct.pack_into("<I", record, 24, name)
+        if unit == "G1300U00100":
+            struct.pack_into("<I", record, 48, 11)  # file 0's voice
         struct.pack_into("<I", record, 104, packed(unit) if unit else 0)
         record[124] = 100  # any target HP
         record[140] = 1

@@ -11,6 +11,7 @@ import cursor
 import dlclist
 import fonts
 import icons
+import imagesequences
 import languages
 import masterdata
 import menuimages
@@ -45,6 +46,7 @@ def main():
     titlemusic.build(out)
     battletables.build(out)
     battlescenes.build(out)
+    imagesequences.build(out)
     menuimages.build(out)
     tmapdata.build(out)
     pieces.build(out)

@@ -95,6 +95,8 @@ bool Loader::FillPreset() {
     case kLaunchBlock: {
       const auto* block = reinterpret_cast<const uint8_t*>(param);
       if (block == nullptr || !preset_.CopyFrom(block, BattlePreset::kSize)) return false;
+      // The player's simple-battle option holds for a handed-over block too.
+      if (ReadOption(kOptionSimpleBattle) != 0) preset_.Put8(BattlePreset::kSimpleModeAt, 1);
       return true;
     }
     case kLaunchPresetFile: {

@@ -207,12 +207,25 @@ TEST_F(BattleLoaderTest, APresetFileBattleRunsTheWholeHandOverWithItsThreeTasks)
   EXPECT_TRUE(GetSlate().records.empty()) << "the end clears the slate";
 }
 
+// A whole block keeps its own simple mode unless the player's option asks
+// for simple battles.
 TEST_F(BattleLoaderTest, AWholeBlockSkipsTheMapsReleaseAndRebuild) {
   LoadTables();
-  Launch(kLaunchBlock, reinterpret_cast<intptr_t>(record_.preset.Bytes()));
-  const std::vector<int32_t> seen = RunHandOver(
-      this, [this] { Frame(); }, [this] { return LoaderAlive(); }, false);
-  EXPECT_EQ(seen, (std::vector<int32_t>{0, 2, 5}));
+  uint8_t simpleOption = 0;
+  SetLoaderHooks({[&simpleOption](int index) {
+                    return index == Loader::kOptionSimpleBattle ? simpleOption : uint8_t{0};
+                  },
+                  nullptr});
+  for (const uint8_t option : {0, 1}) {
+    SCOPED_TRACE(static_cast<int>(option));
+    simpleOption = option;
+    Loader* loader = Launch(kLaunchBlock, reinterpret_cast<intptr_t>(record_.preset.Bytes()));
+    EXPECT_EQ(loader->GetPreset().U8(BattlePreset::kSimpleModeAt), option);
+    const std::vector<int32_t> seen = RunHandOver(
+        this, [this] { Frame(); }, [this] { return LoaderAlive(); }, false);
+    EXPECT_EQ(seen, (std::vector<int32_t>{0, 2, 5}));
+  }
+  SetLoaderHooks({});
 }
 
 TEST_F(BattleLoaderTest, TheTasksWaitForTheAssetLoaderAndTheWipesOwnLoad) {

@@ -59,6 +59,7 @@ std::string FirstSceneWipeName() {
 }  // namespace
 
 WipeSet* WipeCache::Find(std::string_view name) {
+  if (name.empty()) return nullptr;
   for (auto it = entries_.begin(); it != entries_.end(); ++it) {
     if (it->name != name) continue;
     entries_.splice(entries_.begin(), entries_, it);

@@ -127,7 +127,8 @@ TEST_F(BtlMapWipeTest, TheLoaderBuildsTheThreeEffectsOrFailsWithOneLine) {
 }
 
 // Three sets at most: a fourth drops the one used longest ago, a find
-// refreshes its set; the reset empties the cache.
+// refreshes its set; an empty name finds nothing; the reset empties the
+// cache.
 TEST_F(BtlMapWipeTest, TheWipeCacheKeepsTheThreeMostRecentlyUsed) {
   WipeCache& cache = GetWipeCache();
   for (const char* name : {"a", "b", "c"}) cache.Add(name, std::make_unique<WipeSet>());
@@ -140,6 +141,8 @@ TEST_F(BtlMapWipeTest, TheWipeCacheKeepsTheThreeMostRecentlyUsed) {
   EXPECT_EQ(cache.Find("a"), a);
   EXPECT_NE(cache.Find("c"), nullptr);
   EXPECT_NE(cache.Find("d"), nullptr);
+  cache.Add("", std::make_unique<WipeSet>());
+  EXPECT_EQ(cache.Find(""), nullptr) << "an empty name names no wipe";
   cache.Reset();
   EXPECT_EQ(cache.GetCount(), 0u);
 }

@@ -54,6 +54,13 @@ bool LoadModel(dav::ModelDrawer* drawer, const char* name, const uint8_t* data, 
   return false;
 }
 
+bool LoadModelAndMark(dav::ModelDrawer* drawer, const char* name, const uint8_t* data, size_t size,
+                      bool weld) {
+  const bool loaded = LoadModel(drawer, name, data, size, weld);
+  if (drawer != nullptr && drawer->GetScene() != nullptr) drawer->GetScene()->contentChanged = true;
+  return loaded;
+}
+
 bool LoadAnimationLibrary(dav::ModelDrawer* drawer, const char* name, const uint8_t* data,
                           size_t size) {
   if (drawer == nullptr) return false;

@@ -26,6 +26,10 @@ namespace Btl {
 // of another kind.
 bool LoadModel(dav::ModelDrawer* drawer, const char* name, const uint8_t* data, size_t size,
                bool weld);
+// LoadModel, then raises the content-changed flag of the drawer's scene
+// (when it has one), whatever LoadModel answered.
+bool LoadModelAndMark(dav::ModelDrawer* drawer, const char* name, const uint8_t* data, size_t size,
+                      bool weld);
 // Replaces the animation library of the drawer's scene and rebinds it
 // (marking the drawer dirty). False for a name of another kind or a
 // drawer without a scene.

@@ -103,8 +103,9 @@ bool LoadModelFile(std::string_view path, dav::ModelDrawer* drawer, ModelLoader 
   return true;
 }
 
-bool LoadSceneModel(dav::ModelDrawer* drawer, std::string_view path) {
+bool LoadSceneModel(dav::ModelDrawer* drawer, std::string_view path, bool mark) {
   if (path.size() <= kBattleRoot.size()) return false;
+  const ModelLoader loader = mark ? LoadModelAndMark : LoadModel;
   const std::string_view rel = path.substr(kBattleRoot.size());
   const size_t lastSlash = path.rfind('/');
   // The file's folder and the folder above it.
@@ -121,15 +122,15 @@ bool LoadSceneModel(dav::ModelDrawer* drawer, std::string_view path) {
   }
   if (StartsWith(rel, "scene/")) {
     if (!StartsWith(folder, "model") && !StartsWith(parent, "model")) {
-      return LoadModelFile(path, drawer, LoadModel);
+      return LoadModelFile(path, drawer, loader);
     }
   } else if (StartsWith(rel, "action_scene")) {
-    if (folder == "dae") return LoadModelFile(path, drawer, LoadModel);
+    if (folder == "dae") return LoadModelFile(path, drawer, loader);
   } else if (StartsWith(rel, "bg/light")) {
     const std::string file = std::string(path.substr(0, kLightModelPrefix)) + ".pmdl";
-    return LoadModelFile(file, drawer, LoadModel);
+    return LoadModelFile(file, drawer, loader);
   } else if (StartsWith(rel, "cutin")) {
-    return LoadModelFile(path, drawer, LoadModel);
+    return LoadModelFile(path, drawer, loader);
   }
   // An entry of a package.
   std::string_view packagePath;
@@ -153,18 +154,23 @@ bool LoadSceneModel(dav::ModelDrawer* drawer, std::string_view path) {
   ZipFile* zip = package->Zip();
   const int index = zip->find(entryName.c_str());
   if (index < 0) return false;
-  LoadModel(drawer, ".pmdl", zip->getData(index), zip->getLoadedSize(index), true);
+  loader(drawer, ".pmdl", zip->getData(index), zip->getLoadedSize(index), true);
   LoadModelTextures(drawer, zip, rel);
   return true;
 }
 
 int32_t LoadModelWithAnimation(dav::ModelDrawer* drawer, std::string_view modelPath,
                                std::string_view animationPath) {
-  if (!LoadSceneModel(drawer, modelPath)) return 2;
-  if (animationPath.size() < 6) return 0;
-  const auto holder = std::dynamic_pointer_cast<DataHolder>(GetFileCache().Get(animationPath));
-  if (holder == nullptr) return 1;
-  return LoadAnimationLibrary(drawer, ".panm", holder->Bytes(), holder->ByteCount()) ? 0 : 1;
+  const auto load = [&]() -> int32_t {
+    if (!LoadSceneModel(drawer, modelPath, false)) return 2;
+    if (animationPath.size() < 6) return 0;
+    const auto holder = std::dynamic_pointer_cast<DataHolder>(GetFileCache().Get(animationPath));
+    if (holder == nullptr) return 1;
+    return LoadAnimationLibrary(drawer, ".panm", holder->Bytes(), holder->ByteCount()) ? 0 : 1;
+  };
+  const int32_t result = load();
+  if (drawer != nullptr && drawer->GetScene() != nullptr) drawer->GetScene()->contentChanged = true;
+  return result;
 }
 
 std::shared_ptr<dav::Texture> DecodeDdsTexture(const uint8_t* data, size_t size) {

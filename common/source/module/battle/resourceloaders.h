@@ -54,11 +54,14 @@ bool LoadModelFile(std::string_view path, dav::ModelDrawer* drawer, ModelLoader 
 // model folders, "action_scene/.../dae/...", "cutin/...", "bg/light..." as
 // its first 30 characters plus ".pmdl") or an entry of its folder's package
 // (".zip"; "effects/..." packages are the path less its last 5 characters),
-// whose textures then load from the same package. True when the model was
-// found and handed to the loader.
-bool LoadSceneModel(dav::ModelDrawer* drawer, std::string_view path);
+// whose textures then load from the same package. With `mark` the model
+// loads through LoadModelAndMark. True when the model was found and handed
+// to the loader.
+bool LoadSceneModel(dav::ModelDrawer* drawer, std::string_view path, bool mark = false);
 // 0: model (and animation, when a path of 6 or more characters is given);
-// 1: model loaded, animation missing or rejected; 2: model not found.
+// 1: model loaded, animation missing or rejected; 2: model not found. The
+// drawer's scene, when it has one at the end, has its content-changed flag
+// raised.
 int32_t LoadModelWithAnimation(dav::ModelDrawer* drawer, std::string_view modelPath,
                                std::string_view animationPath);
 // Every texture of the drawer scene's table from the package's ".dds"

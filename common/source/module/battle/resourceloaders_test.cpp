@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/source/module/battle/scene/srapackage.h"
@@ -21,6 +23,7 @@
 #include "engine/scenegraph/animation.h"
 #include "engine/scenegraph/scene.h"
 #include "engine/serialization/modelfile.h"
+#include "native/testsupport/samplegenerator.h"
 #include "native/window.h"
 #include "tools/effectwriter/sampleeffects.h"
 #include "tools/layoutsample/zipwriter.h"
@@ -137,19 +140,27 @@ TEST_F(BtlResourceLoadersTest, ModelsLoadByThePathRules) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
-    dav::ModelDrawer drawer;
-    EXPECT_EQ(LoadSceneModel(&drawer, c.path), c.found);
-    EXPECT_EQ(SceneName(drawer), c.scene);
+    for (const bool mark : {false, true}) {
+      dav::ModelDrawer drawer;
+      EXPECT_EQ(LoadSceneModel(&drawer, c.path, mark), c.found);
+      EXPECT_EQ(SceneName(drawer), c.scene);
+      if (c.found) {
+        EXPECT_EQ(drawer.GetScene()->contentChanged, mark) << "marked only when asked";
+      }
+    }
   }
   EXPECT_EQ(GetFileCache().Find("data/battle/bg/unit7"), nullptr) << "background packages";
 
   dav::ModelDrawer drawer;
   const char* model = "data/battle/scene/a/b/x.pmdl";
   EXPECT_EQ(LoadModelWithAnimation(&drawer, model, "x.pa"), 0) << "too short: no animation";
+  EXPECT_TRUE(drawer.GetScene()->contentChanged);
   EXPECT_EQ(LoadModelWithAnimation(&drawer, model, "data/battle/scene/a/b/x.panm"), 0);
   EXPECT_EQ(drawer.GetScene()->animationLibrary.count("body"), 1u);
   EXPECT_EQ(LoadModelWithAnimation(&drawer, model, "data/battle/scene/a/b/none.panm"), 1);
+  drawer.GetScene()->contentChanged = false;
   EXPECT_EQ(LoadModelWithAnimation(&drawer, model, "data/battle/scene/a/b/bad.panm"), 1);
+  EXPECT_TRUE(drawer.GetScene()->contentChanged) << "marked whatever the animation gave";
   EXPECT_EQ(LoadModelWithAnimation(&drawer, "data/battle/scene/a/b/none.pmdl", ""), 2);
 }
 
@@ -344,6 +355,47 @@ TEST_F(BtlResourceLoadersGlTest, SpriteAnimationsAndTexturesDecodeTheirPictures)
   ASSERT_NE(LoadEffectPackage("data/battle/bg/forest/fire.tga"), nullptr);
   EXPECT_NE(FindTexture("bg/forest" + names[0]), nullptr);
   EXPECT_EQ(GetTextureCount(), std::set<std::string>(names.begin(), names.end()).size());
+}
+
+// The sample data's image sequence streams its eight frames in turn, each
+// with its placement, and its last frame at the size and scale its name
+// gives.
+TEST_F(BtlResourceLoadersGlTest, TheSampleImageSequencePlaysItsFramesInTurn) {
+  std::string generated;
+  ASSERT_TRUE(native::testing::GenerateSampleData(
+      folder_.Root(), "import imagesequences; imagesequences.build('.')", &generated))
+      << generated;
+  SraLoad load = LoadSra("data/battle/effects/sequence/sample_flash/0000.tga");
+  ASSERT_NE(load.package, nullptr);
+  Scene::SraPackage& package = *load.package;
+  ASSERT_EQ(package.GetFrames().size(), 8u);
+  EXPECT_TRUE(package.AreFramesTga());
+  package.Request(0);
+  for (int frame = 0; frame < 8; ++frame) {
+    SCOPED_TRACE(frame);
+    int32_t x = -100, y = 0, width = 0, height = 0;
+    float scale = 0.0f;
+    Drawing::Texture* texture = nullptr;
+    // The frame shows once the decompression threads have inflated it; a
+    // bound only a hang reaches.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (x != frame && std::chrono::steady_clock::now() < until) {
+      package.Poll();
+      texture = package.GetFrame(2 * frame, &x, &y, &width, &height, &scale);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(x, frame);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_FALSE(texture->IsEmpty());
+    EXPECT_EQ(y, -frame);
+    EXPECT_EQ(width, frame == 7 ? 48 : 32);
+    EXPECT_EQ(height, frame == 7 ? 48 : 32);
+    EXPECT_FLOAT_EQ(scale, frame == 7 ? 1.5f : 1.0f);
+    EXPECT_LE(package.GetSlotsInUse(), Scene::SraPackage::kSlotCount);
+  }
+  load.package.reset();
+  File::FreeBuffer(load.buffer);
+  EXPECT_EQ(LoadSra("data/battle/effects/sequence/none/0000.tga").package, nullptr);
 }
 
 }  // namespace

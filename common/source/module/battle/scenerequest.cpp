@@ -196,6 +196,20 @@ bool WeaponPass(Slate* slate, const BattlePreset& block) {
 
 }  // namespace
 
+std::string GetRequestCrewName(const SceneRequest& request, int crewSlot) {
+  if (crewSlot < 0 || crewSlot >= BattlePreset::kCrew) return {};
+  const size_t c = static_cast<size_t>(crewSlot);
+  if (const Military::Character* own = request.ownCharacters[c]) {
+    const char* name = own->getName();
+    return name != nullptr ? name : "";
+  }
+  if (request.crewIds[c] == 0) return {};
+  const std::string id = Database::PackedSpecId{request.crewIds[c]}.ToString();
+  const Database::CharacterSpec spec = Database::FindCharacterSpecByText(id.c_str());
+  const char* name = spec ? spec.GetName() : nullptr;
+  return name != nullptr ? name : "";
+}
+
 std::array<float, 4> ArmyColor(uint32_t armyCode) {
   static constexpr float kColors[7][3] = {{50, 175, 255}, {95, 235, 250}, {115, 235, 120},
                                           {255, 61, 61},  {255, 200, 0},  {255, 80, 205},

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "common/source/module/battle/battlepreset.h"
@@ -114,6 +115,11 @@ struct Slate {
     return !slate.requests[1].empty() && slate.requests[1][0].damage > 0;
   }
 };
+
+// The name of the character in a crew slot (0..5) of the request: the
+// player's own character's, else its character spec's; empty when neither
+// exists.
+std::string GetRequestCrewName(const SceneRequest& request, int crewSlot);
 
 // The colour of an army code (R, G, B, A in 0..1) for slots without one.
 std::array<float, 4> ArmyColor(uint32_t armyCode);

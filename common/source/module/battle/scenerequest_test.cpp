@@ -7,10 +7,15 @@
 #include <utility>
 #include <vector>
 
+#include "common/source/module/battle/slate.h"
+#include "common/source/module/battle/voiceselection.h"
 #include "common/source/module/database/mycharacterparam.h"
 #include "common/source/module/database/records.h"
+#include "common/source/module/database/testsupport/gamestatefixture.h"
 #include "common/source/module/database/testsupport/rulesfixture.h"
 #include "common/source/module/database/voicekey.h"
+#include "common/source/system/language/language.h"
+#include "common/source/system/language/testsupport/tablebuilder.h"
 
 namespace Btl {
 namespace {
@@ -47,59 +52,61 @@ struct Image {
 
 // Information: A, B -> alias C, C (its own weapon), D -> model C.
 // Weapons: A 2 (linked to C 7), C 1 and 7; D none.
+void InstallTables(Image* info, Image* weapon) {
+  info->U32(InfomationTable::kMagic);
+  info->U32(InfomationTable::kVersion);
+  info->U32(4);
+  for (const auto& [unit, link] :
+       std::vector<std::pair<uint32_t, std::pair<uint32_t, size_t>>>{{kUnitA, {0, 0}},
+                                                                     {kUnitB, {kUnitC, 108}},
+                                                                     {kUnitC, {1, 1402}},
+                                                                     {kUnitD, {kUnitC, 112}}}) {
+    const size_t at = info->Record(InfoRecord::kSize);
+    info->Set(at, unit, 4);
+    if (link.second == 1402)
+      info->Set(at + 1402, 1, 1);
+    else if (link.second != 0)
+      info->Set(at + link.second, link.first, 4);
+  }
+  info->EmptyStrings();
+  ASSERT_TRUE(GetInfomationTable().SetData(info->Data(), info->bytes.size()));
+
+  struct W {
+    uint32_t unit;
+    uint8_t no;
+    uint16_t link;
+  };
+  const std::vector<W> weapons = {{kUnitA, 2, 0x0005}, {kUnitC, 1, 0x0001}, {kUnitC, 7, 0x8005}};
+  weapon->U32(WeaponTable::kMagic);
+  weapon->U32(WeaponTable::kVersion);
+  weapon->U32(3);
+  weapon->U32(2);
+  weapon->U32(kUnitA), weapon->U32(1), weapon->U32(0);
+  weapon->U32(kUnitC), weapon->U32(2), weapon->U32(1);
+  for (const W& w : weapons) {
+    const size_t at = weapon->Record(WeaponRecord::kSize);
+    weapon->Set(at, w.no, 1);
+    weapon->Set(at + 2, w.link, 2);
+  }
+  weapon->EmptyStrings();
+  ASSERT_TRUE(GetWeaponTable().SetData(weapon->Data(), weapon->bytes.size()));
+}
+
+// A filled slot with a pilot; weapon 0 and nothing else.
+Slot Fill(BattlePreset* block, int side, int index, uint32_t unit) {
+  Slot slot = block->Slot(side, index);
+  slot.Put32(Slot::kInUse, 1);
+  slot.Put32(Slot::kUnitId, unit);
+  slot.Put32(Slot::kPilotId, kPilot);
+  return slot;
+}
+
 class SceneRequestTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    info_.U32(InfomationTable::kMagic);
-    info_.U32(InfomationTable::kVersion);
-    info_.U32(4);
-    for (const auto& [unit, link] :
-         std::vector<std::pair<uint32_t, std::pair<uint32_t, size_t>>>{{kUnitA, {0, 0}},
-                                                                       {kUnitB, {kUnitC, 108}},
-                                                                       {kUnitC, {1, 1402}},
-                                                                       {kUnitD, {kUnitC, 112}}}) {
-      const size_t at = info_.Record(InfoRecord::kSize);
-      info_.Set(at, unit, 4);
-      if (link.second == 1402)
-        info_.Set(at + 1402, 1, 1);
-      else if (link.second != 0)
-        info_.Set(at + link.second, link.first, 4);
-    }
-    info_.EmptyStrings();
-    ASSERT_TRUE(GetInfomationTable().SetData(info_.Data(), info_.bytes.size()));
-
-    struct W {
-      uint32_t unit;
-      uint8_t no;
-      uint16_t link;
-    };
-    const std::vector<W> weapons = {{kUnitA, 2, 0x0005}, {kUnitC, 1, 0x0001}, {kUnitC, 7, 0x8005}};
-    weapon_.U32(WeaponTable::kMagic);
-    weapon_.U32(WeaponTable::kVersion);
-    weapon_.U32(3);
-    weapon_.U32(2);
-    weapon_.U32(kUnitA), weapon_.U32(1), weapon_.U32(0);
-    weapon_.U32(kUnitC), weapon_.U32(2), weapon_.U32(1);
-    for (const W& w : weapons) {
-      const size_t at = weapon_.Record(WeaponRecord::kSize);
-      weapon_.Set(at, w.no, 1);
-      weapon_.Set(at + 2, w.link, 2);
-    }
-    weapon_.EmptyStrings();
-    ASSERT_TRUE(GetWeaponTable().SetData(weapon_.Data(), weapon_.bytes.size()));
-  }
+  void SetUp() override { InstallTables(&info_, &weapon_); }
   void TearDown() override {
     GetInfomationTable().Clear();
     GetWeaponTable().Clear();
-  }
-
-  // A filled slot with a pilot; weapon 0 and nothing else.
-  static Slot Fill(BattlePreset* block, int side, int index, uint32_t unit) {
-    Slot slot = block->Slot(side, index);
-    slot.Put32(Slot::kInUse, 1);
-    slot.Put32(Slot::kUnitId, unit);
-    slot.Put32(Slot::kPilotId, kPilot);
-    return slot;
   }
 
   Image info_;
@@ -420,6 +427,79 @@ TEST(ArmyColorTest, ArmiesHaveTheirColoursAndUnknownCodesTheFirst) {
   EXPECT_EQ(ArmyColor(6), (std::array<float, 4>{225 / 255.0f, 195 / 255.0f, 1.0f, 1.0f}));
   EXPECT_EQ(ArmyColor(9), ArmyColor(0));
   EXPECT_EQ(ArmyColor(0), (std::array<float, 4>{50 / 255.0f, 175 / 255.0f, 1.0f, 1.0f}));
+}
+
+// The game state's master data with a character text table, an own
+// character "Kai" in own slot 3, and the battle tables above.
+class CrewNameTest : public GameStateTest::GameStateFixture {
+ protected:
+  void SetUp() override {
+    Language::SetCurrentLanguage(Language::kJapanese);
+    folder_.Write("data/language/japanese/CharacterSpecList_ps.tbl",
+                  LanguageTest::BuildTable({{1, "Hale"}}));
+    GameStateFixture::SetUp();
+    ASSERT_FALSE(HasFatalFailure());
+    InstallTables(&info_, &weapon_);
+    own_.assign(Database::kMyCharacterCount * Database::BBMyCharacterParam::kSize, 0);
+    Database::SetMyCharacterSection(own_.data());
+    Database::GetMyCharacterParam(3).SetName("Kai");
+    Military::Character* kai = Pool(0)->getMyCharacter(3);
+    kai->flags |= Military::kInUse;
+    kai->setSpec(Database::FindCharacterSpec(GameStateTest::kPilot), false);
+  }
+  void TearDown() override {
+    GetSlate().Clear();
+    Database::SetMyCharacterSection(nullptr);
+    GetInfomationTable().Clear();
+    GetWeaponTable().Clear();
+    GameStateFixture::TearDown();
+  }
+
+  Image info_;
+  Image weapon_;
+  std::vector<uint8_t> own_;
+};
+
+// Own characters are named by the player's record, other crews by their
+// character spec; the speakers of a scene are found on either side by
+// unit and request index.
+TEST_F(CrewNameTest, CrewSlotsNameTheirOwnCharacterOrTheirSpec) {
+  const uint32_t crewSpec = 0x80000000u | 130000200u;  // G1300C00200
+  BattlePreset block;
+  Slot player = Fill(&block, 0, 0, kUnitA);
+  player.Put32(Slot::kWeaponNo, 2);
+  player.Put32(Slot::kArmyCode, 6);
+  player.Put16(Slot::kOwnCharaIndex, 4);  // own slot 3
+  player.Put32(Slot::kCrewIds, kPilot);
+  player.Put32(Slot::kCrewIds + 4, crewSpec);
+  player.Put32(Slot::kCrewIds + 8, 0x80000000u | 130000900u);  // no such spec
+  Slot enemy = Fill(&block, 1, 0, kUnitC);
+  enemy.Put32(Slot::kWeaponNo, 1);
+  enemy.Put32(Slot::kArmyCode, 3);
+  enemy.Put16(Slot::kOwnCharaIndex, 4);  // an enemy has no own characters
+  enemy.Put32(Slot::kCrewIds, crewSpec);
+  ASSERT_TRUE(Slate::ExpandRequests(&GetSlate(), &block));
+  const SceneRequest& q = GetSlate().requests[0][0];
+  const SceneRequest& e = GetSlate().requests[1][0];
+  EXPECT_EQ(e.ownCharacters[0], nullptr);
+
+  const struct {
+    const SceneRequest* request;
+    int slot;
+    const char* name;
+  } cases[] = {
+      {&q, 0, "Kai"}, {&q, 1, "Hale"}, {&q, 2, ""},     {&q, 3, ""},
+      {&q, 6, ""},    {&q, -1, ""},    {&e, 0, "Hale"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.slot);
+    EXPECT_EQ(GetRequestCrewName(*c.request, c.slot), c.name);
+  }
+  EXPECT_EQ(GetSpeakerName(q.unitId, 0, 0), "Kai");
+  EXPECT_EQ(GetSpeakerName(e.unitId, 0, 1), "") << "side 1's unit, its empty slot";
+  EXPECT_EQ(GetSpeakerName(e.unitId, 0, 0), "Hale");
+  EXPECT_EQ(GetSpeakerName(kUnitD, 0, 0), "") << "no request of that unit";
+  EXPECT_EQ(GetSpeakerName(q.unitId, 1, 0), "") << "no request at that index";
 }
 
 }  // namespace

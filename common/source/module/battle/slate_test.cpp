@@ -45,6 +45,15 @@ std::string Dump(const Slate& slate) {
     if (r->resultVoice != 0) out += " result " + VoiceText(r->resultVoice);
     out += " cutins " + std::to_string(r->cutins.slots[0].kind) +
            std::to_string(r->cutins.slots[1].kind);
+    for (const Scene::CutinSlot& slot : r->cutins.slots) {
+      if (slot.kind == 2)
+        out += " general " + std::to_string(slot.generalKind) + "/" +
+               Database::PackedSpecId{slot.generalChara}.ToString();
+      for (const Scene::CrossChara& chara : slot.crossCharas)
+        if (slot.kind == 3 && chara.present)
+          out += " cross " + Database::PackedSpecId{chara.chara}.ToString() + "(" +
+                 VoiceText(chara.voice) + ")";
+    }
     out += " cast";
     for (const Scene::VoiceSpeaker& s : r->voiceCast.speakers)
       out += s.HoldsUnit() ? " " + std::to_string(s.requestIndex) : " -";
@@ -76,6 +85,9 @@ class SlateTest : public ::testing::Test {
   BattlePreset preset_;
 };
 
+// The cases run in turn on one set of tables: the scene plans' use counts
+// carry over, so the player's two attack scenes (each calling its pilot's
+// line in its first file) take turns.
 TEST_F(SlateTest, SamplePresetsGiveTheirGoldenSlates) {
   struct Case {
     const char* name;
@@ -86,7 +98,8 @@ TEST_F(SlateTest, SamplePresetsGiveTheirGoldenSlates) {
       {"the stage's first exchange: attack, the target struck, the enemy's destruction, then the "
        "winner's result",
        [](BattlePreset*) {},
-       "kind 2 side 0 target 0/0 react 0 hit 00 sit 1 file b100_01_001(/0) cutins 00 cast 0 - - - "
+       "kind 2 side 0 target 0/0 react 0 hit 00 sit 1 file b100_01_001(A0002/0) cutins 00 cast 0 - "
+       "- - "
        "- - - - - - 0 - - - - - - - - -\n"
        "kind 3 side 0 target 1/0 react 1 hit 10 sit 128 file t100_01_001(/1) cutins 00 cast 0 - - "
        "- - - - - - - 0 - - - - - - - - -\n"
@@ -96,7 +109,8 @@ TEST_F(SlateTest, SamplePresetsGiveTheirGoldenSlates) {
        "C0009 cutins 00 cast 0 - - - - - - - - - 0 - - - - - - - - -\n"},
       {"no result scene asked: the destruction still plays",
        [](BattlePreset* p) { p->Put8(BattlePreset::kPresetFlagsAt, BattlePreset::kFlagNoResult); },
-       "kind 2 side 0 target 0/0 react 0 hit 00 sit 1 file b100_01_001(/0) cutins 00 cast 0 - - - "
+       "kind 2 side 0 target 0/0 react 0 hit 00 sit 1 file b100_01_001(A0002/0) cutins 00 cast 0 - "
+       "- - "
        "- - - - - - 0 - - - - - - - - -\n"
        "kind 3 side 0 target 1/0 react 1 hit 10 sit 128 file t100_01_001(/1) cutins 00 cast 0 - - "
        "- - - - - - - 0 - - - - - - - - -\n"
@@ -111,7 +125,8 @@ TEST_F(SlateTest, SamplePresetsGiveTheirGoldenSlates) {
          p->Slot(1, 0).PutS32(UnitSlot::kDamage, 500);
          p->Slot(1, 0).Put32(UnitSlot::kWeaponNo, 2);
        },
-       "kind 2 side 0 target 0/0 react 0 hit 00 sit 1 file b100_01_001(/0) cutins 00 cast 0 - - - "
+       "kind 2 side 0 target 0/0 react 0 hit 00 sit 1 file b100_01_001(A0002/0) cutins 00 cast 0 - "
+       "- - "
        "- - - - - - 0 - - - - - - - - -\n"
        "kind 3 side 0 target 1/0 react 1 hit 10 sit 128 file t100_01_001(/1) cutins 00 cast 0 - - "
        "- - - - - - - 0 - - - - - - - - -\n"
@@ -122,7 +137,8 @@ TEST_F(SlateTest, SamplePresetsGiveTheirGoldenSlates) {
          p->Slot(1, 0).Put32(UnitSlot::kDestroyed, 0);
          p->Slot(1, 0).PutS32(UnitSlot::kDamage, 500);
        },
-       "kind 2 side 0 target 0/0 react 0 hit 00 sit 1 file b100_01_001(/0) cutins 00 cast 0 - - - "
+       "kind 2 side 0 target 0/0 react 0 hit 00 sit 1 file b100_01_001(A0002/0) cutins 00 cast 0 - "
+       "- - "
        "- - - - - - 0 - - - - - - - - -\n"
        "kind 3 side 0 target 1/0 react 1 hit 10 sit 128 file t100_01_001(/1) cutins 00 cast 0 - - "
        "- - - - - - - 0 - - - - - - - - -\n"
@@ -143,6 +159,51 @@ TEST_F(SlateTest, SamplePresetsGiveTheirGoldenSlates) {
   }
   EXPECT_FALSE(BuildSlate(nullptr));
   EXPECT_TRUE(GetSlate().records.empty()) << "a failed build leaves no records behind";
+}
+
+// The sample group preset (three units a side) with the battle voice
+// table and the general cut-in packages of the player's pilots: the
+// winner's result shows its general cut-in.
+TEST_F(SlateTest, TheGroupPresetWithCutinPackagesGivesItsGoldenSlate) {
+  std::string generated;
+  ASSERT_TRUE(native::testing::GenerateSampleData(
+      folder_.Root(),
+      "import os, sounds; sounds.write(os.path.join('data', 'sound', 'voice', 'btl', "
+      "'voice_table.tbl'), sounds.voice_table())",
+      &generated))
+      << generated;
+  ResetBattleTables();
+  RequestBattleTables();
+  EXPECT_FALSE(AdoptBattleTables(true));
+  ASSERT_TRUE(AreBattleTablesLoaded());
+  std::filesystem::create_directories(folder_.Root() + "/data/battle/cutin/general_chara");
+  for (const char* pilot : {"G1300C00100", "G1300C00300", "G1300C00101"})
+    std::ofstream(folder_.Root() + "/data/battle/cutin/general_chara/" + pilot + "_lip.zip")
+        << "zip";
+  BattlePreset group;
+  ASSERT_TRUE(LoadPresetFile(PresetPath("sample_group").c_str(), &group));
+  MersenneTwister::Seed(GetSharedRandom(), 20260101u);
+  ASSERT_TRUE(BuildSlate(&group));
+  // Each of the player's three units attacks (request 1 with its second
+  // scene file; the leader's own attack scene calls its pilot's line), the
+  // target reacts to each, the enemy's leader falls, and
+  // the winner's result carries the general cut-in of its pilot.
+  EXPECT_EQ(
+      Dump(GetSlate()),
+      "kind 2 side 0 target 0/0 react 0 hit 00 sit 1 file b100_01_001(/0) cutins 00 cast 1 0 "
+      "2 - - - - - - - 0 - - - - - - - - -\n"
+      "kind 2 side 0 target 0/0 react 0 hit 00 sit 1 file t100_01_001(/0) cutins 00 cast 2 0 "
+      "1 - - - - - - - 0 - - - - - - - - -\n"
+      "kind 3 side 0 target 1/0 react 1 hit 00 sit 2 file t100_01_001(/1) cutins 00 cast 1 - "
+      "- - - - - - - - 0 - - - - - - - - -\n"
+      "kind 2 side 0 target 0/0 react 0 hit 00 sit 1 file b100_01_001(A0002/0) cutins 00 cast 0 1 "
+      "2 - - - - - - - 0 - - - - - - - - -\n"
+      "kind 3 side 0 target 1/0 react 1 hit 10 sit 128 file t100_01_001(/1) cutins 00 cast 0 "
+      "- - - - - - - - - 0 - - - - - - - - -\n"
+      "kind 5 side 0 target 1/0 react 1 hit 00 sit 16 file destroy_samplea(/0) file "
+      "destroy_sampleb(/0) cutins 00 cast 0 - - - - - - - - - 0 - - - - - - - - -\n"
+      "kind 11 side 0 target 0/0 react 0 hit 00 sit 0 file result_g1300u00100_win(/0) result "
+      "C0009 cutins 20 general 5/G1300C00100 cast 0 1 2 - - - - - - - 0 - - - - - - - - -\n");
 }
 
 TEST_F(SlateTest, PlansWithoutARecordAreSkippedAndReactionsShowOnlyTheTarget) {
@@ -208,6 +269,124 @@ TEST_F(SlateTest, TheWinnerGetsAGeneralCutinOnlyWithItsPackageAndWithoutNoCutin)
                 "G1300C00100");
     }
   }
+}
+
+// The speakers a cast holds: "<entry>=<request>" with "L" for a leader and
+// "F" for a follower.
+std::string CastText(const Scene::VoiceCast& cast) {
+  std::string out;
+  for (int p = 0; p < Scene::VoiceCast::kSpeakerCount; ++p) {
+    const Scene::VoiceSpeaker& s = cast.speakers[p];
+    if (!s.HoldsUnit()) continue;
+    out += " " + std::to_string(p) + "=" + std::to_string(s.requestIndex);
+    if (s.isLeader) out += "L";
+    if (s.isFollower) out += "F";
+  }
+  return out;
+}
+
+// Three attackers and two defenders (the second a warship, the support
+// defender): each kind of record casts its speakers by its own rule.
+TEST(VoiceCastTest, EachKindOfSceneCastsItsSpeakers) {
+  constexpr uint32_t kMobile = 130000100u, kWarship = 0x40000000u | 130000100u;
+  Slate slate;
+  for (uint32_t i = 0; i < 3; ++i) {
+    SceneRequest q;
+    q.unitId = q.modelUnitId = kMobile + i;
+    q.pilotVoiceId = 0x80000000u | (130000100u + 100u * i);
+    q.tensionLevel = 2 + i;
+    q.weaponNo = 1 + i;
+    slate.requests[0].push_back(q);
+  }
+  SceneRequest defender;
+  defender.unitId = defender.modelUnitId = kMobile + 10;
+  slate.requests[1].push_back(defender);
+  defender.unitId = defender.modelUnitId = kWarship;
+  slate.requests[1].push_back(defender);
+  slate.supportIndex = 1;
+  slate.stageNo = 1010;
+
+  const auto unit = [](SceneRecord* r, int position, uint32_t id, int32_t request) {
+    r->units[position].unitId = id;
+    r->units[position].requestIndex = request;
+  };
+  struct Case {
+    const char* name;
+    void (*fill)(SceneRecord*, decltype(unit)&);
+    const char* cast;
+  };
+  const Case cases[] = {
+      {"an attack: its units, then the other attackers, then the support defender",
+       [](SceneRecord* r, decltype(unit)& u) {
+         r->sceneKind = 2;
+         u(r, 0, kMobile, 0);
+         u(r, 1, kMobile + 2, 2);
+       },
+       " 0=0L 1=2F 2=1 19=1"},
+      {"the opening", [](SceneRecord* r, decltype(unit)&) { r->sceneKind = 1; },
+       " 0=0L 1=1 2=2 19=1"},
+      {"kind 4 led by request 0: the other side speaks as no follower",
+       [](SceneRecord* r, decltype(unit)& u) {
+         r->sceneKind = 4;
+         u(r, 0, kMobile, 0);
+         u(r, 10, kMobile + 10, 0);
+       },
+       " 0=0L 1=1 2=2 10=0"},
+      {"kind 4 led by another request: the other side follows",
+       [](SceneRecord* r, decltype(unit)& u) {
+         r->sceneKind = 4;
+         u(r, 0, kMobile + 1, 1);
+         u(r, 10, kMobile + 10, 0);
+       },
+       " 0=1F 1=0L 2=2 10=0F"},
+      {"the defender's destruction: the attacker's leader and the support defender",
+       [](SceneRecord* r, decltype(unit)&) { r->sceneKind = 5; }, " 0=0L 19=1"},
+      {"a reaction: the lowest unit that shoots, and its target following",
+       [](SceneRecord* r, decltype(unit)& u) {
+         r->sceneKind = 3;
+         r->isReaction = 1;
+         r->shots.hitBullets[0] = {1, 1, 2, 0, {}, 0, 0, {}};
+         r->shots.impacts[4] = {2, 3, 1, 0, {}, 0, 0, {}};
+         r->shots.missBullets[0] = {0, 0, 0, 0, {}, 0, 0, {}};  // an empty entry
+         u(r, 10, kMobile + 10, 0);
+       },
+       " 0=1 10=0F"},
+      {"a reaction to the leader's shot: the target is no follower",
+       [](SceneRecord* r, decltype(unit)& u) {
+         r->sceneKind = 3;
+         r->isReaction = 1;
+         r->shots.missBullets[3] = {0, 5, 0, 0, {}, 0, 0, {}};
+         u(r, 10, kMobile + 10, 0);
+       },
+       " 0=0L 10=0"},
+      {"a reaction without shots: nobody of the acting side",
+       [](SceneRecord* r, decltype(unit)& u) {
+         r->sceneKind = 3;
+         r->isReaction = 1;
+         u(r, 10, kMobile + 10, 0);
+       },
+       " 10=0F"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto record = std::make_unique<SceneRecord>();
+    c.fill(record.get(), unit);
+    BuildVoiceCast(record.get(), slate);
+    EXPECT_EQ(CastText(record->voiceCast), c.cast);
+    EXPECT_EQ(record->voiceCast.stageNo, 1010u);
+    EXPECT_EQ(record->voiceCast.isOpening, record->sceneKind == 1);
+  }
+  // The speaker entries copy their request's values.
+  auto record = std::make_unique<SceneRecord>();
+  record->sceneKind = 2;
+  BuildVoiceCast(record.get(), slate);
+  const Scene::VoiceSpeaker& third = record->voiceCast.speakers[2];
+  EXPECT_EQ(third.unitId, kMobile + 2);
+  EXPECT_EQ(third.voiceId, slate.requests[0][2].pilotVoiceId);
+  EXPECT_EQ(third.tensionLevel, 4u);
+  EXPECT_EQ(third.weaponNo, 3u);
+  EXPECT_EQ(record->voiceCast.IsFollower(2), 0);
+  EXPECT_EQ(record->voiceCast.IsFollower(0), 0) << "outside 1..20";
 }
 
 TEST(ResultVoiceTest, TheResultUnitsLossPicksItsLineAndNoHpNeverDividesByZero) {

@@ -6,6 +6,7 @@
 
 #include "common/source/module/battle/battlelog.h"
 #include "common/source/module/battle/packedids.h"
+#include "common/source/module/battle/slate.h"
 #include "common/source/module/database/voicekey.h"
 #include "common/source/system/random/sharedrandom.h"
 
@@ -424,6 +425,17 @@ std::vector<RelayEntry> BuildRelayVoiceSlate(const VoiceCast& cast,
         VoiceCode::ToString(chosen[i].line->line.code).c_str());
   }
   return result;
+}
+
+std::string GetSpeakerName(uint32_t unitId, int requestIndex, int crewSlot) {
+  if (requestIndex < 0) return {};
+  const Slate& slate = GetSlate();
+  for (const std::vector<SceneRequest>& side : slate.requests) {
+    if (static_cast<size_t>(requestIndex) >= side.size()) continue;
+    const SceneRequest& q = side[static_cast<size_t>(requestIndex)];
+    if (q.unitId == unitId) return GetRequestCrewName(q, crewSlot);
+  }
+  return {};
 }
 
 }  // namespace Btl

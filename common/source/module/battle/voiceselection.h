@@ -12,6 +12,7 @@
 // lines on channel 0. Main thread only.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "common/source/module/battle/scene/scenerecord.h"
@@ -89,5 +90,10 @@ std::vector<RelayEntry> ChooseCombinationVoice(const VoiceTable& table, const Vo
 std::vector<RelayEntry> BuildRelayVoiceSlate(const VoiceCast& cast,
                                              std::vector<SpeakerGroup> groups, float shortest,
                                              float longest, float gap);
+
+// The name of the crew member in that slot of the slate's request at that
+// index whose unit is `unitId` (side 0 tried first); empty when neither
+// side's request there is of that unit.
+std::string GetSpeakerName(uint32_t unitId, int requestIndex, int crewSlot);
 
 }  // namespace Btl

@@ -6,7 +6,6 @@
 #include "common/source/module/battle/hud/uiresources.h"
 #include "common/source/module/battle/scene/scenerecord.h"
 #include "common/source/module/battle/scenerequest.h"
-#include "common/source/module/database/characterspec.h"
 #include "common/source/module/database/machinespec.h"
 #include "common/source/module/database/voicekey.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
@@ -126,10 +125,7 @@ UiMainPanel::UiMainPanel(const Slate& slate, bool showsSide0, bool uses1P, bool 
   if (q.pilotPictureId != 0) {
     package_->GetNodeFolder(lay, Name("1P_main_chara_name").c_str())
         ->SetVisible(!namesHidden_, true);
-    const std::string pilot = PanelIdText(q.crewIds[0]);
-    const Database::CharacterSpec character = Database::FindCharacterSpecByText(pilot.c_str());
-    const char* name = character ? character.GetName() : "";
-    package_->GetNodeEffectText(lay, "chara_name")->SetText(name != nullptr ? name : "", true);
+    package_->GetNodeEffectText(lay, "chara_name")->SetText(GetRequestCrewName(q, 0).c_str(), true);
     dav::Texture* chip = GetUiChips(side, 0).character;
     if (!warship_) {
       package_->GetNodeSprite(lay, "chip_1")->SetTexture(chip, 1.0f, false);

@@ -5,7 +5,6 @@
 #include "common/source/module/battle/hud/uiresources.h"
 #include "common/source/module/battle/scene/scenerecord.h"
 #include "common/source/module/battle/scenerequest.h"
-#include "common/source/module/database/characterspec.h"
 #include "common/source/module/database/machinespec.h"
 #include "common/source/module/database/voicekey.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
@@ -159,11 +158,7 @@ UiSubPanel::UiSubPanel(const Slate& slate, int side, int requestIndex, bool is1P
     colour->SetColor({q.color[0], q.color[1], q.color[2], q.color[3]}, false);
   }
   Show("1P_talk_efe_sub", false);
-  const std::string pilot = IdText(q.crewIds[0]);
-  const Database::CharacterSpec character = Database::FindCharacterSpecByText(pilot.c_str());
-  const char* pilotName = character ? character.GetName() : nullptr;
-  package_->GetNodeEffectText(lay, "chara_name")
-      ->SetText(pilotName != nullptr ? pilotName : "", true);
+  package_->GetNodeEffectText(lay, "chara_name")->SetText(GetRequestCrewName(q, 0).c_str(), true);
   package_->GetNodeEffectText(lay, "unit_name")->SetText(MachineName(q.slotUnitId), true);
   if (q.weaponNo > 0 && slate.battleKind == 0) {
     package_->GetNodeEffectText(lay, "wepon_name")
