@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
+#include "common/source/module/database/abilityspec.h"
+#include "common/source/module/database/records.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "native/testsupport/logcapture.h"
 
@@ -100,6 +103,48 @@ TEST(BattlePresetTest, TerrainTextsAndAbilityRanks) {
   }
   EXPECT_EQ(AttackAbilityOfCode(0), 0);
   EXPECT_EQ(AttackAbilityOfCode(33), 0);
+}
+
+// An attack's used ability entries rank into the slot's ability bytes:
+// the strongest attack rank with the record's flag, the strongest guard
+// rank among the entries marked as guards, and the two field abilities.
+TEST(BattlePresetTest, UsedAbilitiesRankByTheirCodesAndTheGuardMark) {
+  struct Entry {
+    uint16_t id;
+    bool guard;
+  };
+  const struct {
+    const char* what;
+    std::vector<Entry> entries;
+    bool flagged;
+    std::array<uint8_t, 4> fx;
+  } cases[] = {
+      {"rank 27 outranks 23", {{370, false}, {130, false}}, true, {27, 0, 0, 1}},
+      {"in either order", {{130, false}, {370, false}}, false, {27, 0, 0, 0}},
+      {"a marked 190 is a guard", {{190, true}}, true, {0, 1, 0, 0}},
+      {"an unmarked 190 is an attack", {{190, false}}, true, {4, 0, 0, 1}},
+      {"the strongest guard", {{240, true}, {200, true}, {160, false}}, false, {1, 6, 0, 0}},
+      {"field abilities", {{110, false}}, false, {0, 0, 1, 0}},
+      {"the second field", {{110, false}, {120, false}}, false, {0, 0, 2, 0}},
+      {"a marked field has no guard rank", {{120, true}}, true, {0, 0, 0, 0}},
+      {"an unranked ability", {{9999, false}}, true, {0, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // 40-byte ability records: the id, and flag bit 0 as the guard mark.
+    std::vector<std::array<uint8_t, 40>> specs(c.entries.size());
+    std::vector<Military::OptionPart> parts(c.entries.size());
+    for (size_t i = 0; i < c.entries.size(); ++i) {
+      specs[i].fill(0);
+      specs[i][0] = static_cast<uint8_t>(c.entries[i].id);
+      specs[i][1] = static_cast<uint8_t>(c.entries[i].id >> 8);
+      specs[i][6] = c.entries[i].guard ? 1 : 0;
+      parts[i].spec = Database::AbilityRecord(specs[i].data());
+    }
+    std::array<uint8_t, 4> fx{};
+    RankAbilityEntries(parts, c.flagged, fx.data());
+    EXPECT_EQ(fx, c.fx);
+  }
 }
 
 }  // namespace
