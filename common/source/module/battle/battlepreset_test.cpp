@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/source/module/database/abilityspec.h"
+#include "common/source/module/database/combatresolver.h"
 #include "common/source/module/database/records.h"
+#include "common/source/module/database/testsupport/rulesfixture.h"
+#include "common/source/module/database/voicekey.h"
+#include "common/source/system/random/sharedrandom.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "native/testsupport/logcapture.h"
 
@@ -144,6 +149,184 @@ TEST(BattlePresetTest, UsedAbilitiesRankByTheirCodesAndTheGuardMark) {
     std::array<uint8_t, 4> fx{};
     RankAbilityEntries(parts, c.flagged, fx.data());
     EXPECT_EQ(fx, c.fx);
+  }
+}
+
+// The set-up block from a resolved exchange of units on the map (the
+// rules data set's machines and pilots).
+class BuildFromMapTest : public RulesTest::RulesFixture {
+ protected:
+  struct Fighter {
+    Military::Member* member;
+    GameStateTest::FakeUnit* unit;
+  };
+  Fighter Make(uint8_t army) {
+    Military::Member* m = NewMember(RulesTest::kUnit, RulesTest::kCrew, army);
+    units_.push_back(std::make_unique<GameStateTest::FakeUnit>());
+    GameStateTest::FakeUnit* unit = units_.back().get();
+    m->setUnit(unit);
+    unit->maxHp = m->getMachine()->getMaxHp();
+    unit->hp = unit->maxHp;
+    unit->en = 100;
+    unit->maxEn = m->getMachine()->getMaxEn();
+    return {m, unit};
+  }
+  static Combat::BattleStackEntry Entry(const Fighter& f, uint8_t action, bool weapon = true) {
+    Combat::BattleStackEntry e;
+    e.unit = f.unit;
+    if (weapon) e.weapon = f.member->getMachine()->findWeapon(RulesTest::kRifle);
+    e.action = action;
+    return e;
+  }
+  static uint32_t Packed(const char* text) {
+    Database::PackedSpecId id;
+    id.Parse(text);
+    return id.value;
+  }
+  void TearDown() override {
+    MersenneTwister::Seed(GetSharedRandom(), MersenneTwister::kDefaultSeed);
+    RulesFixture::TearDown();
+  }
+
+  std::vector<std::unique_ptr<GameStateTest::FakeUnit>> units_;
+};
+
+TEST_F(BuildFromMapTest, SlotsFollowTheSidesAndTheSupportDefenderTakesTheLastSlot) {
+  Fighter main = Make(0);
+  Fighter target = Make(3);
+  Fighter guard = Make(3);
+  Fighter other = Make(4);
+  main.member->getMachine()->level = 99;
+  main.member->getPilot()->level = 50;
+  target.member->getMachine()->level = 1;
+  Combat::BattleUnitStack stack;
+  stack.attackers = {Entry(main, Combat::kWeaponAttack)};
+  stack.attackers[0].flags = Combat::BattleStackEntry::kPowerFlag;
+  stack.targets = {Entry(target, Combat::kWeaponAttack), Entry(guard, Combat::kGuard),
+                   Entry(other, Combat::kEvade, false)};
+  Combat::CombatResolver resolver(stack);
+  BattleData data;
+  data.resolver = &resolver;
+  data.stageNo = 12;
+  data.describe = [&](const Combat::BattleParticipant& p) {
+    MapUnitFacts facts;
+    if (p.member == target.member) facts.color = {1.0f, 0.5f, 0.0f, 1.0f};
+    facts.terrainCode = p.member == main.member ? "um" : "gx";
+    return facts;
+  };
+  BattlePreset preset;
+  preset.Put32(BattlePreset::kBgmIdAt, 9);
+  ASSERT_TRUE(preset.BuildFromMap(&data));
+  EXPECT_EQ(preset.U32(BattlePreset::kBgmIdAt), 0u) << "cleared first";
+  EXPECT_EQ(preset.U32(BattlePreset::kStageNoAt), 12u);
+  EXPECT_EQ(preset.U32(BattlePreset::kBattleKindAt), 0u);
+  EXPECT_EQ(preset.U32(BattlePreset::kAttackerFlagAt), 1u);
+  EXPECT_EQ(preset.U32(BattlePreset::kDefenseKindAt), 0u);
+  EXPECT_EQ(preset.U32(BattlePreset::kHasSupportAt), 1u);
+  const uint32_t unit = Packed("G1300U00100");
+  const struct {
+    int side;
+    int slot;
+    const Fighter* fighter;  // null: the slot is empty
+    uint32_t army;
+    uint32_t terrain;
+    uint32_t color;
+  } slots[] = {
+      {0, 0, &main, 0, 32, 0},   {0, 1, nullptr, 0, 0, 0}, {1, 0, &target, 3, 128, 0xFF7F00FFu},
+      {1, 1, &other, 4, 128, 0}, {1, 2, nullptr, 0, 0, 0}, {1, 9, &guard, 3, 128, 0},
+  };
+  for (const auto& c : slots) {
+    SCOPED_TRACE(testing::Message() << "side " << c.side << " slot " << c.slot);
+    UnitSlot slot = preset.Slot(c.side, c.slot);
+    if (c.fighter == nullptr) {
+      EXPECT_FALSE(slot.InUse());
+      continue;
+    }
+    EXPECT_TRUE(slot.InUse());
+    EXPECT_EQ(slot.U32(UnitSlot::kUnitId), unit);
+    EXPECT_EQ(slot.U32(UnitSlot::kPilotId), Packed("G1300C00200"));
+    EXPECT_EQ(slot.U32(UnitSlot::kArmyCode), c.fighter->member->isGroupMaster() ? 6u : c.army);
+    EXPECT_EQ(slot.U32(UnitSlot::kTerrainFlags), c.terrain);
+    EXPECT_EQ(slot.U32(UnitSlot::kColor), c.color);
+    EXPECT_EQ(slot.S32(UnitSlot::kMaxHp), c.fighter->unit->maxHp);
+  }
+  EXPECT_EQ(preset.Slot(0, 0).U32(UnitSlot::kUnitLevel), 100u) << "level 99";
+  EXPECT_EQ(preset.Slot(0, 0).U32(UnitSlot::kPilotLevel), 50u);
+  EXPECT_EQ(preset.Slot(1, 0).U32(UnitSlot::kUnitLevel), 1u);
+  EXPECT_EQ(preset.Slot(0, 0).U32(UnitSlot::kWeaponNo), RulesTest::kRifle);
+  EXPECT_EQ(preset.Slot(1, 1).U32(UnitSlot::kWeaponNo), 0u);
+  EXPECT_EQ(preset.Slot(1, 1).U32(UnitSlot::kWeaponShots), 1u) << "no weapon: one shot";
+
+  // How the first defender answers.
+  const struct {
+    uint8_t action;
+    uint32_t state;
+    uint32_t kind;
+  } answers[] = {{Combat::kWeaponAttack, 0, 0},
+                 {Combat::kCrewAttack, 0, 0},
+                 {Combat::kEvade, 0, 1},
+                 {Combat::kGuard, 0, 2},
+                 {6, 0x10, 3},
+                 {6, 0, 4},
+                 {7, 0, 3}};
+  for (const auto& a : answers) {
+    SCOPED_TRACE(static_cast<int>(a.action));
+    target.unit->state = a.state;
+    stack.targets = {Entry(target, a.action)};
+    Combat::CombatResolver answer(stack);
+    data.resolver = &answer;
+    ASSERT_TRUE(preset.BuildFromMap(&data));
+    EXPECT_EQ(preset.U32(BattlePreset::kDefenseKindAt), a.kind);
+    EXPECT_EQ(preset.U32(BattlePreset::kHasSupportAt), 0u);
+  }
+}
+
+// In a group attack the attackers' slots take what their targets were
+// dealt, slot by slot, and each attacker fires once.
+TEST_F(BuildFromMapTest, AGroupAttackWritesEachTargetsHitsIntoTheAttackersSlot) {
+  Fighter main = Make(0);
+  Fighter wing = Make(0);
+  Fighter first = Make(3);
+  Fighter second = Make(3);
+  for (const uint8_t action : {Combat::kCrewAttack, Combat::kSideAttack}) {
+    SCOPED_TRACE(static_cast<int>(action));
+    for (Fighter* f : {&first, &second}) f->unit->hp = f->unit->maxHp;
+    Combat::BattleUnitStack stack;
+    stack.attackers = {Entry(main, action), Entry(wing, action)};
+    // The second target evades: the first does not cover it in a formation.
+    stack.targets = {Entry(first, Combat::kWeaponAttack), Entry(second, Combat::kEvade, false)};
+    Combat::CombatResolver resolver(stack);
+    MersenneTwister::Seed(GetSharedRandom(), 3);
+    resolver.Resolve(1, Combat::ResolveFlag::kAlwaysHit | Combat::ResolveFlag::kNoCritical);
+    BattleData data;
+    data.resolver = &resolver;
+    BattlePreset preset;
+    ASSERT_TRUE(preset.BuildFromMap(&data));
+    EXPECT_EQ(preset.U32(BattlePreset::kBattleKindAt), action == Combat::kCrewAttack ? 1u : 2u);
+    // The last record each participant took part in as the one who was
+    // struck (side 1) or who struck (side 1's answers).
+    int32_t dealt[2] = {0, 0};
+    int32_t hits[2] = {0, 0};
+    int32_t answered[2] = {-1, -1};
+    for (int r = 0; r < resolver.GetAttackRecordCount(); ++r) {
+      const Combat::CombatAttackRecord* record = resolver.GetAttackRecord(r);
+      for (int j = 0; j < 2; ++j) {
+        if (record->defender == resolver.GetDefender(j)) {
+          dealt[j] = record->damage;
+          hits[j] = record->hits;
+        }
+        if (record->attacker == resolver.GetDefender(j)) answered[j] = record->hits;
+      }
+    }
+    ASSERT_GT(hits[0], 0) << "the attack hit both targets";
+    ASSERT_GT(hits[1], 0) << "the attack hit both targets";
+    for (int j = 0; j < 2; ++j) {
+      SCOPED_TRACE(j);
+      EXPECT_EQ(preset.Slot(0, j).S32(UnitSlot::kHitCount), hits[j]);
+      EXPECT_EQ(preset.Slot(0, j).S32(UnitSlot::kAttackDamage), dealt[j]);
+      EXPECT_EQ(preset.Slot(0, j).U32(UnitSlot::kWeaponShots), 1u);
+      EXPECT_EQ(preset.Slot(1, j).S32(UnitSlot::kHitCount), answered[j] < 0 ? 0 : answered[j]);
+    }
   }
 }
 
