@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "common/source/module/battle/battleloader.h"
+#include "common/source/module/battle/battletables.h"
+#include "common/source/module/battle/voicetable.h"
 #include "common/source/module/database/abilityspec.h"
 #include "common/source/module/database/combatresolver.h"
 #include "common/source/module/database/records.h"
@@ -15,6 +18,7 @@
 #include "common/source/system/random/sharedrandom.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "native/testsupport/logcapture.h"
+#include "native/testsupport/samplegenerator.h"
 
 namespace Btl {
 namespace {
@@ -160,15 +164,19 @@ class BuildFromMapTest : public RulesTest::RulesFixture {
     Military::Member* member;
     GameStateTest::FakeUnit* unit;
   };
-  Fighter Make(uint8_t army) {
-    Military::Member* m = NewMember(RulesTest::kUnit, RulesTest::kCrew, army);
+  // A member of the army with a live unit at full HP.
+  Fighter Make(uint8_t army, const Database::SpecId& machine = RulesTest::kUnit,
+               const Database::SpecId& pilot = RulesTest::kCrew) {
+    Military::Member* m = NewMember(machine, pilot, army);
     units_.push_back(std::make_unique<GameStateTest::FakeUnit>());
     GameStateTest::FakeUnit* unit = units_.back().get();
     m->setUnit(unit);
-    unit->maxHp = m->getMachine()->getMaxHp();
+    if (const Military::Machine* held = m->getMachine()) {
+      unit->maxHp = held->getMaxHp();
+      unit->maxEn = held->getMaxEn();
+    }
     unit->hp = unit->maxHp;
     unit->en = 100;
-    unit->maxEn = m->getMachine()->getMaxEn();
     return {m, unit};
   }
   static Combat::BattleStackEntry Entry(const Fighter& f, uint8_t action, bool weapon = true) {
@@ -326,6 +334,54 @@ TEST_F(BuildFromMapTest, AGroupAttackWritesEachTargetsHitsIntoTheAttackersSlot) 
       EXPECT_EQ(preset.Slot(0, j).S32(UnitSlot::kAttackDamage), dealt[j]);
       EXPECT_EQ(preset.Slot(0, j).U32(UnitSlot::kWeaponShots), 1u);
       EXPECT_EQ(preset.Slot(1, j).S32(UnitSlot::kHitCount), answered[j] < 0 ? 0 : answered[j]);
+    }
+  }
+}
+
+// The map shows a battle on the map instead of as a battle scene when one
+// of its units could not be shown: a machine without a pilot, or one the
+// battle information table does not know (the sample tables know the
+// rules data set's plain unit, not its guardian).
+TEST_F(BuildFromMapTest, ABattleWithAnUnshowableUnitIsLeftToTheMap) {
+  std::string generated;
+  ASSERT_TRUE(native::testing::GenerateSampleData(
+      folder_.Root(), "import battletables; battletables.build('.')", &generated))
+      << generated;
+  RequestBattleTables();
+  EXPECT_FALSE(AdoptBattleTables(true));
+  struct Reset {
+    ~Reset() { ResetBattleTables(); }
+  } reset;
+  ASSERT_TRUE(GetInfomationTable().Find(Packed("G1300U00100")));
+  EXPECT_TRUE(CheckBattleUnits(nullptr));
+  const struct {
+    const char* what;
+    Database::SpecId machine;
+    Database::SpecId pilot;
+    bool onMap;
+  } cases[] = {
+      {"both shown", RulesTest::kUnit, RulesTest::kCrew, false},
+      {"a machine without a pilot", RulesTest::kUnit, RulesTest::kNone, true},
+      {"a machine without battle information", RulesTest::kGuardian, RulesTest::kCrew, true},
+      {"a pilot without a machine is not looked at", RulesTest::kNone, RulesTest::kCrew, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const bool defending : {false, true}) {
+      SCOPED_TRACE(defending ? "defending" : "attacking");
+      Fighter attacker = Make(0);
+      Fighter target = Make(3);
+      Fighter other = Make(3, c.machine, c.pilot);
+      Combat::BattleUnitStack stack;
+      stack.attackers = {Entry(attacker, Combat::kWeaponAttack)};
+      stack.targets = {Entry(target, Combat::kWeaponAttack, false)};
+      (defending ? stack.targets : stack.attackers)
+          .push_back(Entry(other, Combat::kWeaponAttack, false));
+      Combat::CombatResolver resolver(stack);
+      ASSERT_EQ(resolver.GetSideACount() + resolver.GetSideBCount(), 3);
+      BattleData data;
+      data.resolver = &resolver;
+      EXPECT_EQ(CheckBattleUnits(&data), c.onMap);
     }
   }
 }
