@@ -217,6 +217,34 @@ TEST_F(BattleLoaderTest, APresetFileBattleRunsTheWholeHandOverWithItsThreeTasks)
   EXPECT_TRUE(GetSlate().records.empty()) << "the end clears the slate";
 }
 
+// A scripted battle is simple when the player's option or the script
+// asks for it; its stage is the map's current one, whatever the file held.
+TEST_F(BattleLoaderTest, AScriptedBattleTakesTheSimpleModeAndTheStageFromTheMap) {
+  LoadTables();
+  record_.preset.Put32(BattlePreset::kStageNoAt, 99);
+  const struct {
+    uint8_t option;
+    uint8_t flag;
+    uint8_t simple;
+  } cases[] = {{0, 0, 0}, {1, 0, 1}, {0, 1, 1}, {2, 3, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "option " << int{c.option} << " flag " << int{c.flag});
+    LoaderHooks hooks;
+    hooks.readOption = [&c](int index) -> uint8_t {
+      return index == Loader::kOptionSimpleBattle ? c.option : 0;
+    };
+    hooks.stageNo = [] { return 7; };
+    SetLoaderHooks(hooks);
+    record_.simpleFlag = c.flag;
+    Loader* loader = Launch(kLaunchPresetFile, reinterpret_cast<intptr_t>(&record_));
+    ASSERT_EQ(loader->GetStep(), 0);
+    EXPECT_EQ(loader->GetPreset().U8(BattlePreset::kSimpleModeAt), c.simple);
+    EXPECT_EQ(loader->GetPreset().U32(BattlePreset::kStageNoAt), 7u);
+    host_.KillAllChildren();
+  }
+  SetLoaderHooks({});
+}
+
 TEST_F(BattleLoaderTest, AWholeBlockSkipsTheMapsReleaseAndRebuild) {
   LoadTables();
   Launch(kLaunchBlock, reinterpret_cast<intptr_t>(record_.preset.Bytes()));
