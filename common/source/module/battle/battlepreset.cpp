@@ -11,6 +11,7 @@
 #include "common/source/module/database/misctables.h"
 #include "common/source/module/database/records.h"
 #include "common/source/module/database/specid.h"
+#include "common/source/module/database/voicekey.h"
 #include "common/source/system/file/file.h"
 #include "native/log.h"
 
