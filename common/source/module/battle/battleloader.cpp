@@ -43,17 +43,6 @@ uint32_t PackedMachineId(const Military::Member& member) {
   return packed.value;
 }
 
-// The block's slot-0 units of both sides must have a battle information
-// record, or no scene can be chosen for the battle.
-bool HasShowableUnits(BattlePreset& preset) {
-  const InfomationTable& table = GetInfomationTable();
-  for (int side = 0; side < 2; ++side) {
-    BattlePreset::UnitSlot slot = preset.Slot(side, 0);
-    if (!slot.InUse() || !table.Find(slot.U32(BattlePreset::UnitSlot::kUnitId))) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 int32_t GetLaunchMode() { return g_launchMode; }
@@ -136,16 +125,13 @@ void Loader::Start() {
     return;
   }
   preset_.ClampSlotValues();
-  if (!HasShowableUnits(preset_)) {
-    native::Log(
-        "[Btl::Loader] the battle's units have no battle information; no battle is shown\n");
+  // The slate is the battle's plan of scenes; it refuses a block whose
+  // first units have no battle information. Without a scene there is
+  // nothing to show: the map is never asked to release anything.
+  if (!BuildSlate(&preset_)) {
+    native::Log("[Btl::Loader] no battle scene fits the battle; no battle is shown\n");
     return;
   }
-  // The slate is the battle's plan of scenes. A battle without scenes
-  // still runs its hand-over (the map's flow must not stall on missing
-  // scene data); its battle task ends without playing.
-  if (!BuildSlate(&preset_))
-    native::Log("[Btl::Loader] no battle scene fits the battle; the slate is empty\n");
   Sound::Specific::GetBgm().SetVolumeScale(preset_.U8(BattlePreset::kMuteBgmAt) != 0 ? 0.0f : 1.0f);
   Sound::Specific::GetVoice().SetVolumeScale(preset_.U8(BattlePreset::kMuteVoiceAt) != 0 ? 0.0f
                                                                                          : 1.0f);

@@ -14,8 +14,9 @@
 // HUD has gone the loader sets 5 and ends.
 //
 // A launch the loader cannot show (tables not loaded, no exchange, a
-// block without showable units) ends on the first update with state 5;
-// the map is never asked to release anything.
+// block without showable units or without any scene that fits it) ends
+// on the first update with state 5; the map is never asked to release
+// anything.
 
 #include <cstdint>
 #include <functional>

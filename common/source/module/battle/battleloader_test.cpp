@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,9 +30,13 @@
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/system/task/testsupport/hosttask.h"
 #include "engine/layer/defaultlayers.h"
+#include "engine/platform/window.h"
+#include "engine/renderer/drawmanager.h"
+#include "engine/renderer/renderer.h"
 #include "native/testsupport/logcapture.h"
 #include "native/testsupport/samplegenerator.h"
 #include "native/testsupport/sourcedir.h"
+#include "native/window.h"
 #include "tools/effectwriter/sampleeffects.h"
 
 namespace Btl {
@@ -138,6 +143,10 @@ std::vector<int32_t> RunHandOver(BattleLoaderTest* test, const std::function<voi
 TEST_F(BattleLoaderTest, ALaunchItCannotShowEndsOnTheFirstUpdateWithoutAHandOver) {
   const uint8_t wrongMagic[BattlePreset::kSize] = {};
   BattlePreset noUnits;  // cleared: no slot in use
+  // The sample exchange with a battle kind the director has no path for:
+  // its units are known, but no scene is chosen.
+  BattlePreset noScene = record_.preset;
+  noScene.Put32(BattlePreset::kBattleKindAt, 7);
   const struct {
     const char* what;
     bool tables;
@@ -149,6 +158,7 @@ TEST_F(BattleLoaderTest, ALaunchItCannotShowEndsOnTheFirstUpdateWithoutAHandOver
       {"no preset record", true, kLaunchPresetFile, 0},
       {"a block without the magic", true, kLaunchBlock, reinterpret_cast<intptr_t>(wrongMagic)},
       {"a block without units", true, kLaunchBlock, reinterpret_cast<intptr_t>(noUnits.Bytes())},
+      {"a block without a scene", true, kLaunchBlock, reinterpret_cast<intptr_t>(noScene.Bytes())},
       {"no launch mode", true, kLaunchNone, reinterpret_cast<intptr_t>(&record_)},
   };
   for (const auto& c : cases) {
@@ -205,6 +215,34 @@ TEST_F(BattleLoaderTest, APresetFileBattleRunsTheWholeHandOverWithItsThreeTasks)
   EXPECT_TRUE(IsClosingFinished());
   EXPECT_EQ(GetLaunchMode(), kLaunchNone);
   EXPECT_TRUE(GetSlate().records.empty()) << "the end clears the slate";
+}
+
+// A scripted battle is simple when the player's option or the script
+// asks for it; its stage is the map's current one, whatever the file held.
+TEST_F(BattleLoaderTest, AScriptedBattleTakesTheSimpleModeAndTheStageFromTheMap) {
+  LoadTables();
+  record_.preset.Put32(BattlePreset::kStageNoAt, 99);
+  const struct {
+    uint8_t option;
+    uint8_t flag;
+    uint8_t simple;
+  } cases[] = {{0, 0, 0}, {1, 0, 1}, {0, 1, 1}, {2, 3, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "option " << int{c.option} << " flag " << int{c.flag});
+    LoaderHooks hooks;
+    hooks.readOption = [&c](int index) -> uint8_t {
+      return index == Loader::kOptionSimpleBattle ? c.option : 0;
+    };
+    hooks.stageNo = [] { return 7; };
+    SetLoaderHooks(hooks);
+    record_.simpleFlag = c.flag;
+    Loader* loader = Launch(kLaunchPresetFile, reinterpret_cast<intptr_t>(&record_));
+    ASSERT_EQ(loader->GetStep(), 0);
+    EXPECT_EQ(loader->GetPreset().U8(BattlePreset::kSimpleModeAt), c.simple);
+    EXPECT_EQ(loader->GetPreset().U32(BattlePreset::kStageNoAt), 7u);
+    host_.KillAllChildren();
+  }
+  SetLoaderHooks({});
 }
 
 // A whole block keeps its own simple mode unless the player's option asks
@@ -541,6 +579,70 @@ TEST_F(BattleLoaderTest, TheBattleTakesTheBackgroundAndHudThatTheMapPreloaded) {
   EXPECT_EQ(GetPreloadedScenes().GetCount(), 0u);
   EXPECT_EQ(GetUiEffect(UiEffect::kCritical), nullptr);
   EXPECT_EQ(GetAssetLoaderState(), 0);
+}
+
+// With a graphics device: the renderer's specular lighting is the
+// battle's while its scenes play over the released map.
+class BattleLoaderGlTest : public BattleLoaderTest {
+ protected:
+  void SetUp() override {
+    BattleLoaderTest::SetUp();
+    window_ = std::make_unique<dav::Window>(64, 64, "battle loader");
+    ASSERT_NE(window_->GetHandle(), nullptr);
+    if (!dav::DrawManager::Initialize(window_->GetHandle(), {64.0f, 64.0f})) {
+      dav::DrawManager::Finalize();
+      GTEST_SKIP() << "no graphics device";
+    }
+  }
+  void TearDown() override {
+    BattleLoaderTest::TearDown();
+    dav::DrawManager::Finalize();
+    window_.reset();
+    while (!native::PumpEvents()) {
+    }
+  }
+  std::unique_ptr<dav::Window> window_;
+};
+
+TEST_F(BattleLoaderGlTest, SpecularLightingIsOnFromTheReleaseUntilTheBattleTaskEnds) {
+  dav::Renderer* renderer = dav::Renderer::GetInstance();
+  ASSERT_NE(renderer, nullptr);
+  renderer->SetSpecularEnabled(false);
+  // Tables not loaded: the loader ends at once and leaves the switch.
+  Launch(kLaunchPresetFile, reinterpret_cast<intptr_t>(&record_));
+  Frame();
+  Frame();
+  EXPECT_FALSE(LoaderAlive());
+  EXPECT_FALSE(renderer->IsSpecularEnabled());
+
+  LoadTables();
+  WriteScenes();
+  Loader* loader = Launch(kLaunchPresetFile, reinterpret_cast<intptr_t>(&record_));
+  bool offBeforeRelease = true;
+  bool onWhileTheBattlePlays = true;
+  int framesPlayed = 0;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+  while (LoaderAlive()) {
+    ASSERT_LT(std::chrono::steady_clock::now(), until);
+    const int32_t state = GetHandOverState();
+    const bool battle = loader->FindChild(Loader::kBaseTaskName) != nullptr;
+    Frame();
+    // The state before this frame's step: the switch turns on in the
+    // frame that sees the map's answer.
+    if (state < kHandOverReleased && renderer->IsSpecularEnabled()) offBeforeRelease = false;
+    if (state == kHandOverReleased && battle &&
+        loader->FindChild(Loader::kBaseTaskName) != nullptr) {
+      ++framesPlayed;
+      if (!renderer->IsSpecularEnabled()) onWhileTheBattlePlays = false;
+    }
+    if (GetHandOverState() == kHandOverRelease) SetHandOverState(kHandOverReleased);
+    if (GetHandOverState() == kHandOverReload) SetHandOverState(kHandOverReloaded);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_TRUE(offBeforeRelease);
+  EXPECT_GT(framesPlayed, 10);
+  EXPECT_TRUE(onWhileTheBattlePlays);
+  EXPECT_FALSE(renderer->IsSpecularEnabled()) << "back to its value from before the launch";
 }
 
 }  // namespace

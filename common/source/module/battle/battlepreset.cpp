@@ -11,6 +11,7 @@
 #include "common/source/module/database/misctables.h"
 #include "common/source/module/database/records.h"
 #include "common/source/module/database/specid.h"
+#include "common/source/module/database/voicekey.h"
 #include "common/source/system/file/file.h"
 #include "native/log.h"
 
@@ -84,6 +85,30 @@ uint8_t GuardAbilityCode(uint16_t abilityId) {
 
 uint16_t AttackAbilityOfCode(uint8_t code) {
   return code >= 1 && code <= 32 ? kAttackAbilities[code - 1] : 0;
+}
+
+void RankAbilityEntries(const std::vector<Military::OptionPart>& entries, bool flagged,
+                        uint8_t fx[4]) {
+  // Ids 190..240 rank both ways; the entry's guard mark decides.
+  for (const Military::OptionPart& entry : entries) {
+    const uint16_t id = entry.getAbilityId();
+    if (entry.isGuard()) {
+      const uint8_t guard = GuardAbilityCode(id);
+      if (guard > fx[1]) fx[1] = guard;
+      continue;
+    }
+    const uint8_t attack = AttackAbilityCode(id);
+    if (attack != 0) {
+      if (attack > fx[0]) {
+        fx[0] = attack;
+        fx[3] = static_cast<uint8_t>((fx[3] & ~1u) | (flagged ? 1u : 0u));
+      }
+    } else if (id == 110) {
+      fx[2] = 1;
+    } else if (id == 120) {
+      fx[2] = 2;
+    }
+  }
 }
 
 // ---- UnitSlot ----
@@ -251,24 +276,8 @@ void BattlePreset::ApplyRecords(const Combat::CombatResolver& resolver,
           slot.Put8(UnitSlot::kUsedWeapon,
                     (record->flags & Combat::AttackFlag::kSpecial) != 0 ? 1 : 0);
           uint8_t fxBytes[4] = {0, 0, 0, 0};
-          const bool reduced = (record->flags & Combat::AttackFlag::kReduced) != 0;
-          for (const Military::OptionPart& part : record->partsUsed) {
-            const uint16_t id = part.getAbilityId();
-            const uint8_t attack = AttackAbilityCode(id);
-            const uint8_t guard = GuardAbilityCode(id);
-            if (attack == 0 && guard != 0) {
-              if (guard > fxBytes[1]) fxBytes[1] = guard;
-            } else if (attack != 0) {
-              if (attack > fxBytes[0]) {
-                fxBytes[0] = attack;
-                fxBytes[3] = static_cast<uint8_t>((fxBytes[3] & ~1u) | (reduced ? 1u : 0u));
-              }
-            } else if (id == 110) {
-              fxBytes[2] = 1;
-            } else if (id == 120) {
-              fxBytes[2] = 2;
-            }
-          }
+          RankAbilityEntries(record->partsUsed, (record->flags & Combat::AttackFlag::kReduced) != 0,
+                             fxBytes);
           for (int b = 0; b < 4; ++b) slot.Put8(UnitSlot::kAbilityFx + b, fxBytes[b]);
         }
       }

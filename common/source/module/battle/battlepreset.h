@@ -15,6 +15,11 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
+
+namespace Military {
+struct OptionPart;
+}  // namespace Military
 
 namespace Combat {
 class CombatResolver;
@@ -48,6 +53,12 @@ uint8_t AttackAbilityCode(uint16_t abilityId);
 uint8_t GuardAbilityCode(uint16_t abilityId);
 // The ability id of an attack rank 1..32; 0 for any other rank.
 uint16_t AttackAbilityOfCode(uint8_t code);
+// Ranks an attack's used ability entries into the four ability bytes of
+// a unit slot (zeroed by the caller): [0] the strongest attack rank, [3]
+// bit 0 `flagged` as it was for that entry, [1] the strongest guard rank
+// of the entries marked as guards, [2] 1 or 2 for abilities 110 and 120.
+void RankAbilityEntries(const std::vector<Military::OptionPart>& entries, bool flagged,
+                        uint8_t fx[4]);
 
 class BattlePreset {
  public:

@@ -206,9 +206,11 @@ void InfomationTable::Clear() {
 }
 
 InfoRecord InfomationTable::Find(uint32_t unitId) const {
+  // The key is the record's first word; the view is made for the match
+  // only (the search runs for every unit of every battle).
   for (uint32_t i = 0; i < count_; ++i) {
-    InfoRecord record(data_ + kHeaderSize + uint64_t{i} * InfoRecord::kSize, InfoRecord::kSize);
-    if (record.UnitId() == unitId) return record;
+    const uint8_t* record = data_ + kHeaderSize + uint64_t{i} * InfoRecord::kSize;
+    if (TableBytes::U32(record) == unitId) return InfoRecord(record, InfoRecord::kSize);
   }
   return {};
 }
@@ -409,8 +411,9 @@ SceneConditionRecord AnimationTable::GetByIndex(uint32_t index) const {
 
 SceneConditionRecord AnimationTable::Find(uint32_t key) const {
   for (uint32_t i = 0; i < count_; ++i) {
-    SceneConditionRecord record = GetByIndex(i);
-    if (record.Key() == key) return record;
+    const uint8_t* record = data_ + kHeaderSize + uint64_t{i} * SceneConditionRecord::kSize;
+    if (TableBytes::U32(record) == key)
+      return SceneConditionRecord(record, SceneConditionRecord::kSize);
   }
   return {};
 }

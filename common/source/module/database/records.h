@@ -542,6 +542,10 @@ struct OptionPart {
   Machine* getMachine() const;
   // Spec flag bit 0 (a part that can be fitted).
   bool isFittable() const { return spec.IsAlwaysActive(); }
+  // The same bit read as the guard mark of an entry of an attack's used
+  // abilities: the battle presentation ranks such an entry among the guard
+  // abilities instead of the attack abilities.
+  bool isGuard() const { return spec.IsAlwaysActive(); }
   // A fittable spec, or a machine ability bound to a machine.
   bool isActive() const;
   // isActive and the description's condition kind equals kind.
