@@ -16,6 +16,8 @@
 #include "common/source/module/battle/scene/sceneburner.h"
 #include "common/source/module/battle/scene/testsupport/playedfile.h"
 #include "common/source/module/database/voicekey.h"
+#include "engine/effect/effectfactory.h"
+#include "engine/effect/root.h"
 #include "tools/effectwriter/effectwriter.h"
 #include "tools/layoutsample/zipwriter.h"
 
@@ -29,7 +31,10 @@ using testing::TopManager;
 
 class SceneEffectTest : public ::testing::Test {
  protected:
-  void TearDown() override { Btl::ResetResources(); }
+  void TearDown() override {
+    Btl::ResetResources();
+    dav::Scene::UpdateAll(0.0f);
+  }
   ScriptTest::DataFolder folder_;
 };
 
@@ -56,8 +61,8 @@ TEST_F(SceneEffectTest, SwitchingEffectsTakeTheirCodeFromTheMessageTheUnitOrTheB
            Case{"no code", 68, 0, 0, 7, 0, 0, 0, 0, ""},
            // Without a background scene the bomb number is 0.
            Case{"bomb without background", 68, 23, 1, 0, 9, 0, 0, 0, ""},
-           Case{"background variation", 68, 22, 1, 0, 9, 0, 0, 0,
-                "data/battle/effects/22/22_01_000_00.fgv"},
+           // Nor is the background one of bombs.
+           Case{"background effect without background", 68, 22, 1, 0, 9, 0, 0, 0, ""},
            Case{"curtain without the record's flag", 74, 3, 12, 5, 1, 0, 0, 0, ""},
            Case{"curtain", 74, 3, 12, 5, 1, 0, 0, 1, "data/battle/effects/03/03_12_005_01.fgv"},
        }) {
@@ -167,7 +172,12 @@ TEST_F(SceneEffectTest, BurnerTriggersShowStartMainAndEndOfTheirOwnSources) {
                     ->mutable_tri_effect_source_node();
     tri->set_start_effect_path("battle/effects/05/05_01_001_01.fgv");
     tri->set_end_effect_path("battle/effects/05/05_01_003_01.fgv");
+    // The model the three parts' model nodes show.
+    AddNode(source, SceneEditorPb::NODE_TYPE_ATTACH_MODEL_NODE, std::string(name) + " model")
+        ->mutable_file_holder()
+        ->set_file_path("battle/scene/t/rig.pmdl");
   }
+  folder_.Write("data/battle/scene/t/rig.pmdl", testing::RigModelFile());
   folder_.Write("data/battle/action_scene/target/ms/G1300U00100/motion/t_1.asp",
                 sub.SerializeAsString());
   SceneEditorPb::SceneManager scene;
@@ -215,6 +225,12 @@ TEST_F(SceneEffectTest, BurnerTriggersShowStartMainAndEndOfTheirOwnSources) {
     }
   }
   EXPECT_GT(driver->GetLocalFrame(), 52) << "the whole range and past it";
+  ASSERT_NE(normal->GetAttachModel(), nullptr);
+  for (const dav::effect::PlayingEffect* part : std::vector<const dav::effect::PlayingEffect*>{
+           normal->GetStartInstance(), normal->GetPlayingEffect(), normal->GetEndInstance()}) {
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(part->GetRoot().AttachedModel(), normal->GetAttachModel());
+  }
 }
 
 }  // namespace
