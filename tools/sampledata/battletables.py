@@ -55,6 +55,9 @@ TEXTS = {
     9: "result_sample",
     # The target's side of an attack every machine shares: its hits land.
     10: "t100_01_001",
+    # The action code of every machine's own action scene (the second cell
+    # of its first table; battlescenes.UNIT_ACTION_CODE).
+    11: "t001",
 }
 
 # Text ids of the shared names.
@@ -111,6 +114,9 @@ def information():
         record = bytearray(1472)
         struct.pack_into("<II", record, 0, packed(machine), 1)
         struct.pack_into("<f", record, 20, 10.0)
+        # Action code 1 (position 1 of the first table): the machine's own
+        # action scene, which the sample battle scenes play for their unit.
+        struct.pack_into("<I", record, 252, 11)
         if machine == "G1300U00100":
             struct.pack_into("<II", record, 0, packed(machine), 1 | 2)
             struct.pack_into("<9f", record, 8, 0.0, 0.0, 0.0, 12.0, 12.0, 12.0, 4.0, 4.0, 4.0)
