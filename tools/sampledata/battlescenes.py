@@ -30,7 +30,9 @@ SceneManager.proto):
   sample machine), so the node plays UNIT_ACTION_SCENES for the unit and its
   motion folder: a burner under the unit, whose trigger shows its start
   sparks (BURNER_START), then the debris of its attach model (BURNER_MAIN)
-  and its end sparks (BURNER_END);
+  and its end sparks (BURNER_END); and a switching effect whose package
+  only the unit's first effect code names (battletables gives every machine
+  UNIT_EFFECT_CODE, the debris), which plays from the hit on;
 - BACKGROUND_SCENE, an endless background sub-scene: a background node
   (bomb number 1) over the cube model; the same scene is written for every
   battle background of the master data under the background's name, for
@@ -110,6 +112,10 @@ SCENE_UNITS = {"t100_01_001": 11, "destroy_samplea": 11, "destroy_sampleb": 11}
 # after the debris.
 BURNER_START = BURNER_END = "battle/effects/23/23_01_000_01.fgv"
 BURNER_MAIN = DEBRIS_PATH
+# The unit effect: a switching effect of type 1 whose other numbers the
+# unit's effect code 0 gives, battletables.UNIT_EFFECT_CODE: group 7, number
+# 1, variation 0, the debris package (DEBRIS_PATH).
+UNIT_EFFECT_CODE = battletables.UNIT_EFFECT_CODE
 # Every motion kind (bits 1 to 12 of the variation mask).
 EVERY_MOTION_KIND = 0xFFF << 1
 
@@ -347,6 +353,19 @@ def unit_action_scene(frames=90):
     return text(1000, UNIT_ACTION_CODE) + nested(1100, root)
 
 
+def unit_effect(unit, start=20, frames=50):
+    """A switching effect of type 1 with no code of its own: the unit's
+    first effect code names its package; its attach model is the cube."""
+    switching = integer(1250, 0) + integer(1400, 1)
+    kinds = nested(FILE_HOLDER, nested(EFFECT_BASE, nested(EFFECT, nested(SWITCHING_EFFECT,
+                                                                        switching))))
+    model = cube(attach=True, name="unit effect model", frames=frames)
+    place = {2200: nested(2200, vector_timeline((0.0, (0.0, 40.0, 0.0), (0.0, 0.0, 0.0)))),
+             7200: integer(7200, unit)}
+    return node(kinds, SWITCHING_EFFECT, "unit effect", [model], start=start, frames=frames,
+                fields=place)
+
+
 def action_scene(name="t_sample", frames=90, shots=True, with_background=False,
                  tables=HIT_BULLETS):
     """The action scene, `frames` long; with `shots`, its bullet (of the
@@ -363,6 +382,8 @@ def action_scene(name="t_sample", frames=90, shots=True, with_background=False,
     if with_background:
         children.append(background_external(frames))
         children.append(unit_scene(SCENE_UNITS.get(name, 1), frames))
+        if shots:
+            children.append(unit_effect(SCENE_UNITS.get(name, 1)))
     root = node(nested(ROOT, nested(1000, constant(1.0))), ROOT, "root", children, frames=frames)
     return text(1000, name) + nested(1100, root)
 

@@ -71,6 +71,8 @@ SHARED_TARGET = 100950
 # number 0, variation 0 (battlescenes.BULLET_CODE; tools/effectwriter writes
 # its package). Its letter is the weapon's bullet category.
 WEAPON_EFFECT_CODE = (1 << 27) | 1000000
+# Every sample machine's first effect code: group 7, number 1, variation 0.
+UNIT_EFFECT_CODE = 7010000
 
 
 def header(magic, version, *counts):
@@ -117,6 +119,9 @@ def information():
         # Action code 1 (position 1 of the first table): the machine's own
         # action scene, which the sample battle scenes play for their unit.
         struct.pack_into("<I", record, 252, 11)
+        # Effect code 0: the debris the sample battle scenes' unit effect
+        # plays (battlescenes.UNIT_EFFECT_CODE: group 7, number 1).
+        struct.pack_into("<I", record, 60, UNIT_EFFECT_CODE)
         if machine == "G1300U00100":
             struct.pack_into("<II", record, 0, packed(machine), 1 | 2)
             struct.pack_into("<9f", record, 8, 0.0, 0.0, 0.0, 12.0, 12.0, 12.0, 4.0, 4.0, 4.0)

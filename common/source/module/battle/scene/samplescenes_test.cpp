@@ -20,6 +20,7 @@
 #include "common/source/module/battle/scene/residenttables.h"
 #include "common/source/module/battle/scene/scenebullet.h"
 #include "common/source/module/battle/scene/sceneburner.h"
+#include "common/source/module/battle/scene/sceneeffect.h"
 #include "common/source/module/battle/scene/sceneexternal.h"
 #include "common/source/module/battle/scene/scenefile.h"
 #include "common/source/module/battle/scene/scenemanager.h"
@@ -299,6 +300,33 @@ TEST_F(BattleSceneSampleDataTest, TheUnitsOwnActionSceneBurnsItsBurner) {
       }
     }
     EXPECT_EQ(shown, (std::vector<Part>{Part::kStart, Part::kMain, Part::kEnd}));
+  }
+}
+
+// The sample attack's unit effect has no package of its own: its unit's
+// first effect code names one (the debris, which the sample effects hold),
+// and a unit without a code leaves it out of the scene.
+TEST_F(BattleSceneSampleDataTest, TheUnitEffectPlaysThePackageItsUnitsCodeNames) {
+  ASSERT_TRUE(EffectWriter::WriteSampleEffects(folder_->Root()));
+  struct Release {
+    ~Release() { Btl::ResetResources(); }
+  } release;
+  for (const int32_t code : {7010000, 0}) {
+    SCOPED_TRACE(code);
+    SceneRecord record = testing::PlayRecord();
+    record.units[0].unitId = 1;
+    record.units[0].effectCodes[0] = code;
+    ScenePlayer player(record);
+    ASSERT_TRUE(player.SyncLoad("data/battle/scene/general/b100_01_001.asp"));
+    auto* effect = dynamic_cast<SceneSwitchingEffect*>(
+        testing::TopManager(player).FindNodeByName("unit effect"));
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->IsActive(), code != 0);
+    if (code != 0) {
+      EXPECT_EQ(effect->GetFilePath(), "data/battle/effects/07/07_01_001_00.fgv");
+      EXPECT_NE(effect->GetPlayingEffect(), nullptr) << "the package is in the sample data";
+      EXPECT_NE(effect->GetAttachModel(), nullptr);
+    }
   }
 }
 

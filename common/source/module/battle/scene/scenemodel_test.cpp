@@ -487,6 +487,38 @@ TEST_F(SceneContentDrawTest, NullCamerasAndOffsetNullsPlaceWhatTheyBindTo) {
   EXPECT_NE(frame(false), shaken) << "playing: new offsets";
 }
 
+// A model with an attach node turns so that the node's frame (its Z up)
+// becomes the scene node's, and moves so that the attach node sits where
+// the scene node places the model: a rig whose joint stands at (1, 2, 3),
+// placed at (10, 20, 30), is turned -90 degrees about X and moved to the
+// turned offset (9, 18, 27), that is (9, 27, -18). A name the model lacks
+// leaves it where the node puts it.
+TEST_F(SceneContentDrawTest, AModelWithAnAttachNodeHangsOnIt) {
+  folder_.Write("data/battle/scene/t/rig.pmdl", testing::RigModelFile());
+  SceneEditorPb::SceneManager scene;
+  SceneEditorPb::BaseNode* root = MakeRoot(scene, 100);
+  for (const char* joint : {"joint", "elbow"}) {
+    SceneEditorPb::BaseNode* model = AddModel(root, joint, "battle/scene/t/rig.pmdl");
+    model->mutable_file_holder()->mutable_model_node()->set_pivot_joint(joint);
+    AddKey(model->mutable_position(), 0, 10, 20, 30);
+  }
+  auto player = LoadPlayer(folder_, scene);
+  ASSERT_NE(player, nullptr);
+  Frame(*player);
+  const float half = 3.1415927f * -90.0f / 180.0f / 2.0f;
+  const dav::ModelDrawer& aligned =
+      dynamic_cast<SceneModel*>(TopManager(*player).FindNodeByName("joint"))->GetDrawer();
+  EXPECT_NEAR(aligned.position.x, 9.0f, 1e-4f);
+  EXPECT_NEAR(aligned.position.y, 27.0f, 1e-4f);
+  EXPECT_NEAR(aligned.position.z, -18.0f, 1e-4f);
+  EXPECT_NEAR(aligned.rotation.x, std::sin(half), 1e-6f);
+  EXPECT_NEAR(aligned.rotation.w, std::cos(half), 1e-6f);
+  const dav::ModelDrawer& plain =
+      dynamic_cast<SceneModel*>(TopManager(*player).FindNodeByName("elbow"))->GetDrawer();
+  EXPECT_EQ(plain.position, (dav::math::Vector3{10, 20, 30}));
+  EXPECT_FLOAT_EQ(plain.rotation.w, 1.0f);
+}
+
 // The top of the render tree a node was drawn into.
 const dav::RenderNode* TreeTop(const dav::RenderNode* node) {
   while (node != nullptr && node->GetParent() != nullptr) node = node->GetParent();
