@@ -92,6 +92,35 @@ TEST_F(SceneEffectTest, SwitchingEffectsTakeTheirCodeFromTheMessageTheUnitOrTheB
   }
 }
 
+// Effects that ask for it hide while their unit stands 13.1 or more above
+// its ground (its height reaching them through a node with the lift bit
+// and a unit slot).
+TEST_F(SceneEffectTest, EffectsHideAboveTheirUnitsHeightWhenTheyAskTo) {
+  constexpr uint32_t kHideBit = 1u << 23;
+  constexpr uint32_t kLiftBit = 1u << 24;
+  struct Case {
+    float height;
+    uint32_t bits;
+    bool visible;
+  };
+  for (const Case& c :
+       {Case{13.1f, kHideBit | kLiftBit, false}, Case{13.09f, kHideBit | kLiftBit, true},
+        Case{20.0f, kLiftBit, true}, Case{20.0f, kHideBit, true}}) {
+    SceneEditorPb::SceneManager scene;
+    SceneEditorPb::BaseNode* effect = AddNode(MakeRoot(scene, 30), 6, "effect");
+    effect->set_variation_mask(effect->variation_mask() | c.bits);
+    effect->set_unit_index(1);
+    SceneRecord record = testing::PlayRecord();
+    record.units[0].unitId = 1;
+    record.units[0].yOffset = c.height;
+    auto player = LoadPlayer(folder_, scene, record);
+    ASSERT_NE(player, nullptr);
+    SceneNodeContainer* node = TopManager(*player).FindNodeByName("effect");
+    SceneDrawParam param;
+    EXPECT_EQ(node->IsVisible(param), c.visible) << c.height << " " << c.bits;
+  }
+}
+
 // A package of three root-only effects (entries 001, 002 and 003 of
 // 05_01_01) of the given lifetimes, where the battle's effect rules find
 // battle/effects/05/05_01_00N_01.
@@ -230,6 +259,71 @@ TEST_F(SceneEffectTest, BurnerTriggersShowStartMainAndEndOfTheirOwnSources) {
            normal->GetStartInstance(), normal->GetPlayingEffect(), normal->GetEndInstance()}) {
     ASSERT_NE(part, nullptr);
     EXPECT_EQ(part->GetRoot().AttachedModel(), normal->GetAttachModel());
+  }
+}
+
+// A trigger that leaves the start effects out shows the main effect from
+// its first frame; a source without an end effect shows nothing after the
+// duration, while the trigger's range still takes the others' end.
+TEST_F(SceneEffectTest, BurnersWithoutAStartOrAnEndPartShowTheMainEffectInstead) {
+  folder_.Write("data/battle/effects/05/05_01_01.zip", BurnerPackage(10, 100, 20));
+  SceneEditorPb::SceneManager sub;
+  SceneEditorPb::BaseNode* subRoot = MakeRoot(sub, 100);
+  SceneEditorPb::BaseNode* trigger =
+      AddNode(subRoot, SceneEditorPb::NODE_TYPE_NORMAL_BURNER_TRIGGER_NODE, "trigger", 0, 30);
+  trigger->mutable_tri_effect_trigger_node()->set_play_start_effect(false);
+  trigger->mutable_tri_effect_trigger_node()->set_play_end_effect(true);
+  for (const char* name : {"whole", "no end"}) {
+    SceneEditorPb::BaseNode* source =
+        AddNode(subRoot, SceneEditorPb::NODE_TYPE_NORMAL_BURNER_SOURCE_NODE, name);
+    source->mutable_file_holder()->set_file_path("battle/effects/05/05_01_002_01.fgv");
+    auto* tri = source->mutable_file_holder()
+                    ->mutable_effect_base_node()
+                    ->mutable_effect_node()
+                    ->mutable_tri_effect_source_node();
+    tri->set_start_effect_path("battle/effects/05/05_01_001_01.fgv");
+    if (std::string(name) == "whole")
+      tri->set_end_effect_path("battle/effects/05/05_01_003_01.fgv");
+  }
+  folder_.Write("data/battle/action_scene/target/ms/G1300U00100/motion/t_1.asp",
+                sub.SerializeAsString());
+  SceneEditorPb::SceneManager scene;
+  SceneEditorPb::BaseNode* action =
+      AddNode(MakeRoot(scene, 100), SceneEditorPb::NODE_TYPE_MS_ACTION_SCENE_NODE, "action");
+  action->set_unit_index(1);
+  action->mutable_file_holder()
+      ->mutable_external_node()
+      ->mutable_weak_external_node()
+      ->mutable_action_scene_node()
+      ->mutable_ms_action_scene_node()
+      ->set_scene_code("t01");
+  SceneRecord record = testing::PlayRecord();
+  Database::PackedSpecId id;
+  ASSERT_TRUE(id.Parse("G1300U00100"));
+  record.units[0].unitId = id.value;
+  std::snprintf(record.units[0].actionCodes[0], 5, "t_1");
+  auto player = LoadPlayer(folder_, scene, record);
+  ASSERT_NE(player, nullptr);
+  SceneManager* inner = TopManager(*player).FindNodeByName("action")->GetSubSceneManager();
+  ASSERT_NE(inner, nullptr);
+  auto* driver = dynamic_cast<SceneBurnerTrigger*>(inner->FindNodeByName("trigger"));
+  auto* whole = dynamic_cast<SceneBurnerSource*>(inner->FindNodeByName("whole"));
+  auto* noEnd = dynamic_cast<SceneBurnerSource*>(inner->FindNodeByName("no end"));
+  ASSERT_NE(driver, nullptr);
+  ASSERT_NE(whole, nullptr);
+  ASSERT_NE(noEnd, nullptr);
+  EXPECT_EQ(driver->GetEndLength(), 20);
+  using Part = SceneBurnerSource::Part;
+  for (int i = 0; i < 60; ++i) {
+    player->Update(1.0f / 30);
+    const int a = driver->GetLocalFrame();
+    const int main = a >= 0 && a <= 30 ? a : -1;
+    for (const SceneBurnerSource* source : {whole, noEnd}) {
+      EXPECT_EQ(source->GetShownFrame(Part::kStart), -1) << "frame " << a;
+      EXPECT_EQ(source->GetShownFrame(Part::kMain), main) << "frame " << a;
+    }
+    EXPECT_EQ(whole->GetShownFrame(Part::kEnd), a >= 31 && a <= 50 ? a - 31 : -1) << "frame " << a;
+    EXPECT_EQ(noEnd->GetShownFrame(Part::kEnd), -1) << "frame " << a;
   }
 }
 
