@@ -138,6 +138,9 @@ TEST_F(SceneBombBackgroundTest, BackgroundEffectsTakeTheBackgroundScenesNumbers)
            Case{"bomb background", "GR_001", "data/battle/effects/22/22_01_000_07.fgv",
                 "data/battle/effects/23/23_01_000_03.fgv"},
            Case{"space without bombs", "SP_001", "", ""},
+           // A bomb background whose scene file is not there: no numbers.
+           Case{"bomb background without a scene", "SP_002",
+                "data/battle/effects/22/22_01_000_00.fgv", ""},
            Case{"no background scene", nullptr, "", ""},
        }) {
     SceneRecord record = testing::PlayRecord();
