@@ -23,6 +23,16 @@ SceneManager.proto):
   second long, without the bullet) with a
   background node that shows the battle background its record views (the
   background sub-scene the battle-asset loader preloads);
+- every slate scene but the action scene also plays a unit's own action
+  scene: an action scene node of the unit SCENE_UNITS names (1 by default)
+  whose code UNIT_SCENE_CODE selects
+  the unit's action code UNIT_ACTION_CODE (battletables gives it to every
+  sample machine), so the node plays UNIT_ACTION_SCENES for the unit and its
+  motion folder: a burner under the unit, whose trigger shows its start
+  sparks (BURNER_START), then the debris of its attach model (BURNER_MAIN)
+  and its end sparks (BURNER_END); and a switching effect whose package
+  only the unit's first effect code names (battletables gives every machine
+  UNIT_EFFECT_CODE, the debris), which plays from the hit on;
 - BACKGROUND_SCENE, an endless background sub-scene: a background node
   (bomb number 1) over the cube model; the same scene is written for every
   battle background of the master data under the background's name, for
@@ -44,6 +54,8 @@ small proto2 encoder below (fields in number order, as protobuf writes them).
 import json
 import os
 import struct
+
+import battletables
 
 UNIT_SPEC_ID = "G1300U00100"
 ACTION_SCENE = "data/battle/action_scene/target/ms/%s/motion/t_sample.asp" % UNIT_SPEC_ID
@@ -82,6 +94,28 @@ MODEL_LIGHT, MODEL_CAMERA = "sun", "eye"
 # names it; tools/effectwriter writes its package
 # (data/battle/effects/07/07_01_00.zip, entry 001.fgv).
 DEBRIS_PATH = "battle/effects/07/07_01_001_00.fgv"
+# The unit's own action scene, by the unit (%s) and its motion folder (%s:
+# "motion" and "motion" with the motion suffix of the ground, "_g"): the
+# file the action code names.
+UNIT_ACTION_CODE = "t001"
+UNIT_ACTION_SCENES = "data/battle/action_scene/target/ms/%s/%s/" + UNIT_ACTION_CODE + ".asp"
+UNIT_MOTION_FOLDERS = ("motion", "motion_g")
+# The code the slate scenes' action scene node carries: the first table's
+# cell 2, which holds the unit's action code 1.
+UNIT_SCENE_CODE = "t02"
+# The unit number of the unit whose own scene a slate scene plays: the
+# acting unit (1) by default; the target scene and the shared destruction
+# (the enemy's) show the unit struck, unit 11, where the battle puts a
+# mobile target.
+SCENE_UNITS = {"t100_01_001": 11, "destroy_samplea": 11, "destroy_sampleb": 11}
+# The burner's three effects: sparks (the sample bomb's package) before and
+# after the debris.
+BURNER_START = BURNER_END = "battle/effects/23/23_01_000_01.fgv"
+BURNER_MAIN = DEBRIS_PATH
+# The unit effect: a switching effect of type 1 whose other numbers the
+# unit's effect code 0 gives, battletables.UNIT_EFFECT_CODE: group 7, number
+# 1, variation 0, the debris package (DEBRIS_PATH).
+UNIT_EFFECT_CODE = battletables.UNIT_EFFECT_CODE
 # Every motion kind (bits 1 to 12 of the variation mask).
 EVERY_MOTION_KIND = 0xFFF << 1
 
@@ -90,6 +124,9 @@ ROOT, COMPOSITION_BASE, COMPOSITION, NULL = 1, 2, 3, 8
 NULL_CAMERA, NULL_LIGHT, CAMERA, CAMERA_MANAGER = 9, 10, 11, 12
 MODEL, ATTACH_MODEL, BG, FILE_HOLDER = 14, 15, 49, 93
 EXTERNAL, BG_EXTERNAL = 44, 50
+WEAK_EXTERNAL, ACTION_SCENE_BASE, MS_ACTION_SCENE = 48, 100, 75
+TRI_EFFECT_SOURCE, BURNER_SOURCE, NORMAL_BURNER_SOURCE = 101, 104, 70
+TRI_EFFECT_TRIGGER, BURNER_TRIGGER, NORMAL_BURNER_TRIGGER = 102, 103, 71
 EFFECT_BASE, EFFECT, SWITCHING_EFFECT = 5, 6, 68
 BULLET_ACTION, BULLET_TRIGGER = 66, 67
 # The shot tables and code letters a bullet node takes (BaseNode field
@@ -282,11 +319,58 @@ def background_external(frames=90):
     return node(kinds, BG_EXTERNAL, "background", frames=frames)
 
 
+def unit_scene(unit, frames=90):
+    """The action scene node of the unit number: the unit's own scene of
+    its code."""
+    code = nested(ACTION_SCENE_BASE, nested(MS_ACTION_SCENE, text(1100, UNIT_SCENE_CODE)))
+    kinds = nested(FILE_HOLDER, nested(EXTERNAL, nested(WEAK_EXTERNAL, code)))
+    return node(kinds, MS_ACTION_SCENE, "unit", frames=frames, fields={7200: integer(7200, unit)})
+
+
+def burner_source(frames=90):
+    """A normal burner under the unit: start, main and end effects, the
+    main one throwing copies of its attach model."""
+    tri = (nested(BURNER_SOURCE, nested(NORMAL_BURNER_SOURCE, b"")) + text(1000, BURNER_START) +
+           text(1100, BURNER_END))
+    kinds = nested(FILE_HOLDER, nested(EFFECT_BASE, nested(EFFECT, nested(TRI_EFFECT_SOURCE, tri))) +
+                   text(1000, BURNER_MAIN))
+    model = cube(attach=True, name="burner model", frames=frames)
+    place = {2200: nested(2200, vector_timeline((0.0, (0.0, -45.0, 0.0), (0.0, 0.0, 0.0))))}
+    return node(kinds, NORMAL_BURNER_SOURCE, "burner", [model], frames=frames, fields=place)
+
+
+def burner_trigger(duration=50):
+    """Drives the action scene's normal burners for `duration` frames, with
+    their start and end effects."""
+    kinds = nested(TRI_EFFECT_TRIGGER, nested(BURNER_TRIGGER, nested(NORMAL_BURNER_TRIGGER, b"")) +
+                   boolean(1000, True) + boolean(1100, True))
+    return node(kinds, NORMAL_BURNER_TRIGGER, "burner trigger", frames=duration)
+
+
+def unit_action_scene(frames=90):
+    root = node(nested(ROOT, nested(1000, constant(1.0))), ROOT, "root",
+                [burner_source(frames), burner_trigger()], frames=frames)
+    return text(1000, UNIT_ACTION_CODE) + nested(1100, root)
+
+
+def unit_effect(unit, start=20, frames=50):
+    """A switching effect of type 1 with no code of its own: the unit's
+    first effect code names its package; its attach model is the cube."""
+    switching = integer(1250, 0) + integer(1400, 1)
+    kinds = nested(FILE_HOLDER, nested(EFFECT_BASE, nested(EFFECT, nested(SWITCHING_EFFECT,
+                                                                        switching))))
+    model = cube(attach=True, name="unit effect model", frames=frames)
+    place = {2200: nested(2200, vector_timeline((0.0, (0.0, 40.0, 0.0), (0.0, 0.0, 0.0)))),
+             7200: integer(7200, unit)}
+    return node(kinds, SWITCHING_EFFECT, "unit effect", [model], start=start, frames=frames,
+                fields=place)
+
+
 def action_scene(name="t_sample", frames=90, shots=True, with_background=False,
                  tables=HIT_BULLETS):
     """The action scene, `frames` long; with `shots`, its bullet (of the
     shot `tables`) hits; with `with_background`, a background node shows the
-    battle background."""
+    battle background and an action scene node the unit's own scene."""
     lamp = node(null_node(NULL_LIGHT, b""), NULL_LIGHT, MODEL_LIGHT, frames=frames)
     viewpoint = node(null_node(NULL_CAMERA, real(1000, 1.0) + real(1100, 5000.0)),
                      NULL_CAMERA, MODEL_CAMERA, frames=frames, fields={2600: integer(2600, 2)})
@@ -297,6 +381,9 @@ def action_scene(name="t_sample", frames=90, shots=True, with_background=False,
         children.append(debris())
     if with_background:
         children.append(background_external(frames))
+        children.append(unit_scene(SCENE_UNITS.get(name, 1), frames))
+        if shots:
+            children.append(unit_effect(SCENE_UNITS.get(name, 1)))
     root = node(nested(ROOT, nested(1000, constant(1.0))), ROOT, "root", children, frames=frames)
     return text(1000, name) + nested(1100, root)
 
@@ -367,6 +454,10 @@ def build(out):
                                           tables=HIT_BULLETS | MISS_BULLETS))
         else:
             write(out, path, action_scene(name, with_background=True))
+    unit = unit_action_scene()
+    for machine in battletables.SAMPLE_MACHINES:
+        for folder in UNIT_MOTION_FOLDERS:
+            write(out, UNIT_ACTION_SCENES % (machine, folder), unit)
     background = background_scene()
     write(out, BACKGROUND_SCENE, background)
     for name in background_names():

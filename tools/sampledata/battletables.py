@@ -58,6 +58,9 @@ TEXTS = {
     # The voice line the first sample machine's pilot calls in the first
     # file of its attack scenes.
     11: "A0002",
+    # The action code of every machine's own action scene (the second cell
+    # of its first table; battlescenes.UNIT_ACTION_CODE).
+    12: "t001",
 }
 
 # Text ids of the shared names.
@@ -71,6 +74,8 @@ SHARED_TARGET = 100950
 # number 0, variation 0 (battlescenes.BULLET_CODE; tools/effectwriter writes
 # its package). Its letter is the weapon's bullet category.
 WEAPON_EFFECT_CODE = (1 << 27) | 1000000
+# Every sample machine's first effect code: group 7, number 1, variation 0.
+UNIT_EFFECT_CODE = 7010000
 
 
 def header(magic, version, *counts):
@@ -114,6 +119,12 @@ def information():
         record = bytearray(1472)
         struct.pack_into("<II", record, 0, packed(machine), 1)
         struct.pack_into("<f", record, 20, 10.0)
+        # Action code 1 (position 1 of the first table): the machine's own
+        # action scene, which the sample battle scenes play for their unit.
+        struct.pack_into("<I", record, 252, 12)
+        # Effect code 0: the debris the sample battle scenes' unit effect
+        # plays (battlescenes.UNIT_EFFECT_CODE: group 7, number 1).
+        struct.pack_into("<I", record, 60, UNIT_EFFECT_CODE)
         if machine == "G1300U00100":
             struct.pack_into("<II", record, 0, packed(machine), 1 | 2)
             struct.pack_into("<9f", record, 8, 0.0, 0.0, 0.0, 12.0, 12.0, 12.0, 4.0, 4.0, 4.0)

@@ -477,6 +477,32 @@ TEST_F(BattleLoaderTest, TheBattlePlaysTheSlatesScenesOnLoaderThreadsAndHandsBac
   }
 }
 
+// Each scene of the slate plays its first unit's own action scene: the
+// action code the battle tables give the machine, found in the unit's
+// folder and the motion folder of the battle's terrain.
+TEST_F(BattleLoaderTest, EachSceneOfTheSlatePlaysItsUnitsOwnActionScene) {
+  LoadTables();
+  WriteScenes();
+  native::testing::LogCapture log;
+  Launch(kLaunchPresetFile, reinterpret_cast<intptr_t>(&record_));
+  ASSERT_TRUE(PlayToTheEnd([](int) { return 0u; }));
+  // The attack the acting machine's, the target and the enemy's
+  // destruction the struck enemy's (unit 11), the result the winner's.
+  EXPECT_EQ(Lines(log, "ActionScene no"),
+            (std::vector<std::string>{
+                "ms ActionScene no 1, Unit G1300U00100, Scene t001\n",
+                "ms ActionScene no 11, Unit G1400U00100, Scene t001\n",
+                "ms ActionScene no 11, Unit G1400U00100, Scene t001\n",
+                "ms ActionScene no 11, Unit G1400U00100, Scene t001\n",
+                "ms ActionScene no 1, Unit G1300U00100, Scene t001\n",
+            }));
+  for (const std::string& line : Lines(log, "action_scene")) {
+    EXPECT_EQ(line.find("cannot be read"), std::string::npos) << line;
+  }
+  EXPECT_TRUE(Lines(log, "DataWarning").empty());
+  EXPECT_TRUE(Lines(log, "INVALID_ID").empty());
+}
+
 TEST_F(BattleLoaderTest, ABattleWithoutAPlayableFirstSceneEndsOnceTheMapHasReleased) {
   LoadTables();  // no scene files in the data folder
   native::testing::LogCapture log;

@@ -66,6 +66,10 @@ SceneNodeContainer* CreateNode(SceneEditorPb::BaseNode& node, SceneManager* mana
       return new (std::nothrow) SceneHitTrigger(node, manager);
     case SceneEditorPb::NODE_TYPE_EXTERNAL_NODE:
       return new (std::nothrow) SceneExternal(node, manager);
+    case SceneEditorPb::NODE_TYPE_OFFSCREEN_2D_NODE:
+      return new (std::nothrow) SceneOffscreen2d(node, manager);
+    case SceneEditorPb::NODE_TYPE_OFFSCREEN_3D_NODE:
+      return new (std::nothrow) SceneOffscreen3d(node, manager);
     case SceneEditorPb::NODE_TYPE_BG_EXTERNAL_NODE:
       return new (std::nothrow) SceneBgExternal(node, manager);
     case SceneEditorPb::NODE_TYPE_MS_ACTION_SCENE_NODE:

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,9 @@
 #include "common/source/module/battle/scene/proto/SceneManager.pb.h"
 #include "common/source/module/battle/scene/residenttables.h"
 #include "common/source/module/battle/scene/scenebullet.h"
+#include "common/source/module/battle/scene/sceneburner.h"
+#include "common/source/module/battle/scene/sceneeffect.h"
+#include "common/source/module/battle/scene/sceneexternal.h"
 #include "common/source/module/battle/scene/scenefile.h"
 #include "common/source/module/battle/scene/scenemanager.h"
 #include "common/source/module/battle/scene/scenepath.h"
@@ -25,6 +29,7 @@
 #include "common/source/module/battle/scene/testsupport/playedfile.h"
 #include "common/source/module/battle/scene/timeline.h"
 #include "common/source/module/database/residentdata.h"
+#include "common/source/module/database/voicekey.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/system/thread/thread.h"
@@ -246,6 +251,82 @@ TEST_F(BattleSceneSampleDataTest, TheSampleBulletLoadsItsBombOnTheGround) {
     ASSERT_TRUE(bullet->IsActive());
     EXPECT_NE(bullet->GetEffectFactory(), nullptr) << "the sample hit effect";
     EXPECT_EQ(bullet->GetBombFactory() != nullptr, bomb);
+  }
+}
+
+// The sample attack plays its first unit's own action scene, chosen by the
+// unit's action code and motion folder, whose burner trigger shows the
+// burner's start sparks, the debris of its attach model, then the end
+// sparks.
+TEST_F(BattleSceneSampleDataTest, TheUnitsOwnActionSceneBurnsItsBurner) {
+  ASSERT_TRUE(EffectWriter::WriteSampleEffects(folder_->Root()));
+  struct Release {
+    ~Release() { Btl::ResetResources(); }
+  } release;
+  for (const char* suffix : {"", "_g"}) {
+    SCOPED_TRACE(suffix);
+    SceneRecord record = testing::PlayRecord();
+    Database::PackedSpecId unit;
+    ASSERT_TRUE(unit.Parse("G1300U00100"));
+    record.units[0].unitId = unit.value;
+    std::snprintf(record.units[0].actionCodes[1], 5, "t001");
+    std::snprintf(record.units[0].motionSuffix, 6, "%s", suffix);
+    ScenePlayer player(record);
+    ASSERT_TRUE(player.SyncLoad("data/battle/scene/general/b100_01_001.asp"));
+    auto* action =
+        dynamic_cast<SceneMsActionScene*>(testing::TopManager(player).FindNodeByName("unit"));
+    ASSERT_NE(action, nullptr);
+    SceneManager* own = action->GetSubSceneManager();
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->GetFileName(),
+              std::string("data/battle/action_scene/target/ms/G1300U00100/motion") + suffix +
+                  "/t001.asp");
+    auto* burner = dynamic_cast<SceneNormalBurnerSource*>(own->FindNodeByName("burner"));
+    auto* trigger = dynamic_cast<SceneBurnerTrigger*>(own->FindNodeByName("burner trigger"));
+    ASSERT_NE(burner, nullptr);
+    ASSERT_NE(trigger, nullptr);
+    ASSERT_NE(burner->GetAttachModel(), nullptr);
+    EXPECT_EQ(trigger->GetSources(), SceneNodeList{burner});
+    const int start = burner->GetStartLength();
+    ASSERT_GT(start, 0);
+    using Part = SceneBurnerSource::Part;
+    std::vector<Part> shown;  // the part of each frame, in turn
+    player.Start();
+    for (int frame = 0; frame < 90; ++frame) {
+      player.Update(1.0f / 30);
+      for (const Part part : {Part::kStart, Part::kMain, Part::kEnd}) {
+        if (burner->GetShownFrame(part) >= 0 && (shown.empty() || shown.back() != part))
+          shown.push_back(part);
+      }
+    }
+    EXPECT_EQ(shown, (std::vector<Part>{Part::kStart, Part::kMain, Part::kEnd}));
+  }
+}
+
+// The sample attack's unit effect has no package of its own: its unit's
+// first effect code names one (the debris, which the sample effects hold),
+// and a unit without a code leaves it out of the scene.
+TEST_F(BattleSceneSampleDataTest, TheUnitEffectPlaysThePackageItsUnitsCodeNames) {
+  ASSERT_TRUE(EffectWriter::WriteSampleEffects(folder_->Root()));
+  struct Release {
+    ~Release() { Btl::ResetResources(); }
+  } release;
+  for (const int32_t code : {7010000, 0}) {
+    SCOPED_TRACE(code);
+    SceneRecord record = testing::PlayRecord();
+    record.units[0].unitId = 1;
+    record.units[0].effectCodes[0] = code;
+    ScenePlayer player(record);
+    ASSERT_TRUE(player.SyncLoad("data/battle/scene/general/b100_01_001.asp"));
+    auto* effect = dynamic_cast<SceneSwitchingEffect*>(
+        testing::TopManager(player).FindNodeByName("unit effect"));
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->IsActive(), code != 0);
+    if (code != 0) {
+      EXPECT_EQ(effect->GetFilePath(), "data/battle/effects/07/07_01_001_00.fgv");
+      EXPECT_NE(effect->GetPlayingEffect(), nullptr) << "the package is in the sample data";
+      EXPECT_NE(effect->GetAttachModel(), nullptr);
+    }
   }
 }
 

@@ -7,10 +7,12 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "common/source/module/battle/resourcecache.h"
 #include "common/source/module/battle/scene/bgcode.h"
 #include "common/source/module/battle/scene/scenebullet.h"
+#include "common/source/module/battle/scene/sceneeffect.h"
 #include "common/source/module/battle/scene/sceneresource.h"
 #include "common/source/module/battle/scene/testsupport/playedfile.h"
 #include "common/source/module/database/residentdata.h"
@@ -107,6 +109,65 @@ TEST_F(SceneBombBackgroundTest, TheViewedBackgroundsTerrainsTellTheBombVariant) 
     ASSERT_NE(node, nullptr) << c.name;
     ASSERT_TRUE(node->IsActive()) << c.name;
     EXPECT_EQ(node->GetFilePath(), c.path) << c.name;
+  }
+}
+
+// Switching effects of the background groups take their last number from
+// the background scene's composition: group 22 its effect variation, and
+// only on a bomb background; group 23 its bomb number, on any background
+// that has one.
+TEST_F(SceneBombBackgroundTest, BackgroundEffectsTakeTheBackgroundScenesNumbers) {
+  for (const char* name : {"GR_001", "SP_001"}) {
+    SceneEditorPb::SceneManager background;
+    SceneEditorPb::BaseNode* bg =
+        AddNode(MakeRoot(background, 300), SceneEditorPb::NODE_TYPE_BG_NODE, "bg");
+    auto* numbers =
+        bg->mutable_composition_base_node()->mutable_composition_node()->mutable_bg_node();
+    numbers->set_bg_effect_variation(7);
+    numbers->set_bomb_number(std::string(name) == "GR_001" ? 3 : 0);
+    folder_.Write(std::string("data/battle/bg/scene/") + name + ".asp",
+                  background.SerializeAsString());
+  }
+  struct Case {
+    const char* name;
+    const char* background;    // null: code 0
+    const char* groundEffect;  // group 22; empty: inactive
+    const char* bombEffect;    // group 23; empty: inactive
+  };
+  for (const Case& c : {
+           Case{"bomb background", "GR_001", "data/battle/effects/22/22_01_000_07.fgv",
+                "data/battle/effects/23/23_01_000_03.fgv"},
+           Case{"space without bombs", "SP_001", "", ""},
+           // A bomb background whose scene file is not there: no numbers.
+           Case{"bomb background without a scene", "SP_002",
+                "data/battle/effects/22/22_01_000_00.fgv", ""},
+           Case{"no background scene", nullptr, "", ""},
+       }) {
+    SceneRecord record = testing::PlayRecord();
+    record.bgs[0].code = c.background != nullptr ? Code(c.background) : 0;
+    SceneEditorPb::SceneManager scene;
+    SceneEditorPb::BaseNode* root = MakeRoot(scene, 30);
+    // Listed after the effects: the root sets the background up first.
+    for (const int group : {22, 23}) {
+      SceneEditorPb::BaseNode* effect = AddNode(
+          root, SceneEditorPb::NODE_TYPE_SWITCHING_EFFECT_NODE, "group " + std::to_string(group));
+      auto* s = effect->mutable_file_holder()
+                    ->mutable_effect_base_node()
+                    ->mutable_effect_node()
+                    ->mutable_switching_effect_node();
+      s->set_effect_group(group);
+      s->set_effect_number(1);
+      s->set_effect_variation(9);  // replaced by the background's number
+    }
+    AddNode(root, SceneEditorPb::NODE_TYPE_BG_EXTERNAL_NODE, "background");
+    auto player = LoadPlayer(folder_, scene, record);
+    ASSERT_NE(player, nullptr) << c.name;
+    for (const auto& [group, path] :
+         {std::pair{"group 22", c.groundEffect}, std::pair{"group 23", c.bombEffect}}) {
+      auto* node = dynamic_cast<SceneSwitchingEffect*>(TopManager(*player).FindNodeByName(group));
+      ASSERT_NE(node, nullptr) << c.name;
+      EXPECT_EQ(node->IsActive() ? node->GetFilePath() : "", path) << c.name << ", " << group;
+    }
   }
 }
 

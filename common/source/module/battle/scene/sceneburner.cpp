@@ -66,6 +66,13 @@ dav::RenderNode* SceneTriEffect::Draw(SceneDrawParam& param, const SceneNodeList
   return nullptr;
 }
 
+void SceneBurnerSource::Advance(float step) {
+  (void)step;
+  for (dav::effect::EffectDrawer* part : {startInstance.get(), instance.get(), endInstance.get()}) {
+    if (part != nullptr) part->AttachModel(attachModel);
+  }
+}
+
 void SceneBurnerSource::AfterAdvance() {
   dav::effect::EffectDrawer* parts[kPartCount] = {startInstance.get(), instance.get(),
                                                   endInstance.get()};

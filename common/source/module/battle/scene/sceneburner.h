@@ -51,7 +51,9 @@ class SceneBurnerSource : public SceneTriEffectSource {
 
   using SceneTriEffectSource::SceneTriEffectSource;
 
-  void Advance(float step) override { (void)step; }
+  // The three parts follow the attach model; their frames come from the
+  // triggers.
+  void Advance(float step) override;
   // The frames the triggers set this frame become the shown ones; a part
   // no trigger set shows nothing.
   void AfterAdvance() override;

@@ -242,9 +242,13 @@ void SceneSwitchingEffect::Prepare() {
       if (code != 0) SetEffectCode(code);
     }
   }
-  const SceneEditorPb::BgNode* bg = BackgroundNumbers(GetSceneResource());
+  const SceneResource* resource = GetSceneResource();
+  const SceneEditorPb::BgNode* bg = BackgroundNumbers(resource);
   if (s.effect_group() == 22) {
+    // The background's own effect plays only on a background of a terrain
+    // that raises it.
     MutableSwitching(node)->set_effect_variation(bg != nullptr ? bg->bg_effect_variation() : 0);
+    DeactivateUnless(resource != nullptr && resource->IsSelectedBackgroundFlagged());
   } else if (s.effect_group() == 23) {
     const int32_t bomb = bg != nullptr ? bg->bomb_number() : 0;
     MutableSwitching(node)->set_effect_variation(bomb);

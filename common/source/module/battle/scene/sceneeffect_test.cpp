@@ -16,6 +16,8 @@
 #include "common/source/module/battle/scene/sceneburner.h"
 #include "common/source/module/battle/scene/testsupport/playedfile.h"
 #include "common/source/module/database/voicekey.h"
+#include "engine/effect/effectfactory.h"
+#include "engine/effect/root.h"
 #include "tools/effectwriter/effectwriter.h"
 #include "tools/layoutsample/zipwriter.h"
 
@@ -29,7 +31,10 @@ using testing::TopManager;
 
 class SceneEffectTest : public ::testing::Test {
  protected:
-  void TearDown() override { Btl::ResetResources(); }
+  void TearDown() override {
+    Btl::ResetResources();
+    dav::Scene::UpdateAll(0.0f);
+  }
   ScriptTest::DataFolder folder_;
 };
 
@@ -56,8 +61,8 @@ TEST_F(SceneEffectTest, SwitchingEffectsTakeTheirCodeFromTheMessageTheUnitOrTheB
            Case{"no code", 68, 0, 0, 7, 0, 0, 0, 0, ""},
            // Without a background scene the bomb number is 0.
            Case{"bomb without background", 68, 23, 1, 0, 9, 0, 0, 0, ""},
-           Case{"background variation", 68, 22, 1, 0, 9, 0, 0, 0,
-                "data/battle/effects/22/22_01_000_00.fgv"},
+           // Nor is the background one of bombs.
+           Case{"background effect without background", 68, 22, 1, 0, 9, 0, 0, 0, ""},
            Case{"curtain without the record's flag", 74, 3, 12, 5, 1, 0, 0, 0, ""},
            Case{"curtain", 74, 3, 12, 5, 1, 0, 0, 1, "data/battle/effects/03/03_12_005_01.fgv"},
        }) {
@@ -84,6 +89,35 @@ TEST_F(SceneEffectTest, SwitchingEffectsTakeTheirCodeFromTheMessageTheUnitOrTheB
     EXPECT_EQ(node->IsActive() ? node->GetFilePath() : "", c.path) << c.name;
     EXPECT_EQ(node->GetPlayingEffect(), nullptr) << c.name << ": no package in the folder";
     node->StopSe();  // nothing to stop
+  }
+}
+
+// Effects that ask for it hide while their unit stands 13.1 or more above
+// its ground (its height reaching them through a node with the lift bit
+// and a unit slot).
+TEST_F(SceneEffectTest, EffectsHideAboveTheirUnitsHeightWhenTheyAskTo) {
+  constexpr uint32_t kHideBit = 1u << 23;
+  constexpr uint32_t kLiftBit = 1u << 24;
+  struct Case {
+    float height;
+    uint32_t bits;
+    bool visible;
+  };
+  for (const Case& c :
+       {Case{13.1f, kHideBit | kLiftBit, false}, Case{13.09f, kHideBit | kLiftBit, true},
+        Case{20.0f, kLiftBit, true}, Case{20.0f, kHideBit, true}}) {
+    SceneEditorPb::SceneManager scene;
+    SceneEditorPb::BaseNode* effect = AddNode(MakeRoot(scene, 30), 6, "effect");
+    effect->set_variation_mask(effect->variation_mask() | c.bits);
+    effect->set_unit_index(1);
+    SceneRecord record = testing::PlayRecord();
+    record.units[0].unitId = 1;
+    record.units[0].yOffset = c.height;
+    auto player = LoadPlayer(folder_, scene, record);
+    ASSERT_NE(player, nullptr);
+    SceneNodeContainer* node = TopManager(*player).FindNodeByName("effect");
+    SceneDrawParam param;
+    EXPECT_EQ(node->IsVisible(param), c.visible) << c.height << " " << c.bits;
   }
 }
 
@@ -167,7 +201,12 @@ TEST_F(SceneEffectTest, BurnerTriggersShowStartMainAndEndOfTheirOwnSources) {
                     ->mutable_tri_effect_source_node();
     tri->set_start_effect_path("battle/effects/05/05_01_001_01.fgv");
     tri->set_end_effect_path("battle/effects/05/05_01_003_01.fgv");
+    // The model the three parts' model nodes show.
+    AddNode(source, SceneEditorPb::NODE_TYPE_ATTACH_MODEL_NODE, std::string(name) + " model")
+        ->mutable_file_holder()
+        ->set_file_path("battle/scene/t/rig.pmdl");
   }
+  folder_.Write("data/battle/scene/t/rig.pmdl", testing::RigModelFile());
   folder_.Write("data/battle/action_scene/target/ms/G1300U00100/motion/t_1.asp",
                 sub.SerializeAsString());
   SceneEditorPb::SceneManager scene;
@@ -215,6 +254,77 @@ TEST_F(SceneEffectTest, BurnerTriggersShowStartMainAndEndOfTheirOwnSources) {
     }
   }
   EXPECT_GT(driver->GetLocalFrame(), 52) << "the whole range and past it";
+  ASSERT_NE(normal->GetAttachModel(), nullptr);
+  for (const dav::effect::PlayingEffect* part : std::vector<const dav::effect::PlayingEffect*>{
+           normal->GetStartInstance(), normal->GetPlayingEffect(), normal->GetEndInstance()}) {
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(part->GetRoot().AttachedModel(), normal->GetAttachModel());
+  }
+}
+
+// A trigger that leaves the start effects out shows the main effect from
+// its first frame; a source without an end effect shows nothing after the
+// duration, while the trigger's range still takes the others' end.
+TEST_F(SceneEffectTest, BurnersWithoutAStartOrAnEndPartShowTheMainEffectInstead) {
+  folder_.Write("data/battle/effects/05/05_01_01.zip", BurnerPackage(10, 100, 20));
+  SceneEditorPb::SceneManager sub;
+  SceneEditorPb::BaseNode* subRoot = MakeRoot(sub, 100);
+  SceneEditorPb::BaseNode* trigger =
+      AddNode(subRoot, SceneEditorPb::NODE_TYPE_NORMAL_BURNER_TRIGGER_NODE, "trigger", 0, 30);
+  trigger->mutable_tri_effect_trigger_node()->set_play_start_effect(false);
+  trigger->mutable_tri_effect_trigger_node()->set_play_end_effect(true);
+  for (const char* name : {"whole", "no end"}) {
+    SceneEditorPb::BaseNode* source =
+        AddNode(subRoot, SceneEditorPb::NODE_TYPE_NORMAL_BURNER_SOURCE_NODE, name);
+    source->mutable_file_holder()->set_file_path("battle/effects/05/05_01_002_01.fgv");
+    auto* tri = source->mutable_file_holder()
+                    ->mutable_effect_base_node()
+                    ->mutable_effect_node()
+                    ->mutable_tri_effect_source_node();
+    tri->set_start_effect_path("battle/effects/05/05_01_001_01.fgv");
+    if (std::string(name) == "whole")
+      tri->set_end_effect_path("battle/effects/05/05_01_003_01.fgv");
+  }
+  folder_.Write("data/battle/action_scene/target/ms/G1300U00100/motion/t_1.asp",
+                sub.SerializeAsString());
+  SceneEditorPb::SceneManager scene;
+  SceneEditorPb::BaseNode* action =
+      AddNode(MakeRoot(scene, 100), SceneEditorPb::NODE_TYPE_MS_ACTION_SCENE_NODE, "action");
+  action->set_unit_index(1);
+  action->mutable_file_holder()
+      ->mutable_external_node()
+      ->mutable_weak_external_node()
+      ->mutable_action_scene_node()
+      ->mutable_ms_action_scene_node()
+      ->set_scene_code("t01");
+  SceneRecord record = testing::PlayRecord();
+  Database::PackedSpecId id;
+  ASSERT_TRUE(id.Parse("G1300U00100"));
+  record.units[0].unitId = id.value;
+  std::snprintf(record.units[0].actionCodes[0], 5, "t_1");
+  auto player = LoadPlayer(folder_, scene, record);
+  ASSERT_NE(player, nullptr);
+  SceneManager* inner = TopManager(*player).FindNodeByName("action")->GetSubSceneManager();
+  ASSERT_NE(inner, nullptr);
+  auto* driver = dynamic_cast<SceneBurnerTrigger*>(inner->FindNodeByName("trigger"));
+  auto* whole = dynamic_cast<SceneBurnerSource*>(inner->FindNodeByName("whole"));
+  auto* noEnd = dynamic_cast<SceneBurnerSource*>(inner->FindNodeByName("no end"));
+  ASSERT_NE(driver, nullptr);
+  ASSERT_NE(whole, nullptr);
+  ASSERT_NE(noEnd, nullptr);
+  EXPECT_EQ(driver->GetEndLength(), 20);
+  using Part = SceneBurnerSource::Part;
+  for (int i = 0; i < 60; ++i) {
+    player->Update(1.0f / 30);
+    const int a = driver->GetLocalFrame();
+    const int main = a >= 0 && a <= 30 ? a : -1;
+    for (const SceneBurnerSource* source : {whole, noEnd}) {
+      EXPECT_EQ(source->GetShownFrame(Part::kStart), -1) << "frame " << a;
+      EXPECT_EQ(source->GetShownFrame(Part::kMain), main) << "frame " << a;
+    }
+    EXPECT_EQ(whole->GetShownFrame(Part::kEnd), a >= 31 && a <= 50 ? a - 31 : -1) << "frame " << a;
+    EXPECT_EQ(noEnd->GetShownFrame(Part::kEnd), -1) << "frame " << a;
+  }
 }
 
 }  // namespace

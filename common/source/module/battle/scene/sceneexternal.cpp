@@ -12,6 +12,14 @@
 #include "common/source/module/battle/scene/scenerecord.h"
 #include "common/source/module/battle/scene/sceneresource.h"
 #include "common/source/module/database/voicekey.h"
+#include "engine/drawer/drawer3d.h"
+#include "engine/drawer/primitivedrawers.h"
+#include "engine/drawer/sprite.h"
+#include "engine/layer/defaultlayers.h"
+#include "engine/layer/layer.h"
+#include "engine/layer/offscreenlayer.h"
+#include "engine/layer/view.h"
+#include "engine/renderer/drawmanager.h"
 #include "native/log.h"
 
 namespace Scene {
@@ -25,7 +33,10 @@ void SceneExternal::OnStart() {
 }
 
 void SceneExternal::OnSeek(int globalFrame) {
-  if (SceneManager* sub = GetSubSceneManager()) sub->Seek(ToLocalFrame(globalFrame));
+  (void)globalFrame;
+  // The node's local frame as the seek just set it; a frame before the
+  // node's start is negative, and the sub-scene ignores it.
+  if (SceneManager* sub = GetSubSceneManager()) sub->Seek(localFrame);
 }
 
 void SceneExternal::Advance(float step) {
@@ -176,6 +187,95 @@ void SceneBgExternal::Advance(float step) {
   }
   resyncPending = false;
   SceneExternal::Advance(step);
+}
+
+// ---- Off-screen external scenes -------------------------------------------------
+
+namespace {
+
+constexpr float kDefaultLayerWidth = 1280.0f;
+constexpr float kDefaultLayerHeight = 720.0f;
+
+// The first set-up fixes the size: the view of the default layer the node
+// stands for, 1280 x 720 when that layer has no view.
+void ChooseSize(OffscreenTarget& target, const dav::Layer* model) {
+  if (target.sized) return;
+  target.sized = true;
+  target.width = kDefaultLayerWidth;
+  target.height = kDefaultLayerHeight;
+  if (model == nullptr || model->view == nullptr) return;
+  const float width = model->view->viewport[2];
+  const float height = model->view->viewport[3];
+  if (width >= 1.0f && height >= 1.0f) {
+    target.width = width;
+    target.height = height;
+  }
+}
+
+// Draws the sub-scene into the target's layer (made now when it is not
+// yet) under a transform-only root and queues the layer for this frame;
+// false when there is no layer to draw into. A node inside another
+// off-screen scene gets that scene's layer back for its own sprite.
+template <typename RootDrawer>
+bool DrawIntoLayer(OffscreenTarget& target, bool is3d, SceneManager& sub,
+                   const SceneDrawParam& param, const SceneNodeList& overrideNodes) {
+  if (target.layer == nullptr && target.sized) {
+    target.layer =
+        is3d ? dav::OffscreenLayer::Create3d(target.width, target.height, false, false)
+             : dav::OffscreenLayer::Create(0.0f, 0.0f, target.width, target.height, false, false);
+  }
+  if (target.layer == nullptr) return false;
+  dav::Layer* layer = target.layer->GetLayer();
+  if (layer == nullptr || layer->scene == nullptr) return false;
+  RootDrawer root;
+  SceneDrawParam inner = param;
+  inner.parentRenderNode = layer->Draw(&root);
+  inner.layerOverride = layer;
+  sub.DrawTree(inner, overrideNodes);
+  target.layer->RequestDraw();
+  return true;
+}
+
+}  // namespace
+
+OffscreenTarget::~OffscreenTarget() {
+  if (layer != nullptr) dav::OffscreenLayer::Release(layer);
+}
+
+void SceneOffscreen2d::Setup() {
+  SceneExternal::Setup();
+  ChooseSize(target, dav::DrawManager::Get2dLayer().layer);
+}
+
+dav::RenderNode* SceneOffscreen2d::Draw(SceneDrawParam& param, const SceneNodeList& overrideNodes) {
+  SceneManager* sub = GetSubSceneManager();
+  if (sub == nullptr) return nullptr;
+  if (!DrawIntoLayer<dav::NullDrawer2d>(target, false, *sub, param, overrideNodes)) return nullptr;
+  dav::Sprite sprite;
+  ApplyTransform2d(sprite, param, true);
+  sprite.SetTexture(target.layer->GetTexture());
+  DecorateSprite(sprite);
+  dav::Layer* layer = GetLayer(param);
+  if (layer == nullptr || layer->scene == nullptr) return nullptr;
+  return layer->Draw(&sprite, param.parentRenderNode);
+}
+
+void SceneOffscreen3d::Setup() {
+  SceneExternal::Setup();
+  ChooseSize(target, dav::DrawManager::Get3dLayers().defaultLayer);
+}
+
+dav::RenderNode* SceneOffscreen3d::Draw(SceneDrawParam& param, const SceneNodeList& overrideNodes) {
+  SceneManager* sub = GetSubSceneManager();
+  if (sub == nullptr) return nullptr;
+  if (!DrawIntoLayer<dav::NullDrawer3d>(target, true, *sub, param, overrideNodes)) return nullptr;
+  dav::Sprite3d sprite;
+  ApplyTransform3d(sprite, param, false, true);
+  sprite.SetTexture(target.layer->GetTexture());
+  DecorateSprite(sprite);
+  dav::Layer* layer = GetLayer(param);
+  if (layer == nullptr || layer->scene == nullptr) return nullptr;
+  return layer->Draw(&sprite, param.parentRenderNode);
 }
 
 // ---- Action scenes --------------------------------------------------------------

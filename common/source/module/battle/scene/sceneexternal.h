@@ -19,6 +19,12 @@
 
 #include "common/source/module/battle/scene/scenefileholder.h"
 
+namespace dav {
+class OffscreenLayer;
+class Sprite;
+class Sprite3d;
+}  // namespace dav
+
 namespace Scene {
 
 class SceneManager;
@@ -92,6 +98,73 @@ class SceneBgExternal : public SceneExternal {
   bool resyncPending = false;
   // The background the set-up took (owned by the preloaded scenes).
   SceneManager* shown = nullptr;
+};
+
+// An external scene drawn into an off-screen layer of its own, whose image
+// is then shown as a sprite with the node's transform. The layer's size is
+// chosen at the node's first set-up (the default 2-D or first 3-D layer's
+// view, 1280 x 720 without one) and kept for the node's life. The layer
+// itself is made at the first draw: set-up runs on the loading thread,
+// and a frame buffer belongs to the context it was made in, so only the
+// main thread may make one that the main thread renders into.
+class SceneOffscreenExternal : public SceneExternal {
+ public:
+  using SceneExternal::SceneExternal;
+};
+
+// The size an off-screen node's layer is made at, and the layer once made;
+// it is released (deferred by the draw manager) with its node.
+struct OffscreenTarget {
+  OffscreenTarget() = default;
+  OffscreenTarget(const OffscreenTarget&) = delete;
+  OffscreenTarget& operator=(const OffscreenTarget&) = delete;
+  ~OffscreenTarget();
+
+  bool sized = false;
+  float width = 0.0f;
+  float height = 0.0f;
+  dav::OffscreenLayer* layer = nullptr;
+};
+
+class SceneOffscreen2d : public SceneOffscreenExternal {
+ public:
+  using SceneOffscreenExternal::SceneOffscreenExternal;
+
+  // The external set-up; the first one also chooses the layer's size.
+  void Setup() override;
+  // The sub-scene into the layer, then the layer's image as a 2-D sprite
+  // in the node's layer; the sprite's render node.
+  dav::RenderNode* Draw(SceneDrawParam& param, const SceneNodeList& overrideNodes) override;
+
+  dav::OffscreenLayer* GetOffscreenLayer() const { return target.layer; }
+  float GetLayerWidth() const { return target.width; }
+  float GetLayerHeight() const { return target.height; }
+
+ protected:
+  // Called with the sprite before it is submitted; changes nothing here.
+  virtual void DecorateSprite(dav::Sprite& sprite) { (void)sprite; }
+
+ private:
+  OffscreenTarget target;
+};
+
+class SceneOffscreen3d : public SceneOffscreenExternal {
+ public:
+  using SceneOffscreenExternal::SceneOffscreenExternal;
+
+  void Setup() override;
+  // As the 2-D node, with a 3-D sprite.
+  dav::RenderNode* Draw(SceneDrawParam& param, const SceneNodeList& overrideNodes) override;
+
+  dav::OffscreenLayer* GetOffscreenLayer() const { return target.layer; }
+  float GetLayerWidth() const { return target.width; }
+  float GetLayerHeight() const { return target.height; }
+
+ protected:
+  virtual void DecorateSprite(dav::Sprite3d& sprite) { (void)sprite; }
+
+ private:
+  OffscreenTarget target;
 };
 
 // The unit's action scene: the record's unit entry of BaseNode.unit_index

@@ -106,6 +106,49 @@ TEST_F(SceneExternalTest, ASubScenePlaysInsideItsNodeWithTheScenesResource) {
   EXPECT_GT(inner->GetCurrentFrame(), 15);
 }
 
+// A scene played for one unit (a cut-in's side and slot) hands the same
+// unit down every level of sub-scenes; an unassigned scene hands none.
+// Seeks reach a sub-scene at the node's own local frame, and one before the
+// node's start leaves it where it stands.
+TEST_F(SceneExternalTest, SubScenesTakeTheScenesUnitAndSeekOnTheNodesClock) {
+  SceneEditorPb::SceneManager leaf;
+  MakeRoot(leaf, 80);
+  WriteScene("data/battle/scene/t/leaf.asp", leaf);
+  SceneEditorPb::SceneManager middle;
+  AddExternal(MakeRoot(middle, 80), "to leaf", "battle/scene/t/leaf.asp", 5);
+  WriteScene("data/battle/scene/t/middle.asp", middle);
+  SceneEditorPb::SceneManager top;
+  AddExternal(MakeRoot(top, 100), "to middle", "battle/scene/t/middle.asp", 10);
+  WriteScene("data/battle/scene/t/top.asp", top);
+  for (const bool assigned : {true, false}) {
+    SceneResource resource;
+    resource.CopyRecord(testing::PlayRecord());
+    SceneLoader loader;
+    std::unique_ptr<SceneManager> scene = loader.Load("data/battle/scene/t/top.asp");
+    ASSERT_NE(scene, nullptr);
+    scene->SetSceneResource(&resource);
+    if (assigned) scene->SetUnit(true, 1);
+    scene->Setup();
+    scene->Start();
+    SceneManager* mid = scene->FindNodeByName("to middle")->GetSubSceneManager();
+    ASSERT_NE(mid, nullptr);
+    SceneManager* inner = mid->FindNodeByName("to leaf")->GetSubSceneManager();
+    ASSERT_NE(inner, nullptr);
+    for (const SceneManager* m : {mid, inner}) {
+      EXPECT_EQ(m->IsUnitAssigned(), assigned);
+      EXPECT_EQ(m->GetCutinSide(), assigned);
+      EXPECT_EQ(m->GetUnitIndex(), assigned ? 1 : scene->GetUnitIndex());
+      EXPECT_EQ(m->GetSceneResource(), &resource);
+    }
+    scene->Seek(40);
+    EXPECT_EQ(mid->GetCurrentFrame(), 30);
+    EXPECT_EQ(inner->GetCurrentFrame(), 25) << "both starts taken off";
+    scene->Seek(7);  // before the middle node starts
+    EXPECT_EQ(mid->GetCurrentFrame(), 30);
+    EXPECT_EQ(inner->GetCurrentFrame(), 25);
+  }
+}
+
 TEST_F(SceneExternalTest, ScenesThatIncludeThemselvesOrNestTooDeepAreRefused) {
   // a plays itself; b plays c, which plays b; d0 plays d1 ... down a chain
   // longer than the depth bound.

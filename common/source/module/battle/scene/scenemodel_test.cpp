@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include "common/source/module/battle/resourcecache.h"
 #include "common/source/module/battle/scene/scenebullet.h"
 #include "common/source/module/battle/scene/sceneeffect.h"
+#include "common/source/module/battle/scene/sceneexternal.h"
 #include "common/source/module/battle/scene/scenepath.h"
 #include "common/source/module/battle/scene/testsupport/playedfile.h"
 #include "common/source/system/thread/thread.h"
@@ -27,9 +29,11 @@
 #include "engine/effect/effectfactory.h"
 #include "engine/layer/defaultlayers.h"
 #include "engine/layer/layer.h"
+#include "engine/layer/offscreenlayer.h"
 #include "engine/layer/view.h"
 #include "engine/platform/filesystem/testsupport/tempfolder.h"
 #include "engine/platform/window.h"
+#include "engine/renderer/devicetexture.h"
 #include "engine/renderer/drawmanager.h"
 #include "engine/renderer/glfunctions.h"
 #include "engine/scenegraph/animation.h"
@@ -481,6 +485,140 @@ TEST_F(SceneContentDrawTest, NullCamerasAndOffsetNullsPlaceWhatTheyBindTo) {
   EXPECT_NE(shaken, (dav::math::Vector3{5, 6, 7}));
   EXPECT_EQ(frame(true), shaken) << "paused: the same offsets again";
   EXPECT_NE(frame(false), shaken) << "playing: new offsets";
+}
+
+// A model with an attach node turns so that the node's frame (its Z up)
+// becomes the scene node's, and moves so that the attach node sits where
+// the scene node places the model: a rig whose joint stands at (1, 2, 3),
+// placed at (10, 20, 30), is turned -90 degrees about X and moved to the
+// turned offset (9, 18, 27), that is (9, 27, -18). A name the model lacks
+// leaves it where the node puts it.
+TEST_F(SceneContentDrawTest, AModelWithAnAttachNodeHangsOnIt) {
+  folder_.Write("data/battle/scene/t/rig.pmdl", testing::RigModelFile());
+  SceneEditorPb::SceneManager scene;
+  SceneEditorPb::BaseNode* root = MakeRoot(scene, 100);
+  for (const char* joint : {"joint", "elbow"}) {
+    SceneEditorPb::BaseNode* model = AddModel(root, joint, "battle/scene/t/rig.pmdl");
+    model->mutable_file_holder()->mutable_model_node()->set_pivot_joint(joint);
+    AddKey(model->mutable_position(), 0, 10, 20, 30);
+  }
+  auto player = LoadPlayer(folder_, scene);
+  ASSERT_NE(player, nullptr);
+  Frame(*player);
+  const float half = 3.1415927f * -90.0f / 180.0f / 2.0f;
+  const dav::ModelDrawer& aligned =
+      dynamic_cast<SceneModel*>(TopManager(*player).FindNodeByName("joint"))->GetDrawer();
+  EXPECT_NEAR(aligned.position.x, 9.0f, 1e-4f);
+  EXPECT_NEAR(aligned.position.y, 27.0f, 1e-4f);
+  EXPECT_NEAR(aligned.position.z, -18.0f, 1e-4f);
+  EXPECT_NEAR(aligned.rotation.x, std::sin(half), 1e-6f);
+  EXPECT_NEAR(aligned.rotation.w, std::cos(half), 1e-6f);
+  const dav::ModelDrawer& plain =
+      dynamic_cast<SceneModel*>(TopManager(*player).FindNodeByName("elbow"))->GetDrawer();
+  EXPECT_EQ(plain.position, (dav::math::Vector3{10, 20, 30}));
+  EXPECT_FLOAT_EQ(plain.rotation.w, 1.0f);
+}
+
+// The top of the render tree a node was drawn into.
+const dav::RenderNode* TreeTop(const dav::RenderNode* node) {
+  while (node != nullptr && node->GetParent() != nullptr) node = node->GetParent();
+  return node;
+}
+
+// Off-screen scenes: the sub-scene's model is drawn into the node's own
+// layer (of the default layer's size), not into the screen's layers; the
+// layer's image is shown by a sprite in the node's layer, so the 2-D node
+// shows the cube where the sub-scene puts it on its 2-D design area.
+TEST_F(SceneContentDrawTest, OffscreenScenesShowTheirSubSceneThroughTheirOwnLayer) {
+  SceneEditorPb::SceneManager sub;
+  SceneEditorPb::BaseNode* cube = AddModel(MakeRoot(sub, 100), "cube", kCube);
+  // The middle of the 2-D design area (whose y axis points up).
+  AddKey(cube->mutable_position(), 0, kWidth / 2.0f, -kHeight / 2.0f, 0.0f);
+  SceneEditorPb::ModelNode* light = cube->mutable_file_holder()->mutable_model_node();
+  light->set_hemisphere_light_enable(true);
+  AddKey(light->mutable_hemisphere_sky_strength(), 0, 1.0f);
+  AddKey(light->mutable_hemisphere_ground_strength(), 0, 1.0f);
+  for (auto* colour :
+       {light->mutable_hemisphere_sky_color(), light->mutable_hemisphere_ground_color()}) {
+    auto* key = colour->add_keys();
+    key->mutable_coefficients()->mutable_row0()->set_x(1.0f);
+    key->mutable_coefficients()->mutable_row0()->set_y(1.0f);
+    key->mutable_coefficients()->mutable_row0()->set_z(1.0f);
+  }
+  folder_.Write("data/battle/scene/t/cube_sub.asp", sub.SerializeAsString());
+  const size_t layersBefore = dav::OffscreenLayer::GetLiveCount();
+  {
+    SceneEditorPb::SceneManager scene;
+    SceneEditorPb::BaseNode* root = MakeRoot(scene, 100);
+    // Shown white at full alpha, as models are.
+    SceneEditorPb::BaseNode* flat = AddModel(root, "flat", "battle/scene/t/cube_sub.asp");
+    flat->set_type(SceneEditorPb::NODE_TYPE_OFFSCREEN_2D_NODE);
+    flat->mutable_file_holder()->clear_model_node();
+    auto* unit = flat->mutable_scale_2d()->add_keys()->mutable_coefficients()->mutable_row0();
+    unit->set_x(1.0f);
+    unit->set_y(1.0f);
+    flat->set_draw_space(SceneEditorPb::DRAW_SPACE_2D);
+    AddNode(root, SceneEditorPb::NODE_TYPE_OFFSCREEN_3D_NODE, "solid")
+        ->mutable_file_holder()
+        ->set_file_path("battle/scene/t/cube_sub.asp");
+    AddNode(root, SceneEditorPb::NODE_TYPE_OFFSCREEN_2D_NODE, "empty")
+        ->mutable_file_holder()
+        ->set_file_path("battle/scene/t/none.asp");
+    auto player = LoadPlayer(folder_, scene);
+    ASSERT_NE(player, nullptr);
+    SceneManager& top = TopManager(*player);
+    auto* flatNode = dynamic_cast<SceneOffscreen2d*>(top.FindNodeByName("flat"));
+    auto* solidNode = dynamic_cast<SceneOffscreen3d*>(top.FindNodeByName("solid"));
+    auto* emptyNode = dynamic_cast<SceneOffscreen2d*>(top.FindNodeByName("empty"));
+    ASSERT_NE(flatNode, nullptr);
+    ASSERT_NE(solidNode, nullptr);
+    ASSERT_NE(emptyNode, nullptr);
+    EXPECT_EQ(flatNode->GetOffscreenLayer(), nullptr) << "made by the first draw, not the loader";
+    const float* flatView = dav::DrawManager::Get2dLayer().layer->view->viewport;
+    const float* solidView = dav::DrawManager::Get3dLayers().defaultLayer->view->viewport;
+    EXPECT_EQ(flatNode->GetLayerWidth(), flatView[2]);
+    EXPECT_EQ(flatNode->GetLayerHeight(), flatView[3]);
+    EXPECT_EQ(solidNode->GetLayerWidth(), solidView[2]);
+    EXPECT_EQ(solidNode->GetLayerHeight(), solidView[3]);
+
+    // One game frame, looked at before its end.
+    player->Update(1.0f / 30);
+    dav::DrawManager::Update(0.0f);
+    player->Draw();
+    const auto listed = [](const dav::Layer* layer, const dav::RenderNode* node) {
+      const std::vector<dav::RenderObject*>& list = layer->scene->renderList;
+      return node != nullptr && std::find(list.begin(), list.end(), node) != list.end();
+    };
+    EXPECT_TRUE(listed(dav::DrawManager::Get2dLayer().layer, flatNode->GetRenderNode()));
+    EXPECT_TRUE(listed(layer_, solidNode->GetRenderNode()));
+    dav::DrawManager::Draw();
+    const auto [middle, corner] = ReadPixels();
+    // The 2-D node's own image: the cube in its middle, clear around it.
+    const dav::DeviceTexture* image = flatNode->GetOffscreenLayer()->GetTexture()->Get();
+    const auto texel = [&](int x, int y) {
+      const uint8_t* p = image->GetPixels() + static_cast<size_t>(y) * image->GetRowBytes() + x * 4;
+      return std::array<int, 4>{p[0], p[1], p[2], p[3]};
+    };
+    EXPECT_EQ(texel(kWidth / 2, kHeight / 2)[3], 255);
+    EXPECT_EQ(texel(4, 4), (std::array<int, 4>{0, 0, 0, 0}));
+    EXPECT_NE(middle, corner) << "the cube of the sub-scene shows in the middle";
+    EXPECT_EQ(dav::OffscreenLayer::GetLiveCount(), layersBefore + 2) << "none for the empty node";
+    EXPECT_EQ(emptyNode->GetRenderNode(), nullptr);
+    for (SceneExternal* node :
+         {static_cast<SceneExternal*>(flatNode), static_cast<SceneExternal*>(solidNode)}) {
+      dav::OffscreenLayer* own =
+          node == flatNode ? flatNode->GetOffscreenLayer() : solidNode->GetOffscreenLayer();
+      ASSERT_NE(own, nullptr);
+      EXPECT_NE(own->GetTexture(), nullptr);
+      const SceneNodeContainer* model = node->GetSubSceneManager()->FindNodeByName("cube");
+      EXPECT_EQ(TreeTop(model->GetRenderNode()), own->GetLayer()->scene->GetRoot())
+          << "the model is drawn into the node's layer";
+    }
+    dav::DrawManager::EndFrame();
+  }
+  dav::DrawManager::Update(0.0f);
+  for (int i = 0; i < 3; ++i) dav::DrawManager::EndFrame();
+  EXPECT_EQ(dav::OffscreenLayer::GetLiveCount(), layersBefore) << "released with their nodes";
 }
 
 }  // namespace

@@ -419,10 +419,17 @@ void SceneNodeContainer::AdvanceTree(int64_t frame, int64_t accumulatedStart, fl
     child->AdvanceTree(frame, accumulatedStart, step);
 }
 
-void SceneNodeContainer::SeekTree(int globalFrame) {
-  localFrame = ToLocalFrame(globalFrame);
+void SceneNodeContainer::SeekTree(int globalFrame) { SeekSubtree(globalFrame, 0); }
+
+void SceneNodeContainer::SeekSubtree(int globalFrame, int64_t accumulatedStart) {
+  // As the advance counts them: the starts of this scene's ancestors only,
+  // so a sub-scene seeked to a frame stands where advancing to it would
+  // have put it.
+  accumulatedStart += GetStartFrame();
+  localFrame = ClampToInt32(globalFrame - accumulatedStart);
   OnSeek(globalFrame);
-  for (SceneNodeContainer* child : GetChildList()) child->SeekTree(globalFrame);
+  for (SceneNodeContainer* child : GetChildList())
+    child->SeekSubtree(globalFrame, accumulatedStart);
 }
 
 void SceneNodeContainer::ApplyDrawParam(SceneDrawParam& param, const SceneNodeList& overrideNodes) {

@@ -159,6 +159,9 @@ class SceneNodeContainer : public INullParent {
   // Traversals.
   void SetupTree(const int* kindFilter);
   void AdvanceTree(int64_t frame, int64_t accumulatedStart, float step);
+  // Every node's local frame for the scene's frame, counted as the advance
+  // counts it (the starts of the node and its ancestors in this scene),
+  // then its OnSeek.
   void SeekTree(int globalFrame);
   void DrawTree(SceneDrawParam& param, const SceneNodeList& overrideNodes);
   void VisitStart();
@@ -254,6 +257,7 @@ class SceneNodeContainer : public INullParent {
   virtual SceneManager* GetSubSceneManager() const { return nullptr; }
 
  protected:
+  void SeekSubtree(int globalFrame, int64_t accumulatedStart);
   // Applies the drawer parameters every drawable node shares.
   void ApplyDrawerParams(dav::DrawerBase& drawer, const SceneDrawParam& param, uint8_t cullFace);
 
