@@ -185,11 +185,18 @@ void UnregisterEffect(EffectDrawerBase* drawer) {
   auto& registry = L().registry;
   auto it = std::find(registry.begin(), registry.end(), drawer);
   if (it != registry.end()) registry.erase(it);
+  // Only an effect the main thread drew is listed, and then the main
+  // thread deletes it: another thread's search only reads the list.
+  auto& drawList = L().drawList;
+  if (std::find(drawList.begin(), drawList.end(), drawer) != drawList.end())
+    drawList.erase(std::remove(drawList.begin(), drawList.end(), drawer), drawList.end());
 }
 
 const std::vector<EffectDrawerBase*>& GetRegisteredEffects() { return L().registry; }
 
-void AddToDrawList(EffectDrawerBase* drawer) { L().drawList.push_back(drawer); }
+void AddToDrawList(EffectDrawerBase* drawer) {
+  if (Manager() != nullptr) L().drawList.push_back(drawer);
+}
 
 const std::vector<EffectDrawerBase*>& GetDrawList() { return L().drawList; }
 
