@@ -7,6 +7,7 @@
 
 #include "engine/effect/effectdrawerbase.h"
 #include "engine/effect/effectshaders.h"
+#include "engine/effect/heathazesphere.h"
 #include "engine/effect/workerpool.h"
 #include "engine/layer/defaultlayers.h"
 #include "engine/layer/layer.h"
@@ -211,6 +212,9 @@ namespace EffectManager {
 Impl::Impl(void* reserved) {
   DrawManager::AddChildManager(this);
   CreateEffectShaders();
+  // Here, on the thread that owns the render context: effects made on
+  // loader threads later share it without building one there.
+  HeatHazeSphere::BuildSharedGeometry();
   {
     std::lock_guard<std::mutex> hold(RandomLock());
     SharedRandom().Seed(static_cast<uint32_t>(GetTimeMilliseconds()));
@@ -222,6 +226,7 @@ Impl::Impl(void* reserved) {
 Impl::~Impl() {
   DrawManager::RemoveChildManager(this);
   DestroyEffectShaders();
+  HeatHazeSphere::ReleaseSharedGeometry();
   // A frame that updated without drawing still holds the list lock.
   if (ListLockHeld()) {
     WorkerPool::WaitIdle();

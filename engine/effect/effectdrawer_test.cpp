@@ -8,10 +8,12 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/effect/effect.h"
 #include "engine/effect/effectfactory.h"
+#include "engine/effect/heathazesphere.h"
 #include "engine/effect/nodeinstance.h"
 #include "engine/renderer/testsupport/gltestsupport.h"
 #include "engine/scenegraph/camera.h"
@@ -222,6 +224,24 @@ TEST_F(EffectDrawerTest, DepthSortedRibbonsDrawFromTheirOwnVerticesWithOneSegmen
     EXPECT_GT(green, 20);
     renderer_->SetRenderTarget(nullptr, 0);
   }
+}
+
+// The effect system builds the heat-haze sphere when it starts, on the
+// thread of the render context: a marker made on a loader thread takes
+// that one at its draw, as every other marker does.
+TEST_F(EffectDrawerTest, HeatHazeMarkersShareTheSphereBuiltAtTheStart) {
+  ASSERT_TRUE(HeatHazeSphere::HasSharedGeometry());
+  std::unique_ptr<HeatHazeSphere> loaded;
+  std::thread([&] { loaded = std::make_unique<HeatHazeSphere>(); }).join();
+  EXPECT_EQ(loaded->GetTemplate().geometry, nullptr) << "nothing built on the loader thread";
+  HeatHazeSphere local;
+  loaded->Draw(nullptr, scene_);
+  local.Draw(nullptr, scene_);
+  EXPECT_NE(loaded->GetTemplate().geometry, nullptr);
+  EXPECT_EQ(loaded->GetTemplate().geometry, local.GetTemplate().geometry);
+  Finalize();
+  EXPECT_FALSE(HeatHazeSphere::HasSharedGeometry());
+  EXPECT_NE(loaded->GetTemplate().geometry, nullptr) << "a marker keeps what it took";
 }
 
 // The sample packages' effects emit, simulate and draw: sparks (sprite
