@@ -7,6 +7,7 @@
 
 #include "engine/effect/effectdrawerbase.h"
 #include "engine/effect/effectshaders.h"
+#include "engine/effect/heathazesphere.h"
 #include "engine/effect/workerpool.h"
 #include "engine/layer/defaultlayers.h"
 #include "engine/layer/layer.h"
@@ -185,11 +186,18 @@ void UnregisterEffect(EffectDrawerBase* drawer) {
   auto& registry = L().registry;
   auto it = std::find(registry.begin(), registry.end(), drawer);
   if (it != registry.end()) registry.erase(it);
+  // Only an effect the main thread drew is listed, and then the main
+  // thread deletes it: another thread's search only reads the list.
+  auto& drawList = L().drawList;
+  if (std::find(drawList.begin(), drawList.end(), drawer) != drawList.end())
+    drawList.erase(std::remove(drawList.begin(), drawList.end(), drawer), drawList.end());
 }
 
 const std::vector<EffectDrawerBase*>& GetRegisteredEffects() { return L().registry; }
 
-void AddToDrawList(EffectDrawerBase* drawer) { L().drawList.push_back(drawer); }
+void AddToDrawList(EffectDrawerBase* drawer) {
+  if (Manager() != nullptr) L().drawList.push_back(drawer);
+}
 
 const std::vector<EffectDrawerBase*>& GetDrawList() { return L().drawList; }
 
@@ -204,6 +212,9 @@ namespace EffectManager {
 Impl::Impl(void* reserved) {
   DrawManager::AddChildManager(this);
   CreateEffectShaders();
+  // Here, on the thread that owns the render context: effects made on
+  // loader threads later share it without building one there.
+  HeatHazeSphere::BuildSharedGeometry();
   {
     std::lock_guard<std::mutex> hold(RandomLock());
     SharedRandom().Seed(static_cast<uint32_t>(GetTimeMilliseconds()));
@@ -215,6 +226,7 @@ Impl::Impl(void* reserved) {
 Impl::~Impl() {
   DrawManager::RemoveChildManager(this);
   DestroyEffectShaders();
+  HeatHazeSphere::ReleaseSharedGeometry();
   // A frame that updated without drawing still holds the list lock.
   if (ListLockHeld()) {
     WorkerPool::WaitIdle();

@@ -118,13 +118,15 @@ Camera* GetCamera2d();
 
 // The registry of live effects, in order of registration. The caller
 // holds the effect list lock. Unregistering removes the first occurrence
-// and keeps the order of the rest.
+// and keeps the order of the rest, and takes the effect off this frame's
+// draw list (an effect deleted after its draw is not prepared).
 void RegisterEffect(EffectDrawerBase* drawer);
 void UnregisterEffect(EffectDrawerBase* drawer);
 const std::vector<EffectDrawerBase*>& GetRegisteredEffects();
 // Main thread: the effect was drawn into a layer this frame (twice when
 // drawn twice); the manager's draw prepares and builds it and empties the
-// list.
+// list. Without a running effect system nothing is listed: no draw would
+// empty the list.
 void AddToDrawList(EffectDrawerBase* drawer);
 const std::vector<EffectDrawerBase*>& GetDrawList();
 // The job each worker runs per registered effect: advances registry entry

@@ -261,7 +261,21 @@ TEST(EffectSystem, FrameStepsEveryLiveEffectAndBuildsTheDrawnOnes) {
   dav::DrawManager::Draw();
   EXPECT_TRUE(log.empty());
   EXPECT_EQ(a.steps.load(), 3);
+  // An effect deleted after its draw leaves the draw list with the
+  // registry: the render does not prepare it.
+  LoggingDrawer gone("gone", &log);
+  Register(&gone);
+  dav::DrawManager::Update(0.1f);
+  fx::AddToDrawList(&gone);
+  fx::AddToDrawList(&gone);
+  Unregister(&gone);
+  EXPECT_TRUE(fx::GetDrawList().empty());
+  dav::DrawManager::Draw();
+  EXPECT_TRUE(log.empty());
   fx::Finalize();
+  // Without the effect system no render would empty the list.
+  fx::AddToDrawList(&a);
+  EXPECT_TRUE(fx::GetDrawList().empty());
 }
 
 // A worker that cannot be started fails initialisation at once (the

@@ -80,13 +80,24 @@ TEST(EffectFactory, EveryNodeOfTheSampleEffectsPlays) {
     ASSERT_FALSE(wanted.empty());
     fx::Root root(nullptr, factory->Definition().Root());
     Statistics seen;
+    // And in some frame every render batch gets geometry written (in a
+    // depth-sorted effect: every drawing node has particles to slice).
+    const bool sorted = root.DepthSorted();
+    std::vector<bool> written(sorted ? root.DrawInstances().size() : root.Batches().size(), false);
     for (int32_t frame = 1; frame <= 30; ++frame) {
       root.AdvanceTo(frame);
       Statistics now;
       root.CountAlive(now);
       for (auto category : wanted) (seen.*category).alive += (now.*category).alive;
+      root.PrepareFrame(nullptr);
+      for (std::size_t b = 0; b < written.size(); ++b) {
+        std::vector<float> low, high;
+        if (sorted) root.DrawInstances()[b]->GetDepthRange(low, high);
+        if (sorted ? !low.empty() : root.Batches()[b]->IndicesWritten()) written[b] = true;
+      }
     }
     for (auto category : wanted) EXPECT_GT((seen.*category).alive, 0u);
+    EXPECT_EQ(written, std::vector<bool>(written.size(), true));
   }
 }
 

@@ -580,3 +580,68 @@ TEST(Root, DepthSortedModelNodeKeepsItsParticlesInDepthOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// With its sort flag an emitter hands its particles over back to front
+// (ascending view depth; z without a camera) unless the whole effect is
+// depth-sorted, which orders them across nodes instead.
+TEST(Emitter, SortFlagOrdersTheAliveParticlesByDepth) {
+  struct Case {
+    uint8_t sortParticles, depthSort;
+    bool ordered;
+  };
+  for (const Case& c : {Case{1, 0, true}, Case{0, 0, false}, Case{1, 1, false}}) {
+    SCOPED_TRACE(testing::Message() << int{c.sortParticles} << int{c.depthSort});
+    fx::NodeCoreParameter core = Core(100, 24, 0, 1);
+    core.m_position_random = {0.0f, 0.0f, 5.0f};
+    core.m_sort_particles = c.sortParticles;
+    auto factory = Effect({Node(fx::NodeKind::kParticle, core)}, 200, c.depthSort);
+    ASSERT_NE(factory, nullptr);
+    fx::Root root(nullptr, factory->Definition().Root());
+    root.AdvanceTo(3);
+    root.PrepareFrame(nullptr);
+    const std::vector<fx::Particle*>& alive = root.Emitters()[0]->Alive();
+    ASSERT_EQ(alive.size(), 24u);
+    const bool ordered = std::is_sorted(
+        alive.begin(), alive.end(),
+        [](const fx::Particle* a, const fx::Particle* b) { return a->m_depth < b->m_depth; });
+    if (c.ordered) {
+      EXPECT_TRUE(ordered);
+      EXPECT_LT(alive.front()->m_depth, alive.back()->m_depth) << "spread in depth";
+    } else {
+      // Emission order, which 24 random depths keep only by chance.
+      EXPECT_EQ(alive.front(), &root.Emitters()[0]->PoolParticle(0));
+    }
+  }
+}
+
+// A finite null particle that ends stops the emitters of its children:
+// nothing is born, aged or shown after its life.
+TEST(Emitter, AParentThatEndsStopsItsChildEmitters) {
+  fx::NodeCoreParameter carrier = Core(10, 1, 0, 1);
+  // One spark every three frames, ten times.
+  fx::NodeCoreParameter sparks = Core(100, 1, 0, 10);
+  sparks.m_repeat_interval = 3;
+  ew::NodeRecord child = Node(fx::NodeKind::kParticle, sparks);
+  child.parent = 1;
+  auto factory = Effect({Node(fx::NodeKind::kNull, carrier), child}, 200);
+  ASSERT_NE(factory, nullptr);
+  fx::Root root(nullptr, factory->Definition().Root());
+  ASSERT_EQ(root.DrawInstances().size(), 1u);
+  ASSERT_EQ(root.DrawInstances()[0]->Emitters().size(), 1u);
+  const fx::AbstractEmitter& emitter = *root.DrawInstances()[0]->Emitters()[0];
+  root.AdvanceTo(8);
+  EXPECT_EQ(Births(emitter), (std::vector<int32_t>{0, 3, 6}));
+  EXPECT_EQ(emitter.Alive().size(), 3u);
+  EXPECT_EQ(root.DrawInstances()[0]->VisibleEmitters().size(), 1u);
+  root.AdvanceTo(30);
+  // The cycle of frame 12 fell after the carrier's life (frames 1 to 10)
+  // and is not caught up.
+  EXPECT_EQ(Births(emitter), (std::vector<int32_t>{0, 3, 6, 9}));
+  EXPECT_EQ(emitter.CycleCount(), 4);
+  EXPECT_TRUE(emitter.Alive().empty());
+  EXPECT_TRUE(root.DrawInstances()[0]->VisibleEmitters().empty());
+}
+
+}  // namespace

@@ -53,7 +53,37 @@ void BuildUnitSphere(std::vector<float>* positions, std::vector<uint16_t>* indic
   }
 }
 
+// Never destroyed with the process's statics: its device buffers may only
+// go while the renderer is there, which ReleaseSharedGeometry's caller
+// knows.
+GeometryPtr& SharedSphere() {
+  static auto* sphere = new GeometryPtr;
+  return *sphere;
+}
+
+GeometryPtr BuildSphereGeometry() {
+  std::vector<float> positions;
+  std::vector<uint16_t> indices;
+  BuildUnitSphere(&positions, &indices);
+  GeometryPtr geometry(new Geometry);
+  if (!geometry->Build(kPrimitiveTriangles, GetPositionVertexLayout(), positions.data(),
+                       static_cast<uint32_t>(positions.size() / 3), indices.data(),
+                       static_cast<uint32_t>(indices.size()), sizeof(uint16_t)) ||
+      !geometry->vertexBuffer)
+    return nullptr;
+  return geometry;
+}
+
 }  // namespace
+
+bool HeatHazeSphere::BuildSharedGeometry() {
+  if (!SharedSphere()) SharedSphere() = BuildSphereGeometry();
+  return SharedSphere() != nullptr;
+}
+
+void HeatHazeSphere::ReleaseSharedGeometry() { SharedSphere().reset(); }
+
+bool HeatHazeSphere::HasSharedGeometry() { return SharedSphere() != nullptr; }
 
 HeatHazeSphere::HeatHazeSphere() {
   SetColor(0.0f, 0.0f, 0.0f, 0.0f);
@@ -74,14 +104,8 @@ void HeatHazeSphere::SetExtent(const math::Scale3& radii) {
 
 void HeatHazeSphere::Update() {
   if (!renderObject.geometry) {
-    std::vector<float> positions;
-    std::vector<uint16_t> indices;
-    BuildUnitSphere(&positions, &indices);
-    GeometryPtr geometry(new Geometry);
-    if (geometry->Build(kPrimitiveTriangles, GetPositionVertexLayout(), positions.data(),
-                        static_cast<uint32_t>(positions.size() / 3), indices.data(),
-                        static_cast<uint32_t>(indices.size()), sizeof(uint16_t)) &&
-        geometry->vertexBuffer) {
+    GeometryPtr geometry = SharedSphere() ? SharedSphere() : BuildSphereGeometry();
+    if (geometry) {
       renderObject.ownedGeometry = geometry;
       renderObject.geometry = geometry.get();
     }

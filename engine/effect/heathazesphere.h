@@ -33,10 +33,20 @@ class HeatHazeSphere final : public DrawerBase {
   // Radii per axis (an ellipsoid).
   void SetExtent(const math::Scale3& radii);
 
-  // Builds the unit sphere once and takes the simple program; stays dirty
-  // (and retries at the next draw) while either is missing, e.g. before
-  // the built-in shaders exist.
+  // Takes the shared unit sphere (or, while there is none, builds one of
+  // its own) and the simple program; stays dirty (and retries at the next
+  // draw) while either is missing, e.g. before the built-in shaders exist.
+  // Main thread (it runs in the draw).
   void Update() override;
+
+  // The unit sphere every marker shares, built on the thread that owns the
+  // render context (the effect system builds it when it starts, so a
+  // marker made on a loader thread never builds one). True when it is
+  // there.
+  static bool BuildSharedGeometry();
+  // Drops the shared sphere (markers that took it keep it until they go).
+  static void ReleaseSharedGeometry();
+  static bool HasSharedGeometry();
 };
 
 // Guards the layers' heat-haze lists: effects append their spheres under

@@ -174,7 +174,9 @@ SampleEffect Glow() {
 }
 
 // A ribbon trail of two layers (the second one's alpha cuts the first)
-// drawn toward a shared goal.
+// drawn toward a shared goal, and a stripe along the path the rising head
+// leaves behind (a band facing the view through points dropped where the
+// head was, curved between them).
 SampleEffect Trail() {
   EffectStream s;
   s.records.push_back(RootRecord{45, "se=SA00030,SA00040@1-30e6 shock=2@10-20", 5, 0});
@@ -206,6 +208,21 @@ SampleEffect Trail() {
   trail.block = ribbon;
   trail.parent = 1;
   s.records.push_back(trail);
+  NodeRecord path;
+  path.kind = fx::NodeKind::kStripe;
+  path.core = Core(12, 30, 30);
+  path.core.m_position_inherit = 1;
+  path.core.m_texture_setting.m_layer_count = 1;
+  path.core.m_texture_setting.m_layers.push_back(Layer("trail.dds", 0));
+  auto stripe = std::make_shared<fx::StripeParameter>();
+  stripe->startColour.colour = {1.0f, 0.9f, 0.5f};
+  stripe->endColour.colour = {1.0f, 0.4f, 0.1f};
+  stripe->width = 0.2f;
+  stripe->widthSubMode = 2;
+  stripe->subdivision = 3;
+  path.block = stripe;
+  path.parent = 1;
+  s.records.push_back(path);
   auto goal = std::make_shared<fx::GoalField>();
   goal->shared = 1;
   goal->endFraction = 1.0f;

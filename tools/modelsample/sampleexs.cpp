@@ -101,6 +101,23 @@ std::vector<uint8_t> BuildSampleExs(int animations) {
   return Exs::Encode(SampleDescription(animations));
 }
 
+std::vector<uint8_t> BuildMenuBackdropExs() {
+  Exs::FileDescription f = SampleDescription(1);
+  for (const MenuAttachment& point : kMenuAttachments) {
+    const auto id = static_cast<int16_t>(f.parts.size());
+    f.parts.push_back({point.part, id, 0, Exs::PartKind::Null});
+    f.animations.front().entries.push_back(
+        {id,
+         -1,
+         {Track(Exs::Attribute::Hide, {FloatKey(0, 0)}),
+          Track(Exs::Attribute::PositionX, {FloatKey(0, point.x)}),
+          Track(Exs::Attribute::PositionY, {FloatKey(0, point.y)})}});
+  }
+  return Exs::Encode(f);
+}
+
+std::string BuildMenuBackdropPackage() { return Package(BuildMenuBackdropExs()); }
+
 std::vector<uint8_t> BuildTrackingExs() {
   Exs::FileDescription f = SampleDescription(1);
   const auto id = static_cast<int16_t>(f.parts.size());
@@ -174,8 +191,10 @@ bool WriteSampleExs(const std::string& root) {
   // and low-HP sparks, and the blasts an explosion scatters.
   const std::string looping = BuildLoopingEffectPackage();
   const std::vector<uint8_t> loopingBytes(looping.begin(), looping.end());
+  const std::string backdrop = BuildMenuBackdropPackage();
+  const std::vector<uint8_t> backdropBytes(backdrop.begin(), backdrop.end());
   const bool backgrounds =
-      write(kMenuEffectPath, packageBytes) && write(kMenuCompletedEffectPath, packageBytes) &&
+      write(kMenuEffectPath, backdropBytes) && write(kMenuCompletedEffectPath, backdropBytes) &&
       write(kHeldAbilityEffectPath, packageBytes) && write(kStatusMarkerEffectPath, loopingBytes) &&
       write(kSparkEffectPath, loopingBytes) && write(kScatteredBlastEffectPath, packageBytes);
   const std::string recovery = BuildSampleEffectPackage(kRecoveryEffectAnimations);

@@ -27,9 +27,20 @@ std::vector<uint8_t> BuildSparkImage();
 // block (entry 0, "sample.exs") and the cell image ("spark.dds").
 inline constexpr const char* kEffectPackagePath = "data/sample_sparkle.zip";
 std::string BuildSampleEffectPackage(int animations = 1);
-// The same package as the menu's effect backgrounds.
+// The menu's effect backgrounds: the same animation with two attachment
+// points under "root", which carry the particle effects
+// "data/effect/particle/spark.zip" and "trail.zip" (tools/effectwriter
+// writes them) where the parts stand.
 inline constexpr const char* kMenuEffectPath = "data/topmenu/top_bg_4.zip";
 inline constexpr const char* kMenuCompletedEffectPath = "data/topmenu/top_bg_5.zip";
+struct MenuAttachment {
+  const char* part;
+  float x, y;
+};
+inline constexpr MenuAttachment kMenuAttachments[] = {{"Null_@spark", -14.0f, -6.0f},
+                                                      {"Null_@trail", 14.0f, -10.0f}};
+std::vector<uint8_t> BuildMenuBackdropExs();
+std::string BuildMenuBackdropPackage();
 // The same package as the map's held-ability mark over units: the effect
 // the map's effect list names for its number 10021
 // (tools/sampledata/tmapdata.py writes the list).

@@ -64,9 +64,13 @@
 #include "common/source/system/sound/testsupport/playedeffects.h"
 #include "common/source/system/task/testsupport/frametime.h"
 #include "common/source/utility/drawing/effectplayer/effectplayer.h"
+#include "common/source/utility/drawing/effectplayer/effectplayer3d.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
+#include "engine/effect/effect.h"
+#include "engine/effect/effectfactory.h"
+#include "engine/effect/nodeinstance.h"
 #include "engine/font/fontcache.h"
 #include "engine/font/testsupport/testfonts.h"
 #include "engine/platform/window.h"
@@ -76,6 +80,7 @@
 #include "native/testsupport/samplegenerator.h"
 #include "native/testsupport/sourcedir.h"
 #include "native/window.h"
+#include "tools/effectwriter/sampleeffects.h"
 #include "tools/layoutsample/samplelayouts.h"
 #include "tools/modelsample/sampleexs.h"
 
@@ -181,6 +186,19 @@ TEST(TopMenuRulesTest, MenuTitlesAndCodesOfTheHelpLine) {
   EXPECT_STREQ(TopMenuEffectBG::PathFor(0), "data/topmenu/top_bg_4.zip");
   EXPECT_STREQ(TopMenuEffectBG::PathFor(1), "data/topmenu/top_bg_5.zip");
   EXPECT_STREQ(TopMenuEffectBG::PathFor(2), "data/topmenu/top_bg_5.zip");
+  // Attachment point names become packages of the particle folder only
+  // when they are plain file names.
+  const std::pair<std::string, std::string> points[] = {
+      {"@spark", "data/effect/particle/spark.zip"},
+      {"trail_2-b", "data/effect/particle/trail_2-b.zip"},
+      {"@", ""},
+      {"", ""},
+      {"@../save", ""},
+      {"@a/b", ""},
+      {"@a.b", ""},
+      {"@" + std::string(65, 'x'), ""}};
+  for (const auto& [name, path] : points)
+    EXPECT_EQ(TopMenuEffectBG::AttachedEffectPath(name), path) << name;
   EXPECT_EQ(StageCode(101010), "101_01");
   EXPECT_EQ(StageCode(1020), "001_02");
   EXPECT_EQ(SeriesCode(kG1400), "G1400");
@@ -411,6 +429,12 @@ TEST_F(TopMenuTest, TheTopScreenOpensBehindItsBackdropAndItsRowsLeaveWithTheirCo
     EXPECT_TRUE(effect->IsRunning());
     EXPECT_STREQ(effect->GetPath(), "data/topmenu/top_bg_4.zip");
     EXPECT_TRUE(effect->GetPlayer()->IsLoaded());
+    // The particle packages of its points are not in this folder: the
+    // points carry players without effect, and the menu goes on.
+    ASSERT_EQ(effect->GetPlayer()->GetAttachedEffects().size(),
+              std::size(ModelSample::kMenuAttachments));
+    for (const auto& attached : effect->GetPlayer()->GetAttachedEffects())
+      EXPECT_FALSE(attached->HasEffect());
     EXPECT_TRUE(Screen<TopMenuBase>(kScreenBase)->IsReady());
     EXPECT_STREQ(task.GetPackage()->GetNodeText("TopBG", "MenuTitle")->GetText(), "");
     EXPECT_EQ(HelpCode(), 40);
@@ -1257,6 +1281,75 @@ TEST_F(TopMenuGlTest, TheTopMenuShowsItsRowsWithTheCursorRowLitOverTheTitleBar) 
   EXPECT_TRUE(Screen<TopMenuEffectBG>(kScreenEffectBG)->GetPlayer()->Draw());
   EffectPlayerMap unloaded;
   EXPECT_FALSE(unloaded.Draw()) << "nothing before an effect is loaded";
+}
+
+// The effect background's attachment points carry the sample's particle
+// effects (sparks with a flash, and a ribbon trail): they play once their
+// points show and draw over the backdrop, through the effect system the
+// game starts.
+TEST_F(TopMenuGlTest, TheEffectBackgroundCarriesTheParticleEffectsOfItsAttachmentPoints) {
+  ASSERT_TRUE(EffectWriter::WriteSampleEffects(folder_.Root()));
+  LoadTables(DefaultStages());
+  StartTask();
+  ASSERT_TRUE(RunUntilTopInput());
+  auto* background = Screen<TopMenuEffectBG>(kScreenEffectBG);
+  ASSERT_TRUE(background->IsRunning());
+  const auto& attached = background->GetPlayer()->GetAttachedEffects();
+  ASSERT_EQ(attached.size(), std::size(ModelSample::kMenuAttachments));
+  for (const auto& effect : attached) ASSERT_TRUE(effect->HasEffect());
+  EXPECT_EQ(attached[0]->GetEffect()->GetEndFrame(), 30) << "the sparks";
+  EXPECT_EQ(attached[1]->GetEffect()->GetEndFrame(), 45) << "the trail";
+
+  // As the game's start-up does, undone whatever the test's outcome.
+  struct ParticleEffects {
+    ParticleEffects() { ok = dav::effect::Initialize(nullptr, nullptr, nullptr, nullptr); }
+    ~ParticleEffects() { dav::effect::Finalize(); }
+    bool ok = false;
+  } system;
+  ASSERT_TRUE(system.ok);
+  // Shown frames, as the game's frame loop runs them; `elapsed` 0 leaves
+  // everything where it is. Returns the frame's pixels.
+  const auto shown = [this](float elapsed) {
+    Input::MouseState mouse;
+    Input::ClearMouseState(mouse);
+    Input::ButtonState buttons{};
+    TaskUpdateParam param;
+    param.buttons = &buttons;
+    param.mouse = &mouse;
+    param.deltaTime = elapsed;
+    dav::DrawManager::Update(elapsed);
+    LayoutAnime::GetGlobalManager().Update(elapsed, mouse);
+    task_->Update(param);
+    task_->Draw();
+    dav::DrawManager::Draw();
+    dav::gl::Finish();
+    dav::gl::BindFramebufferEXT(GL_FRAMEBUFFER, 0);
+    dav::gl::ReadBuffer(GL_BACK);
+    std::vector<uint8_t> pixels(size_t{TopMenuScreenTest::GlScreen::kWidth} *
+                                TopMenuScreenTest::GlScreen::kHeight * 4);
+    dav::gl::ReadPixels(0, 0, TopMenuScreenTest::GlScreen::kWidth,
+                        TopMenuScreenTest::GlScreen::kHeight, GL_RGBA, GL_UNSIGNED_BYTE,
+                        pixels.data());
+    dav::DrawManager::EndFrame();
+    return pixels;
+  };
+  for (int frame = 0; frame < 12; ++frame) shown(kFrame);
+  for (const auto& effect : attached) {
+    EXPECT_FALSE(effect->IsPaused()) << "its point shows";
+    EXPECT_GT(effect->GetEffect()->GetCurrentFrame(), 3);
+    EXPECT_TRUE(effect->GetEffect()->GetRoot().Batches().front()->IndicesWritten());
+  }
+  const std::vector<uint8_t> with = shown(0.0f);
+  for (const auto& effect : attached) effect->SetVisible(false);
+  const std::vector<uint8_t> without = shown(0.0f);
+  int changed = 0;
+  for (size_t i = 0; i + 3 < with.size(); i += 4) {
+    const int d = std::abs(with[i] - without[i]) + std::abs(with[i + 1] - without[i + 1]) +
+                  std::abs(with[i + 2] - without[i + 2]);
+    if (d > 30) ++changed;
+  }
+  EXPECT_GT(changed, 300) << "the particles show over the backdrop: " << changed;
+  task_.reset();
 }
 
 TEST_F(TopMenuGlTest, TheFlowChartDrawsAColumnPerSeriesWithTheCursorAndTheClosedStagesMarked) {

@@ -109,8 +109,67 @@ TopMenuEffectBG::TopMenuEffectBG() = default;
 
 TopMenuEffectBG::~TopMenuEffectBG() {
   player_.reset();
+  attached_.clear();
   zip_.reset();
   file_.reset();
+}
+
+std::string TopMenuEffectBG::AttachedEffectPath(const std::string& pointName) {
+  const std::string name =
+      pointName.empty() || pointName[0] != '@' ? pointName : pointName.substr(1);
+  // Bounded like the names the data gives its files.
+  if (name.empty() || name.size() > 64) return {};
+  for (const char c : name) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '_' || c == '-';
+    if (!plain) return {};
+  }
+  return std::string(kAttachedEffectFolder) + name + ".zip";
+}
+
+void TopMenuEffectBG::ReadAttachedEffects() {
+  attached_.clear();
+  for (const std::string& name : player_->GetAttachPointNames(0)) {
+    Attached& point = attached_.emplace_back();
+    point.path = AttachedEffectPath(name);
+    if (point.path.empty()) {
+      native::Log("[TopMenu] the attachment point %s names no effect file\n", name.c_str());
+      continue;
+    }
+    point.file = std::make_unique<File::Handle>();
+    if (!point.file->open(point.path.c_str())) {
+      native::Log("[TopMenu] the attached effect %s cannot be opened\n", point.path.c_str());
+      point.file.reset();
+      continue;
+    }
+    point.file->read();
+  }
+}
+
+bool TopMenuEffectBG::AttachEffects() {
+  for (Attached& point : attached_) {
+    if (point.file == nullptr) continue;
+    if (!point.unpacking) {
+      if (point.file->wait(false)) return false;
+      const uint8_t* data =
+          point.file->getState() == File::Handle::kDone ? point.file->getData() : nullptr;
+      point.zip = std::make_unique<Zip::Handle>();
+      if (data == nullptr || !point.zip->open(data, point.file->getSize()) ||
+          point.zip->getCount() == 0) {
+        native::Log("[TopMenu] the attached effect %s cannot be read\n", point.path.c_str());
+        point.zip.reset();
+        point.file.reset();
+        continue;
+      }
+      point.zip->load(-1);
+      point.unpacking = true;
+    }
+    if (point.zip->isAnyBusy(false)) return false;
+  }
+  // In point order: effect i follows point i; a point without a package
+  // carries an effect player without effect, which does nothing.
+  for (Attached& point : attached_) player_->AddAttachedEffect(point.zip.get());
+  return true;
 }
 
 const char* TopMenuEffectBG::PathFor(uint32_t completionWord) {
@@ -179,6 +238,12 @@ void TopMenuEffectBG::UpdateEffect(float deltaTime) {
       if (zip_->isAnyBusy(false)) return;
       player_->Load(zip_.get());
       player_->setSSAIndex(0);
+      ReadAttachedEffects();
+      state_ = kAttaching;
+      [[fallthrough]];
+    case kAttaching:
+      if (!AttachEffects()) return;
+      // The attached effects loop with the animation.
       player_->SetLoop(true);
       state_ = kRunning;
       [[fallthrough]];

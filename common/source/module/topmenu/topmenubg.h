@@ -4,8 +4,9 @@
 //   "MenuTitle", and the one-line help text at the bottom of the screen;
 // - TopMenuEffectBG (screen 1): an animated effect behind the menu, read
 //   from "data/topmenu/top_bg_4.zip", or "top_bg_5.zip" once the campaign
-//   has been completed, and drawn in the 3-D default layer; the title
-//   shows one of its own when it has no background movie;
+//   has been completed, and drawn in the 3-D default layer, with the
+//   particle effects its attachment points name; the title shows one of
+//   its own when it has no background movie;
 // - TopMenuBase (screen 3): the menu frame layout "MenuBase", whose
 //   animations the other screens play.
 // The layouts are drawn with the task's package by the task; the screens
@@ -13,6 +14,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "common/source/module/topmenu/topmenutask.h"
 
@@ -92,7 +95,16 @@ class TopMenuEffectBG final : public TopMenuTaskHandler {
  public:
   static constexpr const char* kPath = "data/topmenu/top_bg_4.zip";
   static constexpr const char* kCompletedPath = "data/topmenu/top_bg_5.zip";
-  enum State : int32_t { kReading = 0, kUnpacking = 5, kRunning = 10, kFailed = -1 };
+  // The folder of the particle effects the animation's attachment points
+  // name: a point "Null_@spark" carries "<folder>spark.zip".
+  static constexpr const char* kAttachedEffectFolder = "data/effect/particle/";
+  enum State : int32_t {
+    kReading = 0,
+    kUnpacking = 5,
+    kAttaching = 7,
+    kRunning = 10,
+    kFailed = -1
+  };
 
   TopMenuEffectBG();
   // Deletes the player, the zip reader and the file request, in that
@@ -106,9 +118,12 @@ class TopMenuEffectBG final : public TopMenuTaskHandler {
   void Update(BriefingTask::BriefingTaskParam* param) override;
   // The player's draw.
   void Draw() override;
-  // Reading, then unpacking, then the player loads the effect and runs.
-  // A file that cannot be read or unpacked leaves the screen failed: it
-  // draws nothing and does not hold up the menu.
+  // Reading, then unpacking, then the player loads the effect; then the
+  // particle effects of its attachment points are read and attached, and
+  // it runs. A file that cannot be read or unpacked leaves the screen
+  // failed: it draws nothing and does not hold up the menu. An attached
+  // effect that cannot be read (or a point whose name is no plain file
+  // name) is said once and its point carries nothing.
   void UpdateEffect(float deltaTime);
 
   bool IsRunning() const { return state_ == kRunning; }
@@ -118,15 +133,34 @@ class TopMenuEffectBG final : public TopMenuTaskHandler {
   EffectPlayerMap* GetPlayer() const { return player_.get(); }
   // The effect file for the completion word.
   static const char* PathFor(uint32_t completionWord);
+  // The package of an attachment point's name ("@spark" gives
+  // "data/effect/particle/spark.zip"); empty for a name that is not a
+  // plain file name (letters, digits, '_' and '-').
+  static std::string AttachedEffectPath(const std::string& pointName);
   // Places the 3-D default layer's camera as the menu backdrops see it.
   static void PlaceCamera();
 
  private:
   int32_t state_ = kReading;
   const char* path_ = kPath;
+  // Starts reading the packages of the animation's attachment points.
+  void ReadAttachedEffects();
+  // Once every read is over and every package unpacked: attaches them in
+  // point order; false while one is still busy.
+  bool AttachEffects();
+
   std::unique_ptr<File::Handle> file_;
   std::unique_ptr<Zip::Handle> zip_;
   std::unique_ptr<EffectPlayerMap> player_;
+  // Per attachment point: the read of its package (null when the point
+  // names none) and, once read, the package.
+  struct Attached {
+    std::string path;
+    std::unique_ptr<File::Handle> file;
+    std::unique_ptr<Zip::Handle> zip;
+    bool unpacking = false;
+  };
+  std::vector<Attached> attached_;
 };
 
 }  // namespace TopMenu
