@@ -649,6 +649,7 @@ float GetUiSubtitleRemaining() {
   return Hud().root != nullptr ? Hud().root->Subtitle().remaining : 0.0f;
 }
 HitInfo GetUiLastHit() { return Hud().lastHit; }
+const Scene::ScenePlayer* GetUiScenePlayer() { return Hud().player; }
 const UiSubList* GetUiSubList(int side) {
   return Hud().root != nullptr ? Hud().root->SubList(side) : nullptr;
 }

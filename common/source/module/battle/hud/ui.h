@@ -108,5 +108,7 @@ bool IsUiSubtitleVisible();
 float GetUiSubtitleRemaining();
 // What the last hit that reached the panels showed.
 HitInfo GetUiLastHit();
+// The scene player of the scene the HUD follows (null between battles).
+const Scene::ScenePlayer* GetUiScenePlayer();
 
 }  // namespace Btl

@@ -5,6 +5,7 @@
 #include "common/source/module/battle/hud/ui.h"
 
 #include "common/source/module/battle/hud/testsupport/hudfixture.h"
+#include "common/source/module/battle/scene/testsupport/playedfile.h"
 
 namespace Btl {
 namespace {
@@ -336,6 +337,44 @@ TEST_F(BattleHudPiecesTest, EachSideListsItsOtherUnitsAndTheirHitsLowerTheirOwnH
   OnSceneResult();
   ASSERT_TRUE(Frames(65));
   EXPECT_FLOAT_EQ(sub.GetHpBar().redRatio, 0.375f);
+}
+
+// A struck unit's hits in a played scene: the scene player counts them
+// before it plays, and only the last one lowers the panel's HP.
+int g_sceneHits = 0;
+void CountedSceneHit(int shotNo, int unitIndex) {
+  ++g_sceneHits;
+  OnSceneHit(shotNo, unitIndex);
+}
+
+TEST_F(BattleHudPiecesTest, OnlyAUnitsLastHitOfAPlayedSceneShowsItsDamage) {
+  ASSERT_TRUE(StartHud());
+  SceneEditorPb::SceneManager scene;
+  SceneEditorPb::BaseNode* root = Scene::testing::MakeRoot(scene, 40);
+  for (int start : {5, 10, 15}) {
+    Scene::testing::AddNode(root, 87, "hit " + std::to_string(start), start, 3)->set_unit_index(1);
+  }
+  Scene::SceneRecord record = Scene::testing::PlayRecord();
+  record.side = 1;  // side 1 strikes side 0, drawn on the 1P side
+  record.sceneKind = 3;
+  record.units[0].unitId = 1;
+  record.units[0].requestIndex = 0;
+  auto player = Scene::testing::LoadPlayer(folder_, scene, record);
+  ASSERT_NE(player, nullptr);
+  ASSERT_EQ(player->GetUnitHitCount(0), 3);
+  g_sceneHits = 0;
+  player->SetHitCallback(CountedSceneHit);
+  UiBeginScene(player.get(), &record);
+  UiPrepareScene();
+  std::vector<int32_t> hp;
+  for (int frame = 0; frame < 30; ++frame) {
+    player->Update(1.0f / 30.0f);
+    ASSERT_TRUE(Frames(1));
+    if (hp.empty() || hp.back() != GetUiMainPanel(true)->GetCurrentHp())
+      hp.push_back(GetUiMainPanel(true)->GetCurrentHp());
+  }
+  EXPECT_EQ(hp, (std::vector<int32_t>{3000, 2500}));
+  EXPECT_EQ(g_sceneHits, 3);
 }
 
 TEST_F(BattleHudPiecesTest, ASubtitleStaysForItsLengthAndASecondAndTheHiddenHudShowsNone) {
