@@ -141,18 +141,18 @@ UiMainPanel::UiMainPanel(const Slate& slate, bool showsSide0, bool uses1P, bool 
       LayoutAnime::LayoutNodeLoop* loop =
           package_->GetNodeLoop(lay, Name("1P_main_chara_chip_stuff").c_str());
       crewLoop_ = loop;
-      LayoutAnime::LayAniPackage* package = package_;
-      const std::string layoutName = lay;
-      loop->SetItemCallback([this, package, layoutName](LayoutAnime::LayoutNodeFolder* self) {
+      crewFrame_ = package_->GetNodeSprite(lay, "chip_base_4");
+      crewChip_ = package_->GetNodeSprite(lay, "chip_4");
+      // Each repetition numbers its frame and chip from the frame's own
+      // value, which the destructor puts back for the next battle's panel.
+      crewBase_ = crewFrame_->GetStencilRef();
+      loop->SetItemCallback([this](LayoutAnime::LayoutNodeFolder* self) {
         const int i = static_cast<LayoutAnime::LayoutNodeLoop*>(self)->GetCurrentIndex();
-        LayoutAnime::LayoutNodeSprite* frame =
-            package->GetNodeSprite(layoutName.c_str(), "chip_base_4");
-        LayoutAnime::LayoutNodeSprite* chip = package->GetNodeSprite(layoutName.c_str(), "chip_4");
-        frame->SetRenderParameter250(crewBase_ + static_cast<uint32_t>(i));
-        chip->SetRenderParameter250(crewBase_ + static_cast<uint32_t>(i));
+        crewFrame_->SetRenderParameter250(crewBase_ + static_cast<uint32_t>(i));
+        crewChip_->SetRenderParameter250(crewBase_ + static_cast<uint32_t>(i));
         dav::Texture* texture = i >= 0 && i < kCrewChips ? crew_[i] : nullptr;
-        if (texture != nullptr) chip->SetTexture(texture, 1.0f, false);
-        chip->SetVisible(texture != nullptr, false);
+        if (texture != nullptr) crewChip_->SetTexture(texture, 1.0f, false);
+        crewChip_->SetVisible(texture != nullptr, false);
       });
       package_->GetNodeFolder(lay, Name("1P_warship").c_str())->SetVisible(true, true);
       package_->GetNodeFolder(lay, Name("1P_unit").c_str())->SetVisible(false, true);
@@ -211,7 +211,18 @@ UiMainPanel::UiMainPanel(const Slate& slate, bool showsSide0, bool uses1P, bool 
 }
 
 UiMainPanel::~UiMainPanel() {
-  if (crewLoop_ != nullptr) crewLoop_->SetItemCallback({});
+  if (crewLoop_ == nullptr) return;
+  crewLoop_->SetItemCallback({});
+  // The repetitions wrote their numbers into the animations drawn; the
+  // package stays loaded for later battles, whose panels read the base
+  // again.
+  if (layout_ == nullptr) return;
+  for (int animation = 0; animation < layout_->GetAnimeCount(); ++animation) {
+    layout_->SetAnime(animation, 0.0f, false, false, 1.0f, false);
+    crewFrame_->SetRenderParameter250(crewBase_);
+    crewChip_->SetRenderParameter250(crewBase_);
+  }
+  layout_->SetAnime(0, 0.0f, false, false, 1.0f, false);
 }
 
 void UiMainPanel::SetHpText(int32_t hp) {

@@ -101,6 +101,8 @@ class UiMainPanel {
   float numberRate_ = 0.0f;
   int32_t currentHp_ = 0;
   LayoutAnime::LayoutNodeLoop* crewLoop_ = nullptr;
+  LayoutAnime::LayoutNodeSprite* crewFrame_ = nullptr;
+  LayoutAnime::LayoutNodeSprite* crewChip_ = nullptr;
   std::array<dav::Texture*, 5> crew_{};
   uint32_t crewBase_ = 0;
 };

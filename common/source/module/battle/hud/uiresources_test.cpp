@@ -144,12 +144,26 @@ TEST_F(BattleHudChipsTest, TheUnitsPilotsAndAWarshipsCrewShowTheirChips) {
 }
 
 // A second HUD while the map runs loads only the chips again: the layout
-// package it shows is the one the first loaded.
+// package it shows is the one the first loaded. A warship's five crew
+// chips, drawn as the repetitions of a loop, number their frames from the
+// frame's own value, which each battle finds as the layout data gave it.
 TEST_F(BattleHudChipsTest, ASecondHudReloadsOnlyTheChips) {
+  ASSERT_TRUE(opened_) << "the crew chips are numbered as they are drawn";
   UiTaskStart(&slate_);
   ASSERT_TRUE(RunWithIcons([] { return GetUiHudState() == kUiPlaying; }));
   const LayoutAnime::LayAniPackage* first = Package();
+  const auto draw = [] { LayoutTest::Screen::Frame([] { UiTaskDraw(); }); };
+  draw();
   UiTaskEnd();
+  LayoutAnime::LayAniObject* panel = Package()->FindLayout("2P_main");
+  LayoutAnime::LayoutNodeSprite* frame = Package()->GetNodeSprite("2P_main", "chip_base_4");
+  LayoutAnime::LayoutNodeSprite* chip = Package()->GetNodeSprite("2P_main", "chip_4");
+  ASSERT_NE(panel, nullptr);
+  for (int animation = 0; animation < panel->GetAnimeCount(); ++animation) {
+    panel->SetAnime(animation, 0.0f, false, false, 1.0f, false);
+    EXPECT_EQ(frame->GetStencilRef(), 0u) << "the first battle's numbers are gone";
+    frame->SetRenderParameter250(30);
+  }
   native::testing::LogCapture log;
   UiTaskStart(&slate_);
   EXPECT_EQ(GetUiLayoutStatus(), 2);
@@ -157,6 +171,17 @@ TEST_F(BattleHudChipsTest, ASecondHudReloadsOnlyTheChips) {
   EXPECT_EQ(Package(), first);
   EXPECT_NE(GetUiChips(0, 0).unit, nullptr);
   EXPECT_TRUE(HudLines(log, "LayoutLoader").empty());
+  for (int frames = 0; frames < 3; ++frames) draw();
+  // The last repetition drawn is crew chip 4's.
+  EXPECT_EQ(frame->GetStencilRef(), 34u);
+  EXPECT_EQ(chip->GetStencilRef(), 34u);
+  EXPECT_EQ(chip->GetTexture(), GetUiCrewChip(1, 4));
+  EXPECT_TRUE(chip->IsVisible());
+  UiTaskEnd();
+  for (int animation = 0; animation < panel->GetAnimeCount(); ++animation) {
+    panel->SetAnime(animation, 0.0f, false, false, 1.0f, false);
+    EXPECT_EQ(frame->GetStencilRef(), 30u) << animation;
+  }
 }
 
 // A HUD package that is no zip counts as failed and done: the HUD's set-up
