@@ -108,7 +108,8 @@ bool IsUiSubtitleVisible();
 float GetUiSubtitleRemaining();
 // What the last hit that reached the panels showed.
 HitInfo GetUiLastHit();
-// The scene player of the scene the HUD follows (null between battles).
+// The scene player of the scene the HUD follows; null between battles and
+// once the result shows (the battle's exit deletes its players then).
 const Scene::ScenePlayer* GetUiScenePlayer();
 
 }  // namespace Btl

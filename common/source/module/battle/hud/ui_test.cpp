@@ -6,6 +6,7 @@
 
 #include "common/source/module/battle/hud/testsupport/hudfixture.h"
 #include "common/source/module/battle/scene/testsupport/playedfile.h"
+#include "common/source/module/movie/subtitlerenderer.h"
 
 namespace Btl {
 namespace {
@@ -179,6 +180,8 @@ TEST_F(BattleHudTest, TheHudShowsBothSidesSlidesInAndDrainsTheDestroyedUnitAtThe
           EXPECT_EQ(Shown(layout, (side + "_main_unit_name").c_str()), !c.namesHidden);
           EXPECT_EQ(Shown(layout, (side + "_main_chara_name").c_str()), !c.namesHidden);
           EXPECT_EQ(Shown(layout, (side + "_main_wepon_name").c_str()), !c.namesHidden);
+          for (const char* talk : {"_talk_efe_main", "_talk_efe_main_1", "_talk_efe_sub"})
+            EXPECT_FALSE(Shown(layout, (side + talk).c_str())) << talk;
         }
         EXPECT_FALSE(Package()->FindLayout("btl_ui_no_external")->IsVisible());
       }
@@ -340,7 +343,8 @@ TEST_F(BattleHudPiecesTest, EachSideListsItsOtherUnitsAndTheirHitsLowerTheirOwnH
 }
 
 // A struck unit's hits in a played scene: the scene player counts them
-// before it plays, and only the last one lowers the panel's HP.
+// before it plays, and only the last one lowers the panel's HP. The HUD
+// needs neither the player nor its record once the player has gone.
 int g_sceneHits = 0;
 void CountedSceneHit(int shotNo, int unitIndex) {
   ++g_sceneHits;
@@ -375,6 +379,13 @@ TEST_F(BattleHudPiecesTest, OnlyAUnitsLastHitOfAPlayedSceneShowsItsDamage) {
   }
   EXPECT_EQ(hp, (std::vector<int32_t>{3000, 2500}));
   EXPECT_EQ(g_sceneHits, 3);
+  // The player goes (with its copy of the record) while the HUD plays on.
+  player.reset();
+  ASSERT_TRUE(Frames(30));
+  OnSceneUiTrigger(1);
+  EXPECT_FALSE(IsUiSlideVisible());
+  OnSceneHit(0, 0);
+  EXPECT_EQ(GetUiMainPanel(true)->GetCurrentHp(), 2500) << "the scene's hits are all shown";
 }
 
 TEST_F(BattleHudPiecesTest, ASubtitleStaysForItsLengthAndASecondAndTheHiddenHudShowsNone) {
@@ -384,6 +395,25 @@ TEST_F(BattleHudPiecesTest, ASubtitleStaysForItsLengthAndASecondAndTheHiddenHudS
   ASSERT_TRUE(VoiceCode::Parse("A0002", &code));
   uint32_t silent = 0;
   ASSERT_TRUE(VoiceCode::Parse("Z0001", &silent));
+  // The captions are the event movies' caption renderer's, over the
+  // resident "subtitle" package.
+  const std::string captions = LayoutSample::BuildSubtitlePackage();
+  LayoutAnime::LayAniManager& global = LayoutAnime::GetGlobalManager();
+  global.AddResidentLayout(reinterpret_cast<const uint8_t*>(captions.data()), captions.size(),
+                           Movie::CommonSubtitleRenderer::kPackage);
+  for (int i = 0; i < 200 && !global.IsPackageReady(Movie::CommonSubtitleRenderer::kPackage); ++i)
+    global.UpdateNoInput(0.0f);
+  ASSERT_TRUE(global.IsPackageReady(Movie::CommonSubtitleRenderer::kPackage));
+  struct RemoveCaptions {
+    ~RemoveCaptions() {
+      LayoutAnime::GetGlobalManager().RemoveLayout(Movie::CommonSubtitleRenderer::kPackage, true);
+    }
+  } removeCaptions;
+  const auto caption = [](const char* node) {
+    return LayoutAnime::GetGlobalManager()
+        .FindPackage(Movie::CommonSubtitleRenderer::kPackage)
+        ->FindNode(Movie::CommonSubtitleRenderer::kLayout, node);
+  };
   // A side of one unit has no list; its screen side hides list and bars.
   slate_.requests[1].resize(1);
   ASSERT_TRUE(StartHud());
@@ -395,6 +425,14 @@ TEST_F(BattleHudPiecesTest, ASubtitleStaysForItsLengthAndASecondAndTheHiddenHudS
   ShowVoiceText("Ren", speaker.value, code);  // 2 s long
   EXPECT_TRUE(IsUiSubtitleVisible());
   EXPECT_FLOAT_EQ(GetUiSubtitleRemaining(), 3.0f);
+  // A line of one row shows the first Japanese variant with the speaker.
+  ASSERT_TRUE(caption("caption_JP_1")->IsVisible());
+  auto* name = dynamic_cast<LayoutAnime::LayoutNodeText*>(caption("name_1"));
+  auto* text = dynamic_cast<LayoutAnime::LayoutNodeText*>(caption("caption_text_1"));
+  ASSERT_NE(name, nullptr);
+  ASSERT_NE(text, nullptr);
+  EXPECT_STREQ(name->GetText(), "Ren");
+  EXPECT_STREQ(text->GetText(), "行くぞ！");
   ASSERT_TRUE(Frames(170));
   EXPECT_TRUE(IsUiSubtitleVisible());
   ASSERT_TRUE(Frames(12));

@@ -207,6 +207,12 @@ UiMainPanel::UiMainPanel(const Slate& slate, bool showsSide0, bool uses1P, bool 
     layout_->SetAnime(animation, 0.0f, true, false, 1.0f, false);
     colour->SetColor({q.color[0], q.color[1], q.color[2], q.color[3]}, false);
   }
+  // The talk effects belong to voice scenes of their own; the panel keeps
+  // them hidden.
+  for (const char* talk : {"1P_talk_efe_main", "1P_talk_efe_main_1", "1P_talk_efe_sub"}) {
+    if (LayoutAnime::LayoutNodeBase* node = package_->FindNode(lay, Name(talk).c_str()))
+      node->SetVisible(false, true);
+  }
   layout_->SetAnime(0, 0.0f, false, true, 1.0f, false);
 }
 

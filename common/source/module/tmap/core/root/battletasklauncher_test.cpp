@@ -27,6 +27,7 @@
 #include "common/source/module/battle/slate.h"
 #include "common/source/module/commonlayout/commondialog.h"
 #include "common/source/module/database/army.h"
+#include "common/source/module/database/residentdata.h"
 #include "common/source/module/flow/configparameter.h"
 #include "common/source/module/flow/testsupport/screenframe.h"
 #include "common/source/module/tmap/battle/battleconfirmation.h"
@@ -39,6 +40,7 @@
 #include "common/source/module/tmap/effect/fade.h"
 #include "common/source/module/tmap/testsupport/runningmap.h"
 #include "common/source/module/tmap/window/menu/systemcommandmenu.h"
+#include "common/source/system/language/language.h"
 #include "common/source/utility/drawing/layoutanime/effecttextnode.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
@@ -50,9 +52,19 @@ namespace {
 
 class BattleSceneLaunchTest : public TMapTest::RunningMapTest {
  protected:
+  // The machine names, which the program's start-up loads before the
+  // master data (which finds them then), for the battle HUD's panels.
+  void SetUp() override {
+    TMapTest::RunningMapTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(Language::LoadTable("MachineSpecList"));
+    Database::ReleaseResidentData();
+    ASSERT_TRUE(Database::loadResidentData());
+  }
   void TearDown() override {
     SystemBuffer::GetConfigParameter() = keptOptions_;
     TMapTest::RunningMapTest::TearDown();
+    Language::UnloadTable("MachineSpecList");
   }
   // The map replays the battle's attacks after the scene. The default
   // skips the replay and shows only the units the battle destroyed, which
