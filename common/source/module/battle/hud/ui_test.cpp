@@ -342,6 +342,37 @@ TEST_F(BattleHudPiecesTest, EachSideListsItsOtherUnitsAndTheirHitsLowerTheirOwnH
   EXPECT_FLOAT_EQ(sub.GetHpBar().redRatio, 0.375f);
 }
 
+// A unit whose record holds no maximum HP shows an empty bar that never
+// turns into a number that is none, through hits and the result.
+TEST_F(BattleHudPiecesTest, AUnitWithoutMaximumHpShowsAnEmptyBar) {
+  slate_.requests[0][0].maxHp = 0;
+  slate_.requests[0][2].maxHp = 0;
+  slate_.requests[0][0].damage = slate_.requests[0][2].damage = 700;
+  ASSERT_TRUE(StartHud());
+  const UiHpBar& main = GetUiMainPanel(true)->GetHpBar();
+  const UiHpBar& sub = GetUiSubList(0)->Entries()[1]->GetHpBar();
+  Scene::SceneRecord& record = *slate_.records.front();
+  record.side = 1;
+  record.sceneKind = 7;
+  record.isGroupBattle = 1;
+  record.units[10].unitId = record.units[11].unitId = 1;
+  record.units[10].requestIndex = 2;
+  record.units[11].requestIndex = 0;
+  UiBeginScene(nullptr, &record);
+  UiPrepareScene();
+  OnSceneHit(1, 0);
+  OnSceneHit(2, 0);
+  EXPECT_EQ(GetUiMainPanel(true)->GetCurrentHp(), 2500);
+  ASSERT_TRUE(Frames(40));
+  OnSceneResult();
+  ASSERT_TRUE(Frames(70));
+  for (const UiHpBar* bar : {&main, &sub}) {
+    EXPECT_FLOAT_EQ(bar->greenRatio, 0.0f);
+    EXPECT_FLOAT_EQ(bar->redRatio, 0.0f);
+    EXPECT_FLOAT_EQ(bar->green->GetScale().x, 0.0f);
+  }
+}
+
 // A struck unit's hits in a played scene: the scene player counts them
 // before it plays, and only the last one lowers the panel's HP. The HUD
 // needs neither the player nor its record once the player has gone.

@@ -46,6 +46,10 @@ std::string FormatHpText(int64_t hp) {
   return hp < 100000 ? FormatHudNumber(hp, false) : std::string("？？？？？？");
 }
 
+float HpRatio(int32_t hp, int32_t maxHp) {
+  return maxHp > 0 ? static_cast<float>(hp) / static_cast<float>(maxHp) : 0.0f;
+}
+
 std::string SideName(const char* name, bool is1P) {
   std::string text(name);
   if (!is1P && text.rfind("1P", 0) == 0) text[0] = '2';
@@ -108,8 +112,7 @@ UiMainPanel::UiMainPanel(const Slate& slate, bool showsSide0, bool uses1P, bool 
   layout_->SetPlaying(false);
   if (layout_->GetRoot() != nullptr) layout_->GetRoot()->SetPriority(kPanelPriority, true);
 
-  const float ratio = q.maxHp > 0 ? static_cast<float>(q.hp) / static_cast<float>(q.maxHp) : 0.0f;
-  bar_.Bind(package_->GetNodeExternal(lay, "HP_bar")->GetPackage(), ratio);
+  bar_.Bind(package_->GetNodeExternal(lay, "HP_bar")->GetPackage(), HpRatio(q.hp, q.maxHp));
 
   warship_ = (q.unitId >> 30) == 1u;
   if (q.slotUnitId != 0) {
@@ -239,8 +242,7 @@ void UiMainPanel::SetHpText(int32_t hp) {
 void UiMainPanel::TakeDamage(int32_t damage) {
   if (damage <= 0 || request_ == nullptr) return;
   currentHp_ = std::max(currentHp_ - damage, 0);
-  const float maxHp = static_cast<float>(std::max(request_->maxHp, 1));
-  bar_.target = static_cast<float>(currentHp_) / maxHp;
+  bar_.target = HpRatio(currentHp_, request_->maxHp);
   bar_.rate = (bar_.greenRatio - bar_.target) / kUiGreenDrainSeconds;
   numberTarget_ = static_cast<float>(currentHp_);
   numberRate_ = (displayed_ - numberTarget_) / kUiGreenDrainSeconds;
@@ -260,8 +262,7 @@ void UiMainPanel::StartResult() {
   const int32_t final = std::max(request_->hp - request_->damage, 0);
   numberTarget_ = static_cast<float>(final);
   numberRate_ = (displayed_ - numberTarget_) / kUiGreenDrainSeconds;
-  const float maxHp = static_cast<float>(std::max(request_->maxHp, 1));
-  bar_.target = bar_.greenRatio = static_cast<float>(final) / maxHp;
+  bar_.target = bar_.greenRatio = HpRatio(final, request_->maxHp);
   bar_.rate = (bar_.redRatio - bar_.target) / kUiRedDrainSeconds;
   bar_.ApplyGreen();
   if (layout_ != nullptr) {
