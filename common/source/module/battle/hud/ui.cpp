@@ -675,7 +675,8 @@ float GetUiSubtitleRemaining() {
 }
 HitInfo GetUiLastHit() { return Hud().lastHit; }
 const Scene::ScenePlayer* GetUiScenePlayer() {
-  return Hud().hudState == kUiResult ? nullptr : Hud().player;
+  const HudState& h = Hud();
+  return h.hudState == kUiResult || h.earlyResult ? nullptr : h.player;
 }
 const UiSubList* GetUiSubList(int side) {
   return Hud().root != nullptr ? Hud().root->SubList(side) : nullptr;
