@@ -80,6 +80,11 @@ class Root {
     if (!ownCues_) ownCues_ = std::make_unique<std::multimap<int32_t, SeCue>>(definition_->seCues);
     return RenameSeCues(*ownCues_, from, to);
   }
+  // The cues this effect plays: its own copy once renamed, else the
+  // definition's.
+  const std::multimap<int32_t, SeCue>& SeCues() const {
+    return ownCues_ ? *ownCues_ : definition_->seCues;
+  }
   // Binds a texture to every render batch layer of that file name.
   void SetTexture(const std::string& name, const TexturePtr& texture);
   // Gives the model nodes the model of `drawer` to show. A drawer with

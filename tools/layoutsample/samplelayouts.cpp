@@ -1940,7 +1940,10 @@ std::vector<NodeSpec> BattleMainPanelNodes(const std::string& side, float x) {
                        Label("no_action_text_1", "NO ACTION", 200.0f, 100.0f)})}),
        ExternalOf("HP_bar", kBattleHpBarLayoutName, 16.0f, 140.0f),
        Label("hp_label", "HP", 130.0f, 124.0f), Text("HP", 180.0f, 124.0f),
-       Label("hp_slash", "/", 250.0f, 124.0f), Text("HP_MAX", 280.0f, 124.0f)},
+       Label("hp_slash", "/", 250.0f, 124.0f), Text("HP_MAX", 280.0f, 124.0f),
+       // The talk effects stand as plain groups, which the panel hides.
+       Folder(side + "_talk_efe_main"), Folder(side + "_talk_efe_main_1"),
+       Folder(side + "_talk_efe_sub")},
       x, 860.0f)};
 }
 

@@ -314,8 +314,17 @@ struct HudState {
   bool slideOutStarted = false;
   float sinceResult = 0.0f;
   float slideOutThreshold = 0.0f;
+  // The record of the scene on screen: the HUD's own copy, since the
+  // player that holds the scene's copy is deleted off the main thread once
+  // it has gone off screen (at the latest by the battle's exit, while the
+  // HUD still slides out). Null before the first scene and after the end.
   const Scene::SceneRecord* record = nullptr;
+  Scene::SceneRecord recordCopy;
   Scene::ScenePlayer* player = nullptr;
+  // The hits the scene reports per unit index, counted by its player
+  // before it plays; unknown without a player.
+  std::array<int, kHitCounters> sceneHits{};
+  bool sceneHitsKnown = false;
   std::array<int, kHitCounters> hits{};
   int unitsLeft = 0;
   std::unique_ptr<UiRoot> root;
@@ -329,6 +338,16 @@ struct HudState {
 HudState& Hud() {
   static HudState state;
   return state;
+}
+
+void SetSceneRecord(const Scene::SceneRecord* record) {
+  HudState& h = Hud();
+  if (record != nullptr) {
+    h.recordCopy = *record;
+    h.record = &h.recordCopy;
+  } else {
+    h.record = nullptr;
+  }
 }
 
 int ModeOfHudSetting() {
@@ -397,9 +416,9 @@ void ResetHitCounts() {
   HudState& h = Hud();
   h.hits = {};
   h.unitsLeft = 0;
-  if (h.record == nullptr || h.record->sceneKind != 3 || h.player == nullptr) return;
+  if (h.record == nullptr || h.record->sceneKind != 3 || !h.sceneHitsKnown) return;
   for (int i = 0; i < kHitCounters; ++i) {
-    if (h.player->GetUnitHitCount(i) > 0) ++h.unitsLeft;
+    if (h.sceneHits[i] > 0) ++h.unitsLeft;
   }
 }
 
@@ -425,7 +444,7 @@ HitInfo GetHitInfo(int unitIndex) {
   const uint32_t kind = record.sceneKind;
   if (kind != 7 && kind != 10) {
     ++h.hits[unitIndex];
-    if (h.player != nullptr && h.hits[unitIndex] != h.player->GetUnitHitCount(unitIndex)) return {};
+    if (h.sceneHitsKnown && h.hits[unitIndex] != h.sceneHits[unitIndex]) return {};
   }
   if (q.hitCount < 1) return {};
   HitInfo info;
@@ -457,8 +476,10 @@ void UiTaskStart(const Slate* slate) {
   h.pendingDamage = false;
   h.slideOutStarted = false;
   h.sinceResult = 0.0f;
-  h.record = slate != nullptr && !slate->records.empty() ? slate->records.front().get() : nullptr;
+  SetSceneRecord(slate != nullptr && !slate->records.empty() ? slate->records.front().get()
+                                                             : nullptr);
   h.player = nullptr;
+  h.sceneHitsKnown = false;
 }
 
 bool UiTaskUpdate(float dt) {
@@ -533,6 +554,7 @@ void UiTaskEnd() {
   h.hudState = kUiNotShown;
   h.record = nullptr;
   h.player = nullptr;
+  h.sceneHitsKnown = false;
   h.slate = nullptr;
   h.loadStep = -1;
   h.flashTime = -1.0f;
@@ -590,7 +612,10 @@ void OnSceneUiTrigger(int kind) {
 void UiBeginScene(Scene::ScenePlayer* player, const Scene::SceneRecord* record) {
   HudState& h = Hud();
   h.player = player;
-  h.record = record;
+  SetSceneRecord(record);
+  h.sceneHitsKnown = player != nullptr;
+  for (int i = 0; i < kHitCounters; ++i)
+    h.sceneHits[i] = player != nullptr ? player->GetUnitHitCount(i) : 0;
   if (h.slide != nullptr) h.slide->SetKind(0);
   h.pendingDamage = true;
   if (h.root != nullptr) h.root->BeginScene();
@@ -649,6 +674,10 @@ float GetUiSubtitleRemaining() {
   return Hud().root != nullptr ? Hud().root->Subtitle().remaining : 0.0f;
 }
 HitInfo GetUiLastHit() { return Hud().lastHit; }
+const Scene::ScenePlayer* GetUiScenePlayer() {
+  const HudState& h = Hud();
+  return h.hudState == kUiResult || h.earlyResult ? nullptr : h.player;
+}
 const UiSubList* GetUiSubList(int side) {
   return Hud().root != nullptr ? Hud().root->SubList(side) : nullptr;
 }

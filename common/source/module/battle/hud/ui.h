@@ -108,5 +108,8 @@ bool IsUiSubtitleVisible();
 float GetUiSubtitleRemaining();
 // What the last hit that reached the panels showed.
 HitInfo GetUiLastHit();
+// The scene player of the scene the HUD follows; null between battles and
+// once a result has arrived (the battle's exit deletes its players then).
+const Scene::ScenePlayer* GetUiScenePlayer();
 
 }  // namespace Btl

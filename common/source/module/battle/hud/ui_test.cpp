@@ -5,6 +5,8 @@
 #include "common/source/module/battle/hud/ui.h"
 
 #include "common/source/module/battle/hud/testsupport/hudfixture.h"
+#include "common/source/module/battle/scene/testsupport/playedfile.h"
+#include "common/source/module/movie/subtitlerenderer.h"
 
 namespace Btl {
 namespace {
@@ -178,6 +180,8 @@ TEST_F(BattleHudTest, TheHudShowsBothSidesSlidesInAndDrainsTheDestroyedUnitAtThe
           EXPECT_EQ(Shown(layout, (side + "_main_unit_name").c_str()), !c.namesHidden);
           EXPECT_EQ(Shown(layout, (side + "_main_chara_name").c_str()), !c.namesHidden);
           EXPECT_EQ(Shown(layout, (side + "_main_wepon_name").c_str()), !c.namesHidden);
+          for (const char* talk : {"_talk_efe_main", "_talk_efe_main_1", "_talk_efe_sub"})
+            EXPECT_FALSE(Shown(layout, (side + talk).c_str())) << talk;
         }
         EXPECT_FALSE(Package()->FindLayout("btl_ui_no_external")->IsVisible());
       }
@@ -338,6 +342,83 @@ TEST_F(BattleHudPiecesTest, EachSideListsItsOtherUnitsAndTheirHitsLowerTheirOwnH
   EXPECT_FLOAT_EQ(sub.GetHpBar().redRatio, 0.375f);
 }
 
+// A unit whose record holds no maximum HP shows an empty bar that never
+// turns into a number that is none, through hits and the result.
+TEST_F(BattleHudPiecesTest, AUnitWithoutMaximumHpShowsAnEmptyBar) {
+  slate_.requests[0][0].maxHp = 0;
+  slate_.requests[0][2].maxHp = 0;
+  slate_.requests[0][0].damage = slate_.requests[0][2].damage = 700;
+  ASSERT_TRUE(StartHud());
+  const UiHpBar& main = GetUiMainPanel(true)->GetHpBar();
+  const UiHpBar& sub = GetUiSubList(0)->Entries()[1]->GetHpBar();
+  Scene::SceneRecord& record = *slate_.records.front();
+  record.side = 1;
+  record.sceneKind = 7;
+  record.isGroupBattle = 1;
+  record.units[10].unitId = record.units[11].unitId = 1;
+  record.units[10].requestIndex = 2;
+  record.units[11].requestIndex = 0;
+  UiBeginScene(nullptr, &record);
+  UiPrepareScene();
+  OnSceneHit(1, 0);
+  OnSceneHit(2, 0);
+  EXPECT_EQ(GetUiMainPanel(true)->GetCurrentHp(), 2500);
+  ASSERT_TRUE(Frames(40));
+  OnSceneResult();
+  ASSERT_TRUE(Frames(70));
+  for (const UiHpBar* bar : {&main, &sub}) {
+    EXPECT_FLOAT_EQ(bar->greenRatio, 0.0f);
+    EXPECT_FLOAT_EQ(bar->redRatio, 0.0f);
+    EXPECT_FLOAT_EQ(bar->green->GetScale().x, 0.0f);
+  }
+}
+
+// A struck unit's hits in a played scene: the scene player counts them
+// before it plays, and only the last one lowers the panel's HP. The HUD
+// needs neither the player nor its record once the player has gone.
+int g_sceneHits = 0;
+void CountedSceneHit(int shotNo, int unitIndex) {
+  ++g_sceneHits;
+  OnSceneHit(shotNo, unitIndex);
+}
+
+TEST_F(BattleHudPiecesTest, OnlyAUnitsLastHitOfAPlayedSceneShowsItsDamage) {
+  ASSERT_TRUE(StartHud());
+  SceneEditorPb::SceneManager scene;
+  SceneEditorPb::BaseNode* root = Scene::testing::MakeRoot(scene, 40);
+  for (int start : {5, 10, 15}) {
+    Scene::testing::AddNode(root, 87, "hit " + std::to_string(start), start, 3)->set_unit_index(1);
+  }
+  Scene::SceneRecord record = Scene::testing::PlayRecord();
+  record.side = 1;  // side 1 strikes side 0, drawn on the 1P side
+  record.sceneKind = 3;
+  record.units[0].unitId = 1;
+  record.units[0].requestIndex = 0;
+  auto player = Scene::testing::LoadPlayer(folder_, scene, record);
+  ASSERT_NE(player, nullptr);
+  ASSERT_EQ(player->GetUnitHitCount(0), 3);
+  g_sceneHits = 0;
+  player->SetHitCallback(CountedSceneHit);
+  UiBeginScene(player.get(), &record);
+  UiPrepareScene();
+  std::vector<int32_t> hp;
+  for (int frame = 0; frame < 30; ++frame) {
+    player->Update(1.0f / 30.0f);
+    ASSERT_TRUE(Frames(1));
+    if (hp.empty() || hp.back() != GetUiMainPanel(true)->GetCurrentHp())
+      hp.push_back(GetUiMainPanel(true)->GetCurrentHp());
+  }
+  EXPECT_EQ(hp, (std::vector<int32_t>{3000, 2500}));
+  EXPECT_EQ(g_sceneHits, 3);
+  // The player goes (with its copy of the record) while the HUD plays on.
+  player.reset();
+  ASSERT_TRUE(Frames(30));
+  OnSceneUiTrigger(1);
+  EXPECT_FALSE(IsUiSlideVisible());
+  OnSceneHit(0, 0);
+  EXPECT_EQ(GetUiMainPanel(true)->GetCurrentHp(), 2500) << "the scene's hits are all shown";
+}
+
 TEST_F(BattleHudPiecesTest, ASubtitleStaysForItsLengthAndASecondAndTheHiddenHudShowsNone) {
   Database::PackedSpecId speaker;
   ASSERT_TRUE(speaker.Parse("G1300C00100"));
@@ -345,6 +426,25 @@ TEST_F(BattleHudPiecesTest, ASubtitleStaysForItsLengthAndASecondAndTheHiddenHudS
   ASSERT_TRUE(VoiceCode::Parse("A0002", &code));
   uint32_t silent = 0;
   ASSERT_TRUE(VoiceCode::Parse("Z0001", &silent));
+  // The captions are the event movies' caption renderer's, over the
+  // resident "subtitle" package.
+  const std::string captions = LayoutSample::BuildSubtitlePackage();
+  LayoutAnime::LayAniManager& global = LayoutAnime::GetGlobalManager();
+  global.AddResidentLayout(reinterpret_cast<const uint8_t*>(captions.data()), captions.size(),
+                           Movie::CommonSubtitleRenderer::kPackage);
+  for (int i = 0; i < 200 && !global.IsPackageReady(Movie::CommonSubtitleRenderer::kPackage); ++i)
+    global.UpdateNoInput(0.0f);
+  ASSERT_TRUE(global.IsPackageReady(Movie::CommonSubtitleRenderer::kPackage));
+  struct RemoveCaptions {
+    ~RemoveCaptions() {
+      LayoutAnime::GetGlobalManager().RemoveLayout(Movie::CommonSubtitleRenderer::kPackage, true);
+    }
+  } removeCaptions;
+  const auto caption = [](const char* node) {
+    return LayoutAnime::GetGlobalManager()
+        .FindPackage(Movie::CommonSubtitleRenderer::kPackage)
+        ->FindNode(Movie::CommonSubtitleRenderer::kLayout, node);
+  };
   // A side of one unit has no list; its screen side hides list and bars.
   slate_.requests[1].resize(1);
   ASSERT_TRUE(StartHud());
@@ -356,6 +456,14 @@ TEST_F(BattleHudPiecesTest, ASubtitleStaysForItsLengthAndASecondAndTheHiddenHudS
   ShowVoiceText("Ren", speaker.value, code);  // 2 s long
   EXPECT_TRUE(IsUiSubtitleVisible());
   EXPECT_FLOAT_EQ(GetUiSubtitleRemaining(), 3.0f);
+  // A line of one row shows the first Japanese variant with the speaker.
+  ASSERT_TRUE(caption("caption_JP_1")->IsVisible());
+  auto* name = dynamic_cast<LayoutAnime::LayoutNodeText*>(caption("name_1"));
+  auto* text = dynamic_cast<LayoutAnime::LayoutNodeText*>(caption("caption_text_1"));
+  ASSERT_NE(name, nullptr);
+  ASSERT_NE(text, nullptr);
+  EXPECT_STREQ(name->GetText(), "Ren");
+  EXPECT_STREQ(text->GetText(), "行くぞ！");
   ASSERT_TRUE(Frames(170));
   EXPECT_TRUE(IsUiSubtitleVisible());
   ASSERT_TRUE(Frames(12));

@@ -45,6 +45,10 @@ std::string FormatHpText(int64_t hp) {
   return hp < 100000 ? FormatHudNumber(hp, false) : std::string("？？？？？？");
 }
 
+float HpRatio(int32_t hp, int32_t maxHp) {
+  return maxHp > 0 ? static_cast<float>(hp) / static_cast<float>(maxHp) : 0.0f;
+}
+
 std::string SideName(const char* name, bool is1P) {
   std::string text(name);
   if (!is1P && text.rfind("1P", 0) == 0) text[0] = '2';
@@ -107,8 +111,7 @@ UiMainPanel::UiMainPanel(const Slate& slate, bool showsSide0, bool uses1P, bool 
   layout_->SetPlaying(false);
   if (layout_->GetRoot() != nullptr) layout_->GetRoot()->SetPriority(kPanelPriority, true);
 
-  const float ratio = q.maxHp > 0 ? static_cast<float>(q.hp) / static_cast<float>(q.maxHp) : 0.0f;
-  bar_.Bind(package_->GetNodeExternal(lay, "HP_bar")->GetPackage(), ratio);
+  bar_.Bind(package_->GetNodeExternal(lay, "HP_bar")->GetPackage(), HpRatio(q.hp, q.maxHp));
 
   warship_ = (q.unitId >> 30) == 1u;
   if (q.slotUnitId != 0) {
@@ -137,18 +140,18 @@ UiMainPanel::UiMainPanel(const Slate& slate, bool showsSide0, bool uses1P, bool 
       LayoutAnime::LayoutNodeLoop* loop =
           package_->GetNodeLoop(lay, Name("1P_main_chara_chip_stuff").c_str());
       crewLoop_ = loop;
-      LayoutAnime::LayAniPackage* package = package_;
-      const std::string layoutName = lay;
-      loop->SetItemCallback([this, package, layoutName](LayoutAnime::LayoutNodeFolder* self) {
+      crewFrame_ = package_->GetNodeSprite(lay, "chip_base_4");
+      crewChip_ = package_->GetNodeSprite(lay, "chip_4");
+      // Each repetition numbers its frame and chip from the frame's own
+      // value, which the destructor puts back for the next battle's panel.
+      crewBase_ = crewFrame_->GetStencilRef();
+      loop->SetItemCallback([this](LayoutAnime::LayoutNodeFolder* self) {
         const int i = static_cast<LayoutAnime::LayoutNodeLoop*>(self)->GetCurrentIndex();
-        LayoutAnime::LayoutNodeSprite* frame =
-            package->GetNodeSprite(layoutName.c_str(), "chip_base_4");
-        LayoutAnime::LayoutNodeSprite* chip = package->GetNodeSprite(layoutName.c_str(), "chip_4");
-        frame->SetRenderParameter250(crewBase_ + static_cast<uint32_t>(i));
-        chip->SetRenderParameter250(crewBase_ + static_cast<uint32_t>(i));
+        crewFrame_->SetRenderParameter250(crewBase_ + static_cast<uint32_t>(i));
+        crewChip_->SetRenderParameter250(crewBase_ + static_cast<uint32_t>(i));
         dav::Texture* texture = i >= 0 && i < kCrewChips ? crew_[i] : nullptr;
-        if (texture != nullptr) chip->SetTexture(texture, 1.0f, false);
-        chip->SetVisible(texture != nullptr, false);
+        if (texture != nullptr) crewChip_->SetTexture(texture, 1.0f, false);
+        crewChip_->SetVisible(texture != nullptr, false);
       });
       package_->GetNodeFolder(lay, Name("1P_warship").c_str())->SetVisible(true, true);
       package_->GetNodeFolder(lay, Name("1P_unit").c_str())->SetVisible(false, true);
@@ -203,11 +206,28 @@ UiMainPanel::UiMainPanel(const Slate& slate, bool showsSide0, bool uses1P, bool 
     layout_->SetAnime(animation, 0.0f, true, false, 1.0f, false);
     colour->SetColor({q.color[0], q.color[1], q.color[2], q.color[3]}, false);
   }
+  // The talk effects belong to voice scenes of their own; the panel keeps
+  // them hidden.
+  for (const char* talk : {"1P_talk_efe_main", "1P_talk_efe_main_1", "1P_talk_efe_sub"}) {
+    if (LayoutAnime::LayoutNodeBase* node = package_->FindNode(lay, Name(talk).c_str()))
+      node->SetVisible(false, true);
+  }
   layout_->SetAnime(0, 0.0f, false, true, 1.0f, false);
 }
 
 UiMainPanel::~UiMainPanel() {
-  if (crewLoop_ != nullptr) crewLoop_->SetItemCallback({});
+  if (crewLoop_ == nullptr) return;
+  crewLoop_->SetItemCallback({});
+  // The repetitions wrote their numbers into the animations drawn; the
+  // package stays loaded for later battles, whose panels read the base
+  // again.
+  if (layout_ == nullptr) return;
+  for (int animation = 0; animation < layout_->GetAnimeCount(); ++animation) {
+    layout_->SetAnime(animation, 0.0f, false, false, 1.0f, false);
+    crewFrame_->SetRenderParameter250(crewBase_);
+    crewChip_->SetRenderParameter250(crewBase_);
+  }
+  layout_->SetAnime(0, 0.0f, false, false, 1.0f, false);
 }
 
 void UiMainPanel::SetHpText(int32_t hp) {
@@ -218,8 +238,7 @@ void UiMainPanel::SetHpText(int32_t hp) {
 void UiMainPanel::TakeDamage(int32_t damage) {
   if (damage <= 0 || request_ == nullptr) return;
   currentHp_ = std::max(currentHp_ - damage, 0);
-  const float maxHp = static_cast<float>(std::max(request_->maxHp, 1));
-  bar_.target = static_cast<float>(currentHp_) / maxHp;
+  bar_.target = HpRatio(currentHp_, request_->maxHp);
   bar_.rate = (bar_.greenRatio - bar_.target) / kUiGreenDrainSeconds;
   numberTarget_ = static_cast<float>(currentHp_);
   numberRate_ = (displayed_ - numberTarget_) / kUiGreenDrainSeconds;
@@ -239,8 +258,7 @@ void UiMainPanel::StartResult() {
   const int32_t final = std::max(request_->hp - request_->damage, 0);
   numberTarget_ = static_cast<float>(final);
   numberRate_ = (displayed_ - numberTarget_) / kUiGreenDrainSeconds;
-  const float maxHp = static_cast<float>(std::max(request_->maxHp, 1));
-  bar_.target = bar_.greenRatio = static_cast<float>(final) / maxHp;
+  bar_.target = bar_.greenRatio = HpRatio(final, request_->maxHp);
   bar_.rate = (bar_.redRatio - bar_.target) / kUiRedDrainSeconds;
   bar_.ApplyGreen();
   if (layout_ != nullptr) {

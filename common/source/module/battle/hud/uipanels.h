@@ -38,6 +38,9 @@ std::string FormatHudNumber(int64_t value, bool sign);
 // HP: the formatted value below 100000, otherwise "？？？？？？".
 std::string FormatHpText(int64_t hp);
 
+// An HP bar's ratio, hp / maxHp; 0 for a record without a maximum.
+float HpRatio(int32_t hp, int32_t maxHp);
+
 // A name with its "1P" prefix turned to "2P" for the 2P side.
 std::string SideName(const char* name, bool is1P);
 
@@ -101,6 +104,8 @@ class UiMainPanel {
   float numberRate_ = 0.0f;
   int32_t currentHp_ = 0;
   LayoutAnime::LayoutNodeLoop* crewLoop_ = nullptr;
+  LayoutAnime::LayoutNodeSprite* crewFrame_ = nullptr;
+  LayoutAnime::LayoutNodeSprite* crewChip_ = nullptr;
   std::array<dav::Texture*, 5> crew_{};
   uint32_t crewBase_ = 0;
 };

@@ -38,10 +38,6 @@ const char* WeaponName(uint32_t unit, int32_t weaponNo) {
   return name != nullptr ? name : "";
 }
 
-float Ratio(int32_t hp, int32_t maxHp) {
-  return maxHp > 0 ? static_cast<float>(hp) / static_cast<float>(maxHp) : 0.0f;
-}
-
 const std::vector<SceneRequest>& SideRequests(const Slate& slate, int side) {
   return slate.requests[side != 0 ? 1 : 0];
 }
@@ -140,7 +136,7 @@ UiSubPanel::UiSubPanel(const Slate& slate, int side, int requestIndex, bool is1P
   request_ = &requests[requestIndex];
   const SceneRequest& q = *request_;
   currentHp_ = q.hp;
-  bar_.target = bar_.greenRatio = bar_.redRatio = Ratio(q.hp, q.maxHp);
+  bar_.target = bar_.greenRatio = bar_.redRatio = HpRatio(q.hp, q.maxHp);
   if (package_ == nullptr) return;
   layoutName_ = package_->GetName();
   layout_ = package_->FindLayout(layoutName_.c_str());
@@ -165,7 +161,7 @@ UiSubPanel::UiSubPanel(const Slate& slate, int side, int requestIndex, bool is1P
         ->SetText(WeaponName(q.sceneUnitId, q.weaponNo), true);
   }
 
-  bar_.Bind(package_->GetNodeExternal(lay, "HP_bar")->GetPackage(), Ratio(q.hp, q.maxHp));
+  bar_.Bind(package_->GetNodeExternal(lay, "HP_bar")->GetPackage(), HpRatio(q.hp, q.maxHp));
   Show(is1P_ ? "sub_hit&damage" : "sub_hit&damage_1", false);
 
   int32_t hits = 0;
@@ -222,7 +218,7 @@ void UiSubPanel::HideHitDamage() { Show(is1P_ ? "sub_hit&damage" : "sub_hit&dama
 void UiSubPanel::TakeDamage(int32_t damage) {
   if (request_ == nullptr) return;
   currentHp_ = std::max(currentHp_ - std::max(damage, 0), 0);
-  bar_.target = Ratio(currentHp_, request_->maxHp);
+  bar_.target = HpRatio(currentHp_, request_->maxHp);
   bar_.rate = (bar_.greenRatio - bar_.target) / kUiGreenDrainSeconds;
   if (slate_.battleKind != 0 && side_ != 0)
     Show(is1P_ ? "sub_hit&damage" : "sub_hit&damage_1", true);
@@ -303,7 +299,7 @@ void UiSubPanel::StartResult() {
     Show("sub_over_kill", q.stateFlagA != 0);
     Show("sub_no_damage", q.damage <= 0);
   }
-  bar_.target = bar_.greenRatio = Ratio(std::max(q.hp - q.damage, 0), q.maxHp);
+  bar_.target = bar_.greenRatio = HpRatio(std::max(q.hp - q.damage, 0), q.maxHp);
   bar_.rate = (bar_.redRatio - bar_.target) / kUiRedDrainSeconds;
   bar_.ApplyGreen();
 }

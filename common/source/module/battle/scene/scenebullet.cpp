@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 
 #include "common/source/module/battle/resourceloaders.h"
 #include "common/source/module/battle/scene/proto/SceneManager.pb.h"
@@ -72,6 +73,23 @@ const ShotEntry* FindInTable(const SceneRecord& record, uint32_t flags, int32_t 
 bool IsBackgroundFlagged(const SceneNodeContainer& node) {
   const SceneResource* resource = node.GetSceneResource();
   return resource != nullptr && resource->IsSelectedBackgroundFlagged();
+}
+
+// The shot's own sounds in place of the effect's placeholders: group 0
+// for "shot01".."shot03", group 1 for "hit01".."hit03", group 2 for
+// "abi01".."abi03". A name is at most four characters (the record's field
+// need not end in a NUL); an empty one leaves its placeholder.
+void RenameShotSounds(dav::effect::PlayingEffect& effect, const ShotEntry& shot) {
+  static const char* const kPlaceholders[3] = {"shot", "hit", "abi"};
+  for (int group = 0; group < 3; ++group) {
+    for (int n = 0; n < 3; ++n) {
+      const char* name = shot.names[group][n];
+      const std::string sound(name, strnlen(name, 4));
+      if (sound.empty()) continue;
+      effect.RenameSound(kPlaceholders[group] + std::string("0") + static_cast<char>('1' + n),
+                         sound);
+    }
+  }
 }
 
 }  // namespace
@@ -287,6 +305,7 @@ void SceneBulletTrigger::Setup() {
     if (hitInstance != nullptr) hitInstance->speed = 0.0f;
     if (factory->GetHitFrame() < 0)
       native::Log("DataWarning !!! : HitFrame not set. please edit .efg userdata\n");
+    if (hitInstance != nullptr) RenameShotSounds(*hitInstance, bulletAction->GetShotEntry());
   }
   if (IsBombAllowed() && bulletAction->GetBombFactory() != nullptr) {
     bombInstance = bulletAction->GetBombFactory()->CreateDrawer();
@@ -344,9 +363,13 @@ void SceneBulletTrigger::Fire() {
 void SceneBulletTrigger::Advance(float) {
   if (hitInstance == nullptr || bulletAction == nullptr) return;
   const int f = GetContentFrame();
+  // The hit follows the bullet's model (none: detached), the bomb the
+  // model the action is attached to.
+  hitInstance->AttachModel(bulletModelCopy.get());
   hitInstance->seekFrame = f;
   hitInstance->seekPending = true;
   if (bombInstance != nullptr) {
+    bombInstance->AttachModel(bulletAction->GetAttachModel());
     const int64_t bombFrame =
         static_cast<int64_t>(localFrame) + bulletAction->GetMessage().frame_offset();
     bombInstance->seekFrame =

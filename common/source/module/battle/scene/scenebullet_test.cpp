@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "common/source/module/battle/resourcecache.h"
 #include "common/source/module/battle/scene/scenetables.h"
 #include "common/source/module/battle/scene/testsupport/playedfile.h"
+#include "engine/effect/effectfactory.h"
 #include "tools/effectwriter/effectwriter.h"
 #include "tools/layoutsample/zipwriter.h"
 
@@ -146,12 +148,13 @@ TEST(SceneBulletCodes, EffectCodesRoundTripWithTheirLetter) {
 }
 
 // A bullet package for kCode: hit frame 5, shocks at frames 8 (twice) and
-// 0, endless.
+// 0, endless; its sounds are the placeholders a shot renames.
 void WriteBulletPackage(const ScriptTest::DataFolder& folder) {
   LayoutSample::ZipWriter zip;
   EffectWriter::EffectStream stream;
-  stream.records.push_back(
-      EffectWriter::RootRecord{0, "hit=f5 shock=50@8-38e30 shock=90@8-9 shock=70@0-30", 0, 0});
+  stream.records.push_back(EffectWriter::RootRecord{
+      0, "hit=f5 shock=50@8-38e30 shock=90@8-9 shock=70@0-30 se=shot01,hit02,abi03,shot02@1-30", 0,
+      0});
   const std::vector<uint8_t> bytes = EffectWriter::Encode(stream);
   zip.Add("001.fgv", std::string(bytes.begin(), bytes.end()));
   folder.Write("data/battle/effects/99_bullet/a01_02_04.zip", zip.Finish());
@@ -165,6 +168,12 @@ TEST_F(SceneBulletTest, BulletTriggersShakeAtTheShockFramesAndReportTheHitOnce) 
   record.sceneKind = 3;
   // The bullet model: letter b, groups 1, 2, 3 and 4.
   record.shots.hitBullets[4] = ShotEntry{1, 1, 6, 0, {}, kCode, (2u << 27) + 1020304u, {}};
+  // The shot's sounds: a name fills its field without a NUL (four
+  // characters count), and an empty one keeps its placeholder.
+  const char fullField[5] = {'B', '0', '0', '1', 'X'};
+  std::memcpy(record.shots.hitBullets[4].names[0][0], fullField, 5);
+  std::strcpy(record.shots.hitBullets[4].names[1][1], "H2");
+  std::strcpy(record.shots.hitBullets[4].names[2][2], "A3");
   // Effect models sit in a package of their own name.
   LayoutSample::ZipWriter model;
   model.Add("b01_02_03_04.pmdl", testing::RigModelFile());
@@ -183,6 +192,10 @@ TEST_F(SceneBulletTest, BulletTriggersShakeAtTheShockFramesAndReportTheHitOnce) 
   EXPECT_NE(trigger->GetBulletModelCopy()->GetScene(), action->GetBulletModel()->GetScene())
       << "with its own model scene";
   EXPECT_TRUE(trigger->IsCounted());
+  std::vector<std::string> sounds;
+  for (const auto& [frame, cue] : trigger->GetHitInstance()->GetRoot().SeCues())
+    sounds.insert(sounds.end(), cue.names.begin(), cue.names.end());
+  EXPECT_EQ(sounds, (std::vector<std::string>{"B001", "H2", "A3", "shot02"}));
   SceneImpulseGenerator& shake = trigger->GetSceneResource()->GetImpulseGenerator();
 
   // The trigger starts at scene frame 10 and shows the hit frame (5) first,
@@ -194,6 +207,8 @@ TEST_F(SceneBulletTest, BulletTriggersShakeAtTheShockFramesAndReportTheHitOnce) 
   }
   EXPECT_EQ(shakeFrame, 13);
   EXPECT_EQ(trigger->GetContentFrame(), 8);
+  EXPECT_EQ(trigger->GetHitInstance()->GetRoot().AttachedModel(), trigger->GetBulletModelCopy())
+      << "the hit follows the bullet's model";
   EXPECT_EQ(reportedHits, (std::vector<std::pair<int, int>>{{1, 6}}))
       << "shot 1 of unit 6, at its start";
   EXPECT_DOUBLE_EQ(shake.GetAmplitude(), 5.0) << "the first key of the frame: held a second";

@@ -87,6 +87,7 @@ class SceneResource {
   SceneNodeContainer* GetCameraManager() const { return cameraManager; }
 
   SceneImpulseGenerator& GetImpulseGenerator() { return impulseGenerator; }
+  const SceneImpulseGenerator& GetImpulseGenerator() const { return impulseGenerator; }
   // A value in [low, high) from the scene's own generator (the camera
   // shake's offsets); the sequence starts the same in every scene.
   float RandomFloatBetween(float low, float high);

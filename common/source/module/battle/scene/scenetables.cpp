@@ -79,11 +79,15 @@ std::string SceneBombData::FilePrefix(uint32_t key) const {
 }
 
 int32_t SceneBombData::EffectNumber(uint32_t key, int32_t bombNumber) const {
+  // Each row of the key consumes one from the count before its list is
+  // asked, so a later row of a duplicated key answers numbers its first
+  // row's list is too short for.
+  int64_t c = bombNumber;
   for (const auto& row : table_->entries()) {
     if (row.key() != key) continue;
+    --c;
     const auto& numbers = row.value().effect_numbers();
-    if (bombNumber < 1 || bombNumber > numbers.size()) return -1;
-    return numbers.Get(bombNumber - 1);
+    if (c >= 0 && c < numbers.size()) return numbers.Get(static_cast<int>(c));
   }
   return -1;
 }

@@ -52,8 +52,10 @@ class SceneBombData {
   // Rows are searched in file order; the first row with the key answers.
   bool HasFamily(uint32_t key) const;
   std::string FilePrefix(uint32_t key) const;
-  // Element bombNumber - 1 of the row's effect numbers; -1 when the key is
-  // absent or bombNumber is outside 1..count.
+  // Element bombNumber - 1 of the key's effect numbers; -1 when the key is
+  // absent or bombNumber is outside 1..count. Rows of a duplicated key are
+  // walked in order, each taking one from the count first: the k-th row of
+  // the key (k from 1) answers element bombNumber - k of its own list.
   int32_t EffectNumber(uint32_t key, int32_t bombNumber) const;
   // The bomb effect file: "data/battle/effects/23/" + prefix + the number
   // as two digits (a longer one cut to its first two) + ".fgv"; empty when

@@ -93,7 +93,7 @@ TEST(SceneTablesTest, BombEffectsFollowTheFamilyAndTheBackgroundsBombNumber) {
   EXPECT_EQ(BombFamilyKeyOfIdentity((3u << 27) + 5u * 1000000u + 7u * 10000u + 3u * 100u), key);
 
   // A first row for another family, the family's row, then a later
-  // duplicate that never answers.
+  // duplicate, asked (one number on) for what the first row lacks.
   const std::string file = BombRow(key + 1, "other_", {1}) +
                            BombRow(key, "bomb_b05_", {3, -1, 12}) +
                            BombRow(key, "late_", {5, 5, 5, 5});
@@ -113,7 +113,8 @@ TEST(SceneTablesTest, BombEffectsFollowTheFamilyAndTheBackgroundsBombNumber) {
       {key, 2, -1, ""},
       {key, 3, 12, "data/battle/effects/23/bomb_b05_12.fgv"},
       {key, 0, -1, ""},
-      {key, 4, -1, ""},
+      {key, 4, 5, "data/battle/effects/23/bomb_b05_05.fgv"},
+      {key, 6, -1, ""},
       {key, -2147483647 - 1, -1, ""},
       {key + 2, 1, -1, ""},
   };

@@ -19,11 +19,15 @@
 #include "common/source/module/battle/battletasks.h"
 #include "common/source/module/battle/hud/ui.h"
 #include "common/source/module/battle/hud/uihitdamage.h"
+#include "common/source/module/battle/hud/uipanels.h"
+#include "common/source/module/battle/hud/uiresources.h"
 #include "common/source/module/battle/mapwipe.h"
 #include "common/source/module/battle/resourcecache.h"
+#include "common/source/module/battle/scene/sceneplayer.h"
 #include "common/source/module/battle/slate.h"
 #include "common/source/module/commonlayout/commondialog.h"
 #include "common/source/module/database/army.h"
+#include "common/source/module/database/residentdata.h"
 #include "common/source/module/flow/configparameter.h"
 #include "common/source/module/flow/testsupport/screenframe.h"
 #include "common/source/module/tmap/battle/battleconfirmation.h"
@@ -36,6 +40,11 @@
 #include "common/source/module/tmap/effect/fade.h"
 #include "common/source/module/tmap/testsupport/runningmap.h"
 #include "common/source/module/tmap/window/menu/systemcommandmenu.h"
+#include "common/source/system/language/language.h"
+#include "common/source/utility/drawing/layoutanime/effecttextnode.h"
+#include "common/source/utility/drawing/layoutanime/layanimanager.h"
+#include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "common/source/utility/drawing/layoutanime/spritenodes.h"
 #include "native/testsupport/logcapture.h"
 
 namespace TMap {
@@ -43,9 +52,19 @@ namespace {
 
 class BattleSceneLaunchTest : public TMapTest::RunningMapTest {
  protected:
+  // The machine names, which the program's start-up loads before the
+  // master data (which finds them then), for the battle HUD's panels.
+  void SetUp() override {
+    TMapTest::RunningMapTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(Language::LoadTable("MachineSpecList"));
+    Database::ReleaseResidentData();
+    ASSERT_TRUE(Database::loadResidentData());
+  }
   void TearDown() override {
     SystemBuffer::GetConfigParameter() = keptOptions_;
     TMapTest::RunningMapTest::TearDown();
+    Language::UnloadTable("MachineSpecList");
   }
   // The map replays the battle's attacks after the scene. The default
   // skips the replay and shows only the units the battle destroyed, which
@@ -230,6 +249,13 @@ TEST_F(BattleSceneLaunchTest, TheFirstBattlePlaysItsScenesAndTheMapTakesTheScree
   // its damage figure.
   int32_t hitDamage = 0;
   bool figureShown = false;
+  // The HUD slides in from a screen width out with both sides' names, and
+  // the struck side's HP bar drains; the hit shakes the scene's camera.
+  float slideFrom = 0.0f;
+  float slideTo = -1.0f;
+  std::string names[2];
+  float lowestGreen = 1.0f;
+  bool shaken = false;
   const auto backOnTheMap = [&] {
     launched |= map->FindTask(BattleTaskLauncher::kType) != nullptr;
     // The loader builds the slate as it starts and clears it as it ends.
@@ -240,6 +266,24 @@ TEST_F(BattleSceneLaunchTest, TheFirstBattlePlaysItsScenesAndTheMapTakesTheScree
       hitDamage = std::max(hitDamage, Btl::GetUiLastHit().damage);
       const Btl::UiHitDamage* figure = Btl::GetUiHitDamage();
       figureShown |= figure != nullptr && figure->IsShown();
+      if (Btl::GetUiHudState() == Btl::kUiPlaying) {
+        slideFrom = std::max(slideFrom, Btl::GetUiSlideOffset());
+        slideTo = Btl::GetUiSlideOffset();
+        LayoutAnime::LayAniPackage* hud =
+            Btl::GetUiLayoutManager().FindPackage(Btl::kUiPackageName);
+        for (int side = 0; side < 2 && hud != nullptr; ++side) {
+          names[side] =
+              hud->GetNodeEffectText(side == 0 ? "1P_main" : "2P_main", "unit_name")->GetText();
+        }
+        for (const bool is1P : {true, false}) {
+          const Btl::UiMainPanel* panel = Btl::GetUiMainPanel(is1P);
+          if (panel != nullptr && panel->GetHpBar().green != nullptr)
+            lowestGreen = std::min(lowestGreen, panel->GetHpBar().green->GetScale().x);
+        }
+      }
+      const Scene::ScenePlayer* player = Btl::GetUiScenePlayer();
+      shaken |= player != nullptr &&
+                player->GetSceneResource().GetImpulseGenerator().GetAmplitude() > 0.0;
     }
     for (Task* task : map->GetLiveTasks()) {
       if (auto* battle = dynamic_cast<SimpleBattle*>(task)) afterScene |= battle->IsAfterScene();
@@ -262,6 +306,12 @@ TEST_F(BattleSceneLaunchTest, TheFirstBattlePlaysItsScenesAndTheMapTakesTheScree
   EXPECT_TRUE(log.Contains("load by shot count... OK")) << log.Text();
   EXPECT_GT(hitDamage, 0) << "no hit reached the HUD";
   EXPECT_TRUE(figureShown) << "the HUD showed no damage figure";
+  EXPECT_GT(slideFrom, 1000.0f) << "the HUD slid in";
+  EXPECT_FLOAT_EQ(slideTo, 0.0f);
+  EXPECT_FALSE(names[0].empty()) << "the 1P panel names its machine";
+  EXPECT_FALSE(names[1].empty()) << "the 2P panel names its machine";
+  EXPECT_LT(lowestGreen, 1.0f) << "the struck unit's HP bar drained";
+  EXPECT_TRUE(shaken) << "the hit shook the camera";
   EXPECT_FALSE(log.Contains("no battle scene fits")) << log.Text();
   EXPECT_TRUE(log.Contains("再生開始")) << "no scene began to play\n" << log.Text();
   EXPECT_FALSE(log.Contains("@0> エラー")) << "a scene file of the slate did not load\n"
