@@ -65,6 +65,11 @@ export TSAN_OPTIONS="suppressions=$root/tools/tsan.supp:print_suppressions=0:sec
 # time under ThreadSanitizer.
 tsan_libraries=(native mware tavis_system tavis_telemetry layoutanime)
 tsan_engine='^(CriticalSection|ConditionVariable|DavThread|StackTrace|Effect[A-Za-z]*|Collada[A-Za-z]*)\.'
+# Of the battle only its loader threads: scenes loaded one ahead of the
+# one on screen, a load that fails, an abort during a scene's set-up, the
+# exit job and the battle-asset preload.
+tsan_battle_libraries=(tavis_battle tavis_battlescene)
+tsan_battle='^(BattleLoaderTest|BtlAssetLoaderTest|SceneLoaderTest|ScenePlayerTest)\.'
 # The crash-log tests crash child processes on purpose; the crash handler
 # then writes its record from inside the fatal signal's handler, where
 # ThreadSanitizer reports every allocation and ends a worker's stack
@@ -173,13 +178,17 @@ run_config() {
         "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1" \
         -DTAVIS_SANITIZER=thread -DTAVIS_BENCHMARKS=OFF >/dev/null || return
       local targets=(sampledata dav_core_tests)
-      for library in "${tsan_libraries[@]}"; do targets+=("${library}_tests"); done
+      for library in "${tsan_libraries[@]}" "${tsan_battle_libraries[@]}"; do
+        targets+=("${library}_tests")
+      done
       build_until_deadline "$name" "$root/build/tsan" -j "$jobs" --target "${targets[@]}" || return
       echo "== $name: built in $((SECONDS - start)) s"
       local labels
       labels="^($(IFS='|'; echo "${tsan_libraries[*]}"))\$"
       (cd "$root/build/tsan" && run_ctest -L "$labels" -E "$tsan_skip" "${@:2}" &&
-        run_ctest -L '^dav_core$' -R "$tsan_engine" "${@:2}") || return
+        run_ctest -L '^dav_core$' -R "$tsan_engine" "${@:2}" &&
+        run_ctest -L "^($(IFS='|'; echo "${tsan_battle_libraries[*]}"))\$" -R "$tsan_battle" \
+          "${@:2}") || return
       ;;
     optimized)
       cmake -S "$root" -B "$root/build/optimized" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -291,8 +291,10 @@ std::string SolidImage(uint16_t colour) {
 
 // One effect of a wipe: a single quad far larger than the screen (the
 // wipes draw it at scale 2 to 3.5), `frames` long; the loop effect has no
-// end of its own.
-std::vector<uint8_t> WipeEffectDefinition(uint32_t frames, bool loop, float halfSize = 800.0f,
+// end of its own. The wipes stand at the 2-D layer's origin, the screen's
+// top-left corner: at scale 2 a half size of 1000 reaches past the far
+// corner of the 1920 x 1080 design screen.
+std::vector<uint8_t> WipeEffectDefinition(uint32_t frames, bool loop, float halfSize = 1000.0f,
                                           const char* texture = "wipe") {
   EffectStream s;
   s.records.push_back(RootRecord{loop ? 0u : frames, "", 0, 0});

@@ -129,6 +129,9 @@ TRI_EFFECT_SOURCE, BURNER_SOURCE, NORMAL_BURNER_SOURCE = 101, 104, 70
 TRI_EFFECT_TRIGGER, BURNER_TRIGGER, NORMAL_BURNER_TRIGGER = 102, 103, 71
 EFFECT_BASE, EFFECT, SWITCHING_EFFECT = 5, 6, 68
 BULLET_ACTION, BULLET_TRIGGER = 66, 67
+END_CHAPTER, RESULT_CHAPTER, UI_TRIGGER = 83, 84, 86
+# The UI trigger kind that shows the battle display ("On").
+UI_ON = 0
 # The shot tables and code letters a bullet node takes (BaseNode field
 # 7000 beside the motion kinds): the hitting bullets, letter a.
 HIT_BULLETS, MISS_BULLETS, LETTER_A = 1 << 13, 1 << 14, 1 << 17
@@ -366,11 +369,29 @@ def unit_effect(unit, start=20, frames=50):
                 fields=place)
 
 
+def ui_trigger(kind, start=0):
+    return node(nested(UI_TRIGGER, integer(1000, kind)), UI_TRIGGER, "ui trigger", start=start,
+                frames=1)
+
+
+def chapter(start, result=False):
+    """An end chapter at `start`; a result chapter, which asks for the
+    battle's result first, with `result`."""
+    if result:
+        return node(nested(END_CHAPTER, nested(RESULT_CHAPTER, b"")), RESULT_CHAPTER,
+                    "result chapter", start=start, frames=1)
+    return node(nested(END_CHAPTER, b""), END_CHAPTER, "end chapter", start=start, frames=1)
+
+
 def action_scene(name="t_sample", frames=90, shots=True, with_background=False,
-                 tables=HIT_BULLETS):
+                 tables=HIT_BULLETS, slate=False, result=False):
     """The action scene, `frames` long; with `shots`, its bullet (of the
     shot `tables`) hits; with `with_background`, a background node shows the
-    battle background and an action scene node the unit's own scene."""
+    battle background and an action scene node the unit's own scene. A
+    scene of the slate (`slate`) turns the battle display on at its start
+    and ends at its last frame with an end chapter (a result chapter with
+    `result`); the units' own action scenes play inside those and carry
+    neither."""
     lamp = node(null_node(NULL_LIGHT, b""), NULL_LIGHT, MODEL_LIGHT, frames=frames)
     viewpoint = node(null_node(NULL_CAMERA, real(1000, 1.0) + real(1100, 5000.0)),
                      NULL_CAMERA, MODEL_CAMERA, frames=frames, fields={2600: integer(2600, 2)})
@@ -384,6 +405,9 @@ def action_scene(name="t_sample", frames=90, shots=True, with_background=False,
         children.append(unit_scene(SCENE_UNITS.get(name, 1), frames))
         if shots:
             children.append(unit_effect(SCENE_UNITS.get(name, 1)))
+    if slate:
+        children.append(ui_trigger(UI_ON))
+        children.append(chapter(frames, result))
     root = node(nested(ROOT, nested(1000, constant(1.0))), ROOT, "root", children, frames=frames)
     return text(1000, name) + nested(1100, root)
 
@@ -447,13 +471,15 @@ def build(out):
     write(out, ACTION_SCENE, scene)
     write(out, MIRRORED_ACTION_SCENE, scene)
     for name, path in SLATE_SCENES.items():
+        result = name.startswith("result_")
         if name in SHORT_SCENES:
-            write(out, path, action_scene(name, frames=15, shots=False, with_background=True))
+            write(out, path, action_scene(name, frames=15, shots=False, with_background=True,
+                                          slate=True))
         elif name in TARGET_SCENES:
             write(out, path, action_scene(name, with_background=True,
-                                          tables=HIT_BULLETS | MISS_BULLETS))
+                                          tables=HIT_BULLETS | MISS_BULLETS, slate=True))
         else:
-            write(out, path, action_scene(name, with_background=True))
+            write(out, path, action_scene(name, with_background=True, slate=True, result=result))
     unit = unit_action_scene()
     for machine in battletables.SAMPLE_MACHINES:
         for folder in UNIT_MOTION_FOLDERS:

@@ -1,9 +1,9 @@
 """The battle tables besides the voice table (sounds.py writes that one):
 the id sets "data/battle/table/idset.tbl" (sets 1..299) and
-"data/sound/voice/btl/idset.tbl" (sets 300..512), the unit information,
+"data/sound/voice/BTL/idset.tbl" (sets 300..512), the unit information,
 weapon, scene condition ("animation"), cut-in and cut-in alias tables of
 "data/battle/table/", and the subtitles of the sample voice lines,
-"data/sound/voice/btl/text/<language folder>/text.tbl"; and the battle preset
+"data/sound/voice/BTL/text/<language folder>/text.tbl"; and the battle preset
 "data/tmap/battlePreset/sample.bvp" of the sample stage's first exchange, with
 "sample_group.bvp", the same exchange with three units a side.
 
@@ -296,7 +296,7 @@ def write(path, data):
 
 def build(out):
     table = os.path.join(out, "data", "battle", "table")
-    voice = os.path.join(out, "data", "sound", "voice", "btl")
+    voice = os.path.join(out, "data", "sound", "voice", "BTL")
     unit = packed("G1300U00100")
     write(os.path.join(table, "idset.tbl"),
           idset_blob(a=[(unit, [1])], b=[(packed("G1300C00100"), [2])], c=[(1010, [3])],

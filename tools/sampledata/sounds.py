@@ -1,8 +1,10 @@
 """The sound-effect banks: the resident "data/sound/se/system.pkd" with
 every effect the screens play, and "data/sound/se/battle.pkd" with the
 effects of the battle's display; the battle voice table
-"data/sound/voice/btl/voice_table.tbl" with the voice files of its lines
-("data/sound/voice/BTL/<character>/<line>.hqa"); the sample voice the
+"data/sound/voice/BTL/voice_table.tbl" with the voice files of its lines
+("data/sound/voice/BTL/<character>/<line>.hqa": the tables name the folder
+"btl", the voice player "BTL"; the data keeps the one folder "BTL", which
+the table reader also looks in); the sample voice the
 options menu plays when the voice volume changes
 ("data/sound/voice/EVT/S100_01A_0000.hqa"); and the event-movie voice
 lines ("data/sound/voice/EVM/<character>/<voice id>.hqa", their captions
@@ -179,7 +181,7 @@ def build(out):
     for package, effects in (("system.pkd", EFFECTS), ("battle.pkd", BATTLE_EFFECTS)):
         pkd.write_pkd(os.path.join(se, package), [(name, encode(blip(s, a, b))) for name, s, a, b in effects])
     sound = os.path.join(out, "data", "sound", "voice")
-    write(os.path.join(sound, "btl", "voice_table.tbl"), voice_table())
+    write(os.path.join(sound, "BTL", "voice_table.tbl"), voice_table())
     seed = 0
     for character, lines in VOICE_LINES.items():
         for code, length, _ in lines:

@@ -720,6 +720,10 @@ bool UpdateBattleFlow(float dt, const Input::ButtonState* buttons, const Input::
 void DrawBattleFlow() { Detail::currentPhase->Draw(); }
 
 int32_t GetCounterWipeState() {
+  using namespace Detail;
+  // From the exit phase on the exit job releases the wipes on its loader
+  // thread: the main thread no longer looks at them.
+  if (currentPhase == &exitPhase || currentPhase == &endPhase) return -1;
   const Flow& f = TheFlow();
   return f.counterWipe ? f.counterWipe->GetState() : -1;
 }

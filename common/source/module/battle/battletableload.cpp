@@ -5,6 +5,8 @@
 #include "common/source/module/battle/voicetable.h"
 #include "common/source/system/file/file.h"
 #include "common/source/system/language/language.h"
+#include "common/source/system/mwcore/mwcore.h"
+#include "engine/platform/filesystem/path.h"
 
 namespace Btl {
 namespace {
@@ -25,15 +27,30 @@ enum Request {
 
 constexpr const char* kTableFolder = "data/battle/table/";
 
+// The battle voice folder is named "btl" by its tables and "BTL" by the
+// voice player, which builds "data/sound/voice/BTL/<character>/<line>.hqa".
+// The data keeps one folder, "BTL", on a file system where case matters:
+// a table is read from "btl" when that file exists (as older data and the
+// tests' own folders hold it), else from "BTL"; a file in neither is
+// requested under "btl", so its diagnostic names the tables' spelling.
+std::string VoiceFolderPath(const std::string& rest) {
+  const std::string lower = "data/sound/voice/btl/" + rest;
+  const std::string upper = "data/sound/voice/BTL/" + rest;
+  const std::string root = MwCore::Fs::GetRootPath();
+  if (dav::filesystem::PathExists((root + lower).c_str())) return lower;
+  if (dav::filesystem::PathExists((root + upper).c_str())) return upper;
+  return lower;
+}
+
 std::string RequestPath(int request) {
   switch (request) {
     case kVoiceRequest:
-      return "data/sound/voice/btl/voice_table.tbl";
+      return VoiceFolderPath("voice_table.tbl");
     case kVoiceIdSetRequest:
-      return "data/sound/voice/btl/idset.tbl";
+      return VoiceFolderPath("idset.tbl");
     case kVoiceTextRequest:
-      return std::string("data/sound/voice/btl/text/") +
-             Language::GetFolderName(Language::GetLanguage()) + "text.tbl";
+      return VoiceFolderPath(std::string("text/") +
+                             Language::GetFolderName(Language::GetLanguage()) + "text.tbl");
     case kInformationRequest:
       return std::string(kTableFolder) + "information.tbl";
     case kWeaponRequest:

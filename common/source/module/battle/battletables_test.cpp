@@ -606,6 +606,15 @@ TEST(BattleTablesTest, AllTablesAreReadTogetherAndTheMenusReadOnlyTheVoiceLines)
   EXPECT_FALSE(GetWeaponTable().Find(kUnit, 3));
   EXPECT_TRUE(GetAnimationTable().Find(7700));
   ResetBattleTables();
+
+  // The voice player's spelling of the voice folder ("BTL", where the
+  // sample data keeps it) serves the voice tables when "btl" lacks them.
+  folder.Write("data/sound/voice/BTL/voice_table.tbl", voice.bytes);
+  RequestBattleTables();
+  EXPECT_FALSE(AdoptBattleTables(true));
+  EXPECT_EQ(GetVoiceTable().GetLength("G1300C00100", "A0001"), 2.5f);
+  EXPECT_NE(GetVoiceTexts().Find(41), nullptr) << "still read from \"btl\"";
+  ResetBattleTables();
   Language::SetCurrentLanguage(Language::kJapanese);
 }
 

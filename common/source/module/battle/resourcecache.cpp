@@ -58,6 +58,7 @@ ZipHolder::~ZipHolder() {
 }
 
 HolderPtr FileCache::Find(std::string_view key) {
+  const std::lock_guard<std::mutex> hold(mutex_);
   for (auto it = entries_.begin(); it != entries_.end(); ++it) {
     if (it->key.size() != key.size() || it->key != key) continue;
     std::printf("File cache hit - \"%s\"\n", it->key.c_str());
@@ -69,6 +70,13 @@ HolderPtr FileCache::Find(std::string_view key) {
 
 void FileCache::Insert(std::string_view key, HolderPtr holder) {
   if (holder == nullptr) return;
+  const std::lock_guard<std::mutex> hold(mutex_);
+  for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+    if (it->key != key) continue;
+    usedBytes_ -= it->holder->Size();
+    entries_.erase(it);
+    break;
+  }
   const int64_t size = holder->Size();
   if (budget_ != 0 && usedBytes_ + size > budget_) {
     std::printf("Btl file cache full. Discards the least recently used items.\n");
@@ -94,8 +102,29 @@ HolderPtr FileCache::Get(std::string_view path) {
 }
 
 void FileCache::Clear() {
+  const std::lock_guard<std::mutex> hold(mutex_);
   entries_.clear();
   usedBytes_ = 0;
+}
+
+int64_t FileCache::GetBudget() const {
+  const std::lock_guard<std::mutex> hold(mutex_);
+  return budget_;
+}
+
+void FileCache::SetBudget(int64_t budget) {
+  const std::lock_guard<std::mutex> hold(mutex_);
+  budget_ = budget;
+}
+
+size_t FileCache::GetCount() const {
+  const std::lock_guard<std::mutex> hold(mutex_);
+  return entries_.size();
+}
+
+int64_t FileCache::GetUsedBytes() const {
+  const std::lock_guard<std::mutex> hold(mutex_);
+  return usedBytes_;
 }
 
 FileCache& GetFileCache() {

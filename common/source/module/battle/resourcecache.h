@@ -14,8 +14,10 @@
 //
 // Holders are shared: the cache holds one reference and every caller
 // another, so an entry evicted while in use lives until its last user lets
-// it go. No lock guards the stores: the battle's sequencing lets one thread
-// at a time use them (one scene loader at a time, the asset loader stopped
+// it go. The file cache has a lock: the battle's wipes read their packages
+// through it on the main thread while a scene loads on its loader thread.
+// The other stores have none: the battle's sequencing lets one thread at a
+// time use them (one scene loader at a time, the asset loader stopped
 // before a reset). The resource loaders (resourceloaders.h) are the only
 // code that fills them.
 
@@ -23,6 +25,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -104,7 +107,8 @@ class FileCache {
   HolderPtr Find(std::string_view key);
   // Adds the holder at the front after dropping the least recently used
   // entries as far as needed; a holder larger than the whole budget empties
-  // the cache and is not kept.
+  // the cache and is not kept. A holder under a key the cache holds already
+  // (two threads read the same file at once) replaces that entry.
   void Insert(std::string_view key, HolderPtr holder);
   // The whole file through the cache (a DataHolder unless the key was
   // filled otherwise), or null when it cannot be read (nothing is kept).
@@ -112,16 +116,17 @@ class FileCache {
   // Drops every entry; the budget stays.
   void Clear();
 
-  int64_t GetBudget() const { return budget_; }
-  void SetBudget(int64_t budget) { budget_ = budget; }
-  size_t GetCount() const { return entries_.size(); }
-  int64_t GetUsedBytes() const { return usedBytes_; }
+  int64_t GetBudget() const;
+  void SetBudget(int64_t budget);
+  size_t GetCount() const;
+  int64_t GetUsedBytes() const;
 
  private:
   struct Entry {
     std::string key;
     HolderPtr holder;
   };
+  mutable std::mutex mutex_;  // each operation holds it; reads run outside it
   std::list<Entry> entries_;  // most recently used first
   int64_t usedBytes_ = 0;
   int64_t budget_ = kDefaultBudget;

@@ -56,6 +56,13 @@ TEST_F(BtlResourceCacheTest, TheLeastRecentlyUsedGoFirstAndOnlyAsFarAsNeeded) {
   EXPECT_EQ(cache_.Find("b"), nullptr);
   EXPECT_NE(cache_.Find("c"), nullptr);
   EXPECT_EQ(b.use_count(), 1) << "an evicted holder lives while its user holds it";
+  // A second holder of a key the cache holds (two threads read the same
+  // file at once) replaces the first.
+  HolderPtr again = Sized(25);
+  cache_.Insert("c", again);
+  EXPECT_EQ(cache_.GetCount(), 3u);
+  EXPECT_EQ(cache_.GetUsedBytes(), 95);
+  EXPECT_EQ(cache_.Find("c"), again);
 
   // Larger than the whole budget: the cache empties and does not keep it.
   HolderPtr huge = Sized(int64_t{60} << 20);

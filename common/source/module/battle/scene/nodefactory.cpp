@@ -11,6 +11,7 @@
 #include "common/source/module/battle/scene/sceneexternal.h"
 #include "common/source/module/battle/scene/scenemodel.h"
 #include "common/source/module/battle/scene/sceneresource.h"
+#include "common/source/module/battle/scene/scenetrigger.h"
 
 namespace Scene {
 
@@ -76,6 +77,16 @@ SceneNodeContainer* CreateNode(SceneEditorPb::BaseNode& node, SceneManager* mana
       return new (std::nothrow) SceneMsActionScene(node, manager);
     case SceneEditorPb::NODE_TYPE_WS_ACTION_SCENE_NODE:
       return new (std::nothrow) SceneWsActionScene(node, manager);
+    case SceneEditorPb::NODE_TYPE_END_CHAPTER_NODE:
+      return new (std::nothrow) SceneEndChapter(node, manager);
+    case SceneEditorPb::NODE_TYPE_RESULT_CHAPTER_NODE:
+      return new (std::nothrow) SceneResultChapter(node, manager);
+    case SceneEditorPb::NODE_TYPE_UI_TRIGGER_NODE:
+      return new (std::nothrow) SceneUiTrigger(node, manager);
+    case SceneEditorPb::NODE_TYPE_STOP_IN_TRIGGER_NODE:
+      return new (std::nothrow) SceneStopInTrigger(node, manager);
+    case SceneEditorPb::NODE_TYPE_STOP_OUT_TRIGGER_NODE:
+      return new (std::nothrow) SceneStopOutTrigger(node, manager);
     default:
       // Every other kind keeps its place in the tree with its children
       // until its own class is built.

@@ -26,6 +26,8 @@
 #include "common/source/module/battle/scene/scenemanager.h"
 #include "common/source/module/battle/scene/scenepath.h"
 #include "common/source/module/battle/scene/sceneplayer.h"
+#include "common/source/module/battle/scene/sceneresource.h"
+#include "common/source/module/battle/scene/scenetrigger.h"
 #include "common/source/module/battle/scene/testsupport/playedfile.h"
 #include "common/source/module/battle/scene/timeline.h"
 #include "common/source/module/database/residentdata.h"
@@ -187,6 +189,46 @@ TEST_F(BattleSceneSampleDataTest, TheSampleScenesPlayThroughTheSceneManager) {
   background->Start();
   for (int i = 0; i < 100; ++i) background->Advance(1.0f);
   EXPECT_FALSE(background->IsFinished());
+}
+
+int g_sampleEnds = 0;
+int g_sampleResults = 0;
+
+// The scenes of the sample slate show the battle display from their start
+// and end through their chapters at their last frame; the result scenes
+// ask for the battle's result there first.
+TEST_F(BattleSceneSampleDataTest, TheSlateScenesTurnTheDisplayOnAndEndThroughTheirChapters) {
+  for (const char* path : {"data/battle/scene/general/b100_01_001.asp",
+                           "data/battle/scene/general/destroy_samplea.asp",
+                           "data/battle/scene/custom/res/result_sample.asp"}) {
+    SCOPED_TRACE(path);
+    const bool result = std::string(path).find("/res/") != std::string::npos;
+    SceneResource resource;  // outlives the scene's nodes
+    std::unique_ptr<SceneManager> scene = SceneManager::Build(Load(path), nullptr);
+    ASSERT_NE(scene, nullptr);
+    auto* trigger = dynamic_cast<SceneUiTrigger*>(scene->FindNodeByName("ui trigger"));
+    ASSERT_NE(trigger, nullptr);
+    EXPECT_EQ(trigger->GetUiKind(), 0) << "On";
+    SceneNodeContainer* chapter = scene->FindNodeByName(result ? "result chapter" : "end chapter");
+    ASSERT_NE(dynamic_cast<SceneEndChapter*>(chapter), nullptr);
+    EXPECT_EQ(dynamic_cast<SceneResultChapter*>(chapter) != nullptr, result);
+    SceneRecord record;
+    record.terrainFlags = 1;
+    resource.CopyRecord(record);
+    resource.SetEndCallback([] { ++g_sampleEnds; });
+    resource.SetResultCallback([] { return ++g_sampleResults; });
+    scene->SetSceneResource(&resource);
+    scene->Setup();
+    scene->Start();
+    g_sampleEnds = g_sampleResults = 0;
+    const int64_t end = scene->GetRoot()->GetEndFrame();
+    for (int64_t frame = 0; frame < end; ++frame) scene->Advance(1.0f / 30);
+    EXPECT_EQ(g_sampleEnds, 0) << "not before the last frame";
+    for (int i = 0; i < 3; ++i) scene->Advance(1.0f / 30);
+    EXPECT_TRUE(scene->IsFinished());
+    EXPECT_EQ(g_sampleEnds, 1);
+    EXPECT_EQ(g_sampleResults, result ? 1 : 0);
+  }
 }
 
 TEST_F(BattleSceneSampleDataTest, TheSampleActionSceneLoadsOnALoaderThreadAndPlaysToItsEnd) {

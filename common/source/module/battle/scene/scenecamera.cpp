@@ -11,15 +11,6 @@
 namespace Scene {
 namespace {
 
-bool EndsWith(const std::string& text, const char* suffix) {
-  const std::string tail(suffix);
-  return text.size() >= tail.size() &&
-         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-// The kinds whose nodes answer for the render nodes of a sprite animation.
-bool IsSsaKind(int32_t kind) { return kind == 21 || kind == 22 || kind == 23 || kind == 80; }
-
 // Writes the place of a camera or bound node; what changed invalidates it
 // and its subtree.
 void Place(dav::RenderNode& target, const Vec3& position, const Vec3& rotation) {

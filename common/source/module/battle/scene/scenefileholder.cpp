@@ -1,7 +1,10 @@
 #include "common/source/module/battle/scene/scenefileholder.h"
 
+#include "common/source/module/battle/resourceloaders.h"
 #include "common/source/module/battle/scene/proto/SceneManager.pb.h"
 #include "common/source/module/battle/scene/scenepath.h"
+#include "engine/platform/filesystem/path.h"
+#include "engine/renderer/devicetexture.h"
 #include "native/log.h"
 
 namespace Scene {
@@ -49,6 +52,41 @@ std::string SceneFileHolder::GetFileName() const {
 
 std::string SceneFileHolder::GetFilePath() const {
   return JoinDataPath("data/", node->file_holder().file_path());
+}
+
+SceneTextureHolder::~SceneTextureHolder() = default;
+
+void SceneTextureHolder::Setup() {
+  texture.reset();
+  const std::string path = GetFilePath();
+  constexpr std::string_view kData = "data/";
+  const std::string relative =
+      path.compare(0, kData.size(), kData) == 0 ? path.substr(kData.size()) : path;
+  if (LeavesDataFolder(relative)) return;
+  texture = Btl::LoadCutinTexture(path, IsFlippedX());
+}
+
+std::string SceneTextureHolder::GetFileName() const {
+  return dav::filesystem::ReplaceExtension(SceneFileHolder::GetFileName(), ".dds").String();
+}
+
+std::string SceneTextureHolder::GetFilePath() const {
+  return dav::filesystem::ReplaceExtension(SceneFileHolder::GetFilePath(), ".dds").String();
+}
+
+dav::RenderNode* SceneDirectoryHolder::Draw(SceneDrawParam& param,
+                                            const SceneNodeList& overrideNodes) {
+  (void)param;
+  (void)overrideNodes;
+  return nullptr;
+}
+
+std::string SceneDirectoryHolder::GetFileName() const {
+  return FileNameOf(node->directory_holder().directory_path());
+}
+
+std::string SceneDirectoryHolder::GetFilePath() const {
+  return JoinDataPath("data/", node->directory_holder().directory_path());
 }
 
 }  // namespace Scene

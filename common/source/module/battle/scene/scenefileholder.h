@@ -5,9 +5,14 @@
 // their own path override GetFilePath, and their loading code always asks
 // the virtual, so a subclass's rule reaches the shared load.
 
+#include <memory>
 #include <string>
 
 #include "common/source/module/battle/scene/scenenode.h"
+
+namespace dav {
+class Texture;
+}
 
 namespace Scene {
 
@@ -22,6 +27,43 @@ class SceneFileHolder : public SceneNodeContainer {
   // '\\', "." when the path ends with a separator.
   virtual std::string GetFileName() const;
   // Join ("data/", FileHolder.file_path).
+  virtual std::string GetFilePath() const;
+};
+
+// A file holder that owns one texture, loaded from the ".dds" file its
+// path names (whatever extension the path has) when the node is set up
+// (on the scene's loading thread) and drawn by subclasses on the main
+// thread. A class that can flip and is flipped loads the "_r" file of a
+// cut-in picture when one exists. A missing or undecodable file leaves the
+// texture null, silently; each subclass decides what it draws then.
+class SceneTextureHolder : public SceneFileHolder {
+ public:
+  using SceneFileHolder::SceneFileHolder;
+  ~SceneTextureHolder() override;
+
+  // Drops a texture of an earlier set-up, then loads GetFilePath's file.
+  void Setup() override;
+  std::string GetFileName() const override;
+  std::string GetFilePath() const override;
+  // Owned by the holder; null until loaded.
+  dav::Texture* GetTexture() const { return texture.get(); }
+
+ private:
+  std::unique_ptr<dav::Texture> texture;
+};
+
+// The base of nodes whose content is a folder of files: the folder the
+// message names, below "data/". A bare holder plays and draws nothing.
+class SceneDirectoryHolder : public SceneNodeContainer {
+ public:
+  using SceneNodeContainer::SceneNodeContainer;
+
+  void Advance(float step) override { (void)step; }
+  dav::RenderNode* Draw(SceneDrawParam& param, const SceneNodeList& overrideNodes) override;
+
+  // The last folder name of DirectoryHolder.directory_path.
+  virtual std::string GetFileName() const;
+  // Join ("data/", DirectoryHolder.directory_path).
   virtual std::string GetFilePath() const;
 };
 

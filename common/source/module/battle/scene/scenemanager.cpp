@@ -9,6 +9,7 @@
 #include "common/source/module/battle/scene/scenefile.h"
 #include "common/source/module/battle/scene/scenefirearm.h"
 #include "common/source/module/battle/scene/sceneresource.h"
+#include "common/source/module/battle/scene/sceneutil.h"
 #include "engine/layer/defaultlayers.h"
 #include "engine/layer/layer.h"
 #include "engine/scenegraph/light.h"
@@ -19,13 +20,6 @@ namespace Scene {
 namespace {
 
 constexpr double kFrameTime = 1.0 / SceneManager::kFrameRate;
-
-bool IsExternalKind(int32_t kind) {
-  return (kind >= 44 && kind <= 48) || kind == 50 || kind == 75 || kind == 76;
-}
-bool IsWaveHolderKind(int32_t kind) {
-  return (kind >= 33 && kind <= 38) || (kind >= 40 && kind <= 43);
-}
 
 }  // namespace
 
@@ -46,8 +40,8 @@ SceneManager::SceneManager(std::unique_ptr<SceneFile> sceneFile, SceneManager* p
   }
   for (SceneNodeContainer* child : root->GetChildren()) {
     const int32_t kind = child->GetKind();
-    if (kind >= 51 && kind <= 56) triages.push_back(child);
-    if (kind == 88 || kind == 89) cutinTriggers.push_back(child);
+    if (IsTriageKind(kind)) triages.push_back(child);
+    if (IsCutinTriggerKind(kind)) cutinTriggers.push_back(child);
     if (kind == 77) generalCutins.push_back(child);
     if (kind == 42) crossCutinVoices.push_back(child);
     if (kind == 49) background = child;
@@ -70,12 +64,12 @@ void SceneManager::Register(SceneNodeContainer* node) {
   const int32_t kind = node->GetKind();
   if (IsExternalKind(kind)) externals.push_back(node);
   if (IsWaveHolderKind(kind)) waveHolders.push_back(node);
-  if (kind == 67 || kind == 87) firearms.push_back(node);
+  if (IsFirearmKind(kind)) firearms.push_back(node);
   if (kind == 80) generalCharaSsa = node;
   if (kind == 81) cockpit = node;
   if (kind == 82) cockpitBg = node;
-  if (kind == 90 && stopInTrigger == nullptr) stopInTrigger = node;
-  if (kind == 91 && stopOutTrigger == nullptr) stopOutTrigger = node;
+  if (IsStopInTriggerKind(kind) && stopInTrigger == nullptr) stopInTrigger = node;
+  if (IsStopOutTriggerKind(kind) && stopOutTrigger == nullptr) stopOutTrigger = node;
 }
 
 bool SceneManager::KeepsAllVariants() const { return file != nullptr && file->Manager().endless(); }

@@ -35,10 +35,6 @@ void Store(T& field, const T& value, dav::DrawerBase& drawer) {
   drawer.MarkDirty();
 }
 
-bool IsExternalKind(int32_t kind) {
-  return (kind >= 44 && kind <= 48) || kind == 50 || kind == 75 || kind == 76;
-}
-
 }  // namespace
 
 const SceneNodeOverride& SceneNodeOverride::Default() {

@@ -10,6 +10,7 @@
 #include "common/source/module/battle/scene/proto/SceneManager.pb.h"
 #include "common/source/module/battle/scene/sceneloader.h"
 #include "common/source/module/battle/scene/scenemanager.h"
+#include "common/source/module/battle/scene/sceneutil.h"
 #include "native/log.h"
 
 namespace Scene {
@@ -99,10 +100,8 @@ const SceneBgEntry* SceneResource::GetSelectedBackground() const {
 }
 
 bool SceneResource::IsSelectedBackgroundFlagged() const {
-  constexpr uint32_t kFlaggedTerrains = 0x492u;
   const SceneBgEntry* bg = GetSelectedBackground();
-  if (bg == nullptr) return false;
-  return (Btl::GetBattleBgTerrainFlags(BgCodeText(bg->code).c_str()) & kFlaggedTerrains) != 0;
+  return bg != nullptr && MatchesTerrainMask(BgCodeText(bg->code).c_str());
 }
 
 void SceneRoot::Advance(float) {
