@@ -5,7 +5,9 @@
 #include <limits>
 
 #include "common/source/module/battle/scene/nodefactory.h"
+#include "common/source/module/battle/scene/nodeinterfaces.h"
 #include "common/source/module/battle/scene/proto/SceneManager.pb.h"
+#include "common/source/module/battle/scene/sceneexternal.h"
 #include "common/source/module/battle/scene/scenefile.h"
 #include "common/source/module/battle/scene/scenefirearm.h"
 #include "common/source/module/battle/scene/sceneresource.h"
@@ -55,6 +57,17 @@ SceneManager::SceneManager(std::unique_ptr<SceneFile> sceneFile, SceneManager* p
   SceneNodeList nodes;
   CollectNodes(nodes);
   for (SceneNodeContainer* node : nodes) Register(node);
+  // The nodes an action scene carries for its sub-scene to adopt belong to
+  // this scene: their hits, sounds and sub-scenes are this scene's.
+  for (SceneNodeContainer* node : nodes) {
+    const auto* weak = dynamic_cast<const SceneWeakExternal*>(node);
+    if (weak == nullptr) continue;
+    for (SceneNodeContainer* carried : weak->GetCarriedNodes()) {
+      SceneNodeList subtree;
+      carried->CollectNodes(subtree);
+      for (SceneNodeContainer* n : subtree) Register(n);
+    }
+  }
 }
 
 std::unique_ptr<SceneManager> SceneManager::Build(std::unique_ptr<SceneFile> sceneFile,
@@ -76,6 +89,9 @@ void SceneManager::Register(SceneNodeContainer* node) {
   if (kind == 82) cockpitBg = node;
   if (kind == 90 && stopInTrigger == nullptr) stopInTrigger = node;
   if (kind == 91 && stopOutTrigger == nullptr) stopOutTrigger = node;
+  // Every node that plays sound effects of its own, switching and
+  // tri-effects too: a scene cut short silences them all.
+  if (dynamic_cast<ISeHolder*>(node) != nullptr) seHolders.push_back(node);
 }
 
 bool SceneManager::KeepsAllVariants() const { return file != nullptr && file->Manager().endless(); }

@@ -113,6 +113,8 @@ class SceneManager {
   const SceneNodeList& GetWaveHolders() const { return waveHolders; }
   const SceneNodeList& GetFirearms() const { return firearms; }
   const SceneNodeList& GetCutinTriggers() const { return cutinTriggers; }
+  // Effect and bullet nodes that play sound effects of their own.
+  const SceneNodeList& GetSeHolders() const { return seHolders; }
   SceneNodeContainer* GetBackground() const { return background; }
   const std::vector<int64_t>& GetStopFrames() const { return stopFrames; }
   double GetTime() const { return time; }
@@ -138,6 +140,7 @@ class SceneManager {
   SceneNodeList cutinTriggers;
   SceneNodeList generalCutins;
   SceneNodeList crossCutinVoices;
+  SceneNodeList seHolders;
   SceneNodeContainer* cockpit = nullptr;
   SceneNodeContainer* cockpitBg = nullptr;
   SceneNodeContainer* generalCharaSsa = nullptr;

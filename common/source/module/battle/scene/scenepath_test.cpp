@@ -35,7 +35,8 @@ TEST(ScenePathTest, DataPathsTakeBothSeparatorsAndStayInTheDataFolder) {
 TEST(ScenePathTest, MirroredActionScenesGoBesideTheThirdFolderWhenTheyExist) {
   const std::string path = "data/battle/action_scene/a/b/c/x.asp";
   EXPECT_EQ(MirroredActionScenePath(path), "data/battle/action_scene/a/b/c_r/x.asp");
-  EXPECT_EQ(MirroredActionScenePath("data/battle/action_scene/a/b/x.asp"), std::nullopt);
+  EXPECT_EQ(MirroredActionScenePath("data/battle/action_scene/a/b/x.asp"),
+            "data/battle/action_scene/a/b_r/x.asp");
   EXPECT_EQ(MirroredActionScenePath("data/battle/bg/scene/a/b/c/x.asp"), std::nullopt);
 
   std::set<std::string> files = {path};

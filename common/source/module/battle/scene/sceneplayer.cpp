@@ -68,8 +68,7 @@ bool ScenePlayer::IsLoaded() { return manager != nullptr && manager->IsReady(); 
 void ScenePlayer::Update(float dt) {
   if (manager == nullptr) return;
   if (useSceneCamera) {
-    auto* cameras = dynamic_cast<ISceneCameraManager*>(resource.GetCameraManager());
-    dav::Camera* camera = cameras != nullptr ? cameras->GetCurrentCamera() : nullptr;
+    dav::Camera* camera = resource.GetCurrentCamera();
     dav::Layer* layer = dav::DrawManager::Get3dLayers().defaultLayer;
     if (camera != nullptr && layer != nullptr && layer->view != nullptr) {
       // A cut to another camera ends the shake of the previous one.
@@ -121,9 +120,7 @@ void ScenePlayer::StopSoundEffects() {
       if (kind != 33 && kind != 34) continue;
       if (auto* wave = dynamic_cast<IWaveHolder*>(node)) wave->Stop();
     }
-    SceneNodeList nodes;
-    m->CollectNodes(nodes);
-    for (SceneNodeContainer* node : nodes) {
+    for (SceneNodeContainer* node : m->GetSeHolders()) {
       if (auto* holder = dynamic_cast<ISeHolder*>(node)) holder->StopSe();
     }
   }
