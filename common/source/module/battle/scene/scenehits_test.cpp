@@ -35,10 +35,10 @@ class SceneHitsTest : public ::testing::Test {
   ScriptTest::DataFolder folder_;
 };
 
-SceneEditorPb::BaseNode* AddHit(SceneEditorPb::BaseNode* parent, const std::string& name,
-                                int start, int slot, int shot = 0) {
-  SceneEditorPb::BaseNode* hit = AddNode(parent, SceneEditorPb::NODE_TYPE_HIT_TRIGGER_NODE, name,
-                                         start, 1);
+SceneEditorPb::BaseNode* AddHit(SceneEditorPb::BaseNode* parent, const std::string& name, int start,
+                                int slot, int shot = 0) {
+  SceneEditorPb::BaseNode* hit =
+      AddNode(parent, SceneEditorPb::NODE_TYPE_HIT_TRIGGER_NODE, name, start, 1);
   hit->set_unit_index(slot);
   hit->set_shot_number(shot);
   return hit;
@@ -59,9 +59,9 @@ TEST_F(SceneHitsTest, HitsAreCountedPerUnitForTheTriggersThatPlay) {
   AddHit(root, "late", 20, 1);
   AddHit(root, "shot", 10, 0, 3);  // a numbered shot is unit 0's
   AddHit(root, "early", 5, 1);
-  AddHit(root, "beyond", 51, 1);  // after the scene's end
-  AddHit(root, "outside", 30, 2);  // its unit's request index is 11
-  AddHit(root, "none", 15, 0);     // no unit
+  AddHit(root, "beyond", 51, 1);                              // after the scene's end
+  AddHit(root, "outside", 30, 2);                             // its unit's request index is 11
+  AddHit(root, "none", 15, 0);                                // no unit
   AddHit(root, "other", 25, 1)->set_variation_mask(1u << 2);  // another motion kind
   SceneEditorPb::BaseNode* action =
       AddNode(root, SceneEditorPb::NODE_TYPE_MS_ACTION_SCENE_NODE, "action", 3);
