@@ -15,6 +15,7 @@
 #include "common/source/module/battle/scene/scenebullet.h"
 #include "common/source/module/battle/scene/sceneburner.h"
 #include "common/source/module/battle/scene/scenecamera.h"
+#include "common/source/module/battle/scene/scenecutin.h"
 #include "common/source/module/battle/scene/sceneeffect.h"
 #include "common/source/module/battle/scene/sceneexternal.h"
 #include "common/source/module/battle/scene/scenemanager.h"
@@ -61,7 +62,12 @@ TEST(NodeFactoryTest, EachKindBuildsItsOwnClass) {
       {74, typeid(ScenePrismveilCurtain)},
       {75, typeid(SceneMsActionScene)},
       {76, typeid(SceneWsActionScene)},
+      {77, typeid(SceneGeneralCutin)},
+      {78, typeid(SceneCrossCutin)},
+      {79, typeid(SceneCharaCutin)},
       {87, typeid(SceneHitTrigger)},
+      {88, typeid(SceneCutinTrigger)},
+      {89, typeid(SceneSpecialCutinTrigger)},
       // Kinds whose own class is not built yet keep their place and
       // children as plain nodes.
       {33, typeid(ScenePlainNode)},

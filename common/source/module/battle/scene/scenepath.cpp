@@ -135,4 +135,78 @@ std::string ShadowTexturePath(int32_t variation) {
   return "data/battle/texture/shadow/" + std::string(name).substr(0, 8) + ".dds";
 }
 
+namespace {
+
+constexpr const char* kCutinFolder = "data/battle/cutin";
+
+// One '/' between two non-empty parts unless one of them has it there.
+std::string JoinCutinPath(const std::string& a, const std::string& b) {
+  if (a.empty()) return b;
+  if (b.empty()) return a;
+  if (IsSeparator(a.back()) || IsSeparator(b.front())) return a + b;
+  return a + "/" + b;
+}
+
+}  // namespace
+
+std::string GetCutinSceneName(int32_t kind) {
+  switch (kind) {
+    case 1:
+      return "avoid";
+    case 2:
+      return "damage";
+    case 3:
+      return "out";
+    case 4:
+      return "res_nml";
+    case 5:
+      return "res_pinch";
+    case 6:
+      return "res_vic";
+    case 101:
+      return "ca_a01";
+    case 102:
+      return "ca_a02";
+    case 201:
+      return "ca_b01";
+    case 202:
+      return "ca_b02";
+    case 301:
+      return "ca_c01";
+    case 302:
+      return "ca_c02";
+    default:
+      return std::string();
+  }
+}
+
+std::string GetCutinSceneFolder(int32_t kind) {
+  if (kind >= 1 && kind <= 6) return "scene_" + GetCutinSceneName(kind);
+  if (!GetCutinSceneName(kind).empty()) return "scene_ca";
+  return std::string();
+}
+
+std::string MakeCutinScenePath(int32_t kind) {
+  return JoinCutinPath(JoinCutinPath(kCutinFolder, GetCutinSceneFolder(kind)),
+                       GetCutinSceneName(kind) + ".asp");
+}
+
+std::string MakeCharaCutinScenePath(const std::string& a, const std::string& b) {
+  const std::string base = a + "_" + b;
+  return JoinCutinPath(JoinCutinPath(JoinCutinPath(kCutinFolder, "scene_chara"), base),
+                       base + ".asp");
+}
+
+std::string MakeCharaCutinLipPath(const std::string& a, const std::string& b) {
+  const std::string base = a + "_" + b;
+  return JoinCutinPath(JoinCutinPath(JoinCutinPath(kCutinFolder, "scene_chara"), base),
+                       base + "_lip");
+}
+
+std::string MakeCrossCutinSystemName() { return "cross_cutin_system.asp"; }
+
+std::string MakeCrossCutinSystemPath() {
+  return JoinCutinPath(JoinCutinPath(kCutinFolder, "system"), MakeCrossCutinSystemName());
+}
+
 }  // namespace Scene

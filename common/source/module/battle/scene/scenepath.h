@@ -64,4 +64,23 @@ std::optional<std::string> ActionScenePath(std::string_view kind, std::string_vi
 // "data/battle/texture/shadow/" + "shadow%02d" cut to 8 characters + ".dds".
 std::string ShadowTexturePath(int32_t variation);
 
+// Cut-in scenes. The general cut-in clips by kind: 1 "avoid", 2 "damage",
+// 3 "out", 4 "res_nml", 5 "res_pinch", 6 "res_vic", and the cross cut-in
+// portraits 101/102 "ca_a01"/"ca_a02", 201/202 "ca_b0n", 301/302 "ca_c0n";
+// "" for any other kind.
+std::string GetCutinSceneName(int32_t kind);
+// "scene_" + the clip name for kinds 1 to 6, "scene_ca" for the portraits,
+// "" otherwise.
+std::string GetCutinSceneFolder(int32_t kind);
+// "data/battle/cutin" / folder / name + ".asp" (an empty part adds no
+// separator).
+std::string MakeCutinScenePath(int32_t kind);
+// "data/battle/cutin/scene_chara" / a_b / a_b + ".asp".
+std::string MakeCharaCutinScenePath(const std::string& a, const std::string& b);
+// "data/battle/cutin/scene_chara" / a_b / a_b + "_lip" (no extension).
+std::string MakeCharaCutinLipPath(const std::string& a, const std::string& b);
+// The system scene every cross cut-in plays.
+std::string MakeCrossCutinSystemName();
+std::string MakeCrossCutinSystemPath();
+
 }  // namespace Scene

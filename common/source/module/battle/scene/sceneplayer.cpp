@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "common/source/module/battle/scene/nodeinterfaces.h"
+#include "common/source/module/battle/scene/scenecutin.h"
 #include "common/source/module/battle/scene/sceneloader.h"
 #include "common/source/module/battle/scene/scenemanager.h"
 #include "engine/layer/defaultlayers.h"
@@ -98,9 +99,8 @@ bool ScenePlayer::IsFinished() const { return manager == nullptr || manager->IsF
 bool ScenePlayer::IsNearEnd() const { return manager == nullptr || manager->IsNearEnd(); }
 
 bool ScenePlayer::IsCutinPlaying() const {
-  // Cut-ins show through the scene's cut-in manager, which a scene gets
-  // once it plays cut-ins; until then no cut-in is ever on screen.
-  return false;
+  if (manager == nullptr || manager->GetCutinManager() == nullptr) return false;
+  return manager->GetCutinManager()->IsShowing();
 }
 
 int ScenePlayer::GetUnitHitCount(int unitIndex) const {

@@ -47,4 +47,27 @@ dav::Camera* FirstLayerCamera() {
   return layer != nullptr && layer->view != nullptr ? layer->view->camera : nullptr;
 }
 
+int32_t MapCutinEntryKind(uint32_t entryKind) {
+  switch (entryKind) {
+    case 0:
+      return 1;
+    case 2:
+      return 3;
+    case 3:
+      return 4;
+    case 4:
+      return 5;
+    case 5:
+      return 6;
+    default:
+      return 2;
+  }
+}
+
+int32_t MapCrossCutinCode(uint32_t code) { return code == 1 ? 200 : code == 2 ? 300 : 100; }
+
+int32_t MapExsSuffixKind(int32_t suffixKind) {
+  return suffixKind == 0 ? 1 : suffixKind == 1 ? 2 : 0;
+}
+
 }  // namespace Scene

@@ -25,4 +25,14 @@ int ToRenderBlendMode(int32_t stored);
 // or view.
 dav::Camera* FirstLayerCamera();
 
+// A cut-in slot's general kind as the general cut-in's clip kind: 0 -> 1,
+// 2 -> 3, 3 -> 4, 4 -> 5, 5 -> 6, anything else -> 2.
+int32_t MapCutinEntryKind(uint32_t entryKind);
+// A cross cut-in pair's layout code as its portrait base: 1 -> 200,
+// 2 -> 300, anything else -> 100.
+int32_t MapCrossCutinCode(uint32_t code);
+// The lip-sync animation kind of a ".exs" suffix kind: 0 (name ends in x)
+// -> 1, 1 (ends in y) -> 2, anything else -> 0.
+int32_t MapExsSuffixKind(int32_t suffixKind);
+
 }  // namespace Scene
