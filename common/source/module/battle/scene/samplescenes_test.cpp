@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "common/source/module/battle/scene/proto/SceneManager.pb.h"
 #include "common/source/module/battle/scene/residenttables.h"
 #include "common/source/module/battle/scene/scenebullet.h"
+#include "common/source/module/battle/scene/scenecutin.h"
 #include "common/source/module/battle/scene/scenefile.h"
 #include "common/source/module/battle/scene/scenemanager.h"
 #include "common/source/module/battle/scene/scenepath.h"
@@ -25,6 +27,7 @@
 #include "common/source/module/battle/scene/testsupport/playedfile.h"
 #include "common/source/module/battle/scene/timeline.h"
 #include "common/source/module/database/residentdata.h"
+#include "common/source/module/database/voicekey.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/system/thread/thread.h"
@@ -207,6 +210,50 @@ TEST_F(BattleSceneSampleDataTest, TheSampleActionSceneLoadsOnALoaderThreadAndPla
   }
   EXPECT_TRUE(player.IsFinished());
   EXPECT_EQ(player.GetCurrentFrame(), end);
+}
+
+// The sample attack scene shows the sample pilot's character cut-in (the
+// record's slot 0, as the battle's cut-in table gives it): the scene
+// stops on the trigger, holds while the portrait holds and goes on to its
+// end; the cross cut-in system scene holds the four portraits and voices
+// a cross cut-in fills.
+TEST_F(BattleSceneSampleDataTest, TheSampleAttackScenePausesForThePilotsCutin) {
+  SceneRecord record = testing::PlayRecord();
+  CutinSlot& slot = record.cutins.slots[0];
+  slot.kind = 1;
+  std::snprintf(slot.chara.name, sizeof(slot.chara.name), "c01");
+  Database::PackedSpecId pilot;
+  ASSERT_TRUE(pilot.Parse("G1300C00100"));
+  slot.chara.chara = pilot.value;
+  ScenePlayer player(record);
+  ASSERT_TRUE(player.SyncLoad("data/battle/scene/general/b100_01_001.asp"));
+  player.Start();
+  SceneManager& top = testing::TopManager(player);
+  ASSERT_NE(top.GetCutinManager(), nullptr);
+  ICutin* cutin = top.GetCutinManager()->GetCutin(0);
+  ASSERT_NE(cutin, nullptr);
+  ASSERT_TRUE(cutin->IsLoaded()) << "the portrait scene is in the sample data";
+  EXPECT_EQ(cutin->GetStopInFrame(), 10);
+  EXPECT_EQ(cutin->GetStopOutFrame(), 30);
+  EXPECT_EQ(top.GetStopFrames(), std::vector<int64_t>{30});
+  int framesOnTrigger = 0;
+  bool shown = false;
+  const int end = player.GetEndFrame();
+  for (int i = 0; i < 4 * end && !player.IsFinished(); ++i) {
+    player.Update(1.0f / 30);
+    shown = shown || player.IsCutinPlaying();
+    if (player.GetCurrentFrame() == 30) ++framesOnTrigger;
+  }
+  EXPECT_TRUE(shown);
+  EXPECT_GE(framesOnTrigger, 20) << "the scene holds for the portrait's hold";
+  EXPECT_TRUE(player.IsFinished());
+  EXPECT_TRUE(cutin->IsFinished());
+
+  std::unique_ptr<SceneManager> cross =
+      SceneManager::Build(Load("data/battle/cutin/system/cross_cutin_system.asp"), nullptr);
+  ASSERT_NE(cross, nullptr);
+  EXPECT_EQ(cross->GetGeneralCutins().size(), 4u);
+  EXPECT_EQ(cross->GetCrossCutinVoices().size(), 4u);
 }
 
 // The sample attack's bullet raises the sample bomb where the battle is
