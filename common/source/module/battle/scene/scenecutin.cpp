@@ -209,19 +209,20 @@ void SceneCutinManager::Build() {
         for (int j = 0; j < SceneCrossCutinBase::kCharacters; ++j) {
           const CrossChara& c = entry.crossCharas[j];
           cross->SetCharacterPresent(j, c.present != 0);
-          if (c.present == 0) continue;
-          const std::string chara = IdText(c.chara);
-          cross->SetCharacterText(j, chara);
-          if (c.displayName != nullptr) {
-            cross->SetDisplayName(j, c.displayName);
-          } else if (!chara.empty()) {
-            const Database::CharacterSpec spec = Database::FindCharacterSpecByText(chara.c_str());
-            if (spec && spec.GetName() != nullptr) cross->SetDisplayName(j, spec.GetName());
+          if (c.present != 0) {
+            const std::string chara = IdText(c.chara);
+            cross->SetCharacterText(j, chara);
+            if (c.displayName != nullptr) {
+              cross->SetDisplayName(j, c.displayName);
+            } else if (!chara.empty()) {
+              const Database::CharacterSpec spec = Database::FindCharacterSpecByText(chara.c_str());
+              if (spec && spec.GetName() != nullptr) cross->SetDisplayName(j, spec.GetName());
+            }
+            cross->SetCockpitId(j, FieldText(c.cockpit));
+            cross->SetCockpitBgId(j, orDefault(FieldText(c.cockpitBg)));
+            cross->SetVoiceCharacter(j, IdText(c.voiceChara));
+            cross->SetVoiceLine(j, Btl::VoiceCode::ToString(c.voice));
           }
-          cross->SetCockpitId(j, FieldText(c.cockpit));
-          cross->SetCockpitBgId(j, orDefault(FieldText(c.cockpitBg)));
-          cross->SetVoiceCharacter(j, IdText(c.voiceChara));
-          cross->SetVoiceLine(j, Btl::VoiceCode::ToString(c.voice));
           const SceneCrossCutinBase::Character& set = cross->GetCharacter(j);
           native::Log(
               "No %d, CharaId : %s, CockpitId : %s, CockpitBgId : %s, VoiceCharaId %s, VoiceId "
@@ -425,7 +426,7 @@ dav::RenderNode* SceneSpecialCutinTrigger::Draw(SceneDrawParam& param,
                                                 const SceneNodeList& overrideNodes) {
   dav::RenderNode* drawn = DrawCutinOrPlain(param, overrideNodes);
   const SceneCutinManager* cutins = GetCutinManager();
-  const ICutin* specialCutin = enabled && cutins != nullptr ? cutins->GetSpecial() : nullptr;
+  const ICutin* specialCutin = cutins != nullptr ? cutins->GetSpecial() : nullptr;
   if (specialCutin == nullptr) return drawn;
   // With the special cut-in the children show only after it, and only
   // when the trigger asks for them.

@@ -268,6 +268,59 @@ TEST_F(SceneCutinTest, OnlyTheEarliestTriggerOfAKindStaysEnabledAndBecomesAStopF
   EXPECT_EQ(fallback->GetCutinKind(), 2);
 }
 
+TEST_F(SceneCutinTest, TheSpecialCutinHasItsOwnTriggerBesideTheSlotsTrigger) {
+  WriteScene(kCharaScene, CutinScene(30, 10, 20));
+  WriteScene("data/battle/cutin/scene_chara/sp_G0001U00101/sp_G0001U00101.asp",
+             CutinScene(40, 5, 35));
+  SceneEditorPb::SceneManager scene;
+  SceneEditorPb::BaseNode* root = MakeRoot(scene, 100);
+  AddTemplates(scene);
+  AddTrigger(root, "slot", 60);
+  AddNode(root, SceneEditorPb::NODE_TYPE_SPECIAL_CUTIN_TRIGGER_NODE, "special", 20, 1);
+  SceneRecord record = CharaRecord();
+  record.cutins.hasSpecial = 1;
+  std::snprintf(record.cutins.special.name, sizeof(record.cutins.special.name), "sp");
+  record.cutins.special.chara = Packed(kPilot);
+  auto player = LoadPlayer(folder_, scene, record);
+  ASSERT_NE(player, nullptr);
+  SceneManager& top = TopManager(*player);
+  auto* special = dynamic_cast<SceneCutinTriggerBase*>(top.FindNodeByName("special"));
+  auto* slot = dynamic_cast<SceneCutinTriggerBase*>(top.FindNodeByName("slot"));
+  ASSERT_NE(special, nullptr);
+  ASSERT_NE(slot, nullptr);
+  EXPECT_EQ(special->GetCutinKind(), 1);
+  EXPECT_EQ(special->GetCutin(), top.GetCutinManager()->GetSpecial());
+  EXPECT_EQ(slot->GetCutinKind(), 2);
+  EXPECT_TRUE(special->IsEnabled());
+  EXPECT_TRUE(slot->IsEnabled());
+  EXPECT_EQ(top.GetStopFrames(), (std::vector<int64_t>{20, 60}));
+  auto* specialCutin = dynamic_cast<SceneCharaCutin*>(top.GetCutinManager()->GetSpecial());
+  ASSERT_NE(specialCutin, nullptr);
+  EXPECT_TRUE(specialCutin->GetSubSceneManager()->GetCutinSide()) << "the special side";
+  // The special cut-in shows first; the scene holds for it too.
+  bool specialShown = false;
+  for (int i = 0; i < 60 && player->GetCurrentFrame() < 40; ++i) {
+    player->Update(kFrame);
+    specialShown = specialShown || player->IsCutinPlaying();
+  }
+  EXPECT_TRUE(specialShown);
+  EXPECT_TRUE(specialCutin->IsFinished() || specialCutin->IsPastStopOut());
+}
+
+TEST_F(SceneCutinTest, ASceneWithoutAResourceBuildsNoCutins) {
+  SceneEditorPb::SceneManager scene;
+  AddTrigger(MakeRoot(scene, 60), "trigger", 20);
+  AddTemplates(scene);
+  auto manager = SceneManager::Build(testing::ToFile(scene), nullptr);
+  ASSERT_NE(manager, nullptr);
+  manager->Setup();
+  ASSERT_NE(manager->GetCutinManager(), nullptr);
+  EXPECT_EQ(manager->GetCutinManager()->GetCutin(0), nullptr);
+  EXPECT_TRUE(manager->GetStopFrames().empty());
+  EXPECT_FALSE(manager->GetCutinManager()->IsShowing());
+  EXPECT_TRUE(manager->IsReady());
+}
+
 TEST_F(SceneCutinTest, TheSceneHoldsWhileTheCutinHoldsAndItsIntroFollowsTheTrigger) {
   WriteScene(kCharaScene, CutinScene(30, 10, 20));
   SceneEditorPb::SceneManager scene;
