@@ -34,6 +34,7 @@
 #include "native/testsupport/samplegenerator.h"
 #include "native/testsupport/sourcedir.h"
 #include "tools/effectwriter/sampleeffects.h"
+#include "tools/modelsample/sampleexs.h"
 #include "tools/modelsample/samplemodel.h"
 
 namespace Scene {
@@ -47,6 +48,7 @@ void WriteSampleScenes(const ScriptTest::DataFolder& folder) {
       folder.Root(), "import battlescenes; battlescenes.build('.')", &generated))
       << generated;
   ASSERT_TRUE(ModelSample::WriteSampleData(folder.Root()));
+  ASSERT_TRUE(ModelSample::WriteSampleExs(folder.Root()));
 }
 
 class BattleSceneSampleDataTest : public ::testing::Test {
@@ -233,6 +235,9 @@ TEST_F(BattleSceneSampleDataTest, TheSampleAttackScenePausesForThePilotsCutin) {
   ICutin* cutin = top.GetCutinManager()->GetCutin(0);
   ASSERT_NE(cutin, nullptr);
   ASSERT_TRUE(cutin->IsLoaded()) << "the portrait scene is in the sample data";
+  auto* chara = dynamic_cast<SceneCharaCutin*>(cutin);
+  ASSERT_NE(chara, nullptr);
+  EXPECT_EQ(chara->GetLipKind(), 1) << "its lip package's animation name ends in x";
   EXPECT_EQ(cutin->GetStopInFrame(), 10);
   EXPECT_EQ(cutin->GetStopOutFrame(), 30);
   EXPECT_EQ(top.GetStopFrames(), std::vector<int64_t>{30});
