@@ -397,7 +397,11 @@ void SceneCutinTriggerBase::UpdateHold() {
 ICutin* SceneCutinTrigger::GetCutin() const {
   const SceneCutinManager* cutins = GetCutinManager();
   if (!enabled || cutins == nullptr) return nullptr;
-  return cutins->GetCutin(node->cutin_trigger_base_node().cutin_trigger_node().cutin_slot());
+  const auto& message = node->cutin_trigger_base_node().cutin_trigger_node();
+  // A slot number outside the two slots is kept by the reader as an
+  // unknown field (the message's only field) and names no cut-in.
+  if (!message.has_cutin_slot() && !message.unknown_fields().empty()) return nullptr;
+  return cutins->GetCutin(message.cutin_slot());
 }
 
 dav::RenderNode* SceneCutinTrigger::Draw(SceneDrawParam& param,

@@ -246,6 +246,10 @@ TEST_F(SceneCutinTest, OnlyTheEarliestTriggerOfAKindStaysEnabledAndBecomesAStopF
   special->mutable_cutin_trigger_base_node()
       ->mutable_special_cutin_trigger_node()
       ->set_play_first_slot(true);
+  // Slot 2 as a file may hold it: field 1000 of the trigger message, 2.
+  SceneEditorPb::BaseNode* beyond = AddTrigger(root, "slot 2", 10);
+  beyond->mutable_cutin_trigger_base_node()->mutable_cutin_trigger_node()->ParseFromString(
+      std::string("\xC0\x3E\x02", 3));
   auto player = LoadPlayer(folder_, scene, CharaRecord());
   ASSERT_NE(player, nullptr);
   SceneManager& top = TopManager(*player);
@@ -262,6 +266,13 @@ TEST_F(SceneCutinTest, OnlyTheEarliestTriggerOfAKindStaysEnabledAndBecomesAStopF
   EXPECT_EQ(late->GetCutinKind(), 0);
   EXPECT_EQ(early->GetCutinKind(), 2);
   EXPECT_EQ(top.GetStopFrames(), std::vector<int64_t>{20});
+  // A trigger of a slot outside the two has no cut-in (and so is not
+  // grouped with those that have one).
+  auto* outside = dynamic_cast<SceneCutinTriggerBase*>(top.FindNodeByName("slot 2"));
+  ASSERT_NE(outside, nullptr);
+  EXPECT_TRUE(outside->IsEnabled());
+  EXPECT_EQ(outside->GetCutin(), nullptr);
+  EXPECT_EQ(outside->GetCutinKind(), 0);
   // Enabled again, the fallback reports the slot's cut-in.
   fallback->SetEnabled(true);
   EXPECT_EQ(fallback->GetCutin(), top.GetCutinManager()->GetCutin(0));
