@@ -207,8 +207,19 @@ bool WriteSampleExs(const std::string& root) {
   const std::vector<uint8_t> trackingBytes(tracking.begin(), tracking.end());
   bool trackingEffect = write(kTrackingEffectPath, trackingBytes);
   for (const char* path : kMapWeaponEffectPaths) trackingEffect &= write(path, trackingBytes);
+  const std::string lip = BuildCharaCutinLipPackage();
+  const bool cutinLip = write(kCharaCutinLipPath, std::vector<uint8_t>(lip.begin(), lip.end()));
   return block && image && effect && backgrounds && recoveryEffect && markerEffect &&
-         trackingEffect;
+         trackingEffect && cutinLip;
+}
+
+std::string BuildCharaCutinLipPackage() {
+  const std::vector<uint8_t> block = BuildSampleExs();
+  const std::vector<uint8_t> image = BuildSparkImage();
+  LayoutSample::ZipWriter zip;
+  zip.Add("c01_G1300C00100_x.exs", std::string(block.begin(), block.end()));
+  zip.Add(std::string(kExsCellName) + ".dds", std::string(image.begin(), image.end()));
+  return zip.Finish();
 }
 
 std::string BuildSampleEffectPackage(int animations) { return Package(BuildSampleExs(animations)); }

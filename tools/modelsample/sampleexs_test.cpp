@@ -31,6 +31,9 @@ TEST(SampleExs, TheBuiltFilesPlayAndNameTheirImage) {
   const std::vector<uint8_t> tracking = ReadFile(root + ModelSample::kTrackingEffectPath);
   EXPECT_EQ(std::string(tracking.begin(), tracking.end()),
             ModelSample::BuildTrackingEffectPackage());
+  // The sample pilot's cut-in lip package is in the game's data.
+  const std::vector<uint8_t> lip = ReadFile(root + ModelSample::kCharaCutinLipPath);
+  EXPECT_EQ(std::string(lip.begin(), lip.end()), ModelSample::BuildCharaCutinLipPackage());
   dav::SsaPlayerWrapper player;
   ASSERT_EQ(player.SetData(std::move(block)), Exs::kLoaded);
   ASSERT_EQ(player.GetCellCount(), 1);

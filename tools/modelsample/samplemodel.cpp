@@ -166,8 +166,15 @@ bool WriteSampleData(const std::string& root) {
               static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);
   };
-  const auto cube = BuildCube();
-  const std::vector<uint8_t> modelFile = WriteModel(*cube);
+  std::vector<uint8_t> modelFile;
+  {
+    // The drawer goes before the scenes are deleted: its destructor queues
+    // its own scene for deletion, and a queued pointer that outlived the
+    // scene would later delete whatever scene is made at that address
+    // (a layer's, once the draw manager starts).
+    const auto cube = BuildCube();
+    modelFile = WriteModel(*cube);
+  }
   const bool model = write(kModelPath, modelFile) && write(kBattleModelPath, modelFile);
   const bool animations = write(kAnimationPath, WriteAnimationLibrary(BuildAnimations()));
   Scene::DeleteAll();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -47,6 +48,20 @@ TEST(SampleModel, TheBuiltFilesLoadAndTurn) {
   EXPECT_NEAR(x.x, 0.0f, 1e-5f);
   EXPECT_NEAR(x.z, -1.0f, 1e-5f);
   dav::Scene::UpdateAll(0.0f);
+}
+
+// Writing the sample files leaves no scene behind, live or queued: a
+// queued pointer to a scene already gone would later delete another scene
+// made at the same address.
+TEST(SampleModel, WritingTheFilesLeavesNoSceneQueuedForDeletion) {
+  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string root = ::testing::TempDir() + "/samplemodel_" + info->name();
+  ASSERT_TRUE(ModelSample::WriteSampleData(root));
+  EXPECT_EQ(dav::Scene::GetPendingDeleteCount(), 0u);
+  EXPECT_EQ(dav::Scene::GetPendingAddCount(), 0u);
+  EXPECT_TRUE(dav::Scene::GetLiveScenes().empty());
+  std::error_code error;
+  std::filesystem::remove_all(root, error);
 }
 
 }  // namespace

@@ -37,6 +37,15 @@ SceneManager.proto):
   (bomb number 1) over the cube model; the same scene is written for every
   battle background of the master data under the background's name, for
   the battle-asset loader to preload;
+- the cut-ins: the attack scene b100_01_001 carries the four cut-in
+  templates (CUTIN_TEMPLATES: the special and the character cut-in, the
+  general and the cross cut-in) and a cut-in trigger of slot 0 at frame
+  CUTIN_TRIGGER_FRAME; CHARA_CUTIN_SCENE is the character cut-in the sample
+  pilot's cut-in table entry names (cut-in "c01" of G1300C00100): a scene
+  whose portrait (the cube) holds from its stop-in to its stop-out
+  trigger; CROSS_CUTIN_SYSTEM is the cross
+  cut-in's system scene: four portraits (general cut-ins) and four voices
+  that the cross cut-in fills and plays back to back;
 - the three battle scene tables, each one serialized message of the same
   package (BombData.proto, FilterData.proto, CockpitBgData.proto):
   BOMB_TABLE (one bullet family, letter a, group 1, effect 0, with a bomb
@@ -77,6 +86,12 @@ SLATE_SCENES = {
 # The shared destruction's two files are half a second each and fire no
 # shot.
 SHORT_SCENES = ("destroy_samplea", "destroy_sampleb")
+# The scenes that show the sample pilot's cut-in, its trigger's frame,
+# and the cut-in scenes.
+CUTIN_SCENES = ("b100_01_001",)
+CUTIN_TRIGGER_FRAME = 30
+CHARA_CUTIN_SCENE = "data/battle/cutin/scene_chara/c01_G1300C00100/c01_G1300C00100.asp"
+CROSS_CUTIN_SYSTEM = "data/battle/cutin/system/cross_cutin_system.asp"
 BACKGROUND_SCENE = "data/battle/bg/scene/1.asp"
 BOMB_TABLE = "data/battle/table/bomb_table.atp"
 # The sample bomb's file name up to its number: effect group 23 (the
@@ -127,6 +142,10 @@ EXTERNAL, BG_EXTERNAL = 44, 50
 WEAK_EXTERNAL, ACTION_SCENE_BASE, MS_ACTION_SCENE = 48, 100, 75
 TRI_EFFECT_SOURCE, BURNER_SOURCE, NORMAL_BURNER_SOURCE = 101, 104, 70
 TRI_EFFECT_TRIGGER, BURNER_TRIGGER, NORMAL_BURNER_TRIGGER = 102, 103, 71
+OFFSCREEN_EXTERNAL, OFFSCREEN_2D, SINGLE_CUTIN_BASE, CROSS_CUTIN_BASE = 45, 46, 107, 108
+GENERAL_CUTIN, CROSS_CUTIN, CHARA_CUTIN = 77, 78, 79
+CUTIN_TRIGGER_BASE, CUTIN_TRIGGER, STOP_TRIGGER_BASE, STOP_IN, STOP_OUT = 105, 88, 106, 90, 91
+WAVE_HOLDER, VOICE, CROSS_CUTIN_VOICE = 99, 35, 42
 EFFECT_BASE, EFFECT, SWITCHING_EFFECT = 5, 6, 68
 BULLET_ACTION, BULLET_TRIGGER = 66, 67
 END_CHAPTER, RESULT_CHAPTER, UI_TRIGGER = 83, 84, 86
@@ -384,7 +403,8 @@ def chapter(start, result=False):
 
 
 def action_scene(name="t_sample", frames=90, shots=True, with_background=False,
-                 tables=HIT_BULLETS, slate=False, result=False):
+                 tables=HIT_BULLETS, slate=False, result=False,
+                 cutins=False):
     """The action scene, `frames` long; with `shots`, its bullet (of the
     shot `tables`) hits; with `with_background`, a background node shows the
     battle background and an action scene node the unit's own scene. A
@@ -408,8 +428,74 @@ def action_scene(name="t_sample", frames=90, shots=True, with_background=False,
     if slate:
         children.append(ui_trigger(UI_ON))
         children.append(chapter(frames, result))
+    if cutins:
+        children.append(cutin_trigger())
     root = node(nested(ROOT, nested(1000, constant(1.0))), ROOT, "root", children, frames=frames)
-    return text(1000, name) + nested(1100, root)
+    return (text(1000, name) + nested(1100, root) +
+            (nested(1300, CUTIN_TEMPLATES) if cutins else b""))
+
+
+def cutin_trigger(slot=0, start=CUTIN_TRIGGER_FRAME):
+    kinds = nested(CUTIN_TRIGGER_BASE, nested(CUTIN_TRIGGER, integer(1000, slot)))
+    return node(kinds, CUTIN_TRIGGER, "cutin trigger", start=start, frames=1,
+                fields={1400: integer(1400, 1)})
+
+
+def single_cutin_template(node_type):
+    """A template of a character or general cut-in: an inset scene whose
+    path the cut-in manager computes."""
+    kinds = nested(FILE_HOLDER, nested(EXTERNAL, nested(OFFSCREEN_EXTERNAL, nested(
+        OFFSCREEN_2D, nested(SINGLE_CUTIN_BASE, nested(node_type, b""))))))
+    return node(kinds, node_type, "cutin", frames=1000)
+
+
+def cross_cutin_template():
+    kinds = nested(FILE_HOLDER, nested(EXTERNAL, nested(CROSS_CUTIN_BASE,
+                                                        nested(CROSS_CUTIN, b""))))
+    return node(kinds, CROSS_CUTIN, "cross cutin", frames=1000)
+
+
+# The cut-in manager message (SceneManager field 1300): the special, the
+# character, the general and the cross cut-in templates.
+CUTIN_TEMPLATES = (nested(1000, single_cutin_template(CHARA_CUTIN)) +
+                   nested(1100, single_cutin_template(CHARA_CUTIN)) +
+                   nested(1200, single_cutin_template(GENERAL_CUTIN)) +
+                   nested(1300, cross_cutin_template()))
+
+
+def stop_trigger(node_type, start):
+    kinds = nested(STOP_TRIGGER_BASE, nested(node_type, b""))
+    return node(kinds, node_type, "stop in" if node_type == STOP_IN else "stop out", start=start,
+                frames=1)
+
+
+def chara_cutin_scene(frames=45, stop_in=10, stop_out=30):
+    """The sample pilot's portrait, the cube, holding from frame `stop_in`
+    to `stop_out`."""
+    portrait = cube(frames=frames, name="portrait")
+    root = node(nested(ROOT, nested(1000, constant(1.0))), ROOT, "root",
+                [portrait, stop_trigger(STOP_IN, stop_in), stop_trigger(STOP_OUT, stop_out)],
+                frames=frames)
+    return text(1000, "c01_G1300C00100") + nested(1100, root)
+
+
+def cross_cutin_system(frames=20):
+    """Four portraits entering five frames before their voice ends, four
+    voices of a second each; the cross cut-in fills and retimes them."""
+    portraits = []
+    for j in range(4):
+        kinds = nested(FILE_HOLDER, nested(EXTERNAL, nested(OFFSCREEN_EXTERNAL, nested(
+            OFFSCREEN_2D, nested(SINGLE_CUTIN_BASE, nested(GENERAL_CUTIN, b""))))))
+        portraits.append(node(kinds, GENERAL_CUTIN, "portrait %d" % j, start=5, frames=60))
+    voices = []
+    for j in range(4):
+        kinds = nested(FILE_HOLDER, nested(WAVE_HOLDER, nested(VOICE, nested(
+            CROSS_CUTIN_VOICE, b""))))
+        voices.append(node(kinds, CROSS_CUTIN_VOICE, "voice %d" % j, start=0 if j == 0 else 2,
+                           frames=30))
+    root = node(nested(ROOT, nested(1000, constant(1.0))), ROOT, "root", portraits + voices,
+                frames=frames)
+    return text(1000, "cross_cutin_system") + nested(1100, root)
 
 
 def background_scene():
@@ -479,11 +565,14 @@ def build(out):
             write(out, path, action_scene(name, with_background=True,
                                           tables=HIT_BULLETS | MISS_BULLETS, slate=True))
         else:
-            write(out, path, action_scene(name, with_background=True, slate=True, result=result))
+            write(out, path, action_scene(name, with_background=True, slate=True, result=result,
+                                          cutins=name in CUTIN_SCENES))
     unit = unit_action_scene()
     for machine in battletables.SAMPLE_MACHINES:
         for folder in UNIT_MOTION_FOLDERS:
             write(out, UNIT_ACTION_SCENES % (machine, folder), unit)
+    write(out, CHARA_CUTIN_SCENE, chara_cutin_scene())
+    write(out, CROSS_CUTIN_SYSTEM, cross_cutin_system())
     background = background_scene()
     write(out, BACKGROUND_SCENE, background)
     for name in background_names():

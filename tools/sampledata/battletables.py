@@ -47,7 +47,9 @@ TEXTS = {
     3: "result_g1300u00100_win",
     4: "m01_01_01",
     5: "b100_01_001",
-    6: "cutin_g1300c00100",
+    # The sample pilot's character cut-in (its scene folder is
+    # c01_G1300C00100).
+    6: "c01",
     7: "weapon_beam_rifle",
     # The scenes every other machine shares: its destruction (files "a"
     # and "b") and its result in each state.
@@ -275,7 +277,8 @@ def scene_conditions():
 
 
 def cutins():
-    record = struct.pack("<IBBBBBBHIIII", 6, 0, 0, 0, 0, 0, 0, 0, packed("G1300C00100"), 0, 0, 0)
+    # The pilot's character cut-in (mask 64) for every army and tension.
+    record = struct.pack("<IBBBBBBHIIII", 6, 0, 0, 64, 0, 0, 0, 0, packed("G1300C00100"), 0, 0, 0)
     return header(0x43555454, 0x10100, 1) + record + strings()
 
 

@@ -605,6 +605,13 @@ IPhase* PlayPhase::Update(float dt, const Input::ButtonState*) {
   } else if (ShouldStartBgChangeWipe()) {
     StartBgChangeWipe();
   }
+  // While a cut-in of an attack or a special scene is on screen the HUD
+  // steps aside (its display mode 1).
+  if (GetCurrentHudMode() == 0) {
+    const uint32_t kind = current->player.GetSceneResource().GetSceneRecord().sceneKind;
+    const bool attackKind = kind == 2 || kind == 4 || kind == 6 || kind == 9;
+    UiSetDisplayMode(current->player.IsCutinPlaying() && attackKind ? 1 : 0);
+  }
   return this;
 }
 

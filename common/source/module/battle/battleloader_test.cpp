@@ -196,6 +196,9 @@ TEST_F(BattleLoaderTest, APresetFileBattleRunsTheWholeHandOverWithItsThreeTasks)
   ASSERT_EQ(GetSlate().records.size(), 4u)
       << "the start builds the slate: attack, target, the enemy's destruction and result";
   EXPECT_STREQ(GetSlate().records[0]->files[0].name, "b100_01_001");
+  // The attacking pilot's character cut-in, from the battle's cut-in table.
+  EXPECT_EQ(GetSlate().records[0]->cutins.slots[0].kind, 1u);
+  EXPECT_STREQ(GetSlate().records[0]->cutins.slots[0].chara.name, "c01");
   EXPECT_STREQ(GetSlate().records[1]->files[0].name, "t100_01_001");
   EXPECT_EQ(GetSlate().records[1]->sceneKind, 3u);
   EXPECT_EQ(GetSlate().records[2]->sceneKind, 5u);

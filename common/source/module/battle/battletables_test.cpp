@@ -651,7 +651,7 @@ TEST(BattleTablesTest, TheSampleDataTablesLoadCleanlyAndAnswer) {
   EXPECT_TRUE(GetIdSetTable().InSubKeySet(kUnit, 1, 4));
   EXPECT_TRUE(GetIdSetTable().InUnitSet(kUnit, 0, 300));
   ASSERT_EQ(GetCutinTable().FindAll(kPilot).size(), 1u);
-  EXPECT_STREQ(GetCutinTable().GetName(GetCutinTable().FindAll(kPilot)[0]), "cutin_g1300c00100");
+  EXPECT_STREQ(GetCutinTable().GetName(GetCutinTable().FindAll(kPilot)[0]), "c01");
   EXPECT_EQ(GetCutinSameTable().Map(0x80000000u | 130000101u), kPilot);
   ResetBattleTables();
 }

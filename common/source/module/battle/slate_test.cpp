@@ -98,7 +98,7 @@ TEST_F(SlateTest, SamplePresetsGiveTheirGoldenSlates) {
       {"the stage's first exchange: attack, the target struck, the enemy's destruction, then the "
        "winner's result",
        [](BattlePreset*) {},
-       "kind 2 side 0 target 0/0 react 0 hit 00 sit 1 file b100_01_001(A0002/0) cutins 00 cast 0 - "
+       "kind 2 side 0 target 0/0 react 0 hit 00 sit 1 file b100_01_001(A0002/0) cutins 10 cast 0 - "
        "- - "
        "- - - - - - 0 - - - - - - - - -\n"
        "kind 3 side 0 target 1/0 react 1 hit 10 sit 128 file t100_01_001(/1) cutins 00 cast 0 - - "
@@ -109,7 +109,7 @@ TEST_F(SlateTest, SamplePresetsGiveTheirGoldenSlates) {
        "C0009 cutins 00 cast 0 - - - - - - - - - 0 - - - - - - - - -\n"},
       {"no result scene asked: the destruction still plays",
        [](BattlePreset* p) { p->Put8(BattlePreset::kPresetFlagsAt, BattlePreset::kFlagNoResult); },
-       "kind 2 side 0 target 0/0 react 0 hit 00 sit 1 file b100_01_001(A0002/0) cutins 00 cast 0 - "
+       "kind 2 side 0 target 0/0 react 0 hit 00 sit 1 file b100_01_001(A0002/0) cutins 10 cast 0 - "
        "- - "
        "- - - - - - 0 - - - - - - - - -\n"
        "kind 3 side 0 target 1/0 react 1 hit 10 sit 128 file t100_01_001(/1) cutins 00 cast 0 - - "
@@ -125,7 +125,7 @@ TEST_F(SlateTest, SamplePresetsGiveTheirGoldenSlates) {
          p->Slot(1, 0).PutS32(UnitSlot::kDamage, 500);
          p->Slot(1, 0).Put32(UnitSlot::kWeaponNo, 2);
        },
-       "kind 2 side 0 target 0/0 react 0 hit 00 sit 1 file b100_01_001(A0002/0) cutins 00 cast 0 - "
+       "kind 2 side 0 target 0/0 react 0 hit 00 sit 1 file b100_01_001(A0002/0) cutins 10 cast 0 - "
        "- - "
        "- - - - - - 0 - - - - - - - - -\n"
        "kind 3 side 0 target 1/0 react 1 hit 10 sit 128 file t100_01_001(/1) cutins 00 cast 0 - - "
@@ -137,7 +137,7 @@ TEST_F(SlateTest, SamplePresetsGiveTheirGoldenSlates) {
          p->Slot(1, 0).Put32(UnitSlot::kDestroyed, 0);
          p->Slot(1, 0).PutS32(UnitSlot::kDamage, 500);
        },
-       "kind 2 side 0 target 0/0 react 0 hit 00 sit 1 file b100_01_001(A0002/0) cutins 00 cast 0 - "
+       "kind 2 side 0 target 0/0 react 0 hit 00 sit 1 file b100_01_001(A0002/0) cutins 10 cast 0 - "
        "- - "
        "- - - - - - 0 - - - - - - - - -\n"
        "kind 3 side 0 target 1/0 react 1 hit 10 sit 128 file t100_01_001(/1) cutins 00 cast 0 - - "
@@ -196,7 +196,7 @@ TEST_F(SlateTest, TheGroupPresetWithCutinPackagesGivesItsGoldenSlate) {
       "1 - - - - - - - 0 - - - - - - - - -\n"
       "kind 3 side 0 target 1/0 react 1 hit 00 sit 2 file t100_01_001(/1) cutins 00 cast 1 - "
       "- - - - - - - - 0 - - - - - - - - -\n"
-      "kind 2 side 0 target 0/0 react 0 hit 00 sit 1 file b100_01_001(A0002/0) cutins 00 cast 0 1 "
+      "kind 2 side 0 target 0/0 react 0 hit 00 sit 1 file b100_01_001(A0002/0) cutins 10 cast 0 1 "
       "2 - - - - - - - 0 - - - - - - - - -\n"
       "kind 3 side 0 target 1/0 react 1 hit 10 sit 128 file t100_01_001(/1) cutins 00 cast 0 "
       "- - - - - - - - - 0 - - - - - - - - -\n"

@@ -154,8 +154,14 @@ TEST_F(BattleHudTest, TheHudShowsBothSidesSlidesInAndDrainsTheDestroyedUnitAtThe
     float flashPeak = -1.0f;
     std::string finalHp2P;
     float finalRed2P = -1.0f;
+    // The attack shows the pilot's cut-in: the HUD steps aside for it and
+    // comes back after it.
+    bool asideForCutin = false;
+    bool backAfterCutin = false;
     ASSERT_TRUE(PlayBattle([&] {
       const int32_t state = GetUiHudState();
+      if (state == kUiPlaying && GetUiDisplayMode() == 1) asideForCutin = true;
+      if (state == kUiPlaying && asideForCutin && GetUiDisplayMode() == 0) backAfterCutin = true;
       if (state == kUiPlaying && slideIn.size() < 64) slideIn.push_back(GetUiSlideOffset());
       if (state == kUiPlaying && !checkedPanels) {
         checkedPanels = true;
@@ -195,6 +201,8 @@ TEST_F(BattleHudTest, TheHudShowsBothSidesSlidesInAndDrainsTheDestroyedUnitAtThe
       }
     }));
     EXPECT_TRUE(checkedPanels) << "the HUD was shown while the battle played";
+    EXPECT_TRUE(asideForCutin);
+    EXPECT_TRUE(backAfterCutin);
     // The slide starts a screen width out and comes to rest.
     ASSERT_GE(slideIn.size(), 2u);
     EXPECT_GT(slideIn.front(), 1000.0f);

@@ -7,6 +7,7 @@
 #include "common/source/module/battle/scene/scenebullet.h"
 #include "common/source/module/battle/scene/sceneburner.h"
 #include "common/source/module/battle/scene/scenecamera.h"
+#include "common/source/module/battle/scene/scenecutin.h"
 #include "common/source/module/battle/scene/sceneeffect.h"
 #include "common/source/module/battle/scene/sceneexternal.h"
 #include "common/source/module/battle/scene/scenemodel.h"
@@ -87,6 +88,16 @@ SceneNodeContainer* CreateNode(SceneEditorPb::BaseNode& node, SceneManager* mana
       return new (std::nothrow) SceneStopInTrigger(node, manager);
     case SceneEditorPb::NODE_TYPE_STOP_OUT_TRIGGER_NODE:
       return new (std::nothrow) SceneStopOutTrigger(node, manager);
+    case SceneEditorPb::NODE_TYPE_CUTIN_TRIGGER_NODE:
+      return new (std::nothrow) SceneCutinTrigger(node, manager);
+    case SceneEditorPb::NODE_TYPE_SPECIAL_CUTIN_TRIGGER_NODE:
+      return new (std::nothrow) SceneSpecialCutinTrigger(node, manager);
+    case SceneEditorPb::NODE_TYPE_CHARA_CUTIN_NODE:
+      return new (std::nothrow) SceneCharaCutin(node, manager);
+    case SceneEditorPb::NODE_TYPE_GENERAL_CUTIN_NODE:
+      return new (std::nothrow) SceneGeneralCutin(node, manager);
+    case SceneEditorPb::NODE_TYPE_CROSS_CUTIN_NODE:
+      return new (std::nothrow) SceneCrossCutin(node, manager);
     default:
       // Every other kind keeps its place in the tree with its children
       // until its own class is built.

@@ -33,4 +33,14 @@ class ISeHolder {
   virtual void StopSe() = 0;
 };
 
+// A voice whose level can drive a lip-synced face: the channel it plays on
+// (-1 while silent), and the mark a cut-in sets when it takes the voice
+// for its face (the voice then skips the battle's speaker checks).
+class ILipSyncVoice {
+ public:
+  virtual ~ILipSyncVoice() = default;
+  virtual int GetLipSyncChannel() = 0;
+  virtual void MarkCutinVoice() = 0;
+};
+
 }  // namespace Scene

@@ -22,6 +22,7 @@
 #include "common/source/module/battle/scene/sceneburner.h"
 #include "common/source/module/battle/scene/sceneeffect.h"
 #include "common/source/module/battle/scene/sceneexternal.h"
+#include "common/source/module/battle/scene/scenecutin.h"
 #include "common/source/module/battle/scene/scenefile.h"
 #include "common/source/module/battle/scene/scenemanager.h"
 #include "common/source/module/battle/scene/scenepath.h"
@@ -38,6 +39,7 @@
 #include "native/testsupport/samplegenerator.h"
 #include "native/testsupport/sourcedir.h"
 #include "tools/effectwriter/sampleeffects.h"
+#include "tools/modelsample/sampleexs.h"
 #include "tools/modelsample/samplemodel.h"
 
 namespace Scene {
@@ -51,6 +53,7 @@ void WriteSampleScenes(const ScriptTest::DataFolder& folder) {
       folder.Root(), "import battlescenes; battlescenes.build('.')", &generated))
       << generated;
   ASSERT_TRUE(ModelSample::WriteSampleData(folder.Root()));
+  ASSERT_TRUE(ModelSample::WriteSampleExs(folder.Root()));
 }
 
 class BattleSceneSampleDataTest : public ::testing::Test {
@@ -254,6 +257,53 @@ TEST_F(BattleSceneSampleDataTest, TheSampleActionSceneLoadsOnALoaderThreadAndPla
   }
   EXPECT_TRUE(player.IsFinished());
   EXPECT_EQ(player.GetCurrentFrame(), end);
+}
+
+// The sample attack scene shows the sample pilot's character cut-in (the
+// record's slot 0, as the battle's cut-in table gives it): the scene
+// stops on the trigger, holds while the portrait holds and goes on to its
+// end; the cross cut-in system scene holds the four portraits and voices
+// a cross cut-in fills.
+TEST_F(BattleSceneSampleDataTest, TheSampleAttackScenePausesForThePilotsCutin) {
+  SceneRecord record = testing::PlayRecord();
+  CutinSlot& slot = record.cutins.slots[0];
+  slot.kind = 1;
+  std::snprintf(slot.chara.name, sizeof(slot.chara.name), "c01");
+  Database::PackedSpecId pilot;
+  ASSERT_TRUE(pilot.Parse("G1300C00100"));
+  slot.chara.chara = pilot.value;
+  ScenePlayer player(record);
+  ASSERT_TRUE(player.SyncLoad("data/battle/scene/general/b100_01_001.asp"));
+  player.Start();
+  SceneManager& top = testing::TopManager(player);
+  ASSERT_NE(top.GetCutinManager(), nullptr);
+  ICutin* cutin = top.GetCutinManager()->GetCutin(0);
+  ASSERT_NE(cutin, nullptr);
+  ASSERT_TRUE(cutin->IsLoaded()) << "the portrait scene is in the sample data";
+  auto* chara = dynamic_cast<SceneCharaCutin*>(cutin);
+  ASSERT_NE(chara, nullptr);
+  EXPECT_EQ(chara->GetLipKind(), 1) << "its lip package's animation name ends in x";
+  EXPECT_EQ(cutin->GetStopInFrame(), 10);
+  EXPECT_EQ(cutin->GetStopOutFrame(), 30);
+  EXPECT_EQ(top.GetStopFrames(), std::vector<int64_t>{30});
+  int framesOnTrigger = 0;
+  bool shown = false;
+  const int end = player.GetEndFrame();
+  for (int i = 0; i < 4 * end && !player.IsFinished(); ++i) {
+    player.Update(1.0f / 30);
+    shown = shown || player.IsCutinPlaying();
+    if (player.GetCurrentFrame() == 30) ++framesOnTrigger;
+  }
+  EXPECT_TRUE(shown);
+  EXPECT_GE(framesOnTrigger, 20) << "the scene holds for the portrait's hold";
+  EXPECT_TRUE(player.IsFinished());
+  EXPECT_TRUE(cutin->IsFinished());
+
+  std::unique_ptr<SceneManager> cross =
+      SceneManager::Build(Load("data/battle/cutin/system/cross_cutin_system.asp"), nullptr);
+  ASSERT_NE(cross, nullptr);
+  EXPECT_EQ(cross->GetGeneralCutins().size(), 4u);
+  EXPECT_EQ(cross->GetCrossCutinVoices().size(), 4u);
 }
 
 // The sample attack's bullet raises the sample bomb where the battle is

@@ -2,14 +2,18 @@
 // and the draw traversal over 2,000 nodes (40 groups of 49 transform-only
 // nodes under the root), each node evaluating its timelines and placing its
 // null drawer into a layer's scene, whose frame is then turned as the
-// render core turns it.
+// render core turns it. And the load of that scene's file from memory (parse
+// into an arena, node tree, scene-wide lists) beside protobuf's own parse of
+// the same bytes into an arena, the floor any reader of the format has.
 
 #include <benchmark/benchmark.h>
+#include <google/protobuf/arena.h>
 
 #include <limits>
 #include <string>
 
 #include "common/source/module/battle/scene/proto/SceneManager.pb.h"
+#include "common/source/module/battle/scene/sceneloader.h"
 #include "common/source/module/battle/scene/scenemanager.h"
 #include "common/source/module/battle/scene/scenenode.h"
 #include "common/source/module/battle/scene/testsupport/scenebuilder.h"
@@ -22,7 +26,7 @@ namespace {
 constexpr int kGroups = 40;
 constexpr int kNodesPerGroup = 49;
 
-std::unique_ptr<testing::PlayedScene> BuildTree() {
+SceneEditorPb::SceneManager TreeMessage() {
   SceneEditorPb::SceneManager scene;
   SceneEditorPb::BaseNode* root = testing::MakeRoot(scene, std::numeric_limits<int32_t>::max());
   for (int g = 0; g < kGroups; ++g) {
@@ -37,8 +41,10 @@ std::unique_ptr<testing::PlayedScene> BuildTree() {
       testing::AddKey(node->mutable_draw_priority(), 0, static_cast<float>(n));
     }
   }
-  return testing::SetUpScene(scene);
+  return scene;
 }
+
+std::unique_ptr<testing::PlayedScene> BuildTree() { return testing::SetUpScene(TreeMessage()); }
 
 void BM_AdvanceAndDrawSceneTree(benchmark::State& state) {
   auto played = BuildTree();
@@ -59,6 +65,36 @@ void BM_AdvanceAndDrawSceneTree(benchmark::State& state) {
   dav::Scene::UpdateAll(0.0f);
 }
 BENCHMARK(BM_AdvanceAndDrawSceneTree)->Unit(benchmark::kMicrosecond);
+
+void BM_LoadSceneFromMemory(benchmark::State& state) {
+  const std::string bytes = TreeMessage().SerializeAsString();
+  SceneLoader loader;
+  for (auto _ : state) {
+    std::unique_ptr<SceneManager> manager =
+        loader.LoadFromMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr);
+    if (manager == nullptr) state.SkipWithError("the scene did not load");
+    benchmark::DoNotOptimize(manager.get());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
+}
+BENCHMARK(BM_LoadSceneFromMemory)->Unit(benchmark::kMicrosecond);
+
+void BM_ProtobufParseOnly(benchmark::State& state) {
+  const std::string bytes = TreeMessage().SerializeAsString();
+  for (auto _ : state) {
+    google::protobuf::ArenaOptions options;
+    options.start_block_size = 256;
+    options.max_block_size = 8192;
+    google::protobuf::Arena arena(options);
+    auto* message = google::protobuf::Arena::Create<SceneEditorPb::SceneManager>(&arena);
+    if (!message->ParseFromArray(bytes.data(), static_cast<int>(bytes.size()))) {
+      state.SkipWithError("the scene did not parse");
+    }
+    benchmark::DoNotOptimize(message);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
+}
+BENCHMARK(BM_ProtobufParseOnly)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace Scene

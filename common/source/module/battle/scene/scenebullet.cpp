@@ -419,6 +419,8 @@ dav::RenderNode* SceneBulletTrigger::Draw(SceneDrawParam& param, const SceneNode
 
 // ---- Hit trigger --------------------------------------------------------------
 
+int SceneHitTrigger::GetShotNo() const { return node->shot_number(); }
+
 int SceneHitTrigger::GetUnitIndex() const {
   if (GetShotNo() > 0) return 0;
   const SceneUnitEntry* unit = GetUnitData();

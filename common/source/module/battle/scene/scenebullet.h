@@ -138,7 +138,7 @@ class SceneHitTrigger : public SceneNodeContainer, public SceneFirearm {
   bool IsArmed() const override { return IsActive(); }
   bool IsPrimary() const override { return true; }
   int64_t GetAbsoluteFrame() const override { return GetAbsoluteStartFrame(); }
-  int GetShotNo() const override { return node->shot_number(); }
+  int GetShotNo() const override;
   int GetUnitIndex() const override;
   void Fire() override;
 };

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <limits>
+#include <vector>
 
 #include "common/source/module/battle/scene/proto/SceneManager.pb.h"
 #include "common/source/module/battle/scene/scenemanager.h"
@@ -10,6 +12,7 @@
 #include "common/source/module/battle/scene/sceneplayer.h"
 #include "common/source/module/battle/scene/sceneresource.h"
 #include "common/source/module/battle/scene/testsupport/scenebuilder.h"
+#include "common/source/module/database/voicekey.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "engine/layer/defaultlayers.h"
 #include "engine/layer/layer.h"
@@ -202,6 +205,72 @@ TEST_F(SceneDrawTest, APlayerDrawsOnlyAfterItsFirstUpdateSinceItsLoad) {
     ASSERT_NE(drawn, nullptr) << load;
     EXPECT_EQ(drawn->GetParentBase(), Drawn(*managers[0], ""));
   }
+}
+
+// A cut-in trigger dims the whole screen in the 2-D layer under its cut-in
+// while the cut-in shows, and draws like a plain node outside that window.
+TEST_F(SceneDrawTest, ACutinTriggerDimsTheScreenUnderItsCutinWhileItShows) {
+  ScriptTest::DataFolder folder;
+  SceneEditorPb::SceneManager portrait;
+  SceneEditorPb::BaseNode* portraitRoot = MakeRoot(portrait, 30);
+  AddNode(portraitRoot, 3, "portrait");
+  AddNode(portraitRoot, SceneEditorPb::NODE_TYPE_STOP_IN_TRIGGER_NODE, "in", 10, 1);
+  AddNode(portraitRoot, SceneEditorPb::NODE_TYPE_STOP_OUT_TRIGGER_NODE, "out", 20, 1);
+  folder.Write("data/battle/cutin/scene_chara/c01_G0001U00101/c01_G0001U00101.asp",
+               portrait.SerializeAsString());
+  SceneEditorPb::SceneManager scene;
+  SceneEditorPb::BaseNode* root = MakeRoot(scene, 60);
+  AddNode(root, SceneEditorPb::NODE_TYPE_CUTIN_TRIGGER_NODE, "trigger", 20, 1);
+  SceneEditorPb::BaseNode* chara = scene.mutable_cutin_manager()->mutable_chara_cutin();
+  chara->set_type(SceneEditorPb::NODE_TYPE_CHARA_CUTIN_NODE);
+  chara->set_variation_mask(0xFFFu << 1);
+  chara->set_frame_count(1000);
+  folder.Write("data/battle/scene/cutin.asp", scene.SerializeAsString());
+  SceneRecord record;
+  record.terrainFlags = 1;
+  record.cutins.slots[0].kind = 1;
+  std::snprintf(record.cutins.slots[0].chara.name, sizeof(record.cutins.slots[0].chara.name),
+                "c01");
+  Database::PackedSpecId pilot;
+  ASSERT_TRUE(pilot.Parse("G0001U00101"));
+  record.cutins.slots[0].chara.chara = pilot.value;
+  ScenePlayer player(record);
+  ASSERT_TRUE(player.SyncLoad("data/battle/scene/cutin.asp"));
+  player.Start();
+  dav::Scene* screen = dav::DrawManager::Get2dLayer().layer->scene;
+  // The dimming drawn in this frame; null without one.
+  auto dimming = [screen]() -> const dav::RenderObject* {
+    for (const dav::RenderObject* object : screen->releaseLists[0]) {
+      if (object->priority == 6999999) return object;
+    }
+    return nullptr;
+  };
+  std::vector<SceneManager*> managers;
+  player.CollectManagers(managers);
+  SceneManager& top = *managers.back();
+  SceneNodeContainer* portraitNode = managers.front()->FindNodeByName("portrait");
+  ASSERT_NE(portraitNode, nullptr);
+  bool dimmedDuringHold = false;
+  bool portraitDrawn = false;
+  for (int i = 0; i < 90 && !player.IsFinished(); ++i) {
+    // The end of a frame releases what the frame before drew.
+    dav::Scene::UpdateAll(0.0f);
+    dav::Scene::EndFrameAll();
+    player.Update(1.0f / 30);
+    player.Draw();
+    const int frame = player.GetCurrentFrame();
+    if (frame < 10 || frame > 30) {
+      EXPECT_EQ(dimming(), nullptr) << frame;
+    }
+    if (frame == 20 && player.IsCutinPlaying()) {
+      dimmedDuringHold = dimmedDuringHold || dimming() != nullptr;
+      portraitDrawn = portraitDrawn || portraitNode->GetRenderNode() != nullptr;
+    }
+  }
+  EXPECT_TRUE(dimmedDuringHold);
+  EXPECT_TRUE(portraitDrawn) << "the cut-in's scene draws under the trigger";
+  EXPECT_TRUE(top.IsFinished());
+  dav::Scene::EndFrameAll();
 }
 
 }  // namespace

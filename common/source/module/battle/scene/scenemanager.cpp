@@ -5,7 +5,10 @@
 #include <limits>
 
 #include "common/source/module/battle/scene/nodefactory.h"
+#include "common/source/module/battle/scene/nodeinterfaces.h"
 #include "common/source/module/battle/scene/proto/SceneManager.pb.h"
+#include "common/source/module/battle/scene/scenecutin.h"
+#include "common/source/module/battle/scene/sceneexternal.h"
 #include "common/source/module/battle/scene/scenefile.h"
 #include "common/source/module/battle/scene/scenefirearm.h"
 #include "common/source/module/battle/scene/sceneresource.h"
@@ -38,6 +41,10 @@ SceneManager::SceneManager(std::unique_ptr<SceneFile> sceneFile, SceneManager* p
     delete built;
     return;
   }
+  if (file->Manager().has_cutin_manager()) {
+    cutinManager =
+        std::make_unique<SceneCutinManager>(this, file->MutableManager()->mutable_cutin_manager());
+  }
   for (SceneNodeContainer* child : root->GetChildren()) {
     const int32_t kind = child->GetKind();
     if (IsTriageKind(kind)) triages.push_back(child);
@@ -49,6 +56,17 @@ SceneManager::SceneManager(std::unique_ptr<SceneFile> sceneFile, SceneManager* p
   SceneNodeList nodes;
   CollectNodes(nodes);
   for (SceneNodeContainer* node : nodes) Register(node);
+  // The nodes an action scene carries for its sub-scene to adopt belong to
+  // this scene: their hits, sounds and sub-scenes are this scene's.
+  for (SceneNodeContainer* node : nodes) {
+    const auto* weak = dynamic_cast<const SceneWeakExternal*>(node);
+    if (weak == nullptr) continue;
+    for (SceneNodeContainer* carried : weak->GetCarriedNodes()) {
+      SceneNodeList subtree;
+      carried->CollectNodes(subtree);
+      for (SceneNodeContainer* n : subtree) Register(n);
+    }
+  }
 }
 
 std::unique_ptr<SceneManager> SceneManager::Build(std::unique_ptr<SceneFile> sceneFile,
@@ -58,7 +76,11 @@ std::unique_ptr<SceneManager> SceneManager::Build(std::unique_ptr<SceneFile> sce
   return manager;
 }
 
-SceneManager::~SceneManager() { delete root; }
+SceneManager::~SceneManager() {
+  // The cut-ins' sub-scenes point back at this manager and its tree.
+  cutinManager.reset();
+  delete root;
+}
 
 void SceneManager::Register(SceneNodeContainer* node) {
   const int32_t kind = node->GetKind();
@@ -70,6 +92,9 @@ void SceneManager::Register(SceneNodeContainer* node) {
   if (kind == 82) cockpitBg = node;
   if (IsStopInTriggerKind(kind) && stopInTrigger == nullptr) stopInTrigger = node;
   if (IsStopOutTriggerKind(kind) && stopOutTrigger == nullptr) stopOutTrigger = node;
+  // Every node that plays sound effects of its own, switching and
+  // tri-effects too: a scene cut short silences them all.
+  if (dynamic_cast<ISeHolder*>(node) != nullptr) seHolders.push_back(node);
 }
 
 bool SceneManager::KeepsAllVariants() const { return file != nullptr && file->Manager().endless(); }
@@ -86,10 +111,37 @@ void SceneManager::Setup(const int* kindFilter) {
     for (SceneNodeContainer* node : nodes) node->PlayForever();
   }
   root->SetupTree(kindFilter);
+  if (cutinManager != nullptr) cutinManager->Build();
   if (GetTopManager()->IsAbortRequested()) return;
+  if (parentManager == nullptr) ScheduleCutins();
   root->VisitAfterSetup();
   CountHits();
   setUp = true;
+}
+
+void SceneManager::ScheduleCutins() {
+  std::vector<SceneCutinTriggerBase*> triggers;
+  for (SceneNodeContainer* node : cutinTriggers) {
+    if (auto* trigger = dynamic_cast<SceneCutinTriggerBase*>(node)) triggers.push_back(trigger);
+  }
+  // Of the triggers that would show the same kind of cut-in only the
+  // earliest plays it. The kinds are read before any trigger is disabled.
+  std::vector<std::pair<int, SceneCutinTriggerBase*>> byKind;
+  for (SceneCutinTriggerBase* trigger : triggers) {
+    byKind.emplace_back(trigger->GetCutinKind(), trigger);
+  }
+  std::stable_sort(byKind.begin(), byKind.end(), [](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first < b.first;
+    return a.second->GetAbsoluteStartFrame() < b.second->GetAbsoluteStartFrame();
+  });
+  for (size_t i = 1; i < byKind.size(); ++i) {
+    if (byKind[i].first == byKind[i - 1].first) byKind[i].second->SetEnabled(false);
+  }
+  stopFrames.clear();
+  for (SceneCutinTriggerBase* trigger : triggers) {
+    if (trigger->HasExactStartCutin()) stopFrames.push_back(trigger->GetAbsoluteStartFrame());
+  }
+  std::sort(stopFrames.begin(), stopFrames.end());
 }
 
 void SceneManager::CountHits() {
@@ -128,8 +180,10 @@ void SceneManager::Start() {
   endRequested = false;
   resultRequested = false;
   finished = false;
+  if (cutinManager != nullptr) cutinManager->SeekAll(0);
   paused = false;
   if (root != nullptr) root->VisitStart();
+  if (cutinManager != nullptr) cutinManager->StartAll();
 }
 
 void SceneManager::Seek(int frame) {
@@ -137,6 +191,7 @@ void SceneManager::Seek(int frame) {
   time = frame * kFrameTime;
   prevTime = time;
   if (root != nullptr) root->SeekTree(frame);
+  if (cutinManager != nullptr) cutinManager->SeekAll(frame);
 }
 
 bool SceneManager::Advance(float dt) {
@@ -152,7 +207,19 @@ bool SceneManager::Advance(float dt) {
   }
   const bool changed = ToFrame(prevTime) != frame;
   prevTime = time;
-  if (playerMode) paused = false;
+  if (playerMode) {
+    // Cut-ins run on their triggers' frames first; a holding one pauses
+    // the main timeline for this frame.
+    std::vector<SceneCutinTriggerBase*> triggers;
+    for (SceneNodeContainer* node : cutinTriggers) {
+      if (auto* trigger = dynamic_cast<SceneCutinTriggerBase*>(node)) triggers.push_back(trigger);
+    }
+    for (SceneCutinTriggerBase* trigger : triggers) {
+      trigger->AdvanceHeld(frame, static_cast<float>(step));
+    }
+    paused = false;
+    for (SceneCutinTriggerBase* trigger : triggers) trigger->UpdateHold();
+  }
   step *= root->GetSpeed();
   if (playerMode) {
     // The step ends exactly on the earliest stop frame inside it.
@@ -195,7 +262,10 @@ void SceneManager::DrawTree(SceneDrawParam& param, const SceneNodeList& extraOve
   root->VisitAfterDraw();
 }
 
-bool SceneManager::IsReady() { return root == nullptr || root->VisitIsReady(); }
+bool SceneManager::IsReady() {
+  const bool cutinsReady = cutinManager == nullptr || cutinManager->IsReady();
+  return (root == nullptr || root->VisitIsReady()) && cutinsReady;
+}
 
 int SceneManager::GetCurrentFrame() const {
   return static_cast<int>(
@@ -246,6 +316,9 @@ void SceneManager::CollectNodes(SceneNodeList& out) {
 }
 
 void SceneManager::CollectManagers(std::vector<SceneManager*>& out) {
+  if (cutinManager != nullptr) {
+    for (SceneManager* sub : cutinManager->GetSubSceneManagers()) out.push_back(sub);
+  }
   out.push_back(this);
   for (SceneNodeContainer* external : externals) {
     if (SceneManager* sub = external->GetSubSceneManager()) sub->CollectManagers(out);

@@ -26,6 +26,7 @@ class SceneManager;
 
 namespace Scene {
 
+class SceneCutinManager;
 class SceneFile;
 
 class SceneManager {
@@ -113,19 +114,32 @@ class SceneManager {
   const SceneNodeList& GetWaveHolders() const { return waveHolders; }
   const SceneNodeList& GetFirearms() const { return firearms; }
   const SceneNodeList& GetCutinTriggers() const { return cutinTriggers; }
+  // Effect and bullet nodes that play sound effects of their own.
+  const SceneNodeList& GetSeHolders() const { return seHolders; }
   SceneNodeContainer* GetBackground() const { return background; }
   const std::vector<int64_t>& GetStopFrames() const { return stopFrames; }
+  // The cut-ins of a scene file with a cut-in manager message; null
+  // without one.
+  SceneCutinManager* GetCutinManager() const { return cutinManager.get(); }
+  const SceneNodeList& GetGeneralCutins() const { return generalCutins; }
+  const SceneNodeList& GetCrossCutinVoices() const { return crossCutinVoices; }
+  SceneNodeContainer* GetStopInTrigger() const { return stopInTrigger; }
+  SceneNodeContainer* GetStopOutTrigger() const { return stopOutTrigger; }
   double GetTime() const { return time; }
 
  private:
   void Register(SceneNodeContainer* node);
   void CountHits();
+  // Keeps the first trigger of each cut-in kind and lists the frames the
+  // player advance stops on.
+  void ScheduleCutins();
   static int64_t ToFrame(double seconds);
 
   std::string fileName;
   std::string directory;
   SceneManager* parentManager = nullptr;
   std::unique_ptr<SceneFile> file;
+  std::unique_ptr<SceneCutinManager> cutinManager;
   SceneResource* resource = nullptr;
   SceneRoot* root = nullptr;
   SceneNodeContainer* background = nullptr;
@@ -138,6 +152,7 @@ class SceneManager {
   SceneNodeList cutinTriggers;
   SceneNodeList generalCutins;
   SceneNodeList crossCutinVoices;
+  SceneNodeList seHolders;
   SceneNodeContainer* cockpit = nullptr;
   SceneNodeContainer* cockpitBg = nullptr;
   SceneNodeContainer* generalCharaSsa = nullptr;

@@ -168,6 +168,12 @@ bool SceneNodeContainer::IsFlippedX() const {
   return flipped;
 }
 
+void SceneNodeContainer::SetTiming(int32_t start, int32_t duration) {
+  node->set_start_frame(start);
+  node->set_frame_count(duration);
+  endFrame = int64_t{start} + duration;
+}
+
 bool SceneNodeContainer::EvalBool(const SceneEditorPb::PbTimelineBool& t, float frame) const {
   return Evaluate(t, frame);
 }

@@ -187,6 +187,9 @@ class SceneNodeContainer : public INullParent {
   // The node never ends: its duration runs to the last int32 frame (the
   // message is rewritten).
   void PlayForever();
+  // Moves the node on its parent's clock: start frame and duration
+  // rewritten in the message, the end frame with them.
+  void SetTiming(int32_t start, int32_t duration);
 
   SceneManager* GetManager() const { return manager; }
   SceneResource* GetSceneResource() const;

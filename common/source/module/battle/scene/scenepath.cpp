@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <limits>
 
+#include "common/source/module/battle/resourceloaders.h"
+
 namespace Scene {
 namespace {
 
@@ -69,15 +71,9 @@ std::optional<std::string> DataPath(std::string_view relative) {
 }
 
 std::optional<std::string> MirroredActionScenePath(std::string_view path) {
-  if (path.substr(0, kActionSceneFolder.size()) != kActionSceneFolder) return std::nullopt;
-  size_t at = kActionSceneFolder.size();
-  for (int slash = 0; slash < 3; ++slash) {
-    at = path.find('/', slash == 0 ? at : at + 1);
-    if (at == std::string_view::npos) return std::nullopt;
-  }
-  std::string mirrored(path.substr(0, at));
-  mirrored += "_r";
-  mirrored += path.substr(at);
+  // One rule for every reader of action scenes: the battle file reader's.
+  std::string mirrored = Btl::MirroredActionScenePath(path);
+  if (mirrored.empty()) return std::nullopt;
   return mirrored;
 }
 

@@ -24,8 +24,9 @@ std::optional<std::string> DataPath(std::string_view relative);
 inline constexpr std::string_view kActionSceneFolder = "data/battle/action_scene/";
 
 // The mirrored variant of an action scene path: "_r" inserted before the
-// third '/' after kActionSceneFolder ("a/b/c/x.asp" -> "a/b/c_r/x.asp").
-// Nothing for paths outside that folder or with fewer '/' after it.
+// third '/' after kActionSceneFolder ("a/b/c/x.asp" -> "a/b/c_r/x.asp"),
+// before the last one there is when there are fewer ("a/x.asp" ->
+// "a_r/x.asp"). Nothing for paths outside that folder.
 std::optional<std::string> MirroredActionScenePath(std::string_view path);
 
 // The sub-scene path to load: the mirrored variant when mirrored and that

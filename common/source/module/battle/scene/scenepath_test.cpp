@@ -5,7 +5,10 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "common/source/module/battle/scene/sceneutil.h"
 
 namespace Scene {
 namespace {
@@ -35,7 +38,8 @@ TEST(ScenePathTest, DataPathsTakeBothSeparatorsAndStayInTheDataFolder) {
 TEST(ScenePathTest, MirroredActionScenesGoBesideTheThirdFolderWhenTheyExist) {
   const std::string path = "data/battle/action_scene/a/b/c/x.asp";
   EXPECT_EQ(MirroredActionScenePath(path), "data/battle/action_scene/a/b/c_r/x.asp");
-  EXPECT_EQ(MirroredActionScenePath("data/battle/action_scene/a/b/x.asp"), std::nullopt);
+  EXPECT_EQ(MirroredActionScenePath("data/battle/action_scene/a/b/x.asp"),
+            "data/battle/action_scene/a/b_r/x.asp");
   EXPECT_EQ(MirroredActionScenePath("data/battle/bg/scene/a/b/c/x.asp"), std::nullopt);
 
   std::set<std::string> files = {path};
@@ -96,6 +100,28 @@ TEST(ScenePathTest, ShadowNamesKeepEightCharacters) {
   EXPECT_EQ(ShadowTexturePath(100), "data/battle/texture/shadow/shadow10.dds");
   EXPECT_EQ(ShadowTexturePath(123), "data/battle/texture/shadow/shadow12.dds");
   EXPECT_EQ(ShadowTexturePath(-5), "data/battle/texture/shadow/shadow-5.dds");
+}
+
+TEST(ScenePathTest, CutinScenesAreNamedByTheirKindAndCharacter) {
+  const std::pair<int32_t, const char*> clips[] = {
+      {1, "data/battle/cutin/scene_avoid/avoid.asp"},
+      {4, "data/battle/cutin/scene_res_nml/res_nml.asp"},
+      {6, "data/battle/cutin/scene_res_vic/res_vic.asp"},
+      {101, "data/battle/cutin/scene_ca/ca_a01.asp"},
+      {202, "data/battle/cutin/scene_ca/ca_b02.asp"},
+      {302, "data/battle/cutin/scene_ca/ca_c02.asp"},
+      // Outside the table: no folder and no name, which load nothing.
+      {7, "data/battle/cutin/.asp"},
+      {0, "data/battle/cutin/.asp"},
+  };
+  for (const auto& [kind, path] : clips) EXPECT_EQ(MakeCutinScenePath(kind), path) << kind;
+  EXPECT_EQ(GetCutinSceneName(0), "");
+  EXPECT_EQ(GetCutinSceneFolder(7), "");
+  EXPECT_EQ(MakeCharaCutinScenePath("c01", "G0001U00101"),
+            "data/battle/cutin/scene_chara/c01_G0001U00101/c01_G0001U00101.asp");
+  EXPECT_EQ(MakeCharaCutinLipPath("c01", "G0001U00101"),
+            "data/battle/cutin/scene_chara/c01_G0001U00101/c01_G0001U00101_lip");
+  EXPECT_EQ(MakeCrossCutinSystemPath(), "data/battle/cutin/system/cross_cutin_system.asp");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "common/source/module/battle/scene/nodeinterfaces.h"
+#include "common/source/module/battle/scene/scenecutin.h"
 #include "common/source/module/battle/scene/sceneloader.h"
 #include "common/source/module/battle/scene/scenemanager.h"
 #include "engine/layer/defaultlayers.h"
@@ -68,8 +69,7 @@ bool ScenePlayer::IsLoaded() { return manager != nullptr && manager->IsReady(); 
 void ScenePlayer::Update(float dt) {
   if (manager == nullptr) return;
   if (useSceneCamera) {
-    auto* cameras = dynamic_cast<ISceneCameraManager*>(resource.GetCameraManager());
-    dav::Camera* camera = cameras != nullptr ? cameras->GetCurrentCamera() : nullptr;
+    dav::Camera* camera = resource.GetCurrentCamera();
     dav::Layer* layer = dav::DrawManager::Get3dLayers().defaultLayer;
     if (camera != nullptr && layer != nullptr && layer->view != nullptr) {
       // A cut to another camera ends the shake of the previous one.
@@ -99,9 +99,8 @@ bool ScenePlayer::IsFinished() const { return manager == nullptr || manager->IsF
 bool ScenePlayer::IsNearEnd() const { return manager == nullptr || manager->IsNearEnd(); }
 
 bool ScenePlayer::IsCutinPlaying() const {
-  // Cut-ins show through the scene's cut-in manager, which a scene gets
-  // once it plays cut-ins; until then no cut-in is ever on screen.
-  return false;
+  if (manager == nullptr || manager->GetCutinManager() == nullptr) return false;
+  return manager->GetCutinManager()->IsShowing();
 }
 
 int ScenePlayer::GetUnitHitCount(int unitIndex) const {
@@ -121,9 +120,7 @@ void ScenePlayer::StopSoundEffects() {
       if (kind != 33 && kind != 34) continue;
       if (auto* wave = dynamic_cast<IWaveHolder*>(node)) wave->Stop();
     }
-    SceneNodeList nodes;
-    m->CollectNodes(nodes);
-    for (SceneNodeContainer* node : nodes) {
+    for (SceneNodeContainer* node : m->GetSeHolders()) {
       if (auto* holder = dynamic_cast<ISeHolder*>(node)) holder->StopSe();
     }
   }

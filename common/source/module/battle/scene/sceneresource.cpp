@@ -6,6 +6,7 @@
 
 #include "common/source/module/battle/resourcecache.h"
 #include "common/source/module/battle/scene/bgcode.h"
+#include "common/source/module/battle/scene/nodeinterfaces.h"
 #include "common/source/module/battle/scene/nodetime.h"
 #include "common/source/module/battle/scene/proto/SceneManager.pb.h"
 #include "common/source/module/battle/scene/sceneloader.h"
@@ -76,6 +77,11 @@ SceneNodeContainer* SceneResource::FindCamera(int number) const {
 void SceneResource::UnregisterCamera(int number, SceneNodeContainer* camera) {
   const auto it = cameras.find(number);
   if (it != cameras.end() && it->second == camera) cameras.erase(it);
+}
+
+dav::Camera* SceneResource::GetCurrentCamera() const {
+  auto* cameras = dynamic_cast<ISceneCameraManager*>(cameraManager);
+  return cameras != nullptr ? cameras->GetCurrentCamera() : nullptr;
 }
 
 void SceneResource::LoadBgScene(const std::string& path) {

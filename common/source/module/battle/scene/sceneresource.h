@@ -85,6 +85,9 @@ class SceneResource {
   void UnregisterCamera(int number, SceneNodeContainer* camera);
   void SetCameraManager(SceneNodeContainer* node) { cameraManager = node; }
   SceneNodeContainer* GetCameraManager() const { return cameraManager; }
+  // The camera the camera-manager node looks through now; null without a
+  // camera manager or camera.
+  dav::Camera* GetCurrentCamera() const;
 
   SceneImpulseGenerator& GetImpulseGenerator() { return impulseGenerator; }
   const SceneImpulseGenerator& GetImpulseGenerator() const { return impulseGenerator; }

@@ -85,10 +85,14 @@ inline std::unique_ptr<ScenePlayer> LoadPlayer(const ScriptTest::DataFolder& fol
   return player;
 }
 
-// The player's top manager.
+// The player's top manager (the cut-ins' sub-scenes come before it in the
+// list).
 inline SceneManager& TopManager(ScenePlayer& player) {
   std::vector<SceneManager*> managers;
   player.CollectManagers(managers);
+  for (SceneManager* m : managers) {
+    if (m->GetParentManager() == nullptr) return *m;
+  }
   return *managers.front();
 }
 
