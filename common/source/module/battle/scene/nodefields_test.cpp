@@ -207,7 +207,8 @@ TEST(NodeFieldsTest, KindDataParsesFromItsTagsAndWritesBack) {
          EXPECT_EQ(Evaluate(As<pb::ConcentratedBlurNode>(m).blur_strength(), 1), 0.2f);
          EXPECT_EQ(Evaluate(As<pb::ConcentratedBlurNode>(m).focus_point(), 1), (Vec2{0.5f, 0.25f}));
        }},
-      {pb::NODE_TYPE_WIND_BLUR_NODE, Constant(1000, 0.1f) + Constant(1100, 0.2f) + Constant(1200, 45),
+      {pb::NODE_TYPE_WIND_BLUR_NODE,
+       Constant(1000, 0.1f) + Constant(1100, 0.2f) + Constant(1200, 45),
        [](auto* m) {
          EXPECT_EQ(Evaluate(As<pb::WindBlurNode>(m).smear_weight(), 1), 0.1f);
          EXPECT_EQ(Evaluate(As<pb::WindBlurNode>(m).first_pass_amount(), 1), 0.2f);
@@ -219,7 +220,8 @@ TEST(NodeFieldsTest, KindDataParsesFromItsTagsAndWritesBack) {
          EXPECT_EQ(Evaluate(As<pb::HeatHazeOptionNode>(m).haze_amount_percent(), 1), 50.0f);
        }},
       {pb::NODE_TYPE_VIGNETTING_NODE,
-       ConstantVec(1000, 0.5f, 0.4f) + ConstantVec(1100, 0.3f, 0.2f) + ConstantVec(1200, 1, 0, 0.5f),
+       ConstantVec(1000, 0.5f, 0.4f) + ConstantVec(1100, 0.3f, 0.2f) +
+           ConstantVec(1200, 1, 0, 0.5f),
        [](auto* m) {
          EXPECT_EQ(Evaluate(As<pb::VignettingNode>(m).center(), 1), (Vec2{0.5f, 0.4f}));
          EXPECT_EQ(Evaluate(As<pb::VignettingNode>(m).radius(), 1), (Vec2{0.3f, 0.2f}));
