@@ -43,6 +43,14 @@ std::string Real(int number, float value) {
 std::string Constant(int number, float value) {
   return Nested(number, Nested(1, Real(1, 0) + Nested(2, Real(1, value))));
 }
+std::string ConstantBool(int number, bool value) {
+  return Nested(number, Nested(1, Real(1, 0) + Int(2, value ? 1 : 0)));
+}
+// A vector or colour timeline with one constant key (row 0 of its matrix).
+std::string ConstantVec(int number, float x, float y, float z = 0) {
+  return Nested(number,
+                Nested(1, Real(1, 0) + Nested(2, Nested(1, Real(1, x) + Real(2, y) + Real(3, z)))));
+}
 
 template <typename Message>
 const Message& As(const google::protobuf::MessageLite* message) {
@@ -145,6 +153,136 @@ TEST(NodeFieldsTest, KindDataParsesFromItsTagsAndWritesBack) {
        [](auto* m) { EXPECT_FALSE(As<pb::UITriggerNode>(m).has_ui_trigger_kind()); }},
       {pb::NODE_TYPE_VOLUME_TRIAGE_NODE, Constant(1000, 0.25f),
        [](auto* m) { EXPECT_EQ(Evaluate(As<pb::VolumeTriageNode>(m).volume_factor(), 2), 0.25f); }},
+
+      // Every other field of these kinds, each under its own number with
+      // its own wire type.
+      {pb::NODE_TYPE_EFFECT_BASE_NODE, ConstantBool(1100, true) + Constant(1200, 1.5f),
+       [](auto* m) {
+         EXPECT_TRUE(Evaluate(As<pb::EffectBaseNode>(m).heat_haze_enabled(), 4));
+         EXPECT_EQ(Evaluate(As<pb::EffectBaseNode>(m).heat_haze_scale(), 4), 1.5f);
+         EXPECT_FALSE(As<pb::EffectBaseNode>(m).has_se_volume_percent());
+       }},
+      {pb::NODE_TYPE_SWITCHING_EFFECT_NODE, Int(1300, 12) + Int(1400, 5),
+       [](auto* m) {
+         EXPECT_EQ(As<pb::SwitchingEffectNode>(m).effect_number(), 12);
+         EXPECT_EQ(As<pb::SwitchingEffectNode>(m).effect_type(), 5);
+         EXPECT_FALSE(As<pb::SwitchingEffectNode>(m).has_effect_group());
+       }},
+      {pb::NODE_TYPE_BULLET_ACTION_NODE, Int(1000, 0) + Int(1300, 202),
+       [](auto* m) {
+         EXPECT_TRUE(As<pb::BulletActionNode>(m).has_load_from_unit());
+         EXPECT_EQ(As<pb::BulletActionNode>(m).bullet_type(), 202);
+       }},
+      {pb::NODE_TYPE_TRI_EFFECT_SOURCE_NODE, Nested(1000, "start.eff"),
+       [](auto* m) {
+         EXPECT_EQ(As<pb::TriEffectSourceNode>(m).start_effect_path(), "start.eff");
+         EXPECT_FALSE(As<pb::TriEffectSourceNode>(m).has_end_effect_path());
+       }},
+      {pb::NODE_TYPE_TRI_EFFECT_NODE, Int(1000, 1) + Int(1100, 0),
+       [](auto* m) {
+         EXPECT_TRUE(As<pb::TriEffectNode>(m).flag_1000());
+         EXPECT_TRUE(As<pb::TriEffectNode>(m).has_flag_1100());
+         EXPECT_FALSE(As<pb::TriEffectNode>(m).flag_1100());
+       }},
+      {pb::NODE_TYPE_BURNER_SOURCE_NODE, Int(1100, 1),
+       [](auto* m) {
+         EXPECT_FALSE(As<pb::BurnerSourceNode>(m).has_flag_1000());
+         EXPECT_TRUE(As<pb::BurnerSourceNode>(m).flag_1100());
+       }},
+      {pb::NODE_TYPE_TRI_EFFECT_TRIGGER_NODE, Int(1000, 1),
+       [](auto* m) {
+         EXPECT_TRUE(As<pb::TriEffectTriggerNode>(m).play_start_effect());
+         EXPECT_FALSE(As<pb::TriEffectTriggerNode>(m).has_play_end_effect());
+       }},
+      {pb::NODE_TYPE_BULLET_TRIGGER_NODE, Int(1000, 1),
+       [](auto* m) { EXPECT_TRUE(As<pb::BulletTriggerNode>(m).with_bomb_effect()); }},
+      {pb::NODE_TYPE_GAUSSIAN_BLUR_NODE, Constant(1000, 2.5f),
+       [](auto* m) { EXPECT_EQ(Evaluate(As<pb::GaussianBlurNode>(m).blur_strength(), 1), 2.5f); }},
+      {pb::NODE_TYPE_BLOOM_NODE, Constant(1000, 0.75f),
+       [](auto* m) { EXPECT_EQ(Evaluate(As<pb::BloomNode>(m).bloom_strength(), 1), 0.75f); }},
+      {pb::NODE_TYPE_MOTION_BLUR_NODE, Constant(1000, 0.3f),
+       [](auto* m) { EXPECT_EQ(Evaluate(As<pb::MotionBlurNode>(m).blur_strength(), 1), 0.3f); }},
+      {pb::NODE_TYPE_CONCENTRATED_BLUR_NODE, Constant(1000, 0.2f) + ConstantVec(1100, 0.5f, 0.25f),
+       [](auto* m) {
+         EXPECT_EQ(Evaluate(As<pb::ConcentratedBlurNode>(m).blur_strength(), 1), 0.2f);
+         EXPECT_EQ(Evaluate(As<pb::ConcentratedBlurNode>(m).focus_point(), 1), (Vec2{0.5f, 0.25f}));
+       }},
+      {pb::NODE_TYPE_WIND_BLUR_NODE,
+       Constant(1000, 0.1f) + Constant(1100, 0.2f) + Constant(1200, 45),
+       [](auto* m) {
+         EXPECT_EQ(Evaluate(As<pb::WindBlurNode>(m).smear_weight(), 1), 0.1f);
+         EXPECT_EQ(Evaluate(As<pb::WindBlurNode>(m).first_pass_amount(), 1), 0.2f);
+         EXPECT_EQ(Evaluate(As<pb::WindBlurNode>(m).direction(), 1), 45.0f);
+       }},
+      {pb::NODE_TYPE_HEAT_HAZE_OPTION_NODE, Constant(1000, 3) + Constant(1100, 50),
+       [](auto* m) {
+         EXPECT_EQ(Evaluate(As<pb::HeatHazeOptionNode>(m).haze_option(), 1), 3);
+         EXPECT_EQ(Evaluate(As<pb::HeatHazeOptionNode>(m).haze_amount_percent(), 1), 50.0f);
+       }},
+      {pb::NODE_TYPE_VIGNETTING_NODE,
+       ConstantVec(1000, 0.5f, 0.4f) + ConstantVec(1100, 0.3f, 0.2f) +
+           ConstantVec(1200, 1, 0, 0.5f),
+       [](auto* m) {
+         EXPECT_EQ(Evaluate(As<pb::VignettingNode>(m).center(), 1), (Vec2{0.5f, 0.4f}));
+         EXPECT_EQ(Evaluate(As<pb::VignettingNode>(m).radius(), 1), (Vec2{0.3f, 0.2f}));
+         EXPECT_EQ(Evaluate(As<pb::VignettingNode>(m).color(), 1), (Color3{1, 0, 0.5f}));
+       }},
+      {pb::NODE_TYPE_OVERGLOW_NODE,
+       Constant(1000, 1.25f) + Constant(1100, 4) + ConstantVec(1200, 1, 0.5f, 0) +
+           ConstantVec(1300, 0, 0.25f, 1),
+       [](auto* m) {
+         EXPECT_EQ(Evaluate(As<pb::OverglowNode>(m).glow_strength(), 1), 1.25f);
+         EXPECT_EQ(Evaluate(As<pb::OverglowNode>(m).glow_level(), 1), 4);
+         EXPECT_EQ(Evaluate(As<pb::OverglowNode>(m).first_color(), 1), (Color3{1, 0.5f, 0}));
+         EXPECT_EQ(Evaluate(As<pb::OverglowNode>(m).second_color(), 1), (Color3{0, 0.25f, 1}));
+       }},
+      {pb::NODE_TYPE_LETTER_BOX_NODE, Constant(1000, 40),
+       [](auto* m) {
+         EXPECT_EQ(Evaluate(As<pb::LetterBoxNode>(m).top_bar_height(), 9), 40.0f);
+         EXPECT_FALSE(As<pb::LetterBoxNode>(m).has_bottom_bar_height());
+       }},
+      {pb::NODE_TYPE_CUTIN_TRIGGER_BASE_NODE, Int(1000, 2),
+       [](auto* m) {
+         EXPECT_EQ(As<pb::CutinTriggerBaseNode>(m).trigger_mode(), pb::CUTIN_TRIGGER_MODE_2);
+       }},
+      // A slot of 2 is no slot: kept, and the trigger reads slot 0.
+      {pb::NODE_TYPE_CUTIN_TRIGGER_NODE, Int(1000, 2),
+       [](auto* m) {
+         EXPECT_FALSE(As<pb::CutinTriggerNode>(m).has_cutin_slot());
+         EXPECT_EQ(As<pb::CutinTriggerNode>(m).cutin_slot(), pb::CUTIN_SLOT_FIRST);
+       }},
+      {pb::NODE_TYPE_SPECIAL_CUTIN_TRIGGER_NODE, Int(1000, 1),
+       [](auto* m) {
+         EXPECT_TRUE(As<pb::SpecialCutinTriggerNode>(m).play_first_slot());
+         EXPECT_FALSE(As<pb::SpecialCutinTriggerNode>(m).has_hide_children_on_special());
+       }},
+      {pb::NODE_TYPE_SE_NODE, Int(1000, 1),
+       [](auto* m) {
+         EXPECT_EQ(As<pb::SeNode>(m).se_option(), pb::SE_OPTION_1);
+         EXPECT_FALSE(As<pb::SeNode>(m).has_cue_name());
+       }},
+      {pb::NODE_TYPE_SE_NODE, Int(1000, 2),
+       [](auto* m) { EXPECT_FALSE(As<pb::SeNode>(m).has_se_option()); }},
+      {pb::NODE_TYPE_VOICE_NODE, Int(1200, 1) + Int(1400, 2) + Int(1300, 3),
+       [](auto* m) {
+         EXPECT_EQ(As<pb::VoiceNode>(m).voice_option(), pb::VOICE_OPTION_1);
+         EXPECT_EQ(As<pb::VoiceNode>(m).draw_space(), pb::DRAW_SPACE_3D_ALTERNATE);
+         EXPECT_FALSE(As<pb::VoiceNode>(m).has_random_limit()) << "3 is out of range";
+       }},
+      {pb::NODE_TYPE_RELAY_VOICE_BASE_NODE, Int(1000, -30) + Int(1400, 1),
+       [](auto* m) {
+         EXPECT_EQ(As<pb::RelayVoiceBaseNode>(m).first_line_frame(), -30);
+         EXPECT_EQ(As<pb::RelayVoiceBaseNode>(m).draw_space(), pb::DRAW_SPACE_2D);
+       }},
+      {pb::NODE_TYPE_RELAY_VOICE_NODE, Int(1500, 4),
+       [](auto* m) { EXPECT_EQ(As<pb::RelayVoiceNode>(m).relay_kind(), pb::RELAY_KIND_4); }},
+      {pb::NODE_TYPE_COMBINATION_VOICE_NODE, Int(1000, 2) + Int(2000, 128),
+       [](auto* m) {
+         EXPECT_EQ(As<pb::CombinationVoiceNode>(m).first_unit(), 2);
+         EXPECT_FALSE(As<pb::CombinationVoiceNode>(m).has_line_letter()) << "128 is no letter";
+       }},
+      {pb::NODE_TYPE_VISIBLE_TRIAGE_NODE, ConstantBool(1000, true),
+       [](auto* m) { EXPECT_TRUE(Evaluate(As<pb::VisibleTriageNode>(m).visible(), 7)); }},
   };
   for (const auto& c : cases) {
     // The fields inside their kind chain, outermost kind first, after the

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/source/module/battle/resourceloaders.h"
+#include "common/source/module/battle/scene/effectnames.h"
 #include "common/source/module/battle/scene/proto/SceneManager.pb.h"
 #include "common/source/module/battle/scene/scenemanager.h"
 #include "common/source/module/battle/scene/scenemodel.h"
@@ -19,7 +20,6 @@ namespace {
 
 constexpr uint32_t kUnitOffsetHideBit = 1u << 23;
 constexpr float kUnitOffsetHideHeight = 13.1f;
-constexpr uint32_t kLetterBits = 0xF8000000u;
 
 // The text printed with the format, cut to `limit` characters.
 std::string Formatted(size_t limit, const char* format, int a, int b = 0, int c = 0, int d = 0) {
@@ -217,18 +217,15 @@ std::string SceneSwitchingEffect::GetFilePath() const {
 
 uint32_t SceneSwitchingEffect::GetEffectCode() const {
   const SceneEditorPb::SwitchingEffectNode& s = Switching(*node);
-  // Unsigned arithmetic: any field values wrap instead of overflowing.
-  return static_cast<uint32_t>(s.effect_group()) * 1000000u +
-         static_cast<uint32_t>(s.effect_number()) * 10000u +
-         static_cast<uint32_t>(s.effect_variation()) * 100u;
+  return SwitchingEffectIdentity({s.effect_group(), s.effect_number(), s.effect_variation()});
 }
 
 void SceneSwitchingEffect::SetEffectCode(uint32_t code) {
-  const uint32_t v = code & ~kLetterBits;
+  const SwitchingEffectNumbers numbers = DecodeSwitchingEffectIdentity(code);
   SceneEditorPb::SwitchingEffectNode* s = MutableSwitching(node);
-  s->set_effect_group(static_cast<int32_t>(v / 1000000u));
-  s->set_effect_number(static_cast<int32_t>(v / 10000u % 100u));
-  s->set_effect_variation(static_cast<int32_t>(v / 100u % 100u));
+  s->set_effect_group(numbers.group);
+  s->set_effect_number(numbers.number);
+  s->set_effect_variation(numbers.variation);
 }
 
 void SceneSwitchingEffect::Prepare() {

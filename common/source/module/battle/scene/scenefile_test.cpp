@@ -189,6 +189,13 @@ TEST(NodeKindTest, EveryKindSitsInItsParentUnderItsOwnNumber) {
     ASSERT_TRUE(parsed.ParseFromString(node.SerializeAsString()));
     EXPECT_NE(FindKindMessage(parsed, type), nullptr) << type;
     const std::vector<const NodeKind*> chain = KindChain(type);
+    // On the wire: each kind message of the chain, innermost first, wrapped
+    // in its parent under the kind's own value, then the type (1100).
+    std::string expected;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+      expected = Field(static_cast<uint32_t>((*it)->type) << 3 | 2, expected);
+    expected += Bytes({0xE0, 0x44, type});
+    EXPECT_EQ(node.SerializeAsString(), expected) << type;
     EXPECT_EQ(chain.front()->parentType, 0) << type;
     EXPECT_EQ(chain.back(), kind);
     for (size_t i = 1; i < chain.size(); ++i) EXPECT_EQ(chain[i]->parentType, chain[i - 1]->type);

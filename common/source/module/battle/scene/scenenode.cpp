@@ -10,6 +10,7 @@
 #include "common/source/module/battle/scene/scenerecord.h"
 #include "common/source/module/battle/scene/sceneresource.h"
 #include "common/source/module/battle/scene/sceneutil.h"
+#include "common/source/module/battle/scene/triage.h"
 #include "engine/layer/defaultlayers.h"
 #include "engine/layer/layer.h"
 #include "engine/scenegraph/rendernode.h"
@@ -438,13 +439,8 @@ void SceneNodeContainer::ApplyDrawParam(SceneDrawParam& param, const SceneNodeLi
   parentRenderNode = param.parentRenderNode;
   override_ = SceneNodeOverride::Default();
   for (const SceneNodeContainer* triage : overrideNodes) {
-    if (!triage->IsActiveNow()) continue;
-    const int32_t group = triage->node->light_group();
-    if (group > 0 && group != node->light_group()) continue;
-    const bool sameScene = triage->manager == manager;
-    const bool shared = (node->shared_light_mask() & triage->node->shared_light_mask()) != 0;
-    const bool local = sameScene && (node->light_mask() & triage->node->light_mask()) != 0;
-    if (!local && !shared) continue;
+    if (!triage->IsActiveNow() || !TriageReaches(*triage->node, *node, triage->manager == manager))
+      continue;
     triage->ApplyTriageIfVisible(override_);
   }
   const float frame = static_cast<float>(GetLocalFrame());

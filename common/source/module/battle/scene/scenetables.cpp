@@ -146,7 +146,16 @@ std::string SceneCockpitBgData::Value(uint32_t cockpitId) const {
   const int32_t row = Find(CockpitIdText(cockpitId));
   if (row < 0) return std::string();
   const std::string& value = table_->entries(row).value();
-  return value.size() <= 6 ? value : std::string();
+  if (value.size() > 6) return std::string();
+  // The id names the cockpit background's files: one that names a folder
+  // or climbs out of it, or that a NUL would cut, is no id.
+  if (value.find_first_of(std::string_view("/\\\0", 3)) != std::string::npos || value == "." ||
+      value == "..") {
+    native::Log("Cockpit background table value of %s is not an id: none used\n",
+                CockpitIdText(cockpitId).c_str());
+    return std::string();
+  }
+  return value;
 }
 
 SceneFilterParameter::SceneFilterParameter(const SceneEditorPb::FilterParam& param)

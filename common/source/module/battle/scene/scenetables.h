@@ -85,7 +85,8 @@ class SceneCockpitBgData {
   // or -1.
   int32_t Find(std::string_view cockpitText) const;
   // The background id of a cockpit: the row's value when it has at most 6
-  // characters, else empty.
+  // characters, else empty; empty too (with one line) for a value that
+  // names a folder ('/', '\\', "." or "..") or holds a NUL.
   std::string Value(uint32_t cockpitId) const;
 
  private:

@@ -162,6 +162,28 @@ TEST(SceneTablesTest, CockpitBackgroundsAreFoundByTheExactIdText) {
   EXPECT_EQ(table->Value(ab | 0x400 | 12), "") << "seven are not";
   EXPECT_EQ(table->Value(ab | 13), "");
   EXPECT_EQ(table->Value(0), "");
+
+  // The id names files of the cockpit background: short values that name
+  // a folder or hide a NUL are no id; a dot inside a name is.
+  const struct {
+    uint32_t number;
+    std::string value;
+    const char* id;
+  } values[] = {
+      {20, "../cb", ""},
+      {21, "a\\b", ""},
+      {22, "..", ""},
+      {23, ".", ""},
+      {24, std::string("b\0x", 3), ""},
+      {25, "c.d", "c.d"},
+  };
+  std::string hostile;
+  for (const auto& v : values) hostile += row(CockpitIdText(ab | v.number), v.value);
+  const auto hostileTable = SceneCockpitBgData::Parse(Data(hostile), hostile.size());
+  ASSERT_NE(hostileTable, nullptr);
+  for (const auto& v : values) {
+    EXPECT_EQ(hostileTable->Value(ab | v.number), v.id) << v.number;
+  }
 }
 
 std::string Vec4(float x, float y, float z, float w) {

@@ -7,13 +7,18 @@
 
 namespace Scene {
 
+bool TriageReaches(const SceneEditorPb::BaseNode& triage, const SceneEditorPb::BaseNode& node,
+                   bool sameScene) {
+  if (triage.light_group() > 0 && triage.light_group() != node.light_group()) return false;
+  const bool shared = (triage.shared_light_mask() & node.shared_light_mask()) != 0;
+  const bool own = sameScene && (triage.light_mask() & node.light_mask()) != 0;
+  return shared || own;
+}
+
 bool TriageSelects(const TriageEntry& triage, const SceneEditorPb::BaseNode& node, int32_t scene) {
   const SceneEditorPb::BaseNode& t = *triage.node;
   if (!IsActiveAt(t, triage.localFrame)) return false;
-  if (t.light_group() > 0 && t.light_group() != node.light_group()) return false;
-  const bool shared = (t.shared_light_mask() & node.shared_light_mask()) != 0;
-  const bool own = triage.scene == scene && (t.light_mask() & node.light_mask()) != 0;
-  if (!shared && !own) return false;
+  if (!TriageReaches(t, node, triage.scene == scene)) return false;
   return Evaluate(t.visible(), static_cast<float>(triage.localFrame));
 }
 

@@ -41,6 +41,14 @@ struct TriageState {
 
 bool TriageSelects(const TriageEntry& triage, const SceneEditorPb::BaseNode& node, int32_t scene);
 
+// The group and mask part of the selection, which the scene player's draw
+// pass asks of every active triage before the triage checks its own
+// visibility: T's light_group is 0 or less or equals N's, and their light
+// masks share a bit (only when both are in the same loaded scene) or their
+// shared light masks do.
+bool TriageReaches(const SceneEditorPb::BaseNode& triage, const SceneEditorPb::BaseNode& node,
+                   bool sameScene);
+
 // The triages of the list applied to the node in list order; a later one
 // overrides what an earlier one set. Types 52 (visibility), 53 (motion)
 // and 56 (volume) are applied here; 54 and 55 act on the colour
