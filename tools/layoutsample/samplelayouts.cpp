@@ -3834,6 +3834,20 @@ std::string BuildBriefingTopPackage() {
                 480.0f, 400.0f)}}});
 }
 
+// The production lists' status icons by kind: 1 chain form, 2 extra
+// action, 3 converts, 4 boards a carrier platform, 5 alternative form
+// (switch child 0 shows nothing).
+namespace {
+std::vector<NodeSpec> ProductStatusIcons(const std::string& prefix) {
+  const char* words[] = {"TF", "EX", "CV", "SFS", "ALT"};
+  std::vector<NodeSpec> icons = {Folder(prefix + "NoIcon")};
+  for (int i = 0; i < 5; ++i)
+    icons.push_back(Folder(prefix + "Icon" + std::to_string(i + 1),
+                           {Label(prefix + "IconMark" + std::to_string(i + 1), words[i])}));
+  return icons;
+}
+}  // namespace
+
 std::string BuildProductPackage() {
   const std::vector<NodeSpec> row = {
       RowButton("ItemPanelBtn", 900.0f),
@@ -3845,7 +3859,18 @@ std::string BuildProductPackage() {
               Text("CostNum", 620.0f, 0.0f)}),
       // The row's kind icon, one sprite per kind.
       Picture("MSChip", 48.0f, -64.0f, -4.0f), Picture("WSChip", 48.0f, -64.0f, -4.0f),
-      Picture("SFSChip", 48.0f, -64.0f, -4.0f), Picture("OPChip", 48.0f, -64.0f, -4.0f)};
+      Picture("SFSChip", 48.0f, -64.0f, -4.0f), Picture("OPChip", 48.0f, -64.0f, -4.0f),
+      // The cursor row's marks: its status icons and, for a unit with
+      // other forms, the change mark (chain form or alternative form).
+      Folder("StatusIcon",
+             {Loop("IconStatusLoop", 5, {Switch("SWIListcon", 6, ProductStatusIcons("Row"))},
+                   56.0f, 0.0f)},
+             320.0f, 0.0f),
+      Folder("ChangeIcon",
+             {Switch("SWTransform", 2,
+                     {Folder("Chain", {Label("ChainMark", "Form")}),
+                      Folder("Alternative", {Label("AlternativeMark", "Mode")})})},
+             760.0f, 0.0f)};
   NodeSpec gaugeHp = Rect("HPGaugeBar", 200);
   gaugeHp.rgb = 0x40D060u;
   NodeSpec gaugeEn = Rect("ENGaugeBar", 200);
@@ -3879,6 +3904,10 @@ std::string BuildProductPackage() {
                           {Folder("Aptitude", {Text("AptiName"), Text("AptiRank", 200.0f, 0.0f)})},
                           0.0f, 40.0f)},
                     0.0f, 330.0f),
+             Folder("StatusIcons",
+                    {Loop("IconStatusLoop", 5, {Switch("SWIcon", 6, ProductStatusIcons("Panel"))},
+                          64.0f, 0.0f)},
+                    200.0f, 540.0f),
              Folder("TeamNum1", {Rect("Team1Mark", 24)}, 0.0f, 540.0f),
              Folder("TeamNum2", {Rect("Team2Mark", 24)}, 40.0f, 540.0f),
              Text("OPName", 0.0f, 600.0f), Text("OPDetail", 0.0f, 640.0f)},

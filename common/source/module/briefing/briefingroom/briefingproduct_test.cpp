@@ -82,9 +82,7 @@ class BriefingProductTest : public ::testing::Test, protected testsupport::Point
         }) {}
   void SetUp() override {
     std::string generated;
-    ASSERT_TRUE(native::testing::GenerateSampleData(
-        folder_.Root(), "import languages, masterdata; languages.build('.'); masterdata.build('.')",
-        &generated))
+    ASSERT_TRUE(native::testing::GenerateSampleData(folder_.Root(), DataScript(), &generated))
         << generated;
     // One entry in each roster, so that a full list is one purchase away.
     folder_.Write(Briefing::kSystemConstantsPath,
@@ -96,7 +94,8 @@ class BriefingProductTest : public ::testing::Test, protected testsupport::Point
                                                                    {"sa00040.hqa", "HQA-cancel"},
                                                                    {"sa00070.hqa", "HQA-refuse"},
                                                                    {"sa00080.hqa", "HQA-move"},
-                                                                   {"sa00110.hqa", "HQA-sort"}}));
+                                                                   {"sa00110.hqa", "HQA-sort"},
+                                                                   {"sb10240.hqa", "HQA-form"}}));
     Sound::LoadSystemBank();
     Memory::Manager::Initialize();
     DecompressionPool::Start();
@@ -142,6 +141,11 @@ class BriefingProductTest : public ::testing::Test, protected testsupport::Point
     Memory::Manager::Finalize();
     Sound::Finalize();
     Scene::SetSceneResultCode(Scene::kResultDefault);
+  }
+
+  // The script that writes the tables of the test's data folder.
+  virtual const char* DataScript() const {
+    return "import languages, masterdata; languages.build('.'); masterdata.build('.')";
   }
 
   // One frame with these buttons newly pressed.
@@ -699,6 +703,128 @@ TEST_F(BriefingProductTest, TheSizeNoticeSubstitutesItsLabelLiterallyAndRanksSta
   EXPECT_EQ(unit.GetRankName(0), "-");
   for (int rank : {5, 6, 7}) EXPECT_EQ(unit.GetRankName(rank), "S") << rank;
   EXPECT_EQ(unit.GetSizeName(9), "S2");
+}
+
+// The sample tables with a unit that has two forms (the prototype and
+// its custom form turn into each other, kind 2), and the armour part owned
+// at most twice and listed under two effect categories beside the
+// targeting unit under one.
+class BriefingProductFormsTest : public BriefingProductTest {
+ protected:
+  const char* DataScript() const override {
+    return "import json, languages, masterdata\n"
+           "load = json.load\n"
+           "def patch(f, **k):\n"
+           "    s = load(f, **k)\n"
+           "    if 'machine_conversions' in s:\n"
+           "        s['machine_conversions'] += [['G1300U03300', 'G1300U03301', 2],\n"
+           "                                     ['G1300U03301', 'G1300U03300', 2]]\n"
+           "        for a in s['abilities']:\n"
+           "            if a['id'] == 100:\n"
+           "                a['own_limit'] = 2\n"
+           "                a['description']['menu_bits'] = 0x04 | 0x10\n"
+           "            if a['id'] == 140:\n"
+           "                a['description']['menu_bits'] = 0x10\n"
+           "    return s\n"
+           "json.load = patch\n"
+           "languages.build('.'); masterdata.build('.')\n";
+  }
+  LayoutAnime::LayAniPackage* Product() const {
+    return task_->GetPackage(BriefingRoomTask::kProductPackage);
+  }
+  int32_t StatusIconCount() const {
+    return Product()
+        ->GetNodeLoop(BriefingProductBase::kStatusLayout, "IconStatusLoop")
+        ->GetLoopCount();
+  }
+};
+
+// The change button shows the cursor row in the unit's other form and
+// back again, with the form-change sound and the form's own detail; the
+// purchase then buys the form on show. A unit with no other form keeps
+// its row and plays nothing.
+TEST_F(BriefingProductFormsTest, TheChangeButtonCyclesTheRowThroughTheUnitsFormsAndBuysTheOneShown) {
+  const Database::SpecId custom = Database::ParseSpecId("G1300U03301");
+  ASSERT_TRUE(Briefing::RegisterUnitProduct(kPrototype, true));
+  BriefingProductBase* screen = OpenEntry(0, kScreenProductUnit);
+  ASSERT_NE(screen, nullptr);
+  ASSERT_EQ(screen->GetSections()[0].size(), 3u);
+  // Sentinel: no other form; its one status icon boards a carrier.
+  SoundTest::TakePlayedEffects();
+  Frame(Input::kAccelerate);
+  EXPECT_EQ(screen->GetListItem().id, kSentinel);
+  EXPECT_TRUE(SoundTest::TakePlayedEffects().empty());
+  EXPECT_EQ(StatusIconCount(), 1);
+
+  Frame(Input::kDown);
+  Frame(Input::kDown);
+  ASSERT_EQ(screen->GetListItem().id, kPrototype);
+  const struct {
+    Database::SpecId shown;
+  } steps[] = {{custom}, {kPrototype}, {custom}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(Database::formatSpecId(step.shown));
+    SoundTest::TakePlayedEffects();
+    Frame(Input::kAccelerate);
+    EXPECT_EQ(screen->GetListItem().id, step.shown);
+    EXPECT_EQ(screen->GetCursorRow(), 2);
+    EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sb10240.hqa"});
+    EXPECT_EQ(Product()->GetNodeText(BriefingProductBase::kBaseLayout, "ProductName")->GetText(),
+              std::string(Database::FindMachineSpec(step.shown).GetName()));
+    // An alternative form and a carrier-platform seat.
+    EXPECT_EQ(StatusIconCount(), 2);
+    Frame();
+    EXPECT_TRUE(Product()->GetNodeBase(BriefingProductBase::kBaseLayout, "ChangeIcon")->IsVisible());
+  }
+  BuyCursorRow();
+  ASSERT_EQ(Briefing::BBUnitList::GetCount(), 1);
+  EXPECT_EQ(Briefing::BBUnitList::GetMachine(0)->getSpecId(), custom);
+  EXPECT_EQ(Briefing::GetCapital(), kStartCapital - Database::FindMachineSpec(custom).GetPrice());
+}
+
+// The effect-category view lists a part under each category its effect
+// carries; a part owned up to its limit is refused with its notice, which
+// holds the list's buttons (the return button too) until it is closed.
+TEST_F(BriefingProductFormsTest, OptionPartsGroupByEffectCategoryAndTheOwnLimitNoticeHoldsTheList) {
+  constexpr uint16_t kTargetingUnit = 140;
+  ASSERT_TRUE(Briefing::AddOptionPartProduct(kTargetingUnit, true));
+  GameFlags::SetWord(63, static_cast<uint32_t>(BriefingProductBase::kFilterPartCategory));
+  GameFlags::SetWord(64, 0x10000u);
+  BriefingProductBase* screen = OpenEntry(3, kScreenProductOParts);
+  ASSERT_NE(screen, nullptr);
+  ASSERT_EQ(screen->GetFilter(), BriefingProductBase::kFilterPartCategory);
+  const auto& sections = screen->GetSections();
+  ASSERT_EQ(sections.size(), 6u);
+  const std::vector<std::vector<uint16_t>> expected = {{kArmorPart}, {}, {kArmorPart, kTargetingUnit},
+                                                       {},           {}, {}};
+  for (size_t i = 0; i < sections.size(); ++i) {
+    std::vector<uint16_t> parts;
+    for (const ProductItem& item : sections[i]) parts.push_back(item.partId);
+    EXPECT_EQ(parts, expected[i]) << "section " << i;
+  }
+
+  // The armour (section 0) twice, then its limit.
+  ASSERT_EQ(screen->GetListItem().partId, kArmorPart);
+  for (int i = 0; i < 2; ++i) {
+    BuyCursorRow();
+    ASSERT_NE(AwaitInput(kScreenProductOParts), nullptr);
+  }
+  EXPECT_EQ(Briefing::BBOPartsList::GetCount(), 2);
+  EXPECT_EQ(Briefing::GetCapital(), kStartCapital - 2000);
+  SoundTest::TakePlayedEffects();
+  Frame(Input::kConfirm);
+  Frame();
+  auto* notice = Screen<BriefingDialog>(kScreenDialog);
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(notice->GetShownText(), Database::GetLayStringById("d00200"));
+  EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00070.hqa"});
+  EXPECT_EQ(task_->GetTask(kScreenProductDialog), nullptr);
+  EXPECT_FALSE(screen->IsInputEnabled()) << "the notice holds the list's buttons";
+  Frame(Input::kConfirm);
+  ASSERT_NE(AwaitInput(kScreenProductOParts), nullptr);
+  EXPECT_TRUE(screen->IsInputEnabled());
+  EXPECT_EQ(Briefing::BBOPartsList::GetCount(), 2);
+  EXPECT_EQ(Briefing::GetCapital(), kStartCapital - 2000);
 }
 
 }  // namespace
