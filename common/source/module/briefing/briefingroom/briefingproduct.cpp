@@ -273,6 +273,13 @@ void BriefingProductBase::Update(BriefingTask::BriefingTaskParam* param) {
     package->GetNodeText(kFilterLayout, "Text_all")
         ->SetTextString(GetSectionTitleText(section_), true);
   }
+  if (setUp_ && state_ != kStateEnded) UpdatePicture(param->deltaTime);
+}
+
+void BriefingProductBase::UpdatePicture(float) {
+  if (LayoutAnime::LayAniPackage* package = ProductPackage())
+    for (const char* folder : {"MS", "WS", "SFS"})
+      package->GetNodeBase(kStatusLayout, folder)->SetVisible(false, true);
 }
 
 const std::string& BriefingProductBase::GetSectionTitleText(int32_t section) const {
@@ -818,6 +825,27 @@ void BriefingProductMachine::RefreshDetail() {
   DrawStatusIcons(spec);
 }
 
+void BriefingProductMachine::UpdatePicture(float dt) {
+  LayoutAnime::LayAniPackage* package = ProductPackage();
+  if (package == nullptr) return;
+  // One picture shows at a time: the store keeps the few last ones.
+  constexpr int kPictureClass = 0;
+  const char* folder = kind_ == kWarships ? "WS" : kind_ == kSfs ? "SFS" : "MS";
+  const std::string image = std::string("Image") + folder;
+  for (const char* other : {"MS", "WS", "SFS"})
+    if (std::string(other) != folder)
+      package->GetNodeBase(kStatusLayout, other)->SetVisible(false, true);
+  UpdateCharaImages(dt);
+  const auto [texture, alpha] = selectedId_.IsNone()
+                                    ? CommonLayout::PictureStore::Picture{nullptr, 0.0f}
+                                    : LoadUnitImage(selectedId_, kUnitStatusImage, kPictureClass);
+  LayoutAnime::LayoutNodeBase* pictures = package->GetNodeBase(kStatusLayout, folder);
+  pictures->SetVisible(texture != nullptr, true);
+  pictures->SetAlpha(alpha, true);
+  for (const std::string& node : {image, image + "_Shadow"})
+    package->GetNodeSprite(kStatusLayout, node.c_str())->SetTexture(texture, alpha, true);
+}
+
 void BriefingProductMachine::DrawStatusIcons(const Database::MachineSpec& spec) {
   statusIcons_ = kind_ == kSfs ? std::vector<int32_t>{} : StatusIconKinds(spec);
   LayoutAnime::LayAniPackage* package = ProductPackage();
@@ -883,7 +911,8 @@ void BriefingProductMachine::DrawRow(const ProductItem& item, bool cursorRow) {
     const bool chain = CommonLayout::HasSpecConversionB(item.id);
     const bool forms = chain || CommonLayout::HasSpecConversionA(item.id);
     package->GetNodeBase(kBaseLayout, "ChangeIcon")->SetVisible(forms && cursorRow, true);
-    if (forms) package->GetNodeSwitch(kBaseLayout, "SWTransform")->SetSwitchIndex(chain ? 0 : 1, true);
+    if (forms)
+      package->GetNodeSwitch(kBaseLayout, "SWTransform")->SetSwitchIndex(chain ? 0 : 1, true);
   }
   DrawRowIcons(spec);
   package->GetNodeText(kBaseLayout, "ItemName_T")->SetTextString(spec.GetName(), true);

@@ -144,6 +144,9 @@ class BriefingProductBase : public BriefingRoomTaskHandler {
   virtual int32_t GetSwitchEntry(int32_t step) const = 0;
   // The selected machine spec (none for option parts).
   virtual Database::SpecId GetSelectedSpec() const { return {}; }
+  // Each frame after the list's own work: the detail's picture (none for
+  // option parts: the machine pictures stay hidden).
+  virtual void UpdatePicture(float dt);
   // The change button (0x200): shows the cursor row in the next form of
   // its unit; false when it has none (the button then goes on to the
   // list's other input).
@@ -257,6 +260,9 @@ class BriefingProductMachine : public BriefingProductBase {
   // carrier-platform screen) and the row's of the row being drawn.
   void DrawStatusIcons(const Database::MachineSpec& spec);
   void DrawRowIcons(const Database::MachineSpec& spec);
+  // The selected machine's status picture in the kind's picture folder
+  // ("MS", "WS" or "SFS" with "Image..." and "Image..._Shadow").
+  void UpdatePicture(float dt) override;
   std::vector<int32_t> statusIcons_;
   std::vector<int32_t> itemIcons_;
 

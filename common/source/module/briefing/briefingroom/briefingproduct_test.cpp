@@ -54,6 +54,7 @@
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layaniobject.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "common/source/utility/drawing/layoutanime/spritenodes.h"
 #include "common/source/utility/drawing/layoutanime/testsupport/screenfixture.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "native/testsupport/logcapture.h"
@@ -743,7 +744,8 @@ class BriefingProductFormsTest : public BriefingProductTest {
 // back again, with the form-change sound and the form's own detail; the
 // purchase then buys the form on show. A unit with no other form keeps
 // its row and plays nothing.
-TEST_F(BriefingProductFormsTest, TheChangeButtonCyclesTheRowThroughTheUnitsFormsAndBuysTheOneShown) {
+TEST_F(BriefingProductFormsTest,
+       TheChangeButtonCyclesTheRowThroughTheUnitsFormsAndBuysTheOneShown) {
   const Database::SpecId custom = Database::ParseSpecId("G1300U03301");
   ASSERT_TRUE(Briefing::RegisterUnitProduct(kPrototype, true));
   BriefingProductBase* screen = OpenEntry(0, kScreenProductUnit);
@@ -759,9 +761,7 @@ TEST_F(BriefingProductFormsTest, TheChangeButtonCyclesTheRowThroughTheUnitsForms
   Frame(Input::kDown);
   Frame(Input::kDown);
   ASSERT_EQ(screen->GetListItem().id, kPrototype);
-  const struct {
-    Database::SpecId shown;
-  } steps[] = {{custom}, {kPrototype}, {custom}};
+  const struct { Database::SpecId shown; } steps[] = {{custom}, {kPrototype}, {custom}};
   for (const auto& step : steps) {
     SCOPED_TRACE(Database::formatSpecId(step.shown));
     SoundTest::TakePlayedEffects();
@@ -774,7 +774,8 @@ TEST_F(BriefingProductFormsTest, TheChangeButtonCyclesTheRowThroughTheUnitsForms
     // An alternative form and a carrier-platform seat.
     EXPECT_EQ(StatusIconCount(), 2);
     Frame();
-    EXPECT_TRUE(Product()->GetNodeBase(BriefingProductBase::kBaseLayout, "ChangeIcon")->IsVisible());
+    EXPECT_TRUE(
+        Product()->GetNodeBase(BriefingProductBase::kBaseLayout, "ChangeIcon")->IsVisible());
   }
   BuyCursorRow();
   ASSERT_EQ(Briefing::BBUnitList::GetCount(), 1);
@@ -795,8 +796,8 @@ TEST_F(BriefingProductFormsTest, OptionPartsGroupByEffectCategoryAndTheOwnLimitN
   ASSERT_EQ(screen->GetFilter(), BriefingProductBase::kFilterPartCategory);
   const auto& sections = screen->GetSections();
   ASSERT_EQ(sections.size(), 6u);
-  const std::vector<std::vector<uint16_t>> expected = {{kArmorPart}, {}, {kArmorPart, kTargetingUnit},
-                                                       {},           {}, {}};
+  const std::vector<std::vector<uint16_t>> expected = {
+      {kArmorPart}, {}, {kArmorPart, kTargetingUnit}, {}, {}, {}};
   for (size_t i = 0; i < sections.size(); ++i) {
     std::vector<uint16_t> parts;
     for (const ProductItem& item : sections[i]) parts.push_back(item.partId);
@@ -825,6 +826,42 @@ TEST_F(BriefingProductFormsTest, OptionPartsGroupByEffectCategoryAndTheOwnLimitN
   EXPECT_TRUE(screen->IsInputEnabled());
   EXPECT_EQ(Briefing::BBOPartsList::GetCount(), 2);
   EXPECT_EQ(Briefing::GetCapital(), kStartCapital - 2000);
+}
+
+// The sample tables with the machines' status pictures.
+class BriefingProductPictureTest : public BriefingProductTest {
+ protected:
+  const char* DataScript() const override {
+    return "import languages, masterdata, menuimages\n"
+           "languages.build('.'); masterdata.build('.'); menuimages.build('.')\n";
+  }
+};
+
+// The detail shows the selected machine's status picture in its kind's
+// folder, and changes it with the cursor; the option-part screen shows no
+// machine picture.
+TEST_F(BriefingProductPictureTest, TheDetailShowsTheSelectedMachinesStatusPicture) {
+  ASSERT_TRUE(OpenDisplay()) << "no graphics device";
+  ASSERT_NE(OpenEntry(0, kScreenProductUnit), nullptr);
+  LayoutAnime::LayAniPackage* product = task_->GetPackage(BriefingRoomTask::kProductPackage);
+  auto shown = [&](const char* folder) {
+    return product->GetNodeBase(BriefingProductBase::kStatusLayout, folder)->IsVisible();
+  };
+  auto picture = [&](const char* sprite) {
+    return product->GetNodeSprite(BriefingProductBase::kStatusLayout, sprite)->GetTexture();
+  };
+  ASSERT_TRUE(RunUntil([&] { return shown("MS") && picture("ImageMS") != nullptr; }));
+  EXPECT_EQ(picture("ImageMS_Shadow"), picture("ImageMS"));
+  EXPECT_FALSE(shown("WS"));
+  EXPECT_FALSE(shown("SFS"));
+  const dav::Texture* sentinel = picture("ImageMS");
+  Frame(Input::kDown);
+  ASSERT_TRUE(
+      RunUntil([&] { return picture("ImageMS") != nullptr && picture("ImageMS") != sentinel; }));
+
+  Frame(Input::kLeft2);
+  ASSERT_NE(AwaitInput(kScreenProductOParts), nullptr);
+  for (const char* folder : {"MS", "WS", "SFS"}) EXPECT_FALSE(shown(folder)) << folder;
 }
 
 }  // namespace
