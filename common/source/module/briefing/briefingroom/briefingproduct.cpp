@@ -201,10 +201,30 @@ void BriefingProductBase::Start() {
 }
 
 void BriefingProductBase::End() {
-  if (LayoutAnime::LayAniPackage* package = ProductPackage())
+  // The production screens share their layouts: a screen that handed over
+  // to its neighbour leaves them on show for it.
+  LayoutAnime::LayAniPackage* package = ProductPackage();
+  if (package != nullptr && switchTo_ < 0) {
     for (const char* layout : {kBaseLayout, kStatusLayout, kFilterLayout})
       package->SetVisible(false, layout);
+    // Nothing of the layouts calls this screen back once it is gone (its
+    // neighbour, when it handed over, has bound them to itself).
+    package->GetNodeLoop(kBaseLayout, "ItemLoop")->SetItemCallback({});
+    ReleaseDetailLoops();
+  }
   SaveViewState();
+}
+
+void BriefingProductBase::ReleaseDetailLoops() {
+  LayoutAnime::LayAniPackage* package = ProductPackage();
+  if (package == nullptr) return;
+  for (const auto& [layout, node] :
+       {std::pair{kStatusLayout, "AptiLoop"}, std::pair{kStatusLayout, "IconStatusLoop"},
+        std::pair{kBaseLayout, "IconStatusLoop"}}) {
+    LayoutAnime::LayoutNodeLoop* loop = package->GetNodeLoop(layout, node);
+    loop->SetLoopCount(0, true);
+    loop->SetItemCallback({});
+  }
 }
 
 void BriefingProductBase::OnSuspend() {
@@ -862,7 +882,14 @@ void BriefingProductMachine::DrawStatusIcons(const Database::MachineSpec& spec) 
 
 void BriefingProductMachine::DrawRowIcons(const Database::MachineSpec& spec) {
   LayoutAnime::LayAniPackage* package = ProductPackage();
-  if (package == nullptr || kind_ == kSfs) return;
+  if (package == nullptr) return;
+  if (kind_ == kSfs) {
+    // Carrier platforms show no row icons.
+    LayoutAnime::LayoutNodeLoop* icons = package->GetNodeLoop(kBaseLayout, "IconStatusLoop");
+    icons->SetLoopCount(0, true);
+    icons->SetItemCallback({});
+    return;
+  }
   itemIcons_ = StatusIconKinds(spec);
   LayoutAnime::LayoutNodeLoop* icons = package->GetNodeLoop(kBaseLayout, "IconStatusLoop");
   icons->SetLoopCount(static_cast<int32_t>(itemIcons_.size()), true);
@@ -905,8 +932,9 @@ void BriefingProductMachine::DrawRow(const ProductItem& item, bool cursorRow) {
   LayoutAnime::LayAniPackage* package = ProductPackage();
   const Database::MachineSpec spec = Database::FindMachineSpec(item.id);
   if (package == nullptr || !spec) return;
+  package->GetNodeBase(kBaseLayout, "StatusIcon")->SetVisible(cursorRow, true);
+  package->GetNodeBase(kBaseLayout, "ChangeIcon")->SetVisible(false, true);
   if (kind_ == kUnits) {
-    package->GetNodeBase(kBaseLayout, "StatusIcon")->SetVisible(cursorRow, true);
     // The change mark stands on the cursor row of a unit with other forms.
     const bool chain = CommonLayout::HasSpecConversionB(item.id);
     const bool forms = chain || CommonLayout::HasSpecConversionA(item.id);
@@ -1281,6 +1309,8 @@ std::vector<std::pair<int32_t, int32_t>> BriefingProductOParts::GetSortTabEntrie
 }
 
 void BriefingProductOParts::RefreshDetail() {
+  // Parts have no aptitudes or status icons.
+  ReleaseDetailLoops();
   const ProductItem item = GetListItem();
   LayoutAnime::LayAniPackage* package = ProductPackage();
   if (item.partId == 0xFFFF) {
@@ -1308,6 +1338,8 @@ void BriefingProductOParts::DrawRow(const ProductItem& item, bool) {
   if (package == nullptr || !spec) return;
   package->GetNodeText(kBaseLayout, "ItemName_T")->SetTextString(spec.GetName(), true);
   package->GetNodeText(kBaseLayout, "ItemName_F")->SetTextString(spec.GetName(), true);
+  for (const char* mark : {"StatusIcon", "ChangeIcon"})
+    package->GetNodeBase(kBaseLayout, mark)->SetVisible(false, true);
   for (const char* name : {"MSChip", "WSChip", "SFSChip"})
     package->GetNodeSprite(kBaseLayout, name)->SetVisible(false, true);
   const Drawing::TextureCache::Entry icon = Drawing::TextureCache::GetOptionPartIcon(item.partId);

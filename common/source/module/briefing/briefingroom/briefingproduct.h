@@ -174,6 +174,9 @@ class BriefingProductBase : public BriefingRoomTaskHandler {
   bool OpenStatus();
   void OpenStatusPanel();
   void SetInputEnabled(bool enabled) { inputEnabled_ = enabled; }
+  // Empties the detail's and the rows' icon and aptitude loops and drops
+  // their callbacks: the layouts outlive the screen that bound them.
+  void ReleaseDetailLoops();
   void StartFade(bool reverse);
   bool IsFadeEnded() const;
   void ShowHelp();

@@ -491,11 +491,20 @@ TEST_F(BriefingProductTest, EachProductionScreenBuysOrRefusesByCapitalAndPagesOn
       {kScreenProductSFS, true, 6000, [] { return Briefing::BBSFSList::GetCount(); }},
       {kScreenProductOParts, true, 1000, [] { return Briefing::BBOPartsList::GetCount(); }},
   };
+  int16_t previous = kScreenProductUnit;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.screen);
     Frame(Input::kRight2);
     BriefingProductBase* screen = AwaitInput(c.screen);
     ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return task_->GetTask(previous) == nullptr; }));
+    previous = c.screen;
+    // The screen left behind hands its layouts on shown.
+    for (const char* layout : {BriefingProductBase::kBaseLayout, BriefingProductBase::kStatusLayout,
+                               BriefingProductBase::kFilterLayout})
+      EXPECT_TRUE(
+          task_->GetPackage(BriefingRoomTask::kProductPackage)->FindLayout(layout)->IsVisible())
+          << layout;
     ASSERT_EQ(screen->GetSections()[0].size(), 1u);
     SoundTest::TakePlayedEffects();
     const int32_t capital = Briefing::GetCapital();
