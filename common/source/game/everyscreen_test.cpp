@@ -659,13 +659,13 @@ const std::vector<Screen>& Screens() {
       {"option-part production",
        kToOptionPartProduction,
        {"Product_Base", "Product_Status", "FilterTab", "BriefingBG"}},
-      // The menu's last entry: the training of the roster's first
-      // character, on its status pane.
+      // The menu's fifth entry: the training of the roster's first
+      // character, on its status pane. The menu's cursor stands on the
+      // option-part entry the page buttons opened last.
       {"character training",
        kToOptionPartProduction +
            Path{Press(kCancel), Gone("Product_Base", "ItemName_T"),
-                Await("management menu", "BriefingTop", "MenuName"), Press(kDown), Press(kDown),
-                Press(kDown), Press(kDown), Press(kConfirm),
+                Await("management menu", "BriefingTop", "MenuName"), Press(kDown), Press(kConfirm),
                 AwaitPressed(kConfirm, "BriefingTop", "MenuName", "character training",
                              "TrainChara", "CharaName")},
        {"TrainChara", "BriefingBG"}},
