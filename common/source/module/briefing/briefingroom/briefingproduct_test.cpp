@@ -716,9 +716,10 @@ TEST_F(BriefingProductTest, TheSizeNoticeSubstitutesItsLabelLiterallyAndRanksSta
 }
 
 // The sample tables with a unit that has two forms (the prototype and
-// its custom form turn into each other, kind 2), and the armour part owned
-// at most twice and listed under two effect categories beside the
-// targeting unit under one.
+// its custom form turn into each other, kind 2), the armour part owned at
+// most twice and listed under two effect categories beside the targeting
+// unit under one, and the reactive armour giving the machine ability 10,
+// which the Vanguard has of its own.
 class BriefingProductFormsTest : public BriefingProductTest {
  protected:
   const char* DataScript() const override {
@@ -735,6 +736,8 @@ class BriefingProductFormsTest : public BriefingProductTest {
            "                a['description']['menu_bits'] = 0x04 | 0x10\n"
            "            if a['id'] == 140:\n"
            "                a['description']['menu_bits'] = 0x10\n"
+           "            if a['id'] == 150:\n"
+           "                a['description']['value'] = 1010\n"
            "    return s\n"
            "json.load = patch\n"
            "languages.build('.'); masterdata.build('.')\n";
@@ -871,6 +874,41 @@ TEST_F(BriefingProductPictureTest, TheDetailShowsTheSelectedMachinesStatusPictur
   Frame(Input::kLeft2);
   ASSERT_NE(AwaitInput(kScreenProductOParts), nullptr);
   for (const char* folder : {"MS", "WS", "SFS"}) EXPECT_FALSE(shown(folder)) << folder;
+}
+
+// A machine that already has the ability a part would give refuses the
+// part with its notice; the part is not bought.
+TEST_F(BriefingProductFormsTest, APartGivingAnAbilityTheMachineHasIsRefused) {
+  constexpr uint16_t kReactiveArmor = 150;  // 2,000
+  ASSERT_TRUE(Briefing::AddOptionPartProduct(kReactiveArmor, true));
+  Military::Machine* vanguard = Military::Buffers::get(0)->allocMachine();
+  vanguard->setSpec(Database::FindMachineSpec(kVanguard), false);
+  ASSERT_TRUE(RunUntil([&] {
+    auto* top = Screen<BriefingTop>(kScreenTop);
+    return top != nullptr && top->IsActive() && !top->IsStarting();
+  }));
+  task_->AddTask(new BriefingProductOParts(vanguard, BriefingProductBase::kModeList, -1),
+                 kScreenProductOParts, true, kScreenTop);
+  BriefingProductBase* screen = AwaitInput(kScreenProductOParts);
+  ASSERT_NE(screen, nullptr);
+  Frame(Input::kDown);
+  ASSERT_EQ(screen->GetListItem().partId, kReactiveArmor);
+  SoundTest::TakePlayedEffects();
+  Frame(Input::kConfirm);
+  Frame();
+  auto* notice = Screen<BriefingDialog>(kScreenDialog);
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(notice->GetShownText(), Database::GetLayStringById("d00881"));
+  EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00070.hqa"});
+  EXPECT_EQ(task_->GetTask(kScreenProductDialog), nullptr);
+  // The armour gives no ability: it is offered.
+  Frame(Input::kConfirm);
+  ASSERT_NE(AwaitInput(kScreenProductOParts), nullptr);
+  Frame(Input::kUp);
+  Frame(Input::kConfirm);
+  Frame();
+  EXPECT_NE(Screen<BriefingProductDialog>(kScreenProductDialog), nullptr);
+  EXPECT_EQ(Briefing::GetCapital(), kStartCapital);
 }
 
 }  // namespace
