@@ -666,6 +666,29 @@ TEST_F(BriefingProductTest, OpenedForAMachineTheOptionPartScreenRefusesPartsThat
   EXPECT_EQ(Briefing::BBOPartsList::GetCount(), 1);
 }
 
+// Opened from a list on an empty entry, the screen buys into that entry,
+// hands the new machine back and closes; from the menu it stays open.
+TEST_F(BriefingProductTest, OpenedFromAListTheScreenBuysIntoItsEntryAndCloses) {
+  ASSERT_TRUE(RunUntil([&] {
+    auto* top = Screen<BriefingTop>(kScreenTop);
+    return top != nullptr && top->IsActive() && !top->IsStarting();
+  }));
+  Military::Machine* bought = nullptr;
+  task_->AddTask(new BriefingProductWarship(&bought, BriefingProductBase::kModeList, 0),
+                 kScreenProductWarship, true, kScreenTop);
+  ASSERT_NE(AwaitInput(kScreenProductWarship), nullptr);
+  Briefing::SetCapital(80000);
+  BuyCursorRow();
+  ASSERT_TRUE(RunUntil([&] {
+    return task_->GetTask(kScreenProductWarship) == nullptr &&
+           Screen<BriefingTop>(kScreenTop)->IsActive();
+  }));
+  ASSERT_NE(bought, nullptr);
+  EXPECT_EQ(bought, Briefing::BBWarshipList::GetMachine(0));
+  EXPECT_EQ(bought->getSpecId(), kArgo);
+  EXPECT_EQ(Briefing::GetCapital(), 0) << "a capital equal to the cost buys";
+}
+
 // A production package that cannot be read leaves the menu usable: the
 // entry hands straight back to it, with one diagnostic.
 TEST_F(BriefingProductTest, WithoutItsPackageAProductionScreenHandsBackToTheMenu) {
