@@ -3837,6 +3837,21 @@ std::string BuildBriefingTopPackage() {
                 480.0f, 400.0f)}}});
 }
 
+// The production lists' status icons by kind: 1 chain form, 2 extra
+// action, 3 converts, 4 boards a carrier platform, 5 alternative form
+// (switch child 0 shows nothing).
+namespace {
+std::vector<NodeSpec> ProductStatusIcons(const std::string& prefix, int width) {
+  const char* words[] = {"TF", "EX", "CV", "SFS", "ALT"};
+  std::vector<NodeSpec> icons = {Folder(prefix + "NoIcon")};
+  for (int i = 0; i < 5; ++i)
+    icons.push_back(Folder(
+        prefix + "Icon" + std::to_string(i + 1),
+        {BoxLabel(prefix + "IconMark" + std::to_string(i + 1), words[i], width, 0.0f, 0.0f)}));
+  return icons;
+}
+}  // namespace
+
 std::string BuildProductPackage() {
   const std::vector<NodeSpec> row = {
       RowButton("ItemPanelBtn", 900.0f),
@@ -3848,7 +3863,19 @@ std::string BuildProductPackage() {
               Text("CostNum", 620.0f, 0.0f)}),
       // The row's kind icon, one sprite per kind.
       Picture("MSChip", 48.0f, -64.0f, -4.0f), Picture("WSChip", 48.0f, -64.0f, -4.0f),
-      Picture("SFSChip", 48.0f, -64.0f, -4.0f), Picture("OPChip", 48.0f, -64.0f, -4.0f)};
+      Picture("SFSChip", 48.0f, -64.0f, -4.0f), Picture("OPChip", 48.0f, -64.0f, -4.0f),
+      // The cursor row's marks: its status icons and, for a unit with
+      // other forms, the change mark (chain form or alternative form).
+      Folder("StatusIcon",
+             {Loop("IconStatusLoop", 5, {Switch("SWIListcon", 6, ProductStatusIcons("Row", 40))},
+                   44.0f, 0.0f)},
+             330.0f, 0.0f),
+      Folder(
+          "ChangeIcon",
+          {Switch("SWTransform", 2,
+                  {Folder("Chain", {BoxLabel("ChainMark", "Form", 56, 0.0f, 0.0f)}),
+                   Folder("Alternative", {BoxLabel("AlternativeMark", "Mode", 56, 0.0f, 0.0f)})})},
+          560.0f, 0.0f)};
   NodeSpec gaugeHp = Rect("HPGaugeBar", 200);
   gaugeHp.rgb = 0x40D060u;
   NodeSpec gaugeEn = Rect("ENGaugeBar", 200);
@@ -3871,21 +3898,34 @@ std::string BuildProductPackage() {
          Folder("R2", {Label("R2Mark", ">", 1060.0f, 120.0f)}), Button("return")}},
        {"Product_Status",
         {Folder(
-            "Panel",
-            {param("HP", "ParamHP", 0.0f), Folder("HPGauge", {gaugeHp}, 0.0f, 36.0f),
-             param("EN", "ParamEN", 60.0f), Folder("ENGauge", {gaugeEn}, 0.0f, 96.0f),
-             param("ATK", "ParamAtk", 120.0f), param("DEF", "ParamDef", 160.0f),
-             param("MOB", "ParamMob", 200.0f), param("MOV", "ParamMov", 240.0f),
-             param("SIZE", "ParamSize", 280.0f),
-             Folder("Aptitudes",
-                    {Loop("AptiLoop", 5,
-                          {Folder("Aptitude", {Text("AptiName"), Text("AptiRank", 200.0f, 0.0f)})},
-                          0.0f, 40.0f)},
-                    0.0f, 330.0f),
-             Folder("TeamNum1", {Rect("Team1Mark", 24)}, 0.0f, 540.0f),
-             Folder("TeamNum2", {Rect("Team2Mark", 24)}, 40.0f, 540.0f),
-             Text("OPName", 0.0f, 600.0f), Text("OPDetail", 0.0f, 640.0f)},
-            1200.0f, 220.0f)}},
+             "Panel",
+             {param("HP", "ParamHP", 0.0f), Folder("HPGauge", {gaugeHp}, 0.0f, 36.0f),
+              param("EN", "ParamEN", 60.0f), Folder("ENGauge", {gaugeEn}, 0.0f, 96.0f),
+              param("ATK", "ParamAtk", 120.0f), param("DEF", "ParamDef", 160.0f),
+              param("MOB", "ParamMob", 200.0f), param("MOV", "ParamMov", 240.0f),
+              param("SIZE", "ParamSize", 280.0f),
+              Folder("Aptitudes",
+                     {Loop("AptiLoop", 5,
+                           {Folder("Aptitude", {Text("AptiName"), Text("AptiRank", 200.0f, 0.0f)})},
+                           0.0f, 40.0f)},
+                     0.0f, 330.0f),
+              Folder("StatusIcons",
+                     {Loop("IconStatusLoop", 5,
+                           {Switch("SWIcon", 6, ProductStatusIcons("Panel", 56))}, 64.0f, 0.0f)},
+                     200.0f, 540.0f),
+              Folder("TeamNum1", {Rect("Team1Mark", 24)}, 0.0f, 540.0f),
+              Folder("TeamNum2", {Rect("Team2Mark", 24)}, 40.0f, 540.0f),
+              Text("OPName", 0.0f, 600.0f), Text("OPDetail", 0.0f, 640.0f)},
+             1200.0f, 220.0f),
+         // The selected machine's status picture over its shadow, one
+         // folder per kind.
+         Folder("MS", {Picture("ImageMS_Shadow", 180.0f, 6.0f, 6.0f), Picture("ImageMS", 180.0f)},
+                1640.0f, 800.0f),
+         Folder("WS", {Picture("ImageWS_Shadow", 180.0f, 6.0f, 6.0f), Picture("ImageWS", 180.0f)},
+                1640.0f, 800.0f),
+         Folder("SFS",
+                {Picture("ImageSFS_Shadow", 180.0f, 6.0f, 6.0f), Picture("ImageSFS", 180.0f)},
+                1640.0f, 800.0f)}},
        {"FilterTab",
         {Switch("SWFilterTab", 3), Text("Text_all", 400.0f, 160.0f),
          Folder("L1", {Label("L1Mark", "[", 360.0f, 160.0f)}),

@@ -195,6 +195,8 @@ class MasterData:
             b.put(at + 8, "<H", e.get("price", 0))
             b.put(at + 10, "<H", e.get("pack", 0))
             b.put(at + 36, "<H", e.get("category", 0) << 6 | e.get("kind", 0) << 3 | e.get("placement", 3))
+            # How many of the part the player may own (0: no limit).
+            b.put(at + 38, "<B", e.get("own_limit", 0))
             b.grow(at + 40)
             at += 40
         effect_at = at

@@ -393,6 +393,23 @@ const Path kToUnitProduction =
          Press(kConfirm),
          AwaitPressed(kConfirm, "tutorialDialog", "DialogText", "unit production", "Product_Base",
                       "ItemName_T")};
+// Decide on the cheapest unit (the Sentinel, 10,000) opens the purchase
+// question; deciding there buys it, and the page button (E) walks on to
+// the warship, carrier-platform and option-part screens, each showing its
+// first product's name in place of the last screen's.
+const Path kToUnitPurchase =
+    kToUnitProduction +
+    Path{Press(kConfirm), Await("unit purchase question", "Product_BuyPanel", "ItemName")};
+const Path kToWarshipProduction =
+    kToUnitPurchase +
+    Path{Press(kConfirm), Gone("Product_BuyPanel", "ItemName"),
+         AwaitNextPage(kNextPage, "warship production", "Product_Base", "ItemName_T")};
+const Path kToSfsProduction =
+    kToWarshipProduction +
+    Path{AwaitNextPage(kNextPage, "carrier-platform production", "Product_Base", "ItemName_T")};
+const Path kToOptionPartProduction =
+    kToSfsProduction +
+    Path{AwaitNextPage(kNextPage, "option-part production", "Product_Base", "ItemName_T")};
 // The top menu's rows from the third on, each opened from the one before.
 const Path kToGroupDispatch =
     TopMenuRow(2) + Path{Await("group dispatch", "group_dispatch_top", "heading_text")};
@@ -454,6 +471,7 @@ void TutorialReadsAsABox(GameRun& game, const Image& image, const Image& marked)
 void BannerShowsTheNextSeries(GameRun& game, const Image& image, const Image& marked);
 void ListsEachRowOnce(GameRun& game, const Image& image, const Image& marked);
 void ListsMissionsByNameAndTime(GameRun& game, const Image& image, const Image& marked);
+void ShowsTheCapitalLessTheBoughtUnit(GameRun& game, const Image& image, const Image& marked);
 void UnitMenuListsItsCommands(GameRun& game, const Image& image, const Image& marked);
 void SystemMenuListsTheSystemCommands(GameRun& game, const Image& image, const Image& marked);
 void VictoryWindowListsTheConditions(GameRun& game, const Image& image, const Image& marked);
@@ -628,14 +646,28 @@ const std::vector<Screen>& Screens() {
       {"unit production",
        kToUnitProduction,
        {"Product_Base", "Product_Status", "FilterTab", "BriefingBG"}},
-      // The menu's last entry: the training of the roster's first
-      // character, on its status pane.
+      {"unit purchase question", kToUnitPurchase, {"Product_BuyPanel"}},
+      // The bought unit's cost is off the capital the background shows.
+      {"warship production",
+       kToWarshipProduction,
+       {"Product_Base", "Product_Status", "FilterTab", "BriefingBG"},
+       nullptr,
+       ShowsTheCapitalLessTheBoughtUnit},
+      {"carrier-platform production",
+       kToSfsProduction,
+       {"Product_Base", "Product_Status", "FilterTab", "BriefingBG"}},
+      {"option-part production",
+       kToOptionPartProduction,
+       {"Product_Base", "Product_Status", "FilterTab", "BriefingBG"}},
+      // The menu's fifth entry: the training of the roster's first
+      // character, on its status pane. The menu's cursor stands on the
+      // option-part entry the page buttons opened last.
       {"character training",
-       kToUnitProduction + Path{Press(kCancel), Gone("Product_Base", "ItemName_T"),
-                                Await("management menu", "BriefingTop", "MenuName"), Press(kDown),
-                                Press(kDown), Press(kDown), Press(kDown), Press(kConfirm),
-                                AwaitPressed(kConfirm, "BriefingTop", "MenuName",
-                                             "character training", "TrainChara", "CharaName")},
+       kToOptionPartProduction +
+           Path{Press(kCancel), Gone("Product_Base", "ItemName_T"),
+                Await("management menu", "BriefingTop", "MenuName"), Press(kDown), Press(kConfirm),
+                AwaitPressed(kConfirm, "BriefingTop", "MenuName", "character training",
+                             "TrainChara", "CharaName")},
        {"TrainChara", "BriefingBG"}},
       // The mission list shows today's missions of the sample data, each
       // row with its name and time.
@@ -1371,6 +1403,16 @@ void ListsEachRowOnce(GameRun& game, const Image&, const Image&) {
 // The group dispatch list shows no empty row: every row drawn (a button of
 // the mission row layout) carries a readable mission name and, on the same
 // line, its time.
+// The sample's starting capital (50,000) less the Sentinel's 10,000, in
+// full-width digits.
+void ShowsTheCapitalLessTheBoughtUnit(GameRun& game, const Image&, const Image&) {
+  std::vector<std::string> shown;
+  for (const DrawnText& t : game.Labels())
+    if (t.layout == "BriefingBG" && t.node == "CapitalNum") shown.push_back(t.text);
+  EXPECT_EQ(shown, std::vector<std::string>{"\uFF14\uFF10\uFF10\uFF10\uFF10"})
+      << Describe(game.Labels());
+}
+
 void ListsMissionsByNameAndTime(GameRun& game, const Image& image, const Image&) {
   constexpr const char* kRow = "group_dispatch_mission_item";
   int rows = 0;
@@ -1541,7 +1583,8 @@ const std::vector<std::vector<const char*>> kSharedGames = {
     {"dialogue log", "stage conditions", "map system menu", "unit command menu"},
     {"sortie screen", "unit sortie window"},
     {"map abilities list", "map captured units", "map troops information"},
-    {"management menu", "unit production", "character training"},
+    {"management menu", "unit production", "unit purchase question", "warship production",
+     "carrier-platform production", "option-part production", "character training"},
     {"group dispatch", "quest list", "gallery menu", "music editor", "options over the top menu",
      "return to the title question"},
     {"save menu", "save list without saves", "load list with a save"},

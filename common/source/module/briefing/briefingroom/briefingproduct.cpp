@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <numeric>
 #include <utility>
 
@@ -9,6 +10,7 @@
 #include "common/source/module/briefing/briefingroom/briefingdialog.h"
 #include "common/source/module/briefing/briefingroom/briefingunitops.h"
 #include "common/source/module/briefing/briefingtask/briefinginterpolation.h"
+#include "common/source/module/commonlayout/formchange.h"
 #include "common/source/module/database/abilityspec.h"
 #include "common/source/module/database/briefingbuffers.h"
 #include "common/source/module/database/campaignlists.h"
@@ -199,10 +201,30 @@ void BriefingProductBase::Start() {
 }
 
 void BriefingProductBase::End() {
-  if (LayoutAnime::LayAniPackage* package = ProductPackage())
+  // The production screens share their layouts: a screen that handed over
+  // to its neighbour leaves them on show for it.
+  LayoutAnime::LayAniPackage* package = ProductPackage();
+  if (package != nullptr && switchTo_ < 0) {
     for (const char* layout : {kBaseLayout, kStatusLayout, kFilterLayout})
       package->SetVisible(false, layout);
+    // Nothing of the layouts calls this screen back once it is gone (its
+    // neighbour, when it handed over, has bound them to itself).
+    package->GetNodeLoop(kBaseLayout, "ItemLoop")->SetItemCallback({});
+    ReleaseDetailLoops();
+  }
   SaveViewState();
+}
+
+void BriefingProductBase::ReleaseDetailLoops() {
+  LayoutAnime::LayAniPackage* package = ProductPackage();
+  if (package == nullptr) return;
+  for (const auto& [layout, node] :
+       {std::pair{kStatusLayout, "AptiLoop"}, std::pair{kStatusLayout, "IconStatusLoop"},
+        std::pair{kBaseLayout, "IconStatusLoop"}}) {
+    LayoutAnime::LayoutNodeLoop* loop = package->GetNodeLoop(layout, node);
+    loop->SetLoopCount(0, true);
+    loop->SetItemCallback({});
+  }
 }
 
 void BriefingProductBase::OnSuspend() {
@@ -271,6 +293,13 @@ void BriefingProductBase::Update(BriefingTask::BriefingTaskParam* param) {
     package->GetNodeText(kFilterLayout, "Text_all")
         ->SetTextString(GetSectionTitleText(section_), true);
   }
+  if (setUp_ && state_ != kStateEnded) UpdatePicture(param->deltaTime);
+}
+
+void BriefingProductBase::UpdatePicture(float) {
+  if (LayoutAnime::LayAniPackage* package = ProductPackage())
+    for (const char* folder : {"MS", "WS", "SFS"})
+      package->GetNodeBase(kStatusLayout, folder)->SetVisible(false, true);
 }
 
 const std::string& BriefingProductBase::GetSectionTitleText(int32_t section) const {
@@ -405,6 +434,7 @@ void BriefingProductBase::RefreshList() {
 }
 
 void BriefingProductBase::HandleInput(const Input::ButtonState& buttons) {
+  if (buttons.IsTriggered(Input::kAccelerate) && ChangeForm()) return;
   if (mode_ == kModeTop) {
     const bool left = (buttons.triggered & Input::kLeft2) != 0;
     const bool right = (buttons.triggered & Input::kRight2) != 0;
@@ -597,6 +627,17 @@ void BriefingProductBase::ClearParams() {
 
 // ---- BriefingProductMachine ----------------------------------------------------------
 
+std::vector<int32_t> StatusIconKinds(const Database::MachineSpec& spec) {
+  std::vector<int32_t> kinds;
+  if (!spec) return kinds;
+  if (CommonLayout::HasSpecConversionB(spec.GetId())) kinds.push_back(1);
+  if (CommonLayout::HasSpecConversionA(spec.GetId())) kinds.push_back(5);
+  if (spec.HasExtraAction()) kinds.push_back(2);
+  if (spec.HasConversion(5)) kinds.push_back(3);
+  if (spec.IsSfsCapable()) kinds.push_back(4);
+  return kinds;
+}
+
 BriefingProductMachine::BriefingProductMachine(Military::Machine** resultOut, int32_t mode,
                                                int32_t kind, int32_t destination)
     : BriefingProductBase(mode, kind, destination), resultOut_(resultOut) {}
@@ -771,6 +812,7 @@ void BriefingProductMachine::RefreshDetail() {
     }
     DrawAptitudes();
     DrawTeams(Database::MachineSpec());
+    DrawStatusIcons(Database::MachineSpec());
     return;
   }
   const Database::MachineSpec spec = Database::FindMachineSpec(item.id);
@@ -800,6 +842,63 @@ void BriefingProductMachine::RefreshDetail() {
   }
   DrawAptitudes();
   DrawTeams(spec);
+  DrawStatusIcons(spec);
+}
+
+void BriefingProductMachine::UpdatePicture(float dt) {
+  LayoutAnime::LayAniPackage* package = ProductPackage();
+  if (package == nullptr) return;
+  // One picture shows at a time: the store keeps the few last ones.
+  constexpr int kPictureClass = 0;
+  const char* folder = kind_ == kWarships ? "WS" : kind_ == kSfs ? "SFS" : "MS";
+  const std::string image = std::string("Image") + folder;
+  for (const char* other : {"MS", "WS", "SFS"})
+    if (std::string(other) != folder)
+      package->GetNodeBase(kStatusLayout, other)->SetVisible(false, true);
+  UpdateCharaImages(dt);
+  const auto [texture, alpha] = selectedId_.IsNone()
+                                    ? CommonLayout::PictureStore::Picture{nullptr, 0.0f}
+                                    : LoadUnitImage(selectedId_, kUnitStatusImage, kPictureClass);
+  LayoutAnime::LayoutNodeBase* pictures = package->GetNodeBase(kStatusLayout, folder);
+  pictures->SetVisible(texture != nullptr, true);
+  pictures->SetAlpha(alpha, true);
+  for (const std::string& node : {image, image + "_Shadow"})
+    package->GetNodeSprite(kStatusLayout, node.c_str())->SetTexture(texture, alpha, true);
+}
+
+void BriefingProductMachine::DrawStatusIcons(const Database::MachineSpec& spec) {
+  statusIcons_ = kind_ == kSfs ? std::vector<int32_t>{} : StatusIconKinds(spec);
+  LayoutAnime::LayAniPackage* package = ProductPackage();
+  if (package == nullptr) return;
+  LayoutAnime::LayoutNodeLoop* icons = package->GetNodeLoop(kStatusLayout, "IconStatusLoop");
+  icons->SetLoopCount(static_cast<int32_t>(statusIcons_.size()), true);
+  icons->SetItemCallback([this, package, icons](LayoutAnime::LayoutNodeFolder*) {
+    const int32_t i = icons->GetCurrentIndex();
+    if (i < 0 || i >= static_cast<int32_t>(statusIcons_.size())) return;
+    package->GetNodeSwitch(kStatusLayout, "SWIcon")
+        ->SetSwitchIndex(statusIcons_[static_cast<size_t>(i)], true);
+  });
+}
+
+void BriefingProductMachine::DrawRowIcons(const Database::MachineSpec& spec) {
+  LayoutAnime::LayAniPackage* package = ProductPackage();
+  if (package == nullptr) return;
+  if (kind_ == kSfs) {
+    // Carrier platforms show no row icons.
+    LayoutAnime::LayoutNodeLoop* icons = package->GetNodeLoop(kBaseLayout, "IconStatusLoop");
+    icons->SetLoopCount(0, true);
+    icons->SetItemCallback({});
+    return;
+  }
+  itemIcons_ = StatusIconKinds(spec);
+  LayoutAnime::LayoutNodeLoop* icons = package->GetNodeLoop(kBaseLayout, "IconStatusLoop");
+  icons->SetLoopCount(static_cast<int32_t>(itemIcons_.size()), true);
+  icons->SetItemCallback([this, package, icons](LayoutAnime::LayoutNodeFolder*) {
+    const int32_t i = icons->GetCurrentIndex();
+    if (i < 0 || i >= static_cast<int32_t>(itemIcons_.size())) return;
+    package->GetNodeSwitch(kBaseLayout, "SWIListcon")
+        ->SetSwitchIndex(itemIcons_[static_cast<size_t>(i)], true);
+  });
 }
 
 void BriefingProductMachine::DrawAptitudes() {
@@ -829,10 +928,21 @@ void BriefingProductMachine::DrawTeams(const Database::MachineSpec& spec) {
       ->SetColor(teams >= 2 ? bg->GetTeamEnabledColor() : bg->GetTeamDisabledColor(), true);
 }
 
-void BriefingProductMachine::DrawRow(const ProductItem& item, bool) {
+void BriefingProductMachine::DrawRow(const ProductItem& item, bool cursorRow) {
   LayoutAnime::LayAniPackage* package = ProductPackage();
   const Database::MachineSpec spec = Database::FindMachineSpec(item.id);
   if (package == nullptr || !spec) return;
+  package->GetNodeBase(kBaseLayout, "StatusIcon")->SetVisible(cursorRow, true);
+  package->GetNodeBase(kBaseLayout, "ChangeIcon")->SetVisible(false, true);
+  if (kind_ == kUnits) {
+    // The change mark stands on the cursor row of a unit with other forms.
+    const bool chain = CommonLayout::HasSpecConversionB(item.id);
+    const bool forms = chain || CommonLayout::HasSpecConversionA(item.id);
+    package->GetNodeBase(kBaseLayout, "ChangeIcon")->SetVisible(forms && cursorRow, true);
+    if (forms)
+      package->GetNodeSwitch(kBaseLayout, "SWTransform")->SetSwitchIndex(chain ? 0 : 1, true);
+  }
+  DrawRowIcons(spec);
   package->GetNodeText(kBaseLayout, "ItemName_T")->SetTextString(spec.GetName(), true);
   package->GetNodeText(kBaseLayout, "ItemName_F")->SetTextString(spec.GetName(), true);
   // The kind's icon sprite shows the machine's icon when the resident
@@ -920,13 +1030,84 @@ BriefingProductUnit::BriefingProductUnit(int32_t mode, int32_t destination)
     : BriefingProductMachine(nullptr, mode, kUnits, destination) {}
 
 std::vector<ProductItem> BriefingProductUnit::ReadProducts() const {
-  std::vector<ProductItem> items;
-  const Briefing::SpecIdList list = Briefing::ProductListUnits::Get();
-  for (int i = 0; i < list.GetCount(); ++i) {
-    const Database::SpecId id = list.GetId(i);
-    if (Database::FindMachineSpec(id)) items.push_back({id, list.IsNew(i), 0xFFFF});
+  if (!candidatesRead_) {
+    // Entries whose spec is unknown are left out.
+    const Briefing::SpecIdList list = Briefing::ProductListUnits::Get();
+    for (int i = 0; i < list.GetCount(); ++i) {
+      const Database::SpecId id = list.GetId(i);
+      if (Database::FindMachineSpec(id)) candidates_.push_back({0, id, list.IsNew(i)});
+    }
+    candidatesRead_ = true;
   }
+  std::vector<ProductItem> items;
+  items.reserve(candidates_.size());
+  for (const Candidate& c : candidates_) items.push_back({c.id, c.extra, 0xFFFF});
   return items;
+}
+
+bool BriefingProductUnit::ChangeForm() {
+  if (!NextForm()) return false;
+  PlaySe("sb10240.hqa");
+  RefreshDetail();
+  return true;
+}
+
+bool BriefingProductUnit::NextForm() {
+  const ProductItem item = GetListItem();
+  if (item.id.IsNone()) return false;
+  const Database::MachineSpec shown = Database::FindMachineSpec(item.id);
+  const Database::MachineSpec base =
+      shown ? Database::FindMachineSpec(shown.GetProductId()) : Database::MachineSpec();
+  if (!shown || !base) return false;
+  std::vector<std::pair<int32_t, Database::MachineSpec>> forms;
+  auto add = [&forms](int32_t kind, const Database::MachineSpec& spec) {
+    if (!spec) return false;
+    for (const auto& form : forms)
+      if (form.second.GetId() == spec.GetId()) return false;
+    forms.emplace_back(kind, spec);
+    native::Log("%s: %s\n", IdText(spec.GetId()).c_str(), spec.GetName());
+    return true;
+  };
+  auto collect = [&add](const Database::MachineSpec& spec) {
+    bool grew = false;
+    if (CommonLayout::HasSpecConversionB(spec.GetId())) grew = add(16, spec.GetConversion(16));
+    if (CommonLayout::HasSpecConversionA(spec.GetId())) {
+      for (uint8_t kind = 2; kind <= 4; ++kind)
+        if (spec.HasConversion(kind)) grew = add(kind, spec.GetConversion(kind)) || grew;
+    }
+    return grew;
+  };
+  if (collect(base)) {
+    // Passes over the forms found so far until one adds nothing; every
+    // form adds at most once, so the family bounds the passes.
+    for (bool grew = true; grew;) {
+      grew = false;
+      const size_t count = forms.size();
+      for (size_t i = count >= 2 ? 1 : 0; i < count; ++i) {
+        const Database::MachineSpec form = forms[i].second;
+        grew = collect(form) || grew;
+      }
+    }
+  }
+  if (CommonLayout::HasSpecConversionA(base.GetId())) add(255, base);
+  if (forms.empty()) return false;
+  const auto candidate = std::find_if(candidates_.begin(), candidates_.end(),
+                                      [&base](const Candidate& c) { return c.id == base.GetId(); });
+  if (candidate == candidates_.end()) return false;
+  native::Log("------------------------------------------------------\n");
+  const size_t count = forms.size();
+  for (size_t i = 0; i < count; ++i) {
+    native::Log("%3d: %s\n", static_cast<int>(i), forms[i].second.GetName());
+    if (forms[i].second.GetId() == shown.GetId())
+      candidate->formCounter = static_cast<uint16_t>((i + 1) % count);
+  }
+  if (candidate->formCounter >= count) candidate->formCounter = 0;
+  // Only the row of the current view changes; the purchase buys the form
+  // it shows.
+  sections_[static_cast<size_t>(section_)][static_cast<size_t>(GetCursorRow())].id =
+      forms[candidate->formCounter].second.GetId();
+  candidate->formCounter = static_cast<uint16_t>((candidate->formCounter + 1) % count);
+  return true;
 }
 
 std::vector<std::pair<int32_t, int32_t>> BriefingProductUnit::GetSortTabEntries() const {
@@ -1097,6 +1278,20 @@ void BriefingProductOParts::BuildSections(int32_t filter) {
       keys = [](const ProductItem& item) -> std::vector<int64_t> { return {item.partId}; };
       break;
     }
+    case kFilterPartCategory: {
+      // A part stands in the section of every category bit its
+      // description carries.
+      static constexpr uint16_t kCategoryBits[] = {0x04, 0x08, 0x10, 0x20, 0x40, 0x80};
+      sections_.assign(std::size(kCategoryBits), {});
+      for (const ProductItem& item : all) {
+        const Database::AbilitySpec s = spec(item);
+        if (!s) continue;
+        for (size_t i = 0; i < std::size(kCategoryBits); ++i)
+          if (s.testBits(kCategoryBits[i])) sections_[i].push_back(item);
+      }
+      keys = [](const ProductItem& item) -> std::vector<int64_t> { return {item.partId}; };
+      break;
+    }
     default:
       sections_ = {all};
       break;
@@ -1108,11 +1303,14 @@ void BriefingProductOParts::BuildSections(int32_t filter) {
 std::vector<std::pair<int32_t, int32_t>> BriefingProductOParts::GetSortTabEntries() const {
   return {{kFilterNew, 301260},
           {kFilterCost, 301270},
+          {kFilterPartCategory, 301281},
           {kFilterPartTarget, 301291},
           {kFilterSortKey, 301881}};
 }
 
 void BriefingProductOParts::RefreshDetail() {
+  // Parts have no aptitudes or status icons.
+  ReleaseDetailLoops();
   const ProductItem item = GetListItem();
   LayoutAnime::LayAniPackage* package = ProductPackage();
   if (item.partId == 0xFFFF) {
@@ -1140,6 +1338,8 @@ void BriefingProductOParts::DrawRow(const ProductItem& item, bool) {
   if (package == nullptr || !spec) return;
   package->GetNodeText(kBaseLayout, "ItemName_T")->SetTextString(spec.GetName(), true);
   package->GetNodeText(kBaseLayout, "ItemName_F")->SetTextString(spec.GetName(), true);
+  for (const char* mark : {"StatusIcon", "ChangeIcon"})
+    package->GetNodeBase(kBaseLayout, mark)->SetVisible(false, true);
   for (const char* name : {"MSChip", "WSChip", "SFSChip"})
     package->GetNodeSprite(kBaseLayout, name)->SetVisible(false, true);
   const Drawing::TextureCache::Entry icon = Drawing::TextureCache::GetOptionPartIcon(item.partId);
@@ -1161,7 +1361,8 @@ bool BriefingProductOParts::CanPurchase() {
     return false;
   }
   if (Briefing::BBOPartsList::IsAtOwnLimit(selected_)) {
-    ShowNotice("d00200", false);
+    // Like every notice, it holds the list's buttons until it is closed.
+    ShowNotice("d00200");
     PlaySe("sa00070.hqa");
     return false;
   }
@@ -1182,6 +1383,9 @@ bool BriefingProductOParts::CanPurchase() {
           refusal = "d00221";
       }
     }
+    // The machine's own acceptance: an ability it already has through
+    // another part, or a second team part.
+    if (refusal == nullptr && !target_->canTakeAbility(spec)) refusal = "d00881";
     if (refusal != nullptr) {
       ShowNotice(refusal);
       PlaySe("sa00070.hqa");

@@ -144,6 +144,13 @@ class BriefingProductBase : public BriefingRoomTaskHandler {
   virtual int32_t GetSwitchEntry(int32_t step) const = 0;
   // The selected machine spec (none for option parts).
   virtual Database::SpecId GetSelectedSpec() const { return {}; }
+  // Each frame after the list's own work: the detail's picture (none for
+  // option parts: the machine pictures stay hidden).
+  virtual void UpdatePicture(float dt);
+  // The change button (0x200): shows the cursor row in the next form of
+  // its unit; false when it has none (the button then goes on to the
+  // list's other input).
+  virtual bool ChangeForm() { return false; }
   // The confirmation panel's name, cost and new mark.
   virtual std::string GetSelectedName() const = 0;
 
@@ -167,6 +174,9 @@ class BriefingProductBase : public BriefingRoomTaskHandler {
   bool OpenStatus();
   void OpenStatusPanel();
   void SetInputEnabled(bool enabled) { inputEnabled_ = enabled; }
+  // Empties the detail's and the rows' icon and aptitude loops and drops
+  // their callbacks: the layouts outlive the screen that bound them.
+  void ReleaseDetailLoops();
   void StartFade(bool reverse);
   bool IsFadeEnded() const;
   void ShowHelp();
@@ -207,6 +217,11 @@ class BriefingProductBase : public BriefingRoomTaskHandler {
 };
 
 // Shared by the machine kinds: units, warships and carrier platforms.
+// The status icon kinds of a machine spec, in this order: 1 a chain
+// conversion (kinds 16..18), 5 an alternative form (kinds 2..4), 2 an
+// extra action, 3 a conversion of kind 5, 4 carrier-platform capable.
+std::vector<int32_t> StatusIconKinds(const Database::MachineSpec& spec);
+
 class BriefingProductMachine : public BriefingProductBase {
  public:
   BriefingProductMachine(Military::Machine** resultOut, int32_t mode, int32_t kind,
@@ -244,6 +259,15 @@ class BriefingProductMachine : public BriefingProductBase {
   virtual bool IsFilterKnown(int32_t filter) const = 0;
   void DrawAptitudes();
   void DrawTeams(const Database::MachineSpec& spec);
+  // The detail panel's status icons of the selected spec (none on the
+  // carrier-platform screen) and the row's of the row being drawn.
+  void DrawStatusIcons(const Database::MachineSpec& spec);
+  void DrawRowIcons(const Database::MachineSpec& spec);
+  // The selected machine's status picture in the kind's picture folder
+  // ("MS", "WS" or "SFS" with "Image..." and "Image..._Shadow").
+  void UpdatePicture(float dt) override;
+  std::vector<int32_t> statusIcons_;
+  std::vector<int32_t> itemIcons_;
 
   Military::Machine** resultOut_;
   Military::Machine* newMachine_ = nullptr;
@@ -262,9 +286,20 @@ class BriefingProductUnit final : public BriefingProductMachine {
   // 3 (size below 5), 5 (size 5) or 6 (size 6 or 7) put in for its "%s".
   std::string SizeNoticeText(int32_t size) const;
 
+  // One usable entry of the unit product list; `formCounter` is the
+  // place in its form list that the change button shows next, shared by
+  // every view until the screen is opened again.
+  struct Candidate {
+    uint16_t formCounter = 0;
+    Database::SpecId id;
+    uint32_t extra = 0;
+  };
+  const std::vector<Candidate>& GetCandidates() const { return candidates_; }
+
  protected:
   std::vector<ProductItem> ReadProducts() const override;
   bool CheckSize() override;
+  bool ChangeForm() override;
   int32_t CreateAddList(const Database::MachineSpec& spec) override;
   Military::Machine* GetMachine(int32_t index) const override;
   Database::MachineSpec FindKindSpec(const Database::SpecId& id) const override;
@@ -274,6 +309,12 @@ class BriefingProductUnit final : public BriefingProductMachine {
   std::vector<std::pair<int32_t, int32_t>> GetSortTabEntries() const override;
 
  private:
+  // Steps the cursor item to the next form of its unit's form family.
+  bool NextForm();
+
+  // Read from the product list on the first ask.
+  mutable std::vector<Candidate> candidates_;
+  mutable bool candidatesRead_ = false;
   int32_t group_ = -1;
   int32_t team_ = -1;
   int32_t slot_ = -1;

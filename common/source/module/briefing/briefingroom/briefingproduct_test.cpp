@@ -54,6 +54,7 @@
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layaniobject.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "common/source/utility/drawing/layoutanime/spritenodes.h"
 #include "common/source/utility/drawing/layoutanime/testsupport/screenfixture.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
 #include "native/testsupport/logcapture.h"
@@ -82,9 +83,7 @@ class BriefingProductTest : public ::testing::Test, protected testsupport::Point
         }) {}
   void SetUp() override {
     std::string generated;
-    ASSERT_TRUE(native::testing::GenerateSampleData(
-        folder_.Root(), "import languages, masterdata; languages.build('.'); masterdata.build('.')",
-        &generated))
+    ASSERT_TRUE(native::testing::GenerateSampleData(folder_.Root(), DataScript(), &generated))
         << generated;
     // One entry in each roster, so that a full list is one purchase away.
     folder_.Write(Briefing::kSystemConstantsPath,
@@ -96,7 +95,8 @@ class BriefingProductTest : public ::testing::Test, protected testsupport::Point
                                                                    {"sa00040.hqa", "HQA-cancel"},
                                                                    {"sa00070.hqa", "HQA-refuse"},
                                                                    {"sa00080.hqa", "HQA-move"},
-                                                                   {"sa00110.hqa", "HQA-sort"}}));
+                                                                   {"sa00110.hqa", "HQA-sort"},
+                                                                   {"sb10240.hqa", "HQA-form"}}));
     Sound::LoadSystemBank();
     Memory::Manager::Initialize();
     DecompressionPool::Start();
@@ -142,6 +142,11 @@ class BriefingProductTest : public ::testing::Test, protected testsupport::Point
     Memory::Manager::Finalize();
     Sound::Finalize();
     Scene::SetSceneResultCode(Scene::kResultDefault);
+  }
+
+  // The script that writes the tables of the test's data folder.
+  virtual const char* DataScript() const {
+    return "import languages, masterdata; languages.build('.'); masterdata.build('.')";
   }
 
   // One frame with these buttons newly pressed.
@@ -486,11 +491,20 @@ TEST_F(BriefingProductTest, EachProductionScreenBuysOrRefusesByCapitalAndPagesOn
       {kScreenProductSFS, true, 6000, [] { return Briefing::BBSFSList::GetCount(); }},
       {kScreenProductOParts, true, 1000, [] { return Briefing::BBOPartsList::GetCount(); }},
   };
+  int16_t previous = kScreenProductUnit;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.screen);
     Frame(Input::kRight2);
     BriefingProductBase* screen = AwaitInput(c.screen);
     ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return task_->GetTask(previous) == nullptr; }));
+    previous = c.screen;
+    // The screen left behind hands its layouts on shown.
+    for (const char* layout : {BriefingProductBase::kBaseLayout, BriefingProductBase::kStatusLayout,
+                               BriefingProductBase::kFilterLayout})
+      EXPECT_TRUE(
+          task_->GetPackage(BriefingRoomTask::kProductPackage)->FindLayout(layout)->IsVisible())
+          << layout;
     ASSERT_EQ(screen->GetSections()[0].size(), 1u);
     SoundTest::TakePlayedEffects();
     const int32_t capital = Briefing::GetCapital();
@@ -652,6 +666,29 @@ TEST_F(BriefingProductTest, OpenedForAMachineTheOptionPartScreenRefusesPartsThat
   EXPECT_EQ(Briefing::BBOPartsList::GetCount(), 1);
 }
 
+// Opened from a list on an empty entry, the screen buys into that entry,
+// hands the new machine back and closes; from the menu it stays open.
+TEST_F(BriefingProductTest, OpenedFromAListTheScreenBuysIntoItsEntryAndCloses) {
+  ASSERT_TRUE(RunUntil([&] {
+    auto* top = Screen<BriefingTop>(kScreenTop);
+    return top != nullptr && top->IsActive() && !top->IsStarting();
+  }));
+  Military::Machine* bought = nullptr;
+  task_->AddTask(new BriefingProductWarship(&bought, BriefingProductBase::kModeList, 0),
+                 kScreenProductWarship, true, kScreenTop);
+  ASSERT_NE(AwaitInput(kScreenProductWarship), nullptr);
+  Briefing::SetCapital(80000);
+  BuyCursorRow();
+  ASSERT_TRUE(RunUntil([&] {
+    return task_->GetTask(kScreenProductWarship) == nullptr &&
+           Screen<BriefingTop>(kScreenTop)->IsActive();
+  }));
+  ASSERT_NE(bought, nullptr);
+  EXPECT_EQ(bought, Briefing::BBWarshipList::GetMachine(0));
+  EXPECT_EQ(bought->getSpecId(), kArgo);
+  EXPECT_EQ(Briefing::GetCapital(), 0) << "a capital equal to the cost buys";
+}
+
 // A production package that cannot be read leaves the menu usable: the
 // entry hands straight back to it, with one diagnostic.
 TEST_F(BriefingProductTest, WithoutItsPackageAProductionScreenHandsBackToTheMenu) {
@@ -699,6 +736,202 @@ TEST_F(BriefingProductTest, TheSizeNoticeSubstitutesItsLabelLiterallyAndRanksSta
   EXPECT_EQ(unit.GetRankName(0), "-");
   for (int rank : {5, 6, 7}) EXPECT_EQ(unit.GetRankName(rank), "S") << rank;
   EXPECT_EQ(unit.GetSizeName(9), "S2");
+}
+
+// The sample tables with a unit that has two forms (the prototype and
+// its custom form turn into each other, kind 2), the armour part owned at
+// most twice and listed under two effect categories beside the targeting
+// unit under one, and the reactive armour giving the machine ability 10,
+// which the Vanguard has of its own.
+class BriefingProductFormsTest : public BriefingProductTest {
+ protected:
+  const char* DataScript() const override {
+    return "import json, languages, masterdata\n"
+           "load = json.load\n"
+           "def patch(f, **k):\n"
+           "    s = load(f, **k)\n"
+           "    if 'machine_conversions' in s:\n"
+           "        s['machine_conversions'] += [['G1300U03300', 'G1300U03301', 2],\n"
+           "                                     ['G1300U03301', 'G1300U03300', 2]]\n"
+           "        for a in s['abilities']:\n"
+           "            if a['id'] == 100:\n"
+           "                a['own_limit'] = 2\n"
+           "                a['description']['menu_bits'] = 0x04 | 0x10\n"
+           "            if a['id'] == 140:\n"
+           "                a['description']['menu_bits'] = 0x10\n"
+           "            if a['id'] == 150:\n"
+           "                a['description']['value'] = 1010\n"
+           "    return s\n"
+           "json.load = patch\n"
+           "languages.build('.'); masterdata.build('.')\n";
+  }
+  LayoutAnime::LayAniPackage* Product() const {
+    return task_->GetPackage(BriefingRoomTask::kProductPackage);
+  }
+  int32_t StatusIconCount() const {
+    return Product()
+        ->GetNodeLoop(BriefingProductBase::kStatusLayout, "IconStatusLoop")
+        ->GetLoopCount();
+  }
+};
+
+// The change button shows the cursor row in the unit's other form and
+// back again, with the form-change sound and the form's own detail; the
+// purchase then buys the form on show. A unit with no other form keeps
+// its row and plays nothing.
+TEST_F(BriefingProductFormsTest,
+       TheChangeButtonCyclesTheRowThroughTheUnitsFormsAndBuysTheOneShown) {
+  const Database::SpecId custom = Database::ParseSpecId("G1300U03301");
+  ASSERT_TRUE(Briefing::RegisterUnitProduct(kPrototype, true));
+  BriefingProductBase* screen = OpenEntry(0, kScreenProductUnit);
+  ASSERT_NE(screen, nullptr);
+  ASSERT_EQ(screen->GetSections()[0].size(), 3u);
+  // Sentinel: no other form; its one status icon boards a carrier.
+  SoundTest::TakePlayedEffects();
+  Frame(Input::kAccelerate);
+  EXPECT_EQ(screen->GetListItem().id, kSentinel);
+  EXPECT_TRUE(SoundTest::TakePlayedEffects().empty());
+  EXPECT_EQ(StatusIconCount(), 1);
+
+  Frame(Input::kDown);
+  Frame(Input::kDown);
+  ASSERT_EQ(screen->GetListItem().id, kPrototype);
+  const struct { Database::SpecId shown; } steps[] = {{custom}, {kPrototype}, {custom}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(Database::formatSpecId(step.shown));
+    SoundTest::TakePlayedEffects();
+    Frame(Input::kAccelerate);
+    EXPECT_EQ(screen->GetListItem().id, step.shown);
+    EXPECT_EQ(screen->GetCursorRow(), 2);
+    EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sb10240.hqa"});
+    EXPECT_EQ(Product()->GetNodeText(BriefingProductBase::kBaseLayout, "ProductName")->GetText(),
+              std::string(Database::FindMachineSpec(step.shown).GetName()));
+    // An alternative form and a carrier-platform seat.
+    EXPECT_EQ(StatusIconCount(), 2);
+    Frame();
+    EXPECT_TRUE(
+        Product()->GetNodeBase(BriefingProductBase::kBaseLayout, "ChangeIcon")->IsVisible());
+  }
+  BuyCursorRow();
+  ASSERT_EQ(Briefing::BBUnitList::GetCount(), 1);
+  EXPECT_EQ(Briefing::BBUnitList::GetMachine(0)->getSpecId(), custom);
+  EXPECT_EQ(Briefing::GetCapital(), kStartCapital - Database::FindMachineSpec(custom).GetPrice());
+}
+
+// The effect-category view lists a part under each category its effect
+// carries; a part owned up to its limit is refused with its notice, which
+// holds the list's buttons (the return button too) until it is closed.
+TEST_F(BriefingProductFormsTest, OptionPartsGroupByEffectCategoryAndTheOwnLimitNoticeHoldsTheList) {
+  constexpr uint16_t kTargetingUnit = 140;
+  ASSERT_TRUE(Briefing::AddOptionPartProduct(kTargetingUnit, true));
+  GameFlags::SetWord(63, static_cast<uint32_t>(BriefingProductBase::kFilterPartCategory));
+  GameFlags::SetWord(64, 0x10000u);
+  BriefingProductBase* screen = OpenEntry(3, kScreenProductOParts);
+  ASSERT_NE(screen, nullptr);
+  ASSERT_EQ(screen->GetFilter(), BriefingProductBase::kFilterPartCategory);
+  const auto& sections = screen->GetSections();
+  ASSERT_EQ(sections.size(), 6u);
+  const std::vector<std::vector<uint16_t>> expected = {
+      {kArmorPart}, {}, {kArmorPart, kTargetingUnit}, {}, {}, {}};
+  for (size_t i = 0; i < sections.size(); ++i) {
+    std::vector<uint16_t> parts;
+    for (const ProductItem& item : sections[i]) parts.push_back(item.partId);
+    EXPECT_EQ(parts, expected[i]) << "section " << i;
+  }
+
+  // The armour (section 0) twice, then its limit.
+  ASSERT_EQ(screen->GetListItem().partId, kArmorPart);
+  for (int i = 0; i < 2; ++i) {
+    BuyCursorRow();
+    ASSERT_NE(AwaitInput(kScreenProductOParts), nullptr);
+  }
+  EXPECT_EQ(Briefing::BBOPartsList::GetCount(), 2);
+  EXPECT_EQ(Briefing::GetCapital(), kStartCapital - 2000);
+  SoundTest::TakePlayedEffects();
+  Frame(Input::kConfirm);
+  Frame();
+  auto* notice = Screen<BriefingDialog>(kScreenDialog);
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(notice->GetShownText(), Database::GetLayStringById("d00200"));
+  EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00070.hqa"});
+  EXPECT_EQ(task_->GetTask(kScreenProductDialog), nullptr);
+  EXPECT_FALSE(screen->IsInputEnabled()) << "the notice holds the list's buttons";
+  Frame(Input::kConfirm);
+  ASSERT_NE(AwaitInput(kScreenProductOParts), nullptr);
+  EXPECT_TRUE(screen->IsInputEnabled());
+  EXPECT_EQ(Briefing::BBOPartsList::GetCount(), 2);
+  EXPECT_EQ(Briefing::GetCapital(), kStartCapital - 2000);
+}
+
+// The sample tables with the machines' status pictures.
+class BriefingProductPictureTest : public BriefingProductTest {
+ protected:
+  const char* DataScript() const override {
+    return "import languages, masterdata, menuimages\n"
+           "languages.build('.'); masterdata.build('.'); menuimages.build('.')\n";
+  }
+};
+
+// The detail shows the selected machine's status picture in its kind's
+// folder, and changes it with the cursor; the option-part screen shows no
+// machine picture.
+TEST_F(BriefingProductPictureTest, TheDetailShowsTheSelectedMachinesStatusPicture) {
+  ASSERT_TRUE(OpenDisplay()) << "no graphics device";
+  ASSERT_NE(OpenEntry(0, kScreenProductUnit), nullptr);
+  LayoutAnime::LayAniPackage* product = task_->GetPackage(BriefingRoomTask::kProductPackage);
+  auto shown = [&](const char* folder) {
+    return product->GetNodeBase(BriefingProductBase::kStatusLayout, folder)->IsVisible();
+  };
+  auto picture = [&](const char* sprite) {
+    return product->GetNodeSprite(BriefingProductBase::kStatusLayout, sprite)->GetTexture();
+  };
+  ASSERT_TRUE(RunUntil([&] { return shown("MS") && picture("ImageMS") != nullptr; }));
+  EXPECT_EQ(picture("ImageMS_Shadow"), picture("ImageMS"));
+  EXPECT_FALSE(shown("WS"));
+  EXPECT_FALSE(shown("SFS"));
+  const dav::Texture* sentinel = picture("ImageMS");
+  Frame(Input::kDown);
+  ASSERT_TRUE(
+      RunUntil([&] { return picture("ImageMS") != nullptr && picture("ImageMS") != sentinel; }));
+
+  Frame(Input::kLeft2);
+  ASSERT_NE(AwaitInput(kScreenProductOParts), nullptr);
+  for (const char* folder : {"MS", "WS", "SFS"}) EXPECT_FALSE(shown(folder)) << folder;
+}
+
+// A machine that already has the ability a part would give refuses the
+// part with its notice; the part is not bought.
+TEST_F(BriefingProductFormsTest, APartGivingAnAbilityTheMachineHasIsRefused) {
+  constexpr uint16_t kReactiveArmor = 150;  // 2,000
+  ASSERT_TRUE(Briefing::AddOptionPartProduct(kReactiveArmor, true));
+  Military::Machine* vanguard = Military::Buffers::get(0)->allocMachine();
+  vanguard->setSpec(Database::FindMachineSpec(kVanguard), false);
+  ASSERT_TRUE(RunUntil([&] {
+    auto* top = Screen<BriefingTop>(kScreenTop);
+    return top != nullptr && top->IsActive() && !top->IsStarting();
+  }));
+  task_->AddTask(new BriefingProductOParts(vanguard, BriefingProductBase::kModeList, -1),
+                 kScreenProductOParts, true, kScreenTop);
+  BriefingProductBase* screen = AwaitInput(kScreenProductOParts);
+  ASSERT_NE(screen, nullptr);
+  Frame(Input::kDown);
+  ASSERT_EQ(screen->GetListItem().partId, kReactiveArmor);
+  SoundTest::TakePlayedEffects();
+  Frame(Input::kConfirm);
+  Frame();
+  auto* notice = Screen<BriefingDialog>(kScreenDialog);
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(notice->GetShownText(), Database::GetLayStringById("d00881"));
+  EXPECT_EQ(SoundTest::TakePlayedEffects(), std::vector<std::string>{"sa00070.hqa"});
+  EXPECT_EQ(task_->GetTask(kScreenProductDialog), nullptr);
+  // The armour gives no ability: it is offered.
+  Frame(Input::kConfirm);
+  ASSERT_NE(AwaitInput(kScreenProductOParts), nullptr);
+  Frame(Input::kUp);
+  Frame(Input::kConfirm);
+  Frame();
+  EXPECT_NE(Screen<BriefingProductDialog>(kScreenProductDialog), nullptr);
+  EXPECT_EQ(Briefing::GetCapital(), kStartCapital);
 }
 
 }  // namespace

@@ -167,6 +167,15 @@ CommonLayout::PictureStore::Picture BriefingRoomTaskHandler::LoadCharaImage(
   return charaImages_.Load(CommonLayout::kCharaStatusPicture, id, evictionClass);
 }
 
+CommonLayout::PictureStore::Picture BriefingRoomTaskHandler::LoadUnitImage(
+    const Database::SpecId& id, int kind, int evictionClass) {
+  // Kind 6 of this numbering is the unit status picture of the shared
+  // kinds (kind 0 there), warships' included.
+  constexpr CommonLayout::StatusImageKind kUnitStatusPicture = 0;
+  if (kind != kUnitStatusImage) return {nullptr, 0.0f};
+  return charaImages_.Load(kUnitStatusPicture, id, evictionClass);
+}
+
 void BriefingRoomTaskHandler::UpdateCharaImages(float dt) { charaImages_.Update(dt); }
 
 void BriefingRoomTaskHandler::ReleaseCharaImages() { charaImages_.Release(); }

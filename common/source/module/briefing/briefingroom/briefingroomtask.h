@@ -148,6 +148,11 @@ class BriefingRoomTaskHandler : public BriefingTask::BriefingTaskHandler {
   // alpha it fades in with. A kind without pictures gives nothing.
   CommonLayout::PictureStore::Picture LoadCharaImage(const Database::SpecId& id, int kind,
                                                      int evictionClass);
+  // The status picture (kind 6) of the machine `id`, from the same store;
+  // nothing for another kind.
+  static constexpr int kUnitStatusImage = 6;
+  CommonLayout::PictureStore::Picture LoadUnitImage(const Database::SpecId& id, int kind,
+                                                    int evictionClass);
   // Advances the reading and the fades; each frame while pictures show.
   void UpdateCharaImages(float dt);
   // Lets every picture go (the screen no longer shows them).
