@@ -65,8 +65,10 @@ class ICutin {
   bool IsInIntro() const { return GetCurrentFrame() < GetStopInFrame(); }
   bool IsAtStopOut() const { return GetCurrentFrame() >= GetStopOutFrame(); }
   bool IsPastStopOut() const { return GetStopOutFrame() < GetCurrentFrame(); }
-  // The node's OnStart, OnSeek, Advance and Draw (a cut-in node's Advance,
-  // Draw and IsReady override both of its bases at once).
+  // The node's OnStart, Advance and Draw (a cut-in node's Advance, Draw and
+  // IsReady override both of its bases at once). Seek puts the sub-scene on
+  // the given frame of its own clock: the cut-in node stands in no tree, so
+  // no seek of a tree gives it a local frame.
   virtual void Start() = 0;
   virtual void Seek(int frame) = 0;
   virtual void Advance(float amount) = 0;
@@ -229,7 +231,7 @@ class SceneSingleCutinBase : public SceneExternal, public ICutin {
   bool IsLoaded() const override { return subScene != nullptr; }
   bool IsStarted() const override { return started; }
   void Start() override { OnStart(); }
-  void Seek(int frame) override { OnSeek(frame); }
+  void Seek(int frame) override { SeekSubScene(frame); }
   void Advance(float amount) override { SceneExternal::Advance(amount); }
 
  protected:
@@ -335,7 +337,7 @@ class SceneCrossCutinBase : public SceneExternal, public ICutin {
   bool IsStarted() const override { return started; }
   bool NeedsExactStart() const override { return true; }
   void Start() override { OnStart(); }
-  void Seek(int frame) override { OnSeek(frame); }
+  void Seek(int frame) override { SeekSubScene(frame); }
   void Advance(float amount) override { SceneExternal::Advance(amount); }
   dav::RenderNode* Draw(SceneDrawParam& param, const SceneNodeList& overrideNodes) override {
     return SceneExternal::Draw(param, overrideNodes);

@@ -39,6 +39,10 @@ void SceneExternal::OnSeek(int globalFrame) {
   if (SceneManager* sub = GetSubSceneManager()) sub->Seek(localFrame);
 }
 
+void SceneExternal::SeekSubScene(int frame) {
+  if (SceneManager* sub = GetSubSceneManager()) sub->Seek(frame);
+}
+
 void SceneExternal::Advance(float step) {
   SceneManager* sub = GetSubSceneManager();
   if (sub != nullptr && IsActiveFrame(GetLocalFrame())) sub->Advance(step);

@@ -48,6 +48,10 @@ class SceneExternal : public SceneFileHolder {
  protected:
   // Called once the sub-scene exists, before its set-up.
   virtual void OnSubSceneLoaded() {}
+  // Seeks the sub-scene to a frame of its own clock. For a node reached
+  // outside the tree's seek (a cut-in, seeked by its trigger), whose local
+  // frame no seek has set.
+  void SeekSubScene(int frame);
 
   std::unique_ptr<SceneManager> subScene;
 };
