@@ -11,6 +11,7 @@
 #include "common/source/module/battle/scene/sceneexternal.h"
 #include "common/source/module/battle/scene/scenemodel.h"
 #include "common/source/module/battle/scene/sceneresource.h"
+#include "common/source/module/battle/scene/triage.h"
 
 namespace Scene {
 
@@ -72,6 +73,16 @@ SceneNodeContainer* CreateNode(SceneEditorPb::BaseNode& node, SceneManager* mana
       return new (std::nothrow) SceneMsActionScene(node, manager);
     case SceneEditorPb::NODE_TYPE_WS_ACTION_SCENE_NODE:
       return new (std::nothrow) SceneWsActionScene(node, manager);
+    case SceneEditorPb::NODE_TYPE_VISIBLE_TRIAGE_NODE:
+      return new (std::nothrow) SceneVisibleTriage(node, manager);
+    case SceneEditorPb::NODE_TYPE_MOTION_TRIAGE_NODE:
+      return new (std::nothrow) SceneMotionTriage(node, manager);
+    case SceneEditorPb::NODE_TYPE_COLOR_CORRECTION_TRIAGE_NODE:
+      return new (std::nothrow) SceneColorCorrectionTriage(node, manager);
+    case SceneEditorPb::NODE_TYPE_FOG_TRIAGE_NODE:
+      return new (std::nothrow) SceneFogTriage(node, manager);
+    case SceneEditorPb::NODE_TYPE_VOLUME_TRIAGE_NODE:
+      return new (std::nothrow) SceneVolumeTriage(node, manager);
     default:
       // Every other kind keeps its place in the tree with its children
       // until its own class is built.
