@@ -82,8 +82,7 @@ dav::Window* SceneTriageTest::window_ = nullptr;
 bool SceneTriageTest::ready_ = false;
 
 void SetVisible(SceneEditorPb::BaseNode* triage, bool value) {
-  AddKey(triage->mutable_triage_node()->mutable_visible_triage_node()->mutable_visible(), 0,
-         value);
+  AddKey(triage->mutable_triage_node()->mutable_visible_triage_node()->mutable_visible(), 0, value);
 }
 
 // Visibility follows the last selecting triage in list order; a triage
@@ -138,10 +137,14 @@ TEST_F(SceneTriageTest, MotionAccumulatesAndVolumeIsTheLastFactor) {
   b->clear_scale();
   AddKey(b->mutable_scale(), 0, 3, 1, 1);
   AddKey(b->mutable_flip_x(), 0, true);
-  AddKey(Triage(56, "loud")->mutable_triage_node()->mutable_volume_triage_node()
+  AddKey(Triage(56, "loud")
+             ->mutable_triage_node()
+             ->mutable_volume_triage_node()
              ->mutable_volume_factor(),
          0, 2.0f);
-  AddKey(Triage(56, "quiet")->mutable_triage_node()->mutable_volume_triage_node()
+  AddKey(Triage(56, "quiet")
+             ->mutable_triage_node()
+             ->mutable_volume_triage_node()
              ->mutable_volume_factor(),
          0, 0.5f);
   AddKey(Target("moved")->mutable_position(), 0, 10, 0, 0);

@@ -104,8 +104,7 @@ void SceneTriage::ApplyTriageIfVisible(SceneNodeOverride& target) const {
 
 void SceneVisibleTriage::ApplyTriage(SceneNodeOverride& target) const {
   target.visibleSet = true;
-  target.visible =
-      EvalBool(GetMessage().triage_node().visible_triage_node().visible(), Frame());
+  target.visible = EvalBool(GetMessage().triage_node().visible_triage_node().visible(), Frame());
 }
 
 void SceneMotionTriage::ApplyTriage(SceneNodeOverride& target) const {
