@@ -11,6 +11,7 @@
 #include "common/source/module/battle/scene/sceneexternal.h"
 #include "common/source/module/battle/scene/scenemodel.h"
 #include "common/source/module/battle/scene/sceneresource.h"
+#include "common/source/module/battle/scene/scenescreeneffect.h"
 #include "common/source/module/battle/scene/triage.h"
 
 namespace Scene {
@@ -73,6 +74,12 @@ SceneNodeContainer* CreateNode(SceneEditorPb::BaseNode& node, SceneManager* mana
       return new (std::nothrow) SceneMsActionScene(node, manager);
     case SceneEditorPb::NODE_TYPE_WS_ACTION_SCENE_NODE:
       return new (std::nothrow) SceneWsActionScene(node, manager);
+    case SceneEditorPb::NODE_TYPE_FADE_NODE:
+      return new (std::nothrow) SceneFade(node, manager);
+    case SceneEditorPb::NODE_TYPE_LETTER_BOX_NODE:
+      return new (std::nothrow) SceneLetterBox(node, manager);
+    case SceneEditorPb::NODE_TYPE_FILTER_NODE:
+      return new (std::nothrow) SceneFilter(node, manager);
     case SceneEditorPb::NODE_TYPE_VISIBLE_TRIAGE_NODE:
       return new (std::nothrow) SceneVisibleTriage(node, manager);
     case SceneEditorPb::NODE_TYPE_MOTION_TRIAGE_NODE:

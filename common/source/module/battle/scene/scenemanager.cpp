@@ -277,6 +277,8 @@ void SceneManager::ResetLayerSettings() {
   for (dav::Layer* layer : {layers.defaultLayer, layers.nearLayer}) {
     if (layer == nullptr) continue;
     layer->flip = false;
+    // No colour filter unless a filter node of this draw writes one.
+    layer->cornerColors.Reset(1);
     for (const auto& [name, light] : layer->GetLights()) {
       light->color = {1.0f, 1.0f, 1.0f};
       light->intensity = 1.0f;
