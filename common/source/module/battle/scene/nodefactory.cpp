@@ -10,6 +10,7 @@
 #include "common/source/module/battle/scene/sceneeffect.h"
 #include "common/source/module/battle/scene/sceneexternal.h"
 #include "common/source/module/battle/scene/scenemodel.h"
+#include "common/source/module/battle/scene/sceneposteffect.h"
 #include "common/source/module/battle/scene/sceneresource.h"
 #include "common/source/module/battle/scene/scenescreeneffect.h"
 #include "common/source/module/battle/scene/triage.h"
@@ -74,6 +75,24 @@ SceneNodeContainer* CreateNode(SceneEditorPb::BaseNode& node, SceneManager* mana
       return new (std::nothrow) SceneMsActionScene(node, manager);
     case SceneEditorPb::NODE_TYPE_WS_ACTION_SCENE_NODE:
       return new (std::nothrow) SceneWsActionScene(node, manager);
+    case SceneEditorPb::NODE_TYPE_GAUSSIAN_BLUR_NODE:
+      return new (std::nothrow) SceneGaussianBlur(node, manager);
+    case SceneEditorPb::NODE_TYPE_BLOOM_NODE:
+      return new (std::nothrow) SceneBloom(node, manager);
+    case SceneEditorPb::NODE_TYPE_MOTION_BLUR_NODE:
+      return new (std::nothrow) SceneMotionBlur(node, manager);
+    case SceneEditorPb::NODE_TYPE_CONCENTRATED_BLUR_NODE:
+      return new (std::nothrow) SceneConcentratedBlur(node, manager);
+    case SceneEditorPb::NODE_TYPE_WIND_BLUR_NODE:
+      return new (std::nothrow) SceneWindBlur(node, manager);
+    case SceneEditorPb::NODE_TYPE_LAYER_COLOR_CORRECTION_NODE:
+      return new (std::nothrow) SceneLayerColorCorrection(node, manager);
+    case SceneEditorPb::NODE_TYPE_HEAT_HAZE_OPTION_NODE:
+      return new (std::nothrow) SceneHeatHazeOption(node, manager);
+    case SceneEditorPb::NODE_TYPE_VIGNETTING_NODE:
+      return new (std::nothrow) SceneVignetting(node, manager);
+    case SceneEditorPb::NODE_TYPE_OVERGLOW_NODE:
+      return new (std::nothrow) SceneOverglow(node, manager);
     case SceneEditorPb::NODE_TYPE_FADE_NODE:
       return new (std::nothrow) SceneFade(node, manager);
     case SceneEditorPb::NODE_TYPE_LETTER_BOX_NODE:

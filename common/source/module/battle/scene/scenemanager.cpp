@@ -8,6 +8,7 @@
 #include "common/source/module/battle/scene/proto/SceneManager.pb.h"
 #include "common/source/module/battle/scene/scenefile.h"
 #include "common/source/module/battle/scene/scenefirearm.h"
+#include "common/source/module/battle/scene/sceneposteffect.h"
 #include "common/source/module/battle/scene/sceneresource.h"
 #include "engine/layer/defaultlayers.h"
 #include "engine/layer/layer.h"
@@ -64,7 +65,11 @@ std::unique_ptr<SceneManager> SceneManager::Build(std::unique_ptr<SceneFile> sce
   return manager;
 }
 
-SceneManager::~SceneManager() { delete root; }
+SceneManager::~SceneManager() {
+  delete root;
+  // A discarded top-level scene leaves no post effect on.
+  if (parentManager == nullptr) ClearPostEffectRequests();
+}
 
 void SceneManager::Register(SceneNodeContainer* node) {
   const int32_t kind = node->GetKind();
@@ -184,6 +189,8 @@ void SceneManager::Draw() {
     param.motionBlurRequested = first->afterimage.enable;
     param.overglowRequested = first->overglowFilter.enable;
   }
+  // The post effects of the previous draw end unless a node asks again.
+  ClearPostEffectRequests();
   ResetLayerSettings();
   const bool mirrored = resource != nullptr && resource->GetSceneRecord().isEnemySide != 0;
   const auto& layers = dav::DrawManager::Get3dLayers();

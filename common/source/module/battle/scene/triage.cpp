@@ -56,7 +56,9 @@ namespace {
 
 constexpr float kDegreesToRadians = 3.1415927f / 180.0f;
 
-dav::ColorCorrectionParameter OwnBlend(const SceneNodeContainer& triage, float frame) {
+}  // namespace
+
+dav::ColorCorrectionParameter EvalOwnBlend(const SceneNodeContainer& triage, float frame) {
   const SceneEditorPb::BaseNode& n = triage.GetMessage();
   dav::ColorCorrectionParameter blend;
   blend.enable = n.color_correction_enabled();
@@ -69,6 +71,8 @@ dav::ColorCorrectionParameter OwnBlend(const SceneNodeContainer& triage, float f
   blend.color = {scale.x, scale.y, scale.z};
   return blend;
 }
+
+namespace {
 
 SceneFog OwnFog(const SceneNodeContainer& triage, float frame) {
   const SceneEditorPb::BaseNode& n = triage.GetMessage();
@@ -128,7 +132,7 @@ void SceneColorCorrectionTriage::ApplyTriage(SceneNodeOverride& target) const {
   if (priority <= target.blendPriority) return;
   target.blendPriority = priority;
   target.blendSet = GetMessage().color_correction_override();
-  target.blend = OwnBlend(*this, frame);
+  target.blend = EvalOwnBlend(*this, frame);
 }
 
 void SceneFogTriage::ApplyTriage(SceneNodeOverride& target) const {

@@ -49,6 +49,9 @@ bool TriageSelects(const TriageEntry& triage, const SceneEditorPb::BaseNode& nod
 TriageState ApplyTriages(const std::vector<TriageEntry>& triages,
                          const SceneEditorPb::BaseNode& node, int32_t scene);
 
+// A node's own blend values (BaseNode fields 5100 to 5700) at a frame.
+dav::ColorCorrectionParameter EvalOwnBlend(const SceneNodeContainer& node, float frame);
+
 // The triage nodes of a scene tree. The scene manager lists the ones under
 // its root; before a node is drawn, each listed triage that is playing and
 // selects it (group and masks) writes its override into the node's
