@@ -13,6 +13,7 @@
 #include "common/source/module/battle/scene/sceneposteffect.h"
 #include "common/source/module/battle/scene/sceneresource.h"
 #include "common/source/module/battle/scene/scenescreeneffect.h"
+#include "common/source/module/battle/scene/scenesequence.h"
 #include "common/source/module/battle/scene/triage.h"
 
 namespace Scene {
@@ -75,6 +76,8 @@ SceneNodeContainer* CreateNode(SceneEditorPb::BaseNode& node, SceneManager* mana
       return new (std::nothrow) SceneMsActionScene(node, manager);
     case SceneEditorPb::NODE_TYPE_WS_ACTION_SCENE_NODE:
       return new (std::nothrow) SceneWsActionScene(node, manager);
+    case SceneEditorPb::NODE_TYPE_SRA_NODE:
+      return new (std::nothrow) SceneSra(node, manager);
     case SceneEditorPb::NODE_TYPE_GAUSSIAN_BLUR_NODE:
       return new (std::nothrow) SceneGaussianBlur(node, manager);
     case SceneEditorPb::NODE_TYPE_BLOOM_NODE:
