@@ -92,6 +92,8 @@ MODEL, ATTACH_MODEL, BG, FILE_HOLDER = 14, 15, 49, 93
 EXTERNAL, BG_EXTERNAL = 44, 50
 EFFECT_BASE, EFFECT, SWITCHING_EFFECT = 5, 6, 68
 BULLET_ACTION, BULLET_TRIGGER = 66, 67
+POST_EFFECT, GAUSSIAN_BLUR, BLOOM, FILTER = 95, 57, 62, 65
+SCREEN_EFFECT, LETTER_BOX = 96, 98
 # The shot tables and code letters a bullet node takes (BaseNode field
 # 7000 beside the motion kinds): the hitting bullets, letter a.
 HIT_BULLETS, MISS_BULLETS, LETTER_A = 1 << 13, 1 << 14, 1 << 17
@@ -282,11 +284,24 @@ def background_external(frames=90):
     return node(kinds, BG_EXTERNAL, "background", frames=frames)
 
 
+def screen_effects(frames=90):
+    """Black letter-box bars of 40 pixels on the 2-D layer, the sample
+    filter (1) of the filter table and a bloom."""
+    bars = nested(1000, constant(40.0)) + nested(1100, constant(40.0))
+    box = node(nested(SCREEN_EFFECT, nested(LETTER_BOX, bars)), LETTER_BOX, "letter box",
+               frames=frames, fields={1400: integer(1400, 1), 3200: nested(3200, constant(1.0))})
+    tint = node(nested(FILTER, integer(1000, 1)), FILTER, "filter", frames=frames)
+    bloom_kind = nested(POST_EFFECT, nested(GAUSSIAN_BLUR, nested(BLOOM, nested(1000, constant(0.8))) +
+                                           nested(1000, constant(8.0))))
+    bloom = node(bloom_kind, BLOOM, "bloom", frames=frames)
+    return [box, tint, bloom]
+
+
 def action_scene(name="t_sample", frames=90, shots=True, with_background=False,
-                 tables=HIT_BULLETS):
+                 tables=HIT_BULLETS, effects=False):
     """The action scene, `frames` long; with `shots`, its bullet (of the
     shot `tables`) hits; with `with_background`, a background node shows the
-    battle background."""
+    battle background; with `effects`, the screen effects above play."""
     lamp = node(null_node(NULL_LIGHT, b""), NULL_LIGHT, MODEL_LIGHT, frames=frames)
     viewpoint = node(null_node(NULL_CAMERA, real(1000, 1.0) + real(1100, 5000.0)),
                      NULL_CAMERA, MODEL_CAMERA, frames=frames, fields={2600: integer(2600, 2)})
@@ -297,6 +312,8 @@ def action_scene(name="t_sample", frames=90, shots=True, with_background=False,
         children.append(debris())
     if with_background:
         children.append(background_external(frames))
+    if effects:
+        children.extend(screen_effects(frames))
     root = node(nested(ROOT, nested(1000, constant(1.0))), ROOT, "root", children, frames=frames)
     return text(1000, name) + nested(1100, root)
 
@@ -366,7 +383,8 @@ def build(out):
             write(out, path, action_scene(name, with_background=True,
                                           tables=HIT_BULLETS | MISS_BULLETS))
         else:
-            write(out, path, action_scene(name, with_background=True))
+            write(out, path, action_scene(name, with_background=True,
+                                          effects=name == "b100_01_001"))
     background = background_scene()
     write(out, BACKGROUND_SCENE, background)
     for name in background_names():
