@@ -14,6 +14,7 @@
 #include "common/source/module/battle/scene/sceneresource.h"
 #include "common/source/module/battle/scene/scenescreeneffect.h"
 #include "common/source/module/battle/scene/scenesequence.h"
+#include "common/source/module/battle/scene/scenessa.h"
 #include "common/source/module/battle/scene/triage.h"
 
 namespace Scene {
@@ -76,6 +77,12 @@ SceneNodeContainer* CreateNode(SceneEditorPb::BaseNode& node, SceneManager* mana
       return new (std::nothrow) SceneMsActionScene(node, manager);
     case SceneEditorPb::NODE_TYPE_WS_ACTION_SCENE_NODE:
       return new (std::nothrow) SceneWsActionScene(node, manager);
+    case SceneEditorPb::NODE_TYPE_SSA_NODE:
+      return new (std::nothrow) SceneSsa(node, manager);
+    case SceneEditorPb::NODE_TYPE_SSA_2D_NODE:
+      return new (std::nothrow) SceneSsa2d(node, manager);
+    case SceneEditorPb::NODE_TYPE_SSA_BILLBOARD_NODE:
+      return new (std::nothrow) SceneSsaBillboard(node, manager);
     case SceneEditorPb::NODE_TYPE_SRA_NODE:
       return new (std::nothrow) SceneSra(node, manager);
     case SceneEditorPb::NODE_TYPE_GAUSSIAN_BLUR_NODE:
