@@ -10,6 +10,7 @@
 #include "common/source/module/battle/scene/scenefirearm.h"
 #include "common/source/module/battle/scene/sceneposteffect.h"
 #include "common/source/module/battle/scene/sceneresource.h"
+#include "common/source/system/language/language.h"
 #include "engine/layer/defaultlayers.h"
 #include "engine/layer/layer.h"
 #include "engine/scenegraph/light.h"
@@ -67,8 +68,10 @@ std::unique_ptr<SceneManager> SceneManager::Build(std::unique_ptr<SceneFile> sce
 
 SceneManager::~SceneManager() {
   delete root;
-  // A discarded top-level scene leaves no post effect on.
-  if (parentManager == nullptr) ClearPostEffectRequests();
+  // A top-level scene discarded on the main thread leaves no post effect
+  // on (one retired on a loader thread leaves that to the next draw or to
+  // the battle's exit, which run there).
+  if (parentManager == nullptr && Language::IsMainThread()) ClearPostEffectRequests();
 }
 
 void SceneManager::Register(SceneNodeContainer* node) {

@@ -19,8 +19,9 @@
 namespace Scene {
 
 // Turns off the effects scene nodes requested since the last call, on
-// the layers still alive. The scene manager calls it before each scene
-// draw and when a top-level scene is discarded.
+// the layers still alive. Main thread: the scene manager calls it before
+// each scene draw and when a top-level scene is discarded there, the
+// battle when it stops drawing scenes.
 void ClearPostEffectRequests();
 
 class ScenePostEffect : public SceneNodeContainer {
