@@ -41,9 +41,11 @@ SceneManager.proto):
 Python's protobuf package is not needed: the few messages are written by the
 small proto2 encoder below (fields in number order, as protobuf writes them).
 """
+import io
 import json
 import os
 import struct
+import zipfile
 
 UNIT_SPEC_ID = "G1300U00100"
 ACTION_SCENE = "data/battle/action_scene/target/ms/%s/motion/t_sample.asp" % UNIT_SPEC_ID
@@ -93,6 +95,11 @@ EXTERNAL, BG_EXTERNAL = 44, 50
 EFFECT_BASE, EFFECT, SWITCHING_EFFECT = 5, 6, 68
 BULLET_ACTION, BULLET_TRIGGER = 66, 67
 POST_EFFECT, GAUSSIAN_BLUR, BLOOM, FILTER = 95, 57, 62, 65
+SRA_BASE, SRA = 24, 25
+# The shot scene's image sequence: four frames of a spark in the package
+# beside the frames' folder.
+SPARK_FOLDER = "battle/sequence/spark"
+SPARK_PACKAGE = "data/" + SPARK_FOLDER + ".sra"
 SCREEN_EFFECT, LETTER_BOX = 96, 98
 # The shot tables and code letters a bullet node takes (BaseNode field
 # 7000 beside the motion kinds): the hitting bullets, letter a.
@@ -294,7 +301,37 @@ def screen_effects(frames=90):
     bloom_kind = nested(POST_EFFECT, nested(GAUSSIAN_BLUR, nested(BLOOM, nested(1000, constant(0.8))) +
                                            nested(1000, constant(8.0))))
     bloom = node(bloom_kind, BLOOM, "bloom", frames=frames)
-    return [box, tint, bloom]
+    sequence_kind = nested(FILE_HOLDER, nested(SRA_BASE, nested(SRA, b"")) +
+                           text(1000, SPARK_FOLDER + "/0000.tga"))
+    sequence = node(sequence_kind, SRA, "spark", start=20, frames=8,
+                    fields={3200: nested(3200, constant(1.0))})
+    return [box, tint, bloom, sequence]
+
+
+def tga(width, height, bgra):
+    """A run-length true-colour TGA of one colour."""
+    header = bytes([0, 0, 10] + [0] * 9) + bytes([width & 0xFF, width >> 8,
+                                                 height & 0xFF, height >> 8, 32, 8])
+    out = bytearray(header)
+    left = width * height
+    while left > 0:
+        run = min(left, 128)
+        out += bytes([0x80 | (run - 1)]) + bytes(bgra)
+        left -= run
+    return bytes(out)
+
+
+def spark_package():
+    """Frames 0 to 3 ("<number>_<x>_<y>.tga"), growing and fading."""
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w") as archive:
+        for n in range(4):
+            info = zipfile.ZipInfo("%04d_%d_%d.tga" % (n, -8 * (n + 1), 8 * (n + 1)),
+                                   date_time=(2000, 1, 1, 0, 0, 0))
+            info.compress_type = zipfile.ZIP_DEFLATED
+            size = 16 * (n + 1)
+            archive.writestr(info, tga(size, size, (0x80, 0xE0, 0xFF, 255 - 60 * n)))
+    return out.getvalue()
 
 
 def action_scene(name="t_sample", frames=90, shots=True, with_background=False,
@@ -392,3 +429,4 @@ def build(out):
     write(out, BOMB_TABLE, bomb_table())
     write(out, FILTER_TABLE, filter_table())
     write(out, COCKPIT_BG_TABLE, cockpit_bg_table())
+    write(out, SPARK_PACKAGE, spark_package())
