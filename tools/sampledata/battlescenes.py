@@ -60,9 +60,11 @@ SceneManager.proto):
 Python's protobuf package is not needed: the few messages are written by the
 small proto2 encoder below (fields in number order, as protobuf writes them).
 """
+import io
 import json
 import os
 import struct
+import zipfile
 
 import battletables
 
@@ -151,6 +153,13 @@ BULLET_ACTION, BULLET_TRIGGER = 66, 67
 END_CHAPTER, RESULT_CHAPTER, UI_TRIGGER = 83, 84, 86
 # The UI trigger kind that shows the battle display ("On").
 UI_ON = 0
+POST_EFFECT, GAUSSIAN_BLUR, BLOOM, FILTER = 95, 57, 62, 65
+SRA_BASE, SRA = 24, 25
+# The shot scene's image sequence: four frames of a spark in the package
+# beside the frames' folder.
+SPARK_FOLDER = "battle/sequence/spark"
+SPARK_PACKAGE = "data/" + SPARK_FOLDER + ".sra"
+SCREEN_EFFECT, LETTER_BOX = 96, 98
 # The shot tables and code letters a bullet node takes (BaseNode field
 # 7000 beside the motion kinds): the hitting bullets, letter a.
 HIT_BULLETS, MISS_BULLETS, LETTER_A = 1 << 13, 1 << 14, 1 << 17
@@ -402,16 +411,59 @@ def chapter(start, result=False):
     return node(nested(END_CHAPTER, b""), END_CHAPTER, "end chapter", start=start, frames=1)
 
 
+def screen_effects(frames=90):
+    """Black letter-box bars of 40 pixels on the 2-D layer, the sample
+    filter (1) of the filter table and a bloom."""
+    bars = nested(1000, constant(40.0)) + nested(1100, constant(40.0))
+    box = node(nested(SCREEN_EFFECT, nested(LETTER_BOX, bars)), LETTER_BOX, "letter box",
+               frames=frames, fields={1400: integer(1400, 1), 3200: nested(3200, constant(1.0))})
+    tint = node(nested(FILTER, integer(1000, 1)), FILTER, "filter", frames=frames)
+    bloom_kind = nested(POST_EFFECT, nested(GAUSSIAN_BLUR, nested(BLOOM, nested(1000, constant(0.8))) +
+                                           nested(1000, constant(8.0))))
+    bloom = node(bloom_kind, BLOOM, "bloom", frames=frames)
+    sequence_kind = nested(FILE_HOLDER, nested(SRA_BASE, nested(SRA, b"")) +
+                           text(1000, SPARK_FOLDER + "/0000.tga"))
+    sequence = node(sequence_kind, SRA, "spark", start=20, frames=8,
+                    fields={3200: nested(3200, constant(1.0))})
+    return [box, tint, bloom, sequence]
+
+
+def tga(width, height, bgra):
+    """A run-length true-colour TGA of one colour."""
+    header = bytes([0, 0, 10] + [0] * 9) + bytes([width & 0xFF, width >> 8,
+                                                 height & 0xFF, height >> 8, 32, 8])
+    out = bytearray(header)
+    left = width * height
+    while left > 0:
+        run = min(left, 128)
+        out += bytes([0x80 | (run - 1)]) + bytes(bgra)
+        left -= run
+    return bytes(out)
+
+
+def spark_package():
+    """Frames 0 to 3 ("<number>_<x>_<y>.tga"), growing and fading."""
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w") as archive:
+        for n in range(4):
+            info = zipfile.ZipInfo("%04d_%d_%d.tga" % (n, -8 * (n + 1), 8 * (n + 1)),
+                                   date_time=(2000, 1, 1, 0, 0, 0))
+            info.compress_type = zipfile.ZIP_DEFLATED
+            size = 16 * (n + 1)
+            archive.writestr(info, tga(size, size, (0x80, 0xE0, 0xFF, 255 - 60 * n)))
+    return out.getvalue()
+
+
 def action_scene(name="t_sample", frames=90, shots=True, with_background=False,
                  tables=HIT_BULLETS, slate=False, result=False,
-                 cutins=False):
+                 cutins=False, effects=False):
     """The action scene, `frames` long; with `shots`, its bullet (of the
     shot `tables`) hits; with `with_background`, a background node shows the
     battle background and an action scene node the unit's own scene. A
     scene of the slate (`slate`) turns the battle display on at its start
     and ends at its last frame with an end chapter (a result chapter with
     `result`); the units' own action scenes play inside those and carry
-    neither."""
+    neither. With `effects`, the screen effects above play."""
     lamp = node(null_node(NULL_LIGHT, b""), NULL_LIGHT, MODEL_LIGHT, frames=frames)
     viewpoint = node(null_node(NULL_CAMERA, real(1000, 1.0) + real(1100, 5000.0)),
                      NULL_CAMERA, MODEL_CAMERA, frames=frames, fields={2600: integer(2600, 2)})
@@ -430,6 +482,8 @@ def action_scene(name="t_sample", frames=90, shots=True, with_background=False,
         children.append(chapter(frames, result))
     if cutins:
         children.append(cutin_trigger())
+    if effects:
+        children.extend(screen_effects(frames))
     root = node(nested(ROOT, nested(1000, constant(1.0))), ROOT, "root", children, frames=frames)
     return (text(1000, name) + nested(1100, root) +
             (nested(1300, CUTIN_TEMPLATES) if cutins else b""))
@@ -566,7 +620,8 @@ def build(out):
                                           tables=HIT_BULLETS | MISS_BULLETS, slate=True))
         else:
             write(out, path, action_scene(name, with_background=True, slate=True, result=result,
-                                          cutins=name in CUTIN_SCENES))
+                                          cutins=name in CUTIN_SCENES,
+                                          effects=name == "b100_01_001"))
     unit = unit_action_scene()
     for machine in battletables.SAMPLE_MACHINES:
         for folder in UNIT_MOTION_FOLDERS:
@@ -580,3 +635,4 @@ def build(out):
     write(out, BOMB_TABLE, bomb_table())
     write(out, FILTER_TABLE, filter_table())
     write(out, COCKPIT_BG_TABLE, cockpit_bg_table())
+    write(out, SPARK_PACKAGE, spark_package())

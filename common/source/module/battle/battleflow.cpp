@@ -17,6 +17,7 @@
 #include "common/source/module/battle/mapwipe.h"
 #include "common/source/module/battle/resourcecache.h"
 #include "common/source/module/battle/scene/sceneplayer.h"
+#include "common/source/module/battle/scene/sceneposteffect.h"
 #include "common/source/module/battle/scene/sceneutil.h"
 #include "common/source/module/battle/slate.h"
 #include "common/source/module/battle/slatecursor.h"
@@ -488,6 +489,8 @@ class ExitPhase final : public IPhase {
   IPhase* Update(float dt, const Input::ButtonState* input) override;
   void Enter() override {
     RestoreCamera();
+    // No scene draws from here on: what its nodes asked of the layers ends.
+    Scene::ClearPostEffectRequests();
     TakeGate();
     gateCountdown = kGateFrames;
     StartLoaderThread(exitJob);

@@ -11,8 +11,13 @@
 #include "common/source/module/battle/scene/sceneeffect.h"
 #include "common/source/module/battle/scene/sceneexternal.h"
 #include "common/source/module/battle/scene/scenemodel.h"
+#include "common/source/module/battle/scene/sceneposteffect.h"
 #include "common/source/module/battle/scene/sceneresource.h"
+#include "common/source/module/battle/scene/scenescreeneffect.h"
+#include "common/source/module/battle/scene/scenesequence.h"
+#include "common/source/module/battle/scene/scenessa.h"
 #include "common/source/module/battle/scene/scenetrigger.h"
+#include "common/source/module/battle/scene/triage.h"
 
 namespace Scene {
 
@@ -98,6 +103,48 @@ SceneNodeContainer* CreateNode(SceneEditorPb::BaseNode& node, SceneManager* mana
       return new (std::nothrow) SceneGeneralCutin(node, manager);
     case SceneEditorPb::NODE_TYPE_CROSS_CUTIN_NODE:
       return new (std::nothrow) SceneCrossCutin(node, manager);
+    case SceneEditorPb::NODE_TYPE_SSA_NODE:
+      return new (std::nothrow) SceneSsa(node, manager);
+    case SceneEditorPb::NODE_TYPE_SSA_2D_NODE:
+      return new (std::nothrow) SceneSsa2d(node, manager);
+    case SceneEditorPb::NODE_TYPE_SSA_BILLBOARD_NODE:
+      return new (std::nothrow) SceneSsaBillboard(node, manager);
+    case SceneEditorPb::NODE_TYPE_SRA_NODE:
+      return new (std::nothrow) SceneSra(node, manager);
+    case SceneEditorPb::NODE_TYPE_GAUSSIAN_BLUR_NODE:
+      return new (std::nothrow) SceneGaussianBlur(node, manager);
+    case SceneEditorPb::NODE_TYPE_BLOOM_NODE:
+      return new (std::nothrow) SceneBloom(node, manager);
+    case SceneEditorPb::NODE_TYPE_MOTION_BLUR_NODE:
+      return new (std::nothrow) SceneMotionBlur(node, manager);
+    case SceneEditorPb::NODE_TYPE_CONCENTRATED_BLUR_NODE:
+      return new (std::nothrow) SceneConcentratedBlur(node, manager);
+    case SceneEditorPb::NODE_TYPE_WIND_BLUR_NODE:
+      return new (std::nothrow) SceneWindBlur(node, manager);
+    case SceneEditorPb::NODE_TYPE_LAYER_COLOR_CORRECTION_NODE:
+      return new (std::nothrow) SceneLayerColorCorrection(node, manager);
+    case SceneEditorPb::NODE_TYPE_HEAT_HAZE_OPTION_NODE:
+      return new (std::nothrow) SceneHeatHazeOption(node, manager);
+    case SceneEditorPb::NODE_TYPE_VIGNETTING_NODE:
+      return new (std::nothrow) SceneVignetting(node, manager);
+    case SceneEditorPb::NODE_TYPE_OVERGLOW_NODE:
+      return new (std::nothrow) SceneOverglow(node, manager);
+    case SceneEditorPb::NODE_TYPE_FADE_NODE:
+      return new (std::nothrow) SceneFade(node, manager);
+    case SceneEditorPb::NODE_TYPE_LETTER_BOX_NODE:
+      return new (std::nothrow) SceneLetterBox(node, manager);
+    case SceneEditorPb::NODE_TYPE_FILTER_NODE:
+      return new (std::nothrow) SceneFilter(node, manager);
+    case SceneEditorPb::NODE_TYPE_VISIBLE_TRIAGE_NODE:
+      return new (std::nothrow) SceneVisibleTriage(node, manager);
+    case SceneEditorPb::NODE_TYPE_MOTION_TRIAGE_NODE:
+      return new (std::nothrow) SceneMotionTriage(node, manager);
+    case SceneEditorPb::NODE_TYPE_COLOR_CORRECTION_TRIAGE_NODE:
+      return new (std::nothrow) SceneColorCorrectionTriage(node, manager);
+    case SceneEditorPb::NODE_TYPE_FOG_TRIAGE_NODE:
+      return new (std::nothrow) SceneFogTriage(node, manager);
+    case SceneEditorPb::NODE_TYPE_VOLUME_TRIAGE_NODE:
+      return new (std::nothrow) SceneVolumeTriage(node, manager);
     default:
       // Every other kind keeps its place in the tree with its children
       // until its own class is built.

@@ -20,7 +20,9 @@
 #include "common/source/module/battle/scene/sceneexternal.h"
 #include "common/source/module/battle/scene/scenemanager.h"
 #include "common/source/module/battle/scene/scenemodel.h"
+#include "common/source/module/battle/scene/sceneposteffect.h"
 #include "common/source/module/battle/scene/sceneresource.h"
+#include "common/source/module/battle/scene/scenescreeneffect.h"
 #include "common/source/module/battle/scene/testsupport/scenebuilder.h"
 
 namespace Scene {
@@ -68,11 +70,12 @@ TEST(NodeFactoryTest, EachKindBuildsItsOwnClass) {
       {87, typeid(SceneHitTrigger)},
       {88, typeid(SceneCutinTrigger)},
       {89, typeid(SceneSpecialCutinTrigger)},
+      {97, typeid(SceneFade)},
+      {109, typeid(SceneOverglow)},
       // Kinds whose own class is not built yet keep their place and
       // children as plain nodes.
       {33, typeid(ScenePlainNode)},
-      {97, typeid(ScenePlainNode)},
-      {109, typeid(ScenePlainNode)},
+      {81, typeid(ScenePlainNode)},
   };
   for (const Case& c : cases) {
     SceneEditorPb::BaseNode message;

@@ -27,7 +27,10 @@
 #include "common/source/module/battle/scene/scenemanager.h"
 #include "common/source/module/battle/scene/scenepath.h"
 #include "common/source/module/battle/scene/sceneplayer.h"
+#include "common/source/module/battle/scene/sceneposteffect.h"
 #include "common/source/module/battle/scene/sceneresource.h"
+#include "common/source/module/battle/scene/scenescreeneffect.h"
+#include "common/source/module/battle/scene/scenesequence.h"
 #include "common/source/module/battle/scene/scenetrigger.h"
 #include "common/source/module/battle/scene/testsupport/playedfile.h"
 #include "common/source/module/battle/scene/timeline.h"
@@ -343,6 +346,19 @@ TEST_F(BattleSceneSampleDataTest, TheSampleBulletLoadsItsBombOnTheGround) {
     ASSERT_TRUE(bullet->IsActive());
     EXPECT_NE(bullet->GetEffectFactory(), nullptr) << "the sample hit effect";
     EXPECT_EQ(bullet->GetBombFactory() != nullptr, bomb);
+    // The shot scene's letter box, colour filter (the table's filter 1),
+    // bloom and spark.
+    SceneManager& manager = testing::TopManager(player);
+    EXPECT_NE(dynamic_cast<SceneLetterBox*>(manager.FindNodeByName("letter box")), nullptr);
+    EXPECT_NE(dynamic_cast<SceneBloom*>(manager.FindNodeByName("bloom")), nullptr);
+    const auto* filter = dynamic_cast<const SceneFilter*>(manager.FindNodeByName("filter"));
+    ASSERT_NE(filter, nullptr);
+    EXPECT_NE(filter->GetSet(), nullptr);
+    // Its spark: the image sequence of the sample package.
+    const auto* spark = dynamic_cast<const SceneSra*>(manager.FindNodeByName("spark"));
+    ASSERT_NE(spark, nullptr);
+    ASSERT_NE(spark->GetPackage(), nullptr);
+    EXPECT_EQ(spark->GetPackage()->GetFrames().size(), 4u);
   }
 }
 

@@ -11,8 +11,10 @@
 #include "common/source/module/battle/scene/sceneexternal.h"
 #include "common/source/module/battle/scene/scenefile.h"
 #include "common/source/module/battle/scene/scenefirearm.h"
+#include "common/source/module/battle/scene/sceneposteffect.h"
 #include "common/source/module/battle/scene/sceneresource.h"
 #include "common/source/module/battle/scene/sceneutil.h"
+#include "common/source/system/language/language.h"
 #include "engine/layer/defaultlayers.h"
 #include "engine/layer/layer.h"
 #include "engine/scenegraph/light.h"
@@ -80,6 +82,10 @@ SceneManager::~SceneManager() {
   // The cut-ins' sub-scenes point back at this manager and its tree.
   cutinManager.reset();
   delete root;
+  // A top-level scene discarded on the main thread leaves no post effect
+  // on (one retired on a loader thread leaves that to the next draw or to
+  // the battle's exit, which run there).
+  if (parentManager == nullptr && Language::IsMainThread()) ClearPostEffectRequests();
 }
 
 void SceneManager::Register(SceneNodeContainer* node) {
@@ -245,6 +251,8 @@ void SceneManager::Draw() {
     param.motionBlurRequested = first->afterimage.enable;
     param.overglowRequested = first->overglowFilter.enable;
   }
+  // The post effects of the previous draw end unless a node asks again.
+  ClearPostEffectRequests();
   ResetLayerSettings();
   const bool mirrored = resource != nullptr && resource->GetSceneRecord().isEnemySide != 0;
   const auto& layers = dav::DrawManager::Get3dLayers();
@@ -344,6 +352,8 @@ void SceneManager::ResetLayerSettings() {
   for (dav::Layer* layer : {layers.defaultLayer, layers.nearLayer}) {
     if (layer == nullptr) continue;
     layer->flip = false;
+    // No colour filter unless a filter node of this draw writes one.
+    layer->cornerColors.Reset(1);
     for (const auto& [name, light] : layer->GetLights()) {
       light->color = {1.0f, 1.0f, 1.0f};
       light->intensity = 1.0f;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/source/module/battle/scene/scenenode.h"
 #include "common/source/module/battle/scene/timeline.h"
 
 namespace SceneEditorPb {
@@ -55,5 +56,74 @@ bool TriageReaches(const SceneEditorPb::BaseNode& triage, const SceneEditorPb::B
 // correction and fog of the scene layer, not on the node's state.
 TriageState ApplyTriages(const std::vector<TriageEntry>& triages,
                          const SceneEditorPb::BaseNode& node, int32_t scene);
+
+// A node's own blend values (BaseNode fields 5100 to 5700) at a frame.
+dav::ColorCorrectionParameter EvalOwnBlend(const SceneNodeContainer& node, float frame);
+
+// The triage nodes of a scene tree. The scene manager lists the ones under
+// its root; before a node is drawn, each listed triage that is playing and
+// selects it (group and masks) writes its override into the node's
+// override record, when the triage's own visible timeline is true at its
+// local frame. Values are read at the triage's local frame. Triage nodes
+// draw nothing, and their children are never drawn.
+class SceneTriage : public SceneNodeContainer {
+ public:
+  using SceneNodeContainer::SceneNodeContainer;
+  void Advance(float step) override { (void)step; }
+  dav::RenderNode* Draw(SceneDrawParam& param, const SceneNodeList& overrideNodes) override;
+  void ApplyTriageIfVisible(SceneNodeOverride& target) const final;
+
+ protected:
+  virtual void ApplyTriage(SceneNodeOverride& target) const = 0;
+  float Frame() const { return static_cast<float>(GetLocalFrame()); }
+};
+
+// Visibility: the last selecting triage in list order decides.
+class SceneVisibleTriage final : public SceneTriage {
+ public:
+  using SceneTriage::SceneTriage;
+
+ protected:
+  void ApplyTriage(SceneNodeOverride& target) const override;
+};
+
+// Extra motion: positions and rotations (degrees on the timeline, radians
+// in the record) add up over all selecting triages, scales multiply; the
+// mirror follows the last.
+class SceneMotionTriage final : public SceneTriage {
+ public:
+  using SceneTriage::SceneTriage;
+
+ protected:
+  void ApplyTriage(SceneNodeOverride& target) const override;
+};
+
+// Colour correction: the triage of the highest draw priority writes its
+// own blend values (the first of equal priorities wins).
+class SceneColorCorrectionTriage final : public SceneTriage {
+ public:
+  using SceneTriage::SceneTriage;
+
+ protected:
+  void ApplyTriage(SceneNodeOverride& target) const override;
+};
+
+// Fog: as the colour correction, with the triage's own fog values.
+class SceneFogTriage final : public SceneTriage {
+ public:
+  using SceneTriage::SceneTriage;
+
+ protected:
+  void ApplyTriage(SceneNodeOverride& target) const override;
+};
+
+// Sound volume: the last selecting triage's factor.
+class SceneVolumeTriage final : public SceneTriage {
+ public:
+  using SceneTriage::SceneTriage;
+
+ protected:
+  void ApplyTriage(SceneNodeOverride& target) const override;
+};
 
 }  // namespace Scene

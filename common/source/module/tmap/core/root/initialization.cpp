@@ -168,7 +168,7 @@ Initialization::Initialization(bool continueStage) : Task(TaskType::kNone, true)
   // variant keep them).
   if (!retry_ && !continueStage) Btl::ResetResidentInit();
   // The power-ups' draws repeat for the same map.
-  random_.seed(root != nullptr ? root->GetRandomSeed() : 0u);
+  MersenneTwister::Seed(random_, root != nullptr ? root->GetRandomSeed() : 0u);
   const Sound::Specific::Bgm& music = Sound::Specific::GetBgm();
   savedMusicTime_ = music.CrossfadeTime();
   if (music.IsCrossfade()) flags_ |= kFlagMusicCrossfade;

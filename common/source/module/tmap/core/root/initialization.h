@@ -40,12 +40,12 @@
 
 #include <cstdint>
 #include <memory>
-#include <random>
 #include <string>
 
 #include "common/source/module/tmap/core/resource/poweruplist.h"
 #include "common/source/module/tmap/core/resource/resourceloader.h"
 #include "common/source/module/tmap/core/task/maptask.h"
+#include "common/source/system/random/sharedrandom.h"
 
 struct lua_State;
 
@@ -131,7 +131,7 @@ class Initialization final : public Task {
   bool residentDone_ = false;
   std::shared_ptr<BinaryLoader> file_;
   float savedMusicTime_ = 0.0f;
-  std::mt19937 random_;
+  MersenneTwister random_;
   std::unique_ptr<PowerUpList> powerUps_;
   lua_State* scriptThread_ = nullptr;
   // Bit 0: this task showed the now-loading indicator; bit 1: the music's

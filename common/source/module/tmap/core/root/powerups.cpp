@@ -29,7 +29,7 @@ Unit* FindUnit(const std::vector<Unit*>& units, const std::string& key) {
   return nullptr;
 }
 
-void ApplyRecord(const PowerUpRecord& r, Unit* unit, int32_t level, std::mt19937* random) {
+void ApplyRecord(const PowerUpRecord& r, Unit* unit, int32_t level, MersenneTwister* random) {
   if (Military::Machine* machine = unit->GetUnitRecord()) {
     machine->hpPoints += static_cast<int32_t>(r.hpBonus);
     machine->attackPoints += static_cast<int16_t>(r.machineBonus);
@@ -60,12 +60,11 @@ void ApplyRecord(const PowerUpRecord& r, Unit* unit, int32_t level, std::mt19937
 
 }  // namespace
 
-uint32_t DrawIndex(std::mt19937* random, uint32_t count) {
-  // Multiply-shift: the same sequence on every platform.
-  return static_cast<uint32_t>((static_cast<uint64_t>((*random)()) * count) >> 32);
+uint32_t DrawIndex(MersenneTwister* random, uint32_t count) {
+  return MersenneTwister::NextIndex(*random, count);
 }
 
-uint16_t ChooseExtraAbility(uint16_t key, std::mt19937* random) {
+uint16_t ChooseExtraAbility(uint16_t key, MersenneTwister* random) {
   if (key == 0 || key > kLastCategory) return key;
   const int32_t count = Database::GetAbilitySpecCount();
   if (count <= 0) return 0;
@@ -78,7 +77,7 @@ uint16_t ChooseExtraAbility(uint16_t key, std::mt19937* random) {
 }
 
 void ApplyPowerUps(const std::vector<PowerUpRecord>& records, const std::vector<Unit*>& units,
-                   int32_t level, std::mt19937* random) {
+                   int32_t level, MersenneTwister* random) {
   for (const PowerUpRecord& record : records) {
     if (Unit* unit = FindUnit(units, record.unitKey)) ApplyRecord(record, unit, level, random);
   }

@@ -16,10 +16,10 @@
 // which of the two values the unit reports.
 
 #include <cstdint>
-#include <random>
 #include <vector>
 
 #include "common/source/module/tmap/core/resource/poweruplist.h"
+#include "common/source/system/random/sharedrandom.h"
 
 namespace TMap {
 
@@ -27,12 +27,14 @@ class Unit;
 
 // `units` in the map's unit-list order; nulls are skipped.
 void ApplyPowerUps(const std::vector<PowerUpRecord>& records, const std::vector<Unit*>& units,
-                   int32_t level, std::mt19937* random);
+                   int32_t level, MersenneTwister* random);
 
-// A uniform index 0..count-1 from the start-up's engine (count > 0).
-uint32_t DrawIndex(std::mt19937* random, uint32_t count);
+// A uniform index 0..count-1 from the start-up's own engine (never the
+// shared one), by the engine's uniform index draw, so the sequence of a
+// seed is the same on every platform.
+uint32_t DrawIndex(MersenneTwister* random, uint32_t count);
 
 // The ability an extra key stands for (see above); 0 when no draw fits.
-uint16_t ChooseExtraAbility(uint16_t key, std::mt19937* random);
+uint16_t ChooseExtraAbility(uint16_t key, MersenneTwister* random);
 
 }  // namespace TMap

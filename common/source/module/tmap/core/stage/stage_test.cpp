@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -25,6 +26,7 @@
 #include "common/source/module/tmap/core/resource/resourcemanager.h"
 #include "common/source/module/tmap/testsupport/samplemasterdata.h"
 #include "common/source/system/file/zip.h"
+#include "common/source/system/random/sharedrandom.h"
 #include "common/source/system/save/savestream.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "native/testsupport/logcapture.h"
@@ -328,6 +330,33 @@ TEST(StageFileTest, ARandomGenericClassAvoidsTheExcludedAndSlotZerosClass) {
   }
   for (int c : {2, 4, 6, 7, 9}) EXPECT_EQ(seen[c], 0) << c;
   for (int c : {1, 3, 5, 8}) EXPECT_GT(seen[c], 0) << c;
+}
+
+// The counters and the random classes come from the builder's own
+// Mersenne Twister in a fixed order (the counters of classes 1..9, the
+// one-entry lists without a draw, then each class draw), so a map's seed
+// gives the same crews on every platform, and the shared engine the
+// battles draw from does not move.
+TEST(StageFileTest, TheSeedFixesTheGenericCountersAndRandomClasses) {
+  MersenneTwister::Seed(GetSharedRandom(), MersenneTwister::kDefaultSeed);
+  const struct {
+    uint32_t seed;
+    std::array<int32_t, 9> counters;
+    std::vector<int32_t> classes;  // drawn with slot 0's class 2
+  } cases[] = {
+      {5489u, {2, 0, 2, 2, 0, 0, 1, 2, 0}, {3, 1, 5, 3, 5, 1, 5, 8}},
+      {7u, {0, 0, 2, 0, 0, 0, 1, 2, 0}, {5, 3, 5, 3, 5, 1, 1, 3}},
+  };
+  for (const auto& c : cases) {
+    StageUnitBuilder builder(c.seed);
+    EXPECT_EQ(builder.GetGenericNext(), c.counters) << c.seed;
+    std::vector<int32_t> classes;
+    for (size_t i = 0; i < c.classes.size(); ++i) classes.push_back(builder.DrawRandomClass(2));
+    EXPECT_EQ(classes, c.classes) << c.seed;
+  }
+  MersenneTwister untouched;
+  EXPECT_EQ(MersenneTwister::Next(GetSharedRandom()), MersenneTwister::Next(untouched));
+  MersenneTwister::Seed(GetSharedRandom(), MersenneTwister::kDefaultSeed);
 }
 
 TEST(StageFileTest, HiddenAreasCutThePlayableBounds) {

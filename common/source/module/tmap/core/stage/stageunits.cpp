@@ -75,15 +75,14 @@ struct StageUnitBuilder::BlockState {
 StageUnitBuilder::StageUnitBuilder(uint32_t seed) : rng_(seed) {
   for (int32_t c = 1; c <= kGenericClassCount; ++c) {
     const auto size = static_cast<int32_t>(GetGenericClass(c).size());
-    std::uniform_int_distribution<int32_t> pick(0, size - 1);
-    genericNext_[static_cast<size_t>(c - 1)] = pick(rng_);
+    // A list of one entry starts at 0 without a draw.
+    genericNext_[static_cast<size_t>(c - 1)] = MersenneTwister::NextInt(rng_, 0, size - 1);
   }
 }
 
 int32_t StageUnitBuilder::DrawRandomClass(int32_t slot0Class) {
-  std::uniform_int_distribution<int32_t> pick(1, 9);
   for (;;) {
-    const int32_t c = pick(rng_);
+    const int32_t c = MersenneTwister::NextInt(rng_, 1, 9);
     if (c == 4 || c == 6 || c == 7 || c == 9 || c == slot0Class) continue;
     return c;
   }

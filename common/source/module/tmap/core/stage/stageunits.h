@@ -7,12 +7,12 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <random>
 #include <vector>
 
 #include "common/source/module/database/stagelist.h"
 #include "common/source/module/tmap/core/stage/stagefile.h"
 #include "common/source/module/tmap/core/unit/unit.h"
+#include "common/source/system/random/sharedrandom.h"
 
 namespace Military {
 struct Group;
@@ -70,7 +70,8 @@ class StageUnitBuilder {
   bool PlaceInGroup(BlockState& st, Military::Member* member, Unit* unit);
   void ApplyGenericCrew(const StageUnitRecord& record, Unit* unit);
 
-  std::minstd_rand rng_;
+  // The map mode's own engine, seeded by the caller (never the shared one).
+  MersenneTwister rng_;
   std::array<int32_t, 9> genericNext_{};
   std::vector<Military::Group*> groups_;
 };
