@@ -11,7 +11,8 @@ the package's folder ("data/battle/effects/sequence/sample_flash/0000.tga").
 import math
 import os
 import struct
-import zipfile
+
+import icons
 
 SIZE = 32
 FRAMES = 8
@@ -63,15 +64,7 @@ def frame_name(i):
     return "%04d_%d_%d.tga" % (i, i, -i)
 
 
-def write_package(path, entries):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with zipfile.ZipFile(path, "w") as archive:
-        for name, data in entries:
-            info = zipfile.ZipInfo(name, date_time=(2000, 1, 1, 0, 0, 0))
-            info.compress_type = zipfile.ZIP_DEFLATED
-            archive.writestr(info, data)
-
-
 def build(out):
-    write_package(os.path.join(out, SAMPLE_FLASH),
-                  [(frame_name(i), flash_frame(i)) for i in range(FRAMES)])
+    # A package is a zip archive like a texture dictionary.
+    icons.write_dictionary(os.path.join(out, SAMPLE_FLASH),
+                           [(frame_name(i), flash_frame(i)) for i in range(FRAMES)])

@@ -8,6 +8,7 @@
 
 #include "common/source/module/battle/battletables.h"
 #include "common/source/module/battle/scene/residenttables.h"
+#include "common/source/module/battle/testsupport/tableimage.h"
 #include "common/source/module/database/mycharacterparam.h"
 #include "common/source/module/database/records.h"
 #include "common/source/module/database/voicekey.h"
@@ -27,33 +28,7 @@ constexpr uint32_t kTargetPilot = 0x80000000u | 130000600u;
 
 std::string Text(uint32_t id) { return Database::PackedSpecId{id}.ToString(); }
 
-// A little-endian table image.
-struct Image {
-  std::string bytes;
-  void U32(uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes += static_cast<char>(v >> (8 * i));
-  }
-  size_t Record(size_t size) {
-    bytes.resize(bytes.size() + size, '\0');
-    return bytes.size() - size;
-  }
-  void Set(size_t at, uint32_t v, int width) {
-    for (int i = 0; i < width; ++i) bytes[at + i] = static_cast<char>(v >> (8 * i));
-  }
-  void Strings(const std::vector<std::pair<uint32_t, std::string>>& strings) {
-    U32(0x53545254);
-    U32(0x10100);
-    U32(static_cast<uint32_t>(strings.size()));
-    size_t offset = 12 + 8 * strings.size();
-    for (const auto& [id, text] : strings) {
-      U32(id);
-      U32(static_cast<uint32_t>(offset));
-      offset += text.size() + 1;
-    }
-    for (const auto& entry : strings) bytes += entry.second + '\0';
-  }
-  uint8_t* Data() { return reinterpret_cast<uint8_t*>(bytes.data()); }
-};
+using Image = BattleTest::TableImage;
 
 // One entry of the cut-in table.
 struct Entry {
@@ -71,9 +46,7 @@ class CutinTest : public ::testing::Test {
   void SetUp() override {
     saved_ = GetSharedRandom();
     Image same;
-    same.U32(CutinSameTable::kMagic);
-    same.U32(CutinSameTable::kVersion);
-    same.U32(1);
+    same.Header<CutinSameTable>(1);
     same.U32(kSame);
     same.U32(kCrewB);
     same_ = same;
@@ -87,9 +60,7 @@ class CutinTest : public ::testing::Test {
   void Package(uint32_t id) { folder_.Write(GeneralCutinPath(id), "zip"); }
   void Cutins(const std::vector<Entry>& entries) {
     cutins_ = Image();
-    cutins_.U32(CutinTable::kMagic);
-    cutins_.U32(CutinTable::kVersion);
-    cutins_.U32(static_cast<uint32_t>(entries.size()));
+    cutins_.Header<CutinTable>(static_cast<uint32_t>(entries.size()));
     for (const Entry& e : entries) {
       const size_t at = cutins_.Record(CutinRecord::kSize);
       cutins_.Set(at, e.nameId, 4);
@@ -112,6 +83,20 @@ class CutinTest : public ::testing::Test {
     q.pilotId = q.pilotVoiceId = pilot;
     q.pilotPictureId = kPicture;
     return q;
+  }
+  // A record of the scene kind whose unit 0 is kUnit.
+  static Scene::SceneRecord UnitRecord(uint32_t sceneKind) {
+    Scene::SceneRecord record;
+    record.sceneKind = sceneKind;
+    record.units[0].unitId = kUnit;
+    return record;
+  }
+  // A slate of kPilot's request on side 0 against kTargetPilot's on side 1.
+  static Slate PilotAgainstTarget() {
+    Slate slate;
+    slate.requests[0].push_back(Request(kPilot));
+    slate.requests[1].push_back(Request(kTargetPilot));
+    return slate;
   }
 
   ScriptTest::DataFolder folder_;
@@ -186,13 +171,9 @@ TEST_F(CutinTest, ThePilotsFirstFittingEntryBecomesTheCharacterAndSpecialCutin) 
   Cutins({{1, 0, 64, 4, 0, 0, kPilot, 0, 0, 0},        // army 4: not for the player
           {2, 1, 64 | 128, 0, 0, 0, kPilot, 0, 0, 0},  // type 1: never mirrored
           {3, 0, 64, 0, 0, 0, kPilot, 0, 0, 0}});
-  Slate slate;
-  slate.requests[0].push_back(Request(kPilot));
-  slate.requests[1].push_back(Request(kTargetPilot));
-  Scene::SceneRecord record;
-  record.sceneKind = 2;
+  Slate slate = PilotAgainstTarget();
+  Scene::SceneRecord record = UnitRecord(2);  // the focus unit leads: request 0
   record.isEnemySide = 1;
-  record.units[0].unitId = kUnit;  // the focus unit leads: request 0
   BuildCutins(&record, slate);
   EXPECT_EQ(record.cutins.hasSpecial, 1);
   EXPECT_STREQ(record.cutins.special.name, "ci_two");
@@ -204,9 +185,7 @@ TEST_F(CutinTest, ThePilotsFirstFittingEntryBecomesTheCharacterAndSpecialCutin) 
 
   // A unit that shows no cut-ins gets none.
   slate.requests[0][0].noCutin = 1;
-  Scene::SceneRecord none;
-  none.sceneKind = 2;
-  none.units[0].unitId = kUnit;
+  Scene::SceneRecord none = UnitRecord(2);
   BuildCutins(&none, slate);
   EXPECT_EQ(none.cutins.hasSpecial, 0);
   EXPECT_EQ(none.cutins.slots[0].kind, 0u);
@@ -233,17 +212,13 @@ TEST_F(CutinTest, GeneralCutinsNeedThePackageAndNeverGoToUnitsWithoutCutins) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Slate slate;
-    slate.requests[0].push_back(Request(kPilot));
-    slate.requests[1].push_back(Request(kTargetPilot));
+    Slate slate = PilotAgainstTarget();
     SceneRequest& q = slate.requests[0][0];
     q.noCutin = c.noCutin;
     q.hp = 1000;
     if (c.ownPilot) q.ownCharacters[0] = &own;
-    Scene::SceneRecord record;
-    record.sceneKind = c.sceneKind;
+    Scene::SceneRecord record = UnitRecord(c.sceneKind);
     record.side = record.targetSide = 0;
-    record.units[0].unitId = kUnit;
     if (c.sceneKind == 3) {
       // The reaction stages the other side; its focus is entry 10.
       record.side = 1;
@@ -380,13 +355,9 @@ TEST_F(CutinTest, AnAuthoredCutinOfTheSituationComesBeforeTheGeneralOne) {
   Package(kPilot);
   // A result whose unit ends in state 2: situation 3, mask 4.
   Cutins({{1, 0, 8, 0, 0, 0, kPilot, 0, 0, 0}, {2, 0, 4, 0, 0, 0, kPilot, 0, 0, 0}});
-  Slate slate;
-  slate.requests[0].push_back(Request(kPilot));
-  slate.requests[1].push_back(Request(kTargetPilot));
-  Scene::SceneRecord record;
-  record.sceneKind = 11;
+  Slate slate = PilotAgainstTarget();
+  Scene::SceneRecord record = UnitRecord(11);
   record.isEnemySide = 1;
-  record.units[0].unitId = kUnit;
   BuildCutins(&record, slate);
   const Scene::CutinSlot& slot = record.cutins.slots[0];
   ASSERT_EQ(slot.kind, 1u);
@@ -399,13 +370,9 @@ TEST_F(CutinTest, AnAuthoredCutinOfTheSituationComesBeforeTheGeneralOne) {
 TEST_F(CutinTest, AnAttackOnTheTargetGivesTheTargetAGeneralCutinAndTheAttackerItsOwn) {
   Package(kTargetPilot);
   Cutins({{1, 0, 64, 0, 0, 0, kPilot, 0, 0, 0}});
-  Slate slate;
-  slate.requests[0].push_back(Request(kPilot));
-  slate.requests[1].push_back(Request(kTargetPilot));
-  Scene::SceneRecord record;
-  record.sceneKind = 4;
+  Slate slate = PilotAgainstTarget();
+  Scene::SceneRecord record = UnitRecord(4);
   record.anyDamage = 1;
-  record.units[0].unitId = kUnit;
   BuildCutins(&record, slate);
   EXPECT_EQ(record.cutins.slots[0].kind, 1u) << "the attacker's character cut-in";
   const Scene::CutinSlot& target = record.cutins.slots[1];
@@ -415,9 +382,7 @@ TEST_F(CutinTest, AnAttackOnTheTargetGivesTheTargetAGeneralCutinAndTheAttackerIt
   EXPECT_EQ(target.mirror, 1) << "slot 1 opposes the record's half";
 
   slate.requests[1][0].noCutin = 1;
-  Scene::SceneRecord quiet;
-  quiet.sceneKind = 4;
-  quiet.units[0].unitId = kUnit;
+  Scene::SceneRecord quiet = UnitRecord(4);
   BuildCutins(&quiet, slate);
   EXPECT_EQ(quiet.cutins.slots[1].kind, 0u);
   EXPECT_EQ(quiet.cutins.slots[0].kind, 1u);
@@ -433,9 +398,7 @@ TEST_F(CutinTest, AUnitCrossCutinTakesTheShownPilotsFirstAndAtMostFour) {
   slate.requests[0][2].noCutin = 1;
   slate.requests[0][5].pilotPictureId = kCrewB;  // a plain pilot shows its own face
   slate.requests[1].push_back(Request(kTargetPilot));
-  Scene::SceneRecord record;
-  record.sceneKind = 8;
-  record.units[0].unitId = kUnit;
+  Scene::SceneRecord record = UnitRecord(8);
   record.units[0].requestIndex = 3;
   record.units[0].voiceIds[0] = kSame;
   record.units[1].unitId = kUnit;

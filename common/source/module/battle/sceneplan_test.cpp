@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/source/module/battle/scenecondition.h"
+#include "common/source/module/battle/testsupport/tableimage.h"
 
 namespace Btl {
 namespace {
@@ -17,20 +18,7 @@ namespace F = SceneField;
 constexpr uint32_t kUnitA = 130000100u;
 constexpr uint32_t kPilot = 0x80000000u | 130000100u;
 
-struct Image {
-  std::string bytes;
-  void U32(uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes += static_cast<char>(v >> (8 * i));
-  }
-  size_t Record(size_t size) {
-    bytes.resize(bytes.size() + size, '\0');
-    return bytes.size() - size;
-  }
-  void Set(size_t at, uint32_t v, int width) {
-    for (int i = 0; i < width; ++i) bytes[at + i] = static_cast<char>(v >> (8 * i));
-  }
-  uint8_t* Data() { return reinterpret_cast<uint8_t*>(bytes.data()); }
-};
+using Image = BattleTest::TableImage;
 
 struct Rank {
   uint8_t priority;
@@ -91,15 +79,13 @@ class PlanForRequestTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const uint32_t keys[] = {12301, 12401, 12402, 12501};
-    animation_.U32(AnimationTable::kMagic);
-    animation_.U32(AnimationTable::kVersion);
-    animation_.U32(4);
+    animation_.Header<AnimationTable>(4);
     for (uint32_t key : keys) {
       const size_t at = animation_.Record(SceneConditionRecord::kSize);
       animation_.Set(at + F::kKey, key, 4);
       animation_.Set(at + F::kTargetHpMax, 100, 1);
     }
-    for (uint32_t v : {0x53545254u, 0x10100u, 0u}) animation_.U32(v);
+    animation_.Strings();
     ASSERT_TRUE(GetAnimationTable().SetData(animation_.Data(), animation_.bytes.size()));
 
     weapon_.assign(WeaponRecord::kSize, 0);
@@ -167,25 +153,13 @@ TEST(EvasionPlanTest, EntriesAreTriedFromTheThirdAndMustMeetTensionAndWeapon) {
   // Information of the target: entry 0 "evade_a" for any weapon, entry 1
   // "evade_b" against weapon 3, entry 2 "evade_c" from tension 4 (2 + 2).
   Image info;
-  info.U32(InfomationTable::kMagic);
-  info.U32(InfomationTable::kVersion);
-  info.U32(1);
+  info.Header<InfomationTable>(1);
   const size_t at = info.Record(InfoRecord::kSize);
   info.Set(at, kUnitA, 4);
   for (int n = 0; n < 3; ++n) info.Set(at + 188 + 4 * static_cast<size_t>(n), 10u + n, 4);
   info.Set(at + 200 + 2, 3, 2);
   info.Set(at + 206 + 2, 2, 1);
-  const std::vector<std::string> names = {"evade_a", "evade_b", "evade_c"};
-  info.U32(0x53545254);
-  info.U32(0x10100);
-  info.U32(3);
-  size_t offset = 12 + 8 * names.size();
-  for (size_t n = 0; n < names.size(); ++n) {
-    info.U32(10u + static_cast<uint32_t>(n));
-    info.U32(static_cast<uint32_t>(offset));
-    offset += names[n].size() + 1;
-  }
-  for (const std::string& name : names) info.bytes += name + '\0';
+  info.Strings({{10, "evade_a"}, {11, "evade_b"}, {12, "evade_c"}});
   ASSERT_TRUE(GetInfomationTable().SetData(info.Data(), info.bytes.size()));
 
   struct Case {
@@ -245,9 +219,7 @@ TEST(CombinationPlanTest, TheBestEnabledRecordWhosePartnersAreAllPresentOpensThe
                       {20004, 1, 2, 2, kUnitB},
                       {20005, 1, 0, 1, kUnitB}};
   Image animation;
-  animation.U32(AnimationTable::kMagic);
-  animation.U32(AnimationTable::kVersion);
-  animation.U32(5);
+  animation.Header<AnimationTable>(5);
   for (const Row& row : rows) {
     const size_t at = animation.Record(SceneConditionRecord::kSize);
     animation.Set(at + F::kKey, row.key, 4);
@@ -257,7 +229,7 @@ TEST(CombinationPlanTest, TheBestEnabledRecordWhosePartnersAreAllPresentOpensThe
     animation.Set(at + F::kPriority, row.priority, 1);
     animation.Set(at + F::kPartners, row.partnerUnit, 4);
   }
-  for (uint32_t v : {0x53545254u, 0x10100u, 0u}) animation.U32(v);
+  animation.Strings();
   ASSERT_TRUE(GetAnimationTable().SetData(animation.Data(), animation.bytes.size()));
 
   Slate slate;
@@ -286,20 +258,6 @@ struct TablesGuard {
   }
 };
 
-// Texts of an information table: an evasion name.
-void AppendStrings(Image* image, const std::vector<std::pair<uint32_t, std::string>>& strings) {
-  image->U32(0x53545254);
-  image->U32(0x10100);
-  image->U32(static_cast<uint32_t>(strings.size()));
-  size_t offset = 12 + 8 * strings.size();
-  for (const auto& [id, text] : strings) {
-    image->U32(id);
-    image->U32(static_cast<uint32_t>(offset));
-    offset += text.size() + 1;
-  }
-  for (const auto& entry : strings) image->bytes += entry.second + '\0';
-}
-
 // "kind/leader" of every plan, lists separated by " | ".
 std::string Layout(const std::vector<PlanList>& lists) {
   std::string out;
@@ -317,9 +275,7 @@ TEST(CompleteSideTest, ReactionsAndEvasionsFollowTheLastAttackOfTheirLists) {
   // bullets of category 'a' (four either way); its evasion entry 0 fits
   // any weapon.
   Image animation;
-  animation.U32(AnimationTable::kMagic);
-  animation.U32(AnimationTable::kVersion);
-  animation.U32(1);
+  animation.Header<AnimationTable>(1);
   const size_t r = animation.Record(SceneConditionRecord::kSize);
   animation.Set(r + F::kKey, 30101, 4);
   animation.Set(r + F::kTargetHpMax, 100, 1);
@@ -327,17 +283,15 @@ TEST(CompleteSideTest, ReactionsAndEvasionsFollowTheLastAttackOfTheirLists) {
   animation.Set(r + F::kHitBullets, 9999, 2);
   animation.Set(r + F::kMissBullets, 9999, 2);
   for (size_t i = 0; i < 5; ++i) animation.Set(r + F::kBulletCategories + i, i == 0 ? 1 : 4, 1);
-  for (uint32_t v : {0x53545254u, 0x10100u, 0u}) animation.U32(v);
+  animation.Strings();
   ASSERT_TRUE(GetAnimationTable().SetData(animation.Data(), animation.bytes.size()));
   Image info;
-  info.U32(InfomationTable::kMagic);
-  info.U32(InfomationTable::kVersion);
-  info.U32(1);
+  info.Header<InfomationTable>(1);
   const size_t at = info.Record(InfoRecord::kSize);
   info.Set(at, kUnitA, 4);
   info.Set(at + 44, 30100, 4);
   info.Set(at + 188, 10, 4);
-  AppendStrings(&info, {{10, "evade"}});
+  info.Strings({{10, "evade"}});
   ASSERT_TRUE(GetInfomationTable().SetData(info.Data(), info.bytes.size()));
   std::vector<uint8_t> weapon(WeaponRecord::kSize, 0);
   weapon[4 + 3] = 0x08;  // effect code letter 'a'
@@ -396,9 +350,7 @@ TEST(GroupPlanTest, AGroupSceneNeedsItsMinimumOfSuitableMembers) {
   // 40001 (better ranked) wants 2 to 5 members of category 1; 40002 takes
   // 1 or 2.
   Image animation;
-  animation.U32(AnimationTable::kMagic);
-  animation.U32(AnimationTable::kVersion);
-  animation.U32(2);
+  animation.Header<AnimationTable>(2);
   const std::pair<uint32_t, uint8_t> rows[] = {{40001, 25}, {40002, 12}};
   for (const auto& [key, members] : rows) {
     const size_t r = animation.Record(SceneConditionRecord::kSize);
@@ -408,7 +360,7 @@ TEST(GroupPlanTest, AGroupSceneNeedsItsMinimumOfSuitableMembers) {
     animation.Set(r + F::kPriority, key == 40001 ? 0 : 1, 1);
     animation.Set(r + F::kUnitCategories + 1, members, 1);
   }
-  for (uint32_t v : {0x53545254u, 0x10100u, 0u}) animation.U32(v);
+  animation.Strings();
   ASSERT_TRUE(GetAnimationTable().SetData(animation.Data(), animation.bytes.size()));
   std::vector<uint8_t> info(InfoRecord::kSize, 0);
   info[56] = 1;  // category 1 on plain terrain

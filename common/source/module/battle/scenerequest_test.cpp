@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/source/module/battle/slate.h"
+#include "common/source/module/battle/testsupport/tableimage.h"
 #include "common/source/module/battle/voiceselection.h"
 #include "common/source/module/database/mycharacterparam.h"
 #include "common/source/module/database/records.h"
@@ -29,33 +30,12 @@ constexpr uint32_t kUnitD = 130000400u;  // shown with C's model
 constexpr uint32_t kUnknown = 130000900u;
 constexpr uint32_t kPilot = 0x80000000u | 130000100u;
 
-// A little-endian table file image.
-struct Image {
-  std::string bytes;
-  void U32(uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes += static_cast<char>(v >> (8 * i));
-  }
-  size_t Record(size_t size) {
-    bytes.resize(bytes.size() + size, '\0');
-    return bytes.size() - size;
-  }
-  void Set(size_t at, uint32_t v, int width) {
-    for (int i = 0; i < width; ++i) bytes[at + i] = static_cast<char>(v >> (8 * i));
-  }
-  void EmptyStrings() {
-    U32(0x53545254);
-    U32(0x10100);
-    U32(0);
-  }
-  uint8_t* Data() { return reinterpret_cast<uint8_t*>(bytes.data()); }
-};
+using Image = BattleTest::TableImage;
 
 // Information: A, B -> alias C, C (its own weapon), D -> model C.
 // Weapons: A 2 (linked to C 7), C 1 and 7; D none.
 void InstallTables(Image* info, Image* weapon) {
-  info->U32(InfomationTable::kMagic);
-  info->U32(InfomationTable::kVersion);
-  info->U32(4);
+  info->Header<InfomationTable>(4);
   for (const auto& [unit, link] :
        std::vector<std::pair<uint32_t, std::pair<uint32_t, size_t>>>{{kUnitA, {0, 0}},
                                                                      {kUnitB, {kUnitC, 108}},
@@ -68,7 +48,7 @@ void InstallTables(Image* info, Image* weapon) {
     else if (link.second != 0)
       info->Set(at + link.second, link.first, 4);
   }
-  info->EmptyStrings();
+  info->Strings();
   ASSERT_TRUE(GetInfomationTable().SetData(info->Data(), info->bytes.size()));
 
   struct W {
@@ -77,9 +57,7 @@ void InstallTables(Image* info, Image* weapon) {
     uint16_t link;
   };
   const std::vector<W> weapons = {{kUnitA, 2, 0x0005}, {kUnitC, 1, 0x0001}, {kUnitC, 7, 0x8005}};
-  weapon->U32(WeaponTable::kMagic);
-  weapon->U32(WeaponTable::kVersion);
-  weapon->U32(3);
+  weapon->Header<WeaponTable>(3);
   weapon->U32(2);
   weapon->U32(kUnitA), weapon->U32(1), weapon->U32(0);
   weapon->U32(kUnitC), weapon->U32(2), weapon->U32(1);
@@ -88,7 +66,7 @@ void InstallTables(Image* info, Image* weapon) {
     weapon->Set(at, w.no, 1);
     weapon->Set(at + 2, w.link, 2);
   }
-  weapon->EmptyStrings();
+  weapon->Strings();
   ASSERT_TRUE(GetWeaponTable().SetData(weapon->Data(), weapon->bytes.size()));
 }
 
@@ -332,11 +310,9 @@ class SceneRequestMasterDataTest : public RulesTest::RulesFixture {
   }
   void SetUp() override {
     RulesTest::RulesFixture::SetUp();
-    info_.U32(InfomationTable::kMagic);
-    info_.U32(InfomationTable::kVersion);
-    info_.U32(1);
+    info_.Header<InfomationTable>(1);
     info_.Set(info_.Record(InfoRecord::kSize), Packed("G1300U00100"), 4);
-    info_.EmptyStrings();
+    info_.Strings();
     ASSERT_TRUE(GetInfomationTable().SetData(info_.Data(), info_.bytes.size()));
   }
   void TearDown() override {

@@ -11,17 +11,16 @@
 #include "common/source/module/battle/scene/scenenode.h"
 #include "common/source/module/battle/scene/sceneplayer.h"
 #include "common/source/module/battle/scene/sceneresource.h"
+#include "common/source/module/battle/scene/testsupport/drawsuite.h"
 #include "common/source/module/battle/scene/testsupport/scenebuilder.h"
 #include "common/source/module/database/voicekey.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "engine/layer/defaultlayers.h"
 #include "engine/layer/layer.h"
-#include "engine/platform/window.h"
 #include "engine/renderer/drawmanager.h"
 #include "engine/scenegraph/rendernode.h"
 #include "engine/scenegraph/renderobject.h"
 #include "engine/scenegraph/scene.h"
-#include "native/window.h"
 
 namespace Scene {
 namespace {
@@ -33,34 +32,15 @@ using testing::SetUpScene;
 
 // One window and draw manager for the suite: the tests only draw into the
 // default layers, whose frame each manager draw starts afresh.
-class SceneDrawTest : public ::testing::Test {
+class SceneDrawTest : public testing::DrawSuiteTest {
  protected:
-  static void SetUpTestSuite() {
-    window_ = new dav::Window(320, 180, "battle scene");
-    window_->Show();
-    ready_ = dav::DrawManager::Initialize(window_->GetHandle(), {320.0f, 180.0f});
-  }
-  static void TearDownTestSuite() {
-    dav::DrawManager::Finalize();
-    delete window_;
-    window_ = nullptr;
-    while (!native::PumpEvents()) {
-    }
-  }
-  void SetUp() override {
-    if (!ready_) GTEST_SKIP() << "no graphics device";
-  }
+  static void SetUpTestSuite() { OpenDisplay(320, 180, "battle scene"); }
+  static void TearDownTestSuite() { CloseDisplay(); }
 
   static dav::RenderObject* Drawn(SceneManager& manager, const char* name) {
     return static_cast<dav::RenderObject*>(manager.FindNodeByName(name)->GetRenderNode());
   }
-
-  static dav::Window* window_;
-  static bool ready_;
 };
-
-dav::Window* SceneDrawTest::window_ = nullptr;
-bool SceneDrawTest::ready_ = false;
 
 TEST_F(SceneDrawTest, NodesHangUnderTheirParentsWithTheirOwnTransforms) {
   SceneEditorPb::SceneManager scene;

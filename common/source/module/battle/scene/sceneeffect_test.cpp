@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,10 +32,28 @@ using testing::TopManager;
 class SceneEffectTest : public ::testing::Test {
  protected:
   void TearDown() override {
+    player_.reset();
     Btl::ResetResources();
     dav::Scene::UpdateAll(0.0f);
   }
+
+  // The sub-scene played as unit 1's action scene in a scene of 100
+  // frames: player_ plays it, inner_ is the action node's sub-scene.
+  void PlayAsUnitAction(const SceneEditorPb::SceneManager& sub) {
+    folder_.Write(testing::kUnitActionScene, sub.SerializeAsString());
+    SceneEditorPb::SceneManager scene;
+    testing::AddUnitAction(MakeRoot(scene, 100), 1);
+    SceneRecord record = testing::PlayRecord();
+    ASSERT_NO_FATAL_FAILURE(testing::SetUnitAction(record, 0));
+    player_ = LoadPlayer(folder_, scene, record);
+    ASSERT_NE(player_, nullptr);
+    inner_ = TopManager(*player_).FindNodeByName("action")->GetSubSceneManager();
+    ASSERT_NE(inner_, nullptr);
+  }
+
   ScriptTest::DataFolder folder_;
+  std::unique_ptr<ScenePlayer> player_;
+  SceneManager* inner_ = nullptr;
 };
 
 TEST_F(SceneEffectTest, SwitchingEffectsTakeTheirCodeFromTheMessageTheUnitOrTheBackground) {
@@ -136,6 +154,30 @@ std::string BurnerPackage(uint32_t start, uint32_t main, uint32_t end) {
   return zip.Finish();
 }
 
+// A normal burner trigger "trigger" of 30 frames that plays the end
+// effects, and the start ones where asked.
+void AddBurnerTrigger(SceneEditorPb::BaseNode* root, bool playStart) {
+  SceneEditorPb::BaseNode* trigger =
+      AddNode(root, SceneEditorPb::NODE_TYPE_NORMAL_BURNER_TRIGGER_NODE, "trigger", 0, 30);
+  trigger->mutable_tri_effect_trigger_node()->set_play_start_effect(playStart);
+  trigger->mutable_tri_effect_trigger_node()->set_play_end_effect(true);
+}
+
+// A burner source of BurnerPackage's effects: 002 the main one, 001 the
+// start one and, where asked, 003 the end one.
+SceneEditorPb::BaseNode* AddBurnerSource(SceneEditorPb::BaseNode* root, int kind,
+                                         const std::string& name, bool withEnd) {
+  SceneEditorPb::BaseNode* source = AddNode(root, kind, name);
+  source->mutable_file_holder()->set_file_path("battle/effects/05/05_01_002_01.fgv");
+  auto* tri = source->mutable_file_holder()
+                  ->mutable_effect_base_node()
+                  ->mutable_effect_node()
+                  ->mutable_tri_effect_source_node();
+  tri->set_start_effect_path("battle/effects/05/05_01_001_01.fgv");
+  if (withEnd) tri->set_end_effect_path("battle/effects/05/05_01_003_01.fgv");
+  return source;
+}
+
 TEST_F(SceneEffectTest, PlainEffectsNameTheirPackageFromTheirFile) {
   SceneEditorPb::SceneManager scene;
   SceneEditorPb::BaseNode* root = MakeRoot(scene, 30);
@@ -186,51 +228,21 @@ TEST_F(SceneEffectTest, BurnerTriggersShowStartMainAndEndOfTheirOwnSources) {
   // normal and an accel source.
   SceneEditorPb::SceneManager sub;
   SceneEditorPb::BaseNode* subRoot = MakeRoot(sub, 100);
-  SceneEditorPb::BaseNode* trigger =
-      AddNode(subRoot, SceneEditorPb::NODE_TYPE_NORMAL_BURNER_TRIGGER_NODE, "trigger", 0, 30);
-  trigger->mutable_tri_effect_trigger_node()->set_play_start_effect(true);
-  trigger->mutable_tri_effect_trigger_node()->set_play_end_effect(true);
+  AddBurnerTrigger(subRoot, true);
   for (const auto& [kind, name] :
        {std::pair{SceneEditorPb::NODE_TYPE_NORMAL_BURNER_SOURCE_NODE, "normal"},
         std::pair{SceneEditorPb::NODE_TYPE_ACCEL_BURNER_SOURCE_NODE, "accel"}}) {
-    SceneEditorPb::BaseNode* source = AddNode(subRoot, kind, name);
-    source->mutable_file_holder()->set_file_path("battle/effects/05/05_01_002_01.fgv");
-    auto* tri = source->mutable_file_holder()
-                    ->mutable_effect_base_node()
-                    ->mutable_effect_node()
-                    ->mutable_tri_effect_source_node();
-    tri->set_start_effect_path("battle/effects/05/05_01_001_01.fgv");
-    tri->set_end_effect_path("battle/effects/05/05_01_003_01.fgv");
+    SceneEditorPb::BaseNode* source = AddBurnerSource(subRoot, kind, name, true);
     // The model the three parts' model nodes show.
     AddNode(source, SceneEditorPb::NODE_TYPE_ATTACH_MODEL_NODE, std::string(name) + " model")
         ->mutable_file_holder()
         ->set_file_path("battle/scene/t/rig.pmdl");
   }
   folder_.Write("data/battle/scene/t/rig.pmdl", testing::RigModelFile());
-  folder_.Write("data/battle/action_scene/target/ms/G1300U00100/motion/t_1.asp",
-                sub.SerializeAsString());
-  SceneEditorPb::SceneManager scene;
-  SceneEditorPb::BaseNode* action =
-      AddNode(MakeRoot(scene, 100), SceneEditorPb::NODE_TYPE_MS_ACTION_SCENE_NODE, "action");
-  action->set_unit_index(1);
-  action->mutable_file_holder()
-      ->mutable_external_node()
-      ->mutable_weak_external_node()
-      ->mutable_action_scene_node()
-      ->mutable_ms_action_scene_node()
-      ->set_scene_code("t01");
-  SceneRecord record = testing::PlayRecord();
-  Database::PackedSpecId id;
-  ASSERT_TRUE(id.Parse("G1300U00100"));
-  record.units[0].unitId = id.value;
-  std::snprintf(record.units[0].actionCodes[0], 5, "t_1");
-  auto player = LoadPlayer(folder_, scene, record);
-  ASSERT_NE(player, nullptr);
-  SceneManager* inner = TopManager(*player).FindNodeByName("action")->GetSubSceneManager();
-  ASSERT_NE(inner, nullptr);
-  auto* driver = dynamic_cast<SceneBurnerTrigger*>(inner->FindNodeByName("trigger"));
-  auto* normal = dynamic_cast<SceneNormalBurnerSource*>(inner->FindNodeByName("normal"));
-  auto* accel = dynamic_cast<SceneAccelBurnerSource*>(inner->FindNodeByName("accel"));
+  ASSERT_NO_FATAL_FAILURE(PlayAsUnitAction(sub));
+  auto* driver = dynamic_cast<SceneBurnerTrigger*>(inner_->FindNodeByName("trigger"));
+  auto* normal = dynamic_cast<SceneNormalBurnerSource*>(inner_->FindNodeByName("normal"));
+  auto* accel = dynamic_cast<SceneAccelBurnerSource*>(inner_->FindNodeByName("accel"));
   ASSERT_NE(driver, nullptr);
   ASSERT_NE(normal, nullptr);
   ASSERT_NE(accel, nullptr);
@@ -241,7 +253,7 @@ TEST_F(SceneEffectTest, BurnerTriggersShowStartMainAndEndOfTheirOwnSources) {
   // Start frames 0-9, main 10-30, end 31-50 (counted from 0), then nothing.
   using Part = SceneBurnerSource::Part;
   for (int i = 0; i < 60; ++i) {
-    player->Update(1.0f / 30);
+    player_->Update(1.0f / 30);
     const int a = driver->GetLocalFrame();
     const int start = a >= 0 && a < 10 ? a : -1;
     const int main = a >= 10 && a <= 30 ? a : -1;
@@ -269,53 +281,22 @@ TEST_F(SceneEffectTest, BurnersWithoutAStartOrAnEndPartShowTheMainEffectInstead)
   folder_.Write("data/battle/effects/05/05_01_01.zip", BurnerPackage(10, 100, 20));
   SceneEditorPb::SceneManager sub;
   SceneEditorPb::BaseNode* subRoot = MakeRoot(sub, 100);
-  SceneEditorPb::BaseNode* trigger =
-      AddNode(subRoot, SceneEditorPb::NODE_TYPE_NORMAL_BURNER_TRIGGER_NODE, "trigger", 0, 30);
-  trigger->mutable_tri_effect_trigger_node()->set_play_start_effect(false);
-  trigger->mutable_tri_effect_trigger_node()->set_play_end_effect(true);
+  AddBurnerTrigger(subRoot, false);
   for (const char* name : {"whole", "no end"}) {
-    SceneEditorPb::BaseNode* source =
-        AddNode(subRoot, SceneEditorPb::NODE_TYPE_NORMAL_BURNER_SOURCE_NODE, name);
-    source->mutable_file_holder()->set_file_path("battle/effects/05/05_01_002_01.fgv");
-    auto* tri = source->mutable_file_holder()
-                    ->mutable_effect_base_node()
-                    ->mutable_effect_node()
-                    ->mutable_tri_effect_source_node();
-    tri->set_start_effect_path("battle/effects/05/05_01_001_01.fgv");
-    if (std::string(name) == "whole")
-      tri->set_end_effect_path("battle/effects/05/05_01_003_01.fgv");
+    AddBurnerSource(subRoot, SceneEditorPb::NODE_TYPE_NORMAL_BURNER_SOURCE_NODE, name,
+                    std::string(name) == "whole");
   }
-  folder_.Write("data/battle/action_scene/target/ms/G1300U00100/motion/t_1.asp",
-                sub.SerializeAsString());
-  SceneEditorPb::SceneManager scene;
-  SceneEditorPb::BaseNode* action =
-      AddNode(MakeRoot(scene, 100), SceneEditorPb::NODE_TYPE_MS_ACTION_SCENE_NODE, "action");
-  action->set_unit_index(1);
-  action->mutable_file_holder()
-      ->mutable_external_node()
-      ->mutable_weak_external_node()
-      ->mutable_action_scene_node()
-      ->mutable_ms_action_scene_node()
-      ->set_scene_code("t01");
-  SceneRecord record = testing::PlayRecord();
-  Database::PackedSpecId id;
-  ASSERT_TRUE(id.Parse("G1300U00100"));
-  record.units[0].unitId = id.value;
-  std::snprintf(record.units[0].actionCodes[0], 5, "t_1");
-  auto player = LoadPlayer(folder_, scene, record);
-  ASSERT_NE(player, nullptr);
-  SceneManager* inner = TopManager(*player).FindNodeByName("action")->GetSubSceneManager();
-  ASSERT_NE(inner, nullptr);
-  auto* driver = dynamic_cast<SceneBurnerTrigger*>(inner->FindNodeByName("trigger"));
-  auto* whole = dynamic_cast<SceneBurnerSource*>(inner->FindNodeByName("whole"));
-  auto* noEnd = dynamic_cast<SceneBurnerSource*>(inner->FindNodeByName("no end"));
+  ASSERT_NO_FATAL_FAILURE(PlayAsUnitAction(sub));
+  auto* driver = dynamic_cast<SceneBurnerTrigger*>(inner_->FindNodeByName("trigger"));
+  auto* whole = dynamic_cast<SceneBurnerSource*>(inner_->FindNodeByName("whole"));
+  auto* noEnd = dynamic_cast<SceneBurnerSource*>(inner_->FindNodeByName("no end"));
   ASSERT_NE(driver, nullptr);
   ASSERT_NE(whole, nullptr);
   ASSERT_NE(noEnd, nullptr);
   EXPECT_EQ(driver->GetEndLength(), 20);
   using Part = SceneBurnerSource::Part;
   for (int i = 0; i < 60; ++i) {
-    player->Update(1.0f / 30);
+    player_->Update(1.0f / 30);
     const int a = driver->GetLocalFrame();
     const int main = a >= 0 && a <= 30 ? a : -1;
     for (const SceneBurnerSource* source : {whole, noEnd}) {

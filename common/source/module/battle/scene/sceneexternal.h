@@ -104,18 +104,6 @@ class SceneBgExternal : public SceneExternal {
   SceneManager* shown = nullptr;
 };
 
-// An external scene drawn into an off-screen layer of its own, whose image
-// is then shown as a sprite with the node's transform. The layer's size is
-// chosen at the node's first set-up (the default 2-D or first 3-D layer's
-// view, 1280 x 720 without one) and kept for the node's life. The layer
-// itself is made at the first draw: set-up runs on the loading thread,
-// and a frame buffer belongs to the context it was made in, so only the
-// main thread may make one that the main thread renders into.
-class SceneOffscreenExternal : public SceneExternal {
- public:
-  using SceneExternal::SceneExternal;
-};
-
 // The size an off-screen node's layer is made at, and the layer once made;
 // it is released (deferred by the draw manager) with its node.
 struct OffscreenTarget {
@@ -130,6 +118,25 @@ struct OffscreenTarget {
   dav::OffscreenLayer* layer = nullptr;
 };
 
+// An external scene drawn into an off-screen layer of its own, whose image
+// is then shown as a sprite with the node's transform. The layer's size is
+// chosen at the node's first set-up (the default 2-D or first 3-D layer's
+// view, 1280 x 720 without one) and kept for the node's life. The layer
+// itself is made at the first draw: set-up runs on the loading thread,
+// and a frame buffer belongs to the context it was made in, so only the
+// main thread may make one that the main thread renders into.
+class SceneOffscreenExternal : public SceneExternal {
+ public:
+  using SceneExternal::SceneExternal;
+
+  dav::OffscreenLayer* GetOffscreenLayer() const { return target.layer; }
+  float GetLayerWidth() const { return target.width; }
+  float GetLayerHeight() const { return target.height; }
+
+ protected:
+  OffscreenTarget target;
+};
+
 class SceneOffscreen2d : public SceneOffscreenExternal {
  public:
   using SceneOffscreenExternal::SceneOffscreenExternal;
@@ -140,16 +147,9 @@ class SceneOffscreen2d : public SceneOffscreenExternal {
   // in the node's layer; the sprite's render node.
   dav::RenderNode* Draw(SceneDrawParam& param, const SceneNodeList& overrideNodes) override;
 
-  dav::OffscreenLayer* GetOffscreenLayer() const { return target.layer; }
-  float GetLayerWidth() const { return target.width; }
-  float GetLayerHeight() const { return target.height; }
-
  protected:
   // Called with the sprite before it is submitted; changes nothing here.
   virtual void DecorateSprite(dav::Sprite& sprite) { (void)sprite; }
-
- private:
-  OffscreenTarget target;
 };
 
 class SceneOffscreen3d : public SceneOffscreenExternal {
@@ -160,15 +160,8 @@ class SceneOffscreen3d : public SceneOffscreenExternal {
   // As the 2-D node, with a 3-D sprite.
   dav::RenderNode* Draw(SceneDrawParam& param, const SceneNodeList& overrideNodes) override;
 
-  dav::OffscreenLayer* GetOffscreenLayer() const { return target.layer; }
-  float GetLayerWidth() const { return target.width; }
-  float GetLayerHeight() const { return target.height; }
-
  protected:
   virtual void DecorateSprite(dav::Sprite3d& sprite) { (void)sprite; }
-
- private:
-  OffscreenTarget target;
 };
 
 // The unit's action scene: the record's unit entry of BaseNode.unit_index

@@ -195,13 +195,9 @@ TEST_F(SceneExternalTest, CarriedNodesAreAdoptedByTheFirstSubSceneNodeOfTheirNam
   SceneEditorPb::BaseNode* subRoot = MakeRoot(sub, 50);
   AddModel(subRoot, "hand", kRig);
   AddNode(subRoot, SceneEditorPb::NODE_TYPE_COMPOSITION_NODE, "hand");
-  WriteScene("data/battle/action_scene/target/ms/G1300U00100/motion/t_1.asp", sub);
+  WriteScene(testing::kUnitActionScene, sub);
   SceneEditorPb::SceneManager scene;
-  SceneEditorPb::BaseNode* action =
-      AddNode(MakeRoot(scene, 60), SceneEditorPb::NODE_TYPE_MS_ACTION_SCENE_NODE, "action");
-  action->set_unit_index(1);
-  auto* weak = action->mutable_file_holder()->mutable_external_node()->mutable_weak_external_node();
-  weak->mutable_action_scene_node()->mutable_ms_action_scene_node()->set_scene_code("t01");
+  SceneEditorPb::WeakExternalNode* weak = testing::AddUnitAction(MakeRoot(scene, 60), 1);
   for (const char* name : {"first", "second"}) {
     SceneEditorPb::BaseNode* carried = weak->add_injected_nodes();
     SceneEditorPb::SceneManager holder;
@@ -209,10 +205,7 @@ TEST_F(SceneExternalTest, CarriedNodesAreAdoptedByTheFirstSubSceneNodeOfTheirNam
     carried->set_null_parent_name("hand");
   }
   SceneRecord record = testing::PlayRecord();
-  Database::PackedSpecId id;
-  ASSERT_TRUE(id.Parse("G1300U00100"));
-  record.units[0].unitId = id.value;
-  std::snprintf(record.units[0].actionCodes[0], 5, "t_1");
+  ASSERT_NO_FATAL_FAILURE(testing::SetUnitAction(record, 0));
   auto player = LoadPlayer(folder_, scene, record);
   ASSERT_NE(player, nullptr);
   auto* node = dynamic_cast<SceneWeakExternal*>(TopManager(*player).FindNodeByName("action"));

@@ -40,19 +40,17 @@ std::string DataPathBeside(const std::string& file, const std::string& name) {
   return JoinDataPath(JoinDataPath("data/", folder), name);
 }
 
-dav::RenderNode* SceneFileHolder::Draw(SceneDrawParam& param, const SceneNodeList& overrideNodes) {
+dav::RenderNode* ScenePathHolder::Draw(SceneDrawParam& param, const SceneNodeList& overrideNodes) {
   (void)param;
   (void)overrideNodes;
   return nullptr;
 }
 
-std::string SceneFileHolder::GetFileName() const {
-  return FileNameOf(node->file_holder().file_path());
-}
+std::string ScenePathHolder::GetFileName() const { return FileNameOf(GetHeldPath()); }
 
-std::string SceneFileHolder::GetFilePath() const {
-  return JoinDataPath("data/", node->file_holder().file_path());
-}
+std::string ScenePathHolder::GetFilePath() const { return JoinDataPath("data/", GetHeldPath()); }
+
+const std::string& SceneFileHolder::GetHeldPath() const { return node->file_holder().file_path(); }
 
 SceneTextureHolder::~SceneTextureHolder() = default;
 
@@ -74,19 +72,8 @@ std::string SceneTextureHolder::GetFilePath() const {
   return dav::filesystem::ReplaceExtension(SceneFileHolder::GetFilePath(), ".dds").String();
 }
 
-dav::RenderNode* SceneDirectoryHolder::Draw(SceneDrawParam& param,
-                                            const SceneNodeList& overrideNodes) {
-  (void)param;
-  (void)overrideNodes;
-  return nullptr;
-}
-
-std::string SceneDirectoryHolder::GetFileName() const {
-  return FileNameOf(node->directory_holder().directory_path());
-}
-
-std::string SceneDirectoryHolder::GetFilePath() const {
-  return JoinDataPath("data/", node->directory_holder().directory_path());
+const std::string& SceneDirectoryHolder::GetHeldPath() const {
+  return node->directory_holder().directory_path();
 }
 
 }  // namespace Scene

@@ -16,18 +16,33 @@ class Texture;
 
 namespace Scene {
 
-class SceneFileHolder : public SceneNodeContainer {
+// What file and folder holders share: the path the message names, below
+// "data/"; a bare holder plays and draws nothing.
+class ScenePathHolder : public SceneNodeContainer {
  public:
   using SceneNodeContainer::SceneNodeContainer;
 
   void Advance(float step) override { (void)step; }
   dav::RenderNode* Draw(SceneDrawParam& param, const SceneNodeList& overrideNodes) override;
 
-  // The file name of FileHolder.file_path: the part after the last '/' or
-  // '\\', "." when the path ends with a separator.
+  // The part of the path after the last '/' or '\\', "." when the path
+  // ends with a separator.
   virtual std::string GetFileName() const;
-  // Join ("data/", FileHolder.file_path).
+  // Join ("data/", the path).
   virtual std::string GetFilePath() const;
+
+ protected:
+  // The path as the message holds it.
+  virtual const std::string& GetHeldPath() const = 0;
+};
+
+class SceneFileHolder : public ScenePathHolder {
+ public:
+  using ScenePathHolder::ScenePathHolder;
+
+ protected:
+  // FileHolder.file_path.
+  const std::string& GetHeldPath() const override;
 };
 
 // A file holder that owns one texture, loaded from the ".dds" file its
@@ -54,17 +69,13 @@ class SceneTextureHolder : public SceneFileHolder {
 
 // The base of nodes whose content is a folder of files: the folder the
 // message names, below "data/". A bare holder plays and draws nothing.
-class SceneDirectoryHolder : public SceneNodeContainer {
+class SceneDirectoryHolder : public ScenePathHolder {
  public:
-  using SceneNodeContainer::SceneNodeContainer;
+  using ScenePathHolder::ScenePathHolder;
 
-  void Advance(float step) override { (void)step; }
-  dav::RenderNode* Draw(SceneDrawParam& param, const SceneNodeList& overrideNodes) override;
-
-  // The last folder name of DirectoryHolder.directory_path.
-  virtual std::string GetFileName() const;
-  // Join ("data/", DirectoryHolder.directory_path).
-  virtual std::string GetFilePath() const;
+ protected:
+  // DirectoryHolder.directory_path (its file name: the last folder's).
+  const std::string& GetHeldPath() const override;
 };
 
 // Path joining as scene data means it: a, then '/' unless a is empty or

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -26,8 +25,6 @@ using testing::AddNode;
 using testing::LoadPlayer;
 using testing::MakeRoot;
 using testing::TopManager;
-
-constexpr const char* kUnitScene = "data/battle/action_scene/target/ms/G1300U00100/motion/t_1.asp";
 
 class SceneHitsTest : public ::testing::Test {
  protected:
@@ -52,7 +49,7 @@ TEST_F(SceneHitsTest, HitsAreCountedPerUnitForTheTriggersThatPlay) {
   SceneEditorPb::SceneManager sub;
   SceneEditorPb::BaseNode* subRoot = MakeRoot(sub, 40);
   AddNode(subRoot, SceneEditorPb::NODE_TYPE_COMPOSITION_NODE, "hand", 2);
-  folder_.Write(kUnitScene, sub.SerializeAsString());
+  folder_.Write(testing::kUnitActionScene, sub.SerializeAsString());
 
   SceneEditorPb::SceneManager scene;
   SceneEditorPb::BaseNode* root = MakeRoot(scene, 50);
@@ -63,11 +60,7 @@ TEST_F(SceneHitsTest, HitsAreCountedPerUnitForTheTriggersThatPlay) {
   AddHit(root, "outside", 30, 2);                             // its unit's request index is 11
   AddHit(root, "none", 15, 0);                                // no unit
   AddHit(root, "other", 25, 1)->set_variation_mask(1u << 2);  // another motion kind
-  SceneEditorPb::BaseNode* action =
-      AddNode(root, SceneEditorPb::NODE_TYPE_MS_ACTION_SCENE_NODE, "action", 3);
-  action->set_unit_index(3);
-  auto* weak = action->mutable_file_holder()->mutable_external_node()->mutable_weak_external_node();
-  weak->mutable_action_scene_node()->mutable_ms_action_scene_node()->set_scene_code("t01");
+  SceneEditorPb::WeakExternalNode* weak = testing::AddUnitAction(root, 3, 3);
   SceneEditorPb::SceneManager holder;
   SceneEditorPb::BaseNode* carried = weak->add_injected_nodes();
   *carried = *AddHit(MakeRoot(holder, 1), "carried", 4, 3);
@@ -77,10 +70,7 @@ TEST_F(SceneHitsTest, HitsAreCountedPerUnitForTheTriggersThatPlay) {
   record.units[0].requestIndex = 2;
   record.units[1].requestIndex = 11;
   record.units[2].requestIndex = 4;
-  Database::PackedSpecId id;
-  ASSERT_TRUE(id.Parse("G1300U00100"));
-  record.units[2].unitId = id.value;
-  std::snprintf(record.units[2].actionCodes[0], 5, "t_1");
+  ASSERT_NO_FATAL_FAILURE(testing::SetUnitAction(record, 2));
 
   native::testing::LogCapture log;
   auto player = LoadPlayer(folder_, scene, record);

@@ -23,6 +23,8 @@
 #include "common/source/module/battle/scene/sceneeffect.h"
 #include "common/source/module/battle/scene/sceneexternal.h"
 #include "common/source/module/battle/scene/scenepath.h"
+#include "common/source/module/battle/scene/testsupport/drawsuite.h"
+#include "common/source/module/battle/scene/testsupport/effectsystem.h"
 #include "common/source/module/battle/scene/testsupport/playedfile.h"
 #include "common/source/system/thread/thread.h"
 #include "engine/effect/effect.h"
@@ -32,7 +34,6 @@
 #include "engine/layer/offscreenlayer.h"
 #include "engine/layer/view.h"
 #include "engine/platform/filesystem/testsupport/tempfolder.h"
-#include "engine/platform/window.h"
 #include "engine/renderer/devicetexture.h"
 #include "engine/renderer/drawmanager.h"
 #include "engine/renderer/glfunctions.h"
@@ -40,7 +41,6 @@
 #include "engine/scenegraph/scene.h"
 #include "native/testsupport/samplegenerator.h"
 #include "native/testsupport/sourcedir.h"
-#include "native/window.h"
 #include "tools/effectwriter/effectwriter.h"
 #include "tools/effectwriter/sampleeffects.h"
 #include "tools/layoutsample/zipwriter.h"
@@ -65,7 +65,7 @@ using Pixel = std::array<int, 3>;
 
 // One window and draw manager for the suite: each test draws whole frames
 // of its own.
-class SceneContentDrawTest : public ::testing::Test {
+class SceneContentDrawTest : public testing::DrawSuiteTest {
  protected:
   static void SetUpTestSuite() {
     // The sample data's battle scenes and models, written by their tools
@@ -75,24 +75,17 @@ class SceneContentDrawTest : public ::testing::Test {
                          sample_->Path(), "import battlescenes; battlescenes.build('.')") &&
                      ModelSample::WriteSampleData(sample_->Path()) &&
                      EffectWriter::WriteSampleEffects(sample_->Path());
-    window_ = new dav::Window(kWidth, kHeight, "model node");
-    window_->Show();
-    const dav::math::Size2 size{static_cast<float>(kWidth), static_cast<float>(kHeight)};
-    ready_ = dav::DrawManager::Initialize(window_->GetHandle(), size);
-    if (ready_) dav::DrawManager::SetWindowSize(size, 1);
+    OpenDisplay(kWidth, kHeight, "model node", true);
   }
   static void TearDownTestSuite() {
-    dav::DrawManager::Finalize();
-    delete window_;
-    window_ = nullptr;
+    CloseDisplay();
     delete sample_;
     sample_ = nullptr;
-    while (!native::PumpEvents()) {
-    }
   }
 
   void SetUp() override {
-    if (!ready_) GTEST_SKIP() << "no graphics device";
+    DrawSuiteTest::SetUp();
+    if (IsSkipped()) return;
     // The sample cube (60 across, at the origin of its model) and its
     // animation library, where battle scenes find their models.
     std::unique_ptr<dav::ModelDrawer> cube = ModelSample::BuildCube();
@@ -158,8 +151,6 @@ class SceneContentDrawTest : public ::testing::Test {
     return {read(kWidth / 2, kHeight / 2), read(4, 4)};
   }
 
-  static dav::Window* window_;
-  static bool ready_;
   static dav::filesystem::test::TempFolder* sample_;
   static bool sampleWritten_;
   ScriptTest::DataFolder folder_;
@@ -167,8 +158,6 @@ class SceneContentDrawTest : public ::testing::Test {
   dav::Camera* savedCamera_ = nullptr;
 };
 
-dav::Window* SceneContentDrawTest::window_ = nullptr;
-bool SceneContentDrawTest::ready_ = false;
 dav::filesystem::test::TempFolder* SceneContentDrawTest::sample_ = nullptr;
 bool SceneContentDrawTest::sampleWritten_ = false;
 
@@ -271,10 +260,8 @@ TEST_F(SceneContentDrawTest, TheSampleActionSceneShowsTheCubeThroughItsCamera) {
   dav::DrawManager::EndFrame();
 
   // The effect system as the game starts it: the bullet's effect is drawn.
-  ASSERT_TRUE(dav::effect::Initialize(nullptr, nullptr, nullptr, nullptr));
-  struct EffectsEnd {
-    ~EffectsEnd() { dav::effect::Finalize(); }
-  } effectsEnd;
+  const testing::EffectSystem effects;
+  ASSERT_TRUE(effects.Started());
   const std::string path = *ActionScenePath("ms", "t_sample", "G1300U00100", "");
   SceneRecord record = testing::PlayRecord();
   record.sceneKind = 3;
@@ -351,10 +338,8 @@ TEST_F(SceneContentDrawTest, AnEffectsModelNodesShowItsAttachModelChild) {
   LayoutSample::ZipWriter zip;
   zip.Add("001.fgv", std::string(definition.begin(), definition.end()));
   folder_.Write("data/battle/effects/07/07_02_00.zip", zip.Finish());
-  ASSERT_TRUE(dav::effect::Initialize(nullptr, nullptr, nullptr, nullptr));
-  struct EffectsEnd {
-    ~EffectsEnd() { dav::effect::Finalize(); }
-  } effectsEnd;
+  const testing::EffectSystem effects;
+  ASSERT_TRUE(effects.Started());
   for (const bool attached : {false, true}) {
     SCOPED_TRACE(attached);
     SceneEditorPb::SceneManager scene = CubeScene({{0, 300}});
@@ -388,17 +373,11 @@ TEST_F(SceneContentDrawTest, AnEffectsModelNodesShowItsAttachModelChild) {
 }
 
 TEST_F(SceneContentDrawTest, EffectsShowTheNodesFrameAndFollowTheNodeTheyName) {
-  // A package where the battle's effect rules find 03_12_005_01.
-  LayoutSample::ZipWriter zip;
-  const std::vector<uint8_t> definition = EffectWriter::BuildSampleEffects().front().definition;
-  zip.Add("005.fgv", std::string(definition.begin(), definition.end()));
-  folder_.Write("data/battle/effects/03/03_12_01.zip", zip.Finish());
+  testing::WriteSampleSparks(folder_);
   // The effect system as the game starts it: its manager steps the effects
   // in the draw manager's frame.
-  ASSERT_TRUE(dav::effect::Initialize(nullptr, nullptr, nullptr, nullptr));
-  struct EffectsEnd {
-    ~EffectsEnd() { dav::effect::Finalize(); }
-  } effectsEnd;
+  const testing::EffectSystem effects;
+  ASSERT_TRUE(effects.Started());
   SceneEditorPb::SceneManager scene = CubeScene({{0, 300}});
   SceneEditorPb::BaseNode* root = scene.mutable_root();
   SceneEditorPb::BaseNode* mark = AddNode(root, SceneEditorPb::NODE_TYPE_COMPOSITION_NODE, "mark");
@@ -411,11 +390,7 @@ TEST_F(SceneContentDrawTest, EffectsShowTheNodesFrameAndFollowTheNodeTheyName) {
   auto* base = effect->mutable_file_holder()->mutable_effect_base_node();
   base->set_follow_node_name("mark");
   AddKey(base->mutable_se_volume_percent(), 0, 40);
-  auto* s = base->mutable_effect_node()->mutable_switching_effect_node();
-  s->set_effect_group(3);
-  s->set_effect_number(12);
-  s->set_effect_type(5);
-  s->set_effect_variation(1);
+  testing::SelectSampleSparks(base->mutable_effect_node()->mutable_switching_effect_node());
   auto player = LoadPlayer(folder_, scene);
   ASSERT_NE(player, nullptr);
   player->SetUseSceneCamera(true);

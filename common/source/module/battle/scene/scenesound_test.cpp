@@ -10,13 +10,10 @@
 
 #include "common/source/module/battle/resourcecache.h"
 #include "common/source/module/battle/scene/sceneeffect.h"
+#include "common/source/module/battle/scene/testsupport/drawsuite.h"
+#include "common/source/module/battle/scene/testsupport/effectsystem.h"
 #include "common/source/module/battle/scene/testsupport/playedfile.h"
-#include "engine/effect/effect.h"
-#include "engine/platform/window.h"
 #include "engine/renderer/drawmanager.h"
-#include "native/window.h"
-#include "tools/effectwriter/sampleeffects.h"
-#include "tools/layoutsample/zipwriter.h"
 
 namespace Scene {
 namespace {
@@ -57,24 +54,13 @@ void RecordStop(int channel, float fade, const void* owner) {
   g_sounds->stops.push_back({channel, fade, owner});
 }
 
-class SceneSoundTest : public ::testing::Test {
+class SceneSoundTest : public testing::DrawSuiteTest {
  protected:
-  static void SetUpTestSuite() {
-    window_ = new dav::Window(160, 90, "scene sound");
-    window_->Show();
-    const dav::math::Size2 size{160.0f, 90.0f};
-    ready_ = dav::DrawManager::Initialize(window_->GetHandle(), size);
-    if (ready_) dav::DrawManager::SetWindowSize(size, 1);
-  }
-  static void TearDownTestSuite() {
-    dav::DrawManager::Finalize();
-    delete window_;
-    window_ = nullptr;
-    while (!native::PumpEvents()) {
-    }
-  }
+  static void SetUpTestSuite() { OpenDisplay(160, 90, "scene sound", true); }
+  static void TearDownTestSuite() { CloseDisplay(); }
   void SetUp() override {
-    if (!ready_) GTEST_SKIP() << "no graphics device";
+    DrawSuiteTest::SetUp();
+    if (IsSkipped()) return;
     g_sounds = &sounds_;
   }
   void TearDown() override {
@@ -82,37 +68,21 @@ class SceneSoundTest : public ::testing::Test {
     g_sounds = nullptr;
   }
 
-  static dav::Window* window_;
-  static bool ready_;
   ScriptTest::DataFolder folder_;
   SoundLog sounds_;
 };
 
-dav::Window* SceneSoundTest::window_ = nullptr;
-bool SceneSoundTest::ready_ = false;
-
 TEST_F(SceneSoundTest, StoppingTheScenesSoundEffectsStopsWhatItsEffectsPlay) {
-  // The sample sparks, whose cue plays from their frame 2 on and never ends
-  // by itself, where the battle's effect rules find 03_12_005_01.
-  LayoutSample::ZipWriter zip;
-  const std::vector<uint8_t> definition = EffectWriter::BuildSampleEffects().front().definition;
-  zip.Add("005.fgv", std::string(definition.begin(), definition.end()));
-  folder_.Write("data/battle/effects/03/03_12_01.zip", zip.Finish());
-  ASSERT_TRUE(dav::effect::Initialize(RecordPlay, RecordVolume, RecordStop, nullptr));
-  struct EffectsEnd {
-    ~EffectsEnd() { dav::effect::Finalize(); }
-  } effectsEnd;
+  testing::WriteSampleSparks(folder_);
+  const testing::EffectSystem effects(RecordPlay, RecordVolume, RecordStop);
+  ASSERT_TRUE(effects.Started());
 
   SceneEditorPb::SceneManager scene;
   SceneEditorPb::BaseNode* effect =
       AddNode(MakeRoot(scene, 100), SceneEditorPb::NODE_TYPE_SWITCHING_EFFECT_NODE, "effect");
   auto* base = effect->mutable_file_holder()->mutable_effect_base_node();
   AddKey(base->mutable_se_volume_percent(), 0, 100);
-  auto* s = base->mutable_effect_node()->mutable_switching_effect_node();
-  s->set_effect_group(3);
-  s->set_effect_number(12);
-  s->set_effect_type(5);
-  s->set_effect_variation(1);
+  testing::SelectSampleSparks(base->mutable_effect_node()->mutable_switching_effect_node());
   auto player = LoadPlayer(folder_, scene);
   ASSERT_NE(player, nullptr);
   auto* node = dynamic_cast<SceneSwitchingEffect*>(TopManager(*player).FindNodeByName("effect"));

@@ -11,13 +11,12 @@
 #include "common/source/module/battle/scene/scenemanager.h"
 #include "common/source/module/battle/scene/sceneresource.h"
 #include "common/source/module/battle/scene/sceneutil.h"
+#include "common/source/module/battle/scene/testsupport/drawsuite.h"
 #include "common/source/module/battle/scene/testsupport/scenebuilder.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "common/source/system/sound/sound.h"
-#include "engine/platform/window.h"
 #include "engine/renderer/drawmanager.h"
 #include "native/testsupport/logcapture.h"
-#include "native/window.h"
 
 namespace Scene {
 namespace {
@@ -135,30 +134,11 @@ TEST(SceneChapterTest, StopTriggersAreBuiltAsMarkersTheManagerFinds) {
 
 // UI triggers fire from the draw traversal: a window and the draw manager
 // give the scene its layers.
-class SceneUiTriggerTest : public ::testing::Test {
+class SceneUiTriggerTest : public testing::DrawSuiteTest {
  protected:
-  static void SetUpTestSuite() {
-    window_ = new dav::Window(320, 180, "battle scene triggers");
-    window_->Show();
-    ready_ = dav::DrawManager::Initialize(window_->GetHandle(), {320.0f, 180.0f});
-  }
-  static void TearDownTestSuite() {
-    dav::DrawManager::Finalize();
-    delete window_;
-    window_ = nullptr;
-    while (!native::PumpEvents()) {
-    }
-  }
-  void SetUp() override {
-    if (!ready_) GTEST_SKIP() << "no graphics device";
-  }
-
-  static dav::Window* window_;
-  static bool ready_;
+  static void SetUpTestSuite() { OpenDisplay(320, 180, "battle scene triggers"); }
+  static void TearDownTestSuite() { CloseDisplay(); }
 };
-
-dav::Window* SceneUiTriggerTest::window_ = nullptr;
-bool SceneUiTriggerTest::ready_ = false;
 
 TEST_F(SceneUiTriggerTest, ATriggerCallsTheListenerOncePerPlayWithItsRawKind) {
   native::testing::LogCapture log;

@@ -3,6 +3,10 @@
 // the way the battle loads them: a scene player's SyncLoad of the path,
 // whose nodes load their models through the battle's loaders.
 
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +15,7 @@
 #include "common/source/module/battle/scene/scenemanager.h"
 #include "common/source/module/battle/scene/sceneplayer.h"
 #include "common/source/module/battle/scene/testsupport/scenebuilder.h"
+#include "common/source/module/database/voicekey.h"
 #include "common/source/system/script/testsupport/datafolder.h"
 #include "engine/drawer/modeldrawer.h"
 #include "engine/scenegraph/camera.h"
@@ -70,6 +75,34 @@ inline SceneRecord PlayRecord(uint8_t enemySide = 0) {
   record.terrainFlags = 1;
   record.isEnemySide = enemySide;
   return record;
+}
+
+// Where an action scene node of AddUnitAction finds its file: the motion
+// scene of unit G1300U00100's action "t_1".
+inline constexpr const char* kUnitActionScene =
+    "data/battle/action_scene/target/ms/G1300U00100/motion/t_1.asp";
+
+// An action scene node "action" of the ms unit at `unitIndex` (from 1),
+// playing its scene "t01" from `start`; returns the node's weak external
+// part (where injected nodes go).
+inline SceneEditorPb::WeakExternalNode* AddUnitAction(SceneEditorPb::BaseNode* parent,
+                                                      int unitIndex, int start = 0) {
+  SceneEditorPb::BaseNode* action =
+      AddNode(parent, SceneEditorPb::NODE_TYPE_MS_ACTION_SCENE_NODE, "action", start);
+  action->set_unit_index(unitIndex);
+  auto* weak = action->mutable_file_holder()->mutable_external_node()->mutable_weak_external_node();
+  weak->mutable_action_scene_node()->mutable_ms_action_scene_node()->set_scene_code("t01");
+  return weak;
+}
+
+// The record's unit in `slot` (from 0) made unit G1300U00100 whose first
+// action is "t_1", the one AddUnitAction's scene code finds at
+// kUnitActionScene (call under ASSERT_NO_FATAL_FAILURE).
+inline void SetUnitAction(SceneRecord& record, size_t slot) {
+  Database::PackedSpecId id;
+  ASSERT_TRUE(id.Parse("G1300U00100"));
+  record.units[slot].unitId = id.value;
+  std::snprintf(record.units[slot].actionCodes[0], 5, "t_1");
 }
 
 // The scene written to `path` in the folder and loaded by a player of the
