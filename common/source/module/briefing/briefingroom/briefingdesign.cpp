@@ -5,17 +5,21 @@
 
 #include "common/source/module/briefing/briefingcommon/tutorialwindow.h"
 #include "common/source/module/briefing/briefingroom/briefingdialog.h"
+#include "common/source/module/briefing/briefingroom/briefingparamrow.h"
 #include "common/source/module/briefing/briefingtask/briefinginterpolation.h"
 #include "common/source/module/database/campaignlists.h"
 #include "common/source/module/database/campaignrecords.h"
 #include "common/source/module/database/messagetext.h"
 #include "common/source/module/database/records.h"
+#include "common/source/module/database/specid.h"
+#include "common/source/system/drawing/texturecache.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/language/fullwidthnumber.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
+#include "common/source/utility/drawing/layoutanime/spritenodes.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
 
 namespace BriefingRoom {
@@ -26,11 +30,6 @@ constexpr float kSlideSeconds = 0.1f;
 constexpr int32_t kDialogPriority = 2000;
 constexpr int32_t kTutorialPriority = 4096;
 constexpr float kDimmed = 100.0f / 255.0f;
-constexpr int32_t kStatMin = 10;
-constexpr int32_t kStatMax = 999;
-const LayoutAnime::Color4 kWhite{1.0f, 1.0f, 1.0f, 1.0f};
-const LayoutAnime::Color4 kPlusColor{0.4f, 0.8f, 1.0f, 1.0f};
-const LayoutAnime::Color4 kMinusColor{1.0f, 0.3f, 0.3f, 1.0f};
 // Row offsets of the carousel relative to the cursor.
 constexpr int32_t kRowOffsets[BriefingDesignAll::kRows] = {-2, -1, 0, 1, 2, 3};
 
@@ -79,24 +78,8 @@ bool BriefingDesignBase::SetupLayout(int32_t sourceSwitch) {
 void BriefingDesignBase::ShowStat(const char* folder, const char* sub, const char* upDown,
                                   const char* value, const char* subText, int32_t base,
                                   int32_t bonus) {
-  LayoutAnime::LayAniPackage* package = RoomPackage();
-  if (package == nullptr) return;
-  const int32_t total = bonus != 0 ? std::clamp(base + bonus, kStatMin, kStatMax) : base;
-  SetText(value, Language::ToFullWidthNumber(total));
-  package->GetNodeBase(kLayoutName, folder)
-      ->SetColor(bonus > 0   ? kPlusColor
-                 : bonus < 0 ? kMinusColor
-                             : kWhite,
-                 true);
-  package->GetNodeBase(kLayoutName, sub)->SetVisible(bonus != 0, true);
-  package->GetNodeSwitch(kLayoutName, upDown)
-      ->SetSwitchIndex(bonus > 0   ? 1
-                       : bonus < 0 ? 2
-                                   : 0,
-                       true);
-  if (bonus != 0)
-    SetText(subText, Database::GetMessageText(bonus > 0 ? kPlusText : kMinusText) +
-                         Language::ToFullWidthNumber(std::abs(bonus), 3));
+  ShowParamRow(RoomPackage(), kLayoutName, {folder, sub, upDown, value, subText}, base, bonus,
+               kStatMin, kStatMax);
 }
 
 void BriefingDesignBase::ShowResult(const Database::MachineSpec& result) {
@@ -131,9 +114,28 @@ void BriefingDesignBase::OpenDialog(BriefingTaskHandler* dialog) {
   GetManager()->AddTask(dialog, kScreenDialog, true, GetId());
 }
 
+void BriefingDesignBase::ShowChip(const char* node, const Military::Machine* machine) const {
+  LayoutAnime::LayAniPackage* package = RoomPackage();
+  if (package == nullptr) return;
+  LayoutAnime::LayoutNodeSprite* sprite = package->GetNodeSprite(kLayoutName, node);
+  const Drawing::TextureCache::Entry icon =
+      machine != nullptr && machine->spec
+          ? Drawing::TextureCache::Get(Database::formatSpecId(machine->getSpecId()))
+          : Drawing::TextureCache::Entry{};
+  // Without an icon in the dictionary the chip stays out rather than
+  // showing the previous unit's.
+  sprite->SetVisible(icon.index >= 0, true);
+  if (icon.index >= 0) sprite->SetTextureRef(icon, true);
+}
+
 void BriefingDesignBase::Close() {
   state_ = kClosing;
   if (fade_ != nullptr) fade_->StartIPO(0, 0.0f, true);
+}
+
+void BriefingDesignBase::SetDialogButtonsEnabled(bool enabled) {
+  if (auto* dialog = dynamic_cast<BriefingDialog*>(GetTask(kScreenDialog)))
+    dialog->SetButtonsEnabled(enabled);
 }
 
 bool BriefingDesignBase::StepCommon() {
@@ -143,10 +145,12 @@ bool BriefingDesignBase::StepCommon() {
       ShowHelpMessage(kHelp);
       GetManager()->AddTask(new BriefingCommon::TutorialWindow(kTutorial, kTutorialPriority),
                             kScreenTutorial, true, kScreenDialog);
+      SetDialogButtonsEnabled(false);
       state_ = kTutorialOpen;
       return true;
     case kTutorialOpen:
       if (GetTask(kScreenTutorial) != nullptr) return true;
+      SetDialogButtonsEnabled(true);
       state_ = kBrowsing;
       return false;
     case kClosing:
@@ -230,6 +234,8 @@ void BriefingDesign::Update(BriefingTask::BriefingTaskParam* param) {
   }
   if (LayoutAnime::LayAniPackage* package = RoomPackage())
     package->GetNodeBase(kLayoutName, "Root")->SetAlpha(fade_->CalcIPO(0, 0, 0.0f, 1.0f), true);
+  ShowChip("S_SrcA_Chip", machineA_);
+  ShowChip("S_SrcB_Chip", machineB_);
 }
 
 // ---- BriefingDesignAll --------------------------------------------------------------
@@ -336,6 +342,11 @@ void BriefingDesignAll::OnRowItem(int row) {
   const int child = e == cursor_ ? 0 : 1;
   package->GetNodeSwitch(kLayoutName, "UnitAName")->SetSwitchIndex(child, true);
   package->GetNodeSwitch(kLayoutName, "UnitBName")->SetSwitchIndex(child, true);
+  // The cursor row reads as focused once it has glided into place.
+  package->GetNodeButton(kLayoutName, "SrcBtns")
+      ->SetButtonState(e == cursor_ && fade_->IsEnd(1) ? 2 : 0);
+  ShowChip("L_SrcA_Chip", entry.machineA);
+  ShowChip("L_SrcB_Chip", entry.machineB);
 }
 
 void BriefingDesignAll::Step(int32_t step, bool instant) {
@@ -359,7 +370,12 @@ void BriefingDesignAll::HandleInput(const BriefingTask::BriefingTaskParam& param
   const uint32_t mask = fast ? buttons.held : buttons.repeat;
   const bool up = (mask & Input::kUp) != 0;
   const bool down = (mask & Input::kDown) != 0;
-  if (up != down) Step(up ? -1 : 1, fast);
+  if (up == down) return;
+  // A held key stops at either end; past it only a new press wraps.
+  const int32_t last = static_cast<int32_t>(entries_.size()) - 1;
+  const bool atEnd = up ? cursor_ == 0 : cursor_ == last;
+  if (atEnd && !buttons.IsTriggered(up ? Input::kUp : Input::kDown)) return;
+  Step(up ? -1 : 1, fast);
 }
 
 void BriefingDesignAll::OnRegisterAllAnswer(int32_t answer) {
@@ -393,8 +409,16 @@ void BriefingDesignAll::Update(BriefingTask::BriefingTaskParam* param) {
     }
   }
   fade_->Update(param->deltaTime);
-  if (LayoutAnime::LayAniPackage* package = RoomPackage())
+  if (LayoutAnime::LayAniPackage* package = RoomPackage()) {
     package->GetNodeBase(kLayoutName, "Root")->SetAlpha(fade_->CalcIPO(0, 0, 0.0f, 1.0f), true);
+    // After a step the rows start one row pitch away (the loop's own step)
+    // and glide into place while the slide runs.
+    const float pitch = package->GetNodeLoop(kLayoutName, "DesignLoop")->GetItemInterval().y;
+    package->GetNodeBase(kLayoutName, "SRCFolder")
+        ->SetPositionY(static_cast<float>(lastStep_) * (pitch != 0.0f ? pitch : kRowPitch) *
+                           fade_->CalcIPO(1, 0, 1.0f, 0.0f),
+                       true);
+  }
 }
 
 }  // namespace BriefingRoom

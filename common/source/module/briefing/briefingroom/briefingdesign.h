@@ -67,6 +67,10 @@ class BriefingDesignBase : public BriefingRoomTaskHandler {
   void SetText(const char* node, const std::string& text) const;
   // A dialog as screen 34 returning here.
   void OpenDialog(BriefingTaskHandler* dialog);
+  // The open dialog's buttons (off while the tutorial shows).
+  void SetDialogButtonsEnabled(bool enabled);
+  // The machine's icon on the sprite; hidden without one.
+  void ShowChip(const char* node, const Military::Machine* machine) const;
 
   int32_t priority_;
   int32_t state_ = kFadingIn;
@@ -106,6 +110,7 @@ class BriefingDesign final : public BriefingDesignBase {
 class BriefingDesignAll final : public BriefingDesignBase {
  public:
   static constexpr int kRows = 6;
+  // The rows' pitch when the layout's loop gives none.
   static constexpr float kRowPitch = 248.0f;
 
   explicit BriefingDesignAll(int32_t priority);

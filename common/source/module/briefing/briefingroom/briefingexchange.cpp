@@ -1,11 +1,15 @@
 #include "common/source/module/briefing/briefingroom/briefingexchange.h"
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "common/source/module/briefing/briefingcommon/tutorialwindow.h"
 #include "common/source/module/briefing/briefingroom/briefingdialog.h"
+#include "common/source/module/briefing/briefingroom/briefingparamrow.h"
 #include "common/source/module/briefing/briefingtask/briefinginterpolation.h"
 #include "common/source/module/database/campaignlists.h"
+#include "common/source/module/commonlayout/formchange.h"
 #include "common/source/module/database/records.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/language/fullwidthnumber.h"
@@ -22,6 +26,33 @@ constexpr float kFadeSeconds = 0.2f;
 constexpr int32_t kTutorialPriority = 4096;
 constexpr int32_t kStatusPriority = 1000;
 constexpr float kDimmed = 100.0f / 255.0f;
+constexpr int kTerrains = 5;
+constexpr int32_t kMaxLevel = 99;
+// Group 1 of the animation manager fades the comparison panel.
+constexpr int kCompareFade = 1;
+
+// The marks of a machine's status, in their order on the screen: a form
+// change of kinds 16-18 (1), one of kinds 2-4 (5), an extra action (2), a
+// conversion of kind 5 (3), a carrier platform it can carry (4).
+std::vector<int> MachineIcons(const Military::Machine* machine) {
+  std::vector<int> icons;
+  if (CommonLayout::HasUnitConversionB(machine)) icons.push_back(1);
+  if (CommonLayout::HasUnitConversionA(machine)) icons.push_back(5);
+  if (machine->hasExtraAction()) icons.push_back(2);
+  if (machine->getConversion(5)) icons.push_back(3);
+  if (machine->spec.IsSfsCapable()) icons.push_back(4);
+  return icons;
+}
+
+// The marks an offered spec carries by its forms.
+std::vector<int> SpecIcons(const Database::MachineSpec& spec) {
+  std::vector<int> icons;
+  if (CommonLayout::HasSpecConversionB(spec.GetId())) icons.push_back(1);
+  if (CommonLayout::HasSpecConversionA(spec.GetId())) icons.push_back(5);
+  if (spec.GetConversion(5)) icons.push_back(3);
+  if (spec.IsSfsCapable()) icons.push_back(4);
+  return icons;
+}
 
 }  // namespace
 
@@ -48,6 +79,10 @@ void BriefingExchange::Start() {
   fade_->CreateGroup(0, 0.0f);
   fade_->AddInterpolation(0, 0, 0.0f, kFadeSeconds, false);
   fade_->StartIPO(0, 0.0f, false);
+  // The comparison panel stands faded out until an offer is asked about.
+  fade_->CreateGroup(kCompareFade, 0.0f);
+  fade_->AddInterpolation(kCompareFade, 0, 0.0f, kFadeSeconds, false);
+  fade_->StartIPO(kCompareFade, 1.0f, true);
   offers_ = DrawOffers(machine_, Task()->GetExchangePool());
   if (offers_.empty()) {
     SetTaskEmergency(-1, -1);
@@ -63,6 +98,7 @@ void BriefingExchange::SetupLayouts() {
   package->SetVisible(true, kStatusLayout);
   package->SetVisible(true, kLayoutName);
   package->GetNodeBase(kLayoutName, "PicupCompare")->SetVisible(false, true);
+  package->GetNodeBase(kLayoutName, "PicupCompare")->SetAlpha(0.0f, true);
   package->GetNodeBase(kLayoutName, "Root")->SetPriority(priority_, true);
   package->GetNodeBase(kStatusLayout, "Root")->SetPriority(priority_, true);
   BindReturn();
@@ -80,8 +116,62 @@ void BriefingExchange::SetupLayouts() {
       OnListButtonClick(b, mask);
     });
   }
+  const auto aptitudes = [this, package](const char* layout, const char* loopName,
+                                         const char* folder, const char* name, const char* rank,
+                                         bool offer) {
+    LayoutAnime::LayoutNodeLoop* loop = package->GetNodeLoop(layout, loopName);
+    loop->SetLoopCount(kTerrains, true);
+    loop->SetItemCallback([=, this](LayoutAnime::LayoutNodeFolder*) {
+      const int terrain = loop->GetCurrentIndex();
+      if (!offer) {
+        ShowAptitude(layout, folder, name, rank, terrain, machine_->getAptitude(terrain, false));
+      } else if (cursor_ >= 0 && cursor_ < static_cast<int32_t>(offers_.size())) {
+        ShowAptitude(layout, folder, name, rank, terrain,
+                     offers_[static_cast<size_t>(cursor_)].GetAptitude(terrain));
+      }
+    });
+  };
+  aptitudes(kStatusLayout, "AptiLoop", "Aptitude", "AptiName", "AptiRank", false);
+  aptitudes(kLayoutName, "AptiSrcLoop", "AptitudeSrc", "AptiSrcName", "AptiSrcRank", false);
+  aptitudes(kLayoutName, "AptiDstLoop", "AptitudeDst", "AptiDstName", "AptiDstRank", true);
+  sourceIcons_ = MachineIcons(machine_);
+  struct IconLoop {
+    const char* layout;
+    const char* loop;
+    const std::vector<int>* icons;
+  };
+  for (const IconLoop& entry : {IconLoop{kStatusLayout, "IconStatusLoop", &sourceIcons_},
+                                IconLoop{kLayoutName, "IconStatusLoop", &sourceIcons_},
+                                IconLoop{kLayoutName, "IconStatusLoop_1", &offerIcons_}}) {
+    LayoutAnime::LayoutNodeLoop* node = package->GetNodeLoop(entry.layout, entry.loop);
+    node->SetLoopCount(static_cast<int>(entry.icons->size()), true);
+    node->SetItemCallback([this, entry](LayoutAnime::LayoutNodeFolder*) {
+      ShowIcon(entry.layout, entry.loop, *entry.icons);
+    });
+  }
   SetButtonsEnabled(false);
   ShowSource();
+}
+
+void BriefingExchange::ShowAptitude(const char* layout, const char* folder, const char* name,
+                                    const char* rank, int terrain, int value) const {
+  LayoutAnime::LayAniPackage* package = RoomPackage();
+  if (package == nullptr) return;
+  package->GetNodeText(layout, name)->SetTextString(GetTerrainName(terrain), true);
+  package->GetNodeText(layout, rank)->SetTextString(GetRankName(value), true);
+  package->GetNodeBase(layout, folder)->SetAlpha(value != 0 ? 1.0f : 0.5f, true);
+}
+
+void BriefingExchange::ShowIcon(const char* layout, const char* loop,
+                                const std::vector<int>& icons) const {
+  LayoutAnime::LayAniPackage* package = RoomPackage();
+  if (package == nullptr) return;
+  const int row = package->GetNodeLoop(layout, loop)->GetCurrentIndex();
+  if (row < 0 || row >= static_cast<int>(icons.size())) return;
+  // The mark's switch sits in the loop's row; the offer's loop names its
+  // own after the loop.
+  const char* icon = std::string_view(loop) == "IconStatusLoop_1" ? "SWIcon_1" : "SWIcon";
+  package->GetNodeSwitch(layout, icon)->SetSwitchIndex(icons[static_cast<size_t>(row)], true);
 }
 
 void BriefingExchange::BindReturn() {
@@ -136,8 +226,37 @@ void BriefingExchange::ShowSource() {
       ->SetTextString(Language::ToFullWidthNumber(machine_->getMaxHp()), true);
   package->GetNodeText(kStatusLayout, "ParamEN")
       ->SetTextString(Language::ToFullWidthNumber(machine_->getMaxEn()), true);
+  package->GetNodeText(kStatusLayout, "ParamHPMax")
+      ->SetTextString(Language::ToFullWidthNumber(machine_->getMaxHp()), true);
+  package->GetNodeText(kStatusLayout, "ParamENMax")
+      ->SetTextString(Language::ToFullWidthNumber(machine_->getMaxEn()), true);
+  package->GetNodeBase(kStatusLayout, "HPGauge")->SetVisible(true, true);
+  package->GetNodeBase(kStatusLayout, "ENGauge")->SetVisible(true, true);
+  ShowParamRow(package, kStatusLayout, {"AttackParam", "SubAtk", nullptr, "ParamAtk", "ParamSubAtk"},
+               machine_->getBaseAttack(), machine_->getAttackBonus(), kStatMin, kStatMax);
+  ShowParamRow(package, kStatusLayout,
+               {"DefenseParam", "SubDef", nullptr, "ParamDef", "ParamSubDef"},
+               machine_->getBaseDefense(), machine_->getDefenseBonus(), kStatMin, kStatMax);
+  ShowParamRow(package, kStatusLayout, {"MobParam", "SubMob", nullptr, "ParamMob", "ParamSubMob"},
+               machine_->getBaseMobility(), machine_->getMobilityBonus(), kStatMin, kStatMax);
+  ShowParamRow(package, kStatusLayout, {"MovParam", "SubMov", nullptr, "ParamMov", "ParamSubMov"},
+               machine_->getBaseMove(), machine_->getMoveBonus(), kMoveMin, kMoveMax);
   package->GetNodeText(kStatusLayout, "ParamSize")
       ->SetTextString(GetSizeName(machine_->getSizeClass()), true);
+  // At the top level there is no next level: both read 0 and the gauge
+  // stands empty.
+  const bool top = machine_->level >= kMaxLevel;
+  const int32_t exp = top ? 0 : machine_->experience;
+  const int32_t next = top ? 0 : machine_->getNextLevelExp();
+  package->GetNodeText(kStatusLayout, "ParamEXP")
+      ->SetTextString(Language::ToFullWidthNumber(exp), true);
+  package->GetNodeText(kStatusLayout, "ParamEXPMax")
+      ->SetTextString(Language::ToFullWidthNumber(next), true);
+  LayoutAnime::LayoutNodeBase* gauge = package->GetNodeBase(kStatusLayout, "EXPGauge");
+  gauge->SetVisible(true, true);
+  gauge->SetScaleX(next > 0 ? std::clamp(static_cast<float>(exp) / static_cast<float>(next),
+                                         0.0f, 1.0f)
+                            : 0.0f);
   package->GetNodeText(kStatusLayout, "EnhancedPoint")
       ->SetTextString(
           Language::ToFullWidthNumber(Briefing::BBUnitList::GetRemainingPoint(machine_)), true);
@@ -202,6 +321,43 @@ void BriefingExchange::SetupCompare() {
   text("SrcHP", Language::ToFullWidthNumber(machine_->getMaxHp()));
   text("SrcEN", Language::ToFullWidthNumber(machine_->getMaxEn()));
   text("SrcSize", GetSizeName(machine_->getSizeClass()));
+  const Briefing::SpecIdList products = Briefing::ProductListUnits::Get();
+  const Briefing::SpecIdList profiles = Briefing::ProfileListUnits::Get();
+  const auto mark = [package](const char* node, bool lit) {
+    package->GetNodeBase(kLayoutName, node)->SetAlpha(lit ? 1.0f : kDimmed, true);
+  };
+  mark("SrcIconProduct", products.ContainsMachine(machine_->getProductId()));
+  mark("SrcIconProfile", profiles.Contains(machine_->getSpecId()));
+  mark("DstIconProduct", products.ContainsMachine(offer.GetProductId()));
+  mark("DstIconProfile", profiles.Contains(offer.GetId()));
+  // Each side's row of a stat: "<side><stat>" with its folder
+  // "<side><stat>Param", sub folder "Sub<stat><side>" and sub text
+  // "<side>Sub<stat>".
+  const auto row = [package](const char* side, const char* stat, int32_t base, int32_t bonus,
+                             int32_t lo, int32_t hi) {
+    const std::string folder = std::string(side) + stat + "Param";
+    const std::string sub = std::string("Sub") + stat + side;
+    const std::string value = std::string(side) + stat;
+    const std::string subText = std::string(side) + "Sub" + stat;
+    ShowParamRow(package, kLayoutName,
+                 {folder.c_str(), sub.c_str(), nullptr, value.c_str(), subText.c_str()}, base, bonus,
+                 lo, hi);
+  };
+  row("Src", "Atk", machine_->getBaseAttack(), machine_->getAttackBonus(), kStatMin, kStatMax);
+  row("Src", "Def", machine_->getBaseDefense(), machine_->getDefenseBonus(), kStatMin, kStatMax);
+  row("Src", "Mob", machine_->getBaseMobility(), machine_->getMobilityBonus(), kStatMin,
+      kStatMax);
+  row("Src", "Mov", machine_->getBaseMove(), machine_->getMoveBonus(), kMoveMin, kMoveMax);
+  row("Dst", "Atk", offer.GetBaseAttack(), offer.GetAbilityAttackBonus(offer.GetBaseAttack()),
+      kStatMin, kStatMax);
+  row("Dst", "Def", offer.GetBaseDefense(), offer.GetAbilityDefenseBonus(offer.GetBaseDefense()),
+      kStatMin, kStatMax);
+  row("Dst", "Mob", offer.GetBaseMobility(),
+      offer.GetAbilityMobilityBonus(offer.GetBaseMobility()), kStatMin, kStatMax);
+  row("Dst", "Mov", static_cast<int8_t>(offer.GetMove()), 0, kMoveMin, kMoveMax);
+  offerIcons_ = SpecIcons(offer);
+  package->GetNodeLoop(kLayoutName, "IconStatusLoop_1")
+      ->SetLoopCount(static_cast<int>(offerIcons_.size()), true);
   text("DstName", NameOf(offer.GetName()));
   text("DstHP", Language::ToFullWidthNumber(static_cast<int64_t>(offer.GetBaseHp()) +
                                             offer.GetAbilityHpBonus(offer.GetBaseHp())));
@@ -209,6 +365,7 @@ void BriefingExchange::SetupCompare() {
                     offer.GetBaseEn() + offer.GetAbilityEnBonus(offer.GetBaseEn()))));
   text("DstSize", GetSizeName(offer.GetSizeClass()));
   package->GetNodeBase(kLayoutName, "PicupCompare")->SetVisible(true, true);
+  fade_->StartIPO(kCompareFade, 0.0f, false);
 }
 
 void BriefingExchange::OpenExchangeDialog() {
@@ -216,7 +373,7 @@ void BriefingExchange::OpenExchangeDialog() {
   SetupCompare();
   ShowHelpMessage(kDialogHelp);
   PlaySe("sa00010.hqa");
-  state_ = kDeclined;  // until the answer comes
+  state_ = kAsking;
   const std::string offer = cursor_ >= 0 && cursor_ < static_cast<int32_t>(offers_.size())
                                 ? NameOf(offers_[static_cast<size_t>(cursor_)].GetName())
                                 : std::string();
@@ -230,11 +387,12 @@ void BriefingExchange::OnExchangeAnswer(int32_t answer) {
   if (answer == 1) {
     state_ = kExchanging;
     fade_->StartIPO(0, 0.0f, true);
+    fade_->StartIPO(kCompareFade, 0.0f, true);
     return;
   }
-  if (LayoutAnime::LayAniPackage* package = RoomPackage())
-    package->GetNodeBase(kLayoutName, "PicupCompare")->SetVisible(false, true);
-  state_ = kBrowsing;
+  // Back to the offers once the comparison has faded out.
+  fade_->StartIPO(kCompareFade, 0.0f, true);
+  state_ = kDeclined;
 }
 
 void BriefingExchange::OpenStatus() {
@@ -292,6 +450,11 @@ void BriefingExchange::Update(BriefingTask::BriefingTaskParam* param) {
       fade_->StartIPO(0, 0.0f, false);
       state_ = kBrowsing;
       break;
+    case kDeclined:
+      if (!fade_->IsEnd(kCompareFade)) break;
+      RoomPackage()->GetNodeBase(kLayoutName, "PicupCompare")->SetVisible(false, true);
+      state_ = kBrowsing;
+      break;
     case kExchanging:
       if (!fade_->IsEnd(0) || dialogOpen) break;
       if (exchanged_ != nullptr) *exchanged_ = 1;
@@ -319,6 +482,9 @@ void BriefingExchange::Update(BriefingTask::BriefingTaskParam* param) {
   const float alpha = fade_->CalcIPO(0, 0, 0.0f, 1.0f);
   RoomPackage()->GetNodeBase(kLayoutName, "Root")->SetAlpha(alpha, true);
   RoomPackage()->GetNodeBase(kStatusLayout, "Root")->SetAlpha(alpha, true);
+  RoomPackage()
+      ->GetNodeBase(kLayoutName, "PicupCompare")
+      ->SetAlpha(fade_->CalcIPO(kCompareFade, 0, 0.0f, 1.0f), true);
 }
 
 void BriefingExchange::End() {

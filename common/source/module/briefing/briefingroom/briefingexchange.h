@@ -39,6 +39,7 @@ class BriefingExchange final : public BriefingRoomTaskHandler {
     kInput = 10,
     kOpeningStatus = 20,
     kStatusOpen = 21,
+    kAsking = 100,
     kDeclined = 110,
     kExchanging = 900,
     kCancelling = 990,
@@ -72,6 +73,11 @@ class BriefingExchange final : public BriefingRoomTaskHandler {
   void HandleInput(const BriefingTask::BriefingTaskParam& param);
   // The comparison of the machine with the selected offer.
   void SetupCompare();
+  // Aptitude row `terrain` of a loop: its folder, name and rank nodes.
+  void ShowAptitude(const char* layout, const char* folder, const char* name, const char* rank,
+                    int terrain, int value) const;
+  // Repetition `row` of a status-icon loop shows icon `icons[row]`.
+  void ShowIcon(const char* layout, const char* loop, const std::vector<int>& icons) const;
   void OpenExchangeDialog();
   void OnExchangeAnswer(int32_t answer);
   void OpenStatus();
@@ -94,6 +100,9 @@ class BriefingExchange final : public BriefingRoomTaskHandler {
   int32_t cursor_ = 0;
   int32_t pressedId_ = -1;
   bool seated_ = true;
+  // Status marks of the machine and of the selected offer.
+  std::vector<int> sourceIcons_;
+  std::vector<int> offerIcons_;
 };
 
 // The screen of the first roster unit that has an offer, null when none.

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -45,6 +46,7 @@
 #include "common/source/system/drawing/texturecache.h"
 #include "common/source/system/file/zip.h"
 #include "common/source/system/input/inputstate.h"
+#include "common/source/system/language/fullwidthnumber.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/memory/memory.h"
 #include "common/source/system/script/testsupport/datafolder.h"
@@ -376,6 +378,7 @@ TEST_F(BriefingOperationsTest, DevelopmentTurnsTheUnitIntoTheTargetAtLevelOne) {
 TEST_F(BriefingOperationsTest, ExchangeOffersOnePerSeriesGroupAndTradesTheChosenOne) {
   Military::Machine* machine = Add(kVanguard);
   machine->level = 1;
+  Briefing::AddUnitProfile(kVanguard);
   Choose(BriefingTop::kEntryExchange);
   BriefingExchange* screen = nullptr;
   ASSERT_TRUE(RunUntil([&] {
@@ -386,9 +389,29 @@ TEST_F(BriefingOperationsTest, ExchangeOffersOnePerSeriesGroupAndTradesTheChosen
   ASSERT_EQ(screen->GetOffers().size(), 2u);
   EXPECT_EQ(screen->GetOffers()[0].GetId(), kSentinel);
   EXPECT_EQ(screen->GetOffers()[1].GetId(), kLancer);
+  const LayoutAnime::LayAniPackage* room = task_->GetPackage(BriefingRoomTask::kRoomPackage);
+  const auto text = [room](const char* layout, const char* node) {
+    return std::string(room->GetNodeText(layout, node)->GetText());
+  };
+  const auto number = [](int64_t value) { return Language::ToFullWidthNumber(value); };
+  // The machine's status beside the offers: its stats (the Vanguard's
+  // sample values at level 1), its experience towards the next level.
+  const struct {
+    const char* node;
+    std::string shown;
+  } status[] = {{"ParamHP", number(3200)},   {"ParamHPMax", number(3200)},
+                {"ParamEN", number(120)},    {"ParamENMax", number(120)},
+                {"ParamAtk", number(140)},   {"ParamDef", number(110)},
+                {"ParamMob", number(105)},   {"ParamMov", number(5)},
+                {"ParamEXP", number(0)},     {"ParamEXPMax", number(machine->getNextLevelExp())},
+                {"LevelNum", Language::ToFullWidthNumber(1, 2)}};
+  for (const auto& row : status)
+    EXPECT_EQ(text(BriefingExchange::kStatusLayout, row.node), row.shown) << row.node;
+  EXPECT_GT(machine->getNextLevelExp(), 0);
+  EXPECT_FALSE(room->GetNodeBase(BriefingExchange::kStatusLayout, "SubAtk")->IsVisible())
+      << "no bonus, no sub value";
   Frame(Input::kRight);
   EXPECT_EQ(screen->GetCursor(), 1);
-  const LayoutAnime::LayAniPackage* room = task_->GetPackage(BriefingRoomTask::kRoomPackage);
   EXPECT_EQ(room->GetNodeText(BriefingExchange::kLayoutName, "PicupName")->GetText(),
             std::string("Lancer"));
   // Declining returns to the offers with nothing changed.
@@ -398,8 +421,29 @@ TEST_F(BriefingOperationsTest, ExchangeOffersOnePerSeriesGroupAndTradesTheChosen
             std::string("Lancer"));
   EXPECT_EQ(room->GetNodeText(BriefingExchange::kLayoutName, "SrcName")->GetText(),
             std::string("Vanguard"));
+  // The comparison: the machine's stats against the offer's (the
+  // Lancer's sample values), with what either is registered for.
+  const struct {
+    const char* node;
+    std::string shown;
+  } compare[] = {{"SrcAtk", number(140)}, {"DstAtk", number(120)}, {"SrcDef", number(110)},
+                 {"DstDef", number(100)}, {"SrcMob", number(105)}, {"DstMob", number(100)},
+                 {"SrcMov", number(5)},   {"DstMov", number(5)},   {"DstHP", number(2800)}};
+  for (const auto& row : compare)
+    EXPECT_EQ(text(BriefingExchange::kLayoutName, row.node), row.shown) << row.node;
+  const auto alpha = [room](const char* node) {
+    return room->GetNodeBase(BriefingExchange::kLayoutName, node)->GetColor().a;
+  };
+  EXPECT_FLOAT_EQ(alpha("SrcIconProfile"), 1.0f);
+  EXPECT_LT(alpha("SrcIconProduct"), 1.0f);
+  EXPECT_LT(alpha("DstIconProfile"), 1.0f);
+  EXPECT_LT(alpha("DstIconProduct"), 1.0f);
   Frame(Input::kCancel);
+  EXPECT_TRUE(RunUntil([&] { return screen->GetState() == BriefingExchange::kDeclined; }));
+  EXPECT_TRUE(room->GetNodeBase(BriefingExchange::kLayoutName, "PicupCompare")->IsVisible())
+      << "the comparison fades out first";
   ASSERT_TRUE(RunUntil([&] { return screen->GetState() == BriefingExchange::kInput; }));
+  EXPECT_FALSE(room->GetNodeBase(BriefingExchange::kLayoutName, "PicupCompare")->IsVisible());
   EXPECT_EQ(machine->getSpecId(), kVanguard);
   Frame(Input::kConfirm);
   EXPECT_EQ(AwaitDialog(), "VanguardをLancerと交換しますか？");
@@ -517,9 +561,35 @@ TEST_F(BriefingOperationsTest, ExchangeOffersArePickedAndViewedWithThePointer) {
   EXPECT_EQ(screen->GetCursor(), 0);
   EXPECT_EQ(room->GetNodeText(BriefingExchange::kLayoutName, "DstName")->GetText(),
             std::string("Sentinel"));
+  // The aptitude rows are drawn per terrain: after a draw each loop's
+  // nodes hold its last terrain (space), where the Vanguard has rank 1
+  // and the Sentinel too, each row lit.
+  PointerFrame(0.0f, 0.0f);
+  const std::string spaceName = Database::GetMessageText(100330);
+  const std::string rankOne = Database::GetMessageText(100915);
+  for (const auto& [layout, name, rank, folder] :
+       {std::tuple{BriefingExchange::kStatusLayout, "AptiName", "AptiRank", "Aptitude"},
+        std::tuple{BriefingExchange::kLayoutName, "AptiSrcName", "AptiSrcRank", "AptitudeSrc"},
+        std::tuple{BriefingExchange::kLayoutName, "AptiDstName", "AptiDstRank", "AptitudeDst"}}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(room->GetNodeText(layout, name)->GetText(), spaceName);
+    EXPECT_EQ(room->GetNodeText(layout, rank)->GetText(), rankOne);
+    EXPECT_FLOAT_EQ(room->GetNodeBase(layout, folder)->GetColor().a, 1.0f);
+  }
   Frame(Input::kCancel);
   ASSERT_TRUE(RunUntil(browsing));
   EXPECT_EQ(machine->getSpecId(), kVanguard);
+  // The Lancer has no aptitude in space: its row is dimmed.
+  Hover(rows[1]);
+  Frame(Input::kConfirm);
+  EXPECT_EQ(AwaitDialog(), "VanguardをLancerと交換しますか？");
+  PointerFrame(0.0f, 0.0f);
+  EXPECT_EQ(std::string(room->GetNodeText(BriefingExchange::kLayoutName, "AptiDstRank")->GetText()),
+            Database::GetMessageText(100922));
+  EXPECT_FLOAT_EQ(room->GetNodeBase(BriefingExchange::kLayoutName, "AptitudeDst")->GetColor().a,
+                  0.5f);
+  Frame(Input::kCancel);
+  ASSERT_TRUE(RunUntil(browsing));
 
   LayoutTest::ClickButton(room, BriefingExchange::kLayoutName, "return");
   ASSERT_TRUE(RunUntil([&] { return MenuActive(); }));
