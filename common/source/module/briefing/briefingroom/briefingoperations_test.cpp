@@ -344,6 +344,52 @@ TEST_F(BriefingOperationsTest, DesignListBrowsesWhileAskingAndRegistersEveryEntr
   EXPECT_EQ(task_->GetTask(kScreenDesignAll), nullptr);
 }
 
+// A held key scrolls the design list (every frame with the fast button,
+// at the key's repeat otherwise) but stops at either end; only a new
+// press wraps past it.
+TEST_F(BriefingOperationsTest, DesignListHeldKeysStopAtTheEndsWhereANewPressWraps) {
+  Add(kVanguard);
+  Add(kSentinel);
+  Add(kLancer);
+  Choose(BriefingTop::kEntryDesignAll);
+  EXPECT_NE(AwaitDialog(), "-");
+  auto* list = dynamic_cast<BriefingDesignAll*>(task_->GetTask(kScreenDesignAll));
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return list->GetState() == BriefingDesignBase::kWaiting; }));
+  ASSERT_EQ(list->GetCursor(), 1);  // the last of two
+  const auto held = [this](uint32_t triggered, uint32_t down, uint32_t repeat) {
+    Input::MouseState mouse;
+    Input::ClearMouseState(mouse);
+    LayoutAnime::GetGlobalManager().Update(kFrame, mouse);
+    Input::ButtonState buttons{};
+    buttons.triggered = triggered;
+    buttons.held = down;
+    buttons.repeat = repeat;
+    TaskUpdateParam param;
+    param.buttons = &buttons;
+    param.mouse = &mouse;
+    param.deltaTime = kFrame;
+    task_->Update(param);
+    task_->Draw();
+  };
+  const uint32_t fast = Input::kDown | Input::kAccelerate;
+  for (int i = 0; i < 5; ++i) held(0, fast, 0);
+  EXPECT_EQ(list->GetCursor(), 1) << "held at the end: no wrap";
+  held(0, Input::kDown, Input::kDown);
+  EXPECT_EQ(list->GetCursor(), 1) << "a repeat at the end: no wrap";
+  held(Input::kDown, fast, Input::kDown);
+  EXPECT_EQ(list->GetCursor(), 0) << "a new press wraps";
+  held(0, fast, 0);
+  EXPECT_EQ(list->GetCursor(), 1) << "the fast button steps every frame, without a slide";
+  held(0, Input::kUp | Input::kAccelerate, 0);
+  EXPECT_EQ(list->GetCursor(), 0);
+  held(0, Input::kUp | Input::kAccelerate, 0);
+  EXPECT_EQ(list->GetCursor(), 0);
+  Frame(Input::kCancel);
+  ASSERT_TRUE(RunUntil([&] { return MenuActive(); }));
+  EXPECT_FALSE(Producible(kTitan));
+}
+
 TEST_F(BriefingOperationsTest, DevelopmentTurnsTheUnitIntoTheTargetAtLevelOne) {
   Military::Machine* machine = Add(kVanguard);
   machine->level = 4;
