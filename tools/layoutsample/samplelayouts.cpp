@@ -4059,10 +4059,11 @@ std::string BuildBriefingRoomPackage() {
   };
   const auto aptitudes = [](const std::string& loop, const std::string& folder,
                             const std::string& name, const std::string& rank, float x, float y) {
-    return Folder(loop + "Place",
-                  {Loop(loop, 5, {Folder(folder, {Text(name, 0.0f, 0.0f), Text(rank, 160.0f, 0.0f)})},
-                        0.0f, 44.0f)},
-                  x, y);
+    return Folder(
+        loop + "Place",
+        {Loop(loop, 5, {Folder(folder, {Text(name, 0.0f, 0.0f), Text(rank, 160.0f, 0.0f)})}, 0.0f,
+              44.0f)},
+        x, y);
   };
   // The status marks: none, form B, extra action, combination, carrier
   // platform, form A.
@@ -4075,21 +4076,27 @@ std::string BuildBriefingRoomPackage() {
     }
     return Folder(loop + "Place", {Loop(loop, 1, {Switch(icon, 6, marks)}, 110.0f, 0.0f)}, x, y);
   };
-  NodeSpec compareBack = Fill("CompareBack", 980, 720.0f, -20.0f, -20.0f);
+  NodeSpec compareBack = Fill("CompareBack", 980, 860.0f, -20.0f, -20.0f);
   compareBack.rgb = 0x0C1420u;
   std::vector<NodeSpec> compare = {
-      compareBack, Label("CompareCaption", "Exchange this unit?", 0.0f, 0.0f),
-      Text("SrcName", 0.0f, 48.0f), Text("DstName", 480.0f, 48.0f),
+      compareBack,
+      Label("CompareCaption", "Exchange this unit?", 0.0f, 0.0f),
+      Text("SrcName", 0.0f, 48.0f),
+      Text("DstName", 480.0f, 48.0f),
       Folder("SrcIconProduct", {Label("SrcProductMark", "Producible", 0.0f, 0.0f)}, 0.0f, 96.0f),
       Folder("SrcIconProfile", {Label("SrcProfileMark", "Profile", 0.0f, 0.0f)}, 200.0f, 96.0f),
-      Folder("DstIconProduct", {Label("DstProductMark", "Producible", 0.0f, 0.0f)}, 480.0f,
-             96.0f),
+      Folder("DstIconProduct", {Label("DstProductMark", "Producible", 0.0f, 0.0f)}, 480.0f, 96.0f),
       Folder("DstIconProfile", {Label("DstProfileMark", "Profile", 0.0f, 0.0f)}, 680.0f, 96.0f),
-      Label("CompareLv", "Lv", 0.0f, 144.0f), Text("SrcLV", 120.0f, 144.0f),
-      Label("CompareHP", "HP", 0.0f, 192.0f), Text("SrcHP", 120.0f, 192.0f),
-      Text("DstHP", 600.0f, 192.0f), Label("CompareEN", "EN", 0.0f, 240.0f),
-      Text("SrcEN", 120.0f, 240.0f), Text("DstEN", 600.0f, 240.0f),
-      Text("SrcSize", 120.0f, 480.0f), Text("DstSize", 600.0f, 480.0f),
+      Label("CompareLv", "Lv", 0.0f, 144.0f),
+      Text("SrcLV", 120.0f, 144.0f),
+      Label("CompareHP", "HP", 0.0f, 192.0f),
+      Text("SrcHP", 120.0f, 192.0f),
+      Text("DstHP", 600.0f, 192.0f),
+      Label("CompareEN", "EN", 0.0f, 240.0f),
+      Text("SrcEN", 120.0f, 240.0f),
+      Text("DstEN", 600.0f, 240.0f),
+      Text("SrcSize", 120.0f, 480.0f),
+      Text("DstSize", 600.0f, 480.0f),
       icons("IconStatusLoop", "SWIcon", 0.0f, 528.0f),
       icons("IconStatusLoop_1", "SWIcon_1", 480.0f, 528.0f),
       aptitudes("AptiSrcLoop", "AptitudeSrc", "AptiSrcName", "AptiSrcRank", 0.0f, 576.0f),
@@ -4105,25 +4112,36 @@ std::string BuildBriefingRoomPackage() {
     y += 48.0f;
   }
   std::vector<NodeSpec> status = {
-      statusBack, Text("BaseName", 100.0f, 120.0f), Label("LvMark", "Lv", 100.0f, 180.0f),
-      Text("LevelNum", 160.0f, 180.0f), Label("HPCaption", "HP", 100.0f, 240.0f),
-      Text("ParamHP", 220.0f, 240.0f), Label("HPSlash", "/", 330.0f, 240.0f),
-      Text("ParamHPMax", 360.0f, 240.0f), Folder("HPGauge", {Rect("HPGaugeBar", 200)}, 100.0f, 280.0f),
-      Label("ENCaption", "EN", 100.0f, 300.0f), Text("ParamEN", 220.0f, 300.0f),
-      Label("ENSlash", "/", 330.0f, 300.0f), Text("ParamENMax", 360.0f, 300.0f),
+      statusBack,
+      Text("BaseName", 100.0f, 120.0f),
+      Label("LvMark", "Lv", 100.0f, 180.0f),
+      Text("LevelNum", 160.0f, 180.0f),
+      Label("HPCaption", "HP", 100.0f, 240.0f),
+      Text("ParamHP", 220.0f, 240.0f),
+      Label("HPSlash", "/", 330.0f, 240.0f),
+      Text("ParamHPMax", 360.0f, 240.0f),
+      Folder("HPGauge", {Rect("HPGaugeBar", 200)}, 100.0f, 280.0f),
+      Label("ENCaption", "EN", 100.0f, 300.0f),
+      Text("ParamEN", 220.0f, 300.0f),
+      Label("ENSlash", "/", 330.0f, 300.0f),
+      Text("ParamENMax", 360.0f, 300.0f),
       Folder("ENGauge", {Rect("ENGaugeBar", 200)}, 100.0f, 340.0f),
       stat("AttackParam", "Attack", "ParamAtk", "SubAtk", "ParamSubAtk", 100.0f, 360.0f),
       stat("DefenseParam", "Defense", "ParamDef", "SubDef", "ParamSubDef", 100.0f, 420.0f),
       stat("MobParam", "Mobility", "ParamMob", "SubMob", "ParamSubMob", 100.0f, 480.0f),
       stat("MovParam", "Move", "ParamMov", "SubMov", "ParamSubMov", 100.0f, 540.0f),
-      Label("SizeCaption", "Size", 100.0f, 600.0f), Text("ParamSize", 220.0f, 600.0f),
-      Label("PointCaption", "Points", 100.0f, 660.0f), Text("EnhancedPoint", 220.0f, 660.0f),
-      Label("EXPCaption", "EXP", 100.0f, 720.0f), Text("ParamEXP", 220.0f, 720.0f),
-      Label("EXPSlash", "/", 330.0f, 720.0f), Text("ParamEXPMax", 360.0f, 720.0f),
+      Label("SizeCaption", "Size", 100.0f, 600.0f),
+      Text("ParamSize", 220.0f, 600.0f),
+      Label("PointCaption", "Points", 100.0f, 660.0f),
+      Text("EnhancedPoint", 220.0f, 660.0f),
+      Label("EXPCaption", "EXP", 100.0f, 720.0f),
+      Text("ParamEXP", 220.0f, 720.0f),
+      Label("EXPSlash", "/", 330.0f, 720.0f),
+      Text("ParamEXPMax", 360.0f, 720.0f),
       Folder("EXPGaugeBase", {Rect("EXPGaugeBaseBar", 300)}, 100.0f, 770.0f),
       Folder("EXPGauge", {Tinted(Rect("EXPGaugeBar", 300), 0x40A0E0u)}, 100.0f, 770.0f),
       icons("IconStatusLoop", "SWIcon", 100.0f, 820.0f),
-      aptitudes("AptiLoop", "Aptitude", "AptiName", "AptiRank", 520.0f, 360.0f)};
+      aptitudes("AptiLoop", "Aptitude", "AptiName", "AptiRank", 480.0f, 360.0f)};
   return BuildTreePackage(
       "briefingroom",
       {{"Design", DesignScreenNodes("Up/Down: browse   Confirm: register all", false)},

@@ -8,8 +8,8 @@
 #include "common/source/module/briefing/briefingroom/briefingdialog.h"
 #include "common/source/module/briefing/briefingroom/briefingparamrow.h"
 #include "common/source/module/briefing/briefingtask/briefinginterpolation.h"
-#include "common/source/module/database/campaignlists.h"
 #include "common/source/module/commonlayout/formchange.h"
+#include "common/source/module/database/campaignlists.h"
 #include "common/source/module/database/records.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/language/fullwidthnumber.h"
@@ -232,7 +232,8 @@ void BriefingExchange::ShowSource() {
       ->SetTextString(Language::ToFullWidthNumber(machine_->getMaxEn()), true);
   package->GetNodeBase(kStatusLayout, "HPGauge")->SetVisible(true, true);
   package->GetNodeBase(kStatusLayout, "ENGauge")->SetVisible(true, true);
-  ShowParamRow(package, kStatusLayout, {"AttackParam", "SubAtk", nullptr, "ParamAtk", "ParamSubAtk"},
+  ShowParamRow(package, kStatusLayout,
+               {"AttackParam", "SubAtk", nullptr, "ParamAtk", "ParamSubAtk"},
                machine_->getBaseAttack(), machine_->getAttackBonus(), kStatMin, kStatMax);
   ShowParamRow(package, kStatusLayout,
                {"DefenseParam", "SubDef", nullptr, "ParamDef", "ParamSubDef"},
@@ -254,9 +255,8 @@ void BriefingExchange::ShowSource() {
       ->SetTextString(Language::ToFullWidthNumber(next), true);
   LayoutAnime::LayoutNodeBase* gauge = package->GetNodeBase(kStatusLayout, "EXPGauge");
   gauge->SetVisible(true, true);
-  gauge->SetScaleX(next > 0 ? std::clamp(static_cast<float>(exp) / static_cast<float>(next),
-                                         0.0f, 1.0f)
-                            : 0.0f);
+  gauge->SetScaleX(
+      next > 0 ? std::clamp(static_cast<float>(exp) / static_cast<float>(next), 0.0f, 1.0f) : 0.0f);
   package->GetNodeText(kStatusLayout, "EnhancedPoint")
       ->SetTextString(
           Language::ToFullWidthNumber(Briefing::BBUnitList::GetRemainingPoint(machine_)), true);
@@ -340,20 +340,19 @@ void BriefingExchange::SetupCompare() {
     const std::string value = std::string(side) + stat;
     const std::string subText = std::string(side) + "Sub" + stat;
     ShowParamRow(package, kLayoutName,
-                 {folder.c_str(), sub.c_str(), nullptr, value.c_str(), subText.c_str()}, base, bonus,
-                 lo, hi);
+                 {folder.c_str(), sub.c_str(), nullptr, value.c_str(), subText.c_str()}, base,
+                 bonus, lo, hi);
   };
   row("Src", "Atk", machine_->getBaseAttack(), machine_->getAttackBonus(), kStatMin, kStatMax);
   row("Src", "Def", machine_->getBaseDefense(), machine_->getDefenseBonus(), kStatMin, kStatMax);
-  row("Src", "Mob", machine_->getBaseMobility(), machine_->getMobilityBonus(), kStatMin,
-      kStatMax);
+  row("Src", "Mob", machine_->getBaseMobility(), machine_->getMobilityBonus(), kStatMin, kStatMax);
   row("Src", "Mov", machine_->getBaseMove(), machine_->getMoveBonus(), kMoveMin, kMoveMax);
   row("Dst", "Atk", offer.GetBaseAttack(), offer.GetAbilityAttackBonus(offer.GetBaseAttack()),
       kStatMin, kStatMax);
   row("Dst", "Def", offer.GetBaseDefense(), offer.GetAbilityDefenseBonus(offer.GetBaseDefense()),
       kStatMin, kStatMax);
-  row("Dst", "Mob", offer.GetBaseMobility(),
-      offer.GetAbilityMobilityBonus(offer.GetBaseMobility()), kStatMin, kStatMax);
+  row("Dst", "Mob", offer.GetBaseMobility(), offer.GetAbilityMobilityBonus(offer.GetBaseMobility()),
+      kStatMin, kStatMax);
   row("Dst", "Mov", static_cast<int8_t>(offer.GetMove()), 0, kMoveMin, kMoveMax);
   offerIcons_ = SpecIcons(offer);
   package->GetNodeLoop(kLayoutName, "IconStatusLoop_1")

@@ -445,11 +445,16 @@ TEST_F(BriefingOperationsTest, ExchangeOffersOnePerSeriesGroupAndTradesTheChosen
   const struct {
     const char* node;
     std::string shown;
-  } status[] = {{"ParamHP", number(3200)},   {"ParamHPMax", number(3200)},
-                {"ParamEN", number(120)},    {"ParamENMax", number(120)},
-                {"ParamAtk", number(140)},   {"ParamDef", number(110)},
-                {"ParamMob", number(105)},   {"ParamMov", number(5)},
-                {"ParamEXP", number(0)},     {"ParamEXPMax", number(machine->getNextLevelExp())},
+  } status[] = {{"ParamHP", number(3200)},
+                {"ParamHPMax", number(3200)},
+                {"ParamEN", number(120)},
+                {"ParamENMax", number(120)},
+                {"ParamAtk", number(140)},
+                {"ParamDef", number(110)},
+                {"ParamMob", number(105)},
+                {"ParamMov", number(5)},
+                {"ParamEXP", number(0)},
+                {"ParamEXPMax", number(machine->getNextLevelExp())},
                 {"LevelNum", Language::ToFullWidthNumber(1, 2)}};
   for (const auto& row : status)
     EXPECT_EQ(text(BriefingExchange::kStatusLayout, row.node), row.shown) << row.node;

@@ -21,8 +21,7 @@ const LayoutAnime::Color4 kMinusColor{1.0f, 0.3f, 0.3f, 1.0f};
 }  // namespace
 
 void ShowParamRow(LayoutAnime::LayAniPackage* package, const char* layout,
-                  const ParamRowNodes& nodes, int32_t base, int32_t bonus, int32_t lo,
-                  int32_t hi) {
+                  const ParamRowNodes& nodes, int32_t base, int32_t bonus, int32_t lo, int32_t hi) {
   if (package == nullptr) return;
   const int32_t total = bonus != 0 ? std::clamp(base + bonus, lo, hi) : base;
   package->GetNodeText(layout, nodes.value)
