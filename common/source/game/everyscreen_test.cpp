@@ -393,6 +393,23 @@ const Path kToUnitProduction =
          Press(kConfirm),
          AwaitPressed(kConfirm, "tutorialDialog", "DialogText", "unit production", "Product_Base",
                       "ItemName_T")};
+// The management menu's development entry (its eighth): the first roster
+// unit that develops, after the tutorial page of a first visit.
+const Path kToUnitDevelopment =
+    kToManagementMenu +
+    Path{Press(kDown),
+         Press(kDown),
+         Press(kDown),
+         Press(kDown),
+         Press(kDown),
+         Press(kDown),
+         Press(kDown),
+         Press(kConfirm),
+         AwaitPressed(kConfirm, "BriefingTop", "MenuName", "unit development tutorial",
+                      "tutorialDialog", "DialogText"),
+         Press(kConfirm),
+         AwaitPressed(kConfirm, "tutorialDialog", "DialogText", "unit development", "Develop",
+                      "SrcName")};
 // The top menu's rows from the third on, each opened from the one before.
 const Path kToGroupDispatch =
     TopMenuRow(2) + Path{Await("group dispatch", "group_dispatch_top", "heading_text")};
@@ -637,6 +654,19 @@ const std::vector<Screen>& Screens() {
                                 AwaitPressed(kConfirm, "BriefingTop", "MenuName",
                                              "character training", "TrainChara", "CharaName")},
        {"TrainChara", "BriefingBG"}},
+      {"unit development", kToUnitDevelopment, {"Develop", "BriefingBG"}},
+      // The entry after it: the offers for the first roster unit that has
+      // any, beside that unit's status.
+      {"unit exchange",
+       kToUnitDevelopment +
+           Path{Press(kCancel), Gone("Develop", "SrcName"),
+                Await("management menu", "BriefingTop", "MenuName"), Press(kDown), Press(kConfirm),
+                AwaitPressed(kConfirm, "BriefingTop", "MenuName", "unit exchange tutorial",
+                             "tutorialDialog", "DialogText"),
+                Press(kConfirm),
+                AwaitPressed(kConfirm, "tutorialDialog", "DialogText", "unit exchange", "List_MS",
+                             "BaseName")},
+       {"Exchange", "List_MS", "BriefingBG"}},
       // The mission list shows today's missions of the sample data, each
       // row with its name and time.
       {"group dispatch",
@@ -1542,6 +1572,7 @@ const std::vector<std::vector<const char*>> kSharedGames = {
     {"sortie screen", "unit sortie window"},
     {"map abilities list", "map captured units", "map troops information"},
     {"management menu", "unit production", "character training"},
+    {"unit development", "unit exchange"},
     {"group dispatch", "quest list", "gallery menu", "music editor", "options over the top menu",
      "return to the title question"},
     {"save menu", "save list without saves", "load list with a save"},
