@@ -4040,6 +4040,7 @@ std::string BuildBriefingRoomPackage() {
   statusBack.rgb = 0x182838u;
   const std::vector<NodeSpec> offerRow = {
       RowButton("ExchangeListBtn", 880.0f, 1),
+      Picture("ListImage", 64.0f, -72.0f, -8.0f),
       Folder("SelectCursor", {Rect("OfferCursorBar", 8, -16.0f, 0.0f)}),
       Folder("ProfileBtnFolder",
              {Button("BtnProfile", 2), LabelOnButton("ProfileBtnMark", "Status", kButtonWidth)},
@@ -4080,6 +4081,8 @@ std::string BuildBriefingRoomPackage() {
   compareBack.rgb = 0x0C1420u;
   std::vector<NodeSpec> compare = {
       compareBack,
+      Picture("SrcChip", 48.0f, 400.0f, 48.0f),
+      Picture("DstChip", 48.0f, 880.0f, 48.0f),
       Label("CompareCaption", "Exchange this unit?", 0.0f, 0.0f),
       Text("SrcName", 0.0f, 48.0f),
       Text("DstName", 480.0f, 48.0f),
@@ -4113,6 +4116,8 @@ std::string BuildBriefingRoomPackage() {
   }
   std::vector<NodeSpec> status = {
       statusBack,
+      Picture("ImageL_Shadow", 200.0f, 536.0f, 124.0f),
+      Picture("ImageL", 200.0f, 530.0f, 118.0f),
       Text("BaseName", 100.0f, 120.0f),
       Label("LvMark", "Lv", 100.0f, 180.0f),
       Text("LevelNum", 160.0f, 180.0f),
@@ -4148,7 +4153,8 @@ std::string BuildBriefingRoomPackage() {
        {"Exchange",
         {exchangeBack, Label("ExchangeCaption", "Exchange offers", 880.0f, 120.0f),
          Folder("Offers", {Loop("ExchangeLoop", 4, offerRow, 0.0f, 72.0f)}, 880.0f, 200.0f),
-         Text("PicupName", 880.0f, 520.0f),
+         Picture("PicupShadow", 200.0f, 1506.0f, 526.0f),
+         Picture("PicupImage", 200.0f, 1500.0f, 520.0f), Text("PicupName", 880.0f, 520.0f),
          Label("ExchangeKeys", "Left/Right: choose   Confirm: exchange   Cancel: back", 880.0f,
                860.0f),
          Button("return", 0), LabelOnButton("ReturnMark", "Back", kButtonWidth),

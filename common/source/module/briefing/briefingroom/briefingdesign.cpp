@@ -128,6 +128,14 @@ void BriefingDesignBase::ShowChip(const char* node, const Military::Machine* mac
   if (icon.index >= 0) sprite->SetTextureRef(icon, true);
 }
 
+void BriefingDesignBase::ShowPicture(float dt) {
+  LayoutAnime::LayAniPackage* package = RoomPackage();
+  if (package == nullptr) return;
+  pictures_.Update(dt);
+  pictures_.Show(package->GetNodeSprite(kLayoutName, "DstImage"), UnitPictures::kOrganisation,
+                 shown_ ? shown_.GetId() : Database::SpecId{});
+}
+
 void BriefingDesignBase::Close() {
   state_ = kClosing;
   if (fade_ != nullptr) fade_->StartIPO(0, 0.0f, true);
@@ -236,6 +244,7 @@ void BriefingDesign::Update(BriefingTask::BriefingTaskParam* param) {
     package->GetNodeBase(kLayoutName, "Root")->SetAlpha(fade_->CalcIPO(0, 0, 0.0f, 1.0f), true);
   ShowChip("S_SrcA_Chip", machineA_);
   ShowChip("S_SrcB_Chip", machineB_);
+  ShowPicture(param->deltaTime);
 }
 
 // ---- BriefingDesignAll --------------------------------------------------------------
@@ -419,6 +428,7 @@ void BriefingDesignAll::Update(BriefingTask::BriefingTaskParam* param) {
                            fade_->CalcIPO(1, 0, 1.0f, 0.0f),
                        true);
   }
+  ShowPicture(param->deltaTime);
 }
 
 }  // namespace BriefingRoom

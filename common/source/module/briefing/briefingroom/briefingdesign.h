@@ -15,6 +15,7 @@
 
 #include "common/source/module/briefing/briefingroom/briefingroomtask.h"
 #include "common/source/module/briefing/briefingroom/briefingunitops.h"
+#include "common/source/module/briefing/briefingroom/briefingunitpictures.h"
 
 namespace BriefingTask {
 class BriefingIPOGroupManager;
@@ -71,11 +72,14 @@ class BriefingDesignBase : public BriefingRoomTaskHandler {
   void SetDialogButtonsEnabled(bool enabled);
   // The machine's icon on the sprite; hidden without one.
   void ShowChip(const char* node, const Military::Machine* machine) const;
+  // The shown unit's picture on "DstImage", as it loads.
+  void ShowPicture(float dt);
 
   int32_t priority_;
   int32_t state_ = kFadingIn;
   std::unique_ptr<BriefingTask::BriefingIPOGroupManager> fade_;
   Database::MachineSpec shown_;
+  UnitPictures pictures_;
 
  private:
   void ShowStat(const char* folder, const char* sub, const char* upDown, const char* value,

@@ -280,6 +280,8 @@ void BriefingExchange::OnOfferRow(int row) {
           true);
   package->GetNodeBase(kLayoutName, "IconProfile")
       ->SetAlpha(Briefing::ProfileListUnits::Get().Contains(offer.GetId()) ? 1.0f : kDimmed, true);
+  pictures_.Show(package->GetNodeSprite(kLayoutName, "ListImage"), UnitPictures::kOrganisation,
+                 offer.GetId());
 }
 
 void BriefingExchange::SelectOffer() {
@@ -484,6 +486,28 @@ void BriefingExchange::Update(BriefingTask::BriefingTaskParam* param) {
   RoomPackage()
       ->GetNodeBase(kLayoutName, "PicupCompare")
       ->SetAlpha(fade_->CalcIPO(kCompareFade, 0, 0.0f, 1.0f), true);
+  ShowPictures(param->deltaTime);
+}
+
+void BriefingExchange::ShowPictures(float dt) {
+  LayoutAnime::LayAniPackage* package = RoomPackage();
+  pictures_.Update(dt);
+  const auto sprite = [package](const char* layout, const char* node) {
+    return package->GetNodeSprite(layout, node);
+  };
+  // The status pictures, each over its shadow at a quarter of its alpha.
+  const Database::SpecId own = machine_->getSpecId();
+  pictures_.Show(sprite(kStatusLayout, "ImageL"), UnitPictures::kStatus, own);
+  pictures_.Show(sprite(kStatusLayout, "ImageL_Shadow"), UnitPictures::kStatus, own, 0.25f);
+  const bool selected = cursor_ >= 0 && cursor_ < static_cast<int32_t>(offers_.size());
+  const Database::SpecId offer =
+      selected ? offers_[static_cast<size_t>(cursor_)].GetId() : Database::SpecId{};
+  pictures_.Show(sprite(kLayoutName, "PicupImage"), UnitPictures::kStatus, offer);
+  pictures_.Show(sprite(kLayoutName, "PicupShadow"), UnitPictures::kStatus, offer, 0.25f);
+  if (package->GetNodeBase(kLayoutName, "PicupCompare")->IsVisible()) {
+    pictures_.Show(sprite(kLayoutName, "SrcChip"), UnitPictures::kOrganisation, own);
+    pictures_.Show(sprite(kLayoutName, "DstChip"), UnitPictures::kOrganisation, offer);
+  }
 }
 
 void BriefingExchange::End() {

@@ -15,6 +15,7 @@
 
 #include "common/source/module/briefing/briefingroom/briefingroomtask.h"
 #include "common/source/module/briefing/briefingroom/briefingunitops.h"
+#include "common/source/module/briefing/briefingroom/briefingunitpictures.h"
 
 namespace BriefingTask {
 class BriefingIPOGroupManager;
@@ -79,6 +80,8 @@ class BriefingExchange final : public BriefingRoomTaskHandler {
   // Repetition `row` of a status-icon loop shows icon `icons[row]`.
   void ShowIcon(const char* layout, const char* loop, const std::vector<int>& icons) const;
   void OpenExchangeDialog();
+  // The machine's and the selected offer's pictures, as they load.
+  void ShowPictures(float dt);
   void OnExchangeAnswer(int32_t answer);
   void OpenStatus();
   void BindReturn();
@@ -103,6 +106,7 @@ class BriefingExchange final : public BriefingRoomTaskHandler {
   // Status marks of the machine and of the selected offer.
   std::vector<int> sourceIcons_;
   std::vector<int> offerIcons_;
+  UnitPictures pictures_;
 };
 
 // The screen of the first roster unit that has an offer, null when none.

@@ -57,6 +57,7 @@
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layaniobject.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "common/source/utility/drawing/layoutanime/spritenodes.h"
 #include "common/source/utility/drawing/layoutanime/testsupport/buttonclick.h"
 #include "common/source/utility/drawing/layoutanime/testsupport/screenfixture.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
@@ -104,7 +105,8 @@ class BriefingOperationsTest : public ::testing::Test, protected testsupport::Po
         }) {}
   void SetUp() override {
     static const std::vector<std::pair<std::string, std::string>> data = GenerateScreenData(
-        "import languages, masterdata; languages.build('.'); masterdata.build('.')");
+        "import languages, masterdata, menuimages; languages.build('.'); masterdata.build('.'); "
+        "menuimages.build_machine_pictures('.')");
     ASSERT_FALSE(data.empty()) << "the sample data could not be generated";
     for (const auto& [path, bytes] : data) folder_.Write(path, bytes);
     folder_.Write(Briefing::kSystemConstantsPath, "MS_ListMax = 8");
@@ -572,6 +574,21 @@ TEST_F(BriefingOperationsTest, ExchangeOffersArePickedAndViewedWithThePointer) {
   };
   ASSERT_TRUE(RunUntil(browsing));
   LayoutAnime::LayAniPackage* room = task_->GetPackage(BriefingRoomTask::kRoomPackage);
+  // The machine's and the selected offer's status pictures (and their
+  // shadows) and the rows' pictures come as their dictionaries are read;
+  // the comparison's chips stay out while it is hidden.
+  const auto visible = [room](const char* layout, const char* node) {
+    const LayoutAnime::LayoutNodeSprite* sprite = room->GetNodeSprite(layout, node);
+    return sprite->IsVisible() && sprite->GetTexture() != nullptr;
+  };
+  EXPECT_TRUE(RunUntil([&] {
+    PointerFrame(0.0f, 0.0f);
+    return visible(BriefingExchange::kStatusLayout, "ImageL") &&
+           visible(BriefingExchange::kStatusLayout, "ImageL_Shadow") &&
+           visible(BriefingExchange::kLayoutName, "PicupImage") &&
+           visible(BriefingExchange::kLayoutName, "PicupShadow") &&
+           visible(BriefingExchange::kLayoutName, "ListImage");
+  }));
   const auto picked = [&] {
     return std::string(room->GetNodeText(BriefingExchange::kLayoutName, "PicupName")->GetText());
   };
@@ -798,6 +815,12 @@ TEST_F(BriefingOperationsTest, DesignListArrowsAndItsQuestionTakeThePointer) {
   Click(down[0]);
   EXPECT_EQ(list->GetCursor(), 0);
   EXPECT_EQ(shown(), "Titan");
+  // The designed unit's picture comes once its dictionary is read.
+  EXPECT_TRUE(RunUntil([&] {
+    const LayoutAnime::LayoutNodeSprite* picture =
+        room->GetNodeSprite(BriefingDesignBase::kLayoutName, "DstImage");
+    return picture->IsVisible() && picture->GetTexture() != nullptr;
+  }));
   Click(up[0]);
   EXPECT_EQ(list->GetCursor(), 1);
   EXPECT_EQ(shown(), second);
