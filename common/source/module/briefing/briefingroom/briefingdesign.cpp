@@ -162,7 +162,13 @@ bool BriefingDesignBase::StepCommon() {
       state_ = kBrowsing;
       return false;
     case kClosing:
-      if (fade_->IsEnd(0) && GetTask(kScreenDialog) == nullptr) EndTask(kSelf, -1);
+      if (!fade_->IsEnd(0) || GetTask(kScreenDialog) != nullptr) return true;
+      // The layout outlives the screen: its rows call back into it no more.
+      if (LayoutAnime::LayAniPackage* package = RoomPackage()) {
+        for (const char* loop : {"AptiLoop", "DesignLoop"})
+          package->GetNodeLoop(kLayoutName, loop)->SetItemCallback(nullptr);
+      }
+      EndTask(kSelf, -1);
       return true;
     default:
       return false;

@@ -475,7 +475,16 @@ void BriefingExchange::Update(BriefingTask::BriefingTaskParam* param) {
       if (fade_->IsEnd(0) && !dialogOpen) state_ = kClosing;
       break;
     case kClosing:
-      if (!dialogOpen) EndTask(kSelf, -1);
+      if (dialogOpen) break;
+      // The layouts outlive the screen: their rows call back into it no
+      // more.
+      for (const auto& [layout, loop] :
+           {std::pair{kStatusLayout, "AptiLoop"}, std::pair{kStatusLayout, "IconStatusLoop"},
+            std::pair{kLayoutName, "ExchangeLoop"}, std::pair{kLayoutName, "AptiSrcLoop"},
+            std::pair{kLayoutName, "AptiDstLoop"}, std::pair{kLayoutName, "IconStatusLoop"},
+            std::pair{kLayoutName, "IconStatusLoop_1"}})
+        RoomPackage()->GetNodeLoop(layout, loop)->SetItemCallback(nullptr);
+      EndTask(kSelf, -1);
       break;
     default:
       break;
