@@ -7,6 +7,7 @@
 #include "common/source/module/briefing/briefingroom/briefingdialog.h"
 #include "common/source/module/briefing/briefingroom/briefingparamrow.h"
 #include "common/source/module/briefing/briefingtask/briefinginterpolation.h"
+#include "common/source/module/commonlayout/scrolltext.h"
 #include "common/source/module/database/campaignlists.h"
 #include "common/source/module/database/campaignrecords.h"
 #include "common/source/module/database/messagetext.h"
@@ -27,6 +28,7 @@ namespace {
 
 constexpr float kFadeSeconds = 0.2f;
 constexpr float kSlideSeconds = 0.1f;
+constexpr float kDesignMarqueeSpeed = 100.0f;
 constexpr int32_t kDialogPriority = 2000;
 constexpr int32_t kTutorialPriority = 4096;
 constexpr float kDimmed = 100.0f / 255.0f;
@@ -88,7 +90,7 @@ void BriefingDesignBase::ShowResult(const Database::MachineSpec& result) {
   if (package == nullptr || !result) return;
   const Briefing::SpecIdList products = Briefing::ProductListUnits::Get();
   const bool producible = products.ContainsMachine(result.GetProductId());
-  SetText("DstName", result.GetName() != nullptr ? result.GetName() : "");
+  SetName(2, "DstName", result.GetName());
   package->GetNodeBase(kLayoutName, "IsNew")->SetVisible(!producible, true);
   package->GetNodeBase(kLayoutName, "IconProduct")->SetAlpha(producible ? 1.0f : kDimmed, true);
   package->GetNodeBase(kLayoutName, "IconProfile")
@@ -128,7 +130,22 @@ void BriefingDesignBase::ShowChip(const char* node, const Military::Machine* mac
   if (icon.index >= 0) sprite->SetTextureRef(icon, true);
 }
 
+void BriefingDesignBase::SetName(size_t slot, const char* node, const char* name) {
+  LayoutAnime::LayAniPackage* package = RoomPackage();
+  if (package == nullptr || slot >= marquees_.size()) return;
+  // The old marquee puts the node back where it rests before the new one
+  // reads that place.
+  if (marquees_[slot] != nullptr) marquees_[slot]->Reset();
+  LayoutAnime::LayoutNodeText* text = package->GetNodeText(kLayoutName, node);
+  text->SetTextString(NameOf(name), true);
+  marquees_[slot] = std::make_unique<CommonLayout::ScrollText>(text, kDesignMarqueeSpeed, false);
+  marquees_[slot]->Setup(0.0f);
+  marquees_[slot]->Reset();
+}
+
 void BriefingDesignBase::ShowPicture(float dt) {
+  for (const auto& marquee : marquees_)
+    if (marquee != nullptr) marquee->Update(dt);
   LayoutAnime::LayAniPackage* package = RoomPackage();
   if (package == nullptr) return;
   pictures_.Update(dt);
@@ -201,8 +218,8 @@ void BriefingDesign::Start() {
     return;
   }
   if (!SetupLayout(0)) return;
-  SetText("S_SrcA_Name", machineA_->getName() != nullptr ? machineA_->getName() : "");
-  SetText("S_SrcB_Name", machineB_->getName() != nullptr ? machineB_->getName() : "");
+  SetName(0, "S_SrcA_Name", machineA_->getName());
+  SetName(1, "S_SrcB_Name", machineB_->getName());
   ShowResult(result_);
   OpenFirstDialog();
 }
@@ -311,8 +328,8 @@ void BriefingDesignAll::SetupDetail() {
     package->GetNodeBase(kLayoutName, "UpArrow")->SetVisible(arrows, true);
     package->GetNodeBase(kLayoutName, "DownArrow")->SetVisible(arrows, true);
   }
-  SetText("L_SrcA_Name", entry.machineA->getName() != nullptr ? entry.machineA->getName() : "");
-  SetText("L_SrcB_Name", entry.machineB->getName() != nullptr ? entry.machineB->getName() : "");
+  SetName(0, "L_SrcA_Name", entry.machineA->getName());
+  SetName(1, "L_SrcB_Name", entry.machineB->getName());
   ShowResult(entry.result);
 }
 

@@ -10,7 +10,10 @@
 // source slot without a machine, a pair without a design or a design whose
 // unit the spec table lacks, or an empty list.
 
+#include <array>
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "common/source/module/briefing/briefingroom/briefingroomtask.h"
@@ -19,6 +22,9 @@
 
 namespace BriefingTask {
 class BriefingIPOGroupManager;
+}
+namespace CommonLayout {
+class ScrollText;
 }
 
 namespace BriefingRoom {
@@ -72,14 +78,19 @@ class BriefingDesignBase : public BriefingRoomTaskHandler {
   void SetDialogButtonsEnabled(bool enabled);
   // The machine's icon on the sprite; hidden without one.
   void ShowChip(const char* node, const Military::Machine* machine) const;
-  // The shown unit's picture on "DstImage", as it loads.
+  // The shown unit's picture on "DstImage", as it loads; the marquees
+  // advance.
   void ShowPicture(float dt);
+  // A name under marquee `slot` (0 and 1 the sources, 2 the result): a
+  // long one slides through its box.
+  void SetName(size_t slot, const char* node, const char* name);
 
   int32_t priority_;
   int32_t state_ = kFadingIn;
   std::unique_ptr<BriefingTask::BriefingIPOGroupManager> fade_;
   Database::MachineSpec shown_;
   UnitPictures pictures_;
+  std::array<std::unique_ptr<CommonLayout::ScrollText>, 3> marquees_;
 
  private:
   void ShowStat(const char* folder, const char* sub, const char* upDown, const char* value,

@@ -9,6 +9,7 @@
 #include "common/source/module/briefing/briefingroom/briefingparamrow.h"
 #include "common/source/module/briefing/briefingtask/briefinginterpolation.h"
 #include "common/source/module/commonlayout/formchange.h"
+#include "common/source/module/commonlayout/scrolltext.h"
 #include "common/source/module/database/campaignlists.h"
 #include "common/source/module/database/records.h"
 #include "common/source/system/input/inputstate.h"
@@ -26,8 +27,9 @@ constexpr float kFadeSeconds = 0.2f;
 constexpr int32_t kTutorialPriority = 4096;
 constexpr int32_t kStatusPriority = 1000;
 constexpr float kDimmed = 100.0f / 255.0f;
-constexpr int kTerrains = 5;
-constexpr int32_t kMaxLevel = 99;
+constexpr float kExchangeMarqueeSpeed = 100.0f;
+constexpr int kExchangeTerrains = 5;
+constexpr int32_t kExchangeMaxLevel = 99;
 // Group 1 of the animation manager fades the comparison panel.
 constexpr int kCompareFade = 1;
 
@@ -120,7 +122,7 @@ void BriefingExchange::SetupLayouts() {
                                          const char* folder, const char* name, const char* rank,
                                          bool offer) {
     LayoutAnime::LayoutNodeLoop* loop = package->GetNodeLoop(layout, loopName);
-    loop->SetLoopCount(kTerrains, true);
+    loop->SetLoopCount(kExchangeTerrains, true);
     loop->SetItemCallback([=, this](LayoutAnime::LayoutNodeFolder*) {
       const int terrain = loop->GetCurrentIndex();
       if (!offer) {
@@ -219,7 +221,7 @@ void BriefingExchange::OnListButtonClick(LayoutAnime::LayoutNodeButton* button, 
 
 void BriefingExchange::ShowSource() {
   LayoutAnime::LayAniPackage* package = RoomPackage();
-  package->GetNodeText(kStatusLayout, "BaseName")->SetTextString(NameOf(machine_->getName()), true);
+  SetName(0, kStatusLayout, "BaseName", machine_->getName());
   package->GetNodeText(kStatusLayout, "LevelNum")
       ->SetTextString(Language::ToFullWidthNumber(machine_->level, 2), true);
   package->GetNodeText(kStatusLayout, "ParamHP")
@@ -246,7 +248,7 @@ void BriefingExchange::ShowSource() {
       ->SetTextString(GetSizeName(machine_->getSizeClass()), true);
   // At the top level there is no next level: both read 0 and the gauge
   // stands empty.
-  const bool top = machine_->level >= kMaxLevel;
+  const bool top = machine_->level >= kExchangeMaxLevel;
   const int32_t exp = top ? 0 : machine_->experience;
   const int32_t next = top ? 0 : machine_->getNextLevelExp();
   package->GetNodeText(kStatusLayout, "ParamEXP")
@@ -286,9 +288,21 @@ void BriefingExchange::OnOfferRow(int row) {
 
 void BriefingExchange::SelectOffer() {
   if (cursor_ < 0 || cursor_ >= static_cast<int32_t>(offers_.size())) return;
-  if (LayoutAnime::LayAniPackage* package = RoomPackage())
-    package->GetNodeText(kLayoutName, "PicupName")
-        ->SetTextString(NameOf(offers_[static_cast<size_t>(cursor_)].GetName()), true);
+  SetName(1, kLayoutName, "PicupName", offers_[static_cast<size_t>(cursor_)].GetName());
+}
+
+void BriefingExchange::SetName(size_t slot, const char* layout, const char* node,
+                               const char* name) {
+  LayoutAnime::LayAniPackage* package = RoomPackage();
+  if (package == nullptr || slot >= marquees_.size()) return;
+  // The old marquee puts the node back where it rests before the new one
+  // reads that place.
+  if (marquees_[slot] != nullptr) marquees_[slot]->Reset();
+  LayoutAnime::LayoutNodeText* text = package->GetNodeText(layout, node);
+  text->SetTextString(NameOf(name), true);
+  marquees_[slot] = std::make_unique<CommonLayout::ScrollText>(text, kExchangeMarqueeSpeed, false);
+  marquees_[slot]->Setup(0.0f);
+  marquees_[slot]->Reset();
 }
 
 void BriefingExchange::HandleInput(const BriefingTask::BriefingTaskParam& param) {
@@ -318,7 +332,7 @@ void BriefingExchange::SetupCompare() {
   const auto text = [package](const char* node, const std::string& value) {
     package->GetNodeText(kLayoutName, node)->SetTextString(value, true);
   };
-  text("SrcName", NameOf(machine_->getName()));
+  SetName(2, kLayoutName, "SrcName", machine_->getName());
   text("SrcLV", Language::ToFullWidthNumber(machine_->level, 2));
   text("SrcHP", Language::ToFullWidthNumber(machine_->getMaxHp()));
   text("SrcEN", Language::ToFullWidthNumber(machine_->getMaxEn()));
@@ -359,7 +373,7 @@ void BriefingExchange::SetupCompare() {
   offerIcons_ = SpecIcons(offer);
   package->GetNodeLoop(kLayoutName, "IconStatusLoop_1")
       ->SetLoopCount(static_cast<int>(offerIcons_.size()), true);
-  text("DstName", NameOf(offer.GetName()));
+  SetName(3, kLayoutName, "DstName", offer.GetName());
   text("DstHP", Language::ToFullWidthNumber(static_cast<int64_t>(offer.GetBaseHp()) +
                                             offer.GetAbilityHpBonus(offer.GetBaseHp())));
   text("DstEN", Language::ToFullWidthNumber(static_cast<int16_t>(
@@ -499,6 +513,8 @@ void BriefingExchange::Update(BriefingTask::BriefingTaskParam* param) {
 }
 
 void BriefingExchange::ShowPictures(float dt) {
+  for (const auto& marquee : marquees_)
+    if (marquee != nullptr) marquee->Update(dt);
   LayoutAnime::LayAniPackage* package = RoomPackage();
   pictures_.Update(dt);
   const auto sprite = [package](const char* layout, const char* node) {

@@ -9,6 +9,7 @@
 // offer in the status panel, with this screen suspended meanwhile. Without
 // machine, package or offer the screen ends at once.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -19,6 +20,10 @@
 
 namespace BriefingTask {
 class BriefingIPOGroupManager;
+}
+
+namespace CommonLayout {
+class ScrollText;
 }
 
 namespace BriefingRoom {
@@ -82,6 +87,9 @@ class BriefingExchange final : public BriefingRoomTaskHandler {
   void OpenExchangeDialog();
   // The machine's and the selected offer's pictures, as they load.
   void ShowPictures(float dt);
+  // A name under marquee `slot` (the machine's status, the selected offer,
+  // the comparison's two sides): a long one slides through its box.
+  void SetName(size_t slot, const char* layout, const char* node, const char* name);
   void OnExchangeAnswer(int32_t answer);
   void OpenStatus();
   void BindReturn();
@@ -107,6 +115,7 @@ class BriefingExchange final : public BriefingRoomTaskHandler {
   std::vector<int> sourceIcons_;
   std::vector<int> offerIcons_;
   UnitPictures pictures_;
+  std::array<std::unique_ptr<CommonLayout::ScrollText>, 4> marquees_;
 };
 
 // The screen of the first roster unit that has an offer, null when none.

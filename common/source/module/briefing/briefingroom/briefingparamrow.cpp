@@ -13,10 +13,10 @@
 namespace BriefingRoom {
 namespace {
 
-constexpr int32_t kPlusText = 109082;
-constexpr int32_t kMinusText = 100922;
-const LayoutAnime::Color4 kPlusColor{0.4f, 0.8f, 1.0f, 1.0f};
-const LayoutAnime::Color4 kMinusColor{1.0f, 0.3f, 0.3f, 1.0f};
+constexpr int32_t kParamPlusText = 109082;
+constexpr int32_t kParamMinusText = 100922;
+const LayoutAnime::Color4 kParamPlusColor{0.4f, 0.8f, 1.0f, 1.0f};
+const LayoutAnime::Color4 kParamMinusColor{1.0f, 0.3f, 0.3f, 1.0f};
 
 }  // namespace
 
@@ -27,8 +27,8 @@ void ShowParamRow(LayoutAnime::LayAniPackage* package, const char* layout,
   package->GetNodeText(layout, nodes.value)
       ->SetTextString(Language::ToFullWidthNumber(total), true);
   package->GetNodeBase(layout, nodes.folder)
-      ->SetColor(bonus > 0   ? kPlusColor
-                 : bonus < 0 ? kMinusColor
+      ->SetColor(bonus > 0   ? kParamPlusColor
+                 : bonus < 0 ? kParamMinusColor
                              : LayoutAnime::kWhite,
                  true);
   package->GetNodeBase(layout, nodes.sub)->SetVisible(bonus != 0, true);
@@ -40,7 +40,7 @@ void ShowParamRow(LayoutAnime::LayAniPackage* package, const char* layout,
                          true);
   if (bonus != 0)
     package->GetNodeText(layout, nodes.subText)
-        ->SetTextString(Database::GetMessageText(bonus > 0 ? kPlusText : kMinusText) +
+        ->SetTextString(Database::GetMessageText(bonus > 0 ? kParamPlusText : kParamMinusText) +
                             Language::ToFullWidthNumber(std::abs(bonus), 3),
                         true);
 }

@@ -10,8 +10,8 @@ namespace {
 
 // The budget of the pictures a screen keeps (a few units at a time) and
 // the eviction class they go under.
-constexpr float kBudgetMiB = 16.0f;
-constexpr int kPictureClass = 2;
+constexpr float kUnitPictureBudgetMiB = 16.0f;
+constexpr int kUnitPictureClass = 2;
 
 }  // namespace
 
@@ -20,13 +20,14 @@ UnitPictures::~UnitPictures() = default;
 
 UnitPictures::Picture UnitPictures::Load(Kind kind, const Database::SpecId& id) {
   if (id.IsNone()) return {};
-  if (registry_ == nullptr) registry_ = std::make_unique<LayoutAnime::LayoutTexture>(kBudgetMiB);
+  if (registry_ == nullptr)
+    registry_ = std::make_unique<LayoutAnime::LayoutTexture>(kUnitPictureBudgetMiB);
   const std::string text = Database::formatSpecId(id);
   const std::string name = text + (kind == kStatus ? "_status" : "_m");
   const std::string path =
       (kind == kStatus ? "data/images/unit_status/" : "data/images/unit_orga/m/") + name + ".txd";
   const std::string key = LayoutAnime::DictionaryKey(name);
-  if (!registry_->HasDictionary(key)) registry_->AddTxd(path.c_str(), kPictureClass, false);
+  if (!registry_->HasDictionary(key)) registry_->AddTxd(path.c_str(), kUnitPictureClass, false);
   const std::pair<dav::Texture*, float> found = registry_->GetTexture(name.c_str(), key);
   if (found.first == nullptr) return {};
   return {registry_->FindTextureRef(name.c_str(), nullptr, key), found.second};
