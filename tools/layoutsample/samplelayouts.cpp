@@ -4080,6 +4080,7 @@ std::string BuildBriefingRoomPackage() {
   statusBack.rgb = 0x182838u;
   const std::vector<NodeSpec> offerRow = {
       RowButton("ExchangeListBtn", 880.0f, 1),
+      Picture("ListImage", 64.0f, -72.0f, -8.0f),
       Folder("SelectCursor", {Rect("OfferCursorBar", 8, -16.0f, 0.0f)}),
       Folder("ProfileBtnFolder",
              {Button("BtnProfile", 2), LabelOnButton("ProfileBtnMark", "Status", kButtonWidth)},
@@ -4089,33 +4090,117 @@ std::string BuildBriefingRoomPackage() {
       Folder("ListNew", {Label("ListNewMark", "NEW", 520.0f, 0.0f)}),
       Folder("IconProduct", {Label("OfferProductMark", "Producible", 620.0f, 0.0f)}),
       Folder("IconProfile", {Label("OfferProfileMark", "Profile", 780.0f, 0.0f)})};
+  // A stat row: caption, value, and the bonus in its sub folder.
+  const auto stat = [](const std::string& folder, const char* caption, const std::string& value,
+                       const std::string& sub, const std::string& subText, float x, float y) {
+    return Folder(folder,
+                  {Label(folder + "Caption", caption, 0.0f, 0.0f), Text(value, 120.0f, 0.0f),
+                   Folder(sub, {Text(subText, 240.0f, 0.0f)})},
+                  x, y);
+  };
+  const auto aptitudes = [](const std::string& loop, const std::string& folder,
+                            const std::string& name, const std::string& rank, float x, float y) {
+    return Folder(
+        loop + "Place",
+        {Loop(loop, 5, {Folder(folder, {Text(name, 0.0f, 0.0f), Text(rank, 160.0f, 0.0f)})}, 0.0f,
+              44.0f)},
+        x, y);
+  };
+  // The status marks: none, form B, extra action, combination, carrier
+  // platform, form A.
+  const auto icons = [](const std::string& loop, const std::string& icon, float x, float y) {
+    std::vector<NodeSpec> marks = {Folder(icon + "None")};
+    int n = 0;
+    for (const char* words : {"FormB", "Extra", "Combine", "SFS", "FormA"}) {
+      const std::string mark = icon + "Mark" + std::to_string(++n);
+      marks.push_back(Folder(mark, {Label(mark + "Words", words, 0.0f, 0.0f)}));
+    }
+    return Folder(loop + "Place", {Loop(loop, 1, {Switch(icon, 6, marks)}, 110.0f, 0.0f)}, x, y);
+  };
+  NodeSpec compareBack = Fill("CompareBack", 980, 860.0f, -20.0f, -20.0f);
+  compareBack.rgb = 0x0C1420u;
+  std::vector<NodeSpec> compare = {
+      compareBack,
+      Picture("SrcChip", 48.0f, 400.0f, 48.0f),
+      Picture("DstChip", 48.0f, 880.0f, 48.0f),
+      Label("CompareCaption", "Exchange this unit?", 0.0f, 0.0f),
+      Text("SrcName", 0.0f, 48.0f),
+      Text("DstName", 480.0f, 48.0f),
+      Folder("SrcIconProduct", {Label("SrcProductMark", "Producible", 0.0f, 0.0f)}, 0.0f, 96.0f),
+      Folder("SrcIconProfile", {Label("SrcProfileMark", "Profile", 0.0f, 0.0f)}, 200.0f, 96.0f),
+      Folder("DstIconProduct", {Label("DstProductMark", "Producible", 0.0f, 0.0f)}, 480.0f, 96.0f),
+      Folder("DstIconProfile", {Label("DstProfileMark", "Profile", 0.0f, 0.0f)}, 680.0f, 96.0f),
+      Label("CompareLv", "Lv", 0.0f, 144.0f),
+      Text("SrcLV", 120.0f, 144.0f),
+      Label("CompareHP", "HP", 0.0f, 192.0f),
+      Text("SrcHP", 120.0f, 192.0f),
+      Text("DstHP", 600.0f, 192.0f),
+      Label("CompareEN", "EN", 0.0f, 240.0f),
+      Text("SrcEN", 120.0f, 240.0f),
+      Text("DstEN", 600.0f, 240.0f),
+      Text("SrcSize", 120.0f, 480.0f),
+      Text("DstSize", 600.0f, 480.0f),
+      icons("IconStatusLoop", "SWIcon", 0.0f, 528.0f),
+      icons("IconStatusLoop_1", "SWIcon_1", 480.0f, 528.0f),
+      aptitudes("AptiSrcLoop", "AptitudeSrc", "AptiSrcName", "AptiSrcRank", 0.0f, 576.0f),
+      aptitudes("AptiDstLoop", "AptitudeDst", "AptiDstName", "AptiDstRank", 480.0f, 576.0f)};
+  float y = 288.0f;
+  for (const auto& [key, caption] : {std::pair{"Atk", "Attack"}, std::pair{"Def", "Defense"},
+                                     std::pair{"Mob", "Mobility"}, std::pair{"Mov", "Move"}}) {
+    for (const char* side : {"Src", "Dst"}) {
+      const std::string k = key;
+      compare.push_back(stat(side + k + "Param", caption, side + k, "Sub" + k + side,
+                             side + std::string("Sub") + k, side[0] == 'S' ? 0.0f : 480.0f, y));
+    }
+    y += 48.0f;
+  }
+  std::vector<NodeSpec> status = {
+      statusBack,
+      Picture("ImageL_Shadow", 200.0f, 536.0f, 124.0f),
+      Picture("ImageL", 200.0f, 530.0f, 118.0f),
+      Text("BaseName", 100.0f, 120.0f),
+      Label("LvMark", "Lv", 100.0f, 180.0f),
+      Text("LevelNum", 160.0f, 180.0f),
+      Label("HPCaption", "HP", 100.0f, 240.0f),
+      Text("ParamHP", 220.0f, 240.0f),
+      Label("HPSlash", "/", 330.0f, 240.0f),
+      Text("ParamHPMax", 360.0f, 240.0f),
+      Folder("HPGauge", {Rect("HPGaugeBar", 200)}, 100.0f, 280.0f),
+      Label("ENCaption", "EN", 100.0f, 300.0f),
+      Text("ParamEN", 220.0f, 300.0f),
+      Label("ENSlash", "/", 330.0f, 300.0f),
+      Text("ParamENMax", 360.0f, 300.0f),
+      Folder("ENGauge", {Rect("ENGaugeBar", 200)}, 100.0f, 340.0f),
+      stat("AttackParam", "Attack", "ParamAtk", "SubAtk", "ParamSubAtk", 100.0f, 360.0f),
+      stat("DefenseParam", "Defense", "ParamDef", "SubDef", "ParamSubDef", 100.0f, 420.0f),
+      stat("MobParam", "Mobility", "ParamMob", "SubMob", "ParamSubMob", 100.0f, 480.0f),
+      stat("MovParam", "Move", "ParamMov", "SubMov", "ParamSubMov", 100.0f, 540.0f),
+      Label("SizeCaption", "Size", 100.0f, 600.0f),
+      Text("ParamSize", 220.0f, 600.0f),
+      Label("PointCaption", "Points", 100.0f, 660.0f),
+      Text("EnhancedPoint", 220.0f, 660.0f),
+      Label("EXPCaption", "EXP", 100.0f, 720.0f),
+      Text("ParamEXP", 220.0f, 720.0f),
+      Label("EXPSlash", "/", 330.0f, 720.0f),
+      Text("ParamEXPMax", 360.0f, 720.0f),
+      Folder("EXPGaugeBase", {Rect("EXPGaugeBaseBar", 300)}, 100.0f, 770.0f),
+      Folder("EXPGauge", {Tinted(Rect("EXPGaugeBar", 300), 0x40A0E0u)}, 100.0f, 770.0f),
+      icons("IconStatusLoop", "SWIcon", 100.0f, 820.0f),
+      aptitudes("AptiLoop", "Aptitude", "AptiName", "AptiRank", 480.0f, 360.0f)};
   return BuildTreePackage(
       "briefingroom",
       {{"Design", DesignScreenNodes("Up/Down: browse   Confirm: register all", false)},
        {"Exchange",
         {exchangeBack, Label("ExchangeCaption", "Exchange offers", 880.0f, 120.0f),
          Folder("Offers", {Loop("ExchangeLoop", 4, offerRow, 0.0f, 72.0f)}, 880.0f, 200.0f),
-         Text("PicupName", 880.0f, 520.0f),
+         Picture("PicupShadow", 200.0f, 1506.0f, 526.0f),
+         Picture("PicupImage", 200.0f, 1500.0f, 520.0f), Text("PicupName", 880.0f, 520.0f),
          Label("ExchangeKeys", "Left/Right: choose   Confirm: exchange   Cancel: back", 880.0f,
                860.0f),
          Button("return", 0), LabelOnButton("ReturnMark", "Back", kButtonWidth),
-         Folder("PicupCompare",
-                {Label("CompareCaption", "Exchange this unit?", 0.0f, 0.0f),
-                 Text("SrcName", 0.0f, 48.0f), Text("DstName", 480.0f, 48.0f),
-                 Label("CompareLv", "Lv", 0.0f, 96.0f), Text("SrcLV", 60.0f, 96.0f),
-                 Label("CompareHP", "HP", 0.0f, 144.0f), Text("SrcHP", 60.0f, 144.0f),
-                 Text("DstHP", 480.0f, 144.0f), Label("CompareEN", "EN", 0.0f, 192.0f),
-                 Text("SrcEN", 60.0f, 192.0f), Text("DstEN", 480.0f, 192.0f),
-                 Text("SrcSize", 60.0f, 240.0f), Text("DstSize", 480.0f, 240.0f)},
-                880.0f, 560.0f)}},
+         Folder("PicupCompare", compare, 880.0f, 140.0f)}},
        {"FilterTab", TrainFilterTabNodes()},
-       {"List_MS",
-        {statusBack, Text("BaseName", 100.0f, 120.0f), Label("LvMark", "Lv", 100.0f, 180.0f),
-         Text("LevelNum", 160.0f, 180.0f), Label("HPCaption", "HP", 100.0f, 240.0f),
-         Text("ParamHP", 300.0f, 240.0f), Label("ENCaption", "EN", 100.0f, 300.0f),
-         Text("ParamEN", 300.0f, 300.0f), Label("SizeCaption", "Size", 100.0f, 360.0f),
-         Text("ParamSize", 300.0f, 360.0f), Label("PointCaption", "Points", 100.0f, 420.0f),
-         Text("EnhancedPoint", 300.0f, 420.0f)}}});
+       {"List_MS", status}});
 }
 
 // The training screen's Back and OK buttons take clicks on their labels too,

@@ -410,6 +410,38 @@ const Path kToSfsProduction =
 const Path kToOptionPartProduction =
     kToSfsProduction +
     Path{AwaitNextPage(kNextPage, "option-part production", "Product_Base", "ItemName_T")};
+// The management menu's design entry (its sixth): the first pair of
+// roster units that designs a unit, after the tutorial page of a first
+// visit; the question to register the unit stands over the screen.
+const Path kToUnitDesign =
+    kToManagementMenu + Path{Press(kDown),
+                             Press(kDown),
+                             Press(kDown),
+                             Press(kDown),
+                             Press(kDown),
+                             Press(kConfirm),
+                             AwaitPressed(kConfirm, "BriefingTop", "MenuName",
+                                          "unit design tutorial", "tutorialDialog", "DialogText"),
+                             Press(kConfirm),
+                             Gone("tutorialDialog", "DialogText"),
+                             Await("unit design", "Design", "S_SrcA_Name")};
+// The management menu's development entry (its eighth): the first roster
+// unit that develops, after the tutorial page of a first visit.
+const Path kToUnitDevelopment =
+    kToManagementMenu +
+    Path{Press(kDown),
+         Press(kDown),
+         Press(kDown),
+         Press(kDown),
+         Press(kDown),
+         Press(kDown),
+         Press(kDown),
+         Press(kConfirm),
+         AwaitPressed(kConfirm, "BriefingTop", "MenuName", "unit development tutorial",
+                      "tutorialDialog", "DialogText"),
+         Press(kConfirm),
+         AwaitPressed(kConfirm, "tutorialDialog", "DialogText", "unit development", "Develop",
+                      "SrcName")};
 // The top menu's rows from the third on, each opened from the one before.
 const Path kToGroupDispatch =
     TopMenuRow(2) + Path{Await("group dispatch", "group_dispatch_top", "heading_text")};
@@ -669,6 +701,29 @@ const std::vector<Screen>& Screens() {
                 AwaitPressed(kConfirm, "BriefingTop", "MenuName", "character training",
                              "TrainChara", "CharaName")},
        {"TrainChara", "BriefingBG"}},
+      // The question is what the design screens take keys for; the units'
+      // panel lies under it.
+      {"unit design", kToUnitDesign, {"BriefingDialog"}},
+      // The entry after it, declining the design first: every designable
+      // unit of the roster, asked about at once.
+      {"design list",
+       kToUnitDesign + Path{Press(kCancel), Gone("Design", "S_SrcA_Name"),
+                            Await("management menu", "BriefingTop", "MenuName"), Press(kDown),
+                            Press(kConfirm), Await("design list", "Design", "L_SrcA_Name")},
+       {"BriefingDialog"}},
+      {"unit development", kToUnitDevelopment, {"Develop", "BriefingBG"}},
+      // The entry after it: the offers for the first roster unit that has
+      // any, beside that unit's status.
+      {"unit exchange",
+       kToUnitDevelopment +
+           Path{Press(kCancel), Gone("Develop", "SrcName"),
+                Await("management menu", "BriefingTop", "MenuName"), Press(kDown), Press(kConfirm),
+                AwaitPressed(kConfirm, "BriefingTop", "MenuName", "unit exchange tutorial",
+                             "tutorialDialog", "DialogText"),
+                Press(kConfirm),
+                AwaitPressed(kConfirm, "tutorialDialog", "DialogText", "unit exchange", "List_MS",
+                             "BaseName")},
+       {"Exchange", "List_MS", "BriefingBG"}},
       // The mission list shows today's missions of the sample data, each
       // row with its name and time.
       {"group dispatch",
@@ -1585,6 +1640,8 @@ const std::vector<std::vector<const char*>> kSharedGames = {
     {"map abilities list", "map captured units", "map troops information"},
     {"management menu", "unit production", "unit purchase question", "warship production",
      "carrier-platform production", "option-part production", "character training"},
+    {"unit design", "design list"},
+    {"unit development", "unit exchange"},
     {"group dispatch", "quest list", "gallery menu", "music editor", "options over the top menu",
      "return to the title question"},
     {"save menu", "save list without saves", "load list with a save"},

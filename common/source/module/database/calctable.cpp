@@ -361,8 +361,12 @@ int32_t ComputeLevelledValue(const Military::Machine* machine) {
   const uint8_t* row = rows.At(std::min<int32_t>(machine->level - 2, rows.count - 1));
   const double lo = row[0] / 100.0;
   const double hi = row[1] / 100.0;
-  MersenneTwister engine(Briefing::BBUnitList::GetValueSeed(machine));
-  const double x = MersenneTwister::Next(engine) / 4294967296.0;  // one draw / 2^32
+  // The seed is the entry's signed 16-bit value, sign-extended, as the
+  // exchange offers seed their draws; the factor takes one output made a
+  // float over 2^32 (24 bits are all a float holds).
+  const int16_t seed = static_cast<int16_t>(Briefing::BBUnitList::GetValueSeed(machine));
+  MersenneTwister engine(static_cast<uint32_t>(static_cast<int32_t>(seed)));
+  const double x = static_cast<float>(MersenneTwister::Next(engine)) / 4294967296.0f;
   const double stats = machine->getBaseMobility() + machine->getBaseDefense() +
                        machine->getBaseAttack() + machine->getBaseEn() +
                        machine->getBaseHp() / 100.0 +

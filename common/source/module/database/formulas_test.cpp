@@ -226,11 +226,12 @@ TEST_F(FormulasTest, OverkillLevelledValuesPresetsAndNextLevels) {
   EXPECT_EQ(Calc::ComputeOverkillPercent(nullptr, 9000), 0);
 
   // The levelled value draws one real from a generator seeded with the
-  // unit's value seed: the same machine always gets the same value.
+  // unit's value seed (signed, sign-extended): the same machine always
+  // gets the same value.
   machine->level = 3;
-  auto expected = [](uint32_t seed, double points) {
-    std::mt19937 reference(seed);
-    const double x = reference() / 4294967296.0;
+  auto expected = [](int32_t seed, double points) {
+    std::mt19937 reference(static_cast<uint32_t>(seed));
+    const double x = static_cast<float>(reference()) / 4294967296.0f;
     return static_cast<int32_t>((x * (1.0 - 0.8) + 0.8) * (460 + points));
   };
   EXPECT_EQ(Calc::ComputeLevelledValue(machine), expected(0, 0));  // not listed: seed 0
@@ -242,6 +243,11 @@ TEST_F(FormulasTest, OverkillLevelledValuesPresetsAndNextLevels) {
   const int32_t value = expected(12345, 10);
   EXPECT_EQ(Calc::ComputeLevelledValue(machine), value);
   EXPECT_EQ(Calc::ComputeLevelledValue(machine), value);
+  // A negative seed seeds the engine with its 32-bit two's complement,
+  // not with the 16-bit pattern read as unsigned.
+  Military::Saved::PutU16(entry, 28, static_cast<uint16_t>(-12345));
+  EXPECT_EQ(Calc::ComputeLevelledValue(machine), expected(-12345, 10));
+  EXPECT_NE(expected(-12345, 10), expected(static_cast<uint16_t>(-12345), 10));
   machine->level = 1;
   EXPECT_EQ(Calc::ComputeLevelledValue(machine), 0);
   EXPECT_EQ(Calc::ComputeLevelledValue(NewMachine(kShip)), 0);

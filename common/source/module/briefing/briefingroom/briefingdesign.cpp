@@ -5,17 +5,22 @@
 
 #include "common/source/module/briefing/briefingcommon/tutorialwindow.h"
 #include "common/source/module/briefing/briefingroom/briefingdialog.h"
+#include "common/source/module/briefing/briefingroom/briefingparamrow.h"
 #include "common/source/module/briefing/briefingtask/briefinginterpolation.h"
+#include "common/source/module/commonlayout/scrolltext.h"
 #include "common/source/module/database/campaignlists.h"
 #include "common/source/module/database/campaignrecords.h"
 #include "common/source/module/database/messagetext.h"
 #include "common/source/module/database/records.h"
+#include "common/source/module/database/specid.h"
+#include "common/source/system/drawing/texturecache.h"
 #include "common/source/system/input/inputstate.h"
 #include "common/source/system/language/fullwidthnumber.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/layoutnode.h"
+#include "common/source/utility/drawing/layoutanime/spritenodes.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
 
 namespace BriefingRoom {
@@ -23,14 +28,10 @@ namespace {
 
 constexpr float kFadeSeconds = 0.2f;
 constexpr float kSlideSeconds = 0.1f;
+constexpr float kDesignMarqueeSpeed = 100.0f;
 constexpr int32_t kDialogPriority = 2000;
 constexpr int32_t kTutorialPriority = 4096;
 constexpr float kDimmed = 100.0f / 255.0f;
-constexpr int32_t kStatMin = 10;
-constexpr int32_t kStatMax = 999;
-const LayoutAnime::Color4 kWhite{1.0f, 1.0f, 1.0f, 1.0f};
-const LayoutAnime::Color4 kPlusColor{0.4f, 0.8f, 1.0f, 1.0f};
-const LayoutAnime::Color4 kMinusColor{1.0f, 0.3f, 0.3f, 1.0f};
 // Row offsets of the carousel relative to the cursor.
 constexpr int32_t kRowOffsets[BriefingDesignAll::kRows] = {-2, -1, 0, 1, 2, 3};
 
@@ -79,24 +80,8 @@ bool BriefingDesignBase::SetupLayout(int32_t sourceSwitch) {
 void BriefingDesignBase::ShowStat(const char* folder, const char* sub, const char* upDown,
                                   const char* value, const char* subText, int32_t base,
                                   int32_t bonus) {
-  LayoutAnime::LayAniPackage* package = RoomPackage();
-  if (package == nullptr) return;
-  const int32_t total = bonus != 0 ? std::clamp(base + bonus, kStatMin, kStatMax) : base;
-  SetText(value, Language::ToFullWidthNumber(total));
-  package->GetNodeBase(kLayoutName, folder)
-      ->SetColor(bonus > 0   ? kPlusColor
-                 : bonus < 0 ? kMinusColor
-                             : kWhite,
-                 true);
-  package->GetNodeBase(kLayoutName, sub)->SetVisible(bonus != 0, true);
-  package->GetNodeSwitch(kLayoutName, upDown)
-      ->SetSwitchIndex(bonus > 0   ? 1
-                       : bonus < 0 ? 2
-                                   : 0,
-                       true);
-  if (bonus != 0)
-    SetText(subText, Database::GetMessageText(bonus > 0 ? kPlusText : kMinusText) +
-                         Language::ToFullWidthNumber(std::abs(bonus), 3));
+  ShowParamRow(RoomPackage(), kLayoutName, {folder, sub, upDown, value, subText}, base, bonus,
+               kStatMin, kStatMax);
 }
 
 void BriefingDesignBase::ShowResult(const Database::MachineSpec& result) {
@@ -105,7 +90,7 @@ void BriefingDesignBase::ShowResult(const Database::MachineSpec& result) {
   if (package == nullptr || !result) return;
   const Briefing::SpecIdList products = Briefing::ProductListUnits::Get();
   const bool producible = products.ContainsMachine(result.GetProductId());
-  SetText("DstName", result.GetName() != nullptr ? result.GetName() : "");
+  SetName(2, "DstName", result.GetName());
   package->GetNodeBase(kLayoutName, "IsNew")->SetVisible(!producible, true);
   package->GetNodeBase(kLayoutName, "IconProduct")->SetAlpha(producible ? 1.0f : kDimmed, true);
   package->GetNodeBase(kLayoutName, "IconProfile")
@@ -131,9 +116,51 @@ void BriefingDesignBase::OpenDialog(BriefingTaskHandler* dialog) {
   GetManager()->AddTask(dialog, kScreenDialog, true, GetId());
 }
 
+void BriefingDesignBase::ShowChip(const char* node, const Military::Machine* machine) const {
+  LayoutAnime::LayAniPackage* package = RoomPackage();
+  if (package == nullptr) return;
+  LayoutAnime::LayoutNodeSprite* sprite = package->GetNodeSprite(kLayoutName, node);
+  const Drawing::TextureCache::Entry icon =
+      machine != nullptr && machine->spec
+          ? Drawing::TextureCache::Get(Database::formatSpecId(machine->getSpecId()))
+          : Drawing::TextureCache::Entry{};
+  // Without an icon in the dictionary the chip stays out rather than
+  // showing the previous unit's.
+  sprite->SetVisible(icon.index >= 0, true);
+  if (icon.index >= 0) sprite->SetTextureRef(icon, true);
+}
+
+void BriefingDesignBase::SetName(size_t slot, const char* node, const char* name) {
+  LayoutAnime::LayAniPackage* package = RoomPackage();
+  if (package == nullptr || slot >= marquees_.size()) return;
+  // The old marquee puts the node back where it rests before the new one
+  // reads that place.
+  if (marquees_[slot] != nullptr) marquees_[slot]->Reset();
+  LayoutAnime::LayoutNodeText* text = package->GetNodeText(kLayoutName, node);
+  text->SetTextString(NameOf(name), true);
+  marquees_[slot] = std::make_unique<CommonLayout::ScrollText>(text, kDesignMarqueeSpeed, false);
+  marquees_[slot]->Setup(0.0f);
+  marquees_[slot]->Reset();
+}
+
+void BriefingDesignBase::ShowPicture(float dt) {
+  for (const auto& marquee : marquees_)
+    if (marquee != nullptr) marquee->Update(dt);
+  LayoutAnime::LayAniPackage* package = RoomPackage();
+  if (package == nullptr) return;
+  pictures_.Update(dt);
+  pictures_.Show(package->GetNodeSprite(kLayoutName, "DstImage"), UnitPictures::kOrganisation,
+                 shown_ ? shown_.GetId() : Database::SpecId{});
+}
+
 void BriefingDesignBase::Close() {
   state_ = kClosing;
   if (fade_ != nullptr) fade_->StartIPO(0, 0.0f, true);
+}
+
+void BriefingDesignBase::SetDialogButtonsEnabled(bool enabled) {
+  if (auto* dialog = dynamic_cast<BriefingDialog*>(GetTask(kScreenDialog)))
+    dialog->SetButtonsEnabled(enabled);
 }
 
 bool BriefingDesignBase::StepCommon() {
@@ -143,14 +170,22 @@ bool BriefingDesignBase::StepCommon() {
       ShowHelpMessage(kHelp);
       GetManager()->AddTask(new BriefingCommon::TutorialWindow(kTutorial, kTutorialPriority),
                             kScreenTutorial, true, kScreenDialog);
+      SetDialogButtonsEnabled(false);
       state_ = kTutorialOpen;
       return true;
     case kTutorialOpen:
       if (GetTask(kScreenTutorial) != nullptr) return true;
+      SetDialogButtonsEnabled(true);
       state_ = kBrowsing;
       return false;
     case kClosing:
-      if (fade_->IsEnd(0) && GetTask(kScreenDialog) == nullptr) EndTask(kSelf, -1);
+      if (!fade_->IsEnd(0) || GetTask(kScreenDialog) != nullptr) return true;
+      // The layout outlives the screen: its rows call back into it no more.
+      if (LayoutAnime::LayAniPackage* package = RoomPackage()) {
+        for (const char* loop : {"AptiLoop", "DesignLoop"})
+          package->GetNodeLoop(kLayoutName, loop)->SetItemCallback(nullptr);
+      }
+      EndTask(kSelf, -1);
       return true;
     default:
       return false;
@@ -183,8 +218,8 @@ void BriefingDesign::Start() {
     return;
   }
   if (!SetupLayout(0)) return;
-  SetText("S_SrcA_Name", machineA_->getName() != nullptr ? machineA_->getName() : "");
-  SetText("S_SrcB_Name", machineB_->getName() != nullptr ? machineB_->getName() : "");
+  SetName(0, "S_SrcA_Name", machineA_->getName());
+  SetName(1, "S_SrcB_Name", machineB_->getName());
   ShowResult(result_);
   OpenFirstDialog();
 }
@@ -230,6 +265,9 @@ void BriefingDesign::Update(BriefingTask::BriefingTaskParam* param) {
   }
   if (LayoutAnime::LayAniPackage* package = RoomPackage())
     package->GetNodeBase(kLayoutName, "Root")->SetAlpha(fade_->CalcIPO(0, 0, 0.0f, 1.0f), true);
+  ShowChip("S_SrcA_Chip", machineA_);
+  ShowChip("S_SrcB_Chip", machineB_);
+  ShowPicture(param->deltaTime);
 }
 
 // ---- BriefingDesignAll --------------------------------------------------------------
@@ -290,8 +328,8 @@ void BriefingDesignAll::SetupDetail() {
     package->GetNodeBase(kLayoutName, "UpArrow")->SetVisible(arrows, true);
     package->GetNodeBase(kLayoutName, "DownArrow")->SetVisible(arrows, true);
   }
-  SetText("L_SrcA_Name", entry.machineA->getName() != nullptr ? entry.machineA->getName() : "");
-  SetText("L_SrcB_Name", entry.machineB->getName() != nullptr ? entry.machineB->getName() : "");
+  SetName(0, "L_SrcA_Name", entry.machineA->getName());
+  SetName(1, "L_SrcB_Name", entry.machineB->getName());
   ShowResult(entry.result);
 }
 
@@ -336,6 +374,11 @@ void BriefingDesignAll::OnRowItem(int row) {
   const int child = e == cursor_ ? 0 : 1;
   package->GetNodeSwitch(kLayoutName, "UnitAName")->SetSwitchIndex(child, true);
   package->GetNodeSwitch(kLayoutName, "UnitBName")->SetSwitchIndex(child, true);
+  // The cursor row reads as focused once it has glided into place.
+  package->GetNodeButton(kLayoutName, "SrcBtns")
+      ->SetButtonState(e == cursor_ && fade_->IsEnd(1) ? 2 : 0);
+  ShowChip("L_SrcA_Chip", entry.machineA);
+  ShowChip("L_SrcB_Chip", entry.machineB);
 }
 
 void BriefingDesignAll::Step(int32_t step, bool instant) {
@@ -359,7 +402,12 @@ void BriefingDesignAll::HandleInput(const BriefingTask::BriefingTaskParam& param
   const uint32_t mask = fast ? buttons.held : buttons.repeat;
   const bool up = (mask & Input::kUp) != 0;
   const bool down = (mask & Input::kDown) != 0;
-  if (up != down) Step(up ? -1 : 1, fast);
+  if (up == down) return;
+  // A held key stops at either end; past it only a new press wraps.
+  const int32_t last = static_cast<int32_t>(entries_.size()) - 1;
+  const bool atEnd = up ? cursor_ == 0 : cursor_ == last;
+  if (atEnd && !buttons.IsTriggered(up ? Input::kUp : Input::kDown)) return;
+  Step(up ? -1 : 1, fast);
 }
 
 void BriefingDesignAll::OnRegisterAllAnswer(int32_t answer) {
@@ -393,8 +441,17 @@ void BriefingDesignAll::Update(BriefingTask::BriefingTaskParam* param) {
     }
   }
   fade_->Update(param->deltaTime);
-  if (LayoutAnime::LayAniPackage* package = RoomPackage())
+  if (LayoutAnime::LayAniPackage* package = RoomPackage()) {
     package->GetNodeBase(kLayoutName, "Root")->SetAlpha(fade_->CalcIPO(0, 0, 0.0f, 1.0f), true);
+    // After a step the rows start one row pitch away (the loop's own step)
+    // and glide into place while the slide runs.
+    const float pitch = package->GetNodeLoop(kLayoutName, "DesignLoop")->GetItemInterval().y;
+    package->GetNodeBase(kLayoutName, "SRCFolder")
+        ->SetPositionY(static_cast<float>(lastStep_) * (pitch != 0.0f ? pitch : kRowPitch) *
+                           fade_->CalcIPO(1, 0, 1.0f, 0.0f),
+                       true);
+  }
+  ShowPicture(param->deltaTime);
 }
 
 }  // namespace BriefingRoom

@@ -10,14 +10,21 @@
 // source slot without a machine, a pair without a design or a design whose
 // unit the spec table lacks, or an empty list.
 
+#include <array>
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "common/source/module/briefing/briefingroom/briefingroomtask.h"
 #include "common/source/module/briefing/briefingroom/briefingunitops.h"
+#include "common/source/module/briefing/briefingroom/briefingunitpictures.h"
 
 namespace BriefingTask {
 class BriefingIPOGroupManager;
+}
+namespace CommonLayout {
+class ScrollText;
 }
 
 namespace BriefingRoom {
@@ -67,11 +74,23 @@ class BriefingDesignBase : public BriefingRoomTaskHandler {
   void SetText(const char* node, const std::string& text) const;
   // A dialog as screen 34 returning here.
   void OpenDialog(BriefingTaskHandler* dialog);
+  // The open dialog's buttons (off while the tutorial shows).
+  void SetDialogButtonsEnabled(bool enabled);
+  // The machine's icon on the sprite; hidden without one.
+  void ShowChip(const char* node, const Military::Machine* machine) const;
+  // The shown unit's picture on "DstImage", as it loads; the marquees
+  // advance.
+  void ShowPicture(float dt);
+  // A name under marquee `slot` (0 and 1 the sources, 2 the result): a
+  // long one slides through its box.
+  void SetName(size_t slot, const char* node, const char* name);
 
   int32_t priority_;
   int32_t state_ = kFadingIn;
   std::unique_ptr<BriefingTask::BriefingIPOGroupManager> fade_;
   Database::MachineSpec shown_;
+  UnitPictures pictures_;
+  std::array<std::unique_ptr<CommonLayout::ScrollText>, 3> marquees_;
 
  private:
   void ShowStat(const char* folder, const char* sub, const char* upDown, const char* value,
@@ -106,6 +125,7 @@ class BriefingDesign final : public BriefingDesignBase {
 class BriefingDesignAll final : public BriefingDesignBase {
  public:
   static constexpr int kRows = 6;
+  // The rows' pitch when the layout's loop gives none.
   static constexpr float kRowPitch = 248.0f;
 
   explicit BriefingDesignAll(int32_t priority);

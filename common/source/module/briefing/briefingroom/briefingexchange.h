@@ -9,15 +9,21 @@
 // offer in the status panel, with this screen suspended meanwhile. Without
 // machine, package or offer the screen ends at once.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "common/source/module/briefing/briefingroom/briefingroomtask.h"
 #include "common/source/module/briefing/briefingroom/briefingunitops.h"
+#include "common/source/module/briefing/briefingroom/briefingunitpictures.h"
 
 namespace BriefingTask {
 class BriefingIPOGroupManager;
+}
+
+namespace CommonLayout {
+class ScrollText;
 }
 
 namespace BriefingRoom {
@@ -39,6 +45,7 @@ class BriefingExchange final : public BriefingRoomTaskHandler {
     kInput = 10,
     kOpeningStatus = 20,
     kStatusOpen = 21,
+    kAsking = 100,
     kDeclined = 110,
     kExchanging = 900,
     kCancelling = 990,
@@ -72,7 +79,17 @@ class BriefingExchange final : public BriefingRoomTaskHandler {
   void HandleInput(const BriefingTask::BriefingTaskParam& param);
   // The comparison of the machine with the selected offer.
   void SetupCompare();
+  // Aptitude row `terrain` of a loop: its folder, name and rank nodes.
+  void ShowAptitude(const char* layout, const char* folder, const char* name, const char* rank,
+                    int terrain, int value) const;
+  // Repetition `row` of a status-icon loop shows icon `icons[row]`.
+  void ShowIcon(const char* layout, const char* loop, const std::vector<int>& icons) const;
   void OpenExchangeDialog();
+  // The machine's and the selected offer's pictures, as they load.
+  void ShowPictures(float dt);
+  // A name under marquee `slot` (the machine's status, the selected offer,
+  // the comparison's two sides): a long one slides through its box.
+  void SetName(size_t slot, const char* layout, const char* node, const char* name);
   void OnExchangeAnswer(int32_t answer);
   void OpenStatus();
   void BindReturn();
@@ -94,6 +111,11 @@ class BriefingExchange final : public BriefingRoomTaskHandler {
   int32_t cursor_ = 0;
   int32_t pressedId_ = -1;
   bool seated_ = true;
+  // Status marks of the machine and of the selected offer.
+  std::vector<int> sourceIcons_;
+  std::vector<int> offerIcons_;
+  UnitPictures pictures_;
+  std::array<std::unique_ptr<CommonLayout::ScrollText>, 4> marquees_;
 };
 
 // The screen of the first roster unit that has an offer, null when none.

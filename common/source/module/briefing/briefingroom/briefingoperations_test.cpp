@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -45,6 +46,7 @@
 #include "common/source/system/drawing/texturecache.h"
 #include "common/source/system/file/zip.h"
 #include "common/source/system/input/inputstate.h"
+#include "common/source/system/language/fullwidthnumber.h"
 #include "common/source/system/language/language.h"
 #include "common/source/system/memory/memory.h"
 #include "common/source/system/script/testsupport/datafolder.h"
@@ -55,6 +57,7 @@
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layaniobject.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
+#include "common/source/utility/drawing/layoutanime/spritenodes.h"
 #include "common/source/utility/drawing/layoutanime/testsupport/buttonclick.h"
 #include "common/source/utility/drawing/layoutanime/testsupport/screenfixture.h"
 #include "common/source/utility/drawing/layoutanime/textnode.h"
@@ -102,7 +105,8 @@ class BriefingOperationsTest : public ::testing::Test, protected testsupport::Po
         }) {}
   void SetUp() override {
     static const std::vector<std::pair<std::string, std::string>> data = GenerateScreenData(
-        "import languages, masterdata; languages.build('.'); masterdata.build('.')");
+        "import languages, masterdata, menuimages; languages.build('.'); masterdata.build('.'); "
+        "menuimages.build_machine_pictures('.')");
     ASSERT_FALSE(data.empty()) << "the sample data could not be generated";
     for (const auto& [path, bytes] : data) folder_.Write(path, bytes);
     folder_.Write(Briefing::kSystemConstantsPath, "MS_ListMax = 8");
@@ -342,6 +346,52 @@ TEST_F(BriefingOperationsTest, DesignListBrowsesWhileAskingAndRegistersEveryEntr
   EXPECT_EQ(task_->GetTask(kScreenDesignAll), nullptr);
 }
 
+// A held key scrolls the design list (every frame with the fast button,
+// at the key's repeat otherwise) but stops at either end; only a new
+// press wraps past it.
+TEST_F(BriefingOperationsTest, DesignListHeldKeysStopAtTheEndsWhereANewPressWraps) {
+  Add(kVanguard);
+  Add(kSentinel);
+  Add(kLancer);
+  Choose(BriefingTop::kEntryDesignAll);
+  EXPECT_NE(AwaitDialog(), "-");
+  auto* list = dynamic_cast<BriefingDesignAll*>(task_->GetTask(kScreenDesignAll));
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return list->GetState() == BriefingDesignBase::kWaiting; }));
+  ASSERT_EQ(list->GetCursor(), 1);  // the last of two
+  const auto held = [this](uint32_t triggered, uint32_t down, uint32_t repeat) {
+    Input::MouseState mouse;
+    Input::ClearMouseState(mouse);
+    LayoutAnime::GetGlobalManager().Update(kFrame, mouse);
+    Input::ButtonState buttons{};
+    buttons.triggered = triggered;
+    buttons.held = down;
+    buttons.repeat = repeat;
+    TaskUpdateParam param;
+    param.buttons = &buttons;
+    param.mouse = &mouse;
+    param.deltaTime = kFrame;
+    task_->Update(param);
+    task_->Draw();
+  };
+  const uint32_t fast = Input::kDown | Input::kAccelerate;
+  for (int i = 0; i < 5; ++i) held(0, fast, 0);
+  EXPECT_EQ(list->GetCursor(), 1) << "held at the end: no wrap";
+  held(0, Input::kDown, Input::kDown);
+  EXPECT_EQ(list->GetCursor(), 1) << "a repeat at the end: no wrap";
+  held(Input::kDown, fast, Input::kDown);
+  EXPECT_EQ(list->GetCursor(), 0) << "a new press wraps";
+  held(0, fast, 0);
+  EXPECT_EQ(list->GetCursor(), 1) << "the fast button steps every frame, without a slide";
+  held(0, Input::kUp | Input::kAccelerate, 0);
+  EXPECT_EQ(list->GetCursor(), 0);
+  held(0, Input::kUp | Input::kAccelerate, 0);
+  EXPECT_EQ(list->GetCursor(), 0);
+  Frame(Input::kCancel);
+  ASSERT_TRUE(RunUntil([&] { return MenuActive(); }));
+  EXPECT_FALSE(Producible(kTitan));
+}
+
 TEST_F(BriefingOperationsTest, DevelopmentTurnsTheUnitIntoTheTargetAtLevelOne) {
   Military::Machine* machine = Add(kVanguard);
   machine->level = 4;
@@ -376,6 +426,7 @@ TEST_F(BriefingOperationsTest, DevelopmentTurnsTheUnitIntoTheTargetAtLevelOne) {
 TEST_F(BriefingOperationsTest, ExchangeOffersOnePerSeriesGroupAndTradesTheChosenOne) {
   Military::Machine* machine = Add(kVanguard);
   machine->level = 1;
+  Briefing::AddUnitProfile(kVanguard);
   Choose(BriefingTop::kEntryExchange);
   BriefingExchange* screen = nullptr;
   ASSERT_TRUE(RunUntil([&] {
@@ -386,9 +437,34 @@ TEST_F(BriefingOperationsTest, ExchangeOffersOnePerSeriesGroupAndTradesTheChosen
   ASSERT_EQ(screen->GetOffers().size(), 2u);
   EXPECT_EQ(screen->GetOffers()[0].GetId(), kSentinel);
   EXPECT_EQ(screen->GetOffers()[1].GetId(), kLancer);
+  const LayoutAnime::LayAniPackage* room = task_->GetPackage(BriefingRoomTask::kRoomPackage);
+  const auto text = [room](const char* layout, const char* node) {
+    return std::string(room->GetNodeText(layout, node)->GetText());
+  };
+  const auto number = [](int64_t value) { return Language::ToFullWidthNumber(value); };
+  // The machine's status beside the offers: its stats (the Vanguard's
+  // sample values at level 1), its experience towards the next level.
+  const struct {
+    const char* node;
+    std::string shown;
+  } status[] = {{"ParamHP", number(3200)},
+                {"ParamHPMax", number(3200)},
+                {"ParamEN", number(120)},
+                {"ParamENMax", number(120)},
+                {"ParamAtk", number(140)},
+                {"ParamDef", number(110)},
+                {"ParamMob", number(105)},
+                {"ParamMov", number(5)},
+                {"ParamEXP", number(0)},
+                {"ParamEXPMax", number(machine->getNextLevelExp())},
+                {"LevelNum", Language::ToFullWidthNumber(1, 2)}};
+  for (const auto& row : status)
+    EXPECT_EQ(text(BriefingExchange::kStatusLayout, row.node), row.shown) << row.node;
+  EXPECT_GT(machine->getNextLevelExp(), 0);
+  EXPECT_FALSE(room->GetNodeBase(BriefingExchange::kStatusLayout, "SubAtk")->IsVisible())
+      << "no bonus, no sub value";
   Frame(Input::kRight);
   EXPECT_EQ(screen->GetCursor(), 1);
-  const LayoutAnime::LayAniPackage* room = task_->GetPackage(BriefingRoomTask::kRoomPackage);
   EXPECT_EQ(room->GetNodeText(BriefingExchange::kLayoutName, "PicupName")->GetText(),
             std::string("Lancer"));
   // Declining returns to the offers with nothing changed.
@@ -398,8 +474,29 @@ TEST_F(BriefingOperationsTest, ExchangeOffersOnePerSeriesGroupAndTradesTheChosen
             std::string("Lancer"));
   EXPECT_EQ(room->GetNodeText(BriefingExchange::kLayoutName, "SrcName")->GetText(),
             std::string("Vanguard"));
+  // The comparison: the machine's stats against the offer's (the
+  // Lancer's sample values), with what either is registered for.
+  const struct {
+    const char* node;
+    std::string shown;
+  } compare[] = {{"SrcAtk", number(140)}, {"DstAtk", number(120)}, {"SrcDef", number(110)},
+                 {"DstDef", number(100)}, {"SrcMob", number(105)}, {"DstMob", number(100)},
+                 {"SrcMov", number(5)},   {"DstMov", number(5)},   {"DstHP", number(2800)}};
+  for (const auto& row : compare)
+    EXPECT_EQ(text(BriefingExchange::kLayoutName, row.node), row.shown) << row.node;
+  const auto alpha = [room](const char* node) {
+    return room->GetNodeBase(BriefingExchange::kLayoutName, node)->GetColor().a;
+  };
+  EXPECT_FLOAT_EQ(alpha("SrcIconProfile"), 1.0f);
+  EXPECT_LT(alpha("SrcIconProduct"), 1.0f);
+  EXPECT_LT(alpha("DstIconProfile"), 1.0f);
+  EXPECT_LT(alpha("DstIconProduct"), 1.0f);
   Frame(Input::kCancel);
+  EXPECT_TRUE(RunUntil([&] { return screen->GetState() == BriefingExchange::kDeclined; }));
+  EXPECT_TRUE(room->GetNodeBase(BriefingExchange::kLayoutName, "PicupCompare")->IsVisible())
+      << "the comparison fades out first";
   ASSERT_TRUE(RunUntil([&] { return screen->GetState() == BriefingExchange::kInput; }));
+  EXPECT_FALSE(room->GetNodeBase(BriefingExchange::kLayoutName, "PicupCompare")->IsVisible());
   EXPECT_EQ(machine->getSpecId(), kVanguard);
   Frame(Input::kConfirm);
   EXPECT_EQ(AwaitDialog(), "VanguardをLancerと交換しますか？");
@@ -477,6 +574,21 @@ TEST_F(BriefingOperationsTest, ExchangeOffersArePickedAndViewedWithThePointer) {
   };
   ASSERT_TRUE(RunUntil(browsing));
   LayoutAnime::LayAniPackage* room = task_->GetPackage(BriefingRoomTask::kRoomPackage);
+  // The machine's and the selected offer's status pictures (and their
+  // shadows) and the rows' pictures come as their dictionaries are read;
+  // the comparison's chips stay out while it is hidden.
+  const auto visible = [room](const char* layout, const char* node) {
+    const LayoutAnime::LayoutNodeSprite* sprite = room->GetNodeSprite(layout, node);
+    return sprite->IsVisible() && sprite->GetTexture() != nullptr;
+  };
+  EXPECT_TRUE(RunUntil([&] {
+    PointerFrame(0.0f, 0.0f);
+    return visible(BriefingExchange::kStatusLayout, "ImageL") &&
+           visible(BriefingExchange::kStatusLayout, "ImageL_Shadow") &&
+           visible(BriefingExchange::kLayoutName, "PicupImage") &&
+           visible(BriefingExchange::kLayoutName, "PicupShadow") &&
+           visible(BriefingExchange::kLayoutName, "ListImage");
+  }));
   const auto picked = [&] {
     return std::string(room->GetNodeText(BriefingExchange::kLayoutName, "PicupName")->GetText());
   };
@@ -517,9 +629,35 @@ TEST_F(BriefingOperationsTest, ExchangeOffersArePickedAndViewedWithThePointer) {
   EXPECT_EQ(screen->GetCursor(), 0);
   EXPECT_EQ(room->GetNodeText(BriefingExchange::kLayoutName, "DstName")->GetText(),
             std::string("Sentinel"));
+  // The aptitude rows are drawn per terrain: after a draw each loop's
+  // nodes hold its last terrain (space), where the Vanguard has rank 1
+  // and the Sentinel too, each row lit.
+  PointerFrame(0.0f, 0.0f);
+  const std::string spaceName = Database::GetMessageText(100330);
+  const std::string rankOne = Database::GetMessageText(100915);
+  for (const auto& [layout, name, rank, folder] :
+       {std::tuple{BriefingExchange::kStatusLayout, "AptiName", "AptiRank", "Aptitude"},
+        std::tuple{BriefingExchange::kLayoutName, "AptiSrcName", "AptiSrcRank", "AptitudeSrc"},
+        std::tuple{BriefingExchange::kLayoutName, "AptiDstName", "AptiDstRank", "AptitudeDst"}}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(room->GetNodeText(layout, name)->GetText(), spaceName);
+    EXPECT_EQ(room->GetNodeText(layout, rank)->GetText(), rankOne);
+    EXPECT_FLOAT_EQ(room->GetNodeBase(layout, folder)->GetColor().a, 1.0f);
+  }
   Frame(Input::kCancel);
   ASSERT_TRUE(RunUntil(browsing));
   EXPECT_EQ(machine->getSpecId(), kVanguard);
+  // The Lancer has no aptitude in space: its row is dimmed.
+  Hover(rows[1]);
+  Frame(Input::kConfirm);
+  EXPECT_EQ(AwaitDialog(), "VanguardをLancerと交換しますか？");
+  PointerFrame(0.0f, 0.0f);
+  EXPECT_EQ(std::string(room->GetNodeText(BriefingExchange::kLayoutName, "AptiDstRank")->GetText()),
+            Database::GetMessageText(100922));
+  EXPECT_FLOAT_EQ(room->GetNodeBase(BriefingExchange::kLayoutName, "AptitudeDst")->GetColor().a,
+                  0.5f);
+  Frame(Input::kCancel);
+  ASSERT_TRUE(RunUntil(browsing));
 
   LayoutTest::ClickButton(room, BriefingExchange::kLayoutName, "return");
   ASSERT_TRUE(RunUntil([&] { return MenuActive(); }));
@@ -677,6 +815,12 @@ TEST_F(BriefingOperationsTest, DesignListArrowsAndItsQuestionTakeThePointer) {
   Click(down[0]);
   EXPECT_EQ(list->GetCursor(), 0);
   EXPECT_EQ(shown(), "Titan");
+  // The designed unit's picture comes once its dictionary is read.
+  EXPECT_TRUE(RunUntil([&] {
+    const LayoutAnime::LayoutNodeSprite* picture =
+        room->GetNodeSprite(BriefingDesignBase::kLayoutName, "DstImage");
+    return picture->IsVisible() && picture->GetTexture() != nullptr;
+  }));
   Click(up[0]);
   EXPECT_EQ(list->GetCursor(), 1);
   EXPECT_EQ(shown(), second);

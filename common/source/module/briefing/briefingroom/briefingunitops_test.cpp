@@ -23,6 +23,7 @@
 #include "common/source/module/database/briefingconstants.h"
 #include "common/source/module/database/calctable.h"
 #include "common/source/module/database/campaignlists.h"
+#include "common/source/module/database/militarybuffers.h"
 #include "common/source/module/database/records.h"
 #include "common/source/module/database/residentdata.h"
 #include "common/source/module/database/testsupport/gamestatefixture.h"
@@ -223,6 +224,45 @@ TEST_F(BriefingUnitOpsTest, DevelopmentTurnsTheMachineIntoTheTargetAtLevelOne) {
   EXPECT_FALSE(ConfirmDevelopment(missing));
   EXPECT_EQ(ApplyDevelopment(machine, kMissing), kSeatNone);
   EXPECT_EQ(machine->getSpecId(), kTitan);
+}
+
+// A member's unit that grows into two team slots is seated again: beside
+// a free slot its team makes room, in a full team it loses its seat and
+// stays on the roster without a member.
+TEST_F(BriefingUnitOpsTest, ADevelopedUnitThatNoLongerFitsItsTeamLosesItsSeat) {
+  for (const int others : {1, 3}) {
+    SCOPED_TRACE(others);
+    resetBriefingBuffers();
+    Military::Buffers* pool = Military::Buffers::get(0);
+    pool->clear();
+    Military::GroupTeam& team = pool->getGroup(0)->teams[0];
+    const auto seat = [&](Military::GroupTeam& in, int slot, Military::Machine* machine) {
+      Military::Member* member = pool->allocMember();
+      member->setMachine(machine, false, nullptr, false);
+      return in.setMember(slot, member);
+    };
+    Military::Machine* machine = Add(kVanguard);
+    ASSERT_TRUE(seat(team, 0, machine));
+    for (int slot = 1; slot <= others; ++slot) ASSERT_TRUE(seat(team, slot, Add(kLancer)));
+    // A full group leaves no slot to move a blocking unit to.
+    if (others == 3)
+      for (int slot = 0; slot < 4; ++slot)
+        ASSERT_TRUE(seat(pool->getGroup(0)->teams[1], slot, Add(kLancer)));
+    ASSERT_NE(machine->getMember(), nullptr);
+    machine->level = 5;
+    const uint8_t result = ApplyDevelopment(machine, kTitan);
+    EXPECT_EQ(machine->getSpecId(), kTitan);
+    EXPECT_EQ(machine->level, 1);
+    EXPECT_EQ(Briefing::BBUnitList::GetMachine(0), machine);
+    if (others == 3) {
+      EXPECT_EQ(result, kSeatNone);
+      EXPECT_EQ(machine->getMember(), nullptr);
+    } else {
+      EXPECT_NE(result, kSeatNone);
+      ASSERT_NE(machine->getMember(), nullptr);
+      EXPECT_EQ(machine->getMember()->getSlotWidth(), 2);
+    }
+  }
 }
 
 TEST_F(BriefingUnitOpsTest, ExchangePoolGroupsTheExchangeableUnitsByValue) {
