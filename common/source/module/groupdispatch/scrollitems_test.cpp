@@ -468,6 +468,7 @@ TEST_F(ScrollItemsTest, GroupChipsShowTheLeadersIconOrItsGeneralPicture) {
   icons.Add(ship, LayoutSample::RawTexture(8, 8, [](int, int) { return 0x4060A0FFu; }));
   icons.Add(unit, LayoutSample::RawTexture(8, 8, [](int, int) { return 0xA06040FFu; }));
   icons.Add(crew, LayoutSample::RawTexture(8, 8, [](int, int) { return 0x40A060FFu; }));
+  icons.Add("op0012", LayoutSample::RawTexture(8, 8, [](int, int) { return 0x6040A0FFu; }));
   folder_.Write(Drawing::TextureCache::kDictionaryPath, icons.Finish());
   ASSERT_TRUE(Drawing::TextureCache::Initialize());
   LayoutSample::ZipWriter status;
@@ -540,6 +541,15 @@ TEST_F(ScrollItemsTest, GroupChipsShowTheLeadersIconOrItsGeneralPicture) {
     EXPECT_EQ(nodes[1]->GetTexture(), Drawing::TextureCache::Get(crew).texture);
     EXPECT_NE(nodes[1]->GetTexture(), nullptr);
     EXPECT_EQ(nodes[0]->GetTexture(), Drawing::TextureCache::Get(ship).texture);
+    // An option part's icon by its number.
+    for (int i = 0; i < 3000 && chips.GetOptionPartIcon(uint16_t{12}).texture == nullptr; ++i) {
+      Drawing::TextureCache::Update(0.1f);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(chips.GetOptionPartIcon(uint16_t{12}).texture,
+              Drawing::TextureCache::Get("op0012").texture);
+    EXPECT_NE(chips.GetOptionPartIcon(uint16_t{12}).texture, nullptr);
+    EXPECT_EQ(chips.GetOptionPartIcon(uint16_t{13}).texture, nullptr) << "no such icon";
   }
   chips.Release();
   Database::SetGeneralImageSpecs(named);
