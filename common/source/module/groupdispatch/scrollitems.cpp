@@ -100,16 +100,7 @@ const uint8_t* MissionStatusEntry(int32_t index) {
 }  // namespace
 
 bool IsGroupReady(const Military::Group* group) {
-  if (group == nullptr || group->owner != 0) return false;
-  if (group->isRaid()) {
-    for (int slot = 0; slot < 8; ++slot) {
-      const Military::Member* member = group->getTeamMember(slot, true);
-      if (member != nullptr && member->isCrewed()) return true;
-    }
-    return false;
-  }
-  const Military::Member* ship = group->getWarship();
-  return ship != nullptr && ship->isCrewed();
+  return group != nullptr && group->isPlayerDeployable();
 }
 
 LevelGauge GetLevelGauge(int32_t level) {

@@ -16,14 +16,17 @@
 #include "common/source/module/commonlayout/scrolltext.h"
 #include "common/source/module/database/briefingbuffers.h"
 #include "common/source/module/database/campaignlists.h"
+#include "common/source/module/database/generalimage.h"
 #include "common/source/module/database/statusrecords.h"
 #include "common/source/module/database/testsupport/rulesfixture.h"
 #include "common/source/module/groupdispatch/chipservice.h"
 #include "common/source/module/groupdispatch/dispatchmodel.h"
 #include "common/source/module/groupdispatch/dispatchrecord.h"
 #include "common/source/module/groupdispatch/dispatchrules.h"
+#include "common/source/module/groupdispatch/groupchips.h"
 #include "common/source/module/groupdispatch/layouthelpers.h"
 #include "common/source/module/groupdispatch/observers.h"
+#include "common/source/system/drawing/texturecache.h"
 #include "common/source/system/language/testsupport/tablebuilder.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
 #include "common/source/utility/drawing/layoutanime/containernodes.h"
@@ -445,6 +448,114 @@ TEST_F(ScrollItemsTest, MarqueesScrollLongNamesAndCarryTheClipValue) {
   SituationItem situation;
   situation.Attach(Row("situation_item"));
   EXPECT_EQ(situation.GetMarquees().size(), 2u);
+}
+
+// The leader's chips through the real icon cache and the chip service's
+// status pictures: icons for the warship and an ordinary unit, the status
+// picture for a unit shown by its general image, nothing for an uncrewed
+// leader or no group.
+TEST_F(ScrollItemsTest, GroupChipsShowTheLeadersIconOrItsGeneralPicture) {
+  native::NativeWindow* window =
+      native::NativeWindow::Create(64, 48, "group chips test", nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(dav::Renderer::Create(window));
+  const std::string ship = Database::formatSpecId(RulesTest::kShip);
+  const std::string unit = Database::formatSpecId(RulesTest::kUnit);
+  MakeGroups();
+  const std::string crew =
+      Database::formatSpecId(GetGroupLeader(GetPlayerGroup(0))->getCharacter(0)->getPictureId());
+  LayoutSample::ZipWriter icons;
+  icons.Add(ship, LayoutSample::RawTexture(8, 8, [](int, int) { return 0x4060A0FFu; }));
+  icons.Add(unit, LayoutSample::RawTexture(8, 8, [](int, int) { return 0xA06040FFu; }));
+  icons.Add(crew, LayoutSample::RawTexture(8, 8, [](int, int) { return 0x40A060FFu; }));
+  icons.Add("op0012", LayoutSample::RawTexture(8, 8, [](int, int) { return 0x6040A0FFu; }));
+  folder_.Write(Drawing::TextureCache::kDictionaryPath, icons.Finish());
+  ASSERT_TRUE(Drawing::TextureCache::Initialize());
+  LayoutSample::ZipWriter status;
+  status.Add(unit + "_status",
+             LayoutSample::RawTexture(16, 8, [](int, int) { return 0x808080FFu; }));
+  folder_.Write("data/images/unit_status/" + unit + "_status.txd", status.Finish());
+  const std::vector<Database::SpecId> named = Database::GetGeneralImageSpecs();
+  IChipService& chips = GetChipService();
+  chips.Acquire();
+  {
+    GroupItem group;
+    group.Attach(Row("group_item"));
+    MissionItem mission;
+    mission.Attach(Row("mission_item"));
+    SituationItem situation;
+    situation.Attach(Row("situation_item"));
+    LayoutAnime::LayoutNodeSprite* nodes[] = {
+        Node<LayoutAnime::LayoutNodeSprite>(group, "group_unit_chip_image"),
+        Node<LayoutAnime::LayoutNodeSprite>(group, "group_chara_chip_image"),
+        Node<LayoutAnime::LayoutNodeSprite>(mission, "dispatch_bg_s01"),
+        Node<LayoutAnime::LayoutNodeSprite>(situation, "mission_chip_image")};
+    for (LayoutAnime::LayoutNodeSprite* node : nodes) ASSERT_NE(node, nullptr);
+    using Lit = std::vector<bool>;
+    const Lit kIcons{true, true, false, false};
+    const Lit kGeneral{false, false, true, true};
+    const Lit kNone(4, false);
+    // Sets the chips of the group on every frame until the nodes that show
+    // a texture are the expected ones (or a few seconds passed) and
+    // answers which show one.
+    const auto show = [&](const Military::Group* g, const Lit& expected) {
+      Lit shown(4);
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      do {
+        SetGroupChips(g, nodes[0], nodes[1], nodes[2], nodes[3]);
+        for (size_t i = 0; i < 4; ++i)
+          shown[i] = nodes[i]->IsVisible() && nodes[i]->GetTexture() != nullptr;
+        if (shown == expected) break;
+        Drawing::TextureCache::Update(0.1f);
+        chips.Update(0.1f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      } while (std::chrono::steady_clock::now() < until);
+      return shown;
+    };
+    EXPECT_EQ(show(GetPlayerGroup(0), kIcons), kIcons) << "the warship's icon";
+    EXPECT_EQ(nodes[0]->GetTexture(), Drawing::TextureCache::Get(ship).texture);
+    EXPECT_EQ(show(GetPlayerGroup(1), kNone), kNone) << "nobody aboard";
+    Military::Member* leader = GetGroupLeader(GetPlayerGroup(1));
+    ASSERT_NE(leader, nullptr);
+    leader->setCharacter(NewCharacter(RulesTest::kPilot), 0, false);
+    EXPECT_EQ(show(GetPlayerGroup(1), kIcons), kIcons) << "the unit's icon";
+    EXPECT_EQ(nodes[1]->GetTexture(), Drawing::TextureCache::Get(unit).texture);
+    Database::SetGeneralImageSpecs({RulesTest::kUnit});
+    EXPECT_EQ(show(GetPlayerGroup(1), kGeneral), kGeneral) << "its status picture";
+    EXPECT_EQ(nodes[0]->GetTexture(), nullptr) << "the icon nodes are cleared";
+    EXPECT_EQ(show(nullptr, kNone), kNone);
+    // A warship has no general picture; a null node is left alone.
+    SetGeneralChip(nodes[2], GetGroupLeader(GetPlayerGroup(0))->getMachine());
+    EXPECT_EQ(nodes[2]->GetTexture(), nullptr);
+    SetMachineChip(nullptr, leader->getMachine());
+    SetGeneralChip(nullptr, leader->getMachine());
+
+    // The group row shows the warship's and its captain's icons.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!(Shown(group, "group_chara_chip_image") && Shown(group, "group_unit_chip_image")) &&
+           std::chrono::steady_clock::now() < until) {
+      group.SetGroup(0, false);
+      Drawing::TextureCache::Update(0.1f);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(nodes[1]->GetTexture(), Drawing::TextureCache::Get(crew).texture);
+    EXPECT_NE(nodes[1]->GetTexture(), nullptr);
+    EXPECT_EQ(nodes[0]->GetTexture(), Drawing::TextureCache::Get(ship).texture);
+    // An option part's icon by its number.
+    for (int i = 0; i < 3000 && chips.GetOptionPartIcon(uint16_t{12}).texture == nullptr; ++i) {
+      Drawing::TextureCache::Update(0.1f);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(chips.GetOptionPartIcon(uint16_t{12}).texture,
+              Drawing::TextureCache::Get("op0012").texture);
+    EXPECT_NE(chips.GetOptionPartIcon(uint16_t{12}).texture, nullptr);
+    EXPECT_EQ(chips.GetOptionPartIcon(uint16_t{13}).texture, nullptr) << "no such icon";
+  }
+  chips.Release();
+  Database::SetGeneralImageSpecs(named);
+  Drawing::TextureCache::Finalize();
+  dav::Renderer::Destroy();
+  native::NativeWindow::Destroy(window);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "common/source/module/groupdispatch/newsarticle.h"
 #include "common/source/module/groupdispatch/newstable.h"
 #include "common/source/system/input/inputstate.h"
+#include "common/source/system/input/pointerbuttons.h"
 #include "common/source/system/language/fullwidthnumber.h"
 #include "common/source/system/sound/sound.h"
 #include "common/source/utility/drawing/layoutanime/buttonnodes.h"
