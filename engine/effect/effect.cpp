@@ -180,9 +180,15 @@ void CallStopSound(int channel, float fadeSeconds, const void* owner) {
 
 Camera* GetCamera2d() { return Camera2d().get(); }
 
-void RegisterEffect(EffectDrawerBase* drawer) { L().registry.push_back(drawer); }
+void RegisterEffect(EffectDrawerBase* drawer) {
+  // Between a frame's update and its draw the workers step the registry's
+  // effects: a change to it (or the deletion of an effect) waits for them.
+  WorkerPool::WaitIdle();
+  L().registry.push_back(drawer);
+}
 
 void UnregisterEffect(EffectDrawerBase* drawer) {
+  WorkerPool::WaitIdle();
   auto& registry = L().registry;
   auto it = std::find(registry.begin(), registry.end(), drawer);
   if (it != registry.end()) registry.erase(it);

@@ -245,9 +245,10 @@ TEST_F(BriefingUnitOpsTest, ADevelopedUnitThatNoLongerFitsItsTeamLosesItsSeat) {
     ASSERT_TRUE(seat(team, 0, machine));
     for (int slot = 1; slot <= others; ++slot) ASSERT_TRUE(seat(team, slot, Add(kLancer)));
     // A full group leaves no slot to move a blocking unit to.
-    if (others == 3)
+    if (others == 3) {
       for (int slot = 0; slot < 4; ++slot)
         ASSERT_TRUE(seat(pool->getGroup(0)->teams[1], slot, Add(kLancer)));
+    }
     ASSERT_NE(machine->getMember(), nullptr);
     machine->level = 5;
     const uint8_t result = ApplyDevelopment(machine, kTitan);
