@@ -455,13 +455,20 @@ class BattleOnScreenTest : public BattleSceneLaunchTest {
     }
     return samples;
   }
-  // The share of the samples of `a` like those of `b` at the same places.
+  static bool IsLit(const Rgb& c) { return std::max({c[0], c[1], c[2]}) > 32; }
+  // Of the samples where `b` shows something (not black), the share where
+  // `a` shows the same at the same places.
   static double Alike(const Shot& a, const Shot& b, int top = 0, int bottom = kHeight) {
     const std::vector<Rgb> x = Samples(a, top, bottom);
     const std::vector<Rgb> y = Samples(b, top, bottom);
+    size_t lit = 0;
     size_t same = 0;
-    for (size_t i = 0; i < x.size(); ++i) same += Near(x[i], y[i]) ? 1 : 0;
-    return double(same) / double(x.size());
+    for (size_t i = 0; i < x.size(); ++i) {
+      if (!IsLit(y[i])) continue;
+      ++lit;
+      same += Near(x[i], y[i]) ? 1 : 0;
+    }
+    return lit != 0 ? double(same) / double(lit) : 0.0;
   }
   // The share of the samples like the commonest colour among them.
   static double Uniformity(const Shot& shot, int top, int bottom, Rgb* colour) {
@@ -486,7 +493,7 @@ class BattleOnScreenTest : public BattleSceneLaunchTest {
   static double Lit(const Shot& shot, int top, int bottom) {
     const std::vector<Rgb> samples = Samples(shot, top, bottom);
     size_t lit = 0;
-    for (const Rgb& c : samples) lit += std::max({c[0], c[1], c[2]}) > 32 ? 1 : 0;
+    for (const Rgb& c : samples) lit += IsLit(c) ? 1 : 0;
     return double(lit) / double(samples.size());
   }
   // The brightest channel over a box of the shot.
@@ -570,7 +577,8 @@ TEST_F(BattleOnScreenTest, TheMapWipesToTheActionSceneUnderTheHudAndComesBack) {
                " (" + std::to_string(wipe[0]) + "," + std::to_string(wipe[1]) + "," +
                std::to_string(wipe[2]) + "), covered/before " +
                std::to_string(Alike(covered, before, 0, 420)) + ", scene lit " +
-               std::to_string(Lit(battle, 0, 420)) + ", after/before " +
+               std::to_string(Lit(battle, 0, 420)) + ", battle/before " +
+               std::to_string(Alike(battle, before)) + ", after/before " +
                std::to_string(Alike(after, before)));
   // The map: its ground, units and windows in many colours.
   EXPECT_GE(Colours(before), 6u);
@@ -584,6 +592,7 @@ TEST_F(BattleOnScreenTest, TheMapWipesToTheActionSceneUnderTheHudAndComesBack) {
   // result banner above the scene while it plays.
   EXPECT_GE(Colours(battle, 0, 420), 3u);
   EXPECT_GT(Lit(battle, 0, 420), 0.1) << "no unit in the scene";
+  EXPECT_LT(Alike(battle, before), 0.3) << "the map still shows";
   EXPECT_FALSE(resultTextBeforeResult) << "the result banner showed before the result";
   EXPECT_LT(Brightest(battle, 400, 84, 480, 100), 128) << "a banner stands above the scene";
   for (const int x : {250, 870}) {
