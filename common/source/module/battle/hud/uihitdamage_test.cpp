@@ -180,12 +180,16 @@ TEST_F(BattleHudHitTest, TheResultShowsThePanelsTheBannerTheTotalsAndTheOverKill
     EXPECT_EQ(GetUiResultTotal() != nullptr, c.total);
     EXPECT_FALSE(panel1P->IsShown());
     EXPECT_FALSE(GetUiResultText()->IsShown());
+    // Not drawn either: the layout draws from its root in the animation
+    // it stands at.
+    EXPECT_FALSE(Package()->FindLayout("result_text")->GetRootNode()->IsVisible());
     OnSceneResult();
     ASSERT_TRUE(Frames(2));
     const bool shown = c.hudMode == 0;
     EXPECT_EQ(panel1P->IsShown(), shown);
     EXPECT_EQ(panel2P->IsShown(), shown);
     EXPECT_EQ(GetUiResultText()->IsShown(), shown);
+    EXPECT_EQ(Package()->FindLayout("result_text")->GetRootNode()->IsVisible(), shown);
     EXPECT_EQ(GetUiOverKill()->IsShown(), shown);
     if (shown) {
       // The 1P panel: side 1's hits on side 0, which took nothing.

@@ -101,8 +101,11 @@ bool UiResultPanel::IsShown() const { return layout_ != nullptr && layout_->IsVi
 UiResultText::UiResultText(LayoutAnime::LayAniPackage* package) {
   layout_ = package != nullptr ? package->FindLayout("result_text") : nullptr;
   if (layout_ == nullptr) return;
-  layout_->SetVisible(false);
+  // The banner waits on its entry animation; it is hidden in that one (a
+  // layout's visibility is kept per animation), or it would be drawn over
+  // the whole battle.
   if (layout_->GetAnimeCount() > 1) layout_->SetAnime(1, 0.0f, false, false, 1.0f, false);
+  layout_->SetVisible(false);
   Place(layout_, package->GetNodeFolder(kMarkers, "result_text")->GetPosition());
 }
 

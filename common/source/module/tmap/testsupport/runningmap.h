@@ -125,13 +125,18 @@ class RunningMapTest : public ::testing::Test {
     DrawFrame();
   }
   // The tasks draw; with a drawing device up (a test that starts one) the
-  // frame then ends as the game's does, unrendered: the engine steps its
-  // scenes first and frees what the frame drew after.
+  // frame then ends as the game's unseen frame does, unrendered: the engine
+  // steps its scenes first, its child managers (the effect system) take
+  // what the frame queued for them, and what the frame drew is freed after
+  // (without the frame pace).
   void DrawFrame() {
     const bool device = dav::DrawManager::IsInitialized();
     if (device) dav::DrawManager::Update(kFrameSeconds);
     host_.Draw();
-    if (device) dav::DrawManager::DiscardFrame();
+    if (device) {
+      dav::DrawManager::DrawUnseen();
+      dav::DrawManager::DiscardFrame();
+    }
   }
   // The slot screen's packages and the shared buttons they embed, as the
   // game's data folder holds them (for tests that open the save/load

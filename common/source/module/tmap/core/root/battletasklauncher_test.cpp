@@ -11,7 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,10 +27,12 @@
 #include "common/source/module/battle/hud/uihitdamage.h"
 #include "common/source/module/battle/hud/uipanels.h"
 #include "common/source/module/battle/hud/uiresources.h"
+#include "common/source/module/battle/hud/uiresult.h"
 #include "common/source/module/battle/mapwipe.h"
 #include "common/source/module/battle/resourcecache.h"
 #include "common/source/module/battle/scene/sceneplayer.h"
 #include "common/source/module/battle/slate.h"
+#include "common/source/module/battle/wipes.h"
 #include "common/source/module/commonlayout/commondialog.h"
 #include "common/source/module/database/army.h"
 #include "common/source/module/database/residentdata.h"
@@ -38,14 +46,23 @@
 #include "common/source/module/tmap/core/stage/stage.h"
 #include "common/source/module/tmap/core/unit/unit.h"
 #include "common/source/module/tmap/effect/fade.h"
+#include "common/source/module/tmap/testsupport/mapscreendata.h"
 #include "common/source/module/tmap/testsupport/runningmap.h"
 #include "common/source/module/tmap/window/menu/systemcommandmenu.h"
 #include "common/source/system/language/language.h"
+#include "common/source/system/language/languagefonts.h"
 #include "common/source/utility/drawing/layoutanime/effecttextnode.h"
 #include "common/source/utility/drawing/layoutanime/layanimanager.h"
 #include "common/source/utility/drawing/layoutanime/layanipackage.h"
 #include "common/source/utility/drawing/layoutanime/spritenodes.h"
+#include "engine/effect/effect.h"
+#include "engine/font/fontcache.h"
+#include "engine/font/testsupport/testfonts.h"
+#include "engine/platform/window.h"
+#include "engine/renderer/drawmanager.h"
+#include "engine/renderer/glfunctions.h"
 #include "native/testsupport/logcapture.h"
+#include "native/testsupport/sourcedir.h"
 
 namespace TMap {
 namespace {
@@ -319,6 +336,276 @@ TEST_F(BattleSceneLaunchTest, TheFirstBattlePlaysItsScenesAndTheMapTakesTheScree
   EXPECT_EQ(map->FindChild(RootTask::kBattleLoaderName), nullptr) << "the loader has ended";
   EXPECT_EQ(Btl::GetHandOverState(), Btl::kHandOverDone);
   EXPECT_TRUE(Btl::GetSlate().records.empty()) << "the slate went with the loader";
+}
+
+// The battle on screen, as the main command shows it: the sample stage's
+// first battle launched from the running map with the real renderer in a
+// window, the effect system, the language fonts and the battle's whole
+// sample data (scenes, models). One frame of each phase is rendered and
+// read back: the map, the map wipe covering it, the unit's action scene
+// under the HUD's panels, and the map back after.
+class BattleOnScreenTest : public BattleSceneLaunchTest {
+ protected:
+  static constexpr int kWidth = 960;
+  static constexpr int kHeight = 540;
+  using Rgb = std::array<int, 3>;
+  // A frame read back, rows from the top.
+  struct Shot {
+    std::vector<uint8_t> pixels;
+    bool Empty() const { return pixels.empty(); }
+    Rgb At(int x, int y) const {
+      const size_t i = (size_t(kHeight - 1 - y) * kWidth + size_t(x)) * 4;
+      return {pixels[i], pixels[i + 1], pixels[i + 2]};
+    }
+  };
+
+  void SetUp() override {
+    BattleSceneLaunchTest::SetUp();
+    if (HasFatalFailure()) return;
+    window_ = std::make_unique<dav::Window>(kWidth, kHeight, "battle on screen");
+    ASSERT_NE(window_->GetHandle(), nullptr);
+    window_->Show();
+    if (!dav::DrawManager::Initialize(window_->GetHandle(), {1920.0f, 1080.0f})) {
+      dav::DrawManager::Finalize();
+      window_.reset();
+      GTEST_SKIP() << "no graphics device";
+    }
+    dav::DrawManager::SetWindowSize({float(kWidth), float(kHeight)}, 1);
+    ASSERT_TRUE(dav::effect::Initialize(nullptr, nullptr, nullptr, nullptr));
+    effects_ = true;
+    // The scenes' models and effects, and the language fonts the HUD's
+    // texts are drawn with (the system's fonts under the sample's names
+    // where the copied data has none).
+    const std::string root = data_.Folder().Root();
+    ASSERT_TRUE(native::testing::CopyBuiltSampleData(root, "battle"));
+    ASSERT_TRUE(native::testing::CopyBuiltSampleData(root, "model"));
+    dav::testing::ExpectTestFonts();
+    std::filesystem::create_directories(data_.Folder().Absolute("data/resident"));
+    for (const auto& [file, font] :
+         std::map<std::string, const char*>{{"qz00.rnm", dav::testing::kNotoSansCjk},
+                                            {"qz01.rnm", dav::testing::kDejaVuSans},
+                                            {"qz02.rnm", dav::testing::kNotoSansCjk}}) {
+      const std::string path = data_.Folder().Absolute("data/resident/" + file);
+      if (!std::filesystem::exists(path)) std::filesystem::create_symlink(font, path);
+    }
+    dav::FontCache::ClearRegistry();
+    Language::SetupFonts(Language::kJapanese);
+  }
+  void TearDown() override {
+    host_.End();
+    Language::ReleaseFonts();
+    dav::FontCache::ClearRegistry();
+    if (effects_) dav::effect::Finalize();
+    TMapTest::CloseScreenWindow(window_);
+    BattleSceneLaunchTest::TearDown();
+  }
+
+  // Frame() rendered as the game's loop renders a frame, and read back.
+  Shot RenderedFrame(uint32_t triggered) {
+    Input::ButtonState buttons{};
+    buttons.triggered = buttons.held = buttons.repeat = triggered;
+    Input::MouseState mouse;
+    Input::ClearMouseState(mouse);
+    LayoutAnime::GetGlobalManager().Update(kFrameSeconds, mouse);
+    host_.Update(TaskUpdateParam{&buttons, &mouse, kFrameSeconds});
+    dav::DrawManager::Update(kFrameSeconds);
+    host_.Draw();
+    dav::DrawManager::Draw();
+    dav::gl::Finish();
+    dav::gl::BindFramebufferEXT(GL_FRAMEBUFFER, 0);
+    dav::gl::ReadBuffer(GL_BACK);
+    Shot shot;
+    shot.pixels.resize(size_t{kWidth} * kHeight * 4);
+    dav::gl::ReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, shot.pixels.data());
+    dav::DrawManager::EndFrame();
+    SaveForInspection(shot);
+    return shot;
+  }
+  // With TAVIS_BATTLE_SCREENSHOTS set to a folder, each shot is also
+  // written there ("battle<n>.ppm") for a person to look at.
+  static void SaveForInspection(const Shot& shot) {
+    const char* folder = std::getenv("TAVIS_BATTLE_SCREENSHOTS");
+    if (folder == nullptr) return;
+    static int count = 0;
+    const std::string path = std::string(folder) + "/battle" + std::to_string(count++) + ".ppm";
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return;
+    std::fprintf(file, "P6 %d %d 255\n", kWidth, kHeight);
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        const Rgb c = shot.At(x, y);
+        const uint8_t rgb[3] = {uint8_t(c[0]), uint8_t(c[1]), uint8_t(c[2])};
+        std::fwrite(rgb, 1, 3, file);
+      }
+    }
+    std::fclose(file);
+  }
+
+  static bool Near(const Rgb& a, const Rgb& b, int tolerance = 24) {
+    for (int i = 0; i < 3; ++i) {
+      if (std::abs(a[i] - b[i]) > tolerance) return false;
+    }
+    return true;
+  }
+  // The shot's samples every 12 pixels in rows [top, bottom).
+  static std::vector<Rgb> Samples(const Shot& shot, int top = 0, int bottom = kHeight) {
+    std::vector<Rgb> samples;
+    for (int y = top + 6; y < bottom; y += 12) {
+      for (int x = 6; x < kWidth; x += 12) samples.push_back(shot.At(x, y));
+    }
+    return samples;
+  }
+  static bool IsLit(const Rgb& c) { return std::max({c[0], c[1], c[2]}) > 32; }
+  // Of the samples where `b` shows something (not black), the share where
+  // `a` shows the same at the same places.
+  static double Alike(const Shot& a, const Shot& b, int top = 0, int bottom = kHeight) {
+    const std::vector<Rgb> x = Samples(a, top, bottom);
+    const std::vector<Rgb> y = Samples(b, top, bottom);
+    size_t lit = 0;
+    size_t same = 0;
+    for (size_t i = 0; i < x.size(); ++i) {
+      if (!IsLit(y[i])) continue;
+      ++lit;
+      same += Near(x[i], y[i]) ? 1 : 0;
+    }
+    return lit != 0 ? double(same) / double(lit) : 0.0;
+  }
+  // The share of the samples like the commonest colour among them.
+  static double Uniformity(const Shot& shot, int top, int bottom, Rgb* colour) {
+    const std::vector<Rgb> samples = Samples(shot, top, bottom);
+    std::map<Rgb, size_t> counts;
+    for (const Rgb& c : samples) ++counts[{c[0] / 16, c[1] / 16, c[2] / 16}];
+    const auto top1 =
+        std::max_element(counts.begin(), counts.end(),
+                         [](const auto& a, const auto& b) { return a.second < b.second; });
+    *colour = {top1->first[0] * 16 + 8, top1->first[1] * 16 + 8, top1->first[2] * 16 + 8};
+    size_t alike = 0;
+    for (const Rgb& c : samples) alike += Near(c, *colour, 16) ? 1 : 0;
+    return double(alike) / double(samples.size());
+  }
+  // The distinct colours among the samples, at 32 levels a channel.
+  static size_t Colours(const Shot& shot, int top = 0, int bottom = kHeight) {
+    std::map<Rgb, int> seen;
+    for (const Rgb& c : Samples(shot, top, bottom)) seen[{c[0] / 8, c[1] / 8, c[2] / 8}] = 1;
+    return seen.size();
+  }
+  // The share of the samples that are not black.
+  static double Lit(const Shot& shot, int top, int bottom) {
+    const std::vector<Rgb> samples = Samples(shot, top, bottom);
+    size_t lit = 0;
+    for (const Rgb& c : samples) lit += IsLit(c) ? 1 : 0;
+    return double(lit) / double(samples.size());
+  }
+  // The brightest channel over a box of the shot.
+  static int Brightest(const Shot& shot, int x0, int y0, int x1, int y1) {
+    int brightest = 0;
+    for (int y = y0; y < y1; ++y) {
+      for (int x = x0; x < x1; ++x) {
+        const Rgb c = shot.At(x, y);
+        brightest = std::max({brightest, c[0], c[1], c[2]});
+      }
+    }
+    return brightest;
+  }
+
+  std::unique_ptr<dav::Window> window_;
+  bool effects_ = false;
+};
+
+TEST_F(BattleOnScreenTest, TheMapWipesToTheActionSceneUnderTheHudAndComesBack) {
+  ASSERT_NO_FATAL_FAILURE(StartToPlayerPhase());
+  ASSERT_NO_FATAL_FAILURE(EndThePlayersPhase());
+  RootTask* map = Map();
+  Shot before, covered, battle, after;
+  bool launched = false;
+  bool afterScene = false;
+  int slidIn = 0;
+  int closed = 0;
+  bool resultTextBeforeResult = false;
+  const auto shotDue = [&]() -> Shot* {
+    if (!launched) {
+      launched = map->FindTask(BattleTaskLauncher::kType) != nullptr;
+      return launched ? &before : nullptr;
+    }
+    const bool loader = map->FindChild(RootTask::kBattleLoaderName) != nullptr;
+    // The wipe closes over the map (its closing effect shown a few frames).
+    const Btl::WipeEffect* closing = Btl::GetMapWipeEffect(0);
+    closed = loader && Btl::GetMapWipeEffectIndex() == 0 && closing != nullptr && closing->IsShown()
+                 ? closed + 1
+                 : 0;
+    if (covered.Empty() && closed == 3) return &covered;
+    // The HUD has slid in over the playing scene.
+    if (loader && Btl::GetUiHudState() == Btl::kUiPlaying) {
+      const Btl::UiResultText* text = Btl::GetUiResultText();
+      resultTextBeforeResult |= text != nullptr && text->IsShown();
+      slidIn = Btl::GetUiSlideOffset() == 0.0f ? slidIn + 1 : 0;
+      if (battle.Empty() && slidIn == 30) return &battle;
+    }
+    return nullptr;
+  };
+  const auto backOnTheMap = [&] {
+    for (Task* task : map->GetLiveTasks()) {
+      if (auto* simple = dynamic_cast<SimpleBattle*>(task)) afterScene |= simple->IsAfterScene();
+    }
+    return (launched && afterScene && map->FindTask(BattleTaskLauncher::kType) == nullptr &&
+            map->FindTask(Fade::kType) == nullptr) ||
+           map->GetEndState() != BaseTaskHandler::kRunning;
+  };
+  // Under the address sanitizer on a loaded machine the battle's scenes
+  // take about a minute of frames; only the four shots are rendered.
+  ASSERT_TRUE(testsupport::RunFramesUntil(
+      backOnTheMap,
+      [&] {
+        const uint32_t key = AsksThePlayer() ? BattleConfirmation::kButtonAnimation : 0;
+        if (Shot* due = shotDue()) {
+          *due = RenderedFrame(key);
+        } else {
+          Frame(key);
+        }
+      },
+      std::chrono::seconds(150)))
+      << State();
+  ASSERT_EQ(map->GetEndState(), BaseTaskHandler::kRunning) << State();
+  after = RenderedFrame(0);
+  ASSERT_FALSE(before.Empty());
+  ASSERT_FALSE(covered.Empty()) << "the wipe never covered the map";
+  ASSERT_FALSE(battle.Empty()) << "the HUD never slid in";
+
+  Rgb wipe{};
+  const double even = Uniformity(covered, 0, 420, &wipe);
+  SCOPED_TRACE("colours " + std::to_string(Colours(before)) + ", wipe " + std::to_string(even) +
+               " (" + std::to_string(wipe[0]) + "," + std::to_string(wipe[1]) + "," +
+               std::to_string(wipe[2]) + "), covered/before " +
+               std::to_string(Alike(covered, before, 0, 420)) + ", scene lit " +
+               std::to_string(Lit(battle, 0, 420)) + ", battle/before " +
+               std::to_string(Alike(battle, before)) + ", after/before " +
+               std::to_string(Alike(after, before)));
+  // The map: its ground, units and windows in many colours.
+  EXPECT_GE(Colours(before), 6u);
+  // The wipe: one colour over the screen above the HUD's panels, the map
+  // gone from under it.
+  EXPECT_GT(even, 0.9) << "wipe colour " << wipe[0] << "," << wipe[1] << "," << wipe[2];
+  EXPECT_GT(wipe[0] + wipe[1] + wipe[2], 60) << "the wipe is not black";
+  EXPECT_LT(Alike(covered, before, 0, 420), 0.3);
+  // The action scene: the unit drawn over the scene's backdrop, and the
+  // two main panels at the bottom corners in their frame colour, with no
+  // result banner above the scene while it plays.
+  EXPECT_GE(Colours(battle, 0, 420), 3u);
+  EXPECT_GT(Lit(battle, 0, 420), 0.1) << "no unit in the scene";
+  EXPECT_LT(Alike(battle, before), 0.3) << "the map still shows";
+  EXPECT_FALSE(resultTextBeforeResult) << "the result banner showed before the result";
+  EXPECT_LT(Brightest(battle, 400, 84, 480, 100), 128) << "a banner stands above the scene";
+  for (const int x : {250, 870}) {
+    const Rgb panel = battle.At(x, 455);
+    EXPECT_GT(panel[2], panel[0] + 20)
+        << "panel at " << x << ": " << panel[0] << "," << panel[1] << "," << panel[2];
+    // The HP figures: the unit's HP and its maximum after the word.
+    EXPECT_GT(Brightest(battle, x - 55, 499, x - 20, 510), 128) << "no HP figure at " << x;
+    EXPECT_GT(Brightest(battle, x + 5, 499, x + 30, 510), 128) << "no maximum HP at " << x;
+  }
+  // The map back: most of the screen as before the battle.
+  EXPECT_GT(Alike(after, before), 0.6);
+  EXPECT_LT(Alike(after, covered, 0, 420), 0.3);
 }
 
 }  // namespace
