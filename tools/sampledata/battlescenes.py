@@ -441,12 +441,24 @@ def cutin_trigger(slot=0, start=CUTIN_TRIGGER_FRAME):
                 fields={1400: integer(1400, 1)})
 
 
+def single_cutin_fields():
+    """A single cut-in shows its inset's image as a 2-D sprite from the
+    screen's top left, at unit scale, white at full alpha."""
+    return {
+        1400: integer(1400, 1),
+        2450: nested(2450, vector_timeline((0.0, (1.0, 1.0, 0.0), (0.0, 0.0, 0.0)))),
+        3100: nested(3100, vector_timeline((0.0, (1.0, 1.0, 1.0), (0.0, 0.0, 0.0)))),
+        3200: nested(3200, constant(1.0)),
+        3900: boolean(3900, True),
+    }
+
+
 def single_cutin_template(node_type):
     """A template of a character or general cut-in: an inset scene whose
     path the cut-in manager computes."""
     kinds = nested(FILE_HOLDER, nested(EXTERNAL, nested(OFFSCREEN_EXTERNAL, nested(
         OFFSCREEN_2D, nested(SINGLE_CUTIN_BASE, nested(node_type, b""))))))
-    return node(kinds, node_type, "cutin", frames=1000)
+    return node(kinds, node_type, "cutin", frames=1000, fields=single_cutin_fields())
 
 
 def cross_cutin_template():
@@ -486,7 +498,8 @@ def cross_cutin_system(frames=20):
     for j in range(4):
         kinds = nested(FILE_HOLDER, nested(EXTERNAL, nested(OFFSCREEN_EXTERNAL, nested(
             OFFSCREEN_2D, nested(SINGLE_CUTIN_BASE, nested(GENERAL_CUTIN, b""))))))
-        portraits.append(node(kinds, GENERAL_CUTIN, "portrait %d" % j, start=5, frames=60))
+        portraits.append(node(kinds, GENERAL_CUTIN, "portrait %d" % j, start=5, frames=60,
+                              fields=single_cutin_fields()))
     voices = []
     for j in range(4):
         kinds = nested(FILE_HOLDER, nested(WAVE_HOLDER, nested(VOICE, nested(
