@@ -291,9 +291,10 @@ def null_node(node_type, kind_body):
     return nested(COMPOSITION_BASE, nested(COMPOSITION, nested(NULL, nested(node_type, kind_body))))
 
 
-def cube(children=(), unit_index=0, frames=90, attach=False, name="cube"):
+def cube(children=(), unit_index=0, frames=90, attach=False, name="cube", position=None):
     """The cube model node; with `attach`, an attach model node (drawn
-    only by the effect node above it)."""
+    only by the effect node above it); at `position` (x, y, z) when given,
+    else at its parent's origin."""
     model = ((nested(ATTACH_MODEL, b"") if attach else b"") +
              boolean(1000, True) +
              nested(1100, vector_timeline((0.0, (1.0, 0.5, 0.25), (0.0, 0.0, 0.0)))) +
@@ -316,6 +317,8 @@ def cube(children=(), unit_index=0, frames=90, attach=False, name="cube"):
     }
     if unit_index:
         fields[7200] = integer(7200, unit_index)
+    if position is not None:
+        fields[2200] = nested(2200, vector_timeline((0.0, position, (0.0, 0.0, 0.0))))
     return node(kinds, ATTACH_MODEL if attach else MODEL, name, children, frames=frames,
                 fields=fields)
 
@@ -495,12 +498,24 @@ def cutin_trigger(slot=0, start=CUTIN_TRIGGER_FRAME):
                 fields={1400: integer(1400, 1)})
 
 
+def single_cutin_fields():
+    """A single cut-in shows its inset's image as a 2-D sprite from the
+    screen's top left, at unit scale, white at full alpha."""
+    return {
+        1400: integer(1400, 1),
+        2450: nested(2450, vector_timeline((0.0, (1.0, 1.0, 0.0), (0.0, 0.0, 0.0)))),
+        3100: nested(3100, vector_timeline((0.0, (1.0, 1.0, 1.0), (0.0, 0.0, 0.0)))),
+        3200: nested(3200, constant(1.0)),
+        3900: boolean(3900, True),
+    }
+
+
 def single_cutin_template(node_type):
     """A template of a character or general cut-in: an inset scene whose
     path the cut-in manager computes."""
     kinds = nested(FILE_HOLDER, nested(EXTERNAL, nested(OFFSCREEN_EXTERNAL, nested(
         OFFSCREEN_2D, nested(SINGLE_CUTIN_BASE, nested(node_type, b""))))))
-    return node(kinds, node_type, "cutin", frames=1000)
+    return node(kinds, node_type, "cutin", frames=1000, fields=single_cutin_fields())
 
 
 def cross_cutin_template():
@@ -525,8 +540,9 @@ def stop_trigger(node_type, start):
 
 def chara_cutin_scene(frames=45, stop_in=10, stop_out=30):
     """The sample pilot's portrait, the cube, holding from frame `stop_in`
-    to `stop_out`."""
-    portrait = cube(frames=frames, name="portrait")
+    to `stop_out`. The inset is drawn on a 2-D design area whose origin is
+    the screen's top left (y up), so the cube stands inside it."""
+    portrait = cube(frames=frames, name="portrait", position=(200.0, -200.0, 0.0))
     root = node(nested(ROOT, nested(1000, constant(1.0))), ROOT, "root",
                 [portrait, stop_trigger(STOP_IN, stop_in), stop_trigger(STOP_OUT, stop_out)],
                 frames=frames)
@@ -540,7 +556,8 @@ def cross_cutin_system(frames=20):
     for j in range(4):
         kinds = nested(FILE_HOLDER, nested(EXTERNAL, nested(OFFSCREEN_EXTERNAL, nested(
             OFFSCREEN_2D, nested(SINGLE_CUTIN_BASE, nested(GENERAL_CUTIN, b""))))))
-        portraits.append(node(kinds, GENERAL_CUTIN, "portrait %d" % j, start=5, frames=60))
+        portraits.append(node(kinds, GENERAL_CUTIN, "portrait %d" % j, start=5, frames=60,
+                              fields=single_cutin_fields()))
     voices = []
     for j in range(4):
         kinds = nested(FILE_HOLDER, nested(WAVE_HOLDER, nested(VOICE, nested(

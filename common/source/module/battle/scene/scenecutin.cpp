@@ -17,6 +17,7 @@
 #include "common/source/module/battle/voicetable.h"
 #include "common/source/module/database/characterspec.h"
 #include "common/source/module/database/voicekey.h"
+#include "engine/drawer/sprite.h"
 #include "engine/layer/defaultlayers.h"
 #include "engine/layer/layer.h"
 #include "native/log.h"
@@ -445,15 +446,18 @@ dav::RenderNode* SceneSpecialCutinTrigger::Draw(SceneDrawParam& param,
 
 void SceneSingleCutinBase::OnStart() {
   ClearStarted();
-  SceneExternal::OnStart();
+  SceneOffscreen2d::OnStart();
 }
 
-dav::RenderNode* SceneSingleCutinBase::Draw(SceneDrawParam& param,
-                                            const SceneNodeList& overrideNodes) {
-  // The inset scene draws above the trigger's dimming.
-  SceneDrawParam raised = param;
-  raised.priority = ClampFrame(int64_t{param.priority} + kPriorityRaise);
-  return SceneExternal::Draw(raised, overrideNodes);
+void SceneSingleCutinBase::DecorateSprite(dav::Sprite& sprite) {
+  int32_t& priority = sprite.GetTemplate().priority;
+  priority = ClampFrame(int64_t{priority} + kPriorityRaise);
+  sprite.MarkDirty();
+  const bool mirrored = IsMirrored();
+  if (sprite.flipU != mirrored) {
+    sprite.flipU = mirrored;
+    sprite.MarkDirty();
+  }
 }
 
 std::string SceneSingleCutinBase::GetFileName() const { return SceneExternal::GetFileName(); }

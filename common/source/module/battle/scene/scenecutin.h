@@ -194,16 +194,20 @@ class SceneSpecialCutinTrigger : public SceneCutinTriggerBase {
 };
 
 // A single cut-in: one inset scene file played as a sub-scene over the
-// battle, its path computed from what the cut-in manager pushes in.
-class SceneSingleCutinBase : public SceneExternal, public ICutin {
+// battle, its path computed from what the cut-in manager pushes in. The
+// sub-scene draws into the node's own off-screen layer, whose image a 2-D
+// sprite shows above the trigger's dimming, mirrored as the record says.
+class SceneSingleCutinBase : public SceneOffscreen2d, public ICutin {
  public:
   // Above the dimming of the trigger.
   static constexpr int32_t kPriorityRaise = 7000000;
 
-  using SceneExternal::SceneExternal;
+  using SceneOffscreen2d::SceneOffscreen2d;
 
   void OnStart() override;
-  dav::RenderNode* Draw(SceneDrawParam& param, const SceneNodeList& overrideNodes) override;
+  dav::RenderNode* Draw(SceneDrawParam& param, const SceneNodeList& overrideNodes) override {
+    return SceneOffscreen2d::Draw(param, overrideNodes);
+  }
   std::string GetFileName() const override;
 
   void SetSpecial(bool value) { isSpecial = value; }
@@ -236,6 +240,9 @@ class SceneSingleCutinBase : public SceneExternal, public ICutin {
 
  protected:
   void OnSubSceneLoaded() override;
+  // Raises the sprite above the dimming and flips its image when the
+  // record mirrors this cut-in.
+  void DecorateSprite(dav::Sprite& sprite) override;
 
   bool isSpecial = false;
   std::string characterText;

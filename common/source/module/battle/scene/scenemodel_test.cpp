@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -20,12 +21,14 @@
 
 #include "common/source/module/battle/resourcecache.h"
 #include "common/source/module/battle/scene/scenebullet.h"
+#include "common/source/module/battle/scene/scenecutin.h"
 #include "common/source/module/battle/scene/sceneeffect.h"
 #include "common/source/module/battle/scene/sceneexternal.h"
 #include "common/source/module/battle/scene/scenepath.h"
 #include "common/source/module/battle/scene/testsupport/drawsuite.h"
 #include "common/source/module/battle/scene/testsupport/effectsystem.h"
 #include "common/source/module/battle/scene/testsupport/playedfile.h"
+#include "common/source/module/database/voicekey.h"
 #include "common/source/system/thread/thread.h"
 #include "engine/effect/effect.h"
 #include "engine/effect/effectfactory.h"
@@ -143,12 +146,13 @@ class SceneContentDrawTest : public testing::DrawSuiteTest {
     dav::gl::BindFramebufferEXT(GL_FRAMEBUFFER, 0);
     dav::gl::ReadBuffer(GL_BACK);
     dav::gl::PixelStorei(GL_PACK_ALIGNMENT, 1);
-    auto read = [](int x, int y) {
-      uint8_t p[4] = {};
-      dav::gl::ReadPixels(x, kHeight - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-      return Pixel{p[0], p[1], p[2]};
-    };
-    return {read(kWidth / 2, kHeight / 2), read(4, 4)};
+    return {ReadPixel(kWidth / 2, kHeight / 2), ReadPixel(4, 4)};
+  }
+  // One pixel of the drawn frame, from the top left; after ReadPixels.
+  static Pixel ReadPixel(int x, int y) {
+    uint8_t p[4] = {};
+    dav::gl::ReadPixels(x, kHeight - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    return Pixel{p[0], p[1], p[2]};
   }
 
   static dav::filesystem::test::TempFolder* sample_;
@@ -594,6 +598,124 @@ TEST_F(SceneContentDrawTest, OffscreenScenesShowTheirSubSceneThroughTheirOwnLaye
   dav::DrawManager::Update(0.0f);
   for (int i = 0; i < 3; ++i) dav::DrawManager::EndFrame();
   EXPECT_EQ(dav::OffscreenLayer::GetLiveCount(), layersBefore) << "released with their nodes";
+}
+
+// A character cut-in draws its portrait scene into its own layer and shows
+// that image as a sprite above the trigger's dimming: while the cut-in
+// holds on the trigger's frame, the battle behind it (the cube in the
+// middle) is dimmed to 30 % of what the same frame shows without a cut-in,
+// but the portrait (a lit cube on the left of the inset's design area)
+// shows exactly as the inset's image holds it: on the left, or on the
+// right when the record mirrors the cut-in's slot.
+TEST_F(SceneContentDrawTest, ACutinShowsItsPortraitAboveTheDimmingMirroredAsTheRecordSays) {
+  SceneEditorPb::SceneManager portrait;
+  SceneEditorPb::BaseNode* portraitRoot = MakeRoot(portrait, 30);
+  SceneEditorPb::BaseNode* face = AddModel(portraitRoot, "face", kCube);
+  AddKey(face->mutable_position(), 0, kWidth / 4.0f, -kHeight / 2.0f, 0.0f);
+  SceneEditorPb::ModelNode* light = face->mutable_file_holder()->mutable_model_node();
+  light->set_hemisphere_light_enable(true);
+  AddKey(light->mutable_hemisphere_sky_strength(), 0, 1.0f);
+  AddKey(light->mutable_hemisphere_ground_strength(), 0, 1.0f);
+  for (auto* colour :
+       {light->mutable_hemisphere_sky_color(), light->mutable_hemisphere_ground_color()}) {
+    auto* key = colour->add_keys();
+    key->mutable_coefficients()->mutable_row0()->set_x(1.0f);
+    key->mutable_coefficients()->mutable_row0()->set_y(1.0f);
+    key->mutable_coefficients()->mutable_row0()->set_z(1.0f);
+  }
+  AddNode(portraitRoot, SceneEditorPb::NODE_TYPE_STOP_IN_TRIGGER_NODE, "in", 10, 1);
+  AddNode(portraitRoot, SceneEditorPb::NODE_TYPE_STOP_OUT_TRIGGER_NODE, "out", 20, 1);
+  folder_.Write("data/battle/cutin/scene_chara/c01_G0001U00101/c01_G0001U00101.asp",
+                portrait.SerializeAsString());
+
+  constexpr int kTriggerFrame = 20;
+  SceneEditorPb::SceneManager scene = CubeScene({{0, 300}});
+  AddNode(scene.mutable_root(), SceneEditorPb::NODE_TYPE_CUTIN_TRIGGER_NODE, "trigger",
+          kTriggerFrame, 1);
+  // The inset shown whole from the screen's top left, white at full alpha.
+  SceneEditorPb::BaseNode* chara = scene.mutable_cutin_manager()->mutable_chara_cutin();
+  chara->set_type(SceneEditorPb::NODE_TYPE_CHARA_CUTIN_NODE);
+  chara->set_variation_mask(0xFFFu << 1);
+  chara->set_frame_count(1000);
+  chara->set_draw_space(SceneEditorPb::DRAW_SPACE_2D);
+  AddKey(chara->mutable_visible(), 0, true);
+  auto* unit = chara->mutable_scale_2d()->add_keys()->mutable_coefficients()->mutable_row0();
+  unit->set_x(1.0f);
+  unit->set_y(1.0f);
+  auto* white = chara->mutable_color()->add_keys()->mutable_coefficients()->mutable_row0();
+  white->set_x(1.0f);
+  white->set_y(1.0f);
+  white->set_z(1.0f);
+  AddKey(chara->mutable_alpha(), 0, 1.0f);
+  chara->set_color_write(true);
+  Database::PackedSpecId pilot;
+  ASSERT_TRUE(pilot.Parse("G0001U00101"));
+  auto record = [&pilot](uint8_t kind, uint8_t mirror) {
+    SceneRecord made = testing::PlayRecord();
+    CutinSlot& slot = made.cutins.slots[0];
+    slot.kind = kind;
+    std::snprintf(slot.chara.name, sizeof(slot.chara.name), "c01");
+    slot.chara.chara = pilot.value;
+    slot.mirror = mirror;
+    return made;
+  };
+
+  // The battle's trigger frame without a cut-in.
+  Pixel plain{};
+  {
+    auto player = LoadPlayer(folder_, scene, record(0, 0));
+    ASSERT_NE(player, nullptr);
+    player->SetUseSceneCamera(true);
+    for (int i = 0; i < 40 && player->GetCurrentFrame() != kTriggerFrame; ++i) {
+      plain = Frame(*player).first;
+    }
+    ASSERT_EQ(player->GetCurrentFrame(), kTriggerFrame);
+    ASSERT_GT(plain[0] + plain[1] + plain[2], 60) << "the battle's cube fills the middle";
+  }
+
+  const int left = kWidth / 4;
+  const int right = kWidth - 1 - kWidth / 4;
+  for (const int mirror : {0, 1}) {
+    SCOPED_TRACE(mirror != 0 ? "mirrored" : "as drawn");
+    auto player = LoadPlayer(folder_, scene, record(1, static_cast<uint8_t>(mirror)));
+    ASSERT_NE(player, nullptr);
+    player->SetUseSceneCamera(true);
+    ASSERT_NE(TopManager(*player).GetCutinManager(), nullptr);
+    auto* cutin =
+        dynamic_cast<SceneCharaCutin*>(TopManager(*player).GetCutinManager()->GetCutin(0));
+    ASSERT_NE(cutin, nullptr);
+    ASSERT_TRUE(cutin->IsLoaded());
+    bool held = false;
+    for (int i = 0; i < 60 && !held; ++i) {
+      player->Update(1.0f / 30);
+      dav::DrawManager::Update(0.0f);
+      player->Draw();
+      dav::DrawManager::Draw();
+      held = cutin->IsStarted() && cutin->IsHolding();
+      if (!held) {
+        dav::DrawManager::EndFrame();
+        continue;
+      }
+      ASSERT_EQ(player->GetCurrentFrame(), kTriggerFrame);
+      const auto [middle, corner] = ReadPixels();
+      const Pixel shown = ReadPixel(mirror != 0 ? right : left, kHeight / 2);
+      const Pixel other = ReadPixel(mirror != 0 ? left : right, kHeight / 2);
+      ASSERT_NE(cutin->GetOffscreenLayer(), nullptr);
+      const dav::DeviceTexture* image = cutin->GetOffscreenLayer()->GetTexture()->Get();
+      ASSERT_NE(image, nullptr);
+      const uint8_t* texel =
+          image->GetPixels() + static_cast<size_t>(kHeight / 2) * image->GetRowBytes() + left * 4;
+      ASSERT_EQ(texel[3], 255) << "the portrait is in the inset's image";
+      ASSERT_GT(texel[0] + texel[1] + texel[2], 300) << "lit";
+      for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(shown[c], texel[c], 3) << "undimmed, channel " << c;
+        EXPECT_NEAR(middle[c], plain[c] * 0.3, 4) << "the battle dimmed, channel " << c;
+      }
+      EXPECT_EQ(other, corner) << "nothing on the other side";
+      dav::DrawManager::EndFrame();
+    }
+    EXPECT_TRUE(held);
+  }
 }
 
 }  // namespace
