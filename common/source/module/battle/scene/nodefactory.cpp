@@ -11,6 +11,7 @@
 #include "common/source/module/battle/scene/sceneexternal.h"
 #include "common/source/module/battle/scene/scenemodel.h"
 #include "common/source/module/battle/scene/sceneresource.h"
+#include "common/source/module/battle/scene/scenesound.h"
 
 namespace Scene {
 
@@ -72,6 +73,10 @@ SceneNodeContainer* CreateNode(SceneEditorPb::BaseNode& node, SceneManager* mana
       return new (std::nothrow) SceneMsActionScene(node, manager);
     case SceneEditorPb::NODE_TYPE_WS_ACTION_SCENE_NODE:
       return new (std::nothrow) SceneWsActionScene(node, manager);
+    case SceneEditorPb::NODE_TYPE_SE_NODE:
+      return new (std::nothrow) SceneSe(node, manager);
+    case SceneEditorPb::NODE_TYPE_SWITCHING_SE_NODE:
+      return new (std::nothrow) SceneSwitchingSe(node, manager);
     default:
       // Every other kind keeps its place in the tree with its children
       // until its own class is built.
