@@ -12,6 +12,7 @@
 #include "common/source/module/battle/scene/scenemodel.h"
 #include "common/source/module/battle/scene/sceneresource.h"
 #include "common/source/module/battle/scene/scenesound.h"
+#include "common/source/module/battle/scene/scenevoice.h"
 
 namespace Scene {
 
@@ -77,6 +78,14 @@ SceneNodeContainer* CreateNode(SceneEditorPb::BaseNode& node, SceneManager* mana
       return new (std::nothrow) SceneSe(node, manager);
     case SceneEditorPb::NODE_TYPE_SWITCHING_SE_NODE:
       return new (std::nothrow) SceneSwitchingSe(node, manager);
+    case SceneEditorPb::NODE_TYPE_EDIT_VOICE_NODE:
+      return new (std::nothrow) SceneEditVoice(node, manager);
+    case SceneEditorPb::NODE_TYPE_ID_ASSIGN_VOICE_NODE:
+      return new (std::nothrow) SceneIdAssignVoice(node, manager);
+    case SceneEditorPb::NODE_TYPE_FREE_VOICE_NODE:
+      return new (std::nothrow) SceneFreeVoice(node, manager);
+    case SceneEditorPb::NODE_TYPE_RESULT_VOICE_NODE:
+      return new (std::nothrow) SceneResultVoice(node, manager);
     default:
       // Every other kind keeps its place in the tree with its children
       // until its own class is built.
