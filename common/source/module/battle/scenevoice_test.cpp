@@ -271,5 +271,140 @@ TEST_F(SceneVoiceTest, AVoiceOnACutinFacePassesTheVoicePlayersChecks) {
   EXPECT_FALSE(face->WasPlayed());
 }
 
+// A combination of the scene's units 1 to 3 (unit 2 empty): the battle
+// core chooses one line of each speaker; the node speaks for unit 1, plays
+// the first line, waits for its end and the gap, then plays the next; only
+// the first line may move a face.
+TEST_F(SceneVoiceTest, ACombinationPlaysItsSpeakersLinesOneAfterAnother) {
+  constexpr uint32_t kRivalId = 0x80000000u | 130000200u;
+  image_.clear();
+  {
+    // Both speakers in one table: the hero's A0101 and the rival's A0201.
+    constexpr size_t kHeader = Btl::VoiceTable::kHeaderSize;
+    const auto put32 = [this](size_t at, uint32_t v) { std::memcpy(&image_[at], &v, 4); };
+    image_.assign(kHeader + 8, 0);
+    put32(0, Btl::VoiceTable::kMagic);
+    put32(4, Btl::VoiceTable::kVersion);
+    put32(8, 2);
+    const std::pair<uint32_t, const char*> speakers[] = {{kHeroId, "A0101"}, {kRivalId, "A0201"}};
+    for (size_t i = 0; i < 2; ++i) {
+      put32(kHeader + 4 * i, static_cast<uint32_t>(image_.size()));
+      const size_t block = image_.size();
+      image_.resize(block + 8 + Btl::VoiceTable::kLineSize, 0);
+      put32(block, speakers[i].first);
+      put32(block + 4, 1);
+      put32(block + 8, Code(speakers[i].second));
+      const float length = 2.0f;
+      std::memcpy(&image_[block + 12], &length, 4);
+      const uint16_t normal = 1;
+      std::memcpy(&image_[block + 24], &normal, 2);
+    }
+    ASSERT_TRUE(Btl::GetVoiceTable().SetData(image_.data(), image_.size()));
+  }
+  SceneEditorPb::SceneManager scene;
+  SceneEditorPb::BaseNode* node =
+      AddNode(MakeRoot(scene, 300), SceneEditorPb::NODE_TYPE_COMBINATION_VOICE_NODE, "combo", 0,
+              150);  // a window of 5 s
+  auto* wave = node->mutable_file_holder()->mutable_wave_holder();
+  testing::AddKey(wave->mutable_volume(), 0, 100);
+  auto* relay = wave->mutable_relay_voice_base_node();
+  relay->set_line_gap(0.5f);
+  relay->mutable_combination_voice_node()->set_first_unit(1);
+  relay->mutable_combination_voice_node()->set_last_unit(3);
+  relay->mutable_combination_voice_node()->set_line_letter(SceneEditorPb::LINE_LETTER_A);
+  SceneRecord record = Record();
+  record.units[2] = record.units[0];
+  record.units[2].voiceIds[0] = kRivalId;
+  record.voiceCast.speakers[2] = {kUnitId, kRivalId, 0, 0, 1, 0, 0};
+
+  native::testing::LogCapture log;
+  auto player = testing::LoadPlayer(folder_, scene, record);
+  ASSERT_NE(player, nullptr);
+  auto* combo = dynamic_cast<SceneCombinationVoice*>(TopManager(*player).FindNodeByName("combo"));
+  ASSERT_NE(combo, nullptr);
+  ASSERT_EQ(combo->GetLines().size(), 2u);
+  EXPECT_EQ(combo->GetLines()[0].unitNumber, 1);
+  EXPECT_EQ(combo->GetLines()[1].unitNumber, 3) << "the empty unit 2 has no line";
+  EXPECT_EQ(combo->GetUnitSlot(), 1) << "the node speaks for the first unit";
+  const auto path = [&] {
+    return combo->OwnsChannel()
+               ? std::string(Sound::Channels()[static_cast<size_t>(combo->GetChannel())].path)
+               : std::string();
+  };
+
+  Play(*player, 1);
+  EXPECT_EQ(path(), "data/sound/voice/BTL/G1300C00100/A0101.hqa");
+  EXPECT_EQ(combo->GetLipSyncChannel(), combo->GetChannelIfPlaying());
+  EXPECT_TRUE(
+      log.Contains("Play Relay Voice -- unit no 1, ch 1, current crew index 0, source : "
+                   "G1300C00100, A0101, random not support -> result voice : A0101\n"))
+      << log.Text();
+  // While the first line sounds nothing moves on.
+  Play(*player, 30);
+  EXPECT_EQ(combo->GetCurrent(), 0u);
+  // The line ends; the next one follows the gap, each frame the pool's
+  // step before the scene's.
+  Sound::Specific::GetVoice().Stop(combo->GetChannel());
+  int frames = 0;
+  for (; frames < 90 && combo->GetCurrent() == 0; ++frames) {
+    Sound::Update(kFrame);
+    Play(*player, 1);
+  }
+  ASSERT_EQ(combo->GetCurrent(), 1u);
+  EXPECT_GE(frames, 15) << "the gap of 0.5 s";
+  Sound::Update(kFrame);
+  Play(*player, 1);
+  EXPECT_EQ(path(), "data/sound/voice/BTL/G1300C00200/A0201.hqa");
+  EXPECT_EQ(combo->GetLipSyncChannel(), -1) << "only the first line moves a face";
+  // The pool gives the second line's channel to another voice before the
+  // line is over: the node stops there.
+  const int second = combo->GetChannel();
+  ASSERT_GE(second, 0);
+  Sound::Specific::GetVoice().Stop(second);
+  for (int i = 0; i < 4; ++i) Sound::Update(1.0f);  // the stop's fade over
+  ASSERT_EQ(Sound::Specific::GetVoice().PlayBattleVoice(kHero, "A1299"), second);
+  for (int i = 0; i < 40; ++i) {
+    Sound::Update(kFrame);
+    Play(*player, 1);
+  }
+  EXPECT_EQ(combo->GetCurrent(), 1u);
+  EXPECT_FALSE(combo->OwnsChannel());
+  EXPECT_FALSE(Sound::Channels()[static_cast<size_t>(second)].IsStopping()) << "not the node's";
+}
+
+// A relay without a unit, or whose window is empty, has no lines and stays
+// silent; the relay kind gives the crew order's mask.
+TEST_F(SceneVoiceTest, RelaysWithoutAUnitOrAWindowStaySilent) {
+  const struct {
+    int unit;
+    int firstFrame;
+    int kind;
+    int mask;
+    bool warning;
+  } cases[] = {{0, 0, 1, 2, true}, {1, 200, 3, 8, false}, {1, 0, 0, 1, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    SceneEditorPb::SceneManager scene;
+    SceneEditorPb::BaseNode* node =
+        AddNode(MakeRoot(scene, 300), SceneEditorPb::NODE_TYPE_RELAY_VOICE_NODE, "relay", 0, 150);
+    node->set_unit_index(c.unit);
+    auto* relay =
+        node->mutable_file_holder()->mutable_wave_holder()->mutable_relay_voice_base_node();
+    relay->set_first_line_frame(c.firstFrame);
+    relay->mutable_relay_voice_node()->set_relay_kind(
+        static_cast<SceneEditorPb::RelayKind>(c.kind));
+    native::testing::LogCapture log;
+    auto player = testing::LoadPlayer(folder_, scene, Record());
+    ASSERT_NE(player, nullptr);
+    auto* voice = dynamic_cast<SceneRelayVoice*>(TopManager(*player).FindNodeByName("relay"));
+    ASSERT_NE(voice, nullptr);
+    EXPECT_EQ(voice->GetRelayMask(), c.mask);
+    if (c.unit == 0 || c.firstFrame > 150) EXPECT_TRUE(voice->GetLines().empty());
+    EXPECT_EQ(log.Contains("DataWarning !!! : 0 numbered RelayVoice exists\n"), c.warning);
+    Play(*player, 3);
+    if (voice->GetLines().empty()) EXPECT_FALSE(voice->WasPlayed());
+  }
+}
+
 }  // namespace
 }  // namespace Scene

@@ -1,6 +1,8 @@
 #include "common/source/module/battle/scenevoiceservices.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/source/module/battle/scene/scenevoice.h"
 #include "common/source/module/battle/scenerequest.h"
@@ -43,12 +45,42 @@ std::string SpeakerName(uint32_t armyCode, int32_t requestIndex, int crewSlot) {
   return {};
 }
 
+std::vector<Scene::SceneVoiceLine> ToSceneLines(const std::vector<RelayEntry>& entries) {
+  std::vector<Scene::SceneVoiceLine> lines;
+  lines.reserve(entries.size());
+  for (const RelayEntry& e : entries) {
+    lines.push_back(Scene::SceneVoiceLine{e.voiceId, e.unitNumber, e.crewIndex, e.line.code});
+  }
+  return lines;
+}
+
+std::vector<Scene::SceneVoiceLine> ChooseSceneRelay(const Scene::SceneRecord& record,
+                                                    int unitNumber, uint32_t armyCode,
+                                                    const uint32_t crewVoiceIds[6], float start,
+                                                    float end, float gap, int mask,
+                                                    uint32_t situationBits) {
+  return ToSceneLines(ChooseRelayVoice(GetVoiceTable(), record.voiceCast, unitNumber, armyCode,
+                                       crewVoiceIds, start, end, gap, mask, situationBits));
+}
+
+std::vector<Scene::SceneVoiceLine> ChooseSceneCombination(
+    const Scene::SceneRecord& record, const std::vector<std::pair<int32_t, uint32_t>>& speakers,
+    float start, float end, float gap, uint32_t situationBit) {
+  std::vector<CombinationSpeaker> pairs;
+  pairs.reserve(speakers.size());
+  for (const auto& [unit, voice] : speakers) pairs.push_back(CombinationSpeaker{unit, voice});
+  return ToSceneLines(ChooseCombinationVoice(GetVoiceTable(), record.voiceCast, pairs, start, end,
+                                             gap, situationBit));
+}
+
 }  // namespace
 
 void InstallSceneVoiceServices() {
   Scene::SceneVoiceServices services;
   services.chooseLine = ChooseSceneLine;
   services.speakerName = SpeakerName;
+  services.chooseRelay = ChooseSceneRelay;
+  services.chooseCombination = ChooseSceneCombination;
   Scene::SetSceneVoiceServices(services);
 }
 

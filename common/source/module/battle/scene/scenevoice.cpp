@@ -43,6 +43,38 @@ uint32_t WithoutDamageLines(uint32_t code) {
   return code;
 }
 
+// A battle line on the voice player's slot 1, owned by `node`, at that
+// volume; the channel or -1.
+int PlayBattleLine(const SceneNodeContainer* node, float volume, uint32_t army,
+                   const char* character, const std::string& speaker, const char* line,
+                   bool refuseUsed, bool checks) {
+  Sound::Specific::Voice& player = Sound::Specific::GetVoice();
+  player.PushParams();
+  Sound::Specific::Base::Params& p = player.GetParams();
+  p.playVolume = volume;
+  p.fadeTime = -1.0f;
+  p.pause = false;
+  p.loop = false;
+  p.ownerTag = 0;
+  p.ownerToken = node;
+  const int channel = player.playForBattle(static_cast<int>(army), 1, character, speaker.c_str(),
+                                           line, refuseUsed, checks, checks);
+  player.PopParams();
+  return channel;
+}
+
+bool OwnsVoiceChannel(int channel, const SceneNodeContainer* node) {
+  if (channel < 0 || channel >= Sound::kChannelCount) return false;
+  const Sound::ChannelOwner& owner = Sound::Owners()[static_cast<size_t>(channel)];
+  return owner.kind == Sound::ChannelKind::kVoice && owner.token == node;
+}
+
+// The channel plays for someone else now.
+bool IsTakenByAnother(int channel) {
+  if (channel < 0 || channel >= Sound::kChannelCount) return false;
+  return Sound::Owners()[static_cast<size_t>(channel)].kind != Sound::ChannelKind::kNone;
+}
+
 const char* SizeLabel(int limit) { return limit == 0 ? "Small" : limit == 1 ? "Middle" : "Large"; }
 
 }  // namespace
@@ -110,25 +142,14 @@ bool SceneVoice::Play(float volumeFactor) {
       resultText.c_str(), random ? "ON" : "OFF", SizeLabel(voice.random_limit()),
       resultText.c_str());
   if (result != 0 && character != 0) {
-    Sound::Specific::Voice& player = Sound::Specific::GetVoice();
-    player.PushParams();
-    Sound::Specific::Base::Params& p = player.GetParams();
-    p.playVolume = GetVolume() * volumeFactor;
-    p.fadeTime = -1.0f;
-    p.pause = false;
-    p.loop = false;
-    p.ownerTag = 0;
-    p.ownerToken = static_cast<const SceneNodeContainer*>(this);
     const SceneVoiceServices& services = Services();
     const std::string speaker =
         services.speakerName != nullptr
             ? services.speakerName(army, entry != nullptr ? entry->requestIndex : 0, 0)
             : std::string();
     const bool refuseUsed = checksEnabled && record.voiceCast.IsFollower(unit) != 0;
-    channel = player.playForBattle(static_cast<int>(army), 1, voice.voice_chara().c_str(),
-                                   speaker.c_str(), resultText.c_str(), refuseUsed, checksEnabled,
-                                   checksEnabled);
-    player.PopParams();
+    channel = PlayBattleLine(this, GetVolume() * volumeFactor, army, voice.voice_chara().c_str(),
+                             speaker, resultText.c_str(), refuseUsed, checksEnabled);
   }
   played = true;
   return channel >= 0;
@@ -142,12 +163,7 @@ bool SceneVoice::IsPlaying() const {
   return OwnsChannel() && Sound::Specific::GetVoice().IsPlaying(channel);
 }
 
-bool SceneVoice::OwnsChannel() const {
-  if (channel < 0 || channel >= Sound::kChannelCount) return false;
-  const Sound::ChannelOwner& owner = Sound::Owners()[static_cast<size_t>(channel)];
-  return owner.kind == Sound::ChannelKind::kVoice &&
-         owner.token == static_cast<const SceneNodeContainer*>(this);
-}
+bool SceneVoice::OwnsChannel() const { return OwnsVoiceChannel(channel, this); }
 
 void SceneIdAssignVoice::Setup() {
   const int unit = GetUnitSlot();
@@ -196,6 +212,160 @@ void SceneResultVoice::Setup() {
   SetCharacterAndLine(character, line);
   native::Log("Result Voice unit no %d uses : chara %s, voice %s\n", GetUnitSlot(),
               character.c_str(), line.c_str());
+}
+
+// ---- Relays and combinations ----
+
+void SceneRelayVoiceBase::OnStart() {
+  SceneWaveHolder::OnStart();
+  current = 0;
+  wait = 0.0f;
+}
+
+void SceneRelayVoiceBase::Setup() {
+  lines.clear();
+  BuildLines(lines);
+}
+
+bool SceneRelayVoiceBase::Window(float* start, float* end) const {
+  constexpr float kFrameSeconds = 1.0f / 30.0f;
+  *start = static_cast<float>(
+               node->file_holder().wave_holder().relay_voice_base_node().first_line_frame()) *
+           kFrameSeconds;
+  *end = static_cast<float>(GetDuration()) * kFrameSeconds;
+  return *start <= *end;
+}
+
+float SceneRelayVoiceBase::Gap() const {
+  return node->file_holder().wave_holder().relay_voice_base_node().line_gap();
+}
+
+void SceneRelayVoiceBase::Advance(float step) {
+  if (GetLocalFrame() < 0 || current >= lines.size()) return;
+  // A channel the pool has given to another sound before the gap began
+  // stops the sequence. The pool frees a channel's record in the step its
+  // line ends, so a freed channel is a line that ended: the gap runs.
+  if (!(wait > 0.0f) && !OwnsChannel() && IsTakenByAnother(channel)) return;
+  if (!played || Sound::Specific::GetVoice().IsPlaying(channel)) return;
+  if (wait >= Gap()) {
+    played = false;
+    channel = -1;
+    ++current;
+    wait = 0.0f;
+  } else {
+    wait += step;
+  }
+}
+
+dav::RenderNode* SceneRelayVoiceBase::Draw(SceneDrawParam& param,
+                                           const SceneNodeList& overrideNodes) {
+  (void)param;
+  (void)overrideNodes;
+  if (GetLocalFrame() >= 0 && current < lines.size() && !played) Play(OverrideVolume());
+  return nullptr;
+}
+
+bool SceneRelayVoiceBase::Play(float volumeFactor) {
+  if (channel >= 0 || current >= lines.size()) return false;
+  const SceneVoiceLine& l = lines[current];
+  const std::string character = Database::PackedSpecId{l.character}.ToString();
+  const std::string line = Btl::VoiceCode::ToString(l.line);
+  const int unit = GetUnitSlot();
+  native::Log(
+      "Play Relay Voice -- unit no %d, ch %d, current crew index %d, source : %s, %s, random not "
+      "support -> result voice : %s\n",
+      unit, 1, static_cast<int>(current), character.c_str(), line.c_str(), line.c_str());
+  if (l.character != 0 && l.line != 0) {
+    const SceneRecord& record = GetSceneRecord();
+    const SceneUnitEntry* speakerEntry = record.UnitAtSlot(l.unitNumber);
+    const SceneVoiceServices& services = Services();
+    const std::string speaker =
+        speakerEntry != nullptr && speakerEntry->unitId != 0 && services.speakerName != nullptr
+            ? services.speakerName(speakerEntry->armyCode, speakerEntry->requestIndex, l.crewIndex)
+            : std::string();
+    const SceneUnitEntry* own = record.UnitAtSlot(unit);
+    const bool refuseUsed = checksEnabled && record.voiceCast.IsFollower(unit) != 0;
+    channel = PlayBattleLine(this, GetVolume() * volumeFactor, own != nullptr ? own->armyCode : 0,
+                             character.c_str(), speaker, line.c_str(), refuseUsed, checksEnabled);
+  }
+  played = channel >= 0;
+  if (!played) {
+    native::Log("Play relay voice failed... trying next chara at next frame\n");
+    ++current;
+  }
+  return played;
+}
+
+void SceneRelayVoiceBase::Stop() {
+  if (OwnsChannel()) Sound::Specific::GetVoice().Stop(channel);
+}
+
+bool SceneRelayVoiceBase::IsPlaying() const {
+  return OwnsChannel() && Sound::Specific::GetVoice().IsPlaying(channel);
+}
+
+bool SceneRelayVoiceBase::OwnsChannel() const { return OwnsVoiceChannel(channel, this); }
+
+int SceneRelayVoice::GetLipSyncChannel() const {
+  const bool kindOne =
+      node->file_holder().wave_holder().relay_voice_base_node().relay_voice_node().relay_kind() ==
+      SceneEditorPb::RELAY_KIND_1;
+  return kindOne ? SceneRelayVoiceBase::GetLipSyncChannel() : -1;
+}
+
+int SceneRelayVoice::GetRelayMask() const {
+  switch (
+      node->file_holder().wave_holder().relay_voice_base_node().relay_voice_node().relay_kind()) {
+    case SceneEditorPb::RELAY_KIND_1:
+      return 2;
+    case SceneEditorPb::RELAY_KIND_2:
+      return 4;
+    case SceneEditorPb::RELAY_KIND_3:
+      return 8;
+    case SceneEditorPb::RELAY_KIND_4:
+      return 16;
+    default:
+      return 1;
+  }
+}
+
+void SceneRelayVoice::BuildLines(std::vector<SceneVoiceLine>& out) {
+  const int unit = GetUnitSlot();
+  if (unit <= 0) {
+    native::Log("DataWarning !!! : 0 numbered RelayVoice exists\n");
+    return;
+  }
+  float start = 0.0f;
+  float end = 0.0f;
+  const SceneRecord& record = GetSceneRecord();
+  const SceneUnitEntry* entry = record.UnitAtSlot(unit);
+  const SceneVoiceServices& services = Services();
+  if (!Window(&start, &end) || entry == nullptr || services.chooseRelay == nullptr) return;
+  out = services.chooseRelay(record, unit, entry->armyCode, &entry->voiceIds[1], start, end, Gap(),
+                             GetRelayMask(), record.situationBits);
+}
+
+void SceneCombinationVoice::BuildLines(std::vector<SceneVoiceLine>& out) {
+  const SceneEditorPb::CombinationVoiceNode& data =
+      node->file_holder().wave_holder().relay_voice_base_node().combination_voice_node();
+  const int32_t first = data.first_unit();
+  const int32_t last = data.last_unit();
+  if (first <= 0 || last <= 0 || last < first) return;
+  float start = 0.0f;
+  float end = 0.0f;
+  if (!Window(&start, &end)) return;
+  const SceneRecord& record = GetSceneRecord();
+  std::vector<std::pair<int32_t, uint32_t>> speakers;
+  for (int32_t u = first; u <= last && u <= SceneRecord::kUnitCount; ++u) {
+    const SceneUnitEntry* entry = record.UnitAtSlot(u);
+    if (entry != nullptr && entry->unitId != 0) speakers.emplace_back(u, entry->voiceIds[0]);
+  }
+  // The node speaks for the first unit: its army and flags.
+  node->set_unit_index(first);
+  const SceneVoiceServices& services = Services();
+  if (services.chooseCombination == nullptr) return;
+  out = services.chooseCombination(record, speakers, start, end, Gap(),
+                                   static_cast<uint32_t>(data.line_letter()));
 }
 
 }  // namespace Scene

@@ -13,6 +13,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/source/module/battle/scene/scenesound.h"
 
@@ -30,6 +32,14 @@ class ILipSyncVoice {
   virtual void MarkCutinVoice() = 0;
 };
 
+// One line of a relay or combination, in playing order.
+struct SceneVoiceLine {
+  uint32_t character = 0;  // packed spec id
+  int32_t unitNumber = 0;  // 1-based, the speaker's unit entry
+  int32_t crewIndex = 0;
+  uint32_t line = 0;  // voice code
+};
+
 // What voice nodes need of the battle core, which installs it (the battle's
 // voice table, cast and requests); without it a group line finds no line
 // and speakers have no name.
@@ -42,6 +52,17 @@ struct SceneVoiceServices {
   // army at that index: an own character's name, else the character spec's;
   // empty when no request matches.
   std::string (*speakerName)(uint32_t armyCode, int32_t requestIndex, int crewSlot) = nullptr;
+  // The lines of a crew relay of that unit (its six crew voice ids) that fit
+  // between `start` and `end` seconds with `gap` after each, by relay mask.
+  std::vector<SceneVoiceLine> (*chooseRelay)(const SceneRecord& record, int unitNumber,
+                                             uint32_t armyCode, const uint32_t crewVoiceIds[6],
+                                             float start, float end, float gap, int mask,
+                                             uint32_t situationBits) = nullptr;
+  // The lines of a combination of (unit number, voice id) speakers in the
+  // situation letter's bit.
+  std::vector<SceneVoiceLine> (*chooseCombination)(
+      const SceneRecord& record, const std::vector<std::pair<int32_t, uint32_t>>& speakers,
+      float start, float end, float gap, uint32_t situationBit) = nullptr;
 };
 void SetSceneVoiceServices(const SceneVoiceServices& services);
 const SceneVoiceServices& GetSceneVoiceServices();
@@ -103,6 +124,70 @@ class SceneResultVoice final : public SceneVoice {
  public:
   using SceneVoice::SceneVoice;
   void Setup() override;
+};
+
+// A sequence of voice lines inside the node's window: one line after
+// another, each followed by the gap once it has ended; a line the voice
+// player refuses is skipped on the next frame. The battle core chooses the
+// lines at set-up (loading thread); playing runs on the main thread.
+class SceneRelayVoiceBase : public SceneWaveHolder, public ILipSyncVoice {
+ public:
+  using SceneWaveHolder::SceneWaveHolder;
+
+  bool IsActiveFrame(int localFrame) const override {
+    (void)localFrame;
+    return true;
+  }
+  void OnStart() override;
+  void Setup() override;
+  void Advance(float step) override;
+  dav::RenderNode* Draw(SceneDrawParam& param, const SceneNodeList& overrideNodes) override;
+  bool Play(float volumeFactor) override;
+  void Stop() override;
+  bool IsPlaying() const override;
+  bool OwnsChannel() const override;
+
+  // Only the first line moves a lip-synced face.
+  int GetLipSyncChannel() const override { return current == 0 ? GetChannelIfPlaying() : -1; }
+  void MarkCutinVoice() override { checksEnabled = false; }
+
+  const std::vector<SceneVoiceLine>& GetLines() const { return lines; }
+  size_t GetCurrent() const { return current; }
+
+ protected:
+  virtual void BuildLines(std::vector<SceneVoiceLine>& out) = 0;
+  // The choice window in seconds (false when it is empty) and the gap.
+  bool Window(float* start, float* end) const;
+  float Gap() const;
+
+ private:
+  std::vector<SceneVoiceLine> lines;
+  size_t current = 0;
+  float wait = 0.0f;
+  bool checksEnabled = true;
+};
+
+// The crew of the node's unit, one after another.
+class SceneRelayVoice final : public SceneRelayVoiceBase {
+ public:
+  using SceneRelayVoiceBase::SceneRelayVoiceBase;
+  // A face follows only relays of kind 1.
+  int GetLipSyncChannel() const override;
+  // Relay kind 1..4 asks for mask 2, 4, 8, 16; any other 1.
+  int GetRelayMask() const;
+
+ protected:
+  void BuildLines(std::vector<SceneVoiceLine>& out) override;
+};
+
+// Several units of the scene, one after another; the node then speaks for
+// the first of them.
+class SceneCombinationVoice final : public SceneRelayVoiceBase {
+ public:
+  using SceneRelayVoiceBase::SceneRelayVoiceBase;
+
+ protected:
+  void BuildLines(std::vector<SceneVoiceLine>& out) override;
 };
 
 }  // namespace Scene
