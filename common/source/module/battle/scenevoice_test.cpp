@@ -399,10 +399,14 @@ TEST_F(SceneVoiceTest, RelaysWithoutAUnitOrAWindowStaySilent) {
     auto* voice = dynamic_cast<SceneRelayVoice*>(TopManager(*player).FindNodeByName("relay"));
     ASSERT_NE(voice, nullptr);
     EXPECT_EQ(voice->GetRelayMask(), c.mask);
-    if (c.unit == 0 || c.firstFrame > 150) EXPECT_TRUE(voice->GetLines().empty());
+    if (c.unit == 0 || c.firstFrame > 150) {
+      EXPECT_TRUE(voice->GetLines().empty());
+    }
     EXPECT_EQ(log.Contains("DataWarning !!! : 0 numbered RelayVoice exists\n"), c.warning);
     Play(*player, 3);
-    if (voice->GetLines().empty()) EXPECT_FALSE(voice->WasPlayed());
+    if (voice->GetLines().empty()) {
+      EXPECT_FALSE(voice->WasPlayed());
+    }
   }
 }
 

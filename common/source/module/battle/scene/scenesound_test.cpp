@@ -204,7 +204,9 @@ TEST_F(SceneSoundTest, EffectsWithoutANameOrAFilePlayNothingAndDoNotRetry) {
     EXPECT_EQ(node->GetChannel(), -1);
     EXPECT_FALSE(node->IsPlaying());
     EXPECT_EQ(Occurrences(log, "Play SE : file "), 1) << log.Text();
-    if (c.warning != nullptr) EXPECT_TRUE(log.Contains(c.warning)) << log.Text();
+    if (c.warning != nullptr) {
+      EXPECT_TRUE(log.Contains(c.warning)) << log.Text();
+    }
     for (const Sound::ChannelOwner& owner : Sound::Owners()) {
       EXPECT_NE(owner.kind, Sound::ChannelKind::kSe) << owner.name;
     }
