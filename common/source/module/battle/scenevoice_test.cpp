@@ -271,6 +271,35 @@ TEST_F(SceneVoiceTest, AVoiceOnACutinFacePassesTheVoicePlayersChecks) {
   EXPECT_FALSE(face->WasPlayed());
 }
 
+// A cross cut-in's voice lasts as long as its line in the voice table (two
+// seconds without one) and plays without the voice player's checks.
+TEST_F(SceneVoiceTest, ACrossCutinVoiceLastsItsLineAndPlaysWithoutChecks) {
+  SceneEditorPb::SceneManager scene;
+  SceneEditorPb::BaseNode* root = MakeRoot(scene, 120);
+  AddVoice(root, SceneEditorPb::NODE_TYPE_EDIT_VOICE_NODE, "speaking", 0, 1, kHero, "A1203");
+  AddVoice(root, SceneEditorPb::NODE_TYPE_CROSS_CUTIN_VOICE_NODE, "cross", 2, 1, kHero, "A0101");
+  AddVoice(root, SceneEditorPb::NODE_TYPE_CROSS_CUTIN_VOICE_NODE, "unknown", 2, 1, kHero, "A0909");
+  AddVoice(root, SceneEditorPb::NODE_TYPE_CROSS_CUTIN_VOICE_NODE, "no line", 2, 1, kHero, "");
+  auto player = testing::LoadPlayer(folder_, scene, Record());
+  ASSERT_NE(player, nullptr);
+  auto* cross = dynamic_cast<SceneCrossCutinVoice*>(Voice(*player, "cross"));
+  auto* unknown = dynamic_cast<SceneCrossCutinVoice*>(Voice(*player, "unknown"));
+  auto* none = dynamic_cast<SceneCrossCutinVoice*>(Voice(*player, "no line"));
+  ASSERT_NE(cross, nullptr);
+  ASSERT_NE(unknown, nullptr);
+  ASSERT_NE(none, nullptr);
+  EXPECT_EQ(cross->GetDuration(), 45) << "1.5 s of the table";
+  EXPECT_EQ(cross->GetEndFrame(), 47);
+  EXPECT_EQ(unknown->GetDuration(), 60) << "a line the table lacks";
+  cross->SetDisplayName("speaker");
+  Play(*player, 3);
+  ASSERT_TRUE(Voice(*player, "speaking")->OwnsChannel());
+  EXPECT_EQ(PlayedPath(cross), "data/sound/voice/BTL/G1300C00100/A0101.hqa")
+      << "the same character speaking does not hold it back";
+  EXPECT_FALSE(none->WasPlayed()) << "no line: nothing to play";
+  EXPECT_EQ(none->GetChannel(), -1);
+}
+
 // A combination of the scene's units 1 to 3 (unit 2 empty): the battle
 // core chooses one line of each speaker; the node speaks for unit 1, plays
 // the first line, waits for its end and the gap, then plays the next; only

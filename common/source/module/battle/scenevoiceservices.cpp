@@ -81,6 +81,9 @@ void InstallSceneVoiceServices() {
   services.speakerName = SpeakerName;
   services.chooseRelay = ChooseSceneRelay;
   services.chooseCombination = ChooseSceneCombination;
+  services.lineSeconds = [](const std::string& character, const std::string& line) {
+    return GetVoiceTable().GetLength(character.c_str(), line.c_str());
+  };
   Scene::SetSceneVoiceServices(services);
 }
 

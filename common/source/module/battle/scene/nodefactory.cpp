@@ -86,6 +86,8 @@ SceneNodeContainer* CreateNode(SceneEditorPb::BaseNode& node, SceneManager* mana
       return new (std::nothrow) SceneFreeVoice(node, manager);
     case SceneEditorPb::NODE_TYPE_RESULT_VOICE_NODE:
       return new (std::nothrow) SceneResultVoice(node, manager);
+    case SceneEditorPb::NODE_TYPE_CROSS_CUTIN_VOICE_NODE:
+      return new (std::nothrow) SceneCrossCutinVoice(node, manager);
     case SceneEditorPb::NODE_TYPE_RELAY_VOICE_NODE:
       return new (std::nothrow) SceneRelayVoice(node, manager);
     case SceneEditorPb::NODE_TYPE_COMBINATION_VOICE_NODE:

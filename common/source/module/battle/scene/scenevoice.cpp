@@ -1,5 +1,7 @@
 #include "common/source/module/battle/scene/scenevoice.h"
 
+#include <algorithm>
+
 #include "common/source/module/battle/scene/proto/SceneManager.pb.h"
 #include "common/source/module/battle/scene/scenerecord.h"
 #include "common/source/module/battle/scene/voicecode.h"
@@ -212,6 +214,41 @@ void SceneResultVoice::Setup() {
   SetCharacterAndLine(character, line);
   native::Log("Result Voice unit no %d uses : chara %s, voice %s\n", GetUnitSlot(),
               character.c_str(), line.c_str());
+}
+
+void SceneCrossCutinVoice::Setup() {
+  const SceneEditorPb::VoiceNode& voice = node->file_holder().wave_holder().voice_node();
+  const SceneVoiceServices& services = Services();
+  const float seconds = services.lineSeconds != nullptr
+                            ? services.lineSeconds(voice.voice_chara(), voice.voice_code())
+                            : 0.0f;
+  // Frames of the line, truncated; two seconds when the table lacks it. A
+  // length too long for a frame count is bounded.
+  constexpr float kLongest = 1.0e8f;
+  const int32_t frames =
+      seconds > 0.0f ? static_cast<int32_t>(std::min(seconds, kLongest) * 30.0f) : 60;
+  node->set_frame_count(frames);
+  endFrame = int64_t{node->start_frame()} + frames;
+}
+
+bool SceneCrossCutinVoice::Play(float volumeFactor) {
+  if (channel >= 0) return false;
+  const SceneEditorPb::VoiceNode& voice = node->file_holder().wave_holder().voice_node();
+  if (ParseCharacter(voice.voice_chara()) == 0 || ParseLine(voice.voice_code()) == 0) return false;
+  Sound::Specific::Voice& player = Sound::Specific::GetVoice();
+  player.PushParams();
+  Sound::Specific::Base::Params& p = player.GetParams();
+  p.playVolume = GetVolume() * volumeFactor;
+  p.fadeTime = -1.0f;
+  p.pause = false;
+  p.loop = false;
+  p.ownerTag = 0;
+  p.ownerToken = static_cast<const SceneNodeContainer*>(this);
+  channel = player.PlayBattleVoiceWithText(displayName.c_str(), voice.voice_chara().c_str(),
+                                           voice.voice_code().c_str());
+  player.PopParams();
+  played = true;
+  return channel >= 0;
 }
 
 // ---- Relays and combinations ----

@@ -63,6 +63,9 @@ struct SceneVoiceServices {
   std::vector<SceneVoiceLine> (*chooseCombination)(
       const SceneRecord& record, const std::vector<std::pair<int32_t, uint32_t>>& speakers,
       float start, float end, float gap, uint32_t situationBit) = nullptr;
+  // The length in seconds of the line in the voice table; 0 or less when
+  // the table lacks it.
+  float (*lineSeconds)(const std::string& character, const std::string& line) = nullptr;
 };
 void SetSceneVoiceServices(const SceneVoiceServices& services);
 const SceneVoiceServices& GetSceneVoiceServices();
@@ -124,6 +127,22 @@ class SceneResultVoice final : public SceneVoice {
  public:
   using SceneVoice::SceneVoice;
   void Setup() override;
+};
+
+// The voice of a cross cut-in, which hands it the speaker's display name:
+// it lasts as long as its line (two seconds when the table lacks it) and
+// plays without the voice player's checks, showing the line's subtitle
+// first when the battle's display is up.
+class SceneCrossCutinVoice final : public SceneVoice {
+ public:
+  using SceneVoice::SceneVoice;
+  void Setup() override;
+  bool Play(float volumeFactor) override;
+  void SetDisplayName(const std::string& name) { displayName = name; }
+  const std::string& GetDisplayName() const { return displayName; }
+
+ private:
+  std::string displayName;
 };
 
 // A sequence of voice lines inside the node's window: one line after
