@@ -22,7 +22,9 @@ SceneManager.proto):
   action scene under its own name (the shared destruction's files half a
   second long, without the bullet) with a
   background node that shows the battle background its record views (the
-  background sub-scene the battle-asset loader preloads);
+  background sub-scene the battle-asset loader preloads) and, but for the
+  target scene, a voice line of unit 1 (an edit voice node: the sample
+  hero's line A0001);
 - BACKGROUND_SCENE, an endless background sub-scene: a background node
   (bomb number 1) over the cube model; the same scene is written for every
   battle background of the master data under the background's name, for
@@ -92,6 +94,7 @@ MODEL, ATTACH_MODEL, BG, FILE_HOLDER = 14, 15, 49, 93
 EXTERNAL, BG_EXTERNAL = 44, 50
 EFFECT_BASE, EFFECT, SWITCHING_EFFECT = 5, 6, 68
 BULLET_ACTION, BULLET_TRIGGER = 66, 67
+WAVE_HOLDER, VOICE_NODE, EDIT_VOICE = 99, 35, 36
 # The shot tables and code letters a bullet node takes (BaseNode field
 # 7000 beside the motion kinds): the hitting bullets, letter a.
 HIT_BULLETS, MISS_BULLETS, LETTER_A = 1 << 13, 1 << 14, 1 << 17
@@ -276,6 +279,17 @@ def bullet(tables=HIT_BULLETS):
     return node(kinds, BULLET_ACTION, "bullet", [trigger], frames=90, fields=fields)
 
 
+def pilot_voice(start=5):
+    """A voice line as the scene file writes it (an edit voice of unit 1):
+    the sample hero's line A0001, whose file the sample data holds whichever
+    machine attacks, at full volume, from frame `start`."""
+    voice = nested(EDIT_VOICE, b"") + text(1000, "G1300C00100") + text(1100, "A0001")
+    kinds = nested(FILE_HOLDER, nested(WAVE_HOLDER, nested(VOICE_NODE, voice) +
+                                       nested(1000, int_timeline(100))))
+    return node(kinds, EDIT_VOICE, "pilot voice", start=start, frames=60,
+                fields={7200: integer(7200, 1)})
+
+
 def background_external(frames=90):
     """The battle background the record's file views, as a sub-scene."""
     kinds = nested(FILE_HOLDER, nested(EXTERNAL, nested(BG_EXTERNAL, b"")))
@@ -283,10 +297,10 @@ def background_external(frames=90):
 
 
 def action_scene(name="t_sample", frames=90, shots=True, with_background=False,
-                 tables=HIT_BULLETS):
+                 tables=HIT_BULLETS, voice=False):
     """The action scene, `frames` long; with `shots`, its bullet (of the
     shot `tables`) hits; with `with_background`, a background node shows the
-    battle background."""
+    battle background; with `voice`, the unit's pilot speaks."""
     lamp = node(null_node(NULL_LIGHT, b""), NULL_LIGHT, MODEL_LIGHT, frames=frames)
     viewpoint = node(null_node(NULL_CAMERA, real(1000, 1.0) + real(1100, 5000.0)),
                      NULL_CAMERA, MODEL_CAMERA, frames=frames, fields={2600: integer(2600, 2)})
@@ -297,6 +311,8 @@ def action_scene(name="t_sample", frames=90, shots=True, with_background=False,
         children.append(debris())
     if with_background:
         children.append(background_external(frames))
+    if voice:
+        children.append(pilot_voice())
     root = node(nested(ROOT, nested(1000, constant(1.0))), ROOT, "root", children, frames=frames)
     return text(1000, name) + nested(1100, root)
 
@@ -366,7 +382,7 @@ def build(out):
             write(out, path, action_scene(name, with_background=True,
                                           tables=HIT_BULLETS | MISS_BULLETS))
         else:
-            write(out, path, action_scene(name, with_background=True))
+            write(out, path, action_scene(name, with_background=True, voice=True))
     background = background_scene()
     write(out, BACKGROUND_SCENE, background)
     for name in background_names():
