@@ -22,7 +22,9 @@ SceneManager.proto):
   action scene under its own name (the shared destruction's files half a
   second long, without the bullet) with a
   background node that shows the battle background its record views (the
-  background sub-scene the battle-asset loader preloads);
+  background sub-scene the battle-asset loader preloads) and, but for the
+  target scene, a voice line of unit 1 (an edit voice node: the sample
+  hero's line A0001);
 - every slate scene but the action scene also plays a unit's own action
   scene: an action scene node of the unit SCENE_UNITS names (1 by default)
   whose code UNIT_SCENE_CODE selects
@@ -160,6 +162,7 @@ SRA_BASE, SRA = 24, 25
 SPARK_FOLDER = "battle/sequence/spark"
 SPARK_PACKAGE = "data/" + SPARK_FOLDER + ".sra"
 SCREEN_EFFECT, LETTER_BOX = 96, 98
+WAVE_HOLDER, VOICE_NODE, EDIT_VOICE = 99, 35, 36
 # The shot tables and code letters a bullet node takes (BaseNode field
 # 7000 beside the motion kinds): the hitting bullets, letter a.
 HIT_BULLETS, MISS_BULLETS, LETTER_A = 1 << 13, 1 << 14, 1 << 17
@@ -347,6 +350,17 @@ def bullet(tables=HIT_BULLETS):
     return node(kinds, BULLET_ACTION, "bullet", [trigger], frames=90, fields=fields)
 
 
+def pilot_voice(start=5):
+    """A voice line as the scene file writes it (an edit voice of unit 1):
+    the sample hero's line A0001, whose file the sample data holds whichever
+    machine attacks, at full volume, from frame `start`."""
+    voice = nested(EDIT_VOICE, b"") + text(1000, "G1300C00100") + text(1100, "A0001")
+    kinds = nested(FILE_HOLDER, nested(WAVE_HOLDER, nested(VOICE_NODE, voice) +
+                                       nested(1000, int_timeline(100))))
+    return node(kinds, EDIT_VOICE, "pilot voice", start=start, frames=60,
+                fields={7200: integer(7200, 1)})
+
+
 def background_external(frames=90):
     """The battle background the record's file views, as a sub-scene."""
     kinds = nested(FILE_HOLDER, nested(EXTERNAL, nested(BG_EXTERNAL, b"")))
@@ -459,14 +473,15 @@ def spark_package():
 
 def action_scene(name="t_sample", frames=90, shots=True, with_background=False,
                  tables=HIT_BULLETS, slate=False, result=False,
-                 cutins=False, effects=False):
+                 cutins=False, effects=False, voice=False):
     """The action scene, `frames` long; with `shots`, its bullet (of the
     shot `tables`) hits; with `with_background`, a background node shows the
     battle background and an action scene node the unit's own scene. A
     scene of the slate (`slate`) turns the battle display on at its start
     and ends at its last frame with an end chapter (a result chapter with
     `result`); the units' own action scenes play inside those and carry
-    neither. With `effects`, the screen effects above play."""
+    neither. With `effects`, the screen effects above play; with `voice`,
+    the unit's pilot speaks."""
     lamp = node(null_node(NULL_LIGHT, b""), NULL_LIGHT, MODEL_LIGHT, frames=frames)
     viewpoint = node(null_node(NULL_CAMERA, real(1000, 1.0) + real(1100, 5000.0)),
                      NULL_CAMERA, MODEL_CAMERA, frames=frames, fields={2600: integer(2600, 2)})
@@ -487,6 +502,8 @@ def action_scene(name="t_sample", frames=90, shots=True, with_background=False,
         children.append(cutin_trigger())
     if effects:
         children.extend(screen_effects(frames))
+    if voice:
+        children.append(pilot_voice())
     root = node(nested(ROOT, nested(1000, constant(1.0))), ROOT, "root", children, frames=frames)
     return (text(1000, name) + nested(1100, root) +
             (nested(1300, CUTIN_TEMPLATES) if cutins else b""))
@@ -638,7 +655,7 @@ def build(out):
         else:
             write(out, path, action_scene(name, with_background=True, slate=True, result=result,
                                           cutins=name in CUTIN_SCENES,
-                                          effects=name == "b100_01_001"))
+                                          effects=name == "b100_01_001", voice=True))
     unit = unit_action_scene()
     for machine in battletables.SAMPLE_MACHINES:
         for folder in UNIT_MOTION_FOLDERS:

@@ -6,6 +6,7 @@
 
 #include "common/source/game/gamemain.h"
 #include "common/source/module/battle/hud/ui.h"
+#include "common/source/module/battle/scenevoiceservices.h"
 #include "common/source/module/battle/voicetable.h"
 #include "common/source/module/briefing/briefingroom/briefingroomtask.h"
 #include "common/source/module/commonlayout/informationmessage.h"
@@ -200,6 +201,7 @@ void GameInitialize() {
   Step(ServicePhase::kStart, 12);  // the resident sound-effect bank and ducking defaults
   Sound::LoadSystemBank();
   Sound::SetBattleVoiceServices(BattleVoiceServices());
+  Btl::InstallSceneVoiceServices();
 
   Step(ServicePhase::kStart, 13);  // audio device check; the game goes on without sound
   if (!Sound::IsAudioAvailable())
@@ -333,6 +335,7 @@ void GameFinalize() {
   Step(ServicePhase::kStop, 14);  // sound
   Sound::Finalize();
   Sound::SetBattleVoiceServices({});
+  Btl::RemoveSceneVoiceServices();
   Step(ServicePhase::kStop, 15);  // the "File Manager" thread
   File::Manager::Stop();
   Step(ServicePhase::kStop, 16);  // middleware

@@ -3,12 +3,25 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "common/source/module/battle/tablebytes.h"
 #include "common/source/module/database/voicekey.h"
 #include "native/log.h"
 
 namespace Btl {
+
+namespace {
+
+// The use counters and army marks of the lines are written by the voice
+// player on the main thread while a scene's line choices read them on the
+// scene-loading thread: both go through this lock.
+std::mutex& CounterLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+}  // namespace
 namespace {
 
 using TableBytes::F32;
@@ -21,31 +34,6 @@ constexpr uint8_t kPlainCategory = 'A';
 constexpr int kArmies = 7;
 
 }  // namespace
-
-namespace VoiceCode {
-
-bool Parse(const char* text, uint32_t* value) {
-  *value = 0;
-  if (text == nullptr || std::strlen(text) != 5) return false;
-  const unsigned char letter = static_cast<unsigned char>(std::toupper(text[0]));
-  if (letter < 'A' || letter > 'Z') return false;
-  for (int i = 1; i < 5; ++i)
-    if (text[i] < '0' || text[i] > '9') return false;
-  const uint32_t first = static_cast<uint32_t>((text[1] - '0') * 10 + (text[2] - '0'));
-  const uint32_t second = static_cast<uint32_t>((text[3] - '0') * 10 + (text[4] - '0'));
-  *value = static_cast<uint32_t>(letter) << 16 | first << 8 | second;
-  return true;
-}
-
-std::string ToString(uint32_t code) {
-  if (code == 0) return {};
-  char text[16];
-  std::snprintf(text, sizeof(text), "%c%02u%02u", static_cast<char>((code >> 16) & 0xFF),
-                ((code >> 8) & 0xFF) % 100, (code & 0xFF) % 100);
-  return text;
-}
-
-}  // namespace VoiceCode
 
 bool VoiceTable::SetData(uint8_t* data, size_t size) {
   Clear();
@@ -98,6 +86,7 @@ uint8_t* VoiceTable::FindLineBytes(uint32_t speaker, uint32_t code, uint32_t mas
 }
 
 std::vector<VoiceTable::Record> VoiceTable::GetLines(uint32_t speaker) const {
+  const std::lock_guard<std::mutex> lock(CounterLock());
   std::vector<Record> lines;
   const uint8_t* block = FindSpeaker(speaker);
   if (block == nullptr) return lines;
@@ -126,6 +115,7 @@ std::vector<VoiceTable::Record> VoiceTable::GetLines(uint32_t speaker) const {
 }
 
 bool VoiceTable::FindLine(uint32_t speaker, uint32_t code, Line* line) const {
+  const std::lock_guard<std::mutex> lock(CounterLock());
   const uint8_t* bytes = FindLineBytes(speaker, code, 0xFFFFFFu);
   if (bytes == nullptr) return false;
   if (line != nullptr) {
@@ -162,6 +152,7 @@ std::vector<uint32_t> VoiceTable::ListPlainLines(uint32_t speaker) const {
 
 bool VoiceTable::MarkUsed(int army, uint32_t speaker, uint32_t code) {
   if (army < 0 || army >= kArmies) return false;
+  const std::lock_guard<std::mutex> lock(CounterLock());
   uint8_t* line = FindLineBytes(speaker, code, 0xFFFFFFu);
   if (line == nullptr) return false;
   const uint32_t used = U32(line + 48);
@@ -173,6 +164,7 @@ bool VoiceTable::MarkUsed(int army, uint32_t speaker, uint32_t code) {
 }
 
 void VoiceTable::ResetUse() {
+  const std::lock_guard<std::mutex> lock(CounterLock());
   const uint32_t count = SpeakerCount();
   for (uint32_t i = 0; i < count; ++i) {
     uint8_t* block = data_ + U32(data_ + kHeaderSize + size_t{i} * 4);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/source/system/script/testsupport/datafolder.h"
@@ -128,6 +129,37 @@ TEST(VoiceTableTest, LinesAreFoundByCodeAndMarkedOncePerArmy) {
   EXPECT_EQ(line.usedByArmy, 0u);
   EXPECT_EQ(line.useCount, 2) << "the count stays";
   EXPECT_FALSE(table.MarkUsed(2, kHero, Code("A0001")));
+}
+
+// The scene-loading thread reads the lines' counters while the main
+// thread's voice player marks lines used: every read sees a count the marks
+// reached, and the marks all count.
+TEST(VoiceTableTest, CountersReadOnAnotherThreadWhileLinesAreMarked) {
+  std::string image = BuildTable({{kHero, {{"A0001", 2.5f, 40}, {"A0002", 1.5f, 41}}}});
+  VoiceTable table;
+  ASSERT_TRUE(table.SetData(reinterpret_cast<uint8_t*>(image.data()), image.size()));
+  constexpr int kRounds = 300;
+  bool ordered = true;
+  std::thread reader([&] {
+    uint16_t last = 0;
+    for (int i = 0; i < 4 * kRounds; ++i) {
+      const std::vector<VoiceTable::Record> lines = table.GetLines(kHero);
+      if (lines.size() != 2 || lines[0].useCount < last || lines[0].useCount > kRounds) {
+        ordered = false;
+        return;
+      }
+      last = lines[0].useCount;
+    }
+  });
+  for (int i = 0; i < kRounds; ++i) {
+    EXPECT_FALSE(table.MarkUsed(1, kHero, Code("A0001")));
+    table.ResetUse();
+  }
+  reader.join();
+  EXPECT_TRUE(ordered);
+  VoiceTable::Line line;
+  ASSERT_TRUE(table.FindLine(kHero, Code("A0001"), &line));
+  EXPECT_EQ(line.useCount, kRounds);
 }
 
 TEST(VoiceTableTest, LinesAreFoundAndMarkedByTheTextFormsOfSpeakerAndCode) {

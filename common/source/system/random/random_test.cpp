@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include <boost/random/mersenne_twister.hpp>
@@ -201,6 +203,33 @@ TEST(SharedRandom, ClockSeedKeepsBits20To51OfTheMicroseconds) {
 }
 
 // The Microsoft C runtime's rand() after srand(1): 41, 18467, 6334, ...
+// Two threads drawing from the shared engine at once take the seeded
+// sequence between them: every output once, none lost or repeated.
+TEST(SharedRandom, DrawsFromTwoThreadsShareOneSequence) {
+  const MersenneTwister saved = GetSharedRandom();
+  MersenneTwister::Seed(GetSharedRandom(), MersenneTwister::kDefaultSeed);
+  constexpr int kDraws = 20000;
+  std::vector<uint32_t> drawn[2];
+  {
+    std::vector<std::thread> threads;
+    for (std::vector<uint32_t>& out : drawn) {
+      threads.emplace_back([&out] {
+        for (int i = 0; i < kDraws; ++i) out.push_back(MersenneTwister::Next(GetSharedRandom()));
+      });
+    }
+    for (std::thread& t : threads) t.join();
+  }
+  std::vector<uint32_t> all = drawn[0];
+  all.insert(all.end(), drawn[1].begin(), drawn[1].end());
+  MersenneTwister reference;
+  std::vector<uint32_t> expected;
+  for (int i = 0; i < 2 * kDraws; ++i) expected.push_back(MersenneTwister::Next(reference));
+  std::sort(all.begin(), all.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(all, expected);
+  GetSharedRandom() = saved;
+}
+
 TEST(CRandom, FollowsTheMicrosoftRandSequence) {
   CRandom::Seed(1u);
   const int expected[] = {41, 18467, 6334, 26500, 19169, 15724, 11478, 29358, 26962, 24464};

@@ -1,7 +1,9 @@
 #include "common/source/system/random/sharedrandom.h"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <mutex>
 
 namespace {
 
@@ -10,9 +12,25 @@ constexpr uint32_t kMatrixA = 0x9908B0DFu;
 constexpr uint32_t kUpperMask = 0x80000000u;
 constexpr uint32_t kLowerMask = 0x7FFFFFFFu;
 
+// The shared engine is drawn from on more than one thread (the battle's
+// line choices on the scene-loading thread, cameras and rules on the main
+// thread): its seed and every raw output are taken under this lock.
+std::mutex& SharedEngineLock() {
+  static std::mutex lock;
+  return lock;
+}
+// The shared engine once made (its own construction seeds it unlocked).
+std::atomic<const MersenneTwister*> gSharedEngine{nullptr};
+
+std::unique_lock<std::mutex> LockIfShared(const MersenneTwister& engine) {
+  if (&engine != gSharedEngine.load(std::memory_order_acquire)) return {};
+  return std::unique_lock<std::mutex>(SharedEngineLock());
+}
+
 }  // namespace
 
 void MersenneTwister::Seed(MersenneTwister& engine, uint32_t seed) {
+  const std::unique_lock<std::mutex> lock = LockIfShared(engine);
   engine.state_[0] = seed;
   for (int i = 1; i < kStateSize; ++i) {
     const uint32_t prev = engine.state_[i - 1];
@@ -30,6 +48,7 @@ void MersenneTwister::Twist() {
 }
 
 uint32_t MersenneTwister::Next(MersenneTwister& engine) {
+  const std::unique_lock<std::mutex> lock = LockIfShared(engine);
   if (engine.index_ >= kStateSize) engine.Twist();
   uint32_t y = engine.state_[engine.index_++];
   // Tempering.
@@ -106,6 +125,11 @@ float RandomFloatBetween(float a, float b) {
 
 MersenneTwister& GetSharedRandom() {
   static MersenneTwister engine;
+  static const bool registered = [] {
+    gSharedEngine.store(&engine, std::memory_order_release);
+    return true;
+  }();
+  (void)registered;
   return engine;
 }
 

@@ -6,8 +6,9 @@
 // from the clock; until then it gives the sequence of the default seed
 // 5489.
 //
-// The engine has no lock: draws are made on the main thread. Only the
-// creation on first use is thread-safe.
+// The shared engine's seed and each raw output are taken under a lock, so
+// threads may draw from it at once (their draws then interleave in no fixed
+// order); other engines have no lock.
 
 #include <cstddef>
 #include <cstdint>

@@ -15,8 +15,10 @@
 #include "common/source/module/battle/scene/sceneresource.h"
 #include "common/source/module/battle/scene/scenescreeneffect.h"
 #include "common/source/module/battle/scene/scenesequence.h"
+#include "common/source/module/battle/scene/scenesound.h"
 #include "common/source/module/battle/scene/scenessa.h"
 #include "common/source/module/battle/scene/scenetrigger.h"
+#include "common/source/module/battle/scene/scenevoice.h"
 #include "common/source/module/battle/scene/triage.h"
 
 namespace Scene {
@@ -145,6 +147,24 @@ SceneNodeContainer* CreateNode(SceneEditorPb::BaseNode& node, SceneManager* mana
       return new (std::nothrow) SceneFogTriage(node, manager);
     case SceneEditorPb::NODE_TYPE_VOLUME_TRIAGE_NODE:
       return new (std::nothrow) SceneVolumeTriage(node, manager);
+    case SceneEditorPb::NODE_TYPE_SE_NODE:
+      return new (std::nothrow) SceneSe(node, manager);
+    case SceneEditorPb::NODE_TYPE_SWITCHING_SE_NODE:
+      return new (std::nothrow) SceneSwitchingSe(node, manager);
+    case SceneEditorPb::NODE_TYPE_EDIT_VOICE_NODE:
+      return new (std::nothrow) SceneEditVoice(node, manager);
+    case SceneEditorPb::NODE_TYPE_ID_ASSIGN_VOICE_NODE:
+      return new (std::nothrow) SceneIdAssignVoice(node, manager);
+    case SceneEditorPb::NODE_TYPE_FREE_VOICE_NODE:
+      return new (std::nothrow) SceneFreeVoice(node, manager);
+    case SceneEditorPb::NODE_TYPE_RESULT_VOICE_NODE:
+      return new (std::nothrow) SceneResultVoice(node, manager);
+    case SceneEditorPb::NODE_TYPE_CROSS_CUTIN_VOICE_NODE:
+      return new (std::nothrow) SceneCrossCutinVoice(node, manager);
+    case SceneEditorPb::NODE_TYPE_RELAY_VOICE_NODE:
+      return new (std::nothrow) SceneRelayVoice(node, manager);
+    case SceneEditorPb::NODE_TYPE_COMBINATION_VOICE_NODE:
+      return new (std::nothrow) SceneCombinationVoice(node, manager);
     default:
       // Every other kind keeps its place in the tree with its children
       // until its own class is built.

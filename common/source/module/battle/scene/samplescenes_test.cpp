@@ -32,6 +32,7 @@
 #include "common/source/module/battle/scene/scenescreeneffect.h"
 #include "common/source/module/battle/scene/scenesequence.h"
 #include "common/source/module/battle/scene/scenetrigger.h"
+#include "common/source/module/battle/scene/scenevoice.h"
 #include "common/source/module/battle/scene/testsupport/playedfile.h"
 #include "common/source/module/battle/scene/timeline.h"
 #include "common/source/module/database/residentdata.h"
@@ -313,6 +314,25 @@ TEST_F(BattleSceneSampleDataTest, TheSampleAttackScenePausesForThePilotsCutin) {
 // fought on a background whose terrain takes bombs (the ground), with the
 // tables the map's start-up loads and the packages the sample data holds;
 // in space it raises none.
+// The sample attack scene speaks: an authored voice of unit 1 with the
+// sample hero's line, whose file the sample data holds; the struck unit's
+// scene says nothing.
+TEST_F(BattleSceneSampleDataTest, TheSampleAttackSceneSpeaks) {
+  std::unique_ptr<SceneManager> attack =
+      SceneManager::Build(Load("data/battle/scene/general/b100_01_001.asp"), nullptr);
+  ASSERT_NE(attack, nullptr);
+  auto* voice = dynamic_cast<SceneEditVoice*>(attack->FindNodeByName("pilot voice"));
+  ASSERT_NE(voice, nullptr);
+  EXPECT_EQ(voice->GetUnitSlot(), 1);
+  EXPECT_EQ(voice->GetMessage().file_holder().wave_holder().voice_node().voice_chara(),
+            "G1300C00100");
+  EXPECT_EQ(voice->GetFileName(), "A0001.at9");
+  std::unique_ptr<SceneManager> target =
+      SceneManager::Build(Load("data/battle/scene/general/t100_01_001.asp"), nullptr);
+  ASSERT_NE(target, nullptr);
+  EXPECT_EQ(target->FindNodeByName("pilot voice"), nullptr);
+}
+
 TEST_F(BattleSceneSampleDataTest, TheSampleBulletLoadsItsBombOnTheGround) {
   std::string generated;
   ASSERT_TRUE(native::testing::GenerateSampleData(

@@ -32,6 +32,7 @@
 #include "common/source/module/tmap/playerturn/testsupport/commandinput.h"
 #include "common/source/module/tmap/playerturn/testsupport/movestagefixture.h"
 #include "common/source/module/tmap/view/cameracontrol.h"
+#include "common/source/module/tmap/view/displaygroupattacknumber.h"
 #include "common/source/module/tmap/view/displayunitinformation.h"
 #include "common/source/module/tmap/view/range/lockoneffectrenderer.h"
 #include "common/source/module/tmap/window/menu/commandmenu.h"
@@ -1197,6 +1198,164 @@ TEST_F(FirstCommandOperationTest, TheWarshipsGroupAttackChoosesTargetsStepByStep
   EXPECT_NE(ship->state & (1u << 17), 0u) << "no second group attack this turn";
   EXPECT_EQ(registry_.FindTask(Sel::kTypeId), nullptr);
   EXPECT_EQ(registry_.FindTask(AttackWeaponSource::kTypeId), nullptr);
+}
+
+// The warship group's attack on two units and an enemy warship: the
+// group's markers from the menu stand over the targets still to choose,
+// the pointed one's own marker in their place; a warship takes the aimed
+// look and its tint; once a target that is no warship is chosen, warships
+// may not join it, and they come back when it is undone.
+TEST_F(FirstCommandOperationTest, TheGroupAttacksMarksFollowThePointedAndTheChosenTargets) {
+  using Op = MapControllerOperation;
+  using Sel = SelectAttackTarget;
+  const std::vector<std::vector<uint16_t>> cells(12,
+                                                 std::vector<uint16_t>(12, MoveTest::kPlainCell));
+  ASSERT_NE(world_->Build(2, cells,
+                          {{0, true, false, MoveTest::kPlayerShip, 3, 3, "ship", "G1300C00300"},
+                           {0, false, true, MoveTest::kPlayerUnit, 4, 3, "m1", "G1300C00100"},
+                           {0, false, false, MoveTest::kPlayerUnit, 3, 4, "m2", "G1300C00100"},
+                           {3, true, false, MoveTest::kEnemyUnit, 2, 3, "e1", "G1400C00100"},
+                           {3, true, false, MoveTest::kEnemyUnit, 3, 1, "e2", "G1400C00100"},
+                           {3, true, false, MoveTest::kEnemyShip, 5, 2, "s", "G1400C00100"}}),
+            nullptr);
+  map_ = world_->GetMap();
+  world_->GetStage()->SwitchMap(0);
+  first_->SetStage(world_->GetStage());
+  Sel::SetForecastFactory(&MakePlayerForecast);
+  struct Reset {
+    ~Reset() { Sel::SetForecastFactory(nullptr); }
+  } reset;
+  Unit* ship = world_->Labelled("ship");
+  Unit* e1 = world_->Labelled("e1");
+  Unit* e2 = world_->Labelled("e2");
+  Unit* s = world_->Labelled("s");
+  {
+    std::vector<Unit*> partners;
+    std::vector<Unit*> targets;
+    ASSERT_TRUE(CollectGroupAttackPartners(ship, &partners, &targets));
+    ASSERT_EQ(partners.size(), 2u);
+    std::sort(targets.begin(), targets.end());
+    std::vector<Unit*> expected{e1, e2, s};
+    std::sort(expected.begin(), expected.end());
+    ASSERT_EQ(targets, expected) << "the enemy warship is in the group's reach";
+  }
+  map_->SetCursorCell(ship->cell);
+  Run({{Op::kPadDecide}, {0}});
+  CommandMenu* menu = OpenedMenu();
+  ASSERT_NE(menu, nullptr);
+  for (int i = 0; i < 12 && menu->GetCurrentCommand() != UnitCommand::kGroupAttack; ++i) {
+    Run({{Op::kPadDown}, {0}});
+  }
+  ASSERT_EQ(menu->GetCurrentCommand(), UnitCommand::kGroupAttack);
+  Run({{Op::kPadDecide}, {0}});
+  Sel* selection = nullptr;
+  const auto settle = [&] {
+    for (int i = 0; i < 120; ++i) {
+      Run(Hold(0, 1));
+      selection = dynamic_cast<Sel*>(registry_.FindTask(Sel::kTypeId));
+      if (selection != nullptr && map_->IsCursorIdle(true) &&
+          registry_.FindTask(MoveCursor::kTypeId) == nullptr)
+        break;
+    }
+    Run(Hold(0, 2));
+  };
+  // The cursor stepped by the pad one cell at a time.
+  const auto step = [&](uint32_t pad, int count) {
+    for (int i = 0; i < count; ++i) {
+      Run(Hold(pad, 6));
+      settle();
+    }
+  };
+  const auto groupMarks = [&] {
+    return dynamic_cast<LockonEffectRenderer*>(
+        registry_.FindTask(MapControllerOperation::kGroupLockonMarkerType));
+  };
+  const auto bright = [](const Unit* u) { return (u->drawFlags & Unit::kDrawBright) != 0; };
+  const auto choose = [&](uint16_t id) {
+    CommandMenu* m = OpenedMenu();
+    ASSERT_NE(m, nullptr);
+    for (int i = 0; i < 8 && m->GetCurrentCommand() != id; ++i) Run({{Op::kPadDown}, {0}});
+    ASSERT_EQ(m->GetCurrentCommand(), id);
+    Run({{Op::kPadDecide}, {0}});
+  };
+  settle();
+  ASSERT_NE(selection, nullptr);
+  // The stage this fixture keeps outside the registry, as the map's start
+  // hands it to the input states.
+  selection->SetStage(world_->GetStage());
+  ASSERT_EQ(map_->GetCursorCell(), e1->cell) << "the nearest group target";
+  LockonEffectRenderer* marks = groupMarks();
+  ASSERT_NE(marks, nullptr) << "the menu's group marks stay for the chosen group attack";
+  for (Unit* t : {e1, e2, s}) EXPECT_TRUE(marks->HasTarget(t));
+  EXPECT_TRUE(marks->IsUnitHidden(e1)) << "the pointed target's own marker stands in";
+  EXPECT_FALSE(marks->IsUnitHidden(e2));
+  EXPECT_FALSE(marks->IsUnitHidden(s));
+  ASSERT_NE(selection->GetTargetMarker(), nullptr);
+  EXPECT_GT(selection->GetTargetMarker()->priority, marks->priority) << "drawn over the group's";
+  EXPECT_EQ(map_->GetCursor()->mode, Cursor::kModeSkill);
+
+  // To the warship at (5, 2): the aimed look, its tint, its mark hidden and
+  // the left target's shown again.
+  step(Op::kPadRight, 3);
+  step(Op::kPadUp, 1);
+  ASSERT_EQ(map_->GetUnitAtCursor(true), s);
+  EXPECT_EQ(map_->GetCursor()->mode, Cursor::kModeWeaponFollow);
+  EXPECT_LT(s->pieceColor[3], 1.0f) << "the pointed warship is tinted";
+  EXPECT_TRUE(marks->IsUnitHidden(s));
+  EXPECT_FALSE(marks->IsUnitHidden(e1));
+  ASSERT_NE(selection->GetTargetMarker(), nullptr);
+  EXPECT_TRUE(selection->GetTargetMarker()->HasTarget(s));
+  // Off it onto an empty cell: white again, no attack look.
+  step(Op::kPadDown, 2);
+  EXPECT_EQ(map_->GetUnitAtCursor(true), nullptr);
+  EXPECT_EQ(s->pieceColor[3], 1.0f);
+  EXPECT_FALSE(marks->IsUnitHidden(s));
+  EXPECT_EQ(map_->GetCursor()->mode, Cursor::kModeAttack);
+
+  // A unit chosen first: the warship may not join it.
+  map_->SetCursorCell(e1->cell);
+  settle();
+  Run({{Op::kPadDecide}, {0}});
+  ASSERT_EQ(selection->GetChosenTargets(), std::vector<Unit*>{e1});
+  choose(Sel::kMoreTargetsItem);
+  settle();
+  EXPECT_EQ(selection->GetMode(), Sel::kChooseGroupTarget);
+  EXPECT_FALSE(bright(e1)) << "chosen";
+  EXPECT_FALSE(bright(s)) << "a warship after a unit";
+  EXPECT_TRUE(bright(e2));
+  EXPECT_EQ(map_->GetCursorCell(), e2->cell) << "the nearest target still to choose";
+  map_->SetCursorCell(s->cell);
+  settle();
+  EXPECT_EQ(map_->GetCursor()->mode, Cursor::kModeAttack);
+  Run({{Op::kPadDecide}, {0}});
+  EXPECT_EQ(selection->GetMode(), Sel::kChooseGroupTarget) << "refused";
+  EXPECT_EQ(selection->GetChosenTargets(), std::vector<Unit*>{e1});
+  // Cancel back to the menu, and the menu cancelled: the unit is undone and
+  // the warship may be chosen again.
+  Run({{Op::kPadCancel}, {0}});
+  EXPECT_EQ(selection->GetMode(), Sel::kGroupTargetChosen);
+  ASSERT_NE(OpenedMenu(), nullptr);
+  Run({{Op::kPadCancel}, {0}});
+  Run(Hold(0, 2));
+  EXPECT_EQ(selection->GetMode(), Sel::kChooseGroupTarget);
+  EXPECT_TRUE(selection->GetChosenTargets().empty());
+  for (Unit* t : {e1, e2, s}) EXPECT_TRUE(bright(t));
+
+  // The warship chosen first: the units may still join it.
+  map_->SetCursorCell(s->cell);
+  settle();
+  Run({{Op::kPadDecide}, {0}});
+  ASSERT_EQ(selection->GetChosenTargets(), std::vector<Unit*>{s});
+  EXPECT_EQ(s->pieceColor[3], 1.0f) << "its tint goes once chosen";
+  ASSERT_NE(selection->GetGroupNumbers(), nullptr) << "made for the unit chosen before";
+  EXPECT_TRUE(selection->GetGroupNumbers()->GetUnits().empty()) << "a chosen warship takes none";
+  choose(Sel::kMoreTargetsItem);
+  settle();
+  EXPECT_FALSE(bright(s));
+  EXPECT_TRUE(bright(e1));
+  EXPECT_TRUE(bright(e2));
+  Run({{Op::kPadDecide}, {0}});
+  EXPECT_EQ(selection->GetChosenTargets().size(), 2u);
 }
 
 // A raid group (its member at (3, 3) and a partner beside it) attacks an

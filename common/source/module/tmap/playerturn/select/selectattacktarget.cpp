@@ -51,6 +51,8 @@ constexpr float kAtkCycleSeconds = 0.1f;
 constexpr float kAtkClickSeconds = 0.1f;
 // The dimmed map while pointing at a supporter draws over the ranges.
 constexpr int32_t kAtkDarkPriority = 50700;
+// The marker over a pointed group target draws over the group's own.
+constexpr int32_t kAtkGroupMarkerPriority = 50705;
 // A warship under the cursor is tinted so the player sees which one.
 constexpr float kAtkMarkerColor[4] = {1.0f, 1.0f, 1.0f, 0.627451f};
 // The type of the first input state, whose selection effect this state
@@ -449,6 +451,16 @@ void SelectAttackTarget::ShowWeaponMarker(Unit* unit, bool shown) {
           dynamic_cast<LockonEffectRenderer*>(root->FindTask(AttackWeaponSource::kMarkerType))) {
     markers->SetTargetVisible(shown, unit);
   }
+}
+
+void SelectAttackTarget::ShowGroupMarker(Unit* unit, bool shown) {
+  TaskRegistry* root = GetRoot();
+  if (root == nullptr || unit == nullptr) return;
+  auto* markers = dynamic_cast<LockonEffectRenderer*>(root->FindTask(kGroupLockonMarkerType));
+  if (markers == nullptr) return;
+  // The marks were made over the group's list: a platform or its rider.
+  markers->SetTargetVisible(shown, unit);
+  if (unit->rider != nullptr) markers->SetTargetVisible(shown, unit->rider);
 }
 
 void SelectAttackTarget::OnPrevAReleased() {
@@ -1035,6 +1047,9 @@ void SelectAttackTarget::HoverGroupTarget(float deltaTime) {
       TurnUnlessForbidden(u, attacker_);
     }
     RestoreTargetColor();
+    // The group's marker comes back on the target the cursor leaves while
+    // it may still be chosen.
+    if (target_ != nullptr) ShowGroupMarker(target_, IsGroupTarget(target_) && IsBright(target_));
     target_ = u;
     lastCell_ = c;
     if (changed || !pass) targetMarker_.reset();
@@ -1046,6 +1061,9 @@ void SelectAttackTarget::HoverGroupTarget(float deltaTime) {
       targetMarker_ = std::make_unique<LockonEffectRenderer>(
           std::vector<Unit*>{u},
           LockonEffectRenderer::Colour{border[0], border[1], border[2], border[3]});
+      targetMarker_->priority = kAtkGroupMarkerPriority;
+      // The pointed target's own marker stands in for the group's.
+      ShowGroupMarker(u, false);
       if (u->IsWarship()) {
         u->SetPieceColor(kAtkMarkerColor[0], kAtkMarkerColor[1], kAtkMarkerColor[2],
                          kAtkMarkerColor[3]);
@@ -1174,8 +1192,11 @@ void SelectAttackTarget::ClearGroupMarks() {
     if (t == nullptr) continue;
     const bool out = IsChosen(t) || (noWarships && t->IsWarship());
     t->SetBright(!out, false, false);
+    // The group's markers stand over the targets still to be chosen.
+    ShowGroupMarker(t, !out);
   }
   if (Task* window = FindWeaponWindow()) window->Resume();
+  if (TaskRegistry* root = GetRoot()) root->ResumeTask(kGroupLockonMarkerType);
   UpdateGroupCounters();
   // The targets' panel shows again while targets are chosen.
   if (BattleUnitStack* stack = GetStack()) stack->HideRoot(false);

@@ -48,7 +48,9 @@
 // open slots while the player points at another (not under the menu). The
 // forecast is made over this stack; when it closes the menu comes back
 // with the targets kept and the reactions the forecast chose forgotten. Pointing shows the attack
-// look on a lit group target; confirming one opens a menu: more targets (while a target that is no
+// look on a lit group target (the aimed look and a tint on a warship); its marker stands in for the
+// group's own (type 48, left by the unit's menu), which stays over the targets still to be chosen
+// until the first menu opens; confirming one opens a menu: more targets (while a target that is no
 // warship is left and the group has attackers for it), attack, close, and undo (once two are
 // chosen: all are dropped). A chosen target is dimmed; once the first chosen is no warship,
 // warships may not join it. While the player points, the members blink (shown from 0.4 s of each
@@ -234,6 +236,8 @@ class SelectAttackTarget final : public MapControllerOperation {
   void DropSupporters();
   // Shows or hides the weapon window's marker over one unit.
   void ShowWeaponMarker(Unit* unit, bool shown);
+  // Shows or hides the group attack's marker (type 48) over one target.
+  void ShowGroupMarker(Unit* unit, bool shown);
   void RestoreTargetColor();
   bool IsSettled() const;
   bool AttackingSideHasRoom() const;
