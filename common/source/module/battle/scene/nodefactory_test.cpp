@@ -22,6 +22,7 @@
 #include "common/source/module/battle/scene/scenemodel.h"
 #include "common/source/module/battle/scene/sceneposteffect.h"
 #include "common/source/module/battle/scene/sceneresource.h"
+#include "common/source/module/battle/scene/scenesound.h"
 #include "common/source/module/battle/scene/scenescreeneffect.h"
 #include "common/source/module/battle/scene/testsupport/scenebuilder.h"
 
@@ -70,11 +71,11 @@ TEST(NodeFactoryTest, EachKindBuildsItsOwnClass) {
       {87, typeid(SceneHitTrigger)},
       {88, typeid(SceneCutinTrigger)},
       {89, typeid(SceneSpecialCutinTrigger)},
+      {33, typeid(SceneSe)},
       {97, typeid(SceneFade)},
       {109, typeid(SceneOverglow)},
       // Kinds whose own class is not built yet keep their place and
       // children as plain nodes.
-      {33, typeid(ScenePlainNode)},
       {81, typeid(ScenePlainNode)},
   };
   for (const Case& c : cases) {

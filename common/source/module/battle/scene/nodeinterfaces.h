@@ -36,10 +36,13 @@ class ISeHolder {
 // A voice whose level can drive a lip-synced face: the channel it plays on
 // (-1 while silent), and the mark a cut-in sets when it takes the voice
 // for its face (the voice then skips the battle's speaker checks).
+// A voice whose level moves a lip-synced face.
 class ILipSyncVoice {
  public:
   virtual ~ILipSyncVoice() = default;
-  virtual int GetLipSyncChannel() = 0;
+  // The channel whose level drives the face, or -1.
+  virtual int GetLipSyncChannel() const = 0;
+  // The voice hangs on a cut-in face: the voice player's checks are off.
   virtual void MarkCutinVoice() = 0;
 };
 

@@ -16,21 +16,12 @@
 #include <utility>
 #include <vector>
 
+#include "common/source/module/battle/scene/nodeinterfaces.h"
 #include "common/source/module/battle/scene/scenesound.h"
 
 namespace Scene {
 
 struct SceneRecord;
-
-// A voice whose level moves a lip-synced face.
-class ILipSyncVoice {
- public:
-  virtual ~ILipSyncVoice() = default;
-  // The channel whose level drives the face, or -1.
-  virtual int GetLipSyncChannel() const = 0;
-  // The voice hangs on a cut-in face: the voice player's checks are off.
-  virtual void MarkCutinVoice() = 0;
-};
 
 // One line of a relay or combination, in playing order.
 struct SceneVoiceLine {
