@@ -11,13 +11,16 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "common/source/module/battle/resourcecache.h"
 #include "common/source/module/battle/scene/scenemanager.h"
 #include "common/source/module/battle/scene/sceneplayer.h"
+#include "common/source/module/battle/scene/scenevoice.h"
 #include "common/source/module/battle/scene/testsupport/playedfile.h"
+#include "common/source/module/battle/voicetable.h"
 #include "common/source/module/database/voicekey.h"
 #include "engine/scenegraph/scene.h"
 
@@ -89,7 +92,10 @@ SceneRecord CharaRecord() {
 
 class SceneCutinTest : public ::testing::Test {
  protected:
+  void SetUp() override { savedServices_ = GetSceneVoiceServices(); }
   void TearDown() override {
+    SetSceneVoiceServices(savedServices_);
+    PilotLines().Clear();
     Btl::ResetResources();
     dav::Scene::UpdateAll(0.0f);
   }
@@ -97,7 +103,40 @@ class SceneCutinTest : public ::testing::Test {
     folder_.Write(path, scene.SerializeAsString());
   }
 
+  // A voice table of the pilot's lines (code, seconds), read for the line
+  // lengths as the game's start-up has the battle's table read.
+  static Btl::VoiceTable& PilotLines() {
+    static Btl::VoiceTable table;
+    return table;
+  }
+  void InstallPilotLines(const std::vector<std::pair<uint32_t, float>>& lines) {
+    constexpr size_t kHeader = Btl::VoiceTable::kHeaderSize;
+    const auto put32 = [this](size_t at, uint32_t v) { std::memcpy(&table_[at], &v, 4); };
+    table_.assign(kHeader + 4, 0);
+    put32(0, Btl::VoiceTable::kMagic);
+    put32(4, Btl::VoiceTable::kVersion);
+    put32(8, 1);
+    put32(kHeader, static_cast<uint32_t>(table_.size()));
+    const size_t block = table_.size();
+    table_.resize(block + 8 + Btl::VoiceTable::kLineSize * lines.size(), 0);
+    put32(block, Packed(kPilot));
+    put32(block + 4, static_cast<uint32_t>(lines.size()));
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const size_t at = block + 8 + Btl::VoiceTable::kLineSize * i;
+      put32(at, lines[i].first);
+      std::memcpy(&table_[at + 4], &lines[i].second, 4);
+    }
+    ASSERT_TRUE(PilotLines().SetData(table_.data(), table_.size()));
+    SceneVoiceServices services;
+    services.lineSeconds = [](const std::string& character, const std::string& line) {
+      return PilotLines().GetLength(character.c_str(), line.c_str());
+    };
+    SetSceneVoiceServices(services);
+  }
+
   ScriptTest::DataFolder folder_;
+  SceneVoiceServices savedServices_;
+  std::vector<uint8_t> table_;
 };
 
 TEST_F(SceneCutinTest, TheManagerBuildsTheRecordsCutinsWithTheirPaths) {
@@ -427,7 +466,12 @@ TEST_F(SceneCutinTest, TheDimmingRisesHoldsAndFallsWithTheCutin) {
 
 TEST_F(SceneCutinTest, TheCrossCutinFillsItsPortraitsAndPlaysTheVoicesBackToBack) {
   // The system scene: four portraits entering 5 frames before their turn,
-  // four voices of 30 frames each, a tail of 20 frames.
+  // four voices authored at 10 frames (each lasts its line instead), a tail
+  // of 20 frames. Character 2 speaks A0103 (1.5 s), the others A0102 (1 s);
+  // an absent character's voice has no line and lasts two seconds.
+  constexpr uint32_t kA0102 = (uint32_t{'A'} << 16) | (1u << 8) | 2u;
+  constexpr uint32_t kA0103 = (uint32_t{'A'} << 16) | (1u << 8) | 3u;
+  ASSERT_NO_FATAL_FAILURE(InstallPilotLines({{kA0102, 1.0f}, {kA0103, 1.5f}}));
   SceneEditorPb::SceneManager system;
   SceneEditorPb::BaseNode* root = MakeRoot(system, 20);
   for (int j = 0; j < 4; ++j) {
@@ -436,7 +480,7 @@ TEST_F(SceneCutinTest, TheCrossCutinFillsItsPortraitsAndPlaysTheVoicesBackToBack
   }
   for (int j = 0; j < 4; ++j) {
     AddNode(root, SceneEditorPb::NODE_TYPE_CROSS_CUTIN_VOICE_NODE, "voice" + std::to_string(j),
-            j == 0 ? 0 : 2, 30);
+            j == 0 ? 0 : 2, 10);
   }
   WriteScene("data/battle/cutin/system/cross_cutin_system.asp", system);
 
@@ -451,14 +495,14 @@ TEST_F(SceneCutinTest, TheCrossCutinFillsItsPortraitsAndPlaysTheVoicesBackToBack
   const Case cases[] = {
       {"characters 0 and 2",
        {0, 2},
-       {{5, 82}, {5, 105}, {25, 82}, {5, 105}},
-       {{0, 30}, {2, 32}, {32, 62}, {2, 32}},
-       82},
+       {{5, 97}, {5, 105}, {25, 97}, {5, 105}},
+       {{0, 30}, {2, 62}, {32, 77}, {2, 62}},
+       97},
       {"all four",
        {0, 1, 2, 3},
-       {{5, 64}, {25, 64}, {57, 146}, {89, 146}},
-       {{0, 30}, {32, 62}, {64, 94}, {96, 126}},
-       146},
+       {{5, 64}, {25, 64}, {57, 161}, {104, 161}},
+       {{0, 30}, {32, 62}, {64, 109}, {111, 141}},
+       161},
   };
   for (const Case& c : cases) {
     SceneEditorPb::SceneManager scene;
@@ -474,7 +518,7 @@ TEST_F(SceneCutinTest, TheCrossCutinFillsItsPortraitsAndPlaysTheVoicesBackToBack
       slot.crossCharas[j].present = 1;
       slot.crossCharas[j].chara = Packed(kPilot);
       slot.crossCharas[j].voiceChara = Packed(kPilot);
-      slot.crossCharas[j].voice = (uint32_t{'A'} << 16) | (1u << 8) | 2u;
+      slot.crossCharas[j].voice = j == 2 ? kA0103 : kA0102;
       slot.crossCharas[j].displayName = "Ren";
     }
     auto player = LoadPlayer(folder_, scene, record);
@@ -495,7 +539,8 @@ TEST_F(SceneCutinTest, TheCrossCutinFillsItsPortraitsAndPlaysTheVoicesBackToBack
       EXPECT_EQ(portrait->GetCutinKindValue(), present ? kinds[j] : 0) << c.what << j;
       EXPECT_EQ(portrait->GetCharacterText(), present ? kPilot : "") << c.what << j;
       const auto& voiceMessage = voice->GetMessage().file_holder().wave_holder().voice_node();
-      EXPECT_EQ(voiceMessage.voice_code(), present ? "A0102" : "") << c.what << j;
+      EXPECT_EQ(voiceMessage.voice_code(), present ? (j == 2 ? "A0103" : "A0102") : "")
+          << c.what << j;
       // The portrait's place on the system scene's clock (its ICutin end
       // frame is that of its own clip).
       const SceneNodeContainer* placed = sub->GetGeneralCutins()[j];
