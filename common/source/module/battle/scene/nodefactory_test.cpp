@@ -22,8 +22,8 @@
 #include "common/source/module/battle/scene/scenemodel.h"
 #include "common/source/module/battle/scene/sceneposteffect.h"
 #include "common/source/module/battle/scene/sceneresource.h"
-#include "common/source/module/battle/scene/scenesound.h"
 #include "common/source/module/battle/scene/scenescreeneffect.h"
+#include "common/source/module/battle/scene/scenesound.h"
 #include "common/source/module/battle/scene/testsupport/scenebuilder.h"
 
 namespace Scene {
