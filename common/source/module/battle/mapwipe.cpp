@@ -39,7 +39,20 @@ struct MapWipeState {
   float elapsed = 0.0f;
   bool uncover = false;
   int32_t loadState = 0;
+  // The effect shown in place of the one that took over from it, and for how
+  // many updates (-1: none).
+  int32_t previous = -1;
+  int32_t held = 0;
 };
+
+// An effect that starts running shows nothing (or a part) in its first
+// frames: it runs unseen while the one it takes over from stays on screen
+// in its place, until it has reached this frame (or at most this many
+// updates), so the screen neither flashes black between the two nor
+// shows what the wipe covers. Only one of them is drawn: two see-through
+// covers over each other would show a brighter colour.
+constexpr int32_t kHandOffFrames = 2;
+constexpr int32_t kMostHandOffUpdates = 4;
 
 MapWipeState& Wipe() {
   static MapWipeState state;
@@ -167,6 +180,7 @@ void MapWipe::Start() {
   w.uncover = false;
   w.elapsed = 0.0f;
   w.index = 0;
+  w.previous = -1;
   if (name.empty()) {
     RequestEnd();
     return;
@@ -211,7 +225,9 @@ void MapWipe::Update(const TaskUpdateParam& param) {
     w.elapsed += param.deltaTime;
     const int32_t frame = static_cast<int32_t>(w.elapsed / kWipeFrameLength);
     if (frame + 1 >= effects[0].GetFrameCount() || w.uncover) {
-      effects[0].Show(false);
+      effects[0].ForceFrame(effects[0].GetCurrentFrame());
+      w.previous = 0;
+      w.held = 0;
       effects[1].SetLooping(true);
       effects[1].Show(true);
       w.index = 1;
@@ -222,18 +238,30 @@ void MapWipe::Update(const TaskUpdateParam& param) {
     }
   }
   if (w.index == 1 && w.uncover) {
-    effects[1].Show(false);
+    if (w.previous >= 0) effects[w.previous].Show(false);
+    w.previous = 1;
+    w.held = 0;
     effects[2].Show(true);
     w.index = 2;
   } else if (w.index == 2) {
     effects[2].Step(param.deltaTime);
+  }
+  if (w.previous >= 0 && w.previous != w.index) {
+    WipeEffect& held = effects[w.previous];
+    if (effects[w.index].GetCurrentFrame() >= kHandOffFrames || ++w.held > kMostHandOffUpdates) {
+      held.Show(false);
+      w.previous = -1;
+    } else if (w.previous == 0) {
+      held.ForceFrame(held.GetCurrentFrame());  // the closing effect holds still
+    }
   }
 }
 
 void MapWipe::Draw() {
   const MapWipeState& w = Wipe();
   if (!w.ready || w.set == nullptr || w.set->effects[2].IsFinished()) return;
-  w.set->effects[w.index].Draw();
+  const bool handingOff = w.previous >= 0 && w.previous != w.index;
+  w.set->effects[handingOff ? w.previous : w.index].Draw();
 }
 
 void MapWipe::End() {
@@ -251,6 +279,7 @@ void MapWipe::End() {
     w.loadState = 0;
   }
   w.set = nullptr;
+  w.previous = -1;
   w.ready = false;
   w.name.clear();
   SetMapWipeCovered(true);

@@ -174,11 +174,16 @@ TEST_F(BtlMapWipeTest, TheTaskClosesHoldsUntilUncoveredOpensAndLeavesItsSetCache
   RequestMapUncover();
   Frame();
   EXPECT_EQ(GetMapWipeEffectIndex(), 2);
-  EXPECT_FALSE(GetMapWipeEffect(1)->IsShown());
+  // The loop stays on screen in the end effect's place while the end
+  // effect runs its first frames, which show nothing yet; a few updates.
+  EXPECT_TRUE(GetMapWipeEffect(1)->IsShown());
   frames = 0;
   while (WipeAlive() && frames < 50) {
     Frame();
     ++frames;
+    if (frames == 5) {
+      EXPECT_FALSE(GetMapWipeEffect(1)->IsShown());
+    }
   }
   EXPECT_EQ(frames, 13) << "the 12-frame end effect, then the task ends";
   Frame();  // the host reaps it: its End runs

@@ -78,6 +78,10 @@ int32_t WipeEffect::GetFrameCount() const {
   return std::min(drawer_->GetEndFrame(), kWipeLongestEffectFrames);
 }
 
+int32_t WipeEffect::GetCurrentFrame() const {
+  return drawer_ != nullptr ? drawer_->GetCurrentFrame() : 0;
+}
+
 void WipeEffect::Step(float seconds) {
   if (drawer_ != nullptr && shown_) elapsed_ += seconds;
 }

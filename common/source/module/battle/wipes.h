@@ -60,6 +60,8 @@ class WipeEffect {
   void ForceFrame(int32_t frame);
   // Frames of one pass of the effect (at most kWipeLongestEffectFrames).
   int32_t GetFrameCount() const;
+  // The frame the instance's clock has reached.
+  int32_t GetCurrentFrame() const;
   // Advances the shown, unforced instance by the time step.
   void Step(float seconds);
   // A shown, non-looping instance that ran its frames (or whose effect

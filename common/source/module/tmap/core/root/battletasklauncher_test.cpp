@@ -522,6 +522,7 @@ TEST_F(BattleOnScreenTest, TheMapWipesToTheActionSceneUnderTheHudAndComesBack) {
   int slidIn = 0;
   int closed = 0;
   bool resultTextBeforeResult = false;
+  std::vector<Shot> handOver;
   const auto shotDue = [&]() -> Shot* {
     if (!launched) {
       launched = map->FindTask(BattleTaskLauncher::kType) != nullptr;
@@ -559,6 +560,12 @@ TEST_F(BattleOnScreenTest, TheMapWipesToTheActionSceneUnderTheHudAndComesBack) {
         const uint32_t key = AsksThePlayer() ? BattleConfirmation::kButtonAnimation : 0;
         if (Shot* due = shotDue()) {
           *due = RenderedFrame(key);
+        } else if (const int32_t state = Btl::GetHandOverState();
+                   !covered.Empty() && state >= Btl::kHandOverRelease &&
+                   state < Btl::kHandOverReload && handOver.size() < 8) {
+          // The frames of the hand-over, where the closing effect gives
+          // way to the loop effect and the map lets its resources go.
+          handOver.push_back(RenderedFrame(key));
         } else {
           Frame(key);
         }
@@ -587,6 +594,15 @@ TEST_F(BattleOnScreenTest, TheMapWipesToTheActionSceneUnderTheHudAndComesBack) {
   EXPECT_GT(even, 0.9) << "wipe colour " << wipe[0] << "," << wipe[1] << "," << wipe[2];
   EXPECT_GT(wipe[0] + wipe[1] + wipe[2], 60) << "the wipe is not black";
   EXPECT_LT(Alike(covered, before, 0, 420), 0.3);
+  // The wipe holds through the hand-over: no frame flashes black or shows
+  // the map between the closing effect and the loop.
+  EXPECT_GE(handOver.size(), 3u);
+  for (size_t i = 0; i < handOver.size(); ++i) {
+    Rgb colour{};
+    EXPECT_GT(Uniformity(handOver[i], 0, 420, &colour), 0.9) << "hand-over frame " << i;
+    EXPECT_TRUE(Near(colour, wipe, 16))
+        << "hand-over frame " << i << ": " << colour[0] << "," << colour[1] << "," << colour[2];
+  }
   // The action scene: the unit drawn over the scene's backdrop, and the
   // two main panels at the bottom corners in their frame colour, with no
   // result banner above the scene while it plays.
